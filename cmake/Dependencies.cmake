@@ -1,0 +1,38 @@
+# Debian-packaged dependencies (see scripts/setup for the package names).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+find_package(PNG REQUIRED)
+find_package(tinyxml2 CONFIG REQUIRED)
+find_package(XercesC REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(OpenAL REQUIRED)
+find_package(SFML 2.5 COMPONENTS audio system REQUIRED)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+pkg_check_modules(LZO2 REQUIRED IMPORTED_TARGET lzo2)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+
+find_path(RECAST_INCLUDE_DIR recastnavigation/Recast.h REQUIRED)
+foreach(lib Recast Detour DetourCrowd DetourTileCache DebugUtils)
+  find_library(${lib}_LIBRARY ${lib} REQUIRED)
+  add_library(RecastNavigation::${lib} UNKNOWN IMPORTED)
+  set_target_properties(RecastNavigation::${lib} PROPERTIES IMPORTED_LOCATION "${${lib}_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${RECAST_INCLUDE_DIR}")
+endforeach()
+
+find_path(IRCCLIENT_INCLUDE_DIR libircclient.h PATH_SUFFIXES libircclient REQUIRED)
+find_library(IRCCLIENT_LIBRARY ircclient REQUIRED)
+add_library(IrcClient::IrcClient UNKNOWN IMPORTED)
+set_target_properties(IrcClient::IrcClient PROPERTIES IMPORTED_LOCATION "${IRCCLIENT_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${IRCCLIENT_INCLUDE_DIR}")
+
+if(ROOKFIELD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(ROOKFIELD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
