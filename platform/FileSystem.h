@@ -1,0 +1,39 @@
+#pragma once
+// Folders and file names on the host file system. Paths use '/'.
+#include <cstddef>
+#include <cstdint>
+
+// True when a regular file (or a link to one) exists at the path.
+bool PlatformFileExists(const char* pPath);
+// True when a folder exists at the path.
+bool PlatformFolderExists(const char* pPath);
+// Creates one folder; true when it exists afterwards (an existing folder is fine).
+bool PlatformCreateFolder(const char* pPath);
+// Deletes one file; true on success.
+bool PlatformDeleteFile(const char* pPath);
+
+// The working directory; false when it does not fit the capacity.
+bool PlatformGetWorkingFolder(char* pOut, size_t nCapacity);
+bool PlatformSetWorkingFolder(const char* pPath);
+
+// The folder of the running executable, ending with '/'; false when it does not fit.
+bool PlatformGetExecutableFolder(char* pOut, size_t nCapacity);
+
+// Data files were named on a file system that ignores case. When pPath does not exist as written, each
+// component is matched case-insensitively against the folder's entries (an exact match wins); on success
+// the real path is written to pOut and true returned. A path that exists as written is copied unchanged.
+// False when no match exists or the result does not fit.
+bool PlatformResolvePathCase(const char* pPath, char* pOut, size_t nCapacity);
+
+struct SFolderEntry
+{
+    char sName[256];
+    uint64_t nSize;            // bytes
+    int64_t nWriteTime;        // last write, nanoseconds since the epoch
+    bool bFolder;
+};
+
+// Calls pVisit for each entry of the folder (not "." or ".."), in the order the system lists them.
+// Returns false when the folder cannot be listed.
+using FolderVisitor = void (*)(const SFolderEntry& entry, void* pUser);
+bool PlatformListFolder(const char* pPath, FolderVisitor pVisit, void* pUser);
