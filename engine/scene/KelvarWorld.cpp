@@ -6,10 +6,10 @@
 
 #include "engine/scene/KelvarWorld.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/ZorvFile.h"
 #include "engine/scene/SceneLog_local.h"
 #include "engine/scene/WorldFile.h"
 
@@ -18,7 +18,7 @@ CKelvarWorld* g_pKelvarWorld = nullptr;
 namespace
 {
 constexpr float WORLD_EMPTY_EXTENT = 1e32f;
-constexpr long WORLD_FILE_MAX_BYTES = 512L * 1024 * 1024;
+constexpr uint32_t WORLD_FILE_MAX_BYTES = 512u * 1024 * 1024;
 constexpr int32_t INSTANCE_TABLE_FIRST_GROWTH = 16;
 } // namespace
 
@@ -258,22 +258,19 @@ bool CKelvarWorld::Load(const char* pName)
     BoundedStrCat(acFile, ".gel");
 
     std::vector<uint8_t> aBytes;
-    std::FILE* pFile = std::fopen(acFile, "rb");
     bool bRead = false;
-    if (pFile)
+    CZorvFile file;
+    if (file.Open(acFile, e_ZorvRead, false))
     {
-        if (std::fseek(pFile, 0, SEEK_END) == 0)
+        const uint32_t nSize = file.GetSize();
+        if (nSize <= WORLD_FILE_MAX_BYTES)
         {
-            const long nSize = std::ftell(pFile);
-            if (nSize >= 0 && nSize <= WORLD_FILE_MAX_BYTES && std::fseek(pFile, 0, SEEK_SET) == 0)
-            {
-                aBytes.resize(static_cast<size_t>(nSize));
-                bRead = std::fread(aBytes.data(), 1, aBytes.size(), pFile) == aBytes.size();
-            }
+            aBytes.resize(nSize);
+            bRead = nSize == 0 || file.Read(aBytes.data(), nSize) == nSize;
         }
-        std::fclose(pFile);
+        file.Close();
         if (!bRead)
-            SceneLog("World file '%s' could not be read\n", acFile);
+            SceneLog("World file '%s' could not be read (%u bytes)\n", acFile, nSize);
     }
     if (!bRead)
     {
