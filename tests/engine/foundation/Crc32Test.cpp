@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <random>
 #include <vector>
 
@@ -80,4 +84,31 @@ TEST(Crc32, SplitMessageEqualsOneCall)
         const uint32_t first = Crc32Update(sz, split, 0x1234u);
         EXPECT_EQ(Crc32Update(sz + split, n - split, first), whole) << split;
     }
+}
+
+TEST(Crc32, FileIgnoresATailOfUnderFourBytes)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto pathA = dir / ("crc32_a_" + std::to_string(::getpid()));
+    const auto pathB = dir / ("crc32_b_" + std::to_string(::getpid()));
+    std::vector<unsigned char> data(16386);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i * 31 + 7);
+    {
+        std::ofstream(pathA, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), 16386);
+        data[16385] ^= 0xFF; // differs only in the 2-byte tail
+        std::ofstream(pathB, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), 16386);
+    }
+    uint32_t crcA = 0, crcB = 0;
+    EXPECT_TRUE(Crc32File(pathA.c_str(), crcA));
+    EXPECT_TRUE(Crc32File(pathB.c_str(), crcB));
+    EXPECT_EQ(crcA, crcB);
+    EXPECT_EQ(crcA, Crc32Update(data.data(), 16384, kCrc32NameSeed));
+    EXPECT_EQ(Crc32File(pathA.c_str()), crcA);
+    std::filesystem::remove(pathA);
+    std::filesystem::remove(pathB);
+
+    uint32_t crcMissing = 1;
+    EXPECT_FALSE(Crc32File((dir / "crc32_missing_file").c_str(), crcMissing));
+    EXPECT_EQ(crcMissing, kCrc32NameSeed);
 }
