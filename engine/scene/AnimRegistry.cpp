@@ -1,0 +1,131 @@
+// The registry of loaded animation sets.
+#include "engine/scene/AnimRegistry.h"
+
+#include <cctype>
+#include <cstring>
+#include <new>
+
+#include "engine/foundation/Crc32.h"
+#include "engine/foundation/MixedAllocator.h"
+#include "engine/scene/AnimLog_local.h"
+#include "engine/scene/AnimStore.h"
+#include "platform/KelvarThread.h"
+
+bool PathHash(const char* szPath, uint32_t& nHash)
+{
+    char aBuffer[kAnimPathHashMaxChars + 1];
+    int32_t nKept = 0;
+    bool bFits = true;
+    for (const char* p = szPath ? szPath : ""; *p; ++p)
+    {
+        if (*p == '/' || *p == '\\')
+            continue;
+        if (nKept == kAnimPathHashMaxChars)
+        {
+            bFits = false;
+            break;
+        }
+        aBuffer[nKept++] = char(std::tolower(static_cast<unsigned char>(*p)));
+    }
+    aBuffer[nKept] = 0;
+    nHash = HashName(aBuffer, nKept);
+    return bFits;
+}
+
+ColladaFileManager::ColladaFileManager() : m_pEntries(new SEntry[kCapacity]) {}
+
+ColladaFileManager::~ColladaFileManager()
+{
+    delete[] m_pEntries;
+    delete m_pLock;
+}
+
+AnimSet* ColladaFileManager::Find(const char* szPath) const
+{
+    uint32_t nHash = 0;
+    if (!PathHash(szPath, nHash))
+        return nullptr;
+    const int32_t nCount = m_nCount.load(std::memory_order_acquire);
+    for (int32_t i = 0; i < nCount; ++i)
+        if (m_pEntries[i].m_nPathHash == nHash)
+            return m_pEntries[i].m_pSet;
+    return nullptr;
+}
+
+bool ColladaFileManager::Register(const char* szPath, AnimSet* pSet)
+{
+    uint32_t nHash = 0;
+    if (!PathHash(szPath, nHash))
+    {
+        AnimLog("ColladaFileManager : path longer than %d characters, not shared: %.64s...\n",
+                kAnimPathHashMaxChars, szPath);
+        return false;
+    }
+    CKelvarMutexLock lock(m_pLock);
+    const int32_t nCount = m_nCount.load(std::memory_order_relaxed);
+    if (nCount >= kCapacity)
+    {
+        if (!m_bFullLogged)
+            AnimLog("ColladaFileManager : plus de place pour stocker les objets max = %d\n", kCapacity);
+        m_bFullLogged = true;
+        return false;
+    }
+    m_pEntries[nCount] = {pSet, nHash};
+    m_nCount.store(nCount + 1, std::memory_order_release);
+    return true;
+}
+
+void ColladaFileManager::OnLevelClose()
+{
+    CKelvarMutexLock lock(m_pLock);
+    if (m_nCount.load(std::memory_order_relaxed) > m_nResidentCount)
+        m_nCount.store(m_nResidentCount, std::memory_order_release);
+    m_bFullLogged = false;
+}
+
+void ColladaFileManager::CreateLock()
+{
+    if (!m_pLock)
+        m_pLock = CKelvarMutex::Create();
+}
+
+namespace
+{
+ColladaFileManager* g_pColladaFileManager = nullptr;  // created and destroyed by the main thread
+}
+
+ColladaFileManager* GetColladaFileManager() { return g_pColladaFileManager; }
+
+ColladaFileManager* CreateColladaFileManager()
+{
+    delete g_pColladaFileManager;
+    g_pColladaFileManager = new ColladaFileManager();
+    return g_pColladaFileManager;
+}
+
+void DestroyColladaFileManager()
+{
+    delete g_pColladaFileManager;
+    g_pColladaFileManager = nullptr;
+}
+
+AnimSet* LoadAnimSetShared(const char* szPath)
+{
+    ColladaFileManager* pRegistry = GetColladaFileManager();
+    if (pRegistry)
+        if (AnimSet* pSet = pRegistry->Find(szPath))
+            return pSet;
+    MorvaEngine::CMixedAllocator* pArena = GetAnimArena();
+    auto* pSet = pArena ? static_cast<AnimSet*>(pArena->AllocRaw(sizeof(AnimSet), alignof(AnimSet), 0, nullptr))
+                        : nullptr;
+    if (!pSet)
+    {
+        AnimLog("Animation set for %s: out of arena memory\n", szPath ? szPath : "(null)");
+        return nullptr;
+    }
+    std::memset(pSet, 0, sizeof(*pSet));
+    LoadAnimStore(pSet, szPath);
+    if (pRegistry)
+        pRegistry->Register(szPath, pSet);
+    return pSet;
+}
