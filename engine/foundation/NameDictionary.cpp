@@ -82,11 +82,26 @@ CKelvarMutex* HierarchyLock()
     return IsThreadedLoading() ? s_pHierarchyLock : nullptr;
 }
 
+// h = (h + c) * 69069 + 1234567 per byte c (signed), from 0x12345678, in 32-bit arithmetic. Four steps
+// are folded into one: h' = (h + c0) a^4 + c1 a^3 + c2 a^2 + c3 a + k (a^3 + a^2 + a + 1), exact modulo
+// 2^32, so the chain of dependent multiplies is a quarter as long.
 uint32_t HashText(const char* sz)
 {
+    constexpr uint32_t a = 69069u;
+    constexpr uint32_t k = 1234567u;
+    constexpr uint32_t a2 = a * a;
+    constexpr uint32_t a3 = a2 * a;
+    constexpr uint32_t a4 = a3 * a;
+    constexpr uint32_t k4 = k * (a3 + a2 + a + 1u);
+    auto c = [](char ch) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(ch))); };
+
     uint32_t h = 0x12345678u;
-    for (const char* p = sz; *p; ++p)
-        h = (h + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)))) * 69069u + 1234567u;
+    const size_t n = std::strlen(sz);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        h = (h + c(sz[i])) * a4 + (c(sz[i + 1]) * a3 + c(sz[i + 2]) * a2 + c(sz[i + 3]) * a + k4);
+    for (; i < n; ++i)
+        h = (h + c(sz[i])) * a + k;
     return h;
 }
 
@@ -303,6 +318,11 @@ const char* NameFromId(int nNameId)
 void SetNameTextLevelArena(bool bOn)
 {
     s_dict.m_bTextInLevelArena = bOn ? 1 : 0;
+}
+
+uint32_t NameHash(const char* szName)
+{
+    return szName ? HashText(szName) : 0u;
 }
 
 int NameBucketOf(const char* szName)

@@ -61,6 +61,7 @@ int GetHierarchyCount();
 // Makes the two locks (once); the first switch-on of threaded loading calls it.
 void CreateNameDictionaryLocks();
 
-// Diagnostics for tests: how many names hash to the bucket of the text, and that bucket.
+// Diagnostics: the text's 32-bit name hash, its bucket (hash AND 511) and how many names that bucket has.
+uint32_t NameHash(const char* szName);
 int NameBucketOf(const char* szName);
 int NameBucketSize(int nBucket);

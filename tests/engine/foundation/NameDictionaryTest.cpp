@@ -80,6 +80,22 @@ TEST_F(NameDictionaryTest, RegisterAndLookUp)
     EXPECT_EQ(RegisterName(nullptr), -1);
 }
 
+TEST(NameHash, MatchesTheBytewiseFormula)
+{
+    auto reference = [](const char* sz) {
+        uint32_t h = 0x12345678u;
+        for (const char* p = sz; *p; ++p)
+            h = (h + static_cast<uint32_t>(static_cast<signed char>(*p))) * 69069u + 1234567u;
+        return h;
+    };
+    for (const char* sz : {"", "a", "ab", "abc", "abcd", "abcde", "Bip01 L Forearm", "\xC3\xA9t\xC3\xA9 \xFF\x80",
+                           "0123456789abcdefghijklmnopqrstuvwxyz"})
+    {
+        EXPECT_EQ(NameHash(sz), reference(sz)) << sz;
+        EXPECT_EQ(NameBucketOf(sz), static_cast<int>(reference(sz) & 511u)) << sz;
+    }
+}
+
 TEST_F(NameDictionaryTest, SixtyFiveNamesInOneBucket)
 {
     const int nBucket = NameBucketOf("seed");
