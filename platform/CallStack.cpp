@@ -9,16 +9,23 @@
 #include <cstdlib>
 #include <cstring>
 
-int CaptureCallStack(void** pFrames, int nMax)
+__attribute__((noinline)) int CaptureCallStack(void** pFrames, int nMax)
 {
     if (!pFrames || nMax <= 0)
         return 0;
-    // One more slot for this function's own frame, which is dropped.
-    void* aFrames[257];
-    int nWanted = nMax + 1 < 257 ? nMax + 1 : 257;
+    // The walk also lists this function (and, under sanitizers, an interceptor): start at the return
+    // address into our caller.
+    void* pCaller = __builtin_return_address(0);
+    void* aFrames[264];
+    int nWanted = nMax + 8 < 264 ? nMax + 8 : 264;
     int nCount = backtrace(aFrames, nWanted);
+    int nFirst = 0;
+    while (nFirst < nCount && aFrames[nFirst] != pCaller)
+        ++nFirst;
+    if (nFirst == nCount)
+        nFirst = nCount > 1 ? 1 : 0;
     int nOut = 0;
-    for (int i = 1; i < nCount && nOut < nMax; ++i)
+    for (int i = nFirst; i < nCount && nOut < nMax; ++i)
         pFrames[nOut++] = aFrames[i];
     return nOut;
 }
