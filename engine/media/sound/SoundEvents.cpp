@@ -1,0 +1,187 @@
+// World events 1700-1800 of the sound manager (sent by level scripts through the shell's dispatcher).
+#include "engine/foundation/Log.h"
+#include "engine/foundation/ResourceBank.h"
+#include "engine/media/script/ScriptPostMessage.h"
+#include "engine/media/sound/SoundController.h"
+#include "engine/media/sound/SoundManager.h"
+
+namespace
+{
+uint32_t Low24(uint64_t n)
+{
+    return uint32_t(n) & 0xFFFFFFu;
+}
+
+int32_t Signed32(uint64_t n)
+{
+    return int32_t(uint32_t(n));
+}
+
+uint32_t MaskOrFirst(uint64_t n)
+{
+    const uint32_t nMask = Low24(n) & 0xF;
+    return nMask ? nMask : 1u;
+}
+} // namespace
+
+void CSoundManager::OnWorldEvent(uint32_t nId, uint64_t nArg1, uint64_t nArg2, uint64_t nArg3)
+{
+    if (nId < 1700 || nId > 1800 || m_nCapacity <= 0)
+        return;
+
+    // Events that carry no sound handle.
+    switch (nId)
+    {
+    case 1701:
+    {
+        const int32_t nVariable = int32_t(Low24(nArg1));
+        SoundInstance* s = AllocSound();
+        ScriptPostMessage(nVariable, GetHandle(s));
+        if (!s)
+        {
+            MessageBoxPrintf("Problem during AllocSound! Impossible to allocate.");
+            return;
+        }
+        if (!g_pDefaultSoundController)
+        {
+            MessageBoxPrintf("Problem during AllocSound! Impossible to use default controller.");
+            return;
+        }
+        AttachSound(s, g_pDefaultSoundController);
+        if (!g_pDefaultSoundController->SubmitSound(s, nullptr, nVariable))
+        {
+            MessageBoxPrintf("Problem during SubmitSound!");
+            ScriptPostMessage(nVariable, 0);
+        }
+        return;
+    }
+    case 1755:
+        PlayMusicTrack(int(Signed32(nArg1)), Signed32(nArg2) == 1, 1.0f, true, e_CurveLinear);
+        return;
+    case 1756:
+        StopMainMusic(float(Signed32(nArg1)) / 100.0f, e_CurveLinear);
+        return;
+    case 1760:
+        SelectTrack(int(Signed32(nArg1)), 0);
+        return;
+    case 1761:
+        PlaySelectedTrack(nullptr, Signed32(nArg1) == 1, 0);
+        return;
+    case 1762:
+        RetimeFade(float(Signed32(nArg1)) / 100.0f, float(Signed32(nArg2)) / 10.0f, 0);
+        return;
+    case 1763:
+        RetimeFade(float(Signed32(nArg1)) / 100.0f, float(Signed32(nArg2)) / 10.0f, 2);
+        return;
+    case 1765:
+        StopMusic(float(Signed32(nArg1)) / 100.0f, e_CurveLinear, 0);
+        return;
+    default:
+        break;
+    }
+
+    SoundInstance* s = FromHandle(nArg1);
+    if (!s)
+    {
+        ++m_nWorldEventsIgnored;
+        return;
+    }
+    switch (nId)
+    {
+    case 1702:
+        SoundSetListenerMask(s, Low24(nArg2));
+        break;
+    case 1703:
+    case 1704:
+    case 1705:
+    {
+        const uint32_t nMask = MaskOrFirst(nArg2);
+        for (int i = 0; i < kSoundListenerCount; ++i)
+        {
+            if (!(nMask & (1u << i)))
+                continue;
+            if (nId == 1703)
+                SoundSetTargetVolume(s, i, float(Low24(nArg3)) / 100.0f);
+            else if (nId == 1704)
+                SoundSetPan(s, i, float(Signed32(nArg3)) / 100.0f);
+            else
+                SoundSetKey(s, i, float(Low24(nArg3)));
+        }
+        break;
+    }
+    case 1706:
+        if (Low24(nArg2) != 0)
+            SoundSetSpeed(s, float(Low24(nArg2)) / 100.0f);
+        break;
+    case 1707:
+        SoundSetWantedDuration(s, float(Low24(nArg2)) / 100.0f);
+        break;
+    case 1708:
+        SoundSetPlayLength(s, float(Low24(nArg2)) / 100.0f);
+        break;
+    case 1709:
+        SoundSetFadeIn(s, float(Low24(nArg2)) / 100.0f);
+        break;
+    case 1710:
+        SoundSetFadeOut(s, float(Low24(nArg2)) / 100.0f);
+        break;
+    case 1712:
+        SoundSetMinDistance(s, float(Signed32(nArg2)));
+        break;
+    case 1713:
+        SoundSetMaxDistance(s, float(Signed32(nArg2)));
+        break;
+    case 1714:
+        SoundSetAudibleRadius(s, float(Signed32(nArg2)));
+        break;
+    case 1715:
+        SoundSetLoop(s);
+        break;
+    case 1717:
+    {
+        if (s->m_bValidated)
+        {
+            MessageBoxPrintf("Call Tridi on an already Played sound!");
+            break;
+        }
+        float vPosition[3] = {0, 0, 0};
+        void* pInstance = nullptr;
+        if (!m_pfnLocateInstance || !m_pfnLocateInstance(Low24(nArg2), vPosition, &pInstance))
+        {
+            LogPrintf("SetSoundTridi : no world instance %u\n", Low24(nArg2));
+            break;
+        }
+        SoundSetPosition(s, vPosition);
+        s->m_nListenerMask = 255;
+        if (!g_pDefaultSoundController)
+        {
+            MessageBoxPrintf("Problem during SetSoundTridi! Can not get Default controller.");
+            break;
+        }
+        if (!g_pDefaultSoundController->SubmitSound(s, pInstance, -1))
+            MessageBoxPrintf("Problem during SubmitSound!");
+        break;
+    }
+    case 1718:
+        SoundSetContext(s, int(Low24(nArg2)));
+        break;
+    case 1750:
+    {
+        // Only type 0 items are sounds.
+        const uint32_t nPacked = uint32_t(Signed32(nArg2));
+        if (((nPacked >> 16) & 0xFF) != 0)
+            break;
+        SSoundResource* pResource = static_cast<SSoundResource*>(CResourceBank::Find(nPacked));
+        if (!pResource)
+            break;
+        if (ValidateSound(s, pResource))
+            StartSound(s);
+        break;
+    }
+    case 1751:
+        EndSound(s, 0);
+        break;
+    default:
+        break;
+    }
+}
