@@ -1,0 +1,311 @@
+// Private classes of the memory render device.
+//
+// [SECTION] references and object base
+// [SECTION] shared device core (messages, trace)
+// [SECTION] resources, views, shaders, states, queries
+// [SECTION] pipeline state and contexts
+#pragma once
+
+#include "platform/render/GpuDevice.h"
+#include "platform/render/ShaderBlob.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Gpu
+{
+
+// ---- [SECTION] references and object base ------------------------------------------------------------
+
+// An owning reference to a device object.
+template <class T> class TRef
+{
+public:
+    TRef() = default;
+    TRef(T* p) : m_p(p) { if (m_p) m_p->AddRef(); }
+    TRef(const TRef& o) : m_p(o.m_p) { if (m_p) m_p->AddRef(); }
+    TRef(TRef&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    ~TRef() { if (m_p) m_p->Release(); }
+    TRef& operator=(const TRef& o) { TRef t(o); std::swap(m_p, t.m_p); return *this; }
+    TRef& operator=(TRef&& o) noexcept { std::swap(m_p, o.m_p); return *this; }
+    T* get() const { return m_p; }
+    T* operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    bool operator==(const TRef& o) const { return m_p == o.m_p; }
+
+private:
+    T* m_p = nullptr;
+};
+
+class CDeviceCore;
+
+template <class Base> class TObject : public Base
+{
+public:
+    explicit TObject(std::shared_ptr<CDeviceCore> core) : m_pCore(std::move(core)) {}
+    uint32_t AddRef() override { return ++m_nRefs; }
+    uint32_t Release() override
+    {
+        uint32_t n = --m_nRefs;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    void SetDebugName(const char* sName) override { m_sName = sName ? sName : ""; }
+    const char* GetDebugName() const override { return m_sName.c_str(); }
+    CDeviceCore& Core() const { return *m_pCore; }
+
+protected:
+    std::shared_ptr<CDeviceCore> m_pCore;
+
+private:
+    std::atomic<uint32_t> m_nRefs{1};
+    std::string m_sName;
+};
+
+// ---- [SECTION] shared device core -------------------------------------------------------------------
+
+// What the device and every object made by it share: the message list and the frame trace.
+// Owner: the device and its objects together (shared pointer); one mutex guards both lists.
+class CDeviceCore
+{
+public:
+    uint32_t m_nFeatureLevel = e_FeatureLevel11_0;
+
+    void Message(uint32_t severity, const char* pFormat, ...) __attribute__((format(printf, 3, 4)));
+    std::vector<SDeviceMessage> Messages() const;
+    void ClearMessages();
+    void SetEcho(bool b) { m_bEcho = b; }
+
+    void Trace(STraceRecord&& rec);
+    std::vector<STraceRecord> TraceRecords() const;
+    void ClearTrace();
+    std::atomic<bool> m_bTraceEnabled{true};
+
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<SDeviceMessage> m_aMessages;
+    std::vector<STraceRecord> m_aTrace;
+    std::atomic<bool> m_bEcho{false};
+};
+
+// ---- [SECTION] resources ----------------------------------------------------------------------------
+
+class CBufferMem : public TObject<IBuffer>
+{
+public:
+    using TObject::TObject;
+    bool IsTexture() const override { return false; }
+    const SBufferDesc& GetDesc() const override { return m_Desc; }
+    SBufferDesc m_Desc;
+    std::vector<uint8_t> m_aData;
+    bool m_bMapped = false;
+};
+
+class CTextureMem : public TObject<ITexture2D>
+{
+public:
+    using TObject::TObject;
+    bool IsTexture() const override { return true; }
+    const STexture2DDesc& GetDesc() const override { return m_Desc; }
+
+    uint32_t SubresourceCount() const { return m_Desc.m_nMipLevels * m_Desc.m_nArraySize; }
+    uint32_t MipWidth(uint32_t mip) const { return std::max(1u, m_Desc.m_nWidth >> mip); }
+    uint32_t MipHeight(uint32_t mip) const { return std::max(1u, m_Desc.m_nHeight >> mip); }
+    uint32_t RowPitch(uint32_t sub) const { return MipWidth(sub % m_Desc.m_nMipLevels) * m_nTexelBytes; }
+    size_t SubresourceBytes(uint32_t sub) const
+    {
+        return size_t(RowPitch(sub)) * MipHeight(sub % m_Desc.m_nMipLevels);
+    }
+    // The texels of a subresource, made (zero) on first write.
+    uint8_t* Texels(uint32_t sub);
+    const uint8_t* TexelsIfMade(uint32_t sub) const
+    {
+        return sub < m_aSubs.size() && !m_aSubs[sub].empty() ? m_aSubs[sub].data() : nullptr;
+    }
+
+    STexture2DDesc m_Desc;
+    uint32_t m_nTexelBytes = 4;
+    std::vector<std::vector<uint8_t>> m_aSubs;
+    std::vector<uint8_t> m_aMapped; // subresources mapped (one flag each)
+};
+
+template <class Base> class TViewMem : public TObject<Base>
+{
+public:
+    TViewMem(std::shared_ptr<CDeviceCore> core, IResource* res, uint32_t format)
+        : TObject<Base>(std::move(core)), m_pResource(res), m_nFormat(format) {}
+    IResource* GetResource() const override { return m_pResource.get(); }
+    uint32_t GetFormat() const override { return m_nFormat; }
+    CTextureMem* Texture() const { return static_cast<CTextureMem*>(m_pResource.get()); }
+    TRef<IResource> m_pResource;
+    uint32_t m_nFormat;
+    uint32_t m_nDimension = e_SrvTexture2D;
+};
+using CSrvMem = TViewMem<IShaderResourceView>;
+using CRtvMem = TViewMem<IRenderTargetView>;
+class CDsvMem : public TViewMem<IDepthStencilView>
+{
+public:
+    using TViewMem::TViewMem;
+    uint32_t GetFlags() const override { return m_nFlags; }
+    uint32_t m_nFlags = 0;
+};
+
+struct SSoftwareProgram;
+
+template <class Base> class TShaderMem : public TObject<Base>
+{
+public:
+    using TObject<Base>::TObject;
+    SShaderBlobInfo m_Info;
+    const SSoftwareProgram* m_pProgram = nullptr; // null: draws are recorded, nothing is drawn
+};
+using CVertexShaderMem = TShaderMem<IVertexShader>;
+using CPixelShaderMem = TShaderMem<IPixelShader>;
+
+struct SLayoutElement
+{
+    std::string m_sSemantic;
+    uint32_t m_nIndex = 0, m_nFormat = 0, m_nSlot = 0, m_nOffset = 0, m_nClass = 0, m_nStepRate = 0;
+    int32_t m_nRegister = -1; // the vertex shader input register it feeds, -1 when the shader reads none
+};
+class CInputLayoutMem : public TObject<IInputLayout>
+{
+public:
+    using TObject::TObject;
+    std::vector<SLayoutElement> m_aElements;
+};
+
+class CBlendMem : public TObject<IBlendState> { public: using TObject::TObject; SBlendDesc m_Desc; };
+class CDepthStencilMem : public TObject<IDepthStencilState> { public: using TObject::TObject; SDepthStencilDesc m_Desc; };
+class CRasterizerMem : public TObject<IRasterizerState> { public: using TObject::TObject; SRasterizerDesc m_Desc; };
+class CSamplerMem : public TObject<ISamplerState> { public: using TObject::TObject; SSamplerDesc m_Desc; };
+
+class CQueryMem : public TObject<IQuery>
+{
+public:
+    using TObject::TObject;
+    uint32_t GetKind() const override { return m_nKind; }
+    uint32_t m_nKind = 0;
+    bool m_bBegun = false, m_bEnded = false;
+    uint32_t m_nPollsLeft = 0;
+    uint64_t m_nTimestamp = 0;
+    SQueryDataPipelineStatistics m_Start{}, m_Result{};
+};
+
+class CMemoryContext;
+class CCommandListMem : public TObject<ICommandList>
+{
+public:
+    using TObject::TObject;
+    std::vector<std::function<void(CMemoryContext&)>> m_aCommands;
+};
+
+// ---- [SECTION] pipeline state and contexts ----------------------------------------------------------
+
+struct SPipelineState
+{
+    TRef<CSrvMem> m_aSrv[16];
+    TRef<CSamplerMem> m_aSampler[16];
+    TRef<CBufferMem> m_aPsCb[14], m_aVsCb[14];
+    TRef<CVertexShaderMem> m_pVs;
+    TRef<CPixelShaderMem> m_pPs;
+    TRef<CInputLayoutMem> m_pLayout;
+    TRef<CBufferMem> m_aVb[16];
+    uint32_t m_aStride[16] = {}, m_aOffset[16] = {};
+    TRef<CBufferMem> m_pIb;
+    uint32_t m_nIbFormat = 0, m_nIbOffset = 0;
+    uint32_t m_nTopology = 0;
+    TRef<CRtvMem> m_aRtv[8];
+    TRef<CDsvMem> m_pDsv;
+    TRef<CBlendMem> m_pBlend;
+    float m_aBlendFactor[4] = {1, 1, 1, 1};
+    uint32_t m_nSampleMask = 0xFFFFFFFFu;
+    TRef<CDepthStencilMem> m_pDepthStencil;
+    uint32_t m_nStencilRef = 0;
+    TRef<CRasterizerMem> m_pRasterizer;
+    SViewport m_aViewports[16];
+    uint32_t m_nViewports = 0;
+};
+
+class CMemoryContext : public TObject<IContext>
+{
+public:
+    CMemoryContext(std::shared_ptr<CDeviceCore> core, uint32_t kind) : TObject(std::move(core)), m_nKind(kind) {}
+    uint32_t GetKind() const override { return m_nKind; }
+
+    void PSSetShaderResources(uint32_t start, uint32_t count, IShaderResourceView* const* views) override;
+    void PSSetSamplers(uint32_t start, uint32_t count, ISamplerState* const* samplers) override;
+    void PSSetConstantBuffers(uint32_t start, uint32_t count, IBuffer* const* buffers) override;
+    void VSSetConstantBuffers(uint32_t start, uint32_t count, IBuffer* const* buffers) override;
+    void VSSetShader(IVertexShader* shader) override;
+    void PSSetShader(IPixelShader* shader) override;
+    void IASetInputLayout(IInputLayout* layout) override;
+    void IASetVertexBuffers(uint32_t start, uint32_t count, IBuffer* const* buffers, const uint32_t* strides,
+                            const uint32_t* offsets) override;
+    void IASetIndexBuffer(IBuffer* buffer, uint32_t format, uint32_t offset) override;
+    void IASetPrimitiveTopology(uint32_t topology) override;
+    void Draw(uint32_t vertexCount, uint32_t startVertex) override;
+    void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
+    void DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndex,
+                              int32_t baseVertex, uint32_t startInstance) override;
+    HResult Map(IResource* resource, uint32_t subresource, uint32_t mapType, uint32_t flags, SMapped* out) override;
+    void Unmap(IResource* resource, uint32_t subresource) override;
+    void UpdateSubresource(IResource* resource, uint32_t subresource, const void* data, uint32_t rowPitch) override;
+    void OMSetRenderTargets(uint32_t count, IRenderTargetView* const* views, IDepthStencilView* depth) override;
+    void OMSetBlendState(IBlendState* state, const float factor[4], uint32_t sampleMask) override;
+    void OMSetDepthStencilState(IDepthStencilState* state, uint32_t stencilRef) override;
+    void RSSetState(IRasterizerState* state) override;
+    void RSSetViewports(uint32_t count, const SViewport* viewports) override;
+    void ClearRenderTargetView(IRenderTargetView* view, const float colour[4]) override;
+    void ClearDepthStencilView(IDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) override;
+    void ClearState() override;
+    HResult FinishCommandList(bool restoreDeferredState, ICommandList** out) override;
+    void ExecuteCommandList(ICommandList* list, bool restoreContextState) override;
+    void Begin(IQuery* query) override;
+    void End(IQuery* query) override;
+    HResult GetData(IQuery* query, void* data, uint32_t size, uint32_t flags) override;
+    void CopyResource(IResource* dest, IResource* source) override;
+    void BeginEvent(const char* sLabel) override;
+    void EndEvent() override;
+    uint64_t GetCallCount(uint32_t call) const override { return call < e_CallCount ? m_aCalls[call] : 0; }
+    void ResetCallCounts() override { for (auto& n : m_aCalls) n = 0; }
+
+    // Presents: copies the texture's texels into the frame image (the swap chain calls it).
+    void TracePresent(const char* sBackBuffer);
+
+    // Counted work since creation, read by pipeline-statistics queries.
+    SQueryDataPipelineStatistics m_Stats{};
+    SPipelineState m_State;
+
+private:
+    friend struct SContextEntry;
+    bool Deferred() const { return m_nKind == e_ContextDeferred; }
+    void Record(std::function<void(CMemoryContext&)> fn) { m_aRecorded.push_back(std::move(fn)); }
+    void Count(uint32_t call) { ++m_aCalls[call]; }
+    void UnbindOutputsAsInputs();
+    void DoDraw(uint32_t call, uint32_t count, uint32_t start, int32_t baseVertex, bool indexed,
+                uint32_t instances, uint32_t startInstance);
+    STraceRecord MakeTrace(uint32_t call) const;
+    std::string LabelPath() const;
+
+    uint32_t m_nKind;
+    // The thread inside a call of this context (0 none) and its call depth; a second thread is refused.
+    std::atomic<uintptr_t> m_nOwner{0};
+    int m_nDepth = 0; // touched by the owner thread only
+    uint64_t m_aCalls[e_CallCount] = {};
+    std::vector<std::string> m_aLabels;
+    // Deferred recording: commands so far and the state the next command list starts from.
+    std::vector<std::function<void(CMemoryContext&)>> m_aRecorded;
+    SPipelineState m_StartState;
+    std::vector<std::vector<uint8_t>> m_aDeferredMaps; // pending discard maps, one per recorded Map
+};
+
+} // namespace Gpu

@@ -1,0 +1,49 @@
+// The built-in software programs that draw for the project's stub shaders.
+#pragma once
+
+#include "platform/render/ShaderBlob.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Gpu
+{
+
+struct SPipelineState;
+
+constexpr int kMaxVaryings = 4;
+
+struct SVsOutput
+{
+    float m_aPos[4];
+    float m_aVar[kMaxVaryings][4];
+};
+
+// What a program reads besides its inputs: constant buffers and textures of the bound state.
+struct SShadeContext
+{
+    const SPipelineState* m_pState = nullptr;
+    bool m_bPixelStage = false;
+    // The first float4s of the bound constant buffer of the slot, or null when none is bound.
+    const float* Constants(uint32_t slot, uint32_t nFloats) const;
+    // Samples texture slot with the sampler of the same slot (mip 0), zero when nothing is bound.
+    void Sample(uint32_t slot, float u, float v, float out[4]) const;
+};
+
+struct SSoftwareProgram
+{
+    const char* m_sName;
+    bool m_bVertex;
+    std::vector<SSignatureElement> m_aInputs;   // input signature (registers in order)
+    std::vector<SSignatureElement> m_aOutputs;  // varyings after the position, for the listing only
+    std::vector<SListingMember> m_aMembers;     // first constant buffer
+    uint32_t m_nVaryings;                       // pixel stage: varyings read
+    void (*m_pVertex)(const SShadeContext&, const float (*in)[4], SVsOutput* out);
+    // Shades n pixels: var holds n × m_nVaryings float4s, out receives n float4s. Returns true when
+    // every pixel got the same colour (only out[0] is then written).
+    bool (*m_pPixel)(const SShadeContext&, const float* var, int n, float* out);
+};
+
+const SSoftwareProgram* FindSoftwareProgram(const char* sName, bool bVertex);
+
+} // namespace Gpu

@@ -1,0 +1,499 @@
+// The memory render device: creation rules, validation of descriptions and calls, drawing, deferred
+// contexts, queries and presented frames.
+#include "platform/render/GpuDevice.h"
+#include "platform/render/ShaderBlob.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Gpu;
+
+namespace
+{
+
+struct GpuDeviceTest : ::testing::Test
+{
+    IDevice* dev = nullptr;
+    IContext* ctx = nullptr;
+    ISwapChain* chain = nullptr;
+
+    void SetUp() override
+    {
+        ResetDeviceTestHooks();
+        SSwapChainDesc d;
+        d.m_nWidth = 64;
+        d.m_nHeight = 32;
+        const uint32_t levels[] = {e_FeatureLevel11_0};
+        ASSERT_EQ(e_Ok, CreateDeviceAndSwapChain(e_DriverHardware, 0, levels, 1, &d, &chain, &dev, nullptr, &ctx));
+    }
+    void TearDown() override
+    {
+        SafeRelease(chain);
+        SafeRelease(ctx);
+        SafeRelease(dev);
+        ResetDeviceTestHooks();
+    }
+    bool HasMessage(const char* part)
+    {
+        for (const SDeviceMessage& m : dev->GetMessages())
+            if (m.m_sText.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    template <class T> T* Shader(const char* name, bool vertex)
+    {
+        SShaderBlobInfo info;
+        info.m_bVertex = vertex;
+        info.m_sProgram = name;
+        SSignatureElement pos;
+        pos.m_sName = "POSITION";
+        info.m_aInputs.push_back(pos);
+        std::vector<uint8_t> blob = WriteShaderBlob(info);
+        T* s = nullptr;
+        if constexpr (std::is_same_v<T, IVertexShader>)
+            EXPECT_EQ(e_Ok, dev->CreateVertexShader(blob.data(), blob.size(), &s));
+        else
+            EXPECT_EQ(e_Ok, dev->CreatePixelShader(blob.data(), blob.size(), &s));
+        return s;
+    }
+    ITexture2D* Target(uint32_t w, uint32_t h, uint32_t format, IRenderTargetView** rtv, const char* name)
+    {
+        STexture2DDesc t;
+        t.m_nWidth = w;
+        t.m_nHeight = h;
+        t.m_nFormat = format;
+        t.m_nBindFlags = e_BindRenderTarget | e_BindShaderResource;
+        ITexture2D* tex = nullptr;
+        EXPECT_EQ(e_Ok, dev->CreateTexture2D(t, nullptr, &tex));
+        tex->SetDebugName(name);
+        EXPECT_EQ(e_Ok, dev->CreateRenderTargetView(tex, nullptr, rtv));
+        return tex;
+    }
+    // Binds "CopyShader"/"FlatShader"-style programs with a POSITION-only layout over a clip-space buffer.
+    void DrawClipTriangles(const std::vector<float>& xyzw, const char* psName, uint32_t topology)
+    {
+        IVertexShader* vs = Shader<IVertexShader>("CopyShader", true);
+        IPixelShader* ps = Shader<IPixelShader>(psName, false);
+        SShaderBlobInfo info;
+        info.m_bVertex = true;
+        info.m_aInputs.resize(1);
+        info.m_aInputs[0].m_sName = "POSITION";
+        std::vector<uint8_t> blob = WriteShaderBlob(info);
+        SInputElementDesc el{"POSITION", 0, e_FormatR32G32B32A32Float, 0, 0, e_PerVertex, 0};
+        IInputLayout* layout = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateInputLayout(&el, 1, blob.data(), blob.size(), &layout));
+        SBufferDesc bd;
+        bd.m_nByteWidth = uint32_t(xyzw.size() * 4);
+        bd.m_nBindFlags = e_BindVertexBuffer;
+        SSubresourceData init{xyzw.data(), 0, 0};
+        IBuffer* vb = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateBuffer(bd, &init, &vb));
+        const uint32_t stride = 16, offset = 0;
+        ctx->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+        ctx->IASetInputLayout(layout);
+        ctx->IASetPrimitiveTopology(topology);
+        ctx->VSSetShader(vs);
+        ctx->PSSetShader(ps);
+        ctx->Draw(uint32_t(xyzw.size() / 4), 0);
+        vs->Release();
+        ps->Release();
+        layout->Release();
+        vb->Release();
+    }
+};
+
+TEST(GpuDeviceCreate, DriverRefusalAndFeatureLevelCap)
+{
+    ResetDeviceTestHooks();
+    DeviceTestHooks().m_nRefusedDriverMask = 1u << e_DriverHardware;
+    IDevice* dev = nullptr;
+    uint32_t level = 0;
+    EXPECT_EQ(e_Unsupported, CreateDeviceAndSwapChain(e_DriverHardware, 0, nullptr, 0, nullptr, nullptr, &dev, &level, nullptr));
+    EXPECT_EQ(nullptr, dev);
+    DeviceTestHooks().m_nMaxFeatureLevel = e_FeatureLevel10_1;
+    ASSERT_EQ(e_Ok, CreateDeviceAndSwapChain(e_DriverWarp, 0, nullptr, 0, nullptr, nullptr, &dev, &level, nullptr));
+    EXPECT_EQ(uint32_t(e_FeatureLevel10_1), level);
+    EXPECT_EQ(uint32_t(e_FeatureLevel10_1), dev->GetFeatureLevel());
+    dev->Release();
+    EXPECT_EQ(e_InvalidArg, CreateDeviceAndSwapChain(e_DriverSoftware, 0, nullptr, 0, nullptr, nullptr, &dev, &level, nullptr));
+    ResetDeviceTestHooks();
+}
+
+TEST_F(GpuDeviceTest, RefusesBadDescriptions)
+{
+    struct SCase
+    {
+        const char* what;
+        STexture2DDesc desc;
+    };
+    auto tex = [](uint32_t w, uint32_t fmt, uint32_t usage, uint32_t bind, uint32_t cpu, uint32_t mips = 1) {
+        STexture2DDesc d;
+        d.m_nWidth = w;
+        d.m_nHeight = 4;
+        d.m_nFormat = fmt;
+        d.m_nUsage = usage;
+        d.m_nBindFlags = bind;
+        d.m_nCpuAccess = cpu;
+        d.m_nMipLevels = mips;
+        return d;
+    };
+    const SCase cases[] = {
+        {"zero width", tex(0, e_FormatR8G8B8A8Unorm, e_UsageDefault, e_BindShaderResource, 0)},
+        {"unknown format", tex(4, 999, e_UsageDefault, e_BindShaderResource, 0)},
+        {"too many mips", tex(4, e_FormatR8G8B8A8Unorm, e_UsageDefault, e_BindShaderResource, 0, 9)},
+        {"staging with bind", tex(4, e_FormatR8G8B8A8Unorm, e_UsageStaging, e_BindShaderResource, e_CpuAccessRead)},
+        {"dynamic with read", tex(4, e_FormatR8G8B8A8Unorm, e_UsageDynamic, e_BindShaderResource, e_CpuAccessRead)},
+        {"default with cpu", tex(4, e_FormatR8G8B8A8Unorm, e_UsageDefault, e_BindShaderResource, e_CpuAccessWrite)},
+        {"immutable without data", tex(4, e_FormatR8G8B8A8Unorm, e_UsageImmutable, e_BindShaderResource, 0)},
+        {"depth bind on colour", tex(4, e_FormatR8G8B8A8Unorm, e_UsageDefault, e_BindDepthStencil, 0)},
+        {"render target on typeless depth", tex(4, e_FormatR24G8Typeless, e_UsageDefault, e_BindRenderTarget, 0)},
+        {"target and depth", tex(4, e_FormatR32Typeless, e_UsageDefault, e_BindRenderTarget | e_BindDepthStencil, 0)},
+    };
+    for (const SCase& c : cases)
+    {
+        ITexture2D* t = reinterpret_cast<ITexture2D*>(1);
+        EXPECT_EQ(e_InvalidArg, dev->CreateTexture2D(c.desc, nullptr, &t)) << c.what;
+        EXPECT_EQ(nullptr, t) << c.what;
+    }
+    SBufferDesc cb;
+    cb.m_nByteWidth = 20;
+    cb.m_nBindFlags = e_BindConstantBuffer;
+    IBuffer* b = nullptr;
+    EXPECT_EQ(e_InvalidArg, dev->CreateBuffer(cb, nullptr, &b));
+    EXPECT_FALSE(dev->GetMessages().empty());
+
+    // Views: format families and bind flags.
+    STexture2DDesc depth = tex(4, e_FormatR24G8Typeless, e_UsageDefault, e_BindDepthStencil | e_BindShaderResource, 0);
+    ITexture2D* dt = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateTexture2D(depth, nullptr, &dt));
+    IShaderResourceView* srv = nullptr;
+    SSrvDesc wrongFamily{e_FormatR32Float};
+    EXPECT_EQ(e_InvalidArg, dev->CreateShaderResourceView(dt, &wrongFamily, &srv));
+    SSrvDesc right{e_FormatR24UnormX8Typeless};
+    EXPECT_EQ(e_Ok, dev->CreateShaderResourceView(dt, &right, &srv));
+    SafeRelease(srv);
+    IRenderTargetView* rtv = nullptr;
+    EXPECT_EQ(e_InvalidArg, dev->CreateRenderTargetView(dt, nullptr, &rtv));
+    IDepthStencilView* dsv = nullptr;
+    SDsvDesc ro{e_FormatD24UnormS8Uint, e_DsvReadOnlyDepth};
+    EXPECT_EQ(e_Ok, dev->CreateDepthStencilView(dt, &ro, &dsv));
+    SafeRelease(dsv);
+    dt->Release();
+}
+
+TEST(GpuDeviceCreate, ReadOnlyDepthViewNeedsLevel11)
+{
+    ResetDeviceTestHooks();
+    DeviceTestHooks().m_nMaxFeatureLevel = e_FeatureLevel10_0;
+    IDevice* dev = nullptr;
+    ASSERT_EQ(e_Ok, CreateDeviceAndSwapChain(e_DriverHardware, 0, nullptr, 0, nullptr, nullptr, &dev, nullptr, nullptr));
+    STexture2DDesc d;
+    d.m_nWidth = d.m_nHeight = 4;
+    d.m_nFormat = e_FormatR32Typeless;
+    d.m_nBindFlags = e_BindDepthStencil;
+    ITexture2D* t = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateTexture2D(d, nullptr, &t));
+    IDepthStencilView* v = nullptr;
+    SDsvDesc ro{e_FormatD32Float, e_DsvReadOnlyDepth};
+    EXPECT_EQ(e_InvalidArg, dev->CreateDepthStencilView(t, &ro, &v));
+    SDsvDesc plain{e_FormatD32Float, 0};
+    EXPECT_EQ(e_Ok, dev->CreateDepthStencilView(t, &plain, &v));
+    v->Release();
+    t->Release();
+    dev->Release();
+    ResetDeviceTestHooks();
+}
+
+TEST_F(GpuDeviceTest, ShaderContainersAreChecked)
+{
+    SShaderBlobInfo info;
+    info.m_bVertex = true;
+    info.m_sProgram = "2DShader";
+    std::vector<uint8_t> good = WriteShaderBlob(info);
+    IVertexShader* vs = nullptr;
+    IPixelShader* ps = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateVertexShader(good.data(), good.size(), &vs));
+    EXPECT_STREQ("2DShader", vs->GetDebugName());
+    vs->Release();
+    EXPECT_EQ(e_InvalidArg, dev->CreatePixelShader(good.data(), good.size(), &ps)); // a vertex program
+    struct SCorrupt
+    {
+        const char* what;
+        size_t at;
+        uint8_t value;
+        size_t cut;
+    };
+    const SCorrupt cases[] = {
+        {"magic", 0, 'X', 0},          {"total size", 24, 0xFF, 0},   {"chunk count", 28, 200, 0},
+        {"chunk offset", 32, 0xF0, 0}, {"truncated", 0, 'D', 10},     {"cut tail", 0, 'D', good.size() - 3},
+    };
+    for (const SCorrupt& c : cases)
+    {
+        std::vector<uint8_t> bad = good;
+        bad[c.at] = c.value;
+        if (c.cut)
+            bad.resize(c.cut);
+        EXPECT_EQ(e_InvalidArg, dev->CreateVertexShader(bad.data(), bad.size(), &vs)) << c.what;
+        EXPECT_EQ(nullptr, vs);
+    }
+    EXPECT_EQ(e_InvalidArg, dev->CreateVertexShader(nullptr, 0, &vs));
+}
+
+TEST_F(GpuDeviceTest, LayoutMustGiveEveryShaderInput)
+{
+    SShaderBlobInfo info;
+    info.m_bVertex = true;
+    info.m_aInputs.resize(2);
+    info.m_aInputs[0].m_sName = "POSITION";
+    info.m_aInputs[1].m_sName = "TEXCOORD";
+    info.m_aInputs[1].m_nRegister = 1;
+    std::vector<uint8_t> blob = WriteShaderBlob(info);
+    SInputElementDesc only{"POSITION", 0, e_FormatR32G32B32A32Float, 0, 0, e_PerVertex, 0};
+    IInputLayout* layout = nullptr;
+    EXPECT_EQ(e_InvalidArg, dev->CreateInputLayout(&only, 1, blob.data(), blob.size(), &layout));
+    SInputElementDesc both[2] = {only, {"TEXCOORD", 0, e_FormatR32G32B32Float, 1, 0, e_PerVertex, 0}};
+    ASSERT_EQ(e_Ok, dev->CreateInputLayout(both, 2, blob.data(), blob.size(), &layout));
+    layout->Release();
+    DeviceTestHooks().m_bFailInputLayouts = true;
+    EXPECT_EQ(e_Fail, dev->CreateInputLayout(both, 2, blob.data(), blob.size(), &layout));
+}
+
+TEST_F(GpuDeviceTest, MapRules)
+{
+    auto buffer = [&](uint32_t usage, uint32_t bind, uint32_t cpu) {
+        SBufferDesc d;
+        d.m_nByteWidth = 64;
+        d.m_nUsage = usage;
+        d.m_nBindFlags = bind;
+        d.m_nCpuAccess = cpu;
+        std::vector<uint8_t> zeros(64);
+        SSubresourceData init{zeros.data(), 0, 0};
+        IBuffer* b = nullptr;
+        EXPECT_EQ(e_Ok, dev->CreateBuffer(d, usage == e_UsageImmutable ? &init : nullptr, &b));
+        return b;
+    };
+    IBuffer* dyn = buffer(e_UsageDynamic, e_BindVertexBuffer, e_CpuAccessWrite);
+    IBuffer* def = buffer(e_UsageDefault, e_BindVertexBuffer, 0);
+    IBuffer* stage = buffer(e_UsageStaging, 0, e_CpuAccessRead);
+    struct SCase
+    {
+        IBuffer* b;
+        uint32_t type;
+        HResult expected;
+    };
+    const SCase cases[] = {
+        {dyn, e_MapWriteDiscard, e_Ok},      {dyn, e_MapWriteNoOverwrite, e_Ok}, {dyn, e_MapRead, e_InvalidArg},
+        {def, e_MapWriteDiscard, e_InvalidArg}, {stage, e_MapRead, e_Ok},        {stage, e_MapWrite, e_InvalidArg},
+    };
+    for (const SCase& c : cases)
+    {
+        SMapped m;
+        EXPECT_EQ(c.expected, ctx->Map(c.b, 0, c.type, 0, &m)) << c.type;
+        if (c.expected == e_Ok)
+        {
+            EXPECT_NE(nullptr, m.m_pData);
+            SMapped again;
+            EXPECT_EQ(e_InvalidArg, ctx->Map(c.b, 0, c.type, 0, &again)); // no double map
+            ctx->Unmap(c.b, 0);
+        }
+    }
+    dyn->Release();
+    def->Release();
+    stage->Release();
+}
+
+TEST_F(GpuDeviceTest, ClearPresentAndPngScreenshot)
+{
+    ITexture2D* back = nullptr;
+    ASSERT_EQ(e_Ok, chain->GetBuffer(0, &back));
+    IRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateRenderTargetView(back, nullptr, &rtv));
+    const float colour[4] = {0.0f, 0.125f, 0.3f, 1.0f};
+    ctx->ClearRenderTargetView(rtv, colour);
+    ASSERT_EQ(e_Ok, chain->Present(1, 0));
+    EXPECT_EQ(1u, chain->GetPresentCount());
+    const uint32_t expected = 0u | 32u << 8 | 77u << 16 | 255u << 24;
+    EXPECT_EQ(expected, chain->GetFrameImage()[0]);
+
+    const std::string path = ::testing::TempDir() + "gpu_frame.png";
+    ASSERT_TRUE(chain->SaveFramePng(path.c_str()));
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> px(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, px.data(), 0, nullptr));
+    EXPECT_EQ(64u, image.width);
+    EXPECT_EQ(32u, image.height);
+    EXPECT_EQ(0, px[0]);
+    EXPECT_EQ(32, px[1]);
+    EXPECT_EQ(77, px[2]);
+    EXPECT_EQ(255, px[3]);
+    std::remove(path.c_str());
+    EXPECT_FALSE(chain->SaveFramePng("/nonexistent-dir/x.png"));
+    rtv->Release();
+    back->Release();
+}
+
+TEST_F(GpuDeviceTest, FlatTrianglesCoverSharedEdgeOnce)
+{
+    IRenderTargetView* rtv = nullptr;
+    ITexture2D* t = Target(16, 16, e_FormatR32Float, &rtv, "Accum");
+    const float zero[4] = {0, 0, 0, 0};
+    ctx->ClearRenderTargetView(rtv, zero);
+    ctx->OMSetRenderTargets(1, &rtv, nullptr);
+    SViewport vp;
+    vp.m_fWidth = vp.m_fHeight = 16;
+    ctx->RSSetViewports(1, &vp);
+    SRasterizerDesc rs;
+    rs.m_nCull = e_CullNone;
+    IRasterizerState* rss = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateRasterizerState(rs, &rss));
+    ctx->RSSetState(rss);
+    SBlendDesc bd;
+    bd.m_aTargets[0].m_bEnable = true;
+    bd.m_aTargets[0].m_nSrc = bd.m_aTargets[0].m_nDest = e_BlendOne;
+    IBlendState* add = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateBlendState(bd, &add));
+    ctx->OMSetBlendState(add, nullptr, 0xFFFFFFFF);
+    // A quad split along its diagonal, with edges on pixel centres; additive white counts coverage.
+    DrawClipTriangles({-0.9375f, 0.9375f, 0, 1, 0.5625f, 0.9375f, 0, 1, -0.9375f, -0.5625f, 0, 1,
+                       0.5625f, 0.9375f, 0, 1, 0.5625f, -0.5625f, 0, 1, -0.9375f, -0.5625f, 0, 1},
+                      "FlatShader", e_TopologyTriangleList);
+    ASSERT_FALSE(HasMessage("refused"));
+    const std::vector<STraceRecord> trace = dev->GetTrace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ("Draw", trace.back().m_sCall);
+    EXPECT_EQ("Accum", trace.back().m_aTargets[0]);
+    // Covered: centres with 0.5 <= x < 12.5 → 12 columns, 12 rows; each exactly once.
+    EXPECT_EQ(144u, trace.back().m_nPixels);
+    ITexture2D* staging = nullptr;
+    STexture2DDesc sd = t->GetDesc();
+    sd.m_nUsage = e_UsageStaging;
+    sd.m_nBindFlags = 0;
+    sd.m_nCpuAccess = e_CpuAccessRead;
+    ASSERT_EQ(e_Ok, dev->CreateTexture2D(sd, nullptr, &staging));
+    ctx->CopyResource(staging, t);
+    SMapped m;
+    ASSERT_EQ(e_Ok, ctx->Map(staging, 0, e_MapRead, 0, &m));
+    const float* px = static_cast<const float*>(m.m_pData);
+    float maxv = 0;
+    for (int i = 0; i < 256; ++i)
+        maxv = std::max(maxv, px[i]);
+    EXPECT_EQ(1.0f, maxv);
+    ctx->Unmap(staging, 0);
+    staging->Release();
+    add->Release();
+    rss->Release();
+    rtv->Release();
+    t->Release();
+}
+
+TEST_F(GpuDeviceTest, DrawWithoutShadersOrBuffersIsRefused)
+{
+    ctx->IASetPrimitiveTopology(e_TopologyTriangleList);
+    ctx->Draw(3, 0);
+    EXPECT_TRUE(HasMessage("no vertex shader"));
+    IVertexShader* vs = Shader<IVertexShader>("CopyShader", true);
+    IPixelShader* ps = Shader<IPixelShader>("CopyShader", false);
+    ctx->VSSetShader(vs);
+    ctx->PSSetShader(ps);
+    ctx->Draw(3, 0);
+    EXPECT_TRUE(HasMessage("no input layout"));
+    SShaderBlobInfo info;
+    info.m_bVertex = true;
+    info.m_aInputs.resize(1);
+    info.m_aInputs[0].m_sName = "POSITION";
+    std::vector<uint8_t> blob = WriteShaderBlob(info);
+    SInputElementDesc el{"POSITION", 0, e_FormatR32G32B32A32Float, 2, 0, e_PerVertex, 0};
+    IInputLayout* layout = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateInputLayout(&el, 1, blob.data(), blob.size(), &layout));
+    ctx->IASetInputLayout(layout);
+    ctx->Draw(3, 0);
+    EXPECT_TRUE(HasMessage("input slot 2"));
+    EXPECT_TRUE(dev->GetTrace().back().m_bRefused);
+    layout->Release();
+    vs->Release();
+    ps->Release();
+}
+
+TEST_F(GpuDeviceTest, OutputBindingUnbindsInput)
+{
+    IRenderTargetView* rtv = nullptr;
+    ITexture2D* t = Target(4, 4, e_FormatR8G8B8A8Unorm, &rtv, "Shared");
+    IShaderResourceView* srv = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateShaderResourceView(t, nullptr, &srv));
+    ctx->PSSetShaderResources(0, 1, &srv);
+    ctx->OMSetRenderTargets(1, &rtv, nullptr);
+    EXPECT_TRUE(HasMessage("input is unbound"));
+    dev->ClearMessages();
+    ctx->PSSetShaderResources(0, 1, &srv);
+    EXPECT_TRUE(HasMessage("bound as an output"));
+    srv->Release();
+    rtv->Release();
+    t->Release();
+}
+
+TEST_F(GpuDeviceTest, DeferredContextRecordsAndReplays)
+{
+    IContext* def = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateDeferredContext(0, &def));
+    EXPECT_EQ(uint32_t(e_ContextDeferred), def->GetKind());
+    IRenderTargetView* rtv = nullptr;
+    ITexture2D* t = Target(4, 4, e_FormatR8G8B8A8Unorm, &rtv, "Deferred");
+    const float red[4] = {1, 0, 0, 1};
+    def->BeginEvent("Load");
+    def->ClearRenderTargetView(rtv, red);
+    def->EndEvent();
+    EXPECT_TRUE(dev->GetTrace().empty()); // nothing ran yet
+    ICommandList* list = nullptr;
+    ASSERT_EQ(e_Ok, def->FinishCommandList(false, &list));
+    ctx->ExecuteCommandList(list, true);
+    list->Release();
+    const std::vector<STraceRecord> trace = dev->GetTrace();
+    ASSERT_EQ(1u, trace.size());
+    EXPECT_EQ("Load", trace[0].m_sLabels);
+    EXPECT_EQ("ClearRenderTargetView", trace[0].m_sCall);
+    EXPECT_EQ(16u, trace[0].m_nPixels);
+
+    DeviceTestHooks().m_bFailFinishCommandList = true;
+    EXPECT_EQ(e_Fail, def->FinishCommandList(false, &list));
+    EXPECT_EQ(nullptr, list);
+    DeviceTestHooks().m_bFailDeferredContexts = true;
+    IContext* other = nullptr;
+    EXPECT_EQ(e_Fail, dev->CreateDeferredContext(0, &other));
+    def->Release();
+    rtv->Release();
+    t->Release();
+}
+
+TEST_F(GpuDeviceTest, QueryDataHeldBackThenReady)
+{
+    DeviceTestHooks().m_nQueryHoldPolls = 2;
+    IQuery* disjoint = nullptr;
+    IQuery* stamp = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateQuery({e_QueryTimestampDisjoint, 0}, &disjoint));
+    ASSERT_EQ(e_Ok, dev->CreateQuery({e_QueryTimestamp, 0}, &stamp));
+    SQueryDataDisjoint d{};
+    EXPECT_EQ(e_Fail, ctx->GetData(disjoint, &d, sizeof d, 0)); // never issued
+    ctx->Begin(disjoint);
+    ctx->End(stamp);
+    ctx->End(disjoint);
+    EXPECT_EQ(e_False, ctx->GetData(disjoint, &d, sizeof d, 0));
+    EXPECT_EQ(e_False, ctx->GetData(disjoint, &d, sizeof d, 0));
+    ASSERT_EQ(e_Ok, ctx->GetData(disjoint, &d, sizeof d, 0));
+    EXPECT_EQ(1000000000ull, d.m_nFrequency);
+    EXPECT_EQ(0, d.m_bDisjoint);
+    uint64_t ts = 0;
+    EXPECT_EQ(e_InvalidArg, ctx->GetData(stamp, &ts, 4, 0)); // wrong size
+    disjoint->Release();
+    stamp->Release();
+}
+
+} // namespace
