@@ -1,0 +1,26 @@
+#include "engine/scene/MaterialSemantics.h"
+
+#include <map>
+#include <utility>
+
+namespace
+{
+// (material, semantic) -> value; main thread. Node-based, so value addresses stay valid.
+std::map<std::pair<int32_t, int32_t>, float> s_aValues;
+} // namespace
+
+const void* GetMaterialSemanticValue(int32_t nSemantic, int32_t nMaterial)
+{
+    auto it = s_aValues.find({nMaterial, nSemantic});
+    return it == s_aValues.end() ? nullptr : &it->second;
+}
+
+void SetMaterialSemanticFloat(int32_t nMaterial, int32_t nSemantic, float fValue)
+{
+    s_aValues[{nMaterial, nSemantic}] = fValue;
+}
+
+void ClearMaterialSemanticValues()
+{
+    s_aValues.clear();
+}
