@@ -1,7 +1,10 @@
 // Program entry: hands the command line to the application shell.
+#include "app/GameMain.h"
+
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    return 0;
+    SGameStartup startup;
+    for (int i = 1; i < argc; ++i)
+        startup.args.emplace_back(argv[i]);
+    return GameMain(startup);
 }

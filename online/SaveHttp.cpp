@@ -1,0 +1,18 @@
+#include "online/SaveHttp.h"
+
+#include "platform/CallTrace.h"
+
+int SaveHTTP::s_nUpdateCalls = 0;
+int SaveHTTP::s_nResetCalls = 0;
+
+void SaveHTTP::Update()
+{
+    TraceCall("SaveHTTP::Update");
+    ++s_nUpdateCalls;
+}
+
+void SaveHTTP::Reset()
+{
+    TraceCall("SaveHTTP::Reset");
+    ++s_nResetCalls;
+}

@@ -1,0 +1,60 @@
+#include "ui/framework/MenuList.h"
+
+#include "platform/CallTrace.h"
+
+#include <cstring>
+
+namespace
+{
+CEIHM_MenuList* s_pMenuList = nullptr; // main thread
+} // namespace
+
+void CEIHM_MenuList::SendMessage(int32_t nCode, void* pData, int32_t nSize)
+{
+    TraceCall("CEIHM_MenuList::SendMessage");
+    ++m_nMessages;
+    switch (nCode)
+    {
+    case e_MenuMessageChar:
+        if (pData && nSize >= 1)
+            m_sTypedText.push_back(*static_cast<const char*>(pData));
+        break;
+    case e_MenuMessageCopy:
+    case e_MenuMessageCut:
+    {
+        (nCode == e_MenuMessageCopy ? m_nCopyRequests : m_nCutRequests)++;
+        SMenuTextBuffer* pBuf = static_cast<SMenuTextBuffer*>(pData);
+        if (pBuf && nSize >= static_cast<int32_t>(sizeof(SMenuTextBuffer)) && pBuf->pBuffer && pBuf->nCapacity > 0)
+        {
+            size_t n = m_sSelection.size();
+            if (n > static_cast<size_t>(pBuf->nCapacity - 1))
+                n = static_cast<size_t>(pBuf->nCapacity - 1);
+            std::memcpy(pBuf->pBuffer, m_sSelection.data(), n);
+            pBuf->pBuffer[n] = '\0';
+        }
+        break;
+    }
+    case e_MenuMessagePaste:
+    {
+        ++m_nPasteRequests;
+        const SMenuPasteText* pPaste = static_cast<const SMenuPasteText*>(pData);
+        if (pPaste && nSize >= static_cast<int32_t>(sizeof(SMenuPasteText)) && pPaste->pText && pPaste->nLength > 0)
+            m_sPastedText.assign(pPaste->pText, static_cast<size_t>(pPaste->nLength));
+        else
+            m_sPastedText.clear();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+CEIHM_MenuList* GetMenuList()
+{
+    return s_pMenuList;
+}
+
+void SetMenuList(CEIHM_MenuList* pList)
+{
+    s_pMenuList = pList;
+}
