@@ -116,7 +116,7 @@ bool PlatformResolvePathCase(const char* pPath, char* pOut, size_t nCapacity)
         const char* p = pPath;
         if (*p == '/')
         {
-            sResult = "/";
+            sResult.push_back('/');
             while (*p == '/')
                 ++p;
         }
@@ -124,16 +124,17 @@ bool PlatformResolvePathCase(const char* pPath, char* pOut, size_t nCapacity)
         {
             const char* pEnd = std::strchr(p, '/');
             std::string sPart = pEnd ? std::string(p, pEnd) : std::string(p);
-            std::string sFolder = sResult;
-            std::string sCandidate = sResult + sPart;
+            std::string sCandidate = sResult;
+            sCandidate.append(sPart);
             if (sPart != "." && sPart != ".." && !Exists(sCandidate))
             {
-                std::string sMatch = MatchEntry(sFolder, sPart);
+                std::string sMatch = MatchEntry(sResult, sPart);
                 if (sMatch.empty())
                     return false;
-                sCandidate = sResult + sMatch;
+                sCandidate = sResult;
+                sCandidate.append(sMatch);
             }
-            sResult = sCandidate;
+            sResult.swap(sCandidate);
             if (!pEnd)
                 break;
             sResult += '/';
@@ -162,8 +163,10 @@ bool PlatformListFolder(const char* pPath, FolderVisitor pVisit, void* pUser)
     {
         if (std::strcmp(pEntry->d_name, ".") == 0 || std::strcmp(pEntry->d_name, "..") == 0)
             continue;
+        std::string sEntry = sBase;
+        sEntry.append(pEntry->d_name);
         struct stat st;
-        if (stat((sBase + pEntry->d_name).c_str(), &st) != 0)
+        if (stat(sEntry.c_str(), &st) != 0)
             continue;
         SFolderEntry entry;
         std::snprintf(entry.sName, sizeof(entry.sName), "%s", pEntry->d_name);

@@ -15,12 +15,6 @@ namespace
 constexpr uintptr_t kRecordAlign = alignof(void*);
 constexpr uint64_t kBlockAlign = 64;
 
-uint8_t* AlignUp(uint8_t* p, uint64_t nAlign)
-{
-    uintptr_t n = reinterpret_cast<uintptr_t>(p);
-    return p + ((nAlign - (n & (nAlign - 1))) & (nAlign - 1));
-}
-
 uint8_t* AlignDown(uint8_t* p, uintptr_t nAlign)
 {
     return p - (reinterpret_cast<uintptr_t>(p) & (nAlign - 1));
@@ -71,45 +65,16 @@ void CMixedAllocator::AttachLock()
     m_bLockEnabled = m_pLock ? 1 : 0;
 }
 
-void CMixedAllocator::Lock()
+void CMixedAllocator::LockSlow()
 {
-    if (m_bLockEnabled && m_pLock)
+    if (m_pLock)
         m_pLock->Lock();
 }
 
-void CMixedAllocator::Unlock()
+void CMixedAllocator::UnlockSlow()
 {
-    if (m_bLockEnabled && m_pLock)
+    if (m_pLock)
         m_pLock->Unlock();
-}
-
-void* CMixedAllocator::AllocRaw(uint64_t nBytes, uint64_t nAlign, uint32_t nRecordSize, void** ppRecord)
-{
-    if (ppRecord)
-        *ppRecord = nullptr;
-    if (nBytes == 0 || !m_pBlock)
-        return nullptr;
-    Lock();
-    void* pResult = nullptr;
-    uint8_t* pStart = AlignUp(m_pTop, nAlign);
-    // Compare in byte counts so that nothing points outside the block.
-    const uint64_t nLimit = static_cast<uint64_t>(m_pFloor - m_pBlock);
-    const uint64_t nStartOffset = static_cast<uint64_t>(pStart - m_pBlock);
-    if (nLimit >= nRecordSize && nStartOffset <= nLimit - nRecordSize &&
-        nBytes < (nLimit - nRecordSize) - nStartOffset)
-    {
-        m_pTop = pStart + nBytes;
-        pResult = pStart;
-        if (nRecordSize)
-        {
-            m_pFloor -= nRecordSize;
-            ++m_nRecordCount;
-            if (ppRecord)
-                *ppRecord = m_pFloor;
-        }
-    }
-    Unlock();
-    return pResult;
 }
 
 void CMixedAllocator::Reset()

@@ -94,9 +94,19 @@ public:
     float* AllocMatrices(unsigned n);          // 3x4 float matrices (48 bytes), aligned 32
     void* AllocAligned64Elements(unsigned n);  // 64-byte elements, aligned 64
 
-    // Raw request: nBytes at the given power-of-two alignment; bRecord reserves nRecordSize bytes below the
-    // floor for a destructor record, written by the caller at the returned *ppRecord.
-    void* AllocRaw(uint64_t nBytes, uint64_t nAlign, uint32_t nRecordSize, void** ppRecord);
+    // Raw request: nBytes at the given power-of-two alignment; a non-zero nRecordSize also reserves that
+    // many bytes below the floor for a destructor record, which the caller writes at *ppRecord.
+    void* AllocRaw(uint64_t nBytes, uint64_t nAlign, uint32_t nRecordSize, void** ppRecord)
+    {
+        if (ppRecord)
+            *ppRecord = nullptr;
+        if (nBytes == 0 || !m_pBlock)
+            return nullptr;
+        Lock();
+        void* pResult = Bump(nBytes, nAlign, nRecordSize, ppRecord);
+        Unlock();
+        return pResult;
+    }
 
     uint8_t* GetBlock() const { return m_pBlock; }
     uint64_t GetSubBufferSize() const { return m_nSubBufferSize; }
@@ -121,8 +131,40 @@ public:
     }
 
 private:
-    void Lock();
-    void Unlock();
+    void Lock()
+    {
+        if (m_bLockEnabled)
+            LockSlow();
+    }
+    void Unlock()
+    {
+        if (m_bLockEnabled)
+            UnlockSlow();
+    }
+    void LockSlow();
+    void UnlockSlow();
+
+    // The request itself: an alignment step, an add and a compare.
+    void* Bump(uint64_t nBytes, uint64_t nAlign, uint32_t nRecordSize, void** ppRecord)
+    {
+        const uintptr_t nTop = reinterpret_cast<uintptr_t>(m_pTop);
+        const uintptr_t nStart = (nTop + (nAlign - 1)) & ~uintptr_t(nAlign - 1);
+        const uintptr_t nFloor = reinterpret_cast<uintptr_t>(m_pFloor);
+        // Byte counts from the start, so that nothing is computed outside the block.
+        const uint64_t nRoom = static_cast<uint64_t>(nFloor - reinterpret_cast<uintptr_t>(m_pBlock));
+        const uint64_t nStartOffset = static_cast<uint64_t>(nStart - reinterpret_cast<uintptr_t>(m_pBlock));
+        if (nRoom < nRecordSize || nStartOffset > nRoom - nRecordSize || nBytes >= (nRoom - nRecordSize) - nStartOffset)
+            return nullptr;
+        m_pTop = m_pBlock + nStartOffset + nBytes;
+        if (nRecordSize)
+        {
+            m_pFloor -= nRecordSize;
+            ++m_nRecordCount;
+            if (ppRecord)
+                *ppRecord = m_pFloor;
+        }
+        return m_pBlock + nStartOffset;
+    }
 
     uint8_t* m_pBlock = nullptr;           // owned; sub-buffer count × sub-buffer size bytes
     uint64_t m_nSubBufferSize = 0;         // bytes

@@ -73,6 +73,8 @@ bool CZorvFile::Open(const char* pName, uint32_t nFlags, bool bExitOnFailure)
                 m_pFile = OpenResolved(sCompanion, "rb", m_sPath, sizeof(m_sPath));
             if (m_pFile)
             {
+                // Compressed input is taken in 2 KB steps: let the C library fetch it in larger reads.
+                std::setvbuf(m_pFile, nullptr, _IOFBF, 64 * 1024);
                 m_bCompressed = 1;
                 m_pInflater = new CZorvDecompression();
                 m_pCompressedInput = new uint8_t[kCompressedChunk];
