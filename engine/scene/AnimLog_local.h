@@ -7,7 +7,7 @@
 void AnimLog(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 uint32_t AnimLogCount();
 const char* AnimLogLastLine();
-// The name dictionary id of a node name (get or add).
+// The name dictionary id of a node name (get or add); -1 when the dictionary cannot give one.
 int32_t AnimNameId(const char* szName);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadAnimFile(const char* szPath, std::vector<uint8_t>& bytes);
@@ -16,7 +16,6 @@ namespace MorvaEngine
 {
 class CMixedAllocator;
 }
-// The arena that animation sets, players and poses take memory from: the level arena while the
-// level-resource query answers true, else the main arena. Without a query, always the main arena.
+// The arena that animation sets, players and poses take memory from: the level arena in level-resource
+// mode, else the main arena.
 MorvaEngine::CMixedAllocator* GetAnimArena();
-void SetAnimLevelResourceQuery(bool (*pIsLevelResourceMode)());

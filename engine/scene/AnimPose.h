@@ -20,7 +20,7 @@ struct SAnimSkeleton
     const int32_t* m_pNameIds = nullptr;          // name dictionary id per node
     const int32_t* m_pParents = nullptr;          // parent node, -1 for a root
     const BoneTransform* m_pRest = nullptr;       // rest transform per node; null = identity
-    const float* m_pInverseBind = nullptr;        // 12 floats (3x4 rows) per node; null = identity
+    const float* m_pInverseBind = nullptr;        // 12 floats per node, affine layout (axes, translation); null = identity
 };
 
 // Affine matrix of 12 floats: axis x, axis y, axis z (each times its scale), translation.

@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "engine/foundation/File.h"
+#include "engine/foundation/LoaderModes.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
+#include "engine/foundation/NameDictionary.h"
 #include "engine/scene/AnimLog_local.h"
 #include "engine/scene/AnimStore_local.h"
 
@@ -30,14 +32,7 @@ void AnimLog(const char* szFormat, ...)
 uint32_t AnimLogCount() { return g_nLogCount.load(); }
 const char* AnimLogLastLine() { return g_szLastLine; }
 
-int32_t AnimNameId(const char* szName)
-{
-    // FNV-1a until the name dictionary is linked in.
-    uint32_t h = 2166136261u;
-    for (const char* p = szName; *p; ++p)
-        h = (h ^ uint8_t(*p)) * 16777619u;
-    return int32_t(h & 0x7FFFFFFF);
-}
+int32_t AnimNameId(const char* szName) { return RegisterName(szName); }
 
 bool ReadAnimFile(const char* szPath, std::vector<uint8_t>& bytes)
 {
@@ -56,19 +51,15 @@ bool ReadAnimFile(const char* szPath, std::vector<uint8_t>& bytes)
     return true;
 }
 
+MorvaEngine::CMixedAllocator* GetAnimArena() { return MorvaEngine::GetResourceArena(); }
+
 namespace
 {
-bool (*g_pLevelResourceMode)() = nullptr;
+std::atomic<float> g_fEngineTime{0.0f};
 }
 
-void SetAnimLevelResourceQuery(bool (*pIsLevelResourceMode)()) { g_pLevelResourceMode = pIsLevelResourceMode; }
-
-MorvaEngine::CMixedAllocator* GetAnimArena()
-{
-    if (g_pLevelResourceMode && g_pLevelResourceMode())
-        return MorvaEngine::GetLevelArena();
-    return MorvaEngine::GetMainArena();
-}
+float GetAnimEngineTime() { return g_fEngineTime.load(std::memory_order_relaxed); }
+void SetAnimEngineTime(float fSeconds) { g_fEngineTime.store(fSeconds, std::memory_order_relaxed); }
 
 namespace AnimStoreLocal
 {

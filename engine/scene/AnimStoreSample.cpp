@@ -262,6 +262,8 @@ namespace
 // The animation node that drives skeleton node i (by name id), or -1.
 int32_t FindAnimNode(const AnimData& anim, int32_t nNameId, int32_t nHint)
 {
+    if (nNameId < 0)
+        return -1;  // a name the dictionary could not take matches nothing
     if (nHint < anim.m_nNodeCount && anim.m_pNodes[nHint].m_nNameId == nNameId)
     {
         // The first node with that id is the one that counts: make sure no earlier node has it.

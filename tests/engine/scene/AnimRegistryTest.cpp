@@ -17,7 +17,7 @@ class AnimRegistryFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(MorvaEngine::CreateMainArena(4u << 20));
+        ASSERT_TRUE(AnimTest::InitEngine());
         m_pRegistry = CreateColladaFileManager();
     }
     void TearDown() override { DestroyColladaFileManager(); }

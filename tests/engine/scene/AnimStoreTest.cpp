@@ -17,7 +17,7 @@ namespace
 class AnimStoreFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(MorvaEngine::CreateMainArena(8u << 20)); }
+    void SetUp() override { ASSERT_TRUE(InitEngine()); }
 
     AnimSet Load(const std::vector<uint8_t>& bytes)
     {

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/LoaderModes.h"
+#include "engine/foundation/MixedAllocator.h"
+#include "engine/foundation/NameDictionary.h"
 #include "engine/scene/AnimLog_local.h"
 #include "engine/scene/AnimPose.h"
 #include "engine/scene/AnimStore.h"
@@ -11,6 +14,15 @@
 
 namespace AnimTest
 {
+// Fresh arenas (records from the main arena) and an empty name dictionary.
+inline bool InitEngine()
+{
+    if (!MorvaEngine::CreateMainArena(8u << 20))
+        return false;
+    SetLevelResourceFlag(false);
+    return InitNameDictionary(64, 4096);
+}
+
 inline BoneTransform Pos(float x, float y, float z)
 {
     BoneTransform t = kBoneIdentity;
