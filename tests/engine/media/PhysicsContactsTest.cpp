@@ -81,8 +81,9 @@ TEST_F(PhysicsContacts, LinkedBodiesOfOneObjectNeverCollide)
     {
         for (int b = 0; b < 3; ++b)
         {
-            if (a != b)
-                EXPECT_FALSE(pDispatcher->needsCollision(p->GetBody(a)->m_pBody, p->GetBody(b)->m_pBody));
+            if (a == b)
+                continue;
+            EXPECT_FALSE(pDispatcher->needsCollision(p->GetBody(a)->m_pBody, p->GetBody(b)->m_pBody));
         }
     }
 }
