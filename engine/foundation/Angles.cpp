@@ -211,3 +211,89 @@ float PingPongLerp(float a, float b, float t, int nCount, float fEnd, float fSta
     // EaseInOut runs from its second argument (s = 0) to its first (s = 1).
     return EaseInOut(fSecond, fFirst, t, fHi, fLo);
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Orientation interpolation
+// ---------------------------------------------------------------------------------------------------
+namespace
+{
+struct SQuat
+{
+    float x, y, z, w;
+};
+
+// Rows of a rotation matrix to a unit quaternion (the largest diagonal term picks the stable branch).
+SQuat QuatFromRows(const float* m)
+{
+    const float m00 = m[0], m01 = m[1], m02 = m[2];
+    const float m10 = m[3], m11 = m[4], m12 = m[5];
+    const float m20 = m[6], m21 = m[7], m22 = m[8];
+    const float tr = m00 + m11 + m22;
+    SQuat q;
+    if (tr > 0.0f)
+    {
+        const float s = std::sqrt(tr + 1.0f) * 2.0f;
+        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+    }
+    else if (m00 > m11 && m00 > m22)
+    {
+        const float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
+        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+    }
+    else if (m11 > m22)
+    {
+        const float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
+        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+    }
+    else
+    {
+        const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
+        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+    }
+    return q;
+}
+
+void RowsFromQuat(float* m, SQuat q)
+{
+    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (len > 0.0f)
+        q = {q.x / len, q.y / len, q.z / len, q.w / len};
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    m[0] = 1.0f - 2.0f * (yy + zz);
+    m[1] = 2.0f * (xy - wz);
+    m[2] = 2.0f * (xz + wy);
+    m[3] = 2.0f * (xy + wz);
+    m[4] = 1.0f - 2.0f * (xx + zz);
+    m[5] = 2.0f * (yz - wx);
+    m[6] = 2.0f * (xz - wy);
+    m[7] = 2.0f * (yz + wx);
+    m[8] = 1.0f - 2.0f * (xx + yy);
+}
+
+SQuat Slerp(SQuat a, SQuat b, float t)
+{
+    float c = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (c < 0.0f)
+    {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        c = -c;
+    }
+    float ka = 1.0f - t;
+    float kb = t;
+    if (c < 0.9995f)
+    {
+        const float theta = std::acos(c);
+        const float s = std::sin(theta);
+        ka = std::sin((1.0f - t) * theta) / s;
+        kb = std::sin(t * theta) / s;
+    }
+    return {a.x * ka + b.x * kb, a.y * ka + b.y * kb, a.z * ka + b.z * kb, a.w * ka + b.w * kb};
+}
+} // namespace
+
+void InterpolateOrientation(float* pOut, const float* a, const float* b, float t)
+{
+    RowsFromQuat(pOut, Slerp(QuatFromRows(a), QuatFromRows(b), t));
+}

@@ -48,3 +48,7 @@ float EaseInOut(float a, float b, float t, float t1, float t0);
 // (start, end] cut into nCount steps; the pair (a, b) swaps once per earlier step and eases over the step
 // holding t. Outside the range, t is clamped into the last step and the pair swaps nCount + 1 times.
 float PingPongLerp(float a, float b, float t, int nCount, float fEnd, float fStart);
+
+// Rotation between two 3x3 rotations (9 floats, rows): both are turned into unit quaternions, joined by
+// spherical interpolation along the shorter arc at t (0 gives a, 1 gives b) and turned back.
+void InterpolateOrientation(float* pOut, const float* a, const float* b, float t);

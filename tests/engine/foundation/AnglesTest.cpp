@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 TEST(Angles, DistanceTurnSignAndWrap)
@@ -119,4 +120,30 @@ TEST(Angles, EaseAndPingPong)
     EXPECT_NEAR(PingPongLerp(0.0f, 10.0f, 2.0f, 2, 2.0f, 0.0f), 0.0f, 1e-5f);
     EXPECT_NEAR(PingPongLerp(0.0f, 10.0f, 1.5f, 2, 2.0f, 0.0f), 5.0f, 1e-5f);
     EXPECT_EQ(PingPongLerp(3.0f, 10.0f, 1.5f, 0, 2.0f, 0.0f), 3.0f);
+}
+
+TEST(Angles, InterpolateOrientationAboutOneAxis)
+{
+    // Rotations about y by 0 and by 1.2 radians: the midpoint is the rotation by 0.6.
+    auto rotY = [](float a, float* m) {
+        const float c = std::cos(a), s = std::sin(a);
+        const float r[9] = {c, 0, s, 0, 1, 0, -s, 0, c};
+        std::copy(r, r + 9, m);
+    };
+    float a[9], b[9], mid[9], expect[9], out[9];
+    rotY(0.0f, a);
+    rotY(1.2f, b);
+    rotY(0.6f, expect);
+    InterpolateOrientation(mid, a, b, 0.5f);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(mid[i], expect[i], 1e-5f) << i;
+    InterpolateOrientation(out, a, b, 1.0f);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(out[i], b[i], 1e-5f) << i;
+    // A half turn and beyond takes the shorter arc: from 0 to 3.0 rad about y, then 0 to -3.0.
+    rotY(3.0f, b);
+    InterpolateOrientation(out, a, b, 0.5f);
+    rotY(1.5f, expect);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(out[i], expect[i], 1e-4f) << i;
 }
