@@ -1,10 +1,16 @@
 #include "engine/foundation/LoaderModes.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/ZorvFile.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/foundation/NameDictionary.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +123,13 @@ TEST_F(NameDictionaryTest, SixtyFiveNamesInOneBucket)
 
 TEST_F(NameDictionaryTest, FullDictionaryEvictsAtTheHint)
 {
+    // The log file object outlives the test: the log keeps its pointer after closing.
+    static CZorvFile s_logFile;
+    const auto logPath =
+        std::filesystem::temp_directory_path() / ("names_log_" + std::to_string(::getpid()) + ".txt");
+    ASSERT_TRUE(s_logFile.Open(logPath.c_str(), e_ZorvWrite | e_ZorvText, false));
+    OpenLog(&s_logFile);
+
     ASSERT_TRUE(InitNameDictionary(2, 4));
     for (const char* s : {"a", "b", "c", "d"})
         RegisterName(s);
@@ -128,6 +141,14 @@ TEST_F(NameDictionaryTest, FullDictionaryEvictsAtTheHint)
     EXPECT_STREQ(NameFromId(3), "e");
     EXPECT_EQ(RegisterName("f"), 3);
     EXPECT_EQ(NameToId("e"), -1);
+
+    CloseLog();
+    std::ifstream in(logPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"d\" gives its id 3"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\"e\" gives its id 3"), std::string::npos);
+    std::filesystem::remove(logPath);
 }
 
 TEST_F(NameDictionaryTest, ChainParentsAndSubtreeFlags)
