@@ -18,9 +18,10 @@ uint32_t ReadCompressed(FILE* pFile, CZorvDecompression* pInflater, uint8_t* pCh
     for (;;)
     {
         uint32_t nProduced = 0;
+        const bool bWasFinished = pInflater->IsFinished();
         if (pInflater->Step(&nProduced))
         {
-            if (pInflater->HasError() && nProduced > 0)
+            if (!bWasFinished && pInflater->HasError())
                 LogPrintf("Damaged compressed data in %s\n", pPath);
             return nProduced;
         }

@@ -414,6 +414,31 @@ TEST_F(FileTest, DamagedCompanionsGiveWhatWasDecodedThenNothing)
     }
 }
 
+TEST_F(FileTest, DamagedCompanionsAreLogged)
+{
+    static CZorvFile s_log; // the log keeps its file object for the rest of the process
+    SetDatedLogging(false);
+    OpenLog(&s_log);
+    std::vector<uint8_t> data(100000, 'a');
+    ASSERT_TRUE(WriteGzipFile("whole.gz", data.data(), data.size()));
+    const std::string sGz = ReadText("whole.gz");
+    WriteText("cut.bin.gz", sGz.substr(0, sGz.size() - 6));
+    WriteText("bad.bin.gz", "not a gzip stream at all");
+    SetPackedData(true);
+    for (const char* pName : {"cut.bin", "bad.bin"})
+    {
+        CZorvFile file;
+        ASSERT_TRUE(file.Open(pName, e_ZorvRead, false));
+        std::vector<uint8_t> buffer(200000);
+        while (file.Read(buffer.data(), 200000) != 0) {}
+    }
+    CloseLog();
+    SetDatedLogging(true);
+    const std::string sLog = ReadText("Log.txt");
+    EXPECT_NE(std::string::npos, sLog.find("Truncated compressed data in cut.bin.gz\n")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("Damaged compressed data in bad.bin.gz\n")) << sLog;
+}
+
 TEST_F(FileTest, DecompressionStepsAcrossSmallInputs)
 {
     const std::vector<uint8_t> data = Pattern(10000, 5);
