@@ -163,7 +163,7 @@ bool CFile::Open(const char* pName, uint32_t nFlags, bool bChangeDirectory)
         sMode[1] = '\0';
     }
 
-    m_bRestoreDirectory = 0;
+    // A directory saved by an earlier open of this object stays the one restored at destruction.
     m_bCompressed = 0;
     if (IsPackedData() && !(nFlags & e_FileWrite))
     {
@@ -194,8 +194,10 @@ bool CFile::Open(const char* pName, uint32_t nFlags, bool bChangeDirectory)
             sFolder[nFolder] = '\0';
             if (nFolder == 0)
                 std::strcpy(sFolder, "/");
-            if (PlatformGetWorkingFolder(m_sSavedDirectory, sizeof(m_sSavedDirectory)) &&
-                PlatformSetWorkingFolder(sFolder))
+            if (m_bRestoreDirectory)
+                PlatformSetWorkingFolder(sFolder);
+            else if (PlatformGetWorkingFolder(m_sSavedDirectory, sizeof(m_sSavedDirectory)) &&
+                     PlatformSetWorkingFolder(sFolder))
                 m_bRestoreDirectory = 1;
         }
     }

@@ -242,6 +242,10 @@ TEST_F(FileTest, ChangeDirectoryLastsUntilTheObjectIsDestroyed)
         EXPECT_EQ(start / "Levels/L1", std::filesystem::current_path());
         file.Close();
         EXPECT_EQ(start / "Levels/L1", std::filesystem::current_path());
+        // A second open that moves again still restores the first directory at the end.
+        WriteText("L2/other.gel", "o");
+        ASSERT_TRUE(file.Open("L2/other.gel", MorvaEngine::e_FileRead, true));
+        EXPECT_EQ(start / "Levels/L1/L2", std::filesystem::current_path());
     }
     EXPECT_EQ(start, std::filesystem::current_path());
 }
