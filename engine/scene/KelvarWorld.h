@@ -94,7 +94,12 @@ public:
     bool RemoveMobileInstance(CMorvaInstance* pInstance);
 
     // ---- volume collisions (WorldCollision.cpp) ----
+    // Volume collisions: true on any contact; WorldQueryResult holds m_nHitState (2 for a polygon,
+    // 3 when an instance hook reports it) and m_vPushOut, the push that frees the volume.
     bool CollideSphere(const SVec3& centre, float fRadius, bool bNewPass, int32_t nStartCell = -1);
+    // Upright body: a cylinder of radius fRadius up to fUp above the centre, a cone frustum from
+    // radius 13.75 at fDown below the centre to fRadius at the centre; fRadius must exceed 13.75.
+    // pTransform (12 floats) moves the polygons' vertices for this test only.
     bool CollideEllipsoid(const SVec3& centre, float fRadius, float fUp, float fDown, bool bNewPass,
                           const float* pTransform = nullptr);
     void GatherCellsSphere(const SVec3& centre, float fRadius, int32_t nStartCell);
@@ -114,9 +119,10 @@ private:
     int32_t CrossFace(int32_t nCell, int nFace, const SVec3& point) const;
     void InstancePassSegment(const SVec3& start, const SVec3& end);
     void InstancePassGround(const SVec3& point);
-    void GatherVisit(int32_t nFromCell, int32_t nLink, int nMode, const SVec3& centre, float fRadius,
-                     float fUp, float fDown);
-    void GatherLeaf(int32_t nLeaf, int nMode, const SVec3& centre, float fRadius, float fUp, float fDown);
+    void GatherFaces(int32_t nCell, const struct SGatherVolume& volume);
+    void GatherSubtree(const WorldNode* pRoot, int32_t nChild, const struct SGatherVolume& volume);
+    void GatherLeaf(int32_t nLeaf, const struct SGatherVolume& volume);
+    void GatherCells(int32_t nStartCell, const struct SGatherVolume& volume);
 
     // instance table
     int32_t m_nInstanceCount = 0;

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/scene/CpuMesh.h"
 #include "engine/scene/KelvarWorld.h"
-#include "engine/scene/MeshTable.h"
 #include "engine/scene/WorldQuery.h"
 #include "engine/scene/TestInstances.h"
 #include "engine/scene/WorldFixture.h"
+#include "engine/scene/MobileFixture.h"
 
 namespace
 {
@@ -32,25 +28,6 @@ protected:
 
     CKelvarWorld m_world{nullptr};
 };
-
-// A mesh whose CPU mesh has one collision node, for mobile instances.
-int32_t MeshWithCollisionNode()
-{
-    MorvaEngine::CreateMainArena(1 << 20);
-    InitCpuMeshTable(8);
-    const CpuMeshHandle h = CpuMeshAllocHandle();
-    SCpuMeshNodeRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.m_nVertexCount = 3;
-    record.m_nInfluences = 1;
-    record.m_nFaceCount = 1;
-    record.m_nCornerCount = 3;
-    CpuMeshAddNode(h, "nav_floor", record);
-    CpuMeshAddNode(h, "col_hull", record);
-    SMeshRecordDesc desc;
-    desc.m_nCpuMesh = h;
-    return MeshAddRecord(desc);
-}
 
 } // namespace
 
