@@ -294,6 +294,9 @@ void CAnimPlayer::BuildPose()
 
 void CAnimPlayer::FireCustomKeys()
 {
+    // The owner receives the keys of this call only; the previous receiver is put back afterwards so that
+    // no later call reaches an owner that has gone.
+    IAnimCustomKeyReceiver* pPrevious = GetAnimCustomKeyReceiver();
     SetAnimCustomKeyReceiver(m_pOwner);
     for (int32_t r = 0; r < GetRowCount(); ++r)
     {
@@ -330,6 +333,7 @@ void CAnimPlayer::FireCustomKeys()
         pRow->m_nLastKeyAnim = a;
         pRow->m_fLastKeyTime = t;
     }
+    SetAnimCustomKeyReceiver(pPrevious);
 }
 
 void CAnimPlayer::UpdateFrame(uint32_t nFrame)

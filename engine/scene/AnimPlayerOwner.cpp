@@ -14,6 +14,12 @@ void CAnimPlayerOwner::OnAnimChange(bool& bStartPlayerFade, bool& bStartRowFade,
 
 void CAnimPlayerOwner::OnCustomKey(const SAnimCustomKey&, int32_t) {}
 
+CAnimPlayerOwner::~CAnimPlayerOwner()
+{
+    if (GetAnimCustomKeyReceiver() == this)
+        SetAnimCustomKeyReceiver(nullptr);
+}
+
 void CAnimPlayerOwner::GetWorldAffine(float* pOut12) const
 {
     for (int axis = 0; axis < 3; ++axis)

@@ -14,7 +14,8 @@ class CMixedAllocator;
 class CAnimPlayerOwner : public IAnimCustomKeyReceiver
 {
 public:
-    ~CAnimPlayerOwner() override = default;
+    // An owner that goes stops being the custom-key receiver.
+    ~CAnimPlayerOwner() override;
 
     // Called when a row's animation changes. Both flags arrive false. The render instance asks for the
     // player cross-fade of 0.2 s on row 0 and nothing on other rows.

@@ -8,6 +8,7 @@
 #include "engine/foundation/Crc32.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/scene/AnimLog_local.h"
+#include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/AnimStore.h"
 #include "platform/KelvarThread.h"
 
@@ -92,14 +93,37 @@ void ColladaFileManager::CreateLock()
 namespace
 {
 ColladaFileManager* g_pColladaFileManager = nullptr;  // created and destroyed by the main thread
+
+// Switching resource loading to the level arena: what is registered so far lives in the main arena.
+void OnLevelResourceMode(bool bOn)
+{
+    if (bOn && g_pColladaFileManager)
+        g_pColladaFileManager->SetResidentCount();
 }
+
+// Table locking on: registration is serialised from then on.
+void OnThreadedLoading(bool bOn)
+{
+    if (bOn && g_pColladaFileManager)
+        g_pColladaFileManager->CreateLock();
+}
+}  // namespace
 
 ColladaFileManager* GetColladaFileManager() { return g_pColladaFileManager; }
 
 ColladaFileManager* CreateColladaFileManager()
 {
+    static bool s_bListening = false;
+    if (!s_bListening)
+    {
+        s_bListening = true;
+        RegisterLevelResourceModeListener(OnLevelResourceMode);
+        RegisterThreadedLoadingListener(OnThreadedLoading);
+    }
     delete g_pColladaFileManager;
     g_pColladaFileManager = new ColladaFileManager();
+    if (IsThreadedLoading())
+        g_pColladaFileManager->CreateLock();
     return g_pColladaFileManager;
 }
 

@@ -60,7 +60,9 @@ private:
 
 // The process-wide registry (null until created).
 ColladaFileManager* GetColladaFileManager();
-// Creates it, replacing (and deleting) an existing one.
+// Creates it, replacing (and deleting) an existing one. The registry follows the loader switches: it
+// records its resident count when level-resource mode is switched on and creates its lock when threaded
+// loading is (or already is) on.
 ColladaFileManager* CreateColladaFileManager();
 void DestroyColladaFileManager();
 

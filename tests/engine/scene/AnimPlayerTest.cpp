@@ -57,6 +57,7 @@ protected:
     {
         DestroyColladaFileManager();
         std::remove(m_path.c_str());
+        RestoreEngine();
     }
     void Advance(float dt)
     {
@@ -202,6 +203,7 @@ TEST_F(AnimPlayerFixture, CustomKeysFireOncePerPassAndWrapTailFirst)
     Advance(0.7f);  // wraps to 0.25: 0.9 first, then 0.0 and 0.2
     m_player.FireCustomKeys();
     ASSERT_EQ(m_owner.m_aKeys.size(), 6u);
+    EXPECT_EQ(GetAnimCustomKeyReceiver(), nullptr);  // the owner received this call's keys only
     EXPECT_EQ(m_owner.m_aKeys[3].first, 0.9f);
     EXPECT_EQ(m_owner.m_aKeys[4].first, 0.0f);
     EXPECT_EQ(m_owner.m_aKeys[5].first, 0.2f);

@@ -9,6 +9,7 @@
 #include "AnimTestData.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/scene/AnimRegistry.h"
+#include "engine/scene/AssetLoaderSettings.h"
 
 namespace
 {
@@ -20,7 +21,11 @@ protected:
         ASSERT_TRUE(AnimTest::InitEngine());
         m_pRegistry = CreateColladaFileManager();
     }
-    void TearDown() override { DestroyColladaFileManager(); }
+    void TearDown() override
+    {
+        DestroyColladaFileManager();
+        AnimTest::RestoreEngine();
+    }
 
     ColladaFileManager* m_pRegistry = nullptr;
     AnimSet m_aSets[4] = {};
@@ -138,4 +143,20 @@ TEST_F(AnimRegistryFixture, MissingFileGivesAnEmptySharedSet)
     AnimSet* pSet = LoadAnimSetShared("/nonexistent/x.anim");
     ASSERT_NE(pSet, nullptr);
     EXPECT_EQ(pSet->m_nAnimCount, 0);
+}
+
+TEST_F(AnimRegistryFixture, FollowsTheLoaderSwitches)
+{
+    m_pRegistry->Register("main/a.anim", &m_aSets[0]);
+    SetLevelResourceMode(true);
+    EXPECT_EQ(m_pRegistry->GetResidentCount(), 1);
+    m_pRegistry->Register("level/b.anim", &m_aSets[1]);
+    m_pRegistry->OnLevelClose();
+    EXPECT_EQ(m_pRegistry->GetCount(), 1);
+    SetLevelResourceMode(false);
+
+    EXPECT_FALSE(m_pRegistry->HasLock());
+    SetThreadedLoading(true);
+    EXPECT_TRUE(m_pRegistry->HasLock());
+    SetThreadedLoading(false);
 }

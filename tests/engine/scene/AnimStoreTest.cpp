@@ -18,6 +18,7 @@ class AnimStoreFixture : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(InitEngine()); }
+    void TearDown() override { RestoreEngine(); }
 
     AnimSet Load(const std::vector<uint8_t>& bytes)
     {

@@ -14,7 +14,9 @@
 
 namespace AnimTest
 {
-// Fresh arenas (records from the main arena) and an empty name dictionary.
+// Fresh arenas (records from the main arena) and an empty name dictionary; RestoreEngine puts back the
+// program-start loader mode for the tests that follow.
+inline void RestoreEngine() { SetLevelResourceFlag(true); }
 inline bool InitEngine()
 {
     if (!MorvaEngine::CreateMainArena(8u << 20))
