@@ -8,17 +8,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace
 {
-std::string MakeTempFolder()
+// A temporary folder removed at the end of the test.
+class CTempFolder
 {
-    char sTemplate[] = "/tmp/platform_fs_XXXXXX";
-    const char* p = mkdtemp(sTemplate);
-    return p ? std::string(p) : std::string();
-}
+public:
+    CTempFolder()
+    {
+        char sTemplate[] = "/tmp/platform_fs_XXXXXX";
+        const char* p = mkdtemp(sTemplate);
+        m_sPath = p ? p : "";
+    }
+    ~CTempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_sPath, ec);
+    }
+    const std::string& Path() const { return m_sPath; }
+
+private:
+    std::string m_sPath;
+};
 
 void Touch(const std::string& sPath, size_t nBytes = 0)
 {
@@ -32,7 +47,8 @@ void Touch(const std::string& sPath, size_t nBytes = 0)
 
 TEST(PlatformFileSystem, ResolvesNamesIgnoringCase)
 {
-    const std::string sRoot = MakeTempFolder();
+    CTempFolder folder;
+    const std::string& sRoot = folder.Path();
     ASSERT_TRUE(PlatformCreateFolder((sRoot + "/Data").c_str()));
     ASSERT_TRUE(PlatformCreateFolder((sRoot + "/Data/Meshes").c_str()));
     Touch(sRoot + "/Data/Meshes/Crate.XML");
@@ -67,7 +83,8 @@ TEST(PlatformFileSystem, ResolvesNamesIgnoringCase)
 
 TEST(PlatformFileSystem, ExactNameWinsOverCaseVariant)
 {
-    const std::string sRoot = MakeTempFolder();
+    CTempFolder folder;
+    const std::string& sRoot = folder.Path();
     Touch(sRoot + "/a.txt");
     Touch(sRoot + "/A.txt");
     char sOut[512];
@@ -77,7 +94,8 @@ TEST(PlatformFileSystem, ExactNameWinsOverCaseVariant)
 
 TEST(PlatformFileSystem, ListsFilesWithSizesAndFolders)
 {
-    const std::string sRoot = MakeTempFolder();
+    CTempFolder folder;
+    const std::string& sRoot = folder.Path();
     Touch(sRoot + "/one", 10);
     Touch(sRoot + "/two", 2000);
     ASSERT_TRUE(PlatformCreateFolder((sRoot + "/sub").c_str()));

@@ -132,7 +132,7 @@ TEST_F(AssertTest, CallStackNeverPassesTheCapacity)
 
 TEST(AssertDeathTest, AbortEndsTheProcess)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
             CAnsweringBox box(e_AnswerAbort);

@@ -472,7 +472,7 @@ TEST_F(FileTest, DecompressionStepsAcrossSmallInputs)
 
 TEST(FileDeathTest, ZorvOpenExitsWithCodeOneWhenAsked)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     CTestFolder folder;
     EXPECT_EXIT(
         {

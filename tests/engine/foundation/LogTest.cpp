@@ -308,11 +308,11 @@ TEST(LogDeathTest, KeptChannelsAreWrittenBySectionAtExit)
 
 TEST(LogDeathTest, UnopenableLogEndsWithCodeOne)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     CTestFolder folder;
+    std::filesystem::create_directory("Log.txt"); // a folder cannot be opened as the log
     EXPECT_EXIT(
         {
-            std::filesystem::create_directory("Log.txt"); // a folder cannot be opened as the log
             SetDatedLogging(false);
             SetMessageBoxesEnabled(false);
             OpenLog(&s_logFile);
