@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <vector>
 
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] State and the log mutex
@@ -178,9 +177,10 @@ int EngineMessageBox(uint32_t nType, const char* pFormat, va_list args)
 {
     if (!s_bEngineMessages)
         return 1;
-    std::vector<char> text(kEngineMessageBuffer);
-    std::vsnprintf(text.data(), text.size(), pFormat, args);
-    return ShowMessageBox(kCaption, text.data(), nType);
+    // On the caller's stack: boxes take no lock, so a shared buffer could be overwritten by another thread.
+    char sText[kEngineMessageBuffer];
+    std::vsnprintf(sText, sizeof(sText), pFormat, args);
+    return ShowMessageBox(kCaption, sText, nType);
 }
 
 int EngineErrorPrintf(const char* pFormat, ...)
