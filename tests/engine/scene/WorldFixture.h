@@ -7,7 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/scene/KelvarWorld.h"
 #include "engine/scene/WorldFile.h"
+#include "engine/scene/WorldQuery.h"
 
 class CWorldBuilder
 {
@@ -169,3 +171,65 @@ private:
     SWorldFileData m_data;
     std::vector<std::vector<SVec3>> m_aPolygonVertices;
 };
+
+// A world of nCells^3 box cells over [0, fSize]^3 with nPerCell small square polygons of random
+// orientation inside each cell (each polygon lies in exactly one cell). Deterministic for a seed.
+inline SWorldFileData RandomCellWorld(int nCells, int nPerCell, float fSize, uint32_t nSeed)
+{
+    uint32_t nState = nSeed ? nSeed : 1;
+    auto next = [&nState]() {
+        nState ^= nState << 13;
+        nState ^= nState >> 17;
+        nState ^= nState << 5;
+        return static_cast<float>(nState & 0xFFFFFF) / static_cast<float>(0x1000000);
+    };
+    CWorldBuilder builder({0, 0, 0}, {fSize, fSize, fSize}, nCells, nCells, nCells);
+    const float fCell = fSize / static_cast<float>(nCells);
+    const float fHalf = fCell * 0.15f;
+    for (int ix = 0; ix < nCells; ++ix)
+        for (int iy = 0; iy < nCells; ++iy)
+            for (int iz = 0; iz < nCells; ++iz)
+                for (int p = 0; p < nPerCell; ++p)
+                {
+                    const SVec3 base(static_cast<float>(ix) * fCell, static_cast<float>(iy) * fCell,
+                                     static_cast<float>(iz) * fCell);
+                    const float fMargin = fHalf * 1.5f;
+                    const SVec3 c = base + SVec3(fMargin + next() * (fCell - 2 * fMargin),
+                                                 fMargin + next() * (fCell - 2 * fMargin),
+                                                 fMargin + next() * (fCell - 2 * fMargin));
+                    SVec3 n(next() - 0.5f, next() - 0.5f, next() - 0.5f);
+                    if (LengthSq(n) < 1e-4f)
+                        n = SVec3(0, 1, 0);
+                    n = n * (1.0f / Length(n));
+                    const SVec3 other = std::fabs(n.x) < 0.9f ? SVec3(1, 0, 0) : SVec3(0, 1, 0);
+                    SVec3 u = Cross(n, other);
+                    u = u * (fHalf / Length(u));
+                    const SVec3 v = Cross(n, u);
+                    builder.AddPolygon({c - u - v, c + u - v, c + u + v, c - u + v});
+                }
+    return builder.Build();
+}
+
+// The segment query on polygons alone, by testing every polygon: the nearest polygon entered
+// from its front side, as a parameter along the segment (-1 when none).
+inline float BruteForceSegment(const CKelvarWorld& world, const SVec3& start, const SVec3& end, int32_t* pPolygon)
+{
+    const SVec3 d = end - start;
+    float fBest = -1.0f;
+    *pPolygon = -1;
+    for (int32_t i = 0; i < world.GetPolygonCount(); ++i)
+    {
+        const WorldPolygon& polygon = world.GetPolygon(i);
+        const float b = -polygon.Distance(start);
+        const float w = Dot(polygon.m_vNormal, d);
+        if (b > 0.0f || w > 0.0f || b <= w)
+            continue;
+        const float t = b / w;
+        if ((fBest < 0.0f || t < fBest) && RayCrossesPolygon(world, polygon, start, d))
+        {
+            fBest = t;
+            *pPolygon = i;
+        }
+    }
+    return fBest;
+}

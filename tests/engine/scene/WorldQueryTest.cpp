@@ -165,6 +165,35 @@ TEST_F(WorldQueryTest, RayCrossesPolygonWinding)
     EXPECT_FALSE(RayCrossesPolygon(m_world, floor, {50, 50, 50}, {0, 1, 0})); // against the winding
 }
 
+TEST_F(WorldQueryTest, SegmentAgreesWithTestingEveryPolygon)
+{
+    Load(RandomCellWorld(5, 6, 500.0f, 7));
+    uint32_t nState = 12345;
+    auto next = [&nState]() {
+        nState = nState * 1664525u + 1013904223u;
+        return static_cast<float>(nState >> 8) / static_cast<float>(1 << 24);
+    };
+    int nHits = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        const SVec3 start(next() * 500, next() * 500, next() * 500);
+        const SVec3 end(next() * 500, next() * 500, next() * 500);
+        int32_t nExpected = -1;
+        const float fExpected = BruteForceSegment(m_world, start, end, &nExpected);
+        m_world.QuerySegment(start, end);
+        if (nExpected < 0)
+        {
+            EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_None) << i;
+            continue;
+        }
+        ++nHits;
+        ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << i;
+        EXPECT_EQ(WorldQueryResult.m_nHitPolygon, nExpected) << i;
+        EXPECT_NEAR(WorldQueryResult.m_fHitDistance, fExpected, 1e-5) << i;
+    }
+    EXPECT_GT(nHits, 40);
+}
+
 // ---- instances ----
 
 TEST_F(WorldQueryTest, InstanceHooksGetTheirIdArguments)
