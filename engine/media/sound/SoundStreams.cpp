@@ -245,7 +245,8 @@ void CSoundManager::ResumeSlot(int nSlot, float fSeconds, int nCurve, bool bVoic
     p->m_bPausing = false;
     if (fSeconds > 0)
     {
-        p->m_bPausing = true;
+        // The music slot keeps a pause timer that only runs out; a voice slot never stays pausing.
+        p->m_bPausing = !bVoice;
         p->m_fPauseDuration = fSeconds;
         p->m_fPauseElapsed = 0;
         p->StartFade(fSeconds, e_FadeIn, nCurve);

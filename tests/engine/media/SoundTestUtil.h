@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,35 @@ inline bool WriteOgg(const std::string& sPath, float fSeconds, unsigned nRate = 
     return true;
 }
 
+// A folder of this test run, removed with everything in it when the process exits.
+class CTestRoot
+{
+public:
+    CTestRoot()
+        : m_Path(std::filesystem::temp_directory_path() / ("rookfield_media_" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(m_Path);
+    }
+    ~CTestRoot()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_Path, ec);
+    }
+    const std::filesystem::path& Path() const { return m_Path; }
+
+private:
+    std::filesystem::path m_Path;
+};
+
+inline const std::filesystem::path& TestRoot()
+{
+    static CTestRoot s_Root;
+    return s_Root.Path();
+}
+
 inline std::string TempDir(const char* pszName)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("rookfield_" + std::string(pszName));
+    const std::filesystem::path dir = TestRoot() / pszName;
     std::filesystem::create_directories(dir);
     return dir.string();
 }

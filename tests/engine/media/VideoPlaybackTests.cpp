@@ -1,5 +1,6 @@
 // Video playback: generated movies played with a fake clock into the video bitmap, the end of a movie,
 // looping, the sound track on the null audio output, and files that cannot be played.
+#include "SoundTestUtil.h"
 #include "VideoTestUtil.h"
 
 #include "engine/media/video/KelvarVideoLibav.h"
@@ -19,9 +20,7 @@ namespace
 {
 std::string TempPath(const char* pszName)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "rookfield_video";
-    std::filesystem::create_directories(dir);
-    return (dir / pszName).string();
+    return soundtest::TempDir("video") + "/" + pszName;
 }
 
 template <typename F>
