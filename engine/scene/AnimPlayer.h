@@ -61,6 +61,7 @@ struct PoseBlend
     float m_fStart;              // engine seconds; -10 when idle
     float m_fDuration;           // seconds; 0 when idle
     CAnimPlayerOwner* m_pOwner;
+    int32_t m_nNodeCount;        // transforms each pose holds
 
     void Init(CAnimPlayerOwner* pOwner);
     // Snapshot of the last pose; the following frames fade from it to the new pose over the duration.

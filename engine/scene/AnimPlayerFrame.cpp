@@ -43,6 +43,7 @@ void PoseBlend::Init(CAnimPlayerOwner* pOwner)
     m_fDuration = 0.0f;
     m_pLastPose = nullptr;
     m_pSnapshot = nullptr;
+    m_nNodeCount = 0;
     const int32_t nNodes = SkeletonNodes(pOwner);
     MorvaEngine::CMixedAllocator* pArena = GetAnimArena();
     if (nNodes <= 0 || nNodes > kAnimMaxNodes || !pArena)
@@ -58,12 +59,13 @@ void PoseBlend::Init(CAnimPlayerOwner* pOwner)
     }
     for (int32_t i = 0; i < nNodes; ++i)
         m_pLastPose[i] = m_pSnapshot[i] = kBoneIdentity;
+    m_nNodeCount = nNodes;
 }
 
 void PoseBlend::Start(float fDuration)
 {
     if (m_pLastPose && m_pSnapshot)
-        std::memcpy(m_pSnapshot, m_pLastPose, sizeof(BoneTransform) * size_t(SkeletonNodes(m_pOwner)));
+        std::memcpy(m_pSnapshot, m_pLastPose, sizeof(BoneTransform) * size_t(m_nNodeCount));
     m_fStart = GetAnimEngineTime();
     m_fDuration = fDuration;
 }
@@ -76,7 +78,9 @@ void PoseBlend::Cancel()
 
 void PoseBlend::Apply(BoneTransform* pPose, const uint8_t* pMask, float fNow)
 {
-    if (!m_pLastPose || !m_pSnapshot || !m_pOwner || !m_pOwner->m_pSkeleton)
+    // Poses sized for another skeleton than the owner's current one are left alone.
+    if (!m_pLastPose || !m_pSnapshot || !m_pOwner || !m_pOwner->m_pSkeleton ||
+        m_pOwner->m_pSkeleton->m_nNodeCount != m_nNodeCount)
         return;
     const SAnimSkeleton& skeleton = *m_pOwner->m_pSkeleton;
     const float fElapsed = fNow - m_fStart;

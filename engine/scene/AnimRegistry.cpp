@@ -7,10 +7,10 @@
 
 #include "engine/foundation/Crc32.h"
 #include "engine/foundation/MixedAllocator.h"
+#include "engine/foundation/Thread.h"
 #include "engine/scene/AnimLog_local.h"
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/AnimStore.h"
-#include "platform/KelvarThread.h"
 
 bool PathHash(const char* szPath, uint32_t& nHash)
 {

@@ -1,6 +1,7 @@
 // View and projection maths of the camera slots.
 #include "engine/scene/CameraMath.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -193,6 +194,25 @@ void BuildSlotView(const SCameraViewInput& in, int32_t nConvention, SlotView& ou
     }
     m[15] = 1.0f;
     BuildProjection(in, out.m_aProjection);
+}
+
+namespace
+{
+SlotView g_aSlotViews[kSlotViewCount];  // main thread
+int32_t g_nSlotViewFrame = INT32_MIN;    // frame number of the last rebuild
+}  // namespace
+
+SlotView* GetSlotViews() { return g_aSlotViews; }
+
+bool UpdateSlotViews(int32_t nFrame, const SCameraViewInput* const* ppInputs, int32_t nConvention)
+{
+    if (nFrame == g_nSlotViewFrame)
+        return false;
+    g_nSlotViewFrame = nFrame;
+    for (int32_t i = 0; i < kSlotViewCount; ++i)
+        if (ppInputs && ppInputs[i])
+            BuildSlotView(*ppInputs[i], nConvention, g_aSlotViews[i]);
+    return true;
 }
 
 void ProjectToViewport(const SlotView& view, int32_t nConvention, const float* pPoint3, float* pOut3)

@@ -49,6 +49,13 @@ inline constexpr float kVirtualScreenH = 480.0f;
 // Fills the view record of one slot for the convention.
 void BuildSlotView(const SCameraViewInput& in, int32_t nConvention, SlotView& out);
 
+inline constexpr int32_t kSlotViewCount = 4;
+// The four slot views (process-wide; written by the main thread before the frame hand-off).
+SlotView* GetSlotViews();
+// Rebuilds the views of the shown slots (ppInputs[i] null = viewport i not shown) at most once per frame
+// number; false when this frame's views were already built.
+bool UpdateSlotViews(int32_t nFrame, const SCameraViewInput* const* ppInputs, int32_t nConvention);
+
 // Convention 1 view: z = -forward, x = unit(up x z), y = z x x, translated by the position.
 void BuildViewMatrix(const float* pOrientation9, const float* pPosition3, float* pOut16);
 // Convention 1 projection (fov in degrees).

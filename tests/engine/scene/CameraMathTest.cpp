@@ -228,3 +228,17 @@ TEST(CameraMath, VectorHelpers)
     Cross(axis, v, r);
     EXPECT_FLOAT_EQ(r[2], -1.0f);
 }
+
+TEST(CameraMath, SlotViewsRebuildOncePerFrameForShownSlots)
+{
+    SCameraViewInput in = LookingAlongZ();
+    const SCameraViewInput* inputs[kSlotViewCount] = {nullptr, &in, nullptr, nullptr};
+    GetSlotViews()[0].m_fFov = -1.0f;
+    EXPECT_TRUE(UpdateSlotViews(7, inputs, 1));
+    EXPECT_NEAR(GetSlotViews()[1].m_fFov, 60.0f * 2.0f * 3.1416f / 360.0f, 1e-6f);
+    EXPECT_EQ(GetSlotViews()[0].m_fFov, -1.0f);  // not shown: untouched
+    in.m_fFov = 90.0f;
+    EXPECT_FALSE(UpdateSlotViews(7, inputs, 1));  // same frame: kept
+    EXPECT_TRUE(UpdateSlotViews(8, inputs, 1));
+    EXPECT_NEAR(GetSlotViews()[1].m_fFov, 90.0f * 2.0f * 3.1416f / 360.0f, 1e-6f);
+}
