@@ -10,6 +10,7 @@
 
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
+#include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/SceneLog_local.h"
 
 namespace
@@ -58,8 +59,22 @@ int32_t HighestUsed()
 // [SECTION] table
 // ---------------------------------------------------------------------------------------------
 
+namespace
+{
+// The table follows the level-resource switch: its mode, and its level start when switched on.
+void OnLevelResourceMode(bool bOn)
+{
+    SetCpuMeshLevelMode(bOn);
+    if (bOn)
+        RecordCpuMeshLevelStart();
+}
+} // namespace
+
 bool InitCpuMeshTable(int32_t nCapacity, int32_t /*nSecondSize: the hashed second table is not kept*/)
 {
+    static bool s_bListening = false;
+    if (!s_bListening)
+        s_bListening = RegisterLevelResourceModeListener(OnLevelResourceMode);
     if (nCapacity < 0)
         nCapacity = 0;
     if (g_cpuMeshes.m_bCreated)

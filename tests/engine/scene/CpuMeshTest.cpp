@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/foundation/MixedAllocator.h"
+#include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/CpuMesh.h"
 
 namespace
@@ -224,4 +225,20 @@ TEST_F(CpuMeshTest, NodeLimitAndOversizedNodes)
     const std::string sLong(400, 'x');
     ASSERT_EQ(CpuMeshAddNode(h2, sLong.c_str(), Record(1, 1, 1, 1)), 0);
     EXPECT_EQ(std::strlen(CpuMeshGetNodeName(h2, 0)), kCpuMeshNodeNameMax);
+}
+
+TEST_F(CpuMeshTest, FollowsLevelResourceSwitch)
+{
+    const bool bWas = IsLevelResourceMode();
+    CpuMeshGet(CpuMeshAllocHandle()); // slot 0 before the level
+    SetLevelResourceMode(true);
+    EXPECT_TRUE(IsCpuMeshLevelMode());
+    const CpuMeshHandle h = CpuMeshAllocHandle();
+    CpuMeshGet(h);
+    ReleaseLevelCpuMeshes();
+    EXPECT_EQ(CpuMeshGetUsedCount(), 1);
+    SetLevelResourceMode(false);
+    EXPECT_FALSE(IsCpuMeshLevelMode());
+    SetLevelResourceMode(bWas);
+    SetCpuMeshLevelMode(false);
 }
