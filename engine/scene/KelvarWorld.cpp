@@ -115,6 +115,12 @@ CKelvarInstance** CKelvarWorld::AddInstance(CKelvarInstance* pInstance)
         SceneLog("CKelvarWorld::AddInstance: no instance\n");
         return m_apInstances.data();
     }
+    while (m_nInstanceCount < m_nInstanceCapacity && m_apInstances[static_cast<size_t>(m_nInstanceCount)])
+    {
+        SceneLog("CKelvarWorld::AddInstance: slot %d already holds a placed instance, passed over\n",
+                 m_nInstanceCount);
+        ++m_nInstanceCount;
+    }
     if (m_nInstanceCount >= m_nInstanceCapacity)
     {
         const int64_t nGrown = m_nInstanceCapacity ? int64_t(m_nInstanceCapacity) * 2 : INSTANCE_TABLE_FIRST_GROWTH;
@@ -132,6 +138,20 @@ CKelvarInstance** CKelvarWorld::AddInstance(CKelvarInstance* pInstance)
     m_apInstances[static_cast<size_t>(m_nInstanceCount)] = pInstance;
     ++m_nInstanceCount;
     return m_apInstances.data();
+}
+
+bool CKelvarWorld::PlaceInstance(int32_t nId, CKelvarInstance* pInstance)
+{
+    const uint32_t nSlot = static_cast<uint32_t>(nId) & INSTANCE_SLOT_MASK;
+    if (!pInstance || nId < 0 || nSlot >= static_cast<uint32_t>(m_nInstanceCapacity) || m_apInstances[nSlot])
+    {
+        SceneLog("CKelvarWorld::PlaceInstance: id 0x%x refused (%d slots)\n", static_cast<unsigned>(nId),
+                 m_nInstanceCapacity);
+        return false;
+    }
+    pInstance->m_nId = nId;
+    m_apInstances[nSlot] = pInstance;
+    return true;
 }
 
 CKelvarInstance* CKelvarWorld::GetInstance(int32_t nId) const

@@ -29,8 +29,12 @@ public:
     // ---- instance table ----
     // Allocates the table once (count = capacity); callers set the count back to 0 at once.
     void InitInstanceTable(int32_t nCapacity);
-    // Stores the instance at the next slot (doubling the table when full) and writes its id.
+    // Stores the instance at the next slot (doubling the table when full) and writes its id. Slots
+    // that placed instances already hold are passed over (logged), never overwritten.
     CKelvarInstance** AddInstance(CKelvarInstance* pInstance);
+    // Puts an instance at the slot of an id given by a file (the id is stored as given). False, with
+    // a log line, for a negative id, a slot outside the table or a slot already taken.
+    bool PlaceInstance(int32_t nId, CKelvarInstance* pInstance);
     // Instance at the slot of the id; null for a negative id, a slot outside the table or a free slot.
     CKelvarInstance* GetInstance(int32_t nId) const;
     int32_t GetInstanceCount() const { return m_nInstanceCount; }

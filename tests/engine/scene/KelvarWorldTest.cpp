@@ -68,6 +68,29 @@ TEST(KelvarWorldInstances, LookupOutsideTableGivesNull)
     EXPECT_EQ(world.GetInstance(0xFFFFFF), nullptr);
 }
 
+TEST(KelvarWorldInstances, PlacedInstancesAreNeverOverwritten)
+{
+    CKelvarWorld world(nullptr);
+    world.InitInstanceTable(4);
+    world.SetInstanceCount(0);
+    auto* pPlaced = new CRecordingInstance();
+    EXPECT_TRUE(world.PlaceInstance(0x01000001, pPlaced));
+    EXPECT_EQ(pPlaced->m_nId, 0x01000001); // stored as given
+    EXPECT_EQ(world.GetInstance(1), pPlaced);
+    CRecordingInstance refused;
+    EXPECT_FALSE(world.PlaceInstance(1, &refused));
+    EXPECT_FALSE(world.PlaceInstance(4, &refused));
+    EXPECT_FALSE(world.PlaceInstance(-1, &refused));
+
+    auto* pFirst = new CRecordingInstance();
+    auto* pSecond = new CRecordingInstance();
+    world.AddInstance(pFirst);
+    world.AddInstance(pSecond); // slot 1 is taken: goes to 2
+    EXPECT_EQ(pFirst->m_nId, 0);
+    EXPECT_EQ(pSecond->m_nId, 2);
+    EXPECT_EQ(world.GetInstance(1), pPlaced);
+}
+
 TEST(KelvarWorldInstances, AddWithoutTableStartsOne)
 {
     CKelvarWorld world(nullptr);
