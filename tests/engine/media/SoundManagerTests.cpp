@@ -500,3 +500,86 @@ TEST_F(SoundManagerTest, ListenerOrientationFacesTheThirdRow)
     EXPECT_FLOAT_EQ(d[2], 0.0f);
     EXPECT_FLOAT_EQ(m_pManager->GetListener(0)->m_mInverse[2], 1.0f); // transpose of a rotation
 }
+
+namespace
+{
+float g_vInstancePosition[3] = {120, 0, -40};
+int g_nInstanceToken = 0;
+
+bool LocateInstance(uint32_t nId, float vPosition[3], void** ppInstance)
+{
+    if (nId != 77)
+        return false;
+    for (int k = 0; k < 3; ++k)
+        vPosition[k] = g_vInstancePosition[k];
+    *ppInstance = &g_nInstanceToken;
+    return true;
+}
+} // namespace
+
+TEST_F(SoundManagerTest, TridiEventPlacesTheSoundOnItsInstance)
+{
+    m_pManager->SetInstanceLocator(LocateInstance);
+    SoundInstance* s = m_pManager->AllocSound();
+    AttachSound(s, m_pController.get());
+    const uint64_t h = m_pManager->GetHandle(s);
+    m_pManager->OnWorldEvent(1717, h, 5, 0); // no such instance: nothing changes
+    EXPECT_FALSE(s->IsPositioned());
+    m_pManager->OnWorldEvent(1717, h, 77, 0);
+    EXPECT_TRUE(s->IsPositioned());
+    EXPECT_EQ(s->m_nListenerMask, 255u);
+    EXPECT_FLOAT_EQ(s->m_vPosition[2], -40.0f);
+    ASSERT_NE(m_pController->GetSlot(s), nullptr);
+    EXPECT_EQ(m_pController->GetSlot(s)->m_pInstance, &g_nInstanceToken);
+}
+
+TEST_F(SoundManagerTest, DefaultControllerKeysFollowDistance)
+{
+    LoadBank(0, {1.0f});
+    m_pManager->GetListener(0)->m_bPresentNext = true;
+    Frames(1);
+    struct SCase
+    {
+        float m_fDistance;
+        float m_fKey;
+    };
+    for (const SCase& c : {SCase{1000, 1e6f}, SCase{40000, 1e9f}})
+    {
+        SoundInstance* s = m_pManager->AllocSound();
+        const float pos[3] = {c.m_fDistance, 0, 0};
+        SoundSetPosition(s, pos);
+        SoundSetKey(s, 0, 1.0f);
+        AttachSound(s, m_pController.get());
+        ASSERT_TRUE(m_pController->SubmitSound(s, nullptr, -1));
+        ValidateSound(s, Resource(0, 0));
+        m_pManager->StartSound(s);
+        m_pManager->UpdateSound(s);
+        EXPECT_FLOAT_EQ(s->m_Listeners[0].m_fKey, c.m_fKey) << c.m_fDistance;
+    }
+}
+
+TEST_F(SoundManagerTest, DeactivatedSoundFadesOutAndKeepsItsRecord)
+{
+    LoadBank(0, {1.0f});
+    SoundInstance* s = StartPlain(Resource(0, 0), 0, true);
+    Frames(1);
+    ASSERT_NE(s->m_pVoices[0], nullptr);
+    DeactivateSound(s);
+    EXPECT_EQ(s->m_pVoices[0]->m_nState, 6);
+    Frames(3);
+    EXPECT_EQ(s->m_pVoices[0], nullptr);
+    EXPECT_FALSE(s->m_bActive);
+    EXPECT_FALSE(s->m_bFree);
+    ActivateSound(s);
+    Frames(2);
+    EXPECT_NE(s->m_pVoices[0], nullptr);
+
+    // A record without a controller slot is switched off by the controller.
+    SoundInstance* orphan = m_pManager->AllocSound();
+    AttachSound(orphan, m_pController.get());
+    ValidateSound(orphan, Resource(0, 0));
+    m_pManager->StartSound(orphan);
+    Frames(2);
+    EXPECT_FALSE(orphan->m_bActive);
+    EXPECT_EQ(orphan->m_pVoices[0], nullptr);
+}
