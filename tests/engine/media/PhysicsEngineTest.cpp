@@ -9,6 +9,8 @@
 #include "engine/media/physics/PhysicsCommandBuffer.h"
 #include "engine/media/physics/PhysicsEngineImpl.h"
 #include "engine/media/physics/PhysicsMeshDataImpl.h"
+#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/WorldFile.h"
 #include "PhysicsTestUtil.h"
 
 using namespace physics_test;
@@ -235,4 +237,40 @@ TEST(PhysicsEngine, CreateJointWeldsTwoObjectsAndRefusesBadBodies)
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(ra[i], rb[i], 0.02f) << i;
     engine->RemoveConstraint(pJoint);
+}
+
+TEST(PhysicsEngine, StaticLevelFromTheWorldsPolygons)
+{
+    // One quad floor polygon at y = 0, two triangles once fanned.
+    SWorldFileData data;
+    SWorldFilePolygon quad;
+    quad.m_vNormal = SVec3(0, 1, 0);
+    quad.m_aVertices = {0, 1, 2, 3};
+    data.m_aPolygons.push_back(quad);
+    data.m_aZoneEnds = {1};
+    for (const SVec3& v : {SVec3(-500, 0, -500), SVec3(-500, 0, 500), SVec3(500, 0, 500), SVec3(500, 0, -500)})
+    {
+        SWorldFileVertex vertex;
+        vertex.m_vPosition = v;
+        data.m_aVertices.push_back(vertex);
+    }
+    SWorldFileCell cell;
+    cell.m_aPolygons = {0};
+    const float afBox[6] = {-1e6f, 1e6f, -1e6f, 1e6f, -1e6f, 1e6f};
+    std::copy(afBox, afBox + 6, cell.m_afBox);
+    data.m_aCells.push_back(cell);
+    data.m_aSectors.push_back(cell);
+    data.m_aTree.push_back(WorldNode{0, 0, 0.0f, -1, -1});
+
+    CKelvarWorld world(nullptr);
+    ASSERT_TRUE(world.LoadFromData(data, "floor"));
+    ASSERT_EQ(g_pKelvarWorld, &world);
+    EnginePtr engine(CPhysicsEngine::Create());
+    engine->BuildStaticLevel();
+    ASSERT_TRUE(Impl(engine)->HasStaticLevel());
+    EXPECT_EQ(Impl(engine)->GetLevelBody()->getBroadphaseHandle()->m_collisionFilterGroup,
+              btBroadphaseProxy::StaticFilter);
+    const float onFloor[3] = {400, 3, 400}, offFloor[3] = {600, 3, 0};
+    EXPECT_TRUE(engine->SphereContactTest(onFloor, 5.0f));
+    EXPECT_FALSE(engine->SphereContactTest(offFloor, 5.0f));
 }
