@@ -39,8 +39,20 @@ bool LookupCallStackSymbol(void* pAddress, SCallStackSymbol* pOut)
     pOut->nLine = 0;
 
     Dl_info info;
-    if (!pAddress || dladdr(pAddress, &info) == 0 || !info.dli_sname)
+    if (!pAddress || dladdr(pAddress, &info) == 0)
         return false;
+    if (!info.dli_sname)
+    {
+        // A function without an exported name: module and offset, for addr2line.
+        if (info.dli_fname && info.dli_fname[0])
+        {
+            const char* pSlash = std::strrchr(info.dli_fname, '/');
+            const uintptr_t nOffset = reinterpret_cast<uintptr_t>(pAddress) - reinterpret_cast<uintptr_t>(info.dli_fbase);
+            std::snprintf(pOut->sName, sizeof(pOut->sName), "%s+0x%lx", pSlash ? pSlash + 1 : info.dli_fname,
+                          static_cast<unsigned long>(nOffset));
+        }
+        return false;
+    }
 
     int nStatus = -1;
     char* pDemangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &nStatus);

@@ -9,7 +9,7 @@ int CaptureCallStack(void** pFrames, int nMax);
 
 struct SCallStackSymbol
 {
-    char sName[256];        // demangled function name, or "???" when unknown
+    char sName[256];        // demangled function name; "module+0xoffset" or "???" when unknown
     uintptr_t nStart;       // start address of the function, 0 when unknown
     int nLine;              // source line, 0 when unknown
 };

@@ -22,10 +22,21 @@ constexpr size_t kAssertText = 4096;
 std::atomic<bool> s_bAssertsDisabled{false};
 std::atomic<AssertCallback> s_pCallback{nullptr};
 
-// The ignore list, under s_ignoreLock (asserts may come from any thread).
+// The ignore list, under s_ignoreLock (asserts may come from any thread). A location is the source file
+// and line of the assert: return addresses move with inlining and tail calls, source locations do not.
+struct SAssertLocation
+{
+    const char* m_pFile;   // the text of __FILE__ (string literals live for the whole run)
+    int m_nLine;
+};
 std::mutex s_ignoreLock;
-const void* s_apIgnored[kMaxIgnored];
+SAssertLocation s_aIgnored[kMaxIgnored];
 int s_nIgnored = 0;
+
+bool SameLocation(const SAssertLocation& a, const char* pFile, int nLine)
+{
+    return a.m_nLine == nLine && (a.m_pFile == pFile || (a.m_pFile && pFile && std::strcmp(a.m_pFile, pFile) == 0));
+}
 
 int ShowBox(const char* pFormat, ...)
 {
@@ -36,8 +47,7 @@ int ShowBox(const char* pFormat, ...)
     return nAnswer;
 }
 
-// Appends the frames captured after the asserting location pSite (or all of them when pSite is null or not
-// among them), outermost numbered 0.
+// Appends the captured frames from nFirst on, outermost numbered 0.
 void AppendFrames(char* pText, size_t nCapacity, void* const* pFrames, int nFrames, int nFirst)
 {
     size_t nLength = std::strlen(pText);
@@ -62,32 +72,25 @@ void AppendFrames(char* pText, size_t nCapacity, void* const* pFrames, int nFram
     }
 }
 
-int FindFrame(void* const* pFrames, int nFrames, const void* pSite)
+// A capture made here starts with this function (frame 0) and AssertCheck or AssertFailed (frame 1); the
+// asserting code follows.
+__attribute__((noinline)) void Fail(const char* pFile, int nLine, const char* pExpression)
 {
-    for (int i = 0; i < nFrames; ++i)
-        if (pFrames[i] == pSite)
-            return i;
-    return -1;
-}
-
-__attribute__((noinline)) void Fail(const char* pFile, int nLine, const char* pExpression, const void* pSite)
-{
-    if (IsAssertIgnored(pSite))
+    if (IsAssertIgnored(pFile, nLine))
         return;
     char sText[kAssertText];
     std::snprintf(sText, sizeof(sText), "Assert from: %s (%d) \n \n Expression : %s\n", pFile ? pFile : "?", nLine,
                   pExpression ? pExpression : "?");
     void* apFrames[kMaxFrames];
     const int nFrames = CaptureCallStack(apFrames, kMaxFrames);
-    const int nSite = FindFrame(apFrames, nFrames, pSite);
-    AppendFrames(sText, sizeof(sText), apFrames, nFrames, nSite < 0 ? 0 : nSite);
+    AppendFrames(sText, sizeof(sText), apFrames, nFrames, nFrames > 2 ? 2 : 0);
 
     const int nAnswer = ShowBox("%s", sText);
     if (nAnswer == e_AnswerIgnore)
     {
         std::lock_guard<std::mutex> guard(s_ignoreLock);
         if (s_nIgnored < kMaxIgnored)
-            s_apIgnored[s_nIgnored++] = pSite;
+            s_aIgnored[s_nIgnored++] = SAssertLocation{pFile, nLine};
         else
             DebugPrintf("Assert ignore list is full: %s (%d) will show again", pFile ? pFile : "?", nLine);
     }
@@ -113,16 +116,19 @@ AssertCallback GetAssertCallback()
 
 void SetAssertCallback(AssertCallback pCallback) { s_pCallback = pCallback; }
 
+// The empty statements after the calls keep these frames (no tail calls), so Fail can skip exactly one.
 __attribute__((noinline)) void AssertCheck(bool bCondition, const char* pFile, int nLine, const char* pExpression)
 {
     if (bCondition || s_bAssertsDisabled)
         return;
-    Fail(pFile, nLine, pExpression, __builtin_return_address(0));
+    Fail(pFile, nLine, pExpression);
+    __asm__ __volatile__("");
 }
 
 __attribute__((noinline)) void AssertFailed(const char* pFile, int nLine, const char* pExpression)
 {
-    Fail(pFile, nLine, pExpression, __builtin_return_address(0));
+    Fail(pFile, nLine, pExpression);
+    __asm__ __volatile__("");
 }
 
 __attribute__((noinline)) void AppendCallStack(char* pText, size_t nCapacity)
@@ -131,15 +137,15 @@ __attribute__((noinline)) void AppendCallStack(char* pText, size_t nCapacity)
         return;
     void* apFrames[kMaxFrames];
     const int nFrames = CaptureCallStack(apFrames, kMaxFrames);
-    // Frame 0 is the return into this function's caller; list from there.
-    AppendFrames(pText, nCapacity, apFrames, nFrames, 0);
+    // Frame 0 is this function; the list starts with its caller.
+    AppendFrames(pText, nCapacity, apFrames, nFrames, nFrames > 1 ? 1 : 0);
 }
 
-bool IsAssertIgnored(const void* pSite)
+bool IsAssertIgnored(const char* pFile, int nLine)
 {
     std::lock_guard<std::mutex> guard(s_ignoreLock);
     for (int i = 0; i < s_nIgnored; ++i)
-        if (s_apIgnored[i] == pSite)
+        if (SameLocation(s_aIgnored[i], pFile, nLine))
             return true;
     return false;
 }

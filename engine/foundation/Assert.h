@@ -19,10 +19,16 @@ void AssertFailed(const char* pFile, int nLine, const char* pExpression);
 // Appends "\n" and the symbolised call stack of the caller, one line "\t %i: %s - (l.%i)\n" per frame with
 // the outermost frame numbered 0, never beyond the capacity.
 void AppendCallStack(char* pText, size_t nCapacity);
-// True when the asserting location (a return address inside the function that asserted) was ignored.
-bool IsAssertIgnored(const void* pSite);
+// True when the assert at this source location was ignored.
+bool IsAssertIgnored(const char* pFile, int nLine);
 // Forgets every ignored location.
 void ClearIgnoredAsserts();
 int GetIgnoredAssertCount();
 
-#define KELVAR_ASSERT(cond) AssertCheck(static_cast<bool>(cond), __FILE__, __LINE__, #cond)
+// The empty statement after the call keeps the asserting function's own frame in the call stack.
+#define KELVAR_ASSERT(cond)                                                                                    \
+    do                                                                                                         \
+    {                                                                                                          \
+        AssertCheck(static_cast<bool>(cond), __FILE__, __LINE__, #cond);                                       \
+        __asm__ __volatile__("");                                                                              \
+    } while (0)

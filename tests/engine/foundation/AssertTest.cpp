@@ -75,9 +75,16 @@ TEST_F(AssertTest, IgnoreHidesTheSameAssertAfterwards)
     EXPECT_EQ(uint32_t(e_MessageBoxAbortRetryIgnore | e_MessageBoxIconError), box.m_nType);
     EXPECT_EQ(0u, box.m_sText.find("Assert from: "));
     EXPECT_NE(std::string::npos, box.m_sText.find(") \n \n Expression : nValue > 10\n"));
-    // The stack lists the asserting function.
-    EXPECT_NE(std::string::npos, box.m_sText.find("AssertTestFailingFunction(int)")) << box.m_sText;
-    EXPECT_NE(std::string::npos, box.m_sText.find("\t 0: "));
+    // The stack starts at the asserting function (named when the build exports it), not in the assert
+    // machinery, and goes on to the test that called it.
+    const size_t nFirst = box.m_sText.find("\t ");
+    ASSERT_NE(std::string::npos, nFirst);
+    const std::string sFirstFrame = box.m_sText.substr(nFirst, box.m_sText.find('\n', nFirst) - nFirst);
+    EXPECT_TRUE(sFirstFrame.find("AssertTestFailingFunction(int)") != std::string::npos ||
+                sFirstFrame.find("test_foundation+0x") != std::string::npos)
+        << box.m_sText;
+    EXPECT_NE(std::string::npos, box.m_sText.find("AssertTest_IgnoreHidesTheSameAssertAfterwards_Test::TestBody()"));
+    EXPECT_EQ(std::string::npos, box.m_sText.find("AssertCheck"));
     // Another place still shows.
     KELVAR_ASSERT(1 == 2);
     EXPECT_EQ(2, box.m_nShown);
