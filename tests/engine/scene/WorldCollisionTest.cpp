@@ -169,6 +169,41 @@ TEST_F(WorldCollisionTest, MobileHitListHoldsSixteen)
     FreeMobileInstances();
 }
 
+TEST_F(WorldCollisionTest, SphereGatherFollowsSplitFaces)
+{
+    // 2 x 1 x 2 cells; cell 0's x-max face is split by a local tree between cells 2 and 3
+    CWorldBuilder builder({0, 0, 0}, {200, 100, 200}, 2, 1, 2);
+    builder.AddFloor(10, 0, 200, 0, 200);
+    SWorldFileData data = builder.Build();
+    data.m_aCells[0].m_aLocalTree = {WorldNode{2, -1, -50.0f, -1 - 2, -1 - 3}};
+    data.m_aCells[0].m_anFaceLinks[e_Face_XMax] = 0;
+    Load(data);
+    m_world.GatherCellsSphere({95, 50, 50}, 10, -1);
+    ASSERT_EQ(GetVisitedCellCount(), 2);
+    EXPECT_EQ(GetVisitedCell(0), 0);
+    EXPECT_EQ(GetVisitedCell(1), 2);
+    m_world.GatherCellsSphere({100, 50, 100}, 30, -1); // reaches every cell
+    EXPECT_EQ(GetVisitedCellCount(), 4);
+}
+
+TEST_F(WorldCollisionTest, TraceSegmentCellsHitsEitherSide)
+{
+    CWorldBuilder builder({0, 0, 0}, {300, 100, 100}, 3, 1, 1);
+    const int nWall = builder.AddWallFacingMinusX(150, 0, 100, 0, 100);
+    Load(builder.Build());
+    m_world.TraceSegmentCells({50, 50, 50}, {250, 50, 50});
+    EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon);
+    EXPECT_EQ(WorldQueryResult.m_nHitPolygon, nWall);
+    EXPECT_NEAR(WorldQueryResult.m_fHitDistance, 0.5f, 1e-6);
+    m_world.TraceSegmentCells({250, 50, 50}, {50, 50, 50}); // from behind
+    EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon);
+    EXPECT_EQ(WorldQueryResult.m_nHitCell, 1);
+    m_world.TraceSegmentCells({250, 50, 50}, {160, 50, 50});
+    EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_None);
+    m_world.TraceSegmentCells({250, 50, 50}, {250, 50, 50});
+    EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Incomplete);
+}
+
 // ---- upright bodies ----
 
 TEST_F(WorldCollisionTest, UprightOverFloorCrossingAxisInLowerSlab)
