@@ -662,6 +662,15 @@ int32_t CollideOrientedBox(CKelvarWorld& world, const SVec3& centre, const float
 {
     SWorldQueryResult& r = WorldQueryResult;
     r.m_nHitState = e_WorldHit_None;
+    for (int a = 0; a < 3; ++a)
+    {
+        if (!std::isfinite(centre[a]) || !std::isfinite(halfExtents[a]) || halfExtents[a] < 0.0f)
+        {
+            SceneLog("CollideOrientedBox: box refused (centre %g %g %g, half extents %g %g %g)\n", centre.x, centre.y,
+                     centre.z, halfExtents.x, halfExtents.y, halfExtents.z);
+            return r.m_nHitState;
+        }
+    }
     const SVec3 axes[3] = {SVec3(pRotation9[0], pRotation9[1], pRotation9[2]),
                            SVec3(pRotation9[3], pRotation9[4], pRotation9[5]),
                            SVec3(pRotation9[6], pRotation9[7], pRotation9[8])};

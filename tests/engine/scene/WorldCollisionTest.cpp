@@ -282,6 +282,8 @@ TEST_F(WorldCollisionTest, OrientedBoxDegenerateSizes)
     Load(builder.Build());
     EXPECT_EQ(CollideOrientedBox(m_world, {100, 100, 100}, IDENTITY_ROTATION, {0, 0, 0}), e_WorldHit_None);
     EXPECT_EQ(CollideOrientedBox(m_world, {100, 100, 100}, IDENTITY_ROTATION, {20, 0, 20}), e_WorldHit_None);
+    EXPECT_EQ(CollideOrientedBox(m_world, {100, 100, 100}, IDENTITY_ROTATION, {NAN, 20, 20}), e_WorldHit_None);
+    EXPECT_EQ(CollideOrientedBox(m_world, {100, 100, 100}, IDENTITY_ROTATION, {-5, 20, 20}), e_WorldHit_None);
     // a thin, huge box: too many spheres to fill, refused after its edges
     EXPECT_EQ(CollideOrientedBox(m_world, {100, 100, 100}, IDENTITY_ROTATION, {1, 90, 90}), e_WorldHit_None);
 }
