@@ -4,6 +4,7 @@
 #include "engine/foundation/File.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/foundation/PerfTime.h"
+#include "platform/KelvarThread.h"
 
 #include <atomic>
 #include <cstdio>
@@ -46,7 +47,10 @@ namespace
 constexpr uint64_t kStoreSize = 4 * 1024 * 1024;
 constexpr int kStoreLineBuffer = 1024;
 
-// The store has no lock: its callers add lines from one thread at a time (start-up, asset loading).
+// The store, its channels and their pending lines belong to the store lock: asset loads on the job workers
+// may add lines while the main thread does. The lock is made with the first channel, during static
+// initialisation, and lives until the process ends.
+CKelvarMutex* s_pStoreLock = nullptr;
 CMixedAllocator* s_pStore = nullptr;
 SLog* s_pChannels = nullptr;
 std::atomic<uint32_t> s_nFrameNumber{0};
@@ -135,6 +139,9 @@ uint32_t GetLogFrameNumber() { return s_nFrameNumber; }
 
 int CreateLogChannel(const char* pFileName, int nMode)
 {
+    if (!s_pStoreLock)
+        s_pStoreLock = CKelvarMutex::Create();
+    CKelvarMutexLock guard(s_pStoreLock);
     if (!s_pStore)
         s_pStore = new CMixedAllocator(kStoreSize, 1);
 
@@ -174,6 +181,7 @@ int CreateSectionedLogChannel(const char* pFileName)
 
 void LogChannelAdd(int nChannel, int nSection, const char* pText, bool bFramePrefix, bool bTimePrefix)
 {
+    CKelvarMutexLock guard(s_pStoreLock);
     SLog* pLog = FindChannel(nChannel);
     if (!pLog || !pText)
         return;
@@ -230,12 +238,14 @@ void LogChannelAddf(int nChannel, int nSection, bool bFramePrefix, bool bTimePre
 
 void LogChannelFlush(int nChannel)
 {
+    CKelvarMutexLock guard(s_pStoreLock);
     if (SLog* pLog = FindChannel(nChannel))
         pLog->Flush();
 }
 
 void DestroyLogStore()
 {
+    CKelvarMutexLock guard(s_pStoreLock);
     if (!s_pStore)
         return;
     for (SLog* pLog = s_pChannels; pLog; pLog = pLog->m_pNext)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstring>
 
 namespace fs = std::filesystem;
@@ -283,6 +285,27 @@ TEST_F(LogTest, ImmediateChannelWritesEachLineAtOnceVerbatim)
     // Unknown channels are ignored.
     LogChannelAdd(9999, 0, "nowhere", false, false);
     LogChannelAdd(-1, 0, "nowhere", false, false);
+}
+
+TEST_F(LogTest, ChannelsTakeLinesFromSeveralThreads)
+{
+    CTestFolder folder;
+    const int nChannel = CreateLogChannel("threads.log", 1);
+    ASSERT_GE(nChannel, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([nChannel, t] {
+            for (int i = 0; i < 200; ++i)
+                LogChannelAddf(nChannel, t, false, false, "t%d %d\n", t, i);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    LogChannelFlush(nChannel);
+    const std::string sLog = ReadText("threads.log");
+    EXPECT_EQ(800, std::count(sLog.begin(), sLog.end(), '\n'));
+    // Sections in order, each thread's lines in their order.
+    EXPECT_EQ(0u, sLog.find("t0 0\nt0 1\n"));
+    EXPECT_LT(sLog.find("t2 199\n"), sLog.find("t3 0\n"));
 }
 
 TEST(LogDeathTest, KeptChannelsAreWrittenBySectionAtExit)
