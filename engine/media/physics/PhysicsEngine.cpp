@@ -143,6 +143,7 @@ CPhysicsEngineImpl::~CPhysicsEngineImpl()
     {
         SObjectNode* pNode = m_pObjects;
         m_pObjects = pNode->m_pNext;
+        ReleaseWelds(pNode->m_pObject);
         delete pNode->m_pObject;
         delete pNode;
     }
@@ -353,7 +354,36 @@ void CPhysicsEngineImpl::DestroyMeshData(CPhysicsMeshData* pObject)
         return;
     }
     Unlink(pObject);
+    DeleteObject(pObject);
+}
+
+void CPhysicsEngineImpl::DeleteObject(CPhysicsMeshData* pObject)
+{
+    ReleaseWelds(pObject);
     delete pObject;
+}
+
+void CPhysicsEngineImpl::ReleaseWelds(CPhysicsMeshData* pObject)
+{
+    auto* pImpl = dynamic_cast<CPhysicsMeshDataImpl*>(pObject);
+    if (!pImpl)
+        return;
+    for (size_t i = 0; i < m_apWelds.size();)
+    {
+        btTypedConstraint* pWeld = m_apWelds[i];
+        const auto* pA = static_cast<const SPhysicsBody*>(pWeld->getRigidBodyA().getUserPointer());
+        const auto* pB = static_cast<const SPhysicsBody*>(pWeld->getRigidBodyB().getUserPointer());
+        if ((pA && pA->m_pOwner == pObject) || (pB && pB->m_pOwner == pObject))
+        {
+            m_pWorld->removeConstraint(pWeld);
+            m_apLoneWelds.push_back(pWeld);
+            m_apWelds.erase(m_apWelds.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        else
+        {
+            ++i;
+        }
+    }
 }
 
 btTypedConstraint* CPhysicsEngineImpl::CreateJoint(CPhysicsMeshData* pA, int nA, CPhysicsMeshData* pB, int nB,
@@ -385,6 +415,7 @@ btTypedConstraint* CPhysicsEngineImpl::CreateJoint(CPhysicsMeshData* pA, int nA,
         pJoint->setParam(BT_CONSTRAINT_STOP_ERP, 0.9f, nAxis);
     pJoint->setDbgDrawSize(50.0f);
     m_pWorld->addConstraint(pJoint, true);
+    m_apWelds.push_back(pJoint);
     pBodyA->m_bJoined = true;
     pBodyB->m_bJoined = true;
     pImplA->UpdateBodies();
@@ -397,6 +428,17 @@ void CPhysicsEngineImpl::RemoveConstraint(btTypedConstraint* pConstraint)
 {
     if (!pConstraint)
         return;
+    auto lone = std::find(m_apLoneWelds.begin(), m_apLoneWelds.end(), pConstraint);
+    if (lone != m_apLoneWelds.end())
+    {
+        // Its object is gone, and with it one of the bodies: only the constraint is left to delete.
+        m_apLoneWelds.erase(lone);
+        delete pConstraint;
+        return;
+    }
+    auto weld = std::find(m_apWelds.begin(), m_apWelds.end(), pConstraint);
+    if (weld != m_apWelds.end())
+        m_apWelds.erase(weld);
     m_pWorld->removeConstraint(pConstraint);
     delete pConstraint;
 }

@@ -89,6 +89,10 @@ private:
     void Link(CPhysicsMeshDataImpl* pObject);
     // Unlinks pObject; false when it was not in the list.
     bool Unlink(CPhysicsMeshData* pObject);
+    // Takes the welds that hold a body of pObject out of the world before the object goes; their
+    // owners still remove them, and RemoveConstraint then only deletes them.
+    void ReleaseWelds(CPhysicsMeshData* pObject);
+    void DeleteObject(CPhysicsMeshData* pObject);
 
     SObjectNode* m_pObjects = nullptr;  // newest first
     CPhysicWorker* m_pWorker = nullptr;
@@ -109,5 +113,7 @@ private:
     bool m_bLevelBuilt = false;
     btIDebugDraw* m_pDebugDraw = nullptr;  // nothing sets it
     PhysicsCommandBuffer* m_pCommands = nullptr;  // owned
+    std::vector<btTypedConstraint*> m_apWelds;     // made by CreateJoint, in the world; owned by callers
+    std::vector<btTypedConstraint*> m_apLoneWelds; // welds whose object was destroyed, out of the world
 };
 } // namespace MorvaEngine

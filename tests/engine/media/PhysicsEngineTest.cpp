@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/physics/PhysicsCollision.h"
 #include "engine/media/physics/PhysicsCommandBuffer.h"
 #include "engine/media/physics/PhysicsEngineImpl.h"
 #include "engine/media/physics/PhysicsMeshDataImpl.h"
@@ -273,4 +274,31 @@ TEST(PhysicsEngine, StaticLevelFromTheWorldsPolygons)
     const float onFloor[3] = {400, 3, 400}, offFloor[3] = {600, 3, 0};
     EXPECT_TRUE(engine->SphereContactTest(onFloor, 5.0f));
     EXPECT_FALSE(engine->SphereContactTest(offFloor, 5.0f));
+}
+
+TEST(PhysicsEngine, DestroyingAWeldedObjectTakesTheWeldOutOfTheWorld)
+{
+    EnginePtr engine(CPhysicsEngine::Create());
+    engine->SetGravity(0, 0, 0);
+    SPhysicsMeshDesc entry = BoxEntry(10.0f);
+    const float posA[3] = {0, 0, 0}, posB[3] = {40, 0, 0};
+    CPhysicsMeshData* pA = engine->CreateMeshData(&entry, posA, Identity9(), nullptr, nullptr);
+    CPhysicsMeshData* pB = engine->CreateMeshData(&entry, posB, Identity9(), nullptr, nullptr);
+    for (CPhysicsMeshData* p : {pA, pB})
+        p->SetFlagAll(CPhysicsMeshData::e_FlagDynamic, true);
+    Frame(engine.get());
+    const float pivot[3] = {20, 0, 0};
+    btTypedConstraint* pWeld = engine->CreateJoint(pA, 0, pB, 0, pivot);
+    ASSERT_NE(pWeld, nullptr);
+    EXPECT_EQ(Impl(engine)->GetWorld()->getNumConstraints(), 1);
+    engine->DestroyMeshData(pB);
+    const float v[3] = {0, 50, 0};
+    pA->SetLinearVelocity(0, v);
+    for (int i = 0; i < 5; ++i)
+        Frame(engine.get());  // steps without the destroyed body
+    EXPECT_EQ(Impl(engine)->GetWorld()->getNumConstraints(), 0);
+    engine->RemoveConstraint(pWeld);  // the owner still removes it
+    float p[3];
+    pA->GetPosition(0, p);
+    EXPECT_GT(p[1], 1.0f);
 }
