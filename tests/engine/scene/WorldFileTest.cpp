@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/scene/KelvarWorld.h"
+#include "engine/scene/WorldCollision.h"
+#include "engine/scene/WorldQuery.h"
 #include "engine/scene/WorldFile.h"
 #include "engine/scene/WorldFixture.h"
 
@@ -187,4 +189,45 @@ TEST(WorldFile, DamagedFileOnDiskGivesEmptyWorld)
     EXPECT_EQ(world.GetCellCount(), 1);
     CKelvarWorld missing((::testing::TempDir() + "no_such_world").c_str());
     EXPECT_EQ(missing.GetCellCount(), 1);
+}
+
+TEST(WorldFile, MutatedFilesNeverBreakLoadingOrQueries)
+{
+    const std::vector<uint8_t> aGood = WriteWorldFile(SampleWorld());
+    uint32_t nState = 77;
+    auto next = [&nState]() {
+        nState ^= nState << 13;
+        nState ^= nState >> 17;
+        nState ^= nState << 5;
+        return nState;
+    };
+    const int32_t anValues[] = {0, 1, -1, 2, 3, 4, 5, 100, -2, INT32_MIN, INT32_MAX, 0x7FC00000 /* NaN */};
+    int nDecoded = 0;
+    CKelvarWorld world(nullptr);
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::vector<uint8_t> aBytes = aGood;
+        const int nChanges = 1 + static_cast<int>(next() % 3);
+        for (int c = 0; c < nChanges; ++c)
+        {
+            const size_t nOffset = (next() % (aBytes.size() / 4)) * 4;
+            PokeInt(aBytes, nOffset, anValues[next() % (sizeof anValues / sizeof anValues[0])]);
+        }
+        SWorldFileData data;
+        std::string sError;
+        if (!ReadWorldFile(aBytes.data(), aBytes.size(), data, sError))
+            continue;
+        ++nDecoded;
+        world.LoadFromData(data, "mutated");
+        const SVec3 p(static_cast<float>(next() % 200), static_cast<float>(next() % 100), static_cast<float>(next() % 200));
+        world.FindFloorZone(p);
+        world.FindSector(p);
+        world.FindGroundHeight(p);
+        world.QuerySegment(p, SVec3(200, 50, 200) - p);
+        world.CollideSphere(p, 30, false);
+        world.CollideEllipsoid(p, 25, 82.5f, 41.25f, false);
+        const float afRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        CollideOrientedBox(world, p, afRotation, SVec3(20, 20, 20));
+    }
+    EXPECT_GT(nDecoded, 100); // float fields changed by the mutations still decode
 }
