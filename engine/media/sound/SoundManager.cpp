@@ -220,7 +220,10 @@ void StopAllDeviceVoices(void* /*pContext*/)
 SoundInstance* CSoundManager::AllocSound()
 {
     if (m_nCapacity <= 0 || m_nAllocated >= m_nCapacity || !m_pFreeHead)
+    {
+        LogPrintf("CSoundManager::AllocSound : all %d sound records in use\n", m_nCapacity);
         return nullptr;
+    }
     SoundInstance* s = m_pFreeHead;
     m_pFreeHead = s->m_pNext;
     if (m_pFreeHead)
