@@ -211,8 +211,18 @@ TEST_F(VideoPlaybackTest, UnplayableFilesGiveMinusTwoAndNoThreads)
     ASSERT_TRUE(WriteMovie(soundOnly, 16, 16, 5, 10, true, false));
     const std::string empty = TempPath("empty.mkv");
     std::ofstream(empty).close();
+    // The video codec renamed to one no decoder knows.
+    const std::string unknownCodec = TempPath("unknown_codec.mkv");
+    {
+        std::ifstream in(good, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const size_t nAt = bytes.find("FFV1"); // the four-character code after "V_MS/VFW/FOURCC"
+        ASSERT_NE(nAt, std::string::npos);
+        bytes.replace(nAt, 4, "QQQQ");
+        std::ofstream(unknownCodec, std::ios::binary) << bytes;
+    }
 
-    for (const std::string& path : {text, truncated, soundOnly, empty, TempPath("missing.mkv")})
+    for (const std::string& path : {text, truncated, soundOnly, empty, unknownCodec, TempPath("missing.mkv")})
     {
         CKelvarVideoLibav* p = Create();
         EXPECT_EQ(p->Open(path.c_str(), true), -2) << path;
