@@ -1,10 +1,13 @@
 // Threads, events, mutexes and semaphores on POSIX threads.
 #include "platform/KelvarThreadPC.h"
 
+#include "platform/DebugOutput.h"
+
 #include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -111,11 +114,18 @@ void CKelvarThreadPC::Start()
         m_bSuspended = false;
     }
     pthread_t handle;
-    if (pthread_create(&handle, &attr, &CKelvarThreadPC::EntryRoutine, this) == 0)
+    const int nError = pthread_create(&handle, &attr, &CKelvarThreadPC::EntryRoutine, this);
+    if (nError == 0)
     {
         m_nHandle = static_cast<unsigned long>(handle);
         m_bHasThread = true;
         ++m_nStartCount;
+    }
+    else
+    {
+        char sLine[96];
+        std::snprintf(sLine, sizeof(sLine), "\nThread %s could not be started (error %d)\n", m_sName, nError);
+        OutputDebugText(sLine);
     }
     pthread_attr_destroy(&attr);
 }
