@@ -11,7 +11,6 @@
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/scene/AssetLoaderSettings.h"
-#include "engine/scene/SceneLog_local.h"
 
 namespace
 {
@@ -41,7 +40,7 @@ bool HandleValid(CpuMeshHandle h, const char* pWhat)
 {
     if (h >= 0 && static_cast<uint32_t>(h) < g_cpuMeshes.m_nCapacity)
         return true;
-    SceneLog("%s: CPU mesh handle %d outside the table (%u)\n", pWhat, h, g_cpuMeshes.m_nCapacity);
+    LogPrintf("%s: CPU mesh handle %d outside the table (%u)\n", pWhat, h, g_cpuMeshes.m_nCapacity);
     return false;
 }
 
@@ -114,7 +113,7 @@ CpuMeshHandle CpuMeshAllocHandle()
     const uint32_t h = g_cpuMeshes.m_nNextFree;
     if (h >= nCapacity || g_cpuMeshes.m_apRecords[h])
     {
-        SceneLog("CpuMeshAllocHandle: no free CPU mesh handle (%u)\n", nCapacity);
+        LogPrintf("CpuMeshAllocHandle: no free CPU mesh handle (%u)\n", nCapacity);
         return -1;
     }
     for (uint32_t i = 1; i < nCapacity; ++i)
@@ -140,7 +139,7 @@ SCpuMesh* CpuMeshGet(CpuMeshHandle h)
         pRecord = pArena ? pArena->Alloc<SCpuMesh>(1) : nullptr;
         if (!pRecord)
         {
-            SceneLog("CpuMeshGet: no memory for CPU mesh %d\n", h);
+            LogPrintf("CpuMeshGet: no memory for CPU mesh %d\n", h);
             return nullptr;
         }
         g_cpuMeshes.m_abLevel[static_cast<size_t>(h)] = g_cpuMeshes.m_bLevelMode ? 1 : 0;
@@ -284,12 +283,12 @@ int32_t CpuMeshAddNode(CpuMeshHandle h, const char* pName, const SCpuMeshNodeRec
         return -1;
     if (pMesh->m_nNodeCount >= static_cast<uint32_t>(kCpuMeshMaxNodes))
     {
-        SceneLog("CpuMeshAddNode: CPU mesh %d already holds %d nodes\n", h, kCpuMeshMaxNodes);
+        LogPrintf("CpuMeshAddNode: CPU mesh %d already holds %d nodes\n", h, kCpuMeshMaxNodes);
         return -1;
     }
     if (!pName)
     {
-        SceneLog("CpuMeshAddNode: node without a name refused (CPU mesh %d)\n", h);
+        LogPrintf("CpuMeshAddNode: node without a name refused (CPU mesh %d)\n", h);
         return -1;
     }
 
@@ -312,7 +311,7 @@ int32_t CpuMeshAddNode(CpuMeshHandle h, const char* pName, const SCpuMeshNodeRec
     CpuMeshNodeLayout(nV, nB, nF, nC, anOffsets, &nTotal);
     if (nTotal > CPU_MESH_MAX_NODE_BYTES)
     {
-        SceneLog("CpuMeshAddNode: node '%.64s' of CPU mesh %d too large (%llu bytes)\n", pName, h,
+        LogPrintf("CpuMeshAddNode: node '%.64s' of CPU mesh %d too large (%llu bytes)\n", pName, h,
                  static_cast<unsigned long long>(nTotal));
         return -1;
     }
@@ -321,13 +320,13 @@ int32_t CpuMeshAddNode(CpuMeshHandle h, const char* pName, const SCpuMeshNodeRec
     size_t nNameLength = strnlen(pName, kCpuMeshNodeNameMax + 1);
     if (nNameLength > kCpuMeshNodeNameMax)
     {
-        SceneLog("CpuMeshAddNode: node name of CPU mesh %d cut to %u characters\n", h, kCpuMeshNodeNameMax);
+        LogPrintf("CpuMeshAddNode: node name of CPU mesh %d cut to %u characters\n", h, kCpuMeshNodeNameMax);
         nNameLength = kCpuMeshNodeNameMax;
     }
     char* pNameCopy = pArena ? reinterpret_cast<char*>(pArena->AllocBytes(static_cast<unsigned>(nNameLength + 1))) : nullptr;
     if (!pBlock || !pNameCopy)
     {
-        SceneLog("CpuMeshAddNode: no memory for node '%.64s' of CPU mesh %d\n", pName, h);
+        LogPrintf("CpuMeshAddNode: no memory for node '%.64s' of CPU mesh %d\n", pName, h);
         return -1;
     }
     std::memcpy(pNameCopy, pName, nNameLength);
@@ -446,7 +445,7 @@ const SCpuMeshNode* CpuMeshGetNode(CpuMeshHandle h, int32_t nNode)
         return nullptr;
     if (nNode < 0 || static_cast<uint32_t>(nNode) >= pMesh->m_nNodeCount)
     {
-        SceneLog("CpuMeshGetNode: node %d of CPU mesh %d outside its %u nodes\n", nNode, h, pMesh->m_nNodeCount);
+        LogPrintf("CpuMeshGetNode: node %d of CPU mesh %d outside its %u nodes\n", nNode, h, pMesh->m_nNodeCount);
         return nullptr;
     }
     return pMesh->m_apNodes[nNode];

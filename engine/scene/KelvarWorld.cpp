@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/foundation/ZorvFile.h"
-#include "engine/scene/SceneLog_local.h"
+#include "engine/foundation/Log.h"
 #include "engine/scene/WorldFile.h"
 
 CKelvarWorld* g_pKelvarWorld = nullptr;
@@ -93,7 +93,7 @@ void CKelvarWorld::InitInstanceTable(int32_t nCapacity)
         return;
     if (nCapacity <= 0 || static_cast<uint32_t>(nCapacity) > INSTANCE_SLOT_MASK + 1)
     {
-        SceneLog("CKelvarWorld::InitInstanceTable: capacity %d refused\n", nCapacity);
+        LogPrintf("CKelvarWorld::InitInstanceTable: capacity %d refused\n", nCapacity);
         return;
     }
     m_apInstances.assign(static_cast<size_t>(nCapacity), nullptr);
@@ -112,12 +112,12 @@ CKelvarInstance** CKelvarWorld::AddInstance(CKelvarInstance* pInstance)
 {
     if (!pInstance)
     {
-        SceneLog("CKelvarWorld::AddInstance: no instance\n");
+        LogPrintf("CKelvarWorld::AddInstance: no instance\n");
         return m_apInstances.data();
     }
     while (m_nInstanceCount < m_nInstanceCapacity && m_apInstances[static_cast<size_t>(m_nInstanceCount)])
     {
-        SceneLog("CKelvarWorld::AddInstance: slot %d already holds a placed instance, passed over\n",
+        LogPrintf("CKelvarWorld::AddInstance: slot %d already holds a placed instance, passed over\n",
                  m_nInstanceCount);
         ++m_nInstanceCount;
     }
@@ -126,7 +126,7 @@ CKelvarInstance** CKelvarWorld::AddInstance(CKelvarInstance* pInstance)
         const int64_t nGrown = m_nInstanceCapacity ? int64_t(m_nInstanceCapacity) * 2 : INSTANCE_TABLE_FIRST_GROWTH;
         if (nGrown > int64_t(INSTANCE_SLOT_MASK) + 1)
         {
-            SceneLog("CKelvarWorld::AddInstance: instance table full (%d slots)\n", m_nInstanceCapacity);
+            LogPrintf("CKelvarWorld::AddInstance: instance table full (%d slots)\n", m_nInstanceCapacity);
             return m_apInstances.data();
         }
         m_nInstanceCapacity = static_cast<int32_t>(nGrown);
@@ -145,7 +145,7 @@ bool CKelvarWorld::PlaceInstance(int32_t nId, CKelvarInstance* pInstance)
     const uint32_t nSlot = static_cast<uint32_t>(nId) & INSTANCE_SLOT_MASK;
     if (!pInstance || nId < 0 || nSlot >= static_cast<uint32_t>(m_nInstanceCapacity) || m_apInstances[nSlot])
     {
-        SceneLog("CKelvarWorld::PlaceInstance: id 0x%x refused (%d slots)\n", static_cast<unsigned>(nId),
+        LogPrintf("CKelvarWorld::PlaceInstance: id 0x%x refused (%d slots)\n", static_cast<unsigned>(nId),
                  m_nInstanceCapacity);
         return false;
     }
@@ -161,7 +161,7 @@ CKelvarInstance* CKelvarWorld::GetInstance(int32_t nId) const
     const uint32_t nSlot = static_cast<uint32_t>(nId) & INSTANCE_SLOT_MASK;
     if (nSlot >= static_cast<uint32_t>(m_nInstanceCapacity))
     {
-        SceneLog("CKelvarWorld::GetInstance: id 0x%x outside the table (%d slots)\n", static_cast<unsigned>(nId),
+        LogPrintf("CKelvarWorld::GetInstance: id 0x%x outside the table (%d slots)\n", static_cast<unsigned>(nId),
                  m_nInstanceCapacity);
         return nullptr;
     }
@@ -290,7 +290,7 @@ bool CKelvarWorld::Load(const char* pName)
         }
         file.Close();
         if (!bRead)
-            SceneLog("World file '%s' could not be read (%u bytes)\n", acFile, nSize);
+            LogPrintf("World file '%s' could not be read (%u bytes)\n", acFile, nSize);
     }
     if (!bRead)
     {
@@ -304,7 +304,7 @@ bool CKelvarWorld::Load(const char* pName)
     std::string sError;
     if (!ReadWorldFile(aBytes.data(), aBytes.size(), data, sError))
     {
-        SceneLog("World file '%s' refused: %s\n", acFile, sError.c_str());
+        LogPrintf("World file '%s' refused: %s\n", acFile, sError.c_str());
         UnlinkAllInstances();
         MakeEmpty();
         LinkAllInstances();
@@ -320,7 +320,7 @@ bool CKelvarWorld::LoadFromData(const SWorldFileData& data, const char* pNameFor
     if (data.m_aPolygons.empty() || !ValidateWorldFile(data, sError))
     {
         if (!sError.empty())
-            SceneLog("World file '%s' refused: %s\n", pNameForLog ? pNameForLog : "", sError.c_str());
+            LogPrintf("World file '%s' refused: %s\n", pNameForLog ? pNameForLog : "", sError.c_str());
         MakeEmpty();
         LinkAllInstances();
         return false;
@@ -514,7 +514,7 @@ bool ZonesValid(int32_t nZoneA, int32_t nZoneB, int32_t nZones, const char* pWha
 {
     if (nZoneA >= 0 && nZoneB >= 0 && nZoneA < nZones && nZoneB < nZones)
         return true;
-    SceneLog("CKelvarWorld::%s: zones %d, %d outside %d\n", pWhat, nZoneA, nZoneB, nZones);
+    LogPrintf("CKelvarWorld::%s: zones %d, %d outside %d\n", pWhat, nZoneA, nZoneB, nZones);
     return false;
 }
 } // namespace

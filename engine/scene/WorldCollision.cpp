@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/scene/MorvaInstance.h"
-#include "engine/scene/SceneLog_local.h"
+#include "engine/foundation/Log.h"
 #include "engine/scene/WorldQuery_local.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -666,7 +666,7 @@ int32_t CollideOrientedBox(CKelvarWorld& world, const SVec3& centre, const float
     {
         if (!std::isfinite(centre[a]) || !std::isfinite(halfExtents[a]) || halfExtents[a] < 0.0f)
         {
-            SceneLog("CollideOrientedBox: box refused (centre %g %g %g, half extents %g %g %g)\n", centre.x, centre.y,
+            LogPrintf("CollideOrientedBox: box refused (centre %g %g %g, half extents %g %g %g)\n", centre.x, centre.y,
                      centre.z, halfExtents.x, halfExtents.y, halfExtents.z);
             return r.m_nHitState;
         }
@@ -707,7 +707,7 @@ int32_t CollideOrientedBox(CKelvarWorld& world, const SVec3& centre, const float
     }
     if (nTotal > ORIENTED_BOX_MAX_SPHERES)
     {
-        SceneLog("CollideOrientedBox: box of half extents %g %g %g needs %lld spheres, refused\n", halfExtents.x,
+        LogPrintf("CollideOrientedBox: box of half extents %g %g %g needs %lld spheres, refused\n", halfExtents.x,
                  halfExtents.y, halfExtents.z, static_cast<long long>(nTotal));
         return r.m_nHitState;
     }

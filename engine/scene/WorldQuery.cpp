@@ -11,7 +11,7 @@
 #include "engine/scene/CpuMesh.h"
 #include "engine/scene/MeshTable.h"
 #include "engine/scene/MorvaInstance.h"
-#include "engine/scene/SceneLog_local.h"
+#include "engine/foundation/Log.h"
 #include "engine/scene/WorldQuery_local.h"
 
 SWorldQueryResult WorldQueryResult;
@@ -132,7 +132,7 @@ void InitMobileInstances(int32_t nCapacity, CMorvaInstance* const* ppInstances, 
     {
         if (static_cast<int32_t>(g_worldQueries.m_apMobile.size()) >= g_worldQueries.m_nMobileCapacity)
         {
-            SceneLog("InitMobileInstances: list full at %d instances\n", g_worldQueries.m_nMobileCapacity);
+            LogPrintf("InitMobileInstances: list full at %d instances\n", g_worldQueries.m_nMobileCapacity);
             break;
         }
         if (HasCollisionNodes(ppInstances[i]))
