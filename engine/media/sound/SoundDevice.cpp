@@ -69,6 +69,7 @@ struct SVoiceSource
     float m_fMinDistance = 1;
     float m_fMaxDistance = 10000;
     float m_vPosition[3] = {0, 0, 0};
+    int m_nChannel = -1; // the in-use channel driving this source, -1 none
     sf::Sound m_Sound;
 };
 
@@ -258,8 +259,9 @@ void CSoundDevice::SetStartParams(float fPan100, float fVolumePercent, float fSt
 
 int CSoundDevice::FindFreeSource() const
 {
+    // A source whose sound has just ended may still belong to a channel not collected yet: not free.
     for (int i = 0; i < kSoundDeviceSources; ++i)
-        if (m_pPools->m_Sources[i].m_Sound.getStatus() != sf::Sound::Playing)
+        if (m_pPools->m_Sources[i].m_nChannel < 0 && m_pPools->m_Sources[i].m_Sound.getStatus() != sf::Sound::Playing)
             return i;
     return -1;
 }
@@ -318,6 +320,7 @@ int CSoundDevice::StartChannel(const SSoundData* pData, const SSound3DParams* p3
 
     SVoiceSource& src = m_pPools->m_Sources[nSource];
     sf::Sound& snd = src.m_Sound;
+    src.m_nChannel = nChannel;
     src.m_nBuffer = pData->m_Entry.m_nBuffer;
     snd.setBuffer(m_pPools->m_Buffers[src.m_nBuffer].m_Buffer);
     src.m_fVolume = float(ch.m_nVolume);
@@ -380,6 +383,7 @@ void CSoundDevice::FreeChannel(int nChannel)
         src.m_Sound.stop();
         src.m_Sound.resetBuffer();
         src.m_nBuffer = -1;
+        src.m_nChannel = -1;
     }
     ch.m_nInUse = 0;
     ch.m_nState = 0;

@@ -246,3 +246,27 @@ TEST(SoundDevice, NothingWorksBeforeOpen)
     device.Update();
     device.StopAllVoices();
 }
+
+TEST(SoundDevice, EndedButUncollectedChannelKeepsItsSource)
+{
+    CSoundDevice device;
+    device.Open();
+    SSoundData shortSound, longSound;
+    ASSERT_TRUE(Load(device, shortSound, MakeSoundRecord(0.02f)));
+    ASSERT_TRUE(Load(device, longSound, MakeSoundRecord(1.0f)));
+    device.SetStartParams(0, 100, 0);
+    const int nFirst = device.StartVoice(&shortSound, CSoundDevice::e_StartApplyParams, nullptr);
+    ASSERT_GE(nFirst, 0);
+    const int nFirstSource = device.GetChannel(nFirst).m_nSource;
+    ASSERT_TRUE(WaitFor([&] { return !device.IsSourcePlaying(nFirstSource); }));
+    // The first channel has ended but is not collected yet: a new voice must not take its source.
+    const int nSecond = device.StartVoice(&longSound, CSoundDevice::e_StartApplyParams, nullptr);
+    ASSERT_GE(nSecond, 0);
+    EXPECT_NE(device.GetChannel(nSecond).m_nSource, nFirstSource);
+    int indices[64];
+    int nCount = 0;
+    device.CollectFinishedChannels(indices, &nCount, 64);
+    ASSERT_EQ(nCount, 1);
+    EXPECT_EQ(indices[0], nFirst);
+    EXPECT_TRUE(device.IsSourcePlaying(device.GetChannel(nSecond).m_nSource));
+}
