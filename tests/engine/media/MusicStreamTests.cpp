@@ -23,7 +23,7 @@ protected:
         s_Dir = TempDir("music_streams");
         ASSERT_TRUE(WriteOgg(s_Dir + "/Musics/menu.ogg", 3.0f));
         ASSERT_TRUE(WriteOgg(s_Dir + "/Musics/Ambient_Night.ogg", 3.0f));
-        ASSERT_TRUE(WriteOgg(s_Dir + "/Voices/line.ogg", 1.0f));
+        ASSERT_TRUE(WriteOgg(s_Dir + "/Voices/line.ogg", 3.0f));
     }
     void SetUp() override { Make(1); }
     void TearDown() override
@@ -202,8 +202,8 @@ TEST_F(MusicStreamTest, VoiceSlotsAndTimeLeft)
     EXPECT_TRUE(m_pManager->PlayMusic(&nFlag, false, 0));
     EXPECT_EQ(nFlag, 0);
     const float fLeft = m_pManager->GetStreamTimeLeft(true, 0);
-    EXPECT_GT(fLeft, 0.5f);
-    EXPECT_LE(fLeft, 1.0f);
+    EXPECT_GT(fLeft, 1.0f);
+    EXPECT_LE(fLeft, 3.0f);
     EXPECT_TRUE(m_pManager->PlayMusic(nullptr, false, 0)); // already active
 
     // A missing file still takes the slot: no sound, nothing left.

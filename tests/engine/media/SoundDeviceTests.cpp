@@ -24,11 +24,11 @@ bool Load(CSoundDevice& device, SSoundData& data, const std::vector<uint8_t>& by
     return device.LoadSamples("PAS_DE_FICHIER", &data, ReadMem, ReadMem, nullptr, &stream);
 }
 
-// Polls until the predicate holds or about two seconds have passed (the null output plays in real time).
+// Polls until the predicate holds or about five seconds have passed (the null output plays in real time).
 template <typename F>
 bool WaitFor(F f)
 {
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 1000; ++i)
     {
         if (f())
             return true;

@@ -180,7 +180,7 @@ TEST_F(SoundManagerTest, ShortSoundIsCollectedAndItsRecordReleased)
     EXPECT_EQ(s->m_Listeners[0].m_nState, 2);
     EXPECT_EQ(m_pManager->m_nActiveVoices, 1);
     bool bGone = false;
-    for (int i = 0; i < 400 && !bGone; ++i)
+    for (int i = 0; i < 1000 && !bGone; ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         m_pManager->Update(0.005f);

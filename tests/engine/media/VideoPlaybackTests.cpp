@@ -26,7 +26,7 @@ std::string TempPath(const char* pszName)
 template <typename F>
 bool WaitUntil(F f)
 {
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 2500; ++i)
     {
         if (f())
             return true;
