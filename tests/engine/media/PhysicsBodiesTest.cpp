@@ -289,3 +289,56 @@ TEST_F(PhysicsBodies, SpringSettingsOnlyOnSpringJoints)
     EXPECT_FLOAT_EQ(pJoint->getStiffness(3), 50.0f);
     EXPECT_FLOAT_EQ(pJoint->getDamping(3), 0.5f);
 }
+
+TEST_F(PhysicsBodies, RotationsCrossTheInterfaceAsAxisRows)
+{
+    // A quarter turn about Y: the local X axis points to world -Z, the local Z axis to world +X.
+    const float quarter[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+    SPhysicsMeshDesc entry;
+    SPhysicsBodyDesc body;
+    body.m_aBoxes.push_back(Box(5, 0, 0, 25));  // box 25 along the bone's Z
+    body.m_vRestOrigin[0] = 10.0f;               // bone 10 along the instance's X
+    entry.m_aBodies.push_back(body);
+    const float pos[3] = {100, 0, 0};
+    auto* p = static_cast<CPhysicsMeshDataImpl*>(m_pEngine->CreateMeshData(&entry, pos, quarter, nullptr, nullptr));
+    float bone[3], com[3], rows[9];
+    p->GetPosition(0, bone);
+    EXPECT_NEAR(bone[0], 100.0f, 1e-4f);
+    EXPECT_NEAR(bone[2], -10.0f, 1e-4f);
+    p->GetRotation(0, rows);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(rows[i], quarter[i], 1e-6f) << i;
+    p->GetSimPosition(0, com);
+    EXPECT_NEAR(com[0], 125.0f, 1e-4f);
+    EXPECT_NEAR(com[2], -10.0f, 1e-4f);
+
+    // Turned back and moved through the queued setters.
+    const float p2[3] = {0, 50, 0};
+    p->SetRotation(0, Identity9());
+    p->SetPosition(0, p2);
+    Frame(m_pEngine);
+    p->GetRotation(0, rows);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(rows[i], Identity9()[i], 1e-6f) << i;
+    p->GetSimPosition(0, com);
+    EXPECT_NEAR(com[1], 50.0f, 1e-4f);
+    EXPECT_NEAR(com[2], 25.0f, 1e-4f);
+}
+
+TEST_F(PhysicsBodies, OnlyTheCentralForceModePushes)
+{
+    CPhysicsMeshDataImpl* pPushed = Create(BoxEntry(10));
+    CPhysicsMeshDataImpl* pIgnored = Create(BoxEntry(10), 500, 0, 0);
+    for (CPhysicsMeshDataImpl* p : {pPushed, pIgnored})
+        p->SetFlagAll(CPhysicsMeshData::e_FlagDynamic, true);
+    Frame(m_pEngine);
+    const float f[3] = {0, 0, 600};
+    pPushed->ApplyForce(0, f, CPhysicsMeshData::kForceModeCentral);
+    pIgnored->ApplyForce(0, f, 1);
+    Frame(m_pEngine);
+    float v[3];
+    pPushed->GetLinearVelocity(0, v);
+    EXPECT_GT(v[2], 1.0f);
+    pIgnored->GetLinearVelocity(0, v);
+    EXPECT_EQ(v[2], 0.0f);
+}

@@ -191,6 +191,11 @@ TEST(PhysicsMatrixCurve, KeyTrackSamplingInterpolatesBetweenKeys)
         ExpectNear3(p, 100 * c.m_fX, 200 * c.m_fX, -100, 1e-2f);
     }
     float q[4];
+    ASSERT_EQ(SampleTrackRotation(&fx.m_set, q, 0, 0.0f, 0), 0);
+    EXPECT_NEAR(q[2], 0.0f, 1e-5f);  // u = 0: key 0
+    EXPECT_NEAR(q[3], 1.0f, 1e-5f);
+    ASSERT_EQ(SampleTrackRotation(&fx.m_set, q, 0, 0.1f, 0), 0);
+    EXPECT_NEAR(q[2], std::sin(0.7853982f), 1e-4f);  // key 1: 90 degrees
     ASSERT_EQ(SampleTrackRotation(&fx.m_set, q, 0, 0.05f, 0), 0);
     // Halfway between 0 and 90 degrees about Z: 45 degrees.
     EXPECT_NEAR(q[2], std::sin(0.3926991f), 1e-4f);
