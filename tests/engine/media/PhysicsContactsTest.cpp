@@ -203,3 +203,48 @@ TEST_F(PhysicsContacts, NormalsIntoTheBackOfALevelTriangleAreMirrored)
     ASSERT_EQ(pA->GetContacts(0, out, 2), 1);
     EXPECT_EQ(out[0], nullptr);
 }
+
+TEST_F(PhysicsContacts, ObjectsWithJointsCollideWithTheLevelOnly)
+{
+    BuildFloor(m_pEngine);
+    m_pEngine->SetGravity(0, -400, 0);
+    SPhysicsMeshDesc entry;
+    for (int i = 0; i < 2; ++i)
+    {
+        SPhysicsBodyDesc body;
+        body.m_aSpheres.push_back(Sphere(10));
+        body.m_vRestOrigin[0] = 25.0f * static_cast<float>(i);
+        entry.m_aBodies.push_back(body);
+    }
+    SPhysicsJointDesc joint;
+    joint.m_nBodyA = 0;
+    joint.m_nBodyB = 1;
+    joint.m_vFrameAOrigin[0] = 25.0f;
+    entry.m_aJoints.push_back(joint);
+    // Two such objects created overlapping, and a plain box beside them.
+    CPhysicsMeshDataImpl* pLow = Create(entry, 0, 20, 0);
+    CPhysicsMeshDataImpl* pHigh = Create(entry, 5, 30, 0);
+    CPhysicsMeshDataImpl* pBox = Create(BoxEntry(30), 300, 30, 0);
+    // Made dynamic first: the bodies enter the world with the object's own filter.
+    for (CPhysicsMeshDataImpl* p : {pLow, pHigh, pBox})
+    {
+        p->SetFlagAll(CPhysicsMeshData::e_FlagDynamic, true);
+        p->SetFlagAll(CPhysicsMeshData::e_FlagGravity, true);
+    }
+    for (int nFrame = 0; nFrame < 60; ++nFrame)
+    {
+        Frame(m_pEngine);
+        for (CPhysicsMeshDataImpl* p : {pLow, pHigh})
+        {
+            CPhysicsMeshData* out[4];
+            const int n = p->GetContacts(-1, out, 4);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(out[i], nullptr) << "frame " << nFrame;
+        }
+    }
+    // Both rest on the floor, one through the other.
+    float low[3], high[3];
+    pLow->GetPosition(0, low);
+    pHigh->GetPosition(0, high);
+    EXPECT_NEAR(low[1], high[1], 3.0f);
+}
