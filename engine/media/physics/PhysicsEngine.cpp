@@ -116,10 +116,18 @@ CPhysicsEngineImpl::CPhysicsEngineImpl()
     m_pThread = CKelvarThread::Create(0x10000, "PhysicWorker");
     m_pWorker->SetThread(m_pThread);
     m_pThread->Start();
-    // The worker signals once on entering its loop; take that signal here so that it cannot
-    // arrive after the first WaitStep and end a later wait early.
-    m_pWorker->m_pDone->Wait();
-    m_pWorker->m_pDone->Reset();
+    if (m_pThread->IsStarted())
+    {
+        // The worker signals once on entering its loop; take that signal here so that it cannot
+        // arrive after the first WaitStep and end a later wait early.
+        m_pWorker->m_pDone->Wait();
+        m_pWorker->m_pDone->Reset();
+    }
+    else
+    {
+        m_bInlineSteps = true;
+        LogPrintf("Physics: the PhysicWorker thread could not start, steps run on the calling thread");
+    }
     m_bStepInFlight = false;
 
     m_pCommands = new PhysicsCommandBuffer(PhysicsCommandBuffer::kDefaultCapacity);
@@ -185,6 +193,11 @@ void CPhysicsEngineImpl::StartStep(float fDt)
     }
     ResetContacts(this);
     m_pCommands->Execute();
+    if (m_bInlineSteps)
+    {
+        Step(fDt);
+        return;
+    }
     m_pWorker->m_fTime = fDt;
     m_bStepInFlight = true;
     m_pWorker->m_pStart->Set();

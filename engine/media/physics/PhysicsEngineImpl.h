@@ -98,6 +98,7 @@ private:
     CPhysicWorker* m_pWorker = nullptr;
     CKelvarThread* m_pThread = nullptr;
     bool m_bStepInFlight = false;  // main thread only
+    bool m_bInlineSteps = false;   // no worker thread: StartStep steps at once
     btDefaultCollisionConfiguration* m_pConfiguration = nullptr;
     CustomCollisionDispatcher* m_pDispatcher = nullptr;
     btBroadphaseInterface* m_pBroadphase = nullptr;
