@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/scene/WorldQuery.h"
+
 namespace
 {
 // 3 x 3 inverse by adjugate over determinant; zero when singular. pOut may alias pIn.
@@ -271,10 +273,10 @@ void PackRotationKey(uint8_t* pOutKey, const float* pQuat)
     WriteU32(pOutKey + 4, static_cast<uint32_t>(w));
 }
 
-void RecordQueryHit(SQueryHitRing* pRing, uint32_t nStamp, int nFirst, int nSecond)
+void RecordQueryHit(SQueryHitRing* pRing, int nFirst, int nSecond)
 {
     SQueryHitRing::SEntry& e = pRing->m_aEntries[pRing->m_nHead & 15];
-    e.m_nStamp = nStamp;
+    e.m_nStamp = GetInstanceQueryStamp();
     e.m_nFirst = nFirst;
     e.m_nSecond = nSecond;
     pRing->m_nHead = (pRing->m_nHead + 1) & 15;

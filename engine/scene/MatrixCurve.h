@@ -74,6 +74,5 @@ struct SQueryHitRing
     } m_aEntries[16] = {};
 };
 
-// Writes {nStamp, first, second} at the head and advances it. nStamp is the world's current
-// query stamp.
-void RecordQueryHit(SQueryHitRing* pRing, uint32_t nStamp, int nFirst, int nSecond);
+// Writes {the world's current query stamp, first, second} at the head and advances it.
+void RecordQueryHit(SQueryHitRing* pRing, int nFirst, int nSecond);

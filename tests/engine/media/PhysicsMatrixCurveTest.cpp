@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/scene/MatrixCurve.h"
+#include "engine/scene/WorldQuery.h"
 
 namespace
 {
@@ -231,9 +232,10 @@ TEST(PhysicsMatrixCurve, SeventeenthHitOverwritesTheFirst)
 {
     SQueryHitRing ring;
     for (int i = 0; i < 17; ++i)
-        RecordQueryHit(&ring, 100 + i, i, -i);
+        RecordQueryHit(&ring, i, -i);
     EXPECT_EQ(ring.m_nHead, 1);
-    EXPECT_EQ(ring.m_aEntries[0].m_nStamp, 116u);
+    EXPECT_EQ(ring.m_aEntries[0].m_nStamp, GetInstanceQueryStamp());
     EXPECT_EQ(ring.m_aEntries[0].m_nFirst, 16);
+    EXPECT_EQ(ring.m_aEntries[0].m_nSecond, -16);
     EXPECT_EQ(ring.m_aEntries[1].m_nFirst, 1);
 }
