@@ -2,6 +2,12 @@
 
 #include "engine/scene/KelvarWorld.h"
 
+CKelvarInstance::~CKelvarInstance()
+{
+    if (m_nSector != -1)
+        UnlinkFromCell();
+}
+
 int CKelvarInstance::Init()
 {
     m_nFloorZone = -1;

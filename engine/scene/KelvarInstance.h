@@ -26,7 +26,8 @@ enum EInstanceFlags : uint32_t
 class CKelvarInstance
 {
 public:
-    virtual ~CKelvarInstance() = default;
+    // A linked instance takes itself out of its sector's list first.
+    virtual ~CKelvarInstance();
 
     // Puts the instance in the unlinked state: floor zone, sector and query stamp -1, sector
     // link and reserved field 0. Returns 0.

@@ -164,6 +164,21 @@ TEST(KelvarWorldLinks, UnlinkOfMissingInstanceLeavesListUnchanged)
     a.UnlinkFromCell();
 }
 
+TEST(KelvarWorldLinks, DestroyedInstanceLeavesItsSector)
+{
+    CKelvarWorld world(nullptr);
+    ASSERT_TRUE(world.LoadFromData(TwoCellWorld(), "two"));
+    CRecordingInstance kept({50, 30, 50});
+    kept.LinkToCell();
+    {
+        CRecordingInstance gone({60, 30, 50});
+        gone.LinkToCell();
+        EXPECT_EQ(world.GetSector(0).m_pInstances, &gone);
+    }
+    EXPECT_EQ(world.GetSector(0).m_pInstances, &kept);
+    EXPECT_EQ(kept.m_pNextInSector, nullptr);
+}
+
 TEST(KelvarWorldLinks, ReloadRelinksEveryInstance)
 {
     CKelvarWorld world(nullptr);
