@@ -341,7 +341,11 @@ void CPhysicsMeshDataImpl::SetJointSpring(int nJoint, int nAxis, int nEnable, fl
         return;
     if (!pJoint->m_bSpring)
     {
-        LogPrintf("Physics: SetJointSpring on joint %d, which is not a spring joint, ignored", nJoint);
+        if (!m_bBadIndexLogged)
+        {
+            m_bBadIndexLogged = true;
+            LogPrintf("Physics: SetJointSpring on joint %d, which is not a spring joint, ignored", nJoint);
+        }
         return;
     }
     auto* pSpring = static_cast<btGeneric6DofSpringConstraint*>(pJoint->m_pConstraint);

@@ -107,6 +107,6 @@ private:
     uint32_t m_nFlags = e_BitCollides;
     int32_t m_nGroup = 1;   // the library's default filter
     int32_t m_nMask = -1;   // all groups; 2 (static only) once built from an entry with joints
-    bool m_bBadIndexLogged = false;
+    bool m_bBadIndexLogged = false;  // one log line per object for calls that game code got wrong
 };
 } // namespace MorvaEngine
