@@ -342,3 +342,33 @@ TEST_F(PhysicsBodies, OnlyTheCentralForceModePushes)
     pIgnored->GetLinearVelocity(0, v);
     EXPECT_EQ(v[2], 0.0f);
 }
+
+TEST_F(PhysicsBodies, MaterialParametersFromTheEntryWithDefaults)
+{
+    SPhysicsMeshDesc defaults = BoxEntry(10);
+    CPhysicsMeshDataImpl* p = Create(defaults);
+    btRigidBody* pBody = p->GetBody(0)->m_pBody;
+    EXPECT_FLOAT_EQ(pBody->getFriction(), 0.5f);
+    EXPECT_FLOAT_EQ(pBody->getRestitution(), 0.0f);
+    EXPECT_FLOAT_EQ(pBody->getLinearDamping(), 0.0f);
+    // Continuous collision from the smallest side of the body's bounds (20 plus the shape margin).
+    EXPECT_NEAR(pBody->getCcdMotionThreshold(), 0.5f * 20.0f, 0.5f * 2.0f * 5.0f + 1e-3f);
+    EXPECT_GT(pBody->getCcdSweptSphereRadius(), 0.0f);
+
+    SPhysicsMeshDesc corpse = BoxEntry(10);
+    corpse.m_fLinearDamping = 0.8f;
+    corpse.m_fAngularDamping = 0.8f;
+    corpse.m_fFriction = 0.5f;
+    corpse.m_fRollingFriction = 0.9f;
+    corpse.m_fRestitution = 1.5f;  // clamped
+    p->SetBodyParams(&corpse);
+    EXPECT_FLOAT_EQ(pBody->getLinearDamping(), 0.8f);
+    EXPECT_FLOAT_EQ(pBody->getAngularDamping(), 0.8f);
+    EXPECT_FLOAT_EQ(pBody->getRollingFriction(), 0.9f);
+    EXPECT_FLOAT_EQ(pBody->getRestitution(), 1.0f);
+    p->SetRestitution(0, -2.0f);
+    EXPECT_FLOAT_EQ(p->GetRestitution(0), 0.0f);
+    p->SetLinearDamping(0, 0.25f);
+    EXPECT_FLOAT_EQ(pBody->getLinearDamping(), 0.25f);
+    EXPECT_FLOAT_EQ(pBody->getAngularDamping(), 0.8f);
+}
