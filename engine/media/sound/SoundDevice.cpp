@@ -10,6 +10,7 @@
 
 #include "engine/foundation/Log.h"
 
+#include <AL/alc.h>
 #include <SFML/Audio/Listener.hpp>
 #include <SFML/Audio/Music.hpp>
 #include <SFML/Audio/Sound.hpp>
@@ -112,6 +113,15 @@ bool CSoundDevice::Open()
 {
     if (m_pPools)
         return true;
+    // Without an output device the audio library only fails and reports from its own threads; the
+    // device then stays closed and every operation refuses quietly.
+    ALCdevice* pProbe = alcOpenDevice(nullptr);
+    if (!pProbe)
+    {
+        LogPrintf("CSoundDevice::Open : no audio output device, sound stays off\n");
+        return false;
+    }
+    alcCloseDevice(pProbe);
     m_pPools = std::make_unique<SPools>();
     // Free buffers pop in index order, so sounds fill the buffers in loading order.
     for (int i = 0; i < kSoundDeviceSampleBuffers; ++i)

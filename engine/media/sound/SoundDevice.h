@@ -95,7 +95,8 @@ public:
     CSoundDevice(const CSoundDevice&) = delete;
     CSoundDevice& operator=(const CSoundDevice&) = delete;
 
-    // Allocates the pools (sample buffers, playing sources, music streams). True.
+    // Allocates the pools (sample buffers, playing sources, music streams). False (logged) when the
+    // system has no audio output device: the device then stays closed and refuses every request.
     bool Open();
     bool IsOpen() const { return m_pPools != nullptr; }
 

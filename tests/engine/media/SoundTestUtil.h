@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -16,6 +17,12 @@
 
 namespace soundtest
 {
+// The tests play on OpenAL's null output unless the caller chose another (ALSOFT_DRIVERS, ALSOFT_CONF).
+namespace
+{
+const bool s_bNullAudio = (::setenv("ALSOFT_DRIVERS", "null", 0), true);
+}
+
 inline void PutLE32(std::vector<uint8_t>& out, int32_t v)
 {
     for (int i = 0; i < 4; ++i)
