@@ -88,6 +88,18 @@ SVideoStream::~SVideoStream()
 
 bool SVideoStream::Open(const char* pszPath, bool bWithSound, int nPixelFormatChoice)
 {
+    if (OpenStreams(pszPath, bWithSound, nPixelFormatChoice))
+        return true;
+    // Nothing was started: the stream is stopped and holds nothing.
+    FreeAll();
+    m_bRunning = false;
+    m_bBuffering = false;
+    m_bStopped = true;
+    return false;
+}
+
+bool SVideoStream::OpenStreams(const char* pszPath, bool bWithSound, int nPixelFormatChoice)
+{
     Stop();
     FreeAll();
     m_bBuffering = true;

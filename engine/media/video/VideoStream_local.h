@@ -205,6 +205,7 @@ struct SVideoStream : public CKelvarThreadWorker
     void RunAudio();
 
 private:
+    bool OpenStreams(const char* pszPath, bool bWithSound, int nPixelFormatChoice);
     bool OpenAudio();
     void FreeAll();
     void DecodeVideoPacket(AVPacket* pPacket);
