@@ -1,0 +1,90 @@
+#pragma once
+// CRasterizer: the process-wide frame context of the scene: the frame counter, the clocks that drive
+// animation, the frame time and the buffer of bone matrices that the skinned instances fill each frame.
+// The frame loop calls AdvanceFrame once a frame (which also empties the matrix buffer); the level load
+// calls Reset.
+//
+// The views of the frame (which view sees a sphere, where its camera stands) belong to the renderer: it
+// registers an ISceneViews; without one every view sees everything and no camera is known. The per-zone
+// view masks are written by the scene's visibility pass.
+//
+// Main thread only; the matrix buffer is process-wide and unlocked.
+#include <cstdint>
+#include <vector>
+
+#include "engine/scene/SceneVector.h"
+
+// The renderer's per-frame view state as the scene reads it.
+class ISceneViews
+{
+public:
+    virtual ~ISceneViews() = default;
+    // Bit n set when view n's frustum sees the sphere.
+    virtual uint32_t GetSphereViewMask(const SVec3& vCentre, float fRadius) = 0;
+    // Camera position of the view being prepared; false when there is none.
+    virtual bool GetCurrentCameraPosition(SVec3* pOut) = 0;
+};
+
+constexpr int32_t RASTERIZER_DEFAULT_MATRICES = 2048;
+constexpr uint32_t RASTERIZER_ALL_VIEWS = 0xF;
+
+class CRasterizer
+{
+public:
+    // Becomes the process-wide frame context; the buffer holds nMatrixCapacity 3x4 matrices.
+    explicit CRasterizer(int32_t nMatrixCapacity);
+    ~CRasterizer();
+    CRasterizer(const CRasterizer&) = delete;
+    CRasterizer& operator=(const CRasterizer&) = delete;
+
+    // Frame time 1/30, the game clocks 0, matrices used 0; the real time keeps its value.
+    void Reset();
+    // Once a frame: frame counter + 1, the real clocks advance by fFrameSeconds and the game clocks by
+    // fGameSeconds (0 while the game is paused), the frame time becomes fFrameSeconds, and the matrix
+    // buffer is emptied. Negative or non-finite times count as 0.
+    void AdvanceFrame(float fFrameSeconds, float fGameSeconds);
+    // Matrices used back to 0 (every instance takes a new run in the next evaluation).
+    void EmptyMatrixBuffer();
+
+    // A run of nCount matrices for this frame: the index of the first, or -1 (logged once per frame) when
+    // the buffer cannot hold them.
+    int32_t AllocMatrices(int32_t nCount);
+    // The 12 floats of matrix n (axis x, axis y, axis z, translation); null outside the buffer.
+    float* GetMatrix(int32_t n);
+    int32_t GetMatrixCapacity() const { return m_nMatrixCapacity; }
+
+    // ---- views ----
+    void SetViews(ISceneViews* pViews) { m_pViews = pViews; }
+    ISceneViews* GetViews() const { return m_pViews; }
+    uint32_t GetSphereViewMask(const SVec3& vCentre, float fRadius) const;
+    // Floor-zone visibility, written by the scene's visibility pass: the zone's view mask and the stamp of
+    // the pass that wrote it. Zones never written have mask 0.
+    void SetZoneViews(int32_t nZone, uint32_t nMask, uint32_t nStamp);
+    uint32_t GetZoneViewMask(int32_t nZone) const;
+    uint32_t GetZoneStamp(int32_t nZone) const;
+    uint32_t m_nZoneStamp = 0;  // stamp of the current visibility pass
+
+    int32_t m_nFrameCounter = 0;
+    const void* m_pCurrentSkinVertices = nullptr;  // vertex array of the instance being prepared
+    double m_dGameTime = 0.0;   // seconds
+    double m_dRealTime = 0.0;   // seconds
+    float m_fGameTime = 0.0f;   // seconds: the clock of game events and playback
+    float m_fRealTime = 0.0f;   // seconds
+    float m_fFrameTime = 1.0f / 30.0f;
+    int32_t m_nMatricesUsed = 0;
+
+private:
+    struct SZoneViews
+    {
+        uint32_t m_nMask = 0;
+        uint32_t m_nStamp = ~0u;
+    };
+    std::vector<float> m_aMatrices;  // 12 floats each
+    int32_t m_nMatrixCapacity = 0;
+    int32_t m_nRefusedFrame = -1;    // frame of the last logged refusal
+    ISceneViews* m_pViews = nullptr; // not owned
+    std::vector<SZoneViews> m_aZones;
+};
+
+// The frame context of the running program; null before it is created.
+extern CRasterizer* g_pRasterizer;
