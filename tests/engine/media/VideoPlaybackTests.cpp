@@ -195,6 +195,22 @@ TEST_F(VideoPlaybackTest, SoundTrackPlaysOnItsOwnThreadAndCloseJoinsAllThree)
     EXPECT_EQ(CountThreads("AudioWorker"), 0);
 }
 
+TEST_F(VideoPlaybackTest, ShortSoundTrackDrainsAndTheMovieFinishes)
+{
+    // Three sound buffers only: the sound track's final drain must end once nothing is queued.
+    const std::string path = TempPath("short_sound.mkv");
+    ASSERT_TRUE(WriteMovie(path, 8, 8, 3, 10, true));
+    CKelvarVideoLibav* p = Create();
+    ASSERT_EQ(p->Open(path.c_str(), true), 1);
+    ASSERT_TRUE(p->HasSound());
+    EXPECT_TRUE(WaitUntil([&] {
+        p->UpdateSynced();
+        return p->IsFinished();
+    }));
+    EXPECT_NEAR(p->GetShownTime(), 0.2, 1e-6);
+    p->Close();
+}
+
 TEST_F(VideoPlaybackTest, UnplayableFilesGiveMinusTwoAndNoThreads)
 {
     const std::string text = TempPath("notes.txt");
