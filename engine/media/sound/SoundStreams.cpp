@@ -164,6 +164,8 @@ void CSoundManager::PlayMusicTrack(int nTrack, bool bLoop, float fFadeIn, bool b
             return;
         m_Device.ForgetStream(p->m_pStream);
     }
+    else if (p->m_pStream)
+        m_Device.ForgetStream(p->m_pStream); // the slot is reset below: its stream must not play on unowned
     p->Reset();
     p->m_fSlotVolume = m_fMusicFactor;
     m_Device.SetStartParams(0, p->m_fCurrentVolume * 100.0f, 0);
