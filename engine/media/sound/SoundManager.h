@@ -316,3 +316,6 @@ void SoundSetSpeed(SoundInstance* pSound, float fSpeed);
 void* LoadSoundResource(CResourceStream* pStream, void* pContext);
 void ReleaseSoundResource(void* pResource, void* pContext);
 void StopAllDeviceVoices(void* pContext);
+// The same handlers under the names the start-up code registers them by.
+inline void FreeSoundResource(void* pResource, void* pContext) { ReleaseSoundResource(pResource, pContext); }
+inline void EndSoundResources(void* pContext) { StopAllDeviceVoices(pContext); }
