@@ -27,10 +27,12 @@ function(project_test name)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # Every test runs with the headless drivers, through env, both at discovery and when run.
+  set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;ROOKFIELD_TEST_DATA=${PROJECT_SOURCE_DIR}/data")
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;ROOKFIELD_TEST_DATA=${PROJECT_SOURCE_DIR}/data")
+    DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # project_bench(<name> LIBS <targets>...)
