@@ -44,8 +44,7 @@ CZorvFile& LogFileObject()
     return *s_pFile;
 }
 
-// The main game object: never destroyed while the process runs; a later run in the same process
-// (tests) replaces it.
+// The main game object: lives from its construction to the end of the run.
 std::unique_ptr<CMainGame> s_pMainGame;
 
 void ReportMemory()
@@ -179,7 +178,7 @@ int GameMain(const SGameStartup& startup)
     bool running = true;
     if (!game.Init())
     {
-        LogPrintf("The game could not start\n");
+        LogPrintf("The game could not start: exit code 1\n");
         exitCode = 1;
         running = false;
     }
@@ -234,6 +233,10 @@ int GameMain(const SGameStartup& startup)
 
     // 18: shutdown, whichever way the loop ended.
     Shutdown();
+    // The process ends next: the main game goes with it (its rendering thread, idle between frames, ends
+    // first), so nothing runs on behind a later run in the same process.
+    SetMainGame(nullptr);
+    s_pMainGame.reset();
     CloseLogFile();
     return exitCode;
 }

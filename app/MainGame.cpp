@@ -1,38 +1,128 @@
+// The main game object: construction, small state operations, the suspend handshake.
 #include "app/MainGame.h"
 
+#include "app/GameConfig.h"
+#include "app/GameDisplay.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/PerfTime.h"
+#include "engine/foundation/Thread.h"
+#include "engine/render/RenderingThread.h"
 #include "platform/CallTrace.h"
-#include "platform/ProcessPC.h"
 
 namespace
 {
-CMainGame* s_pMainGame = nullptr;
-constexpr unsigned kFrameMilliseconds = 16; // until frames are presented with the display's sync
+CMainGame* s_pMainGame = nullptr;    // main thread
+double s_fLoadingReference = 0.0;    // seconds, main thread
 } // namespace
+
+void SetLoadingTimeReference(double fSeconds)
+{
+    s_fLoadingReference = fSeconds;
+}
+
+void LogLoadingTime(const char* pLabel)
+{
+    LogPrintf("Loading time -- %s -- : %f\n", pLabel, GetPerfTimeSeconds() - s_fLoadingReference);
+}
 
 CMainGame::CMainGame()
 {
     TraceCall("CMainGame::CMainGame");
+    // The configuration first; the process-wide pointer is this object from here on.
+    m_pGameConfig = std::make_unique<CGameConfig>();
+    s_pMainGame = this;
+    m_fTimeScale = 1.0f;
+    m_pSuspendEvent = CKelvarEvent::Create();
+    m_pResumeEvent = CKelvarEvent::Create();
+    m_pSuspendEvent->Reset();
+    m_pResumeEvent->Reset();
 }
 
-CMainGame::~CMainGame() = default;
-
-bool CMainGame::Init()
+CMainGame::~CMainGame()
 {
-    TraceCall("CMainGame::Init");
-    return true;
+    StopRenderingThread();
+    DestroyGameDisplay(m_pDisplay);
+    delete m_pSuspendEvent;
+    delete m_pResumeEvent;
+    if (s_pMainGame == this)
+        s_pMainGame = nullptr;
 }
 
-int CMainGame::Frame()
+void CMainGame::StopRenderingThread()
 {
-    ++m_nFrames;
-    PlatformSleep(kFrameMilliseconds);
-    return m_bQuitRequested ? 1 : 0;
+    if (m_pRenderingThread)
+    {
+        // The worker ends after the frame it draws; a worker waiting for a frame is woken by one release.
+        m_pRenderingThread->RequestStop();
+        m_pStart->Release();
+        m_pRenderThreadObject->Join();
+        m_pRenderingThread->SetThread(nullptr);
+        CKelvarThread::Destroy(m_pRenderThreadObject);
+        m_pRenderThreadObject = nullptr;
+        m_pRenderingThread.reset();
+    }
+    delete m_pStart;
+    delete m_pDone;
+    m_pStart = m_pDone = nullptr;
 }
 
 void CMainGame::OnInviteAccepted()
 {
     TraceCall("CMainGame::OnInviteAccepted");
+    if (m_bStartingUp)
+        return; // start-up has not begun: the invitation waits for the session flow
     ++m_nInvites;
+}
+
+void CMainGame::SetState(int32_t nState)
+{
+    m_nState.store(nState);
+}
+
+uint32_t CMainGame::TakeFrameEventFlags(uint32_t nMask)
+{
+    return m_nFrameEventFlags.fetch_and(~nMask);
+}
+
+void CMainGame::SetFrameEventFlags(uint32_t nMask)
+{
+    m_nFrameEventFlags.fetch_or(nMask);
+}
+
+void CMainGame::SetDebugPause(bool bPause)
+{
+    if (bPause)
+        m_nFrameFlags.fetch_or(e_FrameDebugPause);
+    else
+        m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FrameDebugPause | e_FrameSingleStep)));
+}
+
+void CMainGame::RequestSingleStep()
+{
+    m_nFrameFlags.fetch_or(e_FrameSingleStep);
+}
+
+void CMainGame::WaitForRenderFrame()
+{
+    if (m_pDone)
+    {
+        m_pDone->Wait();
+        m_pDone->Release();
+    }
+}
+
+void CMainGame::SuspendRendering()
+{
+    if (!m_bSuspendRequest.load())
+        return;
+    DebugPrintf("InternSuspendContext : before SuspendContext - 1");
+    m_pSuspendEvent->Set();
+    m_bSuspendRequest.store(false);
+    DebugPrintf("InternSuspendContext : after SuspendContext - 2");
+    DebugPrintf("InternSuspendContext : before wait - 3");
+    m_pResumeEvent->Reset();
+    m_pResumeEvent->Wait();
+    DebugPrintf("InternSuspendContext : after wait - 4");
 }
 
 CMainGame* GetMainGame()

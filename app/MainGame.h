@@ -1,38 +1,198 @@
 #pragma once
-// The main game object: made once at start-up and never destroyed before the process ends. The main
-// loop calls Frame once per iteration; a return of 1 means the game quits from within.
+// The main game object: made once at start-up and never destroyed before the process ends. Init runs
+// the ordered start-up; the main loop calls Frame once per iteration, and a return of 1 means the game
+// quits from within. Game code reaches it through GetMainGame().
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+class CDisplay;
+class CGameConfig;
+class CKelvarEvent;
+class CKelvarSemaphore;
+class CKelvarThread;
+class CRenderingThread;
+struct SRenderSnapshot;
+
+// The engine's frame clock, advanced once a frame by UpdateFrameTime.
+struct SFrameClock
+{
+    uint32_t nFrame = 0;
+    double fGameTime = 0.0;     // seconds; stops while the game is paused
+    double fRealTime = 0.0;     // seconds
+    float fGameTime32 = 0.0f;
+    float fRealTime32 = 0.0f;
+    float fFrameTime = 1.0f / 30.0f; // seconds, 1/30 until the first frame
+};
+
+// Frame flags (one byte).
+enum EFrameFlag : uint8_t
+{
+    e_FrameStarted = 0x01,
+    e_FrameDebugPause = 0x02,
+    e_FrameSingleStep = 0x04,
+    e_FramePaused = 0x08,
+    e_FrameLevelLoaded = 0x10,
+    e_FrameClosing = 0x20,
+    e_FrameScriptStallPause = 0x40,
+    e_FrameScriptStall = 0x80,
+};
+
+// Frame event flags.
+enum EFrameEvent : uint32_t
+{
+    e_FrameEventClose = 0x04,
+    e_FrameEventVideo1 = 0x08,
+    e_FrameEventVideo2 = 0x10,
+};
+
+// Game states.
+enum EGameState : int32_t
+{
+    e_StateMenu = 0,        // a full-screen menu over the running game; never paused
+    e_StatePlay = 1,        // paused while a pause is requested
+    e_StateVideo = 2,       // full-screen video only
+    e_StateVideoOver = 3,   // video over the running game
+};
 
 class CMainGame
 {
 public:
+    static constexpr float kMaxFrameTime = 0.1f;  // seconds; longer or non-positive frames count this
+    static constexpr int kLanguageUnset = 12;
+
     CMainGame();
     ~CMainGame();
     CMainGame(const CMainGame&) = delete;
     CMainGame& operator=(const CMainGame&) = delete;
 
-    // Builds the game's services. False when the game cannot run.
+    // Before Init: draw on the main thread instead of a rendering thread.
+    void SetSingleThreadedRendering(bool bSingle) { m_bMultiThreaded = !bSingle; }
+
+    // The ordered start-up. False when the game cannot run (the display could not be made).
     bool Init();
     // One frame. 1 when the game quits from within, else 0.
     int Frame();
-    // Joins the lobby stored as the invitation.
+    // Joins the lobby stored as the invitation (ignored while start-up runs).
     void OnInviteAccepted();
 
     // Asks the next frame to quit from within (the menus' quit).
-    void RequestQuit() { m_bQuitRequested = true; }
+    void RequestQuit() { m_nQuit = 1; }
 
+    void SetState(int32_t nState);
+    int32_t GetState() const { return m_nState.load(); }
+    bool GetMenuStateSeen() const { return m_bMenuStateSeen; }
+    void SetTimeScale(float fScale) { m_fTimeScale = fScale; }
+    void SetPauseRequest(bool bPause) { m_bPauseRequest.store(bPause); }
+    uint32_t TakeFrameEventFlags(uint32_t nMask);
+    void SetFrameEventFlags(uint32_t nMask);
+    uint8_t GetFrameFlags() const { return m_nFrameFlags.load(); }
+    // Debug pause: frames stop (the last picture is presented) until a single step is asked for.
+    void SetDebugPause(bool bPause);
+    void RequestSingleStep();
+
+    bool IsGameMode10() const { return m_nGameMode == 10; }
+    bool IsGameMode27() const { return m_nGameMode == 27; }
+    bool IsGameMode29() const { return m_nGameMode == 29; }
+
+    // Waits on the done semaphore and releases it again (the frame being drawn is finished).
+    void WaitForRenderFrame();
+    // The rendering thread's suspend handshake, run after each drawn frame.
+    void SuspendRendering();
+
+    // Advances the clock by a measured frame time: fixed rates, time scale, clamp to (0, 0.1].
+    // Returns the frame time used.
+    float UpdateFrameTime(double fMeasuredSeconds);
+
+    const SFrameClock& GetClock() const { return m_clock; }
+    int32_t GetLanguageIndex() const { return m_nLanguageIndex; }
+    const char* GetLanguageSuffix() const { return m_sLanguageSuffix; }
+    int32_t GetShadowMapSize() const { return m_nShadowMapSize; }
+    const char* GetDataFolder() const { return m_sDataFolder; }
+    CDisplay* GetDisplay() const { return m_pDisplay; }
+    CRenderingThread* GetRenderingThread() const { return m_pRenderingThread.get(); }
     uint32_t GetFrameCount() const { return m_nFrames; }
     int GetInviteCount() const { return m_nInvites; }
+    uint32_t GetRandSeed() const { return m_nRandSeed; }
+    float GetTimeInLevel() const { return m_fTimeInLevel; }
 
     // Set by the debug keys; the main loop runs the cheat dialog and clears it.
     bool m_bCheatDialogRequested = false;
 
+    // Fills the per-frame render data of the snapshot while the main thread prepares a frame.
+    std::function<void(SRenderSnapshot&)> m_prepareFrame;
+    // Overrides the measured frame time (seconds) when set.
+    std::function<double()> m_measureFrameTime;
+
+    // Steps of Init, public for the tests that check them one by one.
+    static void ChooseLanguage(const char* pSteamLanguage, int32_t& nIndex, const char*& pSuffix);
+    static int32_t ShadowMapSizeFor(int32_t nQuality);
+    // The data folder made absolute (an absolute one as it stands, a relative one after the working folder).
+    static void MakeDataFolderAbsolute(const char* pFolder, char* pOut, size_t nCapacity);
+
 private:
-    bool m_bQuitRequested = false; // main thread
-    uint32_t m_nFrames = 0;        // main thread
-    int m_nInvites = 0;            // main thread
+    void InitDisplay(bool& bOk);
+    void InitEngine();
+    void InitSound();
+    void InitResources();
+    void LoadLanguageResources();
+    void CreateRenderingThread();
+    void StopRenderingThread();
+    void WarmUpWorld();
+    void Update();
+    void RenderHandOff(bool bDoneTaken);
+    void LockFps();
+
+    std::atomic<int32_t> m_nState{e_StateMenu};   // read by the loader and rendering threads
+    int32_t m_nQuit = 0;                           // main thread
+    bool m_bStartingUp = true;                     // from construction until Init begins
+    bool m_bInitialising = false;
+    bool m_bMenuStateSeen = false;
+    int32_t m_nLanguageIndex = kLanguageUnset;
+    char m_sLanguageSuffix[8] = {};
+    std::atomic<uint8_t> m_nFrameFlags{0};         // read by the rendering and loader threads
+    std::atomic<bool> m_bPauseRequest{false};      // set by menus
+    std::atomic<uint32_t> m_nFrameEventFlags{0};
+    float m_fTimeScale = 1.0f;
+    float m_fMusicFade = 0.0f;                     // seconds, 0..3
+    float m_fTimeInLevel = 0.0f;                   // seconds
+    int32_t m_nLevelKind = 0;
+    int32_t m_nGameMode = 0;
+    uint32_t m_nRandSeed = 0;
+    int32_t m_nShadowMapSize = 2800;               // texels
+    char m_sDataFolder[2048] = {};
+    double m_fInitStart = 0.0;                     // seconds, reference of the loading-time lines
+    double m_fLastFrameStart = -1.0;               // seconds of the previous frame's measurement
+
+    SFrameClock m_clock;
+    std::unique_ptr<CGameConfig> m_pGameConfig;
+    CDisplay* m_pDisplay = nullptr;                // made by Init, destroyed with this object
+
+    bool m_bMultiThreaded = true;
+    CKelvarSemaphore* m_pStart = nullptr;          // maximum 1
+    CKelvarSemaphore* m_pDone = nullptr;           // maximum 1, starts signalled
+    std::unique_ptr<CRenderingThread> m_pRenderingThread;
+    CKelvarThread* m_pRenderThreadObject = nullptr; // "RenderingThread"
+    CKelvarEvent* m_pSuspendEvent = nullptr;
+    CKelvarEvent* m_pResumeEvent = nullptr;
+    std::atomic<bool> m_bSuspendRequest{false};
+    std::atomic<bool> m_bResumeRequest{false};
+
+    bool m_bLockFpsRegistered = false;
+    bool m_bLockFps = false;
+    float m_fLockFpsWanted = 30.0f;
+    double m_fLockFpsLast = 0.0;
+
+    uint32_t m_nFrames = 0;                        // main thread
+    int m_nInvites = 0;                            // main thread
 };
 
 // The process-wide main game, null before start-up makes it. Main thread.
 CMainGame* GetMainGame();
 void SetMainGame(CMainGame* pGame);
+
+// "Loading time -- %s -- : %f" with the label and the seconds since the reference time.
+void LogLoadingTime(const char* pLabel);
+void SetLoadingTimeReference(double fSeconds);

@@ -20,4 +20,4 @@ void SteamApiShutdown()
 
 bool SteamMusicAvailable() { return false; }
 int SteamMusicPlaybackStatus() { return 0; }
-const char* SteamCurrentGameLanguage() { return "english"; }
+const char* SteamCurrentGameLanguage() { return nullptr; }

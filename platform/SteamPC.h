@@ -12,5 +12,5 @@ void SteamApiShutdown();
 bool SteamMusicAvailable();
 // 1 while the client's music player plays, else 0.
 int SteamMusicPlaybackStatus();
-// The client's language name, "english" when the client is absent.
+// The client's language name; null when the client is absent.
 const char* SteamCurrentGameLanguage();

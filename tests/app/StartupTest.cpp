@@ -108,24 +108,25 @@ TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
 
 TEST_F(StartupTest, QuitFromWithinLeavesFullScreenAndWritesSettings)
 {
-    WriteValidConfig();
-    CDisplay display;
-    display.m_bFullScreen = true;
-    SetDisplay(&display);
-    m_startup.onFrame = [](CMainGame& game) {
+    std::vector<uint8_t> bytes = MakeConfigBytes(kGeneralConfigMagic, 344);
+    std::fill(bytes.begin() + 4 + 4 * e_SettingWindowed, bytes.begin() + 8 + 4 * e_SettingWindowed, 0); // full screen
+    WriteFileBytes(m_folder.File(kGeneralConfigName), bytes);
+    bool wasFullScreen = false;
+    m_startup.onFrame = [&wasFullScreen](CMainGame& game) {
+        wasFullScreen = GetDisplay() && GetDisplay()->m_bFullScreen.load();
         GetGeneralSettings().m_aEntries[50] = 4242;
         game.RequestQuit();
     };
 
     EXPECT_EQ(GameMain(m_startup), 0);
-    SetDisplay(nullptr);
 
-    EXPECT_EQ(display.m_nLeaveFullScreenCalls, 1);
-    EXPECT_FALSE(display.m_bFullScreen.load());
-    EXPECT_LT(m_recorder.Find("CDisplay::LeaveFullScreen"), m_recorder.Find("CTwitchManager::Disconnect"));
+    EXPECT_TRUE(wasFullScreen);
+    int left = m_recorder.Find("CDisplay::LeaveFullScreen");
+    ASSERT_GE(left, 0);
+    EXPECT_LT(left, m_recorder.Find("CTwitchManager::Disconnect"));
     const std::string written = ReadFileText(m_folder.File(kGeneralConfigName));
     ASSERT_EQ(written.size(), 348u);
-    std::vector<uint8_t> expected = MakeConfigBytes(kGeneralConfigMagic, 344);
+    std::vector<uint8_t> expected = bytes;
     expected[4 + 200] = 0x92; // 4242 = 0x1092, little-endian at entry 50
     expected[4 + 201] = 0x10;
     expected[4 + 202] = 0;

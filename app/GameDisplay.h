@@ -1,0 +1,19 @@
+#pragma once
+// The main game's display steps: creating the process-wide display from the settings and presenting a
+// frame. The device and swap chain belong to the renderer; these steps keep what the shell relies on
+// (the back-buffer size, the full-screen state, one present per frame paced by the vertical sync).
+#include <cstdint>
+
+class CDisplay;
+
+// Creates the display for the window (opaque) with the settings' size, windowed and vertical-sync
+// flags, and makes it the process-wide display. Null when it cannot be made.
+CDisplay* CreateGameDisplay(void* pWindow);
+// Destroys a display made by CreateGameDisplay; it stops being the process-wide display.
+void DestroyGameDisplay(CDisplay* pDisplay);
+// Presents the frame: with vertical sync (nSyncInterval 1) returns at the next 60 Hz blank.
+void PresentGameDisplay(CDisplay* pDisplay, int nSyncInterval);
+int GetPresentCount();
+
+// Tests: makes the next creations fail.
+void SetGameDisplayCreationFails(bool bFail);

@@ -1,0 +1,204 @@
+// One frame of the main game: frame time, game states, service ticks and the hand-off of the frame to
+// the rendering thread.
+#include "app/MainGame.h"
+
+#include "app/GeneralConfig.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/MixedAllocator.h"
+#include "engine/foundation/PerfTime.h"
+#include "engine/foundation/Thread.h"
+#include "app/GameDisplay.h"
+#include "engine/render/PerfCounterSet.h"
+#include "engine/render/RenderingThread.h"
+#include "online/CheatModes.h"
+#include "online/HttpClient.h"
+#include "online/TwitchManager.h"
+
+#include <cmath>
+
+namespace
+{
+// Counters of "PerfRaster_Counter" that the frame measures.
+constexpr int kCounterGameplay = 0;
+constexpr int kCounterWholeFrame = 1;
+} // namespace
+
+float CMainGame::UpdateFrameTime(double fMeasuredSeconds)
+{
+    ++m_clock.nFrame;
+    double dt = fMeasuredSeconds;
+    const SCheatModes& cheats = GetCheatModes();
+    if (cheats.bConstantFrameRate && cheats.nFrameRate > 0)
+        dt = 1.0 / cheats.nFrameRate;
+    // (An input replay at a fixed rate would set the step here; replays come with the input recorder.)
+    dt *= m_fTimeScale;
+    if (!(dt > 0.0) || dt > kMaxFrameTime) // zero, negative, not a number or a hitch
+        dt = kMaxFrameTime;
+    m_clock.fFrameTime = static_cast<float>(dt);
+
+    const uint8_t flags = m_nFrameFlags.load();
+    if ((flags & e_FrameDebugPause) && !(flags & e_FrameSingleStep))
+        return m_clock.fFrameTime;
+    m_clock.fRealTime += dt;
+    if (!(flags & e_FramePaused))
+        m_clock.fGameTime += dt;
+    m_clock.fRealTime32 = static_cast<float>(m_clock.fRealTime);
+    m_clock.fGameTime32 = static_cast<float>(m_clock.fGameTime);
+    if (!(flags & e_FramePaused))
+        SetEngineClockTime(m_clock.fGameTime32);
+    return m_clock.fFrameTime;
+}
+
+int CMainGame::Frame()
+{
+    ++m_nFrames;
+    m_nFrameEventFlags.fetch_and(~static_cast<uint32_t>(e_FrameEventClose));
+    m_nFrameFlags.fetch_or(e_FrameStarted);
+
+    // 2: frame time (input polling comes with the input devices).
+    double measured;
+    if (m_measureFrameTime)
+        measured = m_measureFrameTime();
+    else
+    {
+        double now = GetPerfTimeSeconds();
+        measured = m_fLastFrameStart < 0.0 ? 1.0 / 30.0 : now - m_fLastFrameStart;
+        m_fLastFrameStart = now;
+    }
+    UpdateFrameTime(measured);
+
+    // 3: debug pause without a single step: present the last picture only.
+    uint8_t flags = m_nFrameFlags.load();
+    if ((flags & e_FrameDebugPause) && !(flags & e_FrameSingleStep))
+    {
+        PresentGameDisplay(m_pDisplay, GetGeneralSettings().m_aEntries[e_SettingVSync] != 0 ? 1 : 0);
+        return m_nQuit;
+    }
+    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameSingleStep)); // one frame per step request
+
+    // 4: time in level and the music fade-in.
+    const float dt = m_clock.fFrameTime;
+    const int32_t state = m_nState.load();
+    if (state != e_StateVideoOver)
+        m_fTimeInLevel += dt;
+    if (m_fMusicFade < 3.0f && (m_nLevelKind == 0 || m_fTimeInLevel > 3.0f))
+        m_fMusicFade += dt;
+
+    // 6: the game state.
+    bool bDoneTaken = false;
+    const bool bPause = (m_nFrameFlags.load() & e_FrameScriptStallPause) || m_bPauseRequest.load();
+    switch (state)
+    {
+    case e_StateMenu:
+        m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FramePaused));
+        m_bMenuStateSeen = true;
+        Update();
+        break;
+    case e_StatePlay:
+        if (bPause)
+            m_nFrameFlags.fetch_or(e_FramePaused);
+        else
+            m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FramePaused));
+        Update();
+        break;
+    case e_StateVideo:
+        break; // the video state machine alone
+    case e_StateVideoOver:
+        if (bPause)
+            m_nFrameFlags.fetch_or(e_FramePaused);
+        else
+            m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FramePaused));
+        Update();
+        if (m_pDone)
+        {
+            m_pDone->Wait();
+            bDoneTaken = true;
+        }
+        break;
+    default:
+        break;
+    }
+
+    // 7: service ticks.
+    for (CHttpClient* pClient : {g_pSaveHttpClient, g_pStatsHttpClient, g_pTwitchHttpClient})
+        if (pClient)
+            pClient->Update(dt);
+    CTwitchManager::Get().Update(dt);
+    ScreenPrintf("Polygon drawn: %d", 0);
+
+    // 9: unless the state was the full-screen video: the frame limiter and the render hand-off.
+    if (state != e_StateVideo)
+    {
+        LockFps();
+        RenderHandOff(bDoneTaken);
+    }
+    else if (bDoneTaken)
+    {
+        m_pDone->Release();
+    }
+    return m_nQuit;
+}
+
+void CMainGame::Update()
+{
+    // The game update (cameras, physics, players, entities, scripts, sessions) runs here once its
+    // modules exist.
+}
+
+void CMainGame::RenderHandOff(bool bDoneTaken)
+{
+    CPerfCounterSet* pCounters = CPerfCounterSet::Find("PerfRaster_Counter");
+    if (pCounters)
+        pCounters->Begin(kCounterGameplay);
+    // The rendering thread has finished the previous snapshot once done is taken: from here to the
+    // release of start, the snapshot and the frame arena belong to this thread.
+    if (!bDoneTaken && m_pDone)
+        m_pDone->Wait();
+    if (pCounters)
+    {
+        pCounters->Begin(kCounterWholeFrame);
+        pCounters->End(kCounterWholeFrame);
+        pCounters->End(kCounterGameplay);
+    }
+
+    SRenderSnapshot local;
+    SRenderSnapshot& snapshot = m_pRenderingThread ? m_pRenderingThread->Snapshot() : local;
+    snapshot = SRenderSnapshot{};
+    snapshot.nFrame = m_clock.nFrame;
+    snapshot.fGameTime = m_clock.fGameTime;
+    if (m_prepareFrame)
+        m_prepareFrame(snapshot);
+
+    // The arena moves to its other sub-buffer: the snapshot's data stays intact while it is drawn.
+    if (MorvaEngine::CMixedAllocator* pFrame = MorvaEngine::GetFrameArena())
+        pFrame->Reset();
+    PresentGameDisplay(m_pDisplay, GetGeneralSettings().m_aEntries[e_SettingVSync] != 0 ? 1 : 0);
+
+    if (m_pRenderingThread)
+    {
+        m_pStart->Release();
+    }
+    else
+    {
+        CRenderingThread::DrawSnapshot(snapshot);
+        if (m_pDone)
+            m_pDone->Release();
+    }
+}
+
+void CMainGame::LockFps()
+{
+    if (!m_bLockFpsRegistered)
+    {
+        // "LOCK FPS" (off) and "LOCK FPS wanted" (30) join the debug menu when it exists.
+        m_bLockFpsRegistered = true;
+        m_fLockFpsLast = GetPerfTimeSeconds();
+    }
+    if (!m_bLockFps || m_fLockFpsWanted <= 0.0f)
+        return;
+    const double period = 1.0 / m_fLockFpsWanted;
+    double now = GetPerfTimeSeconds();
+    while (now - m_fLockFpsLast < period)
+        now = GetPerfTimeSeconds();
+    m_fLockFpsLast = now;
+}

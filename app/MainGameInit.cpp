@@ -1,0 +1,316 @@
+// The main game object's start-up sequence (CMainGame::Init) and its steps.
+//
+// Steps whose subsystems are not built yet (input devices, sound manager, resource banks, shaders, the
+// tuning file, job workers, network objects, debug menu, text headers, raid list, XML data sets, menus,
+// the network start and the first level load) are marked where they run; their log labels keep the
+// order the start-up log is read by.
+#include "app/MainGame.h"
+
+#include "app/GameConfig.h"
+#include "app/GeneralConfig.h"
+#include "app/WindowThread.h"
+#include "engine/foundation/BoundedString.h"
+#include "engine/foundation/EngineModules.h"
+#include "engine/foundation/File.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/MixedAllocator.h"
+#include "engine/foundation/PerfTime.h"
+#include "engine/foundation/Thread.h"
+#include "app/GameDisplay.h"
+#include "engine/render/RenderingThread.h"
+#include "engine/scene/AssetLoaderSettings.h"
+#include "game/entities/NetworkEntityEvent.h"
+#include "platform/CallTrace.h"
+#include "platform/FileSystem.h"
+#include "platform/SteamPC.h"
+#include "platform/WindowPC.h"
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+namespace
+{
+struct SLanguage
+{
+    const char* pSteamName;
+    int32_t nIndex;
+    const char* pSuffix;
+};
+constexpr SLanguage kLanguages[] = {
+    {"english", 0, ".eng"}, {"french", 1, ".fre"},   {"german", 3, ".ger"},    {"italian", 4, ".ita"},
+    {"spanish", 2, ".spa"}, {"russian", 6, ".rus"},  {"japanese", 5, ".jap"},  {"schinese", 7, ".sch"},
+    {"brazilian", 8, ".por"}, {"koreana", 9, ".kor"}, {"thai", 10, ".tha"},    {"turkish", 11, ".tur"},
+};
+
+// The sizes handed to InitEngineModules.
+SEngineSizeTable MakeEngineSizeTable(const CGameConfig& config, bool bMultiThreaded)
+{
+    SEngineSizeTable t;
+    t.m_nFrameArenaSize = 0x600000;
+    if (config.m_bDirectConnection)
+        t.m_nFrameArenaSize = config.m_bLargeFrameArena ? 0x4000000 : 0xA00000;
+    t.m_nFrameArenaCount = bMultiThreaded ? 2 : 1; // the snapshot drawn must survive the next frame
+    t.m_nLevelArenaSize = 0x8C00000;  // 140 MB
+    t.m_nMainArenaSize = 0xC800000;   // 200 MB
+    t.m_nMaxMeshes = 1000;
+    t.m_nMeshTableSize = 500;
+    t.m_nCpuMeshTableSize = 16;
+    t.m_nMaxNames = 6144;
+    t.m_aUnused[0] = 2000;
+    t.m_aUnused[1] = 500;
+    t.m_aUnused[2] = 1000;
+    t.m_nBitmapHandles = 3500;
+    t.m_nTextureHandles = 3500;
+    t.m_nMaterials = 5000;
+    t.m_nAnimComposers = 30;
+    t.m_nComposerPoolBytes = 30720;
+    t.m_nGpuResources = 100;
+    t.m_nRandomSeed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&t));
+    t.m_nDynamicBufferSize0 = 0x300000;
+    t.m_nDynamicBufferSize1 = 32;
+    t.m_nDynamicBufferCount = 2;
+    t.m_bRendererOption = 1;
+    return t;
+}
+
+void MainGameSuspendHook(void* pUser)
+{
+    static_cast<CMainGame*>(pUser)->SuspendRendering();
+}
+} // namespace
+
+void CMainGame::ChooseLanguage(const char* pSteamLanguage, int32_t& nIndex, const char*& pSuffix)
+{
+    nIndex = 0;
+    pSuffix = ".eng";
+    if (!pSteamLanguage)
+        return;
+    for (const SLanguage& l : kLanguages)
+    {
+        if (std::strcmp(l.pSteamName, pSteamLanguage) == 0)
+        {
+            nIndex = l.nIndex;
+            pSuffix = l.pSuffix;
+            return;
+        }
+    }
+}
+
+int32_t CMainGame::ShadowMapSizeFor(int32_t nQuality)
+{
+    switch (nQuality)
+    {
+    case 0: return 1600;
+    case 1: return 2800;
+    case 2: return 4096;
+    case 3: return 4;
+    default: return 2800;
+    }
+}
+
+void CMainGame::MakeDataFolderAbsolute(const char* pFolder, char* pOut, size_t nCapacity)
+{
+    if (!pFolder)
+        pFolder = "";
+    if (std::filesystem::path(pFolder).is_absolute())
+    {
+        StringCopyBounded(pOut, nCapacity, pFolder);
+        return;
+    }
+    char cwd[1024];
+    if (!PlatformGetWorkingFolder(cwd, sizeof(cwd)))
+        cwd[0] = '\0';
+    StringCopyBounded(pOut, nCapacity, cwd);
+    StringAppendBounded(pOut, nCapacity, "/");
+    StringAppendBounded(pOut, nCapacity, pFolder);
+}
+
+bool CMainGame::Init()
+{
+    TraceCall("CMainGame::Init");
+    // 1: reference time and the first label.
+    m_bStartingUp = false;
+    m_bInitialising = true;
+    m_fInitStart = GetPerfTimeSeconds();
+    SetLoadingTimeReference(m_fInitStart);
+    LogLoadingTime("Init");
+
+    // 3: platform index 0; the cloud-save certificate "root.crt" lies in the data folder.
+    InitPlatformIndex(0);
+
+    // 5: the random seed from the clock.
+    m_nRandSeed = static_cast<uint32_t>(std::time(nullptr));
+    LogPrintf("Rand Init Value : %d\n\n", static_cast<int>(m_nRandSeed));
+    std::srand(m_nRandSeed);
+
+    // 6: input devices, controls and the account manager come with their own modules.
+    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FrameDebugPause | e_FrameSingleStep)));
+    m_bCheatDialogRequested = false;
+    m_nQuit = 0;
+
+    // 7-8: display and engine.
+    LogLoadingTime("avant InitDisplay");
+    bool bDisplayOk = false;
+    InitDisplay(bDisplayOk);
+    if (!bDisplayOk)
+    {
+        LogPrintf("The display could not be created\n");
+        m_bInitialising = false;
+        return false;
+    }
+    LogLoadingTime("apres InitDisplay");
+    InitEngine();
+    LogLoadingTime("apres InitEngine");
+
+    // 9-10: the frame clock's start, sound.
+    m_fLastFrameStart = -1.0;
+    InitSound();
+
+    // 11: engine modules with their arenas, the level-resource mode off, the rendering thread.
+    EngineLogPrintf("avant InitEngineModules");
+    LogLoadingTime("avant InitEngineModules");
+    SEngineSizeTable sizes = MakeEngineSizeTable(*m_pGameConfig, m_bMultiThreaded);
+    if (!InitEngineModules(&sizes))
+        LogPrintf("Engine modules could not all be initialized\n");
+    if (MorvaEngine::CMixedAllocator* pFrame = MorvaEngine::GetFrameArena())
+        pFrame->AttachLock();
+    if (MorvaEngine::CMixedAllocator* pLevel = MorvaEngine::GetLevelArena())
+        pLevel->AttachLock();
+    SetLevelResourceMode(false);
+    CreateRenderingThread();
+    LogLoadingTime("apres InitEngineModules");
+
+    // 13: shaders (the renderer's registered shaders).
+    LogLoadingTime("avant InitShaders");
+    LogLoadingTime("apres InitShaders");
+
+    // 14: resources and language.
+    LogLoadingTime("avant InitRessources");
+    InitResources();
+    LogLoadingTime("apres InitRessources");
+
+    // 19: network objects.
+    LogLoadingTime("avant ObjetsReseau");
+    LogLoadingTime("apres ObjetsReseau");
+
+    // 21: text headers.
+    LogLoadingTime("apres ms_pTextHeaderParser");
+    LogLoadingTime("avant ms_pTextHeaderParser parse common");
+    LogLoadingTime("avant ms_pTextHeaderParser parse local");
+    LogLoadingTime("apres ms_pTextHeaderParser parse local");
+
+    // 23: XML data sets, each after its label.
+    for (const char* label : {"avant CWeaponAnimSetsXML", "avant CMeleeCombosXML", "avant CFinishMovesXML",
+                              "avant CGameDataXML", "avant CPersoApparenceXML", "avant CAchievementsInfoXML"})
+        LogLoadingTime(label);
+
+    // 24-25: Twitch interaction, menus.
+    LogLoadingTime("avant CIRCInteraction:Init");
+    LogLoadingTime("avant InitMenu");
+    LogLoadingTime("apres InitMenu");
+
+    // 27: the warm-up pass.
+    WarmUpWorld();
+
+    // 28: level and session fields; the game mode from the configuration.
+    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameLevelLoaded));
+    m_nGameMode = m_pGameConfig->m_nGameMode;
+
+    // 33: the normal start: the menus over the menu level, screen 0.
+    m_nLevelKind = 0;
+    SetState(e_StateMenu);
+    m_bInitialising = false;
+    return true;
+}
+
+void CMainGame::InitDisplay(bool& bOk)
+{
+    CWindowPC* pWindow = GetWindowThread().GetWindow();
+    m_pDisplay = CreateGameDisplay(pWindow ? pWindow->GetNativeHandle() : nullptr);
+    bOk = m_pDisplay != nullptr;
+}
+
+void CMainGame::InitEngine()
+{
+    // 1: the data folder, absolute.
+    char folder[1024];
+    CGameConfig::GetDataFolder(folder, sizeof(folder));
+    MakeDataFolderAbsolute(folder, m_sDataFolder, sizeof(m_sDataFolder));
+
+    // 2: the asset folders.
+    SetMeshFolder(0, m_sDataFolder);
+    SetMeshFolder(1, nullptr);
+    SetTextureFolder(0, m_sDataFolder);
+    for (int slot = 1; slot < kAssetFolderSlots; ++slot)
+        SetTextureFolder(slot, nullptr);
+    char shaders[1100];
+    char cwd[1024];
+    if (!PlatformGetWorkingFolder(cwd, sizeof(cwd)))
+        cwd[0] = '\0';
+    StringCopyBounded(shaders, sizeof(shaders), cwd);
+    StringAppendBounded(shaders, sizeof(shaders), "/Shaders/");
+    SetShaderFolder(0, shaders);
+
+    // 3-4: the frame clock and the rasterizer.
+    LogLoadingTime("avant new CRasterizer");
+    m_clock = SFrameClock{};
+    LogLoadingTime("apres new CRasterizer");
+    LogPrintf("CKelvarRasterizer::Create\n");
+
+    // 6: shadow-map size from the settings.
+    m_nShadowMapSize = ShadowMapSizeFor(GetGeneralSettings().m_aEntries[e_SettingShadowQuality]);
+
+    // 7: file search folders.
+    ClearSearchFolders();
+    for (const char* f : {"/", "../../../Data/", "../../Data/", "../Data/"})
+        AddSearchFolder(f, 0);
+    AddSearchFolder(m_sDataFolder, 0);
+}
+
+void CMainGame::InitSound()
+{
+    // The sound manager takes settings entries 28-31 and 40 and the player's volume options; it starts
+    // with its own module.
+}
+
+void CMainGame::InitResources()
+{
+    const char* pSuffix = ".eng";
+    ChooseLanguage(SteamCurrentGameLanguage(), m_nLanguageIndex, pSuffix);
+    StringCopyBounded(m_sLanguageSuffix, sizeof(m_sLanguageSuffix), pSuffix);
+    LoadLanguageResources();
+}
+
+void CMainGame::LoadLanguageResources()
+{
+    // "Layer1/Common_PC.rck" and "Layer1/Local_PC" with the language suffix load with the resource banks.
+    LogPrintf("Language resources %s\n", m_sLanguageSuffix);
+}
+
+void CMainGame::CreateRenderingThread()
+{
+    // Both semaphores of maximum 1: done stays signalled so the first frame does not wait, start is 0.
+    m_pDone = CKelvarSemaphore::Create(1);
+    m_pStart = CKelvarSemaphore::Create(1);
+    m_pDone->Release();
+    m_pStart->Release();
+    m_pStart->Wait();
+    if (!m_bMultiThreaded)
+        return;
+    m_pRenderingThread = std::make_unique<CRenderingThread>(m_pStart, m_pDone);
+    m_pRenderingThread->SetSuspendHook(MainGameSuspendHook, this);
+    m_pRenderThreadObject = CKelvarThread::Create(CRenderingThread::kStackSize, "RenderingThread");
+    m_pRenderingThread->SetThread(m_pRenderThreadObject);
+    m_pRenderThreadObject->Start();
+}
+
+void CMainGame::WarmUpWorld()
+{
+    TraceCall("CMainGame::WarmUpWorld");
+    SetLevelResourceMode(false);
+    // A player character, the entity pool, the physics engine, a world and the NPC descriptions are built
+    // and destroyed here once their modules exist; the network entity records are reset after them.
+    CNetworkEntityEvent::Get().Reset();
+    SetLevelResourceMode(true);
+}

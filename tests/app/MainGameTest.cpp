@@ -1,0 +1,323 @@
+// The main game object: its start-up steps and log, the frame time, game states and the hand-off of
+// each frame to the rendering thread.
+#include "AppTestSupport.h"
+
+#include "app/GameConfig.h"
+#include "app/GameDisplay.h"
+#include "app/GameMain.h"
+#include "app/GeneralConfig.h"
+#include "app/MainGame.h"
+#include "app/WindowThread.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/MixedAllocator.h"
+#include "engine/render/RenderingThread.h"
+#include "engine/scene/AssetLoaderSettings.h"
+#include "platform/WindowPC.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <thread>
+
+using namespace apptest;
+
+namespace
+{
+// A whole run, closed from outside after its first frame; returns the exit code.
+int RunOnce(const CTempRunFolder& folder)
+{
+    SGameStartup startup;
+    startup.sWorkingFolder = folder.Path().string();
+    startup.nShowCommand = 0;
+    startup.onFrame = [](CMainGame&) { PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0); };
+    return GameMain(startup);
+}
+
+TEST(MainGameStart, InitLogsItsStepsInOrder)
+{
+    CTempRunFolder folder;
+    CRecorder recorder;
+    SetDatedLogging(false);
+    WriteFileBytes(folder.File(kGeneralConfigName), MakeConfigBytes(kGeneralConfigMagic, 344));
+    ASSERT_EQ(RunOnce(folder), 0);
+    SetDatedLogging(true);
+
+    const std::string log = ReadFileText(folder.File("Log.txt"));
+    const char* labels[] = {"Loading time -- Init -- : ", "Rand Init Value : ", "-- avant InitDisplay --",
+                            "-- apres InitDisplay --", "-- apres InitEngine --", "-- avant InitEngineModules --",
+                            "Engine modules initialized", "-- apres InitEngineModules --", "-- avant InitShaders --",
+                            "-- apres InitShaders --", "-- avant InitRessources --", "-- apres InitRessources --",
+                            "-- avant ObjetsReseau --", "-- apres ObjetsReseau --",
+                            "-- avant ms_pTextHeaderParser parse common --", "-- avant CWeaponAnimSetsXML --",
+                            "-- avant CAchievementsInfoXML --", "-- avant CIRCInteraction:Init --",
+                            "-- avant InitMenu --", "-- apres InitMenu --"};
+    size_t at = 0;
+    for (const char* label : labels)
+    {
+        size_t found = log.find(label, at);
+        ASSERT_NE(found, std::string::npos) << label << " missing or out of order in:\n" << log;
+        at = found + 1;
+    }
+    EXPECT_NE(log.find("main arena 209715200"), std::string::npos) << "200 MB main arena";
+    EXPECT_NE(log.find("level arena 146800640"), std::string::npos) << "140 MB level arena";
+    EXPECT_NE(log.find("frame arena 6291456 x 2"), std::string::npos) << "two frame sub-buffers";
+    // The warm-up switched the level-resource mode off and on again, for good.
+    EXPECT_TRUE(IsLevelResourceMode());
+    EXPECT_GE(recorder.Find("CMainGame::WarmUpWorld"), 0);
+}
+
+TEST(MainGameStart, DisplayThatCannotBeMadeEndsWithExitCodeOne)
+{
+    CTempRunFolder folder;
+    CRecorder recorder;
+    SetDatedLogging(false);
+    WriteFileBytes(folder.File(kGeneralConfigName), MakeConfigBytes(kGeneralConfigMagic, 344));
+    SetGameDisplayCreationFails(true);
+    EXPECT_EQ(RunOnce(folder), 1);
+    SetGameDisplayCreationFails(false);
+    SetDatedLogging(true);
+    EXPECT_NE(ReadFileText(folder.File("Log.txt")).find("The display could not be created"), std::string::npos);
+    EXPECT_EQ(GetWindowThread().GetWindow(), nullptr);
+    EXPECT_GE(recorder.Find("SteamAPI_Shutdown"), 0) << "shutdown still runs";
+}
+
+TEST(MainGameStart, LanguageFromSteamsLanguageName)
+{
+    struct SCase
+    {
+        const char* pName;
+        int32_t nIndex;
+        const char* pSuffix;
+    } cases[] = {{"english", 0, ".eng"},  {"french", 1, ".fre"},  {"spanish", 2, ".spa"}, {"german", 3, ".ger"},
+                 {"brazilian", 8, ".por"}, {"thai", 10, ".tha"},  {"turkish", 11, ".tur"}, {"portuguese", 0, ".eng"},
+                 {"English", 0, ".eng"},   {"", 0, ".eng"},       {nullptr, 0, ".eng"}};
+    for (const SCase& c : cases)
+    {
+        int32_t index = -1;
+        const char* suffix = nullptr;
+        CMainGame::ChooseLanguage(c.pName, index, suffix);
+        EXPECT_EQ(index, c.nIndex) << (c.pName ? c.pName : "(no Steam)");
+        EXPECT_STREQ(suffix, c.pSuffix) << (c.pName ? c.pName : "(no Steam)");
+    }
+}
+
+TEST(MainGameStart, ShadowMapSizeFromTheSettings)
+{
+    const int32_t expected[][2] = {{0, 1600}, {1, 2800}, {2, 4096}, {3, 4}, {4, 2800}, {5, 2800}, {-1, 2800}};
+    for (const auto& e : expected)
+        EXPECT_EQ(CMainGame::ShadowMapSizeFor(e[0]), e[1]) << e[0];
+}
+
+TEST(MainGameStart, DataFolderIsMadeAbsolute)
+{
+    char out[2048];
+    CMainGame::MakeDataFolderAbsolute("/opt/game/Data/", out, sizeof(out));
+    EXPECT_STREQ(out, "/opt/game/Data/");
+    CMainGame::MakeDataFolderAbsolute("../Data/", out, sizeof(out));
+    const std::string expected = std::filesystem::current_path().string() + "/../Data/";
+    EXPECT_EQ(std::string(out), expected);
+    char small[8];
+    CMainGame::MakeDataFolderAbsolute("../Data/", small, sizeof(small));
+    EXPECT_EQ(std::strlen(small), 7u) << "cut to the capacity, terminated";
+}
+
+TEST(GameConfigTest, FoldersSoundModeAndExportPath)
+{
+    GetGeneralSettings().SetStartValues();
+    GetGeneralSettings().m_aEntries[e_SettingMode83] = 1;
+    {
+        CGameConfig config;
+        EXPECT_EQ(GetGameConfig(), &config);
+        EXPECT_EQ(config.m_nSoundOutputMode, 0);
+        EXPECT_EQ(config.m_nSoundOn, 0) << "both sound flags 0: sound off";
+        char buf[10];
+        CGameConfig::GetDocumentsFolder(buf, sizeof(buf));
+        EXPECT_STREQ(buf, "XML/WDM2/");
+        std::string first = config.MakeExportPath("/Layer1/Common.h");
+        EXPECT_EQ(first, "../Data/ObjetCommun/WldExportation/Layer1/Common.h");
+        const char* second = config.MakeExportPath("/x");
+        EXPECT_STREQ(second, "../Data/ObjetCommun/WldExportation/x");
+    }
+    EXPECT_EQ(GetGameConfig(), nullptr);
+    GetGeneralSettings().m_aEntries[e_SettingMode83] = 0;
+    GetGeneralSettings().m_aEntries[e_SettingMode82] = 3;
+    GetGeneralSettings().m_aEntries[e_SettingSound1] = 1;
+    CGameConfig config;
+    EXPECT_EQ(config.m_nSoundOutputMode, 1);
+    EXPECT_NE(config.m_nSoundOn, 0);
+    InitPlatformIndex(1);
+    char docs[64];
+    CGameConfig::GetDocumentsFolder(docs, sizeof(docs));
+    EXPECT_STREQ(docs, "XML/WDM2/Doc-Console/");
+    InitPlatformIndex(0);
+    EXPECT_EQ(GetPlatformTextId(18), kEmptyTextId);
+    EXPECT_EQ(GetPlatformTextId(40), kEmptyTextId);
+    GetGeneralSettings().SetStartValues();
+}
+
+// The main game object on its own: Init without a window, frames driven by the test.
+class MainGameFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues(); // vertical sync off: frames are not paced
+        m_recorder = std::make_unique<CRecorder>();
+    }
+    void TearDown() override
+    {
+        m_pGame.reset();
+        CRenderingThread::SetDrawHook(nullptr, nullptr);
+        m_recorder.reset();
+    }
+    CMainGame& MakeGame(bool bSingleThreaded)
+    {
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(bSingleThreaded);
+        EXPECT_TRUE(m_pGame->Init());
+        return *m_pGame;
+    }
+    std::unique_ptr<CRecorder> m_recorder;
+    std::unique_ptr<CMainGame> m_pGame;
+};
+
+TEST_F(MainGameFrameTest, FrameTimeIsScaledAndClampedToATenthOfASecond)
+{
+    CMainGame& game = MakeGame(true);
+    struct SCase
+    {
+        double fMeasured;
+        float fScale;
+        float fExpected;
+    } cases[] = {{0.25, 1.0f, 0.1f},  {0.05, 0.5f, 0.025f}, {0.1, 1.0f, 0.1f}, {0.0, 1.0f, 0.1f},
+                 {-0.5, 1.0f, 0.1f},  {std::numeric_limits<double>::quiet_NaN(), 1.0f, 0.1f},
+                 {0.016, 1.0f, 0.016f}, {0.05, 3.0f, 0.1f}};
+    for (const SCase& c : cases)
+    {
+        game.SetTimeScale(c.fScale);
+        EXPECT_FLOAT_EQ(game.UpdateFrameTime(c.fMeasured), c.fExpected) << c.fMeasured << " x " << c.fScale;
+    }
+}
+
+TEST_F(MainGameFrameTest, PausedPlayKeepsGameTimeAndVideoStateSkipsTheHandOff)
+{
+    CMainGame& game = MakeGame(true);
+    game.m_measureFrameTime = [] { return 0.02; };
+    game.SetState(e_StatePlay);
+    game.Frame();
+    const double playing = game.GetClock().fGameTime;
+    EXPECT_NEAR(playing, 0.02, 1e-9);
+    game.SetPauseRequest(true);
+    game.Frame(); // the pause takes effect in this frame's state step
+    game.Frame();
+    EXPECT_TRUE(game.GetFrameFlags() & e_FramePaused);
+    EXPECT_NEAR(game.GetClock().fRealTime, 0.06, 1e-9);
+    EXPECT_LE(game.GetClock().fGameTime, 0.04 + 1e-9);
+    const double pausedAt = game.GetClock().fGameTime;
+    game.Frame();
+    EXPECT_EQ(game.GetClock().fGameTime, pausedAt);
+
+    int presents = GetPresentCount();
+    game.SetState(e_StateVideo);
+    game.Frame();
+    EXPECT_EQ(GetPresentCount(), presents) << "the full-screen video state has no render hand-off";
+    game.SetState(e_StateMenu);
+    game.Frame();
+    EXPECT_EQ(GetPresentCount(), presents + 1);
+    EXPECT_TRUE(game.GetMenuStateSeen());
+    EXPECT_FALSE(game.GetFrameFlags() & e_FramePaused) << "the menu state is never paused";
+}
+
+TEST_F(MainGameFrameTest, DebugPauseRunsOneFramePerSingleStep)
+{
+    CMainGame& game = MakeGame(true);
+    game.m_measureFrameTime = [] { return 0.02; };
+    int drawn = 0;
+    CRenderingThread::SetDrawHook([](const SRenderSnapshot&, void* p) { ++*static_cast<int*>(p); }, &drawn);
+    game.Frame();
+    EXPECT_EQ(drawn, 1);
+    game.SetDebugPause(true);
+    for (int i = 0; i < 3; ++i)
+        game.Frame();
+    EXPECT_EQ(drawn, 1);
+    const double realTime = game.GetClock().fRealTime;
+    game.RequestSingleStep();
+    game.Frame();
+    EXPECT_EQ(drawn, 2);
+    EXPECT_NEAR(game.GetClock().fRealTime, realTime + 0.02, 1e-9);
+    game.Frame();
+    EXPECT_EQ(drawn, 2) << "one frame per step request";
+    game.SetDebugPause(false);
+    game.Frame();
+    EXPECT_EQ(drawn, 3);
+}
+
+// The rendering thread draws slowly and checks that the frame data it was handed stays as the main
+// thread wrote it until it has finished; the main thread writes the next frame into the frame arena
+// meanwhile.
+struct SStressState
+{
+    std::atomic<int> nDrawn{0};
+    std::atomic<int> nCorrupt{0};
+    std::atomic<int> nLastFrame{0};
+    std::atomic<int> nOutOfOrder{0};
+};
+
+TEST_F(MainGameFrameTest, HandOffNeverResetsTheFrameArenaBeingDrawn)
+{
+    SStressState state;
+    CRenderingThread::SetDrawHook(
+        [](const SRenderSnapshot& s, void* p) {
+            SStressState& st = *static_cast<SStressState*>(p);
+            const uint32_t* words = static_cast<const uint32_t*>(s.pFrameData);
+            const uint32_t n = s.nFrameDataBytes / 4;
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                for (uint32_t i = 0; i < n; ++i)
+                    if (words[i] != s.nFrame)
+                    {
+                        st.nCorrupt.fetch_add(1);
+                        break;
+                    }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            if (static_cast<int>(s.nFrame) <= st.nLastFrame.load())
+                st.nOutOfOrder.fetch_add(1);
+            st.nLastFrame.store(static_cast<int>(s.nFrame));
+            st.nDrawn.fetch_add(1);
+        },
+        &state);
+    CMainGame& game = MakeGame(false);
+    ASSERT_NE(game.GetRenderingThread(), nullptr);
+    ASSERT_NE(MorvaEngine::GetFrameArena(), nullptr);
+    game.m_measureFrameTime = [] { return 0.001; };
+    game.m_prepareFrame = [](SRenderSnapshot& s) {
+        constexpr uint32_t kWords = 4096;
+        uint32_t* words = MorvaEngine::GetFrameArena()->AllocInts(kWords);
+        ASSERT_NE(words, nullptr);
+        for (uint32_t i = 0; i < kWords; ++i)
+            words[i] = s.nFrame;
+        s.pFrameData = words;
+        s.nFrameDataBytes = kWords * 4;
+    };
+    constexpr int kFrames = 150;
+    for (int i = 0; i < kFrames; ++i)
+    {
+        game.Frame();
+        // Frame data of the next frame lands in the arena while the rendering thread draws this one.
+        uint32_t* scribble = MorvaEngine::GetFrameArena()->AllocInts(4096);
+        ASSERT_NE(scribble, nullptr);
+        std::memset(scribble, 0xAB, 4096 * 4);
+    }
+    game.WaitForRenderFrame();
+    EXPECT_EQ(state.nDrawn.load(), kFrames);
+    EXPECT_EQ(state.nCorrupt.load(), 0);
+    EXPECT_EQ(state.nOutOfOrder.load(), 0);
+    EXPECT_EQ(game.GetRenderingThread()->GetFramesDrawn(), static_cast<uint32_t>(kFrames));
+}
+} // namespace
