@@ -297,6 +297,8 @@ bool ApplyRenderTargets()
     return true;
 }
 
+int32_t GetRenderTargetCount() { return s_nTargetCount; }
+
 void ResetRenderTargetCache(bool bForce)
 {
     s_pBackBufferView = GetDisplay() ? GetDisplay()->m_pBackBufferView : nullptr;

@@ -91,6 +91,7 @@ void SetDefaultRenderTarget();
 void SetRenderTarget(Gpu::IRenderTargetView* pView, int nIndex);
 void SetDepthTarget(Gpu::IDepthStencilView* pView);
 bool ApplyRenderTargets();
+int32_t GetRenderTargetCount(); // wanted slots bound by the next apply
 void ResetRenderTargetCache(bool bForce);
 
 // ---- textures and samplers (pixel stage) ---------------------------------------------------------------

@@ -161,6 +161,9 @@ struct STraceRecord
     std::string m_sDepth;           // debug name of the bound depth view
     std::string m_sVertexShader, m_sPixelShader;
     std::string m_sBlend, m_sDepthStencil, m_sRasterizer; // debug names of the bound states
+    uint32_t m_nStencilRef = 0;
+    float m_aBlendFactor[4] = {};
+    uint32_t m_nTargetCount = 0;    // render-target slots given to the last OMSetRenderTargets
     uint32_t m_nCount = 0;          // vertices or indices asked for
     uint32_t m_nInstances = 0;
     uint64_t m_nPixels = 0;         // pixels written

@@ -91,6 +91,9 @@ STraceRecord CMemoryContext::MakeTrace(uint32_t call) const
     if (m_State.m_pBlend) r.m_sBlend = m_State.m_pBlend->GetDebugName();
     if (m_State.m_pDepthStencil) r.m_sDepthStencil = m_State.m_pDepthStencil->GetDebugName();
     if (m_State.m_pRasterizer) r.m_sRasterizer = m_State.m_pRasterizer->GetDebugName();
+    r.m_nStencilRef = m_State.m_nStencilRef;
+    std::memcpy(r.m_aBlendFactor, m_State.m_aBlendFactor, sizeof r.m_aBlendFactor);
+    r.m_nTargetCount = m_State.m_nTargetCount;
     return r;
 }
 
@@ -312,6 +315,7 @@ void CMemoryContext::OMSetRenderTargets(uint32_t count, IRenderTargetView* const
         return Core().Message(e_MessageError, "OMSetRenderTargets: %u targets (8 at most)", count);
     for (uint32_t i = 0; i < 8; ++i)
         m_State.m_aRtv[i] = i < count && views ? Impl<CRtvMem>(views[i]) : nullptr;
+    m_State.m_nTargetCount = count;
     m_State.m_pDsv = Impl<CDsvMem>(depth);
     UnbindOutputsAsInputs();
     if (Deferred())

@@ -224,6 +224,7 @@ struct SPipelineState
     uint32_t m_nIbFormat = 0, m_nIbOffset = 0;
     uint32_t m_nTopology = 0;
     TRef<CRtvMem> m_aRtv[8];
+    uint32_t m_nTargetCount = 0; // slots given to the last OMSetRenderTargets
     TRef<CDsvMem> m_pDsv;
     TRef<CBlendMem> m_pBlend;
     float m_aBlendFactor[4] = {1, 1, 1, 1};
