@@ -6,6 +6,8 @@
 #include "engine/foundation/Log.h"
 #include "engine/foundation/PerfTime.h"
 #include "engine/foundation/Thread.h"
+#include "game/data/StringId.h"
+#include "ui/framework/MenuList.h"
 #include "engine/render/RenderingThread.h"
 #include "platform/CallTrace.h"
 
@@ -40,6 +42,8 @@ CMainGame::CMainGame()
 
 CMainGame::~CMainGame()
 {
+    if (GetMenuList() == m_pMenuList.get())
+        SetMenuList(nullptr);
     StopRenderingThread();
     DestroyGameDisplay(m_pDisplay);
     delete m_pSuspendEvent;
@@ -64,6 +68,27 @@ void CMainGame::StopRenderingThread()
     delete m_pStart;
     delete m_pDone;
     m_pStart = m_pDone = nullptr;
+}
+
+bool CMainGame::IsSessionReady() const
+{
+    if (m_nState.load() != e_StatePlay)
+        return true;
+    // In play the session is ready only behind a blocking menu; the blocking test comes with the menus.
+    return false;
+}
+
+SViewportRect ApplyScreenSizeViewport(float fScreenSize, float fWidth, float fHeight)
+{
+    const float margin = (100.0f - 100.0f * fScreenSize) / 2.0f; // per cent of each side
+    return SViewportRect{fWidth * margin / 100.0f, fHeight * margin / 100.0f, fWidth * fScreenSize,
+                         fHeight * fScreenSize};
+}
+
+uint32_t GetDefaultQuestId()
+{
+    static const uint32_t s_nId = HashStringId("QUEST_ID_CAMP");
+    return s_nId;
 }
 
 void CMainGame::OnInviteAccepted()

@@ -8,7 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "online/FadeSlot.h"
+
 class CDisplay;
+class CEIHM_MenuList;
 class CGameConfig;
 class CKelvarEvent;
 class CKelvarSemaphore;
@@ -92,6 +95,16 @@ public:
     // Debug pause: frames stop (the last picture is presented) until a single step is asked for.
     void SetDebugPause(bool bPause);
     void RequestSingleStep();
+
+    bool IsLevelKind1() const { return m_nLevelKind == 1; }
+    // True unless the game is in play; in play only while a menu on the stack blocks it.
+    bool IsSessionReady() const;
+
+    // The fade slots (ticked each frame outside the full-screen video state).
+    static constexpr int kFadeSlots = 4;
+    SFadeSlot& GetFadeSlot(int nSlot) { return m_aFades[nSlot & (kFadeSlots - 1)]; }
+    // Seconds of black screen still to draw.
+    void SetBlackScreenTime(float fSeconds) { m_fBlackScreenTime = fSeconds; }
 
     bool IsGameMode10() const { return m_nGameMode == 10; }
     bool IsGameMode27() const { return m_nGameMode == 27; }
@@ -180,6 +193,10 @@ private:
     std::atomic<bool> m_bSuspendRequest{false};
     std::atomic<bool> m_bResumeRequest{false};
 
+    SFadeSlot m_aFades[kFadeSlots];
+    float m_fBlackScreenTime = 0.0f;              // seconds
+    std::unique_ptr<CEIHM_MenuList> m_pMenuList;   // the menus of every screen
+
     bool m_bLockFpsRegistered = false;
     bool m_bLockFps = false;
     float m_fLockFpsWanted = 30.0f;
@@ -192,6 +209,16 @@ private:
 // The process-wide main game, null before start-up makes it. Main thread.
 CMainGame* GetMainGame();
 void SetMainGame(CMainGame* pGame);
+
+// The viewport of the screen-size option s (0..1) on a W x H display: a centred area of s times its size.
+struct SViewportRect
+{
+    float fX, fY, fWidth, fHeight; // pixels
+};
+SViewportRect ApplyScreenSizeViewport(float fScreenSize, float fWidth, float fHeight);
+
+// The default quest: the string id of "QUEST_ID_CAMP".
+uint32_t GetDefaultQuestId();
 
 // "Loading time -- %s -- : %f" with the label and the seconds since the reference time.
 void LogLoadingTime(const char* pLabel);

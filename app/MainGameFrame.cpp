@@ -129,6 +129,13 @@ int CMainGame::Frame()
     // 9: unless the state was the full-screen video: the frame limiter and the render hand-off.
     if (state != e_StateVideo)
     {
+        for (SFadeSlot& fade : m_aFades)
+            fade.Tick(dt);
+        if (m_fBlackScreenTime > 0.0f)
+        {
+            DrawFullScreenColorQuad(0xFF000000, 0);
+            m_fBlackScreenTime -= dt;
+        }
         LockFps();
         RenderHandOff(bDoneTaken);
     }

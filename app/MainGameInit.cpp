@@ -19,7 +19,9 @@
 #include "app/GameDisplay.h"
 #include "engine/render/RenderingThread.h"
 #include "engine/scene/AssetLoaderSettings.h"
+#include "engine/foundation/ResourceBank.h"
 #include "game/entities/NetworkEntityEvent.h"
+#include "ui/framework/MenuList.h"
 #include "platform/CallTrace.h"
 #include "platform/FileSystem.h"
 #include "platform/SteamPC.h"
@@ -208,6 +210,8 @@ bool CMainGame::Init()
     // 24-25: Twitch interaction, menus.
     LogLoadingTime("avant CIRCInteraction:Init");
     LogLoadingTime("avant InitMenu");
+    m_pMenuList = std::make_unique<CEIHM_MenuList>();
+    SetMenuList(m_pMenuList.get());
     LogLoadingTime("apres InitMenu");
 
     // 27: the warm-up pass.
@@ -276,6 +280,7 @@ void CMainGame::InitSound()
 
 void CMainGame::InitResources()
 {
+    InitResourceBanks();
     const char* pSuffix = ".eng";
     ChooseLanguage(SteamCurrentGameLanguage(), m_nLanguageIndex, pSuffix);
     StringCopyBounded(m_sLanguageSuffix, sizeof(m_sLanguageSuffix), pSuffix);

@@ -12,6 +12,7 @@
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/render/RenderingThread.h"
 #include "engine/scene/AssetLoaderSettings.h"
+#include "online/FadeSlot.h"
 #include "platform/WindowPC.h"
 
 #include <gtest/gtest.h>
@@ -319,5 +320,61 @@ TEST_F(MainGameFrameTest, HandOffNeverResetsTheFrameArenaBeingDrawn)
     EXPECT_EQ(state.nCorrupt.load(), 0);
     EXPECT_EQ(state.nOutOfOrder.load(), 0);
     EXPECT_EQ(game.GetRenderingThread()->GetFramesDrawn(), static_cast<uint32_t>(kFrames));
+}
+} // namespace
+
+namespace
+{
+TEST(FrameHelpers, FadeSlotAlphaFollowsTheTimeLeft)
+{
+    struct SCase
+    {
+        uint8_t nKind;
+        float fTotal, fDt;
+        int nTicks;
+        int nExpectedAlpha; // of the last quad; -1 when no quad is drawn by the last tick
+    } cases[] = {
+        {e_FadeFrom, 1.0f, 0.25f, 1, 190},  // 0.75 of 254
+        {e_FadeTo, 1.0f, 0.25f, 1, 64},     // 254 - 190
+        {e_FadeFrom, 1.0f, 0.5f, 2, 0},
+        {e_FadeFrom, 1.0f, 0.5f, 3, -1},    // finished fade from a colour: nothing
+        {e_FadeTo, 1.0f, 0.5f, 3, 254},     // a fade to a colour keeps covering the screen ...
+        {e_FadeTo, 1.0f, 0.25f, 5, 254},
+        {e_FadeTo, 1.0f, 0.25f, 6, -1},     // ... until 0.2 s past its end
+    };
+    for (const SCase& c : cases)
+    {
+        SFadeSlot slot;
+        slot.Start(c.fTotal, c.nKind, 0x123456);
+        int before = 0;
+        for (int i = 0; i < c.nTicks; ++i)
+        {
+            before = GetFullScreenQuadCount();
+            slot.Tick(c.fDt);
+        }
+        if (c.nExpectedAlpha < 0)
+        {
+            EXPECT_EQ(GetFullScreenQuadCount(), before) << int(c.nKind) << " ticks " << c.nTicks;
+        }
+        else
+        {
+            EXPECT_EQ(GetFullScreenQuadCount(), before + 1);
+            EXPECT_EQ(GetLastFullScreenQuadColour(), (uint32_t(c.nExpectedAlpha) << 24) | 0x123456u)
+                << int(c.nKind) << " ticks " << c.nTicks;
+        }
+    }
+}
+
+TEST(FrameHelpers, ScreenSizeViewportAndDefaultQuest)
+{
+    SViewportRect full = ApplyScreenSizeViewport(1.0f, 1280.0f, 720.0f);
+    EXPECT_FLOAT_EQ(full.fX, 0.0f);
+    EXPECT_FLOAT_EQ(full.fWidth, 1280.0f);
+    SViewportRect r = ApplyScreenSizeViewport(0.8f, 1000.0f, 500.0f);
+    EXPECT_FLOAT_EQ(r.fX, 100.0f);
+    EXPECT_FLOAT_EQ(r.fY, 50.0f);
+    EXPECT_FLOAT_EQ(r.fWidth, 800.0f);
+    EXPECT_FLOAT_EQ(r.fHeight, 400.0f);
+    EXPECT_EQ(GetDefaultQuestId(), 0x1C538891u);
 }
 } // namespace

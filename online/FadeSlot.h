@@ -1,0 +1,31 @@
+#pragma once
+// Screen fades: a slot fades the screen from or to a colour over a time, drawing one full-screen quad a
+// frame with the colour's alpha following the time left.
+#include <cstdint>
+
+// One full-screen quad of the ARGB colour. The 2D drawing comes with the renderer; until then the quads
+// are recorded.
+void DrawFullScreenColorQuad(uint32_t nArgb, int32_t nFlag);
+int GetFullScreenQuadCount();
+uint32_t GetLastFullScreenQuadColour();
+
+enum EFadeKind : uint8_t
+{
+    e_FadeFrom = 0,   // from the colour to the picture
+    e_FadeTo = 1,     // from the picture to the colour
+};
+
+struct SFadeSlot
+{
+    float fTimeLeft = 0.0f;    // seconds
+    float fTotal = 0.0f;       // seconds
+    uint32_t nColour = 0;      // RGB in the low 24 bits
+    uint8_t nKind = e_FadeFrom;
+
+    bool IsActive() const { return fTimeLeft > 0.0f; }
+    void Start(float fSeconds, uint8_t nFadeKind, uint32_t nRgb);
+    void Reset();
+    // Advances the fade by dt and draws its quad (alpha 0..254); nothing for a finished fade from a colour,
+    // nor once the time left is 0.2 s past its end.
+    void Tick(float fDt);
+};
