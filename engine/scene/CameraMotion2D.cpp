@@ -39,9 +39,13 @@ void RotateTowards(float* v, const float* t, float c)
     Normalise(aAxis);
     const float fTheta = std::atan2(std::sqrt(std::fabs(1.0f - k * k)), k);
     const float fPhi = std::fmin(fTheta, 0.075f * c * fTheta);
-    float aOut[3];
-    CameraMath::RotateAroundAxis(aAxis, fPhi, v, aOut);
-    Copy(v, aOut);
+    // Right-handed turn about v x t, which brings v towards t.
+    const float cs = std::cos(fPhi), sn = std::sin(fPhi);
+    float aCross[3];
+    Cross(aCross, aAxis, v);
+    const float fAlong = Dot(aAxis, v) * (1.0f - cs);
+    for (int i = 0; i < 3; ++i)
+        v[i] = v[i] * cs + aCross[i] * sn + aAxis[i] * fAlong;
 }
 
 void CKelvarCameraMotion_2DCamera::Init(CKelvarCameraMotionManager* pManager, const float* pDirection3)
