@@ -142,6 +142,7 @@ enum EInputClass : uint32_t { e_PerVertex = 0, e_PerInstance = 1 };
 enum ESrvDimension : uint32_t { e_SrvTexture2D = 4, e_SrvTextureCube = 9 };
 enum EDsvFlags : uint32_t { e_DsvReadOnlyDepth = 1, e_DsvReadOnlyStencil = 2 };
 constexpr uint32_t e_AppendAligned = 0xFFFFFFFFu;
+constexpr uint32_t kInputSlots = 32; // vertex-buffer input slots
 
 struct SBufferDesc
 {
@@ -202,7 +203,7 @@ struct SInputElementDesc
     const char* m_sSemantic = nullptr;
     uint32_t m_nSemanticIndex = 0;
     uint32_t m_nFormat = e_FormatUnknown;
-    uint32_t m_nInputSlot = 0;           // 0..15
+    uint32_t m_nInputSlot = 0;           // 0..31
     uint32_t m_nAlignedByteOffset = 0;   // or e_AppendAligned
     uint32_t m_nClass = e_PerVertex;
     uint32_t m_nStepRate = 0;

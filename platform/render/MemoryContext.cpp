@@ -238,8 +238,8 @@ void CMemoryContext::IASetVertexBuffers(uint32_t start, uint32_t count, IBuffer*
                                         const uint32_t* strides, const uint32_t* offsets)
 {
     ENTER(e_CallIASetVertexBuffers);
-    if (start >= 16 || count > 16 - start)
-        return Core().Message(e_MessageError, "IASetVertexBuffers: slots %u+%u out of 0..15", start, count);
+    if (start >= kInputSlots || count > kInputSlots - start)
+        return Core().Message(e_MessageError, "IASetVertexBuffers: slots %u+%u out of 0..31", start, count);
     for (uint32_t i = 0; i < count; ++i)
     {
         CBufferMem* b = buffers ? Impl<CBufferMem>(buffers[i]) : nullptr;

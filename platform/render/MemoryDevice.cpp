@@ -298,7 +298,7 @@ public:
         auto* layout = new CInputLayoutMem(m_pCore);
         TRef<CInputLayoutMem> guard(layout);
         layout->Release(); // the guard holds the only reference until success
-        uint32_t nextOffset[16] = {};
+        uint32_t nextOffset[kInputSlots] = {};
         for (uint32_t i = 0; i < count; ++i)
         {
             const SInputElementDesc& e = el[i];
@@ -307,7 +307,7 @@ public:
             if (!IsVertexFormat(e.m_nFormat))
                 REFUSE("CreateInputLayout: element %u (%s%u) has format %u, not a vertex format", i,
                        e.m_sSemantic, e.m_nSemanticIndex, e.m_nFormat);
-            if (e.m_nInputSlot >= 16)
+            if (e.m_nInputSlot >= kInputSlots)
                 REFUSE("CreateInputLayout: element %u reads input slot %u", i, e.m_nInputSlot);
             if (e.m_nClass > e_PerInstance)
                 REFUSE("CreateInputLayout: element %u has an unknown classification", i);

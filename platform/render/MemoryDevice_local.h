@@ -218,8 +218,8 @@ struct SPipelineState
     TRef<CVertexShaderMem> m_pVs;
     TRef<CPixelShaderMem> m_pPs;
     TRef<CInputLayoutMem> m_pLayout;
-    TRef<CBufferMem> m_aVb[16];
-    uint32_t m_aStride[16] = {}, m_aOffset[16] = {};
+    TRef<CBufferMem> m_aVb[kInputSlots];
+    uint32_t m_aStride[kInputSlots] = {}, m_aOffset[kInputSlots] = {};
     TRef<CBufferMem> m_pIb;
     uint32_t m_nIbFormat = 0, m_nIbOffset = 0;
     uint32_t m_nTopology = 0;
