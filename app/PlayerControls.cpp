@@ -3,15 +3,18 @@
 // [SECTION] state and small operations
 // [SECTION] the controls file
 // [SECTION] applying to the paddle manager
+// [SECTION] the shell's input steps
 #include "app/PlayerControls.h"
 
 #include "app/GeneralConfig.h"
 #include "app/PlayerOptions.h"
 #include "engine/foundation/BoundedString.h"
+#include "engine/foundation/Keyboard.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Mouse.h"
 #include "engine/foundation/PaddleManager.h"
 #include "platform/FileSystem.h"
+#include "platform/InputPC.h"
 
 #include <tinyxml2.h>
 
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 
 // [SECTION] state and small operations
@@ -462,4 +466,44 @@ void CControls::Apply(bool bUpdatePlayers)
             if (pm->HasGoal(i, goal))
                 pm->SetMinPressureForPush(i, goal, 0.7f);
     }
+}
+
+// [SECTION] the shell's input steps
+namespace
+{
+std::unique_ptr<CPaddleManager> s_pOwnedManager; // made by CreatePlayerInput (main thread)
+} // namespace
+
+void CreatePlayerInput(const char* pDataFolder)
+{
+    if (!InputSystemCreatePC())
+        LogPrintf("Input: the input system could not start, devices stay idle\n");
+    if (!CPaddleManager::Get())
+    {
+        s_pOwnedManager = std::make_unique<CPaddleManager>();
+        s_pOwnedManager->CreatePeripheral(CDevice::e_Type_Keyboard, 1);
+        s_pOwnedManager->CreatePeripheral(CDevice::e_Type_Mouse, 1);
+        s_pOwnedManager->CreatePeripheral(CDevice::e_Type_Pad, 4);
+    }
+    CControls::SetDataFolder(pDataFolder);
+    if (!GetControls().Load())
+        LogPrintf("Controls: the default controls are used\n");
+}
+
+void PollPlayerInput(float fFrameSeconds, bool bWindowActive)
+{
+    SetInputApplicationActive(bWindowActive);
+    if (!bWindowActive)
+    {
+        for (int i = 0; i < CKeyboardZozUre::GetCount(); ++i)
+            CKeyboardZozUre::Get(i)->ShiftState();
+        return;
+    }
+    if (CPaddleManager* pm = CPaddleManager::Get())
+        pm->Update(fFrameSeconds);
+}
+
+void DestroyPlayerInput()
+{
+    s_pOwnedManager.reset();
 }

@@ -99,3 +99,15 @@ private:
 
 // The process-wide controls. Main thread.
 CControls& GetControls();
+
+// --- The shell's input steps (main thread) ---
+
+// Start-up: creates the input system and the paddle manager (when none exists) with a keyboard, a mouse
+// and 4 pads, sets the data folder and reads the controls file; a missing or unreadable file leaves the
+// default controls. The controls are applied later by the start-up's apply step.
+void CreatePlayerInput(const char* pDataFolder);
+// The frame's input poll: with the window active the paddle manager is updated with the frame time,
+// otherwise only every keyboard's state is shifted (current to previous, current and pressed cleared).
+void PollPlayerInput(float fFrameSeconds, bool bWindowActive);
+// Shutdown: destroys the paddle manager made by CreatePlayerInput and its devices.
+void DestroyPlayerInput();

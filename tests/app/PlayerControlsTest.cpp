@@ -3,6 +3,7 @@
 
 #include "app/PlayerControls.h"
 #include "app/PlayerOptions.h"
+#include "engine/foundation/Keyboard.h"
 #include "engine/foundation/PaddleManager.h"
 
 #include <gtest/gtest.h>
@@ -238,4 +239,32 @@ TEST_F(PlayerControlsTest, ApplyWithoutManagerDoesNothing)
     ASSERT_EQ(CPaddleManager::Get(), nullptr);
     m_controls.Apply(true);
     EXPECT_EQ(m_session.m_nFlagClears, 0);
+}
+
+TEST_F(PlayerControlsTest, ShellStepsMakeTheInputPollItAndEndIt)
+{
+    CFakeInputScope input;
+    CTempRunFolder folder;
+    CreatePlayerInput((folder.Path().string() + "/").c_str()); // no controls file: defaults
+    CPaddleManager* pm = CPaddleManager::Get();
+    ASSERT_NE(pm, nullptr);
+    EXPECT_EQ(pm->GetDeviceCount(), 6);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Save"));
+    GetControls().Apply(true);
+    EXPECT_TRUE(pm->HasGoal(1, 17)); // the keyboard player's skip goal
+
+    for (int i = 0; i < 4; ++i)
+        PollPlayerInput(0.033f, true);
+    input.m_backend.Key(0x01, true); // Escape: key 0, goal 17 of the keyboard player
+    PollPlayerInput(0.033f, true);
+    EXPECT_TRUE(pm->IsJustPressed(1, 17));
+    // Inactive: the keyboards only shift their state.
+    PollPlayerInput(0.033f, false);
+    EXPECT_FALSE(CKeyboardZozUre::Get(0)->IsDown(0));
+    EXPECT_TRUE(pm->IsJustPressed(1, 17)); // button states wait for the next active poll
+
+    DestroyPlayerInput();
+    EXPECT_EQ(CPaddleManager::Get(), nullptr);
+    EXPECT_EQ(CKeyboardZozUre::GetCount(), 0);
+    CControls::SetDataFolder("");
 }
