@@ -125,7 +125,8 @@ void CKelvarCamera::SetCinematicMotion(int32_t nSlot, CInstance_Polygonal* pInst
 
 void CKelvarCamera::SetHandCameraMotion(int32_t nSlot, CInstance_Polygonal* pInstance)
 {
-    CKelvarCamera* c = GetMotionCamera(nSlot);
+    // The rig aims the slot's Target camera and puts the slot in Target mode: it runs on that camera.
+    CKelvarCamera* c = GetTargetCamera(nSlot);
     if (!c || !pInstance)
         return;
     Begin(c, e_Motion_HandCamera);
@@ -134,6 +135,9 @@ void CKelvarCamera::SetHandCameraMotion(int32_t nSlot, CInstance_Polygonal* pIns
     p.m_nSlot = nSlot;
     const SVec3& pos = pInstance->m_vPosition;
     const float* row0 = pInstance->m_mOrientation;
+    // Without a direction from the game the rig follows from behind the instance's facing.
+    if (p.m_aDirection[0] == 0.0f && p.m_aDirection[1] == 0.0f && p.m_aDirection[2] == 0.0f)
+        Set(p.m_aDirection, -row0[0], 0.0f, -row0[2]);
     const SVec3 start(pos.x - 200.0f * row0[0], pos.y + 150.0f, pos.z - 200.0f * row0[2]);
     c->m_Motion.m_Hand.Init(&p, start, false);
     RunOnce(c);
