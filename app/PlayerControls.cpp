@@ -30,6 +30,8 @@ namespace
 {
 char s_szDataFolder[2048] = {}; // main thread
 IControlsSession* s_pSession = nullptr;
+// A full controls file is a few tens of kilobytes; anything far larger is not one.
+constexpr size_t kMaxControlsFileBytes = 1 << 20;
 
 struct SControllerName
 {
@@ -223,7 +225,16 @@ bool CControls::LoadFile(const char* pPath)
     char buffer[4096];
     size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0)
+    {
         text.append(buffer, n);
+        if (text.size() > kMaxControlsFileBytes)
+        {
+            std::fclose(pFile);
+            LogPrintf("Controls: \"%s\" is larger than %zu bytes, the controls are kept\n", pPath,
+                      kMaxControlsFileBytes);
+            return false;
+        }
+    }
     const bool bError = std::ferror(pFile) != 0;
     std::fclose(pFile);
     if (bError)

@@ -190,9 +190,10 @@ int CPlayerOptions::GetInteractionLevel(const char* pName) const
 {
     if (!pName || !*pName)
         return 4;
+    char name[kInteractionNameCapacity]; // compared as stored
+    StringCopyBounded(name, sizeof(name), pName);
     for (const SInteraction& i : m_aInteractions)
-        if (i.m_szName[0] != '\0' && std::strncmp(i.m_szName, pName, kInteractionNameCapacity - 1) == 0 &&
-            std::strlen(pName) < kInteractionNameCapacity)
+        if (i.m_szName[0] != '\0' && std::strcmp(i.m_szName, name) == 0)
             return std::clamp(i.m_nLevel, 0, 3);
     return 4;
 }

@@ -6,6 +6,7 @@
 #include <tinyxml2.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,9 +104,13 @@ bool CXMLBinding::Load(const tinyxml2::XMLNode* pNode) const
         switch (b.eType)
         {
         case e_Binding_Int:
+        {
             // The C library's conversion: a non-numeric text gives 0; out-of-range values saturate.
-            *static_cast<int32_t*>(b.pField) = static_cast<int32_t>(std::strtol(pText, nullptr, 10));
+            const long long v = std::strtoll(pText, nullptr, 10);
+            *static_cast<int32_t*>(b.pField) =
+                static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
             break;
+        }
         case e_Binding_Char:
         {
             long v = 0;

@@ -268,3 +268,16 @@ TEST_F(PlayerControlsTest, ShellStepsMakeTheInputPollItAndEndIt)
     EXPECT_EQ(CKeyboardZozUre::GetCount(), 0);
     CControls::SetDataFolder("");
 }
+
+TEST_F(PlayerControlsTest, OversizedFileIsRefused)
+{
+    ASSERT_TRUE(m_controls.LoadFromText(kSample));
+    CTempRunFolder folder;
+    const std::string path = folder.File("Controls.sax");
+    std::string big = "<controls>";
+    big.append(2u << 20, ' ');
+    big += "<playerConfig index=\"0\" controller=\"keyboard\"/></controls>";
+    WriteFileBytes(path, std::vector<uint8_t>(big.begin(), big.end()));
+    EXPECT_FALSE(m_controls.LoadFile(path.c_str()));
+    EXPECT_EQ(m_controls.GetPlayerController(0), 3);
+}

@@ -95,6 +95,7 @@ TEST_F(PlayerOptionsTest, InteractionsAreFoundAddedClampedAndRefusedWhenFull)
     const std::string longName(200, 'n');
     other.SetInteraction(longName.c_str(), 1);
     EXPECT_EQ(std::string(other.GetInteraction(0).m_szName).size(), 127u);
+    EXPECT_EQ(other.GetInteractionLevel(longName.c_str()), 1);
 }
 
 TEST_F(PlayerOptionsTest, OptionsRoundTripThroughTheirXmlElements)

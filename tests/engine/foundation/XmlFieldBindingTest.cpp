@@ -59,6 +59,7 @@ TEST_F(XmlFieldBindingTest, AttributesLoadByTypeAndMissingOnesKeepTheirValues)
         {"count='-12' small='300' name='abc' scale='0.25' flag='1'", -12, 44, "abc", 0.25f, 1},
         {"count='x1' small='x' flag='maybe'", 0, 9, "start", 2.5f, 0},  // C conversion gives 0; others kept
         {"flag='true'", 5, 9, "start", 2.5f, 1},
+        {"count='99999999999'", INT32_MAX, 9, "start", 2.5f, 0},
         {"flag='7'", 5, 9, "start", 2.5f, 1},
         {"flag='false'", 5, 9, "start", 2.5f, 0, 1},
         {"name='123456789012345'", 5, 9, "123456789012345", 2.5f, 0}, // 15 characters fit
