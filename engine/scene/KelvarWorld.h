@@ -109,6 +109,13 @@ public:
     void GatherCellsSphere(const SVec3& centre, float fRadius, int32_t nStartCell);
     void GatherCellsUpright(const SVec3& centre, float fRadius, float fUp, float fDown);
 
+    // ---- script volumes (ScriptVolume.cpp) ----
+    // Runs the script-volume test of every instance referenced by the cell (the cell under the point when
+    // -1); returns the last hook's result.
+    int TestScriptVolumes(const SVec3& point, int32_t nCell, const CKelvarInstance* pMover);
+    // Runs the tracking hook once per instance of the cell under the point and of the dynamic list.
+    void TrackScriptVolumes(const SVec3& point, const CKelvarInstance* pMover);
+
     // Instance reference of a cell, or a dynamic/mobile id with high half 0xFFFF, to its instance.
     CKelvarInstance* InstanceOfReference(uint32_t nReference) const;
 
