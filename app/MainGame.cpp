@@ -3,9 +3,12 @@
 
 #include "app/GameConfig.h"
 #include "app/GameDisplay.h"
+#include "app/PlayerControls.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/PerfTime.h"
 #include "engine/foundation/Thread.h"
+#include "engine/media/sound/SoundController.h"
+#include "engine/media/sound/SoundManager.h"
 #include "game/data/StringId.h"
 #include "ui/framework/MenuList.h"
 #include "engine/render/RenderingThread.h"
@@ -45,6 +48,9 @@ CMainGame::~CMainGame()
     if (GetMenuList() == m_pMenuList.get())
         SetMenuList(nullptr);
     StopRenderingThread();
+    m_pSoundController.reset();
+    m_pSoundManager.reset();
+    DestroyPlayerInput();
     DestroyGameDisplay(m_pDisplay);
     delete m_pSuspendEvent;
     delete m_pResumeEvent;
@@ -68,6 +74,11 @@ void CMainGame::StopRenderingThread()
     delete m_pStart;
     delete m_pDone;
     m_pStart = m_pDone = nullptr;
+}
+
+const char* CMainGame::GetMusicTrackPath(int nTrack) const
+{
+    return nTrack >= 0 && nTrack < kMusicTracks ? m_apMusicPaths[nTrack] : nullptr;
 }
 
 bool CMainGame::IsSessionReady() const

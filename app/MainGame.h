@@ -12,6 +12,8 @@
 
 class CDisplay;
 class CEIHM_MenuList;
+class CKelvarDefaultSoundController;
+class CSoundManager;
 class CGameConfig;
 class CKelvarEvent;
 class CKelvarSemaphore;
@@ -125,6 +127,11 @@ public:
     int32_t GetShadowMapSize() const { return m_nShadowMapSize; }
     const char* GetDataFolder() const { return m_sDataFolder; }
     CDisplay* GetDisplay() const { return m_pDisplay; }
+    CSoundManager* GetSoundManager() const { return m_pSoundManager.get(); }
+    float GetMusicFade() const { return m_fMusicFade; }
+    // The music tracks (22), full paths under the layer folder's base.
+    static constexpr int kMusicTracks = 22;
+    const char* GetMusicTrackPath(int nTrack) const;
     CRenderingThread* GetRenderingThread() const { return m_pRenderingThread.get(); }
     uint32_t GetFrameCount() const { return m_nFrames; }
     int GetInviteCount() const { return m_nInvites; }
@@ -196,6 +203,11 @@ private:
     SFadeSlot m_aFades[kFadeSlots];
     float m_fBlackScreenTime = 0.0f;              // seconds
     std::unique_ptr<CEIHM_MenuList> m_pMenuList;   // the menus of every screen
+    std::unique_ptr<CSoundManager> m_pSoundManager;
+    std::unique_ptr<CKelvarDefaultSoundController> m_pSoundController;
+    int32_t m_aSoundDeviceValues[5] = {};          // settings entries 28-31 and 40
+    char m_aMusicPaths[kMusicTracks][256] = {};
+    const char* m_apMusicPaths[kMusicTracks] = {};
 
     bool m_bLockFpsRegistered = false;
     bool m_bLockFps = false;

@@ -2,12 +2,16 @@
 // the rendering thread.
 #include "app/MainGame.h"
 
+#include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
+#include "app/PlayerControls.h"
+#include "app/WindowThread.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/foundation/PerfTime.h"
 #include "engine/foundation/Thread.h"
 #include "app/GameDisplay.h"
+#include "engine/media/sound/SoundManager.h"
 #include "engine/render/PerfCounterSet.h"
 #include "engine/render/RenderingThread.h"
 #include "online/CheatModes.h"
@@ -55,7 +59,7 @@ int CMainGame::Frame()
     m_nFrameEventFlags.fetch_and(~static_cast<uint32_t>(e_FrameEventClose));
     m_nFrameFlags.fetch_or(e_FrameStarted);
 
-    // 2: frame time (input polling comes with the input devices).
+    // 2: frame time, then the input (only while the window is active).
     double measured;
     if (m_measureFrameTime)
         measured = m_measureFrameTime();
@@ -66,6 +70,7 @@ int CMainGame::Frame()
         m_fLastFrameStart = now;
     }
     UpdateFrameTime(measured);
+    PollPlayerInput(m_clock.fFrameTime, WindowActive().load());
 
     // 3: debug pause without a single step: present the last picture only.
     uint8_t flags = m_nFrameFlags.load();
@@ -81,8 +86,14 @@ int CMainGame::Frame()
     const int32_t state = m_nState.load();
     if (state != e_StateVideoOver)
         m_fTimeInLevel += dt;
-    if (m_fMusicFade < 3.0f && (m_nLevelKind == 0 || m_fTimeInLevel > 3.0f))
-        m_fMusicFade += dt;
+    const CGameConfig* pConfig = GetGameConfig();
+    if (pConfig && pConfig->m_nSoundOn && m_fMusicFade < 3.0f)
+    {
+        if (m_nLevelKind == 0 || m_fTimeInLevel > 3.0f)
+            m_fMusicFade += dt;
+        if (m_pSoundManager)
+            m_pSoundManager->SetMusicVolume(static_cast<int>(m_fMusicFade / 3.0f * SoundSettings.m_nMusicVolume));
+    }
 
     // 6: the game state.
     bool bDoneTaken = false;

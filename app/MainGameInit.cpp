@@ -8,6 +8,7 @@
 
 #include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
+#include "app/PlayerControls.h"
 #include "app/WindowThread.h"
 #include "engine/foundation/BoundedString.h"
 #include "engine/foundation/EngineModules.h"
@@ -20,6 +21,8 @@
 #include "engine/render/RenderingThread.h"
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/foundation/ResourceBank.h"
+#include "engine/media/sound/SoundController.h"
+#include "engine/media/sound/SoundManager.h"
 #include "game/entities/NetworkEntityEvent.h"
 #include "ui/framework/MenuList.h"
 #include "platform/CallTrace.h"
@@ -44,6 +47,17 @@ constexpr SLanguage kLanguages[] = {
     {"spanish", 2, ".spa"}, {"russian", 6, ".rus"},  {"japanese", 5, ".jap"},  {"schinese", 7, ".sch"},
     {"brazilian", 8, ".por"}, {"koreana", 9, ".kor"}, {"thai", 10, ".tha"},    {"turkish", 11, ".tur"},
 };
+
+constexpr const char* kMusicFiles[CMainGame::kMusicTracks] = {
+    "Musics/menu.ogg",        "Musics/Ambient_Night.ogg", "Musics/Giant.ogg",       "Musics/ambient_01.ogg",
+    "Musics/ambient_02.ogg",  "Musics/ambient_03.ogg",    "Musics/ambient_04.ogg",  "Musics/ambient_05.ogg",
+    "Musics/ambient_06.ogg",  "Musics/action_01.ogg",     "Musics/action_02.ogg",   "Musics/action_03.ogg",
+    "Musics/action_04.ogg",   "Musics/action_05.ogg",     "Musics/GameOver.ogg",    "Musics/Camp_Attack.ogg",
+    "Musics/Camp_Attack_Success.ogg", "Musics/Camp_Attack_Failed.ogg", "Musics/WarmUp_Camp_Attack.ogg",
+    "Musics/Halloween.ogg",   "Musics/cny.ogg",           "Musics/xmas.ogg",
+};
+constexpr int kSoundRecords = 150;
+constexpr int kSoundStreamSlots = 4;
 
 // The sizes handed to InitEngineModules.
 SEngineSizeTable MakeEngineSizeTable(const CGameConfig& config, bool bMultiThreaded)
@@ -146,7 +160,10 @@ bool CMainGame::Init()
     LogPrintf("Rand Init Value : %d\n\n", static_cast<int>(m_nRandSeed));
     std::srand(m_nRandSeed);
 
-    // 6: input devices, controls and the account manager come with their own modules.
+    // 6: input devices with the paddle manager, and the controls (loaded or defaulted).
+    char dataFolder[1024];
+    CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
+    CreatePlayerInput(dataFolder);
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FrameDebugPause | e_FrameSingleStep)));
     m_bCheatDialogRequested = false;
     m_nQuit = 0;
@@ -221,6 +238,9 @@ bool CMainGame::Init()
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameLevelLoaded));
     m_nGameMode = m_pGameConfig->m_nGameMode;
 
+    // 32: the controls applied to the paddle manager.
+    GetControls().Apply(true);
+
     // 33: the normal start: the menus over the menu level, screen 0.
     m_nLevelKind = 0;
     SetState(e_StateMenu);
@@ -274,8 +294,37 @@ void CMainGame::InitEngine()
 
 void CMainGame::InitSound()
 {
-    // The sound manager takes settings entries 28-31 and 40 and the player's volume options; it starts
-    // with its own module.
+    // The sound manager's start-up values: the settings' sound-device entries and the player's volumes.
+    const SGeneralSettings& settings = GetGeneralSettings();
+    const int entries[5] = {e_SettingSound0, e_SettingSound1, e_SettingSound2, e_SettingSound3, e_SettingSound4};
+    for (int i = 0; i < 5; ++i)
+        m_aSoundDeviceValues[i] = settings.m_aEntries[entries[i]];
+    SoundSettings.m_nSfxOn = m_aSoundDeviceValues[0];
+    SoundSettings.m_nMusicOn = m_aSoundDeviceValues[1];
+    SoundSettings.m_nVideoSoundOn = m_aSoundDeviceValues[2];
+
+    // The music lies under the layer folder's base: "<layer folder>/../../".
+    char base[256];
+    StringCopyBounded(base, sizeof(base), m_pGameConfig->m_sExportFolder);
+    StringAppendBounded(base, sizeof(base), "/../../");
+    for (int i = 0; i < kMusicTracks; ++i)
+    {
+        StringCopyBounded(m_aMusicPaths[i], sizeof(m_aMusicPaths[i]), base);
+        StringAppendBounded(m_aMusicPaths[i], sizeof(m_aMusicPaths[i]), kMusicFiles[i]);
+        m_apMusicPaths[i] = m_aMusicPaths[i];
+    }
+
+    m_pSoundManager = std::make_unique<CSoundManager>();
+    if (!m_pSoundManager->Init(kSoundRecords, kSoundStreamSlots))
+    {
+        LogPrintf("The sound manager could not start\n");
+        m_pSoundManager.reset();
+        return;
+    }
+    if (!m_pSoundManager->StartDevice())
+        LogPrintf("No sound device: the game runs silent\n");
+    m_pSoundController = std::make_unique<CKelvarDefaultSoundController>(-1);
+    m_pSoundManager->SetTrackTable(m_apMusicPaths, kMusicTracks);
 }
 
 void CMainGame::InitResources()

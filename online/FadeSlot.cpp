@@ -37,7 +37,7 @@ void SFadeSlot::Reset()
 
 void SFadeSlot::Tick(float fDt)
 {
-    if ((!(fTimeLeft > 0.0f) && nKind == e_FadeFrom) || !(fTimeLeft > -0.2f))
+    if ((!(fTimeLeft > 0.0f) && nKind == e_ScreenFadeFrom) || !(fTimeLeft > -0.2f))
         return;
     fTimeLeft -= fDt;
     float f = fTotal > 0.0f ? fTimeLeft / fTotal : 0.0f;
@@ -46,6 +46,6 @@ void SFadeSlot::Tick(float fDt)
     if (f > 1.0f)
         f = 1.0f;
     f *= 254.0f;
-    const int alpha = nKind == e_FadeFrom ? static_cast<int>(f) : 254 - static_cast<int>(f);
+    const int alpha = nKind == e_ScreenFadeFrom ? static_cast<int>(f) : 254 - static_cast<int>(f);
     DrawFullScreenColorQuad((static_cast<uint32_t>(alpha) << 24) | (nColour & 0xFFFFFF), 0);
 }

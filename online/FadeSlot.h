@@ -9,10 +9,10 @@ void DrawFullScreenColorQuad(uint32_t nArgb, int32_t nFlag);
 int GetFullScreenQuadCount();
 uint32_t GetLastFullScreenQuadColour();
 
-enum EFadeKind : uint8_t
+enum EScreenFadeKind : uint8_t
 {
-    e_FadeFrom = 0,   // from the colour to the picture
-    e_FadeTo = 1,     // from the picture to the colour
+    e_ScreenFadeFrom = 0,   // from the colour to the picture
+    e_ScreenFadeTo = 1,     // from the picture to the colour
 };
 
 struct SFadeSlot
@@ -20,7 +20,7 @@ struct SFadeSlot
     float fTimeLeft = 0.0f;    // seconds
     float fTotal = 0.0f;       // seconds
     uint32_t nColour = 0;      // RGB in the low 24 bits
-    uint8_t nKind = e_FadeFrom;
+    uint8_t nKind = e_ScreenFadeFrom;
 
     bool IsActive() const { return fTimeLeft > 0.0f; }
     void Start(float fSeconds, uint8_t nFadeKind, uint32_t nRgb);

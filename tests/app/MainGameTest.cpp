@@ -334,13 +334,13 @@ TEST(FrameHelpers, FadeSlotAlphaFollowsTheTimeLeft)
         int nTicks;
         int nExpectedAlpha; // of the last quad; -1 when no quad is drawn by the last tick
     } cases[] = {
-        {e_FadeFrom, 1.0f, 0.25f, 1, 190},  // 0.75 of 254
-        {e_FadeTo, 1.0f, 0.25f, 1, 64},     // 254 - 190
-        {e_FadeFrom, 1.0f, 0.5f, 2, 0},
-        {e_FadeFrom, 1.0f, 0.5f, 3, -1},    // finished fade from a colour: nothing
-        {e_FadeTo, 1.0f, 0.5f, 3, 254},     // a fade to a colour keeps covering the screen ...
-        {e_FadeTo, 1.0f, 0.25f, 5, 254},
-        {e_FadeTo, 1.0f, 0.25f, 6, -1},     // ... until 0.2 s past its end
+        {e_ScreenFadeFrom, 1.0f, 0.25f, 1, 190},  // 0.75 of 254
+        {e_ScreenFadeTo, 1.0f, 0.25f, 1, 64},     // 254 - 190
+        {e_ScreenFadeFrom, 1.0f, 0.5f, 2, 0},
+        {e_ScreenFadeFrom, 1.0f, 0.5f, 3, -1},    // finished fade from a colour: nothing
+        {e_ScreenFadeTo, 1.0f, 0.5f, 3, 254},     // a fade to a colour keeps covering the screen ...
+        {e_ScreenFadeTo, 1.0f, 0.25f, 5, 254},
+        {e_ScreenFadeTo, 1.0f, 0.25f, 6, -1},     // ... until 0.2 s past its end
     };
     for (const SCase& c : cases)
     {
