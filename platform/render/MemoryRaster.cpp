@@ -232,7 +232,19 @@ void ShadeSpan(SDrawSetup& d, const SRasterVertex* tri[3], bool front, int y, in
     const bool depthOn = d.m_pDepth && d.m_Ds.m_bDepthEnable;
     const bool stencilOn = d.m_pDepth && d.m_Ds.m_bStencilEnable && d.m_nDepthFormat == e_FormatD24UnormS8Uint;
     const uint8_t ref = d.m_nStencilRef;
-    for (int i = 0; i < n; ++i)
+    // Without depth or stencil tests a span whose two ends pass the depth clip passes whole (depth is
+    // linear along it): no per-pixel list is needed.
+    bool contiguous = false;
+    if (!depthOn && !stencilOn)
+    {
+        auto zAt = [&](int i) {
+            return (la0 + dla * float(i)) * tri[0]->z + (lb0 + dlb * float(i)) * tri[1]->z +
+                   (lc0 + dlc * float(i)) * tri[2]->z;
+        };
+        const float z0 = zAt(0), z1 = zAt(n - 1);
+        contiguous = !d.m_Rs.m_bDepthClip || (z0 >= 0.0f && z0 <= 1.0f && z1 >= 0.0f && z1 <= 1.0f);
+    }
+    for (int i = 0; i < n && !contiguous; ++i)
     {
         const float la = la0 + dla * float(i), lb = lb0 + dlb * float(i), lc = lc0 + dlc * float(i);
         const float z = la * tri[0]->z + lb * tri[1]->z + lc * tri[2]->z;
@@ -279,16 +291,19 @@ void ShadeSpan(SDrawSetup& d, const SRasterVertex* tri[3], bool front, int y, in
         d.m_aX.push_back(x);
         d.m_aZ.push_back(float(i));
     }
-    const int m = int(d.m_aX.size());
+    const int m = contiguous ? n : int(d.m_aX.size());
     if (m == 0)
         return;
+    // Pixel k of the shaded list: its column and its step along the span.
+    auto column = [&](int k) { return contiguous ? xs + k : d.m_aX[size_t(k)]; };
+    auto step = [&](int k) { return contiguous ? float(k) : d.m_aZ[size_t(k)]; };
     d.m_nPsInvocations += uint64_t(m);
     // Varyings, perspective-correct.
     const int nv = int(d.m_nVaryings);
     d.m_aVar.resize(size_t(m) * nv * 4 + 4);
     for (int k = 0; k < m && nv > 0; ++k)
     {
-        const float i = d.m_aZ[k];
+        const float i = step(k);
         const float la = la0 + dla * i, lb = lb0 + dlb * i, lc = lc0 + dlc * i;
         const float q = la * tri[0]->q + lb * tri[1]->q + lc * tri[2]->q;
         const float inv = q != 0.0f ? 1.0f / q : 0.0f;
@@ -304,7 +319,7 @@ void ShadeSpan(SDrawSetup& d, const SRasterVertex* tri[3], bool front, int y, in
         return;
     const STarget& t = d.m_aTargets[0];
     const SRenderTargetBlendDesc& b = *t.m_pBlend;
-    const bool contiguous = m == n;
+    contiguous = contiguous || m == n;
     uint8_t* row = t.m_pTexels + size_t(y) * t.m_nPitch;
     d.m_nPixels += uint64_t(m);
     if (b.m_nWriteMask == 0)
@@ -317,19 +332,19 @@ void ShadeSpan(SDrawSetup& d, const SRasterVertex* tri[3], bool front, int y, in
         {
             uint32_t v32;
             std::memcpy(&v32, texel, 4);
-            uint32_t* p = reinterpret_cast<uint32_t*>(row) + d.m_aX[0];
+            uint32_t* p = reinterpret_cast<uint32_t*>(row) + column(0);
             std::fill(p, p + m, v32);
         }
         else
             for (int k = 0; k < m; ++k)
-                std::memcpy(row + size_t(d.m_aX[k]) * t.m_nBytes, texel, t.m_nBytes);
+                std::memcpy(row + size_t(column(k)) * t.m_nBytes, texel, t.m_nBytes);
         return;
     }
     const float* bf = d.m_pState->m_aBlendFactor;
     for (int k = 0; k < m; ++k)
     {
         const float* src = &d.m_aColour[uniform ? 0 : size_t(k) * 4];
-        uint8_t* p = row + size_t(d.m_aX[k]) * t.m_nBytes;
+        uint8_t* p = row + size_t(column(k)) * t.m_nBytes;
         float dst[4], res[4];
         if (b.m_bEnable || b.m_nWriteMask != e_WriteAll)
             DecodeTexel(t.m_nFormat, p, dst);

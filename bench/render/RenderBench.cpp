@@ -1,0 +1,132 @@
+// Speed of the memory render device and the device layer, each beside a plain reference in the same run:
+// - a full-screen opaque quad into a 1280 x 720 target against std::fill over the same pixels
+//   (goal: at least 1/8 of the fill's throughput);
+// - an apply pass with nothing changed against a plain compare loop over 16 slots (goal: under 3x).
+#include "engine/foundation/MixedAllocator.h"
+#include "engine/render/DeviceState.h"
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/Display.h"
+#include "engine/render/ShaderProgram.h"
+#include "platform/render/GpuDevice.h"
+#include "platform/render/ShaderBlob.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr uint32_t kWidth = 1280, kHeight = 720;
+
+// A display with the flat-colour pair bound and the quad's layout built.
+struct SScene
+{
+    std::unique_ptr<CDisplay> m_pDisplay;
+    SScene()
+    {
+        MorvaEngine::CreateMainArena(8u << 20);
+        MorvaEngine::CreateFrameArena(1u << 20, 1);
+        m_pDisplay = std::make_unique<CDisplay>();
+        SDisplayCreateParams p;
+        p.m_Desc.m_nWidth = kWidth;
+        p.m_Desc.m_nHeight = kHeight;
+        m_pDisplay->Create(p);
+        m_pDisplay->m_pDevice->SetTraceEnabled(false);
+        CreateAllSamplerStates();
+        CreateAllBlendStates();
+        CreateAllDepthStencilStates();
+        CreateAllRasterizerStates();
+        InitDeviceState();
+        const std::string dir = (std::filesystem::temp_directory_path() / "render_bench_shaders").string();
+        std::filesystem::create_directories(dir);
+        Gpu::WriteStubShaderFiles(dir.c_str(), "2DShader", true);
+        Gpu::WriteStubShaderFiles(dir.c_str(), "FlatShader", true);
+        Gpu::WriteStubShaderFiles(dir.c_str(), "FlatShader", false);
+        uint64_t mask = 0;
+        VertexShaderRecord* vs2d = nullptr;
+        VertexShaderRecord* flatVs = nullptr;
+        PixelShaderRecord* flatPs = nullptr;
+        CreateVertexShaderFromFile((dir + "/2DShader_v.bin").c_str(), &mask, &vs2d);
+        CreateVertexShaderFromFile((dir + "/FlatShader_v.bin").c_str(), &mask, &flatVs);
+        CreatePixelShaderFromFile((dir + "/FlatShader_p.bin").c_str(), &flatPs);
+        SetVertexFormat(0xA01, vs2d);
+        BindVertexShader(flatVs);
+        BindPixelShader(flatPs);
+        const float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+        SetPixelShaderConstants(0, colour);
+        SetBlendState(GetBlendRow(1));
+        std::filesystem::remove_all(dir);
+    }
+};
+
+SScene& Scene()
+{
+    static SScene s_Scene;
+    return s_Scene;
+}
+
+void BM_FullScreenOpaqueQuad(benchmark::State& state)
+{
+    Scene();
+    for (auto _ : state)
+        DrawFullScreenQuad(true);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(BM_FullScreenOpaqueQuad)->Unit(benchmark::kMicrosecond);
+
+void BM_StdFillReference(benchmark::State& state)
+{
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    uint32_t v = 0xFF996633u;
+    for (auto _ : state)
+    {
+        std::fill(pixels.begin(), pixels.end(), v++);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(BM_StdFillReference)->Unit(benchmark::kMicrosecond);
+
+void BM_ApplyNothingChanged(benchmark::State& state)
+{
+    Scene();
+    ApplySamplers();
+    ApplyBlendState(false);
+    ApplyDepthStencilState();
+    ApplyRasterizerState();
+    ApplyRenderTargets();
+    ApplyTextures();
+    for (auto _ : state)
+    {
+        ApplySamplers();
+        ApplyBlendState(false);
+        ApplyDepthStencilState();
+        ApplyRasterizerState();
+        benchmark::DoNotOptimize(ApplyRenderTargets());
+        ApplyTextures();
+    }
+}
+BENCHMARK(BM_ApplyNothingChanged);
+
+void BM_CompareLoop16Reference(benchmark::State& state)
+{
+    void* wanted[16] = {};
+    void* applied[16] = {};
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(wanted);
+        bool differ = false;
+        for (int i = 0; i < 16; ++i)
+            differ |= wanted[i] != applied[i];
+        benchmark::DoNotOptimize(differ);
+    }
+}
+BENCHMARK(BM_CompareLoop16Reference);
+
+} // namespace
