@@ -26,7 +26,18 @@ struct SCameraEnvironment
     float (*m_pClock)() = nullptr;
     // The placed path of an instance, null when it has none.
     const SPolyline* (*m_pPolylineOf)(CKelvarInstance* pInstance) = nullptr;
+    // Viewport n in pixels: origin, size, and the origin with its linked viewports' origins added. Without
+    // the hook every viewport covers a 640 x 480 display.
+    void (*m_pViewportPixels)(int32_t nViewport, float* pX, float* pY, float* pW, float* pH, float* pAbsX,
+                              float* pAbsY) = nullptr;
+    void (*m_pDisplaySize)(int32_t* pW, int32_t* pH) = nullptr;
+    // The renderer's projection convention (0 or 1); 1 without the hook.
+    int32_t (*m_pConvention)() = nullptr;
+    // Display format (2, 3, 4 select the convention-0 view-scale factors); 0 without the hook.
+    int32_t (*m_pDisplayFormat)() = nullptr;
 };
+
+struct SCameraViewInput;
 
 class CKelvarCamera
 {
@@ -118,6 +129,22 @@ public:
     static void SetHandCameraMotion(int32_t nSlot, CInstance_Polygonal* pInstance);
     static void Set2DCameraMotion(int32_t nSlot, const float* pTarget, const float* pDirection3, bool bInit);
     static void SetInstanceMode(int32_t nSlot, CInstance_Polygonal* pInstance);
+
+    // ---- views and projections (CameraMath with the slots' cameras, viewports and display) ----
+    // What the view of the slot is built from: the debug camera's Free camera when it replaces the slot,
+    // else the active camera.
+    static void GetViewInput(int32_t nSlot, SCameraViewInput* pOut);
+    // Rebuilds the four slot views at most once per frame of the frame context.
+    static void UpdateViews();
+    static void ProjectToViewport(int32_t nSlot, const float* pPoint3, float* pOut3);
+    static void ProjectToScreen(int32_t nSlot, const float* pPoint3, float* pOut2);
+    static void UnprojectFromScreen(int32_t nSlot, float fScreenX, float fScreenY, float* pOut3, float fDepth);
+    static void BuildViewMatrix(const CKelvarCamera* pCamera, float* pOut16);
+    static void BuildPerspective(int32_t nSlot, float* pOut16);
+    static void BuildProjection(int32_t nSlot, float* pOut16);
+    static void GetProjectionScale(const CKelvarCamera* pCamera, float fWidth, float fHeight, float* pOut3);
+    static void GetViewScale(int32_t nSlot, float* pOut3);
+    static int32_t GetConvention();
 
     // ---- script camera commands (world events 500-999) ----
     // The event id, the slot a0 and the further arguments a1, a2, ... (pArgs[0] is a1).

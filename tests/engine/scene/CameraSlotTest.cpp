@@ -253,3 +253,30 @@ TEST_F(CameraSlots, InstanceCameraTakesItsPlacementFromTheCameraBone)
     CKelvarCamera::ResetAll();
     inst.m_pSkin = nullptr;
 }
+
+TEST_F(CameraSlots, TargetPointProjectsToTheViewportCentre)
+{
+    CRasterizer raster(4);
+    raster.m_nFrameCounter = 7;
+    float aPos[3] = {100, 200, -300};
+    CKelvarCamera::SetMode(0, 1);
+    CKelvarCamera::SetFixeMotion(0, aPos);
+    const float aLook[3] = {400, 50, 250};
+    CKelvarCamera::GetTargetCamera(0)->m_pTarget = aLook;
+    CKelvarCamera::UpdateSlot(0, 0.1f);
+    float aTarget[3], v[3];
+    CKelvarCamera::GetTargetPoint(0, aTarget);
+    CKelvarCamera::ProjectToViewport(0, aTarget, v);
+    EXPECT_NEAR(v[0], 0.5f, 1e-4f);
+    EXPECT_NEAR(v[1], 0.5f, 1e-4f);
+    float s[2];
+    CKelvarCamera::ProjectToScreen(0, aTarget, s);
+    EXPECT_NEAR(s[0], 320.0f, 0.05f);
+    EXPECT_NEAR(s[1], 240.0f, 0.05f);
+    // The screen centre at the target's depth unprojects onto the target.
+    float aBack[3];
+    const float d[3] = {aTarget[0] - aPos[0], aTarget[1] - aPos[1], aTarget[2] - aPos[2]};
+    CKelvarCamera::UnprojectFromScreen(0, 320.0f, 240.0f, aBack, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(aBack[i], aTarget[i], 0.05f);
+}
