@@ -75,8 +75,13 @@ void CKeyboardZozUre::DestroyAllKeyboards()
 CKeyboardZozUre::CKeyboardZozUre()
 {
     m_eType = e_Type_Keyboard;
+    if (s_nKeyboards >= kMaxKeyboards)
+    {
+        MessageBoxPrintf("CKeyboardZozUre :: CKeyboardZozUre() - too many keyboards, this one stays unregistered");
+        return;
+    }
     m_nInstance = s_nKeyboards;
-    s_apKeyboards[s_nKeyboards++] = this; // Create checked the room
+    s_apKeyboards[s_nKeyboards++] = this;
 }
 
 CKeyboardZozUre::~CKeyboardZozUre()

@@ -78,6 +78,11 @@ void CMouseZozUre::DestroyAllMice()
 CMouseZozUre::CMouseZozUre()
 {
     m_eType = e_Type_Mouse;
+    if (s_nMice >= kMaxMice)
+    {
+        MessageBoxPrintf("CMouseZozUre :: CMouseZozUre() - too many mice, this one stays unregistered");
+        return;
+    }
     m_nInstance = s_nMice;
     s_apMice[s_nMice++] = this;
 }

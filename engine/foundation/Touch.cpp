@@ -52,9 +52,15 @@ CSurface::CSurface()
     m_eType = e_Type_Surface;
     m_nInstance = ms_nCurrentNumberOfSurface;
     std::fill(std::begin(m_anTouchOrder), std::end(m_anTouchOrder), -1);
+    if (ms_nCurrentNumberOfSurface >= e_MaxSurface)
+    {
+        MessageBoxPrintf("CSurface :: Create() - ms_nCurrentNumberOfSurface>=e_MaxSurface");
+        m_nInstance = -1; // stays unregistered
+        return;
+    }
     if (ms_ppCurrent[ms_nCurrentNumberOfSurface] != nullptr)
         MessageBoxPrintf("CSurface :: CSurface() - ms_ppCurrent[ms_nCurrentNumberOfSurface] != NULL");
-    ms_ppCurrent[ms_nCurrentNumberOfSurface++] = this; // Create checked the room
+    ms_ppCurrent[ms_nCurrentNumberOfSurface++] = this;
 }
 
 CSurface::~CSurface()

@@ -117,6 +117,13 @@ TEST_F(KeyboardMouseTest, TablesRefuseTheFifthKeyboardAndTheNinthMouse)
     EXPECT_EQ(CKeyboardZozUre::GetCount(), kMaxKeyboards);
     EXPECT_EQ(CMouseZozUre::GetCount(), kMaxMice);
     EXPECT_EQ(InputSystemRefCountPC(), kMaxKeyboards + kMaxMice);
+    // Made directly rather than through Create: reported and left out of the table.
+    {
+        CKeyboardPCZozUre direct;
+        EXPECT_EQ(direct.GetInstanceNumber(), -1);
+        EXPECT_EQ(CKeyboardZozUre::GetCount(), kMaxKeyboards);
+    }
+    EXPECT_EQ(CKeyboardZozUre::GetCount(), kMaxKeyboards);
 }
 
 TEST_F(KeyboardMouseTest, LastDeviceReleasesTheInputSystem)

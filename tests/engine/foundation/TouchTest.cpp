@@ -179,6 +179,10 @@ TEST_F(TouchTest, FifthSurfaceIsRefused)
     EXPECT_EQ(CSurface::Create(), nullptr);
     EXPECT_TRUE(m_messages.Saw("CSurface :: Create() - ms_nCurrentNumberOfSurface>=e_MaxSurface"));
     EXPECT_EQ(CSurface::GetCount(), e_MaxSurface);
+    // Made directly rather than through Create: reported and left out of the table.
+    CSurfacePC direct;
+    EXPECT_EQ(direct.GetInstanceNumber(), -1);
+    EXPECT_EQ(CSurface::GetCount(), e_MaxSurface);
 }
 
 TEST_F(TouchTest, MoreThanThirtyTwoTapsAreRefused)
