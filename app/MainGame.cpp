@@ -12,6 +12,7 @@
 #include "game/data/StringId.h"
 #include "ui/framework/MenuList.h"
 #include "engine/render/RenderingThread.h"
+#include "engine/scene/Rasterizer.h"
 #include "platform/CallTrace.h"
 
 namespace

@@ -11,6 +11,7 @@
 #include "online/FadeSlot.h"
 
 class CDisplay;
+class CRasterizer;
 class CEIHM_MenuList;
 class CKelvarDefaultSoundController;
 class CSoundManager;
@@ -20,17 +21,6 @@ class CKelvarSemaphore;
 class CKelvarThread;
 class CRenderingThread;
 struct SRenderSnapshot;
-
-// The engine's frame clock, advanced once a frame by UpdateFrameTime.
-struct SFrameClock
-{
-    uint32_t nFrame = 0;
-    double fGameTime = 0.0;     // seconds; stops while the game is paused
-    double fRealTime = 0.0;     // seconds
-    float fGameTime32 = 0.0f;
-    float fRealTime32 = 0.0f;
-    float fFrameTime = 1.0f / 30.0f; // seconds, 1/30 until the first frame
-};
 
 // Frame flags (one byte).
 enum EFrameFlag : uint8_t
@@ -121,7 +111,8 @@ public:
     // Returns the frame time used.
     float UpdateFrameTime(double fMeasuredSeconds);
 
-    const SFrameClock& GetClock() const { return m_clock; }
+    // The frame context (made by Init).
+    const CRasterizer& GetClock() const { return *m_pClock; }
     int32_t GetLanguageIndex() const { return m_nLanguageIndex; }
     const char* GetLanguageSuffix() const { return m_sLanguageSuffix; }
     int32_t GetShadowMapSize() const { return m_nShadowMapSize; }
@@ -186,7 +177,7 @@ private:
     double m_fInitStart = 0.0;                     // seconds, reference of the loading-time lines
     double m_fLastFrameStart = -1.0;               // seconds of the previous frame's measurement
 
-    SFrameClock m_clock;
+    std::unique_ptr<CRasterizer> m_pClock;         // the frame context, made by InitEngine
     std::unique_ptr<CGameConfig> m_pGameConfig;
     CDisplay* m_pDisplay = nullptr;                // made by Init, destroyed with this object
 

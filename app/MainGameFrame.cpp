@@ -14,6 +14,7 @@
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/PerfCounterSet.h"
 #include "engine/render/RenderingThread.h"
+#include "engine/scene/Rasterizer.h"
 #include "online/CheatModes.h"
 #include "online/HttpClient.h"
 #include "online/TwitchManager.h"
@@ -29,7 +30,6 @@ constexpr int kCounterWholeFrame = 1;
 
 float CMainGame::UpdateFrameTime(double fMeasuredSeconds)
 {
-    ++m_clock.nFrame;
     double dt = fMeasuredSeconds;
     const SCheatModes& cheats = GetCheatModes();
     if (cheats.bConstantFrameRate && cheats.nFrameRate > 0)
@@ -38,19 +38,21 @@ float CMainGame::UpdateFrameTime(double fMeasuredSeconds)
     dt *= m_fTimeScale;
     if (!(dt > 0.0) || dt > kMaxFrameTime) // zero, negative, not a number or a hitch
         dt = kMaxFrameTime;
-    m_clock.fFrameTime = static_cast<float>(dt);
+    const float frameTime = static_cast<float>(dt);
 
     const uint8_t flags = m_nFrameFlags.load();
     if ((flags & e_FrameDebugPause) && !(flags & e_FrameSingleStep))
-        return m_clock.fFrameTime;
-    m_clock.fRealTime += dt;
-    if (!(flags & e_FramePaused))
-        m_clock.fGameTime += dt;
-    m_clock.fRealTime32 = static_cast<float>(m_clock.fRealTime);
-    m_clock.fGameTime32 = static_cast<float>(m_clock.fGameTime);
-    if (!(flags & e_FramePaused))
-        SetEngineClockTime(m_clock.fGameTime32);
-    return m_clock.fFrameTime;
+    {
+        // The frame counts, the clocks stand.
+        m_pClock->AdvanceFrame(0.0f, 0.0f);
+        m_pClock->m_fFrameTime = frameTime;
+        return frameTime;
+    }
+    const bool paused = (flags & e_FramePaused) != 0;
+    m_pClock->AdvanceFrame(frameTime, paused ? 0.0f : frameTime);
+    if (!paused)
+        SetEngineClockTime(m_pClock->m_fGameTime);
+    return frameTime;
 }
 
 int CMainGame::Frame()
@@ -70,7 +72,7 @@ int CMainGame::Frame()
         m_fLastFrameStart = now;
     }
     UpdateFrameTime(measured);
-    PollPlayerInput(m_clock.fFrameTime, WindowActive().load());
+    PollPlayerInput(m_pClock->m_fFrameTime, WindowActive().load());
 
     // 3: debug pause without a single step: present the last picture only.
     uint8_t flags = m_nFrameFlags.load();
@@ -82,7 +84,7 @@ int CMainGame::Frame()
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameSingleStep)); // one frame per step request
 
     // 4: time in level and the music fade-in.
-    const float dt = m_clock.fFrameTime;
+    const float dt = m_pClock->m_fFrameTime;
     const int32_t state = m_nState.load();
     if (state != e_StateVideoOver)
         m_fTimeInLevel += dt;
@@ -182,8 +184,8 @@ void CMainGame::RenderHandOff(bool bDoneTaken)
     SRenderSnapshot local;
     SRenderSnapshot& snapshot = m_pRenderingThread ? m_pRenderingThread->Snapshot() : local;
     snapshot = SRenderSnapshot{};
-    snapshot.nFrame = m_clock.nFrame;
-    snapshot.fGameTime = m_clock.fGameTime;
+    snapshot.nFrame = static_cast<uint32_t>(m_pClock->m_nFrameCounter);
+    snapshot.fGameTime = m_pClock->m_dGameTime;
     if (m_prepareFrame)
         m_prepareFrame(snapshot);
 

@@ -20,6 +20,7 @@
 #include "app/GameDisplay.h"
 #include "engine/render/RenderingThread.h"
 #include "engine/scene/AssetLoaderSettings.h"
+#include "engine/scene/Rasterizer.h"
 #include "engine/foundation/ResourceBank.h"
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
@@ -278,7 +279,9 @@ void CMainGame::InitEngine()
 
     // 3-4: the frame clock and the rasterizer.
     LogLoadingTime("avant new CRasterizer");
-    m_clock = SFrameClock{};
+    m_pClock.reset(); // one frame context at a time
+    m_pClock = std::make_unique<CRasterizer>(RASTERIZER_DEFAULT_MATRICES);
+    m_pClock->m_nFrameCounter = 0;
     LogLoadingTime("apres new CRasterizer");
     LogPrintf("CKelvarRasterizer::Create\n");
 

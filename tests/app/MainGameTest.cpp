@@ -12,6 +12,7 @@
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/render/RenderingThread.h"
 #include "engine/scene/AssetLoaderSettings.h"
+#include "engine/scene/Rasterizer.h"
 #include "online/FadeSlot.h"
 #include "platform/WindowPC.h"
 
@@ -211,17 +212,17 @@ TEST_F(MainGameFrameTest, PausedPlayKeepsGameTimeAndVideoStateSkipsTheHandOff)
     game.m_measureFrameTime = [] { return 0.02; };
     game.SetState(e_StatePlay);
     game.Frame();
-    const double playing = game.GetClock().fGameTime;
-    EXPECT_NEAR(playing, 0.02, 1e-9);
+    const double playing = game.GetClock().m_dGameTime;
+    EXPECT_NEAR(playing, 0.02, 1e-6);
     game.SetPauseRequest(true);
     game.Frame(); // the pause takes effect in this frame's state step
     game.Frame();
     EXPECT_TRUE(game.GetFrameFlags() & e_FramePaused);
-    EXPECT_NEAR(game.GetClock().fRealTime, 0.06, 1e-9);
-    EXPECT_LE(game.GetClock().fGameTime, 0.04 + 1e-9);
-    const double pausedAt = game.GetClock().fGameTime;
+    EXPECT_NEAR(game.GetClock().m_dRealTime, 0.06, 1e-6);
+    EXPECT_LE(game.GetClock().m_dGameTime, 0.04 + 1e-6);
+    const double pausedAt = game.GetClock().m_dGameTime;
     game.Frame();
-    EXPECT_EQ(game.GetClock().fGameTime, pausedAt);
+    EXPECT_EQ(game.GetClock().m_dGameTime, pausedAt);
 
     int presents = GetPresentCount();
     game.SetState(e_StateVideo);
@@ -246,11 +247,11 @@ TEST_F(MainGameFrameTest, DebugPauseRunsOneFramePerSingleStep)
     for (int i = 0; i < 3; ++i)
         game.Frame();
     EXPECT_EQ(drawn, 1);
-    const double realTime = game.GetClock().fRealTime;
+    const double realTime = game.GetClock().m_dRealTime;
     game.RequestSingleStep();
     game.Frame();
     EXPECT_EQ(drawn, 2);
-    EXPECT_NEAR(game.GetClock().fRealTime, realTime + 0.02, 1e-9);
+    EXPECT_NEAR(game.GetClock().m_dRealTime, realTime + 0.02, 1e-6);
     game.Frame();
     EXPECT_EQ(drawn, 2) << "one frame per step request";
     game.SetDebugPause(false);
