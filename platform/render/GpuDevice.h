@@ -150,6 +150,9 @@ public:
     virtual const std::vector<uint32_t>& GetFrameImage() const = 0;
     // Writes the last presented frame as a PNG; false (and a device message) when it cannot.
     virtual bool SaveFramePng(const char* sPath) const = 0;
+    // Called on the presenting thread with each presented frame (the window code shows it); null for none.
+    using PresentListener = void (*)(void* pUser, const uint32_t* pTexels, uint32_t width, uint32_t height);
+    virtual void SetPresentListener(PresentListener pfn, void* pUser) = 0;
 };
 
 // One ordered entry of the frame trace: what a draw, clear, copy or present touched.
@@ -223,6 +226,10 @@ struct SDeviceTestHooks
     bool m_bFailInputLayouts = false;
     bool m_bFailQueries = false;
     uint32_t m_nQueryHoldPolls = 0;          // GetData answers "not ready" this many times per result
+    // Called inside every context call once the calling thread holds the context (tests use it to make a
+    // second thread arrive while the first is inside).
+    void (*m_pfnInsideCall)(void* pUser) = nullptr;
+    void* m_pInsideCallUser = nullptr;
 };
 SDeviceTestHooks& DeviceTestHooks();
 void ResetDeviceTestHooks();

@@ -48,6 +48,8 @@ struct SContextEntry
         {
             ++ctx->m_nDepth;
             m_bOk = true;
+            if (const SDeviceTestHooks& h = DeviceTestHooks(); h.m_pfnInsideCall)
+                h.m_pfnInsideCall(h.m_pInsideCallUser);
         }
         else
             ctx->Core().Message(e_MessageError, "%s: the context is in use by another thread; call dropped", sCall);

@@ -577,6 +577,8 @@ public:
             std::fill(m_aFrame.begin(), m_aFrame.end(), 0u);
         ++m_nPresents;
         m_pContext->TracePresent(m_pBack->GetDebugName());
+        if (m_pfnListener)
+            m_pfnListener(m_pListenerUser, m_aFrame.data(), m_Desc.m_nWidth, m_Desc.m_nHeight);
         return e_Ok;
     }
     HResult SetFullscreenState(bool b) override
@@ -594,6 +596,11 @@ public:
     const SSwapChainDesc& GetDesc() const override { return m_Desc; }
     uint64_t GetPresentCount() const override { return m_nPresents; }
     const std::vector<uint32_t>& GetFrameImage() const override { return m_aFrame; }
+    void SetPresentListener(PresentListener pfn, void* pUser) override
+    {
+        m_pfnListener = pfn;
+        m_pListenerUser = pUser;
+    }
     bool SaveFramePng(const char* sPath) const override
     {
         if (!sPath || !SaveRgba8Png(sPath, m_aFrame.data(), m_Desc.m_nWidth, m_Desc.m_nHeight))
@@ -612,6 +619,8 @@ private:
     uint64_t m_nPresents = 0;
     bool m_bFullScreen = false;
     uint32_t m_nAssociation = 0;
+    PresentListener m_pfnListener = nullptr;
+    void* m_pListenerUser = nullptr;
 };
 
 SDeviceTestHooks s_Hooks;

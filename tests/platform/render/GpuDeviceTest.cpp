@@ -497,3 +497,74 @@ TEST_F(GpuDeviceTest, QueryDataHeldBackThenReady)
 }
 
 } // namespace
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+
+// Thread A is held inside a call of the immediate context while thread B calls it: B's call is dropped
+// with an error message and A's completes.
+struct SHandshake
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool aInside = false, bDone = false;
+    std::atomic<bool> armed{true};
+};
+
+void HoldFirstCall(void* user)
+{
+    auto* h = static_cast<SHandshake*>(user);
+    if (!h->armed.exchange(false))
+        return;
+    std::unique_lock<std::mutex> lock(h->m);
+    h->aInside = true;
+    h->cv.notify_all();
+    h->cv.wait(lock, [h] { return h->bDone; });
+}
+
+TEST_F(GpuDeviceTest, TwoThreadsInOneContextIsAnError)
+{
+    SHandshake h;
+    DeviceTestHooks().m_pfnInsideCall = &HoldFirstCall;
+    DeviceTestHooks().m_pInsideCallUser = &h;
+    std::thread a([&] { ctx->IASetPrimitiveTopology(e_TopologyTriangleList); });
+    {
+        std::unique_lock<std::mutex> lock(h.m);
+        h.cv.wait(lock, [&] { return h.aInside; });
+    }
+    ctx->IASetPrimitiveTopology(e_TopologyTriangleStrip); // this thread arrives second
+    {
+        std::lock_guard<std::mutex> lock(h.m);
+        h.bDone = true;
+    }
+    h.cv.notify_all();
+    a.join();
+    DeviceTestHooks().m_pfnInsideCall = nullptr;
+    EXPECT_TRUE(HasMessage("in use by another thread"));
+    EXPECT_EQ(1u, ctx->GetCallCount(e_CallIASetPrimitiveTopology));
+}
+
+void CountFrames(void* user, const uint32_t* texels, uint32_t w, uint32_t h)
+{
+    auto* seen = static_cast<std::vector<uint32_t>*>(user);
+    seen->push_back(texels[0]);
+    seen->push_back(w * h);
+}
+
+TEST_F(GpuDeviceTest, PresentListenerSeesEachFrame)
+{
+    std::vector<uint32_t> seen;
+    chain->SetPresentListener(&CountFrames, &seen);
+    chain->Present(0, 0);
+    chain->Present(0, 0);
+    ASSERT_EQ(4u, seen.size());
+    EXPECT_EQ(64u * 32u, seen[1]);
+    EXPECT_EQ(2u, chain->GetPresentCount());
+}
+
+} // namespace
