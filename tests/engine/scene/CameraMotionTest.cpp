@@ -7,6 +7,7 @@
 
 #include "engine/foundation/Angles.h"
 #include "engine/foundation/Log.h"
+#include "engine/scene/InstancePolygonal.h"
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/KelvarWorld.h"
 #include "engine/scene/WorldQuery.h"
@@ -270,4 +271,127 @@ TEST_F(CameraMotions, RailGlidesBetweenNearestPointsAtItsSpeed)
     m.Update(&in, 5.0f);
     EXPECT_NEAR(m.m_aOutput[0], 600.0f, 1e-3f);
     EXPECT_EQ(m.m_aOutput[2], 0.0f);
+}
+
+namespace
+{
+float s_fClock = 0.0f;
+float TestClock() { return s_fClock; }
+}  // namespace
+
+TEST_F(CameraMotions, CinematicFollowsTheCameraBonesOfTheAnimation)
+{
+    // Root bone: camera (state 128) moving from (0, 0, 0) to (100, 0, 0) over 100 key units; its sibling
+    // the camera target (state 384) standing at (0, 0, 500).
+    const float aCamKeys[8] = {0, 0, 0, 0, 100, 100, 0, 0};
+    const float aTargetKeys[4] = {0, 0, 0, 500};
+    const SSkinKeyRange camRange{0, 2}, targetRange{0, 1};
+    SSkinBone bones[2];
+    bones[0].m_nState = 128;
+    bones[0].m_nDirectoryCount = 1;
+    bones[0].m_pPositionKeys = &camRange;
+    bones[0].m_pKeyData = aCamKeys;
+    bones[0].m_nKeyDataWords = 8;
+    bones[0].m_nNextSibling = 2;
+    bones[1].m_nState = 384;
+    bones[1].m_nDirectoryCount = 1;
+    bones[1].m_pPositionKeys = &targetRange;
+    bones[1].m_pKeyData = aTargetKeys;
+    bones[1].m_nKeyDataWords = 4;
+    const SAnimInfo anim{100, 2 * 4096};  // 2 s
+    SSkinData skin;
+    skin.m_nAnimCount = 1;
+    skin.m_pAnims = &anim;
+    skin.m_nBoneCount = 2;
+    skin.m_pBones = bones;
+    CInstance_Polygonal inst;
+    inst.m_pSkin = &skin;
+    inst.m_fAnimSpeed = 1.0f;
+    inst.m_fAnimOrigin = 10.0f;
+    inst.m_vPosition = SVec3(0, 50, 0);
+    inst.m_vScale[0] = inst.m_vScale[1] = inst.m_vScale[2] = 2.0f;
+
+    SCameraEnvironment env;
+    env.m_pClock = TestClock;
+    CKelvarCamera::SetEnvironment(env);
+    s_fClock = 11.0f;  // halfway
+    CKelvarCamera::SetCinematicMotion(0, &inst, 1);  // no such animation: nothing
+    EXPECT_EQ(CKelvarCamera::GetMode(0), 0);
+    CKelvarCamera::SetCinematicMotion(0, &inst, 0);
+    EXPECT_EQ(CKelvarCamera::GetMode(0), 1);
+    CKelvarCamera_Target* t = CKelvarCamera::GetTargetCamera(0);
+    EXPECT_EQ(t->m_Motion.GetMotionType(), e_Motion_Cinematic);
+    EXPECT_FLOAT_EQ(t->m_Motion.m_Params.m_Cinematic.m_fDuration, 2.0f);
+    EXPECT_NEAR(t->m_Motion.m_aOutput[0], 100.0f, 1e-3f);  // 50 scaled by 2
+    EXPECT_NEAR(t->m_Motion.m_aOutput[1], 50.0f, 1e-3f);
+    CKelvarCamera::UpdateSlot(0, 0.1f);
+    EXPECT_NEAR(t->m_aTargetPoint[2], 1000.0f, 1e-3f);
+    // Once the animation has run its length, the camera stays.
+    s_fClock = 13.0f;
+    t->m_Motion.m_aOutput[0] = -1.0f;
+    CKelvarCamera::UpdateSlot(0, 0.1f);
+    EXPECT_EQ(t->m_Motion.m_aOutput[0], -1.0f);
+    CKelvarCamera::ResetAll();
+    inst.m_pSkin = nullptr;
+}
+
+TEST_F(CameraMotions, RailPlaneBlendsWhenTheTargetChangesSegment)
+{
+    // An L of two segments along +x then +z.
+    SPolylinePoint aPoints[3] = {{0, 0, 0, 0}, {0, 1000, 0, 0}, {0, 1000, 0, 1000}};
+    SPolyline line;
+    line.m_nPointCount = 3;
+    line.m_pPoints = aPoints;
+    float aTarget[3] = {500, 0, -300};
+    CKelvarCamera::SetRailPlaneMotion(0, &line, aTarget, 100.0f, 50.0f, 1.0f);
+    CKelvarCameraMotionManager& m = CKelvarCamera::GetActiveCamera(0)->m_Motion;
+    // Nearest (500, 0, 0), pulled 100 towards the target, set back 50 along the segment.
+    EXPECT_NEAR(m.m_aOutput[0], 450.0f, 1e-3f);
+    EXPECT_NEAR(m.m_aOutput[2], -100.0f, 1e-3f);
+    const CameraInput in;
+    aTarget[0] = 600.0f;
+    m.Update(&in, 0.1f);
+    EXPECT_NEAR(m.m_aOutput[0], 550.0f, 1e-3f);  // same segment: follows at once
+    // On the second segment the camera blends over the blend time.
+    aTarget[0] = 1300.0f;
+    aTarget[2] = 500.0f;
+    m.Update(&in, 0.5f);
+    EXPECT_EQ(m.m_Params.m_RailPlane.m_nState, 2);
+    const float fHalfX = m.m_aOutput[0];
+    EXPECT_GT(fHalfX, 550.0f);
+    EXPECT_LT(fHalfX, 1100.0f);
+    m.Update(&in, 0.6f);
+    EXPECT_EQ(m.m_Params.m_RailPlane.m_nState, 1);
+    EXPECT_NEAR(m.m_aOutput[0], 1100.0f, 1e-3f);
+    EXPECT_NEAR(m.m_aOutput[2], 450.0f, 1e-3f);
+    // A polyline of one point has no segment: the motion reports it and writes nothing.
+    line.m_nPointCount = 1;
+    m.m_aOutput[0] = -7.0f;
+    EXPECT_EQ(m.m_RailPlane.Update(0.1f, &in, &m, m.m_aOutput), 1);
+    EXPECT_EQ(m.m_aOutput[0], -7.0f);
+}
+
+TEST_F(CameraMotions, RaceCursorTrailsBehindItsTarget)
+{
+    SPolylinePoint aPoints[4] = {{0, 0, 0, 0}, {0, 4000, 0, 0}, {0, 4000, 0, 4000}, {0, 0, 0, 4000}};
+    SPolyline loop;
+    loop.m_nPointCount = 4;
+    loop.m_pPoints = aPoints;
+    CKelvarCamera::SetMode(0, 1);
+    CKelvarCamera::SetRaceMotion(0, &loop, &loop);
+    CKelvarCameraMotionManager& m = CKelvarCamera::GetActiveCamera(0)->m_Motion;
+    CKelvarCameraMotion_Race& race = m.m_Race;
+    const CameraInput in;
+    m.Update(&in, 0.1f);  // inactive: nothing
+    EXPECT_EQ(CKelvarCamera::GetTargetCamera(0)->m_pTarget, nullptr);
+    race.m_bActive = true;
+    race.m_aTarget[0] = 2000.0f;
+    race.m_aRacePoint[0] = 2000.0f;
+    race.m_fSpeed = 100.0f;
+    m.Update(&in, 0.1f);
+    EXPECT_NEAR(m.m_aOutput[0], 2000.0f, 1e-3f);
+    EXPECT_EQ(CKelvarCamera::GetTargetCamera(0)->m_pTarget, race.m_aTarget);
+    m.Update(&in, 0.1f);
+    EXPECT_NEAR(m.m_aOutput[0], 1400.0f, 1e-2f);  // 600 behind the cursor
+    EXPECT_NEAR(race.m_Cursor.m_aPoint[0], 2000.0f, 1e-2f);
 }
