@@ -1,0 +1,176 @@
+// Replicated objects, in-memory streams and packed integers.
+#include "net/NetworkObject.h"
+
+#include "engine/foundation/Log.h"
+#include "net/NetworkLayer.h"
+
+#include <cstring>
+
+namespace
+{
+int32_t s_nObjectCount = 0;           // main thread
+Network::SNetworkSendRecord s_Send;   // main thread
+uint8_t s_nLocalPeer = Network::kPeerNone; // main thread
+} // namespace
+
+namespace Network
+{
+
+CNetworkStream::CNetworkStream(uint32_t nCapacity) : m_nCapacity(nCapacity)
+{
+    m_Bytes.reserve(nCapacity);
+}
+
+bool CNetworkStream::Read(void* pOut, uint32_t nBytes)
+{
+    if (nBytes > GetUnreadBytes())
+        return false;
+    if (nBytes)
+        std::memcpy(pOut, m_Bytes.data() + m_nReadPos, nBytes);
+    m_nReadPos += nBytes;
+    return true;
+}
+
+bool CNetworkStream::Peek(void* pOut, uint32_t nBytes) const
+{
+    if (nBytes > GetUnreadBytes())
+        return false;
+    if (nBytes)
+        std::memcpy(pOut, m_Bytes.data() + m_nReadPos, nBytes);
+    return true;
+}
+
+bool CNetworkStream::Write(const void* pIn, uint32_t nBytes)
+{
+    if (nBytes > m_nCapacity - uint32_t(m_Bytes.size()))
+        return false;
+    const uint8_t* p = static_cast<const uint8_t*>(pIn);
+    m_Bytes.insert(m_Bytes.end(), p, p + nBytes);
+    return true;
+}
+
+void CNetworkStream::SetBytes(const std::vector<uint8_t>& bytes)
+{
+    m_Bytes = bytes;
+    if (m_Bytes.size() > m_nCapacity)
+        m_nCapacity = uint32_t(m_Bytes.size());
+    m_nReadPos = 0;
+}
+
+bool ReadPackedInt(CNetworkStream& stream, int32_t* pValue)
+{
+    uint8_t nFlags = 0;
+    if (!stream.Peek(&nFlags, 1))
+        return false;
+    if (nFlags & 0x70)
+    {
+        LogPrintf("ReadPackedInt: malformed flag byte 0x%02X", nFlags);
+        return false;
+    }
+    uint32_t nBytes = 0;
+    for (int i = 0; i < 4; ++i)
+        nBytes += (nFlags >> i) & 1u;
+    if (stream.GetUnreadBytes() < 1 + nBytes)
+        return false;
+    stream.Read(&nFlags, 1);
+    uint32_t nMagnitude = 0;
+    for (int i = 0; i < 4; ++i)
+        if (nFlags & (1u << i))
+        {
+            uint8_t b = 0;
+            stream.Read(&b, 1);
+            nMagnitude |= uint32_t(b) << (8 * i);
+        }
+    if (nFlags & 0x80)
+        nMagnitude = 0u - nMagnitude;
+    *pValue = int32_t(nMagnitude);
+    return true;
+}
+
+bool WritePackedInt(CNetworkStream& stream, int32_t nValue)
+{
+    uint8_t aBytes[5] = {0, 0, 0, 0, 0};
+    uint32_t nMagnitude = uint32_t(nValue);
+    if (nValue < 0)
+    {
+        aBytes[0] = 0x80;
+        nMagnitude = 0u - nMagnitude;
+    }
+    uint32_t n = 1;
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint8_t b = uint8_t(nMagnitude >> (8 * i));
+        if (b)
+        {
+            aBytes[0] |= uint8_t(1u << i);
+            aBytes[n++] = b;
+        }
+    }
+    return stream.Write(aBytes, n);
+}
+
+NetworkObject::NetworkObject(uint32_t nFlags, uint8_t nOwner) : m_nOwner(nOwner), m_bRegistered(nFlags == 1)
+{
+    if (m_bRegistered)
+        ++s_nObjectCount;
+}
+
+NetworkObject::~NetworkObject()
+{
+    if (m_bRegistered)
+        --s_nObjectCount;
+    if (s_Send.m_pLastObject == this)
+        s_Send.m_pLastObject = nullptr;
+}
+
+bool NetworkObject::ReadData(CNetworkStream&, bool)
+{
+    return true;
+}
+
+bool NetworkObject::WriteData(CNetworkStream&, bool)
+{
+    return true;
+}
+
+void NetworkObject::Send(NetworkObject* pObject, uint32_t nChannelMask, int32_t)
+{
+    if (!pObject)
+        return;
+    ++pObject->m_nSendCount;
+    ++s_Send.m_nSends;
+    s_Send.m_pLastObject = pObject;
+    s_Send.m_nLastChannelMask = nChannelMask;
+}
+
+int32_t GetNetworkObjectCount()
+{
+    return s_nObjectCount;
+}
+
+const SNetworkSendRecord& GetNetworkSendRecord()
+{
+    return s_Send;
+}
+
+void ResetNetworkSendRecord()
+{
+    s_Send = SNetworkSendRecord{};
+}
+
+} // namespace Network
+
+uint8_t GetLocalPeerId()
+{
+    return s_nLocalPeer;
+}
+
+void SetLocalPeerId(uint8_t nPeer)
+{
+    s_nLocalPeer = nPeer;
+}
+
+int32_t GetNetworkClientCount()
+{
+    return GetNetworkLayerRecord().nMaxPeers;
+}

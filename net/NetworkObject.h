@@ -1,0 +1,108 @@
+#pragma once
+// Replicated objects and the streams they are written to.
+//
+// A NetworkObject is registered in the process-wide object table when built with flags 1; the network
+// object manager writes objects with pending data to their peers (WriteData) and hands what it receives
+// to the replica (ReadData). Sessions and sockets come later: until then Send records what it was asked
+// (a count and the last object), and tests move bytes between peers through a CNetworkStream by hand.
+#include <cstdint>
+#include <vector>
+
+namespace Network
+{
+
+constexpr uint8_t kPeerHost = 0;
+constexpr uint8_t kPeerUnassigned = 254;
+constexpr uint8_t kPeerNone = 255; // no session, or an object owned by nobody
+
+// One message in memory: writes append until the capacity, reads advance over what was written.
+// Every read and write is bounded; a short read or a write without room fails and moves nothing.
+class CNetworkStream
+{
+public:
+    explicit CNetworkStream(uint32_t nCapacity = 1400);
+
+    bool Read(void* pOut, uint32_t nBytes);
+    // Copies the next bytes without consuming them.
+    bool Peek(void* pOut, uint32_t nBytes) const;
+    bool Write(const void* pIn, uint32_t nBytes);
+
+    // The bytes the whole outgoing message may take, and the bytes it already holds.
+    int32_t GetAvailableBytes() const { return int32_t(m_nCapacity); }
+    int32_t GetMessageSize() const { return int32_t(m_Bytes.size()); }
+    // Bytes not read yet.
+    uint32_t GetUnreadBytes() const { return uint32_t(m_Bytes.size()) - m_nReadPos; }
+
+    // Peer the message came from (set by the receiving side), kPeerNone when unknown.
+    uint8_t GetSender() const { return m_nSender; }
+    void SetSender(uint8_t nPeer) { m_nSender = nPeer; }
+
+    // Starts reading again from the first byte.
+    void Rewind() { m_nReadPos = 0; }
+    const std::vector<uint8_t>& GetBytes() const { return m_Bytes; }
+    void SetBytes(const std::vector<uint8_t>& bytes);
+
+private:
+    std::vector<uint8_t> m_Bytes;
+    uint32_t m_nCapacity;
+    uint32_t m_nReadPos = 0;
+    uint8_t m_nSender = kPeerNone;
+};
+
+// Packed integer: a flag byte (bit 7 negative, bit i set when magnitude byte i follows, bits 4-6 zero),
+// then the non-zero magnitude bytes from the least significant up. False (and a log line on reads of a
+// bad flag byte) when the stream is short or the flag byte is malformed; the value is then unchanged.
+bool ReadPackedInt(CNetworkStream& stream, int32_t* pValue);
+bool WritePackedInt(CNetworkStream& stream, int32_t nValue);
+
+class NetworkObject
+{
+public:
+    // Flags 1 registers the object in the network object table; nOwner 255 = owned by nobody.
+    NetworkObject(uint32_t nFlags, uint8_t nOwner);
+    virtual ~NetworkObject();
+    NetworkObject(const NetworkObject&) = delete;
+    NetworkObject& operator=(const NetworkObject&) = delete;
+
+    virtual bool HasPendingData() const { return false; }
+    virtual const char* GetTypeName() const { return "NetworkObject"; }
+    // False when the data cannot be taken (the object keeps its previous content).
+    virtual bool ReadData(CNetworkStream& stream, bool bFull);
+    virtual bool WriteData(CNetworkStream& stream, bool bFull);
+    virtual void SetOwner(uint8_t nPeer) { m_nOwner = nPeer; }
+
+    uint8_t GetOwner() const { return m_nOwner; }
+    bool IsRegistered() const { return m_bRegistered; }
+
+    // Writes the object on the channels of the mask at the next write pass.
+    static void Send(NetworkObject* pObject, uint32_t nChannelMask, int32_t nFlag);
+
+    uint32_t m_nSendCount = 0; // main thread: Send calls for this object
+
+private:
+    uint8_t m_nOwner;
+    bool m_bRegistered;
+};
+
+constexpr uint32_t kAllChannels = 0xFFFFFFFFu;
+
+// The network object table (main thread).
+int32_t GetNetworkObjectCount();
+
+// What Send was asked so far (main thread).
+struct SNetworkSendRecord
+{
+    uint32_t m_nSends = 0;
+    const NetworkObject* m_pLastObject = nullptr;
+    uint32_t m_nLastChannelMask = 0;
+};
+const SNetworkSendRecord& GetNetworkSendRecord();
+void ResetNetworkSendRecord();
+
+} // namespace Network
+
+// Local peer id: 0 the host, 254 unassigned, 255 no session (the initial value).
+uint8_t GetLocalPeerId();
+void SetLocalPeerId(uint8_t nPeer);
+// Client count given to the network layer at its start-up (NetworkInit); 0 before.
+int32_t GetNetworkClientCount();
