@@ -352,18 +352,17 @@ void CKelvarCamera_Instance::Update(const CameraInput&, float fDt)
     CInstance_Polygonal* pInst = m_pInstance;
     if (!pInst)
         return;
-    const int32_t nFrame = g_pRasterizer ? g_pRasterizer->m_nFrameCounter : 0;
-    if (pInst->m_nSkeletonFrame != static_cast<uint32_t>(nFrame))
-        pInst->UpdateSkeleton(1);
+    // The skeleton is evaluated at most once a frame.
+    pInst->EnsureSkeleton();
     const SSkinData* pSkin = pInst->m_pSkin;
-    if (!pSkin || !pSkin->m_pBones || !g_pRasterizer)
+    if (!pSkin || !pSkin->m_pBones)
         return;
     for (int32_t n = 0; n < pSkin->m_nBoneCount; ++n)
     {
         if (!(pSkin->m_pBones[n].m_nFlags & e_SkinBone_Camera))
             continue;
-        // A bone matrix outside the frame's buffer leaves the camera where it is.
-        const float* m = g_pRasterizer->GetMatrix(pInst->m_nFirstMatrix + n);
+        // Without a matrix for the bone this frame the camera keeps its placement.
+        const float* m = pInst->GetBoneMatrix(n + 1);
         if (!m)
             return;
         for (int i = 0; i < 3; ++i)
@@ -468,7 +467,21 @@ void CKelvarCamera::GetTargetPoint(int32_t nSlot, float* pOut3)
 
 void CKelvarCamera::GetAspect(int32_t nViewport, float* pOut)
 {
-    *pOut = s_Env.m_pAspect ? s_Env.m_pAspect(nViewport) : 640.0f / 480.0f;
+    if (s_Env.m_pAspect)
+    {
+        *pOut = s_Env.m_pAspect(nViewport);
+        return;
+    }
+    int32_t w = 640, h = 480;
+    if (s_Env.m_pDisplaySize)
+        s_Env.m_pDisplaySize(&w, &h);
+    float fW = static_cast<float>(w), fH = static_cast<float>(h);
+    if (nViewport >= 0 && s_Env.m_pViewportPixels)
+    {
+        float x, y, ax, ay;
+        s_Env.m_pViewportPixels(nViewport, &x, &y, &fW, &fH, &ax, &ay);
+    }
+    *pOut = fH > 0.0f ? fW / fH : 1.0f;
 }
 
 void CKelvarCamera::GetAspectMode(int32_t nSlot, int32_t* pOut)
