@@ -86,6 +86,8 @@ void ReportMeshLoadTime();
 bool InitXmlParser();
 bool IsXmlParserReady();
 int GetXmlParserCreateCount(); // diagnostics: how many shared parsers were made
+// The shared DOM parser (a XercesDOMParser*), null before InitXmlParser. One user at a time.
+void* GetSharedXmlParser();
 
 // ---- Text ------------------------------------------------------------------------------------------------
 

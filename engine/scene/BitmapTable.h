@@ -1,23 +1,34 @@
-// Bitmap handle table and texture handles: the engine's handles on images that shaders read.
+// Bitmap handle table: the engine's handles on GPU images (textures that shaders read, render targets and
+// depth buffers, staging copies). Bitmaps are given out in rotation, named (lower case, found by name in any
+// letter case), described, bound and released per level; the texture-handle table (TextureHandle.h) refers
+// to them.
 //
-// Minimal form: records keep their description and a CPU copy of the texels (rows padded to a 64-byte
-// pitch, as a mapped GPU texture's rows may be); the GPU objects and the binding operations come with the
-// renderer. Main thread only.
+// Records keep their description, the views their texture got from the device seam (SceneGpu.h), and for
+// textures and render targets made from a description a CPU copy of the texels (rows padded to a 64-byte
+// pitch, as a mapped GPU texture's rows may be) that Lock hands out. Handles are checked: a bad one gives
+// nothing and a log line. Used from the thread that loads resources and the one that renders, never both at
+// once; the table itself is not locked.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "engine/scene/TextureHandle.h"
 
 using BitmapHandle = int32_t;
 
 constexpr int kBitmapCapacity = 1000;
 constexpr int kTextureHandleCapacity = 1000;
+inline constexpr int kBitmapNameStoreMax = 1023;  // characters of a stored name
+inline constexpr int kBitmapNameSearchMax = 511;  // characters of a searched name
+inline constexpr int kBitmapBindSlots = 16;
 
 struct BitmapDesc
 {
     BitmapHandle m_nHandle = -1;
-    uint32_t m_nFlags = 0;  // 0x1 texture, 0x2 render target, 0x4 staging copy for CPU access
-    int32_t m_nKind = 1;    // 1 plain image
-    int32_t m_nFormat = 2;  // renderer format number; 2: four bytes per texel
+    uint32_t m_nFlags = 0;  // 0x1 texture, 0x2 render target, 0x4 staging copy, 0x800000 views owned elsewhere
+    int32_t m_nKind = 1;    // 1 image, 2 single row, 3 cube, 4 volume
+    int32_t m_nFormat = 2;  // renderer format number; 21 and 22 are depth formats
     int32_t m_nWidth = 0;   // texels
     int32_t m_nHeight = 0;  // texels
     int32_t m_nDepth = 1;
@@ -30,8 +41,39 @@ struct BitmapDesc
     bool CreateGpuObjects() const;
 };
 
-// Takes the next free handle (-1 when the table is full). The name is not kept in this form.
+using BitmapUpdateCallback = bool (*)(BitmapHandle h);
+
+class CBitmap
+{
+public:
+    char* m_sName = nullptr;      // lower case, owned
+    uint32_t m_nNameHash = 0;
+    BitmapDesc m_Desc;            // flags to scale v (the handle field is the slot)
+    int32_t m_nRefreshStamp = -1;
+    BitmapUpdateCallback m_pfnUpdate = nullptr;
+    bool m_bNameInLevelArena = false;
+    bool m_bRenderTarget = false;
+    void* m_pShaderView = nullptr;       // from the device seam, or owned elsewhere (flag 0x800000)
+    void* m_pRenderTargetView = nullptr;
+    void* m_pDepthView = nullptr;
+    uint32_t m_nPitch = 0;               // CPU texels of a described texture
+    std::vector<uint8_t> m_aTexels;
+
+    ~CBitmap();
+    // An empty name leaves the record without name (hash 0); longer than 1,023 characters is refused.
+    bool SetName(const char* szName);
+    void DestroyGpuObjects();
+    // Bytes of one mip level.
+    uint32_t GetLevelSize(int nLevel) const;
+};
+
+bool InitBitmapTable(int32_t nCapacity);
+void FreeBitmapTable();
+// Takes the next free handle (-1 with a log line when the table is full) and names it.
 BitmapHandle BitmapCreate(const char* pszName);
+CBitmap* BitmapGet(BitmapHandle h);  // made on first use; null for a bad handle
+// -1 when none, or when the name is longer than 511 characters (logged).
+BitmapHandle BitmapFindByName(const char* szName);
 void BitmapRelease(BitmapHandle h);
 // The texels for writing, null when the bitmap has no image; pRowPitch (optional) receives the bytes
 // between the starts of two rows.
@@ -39,12 +81,31 @@ void* BitmapLock(BitmapHandle h, int nSubResource, int nMode, uint32_t* pRowPitc
 void BitmapUnlock(BitmapHandle h, int nSubResource);
 int32_t BitmapGetWidth(BitmapHandle h);
 int32_t BitmapGetHeight(BitmapHandle h);
+uint32_t BitmapGetFlags(BitmapHandle h);
 int32_t BitmapGetUsedCount();
+int32_t BitmapGetMaxId();  // highest used handle + 1
+int32_t BitmapGetCapacity();
 
-// Texture handles refer to bitmaps.
-int32_t AllocTextureHandle(BitmapHandle h);
-void ReleaseTextureHandle(int32_t nHandle);
-BitmapHandle GetTextureHandleBitmap(int32_t nHandle);
-// Address-mode codes u, v, w (3 is stored as 2).
-void SetTextureHandleAddressModes(int32_t nHandle, int32_t nU, int32_t nV, int32_t nW);
-bool GetTextureHandleAddressModes(int32_t nHandle, int32_t* pModes3);
+// Binding: h -1 means the default bitmap (textures) or the back buffer (targets). BitmapBindTexture returns
+// the negation of the update callback's result.
+bool BitmapBindTexture(BitmapHandle h, int nSlot);
+void BitmapBindRenderTarget(BitmapHandle h, int nSlot);
+void BitmapBindDepthTarget(BitmapHandle h);
+void SetDefaultBitmap(BitmapHandle h);
+// The view last bound to a texture slot / render-target slot / depth (null none): what the device received.
+void* GetBoundTextureView(int nSlot);
+void* GetBoundRenderTargetView(int nSlot);
+void* GetBoundDepthView();
+
+void BitmapSetShaderView(BitmapHandle h, void* pView);
+void* BitmapGetShaderView(BitmapHandle h);
+void BitmapSetSize(BitmapHandle h, int32_t nWidth, int32_t nHeight, uint32_t nFlags);
+void BitmapSetUpdateCallback(BitmapHandle h, BitmapUpdateCallback pfn);
+BitmapUpdateCallback BitmapGetUpdateCallback(BitmapHandle h);
+void BitmapSetRefreshStamp(BitmapHandle h, int32_t nValue);
+int32_t BitmapGetRefreshStamp(BitmapHandle h);
+
+void BitmapSetLevelResourceMode(bool bOn);
+bool IsBitmapLevelResourceMode();
+void RecordBitmapLevelStart();
+void ReleaseLevelBitmaps();
