@@ -7,6 +7,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/foundation/PerfTime.h"
 #include "engine/foundation/Thread.h"
+#include "engine/foundation/TitleSmallStorage.h"
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
 #include "game/data/StringId.h"
@@ -114,6 +115,12 @@ void CMainGame::OnInviteAccepted()
 void CMainGame::SetState(int32_t nState)
 {
     m_nState.store(nState);
+    if (!m_pSoundManager || nState == e_StateVideo)
+        return;
+    // Menus and play hear the game's sounds; a video over the game switches them to its context.
+    // (Entering play also ends a video player left over; videos come with their own module.)
+    m_pSoundManager->m_nContext = nState == e_StateVideoOver ? 1 : 0;
+    m_pSoundManager->m_nStarted = 1;
 }
 
 uint32_t CMainGame::TakeFrameEventFlags(uint32_t nMask)

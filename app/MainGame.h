@@ -15,6 +15,7 @@ class CRasterizer;
 class CEIHM_MenuList;
 class CKelvarDefaultSoundController;
 class CSoundManager;
+class CTitleSmallStoragePC;
 class CGameConfig;
 class CKelvarEvent;
 class CKelvarSemaphore;
@@ -195,6 +196,7 @@ private:
     float m_fBlackScreenTime = 0.0f;              // seconds
     std::unique_ptr<CEIHM_MenuList> m_pMenuList;   // the menus of every screen
     std::unique_ptr<CSoundManager> m_pSoundManager;
+    std::unique_ptr<CTitleSmallStoragePC> m_pTitleStorage;
     std::unique_ptr<CKelvarDefaultSoundController> m_pSoundController;
     int32_t m_aSoundDeviceValues[5] = {};          // settings entries 28-31 and 40
     char m_aMusicPaths[kMusicTracks][256] = {};

@@ -58,6 +58,7 @@ float CMainGame::UpdateFrameTime(double fMeasuredSeconds)
 int CMainGame::Frame()
 {
     ++m_nFrames;
+    ScreenLogReset(true); // the debug overlay shows this frame's lines
     m_nFrameEventFlags.fetch_and(~static_cast<uint32_t>(e_FrameEventClose));
     m_nFrameFlags.fetch_or(e_FrameStarted);
 

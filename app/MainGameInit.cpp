@@ -22,6 +22,7 @@
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/Rasterizer.h"
 #include "engine/foundation/ResourceBank.h"
+#include "engine/foundation/TitleSmallStorage.h"
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
 #include "game/entities/NetworkEntityEvent.h"
@@ -212,6 +213,7 @@ bool CMainGame::Init()
 
     // 19: network objects.
     LogLoadingTime("avant ObjetsReseau");
+    m_pTitleStorage.reset(CTitleSmallStoragePC::Create(nullptr));
     LogLoadingTime("apres ObjetsReseau");
 
     // 21: text headers.

@@ -10,6 +10,7 @@
 #include "app/WindowThread.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
+#include "engine/media/sound/SoundManager.h"
 #include "engine/render/RenderingThread.h"
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/Rasterizer.h"
@@ -228,7 +229,12 @@ TEST_F(MainGameFrameTest, PausedPlayKeepsGameTimeAndVideoStateSkipsTheHandOff)
     game.SetState(e_StateVideo);
     game.Frame();
     EXPECT_EQ(GetPresentCount(), presents) << "the full-screen video state has no render hand-off";
+    game.SetState(e_StateVideoOver);
+    ASSERT_NE(game.GetSoundManager(), nullptr);
+    EXPECT_EQ(game.GetSoundManager()->m_nContext, 1) << "a video over the game takes the sound context";
     game.SetState(e_StateMenu);
+    EXPECT_EQ(game.GetSoundManager()->m_nContext, 0);
+    EXPECT_EQ(game.GetSoundManager()->m_nStarted, 1);
     game.Frame();
     EXPECT_EQ(GetPresentCount(), presents + 1);
     EXPECT_TRUE(game.GetMenuStateSeen());
