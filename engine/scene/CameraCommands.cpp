@@ -151,6 +151,7 @@ void CKelvarCamera::Set2DCameraMotion(int32_t nSlot, const float* pTarget, const
     Begin(c, e_Motion_2DCamera);
     auto& p = c->m_Motion.m_Params.m_Side;
     p.m_pTarget = pTarget;
+    p.m_nSlot = nSlot;
     if (pDirection3)
         Copy(p.m_aAim, pDirection3);
     if (bInit)

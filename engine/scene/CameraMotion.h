@@ -95,6 +95,7 @@ struct SCameraMotionParams
     struct
     {
         const float* m_pTarget = nullptr;  // followed live
+        int32_t m_nSlot = 0;
         float m_aAim[3] = {};
         bool m_bFacing = false;
         float m_fDistanceFactor = 1.0f;

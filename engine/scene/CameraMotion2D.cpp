@@ -7,6 +7,7 @@
 #include "engine/scene/CameraMath.h"
 #include "engine/scene/CameraMotion.h"
 #include "engine/scene/CameraVec_local.h"
+#include "engine/scene/KelvarCamera.h"
 
 using namespace CamVec;
 
@@ -201,6 +202,12 @@ int32_t CKelvarCameraMotion_2DCamera::Update(float fDt, const CameraInput*, CKel
         m_aLookPoint[i] += D[i] * fShift;
         pOut3[i] += D[i] * fShift;
     }
+
+    // A Target camera aimed at the followed position looks at the look point instead, so that it sees
+    // the raised and shifted point without the followed position itself being moved.
+    if (CKelvarCamera_Target* t = CKelvarCamera::GetTargetCamera(p.m_nSlot))
+        if (t->m_pTarget == p.m_pTarget)
+            t->m_pTarget = m_aLookPoint;
 
     // 7. Locks.
     if (m_bLockOn && (m_nLockBits & 1))

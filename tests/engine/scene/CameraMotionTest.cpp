@@ -205,7 +205,13 @@ TEST_F(CameraMotions, SideViewCoefficientOfTwoStopsTheTurning)
     m.Update(&in, 0.5f);
     EXPECT_LT(m.m_Side.m_aDirection[0], 0.99f);
     EXPECT_GT(m.m_Side.m_aDirection[2], 0.1f);
-    // The followed position is only read.
+    // The followed position is only read; a Target camera aimed at it looks at the raised point.
+    EXPECT_EQ(aTarget[1], 0.0f);
+    CKelvarCamera_Target* t = CKelvarCamera::GetTargetCamera(0);
+    t->m_pTarget = aTarget;
+    m.Update(&in, 0.1f);
+    ASSERT_EQ(t->m_pTarget, m.m_Side.m_aLookPoint);
+    EXPECT_FLOAT_EQ(m.m_Side.m_aLookPoint[1], 200.0f);
     EXPECT_EQ(aTarget[1], 0.0f);
     // A huge step catches up at most a second of turning rather than looping for ever.
     m.Update(&in, 1e30f);
