@@ -193,6 +193,13 @@ template <class T> T Load(const uint8_t* p, int i)
 template <class T> void Store(uint8_t* p, int i, T v) { std::memcpy(p + i * sizeof(T), &v, sizeof(T)); }
 } // namespace
 
+uint32_t Unorm24(float z)
+{
+    // In double: in float 16777215 + 0.5 rounds up to 2^24 and would spill into the stencil bits.
+    const double v = z != z ? 0.0 : std::clamp(double(z), 0.0, 1.0);
+    return std::min<uint32_t>(uint32_t(v * 16777215.0 + 0.5), 0xFFFFFFu);
+}
+
 uint32_t PackRgba8(const float c[4])
 {
     return uint32_t(ToUnorm8(c[0])) | uint32_t(ToUnorm8(c[1])) << 8 | uint32_t(ToUnorm8(c[2])) << 16 |

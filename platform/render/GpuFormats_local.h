@@ -18,6 +18,8 @@ uint32_t FormatFamily(uint32_t format);
 void DecodeTexel(uint32_t format, const uint8_t* p, float out[4]);
 void EncodeTexel(uint32_t format, const float in[4], uint8_t* p);
 uint32_t PackRgba8(const float c[4]);
+// A depth in 0..1 as the 24-bit unsigned normalised value of a D24 texel.
+uint32_t Unorm24(float z);
 
 float HalfToFloat(uint16_t h);
 uint16_t FloatToHalf(float f);

@@ -683,7 +683,7 @@ void CMemoryContext::ClearDepthStencilView(IDepthStencilView* view, uint32_t fla
         else
         {
             if (flags & e_ClearDepth)
-                texel = (texel & 0xFF000000u) | uint32_t(depth * 16777215.0f + 0.5f);
+                texel = (texel & 0xFF000000u) | Unorm24(depth);
             if (flags & e_ClearStencil)
                 texel = (texel & 0x00FFFFFFu) | uint32_t(stencil) << 24;
         }

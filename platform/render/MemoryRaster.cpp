@@ -280,7 +280,7 @@ void ShadeSpan(SDrawSetup& d, const SRasterVertex* tri[3], bool front, int y, in
                 if (d.m_nDepthFormat == e_FormatD32Float)
                     std::memcpy(&texel, &zc, 4);
                 else
-                    texel = (texel & 0xFF000000u) | uint32_t(zc * 16777215.0f + 0.5f);
+                    texel = (texel & 0xFF000000u) | Unorm24(zc);
             }
             if (d.m_nDepthFormat != e_FormatD32Float)
                 texel = (texel & 0x00FFFFFFu) | uint32_t(st) << 24;

@@ -370,3 +370,178 @@ TEST_F(ShaderProgramTest, FullScreenQuadCopiesAndFills)
 }
 
 } // namespace
+
+#include "engine/foundation/EngineModules.h"
+#include "engine/render/GeometryRecords.h"
+#include "engine/render/RenderEngineModules.h"
+#include "engine/render/TextureCreation.h"
+
+namespace
+{
+
+Gpu::IBuffer* VertexBuffer(Gpu::IDevice* dev, const void* data, uint32_t bytes)
+{
+    Gpu::SBufferDesc d;
+    d.m_nByteWidth = bytes;
+    d.m_nUsage = Gpu::e_UsageImmutable;
+    d.m_nBindFlags = Gpu::e_BindVertexBuffer;
+    Gpu::SSubresourceData init{data, 0, 0};
+    Gpu::IBuffer* b = nullptr;
+    EXPECT_EQ(Gpu::e_Ok, dev->CreateBuffer(d, &init, &b));
+    return b;
+}
+
+// A sprite: the 2D pair over three vertex streams (positions as screen fractions, texture coordinates,
+// colours), alpha-blended over the back buffer; text uses the font pixel shader with the same streams.
+TEST_F(ShaderProgramTest, SpriteAndTextDrawThroughThe2DPair)
+{
+    VertexShaderRecord* vs = StubVs("2DShader");
+    PixelShaderRecord* ps = StubPs("2DShader");
+    PixelShaderRecord* font = StubPs("FontAlphaShader");
+    const float black[4] = {0, 0, 0, 1};
+    m_pDisplay->ClearRenderTarget(nullptr, black);
+    // Left half of the screen, top to bottom.
+    const float pos[16] = {0, 0, 0, 1, 0.5f, 0, 0, 1, 0, 1, 0, 1, 0.5f, 1, 0, 1};
+    const float uv[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    const uint32_t red = 0x800000FFu; // (255, 0, 0, 128)
+    const uint32_t colours[4] = {red, red, red, red};
+    Gpu::IBuffer* bufs[3] = {VertexBuffer(Dev(), pos, sizeof pos), VertexBuffer(Dev(), uv, sizeof uv),
+                             VertexBuffer(Dev(), colours, sizeof colours)};
+    STextureBitmapDesc td;
+    td.m_nFormat = 2;
+    td.m_nWidth = td.m_nHeight = 2;
+    Gpu::ITexture2D* tex = nullptr;
+    Gpu::IShaderResourceView* srv = nullptr;
+    ASSERT_TRUE(CreateDynamicTexture(&tex, &srv, td));
+    void* texels = MapBuffer(nullptr, 0, nullptr, 0); // a null buffer maps nothing
+    EXPECT_EQ(nullptr, texels);
+    Gpu::SMapped m;
+    ASSERT_EQ(Gpu::e_Ok, Ctx()->Map(tex, 0, Gpu::e_MapWriteDiscard, 0, &m));
+    std::memset(m.m_pData, 0xFF, 16); // opaque white
+    Ctx()->Unmap(tex, 0);
+
+    SVertexStreamRecord streams{};
+    streams.m_nCount = 3;
+    const uint32_t strides[3] = {16, 12, 4};
+    for (int i = 0; i < 3; ++i)
+    {
+        streams.m_apBuffers[i] = bufs[i];
+        streams.m_aStrides[i] = strides[i];
+    }
+    BindVertexShader(vs);
+    BindPixelShader(ps);
+    ASSERT_EQ(1, SetVertexFormat(0xA01, vs));
+    SetVertexStreams(&streams);
+    SetTexture(srv, 0);
+    SetSampler(GetSamplerRow(1), 0);
+    SetBlendState(GetBlendRow(5));
+    SetRasterizerState(GetRasterizerRow(1));
+    ApplySamplers();
+    ApplyBlendState(false);
+    ApplyDepthStencilState();
+    ApplyRasterizerState();
+    ApplyRenderTargets();
+    ApplyTextures();
+    SetTopology(3);
+    Ctx()->Draw(4, 0);
+    m_pDisplay->Present();
+    const std::vector<uint32_t>& frame = m_pDisplay->m_pSwapChain->GetFrameImage();
+    const uint32_t left = frame[10 * 64 + 5], right = frame[10 * 64 + 50];
+    EXPECT_NEAR(128, int(left & 0xFF), 1);
+    EXPECT_EQ(0u, (left >> 8) & 0xFF);
+    EXPECT_EQ(0xFF000000u, right); // untouched black
+    // Text: the glyph texture's alpha scales the colour's alpha; a transparent glyph leaves the screen.
+    ASSERT_EQ(Gpu::e_Ok, Ctx()->Map(tex, 0, Gpu::e_MapWriteDiscard, 0, &m));
+    std::memset(m.m_pData, 0, 16);
+    Ctx()->Unmap(tex, 0);
+    m_pDisplay->ClearRenderTarget(nullptr, black);
+    BindPixelShader(font);
+    Ctx()->Draw(4, 0);
+    m_pDisplay->Present();
+    EXPECT_EQ(0xFF000000u, m_pDisplay->m_pSwapChain->GetFrameImage()[10 * 64 + 5]);
+    for (Gpu::IBuffer* b : bufs)
+        b->Release();
+    srv->Release();
+    tex->Release();
+}
+
+// Stencil marks the left half (D5, reference 1); a full-screen flat draw with the stencil test (D7,
+// reference 1) then colours only the marked half.
+TEST_F(ShaderProgramTest, StencilMarksAndTestsTheDRows)
+{
+    VertexShaderRecord* vs2d = StubVs("2DShader");
+    ASSERT_EQ(1, SetVertexFormat(0xA01, vs2d));
+    VertexShaderRecord* flatVs = StubVs("FlatShader");
+    PixelShaderRecord* flatPs = StubPs("FlatShader");
+    STextureBitmapDesc dd;
+    dd.m_nFormat = 22;
+    dd.m_nWidth = 64;
+    dd.m_nHeight = 48;
+    STargetViews views;
+    STargetShaderViews shaderViews;
+    ASSERT_TRUE(CreateTargetTexture(&views, nullptr, &shaderViews, dd));
+    m_pDisplay->ClearDepthStencil(views.m_pDepth, Gpu::e_ClearDepth | Gpu::e_ClearStencil, 1.0f, 0);
+    const float black[4] = {0, 0, 0, 1};
+    m_pDisplay->ClearRenderTarget(nullptr, black);
+    SetDepthTarget(views.m_pDepth);
+    BindVertexShader(flatVs);
+    BindPixelShader(flatPs);
+    // Pass 1: left half, no colour (B0), stencil := 1.
+    const float half[16] = {-1, 1, 0.5f, 1, 0, 1, 0.5f, 1, -1, -1, 0.5f, 1, 0, -1, 0.5f, 1};
+    Gpu::IBuffer* vb = VertexBuffer(Dev(), half, sizeof half);
+    SVertexStreamRecord s{};
+    s.m_nCount = 1;
+    s.m_apBuffers[0] = vb;
+    s.m_aStrides[0] = 16;
+    SetVertexStreams(&s);
+    SetBlendState(GetBlendRow(0));
+    SetDepthStencilState(GetDepthStencilRow(5), 1);
+    SetRasterizerState(GetRasterizerRow(1));
+    ApplyBlendState(false);
+    ApplyDepthStencilState();
+    ApplyRasterizerState();
+    ApplyRenderTargets();
+    SetTopology(3);
+    Ctx()->Draw(4, 0);
+    // Pass 2: the whole screen in green where the stencil equals 1.
+    const float green[4] = {0, 1, 0, 1};
+    SetPixelShaderConstants(0, green);
+    SetBlendState(GetBlendRow(1));
+    SetDepthStencilState(GetDepthStencilRow(6), 1);
+    DrawFullScreenQuad(false);
+    m_pDisplay->Present();
+    const std::vector<uint32_t>& frame = m_pDisplay->m_pSwapChain->GetFrameImage();
+    EXPECT_EQ(0xFF00FF00u, frame[20 * 64 + 10]);
+    EXPECT_EQ(0xFF000000u, frame[20 * 64 + 50]);
+    // The depth of pass 1 was written (D5 writes depth): a draw behind it fails the D1 test there.
+    SetDepthStencilState(GetDepthStencilRow(1), -1);
+    ApplyDepthStencilState();
+    const float red[4] = {1, 0, 0, 1};
+    SetPixelShaderConstants(0, red);
+    DrawFullScreenQuad(false); // z = 0 passes everywhere (less-equal against 0.5 and 1)
+    m_pDisplay->Present();
+    EXPECT_EQ(0xFF0000FFu, frame[20 * 64 + 10]);
+    vb->Release();
+    views.m_pDepth->Release();
+    views.m_pDepthReadOnly->Release();
+    shaderViews.m_pColourOrDepth->Release();
+    shaderViews.m_pStencil->Release();
+}
+
+TEST_F(ShaderProgramTest, EngineModulesBuildTheRendererTables)
+{
+    ReleaseAllStateObjects();
+    InstallRenderEngineModules();
+    SEngineSizeTable sizes;
+    sizes.m_nLevelArenaSize = 1u << 20;
+    sizes.m_nMainArenaSize = 8u << 20;
+    sizes.m_nFrameArenaSize = 1u << 20;
+    ASSERT_TRUE(InitEngineModules(&sizes));
+    EXPECT_EQ(kGeometryRecords, GetGeometryTableSize());
+    EXPECT_NE(nullptr, GetBlendRow(11)->m_pObject);
+    EXPECT_NE(nullptr, GetRasterizerRow(3)->m_pObject);
+    EXPECT_STREQ("S3", GetSamplerRow(3)->m_pObject->GetDebugName());
+    GetEngineModuleHooks() = SEngineModuleHooks();
+}
+
+} // namespace
