@@ -401,3 +401,35 @@ TEST_F(CameraMotions, RaceCursorTrailsBehindItsTarget)
     EXPECT_NEAR(m.m_aOutput[0], 1400.0f, 1e-2f);  // 600 behind the cursor
     EXPECT_NEAR(race.m_Cursor.m_aPoint[0], 2000.0f, 1e-2f);
 }
+
+TEST_F(CameraMotions, HandHeldAndInstanceEventsTakeSkinnedInstances)
+{
+    CKelvarWorld world(nullptr);
+    world.InitInstanceTable(4);
+    world.SetInstanceCount(0);
+    auto* pSkinned = new CInstance_Polygonal;
+    pSkinned->m_vPosition = SVec3(0, 0, 0);
+    world.AddInstance(pSkinned);
+    world.AddInstance(new CKelvarInstance);  // not skinned
+    Event(525, 0, {1});
+    EXPECT_EQ(CKelvarCamera::GetTargetCamera(0)->m_Motion.GetMotionType(), e_Motion_None);
+    Event(525, 0, {0});
+    CKelvarCamera_Target* t = CKelvarCamera::GetTargetCamera(0);
+    EXPECT_EQ(t->m_Motion.GetMotionType(), e_Motion_HandCamera);
+    EXPECT_EQ(CKelvarCamera::GetMode(0), 1);
+    // Parameter commands of slot 0 (and of slots outside 1-3, which count as 0).
+    Event(541, 0, {});
+    Event(540, 9, {250, 40, 120});
+    CKelvarCameraMotion_HandCamera& rig = t->m_Motion.m_Hand;
+    EXPECT_EQ(rig.m_fPreferredDistance, 250.0f);
+    EXPECT_EQ(rig.m_fHeightOffset, 40.0f);
+    Event(542, 0, {});
+    EXPECT_EQ(rig.m_fPreferredDistance, 400.0f);
+    EXPECT_EQ(rig.m_fTargetHeight, 150.0f);
+    Event(550, 0, {1});
+    EXPECT_EQ(CKelvarCamera::GetMode(0), 1);
+    Event(550, 0, {0});
+    EXPECT_EQ(CKelvarCamera::GetMode(0), 2);
+    EXPECT_EQ(CKelvarCamera::GetInstanceCamera(0)->m_pInstance, pSkinned);
+    CKelvarCamera::ResetAll();
+}
