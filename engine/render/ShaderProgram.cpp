@@ -148,7 +148,10 @@ int32_t CreatePixelShaderFromFile(const char* pPath, PixelShaderRecord** ppHandl
     ListingPath(pPath, listing);
     MorvaEngine::CFile lst;
     if (!lst.Open(listing, MorvaEngine::e_FileRead | MorvaEngine::e_FileBinary, false) || lst.GetSize() == 0)
+    {
+        DebugPrintf("Shader listing %s missing or empty: no constant buffer", listing);
         return kShaderNoListing;
+    }
     const int32_t cbSize = ParseListingConstantSize(&lst);
     return CreateConstantBuffer(cbSize, nullptr, &rec->m_pConstantBuffer, Gpu::e_UsageDynamic);
 }
@@ -181,7 +184,10 @@ int32_t CreateVertexShaderFromFile(const char* pPath, uint64_t* pLayoutMask, Ver
     ListingPath(pPath, listing);
     MorvaEngine::CFile lst;
     if (!lst.Open(listing, MorvaEngine::e_FileRead | MorvaEngine::e_FileBinary, false) || lst.GetSize() == 0)
+    {
+        DebugPrintf("Shader listing %s missing or empty: no constant buffer", listing);
         return kShaderNoListing;
+    }
     const int32_t cbSize = ParseListingConstantSize(&lst);
     const int32_t result = CreateConstantBuffer(cbSize, nullptr, &rec->m_pConstantBuffer, Gpu::e_UsageDynamic);
     const uint32_t mask = ParseListingInputSignature(&lst);

@@ -289,7 +289,7 @@ struct SSwapChainDesc
     uint32_t m_nSampleCount = 1, m_nSampleQuality = 0;
     uint32_t m_nBufferUsage = 0x20; // render-target output
     uint32_t m_nBufferCount = 1;
-    void* m_pWindow = nullptr;      // the platform window, or null for an off-screen chain
+    void* m_pWindow = nullptr;      // the native (SDL) window each frame is shown in; null: frames kept only
     bool m_bWindowed = true;
     uint32_t m_nSwapEffect = 0;     // discard
     uint32_t m_nFlags = 2;          // allow mode switch

@@ -10,6 +10,7 @@
 
 #include "platform/render/GpuFormats_local.h"
 #include "platform/render/SoftwarePrograms_local.h"
+#include "platform/render/WindowPresent.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -579,6 +580,8 @@ public:
         m_pContext->TracePresent(m_pBack->GetDebugName());
         if (m_pfnListener)
             m_pfnListener(m_pListenerUser, m_aFrame.data(), m_Desc.m_nWidth, m_Desc.m_nHeight);
+        if (m_Desc.m_pWindow && !ShowFrameInWindow(m_Desc.m_pWindow, m_aFrame.data(), m_Desc.m_nWidth, m_Desc.m_nHeight))
+            m_pCore->Message(e_MessageWarning, "Present: the frame could not be shown in the window");
         return e_Ok;
     }
     HResult SetFullscreenState(bool b) override

@@ -568,3 +568,53 @@ TEST_F(GpuDeviceTest, PresentListenerSeesEachFrame)
 }
 
 } // namespace
+
+#include <SDL.h>
+
+namespace
+{
+
+TEST(GpuWindowPresent, FrameShownInAnSdlWindow)
+{
+    ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("frame", 0, 0, 32, 16, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(nullptr, window) << SDL_GetError();
+    ResetDeviceTestHooks();
+    SSwapChainDesc d;
+    d.m_nWidth = 32;
+    d.m_nHeight = 16;
+    d.m_pWindow = window;
+    ISwapChain* chain = nullptr;
+    IDevice* dev = nullptr;
+    IContext* ctx = nullptr;
+    ASSERT_EQ(e_Ok, CreateDeviceAndSwapChain(e_DriverHardware, 0, nullptr, 0, &d, &chain, &dev, nullptr, &ctx));
+    ITexture2D* back = nullptr;
+    chain->GetBuffer(0, &back);
+    IRenderTargetView* rtv = nullptr;
+    dev->CreateRenderTargetView(back, nullptr, &rtv);
+    const float green[4] = {0, 1, 0, 1};
+    ctx->ClearRenderTargetView(rtv, green);
+    EXPECT_EQ(e_Ok, chain->Present(0, 0));
+    EXPECT_TRUE(dev->GetMessages().empty());
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    ASSERT_NE(nullptr, s);
+    uint32_t pixel = 0;
+    SDL_LockSurface(s);
+    std::memcpy(&pixel, static_cast<uint8_t*>(s->pixels) + 4 * s->pitch + 4 * s->format->BytesPerPixel,
+                s->format->BytesPerPixel);
+    SDL_UnlockSurface(s);
+    uint8_t r, g, b;
+    SDL_GetRGB(pixel, s->format, &r, &g, &b);
+    EXPECT_EQ(0, r);
+    EXPECT_EQ(255, g);
+    EXPECT_EQ(0, b);
+    rtv->Release();
+    back->Release();
+    ctx->Release();
+    chain->Release();
+    dev->Release();
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+} // namespace
