@@ -16,6 +16,8 @@ namespace
 {
 constexpr int32_t kMask = ZorvScript::kStackEntries - 1;
 
+void MarkSlotActive(int32_t nSlot);
+
 int32_t Wrap(int32_t n)
 {
     return n & kMask;
@@ -308,6 +310,7 @@ bool MessageStack::ReadData(Network::CNetworkStream& stream, bool bFull)
         Push(in.m_nKind, in.m_nTick, in.m_aPayload);
     if (m_nNextTickPos < 0)
         FindNextTick();
+    MarkSlotActive(GetOwner()); // a peer that sends its stack takes part in the ticks
     return true;
 }
 
@@ -335,6 +338,12 @@ struct SScriptNet
     bool m_bFreeze = false;
 };
 SScriptNet s_Net; // main thread
+
+void MarkSlotActive(int32_t nSlot)
+{
+    if (nSlot >= 0 && size_t(nSlot) < s_Net.m_Active.size())
+        s_Net.m_Active[size_t(nSlot)] = 1;
+}
 
 bool HaveArrays()
 {
