@@ -618,3 +618,52 @@ TEST(GpuWindowPresent, FrameShownInAnSdlWindow)
 }
 
 } // namespace
+
+namespace
+{
+
+// Vertex and index fetches past their buffers read zero: no crash, the pipeline statistics count the
+// work, and the zero positions (w = 0) are clipped away.
+TEST_F(GpuDeviceTest, FetchesPastBuffersReadZeroAndStatisticsCount)
+{
+    IRenderTargetView* rtv = nullptr;
+    ITexture2D* t = Target(8, 8, e_FormatR8G8B8A8Unorm, &rtv, "Small");
+    ctx->OMSetRenderTargets(1, &rtv, nullptr);
+    SViewport vp;
+    vp.m_fWidth = vp.m_fHeight = 8;
+    ctx->RSSetViewports(1, &vp);
+    const uint16_t indices[3] = {0, 1, 500}; // 500 is past the vertex buffer
+    SBufferDesc ib;
+    ib.m_nByteWidth = sizeof indices;
+    ib.m_nBindFlags = e_BindIndexBuffer;
+    SSubresourceData init{indices, 0, 0};
+    IBuffer* ibuf = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateBuffer(ib, &init, &ibuf));
+    IQuery* stats = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateQuery({e_QueryPipelineStatistics, 0}, &stats));
+    ctx->Begin(stats);
+    ctx->IASetIndexBuffer(ibuf, e_FormatR16Uint, 0);
+    // One triangle from the three vertices given; DrawIndexed then reads 6 indices of a 3-index buffer.
+    DrawClipTriangles({-1, 1, 0, 1, 1, 1, 0, 1, -1, -1, 0, 1}, "FlatShader", e_TopologyTriangleList);
+    ctx->End(stats);
+    SQueryDataPipelineStatistics s{};
+    ASSERT_EQ(e_Ok, ctx->GetData(stats, &s, sizeof s, 0));
+    EXPECT_EQ(3u, s.m_nIAVertices);
+    EXPECT_EQ(1u, s.m_nIAPrimitives);
+    EXPECT_EQ(28u, s.m_nPSInvocations); // below the diagonal: its 8 centres lie on a right edge
+    ctx->Begin(stats);
+    // The context still holds the shaders and layout. Indices 3-5 lie past the index buffer (index 0) and
+    // index 500 past the vertex buffer (a zero vertex, clipped): only the first triangle's pixels remain.
+    ctx->DrawIndexed(6, 0, 0);
+    ctx->End(stats);
+    ASSERT_EQ(e_Ok, ctx->GetData(stats, &s, sizeof s, 0));
+    EXPECT_EQ(6u, s.m_nIAVertices);
+    EXPECT_EQ(0u, s.m_nPSInvocations);
+    EXPECT_FALSE(dev->GetTrace().back().m_bRefused);
+    stats->Release();
+    ibuf->Release();
+    rtv->Release();
+    t->Release();
+}
+
+} // namespace
