@@ -11,6 +11,7 @@
 #include "engine/foundation/BoundedString.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/ZorvFile.h"
+#include "engine/media/sound/SoundManager.h"
 #include "engine/render/Display.h"
 #include "engine/render/PerfCounterSet.h"
 #include "net/NetworkLayer.h"
@@ -103,8 +104,15 @@ void CloseLogFile()
 void TickSteamCallbacks()
 {
     SteamApiRunCallbacks();
-    // The game's music is silenced while Steam's own player plays; the music volume belongs to the sound
-    // manager, which is not running yet.
+    // The game's music is silenced while Steam's own player plays (videos keep their own sound).
+    CMainGame* pGame = GetMainGame();
+    CSoundManager* pSound = pGame ? pGame->GetSoundManager() : nullptr;
+    if (!pSound || !SteamMusicAvailable())
+        return;
+    const int32_t state = pGame->GetState();
+    if (state == e_StateVideo || state == e_StateVideoOver)
+        return;
+    pSound->SetMusicVolume(SteamMusicPlaybackStatus() == 1 ? 0 : GetPlayerOptions().m_nMusicVolume);
 }
 
 int GameMain(const SGameStartup& startup)

@@ -4,6 +4,7 @@
 #include "app/GameConfig.h"
 #include "app/GameDisplay.h"
 #include "app/PlayerControls.h"
+#include "app/PlayerOptions.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/PerfTime.h"
 #include "engine/foundation/Thread.h"
@@ -15,6 +16,26 @@
 #include "engine/render/RenderingThread.h"
 #include "engine/scene/Rasterizer.h"
 #include "platform/CallTrace.h"
+
+class CMainGame::COptionsTarget : public IPlayerOptionsTarget
+{
+public:
+    explicit COptionsTarget(CMainGame& game) : m_game(game) {}
+    void SetUserInterfaceScale(float fScale) override { m_game.m_fInterfaceScale = fScale; }
+    void SetBrightness(float fBrightness) override { m_game.m_fBrightness = fBrightness; }
+    void SetVolumes(int nMusic, int nSound, int nVoice) override
+    {
+        if (CSoundManager* pSound = m_game.GetSoundManager())
+        {
+            pSound->SetMusicVolume(nMusic);
+            pSound->SetSfxVolume(nSound);
+            pSound->SetVoicesVolume(nVoice);
+        }
+    }
+
+private:
+    CMainGame& m_game;
+};
 
 namespace
 {
@@ -50,6 +71,9 @@ CMainGame::~CMainGame()
     if (GetMenuList() == m_pMenuList.get())
         SetMenuList(nullptr);
     StopRenderingThread();
+    if (m_pOptionsTarget)
+        CPlayerOptions::SetTarget(nullptr);
+    m_pOptionsTarget.reset();
     m_pSoundController.reset();
     m_pSoundManager.reset();
     DestroyPlayerInput();
@@ -81,6 +105,16 @@ void CMainGame::StopRenderingThread()
 const char* CMainGame::GetMusicTrackPath(int nTrack) const
 {
     return nTrack >= 0 && nTrack < kMusicTracks ? m_apMusicPaths[nTrack] : nullptr;
+}
+
+void CMainGame::InstallOptionsTarget()
+{
+    m_pOptionsTarget = std::make_unique<COptionsTarget>(*this);
+    CPlayerOptions::SetTarget(m_pOptionsTarget.get());
+    const CPlayerOptions& options = GetPlayerOptions();
+    m_pOptionsTarget->SetUserInterfaceScale(0.7f + 0.3f * options.m_fInterfaceScale);
+    m_pOptionsTarget->SetBrightness(options.m_fBrightness);
+    m_pOptionsTarget->SetVolumes(options.m_nMusicVolume, options.m_nSoundVolume, options.m_nVoiceVolume);
 }
 
 bool CMainGame::IsSessionReady() const

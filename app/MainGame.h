@@ -56,6 +56,10 @@ enum EGameState : int32_t
 class CMainGame
 {
 public:
+    // Where the player options are applied: the sound manager's volumes now; the interface scale and the
+    // brightness are kept for the user-interface manager and the renderer.
+    class COptionsTarget;
+
     static constexpr float kMaxFrameTime = 0.1f;  // seconds; longer or non-positive frames count this
     static constexpr int kLanguageUnset = 12;
 
@@ -121,6 +125,9 @@ public:
     CDisplay* GetDisplay() const { return m_pDisplay; }
     CSoundManager* GetSoundManager() const { return m_pSoundManager.get(); }
     float GetMusicFade() const { return m_fMusicFade; }
+    float GetInterfaceScale() const { return m_fInterfaceScale; }
+    float m_fInterfaceScale = 1.0f;                // 0.7 + 0.3 x the option
+    float m_fBrightness = 0.0f;                    // the display's brightness setting
     // The music tracks (22), full paths under the layer folder's base.
     static constexpr int kMusicTracks = 22;
     const char* GetMusicTrackPath(int nTrack) const;
@@ -153,6 +160,8 @@ private:
     void CreateRenderingThread();
     void StopRenderingThread();
     void WarmUpWorld();
+    // Makes this object the player options' target and applies the options through it.
+    void InstallOptionsTarget();
     void Update();
     void RenderHandOff(bool bDoneTaken);
     void LockFps();
@@ -196,6 +205,7 @@ private:
     float m_fBlackScreenTime = 0.0f;              // seconds
     std::unique_ptr<CEIHM_MenuList> m_pMenuList;   // the menus of every screen
     std::unique_ptr<CSoundManager> m_pSoundManager;
+    std::unique_ptr<COptionsTarget> m_pOptionsTarget;
     std::unique_ptr<CTitleSmallStoragePC> m_pTitleStorage;
     std::unique_ptr<CKelvarDefaultSoundController> m_pSoundController;
     int32_t m_aSoundDeviceValues[5] = {};          // settings entries 28-31 and 40

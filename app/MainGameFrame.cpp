@@ -5,6 +5,7 @@
 #include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
 #include "app/PlayerControls.h"
+#include "app/PlayerOptions.h"
 #include "app/WindowThread.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
@@ -95,7 +96,7 @@ int CMainGame::Frame()
         if (m_nLevelKind == 0 || m_fTimeInLevel > 3.0f)
             m_fMusicFade += dt;
         if (m_pSoundManager)
-            m_pSoundManager->SetMusicVolume(static_cast<int>(m_fMusicFade / 3.0f * SoundSettings.m_nMusicVolume));
+            m_pSoundManager->SetMusicVolume(static_cast<int>(m_fMusicFade / 3.0f * GetPlayerOptions().m_nMusicVolume));
     }
 
     // 6: the game state.

@@ -9,6 +9,7 @@
 #include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
 #include "app/PlayerControls.h"
+#include "app/PlayerOptions.h"
 #include "app/WindowThread.h"
 #include "engine/foundation/BoundedString.h"
 #include "engine/foundation/EngineModules.h"
@@ -241,6 +242,9 @@ bool CMainGame::Init()
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameLevelLoaded));
     m_nGameMode = m_pGameConfig->m_nGameMode;
 
+    // 31: the options reach the interface scale, the display and the sound manager's volumes.
+    InstallOptionsTarget();
+
     // 32: the controls applied to the paddle manager.
     GetControls().Apply(true);
 
@@ -307,6 +311,10 @@ void CMainGame::InitSound()
     SoundSettings.m_nSfxOn = m_aSoundDeviceValues[0];
     SoundSettings.m_nMusicOn = m_aSoundDeviceValues[1];
     SoundSettings.m_nVideoSoundOn = m_aSoundDeviceValues[2];
+    const CPlayerOptions& options = GetPlayerOptions();
+    SoundSettings.m_nMusicVolume = options.m_nMusicVolume;
+    SoundSettings.m_nSfxVolume = options.m_nSoundVolume;
+    SoundSettings.m_nVoicesVolume = options.m_nVoiceVolume;
 
     // The music lies under the layer folder's base: "<layer folder>/../../".
     char base[256];

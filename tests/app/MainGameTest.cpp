@@ -7,6 +7,7 @@
 #include "app/GameMain.h"
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
+#include "app/PlayerOptions.h"
 #include "app/WindowThread.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
@@ -205,6 +206,22 @@ TEST_F(MainGameFrameTest, FrameTimeIsScaledAndClampedToATenthOfASecond)
         game.SetTimeScale(c.fScale);
         EXPECT_FLOAT_EQ(game.UpdateFrameTime(c.fMeasured), c.fExpected) << c.fMeasured << " x " << c.fScale;
     }
+}
+
+TEST_F(MainGameFrameTest, PlayerOptionsReachTheSoundManagerAndTheInterfaceScale)
+{
+    const CPlayerOptions saved = GetPlayerOptions();
+    GetPlayerOptions().m_fInterfaceScale = 0.0f;
+    GetPlayerOptions().m_nMusicVolume = 30;
+    CMainGame& game = MakeGame(true);
+    EXPECT_FLOAT_EQ(game.GetInterfaceScale(), 0.7f);
+    ASSERT_NE(game.GetSoundManager(), nullptr);
+    EXPECT_EQ(game.GetSoundManager()->m_nMusicVolume, 30);
+    GetPlayerOptions().SetMusicVolume(55);
+    EXPECT_EQ(game.GetSoundManager()->m_nMusicVolume, 55);
+    m_pGame.reset();
+    GetPlayerOptions().SetMusicVolume(20); // no target any more: nothing to reach, nothing breaks
+    GetPlayerOptions() = saved;
 }
 
 TEST_F(MainGameFrameTest, PausedPlayKeepsGameTimeAndVideoStateSkipsTheHandOff)
