@@ -280,3 +280,28 @@ TEST_F(CameraSlots, TargetPointProjectsToTheViewportCentre)
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(aBack[i], aTarget[i], 0.05f);
 }
+
+TEST_F(CameraSlots, TargetTransitionGlidesTheLookPointAndAutoFovFramesTheTarget)
+{
+    float aPos[3] = {0, 0, 0};
+    CKelvarCamera::SetMode(0, 1);
+    CKelvarCamera::SetFixeMotion(0, aPos);
+    CKelvarCamera_Target* t = CKelvarCamera::GetTargetCamera(0);
+    const float aA[3] = {0, 0, 100};
+    t->m_pTarget = aA;
+    CKelvarCamera::UpdateSlot(0, 0.1f);
+    const float aB[3] = {100, 0, 100};
+    t->m_pTarget = aB;
+    CKelvarCamera::StartTargetTransition(0, 1.0f, 1);  // 1 s, linear
+    CKelvarCamera::UpdateSlot(0, 0.5f);
+    EXPECT_NEAR(t->m_aTargetPoint[0], 50.0f, 1e-3f);
+    EXPECT_EQ(t->m_nTargetTransition, 1);
+    CKelvarCamera::UpdateSlot(0, 0.6f);
+    EXPECT_EQ(t->m_aTargetPoint[0], 100.0f);
+    EXPECT_EQ(t->m_nTargetTransition, 0);
+
+    CKelvarCamera_Target::SetAutoFov(t, true);
+    CKelvarCamera_Target::SetAutoFovSize(t, 2.0f * 141.42136f);  // as wide as the target is far
+    CKelvarCamera::UpdateSlot(0, 0.1f);
+    EXPECT_NEAR(t->m_fFov, 90.0f, 1e-3f);
+}
