@@ -399,6 +399,27 @@ void RasterTriangle(SDrawSetup& d, const SRasterVertex* a, const SRasterVertex* 
         bias[k] = topLeft ? 0 : -1;
     }
     auto edge = [&](int k, int64_t px, int64_t py) { return dx[k] * (py - Y[k]) - dy[k] * (px - X[k]); };
+    const float invArea = 1.0f / float(area);
+    if (d.m_Rs.m_nFill == e_FillWireframe)
+    {
+        // The three edges, one pixel per step along each edge's major axis.
+        for (int k = 0; k < 3; ++k)
+        {
+            const int n = (k + 1) % 3;
+            const int64_t steps = std::max<int64_t>(1, std::max(std::llabs(dx[k]), std::llabs(dy[k])) / 256);
+            for (int64_t i = 0; i <= steps; ++i)
+            {
+                const int64_t fx = X[k] + (X[n] - X[k]) * i / steps, fy = Y[k] + (Y[n] - Y[k]) * i / steps;
+                const int px = int(FloorDiv(fx, 256)), py = int(FloorDiv(fy, 256));
+                if (px < d.m_nX0 || px >= d.m_nX1 || py < d.m_nY0 || py >= d.m_nY1)
+                    continue;
+                const int64_t cx = int64_t(px) * 256 + 128, cy = int64_t(py) * 256 + 128;
+                ShadeSpan(d, tri, front, py, px, px, float(edge(1, cx, cy)) * invArea,
+                          float(edge(2, cx, cy)) * invArea, float(edge(0, cx, cy)) * invArea, 0, 0, 0);
+            }
+        }
+        return;
+    }
     const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
     const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
     const int y0 = int(std::max<int64_t>(d.m_nY0, FloorDiv(minY - 128, 256)));
@@ -407,7 +428,7 @@ void RasterTriangle(SDrawSetup& d, const SRasterVertex* a, const SRasterVertex* 
     const int bx1 = int(std::min<int64_t>(d.m_nX1 - 1, FloorDiv(maxX - 128, 256) + 1));
     if (y0 > y1 || bx0 > bx1)
         return;
-    const float inv = 1.0f / float(area);
+    const float inv = invArea;
     for (int y = y0; y <= y1; ++y)
     {
         const int64_t py = int64_t(y) * 256 + 128;

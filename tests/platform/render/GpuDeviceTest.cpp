@@ -667,3 +667,31 @@ TEST_F(GpuDeviceTest, FetchesPastBuffersReadZeroAndStatisticsCount)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(GpuDeviceTest, WireframeDrawsTheEdgesOnly)
+{
+    IRenderTargetView* rtv = nullptr;
+    ITexture2D* t = Target(16, 16, e_FormatR8G8B8A8Unorm, &rtv, "Wire");
+    ctx->OMSetRenderTargets(1, &rtv, nullptr);
+    SViewport vp;
+    vp.m_fWidth = vp.m_fHeight = 16;
+    ctx->RSSetViewports(1, &vp);
+    SRasterizerDesc rs;
+    rs.m_nFill = e_FillWireframe;
+    rs.m_nCull = e_CullNone;
+    IRasterizerState* wire = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateRasterizerState(rs, &wire));
+    ctx->RSSetState(wire);
+    DrawClipTriangles({-1, 1, 0, 1, 1, 1, 0, 1, -1, -1, 0, 1}, "FlatShader", e_TopologyTriangleList);
+    const uint64_t pixels = dev->GetTrace().back().m_nPixels;
+    EXPECT_GT(pixels, 30u);
+    EXPECT_LT(pixels, 60u); // three edges of about 16 pixels, not the 120 of the filled triangle
+    wire->Release();
+    rtv->Release();
+    t->Release();
+}
+
+} // namespace
