@@ -18,6 +18,7 @@
 #include "engine/scene/InstancePolygonal.h"
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/KelvarWorld.h"
+#include "engine/scene/Rasterizer.h"
 #include "engine/scene/WorldQuery.h"
 
 using namespace CamVec;
@@ -465,7 +466,7 @@ int32_t CKelvarCameraMotion_Cinematic::Update(float, const CameraInput*, CKelvar
     if (!pInst || !(p.m_fDuration > 0.0f))
         return 0;
     const SCameraEnvironment& env = CKelvarCamera::GetEnvironment();
-    const float fClock = env.m_pClock ? env.m_pClock() : 0.0f;
+    const float fClock = env.m_pClock ? env.m_pClock() : (g_pRasterizer ? g_pRasterizer->m_fGameTime : 0.0f);
     const float f = (fClock - pInst->m_fAnimOrigin) / p.m_fDuration;
     if (!(f < 1.0f))
         return 0;

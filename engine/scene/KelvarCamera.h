@@ -16,13 +16,14 @@ class CKelvarInstance;
 struct SPolyline;
 
 // What the cameras ask of the display and the level, registered at start-up. Every hook may stay null:
-// viewport 0 alone is then active, aspects are 4:3, the clock stands at 0 and no instance has a polyline.
+// viewport 0 alone is then active, aspects are 4:3, the clock is the frame context's game time and no
+// instance has a polyline.
 struct SCameraEnvironment
 {
     bool (*m_pViewportActive)(int32_t nViewport) = nullptr;
     // Width / height of the viewport in pixels, or of the display for viewport -1.
     float (*m_pAspect)(int32_t nViewport) = nullptr;
-    // The clock that cinematic cameras follow, seconds.
+    // The renderer's clock that cinematic cameras follow, seconds.
     float (*m_pClock)() = nullptr;
     // The placed path of an instance, null when it has none.
     const SPolyline* (*m_pPolylineOf)(CKelvarInstance* pInstance) = nullptr;
