@@ -16,15 +16,31 @@ int s_nPresents = 0;          // main thread
 CDisplay* CreateGameDisplay(void* pWindow)
 {
     TraceCall("CreateGameDisplay");
-    (void)pWindow;
     if (s_bFailCreation)
         return nullptr;
     const SGeneralSettings& settings = GetGeneralSettings();
-    CDisplay* pDisplay = new CDisplay();
-    pDisplay->m_nBackBufferWidth = settings.m_aEntries[e_SettingWidth] > 0 ? settings.m_aEntries[e_SettingWidth] : 1280;
-    pDisplay->m_nBackBufferHeight = settings.m_aEntries[e_SettingHeight] > 0 ? settings.m_aEntries[e_SettingHeight] : 720;
-    pDisplay->m_bFullScreen.store(settings.m_aEntries[e_SettingWindowed] == 0);
-    SetDisplay(pDisplay);
+    SDisplayCreateParams params;
+    params.m_Desc.m_nWidth = settings.m_aEntries[e_SettingWidth] > 0 ? settings.m_aEntries[e_SettingWidth] : 1280;
+    params.m_Desc.m_nHeight = settings.m_aEntries[e_SettingHeight] > 0 ? settings.m_aEntries[e_SettingHeight] : 720;
+    if (params.m_Desc.m_nWidth > 16384 || params.m_Desc.m_nHeight > 16384)
+    {
+        params.m_Desc.m_nWidth = 1280; // as the window did
+        params.m_Desc.m_nHeight = 720;
+    }
+    params.m_Desc.m_nRefreshNumerator = 60;
+    params.m_Desc.m_nRefreshDenominator = 1;
+    params.m_Desc.m_pWindow = pWindow;
+    params.m_Desc.m_bWindowed = settings.m_aEntries[e_SettingWindowed] != 0;
+    params.m_bVerticalSync = settings.m_aEntries[e_SettingVSync] != 0 ? 1 : 0;
+    params.m_bAssociateWindow = 1;
+
+    CDisplay* pDisplay = new CDisplay(); // becomes the process-wide display
+    if (pDisplay->Create(params) != 0)
+    {
+        delete pDisplay;
+        return nullptr;
+    }
+    pDisplay->m_bFullScreen.store(!params.m_Desc.m_bWindowed);
     return pDisplay;
 }
 
@@ -42,8 +58,10 @@ void PresentGameDisplay(CDisplay* pDisplay, int nSyncInterval)
     if (!pDisplay)
         return;
     ++s_nPresents;
+    pDisplay->Present();
     if (nSyncInterval > 0)
     {
+        // The memory device does not wait for a blank: pace the frames at 60 Hz here.
         using namespace std::chrono;
         const auto period = duration_cast<steady_clock::duration>(duration<double>(1.0 / 60.0));
         const auto now = steady_clock::now().time_since_epoch();
