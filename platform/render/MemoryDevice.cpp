@@ -31,21 +31,30 @@ void CDeviceCore::Message(uint32_t severity, const char* pFormat, ...)
     va_start(args, pFormat);
     std::vsnprintf(buf, sizeof buf, pFormat, args);
     va_end(args);
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    // A warning repeated every frame is kept (and echoed) once; the list keeps the newest messages.
+    if (severity != e_MessageError)
+    {
+        if (m_SeenWarnings.count(buf) || m_SeenWarnings.size() >= 1024)
+            return;
+        m_SeenWarnings.insert(buf);
+    }
     if (m_bEcho)
         std::fprintf(stderr, "render device %s: %s\n", severity == e_MessageError ? "error" : "warning", buf);
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_aMessages.size() < 4096) // a runaway caller must not grow the list without end
-        m_aMessages.push_back({severity, buf});
+    m_aMessages.push_back({severity, buf});
+    if (m_aMessages.size() > 4096)
+        m_aMessages.pop_front();
 }
 std::vector<SDeviceMessage> CDeviceCore::Messages() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_aMessages;
+    return std::vector<SDeviceMessage>(m_aMessages.begin(), m_aMessages.end());
 }
 void CDeviceCore::ClearMessages()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_aMessages.clear();
+    m_SeenWarnings.clear();
 }
 void CDeviceCore::Trace(STraceRecord&& rec)
 {

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <deque>
 #include <mutex>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -90,7 +92,8 @@ public:
 
 private:
     mutable std::mutex m_Mutex;
-    std::vector<SDeviceMessage> m_aMessages;
+    std::deque<SDeviceMessage> m_aMessages;       // the newest 4096; older ones are dropped
+    std::unordered_set<std::string> m_SeenWarnings; // a warning is kept once
     std::vector<STraceRecord> m_aTrace;
     std::atomic<bool> m_bEcho{false};
 };
