@@ -23,6 +23,24 @@ public:
     virtual uint32_t GetSphereViewMask(const SVec3& vCentre, float fRadius) = 0;
     // Camera position of the view being prepared; false when there is none.
     virtual bool GetCurrentCameraPosition(SVec3* pOut) = 0;
+    // Stores view nView (0-3): transposed camera orientation (9 floats), position and projection scales
+    // (3 floats each). Indexes of 4 or more are ignored.
+    virtual void SetView(int32_t nView, const float* pOrientation9, const float* pPosition3, const float* pScales3)
+    {
+        (void)nView;
+        (void)pOrientation9;
+        (void)pPosition3;
+        (void)pScales3;
+    }
+    // The 2D screen extents back to 256, 240, 512 and 480.
+    virtual void ResetScreenExtents() {}
+    // Viewport size in pixels; false when unknown (the views then take an aspect of 1).
+    virtual bool GetViewportPixelSize(float* pWidth, float* pHeight)
+    {
+        (void)pWidth;
+        (void)pHeight;
+        return false;
+    }
 };
 
 constexpr int32_t RASTERIZER_DEFAULT_MATRICES = 2048;
@@ -88,3 +106,8 @@ private:
 
 // The frame context of the running program; null before it is created.
 extern CRasterizer* g_pRasterizer;
+
+// Hands the four camera slots to the registered views, slot 3 first: the slot the debug camera replaces
+// takes the debug camera's placement and field of view, every other slot its active camera's. Then resets
+// the screen extents. Nothing without a frame context or registered views.
+void SetupRasterizerViews();

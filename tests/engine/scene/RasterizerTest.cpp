@@ -1,6 +1,9 @@
 // Frame context and the skinned instances' per-frame visibility.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "engine/scene/KelvarCamera.h"
 #include "engine/scene/Rasterizer.h"
 #include "engine/scene/SceneSettings.h"
 #include "tests/engine/scene/InstanceSkinFixture.h"
@@ -189,4 +192,54 @@ TEST_F(InstanceVisibility, ResetDrawStateAndPosition)
     SVec3 pos;
     m_inst.GetPosition(&pos);
     EXPECT_EQ(pos, SVec3(100, 0, 0));
+}
+
+// ---- camera slots to views ----
+
+namespace
+{
+class CRecordingViews : public CFixedViews
+{
+public:
+    void SetView(int32_t nView, const float* pOrientation9, const float*, const float* pScales3) override
+    {
+        m_aViews.push_back(nView);
+        m_aScales.push_back({pScales3[0], pScales3[1], pScales3[2]});
+        m_aOrientations.push_back({pOrientation9[0], pOrientation9[1], pOrientation9[3]});
+    }
+    void ResetScreenExtents() override { ++m_nExtentResets; }
+    bool GetViewportPixelSize(float* pWidth, float* pHeight) override
+    {
+        *pWidth = 640.0f;
+        *pHeight = 480.0f;
+        return true;
+    }
+    std::vector<int32_t> m_aViews;
+    std::vector<SVec3> m_aScales, m_aOrientations;
+    int m_nExtentResets = 0;
+};
+}
+
+TEST(RasterizerViews, SlotsGoToViewsFromThreeDownAndTheDebugCameraTakesItsSlot)
+{
+    CRasterizer raster(16);
+    CRecordingViews views;
+    raster.SetViews(&views);
+    CKelvarCamera::SetDebugCamera(2);
+    SDebugCamera& debug = CKelvarCamera::GetDebugCamera();
+    CKelvarCamera* pDebug = debug.Chosen();
+    pDebug->m_fFov = 90.0f;
+    pDebug->m_aOrientation[1] = 0.5f;  // row 0, column 1: transposed to row 1, column 0
+    SetupRasterizerViews();
+    EXPECT_EQ(views.m_aViews, (std::vector<int32_t>{3, 2, 1, 0}));
+    EXPECT_EQ(views.m_nExtentResets, 1);
+    ASSERT_EQ(views.m_aScales.size(), 4u);
+    EXPECT_NEAR(views.m_aScales[1].x, 1.0f, 1e-5f);
+    EXPECT_NEAR(views.m_aScales[1].y, 640.0f / 480.0f, 1e-5f);
+    EXPECT_EQ(views.m_aScales[1].z, 1.0f);
+    EXPECT_EQ(views.m_aOrientations[1].z, 0.5f);
+    CKelvarCamera::ClearDebugCamera();
+    pDebug->m_fFov = CKelvarCamera::kDefaultFov;
+    pDebug->m_aOrientation[1] = 0.0f;
+    CKelvarCamera::ResetAll();
 }
