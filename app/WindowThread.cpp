@@ -88,6 +88,19 @@ CWindowThread& GetWindowThread()
 }
 
 // [SECTION] window creation and procedure (window thread)
+EWindowStyleChoice ChooseGameWindowStyle(bool bWindowed, int nHeight, int nDesktopHeight)
+{
+    if (!bWindowed)
+        return e_GameWindowOverlapped;
+    return nHeight < nDesktopHeight ? e_GameWindowCaption : e_GameWindowPopup;
+}
+
+void CentreGameWindow(int nDesktopWidth, int nDesktopHeight, int nWidth, int nHeight, int& nX, int& nY)
+{
+    nX = (nDesktopWidth + 1) / 2 - nWidth / 2;
+    nY = (nDesktopHeight + 1) / 2 - nHeight / 2;
+}
+
 CWindowPC* CreateGameWindow()
 {
     const SGeneralSettings& settings = GetGeneralSettings();
@@ -110,14 +123,13 @@ CWindowPC* CreateGameWindow()
         return nullptr;
     int desktopW = 0, desktopH = 0;
     CWindowPC::GetDesktopSize(desktopW, desktopH);
-    // A titled window unless it fills the desktop's height (then borderless); the full-screen game
-    // keeps an overlapped window behind its swap chain.
-    if (settings.m_aEntries[e_SettingWindowed] != 0)
-        desc.eStyle = height < desktopH ? e_WindowStyleCaption : e_WindowStylePopup;
-    else
-        desc.eStyle = e_WindowStyleOverlapped;
-    desc.nX = (desktopW + 1) / 2 - width / 2;
-    desc.nY = (desktopH + 1) / 2 - height / 2;
+    switch (ChooseGameWindowStyle(settings.m_aEntries[e_SettingWindowed] != 0, height, desktopH))
+    {
+    case e_GameWindowCaption: desc.eStyle = e_WindowStyleCaption; break;
+    case e_GameWindowPopup: desc.eStyle = e_WindowStylePopup; break;
+    default: desc.eStyle = e_WindowStyleOverlapped; break;
+    }
+    CentreGameWindow(desktopW, desktopH, width, height, desc.nX, desc.nY);
     CWindowPC* pWindow = CWindowPC::Create(desc);
     PlatformVideoStop();
     return pWindow;

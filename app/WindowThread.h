@@ -14,6 +14,13 @@
 
 class CWindowPC;
 
+enum EWindowStyleChoice
+{
+    e_GameWindowCaption = 0,
+    e_GameWindowPopup = 1,
+    e_GameWindowOverlapped = 2,
+};
+
 // Commands of the clipboard accelerators (e_WmCommand ids).
 enum EWindowCommand : uint16_t
 {
@@ -94,6 +101,12 @@ std::atomic<bool>& WindowActive();
 
 // The window title (and class name): the product's name.
 constexpr const char* kGameWindowTitle = "Wyrdmoor 2";
+
+// The window's style for the settings: a titled window, or borderless when it is as tall as the desktop;
+// the full-screen game (windowed flag 0) keeps an overlapped window behind its swap chain.
+EWindowStyleChoice ChooseGameWindowStyle(bool bWindowed, int nHeight, int nDesktopHeight);
+// Top-left corner that centres a window of that size on the desktop.
+void CentreGameWindow(int nDesktopWidth, int nDesktopHeight, int nWidth, int nHeight, int& nX, int& nY);
 
 // Window thread: creates the game window from the settings' size and windowed flag, centred on the
 // desktop. Null when it cannot be made.

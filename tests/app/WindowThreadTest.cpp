@@ -1,6 +1,7 @@
 // The window-message ring, the window procedure's flags, the drain and the window thread's end.
 #include "app/GeneralConfig.h"
 #include "app/WindowThread.h"
+#include "engine/render/Display.h"
 #include "platform/ClipboardPC.h"
 #include "platform/WindowPC.h"
 #include "ui/framework/MenuList.h"
@@ -24,6 +25,32 @@ bool WaitUntil(F condition)
         std::this_thread::yield();
     }
     return true;
+}
+
+TEST(GameWindow, StyleAndPlacementFromTheSettings)
+{
+    EXPECT_EQ(ChooseGameWindowStyle(true, 720, 1080), e_GameWindowCaption);
+    EXPECT_EQ(ChooseGameWindowStyle(true, 1080, 1080), e_GameWindowPopup) << "as tall as the desktop";
+    EXPECT_EQ(ChooseGameWindowStyle(true, 1200, 1080), e_GameWindowPopup);
+    EXPECT_EQ(ChooseGameWindowStyle(false, 720, 1080), e_GameWindowOverlapped);
+    int x = 0, y = 0;
+    CentreGameWindow(1920, 1080, 1280, 720, x, y);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 180);
+    CentreGameWindow(1025, 769, 641, 481, x, y); // integer halves: (1025 + 1) / 2 - 641 / 2
+    EXPECT_EQ(x, 513 - 320);
+    EXPECT_EQ(y, 385 - 240);
+}
+
+TEST(GameWindow, FocusAsksAFullScreenDisplayToComeBack)
+{
+    CDisplay display; // the process-wide display while it lives
+    display.m_bFullScreen.store(false);
+    GameWindowProc(nullptr, e_WmSetFocus, 0, 0);
+    EXPECT_FALSE(display.m_bFullScreenRestoreRequested.load());
+    display.m_bFullScreen.store(true);
+    GameWindowProc(nullptr, e_WmSetFocus, 0, 0);
+    EXPECT_TRUE(display.m_bFullScreenRestoreRequested.load());
 }
 
 class WindowRingTest : public ::testing::Test
