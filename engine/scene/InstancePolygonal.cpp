@@ -210,6 +210,8 @@ void CInstance_Polygonal::UpdateSkeleton(uint32_t)
         if (float* pMatrix = g_pRasterizer->GetMatrix(m_nFirstMatrix + n))
             for (int i = 0; i < 12; ++i)
                 pMatrix[i] = world[i];
+    if (m_pDriver && m_nFirstMatrix >= 0)
+        m_pDriver->Evaluate(m_nAnim, m_fAnimTime);
     m_vReferencePoint = m_vPosition;
     if (const SSkinBone* pRoot = m_pSkin ? m_pSkin->GetBone(m_pSkin->m_nRootBone) : nullptr)
     {

@@ -3,12 +3,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "engine/foundation/JobWorker.h"
+#include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
 
 namespace
@@ -111,8 +113,16 @@ TEST_F(JobWorkers, TenJobsAreAllCountedAndOneWorkerKeepsQueueingOrder)
         manager.WaitAll();
         EXPECT_EQ(nRan.load(), 10);
         EXPECT_EQ(TotalJobsDone(manager), 10);
-        manager.LogJobCounts();
+        const int32_t nFirst = manager.GetWorker(0)->m_nJobsDone.load();
+        ScreenLogReset(true);
+        manager.PrintJobCounts();
+        char szExpected[64];
+        std::snprintf(szExpected, sizeof(szExpected), "THREAD 0 : nb jobs done %d", nFirst);
+        const char* pLine = ScreenLogNext();
+        ASSERT_NE(pLine, nullptr);
+        EXPECT_STREQ(pLine, szExpected);
         EXPECT_EQ(TotalJobsDone(manager), 0);  // the report restarts the counters
+        ScreenLogReset(true);
     }
     CJobManager single(1);
     SOrder order;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/scene/InstanceCollision.h"
+#include "engine/scene/KelvarWorld.h"
 #include "engine/scene/SceneSettings.h"
 #include "engine/scene/WorldCollision.h"
 #include "tests/engine/scene/InstanceSkinFixture.h"
@@ -244,4 +245,14 @@ TEST(InstanceCollisionHelpers, CylindersCirclesAndSpheres)
     EXPECT_EQ(SweptSphereCapsuleTest({-10, 5, 0}, {10, 5, 0}, 1, {0, 0, 0}, 2, 10), 1);
     EXPECT_EQ(SweptSphereCapsuleTest({-10, 20, 0}, {10, 20, 0}, 1, {0, 0, 0}, 2, 10), 0);
     EXPECT_EQ(SweptSphereCapsuleTest({-10, 11, 0}, {10, 11, 0}, 1, {0, 0, 0}, 2, 10), 1);  // top sphere
+}
+
+TEST(InstanceCollisionHelpers, SweepShorterThanTheStepTakesOneStepToTheEnd)
+{
+    CKelvarWorld world(nullptr);  // nothing to hit
+    SVec3 out;
+    EXPECT_EQ(SweepSphereAlongSegment(world, &out, {0, 0, 0}, {3, 4, 0}, 10.0f), 0);
+    EXPECT_EQ(out, SVec3(3, 4, 0));
+    EXPECT_EQ(SweepSphereAlongSegment(world, &out, {0, 0, 0}, {3, 4, 0}, 0.0f), 0);  // no step: one step
+    EXPECT_EQ(out, SVec3(3, 4, 0));
 }
