@@ -1,9 +1,12 @@
 #pragma once
-// Values that material files give to semantics, looked up per material. Materials keep their own
-// list; a semantic the material does not define answers null.
+// Values that material files give to semantics, looked up per material: the material's own semantic list
+// (Semantic.h). A semantic the material does not define answers null.
+//
+// Values may also be set for a material index that the material table does not hold (tools and tests that
+// build physics or draw data without material files); those are kept beside the table.
 #include <cstdint>
 
-// Engine semantic ids read from materials.
+// Engine semantic ids read from materials (the engine list registers first, so its base is 0).
 enum EEngineSemantic : int32_t
 {
     e_SemanticEngineMatIdFromMatFile = 8,
@@ -19,5 +22,5 @@ enum EEngineSemantic : int32_t
 const void* GetMaterialSemanticValue(int32_t nSemantic, int32_t nMaterial);
 // Defines (or replaces) a float value in the material's own list.
 void SetMaterialSemanticFloat(int32_t nMaterial, int32_t nSemantic, float fValue);
-// Forgets every material value.
+// Forgets the values kept beside the material table.
 void ClearMaterialSemanticValues();
