@@ -20,7 +20,9 @@
 #include "engine/foundation/Thread.h"
 #include "app/GameDisplay.h"
 #include "engine/render/RenderingThread.h"
+#include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/AssetLoaderSettings.h"
+#include "engine/scene/KelvarWorld.h"
 #include "engine/scene/Rasterizer.h"
 #include "engine/foundation/ResourceBank.h"
 #include "engine/foundation/TitleSmallStorage.h"
@@ -60,6 +62,7 @@ constexpr const char* kMusicFiles[CMainGame::kMusicTracks] = {
     "Musics/Halloween.ogg",   "Musics/cny.ogg",           "Musics/xmas.ogg",
 };
 constexpr int kSoundRecords = 150;
+constexpr int kWarmUpInstances = 4096;
 constexpr int kSoundStreamSlots = 4;
 
 // The sizes handed to InitEngineModules.
@@ -376,8 +379,15 @@ void CMainGame::WarmUpWorld()
 {
     TraceCall("CMainGame::WarmUpWorld");
     SetLevelResourceMode(false);
-    // A player character, the entity pool, the physics engine, a world and the NPC descriptions are built
-    // and destroyed here once their modules exist; the network entity records are reset after them.
+    // One pass over the level-wide objects, so their first-use costs fall in the start-up: the physics
+    // engine and a world with its instance table. (The player character, the entity pool and the NPC
+    // descriptions join the pass with their modules.)
+    MorvaEngine::CPhysicsEngine* pPhysics = MorvaEngine::CPhysicsEngine::Create();
+    CKelvarWorld* pWorld = new CKelvarWorld(nullptr);
+    pWorld->InitInstanceTable(kWarmUpInstances);
+    pWorld->SetInstanceCount(0);
+    delete pPhysics;
+    delete pWorld; // clears the process-wide world pointer
     CNetworkEntityEvent::Get().Reset();
     SetLevelResourceMode(true);
 }

@@ -13,7 +13,9 @@
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/RenderingThread.h"
+#include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/AssetLoaderSettings.h"
+#include "engine/scene/KelvarWorld.h"
 #include "engine/scene/Rasterizer.h"
 #include "online/FadeSlot.h"
 #include "platform/WindowPC.h"
@@ -73,6 +75,8 @@ TEST(MainGameStart, InitLogsItsStepsInOrder)
     // The warm-up switched the level-resource mode off and on again, for good.
     EXPECT_TRUE(IsLevelResourceMode());
     EXPECT_GE(recorder.Find("CMainGame::WarmUpWorld"), 0);
+    EXPECT_EQ(MorvaEngine::CPhysicsEngine::GetInstance(), nullptr) << "the warm-up's physics engine is gone";
+    EXPECT_EQ(g_pKelvarWorld, nullptr) << "the warm-up's world is gone";
 }
 
 TEST(MainGameStart, DisplayThatCannotBeMadeEndsWithExitCodeOne)
