@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -134,11 +135,12 @@ int32_t CreatePixelShaderFromFile(const char* pPath, PixelShaderRecord** ppHandl
     MorvaEngine::CFile file;
     if (!file.Open(pPath, MorvaEngine::e_FileRead | MorvaEngine::e_FileBinary, false))
         return kShaderFileMissing;
-    uint32_t size = 0;
-    const uint8_t* code = ReadWhole(file, &size);
+    // The pixel shader's code is not kept: a temporary buffer.
+    std::vector<uint8_t> code(file.GetSize());
+    const bool read = !code.empty() && file.Read(code.data(), uint32_t(code.size())) == code.size();
     file.Close();
     Gpu::IDevice* dev = Device();
-    const int32_t hr = code && dev ? dev->CreatePixelShader(code, size, &rec->m_pShader) : Gpu::e_Fail;
+    const int32_t hr = read && dev ? dev->CreatePixelShader(code.data(), code.size(), &rec->m_pShader) : Gpu::e_Fail;
     if (hr != Gpu::e_Ok)
     {
         LogPrintf("Pixel shader %s could not be created (0x%x)", pPath, static_cast<unsigned>(hr));
