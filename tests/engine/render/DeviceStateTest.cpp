@@ -256,3 +256,64 @@ TEST_F(DeviceStateTest, ContextTableSlotsAndDeferredCycle)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(DeviceStateTest, IsolatedQuadRestoresTargetsAndClearsRowsAndBindings)
+{
+    Gpu::IRenderTargetView* t1 = Target("T1");
+    Gpu::ITexture2D* depthTex = nullptr;
+    Gpu::STexture2DDesc dd;
+    dd.m_nWidth = 64;
+    dd.m_nHeight = 48;
+    dd.m_nFormat = Gpu::e_FormatR32Typeless;
+    dd.m_nBindFlags = Gpu::e_BindDepthStencil;
+    ASSERT_EQ(Gpu::e_Ok, Dev()->CreateTexture2D(dd, nullptr, &depthTex));
+    Gpu::IDepthStencilView* dsv = nullptr;
+    Gpu::SDsvDesc dv{Gpu::e_FormatD32Float, 0};
+    ASSERT_EQ(Gpu::e_Ok, Dev()->CreateDepthStencilView(depthTex, &dv, &dsv));
+    SetRenderTarget(t1, 1);
+    SetDepthTarget(dsv);
+    SetBlendState(GetBlendRow(2));
+    SetRasterizerState(GetRasterizerRow(3));
+    SetSampler(GetSamplerRow(1), 0);
+    DeviceState* before = GetCurrentDeviceState();
+    DrawFullScreenQuad(true);
+    // The draw itself saw slots 1-7 and the depth target unbound.
+    Gpu::STraceRecord draw;
+    for (const Gpu::STraceRecord& r : Dev()->GetTrace())
+        if (r.m_sCall == "Draw")
+            draw = r;
+    EXPECT_EQ("", draw.m_aTargets[1]);
+    EXPECT_EQ("", draw.m_sDepth);
+    EXPECT_EQ("R1", draw.m_sRasterizer);
+    EXPECT_EQ("B2", draw.m_sBlend);
+    // Afterwards: targets and depth selected again, rows back to 0.
+    EXPECT_EQ(t1, GetCurrentDeviceState()->m_apRenderTargets[1]);
+    EXPECT_EQ(dsv, GetCurrentDeviceState()->m_pDepthTarget);
+    EXPECT_EQ(2, GetRenderTargetCount());
+    EXPECT_EQ(GetBlendRow(0), GetWantedBlendState());
+    EXPECT_EQ(GetDepthStencilRow(0), GetWantedDepthStencilState());
+    EXPECT_EQ(GetRasterizerRow(0), GetWantedRasterizerState());
+    EXPECT_EQ(2u, GetTriangleCount());
+    EXPECT_EQ(before, GetCurrentDeviceState()); // back on the record of before
+    dsv->Release();
+    depthTex->Release();
+    t1->Release();
+}
+
+TEST_F(DeviceStateTest, EngineClock)
+{
+    ResetEngineTime();
+    EXPECT_EQ(-1, GetFrameNumber());
+    AdvanceEngineTime(0.25);
+    AdvanceEngineTime(0.5);
+    EXPECT_FLOAT_EQ(0.75f, GetEngineTime());
+    IncrementFrameNumber();
+    EXPECT_EQ(0, GetFrameNumber());
+    ResetEngineTime();
+    EXPECT_EQ(0.0f, GetEngineTime());
+}
+
+} // namespace
