@@ -117,6 +117,21 @@ void CMainGame::InstallOptionsTarget()
     m_pOptionsTarget->SetVolumes(options.m_nMusicVolume, options.m_nSoundVolume, options.m_nVoiceVolume);
 }
 
+void CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
+{
+    TraceCall("CMainGame::LoadLevelWithLoadingScreen");
+    m_nLevelKind = nLevelKind;
+    m_fTimeInLevel = 0.0f;
+    m_fTimeScale = 1.0f;
+    m_bInitialising = false;
+}
+
+void CMainGame::StartTransition(int32_t nVideoKind)
+{
+    TraceCall("CMainGame::StartTransition");
+    (void)nVideoKind; // the videos come with their own module
+}
+
 bool CMainGame::IsSessionReady() const
 {
     if (m_nState.load() != e_StatePlay)

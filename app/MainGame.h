@@ -78,6 +78,14 @@ public:
     // Joins the lobby stored as the invitation (ignored while start-up runs).
     void OnInviteAccepted();
 
+    // Loads a level of the kind (0 the menu level) behind the loading screen; the end of the load clears
+    // the initialising flag. The level flow comes with its own module; until then only the kind is kept.
+    void LoadLevelWithLoadingScreen(int32_t nLevelKind);
+    // Starts the video state machine with a video kind (1 the title-screen video).
+    void StartTransition(int32_t nVideoKind);
+    bool IsInitialising() const { return m_bInitialising; }
+    int32_t GetLevelKind() const { return m_nLevelKind; }
+
     // Asks the next frame to quit from within (the menus' quit).
     void RequestQuit() { m_nQuit = 1; }
 

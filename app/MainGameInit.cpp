@@ -251,10 +251,12 @@ bool CMainGame::Init()
     // 32: the controls applied to the paddle manager.
     GetControls().Apply(true);
 
-    // 33: the normal start: the menus over the menu level, screen 0.
-    m_nLevelKind = 0;
+    // 33: the normal start: the menu level, state 0, screen 0 and the title-screen video.
+    LoadLevelWithLoadingScreen(0);
     SetState(e_StateMenu);
-    m_bInitialising = false;
+    m_pMenuList->ClearStack();
+    m_pMenuList->PushMenu(0, 1, 0);
+    StartTransition(1);
     return true;
 }
 

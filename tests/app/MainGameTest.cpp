@@ -19,6 +19,7 @@
 #include "engine/scene/Rasterizer.h"
 #include "online/FadeSlot.h"
 #include "platform/WindowPC.h"
+#include "ui/framework/MenuList.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,12 @@ TEST(MainGameStart, InitLogsItsStepsInOrder)
     EXPECT_GE(recorder.Find("CMainGame::WarmUpWorld"), 0);
     EXPECT_EQ(MorvaEngine::CPhysicsEngine::GetInstance(), nullptr) << "the warm-up's physics engine is gone";
     EXPECT_EQ(g_pKelvarWorld, nullptr) << "the warm-up's world is gone";
+    // The normal start: the menu level, then screen 0 on a fresh stack, then the title video.
+    int load = recorder.Find("CMainGame::LoadLevelWithLoadingScreen");
+    int clear = recorder.Find("CEIHM_MenuList::ClearStack", load);
+    int push = recorder.Find("CEIHM_MenuList::PushMenu", clear);
+    int video = recorder.Find("CMainGame::StartTransition", push);
+    EXPECT_TRUE(load >= 0 && clear > load && push > clear && video > push);
 }
 
 TEST(MainGameStart, DisplayThatCannotBeMadeEndsWithExitCodeOne)
@@ -210,6 +217,21 @@ TEST_F(MainGameFrameTest, FrameTimeIsScaledAndClampedToATenthOfASecond)
         game.SetTimeScale(c.fScale);
         EXPECT_FLOAT_EQ(game.UpdateFrameTime(c.fMeasured), c.fExpected) << c.fMeasured << " x " << c.fScale;
     }
+}
+
+TEST_F(MainGameFrameTest, InitEndsInTheMenuStateWithScreenZeroOpen)
+{
+    CMainGame& game = MakeGame(true);
+    EXPECT_FALSE(game.IsInitialising());
+    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(game.GetLevelKind(), 0);
+    ASSERT_NE(GetMenuList(), nullptr);
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), 0);
+    EXPECT_EQ(GetMenuList()->GetStackDepth(), 1);
+    EXPECT_EQ(game.GetLanguageIndex(), 0) << "no Steam: English";
+    EXPECT_STREQ(game.GetLanguageSuffix(), ".eng");
+    m_pGame.reset();
+    EXPECT_EQ(GetMenuList(), nullptr) << "the menus go with the main game";
 }
 
 TEST_F(MainGameFrameTest, PlayerOptionsReachTheSoundManagerAndTheInterfaceScale)

@@ -1,5 +1,6 @@
 #include "ui/framework/MenuList.h"
 
+#include "engine/foundation/Log.h"
 #include "platform/CallTrace.h"
 
 #include <cstring>
@@ -47,6 +48,31 @@ void CEIHM_MenuList::SendMessage(int32_t nCode, void* pData, int32_t nSize)
     default:
         break;
     }
+}
+
+void CEIHM_MenuList::PushMenu(int32_t nPage, int32_t, int32_t)
+{
+    TraceCall("CEIHM_MenuList::PushMenu");
+    if (m_nStackDepth >= kMaxStack)
+    {
+        LogPrintf("CEIHM_MenuList::PushMenu: the stack is full, page %d not opened\n", nPage);
+        return;
+    }
+    m_aStack[m_nStackDepth++] = nPage;
+}
+
+void CEIHM_MenuList::ClearStack()
+{
+    TraceCall("CEIHM_MenuList::ClearStack");
+    m_nStackDepth = 0;
+}
+
+bool CEIHM_MenuList::IsMenuInStack(int32_t nPage) const
+{
+    for (int32_t i = 0; i < m_nStackDepth; ++i)
+        if (m_aStack[i] == nPage)
+            return true;
+    return false;
 }
 
 CEIHM_MenuList* GetMenuList()

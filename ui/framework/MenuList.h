@@ -1,7 +1,7 @@
 #pragma once
 // The menu list as the window code reaches it: typed characters and clipboard requests arrive through
-// SendMessage. The screens themselves come later; until then the list records what it received, and a
-// copy or cut hands out the text set as its selection.
+// SendMessage, and start-up opens the first screen on its stack. The screens themselves come later; until
+// then the list records what it received, and a copy or cut hands out the text set as its selection.
 #include <cstdint>
 #include <string>
 
@@ -34,6 +34,14 @@ public:
     // Hands a message to the open menus. Main thread.
     virtual void SendMessage(int32_t nCode, void* pData, int32_t nSize);
 
+    // The menu stack (main thread): opens a page on top, empties the stack, the page on top (-1 none).
+    static constexpr int kMaxStack = 16;
+    virtual void PushMenu(int32_t nPage, int32_t nMode, int32_t nFlag);
+    virtual void ClearStack();
+    int32_t GetTopMenu() const { return m_nStackDepth > 0 ? m_aStack[m_nStackDepth - 1] : -1; }
+    bool IsMenuInStack(int32_t nPage) const;
+    int32_t GetStackDepth() const { return m_nStackDepth; }
+
     // What the list has received so far.
     std::string m_sTypedText;     // characters of e_MenuMessageChar, in order
     std::string m_sPastedText;    // text of the last paste
@@ -43,6 +51,10 @@ public:
     int m_nMessages = 0;
     // The text that a copy or cut puts in the sender's buffer (the menus' current selection).
     std::string m_sSelection;
+
+private:
+    int32_t m_aStack[kMaxStack] = {};
+    int32_t m_nStackDepth = 0;
 };
 
 // The process-wide menu list, null until the main game object makes it. Main thread.
