@@ -9,6 +9,19 @@
 
 CKelvarDefaultSoundController* g_pDefaultSoundController = nullptr;
 
+namespace
+{
+SoundInstancePositionFn s_pfnInstancePosition = nullptr; // main thread
+SoundInstanceEnabledFn s_pfnInstanceEnabled = nullptr;   // main thread
+int32_t s_nVisibilityPosition = 0;                       // next slot UpdateVisibility examines
+} // namespace
+
+void SetSoundInstanceAccess(SoundInstancePositionFn pfnPosition, SoundInstanceEnabledFn pfnEnabled)
+{
+    s_pfnInstancePosition = pfnPosition;
+    s_pfnInstanceEnabled = pfnEnabled;
+}
+
 void AttachSound(SoundInstance* pSound, CKelvarSoundController* pController)
 {
     if (!pSound || !pController)
@@ -158,6 +171,13 @@ void CKelvarDefaultSoundController::UpdateSound(SoundInstance* s)
             s->m_Listeners[i].m_fTargetVolume = m_fFactor[i] * pSlot->m_fVolumes[i];
     if (s->m_nFlags & e_SoundModePositioned)
     {
+        if (pSlot->m_pInstance && s_pfnInstancePosition)
+        {
+            float v[3];
+            if (s_pfnInstancePosition(pSlot->m_pInstance, v))
+                for (int k = 0; k < 3; ++k)
+                    s->m_vPosition[k] = v[k];
+        }
         for (int i = 0; i < 4; ++i)
         {
             const SSoundListener* pListener = g_pSoundManager ? g_pSoundManager->GetListener(i) : nullptr;
@@ -185,6 +205,27 @@ void CKelvarDefaultSoundController::UpdateSound(SoundInstance* s)
                         pSlot->m_fBaseKeys[i] * m_fScale[i] * m_fGlobalScale + (m_fOffset[i] + m_fGlobalOffset), m_fKeyMin,
                         m_fKeyMax);
     }
+}
+
+void CKelvarDefaultSoundController::UpdateVisibility(int nCount)
+{
+    if (m_nSlotCount <= 0)
+        return;
+    const int n = (nCount < 0 || nCount > m_nSlotCount) ? m_nSlotCount : nCount;
+    const int nStart = s_nVisibilityPosition % m_nSlotCount;
+    // Consecutive slots from where the previous call stopped, so that every slot is examined in turn.
+    for (int k = 0; k < n; ++k)
+    {
+        SControlledSound& slot = m_pSlots[size_t((nStart + k) % m_nSlotCount)];
+        if (!slot.m_pInstance || !slot.m_pSound || !s_pfnInstanceEnabled)
+            continue;
+        const bool bEnabled = s_pfnInstanceEnabled(slot.m_pInstance);
+        if (bEnabled && !slot.m_pSound->m_bActive)
+            ActivateSound(slot.m_pSound);
+        else if (!bEnabled && slot.m_pSound->m_bActive)
+            DeactivateSound(slot.m_pSound);
+    }
+    s_nVisibilityPosition = (nStart + n) % m_nSlotCount;
 }
 
 void CKelvarDefaultSoundController::SetListenerScaleOffset(int nListener, float fScale, float fOffset)

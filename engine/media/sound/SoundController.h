@@ -10,6 +10,12 @@
 
 struct SoundInstance;
 
+// How controllers see the world instances their records follow; the world's owner installs both at
+// start-up. Without them a followed record keeps its own position and counts as visible.
+using SoundInstancePositionFn = bool (*)(const void* pInstance, float vPosition[3]); // false: unknown
+using SoundInstanceEnabledFn = bool (*)(const void* pInstance);                     // world's enabled flag
+void SetSoundInstanceAccess(SoundInstancePositionFn pfnPosition, SoundInstanceEnabledFn pfnEnabled);
+
 class CKelvarSoundController
 {
 public:
@@ -51,6 +57,9 @@ public:
 
     // False (record detached and freed, message shown) when no slot is free.
     virtual bool SubmitSound(SoundInstance* pSound, void* pInstance, int nOwner);
+    // Examines nCount slots (all with -1) from where the previous call stopped: a record that follows a
+    // hidden instance is switched off, and on again when the instance shows.
+    virtual void UpdateVisibility(int nCount);
     virtual void SetListenerScaleOffset(int nListener, float fScale, float fOffset);
     virtual void SetListenerFactor(int nListener, float fFactor);
     virtual void SetVolume(SoundInstance* pSound, float fVolume, uint32_t nMask);
