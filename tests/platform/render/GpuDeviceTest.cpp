@@ -695,3 +695,46 @@ TEST_F(GpuDeviceTest, WireframeDrawsTheEdgesOnly)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(GpuDeviceTest, DeferredDiscardMapReachesTheBufferOnExecute)
+{
+    SBufferDesc d;
+    d.m_nByteWidth = 16;
+    d.m_nUsage = e_UsageDynamic;
+    d.m_nBindFlags = e_BindVertexBuffer;
+    d.m_nCpuAccess = e_CpuAccessWrite;
+    IBuffer* dyn = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateBuffer(d, nullptr, &dyn));
+    SBufferDesc sd = d;
+    sd.m_nUsage = e_UsageStaging;
+    sd.m_nBindFlags = 0;
+    sd.m_nCpuAccess = e_CpuAccessRead;
+    IBuffer* staging = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateBuffer(sd, nullptr, &staging));
+    IContext* def = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateDeferredContext(0, &def));
+    SMapped m;
+    EXPECT_EQ(e_InvalidArg, def->Map(dyn, 0, e_MapWriteNoOverwrite, 0, &m)); // discard only
+    ASSERT_EQ(e_Ok, def->Map(dyn, 0, e_MapWriteDiscard, 0, &m));
+    std::memset(m.m_pData, 0x5A, 16);
+    def->Unmap(dyn, 0);
+    def->CopyResource(staging, dyn);
+    ICommandList* list = nullptr;
+    ASSERT_EQ(e_Ok, def->FinishCommandList(false, &list));
+    ASSERT_EQ(e_Ok, ctx->Map(staging, 0, e_MapRead, 0, &m));
+    EXPECT_EQ(0, static_cast<uint8_t*>(m.m_pData)[0]); // not executed yet
+    ctx->Unmap(staging, 0);
+    ctx->ExecuteCommandList(list, false);
+    ASSERT_EQ(e_Ok, ctx->Map(staging, 0, e_MapRead, 0, &m));
+    EXPECT_EQ(0x5A, static_cast<uint8_t*>(m.m_pData)[15]);
+    ctx->Unmap(staging, 0);
+    list->Release();
+    def->Release();
+    dyn->Release();
+    staging->Release();
+}
+
+} // namespace
