@@ -5,6 +5,7 @@
 #include "app/GameDisplay.h"
 #include "app/PlayerControls.h"
 #include "app/PlayerOptions.h"
+#include "app/RenderSync.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/PerfTime.h"
 #include "engine/foundation/Thread.h"
@@ -97,6 +98,8 @@ void CMainGame::StopRenderingThread()
         m_pRenderThreadObject = nullptr;
         m_pRenderingThread.reset();
     }
+    if (GetRenderDoneSemaphore() == m_pDone)
+        SetRenderDoneSemaphore(nullptr);
     delete m_pStart;
     delete m_pDone;
     m_pStart = m_pDone = nullptr;

@@ -10,6 +10,7 @@
 #include "app/GeneralConfig.h"
 #include "app/PlayerControls.h"
 #include "app/PlayerOptions.h"
+#include "app/RenderSync.h"
 #include "app/WindowThread.h"
 #include "engine/foundation/BoundedString.h"
 #include "engine/foundation/EngineModules.h"
@@ -368,6 +369,8 @@ void CMainGame::CreateRenderingThread()
     m_pDone->Release();
     m_pStart->Release();
     m_pStart->Wait();
+    // The shell's shutdown paths wait for the frame being drawn through it.
+    SetRenderDoneSemaphore(m_pDone);
     if (!m_bMultiThreaded)
         return;
     m_pRenderingThread = std::make_unique<CRenderingThread>(m_pStart, m_pDone);

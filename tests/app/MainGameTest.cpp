@@ -308,6 +308,30 @@ TEST_F(MainGameFrameTest, DebugPauseRunsOneFramePerSingleStep)
     EXPECT_EQ(drawn, 3);
 }
 
+TEST_F(MainGameFrameTest, CloseFromOutsideWaitsForTheFrameBeingDrawn)
+{
+    static std::atomic<bool> s_bDrawing{false};
+    static std::atomic<bool> s_bDrawn{false};
+    s_bDrawing = false;
+    s_bDrawn = false;
+    CRenderingThread::SetDrawHook(
+        [](const SRenderSnapshot&, void*) {
+            s_bDrawing = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            s_bDrawn = true;
+        },
+        nullptr);
+    CMainGame& game = MakeGame(false);
+    game.m_measureFrameTime = [] { return 0.02; };
+    game.Frame();
+    while (!s_bDrawing.load())
+        std::this_thread::yield();
+    GetWindowMessageRing().Clear();
+    GameWindowProc(nullptr, e_WmClose, 0, 0);
+    EXPECT_TRUE(DrainWindowMessages());
+    EXPECT_TRUE(s_bDrawn.load()) << "the log closes only after the rendering thread's frame";
+}
+
 // The rendering thread draws slowly and checks that the frame data it was handed stays as the main
 // thread wrote it until it has finished; the main thread writes the next frame into the frame arena
 // meanwhile.
