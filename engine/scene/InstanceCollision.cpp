@@ -66,17 +66,11 @@ bool ViewPolygon(const SSkinData& skin, const SHullPolygon* pPolygon, SPolygonVi
 template <class F>
 void ForEachPolygon(const SSkinData& skin, const SSkinBone& bone, F&& f)
 {
-    const uint8_t* pBlock = skin.m_pPolygonBlock;
-    const uint8_t* pBlockEnd = pBlock ? pBlock + skin.m_nPolygonBlockBytes : nullptr;
     const SHullPolygon* p = bone.m_pPolygons;
     SPolygonView view;
     for (int32_t k = 0; p && k < bone.m_nPolygonCount; ++k)
     {
-        const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(p);
-        // Hulls built outside the skin's block are trusted; those inside it stay inside it.
-        if (pBlock && pBytes >= pBlock && pBytes <= pBlockEnd &&
-            (static_cast<size_t>(pBlockEnd - pBytes) < sizeof(SHullPolygon) ||
-             static_cast<size_t>(pBlockEnd - pBytes) < SHullPolygon::SizeFor(p->m_nVertexCount)))
+        if (!skin.PolygonFits(bone, p))
             return;
         if (ViewPolygon(skin, p, &view) && !f(k, view))
             return;

@@ -44,7 +44,7 @@ struct SHullPolygon
 
     const uint16_t* Indices() const { return reinterpret_cast<const uint16_t*>(this + 1); }
     // Bytes of a polygon of n vertices: 24 + 2n rounded up to a multiple of 4.
-    static uint32_t SizeFor(uint32_t nVertices) { return (24u + 2u * nVertices + 3u) & ~3u; }
+    static uint64_t SizeFor(uint32_t nVertices) { return (24u + 2u * uint64_t(nVertices) + 3u) & ~uint64_t(3); }
     const SHullPolygon* Next() const
     {
         return reinterpret_cast<const SHullPolygon*>(reinterpret_cast<const uint8_t*>(this) + SizeFor(m_nVertexCount));
@@ -139,6 +139,20 @@ struct SSkinData
         return nBone >= 1 && nBone <= m_nBoneCount && m_pBones ? &m_pBones[nBone - 1] : nullptr;
     }
     bool HasSkinnedGeometry() const { return m_nSkinnedCountA != 0 || m_nSkinnedCountB != 0; }
+    // For a bone whose hull lies in the polygon block: false when polygon p (one of the bone's) does not lie
+    // wholly inside the block. Hulls built outside the block are the builder's to keep sound.
+    bool PolygonFits(const SSkinBone& bone, const SHullPolygon* p) const
+    {
+        const uintptr_t nBlock = reinterpret_cast<uintptr_t>(m_pPolygonBlock);
+        const uintptr_t nEnd = nBlock + m_nPolygonBlockBytes;
+        const uintptr_t nFirst = reinterpret_cast<uintptr_t>(bone.m_pPolygons);
+        if (!m_pPolygonBlock || nFirst < nBlock || nFirst >= nEnd)
+            return true;
+        const uintptr_t nAt = reinterpret_cast<uintptr_t>(p);
+        if (nAt < nBlock || nAt >= nEnd || nEnd - nAt < sizeof(SHullPolygon))
+            return false;
+        return nEnd - nAt >= SHullPolygon::SizeFor(p->m_nVertexCount);
+    }
 };
 
 // Takes one reference away; the last one destroys the record and its owned arrays.

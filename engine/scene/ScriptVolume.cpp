@@ -32,6 +32,8 @@ bool PointInBoneHull(CInstance_Polygonal& inst, int32_t nBone, const SVec3& vPoi
     const SHullPolygon* pPolygon = pBone->m_pPolygons;
     for (int32_t k = 0; k < pBone->m_nPolygonCount; ++k, pPolygon = pPolygon->Next())
     {
+        if (!inst.m_pSkin->PolygonFits(*pBone, pPolygon))
+            return false;
         const float* n = pPolygon->m_vNormal;
         if (n[0] * p.x + n[1] * p.y + n[2] * p.z + pPolygon->m_fDistance > 0.0f)
             return false;
@@ -47,7 +49,8 @@ void DrawVolume(CInstance_Polygonal& inst, int32_t nBone, IScriptVolumeEvents& e
     if (!pBone || !m || !skin.m_pVertices)
         return;
     const SHullPolygon* pPolygon = pBone->m_pPolygons;
-    for (int32_t k = 0; pPolygon && k < pBone->m_nPolygonCount; ++k, pPolygon = pPolygon->Next())
+    for (int32_t k = 0; pPolygon && k < pBone->m_nPolygonCount && skin.PolygonFits(*pBone, pPolygon);
+         ++k, pPolygon = pPolygon->Next())
     {
         const uint32_t n = pPolygon->m_nVertexCount < 4 ? pPolygon->m_nVertexCount : 4;
         for (uint32_t i = 0; i < n; ++i)

@@ -256,3 +256,50 @@ TEST(InstanceCollisionHelpers, SweepShorterThanTheStepTakesOneStepToTheEnd)
     EXPECT_EQ(SweepSphereAlongSegment(world, &out, {0, 0, 0}, {3, 4, 0}, 0.0f), 0);  // no step: one step
     EXPECT_EQ(out, SVec3(3, 4, 0));
 }
+
+TEST_F(InstanceCollision, DamagedHullsAreNeverReadPastTheirData)
+{
+    const struct
+    {
+        const char* m_pName;
+        void (*m_pDamage)(SSkinData&);
+    } aCases[] = {
+        {"polygon count past the block", [](SSkinData& s) { s.m_pBones[0].m_nPolygonCount = 1000; }},
+        {"vertex index past the array",
+         [](SSkinData& s) {
+             uint16_t nBad = 60000;
+             std::memcpy(s.m_pPolygonBlock + sizeof(SHullPolygon), &nBad, sizeof(nBad));
+         }},
+        {"vertex count past the block",
+         [](SSkinData& s) {
+             uint32_t nHuge = 0x7FFFFFFF;
+             std::memcpy(s.m_pPolygonBlock + 5 * SHullPolygon::SizeFor(4) + 4, &nHuge, sizeof(nHuge));
+         }},
+        {"vertex count of a middle polygon wraps",
+         [](SSkinData& s) {
+             uint32_t nHuge = 0xFFFFFFF0u;
+             std::memcpy(s.m_pPolygonBlock + 2 * SHullPolygon::SizeFor(4) + 4, &nHuge, sizeof(nHuge));
+         }},
+        {"collision bone outside the skeleton", [](SSkinData& s) { s.m_pCollisionBones[0] = 9; }},
+    };
+    for (const auto& c : aCases)
+    {
+        CInstance_Polygonal inst;
+        SSkinData* pSkin = MakeBoxSkin({{{0, 0, 0}, {10, 10, 10}}});
+        pSkin->m_nScriptVolumeCount = 1;
+        pSkin->m_pScriptVolumeBones = new int32_t[1]{1};
+        c.m_pDamage(*pSkin);
+        PlaceInstance(inst, pSkin, {0, 0, 0});
+        SVec3 pos, neg;
+        NewQuery();
+        inst.CollideSegment({-20, 0, 0}, {20, 0, 0}, kAllPhases);
+        NewQuery();
+        inst.FindGround({0, 20, 0}, kAllPhases);
+        NewQuery();
+        inst.CollideSphere({0, 14, 0}, 5, &pos, &neg, kAllPhases);
+        NewQuery();
+        inst.CollideEllipsoid({25, 0, 0}, 20, 50, 30, &pos, &neg, kAllPhases, nullptr);
+        inst.IsInsideScriptVolume({0, 0, 0});
+        SUCCEED() << c.m_pName;
+    }
+}

@@ -29,7 +29,7 @@ inline SSkinData* MakeBoxSkin(const std::vector<SBoxBoneSpec>& aBones)
     pSkin->m_pBones = new SSkinBone[static_cast<size_t>(n)];
     pSkin->m_nVertexCount = 8 * n;
     pSkin->m_pVertices = new SSkinVertex[static_cast<size_t>(8 * n)]();
-    pSkin->m_nPolygonBlockBytes = static_cast<uint32_t>(n) * 6u * SHullPolygon::SizeFor(4);
+    pSkin->m_nPolygonBlockBytes = static_cast<uint32_t>(n * 6 * SHullPolygon::SizeFor(4));
     pSkin->m_pPolygonBlock = new uint8_t[pSkin->m_nPolygonBlockBytes]();
     pSkin->m_nCollisionBoneCount = n;
     pSkin->m_pCollisionBones = new int32_t[static_cast<size_t>(n)];
