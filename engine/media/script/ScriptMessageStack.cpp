@@ -107,7 +107,8 @@ bool MessageStack::Push(uint8_t nKind, uint16_t nTick, const int32_t* p)
                          "\tnbPartialProcess: %d\n\tnetwork_nb_client: %d\n\tnetwork_nb_stacks: %d\n"
                          "\tnetwork_tick_current: %d\n\tnetwork_tick_processed: %d\n\tnetwork_message_freeze: %s\n"
                          "\tnetwork_message_mode_direct: %s",
-                         0, ScriptNetGetStackCount(), ScriptNetGetStackCount(), int(ScriptNetGetTickCurrent()),
+                         ScriptNetGetPartialProcessCount(), ScriptNetGetClientCount(), ScriptNetGetStackCount(),
+                         int(ScriptNetGetTickCurrent()),
                          int(ScriptNetGetTickProcessed()), ScriptNetIsFrozen() ? "true" : "false",
                          ScriptNetIsDirectMode() ? "true" : "false");
         LogPrintf("Script: message stack full (%d entries), kind %u refused", kStackEntries, nKind);
@@ -336,6 +337,7 @@ struct SScriptNet
     int32_t m_nPartial = 0; // nbPartialProcess
     bool m_bDirect = true;
     bool m_bFreeze = false;
+    bool m_bSlotWarned = false; // a local peer without a stack is logged once per level
 };
 SScriptNet s_Net; // main thread
 
@@ -359,7 +361,9 @@ ZorvScript::MessageStack* SelectLocal()
     int32_t nSlot = nPeer < Network::kPeerUnassigned ? int32_t(nPeer) : 0;
     if (nSlot >= s_Net.m_nStacks)
     {
-        LogPrintf("Script: local peer %d has no message stack (%d slots); slot 0 used", nSlot, s_Net.m_nStacks);
+        if (!s_Net.m_bSlotWarned)
+            LogPrintf("Script: local peer %d has no message stack (%d slots); slot 0 used", nSlot, s_Net.m_nStacks);
+        s_Net.m_bSlotWarned = true;
         nSlot = 0;
     }
     if (nSlot != s_Net.m_nLocal)
@@ -381,6 +385,7 @@ void ScriptNetReset()
     s_Net.m_nTickProcessed = 0;
     s_Net.m_nResumeSlot = 0;
     s_Net.m_nPartial = 0;
+    s_Net.m_bSlotWarned = false;
     if (!HaveArrays())
     {
         int32_t nClients = GetNetworkClientCount() + 1;
@@ -548,6 +553,16 @@ uint16_t ScriptNetGetTickProcessed()
 bool ScriptNetIsFrozen()
 {
     return s_Net.m_bFreeze;
+}
+
+int32_t ScriptNetGetClientCount()
+{
+    return s_Net.m_nClients;
+}
+
+int32_t ScriptNetGetPartialProcessCount()
+{
+    return s_Net.m_nPartial;
 }
 
 int32_t ScriptNetGetStackCount()

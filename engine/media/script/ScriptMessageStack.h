@@ -128,6 +128,8 @@ uint16_t ScriptNetGetTickCurrent();
 uint16_t ScriptNetGetTickProcessed();
 bool ScriptNetIsFrozen();
 int32_t ScriptNetGetStackCount();
+int32_t ScriptNetGetClientCount();
+int32_t ScriptNetGetPartialProcessCount(); // interruptions of the tick being applied
 bool ScriptNetIsSlotActive(int32_t nSlot);
 int32_t ScriptNetGetEndOfTickCount(int32_t nSlot);
 int32_t ScriptNetGetLocalSlot();

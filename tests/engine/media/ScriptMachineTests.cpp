@@ -1,6 +1,7 @@
 // Script machine: wakes, timers, world events, the instruction set and the faults that end a run.
 #include "ScriptTestUtil.h"
 
+#include "engine/foundation/Log.h"
 #include "engine/foundation/Random.h"
 
 using namespace scripttest;
@@ -375,4 +376,31 @@ TEST_F(ScriptTest, InitialisationPassesLeaveNothingBehind)
     EXPECT_FALSE(ScriptInitNextObject());
     TickAt(20);
     EXPECT_EQ(ScriptGetCounters().m_nDelaysRun > 0, true);
+}
+
+TEST_F(ScriptTest, StatisticsFollowTheirLevel)
+{
+    ScriptSetProgram(nullptr);
+    ScriptInit();
+    const int nLines[] = {0, 4, 9};
+    for (int nLevel = 0; nLevel <= 2; ++nLevel)
+    {
+        ScreenLogReset(true);
+        ScriptSetStatisticsLevel(nLevel);
+        TickAt(20);
+        int n = 0;
+        std::string last;
+        while (const char* p = ScreenLogNext())
+        {
+            ++n;
+            last = p;
+        }
+        EXPECT_EQ(n, nLines[nLevel]) << nLevel;
+        if (nLevel == 2)
+        {
+            EXPECT_EQ(last, "NbFreelements 500/500");
+        }
+    }
+    ScriptSetStatisticsLevel(0);
+    ScreenLogReset(true);
 }
