@@ -21,6 +21,8 @@ namespace
 {
 // Instructions one outermost run may execute before it is taken for a loop that never ends.
 constexpr uint32_t kRunBudget = 1u << 20;
+// Instructions all runs of one tick or initialisation call may execute together.
+constexpr uint32_t kTickBudget = 1u << 24;
 // Nested runs (for-each inside for-each).
 constexpr uint32_t kMaxDepth = 16;
 // Delays one tick may run (a delay that re-arms itself at once would otherwise never let the tick end).
@@ -147,7 +149,7 @@ void ScriptRunNested(uint32_t nIp)
         }
         if (M.m_nBudget == 0)
         {
-            ScriptFault("run from offset %u did not end within %u instructions", nIp, kRunBudget);
+            ScriptFault("run did not end within its instruction budget (at offset %u)", nIp);
             break;
         }
         --M.m_nBudget;
@@ -173,11 +175,29 @@ void ScriptRun(uint32_t nOffset)
 {
     if (!M.m_Program.m_pCode)
         return;
+    if (M.m_nTickBudget == 0)
+    {
+        if (!M.m_bTickBudgetLogged)
+            ScriptRefuse("the tick used its %u instructions; further runs wait for the next tick", kTickBudget);
+        M.m_bTickBudgetLogged = true;
+        return;
+    }
     M.m_bAbort = false;
-    M.m_nBudget = kRunBudget;
+    const uint32_t nGiven = M.m_nTickBudget < kRunBudget ? M.m_nTickBudget : kRunBudget;
+    M.m_nBudget = nGiven;
     M.m_nDepth = 0;
     ScriptRunNested(nOffset);
+    M.m_nTickBudget -= nGiven - M.m_nBudget;
 }
+
+namespace
+{
+void NewTickBudget()
+{
+    M.m_nTickBudget = kTickBudget;
+    M.m_bTickBudgetLogged = false;
+}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] Wakes, variables and object state
@@ -410,6 +430,7 @@ uint32_t ScriptGetTime()
 
 int32_t ScriptTick()
 {
+    NewTickBudget();
     M.m_Counters.m_nEventsLastTick = 0;
 
     ScriptRecordOccupiedVolumes();
@@ -526,6 +547,7 @@ void RunInitBlock(uint32_t nObject)
         return;
     }
     const uint32_t aSaved[2] = {pCode[nEntry], pCode[nEntry + 1]};
+    NewTickBudget();
     pCode[nEntry] = 0;
     pCode[nEntry + 1] = 0;
     ScriptRun(nEntry);

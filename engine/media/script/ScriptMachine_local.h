@@ -45,6 +45,8 @@ struct SScriptMachine
     bool m_bDone = false;
     bool m_bAbort = false;   // a fault ends every nested run up to the outermost one
     uint32_t m_nBudget = 0;  // instructions left to the current outermost run
+    uint32_t m_nTickBudget = 0; // instructions left to the current tick (or initialisation call)
+    bool m_bTickBudgetLogged = false;
     uint32_t m_nDepth = 0;   // nested runs (for-each)
 
     std::vector<uint32_t> m_ObjectState;
