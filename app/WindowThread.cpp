@@ -177,6 +177,13 @@ CWindowThread::CWindowThread()
 
 CWindowThread::~CWindowThread()
 {
+    // At process exit the thread may still run (an exit from deep inside the program): end its loop
+    // first, so the join below returns.
+    if (m_pWindow.load())
+    {
+        m_bRunning.store(false);
+        PlatformPostQuitMessage();
+    }
     SetThread(nullptr);
     CKelvarThread::Destroy(m_pThreadObject);
     delete m_pReady;
@@ -192,7 +199,7 @@ void CWindowThread::Run()
         return;
     }
     m_pWindow.store(pWindow);
-    CSdlMessageBoxPC::Get().SetOwner(pWindow->GetNativeHandle());
+    CSdlMessageBoxPC::SetOwner(pWindow->GetNativeHandle());
     pWindow->Focus();
     pWindow->Show(m_nShowCommand);
     m_pReady->Set();
@@ -212,7 +219,7 @@ void CWindowThread::Run()
     }
 
     // The thread's window goes with it.
-    CSdlMessageBoxPC::Get().SetOwner(nullptr);
+    CSdlMessageBoxPC::SetOwner(nullptr);
     m_pWindow.store(nullptr);
     CWindowPC::Destroy(pWindow);
     m_bRunning.store(false);

@@ -25,8 +25,9 @@ bool PlatformIsHeadless()
 
 CSdlMessageBoxPC& CSdlMessageBoxPC::Get()
 {
-    static CSdlMessageBoxPC s_handler;
-    return s_handler;
+    // Never destroyed: threads still running at exit may show a box.
+    static CSdlMessageBoxPC* s_pHandler = new CSdlMessageBoxPC();
+    return *s_pHandler;
 }
 
 void CSdlMessageBoxPC::SetOwner(void* pWindow)

@@ -9,9 +9,10 @@ public:
     int Show(const char* pCaption, const char* pText, uint32_t nType) override;
 
     // The window that owns the boxes (an SDL_Window*, opaque above platform/); null for none.
-    void SetOwner(void* pWindow);
+    static void SetOwner(void* pWindow);
 
-    // The process-wide handler; InstallSdlMessageBoxes makes it the active one.
+    // The process-wide handler (it lives until the process ends, past static destruction);
+    // InstallSdlMessageBoxes makes it the active one.
     static CSdlMessageBoxPC& Get();
 };
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -206,5 +207,17 @@ TEST_F(WindowThreadTest, CloseRequestEndsTheWindowThread)
     thread.Join();
     EXPECT_EQ(thread.GetWindow(), nullptr);
     EXPECT_FALSE(thread.IsRunning());
+}
+TEST(WindowThreadExit, ExitWhileTheWindowRunsEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            GetGeneralSettings().SetStartValues();
+            if (GetWindowThread().StartAndWait(0, ""))
+                std::exit(3);
+            std::exit(4);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 } // namespace
