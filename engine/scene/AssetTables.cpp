@@ -4,6 +4,7 @@
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/BitmapTable.h"
 #include "engine/scene/MeshTable.h"
+#include "engine/scene/PosedCpuMesh.h"
 #include "engine/scene/Semantic.h"
 #include "engine/scene/TextureHandle.h"
 
@@ -51,6 +52,7 @@ void InstallAssetTableHooks()
     h.pfnInitMeshTable = &InitMeshTableHook;
     h.pfnInitBitmapTable = &InitBitmapTableHook;
     h.pfnInitTextureHandleTable = &InitTextureHandleTableHook;
+    SetMeshDebugDrawHook(&DrawCpuMeshDebug);
     if (!s_bInstalled)
     {
         s_bInstalled = true;

@@ -24,6 +24,7 @@ struct RenderRecord
     SemanticValue* m_pSemantics = nullptr;
     MorvaEngine::CMixedAllocator* m_pArena = nullptr; // where values set on the record come from
     const float* m_pBoneMatrices = nullptr; // 3x4 row-major, indexed by hierarchy node
+    int32_t m_nBoneMatrixCount = 0;    // matrices m_pBoneMatrices holds; bones beyond it pose as identity
     float m_fFarCull = -1.0f;          // used when positive
     const void* m_pViewTestOverride = nullptr;
     int32_t m_nCpuMesh = -1;           // CPU-mesh handle, -1 none
