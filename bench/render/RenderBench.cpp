@@ -73,7 +73,18 @@ SScene& Scene()
 
 void BM_FullScreenOpaqueQuad(benchmark::State& state)
 {
-    Scene();
+    Gpu::IDevice* dev = Scene().m_pDisplay->m_pDevice;
+    // One traced draw first: the quad must cover every pixel, or the timing means nothing.
+    dev->ClearTrace();
+    dev->SetTraceEnabled(true);
+    DrawFullScreenQuad(true);
+    dev->SetTraceEnabled(false);
+    const std::vector<Gpu::STraceRecord> trace = dev->GetTrace();
+    if (trace.empty() || trace.back().m_nPixels != uint64_t(kWidth) * kHeight)
+    {
+        state.SkipWithError("the full-screen quad did not cover the target");
+        return;
+    }
     for (auto _ : state)
         DrawFullScreenQuad(true);
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
@@ -93,7 +104,24 @@ void BM_StdFillReference(benchmark::State& state)
 }
 BENCHMARK(BM_StdFillReference)->Unit(benchmark::kMicrosecond);
 
-void BM_ApplyNothingChanged(benchmark::State& state)
+// Sixteen used texture slots, nothing changed since the last apply.
+void BM_ApplyTexturesNothingChanged(benchmark::State& state)
+{
+    Scene();
+    static Gpu::IShaderResourceView* const kViews[16] = {};
+    for (int i = 0; i < 16; ++i)
+        SetTexture(kViews[i], i);
+    ApplyTextures();
+    for (auto _ : state)
+    {
+        ApplyTextures();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ApplyTexturesNothingChanged);
+
+// Every apply of a draw (samplers, blend, depth-stencil, rasterizer, targets, textures), nothing changed.
+void BM_ApplyAllNothingChanged(benchmark::State& state)
 {
     Scene();
     ApplySamplers();
@@ -110,21 +138,26 @@ void BM_ApplyNothingChanged(benchmark::State& state)
         ApplyRasterizerState();
         benchmark::DoNotOptimize(ApplyRenderTargets());
         ApplyTextures();
+        benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_ApplyNothingChanged);
+BENCHMARK(BM_ApplyAllNothingChanged);
 
+// The reference: compare 16 wanted slots with 16 applied ones, as a cache would, memory re-read each time.
 void BM_CompareLoop16Reference(benchmark::State& state)
 {
-    void* wanted[16] = {};
-    void* applied[16] = {};
+    static void* wanted[16] = {};
+    static void* applied[16] = {};
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(wanted);
         bool differ = false;
         for (int i = 0; i < 16; ++i)
+        {
             differ |= wanted[i] != applied[i];
+            applied[i] = wanted[i];
+        }
         benchmark::DoNotOptimize(differ);
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_CompareLoop16Reference);

@@ -42,6 +42,7 @@ Gpu::IRenderTargetView* s_pBackBufferView = nullptr;
 
 Gpu::IShaderResourceView* s_apWantedTextures[16] = {};
 bool s_abTextureUsed[16] = {};
+int s_nLeadingUsed = 0; // slots 0 .. s_nLeadingUsed - 1 are all flagged used
 Gpu::IShaderResourceView* s_apAppliedTextures[16] = {};
 SSamplerRow* s_apWantedSamplers[16] = {};
 SSamplerRow* s_apAppliedSamplers[16] = {};
@@ -318,19 +319,17 @@ void SetTexture(Gpu::IShaderResourceView* pView, int nSlot)
         return;
     s_apWantedTextures[nSlot] = pView;
     s_abTextureUsed[nSlot] = true;
+    while (s_nLeadingUsed < 16 && s_abTextureUsed[s_nLeadingUsed])
+        ++s_nLeadingUsed;
 }
 
 void ApplyTextures()
 {
-    int n = 0;
-    bool differ = false;
-    while (n < 16 && s_abTextureUsed[n])
-    {
-        differ |= s_apWantedTextures[n] != s_apAppliedTextures[n];
-        s_apAppliedTextures[n] = s_apWantedTextures[n];
-        ++n;
-    }
-    if (differ && n > 0 && Ctx())
+    const int n = s_nLeadingUsed;
+    if (n == 0 || std::memcmp(s_apWantedTextures, s_apAppliedTextures, sizeof(void*) * size_t(n)) == 0)
+        return;
+    std::memcpy(s_apAppliedTextures, s_apWantedTextures, sizeof(void*) * size_t(n));
+    if (Ctx())
         Ctx()->PSSetShaderResources(0, uint32_t(n), s_apWantedTextures);
 }
 
@@ -365,6 +364,7 @@ void ApplySamplers()
 
 void ResetSamplerBindings(bool bForce)
 {
+    s_nLeadingUsed = 0;
     for (int i = 0; i < 16; ++i)
     {
         s_abTextureUsed[i] = false;
