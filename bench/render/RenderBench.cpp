@@ -1,7 +1,8 @@
 // Speed of the memory render device and the device layer, each beside a plain reference in the same run:
 // - a full-screen opaque quad into a 1280 x 720 target against std::fill over the same pixels
 //   (goal: at least 1/8 of the fill's throughput);
-// - an apply pass with nothing changed against a plain compare loop over 16 slots (goal: under 3x).
+// - the texture apply of 16 used slots with nothing changed against a plain compare loop over 16 slots
+//   (goal: under 3x); the whole apply pass of a draw is timed beside them.
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/render/DeviceState.h"
 #include "engine/render/DeviceStateTables.h"
