@@ -10,9 +10,16 @@ namespace
 std::atomic<uint32_t> s_nCloseSignals{0};
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "handler needs a lock-free counter");
 
-void OnCloseSignal(int)
+constexpr uint32_t kForcedEnd = 3; // the third close signal ends a game that does not close
+
+void OnCloseSignal(int sig)
 {
-    s_nCloseSignals.fetch_add(1, std::memory_order_relaxed);
+    if (s_nCloseSignals.fetch_add(1, std::memory_order_relaxed) + 1 >= kForcedEnd)
+    {
+        // The game did not close after the earlier requests: let the signal end it.
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
 }
 } // namespace
 

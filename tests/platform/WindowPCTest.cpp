@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -142,5 +143,18 @@ TEST(WindowPCNoVideo, PostingWithoutVideoFailsCleanly)
     EXPECT_FALSE(PlatformPostQuitMessage());
     EXPECT_FALSE(PlatformPostMessage(nullptr, e_WmClose, 0, 0));
     EXPECT_FALSE(ClipboardOpen());
+}
+TEST(CloseSignals, TheThirdSignalEndsAGameThatDidNotClose)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            InstallCloseSignals();
+            const uint32_t start = CloseSignalCount();
+            while (CloseSignalCount() - start < 5)
+                std::raise(SIGTERM);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
 }
 } // namespace
