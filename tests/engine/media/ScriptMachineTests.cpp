@@ -404,3 +404,26 @@ TEST_F(ScriptTest, StatisticsFollowTheirLevel)
     ScriptSetStatisticsLevel(0);
     ScreenLogReset(true);
 }
+
+TEST_F(ScriptTest, FullDuringPoolDropsTheDuringSilently)
+{
+    CScriptAssembler a;
+    a.BeginObject();
+    a.Op(PUSH, {0}).Op(RPOP, {1});
+    a.Label("loop");
+    a.Op(RPUSH, {1}).Op(PUSH, {499}).Op(17);
+    a.OpLabel(JF, {}, "done");
+    a.OpLabel(DURING, {100}, "target");
+    a.Op(RPUSH, {1}).Op(PUSH, {1}).Op(ADD).Op(RPOP, {1});
+    a.OpLabel(JMP, {}, "loop");
+    a.Label("done");
+    a.BeginReaction();
+    a.EndObject();
+    a.Label("target");
+    a.Op(END);
+    Start(a);
+    TickAt(0);
+    EXPECT_EQ(ScriptGetCounters().m_nActiveDurings, 498u);
+    EXPECT_TRUE(m_Boxes.m_Texts.empty());
+    EXPECT_EQ(ScriptGetCounters().m_nFaults, 0u);
+}
