@@ -545,3 +545,33 @@ TEST_F(ShaderProgramTest, EngineModulesBuildTheRendererTables)
 }
 
 } // namespace
+
+#include <random>
+
+namespace
+{
+
+// Random listings: the parsers stop at the end of the file without reading past their line buffer.
+TEST_F(ShaderProgramTest, RandomListingsEndCleanly)
+{
+    std::mt19937 rng(99);
+    const char* pieces[] = {"// cbuffer X\r\n", "// {\r\n", "//\r\n", "// }\r\n", "// Input signature:\r\n",
+                            kSigHeader, "//   float4 a; // Offset: 0 Size: 16\r\n", " [unused]\r\n",
+                            "// POSITION 0\r\n", "// TEXCOORD 9999999999999\r\n", "-", " ", "\n", "\r"};
+    for (int i = 0; i < 200; ++i)
+    {
+        std::string text;
+        const int n = int(rng() % 20);
+        for (int k = 0; k < n; ++k)
+            text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        if (rng() % 4 == 0)
+            text += std::string(rng() % 3000, char('0' + rng() % 10));
+        WriteFile("random.lst", text);
+        MorvaEngine::CFile f;
+        ASSERT_TRUE(f.Open(Path("random.lst").c_str(), MorvaEngine::e_FileRead | MorvaEngine::e_FileBinary, false));
+        ParseListingConstantSize(&f); // any size; CreateConstantBuffer refuses one below 1
+        ParseListingInputSignature(&f);
+    }
+}
+
+} // namespace

@@ -738,3 +738,45 @@ TEST_F(GpuDeviceTest, DeferredDiscardMapReachesTheBufferOnExecute)
 }
 
 } // namespace
+
+#include <random>
+
+namespace
+{
+
+// Mutated and truncated containers never read outside their bytes (run under the address sanitizer).
+TEST(GpuShaderBlob, MutatedContainersAreRefusedOrReadSafely)
+{
+    SShaderBlobInfo info;
+    info.m_bVertex = true;
+    info.m_sProgram = "2DShader";
+    for (const char* n : {"POSITION", "TEXCOORD", "COLOR"})
+    {
+        SSignatureElement e;
+        e.m_sName = n;
+        e.m_nRegister = uint32_t(info.m_aInputs.size());
+        info.m_aInputs.push_back(e);
+    }
+    const std::vector<uint8_t> good = WriteShaderBlob(info);
+    SShaderBlobInfo back;
+    std::string err;
+    ASSERT_TRUE(ParseShaderBlob(good.data(), good.size(), &back, &err)) << err;
+    ASSERT_EQ(3u, back.m_aInputs.size());
+    EXPECT_EQ("COLOR", back.m_aInputs[2].m_sName);
+    std::mt19937 rng(1234);
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::vector<uint8_t> bad = good;
+        const int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits; ++e)
+            bad[rng() % bad.size()] = uint8_t(rng());
+        if (rng() % 3 == 0)
+            bad.resize(rng() % bad.size());
+        // Exact copies on the heap, so the sanitizer sees any read past the end.
+        std::unique_ptr<uint8_t[]> heap(new uint8_t[bad.size() + 1]);
+        std::memcpy(heap.get(), bad.data(), bad.size());
+        ParseShaderBlob(heap.get(), bad.size(), &back, &err);
+    }
+}
+
+} // namespace
