@@ -16,6 +16,7 @@
 #include "engine/render/PerfCounterSet.h"
 #include "engine/render/RenderingThread.h"
 #include "engine/scene/Rasterizer.h"
+#include "net/NetworkLayer.h"
 #include "online/CheatModes.h"
 #include "online/HttpClient.h"
 #include "online/TwitchManager.h"
@@ -98,6 +99,10 @@ int CMainGame::Frame()
         if (m_pSoundManager)
             m_pSoundManager->SetMusicVolume(static_cast<int>(m_fMusicFade / 3.0f * GetPlayerOptions().m_nMusicVolume));
     }
+
+    // 5: the network layer's frame flag, outside the menu over the menu level.
+    if (m_nLevelKind == 0 || state != e_StateMenu)
+        NetworkRaiseFrameFlag();
 
     // 6: the game state.
     bool bDoneTaken = false;

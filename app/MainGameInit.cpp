@@ -20,6 +20,7 @@
 #include "engine/foundation/PerfTime.h"
 #include "engine/foundation/Thread.h"
 #include "app/GameDisplay.h"
+#include "engine/render/Display.h"
 #include "engine/render/RenderingThread.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/AssetLoaderSettings.h"
@@ -30,6 +31,8 @@
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
 #include "game/entities/NetworkEntityEvent.h"
+#include "net/NetworkLayer.h"
+#include "online/HttpClient.h"
 #include "ui/framework/MenuList.h"
 #include "platform/CallTrace.h"
 #include "platform/FileSystem.h"
@@ -159,8 +162,18 @@ bool CMainGame::Init()
     SetLoadingTimeReference(m_fInitStart);
     LogLoadingTime("Init");
 
-    // 3: platform index 0; the cloud-save certificate "root.crt" lies in the data folder.
+    // 3: platform index 0; the cloud-save client verifies its server with "root.crt" of the data folder.
     InitPlatformIndex(0);
+    {
+        char certificate[260];
+        CGameConfig::GetDataFolder(certificate, sizeof(certificate));
+        StringAppendBounded(certificate, sizeof(certificate), "root.crt");
+        if (g_pSaveHttpClient)
+            g_pSaveHttpClient->SetCertificateFile(certificate);
+    }
+
+    // 4: the network layer's start values.
+    NetworkSetStartValues(0x40000, 0.0f);
 
     // 5: the random seed from the clock.
     m_nRandSeed = static_cast<uint32_t>(std::time(nullptr));
@@ -266,6 +279,8 @@ void CMainGame::InitDisplay(bool& bOk)
     CWindowPC* pWindow = GetWindowThread().GetWindow();
     m_pDisplay = CreateGameDisplay(pWindow ? pWindow->GetNativeHandle() : nullptr);
     bOk = m_pDisplay != nullptr;
+    if (bOk)
+        m_pDisplay->m_nLayoutMode = 2; // the 2D layout of the game's screens
 }
 
 void CMainGame::InitEngine()

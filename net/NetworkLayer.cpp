@@ -40,6 +40,18 @@ void SetInviteLobby(uint64_t nLobbyId, int32_t nFlag)
     s_record.nInviteFlag = nFlag;
 }
 
+void NetworkSetStartValues(int32_t nBufferBytes, float fTime)
+{
+    TraceCall("NetworkSetStartValues");
+    s_record.nStartBufferBytes = nBufferBytes;
+    s_record.fStartTime = fTime;
+}
+
+void NetworkRaiseFrameFlag()
+{
+    ++s_record.nFrameFlagRaises;
+}
+
 const SNetworkLayerRecord& GetNetworkLayerRecord()
 {
     return s_record;

@@ -19,6 +19,11 @@ void NetworkShutdown();
 void SelectSocketManager(int32_t nKind);
 // Stores a lobby to join (from the command line or an invitation).
 void SetInviteLobby(uint64_t nLobbyId, int32_t nFlag);
+// The layer's two start values (a buffer size in bytes and a time in seconds), set by the main game's
+// start-up.
+void NetworkSetStartValues(int32_t nBufferBytes, float fTime);
+// Raised once a frame while a level other than the menu's runs or a game state other than the menu's.
+void NetworkRaiseFrameFlag();
 
 // What the layer has been asked so far (main thread).
 struct SNetworkLayerRecord
@@ -31,6 +36,9 @@ struct SNetworkLayerRecord
     uint64_t nInviteLobby = 0;
     int32_t nInviteFlag = 0;
     int nInviteCalls = 0;
+    int32_t nStartBufferBytes = 0;
+    float fStartTime = -1.0f;
+    int nFrameFlagRaises = 0;
 };
 const SNetworkLayerRecord& GetNetworkLayerRecord();
 void ResetNetworkLayerRecord();

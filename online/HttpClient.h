@@ -19,6 +19,9 @@ public:
     // One step: completion callbacks run on the calling thread.
     void Update(float fTime);
     void CancelAll();
+    // The certificate file that verifies the server (HTTPS).
+    void SetCertificateFile(const char* pPath) { m_sCertificateFile = pPath ? pPath : ""; }
+    std::string m_sCertificateFile;
 
     int32_t m_nConnections;
     int m_nUpdateCalls = 0;

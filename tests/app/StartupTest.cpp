@@ -69,7 +69,13 @@ TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
     m_startup.args = {"-w", "+connect_lobby", "   76561198000000123"};
     GetPlayerOptions().m_bTwitchAutoConnect = true;
     GetPlayerOptions().m_sTwitchToken = "oauth-SECRET-token-77";
-    CloseAtFrame(2);
+    std::string certificate;
+    m_startup.onFrame = [&certificate](CMainGame& game) {
+        if (g_pSaveHttpClient)
+            certificate = g_pSaveHttpClient->m_sCertificateFile;
+        if (game.GetFrameCount() == 2)
+            PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
+    };
 
     ASSERT_EQ(GameMain(m_startup), 0);
 
@@ -89,10 +95,14 @@ TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
         at = found + 1;
     }
     EXPECT_EQ(GetNetworkLayerRecord().nMaxPeers, 31);
+    EXPECT_EQ(GetNetworkLayerRecord().nStartBufferBytes, 0x40000);
+    EXPECT_EQ(GetNetworkLayerRecord().fStartTime, 0.0f);
+    EXPECT_GE(GetNetworkLayerRecord().nFrameFlagRaises, 2) << "raised each frame over the menu level";
     EXPECT_EQ(GetNetworkLayerRecord().nInviteLobby, 76561198000000123ull);
     EXPECT_EQ(GetNetworkLayerRecord().nSocketManager, e_SocketManagerPlain); // Steam is not running
     EXPECT_EQ(HTTPHelper::GetServer().sHost, "127.0.0.1");                   // no accesspoint.txt
     EXPECT_EQ(g_pSaveHttpClient, nullptr);
+    EXPECT_EQ(certificate, "../Data/root.crt");
     EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 1);
 
     // A close from outside keeps the settings file as it was and closes the log.
