@@ -7,6 +7,7 @@
 #include "engine/render/ShaderProgram.h"
 #include "platform/render/ShaderBlob.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -571,6 +572,75 @@ TEST_F(ShaderProgramTest, RandomListingsEndCleanly)
         ASSERT_TRUE(f.Open(Path("random.lst").c_str(), MorvaEngine::e_FileRead | MorvaEngine::e_FileBinary, false));
         ParseListingConstantSize(&f); // any size; CreateConstantBuffer refuses one below 1
         ParseListingInputSignature(&f);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Flat colour into targets of each colour code, read back through a staging copy as a bitmap lock does.
+TEST_F(ShaderProgramTest, FlatColourIntoEachTargetFormat)
+{
+    VertexShaderRecord* vs2d = StubVs("2DShader");
+    ASSERT_EQ(1, SetVertexFormat(0xA01, vs2d));
+    BindVertexShader(StubVs("FlatShader"));
+    BindPixelShader(StubPs("FlatShader"));
+    const float colour[4] = {0.5f, 0.25f, 0.75f, 1.0f};
+    SetPixelShaderConstants(0, colour);
+    struct SCase
+    {
+        int32_t code;
+        int channels;
+        float tolerance;
+    };
+    for (const SCase& c : {SCase{2, 4, 1 / 255.0f}, SCase{7, 1, 1 / 255.0f}, SCase{13, 1, 1e-3f}, SCase{15, 4, 1e-3f},
+                           SCase{18, 1, 0.0f}})
+    {
+        STextureBitmapDesc d;
+        d.m_nFormat = c.code;
+        d.m_nWidth = 8;
+        d.m_nHeight = 8;
+        STargetViews views;
+        STargetShaderViews shaderViews;
+        Gpu::ITexture2D* target = nullptr;
+        ASSERT_TRUE(CreateTargetTexture(&views, &target, &shaderViews, d)) << c.code;
+        Gpu::ITexture2D* staging = nullptr;
+        ASSERT_TRUE(CreateStagingTexture(&staging, d)) << c.code;
+        SetRenderTarget(views.m_pRenderTarget, 0);
+        SetViewport(0, 0, 8, 8);
+        SetBlendState(GetBlendRow(1));
+        DrawFullScreenQuad(true);
+        EXPECT_EQ(64u, Dev()->GetTrace().back().m_nPixels) << c.code;
+        Ctx()->CopyResource(staging, target);
+        Gpu::SMapped m;
+        ASSERT_EQ(Gpu::e_Ok, Ctx()->Map(staging, 0, Gpu::e_MapRead, 0, &m)) << c.code;
+        const uint8_t* p = static_cast<const uint8_t*>(m.m_pData) + m.m_nRowPitch * 7; // last row
+        float got[4] = {};
+        switch (c.code)
+        {
+        case 2: for (int i = 0; i < 4; ++i) got[i] = p[i] / 255.0f; break;
+        case 7: got[0] = p[0] / 255.0f; break;
+        case 18: std::memcpy(got, p, 4); break;
+        default: { // half floats
+            for (int i = 0; i < c.channels; ++i)
+            {
+                uint16_t h;
+                std::memcpy(&h, p + 2 * i, 2);
+                const int e = (h >> 10) & 31, man = h & 1023;
+                got[i] = e ? std::ldexp(1.0f + man / 1024.0f, e - 15) : std::ldexp(man / 1024.0f, -14);
+            }
+        }
+        }
+        for (int i = 0; i < c.channels; ++i)
+            EXPECT_NEAR(colour[i], got[i], c.tolerance) << "code " << c.code << " channel " << i;
+        Ctx()->Unmap(staging, 0);
+        SetRenderTarget(nullptr, 0);
+        staging->Release();
+        target->Release();
+        views.m_pRenderTarget->Release();
+        shaderViews.m_pColourOrDepth->Release();
     }
 }
 
