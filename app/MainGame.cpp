@@ -129,6 +129,25 @@ void CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
     m_bInitialising = false;
 }
 
+void CMainGame::RequestLevelClose(float fFadeSeconds, bool bLoad, int32_t nNextLevelKind, int32_t nNextState,
+                                  int32_t nNextScreen, bool bQuitAfterClose)
+{
+    m_bHaveToClose = true;
+    m_fCloseFadeTime = fFadeSeconds;
+    m_bLoadPending = bLoad;
+    m_nNextLevelKind = nNextLevelKind;
+    m_nNextState = nNextState;
+    m_nNextScreen = nNextScreen;
+    m_bQuitAfterClose = bQuitAfterClose;
+}
+
+void CMainGame::CloseLevel()
+{
+    TraceCall("CMainGame::CloseLevel");
+    m_bHaveToClose = false;
+    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameLevelLoaded));
+}
+
 void CMainGame::StartTransition(int32_t nVideoKind)
 {
     TraceCall("CMainGame::StartTransition");

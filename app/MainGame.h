@@ -81,6 +81,15 @@ public:
     // Loads a level of the kind (0 the menu level) behind the loading screen; the end of the load clears
     // the initialising flag. The level flow comes with its own module; until then only the kind is kept.
     void LoadLevelWithLoadingScreen(int32_t nLevelKind);
+    // Asks for the running level to close once a fade of fFadeSeconds has run; with bLoad the level of
+    // nNextLevelKind loads after it, then state nNextState (and, in state 0, screen nNextScreen) follows;
+    // with bQuitAfterClose the frame that closes the level also ends the main loop.
+    void RequestLevelClose(float fFadeSeconds, bool bLoad, int32_t nNextLevelKind, int32_t nNextState,
+                           int32_t nNextScreen, bool bQuitAfterClose);
+    bool IsCloseRequested() const { return m_bHaveToClose; }
+    // Closes the running level (its own module releases the level's objects).
+    void CloseLevel();
+
     // Starts the video state machine with a video kind (1 the title-screen video).
     void StartTransition(int32_t nVideoKind);
     bool IsInitialising() const { return m_bInitialising; }
@@ -208,6 +217,16 @@ private:
     CKelvarEvent* m_pResumeEvent = nullptr;
     std::atomic<bool> m_bSuspendRequest{false};
     std::atomic<bool> m_bResumeRequest{false};
+
+    // Level close and load requests (main thread).
+    bool m_bHaveToClose = false;
+    bool m_bQuitAfterClose = false;
+    float m_fCloseFadeTime = 0.0f;                 // seconds left before the close
+    bool m_bLoadPending = false;
+    int32_t m_nNextLevelKind = 0;
+    int32_t m_nNextState = e_StateMenu;
+    int32_t m_nNextScreen = 0;
+    void RunLevelChange();
 
     SFadeSlot m_aFades[kFadeSlots];
     float m_fBlackScreenTime = 0.0f;              // seconds

@@ -20,6 +20,7 @@
 #include "online/CheatModes.h"
 #include "online/HttpClient.h"
 #include "online/TwitchManager.h"
+#include "ui/framework/MenuList.h"
 
 #include <cmath>
 
@@ -28,6 +29,7 @@ namespace
 // Counters of "PerfRaster_Counter" that the frame measures.
 constexpr int kCounterGameplay = 0;
 constexpr int kCounterWholeFrame = 1;
+constexpr int32_t kLevelChangeScreen = 45; // opened after every level change
 } // namespace
 
 float CMainGame::UpdateFrameTime(double fMeasuredSeconds)
@@ -156,14 +158,47 @@ int CMainGame::Frame()
             DrawFullScreenColorQuad(0xFF000000, 0);
             m_fBlackScreenTime -= dt;
         }
+        if (m_bHaveToClose)
+        {
+            m_fCloseFadeTime -= dt;
+            if (m_fCloseFadeTime <= 0.0f)
+                DrawFullScreenColorQuad(0xFF000000, 0);
+        }
         LockFps();
         RenderHandOff(bDoneTaken);
+        if (m_bHaveToClose && m_fCloseFadeTime <= 0.0f)
+            RunLevelChange();
     }
     else if (bDoneTaken)
     {
         m_pDone->Release();
     }
     return m_nQuit;
+}
+
+void CMainGame::RunLevelChange()
+{
+    m_nFrameEventFlags.fetch_or(e_FrameEventClose);
+    CloseLevel();
+    if (m_bLoadPending)
+    {
+        GetCheatModes().bConstantFrameRate = 0;
+        LoadLevelWithLoadingScreen(m_nNextLevelKind);
+        m_bLoadPending = false;
+        SetState(m_nNextState);
+        if (CEIHM_MenuList* pMenus = GetMenuList())
+        {
+            if (m_nNextState == e_StateMenu)
+                pMenus->PushMenu(m_nNextScreen, 1, 0);
+            pMenus->PushMenu(kLevelChangeScreen, 1, 0);
+        }
+    }
+    else
+    {
+        SetState(m_nNextState);
+    }
+    if (m_bQuitAfterClose)
+        m_nQuit = 1;
 }
 
 void CMainGame::Update()

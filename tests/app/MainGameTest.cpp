@@ -332,6 +332,33 @@ TEST_F(MainGameFrameTest, CloseFromOutsideWaitsForTheFrameBeingDrawn)
     EXPECT_TRUE(s_bDrawn.load()) << "the log closes only after the rendering thread's frame";
 }
 
+TEST_F(MainGameFrameTest, LevelCloseRunsAfterItsFadeThenLoadsOrQuits)
+{
+    CMainGame& game = MakeGame(true);
+    game.m_measureFrameTime = [] { return 0.02; };
+    game.RequestLevelClose(0.05f, true, 2, e_StatePlay, 7, false);
+    game.Frame();
+    game.Frame();
+    EXPECT_TRUE(game.IsCloseRequested()) << "0.04 s of a 0.05 s fade";
+    EXPECT_EQ(m_recorder->Count("CMainGame::CloseLevel"), 0);
+    game.Frame();
+    EXPECT_FALSE(game.IsCloseRequested());
+    EXPECT_EQ(m_recorder->Count("CMainGame::CloseLevel"), 1);
+    EXPECT_TRUE(game.TakeFrameEventFlags(e_FrameEventClose) & e_FrameEventClose);
+    EXPECT_EQ(game.GetLevelKind(), 2);
+    EXPECT_EQ(game.GetState(), e_StatePlay);
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), 45) << "screen 45 after every level change";
+    EXPECT_FALSE(GetMenuList()->IsMenuInStack(7)) << "the next screen opens only in the menu state";
+
+    game.RequestLevelClose(0.0f, true, 0, e_StateMenu, 3, false);
+    EXPECT_EQ(game.Frame(), 0);
+    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_TRUE(GetMenuList()->IsMenuInStack(3));
+
+    game.RequestLevelClose(0.0f, false, 0, e_StateMenu, 0, true);
+    EXPECT_EQ(game.Frame(), 1) << "quit after close ends the main loop";
+}
+
 // The rendering thread draws slowly and checks that the frame data it was handed stays as the main
 // thread wrote it until it has finished; the main thread writes the next frame into the frame arena
 // meanwhile.
