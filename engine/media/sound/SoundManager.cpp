@@ -89,7 +89,7 @@ CSoundManager::~CSoundManager()
 
 bool CSoundManager::Init(int nCapacity, int nStreamSlots)
 {
-    if (m_nCapacity != -1 || nCapacity <= 0 || nStreamSlots <= 0)
+    if (m_nCapacity != -1 || nCapacity <= 0 || nCapacity > kMaxSoundCapacity || nStreamSlots <= 0)
     {
         LogPrintf("CSoundManager::Init refused (capacity %d, stream slots %d)\n", nCapacity, nStreamSlots);
         return false;
@@ -260,23 +260,25 @@ SoundInstance* CSoundManager::AllocSound()
     return s;
 }
 
+// A handle fits a script variable (a positive 32-bit value): bits 0-15 hold the record index + 1, so
+// record 0 never gives the "no sound" value 0, and bits 16-30 the low bits of the record's generation.
 uint64_t CSoundManager::GetHandle(const SoundInstance* pSound) const
 {
     if (!pSound)
         return 0;
-    return (uint64_t(pSound->m_nGeneration) << 32) | uint32_t(pSound->m_nIndex);
+    return (uint64_t(pSound->m_nGeneration & kHandleGenerationMask) << 16) | uint64_t(pSound->m_nIndex + 1);
 }
 
 SoundInstance* CSoundManager::FromHandle(uint64_t nHandle) const
 {
-    if (!m_pSounds || nHandle == 0)
+    if (!m_pSounds || nHandle == 0 || nHandle > 0x7FFFFFFFu)
         return nullptr;
-    const uint32_t nIndex = uint32_t(nHandle);
-    const uint32_t nGeneration = uint32_t(nHandle >> 32);
-    if (nIndex >= uint32_t(m_nCapacity))
+    const uint32_t nSlot = uint32_t(nHandle & 0xFFFFu);
+    const uint32_t nGeneration = uint32_t(nHandle >> 16) & kHandleGenerationMask;
+    if (nSlot == 0 || nSlot > uint32_t(m_nCapacity))
         return nullptr;
-    SoundInstance* s = &m_pSounds[nIndex];
-    if (s->m_bFree || s->m_nGeneration != nGeneration)
+    SoundInstance* s = &m_pSounds[nSlot - 1];
+    if (s->m_bFree || (s->m_nGeneration & kHandleGenerationMask) != nGeneration)
         return nullptr;
     return s;
 }

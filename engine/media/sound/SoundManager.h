@@ -161,6 +161,9 @@ public:
     void ReleaseAllSounds();
     void StopAllSounds();
 
+    // Handles are stored in 32-bit script variables: they stay within 1..0x7FFFFFFF, 0 meaning none.
+    static constexpr int32_t kMaxSoundCapacity = 0xFFFF;
+    static constexpr uint32_t kHandleGenerationMask = 0x7FFF;
     uint64_t GetHandle(const SoundInstance* pSound) const;
     SoundInstance* FromHandle(uint64_t nHandle) const; // null for a handle that designates no record
 

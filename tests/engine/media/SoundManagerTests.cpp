@@ -125,8 +125,17 @@ TEST_F(SoundManagerTest, StaleAndForgedHandlesDesignateNoRecord)
     EXPECT_EQ(m_pManager->FromHandle(nHandle), s);
     EXPECT_EQ(m_pManager->FromHandle(0), nullptr);
     EXPECT_EQ(m_pManager->FromHandle(nHandle + 1000), nullptr);        // index out of range
-    EXPECT_EQ(m_pManager->FromHandle(nHandle ^ (1ull << 40)), nullptr); // wrong generation
+    EXPECT_EQ(m_pManager->FromHandle(nHandle ^ (1ull << 20)), nullptr); // wrong generation
+    EXPECT_EQ(m_pManager->FromHandle(nHandle | (1ull << 40)), nullptr); // wider than a script variable
     EXPECT_EQ(m_pManager->FromHandle(reinterpret_cast<uintptr_t>(s)), nullptr); // an address is no handle
+
+    // Scripts keep handles in 32-bit variables: every handle, record 0's too, is positive there.
+    for (int i = 0; i < 3; ++i)
+    {
+        const uint64_t h = m_pManager->GetHandle(&m_pManager->m_pSounds[i]);
+        EXPECT_GT(h, 0u);
+        EXPECT_LE(h, 0x7FFFFFFFu);
+    }
 
     m_pManager->FreeSound(s);
     EXPECT_EQ(m_pManager->FromHandle(nHandle), nullptr);
