@@ -86,6 +86,8 @@ int Utf8TextToGlyphs(GlyphCode* pDest, const char* pText, size_t nCapacity)
         return Terminate(pDest, nCapacity, 0);
     }
     const GlyphCode nPlaceholder = page.At(kPlaceholderEntry, 0);
+    const SCodeTable leads[4] = {SCodeTable(kCodePageUtf8C2), SCodeTable(kCodePageUtf8C2 + 1),
+                                 SCodeTable(kCodePageUtf8C2 + 2), SCodeTable(kCodePageUtf8C2 + 3)};
     int n = 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(pText);
     while (*p && size_t(n) + 1 < nCapacity)
@@ -107,8 +109,7 @@ int Utf8TextToGlyphs(GlyphCode* pDest, const char* pText, size_t nCapacity)
                 ++p;
                 continue;
             }
-            const SCodeTable lead(kCodePageUtf8C2 + (c - 0xC2));
-            pDest[n++] = lead.At(b - 0x80u, nPlaceholder);
+            pDest[n++] = leads[c - 0xC2].At(b - 0x80u, nPlaceholder);
             p += 2;
         }
         else

@@ -23,8 +23,11 @@ void PutFloat(std::vector<uint8_t>& out, float f)
 }
 void PutBytes(std::vector<uint8_t>& out, const void* p, size_t n)
 {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    out.insert(out.end(), b, b + n);
+    if (!n)
+        return;
+    const size_t nOld = out.size();
+    out.resize(nOld + n);
+    std::memcpy(out.data() + nOld, p, n);
 }
 } // namespace
 
@@ -115,6 +118,8 @@ std::vector<uint8_t> CResourceFileWriter::Build() const
             h.m_aCount[t] = m_aCounts[t];
         }
     std::vector<uint8_t> out;
+    out.reserve(sizeof(SResourceFileHeader) + m_aSections[0].size() + m_aSections[1].size() + m_aSections[2].size() +
+                m_aSections[3].size());
     PutBytes(out, h.m_aMagic, 4);
     Put32(out, uint32_t(h.m_nVersion));
     Put32(out, h.m_nReserved0);

@@ -25,7 +25,6 @@ namespace
 // Thread that builds the frame only.
 int32_t s_nEscape = -1;
 const STextTag* s_pTagTable = nullptr;
-float s_fGlyphWidthFactor = 1.0f;
 bool s_bKeepPageColours = false;
 SBatchedTextSettings s_BatchedSettings;
 
@@ -52,6 +51,7 @@ int32_t FormatOfFontTag(const char* pTag)
 
 namespace FontInternal
 {
+float g_fGlyphWidthFactor = 1.0f;
 float g_fReferenceWidth2D = 1280.0f;
 float g_fReferenceHeight2D = 720.0f;
 bool g_bThaiMode = false;
@@ -61,8 +61,7 @@ int g_nNestingDepth = 0;
 void SetInlineTagEscape(int32_t nCode) { s_nEscape = nCode; }
 int32_t GetInlineTagEscape() { return s_nEscape; }
 void SetInlineTagTable(const STextTag* pTable) { s_pTagTable = pTable; }
-void SetGlyphWidthFactor(float fFactor) { s_fGlyphWidthFactor = fFactor; }
-float GetGlyphWidthFactor() { return s_fGlyphWidthFactor; }
+void SetGlyphWidthFactor(float fFactor) { FontInternal::g_fGlyphWidthFactor = fFactor; }
 void SetKeepPageColours(bool bKeep) { s_bKeepPageColours = bKeep; }
 void SetFontReferenceSize2D(float fWidth, float fHeight)
 {
@@ -279,61 +278,9 @@ void CZorvFont::SetScreenOffset(float x, float y)
     RecomputeScale();
 }
 
-void CZorvFont::TransformPoint(float* pX, float* pY, bool bWithOffsets) const
-{
-    if (bWithOffsets)
-    {
-        *pX = (*pX + m_fOffsetX) * m_fScaleX + m_fScreenOffsetX;
-        *pY = (*pY + m_fOffsetY) * m_fScaleY + m_fScreenOffsetY;
-    }
-    else
-    {
-        *pX *= m_fScaleX;
-        *pY *= m_fScaleY;
-    }
-}
-
-const SGlyphRecord* CZorvFont::GetGlyph(uint32_t nCode) const
-{
-    if (nCode < 1 || nCode > kGlyphLast || nCode > m_nGlyphCount || !m_pGlyphs)
-        return nullptr;
-    return &m_pGlyphs[nCode - 1];
-}
-
 float CZorvFont::GetLineHeight() const
 {
     return (2.0f * std::fabs(m_fOutline) + m_fCellHeight + m_fLineSpacing) * m_fSizeScale;
-}
-
-float CZorvFont::GetBaseLineHeight() const
-{
-    return (m_fLineSpacing + m_fCellHeight) * m_fSizeScale;
-}
-
-float CZorvFont::GetAdvance(const SGlyphRecord& g) const
-{
-    return m_fSizeScale * g.m_fAdvance * m_fWidthFactor * s_fGlyphWidthFactor;
-}
-
-float CZorvFont::GetDrawnWidth(const SGlyphRecord& g) const
-{
-    return m_fSizeScale * g.m_fDrawnWidth * s_fGlyphWidthFactor;
-}
-
-const SGlyphRecord* CZorvFont::AdvanceCursor(uint32_t nCode, float* pX, float* pY) const
-{
-    const SGlyphRecord* g = GetGlyph(nCode);
-    if (g)
-    {
-        *pX += GetAdvance(*g);
-        *pY = GetBaseLineHeight();
-    }
-    else if (nCode == kGlyphLineBreak)
-    {
-        *pY += GetBaseLineHeight();
-        *pX = 0.0f;
-    }
-    return g;
 }
 
 void CZorvFont::MeasureString(const GlyphCode* pGlyphs, float* pWidth, float* pHeight) const
@@ -425,7 +372,7 @@ void CZorvFont::IconSize(const STextTag& tag, bool bIconHeight, float* pWidth, f
     }
     else
     {
-        *pWidth = dy != 0.0f ? std::fabs(dx * tag.m_fScaleX * m_fSize / dy) * s_fGlyphWidthFactor : 0.0f;
+        *pWidth = dy != 0.0f ? std::fabs(dx * tag.m_fScaleX * m_fSize / dy) * FontInternal::g_fGlyphWidthFactor : 0.0f;
         *pHeight = 0.0f;
     }
 }

@@ -61,7 +61,11 @@ void SetInlineTagEscape(int32_t nCode);     // -1 disables tags
 int32_t GetInlineTagEscape();
 void SetInlineTagTable(const STextTag* pTable);
 void SetGlyphWidthFactor(float fFactor);    // 1.0
-float GetGlyphWidthFactor();
+namespace FontInternal
+{
+extern float g_fGlyphWidthFactor;
+} // namespace FontInternal
+inline float GetGlyphWidthFactor() { return FontInternal::g_fGlyphWidthFactor; }
 void SetKeepPageColours(bool bKeep);
 void SetFontReferenceSize2D(float fWidth, float fHeight);  // batched drawing, 1280 x 720
 void SetFontThaiMode(bool bOn);
@@ -122,13 +126,43 @@ public:
     void SetScreenSize(float x, float y);
     void SetOffset(float x, float y);
     void SetScreenOffset(float x, float y);
-    void TransformPoint(float* pX, float* pY, bool bWithOffsets) const;
-    const SGlyphRecord* GetGlyph(uint32_t nCode) const;
+    void TransformPoint(float* pX, float* pY, bool bWithOffsets) const
+    {
+        if (bWithOffsets)
+        {
+            *pX = (*pX + m_fOffsetX) * m_fScaleX + m_fScreenOffsetX;
+            *pY = (*pY + m_fOffsetY) * m_fScaleY + m_fScreenOffsetY;
+        }
+        else
+        {
+            *pX *= m_fScaleX;
+            *pY *= m_fScaleY;
+        }
+    }
+    // The glyph record of a code 1 to 3000 inside the table, else null.
+    const SGlyphRecord* GetGlyph(uint32_t nCode) const
+    {
+        return (nCode >= 1 && nCode <= kGlyphLast && nCode <= m_nGlyphCount) ? &m_pGlyphs[nCode - 1] : nullptr;
+    }
     float GetLineHeight() const;
-    float GetBaseLineHeight() const;
-    float GetAdvance(const SGlyphRecord& g) const;
-    float GetDrawnWidth(const SGlyphRecord& g) const;
-    const SGlyphRecord* AdvanceCursor(uint32_t nCode, float* pX, float* pY) const;
+    float GetBaseLineHeight() const { return (m_fLineSpacing + m_fCellHeight) * m_fSizeScale; }
+    float GetAdvance(const SGlyphRecord& g) const { return m_fSizeScale * g.m_fAdvance * m_fWidthFactor * GetGlyphWidthFactor(); }
+    float GetDrawnWidth(const SGlyphRecord& g) const { return m_fSizeScale * g.m_fDrawnWidth * GetGlyphWidthFactor(); }
+    const SGlyphRecord* AdvanceCursor(uint32_t nCode, float* pX, float* pY) const
+    {
+        const SGlyphRecord* g = GetGlyph(nCode);
+        if (g)
+        {
+            *pX += GetAdvance(*g);
+            *pY = GetBaseLineHeight();
+        }
+        else if (nCode == kGlyphLineBreak)
+        {
+            *pY += GetBaseLineHeight();
+            *pX = 0.0f;
+        }
+        return g;
+    }
     void MeasureString(const GlyphCode* pGlyphs, float* pWidth, float* pHeight) const;
     static void GetTextSize(CZorvFont* pFont, const GlyphCode* pGlyphs, float* pWidth, float* pHeight, bool bIconHeight);
 

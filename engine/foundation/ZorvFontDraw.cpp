@@ -24,12 +24,12 @@ constexpr int kMaxNestingDepth = 8;
 // counted from the top of the page; the rectangle's y is counted from the bottom.
 void GlyphUv(const SGlyphRecord& g, uint32_t nPageSize, float* pUv)
 {
-    const float P = float(nPageSize);
+    const float P = float(nPageSize), r = 1.0f / P;
     const float t = float(g.m_nTexelY) - P;
-    pUv[0] = (float(g.m_nTexelX) + 0.5f) / P;
-    pUv[1] = (float(g.m_nTexelX) + float(g.m_nTexelWidth) - 0.5f) / P;
-    pUv[2] = 1.0f - t / P;
-    pUv[3] = 1.0f - (t + float(g.m_nTexelHeight)) / P;
+    pUv[0] = (float(g.m_nTexelX) + 0.5f) * r;
+    pUv[1] = (float(g.m_nTexelX) + float(g.m_nTexelWidth) - 0.5f) * r;
+    pUv[2] = 1.0f - t * r;
+    pUv[3] = 1.0f - (t + float(g.m_nTexelHeight)) * r;
 }
 
 // Icon coordinates: the rectangle divided by the texture size, without inset or flip.
@@ -240,6 +240,12 @@ struct SBatchCorners
 };
 
 // Two triangles: (x, y), (x, y + h), (x + w, y + h), then (x + w, y), (x, y), (x + w, y + h).
+SBatchCorners MapCorners(const float* pMap, float x, float y, const float* pSize)
+{
+    return SBatchCorners{{pMap[0] * x + pMap[1], pMap[0] * (x + pSize[0]) + pMap[1]},
+                         {pMap[2] * y + pMap[3], pMap[2] * (y + pSize[1]) + pMap[3]}};
+}
+
 SFontVertex* WriteTriangles(SFontVertex* v, const SBatchCorners& c, const float* pUv, uint32_t nColour)
 {
     static const int kCorner[6][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, {1, 1}};
@@ -327,18 +333,32 @@ void CZorvFont::DrawBatchedLine(float* pX, float y0, const GlyphCode* pGlyphs, f
     else
         desc.m_fParameter = bParameter ? 1.0f : 2.0f;
 
+    // Every mapping of this call is affine per axis: its factors are taken once.
+    float aMap[4] = {1.0f, 0.0f, 1.0f, 0.0f};
+    if (pTarget)
+    {
+        float x0 = 0.0f, y0m = 0.0f, x1 = 1.0f, y1 = 1.0f;
+        MapBatchedPoint(&x0, &y0m, bBatched, nLayoutMode);
+        MapBatchedPoint(&x1, &y1, bBatched, nLayoutMode);
+        aMap[0] = x1 - x0;
+        aMap[1] = x0;
+        aMap[2] = y1 - y0m;
+        aMap[3] = y0m;
+    }
+    const uint32_t nEscape = uint32_t(GetInlineTagEscape());
+
     // A line that uses more than 32 page textures goes out in several batches, each of at most 32.
     for (const GlyphCode* pSegment = pGlyphs; *pSegment;)
     {
         // First pass: the distinct page textures of the batch and their glyph counts.
-        const SResourceTexture* aTextures[kMaxBatchTextures];
+        const SResourceTexture* aTextures[kMaxBatchTextures] = {};
         int32_t aCounts[kMaxBatchTextures];
         int nTextures = 0;
         const GlyphCode* p = pSegment;
         while (*p)
         {
             int nName = 0;
-            if (MatchInlineTag(p, &nName))
+            if (*p == nEscape && MatchInlineTag(p, &nName))
             {
                 p += 1 + nName;
                 continue;
@@ -383,10 +403,12 @@ void CZorvFont::DrawBatchedLine(float* pX, float y0, const GlyphCode* pGlyphs, f
         }
 
         // Second pass: place every glyph as single quads do.
+        int nLastTexture = 0;
         for (p = pSegment; p != pSegmentEnd;)
         {
             int nName = 0;
-            if (const STextTag* pTag = MatchInlineTag(p, &nName))
+            const STextTag* pTag = *p == nEscape ? MatchInlineTag(p, &nName) : nullptr;
+            if (pTag)
             {
                 p += 1 + nName;
                 switch (pTag->m_nKind)
@@ -436,9 +458,10 @@ void CZorvFont::DrawBatchedLine(float* pX, float y0, const GlyphCode* pGlyphs, f
             x = (x - x0) * m_fXScale + x0;
             if (!pPage)
                 continue;
-            int i = 0;
+            int i = pPage == aTextures[nLastTexture] ? nLastTexture : 0;
             while (i < nTextures && aTextures[i] != pPage)
                 ++i;
+            nLastTexture = i < nTextures ? i : 0;
             if (i == nTextures || (!aMain[i] && !aOutline[i]))
                 continue;
             float corner[2] = {x0, y0}, size[2] = {w, fLineHeight}, uv[4];
@@ -451,19 +474,11 @@ void CZorvFont::DrawBatchedLine(float* pX, float y0, const GlyphCode* pGlyphs, f
                 for (const auto& s : kShift)
                 {
                     const float cx = corner[0] + s[0] * fOutline, cy = corner[1] + s[1] * fOutline;
-                    SBatchCorners c{{cx, cx + size[0]}, {cy, cy + size[1]}};
-                    for (int k = 0; k < 2; ++k)
-                        MapBatchedPoint(&c.m_aX[k], &c.m_aY[k], bBatched, nLayoutMode);
-                    aOutline[i] = WriteTriangles(aOutline[i], c, uv, nOutlineColour);
+                    aOutline[i] = WriteTriangles(aOutline[i], MapCorners(aMap, cx, cy, size), uv, nOutlineColour);
                 }
             }
             if (aMain[i])
-            {
-                SBatchCorners c{{corner[0], corner[0] + size[0]}, {corner[1], corner[1] + size[1]}};
-                for (int k = 0; k < 2; ++k)
-                    MapBatchedPoint(&c.m_aX[k], &c.m_aY[k], bBatched, nLayoutMode);
-                aMain[i] = WriteTriangles(aMain[i], c, uv, m_nColour);
-            }
+                aMain[i] = WriteTriangles(aMain[i], MapCorners(aMap, corner[0], corner[1], size), uv, m_nColour);
         }
         pSegment = pSegmentEnd;
     }

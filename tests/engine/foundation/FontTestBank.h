@@ -75,13 +75,23 @@ inline CResourceFileWriter MakeCommonWriter(uint8_t nBank = 1, uint32_t nFontPag
 // Resets the banks, registers the standard handlers of bank 1 and loads the common file into it.
 inline bool LoadCommon(uint32_t nFontPages = 2)
 {
-    SetMessageBoxesEnabled(false);
     InitResourceBanks();
     RegisterStandardResourceHandlers(1);
     const std::vector<uint8_t> bytes = MakeCommonWriter(1, nFontPages).Build();
     CMemoryResourceStream stream(bytes.data(), bytes.size());
     return LoadResourceStream(&stream, -1, -1);
 }
+
+// Message boxes off for a test, as they were afterwards.
+class CQuietMessageBoxes
+{
+public:
+    CQuietMessageBoxes() : m_bWas(AreMessageBoxesEnabled()) { SetMessageBoxesEnabled(false); }
+    ~CQuietMessageBoxes() { SetMessageBoxesEnabled(m_bWas); }
+
+private:
+    bool m_bWas;
+};
 
 inline void UnloadAll()
 {

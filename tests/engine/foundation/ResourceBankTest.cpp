@@ -16,11 +16,8 @@ namespace
 class ResourceBankTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetMessageBoxesEnabled(false);
-        InitResourceBanks();
-    }
+    FontTestBank::CQuietMessageBoxes m_Quiet;
+    void SetUp() override { InitResourceBanks(); }
     void TearDown() override { FontTestBank::UnloadAll(); }
 
     static bool Load(const std::vector<uint8_t>& bytes, int32_t nMask, int nBank)
