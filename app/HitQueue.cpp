@@ -1,0 +1,56 @@
+#include "app/HitQueue.h"
+
+#include "engine/foundation/Log.h"
+#include "game/camp/BulletNetworkManager.h"
+#include "game/entities/GameEntity.h"
+
+namespace
+{
+CHitEventQueue* s_pHitEventQueue = nullptr; // main thread
+} // namespace
+
+CHitEventQueue::CHitEventQueue()
+{
+    if (s_pHitEventQueue)
+        LogPrintf("CHitEventQueue: a second queue replaces the published one\n");
+    s_pHitEventQueue = this;
+}
+
+CHitEventQueue::~CHitEventQueue()
+{
+    if (s_pHitEventQueue == this)
+        s_pHitEventQueue = nullptr;
+}
+
+CHitEventQueue* CHitEventQueue::Get()
+{
+    return s_pHitEventQueue;
+}
+
+HitInfo* CHitEventQueue::Push(CGameEntity* pAttacker, CGameEntity* pTarget)
+{
+    if (m_nCount >= kHitQueueCapacity)
+        return nullptr;
+    SEntry& entry = m_aEntries[m_nCount++];
+    entry.m_Hit.Reset();
+    entry.m_pTarget = pTarget;
+    entry.m_pAttacker = pAttacker;
+    return &entry.m_Hit;
+}
+
+void CHitEventQueue::SendAll()
+{
+    for (int32_t n = 0; n < m_nCount; ++n)
+    {
+        SEntry& entry = m_aEntries[n];
+        if (!entry.m_pTarget)
+        {
+            LogPrintf("CHitEventQueue::SendAll: hit %d has no target, not sent\n", entry.m_Hit.m_nHitId);
+            continue;
+        }
+        CGameEntity::SendNetworkEvent(entry.m_pTarget->GetNetworkId(), kNetEventHit, &entry.m_Hit.m_PackList,
+                                      true, false);
+    }
+    m_nCount = 0;
+    CBulletNetworkManager::SendQueuedShots();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// CHitEventQueue: the hits produced during one frame (at most 128), sent together once per frame by the
+// game update. One queue exists per game session; its constructor publishes it and its destructor
+// withdraws it. Main thread only.
+#include <cstdint>
+
+#include "app/HitInfo.h"
+
+class CGameEntity;
+
+constexpr int32_t kHitQueueCapacity = 128;
+
+class CHitEventQueue
+{
+public:
+    CHitEventQueue();
+    ~CHitEventQueue();
+    CHitEventQueue(const CHitEventQueue&) = delete;
+    CHitEventQueue& operator=(const CHitEventQueue&) = delete;
+
+    // The record of the next free entry, reset, with the two entities stored beside it; null when 128
+    // hits are queued (the caller drops the hit). The caller fills the record after the call.
+    HitInfo* Push(CGameEntity* pAttacker, CGameEntity* pTarget);
+
+    // Sends every queued hit, in order, as entity network event 1 to its target's owner only, empties
+    // the queue, then has the networked-bullet manager send the frame's shots. An entry whose target is
+    // missing is skipped with a log line.
+    void SendAll();
+
+    int32_t GetCount() const { return m_nCount; }
+    const HitInfo* GetEntry(int32_t n) const { return (n >= 0 && n < m_nCount) ? &m_aEntries[n].m_Hit : nullptr; }
+
+    // The queue of the running session, null without one.
+    static CHitEventQueue* Get();
+
+private:
+    struct SEntry
+    {
+        HitInfo m_Hit;
+        CGameEntity* m_pTarget = nullptr;
+        CGameEntity* m_pAttacker = nullptr;
+    };
+    SEntry m_aEntries[kHitQueueCapacity];
+    int32_t m_nCount = 0;
+};
