@@ -1,5 +1,6 @@
 // Batched text drawing (one command per page texture) against drawing the same glyphs as one quad command
-// each, on a 200-glyph line over two pages. Batched should run at least four times as fast.
+// each, on a 200-glyph line over two pages. Batched should run at least four times as fast. Both draw
+// into the engine's text draw list over a 16:9 display with the centred 4:3 layout.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,12 +10,15 @@
 #include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/foundation/ResourceBankWriter.h"
 #include "engine/foundation/ZorvFont.h"
+#include "engine/render/Display.h"
+#include "engine/render/TextDrawList.h"
 
 namespace
 {
 struct SBenchFont
 {
-    CFontDrawRecorder m_Recorder{1 << 16};
+    CDisplay m_Display;
+    CTextDrawList m_Recorder{1 << 16};
     CZorvFont* m_pFont = nullptr;
     std::vector<GlyphCode> m_aText;
 
@@ -43,6 +47,9 @@ struct SBenchFont
         LoadResourceStream(&stream, -1, -1);
         m_pFont = GetResourceFont(kDefaultFontId);
         m_Recorder.SetDisplaySize(1280, 720);
+        m_Display.m_nBackBufferWidth = 1280;
+        m_Display.m_nBackBufferHeight = 720;
+        m_Display.SetAspectMode(2);
         SetFontDrawTarget(&m_Recorder);
         for (int i = 0; i < 200; ++i)
             m_aText.push_back(GlyphCode(1 + i % 200));
@@ -61,7 +68,7 @@ void BM_DrawTextBatched(benchmark::State& state)
     for (auto _ : state)
     {
         f.m_Recorder.Clear();
-        f.m_pFont->DrawTextBatched(10.0f, 10.0f, f.m_aText.data(), 0.0f, 0, 1.0f, 1, false, 0);
+        f.m_pFont->DrawTextBatched(10.0f, 10.0f, f.m_aText.data(), 0.0f, 0, 1.0f, 2, false, 0);
         benchmark::DoNotOptimize(f.m_Recorder.Commands().data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 200);
@@ -76,7 +83,7 @@ void BM_DrawTextOneQuadEach(benchmark::State& state)
     {
         f.m_Recorder.Clear();
         float x = 10.0f, y = 10.0f;
-        f.m_pFont->DrawText(&x, &y, f.m_aText.data(), false, 1, 0, false, true, false);
+        f.m_pFont->DrawText(&x, &y, f.m_aText.data(), false, 2, 0, false, true, false);
         benchmark::DoNotOptimize(f.m_Recorder.Commands().data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 200);

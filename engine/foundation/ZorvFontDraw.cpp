@@ -18,6 +18,8 @@ extern int g_nNestingDepth;
 namespace
 {
 constexpr int kMaxBatchTextures = 32;   // distinct page textures of one batch
+constexpr int kMaxBatchCodes = 512;     // code units of one batch (longer lines go out in several)
+constexpr uint8_t kNoTexture = 0xFF;
 constexpr int kMaxNestingDepth = 8;
 
 // Texture coordinates of a glyph: u0, u1, v at the upper corners, v at the lower ones. Texel rows are
@@ -353,21 +355,25 @@ void CZorvFont::DrawBatchedLine(float* pX, float y0, const GlyphCode* pGlyphs, f
         // First pass: the distinct page textures of the batch and their glyph counts.
         const SResourceTexture* aTextures[kMaxBatchTextures] = {};
         int32_t aCounts[kMaxBatchTextures];
-        int nTextures = 0;
+        uint8_t aIndex[kMaxBatchCodes]; // texture of each code unit, kNoTexture for none
+        int nTextures = 0, nLast = 0;
         const GlyphCode* p = pSegment;
-        while (*p)
+        while (*p && p - pSegment < kMaxBatchCodes)
         {
             int nName = 0;
             if (*p == nEscape && MatchInlineTag(p, &nName))
             {
+                if (p + 1 + nName - pSegment > kMaxBatchCodes && p != pSegment)
+                    break;
                 p += 1 + nName;
                 continue;
             }
             const SGlyphRecord* g = GetGlyph(*p);
             const SResourceTexture* pPage = g ? GetPage(g->m_nPage) : nullptr;
+            aIndex[p - pSegment] = kNoTexture;
             if (pPage)
             {
-                int i = 0;
+                int i = nTextures && aTextures[nLast] == pPage ? nLast : 0;
                 while (i < nTextures && aTextures[i] != pPage)
                     ++i;
                 if (i == nTextures)
@@ -378,6 +384,8 @@ void CZorvFont::DrawBatchedLine(float* pX, float y0, const GlyphCode* pGlyphs, f
                     aCounts[nTextures++] = 0;
                 }
                 ++aCounts[i];
+                aIndex[p - pSegment] = uint8_t(i);
+                nLast = i;
             }
             ++p;
         }
@@ -403,7 +411,6 @@ void CZorvFont::DrawBatchedLine(float* pX, float y0, const GlyphCode* pGlyphs, f
         }
 
         // Second pass: place every glyph as single quads do.
-        int nLastTexture = 0;
         for (p = pSegment; p != pSegmentEnd;)
         {
             int nName = 0;
@@ -447,22 +454,16 @@ void CZorvFont::DrawBatchedLine(float* pX, float y0, const GlyphCode* pGlyphs, f
                 continue;
             }
             float x0 = x, yy = y0;
+            const int i = aIndex[p - pSegment];
             const SGlyphRecord* g = AdvanceCursor(*p++, &x, &yy);
             if (!g)
                 continue;
-            const SResourceTexture* pPage = GetPage(g->m_nPage);
             if (bBatched && FontInternal::g_bThaiMode && g->m_fAdvance == 0.0f)
                 x0 = fPreviousX; // a combining sign sits on the glyph before it
             fPreviousX = x0;
             const float w = GetDrawnWidth(*g) * m_fXScale;
             x = (x - x0) * m_fXScale + x0;
-            if (!pPage)
-                continue;
-            int i = pPage == aTextures[nLastTexture] ? nLastTexture : 0;
-            while (i < nTextures && aTextures[i] != pPage)
-                ++i;
-            nLastTexture = i < nTextures ? i : 0;
-            if (i == nTextures || (!aMain[i] && !aOutline[i]))
+            if (i == kNoTexture || (!aMain[i] && !aOutline[i]))
                 continue;
             float corner[2] = {x0, y0}, size[2] = {w, fLineHeight}, uv[4];
             TransformPoint(&corner[0], &corner[1], true);
