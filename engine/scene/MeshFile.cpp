@@ -70,6 +70,8 @@ bool ReadForMaterials(void* pContext, void* pOut, uint32_t n)
     return static_cast<SChunkReader*>(pContext)->Read(pOut, n);
 }
 
+constexpr uint32_t kSliceBytes = 256 * 1024; // file bytes converted at a time (swapped format)
+
 // The process-wide bind block (under loader mutex 4 while threaded).
 SBoneBindBlock* BindBlock()
 {
@@ -419,10 +421,20 @@ int ReadLod(SChunkReader& r, SLoadState& st)
                 return e_MeshRefused;
             if (st.m_bSwapped)
             {
-                std::unique_ptr<uint8_t[]> pTemp(new uint8_t[nVertexBytes]);
-                if (!r.Read(pTemp.get(), nVertexBytes))
-                    return e_MeshTruncated;
-                MeshConvertVertices(st.m_hMesh, d, pTemp.get(), pVertices, static_cast<uint32_t>(nVertexBytes));
+                // Read and converted a slice at a time, through a buffer that stays in the cache.
+                thread_local std::vector<uint8_t> s_aSlice;
+                const uint32_t nSliceVertices = std::max<uint32_t>(1, kSliceBytes / nStride);
+                s_aSlice.resize(size_t(nSliceVertices) * nStride);
+                uint32_t nDstStride = 0;
+                for (uint32_t nDone = 0; nDone < nVertices;)
+                {
+                    const uint32_t n = std::min(nSliceVertices, nVertices - nDone);
+                    if (!r.Read(s_aSlice.data(), uint64_t(n) * nStride))
+                        return e_MeshTruncated;
+                    nDstStride = nDstStride ? nDstStride : MeshGetStreamRow(st.m_hMesh)->m_aSubMeshes[size_t(d.m_nSubMesh)].m_nVertexStride;
+                    MeshConvertVertices(st.m_hMesh, d, s_aSlice.data(), pVertices + size_t(nDone) * nDstStride, n * nStride);
+                    nDone += n;
+                }
             }
             else if (!r.Read(pVertices, nVertexBytes))
                 return e_MeshTruncated;
@@ -436,8 +448,13 @@ int ReadLod(SChunkReader& r, SLoadState& st)
             if (!r.Read(pIndices, nIndexBytes))
                 return e_MeshTruncated;
             if (st.m_bSwapped)
-                for (uint64_t i = 0; i + 1 < nIndexBytes; i += 2)
-                    std::swap(pIndices[i], pIndices[i + 1]);
+                for (uint64_t i = 0; i < nIndexBytes; i += 2)
+                {
+                    uint16_t n;
+                    std::memcpy(&n, pIndices + i, 2);
+                    n = static_cast<uint16_t>((n >> 8) | (n << 8));
+                    std::memcpy(pIndices + i, &n, 2);
+                }
         }
         CKelvarMutexLock lock(LoaderLock(0));
         MeshRequestVertexBuffer(st.m_hMesh, d.m_nSubMesh, 0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "engine/scene/AssetLog.h"
 #include "engine/scene/SceneGpu.h"
@@ -31,6 +32,61 @@ struct SPendingGpuBuffer
 SPendingGpuBuffer s_aPending[kMeshPendingBuffers];
 int s_nPending = 0;
 
+// CPU copies of vertex and index data live from a sub-mesh's set-up to its upload. Freed copies are kept
+// for the next sub-meshes (up to kStagingKeepBytes), so that a run of loads does not hand big blocks back
+// to the system and fetch them again each time.
+constexpr size_t kStagingKeepBytes = size_t(48) << 20;
+constexpr size_t kStagingHeader = 16;
+std::mutex s_stagingLock;                 // guards the kept blocks
+std::vector<uint8_t*> s_apStagingKept;    // block starts (the header holds the capacity)
+size_t s_nStagingKeptBytes = 0;
+
+uint8_t* StagingAlloc(size_t nBytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_stagingLock);
+        size_t nBest = SIZE_MAX, nBestIndex = 0;
+        for (size_t i = 0; i < s_apStagingKept.size(); ++i)
+        {
+            size_t nCapacity;
+            std::memcpy(&nCapacity, s_apStagingKept[i], sizeof(nCapacity));
+            if (nCapacity >= nBytes && nCapacity <= nBytes * 2 && nCapacity < nBest)
+                nBest = nCapacity, nBestIndex = i;
+        }
+        if (nBest != SIZE_MAX)
+        {
+            uint8_t* p = s_apStagingKept[nBestIndex];
+            s_apStagingKept.erase(s_apStagingKept.begin() + std::ptrdiff_t(nBestIndex));
+            s_nStagingKeptBytes -= nBest;
+            return p + kStagingHeader;
+        }
+    }
+    auto* p = static_cast<uint8_t*>(std::malloc(nBytes + kStagingHeader));
+    if (!p)
+        return nullptr;
+    std::memcpy(p, &nBytes, sizeof(nBytes));
+    return p + kStagingHeader;
+}
+
+void StagingFree(uint8_t* pData)
+{
+    if (!pData)
+        return;
+    uint8_t* p = pData - kStagingHeader;
+    size_t nCapacity;
+    std::memcpy(&nCapacity, p, sizeof(nCapacity));
+    {
+        std::lock_guard<std::mutex> lock(s_stagingLock);
+        if (s_nStagingKeptBytes + nCapacity <= kStagingKeepBytes)
+        {
+            s_apStagingKept.push_back(p);
+            s_nStagingKeptBytes += nCapacity;
+            return;
+        }
+    }
+    std::free(p);
+}
+
 SMeshSubMeshStream* Column(MeshHandle h, int32_t s)
 {
     if (h < 0 || size_t(h) >= s_aRows.size() || s < 0 || size_t(s) >= s_aRows[size_t(h)].m_aSubMeshes.size())
@@ -40,8 +96,8 @@ SMeshSubMeshStream* Column(MeshHandle h, int32_t s)
 
 void FreeColumn(SMeshSubMeshStream& c, bool bReleaseGpu)
 {
-    std::free(c.m_pVertexData);
-    std::free(c.m_pIndexData);
+    StagingFree(c.m_pVertexData);
+    StagingFree(c.m_pIndexData);
     c.m_pVertexData = c.m_pIndexData = nullptr;
     if (bReleaseGpu)
     {
@@ -176,8 +232,9 @@ bool MeshSetupSubMeshStreams(MeshHandle h, const SMeshLodDesc& desc, bool bSwapp
         const uint64_t nIndexBytes = uint64_t(desc.m_pLodPairs[0][1]) * 6;
         if (nVertexBytes > 0x7FFFFFFF || nIndexBytes > 0x7FFFFFFF)
             return false;
-        c->m_pVertexData = nVertexBytes ? static_cast<uint8_t*>(std::calloc(1, nVertexBytes)) : nullptr;
-        c->m_pIndexData = nIndexBytes ? static_cast<uint8_t*>(std::calloc(1, nIndexBytes)) : nullptr;
+        // The reader fills every byte (or the load fails and the memory goes): no need to clear it first.
+        c->m_pVertexData = nVertexBytes ? StagingAlloc(nVertexBytes) : nullptr;
+        c->m_pIndexData = nIndexBytes ? StagingAlloc(nIndexBytes) : nullptr;
         if ((nVertexBytes && !c->m_pVertexData) || (nIndexBytes && !c->m_pIndexData))
         {
             AssetLog(e_AssetLogProgram, "Mesh streams : no memory for sub-mesh %d of mesh %d\n", desc.m_nSubMesh, h);
@@ -256,47 +313,128 @@ bool MeshFlushPendingBuffers()
             e.m_pColumn->m_pVertexBuffer = pBuffer;
             e.m_pColumn->m_pVertexData = nullptr;
         }
-        std::free(e.m_pMemory);
+        StagingFree(e.m_pMemory);
     }
     s_nPending = 0;
     return bOk;
 }
+
+namespace
+{
+uint64_t SwapLanes64(uint64_t x)
+{
+    return ((x & 0x00FF00FF00FF00FFull) << 8) | ((x >> 8) & 0x00FF00FF00FF00FFull);
+}
+uint32_t SwapLanes32(uint32_t x)
+{
+    return ((x & 0x00FF00FFu) << 8) | ((x >> 8) & 0x00FF00FFu);
+}
+
+// One element over every vertex: the element's size pattern picks a loop whose per-vertex work is fixed.
+void ConvertElement(const uint8_t* pSrc, uint8_t* pDst, uint32_t nVertices, uint32_t nSrcStride, uint32_t nDstStride,
+                    int32_t nFile, int32_t nGpu, bool bSwap)
+{
+    if (nGpu == 0)
+        return;
+    if (bSwap && nFile == 8 && nGpu == 8)
+    {
+        for (uint32_t v = 0; v < nVertices; ++v)
+        {
+            uint64_t x;
+            std::memcpy(&x, pSrc + size_t(v) * nSrcStride, 8);
+            x = SwapLanes64(x);
+            std::memcpy(pDst + size_t(v) * nDstStride, &x, 8);
+        }
+        return;
+    }
+    if (bSwap && nFile == 6 && nGpu == 8)
+    {
+        for (uint32_t v = 0; v < nVertices; ++v)
+        {
+            // Two loads put together in a register (a 6-byte copy into a word would stall the store buffer).
+            uint32_t nLow;
+            uint16_t nHigh;
+            std::memcpy(&nLow, pSrc + size_t(v) * nSrcStride, 4);
+            std::memcpy(&nHigh, pSrc + size_t(v) * nSrcStride + 4, 2);
+            uint64_t x = uint64_t(nLow) | uint64_t(nHigh) << 32;
+            x = (SwapLanes64(x) & 0x0000FFFFFFFFFFFFull) | 0x0101000000000000ull;
+            std::memcpy(pDst + size_t(v) * nDstStride, &x, 8);
+        }
+        return;
+    }
+    if (nGpu == 4 && nFile >= 4)
+    {
+        for (uint32_t v = 0; v < nVertices; ++v)
+        {
+            uint32_t x;
+            std::memcpy(&x, pSrc + size_t(v) * nSrcStride, 4);
+            if (bSwap)
+                x = SwapLanes32(x);
+            std::memcpy(pDst + size_t(v) * nDstStride, &x, 4);
+        }
+        return;
+    }
+    const int32_t nCopy = nGpu < nFile ? nGpu : nFile;
+    for (uint32_t v = 0; v < nVertices; ++v)
+    {
+        uint8_t* d = pDst + size_t(v) * nDstStride;
+        std::memcpy(d, pSrc + size_t(v) * nSrcStride, size_t(nCopy));
+        if (nGpu > nFile)
+            std::memset(d + nFile, 1, size_t(nGpu - nFile));
+        if (bSwap)
+            for (int32_t b = 0; b + 1 < nCopy; b += 2)
+                std::swap(d[b], d[b + 1]);
+    }
+}
+} // namespace
 
 uint32_t MeshConvertVertices(MeshHandle h, const SMeshLodDesc& desc, const uint8_t* pSrc, uint8_t* pDst, uint32_t nBytes)
 {
     SMeshSubMeshStream* c = Column(h, desc.m_nSubMesh);
     if (!c || !pSrc || !pDst || desc.m_nSourceStride == 0)
         return 0;
-    uint32_t nDstStride = 0;
-    bool bFirst = true;
-    while (nBytes >= desc.m_nSourceStride)
+    // The layout of one vertex: file and GPU offsets of each element of the list.
+    int32_t aFileOffset[kMeshVertexElements], aGpuOffset[kMeshVertexElements], aSlot[kMeshVertexElements];
+    int nElements = 0;
+    int32_t nFileOffset = 0, nGpuOffset = 0;
+    for (int e = 0; e < kMeshVertexElements && desc.m_aSlots[e] != -1; ++e)
     {
-        const uint8_t* s = pSrc;
-        uint8_t* d = pDst;
-        for (int e = 0; e < kMeshVertexElements && desc.m_aSlots[e] != -1; ++e)
-        {
-            const int32_t nSlot = desc.m_aSlots[e];
-            if (nSlot < 0 || nSlot >= kVertexSlots)
-                continue;
-            const int32_t nFile = MeshSwappedFileSize(nSlot), nGpu = MeshSwappedGpuSize(nSlot);
-            if (bFirst)
-                c->m_aOffsets[nSlot] = nGpu > 0 ? static_cast<int32_t>(d - pDst) : -1;
-            const int32_t nCopy = nGpu < nFile ? nGpu : nFile;
-            std::memcpy(d, s, size_t(nCopy));
-            if (nGpu > nFile)
-                std::memset(d + nFile, 1, size_t(nGpu - nFile));
-            const int32_t nComponents = MeshSwappedComponents(nSlot);
-            if (nComponents > 0 && nFile / nComponents == 2)
-                for (int32_t b = 0; b + 1 < nCopy; b += 2)
-                    std::swap(d[b], d[b + 1]);
-            s += nFile;
-            d += nGpu;
-        }
-        nDstStride = static_cast<uint32_t>(d - pDst);
-        bFirst = false;
-        pSrc += desc.m_nSourceStride;
-        pDst += nDstStride;
-        nBytes -= desc.m_nSourceStride;
+        const int32_t nSlot = desc.m_aSlots[e];
+        if (nSlot < 0 || nSlot >= kVertexSlots)
+            continue;
+        aSlot[nElements] = nSlot;
+        aFileOffset[nElements] = nFileOffset;
+        aGpuOffset[nElements] = nGpuOffset;
+        nFileOffset += MeshSwappedFileSize(nSlot);
+        nGpuOffset += MeshSwappedGpuSize(nSlot);
+        ++nElements;
+    }
+    if (nFileOffset > int32_t(desc.m_nSourceStride))
+        return 0;
+    const uint32_t nDstStride = uint32_t(nGpuOffset);
+    const uint32_t nVertices = nBytes / desc.m_nSourceStride;
+    if (nVertices == 0)
+        return 0;
+    int32_t aFile[kMeshVertexElements], aGpu[kMeshVertexElements];
+    bool aSwap[kMeshVertexElements];
+    for (int i = 0; i < nElements; ++i)
+    {
+        const int32_t nSlot = aSlot[i];
+        aFile[i] = MeshSwappedFileSize(nSlot);
+        aGpu[i] = MeshSwappedGpuSize(nSlot);
+        c->m_aOffsets[nSlot] = aGpu[i] > 0 ? aGpuOffset[i] : -1;
+        const int32_t nComponents = MeshSwappedComponents(nSlot);
+        aSwap[i] = nComponents > 0 && aFile[i] / nComponents == 2;
+    }
+    // Element by element over batches small enough for both sides to stay in the first-level cache.
+    constexpr uint32_t kBatch = 512;
+    for (uint32_t nFirst = 0; nFirst < nVertices; nFirst += kBatch)
+    {
+        const uint32_t n = std::min(kBatch, nVertices - nFirst);
+        const uint8_t* s = pSrc + size_t(nFirst) * desc.m_nSourceStride;
+        uint8_t* d = pDst + size_t(nFirst) * nDstStride;
+        for (int i = 0; i < nElements; ++i)
+            ConvertElement(s + aFileOffset[i], d + aGpuOffset[i], n, desc.m_nSourceStride, nDstStride, aFile[i], aGpu[i], aSwap[i]);
     }
     return nDstStride;
 }
