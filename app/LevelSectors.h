@@ -1,0 +1,90 @@
+#pragma once
+// CWorldSectors: the level object's grid of blocks and its spawn lists. A level is a square grid of
+// n x n blocks, each 2,000 world units on a side, centred on the world origin; a grid cell is called a
+// sector and is addressed by a signed-byte column (x) and row (z). The level load builds the grid and
+// the spawn items register here when activated. Main thread only.
+#include <cstdint>
+#include <vector>
+
+#include "engine/scene/SceneVector.h"
+
+class CBlock;
+class CHeatMaps;
+class CNavMeshSpawn;
+class CPlayerSpawn;
+
+constexpr float kSectorSize = 2000.0f;
+constexpr int32_t kMaxPlayerSpawns = 10;
+constexpr int32_t kMaxNavSpawns = 30;
+
+// The game-side questions that choosing where players appear needs; the game session installs them.
+// A missing hook answers "none".
+struct SSpawnAnchorQueries
+{
+    // The current raid's id (-1 none).
+    int32_t (*pfnGetCurrentRaidId)() = nullptr;
+    // Position of the first loaded building of entity type 2010 whose definition has its spawn flag set.
+    bool (*pfnFindCampSpawnBuilding)(SVec3* pOut) = nullptr;
+    // Network position of the first entity, with a network id, of the NPC description that the game
+    // database object names.
+    bool (*pfnFindNpcAnchor)(int32_t nObjectId, SVec3* pOut) = nullptr;
+};
+
+class CWorldSectors
+{
+public:
+    CWorldSectors() = default;
+    CWorldSectors(const CWorldSectors&) = delete;
+    CWorldSectors& operator=(const CWorldSectors&) = delete;
+
+    // Makes an empty grid of side n (0..127 sectors; others are refused, logged); blocks are set after.
+    bool InitGrid(int32_t nSide);
+    // Block of a cell (not owned); false outside the grid.
+    bool SetBlock(int32_t nColumn, int32_t nRow, CBlock* pBlock);
+    CBlock* GetBlock(int32_t nColumn, int32_t nRow) const;
+    int32_t GetSide() const { return m_nSide; }
+    float GetOrigin() const { return -1000.0f * float(m_nSide); }
+
+    // Column and row of the position (truncated toward zero). Values beyond the byte's range saturate at
+    // -128 / 127 and a NaN coordinate gives -1, so a far position never lands back inside the grid.
+    void GetSector(const SVec3& vPosition, int8_t* pColumn, int8_t* pRow) const;
+    void GetSectorCentre(int32_t nColumn, int32_t nRow, SVec3* pOut) const;
+
+    CHeatMaps* GetMap() const { return m_pHeatMaps; }
+    void SetMap(CHeatMaps* pMaps) { m_pHeatMaps = pMaps; }
+
+    // Player spawns: up to 10; further (and null) ones are ignored.
+    void AddPlayerSpawn(CPlayerSpawn* pSpawn);
+    // Removes every entry equal to the spawn, moving the last entry into its place.
+    void RemovePlayerSpawn(CPlayerSpawn* pSpawn);
+    // Entry i, null above 9 (and for entries not listed).
+    CPlayerSpawn* GetPlayerSpawn(int32_t i) const;
+    int32_t GetPlayerSpawnCount() const { return m_nPlayerSpawnCount; }
+
+    // Navigation spawns: the same with 30 entries.
+    void AddNavSpawn(CNavMeshSpawn* pSpawn);
+    void RemoveNavSpawn(CNavMeshSpawn* pSpawn);
+    CNavMeshSpawn* GetNavSpawn(int32_t i) const;
+    int32_t GetNavSpawnCount() const { return m_nNavSpawnCount; }
+
+    // World position of a player spawn chosen uniformly at random; nothing written without one.
+    // Returns whether a position was written.
+    bool GetRandomItemPosition(SVec3* pOut) const;
+    // Where the players appear when the level starts, given the current raid's spawn object and raid ids.
+    bool FindPlayerSpawnPosition(SVec3* pOut, int32_t nSpawnObjectId, int32_t nSpawnRaidId) const;
+    // Index of the zone item holding the position in the 3 x 3 sectors around it; -1 (false) when none.
+    // The sector goes to the optional outputs.
+    bool FindZoneAt(const SVec3& vPosition, int32_t* pZone, int8_t* pColumn, int8_t* pRow) const;
+
+    void SetSpawnAnchorQueries(const SSpawnAnchorQueries& queries) { m_Queries = queries; }
+
+private:
+    int32_t m_nSide = 0;
+    std::vector<CBlock*> m_apBlocks; // column + row x side
+    CHeatMaps* m_pHeatMaps = nullptr;
+    CPlayerSpawn* m_apPlayerSpawns[kMaxPlayerSpawns] = {};
+    uint16_t m_nPlayerSpawnCount = 0;
+    CNavMeshSpawn* m_apNavSpawns[kMaxNavSpawns] = {};
+    uint16_t m_nNavSpawnCount = 0;
+    SSpawnAnchorQueries m_Queries;
+};
