@@ -38,7 +38,9 @@ int s_nPending = 0;
 constexpr size_t kStagingKeepBytes = size_t(48) << 20;
 constexpr size_t kStagingHeader = 16;
 std::mutex s_stagingLock;                 // guards the kept blocks
-std::vector<uint8_t*> s_apStagingKept;    // block starts (the header holds the capacity)
+// Block starts (the header holds the capacity); process lifetime, never destroyed, so that the kept blocks
+// stay reachable until exit.
+std::vector<uint8_t*>& s_apStagingKept = *new std::vector<uint8_t*>();
 size_t s_nStagingKeptBytes = 0;
 
 uint8_t* StagingAlloc(size_t nBytes)
