@@ -64,8 +64,10 @@ int CodePageToGlyphs(uint32_t nCodePageId, const char* pText, GlyphCode* pDest, 
         return Terminate(pDest, nCapacity, 0);
     }
     int n = 0;
+    // A byte past the end of a short table has no glyph and is left out.
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pText); *p && size_t(n) + 1 < nCapacity; ++p)
-        pDest[n++] = table.At(*p, 0);
+        if (*p < table.m_nEntries)
+            pDest[n++] = table.At(*p, 0);
     return Terminate(pDest, nCapacity, n);
 }
 
@@ -95,7 +97,8 @@ int Utf8TextToGlyphs(GlyphCode* pDest, const char* pText, size_t nCapacity)
         const unsigned char c = *p;
         if (c < 0x80)
         {
-            pDest[n++] = page.At(c, 0);
+            if (c < page.m_nEntries)
+                pDest[n++] = page.At(c, 0);
             ++p;
         }
         else if (c >= 0xC2 && c <= 0xC5)

@@ -392,7 +392,12 @@ bool LoadResourceStream(CResourceStream* pStream, int32_t nTypeMask, int nBank)
     SResourceFileHeader header;
     ReadHeader(raw, &header); // only magic and version so far
     if (std::memcmp(raw, "RKET", 4) != 0)
+    {
+        LogPrintf("Resource file: wrong magic\n");
         MessageBoxPrintf("Fichier de ressources invalide.\n");
+    }
+    if (header.m_nVersion != kResourceLoaderVersion)
+        LogPrintf("Resource file: version %d, loader version %d\n", header.m_nVersion, kResourceLoaderVersion);
     if (header.m_nVersion < kResourceLoaderVersion)
         MessageBoxPrintf("Version du fichier de ressources trop vielle: %d.\n, La version du chargeur de ressources est "
                          "%d.\n On continue quand meme hein?",
@@ -409,6 +414,7 @@ bool LoadResourceStream(CResourceStream* pStream, int32_t nTypeMask, int nBank)
     ReadHeader(raw, &header);
     if (header.m_nBank >= kResourceBankCount)
     {
+        LogPrintf("Resource file: bank %d out of range, file skipped\n", int(header.m_nBank));
         MessageBoxPrintf("Numero de banque du fichier de ressource incorrect %d possibilite[%d, %d].\n On saute.\n",
                          int(header.m_nBank), 0, kResourceBankCount);
         return false;

@@ -298,6 +298,7 @@ bool CheckDefaultFont()
 {
     if (GetResourceFont(kDefaultFontId))
         return true;
+    LogPrintf("%s\n", kMissingDefaultFontMessage);
     MessageBoxPrintf("%s", kMissingDefaultFontMessage);
     return false;
 }

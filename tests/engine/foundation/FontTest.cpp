@@ -260,6 +260,15 @@ TEST_F(FontTest, BatchedDrawingMakesOneCommandPerPage)
     EXPECT_FLOAT_EQ(v[1].m_fY, 37.5f / 960.0f);
     GetBatchedTextSettings().m_nLayer = -1;
 
+    // Zoom 0.5 about the centre; layout mode 0 centres the reference height in the display's.
+    m_Recorder.Clear();
+    m_Recorder.Set2DZoom(0.5f);
+    m_pFont->DrawTextBatched(0.0f, 0.0f, text.data(), 0.0f, 0, 1.0f, 0, false, 0);
+    v = m_Recorder.Vertices(m_Recorder.Commands()[0]);
+    EXPECT_FLOAT_EQ(v[0].m_fX, 0.25f);
+    EXPECT_FLOAT_EQ(v[0].m_fY, (0.5f * 720.0f * 0.5f + (960.0f - 720.0f) * 0.5f) / 960.0f);
+    m_Recorder.Set2DZoom(1.0f);
+
     // With an outline: one outline command per page first, 4 x 6 vertices a glyph.
     m_Recorder.Clear();
     float x = 0.0f, y = 0.0f;
@@ -268,6 +277,11 @@ TEST_F(FontTest, BatchedDrawingMakesOneCommandPerPage)
     EXPECT_EQ(m_Recorder.Commands()[0].m_nVertexCount, 120);
     EXPECT_EQ(m_Recorder.Commands()[2].m_nVertexCount, 30);
     EXPECT_EQ(m_Recorder.Vertices(m_Recorder.Commands()[0])->m_nColour, 0xFF000000u);
+    // Outline copies are moved by the outline width x size; positions go from 1280 x 720 to the virtual
+    // screen (the recorder stretches it over the display).
+    const SFontVertex* o = m_Recorder.Vertices(m_Recorder.Commands()[0]);
+    EXPECT_FLOAT_EQ(o[0].m_fX, -0.1f * 30.0f * 640.0f / 1280.0f / 640.0f);
+    EXPECT_FLOAT_EQ(m_Recorder.Vertices(m_Recorder.Commands()[2])[1].m_fY, 37.5f * 480.0f / 720.0f / 480.0f);
     float w, h;
     m_pFont->MeasureString(text.data(), &w, &h);
     EXPECT_FLOAT_EQ(x, w);

@@ -136,3 +136,25 @@ TEST(String16, HelpersOnGlyphStrings)
     EXPECT_EQ(WStrCmp(buf, expected), 0);
     EXPECT_EQ(WStrLen(buf), 6u);
 }
+
+TEST(GlyphTextShortTables, BytesPastAShortCodePageAreLeftOut)
+{
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(1);
+    CResourceFileWriter w(1);
+    w.AddDataBlock("x", 1);
+    w.AddGlyphTable({1, 2, 3, 4});                    // 8-bit code page of four entries
+    w.AddGlyphTable({7});                             // 0xC2 table of one entry
+    const std::vector<uint8_t> bytes = w.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+    GlyphCode out[8];
+    EXPECT_EQ(TextToGlyphs(out, "\x02\xFF\x03", 8), 2);
+    EXPECT_EQ(out[0], 3);
+    EXPECT_EQ(out[1], 4);
+    // A two-byte sequence reads the lead's table, however short.
+    EXPECT_EQ(Utf8TextToGlyphs(out, "\xC2\x80\x01", 8), 2);
+    EXPECT_EQ(out[0], 7);
+    EXPECT_EQ(out[1], 2);
+    FontTestBank::UnloadAll();
+}
