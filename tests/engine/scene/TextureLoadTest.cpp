@@ -280,3 +280,37 @@ TEST_F(TextureLoadTest, ResourceBankTexturesGiveHandlesOnlyOnSuccess)
     SSource shortRaw{&texels, 0};
     EXPECT_FALSE(TextureFromStream(&ref, Read, &shortRaw, 64, 64, 4, false));
 }
+
+TEST_F(TextureLoadTest, CorruptImagesNeverCrash)
+{
+    const std::vector<uint8_t> rgba = Rgba(8, 8);
+    std::vector<uint8_t> png, jpg, bmp;
+    ASSERT_TRUE(stbi_write_png_to_func(&ToVector, &png, 8, 8, 4, rgba.data(), 32));
+    ASSERT_TRUE(stbi_write_jpg_to_func(&ToVector, &jpg, 8, 8, 4, rgba.data(), 90));
+    ASSERT_TRUE(stbi_write_bmp_to_func(&ToVector, &bmp, 8, 8, 4, rgba.data()));
+    std::vector<uint8_t> tga(18, 0);
+    tga[2] = 2, tga[12] = 8, tga[14] = 8, tga[16] = 32;
+    tga.resize(18 + 8 * 8 * 4, 0x33);
+    const std::vector<uint8_t> dds = Dds(16, 16, 3, "DXT5", 256 + 64 + 16);
+    uint32_t nState = 77;
+    auto Next = [&nState] {
+        nState = nState * 1664525u + 1013904223u;
+        return nState >> 8;
+    };
+    for (const std::vector<uint8_t>* pGood : std::vector<const std::vector<uint8_t>*>{&png, &jpg, &bmp, &tga, &dds})
+        for (int i = 0; i < 60; ++i)
+        {
+            std::vector<uint8_t> bytes = *pGood;
+            if (i % 3 == 0)
+                bytes.resize(Next() % bytes.size());
+            for (int k = 0; k < 4 && !bytes.empty(); ++k)
+                bytes[Next() % bytes.size()] = uint8_t(Next());
+            if (i % 4 == 1 && bytes.size() > 24)
+                std::memset(&bytes[12 + (Next() % 8)], 0xFF, 4); // sizes made huge
+            const BitmapHandle h = BitmapCreate(nullptr);
+            TextureFromMemory(h, bytes.data(), bytes.size(), 0, "fuzz");
+            LoadTgaFromMemory(h, bytes.data(), bytes.size(), "fuzz");
+            BitmapRelease(h);
+        }
+    SUCCEED();
+}
