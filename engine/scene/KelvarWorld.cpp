@@ -168,6 +168,33 @@ CKelvarInstance* CKelvarWorld::GetInstance(int32_t nId) const
     return m_apInstances[nSlot];
 }
 
+CKelvarInstance* CKelvarWorld::ReplaceInstance(int32_t nId, CKelvarInstance* pInstance)
+{
+    const uint32_t nSlot = static_cast<uint32_t>(nId) & INSTANCE_SLOT_MASK;
+    if (!pInstance || nId < 0 || nSlot >= static_cast<uint32_t>(m_nInstanceCapacity))
+    {
+        LogPrintf("CKelvarWorld::ReplaceInstance: id 0x%x refused (%d slots)\n", static_cast<unsigned>(nId),
+                  m_nInstanceCapacity);
+        return nullptr;
+    }
+    CKelvarInstance* pOld = m_apInstances[nSlot];
+    if (pOld && pOld != pInstance)
+    {
+        for (CKelvarInstance** ppLink = &m_pActiveList; *ppLink; ppLink = &(*ppLink)->m_pNextActive)
+        {
+            if (*ppLink == pOld)
+            {
+                *ppLink = pInstance;
+                pInstance->m_pNextActive = pOld->m_pNextActive;
+                pOld->m_pNextActive = nullptr;
+                break;
+            }
+        }
+    }
+    m_apInstances[nSlot] = pInstance;
+    return pOld;
+}
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] sector membership
 // ---------------------------------------------------------------------------------------------

@@ -37,6 +37,10 @@ public:
     bool PlaceInstance(int32_t nId, CKelvarInstance* pInstance);
     // Instance at the slot of the id; null for a negative id, a slot outside the table or a free slot.
     CKelvarInstance* GetInstance(int32_t nId) const;
+    // Puts the instance in the slot of the id in place of the one it holds, which also leaves the active
+    // list (the new one takes its place there). Returns the instance that was in the slot (the caller
+    // destroys it); null, with a log line, for a negative id, a slot outside the table or a null instance.
+    CKelvarInstance* ReplaceInstance(int32_t nId, CKelvarInstance* pInstance);
     int32_t GetInstanceCount() const { return m_nInstanceCount; }
     void SetInstanceCount(int32_t nCount);
     int32_t GetInstanceCapacity() const { return m_nInstanceCapacity; }

@@ -1,0 +1,8 @@
+#pragma once
+// Effect objects placed in levels: water level, water splash and particle generator. Each is a game
+// object built without arguments when a level script gives an instance its game type.
+#include "game/levels/GameObject.h"
+
+ROOKFIELD_GAME_OBJECT_CLASS(CFX_WaterLevelInstance);
+ROOKFIELD_GAME_OBJECT_CLASS(CFX_Instance_WaterSplash);
+ROOKFIELD_GAME_OBJECT_CLASS(CFX_PartGenerator);
