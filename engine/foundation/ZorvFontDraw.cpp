@@ -348,6 +348,12 @@ void CZorvFont::DrawBatchedLine(float* pX, float y0, const GlyphCode* pGlyphs, f
         aMap[3] = y0m;
     }
     const uint32_t nEscape = uint32_t(GetInlineTagEscape());
+    const float fXScale = m_fXScale, fScaleX = m_fScaleX, fScaleY = m_fScaleY;
+    const float fOffsetX = m_fOffsetX, fScreenOffsetX = m_fScreenOffsetX;
+    const float fCornerY = (y0 + m_fOffsetY) * m_fScaleY + m_fScreenOffsetY;
+    const float fDrawnScale = m_fSizeScale * GetGlyphWidthFactor();
+    const uint32_t nPageSize = m_nPageSize;
+    uint32_t nColour = m_nColour;
 
     // A line that uses more than 32 page textures goes out in several batches, each of at most 32.
     for (const GlyphCode* pSegment = pGlyphs; *pSegment;)
@@ -442,7 +448,10 @@ void CZorvFont::DrawBatchedLine(float* pX, float y0, const GlyphCode* pGlyphs, f
                     x += w;
                     break;
                 }
-                case e_TagColour: ApplyColourTag(*pTag, nStartColour, nStartShadow); break;
+                case e_TagColour:
+                    ApplyColourTag(*pTag, nStartColour, nStartShadow);
+                    nColour = m_nColour;
+                    break;
                 case e_TagCallback: {
                     float yy = y0;
                     if (pTag->m_pfnDraw)
@@ -453,22 +462,24 @@ void CZorvFont::DrawBatchedLine(float* pX, float y0, const GlyphCode* pGlyphs, f
                 }
                 continue;
             }
-            float x0 = x, yy = y0;
+            // Vertex writes may alias the font's float fields: the per-glyph values are read into locals.
+            const float x0 = x;
+            float yy = y0;
             const int i = aIndex[p - pSegment];
             const SGlyphRecord* g = AdvanceCursor(*p++, &x, &yy);
             if (!g)
                 continue;
+            x = (x - x0) * fXScale + x0;
+            float fDrawX = x0;
             if (bBatched && FontInternal::g_bThaiMode && g->m_fAdvance == 0.0f)
-                x0 = fPreviousX; // a combining sign sits on the glyph before it
-            fPreviousX = x0;
-            const float w = GetDrawnWidth(*g) * m_fXScale;
-            x = (x - x0) * m_fXScale + x0;
+                fDrawX = fPreviousX; // a combining sign sits on the glyph before it
+            fPreviousX = fDrawX;
             if (i == kNoTexture || (!aMain[i] && !aOutline[i]))
                 continue;
-            float corner[2] = {x0, y0}, size[2] = {w, fLineHeight}, uv[4];
-            TransformPoint(&corner[0], &corner[1], true);
-            TransformPoint(&size[0], &size[1], false);
-            GlyphUv(*g, m_nPageSize, uv);
+            const float size[2] = {fDrawnScale * g->m_fDrawnWidth * fXScale * fScaleX, fLineHeight * fScaleY};
+            const float corner[2] = {(fDrawX + fOffsetX) * fScaleX + fScreenOffsetX, fCornerY};
+            float uv[4];
+            GlyphUv(*g, nPageSize, uv);
             if (aOutline[i])
             {
                 static const float kShift[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
@@ -479,7 +490,7 @@ void CZorvFont::DrawBatchedLine(float* pX, float y0, const GlyphCode* pGlyphs, f
                 }
             }
             if (aMain[i])
-                aMain[i] = WriteTriangles(aMain[i], MapCorners(aMap, corner[0], corner[1], size), uv, m_nColour);
+                aMain[i] = WriteTriangles(aMain[i], MapCorners(aMap, corner[0], corner[1], size), uv, nColour);
         }
         pSegment = pSegmentEnd;
     }

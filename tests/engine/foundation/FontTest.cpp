@@ -269,6 +269,18 @@ TEST_F(FontTest, BatchedDrawingMakesOneCommandPerPage)
     EXPECT_FLOAT_EQ(v[0].m_fY, (0.5f * 720.0f * 0.5f + (960.0f - 720.0f) * 0.5f) / 960.0f);
     m_Recorder.Set2DZoom(1.0f);
 
+    // The x scale widens quads and advances alike.
+    m_Recorder.Clear();
+    m_pFont->m_fXScale = 2.0f;
+    float xEnd = 0.0f, yEnd = 0.0f;
+    m_pFont->DrawTextEx(&xEnd, &yEnd, text.data(), 0.0f, 0, false, false, 1);
+    m_pFont->m_fXScale = 1.0f;
+    v = m_Recorder.Vertices(m_Recorder.Commands()[0]);
+    EXPECT_FLOAT_EQ(v[2].m_fX - v[0].m_fX, 2.0f * 18.0f * 0.75f / 1280.0f);
+    float w1, h1;
+    m_pFont->MeasureString(text.data(), &w1, &h1);
+    EXPECT_FLOAT_EQ(xEnd, 2.0f * w1);
+
     // With an outline: one outline command per page first, 4 x 6 vertices a glyph.
     m_Recorder.Clear();
     float x = 0.0f, y = 0.0f;
