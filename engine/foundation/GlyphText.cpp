@@ -44,6 +44,15 @@ int SequenceLength(const unsigned char* p)
     return n;
 }
 
+// One log line for the first conversion without its code page (text is converted every frame).
+void ReportMissingPage(const char* pWhere, uint32_t nId)
+{
+    static bool s_bReported = false; // main thread
+    if (!s_bReported)
+        LogPrintf("%s : no code page 0x%x\n", pWhere, nId);
+    s_bReported = true;
+}
+
 int Terminate(GlyphCode* pDest, size_t nCapacity, int nWritten)
 {
     if (nCapacity)
@@ -60,7 +69,7 @@ int CodePageToGlyphs(uint32_t nCodePageId, const char* pText, GlyphCode* pDest, 
     if (!table.Valid() || !pText)
     {
         if (!table.Valid())
-            LogPrintf("CodePageToGlyphs : no code page 0x%x\n", nCodePageId);
+            ReportMissingPage("CodePageToGlyphs", nCodePageId);
         return Terminate(pDest, nCapacity, 0);
     }
     int n = 0;
@@ -84,7 +93,7 @@ int Utf8TextToGlyphs(GlyphCode* pDest, const char* pText, size_t nCapacity)
     if (!page.Valid() || !pText)
     {
         if (!page.Valid())
-            LogPrintf("Utf8TextToGlyphs : no code page 0x%x\n", kCodePage8Bit);
+            ReportMissingPage("Utf8TextToGlyphs", kCodePage8Bit);
         return Terminate(pDest, nCapacity, 0);
     }
     const GlyphCode nPlaceholder = page.At(kPlaceholderEntry, 0);

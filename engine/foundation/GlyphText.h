@@ -6,7 +6,7 @@
 //
 // Every conversion writes at most capacity - 1 codes and then a 0 (capacity 0 writes nothing), stops at
 // the text's terminating zero, never reads a code page past its block, and allocates nothing. An absent
-// code page converts nothing (logged).
+// code page converts nothing (logged once).
 #pragma once
 
 #include <cstddef>
