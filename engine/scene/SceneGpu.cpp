@@ -18,7 +18,9 @@ struct CSceneGpuRecorder::SImpl
 
 namespace
 {
-CSceneGpuRecorder s_recorder;
+// Process lifetime, never destroyed: tables released during static destruction may still hand it their
+// buffers and textures.
+CSceneGpuRecorder& s_recorder = *new CSceneGpuRecorder();
 ISceneGpu* s_pGpu = nullptr; // set at start-up, before loads run
 } // namespace
 
