@@ -94,6 +94,7 @@ void* TextureLoad(CResourceStream* pStream, void* pContext)
     if (!ReadResourceTexture(pStream, nWidth, nHeight, 1, TextureFormatOfTag(reinterpret_cast<const char*>(head + 4)),
                              pRecord, nFlag == 0 ? 1u : 0u))
         return nullptr;
+    UploadResourceTexture(pRecord); // on failure the record keeps its texels
     return pRecord;
 }
 

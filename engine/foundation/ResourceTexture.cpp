@@ -73,7 +73,28 @@ ResourceTextureReader s_pfnRead = BuiltInRead;
 ResourceTextureRelease s_pfnRelease = BuiltInRelease;
 ResourceTextureLock s_pfnLock = BuiltInLock;
 ResourceTextureUnlock s_pfnUnlock = BuiltInUnlock;
+ResourceTextureUpload s_pfnUpload = nullptr;
+ResourceTextureRelease s_pfnUploadRelease = nullptr;
 } // namespace
+
+void SetResourceTextureUploader(ResourceTextureUpload pfnUpload, ResourceTextureRelease pfnRelease)
+{
+    s_pfnUpload = pfnUpload;
+    s_pfnUploadRelease = pfnRelease;
+}
+
+bool UploadResourceTexture(SResourceTexture* pRecord)
+{
+    if (!pRecord || !s_pfnUpload)
+        return true;
+    if (!s_pfnUpload(pRecord))
+    {
+        LogPrintf("Resource texture: %d x %d of format %d could not be made on the device\n", pRecord->m_nWidth,
+                  pRecord->m_nHeight, pRecord->m_nFormat);
+        return false;
+    }
+    return true;
+}
 
 void SetResourceTextureFunctions(ResourceTextureReader pfnRead, ResourceTextureRelease pfnRelease,
                                  ResourceTextureLock pfnLock, ResourceTextureUnlock pfnUnlock)
@@ -92,8 +113,11 @@ bool ReadResourceTexture(CResourceStream* pStream, int32_t nWidth, int32_t nHeig
 
 void ReleaseResourceTexture(SResourceTexture* pRecord)
 {
-    if (pRecord)
-        s_pfnRelease(pRecord);
+    if (!pRecord)
+        return;
+    if (s_pfnUploadRelease && (pRecord->m_nTextureHandle >= 0 || pRecord->m_nBitmap >= 0 || pRecord->m_pView))
+        s_pfnUploadRelease(pRecord);
+    s_pfnRelease(pRecord);
 }
 
 uint32_t* LockResourceTexture(SResourceTexture* pRecord, uint32_t* pPitch)

@@ -1,9 +1,11 @@
 // Texture records of the resource banks: the interface textures of type 1 and the glyph pages of fonts.
 //
-// The foundation reads a texture's payload through a reader that the scene side may replace at start-up
-// (it then makes a bitmap of it and keeps its handle). The reader built in here keeps the payload on the
-// CPU: format 4 as width x height 32-bit texels (rows as stored), format 6 as a u32 byte count followed by
-// that many bytes of a DDS image. Main thread only, like the resource banks.
+// The foundation reads a texture's payload into the record on the CPU: format 4 as width x height 32-bit
+// texels (rows as stored), format 6 as the bytes of a DDS image (after its u32 byte count). Once a record
+// is final (a font page after its colour fix) it is handed to the uploader that start-up installs: the
+// scene side makes a bitmap and a texture handle of it (engine/scene/TextureLoad.h, TextureFromStream) and
+// may drop the CPU copy. Without an uploader the records keep their texels for the 2D drawing to take.
+// The reader itself may also be replaced. Main thread only, like the resource banks.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +24,10 @@ struct SResourceTexture
     int32_t m_nFormat = 0;   // format code of the payload
     int32_t m_nLevels = 1;
     uint32_t m_nFlag = 1;    // the element's flag word, inverted (a zero word gives 1)
-    int32_t m_nBitmap = -1;  // the bitmap a replacing reader made, -1 none
-    std::vector<uint8_t> m_aTexels;  // the payload kept by the built-in reader
+    int32_t m_nBitmap = -1;  // the bitmap the uploader made, -1 none
+    int32_t m_nTextureHandle = -1;  // the texture handle the uploader made, -1 none
+    void* m_pView = nullptr;        // the device view the uploader made
+    std::vector<uint8_t> m_aTexels;  // the payload as read
 };
 
 // Reads the payload of one texture into the record; false (logged) when the stream does not hold it or
@@ -40,6 +44,13 @@ using ResourceTextureUnlock = void (*)(SResourceTexture* pRecord);
 // Null for any of them puts the built-in one back.
 void SetResourceTextureFunctions(ResourceTextureReader pfnRead, ResourceTextureRelease pfnRelease,
                                  ResourceTextureLock pfnLock, ResourceTextureUnlock pfnUnlock);
+
+// Makes the device texture of a final record; false when it cannot (the record keeps its texels).
+using ResourceTextureUpload = bool (*)(SResourceTexture* pRecord);
+// The uploader and what releases its textures (called before the record's texels are freed); null none.
+void SetResourceTextureUploader(ResourceTextureUpload pfnUpload, ResourceTextureRelease pfnRelease);
+// Through the uploader; true with none installed.
+bool UploadResourceTexture(SResourceTexture* pRecord);
 
 bool ReadResourceTexture(CResourceStream* pStream, int32_t nWidth, int32_t nHeight, int32_t nLevels, int32_t nFormat,
                          SResourceTexture* pRecord, uint32_t nFlag);

@@ -184,6 +184,7 @@ bool CZorvFont::Load(CResourceStream* pStream)
                 UnlockResourceTexture(pPage);
             }
         }
+        UploadResourceTexture(pPage); // on failure the page keeps its texels
     }
     SetCoordinateFrame(3);
     SetSize(30.0f);

@@ -54,6 +54,23 @@ void* LogLoad(CResourceStream* s, void* c)
 }
 void LogFree(void*, void* c) { ++static_cast<SCallLog*>(c)->m_nFrees; }
 void LogEnd(void* c) { ++static_cast<SCallLog*>(c)->m_nEnds; }
+
+// A device side that takes every final texture record.
+int s_nUploads = 0, s_nWhitePages = 0, s_nReleases = 0;
+bool CountUpload(SResourceTexture* pRecord)
+{
+    ++s_nUploads;
+    uint32_t nTexel = 0;
+    std::memcpy(&nTexel, pRecord->m_aTexels.data(), 4);
+    s_nWhitePages += (nTexel & 0xFFFFFF) == 0xFFFFFF;
+    pRecord->m_nTextureHandle = 100 + s_nUploads;
+    return true;
+}
+void CountRelease(SResourceTexture* pRecord)
+{
+    ++s_nReleases;
+    pRecord->m_nTextureHandle = -1;
+}
 } // namespace
 
 TEST_F(ResourceBankTest, PackedIdsFindItemsAndNullOutsideTheSlot)
@@ -273,4 +290,18 @@ TEST_F(ResourceBankTest, FilesLoadFromDiskAndMissingFilesReturnFalse)
 TEST_F(ResourceBankTest, AMissingDefaultFontFailsTheCheck)
 {
     EXPECT_FALSE(CheckDefaultFont());
+}
+
+TEST_F(ResourceBankTest, FinalTexturesAndFontPagesGoToTheUploader)
+{
+    s_nUploads = s_nWhitePages = s_nReleases = 0;
+    SetResourceTextureUploader(CountUpload, CountRelease);
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    // The interface texture (green, kept) and both font pages after their colour fix.
+    EXPECT_EQ(s_nUploads, 3);
+    EXPECT_EQ(s_nWhitePages, 2);
+    EXPECT_GE(GetResourceTextureRecord(0x1010000)->m_nTextureHandle, 101);
+    FontTestBank::UnloadAll();
+    EXPECT_EQ(s_nReleases, 3);
+    SetResourceTextureUploader(nullptr, nullptr);
 }
