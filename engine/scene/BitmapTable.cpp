@@ -13,6 +13,7 @@
 #include "engine/foundation/Crc32.h"
 #include "engine/foundation/Log.h"
 #include "engine/scene/AssetLog.h"
+#include "engine/scene/Rasterizer.h"
 #include "engine/scene/SceneGpu.h"
 
 // ---------------------------------------------------------------------------------------------------
@@ -35,6 +36,8 @@ SBitmapTable s_table; // see the header for its threads
 void* s_apBoundTextures[kBitmapBindSlots] = {};
 void* s_apBoundTargets[kBitmapBindSlots] = {};
 void* s_pBoundDepth = nullptr;
+int32_t s_aViewport[4] = {0, 0, 0, 0};
+BitmapHandle s_nRefreshBitmap = -1; // the renderer's designated refresh bitmap
 
 bool EnsureTable()
 {
@@ -219,6 +222,7 @@ CBitmap* BitmapGet(BitmapHandle h)
     {
         p = std::make_unique<CBitmap>();
         p->m_Desc.m_nHandle = h;
+        p->m_pfnUpdate = &BitmapDefaultUpdate;
         s_table.m_aLevelFlags[size_t(h)] = s_table.m_bLevelMode ? 1 : 0;
     }
     return p.get();
@@ -271,6 +275,7 @@ bool BitmapDesc::CreateGpuObjects() const
         // The texels stand for the texture: the views are their address.
         p->m_pRenderTargetView = p->m_bRenderTarget && m_nFormat != 21 && m_nFormat != 22 ? p->m_aTexels.data() : nullptr;
         p->m_pDepthView = p->m_bRenderTarget && (m_nFormat == 21 || m_nFormat == 22) ? p->m_aTexels.data() : nullptr;
+        p->m_pReadOnlyDepthView = p->m_pDepthView ? p->m_aTexels.data() + 1 : nullptr;
     }
     return true;
 }
@@ -357,6 +362,12 @@ void BitmapBindRenderTarget(BitmapHandle h, int nSlot)
     const CBitmap* p = Used(h);
     if (!p || !(p->m_Desc.m_nFlags & 0x2) || p->m_Desc.m_nKind < 1 || p->m_Desc.m_nKind > 3)
         return;
+    if (nSlot == 0 && p->m_Desc.m_nKind <= 2)
+    {
+        s_aViewport[0] = s_aViewport[1] = 0;
+        s_aViewport[2] = p->m_Desc.m_nWidth;
+        s_aViewport[3] = p->m_Desc.m_nHeight;
+    }
     s_apBoundTargets[nSlot] = p->m_pRenderTargetView;
 }
 
@@ -370,6 +381,40 @@ void BitmapBindDepthTarget(BitmapHandle h)
     const CBitmap* p = Used(h);
     if (p && (p->m_Desc.m_nFormat == 21 || p->m_Desc.m_nFormat == 22))
         s_pBoundDepth = p->m_pDepthView;
+}
+
+void BitmapBindDepthTargetReadOnly(BitmapHandle h)
+{
+    if (h == -1)
+    {
+        s_pBoundDepth = nullptr;
+        return;
+    }
+    const CBitmap* p = Used(h);
+    if (p && (p->m_Desc.m_nFormat == 21 || p->m_Desc.m_nFormat == 22))
+        s_pBoundDepth = p->m_pReadOnlyDepthView;
+}
+
+void GetBoundViewport(int32_t* pOut4)
+{
+    for (int i = 0; i < 4; ++i)
+        pOut4[i] = s_aViewport[i];
+}
+
+bool BitmapDefaultUpdate(BitmapHandle h)
+{
+    CBitmap* p = Used(h);
+    const int32_t nFrame = g_pRasterizer ? g_pRasterizer->m_nFrameCounter : 0;
+    if (!p || h != s_nRefreshBitmap || p->m_nRefreshStamp == nFrame)
+        return false;
+    p->m_nRefreshStamp = nFrame;
+    s_apBoundTextures[0] = p->m_pShaderView;
+    return true;
+}
+
+void SetRefreshBitmap(BitmapHandle h)
+{
+    s_nRefreshBitmap = h;
 }
 
 void SetDefaultBitmap(BitmapHandle h)

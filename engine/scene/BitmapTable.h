@@ -56,6 +56,7 @@ public:
     void* m_pShaderView = nullptr;       // from the device seam, or owned elsewhere (flag 0x800000)
     void* m_pRenderTargetView = nullptr;
     void* m_pDepthView = nullptr;
+    void* m_pReadOnlyDepthView = nullptr;
     uint32_t m_nPitch = 0;               // CPU texels of a described texture
     std::vector<uint8_t> m_aTexels;
 
@@ -91,6 +92,9 @@ int32_t BitmapGetCapacity();
 bool BitmapBindTexture(BitmapHandle h, int nSlot);
 void BitmapBindRenderTarget(BitmapHandle h, int nSlot);
 void BitmapBindDepthTarget(BitmapHandle h);
+void BitmapBindDepthTargetReadOnly(BitmapHandle h);
+// The viewport that binding an image or row target to slot 0 set: x, y, width, height.
+void GetBoundViewport(int32_t* pOut4);
 void SetDefaultBitmap(BitmapHandle h);
 // The view last bound to a texture slot / render-target slot / depth (null none): what the device received.
 void* GetBoundTextureView(int nSlot);
@@ -100,6 +104,10 @@ void* GetBoundDepthView();
 void BitmapSetShaderView(BitmapHandle h, void* pView);
 void* BitmapGetShaderView(BitmapHandle h);
 void BitmapSetSize(BitmapHandle h, int32_t nWidth, int32_t nHeight, uint32_t nFlags);
+// The update callback every new record starts with: once a frame, the designated refresh bitmap binds
+// itself to texture slot 0 and answers true; every other call answers false.
+bool BitmapDefaultUpdate(BitmapHandle h);
+void SetRefreshBitmap(BitmapHandle h);
 void BitmapSetUpdateCallback(BitmapHandle h, BitmapUpdateCallback pfn);
 BitmapUpdateCallback BitmapGetUpdateCallback(BitmapHandle h);
 void BitmapSetRefreshStamp(BitmapHandle h, int32_t nValue);

@@ -562,7 +562,11 @@ int ReadCpuData(SChunkReader& r, SLoadState& st)
     const uint32_t nIndex = a[0], nKind = a[1];
     if (nIndex >= st.m_aCpuNodes.size() || st.m_nCpuMesh < 0)
         return e_MeshBadNumber;
-    SCpuMesh* pMesh = CpuMeshGet(st.m_nCpuMesh);
+    SCpuMesh* pMesh;
+    {
+        CKelvarMutexLock lock(LoaderLock(3));
+        pMesh = CpuMeshGet(st.m_nCpuMesh);
+    }
     const int32_t nNode = st.m_aCpuNodes[nIndex];
     SCpuMeshNode* pNode = pMesh && nNode >= 0 && uint32_t(nNode) < pMesh->m_nNodeCount ? pMesh->m_apNodes[nNode] : nullptr;
     const uint64_t nPayload = r.m_nChunkLeft;

@@ -67,6 +67,20 @@ TEST_F(BitmapTableTest, BindingAndLevelSizes)
     EXPECT_EQ(GetBoundDepthView(), nullptr);
     BitmapBindRenderTarget(colour.m_nHandle, 0);
     EXPECT_NE(GetBoundRenderTargetView(0), nullptr);
+    int32_t aViewport[4];
+    GetBoundViewport(aViewport);
+    EXPECT_EQ(aViewport[2], 8);
+    BitmapDesc depth = colour;
+    depth.m_nHandle = BitmapCreate("depth");
+    depth.m_nFormat = 21;
+    ASSERT_TRUE(depth.CreateGpuObjects());
+    BitmapBindDepthTarget(depth.m_nHandle);
+    void* pDepth = GetBoundDepthView();
+    EXPECT_NE(pDepth, nullptr);
+    BitmapBindDepthTargetReadOnly(depth.m_nHandle);
+    EXPECT_NE(GetBoundDepthView(), pDepth);
+    BitmapBindDepthTarget(-1);
+    EXPECT_EQ(GetBoundDepthView(), nullptr);
     // A texture made without flag 0x1 or 0x2 cannot be locked.
     BitmapDesc plain = colour;
     plain.m_nHandle = BitmapCreate("plain");
@@ -82,6 +96,19 @@ TEST_F(BitmapTableTest, BindingAndLevelSizes)
     sizes.m_Desc.m_nWidth = sizes.m_Desc.m_nHeight = 1;
     sizes.m_Desc.m_nFormat = 2;
     EXPECT_EQ(sizes.GetLevelSize(3), 4u);
+}
+
+TEST_F(BitmapTableTest, RefreshBitmapBindsItselfOncePerFrame)
+{
+    const BitmapHandle h = BitmapCreate("refresh");
+    BitmapSetShaderView(h, &s_nCallbackCalls);
+    BitmapBindTexture(-1, 0); // nothing bound yet
+    EXPECT_TRUE(BitmapBindTexture(h, 3)); // not the refresh bitmap: the default callback answers false
+    SetRefreshBitmap(h);
+    EXPECT_FALSE(BitmapBindTexture(h, 3));
+    EXPECT_EQ(GetBoundTextureView(0), &s_nCallbackCalls);
+    EXPECT_TRUE(BitmapBindTexture(h, 3)); // the same frame: once only
+    SetRefreshBitmap(-1);
 }
 
 TEST_F(BitmapTableTest, LevelReleaseKeepsWhatCameBefore)
