@@ -1,0 +1,30 @@
+#include "online/StatsSteam.h"
+
+void CStatsSteam::SetValue(int32_t nStatId, int32_t nValue)
+{
+    m_Values[nStatId] = nValue;
+    ++m_nSetCalls;
+}
+
+void CStatsSteam::AddOne(int32_t nStatId)
+{
+    ++m_Values[nStatId];
+}
+
+int32_t CStatsSteam::GetValue(int32_t nStatId) const
+{
+    const auto it = m_Values.find(nStatId);
+    return it == m_Values.end() ? 0 : it->second;
+}
+
+void CStatsSteam::Clear()
+{
+    m_Values.clear();
+    m_nSetCalls = 0;
+}
+
+CStatsSteam& CStatsSteam::Get()
+{
+    static CStatsSteam s_stats;
+    return s_stats;
+}

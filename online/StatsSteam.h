@@ -1,0 +1,26 @@
+#pragma once
+// CStatsSteam: the platform statistics, addressed by small integer statistic ids. The platform's store
+// comes with the online services; until then the object keeps the values it was given so that callers
+// can be observed. Main thread only.
+#include <cstdint>
+#include <map>
+
+class CStatsSteam
+{
+public:
+    // Sets a statistic (the hardware survey's ids).
+    void SetValue(int32_t nStatId, int32_t nValue);
+    // Adds one to a statistic (kills and deaths).
+    void AddOne(int32_t nStatId);
+    // The value held, 0 for a statistic never set.
+    int32_t GetValue(int32_t nStatId) const;
+    bool HasValue(int32_t nStatId) const { return m_Values.count(nStatId) != 0; }
+    int32_t GetSetCalls() const { return m_nSetCalls; }
+    void Clear();
+
+    static CStatsSteam& Get();
+
+private:
+    std::map<int32_t, int32_t> m_Values;
+    int32_t m_nSetCalls = 0;
+};
