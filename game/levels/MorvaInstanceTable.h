@@ -1,0 +1,35 @@
+#pragma once
+// CMorvaInstanceTable: the render instances of a loaded level by engine-instance handle (low 24 bits).
+// One per loaded level, published through a global pointer; the level load reserves its slots.
+// Main thread, except the shared loading mutex, which serialises level loads on the job workers.
+#include <cstdint>
+#include <vector>
+
+class CMorvaInstance;
+class CKelvarMutex;
+
+class CMorvaInstanceTable
+{
+public:
+    // Publishes the table and starts empty; creates the shared loading mutex when threaded loading is on
+    // and it does not exist yet.
+    CMorvaInstanceTable();
+    ~CMorvaInstanceTable();
+    CMorvaInstanceTable(const CMorvaInstanceTable&) = delete;
+    CMorvaInstanceTable& operator=(const CMorvaInstanceTable&) = delete;
+
+    // Slots for nCount handles (the level load reserves 9,000).
+    void Reserve(int32_t nCount);
+    // False (logged) for a handle outside the reserved slots.
+    bool Set(uint32_t nHandle, CMorvaInstance* pInstance);
+    // The instance of the handle's low 24 bits, null when none.
+    CMorvaInstance* Get(uint32_t nHandle) const;
+    int32_t GetSize() const { return static_cast<int32_t>(m_apSlots.size()); }
+
+    static CMorvaInstanceTable* GetTable();
+    // The shared loading mutex, null until created.
+    static CKelvarMutex* GetLoadingMutex();
+
+private:
+    std::vector<CMorvaInstance*> m_apSlots;
+};
