@@ -9,6 +9,9 @@
 #include "engine/scene/MeshFile.h"
 #include "engine/scene/MeshFileWriter.h"
 #include "engine/scene/MeshStream.h"
+#include "engine/scene/SceneGpuDevice.h"
+#include "engine/scene/TextureLoad.h"
+#include "platform/render/GpuDevice.h"
 #include "MeshTestFixture.h"
 
 namespace
@@ -409,4 +412,47 @@ TEST_F(MeshFileTest, PathFollowsTheFormatMode)
     // Single folder: taken untested; the open reports the missing file.
     EXPECT_EQ(std::string(szPath), m_sFolder + "rock.cmh");
     EXPECT_EQ(LoadMesh("rock.p3m"), -1);
+}
+
+TEST_F(MeshFileTest, BuffersAndTexturesReachTheRenderDevice)
+{
+    Gpu::IDevice* pDevice = nullptr;
+    uint32_t nLevel = 0;
+    ASSERT_EQ(Gpu::CreateDeviceAndSwapChain(Gpu::e_DriverWarp, 0, nullptr, 0, nullptr, nullptr, &pDevice, &nLevel, nullptr), Gpu::e_Ok);
+    {
+        CSceneGpuDevice gpu(pDevice);
+        SetSceneGpu(&gpu);
+        const MeshHandle h = Load(SwappedMesh());
+        ASSERT_GE(h, 0);
+        SMeshVertexStream s;
+        ASSERT_TRUE(MeshGetVertexStream(h, 0, 0, 0, &s));
+        auto* pBuffer = static_cast<Gpu::IBuffer*>(s.m_pBuffer);
+        ASSERT_NE(pBuffer, nullptr);
+        EXPECT_EQ(pBuffer->GetDesc().m_nByteWidth, 60u);
+        EXPECT_EQ(pBuffer->GetDesc().m_nBindFlags, uint32_t(Gpu::e_BindVertexBuffer));
+        auto* pIndices = static_cast<Gpu::IBuffer*>(MeshGetIndexBuffer(h, 0, 0));
+        ASSERT_NE(pIndices, nullptr);
+        EXPECT_EQ(pIndices->GetDesc().m_nByteWidth, 6u);
+
+        // An uncompressed texture becomes a device texture with its view; compiled shaders are checked by
+        // the device.
+        std::vector<uint8_t> tga(18, 0);
+        tga[2] = 2, tga[12] = 4, tga[14] = 2, tga[16] = 32;
+        tga.resize(18 + 4 * 2 * 4, 0x7F);
+        WriteBytes("pic.tga", tga);
+        const BitmapHandle hBitmap = BitmapCreate("pic");
+        ASSERT_EQ(TextureLoad(hBitmap, Path("pic.tga").c_str()), hBitmap);
+        auto* pView = static_cast<Gpu::IShaderResourceView*>(BitmapGetShaderView(hBitmap));
+        ASSERT_NE(pView, nullptr);
+        EXPECT_EQ(static_cast<Gpu::ITexture2D*>(pView->GetResource())->GetDesc().m_nWidth, 4u);
+        WriteText("junk_p.bin", "not a shader");
+        EXPECT_EQ(gpu.CreatePixelShaderFromFile(Path("junk_p.bin").c_str(), 1), -102);
+        EXPECT_EQ(gpu.CreatePixelShaderFromFile(Path("none_p.bin").c_str(), 1), -101);
+
+        // Everything goes back to the device before it does.
+        MeshClearRecords();
+        BitmapRelease(hBitmap);
+        SetSceneGpu(nullptr);
+    }
+    pDevice->Release();
 }
