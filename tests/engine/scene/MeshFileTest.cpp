@@ -182,6 +182,7 @@ TEST_F(MeshFileTest, NativeFilesAreReadAsStored)
 
 TEST_F(MeshFileTest, ChunkOrderAndCountErrors)
 {
+    ASSERT_TRUE(InitNameDictionary(64, 16384));
     struct SCase
     {
         const char* m_szName;
@@ -245,6 +246,55 @@ TEST_F(MeshFileTest, ChunkOrderAndCountErrors)
         const float c[3] = {0, 0, 0};
         w.Header(c, 1, c, 0);
         aCases.push_back({"no FEND", w, e_MeshNoEnd});
+    }
+    {
+        CMeshFileWriter w;
+        const float c[3] = {0, 0, 0};
+        w.Header(c, 1, c, 0);
+        w.BoneNames(std::vector<std::string>(200, std::string(1000, 'b')));
+        w.End();
+        aCases.push_back({"names beyond the scratch area", w, e_MeshScratchFull});
+    }
+    {
+        CMeshFileWriter w;
+        const float c[3] = {0, 0, 0};
+        w.Header(c, 1, c, 0);
+        std::vector<std::string> aNames;
+        std::vector<int32_t> aParents;
+        for (int i = 0; i < 6145; ++i)
+        {
+            aNames.push_back("n" + std::to_string(i));
+            aParents.push_back(i - 1);
+        }
+        w.NodeNames(aNames, aParents);
+        w.BoneNames({"n0"});
+        w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}, {{0, 0, 0}});
+        w.End();
+        aCases.push_back({"a bind block for 6,145 nodes", w, e_MeshHierarchyTooLarge});
+    }
+    {
+        CMeshFileWriter w;
+        const float c[3] = {0, 0, 0};
+        w.Header(c, 1, c, 0);
+        SCpuMeshNodeRecord r{};
+        r.m_nVertexCount = 1;
+        w.CpuNode(r, "col_x");
+        const float v[4] = {0, 0, 0, 1};
+        w.CpuData(1, 6, v, sizeof(v));
+        w.End();
+        aCases.push_back({"CST1 for a node the file did not add", w, e_MeshBadNumber});
+    }
+    {
+        CMeshFileWriter w;
+        const float c[3] = {0, 0, 0};
+        w.Header(c, 1, c, 0);
+        SCpuMeshNodeRecord r{};
+        r.m_nVertexCount = 1;
+        w.CpuNode(r, "col_x");
+        const float v[8] = {0, 0, 0, 1, 0, 0, 0, 1};
+        w.CpuData(0, 6, v, sizeof(v));
+        w.End();
+        aCases.push_back({"CST1 larger than its block", w, e_MeshBadDescription});
     }
     for (SCase& c : aCases)
     {
