@@ -1,5 +1,8 @@
 // World event 1200: an engine instance replaced by the game object of its type, in the same slot.
+#include "AppTestSupport.h"
 #include "app/GameInstanceFactory.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/ZorvFile.h"
 #include "engine/scene/InstancePolygonal.h"
 #include "engine/scene/KelvarWorld.h"
 #include "engine/scene/MorvaInstance.h"
@@ -9,11 +12,27 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace
 {
+
+// Runs the code with the program log open on "Log.txt" of a fresh folder; returns what it wrote.
+template <typename F>
+std::string CaptureLog(F&& run)
+{
+    static CZorvFile s_logFile; // the log keeps a pointer to its file object
+    apptest::CTempRunFolder folder; // restores the working folder when it goes
+    std::filesystem::current_path(folder.Path());
+    SetDatedLogging(false);
+    OpenLog(&s_logFile);
+    run();
+    CloseLog();
+    SetDatedLogging(true);
+    return apptest::ReadFileText(folder.File("Log.txt"));
+}
 
 SWorldEvent MakeEvent(uint32_t nId, uint64_t nInstance, int64_t nType, uint32_t nArgs = 2)
 {
@@ -113,7 +132,8 @@ TEST_F(FactoryTest, UnknownTypeBecomesAPlainGameObjectInTheSameSlot)
 
     // Typed a second time: logged, and the second type replaces the first.
     const SWorldEvent again = MakeEvent(1200, 3, 1661);
-    CreateGameObjectForInstance(&again);
+    const std::string sLog = CaptureLog([&] { CreateGameObjectForInstance(&again); });
+    EXPECT_NE(sLog.find("Instance 5000003 a 2 setTypeInstance, INTERDIT"), std::string::npos);
     CInstance_Game* pHerb = GetGamePartOf(m_pWorld->GetInstance(3));
     ASSERT_NE(pHerb, nullptr);
     EXPECT_EQ(std::string(pHerb->GetClassName()), "CHerb");
@@ -142,6 +162,9 @@ TEST_F(FactoryTest, OtherEventsAndBadArgumentsChangeNothing)
         EXPECT_EQ(CountLinked(*m_pWorld, pOld), 1);
     }
     CreateGameObjectForInstance(nullptr);
+    const SWorldEvent untyped = MakeEvent(1200, 3, 1620);
+    const std::string sLog = CaptureLog([&] { CreateGameObjectForInstance(&untyped); });
+    EXPECT_NE(sLog.find("game type 1620 names no class"), std::string::npos);
     EXPECT_FALSE(IsGameInstanceFactoryEvent(1199));
     EXPECT_FALSE(IsGameInstanceFactoryEvent(1301));
 }

@@ -1,16 +1,36 @@
 // The hit record's wire form, the event-329 record and the per-frame hit queue.
+#include "AppTestSupport.h"
 #include "app/HitInfo.h"
 #include "app/HitQueue.h"
 #include "game/camp/BulletNetworkManager.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/ZorvFile.h"
 #include "game/entities/GameEntity.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
 {
+
+// Runs the code with the program log open on "Log.txt" of a fresh folder; returns what it wrote.
+template <typename F>
+std::string CaptureLog(F&& run)
+{
+    static CZorvFile s_logFile; // the log keeps a pointer to its file object
+    apptest::CTempRunFolder folder; // restores the working folder when it goes
+    std::filesystem::current_path(folder.Path());
+    SetDatedLogging(false);
+    OpenLog(&s_logFile);
+    run();
+    CloseLog();
+    SetDatedLogging(true);
+    return apptest::ReadFileText(folder.File("Log.txt"));
+}
 
 template <typename T>
 T ReadAt(const std::vector<uint8_t>& bytes, size_t nOffset)
@@ -119,6 +139,8 @@ TEST(HitInfo, PayloadsOfAnyOtherLengthAreRefusedAndChangeNothing)
     }
     HitInfo hit;
     EXPECT_FALSE(hit.Unpack(nullptr, 81));
+    const std::string sLog = CaptureLog([&] { EXPECT_FALSE(hit.Unpack(good.data(), 80)); });
+    EXPECT_NE(sLog.find("Network Event Unpack: error reading data."), std::string::npos);
     std::vector<uint8_t> small(80);
     EXPECT_EQ(hit.Pack(small.data(), 80), -1);
 }
