@@ -1,5 +1,6 @@
 #include <string>
 
+#include "engine/scene/AssetTables.h"
 #include "MeshTestFixture.h"
 
 namespace
@@ -175,4 +176,29 @@ TEST_F(BitmapTableTest, TextureHandleSettings)
     SetDefaultTextureHandle(AllocTextureHandle(hBitmap));
     BindTextureHandle(-1, 5);
     EXPECT_EQ(GetBoundTextureView(5), &modes);
+}
+
+TEST_F(BitmapTableTest, LevelSwitchAndCloseReleaseTheLevelsAssets)
+{
+    InstallAssetTableHooks();
+    InstallAssetTableHooks(); // once only
+    const BitmapHandle hKeep = BitmapCreate("persistent");
+    AllocTextureHandle(hKeep);
+    SMeshRecordDesc desc;
+    const MeshHandle hMesh = MeshAddRecord(desc);
+    SetLevelResourceMode(true);
+    const BitmapHandle hLevel = BitmapCreate("level");
+    const int32_t tLevel = AllocTextureHandle(hLevel);
+    const MeshHandle hLevelMesh = TakeNextMeshId();
+    MeshSetName(hLevelMesh, "level mesh");
+    const float f = 1;
+    AddGlobalSemanticValue(EngineSemantic(e_EngineDebugVolumes), &f);
+    ReleaseLevelAssetTables();
+    EXPECT_EQ(BitmapFindByName("level"), -1);
+    EXPECT_EQ(BitmapFindByName("persistent"), hKeep);
+    EXPECT_EQ(GetTextureHandleCount(), tLevel);
+    EXPECT_EQ(MeshGetName(hLevelMesh), nullptr);
+    EXPECT_NE(MeshGetRecord(hMesh), nullptr);
+    EXPECT_EQ(GetNextMeshId(), hLevelMesh);
+    EXPECT_EQ(GetGlobalSemanticValue(EngineSemantic(e_EngineDebugVolumes)), nullptr);
 }
