@@ -9,8 +9,29 @@
 
 #include <new>
 
+bool GameTypeNamesClass(int64_t nType)
+{
+    switch (nType)
+    {
+    case 10:
+    case 1052:
+    case 1230:
+    case 1250:
+    case 1620:
+    case 1621:
+    case 1623:
+    case 1650:
+    case 1658:
+    case 1664:
+    case 1680: return false;
+    default: return !(nType >= 1850 && nType <= 1856);
+    }
+}
+
 CInstance_Game* NewGameObjectOfType(int64_t nType)
 {
+    if (!GameTypeNamesClass(nType))
+        return nullptr;
     switch (nType)
     {
     case 0: return new (std::nothrow) CInstance_Game();
@@ -40,21 +61,7 @@ CInstance_Game* NewGameObjectOfType(int64_t nType)
     case 1702: return new (std::nothrow) CFX_PartGenerator();
     case 1800: return new (std::nothrow) CFishZone();
     case 1900: return new (std::nothrow) CSoundEnvironment();
-    case 10:
-    case 1052:
-    case 1230:
-    case 1250:
-    case 1620:
-    case 1621:
-    case 1623:
-    case 1650:
-    case 1658:
-    case 1664:
-    case 1680: return nullptr;
-    default:
-        if (nType >= 1850 && nType <= 1856)
-            return nullptr;
-        return new (std::nothrow) CInstance_Game();
+    default: return new (std::nothrow) CInstance_Game();
     }
 }
 
@@ -97,10 +104,16 @@ void CreateGameObjectForInstance(const SWorldEvent* pEvent)
                   static_cast<unsigned>(nInstanceId));
         return;
     }
+    if (!GameTypeNamesClass(nType))
+    {
+        LogPrintf("CreateGameObjectForInstance: game type %lld names no class, instance %x left as it is\n",
+                  static_cast<long long>(nType), static_cast<unsigned>(nInstanceId));
+        return;
+    }
     CInstance_Game* pNew = NewGameObjectOfType(nType);
     if (!pNew)
     {
-        LogPrintf("CreateGameObjectForInstance: game type %lld names no class, instance %x left as it is\n",
+        LogPrintf("CreateGameObjectForInstance: no memory for game type %lld, instance %x left as it is\n",
                   static_cast<long long>(nType), static_cast<unsigned>(nInstanceId));
         return;
     }

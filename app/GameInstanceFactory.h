@@ -20,8 +20,10 @@ inline bool IsGameInstanceFactoryEvent(uint32_t nId)
     return nId >= kWorldEventFactoryFirst && nId <= kWorldEventFactoryLast;
 }
 
+// False for the type numbers that name no class (nothing is built for them).
+bool GameTypeNamesClass(int64_t nType);
 // A new game object of the class that the type number names (a plain CInstance_Game for numbers outside
-// the table); null for the numbers that name no class.
+// the table); null for the numbers that name no class and when memory runs out.
 CInstance_Game* NewGameObjectOfType(int64_t nType);
 
 // Acts on event 1200. Events without both arguments, ids naming no instance (negative, outside the

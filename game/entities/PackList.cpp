@@ -7,18 +7,11 @@
 namespace Network
 {
 
-namespace
-{
-// Records are declared on the main thread only.
-PackList* s_pCurrent = nullptr;
-} // namespace
-
 void PackList::Begin(PackList* pList)
 {
     if (!pList)
         return;
     pList->m_pHead = nullptr;
-    s_pCurrent = pList;
 }
 
 void PackList::AddField(PackList* pList, void* pField, uint32_t nBytes, SPackField* pNode)
@@ -33,11 +26,6 @@ void PackList::AddField(PackList* pList, void* pField, uint32_t nBytes, SPackFie
     pNode->m_nBytes = nBytes;
     pNode->m_pNext = pList->m_pHead;
     pList->m_pHead = pNode;
-}
-
-PackList* PackList::GetCurrent()
-{
-    return s_pCurrent;
 }
 
 uint32_t PackList::GetPackedSize() const

@@ -27,12 +27,10 @@ public:
     PackList(const PackList&) = delete;
     PackList& operator=(const PackList&) = delete;
 
-    // Empties the record's list and makes it the current list.
+    // Empties the record's list; the record then declares its fields on it.
     static void Begin(PackList* pList);
     // Prepends the field to the list. A null list, field or node, or a length of 0, is ignored (logged).
     static void AddField(PackList* pList, void* pField, uint32_t nBytes, SPackField* pNode);
-    // The list of the last Begin (null before any).
-    static PackList* GetCurrent();
 
     // Sum of the declared lengths.
     uint32_t GetPackedSize() const;
