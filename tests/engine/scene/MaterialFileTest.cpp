@@ -132,6 +132,34 @@ TEST_F(MaterialFileTest, MissingTypeMalformedDocumentsAndFallback)
     EXPECT_EQ(ReadMaterialList({Read, &ctx}, aIndices, &nCount, nullptr), 1);
 }
 
+TEST_F(MaterialFileTest, PathListsPrefixTheirFolders)
+{
+    std::filesystem::create_directories(m_dir / "props");
+    WriteText("props/barrel.mat", "<material type=\"basic\"><parameter semantic=\"ALPHA_MASK\"><float>3</float></parameter></material>");
+    std::vector<uint8_t> list = {1, 0, 0, 0, 6, 'b', 'a', 'r', 'r', 'e', 'l', 6, 'p', 'r', 'o', 'p', 's', '/'};
+    size_t nAt = 0;
+    std::pair<std::vector<uint8_t>*, size_t*> ctx{&list, &nAt};
+    auto Read = [](void* pContext, void* pOut, uint32_t n) {
+        auto* p = static_cast<std::pair<std::vector<uint8_t>*, size_t*>*>(pContext);
+        if (n > p->first->size() - *p->second)
+            return false;
+        std::memcpy(pOut, p->first->data() + *p->second, n);
+        *p->second += n;
+        return true;
+    };
+    int32_t nIndex = -1;
+    uint32_t nCount = 0;
+    CMaterialXmlParser* pParser = CreateMaterialXmlParser();
+    ASSERT_NE(pParser, nullptr);
+    ASSERT_EQ(ReadMaterialPathList({Read, &ctx}, &nIndex, &nCount, pParser), 0);
+    DestroyMaterialXmlParser(pParser);
+    EXPECT_EQ(Value(nIndex, e_EngineAlphaMask), 3.0f);
+    // A list cut short is malformed.
+    list.resize(10);
+    nAt = 0;
+    EXPECT_EQ(ReadMaterialPathList({Read, &ctx}, &nIndex, &nCount, nullptr), 2);
+}
+
 TEST_F(MaterialFileTest, TexturesAreSharedAndDiffuseBmpClearsTheAlphaMask)
 {
     const std::vector<uint8_t> rgba(4 * 4 * 4, 0x80);
