@@ -421,11 +421,21 @@ bool CollidePolygonUpright(const CKelvarWorld& world, const WorldPolygon& polygo
     SVec3* pTemp = pRelative + n;
     SVec3* pUpper = pTemp + nPart;
     SVec3* pLower = pUpper + nPart;
+    // The body lies within r of its axis horizontally and between -fDown and fUp vertically (the frustum's
+    // radius is below r): a polygon wholly outside that box cannot touch it.
+    SVec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
     for (int32_t i = 0; i < n; ++i)
     {
         const SVec3& v = world.GetVertex(polygon.m_pVertices[i]);
         pRelative[i] = (pTransform ? TransformPoint(pTransform, v) : v) - c;
+        for (int a = 0; a < 3; ++a)
+        {
+            lo[a] = std::min(lo[a], pRelative[i][a]);
+            hi[a] = std::max(hi[a], pRelative[i][a]);
+        }
     }
+    if (lo.x > r || hi.x < -r || lo.z > r || hi.z < -r || lo.y > fUp || hi.y < -fDown)
+        return false;
     const int32_t nUpper = ClipToSlab(pRelative, n, 0.0f, fUp, pTemp, pUpper);
     const int32_t nLower = ClipToSlab(pRelative, n, -fDown, 0.0f, pTemp, pLower);
     if (nUpper == 0 && nLower == 0)
