@@ -30,7 +30,12 @@ CHitEventQueue* CHitEventQueue::Get()
 HitInfo* CHitEventQueue::Push(CGameEntity* pAttacker, CGameEntity* pTarget)
 {
     if (m_nCount >= kHitQueueCapacity)
+    {
+        if (!m_bOverflowLogged)
+            LogPrintf("CHitEventQueue::Push: %d hits queued this frame, further hits dropped\n", kHitQueueCapacity);
+        m_bOverflowLogged = true;
         return nullptr;
+    }
     SEntry& entry = m_aEntries[m_nCount++];
     entry.m_Hit.Reset();
     entry.m_pTarget = pTarget;
@@ -52,5 +57,16 @@ void CHitEventQueue::SendAll()
                                       true, false);
     }
     m_nCount = 0;
+    m_bOverflowLogged = false;
     CBulletNetworkManager::SendQueuedShots();
+}
+
+bool SendHitNow(const CGameEntity* pTarget, const HitInfo& hit)
+{
+    if (!pTarget)
+    {
+        LogPrintf("SendHitNow: hit %d has no target, not sent\n", hit.m_nHitId);
+        return false;
+    }
+    return CGameEntity::SendNetworkEvent(pTarget->GetNetworkId(), kNetEventHit, &hit.m_PackList, true, false);
 }

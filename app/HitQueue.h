@@ -10,6 +10,10 @@ class CGameEntity;
 
 constexpr int32_t kHitQueueCapacity = 128;
 
+// Sends one hit at once, outside the frame's batch, as entity network event 1 to the target's owner only.
+// False (logged) without a target.
+bool SendHitNow(const CGameEntity* pTarget, const HitInfo& hit);
+
 class CHitEventQueue
 {
 public:
@@ -19,7 +23,8 @@ public:
     CHitEventQueue& operator=(const CHitEventQueue&) = delete;
 
     // The record of the next free entry, reset, with the two entities stored beside it; null when 128
-    // hits are queued (the caller drops the hit). The caller fills the record after the call.
+    // hits are queued (the caller drops the hit; one log line per frame that overflows). The caller fills
+    // the record after the call.
     HitInfo* Push(CGameEntity* pAttacker, CGameEntity* pTarget);
 
     // Sends every queued hit, in order, as entity network event 1 to its target's owner only, empties
@@ -42,4 +47,5 @@ private:
     };
     SEntry m_aEntries[kHitQueueCapacity];
     int32_t m_nCount = 0;
+    bool m_bOverflowLogged = false; // this frame's overflow is already in the log
 };

@@ -23,10 +23,16 @@ int8_t SectorCoordinate(float fValue, float fOrigin)
 }
 
 template <typename T, int32_t N>
-void AddToList(T* (&apList)[N], uint16_t* pCount, T* pItem)
+void AddToList(T* (&apList)[N], uint16_t* pCount, T* pItem, const char* pListName)
 {
-    if (pItem && *pCount < N)
-        apList[(*pCount)++] = pItem;
+    if (!pItem)
+        return;
+    if (*pCount >= N)
+    {
+        LogPrintf("CWorldSectors: %s full (%d), spawn not listed\n", pListName, N);
+        return;
+    }
+    apList[(*pCount)++] = pItem;
 }
 
 template <typename T, int32_t N>
@@ -95,7 +101,7 @@ void CWorldSectors::GetSectorCentre(int32_t nColumn, int32_t nRow, SVec3* pOut) 
 
 void CWorldSectors::AddPlayerSpawn(CPlayerSpawn* pSpawn)
 {
-    AddToList(m_apPlayerSpawns, &m_nPlayerSpawnCount, pSpawn);
+    AddToList(m_apPlayerSpawns, &m_nPlayerSpawnCount, pSpawn, "player spawn list");
 }
 
 void CWorldSectors::RemovePlayerSpawn(CPlayerSpawn* pSpawn)
@@ -110,7 +116,7 @@ CPlayerSpawn* CWorldSectors::GetPlayerSpawn(int32_t i) const
 
 void CWorldSectors::AddNavSpawn(CNavMeshSpawn* pSpawn)
 {
-    AddToList(m_apNavSpawns, &m_nNavSpawnCount, pSpawn);
+    AddToList(m_apNavSpawns, &m_nNavSpawnCount, pSpawn, "navigation spawn list");
 }
 
 void CWorldSectors::RemoveNavSpawn(CNavMeshSpawn* pSpawn)

@@ -53,7 +53,7 @@ public:
     CHeatMaps* GetMap() const { return m_pHeatMaps; }
     void SetMap(CHeatMaps* pMaps) { m_pHeatMaps = pMaps; }
 
-    // Player spawns: up to 10; further (and null) ones are ignored.
+    // Player spawns: up to 10; further ones are refused with a log line, null ones ignored.
     void AddPlayerSpawn(CPlayerSpawn* pSpawn);
     // Removes every entry equal to the spawn, moving the last entry into its place.
     void RemovePlayerSpawn(CPlayerSpawn* pSpawn);

@@ -200,8 +200,14 @@ TEST_F(HitQueueTest, FullQueueRefusesThenSendAllEmptiesAndResets)
         if (n == 0)
             pFirst = pHit;
     }
-    EXPECT_EQ(queue.Push(&attacker, &target), nullptr);
+    const std::string sLog = CaptureLog([&] {
+        EXPECT_EQ(queue.Push(&attacker, &target), nullptr);
+        EXPECT_EQ(queue.Push(&attacker, &target), nullptr);
+    });
     EXPECT_EQ(queue.GetCount(), kHitQueueCapacity);
+    const size_t nFirst = sLog.find("further hits dropped");
+    ASSERT_NE(nFirst, std::string::npos); // one line per overflowing frame
+    EXPECT_EQ(sLog.find("further hits dropped", nFirst + 1), std::string::npos);
 
     queue.SendAll();
     const SEntityEventSendRecord& sent = GetEntityEventSendRecord();
@@ -237,4 +243,19 @@ TEST_F(HitQueueTest, UnfilledEntryIsSentWithDefaultsAndMissingTargetIsSkipped)
     queue.SendAll();
     EXPECT_EQ(CBulletNetworkManager::GetSendCount(), 2);
     EXPECT_EQ(GetEntityEventSendRecord().m_nSends, 1);
+}
+
+TEST_F(HitQueueTest, SingleHitIsSentAtOnceToTheTargetsOwner)
+{
+    CGameEntity target(2, 45);
+    HitInfo hit;
+    hit.m_nHitId = 9;
+    EXPECT_FALSE(SendHitNow(nullptr, hit));
+    ASSERT_TRUE(SendHitNow(&target, hit));
+    const SEntityEventSendRecord& sent = GetEntityEventSendRecord();
+    EXPECT_EQ(sent.m_nSends, 1);
+    EXPECT_EQ(sent.m_nLastNetworkId, 45);
+    EXPECT_EQ(sent.m_nLastEventId, kNetEventHit);
+    EXPECT_TRUE(sent.m_bLastToOwnerOnly);
+    EXPECT_EQ(ReadAt<int32_t>(sent.m_LastPayload, 24), 9);
 }
