@@ -54,6 +54,12 @@ void RemoveFromList(T* (&apList)[N], uint16_t* pCount, T* pItem)
 
 } // namespace
 
+CWorldSectors::~CWorldSectors()
+{
+    if (GetSpawnRegistry() == this)
+        SetSpawnRegistry(nullptr);
+}
+
 bool CWorldSectors::InitGrid(int32_t nSide)
 {
     if (nSide < 0 || nSide > 127)

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "engine/scene/SceneVector.h"
+#include "game/levels/LevelItems.h"
 
-class CBlock;
 class CHeatMaps;
-class CNavMeshSpawn;
-class CPlayerSpawn;
 
 constexpr float kSectorSize = 2000.0f;
 constexpr int32_t kMaxPlayerSpawns = 10;
@@ -30,10 +28,12 @@ struct SSpawnAnchorQueries
     bool (*pfnFindNpcAnchor)(int32_t nObjectId, SVec3* pOut) = nullptr;
 };
 
-class CWorldSectors
+class CWorldSectors : public ISpawnRegistry
 {
 public:
     CWorldSectors() = default;
+    // Withdraws itself as the spawn items' registry when it is the installed one.
+    ~CWorldSectors() override;
     CWorldSectors(const CWorldSectors&) = delete;
     CWorldSectors& operator=(const CWorldSectors&) = delete;
 
@@ -54,16 +54,16 @@ public:
     void SetMap(CHeatMaps* pMaps) { m_pHeatMaps = pMaps; }
 
     // Player spawns: up to 10; further ones are refused with a log line, null ones ignored.
-    void AddPlayerSpawn(CPlayerSpawn* pSpawn);
+    void AddPlayerSpawn(CPlayerSpawn* pSpawn) override;
     // Removes every entry equal to the spawn, moving the last entry into its place.
-    void RemovePlayerSpawn(CPlayerSpawn* pSpawn);
+    void RemovePlayerSpawn(CPlayerSpawn* pSpawn) override;
     // Entry i, null above 9 (and for entries not listed).
     CPlayerSpawn* GetPlayerSpawn(int32_t i) const;
     int32_t GetPlayerSpawnCount() const { return m_nPlayerSpawnCount; }
 
     // Navigation spawns: the same with 30 entries.
-    void AddNavSpawn(CNavMeshSpawn* pSpawn);
-    void RemoveNavSpawn(CNavMeshSpawn* pSpawn);
+    void AddNavSpawn(CNavMeshSpawn* pSpawn) override;
+    void RemoveNavSpawn(CNavMeshSpawn* pSpawn) override;
     CNavMeshSpawn* GetNavSpawn(int32_t i) const;
     int32_t GetNavSpawnCount() const { return m_nNavSpawnCount; }
 
@@ -77,6 +77,8 @@ public:
     bool FindZoneAt(const SVec3& vPosition, int32_t* pZone, int8_t* pColumn, int8_t* pRow) const;
 
     void SetSpawnAnchorQueries(const SSpawnAnchorQueries& queries) { m_Queries = queries; }
+    // Makes this the registry that spawn items list themselves in when activated (the level load).
+    void InstallAsSpawnRegistry() { SetSpawnRegistry(this); }
 
 private:
     int32_t m_nSide = 0;

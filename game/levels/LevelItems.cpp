@@ -2,6 +2,45 @@
 
 #include "engine/foundation/Log.h"
 
+namespace
+{
+ISpawnRegistry* s_pSpawnRegistry = nullptr; // main thread
+} // namespace
+
+void SetSpawnRegistry(ISpawnRegistry* pRegistry)
+{
+    s_pSpawnRegistry = pRegistry;
+}
+
+ISpawnRegistry* GetSpawnRegistry()
+{
+    return s_pSpawnRegistry;
+}
+
+CPlayerSpawn::~CPlayerSpawn()
+{
+    if (s_pSpawnRegistry)
+        s_pSpawnRegistry->RemovePlayerSpawn(this);
+}
+
+void CPlayerSpawn::Activate()
+{
+    if (s_pSpawnRegistry)
+        s_pSpawnRegistry->AddPlayerSpawn(this);
+}
+
+CNavMeshSpawn::~CNavMeshSpawn()
+{
+    if (s_pSpawnRegistry)
+        s_pSpawnRegistry->RemoveNavSpawn(this);
+}
+
+void CNavMeshSpawn::Activate()
+{
+    if (s_pSpawnRegistry)
+        s_pSpawnRegistry->AddNavSpawn(this);
+}
+
 void CEditorItem::GetWorldPosition(const CEditorItem* pItem, SVec3* pOut)
 {
     if (!pOut)

@@ -20,14 +20,38 @@ public:
     CEditorItem* m_pParent = nullptr;
 };
 
-// A place where players appear; registers with the level object when activated.
+class CPlayerSpawn;
+class CNavMeshSpawn;
+
+// The level object's spawn lists, as the spawn items reach them (the level object installs itself).
+class ISpawnRegistry
+{
+public:
+    virtual ~ISpawnRegistry() = default;
+    virtual void AddPlayerSpawn(CPlayerSpawn* pSpawn) = 0;
+    virtual void RemovePlayerSpawn(CPlayerSpawn* pSpawn) = 0;
+    virtual void AddNavSpawn(CNavMeshSpawn* pSpawn) = 0;
+    virtual void RemoveNavSpawn(CNavMeshSpawn* pSpawn) = 0;
+};
+// Main thread. Null when no level object exists.
+void SetSpawnRegistry(ISpawnRegistry* pRegistry);
+ISpawnRegistry* GetSpawnRegistry();
+
+// A place where players appear: listed by the level object when activated, taken off the list when
+// destroyed, so the list never holds a destroyed spawn.
 class CPlayerSpawn : public CEditorItem
 {
+public:
+    ~CPlayerSpawn() override;
+    void Activate();
 };
 
-// A spawn point on the navigation mesh; registers with the level object when activated.
+// A spawn point on the navigation mesh; the same registration as player spawns.
 class CNavMeshSpawn : public CEditorItem
 {
+public:
+    ~CNavMeshSpawn() override;
+    void Activate();
 };
 
 // Axis-aligned zone item of a block, in world units.

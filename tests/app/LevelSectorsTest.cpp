@@ -210,3 +210,29 @@ TEST(EditorItem, WorldPositionStopsOnALoopedParentChain)
     CEditorItem::GetWorldPosition(&a, &v);
     EXPECT_EQ(v, SVec3(32, 32, 0));
 }
+
+TEST(WorldSectors, SpawnsListThemselvesWhenActivatedAndLeaveWhenDestroyed)
+{
+    {
+        CWorldSectors sectors;
+        sectors.InstallAsSpawnRegistry();
+        EXPECT_EQ(GetSpawnRegistry(), &sectors);
+        CPlayerSpawn kept;
+        kept.Activate();
+        {
+            CPlayerSpawn gone;
+            gone.Activate();
+            CNavMeshSpawn nav;
+            nav.Activate();
+            EXPECT_EQ(sectors.GetPlayerSpawnCount(), 2);
+            EXPECT_EQ(sectors.GetNavSpawnCount(), 1);
+        }
+        EXPECT_EQ(sectors.GetPlayerSpawnCount(), 1);
+        EXPECT_EQ(sectors.GetPlayerSpawn(0), &kept);
+        EXPECT_EQ(sectors.GetNavSpawnCount(), 0);
+        sectors.RemovePlayerSpawn(&kept);
+    }
+    EXPECT_EQ(GetSpawnRegistry(), nullptr);
+    CPlayerSpawn orphan; // no level object: nothing to list in
+    orphan.Activate();
+}
