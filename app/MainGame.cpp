@@ -6,12 +6,16 @@
 #include "app/PlayerControls.h"
 #include "app/PlayerOptions.h"
 #include "app/RenderSync.h"
+#include "app/WorldEventDispatch.h"
+#include "engine/foundation/JobWorker.h"
 #include "engine/foundation/Log.h"
+#include "engine/media/script/ScriptMachine.h"
 #include "engine/foundation/PerfTime.h"
 #include "engine/foundation/Thread.h"
 #include "engine/foundation/TitleSmallStorage.h"
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
+#include "engine/media/video/KelvarVideo.h"
 #include "game/data/StringId.h"
 #include "ui/framework/MenuList.h"
 #include "engine/render/RenderingThread.h"
@@ -72,6 +76,10 @@ CMainGame::~CMainGame()
     if (GetMenuList() == m_pMenuList.get())
         SetMenuList(nullptr);
     StopRenderingThread();
+    m_pJobManager.reset();
+    SetWorldEventSoundManager(nullptr);
+    ScriptSetNativeCallback(nullptr);
+    ReleaseVideoPlayer();
     if (m_pOptionsTarget)
         CPlayerOptions::SetTarget(nullptr);
     m_pOptionsTarget.reset();
@@ -148,12 +156,6 @@ void CMainGame::CloseLevel()
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameLevelLoaded));
 }
 
-void CMainGame::StartTransition(int32_t nVideoKind)
-{
-    TraceCall("CMainGame::StartTransition");
-    (void)nVideoKind; // the videos come with their own module
-}
-
 bool CMainGame::IsSessionReady() const
 {
     if (m_nState.load() != e_StatePlay)
@@ -186,10 +188,15 @@ void CMainGame::OnInviteAccepted()
 void CMainGame::SetState(int32_t nState)
 {
     m_nState.store(nState);
+    if (nState == e_StatePlay)
+    {
+        // Play ends a video player left over.
+        ReleaseVideoPlayer();
+        m_bSkipStarted = false;
+    }
     if (!m_pSoundManager || nState == e_StateVideo)
         return;
     // Menus and play hear the game's sounds; a video over the game switches them to its context.
-    // (Entering play also ends a video player left over; videos come with their own module.)
     m_pSoundManager->m_nContext = nState == e_StateVideoOver ? 1 : 0;
     m_pSoundManager->m_nStarted = 1;
 }

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "app/ScriptTickSync.h"
 #include "online/FadeSlot.h"
 
 class CDisplay;
@@ -21,7 +23,13 @@ class CKelvarEvent;
 class CKelvarSemaphore;
 class CKelvarThread;
 class CRenderingThread;
+class CJobManager;
 struct SRenderSnapshot;
+class CKelvarVideo;
+namespace MorvaEngine
+{
+class CPhysicsEngine;
+}
 
 // Frame flags (one byte).
 enum EFrameFlag : uint8_t
@@ -162,6 +170,50 @@ public:
     // Overrides the measured frame time (seconds) when set.
     std::function<double()> m_measureFrameTime;
 
+    // ---- game update (GameUpdate.cpp) ----
+    // Once per frame in states 0, 1 and 3: the game update, the job workers' wait, the menus.
+    void Update();
+    // The game update of update mode 0, its passes in a fixed order.
+    void UpdateGame();
+    // Sound listeners and the sound step; a negative time means the frame time.
+    void UpdateSoundListeners(float fSeconds);
+    // Records the label of each update pass while set (tests read the order).
+    void SetUpdateTrace(std::vector<const char*>* pTrace) { m_pUpdateTrace = pTrace; }
+    void SetUpdateMode(int32_t nMode) { m_nUpdateMode = nMode; }
+    int32_t GetUpdateMode() const { return m_nUpdateMode; }
+    // The script tick step's port (null: the process's script machine).
+    void SetScriptTickPort(IScriptTickPort* pPort) { m_pScriptTickPort = pPort; }
+    float GetScriptTime() const { return m_ScriptTick.fScriptTime; }
+    float GetScriptAccumulator() const { return m_ScriptTick.fAccumulator; }
+    bool IsLevelStartFadeDone() const { return m_bLevelStartFadeDone; }
+    void RequestCampSave() { m_bCampSaveRequest = true; }
+    bool GetSessionFlag() const { return m_bSessionFlag; }
+    void SetSessionFlag(bool bFlag) { m_bSessionFlag = bFlag; }
+    MorvaEngine::CPhysicsEngine* GetPhysics() const { return m_pPhysics; }
+
+    // ---- videos and fades (VideoStates.cpp) ----
+    void FadeFromColor(float fSeconds, uint32_t nRgb);
+    void FadeToColor(float fSeconds, uint32_t nRgb);
+    bool IsFading() const;
+    void DrawBlackScreen();
+    void DrawColorScreen(uint32_t nArgb);
+    float GetBlackScreenTime() const { return m_fBlackScreenTime; }
+    void PlayVideoState();
+    void EndVideo();
+    void DrawVideoFrame();
+    // Destroys the process-wide video player, if any.
+    void ReleaseVideoPlayer();
+    int32_t GetVideoSubState() const { return m_nVideoSubState; }
+    int32_t GetVideoKind() const { return m_nVideoKind; }
+    int32_t GetVideoIndex() const { return m_nVideoIndex; }
+    float GetIntroDelay() const { return m_fIntroDelay; }
+    bool IsSkipStarted() const { return m_bSkipStarted; }
+    // Makes the video players (tests give a scripted player); null: the library's player.
+    using VideoPlayerFactory = CKelvarVideo* (*)(int nOverlay);
+    void SetVideoPlayerFactory(VideoPlayerFactory pFactory) { m_pVideoFactory = pFactory; }
+    // The skip action's state this frame (the paddle manager's action 17 unless a test sets it).
+    std::function<bool()> m_skipPressed;
+
     // Steps of Init, public for the tests that check them one by one.
     static void ChooseLanguage(const char* pSteamLanguage, int32_t& nIndex, const char*& pSuffix);
     static int32_t ShadowMapSizeFor(int32_t nQuality);
@@ -179,7 +231,15 @@ private:
     void WarmUpWorld();
     // Makes this object the player options' target and applies the options through it.
     void InstallOptionsTarget();
-    void Update();
+    void UpdatePlayers();
+    void UpdateWorldInstances();
+    void CollectDynamicInstances();
+    void UpdateLevelStartFade();
+    void Trace(const char* pLabel)
+    {
+        if (m_pUpdateTrace)
+            m_pUpdateTrace->push_back(pLabel);
+    }
     void RenderHandOff(bool bDoneTaken);
     void LockFps();
 
@@ -230,8 +290,31 @@ private:
 
     SFadeSlot m_aFades[kFadeSlots];
     float m_fBlackScreenTime = 0.0f;              // seconds
+
+    // Game update.
+    std::vector<const char*>* m_pUpdateTrace = nullptr;
+    int32_t m_nUpdateMode = 0;                     // 0 game update, 1 animation viewer
+    SScriptTickState m_ScriptTick;                 // its frame flags are copied in and out of m_nFrameFlags
+    IScriptTickPort* m_pScriptTickPort = nullptr;
+    std::unique_ptr<IScriptTickPort> m_pScriptMachinePort;
+    bool m_bLevelStartFadeDone = false;
+    bool m_bCampSaveRequest = false;
+    bool m_bSessionFlag = false;
+    MorvaEngine::CPhysicsEngine* m_pPhysics = nullptr; // the level's, made by the level load
+
+    // Videos.
+    int32_t m_nVideoSubState = 0;                  // 0 open, 1 playing, 4 intro delay
+    int32_t m_nVideoIndex = 0;                     // next file of the numbered series; -1 after a failed open
+    int32_t m_nSkipCountdown = 0;                  // frames before a skip is accepted
+    int32_t m_nVideoKind = 0;                      // 0-7
+    int32_t m_nVideoReturnState = e_StateMenu;     // state that started the numbered series
+    float m_fIntroDelay = 0.0f;                    // seconds
+    bool m_bSkipStarted = false;
+    float m_fSkipFade = 0.0f;                      // seconds
+    VideoPlayerFactory m_pVideoFactory = nullptr;
     std::unique_ptr<CEIHM_MenuList> m_pMenuList;   // the menus of every screen
     std::unique_ptr<CSoundManager> m_pSoundManager;
+    std::unique_ptr<CJobManager> m_pJobManager;    // four "JobWorker" threads, made by Init
     std::unique_ptr<COptionsTarget> m_pOptionsTarget;
     std::unique_ptr<CTitleSmallStoragePC> m_pTitleStorage;
     std::unique_ptr<CKelvarDefaultSoundController> m_pSoundController;

@@ -7,6 +7,7 @@
 #include "app/PlayerControls.h"
 #include "app/PlayerOptions.h"
 #include "app/WindowThread.h"
+#include "engine/foundation/JobWorker.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/foundation/PerfTime.h"
@@ -124,7 +125,8 @@ int CMainGame::Frame()
         Update();
         break;
     case e_StateVideo:
-        break; // the video state machine alone
+        PlayVideoState(); // the video state machine alone
+        break;
     case e_StateVideoOver:
         if (bPause)
             m_nFrameFlags.fetch_or(e_FramePaused);
@@ -136,6 +138,7 @@ int CMainGame::Frame()
             m_pDone->Wait();
             bDoneTaken = true;
         }
+        PlayVideoState();
         break;
     default:
         break;
@@ -201,12 +204,6 @@ void CMainGame::RunLevelChange()
         m_nQuit = 1;
 }
 
-void CMainGame::Update()
-{
-    // The game update (cameras, physics, players, entities, scripts, sessions) runs here once its
-    // modules exist.
-}
-
 void CMainGame::RenderHandOff(bool bDoneTaken)
 {
     CPerfCounterSet* pCounters = CPerfCounterSet::Find("PerfRaster_Counter");
@@ -231,6 +228,9 @@ void CMainGame::RenderHandOff(bool bDoneTaken)
     if (m_prepareFrame)
         m_prepareFrame(snapshot);
 
+    // The job records live in the frame arena: every job has run before it moves on.
+    if (g_pJobManager)
+        g_pJobManager->WaitAll();
     // The arena moves to its other sub-buffer: the snapshot's data stays intact while it is drawn.
     if (MorvaEngine::CMixedAllocator* pFrame = MorvaEngine::GetFrameArena())
         pFrame->Reset();

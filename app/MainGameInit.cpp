@@ -15,6 +15,10 @@
 #include "engine/foundation/BoundedString.h"
 #include "engine/foundation/EngineModules.h"
 #include "engine/foundation/File.h"
+#include "engine/foundation/JobWorker.h"
+#include "engine/media/script/ScriptMachine.h"
+#include "engine/scene/SceneEngineModules.h"
+#include "app/WorldEventDispatch.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/foundation/PerfTime.h"
@@ -68,6 +72,7 @@ constexpr const char* kMusicFiles[CMainGame::kMusicTracks] = {
 constexpr int kSoundRecords = 150;
 constexpr int kWarmUpInstances = 4096;
 constexpr int kSoundStreamSlots = 4;
+constexpr int32_t kJobWorkers = 4;
 
 // The sizes handed to InitEngineModules.
 SEngineSizeTable MakeEngineSizeTable(const CGameConfig& config, bool bMultiThreaded)
@@ -209,6 +214,7 @@ bool CMainGame::Init()
     // 11: engine modules with their arenas, the level-resource mode off, the rendering thread.
     EngineLogPrintf("avant InitEngineModules");
     LogLoadingTime("avant InitEngineModules");
+    InstallSceneEngineModules();
     SEngineSizeTable sizes = MakeEngineSizeTable(*m_pGameConfig, m_bMultiThreaded);
     if (!InitEngineModules(&sizes))
         LogPrintf("Engine modules could not all be initialized\n");
@@ -228,6 +234,16 @@ bool CMainGame::Init()
     LogLoadingTime("avant InitRessources");
     InitResources();
     LogLoadingTime("apres InitRessources");
+
+    // 15: the world-event callback of the script machine.
+    ScriptSetNativeCallback(DispatchWorldEventCallback);
+    SetWorldEventSoundManager(m_pSoundManager.get());
+    SetGameObjectFactoryHandler(nullptr);
+
+    // 17-18: the job workers; the world-event double buffer is made on first use.
+    if (!m_pJobManager)
+        m_pJobManager = std::make_unique<CJobManager>(kJobWorkers);
+    ClearWorldEventBufferCounts();
 
     // 19: network objects.
     LogLoadingTime("avant ObjetsReseau");

@@ -223,6 +223,13 @@ TEST_F(MainGameFrameTest, InitEndsInTheMenuStateWithScreenZeroOpen)
 {
     CMainGame& game = MakeGame(true);
     EXPECT_FALSE(game.IsInitialising());
+    EXPECT_EQ(game.GetState(), e_StateVideoOver) << "the title video plays over the menu level";
+    EXPECT_EQ(game.GetVideoKind(), 1);
+    // No video files here: the title video and the intro end at once, and the menu state follows.
+    game.m_measureFrameTime = [] { return 0.02; };
+    game.Frame();
+    EXPECT_EQ(game.GetVideoKind(), 2);
+    game.Frame();
     EXPECT_EQ(game.GetState(), e_StateMenu);
     EXPECT_EQ(game.GetLevelKind(), 0);
     ASSERT_NE(GetMenuList(), nullptr);
@@ -242,7 +249,7 @@ TEST_F(MainGameFrameTest, PlayerOptionsReachTheSoundManagerAndTheInterfaceScale)
     CMainGame& game = MakeGame(true);
     EXPECT_FLOAT_EQ(game.GetInterfaceScale(), 0.7f);
     ASSERT_NE(game.GetSoundManager(), nullptr);
-    EXPECT_EQ(game.GetSoundManager()->m_nMusicVolume, 30);
+    EXPECT_EQ(game.GetSoundManager()->m_nMusicVolume, 0) << "the title video silences the music";
     GetPlayerOptions().SetMusicVolume(55);
     EXPECT_EQ(game.GetSoundManager()->m_nMusicVolume, 55);
     m_pGame.reset();

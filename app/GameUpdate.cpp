@@ -1,0 +1,163 @@
+// The game update of the main game object: CMainGame::Update once a frame in states 0, 1 and 3, and the
+// passes of the level's update in their fixed order.
+//
+// Passes whose subsystems are not built yet (players, lights, entities, the game session, world items,
+// effects) keep their place in the order through their trace labels.
+#include "app/MainGame.h"
+
+#include "app/GameConfig.h"
+#include "app/WorldEventDispatch.h"
+#include "engine/foundation/JobWorker.h"
+#include "engine/foundation/Log.h"
+#include "engine/media/physics/PhysicsEngine.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/scene/AnimPlayer.h"
+#include "engine/scene/KelvarCamera.h"
+#include "engine/scene/Rasterizer.h"
+#include "game/camp/CampManager.h"
+#include "ui/framework/MenuList.h"
+
+namespace
+{
+constexpr float kLevelStartFadeAt = 0.2f;   // seconds of script time
+constexpr uint8_t kTickFlags = e_FramePaused | e_FrameScriptStallPause | e_FrameScriptStall;
+} // namespace
+
+void CMainGame::Update()
+{
+    // 1: effects, the top menu, the debug counters.
+    Trace("fx");
+    CEIHM_MenuList* pMenus = GetMenuList();
+    // 3: the level's update, or the animation viewer.
+    if (m_nUpdateMode == 0)
+        UpdateGame();
+    else
+        Trace("animviewer");
+    // 4: the world sectors.
+    Trace("sectors");
+    // 5: every job queued by the passes has run.
+    if (g_pJobManager)
+    {
+        g_pJobManager->WaitAll();
+        g_pJobManager->PrintJobCounts();
+    }
+    Trace("jobs");
+    // 6-8: the menus, the debug overlays, the screen log.
+    // (The menu list's update and drawing join here with the menu framework's screens.)
+    if (pMenus && m_nState.load() != e_StateVideoOver)
+        Trace("menus");
+    const uint8_t flags = m_nFrameFlags.load();
+    ScreenLogReset(!((flags & e_FrameDebugPause) && !(flags & e_FrameSingleStep)));
+}
+
+void CMainGame::UpdateGame()
+{
+    const float dt = m_pClock->m_fFrameTime;
+    const bool bPaused = (m_nFrameFlags.load() & e_FramePaused) != 0;
+    const float unpausedDt = bPaused ? 0.0f : dt;
+
+    // 1: the frame's begin: clocks, views, cameras, network.
+    Trace("begin");
+    SetAnimEngineTime(m_pClock->m_fGameTime);
+    SetupRasterizerViews();
+    // 2: a camp save asked for by the level load.
+    if (m_bCampSaveRequest)
+    {
+        Trace("campsave");
+        m_bCampSaveRequest = false;
+    }
+    // 3: the physics step started in the previous frame.
+    if (m_pPhysics)
+        m_pPhysics->WaitStep();
+    Trace("physicswait");
+    // 4: players, the game session, cameras.
+    UpdatePlayers();
+    CKelvarCamera::UpdateViews();
+    Trace("cameras");
+    // 5-6: lights, the players' own steps.
+    Trace("lights");
+    Trace("playersteps");
+    // 7: dynamic instances, world instances.
+    CollectDynamicInstances();
+    UpdateWorldInstances();
+    // 8: end of the instances' frame.
+    Trace("instancesend");
+    // 9: the level script in step with the peers.
+    if (!m_pScriptTickPort && !m_pScriptMachinePort)
+        m_pScriptMachinePort = std::make_unique<CScriptMachineTickPort>(HandleWorldEvent);
+    IScriptTickPort& port = m_pScriptTickPort ? *m_pScriptTickPort : *m_pScriptMachinePort;
+    m_ScriptTick.nFrameFlags = m_nFrameFlags.load();
+    ScriptTickSync(port, m_ScriptTick, dt);
+    const uint8_t tickFlags = m_ScriptTick.nFrameFlags & static_cast<uint8_t>(e_FrameScriptStallPause | e_FrameScriptStall);
+    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FrameScriptStallPause | e_FrameScriptStall)));
+    m_nFrameFlags.fetch_or(tickFlags);
+    (void)kTickFlags;
+    Trace("script");
+    // 10: world items and managers once the script has run 2 s; dialogue and music.
+    Trace("managers");
+    // 11: the level-start fade.
+    UpdateLevelStartFade();
+    // 12: end-of-frame entity steps, the join retry.
+    Trace("retryjoin");
+    // 13: effects, ambient sounds, the camp.
+    if (CCampManager* pCamp = CCampManager::Get())
+        if (m_nState.load() != e_StateMenu)
+        {
+            pCamp->Update(dt);
+            Trace("camp");
+        }
+    // 14: the next physics step, twice the unpaused frame time.
+    if (m_pPhysics)
+    {
+        m_pPhysics->StartStep(2.0f * unpausedDt);
+        Trace("physicsstart");
+    }
+    // 15
+    UpdateSoundListeners(dt);
+}
+
+void CMainGame::UpdatePlayers()
+{
+    Trace("players");
+}
+
+void CMainGame::CollectDynamicInstances()
+{
+    Trace("dynamic");
+}
+
+void CMainGame::UpdateWorldInstances()
+{
+    Trace("instances");
+}
+
+void CMainGame::UpdateLevelStartFade()
+{
+    if (m_nState.load() == e_StateMenu && m_bSessionFlag)
+        return;
+    if (m_bLevelStartFadeDone)
+        return;
+    if (m_ScriptTick.fScriptTime >= kLevelStartFadeAt)
+    {
+        FadeFromColor(m_nLevelKind != 0 ? 2.0f : 1.0f, 0x000000);
+        m_bLevelStartFadeDone = true;
+        Trace("levelfade");
+    }
+    else
+    {
+        DrawBlackScreen();
+        SetBlackScreenTime(0.1f);
+    }
+}
+
+void CMainGame::UpdateSoundListeners(float fSeconds)
+{
+    Trace("sound");
+    const CGameConfig* pConfig = GetGameConfig();
+    if (pConfig && !pConfig->m_nSoundOn)
+        return;
+    if (fSeconds < 0.0f)
+        fSeconds = m_pClock->m_fFrameTime;
+    if (m_pSoundManager && !(m_nFrameFlags.load() & e_FramePaused))
+        m_pSoundManager->Update(fSeconds);
+}

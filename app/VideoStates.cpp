@@ -1,0 +1,325 @@
+// Videos and screen fades of the main game object: StartTransition puts the game into state 3, the frame
+// runs PlayVideoState every frame until the video ends, and each video kind decides what follows. The four
+// fade slots are ticked by the frame after the game state.
+#include "app/MainGame.h"
+
+#include "app/GameConfig.h"
+#include "app/GeneralConfig.h"
+#include "app/PlayerOptions.h"
+#include "engine/foundation/BoundedString.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/PaddleManager.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/media/video/KelvarVideo.h"
+#include "engine/scene/Rasterizer.h"
+#include "platform/CallTrace.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr int32_t kSkipAction = 17;        // the paddle manager's skip goal
+constexpr int32_t kSkipDelayFrames = 60;   // frames before a skip is accepted
+constexpr float kSkipFadeSeconds = 0.7f;
+constexpr float kIntroDelaySeconds = 0.5f;
+constexpr uint32_t kBlack = 0xFF000000;
+
+// Files under the layer folder of the game configuration, by video kind.
+constexpr const char* kVideoFiles[] = {
+    "/../../Video/%d.mp4",
+    "/../../Video/Title_screen.mp4",
+    "/../../Video/Intro.mp4",
+    "/../../Video/WDM2_Rebuild_a_new_community.mp4",
+    "/../../Video/WDM2_Eat_Drink_Weight.mp4",
+    "/../../Video/WDM2_Antenne_Pylone_ChallengeBarsk.mp4",
+    "/../../Video/Intro_Ingame.mp4",
+    "/../../Video/End.mp4",
+};
+constexpr int32_t kVideoKinds = static_cast<int32_t>(sizeof(kVideoFiles) / sizeof(kVideoFiles[0]));
+
+bool s_bVideoBlack = false;   // main thread: each video frame begins with a black screen
+bool s_bVideoOverlay = false; // the playing player draws over the game (not the full-screen state)
+
+void SetSoundFlags(CSoundManager* pSound, int32_t nVideo, int32_t nUpdate)
+{
+    if (pSound)
+    {
+        pSound->m_nContext = nVideo;
+        pSound->m_nStarted = nUpdate;
+    }
+}
+
+void SetMusicVolume(CSoundManager* pSound, int nVolume)
+{
+    if (pSound)
+        pSound->SetMusicVolume(nVolume);
+}
+} // namespace
+
+bool IsVideoBlackFlagSet()
+{
+    return s_bVideoBlack;
+}
+
+void CMainGame::FadeFromColor(float fSeconds, uint32_t nRgb)
+{
+    for (SFadeSlot& fade : m_aFades)
+        if (!fade.IsActive())
+        {
+            fade.Start(fSeconds, e_ScreenFadeFrom, nRgb);
+            return;
+        }
+}
+
+void CMainGame::FadeToColor(float fSeconds, uint32_t nRgb)
+{
+    for (SFadeSlot& fade : m_aFades)
+        if (!fade.IsActive())
+        {
+            fade.Start(fSeconds, e_ScreenFadeTo, nRgb);
+            return;
+        }
+}
+
+bool CMainGame::IsFading() const
+{
+    for (const SFadeSlot& fade : m_aFades)
+        if (fade.IsActive())
+            return true;
+    return false;
+}
+
+void CMainGame::DrawBlackScreen()
+{
+    DrawFullScreenColorQuad(kBlack, 0);
+}
+
+void CMainGame::DrawColorScreen(uint32_t nArgb)
+{
+    DrawFullScreenColorQuad(nArgb, 0);
+}
+
+void CMainGame::ReleaseVideoPlayer()
+{
+    if (m_pVideoFactory && g_pVideoPlayer)
+    {
+        // A player of the installed factory: its own class, deleted here.
+        g_pVideoPlayer->Stop();
+        g_pVideoPlayer->Close();
+        delete g_pVideoPlayer;
+        g_pVideoPlayer = nullptr;
+        return;
+    }
+    DestroyVideoPlayer();
+}
+
+void CMainGame::StartTransition(int32_t nVideoKind)
+{
+    TraceCall("CMainGame::StartTransition");
+    m_nFrameEventFlags.fetch_or(e_FrameEventVideo2);
+    s_bVideoBlack = true;
+    ReleaseVideoPlayer();
+    const int32_t previous = m_nState.load();
+    if (previous != e_StateVideoOver)
+        m_nVideoReturnState = previous == e_StateVideo ? e_StateMenu : previous;
+    m_nVideoSubState = 0;
+    m_nVideoIndex = 0;
+    m_fIntroDelay = 0.0f;
+    m_bSkipStarted = false;
+    m_nVideoKind = nVideoKind;
+    m_nState.store(e_StateVideoOver);
+    SetSoundFlags(m_pSoundManager.get(), 1, 1);
+    SetMusicVolume(m_pSoundManager.get(), 0);
+    if (nVideoKind == 2)
+    {
+        m_nVideoSubState = 4;
+        m_fIntroDelay = kIntroDelaySeconds;
+    }
+}
+
+void CMainGame::PlayVideoState()
+{
+    const float dt = m_pClock->m_fFrameTime;
+    if (s_bVideoBlack)
+        DrawBlackScreen();
+    switch (m_nVideoSubState)
+    {
+    case 0:
+    {
+        // The kind's file, the numbered series with its index. An unknown kind has no file.
+        char name[255];
+        const char* pFile = m_nVideoKind >= 0 && m_nVideoKind < kVideoKinds ? kVideoFiles[m_nVideoKind] : nullptr;
+        if (!pFile)
+        {
+            LogPrintf("Video kind %d has no file\n", m_nVideoKind);
+            m_nVideoIndex = -1;
+            EndVideo();
+            return;
+        }
+        if (m_nVideoKind == 0)
+            std::snprintf(name, sizeof(name), pFile, m_nVideoIndex);
+        else
+            std::snprintf(name, sizeof(name), "%s", pFile);
+        s_bVideoOverlay = m_nState.load() != e_StateVideo;
+        CKelvarVideo* pPlayer = nullptr;
+        if (m_pVideoFactory)
+        {
+            ReleaseVideoPlayer();
+            pPlayer = g_pVideoPlayer = m_pVideoFactory(s_bVideoOverlay ? 1 : 0);
+        }
+        else
+        {
+            pPlayer = CreateVideoPlayer(s_bVideoOverlay ? 1 : 0, -1, -1);
+        }
+        if (pPlayer && m_pSoundManager)
+            pPlayer->SetVolume(static_cast<float>(m_pSoundManager->GetVideoVolume()) / 100.0f);
+        char path[1024];
+        StringCopyBounded(path, sizeof(path), m_pGameConfig->m_sExportFolder);
+        StringAppendBounded(path, sizeof(path), name);
+        const int opened = pPlayer ? pPlayer->OpenSized(path, true, GetGeneralSettings().m_aEntries[e_SettingSound2] != 0) : -2;
+        if (opened == 1)
+        {
+            m_nSkipCountdown = kSkipDelayFrames;
+            m_nVideoSubState = 1;
+            if (m_nState.load() == e_StateVideoOver)
+                DrawBlackScreen();
+            return; // the picture shows from the next frame
+        }
+        LogPrintf("Video %s could not be opened\n", path);
+        if (pPlayer && m_nState.load() == e_StateVideo)
+            pPlayer->Update(dt);
+        m_nVideoIndex = -1;
+        EndVideo();
+        return;
+    }
+    case 1:
+    {
+        if (!g_pVideoPlayer)
+        {
+            EndVideo();
+            return;
+        }
+        --m_nSkipCountdown;
+        bool bEnded = g_pVideoPlayer->IsFinished();
+        bool bSkip = false;
+        if (m_skipPressed)
+            bSkip = m_skipPressed();
+        else if (CPaddleManager* pPaddles = CPaddleManager::Get())
+            bSkip = pPaddles->IsJustPressedByAnyPlayer(kSkipAction);
+        if (bSkip && m_nSkipCountdown < 1 && !m_bSkipStarted)
+        {
+            m_bSkipStarted = true;
+            m_fSkipFade = s_bVideoOverlay ? kSkipFadeSeconds : 0.0f;
+        }
+        if (m_bSkipStarted)
+        {
+            m_fSkipFade -= dt;
+            if (m_fSkipFade <= 0.0f)
+            {
+                g_pVideoPlayer->Stop();
+                DrawBlackScreen();
+                bEnded = true;
+            }
+        }
+        if (!bEnded)
+        {
+            g_pVideoPlayer->Update(dt);
+            if (s_bVideoOverlay)
+                DrawVideoFrame();
+        }
+        if (bEnded)
+            EndVideo();
+        return;
+    }
+    case 4:
+        m_fIntroDelay -= dt;
+        if (m_fIntroDelay <= 0.0f)
+        {
+            m_fIntroDelay = 0.0f;
+            m_nVideoSubState = 0;
+        }
+        DrawBlackScreen();
+        return;
+    default:
+        m_nVideoSubState = 0;
+        return;
+    }
+}
+
+void CMainGame::DrawVideoFrame()
+{
+    if (g_nVideoTextureHandle == -1)
+    {
+        DrawBlackScreen();
+        return;
+    }
+    // The picture's quad (1920 x 1080 centred, grey corners) goes through the 2D draw list with the
+    // renderer's textured quads; the subtitles join with their player.
+    if (m_bSkipStarted)
+    {
+        float f = m_fSkipFade / kSkipFadeSeconds;
+        if (f < 0.0f)
+            f = 0.0f;
+        const uint32_t alpha = static_cast<uint32_t>((1.0f - f) * 255.0f);
+        DrawColorScreen(alpha << 24);
+    }
+}
+
+void CMainGame::EndVideo()
+{
+    CSoundManager* pSound = m_pSoundManager.get();
+    const int musicOption = GetPlayerOptions().m_nMusicVolume;
+    s_bVideoBlack = false;
+    m_bSkipStarted = false;
+    ReleaseVideoPlayer();
+    SetMusicVolume(pSound, musicOption);
+    switch (m_nVideoKind)
+    {
+    case 0:
+        if (m_nVideoIndex >= 0)
+        {
+            ++m_nVideoIndex;
+            m_nVideoSubState = 0;
+            break;
+        }
+        // The series is over: fade in on the state that started it (never look for file -1).
+        DrawBlackScreen();
+        FadeFromColor(1.0f, 0x000000);
+        m_nVideoSubState = 0;
+        m_nVideoIndex = 0;
+        m_nState.store(m_nVideoReturnState);
+        SetSoundFlags(pSound, 0, 1);
+        break;
+    case 1:
+        m_nVideoSubState = 0;
+        m_nVideoKind = 2;
+        s_bVideoBlack = true;
+        DrawBlackScreen();
+        SetMusicVolume(pSound, 0);
+        break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+        m_nVideoSubState = 0;
+        m_nState.store(e_StateMenu);
+        SetSoundFlags(pSound, 0, 1);
+        if (m_nVideoKind == 7)
+            LogPrintf("Bunker crash effect\n"); // the effect itself comes with the effects layer
+        break;
+    case 6:
+        m_nVideoSubState = 0;
+        m_nState.store(e_StatePlay);
+        m_bSkipStarted = false;
+        ReleaseVideoPlayer();
+        SetSoundFlags(pSound, 0, 1);
+        DrawBlackScreen();
+        FadeFromColor(2.0f, 0x000000);
+        break;
+    default:
+        m_nVideoSubState = 0;
+        break;
+    }
+    m_nFrameEventFlags.fetch_and(~static_cast<uint32_t>(e_FrameEventVideo1 | e_FrameEventVideo2));
+}

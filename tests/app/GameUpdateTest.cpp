@@ -1,0 +1,121 @@
+// The game update's passes in their order, the script step inside it and the level-start fade.
+#include "app/AppTestSupport.h"
+#include "app/GeneralConfig.h"
+#include "app/MainGame.h"
+#include "engine/render/RenderingThread.h"
+#include "game/camp/CampManager.h"
+#include "online/FadeSlot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class CScriptedPort : public IScriptTickPort
+{
+public:
+    uint16_t nLocal = 0;
+    uint16_t nExecuted = 0;
+    int nRan = 0;
+    uint16_t GetLocalTick() override { return nLocal; }
+    uint16_t GetExecutedTick() override { return nExecuted; }
+    bool IsWaiting() override { return false; }
+    bool IsSessionRunning() override { return false; }
+    bool GetSmallestPeerLag(int32_t& nLag) override
+    {
+        nLag = 0;
+        return false;
+    }
+    int32_t ExecuteTick() override
+    {
+        ++nExecuted;
+        return 0;
+    }
+    void PostTick() override {}
+    void OnTickRan(uint16_t) override { ++nRan; }
+    int32_t GetStallEndValue() override { return 0; }
+    void ProcessQueuedEvents() override {}
+    void SendLocalTick() override { ++nLocal; }
+    void SetInStep(bool) override {}
+};
+
+class GameUpdateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(true);
+        ASSERT_TRUE(m_pGame->Init());
+        m_pGame->m_measureFrameTime = [] { return 0.02; };
+        m_pGame->SetScriptTickPort(&m_port);
+    }
+    void TearDown() override
+    {
+        m_pGame.reset();
+        CCampManager::Destroy();
+    }
+    std::unique_ptr<CMainGame> m_pGame;
+    CScriptedPort m_port;
+};
+
+TEST_F(GameUpdateTest, PassesRunInTheirOrder)
+{
+    std::vector<const char*> trace;
+    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetUpdateTrace(&trace);
+    m_pGame->Frame();
+    m_pGame->SetUpdateTrace(nullptr);
+    std::vector<std::string> got(trace.begin(), trace.end());
+    const std::vector<std::string> expected = {"fx",       "begin",  "physicswait", "players",      "cameras",
+                                               "lights",   "playersteps", "dynamic", "instances", "instancesend",
+                                               "script",   "managers", "retryjoin", "sound",     "sectors",
+                                               "jobs",     "menus"};
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(GameUpdateTest, AnimationViewerModeSkipsTheLevelUpdateAndCampRunsOutsideTheMenuState)
+{
+    std::vector<const char*> trace;
+    m_pGame->SetState(e_StatePlay);
+    CCampManager::Create();
+    m_pGame->SetUpdateTrace(&trace);
+    m_pGame->Frame();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), std::string("camp")), trace.end());
+    EXPECT_EQ(CCampManager::Get()->m_nUpdates, 1);
+    trace.clear();
+    m_pGame->SetUpdateMode(1);
+    m_pGame->Frame();
+    m_pGame->SetUpdateTrace(nullptr);
+    const std::vector<std::string> got(trace.begin(), trace.end());
+    const std::vector<std::string> expected = {"fx", "animviewer", "sectors", "jobs", "menus"};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(CCampManager::Get()->m_nUpdates, 1);
+}
+
+TEST_F(GameUpdateTest, LevelStartFadeWaitsForTheScriptsFirstTickThenRunsOnce)
+{
+    m_pGame->SetState(e_StatePlay);
+    const int quads = GetFullScreenQuadCount();
+    m_pGame->Frame();
+    EXPECT_FALSE(m_pGame->IsLevelStartFadeDone());
+    EXPECT_GT(GetFullScreenQuadCount(), quads) << "a black screen until the script has run";
+    EXPECT_GT(m_pGame->GetBlackScreenTime(), 0.0f);
+
+    m_port.nLocal = 7; // two ticks run: the second starts at 0.2 s
+    m_pGame->Frame();
+    EXPECT_EQ(m_port.nRan, 2);
+    EXPECT_FLOAT_EQ(m_pGame->GetScriptTime(), 0.2f);
+    EXPECT_TRUE(m_pGame->IsLevelStartFadeDone());
+    EXPECT_FLOAT_EQ(m_pGame->GetFadeSlot(0).fTotal, 1.0f) << "the menu level fades in over 1 s";
+    EXPECT_EQ(m_pGame->GetFadeSlot(0).nKind, e_ScreenFadeFrom);
+    m_port.nLocal = 9;
+    m_pGame->Frame();
+    EXPECT_FALSE(m_pGame->GetFadeSlot(1).IsActive()) << "once per level";
+}
+} // namespace
