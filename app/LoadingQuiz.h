@@ -1,0 +1,165 @@
+#pragma once
+// The loading screen's multiple-choice quiz: one question at a time with four answers; the player picks
+// one, hears whether it was right, and the next question follows. CQCMLoadingScreen holds the 35
+// questions and their order (16 shuffled series) and draws the screen; each CQuestion runs its own fade
+// in, display and fade out.
+//
+// Threads: the loading-screen thread alone updates and draws the quiz and owns its process-wide state
+// (series, score, answer-position bag). Answers arrive from any thread through PostAnswer, a single
+// atomic hand-off that the next update takes.
+//
+// Sounds and drawing go through IQuizServices (the sound service, the sprite batch and the font).
+#include <atomic>
+#include <cstdint>
+
+#include "ui/framework/FadeCommandStateMachine.h"
+
+class CPaddleManager;
+
+class IQuizServices
+{
+public:
+    enum EPicture : int32_t
+    {
+        e_PictureBackground = 0,
+        e_PictureSpinner = 1,
+        e_PictureBlackQuad = 2,
+    };
+
+    virtual ~IQuizServices() = default;
+    virtual void PlaySound(uint32_t /*nSoundId*/, bool /*bLooped*/, float /*fVolume*/) {}
+    // A picture centred at (x, y) in the 1280 x 720 layout, turned by the angle (radians).
+    virtual void DrawPicture(int32_t /*nPicture*/, float /*x*/, float /*y*/, float /*fWidth*/, float /*fHeight*/,
+                             float /*fAngle*/, uint32_t /*nColour*/)
+    {
+    }
+    // The text of a text id; bCentred centres it on x.
+    virtual void DrawTextId(int32_t /*nTextId*/, float /*x*/, float /*y*/, float /*fSize*/, uint32_t /*nColour*/,
+                            bool /*bCentred*/)
+    {
+    }
+    // The heading text followed by its separator character and the 1-based question number.
+    virtual void DrawHeading(int32_t /*nNumber*/, float /*x*/, float /*y*/, float /*fSize*/, uint32_t /*nColour*/) {}
+    // Width of the text of the id at the size.
+    virtual float MeasureTextId(int32_t /*nTextId*/, float /*fSize*/) { return 0.0f; }
+};
+
+namespace QCM
+{
+
+constexpr int32_t kQuestionCount = 35;
+constexpr int32_t kSeriesCount = 16;
+constexpr int32_t kPointsPerRightAnswer = 15;
+constexpr int32_t kNoAnswer = 4;
+constexpr uint32_t kSoundQuestion = 0xF000003;
+constexpr uint32_t kSoundWrong = 0xF000001;
+constexpr uint32_t kSoundRight = 0xF000002;
+constexpr int32_t kEmptyTextId = 0x1020000;   // bank 1, type 2, index 0
+constexpr float kAnswerTimeOut = 20.0f;        // seconds a question waits before it moves on unanswered
+
+// The question table: first text id of each question, then -1 and the answer-position counter.
+struct SQuestionTable
+{
+    int32_t m_anFirstTextId[kQuestionCount];
+    int32_t m_nEnd;
+    int32_t m_nBagCounter; // 8: the bag is refilled at the next question
+};
+extern SQuestionTable g_QuestionTable;
+
+// Process-wide quiz state (loading-screen thread).
+int32_t GetScore();
+int32_t GetCurrentSeries();
+// The question number at a position of a series; -1 outside.
+int32_t GetSeriesQuestion(int32_t nSeries, int32_t nPosition);
+// Back to the start-up state: no series built, score 0, series 0, bag empty.
+void ResetQuizState();
+
+class CQuestion : public ErrorViewer::CFadeCommandStateMachine
+{
+public:
+    enum EAnswerState : int32_t
+    {
+        e_Waiting = 0,
+        e_Wrong = 1,
+        e_Right = 2,
+    };
+
+    CQuestion();
+    void Init(int32_t nNumber, int32_t nFirstTextId);
+
+    void Start(int32_t a, int32_t b, int32_t c);
+    // Answer order and timing, then Start.
+    void Prepare();
+    int32_t Update(float fDt) override;
+    // Picks the answer at a display position (0..3); ignored unless waiting.
+    void Select(int32_t nPosition);
+    void Draw(IQuizServices& services) const;
+
+    void SetServices(IQuizServices* pServices) { m_pServices = pServices; }
+    int32_t GetAnswerState() const { return m_nAnswerState; }
+    int32_t GetRightPosition() const { return m_nRightPosition; }
+    int32_t GetNumber() const { return m_nNumber; }
+    int32_t GetAnswer(int32_t nPosition) const { return m_anAnswers[nPosition & 3]; }
+
+private:
+    int32_t m_nAnswerState = e_Waiting;
+    int32_t m_nSelected = kNoAnswer;
+    int32_t m_nNumber = 0;          // 0..34
+    int32_t m_nFirstTextId = kEmptyTextId;
+    int32_t m_anAnswers[4] = {};    // display order
+    int32_t m_nRightPosition = 0;
+    float m_fWrongTime = 3.0f;      // seconds the verdict shows
+    float m_fRightTime = 2.0f;
+    float m_fWaited = 0.0f;         // seconds shown while waiting
+    float m_fVerdictTime = 0.0f;    // seconds since the verdict, for the pulse
+    IQuizServices* m_pServices = nullptr;
+};
+
+class CQCMLoadingScreen : public ErrorViewer::CFadeCommandStateMachine
+{
+public:
+    explicit CQCMLoadingScreen(IQuizServices* pServices = nullptr);
+    ~CQCMLoadingScreen() override;
+    CQCMLoadingScreen(const CQCMLoadingScreen&) = delete;
+    CQCMLoadingScreen& operator=(const CQCMLoadingScreen&) = delete;
+
+    // Builds the series on the first call (the position then starts at the calendar time modulo 35),
+    // prepares the current question and fades the screen in. Returns the position.
+    int32_t Show();
+    int32_t ShowAt(int64_t nCalendarSeconds);
+    int32_t Update(float fDt) override;
+    void Draw();
+    void ReleaseScreen() { Release(); }
+    bool IsWaitingForAnswer() const;
+
+    // Any thread: the answer (0..3) the next update gives the current question.
+    void PostAnswer(int32_t nPosition) { m_nPostedAnswer.store(nPosition, std::memory_order_release); }
+    // Reads the four answer goals of the paddle manager (any player) and posts the first one pressed.
+    // Call it on the thread that updates the paddle manager.
+    void PollAnswerGoals(const CPaddleManager& paddles);
+    // Goals of the answer positions 0..3 (-1 none); none are set at construction.
+    void SetAnswerGoals(const int32_t* pGoals4);
+
+    const CQuestion& GetCurrentQuestion() const { return m_aQuestions[CurrentQuestionNumber()]; }
+    int32_t GetPosition() const { return m_nPosition; }
+    float GetAngle() const { return m_fAngle; }
+    // The black cover's alpha (0..255) in the current state.
+    uint32_t CoverAlpha() const;
+
+private:
+    int32_t CurrentQuestionNumber() const;
+
+    CQuestion m_aQuestions[kQuestionCount];
+    float m_fAngle = 0.0f;
+    int32_t m_nPosition = 0; // 0..34
+    std::atomic<int32_t> m_nPostedAnswer{-1};
+    int32_t m_anAnswerGoals[4] = {-1, -1, -1, -1};
+    int32_t m_anPrompts[4] = {};
+    IQuizServices m_DefaultServices;
+    IQuizServices* m_pServices;
+};
+
+// The screen that exists (the last one created), null when none.
+CQCMLoadingScreen* GetLoadingScreen();
+
+} // namespace QCM

@@ -1,0 +1,172 @@
+#include "app/LoadingQuiz.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "engine/foundation/Random.h"
+
+namespace
+{
+
+using namespace QCM;
+
+class CRecordingQuiz : public IQuizServices
+{
+public:
+    void PlaySound(uint32_t nSoundId, bool, float) override { m_Sounds.push_back(nSoundId); }
+    void DrawPicture(int32_t nPicture, float, float, float, float, float, uint32_t nColour) override
+    {
+        if (nPicture == e_PictureBlackQuad)
+            m_nLastCover = nColour;
+    }
+    int Count(uint32_t nSound) const { return int(std::count(m_Sounds.begin(), m_Sounds.end(), nSound)); }
+
+    std::vector<uint32_t> m_Sounds;
+    uint32_t m_nLastCover = 0;
+};
+
+class LoadingQuiz : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetQuizState();
+        RandomSeed(20261212);
+    }
+
+    // Updates in steps of 0.1 s until the condition holds; false after a minute.
+    static bool RunUntil(CQCMLoadingScreen& screen, const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 600; ++i)
+        {
+            if (done())
+                return true;
+            screen.Update(0.1f);
+        }
+        return done();
+    }
+
+    // Waits for the current question to be shown, answers it and waits for the next one.
+    static void Answer(CQCMLoadingScreen& screen, bool bRight)
+    {
+        ASSERT_TRUE(RunUntil(screen, [&] { return screen.GetCurrentQuestion().GetState() == CQuestion::e_Shown; }));
+        const int32_t nRight = screen.GetCurrentQuestion().GetRightPosition();
+        screen.PostAnswer(bRight ? nRight : (nRight + 1) % 4);
+        const int32_t nPosition = screen.GetPosition();
+        ASSERT_TRUE(RunUntil(screen, [&] { return screen.GetPosition() != nPosition; }));
+    }
+};
+
+TEST_F(LoadingQuiz, EightQuestionsPutTheRightAnswerTwiceInEachPosition)
+{
+    CQuestion q;
+    q.Init(3, 0x1020100);
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        int anCount[4] = {};
+        for (int i = 0; i < 8; ++i)
+        {
+            q.Prepare();
+            ++anCount[q.GetRightPosition()];
+            EXPECT_EQ(q.GetAnswer(q.GetRightPosition()), 0x1020100 + 3);
+            std::vector<int32_t> answers = {q.GetAnswer(0), q.GetAnswer(1), q.GetAnswer(2), q.GetAnswer(3)};
+            std::sort(answers.begin(), answers.end());
+            EXPECT_EQ(answers, (std::vector<int32_t>{0x1020103, 0x1020104, 0x1020105, 0x1020106}));
+        }
+        for (int n : anCount)
+            EXPECT_EQ(n, 2);
+    }
+}
+
+TEST_F(LoadingQuiz, SeriesAreOrdersOfAllQuestions)
+{
+    CQCMLoadingScreen screen;
+    EXPECT_EQ(screen.ShowAt(1000), 1000 % 35);
+    for (int s = 0; s < kSeriesCount; ++s)
+    {
+        std::vector<int32_t> order;
+        for (int p = 0; p < kQuestionCount; ++p)
+            order.push_back(GetSeriesQuestion(s, p));
+        std::sort(order.begin(), order.end());
+        for (int p = 0; p < kQuestionCount; ++p)
+            EXPECT_EQ(order[size_t(p)], p);
+    }
+    EXPECT_EQ(GetSeriesQuestion(16, 0), -1);
+    EXPECT_EQ(GetSeriesQuestion(0, 35), -1);
+}
+
+TEST_F(LoadingQuiz, RightAnswersScoreFifteenAndPlayTheirSounds)
+{
+    CRecordingQuiz services;
+    CQCMLoadingScreen screen(&services);
+    screen.ShowAt(0);
+    EXPECT_TRUE(screen.IsWaitingForAnswer());
+    Answer(screen, true);
+    Answer(screen, false);
+    Answer(screen, true);
+    Answer(screen, true);
+    EXPECT_EQ(GetScore(), 45);
+    EXPECT_EQ(services.Count(kSoundRight), 3);
+    EXPECT_EQ(services.Count(kSoundWrong), 1);
+    EXPECT_EQ(services.Count(kSoundQuestion), 5);
+}
+
+TEST_F(LoadingQuiz, AnUnansweredQuestionMovesOnAfterItsTimeOut)
+{
+    CRecordingQuiz services;
+    CQCMLoadingScreen screen(&services);
+    screen.ShowAt(0);
+    ASSERT_TRUE(RunUntil(screen, [&] { return screen.GetCurrentQuestion().GetState() == CQuestion::e_Shown; }));
+    for (int i = 0; i < 150; ++i)
+        screen.Update(0.1f);
+    EXPECT_EQ(screen.GetPosition(), 0); // still waiting after 15 s
+    ASSERT_TRUE(RunUntil(screen, [&] { return screen.GetPosition() == 1; }));
+    EXPECT_EQ(GetScore(), 0);
+    EXPECT_EQ(services.Count(kSoundWrong) + services.Count(kSoundRight), 0);
+
+    screen.PostAnswer(7); // out of range: ignored
+    screen.Update(0.1f);
+    EXPECT_TRUE(screen.IsWaitingForAnswer());
+}
+
+TEST_F(LoadingQuiz, TheThirtySixthQuestionStartsTheNextSeries)
+{
+    CQCMLoadingScreen screen;
+    screen.ShowAt(0);
+    EXPECT_EQ(GetCurrentSeries(), 0);
+    EXPECT_EQ(screen.GetCurrentQuestion().GetNumber(), GetSeriesQuestion(0, 0));
+    for (int i = 0; i < kQuestionCount; ++i)
+        Answer(screen, i % 2 == 0);
+    EXPECT_EQ(GetCurrentSeries(), 1);
+    EXPECT_EQ(screen.GetPosition(), 0);
+    EXPECT_EQ(screen.GetCurrentQuestion().GetNumber(), GetSeriesQuestion(1, 0));
+    EXPECT_EQ(screen.GetState(), CQCMLoadingScreen::e_Shown);
+    EXPECT_EQ(GetScore(), 18 * 15);
+}
+
+TEST_F(LoadingQuiz, CoverFadesInAndOutAroundTheRelease)
+{
+    CRecordingQuiz services;
+    CQCMLoadingScreen screen(&services);
+    screen.ShowAt(0);
+    screen.Draw();
+    EXPECT_EQ(services.m_nLastCover >> 24, 255u);
+    screen.Update(0.25f);
+    EXPECT_NEAR(double(screen.CoverAlpha()), 127.0, 1.0);
+    screen.Update(0.3f);
+    EXPECT_EQ(screen.CoverAlpha(), 0u);
+    for (int i = 0; i < 30; ++i)
+        screen.Update(0.1f);
+    EXPECT_EQ(screen.GetState(), CQCMLoadingScreen::e_Shown); // stays until released
+    screen.ReleaseScreen();
+    screen.Update(0.1f);
+    EXPECT_EQ(screen.GetState(), CQCMLoadingScreen::e_FadingOut);
+    ASSERT_TRUE(RunUntil(screen, [&] { return screen.GetState() == CQCMLoadingScreen::e_Idle; }));
+    EXPECT_EQ(screen.CoverAlpha(), 255u);
+    EXPECT_EQ(GetLoadingScreen(), &screen);
+}
+
+} // namespace
