@@ -5,98 +5,10 @@
 //
 // Usage: rookfield_resource_samples <data folder> [.eng .fra ...]
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/foundation/GlyphText.h"
-#include "engine/foundation/ResourceBankWriter.h"
-
-namespace
-{
-constexpr uint32_t kPage = 256;   // texels
-constexpr uint32_t kCell = 16;    // texels per glyph cell
-constexpr uint16_t kEscapeCode = 3500;
-
-// Glyph code of a Latin-1 byte: glyph b of the font, code b + 1.
-uint16_t CodeOf(unsigned b)
-{
-    return uint16_t(b + 1);
-}
-
-SFontElementDesc MakeBoxFont()
-{
-    SFontElementDesc font;
-    font.m_nPageSize = kPage;
-    font.m_fCellHeight = 16.0f;
-    font.m_fDescent = 3.0f;
-    std::vector<uint32_t> page(size_t(kPage) * kPage, 0x00FFFFFFu);
-    for (unsigned b = 0; b < 256; ++b)
-    {
-        SGlyphRecord g{};
-        const bool bBlank = b <= 32 || b == 127 || b == 160;
-        g.m_fAdvance = bBlank ? 6.0f : 10.0f;
-        g.m_fDrawnWidth = bBlank ? 0.0f : 10.0f;
-        g.m_nTexelX = uint16_t(b % 16 * kCell);
-        g.m_nTexelY = uint16_t(b / 16 * kCell);
-        g.m_nTexelWidth = uint16_t(kCell);
-        g.m_nTexelHeight = uint16_t(kCell);
-        font.m_aGlyphs.push_back(g);
-        if (bBlank)
-            continue;
-        // A box outline inside the cell, one texel thick, taller for capitals and digits.
-        const unsigned top = (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ? 2 : 5;
-        for (unsigned y = top; y < 13; ++y)
-            for (unsigned x = 2; x < 11; ++x)
-                if (y == top || y == 12 || x == 2 || x == 10)
-                    page[(g.m_nTexelY + y) * kPage + g.m_nTexelX + x] = 0xFFFFFFFFu;
-    }
-    font.m_aPages.push_back(page);
-    return font;
-}
-
-std::vector<uint16_t> EightBitPage()
-{
-    std::vector<uint16_t> t(256);
-    for (unsigned b = 0; b < 256; ++b)
-        t[b] = b < 32 ? CodeOf('_') : CodeOf(b);
-    return t;
-}
-
-void AddCodeBlocks(CResourceFileWriter& w)
-{
-    w.AddDataBlock("sample", 7);          // 0: text table
-    w.AddGlyphTable(EightBitPage());      // 1: 8-bit code page
-    for (unsigned lead = 0xC2; lead <= 0xC5; ++lead)
-    {
-        std::vector<uint16_t> t(64);
-        for (unsigned k = 0; k < 64; ++k)
-        {
-            const unsigned cp = (lead - 0xC2) * 64 + 0x80 + k;
-            t[k] = cp < 256 ? CodeOf(cp) : CodeOf('_');
-        }
-        w.AddGlyphTable(t);               // 2-5: UTF-8 second-byte tables
-    }
-    w.AddDataBlock("", 1);                // 6, 7: not used by the foundation
-    w.AddDataBlock("", 1);
-    std::vector<uint16_t> digits;
-    for (unsigned d = 0; d < 10; ++d)
-        digits.push_back(CodeOf('0' + d));
-    w.AddGlyphTable(digits);              // 8: digit glyphs
-    w.AddGlyphTable({kEscapeCode, 0});    // 9: inline-tag escape
-}
-
-bool Write(const CResourceFileWriter& w, const std::filesystem::path& path)
-{
-    if (!w.WriteFile(path.string()))
-    {
-        std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
-        return false;
-    }
-    std::printf("%s\n", path.string().c_str());
-    return true;
-}
-} // namespace
+#include "tools/resource_samples/ResourceSamples.h"
 
 int main(int argc, char** argv)
 {
@@ -105,40 +17,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <data folder> [.eng .fra ...]\n", argv[0]);
         return 2;
     }
-    const std::filesystem::path folder = std::filesystem::path(argv[1]) / "Layer1";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-
-    CResourceFileWriter common(1);
-    AddCodeBlocks(common);
-    common.AddFont(MakeBoxFont());
-    bool bOk = Write(common, folder / "Common_PC.rck");
-
     std::vector<std::string> suffixes;
     for (int i = 2; i < argc; ++i)
-        suffixes.push_back(argv[i]);
-    if (suffixes.empty())
-        suffixes.push_back(".eng");
-    for (const std::string& s : suffixes)
     {
-        if (s.size() != 4 || s[0] != '.')
+        if (!IsLanguageSuffix(argv[i]))
         {
-            std::fprintf(stderr, "a language suffix is a dot and three letters: %s\n", s.c_str());
+            std::fprintf(stderr, "a language suffix is a dot and three letters: %s\n", argv[i]);
             return 2;
         }
-        CResourceFileWriter local(0);
-        local.AddDataBlock(s.c_str(), uint32_t(s.size() + 1));
-        bOk = Write(local, folder / ("Local_PC" + s)) && bOk;
+        suffixes.push_back(argv[i]);
     }
-
-    CResourceFileWriter logo(15);
-    logo.AddTexture(64, 64, 0, std::vector<uint32_t>(64 * 64, 0xFF20A040u));
-    bOk = Write(logo, folder / "Logo_PC.rck") && bOk;
-
-    CResourceFileWriter debug(4);
-    debug.AddDataBlock("debug", 6);
-    debug.AddGlyphTable(EightBitPage());
-    debug.AddFont(MakeBoxFont());
-    bOk = Write(debug, folder / "DebugRes.rck") && bOk;
-    return bOk ? 0 : 1;
+    return WriteResourceSamples(argv[1], suffixes) ? 0 : 1;
 }

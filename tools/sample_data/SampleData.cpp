@@ -1,0 +1,224 @@
+// The sample data set: each part made by the writer of its format.
+#include "tools/sample_data/SampleData.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/media/script/ScriptProgram.h"
+#include "engine/scene/AnimStore.h"
+#include "engine/scene/AnimStoreWriter.h"
+#include "engine/scene/WorldFile.h"
+#include "platform/ProcessPC.h"
+#include "platform/render/ShaderBlob.h"
+#include "tools/resource_samples/ResourceSamples.h"
+
+#if __has_include("engine/render/ShaderRegistry.h")
+#include "engine/render/ShaderRegistry.h"
+#define SAMPLE_DATA_HAS_SHADER_REGISTRY 1
+#endif
+
+#ifndef ROOKFIELD_MESH_SAMPLES_TOOL
+#define ROOKFIELD_MESH_SAMPLES_TOOL ""
+#endif
+
+namespace SampleData
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+bool Fail(const char* szPart, const std::string& sPath)
+{
+    std::fprintf(stderr, "sample data: cannot write the %s (%s)\n", szPart, sPath.c_str());
+    return false;
+}
+
+bool MakeFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec);
+}
+
+// The menu level's world: a 20 x 20 floor at height 0 walled on its four sides, 3 high, all in one box
+// cell of one sector. Polygons face the inside; vertices run counter-clockwise seen from there.
+SWorldFileData MenuWorld()
+{
+    constexpr float kHalf = 10.0f, kHeight = 3.0f;
+    SWorldFileData data;
+    auto add = [&data](std::initializer_list<SVec3> corners) {
+        const std::vector<SVec3> v(corners);
+        SWorldFilePolygon polygon;
+        const SVec3 n = Cross(v[1] - v[0], v[2] - v[0]);
+        polygon.m_vNormal = n * (1.0f / Length(n));
+        polygon.m_fD = -Dot(polygon.m_vNormal, v[0]);
+        for (const SVec3& p : v)
+        {
+            polygon.m_aVertices.push_back(int32_t(data.m_aVertices.size()));
+            SWorldFileVertex vertex;
+            vertex.m_vPosition = p;
+            vertex.m_aColour[0] = vertex.m_aColour[1] = vertex.m_aColour[2] = 160;
+            vertex.m_aColour[3] = 255;
+            data.m_aVertices.push_back(vertex);
+        }
+        data.m_aPolygons.push_back(polygon);
+    };
+    const float a = -kHalf, b = kHalf, h = kHeight;
+    add({{a, 0, a}, {a, 0, b}, {b, 0, b}, {b, 0, a}}); // floor, facing +y
+    add({{a, 0, a}, {a, h, a}, {a, h, b}, {a, 0, b}}); // wall at x min, facing +x
+    add({{b, 0, a}, {b, 0, b}, {b, h, b}, {b, h, a}}); // wall at x max, facing -x
+    add({{a, 0, a}, {b, 0, a}, {b, h, a}, {a, h, a}}); // wall at z min, facing +z
+    add({{a, 0, b}, {a, h, b}, {b, h, b}, {b, 0, b}}); // wall at z max, facing -z
+    data.m_aZoneEnds = {int32_t(data.m_aPolygons.size())};
+
+    SWorldFileCell cell;
+    for (int32_t i = 0; i < int32_t(data.m_aPolygons.size()); ++i)
+        cell.m_aPolygons.push_back(i);
+    const float box[6] = {a - 1, b + 1, -1, h + 1, a - 1, b + 1};
+    std::copy(box, box + 6, cell.m_afBox);
+    data.m_aCells.push_back(cell);
+    data.m_aSectors.push_back(cell);
+    // One sector node whose both sides are the one cell.
+    data.m_aTree.push_back(WorldNode{0, 0, 0.0f, -1, -1});
+    return data;
+}
+
+// One animation "idle" of the crate's node: a full turn about the vertical axis in two seconds.
+std::vector<SAnimStoreAnim> CrateAnimations()
+{
+    constexpr int32_t kKeys = 21;
+    constexpr float kRate = 10.0f;
+    SAnimStoreAnim anim;
+    anim.m_aNodeNames = {"crate"};
+    anim.m_fSampleRate = kRate;
+    anim.m_fLastInterval = 1.0f / kRate;
+    anim.m_nKeyCount = kKeys;
+    anim.m_fLength = float(kKeys - 1) / kRate;
+    SAnimStoreTrack track;
+    track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
+    for (int32_t k = 0; k < kKeys; ++k)
+    {
+        const float fHalfAngle = float(M_PI) * float(k) / float(kKeys - 1);
+        BoneTransform t = kBoneIdentity;
+        t.m_aRotation[1] = std::sin(fHalfAngle);
+        t.m_aRotation[3] = std::cos(fHalfAngle);
+        track.m_aKeys.push_back(t);
+    }
+    anim.m_aTracks.push_back(track);
+    return {anim};
+}
+
+// Script opcodes the menu program uses.
+enum : uint32_t
+{
+    e_OpPush = 3,
+    e_OpLoad = 5,
+    e_OpStore = 6,
+    e_OpAdd = 7,
+};
+
+// The menu level's program: one object that counts the visits to the menu. Variable 0 is the visit
+// signal (setting it wakes object 0), variable 1 the count.
+bool MenuScript(CScriptProgramData& out)
+{
+    CScriptAssembler a;
+    const uint32_t nVisit = a.AddVariable(0, {0});
+    const uint32_t nCount = a.AddVariable(0);
+    a.BeginObject();
+    a.Op(e_OpPush, {0}).Op(e_OpStore, {nCount});
+    a.BeginReaction();
+    a.Op(e_OpLoad, {nCount}).Op(e_OpPush, {1}).Op(e_OpAdd).Op(e_OpStore, {nCount});
+    a.EndObject();
+    (void)nVisit;
+    return a.Finish(out) && out.Validate();
+}
+
+bool WriteShaders(const fs::path& folder)
+{
+    if (!MakeFolder(folder))
+        return Fail("shader folder", folder.string());
+    bool bOk = true;
+    const std::string sFolder = folder.string() + "/";
+    for (const std::string& sName : ShaderNames())
+        for (bool bVertex : {true, false})
+            if (!Gpu::WriteStubShaderFiles(sFolder.c_str(), sName.c_str(), bVertex))
+                bOk = Fail("stub shader", sFolder + sName);
+    return bOk;
+}
+} // namespace
+
+std::string DefaultMeshTool()
+{
+    return ROOKFIELD_MESH_SAMPLES_TOOL;
+}
+
+std::vector<std::string> ShaderNames()
+{
+    std::vector<std::string> names = Gpu::BuiltInProgramNames();
+    auto add = [&names](const char* szName) {
+        if (!szName || !*szName)
+            return;
+        for (const std::string& n : names)
+            if (n == szName)
+                return;
+        names.push_back(szName);
+    };
+#ifdef SAMPLE_DATA_HAS_SHADER_REGISTRY
+    for (const VertexShaderRegistration* p = GetVertexShaderRegistrations(); p; p = p->m_pNext)
+        add(p->m_szName);
+    for (const PixelShaderRegistration* p = GetPixelShaderRegistrations(); p; p = p->m_pNext)
+        add(p->m_szName);
+#else
+    (void)add;
+#endif
+    return names;
+}
+
+bool Write(const std::string& sFolder, const SOptions& options)
+{
+    const fs::path root(sFolder);
+    if (!MakeFolder(root))
+        return Fail("data folder", sFolder);
+    bool bOk = true;
+
+    // Resource banks: the common bank with the default font, the language files, logo and debug banks.
+    if (!WriteResourceSamples(sFolder, options.m_aLanguages))
+        bOk = Fail("resource banks", (root / kLayerFolder).string());
+
+    // The menu level: its world and its script program.
+    const fs::path level = root / kMenuLevelFolder;
+    if (!MakeFolder(level))
+        bOk = Fail("level folder", level.string());
+    const std::string sWorld = (root / kMenuWorld).string() + ".gel";
+    if (!SaveWorldFile(sWorld.c_str(), MenuWorld()))
+        bOk = Fail("world", sWorld);
+    CScriptProgramData script;
+    const std::string sScript = (root / kMenuScript).string();
+    if (!MenuScript(script) || !script.SaveFile(sScript.c_str()))
+        bOk = Fail("level script", sScript);
+
+    // The crate: meshes, materials and texture from the mesh sample writer, then its animation.
+    const fs::path crate = root / kCrateFolder;
+    if (!MakeFolder(crate))
+        bOk = Fail("crate folder", crate.string());
+    const std::string sMeshTool = options.m_sMeshTool.empty() ? DefaultMeshTool() : options.m_sMeshTool;
+    const std::string sCrateFolder = crate.string();
+    const char* const aMeshArgs[] = {sCrateFolder.c_str()};
+    const int nMeshResult = sMeshTool.empty() ? -1 : RunProgramAndWait(sMeshTool.c_str(), aMeshArgs, 1);
+    if (nMeshResult != 0)
+    {
+        std::fprintf(stderr, "sample data: the mesh sample writer %s ended with %d\n",
+                     sMeshTool.empty() ? "(none)" : sMeshTool.c_str(), nMeshResult);
+        bOk = false;
+    }
+    const std::string sAnimation = (root / kCrateAnimation).string();
+    if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))
+        bOk = Fail("animation", sAnimation);
+
+    // Stub shaders of the built-in programs and the registered shaders.
+    if (!WriteShaders(root / kShaderFolder))
+        bOk = false;
+    return bOk;
+}
+} // namespace SampleData

@@ -1,0 +1,45 @@
+#pragma once
+// The game's bundled sample data: a small, coherent data folder that start-up and the first level can
+// read. Every file is made by the project's own writers:
+//
+//   Layer1/Common_PC.rck, Local_PC.eng, Logo_PC.rck, DebugRes.rck   resource banks with a box-glyph font
+//   Raids/Lvl_Menu/save.gel                                        the menu level's world: a walled floor
+//   Raids/Lvl_Menu/save.zsc                                        the menu level's script program
+//   ObjetCommun/Objects/Props/Crate/crate.p3m, crate.cmh           a crate mesh in both formats
+//   ObjetCommun/Objects/Props/Crate/crate.mat, Default.mat,
+//     crate_diffuse.tga                                            its material files and texture
+//   ObjetCommun/Objects/Props/Crate/crate.anim                     an animation of the crate's node
+//   Shaders/<name>_v.bin/.lst, <name>_p.bin/.lst                   stub shaders of the built-in programs
+//                                                                  and of every registered shader
+#include <string>
+#include <vector>
+
+namespace SampleData
+{
+// Paths inside the data folder.
+inline constexpr const char* kLayerFolder = "Layer1/";
+inline constexpr const char* kMenuLevelFolder = "Raids/Lvl_Menu/";
+inline constexpr const char* kMenuWorld = "Raids/Lvl_Menu/save";   // + ".gel"
+inline constexpr const char* kMenuScript = "Raids/Lvl_Menu/save.zsc";
+inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
+inline constexpr const char* kCrateAnimation = "ObjetCommun/Objects/Props/Crate/crate.anim";
+inline constexpr const char* kShaderFolder = "Shaders/";
+
+struct SOptions
+{
+    // The mesh sample writer (rookfield_mesh_samples); empty: the one built beside this program.
+    std::string m_sMeshTool;
+    // Language suffixes of the "Local_PC" files; empty: ".eng".
+    std::vector<std::string> m_aLanguages;
+};
+
+// The mesh sample writer built with the project (absolute path).
+std::string DefaultMeshTool();
+
+// Writes the whole set into sFolder (created when missing). False, with a line on the standard error
+// stream naming the part, when any file cannot be written; the other parts are still written.
+bool Write(const std::string& sFolder, const SOptions& options);
+
+// The shader names the set has stubs for (built-in programs, then registered shaders).
+std::vector<std::string> ShaderNames();
+} // namespace SampleData

@@ -1,0 +1,33 @@
+// rookfield_sample_data <out folder> [--mesh-tool PATH] [.eng .fre ...]
+//
+// Writes the game's sample data set into the folder (see SampleData.h for its files). The crate's
+// meshes come from the mesh sample writer built with the project, or the one given by --mesh-tool.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/resource_samples/ResourceSamples.h"
+#include "tools/sample_data/SampleData.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argv[1][0] == '\0' || argv[1][0] == '-')
+    {
+        std::fprintf(stderr, "usage: %s <out folder> [--mesh-tool PATH] [.eng .fre ...]\n", argv[0]);
+        return 2;
+    }
+    SampleData::SOptions options;
+    for (int i = 2; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--mesh-tool") == 0 && i + 1 < argc)
+            options.m_sMeshTool = argv[++i];
+        else if (IsLanguageSuffix(argv[i]))
+            options.m_aLanguages.push_back(argv[i]);
+        else
+        {
+            std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
+            return 2;
+        }
+    }
+    return SampleData::Write(argv[1], options) ? 0 : 1;
+}
