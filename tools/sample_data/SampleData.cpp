@@ -1,6 +1,8 @@
 // The sample data set: each part made by the writer of its format.
 #include "tools/sample_data/SampleData.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,11 +14,6 @@
 #include "platform/ProcessPC.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/resource_samples/ResourceSamples.h"
-
-#if __has_include("engine/render/ShaderRegistry.h")
-#include "engine/render/ShaderRegistry.h"
-#define SAMPLE_DATA_HAS_SHADER_REGISTRY 1
-#endif
 
 #ifndef ROOKFIELD_MESH_SAMPLES_TOOL
 #define ROOKFIELD_MESH_SAMPLES_TOOL ""
@@ -134,13 +131,13 @@ bool MenuScript(CScriptProgramData& out)
     return a.Finish(out) && out.Validate();
 }
 
-bool WriteShaders(const fs::path& folder)
+bool WriteShaders(const fs::path& folder, const std::vector<std::string>& extra)
 {
     if (!MakeFolder(folder))
         return Fail("shader folder", folder.string());
     bool bOk = true;
     const std::string sFolder = folder.string() + "/";
-    for (const std::string& sName : ShaderNames())
+    for (const std::string& sName : ShaderNames(extra))
         for (bool bVertex : {true, false})
             if (!Gpu::WriteStubShaderFiles(sFolder.c_str(), sName.c_str(), bVertex))
                 bOk = Fail("stub shader", sFolder + sName);
@@ -153,26 +150,23 @@ std::string DefaultMeshTool()
     return ROOKFIELD_MESH_SAMPLES_TOOL;
 }
 
-std::vector<std::string> ShaderNames()
+std::vector<std::string> ShaderNames(const std::vector<std::string>& extra)
 {
     std::vector<std::string> names = Gpu::BuiltInProgramNames();
-    auto add = [&names](const char* szName) {
-        if (!szName || !*szName)
-            return;
-        for (const std::string& n : names)
-            if (n == szName)
-                return;
-        names.push_back(szName);
-    };
-#ifdef SAMPLE_DATA_HAS_SHADER_REGISTRY
-    for (const VertexShaderRegistration* p = GetVertexShaderRegistrations(); p; p = p->m_pNext)
-        add(p->m_szName);
-    for (const PixelShaderRegistration* p = GetPixelShaderRegistrations(); p; p = p->m_pNext)
-        add(p->m_szName);
-#else
-    (void)add;
-#endif
+    for (const std::string& sName : extra)
+        if (IsShaderName(sName) && std::find(names.begin(), names.end(), sName) == names.end())
+            names.push_back(sName);
     return names;
+}
+
+bool IsShaderName(const std::string& sName)
+{
+    if (sName.empty() || sName.size() > 64)
+        return false;
+    for (char c : sName)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
 }
 
 bool Write(const std::string& sFolder, const SOptions& options)
@@ -217,7 +211,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
         bOk = Fail("animation", sAnimation);
 
     // Stub shaders of the built-in programs and the registered shaders.
-    if (!WriteShaders(root / kShaderFolder))
+    if (!WriteShaders(root / kShaderFolder, options.m_aShaders))
         bOk = false;
     return bOk;
 }

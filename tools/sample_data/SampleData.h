@@ -10,7 +10,7 @@
 //     crate_diffuse.tga                                            its material files and texture
 //   ObjetCommun/Objects/Props/Crate/crate.anim                     an animation of the crate's node
 //   Shaders/<name>_v.bin/.lst, <name>_p.bin/.lst                   stub shaders of the built-in programs
-//                                                                  and of every registered shader
+//                                                                  and of the shader names given
 #include <string>
 #include <vector>
 
@@ -31,6 +31,8 @@ struct SOptions
     std::string m_sMeshTool;
     // Language suffixes of the "Local_PC" files; empty: ".eng".
     std::vector<std::string> m_aLanguages;
+    // Shader names with stubs besides the built-in programs (the names the game's effects register).
+    std::vector<std::string> m_aShaders;
 };
 
 // The mesh sample writer built with the project (absolute path).
@@ -40,6 +42,8 @@ std::string DefaultMeshTool();
 // stream naming the part, when any file cannot be written; the other parts are still written.
 bool Write(const std::string& sFolder, const SOptions& options);
 
-// The shader names the set has stubs for (built-in programs, then registered shaders).
-std::vector<std::string> ShaderNames();
+// The shader names the set has stubs for: the built-in programs, then the extra names (each once).
+std::vector<std::string> ShaderNames(const std::vector<std::string>& extra = {});
+// A shader name is a file name stem: 1 to 64 letters, digits or underscores.
+bool IsShaderName(const std::string& sName);
 } // namespace SampleData

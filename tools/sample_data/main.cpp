@@ -1,7 +1,8 @@
-// rookfield_sample_data <out folder> [--mesh-tool PATH] [.eng .fre ...]
+// rookfield_sample_data <out folder> [--mesh-tool PATH] [--shader NAME ...] [.eng .fre ...]
 //
 // Writes the game's sample data set into the folder (see SampleData.h for its files). The crate's
-// meshes come from the mesh sample writer built with the project, or the one given by --mesh-tool.
+// meshes come from the mesh sample writer built with the project, or the one given by --mesh-tool;
+// each --shader adds stub shaders of that name to those of the built-in programs.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,7 +14,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2 || argv[1][0] == '\0' || argv[1][0] == '-')
     {
-        std::fprintf(stderr, "usage: %s <out folder> [--mesh-tool PATH] [.eng .fre ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <out folder> [--mesh-tool PATH] [--shader NAME ...] [.eng .fre ...]\n", argv[0]);
         return 2;
     }
     SampleData::SOptions options;
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     {
         if (std::strcmp(argv[i], "--mesh-tool") == 0 && i + 1 < argc)
             options.m_sMeshTool = argv[++i];
+        else if (std::strcmp(argv[i], "--shader") == 0 && i + 1 < argc && SampleData::IsShaderName(argv[i + 1]))
+            options.m_aShaders.push_back(argv[++i]);
         else if (IsLanguageSuffix(argv[i]))
             options.m_aLanguages.push_back(argv[i]);
         else

@@ -1,0 +1,179 @@
+// The sample data set: generated into a temporary folder, each file read back through the game's own
+// readers, and the committed data folder equal to a fresh generation.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "engine/foundation/ResourceBank.h"
+#include "engine/foundation/ResourceBankHandlers.h"
+#include "engine/media/script/ScriptProgram.h"
+#include "engine/scene/AnimStore.h"
+#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/MaterialFile.h"
+#include "engine/scene/MeshFile.h"
+#include "engine/scene/MeshTestFixture.h"
+#include "engine/scene/WorldFile.h"
+#include "platform/render/ShaderBlob.h"
+#include "tools/sample_data/SampleData.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Relative paths of the regular files under a folder.
+std::set<std::string> FilesUnder(const fs::path& root)
+{
+    std::set<std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            files.insert(fs::relative(e.path(), root).generic_string());
+    return files;
+}
+
+class SampleDataTest : public AssetTablesTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetTablesTest::SetUp();
+        m_out = m_dir / "data";
+        ASSERT_TRUE(SampleData::Write(m_out.string(), {}));
+    }
+    std::string In(const char* szRelative) const { return (m_out / szRelative).string(); }
+
+    fs::path m_out;
+};
+} // namespace
+
+TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
+{
+    InitResourceBanks();
+    RegisterCommonResourceHandlers();
+    const std::string sRoot = m_out.string();
+    ASSERT_TRUE(LoadLanguageResourceFiles(sRoot.c_str(), ".eng"));
+    EXPECT_TRUE(CheckDefaultFont());
+    uint32_t nSize = 0;
+    ASSERT_NE(GetResourceData(PackResourceId(0, e_ResourceData, 0), &nSize), nullptr);
+    EXPECT_EQ(nSize, 5u); // ".eng" and its terminator
+    EXPECT_TRUE(LoadLogoResources(sRoot.c_str()));
+    EXPECT_NE(GetResourceTextureRecord(PackResourceId(kLogoBank, e_ResourceTexture, 0)), nullptr);
+    EXPECT_TRUE(LoadDebugResources(sRoot.c_str()));
+    EXPECT_NE(GetResourceFont(kDebugFontId), nullptr);
+    for (int nBank : {0, 1, kLogoBank, kDebugBank})
+        UnloadResourceTypes(nBank, 0xF);
+}
+
+TEST_F(SampleDataTest, MenuWorldLoadsAsAWalledFloor)
+{
+    const std::vector<uint8_t> bytes = ReadBytes(In(SampleData::kMenuWorld) + ".gel");
+    SWorldFileData data;
+    std::string sError;
+    ASSERT_TRUE(ReadWorldFile(bytes.data(), bytes.size(), data, sError)) << sError;
+    EXPECT_EQ(data.m_aPolygons.size(), 5u);
+
+    CKelvarWorld world(nullptr);
+    ASSERT_TRUE(world.Load(In(SampleData::kMenuWorld).c_str()));
+    EXPECT_EQ(world.GetPolygonCount(), 5);
+    EXPECT_EQ(world.FindCell({0, 1, 0}), 0);
+    EXPECT_EQ(world.FindFloorZone({2, 1, -3}), 0);
+    // Every polygon faces the middle of the room.
+    for (int32_t i = 0; i < world.GetPolygonCount(); ++i)
+        EXPECT_GT(world.GetPolygon(i).Distance({0, 1, 0}), 0.0f) << i;
+}
+
+TEST_F(SampleDataTest, MenuScriptLoadsAndValidates)
+{
+    CScriptProgramData program;
+    ASSERT_TRUE(program.LoadFile(In(SampleData::kMenuScript).c_str()));
+    EXPECT_TRUE(program.Validate());
+    EXPECT_EQ(program.m_ObjectEntries.size(), 1u);
+    EXPECT_EQ(program.m_VariableValues.size(), 2u);
+}
+
+TEST_F(SampleDataTest, CrateMeshesMaterialTextureAndAnimationLoad)
+{
+    const std::string sCrate = In(SampleData::kCrateFolder);
+    SetMeshFolder(0, sCrate.c_str());
+    SetMaterialFolder(0, sCrate.c_str());
+    SetTextureFolder(0, sCrate.c_str());
+    for (int nMode : {1, 0}) // swapped "p3m", then native "cmh"
+    {
+        SetMeshFormatMode(nMode);
+        const MeshHandle h = LoadMesh(nMode == 1 ? "crate.p3m" : "crate.cmh");
+        ASSERT_GE(h, 0) << "format mode " << nMode;
+        ASSERT_EQ(MeshGetSubMeshCount(h), 1u);
+        EXPECT_EQ(MeshGetSubMeshTriangleCount(h, 0, 0), 12);
+        EXPECT_EQ(MeshGetSubMeshVertexCount(h, 0, 0), 24);
+        EXPECT_GE(MeshGetSubMeshMaterial(h, 0), 0);
+    }
+    const int32_t nMaterial = MaterialCreate("crate-sample");
+    EXPECT_TRUE(LoadMaterialFile(nMaterial, "crate", nullptr, nullptr));
+    EXPECT_GE(BitmapFindOrLoad((sCrate + "crate_diffuse.tga").c_str(), "crate_diffuse.tga"), 0);
+
+    AnimSet set{};
+    LoadAnimStore(&set, In(SampleData::kCrateAnimation).c_str());
+    ASSERT_EQ(set.m_nAnimCount, 1);
+    EXPECT_EQ(set.m_pAnims[0].m_nKeyCount, 21);
+    EXPECT_FLOAT_EQ(set.m_pAnims[0].m_fLength, 2.0f);
+}
+
+TEST_F(SampleDataTest, StubShadersParseWithTheirStage)
+{
+    for (const std::string& sName : SampleData::ShaderNames())
+        for (bool bVertex : {true, false})
+        {
+            const std::string sBase = In(SampleData::kShaderFolder) + sName + (bVertex ? "_v" : "_p");
+            const std::vector<uint8_t> blob = ReadBytes(sBase + ".bin");
+            Gpu::SShaderBlobInfo info;
+            std::string sError;
+            ASSERT_TRUE(Gpu::ParseShaderBlob(blob.data(), blob.size(), &info, &sError)) << sBase << ": " << sError;
+            EXPECT_EQ(info.m_bVertex, bVertex) << sBase;
+            EXPECT_TRUE(fs::file_size(sBase + ".lst") > 0) << sBase;
+        }
+}
+
+TEST_F(SampleDataTest, WritingTwiceGivesTheSameBytesAndAMissingMeshToolFails)
+{
+    const fs::path again = m_dir / "again";
+    ASSERT_TRUE(SampleData::Write(again.string(), {}));
+    const std::set<std::string> files = FilesUnder(m_out);
+    EXPECT_EQ(FilesUnder(again), files);
+    for (const std::string& s : files)
+        EXPECT_EQ(ReadBytes(again / s), ReadBytes(m_out / s)) << s;
+
+    SampleData::SOptions options;
+    options.m_sMeshTool = (m_dir / "no-such-tool").string();
+    EXPECT_FALSE(SampleData::Write((m_dir / "broken").string(), options));
+    // The other parts are still written.
+    EXPECT_TRUE(fs::exists(m_dir / "broken" / "Layer1" / "Common_PC.rck"));
+}
+
+// The committed data folder is what the generator writes (regenerate it with rookfield_sample_data).
+TEST_F(SampleDataTest, CommittedDataMatchesTheGenerator)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !fs::is_directory(szData))
+        GTEST_SKIP() << "no data folder given";
+    std::set<std::string> committed = FilesUnder(szData);
+    committed.erase("README.md");
+    for (const std::string& s : FilesUnder(m_out))
+    {
+        // Stubs of registered shaders depend on what the program links; the built-in ones are checked.
+        if (s.rfind(SampleData::kShaderFolder, 0) == 0 && !committed.count(s))
+            continue;
+        ASSERT_TRUE(committed.count(s)) << s << " is not in " << szData;
+        EXPECT_EQ(ReadBytes(fs::path(szData) / s), ReadBytes(m_out / s)) << s << " differs: regenerate the data folder";
+        committed.erase(s);
+    }
+    EXPECT_TRUE(committed.empty()) << *committed.begin() << " is not made by the generator";
+}
