@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/scene/KelvarCamera.h"
+#include "engine/scene/KelvarInstance.h"
+#include "engine/scene/KelvarWorld.h"
 
 namespace
 {
@@ -21,6 +23,8 @@ public:
     bool AreMenusHoldingCamera() const override { return m_bMenus; }
     bool IsInZoomZone(const SVec3& v) const override { return v.x > 5000.0f; }
     bool IsZoomJustPressed() const override { return m_bPress; }
+    bool IsGamePaused() const override { return m_bPaused; }
+    bool IsPeerZeroOrAloneAndRunning() const override { return m_bPeerZero; }
     void ProjectToScreen(const SVec3& v, float* pOut) const override
     {
         // A flat projection: world x maps to screen x, world z to screen y.
@@ -33,6 +37,8 @@ public:
     int32_t m_nActionState = 0;
     bool m_bMenus = false;
     bool m_bPress = false;
+    bool m_bPaused = false;
+    bool m_bPeerZero = true;
     SVec3 m_avPlayers[4] = {};
 };
 
@@ -230,6 +236,42 @@ TEST_F(CameraKillzone, CloseCameraLooksOverTheShoulder)
     EXPECT_NEAR(eye.x, 100.0f - 200.0f * std::cos(15.0f * 3.14159265f / 180.0f), 1e-3f);
     EXPECT_NEAR(eye.y, 165.0f + 52.35988f, 1e-3f);
     EXPECT_EQ(rig.GetFov(), 55.0f);
+}
+
+TEST_F(CameraKillzone, FollowerInstanceTracksTheTargetUnlessPaused)
+{
+    CKelvarWorld kelvarWorld(nullptr);
+    kelvarWorld.InitInstanceTable(4);
+    kelvarWorld.SetInstanceCount(0);
+    CKelvarInstance* pFollower = new CKelvarInstance; // the world deletes it
+    kelvarWorld.AddInstance(pFollower);
+
+    CFakeRigWorld world;
+    world.m_avPlayers[0] = {300.0f, 0.0f, 300.0f};
+    CRookfieldCameraKillzone rig(&world);
+    rig.SetFollowerInstance(pFollower->m_nId);
+    Advance(rig, 0.01f);
+    SVec3 target;
+    rig.GetTarget(&target);
+    EXPECT_EQ(pFollower->m_vPosition, target);
+    EXPECT_NE(pFollower->m_nFlags & (1u << 9), 0u);
+
+    world.m_bPeerZero = false;
+    world.m_avPlayers[0] = {900.0f, 0.0f, 300.0f};
+    Advance(rig, 0.01f);
+    rig.GetTarget(&target);
+    EXPECT_EQ(pFollower->m_vPosition, target);
+    EXPECT_EQ(pFollower->m_nFlags & (1u << 9), 0u);
+
+    world.m_bPaused = true;
+    world.m_avPlayers[0] = {-900.0f, 0.0f, 300.0f};
+    Advance(rig, 0.01f);
+    rig.GetTarget(&target);
+    EXPECT_NE(pFollower->m_vPosition, target);
+
+    rig.SetFollowerInstance(77); // no such instance: nothing happens
+    world.m_bPaused = false;
+    Advance(rig, 0.01f);
 }
 
 } // namespace
