@@ -3,6 +3,9 @@
 
 #include "app/GameConfig.h"
 #include "app/GameDisplay.h"
+#include "app/LoadingScreenThread.h"
+#include "engine/scene/KelvarWorld.h"
+#include "engine/media/physics/PhysicsEngine.h"
 #include "app/PlayerControls.h"
 #include "app/PlayerOptions.h"
 #include "app/RenderSync.h"
@@ -69,6 +72,8 @@ CMainGame::CMainGame()
     m_pResumeEvent = CKelvarEvent::Create();
     m_pSuspendEvent->Reset();
     m_pResumeEvent->Reset();
+    // The loader object and its thread, started anew for each load.
+    m_pLoader = std::make_unique<CThreadResourceLoader>();
 }
 
 CMainGame::~CMainGame()
@@ -76,6 +81,18 @@ CMainGame::~CMainGame()
     if (GetMenuList() == m_pMenuList.get())
         SetMenuList(nullptr);
     StopRenderingThread();
+    if (m_pLoader)
+    {
+        GetLoaderFlags().bLoadDone.store(true);
+        m_pLoader.reset();
+    }
+    if (m_pPhysics)
+    {
+        m_pPhysics->WaitStep();
+        delete m_pPhysics;
+        m_pPhysics = nullptr;
+    }
+    m_pWorld.reset();
     m_pJobManager.reset();
     SetWorldEventSoundManager(nullptr);
     ScriptSetNativeCallback(nullptr);
@@ -128,15 +145,6 @@ void CMainGame::InstallOptionsTarget()
     m_pOptionsTarget->SetVolumes(options.m_nMusicVolume, options.m_nSoundVolume, options.m_nVoiceVolume);
 }
 
-void CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
-{
-    TraceCall("CMainGame::LoadLevelWithLoadingScreen");
-    m_nLevelKind = nLevelKind;
-    m_fTimeInLevel = 0.0f;
-    m_fTimeScale = 1.0f;
-    m_bInitialising = false;
-}
-
 void CMainGame::RequestLevelClose(float fFadeSeconds, bool bLoad, int32_t nNextLevelKind, int32_t nNextState,
                                   int32_t nNextScreen, bool bQuitAfterClose)
 {
@@ -147,13 +155,6 @@ void CMainGame::RequestLevelClose(float fFadeSeconds, bool bLoad, int32_t nNextL
     m_nNextState = nNextState;
     m_nNextScreen = nNextScreen;
     m_bQuitAfterClose = bQuitAfterClose;
-}
-
-void CMainGame::CloseLevel()
-{
-    TraceCall("CMainGame::CloseLevel");
-    m_bHaveToClose = false;
-    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameLevelLoaded));
 }
 
 bool CMainGame::IsSessionReady() const

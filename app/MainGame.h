@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/InputRecorder.h"
 #include "app/ScriptTickSync.h"
 #include "online/FadeSlot.h"
 
@@ -24,6 +25,8 @@ class CKelvarSemaphore;
 class CKelvarThread;
 class CRenderingThread;
 class CJobManager;
+class CKelvarWorld;
+class CThreadResourceLoader;
 struct SRenderSnapshot;
 class CKelvarVideo;
 namespace MorvaEngine
@@ -86,16 +89,35 @@ public:
     // Joins the lobby stored as the invitation (ignored while start-up runs).
     void OnInviteAccepted();
 
-    // Loads a level of the kind (0 the menu level) behind the loading screen; the end of the load clears
-    // the initialising flag. The level flow comes with its own module; until then only the kind is kept.
+    // ---- level close and load (LevelFlow.cpp) ----
+    // Loads a level of the kind (0 the menu level) on this thread while the "LoadResource" thread draws
+    // the loading screen; the end of the load clears the initialising flag.
     void LoadLevelWithLoadingScreen(int32_t nLevelKind);
+    void LoadLevelPrelude(int32_t nLevelKind);
+    void LoadLevel(int32_t nLevelKind);
+    // Asks for the level to close after a fade to black of fFadeSeconds; the close mode becomes the next
+    // level kind (0 the menu level, whose next state and screen are 0).
+    void RequestClose(float fFadeSeconds, int32_t nCloseMode);
+    bool IsClosing() const;
+    bool IsLevelLoaded() const { return (m_nFrameFlags.load() & e_FrameLevelLoaded) != 0; }
+    // Set by the screens before a level change: the load starts the in-game intro and asks a camp save.
+    void SetIntroFlag(bool bFlag) { m_bIntroFlag = bFlag; }
+    bool GetIntroFlag() const { return m_bIntroFlag; }
+    const char* GetLevelPath() const { return m_sLevelPath; }
+    const char* GetLevelFolder() const { return m_sLevelFolder; }
+    CThreadResourceLoader* GetLoader() const { return m_pLoader.get(); }
+    SInputRecorder& GetInputRecorder() { return m_InputRecorder; }
+    int32_t GetNextState() const { return m_nNextState; }
+    int32_t GetNextScreen() const { return m_nNextScreen; }
+    int32_t GetNextLevelKind() const { return m_nNextLevelKind; }
+    int32_t GetLevelsLoaded() const { return m_nLevelsLoaded; }
     // Asks for the running level to close once a fade of fFadeSeconds has run; with bLoad the level of
     // nNextLevelKind loads after it, then state nNextState (and, in state 0, screen nNextScreen) follows;
     // with bQuitAfterClose the frame that closes the level also ends the main loop.
     void RequestLevelClose(float fFadeSeconds, bool bLoad, int32_t nNextLevelKind, int32_t nNextState,
                            int32_t nNextScreen, bool bQuitAfterClose);
     bool IsCloseRequested() const { return m_bHaveToClose; }
-    // Closes the running level (its own module releases the level's objects).
+    // Closes the running level and releases the level's objects; refused without a loaded level.
     void CloseLevel();
 
     // Starts the video state machine with a video kind (1 the title-screen video).
@@ -231,6 +253,10 @@ private:
     void WarmUpWorld();
     // Makes this object the player options' target and applies the options through it.
     void InstallOptionsTarget();
+    void InitStatic();
+    void ScriptInitPass();
+    void InitGame();
+    void StartLoaderThread();
     void UpdatePlayers();
     void UpdateWorldInstances();
     void CollectDynamicInstances();
@@ -301,6 +327,15 @@ private:
     bool m_bCampSaveRequest = false;
     bool m_bSessionFlag = false;
     MorvaEngine::CPhysicsEngine* m_pPhysics = nullptr; // the level's, made by the level load
+
+    // Level flow.
+    std::unique_ptr<CThreadResourceLoader> m_pLoader; // the "LoadResource" thread, started per load
+    SInputRecorder m_InputRecorder;
+    bool m_bIntroFlag = false;
+    char m_sLevelPath[512] = {};
+    char m_sLevelFolder[512] = {};
+    std::unique_ptr<CKelvarWorld> m_pWorld;        // the level's world
+    int32_t m_nLevelsLoaded = 0;
 
     // Videos.
     int32_t m_nVideoSubState = 0;                  // 0 open, 1 playing, 4 intro delay

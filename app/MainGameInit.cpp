@@ -18,6 +18,7 @@
 #include "engine/foundation/JobWorker.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/scene/SceneEngineModules.h"
+#include "app/LoadingScreenThread.h"
 #include "app/WorldEventDispatch.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
@@ -383,6 +384,19 @@ void CMainGame::InitResources()
     const char* pSuffix = ".eng";
     ChooseLanguage(SteamCurrentGameLanguage(), m_nLanguageIndex, pSuffix);
     StringCopyBounded(m_sLanguageSuffix, sizeof(m_sLanguageSuffix), pSuffix);
+    // The start-up loading screen shows while the language resources load; the first level load ends it.
+    if (!m_pGameConfig->m_bDirectConnection)
+    {
+        SLoaderFlags& flags = GetLoaderFlags();
+        flags.bFirstLoad.store(true);
+        flags.bBusy.store(false);
+        flags.bLoaderDone.store(false);
+        flags.bLoadDone.store(false);
+        if (m_pLoader)
+            m_pLoader->Start();
+        else
+            flags.bLoaderDone.store(true);
+    }
     LoadLanguageResources();
 }
 

@@ -74,7 +74,7 @@ TEST_F(GameUpdateTest, PassesRunInTheirOrder)
     std::vector<std::string> got(trace.begin(), trace.end());
     const std::vector<std::string> expected = {"fx",       "begin",  "physicswait", "players",      "cameras",
                                                "lights",   "playersteps", "dynamic", "instances", "instancesend",
-                                               "script",   "managers", "retryjoin", "sound",     "sectors",
+                                               "script",   "managers", "retryjoin", "physicsstart", "sound",     "sectors",
                                                "jobs",     "menus"};
     EXPECT_EQ(got, expected);
 }

@@ -1,0 +1,347 @@
+// Level close and load of the main game object: a requested close fades out, the frame closes the level
+// (CloseLevel) and, when a load is pending, loads the next one on this thread while the "LoadResource"
+// thread draws the loading screen (LoadLevelWithLoadingScreen).
+//
+// Steps whose subsystems are not built yet (the game session, entities, world items, the light system, the
+// renderer's level objects, the save manager) are marked where they run.
+#include "app/MainGame.h"
+
+#include "app/GameConfig.h"
+#include "app/LoadingScreenThread.h"
+#include "app/WorldEventDispatch.h"
+#include "engine/foundation/BoundedString.h"
+#include "engine/foundation/EngineGlobals.h"
+#include "engine/foundation/LightInstanceList.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/MaterialTable.h"
+#include "engine/foundation/MixedAllocator.h"
+#include "engine/foundation/NameDictionary.h"
+#include "engine/foundation/PerfTime.h"
+#include "engine/media/physics/PhysicsEngine.h"
+#include "engine/media/script/ScriptMachine.h"
+#include "engine/media/script/ScriptMessageStack.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/scene/AnimRegistry.h"
+#include "engine/scene/AssetLoaderSettings.h"
+#include "engine/scene/AssetTables.h"
+#include "engine/scene/CpuMesh.h"
+#include "engine/scene/KelvarCamera.h"
+#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/Rasterizer.h"
+#include "engine/scene/SceneSettings.h"
+#include "engine/scene/WorldQuery.h"
+#include "game/camp/CampManager.h"
+#include "net/NetworkObject.h"
+#include "platform/CallTrace.h"
+#include "ui/camp/MenuCharacterSlots.h"
+#include "ui/framework/MenuList.h"
+#include "ui/hud/HudLevelSteps.h"
+
+#include <cstring>
+
+namespace
+{
+// Level files by level kind.
+constexpr const char* kLevelPaths[] = {
+    "Raids/Lvl_Menu/save.xml",
+    "Raids/Camp/Camp/save.xml",
+    "Raids/wip/swamp00/save.xml",
+    "Raids/wip/swamp00/save.xml",
+};
+constexpr int32_t kLevelKinds = 4;
+constexpr uint32_t kLoaderPollMs = 16;
+constexpr int32_t kLevelInstances = 4096;
+constexpr float kPhysicsStep = 1.0f / 60.0f;
+constexpr int kPhysicsSubSteps = 3;
+} // namespace
+
+void CMainGame::StartLoaderThread()
+{
+    SLoaderFlags& flags = GetLoaderFlags();
+    flags.bLoaderDone.store(false);
+    flags.bLoadDone.store(false);
+    if (m_pLoader)
+        m_pLoader->Start();
+    else
+        flags.bLoaderDone.store(true);
+}
+
+void CMainGame::RequestClose(float fFadeSeconds, int32_t nCloseMode)
+{
+    TraceCall("CMainGame::RequestClose");
+    m_bHaveToClose = true;
+    m_bLoadPending = true;
+    m_bQuitAfterClose = false;
+    m_fCloseFadeTime = fFadeSeconds;
+    FadeToColor(fFadeSeconds, 0x000000);
+    m_nNextLevelKind = nCloseMode;
+    m_nNextState = m_bIntroFlag ? e_StateVideoOver : e_StatePlay;
+    if (nCloseMode == 0)
+    {
+        m_nNextState = e_StateMenu;
+        m_nNextScreen = 0;
+    }
+    m_bSessionFlag = false;
+}
+
+bool CMainGame::IsClosing() const
+{
+    return m_bHaveToClose || (m_nFrameFlags.load() & e_FrameClosing) != 0;
+}
+
+void CMainGame::CloseLevel()
+{
+    TraceCall("CMainGame::CloseLevel");
+    const uint8_t peer = GetLocalPeerId();
+    LogPrintf("%0.3f : CLOSING LEVEL (IsHost : %d / IsDispatch : %d)\n", GetPerfTimeSeconds(), peer == 0 ? 1 : 0, 0);
+    // 3: the rendering thread is idle from here on.
+    WaitForRenderFrame();
+    const bool bLoaded = IsLevelLoaded();
+    // 4
+    if (bLoaded && m_pSoundManager)
+        m_pSoundManager->Update(m_pClock->m_fFrameTime);
+    // 5: the loading screen shows during the close as well.
+    SLoaderFlags& flags = GetLoaderFlags();
+    if (m_bLoadPending && flags.bLoadDone.load())
+    {
+        m_bInitialising = true;
+        if (!flags.bFirstLoad.load())
+            StartLoaderThread();
+    }
+    // 6
+    if (!bLoaded)
+        return;
+    // 7
+    if (!m_bHaveToClose)
+        MessageBoxPrintf("The only way to close a level is to set m_bHaveToClose to true !!!");
+    m_bHaveToClose = false;
+    ReleaseVideoPlayer();
+    // 8: the input records of the level.
+    if (m_InputRecorder.nMode == SInputRecorder::e_Recording)
+        WriteInputRecordFile(m_pGameConfig->m_sInputRecordingFile, m_InputRecorder);
+    m_InputRecorder.Reset();
+    // 11: the physics engine.
+    if (m_pPhysics)
+    {
+        m_pPhysics->WaitStep();
+        delete m_pPhysics;
+        m_pPhysics = nullptr;
+    }
+    // 12: screens, the script, the level's managers.
+    CMenuCharacterSlots::OnLevelRelease();
+    FreeLevelPendingWorldEvents();
+    ScriptFree();
+    ScriptNetFree();
+    CCampManager::Destroy();
+    // 13: the world.
+    m_pWorld.reset();
+    // 15-16: the asset tables back to their level starts.
+    ReleaseLevelAssetTables();
+    ReleaseLevelCpuMeshes();
+    MaterialTableRestoreCount();
+    HierarchyRestoreCount();
+    ObjectListClear();
+    if (ColladaFileManager* pAnims = GetColladaFileManager())
+        pAnims->OnLevelClose();
+    FreeMobileInstances();
+    g_SceneSettings.Reset();
+    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameLevelLoaded));
+    // 17: the level arena.
+    if (MorvaEngine::CMixedAllocator* pLevel = MorvaEngine::GetLevelArena())
+        pLevel->Reset();
+    LogPrintf("MemPrint\tAfter Close\n");
+}
+
+void CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
+{
+    TraceCall("CMainGame::LoadLevelWithLoadingScreen");
+    SLoaderFlags& flags = GetLoaderFlags();
+    // 1: the loading screen (the start-up one runs already).
+    if (flags.bLoadDone.load())
+    {
+        m_bInitialising = true;
+        if (!flags.bFirstLoad.load())
+            StartLoaderThread();
+    }
+    // 2
+    LoadLevelPrelude(nLevelKind);
+    // 3: the loader's screen may still be fading out.
+    flags.bLoadDone.store(true);
+    while (!flags.bLoaderDone.load())
+        SleepMs(static_cast<float>(kLoaderPollMs));
+    if (m_pLoader)
+        m_pLoader->Join();
+    // 4: a first player made and destroyed, so the first video opens quickly.
+    LogLoadingTime("avant initVideo");
+    if (!m_pVideoFactory)
+        ReleaseVideoPlayer();
+}
+
+void CMainGame::LoadLevelPrelude(int32_t nLevelKind)
+{
+    m_sLevelPath[0] = '\0';
+    m_sLevelFolder[0] = '\0';
+    if (nLevelKind == 0 && m_pSoundManager)
+        m_pSoundManager->Update(0.0f);
+    if (nLevelKind > 0 && nLevelKind < kLevelKinds)
+    {
+        StringCopyBounded(m_sLevelPath, sizeof(m_sLevelPath), m_pGameConfig->m_sExportFolder);
+        StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), "/../../");
+        StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), kLevelPaths[nLevelKind]);
+        DebugPrintf("Loading: %s", m_sLevelPath);
+        // The level's folder: up to and including the last separator.
+        StringCopyBounded(m_sLevelFolder, sizeof(m_sLevelFolder), m_sLevelPath);
+        char* pSlash = std::strrchr(m_sLevelFolder, '/');
+        char* pBack = std::strrchr(m_sLevelFolder, '\\');
+        char* pLast = pBack > pSlash ? pBack : pSlash;
+        if (pLast)
+            pLast[1] = '\0';
+        else
+            m_sLevelFolder[0] = '\0';
+    }
+    else if (nLevelKind < 0 || nLevelKind >= kLevelKinds)
+    {
+        LogPrintf("Level kind %d has no level: the menu level loads\n", nLevelKind);
+        nLevelKind = 0;
+    }
+    LoadLevel(nLevelKind);
+}
+
+void CMainGame::LoadLevel(int32_t nLevelKind)
+{
+    TraceCall("CMainGame::LoadLevel");
+    // 1
+    LogPrintf("\n--- NEW LEVEL LOADING ---\n");
+    ResetMeshLoadTime();
+    const double start = GetPerfTimeSeconds();
+    SetLoadingTimeReference(start);
+    LogPrintf("MemPrint\tBefore Load\n");
+    LogLoadingTime("Start load");
+    // 3
+    m_nLevelKind = nLevelKind;
+    m_fBlackScreenTime = 0.0f;
+    m_bPauseRequest.store(false);
+    m_fTimeScale = 1.0f;
+    LogLoadingTime("avant persos");
+    LogLoadingTime("apres textures");
+    // 7
+    InitStatic();
+    LogLoadingTime("apres initStatic");
+    // 8
+    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FramePaused | e_FrameClosing)));
+    // 10: physics at 60 steps a second, 3 sub-steps.
+    LogLoadingTime("avant init physic");
+    m_pPhysics = MorvaEngine::CPhysicsEngine::Create();
+    if (m_pPhysics)
+        m_pPhysics->SetFixedStep(kPhysicsStep, kPhysicsSubSteps);
+    // 11-12: the level's world.
+    EngineLogPrintf("game level load");
+    m_pWorld = std::make_unique<CKelvarWorld>(nullptr);
+    m_pWorld->InitInstanceTable(kLevelInstances);
+    m_pWorld->SetInstanceCount(0);
+    EngineLogPrintf("game level load end");
+    LogLoadingTime("apres CKelvarLightSystem");
+    // 13: the fades start afresh.
+    for (SFadeSlot& fade : m_aFades)
+        fade.Reset();
+    if (nLevelKind == 1)
+        CCampManager::Create();
+    // 14: the input recorder.
+    if (m_pGameConfig->m_nReplayMode == 1)
+        m_InputRecorder.StartRecording();
+    else if (m_pGameConfig->m_nReplayMode == 2 || m_pGameConfig->m_nReplayMode == 3)
+        ReadInputRecordFile(m_pGameConfig->m_sInputRecordingFile, m_InputRecorder);
+    // 15: the level script.
+    LogLoadingTime("avant script");
+    ScriptSetTime(0);
+    ScriptInitPass();
+    LogLoadingTime("apres script");
+    LogLoadingTime("apres reload meshes");
+    // 17
+    LogLoadingTime("avant initGame");
+    InitGame();
+    LogLoadingTime("apres initGame");
+    LogLoadingTime("apres GenerateRandomMission");
+    LogLoadingTime("apres ReloadDescriptions");
+    // 19
+    m_bLevelStartFadeDone = false;
+    m_ScriptTick.fScriptTime = 0.0f;
+    m_ScriptTick.fAccumulator = 0.0f;
+    m_nFrameFlags.fetch_or(e_FrameLevelLoaded);
+    // 20
+    LogLoadingTime("avant load sounds");
+    LogLoadingTime("apres load sounds");
+    if (CEIHM_MenuList* pMenus = GetMenuList())
+        pMenus->ClearStack();
+    m_nUpdateMode = 0;
+    const bool bIntro = m_bIntroFlag;
+    if (bIntro)
+        StartTransition(6);
+    // 21
+    m_fMusicFade = 0.0f;
+    m_fTimeInLevel = 0.0f;
+    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameScriptStall));
+    LogLoadingTime("Mem Load End");
+    // 22: a level entered through the intro saves the camp in its first update.
+    if (bIntro)
+        m_bCampSaveRequest = true;
+    // 23: the screens' level steps.
+    if (nLevelKind == 0)
+    {
+        CMenu_HUD::OnLevelLoaded();
+        CHUDNotifications::OnLevelLoaded();
+    }
+    else if (nLevelKind == 1)
+    {
+        CMenuLevelMap::OnLevelLoaded();
+    }
+    // 24
+    m_bInitialising = false;
+    m_bIntroFlag = false;
+    ScreenLogReset(true);
+    ReportMeshLoadTime();
+    ++m_nLevelsLoaded;
+    // 25
+    const double now = GetPerfTimeSeconds();
+    LogPrintf("Total loading time : %0.3f s.\n", now - start);
+    LogPrintf("%0.3f : END LOAD LEVEL (IsHost : %d / IsDispatch : %d)\n", now, GetLocalPeerId() == 0 ? 1 : 0, 0);
+    LogPrintf("Network current owner %d\n", static_cast<int>(GetLocalPeerId()));
+}
+
+void CMainGame::InitStatic()
+{
+    if (m_pClock)
+        m_pClock->Reset();
+    ResetWorldQueries();
+    CKelvarCamera::ResetAll();
+    for (int32_t slot = 0; slot < 4; ++slot)
+    {
+        CKelvarCamera::SetNearFar(CKelvarCamera::GetFreeCamera(slot), 50.0f, 150000.0f);
+        CKelvarCamera::SetNearFar(CKelvarCamera::GetTargetCamera(slot), 50.0f, 150000.0f);
+    }
+}
+
+void CMainGame::ScriptInitPass()
+{
+    ScriptNetReset();
+    CreateLevelPendingWorldEvents();
+    ClearWorldEventBufferCounts();
+    ScriptInit();
+    for (;;)
+    {
+        const bool bMore = ScriptInitNextObject();
+        for (uint32_t i = 0; i < ScriptGetEventCount(); ++i)
+            HandleWorldEvent(ScriptGetEvent(i));
+        ScriptClearEvents();
+        if (!bMore)
+            break;
+    }
+}
+
+void CMainGame::InitGame()
+{
+    LogLoadingTime("avant PhysicWorld");
+    if (m_pPhysics)
+        m_pPhysics->BuildStaticLevel();
+    LogLoadingTime("apres PhysicWorld");
+}

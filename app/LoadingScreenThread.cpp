@@ -1,0 +1,119 @@
+// The "LoadResource" thread and its loading screens.
+#include "app/LoadingScreenThread.h"
+
+#include "engine/foundation/EngineGlobals.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/PerfTime.h"
+#include "net/NetworkLayer.h"
+#include "online/FadeSlot.h"
+#include "online/HttpClient.h"
+
+namespace
+{
+SLoaderFlags s_Flags;
+constexpr float kMaxLoaderStep = 0.1f; // seconds
+} // namespace
+
+SLoaderFlags& GetLoaderFlags()
+{
+    return s_Flags;
+}
+
+bool IsLoaderRunning()
+{
+    return !s_Flags.bLoaderDone.load();
+}
+
+void CPlainLoadingScreen::Reset()
+{
+    m_bRunning = false;
+    m_fFadeOut = kFadeOutSeconds;
+}
+
+bool CPlainLoadingScreen::Update(float fSeconds, bool bLoadDone)
+{
+    m_bRunning = true;
+    if (!bLoadDone)
+        return true;
+    m_fFadeOut -= fSeconds;
+    if (m_fFadeOut > 0.0f)
+        return true;
+    m_bRunning = false;
+    m_fFadeOut = kFadeOutSeconds;
+    return false;
+}
+
+void CPlainLoadingScreen::Draw()
+{
+    ++m_nDraws;
+}
+
+CThreadResourceLoader::CThreadResourceLoader()
+{
+    m_pThreadObject = CKelvarThread::Create(kStackSize, "LoadResource");
+    SetThread(m_pThreadObject);
+}
+
+CThreadResourceLoader::~CThreadResourceLoader()
+{
+    RequestStop();
+    Join();
+    SetThread(nullptr);
+    CKelvarThread::Destroy(m_pThreadObject);
+}
+
+void CThreadResourceLoader::SetScreens(ILoadingScreen* pStartup, ILoadingScreen* pLevel)
+{
+    m_pStartup = pStartup;
+    m_pLevel = pLevel;
+}
+
+void CThreadResourceLoader::Start()
+{
+    m_bStop.store(false);
+    if (m_pThreadObject)
+        m_pThreadObject->Start();
+}
+
+void CThreadResourceLoader::Join()
+{
+    if (m_pThreadObject)
+        m_pThreadObject->Join();
+}
+
+void CThreadResourceLoader::Run()
+{
+    // 1: the screen of this run.
+    const bool bFirst = s_Flags.bFirstLoad.load();
+    ILoadingScreen* pScreen = bFirst ? (m_pStartup ? m_pStartup : &m_PlainStartup)
+                                     : (m_pLevel ? m_pLevel : &m_PlainLevel);
+    if (!bFirst && !pScreen->IsRunning())
+        pScreen->Reset();
+
+    // 2: until the load is done and the screen has finished.
+    double last = GetPerfTimeSeconds();
+    while (!(s_Flags.bLoadDone.load() && !s_Flags.bBusy.load()) && !m_bStop.load())
+    {
+        const double now = GetPerfTimeSeconds();
+        float dt = static_cast<float>(now - last);
+        last = now;
+        if (!(dt > 0.0f))
+            dt = 0.0f;
+        if (dt > kMaxLoaderStep)
+            dt = kMaxLoaderStep;
+        SleepMs(static_cast<float>(kTickMilliseconds));
+        // The main thread leaves these services alone while a load runs.
+        NetworkUpdate(1, 0, 0.0f);
+        for (CHttpClient* pClient : {g_pSaveHttpClient, g_pStatsHttpClient, g_pTwitchHttpClient})
+            if (pClient)
+                pClient->Update(dt);
+        const bool bBusy = pScreen->Update(dt, s_Flags.bLoadDone.load());
+        s_Flags.bBusy.store(bBusy);
+        pScreen->Draw();
+        m_nFrames.fetch_add(1);
+    }
+    // 3
+    s_Flags.bBusy.store(false);
+    s_Flags.bFirstLoad.store(false);
+    s_Flags.bLoaderDone.store(true);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The "LoadResource" thread: while the main thread loads a level, it draws a loading screen every 10 ms
+// and keeps the network and the HTTP clients ticking. The two threads hand over through the loader flags.
+#include <atomic>
+#include <cstdint>
+
+#include "engine/foundation/Thread.h"
+
+// The loader flags. Each is written by one side and read by the other; atomics, no lock.
+struct SLoaderFlags
+{
+    std::atomic<bool> bBusy{false};        // loader: its loading screen still runs
+    std::atomic<bool> bLoaderDone{true};   // loader: it has left its loop (cleared by its starter)
+    std::atomic<bool> bLoadDone{true};     // main thread: the level load finished (cleared by the starter)
+    std::atomic<bool> bFirstLoad{false};   // set for the start-up screen, cleared by the loader at its end
+};
+SLoaderFlags& GetLoaderFlags();
+// True while the loader has not left its loop.
+bool IsLoaderRunning();
+
+// A loading screen as the loader drives it.
+class ILoadingScreen
+{
+public:
+    virtual ~ILoadingScreen() = default;
+    virtual bool IsRunning() const = 0;
+    virtual void Reset() = 0;
+    // Returns whether the screen is still busy (its fade or its quiz not done).
+    virtual bool Update(float fSeconds, bool bLoadDone) = 0;
+    virtual void Draw() = 0;
+};
+
+// The plain loading screen: a short fade-out once the load is done.
+class CPlainLoadingScreen : public ILoadingScreen
+{
+public:
+    static constexpr float kFadeOutSeconds = 0.1f;
+    bool IsRunning() const override { return m_bRunning; }
+    void Reset() override;
+    bool Update(float fSeconds, bool bLoadDone) override;
+    void Draw() override;
+
+    int32_t m_nDraws = 0;  // loader thread
+
+private:
+    bool m_bRunning = false;
+    float m_fFadeOut = kFadeOutSeconds; // seconds left once the load is done
+};
+
+class CThreadResourceLoader : public CKelvarThreadWorker
+{
+public:
+    static constexpr uint32_t kStackSize = 0x80000;
+    static constexpr uint32_t kTickMilliseconds = 10;
+
+    CThreadResourceLoader();
+    ~CThreadResourceLoader() override;
+    CThreadResourceLoader(const CThreadResourceLoader&) = delete;
+    CThreadResourceLoader& operator=(const CThreadResourceLoader&) = delete;
+
+    // The screens drawn for the start-up and for level loads (null: the plain screens).
+    void SetScreens(ILoadingScreen* pStartup, ILoadingScreen* pLevel);
+    // Starts the loop on the "LoadResource" thread (a previous run is joined first).
+    void Start();
+    // Waits until the thread has ended.
+    void Join();
+    void Run() override;
+    // Ends the loop at its next look (process exit).
+    void RequestStop() override { m_bStop.store(true); }
+
+    std::atomic<int32_t> m_nFrames{0};  // loading-screen frames drawn, all runs
+
+private:
+    CKelvarThread* m_pThreadObject = nullptr;
+    ILoadingScreen* m_pStartup = nullptr;
+    ILoadingScreen* m_pLevel = nullptr;
+    CPlainLoadingScreen m_PlainStartup;
+    CPlainLoadingScreen m_PlainLevel;
+    std::atomic<bool> m_bStop{false};
+};

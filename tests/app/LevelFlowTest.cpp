@@ -1,0 +1,191 @@
+// Level close and load: the close request and its fade, the close without a request, the loader thread's
+// hand-over, the screens' level steps and the input record file.
+#include "app/AppTestSupport.h"
+#include "app/GeneralConfig.h"
+#include "app/InputRecorder.h"
+#include "app/LoadingScreenThread.h"
+#include "app/MainGame.h"
+#include "engine/media/physics/PhysicsEngine.h"
+#include "engine/scene/KelvarWorld.h"
+#include "game/camp/CampManager.h"
+#include "ui/camp/MenuCharacterSlots.h"
+#include "ui/framework/MenuList.h"
+#include "ui/hud/HudLevelSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace apptest;
+
+namespace
+{
+class LevelFlowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        m_recorder = std::make_unique<CRecorder>();
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(true);
+        ASSERT_TRUE(m_pGame->Init());
+        m_pGame->m_measureFrameTime = [] { return 0.02; };
+    }
+    void TearDown() override
+    {
+        m_pGame.reset();
+        m_recorder.reset();
+    }
+    std::unique_ptr<CRecorder> m_recorder;
+    std::unique_ptr<CMainGame> m_pGame;
+};
+
+TEST_F(LevelFlowTest, StartUpLoadsTheMenuLevelBehindTheStartUpScreen)
+{
+    CMainGame& game = *m_pGame;
+    EXPECT_TRUE(game.IsLevelLoaded());
+    EXPECT_FALSE(IsLoaderRunning());
+    EXPECT_FALSE(GetLoaderFlags().bFirstLoad.load()) << "the loader clears the first-load flag at its end";
+    EXPECT_GT(game.GetLoader()->m_nFrames.load(), 0);
+    EXPECT_EQ(game.GetLevelKind(), 0);
+    EXPECT_NE(g_pKelvarWorld, nullptr);
+    EXPECT_NE(MorvaEngine::CPhysicsEngine::GetInstance(), nullptr);
+}
+
+TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
+{
+    CMainGame& game = *m_pGame;
+    game.SetState(e_StatePlay);
+    const int maps = CMenuLevelMap::GetLevelSteps();
+    const int releases = CMenuCharacterSlots::GetLevelReleases();
+    game.RequestClose(0.1f, 1);
+    EXPECT_TRUE(game.IsClosing());
+    EXPECT_TRUE(game.IsFading()) << "the close fades to black";
+    EXPECT_EQ(game.GetNextState(), e_StatePlay);
+    game.Frame();
+    game.Frame();
+    EXPECT_TRUE(game.IsClosing()) << "0.04 s of a 0.1 s fade";
+    EXPECT_EQ(game.GetLevelKind(), 0);
+    for (int i = 0; i < 5; ++i)
+        game.Frame();
+    EXPECT_FALSE(game.IsClosing());
+    EXPECT_EQ(game.GetLevelKind(), 1);
+    EXPECT_TRUE(game.IsLevelLoaded());
+    EXPECT_EQ(game.GetState(), e_StatePlay);
+    EXPECT_EQ(CMenuLevelMap::GetLevelSteps(), maps + 1);
+    EXPECT_EQ(CMenuCharacterSlots::GetLevelReleases(), releases + 1);
+    EXPECT_NE(CCampManager::Get(), nullptr);
+    EXPECT_FALSE(IsLoaderRunning());
+    EXPECT_EQ(m_recorder->Count("CMainGame::CloseLevel"), 1);
+    EXPECT_TRUE(m_recorder->Boxes().empty());
+
+    // Back to the menu level: its next state and screen are 0; the camp goes with its level.
+    const int huds = CMenu_HUD::GetLevelSteps();
+    game.RequestClose(0.0f, 0);
+    EXPECT_EQ(game.GetNextState(), e_StateMenu);
+    EXPECT_EQ(game.GetNextScreen(), 0);
+    game.Frame();
+    EXPECT_EQ(game.GetLevelKind(), 0);
+    EXPECT_EQ(CCampManager::Get(), nullptr);
+    EXPECT_EQ(CMenu_HUD::GetLevelSteps(), huds + 1);
+}
+
+TEST_F(LevelFlowTest, CloseWithoutRequestSaysSoAndCloses)
+{
+    CMainGame& game = *m_pGame;
+    game.CloseLevel();
+    const auto boxes = m_recorder->Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("The only way to close a level is to set m_bHaveToClose to true !!!"), std::string::npos);
+    EXPECT_FALSE(game.IsLevelLoaded());
+    EXPECT_EQ(g_pKelvarWorld, nullptr);
+    EXPECT_EQ(MorvaEngine::CPhysicsEngine::GetInstance(), nullptr);
+    game.CloseLevel(); // nothing loaded: refused
+    EXPECT_EQ(m_recorder->Boxes().size(), 1u);
+}
+
+// A loading screen that stays busy for a number of updates after the load is done.
+class CSlowScreen : public ILoadingScreen
+{
+public:
+    explicit CSlowScreen(int nAfter) : m_nAfter(nAfter) {}
+    bool IsRunning() const override { return m_bRunning; }
+    void Reset() override { m_nResets.fetch_add(1); }
+    bool Update(float, bool bLoadDone) override
+    {
+        m_bRunning = true;
+        if (bLoadDone && m_nAfter-- <= 0)
+        {
+            m_bRunning = false;
+            return false;
+        }
+        if (bLoadDone)
+            m_nAfterLoad.fetch_add(1);
+        return true;
+    }
+    void Draw() override {}
+    std::atomic<int> m_nAfterLoad{0};
+    std::atomic<int> m_nResets{0};
+
+private:
+    int m_nAfter;
+    bool m_bRunning = false;
+};
+
+TEST_F(LevelFlowTest, LoadWaitsForTheLoadingScreensFadeOut)
+{
+    CMainGame& game = *m_pGame;
+    CSlowScreen screen(5);
+    game.GetLoader()->SetScreens(nullptr, &screen);
+    game.RequestLevelClose(0.0f, true, 2, e_StatePlay, 0, false);
+    game.Frame();
+    EXPECT_EQ(game.GetLevelKind(), 2);
+    EXPECT_EQ(screen.m_nAfterLoad.load(), 5) << "the load returned only after the screen finished";
+    EXPECT_EQ(screen.m_nResets.load(), 1);
+    EXPECT_FALSE(IsLoaderRunning());
+    game.GetLoader()->SetScreens(nullptr, nullptr);
+}
+
+TEST(InputRecordFile, RoundTripCutAndTruncatedFiles)
+{
+    CTempRunFolder folder;
+    const std::string path = folder.File("input.rec");
+    SInputRecorder rec;
+    rec.StartRecording();
+    rec.nRecordCount = 3;
+    for (int i = 0; i < 48; ++i)
+        rec.buffer[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
+    ASSERT_TRUE(WriteInputRecordFile(path.c_str(), rec));
+    SInputRecorder back;
+    ASSERT_TRUE(ReadInputRecordFile(path.c_str(), back));
+    EXPECT_EQ(back.nMode, SInputRecorder::e_Replaying);
+    EXPECT_EQ(back.nReplayCount, 3u);
+    EXPECT_EQ(back.buffer[47], 48);
+
+    struct SCase
+    {
+        uint32_t nCount;
+        size_t nRecordsInFile;
+        uint32_t nExpected;
+    } cases[] = {{60000, 51200, 51200} /* cut to the buffer */, {10, 4, 4} /* short file */, {0, 0, 0}};
+    for (const SCase& c : cases)
+    {
+        std::vector<uint8_t> bytes = {static_cast<uint8_t>(c.nCount), static_cast<uint8_t>(c.nCount >> 8),
+                                      static_cast<uint8_t>(c.nCount >> 16), static_cast<uint8_t>(c.nCount >> 24)};
+        bytes.resize(4 + c.nRecordsInFile * 16 + 7, 0xEE); // and a partial record
+        WriteFileBytes(path, bytes);
+        SInputRecorder r;
+        EXPECT_TRUE(ReadInputRecordFile(path.c_str(), r));
+        EXPECT_EQ(r.nReplayCount, c.nExpected) << c.nCount;
+    }
+    WriteFileBytes(path, {1, 0});
+    SInputRecorder shortHeader;
+    EXPECT_FALSE(ReadInputRecordFile(path.c_str(), shortHeader));
+    EXPECT_EQ(shortHeader.nReplayCount, 0u);
+    SInputRecorder missing;
+    EXPECT_FALSE(ReadInputRecordFile(folder.File("none.rec").c_str(), missing));
+    EXPECT_EQ(missing.nReplayCount, 0u);
+}
+} // namespace
