@@ -129,7 +129,6 @@ public:
     int32_t ShowAt(int64_t nCalendarSeconds);
     int32_t Update(float fDt) override;
     void Draw();
-    void ReleaseScreen() { Release(); }
     bool IsWaitingForAnswer() const;
 
     // Any thread: the answer (0..3) the next update gives the current question.

@@ -22,10 +22,25 @@ public:
         if (nPicture == e_PictureBlackQuad)
             m_nLastCover = nColour;
     }
+    void DrawTextId(int32_t nTextId, float x, float y, float fSize, uint32_t nColour, bool) override
+    {
+        m_Texts.push_back({nTextId, x, y, fSize, nColour});
+    }
+    void DrawHeading(int32_t nNumber, float, float, float, uint32_t) override { m_nHeading = nNumber; }
+    float MeasureTextId(int32_t nTextId, float) override { return nTextId == m_nWideText ? 700.0f : 100.0f; }
     int Count(uint32_t nSound) const { return int(std::count(m_Sounds.begin(), m_Sounds.end(), nSound)); }
 
+    struct SText
+    {
+        int32_t nTextId;
+        float x, y, fSize;
+        uint32_t nColour;
+    };
     std::vector<uint32_t> m_Sounds;
+    std::vector<SText> m_Texts;
     uint32_t m_nLastCover = 0;
+    int32_t m_nHeading = -1;
+    int32_t m_nWideText = -1;
 };
 
 class LoadingQuiz : public ::testing::Test
@@ -161,12 +176,42 @@ TEST_F(LoadingQuiz, CoverFadesInAndOutAroundTheRelease)
     for (int i = 0; i < 30; ++i)
         screen.Update(0.1f);
     EXPECT_EQ(screen.GetState(), CQCMLoadingScreen::e_Shown); // stays until released
-    screen.ReleaseScreen();
+    screen.Release();
     screen.Update(0.1f);
     EXPECT_EQ(screen.GetState(), CQCMLoadingScreen::e_FadingOut);
     ASSERT_TRUE(RunUntil(screen, [&] { return screen.GetState() == CQCMLoadingScreen::e_Idle; }));
     EXPECT_EQ(screen.CoverAlpha(), 255u);
     EXPECT_EQ(GetLoadingScreen(), &screen);
+}
+
+TEST_F(LoadingQuiz, QuestionDrawsItsLinesAnswersAndVerdict)
+{
+    CRecordingQuiz services;
+    CQCMLoadingScreen screen(&services);
+    screen.ShowAt(0);
+    const CQuestion& q = screen.GetCurrentQuestion();
+    services.m_nWideText = kEmptyTextId + 1; // the second question line is 700 wide
+    ASSERT_TRUE(RunUntil(screen, [&] { return q.GetState() == CQuestion::e_Shown; }));
+    services.m_Texts.clear();
+    screen.Draw();
+    EXPECT_EQ(services.m_nHeading, q.GetNumber() + 1);
+    ASSERT_GE(services.m_Texts.size(), 11u); // three lines, four answers, four prompts
+    EXPECT_EQ(services.m_Texts[0].fSize, 25.0f);
+    EXPECT_EQ(services.m_Texts[1].fSize, 12.5f);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(services.m_Texts[size_t(3 + i)].nTextId, q.GetAnswer(i));
+        EXPECT_EQ(services.m_Texts[size_t(3 + i)].y, 270.0f + 100.0f * float(i));
+        EXPECT_EQ(services.m_Texts[size_t(3 + i)].nColour, 0xFF4F1E19u);
+    }
+
+    screen.PostAnswer(q.GetRightPosition());
+    screen.Update(0.1f);
+    ASSERT_EQ(q.GetAnswerState(), CQuestion::e_Right);
+    services.m_Texts.clear();
+    screen.Draw();
+    ASSERT_EQ(services.m_Texts.size(), 7u); // no prompts after the verdict
+    EXPECT_EQ(services.m_Texts[size_t(3 + q.GetRightPosition())].nColour & 0xFFFFFFu, 0x227F20u);
 }
 
 } // namespace
