@@ -1,0 +1,64 @@
+#pragma once
+// ShadowRenderer: process-wide operations over one shared shadow state. Shadow map slots (slot 0 the
+// directional map, slots 1 and 2 the shared point and spot map) are handed to light records once; the
+// shadow views are computed each frame on the main thread (UpdateShadowView) and the point and spot
+// matrices at draw time on the rendering thread.
+#include <cstdint>
+
+struct LightsManagerLight;
+struct RenderTargetPoolEntry;
+
+// Rasterizer views that cull each light's shadow casters. The renderer's view table implements it; views
+// above 31 are ignored by the implementation.
+class IShadowViews
+{
+public:
+    virtual ~IShadowViews() = default;
+    virtual void SetViewSphere(int32_t nView, const float* pCentre3, float fRadius) = 0;
+    // Frustum from a column-vector view-projection.
+    virtual void SetViewFrustum(int32_t nView, const float* pMatrix16) = 0;
+};
+
+class ShadowRenderer
+{
+public:
+    static constexpr int32_t kFirstShadowView = 10;
+    static constexpr int32_t kLastView = 31;
+
+    // ---- settings and shadow maps ----
+    // Shadow quality 0..3 from the settings file, read at renderer start-up (3 = shadows off).
+    static void SetShadowQuality(int32_t nQuality);
+    static int32_t GetShadowQuality();
+    // Side of the directional map (slot 0) and of the point and spot map (slots 1, 2) for a quality.
+    static int32_t DirectionalMapSize(int32_t nQuality);
+    static int32_t LocalMapSize(int32_t nQuality);
+
+    // Creates the shared state (logged "ShadowRenderer::StaticCreate"); runs on the first AssignShadowMap
+    // after a level close.
+    static void StaticCreate();
+    // Sets the record's shadow map to the slot's entry and, when there is one, its size. Slots outside
+    // 0..2 are refused with a log line.
+    static void AssignShadowMap(LightsManagerLight* pRecord, int32_t nSlot);
+    // Fills a slot with a pool entry of the given size (the level set-up, from the render-target pool).
+    static void SetShadowMapSlot(int32_t nSlot, RenderTargetPoolEntry* pEntry, int32_t nWidth, int32_t nHeight);
+    static RenderTargetPoolEntry* GetShadowMapSlot(int32_t nSlot);
+    static bool IsCreated();
+    // Level close: drops the shared state and the slots.
+    static void StaticDestroy();
+
+    // ---- shadow views (main thread, game update) ----
+    // Starts a frame's shadow views: the counter back to 10, the camera's view matrix (column-vector form,
+    // its third column the camera's backward axis) and the view table to write.
+    static void BeginShadowViews(const float* pCameraView16, IShadowViews* pViews);
+    // Every record with a shadow map whose light is lit, in engine light id order.
+    static void UpdateAllShadowViews();
+    static void UpdateShadowView(LightsManagerLight* pRecord);
+    static void ComputeDirectionalShadowMatrices(LightsManagerLight* pRecord);
+    static int32_t GetShadowViewCounter();
+
+    // ---- point and spot matrices (rendering thread, at draw time) ----
+    // Eye, view and projection of a point or spot light; pDeviceView16 is the view matrix current on the
+    // device (row-vector form: its third row is the camera's backward axis). Writes the record's eye,
+    // view, projection and view-projection.
+    static void ComputeLocalShadowMatrices(LightsManagerLight* pRecord, const float* pDeviceView16);
+};
