@@ -85,6 +85,12 @@ public:
     void ShareAnimSets(const CAnimPlayer* pOther);
     void ClearAnimSets();
     AnimSet* FindAnimSet(int32_t nAnim, int32_t* pBase) const;
+    // The anim-set table: entries {set, base}, a free entry with a null set; null past the table.
+    int32_t GetAnimSetCount() const { return m_pAnimSets ? m_nAnimSetCount : 0; }
+    const AnimSetSlot* GetAnimSetSlot(int32_t i) const
+    {
+        return (m_pAnimSets && i >= 0 && i < m_nAnimSetCount) ? &m_pAnimSets[i] : nullptr;
+    }
     void InitPoseBlend();
     void SetOwner(CAnimPlayerOwner* pOwner) { m_pOwner = pOwner; }
     CAnimPlayerOwner* GetOwner() const { return m_pOwner; }
