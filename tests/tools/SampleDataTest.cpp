@@ -71,6 +71,17 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
     EXPECT_NE(GetResourceFont(kDebugFontId), nullptr);
     for (int nBank : {0, 1, kLogoBank, kDebugBank})
         UnloadResourceTypes(nBank, 0xF);
+    // Every language the game may choose has its file.
+    for (const std::string& sSuffix : SampleData::GameLanguages())
+    {
+        UnloadResourceTypes(0, 0xF);
+        RegisterCommonResourceHandlers();
+        EXPECT_TRUE(LoadResourceFile((sRoot + "/Layer1/Local_PC").c_str(), sSuffix.c_str(), -1, -1)) << sSuffix;
+        const void* pData = GetResourceData(PackResourceId(0, e_ResourceData, 0), &nSize);
+        ASSERT_NE(pData, nullptr) << sSuffix;
+        EXPECT_EQ(std::string(static_cast<const char*>(pData)), sSuffix);
+    }
+    UnloadResourceTypes(0, 0xF);
 }
 
 TEST_F(SampleDataTest, MenuWorldLoadsAsAWalledFloor)

@@ -145,6 +145,11 @@ bool WriteShaders(const fs::path& folder, const std::vector<std::string>& extra)
 }
 } // namespace
 
+std::vector<std::string> GameLanguages()
+{
+    return {".eng", ".fre", ".ger", ".ita", ".spa", ".rus", ".jap", ".sch", ".por", ".kor", ".tha", ".tur"};
+}
+
 std::string DefaultMeshTool()
 {
     return ROOKFIELD_MESH_SAMPLES_TOOL;
@@ -177,7 +182,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
     bool bOk = true;
 
     // Resource banks: the common bank with the default font, the language files, logo and debug banks.
-    if (!WriteResourceSamples(sFolder, options.m_aLanguages))
+    if (!WriteResourceSamples(sFolder, options.m_aLanguages.empty() ? GameLanguages() : options.m_aLanguages))
         bOk = Fail("resource banks", (root / kLayerFolder).string());
 
     // The menu level: its world and its script program.

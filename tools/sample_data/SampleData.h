@@ -2,7 +2,8 @@
 // The game's bundled sample data: a small, coherent data folder that start-up and the first level can
 // read. Every file is made by the project's own writers:
 //
-//   Layer1/Common_PC.rck, Local_PC.eng, Logo_PC.rck, DebugRes.rck   resource banks with a box-glyph font
+//   Layer1/Common_PC.rck, Local_PC.<suffix>, Logo_PC.rck,
+//     DebugRes.rck                                                 resource banks with a box-glyph font
 //   Raids/Lvl_Menu/save.gel                                        the menu level's world: a walled floor
 //   Raids/Lvl_Menu/save.zsc                                        the menu level's script program
 //   ObjetCommun/Objects/Props/Crate/crate.p3m, crate.cmh           a crate mesh in both formats
@@ -29,11 +30,14 @@ struct SOptions
 {
     // The mesh sample writer (rookfield_mesh_samples); empty: the one built beside this program.
     std::string m_sMeshTool;
-    // Language suffixes of the "Local_PC" files; empty: ".eng".
+    // Language suffixes of the "Local_PC" files; empty: every language the game chooses from.
     std::vector<std::string> m_aLanguages;
     // Shader names with stubs besides the built-in programs (the names the game's effects register).
     std::vector<std::string> m_aShaders;
 };
+
+// The suffixes of the languages the game picks from the platform's language setting.
+std::vector<std::string> GameLanguages();
 
 // The mesh sample writer built with the project (absolute path).
 std::string DefaultMeshTool();
