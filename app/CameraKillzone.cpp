@@ -5,6 +5,7 @@
 
 #include "engine/foundation/Angles.h"
 #include "engine/foundation/PaddleManager.h"
+#include "engine/media/sound/SoundManager.h"
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/KelvarInstance.h"
 #include "engine/scene/KelvarWorld.h"
@@ -141,6 +142,8 @@ bool IsCloseCamera() { return g_pSessionRig && g_pSessionRig->m_nCloseCamera != 
 
 CRookfieldCameraKillzone* GetSessionCameraRig() { return g_pSessionRig; }
 
+int32_t CountLivingPlayers() { return g_pSessionRig ? g_pSessionRig->CountLivingPlayers() : 0; }
+
 // ---------------------------------------------------------------------------------------------------
 // CRookfieldCameraKillzone
 // ---------------------------------------------------------------------------------------------------
@@ -204,6 +207,16 @@ void CRookfieldCameraKillzone::GetTarget(SVec3* pOut) const { *pOut = {m_aTarget
 void CRookfieldCameraKillzone::GetEye(SVec3* pOut) const { *pOut = {m_aEye[0], m_aEye[1], m_aEye[2]}; }
 
 void CRookfieldCameraKillzone::GetListener(float* pOut12) const { std::copy_n(m_aListener, 12, pOut12); }
+
+void CRookfieldCameraKillzone::PlaceSoundListener() const
+{
+    if (!g_pSoundManager)
+        return;
+    SSoundListener* pListener = g_pSoundManager->GetListener(0);
+    std::copy_n(m_aListener + 9, 3, pListener->m_vPosition);
+    pListener->m_bPresentNext = true;
+    g_pSoundManager->SetListenerOrientation(m_aListener);
+}
 
 float CRookfieldCameraKillzone::SetZoomLevel(float fLevel)
 {

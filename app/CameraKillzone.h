@@ -118,6 +118,8 @@ public:
     void GetEye(SVec3* pOut) const;
     // Right, up and forward vectors, then the position.
     void GetListener(float* pOut12) const;
+    // Gives the sound manager's first listener this placement (nothing without a sound manager).
+    void PlaceSoundListener() const;
     int32_t GetActivePlayerCount() const { return m_nActivePlayers; }
     // The session's players that are not dead.
     int32_t CountLivingPlayers() const;
@@ -164,3 +166,5 @@ void SetListenerDistanceFromTarget(float fDistance);
 void SetCloseCamera(int32_t nFlag);
 bool IsCloseCamera();
 CRookfieldCameraKillzone* GetSessionCameraRig();
+// The session's players that are not dead (0 without a rig).
+int32_t CountLivingPlayers();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/media/sound/SoundManager.h"
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/KelvarInstance.h"
 #include "engine/scene/KelvarWorld.h"
@@ -136,6 +137,13 @@ TEST_F(CameraKillzone, OnePlayerIsFollowedExactlyAndEyeSitsBehindAndAbove)
     EXPECT_NEAR(l[9] + fwd.x * 50.0f, target.x, 0.01f);
     EXPECT_NEAR(l[10] + fwd.y * 50.0f, target.y, 0.01f);
     EXPECT_NEAR(l[1], 0.0f, 1e-6f); // right vector is horizontal
+
+    CSoundManager sound;
+    ASSERT_TRUE(sound.Init(8, 2));
+    rig.PlaceSoundListener();
+    EXPECT_EQ(sound.GetListener(0)->m_vPosition[0], l[9]);
+    EXPECT_EQ(sound.GetListener(0)->m_mRotation[6], l[6]);
+    EXPECT_EQ(CountLivingPlayers(), 1);
 
     // Slot 0 follows the rig's points.
     EXPECT_EQ(CKelvarCamera::GetMode(0), 1);
