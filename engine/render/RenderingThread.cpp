@@ -1,5 +1,8 @@
 #include "engine/render/RenderingThread.h"
 
+#include "engine/render/DrawList.h"
+#include "engine/render/FrameHandoff.h"
+
 namespace
 {
 // Set before the rendering thread starts, read by it.
@@ -18,6 +21,25 @@ void CRenderingThread::SetSuspendHook(RenderSuspendHook pHook, void* pUser)
     m_pSuspendUser = pUser;
 }
 
+bool CRenderingThread::CreateSemaphores(CKelvarSemaphore** ppStart, CKelvarSemaphore** ppDone)
+{
+    CKelvarSemaphore* pStart = CKelvarSemaphore::Create(1);
+    CKelvarSemaphore* pDone = CKelvarSemaphore::Create(1);
+    if (!pStart || !pDone)
+    {
+        delete pStart;
+        delete pDone;
+        *ppStart = *ppDone = nullptr;
+        return false;
+    }
+    pDone->Release();
+    pStart->Release();
+    pStart->Wait();
+    *ppStart = pStart;
+    *ppDone = pDone;
+    return true;
+}
+
 void CRenderingThread::Run()
 {
     while (!m_bStop.load())
@@ -25,7 +47,7 @@ void CRenderingThread::Run()
         m_pStart->Wait();
         if (m_bStop.load())
             break;
-        DrawSnapshot(m_snapshot);
+        DrawFrame(m_snapshot, false);
         m_nFramesDrawn.fetch_add(1);
         if (m_pSuspendHook)
             m_pSuspendHook(m_pSuspendUser);
@@ -35,10 +57,18 @@ void CRenderingThread::Run()
     m_pDone->Release();
 }
 
-void CRenderingThread::DrawSnapshot(const SRenderSnapshot& snapshot)
+void CRenderingThread::DrawFrame(const SRenderSnapshot& snapshot, bool bInline)
 {
     if (RenderDrawHook hook = s_pDrawHook.load())
         hook(snapshot, s_pDrawUser.load());
+    // The renderer's frame, once its draw lists exist.
+    if (DrawList::Get())
+        DrawRenderFrame(bInline);
+}
+
+void CRenderingThread::DrawSnapshot(const SRenderSnapshot& snapshot)
+{
+    DrawFrame(snapshot, true);
 }
 
 void CRenderingThread::SetDrawHook(RenderDrawHook pHook, void* pUser)

@@ -1,11 +1,14 @@
 #pragma once
 // The rendering thread's worker and the frame snapshot it draws.
 //
-// Hand-off: the main thread waits on the done semaphore, fills the snapshot, resets the frame arena and
-// releases the start semaphore; this worker waits on start, draws the snapshot, runs the suspend hook and
-// releases done. The snapshot is written only between those two points, so the threads never touch it
-// at the same time. Drawing itself belongs to the renderer; until it lands, the draw hook (when set)
-// receives each snapshot, so callers can observe what is drawn.
+// Hand-off: the main thread waits on the done semaphore, fills the snapshot, runs the renderer's hand-off
+// steps (HandOffRenderFrame, FrameHandoff.h), presents and releases the start semaphore; this worker waits
+// on start, draws the frame, runs the suspend hook and releases done. The snapshot and the frame data
+// are written only between those two points, so the threads never touch them at the same time.
+//
+// Drawing a frame: the draw hook (when set) receives the snapshot, then, once the renderer's draw lists
+// exist, the renderer's frame is drawn (DrawRenderFrame). The worker ends when asked (RequestStop, then one
+// release of start), which the process and the tests use to end it cleanly.
 #include "engine/foundation/Thread.h"
 
 #include <atomic>
@@ -28,6 +31,7 @@ class CRenderingThread : public CKelvarThreadWorker
 {
 public:
     static constexpr uint32_t kStackSize = 0x100000; // bytes
+    static constexpr const char* kThreadName = "RenderingThread";
 
     CRenderingThread(CKelvarSemaphore* pStart, CKelvarSemaphore* pDone);
 
@@ -41,12 +45,18 @@ public:
 
     uint32_t GetFramesDrawn() const { return m_nFramesDrawn.load(); }
 
-    // Draws one snapshot on the calling thread (the single-threaded mode, and the worker's loop).
+    // Draws one snapshot on the calling thread: the single-threaded mode's inline draw.
     static void DrawSnapshot(const SRenderSnapshot& snapshot);
     // Installs the draw hook (null removes it). Set before the thread starts.
     static void SetDrawHook(RenderDrawHook pHook, void* pUser);
 
+    // Both semaphores as the hand-off wants them (maximum count 1): start at 0, done at 1 so the game
+    // thread's first wait does not block. False when one cannot be made (none is kept).
+    static bool CreateSemaphores(CKelvarSemaphore** ppStart, CKelvarSemaphore** ppDone);
+
 private:
+    static void DrawFrame(const SRenderSnapshot& snapshot, bool bInline);
+
     CKelvarSemaphore* m_pStart;
     CKelvarSemaphore* m_pDone;
     SRenderSnapshot m_snapshot;           // handed over through the semaphores

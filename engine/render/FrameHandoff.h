@@ -1,0 +1,52 @@
+#pragma once
+// The frame hand-off between the game thread, which builds a whole frame (draw commands, views, dynamic
+// geometry), and the drawing side, which draws it: the begin and end steps of a render frame, the
+// snapshot steps the game thread runs while the rendering thread is idle, one frame of drawing (the
+// rendering thread's iteration, or the inline draw of single-threaded mode) and the loading-screen frame.
+//
+// Ownership: the game thread owns the write side of every shared structure between its release of the
+// start semaphore and its next wait on the done semaphore; the drawing side owns the read side while it
+// draws. Nothing else orders them.
+#include <cstdint>
+
+struct DynamicDraw;
+
+// Set at start-up: true when a rendering thread draws (two frame slots, two arena sub-buffers).
+void SetMultiThreadedRendering(bool bOn);
+bool IsMultiThreadedRendering();
+
+// Game thread, once a frame before building it: frame counter + 1 (when bCountFrame), serial counter 0,
+// composer compaction, the device state in single-threaded mode, the next draw-list slot and the next
+// dynamic buffer.
+void BeginRenderFrame(bool bCountFrame);
+// Drawing side, at the end of a drawn frame: serial counter 0, GPU frame end, the frame arena reset when
+// asked, the frame delta measured. True.
+bool EndRenderFrame(bool bResetFrameArena);
+
+// Game thread, multi-threaded hand-off, after the wait on the done semaphore and the frame preparation:
+// unmap the frame's dynamic buffer, publish the draw lists, snapshot the views and the render matrices,
+// map the next dynamic buffer and reset the frame arena (steps 4 and 6 to 10). The shell then presents
+// and releases the start semaphore.
+void HandOffRenderFrame();
+// Single-threaded form: publish, snapshots and the next dynamic buffer (steps 6 to 9). The shell then
+// presents and calls DrawRenderFrame(true).
+void SnapshotRenderFrame();
+
+// One frame of drawing on the calling thread: device state, display frame, the secondary context's
+// commands (from the second frame on), clears, binding resets, the scene flush and EndRenderFrame.
+// bInline: single-threaded mode (dynamic buffer unmapped here, frame arena reset at the end).
+void DrawRenderFrame(bool bInline);
+
+// The pass sequence that draws a frame. The default selects view 0 and flushes every bucket and layer
+// in list order; the frame pass sequence installs its own.
+using SceneFlushFunction = void (*)();
+void SetSceneFlush(SceneFlushFunction pfn); // null restores the default
+
+// The loading-screen frame: presents the previous loading frame, begins a new one, clears, resets the
+// bindings and draws the queued dynamic draws in the order given; the frame arena is not reset.
+void DrawLoadingFrame(DynamicDraw* const* ppDraws, int32_t nCount);
+
+// Whether the drawing side has drawn a frame (the secondary command list is closed from then on).
+bool IsFirstFrameDrawn();
+// Forgets that a frame was drawn (a new device in tests).
+void ResetFirstFrameDrawn();

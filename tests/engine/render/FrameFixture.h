@@ -1,0 +1,132 @@
+#pragma once
+// A 320 x 240 headless display on the memory device with the frame modules: a single-buffer frame arena
+// of 1 MiB, the rasterizer, the draw lists and a dynamic geometry ring of 64 KiB. Recording callbacks
+// note which dynamic draws ran, by the tag stored in their parameter pointer.
+#include "engine/foundation/MixedAllocator.h"
+#include "engine/render/DeviceContextTable.h"
+#include "engine/render/DeviceState.h"
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/Display.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/DynamicGeometry.h"
+#include "engine/render/FrameHandoff.h"
+#include "engine/render/KelvarRasterizer.h"
+#include "engine/render/RenderMatrix.h"
+#include "engine/render/Viewports.h"
+#include "engine/scene/RenderRecord.h"
+#include "platform/DebugOutput.h"
+#include "platform/render/GpuDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace FrameTest
+{
+// Tags of the dynamic draws whose callback ran, in order (any thread).
+inline std::mutex g_Lock;
+inline std::vector<intptr_t> g_aRan;
+
+inline int RecordTag(MorvaEngine::SDrawItem* pCtx)
+{
+    const auto* rec = static_cast<const RenderRecord*>(pCtx->m_pData);
+    std::lock_guard<std::mutex> lock(g_Lock);
+    g_aRan.push_back(reinterpret_cast<intptr_t>(rec->m_pSemantics));
+    return 0;
+}
+// One pass that draws.
+inline int DrawOnce(MorvaEngine::SDrawItem* pCtx) { return pCtx->m_nPass == 0 ? (RecordTag(pCtx), 1) : 0; }
+
+inline std::vector<intptr_t> TakeRan()
+{
+    std::lock_guard<std::mutex> lock(g_Lock);
+    std::vector<intptr_t> v;
+    v.swap(g_aRan);
+    return v;
+}
+
+inline void ProjectionIdentity(int32_t, int32_t, float* p)
+{
+    const float id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i)
+        p[i] = id[i];
+}
+inline float Fov90(int32_t) { return 90.0f; }
+} // namespace FrameTest
+
+class FrameFixture : public ::testing::Test
+{
+protected:
+    std::unique_ptr<CDisplay> m_pDisplay;
+
+    void SetUp() override { Start(1, 1); }
+    void TearDown() override { Stop(); }
+
+    void Start(int32_t nSlots, uint32_t nArenaBuffers)
+    {
+        Gpu::ResetDeviceTestHooks();
+        ASSERT_TRUE(MorvaEngine::CreateMainArena(8u << 20));
+        ASSERT_TRUE(MorvaEngine::CreateFrameArena(1u << 20, nArenaBuffers));
+        m_pDisplay = std::make_unique<CDisplay>();
+        SDisplayCreateParams p;
+        p.m_Desc.m_nWidth = 320;
+        p.m_Desc.m_nHeight = 240;
+        ASSERT_EQ(0, m_pDisplay->Create(p));
+        ASSERT_TRUE(CreateAllSamplerStates());
+        ASSERT_TRUE(CreateAllBlendStates());
+        ASSERT_TRUE(CreateAllDepthStencilStates());
+        ASSERT_TRUE(CreateAllRasterizerStates());
+        ResetDeviceLayer();
+        InitDeviceState();
+        ViewportReset();
+        SViewProjectionSource src{&FrameTest::ProjectionIdentity, &FrameTest::Fov90};
+        SetViewProjectionSource(&src);
+        CKelvarRasterizer::Create(512, 51200);
+        ASSERT_TRUE(DynamicGeometry::Create(64 * 1024, nSlots));
+        DrawList::EnableLock();
+        SetMultiThreadedRendering(nSlots > 1);
+        ResetFirstFrameDrawn();
+        SetSceneFlush(nullptr);
+        FrameTest::TakeRan();
+    }
+
+    void Stop()
+    {
+        DynamicGeometry::Release();
+        CKelvarRasterizer::Destroy();
+        SetViewProjectionSource(nullptr);
+        SetSceneFlush(nullptr);
+        SetMultiThreadedRendering(false);
+        ReleaseAllStateObjects();
+        m_pDisplay.reset();
+        Gpu::ResetDeviceTestHooks();
+    }
+
+    Gpu::IDevice* Dev() { return m_pDisplay->m_pDevice; }
+
+    // A dynamic draw command whose callback records the tag.
+    static DrawCommand* Tagged(int32_t nList, int32_t nLayer, intptr_t nTag, float z = 0.0f,
+                               MorvaEngine::MaterialDrawFunction pfn = &FrameTest::RecordTag)
+    {
+        DrawCommand* c = NewDrawCommand(1, nList, nLayer);
+        if (!c)
+            return nullptr;
+        auto* d = static_cast<DynamicDraw*>(c->m_pPayload);
+        d->m_pfnCallback = pfn;
+        d->m_pParameters = reinterpret_cast<SemanticValue*>(nTag);
+        c->m_fZ = z;
+        return c;
+    }
+
+    std::vector<std::string> TraceCalls()
+    {
+        std::vector<std::string> v;
+        for (const Gpu::STraceRecord& r : Dev()->GetTrace())
+            v.push_back(r.m_sCall);
+        return v;
+    }
+};
