@@ -1,0 +1,128 @@
+// Shadow caster: the depth of a sub-mesh into the shadow map, with alpha-tested and leaf variants.
+#include <cstring>
+
+#include "engine/render/DeviceState.h"
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/EffectFramework.h"
+#include "engine/render/GameSemantics.h"
+#include "engine/render/ShaderRegistry.h"
+#include "engine/scene/MeshStream.h"
+#include "engine/scene/MeshTable.h"
+#include "engine/scene/MorvaInstance.h"
+#include "engine/scene/RenderRecord.h"
+#include "engine/scene/Semantic.h"
+#include "engine/scene/TextureHandle.h"
+
+namespace
+{
+CVertexShaderSlot s_vsShadow("Shadow");
+CVertexShaderSlot s_vsShadowAlphatest("ShadowAlphatest");
+CVertexShaderSlot s_vsShadowAlphatestNoSkin("ShadowAlphatestNoSkin");
+CVertexShaderSlot s_vsShadowLeafAlphatest("ShadowLeafAlphatest");
+CVertexShaderSlot s_vsShadowLeafAlphaTestNoSkin("ShadowLeafAlphaTestNoSkin");
+CPixelShaderSlot s_psShadow("Shadow");
+CPixelShaderSlot s_psShadowAlphatest("ShadowAlphatest");
+
+constexpr int32_t kSecondColourElement = 12; // COLOR1
+
+float FloatSemantic(int32_t nId, const RenderRecord* pItem, int32_t nSubMesh)
+{
+    const void* p = GetSemanticValue(nId, pItem, nSubMesh);
+    float f = 0.0f;
+    if (p)
+        std::memcpy(&f, p, sizeof(f));
+    return f;
+}
+} // namespace
+
+int DrawShadowCaster(SDrawCallbackContext* pContext)
+{
+    if (!pContext || pContext->m_nPass != 0)
+        return -1;
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem)
+        return -1;
+    const int32_t nSub = pContext->m_nIndex;
+    // A sub-mesh drawn by the dithering effect casts through that effect's own caster.
+    const DrawCallback pfnInstance = GetInstanceDrawCallback(uint32_t(pItem->m_nInstanceId), nSub);
+    if (pfnInstance && pfnInstance == GetLibraryEffect(e_EffectDithering))
+        return GetLibraryEffect(e_EffectDitheringShadow)(pContext);
+    if (FloatSemantic(GameSemantic(e_GameCastShadow), pItem, nSub) == 0.0f)
+        return -1;
+
+    const float fAlphaMask = FloatSemantic(EngineSemantic(e_EngineAlphaMask), pItem, nSub);
+    const int32_t nPalette = int32_t(MeshGetSubMeshIndexCount(pItem->m_nMesh, nSub));
+    const bool bSkinned = nPalette > 1;
+    const bool bDiffuse2 = IsSemanticSet(GameSemantic(e_GameDiffuseMap2), pItem, nSub);
+    const bool bNormalBloom = bSkinned && IsSemanticSet(GameSemantic(e_GameNormalMap), pItem, nSub) &&
+                              IsSemanticSet(GameSemantic(e_GameBloomMap), pItem, nSub);
+    const int32_t nShadowType = int32_t(FloatSemantic(GameSemantic(e_GameShadowType), pItem, nSub));
+    SMeshVertexStream colour1;
+    const bool bColour1 = MeshGetVertexStream(pItem->m_nMesh, nSub, 0, kSecondColourElement, &colour1) &&
+                          colour1.m_nOffset >= 0;
+
+    // The pair: the first row that holds.
+    CVertexShaderSlot* pVs;
+    CPixelShaderSlot* pPs;
+    bool bLeaf = false, bSamples = true;
+    if (bColour1 && nShadowType == 1)
+    {
+        pVs = bSkinned ? &s_vsShadowLeafAlphatest : &s_vsShadowLeafAlphaTestNoSkin;
+        pPs = &s_psShadowAlphatest;
+        bLeaf = true;
+    }
+    else if (bNormalBloom || bDiffuse2)
+    {
+        pVs = &s_vsShadow;
+        pPs = &s_psShadow;
+        bSamples = false;
+    }
+    else if (!bSkinned)
+    {
+        pVs = &s_vsShadowAlphatestNoSkin;
+        pPs = fAlphaMask > 0.0f ? &s_psShadowAlphatest : &s_psShadow;
+        bSamples = fAlphaMask > 0.0f;
+    }
+    else
+    {
+        pVs = fAlphaMask > 0.0f ? &s_vsShadowAlphatest : &s_vsShadow;
+        pPs = fAlphaMask > 0.0f ? &s_psShadowAlphatest : &s_psShadow;
+    }
+    if (!BindShaderPair(*pVs, *pPs))
+        return 0;
+    SetDrawTag(0);
+
+    if (bSamples)
+    {
+        int32_t nTexture = -1;
+        if (const void* p = GetSemanticValue(GameSemantic(e_GameDiffuseMap), pItem, nSub))
+            std::memcpy(&nTexture, p, sizeof(nTexture));
+        BindTextureHandle(nTexture, 0);
+        SetSampler(GetSamplerRow(1), 0);
+    }
+
+    const int32_t nFirstBone = bLeaf ? 9 : 8;
+    const int32_t nMaxBones = (kEffectBlockRegisters - nFirstBone) / 3;
+    float(*v)[4] = GetEffectConstantBlock(nFirstBone + 3 * (nPalette < nMaxBones ? nPalette : nMaxBones));
+    GetEffectViewProjection(v[0]);
+    MeshGetSubMeshBounds(pItem->m_nMesh, nSub, v[4], v[5]);
+    if (bSamples)
+        MeshGetSubMeshBounds2(pItem->m_nMesh, nSub, v[6], v[7]);
+    if (bLeaf)
+    {
+        v[8][0] = GetEngineTime() * 60.0f;
+        v[8][1] = FloatSemantic(GameSemantic(e_GameGAmplitude), pItem, nSub);
+        v[8][2] = FloatSemantic(GameSemantic(e_GameGSpeed), pItem, nSub);
+        v[8][3] = 0.8f;
+    }
+    WriteBoneRegisters(pItem, nSub, v + nFirstBone, nMaxBones);
+    SetVertexShaderConstants(0, v);
+
+    SetRasterizerState(GetRasterizerRow(2));
+    SetDepthStencilState(GetDepthStencilRow(1), -1);
+    SetBlendState(GetBlendRow(1));
+    float(*p)[4] = GetEffectConstantBlock(1);
+    p[0][0] = fAlphaMask;
+    SetPixelShaderConstants(0, p);
+    return 1;
+}
