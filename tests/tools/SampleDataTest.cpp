@@ -102,13 +102,33 @@ TEST_F(SampleDataTest, MenuWorldLoadsAsAWalledFloor)
         EXPECT_GT(world.GetPolygon(i).Distance({0, 1, 0}), 0.0f) << i;
 }
 
-TEST_F(SampleDataTest, MenuScriptLoadsAndValidates)
+TEST_F(SampleDataTest, MenuScriptLoadsAndCountsVisits)
 {
     CScriptProgramData program;
     ASSERT_TRUE(program.LoadFile(In(SampleData::kMenuScript).c_str()));
     EXPECT_TRUE(program.Validate());
-    EXPECT_EQ(program.m_ObjectEntries.size(), 1u);
-    EXPECT_EQ(program.m_VariableValues.size(), 2u);
+    ASSERT_EQ(program.m_ObjectEntries.size(), 1u);
+    ASSERT_EQ(program.m_VariableValues.size(), 2u);
+
+    ScriptSetNativeCallback(nullptr);
+    ScriptResetFaults();
+    ScriptClearEvents();
+    ScriptSetTime(0);
+    ScriptSetProgram(program.GetProgram());
+    ScriptInit();
+    while (ScriptInitNextObject())
+        ScriptClearEvents();
+    for (uint32_t nTick = 1; nTick <= 2; ++nTick)
+    {
+        ScriptSetVariable(0, 1); // a visit wakes the counter
+        ScriptSetTime(20 * nTick);
+        EXPECT_EQ(ScriptTick(), 1);
+        EXPECT_EQ(ScriptGetVariable(1), int32_t(nTick));
+    }
+    EXPECT_EQ(ScriptGetCounters().m_nFaults, 0u);
+    ScriptFree();
+    ScriptSetProgram(nullptr);
+    ScriptClearEvents();
 }
 
 TEST_F(SampleDataTest, CrateMeshesMaterialTextureAndAnimationLoad)
