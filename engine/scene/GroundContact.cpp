@@ -1,13 +1,16 @@
 #include "engine/scene/GroundContact.h"
 
+#include "engine/scene/CpuMesh.h"
 #include "engine/scene/InstancePolygonal.h"
 #include "engine/scene/KelvarWorld.h"
 #include "engine/scene/MatrixCurve.h"
+#include "engine/scene/MeshTable.h"
 #include "engine/scene/MorvaInstance.h"
 #include "engine/scene/WorldQuery.h"
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 // [SECTION] script messages
 // [SECTION] node transforms
@@ -90,9 +93,42 @@ int32_t SkinNodeOfPart(const CInstance_Polygonal& inst, int32_t nPart)
     return pSkin->m_pCollisionBones[nPart];
 }
 
+// The render instance's node of a collision part: the bone that moves the first vertex of the part's
+// CPU-mesh node; -1 when the part has no posed node.
+int32_t RenderNodeOfPart(const CMorvaInstance& inst, int32_t nPart)
+{
+    const int32_t nCpuMesh = inst.m_nMesh >= 0 ? MeshGetCpuMesh(inst.m_nMesh) : -1;
+    const SCpuMeshNode* pNode = nCpuMesh >= 0 && nPart >= 0 ? CpuMeshGetNode(nCpuMesh, nPart) : nullptr;
+    if (!pNode || pNode->m_nInfluences == 0 || pNode->m_nVertexCount == 0)
+        return -1;
+    uint16_t nBone = 0;
+    std::memcpy(&nBone, reinterpret_cast<const uint8_t*>(pNode) + pNode->m_nBoneNumbersOffset, sizeof(nBone));
+    return nBone;
+}
+
+// The node's world matrix from the instance's last pose (its skeleton record keeps node world matrices as
+// three rows of four floats); the instance's placement when the part has no posed node.
+void RenderNodeMatrix(const CMorvaInstance& inst, int32_t nPart, float* pOut12)
+{
+    const int32_t nNode = RenderNodeOfPart(inst, nPart);
+    if (nNode < 0 || !inst.m_pBoneMatrices || nNode >= inst.m_nMatrixCount)
+    {
+        inst.GetWorldAffine(pOut12);
+        return;
+    }
+    const float* m = inst.m_pBoneMatrices + static_cast<size_t>(nNode) * 12;
+    for (int i = 0; i < 3; ++i)
+    {
+        pOut12[i] = m[4 * i + 0];
+        pOut12[3 + i] = m[4 * i + 1];
+        pOut12[6 + i] = m[4 * i + 2];
+        pOut12[9 + i] = m[4 * i + 3];
+    }
+}
+
 // The current world matrix of the node the part belongs to; false when there is none. A render instance's
-// part frame is the instance's placement; a skinned instance's is its node's matrix of this frame, the
-// skeleton evaluated first when it is not up to date.
+// comes from its last pose; a skinned instance's is its node's matrix of this frame, the skeleton evaluated
+// first when it is not up to date.
 bool GetNodeMatrix(CKelvarInstance* pInstance, int32_t nPart, float* pOut12)
 {
     if (!pInstance)
@@ -102,7 +138,7 @@ bool GetNodeMatrix(CKelvarInstance* pInstance, int32_t nPart, float* pOut12)
         const auto* pRender = dynamic_cast<const CMorvaInstance*>(pInstance);
         if (!pRender)
             return false;
-        pRender->GetWorldAffine(pOut12);
+        RenderNodeMatrix(*pRender, nPart, pOut12);
         return true;
     }
     if (pInstance->GetKind() == e_InstanceKind_Skinned)

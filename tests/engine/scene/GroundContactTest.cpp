@@ -9,6 +9,7 @@
 #include "engine/scene/SweptMove.h"
 #include "engine/scene/WorldFile.h"
 #include "tests/engine/scene/InstanceSkinFixture.h"
+#include "tests/engine/scene/MobileFixture.h"
 #include "tests/engine/scene/TestInstances.h"
 #include "tests/engine/scene/WorldFixture.h"
 
@@ -182,6 +183,43 @@ TEST_F(GroundContact, DisplacementFollowsTheNodeStoodOn)
     riding.GetDisplacement(&d);
     EXPECT_NEAR(d.y, 2.0f, 1e-4f);
     EXPECT_NEAR(d.x, 0.0f, 1e-4f);
+}
+
+TEST_F(GroundContact, RenderInstancePartFollowsItsPosedNode)
+{
+    CWorldBuilder builder = PitBuilder();
+    MakeWorld(builder);
+    // Part 0 of the mesh's CPU mesh is moved by bone 1; the skeleton record keeps node world matrices as
+    // three rows of four floats.
+    const int32_t nMesh = MeshWithCollisionNode();
+    const SCpuMeshNode* pNode = CpuMeshGetNode(MeshGetCpuMesh(nMesh), 0);
+    ASSERT_NE(pNode, nullptr);
+    const uint16_t nBone = 1;
+    std::memcpy(reinterpret_cast<uint8_t*>(const_cast<SCpuMeshNode*>(pNode)) + pNode->m_nBoneNumbersOffset, &nBone,
+                sizeof(nBone));
+    float aBones[24] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0,   // node 0 at the origin
+                        0, 0, 1, 10, 0, 1, 0, 50, -1, 0, 0, 0}; // node 1: turned about y, at (10, 50, 0)
+    CMorvaInstance& platform = *new CMorvaInstance;
+    platform.m_nMesh = nMesh;
+    platform.m_pBoneMatrices = aBones;
+    platform.m_nMatrixCount = 2;
+    ASSERT_TRUE(m_pWorld->PlaceInstance(4, &platform));
+    SGroundContact contact;
+    contact.Reset();
+    const float aPlane[4] = {0, 1, 0, -50};
+    contact.Attach(&platform, 0, {11, 50, 0}, aPlane);
+    contact.m_nState = e_GroundContact_OnNode;
+    EXPECT_NEAR(contact.m_vLocalPoint.x, 0.0f, 1e-5f); // one unit along the node's turned x axis
+    EXPECT_NEAR(Length(contact.m_vLocalPoint), 1.0f, 1e-5f);
+    platform.m_aPosition[1] = 100.0f; // the placement alone does not move a posed node
+    aBones[19] += 2.0f;               // the node rises by 2
+    SVec3 d;
+    contact.GetDisplacement(&d);
+    EXPECT_NEAR(d.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(d.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(d.z, 0.0f, 1e-5f);
+    platform.m_pBoneMatrices = nullptr; // the stack array goes before the world destroys the instance
+    platform.m_nMatrixCount = 0;
 }
 
 TEST_F(GroundContact, InstanceGoneSinceAttachIsNeverRead)
