@@ -182,6 +182,7 @@ int GameMain(const SGameStartup& startup)
     s_pMainGame = std::make_unique<CMainGame>();
     SetMainGame(s_pMainGame.get());
     CMainGame& game = *s_pMainGame;
+    game.SetRequireDefaultFont(startup.bRequireDefaultFont);
     int exitCode = 0;
     bool running = true;
     if (!game.Init())

@@ -14,6 +14,7 @@ struct SGameStartup
     std::string sConfigToolPath;         // full path of the configuration tool; empty: beside the executable
     int nShowCommand = 1;                // 0 keeps the window hidden
     std::function<void(CMainGame&)> onFrame; // called after each frame of the main loop (tests)
+    bool bRequireDefaultFont = true;     // a missing default font ends the start-up with exit code 1
 };
 
 // The configuration tool's file name, beside the game's executable.

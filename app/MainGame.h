@@ -81,6 +81,8 @@ public:
 
     // Before Init: draw on the main thread instead of a rendering thread.
     void SetSingleThreadedRendering(bool bSingle) { m_bMultiThreaded = !bSingle; }
+    // Before Init: whether a missing default font ends the start-up (on; runs without data turn it off).
+    void SetRequireDefaultFont(bool bRequire) { m_bRequireDefaultFont = bRequire; }
 
     // The ordered start-up. False when the game cannot run (the display could not be made).
     bool Init();
@@ -295,6 +297,7 @@ private:
     CDisplay* m_pDisplay = nullptr;                // made by Init, destroyed with this object
 
     bool m_bMultiThreaded = true;
+    bool m_bRequireDefaultFont = true;
     CKelvarSemaphore* m_pStart = nullptr;          // maximum 1
     CKelvarSemaphore* m_pDone = nullptr;           // maximum 1, starts signalled
     std::unique_ptr<CRenderingThread> m_pRenderingThread;

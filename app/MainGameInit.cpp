@@ -32,6 +32,7 @@
 #include "engine/scene/KelvarWorld.h"
 #include "engine/scene/Rasterizer.h"
 #include "engine/foundation/ResourceBank.h"
+#include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/foundation/TitleSmallStorage.h"
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
@@ -234,6 +235,13 @@ bool CMainGame::Init()
     // 14: resources and language.
     LogLoadingTime("avant InitRessources");
     InitResources();
+    // 7: the screens cannot be drawn without the default font.
+    if (m_bRequireDefaultFont && !CheckDefaultFont())
+    {
+        GetLoaderFlags().bLoadDone.store(true); // the start-up screen ends
+        m_bInitialising = false;
+        return false;
+    }
     LogLoadingTime("apres InitRessources");
 
     // 15: the world-event callback of the script machine.
@@ -380,11 +388,16 @@ void CMainGame::InitSound()
 
 void CMainGame::InitResources()
 {
+    // 1-3: the banks, the logo resources (their bitmaps stay below the level's), the common handlers.
     InitResourceBanks();
+    if (!LoadLogoResources(m_pGameConfig->m_sExportFolder))
+        LogPrintf("Logo resources could not be loaded\n");
+    RegisterCommonResourceHandlers();
+    // 4: the language from Steam's.
     const char* pSuffix = ".eng";
     ChooseLanguage(SteamCurrentGameLanguage(), m_nLanguageIndex, pSuffix);
     StringCopyBounded(m_sLanguageSuffix, sizeof(m_sLanguageSuffix), pSuffix);
-    // The start-up loading screen shows while the language resources load; the first level load ends it.
+    // 5: the start-up loading screen shows while the language resources load; the first level load ends it.
     if (!m_pGameConfig->m_bDirectConnection)
     {
         SLoaderFlags& flags = GetLoaderFlags();
@@ -397,13 +410,16 @@ void CMainGame::InitResources()
         else
             flags.bLoaderDone.store(true);
     }
+    // 6
     LoadLanguageResources();
 }
 
 void CMainGame::LoadLanguageResources()
 {
-    // "Layer1/Common_PC.rck" and "Layer1/Local_PC" with the language suffix load with the resource banks.
-    LogPrintf("Language resources %s\n", m_sLanguageSuffix);
+    if (!LoadLanguageResourceFiles(m_pGameConfig->m_sExportFolder, m_sLanguageSuffix))
+        LogPrintf("Language resources %s could not all be loaded\n", m_sLanguageSuffix);
+    if (!LoadDebugResources(m_pGameConfig->m_sExportFolder))
+        LogPrintf("Debug resources could not be loaded\n");
 }
 
 void CMainGame::CreateRenderingThread()

@@ -51,6 +51,7 @@ protected:
         GetGeneralSettings().SetStartValues();
         m_pGame = std::make_unique<CMainGame>();
         m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false); // no resource files here
         ASSERT_TRUE(m_pGame->Init());
         m_pGame->m_measureFrameTime = [] { return 0.02; };
         m_pGame->SetScriptTickPort(&m_port);

@@ -30,6 +30,7 @@ protected:
         m_recorder = std::make_unique<CRecorder>();
         m_pGame = std::make_unique<CMainGame>();
         m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false); // no resource files here
         ASSERT_TRUE(m_pGame->Init());
         m_pGame->m_measureFrameTime = [] { return 0.02; };
     }

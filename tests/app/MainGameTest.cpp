@@ -6,6 +6,7 @@
 #include "app/GameDisplay.h"
 #include "app/GameMain.h"
 #include "app/GeneralConfig.h"
+#include "app/LoadingScreenThread.h"
 #include "app/MainGame.h"
 #include "app/PlayerOptions.h"
 #include "app/WindowThread.h"
@@ -41,6 +42,7 @@ int RunOnce(const CTempRunFolder& folder)
     SGameStartup startup;
     startup.sWorkingFolder = folder.Path().string();
     startup.nShowCommand = 0;
+    startup.bRequireDefaultFont = false; // no resource files here
     startup.onFrame = [](CMainGame&) { PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0); };
     return GameMain(startup);
 }
@@ -84,6 +86,23 @@ TEST(MainGameStart, InitLogsItsStepsInOrder)
     int push = recorder.Find("CEIHM_MenuList::PushMenu", clear);
     int video = recorder.Find("CMainGame::StartTransition", push);
     EXPECT_TRUE(load >= 0 && clear > load && push > clear && video > push);
+}
+
+TEST(MainGameStart, MissingDefaultFontEndsWithExitCodeOne)
+{
+    CTempRunFolder folder;
+    CRecorder recorder;
+    SetDatedLogging(false);
+    WriteFileBytes(folder.File(kGeneralConfigName), MakeConfigBytes(kGeneralConfigMagic, 344));
+    SGameStartup startup;
+    startup.sWorkingFolder = folder.Path().string();
+    startup.nShowCommand = 0;
+    EXPECT_EQ(GameMain(startup), 1) << "no common resources here, so no default font";
+    SetDatedLogging(true);
+    const auto boxes = recorder.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("Pas de font dans votre common.rck..."), std::string::npos);
+    EXPECT_FALSE(IsLoaderRunning()) << "the start-up loading screen ended with the start-up";
 }
 
 TEST(MainGameStart, DisplayThatCannotBeMadeEndsWithExitCodeOne)
@@ -194,6 +213,7 @@ protected:
     {
         m_pGame = std::make_unique<CMainGame>();
         m_pGame->SetSingleThreadedRendering(bSingleThreaded);
+        m_pGame->SetRequireDefaultFont(false);
         EXPECT_TRUE(m_pGame->Init());
         return *m_pGame;
     }

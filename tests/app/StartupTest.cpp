@@ -35,6 +35,7 @@ protected:
         GetPlayerOptions() = SPlayerOptions{};
         m_startup.sWorkingFolder = m_folder.Path().string();
         m_startup.nShowCommand = 0;
+        m_startup.bRequireDefaultFont = false; // no resource files here
         m_startup.sConfigToolPath = m_folder.File("fake_config_tool");
         // The fake tool notes each run; it makes the file when asked to.
         WriteScript(m_startup.sConfigToolPath, "echo \"$@\" >> tool_runs.txt\n"
@@ -219,6 +220,7 @@ TEST(StartupCrash, FatalSignalWritesCrashRecordAndCopiesTheLog)
             SGameStartup startup;
             startup.sWorkingFolder = path;
             startup.nShowCommand = 0;
+            startup.bRequireDefaultFont = false;
             startup.onFrame = [](CMainGame&) { std::raise(SIGSEGV); };
             GameMain(startup);
         },

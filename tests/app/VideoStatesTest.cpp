@@ -54,6 +54,7 @@ protected:
         g_Script = SPlayerScript{};
         m_pGame = std::make_unique<CMainGame>();
         m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false); // no resource files here
         m_pGame->SetVideoPlayerFactory(MakeScriptedVideo);
         ASSERT_TRUE(m_pGame->Init());
         m_pGame->m_measureFrameTime = [] { return 0.02; };
