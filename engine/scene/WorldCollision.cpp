@@ -410,8 +410,19 @@ bool AxisInside(const SVec3* p, int32_t n)
 bool CollidePolygonUpright(const CKelvarWorld& world, const WorldPolygon& polygon, const float* pTransform,
                            const SVec3& c, float r, float fUp, float fDown, SVec3* pPositive, SVec3* pNegative)
 {
-    if (polygon.Distance(c) < 0.0f)
+    const float fDistance = polygon.Distance(c);
+    if (fDistance < 0.0f)
         return false;
+    if (!pTransform)
+    {
+        // Every point of the body lies within r of its axis and between -fDown and fUp: when even the
+        // nearest one is in front of the plane, the polygon cannot reach into the body.
+        const SVec3& nv = polygon.m_vNormal;
+        const float fAcross = r * std::sqrt(std::max(0.0f, nv.x * nv.x + nv.z * nv.z));
+        const float fAlong = std::min(-fDown * nv.y, fUp * nv.y);
+        if (fDistance - fAcross + fAlong > 0.0f)
+            return false;
+    }
     const int32_t n = polygon.m_nVertexCount;
     if (n < 3)
         return false;
