@@ -130,3 +130,39 @@ protected:
         return v;
     }
 };
+
+#include "engine/foundation/Log.h"
+#include "engine/foundation/ZorvFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace FrameTest
+{
+// Runs the code with the program log open on "Log.txt" of a fresh folder; returns what it wrote.
+template <typename F>
+std::string CaptureLog(F&& run)
+{
+    static CZorvFile s_logFile; // the log keeps a pointer to its file object
+    static int s_nRun = 0;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("frame_log_" + std::to_string(getpid()) + "_" + std::to_string(++s_nRun));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    SetDatedLogging(false);
+    OpenLog(&s_logFile);
+    run();
+    CloseLog();
+    SetDatedLogging(true);
+    std::ifstream in(dir / "Log.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    std::filesystem::current_path(previous);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return s.str();
+}
+} // namespace FrameTest
