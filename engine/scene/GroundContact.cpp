@@ -32,6 +32,18 @@ void SendScriptMessage(int32_t nMessage, int32_t nScriptObject, int32_t nArgumen
     if (GroundScriptHandler pHandler = s_pScriptHandler.load(std::memory_order_acquire))
         pHandler(nMessage, nScriptObject, nArgument);
 }
+void SendEnter(int32_t nScriptObject, int32_t nArgument)
+{
+    SendScriptMessage(e_GroundScript_Enter, nScriptObject, nArgument);
+}
+void SendStay(int32_t nScriptObject, int32_t nArgument)
+{
+    SendScriptMessage(e_GroundScript_Stay, nScriptObject, nArgument);
+}
+void SendLeave(int32_t nScriptObject, int32_t nArgument)
+{
+    SendScriptMessage(e_GroundScript_Leave, nScriptObject, nArgument);
+}
 } // namespace
 
 void SetGroundScriptHandler(GroundScriptHandler pHandler)
@@ -42,21 +54,6 @@ void SetGroundScriptHandler(GroundScriptHandler pHandler)
 int32_t GetGroundScriptMessageCount()
 {
     return s_nScriptMessages.load(std::memory_order_relaxed);
-}
-
-void ScriptSendEnter(int32_t nScriptObject, int32_t nArgument)
-{
-    SendScriptMessage(e_GroundScript_Enter, nScriptObject, nArgument);
-}
-
-void ScriptSendStay(int32_t nScriptObject, int32_t nArgument)
-{
-    SendScriptMessage(e_GroundScript_Stay, nScriptObject, nArgument);
-}
-
-void ScriptSendLeave(int32_t nScriptObject, int32_t nArgument)
-{
-    SendScriptMessage(e_GroundScript_Leave, nScriptObject, nArgument);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -268,7 +265,7 @@ bool SGroundContact::Update(const SVec3& vPoint, float fHeight, int32_t nArgumen
                 Clear();
             if (m_nScriptObject != -1)
             {
-                ScriptSendLeave(m_nScriptObject, nArgument);
+                SendLeave(m_nScriptObject, nArgument);
                 m_nScriptObject = -1;
             }
             return false;
@@ -314,7 +311,7 @@ bool SGroundContact::Update(const SVec3& vPoint, float fHeight, int32_t nArgumen
     {
         if (m_nScriptObject != -1)
         {
-            ScriptSendLeave(m_nScriptObject, nArgument);
+            SendLeave(m_nScriptObject, nArgument);
             m_nScriptObject = -1;
         }
         return true;
@@ -322,12 +319,12 @@ bool SGroundContact::Update(const SVec3& vPoint, float fHeight, int32_t nArgumen
     // 5. A script volume.
     if (nScript == m_nScriptObject)
     {
-        ScriptSendStay(nScript, nArgument);
+        SendStay(nScript, nArgument);
         return true;
     }
     if (m_nScriptObject != -1)
-        ScriptSendLeave(m_nScriptObject, nArgument);
-    ScriptSendEnter(nScript, nArgument);
+        SendLeave(m_nScriptObject, nArgument);
+    SendEnter(nScript, nArgument);
     m_nScriptObject = nScript;
     return true;
 }

@@ -30,14 +30,12 @@ enum EGroundScriptMessage : int32_t
     e_GroundScript_Leave = 12,
 };
 
-// The script machine lives above the scene and registers its message dispatch at start-up; without one the
+// The script machine links the scene, so it registers its message dispatch at start-up: a handler that
+// hands message 10, 11 or 12 to its ScriptSendEnter, ScriptSendStay or ScriptSendLeave. Without one the
 // messages are only counted (GetGroundScriptMessageCount).
 using GroundScriptHandler = void (*)(int32_t nMessage, int32_t nScriptObject, int32_t nArgument);
 void SetGroundScriptHandler(GroundScriptHandler pHandler);
 int32_t GetGroundScriptMessageCount();
-void ScriptSendEnter(int32_t nScriptObject, int32_t nArgument);
-void ScriptSendStay(int32_t nScriptObject, int32_t nArgument);
-void ScriptSendLeave(int32_t nScriptObject, int32_t nArgument);
 
 // Three axes and an origin.
 struct SContactFrame
