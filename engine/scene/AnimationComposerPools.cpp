@@ -44,6 +44,7 @@ SComposerPool s_P;
 AnimationHandleTable* s_pHandles = nullptr;
 int s_nInitCount = 0;
 std::string s_sReleaseText;
+int s_nReleaseCount = 0;
 
 uint32_t Align8(uint64_t n) { return static_cast<uint32_t>((n + 7) & ~uint64_t(7)); }
 
@@ -130,6 +131,7 @@ void ReleaseComposerPool()
         EngineLogSection(kLogSectionMemory, false, false, "%s", aLine1);
         EngineLogSection(kLogSectionMemory, false, false, "%s", aLine2);
         s_sReleaseText = std::string(aLine1) + aLine2;
+        ++s_nReleaseCount;
     }
     // The arena keeps the memory until it is reset.
     s_P = SComposerPool{};
@@ -266,3 +268,4 @@ int GetComposerPeakBytes() { return s_P.m_nPeak; }
 int GetComposerCount() { return s_P.m_nCount; }
 int GetLiveComposerCount() { return s_P.m_nLive; }
 const char* GetComposerPoolReleaseText() { return s_sReleaseText.c_str(); }
+int GetComposerPoolReleaseCount() { return s_nReleaseCount; }

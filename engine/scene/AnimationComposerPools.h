@@ -39,6 +39,7 @@ int GetComposerCount();     // ids handed out since the pool was made
 int GetLiveComposerCount();
 // The text of the last release's two lines ("" before any), for diagnostics and tests.
 const char* GetComposerPoolReleaseText();
+int GetComposerPoolReleaseCount(); // releases that wrote their lines
 
 struct AnimationHandleTable
 {
