@@ -7,6 +7,8 @@
 #include "app/MainGame.h"
 
 #include "app/GameConfig.h"
+#include "app/LevelContent.h"
+#include "app/LevelSectors.h"
 #include "app/LoadingScreenThread.h"
 #include "app/WorldEventDispatch.h"
 #include "engine/foundation/BoundedString.h"
@@ -133,7 +135,9 @@ void CMainGame::CloseLevel()
     ScriptFree();
     ScriptNetFree();
     CCampManager::Destroy();
-    // 13: the world.
+    // 12-13: the level object and the world.
+    m_pLevelContent.reset();
+    m_pSectors.reset();
     m_pWorld.reset();
     // 15-16: the asset tables back to their level starts.
     ReleaseLevelAssetTables();
@@ -234,11 +238,12 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     m_pPhysics = MorvaEngine::CPhysicsEngine::Create();
     if (m_pPhysics)
         m_pPhysics->SetFixedStep(kPhysicsStep, kPhysicsSubSteps);
-    // 11-12: the level's world.
+    // 11-12: the level object, the world and the level file.
     EngineLogPrintf("game level load");
-    m_pWorld = std::make_unique<CKelvarWorld>(nullptr);
-    m_pWorld->InitInstanceTable(kLevelInstances);
-    m_pWorld->SetInstanceCount(0);
+    m_pSectors = std::make_unique<CWorldSectors>();
+    m_pSectors->InstallAsSpawnRegistry();
+    m_pLevelContent = std::make_unique<CLevelContent>();
+    LoadLevelContent(nLevelKind);
     EngineLogPrintf("game level load end");
     LogLoadingTime("apres CKelvarLightSystem");
     // 13: the fades start afresh.
@@ -306,6 +311,40 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     LogPrintf("Total loading time : %0.3f s.\n", now - start);
     LogPrintf("%0.3f : END LOAD LEVEL (IsHost : %d / IsDispatch : %d)\n", now, GetLocalPeerId() == 0 ? 1 : 0, 0);
     LogPrintf("Network current owner %d\n", static_cast<int>(GetLocalPeerId()));
+}
+
+void CMainGame::LoadLevelContent(int32_t nLevelKind)
+{
+    LogPrintf("GameLevel Load()\n");
+    LogLoadingTime("level LoadModelsFiles");
+    // The world: "<level path without its extension>.gel"; the menu level's is the table's.
+    LogLoadingTime("level createWorld");
+    char world[1024];
+    if (m_sLevelPath[0])
+        StringCopyBounded(world, sizeof(world), m_sLevelPath);
+    else
+    {
+        StringCopyBounded(world, sizeof(world), m_pGameConfig->m_sExportFolder);
+        StringAppendBounded(world, sizeof(world), "/../../");
+        StringAppendBounded(world, sizeof(world), kLevelPaths[nLevelKind >= 0 && nLevelKind < kLevelKinds ? nLevelKind : 0]);
+    }
+    CutLevelExtension(world);
+    m_pWorld = std::make_unique<CKelvarWorld>(world);
+    m_pWorld->InitInstanceTable(kLevelInstances);
+    m_pWorld->SetInstanceCount(0);
+    LogLoadingTime("create dynamicInstances");
+    // The level file, for the levels that have a path (the menu level's content comes from its raid).
+    if (m_sLevelPath[0])
+    {
+        LogLoadingTime("level LoadLevelFile");
+        if (!m_pLevelContent->Load(*m_pSectors, m_sLevelPath))
+            return; // no grid: heat maps and raid description need one
+        LogLoadingTime("LoadLevelFile : end read XML");
+        LogLoadingTime("heatmaps");
+        LogLoadingTime("load raid xml");
+        LogLoadingTime("load raid xml end");
+    }
+    m_pLevelContent->EnsurePlayerSpawn(*m_pSectors);
 }
 
 void CMainGame::InitStatic()

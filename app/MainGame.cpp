@@ -3,6 +3,8 @@
 
 #include "app/GameConfig.h"
 #include "app/GameDisplay.h"
+#include "app/LevelContent.h"
+#include "app/LevelSectors.h"
 #include "app/LoadingScreenThread.h"
 #include "engine/scene/KelvarWorld.h"
 #include "engine/media/physics/PhysicsEngine.h"
@@ -92,6 +94,8 @@ CMainGame::~CMainGame()
         delete m_pPhysics;
         m_pPhysics = nullptr;
     }
+    m_pLevelContent.reset();
+    m_pSectors.reset();
     m_pWorld.reset();
     m_pJobManager.reset();
     SetWorldEventSoundManager(nullptr);

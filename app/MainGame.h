@@ -27,6 +27,8 @@ class CRenderingThread;
 class CJobManager;
 class CKelvarWorld;
 class CThreadResourceLoader;
+class CWorldSectors;
+class CLevelContent;
 struct SRenderSnapshot;
 class CKelvarVideo;
 namespace MorvaEngine
@@ -108,6 +110,7 @@ public:
     const char* GetLevelPath() const { return m_sLevelPath; }
     const char* GetLevelFolder() const { return m_sLevelFolder; }
     CThreadResourceLoader* GetLoader() const { return m_pLoader.get(); }
+    CWorldSectors* GetWorldSectors() const { return m_pSectors.get(); }
     SInputRecorder& GetInputRecorder() { return m_InputRecorder; }
     int32_t GetNextState() const { return m_nNextState; }
     int32_t GetNextScreen() const { return m_nNextScreen; }
@@ -255,6 +258,7 @@ private:
     void WarmUpWorld();
     // Makes this object the player options' target and applies the options through it.
     void InstallOptionsTarget();
+    void LoadLevelContent(int32_t nLevelKind);
     void InitStatic();
     void ScriptInitPass();
     void InitGame();
@@ -338,6 +342,8 @@ private:
     char m_sLevelPath[512] = {};
     char m_sLevelFolder[512] = {};
     std::unique_ptr<CKelvarWorld> m_pWorld;        // the level's world
+    std::unique_ptr<CWorldSectors> m_pSectors;     // the level object, from the load to the close
+    std::unique_ptr<CLevelContent> m_pLevelContent;
     int32_t m_nLevelsLoaded = 0;
 
     // Videos.

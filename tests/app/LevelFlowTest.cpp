@@ -80,7 +80,11 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     EXPECT_NE(CCampManager::Get(), nullptr);
     EXPECT_FALSE(IsLoaderRunning());
     EXPECT_EQ(m_recorder->Count("CMainGame::CloseLevel"), 1);
-    EXPECT_TRUE(m_recorder->Boxes().empty());
+    // No camp level file here: its load says so and stops before the grid.
+    const auto boxes = m_recorder->Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("XML File can't be found : "), std::string::npos);
+    EXPECT_NE(boxes[0].find("Raids/Camp/Camp/save.xml"), std::string::npos);
 
     // Back to the menu level: its next state and screen are 0; the camp goes with its level.
     const int huds = CMenu_HUD::GetLevelSteps();

@@ -1,0 +1,483 @@
+// Level content: the level file's reader and writer, the derived paths and the grid built from it.
+#include "app/LevelContent.h"
+
+#include "app/LevelSectors.h"
+#include "engine/foundation/BoundedString.h"
+#include "engine/foundation/Log.h"
+#include "game/levels/LevelItems.h"
+
+#include <tinyxml2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+constexpr int32_t kMaxBlockDefs = 4096;   // definitions a level file may ask for
+constexpr int32_t kMaxGridSide = 127;     // sectors on a side (signed-byte coordinates)
+constexpr size_t kMaxLevelFileBytes = 64u << 20;
+
+int32_t IntAttribute(const tinyxml2::XMLElement* e, const char* pName, int32_t nDefault)
+{
+    int v = nDefault;
+    if (e->QueryIntAttribute(pName, &v) != tinyxml2::XML_SUCCESS)
+        return nDefault;
+    return v;
+}
+
+// Reads exactly n floats from the attribute; false (the values untouched) otherwise.
+bool FloatsAttribute(const tinyxml2::XMLElement* e, const char* pName, float* pOut, int n)
+{
+    const char* p = e->Attribute(pName);
+    if (!p)
+        return false;
+    float v[9];
+    for (int i = 0; i < n; ++i)
+    {
+        char* pEnd = nullptr;
+        v[i] = std::strtof(p, &pEnd);
+        if (pEnd == p)
+            return false;
+        p = pEnd;
+    }
+    for (int i = 0; i < n; ++i)
+        pOut[i] = v[i];
+    return true;
+}
+
+void ReadBlockDefs(const tinyxml2::XMLElement* pBlocks, const char* pPath, LevelMeshCheck pfnMesh,
+                   SLevelDescription& out)
+{
+    int32_t size = IntAttribute(pBlocks, "size", 0);
+    if (size < 0 || size > kMaxBlockDefs)
+    {
+        LogPrintf("Level %s: %d block definitions refused (0..%d)\n", pPath, size, kMaxBlockDefs);
+        ++out.nSkipped;
+        size = size < 0 ? 0 : kMaxBlockDefs;
+    }
+    out.defs.assign(static_cast<size_t>(size), SLevelBlockDef{});
+    int32_t i = 0;
+    for (const tinyxml2::XMLElement* m = pBlocks->FirstChildElement("mesh"); m; m = m->NextSiblingElement("mesh"))
+    {
+        if (i >= size)
+        {
+            LogPrintf("Level %s: block definition %d beyond the %d announced, skipped\n", pPath, i, size);
+            ++out.nSkipped;
+            continue;
+        }
+        const char* pFile = m->Attribute("file");
+        if (!pFile)
+        {
+            ++i; // an empty definition
+            continue;
+        }
+        if (pfnMesh && !pfnMesh(pFile))
+        {
+            MessageBoxPrintf("File '%s' not found during the level loading.", pFile);
+            ++out.nSkipped;
+            continue; // the next mesh element takes this index
+        }
+        SLevelBlockDef& def = out.defs[static_cast<size_t>(i)];
+        def.sMeshFile = pFile;
+        if (const tinyxml2::XMLElement* pItems = m->FirstChildElement())
+            for (const tinyxml2::XMLElement* in = pItems->FirstChildElement("info"); in; in = in->NextSiblingElement("info"))
+            {
+                SLevelInfo info;
+                const char* pInfoFile = in->Attribute("file");
+                if (!pInfoFile)
+                {
+                    LogPrintf("Level %s: an info of '%s' has no file, skipped\n", pPath, pFile);
+                    ++out.nSkipped;
+                    continue;
+                }
+                info.sFile = pInfoFile;
+                info.bHasPos = FloatsAttribute(in, "pos", info.aPos, 3);
+                info.bHasRot = FloatsAttribute(in, "rot", info.aRot, 9);
+                def.infos.push_back(std::move(info));
+            }
+        ++i;
+    }
+}
+
+// "%d " numbers of a sel attribute; at most nMax are kept.
+std::vector<int32_t> ParseSel(const char* p, size_t nMax, bool& bCut)
+{
+    std::vector<int32_t> values;
+    bCut = false;
+    while (p && *p)
+    {
+        char* pEnd = nullptr;
+        const long v = std::strtol(p, &pEnd, 10);
+        if (pEnd == p)
+            break;
+        if (values.size() >= nMax)
+        {
+            bCut = true;
+            break;
+        }
+        values.push_back(static_cast<int32_t>(v));
+        p = pEnd;
+    }
+    return values;
+}
+
+void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAssetNameTable& table,
+              SLevelDescription& out)
+{
+    int32_t side = IntAttribute(pLevel, "size", 0);
+    if (side < 0 || side > kMaxGridSide)
+    {
+        LogPrintf("Level %s: grid side %d refused (0..%d)\n", pPath, side, kMaxGridSide);
+        ++out.nSkipped;
+        return;
+    }
+    out.nGridSide = side;
+    for (const tinyxml2::XMLElement* b = pLevel->FirstChildElement("block"); b; b = b->NextSiblingElement("block"))
+    {
+        SLevelPlacement place;
+        bool bPlaced = false;
+        for (const tinyxml2::XMLElement* c = b->FirstChildElement(); c; c = c->NextSiblingElement())
+        {
+            const char* pName = c->Name();
+            if (std::strcmp(pName, "mesh") == 0)
+            {
+                place.nDef = IntAttribute(c, "index", -1);
+                if (place.nDef < 0 || place.nDef >= static_cast<int32_t>(out.defs.size()))
+                {
+                    LogPrintf("Level %s: block definition %d outside the %d read, block skipped\n", pPath, place.nDef,
+                              static_cast<int>(out.defs.size()));
+                    ++out.nSkipped;
+                    place.nDef = -1;
+                    break;
+                }
+            }
+            else if (std::strcmp(pName, "position") == 0)
+            {
+                place.nX = IntAttribute(c, "x", 0);
+                place.nY = IntAttribute(c, "y", 0);
+                if (place.nX < 0 || place.nX >= side || place.nY < 0 || place.nY >= side || place.nDef < 0)
+                {
+                    LogPrintf("Level %s: block at (%d, %d) outside the grid or without a definition, skipped\n", pPath,
+                              place.nX, place.nY);
+                    ++out.nSkipped;
+                    bPlaced = false;
+                    break;
+                }
+                bPlaced = true;
+            }
+            else if (!bPlaced)
+            {
+                continue; // the rest applies to a placed cell
+            }
+            else if (std::strcmp(pName, "rotation") == 0)
+            {
+                place.nRotation = IntAttribute(c, "value", 0) & 3;
+            }
+            else if (std::strcmp(pName, "obstacles") == 0)
+            {
+                const char* pSel = c->Attribute("sel");
+                if (!pSel)
+                    continue;
+                const SLevelBlockDef& def = out.defs[static_cast<size_t>(place.nDef)];
+                bool bCut = false;
+                place.sel = ParseSel(pSel, def.infos.size(), bCut);
+                if (bCut)
+                {
+                    LogPrintf("Level %s: sel longer than the %d infos of its block, cut\n", pPath,
+                              static_cast<int>(def.infos.size()));
+                    ++out.nSkipped;
+                }
+                for (const tinyxml2::XMLElement* o = c->FirstChildElement(); o; o = o->NextSiblingElement())
+                {
+                    const int32_t id = IntAttribute(o, "id", -1);
+                    if (id < 0 || id >= static_cast<int32_t>(def.infos.size()))
+                    {
+                        LogPrintf("Level %s: obstacle id %d outside the cell's %d items, skipped\n", pPath, id,
+                                  static_cast<int>(def.infos.size()));
+                        ++out.nSkipped;
+                        continue;
+                    }
+                    place.obstacleIds.push_back(id);
+                }
+            }
+            else if (std::strcmp(pName, "assets") == 0)
+            {
+                for (const tinyxml2::XMLElement* a = c->FirstChildElement(); a; a = a->NextSiblingElement())
+                {
+                    const char* pAsset = a->Attribute("name");
+                    if (!pAsset || table.Find(pAsset) < 0)
+                    {
+                        MessageBoxPrintf("The asset '%s' is not loaded in the assets.xml file, it will be ignored",
+                                         pAsset ? pAsset : "");
+                        ++out.nSkipped;
+                        continue;
+                    }
+                    place.assets.push_back(pAsset);
+                }
+            }
+        }
+        if (bPlaced)
+            out.placements.push_back(std::move(place));
+    }
+}
+} // namespace
+
+uint32_t HashAssetName(const char* pName)
+{
+    uint32_t h = 5381;
+    const char* p = pName ? pName : "";
+    for (;;)
+    {
+        const int32_t c = static_cast<signed char>(*p);
+        h = (h * 33u) ^ static_cast<uint32_t>(c);
+        if (*p == '\0')
+            break;
+        ++p;
+    }
+    return h;
+}
+
+int32_t CAssetNameTable::Find(const char* pName) const
+{
+    const uint32_t h = HashAssetName(pName);
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        if (m_Entries[i].nHash == h)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t CAssetNameTable::Add(const char* pName, const char* pFile)
+{
+    if (GetCount() >= kCapacity)
+        return -1;
+    m_Entries.push_back(SEntry{HashAssetName(pName), pFile ? pFile : ""});
+    return GetCount() - 1;
+}
+
+bool MakeRaidInfoPath(char* pDest, size_t nSize, const char* pLevelPath)
+{
+    if (!pDest || nSize == 0)
+        return false;
+    StringCopyBounded(pDest, nSize, pLevelPath ? pLevelPath : "");
+    char* pCut = std::strrchr(pDest, '/');
+    if (!pCut)
+        pCut = std::strrchr(pDest, '\\');
+    if (pCut)
+        pCut[1] = '\0';
+    else
+        pDest[0] = '\0';
+    return StringAppendBounded(pDest, nSize, "raidinfos.xml");
+}
+
+bool MakeLevelSidePath(char* pDest, size_t nSize, const char* pLevelPath, const char* pExtension)
+{
+    if (!pDest || nSize == 0 || !pLevelPath)
+        return false;
+    const char* pXml = std::strstr(pLevelPath, ".xml");
+    if (!pXml)
+        return false;
+    const size_t head = static_cast<size_t>(pXml - pLevelPath);
+    if (head + 1 >= nSize)
+        return false;
+    std::memcpy(pDest, pLevelPath, head);
+    pDest[head] = '\0';
+    return StringAppendBounded(pDest, nSize, pExtension) && StringAppendBounded(pDest, nSize, pXml + 4);
+}
+
+void CutLevelExtension(char* pPath)
+{
+    if (!pPath)
+        return;
+    char* pDot = std::strrchr(pPath, '.');
+    if (pDot && std::strlen(pDot) <= 5 && !std::strchr(pDot, '/') && !std::strchr(pDot, '\\'))
+        *pDot = '\0';
+}
+
+bool ParseLevelXml(const char* pText, size_t nSize, const char* pPath, LevelMeshCheck pfnMesh, SLevelDescription& out)
+{
+    out = SLevelDescription{};
+    if (!pPath)
+        pPath = "";
+    tinyxml2::XMLDocument doc;
+    if (!pText || doc.Parse(pText, nSize) != tinyxml2::XML_SUCCESS)
+    {
+        LogPrintf("Level %s is not readable XML (%s)\n", pPath, pText ? doc.ErrorStr() : "no text");
+        return false;
+    }
+    const tinyxml2::XMLElement* e = doc.FirstChildElement();
+    for (const tinyxml2::XMLElement* f = e; f; f = f->NextSiblingElement())
+    {
+        if (std::strcmp(f->Name(), "blocksfile") == 0 && f->Attribute("file") && out.sBlocksFile.empty())
+            out.sBlocksFile = f->Attribute("file");
+        else if (std::strcmp(f->Name(), "assetsfile") == 0 && f->Attribute("file") && out.sAssetsFile.empty())
+            out.sAssetsFile = f->Attribute("file");
+    }
+    while (e && std::strcmp(e->Name(), "blocks") != 0)
+        e = e->NextSiblingElement();
+    if (!e)
+        return true; // no blocks: an empty level
+    CAssetNameTable table;
+    ReadBlockDefs(e, pPath, pfnMesh, out);
+    for (const tinyxml2::XMLElement* f = e->NextSiblingElement(); f; f = f->NextSiblingElement())
+    {
+        if (std::strcmp(f->Name(), "assets") == 0)
+        {
+            if (IntAttribute(f, "size", 0) == 0)
+                continue;
+            for (const tinyxml2::XMLElement* a = f->FirstChildElement(); a; a = a->NextSiblingElement())
+            {
+                const char* pName = a->Attribute("name");
+                const char* pFile = a->Attribute("file");
+                if (!pName || !pFile || table.Find(pName) >= 0)
+                    continue;
+                if (table.Add(pName, pFile) < 0)
+                {
+                    LogPrintf("Level %s: more than %d assets, '%s' skipped\n", pPath, CAssetNameTable::kCapacity, pName);
+                    ++out.nSkipped;
+                    continue;
+                }
+                out.assets.emplace_back(pName, pFile);
+            }
+        }
+        else if (std::strcmp(f->Name(), "level") == 0)
+        {
+            ReadGrid(f, pPath, table, out);
+        }
+    }
+    return true;
+}
+
+std::string WriteLevelXml(const SLevelDescription& level)
+{
+    tinyxml2::XMLDocument doc;
+    auto add = [&doc](const char* pName) {
+        tinyxml2::XMLElement* e = doc.NewElement(pName);
+        doc.InsertEndChild(e);
+        return e;
+    };
+    if (!level.sBlocksFile.empty())
+        add("blocksfile")->SetAttribute("file", level.sBlocksFile.c_str());
+    if (!level.sAssetsFile.empty())
+        add("assetsfile")->SetAttribute("file", level.sAssetsFile.c_str());
+    tinyxml2::XMLElement* pBlocks = add("blocks");
+    pBlocks->SetAttribute("size", static_cast<int>(level.defs.size()));
+    char buf[512];
+    for (const SLevelBlockDef& def : level.defs)
+    {
+        tinyxml2::XMLElement* m = pBlocks->InsertNewChildElement("mesh");
+        if (def.sMeshFile.empty())
+            continue;
+        m->SetAttribute("file", def.sMeshFile.c_str());
+        tinyxml2::XMLElement* items = m->InsertNewChildElement("items");
+        items->SetAttribute("count", static_cast<int>(def.infos.size()));
+        for (const SLevelInfo& info : def.infos)
+        {
+            tinyxml2::XMLElement* in = items->InsertNewChildElement("info");
+            in->SetAttribute("file", info.sFile.c_str());
+            std::snprintf(buf, sizeof(buf), "%f %f %f", info.aPos[0], info.aPos[1], info.aPos[2]);
+            in->SetAttribute("pos", buf);
+            std::snprintf(buf, sizeof(buf), "%f %f %f %f %f %f %f %f %f", info.aRot[0], info.aRot[1], info.aRot[2],
+                          info.aRot[3], info.aRot[4], info.aRot[5], info.aRot[6], info.aRot[7], info.aRot[8]);
+            in->SetAttribute("rot", buf);
+        }
+    }
+    tinyxml2::XMLElement* pAssets = add("assets");
+    pAssets->SetAttribute("size", static_cast<int>(level.assets.size()));
+    for (const auto& a : level.assets)
+    {
+        tinyxml2::XMLElement* e = pAssets->InsertNewChildElement("asset");
+        e->SetAttribute("name", a.first.c_str());
+        e->SetAttribute("file", a.second.c_str());
+    }
+    tinyxml2::XMLElement* pLevel = add("level");
+    pLevel->SetAttribute("size", level.nGridSide);
+    for (const SLevelPlacement& p : level.placements)
+    {
+        tinyxml2::XMLElement* b = pLevel->InsertNewChildElement("block");
+        b->InsertNewChildElement("mesh")->SetAttribute("index", p.nDef);
+        tinyxml2::XMLElement* pos = b->InsertNewChildElement("position");
+        pos->SetAttribute("x", p.nX);
+        pos->SetAttribute("y", p.nY);
+        b->InsertNewChildElement("rotation")->SetAttribute("value", p.nRotation);
+        if (!p.sel.empty() || !p.obstacleIds.empty())
+        {
+            std::string sel;
+            for (int32_t v : p.sel)
+                sel += std::to_string(v) + " ";
+            tinyxml2::XMLElement* o = b->InsertNewChildElement("obstacles");
+            o->SetAttribute("sel", sel.c_str());
+            for (int32_t id : p.obstacleIds)
+                o->InsertNewChildElement("item")->SetAttribute("id", id);
+        }
+        if (!p.assets.empty())
+        {
+            tinyxml2::XMLElement* a = b->InsertNewChildElement("assets");
+            a->SetAttribute("size", static_cast<int>(p.assets.size()));
+            for (const std::string& name : p.assets)
+                a->InsertNewChildElement("asset")->SetAttribute("name", name.c_str());
+        }
+    }
+    tinyxml2::XMLPrinter printer;
+    doc.Print(&printer);
+    return printer.CStr();
+}
+
+bool ReadLevelFileText(const char* pPath, std::string& out)
+{
+    if (!pPath || !*pPath)
+        return false;
+    std::string enciphered = pPath;
+    if (enciphered.size() >= 3)
+        enciphered.replace(enciphered.size() - 3, 3, "ynm");
+    for (const std::string& path : {enciphered, std::string(pPath)})
+    {
+        std::ifstream f(path, std::ios::binary);
+        if (!f)
+            continue;
+        std::ostringstream s;
+        s << f.rdbuf();
+        out = s.str();
+        if (out.size() > kMaxLevelFileBytes)
+        {
+            LogPrintf("Level %s is larger than %u bytes, refused\n", path.c_str(), static_cast<unsigned>(kMaxLevelFileBytes));
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+CLevelContent::~CLevelContent() = default;
+
+bool CLevelContent::Load(CWorldSectors& sectors, const char* pLevelPath, LevelMeshCheck pfnMesh)
+{
+    std::string text;
+    if (!ReadLevelFileText(pLevelPath, text))
+    {
+        MessageBoxPrintf("XML File can't be found : %s\n\nThe level can't be loaded.", pLevelPath ? pLevelPath : "");
+        return false;
+    }
+    if (!ParseLevelXml(text.data(), text.size(), pLevelPath, pfnMesh, m_Level))
+        return false;
+    if (m_Level.nGridSide > 0 && sectors.InitGrid(m_Level.nGridSide))
+        for (const SLevelPlacement& p : m_Level.placements)
+        {
+            auto pBlock = std::make_unique<CBlock>();
+            if (sectors.SetBlock(p.nX, p.nY, pBlock.get()))
+                m_Blocks.push_back(std::move(pBlock));
+        }
+    return true;
+}
+
+void CLevelContent::EnsurePlayerSpawn(CWorldSectors& sectors)
+{
+    if (sectors.GetPlayerSpawnCount() > 0)
+        return;
+    LogPrintf("The level has no player spawn: one is placed at (1000, 0, 1000)\n");
+    m_pDefaultSpawn = std::make_unique<CPlayerSpawn>();
+    m_pDefaultSpawn->m_vLocalPosition = SVec3{1000.0f, 0.0f, 1000.0f};
+    sectors.AddPlayerSpawn(m_pDefaultSpawn.get());
+}

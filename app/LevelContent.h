@@ -1,0 +1,123 @@
+#pragma once
+// Level content: the level file (a grid of blocks, each a prefabricated piece of level with its placed
+// items, plus free-standing assets), its reader and writer, the paths derived from a level path, and the
+// load that builds the level object's grid from it. Main thread; the loading screen draws meanwhile.
+//
+// Level file (XML) top-level elements: blocksfile/assetsfile (file), blocks (size; mesh children with
+// file and a first child holding info elements with file, pos "%f %f %f" and rot of nine floats), assets
+// (size; children with name and file) and level (size; block children holding mesh index, position x y,
+// rotation value, obstacles sel "%d %d " with id children, assets with named children). Only the first
+// blocks element counts; assets and level are read only after it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CWorldSectors;
+class CBlock;
+class CPlayerSpawn;
+
+// h = 5381, then h = h x 33 XOR c for every byte of the name and its terminating 0 (c a signed byte).
+uint32_t HashAssetName(const char* pName);
+
+// The assets of one level file by name hash (no string compare, as the file's readers expect).
+class CAssetNameTable
+{
+public:
+    static constexpr int32_t kCapacity = 512;
+    // Index of the first entry with the name's hash, -1 when none.
+    int32_t Find(const char* pName) const;
+    // Adds the name with its file: the new index, or -1 when 512 entries are in use.
+    int32_t Add(const char* pName, const char* pFile);
+    int32_t GetCount() const { return static_cast<int32_t>(m_Entries.size()); }
+    const std::string& GetFile(int32_t nIndex) const { return m_Entries[static_cast<size_t>(nIndex)].sFile; }
+
+private:
+    struct SEntry
+    {
+        uint32_t nHash;
+        std::string sFile;
+    };
+    std::vector<SEntry> m_Entries;
+};
+
+// "raidinfos.xml" in the level file's folder (after its last '/', else its last '\').
+bool MakeRaidInfoPath(char* pDest, size_t nSize, const char* pLevelPath);
+// The level path with its first ".xml" replaced by the extension (".nvm", ".bmp"); false without ".xml".
+bool MakeLevelSidePath(char* pDest, size_t nSize, const char* pLevelPath, const char* pExtension);
+// The path without its extension when the last '.' begins a tail of at most 5 characters.
+void CutLevelExtension(char* pPath);
+
+struct SLevelInfo
+{
+    std::string sFile;
+    float aPos[3] = {};
+    float aRot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    bool bHasPos = false;
+    bool bHasRot = false;
+};
+
+struct SLevelBlockDef
+{
+    std::string sMeshFile;           // empty: an empty definition
+    std::vector<SLevelInfo> infos;
+};
+
+struct SLevelPlacement
+{
+    int32_t nDef = -1;
+    int32_t nX = 0;
+    int32_t nY = 0;
+    int32_t nRotation = 0;                 // quarter turns 0..3
+    std::vector<int32_t> sel;              // per info: -1 random variant, -2 none, n variant n
+    std::vector<int32_t> obstacleIds;      // items of the cell whose variant reads its settings
+    std::vector<std::string> assets;       // asset names added to the cell
+};
+
+struct SLevelDescription
+{
+    std::string sBlocksFile;
+    std::string sAssetsFile;
+    std::vector<SLevelBlockDef> defs;
+    std::vector<std::pair<std::string, std::string>> assets; // name, file
+    int32_t nGridSide = 0;
+    std::vector<SLevelPlacement> placements;
+    int32_t nSkipped = 0;                  // elements refused by the reader (each logged)
+};
+
+// Whether a block's mesh file loads; null: every mesh loads.
+using LevelMeshCheck = bool (*)(const char* pMeshFile);
+
+// Reads a level file's text. False for text that is not XML (logged with the path); bad elements are
+// skipped with a log line and the read goes on.
+bool ParseLevelXml(const char* pText, size_t nSize, const char* pPath, LevelMeshCheck pfnMesh,
+                   SLevelDescription& out);
+// The level file of a description (what ParseLevelXml reads back).
+std::string WriteLevelXml(const SLevelDescription& level);
+// The level file's text: the enciphered form (the last three path characters replaced by "ynm") when it
+// exists, else the plain file. False when neither can be read.
+bool ReadLevelFileText(const char* pPath, std::string& out);
+
+// What a level load built and owns until the level closes.
+class CLevelContent
+{
+public:
+    CLevelContent() = default;
+    ~CLevelContent();
+    CLevelContent(const CLevelContent&) = delete;
+    CLevelContent& operator=(const CLevelContent&) = delete;
+
+    // Reads the level file and builds the grid of the level object. False (with a message box) when the
+    // file cannot be read; the load stops there, without a grid.
+    bool Load(CWorldSectors& sectors, const char* pLevelPath, LevelMeshCheck pfnMesh = nullptr);
+    // A level without a player spawn gets one at (1000, 0, 1000) (logged).
+    void EnsurePlayerSpawn(CWorldSectors& sectors);
+
+    const SLevelDescription& GetDescription() const { return m_Level; }
+
+private:
+    SLevelDescription m_Level;
+    std::vector<std::unique_ptr<CBlock>> m_Blocks;
+    std::unique_ptr<CPlayerSpawn> m_pDefaultSpawn;
+};

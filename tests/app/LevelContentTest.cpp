@@ -1,0 +1,214 @@
+// The level file reader: element order, definition indices, grid placement, sel lists, bad input; the
+// derived paths; the grid and the default spawn built into the level object.
+#include "app/AppTestSupport.h"
+#include "app/LevelContent.h"
+#include "app/LevelSectors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace apptest;
+
+namespace
+{
+SLevelDescription Parse(const std::string& xml, LevelMeshCheck pfnMesh = nullptr)
+{
+    SLevelDescription d;
+    EXPECT_TRUE(ParseLevelXml(xml.data(), xml.size(), "test.xml", pfnMesh, d)) << xml;
+    return d;
+}
+
+bool NoMissingMesh(const char* pFile)
+{
+    return std::strcmp(pFile, "missing.p3m") != 0;
+}
+
+TEST(LevelContent, AssetNameHashAndTable)
+{
+    EXPECT_EQ(HashAssetName(""), 177573u);
+    EXPECT_EQ(HashAssetName("a"), ((5381u * 33u) ^ 'a') * 33u);
+    EXPECT_EQ(HashAssetName("\xE9"), ((5381u * 33u) ^ 0xFFFFFFE9u) * 33u) << "bytes are signed";
+    CAssetNameTable table;
+    for (int i = 0; i < CAssetNameTable::kCapacity; ++i)
+        ASSERT_EQ(table.Add(("n" + std::to_string(i)).c_str(), "f"), i);
+    EXPECT_EQ(table.Add("more", "f"), -1);
+    EXPECT_EQ(table.Find("n17"), 17);
+    EXPECT_EQ(table.Find("absent"), -1);
+}
+
+TEST(LevelContent, DerivedPaths)
+{
+    char out[64];
+    ASSERT_TRUE(MakeRaidInfoPath(out, sizeof(out), "Levels/a.xml"));
+    EXPECT_STREQ(out, "Levels/raidinfos.xml");
+    ASSERT_TRUE(MakeRaidInfoPath(out, sizeof(out), "Levels\\b\\a.xml"));
+    EXPECT_STREQ(out, "Levels\\b\\raidinfos.xml");
+    ASSERT_TRUE(MakeRaidInfoPath(out, sizeof(out), "a.xml"));
+    EXPECT_STREQ(out, "raidinfos.xml");
+    ASSERT_TRUE(MakeLevelSidePath(out, sizeof(out), "Levels/a.xml", ".nvm"));
+    EXPECT_STREQ(out, "Levels/a.nvm");
+    ASSERT_TRUE(MakeLevelSidePath(out, sizeof(out), "Levels/a.xml", ".bmp"));
+    EXPECT_STREQ(out, "Levels/a.bmp");
+    EXPECT_FALSE(MakeLevelSidePath(out, sizeof(out), "Levels/a.txt", ".nvm"));
+    char small[8];
+    EXPECT_FALSE(MakeRaidInfoPath(small, sizeof(small), "Levels/a.xml")) << "cut, never overrun";
+    char cut[64] = "Raids/Lvl_Menu/save.xml";
+    CutLevelExtension(cut);
+    EXPECT_STREQ(cut, "Raids/Lvl_Menu/save");
+    char keep[64] = "dir.version/file";
+    CutLevelExtension(keep);
+    EXPECT_STREQ(keep, "dir.version/file");
+}
+
+TEST(LevelContent, BlocksFoundAfterOtherElementsAndEarlierAssetsIgnored)
+{
+    const SLevelDescription d = Parse(R"(<level size="2"><block><mesh index="0"/><position x="0" y="0"/></block></level>
+<assets size="1"><a name="early" file="early.xml"/></assets>
+<blocksfile file="b.xml"/><assetsfile file="assets_camp.xml"/>
+<blocks size="2"><mesh file="one.p3m"><items count="1"><info file="box.xml" pos="1 2 3"/></items></mesh><mesh file="two.p3m"/></blocks>
+<assets size="1"><a name="tree" file="tree.xml"/></assets>
+<level size="3"><block><mesh index="1"/><position x="2" y="1"/><rotation value="5"/>
+<assets><x name="tree"/><x name="early"/></assets></block></level>)");
+    EXPECT_EQ(d.sBlocksFile, "b.xml");
+    EXPECT_EQ(d.sAssetsFile, "assets_camp.xml");
+    ASSERT_EQ(d.defs.size(), 2u);
+    ASSERT_EQ(d.defs[0].infos.size(), 1u);
+    EXPECT_TRUE(d.defs[0].infos[0].bHasPos);
+    EXPECT_FLOAT_EQ(d.defs[0].infos[0].aPos[2], 3.0f);
+    EXPECT_FALSE(d.defs[0].infos[0].bHasRot);
+    ASSERT_EQ(d.assets.size(), 1u) << "the assets before blocks are not read";
+    EXPECT_EQ(d.nGridSide, 3);
+    ASSERT_EQ(d.placements.size(), 1u);
+    EXPECT_EQ(d.placements[0].nDef, 1);
+    EXPECT_EQ(d.placements[0].nX, 2);
+    EXPECT_EQ(d.placements[0].nRotation, 1);
+    ASSERT_EQ(d.placements[0].assets.size(), 1u) << "an asset the table lacks is ignored";
+}
+
+TEST(LevelContent, FailedMeshDoesNotConsumeItsIndex)
+{
+    const SLevelDescription d = Parse(R"(<blocks size="2"><mesh file="missing.p3m"/><mesh file="a.p3m"/><mesh/></blocks>)",
+                                      NoMissingMesh);
+    ASSERT_EQ(d.defs.size(), 2u);
+    EXPECT_EQ(d.defs[0].sMeshFile, "a.p3m");
+    EXPECT_TRUE(d.defs[1].sMeshFile.empty());
+}
+
+TEST(LevelContent, SelListsAndObstacleIds)
+{
+    const std::string head = R"(<blocks size="1"><mesh file="m.p3m"><items><info file="a"/><info file="b"/><info file="c"/></items></mesh></blocks>
+<level size="2"><block><mesh index="0"/><position x="1" y="1"/>)";
+    SLevelDescription d = Parse(head + R"(<obstacles sel="-2 -1 3 "><o id="2"/><o id="3"/><o/></obstacles></block></level>)");
+    ASSERT_EQ(d.placements.size(), 1u);
+    EXPECT_EQ(d.placements[0].sel, (std::vector<int32_t>{-2, -1, 3}));
+    EXPECT_EQ(d.placements[0].obstacleIds, (std::vector<int32_t>{2})) << "ids outside the items are skipped";
+    d = Parse(head + R"(<obstacles sel="1 1 1 1 1 "/></block></level>)");
+    EXPECT_EQ(d.placements[0].sel.size(), 3u) << "longer than the definition: cut";
+    d = Parse(head + R"(<obstacles><o id="1"/></obstacles></block></level>)");
+    EXPECT_TRUE(d.placements[0].obstacleIds.empty()) << "without sel the element is ignored";
+}
+
+TEST(LevelContent, BadPlacementsAreSkipped)
+{
+    struct SCase
+    {
+        const char* pBlock;
+        size_t nPlaced;
+    } cases[] = {
+        {R"(<block><mesh index="0"/><position x="2" y="0"/><rotation value="1"/></block>)", 0}, // outside
+        {R"(<block><mesh index="0"/><position x="-1" y="0"/></block>)", 0},
+        {R"(<block><mesh index="7"/><position x="0" y="0"/></block>)", 0},                  // no such definition
+        {R"(<block><position x="0" y="0"/></block>)", 0},                                   // no definition chosen
+        {R"(<block><mesh index="0"/><position x="1" y="1"/></block>)", 1},
+        {R"(<block><mesh index="abc"/><position x="1" y="1"/></block>)", 0},
+    };
+    for (const SCase& c : cases)
+    {
+        const SLevelDescription d =
+            Parse(std::string(R"(<blocks size="1"><mesh file="m"/></blocks><level size="2">)") + c.pBlock + "</level>");
+        EXPECT_EQ(d.placements.size(), c.nPlaced) << c.pBlock;
+    }
+}
+
+TEST(LevelContent, CorruptFilesNeverCrash)
+{
+    const char* cases[] = {"",
+                           "<blocks",
+                           "<blocks size=\"-5\"><mesh file=\"a\"/></blocks>",
+                           "<blocks size=\"99999999\"/>",
+                           "<blocks size=\"1\"/><level size=\"100000\"><block/></level>",
+                           "<blocks size=\"1\"><mesh file=\"a\"><x><info pos=\"1 2\" rot=\"nan\"/></x></mesh></blocks>",
+                           "<blocks size=\"1\"><mesh file=\"a\"><x><info file=\"f\" pos=\"1 2\"/></x></mesh></blocks>",
+                           "\xFF\xFE<<<>>>"};
+    for (const char* xml : cases)
+    {
+        SLevelDescription d;
+        ParseLevelXml(xml, std::strlen(xml), "bad.xml", nullptr, d);
+        EXPECT_LE(d.defs.size(), 4096u);
+        EXPECT_LE(d.nGridSide, 127);
+        for (const SLevelBlockDef& def : d.defs)
+            for (const SLevelInfo& info : def.infos)
+                EXPECT_FALSE(info.bHasPos) << "a short pos is not taken: " << xml;
+    }
+    SLevelDescription d;
+    EXPECT_FALSE(ParseLevelXml("<a><b></a>", 10, "bad.xml", nullptr, d));
+}
+
+TEST(LevelContent, WriterRoundTripAndGridInTheLevelObject)
+{
+    SLevelDescription level;
+    level.sBlocksFile = "blocks.xml";
+    level.sAssetsFile = "assets_town.xml";
+    level.defs.resize(2);
+    level.defs[0].sMeshFile = "a.p3m";
+    SLevelInfo info;
+    info.sFile = "crate.xml";
+    info.aPos[0] = 5.0f;
+    level.defs[0].infos = {info, info};
+    level.assets = {{"tree", "tree.xml"}};
+    level.nGridSide = 4;
+    SLevelPlacement p;
+    p.nDef = 0;
+    p.nX = 3;
+    p.nY = 2;
+    p.nRotation = 2;
+    p.sel = {-1, 4};
+    p.obstacleIds = {1};
+    p.assets = {"tree"};
+    level.placements = {p};
+    const std::string xml = WriteLevelXml(level);
+    const SLevelDescription back = Parse(xml);
+    EXPECT_EQ(back.defs.size(), 2u);
+    EXPECT_EQ(back.defs[0].infos.size(), 2u);
+    EXPECT_FLOAT_EQ(back.defs[0].infos[1].aPos[0], 5.0f);
+    ASSERT_EQ(back.placements.size(), 1u);
+    EXPECT_EQ(back.placements[0].sel, p.sel);
+    EXPECT_EQ(back.placements[0].obstacleIds, p.obstacleIds);
+    EXPECT_EQ(back.placements[0].assets, p.assets);
+    EXPECT_EQ(back.nSkipped, 0);
+
+    CTempRunFolder folder;
+    const std::string path = folder.File("a.xml");
+    WriteFileBytes(folder.File("a.ynm"), std::vector<uint8_t>(xml.begin(), xml.end()));
+    CWorldSectors sectors;
+    sectors.InstallAsSpawnRegistry();
+    {
+        CLevelContent content;
+        ASSERT_TRUE(content.Load(sectors, path.c_str())) << "the enciphered form's name is read";
+        EXPECT_EQ(sectors.GetSide(), 4);
+        EXPECT_NE(sectors.GetBlock(3, 2), nullptr);
+        EXPECT_EQ(sectors.GetBlock(0, 0), nullptr);
+        content.EnsurePlayerSpawn(sectors);
+        ASSERT_EQ(sectors.GetPlayerSpawnCount(), 1);
+        SVec3 at;
+        ASSERT_TRUE(sectors.GetRandomItemPosition(&at));
+        EXPECT_FLOAT_EQ(at.x, 1000.0f);
+        EXPECT_FLOAT_EQ(at.z, 1000.0f);
+    }
+    EXPECT_EQ(sectors.GetPlayerSpawnCount(), 0) << "the default spawn goes with the level's content";
+    CLevelContent missing;
+    EXPECT_FALSE(missing.Load(sectors, folder.File("none.xml").c_str()));
+}
+} // namespace
