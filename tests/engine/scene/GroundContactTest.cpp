@@ -347,6 +347,21 @@ TEST_F(GroundContact, StepMoveSnapsOnlyToGroundFlatterThanTheLimit)
     }
 }
 
+TEST_F(GroundContact, StepMoveClimbsALowStepAndDescendsOntoTheGround)
+{
+    CWorldBuilder builder({-200, -200, -200}, {200, 200, 200}, 2, 2, 2);
+    builder.AddFloor(0.0f, -150, 0, -150, 150);
+    builder.AddFloor(5.0f, 0, 150, -150, 150);
+    MakeWorld(builder);
+    SVec3 out;
+    StepMoveCharacter(*m_pWorld, &out, {-20, 0, 0}, {20, 0, 0}, 20.0f, 100.0f, 10.0f, 5.0f, nullptr, -2.0f);
+    EXPECT_NEAR(out.x, 20.0f, 1e-3f);
+    EXPECT_NEAR(out.y, 5.0f, 1e-3f);
+    // A move down ends on the ground rather than below it.
+    StepMoveCharacter(*m_pWorld, &out, {-50, 30, 0}, {-50, -20, 0}, 20.0f, 100.0f, 10.0f, 5.0f, nullptr, -2.0f);
+    EXPECT_NEAR(out.y, 0.0f, 1e-3f);
+}
+
 TEST_F(GroundContact, StepMoveStopsUnderACeilingAndAtAWall)
 {
     CWorldBuilder builder({-200, -200, -200}, {200, 200, 200}, 2, 2, 2);
