@@ -1,35 +1,11 @@
 #include "engine/foundation/ResourceBankWriter.h"
 
+#include "engine/foundation/LittleEndianWriter.h"
+
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
-void Put32(std::vector<uint8_t>& out, uint32_t n)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(n >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& out, uint16_t n)
-{
-    out.push_back(uint8_t(n));
-    out.push_back(uint8_t(n >> 8));
-}
-void PutFloat(std::vector<uint8_t>& out, float f)
-{
-    uint32_t n;
-    std::memcpy(&n, &f, 4);
-    Put32(out, n);
-}
-void PutBytes(std::vector<uint8_t>& out, const void* p, size_t n)
-{
-    if (!n)
-        return;
-    const size_t nOld = out.size();
-    out.resize(nOld + n);
-    std::memcpy(out.data() + nOld, p, n);
-}
-} // namespace
+using namespace LittleEndian;
 
 CResourceFileWriter::CResourceFileWriter(uint8_t nBank)
 {
@@ -39,7 +15,7 @@ CResourceFileWriter::CResourceFileWriter(uint8_t nBank)
 void CResourceFileWriter::AddElement(int nType, const char* pTag, const void* pPayload, uint32_t nBytes)
 {
     std::vector<uint8_t>& s = m_aSections[nType];
-    Put32(s, nBytes);
+    PutU32(s, nBytes);
     PutBytes(s, pTag, 4);
     if (nBytes)
         PutBytes(s, pPayload, nBytes);
@@ -50,19 +26,19 @@ void CResourceFileWriter::AddGlyphTable(const std::vector<uint16_t>& codes)
 {
     std::vector<uint8_t> bytes;
     for (uint16_t c : codes)
-        Put16(bytes, c);
+        PutU16(bytes, c);
     AddDataBlock(bytes.data(), uint32_t(bytes.size()));
 }
 
 void CResourceFileWriter::AddTexture(int16_t nWidth, int16_t nHeight, uint16_t nFlag, const std::vector<uint32_t>& texels)
 {
     std::vector<uint8_t> payload;
-    Put16(payload, uint16_t(nWidth));
-    Put16(payload, uint16_t(nHeight));
-    Put16(payload, 0);
-    Put16(payload, nFlag);
+    PutU16(payload, uint16_t(nWidth));
+    PutU16(payload, uint16_t(nHeight));
+    PutU16(payload, 0);
+    PutU16(payload, nFlag);
     for (uint32_t t : texels)
-        Put32(payload, t);
+        PutU32(payload, t);
     AddElement(e_ResourceTexture, "TEXR", payload.data(), uint32_t(payload.size()));
 }
 
@@ -70,13 +46,13 @@ void CResourceFileWriter::AddDdsTexture(int16_t nWidth, int16_t nHeight, uint16_
                                         uint32_t nHeaderLength)
 {
     std::vector<uint8_t>& s = m_aSections[e_ResourceTexture];
-    Put32(s, nHeaderLength);
+    PutU32(s, nHeaderLength);
     PutBytes(s, "DDSX", 4);
-    Put16(s, uint16_t(nWidth));
-    Put16(s, uint16_t(nHeight));
-    Put16(s, 0);
-    Put16(s, nFlag);
-    Put32(s, uint32_t(dds.size()));
+    PutU16(s, uint16_t(nWidth));
+    PutU16(s, uint16_t(nHeight));
+    PutU16(s, 0);
+    PutU16(s, nFlag);
+    PutU32(s, uint32_t(dds.size()));
     PutBytes(s, dds.data(), dds.size());
     ++m_aCounts[e_ResourceTexture];
 }
@@ -84,27 +60,27 @@ void CResourceFileWriter::AddDdsTexture(int16_t nWidth, int16_t nHeight, uint16_
 void CResourceFileWriter::AddFont(const SFontElementDesc& font)
 {
     std::vector<uint8_t> payload;
-    Put32(payload, uint32_t(font.m_aGlyphs.size()));
-    Put32(payload, uint32_t(font.m_aPages.size()));
-    Put32(payload, font.m_nPageSize);
-    PutFloat(payload, font.m_fCellHeight);
-    PutFloat(payload, font.m_fUnused);
-    PutFloat(payload, font.m_fDescent);
-    PutFloat(payload, font.m_fOutline);
+    PutU32(payload, uint32_t(font.m_aGlyphs.size()));
+    PutU32(payload, uint32_t(font.m_aPages.size()));
+    PutU32(payload, font.m_nPageSize);
+    PutF32(payload, font.m_fCellHeight);
+    PutF32(payload, font.m_fUnused);
+    PutF32(payload, font.m_fDescent);
+    PutF32(payload, font.m_fOutline);
     for (const SGlyphRecord& g : font.m_aGlyphs)
     {
-        PutFloat(payload, g.m_fDrawnWidth);
-        PutFloat(payload, g.m_fAdvance);
-        Put16(payload, g.m_nTexelX);
-        Put16(payload, g.m_nTexelY);
-        Put16(payload, g.m_nTexelWidth);
-        Put16(payload, g.m_nTexelHeight);
-        Put16(payload, g.m_nPage);
-        Put16(payload, g.m_nUnused);
+        PutF32(payload, g.m_fDrawnWidth);
+        PutF32(payload, g.m_fAdvance);
+        PutU16(payload, g.m_nTexelX);
+        PutU16(payload, g.m_nTexelY);
+        PutU16(payload, g.m_nTexelWidth);
+        PutU16(payload, g.m_nTexelHeight);
+        PutU16(payload, g.m_nPage);
+        PutU16(payload, g.m_nUnused);
     }
     for (const std::vector<uint32_t>& page : font.m_aPages)
         for (uint32_t t : page)
-            Put32(payload, t);
+            PutU32(payload, t);
     AddElement(e_ResourceFont, font.m_aTag, payload.data(), uint32_t(payload.size()));
 }
 
@@ -121,15 +97,15 @@ std::vector<uint8_t> CResourceFileWriter::Build() const
     out.reserve(sizeof(SResourceFileHeader) + m_aSections[0].size() + m_aSections[1].size() + m_aSections[2].size() +
                 m_aSections[3].size());
     PutBytes(out, h.m_aMagic, 4);
-    Put32(out, uint32_t(h.m_nVersion));
-    Put32(out, h.m_nReserved0);
+    PutU32(out, uint32_t(h.m_nVersion));
+    PutU32(out, h.m_nReserved0);
     out.push_back(h.m_nReserved1);
     out.push_back(h.m_nBank);
-    Put16(out, h.m_nReserved2);
+    PutU16(out, h.m_nReserved2);
     for (uint32_t n : h.m_aSectionLength)
-        Put32(out, n);
+        PutU32(out, n);
     for (int32_t n : h.m_aCount)
-        Put32(out, uint32_t(n));
+        PutU32(out, uint32_t(n));
     PutBytes(out, h.m_aReserved3, 8);
     for (const std::vector<uint8_t>& s : m_aSections)
         out.insert(out.end(), s.begin(), s.end());

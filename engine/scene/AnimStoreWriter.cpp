@@ -5,28 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/foundation/LittleEndianWriter.h"
 #include "engine/scene/AnimStore_local.h"
 
 using namespace AnimStoreLocal;
+using namespace LittleEndian;
 
 namespace
 {
-void PutU32(std::vector<uint8_t>& o, uint32_t n)
-{
-    for (int i = 0; i < 4; ++i)
-        o.push_back(uint8_t(n >> (8 * i)));
-}
-void PutU16(std::vector<uint8_t>& o, uint16_t n)
-{
-    o.push_back(uint8_t(n));
-    o.push_back(uint8_t(n >> 8));
-}
-void PutF32(std::vector<uint8_t>& o, float f)
-{
-    uint32_t n;
-    std::memcpy(&n, &f, 4);
-    PutU32(o, n);
-}
 void PutVec3(std::vector<uint8_t>& o, const float* v)
 {
     for (int i = 0; i < 3; ++i)
