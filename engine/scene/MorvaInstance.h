@@ -13,10 +13,25 @@
 #include "engine/scene/AnimPlayerOwner.h"
 #include "engine/scene/KelvarInstance.h"
 
+class CAnimPlayer;
+struct RenderRecord;
+namespace MorvaEngine
+{
+class CMixedAllocator;
+}
+
 class CMorvaInstance : public CKelvarInstance, public CAnimPlayerOwner
 {
 public:
     CMorvaInstance() { m_nFlags = e_InstanceKind_Render; }
+    // Frees the sub-mesh flags and the animation player.
+    ~CMorvaInstance() override;
+    CMorvaInstance(const CMorvaInstance&) = delete;
+    CMorvaInstance& operator=(const CMorvaInstance&) = delete;
+
+    // Level load, after mesh, transform and script volumes are set and the instance is linked: one zero
+    // flag byte per sub-mesh of the mesh, and the animation player. Keeps the link. Returns 0.
+    int Init() override;
 
     // Counts its calls; the sphere itself is kept by whoever places the instance.
     void UpdateBounds() override { ++m_nBoundsUpdates; }
@@ -38,6 +53,44 @@ public:
         return 0;
     }
 
+    // ---- per-frame render item ----
+    enum EUpdateFlags : uint32_t
+    {
+        e_UpdateBuildItem = 1,  // build this frame's render item
+        e_UpdateSubmit = 4,     // build it if needed and submit the mesh for drawing
+    };
+    // Builds the render item at most once per render frame (nothing without a mesh); with e_UpdateSubmit
+    // submits the mesh once per frame while the fade is below 1.
+    virtual void Update(uint32_t nFlags);
+    // Visibility: the floor zone's views, then the views that see the bounding sphere; builds the item
+    // (keeping that sphere as its bounds) when some view sees it. The view mask, 0 when none.
+    virtual uint32_t ComputeViewMask();
+    // Pre-test of every world query: false without a sector, for an instance out of queries, or without
+    // collision data; true once per query stamp (the stamp is then stored).
+    virtual bool BeginQuery(const SVec3& vPoint);
+    // The animation player, made (without mesh) on first use and pointed at this instance.
+    virtual CAnimPlayer* GetAnimPlayer();
+    // Per-frame memory of the render item: one block per frame, stride x (count + 1) bytes reserved at the
+    // first call; the reserved region's start rounded up to a multiple of the stride. Null when the arena
+    // refuses or for a stride below 1.
+    virtual void* AllocFrameData(int32_t nCount, int32_t nStride);
+    // Unless bSkip: true with 0.2 (game subclasses answer for their game object).
+    virtual bool GetOwnerParameter(bool* pFlag, float* pValue, bool bSkip);
+    // The render item of the current frame, null before the first build.
+    RenderRecord* GetRenderItem() const { return m_pRenderItem; }
+
+    // ---- sub-mesh flags ----
+    // For every sub-mesh whose material carries ENGINE_MAT_ID_FROM_MAT_FILE equal to fMaterialId (as
+    // floats): bit nBit set or cleared. Sub-meshes whose material lacks the semantic are skipped.
+    void SetSubMeshFlag(float fMaterialId, int nBit, bool bOn);
+    void SetSubMeshFlagAt(int32_t nSubMesh, int nBit, bool bOn);
+    void ClearSubMeshFlags();
+    const uint8_t* GetSubMeshFlags() const { return m_pSubMeshFlags; }
+    int32_t GetSubMeshFlagCount() const { return m_nSubMeshFlagCount; }
+
+    // The bone index of the named bone in the mesh's hierarchy, -1 when the name or the bone is unknown.
+    int32_t FindBone(const char* szName) const;
+
     float m_vTint[4] = {1, 1, 1, 1};         // tint colour handed to the effects
     float m_vSecondColour[4] = {0, 0, 0, 0};
     uint8_t m_nShadowGroup = 0;              // copied into the render item
@@ -48,6 +101,30 @@ public:
     uint32_t m_nBoundsUpdates = 0;
     uint32_t m_nScriptVolumeTests = 0;
     uint32_t m_nScriptVolumeTracks = 0;
+
+    uint32_t m_nViewMask = ~0u;           // views that see the instance
+    uint32_t m_nStateBits = 0;            // bit 0: the visibility test is building the item
+    int32_t m_nDrawListArg = -1;          // pass mask handed to the mesh submission
+    const int32_t* m_pScriptVolumeIds = nullptr; // per CPU-mesh node, set by the level loader (not owned)
+    uint32_t m_nBoundsParam = 0;
+    float m_fFade = 0.0f;                 // the mesh is drawn while below 1
+    float m_fBoundsMargin = 0.0f;         // world units added to the bounds radius
+    MorvaEngine::CMixedAllocator* m_pItemAllocator = nullptr; // null: the frame arena
+    int32_t m_nBuildFrame = -1;
+    int32_t m_nDrawFrame = -2;
+    int32_t m_nBoundsFrame = -2;
+
+private:
+    void BuildRenderItem(int32_t nFrame);
+    void RefreshBounds(int32_t nFrame);
+
+    CAnimPlayer* m_pAnimPlayer = nullptr;  // owned
+    RenderRecord* m_pRenderItem = nullptr; // this frame's, from the item allocator
+    uint8_t* m_pSubMeshFlags = nullptr;    // owned, one byte per sub-mesh
+    int32_t m_nSubMeshFlagCount = 0;
+    uint8_t* m_pFrameData = nullptr;       // this frame's block
+    int32_t m_nFrameDataFrame = -1;
+    int32_t m_nFrameDataCapacity = 0;
 };
 
 // ---- per-instance draw callbacks -------------------------------------------------------------------------

@@ -1,0 +1,273 @@
+// The render instance: sub-mesh flags, the per-frame render item, visibility and the query pre-test.
+//
+// [SECTION] life
+// [SECTION] render item
+// [SECTION] sub-mesh flags and bones
+#include "engine/scene/MorvaInstance.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/foundation/Log.h"
+#include "engine/foundation/MixedAllocator.h"
+#include "engine/foundation/NameDictionary.h"
+#include "engine/scene/AnimPlayer.h"
+#include "engine/scene/CpuMesh.h"
+#include "engine/scene/MeshTable.h"
+#include "engine/scene/Rasterizer.h"
+#include "engine/scene/RenderRecord.h"
+#include "engine/scene/SceneGpu.h"
+#include "engine/scene/Semantic.h"
+#include "engine/scene/WorldQuery.h"
+
+namespace
+{
+constexpr uint32_t kStateBuildingVisible = 1;
+constexpr int32_t kFrameDataHeader = 104;
+
+int32_t RenderFrame()
+{
+    return g_pRasterizer ? g_pRasterizer->m_nFrameCounter : 0;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] life
+// ---------------------------------------------------------------------------------------------------
+CMorvaInstance::~CMorvaInstance()
+{
+    std::free(m_pSubMeshFlags);
+    delete m_pAnimPlayer;
+}
+
+int CMorvaInstance::Init()
+{
+    std::free(m_pSubMeshFlags);
+    m_pSubMeshFlags = nullptr;
+    m_nSubMeshFlagCount = 0;
+    const int32_t n = m_nMesh >= 0 ? int32_t(MeshGetSubMeshCount(m_nMesh)) : 0;
+    if (n > 0)
+    {
+        m_pSubMeshFlags = static_cast<uint8_t*>(std::calloc(size_t(n), 1));
+        m_nSubMeshFlagCount = m_pSubMeshFlags ? n : 0;
+    }
+    GetAnimPlayer();
+    return 0;
+}
+
+CAnimPlayer* CMorvaInstance::GetAnimPlayer()
+{
+    if (!m_pAnimPlayer)
+        m_pAnimPlayer = new (std::nothrow) CAnimPlayer();
+    if (m_pAnimPlayer)
+        m_pAnimPlayer->SetOwner(this);
+    return m_pAnimPlayer;
+}
+
+bool CMorvaInstance::GetOwnerParameter(bool* pFlag, float* pValue, bool bSkip)
+{
+    if (bSkip)
+        return false;
+    if (pFlag)
+        *pFlag = true;
+    if (pValue)
+        *pValue = 0.2f;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] render item
+// ---------------------------------------------------------------------------------------------------
+void CMorvaInstance::RefreshBounds(int32_t nFrame)
+{
+    if (m_nBoundsFrame == nFrame)
+        return;
+    m_nBoundsFrame = nFrame;
+    // The mesh's sphere under the instance's placement, plus the margin.
+    float vCentre[3];
+    MeshGetBoundsCentre(m_nMesh, vCentre);
+    float m[12];
+    m_aPosition[0] = m_vPosition.x;
+    m_aPosition[1] = m_vPosition.y;
+    m_aPosition[2] = m_vPosition.z;
+    GetWorldMatrix(m);
+    const float c[3] = {m[0] * vCentre[0] + m[1] * vCentre[1] + m[2] * vCentre[2] + m[3],
+                        m[4] * vCentre[0] + m[5] * vCentre[1] + m[6] * vCentre[2] + m[7],
+                        m[8] * vCentre[0] + m[9] * vCentre[1] + m[10] * vCentre[2] + m[11]};
+    float fScale = 0.0f;
+    for (int a = 0; a < 3; ++a)
+        fScale = std::fmax(fScale, std::fabs(m_aScale[a]));
+    m_vBoundsCentre = {c[0], c[1], c[2]};
+    m_fBoundsRadius = MeshGetBoundsRadius(m_nMesh) * fScale + m_fBoundsMargin;
+    if (m_fBoundsRadius < 0.0f)
+        m_fBoundsRadius = 0.0f;
+}
+
+void CMorvaInstance::BuildRenderItem(int32_t nFrame)
+{
+    if (m_pAnimPlayer && m_pSkeleton)
+        m_pAnimPlayer->UpdateFrame(uint32_t(nFrame));
+    m_nBuildFrame = nFrame;
+    MorvaEngine::CMixedAllocator* pArena = m_pItemAllocator ? m_pItemAllocator : MorvaEngine::GetFrameArena();
+    void* pMemory = pArena ? pArena->AllocRaw(sizeof(RenderRecord), alignof(RenderRecord), 0, nullptr) : nullptr;
+    if (!pMemory)
+    {
+        m_pRenderItem = nullptr;
+        LogPrintf("Render instance %d: no room for its render item", m_nId);
+        return;
+    }
+    RenderRecord* pItem = new (pMemory) RenderRecord();
+    pItem->m_nInstanceId = m_nId;
+    pItem->m_nInstanceHandle = m_nId == -1 ? -1 : int32_t(uint32_t(m_nId) & INSTANCE_SLOT_MASK);
+    pItem->m_nMesh = m_nMesh;
+    pItem->m_pArena = pArena;
+    pItem->m_vPosition[0] = m_vPosition.x;
+    pItem->m_vPosition[1] = m_vPosition.y;
+    pItem->m_vPosition[2] = m_vPosition.z;
+    pItem->m_vPosition[3] = 1.0f;
+    pItem->m_nCpuMesh = MeshGetCpuMesh(m_nMesh);
+    pItem->m_pBoneMatrices = m_pSkinMatrices;
+    pItem->m_nBoneMatrixCount = m_pSkinMatrices ? m_nMatrixCount : 0;
+    if (!(m_nStateBits & kStateBuildingVisible))
+        RefreshBounds(nFrame);
+    pItem->m_vSphereCentre[0] = m_vBoundsCentre.x;
+    pItem->m_vSphereCentre[1] = m_vBoundsCentre.y;
+    pItem->m_vSphereCentre[2] = m_vBoundsCentre.z;
+    pItem->m_vSphereCentre[3] = 1.0f;
+    pItem->m_fSphereRadius = m_fBoundsRadius;
+    const float vHalf[3] = {m_fBoundsRadius, m_fBoundsRadius, m_fBoundsRadius};
+    m_nViewMask = GetSceneGpu()->GetBoxViewMask(pItem->m_vSphereCentre, vHalf);
+    pItem->m_nViewMask = m_nViewMask;
+    m_pRenderItem = pItem;
+}
+
+void CMorvaInstance::Update(uint32_t nFlags)
+{
+    if (m_nMesh == -1 || !(nFlags & (e_UpdateBuildItem | e_UpdateSubmit)))
+        return;
+    const int32_t nFrame = RenderFrame();
+    if (m_nBuildFrame != nFrame || !m_pRenderItem)
+        BuildRenderItem(nFrame);
+    if ((nFlags & e_UpdateSubmit) && m_pRenderItem && m_fFade < 1.0f && m_nDrawFrame != nFrame)
+    {
+        m_nDrawFrame = nFrame;
+        const uint8_t* pFlags = m_nSubMeshFlagCount >= int32_t(MeshGetSubMeshCount(m_nMesh)) ? m_pSubMeshFlags : nullptr;
+        MeshSubmitDraw(m_nMesh, m_pRenderItem, uint32_t(m_nDrawListArg), pFlags);
+    }
+}
+
+uint32_t CMorvaInstance::ComputeViewMask()
+{
+    const uint32_t nZone = g_pRasterizer ? g_pRasterizer->GetZoneViewMask(m_nFloorZone) : RASTERIZER_ALL_VIEWS;
+    uint32_t nMask = m_nViewMask & nZone;
+    if (!nMask || m_nMesh == -1)
+        return 0;
+    const int32_t nFrame = RenderFrame();
+    RefreshBounds(nFrame);
+    nMask &= g_pRasterizer ? g_pRasterizer->GetSphereViewMask(m_vBoundsCentre, m_fBoundsRadius) : RASTERIZER_ALL_VIEWS;
+    if (nMask)
+    {
+        m_nStateBits |= kStateBuildingVisible;
+        BuildRenderItem(nFrame);
+        m_nStateBits &= ~kStateBuildingVisible;
+        if (m_pRenderItem)
+            m_pRenderItem->m_nViewMask &= nMask;
+    }
+    return nMask;
+}
+
+bool CMorvaInstance::BeginQuery(const SVec3& vPoint)
+{
+    (void)vPoint;
+    if (m_nSector == -1 || (m_nFlags & e_InstanceFlag_NoCollision) || m_nMesh == -1)
+        return false;
+    const int32_t nCpuMesh = MeshGetCpuMesh(m_nMesh);
+    if (nCpuMesh < 0 || CpuMeshGetNodeCount(nCpuMesh) == 0)
+        return false;
+    const int32_t nFrame = RenderFrame();
+    if (m_nBuildFrame != nFrame || !m_pRenderItem)
+        BuildRenderItem(nFrame);
+    const uint32_t nStamp = GetInstanceQueryStamp();
+    if (m_nQueryStamp == nStamp)
+        return false;
+    m_nQueryStamp = nStamp;
+    return true;
+}
+
+void* CMorvaInstance::AllocFrameData(int32_t nCount, int32_t nStride)
+{
+    if (nStride < 1 || nCount < 0)
+        return nullptr;
+    const int32_t nFrame = RenderFrame();
+    const int64_t nWanted = int64_t(nStride) * (int64_t(nCount) + 1);
+    if (m_nFrameDataFrame != nFrame || !m_pFrameData || nWanted > m_nFrameDataCapacity)
+    {
+        MorvaEngine::CMixedAllocator* pArena = m_pItemAllocator ? m_pItemAllocator : MorvaEngine::GetFrameArena();
+        if (!pArena || nWanted > INT32_MAX - kFrameDataHeader)
+            return nullptr;
+        uint8_t* p = static_cast<uint8_t*>(pArena->AllocRaw(uint64_t(kFrameDataHeader + nWanted), 16, 0, nullptr));
+        if (!p)
+        {
+            LogPrintf("Render instance %d: no room for %d frame records of %d bytes", m_nId, nCount, nStride);
+            return nullptr;
+        }
+        // The block header keeps count and stride.
+        std::memcpy(p, &nCount, sizeof(nCount));
+        std::memcpy(p + sizeof(nCount), &nStride, sizeof(nStride));
+        m_pFrameData = p;
+        m_nFrameDataFrame = nFrame;
+        m_nFrameDataCapacity = int32_t(nWanted);
+    }
+    const uintptr_t nStart = reinterpret_cast<uintptr_t>(m_pFrameData + kFrameDataHeader);
+    const uintptr_t nAligned = (nStart + uintptr_t(nStride) - 1) / uintptr_t(nStride) * uintptr_t(nStride);
+    return reinterpret_cast<void*>(nAligned);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] sub-mesh flags and bones
+// ---------------------------------------------------------------------------------------------------
+void CMorvaInstance::SetSubMeshFlag(float fMaterialId, int nBit, bool bOn)
+{
+    if (nBit < 0 || nBit > 7)
+        return;
+    const int32_t nKey = EngineSemantic(e_EngineMatIdFromMatFile);
+    for (int32_t s = 0; s < m_nSubMeshFlagCount; ++s)
+    {
+        const void* p = GetMaterialListSemanticValue(nKey, MeshGetSubMeshMaterial(m_nMesh, s));
+        if (!p)
+            continue;
+        float f;
+        std::memcpy(&f, p, sizeof(f));
+        if (f == fMaterialId)
+            SetSubMeshFlagAt(s, nBit, bOn);
+    }
+}
+
+void CMorvaInstance::SetSubMeshFlagAt(int32_t nSubMesh, int nBit, bool bOn)
+{
+    if (nSubMesh < 0 || nSubMesh >= m_nSubMeshFlagCount || nBit < 0 || nBit > 7)
+        return;
+    if (bOn)
+        m_pSubMeshFlags[nSubMesh] = uint8_t(m_pSubMeshFlags[nSubMesh] | (1u << nBit));
+    else
+        m_pSubMeshFlags[nSubMesh] = uint8_t(m_pSubMeshFlags[nSubMesh] & ~(1u << nBit));
+}
+
+void CMorvaInstance::ClearSubMeshFlags()
+{
+    if (m_pSubMeshFlags)
+        std::memset(m_pSubMeshFlags, 0, size_t(m_nSubMeshFlagCount));
+}
+
+int32_t CMorvaInstance::FindBone(const char* szName) const
+{
+    if (!szName || m_nMesh == -1)
+        return -1;
+    const int nName = NameToId(szName);
+    const int32_t nHierarchy = MeshGetHierarchy(m_nMesh);
+    if (nName < 0 || nHierarchy < 0)
+        return -1;
+    return HierarchyFindNode(nHierarchy, nName);
+}

@@ -1,0 +1,186 @@
+// The render instance: the per-instance draw-callback table, sub-mesh flags, the per-frame render item and
+// its submission, per-frame data and the small answers of its hooks.
+#include "MeshTestFixture.h"
+
+#include <cstring>
+
+#include "engine/scene/MorvaInstance.h"
+#include "engine/scene/Rasterizer.h"
+#include "engine/scene/RenderRecord.h"
+
+namespace
+{
+int DrawA(MorvaEngine::SDrawItem*) { return 1; }
+int DrawB(MorvaEngine::SDrawItem*) { return 2; }
+
+class MorvaInstanceTest : public AssetTablesTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetTablesTest::SetUp();
+        m_pRasterizer = new CRasterizer(16);
+    }
+    void TearDown() override
+    {
+        FreeInstanceDrawCallbackTable();
+        delete m_pRasterizer;
+        AssetTablesTest::TearDown();
+    }
+    // Mesh h with n sub-meshes, sub-mesh s of material aMaterials[s].
+    void MakeMesh(MeshHandle h, const std::vector<int32_t>& aMaterials)
+    {
+        MeshRecord* p = MeshGetRecord(h);
+        ASSERT_NE(nullptr, p);
+        p->m_nSubMeshCount = uint32_t(aMaterials.size());
+        p->m_aSubMeshes.assign(aMaterials.size(), SubMeshRecord());
+        for (size_t s = 0; s < aMaterials.size(); ++s)
+        {
+            p->m_aSubMeshes[s].m_nMaterial = aMaterials[s];
+            p->m_aSubMeshes[s].m_nPassMask = 1;
+        }
+        p->m_fRadius = 2.0f;
+    }
+    CRasterizer* m_pRasterizer = nullptr;
+};
+
+TEST_F(MorvaInstanceTest, DrawCallbackTableEntriesFollowTheMesh)
+{
+    MakeMesh(1, {0, 0, 0});
+    MakeMesh(2, {0});
+    ASSERT_TRUE(InitInstanceDrawCallbackTable(4));
+    InitInstanceDrawCallbacks(2, 1);
+    SetInstanceDrawCallback(&DrawA, 2, -1); // every sub-mesh
+    SetInstanceDrawCallback(&DrawB, 2, 1);
+    EXPECT_EQ(&DrawA, GetInstanceDrawCallback(2, 0));
+    EXPECT_EQ(&DrawB, GetInstanceDrawCallback(2, 1));
+    EXPECT_EQ(&DrawA, GetInstanceDrawCallback(0x7000002, 2)); // high bits are not the slot
+    struct SBad
+    {
+        uint32_t m_nId;
+        int32_t m_nSub;
+    };
+    for (const SBad& b : {SBad{4, 0}, SBad{2, 3}, SBad{2, -1}, SBad{1, 0}})
+        EXPECT_EQ(nullptr, GetInstanceDrawCallback(b.m_nId, b.m_nSub)) << b.m_nId << " " << b.m_nSub;
+    // Beyond the table: nothing happens.
+    SetInstanceDrawCallback(&DrawA, 9, -1);
+    SetInstanceDrawCallback(&DrawA, 2, 7);
+    EXPECT_EQ(&DrawA, GetInstanceDrawCallback(2, 2));
+    // The same sub-mesh count keeps the callbacks; another count starts again.
+    UpdateInstanceDrawCallbacks(2, 1);
+    EXPECT_EQ(&DrawB, GetInstanceDrawCallback(2, 1));
+    UpdateInstanceDrawCallbacks(2, 2);
+    EXPECT_EQ(nullptr, GetInstanceDrawCallback(2, 0));
+    EXPECT_EQ(nullptr, GetInstanceDrawCallback(2, 1));
+    FreeInstanceDrawCallbackTable();
+    EXPECT_EQ(0, GetInstanceDrawCallbackTableCount());
+    EXPECT_EQ(nullptr, GetInstanceDrawCallback(2, 0));
+}
+
+TEST_F(MorvaInstanceTest, SubMeshFlagsByMaterialId)
+{
+    const int m0 = MaterialCreate("a"), m1 = MaterialCreate("b"), m2 = MaterialCreate("c");
+    const float f7 = 7.0f, f8 = 8.0f;
+    ASSERT_TRUE(AddMaterialSemanticValue(EngineSemantic(e_EngineMatIdFromMatFile), m0, &f7));
+    ASSERT_TRUE(AddMaterialSemanticValue(EngineSemantic(e_EngineMatIdFromMatFile), m1, &f8));
+    MakeMesh(1, {m0, m1, m2, m0});
+    CMorvaInstance inst;
+    inst.m_nMesh = 1;
+    EXPECT_EQ(0, inst.Init());
+    ASSERT_EQ(4, inst.GetSubMeshFlagCount());
+    inst.SetSubMeshFlag(7.0f, 3, true);
+    const uint8_t aExpected[] = {8, 0, 0, 8};
+    EXPECT_EQ(0, std::memcmp(aExpected, inst.GetSubMeshFlags(), 4));
+    inst.SetSubMeshFlag(99.0f, 0, true); // no material carries it
+    EXPECT_EQ(0, std::memcmp(aExpected, inst.GetSubMeshFlags(), 4));
+    inst.SetSubMeshFlagAt(2, 0, true);   // material without the semantic, set by index
+    inst.SetSubMeshFlag(7.0f, 3, false);
+    inst.SetSubMeshFlagAt(9, 0, true);
+    const uint8_t aAfter[] = {0, 0, 1, 0};
+    EXPECT_EQ(0, std::memcmp(aAfter, inst.GetSubMeshFlags(), 4));
+    inst.ClearSubMeshFlags();
+    EXPECT_EQ(0, inst.GetSubMeshFlags()[2]);
+    EXPECT_NE(nullptr, inst.GetAnimPlayer());
+}
+
+TEST_F(MorvaInstanceTest, RenderItemIsBuiltAndSubmittedOncePerFrame)
+{
+    MakeMesh(1, {0, 0});
+    CMorvaInstance inst;
+    inst.m_nId = 0x1000003;
+    inst.m_nMesh = 1;
+    inst.m_vPosition = {10, 20, 30};
+    inst.m_aScale[1] = 3.0f;
+    inst.m_fBoundsMargin = 0.5f;
+    ASSERT_EQ(0, inst.Init());
+    inst.Update(CMorvaInstance::e_UpdateSubmit);
+    RenderRecord* pItem = inst.GetRenderItem();
+    ASSERT_NE(nullptr, pItem);
+    EXPECT_EQ(0x1000003, pItem->m_nInstanceId);
+    EXPECT_EQ(3, pItem->m_nInstanceHandle);
+    EXPECT_EQ(1, pItem->m_nMesh);
+    EXPECT_FLOAT_EQ(20.0f, pItem->m_vPosition[1]);
+    EXPECT_FLOAT_EQ(6.5f, pItem->m_fSphereRadius); // radius x largest scale + margin
+    EXPECT_EQ(2, GetSceneGpuRecorder()->GetDrawCount());
+    // Again in the same frame: the same item, no second submission.
+    inst.Update(CMorvaInstance::e_UpdateSubmit);
+    EXPECT_EQ(pItem, inst.GetRenderItem());
+    EXPECT_EQ(2, GetSceneGpuRecorder()->GetDrawCount());
+    // A hidden sub-mesh stays off the lists; a faded instance is not submitted.
+    m_pRasterizer->AdvanceFrame(1.0f / 30, 1.0f / 30);
+    inst.SetSubMeshFlagAt(0, 0, true);
+    inst.Update(CMorvaInstance::e_UpdateSubmit);
+    EXPECT_NE(pItem, inst.GetRenderItem());
+    EXPECT_EQ(3, GetSceneGpuRecorder()->GetDrawCount());
+    m_pRasterizer->AdvanceFrame(1.0f / 30, 1.0f / 30);
+    inst.m_fFade = 1.0f;
+    inst.Update(CMorvaInstance::e_UpdateSubmit);
+    EXPECT_EQ(3, GetSceneGpuRecorder()->GetDrawCount());
+}
+
+TEST_F(MorvaInstanceTest, WithoutAMeshNothingIsBuiltOrQueried)
+{
+    CMorvaInstance inst;
+    inst.m_nMesh = -1;
+    inst.m_nSector = 0;
+    inst.Update(CMorvaInstance::e_UpdateSubmit | CMorvaInstance::e_UpdateBuildItem);
+    EXPECT_EQ(nullptr, inst.GetRenderItem());
+    EXPECT_EQ(0u, inst.ComputeViewMask());
+    EXPECT_FALSE(inst.BeginQuery({0, 0, 0}));
+    // A mesh without collision data answers no query either.
+    MakeMesh(1, {0});
+    inst.m_nMesh = 1;
+    EXPECT_FALSE(inst.BeginQuery({0, 0, 0}));
+}
+
+TEST_F(MorvaInstanceTest, FrameDataIsOneBlockPerFrameAlignedToTheStride)
+{
+    CMorvaInstance inst;
+    uint8_t* a = static_cast<uint8_t*>(inst.AllocFrameData(4, 48));
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(a) % 48);
+    std::memset(a, 0xAB, 4 * 48); // the reserved region holds the records
+    EXPECT_EQ(a, inst.AllocFrameData(2, 48));
+    m_pRasterizer->AdvanceFrame(1.0f / 30, 1.0f / 30);
+    EXPECT_NE(a, inst.AllocFrameData(4, 48));
+    EXPECT_EQ(nullptr, inst.AllocFrameData(4, 0));
+    EXPECT_EQ(nullptr, inst.AllocFrameData(-1, 16));
+}
+
+TEST_F(MorvaInstanceTest, OwnerParameterAndBones)
+{
+    CMorvaInstance inst;
+    bool bFlag = false;
+    float fValue = 0;
+    EXPECT_TRUE(inst.GetOwnerParameter(&bFlag, &fValue, false));
+    EXPECT_TRUE(bFlag);
+    EXPECT_FLOAT_EQ(0.2f, fValue);
+    EXPECT_FALSE(inst.GetOwnerParameter(&bFlag, &fValue, true));
+    inst.m_nMesh = -1;
+    EXPECT_EQ(-1, inst.FindBone("Bip01"));
+    MakeMesh(1, {0});
+    inst.m_nMesh = 1; // no hierarchy
+    EXPECT_EQ(-1, inst.FindBone("Bip01"));
+    EXPECT_EQ(-1, inst.FindBone(nullptr));
+}
+} // namespace
