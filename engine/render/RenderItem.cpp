@@ -7,41 +7,39 @@
 #include "engine/render/DeviceState.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/DrawOps.h"
+#include "engine/render/EffectFramework.h"
 #include "engine/render/RenderMatrix.h"
 #include "engine/scene/MeshTable.h"
+#include "engine/scene/MorvaInstance.h"
 #include "engine/scene/Semantic.h"
 
 namespace
 {
 // Installed at start-up or level load, before frames are built; read by the submitting threads.
 CommandCreationHook s_pfnCreate = &NewDrawCommand;
-InstanceDrawCallbackResolver s_pfnInstanceCallback = nullptr;
+MorvaEngine::MaterialDrawFunction DefaultInstanceCallback(int32_t nInstance, int32_t nSubMesh)
+{
+    return nInstance >= 0 ? GetInstanceDrawCallback(static_cast<uint32_t>(nInstance), nSubMesh) : nullptr;
+}
+InstanceDrawCallbackResolver s_pfnInstanceCallback = &DefaultInstanceCallback;
 
+// The effect framework's table: a bucket (layer -1), or a layer (bucket 0), or neither (both -1).
 void DefaultRoute(int32_t k, int32_t* pList, int32_t* pLayer)
 {
-    int32_t list = 8, layer = 0;
-    switch (k)
+    int32_t bucket = 0, layer = 0;
+    GetEffectKindDestination(k, &bucket, &layer);
+    if (bucket == -1 && layer == -1)
+        *pList = *pLayer = -1;
+    else if (bucket > 0)
     {
-    case 0:
-    case 5: list = 1; break;
-    case 1: list = 2; break;
-    case 2: list = 4; break;
-    case 6: layer = 2; break;
-    case 7: layer = 4; break;
-    case 8: layer = 5; break;
-    case 10:
-    case 11:
-    case 20: layer = 7; break;
-    case 200: layer = 3; break;
-    case 201: layer = 24; break;
-    case 300: layer = 29; break;
-    case 301: layer = 22; break;
-    case 150: list = layer = -1; break;
-    // A kind outside the table draws with the opaque bucket rather than nowhere.
-    default: list = 1; break;
+        *pList = bucket;
+        *pLayer = 0;
     }
-    *pList = list;
-    *pLayer = layer;
+    else
+    {
+        *pList = 8;
+        *pLayer = layer < 0 ? 0 : layer;
+    }
 }
 EffectKindRouter s_pfnRoute = &DefaultRoute;
 
@@ -62,7 +60,10 @@ int32_t SemanticToInt(int32_t nKey, const void* p)
 void SetCommandCreationHook(CommandCreationHook pfn) { s_pfnCreate = pfn ? pfn : &NewDrawCommand; }
 void SetEffectKindRouter(EffectKindRouter pfn) { s_pfnRoute = pfn ? pfn : &DefaultRoute; }
 void RouteEffectKind(int32_t nKind, int32_t* pList, int32_t* pLayer) { s_pfnRoute(nKind, pList, pLayer); }
-void SetInstanceDrawCallbackResolver(InstanceDrawCallbackResolver pfn) { s_pfnInstanceCallback = pfn; }
+void SetInstanceDrawCallbackResolver(InstanceDrawCallbackResolver pfn)
+{
+    s_pfnInstanceCallback = pfn ? pfn : &DefaultInstanceCallback;
+}
 
 void RenderItem::Init(RenderItem* p)
 {
@@ -115,7 +116,7 @@ DrawCommand* RenderItem::Submit(const SSubmit& q)
     rec->m_nSubMesh = q.m_nSubMesh;
     rec->m_nViewMask = q.m_nViewMask;
     rec->m_nFlags = 0;
-    rec->m_pfnCallback = s_pfnInstanceCallback ? s_pfnInstanceCallback(item->m_nInstanceHandle, q.m_nSubMesh) : nullptr;
+    rec->m_pfnCallback = s_pfnInstanceCallback(item->m_nInstanceHandle, q.m_nSubMesh);
     if (!rec->m_pfnCallback && item->m_nMesh >= 0)
         rec->m_pfnCallback = GetMaterialDrawFunction(MeshGetSubMeshMaterial(item->m_nMesh, q.m_nSubMesh));
     rec->m_nSerial = NextRenderItemSerial();

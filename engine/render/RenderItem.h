@@ -80,14 +80,15 @@ struct RenderDrawRecord
 // The function that creates a draw command for a render item (NewDrawCommand by default).
 using CommandCreationHook = DrawCommand* (*)(int32_t nKind, int32_t nList, int32_t nLayer);
 void SetCommandCreationHook(CommandCreationHook pfn); // null restores NewDrawCommand
-// The effect framework's routing of an effect kind to a bucket or layer. The default routes the table of
-// the effect library; list and layer -1 draw nothing.
+// The routing of an effect kind to a bucket or layer: list 1, 2, 4 or 8 (a layer), or list and layer -1 to
+// draw nothing. The default follows the effect framework's table (GetEffectKindDestination).
 using EffectKindRouter = void (*)(int32_t nKind, int32_t* pList, int32_t* pLayer);
 void SetEffectKindRouter(EffectKindRouter pfn); // null restores the default
 void RouteEffectKind(int32_t nKind, int32_t* pList, int32_t* pLayer);
-// The render instance's own callback for a sub-mesh (null: the material's default).
+// The render instance's own callback for a sub-mesh (null: the material's default). The default reads the
+// per-instance draw-callback table.
 using InstanceDrawCallbackResolver = MorvaEngine::MaterialDrawFunction (*)(int32_t nInstance, int32_t nSubMesh);
-void SetInstanceDrawCallbackResolver(InstanceDrawCallbackResolver pfn);
+void SetInstanceDrawCallbackResolver(InstanceDrawCallbackResolver pfn); // null restores the default
 
 // The effect kind of a sub-mesh: "TRANSPARENCY_TYPE" of the item, its instance, then the sub-mesh's
 // material, truncated; 0 when none has it.

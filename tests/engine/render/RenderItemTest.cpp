@@ -98,7 +98,7 @@ TEST_F(RenderItemTest, EffectKindsChooseTheList)
     {
         float kind;
         int32_t list, layer;
-    } cases[] = {{0, 1, 0}, {1, 2, 0}, {2, 4, 0}, {7, 8, 4}, {8, 8, 5}, {201, 8, 24}, {301, 8, 22}};
+    } cases[] = {{0, 1, 0}, {1, 2, 0}, {2, 4, 0}, {7, 8, 4}, {8, 8, 5}, {201, 8, 24}, {301, 8, 22}, {3, 8, 0}};
     for (const Case& c : cases)
     {
         RenderItem::Init(&item);
@@ -119,7 +119,7 @@ TEST_F(RenderItemTest, EffectKindsChooseTheList)
     SetKind(&item, 150);
     EXPECT_EQ(nullptr, SubmitItem(&item));
     // Serial numbers count the submissions of the frame.
-    EXPECT_EQ(8u, GetRenderItemSerial());
+    EXPECT_EQ(9u, GetRenderItemSerial());
 }
 
 TEST_F(RenderItemTest, DrawRunsPassesOnlyForTheCurrentViews)
