@@ -61,31 +61,48 @@ void PosixMode(const char* pMode, char* pOut, size_t nCapacity)
     pOut[n] = '\0';
 }
 
-} // namespace FileLocal
-
-namespace MorvaEngine
-{
-
-namespace
-{
 FILE* OpenResolved(const char* pPath, const char* pMode, char* pResolved, int nCapacity)
 {
     ResolveDataPath(pResolved, nCapacity, pPath);
     char sMode[8];
-    FileLocal::PosixMode(pMode, sMode, sizeof(sMode));
+    PosixMode(pMode, sMode, sizeof(sMode));
     return std::fopen(pResolved, sMode);
 }
 
 bool OpensForReading(const char* pPath)
 {
-    char sResolved[kMaxPathLength + 1];
+    char sResolved[kMaxPathLength + 4];
     FILE* pFile = OpenResolved(pPath, "rb", sResolved, sizeof(sResolved));
     if (!pFile)
         return false;
     std::fclose(pFile);
     return true;
 }
-} // namespace
+
+FILE* OpenCompanion(const char* pPath, char* pResolved, int nCapacity)
+{
+    char sCompanion[kMaxPathLength + 4];
+    if (!MakeCompanionName(sCompanion, sizeof(sCompanion), pPath))
+        return nullptr;
+    return OpenResolved(sCompanion, "rb", pResolved, nCapacity);
+}
+
+uint32_t StreamSize(FILE* pFile)
+{
+    const long nHere = std::ftell(pFile);
+    std::fseek(pFile, 0, SEEK_END);
+    const long nEnd = std::ftell(pFile);
+    std::fseek(pFile, nHere < 0 ? 0 : nHere, SEEK_SET);
+    return nEnd < 0 ? 0 : static_cast<uint32_t>(nEnd);
+}
+
+} // namespace FileLocal
+
+namespace MorvaEngine
+{
+
+using FileLocal::OpenResolved;
+using FileLocal::OpensForReading;
 
 CFile::CFile() = default;
 
@@ -167,9 +184,7 @@ bool CFile::Open(const char* pName, uint32_t nFlags, bool bChangeDirectory)
     m_bCompressed = 0;
     if (IsPackedData() && !(nFlags & e_FileWrite))
     {
-        char sCompanion[kMaxPathLength + 4];
-        if (MakeCompanionName(sCompanion, sizeof(sCompanion), sPath))
-            m_pFile = OpenResolved(sCompanion, "rb", m_sPath, sizeof(m_sPath));
+        m_pFile = FileLocal::OpenCompanion(sPath, m_sPath, sizeof(m_sPath));
         if (m_pFile)
         {
             m_bCompressed = 1;
@@ -288,11 +303,7 @@ uint32_t CFile::GetSize()
         return 0;
     if (m_bCompressed)
         return m_nUncompressedSize;
-    const long nHere = std::ftell(m_pFile);
-    std::fseek(m_pFile, 0, SEEK_END);
-    const long nEnd = std::ftell(m_pFile);
-    std::fseek(m_pFile, nHere < 0 ? 0 : nHere, SEEK_SET);
-    return nEnd < 0 ? 0 : static_cast<uint32_t>(nEnd);
+    return FileLocal::StreamSize(m_pFile);
 }
 
 } // namespace MorvaEngine

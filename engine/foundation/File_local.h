@@ -65,4 +65,17 @@ uint32_t ReadGzipTrailerSize(FILE* pFile, const char* pPath);
 // The C library mode text for a POSIX system ('t' dropped: text and binary are the same).
 void PosixMode(const char* pMode, char* pOut, size_t nCapacity);
 
+// Opens a data path (its resolved form written to pResolved) with a C library mode; nullptr when it fails.
+FILE* OpenResolved(const char* pPath, const char* pMode, char* pResolved, int nCapacity);
+
+// Whether the data path opens for reading.
+bool OpensForReading(const char* pPath);
+
+// Opens the gzip companion of a data path for reading (its resolved name written to pResolved); nullptr
+// when the companion name does not fit or the file does not open.
+FILE* OpenCompanion(const char* pPath, char* pResolved, int nCapacity);
+
+// The length of an open uncompressed file; the position is kept. 0 when it cannot be told.
+uint32_t StreamSize(FILE* pFile);
+
 } // namespace FileLocal

@@ -6,16 +6,7 @@
 
 #include <cstdlib>
 
-namespace
-{
-FILE* OpenResolved(const char* pPath, const char* pMode, char* pResolved, int nCapacity)
-{
-    ResolveDataPath(pResolved, nCapacity, pPath);
-    char sMode[8];
-    FileLocal::PosixMode(pMode, sMode, sizeof(sMode));
-    return std::fopen(pResolved, sMode);
-}
-} // namespace
+using FileLocal::OpenResolved;
 
 CZorvFile::~CZorvFile()
 {
@@ -28,12 +19,10 @@ bool CZorvFile::Exists(const char* pName, const char* pFolder)
     char sPath[kMaxPathLength + 1];
     if (!NormalisePath(sPath, sizeof(sPath), pName, pFolder) || !sPath[0])
         return false;
-    char sTry[kMaxPathLength + 4];
-    if (IsPackedData() && !MakeCompanionName(sTry, sizeof(sTry), sPath))
-        return false;
-    const char* pTry = IsPackedData() ? sTry : sPath;
+    if (!IsPackedData())
+        return FileLocal::OpensForReading(sPath);
     char sResolved[kMaxPathLength + 4];
-    FILE* pFile = OpenResolved(pTry, "rb", sResolved, sizeof(sResolved));
+    FILE* pFile = FileLocal::OpenCompanion(sPath, sResolved, sizeof(sResolved));
     if (!pFile)
         return false;
     std::fclose(pFile);
@@ -68,9 +57,7 @@ bool CZorvFile::Open(const char* pName, uint32_t nFlags, bool bExitOnFailure)
         m_bCompressed = 0;
         if (IsPackedData() && !(nFlags & e_ZorvWrite))
         {
-            char sCompanion[kMaxPathLength + 4];
-            if (MakeCompanionName(sCompanion, sizeof(sCompanion), sPath))
-                m_pFile = OpenResolved(sCompanion, "rb", m_sPath, sizeof(m_sPath));
+            m_pFile = FileLocal::OpenCompanion(sPath, m_sPath, sizeof(m_sPath));
             if (m_pFile)
             {
                 // Compressed input is taken in 2 KB steps: let the C library fetch it in larger reads.
@@ -182,11 +169,7 @@ uint32_t CZorvFile::GetSize()
         return 0;
     if (m_bCompressed)
         return m_nUncompressedSize;
-    const long nHere = std::ftell(m_pFile);
-    std::fseek(m_pFile, 0, SEEK_END);
-    const long nEnd = std::ftell(m_pFile);
-    std::fseek(m_pFile, nHere < 0 ? 0 : nHere, SEEK_SET);
-    return nEnd < 0 ? 0 : static_cast<uint32_t>(nEnd);
+    return FileLocal::StreamSize(m_pFile);
 }
 
 int CZorvFile::Seek(long nOffset, int nOrigin)
