@@ -51,6 +51,16 @@ void SetGroundScriptHandler(GroundScriptHandler pHandler)
     s_pScriptHandler.store(pHandler, std::memory_order_release);
 }
 
+namespace
+{
+RenderPartScriptLookup s_pRenderPartScripts = nullptr; // set at start-up, main thread
+} // namespace
+
+void SetRenderPartScriptLookup(RenderPartScriptLookup pLookup)
+{
+    s_pRenderPartScripts = pLookup;
+}
+
 int32_t GetGroundScriptMessageCount()
 {
     return s_nScriptMessages.load(std::memory_order_relaxed);
@@ -161,6 +171,17 @@ bool GetNodeInverse(CKelvarInstance* pInstance, int32_t nPart, float* pOut12)
     // Unequal scale arguments select the general inverse.
     Matrix34InverseScaled(m, 1.0f, 2.0f, 3.0f, pOut12);
     return true;
+}
+
+// The script object of a render instance's part whose CPU-mesh node is a polygon script volume, -1 when none.
+int32_t RenderScriptObjectOfPart(const CMorvaInstance& inst, int32_t nPart)
+{
+    if (nPart == -1 || inst.m_nMesh < 0 || !s_pRenderPartScripts)
+        return -1;
+    const int32_t nCpuMesh = MeshGetCpuMesh(inst.m_nMesh);
+    if (nCpuMesh < 0 || !(CpuMeshGetNodeFlags(nCpuMesh, nPart) & e_CpuNodePolygonScript))
+        return -1;
+    return s_pRenderPartScripts(inst, nPart);
 }
 
 // The script object of the skinned instance's script-volume node that the part belongs to, -1 when none.
@@ -290,10 +311,15 @@ bool SGroundContact::Update(const SVec3& vPoint, float fHeight, int32_t nArgumen
                 Attach(pInstance, nPart, vContact, aPlane);
                 m_nState = e_GroundContact_OnNode;
             }
-            // Render instances carry no per-part script objects; a skinned instance's script-volume nodes do.
             if (nKind == e_InstanceKind_Skinned)
+            {
                 if (auto* pSkinned = dynamic_cast<CInstance_Polygonal*>(pInstance))
                     nScript = SkinScriptObjectOfPart(*pSkinned, nPart);
+            }
+            else if (const auto* pRender = dynamic_cast<const CMorvaInstance*>(pInstance))
+            {
+                nScript = RenderScriptObjectOfPart(*pRender, nPart);
+            }
         }
     }
     else if (r.m_nHitState == e_WorldHit_Polygon)

@@ -222,6 +222,65 @@ TEST_F(GroundContact, RenderInstancePartFollowsItsPosedNode)
     platform.m_nMatrixCount = 0;
 }
 
+namespace
+{
+// A platform whose top at y = 0 answers ground queries as part 0, with the plane facing up.
+class CPlatform : public CMorvaInstance
+{
+public:
+    void FindGround(const SVec3& vPoint, uint32_t nIdArg) override
+    {
+        SWorldQueryResult& r = WorldQueryResult;
+        if (vPoint.y < 0.0f || vPoint.y >= r.m_fHitDistance || vPoint.x < -10.0f || vPoint.x > 10.0f)
+            return;
+        r.m_nHitState = e_WorldHit_Instance;
+        r.m_fHitDistance = vPoint.y;
+        r.m_nHitInstance = static_cast<int32_t>(nIdArg & 0xFFFF);
+        r.m_nHitPart = 0;
+        r.m_vHitPlane[0] = 0;
+        r.m_vHitPlane[1] = 1;
+        r.m_vHitPlane[2] = 0;
+        r.m_vHitPlane[3] = 0;
+    }
+};
+int32_t PartScript(const CMorvaInstance&, int32_t nPart)
+{
+    return 500 + nPart;
+}
+} // namespace
+
+TEST_F(GroundContact, RenderInstancePolygonScriptVolumeSendsMessages)
+{
+    CWorldBuilder builder = PitBuilder();
+    MakeWorld(builder);
+    const int32_t nMesh = MeshWithCollisionNode();
+    auto* pNode = const_cast<SCpuMeshNode*>(CpuMeshGetNode(MeshGetCpuMesh(nMesh), 0));
+    ASSERT_NE(pNode, nullptr);
+    CPlatform& platform = *new CPlatform;
+    platform.m_nId = 6;
+    platform.m_nMesh = nMesh;
+    ASSERT_TRUE(m_pWorld->PlaceInstance(6, &platform));
+    ASSERT_TRUE(AddDynamicInstance(&platform));
+    SGroundContact contact;
+    contact.Reset();
+
+    // Not a script volume, or no lookup: standing sends nothing.
+    SetRenderPartScriptLookup(&PartScript);
+    EXPECT_TRUE(contact.Update({0, 0.1f, 0}, 0.0f, 4, nullptr));
+    EXPECT_EQ(contact.m_pInstance, &platform);
+    EXPECT_TRUE(s_aMessages.empty());
+
+    pNode->m_nFlags |= e_CpuNodePolygonScript;
+    EXPECT_TRUE(contact.Update({0, 0.1f, 0}, 0.0f, 4, nullptr));
+    EXPECT_TRUE(contact.Update({1, 0.1f, 0}, 0.0f, 4, nullptr));
+    EXPECT_FALSE(contact.Update({50, 0.1f, 0}, 0.0f, 4, nullptr));
+    const std::vector<SMessage> expected = {
+        {e_GroundScript_Enter, 500, 4}, {e_GroundScript_Stay, 500, 4}, {e_GroundScript_Leave, 500, 4}};
+    EXPECT_EQ(s_aMessages, expected);
+    pNode->m_nFlags &= ~e_CpuNodePolygonScript;
+    SetRenderPartScriptLookup(nullptr);
+}
+
 TEST_F(GroundContact, InstanceGoneSinceAttachIsNeverRead)
 {
     CWorldBuilder builder({-200, -200, -200}, {200, 200, 200}, 2, 2, 2);
