@@ -473,24 +473,21 @@ int32_t CKelvarWorld::CrossFace(int32_t nCell, int nFace, const SVec3& point) co
     return GetCell(nCell).FollowFace(nFace, point);
 }
 
-namespace
-{
-// Whether the point lies over the polygon seen from above (every edge cross product >= 0).
-bool PointOverPolygon(const CKelvarWorld& world, const WorldPolygon& polygon, const SVec3& p)
+bool CKelvarWorld::PointOverPolygon(const WorldPolygon& polygon, const SVec3& p) const
 {
     if (polygon.m_nVertexCount == 0)
         return true;
-    const SVec3* pA = &world.GetVertex(polygon.m_pVertices[polygon.m_nVertexCount - 1]);
+    // Every edge's cross product with the point, seen from above, is >= 0.
+    const SVec3* pA = &GetVertex(polygon.m_pVertices[polygon.m_nVertexCount - 1]);
     for (int32_t i = 0; i < polygon.m_nVertexCount; ++i)
     {
-        const SVec3& b = world.GetVertex(polygon.m_pVertices[i]);
+        const SVec3& b = GetVertex(polygon.m_pVertices[i]);
         if ((b.x - p.x) * (pA->z - p.z) - (b.z - p.z) * (pA->x - p.x) < 0.0f)
             return false;
         pA = &b;
     }
     return true;
 }
-} // namespace
 
 int32_t CKelvarWorld::FindFloorZone(const SVec3& point, int32_t nStartCell) const
 {
@@ -510,7 +507,7 @@ int32_t CKelvarWorld::FindFloorZone(const SVec3& point, int32_t nStartCell) cons
             if (ny < 0.0f)
                 continue;
             const float s = polygon.Distance(point);
-            if (s > 0.0f && s <= ny * h + 0.001f && PointOverPolygon(*this, polygon, point))
+            if (s > 0.0f && s <= ny * h + 0.001f && PointOverPolygon(polygon, point))
                 nFound = cell.m_pPolygons[i];
         }
         if (nFound >= 0)

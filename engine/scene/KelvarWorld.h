@@ -69,6 +69,9 @@ public:
     int32_t FindSector(const SVec3& point) const;
     // Floor zone under the point: 0 without vertices, -1 when no floor polygon lies under it.
     int32_t FindFloorZone(const SVec3& point, int32_t nStartCell = -1) const;
+    // Whether the point lies over the polygon seen from above (within every edge on the x-z plane; a
+    // polygon without vertices covers every point).
+    bool PointOverPolygon(const WorldPolygon& polygon, const SVec3& p) const;
 
     void CloseZoneLink(int32_t nZoneA, int32_t nZoneB);
     void OpenZoneLink(int32_t nZoneA, int32_t nZoneB);

@@ -189,21 +189,6 @@ void SetHitPlane(const WorldPolygon& polygon)
     WorldQueryResult.m_vHitPlane[2] = polygon.m_vNormal.z;
     WorldQueryResult.m_vHitPlane[3] = polygon.m_fD;
 }
-
-bool PointAbovePolygon(const CKelvarWorld& world, const WorldPolygon& polygon, const SVec3& p)
-{
-    if (polygon.m_nVertexCount == 0)
-        return true;
-    const SVec3* pA = &world.GetVertex(polygon.m_pVertices[polygon.m_nVertexCount - 1]);
-    for (int32_t i = 0; i < polygon.m_nVertexCount; ++i)
-    {
-        const SVec3& b = world.GetVertex(polygon.m_pVertices[i]);
-        if ((b.x - p.x) * (pA->z - p.z) - (b.z - p.z) * (pA->x - p.x) < 0.0f)
-            return false;
-        pA = &b;
-    }
-    return true;
-}
 } // namespace
 
 void CKelvarWorld::DropToFloor(const SVec3& point, int32_t nStartCell)
@@ -239,7 +224,7 @@ void CKelvarWorld::DropToFloor(const SVec3& point, int32_t nStartCell)
             if (s > ny * h + 0.1f)
                 continue; // a lower cell may still take it
             polygon.m_nQueryStamp = nStamp;
-            if (!PointAbovePolygon(*this, polygon, point))
+            if (!PointOverPolygon(polygon, point))
                 continue;
             r.m_nHitCell = nCell;
             r.m_nHitState = e_WorldHit_Polygon;
