@@ -50,6 +50,8 @@ void CGameConfig::SetDefaults()
     m_bDebugLines = 0;
     m_bLargeMemory = 0;
     m_bDebugKeys = 0;
+    for (size_t i = 0; i < sizeof(kDefaultCheatSequence) / sizeof(kDefaultCheatSequence[0]); ++i)
+        m_aCheatSequence[i] = kDefaultCheatSequence[i];
     m_nTestProfileLevel = 1;
 
     const SGeneralSettings& settings = GetGeneralSettings();

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/CheatKeys.h"
+
 class CGameConfig
 {
 public:
@@ -43,6 +45,8 @@ public:
     uint8_t m_bDebugLines = 0;
     uint8_t m_bLargeMemory = 0;
     uint8_t m_bDebugKeys = 0;                  // off: the debug function keys do nothing
+    // The key sequence that unlocks the debug keys on the title screen, ended by -1.
+    int32_t m_aCheatSequence[kCheatSequenceMax + 1] = {};
     int32_t m_nTestProfileLevel = 1;
 
     // Developer start options (off in the shipped game).

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/CheatKeys.h"
 #include "app/InputRecorder.h"
 #include "app/ScriptTickSync.h"
 #include "online/FadeSlot.h"
@@ -218,6 +219,11 @@ public:
     void SetSessionFlag(bool bFlag) { m_bSessionFlag = bFlag; }
     MorvaEngine::CPhysicsEngine* GetPhysics() const { return m_pPhysics; }
 
+    // ---- cheat and debug keys (DebugKeys.cpp) ----
+    // Once a frame: the cheat sequence on the title screen, then the debug keys.
+    void HandleDebugKeys();
+    CCheatSequence& GetCheatSequence() { return m_CheatSequence; }
+
     // ---- videos and fades (VideoStates.cpp) ----
     void FadeFromColor(float fSeconds, uint32_t nRgb);
     void FadeToColor(float fSeconds, uint32_t nRgb);
@@ -259,6 +265,9 @@ private:
     // Makes this object the player options' target and applies the options through it.
     void InstallOptionsTarget();
     void LoadLevelContent(int32_t nLevelKind);
+    void CheatSequenceStep();
+    bool DebugKeyPressed(int32_t nKey) const;
+    bool DebugKeyHeld(int32_t nKey) const;
     void InitStatic();
     void ScriptInitPass();
     void InitGame();
@@ -345,6 +354,8 @@ private:
     std::unique_ptr<CWorldSectors> m_pSectors;     // the level object, from the load to the close
     std::unique_ptr<CLevelContent> m_pLevelContent;
     int32_t m_nLevelsLoaded = 0;
+
+    CCheatSequence m_CheatSequence;                // its keys are the configuration's
 
     // Videos.
     int32_t m_nVideoSubState = 0;                  // 0 open, 1 playing, 4 intro delay

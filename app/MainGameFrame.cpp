@@ -151,6 +151,9 @@ int CMainGame::Frame()
     CTwitchManager::Get().Update(dt);
     ScreenPrintf("Polygon drawn: %d", 0);
 
+    // 8: the cheat sequence and the debug keys.
+    HandleDebugKeys();
+
     // 9: unless the state was the full-screen video: the frame limiter and the render hand-off.
     if (state != e_StateVideo)
     {

@@ -194,6 +194,8 @@ bool CMainGame::Init()
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FrameDebugPause | e_FrameSingleStep)));
     m_bCheatDialogRequested = false;
     m_nQuit = 0;
+    if (!m_CheatSequence.SetSequence(m_pGameConfig->m_aCheatSequence))
+        LogPrintf("The cheat key sequence of the configuration is not usable: the default one stays\n");
 
     // 7-8: display and engine.
     LogLoadingTime("avant InitDisplay");

@@ -1,0 +1,145 @@
+// The cheat key sequence and the debug keys of the main game object, once a frame.
+#include "app/CheatKeys.h"
+#include "app/GameConfig.h"
+#include "app/MainGame.h"
+#include "app/WindowThread.h"
+#include "engine/foundation/Keyboard.h"
+#include "engine/foundation/Log.h"
+#include "engine/scene/KelvarCamera.h"
+#include "engine/scene/Rasterizer.h"
+#include "online/CheatModes.h"
+#include "ui/framework/MenuList.h"
+
+namespace
+{
+enum EDebugKey : int32_t
+{
+    e_Key2 = 2, e_Key3 = 3, e_Key4 = 4, e_Key5 = 5, e_Key6 = 6, e_Key8 = 8, e_Key9 = 9, e_Key0 = 10,
+    e_KeyMinus = 11, e_KeyEquals = 12, e_KeyBackspace = 13, e_KeyW = 16, e_KeyE = 17, e_KeyT = 19, e_KeyY = 20,
+    e_KeyU = 21, e_KeyO = 23, e_KeyF = 32, e_KeyH = 34, e_KeyJ = 35, e_KeyK = 36, e_KeyL = 37, e_KeyZ = 43,
+    e_KeyX = 44, e_KeyC = 45, e_KeyB = 47, e_KeyN = 48, e_KeyM = 49, e_KeyF3 = 60, e_KeyF4 = 61, e_KeyF5 = 62,
+    e_KeyF6 = 63, e_KeyF7 = 64, e_KeyF8 = 65, e_KeyF9 = 66, e_KeyF10 = 67, e_KeyF11 = 84, e_KeyF12 = 85,
+};
+constexpr float kHelpHintSeconds = 30.0f;
+} // namespace
+
+bool CMainGame::DebugKeyPressed(int32_t nKey) const
+{
+    for (int i = 0; i < kMaxKeyboards; ++i)
+        if (const CKeyboardZozUre* pKeyboard = CKeyboardZozUre::Get(i))
+            if (pKeyboard->WasPressed(nKey))
+                return true;
+    return false;
+}
+
+bool CMainGame::DebugKeyHeld(int32_t nKey) const
+{
+    for (int i = 0; i < kMaxKeyboards; ++i)
+        if (const CKeyboardZozUre* pKeyboard = CKeyboardZozUre::Get(i))
+            if (pKeyboard->IsDown(nKey))
+                return true;
+    return false;
+}
+
+void CMainGame::CheatSequenceStep()
+{
+    const CEIHM_MenuList* pMenus = GetMenuList();
+    if (!pMenus || pMenus->GetTopMenu() != kCheatScreen)
+        return;
+    if (m_CheatSequence.Step(FirstKeyPressedThisFrame()))
+        ScreenPrintf("Cheat Advance %d", m_CheatSequence.GetPosition());
+}
+
+void CMainGame::HandleDebugKeys()
+{
+    SDebugKeyState& dbg = GetDebugKeyState();
+    dbg.nHelpLines = 0;
+    // 1
+    CheatSequenceStep();
+    // 2: the free camera, with the level editor only.
+    if (m_pGameConfig->m_nDeveloperMode && DebugKeyPressed(e_KeyBackspace))
+        dbg.bFreeCamera = !dbg.bFreeCamera;
+    // 3: the rest needs players (a level in play) and no free camera.
+    if (!IsLevelLoaded() || m_nState.load() != e_StatePlay || dbg.bFreeCamera)
+        return;
+    const bool bCheats = m_CheatSequence.IsUnlocked();
+    // 4
+    if (bCheats && DebugKeyPressed(e_KeyF5))
+        dbg.bDebugMode = !dbg.bDebugMode;
+    if (!dbg.bDebugMode)
+    {
+        // 6: the hints of the first 30 s.
+        if (bCheats && m_pClock->m_fGameTime < kHelpHintSeconds)
+        {
+            for (const char* pLine : {"Press F5 for DEBUG MODE", "U : simulate owner change",
+                                      "K : spawn wave to attack buildings"})
+            {
+                ScreenPrintf("%s", pLine);
+                ++dbg.nHelpLines;
+            }
+        }
+        return;
+    }
+    // 5: the help, then the keys while the window is active.
+    for (int32_t i = 0; i < kDebugHelpLines; ++i)
+    {
+        ScreenPrintf("%s", GetDebugHelpLine(i));
+        ++dbg.nHelpLines;
+    }
+    if (!bCheats || !WindowActive().load())
+        return;
+    SCheatModes& cheats = GetCheatModes();
+    auto toggle = [this](int32_t nKey, bool& bFlag) {
+        if (DebugKeyPressed(nKey))
+            bFlag = !bFlag;
+    };
+    if (DebugKeyPressed(e_KeyF10))
+        cheats.bIgnoreHit = cheats.bIgnoreHit ? 0 : 1;
+    toggle(e_KeyF11, dbg.bNpcAggro);
+    toggle(e_KeyF8, dbg.bPhysicsDraw);
+    toggle(e_KeyF9, dbg.bPhysicsCollisions);
+    toggle(e_KeyF7, dbg.bStaticCollisions);
+    if (DebugKeyPressed(e_KeyY))
+        m_bCheatDialogRequested = true;
+    if (DebugKeyPressed(e_KeyT))
+        cheats.bConstantFrameRate = cheats.bConstantFrameRate ? 0 : 1;
+    toggle(e_KeyF6, dbg.bShowNpcInfo);
+    toggle(e_KeyF12, dbg.bHud);
+    toggle(e_KeyN, dbg.bNetworkDebug);
+    toggle(e_KeyO, dbg.bTriggerInfo);
+    toggle(e_Key8, dbg.bSky);
+    toggle(e_Key5, dbg.bNetworkStats);
+    toggle(e_KeyEquals, dbg.bSky);
+    if (DebugKeyPressed(e_KeyX))
+    {
+        dbg.bThirdPersonCamera = !dbg.bThirdPersonCamera;
+        dbg.fFarDistance = dbg.bThirdPersonCamera ? 10000.0f : 2000.0f;
+        dbg.fFarFactor = dbg.bThirdPersonCamera ? 0.6f : 0.85f;
+        if (dbg.bThirdPersonCamera)
+            dbg.bSky = true;
+    }
+    if (DebugKeyPressed(e_KeyF4))
+    {
+        dbg.bDebugCamera = !dbg.bDebugCamera;
+        if (dbg.bDebugCamera)
+            CKelvarCamera::SetDebugCamera(0);
+        else
+            CKelvarCamera::ClearDebugCamera();
+    }
+    if (DebugKeyPressed(e_KeyF3))
+        m_nUpdateMode = 1; // the animation viewer
+    if (DebugKeyPressed(e_KeyW) && dbg.bDebugCamera)
+    {
+        dbg.bDebugCamera = false;
+        CKelvarCamera::ClearDebugCamera();
+    }
+    toggle(e_KeyC, dbg.bMeleeCombos);
+    // O pressed or L held: one debug step.
+    if (DebugKeyPressed(e_KeyO) || DebugKeyHeld(e_KeyL))
+        m_nFrameFlags.fetch_or(e_FrameSingleStep);
+    else
+        m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameSingleStep));
+    toggle(e_KeyH, dbg.bMeleeCollisions);
+    toggle(e_KeyF10, dbg.bNpcGroups);
+    toggle(e_KeyK, dbg.bTrapsInfo);
+}

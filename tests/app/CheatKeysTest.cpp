@@ -1,0 +1,110 @@
+// The cheat sequence and the debug keys it unlocks.
+#include "app/CheatKeys.h"
+#include "app/GeneralConfig.h"
+#include "app/MainGame.h"
+#include "app/WindowThread.h"
+#include "engine/foundation/Keyboard.h"
+#include "ui/framework/MenuList.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+TEST(CheatSequence, AdvancesResetsAndUnlocks)
+{
+    CCheatSequence seq;
+    for (int i = 0; i < 8; ++i)
+        seq.Step(kDefaultCheatSequence[i]);
+    EXPECT_EQ(seq.GetPosition(), 8);
+    seq.Step(17); // a wrong key after eight right ones
+    EXPECT_EQ(seq.GetPosition(), 0);
+    EXPECT_FALSE(seq.Step(-1)) << "no key, no change";
+    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
+        seq.Step(kDefaultCheatSequence[i]);
+    EXPECT_TRUE(seq.IsUnlocked());
+
+    const int32_t tooLong[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                               1, 1, 1, 1, 1, -1};
+    const int32_t empty[] = {-1};
+    const int32_t badKey[] = {3, 500, -1};
+    CCheatSequence other;
+    EXPECT_FALSE(other.SetSequence(tooLong));
+    EXPECT_FALSE(other.SetSequence(empty));
+    EXPECT_FALSE(other.SetSequence(badKey));
+    const int32_t mine[] = {5, 6, -1};
+    ASSERT_TRUE(other.SetSequence(mine));
+    other.Step(5);
+    other.Step(6);
+    EXPECT_TRUE(other.IsUnlocked());
+}
+
+class DebugKeysTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false);
+        ASSERT_TRUE(m_pGame->Init());
+        m_pKeyboard = CKeyboardZozUre::Get(0);
+        GetDebugKeyState() = SDebugKeyState{};
+    }
+    void TearDown() override { m_pGame.reset(); }
+    void Press(int32_t nKey)
+    {
+        for (int k = 0; k < kKeyCount; ++k)
+            m_pKeyboard->m_aPressed[k] = 0;
+        if (nKey >= 0)
+            m_pKeyboard->m_aPressed[nKey] = 1;
+        m_pGame->HandleDebugKeys();
+    }
+    std::unique_ptr<CMainGame> m_pGame;
+    CKeyboardZozUre* m_pKeyboard = nullptr;
+};
+
+TEST_F(DebugKeysTest, SequenceCountsOnlyOnTheTitleScreenAndUnlocksDebugMode)
+{
+    ASSERT_NE(m_pKeyboard, nullptr);
+    WindowActive().store(true);
+    m_pGame->SetState(e_StatePlay);
+    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
+        Press(kDefaultCheatSequence[i]);
+    EXPECT_FALSE(m_pGame->GetCheatSequence().IsUnlocked()) << "not on screen 61";
+    GetMenuList()->PushMenu(kCheatScreen, 1, 0);
+    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
+        Press(kDefaultCheatSequence[i]);
+    EXPECT_TRUE(m_pGame->GetCheatSequence().IsUnlocked());
+    GetMenuList()->ClearStack();
+
+    Press(-1);
+    EXPECT_EQ(GetDebugKeyState().nHelpLines, 3) << "the hints of the first 30 s";
+    Press(62); // F5
+    EXPECT_TRUE(GetDebugKeyState().bDebugMode);
+    EXPECT_EQ(GetDebugKeyState().nHelpLines, kDebugHelpLines);
+    const bool hud = GetDebugKeyState().bHud;
+    Press(85); // F12
+    EXPECT_NE(GetDebugKeyState().bHud, hud);
+    Press(20); // Y
+    EXPECT_TRUE(m_pGame->m_bCheatDialogRequested);
+    Press(23); // O: one debug step
+    EXPECT_TRUE(m_pGame->GetFrameFlags() & e_FrameSingleStep);
+    Press(-1);
+    EXPECT_FALSE(m_pGame->GetFrameFlags() & e_FrameSingleStep);
+    Press(60); // F3
+    EXPECT_EQ(m_pGame->GetUpdateMode(), 1);
+}
+
+TEST_F(DebugKeysTest, LockedCheatsLeaveTheDebugKeysAlone)
+{
+    WindowActive().store(true);
+    m_pGame->SetState(e_StatePlay);
+    Press(62);
+    EXPECT_FALSE(GetDebugKeyState().bDebugMode);
+    Press(-1);
+    EXPECT_EQ(GetDebugKeyState().nHelpLines, 0);
+}
+} // namespace
