@@ -222,8 +222,11 @@ CKelvarInstance* SGroundContact::ResolveInstance()
 {
     if (!m_pInstance)
         return nullptr;
+    // The id's instance in the world's table, or the render instance the id resolves to.
     CKelvarInstance* pCurrent = g_pKelvarWorld ? g_pKelvarWorld->GetInstance(m_nInstanceId) : nullptr;
-    if (pCurrent && pCurrent == m_pInstance && pCurrent->m_nId == m_nInstanceId)
+    if (pCurrent != m_pInstance && g_pKelvarWorld)
+        pCurrent = GetMorvaInstance(m_nInstanceId);
+    if (pCurrent && pCurrent == m_pInstance)
         return pCurrent;
     // Destroyed or replaced since Attach: forget it without reading it.
     Clear();
@@ -301,6 +304,8 @@ bool SGroundContact::Update(const SVec3& vPoint, float fHeight, int32_t nArgumen
     if (r.m_nHitState == e_WorldHit_Instance)
     {
         CKelvarInstance* pInstance = pWorld->GetInstance(r.m_nHitInstance);
+        if (CMorvaInstance* pRender = GetMorvaInstance(r.m_nHitInstance))
+            pInstance = pRender;
         const int32_t nPart = r.m_nHitPart;
         float aPlane[4] = {r.m_vHitPlane[0], r.m_vHitPlane[1], r.m_vHitPlane[2], r.m_vHitPlane[3]};
         const int32_t nKind = pInstance ? pInstance->GetKind() : 0;

@@ -281,6 +281,45 @@ TEST_F(GroundContact, RenderInstancePolygonScriptVolumeSendsMessages)
     SetRenderPartScriptLookup(nullptr);
 }
 
+namespace
+{
+CMorvaInstance* s_pResolved = nullptr;
+CMorvaInstance* Resolve(uint32_t nSlot)
+{
+    return nSlot == 9 ? s_pResolved : nullptr;
+}
+} // namespace
+
+TEST_F(GroundContact, RenderInstanceOfTheLevelTableIsResolvedEachTime)
+{
+    CWorldBuilder builder = PitBuilder();
+    MakeWorld(builder);
+    CPlatform platform; // kept by the level's table, not the world's
+    platform.m_nId = 9;
+    platform.m_nSector = 0;
+    ASSERT_TRUE(AddDynamicInstance(&platform));
+    s_pResolved = &platform;
+    SetMorvaInstanceResolver(&Resolve);
+
+    SGroundContact contact;
+    contact.Reset();
+    ASSERT_TRUE(contact.Update({2, 0.1f, 0}, 0.0f, 0, nullptr));
+    EXPECT_EQ(contact.m_pInstance, &platform);
+    EXPECT_EQ(contact.m_nState, e_GroundContact_OnNode);
+    platform.m_aPosition[1] = 3.0f;
+    SVec3 d;
+    contact.GetDisplacement(&d);
+    EXPECT_NEAR(d.y, 3.0f, 1e-5f);
+
+    // Gone from the level's table: the contact lets go without reading it.
+    s_pResolved = nullptr;
+    contact.GetDisplacement(&d);
+    EXPECT_EQ(d, SVec3(0, 0, 0));
+    EXPECT_EQ(contact.m_pInstance, nullptr);
+    SetMorvaInstanceResolver(nullptr);
+    ClearDynamicInstances();
+}
+
 TEST_F(GroundContact, InstanceGoneSinceAttachIsNeverRead)
 {
     CWorldBuilder builder({-200, -200, -200}, {200, 200, 200}, 2, 2, 2);
