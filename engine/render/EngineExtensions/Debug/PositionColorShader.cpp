@@ -1,0 +1,117 @@
+// Plain coloured and textured primitives.
+#include "engine/render/EngineExtensions/Debug/PositionColorShader.h"
+
+#include "engine/render/DeviceState.h"
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/EffectUploads.h"
+#include "engine/render/GameSemantics.h"
+#include "engine/render/ShaderRegistry.h"
+#include "engine/scene/Semantic.h"
+#include "engine/scene/TextureHandle.h"
+
+namespace
+{
+// "PositionColor" and "DebugDraw" share one pair of slots, the two textured effects another.
+CVertexShaderSlot s_vsPositionColor("PositionColor");
+CPixelShaderSlot s_psPositionColor("PositionColor");
+CVertexShaderSlot s_vsPositionColorTex("PositionColorTex");
+CPixelShaderSlot s_psPositionColorTex("PositionColorTex");
+CPixelShaderSlot s_psPositionColorTexAdditive("PositionColorTexAdditive");
+
+constexpr int32_t kDepthTestSemantic = 183;
+
+bool FirstCall(const SDrawCallbackContext* pContext)
+{
+    return pContext && pContext->m_nPass == 0;
+}
+
+void UploadViewProjection()
+{
+    float(*v)[4] = GetEffectConstantBlock(4);
+    GetEffectViewProjection(v[0]);
+    UploadVertexBlock(v, 4);
+}
+
+int32_t TransparencyType(const SDrawCallbackContext* pContext)
+{
+    return int32_t(EffectFloat(EngineSemantic(e_EngineTransparencyType), GetContextRenderItem(pContext),
+                               pContext->m_nIndex));
+}
+
+void BindDiffuse(const SDrawCallbackContext* pContext)
+{
+    BindTextureHandle(EffectTexture(GameSemantic(e_GameDiffuseMap), GetContextRenderItem(pContext), pContext->m_nIndex), 0);
+    SetSampler(GetSamplerRow(1), 0);
+}
+
+bool Install()
+{
+    SetLibraryEffect(e_EffectPositionColor, &DrawPositionColor);
+    SetLibraryEffect(e_EffectDebugDraw, &DrawDebugDraw);
+    SetLibraryEffect(e_EffectPositionColorTex, &DrawPositionColorTex);
+    return true;
+}
+const bool s_bInstalled = Install();
+} // namespace
+
+int DrawPositionColor(SDrawCallbackContext* pContext)
+{
+    if (!FirstCall(pContext))
+        return -1;
+    if (!BindShaderPair(s_vsPositionColor, s_psPositionColor))
+        return 0;
+    UploadViewProjection();
+    return 1;
+}
+
+int DrawDebugDraw(SDrawCallbackContext* pContext)
+{
+    if (!FirstCall(pContext))
+        return -1;
+    if (!BindShaderPair(s_vsPositionColor, s_psPositionColor))
+        return 0;
+    const float fDepthTest =
+        EffectFloat(GameSemantic(kDepthTestSemantic), GetContextRenderItem(pContext), pContext->m_nIndex);
+    SetRasterizerState(GetRasterizerRow(1));
+    SetDepthStencilState(GetDepthStencilRow(fDepthTest == 1.0f ? 1 : 0), -1);
+    SetBlendState(GetBlendRow(1));
+    UploadViewProjection();
+    return 1;
+}
+
+int DrawPositionColorTex(SDrawCallbackContext* pContext)
+{
+    if (!FirstCall(pContext))
+        return -1;
+    const int32_t nType = TransparencyType(pContext);
+    const int32_t nBlend = BlendRowOfTransparencyType(nType, 6);
+    if (nBlend < 0)
+        return 0;
+    SetDepthStencilState(GetDepthStencilRow(2), -1);
+    const bool bAdditive = nType == 2 || nType == 5;
+    if (!BindShaderPair(s_vsPositionColorTex, bAdditive ? s_psPositionColorTexAdditive : s_psPositionColorTex))
+        return 0;
+    SetBlendState(GetBlendRow(nBlend));
+    if (nType == 0)
+        SetDepthStencilState(GetDepthStencilRow(1), -1);
+    BindDiffuse(pContext);
+    UploadViewProjection();
+    SetRasterizerState(GetRasterizerRow(1));
+    return 1;
+}
+
+int DrawPositionColorTexQuads(SDrawCallbackContext* pContext)
+{
+    if (!FirstCall(pContext))
+        return -1;
+    if (!BindShaderPair(s_vsPositionColorTex, s_psPositionColorTex))
+        return 0;
+    BindDiffuse(pContext);
+    const int32_t nBlend = BlendRowOfTransparencyType(TransparencyType(pContext), 2);
+    if (nBlend >= 0)
+        SetBlendState(GetBlendRow(nBlend));
+    SetRasterizerState(GetRasterizerRow(1));
+    SetDepthStencilState(GetDepthStencilRow(0), -1);
+    UploadViewProjection();
+    return 1;
+}
