@@ -111,9 +111,10 @@ void InstallMaterialLibrary()
     SetMaterialLibraryLookup(&LookupForMaterials);
 }
 
-void ResetMaterialLibrariesForTests()
+void ResetMaterialLibrariesForTests(bool bEmpty)
 {
     s_nUsed = 0;
     s_pHead = nullptr;
-    RegisterMaterialLibrary(s_aEngineTable);
+    if (!bEmpty)
+        RegisterMaterialLibrary(s_aEngineTable);
 }

@@ -34,5 +34,5 @@ int GetMaterialLibraryCount();
 // Called by the shell before any material loads.
 void InstallMaterialLibrary();
 
-// Forgets the registered libraries except the engine's own (tests).
-void ResetMaterialLibrariesForTests();
+// Forgets the registered libraries, then registers the engine's own again unless bEmpty (tests).
+void ResetMaterialLibrariesForTests(bool bEmpty = false);

@@ -52,6 +52,18 @@ TEST_F(MaterialLibraryTest, NewestLibraryFirstAndExplicitTablesAlone)
     EXPECT_FALSE(RegisterMaterialLibrary(nullptr));
 }
 
+TEST_F(MaterialLibraryTest, WithoutLibrariesTheLookupSaysSo)
+{
+    ResetMaterialLibrariesForTests(true);
+    const int nBefore = GetAssetLogCount();
+    EXPECT_EQ(&Mine, FindMaterialLibraryEntry("Custom", s_aMine)); // an explicit table needs no registry
+    EXPECT_EQ(nBefore, GetAssetLogCount());
+    EXPECT_EQ(nullptr, FindMaterialLibraryEntry("Diffuse", nullptr));
+    char szLine[128];
+    GetLastAssetLogLine(szLine, sizeof(szLine));
+    EXPECT_STREQ("!!! No material library registered !!!\n", szLine);
+}
+
 TEST_F(MaterialLibraryTest, SeventeenthLibraryIsRefused)
 {
     while (GetMaterialLibraryCount() < kMaterialLibraryNodes)
@@ -64,11 +76,14 @@ TEST_F(MaterialLibraryTest, SeventeenthLibraryIsRefused)
 TEST_F(MaterialLibraryTest, MaterialsBindTheirTypeThroughTheLibrary)
 {
     ASSERT_TRUE(MorvaEngine::CreateMainArena(1u << 20));
+    ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20));
     DestroyMaterialTable();
     ASSERT_TRUE(InitMaterialTable(8));
     InstallMaterialLibrary();
     const int a = MaterialCreate("rock");
     const int b = MaterialCreate("odd");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
     EXPECT_EQ(1, MaterialBindType(a, "Diffuse"));
     EXPECT_EQ(&DrawChainDiffuse, GetMaterialDrawFunction(a));
     // An unknown type: no callback (the default effect is the caller's fallback), never a crash.
