@@ -4,12 +4,13 @@
 #include "engine/foundation/Log.h"
 #include "engine/scene/AnimPlayer.h"
 #include "engine/scene/InstancePolygonal.h"
+#include "engine/scene/MorvaInstance.h"
 #include "engine/scene/Rasterizer.h"
 
 #include <algorithm>
 
 // [SECTION] instance table
-// [SECTION] skinned-instance adaptor
+// [SECTION] skinned- and render-instance adaptors
 // [SECTION] viewer
 
 // ---------------------------------------------------------------------------------------------
@@ -79,7 +80,7 @@ CAnimViewer& GetAnimViewer()
 }
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] skinned-instance adaptor
+// [SECTION] skinned- and render-instance adaptors
 // ---------------------------------------------------------------------------------------------
 
 void CAnimViewerSkinnedInstance::SetAnimSpeed(float fSpeed)
@@ -102,6 +103,31 @@ void CAnimViewerSkinnedInstance::RunFrame(float)
         m_pPlayer->UpdateFrame(++m_nFrame);
     if (m_pInstance)
         m_pInstance->UpdateSkeleton(1);
+}
+
+CAnimPlayer* CAnimViewerRenderInstance::GetAnimPlayer()
+{
+    return m_pInstance ? m_pInstance->GetAnimPlayer() : nullptr;
+}
+
+void CAnimViewerRenderInstance::PlaceAt(const SVec3& vPosition)
+{
+    if (!m_pInstance)
+        return;
+    m_pInstance->m_vPosition = vPosition;
+    m_pInstance->m_aPosition[0] = vPosition.x;
+    m_pInstance->m_aPosition[1] = vPosition.y;
+    m_pInstance->m_aPosition[2] = vPosition.z;
+    m_pInstance->Relink();
+}
+
+void CAnimViewerRenderInstance::RunFrame(float)
+{
+    if (!m_pInstance)
+        return;
+    if (CAnimPlayer* pPlayer = m_pInstance->GetAnimPlayer())
+        pPlayer->UpdateFrame(++m_nFrame);
+    m_pInstance->Update(CMorvaInstance::e_UpdateSubmit);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 class CAnimPlayer;
 class CInstance_Polygonal;
+class CMorvaInstance;
 
 // What the viewer needs of an animated instance.
 class IAnimViewerInstance
@@ -48,6 +49,27 @@ public:
 private:
     CInstance_Polygonal* m_pInstance;
     CAnimPlayer* m_pPlayer;
+    uint32_t m_nFrame = 0;
+};
+
+// A render instance (a player character's render part, nPlayerIndex its player; -1 for others) with the
+// animation player it owns.
+class CAnimViewerRenderInstance : public IAnimViewerInstance
+{
+public:
+    explicit CAnimViewerRenderInstance(CMorvaInstance* pInstance, int32_t nPlayerIndex = -1)
+        : m_pInstance(pInstance), m_nPlayerIndex(nPlayerIndex)
+    {
+    }
+    CAnimPlayer* GetAnimPlayer() override;
+    void SetAnimSpeed(float) override {} // the render instance plays on its player's clock
+    int32_t GetPlayerIndex() const override { return m_nPlayerIndex; }
+    void PlaceAt(const SVec3& vPosition) override;
+    void RunFrame(float fDt) override;
+
+private:
+    CMorvaInstance* m_pInstance;
+    int32_t m_nPlayerIndex;
     uint32_t m_nFrame = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/scene/AnimPlayer.h"
 #include "engine/scene/AnimRegistry.h"
+#include "engine/scene/MorvaInstance.h"
 #include "tests/engine/scene/AnimTestData.h"
 
 namespace
@@ -231,4 +232,25 @@ TEST_F(DebugAnimViewer, TableRefusesThe129thAndInstancesCycle)
     viewer.Frame(0.0f, keys);
     for (auto& p : fillers)
         UnregisterAnimViewerInstance(p.get());
+}
+
+TEST_F(DebugAnimViewer, RenderInstanceAdaptorPlacesAndRunsItsOwnPlayer)
+{
+    CMorvaInstance inst;
+    CAnimViewerRenderInstance adaptor(&inst, 1);
+    EXPECT_EQ(adaptor.GetPlayerIndex(), 1);
+    adaptor.PlaceAt({1, 2, 3});
+    EXPECT_EQ(inst.m_vPosition, SVec3(1, 2, 3));
+    EXPECT_FLOAT_EQ(inst.m_aPosition[1], 2.0f);
+    ASSERT_NE(adaptor.GetAnimPlayer(), nullptr);
+    // A player without anim sets: nothing to show, nothing played.
+    CAnimViewer& viewer = GetAnimViewer();
+    viewer.Select(&adaptor);
+    EXPECT_EQ(viewer.GetCurrentFrame(), -1);
+    viewer.StepBack(1);
+    viewer.NextAnimation();
+    EXPECT_EQ(viewer.GetFrameOffset(), 0);
+    CKeys keys;
+    viewer.Frame(1.0f / 30.0f, keys);
+    viewer.Forget(&adaptor);
 }
