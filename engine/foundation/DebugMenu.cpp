@@ -63,12 +63,17 @@ CDebugMenu::CDebugMenu()
 
 CDebugMenu::~CDebugMenu()
 {
-    if (m_pTexture)
-    {
-        ReleaseResourceTexture(m_pTexture);
-        delete m_pTexture;
-        m_pTexture = nullptr;
-    }
+    DestroyTexture();
+}
+
+void CDebugMenu::DestroyTexture()
+{
+    if (!m_pTexture)
+        return;
+    ReleaseResourceTexture(m_pTexture);
+    delete m_pTexture;
+    m_pTexture = nullptr;
+    m_bTextureCreated = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -58,6 +58,8 @@ public:
 
     // Builds the menu's 128 x 128 texture (start-up); false when it cannot be made.
     bool CreateTexture();
+    // Releases the texture (shutdown, before the render device goes; the destructor does it otherwise).
+    void DestroyTexture();
     const SResourceTexture* GetTexture() const { return m_pTexture; }
 
     // Draws the current mode with the debug font.

@@ -190,6 +190,10 @@ TEST(DebugMenu, TextureRowsComeFromTheTableInReverse)
     EXPECT_EQ(texel(64, 5), 0u);                 // the right half stays empty
     EXPECT_EQ(texel(127, 127), 0u);
     EXPECT_TRUE(pMenu->CreateTexture()); // once
+    EXPECT_EQ(pMenu->GetTexture(), pTexture);
+    pMenu->DestroyTexture();
+    EXPECT_EQ(pMenu->GetTexture(), nullptr);
+    EXPECT_TRUE(pMenu->CreateTexture()); // made again after a release
 }
 
 namespace
