@@ -297,6 +297,78 @@ void RecordHit(uint32_t nIdArg, int32_t nPart, float t, const float* pPlane)
     r.m_nHitInstance = static_cast<int32_t>(nIdArg & 0xFFFFu);
     r.m_nHitPart = nPart;
 }
+
+// The collision bones that take part in a query and have a matrix this frame: f(nPart, bone, matrix).
+template <class F>
+void ForEachCollisionBone(CInstance_Polygonal& inst, bool bSkipNoPush, F&& f)
+{
+    const SSkinData& skin = *inst.m_pSkin;
+    for (int32_t nPart = 0; nPart < skin.m_nCollisionBoneCount; ++nPart)
+    {
+        const int32_t nBone = skin.m_pCollisionBones[nPart];
+        const SSkinBone* pBone = skin.GetBone(nBone);
+        if (!pBone || !BoneTakesPart(inst, *pBone, bSkipNoPush))
+            continue;
+        if (const float* m = inst.GetBoneMatrix(nBone))
+            f(nPart, *pBone, m);
+    }
+}
+
+// Puts the bone in the contact ring, once per bone and query.
+void RecordContactOnce(uint32_t nIdArg, int32_t nPart, bool* pbRecorded)
+{
+    if (*pbRecorded)
+        return;
+    RecordInstanceContact(&g_SceneSettings.m_contactRing, static_cast<int32_t>(nIdArg & 0xFFFFu), nPart);
+    *pbRecorded = true;
+}
+
+// What the volume queries (sphere, upright body) gather over the bones: contacts and hits, and the
+// union of the push boxes of the bones that push.
+struct SVolumeHits
+{
+    explicit SVolumeHits(uint32_t nIdArg) : m_nIdArg(nIdArg) {}
+
+    uint32_t m_nIdArg = 0;
+    SPushBoxes m_boxes;
+    // The current bone: recorded in the ring, polygons tested, polygons with the centre behind them.
+    bool m_bRecorded = false;
+    int32_t m_nTested = 0, m_nBehind = 0;
+
+    void BeginBone()
+    {
+        m_bRecorded = false;
+        m_nTested = m_nBehind = 0;
+    }
+    // A polygon of the bone touched the volume, with these push boxes.
+    void Touch(int32_t nPart, const SSkinBone& bone, const SPushBoxes& contact)
+    {
+        RecordContactOnce(m_nIdArg, nPart, &m_bRecorded);
+        RecordHit(m_nIdArg, nPart, WorldQueryResult.m_fHitDistance, nullptr);
+        if (!(bone.m_nFlags & e_SkinBone_NoPush) && contact.m_bAny)
+            m_boxes.Widen(contact.m_vMax, contact.m_vMin);
+    }
+    void EndBone(int32_t nPart)
+    {
+        if (m_nTested > 0 && m_nBehind == m_nTested)
+        {
+            // The centre lies inside the hull: a hit without a push-out.
+            RecordInstanceContact(&g_SceneSettings.m_contactRing, static_cast<int32_t>(m_nIdArg & 0xFFFFu), nPart);
+            RecordHit(m_nIdArg, nPart, WorldQueryResult.m_fHitDistance, nullptr);
+        }
+    }
+    // Whether a bone pushed; then the merged boxes go to the outputs.
+    bool Finish(SVec3* pPositive, SVec3* pNegative) const
+    {
+        if (!m_boxes.m_bAny)
+            return false;
+        if (pPositive)
+            *pPositive = m_boxes.m_vMax;
+        if (pNegative)
+            *pNegative = m_boxes.m_vMin;
+        return true;
+    }
+};
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -319,22 +391,14 @@ void LineQuery(CInstance_Polygonal& inst, const SVec3& vStart, const SVec3& vEnd
     const bool bUniform = inst.IsUniformScale();
     const float s = inst.m_vScale[0];
     SWorldQueryResult& r = WorldQueryResult;
-    for (int32_t nPart = 0; nPart < skin.m_nCollisionBoneCount; ++nPart)
-    {
-        const int32_t nBone = skin.m_pCollisionBones[nPart];
-        const SSkinBone* pBone = skin.GetBone(nBone);
-        if (!pBone || !BoneTakesPart(inst, *pBone, true))
-            continue;
-        const float* m = inst.GetBoneMatrix(nBone);
-        if (!m)
-            continue;
+    ForEachCollisionBone(inst, true, [&](int32_t nPart, const SSkinBone& bone, const float* m) {
         if (bUniform)
         {
             float t0, t1;
-            if (!SegmentSphereRoots(vStart, vEnd - vStart, Translation(m), pBone->m_fHullRadius * s, &t0, &t1))
-                continue;
+            if (!SegmentSphereRoots(vStart, vEnd - vStart, Translation(m), bone.m_fHullRadius * s, &t0, &t1))
+                return;
             if (kind == ELineQuery::Segment && (t1 < 0.0f || t0 > 1.0f))
-                continue;
+                return;
         }
         float inv[12];
         Matrix34InverseScaled(m, inst.m_vScale[0], inst.m_vScale[1], inst.m_vScale[2], inv);
@@ -343,7 +407,7 @@ void LineQuery(CInstance_Polygonal& inst, const SVec3& vStart, const SVec3& vEnd
         const SVec3 dir = le - ls;
         int32_t nBehind = 0;
         int32_t nTested = 0;
-        ForEachPolygon(skin, *pBone, [&](int32_t k, const SPolygonView& view) {
+        ForEachPolygon(skin, bone, [&](int32_t k, const SPolygonView& view) {
             ++nTested;
             const SHullPolygon* p = view.m_pPolygon;
             const float ds = PlaneSide(p, ls);
@@ -375,7 +439,7 @@ void LineQuery(CInstance_Polygonal& inst, const SVec3& vStart, const SVec3& vEnd
             RecordHit(nIdArg, nPart, 0.0f, nullptr);
             r.m_nHitPolygon = 0;
         }
-    }
+    });
 }
 } // namespace
 
@@ -397,28 +461,20 @@ void CInstance_Polygonal::FindGround(const SVec3& vPoint, uint32_t nIdArg)
     const bool bUniform = IsUniformScale();
     const float s = m_vScale[0];
     SWorldQueryResult& r = WorldQueryResult;
-    for (int32_t nPart = 0; nPart < skin.m_nCollisionBoneCount; ++nPart)
-    {
-        const int32_t nBone = skin.m_pCollisionBones[nPart];
-        const SSkinBone* pBone = skin.GetBone(nBone);
-        if (!pBone || !BoneTakesPart(*this, *pBone, true))
-            continue;
-        const float* m = GetBoneMatrix(nBone);
-        if (!m)
-            continue;
+    ForEachCollisionBone(*this, true, [&](int32_t nPart, const SSkinBone& bone, const float* m) {
         if (bUniform)
         {
             const SVec3 c = Translation(m);
-            const float fReach = s * pBone->m_fHullRadius;
+            const float fReach = s * bone.m_fHullRadius;
             const float dx = vPoint.x - c.x, dz = vPoint.z - c.z;
             if (dx * dx + dz * dz > fReach * fReach || c.y - vPoint.y > fReach)
-                continue;
+                return;
         }
         float inv[12];
         Matrix34InverseScaled(m, m_vScale[0], m_vScale[1], m_vScale[2], inv);
         const SVec3 lp = ToWorld(inv, vPoint);
         const SVec3 dir = ToWorld(inv, vPoint - SVec3(0, 1, 0)) - lp;
-        ForEachPolygon(skin, *pBone, [&](int32_t, const SPolygonView& view) {
+        ForEachPolygon(skin, bone, [&](int32_t, const SPolygonView& view) {
             const SHullPolygon* p = view.m_pPolygon;
             const float ds = PlaneSide(p, lp);
             if (ds < 0.0f || !CrossingInsideEdges(view, lp, dir))
@@ -433,7 +489,7 @@ void CInstance_Polygonal::FindGround(const SVec3& vPoint, uint32_t nIdArg)
             }
             return false;
         });
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,65 +504,33 @@ bool CInstance_Polygonal::CollideSphere(const SVec3& vCentre, float fRadius, SVe
     const SSkinData& skin = *m_pSkin;
     const bool bUniform = IsUniformScale();
     const float s = m_vScale[0];
-    SPushBoxes query;
-    bool bResult = false;
-    for (int32_t nPart = 0; nPart < skin.m_nCollisionBoneCount; ++nPart)
-    {
-        const int32_t nBone = skin.m_pCollisionBones[nPart];
-        const SSkinBone* pBone = skin.GetBone(nBone);
-        if (!pBone || !BoneTakesPart(*this, *pBone, false))
-            continue;
-        const float* m = GetBoneMatrix(nBone);
-        if (!m)
-            continue;
+    SVolumeHits hits(nIdArg);
+    ForEachCollisionBone(*this, false, [&](int32_t nPart, const SSkinBone& bone, const float* m) {
         if (bUniform)
         {
-            const float fReach = pBone->m_fHullRadius * s + fRadius;
+            const float fReach = bone.m_fHullRadius * s + fRadius;
             if (LengthSq(vCentre - Translation(m)) > fReach * fReach)
-                continue;
+                return;
         }
-        bool bRecorded = false;
-        int32_t nBehind = 0, nTested = 0;
+        hits.BeginBone();
         SPosedPolygon posed;
-        ForEachPolygon(skin, *pBone, [&](int32_t, const SPolygonView& view) {
-            ++nTested;
+        ForEachPolygon(skin, bone, [&](int32_t, const SPolygonView& view) {
+            ++hits.m_nTested;
             PosePolygon(m, bUniform, s, view, &posed);
             if (posed.Side(vCentre) <= kFrontEpsilon)
             {
-                ++nBehind;
+                ++hits.m_nBehind;
                 return true;
             }
             SPushBoxes contact;
             if (!SpherePolygon(posed, vCentre, fRadius, false, &contact))
                 return true;
-            if (!bRecorded)
-            {
-                RecordInstanceContact(&g_SceneSettings.m_contactRing, static_cast<int32_t>(nIdArg & 0xFFFFu), nPart);
-                bRecorded = true;
-            }
-            RecordHit(nIdArg, nPart, WorldQueryResult.m_fHitDistance, nullptr);
-            if (!(pBone->m_nFlags & e_SkinBone_NoPush) && contact.m_bAny)
-            {
-                query.Widen(contact.m_vMax, contact.m_vMin);
-                bResult = true;
-            }
+            hits.Touch(nPart, bone, contact);
             return true;
         });
-        if (nTested > 0 && nBehind == nTested)
-        {
-            // The centre lies inside the hull: a hit without a push-out.
-            RecordInstanceContact(&g_SceneSettings.m_contactRing, static_cast<int32_t>(nIdArg & 0xFFFFu), nPart);
-            RecordHit(nIdArg, nPart, WorldQueryResult.m_fHitDistance, nullptr);
-        }
-    }
-    if (bResult)
-    {
-        if (pPositive)
-            *pPositive = query.m_vMax;
-        if (pNegative)
-            *pNegative = query.m_vMin;
-    }
-    return bResult;
+        hits.EndBone(nPart);
+    });
+    return hits.Finish(pPositive, pNegative);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -524,34 +548,22 @@ int CInstance_Polygonal::CollectSphereContacts(const SVec3& vCentre, float fRadi
     int nRecords = 0;
     SPosedPolygon posed;
     SClipPolygon in, out;
-    for (int32_t nPart = 0; nPart < skin.m_nCollisionBoneCount; ++nPart)
-    {
-        const int32_t nBone = skin.m_pCollisionBones[nPart];
-        const SSkinBone* pBone = skin.GetBone(nBone);
-        if (!pBone || !BoneTakesPart(*this, *pBone, false))
-            continue;
-        const float* m = GetBoneMatrix(nBone);
-        if (!m)
-            continue;
+    ForEachCollisionBone(*this, false, [&](int32_t nPart, const SSkinBone& bone, const float* m) {
         if (bUniform)
         {
-            const float fReach = pBone->m_fHullRadius * s + fRadius;
+            const float fReach = bone.m_fHullRadius * s + fRadius;
             if (LengthSq(vCentre - Translation(m)) > fReach * fReach)
-                continue;
+                return;
         }
         bool bRecorded = false;
-        ForEachPolygon(skin, *pBone, [&](int32_t, const SPolygonView& view) {
+        ForEachPolygon(skin, bone, [&](int32_t, const SPolygonView& view) {
             if (view.m_nCount < 1)
                 return true;
             PosePolygon(m, bUniform, s, view, &posed);
             if (!SpherePolygon(posed, vCentre, fRadius, true, nullptr))
                 return true;
-            if (!bRecorded)
-            {
-                RecordInstanceContact(&g_SceneSettings.m_contactRing, static_cast<int32_t>(nIdArg & 0xFFFFu), nPart);
-                bRecorded = true;
-            }
-            if (pBone->m_nFlags & e_SkinBone_NoPush)
+            RecordContactOnce(nIdArg, nPart, &bRecorded);
+            if (bone.m_nFlags & e_SkinBone_NoPush)
                 return true;
             in.m_nCount = posed.m_nCount;
             for (int32_t i = 0; i < posed.m_nCount; ++i)
@@ -575,7 +587,7 @@ int CInstance_Polygonal::CollectSphereContacts(const SVec3& vCentre, float fRadi
             ++nRecords;
             return true;
         });
-    }
+    });
     return nRecords;
 }
 
@@ -699,19 +711,10 @@ bool CInstance_Polygonal::CollideEllipsoid(const SVec3& vPoint, float fRadius, f
     const SSkinData& skin = *m_pSkin;
     const bool bUniform = IsUniformScale();
     const float s = bUniform ? m_vScale[0] : LargestAbsScale(m_vScale);
-    SPushBoxes query;
-    bool bResult = false;
+    SVolumeHits hits(nIdArg);
     SPosedPolygon posed;
     SVec3 rel[kMaxPolygonVertices], part[kMaxPolygonVertices];
-    for (int32_t nPart = 0; nPart < skin.m_nCollisionBoneCount; ++nPart)
-    {
-        const int32_t nBone = skin.m_pCollisionBones[nPart];
-        const SSkinBone* pBone = skin.GetBone(nBone);
-        if (!pBone || !BoneTakesPart(*this, *pBone, false))
-            continue;
-        const float* pBoneMatrix = GetBoneMatrix(nBone);
-        if (!pBoneMatrix)
-            continue;
+    ForEachCollisionBone(*this, false, [&](int32_t nPart, const SSkinBone& bone, const float* pBoneMatrix) {
         float m[12];
         std::copy_n(pBoneMatrix, 12, m);
         if (pTransform)
@@ -727,18 +730,17 @@ bool CInstance_Polygonal::CollideEllipsoid(const SVec3& vPoint, float fRadius, f
             }
         }
         const SVec3 centre = Translation(m);
-        const float fBoneReach = s * pBone->m_fHullRadius;
+        const float fBoneReach = s * bone.m_fHullRadius;
         const float fReach = fBoneReach + fRadius;
         const float dx = centre.x - vPoint.x, dz = centre.z - vPoint.z;
         const float dy = centre.y - vPoint.y;
         if (dx * dx + dz * dz > fReach * fReach)
-            continue;
+            return;
         if (dy > fBoneReach + fUp || -dy > fBoneReach + fDown)
-            continue;
-        bool bRecorded = false;
-        int32_t nBehind = 0, nTested = 0;
-        ForEachPolygon(skin, *pBone, [&](int32_t, const SPolygonView& view) {
-            ++nTested;
+            return;
+        hits.BeginBone();
+        ForEachPolygon(skin, bone, [&](int32_t, const SPolygonView& view) {
+            ++hits.m_nTested;
             PosePolygon(m, bUniform && !pTransform, m_vScale[0], view, &posed);
             if (!bUniform || pTransform)
             {
@@ -751,7 +753,7 @@ bool CInstance_Polygonal::CollideEllipsoid(const SVec3& vPoint, float fRadius, f
             const float fSide = posed.Side(vPoint);
             if (fSide <= kFrontEpsilon)
             {
-                ++nBehind;
+                ++hits.m_nBehind;
                 return true;
             }
             const SVec3 n = posed.Normal();
@@ -771,33 +773,12 @@ bool CInstance_Polygonal::CollideEllipsoid(const SVec3& vPoint, float fRadius, f
             bContact |= BodyPart(part, nPartCount, fRadius, fDown, &contact);
             if (!bContact)
                 return true;
-            if (!bRecorded)
-            {
-                RecordInstanceContact(&g_SceneSettings.m_contactRing, static_cast<int32_t>(nIdArg & 0xFFFFu), nPart);
-                bRecorded = true;
-            }
-            RecordHit(nIdArg, nPart, WorldQueryResult.m_fHitDistance, nullptr);
-            if (!(pBone->m_nFlags & e_SkinBone_NoPush) && contact.m_bAny)
-            {
-                query.Widen(contact.m_vMax, contact.m_vMin);
-                bResult = true;
-            }
+            hits.Touch(nPart, bone, contact);
             return true;
         });
-        if (nTested > 0 && nBehind == nTested)
-        {
-            RecordInstanceContact(&g_SceneSettings.m_contactRing, static_cast<int32_t>(nIdArg & 0xFFFFu), nPart);
-            RecordHit(nIdArg, nPart, WorldQueryResult.m_fHitDistance, nullptr);
-        }
-    }
-    if (bResult)
-    {
-        if (pPositive)
-            *pPositive = query.m_vMax;
-        if (pNegative)
-            *pNegative = query.m_vMin;
-    }
-    return bResult;
+        hits.EndBone(nPart);
+    });
+    return hits.Finish(pPositive, pNegative);
 }
 
 // ---------------------------------------------------------------------------------------------
