@@ -189,7 +189,7 @@ TEST_F(GroundContact, RenderInstancePartFollowsItsPosedNode)
 {
     CWorldBuilder builder = PitBuilder();
     MakeWorld(builder);
-    // Part 0 of the mesh's CPU mesh is moved by bone 1; the skeleton record keeps node world matrices as
+    // Collision part 0 (node 0 of the CPU mesh) is moved by bone 1; the skeleton record keeps node world matrices as
     // three rows of four floats.
     const int32_t nMesh = MeshWithCollisionNode();
     const SCpuMeshNode* pNode = CpuMeshGetNode(MeshGetCpuMesh(nMesh), 0);
