@@ -98,6 +98,7 @@ void CMainGame::UpdateGame()
     // 11: the level-start fade.
     UpdateLevelStartFade();
     // 12: end-of-frame entity steps, the join retry.
+    RetryJoin(unpausedDt);
     Trace("retryjoin");
     // 13: effects, ambient sounds, the camp.
     if (CCampManager* pCamp = CCampManager::Get())

@@ -182,14 +182,6 @@ uint32_t GetDefaultQuestId()
     return s_nId;
 }
 
-void CMainGame::OnInviteAccepted()
-{
-    TraceCall("CMainGame::OnInviteAccepted");
-    if (m_bStartingUp)
-        return; // start-up has not begun: the invitation waits for the session flow
-    ++m_nInvites;
-}
-
 void CMainGame::SetState(int32_t nState)
 {
     m_nState.store(nState);

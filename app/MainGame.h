@@ -12,6 +12,7 @@
 #include "app/CheatKeys.h"
 #include "app/InputRecorder.h"
 #include "app/ScriptTickSync.h"
+#include "app/SessionFlow.h"
 #include "online/FadeSlot.h"
 
 class CDisplay;
@@ -219,6 +220,29 @@ public:
     void SetSessionFlag(bool bFlag) { m_bSessionFlag = bFlag; }
     MorvaEngine::CPhysicsEngine* GetPhysics() const { return m_pPhysics; }
 
+    // ---- session flow (SessionFlow.cpp) ----
+    // The session tables and the game database (null: sessions are not asked for).
+    void SetSessionServices(ISessionTables* pSessions, IQuestDatabase* pQuests)
+    {
+        m_pSessions = pSessions;
+        m_pQuests = pQuests;
+    }
+    bool CreateSession(int32_t nQuestId, int32_t nRaidLevel, int32_t nKind);
+    bool StartQuestSession(int32_t nPlayer, int32_t nQuestId, int32_t nRaidLevel, int32_t nKind);
+    void LeaveGame(bool bResetCloudSave);
+    // Requests the close of the level: player -1 close mode 3, -2 mode 0 (the menu level), the current
+    // raid id mode 1, others mode 2.
+    void LeaveLevel(float fFadeSeconds, int32_t nPlayer, bool bSave);
+    void RetryJoin(float fUnpausedFrameTime);
+    bool IsRetryingJoin() const { return m_bRetryActive; }
+    static constexpr int32_t kStartMenuErrorPage = 49;
+    void ShowStartMenuError(int32_t nTextId, int32_t nValue, int32_t nParameter);
+    const SQuestHistory& GetQuestHistory() const { return m_Quests; }
+    const SLeftSessions& GetLeftSessions() const { return m_LeftSessions; }
+    void SetCurrentRaidId(int32_t nRaid) { m_nCurrentRaidId = nRaid; }
+    int32_t GetRaidLevel() const { return m_nRaidLevel; }
+    int32_t GetCampLevel() const { return m_nCampLevel; }
+
     // ---- cheat and debug keys (DebugKeys.cpp) ----
     // Once a frame: the cheat sequence on the title screen, then the debug keys.
     void HandleDebugKeys();
@@ -356,6 +380,20 @@ private:
     int32_t m_nLevelsLoaded = 0;
 
     CCheatSequence m_CheatSequence;                // its keys are the configuration's
+
+    // Session flow.
+    void RememberLeftSession();
+    ISessionTables* m_pSessions = nullptr;
+    IQuestDatabase* m_pQuests = nullptr;
+    SQuestHistory m_Quests;
+    SLeftSessions m_LeftSessions;
+    int32_t m_nCurrentRaidId = -1;
+    int32_t m_nRaidLevel = 1;                      // 1..100
+    int32_t m_nCampLevel = 1;                      // 1..100
+    int32_t m_nProfileLevel = 1;                   // 1..100
+    bool m_bRetryActive = false;
+    int32_t m_nRetryOwner = -1;
+    float m_fRetryTimer = 0.0f;                    // seconds
 
     // Videos.
     int32_t m_nVideoSubState = 0;                  // 0 open, 1 playing, 4 intro delay

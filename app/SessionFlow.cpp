@@ -1,0 +1,208 @@
+// The main game object's session flow: which quest and level come next, leaving a level with its close
+// mode, leaving a network game, an accepted invite, and the join retry of each game update.
+#include "app/MainGame.h"
+#include "app/SessionFlow.h"
+
+#include "engine/foundation/Log.h"
+#include "engine/scene/Rasterizer.h"
+#include "platform/CallTrace.h"
+#include "ui/framework/MenuList.h"
+
+namespace
+{
+constexpr int32_t kInviteKind = 21;
+constexpr int32_t kConnectionScreen = 65;
+constexpr int32_t kOneTimeQuestError = 0x1023207;
+constexpr int32_t kLevelPathSize = 512;
+} // namespace
+
+bool SLeftSessions::Add(uint8_t nOwner, int32_t nSession)
+{
+    if (nCount >= kCapacity)
+        return false;
+    aEntries[nCount++] = SEntry{nOwner, nSession};
+    return true;
+}
+
+bool SLeftSessions::Contains(uint8_t nOwner, int32_t nSession) const
+{
+    for (int32_t i = 0; i < nCount; ++i)
+        if (aEntries[i].nOwner == nOwner && aEntries[i].nSession == nSession)
+            return true;
+    return false;
+}
+
+void CMainGame::RememberLeftSession()
+{
+    if (!m_pSessions)
+        return;
+    uint8_t owner = 0;
+    int32_t session = 0;
+    m_pSessions->GetLocalSession(owner, session);
+    m_LeftSessions.Add(owner, session);
+}
+
+bool CMainGame::CreateSession(int32_t nQuestId, int32_t nRaidLevel, int32_t nKind)
+{
+    LogPrintf("Creating session NextQuest(%d) RaidLevel(%d)\n", nQuestId, nRaidLevel);
+    char path[kLevelPathSize];
+    if (!m_pQuests || !m_pQuests->ResolveLevelPath(nQuestId, path, kLevelPathSize))
+        return false;
+    m_Quests.nNext = nQuestId;
+    if (nRaidLevel > 0)
+    {
+        m_nRaidLevel = nRaidLevel;
+        if (static_cast<uint32_t>(nQuestId) == GetDefaultQuestId())
+            m_nCampLevel = nRaidLevel;
+    }
+    SSessionRequest request;
+    request.nQuestId = m_Quests.nNext;
+    request.nProfileLevel = m_nProfileLevel;
+    request.nKind = nKind;
+    RememberLeftSession();
+    if (m_pSessions)
+        m_pSessions->CreateSession(request);
+    return true;
+}
+
+bool CMainGame::StartQuestSession(int32_t nPlayer, int32_t nQuestId, int32_t nRaidLevel, int32_t nKind)
+{
+    if (!m_pQuests)
+        return false;
+    const bool bKnown = m_pQuests->IsKnownQuest(nQuestId);
+    if (bKnown && m_pQuests->IsOneTimeQuest(nQuestId) && m_pSessions)
+    {
+        uint8_t owner = 0;
+        int32_t session = 0;
+        m_pSessions->GetLocalSession(owner, session);
+        if (m_LeftSessions.Contains(owner, session))
+        {
+            ShowStartMenuError(kOneTimeQuestError, 5, 0);
+            return false;
+        }
+    }
+    char path[kLevelPathSize];
+    if (!m_pQuests->ResolveLevelPath(nQuestId, path, kLevelPathSize))
+        return false;
+    m_Quests.nNext = nQuestId;
+    int32_t level = 0;
+    if (m_pSessions && m_pSessions->GetPresentPlayerRaidLevel(nPlayer, level))
+        m_nRaidLevel = level;
+    else if (nRaidLevel >= 1)
+        m_nRaidLevel = nRaidLevel;
+    SSessionRequest request;
+    request.nQuestId = m_Quests.nNext;
+    request.nProfileLevel = m_nProfileLevel;
+    request.nKind = !bKnown ? -1 : (nKind == -1 ? 4 : nKind);
+    RememberLeftSession();
+    if (m_pSessions)
+        m_pSessions->Next(nPlayer, request);
+    return true;
+}
+
+void CMainGame::LeaveGame(bool bResetCloudSave)
+{
+    LogPrintf("Leaving game\n");
+    LogPrintf("Disconnecting game\n");
+    (void)bResetCloudSave; // the cloud-save reset comes with the save service
+    if (m_pSessions)
+        m_pSessions->LeaveNetworkGame();
+    CreateSession(static_cast<int32_t>(GetDefaultQuestId()), -1, 4);
+}
+
+void CMainGame::LeaveLevel(float fFadeSeconds, int32_t nPlayer, bool bSave)
+{
+    TraceCall("CMainGame::LeaveLevel");
+    (void)bSave; // the character save comes with the save manager
+    int32_t mode = 2;
+    if (nPlayer == -1)
+        mode = 3;
+    else if (nPlayer == -2)
+        mode = 0;
+    else if (nPlayer == m_nCurrentRaidId)
+        mode = 1;
+    m_Quests.nCurrent = nPlayer;
+    m_Quests.nPrevious = m_Quests.nBefore;
+    m_Quests.nBefore = m_Quests.nNext;
+    m_Quests.nNext = static_cast<int32_t>(GetDefaultQuestId());
+    RequestClose(fFadeSeconds, mode);
+}
+
+void CMainGame::OnInviteAccepted()
+{
+    TraceCall("CMainGame::OnInviteAccepted");
+    if (m_bStartingUp)
+        return; // start-up has not begun: the invitation waits for the session flow
+    ++m_nInvites;
+    if (!m_pSessions)
+        return;
+    uint64_t lobby = 0;
+    int32_t kind = 0;
+    const bool bStored = m_pSessions->GetStoredInvite(lobby, kind);
+    if (bStored && kind == kInviteKind && !m_pSessions->IsRoomInLobby(lobby))
+    {
+        if (m_nLevelKind != 0)
+        {
+            LeaveGame(true);
+            LeaveLevel(0.5f, -2, false);
+            m_nNextScreen = kConnectionScreen;
+        }
+        else if (CEIHM_MenuList* pMenus = GetMenuList())
+        {
+            pMenus->ClearStack();
+            pMenus->PushMenu(kConnectionScreen, 1, 0);
+        }
+    }
+    m_pSessions->ClearInviteJoinPending();
+}
+
+void CMainGame::RetryJoin(float fUnpausedFrameTime)
+{
+    if (!m_pSessions)
+        return;
+    const int32_t state = m_pSessions->GetConnectionState();
+    if (m_pSessions->IsJoinNeeded() && state != 1 && state != 2 && !m_bHaveToClose)
+    {
+        m_pSessions->Join();
+        m_nRetryOwner = m_pSessions->GetRoleOwner(0);
+        m_bRetryActive = true;
+        m_fRetryTimer = 0.0f;
+        return;
+    }
+    if (!m_bRetryActive)
+        return;
+    uint8_t present = 0;
+    uint8_t future = 0;
+    if (!m_pSessions->GetPresentPlayerByte(0, present) || !m_pSessions->GetFuturePlayerByte(0, future))
+        return;
+    if (present == future)
+    {
+        m_bRetryActive = false;
+        return;
+    }
+    const int32_t owner = m_pSessions->GetRoleOwner(0);
+    if (owner != m_nRetryOwner)
+    {
+        m_fRetryTimer += fUnpausedFrameTime;
+        if (m_fRetryTimer > 0.0f)
+        {
+            LogPrintf("MainGame : Retry Join()\n");
+            m_pSessions->Join();
+            m_nRetryOwner = owner;
+        }
+    }
+}
+
+void CMainGame::ShowStartMenuError(int32_t nTextId, int32_t nValue, int32_t nParameter)
+{
+    LogPrintf("%.3f Start Menu Error, textId %x\n", m_pClock ? m_pClock->m_dRealTime : 0.0, static_cast<unsigned>(nTextId));
+    (void)nValue;
+    (void)nParameter;
+    if (CEIHM_MenuList* pMenus = GetMenuList())
+        pMenus->PushMenu(kStartMenuErrorPage, 1, 1);
+    if (m_bInitialising)
+    {
+        m_nNextState = e_StateMenu;
+        m_nNextScreen = kStartMenuErrorPage;
+    }
+}

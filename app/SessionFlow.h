@@ -1,0 +1,70 @@
+#pragma once
+// What the main game object's session flow needs of the network session tables and of the game database,
+// installed by those subsystems at start-up (or by tests), and the quest history it keeps.
+#include <cstdint>
+
+// The request handed to the session tables.
+struct SSessionRequest
+{
+    int32_t nQuestId = 0;
+    int32_t nProfileLevel = 1;
+    int32_t nKind = 4;        // 4 a plain request; -1 when the quest is not in the game database
+    void* pParameter = nullptr;
+};
+
+class ISessionTables
+{
+public:
+    virtual ~ISessionTables() = default;
+    virtual void CreateSession(const SSessionRequest& request) = 0;
+    virtual void Next(int32_t nPlayer, const SSessionRequest& request) = 0;
+    virtual void Join() = 0;
+    virtual bool IsJoinNeeded() = 0;
+    // The local session's owner and number (for the left-sessions list).
+    virtual void GetLocalSession(uint8_t& nOwner, int32_t& nSession) = 0;
+    virtual int32_t GetRoleOwner(int32_t nRole) = 0;
+    // First byte of the local peer's present / future player record; false when there is none.
+    virtual bool GetPresentPlayerByte(int32_t nPlayer, uint8_t& nOut) = 0;
+    virtual bool GetFuturePlayerByte(int32_t nPlayer, uint8_t& nOut) = 0;
+    // Raid level of the player's present record; false when there is none.
+    virtual bool GetPresentPlayerRaidLevel(int32_t nPlayer, int32_t& nLevel) = 0;
+    virtual int32_t GetConnectionState() = 0;  // 1 joining, 2 connecting, 3 hosting
+    virtual void LeaveNetworkGame() = 0;       // rights reset, peers closed, owners reset, lobby restart
+    // The stored invite: lobby id and kind (21 for an invite); false when none.
+    virtual bool GetStoredInvite(uint64_t& nLobby, int32_t& nKind) = 0;
+    virtual bool IsRoomInLobby(uint64_t nLobby) = 0;
+    virtual void ClearInviteJoinPending() = 0;
+};
+
+class IQuestDatabase
+{
+public:
+    virtual ~IQuestDatabase() = default;
+    // The quest's level path; false when it cannot be resolved.
+    virtual bool ResolveLevelPath(int32_t nQuestId, char* pOut, int32_t nSize) = 0;
+    virtual bool IsKnownQuest(int32_t nQuestId) = 0;
+    virtual bool IsOneTimeQuest(int32_t nQuestId) = 0;
+};
+
+struct SQuestHistory
+{
+    int32_t nCurrent = 0;
+    int32_t nPrevious = 0;
+    int32_t nBefore = 0;
+    int32_t nNext = 0;
+};
+
+// Sessions the local peer has left: up to 64, a full list records no more.
+struct SLeftSessions
+{
+    static constexpr int32_t kCapacity = 64;
+    struct SEntry
+    {
+        uint8_t nOwner;
+        int32_t nSession;
+    };
+    SEntry aEntries[kCapacity] = {};
+    int32_t nCount = 0;
+    bool Add(uint8_t nOwner, int32_t nSession);
+    bool Contains(uint8_t nOwner, int32_t nSession) const;
+};

@@ -1,0 +1,212 @@
+// Session flow against recording session tables: close modes, quest history, requests, the one-time
+// quest refusal, invites and the join retry.
+#include "app/GeneralConfig.h"
+#include "app/MainGame.h"
+#include "ui/framework/MenuList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+class CRecordingSessions : public ISessionTables
+{
+public:
+    std::vector<SSessionRequest> created;
+    std::vector<SSessionRequest> moved;
+    int nJoins = 0;
+    bool bJoinNeeded = false;
+    int32_t nState = 0;
+    int32_t nRoleOwner = 0;
+    bool bPlayers = true;
+    uint8_t nPresent = 1;
+    uint8_t nFuture = 2;
+    int nLeaves = 0;
+    bool bInvite = false;
+    int nInviteClears = 0;
+    uint8_t nOwner = 3;
+    int32_t nSession = 40;
+
+    void CreateSession(const SSessionRequest& r) override { created.push_back(r); }
+    void Next(int32_t, const SSessionRequest& r) override { moved.push_back(r); }
+    void Join() override { ++nJoins; }
+    bool IsJoinNeeded() override { return bJoinNeeded; }
+    void GetLocalSession(uint8_t& o, int32_t& s) override
+    {
+        o = nOwner;
+        s = nSession;
+    }
+    int32_t GetRoleOwner(int32_t) override { return nRoleOwner; }
+    bool GetPresentPlayerByte(int32_t, uint8_t& n) override
+    {
+        n = nPresent;
+        return bPlayers;
+    }
+    bool GetFuturePlayerByte(int32_t, uint8_t& n) override
+    {
+        n = nFuture;
+        return bPlayers;
+    }
+    bool GetPresentPlayerRaidLevel(int32_t, int32_t&) override { return false; }
+    int32_t GetConnectionState() override { return nState; }
+    void LeaveNetworkGame() override { ++nLeaves; }
+    bool GetStoredInvite(uint64_t& l, int32_t& k) override
+    {
+        l = 77;
+        k = 21;
+        return bInvite;
+    }
+    bool IsRoomInLobby(uint64_t) override { return false; }
+    void ClearInviteJoinPending() override { ++nInviteClears; }
+};
+
+class CQuests : public IQuestDatabase
+{
+public:
+    bool ResolveLevelPath(int32_t nQuest, char* p, int32_t n) override
+    {
+        if (nQuest == 999)
+            return false;
+        std::strncpy(p, "Raids/q/save.xml", static_cast<size_t>(n));
+        return true;
+    }
+    bool IsKnownQuest(int32_t nQuest) override { return nQuest != 555; }
+    bool IsOneTimeQuest(int32_t nQuest) override { return nQuest == 7; }
+};
+
+class SessionFlowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false);
+        ASSERT_TRUE(m_pGame->Init());
+        m_pGame->SetSessionServices(&m_sessions, &m_quests);
+        m_pGame->m_measureFrameTime = [] { return 0.02; };
+    }
+    void TearDown() override { m_pGame.reset(); }
+    std::unique_ptr<CMainGame> m_pGame;
+    CRecordingSessions m_sessions;
+    CQuests m_quests;
+};
+
+TEST_F(SessionFlowTest, LeaveLevelCloseModesAndQuestHistory)
+{
+    CMainGame& game = *m_pGame;
+    game.SetCurrentRaidId(12);
+    struct SCase
+    {
+        int32_t nPlayer;
+        int32_t nMode;
+    } cases[] = {{-1, 3}, {-2, 0}, {12, 1}, {5, 2}};
+    for (const SCase& c : cases)
+    {
+        game.LeaveLevel(0.5f, c.nPlayer, false);
+        EXPECT_TRUE(game.IsClosing());
+        EXPECT_EQ(game.GetNextLevelKind(), c.nMode) << c.nPlayer;
+        if (c.nMode == 0)
+        {
+            EXPECT_EQ(game.GetNextState(), e_StateMenu);
+            EXPECT_EQ(game.GetNextScreen(), 0);
+        }
+    }
+    EXPECT_EQ(game.GetQuestHistory().nCurrent, 5);
+    EXPECT_EQ(static_cast<uint32_t>(game.GetQuestHistory().nNext), GetDefaultQuestId());
+}
+
+TEST_F(SessionFlowTest, CreateSessionKeepsTheRaidLevelForZeroAndRefusesUnknownPaths)
+{
+    CMainGame& game = *m_pGame;
+    const int32_t level = game.GetRaidLevel();
+    EXPECT_TRUE(game.CreateSession(3, 0, 4));
+    EXPECT_EQ(game.GetRaidLevel(), level);
+    ASSERT_EQ(m_sessions.created.size(), 1u);
+    EXPECT_EQ(m_sessions.created[0].nQuestId, 3);
+    EXPECT_EQ(m_sessions.created[0].nKind, 4);
+    EXPECT_TRUE(game.CreateSession(static_cast<int32_t>(GetDefaultQuestId()), 9, 4));
+    EXPECT_EQ(game.GetRaidLevel(), 9);
+    EXPECT_EQ(game.GetCampLevel(), 9);
+    const SQuestHistory before = game.GetQuestHistory();
+    EXPECT_FALSE(game.CreateSession(999, 4, 4));
+    EXPECT_EQ(game.GetQuestHistory().nNext, before.nNext) << "a failed request changes nothing";
+    EXPECT_EQ(m_sessions.created.size(), 2u);
+    EXPECT_EQ(game.GetLeftSessions().nCount, 2);
+}
+
+TEST_F(SessionFlowTest, StartQuestSessionKindsAndTheOneTimeQuest)
+{
+    CMainGame& game = *m_pGame;
+    EXPECT_TRUE(game.StartQuestSession(0, 555, 2, 4));
+    EXPECT_EQ(m_sessions.moved.back().nKind, -1) << "a quest the database lacks";
+    EXPECT_TRUE(game.StartQuestSession(0, 8, 2, -1));
+    EXPECT_EQ(m_sessions.moved.back().nKind, 4);
+    // The left list now holds the local session: a one-time quest in it is refused with its message.
+    EXPECT_FALSE(game.StartQuestSession(0, 7, 2, 4));
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), CMainGame::kStartMenuErrorPage);
+    EXPECT_EQ(m_sessions.moved.size(), 2u);
+
+    SLeftSessions left;
+    for (int i = 0; i < SLeftSessions::kCapacity; ++i)
+        ASSERT_TRUE(left.Add(1, i));
+    EXPECT_FALSE(left.Add(1, 99)) << "a full list records no more";
+    EXPECT_FALSE(left.Contains(1, 99));
+}
+
+TEST_F(SessionFlowTest, InviteOnTheTitleScreenOpensTheConnectionScreenAtOnce)
+{
+    CMainGame& game = *m_pGame;
+    m_sessions.bInvite = true;
+    game.OnInviteAccepted();
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), 65);
+    EXPECT_EQ(m_sessions.nInviteClears, 1);
+}
+
+TEST_F(SessionFlowTest, InviteInALevelFadesOutThenOpensTheScreenAfterTheLoad)
+{
+    CMainGame& game = *m_pGame;
+    game.SetState(e_StatePlay);
+    game.RequestLevelClose(0.0f, true, 2, e_StatePlay, 0, false);
+    game.Frame();
+    ASSERT_EQ(game.GetLevelKind(), 2);
+    m_sessions.bInvite = true;
+    game.OnInviteAccepted();
+    EXPECT_EQ(m_sessions.nLeaves, 1);
+    EXPECT_TRUE(game.IsClosing());
+    EXPECT_EQ(game.GetNextLevelKind(), 0);
+    EXPECT_EQ(game.GetNextScreen(), 65);
+    for (int i = 0; i < 30 && game.IsClosing(); ++i)
+        game.Frame();
+    EXPECT_EQ(game.GetLevelKind(), 0);
+    EXPECT_TRUE(GetMenuList()->IsMenuInStack(65));
+}
+
+TEST_F(SessionFlowTest, JoinRetriesOnlyWhenTheHostChanges)
+{
+    CMainGame& game = *m_pGame;
+    m_sessions.bJoinNeeded = true;
+    game.RetryJoin(0.02f);
+    EXPECT_EQ(m_sessions.nJoins, 1);
+    EXPECT_TRUE(game.IsRetryingJoin());
+    m_sessions.bJoinNeeded = false;
+    game.RetryJoin(0.02f);
+    EXPECT_EQ(m_sessions.nJoins, 1) << "same host: wait";
+    m_sessions.nRoleOwner = 4;
+    game.RetryJoin(0.0f);
+    EXPECT_EQ(m_sessions.nJoins, 1) << "not before an unpaused frame has passed";
+    game.RetryJoin(0.02f);
+    EXPECT_EQ(m_sessions.nJoins, 2);
+    m_sessions.nFuture = m_sessions.nPresent;
+    game.RetryJoin(0.02f);
+    EXPECT_FALSE(game.IsRetryingJoin());
+    m_sessions.bJoinNeeded = true;
+    m_sessions.nState = 1; // joining already
+    game.RetryJoin(0.02f);
+    EXPECT_EQ(m_sessions.nJoins, 2);
+}
+} // namespace
