@@ -1,117 +1,57 @@
 #include "engine/render/EffectEnvironment.h"
 
+#include <atomic>
 #include <cstring>
-
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/DeviceState.h"
-#include "engine/render/RenderMatrix.h"
-#include "engine/scene/TextureHandle.h"
+#include <mutex>
 
 namespace
 {
-// The stand-in counts what it was asked, so tests see whether an effect consulted the game.
-int32_t s_nStandInCalls = 0;
-
-class CStandInWorldInputs final : public IEffectWorldInputs
-{
-public:
-    float GetNightFactor(float, int32_t) override { return ++s_nStandInCalls, 0.0f; }
-    float GetNightFactorInside(float) override { return ++s_nStandInCalls, 0.0f; }
-    float GetLightNightFactor() override { return ++s_nStandInCalls, 0.0f; }
-    int32_t CameraHolesCount() override { return ++s_nStandInCalls, 0; }
-    int32_t GetLocalPlayerCount() override { return ++s_nStandInCalls, 0; }
-};
-CStandInWorldInputs s_standIn;
-IEffectWorldInputs* s_pInputs = &s_standIn;
-
-ClipZoneCountSource s_pfnZoneCount = nullptr;
-ClipZoneSource s_pfnZone = nullptr;
-MenuDesignSizeSource s_pfnDesign = nullptr;
+std::mutex s_Lock;             // guards s_Environment
+SEffectEnvironment s_Environment;
+std::atomic<EffectFocusSource> s_pfnFocus{nullptr};
 } // namespace
 
-void IEffectWorldInputs::CameraHolesCopyParams(float* pOut40)
+SEffectEnvironment GetEffectEnvironment()
 {
-    if (pOut40)
-        std::memset(pOut40, 0, 40 * sizeof(float));
+    std::lock_guard<std::mutex> lock(s_Lock);
+    return s_Environment;
 }
 
-void IEffectWorldInputs::CameraHolesBindTextures(int32_t* pSlot)
+void SetEffectEnvironment(const SEffectEnvironment& env)
 {
-    if (!pSlot)
+    std::lock_guard<std::mutex> lock(s_Lock);
+    s_Environment = env;
+}
+
+void ResetEffectEnvironment()
+{
+    SetEffectEnvironment(SEffectEnvironment());
+    s_pfnFocus = nullptr;
+}
+
+void SetAmbientColour1(const float* p4)
+{
+    if (!p4)
         return;
-    BindTextureHandle(0, *pSlot);
-    SetSampler(GetSamplerRow(2), *pSlot);
-    BindTextureHandle(0, *pSlot + 1);
-    SetSampler(GetSamplerRow(1), *pSlot + 1);
-    *pSlot += 2;
+    std::lock_guard<std::mutex> lock(s_Lock);
+    std::memcpy(s_Environment.m_aAmbientColour1, p4, sizeof(s_Environment.m_aAmbientColour1));
 }
 
-void IEffectWorldInputs::GetCameraSlotAxes(int32_t, float* pForward3, float* pRight3)
+void SetAmbientColour2(const float* p4)
 {
-    // The render matrix set's view (column-vector convention): its rows are right, up and backward.
-    float v[16];
-    GetViewMatrix(v);
-    for (int i = 0; i < 3; ++i)
-    {
-        if (pRight3)
-            pRight3[i] = v[i];
-        if (pForward3)
-            pForward3[i] = -v[8 + i];
-    }
+    if (!p4)
+        return;
+    std::lock_guard<std::mutex> lock(s_Lock);
+    std::memcpy(s_Environment.m_aAmbientColour2, p4, sizeof(s_Environment.m_aAmbientColour2));
 }
 
-void IEffectWorldInputs::GetActiveCameraPosition(float* pOut3)
+void SetEffectFocusSource(EffectFocusSource pfn)
 {
-    float v[4];
-    GetCameraPosition(v);
-    if (pOut3)
-        std::memcpy(pOut3, v, 3 * sizeof(float));
+    s_pfnFocus = pfn;
 }
 
-void SetEffectWorldInputs(IEffectWorldInputs* pInputs)
+bool GetEffectFocusPoint(float* pOut3)
 {
-    s_pInputs = pInputs ? pInputs : &s_standIn;
-}
-
-IEffectWorldInputs* EffectWorld()
-{
-    return s_pInputs;
-}
-
-int32_t GetEffectWorldStandInCalls()
-{
-    return s_nStandInCalls;
-}
-
-void ResetEffectWorldStandInCalls()
-{
-    s_nStandInCalls = 0;
-}
-
-void SetClipZoneSources(ClipZoneCountSource pfnCount, ClipZoneSource pfnZone, MenuDesignSizeSource pfnDesign)
-{
-    s_pfnZoneCount = pfnCount;
-    s_pfnZone = pfnZone;
-    s_pfnDesign = pfnDesign;
-}
-
-int32_t GetInterfaceClipZoneCount()
-{
-    return s_pfnZoneCount ? s_pfnZoneCount() : 0;
-}
-
-bool GetInterfaceClipZone(int32_t n, SClipZoneCorners* pOut)
-{
-    return s_pfnZone && pOut && s_pfnZone(n, pOut);
-}
-
-void GetInterfaceDesignSize(float* pWidth, float* pHeight)
-{
-    float w = 1920.0f, h = 1080.0f;
-    if (s_pfnDesign)
-        s_pfnDesign(&w, &h);
-    if (pWidth)
-        *pWidth = w;
-    if (pHeight)
-        *pHeight = h;
+    const EffectFocusSource pfn = s_pfnFocus;
+    return pfn && pOut3 && pfn(pOut3);
 }

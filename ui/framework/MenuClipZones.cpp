@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/foundation/Log.h"
-#include "engine/render/EffectEnvironment.h"
+#include "engine/render/EffectWorldInputs.h"
 
 namespace
 {

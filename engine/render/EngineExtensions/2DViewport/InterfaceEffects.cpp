@@ -5,7 +5,7 @@
 
 #include "engine/render/DeviceState.h"
 #include "engine/render/DeviceStateTables.h"
-#include "engine/render/EffectEnvironment.h"
+#include "engine/render/EffectWorldInputs.h"
 #include "engine/render/EffectUploads.h"
 #include "engine/render/GameSemantics.h"
 #include "engine/render/ShaderRegistry.h"
