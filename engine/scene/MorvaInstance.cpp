@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
@@ -259,6 +260,86 @@ void CMorvaInstance::ClearSubMeshFlags()
 {
     if (m_pSubMeshFlags)
         std::memset(m_pSubMeshFlags, 0, size_t(m_nSubMeshFlagCount));
+}
+
+namespace
+{
+// out = a after b (a x b in the column convention of the 3 x 4 matrices); out may not alias.
+void Compose(float* pOut, const float* a, const float* b)
+{
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 4; ++c)
+            pOut[r * 4 + c] = a[r * 4 + 0] * b[0 * 4 + c] + a[r * 4 + 1] * b[1 * 4 + c] + a[r * 4 + 2] * b[2 * 4 + c];
+        pOut[r * 4 + 3] += a[r * 4 + 3];
+    }
+}
+// General affine inverse; false for a singular matrix.
+bool Invert(float* pOut, const float* m)
+{
+    const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+    const float det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (std::fabs(det) < 1e-20f)
+        return false;
+    const float k = 1.0f / det;
+    const float r[9] = {(e * i - f * h) * k, (c * h - b * i) * k, (b * f - c * e) * k,
+                        (f * g - d * i) * k, (a * i - c * g) * k, (c * d - a * f) * k,
+                        (d * h - e * g) * k, (b * g - a * h) * k, (a * e - b * d) * k};
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int col = 0; col < 3; ++col)
+            pOut[row * 4 + col] = r[row * 3 + col];
+        pOut[row * 4 + 3] = -(r[row * 3] * m[3] + r[row * 3 + 1] * m[7] + r[row * 3 + 2] * m[11]);
+    }
+    return true;
+}
+} // namespace
+
+bool CMorvaInstance::GetBoneSkinMatrix(float* pOut12, int32_t nBone) const
+{
+    const float* pInverseBind = MeshGetInverseBindPose(m_nMesh);
+    if (!pOut12 || !m_pBoneMatrices || !pInverseBind || nBone < 0 || nBone >= m_nMatrixCount ||
+        nBone >= MeshGetBoneCount(m_nMesh))
+        return false;
+    Compose(pOut12, m_pBoneMatrices + size_t(nBone) * 12, pInverseBind + size_t(nBone) * 12);
+    return true;
+}
+
+void CMorvaInstance::SetBoneMatrix(int32_t nBone, const float* pMatrix12)
+{
+    if (!pMatrix12 || !m_pBoneMatrices || nBone < 0 || nBone >= m_nMatrixCount)
+        return;
+    float aInverse[12], aDelta[12];
+    if (!Invert(aInverse, m_pBoneMatrices + size_t(nBone) * 12))
+        return;
+    Compose(aDelta, pMatrix12, aInverse);
+    const int32_t nHierarchy = MeshGetHierarchy(m_nMesh);
+    const int32_t nNodes = nHierarchy >= 0 ? HierarchyGetNodeCount(nHierarchy) : 0;
+    std::vector<uint8_t> aFlags(size_t(nNodes > 0 ? nNodes : 0), 0);
+    if (nNodes > 0)
+    {
+        // The bone and every node whose parent chain reaches it.
+        for (int32_t n = 0; n < nNodes; ++n)
+        {
+            int32_t k = n;
+            for (int32_t nSteps = 0; k >= 0 && k != nBone && nSteps <= nNodes; ++nSteps)
+                k = HierarchyGetParent(nHierarchy, k);
+            aFlags[size_t(n)] = k == nBone ? 1 : 0;
+        }
+    }
+    const float* pInverseBind = MeshGetInverseBindPose(m_nMesh);
+    const int32_t nBindCount = MeshGetBoneCount(m_nMesh);
+    for (int32_t n = 0; n < m_nMatrixCount; ++n)
+    {
+        if (n != nBone && (n >= nNodes || !aFlags[size_t(n)]))
+            continue;
+        float* pCurrent = m_pBoneMatrices + size_t(n) * 12;
+        float aMoved[12];
+        Compose(aMoved, aDelta, pCurrent);
+        std::memcpy(pCurrent, aMoved, sizeof(aMoved));
+        if (m_pSkinMatrices && pInverseBind && n < nBindCount)
+            Compose(m_pSkinMatrices + size_t(n) * 12, pCurrent, pInverseBind + size_t(n) * 12);
+    }
 }
 
 int32_t CMorvaInstance::FindBone(const char* szName) const

@@ -90,6 +90,13 @@ public:
 
     // The bone index of the named bone in the mesh's hierarchy, -1 when the name or the bone is unknown.
     int32_t FindBone(const char* szName) const;
+    // Bone matrices are 3 x 4 (three rows: axis components, translation in the fourth column).
+    // The bone's current matrix after the mesh's inverse bind pose; false without matrices or for a bone
+    // outside them.
+    bool GetBoneSkinMatrix(float* pOut12, int32_t nBone) const;
+    // Moves the bone to the matrix and carries its descendants along (each current matrix takes the same
+    // change, each skinning matrix follows). Nothing without matrices or for a bone outside them.
+    virtual void SetBoneMatrix(int32_t nBone, const float* pMatrix12);
 
     float m_vTint[4] = {1, 1, 1, 1};         // tint colour handed to the effects
     float m_vSecondColour[4] = {0, 0, 0, 0};

@@ -184,3 +184,72 @@ TEST_F(MorvaInstanceTest, OwnerParameterAndBones)
     EXPECT_EQ(-1, inst.FindBone(nullptr));
 }
 } // namespace
+
+namespace
+{
+// A three-bone chain root -> arm -> hand with identity bind poses, posed at their rest translations.
+class MorvaInstanceBonesTest : public MorvaInstanceTest
+{
+protected:
+    void SetUp() override
+    {
+        MorvaInstanceTest::SetUp();
+        static const char* const s_apNames[] = {"root", "arm", "hand"};
+        static const int32_t s_aNodes[3][2] = {{0, -1}, {1, 0}, {2, 1}};
+        SHierarchyDescription desc{3, s_apNames, 3, s_aNodes};
+        const int nHierarchy = RegisterHierarchy(desc);
+        ASSERT_GE(nHierarchy, 0);
+        float aIdentity[36] = {};
+        for (int b = 0; b < 3; ++b)
+            aIdentity[b * 12 + 0] = aIdentity[b * 12 + 5] = aIdentity[b * 12 + 10] = 1.0f;
+        SMeshRecordDesc mesh;
+        mesh.m_nHierarchy = nHierarchy;
+        mesh.m_nBoneCount = 3;
+        mesh.m_pBoneTransforms = aIdentity;
+        mesh.m_pInverseBindPose = aIdentity;
+        m_nMesh = MeshAddRecord(mesh);
+        ASSERT_GE(m_nMesh, 0);
+        for (int b = 0; b < 3; ++b)
+        {
+            std::memcpy(m_aBones + b * 12, aIdentity, 12 * sizeof(float));
+            m_aBones[b * 12 + 3] = float(b); // x translation
+        }
+        m_inst.m_nMesh = m_nMesh;
+        m_inst.m_pBoneMatrices = m_aBones;
+        m_inst.m_pSkinMatrices = m_aSkin;
+        m_inst.m_nMatrixCount = 3;
+    }
+    void TearDown() override
+    {
+        m_inst.m_pBoneMatrices = m_inst.m_pSkinMatrices = nullptr;
+        MorvaInstanceTest::TearDown();
+    }
+    float X(int b) const { return m_aBones[b * 12 + 3]; }
+    int32_t m_nMesh = -1;
+    float m_aBones[36] = {};
+    float m_aSkin[36] = {};
+    CMorvaInstance m_inst;
+};
+
+TEST_F(MorvaInstanceBonesTest, SetBoneMatrixMovesTheBoneAndItsDescendants)
+{
+    EXPECT_EQ(2, m_inst.FindBone("hand"));
+    float aMove[12] = {1, 0, 0, 12, 0, 1, 0, 0, 0, 0, 1, 0};
+    m_inst.SetBoneMatrix(2, aMove); // a leaf: only itself
+    EXPECT_FLOAT_EQ(0.0f, X(0));
+    EXPECT_FLOAT_EQ(1.0f, X(1));
+    EXPECT_FLOAT_EQ(12.0f, X(2));
+    aMove[3] = 5.0f;
+    m_inst.SetBoneMatrix(0, aMove); // the root: the whole skeleton
+    EXPECT_FLOAT_EQ(5.0f, X(0));
+    EXPECT_FLOAT_EQ(6.0f, X(1));
+    EXPECT_FLOAT_EQ(17.0f, X(2));
+    EXPECT_FLOAT_EQ(17.0f, m_aSkin[2 * 12 + 3]); // skinning follows (identity bind pose)
+    float aSkin[12];
+    ASSERT_TRUE(m_inst.GetBoneSkinMatrix(aSkin, 1));
+    EXPECT_FLOAT_EQ(6.0f, aSkin[3]);
+    EXPECT_FALSE(m_inst.GetBoneSkinMatrix(aSkin, 3));
+    m_inst.SetBoneMatrix(7, aMove); // outside: nothing
+    EXPECT_FLOAT_EQ(5.0f, X(0));
+}
+} // namespace
