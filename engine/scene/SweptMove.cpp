@@ -19,8 +19,11 @@ int32_t SubStepCount(float fDistance, float fStep)
         return 0;
     if (!(fStep > 0.0f) || fDistance / fStep >= static_cast<float>(kMaxSubSteps))
     {
-        LogPrintf("Swept move: step %f over %f, limited to %d sub-steps\n", static_cast<double>(fStep),
-                  static_cast<double>(fDistance), kMaxSubSteps);
+        static bool s_bLogged = false; // main thread; once, as a mover may ask every frame
+        if (!s_bLogged)
+            LogPrintf("Swept move: step %f over %f, limited to %d sub-steps\n", static_cast<double>(fStep),
+                      static_cast<double>(fDistance), kMaxSubSteps);
+        s_bLogged = true;
         return kMaxSubSteps - 1;
     }
     return static_cast<int32_t>(std::floor(fDistance / fStep));
