@@ -177,6 +177,21 @@ bool MapMaterial(const SLoadState& st, uint32_t nNumber, int32_t* pOut)
     return true;
 }
 
+// The bone palette of a sub-mesh: nCount indices, mapped to hierarchy nodes when the file names its
+// bones. False when the chunk ends first.
+bool ReadPalette(SChunkReader& r, const SLoadState& st, uint32_t nCount, std::vector<int32_t>* pOut)
+{
+    pOut->resize(nCount);
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        uint32_t n;
+        if (!r.U32(&n))
+            return false;
+        (*pOut)[i] = st.m_bNames ? MapBoneIndex(st, n) : static_cast<int32_t>(n);
+    }
+    return true;
+}
+
 float F32(const uint8_t* p)
 {
     float f;
@@ -374,14 +389,9 @@ int ReadLod(SChunkReader& r, SLoadState& st)
         d.m_aNodes[i] = st.m_bNames ? MapBoneIndex(st, aNodes[i]) : static_cast<int32_t>(aNodes[i]);
     if (!MapMaterial(st, nMaterial, &d.m_nMaterial))
         return e_MeshBadNumber;
-    std::vector<int32_t> aPalette(d.m_nPaletteSize);
-    for (uint32_t i = 0; i < d.m_nPaletteSize; ++i)
-    {
-        uint32_t n;
-        if (!r.U32(&n))
-            return e_MeshTruncated;
-        aPalette[i] = st.m_bNames ? MapBoneIndex(st, n) : static_cast<int32_t>(n);
-    }
+    std::vector<int32_t> aPalette;
+    if (!ReadPalette(r, st, d.m_nPaletteSize, &aPalette))
+        return e_MeshTruncated;
     std::vector<uint32_t> aPairs(size_t(d.m_nLodCount) * 2);
     if (!r.Read(aPairs.data(), aPairs.size() * 4))
         return e_MeshTruncated;
@@ -488,14 +498,9 @@ int ReadPacked(SChunkReader& r, SLoadState& st)
                                                                                  : static_cast<int32_t>(aNodes[i]);
     if (!MapMaterial(st, nMaterial, &d.m_nMaterial))
         return e_MeshBadNumber;
-    std::vector<int32_t> aPalette(d.m_nPaletteSize);
-    for (uint32_t i = 0; i < d.m_nPaletteSize; ++i)
-    {
-        uint32_t n;
-        if (!r.U32(&n))
-            return e_MeshTruncated;
-        aPalette[i] = st.m_bNames ? MapBoneIndex(st, n) : static_cast<int32_t>(n);
-    }
+    std::vector<int32_t> aPalette;
+    if (!ReadPalette(r, st, d.m_nPaletteSize, &aPalette))
+        return e_MeshTruncated;
     std::vector<uint32_t> aEntries(size_t(d.m_nEntryCount) * 8);
     if (!r.Read(aEntries.data(), aEntries.size() * 4))
         return e_MeshTruncated;
