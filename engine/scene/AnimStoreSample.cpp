@@ -143,6 +143,28 @@ inline const uint8_t* StaticRecord(const AnimData& a, int32_t n)
         return nullptr;
     return a.m_pStaticRecords + size_t(n - a.m_nTrackCount) * size_t(a.m_nStaticStride);
 }
+
+// Where a track's position keys start in the key data: after its rotation keys.
+inline size_t PositionKeyOffset(const AnimData& a, uint32_t nDesc)
+{
+    size_t nOffset = nDesc >> 8;
+    if (nDesc & e_AnimTrackRotation)
+        nOffset += size_t(a.m_nKeyCount) * RotationBytes(nDesc);
+    return nOffset;
+}
+
+// The vector keys (12 bytes each) at nOffset in the key data, blended around t; pOut is left as it is
+// when the animation has no keys.
+void BlendVec3Keys(const AnimData& a, size_t nOffset, float t, float* pOut)
+{
+    SKeyPos kp;
+    if (!KeyAt(a, t, kp))
+        return;
+    float v0[3], v1[3];
+    LoadVec3(a.m_pKeyData + nOffset + size_t(kp.k0) * 12, v0);
+    LoadVec3(a.m_pKeyData + nOffset + size_t(kp.k1) * 12, v1);
+    Lerp3(pOut, v0, v1, kp.frac);
+}
 }  // namespace
 
 void AnimData::SampleRotation(float* pOut, int32_t n, float t) const
@@ -186,16 +208,7 @@ void AnimData::SamplePosition(float* pOut, int32_t n, float t) const
                 std::memcpy(pOut, m_pConstants + size_t(n) * 6, 12);
             return;
         }
-        SKeyPos kp;
-        if (!KeyAt(*this, t, kp))
-            return;
-        size_t nOffset = nDesc >> 8;
-        if (nDesc & e_AnimTrackRotation)
-            nOffset += size_t(m_nKeyCount) * RotationBytes(nDesc);
-        float a[3], b[3];
-        LoadVec3(m_pKeyData + nOffset + size_t(kp.k0) * 12, a);
-        LoadVec3(m_pKeyData + nOffset + size_t(kp.k1) * 12, b);
-        Lerp3(pOut, a, b, kp.frac);
+        BlendVec3Keys(*this, PositionKeyOffset(*this, nDesc), t, pOut);
         return;
     }
     if (m_nStaticFlags & e_AnimTrackPosition)
@@ -219,18 +232,11 @@ void AnimData::SampleScale(float* pOut, int32_t n, float t) const
                 std::memcpy(pOut, m_pConstants + size_t(n) * 6 + 3, 12);
             return;
         }
-        SKeyPos kp;
-        if (!KeyAt(*this, t, kp))
-            return;
-        size_t nOffset = nDesc >> 8;
-        if (nDesc & e_AnimTrackRotation)
-            nOffset += size_t(m_nKeyCount) * RotationBytes(nDesc);
+        // The scale keys follow the position keys when the position is keyed.
+        size_t nOffset = PositionKeyOffset(*this, nDesc);
         if ((nDesc & e_AnimTrackPosition) && !(nDesc & e_AnimTrackConstPosition))
             nOffset += size_t(m_nKeyCount) * 12;
-        float a[3], b[3];
-        LoadVec3(m_pKeyData + nOffset + size_t(kp.k0) * 12, a);
-        LoadVec3(m_pKeyData + nOffset + size_t(kp.k1) * 12, b);
-        Lerp3(pOut, a, b, kp.frac);
+        BlendVec3Keys(*this, nOffset, t, pOut);
         return;
     }
     if (m_nStaticFlags & e_AnimTrackScale)
