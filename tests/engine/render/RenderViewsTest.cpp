@@ -2,7 +2,9 @@
 // the 32-entry view table, and the render matrix set.
 #include "FrameFixture.h"
 
+#include "engine/render/CameraEnvironment.h"
 #include "engine/render/RenderViews.h"
+#include "engine/scene/KelvarCamera.h"
 
 #include <cmath>
 #include <cstring>
@@ -123,6 +125,28 @@ TEST_F(RasterizerTest, AddLineKeepsBothEndpointsInTheBatchList)
     float f[3];
     std::memcpy(f, rec->m_pElements + CKelvarRasterizer::kLineVertexBytes, sizeof(f));
     EXPECT_FLOAT_EQ(4.0f, f[0]);
+}
+
+TEST_F(RasterizerTest, CamerasReadTheDisplayAndTheConvention)
+{
+    const SCameraEnvironment saved = CKelvarCamera::GetEnvironment();
+    InstallCameraEnvironment();
+    const SCameraEnvironment& env = CKelvarCamera::GetEnvironment();
+    R().m_nMode = 0;
+    EXPECT_EQ(0, env.m_pConvention());
+    R().m_nMode = 1;
+    EXPECT_EQ(1, env.m_pConvention());
+    int32_t w = 0, h = 0;
+    env.m_pDisplaySize(&w, &h);
+    EXPECT_EQ(320, w);
+    EXPECT_EQ(240, h);
+    EXPECT_FLOAT_EQ(320.0f / 240.0f, env.m_pAspect(-1));
+    EXPECT_TRUE(env.m_pViewportActive(0));
+    EXPECT_FALSE(env.m_pViewportActive(1));
+    float x, y, vw, vh, ax, ay;
+    env.m_pViewportPixels(0, &x, &y, &vw, &vh, &ax, &ay);
+    EXPECT_FLOAT_EQ(320.0f, vw);
+    CKelvarCamera::SetEnvironment(saved);
 }
 
 // ---- view table ----
