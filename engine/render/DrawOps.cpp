@@ -11,6 +11,7 @@
 #include "engine/render/ShaderProgram.h"
 #include "engine/scene/MeshStream.h"
 #include "engine/scene/MeshTable.h"
+#include "engine/scene/TextureHandle.h"
 #include "platform/render/GpuDevice.h"
 
 namespace
@@ -295,4 +296,13 @@ void GetViewportRect(int32_t* pX, int32_t* pY, int32_t* pW, int32_t* pH)
     *pY = st->m_nViewportY;
     *pW = st->m_nViewportWidth;
     *pH = st->m_nViewportHeight;
+}
+
+bool BindTextureToNamedSlot(int32_t nTextureHandle, int32_t nKey)
+{
+    const int nSlot = FindPixelShaderTextureSlot(nKey);
+    if (nSlot < 0)
+        return false;
+    BindTextureHandle(nTextureHandle, nSlot);
+    return true;
 }

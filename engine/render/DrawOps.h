@@ -63,3 +63,6 @@ void ClearAllTargets(uint32_t nMask, float r, float g, float b, float a, float f
 
 void ApplyViewport();
 void GetViewportRect(int32_t* pX, int32_t* pY, int32_t* pW, int32_t* pH);
+
+// Binds the texture handle to the bound pixel shader's slot of the key; false when the shader has none.
+bool BindTextureToNamedSlot(int32_t nTextureHandle, int32_t nKey);

@@ -4,6 +4,7 @@
 
 #include "platform/render/GpuDevice.h"
 
+#include "engine/foundation/EngineModules.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/render/DeviceContextTable.h"
 #include "engine/render/DeviceState.h"
@@ -173,4 +174,21 @@ void DrawLoadingFrame(DynamicDraw* const* ppDraws, int32_t nCount)
             ppDraws[i]->Execute();
     EndGpuFrame();
     MeasureFrameTime();
+}
+
+namespace
+{
+bool InitDynamicBufferRings(int nSize0, int nSize1, int nCount)
+{
+    (void)nSize1;
+    (void)nCount;
+    const MorvaEngine::CMixedAllocator* a = MorvaEngine::GetFrameArena();
+    const int32_t nSlots = a && a->GetSubBufferCount() > 1 ? 2 : 1;
+    return DynamicGeometry::Create(nSize0, nSlots);
+}
+} // namespace
+
+void InstallFrameEngineModules()
+{
+    GetEngineModuleHooks().pfnInitDynamicBufferRings = &InitDynamicBufferRings;
 }

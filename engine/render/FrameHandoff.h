@@ -50,3 +50,7 @@ void DrawLoadingFrame(DynamicDraw* const* ppDraws, int32_t nCount);
 bool IsFirstFrameDrawn();
 // Forgets that a frame was drawn (a new device in tests).
 void ResetFirstFrameDrawn();
+
+// Installs the frame modules' engine-module step: the dynamic geometry with its ring size (the table's
+// first dynamic buffer size) and one draw-list slot per frame-arena sub-buffer.
+void InstallFrameEngineModules();

@@ -29,6 +29,7 @@ std::atomic<uint32_t> s_nSerial{0};
 // Written by the thread that ends a frame; read by the game thread after the hand-off.
 double s_fLastFrameTime = 0.0;
 double s_fFrameDelta = 0.0;
+int32_t s_nFrameBitmap = -1; // drawing thread
 
 void Transpose(float* pOut, const float* p)
 {
@@ -143,3 +144,6 @@ double MeasureFrameTime()
 }
 
 double GetFrameDeltaSeconds() { return s_fFrameDelta; }
+
+void SetFrameBitmap(int32_t nBitmap) { s_nFrameBitmap = nBitmap; }
+int32_t GetFrameBitmap() { return s_nFrameBitmap; }

@@ -39,3 +39,7 @@ uint32_t GetRenderItemSerial();
 // Frame timing: MeasureFrameTime stores the delta since its previous call and returns the time read.
 double MeasureFrameTime();
 double GetFrameDeltaSeconds();
+
+// The bitmap a post effect registers so that it is refreshed once a frame on first use; -1 none.
+void SetFrameBitmap(int32_t nBitmap);
+int32_t GetFrameBitmap();

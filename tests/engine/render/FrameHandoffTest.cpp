@@ -3,6 +3,7 @@
 // of a drawn frame.
 #include "FrameFixture.h"
 
+#include "engine/foundation/EngineModules.h"
 #include "engine/render/RenderingThread.h"
 #include "engine/scene/AnimationComposerPools.h"
 
@@ -113,6 +114,18 @@ TEST_F(FrameHandoffTest, SecondaryCommandListIsClosedFromTheSecondFrameOn)
     EXPECT_EQ(0u, deferred->GetCallCount(Gpu::e_CallFinishCommandList));
     DrawRenderFrame(false);
     EXPECT_EQ(1u, deferred->GetCallCount(Gpu::e_CallFinishCommandList));
+}
+
+TEST_F(FrameHandoffTest, EngineModuleStepMakesOneSlotPerArenaBuffer)
+{
+    const SEngineModuleHooks saved = GetEngineModuleHooks();
+    InstallFrameEngineModules();
+    ASSERT_NE(nullptr, GetEngineModuleHooks().pfnInitDynamicBufferRings);
+    ASSERT_TRUE(GetEngineModuleHooks().pfnInitDynamicBufferRings(0x300000, 524288, 1));
+    EXPECT_EQ(2, DrawList::Get()->GetSlotCount());
+    EXPECT_EQ(0x300000, DynamicGeometry::GetRingSize());
+    EXPECT_FALSE(GetEngineModuleHooks().pfnInitDynamicBufferRings(0, 0, 1));
+    GetEngineModuleHooks() = saved;
 }
 
 // ---- single-threaded ----

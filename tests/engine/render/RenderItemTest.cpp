@@ -206,6 +206,11 @@ TEST_F(RenderItemTest, InstanceStreamsFillWhatTheMeshLacks)
     EXPECT_EQ(2, instanced);
 }
 
+TEST_F(RenderItemTest, NamedTextureSlotNeedsTheBoundShadersKey)
+{
+    EXPECT_FALSE(BindTextureToNamedSlot(-1, 12345)); // no pixel shader bound
+}
+
 TEST_F(RenderItemTest, ClearMasks)
 {
     struct Case
