@@ -80,6 +80,20 @@ void ListingPath(const char* pPath, char* pOut)
     pOut[1023] = '\0';
 }
 
+// Opens the listing beside a shader; false, with a debug line, when it is missing or empty.
+bool OpenListing(const char* pPath, MorvaEngine::CFile* pListing)
+{
+    char listing[1024];
+    ListingPath(pPath, listing);
+    if (!pListing->Open(listing, MorvaEngine::e_FileRead | MorvaEngine::e_FileBinary, false) ||
+        pListing->GetSize() == 0)
+    {
+        DebugPrintf("Shader listing %s missing or empty: no constant buffer", listing);
+        return false;
+    }
+    return true;
+}
+
 template <class T> T* NewRecord()
 {
     MorvaEngine::CMixedAllocator* arena = MorvaEngine::GetMainArena();
@@ -146,14 +160,9 @@ int32_t CreatePixelShaderFromFile(const char* pPath, PixelShaderRecord** ppHandl
         LogPrintf("Pixel shader %s could not be created (0x%x)", pPath, static_cast<unsigned>(hr));
         return hr;
     }
-    char listing[1024];
-    ListingPath(pPath, listing);
     MorvaEngine::CFile lst;
-    if (!lst.Open(listing, MorvaEngine::e_FileRead | MorvaEngine::e_FileBinary, false) || lst.GetSize() == 0)
-    {
-        DebugPrintf("Shader listing %s missing or empty: no constant buffer", listing);
+    if (!OpenListing(pPath, &lst))
         return kShaderNoListing;
-    }
     const int32_t cbSize = ParseListingConstantSize(&lst);
     return CreateConstantBuffer(cbSize, nullptr, &rec->m_pConstantBuffer, Gpu::e_UsageDynamic);
 }
@@ -182,14 +191,9 @@ int32_t CreateVertexShaderFromFile(const char* pPath, uint64_t* pLayoutMask, Ver
         LogPrintf("Vertex shader %s could not be created (0x%x)", pPath, static_cast<unsigned>(hr));
         return hr;
     }
-    char listing[1024];
-    ListingPath(pPath, listing);
     MorvaEngine::CFile lst;
-    if (!lst.Open(listing, MorvaEngine::e_FileRead | MorvaEngine::e_FileBinary, false) || lst.GetSize() == 0)
-    {
-        DebugPrintf("Shader listing %s missing or empty: no constant buffer", listing);
+    if (!OpenListing(pPath, &lst))
         return kShaderNoListing;
-    }
     const int32_t cbSize = ParseListingConstantSize(&lst);
     const int32_t result = CreateConstantBuffer(cbSize, nullptr, &rec->m_pConstantBuffer, Gpu::e_UsageDynamic);
     const uint32_t mask = ParseListingInputSignature(&lst);
