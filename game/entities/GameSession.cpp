@@ -1,0 +1,52 @@
+#include "game/entities/GameSession.h"
+
+#include <memory>
+
+#include "engine/foundation/Log.h"
+
+namespace
+{
+// Main thread.
+std::unique_ptr<CGameSession> s_pSession;
+} // namespace
+
+CGameSession* CGameSession::Get()
+{
+    return s_pSession.get();
+}
+
+CGameSession* CGameSession::Create()
+{
+    if (!s_pSession)
+        s_pSession = std::make_unique<CGameSession>();
+    return s_pSession.get();
+}
+
+void CGameSession::Destroy()
+{
+    s_pSession.reset();
+}
+
+bool CGameSession::SetLocalPlayerCount(int32_t nCount)
+{
+    if (nCount < 0 || nCount > kMaxLocalPlayers)
+    {
+        LogPrintf("Game session: %d local players refused", nCount);
+        return false;
+    }
+    m_nLocalPlayers = nCount;
+    return true;
+}
+
+bool CGameSession::SetLocalPlayerLamp(int32_t nPlayer, CMorvaInstanceLight* pLamp)
+{
+    if (nPlayer < 0 || nPlayer >= kMaxLocalPlayers)
+        return false;
+    m_apLamps[nPlayer] = pLamp;
+    return true;
+}
+
+CMorvaInstanceLight* CGameSession::GetLocalPlayerLamp(int32_t nPlayer) const
+{
+    return nPlayer >= 0 && nPlayer < m_nLocalPlayers ? m_apLamps[nPlayer] : nullptr;
+}

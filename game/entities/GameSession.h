@@ -1,0 +1,44 @@
+#pragma once
+// CGameSession: the process-wide manager of the game in progress, as far as the renderer's effects read
+// it: the game camera (whose focus the depth blur follows) and, per local player, the lamp light taken from
+// the effect light pool. Main thread only.
+#include <cstdint>
+
+class CMorvaInstanceLight;
+
+// What the session's game camera answers about itself.
+class IGameSessionCamera
+{
+public:
+    virtual ~IGameSessionCamera() = default;
+    // The point the camera looks at (world units).
+    virtual void GetFocusPosition(float* pOut3) const = 0;
+};
+
+class CGameSession
+{
+public:
+    static constexpr int32_t kMaxLocalPlayers = 4;
+
+    static CGameSession* Get();      // null outside a game
+    static CGameSession* Create();
+    static void Destroy();
+
+    void SetCamera(IGameSessionCamera* pCamera) { m_pCamera = pCamera; }
+    IGameSessionCamera* GetCamera() const { return m_pCamera; }
+
+    // Local players 0..count-1; a count outside 0..4 is refused with a log line.
+    bool SetLocalPlayerCount(int32_t nCount);
+    int32_t GetLocalPlayerCount() const { return m_nLocalPlayers; }
+    // The lamp of a local player (null: none); false for a player outside the range.
+    bool SetLocalPlayerLamp(int32_t nPlayer, CMorvaInstanceLight* pLamp);
+    CMorvaInstanceLight* GetLocalPlayerLamp(int32_t nPlayer) const;
+
+    // Times the effects asked for the camera's focus (tests).
+    int32_t m_nFocusQueries = 0;
+
+private:
+    IGameSessionCamera* m_pCamera = nullptr;
+    int32_t m_nLocalPlayers = 0;
+    CMorvaInstanceLight* m_apLamps[kMaxLocalPlayers] = {};
+};

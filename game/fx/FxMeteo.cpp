@@ -1,0 +1,82 @@
+#include "game/fx/FxMeteo.h"
+
+#include <cmath>
+
+#include "engine/foundation/LightInstanceList.h"
+#include "engine/foundation/Log.h"
+#include "engine/render/EffectEnvironment.h"
+#include "engine/scene/EngineLight.h"
+#include "game/entities/GameSession.h"
+
+namespace
+{
+CFX_Meteo s_Meteo;        // main thread
+int32_t s_nPoolLights = 0; // main thread
+
+bool FocusFromSession(float* pOut3)
+{
+    CGameSession* p = CGameSession::Get();
+    if (!p || !p->GetCamera())
+        return false;
+    ++p->m_nFocusQueries;
+    p->GetCamera()->GetFocusPosition(pOut3);
+    return true;
+}
+} // namespace
+
+CFX_Meteo* CFX_Meteo::Get()
+{
+    return &s_Meteo;
+}
+
+void CFX_Meteo::Publish()
+{
+    ++m_nPublished;
+    UpdateEffectEnvironment([this](SEffectEnvironment& e) {
+        e.m_fWetSkin = GetWetSkin();
+        e.m_fWeatherLight = m_fLightValue;
+        e.m_fWaterLevel = m_fWaterLevel;
+        e.m_fCloud = m_fCloud;
+    });
+}
+
+CMorvaInstanceLight* CEffectLightPool::CreateLight()
+{
+    auto* p = new CMorvaInstanceLight;
+    const float aPosition[4] = {0.0f, -50000.0f, 0.0f, 1.0f};
+    p->m_aPosition[0] = aPosition[0];
+    p->m_aPosition[1] = aPosition[1];
+    p->m_aPosition[2] = aPosition[2];
+    p->m_nKind = MorvaEngine::e_LightPointShadow;
+    p->m_fIntensity = 0.0f;
+    p->m_fRange = 0.0f;
+    p->m_fVolumeParameter = 0.0f;
+    const int nId = ObjectListAdd(p, 0);
+    if (nId < 0)
+    {
+        LogPrintf("Effect light pool: the object list refused a light");
+        delete p;
+        return nullptr;
+    }
+    p->CMorvaBaseLight::m_nId = -1;
+    ++s_nPoolLights;
+    return p;
+}
+
+int32_t CEffectLightPool::GetCreatedCount()
+{
+    return s_nPoolLights;
+}
+
+bool SetPointLightColourFactor(float f)
+{
+    if (!std::isfinite(f) || f < 0.0f)
+        return false;
+    UpdateEffectEnvironment([f](SEffectEnvironment& e) { e.m_fPointLightColourFactor = f; });
+    return true;
+}
+
+void InstallEffectFocusSource()
+{
+    SetEffectFocusSource(&FocusFromSession);
+}

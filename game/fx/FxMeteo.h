@@ -1,0 +1,37 @@
+#pragma once
+// CFX_Meteo: the weather singleton as far as the effects read it. Publish hands the values to the effects
+// (engine/render/EffectEnvironment.h): the wet-skin value is the "skinDiffuse" level x 0.55. Main thread.
+#include <cstdint>
+
+class CFX_Meteo
+{
+public:
+    static CFX_Meteo* Get();
+
+    void Publish();
+    float GetWetSkin() const { return m_fSkinDiffuse * 0.55f; }
+
+    float m_fSkinDiffuse = 0.0f;  // 0..1
+    float m_fWaterLevel = 0.0f;
+    float m_fCloud = 0.0f;
+    float m_fLightValue = 0.0f;   // the directional light effect doubles it
+    int32_t m_nPublished = 0;     // Publish calls (tests)
+};
+
+// Effect light pool: lamps for the effect systems, each a CMorvaInstanceLight added to the engine object
+// list, made switched off at (0, -50000, 0).
+class CMorvaInstanceLight;
+class CEffectLightPool
+{
+public:
+    // The new light (owned by the object list), or null with a log line when the list refuses it.
+    static CMorvaInstanceLight* CreateLight();
+    static int32_t GetCreatedCount();
+};
+
+// Sets the process-wide point-light colour factor that the effect systems animate (1.0 when idle); a
+// non-finite or negative value is refused.
+bool SetPointLightColourFactor(float f);
+
+// Start-up: the depth blur follows the game session's camera.
+void InstallEffectFocusSource();

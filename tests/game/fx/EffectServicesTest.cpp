@@ -1,0 +1,124 @@
+// What the effects read of the game's world: night factors of the day-and-night clock, the fog and ambient
+// colours it publishes, the weather's wet-skin value, the effect light pool, the point-light colour
+// factor and the depth blur's focus from the game session's camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/foundation/LightInstanceList.h"
+#include "engine/foundation/MixedAllocator.h"
+#include "engine/render/EffectEnvironment.h"
+#include "engine/scene/EngineLight.h"
+#include "game/entities/GameSession.h"
+#include "game/fx/DayNightCycle.h"
+#include "game/fx/FxMeteo.h"
+
+namespace
+{
+TEST(EffectServices, NightFactorRampsOutsideAndInsideTheDay)
+{
+    CDayNightCycle c;
+    c.m_fDayStart = 6.0f;
+    c.m_fDayEnd = 20.0f;
+    struct SCase
+    {
+        float fHour, fOutside, fInside;
+    };
+    const SCase aCases[] = {
+        {12.0f, 0.0f, 0.0f}, {20.5f, 0.5f, 1.0f}, {21.5f, 1.0f, 1.0f}, {2.0f, 1.0f, 1.0f},
+        {5.5f, 0.5f, 1.0f},  {6.5f, 0.0f, 0.5f},  {19.75f, 0.0f, 0.75f},
+    };
+    for (const SCase& k : aCases)
+    {
+        c.m_fHour = k.fHour;
+        EXPECT_NEAR(k.fOutside, CDayNightCycle::GetNightFactor(&c, 1.0f, 1), 1e-5f) << k.fHour;
+        EXPECT_NEAR(k.fInside, CDayNightCycle::GetNightFactorInside(&c, 1.0f), 1e-5f) << k.fHour;
+    }
+    EXPECT_EQ(0.0f, CDayNightCycle::GetNightFactor(nullptr, 1.0f, 0));
+    c.m_fHour = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(0.0f, CDayNightCycle::GetNightFactor(&c, 1.0f, 0));
+}
+
+TEST(EffectServices, CycleAndWeatherPublishToTheEffects)
+{
+    ResetEffectEnvironment();
+    EXPECT_EQ(2000.0f, GetEffectEnvironment().m_fFogStart);
+    EXPECT_EQ(128, GetEffectEnvironment().m_aFogColour[3]);
+    CDayNightCycle c;
+    c.m_fFogStart = 100.0f;
+    c.m_aFogColour[3] = 0;
+    c.m_aAmbientColour1[0] = 0.75f;
+    c.Update();
+    EXPECT_EQ(1, c.m_nUpdates);
+    EXPECT_EQ(100.0f, GetEffectEnvironment().m_fFogStart);
+    EXPECT_EQ(0, GetEffectEnvironment().m_aFogColour[3]);
+    EXPECT_EQ(0.75f, GetEffectEnvironment().m_aAmbientColour1[0]);
+
+    CFX_Meteo m;
+    m.m_fSkinDiffuse = 0.5f;
+    m.m_fLightValue = 0.25f;
+    m.Publish();
+    EXPECT_FLOAT_EQ(0.275f, GetEffectEnvironment().m_fWetSkin);
+    EXPECT_EQ(0.25f, GetEffectEnvironment().m_fWeatherLight);
+
+    EXPECT_EQ(1.0f, GetEffectEnvironment().m_fPointLightColourFactor);
+    EXPECT_TRUE(SetPointLightColourFactor(0.5f));
+    EXPECT_FALSE(SetPointLightColourFactor(std::nanf("")));
+    EXPECT_FALSE(SetPointLightColourFactor(-1.0f));
+    EXPECT_EQ(0.5f, GetEffectEnvironment().m_fPointLightColourFactor);
+    ResetEffectEnvironment();
+}
+
+class Camera final : public IGameSessionCamera
+{
+public:
+    void GetFocusPosition(float* p) const override
+    {
+        p[0] = 1.0f;
+        p[1] = 2.0f;
+        p[2] = 3.0f;
+    }
+};
+
+TEST(EffectServices, FocusComesFromTheSessionCamera)
+{
+    ResetEffectEnvironment();
+    float f[3] = {};
+    EXPECT_FALSE(GetEffectFocusPoint(f));
+    InstallEffectFocusSource();
+    EXPECT_FALSE(GetEffectFocusPoint(f)); // no session
+    CGameSession* s = CGameSession::Create();
+    EXPECT_FALSE(GetEffectFocusPoint(f)); // no camera
+    Camera cam;
+    s->SetCamera(&cam);
+    EXPECT_TRUE(GetEffectFocusPoint(f));
+    EXPECT_EQ(3.0f, f[2]);
+    EXPECT_EQ(1, s->m_nFocusQueries);
+    EXPECT_FALSE(s->SetLocalPlayerCount(5));
+    EXPECT_TRUE(s->SetLocalPlayerCount(1));
+    EXPECT_EQ(nullptr, s->GetLocalPlayerLamp(0));
+    EXPECT_FALSE(s->SetLocalPlayerLamp(4, nullptr));
+    CGameSession::Destroy();
+    ResetEffectEnvironment();
+}
+
+TEST(EffectServices, LightPoolMakesSwitchedOffKind3LightsInTheObjectList)
+{
+    ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20));
+    ObjectListClear();
+    const int32_t nBefore = CEffectLightPool::GetCreatedCount();
+    CMorvaInstanceLight* p = CEffectLightPool::CreateLight();
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(nBefore + 1, CEffectLightPool::GetCreatedCount());
+    EXPECT_EQ(1, ObjectListCount());
+    EXPECT_EQ(3, p->m_nKind);
+    EXPECT_EQ(0.0f, p->m_fIntensity);
+    EXPECT_EQ(0.0f, p->m_fRange);
+    float pos[4];
+    p->CMorvaBaseLight::GetPosition(pos);
+    EXPECT_EQ(-50000.0f, pos[1]);
+    EXPECT_EQ(-1, p->CMorvaBaseLight::m_nId);
+    ObjectListClear();
+}
+} // namespace
