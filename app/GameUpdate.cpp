@@ -6,7 +6,11 @@
 #include "app/MainGame.h"
 
 #include "app/GameConfig.h"
+#include "app/AmbientSounds.h"
+#include "app/CameraKillzone.h"
+#include "app/HitQueue.h"
 #include "app/WorldEventDispatch.h"
+#include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/JobWorker.h"
 #include "engine/foundation/Log.h"
 #include "engine/media/physics/PhysicsEngine.h"
@@ -16,6 +20,8 @@
 #include "engine/scene/Rasterizer.h"
 #include "game/camp/CampManager.h"
 #include "ui/framework/MenuList.h"
+
+#include <cmath>
 
 namespace
 {
@@ -43,6 +49,9 @@ void CMainGame::Update()
     }
     Trace("jobs");
     // 6-8: the menus, the debug overlays, the screen log.
+    // 7: the debug overlays.
+    if (m_pClock->m_nFrameCounter > 1)
+        GetDebugMenu().Draw();
     // (The menu list's update and drawing join here with the menu framework's screens.)
     if (pMenus && m_nState.load() != e_StateVideoOver)
         Trace("menus");
@@ -72,6 +81,8 @@ void CMainGame::UpdateGame()
     Trace("physicswait");
     // 4: players, the game session, cameras.
     UpdatePlayers();
+    if (m_pCameraRig && m_nLevelKind != 0)
+        m_pCameraRig->Update();
     CKelvarCamera::UpdateViews();
     Trace("cameras");
     // 5-6: lights, the players' own steps.
@@ -97,10 +108,14 @@ void CMainGame::UpdateGame()
     Trace("managers");
     // 11: the level-start fade.
     UpdateLevelStartFade();
-    // 12: end-of-frame entity steps, the join retry.
+    // 12: end-of-frame entity steps (the frame's hits go to the peers), the join retry.
+    if (CHitEventQueue* pHits = CHitEventQueue::Get())
+        pHits->SendAll();
     RetryJoin(unpausedDt);
     Trace("retryjoin");
     // 13: effects, ambient sounds, the camp.
+    if (m_pAmbientSounds)
+        m_pAmbientSounds->Update(dt);
     if (CCampManager* pCamp = CCampManager::Get())
         if (m_nState.load() != e_StateMenu)
         {
@@ -159,6 +174,20 @@ void CMainGame::UpdateSoundListeners(float fSeconds)
         return;
     if (fSeconds < 0.0f)
         fSeconds = m_pClock->m_fFrameTime;
+    // The listener placement of the game camera rig; a value that is not a number is reported.
+    if (m_pCameraRig && !m_bInitialising)
+    {
+        float listener[12];
+        m_pCameraRig->GetListener(listener);
+        for (float v : listener)
+            if (std::isnan(v))
+            {
+                LogPrintf("Listener matrix variable is NaN, a sound crash may occur !\n");
+                ScreenPrintf("Listener matrix variable is NaN, a sound crash may occur !");
+                break;
+            }
+        m_pCameraRig->PlaceSoundListener();
+    }
     if (m_pSoundManager && !(m_nFrameFlags.load() & e_FramePaused))
         m_pSoundManager->Update(fSeconds);
 }

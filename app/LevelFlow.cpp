@@ -7,6 +7,7 @@
 #include "app/MainGame.h"
 
 #include "app/GameConfig.h"
+#include "app/AmbientSounds.h"
 #include "app/LevelContent.h"
 #include "app/LevelSectors.h"
 #include "app/LoadingScreenThread.h"
@@ -136,6 +137,7 @@ void CMainGame::CloseLevel()
     ScriptNetFree();
     CCampManager::Destroy();
     // 12-13: the level object and the world.
+    m_pAmbientSounds.reset();
     m_pLevelContent.reset();
     m_pSectors.reset();
     m_pWorld.reset();
@@ -275,6 +277,7 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     m_nFrameFlags.fetch_or(e_FrameLevelLoaded);
     // 20
     LogLoadingTime("avant load sounds");
+    CreateLevelSounds(nLevelKind);
     LogLoadingTime("apres load sounds");
     if (CEIHM_MenuList* pMenus = GetMenuList())
         pMenus->ClearStack();
@@ -345,6 +348,14 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
         LogLoadingTime("load raid xml end");
     }
     m_pLevelContent->EnsurePlayerSpawn(*m_pSectors);
+}
+
+void CMainGame::CreateLevelSounds(int32_t nLevelKind)
+{
+    // The level's ambient sounds, their environment chosen by the level's assets file.
+    m_pAmbientSounds = std::make_unique<CAmbientSounds>(nullptr, m_pSectors.get());
+    const char* pAssets = m_pLevelContent ? m_pLevelContent->GetDescription().sAssetsFile.c_str() : "";
+    m_pAmbientSounds->ChooseSoundEnvironment(pAssets, nLevelKind);
 }
 
 void CMainGame::InitStatic()

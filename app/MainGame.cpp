@@ -3,7 +3,10 @@
 
 #include "app/GameConfig.h"
 #include "app/GameDisplay.h"
+#include "app/AmbientSounds.h"
+#include "app/CameraKillzone.h"
 #include "app/LevelContent.h"
+#include "app/Subtitles.h"
 #include "app/LevelSectors.h"
 #include "app/LoadingScreenThread.h"
 #include "engine/scene/KelvarWorld.h"
@@ -74,8 +77,11 @@ CMainGame::CMainGame()
     m_pResumeEvent = CKelvarEvent::Create();
     m_pSuspendEvent->Reset();
     m_pResumeEvent->Reset();
-    // The loader object and its thread, started anew for each load.
+    // The loader object and its thread, started anew for each load; the videos' subtitle player; the
+    // game camera rig.
     m_pLoader = std::make_unique<CThreadResourceLoader>();
+    m_pSubtitles = std::make_unique<CSubtitlePlayer>();
+    m_pCameraRig = std::make_unique<CRookfieldCameraKillzone>(nullptr);
 }
 
 CMainGame::~CMainGame()
@@ -94,9 +100,12 @@ CMainGame::~CMainGame()
         delete m_pPhysics;
         m_pPhysics = nullptr;
     }
+    m_pAmbientSounds.reset();
     m_pLevelContent.reset();
     m_pSectors.reset();
     m_pWorld.reset();
+    m_pCameraRig.reset();
+    m_pSubtitles.reset();
     m_pJobManager.reset();
     SetWorldEventSoundManager(nullptr);
     ScriptSetNativeCallback(nullptr);

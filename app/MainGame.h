@@ -31,6 +31,9 @@ class CKelvarWorld;
 class CThreadResourceLoader;
 class CWorldSectors;
 class CLevelContent;
+class CRookfieldCameraKillzone;
+class CAmbientSounds;
+class CSubtitlePlayer;
 struct SRenderSnapshot;
 class CKelvarVideo;
 namespace MorvaEngine
@@ -113,6 +116,9 @@ public:
     const char* GetLevelFolder() const { return m_sLevelFolder; }
     CThreadResourceLoader* GetLoader() const { return m_pLoader.get(); }
     CWorldSectors* GetWorldSectors() const { return m_pSectors.get(); }
+    CAmbientSounds* GetAmbientSounds() const { return m_pAmbientSounds.get(); }
+    CRookfieldCameraKillzone* GetCameraRig() const { return m_pCameraRig.get(); }
+    CSubtitlePlayer* GetSubtitles() const { return m_pSubtitles.get(); }
     SInputRecorder& GetInputRecorder() { return m_InputRecorder; }
     int32_t GetNextState() const { return m_nNextState; }
     int32_t GetNextScreen() const { return m_nNextScreen; }
@@ -289,6 +295,7 @@ private:
     // Makes this object the player options' target and applies the options through it.
     void InstallOptionsTarget();
     void LoadLevelContent(int32_t nLevelKind);
+    void CreateLevelSounds(int32_t nLevelKind);
     void CheatSequenceStep();
     bool DebugKeyPressed(int32_t nKey) const;
     bool DebugKeyHeld(int32_t nKey) const;
@@ -377,6 +384,9 @@ private:
     std::unique_ptr<CKelvarWorld> m_pWorld;        // the level's world
     std::unique_ptr<CWorldSectors> m_pSectors;     // the level object, from the load to the close
     std::unique_ptr<CLevelContent> m_pLevelContent;
+    std::unique_ptr<CAmbientSounds> m_pAmbientSounds; // the level's, from the load to the close
+    std::unique_ptr<CRookfieldCameraKillzone> m_pCameraRig; // the game camera of the levels in play
+    std::unique_ptr<CSubtitlePlayer> m_pSubtitles; // the videos' subtitles
     int32_t m_nLevelsLoaded = 0;
 
     CCheatSequence m_CheatSequence;                // its keys are the configuration's

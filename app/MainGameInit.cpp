@@ -14,10 +14,12 @@
 #include "app/WindowThread.h"
 #include "engine/foundation/BoundedString.h"
 #include "engine/foundation/EngineModules.h"
+#include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/File.h"
 #include "engine/foundation/JobWorker.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/scene/SceneEngineModules.h"
+#include "app/GameInstanceFactory.h"
 #include "app/LoadingScreenThread.h"
 #include "app/WorldEventDispatch.h"
 #include "engine/foundation/Log.h"
@@ -249,7 +251,7 @@ bool CMainGame::Init()
     // 15: the world-event callback of the script machine.
     ScriptSetNativeCallback(DispatchWorldEventCallback);
     SetWorldEventSoundManager(m_pSoundManager.get());
-    SetGameObjectFactoryHandler(nullptr);
+    SetGameObjectFactoryHandler(CreateGameObjectForInstance);
 
     // 17-18: the job workers; the world-event double buffer is made on first use.
     if (!m_pJobManager)
@@ -260,6 +262,9 @@ bool CMainGame::Init()
     LogLoadingTime("avant ObjetsReseau");
     m_pTitleStorage.reset(CTitleSmallStoragePC::Create(nullptr));
     LogLoadingTime("apres ObjetsReseau");
+
+    // 20: the debug overlay.
+    GetDebugMenu().SetMode(0);
 
     // 21: text headers.
     LogLoadingTime("apres ms_pTextHeaderParser");

@@ -6,6 +6,7 @@
 #include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
 #include "app/PlayerOptions.h"
+#include "app/Subtitles.h"
 #include "engine/foundation/BoundedString.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/PaddleManager.h"
@@ -183,6 +184,8 @@ void CMainGame::PlayVideoState()
             m_nVideoSubState = 1;
             if (m_nState.load() == e_StateVideoOver)
                 DrawBlackScreen();
+            if (m_pSubtitles)
+                m_pSubtitles->Load(path);
             return; // the picture shows from the next frame
         }
         LogPrintf("Video %s could not be opened\n", path);
@@ -253,8 +256,12 @@ void CMainGame::DrawVideoFrame()
         DrawBlackScreen();
         return;
     }
+    if (m_pSubtitles)
+        m_pSubtitles->Start();
     // The picture's quad (1920 x 1080 centred, grey corners) goes through the 2D draw list with the
-    // renderer's textured quads; the subtitles join with their player.
+    // renderer's textured quads.
+    if (m_pSubtitles)
+        m_pSubtitles->Update(m_pClock->m_fFrameTime);
     if (m_bSkipStarted)
     {
         float f = m_fSkipFade / kSkipFadeSeconds;
@@ -272,6 +279,8 @@ void CMainGame::EndVideo()
     s_bVideoBlack = false;
     m_bSkipStarted = false;
     ReleaseVideoPlayer();
+    if (m_pSubtitles)
+        m_pSubtitles->Stop();
     SetMusicVolume(pSound, musicOption);
     switch (m_nVideoKind)
     {
