@@ -107,6 +107,12 @@ CMorvaBaseLight* LightsManager::GetEngineLight(int32_t nId)
     return dynamic_cast<CMorvaBaseLight*>(ObjectListGet(nId));
 }
 
+CMorvaBaseLight* LightsManager::CheckedLight(int32_t nId, CMorvaBaseLight* pCached)
+{
+    // The list owns its lights through their ILightInfoObject base: the same object, the same address.
+    return pCached && ObjectListGet(nId) == static_cast<MorvaEngine::ILightInfoObject*>(pCached) ? pCached : nullptr;
+}
+
 int32_t LightsManager::GetMainLightId(int32_t nIndex) const
 {
     return nIndex >= 0 && nIndex < kMainLightCount ? m_anMainLightIds[nIndex] : -1;
@@ -141,6 +147,7 @@ void LightsManager::CreateMainLights()
         if (nId >= kMaxLights)
             LogPrintf("LightsManager: main light %d has engine light id %d, beyond the records\n", i, nId);
         m_anMainLightIds[i] = nId;
+        m_apMainLights[i] = pLight;
         ApplyMainLightYaw(i, kMainLightStartYaw);
         ApplyMainLightPitch(i, kMainLightStartPitch);
         const float aWhite[4] = {1.0f, 1.0f, 1.0f, 0.0f};
@@ -197,6 +204,7 @@ void LightsManager::StartIntensityTween(int32_t nId, float fIntensity, float fDu
         if (!tween.IsRunning())
         {
             StartTween(tween, pLight->GetIntensity(), fIntensity, fDuration, nId);
+            tween.m_pTarget = pLight;
             return;
         }
     }
@@ -215,14 +223,17 @@ void LightsManager::StartColourTween(int32_t nId, float fRed, float fGreen, floa
         if (group[0].IsRunning())
             continue;
         for (int c = 0; c < 3; ++c)
+        {
             StartTween(group[c], aFrom[c], aTo[c], fDuration, nId);
+            group[c].m_pTarget = pLight;
+        }
         return;
     }
 }
 
 void LightsManager::ApplyMainLightDirection(int32_t nIndex)
 {
-    CMorvaBaseLight* pLight = GetEngineLight(m_anMainLightIds[nIndex]);
+    CMorvaBaseLight* pLight = CheckedLight(m_anMainLightIds[nIndex], m_apMainLights[nIndex]);
     if (pLight == nullptr)
         return;
     const float y = m_aMainYaw[nIndex];
@@ -259,7 +270,7 @@ void LightsManager::Update()
     {
         if (m_anMainLightIds[i] == -1)
             continue;
-        CMorvaBaseLight* pLight = GetEngineLight(m_anMainLightIds[i]);
+        CMorvaBaseLight* pLight = CheckedLight(m_anMainLightIds[i], m_apMainLights[i]);
         const LightsManagerLight* pRecord = GetMainLightRecord(i);
         if (pLight && pRecord && pRecord->m_pShadowMap)
         {
@@ -280,7 +291,7 @@ void LightsManager::Update()
         if (intensity.IsRunning())
         {
             const float fValue = intensity.Evaluate(m_fClock);
-            if (CMorvaBaseLight* pLight = GetEngineLight(intensity.m_nLight))
+            if (CMorvaBaseLight* pLight = CheckedLight(intensity.m_nLight, intensity.m_pTarget))
                 pLight->SetIntensity(fValue);
             else
                 intensity.m_bFinished = 1; // its light is gone
@@ -291,7 +302,7 @@ void LightsManager::Update()
             const float fBlue = pColour[2].Evaluate(m_fClock);
             const float fGreen = pColour[1].Evaluate(m_fClock);
             const float fRed = pColour[0].Evaluate(m_fClock);
-            if (CMorvaBaseLight* pLight = GetEngineLight(pColour[0].m_nLight))
+            if (CMorvaBaseLight* pLight = CheckedLight(pColour[0].m_nLight, pColour[0].m_pTarget))
             {
                 const float aColour[4] = {fRed, fGreen, fBlue, 0.0f};
                 std::memcpy(pLight->m_aColour, aColour, sizeof(aColour));

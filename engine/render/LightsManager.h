@@ -21,6 +21,7 @@ struct LightTween
     float m_fEndTime = 0;
     int32_t m_nLight = -1;  // engine light id, or the main-light index for yaw and pitch tweens
     uint8_t m_bFinished = 1;
+    CMorvaBaseLight* m_pTarget = nullptr; // the light of m_nLight, found when the tween starts
 
     bool IsRunning() const { return m_bFinished == 0; }
     // The value at fNow (smoothstep easing); past the end time, or when the tween has no length, the
@@ -91,6 +92,8 @@ public:
     LightsManagerLight* GetMainLightRecord(int32_t nIndex);
     // The engine light of an id (null when the object list has none there).
     static CMorvaBaseLight* GetEngineLight(int32_t nId);
+    // pCached when the object list still holds it at nId, else null.
+    static CMorvaBaseLight* CheckedLight(int32_t nId, CMorvaBaseLight* pCached);
 
     // Deferred pass set-up of a level: main lights, the directional shadow map for main light 0, its
     // intensity 1.0.
@@ -137,6 +140,7 @@ private:
     void StartTween(LightTween& tween, float fFrom, float fTo, float fDuration, int32_t nLight) const;
     void ApplyMainLightDirection(int32_t nIndex);
 
+    CMorvaBaseLight* m_apMainLights[kMainLightCount] = {};
     float m_fClock = 0;                            // seconds of engine time at the last update
     bool m_bBadIdLogged = false;
 };

@@ -112,6 +112,80 @@ CKelvarLightSystem::~CKelvarLightSystem()
         s_pCurrentLightSystem = nullptr;
 }
 
+namespace
+{
+// The candidate table of one list: at most kCandidateCount entries; when full, a better-weighted candidate
+// replaces the weakest.
+struct SCandidateTable
+{
+    SCandidate m_aEntries[CKelvarLightSystem::kCandidateCount];
+    int m_nCount = 0;
+
+    void Add(int32_t nLight, float fWeight)
+    {
+        if (m_nCount < CKelvarLightSystem::kCandidateCount)
+        {
+            m_aEntries[m_nCount++] = {nLight, fWeight};
+            return;
+        }
+        int nWeakest = 0;
+        for (int c = 1; c < m_nCount; ++c)
+            if (m_aEntries[c].m_fWeight < m_aEntries[nWeakest].m_fWeight)
+                nWeakest = c;
+        if (fWeight > m_aEntries[nWeakest].m_fWeight)
+            m_aEntries[nWeakest] = {nLight, fWeight};
+    }
+
+    // Repeated maximum search: ties keep the lower light index; weights must exceed 0.
+    int Select(int32_t* pOut, int nWanted)
+    {
+        int nWritten = 0;
+        for (int i = 0; i < nWanted; ++i)
+        {
+            int nBest = -1;
+            float fBest = 0.0f;
+            for (int c = 0; c < m_nCount; ++c)
+            {
+                const SCandidate& cand = m_aEntries[c];
+                if (cand.m_fWeight > fBest ||
+                    (nBest >= 0 && cand.m_fWeight == fBest && cand.m_nLight < m_aEntries[nBest].m_nLight))
+                {
+                    nBest = c;
+                    fBest = cand.m_fWeight;
+                }
+            }
+            if (nBest < 0)
+                continue;
+            pOut[nWritten++] = m_aEntries[nBest].m_nLight;
+            m_aEntries[nBest].m_fWeight = 0.0f;
+        }
+        return nWritten;
+    }
+};
+
+// Calls f(light index, weight, layer mask) for every light within reach of the sphere.
+template <class F>
+void ForLightsInReach(const CKelvarInstanceLight* pLights, uint32_t nCount, const float* pCentre3, float fRadius,
+                      F&& f)
+{
+    const float cx = pCentre3[0], cy = pCentre3[1], cz = pCentre3[2];
+    for (uint32_t k = 0; k < nCount; ++k)
+    {
+        const CKelvarInstanceLight& light = pLights[k];
+        const float dx = light.m_vPosition.x - cx;
+        const float dy = light.m_vPosition.y - cy;
+        const float dz = light.m_vPosition.z - cz;
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        const float fRange = light.m_fRange;
+        const float fReach = fRange + fRadius;
+        // |d| < reach, without the square root.
+        if (!(fReach > 0.0f && d2 < fReach * fReach))
+            continue;
+        f(static_cast<int32_t>(k), 1.0f / ((5.0f / (fRange * fRange)) * d2 + 1.0f), light.m_nLayerMask);
+    }
+}
+} // namespace
+
 int CKelvarLightSystem::QueryLights(SInstanceLights* pSet, const float* pCentre3, float fRadius, int nWanted,
                                     uint32_t nLayerMask)
 {
@@ -119,64 +193,29 @@ int CKelvarLightSystem::QueryLights(SInstanceLights* pSet, const float* pCentre3
     if (pSet == nullptr)
         return 0;
     const int n = std::min(nWanted, SInstanceLights::kListSize);
-    pSet->m_nFirstCount = CollectLights(pSet->m_anFirst, pCentre3, fRadius, n, 1u);
-    pSet->m_nSecondCount = CollectLights(pSet->m_anSecond, pCentre3, fRadius, n, 2u);
+    // One scan feeds both lists.
+    SCandidateTable first;
+    SCandidateTable second;
+    ForLightsInReach(m_pLights.get(), m_nLightCount, pCentre3, fRadius, [&](int32_t k, float w, uint32_t nMask) {
+        if (nMask & 1u)
+            first.Add(k, w);
+        if (nMask & 2u)
+            second.Add(k, w);
+    });
+    pSet->m_nFirstCount = first.Select(pSet->m_anFirst, n);
+    pSet->m_nSecondCount = second.Select(pSet->m_anSecond, n);
     return pSet->m_nFirstCount + pSet->m_nSecondCount;
 }
 
 int CKelvarLightSystem::CollectLights(int32_t* pOut, const float* pCentre3, float fRadius, int nWanted,
                                       uint32_t nMask) const
 {
-    SCandidate aCandidates[kCandidateCount];
-    int nCandidates = 0;
-    const SVec3 vCentre(pCentre3[0], pCentre3[1], pCentre3[2]);
-    for (uint32_t k = 0; k < m_nLightCount; ++k)
-    {
-        const CKelvarInstanceLight& light = m_pLights[k];
-        if ((light.m_nLayerMask & nMask) == 0)
-            continue;
-        const float fRange = light.m_fRange;
-        const float d2 = LengthSq(light.m_vPosition - vCentre);
-        const float fReach = fRange + fRadius;
-        if (!(std::sqrt(d2) < fReach))
-            continue;
-        const float fWeight = 1.0f / ((5.0f / (fRange * fRange)) * d2 + 1.0f);
-        if (nCandidates < kCandidateCount)
-        {
-            aCandidates[nCandidates++] = {static_cast<int32_t>(k), fWeight};
-            continue;
-        }
-        // A full table keeps the best-weighted candidates: the new one replaces the weakest.
-        int nWeakest = 0;
-        for (int c = 1; c < kCandidateCount; ++c)
-            if (aCandidates[c].m_fWeight < aCandidates[nWeakest].m_fWeight)
-                nWeakest = c;
-        if (fWeight > aCandidates[nWeakest].m_fWeight)
-            aCandidates[nWeakest] = {static_cast<int32_t>(k), fWeight};
-    }
-
-    int nWritten = 0;
-    for (int i = 0; i < nWanted; ++i)
-    {
-        int nBest = -1;
-        float fBest = 0.0f; // weights must exceed 0
-        for (int c = 0; c < nCandidates; ++c)
-        {
-            const SCandidate& cand = aCandidates[c];
-            // Ties keep the lower light index (the earlier candidate unless the table was full).
-            if (cand.m_fWeight > fBest ||
-                (nBest >= 0 && cand.m_fWeight == fBest && cand.m_nLight < aCandidates[nBest].m_nLight))
-            {
-                nBest = c;
-                fBest = cand.m_fWeight;
-            }
-        }
-        if (nBest < 0)
-            continue;
-        pOut[nWritten++] = aCandidates[nBest].m_nLight;
-        aCandidates[nBest].m_fWeight = 0.0f;
-    }
-    return nWritten;
+    SCandidateTable table;
+    ForLightsInReach(m_pLights.get(), m_nLightCount, pCentre3, fRadius, [&](int32_t k, float w, uint32_t nLightMask) {
+        if (nLightMask & nMask)
+            table.Add(k, w);
+    });
+    return table.Select(pOut, nWanted);
 }
 
 void CKelvarLightSystem::CreateInstanceLightRing(uint32_t nCount)

@@ -115,28 +115,44 @@ int SSpringChain::Step(float fTimeStep, bool bDynamicsReset)
 
     int nSubSteps = 0;
     float t = fTimeStep;
-    while (t > 0.0f)
+    if (t > 0.0f)
     {
-        const float h = std::min(t, kMaxSubStep);
-        t -= h;
-        SubStep(h);
-        ++nSubSteps;
+        // The animated bones do not move during the sub-steps: their translations are read once.
+        const int32_t n = std::min<int32_t>(m_nNodeCount, static_cast<int32_t>(m_aNodes.size()));
+        float aBones[kMaxNodes][3];
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const SSpringNode& node = m_aNodes[static_cast<size_t>(i)];
+            const SVec3 b = BoneTranslation(node.m_nBone, node.m_vPosition);
+            aBones[i][0] = b.x;
+            aBones[i][1] = b.y;
+            aBones[i][2] = b.z;
+        }
+        while (t > 0.0f)
+        {
+            const float h = std::min(t, kMaxSubStep);
+            t -= h;
+            SubStep(h, aBones);
+            ++nSubSteps;
+        }
     }
     if (m_bApplyToBones)
         WriteBones();
     return nSubSteps;
 }
 
-void SSpringChain::SubStep(float h)
+void SSpringChain::SubStep(float h, const float (*aBones)[3])
 {
     const int32_t n = std::min<int32_t>(m_nNodeCount, static_cast<int32_t>(m_aNodes.size()));
     if (n <= 0)
         return;
     // Per-sub-step positions, local to the step (at most kMaxNodes each).
     float aResolved[kMaxNodes][3];
+    const bool bColliders = !m_colliders.m_aColliders.empty();
     for (int32_t i = 0; i < n; ++i)
     {
         SSpringNode& node = m_aNodes[static_cast<size_t>(i)];
+        const SVec3 vBone(aBones[i][0], aBones[i][1], aBones[i][2]);
         SVec3 vResolved;
         if (node.m_fRadius > 0.0f)
         {
@@ -144,16 +160,15 @@ void SSpringChain::SubStep(float h)
             v.y -= h * Value(node.m_pGravity);
             const float fStiffness = Value(node.m_pStiffness);
             if (fStiffness > kMinStiffness)
-            {
-                const SVec3 b = BoneTranslation(node.m_nBone, node.m_vPosition);
-                v += (b - node.m_vPosition) * (fStiffness * h);
-            }
+                v += (vBone - node.m_vPosition) * (fStiffness * h);
             const SVec3 vCandidate = node.m_vPosition + v * h;
-            vResolved = m_colliders.Resolve(node.m_vPosition, vCandidate, node.m_fRadius + kColliderMargin);
+            vResolved = bColliders
+                            ? m_colliders.Resolve(node.m_vPosition, vCandidate, node.m_fRadius + kColliderMargin)
+                            : vCandidate;
         }
         else
         {
-            vResolved = BoneTranslation(node.m_nBone, node.m_vPosition);
+            vResolved = vBone;
         }
         aResolved[i][0] = vResolved.x;
         aResolved[i][1] = vResolved.y;
@@ -169,10 +184,16 @@ void SSpringChain::SubStep(float h)
     {
         SSpringNode& node = m_aNodes[static_cast<size_t>(i)];
         const SVec3& vPrevious = m_aNodes[static_cast<size_t>(i) - 1].m_vPosition;
-        const SVec3 dir = SVec3(aResolved[i][0], aResolved[i][1], aResolved[i][2]) - vPrevious;
-        const float fLength = Length(dir);
-        node.m_vPosition =
-            fLength > 0.0f ? vPrevious + dir * (std::min(fLength, node.m_fLength) / fLength) : vPrevious;
+        const SVec3 vResolved(aResolved[i][0], aResolved[i][1], aResolved[i][2]);
+        const SVec3 dir = vResolved - vPrevious;
+        const float fLengthSq = LengthSq(dir);
+        if (fLengthSq <= node.m_fLength * node.m_fLength && node.m_fLength >= 0.0f)
+            node.m_vPosition = fLengthSq > 0.0f ? vResolved : vPrevious; // within reach: kept
+        else
+        {
+            const float fLength = std::sqrt(fLengthSq);
+            node.m_vPosition = vPrevious + dir * (std::max(node.m_fLength, 0.0f) / fLength);
+        }
         node.m_vVelocity = SVec3();
     }
 }

@@ -108,7 +108,8 @@ struct SSpringChain
 
 private:
     SVec3 BoneTranslation(int32_t nBone, const SVec3& vFallback) const;
-    void SubStep(float h);
+    // aBones: each node's animated bone translation, read once per frame.
+    void SubStep(float h, const float (*aBones)[3]);
 };
 
 class CSpringChainSet
