@@ -5,7 +5,13 @@
 
 #include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/foundation/ResourceTexture.h"
+#include "engine/render/DeviceState.h"
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/EffectFramework.h"
+#include "engine/render/GameSemantics.h"
 #include "engine/render/ShaderProgram.h"
+#include "engine/scene/MeshTable.h"
+#include "engine/scene/MorvaInstance.h"
 #include "engine/scene/Semantic.h"
 
 namespace
@@ -159,4 +165,43 @@ bool InvertMatrix44(const float* m, float* pOut)
     for (int i = 0; i < 16; ++i)
         pOut[i] = float(inv[i] / det);
     return true;
+}
+
+void GetItemTint(const RenderRecord* pItem, float* pOut4)
+{
+    static const float s_vWhite[4] = {1, 1, 1, 1};
+    const CMorvaInstance* p = pItem ? GetMorvaInstance(pItem->m_nInstanceId) : nullptr;
+    std::memcpy(pOut4, p ? p->m_vTint : s_vWhite, 4 * sizeof(float));
+}
+
+void GetItemSecondColour(const RenderRecord* pItem, float* pOut4)
+{
+    static const float s_vNone[4] = {0, 0, 0, 0};
+    const CMorvaInstance* p = pItem ? GetMorvaInstance(pItem->m_nInstanceId) : nullptr;
+    std::memcpy(pOut4, p ? p->m_vSecondColour : s_vNone, 4 * sizeof(float));
+}
+
+void SetDiffuseSampler(const RenderRecord* pItem, int32_t nSubMesh, int nSlot)
+{
+    constexpr int32_t kLodBiasXOne = 179;
+    if (EffectFloat(GameSemantic(kLodBiasXOne), pItem, nSubMesh) == -1.25f)
+        SetSampler(GetEffectSamplerPreset(), nSlot);
+    else
+        SetSampler(GetSamplerRow(1), nSlot);
+}
+
+void WriteViewProjection(float (*pOut)[4])
+{
+    GetEffectViewProjection(pOut[0]);
+}
+
+int32_t BoneBlockRegisters(const RenderRecord* pItem, int32_t nSubMesh, int32_t nFirstBone, int32_t* pPalette)
+{
+    int32_t n = pItem ? int32_t(MeshGetSubMeshIndexCount(pItem->m_nMesh, nSubMesh)) : 0;
+    const int32_t nMax = (kEffectBlockRegisters - nFirstBone) / 3;
+    if (n > nMax)
+        n = nMax;
+    if (pPalette)
+        *pPalette = n;
+    return nFirstBone + 3 * n;
 }

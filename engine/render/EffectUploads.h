@@ -30,3 +30,14 @@ int32_t ResourceTextureHandle(uint32_t nPackedId);
 int32_t BlendRowOfTransparencyType(int32_t nType, int32_t nMaxType);
 // out = inverse of m (row-major 4 x 4); false (out the identity) for a singular matrix.
 bool InvertMatrix44(const float* m, float* pOut);
+
+// The tint and second colours of the item's render instance ((1, 1, 1, 1) and 0 without an instance).
+void GetItemTint(const RenderRecord* pItem, float* pOut4);
+void GetItemSecondColour(const RenderRecord* pItem, float* pOut4);
+// Sampler of a diffuse texture: S4 when "LOD_BIAS_XONE" is exactly -1.25, else S1, bound at the slot.
+void SetDiffuseSampler(const RenderRecord* pItem, int32_t nSubMesh, int nSlot);
+// Writes the view-projection (4 registers) at pOut.
+void WriteViewProjection(float (*pOut)[4]);
+// Number of registers a block of nFirstBone fixed registers and the sub-mesh's palette needs (capped to the
+// effect block), and the palette size.
+int32_t BoneBlockRegisters(const RenderRecord* pItem, int32_t nSubMesh, int32_t nFirstBone, int32_t* pPalette);

@@ -4,6 +4,7 @@
 
 #include "engine/render/DeviceStateTables.h"
 #include "engine/render/DeviceState.h"
+#include "engine/render/EffectEnvironment.h"
 #include "engine/render/RenderMatrix.h"
 #include "engine/scene/TextureHandle.h"
 
@@ -18,7 +19,6 @@ public:
     float GetNightFactor(float, int32_t) override { return ++s_nStandInCalls, 0.0f; }
     float GetNightFactorInside(float) override { return ++s_nStandInCalls, 0.0f; }
     float GetLightNightFactor() override { return ++s_nStandInCalls, 0.0f; }
-    int32_t CameraHolesCount() override { return ++s_nStandInCalls, 0; }
     int32_t GetLocalPlayerCount() override { return ++s_nStandInCalls, 0; }
 };
 CStandInWorldInputs s_standIn;
@@ -29,19 +29,50 @@ ClipZoneSource s_pfnZone = nullptr;
 MenuDesignSizeSource s_pfnDesign = nullptr;
 } // namespace
 
+float IEffectWorldInputs::GetWetSkin()
+{
+    return GetEffectEnvironment().m_fWetSkin;
+}
+
+float IEffectWorldInputs::GetWaterLevel()
+{
+    return GetEffectEnvironment().m_fWaterLevel;
+}
+
+float IEffectWorldInputs::GetCloudValue()
+{
+    return GetEffectEnvironment().m_fCloud;
+}
+
+SDistanceFog IEffectWorldInputs::GetDistanceFog()
+{
+    const SEffectEnvironment e = GetEffectEnvironment();
+    SDistanceFog fog;
+    fog.m_fStart = e.m_fFogStart;
+    fog.m_fEnd = e.m_fFogEnd;
+    std::memcpy(fog.m_aColour, e.m_aFogColour, 4);
+    return fog;
+}
+
+int32_t IEffectWorldInputs::CameraHolesCount()
+{
+    return GetEffectEnvironment().m_nCameraHoleCount;
+}
+
 void IEffectWorldInputs::CameraHolesCopyParams(float* pOut40)
 {
     if (pOut40)
-        std::memset(pOut40, 0, 40 * sizeof(float));
+        std::memcpy(pOut40, GetEffectEnvironment().m_aCameraHoleParams, 40 * sizeof(float));
 }
 
 void IEffectWorldInputs::CameraHolesBindTextures(int32_t* pSlot)
 {
     if (!pSlot)
         return;
-    BindTextureHandle(0, *pSlot);
+    const SEffectEnvironment e = GetEffectEnvironment();
+    BindTextureHandle(e.m_anCameraHoleTextures[0], *pSlot);
     SetSampler(GetSamplerRow(2), *pSlot);
-    BindTextureHandle(0, *pSlot + 1);
+    BindTextureHandle(e.m_anCameraHoleTextures[1], *pSlot + 1);
     SetSampler(GetSamplerRow(1), *pSlot + 1);
     *pSlot += 2;
 }

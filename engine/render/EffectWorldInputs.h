@@ -3,8 +3,8 @@
 // the camera holes of the current view, the lamps of the local players, the distance fog, the game clock,
 // and the instance texture overrides. Those belong to game and interface code, which
 // sits above the engine, so it installs a provider here at start-up. Until then (and in tests that do not
-// install one) the stand-in answers neutral values: full day, dry weather, no holes, no players, the fog's
-// initial values, no override.
+// install one) the stand-in answers full day, no players, no override, and the weather, fog and camera
+// holes of the effect environment record.
 //
 // Everything here is read by the drawing thread while the game thread is idle or by the game thread while
 // the drawing thread waits (the frame hand-off orders them); the provider pointer is set once at start-up.
@@ -43,15 +43,17 @@ public:
     // The level's light night factor (dawn and dusk hours of the tuning file).
     virtual float GetLightNightFactor() { return 0.0f; }
     // Weather: wet-skin value, water level, cloud value.
-    virtual float GetWetSkin() { return 0.0f; }
-    virtual float GetWaterLevel() { return 0.0f; }
-    virtual float GetCloudValue() { return 0.0f; }
+    // The defaults of these read the effect environment record (engine/render/EffectEnvironment.h), which
+    // the weather, the day-and-night cycle and the camera-hole code write.
+    virtual float GetWetSkin();
+    virtual float GetWaterLevel();
+    virtual float GetCloudValue();
     // The game clock in seconds (not the device layer's engine time).
     virtual double GetGameTime() { return 0.0; }
-    virtual SDistanceFog GetDistanceFog() { return SDistanceFog(); }
+    virtual SDistanceFog GetDistanceFog();
     // Camera holes of the current view: count, the forty floats of parameters, and the two textures bound
     // at *pSlot and *pSlot + 1 (samplers S2 then S1), *pSlot advanced by 2.
-    virtual int32_t CameraHolesCount() { return 0; }
+    virtual int32_t CameraHolesCount();
     virtual void CameraHolesCopyParams(float* pOut40);
     virtual void CameraHolesBindTextures(int32_t* pSlot);
     // Forward and right axes of a camera slot's view record.

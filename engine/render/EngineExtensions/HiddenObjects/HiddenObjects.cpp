@@ -1,0 +1,58 @@
+#include "engine/render/EngineExtensions/HiddenObjects/HiddenObjects.h"
+
+#include "engine/render/DeviceState.h"
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/EffectUploads.h"
+#include "engine/render/EffectWorldInputs.h"
+#include "engine/render/GameSemantics.h"
+#include "engine/render/ShaderRegistry.h"
+#include "engine/scene/MeshTable.h"
+#include "engine/scene/RenderRecord.h"
+#include "engine/scene/TextureHandle.h"
+
+namespace
+{
+CVertexShaderSlot s_vsHiddenObj("HiddenObj");
+CPixelShaderSlot s_psHiddenObj("HiddenObj");
+
+bool Install()
+{
+    SetLibraryEffect(e_EffectHiddenObj, &DrawHiddenObject);
+    return true;
+}
+const bool s_bInstalled = Install();
+} // namespace
+
+int DrawHiddenObject(SDrawCallbackContext* pContext)
+{
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem || pContext->m_nPass != 0)
+        return -1;
+    if (!BindShaderPair(s_vsHiddenObj, s_psHiddenObj))
+        return 0;
+    SetDrawTag(0);
+    const int32_t nSub = pContext->m_nIndex;
+    int32_t nTexture = EffectWorld()->GetTextureOverride(pItem->m_nInstanceId, nSub);
+    if (nTexture == -1)
+        nTexture = EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSub);
+    BindTextureHandle(nTexture == -1 ? 0 : nTexture, 0);
+    SetDiffuseSampler(pItem, nSub, 0);
+
+    const int32_t nRegisters = BoneBlockRegisters(pItem, nSub, 11, nullptr);
+    float(*v)[4] = GetEffectConstantBlock(nRegisters);
+    WriteViewProjection(v);
+    GetItemTint(pItem, v[4]);
+    GetItemSecondColour(pItem, v[5]);
+    MeshGetSubMeshBounds(pItem->m_nMesh, nSub, v[6], v[7]);
+    MeshGetSubMeshBounds2(pItem->m_nMesh, nSub, v[8], v[9]);
+    WriteBoneRegisters(pItem, nSub, v + 11, (kEffectBlockRegisters - 11) / 3);
+    UploadVertexBlock(v, nRegisters);
+    float(*p)[4] = GetEffectConstantBlock(1);
+    GetEffectCameraPosition(p[0]);
+    UploadPixelBlock(p, 1);
+
+    SetRasterizerState(GetRasterizerRow(2));
+    SetDepthStencilState(GetEffectDepthStencilPreset(9), 16);
+    SetBlendState(GetBlendRow(1));
+    return 1;
+}

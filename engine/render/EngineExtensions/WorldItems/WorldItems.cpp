@@ -1,0 +1,79 @@
+#include "engine/render/EngineExtensions/WorldItems/WorldItems.h"
+
+#include <cmath>
+
+#include "engine/render/DeviceState.h"
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/EffectUploads.h"
+#include "engine/render/EffectWorldInputs.h"
+#include "engine/render/GameSemantics.h"
+#include "engine/render/ShaderRegistry.h"
+#include "engine/scene/MeshTable.h"
+#include "engine/scene/RenderRecord.h"
+#include "engine/scene/TextureHandle.h"
+
+namespace
+{
+CVertexShaderSlot s_vsWorldItems("WorldItems");
+CVertexShaderSlot s_vsWorldItemsSkin("WorldItemsSkin");
+CPixelShaderSlot s_psWorldItems("WorldItems");
+
+constexpr int32_t kLightStrengthOverride = 208;
+
+bool Install()
+{
+    SetLibraryEffect(e_EffectWorldItems, &DrawWorldItem);
+    return true;
+}
+const bool s_bInstalled = Install();
+} // namespace
+
+void ComputeWorldItemLight(const RenderRecord* pItem, float* pOut4)
+{
+    const float a = GetEngineTime() * 3.0f;
+    float vForward[3], vRight[3];
+    EffectWorld()->GetCameraSlotAxes(0, vForward, vRight);
+    const float c = std::cos(a), s = std::sin(a);
+    for (int i = 0; i < 3; ++i)
+        pOut4[i] = c * vForward[i] + s * vRight[i];
+    pOut4[3] = 0.7f - 0.39999998f * EffectWorld()->GetNightFactorInside(1.0f);
+    float fOverride;
+    if (EffectOwnFloat(GameSemantic(kLightStrengthOverride), pItem, &fOverride))
+        pOut4[3] = fOverride;
+}
+
+int DrawWorldItem(SDrawCallbackContext* pContext)
+{
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem || pContext->m_nPass != 0)
+        return -1;
+    const int32_t nSub = pContext->m_nIndex;
+    int32_t nPalette = 0;
+    const int32_t nRegisters = BoneBlockRegisters(pItem, nSub, 11, &nPalette);
+    if (!BindShaderPair(nPalette > 1 ? s_vsWorldItemsSkin : s_vsWorldItems, s_psWorldItems))
+        return 0;
+    SetDrawTag(0);
+    int32_t nTexture = EffectWorld()->GetTextureOverride(pItem->m_nInstanceId, nSub);
+    if (nTexture == -1)
+        nTexture = EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSub);
+    BindTextureHandle(nTexture == -1 ? 0 : nTexture, 0);
+    SetDiffuseSampler(pItem, nSub, 0);
+
+    float(*v)[4] = GetEffectConstantBlock(nRegisters);
+    WriteViewProjection(v);
+    GetItemTint(pItem, v[4]);
+    GetItemSecondColour(pItem, v[5]);
+    MeshGetSubMeshBounds(pItem->m_nMesh, nSub, v[6], v[7]);
+    MeshGetSubMeshBounds2(pItem->m_nMesh, nSub, v[8], v[9]);
+    WriteBoneRegisters(pItem, nSub, v + 11, (kEffectBlockRegisters - 11) / 3);
+    UploadVertexBlock(v, nRegisters);
+    float(*p)[4] = GetEffectConstantBlock(2);
+    GetEffectCameraPosition(p[0]);
+    ComputeWorldItemLight(pItem, p[1]);
+    UploadPixelBlock(p, 2);
+
+    SetRasterizerState(GetRasterizerRow(2));
+    SetDepthStencilState(GetEffectDepthStencilPreset(10), 16);
+    SetBlendState(GetBlendRow(5));
+    return 1;
+}
