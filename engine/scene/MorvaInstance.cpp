@@ -17,6 +17,7 @@
 #include "engine/scene/AnimPlayer.h"
 #include "engine/scene/CpuMesh.h"
 #include "engine/scene/MeshTable.h"
+#include "engine/scene/PosedCpuMesh.h"
 #include "engine/scene/Rasterizer.h"
 #include "engine/scene/RenderRecord.h"
 #include "engine/scene/SceneGpu.h"
@@ -195,6 +196,44 @@ bool CMorvaInstance::BeginQuery(const SVec3& vPoint)
         return false;
     m_nQueryStamp = nStamp;
     return true;
+}
+
+void CMorvaInstance::SegmentQuery(const SVec3& vStart, const SVec3& vEnd, uint32_t nIdArg, float fScale)
+{
+    if (!BeginQuery(vStart) || !m_pRenderItem)
+        return;
+    const float S[3] = {vStart.x, vStart.y, vStart.z};
+    const float E[3] = {vEnd.x, vEnd.y, vEnd.z};
+    HitList list;
+    list.m_pOwner = m_pRenderItem;
+    list.m_nCapacity = 1; // the nearest hit only
+    HitList* pList = &list;
+    SHitAllocator allocator;
+    allocator.m_pArena = m_pItemAllocator;
+    if (CollideSegmentWithRecord(S, E, m_pRenderItem, &pList, &allocator, true, false) <= 0 || !list.m_pFirst)
+        return;
+    const HitEntry& hit = *list.m_pFirst;
+    const float fDistance = hit.m_fT * fScale;
+    SWorldQueryResult& r = WorldQueryResult;
+    if (r.m_nHitState >= e_WorldHit_Polygon && fDistance >= r.m_fHitDistance && fDistance != 0.0f)
+        return;
+    r.m_nHitState = e_WorldHit_Instance;
+    r.m_fHitDistance = fDistance;
+    r.m_nHitInstance = int32_t(nIdArg & 0xFFFFu);
+    r.m_nHitPart = hit.m_nNode;
+    if (fDistance != 0.0f)
+        for (int i = 0; i < 4; ++i)
+            r.m_vHitPlane[i] = hit.m_nNode == -1 ? 0.0f : hit.m_vPlane[i];
+}
+
+void CMorvaInstance::CollideSegment(const SVec3& vStart, const SVec3& vEnd, uint32_t nIdArg)
+{
+    SegmentQuery(vStart, vEnd, nIdArg, 1.0f);
+}
+
+void CMorvaInstance::FindGround(const SVec3& vPoint, uint32_t nIdArg)
+{
+    SegmentQuery(vPoint, SVec3(vPoint.x, vPoint.y - 1000000.0f, vPoint.z), nIdArg, 1000000.0f);
 }
 
 void* CMorvaInstance::AllocFrameData(int32_t nCount, int32_t nStride)

@@ -36,6 +36,13 @@ public:
     // Counts its calls; the sphere itself is kept by whoever places the instance.
     void UpdateBounds() override { ++m_nBoundsUpdates; }
 
+    // World queries against the collision nodes of the mesh's CPU mesh, posed by the render item: the
+    // nearest hit is recorded (kind e_WorldHit_Instance, the slot of nIdArg, the node as part, the face's
+    // plane) when nothing of kind 2 or more is recorded yet or it is nearer. The ground query casts 1000000
+    // units down and records the drop.
+    void CollideSegment(const SVec3& vStart, const SVec3& vEnd, uint32_t nIdArg) override;
+    void FindGround(const SVec3& vPoint, uint32_t nIdArg) override;
+
     // Script-volume hooks of the world's passes (test, then tracking variant) for a moving instance. The
     // render instance has no volumes of its own here: it counts the calls and answers 0.
     virtual int TestScriptVolumes(const SVec3& vPoint, const CKelvarInstance* pMover)
@@ -122,6 +129,7 @@ public:
     int32_t m_nBoundsFrame = -2;
 
 private:
+    void SegmentQuery(const SVec3& vStart, const SVec3& vEnd, uint32_t nIdArg, float fScale);
     void BuildRenderItem(int32_t nFrame);
     void RefreshBounds(int32_t nFrame);
 

@@ -7,6 +7,7 @@
 #include "engine/scene/MorvaInstance.h"
 #include "engine/scene/Rasterizer.h"
 #include "engine/scene/RenderRecord.h"
+#include "engine/scene/WorldQuery.h"
 
 namespace
 {
@@ -251,5 +252,103 @@ TEST_F(MorvaInstanceBonesTest, SetBoneMatrixMovesTheBoneAndItsDescendants)
     EXPECT_FALSE(m_inst.GetBoneSkinMatrix(aSkin, 3));
     m_inst.SetBoneMatrix(7, aMove); // outside: nothing
     EXPECT_FLOAT_EQ(5.0f, X(0));
+}
+} // namespace
+
+namespace
+{
+// A render instance at x = 10 whose mesh's CPU mesh is a closed 2 x 2 x 2 collision box.
+class MorvaInstanceQueryTest : public MorvaInstanceTest
+{
+protected:
+    void SetUp() override
+    {
+        MorvaInstanceTest::SetUp();
+        static const float s_aCorners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                               {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+        static const uint16_t s_aFaces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                                {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+        static const float s_aPlanes[6][4] = {{0, 0, -1, -1}, {0, 0, 1, -1}, {0, -1, 0, -1},
+                                              {0, 1, 0, -1},  {-1, 0, 0, -1}, {1, 0, 0, -1}};
+        const CpuMeshHandle h = CpuMeshAllocHandle();
+        SCpuMeshNodeRecord r{};
+        r.m_nVertexCount = 8;
+        r.m_nInfluences = 1;
+        r.m_nFaceCount = 6;
+        r.m_nCornerCount = 24;
+        ASSERT_EQ(0, CpuMeshAddNode(h, "poly_col_box", r));
+        SCpuMeshNode* p = CpuMeshGet(h)->m_apNodes[0];
+        uint8_t* b = reinterpret_cast<uint8_t*>(p);
+        auto* pVertices = reinterpret_cast<float*>(b + p->m_nVerticesOffset);
+        for (int v = 0; v < 8; ++v)
+        {
+            std::memcpy(pVertices + v * 4, s_aCorners[v], 12);
+            pVertices[v * 4 + 3] = 1.0f;
+            reinterpret_cast<uint16_t*>(b + p->m_nBoneNumbersOffset)[v] = 0;
+            reinterpret_cast<float*>(b + p->m_nBoneWeightsOffset)[v] = 1.0f;
+        }
+        for (int f = 0; f < 6; ++f)
+        {
+            b[p->m_nFaceSizesOffset + f] = 4;
+            reinterpret_cast<uint16_t*>(b + p->m_nFaceStartsOffset)[f] = uint16_t(f * 4);
+            for (int k = 0; k < 4; ++k)
+                reinterpret_cast<uint16_t*>(b + p->m_nFaceIndicesOffset)[f * 4 + k] = s_aFaces[f][k];
+            std::memcpy(reinterpret_cast<float*>(b + p->m_nFacePlanesOffset) + f * 4, s_aPlanes[f], 16);
+        }
+        SMeshRecordDesc desc;
+        desc.m_nCpuMesh = h;
+        const MeshHandle nMesh = MeshAddRecord(desc);
+        ASSERT_GE(nMesh, 0);
+        MeshGetRecord(nMesh)->m_fRadius = 3.0f;
+        m_inst.m_nId = 5;
+        m_inst.m_nMesh = nMesh;
+        m_inst.m_nSector = 0;
+        m_inst.m_vPosition = {10, 0, 0};
+        m_inst.m_pSkinMatrices = m_aBone;
+        m_inst.m_nMatrixCount = 1;
+        ResetWorldQueries();
+    }
+    void TearDown() override
+    {
+        m_inst.m_pSkinMatrices = nullptr;
+        MorvaInstanceTest::TearDown();
+    }
+    void NewQuery() { m_inst.m_nQueryStamp = GetInstanceQueryStamp() + 1; }
+    float m_aBone[12] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0};
+    CMorvaInstance m_inst;
+};
+
+TEST_F(MorvaInstanceQueryTest, SegmentAndGroundHitTheCollisionNodeOncePerQuery)
+{
+    NewQuery();
+    m_inst.CollideSegment({10, 0.2f, 5}, {10, 0.2f, -5}, 0x00010007);
+    SWorldQueryResult& r = WorldQueryResult;
+    EXPECT_EQ(e_WorldHit_Instance, r.m_nHitState);
+    EXPECT_NEAR(0.4f, r.m_fHitDistance, 1e-5f);
+    EXPECT_EQ(7, r.m_nHitInstance);
+    EXPECT_EQ(0, r.m_nHitPart);
+    EXPECT_FLOAT_EQ(1.0f, r.m_vHitPlane[2]);
+    // The same query again: the instance is not tested twice.
+    r.m_nHitState = e_WorldHit_None;
+    m_inst.CollideSegment({10, 0.2f, 5}, {10, 0.2f, -5}, 0x00010007);
+    EXPECT_EQ(e_WorldHit_None, r.m_nHitState);
+    // A nearer polygon hit already recorded is kept.
+    NewQuery();
+    r.m_nHitState = e_WorldHit_Polygon;
+    r.m_fHitDistance = 0.1f;
+    m_inst.CollideSegment({10, 0.2f, 5}, {10, 0.2f, -5}, 7);
+    EXPECT_EQ(e_WorldHit_Polygon, r.m_nHitState);
+    // Ground: the drop from the point to the top of the box.
+    NewQuery();
+    ResetWorldQueries();
+    m_inst.FindGround({10.5f, 5, 0}, 7);
+    EXPECT_EQ(e_WorldHit_Instance, r.m_nHitState);
+    EXPECT_NEAR(4.0f, r.m_fHitDistance, 0.1f);
+    // Out of queries: nothing.
+    NewQuery();
+    ResetWorldQueries();
+    m_inst.m_nFlags |= e_InstanceFlag_NoCollision;
+    m_inst.FindGround({10.5f, 5, 0}, 7);
+    EXPECT_EQ(e_WorldHit_None, r.m_nHitState);
 }
 } // namespace
