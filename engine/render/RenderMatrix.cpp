@@ -26,9 +26,9 @@ SRenderMatrices s_M = {
 
 uint32_t s_nCurrentViewMask = 0xFFFFFFFFu; // drawing thread
 std::atomic<uint32_t> s_nSerial{0};
-// Written by the thread that ends a frame; read by the game thread after the hand-off.
-double s_fLastFrameTime = 0.0;
-double s_fFrameDelta = 0.0;
+// Written by the thread that ends a frame, read by the game thread: atomics.
+std::atomic<double> s_fLastFrameTime{0.0};
+std::atomic<double> s_fFrameDelta{0.0};
 int32_t s_nFrameBitmap = -1; // drawing thread
 
 void Transpose(float* pOut, const float* p)
@@ -138,12 +138,11 @@ uint32_t GetRenderItemSerial() { return s_nSerial.load(std::memory_order_relaxed
 double MeasureFrameTime()
 {
     const double now = GetPerfTimeSeconds();
-    s_fFrameDelta = now - s_fLastFrameTime;
-    s_fLastFrameTime = now;
+    s_fFrameDelta.store(now - s_fLastFrameTime.exchange(now));
     return now;
 }
 
-double GetFrameDeltaSeconds() { return s_fFrameDelta; }
+double GetFrameDeltaSeconds() { return s_fFrameDelta.load(); }
 
 void SetFrameBitmap(int32_t nBitmap) { s_nFrameBitmap = nBitmap; }
 int32_t GetFrameBitmap() { return s_nFrameBitmap; }
