@@ -120,6 +120,17 @@ bool HasWith(const SScriptEntry* p, uint32_t nInstance, uint32_t nMask)
     return false;
 }
 
+// A list with at least one entry, every entry's state having the bit.
+bool AllWith(const SScriptEntry* p, uint32_t nBit)
+{
+    if (!p)
+        return false;
+    for (uint32_t n = 0; p && n < kScriptEntryPool; p = p->m_pNext, ++n)
+        if (!(p->m_nState & nBit))
+            return false;
+    return true;
+}
+
 // ---- handlers ----
 
 uint32_t OpEnd(uint32_t nIp)
@@ -444,26 +455,14 @@ uint32_t OpVolumeInstanceBit(uint32_t nIp)
 uint32_t OpVolumeAllLeft(uint32_t nIp)
 {
     if (SScriptVolume* v = Volume(Operand(nIp, 1)))
-    {
-        bool b = v->m_pEntries != nullptr;
-        uint32_t n = 0;
-        for (const SScriptEntry* p = v->m_pEntries; p && n < kScriptEntryPool; p = p->m_pNext, ++n)
-            b = b && (p->m_nState & 1u);
-        PushBool(b);
-    }
+        PushBool(AllWith(v->m_pEntries, 1u));
     return nIp + 2;
 }
 
 uint32_t OpCollisionAllReleased(uint32_t nIp)
 {
     if (SScriptCollision* c = Collision(Operand(nIp, 1)))
-    {
-        bool b = c->m_pEntries != nullptr;
-        uint32_t n = 0;
-        for (const SScriptEntry* p = c->m_pEntries; p && n < kScriptEntryPool; p = p->m_pNext, ++n)
-            b = b && (p->m_nState & 4u);
-        PushBool(b);
-    }
+        PushBool(AllWith(c->m_pEntries, 4u));
     return nIp + 2;
 }
 

@@ -20,7 +20,8 @@ enum : uint32_t
 {
     NOP = 0, RSV = 1, END = 2, PUSH = 3, PUSHK = 4, LOAD = 5, STORE = 6, ADD = 7, SUB = 8, MUL = 9, DIV = 10,
     NEG = 11, TEST = 12, EQ = 13, GT = 15, JMP = 22, JF = 23, DELAY = 24, DURING = 26, CLOCK = 27, SEND = 28,
-    VCOUNT = 33, FOREACH = 34, RPUSH = 35, RPOP = 36, CJMP = 43, CONSEC = 44, CUT = 57, RAND = 62, NATIVE = 64,
+    VCOUNT = 33, FOREACH = 34, RPUSH = 35, RPOP = 36, CJMP = 43, CONSEC = 44, ALLLEFT = 50, ALLREL = 53, CUT = 57,
+    RAND = 62, NATIVE = 64,
 };
 
 class CBoxCatcher : public IMessageBoxHandler

@@ -206,3 +206,45 @@ TEST_F(ScriptTest, ConsecutiveVolumeTicks)
     EXPECT_EQ(check(1, 1), 0);
     EXPECT_EQ(check(0, 2), 0);
 }
+
+TEST_F(ScriptTest, EveryEntryLeftOrReleased)
+{
+    CScriptAssembler a;
+    const uint32_t left = a.AddVariable(0);
+    const uint32_t released = a.AddVariable(0);
+    const uint32_t vol = a.AddVolume();
+    const uint32_t col = a.AddCollision();
+    a.BeginObject();
+    a.BeginReaction();
+    a.Op(PUSH, {0}).Op(STORE, {left}).Op(PUSH, {0}).Op(STORE, {released});
+    a.Op(ALLLEFT, {vol});
+    a.OpLabel(JF, {}, "collision");
+    a.Op(PUSH, {1}).Op(STORE, {left});
+    a.Label("collision");
+    a.Op(ALLREL, {col});
+    a.OpLabel(JF, {}, "end");
+    a.Op(PUSH, {1}).Op(STORE, {released});
+    a.Label("end");
+    a.EndObject();
+    Start(a);
+    auto run = [&] {
+        ScriptSetObjectBits(0, 1);
+        TickAt(20);
+        ScriptClearObjectBits(0, 1);
+        return std::pair(ScriptGetVariable(left), ScriptGetVariable(released));
+    };
+    // Empty lists: nobody left and nobody released.
+    EXPECT_EQ(run(), std::pair(0, 0));
+
+    ScriptPostMessageId(101, 0, int32_t(vol), 11);
+    ScriptPostMessageId(101, 0, int32_t(vol), 22);
+    ScriptPostCollisionPress(col, 11);
+    ScriptPostCollisionPress(col, 22);
+    ScriptPostMessageId(102, 0, int32_t(vol), 22);
+    ScriptPostCollisionUnpress(col, 22);
+    EXPECT_EQ(run(), std::pair(0, 0));
+
+    ScriptPostMessageId(102, 0, int32_t(vol), 11);
+    ScriptPostCollisionUnpress(col, 11);
+    EXPECT_EQ(run(), std::pair(1, 1));
+}
