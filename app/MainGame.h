@@ -426,8 +426,6 @@ private:
     const char* m_apMusicPaths[kMusicTracks] = {};
 
     bool m_bLockFpsRegistered = false;
-    bool m_bLockFps = false;
-    float m_fLockFpsWanted = 30.0f;
     double m_fLockFpsLast = 0.0;
 
     uint32_t m_nFrames = 0;                        // main thread

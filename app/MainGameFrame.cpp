@@ -7,6 +7,7 @@
 #include "app/PlayerControls.h"
 #include "app/PlayerOptions.h"
 #include "app/WindowThread.h"
+#include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/JobWorker.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
@@ -39,7 +40,9 @@ float CMainGame::UpdateFrameTime(double fMeasuredSeconds)
     const SCheatModes& cheats = GetCheatModes();
     if (cheats.bConstantFrameRate && cheats.nFrameRate > 0)
         dt = 1.0 / cheats.nFrameRate;
-    // (An input replay at a fixed rate would set the step here; replays come with the input recorder.)
+    const CGameConfig* pConfig = GetGameConfig();
+    if (pConfig && pConfig->m_nReplayMode == 2 && pConfig->m_nReplayRate > 0)
+        dt = 1.0 / pConfig->m_nReplayRate;
     dt *= m_fTimeScale;
     if (!(dt > 0.0) || dt > kMaxFrameTime) // zero, negative, not a number or a hitch
         dt = kMaxFrameTime;
@@ -77,13 +80,23 @@ int CMainGame::Frame()
         measured = m_fLastFrameStart < 0.0 ? 1.0 / 30.0 : now - m_fLastFrameStart;
         m_fLastFrameStart = now;
     }
-    UpdateFrameTime(measured);
-    PollPlayerInput(m_pClock->m_fFrameTime, WindowActive().load());
+    // A replay takes the frame time first, so its input follows the replayed clock.
+    if (m_InputRecorder.nMode == SInputRecorder::e_Replaying)
+    {
+        UpdateFrameTime(measured);
+        PollPlayerInput(m_pClock->m_fFrameTime, WindowActive().load());
+    }
+    else
+    {
+        PollPlayerInput(m_pClock->m_fFrameTime, WindowActive().load());
+        UpdateFrameTime(measured);
+    }
 
     // 3: debug pause without a single step: present the last picture only.
     uint8_t flags = m_nFrameFlags.load();
     if ((flags & e_FrameDebugPause) && !(flags & e_FrameSingleStep))
     {
+        HandleDebugKeys(); // the keys that ask for a single step
         PresentGameDisplay(m_pDisplay, GetGeneralSettings().m_aEntries[e_SettingVSync] != 0 ? 1 : 0);
         return m_nQuit;
     }
@@ -188,6 +201,7 @@ void CMainGame::RunLevelChange()
     CloseLevel();
     if (m_bLoadPending)
     {
+        m_pGameConfig->m_nReplayMode = 0; // an input replay ends with its level
         GetCheatModes().bConstantFrameRate = 0;
         LoadLevelWithLoadingScreen(m_nNextLevelKind);
         m_bLoadPending = false;
@@ -253,15 +267,24 @@ void CMainGame::RenderHandOff(bool bDoneTaken)
 
 void CMainGame::LockFps()
 {
+    // The switch and its rate are process-wide: the debug menu keeps their addresses for good.
+    static int32_t s_nLockFps = 0;
+    static float s_fLockFpsWanted = 30.0f; // frames per second
+    static bool s_bRegistered = false;
+    if (!s_bRegistered)
+    {
+        s_bRegistered = true;
+        GetDebugMenu().AddToggle(&s_nLockFps, "LOCK FPS", 1, false);
+        GetDebugMenu().AddValue(&s_fLockFpsWanted, "LOCK FPS wanted", 2.0f);
+    }
     if (!m_bLockFpsRegistered)
     {
-        // "LOCK FPS" (off) and "LOCK FPS wanted" (30) join the debug menu when it exists.
         m_bLockFpsRegistered = true;
         m_fLockFpsLast = GetPerfTimeSeconds();
     }
-    if (!m_bLockFps || m_fLockFpsWanted <= 0.0f)
+    if (!s_nLockFps || !(s_fLockFpsWanted > 0.0f))
         return;
-    const double period = 1.0 / m_fLockFpsWanted;
+    const double period = 1.0 / s_fLockFpsWanted;
     double now = GetPerfTimeSeconds();
     while (now - m_fLockFpsLast < period)
         now = GetPerfTimeSeconds();

@@ -1,5 +1,6 @@
 // The game update's passes in their order, the script step inside it and the level-start fade.
 #include "app/AppTestSupport.h"
+#include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
 #include "engine/render/RenderingThread.h"
@@ -118,5 +119,21 @@ TEST_F(GameUpdateTest, LevelStartFadeWaitsForTheScriptsFirstTickThenRunsOnce)
     m_port.nLocal = 9;
     m_pGame->Frame();
     EXPECT_FALSE(m_pGame->GetFadeSlot(1).IsActive()) << "once per level";
+}
+} // namespace
+
+namespace
+{
+TEST_F(GameUpdateTest, FixedRateReplayStepsTheClockAndEndsWithItsLevel)
+{
+    CGameConfig* pConfig = GetGameConfig();
+    ASSERT_NE(pConfig, nullptr);
+    pConfig->m_nReplayMode = 2;
+    pConfig->m_nReplayRate = 50;
+    EXPECT_FLOAT_EQ(m_pGame->UpdateFrameTime(0.07), 0.02f);
+    m_pGame->RequestLevelClose(0.0f, true, 0, e_StateMenu, 0, false);
+    m_pGame->Frame();
+    EXPECT_EQ(pConfig->m_nReplayMode, 0);
+    EXPECT_FLOAT_EQ(m_pGame->UpdateFrameTime(0.07), 0.07f);
 }
 } // namespace
