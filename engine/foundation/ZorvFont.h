@@ -198,6 +198,11 @@ private:
                          bool bParameter, bool bTags, int32_t nLayoutMode, bool bBatched, float fShaderValue,
                          int nLayerNumber);
     void MapBatchedPoint(float* pX, float* pY, bool bBatched, int32_t nLayoutMode) const;
+    // Moves the cursor over one glyph (its advance scaled by the x scale) and gives the glyph's page with
+    // the quad's screen corner, size and texture coordinates (2, 2 and 4 floats); null for a code without
+    // a glyph or a glyph without a page.
+    const SResourceTexture* PlaceGlyph(GlyphCode nCode, float* pX, float y0, float* pCorner, float* pSize,
+                                       float* pUv) const;
     void SubmitIconQuad(const STextTag& tag, float x, float y, float fWidth, float fHeight, bool bParameter,
                         int32_t nLayoutMode, bool bBatched, float fShaderValue, int nLayerNumber);
     void ApplyColourTag(const STextTag& tag, uint32_t nStartColour, uint32_t nStartShadow);

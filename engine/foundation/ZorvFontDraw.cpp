@@ -100,6 +100,28 @@ void CZorvFont::SubmitQuad(const float* pCorner, const float* pSize, const float
     }
 }
 
+const SResourceTexture* CZorvFont::PlaceGlyph(GlyphCode nCode, float* pX, float y0, float* pCorner, float* pSize,
+                                              float* pUv) const
+{
+    const float x0 = *pX;
+    float yy = y0;
+    const SGlyphRecord* g = AdvanceCursor(nCode, pX, &yy);
+    if (!g)
+        return nullptr;
+    *pX = (*pX - x0) * m_fXScale + x0;
+    const SResourceTexture* pPage = GetPage(g->m_nPage);
+    if (!pPage)
+        return nullptr;
+    pCorner[0] = x0;
+    pCorner[1] = y0;
+    pSize[0] = GetDrawnWidth(*g) * m_fXScale;
+    pSize[1] = GetLineHeight() * m_fYScale;
+    TransformPoint(&pCorner[0], &pCorner[1], true);
+    TransformPoint(&pSize[0], &pSize[1], false);
+    GlyphUv(*g, m_nPageSize, pUv);
+    return pPage;
+}
+
 void CZorvFont::DrawText(float* pX, float* pY, const GlyphCode* pGlyphs, bool bShadow, int32_t nLayoutMode,
                          int /*nUnused*/, bool bParameter, bool bSubmit, bool bIcons)
 {
@@ -155,21 +177,10 @@ void CZorvFont::DrawText(float* pX, float* pY, const GlyphCode* pGlyphs, bool bS
             }
             continue;
         }
-        const float x0 = *pX;
-        float yy = y0;
-        const SGlyphRecord* g = AdvanceCursor(*p++, pX, &yy);
-        if (!g)
-            continue;
-        const float h = GetLineHeight() * m_fYScale;
-        const float w = GetDrawnWidth(*g) * m_fXScale;
-        *pX = (*pX - x0) * m_fXScale + x0;
-        const SResourceTexture* pPage = GetPage(g->m_nPage);
+        float corner[2], size[2], uv[4];
+        const SResourceTexture* pPage = PlaceGlyph(*p++, pX, y0, corner, size, uv);
         if (!bSubmit || !pPage)
             continue;
-        float corner[2] = {x0, y0}, size[2] = {w, h}, uv[4];
-        TransformPoint(&corner[0], &corner[1], true);
-        TransformPoint(&size[0], &size[1], false);
-        GlyphUv(*g, m_nPageSize, uv);
         if (bShadow)
         {
             const float shadow[2] = {corner[0] + m_fSize * m_fShadowOffsetX * H / 480.0f,
@@ -192,21 +203,10 @@ void CZorvFont::DrawTextRotated(float* pX, float* pY, float fAngle, const GlyphC
     TransformPoint(&rotate[0], &rotate[1], true);
     for (const GlyphCode* p = pGlyphs; *p; ++p)
     {
-        const float x0 = *pX;
-        float yy = y0;
-        const SGlyphRecord* g = AdvanceCursor(*p, pX, &yy);
-        if (!g)
-            continue;
-        const float h = GetLineHeight() * m_fYScale;
-        const float w = GetDrawnWidth(*g) * m_fXScale;
-        *pX = (*pX - x0) * m_fXScale + x0;
-        const SResourceTexture* pPage = GetPage(g->m_nPage);
+        float corner[2], size[2], uv[4];
+        const SResourceTexture* pPage = PlaceGlyph(*p, pX, y0, corner, size, uv);
         if (!bSubmit || !pPage)
             continue;
-        float corner[2] = {x0, y0}, size[2] = {w, h}, uv[4];
-        TransformPoint(&corner[0], &corner[1], true);
-        TransformPoint(&size[0], &size[1], false);
-        GlyphUv(*g, m_nPageSize, uv);
         SubmitQuad(corner, size, uv, m_nColour, pPage, bParameter, nLayoutMode, rotate);
     }
 }
