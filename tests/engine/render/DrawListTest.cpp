@@ -3,6 +3,7 @@
 #include "FrameFixture.h"
 
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -114,6 +115,22 @@ TEST_F(DrawListTest, RefusedCommandsReturnNull)
     EXPECT_GE(L().GetRefusedCommands(), 3u);
     // Nothing was linked.
     EXPECT_FALSE(L().HasCommands(e_DrawBucket1, 0));
+}
+
+TEST_F(DrawListTest, WorkersAddCommandsUnderTheLock)
+{
+    MorvaEngine::GetFrameArena()->AttachLock();
+    constexpr int kThreads = 4, kEach = 500;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i)
+                Tagged(t % 2 ? 1 : 8, 3, 1);
+        });
+    for (std::thread& w : workers)
+        w.join();
+    L().Flush(e_DrawBucket1 | e_DrawLayers, 1u << 3, e_DrawOrderList);
+    EXPECT_EQ(size_t(kThreads * kEach), TakeRan().size());
 }
 
 TEST_F(DrawListTest, SingleThreadedCommandsAfterNextFrameAreFlushedTheSameFrame)
