@@ -226,14 +226,24 @@ void LogChannelAdd(int nChannel, int nSection, const char* pText, bool bFramePre
     *ppLink = pToken;
 }
 
-void LogChannelAddf(int nChannel, int nSection, bool bFramePrefix, bool bTimePrefix, const char* pFormat, ...)
+namespace
+{
+// Formats one line (cut to the line buffer) and adds it to the channel.
+void LogChannelAddv(int nChannel, int nSection, bool bFramePrefix, bool bTimePrefix, const char* pFormat,
+                    va_list args)
 {
     char sText[kStoreLineBuffer];
+    std::vsnprintf(sText, sizeof(sText), pFormat, args);
+    LogChannelAdd(nChannel, nSection, sText, bFramePrefix, bTimePrefix);
+}
+} // namespace
+
+void LogChannelAddf(int nChannel, int nSection, bool bFramePrefix, bool bTimePrefix, const char* pFormat, ...)
+{
     va_list args;
     va_start(args, pFormat);
-    std::vsnprintf(sText, sizeof(sText), pFormat, args);
+    LogChannelAddv(nChannel, nSection, bFramePrefix, bTimePrefix, pFormat, args);
     va_end(args);
-    LogChannelAdd(nChannel, nSection, sText, bFramePrefix, bTimePrefix);
 }
 
 void LogChannelFlush(int nChannel)
@@ -266,32 +276,26 @@ void EngineLogPrintfEx(bool bFramePrefix, bool bTimePrefix, const char* pFormat,
 {
     if (!AreEngineMessagesEnabled())
         return;
-    char sText[kStoreLineBuffer];
     va_list args;
     va_start(args, pFormat);
-    std::vsnprintf(sText, sizeof(sText), pFormat, args);
+    LogChannelAddv(0, 0, bFramePrefix, bTimePrefix, pFormat, args);
     va_end(args);
-    LogChannelAdd(0, 0, sText, bFramePrefix, bTimePrefix);
 }
 
 void EngineLogPrintf(const char* pFormat, ...)
 {
     if (!AreEngineMessagesEnabled())
         return;
-    char sText[kStoreLineBuffer];
     va_list args;
     va_start(args, pFormat);
-    std::vsnprintf(sText, sizeof(sText), pFormat, args);
+    LogChannelAddv(0, 0, false, false, pFormat, args);
     va_end(args);
-    LogChannelAdd(0, 0, sText, false, false);
 }
 
 void EngineLogSection(int nSection, bool bFramePrefix, bool bTimePrefix, const char* pFormat, ...)
 {
-    char sText[kStoreLineBuffer];
     va_list args;
     va_start(args, pFormat);
-    std::vsnprintf(sText, sizeof(sText), pFormat, args);
+    LogChannelAddv(1, nSection, bFramePrefix, bTimePrefix, pFormat, args);
     va_end(args);
-    LogChannelAdd(1, nSection, sText, bFramePrefix, bTimePrefix);
 }
