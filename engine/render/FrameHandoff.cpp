@@ -15,6 +15,7 @@
 #include "engine/render/KelvarRasterizer.h"
 #include "engine/render/RenderMatrix.h"
 #include "engine/scene/AnimationComposerPools.h"
+#include "engine/scene/BitmapTable.h"
 
 namespace
 {
@@ -159,6 +160,7 @@ void DrawLoadingFrame(DynamicDraw* const* ppDraws, int32_t nCount)
     BeginDisplayFrame();
     InitDeviceState();
     SetDefaultRenderTarget();
+    BitmapBindDepthTarget(0);
     ClearTargets(3);
     ResetBindings(true);
     ResetCurrentDeviceState();
