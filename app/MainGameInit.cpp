@@ -297,7 +297,16 @@ bool CMainGame::Init()
     // 32: the controls applied to the paddle manager.
     GetControls().Apply(true);
 
-    // 33: the normal start: the menu level, state 0, screen 0 and the title-screen video.
+    // 33: a direct connection starts straight in the editor's level, in play.
+    if (m_pGameConfig->m_bDirectConnection)
+    {
+        LoadLevelWithLoadingScreen(3);
+        SetState(e_StatePlay);
+        m_bSkipStarted = false;
+        ReleaseVideoPlayer();
+        return true;
+    }
+    // The normal start: the menu level, state 0, screen 0 and the title-screen video.
     LoadLevelWithLoadingScreen(0);
     SetState(e_StateMenu);
     m_pMenuList->ClearStack();

@@ -1,6 +1,7 @@
 // Level close and load: the close request and its fade, the close without a request, the loader thread's
 // hand-over, the screens' level steps and the input record file.
 #include "app/AppTestSupport.h"
+#include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
 #include "app/InputRecorder.h"
 #include "app/LoadingScreenThread.h"
@@ -192,5 +193,25 @@ TEST(InputRecordFile, RoundTripCutAndTruncatedFiles)
     SInputRecorder missing;
     EXPECT_FALSE(ReadInputRecordFile(folder.File("none.rec").c_str(), missing));
     EXPECT_EQ(missing.nReplayCount, 0u);
+}
+} // namespace
+
+namespace
+{
+TEST(LevelFlowStart, DirectConnectionStartsInTheEditorsLevelInPlay)
+{
+    GetGeneralSettings().SetStartValues();
+    CRecorder recorder;
+    auto pGame = std::make_unique<CMainGame>();
+    pGame->SetSingleThreadedRendering(true);
+    pGame->SetRequireDefaultFont(false);
+    ASSERT_NE(GetGameConfig(), nullptr);
+    GetGameConfig()->m_bDirectConnection = 1;
+    ASSERT_TRUE(pGame->Init());
+    EXPECT_EQ(pGame->GetLevelKind(), 3);
+    EXPECT_EQ(pGame->GetState(), e_StatePlay);
+    EXPECT_TRUE(pGame->IsLevelLoaded());
+    EXPECT_FALSE(IsLoaderRunning());
+    EXPECT_EQ(recorder.Count("CMainGame::StartTransition"), 0) << "no title video";
 }
 } // namespace
