@@ -257,29 +257,39 @@ int32_t GetTrackedBufferCount()
     return static_cast<int32_t>(s_aTracked.size());
 }
 
-void ClearTargets(uint32_t nMask)
+namespace
 {
-    ClearAllTargets(nMask & ~0u, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0);
-}
-
-void ClearAllTargets(uint32_t nMask, float r, float g, float b, float a, float fDepth, uint8_t nStencil)
+void ClearCurrentTargets(uint32_t nMask, int nColourTargets, const float* pColour, float fDepth, uint8_t nStencil)
 {
     ApplyRenderTargets();
     CDisplay* d = GetDisplay();
     if (!d)
         return;
     const DeviceState* st = GetCurrentDeviceState();
-    const float colour[4] = {r, g, b, a};
     if (nMask & 1)
     {
-        d->ClearRenderTarget(st->m_apRenderTargets[0], colour);
-        for (int i = 1; i < 8; ++i)
+        // A null target 0 is the back buffer.
+        d->ClearRenderTarget(st->m_apRenderTargets[0], pColour);
+        for (int i = 1; i < nColourTargets; ++i)
             if (st->m_apRenderTargets[i])
-                d->ClearRenderTarget(st->m_apRenderTargets[i], colour);
+                d->ClearRenderTarget(st->m_apRenderTargets[i], pColour);
     }
     const uint32_t nFlags = (nMask >> 1) & 3u;
     if (nFlags && st->m_pDepthTarget)
         d->ClearDepthStencil(st->m_pDepthTarget, nFlags, fDepth, nStencil);
+}
+} // namespace
+
+void ClearTargets(uint32_t nMask)
+{
+    const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    ClearCurrentTargets(nMask, 1, zero, 1.0f, 0);
+}
+
+void ClearAllTargets(uint32_t nMask, float r, float g, float b, float a, float fDepth, uint8_t nStencil)
+{
+    const float colour[4] = {r, g, b, a};
+    ClearCurrentTargets(nMask, 8, colour, fDepth, nStencil);
 }
 
 void ApplyViewport()

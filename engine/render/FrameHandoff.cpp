@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "platform/render/GpuDevice.h"
-
 #include "engine/foundation/EngineModules.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/render/DeviceContextTable.h"
@@ -16,6 +14,7 @@
 #include "engine/render/RenderMatrix.h"
 #include "engine/scene/AnimationComposerPools.h"
 #include "engine/scene/BitmapTable.h"
+#include "platform/render/GpuDevice.h"
 
 namespace
 {

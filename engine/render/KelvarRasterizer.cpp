@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/foundation/Log.h"
 #include "engine/render/DeviceState.h"

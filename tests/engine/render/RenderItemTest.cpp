@@ -238,8 +238,28 @@ TEST_F(RenderItemTest, ClearMasks)
         EXPECT_EQ(c.colour, ctx->GetCallCount(Gpu::e_CallClearRenderTargetView)) << c.mask;
         EXPECT_EQ(c.depth, ctx->GetCallCount(Gpu::e_CallClearDepthStencilView)) << c.mask;
     }
+    // Render target 1 is cleared by ClearAllTargets only.
+    Gpu::STexture2DDesc ct;
+    ct.m_nWidth = 320;
+    ct.m_nHeight = 240;
+    ct.m_nFormat = Gpu::e_FormatR8G8B8A8Unorm;
+    ct.m_nBindFlags = Gpu::e_BindRenderTarget;
+    ASSERT_EQ(Gpu::e_Ok, Dev()->CreateTexture2D(ct, nullptr, &tex));
+    Gpu::IRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(Gpu::e_Ok, Dev()->CreateRenderTargetView(tex, nullptr, &rtv));
+    tex->Release();
+    SetRenderTarget(rtv, 1);
+    ctx->ResetCallCounts();
+    ClearTargets(1);
+    EXPECT_EQ(1u, ctx->GetCallCount(Gpu::e_CallClearRenderTargetView));
+    ctx->ResetCallCounts();
+    ClearAllTargets(7, 1, 0, 0, 1, 0.5f, 3);
+    EXPECT_EQ(2u, ctx->GetCallCount(Gpu::e_CallClearRenderTargetView));
+    EXPECT_EQ(1u, ctx->GetCallCount(Gpu::e_CallClearDepthStencilView));
+    SetRenderTarget(nullptr, 1);
     SetDepthTarget(nullptr);
     ApplyRenderTargets();
+    rtv->Release();
     dsv->Release();
 }
 
