@@ -1,28 +1,167 @@
+// The shared shadow state: shadow map slots in the level's render-target pool, the screen targets of the
+// light being drawn, and the drawing of shadow maps on the rendering thread.
 #include "engine/render/ShadowRenderer.h"
 
+#include "engine/foundation/EngineMatrix.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/MaterialTable.h"
+#include "engine/render/DeviceState.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/DrawOps.h"
+#include "engine/render/EffectFramework.h"
+#include "engine/render/GameSemantics.h"
+#include "engine/render/KelvarRasterizer.h"
 #include "engine/render/LightsManager.h"
+#include "engine/render/RenderMatrix.h"
+#include "engine/render/RenderTargetPool.h"
+#include "engine/scene/BitmapTable.h"
+#include "engine/scene/EngineLight.h"
+#include "engine/scene/Semantic.h"
+#include "platform/render/GpuDevice.h"
+
+#include <cstring>
 
 namespace
 {
-// The shared shadow state. Main thread during level set-up; the rendering thread reads the slots in later
-// frames only.
-struct SShadowSlot
-{
-    RenderTargetPoolEntry* m_pEntry = nullptr;
-    int32_t m_nWidth = 0;
-    int32_t m_nHeight = 0;
-};
+constexpr int32_t kColourFormat = 2;
+constexpr int32_t kDepthFormat = 22;       // 24-bit depth, 8-bit stencil
+constexpr float kScreenTargetScale = 0.6f;
 
+// Game semantic offsets of the shadow parameters.
+constexpr int32_t kSemShadowMap = 27;
+constexpr int32_t kSemShadowPosition = 49;
+constexpr int32_t kSemShadowDirection = 50;
+constexpr int32_t kSemShadowNear = 51;
+constexpr int32_t kSemShadowFar = 53;
+constexpr int32_t kSemShadowMatrix = 55;
+
+// Main thread during level set-up writes the slots; the rendering thread reads them in later frames and
+// owns the screen targets and the counters.
 struct SShadowState
 {
     bool m_bCreated = false;
-    SShadowSlot m_aSlots[3];
+    RenderTargetPoolEntry* m_apSlots[3] = {};
+    RenderTargetPoolEntry* m_pMask = nullptr;
+    RenderTargetPoolEntry* m_pHalfA = nullptr;
+    RenderTargetPoolEntry* m_pHalfB = nullptr;
+    RenderTargetPoolEntry* m_pFullScreenMask = nullptr; // the deferred set-up's own target
+    int32_t m_nShadowPassKind = 0;
+    int32_t m_nDynamicFrame = -1;
+    int32_t m_nDynamicCount = 0;
 };
 
 SShadowState s_state;
 int32_t s_nShadowQuality = 1; // settings file value, read at renderer start-up
+
+RenderTargetPoolEntry* AddAndAcquire(RenderTargetPool* pPool, int32_t w, int32_t h, int32_t nFormat)
+{
+    RenderTargetDesc desc;
+    desc.m_nWidth = w;
+    desc.m_nHeight = h;
+    desc.m_nFormat = nFormat;
+    desc.m_bShared = 1;
+    pPool->Add(desc);
+    return pPool->Acquire(w, h, nFormat);
+}
+
+int32_t ScreenTargetSize(int32_t n)
+{
+    return static_cast<int32_t>(kScreenTargetScale * static_cast<float>(n));
+}
+
+void Transpose44(float* pOut, const float* m)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            pOut[i * 4 + j] = m[j * 4 + i];
+}
+
+void PublishGlobal(int32_t nOffset, const void* pValue)
+{
+    const int32_t nId = GameSemantic(nOffset);
+    if (nId >= 0)
+        AddGlobalSemanticValue(nId, pValue);
+}
+
+void BindDepthBitmap(int32_t nBitmap)
+{
+    BitmapBindDepthTarget(nBitmap);
+    SetDepthTarget(static_cast<Gpu::IDepthStencilView*>(GetBoundDepthView()));
+}
+
+void BindTargetBitmap(int32_t nBitmap, int nSlot)
+{
+    BitmapBindRenderTarget(nBitmap, nSlot);
+    SetRenderTarget(static_cast<Gpu::IRenderTargetView*>(GetBoundRenderTargetView(nSlot)), nSlot);
+}
+
+// Steps shared by both paths: the matrices are set, the casters flushed into the map, everything restored.
+void DrawIntoShadowMap(LightsManagerLight* pRecord, const float* pView, const float* pProjection,
+                       float* pViewProjectionOut, DrawCallback pfnCaster, bool bCountDynamic)
+{
+    float aSavedView[16];
+    float aSavedProjection[16];
+    GetViewMatrix(aSavedView);
+    GetProjectionMatrix(aSavedProjection);
+
+    PushDeviceState();
+    SetViewport(0, 0, pRecord->m_nShadowMapWidth, pRecord->m_nShadowMapHeight);
+    // The render matrix set takes row-vector matrices: the view is the transpose of ours, the projection
+    // is already in the setter's layout.
+    SetViewMatrixTransposed(pView);
+    SetProjectionMatrix(pProjection);
+    float aColumnProjection[16];
+    Transpose44(aColumnProjection, pProjection);
+    Matrix44Multiply(pViewProjectionOut, aColumnProjection, pView);
+
+    SetDrawListCallback(pfnCaster);
+
+    if (bCountDynamic)
+    {
+        const int32_t nFrame = GetFrameNumber();
+        if (nFrame != s_state.m_nDynamicFrame)
+        {
+            ScreenPrintf("Nb Shadow Lights dynamiques %d", s_state.m_nDynamicCount);
+            s_state.m_nDynamicFrame = nFrame;
+            s_state.m_nDynamicCount = 0;
+        }
+        ++s_state.m_nDynamicCount;
+    }
+
+    ResetRenderTargetCache(true);
+    for (int i = 0; i < 8; ++i)
+        SetRenderTarget(nullptr, i);
+    BindDepthBitmap(pRecord->m_pShadowMap->m_nBitmap);
+    SetViewport(0, 0, pRecord->m_nShadowMapWidth, pRecord->m_nShadowMapHeight);
+    ClearAllTargets(6, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0); // depth 1.0 and stencil 0
+
+    const uint32_t nSavedMask = GetCurrentViewMask();
+    // A light whose view index is past the view table has no view of its own: its casters are not culled.
+    const int32_t nView = pRecord->m_nRenderViewIndex;
+    SetCurrentViewMask(nView >= 0 && nView <= ShadowRenderer::kLastView ? 1u << nView : ~0u);
+    s_state.m_nShadowPassKind = 0;
+    SetShadowCasterFilter(0);
+
+    if (DrawList* pLists = DrawList::Get())
+        pLists->Flush(e_DrawBucket1 | e_DrawBucket2 | e_DrawLayers, 0x12u, e_DrawOrderList);
+    pRecord->m_nLastDrawnFrame = static_cast<uint32_t>(GetFrameNumber());
+
+    SetCurrentViewMask(nSavedMask);
+    SetDrawListCallback(nullptr);
+    SetViewMatrix(aSavedView);
+    SetProjectionMatrix(aSavedProjection);
+    PopDeviceState();
+    BindDepthBitmap(-1);
+    if (LightsManager::HasInstance())
+    {
+        const LightsManager* pManager = LightsManager::GetInstance();
+        BindTargetBitmap(pManager->m_nLightTargetA, 0);
+        BindTargetBitmap(pManager->m_nLightTargetB, 1);
+    }
+}
 } // namespace
+
+// ---- settings and shadow maps -------------------------------------------------------------------------
 
 void ShadowRenderer::SetShadowQuality(int32_t nQuality)
 {
@@ -54,6 +193,31 @@ int32_t ShadowRenderer::LocalMapSize(int32_t nQuality)
 void ShadowRenderer::StaticCreate()
 {
     DebugPrintf("ShadowRenderer::StaticCreate");
+    RenderTargetPool* pPool = RenderTargetPool::GetLevelPool();
+    if (pPool == nullptr)
+        pPool = RenderTargetPool::CreateLevelPool();
+    if (pPool == nullptr)
+    {
+        LogPrintf("ShadowRenderer::StaticCreate: no render-target pool\n");
+        return;
+    }
+    const int32_t W = GetBackBufferWidth();
+    const int32_t H = GetBackBufferHeight();
+    RenderTargetDesc screen;
+    screen.m_nFormat = kColourFormat;
+    screen.m_bShared = 1;
+    screen.m_nWidth = W;
+    screen.m_nHeight = H;
+    pPool->Add(screen);
+    screen.m_nWidth = ScreenTargetSize(W);
+    screen.m_nHeight = ScreenTargetSize(H);
+    pPool->Add(screen);
+    pPool->Add(screen);
+
+    const int32_t S = DirectionalMapSize(s_nShadowQuality);
+    const int32_t T = LocalMapSize(s_nShadowQuality);
+    s_state.m_apSlots[0] = AddAndAcquire(pPool, S, S, kDepthFormat);
+    s_state.m_apSlots[1] = s_state.m_apSlots[2] = AddAndAcquire(pPool, T, T, kDepthFormat);
     s_state.m_bCreated = true;
 }
 
@@ -67,19 +231,9 @@ bool ShadowRenderer::IsCreated()
     return s_state.m_bCreated;
 }
 
-void ShadowRenderer::SetShadowMapSlot(int32_t nSlot, RenderTargetPoolEntry* pEntry, int32_t nWidth, int32_t nHeight)
-{
-    if (nSlot < 0 || nSlot > 2)
-    {
-        LogPrintf("ShadowRenderer: shadow map slot %d does not exist\n", nSlot);
-        return;
-    }
-    s_state.m_aSlots[nSlot] = SShadowSlot{pEntry, nWidth, nHeight};
-}
-
 RenderTargetPoolEntry* ShadowRenderer::GetShadowMapSlot(int32_t nSlot)
 {
-    return nSlot >= 0 && nSlot <= 2 ? s_state.m_aSlots[nSlot].m_pEntry : nullptr;
+    return nSlot >= 0 && nSlot <= 2 ? s_state.m_apSlots[nSlot] : nullptr;
 }
 
 void ShadowRenderer::AssignShadowMap(LightsManagerLight* pRecord, int32_t nSlot)
@@ -93,11 +247,143 @@ void ShadowRenderer::AssignShadowMap(LightsManagerLight* pRecord, int32_t nSlot)
         LogPrintf("ShadowRenderer: shadow map slot %d does not exist\n", nSlot);
         return;
     }
-    const SShadowSlot& slot = s_state.m_aSlots[nSlot];
-    pRecord->m_pShadowMap = slot.m_pEntry;
-    if (slot.m_pEntry)
+    RenderTargetPoolEntry* pEntry = s_state.m_apSlots[nSlot];
+    pRecord->m_pShadowMap = pEntry;
+    if (pEntry)
     {
-        pRecord->m_nShadowMapWidth = slot.m_nWidth;
-        pRecord->m_nShadowMapHeight = slot.m_nHeight;
+        pRecord->m_nShadowMapWidth = pEntry->m_nWidth;
+        pRecord->m_nShadowMapHeight = pEntry->m_nHeight;
     }
+}
+
+// ---- screen targets -----------------------------------------------------------------------------------
+
+void ShadowRenderer::SetFullScreenShadowTarget(RenderTargetPoolEntry* pEntry)
+{
+    s_state.m_pFullScreenMask = pEntry;
+}
+
+void ShadowRenderer::AcquireScreenTargets(const LightsManagerLight* pRecord)
+{
+    RenderTargetPool* pPool = RenderTargetPool::GetLevelPool();
+    if (pRecord == nullptr || pPool == nullptr)
+        return;
+    const int32_t W = GetBackBufferWidth();
+    const int32_t H = GetBackBufferHeight();
+    if (pRecord->m_nShadowMapWidth == DirectionalMapSize(s_nShadowQuality))
+        s_state.m_pMask = s_state.m_pFullScreenMask;
+    else
+        s_state.m_pMask = pPool->Acquire(W, H, kColourFormat);
+    s_state.m_pHalfB = pPool->Acquire(ScreenTargetSize(W), ScreenTargetSize(H), kColourFormat);
+    s_state.m_pHalfA = pPool->Acquire(ScreenTargetSize(W), ScreenTargetSize(H), kColourFormat);
+}
+
+void ShadowRenderer::ReleaseScreenTargets(const LightsManagerLight* pRecord)
+{
+    RenderTargetPool::Release(s_state.m_pHalfB);
+    RenderTargetPool::Release(s_state.m_pHalfA);
+    if (pRecord == nullptr || pRecord->m_nShadowMapWidth != DirectionalMapSize(s_nShadowQuality))
+        RenderTargetPool::Release(s_state.m_pMask);
+    s_state.m_pHalfB = s_state.m_pHalfA = s_state.m_pMask = nullptr;
+}
+
+RenderTargetPoolEntry* ShadowRenderer::GetShadowMaskTarget()
+{
+    return s_state.m_pMask;
+}
+
+RenderTargetPoolEntry* ShadowRenderer::GetHalfTargetA()
+{
+    return s_state.m_pHalfA;
+}
+
+RenderTargetPoolEntry* ShadowRenderer::GetHalfTargetB()
+{
+    return s_state.m_pHalfB;
+}
+
+int32_t ShadowRenderer::GetShadowPassKind()
+{
+    return s_state.m_nShadowPassKind;
+}
+
+// ---- shadow parameters --------------------------------------------------------------------------------
+
+void ShadowRenderer::BindShadowParameters(const LightsManagerLight* pRecord, RenderRecord* pItem)
+{
+    if (pRecord == nullptr || pItem == nullptr || pRecord->m_pLight == nullptr)
+        return;
+    const auto Set = [pItem](int32_t nOffset, const void* pValue) {
+        const int32_t nId = GameSemantic(nOffset);
+        if (nId >= 0)
+            SetSemanticValue(nId, pItem, pValue);
+    };
+    if (pRecord->m_pLight->GetKind() == MorvaEngine::e_LightDirectional)
+    {
+        Set(kSemShadowPosition, pRecord->m_aRenderEye);
+        Set(kSemShadowDirection, pRecord->m_aRenderDirection);
+        Set(kSemShadowNear, &pRecord->m_fRenderNear);
+        Set(kSemShadowFar, &pRecord->m_fRenderFar);
+        Set(kSemShadowMatrix, pRecord->m_aRenderViewProjection);
+    }
+    else
+    {
+        float aDirection[4];
+        pRecord->m_pLight->GetDirection(aDirection);
+        const float fNear = 1.0f;
+        const float fFar = pRecord->m_pLight->GetRange();
+        Set(kSemShadowPosition, pRecord->m_aEye);
+        Set(kSemShadowDirection, aDirection);
+        Set(kSemShadowNear, &fNear);
+        Set(kSemShadowFar, &fFar);
+        Set(kSemShadowMatrix, pRecord->m_aViewProjection);
+    }
+    const int32_t nBitmap = pRecord->m_pShadowMap ? pRecord->m_pShadowMap->m_nBitmap : -1;
+    Set(kSemShadowMap, &nBitmap);
+}
+
+// ---- drawing ------------------------------------------------------------------------------------------
+
+void RenderShadowMap(LightsManagerLight* pRecord)
+{
+    if (pRecord == nullptr || pRecord->m_pShadowMap == nullptr || pRecord->m_bCastsShadows == 0 ||
+        pRecord->m_pLight == nullptr)
+        return;
+    CMorvaBaseLight* pLight = pRecord->m_pLight;
+    const int32_t nKind = pLight->GetKind();
+    if (nKind == MorvaEngine::e_LightDirectional && pRecord->m_bCascades)
+    {
+        RenderCascadesShadowMap(pRecord);
+        return;
+    }
+
+    float aDeviceView[16];
+    GetViewMatrix(aDeviceView);
+    ShadowRenderer::ComputeLocalShadowMatrices(pRecord, aDeviceView);
+    if (CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
+        pRasterizer->SelectRenderView(0);
+    float aDirection[4];
+    pLight->GetDirection(aDirection);
+    const float fNear = 1.0f;
+    const float fFar = pLight->GetRange();
+    PublishGlobal(kSemShadowDirection, aDirection);
+    PublishGlobal(kSemShadowNear, &fNear);
+    PublishGlobal(kSemShadowFar, &fFar);
+
+    const DrawCallback pfnCaster = nKind == MorvaEngine::e_LightPointShadow
+                                       ? GetLibraryEffect(e_EffectParaboloidShadow)
+                                       : &DrawShadowCaster;
+    DrawIntoShadowMap(pRecord, pRecord->m_aView, pRecord->m_aProjection, pRecord->m_aViewProjection, pfnCaster,
+                      true);
+}
+
+void RenderCascadesShadowMap(LightsManagerLight* pRecord)
+{
+    if (pRecord == nullptr || pRecord->m_pShadowMap == nullptr)
+        return;
+    PublishGlobal(kSemShadowDirection, pRecord->m_aRenderDirection);
+    PublishGlobal(kSemShadowNear, &pRecord->m_fRenderNear);
+    PublishGlobal(kSemShadowFar, &pRecord->m_fRenderFar);
+    DrawIntoShadowMap(pRecord, pRecord->m_aRenderView, pRecord->m_aRenderProjection,
+                      pRecord->m_aRenderViewProjection, &DrawShadowCaster, false);
 }

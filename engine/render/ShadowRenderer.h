@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct LightsManagerLight;
+struct RenderRecord;
 struct RenderTargetPoolEntry;
 
 // Rasterizer views that cull each light's shadow casters. The renderer's view table implements it; views
@@ -33,18 +34,33 @@ public:
     static int32_t DirectionalMapSize(int32_t nQuality);
     static int32_t LocalMapSize(int32_t nQuality);
 
-    // Creates the shared state (logged "ShadowRenderer::StaticCreate"); runs on the first AssignShadowMap
-    // after a level close.
+    // Creates the shared targets in the level's render-target pool (logged "ShadowRenderer::StaticCreate"):
+    // a back-buffer-sized and two 0.6-scale colour targets, the directional map (slot 0) and the point and
+    // spot map (slots 1 and 2). Runs on the first AssignShadowMap after a level close.
     static void StaticCreate();
-    // Sets the record's shadow map to the slot's entry and, when there is one, its size. Slots outside
-    // 0..2 are refused with a log line.
+    // Sets the record's shadow map to the slot's entry and, when there is one, copies its size. Slots
+    // outside 0..2 are refused with a log line.
     static void AssignShadowMap(LightsManagerLight* pRecord, int32_t nSlot);
-    // Fills a slot with a pool entry of the given size (the level set-up, from the render-target pool).
-    static void SetShadowMapSlot(int32_t nSlot, RenderTargetPoolEntry* pEntry, int32_t nWidth, int32_t nHeight);
     static RenderTargetPoolEntry* GetShadowMapSlot(int32_t nSlot);
     static bool IsCreated();
-    // Level close: drops the shared state and the slots.
+    // Level close (with the pool): drops the shared state.
     static void StaticDestroy();
+
+    // ---- screen targets (rendering thread) ----
+    // The full-screen mask target of the directional light, made by the deferred pass set-up.
+    static void SetFullScreenShadowTarget(RenderTargetPoolEntry* pEntry);
+    // Mask target and the two 0.6-scale targets for the record's light; pointers stay null when the pool
+    // has no fitting free entry.
+    static void AcquireScreenTargets(const LightsManagerLight* pRecord);
+    static void ReleaseScreenTargets(const LightsManagerLight* pRecord);
+    static RenderTargetPoolEntry* GetShadowMaskTarget();
+    static RenderTargetPoolEntry* GetHalfTargetA();
+    static RenderTargetPoolEntry* GetHalfTargetB();
+    // Read by the shadow-caster effects; always 0 here.
+    static int32_t GetShadowPassKind();
+
+    // Shadow semantics on a render item's own list.
+    static void BindShadowParameters(const LightsManagerLight* pRecord, RenderRecord* pItem);
 
     // ---- shadow views (main thread, game update) ----
     // Starts a frame's shadow views: the counter back to 10, the camera's view matrix (column-vector form,
@@ -62,3 +78,8 @@ public:
     // view, projection and view-projection.
     static void ComputeLocalShadowMatrices(LightsManagerLight* pRecord, const float* pDeviceView16);
 };
+
+// Draws the record's shadow map for this frame (rendering thread): nothing without a shadow map or with
+// casts-shadows 0; the cascade path for directional lights.
+void RenderShadowMap(LightsManagerLight* pRecord);
+void RenderCascadesShadowMap(LightsManagerLight* pRecord);

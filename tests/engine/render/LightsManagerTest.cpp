@@ -3,8 +3,11 @@
 #include "engine/foundation/LightInstanceList.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/render/DeviceState.h"
+#include "engine/render/RenderTargetPool.h"
 #include "engine/render/ShadowRenderer.h"
+#include "engine/scene/BitmapTable.h"
 #include "engine/scene/EngineLight.h"
+#include "engine/scene/TextureHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +37,17 @@ protected:
         ShadowRenderer::StaticDestroy();
         ShadowRenderer::SetShadowQuality(1);
         ResetEngineTime();
+        ASSERT_TRUE(MorvaEngine::CreateMainArena(1u << 20));
+        ASSERT_TRUE(InitBitmapTable(64));
+        ASSERT_TRUE(InitTextureHandleTable(64));
+        RenderTargetPool::CreateLevelPool();
         m_pManager = LightsManager::GetInstance();
     }
     void TearDown() override
     {
         LightsManager::DestroyInstance();
         ShadowRenderer::StaticDestroy();
+        RenderTargetPool::FreeLevelPool();
         ObjectListClear();
         ResetEngineTime();
     }
@@ -61,7 +69,6 @@ protected:
 
 TEST_F(LightsManagerTest, MainLightsStartAtYawMinus170Pitch70)
 {
-    ShadowRenderer::SetShadowMapSlot(0, FakeEntry(), 2800, 2800);
     m_pManager->Init();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(m_pManager->GetMainLightId(i), i);
@@ -75,16 +82,17 @@ TEST_F(LightsManagerTest, MainLightsStartAtYawMinus170Pitch70)
     EXPECT_EQ(LightsManager::GetEngineLight(1)->GetIntensity(), 0.0f);
     LightsManagerLight* pRecord = m_pManager->GetMainLightRecord(0);
     ASSERT_NE(pRecord, nullptr);
-    EXPECT_EQ(pRecord->m_pShadowMap, FakeEntry());
+    ASSERT_NE(pRecord->m_pShadowMap, nullptr);
+    EXPECT_EQ(pRecord->m_pShadowMap, ShadowRenderer::GetShadowMapSlot(0));
     EXPECT_EQ(pRecord->m_pLight, pMain);
     EXPECT_EQ(pRecord->m_nShadowMapWidth, 2800);
+    EXPECT_EQ(pRecord->m_nShadowMapHeight, 2800);
     EXPECT_EQ(m_pManager->GetMainLightRecord(1)->m_pShadowMap, nullptr);
     EXPECT_TRUE(ShadowRenderer::IsCreated());
 }
 
 TEST_F(LightsManagerTest, MainLightFollowsTheShadowFocusOnlyWithAShadowMap)
 {
-    ShadowRenderer::SetShadowMapSlot(0, FakeEntry(), 2800, 2800);
     m_pManager->Init();
     CMorvaBaseLight* pMain = LightsManager::GetEngineLight(0);
     CMorvaBaseLight* pSecond = LightsManager::GetEngineLight(1);
