@@ -5,6 +5,7 @@
 #include "app/WindowThread.h"
 #include "engine/foundation/Keyboard.h"
 #include "engine/foundation/Log.h"
+#include "engine/foundation/Mouse.h"
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/Rasterizer.h"
 #include "online/CheatModes.h"
@@ -21,6 +22,13 @@ enum EDebugKey : int32_t
     e_KeyF6 = 63, e_KeyF7 = 64, e_KeyF8 = 65, e_KeyF9 = 66, e_KeyF10 = 67, e_KeyF11 = 84, e_KeyF12 = 85,
 };
 constexpr float kHelpHintSeconds = 30.0f;
+// PC scan codes of the debug camera's keys.
+constexpr int kScanKeypadPlus = 0x4E;
+constexpr int kScanKeypadMinus = 0x4A;
+constexpr int kScanUp = 0xC8;
+constexpr int kScanDown = 0xD0;
+constexpr int kScanLeft = 0xCB;
+constexpr int kScanRight = 0xCD;
 } // namespace
 
 bool CMainGame::DebugKeyPressed(int32_t nKey) const
@@ -39,6 +47,42 @@ bool CMainGame::DebugKeyHeld(int32_t nKey) const
             if (pKeyboard->IsDown(nKey))
                 return true;
     return false;
+}
+
+void CMainGame::PollDebugCamera()
+{
+    SDebugCamera& debug = CKelvarCamera::GetDebugCamera();
+    if (debug.m_nSlot != 0)
+        return;
+    // Keypad + and - change the speed factor, kept in [0.01, 1].
+    if (DebugKeyHeld(KeyOfScanCode(kScanKeypadPlus)))
+        m_fDebugCameraFactor += 0.01f;
+    if (DebugKeyHeld(KeyOfScanCode(kScanKeypadMinus)))
+        m_fDebugCameraFactor -= 0.01f;
+    if (m_fDebugCameraFactor < 0.01f)
+        m_fDebugCameraFactor = 0.01f;
+    if (m_fDebugCameraFactor > 1.0f)
+        m_fDebugCameraFactor = 1.0f;
+    const float speed = m_pGameConfig->m_fFreeCameraSpeed / 500.0f * m_fDebugCameraFactor;
+    CameraInput& input = debug.m_Input;
+    input = CameraInput{};
+    if (DebugKeyHeld(KeyOfScanCode(kScanUp)))
+        input.m_aAmounts[CameraInput::e_Forward] = speed;
+    if (DebugKeyHeld(KeyOfScanCode(kScanDown)))
+        input.m_aAmounts[CameraInput::e_Back] = speed;
+    if (DebugKeyHeld(KeyOfScanCode(kScanLeft)))
+        input.m_aAmounts[CameraInput::e_Left] = speed;
+    if (DebugKeyHeld(KeyOfScanCode(kScanRight)))
+        input.m_aAmounts[CameraInput::e_Right] = speed;
+    if (const CMouseZozUre* pMouse = CMouseZozUre::Get(0))
+    {
+        const float dx = (pMouse->m_Cursor.m_fX - pMouse->m_Cursor.m_fPrevX) * 0.5f * 0.3f;
+        float dy = (pMouse->m_Cursor.m_fY - pMouse->m_Cursor.m_fPrevY) * 0.5f * 0.3f;
+        if (m_pGameConfig->m_bInvertY)
+            dy = -dy;
+        input.m_aAmounts[dx >= 0.0f ? CameraInput::e_YawMinus : CameraInput::e_YawPlus] = dx >= 0.0f ? dx : -dx;
+        input.m_aAmounts[dy >= 0.0f ? CameraInput::e_PitchMinus : CameraInput::e_PitchPlus] = dy >= 0.0f ? dy : -dy;
+    }
 }
 
 void CMainGame::CheatSequenceStep()

@@ -252,6 +252,9 @@ public:
     // ---- cheat and debug keys (DebugKeys.cpp) ----
     // Once a frame: the cheat sequence on the title screen, then the debug keys.
     void HandleDebugKeys();
+    // The debug free camera's moves from the arrows, keypad + and - and the mouse (window active).
+    void PollDebugCamera();
+    float GetDebugCameraFactor() const { return m_fDebugCameraFactor; }
     CCheatSequence& GetCheatSequence() { return m_CheatSequence; }
 
     // ---- videos and fades (VideoStates.cpp) ----
@@ -390,6 +393,7 @@ private:
     int32_t m_nLevelsLoaded = 0;
 
     CCheatSequence m_CheatSequence;                // its keys are the configuration's
+    float m_fDebugCameraFactor = 0.5f;             // 0.01..1
 
     // Session flow.
     void RememberLeftSession();

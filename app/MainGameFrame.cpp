@@ -80,7 +80,8 @@ int CMainGame::Frame()
         measured = m_fLastFrameStart < 0.0 ? 1.0 / 30.0 : now - m_fLastFrameStart;
         m_fLastFrameStart = now;
     }
-    // A replay takes the frame time first, so its input follows the replayed clock.
+    // A replay takes the frame time first, so its input follows the replayed clock. The debug free
+    // camera reads the keys the poll has just taken.
     if (m_InputRecorder.nMode == SInputRecorder::e_Replaying)
     {
         UpdateFrameTime(measured);
@@ -91,6 +92,8 @@ int CMainGame::Frame()
         PollPlayerInput(m_pClock->m_fFrameTime, WindowActive().load());
         UpdateFrameTime(measured);
     }
+    if (WindowActive().load())
+        PollDebugCamera();
 
     // 3: debug pause without a single step: present the last picture only.
     uint8_t flags = m_nFrameFlags.load();

@@ -4,6 +4,7 @@
 #include "app/MainGame.h"
 #include "app/WindowThread.h"
 #include "engine/foundation/Keyboard.h"
+#include "engine/scene/KelvarCamera.h"
 #include "ui/framework/MenuList.h"
 
 #include <gtest/gtest.h>
@@ -106,5 +107,29 @@ TEST_F(DebugKeysTest, LockedCheatsLeaveTheDebugKeysAlone)
     EXPECT_FALSE(GetDebugKeyState().bDebugMode);
     Press(-1);
     EXPECT_EQ(GetDebugKeyState().nHelpLines, 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DebugKeysTest, DebugFreeCameraMovesWithTheArrowsAtItsSpeedFactor)
+{
+    CKelvarCamera::SetDebugCamera(0);
+    const int up = KeyOfScanCode(0xC8);
+    const int plus = KeyOfScanCode(0x4E);
+    ASSERT_LT(up, kKeyNone);
+    m_pKeyboard->m_aCurrent[up] = 1;
+    m_pGame->PollDebugCamera();
+    EXPECT_FLOAT_EQ(CKelvarCamera::GetDebugCamera().m_Input.m_aAmounts[CameraInput::e_Forward], 0.5f);
+    m_pKeyboard->m_aCurrent[plus] = 1;
+    for (int i = 0; i < 80; ++i)
+        m_pGame->PollDebugCamera();
+    EXPECT_FLOAT_EQ(m_pGame->GetDebugCameraFactor(), 1.0f) << "kept at most 1";
+    EXPECT_FLOAT_EQ(CKelvarCamera::GetDebugCamera().m_Input.m_aAmounts[CameraInput::e_Forward], 1.0f);
+    m_pKeyboard->m_aCurrent[up] = 0;
+    m_pKeyboard->m_aCurrent[plus] = 0;
+    m_pGame->PollDebugCamera();
+    EXPECT_FLOAT_EQ(CKelvarCamera::GetDebugCamera().m_Input.m_aAmounts[CameraInput::e_Forward], 0.0f);
+    CKelvarCamera::ClearDebugCamera();
 }
 } // namespace
