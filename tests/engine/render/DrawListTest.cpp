@@ -185,6 +185,29 @@ TEST_F(DrawListTest, StreamLocksReserveOnce)
     std::memset(p, 0, 72); // the memory is writable
 }
 
+TEST_F(DrawListTest, DynamicDrawBindsItsStreamsForTheFormat)
+{
+    DrawCommand* c = Tagged(1, 0, 4, 0.0f, &FrameTest::DrawOnce);
+    auto* d = static_cast<DynamicDraw*>(c->m_pPayload);
+    d->m_nVertexCount = 6;
+    d->m_nPrimitiveType = 2; // line list
+    ASSERT_NE(nullptr, DynamicGeometry::LockPositions(d));
+    ASSERT_NE(nullptr, DynamicGeometry::LockColors(d));
+    EXPECT_EQ(12u, DynamicStreamStride(*d, 0));
+    EXPECT_EQ(4u, DynamicStreamStride(*d, 11));
+    EXPECT_EQ(0u, DynamicStreamStride(*d, 3));
+    GetCurrentDeviceState()->m_nVertexFormat = (1u << 0) | (1u << 3) | (1u << 11);
+    Gpu::IContext* ctx = m_pDisplay->GetContext();
+    ctx->ResetCallCounts();
+    Dev()->ClearTrace();
+    DrawList::Get()->Flush(e_DrawBucket1, 0, e_DrawOrderList);
+    EXPECT_EQ(V{4}, TakeRan());
+    EXPECT_EQ(1u, ctx->GetCallCount(Gpu::e_CallIASetVertexBuffers));
+    EXPECT_EQ(1u, ctx->GetCallCount(Gpu::e_CallDraw));
+    EXPECT_EQ(4, GetCurrentDeviceState()->m_nTopology);
+    EXPECT_EQ(0, GetCurrentDeviceState()->m_nVertexVariant);
+}
+
 TEST_F(DrawListTest, ReservePastTheRingIsRefusedAndTheDrawSkipped)
 {
     EXPECT_NE(nullptr, DynamicGeometry::Reserve(60 * 1024).m_pBuffer);

@@ -37,6 +37,28 @@ TEST_F(RasterizerTest, ViewIndicesOfFourOrMoreChangeNothing)
     EXPECT_FLOAT_EQ(7.0f, r.m_Game.m_aCamera[0][14]);
 }
 
+TEST_F(RasterizerTest, ModeZeroFoldsTheScaleIntoTheView)
+{
+    CKelvarRasterizer& r = R();
+    r.m_nMode = 0;
+    const float pos[3] = {1, 1, 1};
+    const float scale[3] = {2, 3, 4};
+    r.SetViewCamera(kId9, pos, scale, 2);
+    const float* V = r.m_Game.m_aView[2];
+    EXPECT_FLOAT_EQ(2.0f, V[0]);
+    EXPECT_FLOAT_EQ(-2.0f, V[12]);
+    EXPECT_FLOAT_EQ(-3.0f, V[13]);
+    EXPECT_FLOAT_EQ(-4.0f, V[14]);
+    const float* C = r.m_Game.m_aCamera[2];
+    EXPECT_FLOAT_EQ(0.5f, C[0]);
+    EXPECT_FLOAT_EQ(0.25f, C[10]);
+    EXPECT_FLOAT_EQ(4.0f, r.m_Game.m_aScale[2][2]);
+    r.m_nMode = 1; // mode 1 keeps unit scales
+    r.SetViewCamera(kId9, pos, scale, 2);
+    EXPECT_FLOAT_EQ(1.0f, r.m_Game.m_aScale[2][2]);
+    EXPECT_FLOAT_EQ(-1.0f, r.m_Game.m_aView[2][12]);
+}
+
 TEST_F(RasterizerTest, SnapshotCopiesTheGameSideOnly)
 {
     CKelvarRasterizer& r = R();
