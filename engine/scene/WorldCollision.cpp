@@ -565,40 +565,10 @@ void CKelvarWorld::TraceSegmentCells(const SVec3& start, const SVec3& end, int32
     AddVisitedCell(nCell);
 
     // candidate faces of the start cell, fixed for the whole walk
-    int anFaces[3];
-    int nFaces = 0;
-    {
-        const CKelvarCell& cell = GetCell(nCell);
-        for (int a = 0; a < 3; ++a)
-        {
-            if (d[a] < 0.0f && start[a] >= cell.m_afBox[2 * a])
-                anFaces[nFaces++] = 2 * a;
-            else if (d[a] > 0.0f && start[a] <= cell.m_afBox[2 * a + 1])
-                anFaces[nFaces++] = 2 * a + 1;
-        }
-    }
-    auto cellExit = [&](const CKelvarCell& cell, int* pFace, float* pT) {
-        bool bAny = false;
-        for (int i = 0; i < nFaces; ++i)
-        {
-            const int nFace = anFaces[i];
-            const int a = nFace / 2;
-            const float fPlane = cell.m_afBox[nFace];
-            if ((nFace & 1) ? start[a] > fPlane : start[a] < fPlane)
-                continue;
-            const float t = (fPlane - start[a]) / d[a];
-            if (!bAny || t < *pT)
-            {
-                *pT = t;
-                *pFace = nFace;
-                bAny = true;
-            }
-        }
-        return bAny;
-    };
+    const SExitFaces faces = CandidateFaces(GetCell(nCell), start, d);
     int nExitFace = 0;
     float fExit = 0.0f;
-    if (nFaces == 0 || !cellExit(GetCell(nCell), &nExitFace, &fExit))
+    if (faces.m_nCount == 0 || !CellExit(GetCell(nCell), faces, start, d, &nExitFace, &fExit))
     {
         r.m_nHitCell = -1;
         r.m_nHitState = e_WorldHit_Incomplete;
@@ -669,7 +639,7 @@ void CKelvarWorld::TraceSegmentCells(const SVec3& start, const SVec3& end, int32
             break;
         nCell = nNext;
         AddVisitedCell(nCell);
-        cellExit(GetCell(nCell), &nExitFace, &fExit);
+        CellExit(GetCell(nCell), faces, start, d, &nExitFace, &fExit);
     }
     r.m_nHitState = e_WorldHit_None;
     r.m_nHitCell = -1;

@@ -305,16 +305,6 @@ bool RayCrossesPolygon(const CKelvarWorld& world, const WorldPolygon& polygon, c
     return true;
 }
 
-namespace
-{
-
-// The faces a segment may leave its cells through, fixed by the start cell.
-struct SExitFaces
-{
-    int m_anFaces[3];
-    int m_nCount = 0;
-};
-
 SExitFaces CandidateFaces(const CKelvarCell& cell, const SVec3& s, const SVec3& d)
 {
     SExitFaces faces;
@@ -328,8 +318,6 @@ SExitFaces CandidateFaces(const CKelvarCell& cell, const SVec3& s, const SVec3& 
     return faces;
 }
 
-// Exit of a cell among the candidate faces whose plane the start has not passed in its box.
-// Returns false when none qualifies (the previous exit then stays).
 bool CellExit(const CKelvarCell& cell, const SExitFaces& faces, const SVec3& s, const SVec3& d, int* pFace, float* pT)
 {
     bool bAny = false;
@@ -350,8 +338,6 @@ bool CellExit(const CKelvarCell& cell, const SExitFaces& faces, const SVec3& s, 
     }
     return bAny;
 }
-
-} // namespace
 
 void CKelvarWorld::TraceSegmentFront(const SVec3& start, const SVec3& end, int32_t nStartCell)
 {

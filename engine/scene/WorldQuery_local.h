@@ -29,3 +29,14 @@ void AddVisitedCell(int32_t nCell);
 inline uint32_t OpenIdArgument(int32_t nId) { return (static_cast<uint32_t>(nId) & 0xFFFFu) | 0xFFFF0000u; }
 // The table entry at the low 20 bits of a mobile instance's id, when it exists and has a floor zone.
 bool MobileEntryLinked(const CKelvarWorld& world, const CKelvarInstance* pInstance);
+
+// The faces a segment may leave its cells through, fixed by the start cell.
+struct SExitFaces
+{
+    int m_anFaces[3];
+    int m_nCount = 0;
+};
+SExitFaces CandidateFaces(const CKelvarCell& cell, const SVec3& s, const SVec3& d);
+// Exit of a cell among the candidate faces whose plane the start has not passed in its box.
+// Returns false when none qualifies (the previous exit then stays).
+bool CellExit(const CKelvarCell& cell, const SExitFaces& faces, const SVec3& s, const SVec3& d, int* pFace, float* pT);
