@@ -172,6 +172,56 @@ void CKelvarWorld::GatherCellsUpright(const SVec3& centre, float fRadius, float 
     GatherCells(FindCell(centre), SGatherVolume{true, centre, fRadius, fUp, fDown});
 }
 
+namespace
+{
+// Offers a volume to the instances of the visited cells, to the dynamic instances and, when the query
+// tests them, to the mobile instances whose bounds come within fRadius of the centre. collide(pInstance,
+// nIdArg, pPositive, pNegative) answers true on contact; the pushes go into push and the mobile
+// instances touched are listed in the query result. True when any instance was touched.
+template <class F>
+bool OfferToInstances(const CKelvarWorld& world, const SVec3& centre, float fRadius, SPushAccumulator& push,
+                      F&& collide)
+{
+    SWorldQueryResult& r = WorldQueryResult;
+    bool bContact = false;
+    ++g_worldQueries.m_nInstanceStamp;
+    auto offer = [&](CKelvarInstance* pInstance, uint32_t nIdArg) {
+        SVec3 positive, negative;
+        if (!collide(pInstance, nIdArg, &positive, &negative))
+            return false;
+        push.Add(positive, negative);
+        bContact = true;
+        return true;
+    };
+    for (int32_t v = 0; v < g_worldQueries.m_nVisitedCount; ++v)
+    {
+        const CKelvarCell& cell = world.GetCell(g_worldQueries.m_anVisitedCells[static_cast<size_t>(v)]);
+        for (uint32_t nReference : cell.m_aInstanceRefs)
+            if (CKelvarInstance* pInstance = world.InstanceOfReference(nReference))
+                offer(pInstance, nReference);
+    }
+    for (int32_t i = 0; i < g_worldQueries.m_nDynamicCount; ++i)
+        offer(g_worldQueries.m_apDynamic[i], OpenIdArgument(g_worldQueries.m_apDynamic[i]->m_nId));
+
+    r.m_nMobileHitCount = 0;
+    if (r.m_bMobileTests)
+    {
+        for (CMorvaInstance* pInstance : g_worldQueries.m_apMobile)
+        {
+            if (pInstance->m_nFlags & e_InstanceFlag_NoCollision)
+                continue;
+            pInstance->UpdateBounds();
+            const float fReach = fRadius + pInstance->m_fBoundsRadius;
+            if (LengthSq(centre - pInstance->m_vBoundsCentre) > fReach * fReach || !MobileEntryLinked(world, pInstance))
+                continue;
+            if (offer(pInstance, OpenIdArgument(pInstance->m_nId)) && r.m_nMobileHitCount < WORLD_QUERY_MOBILE_HITS)
+                r.m_anMobileHits[r.m_nMobileHitCount++] = pInstance->m_nId;
+        }
+    }
+    return bContact;
+}
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] sphere
 // ---------------------------------------------------------------------------------------------
@@ -266,39 +316,10 @@ bool CKelvarWorld::CollideSphere(const SVec3& centre, float fRadius, bool bNewPa
         }
     }
 
-    ++g_worldQueries.m_nInstanceStamp;
-    auto offer = [&](CKelvarInstance* pInstance, uint32_t nIdArg) {
-        positive = negative = SVec3();
-        if (pInstance->CollideSphere(centre, fRadius, &positive, &negative, nIdArg))
-        {
-            push.Add(positive, negative);
-            bContact = true;
-            return true;
-        }
-        return false;
+    const auto collide = [&](CKelvarInstance* pInstance, uint32_t nIdArg, SVec3* pPositive, SVec3* pNegative) {
+        return pInstance->CollideSphere(centre, fRadius, pPositive, pNegative, nIdArg);
     };
-    for (int32_t v = 0; v < g_worldQueries.m_nVisitedCount; ++v)
-        for (uint32_t nReference : GetCell(g_worldQueries.m_anVisitedCells[static_cast<size_t>(v)]).m_aInstanceRefs)
-            if (CKelvarInstance* pInstance = InstanceOfReference(nReference))
-                offer(pInstance, nReference);
-    for (int32_t i = 0; i < g_worldQueries.m_nDynamicCount; ++i)
-        offer(g_worldQueries.m_apDynamic[i], OpenIdArgument(g_worldQueries.m_apDynamic[i]->m_nId));
-
-    r.m_nMobileHitCount = 0;
-    if (r.m_bMobileTests)
-    {
-        for (CMorvaInstance* pInstance : g_worldQueries.m_apMobile)
-        {
-            if (pInstance->m_nFlags & e_InstanceFlag_NoCollision)
-                continue;
-            pInstance->UpdateBounds();
-            const float fReach = fRadius + pInstance->m_fBoundsRadius;
-            if (LengthSq(centre - pInstance->m_vBoundsCentre) > fReach * fReach || !MobileEntryLinked(*this, pInstance))
-                continue;
-            if (offer(pInstance, OpenIdArgument(pInstance->m_nId)) && r.m_nMobileHitCount < WORLD_QUERY_MOBILE_HITS)
-                r.m_anMobileHits[r.m_nMobileHitCount++] = pInstance->m_nId;
-        }
-    }
+    bContact |= OfferToInstances(*this, centre, fRadius, push, collide);
     r.m_vPushOut = push.Push();
     return bContact;
 }
@@ -495,39 +516,10 @@ bool CKelvarWorld::CollideEllipsoid(const SVec3& centre, float fRadius, float fU
         }
     }
 
-    ++g_worldQueries.m_nInstanceStamp;
-    auto offer = [&](CKelvarInstance* pInstance, uint32_t nIdArg) {
-        positive = negative = SVec3();
-        if (pInstance->CollideEllipsoid(centre, fRadius, fUp, fDown, &positive, &negative, nIdArg, pTransform))
-        {
-            push.Add(positive, negative);
-            bContact = true;
-            return true;
-        }
-        return false;
+    const auto collide = [&](CKelvarInstance* pInstance, uint32_t nIdArg, SVec3* pPositive, SVec3* pNegative) {
+        return pInstance->CollideEllipsoid(centre, fRadius, fUp, fDown, pPositive, pNegative, nIdArg, pTransform);
     };
-    for (int32_t v = 0; v < g_worldQueries.m_nVisitedCount; ++v)
-        for (uint32_t nReference : GetCell(g_worldQueries.m_anVisitedCells[static_cast<size_t>(v)]).m_aInstanceRefs)
-            if (CKelvarInstance* pInstance = InstanceOfReference(nReference))
-                offer(pInstance, nReference);
-    for (int32_t i = 0; i < g_worldQueries.m_nDynamicCount; ++i)
-        offer(g_worldQueries.m_apDynamic[i], OpenIdArgument(g_worldQueries.m_apDynamic[i]->m_nId));
-
-    r.m_nMobileHitCount = 0;
-    if (r.m_bMobileTests)
-    {
-        for (CMorvaInstance* pInstance : g_worldQueries.m_apMobile)
-        {
-            if (pInstance->m_nFlags & e_InstanceFlag_NoCollision)
-                continue;
-            pInstance->UpdateBounds();
-            const float fReach = fRadius + pInstance->m_fBoundsRadius;
-            if (LengthSq(centre - pInstance->m_vBoundsCentre) > fReach * fReach || !MobileEntryLinked(*this, pInstance))
-                continue;
-            if (offer(pInstance, OpenIdArgument(pInstance->m_nId)) && r.m_nMobileHitCount < WORLD_QUERY_MOBILE_HITS)
-                r.m_anMobileHits[r.m_nMobileHitCount++] = pInstance->m_nId;
-        }
-    }
+    bContact |= OfferToInstances(*this, centre, fRadius, push, collide);
     r.m_vPushOut = push.Push();
     return bContact;
 }
