@@ -29,6 +29,7 @@
 #include "app/GameDisplay.h"
 #include "engine/render/Display.h"
 #include "engine/render/RenderingThread.h"
+#include "engine/render/ShaderRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/KelvarWorld.h"
@@ -232,8 +233,10 @@ bool CMainGame::Init()
     CreateRenderingThread();
     LogLoadingTime("apres InitEngineModules");
 
-    // 13: shaders (the renderer's registered shaders).
+    // 13: every registered vertex shader, then every pixel shader, not loaded yet.
     LogLoadingTime("avant InitShaders");
+    LoadAllVertexShaders();
+    LoadAllPixelShaders();
     LogLoadingTime("apres InitShaders");
 
     // 14: resources and language.
