@@ -53,20 +53,17 @@ uint32_t ComposerLength(uint32_t nElements, uint32_t nExtra)
     return Align8(sizeof(SComposer) + uint64_t(nExtra)) + Align8(28ull * nElements) + Align8(12ull * nElements);
 }
 
-// Places the composer's data of nLength bytes below the bytes in use and sets its block references.
-uint8_t* PlaceBelowUsed(uint32_t nLength, uint32_t nElements)
+// The start of nLength bytes taken below the bytes in use (which grow by them, with the peak).
+uint8_t* PlaceBelowUsed(uint32_t nLength)
 {
-    uint8_t* pTop = s_P.m_pPool + (s_P.m_nSize - s_P.m_nUsed);
-    uint8_t* p12 = pTop - Align8(12ull * nElements);
-    uint8_t* p28 = p12 - Align8(28ull * nElements);
-    uint8_t* pRecord = pTop - nLength;
-    (void)p28;
+    uint8_t* pRecord = s_P.m_pPool + (s_P.m_nSize - s_P.m_nUsed) - nLength;
     s_P.m_nUsed += static_cast<int>(nLength);
     if (s_P.m_nUsed > s_P.m_nPeak)
         s_P.m_nPeak = s_P.m_nUsed;
     return pRecord;
 }
 
+// From the top of its data down: the 12 n block, the 28 n block, then the record with its extra bytes.
 void SetBlocks(SComposer* c, uint32_t nLength)
 {
     uint8_t* pTop = reinterpret_cast<uint8_t*>(c) + nLength;
@@ -155,7 +152,7 @@ void CompactComposers()
             ++nRemoved;
             continue;
         }
-        uint8_t* pNew = PlaceBelowUsed(e.m_nLength, c->m_nElements);
+        uint8_t* pNew = PlaceBelowUsed(e.m_nLength);
         if (pNew != e.m_pData)
             std::memmove(pNew, e.m_pData, e.m_nLength);
         SComposer* moved = reinterpret_cast<SComposer*>(pNew);
@@ -178,7 +175,7 @@ int32_t AddComposer(uint32_t nElements, uint32_t nExtraBytes)
                   nExtraBytes, s_P.m_nUsed, s_P.m_nSize, s_P.m_nCount, s_P.m_nCapacity);
         return -1;
     }
-    uint8_t* p = PlaceBelowUsed(static_cast<uint32_t>(nLength), nElements);
+    uint8_t* p = PlaceBelowUsed(static_cast<uint32_t>(nLength));
     std::memset(p, 0, nLength);
     SComposer* c = reinterpret_cast<SComposer*>(p);
     c->m_bAlive = 1;
