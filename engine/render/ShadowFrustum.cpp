@@ -11,6 +11,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/render/DeviceState.h"
 #include "engine/render/LightsManager.h"
+#include "engine/render/RenderViews.h"
 #include "engine/scene/EngineLight.h"
 
 #include <algorithm>
@@ -19,6 +20,18 @@
 
 namespace
 {
+// The renderer's view table.
+class CRenderViewTable final : public IShadowViews
+{
+public:
+    void SetViewSphere(int32_t nView, const float* pCentre3, float fRadius) override
+    {
+        ::SetViewSphere(nView, pCentre3, fRadius);
+    }
+    void SetViewFrustum(int32_t nView, const float* pMatrix16) override { ::SetViewFrustum(nView, pMatrix16); }
+};
+CRenderViewTable s_renderViewTable;
+
 // Main thread, game update.
 int32_t s_nShadowViewCounter = ShadowRenderer::kFirstShadowView;
 float s_aCameraBack[3] = {0.0f, 0.0f, 1.0f}; // third column of the camera's view matrix
@@ -75,7 +88,7 @@ CMorvaBaseLight* RecordLight(const LightsManagerLight* pRecord)
 void ShadowRenderer::BeginShadowViews(const float* pCameraView16, IShadowViews* pViews)
 {
     s_nShadowViewCounter = kFirstShadowView;
-    s_pViews = pViews;
+    s_pViews = pViews ? pViews : &s_renderViewTable;
     if (pCameraView16)
     {
         s_aCameraBack[0] = pCameraView16[2];
@@ -87,6 +100,12 @@ void ShadowRenderer::BeginShadowViews(const float* pCameraView16, IShadowViews* 
 int32_t ShadowRenderer::GetShadowViewCounter()
 {
     return s_nShadowViewCounter;
+}
+
+void ShadowRenderer::UpdateShadowViewsForFrame(const float* pCameraView16)
+{
+    BeginShadowViews(pCameraView16, nullptr);
+    UpdateAllShadowViews();
 }
 
 void ShadowRenderer::UpdateAllShadowViews()

@@ -63,8 +63,12 @@ public:
     static void BindShadowParameters(const LightsManagerLight* pRecord, RenderRecord* pItem);
 
     // ---- shadow views (main thread, game update) ----
+    // The game update's step, once a frame after the camera views: BeginShadowViews with the renderer's
+    // view table, then UpdateAllShadowViews.
+    static void UpdateShadowViewsForFrame(const float* pCameraView16);
     // Starts a frame's shadow views: the counter back to 10, the camera's view matrix (column-vector form,
-    // its third column the camera's backward axis) and the view table to write.
+    // its third column the camera's backward axis; null keeps the last one) and the view table to write
+    // (null: the renderer's view table).
     static void BeginShadowViews(const float* pCameraView16, IShadowViews* pViews);
     // Every record with a shadow map whose light is lit, in engine light id order.
     static void UpdateAllShadowViews();

@@ -12,6 +12,8 @@
 #include "engine/render/RenderTargetPool.h"
 #include "engine/scene/BitmapTable.h"
 #include "engine/scene/EngineLight.h"
+#include "engine/scene/RenderRecord.h"
+#include "engine/scene/Semantic.h"
 #include "engine/scene/TextureHandle.h"
 
 #include <string>
@@ -230,4 +232,43 @@ TEST_F(ShadowRendererTest, CascadePathUsesTheRenderCopies)
     EXPECT_EQ(pMain->m_aViewProjection[0], 0.0f); // the main-thread copy is not touched
     EXPECT_EQ(pMain->m_nLastDrawnFrame, static_cast<uint32_t>(GetFrameNumber()));
     EXPECT_TRUE(ScreenLines().empty()); // not counted as a dynamic shadow
+}
+
+TEST_F(ShadowRendererTest, ShadowParametersGoOnTheItemsOwnList)
+{
+    if (GetGameSemanticBase() < 0)
+        GetGameSemanticList()->RegisterAll();
+    LightsManagerLight* pMain = AddLight(MorvaEngine::e_LightDirectional, 0);
+    LightsManagerLight* pPoint = AddLight(MorvaEngine::e_LightPointShadow, 1);
+    pMain->m_fRenderNear = 1.0f;
+    pMain->m_fRenderFar = 15000.0f;
+    pMain->m_aRenderEye[0] = 7.0f;
+    pMain->m_aRenderViewProjection[3] = 9.0f;
+    pMain->m_aViewProjection[3] = -9.0f; // main-thread copy: not the one bound
+    pPoint->m_aEye[0] = 3.0f;
+    pPoint->m_aViewProjection[3] = 4.0f;
+
+    const auto Float = [](const RenderRecord& item, int32_t nOffset, int n) {
+        const auto* p = static_cast<const float*>(FindSemanticInList(item.m_pSemantics, GameSemantic(nOffset)));
+        return p ? p[n] : -12345.0f;
+    };
+    RenderRecord main;
+    main.m_pArena = MorvaEngine::GetFrameArena();
+    ShadowRenderer::BindShadowParameters(pMain, &main);
+    EXPECT_EQ(Float(main, 49, 0), 7.0f);
+    EXPECT_EQ(Float(main, 51, 0), 1.0f);
+    EXPECT_EQ(Float(main, 53, 0), 15000.0f);
+    EXPECT_EQ(Float(main, 55, 3), 9.0f);
+    const auto* pMap = static_cast<const int32_t*>(FindSemanticInList(main.m_pSemantics, GameSemantic(27)));
+    ASSERT_NE(pMap, nullptr);
+    EXPECT_EQ(*pMap, pMain->m_pShadowMap->m_nBitmap);
+
+    RenderRecord point;
+    point.m_pArena = MorvaEngine::GetFrameArena();
+    ShadowRenderer::BindShadowParameters(pPoint, &point);
+    EXPECT_EQ(Float(point, 49, 0), 3.0f);
+    EXPECT_EQ(Float(point, 50, 1), -1.0f); // the light's current direction
+    EXPECT_EQ(Float(point, 51, 0), 1.0f);
+    EXPECT_EQ(Float(point, 53, 0), 300.0f);
+    EXPECT_EQ(Float(point, 55, 3), 4.0f);
 }
