@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/foundation/Log.h"
+#include "engine/foundation/MixedAllocator.h"
 #include "engine/render/DeviceContextTable.h"
 #include "engine/render/DeviceState.h"
 #include "engine/render/Display.h"
@@ -315,4 +316,9 @@ bool BindTextureToNamedSlot(int32_t nTextureHandle, int32_t nKey)
         return false;
     BindTextureHandle(nTextureHandle, nSlot);
     return true;
+}
+
+DeviceState* AllocDeviceStateRecords(MorvaEngine::CMixedAllocator* pArena, uint32_t nCount)
+{
+    return pArena ? pArena->AllocPlain<DeviceState>(nCount) : nullptr;
 }

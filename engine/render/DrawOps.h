@@ -9,7 +9,12 @@ namespace Gpu
 {
 class IBuffer;
 }
+namespace MorvaEngine
+{
+class CMixedAllocator;
+}
 struct SInstanceStreams;
+struct DeviceState;
 
 // A stream of a mesh: null buffer when the mesh lacks the element.
 struct SMeshStream
@@ -66,3 +71,7 @@ void GetViewportRect(int32_t* pX, int32_t* pY, int32_t* pW, int32_t* pH);
 
 // Binds the texture handle to the bound pixel shader's slot of the key; false when the shader has none.
 bool BindTextureToNamedSlot(int32_t nTextureHandle, int32_t nKey);
+
+// nCount device-state records from the arena (under its lock when it has one); null when it is full or
+// there is no arena.
+DeviceState* AllocDeviceStateRecords(MorvaEngine::CMixedAllocator* pArena, uint32_t nCount);

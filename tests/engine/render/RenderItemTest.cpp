@@ -206,6 +206,14 @@ TEST_F(RenderItemTest, InstanceStreamsFillWhatTheMeshLacks)
     EXPECT_EQ(2, instanced);
 }
 
+TEST_F(RenderItemTest, DeviceStateRecordsComeFromTheArena)
+{
+    MorvaEngine::CMixedAllocator* a = MorvaEngine::GetFrameArena();
+    EXPECT_NE(nullptr, AllocDeviceStateRecords(a, 2));
+    EXPECT_EQ(nullptr, AllocDeviceStateRecords(nullptr, 1));
+    EXPECT_EQ(nullptr, AllocDeviceStateRecords(a, 1u << 20)); // more than the arena holds
+}
+
 TEST_F(RenderItemTest, NamedTextureSlotNeedsTheBoundShadersKey)
 {
     EXPECT_FALSE(BindTextureToNamedSlot(-1, 12345)); // no pixel shader bound
