@@ -174,6 +174,25 @@ void CKelvarWorld::GatherCellsUpright(const SVec3& centre, float fRadius, float 
 
 namespace
 {
+// Each polygon of the visited cells, once per query (stamped): f(nPolygon, polygon).
+template <class F>
+void ForEachVisitedPolygon(CKelvarWorld& world, F&& f)
+{
+    const uint32_t nStamp = ++g_worldQueries.m_nPolygonStamp;
+    for (int32_t v = 0; v < g_worldQueries.m_nVisitedCount; ++v)
+    {
+        const CKelvarCell& cell = world.GetCell(g_worldQueries.m_anVisitedCells[static_cast<size_t>(v)]);
+        for (int32_t i = 0; i < cell.m_nPolygonCount; ++i)
+        {
+            WorldPolygon& polygon = world.GetPolygon(cell.m_pPolygons[i]);
+            if (polygon.m_nQueryStamp == nStamp)
+                continue;
+            polygon.m_nQueryStamp = nStamp;
+            f(cell.m_pPolygons[i], polygon);
+        }
+    }
+}
+
 // Offers a volume to the instances of the visited cells, to the dynamic instances and, when the query
 // tests them, to the mobile instances whose bounds come within fRadius of the centre. collide(pInstance,
 // nIdArg, pPositive, pNegative) answers true on contact; the pushes go into push and the mobile
@@ -291,30 +310,19 @@ bool CKelvarWorld::CollideSphere(const SVec3& centre, float fRadius, bool bNewPa
     if (bNewPass)
         ++r.m_nPassCounter;
     GatherCellsSphere(centre, fRadius, nStartCell);
-    const uint32_t nStamp = ++g_worldQueries.m_nPolygonStamp;
     r.m_nHitState = e_WorldHit_None;
     SPushAccumulator push;
     bool bContact = false;
-    SVec3 positive, negative;
-
-    for (int32_t v = 0; v < g_worldQueries.m_nVisitedCount; ++v)
-    {
-        const CKelvarCell& cell = GetCell(g_worldQueries.m_anVisitedCells[static_cast<size_t>(v)]);
-        for (int32_t i = 0; i < cell.m_nPolygonCount; ++i)
+    ForEachVisitedPolygon(*this, [&](int32_t nPolygon, const WorldPolygon& polygon) {
+        SVec3 positive, negative;
+        if (CollidePolygonSphere(*this, polygon, centre, fRadius, &positive, &negative))
         {
-            WorldPolygon& polygon = GetPolygon(cell.m_pPolygons[i]);
-            if (polygon.m_nQueryStamp == nStamp)
-                continue;
-            polygon.m_nQueryStamp = nStamp;
-            if (CollidePolygonSphere(*this, polygon, centre, fRadius, &positive, &negative))
-            {
-                r.m_nHitState = e_WorldHit_Polygon;
-                r.m_nHitPolygon = cell.m_pPolygons[i];
-                push.Add(positive, negative);
-                bContact = true;
-            }
+            r.m_nHitState = e_WorldHit_Polygon;
+            r.m_nHitPolygon = nPolygon;
+            push.Add(positive, negative);
+            bContact = true;
         }
-    }
+    });
 
     const auto collide = [&](CKelvarInstance* pInstance, uint32_t nIdArg, SVec3* pPositive, SVec3* pNegative) {
         return pInstance->CollideSphere(centre, fRadius, pPositive, pNegative, nIdArg);
@@ -492,29 +500,18 @@ bool CKelvarWorld::CollideEllipsoid(const SVec3& centre, float fRadius, float fU
     if (bNewPass)
         ++r.m_nPassCounter;
     GatherCellsUpright(centre, fRadius, fUp, fDown);
-    const uint32_t nStamp = ++g_worldQueries.m_nPolygonStamp;
     r.m_nHitState = e_WorldHit_None;
     SPushAccumulator push;
     bool bContact = false;
-    SVec3 positive, negative;
-
-    for (int32_t v = 0; v < g_worldQueries.m_nVisitedCount; ++v)
-    {
-        const CKelvarCell& cell = GetCell(g_worldQueries.m_anVisitedCells[static_cast<size_t>(v)]);
-        for (int32_t i = 0; i < cell.m_nPolygonCount; ++i)
+    ForEachVisitedPolygon(*this, [&](int32_t, const WorldPolygon& polygon) {
+        SVec3 positive, negative;
+        if (CollidePolygonUpright(*this, polygon, pTransform, centre, fRadius, fUp, fDown, &positive, &negative))
         {
-            WorldPolygon& polygon = GetPolygon(cell.m_pPolygons[i]);
-            if (polygon.m_nQueryStamp == nStamp)
-                continue;
-            polygon.m_nQueryStamp = nStamp;
-            if (CollidePolygonUpright(*this, polygon, pTransform, centre, fRadius, fUp, fDown, &positive, &negative))
-            {
-                r.m_nHitState = e_WorldHit_Polygon;
-                push.Add(positive, negative);
-                bContact = true;
-            }
+            r.m_nHitState = e_WorldHit_Polygon;
+            push.Add(positive, negative);
+            bContact = true;
         }
-    }
+    });
 
     const auto collide = [&](CKelvarInstance* pInstance, uint32_t nIdArg, SVec3* pPositive, SVec3* pNegative) {
         return pInstance->CollideEllipsoid(centre, fRadius, fUp, fDown, pPositive, pNegative, nIdArg, pTransform);
