@@ -5,6 +5,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/foundation/PerfTime.h"
 #include "net/NetworkLayer.h"
+#include "net/NetworkRights.h"
 #include "online/FadeSlot.h"
 #include "online/HttpClient.h"
 
@@ -104,6 +105,7 @@ void CThreadResourceLoader::Run()
         SleepMs(static_cast<float>(kTickMilliseconds));
         // The main thread leaves these services alone while a load runs.
         NetworkUpdate(1, 0, 0.0f);
+        Network::CNetworkRights::Get().UpdateRequests();
         for (CHttpClient* pClient : {g_pSaveHttpClient, g_pStatsHttpClient, g_pTwitchHttpClient})
             if (pClient)
                 pClient->Update(dt);

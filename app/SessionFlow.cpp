@@ -5,6 +5,7 @@
 
 #include "engine/foundation/Log.h"
 #include "engine/scene/Rasterizer.h"
+#include "net/NetworkRights.h"
 #include "platform/CallTrace.h"
 #include "ui/framework/MenuList.h"
 
@@ -105,6 +106,7 @@ void CMainGame::LeaveGame(bool bResetCloudSave)
     LogPrintf("Leaving game\n");
     LogPrintf("Disconnecting game\n");
     (void)bResetCloudSave; // the cloud-save reset comes with the save service
+    Network::CNetworkRights::Get().Reset();
     if (m_pSessions)
         m_pSessions->LeaveNetworkGame();
     CreateSession(static_cast<int32_t>(GetDefaultQuestId()), -1, 4);
