@@ -10,8 +10,11 @@
 #include "engine/render/Display.h"
 #include "engine/render/RenderItem.h"
 #include "engine/render/ShaderProgram.h"
+#include "engine/foundation/LoaderModes.h"
+#include "engine/scene/BitmapTable.h"
 #include "engine/scene/MeshStream.h"
 #include "engine/scene/MeshTable.h"
+#include "engine/scene/SceneGpu.h"
 #include "engine/scene/TextureHandle.h"
 #include "platform/render/GpuDevice.h"
 
@@ -321,4 +324,45 @@ bool BindTextureToNamedSlot(int32_t nTextureHandle, int32_t nKey)
 DeviceState* AllocDeviceStateRecords(MorvaEngine::CMixedAllocator* pArena, uint32_t nCount)
 {
     return pArena ? pArena->AllocPlain<DeviceState>(nCount) : nullptr;
+}
+
+int32_t CreateDefaultTexture()
+{
+    // The default outlives every level: texture handles are taken outside the level's resources.
+    SetTextureHandleLevelResourceMode(false);
+    const BitmapHandle bitmap = BitmapCreate("DefaultTexture");
+    int32_t handle = -1;
+    if (bitmap >= 0)
+    {
+        static const uint8_t kTexels[16] = {};
+        SSceneTextureDesc desc;
+        desc.m_nWidth = 2;
+        desc.m_nHeight = 2;
+        desc.m_nFormat = 28; // RGBA, 8 bits a channel
+        SSceneSubresource level;
+        level.m_pData = kTexels;
+        level.m_nRowPitch = 8;
+        level.m_nSlicePitch = 16;
+        ISceneGpu* gpu = GetSceneGpu();
+        void* view = gpu ? gpu->CreateTexture(desc, &level) : nullptr;
+        if (view)
+        {
+            BitmapSetSize(bitmap, 2, 2, 0);
+            BitmapSetShaderView(bitmap, view);
+            handle = AllocTextureHandle(bitmap);
+        }
+    }
+    if (handle >= 0)
+    {
+        SetTextureHandleAddressModes(handle, 1, 1, 0);
+        SetTextureHandleFilter(handle, 0, 0, 0);
+        SetDefaultBitmap(bitmap);
+        SetDefaultTextureHandle(handle);
+    }
+    else
+    {
+        LogPrintf("CreateDefaultTexture: the default texture could not be made\n");
+    }
+    SetTextureHandleLevelResourceMode(IsLevelResourceMode());
+    return handle;
 }

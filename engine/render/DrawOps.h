@@ -75,3 +75,9 @@ bool BindTextureToNamedSlot(int32_t nTextureHandle, int32_t nKey);
 // nCount device-state records from the arena (under its lock when it has one); null when it is full or
 // there is no arena.
 DeviceState* AllocDeviceStateRecords(MorvaEngine::CMixedAllocator* pArena, uint32_t nCount);
+
+// End of the engine-module start-up: a 2 x 2 bitmap of zero texels (persistent, not a level's) with a
+// texture handle (address modes 1, 1, 0, filters 0, 0, 0), published as the defaults that texture binding
+// uses for -1. Returns the texture handle, or -1 (logged) when the bitmap, its texture or the handle
+// cannot be made.
+int32_t CreateDefaultTexture();

@@ -288,3 +288,39 @@ TEST_F(RenderItemTest, TrackedBuffersAreReleasedAtLevelClose)
     EXPECT_EQ(nullptr, c);
 }
 } // namespace
+
+#include "engine/scene/BitmapTable.h"
+#include "engine/scene/SceneGpu.h"
+#include "engine/scene/TextureHandle.h"
+
+namespace
+{
+TEST(DefaultTextureTest, ZeroTexelsWithClampedHandlePublishedAsDefault)
+{
+    ASSERT_TRUE(MorvaEngine::CreateMainArena(1u << 20));
+    ASSERT_TRUE(InitBitmapTable(8));
+    ASSERT_TRUE(InitTextureHandleTable(8));
+    CSceneGpuRecorder* rec = GetSceneGpuRecorder();
+    ASSERT_NE(nullptr, rec);
+    rec->m_bRefuseTextures = true;
+    EXPECT_EQ(-1, CreateDefaultTexture());
+    rec->m_bRefuseTextures = false;
+    const int32_t h = CreateDefaultTexture();
+    ASSERT_GE(h, 0);
+    int32_t modes[3] = {};
+    ASSERT_TRUE(GetTextureHandleAddressModes(h, modes));
+    EXPECT_EQ(1, modes[0]);
+    EXPECT_EQ(1, modes[1]);
+    EXPECT_EQ(0, modes[2]);
+    const int32_t bitmap = GetTextureHandleBitmap(h);
+    EXPECT_EQ(2, BitmapGetWidth(bitmap));
+    const CSceneGpuRecorder::STexture* t = rec->FindTexture(BitmapGetShaderView(bitmap));
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(16u, t->m_nBytes);
+    EXPECT_EQ(std::vector<uint8_t>(16, 0), t->m_aFirstLevel);
+    SetDefaultTextureHandle(-1);
+    SetDefaultBitmap(-1);
+    ReleaseTextureHandleTable();
+    FreeBitmapTable();
+}
+} // namespace
