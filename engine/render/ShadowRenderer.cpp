@@ -5,7 +5,9 @@
 #include "engine/foundation/EngineMatrix.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MaterialTable.h"
+#include "engine/foundation/MixedAllocator.h"
 #include "engine/render/DeviceState.h"
+#include "engine/render/DeviceStateTables.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/DrawOps.h"
 #include "engine/render/EffectFramework.h"
@@ -16,8 +18,8 @@
 #include "engine/render/RenderTargetPool.h"
 #include "engine/scene/BitmapTable.h"
 #include "engine/scene/EngineLight.h"
+#include "engine/scene/RenderRecord.h"
 #include "engine/scene/Semantic.h"
-#include "platform/render/GpuDevice.h"
 
 #include <cstring>
 
@@ -46,9 +48,20 @@ struct SShadowState
     RenderTargetPoolEntry* m_pHalfB = nullptr;
     RenderTargetPoolEntry* m_pFullScreenMask = nullptr; // the deferred set-up's own target
     int32_t m_nShadowPassKind = 0;
+    int32_t m_nShadowFrame = -1;
+    int32_t m_nShadowCount = 0;
     int32_t m_nDynamicFrame = -1;
     int32_t m_nDynamicCount = 0;
 };
+
+// Start-up (main thread); read by the rendering thread.
+struct SMaskEffects
+{
+    ShadowRenderer::MaskEffect m_pfnCopy = nullptr;
+    ShadowRenderer::MaskEffect m_pfnBlurVertical = nullptr;
+    ShadowRenderer::MaskEffect m_pfnBlurHorizontal = nullptr;
+};
+SMaskEffects s_maskEffects;
 
 SShadowState s_state;
 int32_t s_nShadowQuality = 1; // settings file value, read at renderer start-up
@@ -83,16 +96,15 @@ void PublishGlobal(int32_t nOffset, const void* pValue)
         AddGlobalSemanticValue(nId, pValue);
 }
 
+// Targets are bound through the bitmap layer, which hands its views to the device.
 void BindDepthBitmap(int32_t nBitmap)
 {
     BitmapBindDepthTarget(nBitmap);
-    SetDepthTarget(static_cast<Gpu::IDepthStencilView*>(GetBoundDepthView()));
 }
 
 void BindTargetBitmap(int32_t nBitmap, int nSlot)
 {
     BitmapBindRenderTarget(nBitmap, nSlot);
-    SetRenderTarget(static_cast<Gpu::IRenderTargetView*>(GetBoundRenderTargetView(nSlot)), nSlot);
 }
 
 // Steps shared by both paths: the matrices are set, the casters flushed into the map, everything restored.
@@ -305,6 +317,66 @@ RenderTargetPoolEntry* ShadowRenderer::GetHalfTargetB()
 int32_t ShadowRenderer::GetShadowPassKind()
 {
     return s_state.m_nShadowPassKind;
+}
+
+void ShadowRenderer::SetMaskEffects(MaskEffect pfnCopy, MaskEffect pfnBlurVertical, MaskEffect pfnBlurHorizontal)
+{
+    s_maskEffects = SMaskEffects{pfnCopy, pfnBlurVertical, pfnBlurHorizontal};
+}
+
+namespace
+{
+constexpr int kMaxScreenPasses = 8; // an effect asking for more passes is cut off
+
+// One full-screen pass of a screen effect from the input bitmap into the output bitmap.
+void DrawScreenPass(ShadowRenderer::MaskEffect pfnEffect, const RenderTargetPoolEntry* pInput,
+                    const RenderTargetPoolEntry* pOutput)
+{
+    if (pfnEffect == nullptr || pInput == nullptr || pOutput == nullptr)
+        return;
+    BindTargetBitmap(pOutput->m_nBitmap, 0);
+    RenderRecord item;
+    item.m_pArena = MorvaEngine::GetFrameArena();
+    const int32_t nIn = GameSemantic(e_GameInputBitmap0);
+    const int32_t nOut = GameSemantic(e_GameOutputBitmap);
+    if (nIn >= 0)
+        SetSemanticValue(nIn, &item, &pInput->m_nBitmap);
+    if (nOut >= 0)
+        SetSemanticValue(nOut, &item, &pOutput->m_nBitmap);
+    MorvaEngine::SDrawItem context;
+    context.m_pData = &item;
+    context.m_pfnDraw = pfnEffect;
+    for (int nPass = 0; nPass < kMaxScreenPasses; ++nPass)
+    {
+        context.m_nPass = nPass;
+        if (pfnEffect(&context) <= 0)
+            break;
+        DrawFullScreenQuad(false);
+    }
+}
+} // namespace
+
+void ShadowRenderer::BlurShadowMask()
+{
+    const int32_t nFrame = GetFrameNumber();
+    if (nFrame != s_state.m_nShadowFrame)
+    {
+        ScreenPrintf("Nb Shadow Lights %d", s_state.m_nShadowCount);
+        s_state.m_nShadowFrame = nFrame;
+        s_state.m_nShadowCount = 0;
+    }
+    ++s_state.m_nShadowCount;
+
+    if (s_state.m_pHalfA == nullptr || s_state.m_pMask == nullptr)
+        return;
+    SetBlendState(GetBlendRow(1)); // opaque: blending off, every channel written
+    DrawScreenPass(s_maskEffects.m_pfnCopy, s_state.m_pMask, s_state.m_pHalfA);
+    if (s_state.m_pHalfB == nullptr)
+        return;
+    PushDeviceState();
+    DrawScreenPass(s_maskEffects.m_pfnBlurVertical, s_state.m_pHalfA, s_state.m_pHalfB);
+    DrawScreenPass(s_maskEffects.m_pfnBlurHorizontal, s_state.m_pHalfB, s_state.m_pHalfA);
+    PopDeviceState();
 }
 
 // ---- shadow parameters --------------------------------------------------------------------------------

@@ -5,6 +5,10 @@
 // matrices at draw time on the rendering thread.
 #include <cstdint>
 
+namespace MorvaEngine
+{
+struct SDrawItem;
+}
 struct LightsManagerLight;
 struct RenderRecord;
 struct RenderTargetPoolEntry;
@@ -56,6 +60,12 @@ public:
     static RenderTargetPoolEntry* GetShadowMaskTarget();
     static RenderTargetPoolEntry* GetHalfTargetA();
     static RenderTargetPoolEntry* GetHalfTargetB();
+    // The screen effects that soften the mask ("CopyShader", "BlurVertical", "BlurHorizontal"), installed at
+    // start-up by the screen-effect library; a missing one skips its pass.
+    using MaskEffect = int (*)(MorvaEngine::SDrawItem* pItem);
+    static void SetMaskEffects(MaskEffect pfnCopy, MaskEffect pfnBlurVertical, MaskEffect pfnBlurHorizontal);
+    // Copies the mask into half target A and blurs it through B (rendering thread).
+    static void BlurShadowMask();
     // Read by the shadow-caster effects; always 0 here.
     static int32_t GetShadowPassKind();
 

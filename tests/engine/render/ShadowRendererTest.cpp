@@ -4,6 +4,7 @@
 
 #include "RenderTestFixture.h"
 #include "engine/foundation/LightInstanceList.h"
+#include "engine/foundation/MaterialTable.h"
 #include "engine/foundation/Log.h"
 #include "engine/render/DeviceState.h"
 #include "engine/render/GameSemantics.h"
@@ -56,7 +57,6 @@ protected:
     }
     void TearDown() override
     {
-        ReattachDepthViews();
         ShadowRenderer::StaticDestroy();
         LightsManager::DestroyInstance();
         ObjectListClear();
@@ -79,24 +79,6 @@ protected:
             ShadowRenderer::AssignShadowMap(pRecord, nSlot);
         return pRecord;
     }
-    // The test bitmaps carry the seam recorder's stand-in views, which the device must not receive: the
-    // shadow maps draw with no depth view bound (the handle is given back before the pool goes).
-    void DetachDepthViews()
-    {
-        for (int nSlot : {0, 1})
-            if (RenderTargetPoolEntry* p = ShadowRenderer::GetShadowMapSlot(nSlot))
-            {
-                m_aDetached.push_back({p, p->m_nBitmap});
-                p->m_nBitmap = -1;
-            }
-    }
-    void ReattachDepthViews()
-    {
-        for (auto& d : m_aDetached)
-            d.first->m_nBitmap = d.second;
-        m_aDetached.clear();
-    }
-    std::vector<std::pair<RenderTargetPoolEntry*, int32_t>> m_aDetached;
     std::vector<std::string> ScreenLines()
     {
         std::vector<std::string> lines;
@@ -189,7 +171,6 @@ TEST_F(ShadowRendererTest, PointAndSpotDrawsCountPerFrameAndRestoreState)
     LightsManagerLight* pSpot = AddLight(MorvaEngine::e_LightSpotCone, 1);
     pPoint->m_nRenderViewIndex = 12;
     pSpot->m_nRenderViewIndex = 40; // past the view table: casters not culled by a view of their own
-    DetachDepthViews();
     for (int i = 0; i < 5; ++i)
         IncrementFrameNumber();
     SetCurrentViewMask(0x3u);
@@ -225,7 +206,6 @@ TEST_F(ShadowRendererTest, CascadePathUsesTheRenderCopies)
         pMain->m_aRenderProjection[i] = (i % 5 == 0) ? 2.0f : 0.0f;
     }
     pMain->m_aRenderProjection[14] = 3.0f; // row 3, column 2: moves to row 2, column 3 in column form
-    DetachDepthViews();
     RenderShadowMap(pMain);
     EXPECT_EQ(pMain->m_aRenderViewProjection[0], 2.0f);
     EXPECT_EQ(pMain->m_aRenderViewProjection[11], 3.0f);
@@ -271,4 +251,57 @@ TEST_F(ShadowRendererTest, ShadowParametersGoOnTheItemsOwnList)
     EXPECT_EQ(Float(point, 51, 0), 1.0f);
     EXPECT_EQ(Float(point, 53, 0), 300.0f);
     EXPECT_EQ(Float(point, 55, 3), 4.0f);
+}
+
+namespace
+{
+struct SMaskPass
+{
+    const char* pEffect;
+    int32_t nInput, nOutput, nPass;
+};
+std::vector<SMaskPass> s_aMaskPasses;
+
+template <int N> int RecordMaskPass(MorvaEngine::SDrawItem* pItem)
+{
+    static const char* const aNames[3] = {"CopyShader", "BlurVertical", "BlurHorizontal"};
+    const auto* pRecord = static_cast<const RenderRecord*>(pItem->m_pData);
+    const auto* pIn = static_cast<const int32_t*>(FindSemanticInList(pRecord->m_pSemantics, GameSemantic(41)));
+    const auto* pOut = static_cast<const int32_t*>(FindSemanticInList(pRecord->m_pSemantics, GameSemantic(45)));
+    s_aMaskPasses.push_back({aNames[N], pIn ? *pIn : -9, pOut ? *pOut : -9, pItem->m_nPass});
+    return pItem->m_nPass == 0 ? 1 : 0; // one drawn pass each
+}
+} // namespace
+
+TEST_F(ShadowRendererTest, MaskIsCopiedThenBlurredThroughTheHalfTargets)
+{
+    if (GetGameSemanticBase() < 0)
+        GetGameSemanticList()->RegisterAll();
+    ShadowRenderer::SetMaskEffects(&RecordMaskPass<0>, &RecordMaskPass<1>, &RecordMaskPass<2>);
+    s_aMaskPasses.clear();
+    LightsManagerLight* pPoint = AddLight(MorvaEngine::e_LightPointShadow, 1);
+    ShadowRenderer::AcquireScreenTargets(pPoint);
+    const int32_t nMask = ShadowRenderer::GetShadowMaskTarget()->m_nBitmap;
+    const int32_t nA = ShadowRenderer::GetHalfTargetA()->m_nBitmap;
+    const int32_t nB = ShadowRenderer::GetHalfTargetB()->m_nBitmap;
+    ShadowRenderer::BlurShadowMask();
+    ASSERT_EQ(s_aMaskPasses.size(), 6u); // each effect: a drawn pass, then the call that ends it
+    const SMaskPass aExpected[3] = {{"CopyShader", nMask, nA, 0}, {"BlurVertical", nA, nB, 0},
+                                    {"BlurHorizontal", nB, nA, 0}};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_STREQ(s_aMaskPasses[size_t(2 * i)].pEffect, aExpected[i].pEffect);
+        EXPECT_EQ(s_aMaskPasses[size_t(2 * i)].nInput, aExpected[i].nInput) << i;
+        EXPECT_EQ(s_aMaskPasses[size_t(2 * i)].nOutput, aExpected[i].nOutput) << i;
+        EXPECT_EQ(s_aMaskPasses[size_t(2 * i) + 1].nPass, 1) << i;
+    }
+    ShadowRenderer::BlurShadowMask();
+    IncrementFrameNumber();
+    ShadowRenderer::BlurShadowMask();
+    const std::vector<std::string> lines = ScreenLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Nb Shadow Lights 0");
+    EXPECT_EQ(lines[1], "Nb Shadow Lights 2");
+    ShadowRenderer::ReleaseScreenTargets(pPoint);
+    ShadowRenderer::SetMaskEffects(nullptr, nullptr, nullptr);
 }
