@@ -1,0 +1,156 @@
+// The point light of the deferred light shader (kind 3): stencil back and front faces, an optional
+// screen-space shadow mask, then the light into light targets A and B; the last call gives back the shadow
+// renderer's screen targets.
+//
+// Every pass tests its shader binding: a pass that cannot bind gives back the screen targets it holds and
+// ends the light (-1) rather than drawing with whatever shaders are bound.
+#include <cstring>
+
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/DrawOps.h"
+#include "engine/render/EffectEnvironment.h"
+#include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
+#include "engine/render/LightsManager.h"
+#include "engine/render/ShaderRegistry.h"
+
+using namespace LightEffect;
+
+namespace
+{
+CVertexShaderSlot s_vsFlat("FlatShader");
+CPixelShaderSlot s_psFlat("FlatShader");
+CVertexShaderSlot s_vsShadow("ShadowShader");
+CPixelShaderSlot s_psShadowParaboloid("ShadowParaboloidShader");
+CVertexShaderSlot s_vsLight("PointLightShader");
+CPixelShaderSlot s_psLight("PointLightShader");
+CVertexShaderSlot s_vsLightShadow("PointLightShadowShader");
+CPixelShaderSlot s_psLightShadow("PointLightShadowShader");
+
+int Decline(const RenderRecord* pItem)
+{
+    Release(pItem);
+    return -1;
+}
+
+int StencilPass(const RenderRecord* pItem, bool bBack)
+{
+    if (!BindShaderPair(s_vsFlat, s_psFlat))
+        return Decline(pItem);
+    UploadVolumeVertexBlock(pItem);
+    if (bBack)
+    {
+        ScreenEffect::BindTarget(-1, 0);
+        SetRenderTarget(nullptr, 1);
+        BitmapBindRenderTarget(-1, 1);
+    }
+    SetBlendState(GetBlendRow(1));
+    SetRasterizerState(GetRasterizerRow(bBack ? 3 : 2));
+    SetDepthStencilState(GetEffectDepthStencilPreset(bBack ? 5 : 3), 1);
+    return bBack ? 2 : 1;
+}
+
+int MaskPass(RenderRecord* pItem, LightsManagerLight* pRecord)
+{
+    ILightEffectShadows* pShadows = GetLightEffectShadows();
+    pShadows->RenderShadowMap(pRecord);
+    pShadows->BindShadowParameters(pRecord, pItem);
+    pShadows->AcquireScreenTargets();
+    if (!BindShaderPair(s_vsShadow, s_psShadowParaboloid))
+        return Decline(pItem);
+    const bool bSecond = pShadows->HasSecondShadowMap(pRecord);
+    BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
+    SetSampler(GetSamplerRow(0), 0);
+    BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP"), 1);
+    SetSampler(GetSamplerRow(0), 1);
+    if (bSecond)
+    {
+        BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP3"), 2);
+        SetSampler(GetSamplerRow(0), 2);
+    }
+    ScreenEffect::BindTarget(pShadows->GetMaskTarget(), 0);
+    SetRenderTarget(nullptr, 1);
+    BitmapBindRenderTarget(-1, 1);
+    ClearAllTargets(1, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0);
+    UploadVolumeVertexBlock(pItem);
+    float(*p)[4] = GetEffectConstantBlock(13);
+    ReadNamedFloats(pItem, "SHADOWMAP MATRIX", p[1], 16);
+    ReadNamedFloats(pItem, "SHADOWMAP POSITION", p[5], 4);
+    ReadNamedFloats(pItem, "SHADOWMAP DIRECTION", p[6], 4);
+    ReadNamedFloats(pItem, "SHADOWMAP NEAR", &p[7][0], 1);
+    ReadNamedFloats(pItem, "SHADOWMAP FAR", &p[7][1], 1);
+    float t[4];
+    ScreenTexel(t, 0.6f);
+    p[7][2] = t[0];
+    p[7][3] = t[1];
+    InverseViewProjection(p + 8);
+    p[12][0] = bSecond ? 0.0f : 1000000.0f;
+    SetPixelShaderConstants(0, p);
+    SetBlendState(GetBlendRow(1));
+    SetRasterizerState(GetRasterizerRow(3));
+    SetDepthStencilState(GetEffectDepthStencilPreset(4), -1);
+    return 1;
+}
+
+int LightPass(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool bShadow)
+{
+    ILightEffectShadows* pShadows = GetLightEffectShadows();
+    if (bShadow)
+        pShadows->BlurShadowMask();
+    if (!(bShadow ? BindShaderPair(s_vsLightShadow, s_psLightShadow) : BindShaderPair(s_vsLight, s_psLight)))
+        return Decline(pItem);
+    const SEffectEnvironment env = GetEffectEnvironment();
+    SetViewport(0, 0, GetBackBufferWidth(), GetBackBufferHeight());
+    for (int i = 0; i < 3; ++i)
+    {
+        BitmapBindTexture(ReadInt(pItem, e_GBuffer0 + i), i);
+        SetSampler(GetSamplerRow(2), i);
+    }
+    SetSampler(GetSamplerRow(2), 3);
+    if (bShadow)
+        BitmapBindTexture(pShadows->GetHalfTargetA(), 3);
+    if (LightsManager::HasInstance())
+    {
+        const LightsManager* m = LightsManager::GetInstance();
+        BitmapBindRenderTarget(m->m_nLightTargetA, 0);
+        BitmapBindRenderTarget(m->m_nLightTargetB, 1);
+    }
+    UploadVolumeVertexBlock(pItem);
+    float(*p)[4] = GetEffectConstantBlock(8);
+    GetEffectCameraPosition(p[0]);
+    ReadFloats(pItem, e_Position, p[1], 4);
+    ReadFloats(pItem, e_Range, &p[1][3], 1);
+    ReadFloats(pItem, e_Colour, p[2], 4);
+    for (int i = 0; i < 3; ++i)
+        p[2][i] *= env.m_fPointLightColourFactor;
+    ReadFloats(pItem, e_Volume, &p[2][3], 1);
+    ScreenTexel(p[3]);
+    p[3][2] = pRecord ? pRecord->m_fRenderIntensityFactor : 1.0f;
+    InverseViewProjection(p + 4);
+    SetPixelShaderConstants(0, p);
+    SetBlendState(GetBlendRow(2));
+    SetRasterizerState(GetRasterizerRow(3));
+    SetDepthStencilState(GetEffectDepthStencilPreset(4), -1);
+    return 1;
+}
+} // namespace
+
+int DrawPointLight(SDrawCallbackContext* pContext)
+{
+    RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem)
+        return -1;
+    LightsManagerLight* pRecord = Record(pItem);
+    const bool bShadow = HasShadow(pRecord, pItem, false);
+    switch (pContext->m_nPass)
+    {
+    case 0: return StencilPass(pItem, true);
+    case 1: return StencilPass(pItem, false);
+    case 2:
+        if (bShadow)
+            return MaskPass(pItem, pRecord);
+        ++pContext->m_nPass;
+        return LightPass(pItem, pRecord, false);
+    case 3: return LightPass(pItem, pRecord, bShadow);
+    default: return Release(pItem);
+    }
+}

@@ -1,0 +1,159 @@
+#include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
+
+#include "engine/render/LightsManager.h"
+#include "engine/render/RenderMatrix.h"
+
+namespace
+{
+// The stand-in: no shadow map, no targets.
+class CStandInShadows final : public ILightEffectShadows
+{
+public:
+    void RenderShadowMap(LightsManagerLight*) override { ++m_nCalls; }
+    void BindShadowParameters(LightsManagerLight*, RenderRecord*) override { ++m_nCalls; }
+    void AcquireScreenTargets() override { ++m_nCalls; }
+    void ReleaseScreenTargets(LightsManagerLight*) override { ++m_nCalls; }
+    int32_t GetMaskTarget() override { return -1; }
+    int32_t GetHalfTargetA() override { return -1; }
+    void BlurShadowMask() override { ++m_nCalls; }
+    bool HasSecondShadowMap(const LightsManagerLight*) override { return false; }
+    int32_t m_nCalls = 0;
+};
+CStandInShadows s_StandIn;
+ILightEffectShadows* s_pShadows = &s_StandIn; // set at start-up
+int32_t s_nNoiseTexture = 0;
+
+int32_t NamedId(const char* szName)
+{
+    struct SFind
+    {
+        int32_t m_nId = -1;
+    } find;
+    GetGameSemanticList()->ForEachSemanticNamed(
+        szName, kSemanticAnyType,
+        [](int32_t nId, void* p, void*) {
+            if (static_cast<SFind*>(p)->m_nId < 0)
+                static_cast<SFind*>(p)->m_nId = nId;
+        },
+        &find);
+    return find.m_nId;
+}
+} // namespace
+
+void SetLightEffectShadows(ILightEffectShadows* pShadows)
+{
+    s_pShadows = pShadows ? pShadows : &s_StandIn;
+}
+
+ILightEffectShadows* GetLightEffectShadows()
+{
+    return s_pShadows;
+}
+
+int32_t GetLightEffectShadowsStandInCalls()
+{
+    return s_StandIn.m_nCalls;
+}
+
+void SetDirectionalShadowNoiseTexture(int32_t nTexture)
+{
+    s_nNoiseTexture = nTexture;
+}
+
+int32_t GetDirectionalShadowNoiseTexture()
+{
+    return s_nNoiseTexture;
+}
+
+namespace LightEffect
+{
+void ReadFloats(const RenderRecord* pItem, int32_t nOffset, float* pOut, int nCount)
+{
+    const void* p = pItem ? GetSemanticValue(GameSemantic(nOffset), pItem, 0) : nullptr;
+    if (p)
+        std::memcpy(pOut, p, size_t(nCount) * sizeof(float));
+    else
+        std::memset(pOut, 0, size_t(nCount) * sizeof(float));
+}
+
+int32_t ReadInt(const RenderRecord* pItem, int32_t nOffset)
+{
+    return ScreenEffect::IntSemantic(pItem, GameSemantic(nOffset));
+}
+
+void ReadNamedFloats(const RenderRecord* pItem, const char* szName, float* pOut, int nCount)
+{
+    const int32_t nId = NamedId(szName);
+    const void* p = pItem && nId >= 0 ? GetSemanticValue(nId, pItem, 0) : nullptr;
+    if (p)
+        std::memcpy(pOut, p, size_t(nCount) * sizeof(float));
+    else
+        std::memset(pOut, 0, size_t(nCount) * sizeof(float));
+}
+
+int32_t ReadNamedInt(const RenderRecord* pItem, const char* szName)
+{
+    const int32_t nId = NamedId(szName);
+    return nId >= 0 ? ScreenEffect::IntSemantic(pItem, nId) : -1;
+}
+
+LightsManagerLight* Record(const RenderRecord* pItem)
+{
+    if (!LightsManager::HasInstance())
+        return nullptr;
+    const int32_t nId = ReadInt(pItem, e_LightId);
+    return nId >= 0 && nId < LightsManager::kMaxLights ? LightsManager::GetInstance()->GetLight(nId) : nullptr;
+}
+
+bool HasShadow(const LightsManagerLight* pRecord, const RenderRecord* pItem, bool bDirectional)
+{
+    if (!pRecord || !pRecord->m_bCastsShadows || !pRecord->m_pShadowMap)
+        return false;
+    if (!bDirectional && !(pRecord->m_fRenderIntensityFactor > 0.0f))
+        return false;
+    float c[4];
+    ReadFloats(pItem, e_Colour, c, 4);
+    return c[0] + c[1] + c[2] != 0.0f;
+}
+
+void UploadVolumeVertexBlock(const RenderRecord* pItem)
+{
+    float aViewProjection[16], aWorld[16];
+    GetEffectViewProjection(aViewProjection);
+    ReadFloats(pItem, e_World, aWorld, 16);
+    float(*v)[4] = GetEffectConstantBlock(4);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+        {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                s += aViewProjection[i * 4 + k] * aWorld[k * 4 + j];
+            v[i][j] = s;
+        }
+    SetVertexShaderConstants(0, v);
+}
+
+void InverseViewProjection(float (*pOut)[4])
+{
+    float m[16];
+    GetInverseViewProjectionMatrix(m);
+    std::memcpy(pOut, m, sizeof(m));
+}
+
+void ScreenTexel(float* pOut4, float fScale)
+{
+    int32_t w, h;
+    ScreenEffect::BitmapSize(-1, &w, &h);
+    pOut4[0] = 0.5f / (float(w) * fScale);
+    pOut4[1] = 0.5f / (float(h) * fScale);
+    pOut4[2] = pOut4[3] = 0.0f;
+}
+
+int Release(const RenderRecord* pItem)
+{
+    ILightEffectShadows* p = GetLightEffectShadows();
+    if (p->GetMaskTarget() != -1)
+        p->ReleaseScreenTargets(Record(pItem));
+    return -1;
+}
+} // namespace LightEffect

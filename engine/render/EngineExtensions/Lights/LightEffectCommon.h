@@ -1,0 +1,43 @@
+#pragma once
+// Helpers of the light effects: the volume's semantics, the lights manager's record of its light, whether
+// it has a shadow, and the constant registers every volume shares.
+#include <cstdint>
+#include <cstring>
+
+#include "engine/render/EngineExtensions/Lights/LightEffects.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
+
+struct LightsManagerLight;
+
+namespace LightEffect
+{
+// Game semantic offsets of the light volumes.
+enum : int32_t
+{
+    e_GBuffer0 = 41, e_GBuffer1 = 42, e_GBuffer2 = 43, e_LightId = 66, e_Position = 67, e_Direction = 68,
+    e_Colour = 69, e_Direction1 = 70, e_Colour1 = 71, e_Direction2 = 72, e_Colour2 = 73, e_Range = 74,
+    e_Volume = 75, e_Spot = 76, e_Cone = 77, e_World = 78, e_SpotProjection = 79, e_Projected = 80,
+};
+
+// nCount floats of a game semantic (zeros when nothing answers).
+void ReadFloats(const RenderRecord* pItem, int32_t nOffset, float* pOut, int nCount);
+int32_t ReadInt(const RenderRecord* pItem, int32_t nOffset);
+// The same for a semantic named in the game list ("SHADOWMAP MATRIX" ...).
+void ReadNamedFloats(const RenderRecord* pItem, const char* szName, float* pOut, int nCount);
+int32_t ReadNamedInt(const RenderRecord* pItem, const char* szName);
+
+// The lights manager's record of the volume's light (semantic 66); null without a manager or record.
+LightsManagerLight* Record(const RenderRecord* pItem);
+// A shadow: a record whose casts-shadows byte is set, with a shadow map, a weighted colour whose red +
+// green + blue is not 0 and (unless bDirectional) a render intensity factor above 0.
+bool HasShadow(const LightsManagerLight* pRecord, const RenderRecord* pItem, bool bDirectional);
+
+// Vertex registers 0-3: the view-projection times the volume's world matrix.
+void UploadVolumeVertexBlock(const RenderRecord* pItem);
+// The inverse view-projection into 4 registers.
+void InverseViewProjection(float (*pOut)[4]);
+// (0.5 / back-buffer width, 0.5 / back-buffer height, 0, 0).
+void ScreenTexel(float* pOut4, float fScale = 1.0f);
+// The release call: gives back the shadow renderer's screen targets when it holds a mask; -1.
+int Release(const RenderRecord* pItem);
+} // namespace LightEffect

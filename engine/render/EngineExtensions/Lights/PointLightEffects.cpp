@@ -1,0 +1,146 @@
+// Ambient, negative-ambient, diffuse and specular point lights: flat passes, then the light.
+//
+// The flat passes choose no preset (the draw loop's defaults: nothing written), as the effects always did.
+#include <cstring>
+
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
+#include "engine/render/EffectEnvironment.h"
+#include "engine/render/LightsManager.h"
+#include "engine/render/ShaderRegistry.h"
+
+using namespace LightEffect;
+
+namespace
+{
+CVertexShaderSlot s_vsFlat("FlatShader");
+CPixelShaderSlot s_psFlat("FlatShader");
+CVertexShaderSlot s_vsAmbient("PointLightAmbientShader");
+CPixelShaderSlot s_psAmbient("PointLightAmbientShader");
+CVertexShaderSlot s_vsNegative("PointLightNegativeAmbientShader");
+CPixelShaderSlot s_psNegative("PointLightNegativeAmbientShader");
+CVertexShaderSlot s_vsDiffuse("PointLightDiffuseShader");
+CPixelShaderSlot s_psDiffuse("PointLightDiffuseShader");
+CVertexShaderSlot s_vsSpecular("PointLightSpecularShader");
+CPixelShaderSlot s_psSpecular("PointLightSpecularShader");
+
+int Flat(const RenderRecord* pItem)
+{
+    if (!BindShaderPair(s_vsFlat, s_psFlat))
+        return 0;
+    UploadVolumeVertexBlock(pItem);
+    return 1;
+}
+
+// Registers 0 (position, range) and 1 (weighted colour, semantic 75).
+void PositionAndColour(const RenderRecord* pItem, float* pPosition4, float* pColour4)
+{
+    ReadFloats(pItem, e_Position, pPosition4, 4);
+    ReadFloats(pItem, e_Range, &pPosition4[3], 1);
+    ReadFloats(pItem, e_Colour, pColour4, 4);
+    ReadFloats(pItem, e_Volume, &pColour4[3], 1);
+}
+
+int AmbientLight(const RenderRecord* pItem, CVertexShaderSlot& vs, CPixelShaderSlot& ps)
+{
+    if (!BindShaderPair(vs, ps))
+        return 0;
+    BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
+    if (LightsManager::HasInstance())
+        ScreenEffect::BindTarget(LightsManager::GetInstance()->m_nLightTargetA, 0);
+    UploadVolumeVertexBlock(pItem);
+    float(*p)[4] = GetEffectConstantBlock(7);
+    PositionAndColour(pItem, p[0], p[1]);
+    ScreenTexel(p[2]);
+    InverseViewProjection(p + 3);
+    SetPixelShaderConstants(0, p);
+    return 1;
+}
+
+int Ambient(SDrawCallbackContext* pContext, CVertexShaderSlot& vs, CPixelShaderSlot& ps)
+{
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem)
+        return -1;
+    switch (pContext->m_nPass)
+    {
+    case 0:
+    case 1: return Flat(pItem);
+    case 2: return AmbientLight(pItem, vs, ps);
+    default: return -1;
+    }
+}
+} // namespace
+
+int DrawPointLightAmbient(SDrawCallbackContext* pContext)
+{
+    return pContext ? Ambient(pContext, s_vsAmbient, s_psAmbient) : -1;
+}
+
+int DrawPointLightNegativeAmbient(SDrawCallbackContext* pContext)
+{
+    return pContext ? Ambient(pContext, s_vsNegative, s_psNegative) : -1;
+}
+
+int DrawPointLightDiffuse(SDrawCallbackContext* pContext)
+{
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem)
+        return -1;
+    if (pContext->m_nPass == 0)
+        return Flat(pItem);
+    if (pContext->m_nPass != 1)
+        return -1;
+    if (!BindShaderPair(s_vsDiffuse, s_psDiffuse))
+        return 0;
+    BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
+    BitmapBindTexture(ReadInt(pItem, e_GBuffer1), 1);
+    UploadVolumeVertexBlock(pItem);
+    float(*p)[4] = GetEffectConstantBlock(7);
+    PositionAndColour(pItem, p[0], p[1]);
+    ScreenTexel(p[2]);
+    SetPixelShaderConstants(0, p);
+    return 1;
+}
+
+int DrawPointLightSpecular(SDrawCallbackContext* pContext)
+{
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem)
+        return -1;
+    if (pContext->m_nPass == 0 || pContext->m_nPass == 1)
+        return Flat(pItem);
+    if (pContext->m_nPass != 2)
+        return -1;
+    if (!BindShaderPair(s_vsSpecular, s_psSpecular))
+        return 0;
+    BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
+    if (LightsManager::HasInstance())
+        ScreenEffect::BindTarget(LightsManager::GetInstance()->m_nLightTargetB, 0);
+    UploadVolumeVertexBlock(pItem);
+    float(*p)[4] = GetEffectConstantBlock(8);
+    GetEffectCameraPosition(p[0]);
+    PositionAndColour(pItem, p[1], p[2]);
+    ScreenTexel(p[3]);
+    InverseViewProjection(p + 4);
+    SetPixelShaderConstants(0, p);
+    return 1;
+}
+
+namespace
+{
+int Chain(SDrawCallbackContext* pContext, DrawCallback pfnFirst)
+{
+    const DrawCallback aMembers[] = {pfnFirst, &DrawDefaultShader, &DrawZPass, &DrawShadowCaster};
+    return RunEffectChain(pContext, aMembers, 4);
+}
+} // namespace
+
+int DrawChainPointLightAmbient(SDrawCallbackContext* p) { return Chain(p, &DrawPointLightAmbient); }
+int DrawChainPointLightNegativeAmbient(SDrawCallbackContext* p) { return Chain(p, &DrawPointLightNegativeAmbient); }
+int DrawChainPointLightDiffuse(SDrawCallbackContext* p) { return Chain(p, &DrawPointLightDiffuse); }
+int DrawChainPointLightSpecular(SDrawCallbackContext* p) { return Chain(p, &DrawPointLightSpecular); }
+int DrawChainPointLight(SDrawCallbackContext* p) { return Chain(p, &DrawPointLight); }
+int DrawChainSpotLight(SDrawCallbackContext* p) { return Chain(p, &DrawSpotLight); }
+int DrawChainDirectionalLights(SDrawCallbackContext* p) { return Chain(p, &DrawDirectionalLights); }

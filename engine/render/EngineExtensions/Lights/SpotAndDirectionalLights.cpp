@@ -1,0 +1,297 @@
+// Spot lights (kinds 5 and 6) and the combined quad of the three main directional lights.
+#include <cmath>
+#include <cstring>
+
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/DrawOps.h"
+#include "engine/render/EffectEnvironment.h"
+#include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
+#include "engine/render/LightsManager.h"
+#include "engine/render/ShaderRegistry.h"
+#include "engine/scene/TextureHandle.h"
+
+using namespace LightEffect;
+
+namespace
+{
+CVertexShaderSlot s_vsSpotFlat("FlatShader");
+CPixelShaderSlot s_psSpotFlat("FlatShader");
+CVertexShaderSlot s_vsSpotMask("ShadowShader");
+CPixelShaderSlot s_psSpotMask("ShadowShader");
+CVertexShaderSlot s_vsSpot("SpotLightShader");
+CPixelShaderSlot s_psSpot("SpotLightTexturedShader");
+CVertexShaderSlot s_vsSpotShadow("SpotLightShadowShader");
+CPixelShaderSlot s_psSpotShadow("SpotLightTexturedShadowShader");
+CVertexShaderSlot s_vsQuadMask("ShadowQuadShader");
+CPixelShaderSlot s_psQuadMask("ShadowQuadShader");
+CPixelShaderSlot s_psQuadCascade("ShadowQuadCascadeShader");
+CVertexShaderSlot s_vsDir("DirLightShader");
+CPixelShaderSlot s_psDir("DirLightShader");
+CVertexShaderSlot s_vsDirShadow("DirLightShadowShader");
+CPixelShaderSlot s_psDirShadow("DirLightShadowShader");
+
+// The late G-buffer layer of the frame passes, drawn before the directional light (installed by them).
+void (*s_pfnLateGBuffer)() = nullptr;
+
+void ShadowBlock(RenderRecord* pItem, float (*p)[4])
+{
+    ReadNamedFloats(pItem, "SHADOWMAP MATRIX", p[1], 16);
+    ReadNamedFloats(pItem, "SHADOWMAP POSITION", p[5], 4);
+    ReadNamedFloats(pItem, "SHADOWMAP DIRECTION", p[6], 4);
+    ReadNamedFloats(pItem, "SHADOWMAP NEAR", &p[7][0], 1);
+    ReadNamedFloats(pItem, "SHADOWMAP FAR", &p[7][1], 1);
+    InverseViewProjection(p + 8);
+}
+
+void BindLightTargets()
+{
+    if (!LightsManager::HasInstance())
+        return;
+    const LightsManager* m = LightsManager::GetInstance();
+    BitmapBindRenderTarget(m->m_nLightTargetA, 0);
+    BitmapBindRenderTarget(m->m_nLightTargetB, 1);
+}
+
+int SpotMask(RenderRecord* pItem, LightsManagerLight* pRecord)
+{
+    ILightEffectShadows* pShadows = GetLightEffectShadows();
+    pShadows->RenderShadowMap(pRecord);
+    pShadows->BindShadowParameters(pRecord, pItem);
+    pShadows->AcquireScreenTargets();
+    if (!BindShaderPair(s_vsSpotMask, s_psSpotMask))
+    {
+        pShadows->ReleaseScreenTargets(pRecord);
+        return 0;
+    }
+    BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
+    SetSampler(GetSamplerRow(0), 0);
+    BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP"), 1);
+    SetSampler(GetSamplerRow(0), 1);
+    if (pShadows->HasSecondShadowMap(pRecord))
+    {
+        BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP3"), 2);
+        SetSampler(GetSamplerRow(0), 2);
+    }
+    ScreenEffect::BindTarget(pShadows->GetMaskTarget(), 0);
+    SetRenderTarget(nullptr, 1);
+    BitmapBindRenderTarget(-1, 1);
+    ClearAllTargets(1, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0);
+    UploadVolumeVertexBlock(pItem);
+    float(*p)[4] = GetEffectConstantBlock(13);
+    ShadowBlock(pItem, p);
+    float t[4];
+    ScreenTexel(t);
+    p[7][2] = t[0];
+    p[7][3] = t[1];
+    p[12][0] = pShadows->HasSecondShadowMap(pRecord) ? 0.0f : 1000000.0f;
+    SetPixelShaderConstants(0, p);
+    SetBlendState(GetBlendRow(1));
+    SetRasterizerState(GetRasterizerRow(3));
+    SetDepthStencilState(GetEffectDepthStencilPreset(4), -1);
+    return 1;
+}
+
+int SpotLight(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool bShadow)
+{
+    ILightEffectShadows* pShadows = GetLightEffectShadows();
+    if (bShadow)
+        pShadows->BlurShadowMask();
+    if (!(bShadow ? BindShaderPair(s_vsSpotShadow, s_psSpotShadow) : BindShaderPair(s_vsSpot, s_psSpot)))
+    {
+        if (pShadows->GetMaskTarget() != -1)
+            pShadows->ReleaseScreenTargets(const_cast<LightsManagerLight*>(pRecord));
+        return 0;
+    }
+    BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
+    SetSampler(GetSamplerRow(0), 0);
+    BitmapBindTexture(ReadInt(pItem, e_GBuffer1), 1);
+    SetSampler(GetSamplerRow(0), 1);
+    BitmapBindTexture(ReadInt(pItem, e_GBuffer2), 2);
+    SetSampler(GetSamplerRow(2), 2);
+    const int32_t nProjected = ReadInt(pItem, e_Projected);
+    BindTextureHandle(nProjected, 3);
+    SetSampler(GetSamplerRow(2), 3);
+    SetTextureHandleAddressModes(nProjected, 2, 2, 0);
+    if (bShadow)
+    {
+        BitmapBindTexture(pShadows->GetHalfTargetA(), 4);
+        SetSampler(GetSamplerRow(2), 4);
+    }
+    BindLightTargets();
+    UploadVolumeVertexBlock(pItem);
+    float(*p)[4] = GetEffectConstantBlock(14);
+    GetEffectCameraPosition(p[0]);
+    ReadFloats(pItem, e_Position, p[1], 4);
+    ReadFloats(pItem, e_Colour, p[2], 4);
+    ReadFloats(pItem, e_Direction, p[3], 3);
+    p[3][3] = pRecord ? pRecord->m_fRenderIntensityFactor : 1.0f;
+    float fSpot, fCone;
+    ReadFloats(pItem, e_Volume, &p[4][0], 1);
+    ReadFloats(pItem, e_Range, &p[4][1], 1);
+    ReadFloats(pItem, e_Spot, &fSpot, 1);
+    ReadFloats(pItem, e_Cone, &fCone, 1);
+    p[4][2] = std::cos(fSpot * 0.5f);
+    p[4][3] = std::cos(fCone * 0.5f);
+    ScreenTexel(p[5]);
+    InverseViewProjection(p + 6);
+    ReadFloats(pItem, e_SpotProjection, p[10], 16);
+    SetPixelShaderConstants(0, p);
+    SetRasterizerState(GetRasterizerRow(3));
+    SetBlendState(GetBlendRow(2));
+    SetDepthStencilState(GetEffectDepthStencilPreset(4), -1);
+    return 1;
+}
+
+void LateGBuffer()
+{
+    if (s_pfnLateGBuffer)
+        s_pfnLateGBuffer();
+}
+
+int DirectionalMask(RenderRecord* pItem, LightsManagerLight* pRecord)
+{
+    ILightEffectShadows* pShadows = GetLightEffectShadows();
+    pShadows->RenderShadowMap(pRecord);
+    pShadows->BindShadowParameters(pRecord, pItem);
+    pShadows->AcquireScreenTargets();
+    const bool bCascade = pRecord->m_bCascades != 0;
+    if (!BindShaderPair(s_vsQuadMask, bCascade ? s_psQuadCascade : s_psQuadMask))
+    {
+        pShadows->ReleaseScreenTargets(pRecord);
+        return -1;
+    }
+    BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
+    SetSampler(GetSamplerRow(2), 0);
+    BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP"), 1);
+    SetSampler(GetSamplerRow(2), 1);
+    ScreenEffect::BindTarget(pShadows->GetMaskTarget(), 0);
+    ClearAllTargets(1, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0);
+    float(*v)[4] = GetEffectConstantBlock(1);
+    ScreenTexel(v[0]);
+    SetVertexShaderConstants(0, v);
+    float(*p)[4] = GetEffectConstantBlock(20);
+    ShadowBlock(pItem, p);
+    if (bCascade)
+    {
+        static const float s_aOffsets[8][2] = {{0.2f, 0.7f}, {-0.6f, -0.4f}, {0.5f, -0.6f}, {-0.9f, 0.3f},
+                                               {-0.2f, 0.7f}, {0.6f, -0.4f}, {-0.5f, -0.6f}, {0.9f, 0.3f}};
+        const float s = 1.1f / float(pRecord->m_nShadowMapWidth > 0 ? pRecord->m_nShadowMapWidth : 1);
+        for (int i = 0; i < 8; ++i)
+        {
+            p[12 + i][0] = s_aOffsets[i][0] * s;
+            p[12 + i][1] = s_aOffsets[i][1] * s;
+        }
+    }
+    SetPixelShaderConstants(0, p);
+    SetRasterizerState(GetRasterizerRow(1));
+    SetDepthStencilState(GetEffectDepthStencilPreset(12), 4);
+    SetBlendState(GetBlendRow(1));
+    return 1;
+}
+
+int DirectionalLight(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool bShadow)
+{
+    ILightEffectShadows* pShadows = GetLightEffectShadows();
+    const bool bCascade = pRecord && pRecord->m_bCascades;
+    if (bShadow && !bCascade)
+        pShadows->BlurShadowMask();
+    if (!(bShadow ? BindShaderPair(s_vsDirShadow, s_psDirShadow) : BindShaderPair(s_vsDir, s_psDir)))
+    {
+        if (pShadows->GetMaskTarget() != -1)
+            pShadows->ReleaseScreenTargets(const_cast<LightsManagerLight*>(pRecord));
+        return 0;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        BitmapBindTexture(ReadInt(pItem, e_GBuffer0 + i), i);
+        SetSampler(GetSamplerRow(2), i);
+    }
+    if (bShadow)
+    {
+        BitmapBindTexture(bCascade ? pShadows->GetMaskTarget() : pShadows->GetHalfTargetA(), 3);
+        SetSampler(GetSamplerRow(2), 3);
+        BindTextureHandle(GetDirectionalShadowNoiseTexture(), 4);
+        SetSampler(GetSamplerRow(1), 4);
+    }
+    BindLightTargets();
+    float(*v)[4] = GetEffectConstantBlock(1);
+    ScreenTexel(v[0]);
+    SetVertexShaderConstants(0, v);
+    const SEffectEnvironment env = GetEffectEnvironment();
+    float(*p)[4] = GetEffectConstantBlock(14);
+    GetEffectCameraPosition(p[0]);
+    for (int i = 0; i < 4; ++i)
+        p[1][i] = env.m_aAmbientColour1[i] - env.m_aAmbientColour2[i];
+    for (int l = 0; l < 3; ++l)
+    {
+        ReadFloats(pItem, e_Direction + 2 * l, p[2 + 2 * l], 4);
+        for (int i = 0; i < 4; ++i)
+            p[2 + 2 * l][i] = -p[2 + 2 * l][i];
+        ReadFloats(pItem, e_Colour + 2 * l, p[3 + 2 * l], 4);
+    }
+    InverseViewProjection(p + 8);
+    std::memcpy(p[12], env.m_aAmbientColour2, sizeof(p[12]));
+    p[13][0] = float(std::fmod(double(GetEngineTime()) * 0.003, 1.0));
+    p[13][1] = env.m_fWeatherLight * 2.0f;
+    SetPixelShaderConstants(0, p);
+    SetRasterizerState(GetRasterizerRow(1));
+    SetDepthStencilState(GetDepthStencilRow(0), -1);
+    SetBlendState(GetBlendRow(1));
+    return 1;
+}
+} // namespace
+
+void SetLateGBufferLayerHook(void (*pfn)())
+{
+    s_pfnLateGBuffer = pfn;
+}
+
+int DrawSpotLight(SDrawCallbackContext* pContext)
+{
+    RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem)
+        return -1;
+    LightsManagerLight* pRecord = Record(pItem);
+    const bool bShadow = HasShadow(pRecord, pItem, false);
+    switch (pContext->m_nPass)
+    {
+    case 0:
+    case 1:
+        if (!BindShaderPair(s_vsSpotFlat, s_psSpotFlat))
+            return 0;
+        UploadVolumeVertexBlock(pItem);
+        SetRasterizerState(GetRasterizerRow(pContext->m_nPass == 0 ? 3 : 2));
+        SetBlendState(GetBlendRow(0));
+        SetDepthStencilState(GetEffectDepthStencilPreset(pContext->m_nPass == 0 ? 2 : 3), 1);
+        return 1;
+    case 2:
+        if (bShadow)
+            return SpotMask(pItem, pRecord);
+        ++pContext->m_nPass;
+        return SpotLight(pItem, pRecord, false);
+    case 3: return SpotLight(pItem, pRecord, bShadow);
+    default: return Release(pItem);
+    }
+}
+
+int DrawDirectionalLights(SDrawCallbackContext* pContext)
+{
+    RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem)
+        return -1;
+    LightsManagerLight* pRecord = Record(pItem);
+    const bool bShadow = HasShadow(pRecord, pItem, true);
+    switch (pContext->m_nPass)
+    {
+    case 0:
+        if (bShadow)
+            return DirectionalMask(pItem, pRecord);
+        LateGBuffer();
+        ++pContext->m_nPass;
+        return DirectionalLight(pItem, pRecord, false);
+    case 1:
+        LateGBuffer();
+        return DirectionalLight(pItem, pRecord, bShadow);
+    default: return Release(pItem);
+    }
+}
