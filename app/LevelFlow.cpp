@@ -9,6 +9,7 @@
 #include "app/GameConfig.h"
 #include "app/AmbientSounds.h"
 #include "app/LevelContent.h"
+#include "app/LevelTexturePack.h"
 #include "app/LevelSectors.h"
 #include "app/LoadingScreenThread.h"
 #include "app/WorldEventDispatch.h"
@@ -229,6 +230,8 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     m_bPauseRequest.store(false);
     m_fTimeScale = 1.0f;
     LogLoadingTime("avant persos");
+    // 6: the level's texture pack (the load's level path is empty: the file is ".dds.mcc").
+    LoadLevelTexturePack(".dds.mcc");
     LogLoadingTime("apres textures");
     // 7
     InitStatic();
