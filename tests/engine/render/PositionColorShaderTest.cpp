@@ -1,6 +1,8 @@
 // Plain coloured and textured primitives: depth test switch, transparency types, single call per draw.
 #include "EffectTestFixture.h"
 
+#include "engine/render/EngineExtensions/EffectInstall.h"
+
 #include "engine/render/EffectUploads.h"
 #include "engine/render/EngineExtensions/Debug/PositionColorShader.h"
 
@@ -18,6 +20,7 @@ protected:
     void SetUp() override
     {
         EffectFixture::SetUp();
+        InstallWorldAndInterfaceEffects();
         MakeMesh(1);
         SetEffectMatrixSources(&KnownViewProjection, nullptr);
         for (const char* sz : {"PositionColor", "PositionColorTex"})
@@ -27,6 +30,7 @@ protected:
     }
     void TearDown() override
     {
+        RemoveWorldAndInterfaceEffects();
         SetEffectMatrixSources(nullptr, nullptr);
         EffectFixture::TearDown();
     }

@@ -2,6 +2,8 @@
 // and the paraboloid caster's declines.
 #include "EffectTestFixture.h"
 
+#include "engine/render/EngineExtensions/EffectInstall.h"
+
 #include "engine/render/EffectUploads.h"
 #include "engine/render/EffectWorldInputs.h"
 #include "engine/render/EngineExtensions/HiddenObjects/HiddenObjects.h"
@@ -28,6 +30,7 @@ protected:
     void SetUp() override
     {
         EffectFixture::SetUp();
+        InstallWorldAndInterfaceEffects();
         ASSERT_TRUE(CreateEffectLibraryPresets());
         ResetEngineTime();
         for (const char* sz : {"HiddenObj", "WorldItems", "WorldItemsSkin", "ShadowParaboloid",
@@ -39,6 +42,7 @@ protected:
     }
     void TearDown() override
     {
+        RemoveWorldAndInterfaceEffects();
         SetEffectWorldInputs(nullptr);
         ReleaseEffectLibraryPresets();
         EffectFixture::TearDown();

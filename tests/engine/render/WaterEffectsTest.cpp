@@ -1,6 +1,8 @@
 // Swamp water and water mask: stencil choice, day and night colour, the lasting failure, deformation targets.
 #include "EffectTestFixture.h"
 
+#include "engine/render/EngineExtensions/EffectInstall.h"
+
 #include "engine/render/EffectUploads.h"
 #include "engine/render/EffectWorldInputs.h"
 #include "engine/render/EngineExtensions/water/WaterEffects.h"
@@ -24,12 +26,14 @@ protected:
     void SetUp() override
     {
         EffectFixture::SetUp();
+        InstallWorldAndInterfaceEffects();
         ASSERT_TRUE(CreateEffectLibraryPresets());
         ResetWaterEffectForTests();
         MakeMesh(1);
     }
     void TearDown() override
     {
+        RemoveWorldAndInterfaceEffects();
         SetEffectWorldInputs(nullptr);
         ResetWaterEffectForTests();
         ReleaseEffectLibraryPresets();

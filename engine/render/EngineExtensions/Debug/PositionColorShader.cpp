@@ -43,15 +43,6 @@ void BindDiffuse(const SDrawCallbackContext* pContext)
     BindTextureHandle(EffectTexture(GameSemantic(e_GameDiffuseMap), GetContextRenderItem(pContext), pContext->m_nIndex), 0);
     SetSampler(GetSamplerRow(1), 0);
 }
-
-bool Install()
-{
-    SetLibraryEffect(e_EffectPositionColor, &DrawPositionColor);
-    SetLibraryEffect(e_EffectDebugDraw, &DrawDebugDraw);
-    SetLibraryEffect(e_EffectPositionColorTex, &DrawPositionColorTex);
-    return true;
-}
-const bool s_bInstalled = Install();
 } // namespace
 
 int DrawPositionColor(SDrawCallbackContext* pContext)

@@ -14,13 +14,6 @@ namespace
 {
 CVertexShaderSlot s_vsHiddenObj("HiddenObj");
 CPixelShaderSlot s_psHiddenObj("HiddenObj");
-
-bool Install()
-{
-    SetLibraryEffect(e_EffectHiddenObj, &DrawHiddenObject);
-    return true;
-}
-const bool s_bInstalled = Install();
 } // namespace
 
 int DrawHiddenObject(SDrawCallbackContext* pContext)

@@ -28,13 +28,6 @@ bool FilteredOut(const RenderRecord* pItem)
     const CMorvaInstance* p = GetMorvaInstance(pItem->m_nInstanceId);
     return !p || p->m_nShadowGroup == 0;
 }
-
-bool Install()
-{
-    SetLibraryEffect(e_EffectParaboloidShadow, &DrawShadowParaboloidCaster);
-    return true;
-}
-const bool s_bInstalled = Install();
 } // namespace
 
 int DrawShadowParaboloid(SDrawCallbackContext* pContext)

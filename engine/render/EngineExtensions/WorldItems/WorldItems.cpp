@@ -19,13 +19,6 @@ CVertexShaderSlot s_vsWorldItemsSkin("WorldItemsSkin");
 CPixelShaderSlot s_psWorldItems("WorldItems");
 
 constexpr int32_t kLightStrengthOverride = 208;
-
-bool Install()
-{
-    SetLibraryEffect(e_EffectWorldItems, &DrawWorldItem);
-    return true;
-}
-const bool s_bInstalled = Install();
 } // namespace
 
 void ComputeWorldItemLight(const RenderRecord* pItem, float* pOut4)

@@ -48,14 +48,6 @@ void BindBitmap(int32_t nBitmap, int nSlot, int nSampler)
     BitmapBindTexture(nBitmap, nSlot);
     SetSampler(GetSamplerRow(nSampler), nSlot);
 }
-
-bool Install()
-{
-    SetLibraryEffect(e_EffectWaterSwamp, &DrawWaterSwamp);
-    SetLibraryEffect(e_EffectWaterMask, &DrawWaterMask);
-    return true;
-}
-const bool s_bInstalled = Install();
 } // namespace
 
 void ComputeWaterColour(const RenderRecord* pItem, int32_t nSubMesh, float* pOut4)

@@ -1,0 +1,106 @@
+// Projected decals and soft particles: both rebuild the scene position behind each pixel from its depth.
+#include <cstring>
+
+#include "engine/render/DeviceState.h"
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/EffectUploads.h"
+#include "engine/render/EngineExtensions/VolumeFog/DepthAwareEffects.h"
+#include "engine/render/GameSemantics.h"
+#include "engine/render/ShaderRegistry.h"
+#include "engine/scene/BitmapTable.h"
+#include "engine/scene/RenderRecord.h"
+#include "engine/scene/Semantic.h"
+#include "engine/scene/TextureHandle.h"
+
+namespace
+{
+CVertexShaderSlot s_vsDecal("Decal");
+CPixelShaderSlot s_psDecal("DecalGeneric");
+CVertexShaderSlot s_vsZFade("PositionColorTexZFade");
+CPixelShaderSlot s_psZFadeAlpha("PositionColorTexZFadeAlpha");
+CPixelShaderSlot s_psZFadeAdditive("PositionColorTexZFadeAdditive");
+
+constexpr int32_t kDecalSize = 147, kDecalBox = 148, kZFadeDist = 149, kStencilFlag = 211;
+
+void UploadViewProjection()
+{
+    float(*v)[4] = GetEffectConstantBlock(4);
+    WriteViewProjection(v);
+    UploadVertexBlock(v, 4);
+}
+} // namespace
+
+int DrawDecal(SDrawCallbackContext* pContext)
+{
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem || pContext->m_nPass != 0)
+        return -1;
+    if (!BindShaderPair(s_vsDecal, s_psDecal))
+        return 0;
+    const int32_t nSub = pContext->m_nIndex;
+    BitmapBindTexture(EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSub), 0);
+    SetSampler(GetSamplerRow(2), 0);
+    BitmapBindTexture(GetSceneDepthBitmap(), 1);
+    SetSampler(GetSamplerRow(2), 1);
+    const int32_t nBlend =
+        BlendRowOfTransparencyType(int32_t(EffectFloat(EngineSemantic(e_EngineTransparencyType), pItem, nSub)), 2);
+    if (nBlend >= 0)
+        SetBlendState(GetBlendRow(nBlend));
+    SetDrawTag(1);
+    SetBlendFactor(0, 0, 0, 0);
+    SetDepthStencilState(GetEffectDepthStencilPreset(8), 2);
+    UploadViewProjection();
+
+    float(*p)[4] = GetEffectConstantBlock(10);
+    WriteInverseViewProjection(p);
+    EffectFloat4(GameSemantic(kDecalSize), pItem, nSub, p[4]);
+    const float fSize = p[4][3] * 1.3f;
+    p[4][3] = fSize * fSize;
+    WriteScreenRegister(100.0f, p[5]);
+    // The decal box: twelve floats when the semantic holds a matrix; a smaller value leaves the box zero.
+    const int32_t nBox = GameSemantic(kDecalBox);
+    const int32_t nType = GetSemanticType(nBox);
+    if (nType == e_SemanticMatrix34 || nType == e_SemanticMatrix44)
+        if (const void* pBox = GetSemanticValue(nBox, pItem, nSub))
+            std::memcpy(p[6], pBox, 12 * sizeof(float));
+    p[9][3] = 1.0f;
+    UploadPixelBlock(p, 10);
+    SetRasterizerState(GetRasterizerRow(1));
+    return 1;
+}
+
+int DrawPositionColorTexZFade(SDrawCallbackContext* pContext)
+{
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem || pContext->m_nPass != 0)
+        return -1;
+    const int32_t nSub = pContext->m_nIndex;
+    const int32_t nType = int32_t(EffectFloat(EngineSemantic(e_EngineTransparencyType), pItem, nSub));
+    const int32_t nBlend = BlendRowOfTransparencyType(nType, 6);
+    if (nBlend < 0)
+        return 0;
+    const bool bAdditive = nType == 2 || nType == 3 || nType == 5;
+    if (!BindShaderPair(s_vsZFade, bAdditive ? s_psZFadeAdditive : s_psZFadeAlpha))
+        return 0;
+    SetBlendState(GetBlendRow(nBlend));
+    if (nType == 0)
+        SetDepthStencilState(GetDepthStencilRow(1), -1);
+    else if (nType <= 2)
+    {
+        if (EffectFloat(GameSemantic(kStencilFlag), pItem, nSub) == 1.0f)
+            SetDepthStencilState(GetEffectDepthStencilPreset(13), 64);
+        else
+            SetDepthStencilState(GetDepthStencilRow(2), -1);
+    }
+    BindTextureHandle(EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSub), 0);
+    SetSampler(GetSamplerRow(1), 0);
+    BitmapBindTexture(GetSceneDepthBitmap(), 1);
+    SetSampler(GetSamplerRow(2), 1);
+    UploadViewProjection();
+    float(*p)[4] = GetEffectConstantBlock(5);
+    WriteInverseViewProjection(p);
+    p[4][0] = EffectFloat(GameSemantic(kZFadeDist), pItem, nSub);
+    UploadPixelBlock(p, 5);
+    SetRasterizerState(GetRasterizerRow(1));
+    return 1;
+}
