@@ -21,6 +21,8 @@
 #include "engine/scene/RenderRecord.h"
 #include "engine/scene/Semantic.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -48,9 +50,9 @@ struct SShadowState
     RenderTargetPoolEntry* m_pHalfB = nullptr;
     RenderTargetPoolEntry* m_pFullScreenMask = nullptr; // the deferred set-up's own target
     int32_t m_nShadowPassKind = 0;
-    int32_t m_nShadowFrame = -1;
+    int32_t m_nShadowFrame = INT32_MIN; // no frame counted yet
     int32_t m_nShadowCount = 0;
-    int32_t m_nDynamicFrame = -1;
+    int32_t m_nDynamicFrame = INT32_MIN;
     int32_t m_nDynamicCount = 0;
 };
 
