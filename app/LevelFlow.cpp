@@ -299,6 +299,7 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     // 23: the screens' level steps.
     if (nLevelKind == 0)
     {
+        m_bMenuLevelFlag = true;
         CMenu_HUD::OnLevelLoaded();
         CHUDNotifications::OnLevelLoaded();
     }

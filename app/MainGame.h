@@ -241,8 +241,31 @@ public:
     void LeaveLevel(float fFadeSeconds, int32_t nPlayer, bool bSave);
     void RetryJoin(float fUnpausedFrameTime);
     bool IsRetryingJoin() const { return m_bRetryActive; }
+    // Start-menu pages and their pop-ups (the page's completion callbacks come with the menus' pop-ups).
     static constexpr int32_t kStartMenuErrorPage = 49;
+    static constexpr int32_t kStartMenuPage50 = 50;
+    static constexpr int32_t kStartMenuPage51 = 51;
+    static constexpr int32_t kStartMenuPopupPage = 52;
+    static constexpr int32_t kScreen7 = 7;
+    static constexpr int32_t kErrorFlagTextId = 0x102300D;
+    struct SStartMenuPopup
+    {
+        int32_t nPage = -1;
+        int32_t nTextId = -1;   // -1: the value is shown in place of a text
+        int32_t nValue = 0;
+        int32_t nParameter = 0;
+    };
     void ShowStartMenuError(int32_t nTextId, int32_t nValue, int32_t nParameter);
+    void ShowStartMenuErrorFlag(int32_t nFlag);
+    void ShowStartMenuErrorValue(int32_t nValue, int32_t nParameter);
+    void ShowStartMenuPopup(int32_t nTextId);
+    void ShowStartMenuPage(int32_t nValue, int32_t nParameter);
+    void ShowStartMenuPage51(int32_t nValue, int32_t nParameter);
+    void OpenScreen7();
+    // State 0 without the rest of SetState (game code).
+    void ReturnToMenuState();
+    const SStartMenuPopup& GetStartMenuPopup() const { return m_StartMenuPopup; }
+    bool GetMenuLevelFlag() const { return m_bMenuLevelFlag; }
     const SQuestHistory& GetQuestHistory() const { return m_Quests; }
     const SLeftSessions& GetLeftSessions() const { return m_LeftSessions; }
     void SetCurrentRaidId(int32_t nRaid) { m_nCurrentRaidId = nRaid; }
@@ -397,6 +420,9 @@ private:
 
     // Session flow.
     void RememberLeftSession();
+    void OpenStartMenuPage(int32_t nPage, int32_t nTextId, int32_t nValue, int32_t nParameter);
+    SStartMenuPopup m_StartMenuPopup;
+    bool m_bMenuLevelFlag = false;
     ISessionTables* m_pSessions = nullptr;
     IQuestDatabase* m_pQuests = nullptr;
     SQuestHistory m_Quests;

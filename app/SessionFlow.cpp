@@ -4,6 +4,7 @@
 #include "app/SessionFlow.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/media/sound/SoundManager.h"
 #include "engine/scene/Rasterizer.h"
 #include "net/NetworkRights.h"
 #include "platform/CallTrace.h"
@@ -198,13 +199,74 @@ void CMainGame::RetryJoin(float fUnpausedFrameTime)
 void CMainGame::ShowStartMenuError(int32_t nTextId, int32_t nValue, int32_t nParameter)
 {
     LogPrintf("%.3f Start Menu Error, textId %x\n", m_pClock ? m_pClock->m_dRealTime : 0.0, static_cast<unsigned>(nTextId));
-    (void)nValue;
-    (void)nParameter;
-    if (CEIHM_MenuList* pMenus = GetMenuList())
-        pMenus->PushMenu(kStartMenuErrorPage, 1, 1);
+    OpenStartMenuPage(kStartMenuErrorPage, nTextId, nValue, nParameter);
     if (m_bInitialising)
     {
         m_nNextState = e_StateMenu;
         m_nNextScreen = kStartMenuErrorPage;
     }
+}
+
+void CMainGame::ShowStartMenuErrorFlag(int32_t nFlag)
+{
+    ShowStartMenuError(kErrorFlagTextId, nFlag, 1);
+}
+
+void CMainGame::ShowStartMenuErrorValue(int32_t nValue, int32_t nParameter)
+{
+    LogPrintf("%.3f Start Menu Error\n", m_pClock ? m_pClock->m_dRealTime : 0.0);
+    OpenStartMenuPage(kStartMenuErrorPage, -1, nValue, nParameter);
+    if (m_bInitialising)
+    {
+        m_nNextState = e_StateMenu;
+        m_nNextScreen = kStartMenuErrorPage;
+    }
+}
+
+void CMainGame::ShowStartMenuPopup(int32_t nTextId)
+{
+    OpenStartMenuPage(kStartMenuPopupPage, nTextId, 0, 0);
+}
+
+void CMainGame::ShowStartMenuPage(int32_t nValue, int32_t nParameter)
+{
+    OpenStartMenuPage(kStartMenuPage50, -1, nValue, nParameter);
+}
+
+void CMainGame::ShowStartMenuPage51(int32_t nValue, int32_t nParameter)
+{
+    OpenStartMenuPage(kStartMenuPage51, -1, nValue, nParameter);
+}
+
+void CMainGame::OpenStartMenuPage(int32_t nPage, int32_t nTextId, int32_t nValue, int32_t nParameter)
+{
+    m_StartMenuPopup = SStartMenuPopup{nPage, nTextId, nValue, nParameter};
+    if (CEIHM_MenuList* pMenus = GetMenuList())
+        pMenus->PushMenu(nPage, 1, 1);
+}
+
+void CMainGame::OpenScreen7()
+{
+    m_bMenuLevelFlag = true;
+    m_nState.store(e_StateMenu);
+    if (m_pSoundManager)
+    {
+        m_pSoundManager->m_nContext = 0;
+        m_pSoundManager->m_nStarted = 1;
+    }
+    if (CEIHM_MenuList* pMenus = GetMenuList())
+        pMenus->PushMenu(kScreen7, 1, 1);
+}
+
+void CMainGame::ReturnToMenuState()
+{
+    m_nState.store(e_StateMenu);
+    if (m_pSoundManager)
+    {
+        m_pSoundManager->m_nContext = 0;
+        m_pSoundManager->m_nStarted = 1;
+    }
+    if (m_bSessionFlag)
+        if (CEIHM_MenuList* pMenus = GetMenuList())
+            pMenus->ClearStack();
 }

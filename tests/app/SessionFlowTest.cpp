@@ -210,3 +210,38 @@ TEST_F(SessionFlowTest, JoinRetriesOnlyWhenTheHostChanges)
     EXPECT_EQ(m_sessions.nJoins, 2);
 }
 } // namespace
+
+namespace
+{
+TEST_F(SessionFlowTest, StartMenuErrorsOpenTheirPagesAndPopUps)
+{
+    CMainGame& game = *m_pGame;
+    struct SCase
+    {
+        void (*pfnShow)(CMainGame&);
+        int32_t nPage, nTextId, nValue, nParameter;
+    } cases[] = {
+        {[](CMainGame& g) { g.ShowStartMenuErrorFlag(3); }, 49, 0x102300D, 3, 1},
+        {[](CMainGame& g) { g.ShowStartMenuErrorValue(8, 2); }, 49, -1, 8, 2},
+        {[](CMainGame& g) { g.ShowStartMenuPopup(0x55); }, 52, 0x55, 0, 0},
+        {[](CMainGame& g) { g.ShowStartMenuPage(4, 5); }, 50, -1, 4, 5},
+        {[](CMainGame& g) { g.ShowStartMenuPage51(6, 7); }, 51, -1, 6, 7},
+    };
+    for (const SCase& c : cases)
+    {
+        c.pfnShow(game);
+        EXPECT_EQ(GetMenuList()->GetTopMenu(), c.nPage);
+        EXPECT_EQ(game.GetStartMenuPopup().nPage, c.nPage);
+        EXPECT_EQ(game.GetStartMenuPopup().nTextId, c.nTextId);
+        EXPECT_EQ(game.GetStartMenuPopup().nValue, c.nValue);
+        EXPECT_EQ(game.GetStartMenuPopup().nParameter, c.nParameter);
+    }
+    game.SetState(e_StatePlay);
+    game.OpenScreen7();
+    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), 7);
+    game.SetSessionFlag(true);
+    game.ReturnToMenuState();
+    EXPECT_EQ(GetMenuList()->GetStackDepth(), 0) << "in a session the menu stack is cleared";
+}
+} // namespace
