@@ -1,0 +1,231 @@
+// Fog, deferred composition, copies, bloom merge and the video overlay.
+#include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
+
+#include <cstring>
+
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/EffectEnvironment.h"
+#include "engine/render/EffectWorldInputs.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
+#include "engine/render/KelvarRasterizer.h"
+#include "engine/render/RenderItem.h"
+#include "engine/render/RenderMatrix.h"
+#include "engine/render/ShaderRegistry.h"
+#include "engine/scene/TextureHandle.h"
+
+namespace
+{
+CVertexShaderSlot s_vsFog("Fog");
+CPixelShaderSlot s_psFog("FogClassic");
+CVertexShaderSlot s_vsDeferred("DeferredShader");
+CPixelShaderSlot s_psDeferred("DeferredShader");
+CVertexShaderSlot s_vsCopy("CopyShader");
+CPixelShaderSlot s_psCopy("CopyShader");
+CVertexShaderSlot s_vsCopyReduce("CopyReduce");
+CPixelShaderSlot s_psCopyReduce("CopyReduce");
+CVertexShaderSlot s_vsKeepAlpha("CopyKeepAlpha");
+CPixelShaderSlot s_psKeepAlpha("CopyKeepAlpha");
+CVertexShaderSlot s_vsBloomMerge("BloomMerge");
+CPixelShaderSlot s_psBloomMerge("BloomMerge");
+CVertexShaderSlot s_vsVideo("VideoAlpha");
+CPixelShaderSlot s_psVideo("VideoAlpha");
+
+SScreenFrameTargets s_Targets; // written by the frame passes, read by the drawing thread
+
+using namespace ScreenEffect;
+
+void BindInput(const RenderRecord* pItem, int n, int nSampler)
+{
+    BitmapBindTexture(Input(pItem, n), n);
+    SetSampler(GetSamplerRow(nSampler), n);
+}
+
+// (1 / input width, 1 / input height, a, b).
+void InputTexel(const RenderRecord* pItem, float a, float b, float* pOut4)
+{
+    int32_t w, h;
+    BitmapSize(Input(pItem, 0), &w, &h);
+    pOut4[0] = 1.0f / float(w);
+    pOut4[1] = 1.0f / float(h);
+    pOut4[2] = a;
+    pOut4[3] = b;
+}
+
+int32_t DiffuseMapHandle(const RenderRecord* pItem)
+{
+    return IntSemantic(pItem, GameSemantic(e_GameDiffuseMap));
+}
+} // namespace
+
+SScreenFrameTargets* GetScreenFrameTargets()
+{
+    return &s_Targets;
+}
+
+int DrawFog(SDrawCallbackContext* pContext)
+{
+    if (!pContext || pContext->m_nPass != 0)
+        return -1;
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!BindShaderPair(s_vsFog, s_psFog))
+        return 0;
+    BitmapBindTexture(Input(pItem, 0), 0);
+    SetSampler(GetSamplerRow(1), 1);
+    int32_t w, h;
+    BitmapSize(Input(pItem, 0), &w, &h);
+    float(*v)[4] = GetEffectConstantBlock(1);
+    v[0][0] = 0.5f / float(w);
+    v[0][1] = 0.5f / float(h);
+    SetVertexShaderConstants(0, v);
+    const SDistanceFog fog = EffectWorld()->GetDistanceFog();
+    float(*p)[4] = GetEffectConstantBlock(7);
+    float m[16];
+    GetInverseViewProjectionMatrix(m);
+    std::memcpy(p, m, sizeof(m));
+    GetEffectCameraPosition(p[4]);
+    p[4][3] = fog.m_fEnd - fog.m_fStart;
+    for (int i = 0; i < 4; ++i)
+        p[5][i] = float(fog.m_aColour[i]) / 255.0f;
+    p[6][0] = fog.m_fStart;
+    SetPixelShaderConstants(0, p);
+    BindTarget(Output(pItem), 0);
+    SetBlendState(GetBlendRow(5));
+    SetDepthStencilState(GetDepthStencilRow(0), -1);
+    return 1;
+}
+
+int DrawDeferredShader(SDrawCallbackContext* pContext)
+{
+    if (!pContext || pContext->m_nPass != 0)
+        return -1;
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!BindShaderPair(s_vsDeferred, s_psDeferred))
+        return 0;
+    for (int i = 0; i < 4; ++i)
+        BindInput(pItem, i, 2);
+    float(*v)[4] = GetEffectConstantBlock(1);
+    InputTexel(pItem, 0.0f, 0.0f, v[0]);
+    SetVertexShaderConstants(0, v);
+    float(*p)[4] = GetEffectConstantBlock(1);
+    p[0][0] = s_Targets.m_fLuminosity * 0.01f;
+    p[0][1] = s_Targets.m_fContrast * 0.01f;
+    p[0][2] = s_Targets.m_fSaturation;
+    SetPixelShaderConstants(0, p);
+    BindTarget(Output(pItem), 0);
+    SetBlendState(GetBlendRow(1));
+    if (CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
+        pRasterizer->SelectView(0);
+    return 1;
+}
+
+int DrawCopy(SDrawCallbackContext* pContext)
+{
+    if (!pContext || pContext->m_nPass != 0)
+        return -1;
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!BindShaderPair(s_vsCopy, s_psCopy))
+        return 0;
+    BindInput(pItem, 0, 2);
+    float(*v)[4] = GetEffectConstantBlock(1);
+    TexelRegister(Input(pItem, 0), Output(pItem), v[0]);
+    SetVertexShaderConstants(0, v);
+    SetPixelShaderConstants(0, v);
+    BindTarget(Output(pItem), 0);
+    return 1;
+}
+
+int DrawCopyReduce(SDrawCallbackContext* pContext)
+{
+    if (!pContext || pContext->m_nPass != 0)
+        return -1;
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!BindShaderPair(s_vsCopyReduce, s_psCopyReduce))
+        return 0;
+    BindInput(pItem, 0, 2);
+    float(*v)[4] = GetEffectConstantBlock(8);
+    TexelRegister(Input(pItem, 0), Output(pItem), v[0]);
+    SetVertexShaderConstants(0, v);
+    SetPixelShaderConstants(0, v);
+    BindTarget(Output(pItem), 0);
+    return 1;
+}
+
+int DrawCopyKeepAlpha(SDrawCallbackContext* pContext)
+{
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem)
+        return -1;
+    if (!BindShaderPair(s_vsKeepAlpha, s_psKeepAlpha))
+        return 0;
+    BindInput(pItem, 0, 2);
+    float(*v)[4] = GetEffectConstantBlock(1);
+    InputTexel(pItem, 0.5f, 0.5f, v[0]);
+    SetVertexShaderConstants(0, v);
+    BindTarget(Output(pItem), 0);
+    SetBlendState(GetBlendRow(1));
+    return 1;
+}
+
+int DrawBloomMerge(SDrawCallbackContext* pContext)
+{
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem)
+        return -1;
+    if (!BindShaderPair(s_vsBloomMerge, s_psBloomMerge))
+        return 0;
+    BindInput(pItem, 0, 2);
+    BindTextureHandle(DiffuseMapHandle(pItem), 1);
+    SetSampler(GetSamplerRow(2), 1);
+    float(*v)[4] = GetEffectConstantBlock(1);
+    InputTexel(pItem, 0.5f, 0.5f, v[0]);
+    SetVertexShaderConstants(0, v);
+    float(*p)[4] = GetEffectConstantBlock(1);
+    p[0][0] = 1.0f;
+    SetPixelShaderConstants(0, p);
+    BindTarget(Output(pItem), 0);
+    SetBlendState(GetBlendRow(1));
+    return 1;
+}
+
+int DrawVideoAlpha(SDrawCallbackContext* pContext)
+{
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem)
+        return -1;
+    if (!BindShaderPair(s_vsVideo, s_psVideo))
+        return 0;
+    BindTextureHandle(DiffuseMapHandle(pItem), 0);
+    SetSampler(GetSamplerRow(1), 0);
+    switch (int32_t(FloatSemantic(pItem, EngineSemantic(e_EngineTransparencyType))))
+    {
+    case 0: SetBlendState(GetBlendRow(1)); break;
+    case 1: SetBlendState(GetBlendRow(5)); break;
+    case 2: SetBlendState(GetBlendRow(2)); break;
+    default: break;
+    }
+    SetDepthStencilState(GetDepthStencilRow(0), -1);
+    SetRasterizerState(GetRasterizerRow(1));
+    return pContext->m_nPass == 0 ? 1 : -1;
+}
+
+int DrawVideoOverlay(SDrawCallbackContext* pContext)
+{
+    const int n = DrawVideoAlpha(pContext);
+    return n == 0 ? -1 : n;
+}
+
+void DrawFogPass()
+{
+    const SDistanceFog fog = EffectWorld()->GetDistanceFog();
+    if (fog.m_aColour[3] == 0)
+        return;
+    RenderItem item;
+    RenderItem::InitTemporary(&item);
+    const int32_t nDepth = s_Targets.m_nDepthTarget, nScene = s_Targets.m_nSceneTarget;
+    SetSemanticValue(GameSemantic(e_GameInputBitmap0), &item, &nDepth);
+    SetSemanticValue(GameSemantic(e_GameOutputBitmap), &item, &nScene);
+    SDrawCallbackContext ctx{static_cast<RenderRecord*>(&item), 0, 0, &DrawFog};
+    const DrawCallback aChain[] = {&DrawFog, &DrawDefaultShader, &DrawZPass, &DrawShadowCaster};
+    RunEffectChain(&ctx, aChain, 4);
+    DrawFullScreenQuad(true);
+}

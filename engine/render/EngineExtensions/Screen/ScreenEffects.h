@@ -1,0 +1,68 @@
+#pragma once
+// Full-screen effects and the passes that run them: distance fog, the deferred composition, copies,
+// separable and contrast-deforming blurs, the depth blur, the bloom pass with its targets and
+// self-rendering bitmaps, and the video overlay. Effects read their inputs from game semantics 41-44 of a
+// render item and write into the bitmap of semantic 45 (-1 the back buffer).
+#include <cstdint>
+
+#include "engine/render/EffectFramework.h"
+
+// ---- effects ---------------------------------------------------------------------------------------------
+int DrawFog(SDrawCallbackContext* pContext);
+int DrawDeferredShader(SDrawCallbackContext* pContext);
+int DrawCopy(SDrawCallbackContext* pContext);
+int DrawCopyReduce(SDrawCallbackContext* pContext);
+int DrawCopyKeepAlpha(SDrawCallbackContext* pContext);
+int DrawBloomMerge(SDrawCallbackContext* pContext);   // "DIFFUSEMAP": the blurred target's texture handle
+int DrawBlurHorizontal(SDrawCallbackContext* pContext);
+int DrawBlurVertical(SDrawCallbackContext* pContext);
+int DrawBlurContrastDeform(SDrawCallbackContext* pContext);
+int DrawBlurZ(SDrawCallbackContext* pContext);        // 0 without its shader (never draws with stale ones)
+int DrawVideoAlpha(SDrawCallbackContext* pContext);
+int DrawVideoOverlay(SDrawCallbackContext* pContext); // DrawVideoAlpha with 0 turned into -1
+int DrawBlurZOverlay(SDrawCallbackContext* pContext); // DrawBlurZ with 0 turned into -1
+
+// ---- the frame's targets, published by the frame passes --------------------------------------------------
+struct SScreenFrameTargets
+{
+    int32_t m_nDepthTarget = -1;            // bitmap handles, -1 none
+    int32_t m_nSceneTarget = -1;
+    int32_t m_anGBuffer[3] = {-1, -1, -1};
+    int32_t m_nCompositeTarget = -1;
+    float m_fLuminosity = 100.0f, m_fContrast = 100.0f, m_fSaturation = 1.0f;
+};
+SScreenFrameTargets* GetScreenFrameTargets();
+
+// The depth blur's focus distance and blur factor (the shell sets (2000, 0.85), or (10000, 0.6) in its
+// alternative view mode).
+void SetDepthBlurParameters(float fFocusDistance, float fBlurFactor);
+
+// ---- passes ----------------------------------------------------------------------------------------------
+void DrawFogPass();
+void DrawBlurSeparable(int32_t nSource, int32_t nTemporary, int32_t nDestination);
+// Nothing unless layer 25 or 26 holds a command; the scene target then becomes G-buffer target 0.
+void DrawBlurContrastDeformPass();
+void DrawBloomPass(int32_t nSource, int32_t nDestination);
+
+// ---- bloom targets and bitmaps (made with the level's frame targets) ---------------------------------------
+struct SBloomTargets
+{
+    int32_t m_nFull = -1, m_nQuarter = -1;  // bitmaps of the pool targets
+    int32_t m_nQuarterTexture = -1;         // texture handle of the quarter-size target
+    int32_t m_nTrigger = -1;                // the bloom trigger bitmap
+    int32_t m_anBloom[2] = {-1, -1};        // bloom bitmaps 1 and 2
+    int32_t m_nHalfWidth = 0, m_nHalfHeight = 0;
+    int32_t m_anEffectParameters[3] = {-1, -1, -1};
+};
+SBloomTargets* GetBloomTargets();
+void CreateBloomTargets();
+void CreateBloomBitmaps();
+void CreateEffectParameterTargets();
+// Sizes of the three effect-parameter targets for a W x H back buffer.
+void GetEffectParameterTargetSizes(int32_t W, int32_t H, int32_t (*pOut)[2]);
+// The frame targets' release: every handle back to none.
+void ReleaseBloomTargets();
+// The update callbacks of the bloom bitmaps and the trigger bitmap.
+bool RenderBloomHorizontal(int32_t nBitmap);
+bool RenderBloomVertical(int32_t nBitmap);
+bool RenderBloomFinal(int32_t nBitmap);
