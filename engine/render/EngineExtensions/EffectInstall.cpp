@@ -5,6 +5,7 @@
 #include "engine/render/EffectFramework.h"
 #include "engine/render/EngineExtensions/Debug/PositionColorShader.h"
 #include "engine/render/EngineExtensions/HiddenObjects/HiddenObjects.h"
+#include "engine/render/EngineExtensions/Layered/LayeredMaterials.h"
 #include "engine/render/EngineExtensions/Paraboloid/ShadowParaboloid.h"
 #include "engine/render/EngineExtensions/VolumeFog/DepthAwareEffects.h"
 #include "engine/render/EngineExtensions/WorldItems/WorldItems.h"
@@ -22,12 +23,21 @@ void InstallWorldAndInterfaceEffects()
     SetLibraryEffect(e_EffectWaterMask, &DrawWaterMask);
     SetLibraryEffect(e_EffectVolumeFog, &DrawVolumeFog);
     SetLibraryEffect(e_EffectExplodeRadius, &DrawExplodeRadius);
+    SetLibraryEffect(e_EffectVertexColorLight, &DrawMultiDiffuseNormalSpec);
+    SetLibraryEffect(e_EffectDoubleDiffuse, &DrawDoubleDiffuseExp);
+    SetLibraryEffect(e_EffectRainMultiDiffuse, &DrawRainMultiDiffuse);
+    SetLibraryEffect(e_EffectDiffuseDecals, &DrawDiffuseDecals);
+    SetLibraryEffect(e_EffectScroll, &DrawScrollShader);
+    SetLibraryEffect(e_EffectLeaves, &DrawLeaves);
+    SetLibraryEffect(e_EffectLeavesWithNormals, &DrawLeavesWithNormals);
 }
 
 void RemoveWorldAndInterfaceEffects()
 {
     for (ELibraryEffect e : {e_EffectPositionColor, e_EffectDebugDraw, e_EffectPositionColorTex, e_EffectHiddenObj,
                              e_EffectWorldItems, e_EffectParaboloidShadow, e_EffectWaterSwamp, e_EffectWaterMask,
-                             e_EffectVolumeFog, e_EffectExplodeRadius})
+                             e_EffectVolumeFog, e_EffectExplodeRadius, e_EffectVertexColorLight,
+                             e_EffectDoubleDiffuse, e_EffectRainMultiDiffuse, e_EffectDiffuseDecals, e_EffectScroll,
+                             e_EffectLeaves, e_EffectLeavesWithNormals})
         SetLibraryEffect(e, nullptr);
 }
