@@ -27,6 +27,7 @@
 #include "game/data/StringId.h"
 #include "ui/framework/MenuList.h"
 #include "engine/render/RenderingThread.h"
+#include "engine/render/TextDrawList.h"
 #include "engine/scene/Rasterizer.h"
 #include "platform/CallTrace.h"
 
@@ -106,6 +107,9 @@ CMainGame::~CMainGame()
     m_pWorld.reset();
     m_pCameraRig.reset();
     m_pSubtitles.reset();
+    if (m_pTextDrawList)
+        InstallTextDrawList(nullptr);
+    m_pTextDrawList.reset();
     m_pJobManager.reset();
     SetWorldEventSoundManager(nullptr);
     ScriptSetNativeCallback(nullptr);

@@ -34,6 +34,7 @@ class CLevelContent;
 class CRookfieldCameraKillzone;
 class CAmbientSounds;
 class CSubtitlePlayer;
+class CTextDrawList;
 struct SRenderSnapshot;
 class CKelvarVideo;
 namespace MorvaEngine
@@ -413,6 +414,7 @@ private:
     std::unique_ptr<CAmbientSounds> m_pAmbientSounds; // the level's, from the load to the close
     std::unique_ptr<CRookfieldCameraKillzone> m_pCameraRig; // the game camera of the levels in play
     std::unique_ptr<CSubtitlePlayer> m_pSubtitles; // the videos' subtitles
+    std::unique_ptr<CTextDrawList> m_pTextDrawList; // the fonts' draw target, emptied each frame
     int32_t m_nLevelsLoaded = 0;
 
     CCheatSequence m_CheatSequence;                // its keys are the configuration's

@@ -17,6 +17,7 @@
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/PerfCounterSet.h"
 #include "engine/render/RenderingThread.h"
+#include "engine/render/TextDrawList.h"
 #include "engine/scene/Rasterizer.h"
 #include "net/NetworkLayer.h"
 #include "online/CheatModes.h"
@@ -67,6 +68,8 @@ int CMainGame::Frame()
 {
     ++m_nFrames;
     ScreenLogReset(true); // the debug overlay shows this frame's lines
+    if (m_pTextDrawList)
+        m_pTextDrawList->Clear(); // this frame's text
     m_nFrameEventFlags.fetch_and(~static_cast<uint32_t>(e_FrameEventClose));
     m_nFrameFlags.fetch_or(e_FrameStarted);
 

@@ -30,6 +30,7 @@
 #include "engine/render/Display.h"
 #include "engine/render/RenderingThread.h"
 #include "engine/render/ShaderRegistry.h"
+#include "engine/render/TextDrawList.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/KelvarWorld.h"
@@ -211,6 +212,9 @@ bool CMainGame::Init()
         return false;
     }
     LogLoadingTime("apres InitDisplay");
+    // The fonts draw into the frame's text list over the display.
+    m_pTextDrawList = std::make_unique<CTextDrawList>();
+    InstallTextDrawList(m_pTextDrawList.get());
     InitEngine();
     LogLoadingTime("apres InitEngine");
 
