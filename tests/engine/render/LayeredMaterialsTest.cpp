@@ -165,9 +165,11 @@ TEST_F(LayeredMaterialsTest, ScrollTypesChooseBlendWithoutDepthWrites)
 
 TEST_F(LayeredMaterialsTest, LeafWithoutSecondColourDoesNotMoveAndFailedLeavesStayOff)
 {
-    // The stub mesh has no COLOR1 stream: the no-move vertex shaders.
+    // The stub mesh has no COLOR1 stream: the no-move vertex shaders, after the one warning of the run.
+    EXPECT_TRUE(IsLeafColourWarningPending());
     ASSERT_EQ(1, Run(&DrawLeaves));
     EXPECT_EQ(Vs("LeavesNoMove"), BoundVs());
+    EXPECT_FALSE(IsLeafColourWarningPending());
     EXPECT_EQ(-1, Run(&DrawLeaves, 1));
     ASSERT_EQ(1, Run(&DrawLeavesWithNormals));
     EXPECT_EQ(Vs("LeavesWithNormalsNoMove"), BoundVs());

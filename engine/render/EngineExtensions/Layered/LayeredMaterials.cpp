@@ -447,3 +447,8 @@ bool IsLeafEffectDisabled(bool bWithNormals)
 {
     return s_abLeafDisabled[bWithNormals ? 1 : 0];
 }
+
+bool IsLeafColourWarningPending()
+{
+    return s_bLeafWarning;
+}

@@ -24,3 +24,5 @@ void ComputeRainLook(double fGameTime, float* pOut4);
 bool HasNormalLayers(const RenderRecord* pItem, int32_t nSubMesh);
 void ResetLeafEffectsForTests();
 bool IsLeafEffectDisabled(bool bWithNormals);
+// True until the missing second vertex colour of a leaf mesh has been reported.
+bool IsLeafColourWarningPending();
