@@ -33,6 +33,7 @@
 #include "engine/render/TextDrawList.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/AssetLoaderSettings.h"
+#include "engine/scene/AnimRegistry.h"
 #include "engine/scene/KelvarWorld.h"
 #include "engine/scene/Rasterizer.h"
 #include "engine/foundation/ResourceBank.h"
@@ -109,6 +110,22 @@ SEngineSizeTable MakeEngineSizeTable(const CGameConfig& config, bool bMultiThrea
     t.m_nDynamicBufferCount = 2;
     t.m_bRendererOption = 1;
     return t;
+}
+
+// Where a sound attached to a world instance is: the instance of the running level's world.
+bool LocateWorldInstance(uint32_t nInstanceId, float vPosition[3], void** ppInstance)
+{
+    if (!g_pKelvarWorld)
+        return false;
+    CKelvarInstance* pInstance = g_pKelvarWorld->GetInstance(static_cast<int32_t>(nInstanceId & 0xFFFFFF));
+    if (!pInstance)
+        return false;
+    vPosition[0] = pInstance->m_vPosition.x;
+    vPosition[1] = pInstance->m_vPosition.y;
+    vPosition[2] = pInstance->m_vPosition.z;
+    if (ppInstance)
+        *ppInstance = pInstance;
+    return true;
 }
 
 void MainGameSuspendHook(void* pUser)
@@ -234,6 +251,10 @@ bool CMainGame::Init()
     if (MorvaEngine::CMixedAllocator* pLevel = MorvaEngine::GetLevelArena())
         pLevel->AttachLock();
     SetLevelResourceMode(false);
+    // The animation file registry, process-wide: its resident files are those registered before the
+    // level-resource mode is switched on for good.
+    if (!GetColladaFileManager())
+        CreateColladaFileManager();
     CreateRenderingThread();
     LogLoadingTime("apres InitEngineModules");
 
@@ -406,6 +427,7 @@ void CMainGame::InitSound()
     if (!m_pSoundManager->StartDevice())
         LogPrintf("No sound device: the game runs silent\n");
     m_pSoundController = std::make_unique<CKelvarDefaultSoundController>(-1);
+    m_pSoundManager->SetInstanceLocator(LocateWorldInstance);
     m_pSoundManager->SetTrackTable(m_apMusicPaths, kMusicTracks);
 }
 
