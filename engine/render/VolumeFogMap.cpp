@@ -6,11 +6,15 @@
 
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
+#include "engine/render/DeviceState.h"
+#include "engine/render/DeviceStateTables.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/DynamicGeometry.h"
 #include "engine/render/EffectFramework.h"
 #include "engine/render/EffectUploads.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/GameSemantics.h"
+#include "engine/render/RenderItem.h"
 #include "engine/render/RenderTargetPool.h"
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/BitmapTable.h"
@@ -21,7 +25,22 @@
 namespace
 {
 VolumeFogMap* s_pMap = nullptr;
-VolumeFogMap::DownscaleCopy s_pfnCopy = nullptr;
+
+// The copy screen effect through a render item of its own (semantic 41 the source, 45 the target), opaque,
+// with the full-screen draw.
+void CopyWithScreenEffect(int32_t nSource, int32_t nTarget)
+{
+    RenderItem item;
+    RenderItem::InitTemporary(&item);
+    SetSemanticValue(GameSemantic(e_GameInputBitmap0), &item, &nSource);
+    SetSemanticValue(GameSemantic(e_GameOutputBitmap), &item, &nTarget);
+    SDrawCallbackContext context{static_cast<RenderRecord*>(&item), 0, 0, &DrawCopy};
+    if (DrawCopy(&context) <= 0)
+        return;
+    SetBlendState(GetBlendRow(1));
+    DrawFullScreenQuad(true);
+}
+VolumeFogMap::DownscaleCopy s_pfnCopy = &CopyWithScreenEffect;
 
 constexpr size_t kFolderCapacity = 1024; // what the texture finder's paths hold
 constexpr const char* kFogFolder = "ObjetCommun/DDS/";
@@ -105,7 +124,7 @@ void VolumeFogMap::Destroy()
 
 void VolumeFogMap::SetDownscaleCopy(DownscaleCopy pfn)
 {
-    s_pfnCopy = pfn;
+    s_pfnCopy = pfn ? pfn : &CopyWithScreenEffect;
 }
 
 int32_t VolumeFogMap::GetFinishedTargetBitmap() const

@@ -39,8 +39,7 @@ public:
     // downscale copy, read into the CPU copy. Nothing when disabled or when the target has no texels.
     void ReadBack();
 
-    // The downscale copy (the copy screen effect with a full-screen draw); without one the small target
-    // is read as it is.
+    // The downscale copy: by default the copy screen effect with a full-screen draw; null restores it.
     using DownscaleCopy = void (*)(int32_t nSourceBitmap, int32_t nTargetBitmap);
     static void SetDownscaleCopy(DownscaleCopy pfn);
 

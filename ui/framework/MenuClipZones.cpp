@@ -19,7 +19,9 @@ void AnchorOf(int32_t nAnchoring, float* pX, float* pY)
     case e_ClipAnchorTopRight: *pX = CEIHM_ClipZone::kDesignWidth, *pY = 0.0f; break;
     case e_ClipAnchorBottomLeft: *pX = 0.0f, *pY = CEIHM_ClipZone::kDesignHeight; break;
     case e_ClipAnchorBottomRight: *pX = CEIHM_ClipZone::kDesignWidth, *pY = CEIHM_ClipZone::kDesignHeight; break;
-    case e_ClipAnchorCentre: *pX = CEIHM_ClipZone::kDesignWidth * 0.5f, *pY = CEIHM_ClipZone::kDesignHeight * 0.5f; break;
+    case e_ClipAnchorCentre:
+        *pX = CEIHM_ClipZone::kDesignWidth * 0.5f, *pY = CEIHM_ClipZone::kDesignHeight * 0.5f;
+        break;
     default: *pX = 0.0f, *pY = 0.0f; break;
     }
 }

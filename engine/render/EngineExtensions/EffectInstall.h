@@ -2,8 +2,9 @@
 // Installs the surface, world, interface and debug effects of the library into the effect framework's
 // table, so that the material chains and the passes' forced chains reach them: water and water mask,
 // hidden objects, world items, the paraboloid caster, fog volumes, the explosion radius, the layered,
-// decal, scrolling and leaf materials, and the coloured primitive effects. Start-up calls it once beside the material library's installation (an effect family
-// that only registered itself from a static object would be left out of a static link).
+// decal, scrolling and leaf materials, and the coloured primitive effects. Start-up calls it once beside
+// the material library's installation (an effect family that only registered itself from a static object
+// would be left out of a static link).
 void InstallWorldAndInterfaceEffects();
 // Puts the framework's stand-ins back for the same effects (tests, shutdown).
 void RemoveWorldAndInterfaceEffects();

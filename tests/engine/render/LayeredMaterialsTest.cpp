@@ -149,7 +149,8 @@ TEST_F(LayeredMaterialsTest, ScrollTypesChooseBlendWithoutDepthWrites)
         const char* m_szPs;
         int m_nBlend;
     };
-    for (const SCase& c : {SCase{10, "ScrollShader", 5}, SCase{11, "ScrollShaderAdditive", 2}, SCase{3, "ScrollShader", 5}})
+    const SCase aCases[] = {{10, "ScrollShader", 5}, {11, "ScrollShaderAdditive", 2}, {3, "ScrollShader", 5}};
+    for (const SCase& c : aCases)
     {
         m_Item.m_pSemantics = nullptr;
         SetOnItem(EngineSemantic(e_EngineTransparencyType), c.m_fType);

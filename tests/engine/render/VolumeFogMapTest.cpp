@@ -108,6 +108,21 @@ TEST_F(VolumeFogMapTest, ReadBackFeedsTheSamples)
     EXPECT_EQ(2, p->Sample(aOrigin));
 }
 
+TEST_F(VolumeFogMapTest, DefaultDownscaleDrawsTheCopyEffectIntoTheSmallTarget)
+{
+    VolumeFogMap* p = VolumeFogMap::Create(m_pPool.get(), "");
+    ASSERT_NE(nullptr, p);
+    Stub("CopyShader", true);
+    Stub("CopyShader", false);
+    Dev()->ClearTrace();
+    p->ReadBack();
+    bool bCopied = false;
+    for (const Gpu::STraceRecord& r : Dev()->GetTrace())
+        bCopied = bCopied || (r.m_sCall.find("Draw") != std::string::npos &&
+                              r.m_sPixelShader.find("CopyShader") != std::string::npos);
+    EXPECT_TRUE(bCopied);
+}
+
 TEST_F(VolumeFogMapTest, QuadsGoToLayerTwentyEightAndChangeNoTarget)
 {
     VolumeFogMap* p = VolumeFogMap::Create(m_pPool.get(), "");

@@ -40,7 +40,8 @@ int32_t TransparencyType(const SDrawCallbackContext* pContext)
 
 void BindDiffuse(const SDrawCallbackContext* pContext)
 {
-    BindTextureHandle(EffectTexture(GameSemantic(e_GameDiffuseMap), GetContextRenderItem(pContext), pContext->m_nIndex), 0);
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    BindTextureHandle(EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, pContext->m_nIndex), 0);
     SetSampler(GetSamplerRow(1), 0);
 }
 } // namespace

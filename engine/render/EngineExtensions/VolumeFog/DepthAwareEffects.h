@@ -14,8 +14,7 @@ int DrawDecal(SDrawCallbackContext* pContext);
 int DrawPositionColorTexZFade(SDrawCallbackContext* pContext); // 0 for a transparency type outside 0-6
 int DrawRainPart(SDrawCallbackContext* pContext);      // -1 without a local player
 
-// The scene targets' depth bitmap, published by the frame passes before these effects draw (-1 none).
-void SetSceneDepthBitmap(int32_t nBitmap);
+// The scene targets' depth bitmap as the frame passes publish it with the screen effects' frame targets.
 int32_t GetSceneDepthBitmap();
 // The screen register: (x, 0.5 / back-buffer width, 0.5 / back-buffer height, 0).
 void WriteScreenRegister(float x, float* pOut4);

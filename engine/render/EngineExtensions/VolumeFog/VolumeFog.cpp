@@ -9,6 +9,7 @@
 #include "engine/render/DeviceStateTables.h"
 #include "engine/render/EffectUploads.h"
 #include "engine/render/EffectWorldInputs.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/GameSemantics.h"
 #include "engine/render/ShaderRegistry.h"
 #include "engine/render/VolumeFogMap.h"
@@ -29,8 +30,6 @@ enum : int32_t
     e_FogNoLuminosity = 163, e_ZFadeDist = 149,
 };
 
-int32_t s_nSceneDepth = -1;
-
 // Fractional part of t / speed (truncated towards zero); 0 for a zero or non-finite quotient.
 float Phase(float t, float fSpeed)
 {
@@ -39,14 +38,9 @@ float Phase(float t, float fSpeed)
 }
 } // namespace
 
-void SetSceneDepthBitmap(int32_t nBitmap)
-{
-    s_nSceneDepth = nBitmap;
-}
-
 int32_t GetSceneDepthBitmap()
 {
-    return s_nSceneDepth;
+    return GetScreenFrameTargets()->m_nDepthTarget;
 }
 
 void WriteScreenRegister(float x, float* pOut4)
@@ -101,7 +95,7 @@ int DrawVolumeFog(SDrawCallbackContext* pContext)
 
     BindTextureHandle(nVolume, 0);
     SetSampler(GetSamplerRow(1), 0);
-    BitmapBindTexture(s_nSceneDepth, 1);
+    BitmapBindTexture(GetSceneDepthBitmap(), 1);
     SetSampler(GetSamplerRow(0), 1);
     BitmapBindTexture(pMap ? pMap->GetFinishedTargetBitmap() : -1, 2);
     SetSampler(GetSamplerRow(1), 2);

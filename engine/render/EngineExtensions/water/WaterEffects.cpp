@@ -5,6 +5,7 @@
 #include "engine/render/DeviceStateTables.h"
 #include "engine/render/EffectUploads.h"
 #include "engine/render/EffectWorldInputs.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/GameSemantics.h"
 #include "engine/render/RenderTargetPool.h"
 #include "engine/render/ShaderRegistry.h"
@@ -27,7 +28,6 @@ constexpr int32_t kEnvMap = 82, kOverwriteMask = 118, kSecondColour = 119;
 bool s_bFailed = false; // drawing thread; set once, for the run
 RenderTargetPoolEntry* s_pColourTarget = nullptr;
 RenderTargetPoolEntry* s_pDepthTarget = nullptr;
-int32_t s_nPublishedDepth = -1, s_nPublishedComposite = -1;
 
 void Reg(float* r, int32_t a, int32_t b, int32_t c, int32_t d, const RenderRecord* pItem, int32_t nSub)
 {
@@ -92,8 +92,9 @@ int DrawWaterSwamp(SDrawCallbackContext* pContext)
     SetSampler(GetSamplerRow(1), 1);
     BindTextureHandle(EffectTexture(GameSemantic(kEnvMap), pItem, nSub), 2);
     SetSampler(GetSamplerRow(3), 2);
-    BindBitmap(s_nPublishedDepth, 3, 2);
-    BindBitmap(s_nPublishedComposite, 4, 3);
+    const SScreenFrameTargets* pTargets = GetScreenFrameTargets();
+    BindBitmap(pTargets->m_nDepthTarget, 3, 2);
+    BindBitmap(pTargets->m_nCompositeTarget, 4, 3);
 
     // Vertex block: a single-bone surface carries its placement in 0-2; a skinned one its palette from 11.
     const int32_t nRegisters = nPalette <= 1 ? 11 : BoneBlockRegisters(pItem, nSub, 11, nullptr);
@@ -191,12 +192,6 @@ void ReleaseWaterDeformationTargets()
     RenderTargetPool::Release(s_pColourTarget);
     RenderTargetPool::Release(s_pDepthTarget);
     s_pColourTarget = s_pDepthTarget = nullptr;
-}
-
-void SetWaterPublishedTargets(int32_t nDepthBitmap, int32_t nCompositeBitmap)
-{
-    s_nPublishedDepth = nDepthBitmap;
-    s_nPublishedComposite = nCompositeBitmap;
 }
 
 bool IsWaterEffectDisabled()

@@ -1,6 +1,7 @@
 #pragma once
 // The swamp water surface and the water mask that keeps water out of given areas, with the two 512 x 512
-// targets into which the water deformation layer is drawn.
+// targets into which the water deformation layer is drawn. The frame's depth and composite targets come
+// from the screen effects' published frame targets.
 //
 // The water effect gives up for the rest of the run once its shaders failed to bind (it then answers 0 at
 // once and its chain draws with the default effect). Drawing thread; the targets are taken on the main
@@ -24,9 +25,6 @@ RenderTargetPoolEntry* GetWaterDeformationColourTarget(RenderTargetPool* pPool);
 RenderTargetPoolEntry* GetWaterDeformationDepthTarget();
 // Level close: the two entries' in-use bytes are cleared and forgotten.
 void ReleaseWaterDeformationTargets();
-
-// The frame's depth and composite bitmaps, published by the deferred composition before the water layer.
-void SetWaterPublishedTargets(int32_t nDepthBitmap, int32_t nCompositeBitmap);
 
 // Pixel register 18: the water's second colour (game semantic 119), or the day-and-night colour when its
 // first component is below 0.
