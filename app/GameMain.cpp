@@ -183,6 +183,7 @@ int GameMain(const SGameStartup& startup)
     SetMainGame(s_pMainGame.get());
     CMainGame& game = *s_pMainGame;
     game.SetRequireDefaultFont(startup.bRequireDefaultFont);
+    game.SetLevelLoadingQuiz(startup.bLoadingQuiz);
     int exitCode = 0;
     bool running = true;
     if (!game.Init())

@@ -15,6 +15,7 @@ struct SGameStartup
     int nShowCommand = 1;                // 0 keeps the window hidden
     std::function<void(CMainGame&)> onFrame; // called after each frame of the main loop (tests)
     bool bRequireDefaultFont = true;     // a missing default font ends the start-up with exit code 1
+    bool bLoadingQuiz = true;            // level loads show the loading quiz
 };
 
 // The configuration tool's file name, beside the game's executable.

@@ -59,6 +59,15 @@ constexpr float kPhysicsStep = 1.0f / 60.0f;
 constexpr int kPhysicsSubSteps = 3;
 } // namespace
 
+void CMainGame::SetLevelLoadingQuiz(bool bQuiz)
+{
+    if (IsLoaderRunning() || !m_pLoader)
+        return; // the loader's screens change only while it is stopped
+    if (bQuiz && !m_pQuizScreen)
+        m_pQuizScreen = std::make_unique<CQuizLoadingScreen>();
+    m_pLoader->SetScreens(nullptr, bQuiz ? m_pQuizScreen.get() : nullptr);
+}
+
 void CMainGame::StartLoaderThread()
 {
     SLoaderFlags& flags = GetLoaderFlags();

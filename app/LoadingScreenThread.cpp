@@ -1,6 +1,7 @@
 // The "LoadResource" thread and its loading screens.
 #include "app/LoadingScreenThread.h"
 
+#include "app/LoadingQuiz.h"
 #include "engine/foundation/EngineGlobals.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/PerfTime.h"
@@ -47,6 +48,44 @@ bool CPlainLoadingScreen::Update(float fSeconds, bool bLoadDone)
 void CPlainLoadingScreen::Draw()
 {
     ++m_nDraws;
+}
+
+CQuizLoadingScreen::CQuizLoadingScreen() : m_pQuiz(new QCM::CQCMLoadingScreen()) {}
+
+CQuizLoadingScreen::~CQuizLoadingScreen()
+{
+    delete m_pQuiz;
+}
+
+bool CQuizLoadingScreen::IsRunning() const
+{
+    return m_pQuiz->GetState() != ErrorViewer::CFadeCommandStateMachine::e_Idle;
+}
+
+void CQuizLoadingScreen::Reset()
+{
+    m_pQuiz->Reset();
+    m_bShown = false;
+}
+
+bool CQuizLoadingScreen::Update(float fSeconds, bool bLoadDone)
+{
+    if (!m_bShown)
+    {
+        m_pQuiz->Show();
+        m_bShown = true;
+    }
+    if (bLoadDone)
+        m_pQuiz->Release();
+    const bool bBusy = m_pQuiz->Update(fSeconds) != ErrorViewer::CFadeCommandStateMachine::e_Idle;
+    if (!bBusy)
+        m_bShown = false;
+    return bBusy;
+}
+
+void CQuizLoadingScreen::Draw()
+{
+    m_pQuiz->Draw();
 }
 
 CThreadResourceLoader::CThreadResourceLoader()

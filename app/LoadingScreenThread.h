@@ -47,6 +47,29 @@ private:
     float m_fFadeOut = kFadeOutSeconds; // seconds left once the load is done
 };
 
+namespace QCM
+{
+class CQCMLoadingScreen;
+}
+
+// The level loading screen with the loading quiz: shown while the level loads, released once it is
+// loaded, busy until it has faded out. It runs on the loading-screen thread only.
+class CQuizLoadingScreen : public ILoadingScreen
+{
+public:
+    CQuizLoadingScreen();
+    ~CQuizLoadingScreen() override;
+    bool IsRunning() const override;
+    void Reset() override;
+    bool Update(float fSeconds, bool bLoadDone) override;
+    void Draw() override;
+    QCM::CQCMLoadingScreen& GetQuiz() { return *m_pQuiz; }
+
+private:
+    QCM::CQCMLoadingScreen* m_pQuiz;
+    bool m_bShown = false;
+};
+
 class CThreadResourceLoader : public CKelvarThreadWorker
 {
 public:

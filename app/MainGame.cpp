@@ -95,6 +95,7 @@ CMainGame::~CMainGame()
         GetLoaderFlags().bLoadDone.store(true);
         m_pLoader.reset();
     }
+    m_pQuizScreen.reset();
     if (m_pPhysics)
     {
         m_pPhysics->WaitStep();

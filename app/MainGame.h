@@ -116,6 +116,8 @@ public:
     const char* GetLevelPath() const { return m_sLevelPath; }
     const char* GetLevelFolder() const { return m_sLevelFolder; }
     CThreadResourceLoader* GetLoader() const { return m_pLoader.get(); }
+    // Level loads show the loading quiz (on) or the plain loading screen (off, the default).
+    void SetLevelLoadingQuiz(bool bQuiz);
     CWorldSectors* GetWorldSectors() const { return m_pSectors.get(); }
     CAmbientSounds* GetAmbientSounds() const { return m_pAmbientSounds.get(); }
     CRookfieldCameraKillzone* GetCameraRig() const { return m_pCameraRig.get(); }
@@ -404,6 +406,7 @@ private:
 
     // Level flow.
     std::unique_ptr<CThreadResourceLoader> m_pLoader; // the "LoadResource" thread, started per load
+    std::unique_ptr<class CQuizLoadingScreen> m_pQuizScreen; // used by the loader thread during loads
     SInputRecorder m_InputRecorder;
     bool m_bIntroFlag = false;
     char m_sLevelPath[512] = {};

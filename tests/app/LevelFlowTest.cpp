@@ -215,3 +215,19 @@ TEST(LevelFlowStart, DirectConnectionStartsInTheEditorsLevelInPlay)
     EXPECT_EQ(recorder.Count("CMainGame::StartTransition"), 0) << "no title video";
 }
 } // namespace
+
+namespace
+{
+TEST_F(LevelFlowTest, LevelLoadShowsTheQuizUntilItHasFadedOut)
+{
+    CMainGame& game = *m_pGame;
+    game.SetLevelLoadingQuiz(true);
+    const int frames = game.GetLoader()->m_nFrames.load();
+    game.RequestLevelClose(0.0f, true, 0, e_StateMenu, 0, false);
+    game.Frame();
+    EXPECT_FALSE(IsLoaderRunning());
+    // Fade in, the shown time and fade out: at least 2 s of 10 ms frames.
+    EXPECT_GE(game.GetLoader()->m_nFrames.load() - frames, 100);
+    game.SetLevelLoadingQuiz(false);
+}
+} // namespace
