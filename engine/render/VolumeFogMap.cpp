@@ -101,6 +101,12 @@ VolumeFogMap* VolumeFogMap::Create(RenderTargetPool* pPool, const char* szDataFo
         small.m_bShared = 1;
         small.m_bExtraView = 1;
         p->m_pSmallTarget = pPool->Add(small);
+        if (!p->m_pSmallTarget)
+        {
+            // A full pool: the finished target is read at its own size.
+            p->m_bSmallTarget = false;
+            p->m_nCpuSize = kMapSize;
+        }
     }
     const size_t nBytes = size_t(p->m_nCpuSize) * size_t(p->m_nCpuSize) * size_t(p->m_nBytesPerTexel);
     p->m_aCpu[0].assign(nBytes, 0);

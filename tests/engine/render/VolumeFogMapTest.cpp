@@ -77,6 +77,21 @@ TEST_F(VolumeFogMapTest, CreationTakesItsTargetsAndSurvivesAMissingTexture)
     EXPECT_EQ(nullptr, VolumeFogMap::Get());
 }
 
+TEST_F(VolumeFogMapTest, AFullPoolLeavesTheFinishedTargetAtItsOwnSize)
+{
+    RenderTargetDesc desc;
+    desc.m_nWidth = desc.m_nHeight = 4;
+    for (int i = 0; i < RenderTargetPool::kEntries - 2; ++i)
+        m_pPool->Add(desc);
+    VolumeFogMap* p = VolumeFogMap::Create(m_pPool.get(), "");
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(-1, p->GetSmallTargetBitmap());
+    EXPECT_EQ(512, p->GetCpuSize());
+    const float aOrigin[3] = {0, 0, 0};
+    p->ReadBack(); // nothing to read: no fault
+    EXPECT_EQ(0, p->Sample(aOrigin));
+}
+
 TEST_F(VolumeFogMapTest, ReadBackFeedsTheSamples)
 {
     VolumeFogMap* p = VolumeFogMap::Create(m_pPool.get(), "");
