@@ -234,6 +234,7 @@ TEST(CameraMath, SlotViewsRebuildOncePerFrameForShownSlots)
     SCameraViewInput in = LookingAlongZ();
     const SCameraViewInput* inputs[kSlotViewCount] = {nullptr, &in, nullptr, nullptr};
     GetSlotViews()[0].m_fFov = -1.0f;
+    UpdateSlotViews(-12345, nullptr, 1);  // the views are process-wide: start from a frame no other test uses
     EXPECT_TRUE(UpdateSlotViews(7, inputs, 1));
     EXPECT_NEAR(GetSlotViews()[1].m_fFov, 60.0f * 2.0f * 3.1416f / 360.0f, 1e-6f);
     EXPECT_EQ(GetSlotViews()[0].m_fFov, -1.0f);  // not shown: untouched
