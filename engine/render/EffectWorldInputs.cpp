@@ -6,6 +6,7 @@
 #include "engine/render/DeviceState.h"
 #include "engine/render/EffectEnvironment.h"
 #include "engine/render/RenderMatrix.h"
+#include "engine/render/TextureOverride.h"
 #include "engine/scene/TextureHandle.h"
 
 namespace
@@ -75,6 +76,12 @@ void IEffectWorldInputs::CameraHolesBindTextures(int32_t* pSlot)
     BindTextureHandle(e.m_anCameraHoleTextures[1], *pSlot + 1);
     SetSampler(GetSamplerRow(1), *pSlot + 1);
     *pSlot += 2;
+}
+
+int32_t IEffectWorldInputs::GetTextureOverride(int32_t nInstanceId, int32_t nSubMesh)
+{
+    const InstanceTextureOverrides* p = InstanceTextureOverrides::Get();
+    return p ? p->Get(nInstanceId, nSubMesh) : -1;
 }
 
 void IEffectWorldInputs::GetCameraSlotAxes(int32_t, float* pForward3, float* pRight3)

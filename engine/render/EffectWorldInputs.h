@@ -3,8 +3,8 @@
 // the camera holes of the current view, the lamps of the local players, the distance fog, the game clock,
 // and the instance texture overrides. Those belong to game and interface code, which
 // sits above the engine, so it installs a provider here at start-up. Until then (and in tests that do not
-// install one) the stand-in answers full day, no players, no override, and the weather, fog and camera
-// holes of the effect environment record.
+// install one) the stand-in answers full day and no players, with the weather, fog and camera holes of the
+// effect environment record and the level's instance texture overrides.
 //
 // Everything here is read by the drawing thread while the game thread is idle or by the game thread while
 // the drawing thread waits (the frame hand-off orders them); the provider pointer is set once at start-up.
@@ -63,8 +63,9 @@ public:
     // Local players: count, and the lamp of player n (false when the player has none).
     virtual int32_t GetLocalPlayerCount() { return 0; }
     virtual bool GetLocalPlayerLamp(int32_t /*n*/, SEffectLamp* /*pOut*/) { return false; }
-    // The instance's texture override for a sub-mesh, -1 for none.
-    virtual int32_t GetTextureOverride(int32_t /*nInstanceId*/, int32_t /*nSubMesh*/) { return -1; }
+    // The instance's texture override for a sub-mesh, -1 for none (by default the level's instance texture
+    // overrides).
+    virtual int32_t GetTextureOverride(int32_t nInstanceId, int32_t nSubMesh);
 };
 
 // The installed provider, or the stand-in. Null restores the stand-in.
