@@ -17,7 +17,9 @@
 #include "engine/media/sound/SoundManager.h"
 #include "engine/scene/AnimPlayer.h"
 #include "engine/scene/KelvarCamera.h"
+#include "engine/scene/KelvarWorld.h"
 #include "engine/scene/Rasterizer.h"
+#include "engine/scene/WorldQuery.h"
 #include "game/camp/CampManager.h"
 #include "ui/framework/MenuList.h"
 
@@ -68,6 +70,7 @@ void CMainGame::UpdateGame()
     // 1: the frame's begin: clocks, views, cameras, network.
     Trace("begin");
     SetAnimEngineTime(m_pClock->m_fGameTime);
+    ClearDynamicInstances();
     SetupRasterizerViews();
     // 2: a camp save asked for by the level load.
     if (m_bCampSaveRequest)
@@ -139,6 +142,9 @@ void CMainGame::UpdatePlayers()
 
 void CMainGame::CollectDynamicInstances()
 {
+    // The world's moving instances that the queries test this frame.
+    if (g_pKelvarWorld)
+        GatherDynamicInstances(*g_pKelvarWorld);
     Trace("dynamic");
 }
 
