@@ -2,7 +2,8 @@
 // The renderer's side of text drawing: the font draw target (engine/foundation/FontDrawTarget.h) over the
 // display. It keeps the frame's text commands and their vertices, with positions mapped from the 640 x 480
 // virtual screen through CDisplay::MapVirtualRect and divided by the back-buffer size. The 2D sprite batch
-// takes the recorded commands when it draws the frame.
+// takes the recorded commands: CSpriteBatch::QueueText on the loading screen, SubmitTextToDrawLists for a
+// game frame (engine/render/SpriteBatch.h).
 //
 // Used by the thread that builds the frame; the owner clears it at the start of each frame.
 #include "engine/foundation/FontDrawTarget.h"
