@@ -130,9 +130,10 @@ void CThreadResourceLoader::Run()
     if (!bFirst && !pScreen->IsRunning())
         pScreen->Reset();
 
-    // 2: until the load is done and the screen has finished.
+    // 2: until the load is done and the screen has finished (at least one frame: the screen shows even
+    // for a load that was over before the thread began).
     double last = GetPerfTimeSeconds();
-    while (!(s_Flags.bLoadDone.load() && !s_Flags.bBusy.load()) && !m_bStop.load())
+    do
     {
         const double now = GetPerfTimeSeconds();
         float dt = static_cast<float>(now - last);
@@ -152,7 +153,7 @@ void CThreadResourceLoader::Run()
         s_Flags.bBusy.store(bBusy);
         pScreen->Draw();
         m_nFrames.fetch_add(1);
-    }
+    } while (!(s_Flags.bLoadDone.load() && !s_Flags.bBusy.load()) && !m_bStop.load());
     // 3
     s_Flags.bBusy.store(false);
     s_Flags.bFirstLoad.store(false);

@@ -270,7 +270,10 @@ bool CMainGame::Init()
     // 7: the screens cannot be drawn without the default font.
     if (m_bRequireDefaultFont && !CheckDefaultFont())
     {
-        GetLoaderFlags().bLoadDone.store(true); // the start-up screen ends
+        // The start-up screen ends before the start-up reports its failure.
+        GetLoaderFlags().bLoadDone.store(true);
+        if (m_pLoader)
+            m_pLoader->Join();
         m_bInitialising = false;
         return false;
     }
