@@ -350,3 +350,43 @@ TEST_F(LightVolumesTest, DirectionalCascadeOffsetsFollowTheMapWidth)
     EXPECT_FALSE(m_Shadows.m_bHeld);
 }
 } // namespace
+
+namespace
+{
+TEST_F(LightVolumesTest, LightPassTraceForPointSpotAndMainLight)
+{
+    for (const char* sz : {"FlatShader", "PointLightShader", "SpotLightShader", "DirLightShader"})
+        Stub(sz, true);
+    for (const char* sz : {"FlatShader", "PointLightShader", "SpotLightTexturedShader", "DirLightShader"})
+        Stub(sz, false);
+    m_pManager->CreateMainLights();
+    Light(3, 1.0f, 100.0f);
+    Light(5, 1.0f, 100.0f);
+    LightVolumes::QueueLightVolumes(m_pManager);
+    DrawList::Get()->PublishFrame();
+    SetCurrentViewMask(1);
+    Dev()->ClearTrace();
+    const int32_t nStandIn = GetLightEffectShadowsStandInCalls();
+    LightVolumes::RenderLights(m_pManager);
+    std::vector<std::string> aPixel;
+    std::vector<uint32_t> aStencil;
+    for (const Gpu::STraceRecord& r : Dev()->GetTrace())
+        if (r.m_sCall.rfind("Draw", 0) == 0)
+        {
+            aPixel.push_back(r.m_sPixelShader);
+            aStencil.push_back(r.m_nStencilRef);
+        }
+    // Directional quad (no shadow: the light at once), the point light's two stencil passes and light, the
+    // spot light's.
+    ASSERT_EQ(7u, aPixel.size());
+    // The trace names the device's built-in programs only: the stencil passes are "FlatShader", the
+    // light passes (compiled shaders) are not.
+    const bool aFlat[] = {false, true, true, false, true, true, false};
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(aFlat[i], aPixel[i] == "FlatShader") << i << " " << aPixel[i];
+    EXPECT_EQ(1u, aStencil[1]);
+    EXPECT_EQ(1u, aStencil[2]);
+    // No light has a shadow map: the shadow renderer was never asked for one.
+    EXPECT_EQ(nStandIn, GetLightEffectShadowsStandInCalls());
+}
+} // namespace
