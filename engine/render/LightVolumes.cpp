@@ -98,12 +98,43 @@ DynamicDraw* DrawOf(DrawCommand* pCommand)
     return pCommand ? static_cast<DynamicDraw*>(pCommand->m_pPayload) : nullptr;
 }
 
-// A value in the command's own list (frame arena).
+uint32_t ValueBytes(int32_t nType)
+{
+    switch (nType)
+    {
+    case e_SemanticFloat4: return 16;
+    case e_SemanticMatrix44: return 64;
+    case e_SemanticFloat:
+    case e_SemanticInt:
+    case e_SemanticTexture:
+    case e_SemanticInt10: return 4;
+    default: return 0;
+    }
+}
+
+// A value in the command's own list (frame arena). Each semantic is set once per command, so the node is
+// pushed without a search, node and value in one allocation.
 void SetParameter(DrawCommand* pCommand, int32_t nOffset, const void* pValue)
 {
     DynamicDraw* pDraw = DrawOf(pCommand);
-    if (pDraw)
-        AddSemanticValue(GameSemantic(nOffset), pValue, &pDraw->m_pParameters, MorvaEngine::GetFrameArena());
+    MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena();
+    const int32_t nId = GameSemantic(nOffset);
+    const uint32_t nBytes = ValueBytes(GetSemanticType(nId));
+    if (!pDraw || !pArena || !nBytes)
+        return;
+    constexpr uint32_t kNodeBytes = (sizeof(SemanticValue) + 15u) & ~15u;
+    auto* pBlock = static_cast<uint8_t*>(pArena->AllocRaw(kNodeBytes + nBytes, 16, 0, nullptr));
+    if (!pBlock)
+    {
+        LogPrintf("Light volumes: the frame arena cannot hold semantic %d", nId);
+        return;
+    }
+    auto* pNode = reinterpret_cast<SemanticValue*>(pBlock);
+    pNode->m_nId = nId;
+    pNode->m_pValue = pBlock + kNodeBytes;
+    std::memcpy(pNode->m_pValue, pValue, nBytes);
+    pNode->m_pNext = pDraw->m_pParameters;
+    pDraw->m_pParameters = pNode;
 }
 void SetInt(DrawCommand* pCommand, int32_t nOffset, int32_t n)
 {
@@ -135,13 +166,11 @@ void ShareGeometry(const DynamicDraw* pFrom, DynamicDraw* pTo)
 
 bool InViewZero(int32_t nKind, const float* pCentre3, float fRadius)
 {
-    uint32_t nMask;
     const CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get();
     if (nKind >= 5 && pRasterizer)
-        nMask = pRasterizer->GetSphereViewMask(pCentre3, fRadius);
-    else
-        nMask = GetSphereViewMask(pCentre3, fRadius);
-    return (nMask & 1u) != 0;
+        return (pRasterizer->GetSphereViewMask(pCentre3, fRadius) & 1u) != 0;
+    // Bit 0 of the 32 views' mask: view 0's test alone.
+    return ViewTestSphere(pCentre3, fRadius, 0) != 0;
 }
 
 int32_t LayerOfKind(int32_t nKind, float fIntensity)
