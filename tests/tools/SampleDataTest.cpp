@@ -2,6 +2,12 @@
 // readers, and the committed data folder equal to a fresh generation.
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +17,7 @@
 #include "engine/foundation/ResourceBank.h"
 #include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/media/script/ScriptProgram.h"
+#include "engine/render/ShaderRegistry.h"
 #include "engine/scene/AnimStore.h"
 #include "engine/scene/KelvarWorld.h"
 #include "engine/scene/MaterialFile.h"
@@ -160,17 +167,78 @@ TEST_F(SampleDataTest, CrateMeshesMaterialTextureAndAnimationLoad)
 
 TEST_F(SampleDataTest, StubShadersParseWithTheirStage)
 {
-    for (const std::string& sName : SampleData::ShaderNames())
-        for (bool bVertex : {true, false})
+    for (const SampleData::SShaderStub& stub : SampleData::ShaderStubs())
+    {
+        const std::string sBase = In(SampleData::kShaderFolder) + stub.m_sName + (stub.m_bVertex ? "_v" : "_p");
+        const std::vector<uint8_t> blob = ReadBytes(sBase + ".bin");
+        Gpu::SShaderBlobInfo info;
+        std::string sError;
+        ASSERT_TRUE(Gpu::ParseShaderBlob(blob.data(), blob.size(), &info, &sError)) << sBase << ": " << sError;
+        EXPECT_EQ(info.m_bVertex, stub.m_bVertex) << sBase;
+        EXPECT_TRUE(fs::file_size(sBase + ".lst") > 0) << sBase;
+    }
+}
+
+// Every shader the renderer registers has its stage's stub (what start-up loads), and the extra names
+// get both stages.
+TEST_F(SampleDataTest, EveryRegisteredShaderHasAStub)
+{
+    ASSERT_NE(GetVertexShaderRegistrations(), nullptr);
+    ASSERT_NE(GetPixelShaderRegistrations(), nullptr);
+    const std::string sFolder = In(SampleData::kShaderFolder);
+    for (const VertexShaderRegistration* p = GetVertexShaderRegistrations(); p; p = p->m_pNext)
+        EXPECT_TRUE(fs::exists(sFolder + p->m_szName + "_v.bin")) << p->m_szName;
+    for (const PixelShaderRegistration* p = GetPixelShaderRegistrations(); p; p = p->m_pNext)
+        EXPECT_TRUE(fs::exists(sFolder + p->m_szName + "_p.bin")) << p->m_szName;
+
+    const std::vector<SampleData::SShaderStub> stubs = SampleData::ShaderStubs({"ExtraOne", "bad name", "ExtraOne"});
+    EXPECT_EQ(std::count_if(stubs.begin(), stubs.end(), [](const auto& s) { return s.m_sName == "ExtraOne"; }), 2);
+    EXPECT_TRUE(std::none_of(stubs.begin(), stubs.end(), [](const auto& s) { return s.m_sName == "bad name"; }));
+    EXPECT_TRUE(std::is_sorted(stubs.begin(), stubs.end()));
+}
+
+// The movies are found by content, not by their ".mp4" names: a picture stream of 64 x 36 and a sound
+// track, and every picture decodes.
+TEST_F(SampleDataTest, MoviesOpenWithAPictureAndASoundStream)
+{
+    for (const char* szFile : {SampleData::kTitleVideo, SampleData::kIntroVideo})
+    {
+        const std::string sPath = In(szFile);
+        AVFormatContext* pIn = nullptr;
+        ASSERT_EQ(avformat_open_input(&pIn, sPath.c_str(), nullptr, nullptr), 0) << sPath;
+        ASSERT_GE(avformat_find_stream_info(pIn, nullptr), 0) << sPath;
+        const int nVideo = av_find_best_stream(pIn, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const int nAudio = av_find_best_stream(pIn, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        ASSERT_GE(nVideo, 0) << sPath;
+        EXPECT_GE(nAudio, 0) << sPath;
+        const AVCodecParameters* pPar = pIn->streams[nVideo]->codecpar;
+        EXPECT_EQ(pPar->width, 64);
+        EXPECT_EQ(pPar->height, 36);
+
+        const AVCodec* pCodec = avcodec_find_decoder(pPar->codec_id);
+        ASSERT_NE(pCodec, nullptr);
+        AVCodecContext* pDec = avcodec_alloc_context3(pCodec);
+        ASSERT_GE(avcodec_parameters_to_context(pDec, pPar), 0);
+        ASSERT_GE(avcodec_open2(pDec, pCodec, nullptr), 0);
+        AVPacket* pPacket = av_packet_alloc();
+        AVFrame* pFrame = av_frame_alloc();
+        int nPictures = 0;
+        while (av_read_frame(pIn, pPacket) >= 0)
         {
-            const std::string sBase = In(SampleData::kShaderFolder) + sName + (bVertex ? "_v" : "_p");
-            const std::vector<uint8_t> blob = ReadBytes(sBase + ".bin");
-            Gpu::SShaderBlobInfo info;
-            std::string sError;
-            ASSERT_TRUE(Gpu::ParseShaderBlob(blob.data(), blob.size(), &info, &sError)) << sBase << ": " << sError;
-            EXPECT_EQ(info.m_bVertex, bVertex) << sBase;
-            EXPECT_TRUE(fs::file_size(sBase + ".lst") > 0) << sBase;
+            if (pPacket->stream_index == nVideo && avcodec_send_packet(pDec, pPacket) >= 0)
+                while (avcodec_receive_frame(pDec, pFrame) >= 0)
+                    ++nPictures;
+            av_packet_unref(pPacket);
         }
+        avcodec_send_packet(pDec, nullptr);
+        while (avcodec_receive_frame(pDec, pFrame) >= 0)
+            ++nPictures;
+        EXPECT_GE(nPictures, 10) << sPath;
+        av_frame_free(&pFrame);
+        av_packet_free(&pPacket);
+        avcodec_free_context(&pDec);
+        avformat_close_input(&pIn);
+    }
 }
 
 TEST_F(SampleDataTest, WritingTwiceGivesTheSameBytesAndAMissingMeshToolFails)
@@ -199,9 +267,6 @@ TEST_F(SampleDataTest, CommittedDataMatchesTheGenerator)
     committed.erase("README.md");
     for (const std::string& s : FilesUnder(m_out))
     {
-        // Stubs of registered shaders depend on what the program links; the built-in ones are checked.
-        if (s.rfind(SampleData::kShaderFolder, 0) == 0 && !committed.count(s))
-            continue;
         ASSERT_TRUE(committed.count(s)) << s << " is not in " << szData;
         EXPECT_EQ(ReadBytes(fs::path(szData) / s), ReadBytes(m_out / s)) << s << " differs: regenerate the data folder";
         committed.erase(s);

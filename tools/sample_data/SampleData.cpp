@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 
 #include "engine/media/script/ScriptProgram.h"
+#include "engine/media/video/VideoWriter.h"
+#include "engine/render/ShaderRegistry.h"
 #include "engine/scene/AnimStore.h"
 #include "engine/scene/AnimStoreWriter.h"
 #include "engine/scene/WorldFile.h"
@@ -137,11 +140,45 @@ bool WriteShaders(const fs::path& folder, const std::vector<std::string>& extra)
         return Fail("shader folder", folder.string());
     bool bOk = true;
     const std::string sFolder = folder.string() + "/";
-    for (const std::string& sName : ShaderNames(extra))
-        for (bool bVertex : {true, false})
-            if (!Gpu::WriteStubShaderFiles(sFolder.c_str(), sName.c_str(), bVertex))
-                bOk = Fail("stub shader", sFolder + sName);
+    for (const SShaderStub& stub : ShaderStubs(extra))
+        if (!Gpu::WriteStubShaderFiles(sFolder.c_str(), stub.m_sName.c_str(), stub.m_bVertex))
+            bOk = Fail("stub shader", sFolder + stub.m_sName + (stub.m_bVertex ? "_v" : "_p"));
     return bOk;
+}
+
+// The title and intro movies: 64 x 36 pictures at 10 frames a second with a mono sound track at 8 kHz.
+// Each frame is a vertical gradient whose colour turns with the frame; a bar sweeps across to show motion.
+bool WriteVideo(const std::string& sPath, int32_t nFrames, uint32_t nBase)
+{
+    SVideoWriteDesc desc;
+    desc.m_nWidth = 64;
+    desc.m_nHeight = 36;
+    desc.m_nFrames = nFrames;
+    desc.m_nFps = 10;
+    desc.m_bSound = true;
+    desc.m_nSampleRate = 8000;
+    desc.m_fnPicture = [nFrames, nBase](int32_t nFrame, uint8_t* pPixels, int32_t nStride) {
+        const int32_t nBar = nFrame * 64 / nFrames;
+        for (int32_t y = 0; y < 36; ++y)
+            for (int32_t x = 0; x < 64; ++x)
+            {
+                uint8_t* p = pPixels + y * nStride + x * 4;
+                const bool bBar = x >= nBar && x < nBar + 4;
+                p[0] = bBar ? 255 : uint8_t((nBase & 0xFF) + y * 2);
+                p[1] = bBar ? 255 : uint8_t(((nBase >> 8) & 0xFF) + nFrame * 4);
+                p[2] = bBar ? 255 : uint8_t(((nBase >> 16) & 0xFF) + x);
+                p[3] = 0;
+            }
+    };
+    // A soft 250 Hz triangle tone.
+    desc.m_fnSound = [](int64_t nFirst, int16_t* pSamples, int32_t nCount) {
+        for (int32_t k = 0; k < nCount; ++k)
+        {
+            const int32_t nPhase = int32_t((nFirst + k) % 32);
+            pSamples[k] = int16_t((nPhase < 16 ? nPhase : 32 - nPhase) * 256 - 2048);
+        }
+    };
+    return WriteVideoFile(sPath.c_str(), desc);
 }
 } // namespace
 
@@ -155,13 +192,23 @@ std::string DefaultMeshTool()
     return ROOKFIELD_MESH_SAMPLES_TOOL;
 }
 
-std::vector<std::string> ShaderNames(const std::vector<std::string>& extra)
+std::vector<SShaderStub> ShaderStubs(const std::vector<std::string>& extra)
 {
-    std::vector<std::string> names = Gpu::BuiltInProgramNames();
-    for (const std::string& sName : extra)
-        if (IsShaderName(sName) && std::find(names.begin(), names.end(), sName) == names.end())
-            names.push_back(sName);
-    return names;
+    std::vector<SShaderStub> stubs;
+    for (const std::vector<std::string>& names : {Gpu::BuiltInProgramNames(), extra})
+        for (const std::string& sName : names)
+            if (IsShaderName(sName))
+                for (bool bVertex : {true, false})
+                    stubs.push_back({sName, bVertex});
+    for (const VertexShaderRegistration* p = GetVertexShaderRegistrations(); p; p = p->m_pNext)
+        if (p->m_szName && IsShaderName(p->m_szName))
+            stubs.push_back({p->m_szName, true});
+    for (const PixelShaderRegistration* p = GetPixelShaderRegistrations(); p; p = p->m_pNext)
+        if (p->m_szName && IsShaderName(p->m_szName))
+            stubs.push_back({p->m_szName, false});
+    std::sort(stubs.begin(), stubs.end());
+    stubs.erase(std::unique(stubs.begin(), stubs.end()), stubs.end());
+    return stubs;
 }
 
 bool IsShaderName(const std::string& sName)
@@ -218,6 +265,17 @@ bool Write(const std::string& sFolder, const SOptions& options)
     // Stub shaders of the built-in programs and the registered shaders.
     if (!WriteShaders(root / kShaderFolder, options.m_aShaders))
         bOk = false;
+
+    // The movies the game plays before the title menu.
+    const fs::path video = root / kVideoFolder;
+    if (!MakeFolder(video))
+        bOk = Fail("video folder", video.string());
+    for (const auto& [szFile, nFrames, nBase] : {std::tuple{kTitleVideo, 20, 0x204060u}, std::tuple{kIntroVideo, 10, 0x602010u}})
+    {
+        const std::string sPath = (root / szFile).string();
+        if (!WriteVideo(sPath, nFrames, nBase))
+            bOk = Fail("video", sPath);
+    }
     return bOk;
 }
 } // namespace SampleData

@@ -10,8 +10,11 @@
 //   ObjetCommun/Objects/Props/Crate/crate.mat, Default.mat,
 //     crate_diffuse.tga                                            its material files and texture
 //   ObjetCommun/Objects/Props/Crate/crate.anim                     an animation of the crate's node
-//   Shaders/<name>_v.bin/.lst, <name>_p.bin/.lst                   stub shaders of the built-in programs
+//   Shaders/<name>_v.bin/.lst, <name>_p.bin/.lst                   stub shaders of the built-in programs,
+//                                                                  of every shader the renderer registers
 //                                                                  and of the shader names given
+//   Video/Title_screen.mp4, Video/Intro.mp4                        the title and intro movies: a few
+//                                                                  small pictures with a sound track
 #include <string>
 #include <vector>
 
@@ -25,6 +28,9 @@ inline constexpr const char* kMenuScript = "Raids/Lvl_Menu/save.zsc";
 inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
 inline constexpr const char* kCrateAnimation = "ObjetCommun/Objects/Props/Crate/crate.anim";
 inline constexpr const char* kShaderFolder = "Shaders/";
+inline constexpr const char* kVideoFolder = "Video/";
+inline constexpr const char* kTitleVideo = "Video/Title_screen.mp4";
+inline constexpr const char* kIntroVideo = "Video/Intro.mp4";
 
 struct SOptions
 {
@@ -32,7 +38,7 @@ struct SOptions
     std::string m_sMeshTool;
     // Language suffixes of the "Local_PC" files; empty: every language the game chooses from.
     std::vector<std::string> m_aLanguages;
-    // Shader names with stubs besides the built-in programs (the names the game's effects register).
+    // Shader names with stubs (both stages) besides the built-in programs and the registered shaders.
     std::vector<std::string> m_aShaders;
 };
 
@@ -46,8 +52,18 @@ std::string DefaultMeshTool();
 // stream naming the part, when any file cannot be written; the other parts are still written.
 bool Write(const std::string& sFolder, const SOptions& options);
 
-// The shader names the set has stubs for: the built-in programs, then the extra names (each once).
-std::vector<std::string> ShaderNames(const std::vector<std::string>& extra = {});
+struct SShaderStub
+{
+    std::string m_sName;
+    bool m_bVertex = true;
+    bool operator<(const SShaderStub& o) const { return m_sName != o.m_sName ? m_sName < o.m_sName : m_bVertex < o.m_bVertex; }
+    bool operator==(const SShaderStub& o) const { return m_sName == o.m_sName && m_bVertex == o.m_bVertex; }
+};
+
+// The stub shaders of the set, sorted by name then stage, each once: both stages of the built-in programs
+// and of the extra names, and the stage of each shader registered with the renderer's shader registry
+// (the registrations this program links: the renderer's whole library).
+std::vector<SShaderStub> ShaderStubs(const std::vector<std::string>& extra = {});
 // A shader name is a file name stem: 1 to 64 letters, digits or underscores.
 bool IsShaderName(const std::string& sName);
 } // namespace SampleData

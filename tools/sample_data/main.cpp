@@ -2,7 +2,8 @@
 //
 // Writes the game's sample data set into the folder (see SampleData.h for its files). The crate's
 // meshes come from the mesh sample writer built with the project, or the one given by --mesh-tool;
-// each --shader adds stub shaders of that name to those of the built-in programs.
+// each --shader adds stub shaders of that name to those of the built-in programs and of the shaders the
+// renderer registers.
 #include <cstdio>
 #include <cstring>
 #include <string>
