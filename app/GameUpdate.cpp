@@ -8,6 +8,7 @@
 #include "app/GameConfig.h"
 #include "app/AmbientSounds.h"
 #include "app/CameraKillzone.h"
+#include "app/HitHistory.h"
 #include "app/HitQueue.h"
 #include "app/WorldEventDispatch.h"
 #include "engine/foundation/DebugMenu.h"
@@ -93,6 +94,7 @@ void CMainGame::UpdateGame()
     Trace("playersteps");
     // 7: dynamic instances, world instances.
     CollectDynamicInstances();
+    GetGameEventRing().Tick(unpausedDt);
     UpdateWorldInstances();
     // 8: end of the instances' frame.
     Trace("instancesend");
@@ -108,6 +110,8 @@ void CMainGame::UpdateGame()
     (void)kTickFlags;
     Trace("script");
     // 10: world items and managers once the script has run 2 s; dialogue and music.
+    if (CDialoguePlayer* pDialogue = CDialoguePlayer::Get())
+        pDialogue->Update(dt);
     Trace("managers");
     // 11: the level-start fade.
     UpdateLevelStartFade();

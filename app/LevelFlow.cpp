@@ -8,6 +8,7 @@
 
 #include "app/GameConfig.h"
 #include "app/AmbientSounds.h"
+#include "app/HitHistory.h"
 #include "app/LevelContent.h"
 #include "app/LevelTexturePack.h"
 #include "app/LevelSectors.h"
@@ -59,6 +60,14 @@ constexpr float kPhysicsStep = 1.0f / 60.0f;
 constexpr int kPhysicsSubSteps = 3;
 } // namespace
 
+void CMainGame::SetAllGameLevels(int32_t nLevel)
+{
+    SGameLevels& levels = GetGameLevels();
+    levels.SetProfileLevel(nLevel);
+    levels.SetRaidLevel(nLevel);
+    levels.SetCampLevel(nLevel);
+}
+
 void CMainGame::SetLevelLoadingQuiz(bool bQuiz)
 {
     if (IsLoaderRunning() || !m_pLoader)
@@ -88,6 +97,8 @@ void CMainGame::RequestClose(float fFadeSeconds, int32_t nCloseMode)
     m_fCloseFadeTime = fFadeSeconds;
     FadeToColor(fFadeSeconds, 0x000000);
     m_nNextLevelKind = nCloseMode;
+    if (nCloseMode == 1)
+        GetGameLevels().SetRaidLevel(GetGameLevels().m_nRaidLevel);
     m_nNextState = m_bIntroFlag ? e_StateVideoOver : e_StatePlay;
     if (nCloseMode == 0)
     {
@@ -107,6 +118,8 @@ void CMainGame::CloseLevel()
     TraceCall("CMainGame::CloseLevel");
     const uint8_t peer = GetLocalPeerId();
     LogPrintf("%0.3f : CLOSING LEVEL (IsHost : %d / IsDispatch : %d)\n", GetPerfTimeSeconds(), peer == 0 ? 1 : 0, 0);
+    // 2: the game-event history goes with the level.
+    GetGameEventRing().Clear();
     // 3: the rendering thread is idle from here on.
     WaitForRenderFrame();
     const bool bLoaded = IsLevelLoaded();
@@ -231,6 +244,8 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     ResetMeshLoadTime();
     const double start = GetPerfTimeSeconds();
     SetLoadingTimeReference(start);
+    // 2: the profile level again.
+    GetGameLevels().SetProfileLevel(GetGameLevels().m_nProfileLevel);
     LogPrintf("MemPrint\tBefore Load\n");
     LogLoadingTime("Start load");
     // 3
@@ -304,10 +319,15 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     LogLoadingTime("Mem Load End");
     // 22: a level entered through the intro saves the camp in its first update.
     if (bIntro)
+    {
         m_bCampSaveRequest = true;
+        if (nLevelKind == 1)
+            SetAllGameLevels(1);
+    }
     // 23: the screens' level steps.
     if (nLevelKind == 0)
     {
+        SetAllGameLevels(1);
         m_bMenuLevelFlag = true;
         CMenu_HUD::OnLevelLoaded();
         CHUDNotifications::OnLevelLoaded();

@@ -272,8 +272,8 @@ public:
     const SQuestHistory& GetQuestHistory() const { return m_Quests; }
     const SLeftSessions& GetLeftSessions() const { return m_LeftSessions; }
     void SetCurrentRaidId(int32_t nRaid) { m_nCurrentRaidId = nRaid; }
-    int32_t GetRaidLevel() const { return m_nRaidLevel; }
-    int32_t GetCampLevel() const { return m_nCampLevel; }
+    int32_t GetRaidLevel() const;
+    int32_t GetCampLevel() const;
 
     // ---- cheat and debug keys (DebugKeys.cpp) ----
     // Once a frame: the cheat sequence on the title screen, then the debug keys.
@@ -325,6 +325,7 @@ private:
     void InstallOptionsTarget();
     void LoadLevelContent(int32_t nLevelKind);
     void CreateLevelSounds(int32_t nLevelKind);
+    static void SetAllGameLevels(int32_t nLevel);
     void CheatSequenceStep();
     bool DebugKeyPressed(int32_t nKey) const;
     bool DebugKeyHeld(int32_t nKey) const;
@@ -433,9 +434,6 @@ private:
     SQuestHistory m_Quests;
     SLeftSessions m_LeftSessions;
     int32_t m_nCurrentRaidId = -1;
-    int32_t m_nRaidLevel = 1;                      // 1..100
-    int32_t m_nCampLevel = 1;                      // 1..100
-    int32_t m_nProfileLevel = 1;                   // 1..100
     bool m_bRetryActive = false;
     int32_t m_nRetryOwner = -1;
     float m_fRetryTimer = 0.0f;                    // seconds

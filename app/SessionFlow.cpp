@@ -2,6 +2,7 @@
 // mode, leaving a network game, an accepted invite, and the join retry of each game update.
 #include "app/MainGame.h"
 #include "app/SessionFlow.h"
+#include "app/HitHistory.h"
 
 #include "engine/foundation/Log.h"
 #include "engine/media/sound/SoundManager.h"
@@ -34,6 +35,16 @@ bool SLeftSessions::Contains(uint8_t nOwner, int32_t nSession) const
     return false;
 }
 
+int32_t CMainGame::GetRaidLevel() const
+{
+    return GetGameLevels().m_nRaidLevel;
+}
+
+int32_t CMainGame::GetCampLevel() const
+{
+    return GetGameLevels().m_nCampLevel;
+}
+
 void CMainGame::RememberLeftSession()
 {
     if (!m_pSessions)
@@ -51,15 +62,16 @@ bool CMainGame::CreateSession(int32_t nQuestId, int32_t nRaidLevel, int32_t nKin
     if (!m_pQuests || !m_pQuests->ResolveLevelPath(nQuestId, path, kLevelPathSize))
         return false;
     m_Quests.nNext = nQuestId;
+    SGameLevels& levels = GetGameLevels();
     if (nRaidLevel > 0)
     {
-        m_nRaidLevel = nRaidLevel;
+        levels.SetRaidLevel(nRaidLevel);
         if (static_cast<uint32_t>(nQuestId) == GetDefaultQuestId())
-            m_nCampLevel = nRaidLevel;
+            levels.SetCampLevel(nRaidLevel);
     }
     SSessionRequest request;
     request.nQuestId = m_Quests.nNext;
-    request.nProfileLevel = m_nProfileLevel;
+    request.nProfileLevel = levels.m_nProfileLevel;
     request.nKind = nKind;
     RememberLeftSession();
     if (m_pSessions)
@@ -87,14 +99,15 @@ bool CMainGame::StartQuestSession(int32_t nPlayer, int32_t nQuestId, int32_t nRa
     if (!m_pQuests->ResolveLevelPath(nQuestId, path, kLevelPathSize))
         return false;
     m_Quests.nNext = nQuestId;
+    SGameLevels& levels = GetGameLevels();
     int32_t level = 0;
     if (m_pSessions && m_pSessions->GetPresentPlayerRaidLevel(nPlayer, level))
-        m_nRaidLevel = level;
+        levels.SetRaidLevel(level);
     else if (nRaidLevel >= 1)
-        m_nRaidLevel = nRaidLevel;
+        levels.SetRaidLevel(nRaidLevel);
     SSessionRequest request;
     request.nQuestId = m_Quests.nNext;
-    request.nProfileLevel = m_nProfileLevel;
+    request.nProfileLevel = levels.m_nProfileLevel;
     request.nKind = !bKnown ? -1 : (nKind == -1 ? 4 : nKind);
     RememberLeftSession();
     if (m_pSessions)

@@ -3,6 +3,7 @@
 #include "app/AppTestSupport.h"
 #include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
+#include "app/HitHistory.h"
 #include "app/InputRecorder.h"
 #include "app/LoadingScreenThread.h"
 #include "app/MainGame.h"
@@ -54,6 +55,9 @@ TEST_F(LevelFlowTest, StartUpLoadsTheMenuLevelBehindTheStartUpScreen)
     EXPECT_EQ(game.GetLevelKind(), 0);
     EXPECT_NE(g_pKelvarWorld, nullptr);
     EXPECT_NE(MorvaEngine::CPhysicsEngine::GetInstance(), nullptr);
+    EXPECT_EQ(GetGameLevels().m_nRaidLevel, 1) << "the menu level sets the three level numbers to 1";
+    EXPECT_EQ(GetGameLevels().m_nProfileLevel, 1);
+    EXPECT_TRUE(game.GetMenuLevelFlag());
 }
 
 TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)

@@ -132,11 +132,13 @@ TEST_F(SessionFlowTest, CreateSessionKeepsTheRaidLevelForZeroAndRefusesUnknownPa
     EXPECT_TRUE(game.CreateSession(static_cast<int32_t>(GetDefaultQuestId()), 9, 4));
     EXPECT_EQ(game.GetRaidLevel(), 9);
     EXPECT_EQ(game.GetCampLevel(), 9);
+    EXPECT_TRUE(game.CreateSession(3, 101, 4));
+    EXPECT_EQ(game.GetRaidLevel(), 9) << "levels stay within 1..100";
     const SQuestHistory before = game.GetQuestHistory();
     EXPECT_FALSE(game.CreateSession(999, 4, 4));
     EXPECT_EQ(game.GetQuestHistory().nNext, before.nNext) << "a failed request changes nothing";
-    EXPECT_EQ(m_sessions.created.size(), 2u);
-    EXPECT_EQ(game.GetLeftSessions().nCount, 2);
+    EXPECT_EQ(m_sessions.created.size(), 3u);
+    EXPECT_EQ(game.GetLeftSessions().nCount, 3);
 }
 
 TEST_F(SessionFlowTest, StartQuestSessionKindsAndTheOneTimeQuest)
