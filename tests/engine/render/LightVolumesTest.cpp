@@ -390,3 +390,28 @@ TEST_F(LightVolumesTest, LightPassTraceForPointSpotAndMainLight)
     EXPECT_EQ(nStandIn, GetLightEffectShadowsStandInCalls());
 }
 } // namespace
+
+namespace
+{
+int s_nLateLayer = 0;
+void CountLateLayer()
+{
+    ++s_nLateLayer;
+}
+
+TEST_F(LightVolumesTest, DirectionalWithoutShadowDrawsTheLateLayerAndTheLightInOneCall)
+{
+    Stub("DirLightShader", true);
+    Stub("DirLightShader", false);
+    SetLateGBufferLayerHook(&CountLateLayer);
+    s_nLateLayer = 0;
+    VolumeItem(0, 1.0f, 1.0f, 1.0f); // no shadow map
+    SDrawCallbackContext ctx{&m_Item, 0, 0, &DrawDirectionalLights};
+    EXPECT_EQ(1, DrawDirectionalLights(&ctx));
+    EXPECT_EQ(1, ctx.m_nPass);
+    EXPECT_EQ(1, s_nLateLayer);
+    ctx.m_nPass = 2;
+    EXPECT_EQ(-1, DrawDirectionalLights(&ctx));
+    SetLateGBufferLayerHook(nullptr);
+}
+} // namespace

@@ -185,3 +185,31 @@ TEST_F(LitMaterialTest, BlackAndOstrel)
     EXPECT_NE(GetLibraryEffect(e_EffectOstrelLight), &DrawOstrelLight);
 }
 } // namespace
+
+namespace
+{
+TEST_F(LitMaterialTest, LodBiasOfExactlyMinus125SelectsTheBiasedSampler)
+{
+    ASSERT_TRUE(CreateEffectLibraryPresets());
+    MakeMesh(1);
+    Stub("Diffuse", true);
+    Stub("Diffuse", false);
+    SetOnItem(GameSemantic(184), 0.0f);
+    SetOnItem(GameSemantic(179), -1.2f); // "LOD_BIAS_XONE"
+    EXPECT_EQ(1, Run(&DrawDiffuseSkinNormalSpec));
+    SetTexture(nullptr, 0); // the slot counts as used, so its sampler is sent
+    ApplySamplers();
+    const uint64_t nSamplerCalls = Calls(Gpu::e_CallPSSetSamplers);
+    SetOnItem(GameSemantic(179), -1.25f);
+    EXPECT_EQ(1, Run(&DrawDiffuseSkinNormalSpec));
+    SetTexture(nullptr, 0); // the slot counts as used, so its sampler is sent
+    ApplySamplers();
+    EXPECT_EQ(nSamplerCalls + 1, Calls(Gpu::e_CallPSSetSamplers)); // S1 -> S4 changed slot 0
+    SetOnItem(GameSemantic(179), -1.2f);
+    EXPECT_EQ(1, Run(&DrawDiffuseSkinNormalSpec));
+    SetTexture(nullptr, 0); // the slot counts as used, so its sampler is sent
+    ApplySamplers();
+    EXPECT_EQ(nSamplerCalls + 2, Calls(Gpu::e_CallPSSetSamplers));
+    ReleaseEffectLibraryPresets();
+}
+} // namespace
