@@ -8,6 +8,7 @@
 #include "engine/render/EffectEnvironment.h"
 #include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
+#include "engine/render/RenderMatrix.h"
 #include "engine/render/RenderTargetPool.h"
 
 namespace
@@ -184,5 +185,43 @@ TEST_F(ScreenEffectsTest, VideoBlendByTransparencyType)
         EXPECT_EQ(GetBlendRow(c.nBlend < 0 ? 11 : c.nBlend), GetWantedBlendState()) << c.nType;
     }
     EXPECT_EQ(-1, Run(&DrawVideoAlpha, 1));
+}
+} // namespace
+
+namespace
+{
+int s_nSprites = 0;
+int CountSprite(SDrawCallbackContext*)
+{
+    ++s_nSprites;
+    return -1;
+}
+
+TEST_F(ScreenEffectsTest, ContrastDeformPassWithSpritesSwitchesTheSceneTarget)
+{
+    ASSERT_TRUE(DynamicGeometry::Create(1 << 16, 1));
+    for (const char* sz : {"CopyReduce", "BlurVertical", "BlurHorizontal", "BlurContrastDeform"})
+        StubPair(sz);
+    SScreenFrameTargets* t = GetScreenFrameTargets();
+    t->m_anGBuffer[0] = Target(64, 48);
+    t->m_anGBuffer[1] = Target(64, 48);
+    t->m_nSceneTarget = t->m_anGBuffer[1];
+    CreateBloomBitmaps();
+    const SBloomTargets* b = GetBloomTargets();
+    const BitmapUpdateCallback pfnBefore = BitmapGetUpdateCallback(b->m_anBloom[0]);
+    DrawCommand* p = DrawList::Get()->NewCommand(1, 8, 26);
+    ASSERT_NE(nullptr, p);
+    static_cast<DynamicDraw*>(p->m_pPayload)->m_pfnCallback = &CountSprite;
+    DrawList::Get()->PublishFrame();
+    SetCurrentViewMask(1);
+    s_nSprites = 0;
+    const uint64_t n = Draws();
+    DrawBlurContrastDeformPass();
+    EXPECT_EQ(1, s_nSprites);
+    EXPECT_EQ(n + 4, Draws()); // reduce, two blurs, the deformation
+    EXPECT_EQ(t->m_anGBuffer[0], t->m_nSceneTarget);
+    EXPECT_EQ(pfnBefore, BitmapGetUpdateCallback(b->m_anBloom[0]));
+    EXPECT_EQ(Ps("BlurContrastDeform"), BoundPs());
+    DynamicGeometry::Release();
 }
 } // namespace
