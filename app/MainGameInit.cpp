@@ -1,9 +1,8 @@
 // The main game object's start-up sequence (CMainGame::Init) and its steps.
 //
-// Steps whose subsystems are not built yet (input devices, sound manager, resource banks, shaders, the
-// tuning file, job workers, network objects, debug menu, text headers, raid list, XML data sets, menus,
-// the network start and the first level load) are marked where they run; their log labels keep the
-// order the start-up log is read by.
+// Steps whose subsystems are not built yet (the tuning file, the match-making and leaderboard objects,
+// text headers, raid list, XML data sets and the network session start) are marked where they run;
+// their log labels keep the order the start-up log is read by.
 #include "app/MainGame.h"
 
 #include "app/GameConfig.h"
