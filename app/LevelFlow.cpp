@@ -123,9 +123,13 @@ void CMainGame::CloseLevel()
     // 3: the rendering thread is idle from here on.
     WaitForRenderFrame();
     const bool bLoaded = IsLevelLoaded();
-    // 4
+    // 4: the level's music stops (the menu's plays on) and the sounds take one more step.
     if (bLoaded && m_pSoundManager)
+    {
+        if (m_nLevelKind != 0)
+            m_pSoundManager->StopMainMusic(0.0f, 0);
         m_pSoundManager->Update(m_pClock->m_fFrameTime);
+    }
     // 5: the loading screen shows during the close as well.
     SLoaderFlags& flags = GetLoaderFlags();
     if (m_bLoadPending && flags.bLoadDone.load())
@@ -211,7 +215,7 @@ void CMainGame::LoadLevelPrelude(int32_t nLevelKind)
     m_sLevelPath[0] = '\0';
     m_sLevelFolder[0] = '\0';
     if (nLevelKind == 0 && m_pSoundManager)
-        m_pSoundManager->Update(0.0f);
+        m_pSoundManager->StopAllSounds();
     if (nLevelKind > 0 && nLevelKind < kLevelKinds)
     {
         StringCopyBounded(m_sLevelPath, sizeof(m_sLevelPath), m_pGameConfig->m_sExportFolder);
