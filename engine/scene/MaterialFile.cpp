@@ -401,14 +401,20 @@ bool LoadMaterialFile(int32_t nMaterial, const char* szName, const char* szFolde
 // ---------------------------------------------------------------------------------------------------
 namespace
 {
-// Replaces a three-letter extension, or appends one.
-void WithExtension(const char* szName, const char* szExt, char* pOut, size_t nCapacity)
+// Replaces a three-letter extension, or appends one. False when the result does not fit.
+bool WithExtension(const char* szName, const char* szExt, char* pOut, size_t nCapacity)
 {
     const size_t n = std::strlen(szName);
-    if (n > 4 && szName[n - 4] == '.')
-        std::snprintf(pOut, nCapacity, "%.*s%s", int(n - 3), szName, szExt);
-    else
-        std::snprintf(pOut, nCapacity, "%s.%s", szName, szExt);
+    const int nWritten = (n > 4 && szName[n - 4] == '.')
+                             ? std::snprintf(pOut, nCapacity, "%.*s%s", int(n - 3), szName, szExt)
+                             : std::snprintf(pOut, nCapacity, "%s.%s", szName, szExt);
+    return nWritten >= 0 && static_cast<size_t>(nWritten) < nCapacity;
+}
+
+int32_t TextureNameTooLong(const char* szName)
+{
+    AssetLog(e_AssetLogSection1, "Cannot find texture : %.64s... (name too long)\n", szName);
+    return -1;
 }
 } // namespace
 
@@ -417,6 +423,8 @@ int32_t TextureFindAndLoad(int32_t nBitmap, const char* szName)
     if (!szName)
         return -1;
     char szLower[1024];
+    if (std::strlen(szName) >= sizeof(szLower))
+        return TextureNameTooLong(szName);
     std::snprintf(szLower, sizeof(szLower), "%s", szName);
     for (char* p = szLower; *p; ++p)
         *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
@@ -425,12 +433,14 @@ int32_t TextureFindAndLoad(int32_t nBitmap, const char* szName)
     switch (GetTextureSearchMode())
     {
     case 2:
-        WithExtension(szLower, "dds", szTry, sizeof(szTry));
+        if (!WithExtension(szLower, "dds", szTry, sizeof(szTry)))
+            return TextureNameTooLong(szLower);
         std::snprintf(szPath, sizeof(szPath), "%s%s", szFolder0, szTry);
         break;
     case 1: std::snprintf(szPath, sizeof(szPath), "%s%s", szFolder0, szLower); break;
     case 3:
-        WithExtension(szLower, "dds", szTry, sizeof(szTry));
+        if (!WithExtension(szLower, "dds", szTry, sizeof(szTry)))
+            return TextureNameTooLong(szLower);
         std::snprintf(szPath, sizeof(szPath), "%s%s", szFolder0, szTry);
         if (!MorvaEngine::CFile::Exists(szPath, nullptr))
             std::snprintf(szPath, sizeof(szPath), "%s%s", szFolder0, szLower);
@@ -442,7 +452,8 @@ int32_t TextureFindAndLoad(int32_t nBitmap, const char* szName)
         {
             if (bFound)
                 break;
-            WithExtension(szLower, szExt, szTry, sizeof(szTry));
+            if (!WithExtension(szLower, szExt, szTry, sizeof(szTry)))
+                return TextureNameTooLong(szLower);
             std::snprintf(szLower, sizeof(szLower), "%s", szTry);
             bFound = FindAssetFile(e_AssetFolderTexture, szLower, szPath, sizeof(szPath));
         }
