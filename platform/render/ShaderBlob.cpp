@@ -173,9 +173,9 @@ std::vector<uint8_t> WriteShaderBlob(const SShaderBlobInfo& info)
     uint32_t total = header;
     for (const auto& c : chunks)
         total += 8 + uint32_t(c.size());
-    std::vector<uint8_t> out;
-    out.insert(out.end(), {'D', 'X', 'B', 'C'});
-    out.resize(20, 0);
+    // Magic, then a 16-byte checksum left zero; sized at once, as GCC 12 misreads insert-then-resize here.
+    std::vector<uint8_t> out(20, 0);
+    std::memcpy(out.data(), "DXBC", 4);
     PutU32(out, 1);
     PutU32(out, total);
     PutU32(out, uint32_t(chunks.size()));
