@@ -399,8 +399,12 @@ namespace
 
 void Put(std::vector<uint8_t>& aOut, const void* pData, size_t nBytes)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(pData);
-    aOut.insert(aOut.end(), p, p + nBytes);
+    if (nBytes == 0)
+        return;
+    // Grown and copied rather than inserted: GCC 12 misreads a range insert into an empty vector.
+    const size_t nAt = aOut.size();
+    aOut.resize(nAt + nBytes);
+    std::memcpy(aOut.data() + nAt, pData, nBytes);
 }
 void PutInt(std::vector<uint8_t>& aOut, int32_t n) { Put(aOut, &n, 4); }
 
