@@ -108,7 +108,8 @@ TEST_F(NameDictionaryTest, SixtyFiveNamesInOneBucket)
     std::vector<std::string> same;
     for (int i = 0; same.size() < 65; ++i)
     {
-        std::string s = "n" + std::to_string(i);
+        // Appended rather than "n" + ...: GCC 12 reports a false -Wrestrict on operator+ here.
+        std::string s = std::string("n") += std::to_string(i);
         if (NameBucketOf(s.c_str()) == nBucket)
             same.push_back(s);
     }
