@@ -96,9 +96,11 @@ TEST_F(JobWorkers, ThreeJobsWakeThreeWorkersOneEach)
     int32_t nWorkersUsed = 0;
     for (int32_t i = 0; i < 4; ++i)
     {
-        EXPECT_FALSE(manager.GetWorker(i)->m_bBusy);
-        EXPECT_TRUE(manager.GetWorker(i)->m_pDone->IsSet());
-        nWorkersUsed += manager.GetWorker(i)->m_nJobsDone.load() == 1;
+        const CJobWorker* pWorker = manager.GetWorker(i);
+        ASSERT_NE(pWorker, nullptr);
+        EXPECT_FALSE(pWorker->m_bBusy);
+        EXPECT_TRUE(pWorker->m_pDone->IsSet());
+        nWorkersUsed += pWorker->m_nJobsDone.load() == 1;
     }
     EXPECT_EQ(nWorkersUsed, 3);
 }
