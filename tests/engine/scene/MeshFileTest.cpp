@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
@@ -17,6 +18,15 @@
 namespace
 {
 const char* const kDefaultMat = "<material type=\"basic\"><parameter semantic=\"ALPHA_MASK\"><float>1</float></parameter></material>";
+
+// Built by appending: "m" + std::to_string(i) draws a false -Wrestrict from GCC 12.
+std::string Numbered(const char* szPrefix, int n, const char* szSuffix = "")
+{
+    std::string s(szPrefix);
+    s += std::to_string(n);
+    s += szSuffix;
+    return s;
+}
 
 uint16_t Swap16(uint16_t n)
 {
@@ -263,7 +273,7 @@ TEST_F(MeshFileTest, ChunkOrderAndCountErrors)
         std::vector<int32_t> aParents;
         for (int i = 0; i < 6145; ++i)
         {
-            aNames.push_back("n" + std::to_string(i));
+            aNames.push_back(Numbered("n", i));
             aParents.push_back(i - 1);
         }
         w.NodeNames(aNames, aParents);
@@ -406,7 +416,7 @@ TEST_F(MeshFileTest, ThreadedLoadsEqualSerialLoads)
     for (int i = 0; i < kMeshes; ++i)
     {
         CMeshFileWriter w = SwappedMesh(2, 2);
-        ASSERT_TRUE(w.Save(Path("m" + std::to_string(i) + ".p3m").c_str()));
+        ASSERT_TRUE(w.Save(Path(Numbered("m", i, ".p3m")).c_str()));
     }
     auto Snapshot = [](MeshHandle h) {
         std::vector<uint8_t> a;
@@ -424,7 +434,7 @@ TEST_F(MeshFileTest, ThreadedLoadsEqualSerialLoads)
     std::vector<std::vector<uint8_t>> serial;
     for (int i = 0; i < kMeshes; ++i)
     {
-        const MeshHandle h = LoadMesh(("m" + std::to_string(i) + ".xxx").c_str());
+        const MeshHandle h = LoadMesh(Numbered("m", i, ".xxx").c_str());
         ASSERT_GE(h, 0);
         serial.push_back(Snapshot(h));
     }
@@ -434,7 +444,7 @@ TEST_F(MeshFileTest, ThreadedLoadsEqualSerialLoads)
     for (int t = 0; t < 4; ++t)
         workers.emplace_back([&, t] {
             for (int i = t; i < kMeshes; i += 4)
-                handles[size_t(i)] = LoadMesh(("m" + std::to_string(i) + ".xxx").c_str());
+                handles[size_t(i)] = LoadMesh(Numbered("m", i, ".xxx").c_str());
         });
     for (std::thread& t : workers)
         t.join();
@@ -486,9 +496,10 @@ TEST_F(MeshFileTest, BuffersAndTexturesReachTheRenderDevice)
 
         // An uncompressed texture becomes a device texture with its view; compiled shaders are checked by
         // the device.
-        std::vector<uint8_t> tga(18, 0);
+        // Sized at once: GCC 12 reports a false -Warray-bounds when a small vector is resized here.
+        std::vector<uint8_t> tga(18 + 4 * 2 * 4, 0x7F);
+        std::fill_n(tga.begin(), 18, uint8_t(0));
         tga[2] = 2, tga[12] = 4, tga[14] = 2, tga[16] = 32;
-        tga.resize(18 + 4 * 2 * 4, 0x7F);
         WriteBytes("pic.tga", tga);
         const BitmapHandle hBitmap = BitmapCreate("pic");
         ASSERT_EQ(TextureLoad(hBitmap, Path("pic.tga").c_str()), hBitmap);
