@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,12 +142,13 @@ TEST_F(TextureLoadTest, DdsFormatsAndSurfaces)
 TEST_F(TextureLoadTest, TgaReaderAndAnimationId)
 {
     auto Tga = [](const std::string& sId, int w, int h, int nType, size_t nPixelBytes) {
-        std::vector<uint8_t> a(18, 0);
+        // Sized at once: GCC 12 reports a false -Warray-bounds when the small header vector grows here.
+        std::vector<uint8_t> a(18 + sId.size() + nPixelBytes, 0x5A);
+        std::fill_n(a.begin(), 18, uint8_t(0));
+        std::copy(sId.begin(), sId.end(), a.begin() + 18);
         a[0] = uint8_t(sId.size());
         a[2] = uint8_t(nType);
         a[12] = uint8_t(w), a[13] = uint8_t(w >> 8), a[14] = uint8_t(h), a[15] = uint8_t(h >> 8), a[16] = 32;
-        a.insert(a.end(), sId.begin(), sId.end());
-        a.resize(a.size() + nPixelBytes, 0x5A);
         return a;
     };
     struct SCase
