@@ -166,7 +166,8 @@ TEST(LoadedFileTracker, CountsRecordsAndLeavesWithTheLevelArena)
     std::vector<std::string> paths;
     for (int i = 0; i < 3; ++i)
     {
-        paths.push_back((dir / ("m" + std::to_string(i) + ".mat")).string());
+        // Appended: "m" + std::to_string(i) draws a false -Wrestrict from GCC 12.
+        paths.push_back((dir / std::string("m").append(std::to_string(i)).append(".mat")).string());
         std::ofstream(paths.back()).put('x');
         TrackLoadedMaterial(paths.back().c_str(), i);
     }
