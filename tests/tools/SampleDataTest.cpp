@@ -7,6 +7,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <SFML/Audio/InputSoundFile.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -198,7 +200,7 @@ TEST_F(SampleDataTest, EveryRegisteredShaderHasAStub)
 }
 
 // The movies are found by content, not by their ".mp4" names: a picture stream of 64 x 36 and a sound
-// track, and every picture decodes.
+// track, and every picture decodes; each has its Ogg Vorbis spoken track.
 TEST_F(SampleDataTest, MoviesOpenWithAPictureAndASoundStream)
 {
     for (const char* szFile : {SampleData::kTitleVideo, SampleData::kIntroVideo})
@@ -234,6 +236,12 @@ TEST_F(SampleDataTest, MoviesOpenWithAPictureAndASoundStream)
         while (avcodec_receive_frame(pDec, pFrame) >= 0)
             ++nPictures;
         EXPECT_GE(nPictures, 10) << sPath;
+        // The spoken track beside it lasts as long as the pictures.
+        const std::string sTrack = sPath.substr(0, sPath.size() - 3) + "ogg";
+        sf::InputSoundFile track;
+        ASSERT_TRUE(track.openFromFile(sTrack)) << sTrack;
+        EXPECT_EQ(track.getChannelCount(), 1u);
+        EXPECT_EQ(track.getSampleCount(), uint64_t(nPictures) * track.getSampleRate() / 10) << sTrack;
         av_frame_free(&pFrame);
         av_packet_free(&pPacket);
         avcodec_free_context(&pDec);

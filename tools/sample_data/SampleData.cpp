@@ -147,16 +147,30 @@ bool WriteShaders(const fs::path& folder, const std::vector<std::string>& extra)
 }
 
 // The title and intro movies: 64 x 36 pictures at 10 frames a second with a mono sound track at 8 kHz.
-// Each frame is a vertical gradient whose colour turns with the frame; a bar sweeps across to show motion.
+// Each frame is a gradient whose colour turns with the frame; a bar sweeps across to show motion.
+constexpr int32_t kVideoFps = 10;
+constexpr int32_t kVideoSampleRate = 8000;
+
+// A soft 250 Hz triangle tone; the spoken track an octave lower.
+void Tone(int64_t nFirst, int16_t* pSamples, int32_t nCount, int32_t nPeriod)
+{
+    for (int32_t k = 0; k < nCount; ++k)
+    {
+        const int32_t nPhase = int32_t((nFirst + k) % nPeriod);
+        const int32_t nHalf = nPeriod / 2;
+        pSamples[k] = int16_t((nPhase < nHalf ? nPhase : nPeriod - nPhase) * 4096 / nHalf - 2048);
+    }
+}
+
 bool WriteVideo(const std::string& sPath, int32_t nFrames, uint32_t nBase)
 {
     SVideoWriteDesc desc;
     desc.m_nWidth = 64;
     desc.m_nHeight = 36;
     desc.m_nFrames = nFrames;
-    desc.m_nFps = 10;
+    desc.m_nFps = kVideoFps;
     desc.m_bSound = true;
-    desc.m_nSampleRate = 8000;
+    desc.m_nSampleRate = kVideoSampleRate;
     desc.m_fnPicture = [nFrames, nBase](int32_t nFrame, uint8_t* pPixels, int32_t nStride) {
         const int32_t nBar = nFrame * 64 / nFrames;
         for (int32_t y = 0; y < 36; ++y)
@@ -170,15 +184,14 @@ bool WriteVideo(const std::string& sPath, int32_t nFrames, uint32_t nBase)
                 p[3] = 0;
             }
     };
-    // A soft 250 Hz triangle tone.
-    desc.m_fnSound = [](int64_t nFirst, int16_t* pSamples, int32_t nCount) {
-        for (int32_t k = 0; k < nCount; ++k)
-        {
-            const int32_t nPhase = int32_t((nFirst + k) % 32);
-            pSamples[k] = int16_t((nPhase < 16 ? nPhase : 32 - nPhase) * 256 - 2048);
-        }
-    };
+    desc.m_fnSound = [](int64_t nFirst, int16_t* pSamples, int32_t nCount) { Tone(nFirst, pSamples, nCount, 32); };
     return WriteVideoFile(sPath.c_str(), desc);
+}
+
+bool WriteTrack(const std::string& sPath, int32_t nFrames)
+{
+    return WriteSoundTrackFile(sPath.c_str(), kVideoSampleRate, nFrames * kVideoSampleRate / kVideoFps,
+                               [](int64_t nFirst, int16_t* pSamples, int32_t nCount) { Tone(nFirst, pSamples, nCount, 64); });
 }
 } // namespace
 
@@ -266,15 +279,19 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!WriteShaders(root / kShaderFolder, options.m_aShaders))
         bOk = false;
 
-    // The movies the game plays before the title menu.
+    // The movies the game plays before the title menu, each with the spoken track played beside it.
     const fs::path video = root / kVideoFolder;
     if (!MakeFolder(video))
         bOk = Fail("video folder", video.string());
-    for (const auto& [szFile, nFrames, nBase] : {std::tuple{kTitleVideo, 20, 0x204060u}, std::tuple{kIntroVideo, 10, 0x602010u}})
+    for (const auto& [szFile, szTrack, nFrames, nBase] : {std::tuple{kTitleVideo, kTitleTrack, 20, 0x204060u},
+                                                           std::tuple{kIntroVideo, kIntroTrack, 10, 0x602010u}})
     {
         const std::string sPath = (root / szFile).string();
         if (!WriteVideo(sPath, nFrames, nBase))
             bOk = Fail("video", sPath);
+        const std::string sTrack = (root / szTrack).string();
+        if (!WriteTrack(sTrack, nFrames))
+            bOk = Fail("spoken track", sTrack);
     }
     return bOk;
 }

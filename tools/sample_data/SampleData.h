@@ -15,6 +15,7 @@
 //                                                                  and of the shader names given
 //   Video/Title_screen.mp4, Video/Intro.mp4                        the title and intro movies: a few
 //                                                                  small pictures with a sound track
+//   Video/Title_screen.ogg, Video/Intro.ogg                        their spoken tracks (Ogg Vorbis)
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ inline constexpr const char* kShaderFolder = "Shaders/";
 inline constexpr const char* kVideoFolder = "Video/";
 inline constexpr const char* kTitleVideo = "Video/Title_screen.mp4";
 inline constexpr const char* kIntroVideo = "Video/Intro.mp4";
+inline constexpr const char* kTitleTrack = "Video/Title_screen.ogg";
+inline constexpr const char* kIntroTrack = "Video/Intro.ogg";
 
 struct SOptions
 {

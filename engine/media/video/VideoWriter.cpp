@@ -4,6 +4,7 @@
 #include "engine/foundation/Log.h"
 
 #include <algorithm>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,9 +33,10 @@ bool Drain(AVCodecContext* pCodec, AVStream* pStream, AVFormatContext* pOut)
 
 // Opens an encoder for a new stream of pOut; null when the encoder is missing or refuses the settings.
 AVCodecContext* OpenStream(AVFormatContext* pOut, AVCodecID nCodec, const std::function<void(AVCodecContext*)>& fnSetup,
-                           AVStream** ppStream)
+                           AVStream** ppStream, const AVCodec* pCodec = nullptr)
 {
-    const AVCodec* pCodec = avcodec_find_encoder(nCodec);
+    if (!pCodec)
+        pCodec = avcodec_find_encoder(nCodec);
     if (!pCodec)
         return nullptr;
     AVStream* pStream = avformat_new_stream(pOut, nullptr);
@@ -59,6 +61,42 @@ AVCodecContext* OpenStream(AVFormatContext* pOut, AVCodecID nCodec, const std::f
 bool InRange(int32_t n, int32_t nMin, int32_t nMax)
 {
     return n >= nMin && n <= nMax;
+}
+
+void FillSamples(const std::function<void(int64_t, int16_t*, int32_t)>& fnSound, int64_t nFirst, int16_t* pData,
+                 int32_t nCount)
+{
+    if (fnSound)
+        fnSound(nFirst, pData, nCount);
+    else
+        for (int32_t k = 0; k < nCount; ++k)
+            pData[k] = int16_t(((nFirst + k) % 50) * 200 - 5000);
+}
+
+// Encodes nCount mono samples from sample nFirst on, in one frame; the encoder takes 16-bit samples or
+// planar floats.
+bool SendSamples(AVCodecContext* pAudio, AVStream* pStream, AVFormatContext* pOut, AVFrame* pSamples,
+                 const std::function<void(int64_t, int16_t*, int32_t)>& fnSound, int64_t nFirst, int32_t nCount)
+{
+    av_frame_unref(pSamples);
+    pSamples->format = pAudio->sample_fmt;
+    pSamples->sample_rate = pAudio->sample_rate;
+    av_channel_layout_default(&pSamples->ch_layout, 1);
+    pSamples->nb_samples = nCount;
+    if (av_frame_get_buffer(pSamples, 0) < 0)
+        return false;
+    if (pAudio->sample_fmt == AV_SAMPLE_FMT_S16)
+        FillSamples(fnSound, nFirst, reinterpret_cast<int16_t*>(pSamples->data[0]), nCount);
+    else
+    {
+        std::vector<int16_t> samples(static_cast<size_t>(nCount));
+        FillSamples(fnSound, nFirst, samples.data(), nCount);
+        float* pData = reinterpret_cast<float*>(pSamples->data[0]);
+        for (int32_t k = 0; k < nCount; ++k)
+            pData[k] = float(samples[size_t(k)]) / 32768.0f;
+    }
+    pSamples->pts = nFirst;
+    return avcodec_send_frame(pAudio, pSamples) >= 0 && Drain(pAudio, pStream, pOut);
 }
 } // namespace
 
@@ -158,21 +196,8 @@ bool WriteVideoFile(const char* szPath, const SVideoWriteDesc& desc)
             const int32_t nCount = int32_t(nEnd - nSamplesWritten);
             if (nCount <= 0)
                 continue;
-            av_frame_unref(pSamples);
-            pSamples->format = AV_SAMPLE_FMT_S16;
-            pSamples->sample_rate = desc.m_nSampleRate;
-            av_channel_layout_default(&pSamples->ch_layout, 1);
-            pSamples->nb_samples = nCount;
-            bOk = av_frame_get_buffer(pSamples, 0) >= 0;
-            int16_t* pData = bOk ? reinterpret_cast<int16_t*>(pSamples->data[0]) : nullptr;
-            if (pData && desc.m_fnSound)
-                desc.m_fnSound(nSamplesWritten, pData, nCount);
-            else if (pData)
-                for (int32_t k = 0; k < nCount; ++k)
-                    pData[k] = int16_t(((nSamplesWritten + k) % 50) * 200 - 5000);
-            pSamples->pts = nSamplesWritten;
+            bOk = SendSamples(pAudio, pAudioStream, pOut, pSamples, desc.m_fnSound, nSamplesWritten, nCount);
             nSamplesWritten = nEnd;
-            bOk = bOk && avcodec_send_frame(pAudio, pSamples) >= 0 && Drain(pAudio, pAudioStream, pOut);
         }
     }
     if (pVideo && bOk)
@@ -186,6 +211,56 @@ bool WriteVideoFile(const char* szPath, const SVideoWriteDesc& desc)
     av_frame_free(&pFrame);
     av_frame_free(&pSamples);
     avcodec_free_context(&pVideo);
+    avcodec_free_context(&pAudio);
+    if (pOut->pb)
+        avio_closep(&pOut->pb);
+    avformat_free_context(pOut);
+    return bOk;
+}
+
+bool WriteSoundTrackFile(const char* szPath, int32_t nSampleRate, int32_t nSamples,
+                         const std::function<void(int64_t, int16_t*, int32_t)>& fnSound)
+{
+    if (!szPath || !szPath[0] || !InRange(nSampleRate, 1000, 192000) || !InRange(nSamples, 1, 192000 * 600))
+    {
+        LogPrintf("Video writer: bad sound track description for %s\n", szPath ? szPath : "(null)");
+        return false;
+    }
+    const AVCodec* pCodec = avcodec_find_encoder_by_name("libvorbis");
+    AVFormatContext* pOut = nullptr;
+    if (!pCodec || avformat_alloc_output_context2(&pOut, nullptr, "ogg", szPath) < 0 || !pOut)
+    {
+        LogPrintf("Video writer: no Ogg Vorbis writer for %s\n", szPath);
+        return false;
+    }
+    pOut->flags |= AVFMT_FLAG_BITEXACT;
+    AVStream* pStream = nullptr;
+    AVCodecContext* pAudio = OpenStream(pOut, pCodec->id, [nSampleRate, pCodec](AVCodecContext* p) {
+        p->sample_fmt = pCodec->sample_fmts ? pCodec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        p->sample_rate = nSampleRate;
+        av_channel_layout_default(&p->ch_layout, 1);
+        p->time_base = AVRational{1, nSampleRate};
+    }, &pStream, pCodec);
+    bool bOk = pAudio != nullptr && (pAudio->sample_fmt == AV_SAMPLE_FMT_FLTP || pAudio->sample_fmt == AV_SAMPLE_FMT_S16);
+    if (!bOk)
+        LogPrintf("Video writer: cannot set up the sound encoder for %s\n", szPath);
+    if (bOk && (avio_open(&pOut->pb, szPath, AVIO_FLAG_WRITE) < 0 || avformat_write_header(pOut, nullptr) < 0))
+    {
+        LogPrintf("Video writer: cannot open %s for writing\n", szPath);
+        bOk = false;
+    }
+    AVFrame* pSamples = av_frame_alloc();
+    bOk = bOk && pSamples;
+    // Encoders with a fixed frame size take exactly that many samples a frame (the last may be short).
+    const int32_t nChunk = bOk && pAudio->frame_size > 0 ? pAudio->frame_size : 1024;
+    for (int64_t nFirst = 0; bOk && nFirst < nSamples; nFirst += nChunk)
+        bOk = SendSamples(pAudio, pStream, pOut, pSamples, fnSound, nFirst,
+                          int32_t(std::min<int64_t>(nChunk, nSamples - nFirst)));
+    if (bOk)
+        bOk = avcodec_send_frame(pAudio, nullptr) >= 0 && Drain(pAudio, pStream, pOut) && av_write_trailer(pOut) >= 0;
+    if (!bOk && pOut->pb)
+        LogPrintf("Video writer: writing %s failed\n", szPath);
+    av_frame_free(&pSamples);
     avcodec_free_context(&pAudio);
     if (pOut->pb)
         avio_closep(&pOut->pb);

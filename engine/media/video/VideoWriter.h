@@ -1,4 +1,4 @@
-// Movie writer: small movies encoded with FFmpeg's own encoders, the files the video player reads. The
+// Movie writer: small movies encoded with FFmpeg's encoders, the files the video player reads. The
 // pictures are lossless FFV1 (B, G, R and a pad byte per pixel), the optional sound track mono 16-bit PCM,
 // both in a Matroska container (the reader probes the content, so any file name suffix will do). The
 // output is bit-exact: no dates, no random identifiers, no library version strings, so the same
@@ -27,6 +27,12 @@ struct SVideoWriteDesc
 // Writes the movie to szPath (replacing the file). False, with a log line, when the description is out of
 // range or a step of the encoding or writing fails; a partly written file may then remain.
 bool WriteVideoFile(const char* szPath, const SVideoWriteDesc& desc);
+
+// Writes a sound track alone, as Ogg Vorbis (the spoken track the game plays beside a movie): nSamples mono
+// samples at nSampleRate (1000 to 192000) from fnSound (null: the quiet sawtooth). Bit-exact as well. False,
+// with a log line, on a bad description or a failed step.
+bool WriteSoundTrackFile(const char* szPath, int32_t nSampleRate, int32_t nSamples,
+                         const std::function<void(int64_t nFirst, int16_t* pSamples, int32_t nCount)>& fnSound);
 
 // A picture filler for solid frames: fnColour gives frame nFrame's colour as 0xRRGGBB.
 std::function<void(int32_t, uint8_t*, int32_t)> SolidVideoFrames(int32_t nWidth, int32_t nHeight,
