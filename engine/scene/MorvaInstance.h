@@ -12,6 +12,7 @@
 #include "engine/foundation/MaterialTable.h"
 #include "engine/scene/AnimPlayerOwner.h"
 #include "engine/scene/KelvarInstance.h"
+#include "engine/scene/SpringChain.h"
 
 class CAnimPlayer;
 struct RenderRecord;
@@ -42,6 +43,15 @@ public:
     // units down and records the drop.
     void CollideSegment(const SVec3& vStart, const SVec3& vEnd, uint32_t nIdArg) override;
     void FindGround(const SVec3& vPoint, uint32_t nIdArg) override;
+    // Volumes against the posed collision nodes: faces with the centre more than 0.001 in front are tested
+    // (a node with the centre behind all its faces counts as a contact of the world query, kind 2). The
+    // first contact sets both parts of the push, later ones widen them. Quick reject by the item's bounds.
+    bool CollideSphere(const SVec3& vCentre, float fRadius, SVec3* pPositive, SVec3* pNegative,
+                       uint32_t nIdArg) override;
+    // The upright body as an ellipsoid (horizontal radius, vertical half height (up + down) / 2); the face
+    // vertices are first moved by pTransform when given.
+    bool CollideEllipsoid(const SVec3& vCentre, float fRadius, float fUp, float fDown, SVec3* pPositive,
+                          SVec3* pNegative, uint32_t nIdArg, const float* pTransform) override;
 
     // Script-volume hooks of the world's passes (test, then tracking variant) for a moving instance. The
     // render instance has no volumes of its own here: it counts the calls and answers 0.
@@ -104,6 +114,10 @@ public:
     // Moves the bone to the matrix and carries its descendants along (each current matrix takes the same
     // change, each skinning matrix follows). Nothing without matrices or for a bone outside them.
     virtual void SetBoneMatrix(int32_t nBone, const float* pMatrix12);
+    // A point through the skinning matrix of the bone named like the CPU-mesh node (the render item brought
+    // up to date first), or through its inverse (rigid bones); false when the node names no bone.
+    bool TransformByNode(const float* pPoint3, float* pOut3, int32_t nNode);
+    bool TransformByNodeInverse(const float* pPoint3, float* pOut3, int32_t nNode);
 
     float m_vTint[4] = {1, 1, 1, 1};         // tint colour handed to the effects
     float m_vSecondColour[4] = {0, 0, 0, 0};
@@ -129,6 +143,20 @@ public:
     int32_t m_nBoundsFrame = -2;
 
 private:
+    friend class CMorvaSpringOwner;
+    // Where a volume test runs: the volume becomes a sphere of m_fRadius about m_vCentre.
+    struct SVolumeSpace
+    {
+        SVec3 m_vCentre;
+        float m_fRadius = 0;
+        float m_fVerticalScale = 1.0f;
+        const float* m_pTransform = nullptr;
+        SVec3 ToSphere(const SVec3& p) const;
+        SVec3 FromSphere(const SVec3& v) const;
+    };
+    bool CollideVolume(const SVec3& vCentre, float fReach, const SVolumeSpace& space, SVec3* pPositive,
+                       SVec3* pNegative);
+    int32_t NodeBone(int32_t nNode);
     void SegmentQuery(const SVec3& vStart, const SVec3& vEnd, uint32_t nIdArg, float fScale);
     void BuildRenderItem(int32_t nFrame);
     void RefreshBounds(int32_t nFrame);
@@ -140,6 +168,24 @@ private:
     uint8_t* m_pFrameData = nullptr;       // this frame's block
     int32_t m_nFrameDataFrame = -1;
     int32_t m_nFrameDataCapacity = 0;
+};
+
+// What the spring chains need of a render instance (its position, its bones, its render item's skinning
+// matrices): one adapter per instance, owned by whoever builds the instance's chains.
+class CMorvaSpringOwner : public ISpringChainOwner, public ISpringColliderOwner
+{
+public:
+    explicit CMorvaSpringOwner(CMorvaInstance* pInstance) : m_pInstance(pInstance) {}
+    SVec3 GetSpringPosition() const override;
+    const float* GetSpringBoneMatrix(int32_t nBone) const override;
+    void SetBoneMatrix(int32_t nBone, const float* pMatrix12) override;
+    // The render frame of the instance's current render item (~0 before the first build).
+    uint32_t GetRenderItemFrame() const override;
+    // A byte offset into the render item's skinning matrices (a multiple of 48); null outside them.
+    const float* GetSkinningMatrixAt(int32_t nByteOffset) const override;
+
+private:
+    CMorvaInstance* m_pInstance; // not owned
 };
 
 // ---- per-instance draw callbacks -------------------------------------------------------------------------

@@ -352,3 +352,60 @@ TEST_F(MorvaInstanceQueryTest, SegmentAndGroundHitTheCollisionNodeOncePerQuery)
     EXPECT_EQ(e_WorldHit_None, r.m_nHitState);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MorvaInstanceQueryTest, SphereIsPushedOutOfTheCollisionNodeOncePerQuery)
+{
+    SVec3 pos, neg;
+    NewQuery();
+    EXPECT_FALSE(m_inst.CollideSphere({100, 0, 0}, 1.0f, &pos, &neg, 7)); // beyond the bounds
+    NewQuery();
+    EXPECT_FALSE(m_inst.CollideSphere({12.5f, 0, 0}, 1.0f, &pos, &neg, 7)); // near, not touching
+    NewQuery();
+    ResetWorldQueries();
+    ASSERT_TRUE(m_inst.CollideSphere({11.5f, 0, 0}, 1.0f, &pos, &neg, 7));
+    EXPECT_NEAR(pos.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(pos.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(neg.x, 0.0f, 1e-4f);
+    EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon);
+    // The same query: not tested again.
+    EXPECT_FALSE(m_inst.CollideSphere({11.5f, 0, 0}, 1.0f, &pos, &neg, 7));
+    // Against the corner from below and behind: both parts widen.
+    NewQuery();
+    ASSERT_TRUE(m_inst.CollideSphere({11.3f, -1.3f, 0}, 1.0f, &pos, &neg, 7));
+    EXPECT_GT(pos.x, 0.0f);
+    EXPECT_LT(neg.y, 0.0f);
+}
+
+TEST_F(MorvaInstanceQueryTest, UprightBodyCollidesAsAnEllipsoid)
+{
+    SVec3 pos, neg;
+    NewQuery();
+    // Radius 1, 1 up and 2 down: an ellipsoid of vertical half height 1.5 centred 0.5 below the point.
+    ASSERT_TRUE(m_inst.CollideEllipsoid({10, 2.5f, 0}, 1.0f, 1.0f, 2.0f, &pos, &neg, 7, nullptr));
+    EXPECT_NEAR(pos.y, 0.5f, 1e-3f);
+    NewQuery();
+    EXPECT_FALSE(m_inst.CollideEllipsoid({10, 3.6f, 0}, 1.0f, 1.0f, 2.0f, &pos, &neg, 7, nullptr));
+    NewQuery();
+    EXPECT_FALSE(m_inst.CollideEllipsoid({10, 2.5f, 0}, 0.0f, 1.0f, 2.0f, &pos, &neg, 7, nullptr)); // no volume
+}
+
+TEST_F(MorvaInstanceQueryTest, NodeTransformsNeedABoneAndSpringAdapterReadsTheItem)
+{
+    float out[3];
+    const float p[3] = {1, 2, 3};
+    EXPECT_FALSE(m_inst.TransformByNode(p, out, 0)); // the node names no bone of the mesh
+    EXPECT_FALSE(m_inst.TransformByNodeInverse(p, out, 7));
+
+    CMorvaSpringOwner owner(&m_inst);
+    EXPECT_EQ(owner.GetSpringPosition(), SVec3(10, 0, 0));
+    EXPECT_EQ(owner.GetSpringBoneMatrix(0), nullptr); // no current bone matrices
+    m_inst.Update(CMorvaInstance::e_UpdateBuildItem);
+    ASSERT_NE(m_inst.GetRenderItem(), nullptr);
+    EXPECT_EQ(owner.GetRenderItemFrame(), uint32_t(m_inst.m_nBuildFrame));
+    EXPECT_EQ(owner.GetSkinningMatrixAt(0), m_aBone);
+    EXPECT_EQ(owner.GetSkinningMatrixAt(48), nullptr); // past the one matrix
+    EXPECT_EQ(owner.GetSkinningMatrixAt(5), nullptr);  // not on a matrix
+}
+} // namespace
