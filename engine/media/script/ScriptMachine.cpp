@@ -583,6 +583,9 @@ void ScriptInit()
     M.m_nEventCount = 0;
     M.m_Delays.Reset();
     M.m_Durings.Reset();
+    // The counts shown between ticks follow the lists just emptied, not the previous run's.
+    M.m_Counters.m_nPendingDelays = 0;
+    M.m_Counters.m_nActiveDurings = 0;
     M.m_nNextInitObject = 0;
 }
 
