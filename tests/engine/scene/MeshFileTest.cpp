@@ -438,6 +438,9 @@ TEST_F(MeshFileTest, ThreadedLoadsEqualSerialLoads)
         ASSERT_GE(h, 0);
         serial.push_back(Snapshot(h));
     }
+    // As in the game, arenas shared by loading threads take their locks before threaded loading starts.
+    MorvaEngine::GetMainArena()->AttachLock();
+    MorvaEngine::GetLevelArena()->AttachLock();
     SetThreadedLoading(true);
     std::vector<MeshHandle> handles(kMeshes, -2);
     std::vector<std::thread> workers;

@@ -39,6 +39,7 @@ protected:
         RegisterEngineSemanticsOnce();
         ASSERT_TRUE(InitXmlParser());
         SetThreadedLoading(false);
+        SetLevelResourceFlag(true); // the program-start mode: resources go to the level arena
         SetMeshFormatMode(1);
         SetTextureSearchMode(0);
         GetSceneGpuRecorder()->Clear();
