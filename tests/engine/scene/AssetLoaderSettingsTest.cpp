@@ -94,6 +94,7 @@ TEST(AssetLoaderSettings, LevelResourceModeRecordsLevelStarts)
     SetLevelResourceMode(false);
     EXPECT_FALSE(IsLevelResourceMode());
     MaterialCreate("persistent");
+    const int nFirstMeshId = GetNextMeshId(); // earlier loads may have taken ids
     TakeNextMeshId();
 
     SetLevelResourceMode(true);
@@ -103,13 +104,13 @@ TEST(AssetLoaderSettings, LevelResourceModeRecordsLevelStarts)
         MaterialCreate(sz);
     TakeNextMeshId();
     TakeNextMeshId();
-    EXPECT_EQ(GetNextMeshId(), 3);
+    EXPECT_EQ(GetNextMeshId(), nFirstMeshId + 3);
 
     // The level close rolls every table back to where the level began.
     MaterialTableRestoreCount();
     ResetNextMeshId();
     EXPECT_EQ(MaterialCreate("next"), 1);
-    EXPECT_EQ(GetNextMeshId(), 1);
+    EXPECT_EQ(GetNextMeshId(), nFirstMeshId + 1);
 }
 
 TEST(AssetLoaderSettings, ThreadedLoadingMakesTheMutexesOnce)
