@@ -1,8 +1,8 @@
 // Movie writer: small movies encoded with FFmpeg's encoders, the files the video player reads. The
 // pictures are lossless FFV1 (B, G, R and a pad byte per pixel), the optional sound track mono 16-bit PCM,
 // both in a Matroska container (the reader probes the content, so any file name suffix will do). The
-// output is bit-exact: no dates, no random identifiers, no library version strings, so the same
-// description always gives the same bytes.
+// output is bit-exact: no dates, random identifiers or muxer version strings, so with the same encoder
+// libraries the same description always gives the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +12,11 @@ struct SVideoWriteDesc
 {
     int32_t m_nWidth = 64;         // 1 to 4096
     int32_t m_nHeight = 36;        // 1 to 4096
-    int32_t m_nFrames = 1;         // 1 to 100000: pictures, and sound frames of 1/m_nFps seconds
+    int32_t m_nFrames = 1;         // 1 to 100000 pictures; the sound track lasts as long
     int32_t m_nFps = 10;           // 1 to 1000
     bool m_bVideo = true;          // false: a sound-only file (then m_bSound must be true)
     bool m_bSound = false;
-    int32_t m_nSampleRate = 22050; // 1000 to 192000, a multiple of nothing in particular
+    int32_t m_nSampleRate = 22050; // 1000 to 192000
     // Fills frame nFrame's picture: m_nHeight rows of m_nWidth pixels (B, G, R, pad), nStride bytes apart.
     // Null: black pictures.
     std::function<void(int32_t nFrame, uint8_t* pPixels, int32_t nStride)> m_fnPicture;
