@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/media/video/VideoWriter.h"
@@ -26,7 +27,7 @@ class VideoWriterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("videowriter_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+        m_dir = fs::temp_directory_path() / ("videowriter_" + std::to_string(::getpid()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(m_dir);
     }
