@@ -53,15 +53,12 @@ public:
     bool CollideEllipsoid(const SVec3& vCentre, float fRadius, float fUp, float fDown, SVec3* pPositive,
                           SVec3* pNegative, uint32_t nIdArg, const float* pTransform) override;
 
-    // Script-volume hooks of the world's passes (test, then tracking variant) for a moving instance. The
-    // render instance has no volumes of its own here: it counts the calls and answers 0.
-    virtual int TestScriptVolumes(const SVec3& vPoint, const CKelvarInstance* pMover)
-    {
-        (void)vPoint;
-        (void)pMover;
-        ++m_nScriptVolumeTests;
-        return 0;
-    }
+    // Script-volume hooks of the world's passes (test, then tracking variant) for a moving instance; both
+    // count their calls. The test (after the query pre-test, nothing for a point outside a positive bounds
+    // sphere): the point is inside a script-volume node (role bit 7 or 8) when no face plane has it in
+    // front; entering a volume the mover is neither in nor has an entry pending for posts the entry to the
+    // script machine (ScriptVolume.h). 1 when the point is inside a volume.
+    virtual int TestScriptVolumes(const SVec3& vPoint, const CKelvarInstance* pMover);
     virtual int TrackScriptVolumes(const SVec3& vPoint, const CKelvarInstance* pMover)
     {
         (void)vPoint;

@@ -2,6 +2,8 @@
 // its submission, per-frame data and the small answers of its hooks.
 #include "MeshTestFixture.h"
 
+#include "engine/scene/ScriptVolume.h"
+
 #include <cstring>
 
 #include "engine/scene/MorvaInstance.h"
@@ -407,5 +409,55 @@ TEST_F(MorvaInstanceQueryTest, NodeTransformsNeedABoneAndSpringAdapterReadsTheIt
     EXPECT_EQ(owner.GetSkinningMatrixAt(0), m_aBone);
     EXPECT_EQ(owner.GetSkinningMatrixAt(48), nullptr); // past the one matrix
     EXPECT_EQ(owner.GetSkinningMatrixAt(5), nullptr);  // not on a matrix
+}
+} // namespace
+
+namespace
+{
+struct SRecordingVolumeEvents : IScriptVolumeEvents
+{
+    int m_nPosted = 0;
+    bool m_bContains = false;
+    int32_t m_nLastObject = -1, m_nLastMover = -1;
+    void PostEvent(int32_t nCode, int32_t, int32_t nObject, int32_t nMover) override
+    {
+        if (nCode == e_ScriptVolume_Entered)
+            ++m_nPosted, m_nLastObject = nObject, m_nLastMover = nMover;
+    }
+    bool QueryEvent(int32_t, int32_t, int32_t, int32_t) override { return m_nPosted > 0; } // entry pending
+    bool Contains(int32_t, int32_t) override { return m_bContains; }
+    bool EnteredAfterLeft(int32_t, int32_t) override { return false; }
+    bool LeftAfterEntered(int32_t, int32_t) override { return false; }
+    void Stamp(int32_t, int32_t, int32_t) override {}
+};
+
+TEST_F(MorvaInstanceQueryTest, ScriptVolumeEntryIsPostedOnceForAMover)
+{
+    CpuMeshGet(MeshGetCpuMesh(m_inst.m_nMesh))->m_apNodes[0]->m_nFlags |= e_CpuNodeConvexScript;
+    const int32_t aIds[1] = {42};
+    m_inst.m_pScriptVolumeIds = aIds;
+    SRecordingVolumeEvents events;
+    SetScriptVolumeEvents(&events);
+    CKelvarInstance mover;
+    mover.m_nId = 9;
+    NewQuery();
+    EXPECT_EQ(m_inst.TestScriptVolumes({10.5f, 0, 0}, &mover), 1);
+    EXPECT_EQ(events.m_nPosted, 1);
+    EXPECT_EQ(events.m_nLastObject, 42);
+    EXPECT_EQ(events.m_nLastMover, 9);
+    // Pending entry: not posted again; outside the volume: nothing.
+    NewQuery();
+    EXPECT_EQ(m_inst.TestScriptVolumes({10.5f, 0, 0}, &mover), 1);
+    NewQuery();
+    EXPECT_EQ(m_inst.TestScriptVolumes({11.5f, 0, 0}, &mover), 0);
+    EXPECT_EQ(events.m_nPosted, 1);
+    // Already inside by the script machine's record: not entered again.
+    events.m_nPosted = 0;
+    events.m_bContains = true;
+    NewQuery();
+    m_inst.TestScriptVolumes({10.5f, 0, 0}, &mover);
+    EXPECT_EQ(events.m_nPosted, 0);
+    SetScriptVolumeEvents(nullptr);
+    m_inst.m_pScriptVolumeIds = nullptr;
 }
 } // namespace
