@@ -57,7 +57,7 @@ protected:
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_Dir);
         SetShaderFolder(0, (m_Dir.string() + "/").c_str());
-        for (const char* sz : {"2DShader", "CopyShader"})
+        for (const char* sz : {"2DShader", "CopyShader", "DeferredShader", "CopyKeepAlpha"})
         {
             ASSERT_TRUE(Gpu::WriteStubShaderFiles(m_Dir.string().c_str(), sz, true));
             ASSERT_TRUE(Gpu::WriteStubShaderFiles(m_Dir.string().c_str(), sz, false));
@@ -106,7 +106,7 @@ protected:
         }
     }
 
-    // The innermost pass label of each drawing record, consecutive repeats folded.
+    // The outermost pass label of each drawing record, consecutive repeats folded.
     std::vector<std::string> Labels()
     {
         std::vector<std::string> v;
@@ -114,8 +114,8 @@ protected:
         {
             if (r.m_sCall.find("Draw") != 0 || r.m_sLabels.empty())
                 continue;
-            const size_t n = r.m_sLabels.rfind('/');
-            std::string s = n == std::string::npos ? r.m_sLabels : r.m_sLabels.substr(n + 1);
+            const size_t n = r.m_sLabels.find('/');
+            std::string s = n == std::string::npos ? r.m_sLabels : r.m_sLabels.substr(0, n);
             if (v.empty() || v.back() != s)
                 v.push_back(s);
         }
@@ -157,7 +157,8 @@ TEST_F(FramePassesTest, LevelFramePassesRunInOrder)
     std::string all;
     for (const std::string& s : labels)
         all += s + ", ";
-    EXPECT_TRUE(InOrder(labels, {"rendu du GBUFFER", "rendu des LIGHTS", "water deform", "PersoTargets", "DrawWater",
+    EXPECT_TRUE(InOrder(labels, {"rendu du GBUFFER", "rendu des LIGHTS", "water deform", "Deferred", "PersoTargets",
+                                 "NVBloom", "DrawWater",
                                  "AlphaAdditiveNoLight", "FxPostDeform3D", "2DList", "Copy"}))
         << all;
     EXPECT_EQ(GetSceneTargetBitmap(), t->m_pGBuffer1->m_nBitmap);
