@@ -115,24 +115,71 @@ int SSpringChain::Step(float fTimeStep, bool bDynamicsReset)
 
     int nSubSteps = 0;
     float t = fTimeStep;
-    if (t > 0.0f)
+    const int32_t n = std::min<int32_t>(m_nNodeCount, static_cast<int32_t>(m_aNodes.size()));
+    if (t > 0.0f && n > 0)
     {
-        // The animated bones do not move during the sub-steps: their translations are read once.
-        const int32_t n = std::min<int32_t>(m_nNodeCount, static_cast<int32_t>(m_aNodes.size()));
-        float aBones[kMaxNodes][3];
-        for (int32_t i = 0; i < n; ++i)
+        // The animated bones and the tuning values do not change during the sub-steps: they are read once.
+        SWork& w = m_work;
+        if (w.m_aPX.size() < static_cast<size_t>(n))
+            for (std::vector<float>* pArray : {&w.m_aPX, &w.m_aPY, &w.m_aPZ, &w.m_aBX, &w.m_aBY, &w.m_aBZ,
+                                               &w.m_aGravity, &w.m_aStiffness})
+                pArray->resize(static_cast<size_t>(n));
+        float* __restrict pX = w.m_aPX.data();
+        float* __restrict pY = w.m_aPY.data();
+        float* __restrict pZ = w.m_aPZ.data();
+        float* __restrict pBX = w.m_aBX.data();
+        float* __restrict pBY = w.m_aBY.data();
+        float* __restrict pBZ = w.m_aBZ.data();
+        float* __restrict pGravity = w.m_aGravity.data();
+        float* __restrict pStiffness = w.m_aStiffness.data();
+        const SSpringNode* pNodes = m_aNodes.data();
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i)
         {
-            const SSpringNode& node = m_aNodes[static_cast<size_t>(i)];
-            const SVec3 b = BoneTranslation(node.m_nBone, node.m_vPosition);
-            aBones[i][0] = b.x;
-            aBones[i][1] = b.y;
-            aBones[i][2] = b.z;
+            const SSpringNode& node = pNodes[i];
+            const float* m = m_pInstance ? m_pInstance->GetSpringBoneMatrix(node.m_nBone) : nullptr;
+            pX[i] = node.m_vPosition.x;
+            pY[i] = node.m_vPosition.y;
+            pZ[i] = node.m_vPosition.z;
+            pBX[i] = m ? m[3] : pX[i];
+            pBY[i] = m ? m[7] : pY[i];
+            pBZ[i] = m ? m[11] : pZ[i];
+            pGravity[i] = Value(node.m_pGravity);
+            pStiffness[i] = Value(node.m_pStiffness);
         }
+        // Sub-steps run in batches: within a batch, sub-step k of node i needs only sub-step k - 1 of the
+        // same node and sub-step k of node i - 1, so the batch's sub-steps advance down the chain together.
+        bool bFirst = true;
         while (t > 0.0f)
         {
-            const float h = std::min(t, kMaxSubStep);
-            t -= h;
-            SubStep(h, aBones);
+            float aH[kMaxBatch];
+            int nBatch = 0;
+            while (t > 0.0f && nBatch < kMaxBatch)
+            {
+                aH[nBatch] = std::min(t, kMaxSubStep);
+                t -= aH[nBatch++];
+            }
+            switch (nBatch)
+            {
+            case 3: SubStepBatch<3>(n, aH, bFirst); break;
+            case 2: SubStepBatch<2>(n, aH, bFirst); break;
+            default: SubStepBatch<1>(n, aH, bFirst); break;
+            }
+            bFirst = false;
+            nSubSteps += nBatch;
+        }
+        // Every sub-step ends at rest (see SubStepBatch).
+        for (int32_t i = 0; i < n; ++i)
+        {
+            SSpringNode& node = m_aNodes[static_cast<size_t>(i)];
+            node.m_vPosition = SVec3(w.m_aPX[size_t(i)], w.m_aPY[size_t(i)], w.m_aPZ[size_t(i)]);
+            node.m_vVelocity = SVec3();
+        }
+    }
+    else
+    {
+        while (t > 0.0f) // no nodes: the sub-steps are still counted
+        {
+            t -= std::min(t, kMaxSubStep);
             ++nSubSteps;
         }
     }
@@ -141,61 +188,90 @@ int SSpringChain::Step(float fTimeStep, bool bDynamicsReset)
     return nSubSteps;
 }
 
-void SSpringChain::SubStep(float h, const float (*aBones)[3])
+// One sub-step of a node: gravity, the pull towards the animated bone, the colliders, then the distance
+// constraint against the previous node's position of the same sub-step. The velocity taken from the
+// constrained move is measured after the move is stored, so every sub-step starts from rest: only the
+// first sub-step of a step uses the node's stored velocity.
+namespace
 {
-    const int32_t n = std::min<int32_t>(m_nNodeCount, static_cast<int32_t>(m_aNodes.size()));
-    if (n <= 0)
-        return;
-    // Per-sub-step positions, local to the step (at most kMaxNodes each).
-    float aResolved[kMaxNodes][3];
-    const bool bColliders = !m_colliders.m_aColliders.empty();
-    for (int32_t i = 0; i < n; ++i)
-    {
-        SSpringNode& node = m_aNodes[static_cast<size_t>(i)];
-        const SVec3 vBone(aBones[i][0], aBones[i][1], aBones[i][2]);
-        SVec3 vResolved;
-        if (node.m_fRadius > 0.0f)
-        {
-            SVec3 v = node.m_vVelocity;
-            v.y -= h * Value(node.m_pGravity);
-            const float fStiffness = Value(node.m_pStiffness);
-            if (fStiffness > kMinStiffness)
-                v += (vBone - node.m_vPosition) * (fStiffness * h);
-            const SVec3 vCandidate = node.m_vPosition + v * h;
-            vResolved = bColliders
-                            ? m_colliders.Resolve(node.m_vPosition, vCandidate, node.m_fRadius + kColliderMargin)
-                            : vCandidate;
-        }
-        else
-        {
-            vResolved = vBone;
-        }
-        aResolved[i][0] = vResolved.x;
-        aResolved[i][1] = vResolved.y;
-        aResolved[i][2] = vResolved.z;
-    }
+// The step's working arrays as plain pointers (none aliases another).
+struct SBatchArrays
+{
+    float* __restrict pX;
+    float* __restrict pY;
+    float* __restrict pZ;
+    const float* __restrict pBX;
+    const float* __restrict pBY;
+    const float* __restrict pBZ;
+    const float* __restrict pGravity;
+    const float* __restrict pStiffness;
+    const SSpringNode* pNodes;
+    SSpringColliderSet* pColliders; // null without colliders
+};
 
-    // Distance constraint: each node at most its length from the previous one. The velocity taken from the
-    // constrained move is measured after the move is stored, so every sub-step starts from rest.
-    SSpringNode& first = m_aNodes[0];
-    first.m_vPosition = SVec3(aResolved[0][0], aResolved[0][1], aResolved[0][2]);
-    first.m_vVelocity = SVec3();
-    for (int32_t i = 1; i < n; ++i)
+// Sub-step of length h for node i given the previous node's result of the same sub-step.
+inline __attribute__((always_inline)) SVec3 NodeSubStep(const SBatchArrays& a, size_t i, float h,
+                                                        bool bVelocity, const SVec3& vPrevious)
+{
+    const SSpringNode& node = a.pNodes[i];
+    const SVec3 vPosition(a.pX[i], a.pY[i], a.pZ[i]);
+    const SVec3 vBone(a.pBX[i], a.pBY[i], a.pBZ[i]);
+    SVec3 vResolved;
+    if (node.m_fRadius > 0.0f)
     {
-        SSpringNode& node = m_aNodes[static_cast<size_t>(i)];
-        const SVec3& vPrevious = m_aNodes[static_cast<size_t>(i) - 1].m_vPosition;
-        const SVec3 vResolved(aResolved[i][0], aResolved[i][1], aResolved[i][2]);
+        SVec3 v = bVelocity ? node.m_vVelocity : SVec3();
+        v.y -= h * a.pGravity[i];
+        const float fStiffness = a.pStiffness[i];
+        if (fStiffness > kMinStiffness)
+            v += (vBone - vPosition) * (fStiffness * h);
+        const SVec3 vCandidate = vPosition + v * h;
+        vResolved = a.pColliders ? a.pColliders->Resolve(vPosition, vCandidate, node.m_fRadius + kColliderMargin)
+                                 : vCandidate;
+    }
+    else
+    {
+        vResolved = vBone;
+    }
+    SVec3 vOut = vResolved;
+    if (i > 0)
+    {
+        // Distance constraint: each node at most its length from the previous one.
         const SVec3 dir = vResolved - vPrevious;
         const float fLengthSq = LengthSq(dir);
-        if (fLengthSq <= node.m_fLength * node.m_fLength && node.m_fLength >= 0.0f)
-            node.m_vPosition = fLengthSq > 0.0f ? vResolved : vPrevious; // within reach: kept
+        const float fMax = node.m_fLength;
+        if (fLengthSq <= fMax * fMax && fMax >= 0.0f)
+            vOut = fLengthSq > 0.0f ? vResolved : vPrevious; // within reach: kept
         else
-        {
-            const float fLength = std::sqrt(fLengthSq);
-            node.m_vPosition = vPrevious + dir * (std::max(node.m_fLength, 0.0f) / fLength);
-        }
-        node.m_vVelocity = SVec3();
+            vOut = vPrevious + dir * (std::max(fMax, 0.0f) / std::sqrt(fLengthSq));
     }
+    a.pX[i] = vOut.x;
+    a.pY[i] = vOut.y;
+    a.pZ[i] = vOut.z;
+    return vOut;
+}
+} // namespace
+
+// One sub-step of a node: gravity, the pull towards the animated bone, the colliders, then the distance
+// constraint against the previous node's position of the same sub-step. The velocity taken from the
+// constrained move is measured after the move is stored, so every sub-step starts from rest: only the
+// first sub-step of a step uses the node's stored velocity.
+template <int K>
+void SSpringChain::SubStepBatch(int32_t n, const float* aH, bool bFirst)
+{
+    SWork& w = m_work;
+    const SBatchArrays a{w.m_aPX.data(), w.m_aPY.data(), w.m_aPZ.data(), w.m_aBX.data(),
+                         w.m_aBY.data(), w.m_aBZ.data(), w.m_aGravity.data(), w.m_aStiffness.data(),
+                         m_aNodes.data(), m_colliders.m_aColliders.empty() ? nullptr : &m_colliders};
+    SVec3 aPrevious[K]; // each sub-step's result for the node it did last
+    // Diagonal d holds node d - k of sub-step k; sub-steps go in order so that each reads the previous
+    // node's result of its own sub-step before the next sub-step overwrites it.
+    for (int32_t d = 0; d < n + K - 1; ++d)
+        for (int k = 0; k < K; ++k)
+        {
+            const int32_t i = d - k;
+            if (i >= 0 && i < n)
+                aPrevious[k] = NodeSubStep(a, static_cast<size_t>(i), aH[k], bFirst && k == 0, aPrevious[k]);
+        }
 }
 
 void SSpringChain::WriteBones()

@@ -108,8 +108,20 @@ struct SSpringChain
 
 private:
     SVec3 BoneTranslation(int32_t nBone, const SVec3& vFallback) const;
-    // aBones: each node's animated bone translation, read once per frame.
-    void SubStep(float h, const float (*aBones)[3]);
+    // Runs up to kMaxBatch consecutive sub-steps of lengths aH over the working arrays.
+    template <int K>
+    void SubStepBatch(int32_t n, const float* aH, bool bFirst);
+
+    static constexpr int kMaxBatch = 3;
+    // Working arrays of a step, one entry per node (structure of arrays): positions, animated bone
+    // translations, and the nodes' tuning values read once per step.
+    struct SWork
+    {
+        std::vector<float> m_aPX, m_aPY, m_aPZ;
+        std::vector<float> m_aBX, m_aBY, m_aBZ;
+        std::vector<float> m_aGravity, m_aStiffness;
+    };
+    SWork m_work;
 };
 
 class CSpringChainSet
