@@ -211,6 +211,14 @@ TEST_F(MaterialFileTest, TextureSearchModes)
     EXPECT_EQ(BitmapGetWidth(w), 2);
     EXPECT_EQ(TextureFindAndLoad(w, "nothing.png"), -1);
     EXPECT_EQ(LastLine().rfind("Cannot find texture : nothing.bmp (Failed), path ", 0), 0u) << LastLine();
+
+    // A name that does not fit the path buffer, whole or with its extension, is refused, not cut short.
+    SetTextureSearchMode(2);
+    for (const std::string& sName : {std::string(1021, 'a'), std::string(2000, 'b')})
+    {
+        EXPECT_EQ(TextureFindAndLoad(w, sName.c_str()), -1);
+        EXPECT_NE(LastLine().find("(name too long)"), std::string::npos) << LastLine();
+    }
 }
 
 TEST_F(MaterialFileTest, ShaderFiles)
