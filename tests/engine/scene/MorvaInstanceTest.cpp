@@ -461,3 +461,31 @@ TEST_F(MorvaInstanceQueryTest, ScriptVolumeEntryIsPostedOnceForAMover)
     m_inst.m_pScriptVolumeIds = nullptr;
 }
 } // namespace
+
+namespace
+{
+TEST_F(MorvaInstanceBonesTest, TransformByNodeUsesTheBoneNamedLikeTheNode)
+{
+    const CpuMeshHandle h = CpuMeshAllocHandle();
+    SCpuMeshNodeRecord r{};
+    r.m_nVertexCount = 1;
+    r.m_nInfluences = 1;
+    ASSERT_EQ(0, CpuMeshAddNode(h, "arm", r));
+    ASSERT_EQ(1, CpuMeshAddNode(h, "no_such_bone", r));
+    MeshGetRecord(m_nMesh)->m_nCpuMesh = h;
+    // Bone 1's skinning matrix: a quarter turn about z, then (5, 6, 7).
+    const float aTurn[12] = {0, -1, 0, 5, 1, 0, 0, 6, 0, 0, 1, 7};
+    std::memcpy(m_aSkin + 12, aTurn, sizeof(aTurn));
+    const float p[3] = {1, 2, 3};
+    float out[3], back[3];
+    ASSERT_TRUE(m_inst.TransformByNode(p, out, 0));
+    EXPECT_FLOAT_EQ(out[0], 3.0f);
+    EXPECT_FLOAT_EQ(out[1], 7.0f);
+    EXPECT_FLOAT_EQ(out[2], 10.0f);
+    ASSERT_TRUE(m_inst.TransformByNodeInverse(out, back, 0));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(back[i], p[i], 1e-5f);
+    EXPECT_FALSE(m_inst.TransformByNode(p, out, 1)); // a node named like no bone
+    EXPECT_FALSE(m_inst.TransformByNode(p, out, 5)); // no such node
+}
+} // namespace
