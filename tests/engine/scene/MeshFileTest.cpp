@@ -485,6 +485,15 @@ TEST_F(MeshFileTest, BuffersAndTexturesReachTheRenderDevice)
     {
         CSceneGpuDevice gpu(pDevice);
         SetSceneGpu(&gpu);
+        // On every way out of the block, even a failed assertion, the tables let go of this device first.
+        struct SLetGo
+        {
+            ~SLetGo()
+            {
+                MeshClearRecords();
+                SetSceneGpu(nullptr);
+            }
+        } letGo;
         const MeshHandle h = Load(SwappedMesh());
         ASSERT_GE(h, 0);
         SMeshVertexStream s;
