@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace
 {
@@ -104,7 +105,11 @@ LightsManagerLight* LightsManager::GetMainLightRecord(int32_t nIndex)
 
 CMorvaBaseLight* LightsManager::GetEngineLight(int32_t nId)
 {
-    return dynamic_cast<CMorvaBaseLight*>(ObjectListGet(nId));
+    MorvaEngine::ILightInfoObject* pObject = ObjectListGet(nId);
+    // Nearly every object is exactly an engine light: that case needs no search of the class hierarchy.
+    if (pObject && typeid(*pObject) == typeid(CMorvaBaseLight))
+        return static_cast<CMorvaBaseLight*>(pObject);
+    return dynamic_cast<CMorvaBaseLight*>(pObject);
 }
 
 CMorvaBaseLight* LightsManager::CheckedLight(int32_t nId, CMorvaBaseLight* pCached)
