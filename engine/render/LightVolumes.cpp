@@ -136,13 +136,58 @@ void SetParameter(DrawCommand* pCommand, int32_t nOffset, const void* pValue)
     pNode->m_pNext = pDraw->m_pParameters;
     pDraw->m_pParameters = pNode;
 }
+// One value of a batch given to SetParameters.
+struct SParameter
+{
+    int32_t m_nOffset;
+    const void* m_pValue;
+};
+
+// The values in order, as SetParameter would add them one by one, with their nodes in one allocation. When
+// the arena cannot hold the batch, each value is tried alone.
+void SetParameters(DrawCommand* pCommand, const SParameter* aValues, int nCount)
+{
+    constexpr int kMaxBatch = 12;
+    constexpr uint32_t kNodeBytes = (sizeof(SemanticValue) + 15u) & ~15u;
+    DynamicDraw* pDraw = DrawOf(pCommand);
+    MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena();
+    if (!pDraw || !pArena)
+        return;
+    int32_t aIds[kMaxBatch];
+    uint32_t aBytes[kMaxBatch];
+    uint64_t nTotal = 0;
+    for (int i = 0; i < nCount && i < kMaxBatch; ++i)
+    {
+        aIds[i] = GameSemantic(aValues[i].m_nOffset);
+        aBytes[i] = ValueBytes(GetSemanticType(aIds[i]));
+        if (aBytes[i])
+            nTotal += kNodeBytes + ((aBytes[i] + 15u) & ~15u);
+    }
+    auto* pBlock = nCount <= kMaxBatch && nTotal ? static_cast<uint8_t*>(pArena->AllocRaw(nTotal, 16, 0, nullptr))
+                                                 : nullptr;
+    if (!pBlock)
+    {
+        for (int i = 0; i < nCount; ++i)
+            SetParameter(pCommand, aValues[i].m_nOffset, aValues[i].m_pValue);
+        return;
+    }
+    for (int i = 0; i < nCount; ++i)
+    {
+        if (!aBytes[i])
+            continue;
+        auto* pNode = reinterpret_cast<SemanticValue*>(pBlock);
+        pNode->m_nId = aIds[i];
+        pNode->m_pValue = pBlock + kNodeBytes;
+        std::memcpy(pNode->m_pValue, aValues[i].m_pValue, aBytes[i]);
+        pNode->m_pNext = pDraw->m_pParameters;
+        pDraw->m_pParameters = pNode;
+        pBlock += kNodeBytes + ((aBytes[i] + 15u) & ~15u);
+    }
+}
+
 void SetInt(DrawCommand* pCommand, int32_t nOffset, int32_t n)
 {
     SetParameter(pCommand, nOffset, &n);
-}
-void SetFloat(DrawCommand* pCommand, int32_t nOffset, float f)
-{
-    SetParameter(pCommand, nOffset, &f);
 }
 
 DrawCommand* NewVolume(int32_t nLayer)
@@ -382,9 +427,9 @@ DrawCommand* QueueLightVolume(LightsManager* pManager, CMorvaBaseLight* pLight)
         if (!pCommand)
             return nullptr;
     }
-    SetParameter(pCommand, 67, aPosition);
-    SetFloat(pCommand, 74, fRange);
-    SetFloat(pCommand, 75, pLight->GetVolumeParameter());
+    const float fVolume = pLight->GetVolumeParameter();
+    const SParameter aValues[] = {{67, aPosition}, {74, &fRange}, {75, &fVolume}};
+    SetParameters(pCommand, aValues, 3);
     return pCommand;
 }
 
@@ -410,21 +455,23 @@ void QueueLightVolumes(LightsManager* pManager)
         if (!pCommand)
             continue;
         const int32_t nKind = pLight->GetKind();
-        SetInt(pCommand, 66, nId);
-        SetInt(pCommand, 41, nGBuffer[0]);
-        SetParameter(pCommand, 69, aWeighted);
+        SParameter aValues[8] = {{66, &nId}, {41, &nGBuffer[0]}, {69, aWeighted}};
+        int nValues = 3;
         if (nKind != 0)
-            SetInt(pCommand, 42, nGBuffer[1]);
+            aValues[nValues++] = {42, &nGBuffer[1]};
         if (nKind == 2 || nKind == 3 || nKind == 5 || nKind == 6)
-            SetInt(pCommand, 43, nGBuffer[2]);
+            aValues[nValues++] = {43, &nGBuffer[2]};
+        float aDirection[4], fSpot, fCone;
         if (nKind == 5 || nKind == 6)
         {
-            float aDirection[4];
             pLight->GetDirection(aDirection);
-            SetParameter(pCommand, 68, aDirection);
-            SetFloat(pCommand, 76, pLight->GetSpotParameter());
-            SetFloat(pCommand, 77, pLight->GetConeAngle());
+            fSpot = pLight->GetSpotParameter();
+            fCone = pLight->GetConeAngle();
+            aValues[nValues++] = {68, aDirection};
+            aValues[nValues++] = {76, &fSpot};
+            aValues[nValues++] = {77, &fCone};
         }
+        SetParameters(pCommand, aValues, nValues);
         DrawOf(pCommand)->m_pfnCallback = ChainOfKind(nKind, fIntensity);
     }
 
