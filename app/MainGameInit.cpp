@@ -1,8 +1,8 @@
 // The main game object's start-up sequence (CMainGame::Init) and its steps.
 //
-// Steps whose subsystems are not built yet (the tuning file, the match-making and leaderboard objects,
-// text headers, raid list, XML data sets and the network session start) are marked where they run;
-// their log labels keep the order the start-up log is read by.
+// Steps whose subsystems are not built yet (the match-making and leaderboard objects) are marked where
+// they run; their log labels keep the order the start-up log is read by. The data services' steps log
+// their own failures and start-up goes on without them.
 #include "app/MainGame.h"
 
 #include "app/GameConfig.h"
@@ -41,7 +41,13 @@
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
 #include "game/entities/NetworkEntityEvent.h"
+#include "app/HitHistory.h"
+#include "game/data/TextHeaderParser.h"
+#include "game/data/TuningFile.h"
+#include "game/data/XmlDataSets.h"
+#include "game/levels/RaidList.h"
 #include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
 #include "online/HttpClient.h"
 #include "ui/framework/MenuList.h"
 #include "platform/CallTrace.h"
@@ -79,6 +85,33 @@ constexpr int kSoundRecords = 150;
 constexpr int kWarmUpInstances = 4096;
 constexpr int kSoundStreamSlots = 4;
 constexpr int32_t kJobWorkers = 4;
+
+// The network start: a direct-connection host allows 8 players; every connection uses these ports.
+constexpr int32_t kDirectHostPlayers = 8;
+constexpr uint16_t kGamePort = 4242;
+constexpr uint16_t kVoicePort = 4243;
+constexpr uint16_t kQueryPort = 4244;
+constexpr int32_t kQuestPlayerAll = 255;
+// The configuration holds no host address yet: a direct-connection client connects to this machine.
+constexpr const char* kDirectHostAddress = "127.0.0.1";
+// Steps of the network layer that start-up waits at most for a connection or the session's host record;
+// past them it logs and goes on rather than hang.
+constexpr int kNetworkStartSteps = 1000;
+
+// The data objects made by start-up, kept for the process (main thread). A second start-up (tests)
+// replaces them.
+struct SStartupData
+{
+    std::unique_ptr<CTextHeaderParser> pTextHeaderParser;
+    std::unique_ptr<CRaidList> pRaidList;
+    std::unique_ptr<CWeaponAnimSetsXML> pWeaponAnimSets;
+    std::unique_ptr<CMeleeCombosXML> pMeleeCombos;
+    std::unique_ptr<CFinishMovesXML> pFinishMoves;
+    std::unique_ptr<CGameDataXML> pGameData;
+    std::unique_ptr<CPersoApparenceXML> pPersoApparence;
+    std::unique_ptr<CAchievementsInfoXML> pAchievementsInfo;
+};
+SStartupData s_startupData;
 
 // The sizes handed to InitEngineModules.
 SEngineSizeTable MakeEngineSizeTable(const CGameConfig& config, bool bMultiThreaded)
@@ -178,6 +211,66 @@ void CMainGame::MakeDataFolderAbsolute(const char* pFolder, char* pOut, size_t n
     StringAppendBounded(pOut, nCapacity, "/");
     StringAppendBounded(pOut, nCapacity, pFolder);
 }
+
+namespace
+{
+// 29: the local connection bound, a direct connection hosted or joined, and the start's session asked for.
+// 30: the layer steps until the session has its host record, then the local player's record is re-made.
+void StartNetworkSession(CMainGame& game, const CGameConfig& config)
+{
+    Network::CWDM2Connection& connection = Network::GetLocalConnection();
+    connection.Init(0, GetLocalPeerId()); // no Steam client: Steam id 0
+    const uint32_t nDefaultQuest = GetDefaultQuestId();
+    if (config.m_bDirectConnection)
+    {
+        const bool bClient = config.m_nDirectRole == 1;
+        if (!bClient)
+        {
+            connection.SetMaxPlayers(kDirectHostPlayers);
+            connection.InitForHosting();
+            connection.Listen(kGamePort, kVoicePort);
+        }
+        else
+        {
+            connection.InitForJoining();
+            connection.Listen(kGamePort, kVoicePort);
+            connection.Connect(kDirectHostAddress, kGamePort, kVoicePort, kQueryPort);
+            auto settling = [&connection] {
+                const int32_t state = connection.GetState();
+                return state == Network::CWDM2Connection::e_StateJoining ||
+                       state == Network::CWDM2Connection::e_StateConnecting;
+            };
+            int steps = 0;
+            for (; steps < kNetworkStartSteps && settling(); ++steps)
+            {
+                connection.Update();
+                NetworkUpdate(1, 0, 0.0f);
+            }
+            if (settling())
+                LogPrintf("The connection to %s did not settle after %d steps\n", kDirectHostAddress, steps);
+        }
+        GetGameLevels().SetProfileLevel(config.m_nTestProfileLevel);
+        if (bClient)
+            game.StartQuestSession(kQuestPlayerAll, static_cast<int32_t>(nDefaultQuest),
+                                   config.m_nTestProfileLevel, 4);
+        else
+            game.CreateSession(static_cast<int32_t>(nDefaultQuest), config.m_nTestProfileLevel, 4);
+    }
+    else
+    {
+        game.CreateSession(static_cast<int32_t>(nDefaultQuest), -1, 4);
+    }
+
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    int steps = 0;
+    for (; steps < kNetworkStartSteps && !sessions.GetHostRecord(); ++steps)
+        NetworkUpdate(1, 0, 0.0f);
+    if (!sessions.GetHostRecord())
+        LogPrintf("No host record after %d network steps: start-up goes on without a session\n", steps);
+    sessions.ResetLocalPlayer();
+}
+
+} // namespace
 
 bool CMainGame::Init()
 {
@@ -283,6 +376,11 @@ bool CMainGame::Init()
     SetWorldEventSoundManager(m_pSoundManager.get());
     SetGameObjectFactoryHandler(CreateGameObjectForInstance);
 
+    // 16: the tuning values.
+    if (!LoadTuningFile("GeneralVars2.dat"))
+        LogPrintf("Start-up goes on without the tuning values\n");
+    ClearTuningState();
+
     // 17-18: the job workers; the world-event double buffer is made on first use.
     if (!m_pJobManager)
         m_pJobManager = std::make_unique<CJobManager>(kJobWorkers);
@@ -296,16 +394,43 @@ bool CMainGame::Init()
     // 20: the debug overlay.
     GetDebugMenu().SetMode(0);
 
-    // 21: text headers.
+    // 21: text headers, under the layer folder.
+    s_startupData.pTextHeaderParser = std::make_unique<CTextHeaderParser>();
     LogLoadingTime("apres ms_pTextHeaderParser");
     LogLoadingTime("avant ms_pTextHeaderParser parse common");
-    LogLoadingTime("avant ms_pTextHeaderParser parse local");
+    {
+        char header[CTextHeaderParser::kPathCapacity];
+        StringCopyBounded(header, sizeof(header), m_pGameConfig->m_sExportFolder);
+        StringAppendBounded(header, sizeof(header), "/Layer1/Common.h");
+        s_startupData.pTextHeaderParser->Parse(header);
+        LogLoadingTime("avant ms_pTextHeaderParser parse local");
+        StringCopyBounded(header, sizeof(header), m_pGameConfig->m_sExportFolder);
+        StringAppendBounded(header, sizeof(header), "/Layer1/Local.h");
+        s_startupData.pTextHeaderParser->Parse(header);
+    }
     LogLoadingTime("apres ms_pTextHeaderParser parse local");
 
+    // 22: the raid list of the data folder.
+    {
+        char raids[CRaidList::kPathCapacity];
+        CGameConfig::GetDataFolder(raids, sizeof(raids));
+        StringAppendBounded(raids, sizeof(raids), "Raids/RaidsList.xml");
+        s_startupData.pRaidList = std::make_unique<CRaidList>(raids);
+    }
+
     // 23: XML data sets, each after its label.
-    for (const char* label : {"avant CWeaponAnimSetsXML", "avant CMeleeCombosXML", "avant CFinishMovesXML",
-                              "avant CGameDataXML", "avant CPersoApparenceXML", "avant CAchievementsInfoXML"})
-        LogLoadingTime(label);
+    LogLoadingTime("avant CWeaponAnimSetsXML");
+    s_startupData.pWeaponAnimSets = std::make_unique<CWeaponAnimSetsXML>();
+    LogLoadingTime("avant CMeleeCombosXML");
+    s_startupData.pMeleeCombos = std::make_unique<CMeleeCombosXML>();
+    LogLoadingTime("avant CFinishMovesXML");
+    s_startupData.pFinishMoves = std::make_unique<CFinishMovesXML>();
+    LogLoadingTime("avant CGameDataXML");
+    s_startupData.pGameData = std::make_unique<CGameDataXML>();
+    LogLoadingTime("avant CPersoApparenceXML");
+    s_startupData.pPersoApparence = std::make_unique<CPersoApparenceXML>();
+    LogLoadingTime("avant CAchievementsInfoXML");
+    s_startupData.pAchievementsInfo = std::make_unique<CAchievementsInfoXML>();
 
     // 24-25: Twitch interaction, menus.
     LogLoadingTime("avant CIRCInteraction:Init");
@@ -320,6 +445,9 @@ bool CMainGame::Init()
     // 28: level and session fields; the game mode from the configuration.
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameLevelLoaded));
     m_nGameMode = m_pGameConfig->m_nGameMode;
+
+    // 29-30: the network start, which opens the local session.
+    StartNetworkSession(*this, *m_pGameConfig);
 
     // 31: the options reach the interface scale, the display and the sound manager's volumes.
     InstallOptionsTarget();
