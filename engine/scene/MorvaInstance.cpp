@@ -42,6 +42,14 @@ CMorvaInstance::~CMorvaInstance()
 {
     std::free(m_pSubMeshFlags);
     delete m_pAnimPlayer;
+    delete m_pSpringChains;
+}
+
+CSpringChainSet* CMorvaInstance::GetSpringChains()
+{
+    if (!m_pSpringChains)
+        m_pSpringChains = new (std::nothrow) CSpringChainSet();
+    return m_pSpringChains;
 }
 
 int CMorvaInstance::Init()
@@ -143,6 +151,9 @@ void CMorvaInstance::BuildRenderItem(int32_t nFrame)
     m_nViewMask = GetSceneGpu()->GetBoxViewMask(pItem->m_vSphereCentre, vHalf);
     pItem->m_nViewMask = m_nViewMask;
     m_pRenderItem = pItem;
+    // The chains follow the animated bones with the frame's time step.
+    if (m_pSpringChains)
+        m_pSpringChains->Step(g_pRasterizer ? g_pRasterizer->m_fFrameTime : 0.0f, false);
 }
 
 void CMorvaInstance::Update(uint32_t nFlags)

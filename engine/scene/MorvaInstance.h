@@ -21,11 +21,31 @@ namespace MorvaEngine
 class CMixedAllocator;
 }
 
+class CMorvaInstance;
+
+// What the spring chains need of a render instance (its position, its bones, its render item's skinning
+// matrices): one adapter per instance, owned by whoever builds the instance's chains.
+class CMorvaSpringOwner : public ISpringChainOwner, public ISpringColliderOwner
+{
+public:
+    explicit CMorvaSpringOwner(CMorvaInstance* pInstance) : m_pInstance(pInstance) {}
+    SVec3 GetSpringPosition() const override;
+    const float* GetSpringBoneMatrix(int32_t nBone) const override;
+    void SetBoneMatrix(int32_t nBone, const float* pMatrix12) override;
+    // The render frame of the instance's current render item (~0 before the first build).
+    uint32_t GetRenderItemFrame() const override;
+    // A byte offset into the render item's skinning matrices (a multiple of 48); null outside them.
+    const float* GetSkinningMatrixAt(int32_t nByteOffset) const override;
+
+private:
+    CMorvaInstance* m_pInstance; // not owned
+};
+
 class CMorvaInstance : public CKelvarInstance, public CAnimPlayerOwner
 {
 public:
     CMorvaInstance() { m_nFlags = e_InstanceKind_Render; }
-    // Frees the sub-mesh flags and the animation player.
+    // Frees the sub-mesh flags and the animation player, destroys the spring chains.
     ~CMorvaInstance() override;
     CMorvaInstance(const CMorvaInstance&) = delete;
     CMorvaInstance& operator=(const CMorvaInstance&) = delete;
@@ -116,6 +136,14 @@ public:
     bool TransformByNode(const float* pPoint3, float* pOut3, int32_t nNode);
     bool TransformByNodeInverse(const float* pPoint3, float* pOut3, int32_t nNode);
 
+    // ---- spring chains ----
+    // The instance's chain set, made on first use; each render-item build steps it with the frame time
+    // (after the animation), which moves the chained bones. Null when it cannot be made.
+    CSpringChainSet* GetSpringChains();
+    bool HasSpringChains() const { return m_pSpringChains != nullptr; }
+    // The owner the chains and capsule colliders of this instance are given.
+    CMorvaSpringOwner* GetSpringOwner() { return &m_SpringOwner; }
+
     float m_vTint[4] = {1, 1, 1, 1};         // tint colour handed to the effects
     float m_vSecondColour[4] = {0, 0, 0, 0};
     uint8_t m_nShadowGroup = 0;              // copied into the render item
@@ -165,24 +193,8 @@ private:
     uint8_t* m_pFrameData = nullptr;       // this frame's block
     int32_t m_nFrameDataFrame = -1;
     int32_t m_nFrameDataCapacity = 0;
-};
-
-// What the spring chains need of a render instance (its position, its bones, its render item's skinning
-// matrices): one adapter per instance, owned by whoever builds the instance's chains.
-class CMorvaSpringOwner : public ISpringChainOwner, public ISpringColliderOwner
-{
-public:
-    explicit CMorvaSpringOwner(CMorvaInstance* pInstance) : m_pInstance(pInstance) {}
-    SVec3 GetSpringPosition() const override;
-    const float* GetSpringBoneMatrix(int32_t nBone) const override;
-    void SetBoneMatrix(int32_t nBone, const float* pMatrix12) override;
-    // The render frame of the instance's current render item (~0 before the first build).
-    uint32_t GetRenderItemFrame() const override;
-    // A byte offset into the render item's skinning matrices (a multiple of 48); null outside them.
-    const float* GetSkinningMatrixAt(int32_t nByteOffset) const override;
-
-private:
-    CMorvaInstance* m_pInstance; // not owned
+    CSpringChainSet* m_pSpringChains = nullptr; // owned
+    CMorvaSpringOwner m_SpringOwner{this};
 };
 
 // ---- per-instance draw callbacks -------------------------------------------------------------------------

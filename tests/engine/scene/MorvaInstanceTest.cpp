@@ -489,3 +489,21 @@ TEST_F(MorvaInstanceBonesTest, TransformByNodeUsesTheBoneNamedLikeTheNode)
     EXPECT_FALSE(m_inst.TransformByNode(p, out, 5)); // no such node
 }
 } // namespace
+
+namespace
+{
+TEST_F(MorvaInstanceBonesTest, RenderItemBuildStepsTheSpringChains)
+{
+    EXPECT_FALSE(m_inst.HasSpringChains());
+    CSpringChainSet* pChains = m_inst.GetSpringChains();
+    ASSERT_NE(pChains, nullptr);
+    EXPECT_EQ(pChains, m_inst.GetSpringChains());
+    pChains->m_fTimeStep = -1.0f;
+    m_inst.Update(CMorvaInstance::e_UpdateBuildItem);
+    ASSERT_NE(m_inst.GetRenderItem(), nullptr);
+    EXPECT_FLOAT_EQ(pChains->m_fTimeStep, g_pRasterizer ? g_pRasterizer->m_fFrameTime : 0.0f);
+    // The adapter reads the instance's bones.
+    EXPECT_EQ(m_inst.GetSpringOwner()->GetSpringBoneMatrix(1), m_aBones + 12);
+    EXPECT_EQ(m_inst.GetSpringOwner()->GetSpringBoneMatrix(3), nullptr);
+}
+} // namespace
