@@ -4,6 +4,7 @@
 
 #include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
+#include "app/HitHistory.h"
 #include "app/MainGame.h"
 #include "engine/foundation/File.h"
 #include "engine/foundation/ZorvFile.h"
@@ -144,6 +145,62 @@ TEST_F(StartupServicesTest, SessionThatNeverOpensIsLoggedAndStartUpGoesOn)
     EXPECT_FALSE(m_pGame->IsInitialising());
     const std::string log = CloseAndReadLog();
     EXPECT_NE(log.find("No host record after 1000 network steps"), std::string::npos) << log;
+}
+
+TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
+{
+    struct SCase
+    {
+        int32_t nRole;
+        const char* aOrder[6];
+    } cases[] = {
+        {0, {"CWDM2Connection::Init", "CWDM2Connection::SetMaxPlayers", "CWDM2Connection::InitForHosting",
+             "BaseConnection::Listen", "NetworkUpdate", "CNetworkSessions::ResetLocalPlayer"}},
+        {1, {"CWDM2Connection::Init", "CWDM2Connection::InitForJoining", "BaseConnection::Listen",
+             "BaseConnection::Connect", "NetworkUpdate", "CNetworkSessions::ResetLocalPlayer"}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.nRole);
+        ResetNetworkLayerRecord();
+        m_pRecorder.reset(); // one recorder at a time
+        m_pRecorder = std::make_unique<CRecorder>();
+        static int32_t s_nRole;
+        s_nRole = c.nRole;
+        ASSERT_TRUE(InitGame([](CGameConfig& config) {
+            config.m_bDirectConnection = 1;
+            config.m_nDirectRole = s_nRole;
+            config.m_nTestProfileLevel = 7;
+        }));
+        int at = 0;
+        for (const char* name : c.aOrder)
+        {
+            const int found = m_pRecorder->Find(name, at);
+            ASSERT_GE(found, at) << name << " missing or out of order";
+            at = found + 1;
+        }
+        const Network::CWDM2Connection& connection = Network::GetLocalConnection();
+        EXPECT_EQ(connection.m_aListenPorts[0], 4242);
+        EXPECT_EQ(connection.m_aListenPorts[1], 4243);
+        EXPECT_EQ(GetGameLevels().m_nProfileLevel, 7);
+        if (c.nRole == 0)
+        {
+            EXPECT_EQ(connection.m_nMaxPlayers, 8);
+            EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_StateHosting);
+            EXPECT_EQ(m_pRecorder->Count("BaseConnection::Connect"), 0);
+        }
+        else
+        {
+            EXPECT_STREQ(connection.m_sConnectAddress, "127.0.0.1");
+            EXPECT_EQ(connection.m_aConnectPorts[0], 4242);
+            EXPECT_EQ(connection.m_aConnectPorts[1], 4243);
+            EXPECT_EQ(connection.m_aConnectPorts[2], 4244);
+            EXPECT_GE(connection.m_nUpdateCalls, 1) << "stepped while connecting";
+            EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_StateIdle);
+            EXPECT_EQ(m_pRecorder->Count("CWDM2Connection::SetMaxPlayers"), 0);
+        }
+        m_pGame.reset();
+    }
 }
 
 TEST_F(StartupServicesTest, TuningFileFoundInTheSearchFoldersLoads)
