@@ -11,6 +11,7 @@
 #include "app/HitHistory.h"
 #include "app/LevelContent.h"
 #include "app/LevelTexturePack.h"
+#include "app/RendererSetup.h"
 #include "app/LevelSectors.h"
 #include "app/LoadingScreenThread.h"
 #include "app/WorldEventDispatch.h"
@@ -168,6 +169,7 @@ void CMainGame::CloseLevel()
     m_pLevelContent.reset();
     m_pSectors.reset();
     m_pWorld.reset();
+    CloseLevelRenderer(); // after the world: its instance table holds the static lights
     // 15-16: the asset tables back to their level starts.
     ReleaseLevelAssetTables();
     ReleaseLevelCpuMeshes();
@@ -277,6 +279,7 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     m_pSectors->InstallAsSpawnRegistry();
     m_pLevelContent = std::make_unique<CLevelContent>();
     LoadLevelContent(nLevelKind);
+    LoadLevelRenderer(m_sLevelPath, m_sDataFolder);
     EngineLogPrintf("game level load end");
     LogLoadingTime("apres CKelvarLightSystem");
     // 13: the fades start afresh.

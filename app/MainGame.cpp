@@ -13,6 +13,7 @@
 #include "engine/media/physics/PhysicsEngine.h"
 #include "app/PlayerControls.h"
 #include "app/PlayerOptions.h"
+#include "app/RendererSetup.h"
 #include "app/RenderSync.h"
 #include "app/WorldEventDispatch.h"
 #include "engine/foundation/JobWorker.h"
@@ -121,6 +122,7 @@ CMainGame::~CMainGame()
     m_pSoundController.reset();
     m_pSoundManager.reset();
     DestroyPlayerInput();
+    ShutdownRendererServices();
     DestroyGameDisplay(m_pDisplay);
     delete m_pSuspendEvent;
     delete m_pResumeEvent;

@@ -6,6 +6,7 @@
 #include "app/GeneralConfig.h"
 #include "app/PlayerControls.h"
 #include "app/PlayerOptions.h"
+#include "app/RendererSetup.h"
 #include "app/WindowThread.h"
 #include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/JobWorker.h"
@@ -67,6 +68,7 @@ float CMainGame::UpdateFrameTime(double fMeasuredSeconds)
 int CMainGame::Frame()
 {
     ++m_nFrames;
+    BeginRendererFrame();
     ScreenLogReset(true); // the debug overlay shows this frame's lines
     if (m_pTextDrawList)
         m_pTextDrawList->Clear(); // this frame's text
@@ -189,6 +191,7 @@ int CMainGame::Frame()
             if (m_fCloseFadeTime <= 0.0f)
                 DrawFullScreenColorQuad(0xFF000000, 0);
         }
+        PrepareRendererFrame(); // after the camera views of the update
         LockFps();
         RenderHandOff(bDoneTaken);
         if (m_bHaveToClose && m_fCloseFadeTime <= 0.0f)

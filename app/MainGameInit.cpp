@@ -9,6 +9,7 @@
 #include "app/GeneralConfig.h"
 #include "app/PlayerControls.h"
 #include "app/PlayerOptions.h"
+#include "app/RendererSetup.h"
 #include "app/RenderSync.h"
 #include "app/WindowThread.h"
 #include "engine/foundation/BoundedString.h"
@@ -352,6 +353,7 @@ bool CMainGame::Init()
 
     // 13: every registered vertex shader, then every pixel shader, not loaded yet.
     LogLoadingTime("avant InitShaders");
+    InitRendererServices(GetGeneralSettings().m_aEntries[e_SettingShadowQuality]);
     LoadAllVertexShaders();
     LoadAllPixelShaders();
     LogLoadingTime("apres InitShaders");

@@ -1,0 +1,166 @@
+#include "app/RendererSetup.h"
+
+#include "engine/foundation/DebugMenu.h"
+#include "engine/foundation/Log.h"
+#include "engine/render/CameraEnvironment.h"
+#include "engine/render/DrawOps.h"
+#include "engine/render/EffectFramework.h"
+#include "engine/render/EngineExtensions/EffectInstall.h"
+#include "engine/render/EngineExtensions/Rookfield/LitMaterials.h"
+#include "engine/render/FrameHandoff.h"
+#include "engine/render/FramePasses.h"
+#include "engine/render/GameSemantics.h"
+#include "engine/render/KelvarRasterizer.h"
+#include "engine/render/LightsManager.h"
+#include "engine/render/MaterialLibrary.h"
+#include "engine/render/PerfCounterSet.h"
+#include "engine/render/RenderMatrix.h"
+#include "engine/render/RenderTargetPool.h"
+#include "engine/render/ShadowRenderer.h"
+#include "engine/render/StaticLightSystem.h"
+#include "engine/render/VolumeFogMap.h"
+#include "engine/scene/CameraMath.h"
+#include "engine/scene/MorvaInstance.h"
+#include "platform/FileSystem.h"
+
+#include <string>
+
+namespace
+{
+// The rasterizer's batch list at start-up.
+constexpr int32_t kBatchRecords = 512;
+constexpr int32_t kBatchDataBytes = 51200;
+// One draw-callback entry per slot of the level world's instance table.
+constexpr int32_t kLevelInstanceSlots = 4096;
+// The frame targets' starting luminosity (the record's own default).
+constexpr float kSceneLuminosity = 100.0f;
+
+// The volume fog's texture under the data folder; the texture finder looks the name up in lower case.
+constexpr const char* kFogTextureFolder = "ObjetCommun/DDS/";
+constexpr const char* kFogTextureNames[] = {"3D_volumetex.dds", "3d_volumetex.dds"};
+
+// Main thread.
+bool s_bRegistered = false;    // the process-wide registrations have run
+bool s_bLevelOpen = false;     // a level's render state exists
+
+// The semantics, the material lookup and the effect families are process-wide tables: registered once.
+void RegisterRendererTables()
+{
+    if (s_bRegistered)
+        return;
+    s_bRegistered = true;
+    GetGameSemanticList()->RegisterAll();
+    InstallMaterialLibrary();
+    InstallWorldAndInterfaceEffects();
+    InstallLitMaterialEffects();
+}
+// A level without the fog texture gets no fog map: a texture missing from the data would otherwise stop
+// every level load with an error box.
+bool HasFogTexture(const char* szDataFolder)
+{
+    for (const char* szName : kFogTextureNames)
+        if (PlatformFileExists((std::string(szDataFolder) + kFogTextureFolder + szName).c_str()))
+            return true;
+    LogPrintf("Volume fog: no %s under %s%s, the level has no volume fog map\n", kFogTextureNames[0], szDataFolder,
+              kFogTextureFolder);
+    return false;
+}
+} // namespace
+
+bool InitRendererServices(int32_t nShadowQuality)
+{
+    RegisterRendererTables();
+    bool bOk = true;
+    if (!CreateEffectLibraryPresets())
+    {
+        LogPrintf("Effect presets could not be created: no render device\n");
+        bOk = false;
+    }
+    SetEffectMatrixSources(&GetViewProjectionMatrix, &GetCameraPosition);
+    if (!CKelvarRasterizer::Create(kBatchRecords, kBatchDataBytes))
+    {
+        LogPrintf("The rasterizer's view state could not be made\n");
+        bOk = false;
+    }
+    InstallCameraEnvironment();
+    if (CreateDefaultTexture() < 0)
+        bOk = false; // logged by the texture code
+    ShadowRenderer::SetShadowQuality(nShadowQuality);
+    FrameStopwatchReset();
+    if (!GetDebugMenu().CreateTexture())
+        LogPrintf("The debug menu's texture could not be made\n");
+    return bOk;
+}
+
+float BeginRendererFrame()
+{
+    return FrameStopwatchLap();
+}
+
+void PrepareRendererFrame()
+{
+    if (!s_bLevelOpen)
+        return;
+    // The slot views are row-major for row vectors; the shadow views want the column-vector form.
+    const float* pView = CameraMath::GetSlotViews()[0].m_aView;
+    float aView[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            aView[4 * r + c] = pView[4 * c + r];
+    ShadowRenderer::UpdateShadowViewsForFrame(aView);
+}
+
+bool LoadLevelRenderer(const char* szLevelPath, const char* szDataFolder)
+{
+    CloseLevelRenderer(); // a load without a close replaces the earlier state
+    s_bLevelOpen = true;
+    if (!InitInstanceDrawCallbackTable(kLevelInstanceSlots))
+        LogPrintf("The level's instance draw callbacks could not be sized\n");
+    RenderTargetPool* pPool = RenderTargetPool::CreateLevelPool();
+    SceneTargets::Init(kSceneLuminosity);
+    if (!SceneTargets::Create(false))
+        LogPrintf("Some frame targets are missing: the deferred passes are skipped\n");
+    SetSceneFlush(&MainSceneFlush);
+    const char* szData = szDataFolder ? szDataFolder : "";
+    if (HasFogTexture(szData) && !VolumeFogMap::Create(pPool, szData))
+        LogPrintf("The volume fog map could not be made\n");
+    CKelvarLightSystem* pLights = LoadLevelLightSystem(szLevelPath ? szLevelPath : "");
+    if (!pLights)
+    {
+        LogPrintf("The level's light system could not be made\n");
+        return false;
+    }
+    if (pLights->GetLightCount() == 0)
+        LogPrintf("No static lights for level \"%s\": the level is lit by its dynamic lights only\n",
+                  szLevelPath ? szLevelPath : "");
+    return true;
+}
+
+void CloseLevelRenderer()
+{
+    if (!s_bLevelOpen)
+        return;
+    s_bLevelOpen = false;
+    // The frame targets and the fog map go back before the pool that holds them is freed.
+    SetSceneFlush(nullptr);
+    SceneTargets::Release();
+    VolumeFogMap::Destroy();
+    CloseLevelLightSystem();
+    LightsManager::DestroyInstance();
+    ShadowRenderer::StaticDestroy();
+    RenderTargetPool::FreeLevelPool();
+    FreeInstanceDrawCallbackTable();
+}
+
+bool IsLevelRendererOpen()
+{
+    return s_bLevelOpen;
+}
+
+void ShutdownRendererServices()
+{
+    CloseLevelRenderer();
+    GetDebugMenu().DestroyTexture();
+    ReleaseEffectLibraryPresets();
+    CKelvarRasterizer::Destroy();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The shell's calls into the renderer, gathered in one place: the start-up registrations and objects, the
+// per-frame steps, the level's render state at load and close, and the shutdown before the device goes.
+//
+// Threads: every function runs on the main thread; the level steps and the shutdown run while the
+// rendering thread is idle (after the shell has waited for the frame being drawn).
+#include <cstdint>
+
+// Start-up, after the display, the frame clock and the engine modules exist and before any shader or
+// material loads: the game semantics, the material library and the effect families (once per process),
+// the effect presets on the display's device, the effects' matrix sources, the rasterizer's view state,
+// the camera environment, the default texture, the shadow quality (0..3 from the settings), the frame
+// stopwatch and the debug menu's texture. False when a step that the drawing needs failed (logged).
+bool InitRendererServices(int32_t nShadowQuality);
+
+// Each frame, before it is built: the frame stopwatch's lap (seconds since the previous frame).
+float BeginRendererFrame();
+// Each frame, after the camera views and before the hand-off: the shadow views of the level's lights
+// from the view of camera slot 0. Nothing while no level's render state is open.
+void PrepareRendererFrame();
+
+// Level load, once the level's world exists: the instance draw-callback table, the level's render-target
+// pool with the frame targets, the volume fog map (its texture under szDataFolder) and the level's static
+// light system ("<level path>.lit"; a missing light file gives a level without static lights, logged).
+// False only when the light system could not be made at all.
+bool LoadLevelRenderer(const char* szLevelPath, const char* szDataFolder);
+// Level close, after the world has been deleted: the frame targets, the fog map, the light system, the
+// lights manager, the shadow state, the pool and the draw-callback table, in that order. Nothing when no
+// level's render state is open.
+void CloseLevelRenderer();
+bool IsLevelRendererOpen();
+
+// Shutdown, once the rendering thread has ended and before the display goes: an open level's render
+// state, the debug menu's texture, the effect presets and the rasterizer's view state.
+void ShutdownRendererServices();

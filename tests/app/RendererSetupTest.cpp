@@ -1,0 +1,87 @@
+// The renderer's level state through the game's own level flow: made by the level load once the world
+// exists, gone after the close (world first, then the light system, the lights manager and the pool), a
+// close without a load doing nothing, and the shutdown leaving no level state behind.
+#include "app/AppTestSupport.h"
+#include "app/GeneralConfig.h"
+#include "app/MainGame.h"
+#include "app/RendererSetup.h"
+#include "engine/render/FramePasses.h"
+#include "engine/render/LightsManager.h"
+#include "engine/render/RenderTargetPool.h"
+#include "engine/render/StaticLightSystem.h"
+#include "engine/render/VolumeFogMap.h"
+#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/MorvaInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace apptest;
+
+namespace
+{
+class RendererSetupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        m_recorder = std::make_unique<CRecorder>();
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false); // no resource files here
+        ASSERT_TRUE(m_pGame->Init());
+        m_pGame->m_measureFrameTime = [] { return 0.02; };
+    }
+    void TearDown() override
+    {
+        m_pGame.reset();
+        m_recorder.reset();
+    }
+    std::unique_ptr<CRecorder> m_recorder;
+    std::unique_ptr<CMainGame> m_pGame;
+};
+
+void ExpectLevelStateGone()
+{
+    EXPECT_FALSE(IsLevelRendererOpen());
+    EXPECT_EQ(RenderTargetPool::GetLevelPool(), nullptr);
+    EXPECT_EQ(CKelvarLightSystem::GetCurrent(), nullptr);
+    EXPECT_FALSE(LightsManager::HasInstance());
+    EXPECT_EQ(VolumeFogMap::Get(), nullptr);
+    EXPECT_EQ(SceneTargets::Get(), nullptr);
+    EXPECT_EQ(GetInstanceDrawCallbackTableCount(), 0);
+}
+
+TEST_F(RendererSetupTest, LevelLoadMakesTheStateAndTheCloseReleasesItAfterTheWorld)
+{
+    // The start-up's menu level: no light file and no fog texture here, and the level still runs.
+    ASSERT_TRUE(m_pGame->IsLevelLoaded());
+    EXPECT_TRUE(IsLevelRendererOpen());
+    EXPECT_NE(RenderTargetPool::GetLevelPool(), nullptr);
+    ASSERT_NE(CKelvarLightSystem::GetCurrent(), nullptr);
+    EXPECT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 0u);
+    EXPECT_EQ(VolumeFogMap::Get(), nullptr) << "no fog texture: no fog map and no error box";
+    EXPECT_GT(GetInstanceDrawCallbackTableCount(), 0);
+    EXPECT_TRUE(m_recorder->Boxes().empty());
+    m_pGame->Frame(); // the per-frame steps run with the level's state
+
+    m_pGame->RequestLevelClose(0.0f, false, 0, e_StateMenu, 0, false);
+    m_pGame->CloseLevel();
+    EXPECT_EQ(g_pKelvarWorld, nullptr);
+    ExpectLevelStateGone();
+    CloseLevelRenderer(); // a second close finds nothing to do
+    ExpectLevelStateGone();
+    m_pGame->Frame();
+}
+
+TEST_F(RendererSetupTest, ALoadWithoutACloseReplacesTheStateAndShutdownClearsIt)
+{
+    ASSERT_TRUE(LoadLevelRenderer("", ""));
+    EXPECT_TRUE(IsLevelRendererOpen());
+    EXPECT_NE(RenderTargetPool::GetLevelPool(), nullptr);
+    m_pGame.reset(); // the shutdown
+    ExpectLevelStateGone();
+}
+} // namespace
