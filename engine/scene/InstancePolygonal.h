@@ -301,6 +301,13 @@ public:
     // Refreshes the bounds and the pose state and returns the mask of the views that see the instance.
     virtual uint32_t ComputeVisibility();
     virtual void ResetDrawState();
+    // Rim overlay: for every view set in m_nReserved, a kind-5 batch of the frame's batch list (Rasterizer.h)
+    // holding three SRimVertex per triangle (grey by how much the normal faces away from the view's camera,
+    // faded by m_fFade) and an SRimBatchTrailer with the view bit and the bounding sphere. pIndices holds
+    // three indices per triangle into nVertexCount 44-byte vertices (position, then normal); triangles
+    // with an index outside them are skipped. Returns the number of batches filled.
+    virtual int32_t BuildRimOverlay(const uint16_t* pIndices, int32_t nTriangleCount, const void* pVertices,
+                                    int32_t nVertexCount, int32_t nMaterial);
     // Copies the reference point; returns its last word.
     virtual float GetPosition(SVec3* pOut) const;
 

@@ -43,6 +43,30 @@ public:
     }
 };
 
+struct SBatchList;
+
+// Rim-overlay batches in the frame's batch list: kind 5, tag in the record's second word, the material
+// key (the material index when its kind is above 1, else RIM_DEFAULT_MATERIAL_KEY) in its key and the
+// material (or null) as its data. The elements are SRimVertex; an SRimBatchTrailer follows them as the
+// record's extra bytes, so the bounding sphere travels with the vertices it bounds.
+constexpr int32_t RIM_BATCH_KIND = 5;
+constexpr int32_t RIM_BATCH_TAG = 0x21212121;
+constexpr int32_t RIM_DEFAULT_MATERIAL_KEY = 0;
+struct SRimVertex
+{
+    float m_vPosition[3];
+    uint8_t m_aColour[4];  // grey g, g, g, alpha 127
+    float m_vUV[2];
+};
+static_assert(sizeof(SRimVertex) == 24, "rim vertices are 24 bytes");
+struct SRimBatchTrailer
+{
+    uint32_t m_nViewBit;
+    float m_vCentre[3];
+    float m_fRadius;
+    uint32_t m_nUnused;
+};
+
 constexpr int32_t RASTERIZER_DEFAULT_MATRICES = 2048;
 constexpr uint32_t RASTERIZER_ALL_VIEWS = 0xF;
 
@@ -70,6 +94,12 @@ public:
     // The 12 floats of matrix n (axis x, axis y, axis z, translation); null outside the buffer.
     float* GetMatrix(int32_t n);
     int32_t GetMatrixCapacity() const { return m_nMatrixCapacity; }
+
+    // ---- batch list ----
+    // The frame's primitive records, set up each frame by the renderer that reads them (not owned); the
+    // scene's overlays add nothing while none is set.
+    void SetBatchList(SBatchList* pList) { m_pBatchList = pList; }
+    SBatchList* GetBatchList() const { return m_pBatchList; }
 
     // ---- views ----
     void SetViews(ISceneViews* pViews) { m_pViews = pViews; }
@@ -101,6 +131,7 @@ private:
     int32_t m_nMatrixCapacity = 0;
     int32_t m_nRefusedFrame = -1;    // frame of the last logged refusal
     ISceneViews* m_pViews = nullptr; // not owned
+    SBatchList* m_pBatchList = nullptr; // not owned
     std::vector<SZoneViews> m_aZones;
 };
 
