@@ -140,6 +140,10 @@ public:
 
     // The root-motion point (w = 1) and value of row 0's animation in world space.
     bool GetRootKey(float* pPoint4, float* pValue) const;
+    // Bounds of the posed mesh in world space: the owner's mesh bounds sphere (model space) carried by
+    // every node's skinning matrix, enclosed in one sphere whose radius is then multiplied by the owner's
+    // scale factor. False (outputs untouched) while there is no pose: no owner, skeleton or matrices.
+    bool GetBounds(float* pCentre3, float* pRadius) const;
 
 private:
     void PlaySlot(int32_t nAnim, float fSpeed, int32_t r, int32_t nMaskNode, float fWeight, bool bLoop);

@@ -63,6 +63,12 @@ int CMorvaInstance::Init()
         m_pSubMeshFlags = static_cast<uint8_t*>(std::calloc(size_t(n), 1));
         m_nSubMeshFlagCount = m_pSubMeshFlags ? n : 0;
     }
+    // The player's bounds start from the mesh's sphere in model space.
+    if (m_nMesh >= 0)
+    {
+        MeshGetBoundsCentre(m_nMesh, CAnimPlayerOwner::m_aBoundsCentre);
+        CAnimPlayerOwner::m_fBoundsRadius = MeshGetBoundsRadius(m_nMesh);
+    }
     GetAnimPlayer();
     return 0;
 }
@@ -90,11 +96,45 @@ bool CMorvaInstance::GetOwnerParameter(bool* pFlag, float* pValue, bool bSkip)
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] render item
 // ---------------------------------------------------------------------------------------------------
+bool CMorvaInstance::PosedBounds(SVec3* pCentre, float* pRadius)
+{
+    if (!m_pAnimPlayer || !m_pSkeleton)
+        return false;
+    float c[3];
+    float r = 0.0f;
+    if (!m_pAnimPlayer->GetBounds(c, &r))
+        return false;
+    *pCentre = {c[0], c[1], c[2]};
+    *pRadius = r;
+    return true;
+}
+
+void CMorvaInstance::UpdateBounds()
+{
+    ++m_nBoundsUpdates;
+    SVec3 c;
+    float r = 0.0f;
+    const int32_t nFrame = RenderFrame();
+    if (m_nBoundsFrame == nFrame || !PosedBounds(&c, &r))
+        return;
+    m_nBoundsFrame = nFrame;
+    m_vBoundsCentre = c;
+    m_fBoundsRadius = std::fmax(r + m_fBoundsMargin, 0.0f);
+}
+
 void CMorvaInstance::RefreshBounds(int32_t nFrame)
 {
     if (m_nBoundsFrame == nFrame)
         return;
     m_nBoundsFrame = nFrame;
+    SVec3 vPosed;
+    float fPosed = 0.0f;
+    if (PosedBounds(&vPosed, &fPosed))
+    {
+        m_vBoundsCentre = vPosed;
+        m_fBoundsRadius = std::fmax(fPosed + m_fBoundsMargin, 0.0f);
+        return;
+    }
     // The mesh's sphere under the instance's placement, plus the margin.
     float vCentre[3];
     MeshGetBoundsCentre(m_nMesh, vCentre);
@@ -117,6 +157,10 @@ void CMorvaInstance::RefreshBounds(int32_t nFrame)
 
 void CMorvaInstance::BuildRenderItem(int32_t nFrame)
 {
+    // The pose is placed by the owner's placement: bring it to the instance's position first.
+    m_aPosition[0] = m_vPosition.x;
+    m_aPosition[1] = m_vPosition.y;
+    m_aPosition[2] = m_vPosition.z;
     if (m_pAnimPlayer && m_pSkeleton)
         m_pAnimPlayer->UpdateFrame(uint32_t(nFrame));
     m_nBuildFrame = nFrame;
@@ -240,6 +284,11 @@ void CMorvaInstance::SegmentQuery(const SVec3& vStart, const SVec3& vEnd, uint32
 void CMorvaInstance::CollideSegment(const SVec3& vStart, const SVec3& vEnd, uint32_t nIdArg)
 {
     SegmentQuery(vStart, vEnd, nIdArg, 1.0f);
+}
+
+void CMorvaInstance::CollideRay(const SVec3& vOrigin, const SVec3& vDirection, uint32_t nIdArg)
+{
+    SegmentQuery(vOrigin, vOrigin + vDirection * 1000000.0f, nIdArg, 1.0f);
 }
 
 void CMorvaInstance::FindGround(const SVec3& vPoint, uint32_t nIdArg)

@@ -54,14 +54,19 @@ public:
     // flag byte per sub-mesh of the mesh, and the animation player. Keeps the link. Returns 0.
     int Init() override;
 
-    // Counts its calls; the sphere itself is kept by whoever places the instance.
-    void UpdateBounds() override { ++m_nBoundsUpdates; }
+    // Counts its calls. With an animation player that holds a pose: once per render frame, the posed
+    // bounds of the mesh (CAnimPlayer::GetBounds) plus the margin. Without a pose the sphere is left to
+    // whoever places the instance.
+    void UpdateBounds() override;
 
     // World queries against the collision nodes of the mesh's CPU mesh, posed by the render item: the
     // nearest hit is recorded (kind e_WorldHit_Instance, the slot of nIdArg, the node as part, the face's
     // plane) when nothing of kind 2 or more is recorded yet or it is nearer. The ground query casts 1000000
     // units down and records the drop.
     void CollideSegment(const SVec3& vStart, const SVec3& vEnd, uint32_t nIdArg) override;
+    // The ray as the segment from vOrigin to vOrigin + vDirection x 1000000; the recorded distance is the
+    // fraction of that segment, like any segment query.
+    virtual void CollideRay(const SVec3& vOrigin, const SVec3& vDirection, uint32_t nIdArg);
     void FindGround(const SVec3& vPoint, uint32_t nIdArg) override;
     // Volumes against the posed collision nodes: faces with the centre more than 0.001 in front are tested
     // (a node with the centre behind all its faces counts as a contact of the world query, kind 2). The
@@ -185,6 +190,8 @@ private:
     void SegmentQuery(const SVec3& vStart, const SVec3& vEnd, uint32_t nIdArg, float fScale);
     void BuildRenderItem(int32_t nFrame);
     void RefreshBounds(int32_t nFrame);
+    // The animation player's posed bounds; false without a player holding a pose.
+    bool PosedBounds(SVec3* pCentre, float* pRadius);
 
     CAnimPlayer* m_pAnimPlayer = nullptr;  // owned
     RenderRecord* m_pRenderItem = nullptr; // this frame's, from the item allocator

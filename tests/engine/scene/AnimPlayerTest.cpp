@@ -1,6 +1,7 @@
 // Animation player: rows, queues, fades, cross-fades, pose matrices and custom keys.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -325,4 +326,43 @@ TEST_F(AnimPlayerFixture, FullArenaGivesEmptyRowsEverywhere)
     EXPECT_EQ(player.GetTime(0), 0.0f);
     EXPECT_EQ(player.GetCurrentSlot(0), nullptr);
     EXPECT_EQ(player.GetRowOutput(0), nullptr);
+}
+
+TEST_F(AnimPlayerFixture, BoundsCarryTheMeshSphereByEveryNodeOfThePose)
+{
+    CAnimPlayer player;
+    CRecordingOwner owner;
+    float c[3] = {-7, -7, -7}, r = -7.0f;
+    EXPECT_FALSE(player.GetBounds(c, &r));  // no owner
+    owner.m_pSkeleton = &m_skeleton->m_skeleton;
+    owner.m_aPosition[0] = 3.0f;
+    owner.m_aBoundsCentre[1] = 1.0f;
+    owner.m_fBoundsRadius = 2.0f;
+    owner.m_fScaleFactor = 1.5f;
+    player.SetOwner(&owner);
+    player.Create(0, 0);
+    EXPECT_FALSE(player.GetBounds(c, &r));  // no pose yet
+    EXPECT_EQ(-7.0f, r);
+
+    // Rest pose: every skinning matrix is the placement.
+    player.BuildPose();
+    ASSERT_TRUE(player.GetBounds(c, &r));
+    EXPECT_FLOAT_EQ(3.0f, c[0]);
+    EXPECT_FLOAT_EQ(1.0f, c[1]);
+    EXPECT_FLOAT_EQ(3.0f, r);  // 2 x the scale factor
+
+    // Nodes apart and one scaled: one sphere holds the mesh sphere under each of them.
+    float aSkin[24] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0,   // identity
+                       2, 0, 0, 10, 0, 2, 0, 0, 0, 0, 2, 0}; // scale 2, x + 10
+    float* pOwn = owner.m_pSkinMatrices;
+    owner.m_pSkinMatrices = aSkin;
+    owner.m_fScaleFactor = 1.0f;
+    ASSERT_TRUE(player.GetBounds(c, &r));
+    // Spheres (0, 1, 0) r 2 and (10, 2, 0) r 4: the box x -2..14, y -2..6, z -4..4 gives the centre; the
+    // farther sphere gives the radius.
+    EXPECT_FLOAT_EQ(6.0f, c[0]);
+    EXPECT_FLOAT_EQ(2.0f, c[1]);
+    EXPECT_FLOAT_EQ(0.0f, c[2]);
+    EXPECT_NEAR(std::sqrt(37.0f) + 2.0f, r, 1e-5f);
+    owner.m_pSkinMatrices = pOwn;
 }

@@ -507,3 +507,80 @@ TEST_F(MorvaInstanceBonesTest, RenderItemBuildStepsTheSpringChains)
     EXPECT_EQ(m_inst.GetSpringOwner()->GetSpringBoneMatrix(3), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MorvaInstanceQueryTest, RayIsTheLongSegmentAlongItsDirection)
+{
+    SWorldQueryResult& r = WorldQueryResult;
+    struct SRay
+    {
+        SVec3 m_vDirection;
+        bool m_bHit;
+    };
+    // Towards the box from 4 units away, away from it, and no direction at all.
+    for (const SRay& c : {SRay{{0, 0, -1}, true}, SRay{{0, 0, 1}, false}, SRay{{0, 0, 0}, false}})
+    {
+        NewQuery();
+        ResetWorldQueries();
+        m_inst.CollideRay({10, 0.2f, 5}, c.m_vDirection, 0x00010007);
+        EXPECT_EQ(c.m_bHit ? e_WorldHit_Instance : e_WorldHit_None, r.m_nHitState) << c.m_vDirection.z;
+        if (c.m_bHit)
+        {
+            EXPECT_NEAR(4.0f / 1000000.0f, r.m_fHitDistance, 1e-7f); // a fraction of the long segment
+            EXPECT_EQ(7, r.m_nHitInstance);
+            EXPECT_FLOAT_EQ(1.0f, r.m_vHitPlane[2]);
+        }
+    }
+    // Once per query, like the other queries.
+    NewQuery();
+    ResetWorldQueries();
+    m_inst.CollideRay({10, 0.2f, 5}, {0, 0, -1}, 7);
+    ResetWorldQueries();
+    m_inst.CollideRay({10, 0.2f, 5}, {0, 0, -1}, 7);
+    EXPECT_EQ(e_WorldHit_None, r.m_nHitState);
+}
+
+// Bounds from the animation player: the mesh sphere (radius 1 about the model origin) carried by three bone
+// skinning matrices at x = 0, 1 and 2.
+TEST_F(MorvaInstanceBonesTest, BoundsFollowThePoseOncePerFrameAndOtherwiseStayAsSet)
+{
+    // Without a skeleton there is no pose: the bounds stay as the caller set them.
+    ASSERT_EQ(0, m_inst.Init());
+    m_inst.m_vBoundsCentre = {5, 5, 5};
+    m_inst.m_fBoundsRadius = 9.0f;
+    m_inst.UpdateBounds();
+    EXPECT_EQ(SVec3(5, 5, 5), m_inst.m_vBoundsCentre);
+    EXPECT_EQ(9.0f, m_inst.m_fBoundsRadius);
+    EXPECT_EQ(1u, m_inst.m_nBoundsUpdates);
+
+    SAnimSkeleton skeleton;
+    skeleton.m_nNodeCount = 3;
+    m_inst.m_pSkeleton = &skeleton;
+    std::memcpy(m_aSkin, m_aBones, sizeof(m_aSkin));
+    m_inst.CAnimPlayerOwner::m_fBoundsRadius = 1.0f;
+    m_inst.m_fBoundsMargin = 0.5f;
+    m_inst.UpdateBounds();
+    EXPECT_EQ(SVec3(1, 0, 0), m_inst.m_vBoundsCentre);
+    EXPECT_FLOAT_EQ(2.5f, m_inst.m_fBoundsRadius); // 1 to the outer bones, their radius 1, the margin
+    // Once per frame: a new pose counts from the next frame on.
+    m_aSkin[2 * 12 + 3] = 6.0f;
+    m_inst.UpdateBounds();
+    EXPECT_FLOAT_EQ(2.5f, m_inst.m_fBoundsRadius);
+    m_pRasterizer->AdvanceFrame(1.0f / 30, 1.0f / 30);
+    m_inst.UpdateBounds();
+    EXPECT_EQ(SVec3(3, 0, 0), m_inst.m_vBoundsCentre);
+    EXPECT_FLOAT_EQ(4.5f, m_inst.m_fBoundsRadius);
+    EXPECT_EQ(4u, m_inst.m_nBoundsUpdates);
+
+    // The render item of a later frame takes the pose the player builds at the instance's position (the
+    // rest pose here: every bone at the placement).
+    m_inst.m_vPosition = {20, 0, 0};
+    m_pRasterizer->AdvanceFrame(1.0f / 30, 1.0f / 30);
+    m_inst.Update(CMorvaInstance::e_UpdateBuildItem);
+    ASSERT_NE(nullptr, m_inst.GetRenderItem());
+    EXPECT_FLOAT_EQ(20.0f, m_inst.GetRenderItem()->m_vSphereCentre[0]);
+    EXPECT_FLOAT_EQ(1.5f, m_inst.GetRenderItem()->m_fSphereRadius);
+    m_inst.m_pSkeleton = nullptr;
+}
+} // namespace
