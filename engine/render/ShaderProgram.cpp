@@ -70,14 +70,17 @@ uint8_t* ReadWhole(MorvaEngine::CFile& file, uint32_t* pSize)
 // "<path up to its last '.'>.lst" (the path cut to 1023 characters first).
 void ListingPath(const char* pPath, char* pOut)
 {
-    std::strncpy(pOut, pPath, 1023);
-    pOut[1023] = '\0';
+    const size_t nLength = strnlen(pPath, 1023);
+    std::memcpy(pOut, pPath, nLength);
+    pOut[nLength] = '\0';
     char* dot = std::strrchr(pOut, '.');
     if (!dot)
         return;
+    // "lst" and its terminator, cut to what is left of the 1024 bytes.
     const size_t room = size_t(pOut + 1023 - (dot + 1));
-    std::strncpy(dot + 1, "lst", std::min<size_t>(room, 4));
-    pOut[1023] = '\0';
+    const size_t nCopy = std::min<size_t>(room, 3);
+    std::memcpy(dot + 1, "lst", nCopy);
+    dot[1 + nCopy] = '\0';
 }
 
 // Opens the listing beside a shader; false, with a debug line, when it is missing or empty.
