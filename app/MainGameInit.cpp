@@ -432,6 +432,7 @@ bool CMainGame::Init()
     LogLoadingTime("avant CPersoApparenceXML");
     s_startupData.pPersoApparence = std::make_unique<CPersoApparenceXML>();
     LogLoadingTime("avant CAchievementsInfoXML");
+    InstallSessionServices(*this, s_startupData.pGameData.get());
     s_startupData.pAchievementsInfo = std::make_unique<CAchievementsInfoXML>();
 
     // 24-25: Twitch interaction, menus.

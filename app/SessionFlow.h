@@ -3,6 +3,9 @@
 // installed by those subsystems at start-up (or by tests), and the quest history it keeps.
 #include <cstdint>
 
+class CGameDataXML;
+class CMainGame;
+
 // The request handed to the session tables.
 struct SSessionRequest
 {
@@ -68,3 +71,7 @@ struct SLeftSessions
     bool Add(uint8_t nOwner, int32_t nSession);
     bool Contains(uint8_t nOwner, int32_t nSession) const;
 };
+
+// Installs the game's session services (the network session tables, the quests of that game database) on
+// the game object.
+void InstallSessionServices(CMainGame& game, const CGameDataXML* pGameData);

@@ -1,5 +1,7 @@
 #include "net/NetworkLayer.h"
 
+#include "net/NetworkObject.h"
+
 #include "engine/foundation/BoundedString.h"
 #include "engine/foundation/Log.h"
 #include "platform/CallTrace.h"
@@ -12,6 +14,18 @@ constexpr int32_t kConnectionPeers = 31;
 
 SNetworkLayerRecord s_record; // main thread
 Network::SHostRecord s_hostRecord; // main thread
+
+// The accepted lobby invitation and the match-making room (main thread).
+struct SInviteState
+{
+    bool bStored = false;
+    uint64_t nLobbyId = 0;
+    int32_t nKind = 0;
+    int32_t nPending = 0;
+};
+SInviteState s_invite;
+MatchMaking::Room s_room;
+bool s_bInRoom = false;
 } // namespace
 
 void NetworkInit(int32_t nMaxPeers)
@@ -74,6 +88,10 @@ void ResetNetworkLayerRecord()
     s_hostRecord = Network::SHostRecord{};
     Network::GetLocalConnection() = Network::CWDM2Connection(kConnectionPeers);
     Network::CNetworkSessions::Get() = Network::CNetworkSessions{};
+    Network::CLobbyController::Get() = Network::CLobbyController{};
+    s_invite = SInviteState{};
+    s_room = MatchMaking::Room{};
+    s_bInRoom = false;
 }
 
 void WithholdNetworkHostRecord(bool bWithhold)
@@ -177,4 +195,187 @@ CNetworkSessions& CNetworkSessions::Get()
     return s_sessions;
 }
 
+void CWDM2Connection::CloseAllPeers()
+{
+    TraceCall("CWDM2Connection::CloseAllPeers");
+    ++m_nCloseAllPeersCalls;
+}
+
+void CWDM2Connection::ResetOwners()
+{
+    TraceCall("CWDM2Connection::ResetOwners");
+    ++m_nResetOwnersCalls;
+    LogPrintf("NbOwner=0 (Reset)\n");
+    const int calls = CNetworkSessions::Get().m_nResetLocalPlayerCalls;
+    CNetworkSessions::Get() = CNetworkSessions{};
+    CNetworkSessions::Get().m_nResetLocalPlayerCalls = calls;
+}
+
+bool CNetworkSessions::CreateSession(const SSessionRequest& request)
+{
+    TraceCall("CNetworkSessions::CreateSession");
+    ++m_nCreateCalls;
+    m_LastRequest = request;
+    // No peer takes part yet: the local peer owns the new session and both its roles, and every local
+    // player is in it.
+    m_LocalSession.nOwner = GetLocalPeerId();
+    ++m_LocalSession.nNumber;
+    for (int32_t& owner : m_aRoleOwners)
+        owner = m_LocalSession.nOwner;
+    const SPlayerRecord record{static_cast<uint8_t>(m_LocalSession.nNumber), 0};
+    for (int i = 0; i < kPlayers; ++i)
+    {
+        SetPresentPlayer(i, record);
+        SetFuturePlayer(i, record);
+    }
+    m_bJoinNeeded = false;
+    LogPrintf("Session %d created (quest %d, kind %d)\n", m_LocalSession.nNumber, request.nQuestId, request.nKind);
+    return true;
+}
+
+bool CNetworkSessions::Next(int32_t nPlayer, const SSessionRequest& request)
+{
+    TraceCall("CNetworkSessions::Next");
+    ++m_nNextCalls;
+    m_nLastNextPlayer = nPlayer;
+    m_LastRequest = request;
+    if (nPlayer != -1 && (nPlayer < 0 || nPlayer >= kPlayers))
+    {
+        LogPrintf("Session move refused: no local player %d\n", nPlayer);
+        return false;
+    }
+    const SPlayerRecord record{static_cast<uint8_t>(m_LocalSession.nNumber + 1), 0};
+    for (int i = 0; i < kPlayers; ++i)
+        if (nPlayer == -1 || nPlayer == i)
+            SetFuturePlayer(i, record);
+    m_bJoinNeeded = true;
+    return true;
+}
+
+void CNetworkSessions::Join()
+{
+    TraceCall("CNetworkSessions::Join");
+    ++m_nJoinCalls;
+    // Without peers the wanted session is the local peer's own: the join completes at once.
+    bool bMoved = false;
+    for (int i = 0; i < kPlayers; ++i)
+        if (m_aHasFuture[i] && (!m_aHasPresent[i] || m_aPresent[i].nSession != m_aFuture[i].nSession))
+        {
+            SetPresentPlayer(i, m_aFuture[i]);
+            m_LocalSession.nNumber = m_aFuture[i].nSession;
+            bMoved = true;
+        }
+    if (bMoved)
+    {
+        m_LocalSession.nOwner = GetLocalPeerId();
+        for (int32_t& owner : m_aRoleOwners)
+            owner = m_LocalSession.nOwner;
+    }
+    m_bJoinNeeded = false;
+}
+
+const SPlayerRecord* CNetworkSessions::FindPresentPlayer(int32_t nPlayer) const
+{
+    if (nPlayer < 0 || nPlayer >= kPlayers || !m_aHasPresent[nPlayer])
+        return nullptr;
+    return &m_aPresent[nPlayer];
+}
+
+const SPlayerRecord* CNetworkSessions::FindFuturePlayer(int32_t nPlayer) const
+{
+    if (nPlayer < 0 || nPlayer >= kPlayers || !m_aHasFuture[nPlayer])
+        return nullptr;
+    return &m_aFuture[nPlayer];
+}
+
+void CNetworkSessions::SetPresentPlayer(int32_t nPlayer, const SPlayerRecord& record)
+{
+    if (nPlayer < 0 || nPlayer >= kPlayers)
+        return;
+    m_aPresent[nPlayer] = record;
+    m_aHasPresent[nPlayer] = true;
+}
+
+void CNetworkSessions::SetFuturePlayer(int32_t nPlayer, const SPlayerRecord& record)
+{
+    if (nPlayer < 0 || nPlayer >= kPlayers)
+        return;
+    m_aFuture[nPlayer] = record;
+    m_aHasFuture[nPlayer] = true;
+}
+
+int32_t CNetworkSessions::GetRoleOwner(int32_t nRole) const
+{
+    if (nRole < 0 || nRole >= kRoles)
+        return -1;
+    return m_aRoleOwners[nRole];
+}
+
+void CNetworkSessions::SetRoleOwner(int32_t nRole, int32_t nOwner)
+{
+    if (nRole >= 0 && nRole < kRoles)
+        m_aRoleOwners[nRole] = nOwner;
+}
+
+bool CNetworkSessions::LocalPlayerHasRole(int32_t nRole) const
+{
+    const int32_t owner = GetRoleOwner(nRole);
+    return owner >= 0 && owner == GetLocalPeerId();
+}
+
+void CLobbyController::Restart()
+{
+    TraceCall("CLobbyController::Restart");
+    ++m_nRestartCalls;
+}
+
+CLobbyController& CLobbyController::Get()
+{
+    static CLobbyController s_controller; // main thread
+    return s_controller;
+}
+
+void StoreLobbyInvite(uint64_t nLobbyId, int32_t nKind)
+{
+    s_invite.bStored = true;
+    s_invite.nLobbyId = nLobbyId;
+    s_invite.nKind = nKind;
+    s_invite.nPending = 1;
+}
+
+bool GetStoredLobbyInvite(uint64_t& nLobbyId, int32_t& nKind)
+{
+    if (!s_invite.bStored)
+        return false;
+    nLobbyId = s_invite.nLobbyId;
+    nKind = s_invite.nKind;
+    return true;
+}
+
+void SetInviteJoinPending(int32_t nPending)
+{
+    s_invite.nPending = nPending;
+    if (nPending == 0)
+        s_invite.bStored = false;
+}
+
+bool IsInviteJoinPending()
+{
+    return s_invite.nPending != 0;
+}
+
 } // namespace Network
+
+namespace MatchMaking
+{
+Room* Room::GetSession()
+{
+    return s_bInRoom ? &s_room : nullptr;
+}
+
+void Room::SetSession(uint64_t nLobbyId)
+{
+    s_bInRoom = nLobbyId != 0;
+    s_room.m_nLobbyId = nLobbyId;
+}
+} // namespace MatchMaking

@@ -58,6 +58,13 @@ public:
     // One step of the connection.
     void Update();
     int32_t GetState() const { return m_nState; }
+    // Closes every peer of the connection.
+    void CloseAllPeers();
+    // Forgets the owners and peer records, together with the session tables.
+    void ResetOwners();
+
+    int m_nCloseAllPeersCalls = 0;
+    int m_nResetOwnersCalls = 0;
 
     int32_t m_nMaxPeers = 0;
     int32_t m_nMaxPlayers = 0;
@@ -84,18 +91,115 @@ struct SHostRecord
     uint32_t nRandomSeed = 0;
 };
 
+// A request for a session carrying a quest.
+struct SSessionRequest
+{
+    int32_t nQuestId = 0;
+    int32_t nProfileLevel = 1;
+    int32_t nKind = 4; // 4 a plain request; -1 when the quest is not in the game database
+    void* pParameter = nullptr;
+};
+
+// A session as the tables name it: its owner (the peer that made it) and its number.
+struct SSessionName
+{
+    uint8_t nOwner = 0;
+    int32_t nNumber = 0;
+};
+
+// A player's record in a session: the first byte names the session the player is (present) or wants to
+// be (future) in.
+struct SPlayerRecord
+{
+    uint8_t nSession = 0;
+    int32_t nRaidLevel = 0;
+};
+
 class CNetworkSessions
 {
 public:
+    static constexpr int kRoles = 2;   // 0 host, 1 dispatch
+    static constexpr int kPlayers = 4; // local players
+
     // The host record; null until the layer has stepped with the local session open.
     const SHostRecord* GetHostRecord() const;
     // Re-creates the local player's record.
     void ResetLocalPlayer();
 
-    int m_nResetLocalPlayerCalls = 0; // main thread
+    // Makes a new local session for the request; the local peer owns both roles of it.
+    bool CreateSession(const SSessionRequest& request);
+    // Asks for player nPlayer (-1 every local player) to move to the next session of the request.
+    bool Next(int32_t nPlayer, const SSessionRequest& request);
+    // Asks the owner of the wanted session to take the local peer in.
+    void Join();
+    // True while the local peer's wanted session differs from the one it is in.
+    bool IsJoinNeeded() const { return m_bJoinNeeded; }
+    const SSessionName& GetLocalSession() const { return m_LocalSession; }
+    // Present and future records of a local player (0..3); null outside the range or when unset.
+    const SPlayerRecord* FindPresentPlayer(int32_t nPlayer) const;
+    const SPlayerRecord* FindFuturePlayer(int32_t nPlayer) const;
+    void SetPresentPlayer(int32_t nPlayer, const SPlayerRecord& record);
+    void SetFuturePlayer(int32_t nPlayer, const SPlayerRecord& record);
+    // The peer owning role nRole (0 host, 1 dispatch) of the local session; -1 outside the range.
+    int32_t GetRoleOwner(int32_t nRole) const;
+    void SetRoleOwner(int32_t nRole, int32_t nOwner);
+    bool LocalPlayerHasRole(int32_t nRole) const;
+    void SetJoinNeeded(bool bNeeded) { m_bJoinNeeded = bNeeded; }
+
+    // What the tables were asked (main thread).
+    int m_nResetLocalPlayerCalls = 0;
+    int m_nCreateCalls = 0;
+    int m_nNextCalls = 0;
+    int m_nJoinCalls = 0;
+    int32_t m_nLastNextPlayer = 0;
+    SSessionRequest m_LastRequest;
 
     static CNetworkSessions& Get();
+
+private:
+    SSessionName m_LocalSession;
+    int32_t m_aRoleOwners[kRoles] = {-1, -1};
+    SPlayerRecord m_aPresent[kPlayers] = {};
+    SPlayerRecord m_aFuture[kPlayers] = {};
+    bool m_aHasPresent[kPlayers] = {};
+    bool m_aHasFuture[kPlayers] = {};
+    bool m_bJoinNeeded = false;
 };
+
+// The lobby controller of the match-making service.
+class CLobbyController
+{
+public:
+    void Restart();
+    int m_nRestartCalls = 0; // main thread
+    static CLobbyController& Get();
+};
+
+} // namespace Network
+
+namespace MatchMaking
+{
+// The match-making room the local peer is in, if any.
+class Room
+{
+public:
+    uint64_t m_nLobbyId = 0;
+    // The room of the running session; null when there is none.
+    static Room* GetSession();
+    // Enters (a non-zero lobby) or leaves (0) the room.
+    static void SetSession(uint64_t nLobbyId);
+};
+} // namespace MatchMaking
+
+namespace Network
+{
+// A lobby invitation accepted in the overlay, waiting for the game to act on it (kind 21 for an invite).
+void StoreLobbyInvite(uint64_t nLobbyId, int32_t nKind);
+// The stored invitation; false when none.
+bool GetStoredLobbyInvite(uint64_t& nLobbyId, int32_t& nKind);
+// Sets or clears (0) the pending invite join; clearing forgets the stored invitation.
+void SetInviteJoinPending(int32_t nPending);
+bool IsInviteJoinPending();
 
 } // namespace Network
 

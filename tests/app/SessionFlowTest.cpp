@@ -2,10 +2,17 @@
 // quest refusal, invites and the join retry.
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
+#include "app/SessionFlowServices.h"
+#include "game/data/StringId.h"
+#include "game/data/XmlDataSets.h"
+#include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
+#include "net/NetworkRights.h"
 #include "ui/framework/MenuList.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -124,6 +131,7 @@ TEST_F(SessionFlowTest, CreateSessionKeepsTheRaidLevelForZeroAndRefusesUnknownPa
 {
     CMainGame& game = *m_pGame;
     const int32_t level = game.GetRaidLevel();
+    const int32_t left = game.GetLeftSessions().nCount;
     EXPECT_TRUE(game.CreateSession(3, 0, 4));
     EXPECT_EQ(game.GetRaidLevel(), level);
     ASSERT_EQ(m_sessions.created.size(), 1u);
@@ -138,7 +146,7 @@ TEST_F(SessionFlowTest, CreateSessionKeepsTheRaidLevelForZeroAndRefusesUnknownPa
     EXPECT_FALSE(game.CreateSession(999, 4, 4));
     EXPECT_EQ(game.GetQuestHistory().nNext, before.nNext) << "a failed request changes nothing";
     EXPECT_EQ(m_sessions.created.size(), 3u);
-    EXPECT_EQ(game.GetLeftSessions().nCount, 3);
+    EXPECT_EQ(game.GetLeftSessions().nCount, left + 3);
 }
 
 TEST_F(SessionFlowTest, StartQuestSessionKindsAndTheOneTimeQuest)
@@ -245,5 +253,133 @@ TEST_F(SessionFlowTest, StartMenuErrorsOpenTheirPagesAndPopUps)
     game.SetSessionFlag(true);
     game.ReturnToMenuState();
     EXPECT_EQ(GetMenuList()->GetStackDepth(), 0) << "in a session the menu stack is cleared";
+}
+} // namespace
+
+// The same flow against the game's own services: the network session tables and the game database.
+namespace
+{
+class SessionServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        ResetNetworkLayerRecord();
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false);
+        ASSERT_TRUE(m_pGame->Init());
+        m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_MINE"), false, 4});
+        m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_ONCE"), true, 5});
+        m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_NOWHERE"), false, 9});
+        GetGameDataQuests().SetGameData(&m_data);
+        GetGameDataQuests().SetLevelPathResolver([](int32_t nLevel, char* pOut, int32_t nSize) {
+            if (nLevel == 9)
+                return false;
+            std::snprintf(pOut, static_cast<size_t>(nSize), "Raids/Level%d/save.xml", nLevel);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        m_pGame.reset();
+        GetGameDataQuests().SetGameData(nullptr);
+        GetGameDataQuests().SetLevelPathResolver({});
+        ResetNetworkLayerRecord();
+    }
+    static int32_t Quest(const char* pName) { return static_cast<int32_t>(HashStringId(pName)); }
+    Network::CNetworkSessions& Sessions() { return Network::CNetworkSessions::Get(); }
+
+    std::unique_ptr<CMainGame> m_pGame;
+    CGameDataXML m_data;
+};
+
+TEST_F(SessionServicesTest, StartUpOpensTheDefaultQuestSessionThroughTheTables)
+{
+    EXPECT_GE(Sessions().m_nCreateCalls, 1);
+    EXPECT_EQ(static_cast<uint32_t>(Sessions().m_LastRequest.nQuestId), GetDefaultQuestId());
+    EXPECT_EQ(Sessions().GetRoleOwner(0), GetLocalPeerId());
+    EXPECT_TRUE(Sessions().LocalPlayerHasRole(1));
+}
+
+TEST_F(SessionServicesTest, CreateSessionHandsKnownQuestsToTheTablesAndRefusesTheRest)
+{
+    CMainGame& game = *m_pGame;
+    const int creates = Sessions().m_nCreateCalls;
+    const Network::SSessionName before = Sessions().GetLocalSession();
+    ASSERT_TRUE(game.CreateSession(Quest("QUEST_ID_MINE"), 6, 7));
+    EXPECT_EQ(Sessions().m_nCreateCalls, creates + 1);
+    EXPECT_EQ(Sessions().m_LastRequest.nQuestId, Quest("QUEST_ID_MINE"));
+    EXPECT_EQ(Sessions().m_LastRequest.nKind, 7);
+    EXPECT_EQ(Sessions().GetLocalSession().nNumber, before.nNumber + 1);
+    const SLeftSessions& left = game.GetLeftSessions();
+    EXPECT_TRUE(left.Contains(before.nOwner, before.nNumber)) << "the session left behind is recorded";
+
+    const SQuestHistory history = game.GetQuestHistory();
+    for (const char* pQuest : {"QUEST_ID_ABSENT", "QUEST_ID_NOWHERE"})
+    {
+        EXPECT_FALSE(game.CreateSession(Quest(pQuest), 6, 4)) << pQuest;
+        EXPECT_FALSE(game.StartQuestSession(0, Quest(pQuest), 6, 4)) << pQuest;
+    }
+    EXPECT_EQ(Sessions().m_nCreateCalls, creates + 1);
+    EXPECT_EQ(Sessions().m_nNextCalls, 0);
+    EXPECT_EQ(game.GetQuestHistory().nNext, history.nNext);
+}
+
+TEST_F(SessionServicesTest, StartQuestSessionMovesThePlayerAndTheRetryJoinsOnce)
+{
+    CMainGame& game = *m_pGame;
+    ASSERT_TRUE(game.StartQuestSession(0, Quest("QUEST_ID_MINE"), 3, -1));
+    EXPECT_EQ(Sessions().m_nNextCalls, 1);
+    EXPECT_EQ(Sessions().m_nLastNextPlayer, 0);
+    EXPECT_EQ(Sessions().m_LastRequest.nKind, 4);
+    EXPECT_TRUE(Sessions().IsJoinNeeded());
+    game.RetryJoin(0.02f);
+    EXPECT_EQ(Sessions().m_nJoinCalls, 1);
+    game.RetryJoin(0.02f);
+    EXPECT_FALSE(game.IsRetryingJoin()) << "present and future records agree after the join";
+    EXPECT_EQ(Sessions().m_nJoinCalls, 1);
+
+    // The quest records' one-time flag reaches the flow; a quest the database lacks is not one-time.
+    EXPECT_TRUE(GetGameDataQuests().IsOneTimeQuest(Quest("QUEST_ID_ONCE")));
+    EXPECT_FALSE(GetGameDataQuests().IsOneTimeQuest(Quest("QUEST_ID_MINE")));
+    EXPECT_FALSE(GetGameDataQuests().IsOneTimeQuest(Quest("QUEST_ID_ABSENT")));
+}
+
+TEST_F(SessionServicesTest, LeaveGameClosesPeersResetsOwnersRestartsTheLobbyAndOpensAFreshSession)
+{
+    CMainGame& game = *m_pGame;
+    const int creates = Sessions().m_nCreateCalls;
+    const int rights = Network::CNetworkRights::Get().m_nResetCalls;
+    game.LeaveGame(false);
+    const Network::CWDM2Connection& connection = Network::GetLocalConnection();
+    EXPECT_EQ(connection.m_nCloseAllPeersCalls, 1);
+    EXPECT_EQ(connection.m_nResetOwnersCalls, 1);
+    EXPECT_EQ(Network::CLobbyController::Get().m_nRestartCalls, 1);
+    EXPECT_EQ(Network::CNetworkRights::Get().m_nResetCalls, rights + 1);
+    EXPECT_EQ(Sessions().m_nCreateCalls, 1) << "the tables were reset, then the default session made";
+    EXPECT_GE(creates, 1);
+    EXPECT_EQ(static_cast<uint32_t>(Sessions().m_LastRequest.nQuestId), GetDefaultQuestId());
+}
+
+TEST_F(SessionServicesTest, AStoredInviteOpensTheConnectionScreenOnceUnlessTheRoomIsThere)
+{
+    CMainGame& game = *m_pGame;
+    Network::StoreLobbyInvite(77, 21);
+    MatchMaking::Room::SetSession(77);
+    game.OnInviteAccepted();
+    EXPECT_FALSE(GetMenuList()->IsMenuInStack(65)) << "already in the invited lobby";
+    EXPECT_FALSE(Network::IsInviteJoinPending());
+
+    Network::StoreLobbyInvite(78, 21);
+    game.OnInviteAccepted();
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), 65);
+    uint64_t lobby = 0;
+    int32_t kind = 0;
+    EXPECT_FALSE(Network::GetStoredLobbyInvite(lobby, kind)) << "the invitation is used once";
+    GetMenuList()->ClearStack();
+    game.OnInviteAccepted();
+    EXPECT_NE(GetMenuList()->GetTopMenu(), 65);
 }
 } // namespace
