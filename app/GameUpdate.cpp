@@ -1,8 +1,7 @@
 // The game update of the main game object: CMainGame::Update once a frame in states 0, 1 and 3, and the
 // passes of the level's update in their fixed order.
 //
-// Passes whose subsystems are not built yet (players, lights, entities, the game session, world items,
-// effects) keep their place in the order through their trace labels.
+// The lights pass belongs to the renderer's lights manager and keeps its place through its trace label.
 #include "app/MainGame.h"
 
 #include "app/GameConfig.h"
@@ -10,6 +9,7 @@
 #include "app/CameraKillzone.h"
 #include "app/HitHistory.h"
 #include "app/HitQueue.h"
+#include "app/LevelSectors.h"
 #include "app/WorldEventDispatch.h"
 #include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/JobWorker.h"
@@ -22,6 +22,14 @@
 #include "engine/scene/Rasterizer.h"
 #include "engine/scene/WorldQuery.h"
 #include "game/camp/CampManager.h"
+#include "game/entities/AmbientMusic.h"
+#include "game/entities/CharacterMessage.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/WorldItemManager.h"
+#include "game/fx/FxManager.h"
+#include "game/levels/BoomerangManager.h"
+#include "game/player/Personnage.h"
+#include "online/SaveXMLManager.h"
 #include "ui/framework/MenuList.h"
 
 #include <cmath>
@@ -29,12 +37,24 @@
 namespace
 {
 constexpr float kLevelStartFadeAt = 0.2f;   // seconds of script time
+constexpr float kTimedManagersAt = 2.0f;   // seconds of script time before the managers' timed steps
+// The game session's player characters in slot order.
+template <typename Step>
+void ForEachPlayer(Step step)
+{
+    if (CGameSession* pSession = CGameSession::Get())
+        for (int32_t slot = 0; slot < CGameSession::kMaxLocalPlayers; ++slot)
+            if (CPersonnage* pPlayer = pSession->GetPlayer(slot))
+                step(*pPlayer);
+}
+
 constexpr uint8_t kTickFlags = e_FramePaused | e_FrameScriptStallPause | e_FrameScriptStall;
 } // namespace
 
 void CMainGame::Update()
 {
     // 1: effects, the top menu, the debug counters.
+    CFxManager::Get().Update(m_pClock->m_fFrameTime, (m_nFrameFlags.load() & e_FramePaused) != 0);
     Trace("fx");
     CEIHM_MenuList* pMenus = GetMenuList();
     // 3: the level's update, or the animation viewer.
@@ -42,7 +62,12 @@ void CMainGame::Update()
         UpdateGame();
     else
         Trace("animviewer");
-    // 4: the world sectors.
+    // 4: the world sectors: the navigation mesh, then the grid's cells.
+    if (m_pSectors)
+    {
+        m_pSectors->Update();
+        m_pSectors->RefreshGrid();
+    }
     Trace("sectors");
     // 5: every job queued by the passes has run.
     if (g_pJobManager)
@@ -70,6 +95,7 @@ void CMainGame::UpdateGame()
 
     // 1: the frame's begin: clocks, views, cameras, network.
     Trace("begin");
+    CCharacterMessage::SwapFrameLists();
     SetAnimEngineTime(m_pClock->m_fGameTime);
     ClearDynamicInstances();
     SetupRasterizerViews();
@@ -77,26 +103,37 @@ void CMainGame::UpdateGame()
     if (m_bCampSaveRequest)
     {
         Trace("campsave");
+        CSaveXMLManagerPC::Get().RequestSaveBase();
         m_bCampSaveRequest = false;
     }
     // 3: the physics step started in the previous frame.
     if (m_pPhysics)
         m_pPhysics->WaitStep();
     Trace("physicswait");
+    CFxManager::Get().FrameStep();
     // 4: players, the game session, cameras.
     UpdatePlayers();
+    CGameSession* pSession = CGameSession::Get();
+    if (pSession)
+        pSession->Update(dt);
     if (m_pCameraRig && m_nLevelKind != 0)
         m_pCameraRig->Update();
     CKelvarCamera::UpdateViews();
     Trace("cameras");
     // 5-6: lights, the players' own steps.
     Trace("lights");
+    ForEachPlayer([](CPersonnage& player) {
+        player.FrameStep();
+        player.UpdateSlot(3, 4);
+    });
     Trace("playersteps");
     // 7: dynamic instances, world instances.
     CollectDynamicInstances();
     GetGameEventRing().Tick(unpausedDt);
     UpdateWorldInstances();
     // 8: end of the instances' frame.
+    ForEachPlayer([](CPersonnage& player) { player.UpdateSlot(6); });
+    CCharacterMessage::EndFrame();
     Trace("instancesend");
     // 9: the level script in step with the peers.
     if (!m_pScriptTickPort && !m_pScriptMachinePort)
@@ -110,6 +147,22 @@ void CMainGame::UpdateGame()
     (void)kTickFlags;
     Trace("script");
     // 10: world items and managers once the script has run 2 s; dialogue and music.
+    CWorldItemManager* pItems = CWorldItemManager::Get();
+    CBoomerangManager* pBoomerangs = CBoomerangManager::Get();
+    if (!bPaused && m_ScriptTick.fScriptTime >= kTimedManagersAt)
+    {
+        if (pItems)
+            pItems->TimedUpdate(dt);
+        if (pBoomerangs)
+            pBoomerangs->TimedUpdate(dt);
+    }
+    if (pItems)
+        pItems->Update(dt);
+    if (pBoomerangs)
+        pBoomerangs->Update(dt);
+    if (pSession && !bPaused)
+        pSession->LateUpdate(dt);
+    CAmbientMusic::Get().Update(dt);
     if (CDialoguePlayer* pDialogue = CDialoguePlayer::Get())
         pDialogue->Update(dt);
     Trace("managers");
@@ -121,10 +174,11 @@ void CMainGame::UpdateGame()
     RetryJoin(unpausedDt);
     Trace("retryjoin");
     // 13: effects, ambient sounds, the camp.
+    CFxManager::Get().Update(dt, bPaused);
     if (m_pAmbientSounds)
         m_pAmbientSounds->Update(dt);
     if (CCampManager* pCamp = CCampManager::Get())
-        if (m_nState.load() != e_StateMenu)
+        if (m_nState.load() != e_StateMenu || (pSession && pSession->m_nMode == 1))
         {
             pCamp->Update(dt);
             Trace("camp");
@@ -141,6 +195,14 @@ void CMainGame::UpdateGame()
 
 void CMainGame::UpdatePlayers()
 {
+    // Input only while playing unpaused.
+    const bool bInput = !(m_nFrameFlags.load() & e_FramePaused) && m_nState.load() == e_StatePlay;
+    ForEachPlayer([bInput](CPersonnage& player) {
+        player.SetInputEnabled(bInput);
+        player.UpdateSlot(4);
+        player.UpdateSlot(3, 1);
+        player.UpdateSlot(5);
+    });
     Trace("players");
 }
 
@@ -154,6 +216,9 @@ void CMainGame::CollectDynamicInstances()
 
 void CMainGame::UpdateWorldInstances()
 {
+    if (!(m_nFrameFlags.load() & e_FramePaused))
+        if (CGameSession* pSession = CGameSession::Get())
+            pSession->UpdateEntities();
     Trace("instances");
 }
 

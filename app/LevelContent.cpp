@@ -4,7 +4,10 @@
 #include "app/LevelSectors.h"
 #include "engine/foundation/BoundedString.h"
 #include "engine/foundation/Log.h"
+#include "game/levels/BlockGrid.h"
+#include "game/levels/HeatMaps.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/RaidInfo.h"
 
 #include <tinyxml2.h>
 
@@ -462,14 +465,46 @@ bool CLevelContent::Load(CWorldSectors& sectors, const char* pLevelPath, LevelMe
     }
     if (!ParseLevelXml(text.data(), text.size(), pLevelPath, pfnMesh, m_Level))
         return false;
+    // The grid: every cell a block in its place; the sectors list the cells the file placed.
+    sectors.Clear();
     if (m_Level.nGridSide > 0 && sectors.InitGrid(m_Level.nGridSide))
+    {
+        auto pGrid = std::make_unique<CBlockGrid>(m_Level.nGridSide);
+        pGrid->BuildCells(1.0f);
         for (const SLevelPlacement& p : m_Level.placements)
-        {
-            auto pBlock = std::make_unique<CBlock>();
-            if (sectors.SetBlock(p.nX, p.nY, pBlock.get()))
-                m_Blocks.push_back(std::move(pBlock));
-        }
+            sectors.SetBlock(p.nX, p.nY, pGrid->GetCell(p.nX, p.nY));
+        sectors.SetBlockGrid(std::move(pGrid));
+    }
+    // The navigation mesh and the level map beside the level file.
+    char side[1024];
+    if (MakeLevelSidePath(side, sizeof(side), pLevelPath, ".nvm"))
+    {
+        if (CBlockGrid* pGrid = sectors.GetBlockGrid())
+            pGrid->GetNavMeshManager().Load(side);
+        if (MakeLevelSidePath(side, sizeof(side), pLevelPath, ".bmp") && !sectors.GetGameMap().Init(side))
+            MessageBoxPrintf("Map loading error : %s", side);
+    }
     return true;
+}
+
+void CLevelContent::LoadHeatMapsAndRaid(CWorldSectors& sectors, const char* pLevelPath)
+{
+    // The heat maps of the grid, read from the level path.
+    auto pMaps = std::make_unique<CHeatMaps>(sectors.GetSide());
+    pMaps->LoadXml(pLevelPath);
+    sectors.AdoptHeatMaps(std::move(pMaps));
+    // The raid: the description beside the level file when none is current, else the current one's.
+    CRaidInfo& raid = CRaidInfo::Get();
+    if (raid.GetCurrentRaidId() < 0)
+    {
+        char path[1024];
+        if (MakeRaidInfoPath(path, sizeof(path), pLevelPath))
+            raid.Load(path, sectors.GetMap(), &sectors);
+        else
+            LogPrintf("No raid description path for %s\n", pLevelPath ? pLevelPath : "");
+    }
+    else
+        raid.LoadCurrentRaid(sectors.GetMap(), &sectors);
 }
 
 void CLevelContent::EnsurePlayerSpawn(CWorldSectors& sectors)

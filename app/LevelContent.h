@@ -110,7 +110,12 @@ public:
 
     // Reads the level file and builds the grid of the level object. False (with a message box) when the
     // file cannot be read; the load stops there, without a grid.
+    // The grid (with its cells placed), its navigation mesh (".nvm") and the level map (".bmp", a
+    // message box when it does not load) go to the level object.
     bool Load(CWorldSectors& sectors, const char* pLevelPath, LevelMeshCheck pfnMesh = nullptr);
+    // After a successful Load: the heat maps for the grid, then the raid description ("raidinfos.xml"
+    // beside the level file when no raid is current, else the current raid's).
+    void LoadHeatMapsAndRaid(CWorldSectors& sectors, const char* pLevelPath);
     // A level without a player spawn gets one at (1000, 0, 1000) (logged).
     void EnsurePlayerSpawn(CWorldSectors& sectors);
 
@@ -118,6 +123,5 @@ public:
 
 private:
     SLevelDescription m_Level;
-    std::vector<std::unique_ptr<CBlock>> m_Blocks;
     std::unique_ptr<CPlayerSpawn> m_pDefaultSpawn;
 };

@@ -2,8 +2,8 @@
 // (CloseLevel) and, when a load is pending, loads the next one on this thread while the "LoadResource"
 // thread draws the loading screen (LoadLevelWithLoadingScreen).
 //
-// Steps whose subsystems are not built yet (the game session, entities, world items, the light system, the
-// renderer's level objects, the save manager) are marked where they run.
+// The level's services (game session, world items, boomerangs, effects, saves, statistics) are made and
+// released here in the sequence's order; the renderer's level objects are RendererSetup's.
 #include "app/MainGame.h"
 
 #include "app/GameConfig.h"
@@ -37,7 +37,15 @@
 #include "engine/scene/SceneSettings.h"
 #include "engine/scene/WorldQuery.h"
 #include "game/camp/CampManager.h"
+#include "game/entities/CharacterMessage.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/WorldItemManager.h"
+#include "game/fx/FxManager.h"
+#include "game/levels/BoomerangManager.h"
+#include "net/NetworkHold.h"
 #include "net/NetworkObject.h"
+#include "online/SaveXMLManager.h"
+#include "online/StatsSteam.h"
 #include "platform/CallTrace.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/framework/MenuList.h"
@@ -59,6 +67,9 @@ constexpr uint32_t kLoaderPollMs = 16;
 constexpr int32_t kLevelInstances = 4096;
 constexpr float kPhysicsStep = 1.0f / 60.0f;
 constexpr int kPhysicsSubSteps = 3;
+// Holds raised on the network layer by the loader threads started for a load; lowered when it ends.
+// Main thread.
+int32_t s_nNetworkHolds = 0;
 } // namespace
 
 void CMainGame::SetAllGameLevels(int32_t nLevel)
@@ -83,6 +94,8 @@ void CMainGame::StartLoaderThread()
     SLoaderFlags& flags = GetLoaderFlags();
     flags.bLoaderDone.store(false);
     flags.bLoadDone.store(false);
+    NetworkRaiseHold();
+    ++s_nNetworkHolds;
     if (m_pLoader)
         m_pLoader->Start();
     else
@@ -121,6 +134,7 @@ void CMainGame::CloseLevel()
     LogPrintf("%0.3f : CLOSING LEVEL (IsHost : %d / IsDispatch : %d)\n", GetPerfTimeSeconds(), peer == 0 ? 1 : 0, 0);
     // 2: the game-event history goes with the level.
     GetGameEventRing().Clear();
+    CSaveXMLManagerPC::Get().CloseStep();
     // 3: the rendering thread is idle from here on.
     WaitForRenderFrame();
     const bool bLoaded = IsLevelLoaded();
@@ -151,6 +165,10 @@ void CMainGame::CloseLevel()
     if (m_InputRecorder.nMode == SInputRecorder::e_Recording)
         WriteInputRecordFile(m_pGameConfig->m_sInputRecordingFile, m_InputRecorder);
     m_InputRecorder.Reset();
+    // 9: the game session and the level's managers.
+    CGameSession::Destroy();
+    CWorldItemManager::Destroy();
+    CBoomerangManager::Destroy();
     // 11: the physics engine.
     if (m_pPhysics)
     {
@@ -159,6 +177,7 @@ void CMainGame::CloseLevel()
         m_pPhysics = nullptr;
     }
     // 12: screens, the script, the level's managers.
+    CCharacterMessage::LevelRelease();
     CMenuCharacterSlots::OnLevelRelease();
     FreeLevelPendingWorldEvents();
     ScriptFree();
@@ -170,6 +189,8 @@ void CMainGame::CloseLevel()
     m_pSectors.reset();
     m_pWorld.reset();
     CloseLevelRenderer(); // after the world: its instance table holds the static lights
+    // 14
+    CFxRecord::Get().Release();
     // 15-16: the asset tables back to their level starts.
     ReleaseLevelAssetTables();
     ReleaseLevelCpuMeshes();
@@ -210,6 +231,9 @@ void CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
     LogLoadingTime("avant initVideo");
     if (!m_pVideoFactory)
         ReleaseVideoPlayer();
+    // 5: the network layer takes its own steps again.
+    for (; s_nNetworkHolds > 0; --s_nNetworkHolds)
+        NetworkLowerHold();
 }
 
 void CMainGame::LoadLevelPrelude(int32_t nLevelKind)
@@ -268,6 +292,8 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     LogLoadingTime("apres initStatic");
     // 8
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FramePaused | e_FrameClosing)));
+    // 9
+    CGameSession::Create();
     // 10: physics at 60 steps a second, 3 sub-steps.
     LogLoadingTime("avant init physic");
     m_pPhysics = MorvaEngine::CPhysicsEngine::Create();
@@ -282,7 +308,10 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     LoadLevelRenderer(m_sLevelPath, m_sDataFolder);
     EngineLogPrintf("game level load end");
     LogLoadingTime("apres CKelvarLightSystem");
-    // 13: the fades start afresh.
+    // 13: the level's managers, the statistics' level start; the fades start afresh.
+    CWorldItemManager::Create();
+    CBoomerangManager::Create();
+    CStatsSteam::Get().LevelStart();
     for (SFadeSlot& fade : m_aFades)
         fade.Reset();
     if (nLevelKind == 1)
@@ -305,6 +334,8 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     LogLoadingTime("apres GenerateRandomMission");
     LogLoadingTime("apres ReloadDescriptions");
     // 19
+    if (nLevelKind == 0)
+        CFxManager::Get().LevelReset();
     m_bLevelStartFadeDone = false;
     m_ScriptTick.fScriptTime = 0.0f;
     m_ScriptTick.fAccumulator = 0.0f;
@@ -324,13 +355,20 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     m_fTimeInLevel = 0.0f;
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameScriptStall));
     LogLoadingTime("Mem Load End");
-    // 22: a level entered through the intro saves the camp in its first update.
+    // 22: a level entered through the intro saves the camp in its first update; otherwise the save
+    // manager loads what the level starts with.
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    saves.LevelStep();
+    saves.SetStartFlag(false);
     if (bIntro)
     {
+        saves.SetStartFlag(true);
         m_bCampSaveRequest = true;
         if (nLevelKind == 1)
             SetAllGameLevels(1);
     }
+    else
+        saves.LoadStep();
     // 23: the screens' level steps.
     if (nLevelKind == 0)
     {
@@ -376,6 +414,8 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     m_pWorld->InitInstanceTable(kLevelInstances);
     m_pWorld->SetInstanceCount(0);
     LogLoadingTime("create dynamicInstances");
+    if (CGameSession* pSession = CGameSession::Get())
+        pSession->CreateEntityPools(nLevelKind == 0);
     // The level file, for the levels that have a path (the menu level's content comes from its raid).
     if (m_sLevelPath[0])
     {
@@ -385,6 +425,7 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
         LogLoadingTime("LoadLevelFile : end read XML");
         LogLoadingTime("heatmaps");
         LogLoadingTime("load raid xml");
+        m_pLevelContent->LoadHeatMapsAndRaid(*m_pSectors, m_sLevelPath);
         LogLoadingTime("load raid xml end");
     }
     m_pLevelContent->EnsurePlayerSpawn(*m_pSectors);
@@ -403,12 +444,15 @@ void CMainGame::InitStatic()
     if (m_pClock)
         m_pClock->Reset();
     ResetWorldQueries();
+    CCharacterMessage::LevelReset();
+    CFxManager::Get().LevelStep();
     CKelvarCamera::ResetAll();
     for (int32_t slot = 0; slot < 4; ++slot)
     {
         CKelvarCamera::SetNearFar(CKelvarCamera::GetFreeCamera(slot), 50.0f, 150000.0f);
         CKelvarCamera::SetNearFar(CKelvarCamera::GetTargetCamera(slot), 50.0f, 150000.0f);
     }
+    CFxRecord::Get().LevelReset();
 }
 
 void CMainGame::ScriptInitPass()
@@ -430,6 +474,8 @@ void CMainGame::ScriptInitPass()
 
 void CMainGame::InitGame()
 {
+    if (CGameSession* pSession = CGameSession::Get())
+        pSession->LevelStart();
     LogLoadingTime("avant PhysicWorld");
     if (m_pPhysics)
         m_pPhysics->BuildStaticLevel();

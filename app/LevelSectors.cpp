@@ -1,9 +1,12 @@
 #include "app/LevelSectors.h"
 
 #include "engine/foundation/Log.h"
+#include "game/levels/BlockGrid.h"
+#include "game/levels/HeatMaps.h"
 #include "game/levels/LevelItems.h"
 #include "game/npc/SpawnPosition.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -54,10 +57,47 @@ void RemoveFromList(T* (&apList)[N], uint16_t* pCount, T* pItem)
 
 } // namespace
 
+CWorldSectors::CWorldSectors() = default;
+
 CWorldSectors::~CWorldSectors()
 {
+    Clear();
     if (GetSpawnRegistry() == this)
         SetSpawnRegistry(nullptr);
+    m_GameMap.Release();
+}
+
+void CWorldSectors::AdoptHeatMaps(std::unique_ptr<CHeatMaps> pMaps)
+{
+    m_pOwnedHeatMaps = std::move(pMaps);
+    m_pHeatMaps = m_pOwnedHeatMaps.get();
+}
+
+void CWorldSectors::SetBlockGrid(std::unique_ptr<CBlockGrid> pGrid)
+{
+    m_pGrid = std::move(pGrid);
+}
+
+void CWorldSectors::Update()
+{
+    if (m_pGrid)
+        m_pGrid->GetNavMeshManager().Update();
+}
+
+void CWorldSectors::RefreshGrid()
+{
+    if (m_pGrid)
+        m_pGrid->Refresh();
+}
+
+void CWorldSectors::Clear()
+{
+    // The blocks listed in the sectors are the grid's cells: forget them with it.
+    std::fill(m_apBlocks.begin(), m_apBlocks.end(), nullptr);
+    m_pGrid.reset();
+    if (m_pHeatMaps == m_pOwnedHeatMaps.get())
+        m_pHeatMaps = nullptr;
+    m_pOwnedHeatMaps.reset();
 }
 
 bool CWorldSectors::InitGrid(int32_t nSide)

@@ -4,11 +4,14 @@
 // sector and is addressed by a signed-byte column (x) and row (z). The level load builds the grid and
 // the spawn items register here when activated. Main thread only.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/scene/SceneVector.h"
+#include "game/levels/GameMap.h"
 #include "game/levels/LevelItems.h"
 
+class CBlockGrid;
 class CHeatMaps;
 
 constexpr float kSectorSize = 2000.0f;
@@ -31,7 +34,7 @@ struct SSpawnAnchorQueries
 class CWorldSectors : public ISpawnRegistry
 {
 public:
-    CWorldSectors() = default;
+    CWorldSectors();
     // Withdraws itself as the spawn items' registry when it is the installed one.
     ~CWorldSectors() override;
     CWorldSectors(const CWorldSectors&) = delete;
@@ -52,6 +55,19 @@ public:
 
     CHeatMaps* GetMap() const { return m_pHeatMaps; }
     void SetMap(CHeatMaps* pMaps) { m_pHeatMaps = pMaps; }
+    // The level's heat maps, owned from here on (and the ones GetMap answers).
+    void AdoptHeatMaps(std::unique_ptr<CHeatMaps> pMaps);
+
+    // The level's block grid, owned from here on; its cells are the blocks the level file placed.
+    void SetBlockGrid(std::unique_ptr<CBlockGrid> pGrid);
+    CBlockGrid* GetBlockGrid() const { return m_pGrid.get(); }
+    CGameMap& GetGameMap() { return m_GameMap; }
+    // Each frame: the grid's navigation mesh.
+    void Update();
+    // Each frame while the level editor is not active: the grid's cells.
+    void RefreshGrid();
+    // Drops the grid (its blocks with it) and the heat maps.
+    void Clear();
 
     // Player spawns: up to 10; further ones are refused with a log line, null ones ignored.
     void AddPlayerSpawn(CPlayerSpawn* pSpawn) override;
@@ -89,4 +105,7 @@ private:
     CNavMeshSpawn* m_apNavSpawns[kMaxNavSpawns] = {};
     uint16_t m_nNavSpawnCount = 0;
     SSpawnAnchorQueries m_Queries;
+    std::unique_ptr<CBlockGrid> m_pGrid;
+    std::unique_ptr<CHeatMaps> m_pOwnedHeatMaps;
+    CGameMap m_GameMap;
 };

@@ -1,5 +1,7 @@
 #include "online/StatsSteam.h"
 
+#include "platform/CallTrace.h"
+
 void CStatsSteam::SetValue(int32_t nStatId, int32_t nValue)
 {
     m_Values[nStatId] = nValue;
@@ -27,4 +29,15 @@ CStatsSteam& CStatsSteam::Get()
 {
     static CStatsSteam s_stats;
     return s_stats;
+}
+
+void CStatsSteam::LevelStart()
+{
+    TraceCall("CStatsSteam::LevelStart");
+    ++m_nLevelStarts;
+}
+
+void CStatsSteam::LevelEnd()
+{
+    TraceCall("CStatsSteam::LevelEnd");
 }

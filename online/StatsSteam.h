@@ -17,10 +17,15 @@ public:
     bool HasValue(int32_t nStatId) const { return m_Values.count(nStatId) != 0; }
     int32_t GetSetCalls() const { return m_nSetCalls; }
     void Clear();
+    // A level's start and end (the per-level statistics).
+    void LevelStart();
+    void LevelEnd();
+    int32_t GetLevelStarts() const { return m_nLevelStarts; }
 
     static CStatsSteam& Get();
 
 private:
     std::map<int32_t, int32_t> m_Values;
     int32_t m_nSetCalls = 0;
+    int32_t m_nLevelStarts = 0;
 };

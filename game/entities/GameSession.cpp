@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/foundation/Log.h"
+#include "platform/CallTrace.h"
 
 namespace
 {
@@ -18,12 +19,17 @@ CGameSession* CGameSession::Get()
 CGameSession* CGameSession::Create()
 {
     if (!s_pSession)
+    {
+        TraceCall("CGameSession::Create");
         s_pSession = std::make_unique<CGameSession>();
+    }
     return s_pSession.get();
 }
 
 void CGameSession::Destroy()
 {
+    if (s_pSession)
+        TraceCall("CGameSession::Destroy");
     s_pSession.reset();
 }
 
@@ -49,4 +55,46 @@ bool CGameSession::SetLocalPlayerLamp(int32_t nPlayer, CMorvaInstanceLight* pLam
 CMorvaInstanceLight* CGameSession::GetLocalPlayerLamp(int32_t nPlayer) const
 {
     return nPlayer >= 0 && nPlayer < m_nLocalPlayers ? m_apLamps[nPlayer] : nullptr;
+}
+
+void CGameSession::Update(float)
+{
+    TraceCall("CGameSession::Update");
+    ++m_nUpdates;
+}
+
+void CGameSession::LateUpdate(float)
+{
+    TraceCall("CGameSession::LateUpdate");
+    ++m_nLateUpdates;
+}
+
+void CGameSession::UpdateEntities()
+{
+    TraceCall("CGameSession::UpdateEntities");
+}
+
+void CGameSession::LevelStart()
+{
+    TraceCall("CGameSession::LevelStart");
+    ++m_nLevelStarts;
+}
+
+void CGameSession::CreateEntityPools(bool)
+{
+    TraceCall("CGameSession::CreateEntityPools");
+    ++m_nEntityPoolsCreated;
+}
+
+bool CGameSession::SetPlayer(int32_t nSlot, CPersonnage* pPlayer)
+{
+    if (nSlot < 0 || nSlot >= kMaxLocalPlayers)
+        return false;
+    m_apPlayers[nSlot] = pPlayer;
+    return true;
+}
+
+CPersonnage* CGameSession::GetPlayer(int32_t nSlot) const
+{
+    return nSlot >= 0 && nSlot < kMaxLocalPlayers ? m_apPlayers[nSlot] : nullptr;
 }

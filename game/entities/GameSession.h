@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CMorvaInstanceLight;
+class CPersonnage;
 
 // What the session's game camera answers about itself.
 class IGameSessionCamera
@@ -34,11 +35,31 @@ public:
     bool SetLocalPlayerLamp(int32_t nPlayer, CMorvaInstanceLight* pLamp);
     CMorvaInstanceLight* GetLocalPlayerLamp(int32_t nPlayer) const;
 
+    // The level's steps: the per-frame update and late update, the entity step of the world-instance
+    // pass, the level start and the entity pools of a level (told whether it is the menu level).
+    void Update(float fSeconds);
+    void LateUpdate(float fSeconds);
+    void UpdateEntities();
+    void LevelStart();
+    void CreateEntityPools(bool bMenuLevel);
+
+    // The player characters in slot order (not owned); a slot outside 0..3 is refused (false).
+    bool SetPlayer(int32_t nSlot, CPersonnage* pPlayer);
+    CPersonnage* GetPlayer(int32_t nSlot) const;
+    // The mode value kept across a level change (0 or 1).
+    int32_t m_nMode = 0;
+
     // Times the effects asked for the camera's focus (tests).
     int32_t m_nFocusQueries = 0;
+    // Steps taken (tests).
+    int32_t m_nUpdates = 0;
+    int32_t m_nLateUpdates = 0;
+    int32_t m_nLevelStarts = 0;
+    int32_t m_nEntityPoolsCreated = 0;
 
 private:
     IGameSessionCamera* m_pCamera = nullptr;
     int32_t m_nLocalPlayers = 0;
     CMorvaInstanceLight* m_apLamps[kMaxLocalPlayers] = {};
+    CPersonnage* m_apPlayers[kMaxLocalPlayers] = {};
 };

@@ -5,6 +5,10 @@
 #include "app/MainGame.h"
 #include "engine/render/RenderingThread.h"
 #include "game/camp/CampManager.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/WorldItemManager.h"
+#include "game/levels/BoomerangManager.h"
+#include "game/player/Personnage.h"
 #include "online/FadeSlot.h"
 
 #include <gtest/gtest.h>
@@ -135,5 +139,69 @@ TEST_F(GameUpdateTest, FixedRateReplayStepsTheClockAndEndsWithItsLevel)
     m_pGame->Frame();
     EXPECT_EQ(pConfig->m_nReplayMode, 0);
     EXPECT_FLOAT_EQ(m_pGame->UpdateFrameTime(0.07), 0.07f);
+}
+} // namespace
+
+namespace
+{
+// The services' calls of one frame, in order, among those named.
+std::vector<std::string> Only(const std::vector<std::string>& calls, const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+        if (std::find(names.begin(), names.end(), c) != names.end())
+            out.push_back(c);
+    return out;
+}
+
+TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheScript)
+{
+    CGameSession* pSession = CGameSession::Get();
+    ASSERT_NE(pSession, nullptr) << "the level load makes the game session";
+    ASSERT_NE(CWorldItemManager::Get(), nullptr);
+    ASSERT_NE(CBoomerangManager::Get(), nullptr);
+    CPersonnage player;
+    pSession->SetPlayer(1, &player);
+    m_pGame->SetState(e_StatePlay);
+    const std::vector<std::string> names = {
+        "CFxManager::Update",          "CCharacterMessage::SwapFrameLists", "CFxManager::FrameStep",
+        "CPersonnage::SetInputEnabled", "CPersonnage::UpdateSlot4",          "CPersonnage::UpdateSlot3",
+        "CPersonnage::UpdateSlot5",     "CGameSession::Update",              "CPersonnage::FrameStep",
+        "CGameSession::UpdateEntities", "CPersonnage::UpdateSlot6",          "CCharacterMessage::EndFrame",
+        "CWorldItemManager::TimedUpdate", "CBoomerangManager::TimedUpdate",  "CWorldItemManager::Update",
+        "CBoomerangManager::Update",    "CGameSession::LateUpdate",          "CAmbientMusic::Update"};
+    {
+        apptest::CRecorder recorder;
+        m_pGame->Frame();
+        const std::vector<std::string> expected = {
+            "CFxManager::Update",       "CCharacterMessage::SwapFrameLists", "CFxManager::FrameStep",
+            "CPersonnage::SetInputEnabled", "CPersonnage::UpdateSlot4",      "CPersonnage::UpdateSlot3",
+            "CPersonnage::UpdateSlot5", "CGameSession::Update",              "CPersonnage::FrameStep",
+            "CPersonnage::UpdateSlot3", "CGameSession::UpdateEntities",      "CPersonnage::UpdateSlot6",
+            "CCharacterMessage::EndFrame", "CWorldItemManager::Update",      "CBoomerangManager::Update",
+            "CGameSession::LateUpdate", "CAmbientMusic::Update",             "CFxManager::Update"};
+        EXPECT_EQ(Only(recorder.Calls(), names), expected);
+    }
+    EXPECT_TRUE(player.IsInputEnabled()) << "playing unpaused";
+    EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 0) << "the script has not run 2 s yet";
+
+    // Ten ticks run: the last starts at 2.0 s and the timed steps join in the same frame.
+    m_port.nLocal = 16;
+    m_pGame->Frame();
+    EXPECT_FLOAT_EQ(m_pGame->GetScriptTime(), 2.0f);
+    EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 1);
+    EXPECT_EQ(CBoomerangManager::Get()->m_nTimedUpdates, 1);
+
+    // Paused: no input, no timed steps, no late update; the managers' frame steps go on.
+    const int32_t lates = pSession->m_nLateUpdates;
+    const int32_t updates = CWorldItemManager::Get()->m_nUpdates;
+    m_pGame->SetPauseRequest(true);
+    m_pGame->Frame();
+    m_pGame->SetPauseRequest(false);
+    EXPECT_FALSE(player.IsInputEnabled());
+    EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 1);
+    EXPECT_EQ(pSession->m_nLateUpdates, lates);
+    EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, updates + 1);
+    pSession->SetPlayer(1, nullptr);
 }
 } // namespace

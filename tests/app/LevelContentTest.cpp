@@ -3,9 +3,13 @@
 #include "app/AppTestSupport.h"
 #include "app/LevelContent.h"
 #include "app/LevelSectors.h"
+#include "game/levels/BlockGrid.h"
+#include "game/levels/HeatMaps.h"
+#include "game/levels/RaidInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -210,5 +214,101 @@ TEST(LevelContent, WriterRoundTripAndGridInTheLevelObject)
     EXPECT_EQ(sectors.GetPlayerSpawnCount(), 0) << "the default spawn goes with the level's content";
     CLevelContent missing;
     EXPECT_FALSE(missing.Load(sectors, folder.File("none.xml").c_str()));
+}
+} // namespace
+
+namespace
+{
+// A level file with a 4 x 4 grid and one block at (3, 2), in its enciphered form.
+std::string WriteGridLevel(const CTempRunFolder& folder)
+{
+    SLevelDescription level;
+    level.defs.resize(1);
+    level.defs[0].sMeshFile = "a.p3m";
+    level.nGridSide = 4;
+    SLevelPlacement p;
+    p.nDef = 0;
+    p.nX = 3;
+    p.nY = 2;
+    level.placements = {p};
+    const std::string xml = WriteLevelXml(level);
+    WriteFileBytes(folder.File("a.ynm"), std::vector<uint8_t>(xml.begin(), xml.end()));
+    return folder.File("a.xml");
+}
+
+TEST(LevelContent, GridNavigationMeshAndMapBesideTheLevelFile)
+{
+    CTempRunFolder folder;
+    const std::string path = WriteGridLevel(folder);
+    WriteFileBytes(folder.File("a.nvm"), {1, 2, 3});
+    CRecorder recorder;
+    CWorldSectors sectors;
+    CLevelContent content;
+    ASSERT_TRUE(content.Load(sectors, path.c_str()));
+    CBlockGrid* pGrid = sectors.GetBlockGrid();
+    ASSERT_NE(pGrid, nullptr);
+    EXPECT_EQ(pGrid->GetSide(), 4);
+    ASSERT_EQ(sectors.GetBlock(3, 2), pGrid->GetCell(3, 2)) << "the placed block is the grid's cell";
+    EXPECT_FLOAT_EQ(sectors.GetBlock(3, 2)->m_vLocalPosition.x, 3000.0f);
+    EXPECT_FLOAT_EQ(sectors.GetBlock(3, 2)->m_vLocalPosition.z, 1000.0f);
+    EXPECT_FLOAT_EQ(pGrid->GetCell(0, 0)->m_vLocalPosition.x, -3000.0f);
+    EXPECT_TRUE(pGrid->GetNavMeshManager().IsLoaded());
+    // No "a.bmp": the map says so and the load goes on.
+    EXPECT_FALSE(sectors.GetGameMap().IsLoaded());
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Map loading error : " + folder.File("a.bmp")), std::string::npos);
+    // The frame steps reach the grid and its navigation mesh.
+    sectors.Update();
+    sectors.RefreshGrid();
+    EXPECT_EQ(pGrid->GetNavMeshManager().m_nUpdates, 1);
+    EXPECT_EQ(pGrid->m_nRefreshes, 1);
+
+    // With the picture and without the navigation mesh.
+    std::remove(folder.File("a.nvm").c_str());
+    WriteFileBytes(folder.File("a.bmp"), {'B', 'M'});
+    CLevelContent again;
+    ASSERT_TRUE(again.Load(sectors, path.c_str()));
+    EXPECT_FALSE(sectors.GetBlockGrid()->GetNavMeshManager().IsLoaded());
+    EXPECT_TRUE(sectors.GetGameMap().IsLoaded());
+    EXPECT_EQ(recorder.Boxes().size(), 1u);
+    const int first = recorder.Find("CBlockGrid::CBlockGrid");
+    EXPECT_LT(first, recorder.Find("CBlockGrid::BuildCells"));
+    EXPECT_LT(recorder.Find("CBlockGrid::BuildCells"), recorder.Find("CNavMeshManager::Load"));
+    EXPECT_LT(recorder.Find("CNavMeshManager::Load"), recorder.Find("CGameMap::Init"));
+}
+
+TEST(LevelContent, HeatMapsThenTheRaidDescriptionBesideTheLevelOrTheCurrentRaid)
+{
+    CTempRunFolder folder;
+    const std::string path = WriteGridLevel(folder);
+    CRaidInfo& raid = CRaidInfo::Get();
+    raid.Reset();
+    CRecorder recorder;
+    CWorldSectors sectors;
+    CLevelContent content;
+    ASSERT_TRUE(content.Load(sectors, path.c_str()));
+
+    // No raid current and no "raidinfos.xml": the heat maps are made for the grid, the raid stays none.
+    content.LoadHeatMapsAndRaid(sectors, path.c_str());
+    ASSERT_NE(sectors.GetMap(), nullptr);
+    EXPECT_EQ(sectors.GetMap()->GetGridSide(), 4);
+    EXPECT_EQ(sectors.GetMap()->GetLastPath(), path);
+    EXPECT_EQ(raid.m_nLoads, 1);
+    EXPECT_EQ(raid.GetLastPath(), folder.File("raidinfos.xml"));
+    EXPECT_EQ(raid.GetCurrentRaidId(), -1);
+    EXPECT_LT(recorder.Find("CHeatMaps::LoadXml"), recorder.Find("CRaidInfo::Load"));
+
+    // The description beside the level makes its raid current; from then on the current raid loads.
+    WriteFileBytes(folder.File("raidinfos.xml"), {'<', 'r', '/', '>'});
+    content.LoadHeatMapsAndRaid(sectors, path.c_str());
+    EXPECT_EQ(raid.GetCurrentRaidId(), 0);
+    content.LoadHeatMapsAndRaid(sectors, path.c_str());
+    EXPECT_EQ(raid.m_nLoads, 2);
+    EXPECT_EQ(raid.m_nCurrentLoads, 1);
+    sectors.Clear();
+    EXPECT_EQ(sectors.GetMap(), nullptr) << "the heat maps go with the level's content";
+    EXPECT_EQ(sectors.GetBlock(3, 2), nullptr);
+    raid.Reset();
 }
 } // namespace

@@ -10,6 +10,12 @@
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/KelvarWorld.h"
 #include "game/camp/CampManager.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/WorldItemManager.h"
+#include "game/levels/BoomerangManager.h"
+#include "net/NetworkHold.h"
+#include "online/SaveXMLManager.h"
+#include "online/StatsSteam.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/framework/MenuList.h"
 #include "ui/hud/HudLevelSteps.h"
@@ -18,6 +24,8 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace apptest;
 
@@ -233,5 +241,61 @@ TEST_F(LevelFlowTest, LevelLoadShowsTheQuizUntilItHasFadedOut)
     // Fade in, the shown time and fade out: at least 2 s of 10 ms frames.
     EXPECT_GE(game.GetLoader()->m_nFrames.load() - frames, 100);
     game.SetLevelLoadingQuiz(false);
+}
+} // namespace
+
+namespace
+{
+TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
+{
+    CMainGame& game = *m_pGame;
+    game.SetState(e_StatePlay);
+    const int32_t starts = CStatsSteam::Get().GetLevelStarts();
+    const int32_t levelSteps = CSaveXMLManagerPC::Get().m_nLevelSteps;
+    game.RequestClose(0.0f, 1);
+    game.Frame();
+    ASSERT_EQ(game.GetLevelKind(), 1);
+    const auto at = [&](const char* pName, int nFrom = 0) { return m_recorder->Find(pName, nFrom); };
+    // The close: saves, then the session and the managers, then the characters' lists, then effects.
+    const int close = at("CMainGame::CloseLevel");
+    ASSERT_GE(close, 0);
+    const std::vector<const char*> closeOrder = {"CSaveXMLManagerPC::CloseStep", "CGameSession::Destroy",
+                                                 "CWorldItemManager::Destroy", "CBoomerangManager::Destroy",
+                                                 "CCharacterMessage::LevelRelease", "CFxRecord::Release"};
+    int last = close;
+    for (const char* pName : closeOrder)
+    {
+        const int i = at(pName, last);
+        EXPECT_GT(i, last) << pName;
+        last = i;
+    }
+    // The loading screen holds the network layer from the close until the load has ended.
+    const int hold = at("NetworkRaiseHold", close);
+    EXPECT_GT(hold, close);
+    // The load: statics, session, pools, managers and statistics, the session's level start, saves.
+    const int load = at("CMainGame::LoadLevel", close);
+    ASSERT_GT(load, close);
+    const std::vector<const char*> loadOrder = {
+        "CCharacterMessage::LevelReset", "CFxManager::LevelStep",     "CFxRecord::LevelReset",
+        "CGameSession::Create",       "CGameSession::CreateEntityPools", "CWorldItemManager::Create",
+        "CBoomerangManager::Create",  "CStatsSteam::LevelStart",        "CGameSession::LevelStart",
+        "CSaveXMLManagerPC::LevelStep", "CSaveXMLManagerPC::LoadStep",  "NetworkLowerHold"};
+    last = load;
+    for (const char* pName : loadOrder)
+    {
+        const int i = at(pName, last);
+        EXPECT_GT(i, last) << pName;
+        last = i;
+    }
+    EXPECT_EQ(GetNetworkHoldCount(), 0) << "every hold raised for the load is lowered";
+    EXPECT_EQ(CStatsSteam::Get().GetLevelStarts(), starts + 1);
+    EXPECT_EQ(CSaveXMLManagerPC::Get().m_nLevelSteps, levelSteps + 1);
+    ASSERT_NE(CGameSession::Get(), nullptr);
+    EXPECT_EQ(CGameSession::Get()->m_nLevelStarts, 1) << "a new session for the new level";
+    EXPECT_NE(CWorldItemManager::Get(), nullptr);
+    EXPECT_NE(CBoomerangManager::Get(), nullptr);
+    // No camp level file: no grid, so no heat maps or raid description either.
+    EXPECT_EQ(m_recorder->Count("CHeatMaps::LoadXml"), 0);
+    EXPECT_EQ(m_recorder->Count("CRaidInfo::Load"), 0);
 }
 } // namespace

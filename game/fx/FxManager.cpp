@@ -1,0 +1,50 @@
+#include "game/fx/FxManager.h"
+
+#include "platform/CallTrace.h"
+
+CFxManager& CFxManager::Get()
+{
+    static CFxManager s_Manager; // main thread
+    return s_Manager;
+}
+
+void CFxManager::Update(float fFrameTime, bool bPaused)
+{
+    TraceCall("CFxManager::Update");
+    ++m_nUpdates;
+    m_fUnpausedFrameTime = bPaused ? 0.0f : fFrameTime;
+}
+
+void CFxManager::FrameStep()
+{
+    TraceCall("CFxManager::FrameStep");
+}
+
+void CFxManager::LevelStep()
+{
+    TraceCall("CFxManager::LevelStep");
+}
+
+void CFxManager::LevelReset()
+{
+    TraceCall("CFxManager::LevelReset");
+    ++m_nLevelResets;
+}
+
+CFxRecord& CFxRecord::Get()
+{
+    static CFxRecord s_Record; // main thread
+    return s_Record;
+}
+
+void CFxRecord::LevelReset()
+{
+    TraceCall("CFxRecord::LevelReset");
+    ++m_nLevelResets;
+}
+
+void CFxRecord::Release()
+{
+    TraceCall("CFxRecord::Release");
+    ++m_nReleases;
+}

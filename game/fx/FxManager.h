@@ -1,0 +1,37 @@
+#pragma once
+// The effects manager and the effects record of the game. The manager is updated with the pause flag,
+// takes a step at each level load and a per-frame step, and keeps the unpaused frame time (the frame time,
+// or 0 while the game is paused) that the shell's clocks read. The record is reset per level and released
+// at a close. The effects themselves come with the effects; these keep what the shell reads and count
+// the steps. Process-wide, main thread only.
+#include <cstdint>
+
+class CFxManager
+{
+public:
+    static CFxManager& Get();
+
+    // The frame's time and the pause flag; the unpaused frame time follows from them.
+    void Update(float fFrameTime, bool bPaused);
+    void FrameStep();
+    void LevelStep();
+    void LevelReset();
+    float GetUnpausedFrameTime() const { return m_fUnpausedFrameTime; }
+
+    int32_t m_nUpdates = 0;
+    int32_t m_nLevelResets = 0;
+
+private:
+    float m_fUnpausedFrameTime = 0.0f;
+};
+
+class CFxRecord
+{
+public:
+    static CFxRecord& Get();
+
+    void LevelReset();
+    void Release();
+    int32_t m_nLevelResets = 0;
+    int32_t m_nReleases = 0;
+};

@@ -1,0 +1,26 @@
+#include "game/player/Personnage.h"
+
+#include "platform/CallTrace.h"
+
+void CPersonnage::SetInputEnabled(bool bEnabled)
+{
+    TraceCall("CPersonnage::SetInputEnabled");
+    m_bInput = bEnabled;
+}
+
+void CPersonnage::UpdateSlot(int32_t nSlot, int32_t nPhase)
+{
+    static const char* const kNames[kSlots] = {"", "", "", "CPersonnage::UpdateSlot3", "CPersonnage::UpdateSlot4",
+                                               "CPersonnage::UpdateSlot5", "CPersonnage::UpdateSlot6", ""};
+    if (nSlot < 3 || nSlot > 6)
+        return;
+    (void)nPhase;
+    TraceCall(kNames[nSlot]);
+    ++m_anSlotUpdates[nSlot];
+}
+
+void CPersonnage::FrameStep()
+{
+    TraceCall("CPersonnage::FrameStep");
+    ++m_nFrameSteps;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The save manager of the game: asked to save the camp (the base) or characters, and stepped by the level
+// flow (a level step at each load with its start flag, a close step, the load step of a host entering a
+// level). Writing the save files comes with the saves; this keeps the requests and counts the steps.
+// Process-wide, main thread only.
+#include <cstdint>
+
+class CSaveXMLManagerPC
+{
+public:
+    // The manager (made on first use; Create at start-up makes it explicitly).
+    static CSaveXMLManagerPC& Create();
+    static CSaveXMLManagerPC& Get() { return Create(); }
+
+    void RequestSaveBase();
+    // -1: all four characters; 0..3 one of them; others are refused (false, logged).
+    bool RequestSaveCharacter(int32_t nCharacter);
+    void LevelStep();
+    void CloseStep();
+    void LoadStep();
+    void SetStartFlag(bool bStart) { m_bStartFlag = bStart; }
+    bool GetStartFlag() const { return m_bStartFlag; }
+
+    int32_t m_nBaseSaveRequests = 0;
+    int32_t m_nCharacterSaveRequests = 0;
+    int32_t m_nLevelSteps = 0;
+    int32_t m_nCloseSteps = 0;
+    int32_t m_nLoadSteps = 0;
+
+private:
+    bool m_bStartFlag = false;
+};
