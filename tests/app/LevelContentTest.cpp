@@ -36,7 +36,11 @@ TEST(LevelContent, AssetNameHashAndTable)
     EXPECT_EQ(HashAssetName("\xE9"), ((5381u * 33u) ^ 0xFFFFFFE9u) * 33u) << "bytes are signed";
     CAssetNameTable table;
     for (int i = 0; i < CAssetNameTable::kCapacity; ++i)
-        ASSERT_EQ(table.Add(("n" + std::to_string(i)).c_str(), "f"), i);
+    {
+        std::string name = "n";
+        name += std::to_string(i);
+        ASSERT_EQ(table.Add(name.c_str(), "f"), i);
+    }
     EXPECT_EQ(table.Add("more", "f"), -1);
     EXPECT_EQ(table.Find("n17"), 17);
     EXPECT_EQ(table.Find("absent"), -1);

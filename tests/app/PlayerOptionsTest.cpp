@@ -85,7 +85,11 @@ TEST_F(PlayerOptionsTest, InteractionsAreFoundAddedClampedAndRefusedWhenFull)
     m_options.SetInteraction("wolves", -1);
     EXPECT_EQ(m_options.GetInteractionLevel("wolves"), 0);
     for (int i = 1; i < CPlayerOptions::kMaxInteractions; ++i)
-        m_options.SetInteraction(("i" + std::to_string(i)).c_str(), 2);
+    {
+        std::string name = "i";
+        name += std::to_string(i);
+        m_options.SetInteraction(name.c_str(), 2);
+    }
     EXPECT_EQ(m_options.FindOrAddInteraction("extra"), nullptr);
     m_options.SetInteraction("extra", 1);
     EXPECT_EQ(m_options.GetInteractionLevel("extra"), 4);
