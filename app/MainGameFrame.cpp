@@ -7,11 +7,11 @@
 #include "app/PlayerControls.h"
 #include "app/PlayerOptions.h"
 #include "app/RendererSetup.h"
+#include "app/RenderSync.h"
 #include "app/WindowThread.h"
 #include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/JobWorker.h"
 #include "engine/foundation/Log.h"
-#include "engine/foundation/MixedAllocator.h"
 #include "engine/foundation/PerfTime.h"
 #include "engine/foundation/Thread.h"
 #include "app/GameDisplay.h"
@@ -257,9 +257,9 @@ void CMainGame::RenderHandOff(bool bDoneTaken)
     // The job records live in the frame arena: every job has run before it moves on.
     if (g_pJobManager)
         g_pJobManager->WaitAll();
-    // The arena moves to its other sub-buffer: the snapshot's data stays intact while it is drawn.
-    if (MorvaEngine::CMixedAllocator* pFrame = MorvaEngine::GetFrameArena())
-        pFrame->Reset();
+    // The renderer's hand-off: threaded, the arena moves to its other sub-buffer, so the snapshot's data
+    // and the published draw lists stay intact while they are drawn.
+    HandOffFrame(m_pRenderingThread != nullptr);
     PresentGameDisplay(m_pDisplay, GetGeneralSettings().m_aEntries[e_SettingVSync] != 0 ? 1 : 0);
 
     if (m_pRenderingThread)
@@ -268,7 +268,7 @@ void CMainGame::RenderHandOff(bool bDoneTaken)
     }
     else
     {
-        CRenderingThread::DrawSnapshot(snapshot);
+        DrawInlineFrame(snapshot);
         if (m_pDone)
             m_pDone->Release();
     }

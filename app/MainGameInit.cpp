@@ -336,9 +336,12 @@ bool CMainGame::Init()
     EngineLogPrintf("avant InitEngineModules");
     LogLoadingTime("avant InitEngineModules");
     InstallSceneEngineModules();
+    // The drawing mode and the frame modules come first: the modules' step makes the draw lists.
+    InstallRenderHandOff(m_bMultiThreaded);
     SEngineSizeTable sizes = MakeEngineSizeTable(*m_pGameConfig, m_bMultiThreaded);
     if (!InitEngineModules(&sizes))
         LogPrintf("Engine modules could not all be initialized\n");
+    StartRenderHandOff();
     if (MorvaEngine::CMixedAllocator* pFrame = MorvaEngine::GetFrameArena())
         pFrame->AttachLock();
     if (MorvaEngine::CMixedAllocator* pLevel = MorvaEngine::GetLevelArena())

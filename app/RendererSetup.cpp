@@ -4,6 +4,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/render/CameraEnvironment.h"
 #include "engine/render/DrawOps.h"
+#include "engine/render/DynamicGeometry.h"
 #include "engine/render/EffectFramework.h"
 #include "engine/render/EngineExtensions/EffectInstall.h"
 #include "engine/render/EngineExtensions/Rookfield/LitMaterials.h"
@@ -160,6 +161,8 @@ bool IsLevelRendererOpen()
 void ShutdownRendererServices()
 {
     CloseLevelRenderer();
+    // The dynamic buffers and the draw lists belong to the display's device: they go before it.
+    DynamicGeometry::Release();
     GetDebugMenu().DestroyTexture();
     ReleaseEffectLibraryPresets();
     CKelvarRasterizer::Destroy();

@@ -31,5 +31,6 @@ void CloseLevelRenderer();
 bool IsLevelRendererOpen();
 
 // Shutdown, once the rendering thread has ended and before the display goes: an open level's render
-// state, the debug menu's texture, the effect presets and the rasterizer's view state.
+// state, the dynamic geometry with the draw lists, the debug menu's texture, the effect presets and the
+// rasterizer's view state.
 void ShutdownRendererServices();

@@ -93,8 +93,12 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     EXPECT_NE(CCampManager::Get(), nullptr);
     EXPECT_FALSE(IsLoaderRunning());
     EXPECT_EQ(m_recorder->Count("CMainGame::CloseLevel"), 1);
-    // No camp level file here: its load says so and stops before the grid.
-    const auto boxes = m_recorder->Boxes();
+    // No camp level file here: its load says so and stops before the grid. (No shader files either: the
+    // frames' screen passes fall back to the default shader, which says so on every draw.)
+    std::vector<std::string> boxes;
+    for (const std::string& box : m_recorder->Boxes())
+        if (box.find("shader default used") == std::string::npos)
+            boxes.push_back(box);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("XML File can't be found : "), std::string::npos);
     EXPECT_NE(boxes[0].find("Raids/Camp/Camp/save.xml"), std::string::npos);
@@ -190,9 +194,9 @@ TEST(InputRecordFile, RoundTripCutAndTruncatedFiles)
     } cases[] = {{60000, 51200, 51200} /* cut to the buffer */, {10, 4, 4} /* short file */, {0, 0, 0}};
     for (const SCase& c : cases)
     {
-        std::vector<uint8_t> bytes = {static_cast<uint8_t>(c.nCount), static_cast<uint8_t>(c.nCount >> 8),
-                                      static_cast<uint8_t>(c.nCount >> 16), static_cast<uint8_t>(c.nCount >> 24)};
-        bytes.resize(4 + c.nRecordsInFile * 16 + 7, 0xEE); // and a partial record
+        std::vector<uint8_t> bytes(4 + c.nRecordsInFile * 16 + 7, 0xEE); // and a partial record
+        for (size_t b = 0; b < 4; ++b)
+            bytes[b] = static_cast<uint8_t>(c.nCount >> (8 * b));
         WriteFileBytes(path, bytes);
         SInputRecorder r;
         EXPECT_TRUE(ReadInputRecordFile(path.c_str(), r));

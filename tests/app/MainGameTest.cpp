@@ -13,7 +13,10 @@
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/media/sound/SoundManager.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/FrameHandoff.h"
 #include "engine/render/RenderingThread.h"
+#include "engine/scene/RenderRecord.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/KelvarWorld.h"
@@ -448,6 +451,89 @@ TEST_F(MainGameFrameTest, HandOffNeverResetsTheFrameArenaBeingDrawn)
     EXPECT_EQ(state.nCorrupt.load(), 0);
     EXPECT_EQ(state.nOutOfOrder.load(), 0);
     EXPECT_EQ(game.GetRenderingThread()->GetFramesDrawn(), static_cast<uint32_t>(kFrames));
+}
+
+// A frame's draw command, built on the main thread, is drawn by the rendering thread while the main thread
+// builds the next frame's command; a command built after the hand-off never joins the frame being drawn.
+struct SOverlapState
+{
+    static constexpr int kFrames = 40;
+    int aTags[kFrames + 1] = {};           // command n carries &aTags[n]
+    std::atomic<int> nBuilt{0};            // the last frame whose command the main thread has built
+    std::atomic<int> nDraw{0};             // draws begun (rendering thread)
+    std::atomic<int> nBase{0};             // draws before the first command
+    std::atomic<int> nWrongFrame{0};       // a command drawn in another frame's draw
+    std::atomic<int> nNotOverlapped{0};    // the next frame's command was not built during the draw
+    std::atomic<int> nExecuted{0};
+    std::atomic<int> nLastTag{0};
+    std::thread::id drawThread;            // written by the rendering thread, read after the last wait
+    std::atomic<int> nOtherThreads{0};
+};
+SOverlapState* s_pOverlap = nullptr;
+
+int OverlapCommand(MorvaEngine::SDrawItem* pItem)
+{
+    SOverlapState& st = *s_pOverlap;
+    const auto* pRecord = static_cast<const RenderRecord*>(pItem->m_pData);
+    const int nTag = static_cast<int>(reinterpret_cast<const int*>(pRecord->m_pSemantics) - st.aTags);
+    if (nTag != st.nDraw.load() - st.nBase.load())
+        st.nWrongFrame.fetch_add(1);
+    if (st.nExecuted.fetch_add(1) == 0)
+        st.drawThread = std::this_thread::get_id();
+    else if (st.drawThread != std::this_thread::get_id())
+        st.nOtherThreads.fetch_add(1);
+    st.nLastTag.store(nTag);
+    // The main thread builds the next frame meanwhile (bounded wait: a broken hand-off fails, not hangs).
+    if (nTag < SOverlapState::kFrames)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (st.nBuilt.load() <= nTag && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (st.nBuilt.load() <= nTag)
+            st.nNotOverlapped.fetch_add(1);
+    }
+    return 0; // no pass: nothing reaches the device
+}
+
+TEST_F(MainGameFrameTest, FrameIsDrawnByTheRenderingThreadWhileTheNextIsBuilt)
+{
+    SOverlapState state;
+    s_pOverlap = &state;
+    CRenderingThread::SetDrawHook([](const SRenderSnapshot&, void* p) { static_cast<SOverlapState*>(p)->nDraw++; },
+                                  &state);
+    CMainGame& game = MakeGame(false);
+    ASSERT_NE(game.GetRenderingThread(), nullptr);
+    ASSERT_STREQ(game.GetRenderingThread()->GetThread()->GetName(), "RenderingThread");
+    ASSERT_NE(DrawList::Get(), nullptr) << "start-up makes the renderer's draw lists";
+    EXPECT_EQ(DrawList::Get()->GetSlotCount(), 2);
+    SetSceneFlush(nullptr); // every bucket in list order, whatever the level installed
+    game.m_measureFrameTime = [] { return 0.001; };
+    const auto build = [&](int nFrame) {
+        DrawCommand* pCommand = DrawList::Get()->NewCommand(1, e_DrawBucket1, 0);
+        ASSERT_NE(pCommand, nullptr);
+        auto* pDraw = static_cast<DynamicDraw*>(pCommand->m_pPayload);
+        pDraw->m_pfnCallback = &OverlapCommand;
+        pDraw->m_pParameters = reinterpret_cast<SemanticValue*>(&state.aTags[nFrame]);
+        state.nBuilt.store(nFrame);
+    };
+    // Command i belongs to the i-th frame handed off after this first one.
+    game.Frame();
+    game.WaitForRenderFrame();
+    state.nBase.store(state.nDraw.load());
+    for (int i = 1; i <= SOverlapState::kFrames; ++i)
+    {
+        build(i); // while frame i - 1 is drawn
+        game.Frame();
+    }
+    game.WaitForRenderFrame();
+    EXPECT_EQ(state.nExecuted.load(), SOverlapState::kFrames) << "each command drawn exactly once";
+    EXPECT_EQ(state.nLastTag.load(), SOverlapState::kFrames);
+    EXPECT_EQ(state.nWrongFrame.load(), 0);
+    EXPECT_EQ(state.nNotOverlapped.load(), 0) << "the next frame was built while this one was drawn";
+    EXPECT_NE(state.drawThread, std::this_thread::get_id());
+    EXPECT_EQ(state.nOtherThreads.load(), 0);
+    CRenderingThread::SetDrawHook(nullptr, nullptr);
+    s_pOverlap = nullptr;
 }
 } // namespace
 
