@@ -432,10 +432,10 @@ bool CMainGame::Init()
     s_startupData.pFinishMoves = std::make_unique<CFinishMovesXML>();
     LogLoadingTime("avant CGameDataXML");
     s_startupData.pGameData = std::make_unique<CGameDataXML>();
+    InstallSessionServices(*this, s_startupData.pGameData.get());
     LogLoadingTime("avant CPersoApparenceXML");
     s_startupData.pPersoApparence = std::make_unique<CPersoApparenceXML>();
     LogLoadingTime("avant CAchievementsInfoXML");
-    InstallSessionServices(*this, s_startupData.pGameData.get());
     s_startupData.pAchievementsInfo = std::make_unique<CAchievementsInfoXML>();
 
     // 24-25: Twitch interaction, menus.

@@ -13,6 +13,7 @@
 #include "game/entities/GameSession.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/levels/BoomerangManager.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "net/NetworkHold.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
@@ -298,6 +299,9 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     EXPECT_EQ(CGameSession::Get()->m_nLevelStarts, 1) << "a new session for the new level";
     EXPECT_NE(CWorldItemManager::Get(), nullptr);
     EXPECT_NE(CBoomerangManager::Get(), nullptr);
+    ASSERT_NE(CMorvaInstanceTable::GetTable(), nullptr);
+    EXPECT_EQ(CMorvaInstanceTable::GetTable()->GetSize(), 9000) << "the level's engine-instance slots";
+    EXPECT_LT(at("CNetworkEntityEvent::Reset", close), at("CSaveXMLManagerPC::CloseStep", close));
     // No camp level file: no grid, so no heat maps or raid description either.
     EXPECT_EQ(m_recorder->Count("CHeatMaps::LoadXml"), 0);
     EXPECT_EQ(m_recorder->Count("CRaidInfo::Load"), 0);
