@@ -7,6 +7,7 @@
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/RaidInfo.h"
 
 #include <tinyxml2.h>
@@ -453,6 +454,7 @@ bool ReadLevelFileText(const char* pPath, std::string& out)
     return false;
 }
 
+CLevelContent::CLevelContent() = default;
 CLevelContent::~CLevelContent() = default;
 
 bool CLevelContent::Load(CWorldSectors& sectors, const char* pLevelPath, LevelMeshCheck pfnMesh)
@@ -505,6 +507,13 @@ void CLevelContent::LoadHeatMapsAndRaid(CWorldSectors& sectors, const char* pLev
     }
     else
         raid.LoadCurrentRaid(sectors.GetMap(), &sectors);
+}
+
+CMorvaInstanceTable& CLevelContent::CreateInstanceTable(int32_t nSlots)
+{
+    m_pInstanceTable = std::make_unique<CMorvaInstanceTable>();
+    m_pInstanceTable->Reserve(nSlots);
+    return *m_pInstanceTable;
 }
 
 void CLevelContent::EnsurePlayerSpawn(CWorldSectors& sectors)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class CMorvaInstanceTable;
 class CWorldSectors;
 class CBlock;
 class CPlayerSpawn;
@@ -103,7 +104,7 @@ bool ReadLevelFileText(const char* pPath, std::string& out);
 class CLevelContent
 {
 public:
-    CLevelContent() = default;
+    CLevelContent();
     ~CLevelContent();
     CLevelContent(const CLevelContent&) = delete;
     CLevelContent& operator=(const CLevelContent&) = delete;
@@ -120,8 +121,11 @@ public:
     void EnsurePlayerSpawn(CWorldSectors& sectors);
 
     const SLevelDescription& GetDescription() const { return m_Level; }
+    // The level's engine-instance table with its slots reserved; it lives with the level's content.
+    CMorvaInstanceTable& CreateInstanceTable(int32_t nSlots);
 
 private:
     SLevelDescription m_Level;
     std::unique_ptr<CPlayerSpawn> m_pDefaultSpawn;
+    std::unique_ptr<CMorvaInstanceTable> m_pInstanceTable;
 };

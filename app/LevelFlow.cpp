@@ -39,6 +39,7 @@
 #include "game/camp/CampManager.h"
 #include "game/entities/CharacterMessage.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/NetworkEntityEvent.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/fx/FxManager.h"
 #include "game/levels/BoomerangManager.h"
@@ -65,6 +66,7 @@ constexpr const char* kLevelPaths[] = {
 constexpr int32_t kLevelKinds = 4;
 constexpr uint32_t kLoaderPollMs = 16;
 constexpr int32_t kLevelInstances = 4096;
+constexpr int32_t kEngineInstanceSlots = 9000;
 constexpr float kPhysicsStep = 1.0f / 60.0f;
 constexpr int kPhysicsSubSteps = 3;
 // Holds raised on the network layer by the loader threads started for a load; lowered when it ends.
@@ -134,6 +136,7 @@ void CMainGame::CloseLevel()
     LogPrintf("%0.3f : CLOSING LEVEL (IsHost : %d / IsDispatch : %d)\n", GetPerfTimeSeconds(), peer == 0 ? 1 : 0, 0);
     // 2: the game-event history goes with the level.
     GetGameEventRing().Clear();
+    CNetworkEntityEvent::Get().Reset();
     CSaveXMLManagerPC::Get().CloseStep();
     // 3: the rendering thread is idle from here on.
     WaitForRenderFrame();
@@ -413,6 +416,7 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     m_pWorld = std::make_unique<CKelvarWorld>(world);
     m_pWorld->InitInstanceTable(kLevelInstances);
     m_pWorld->SetInstanceCount(0);
+    m_pLevelContent->CreateInstanceTable(kEngineInstanceSlots);
     LogLoadingTime("create dynamicInstances");
     if (CGameSession* pSession = CGameSession::Get())
         pSession->CreateEntityPools(nLevelKind == 0);

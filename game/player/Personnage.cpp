@@ -2,6 +2,11 @@
 
 #include "platform/CallTrace.h"
 
+bool CPersonnage::IsActivePlayer(const CPersonnage* pPlayer)
+{
+    return pPlayer && pPlayer->m_nActionState != kActionStateOut;
+}
+
 void CPersonnage::SetInputEnabled(bool bEnabled)
 {
     TraceCall("CPersonnage::SetInputEnabled");

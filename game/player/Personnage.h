@@ -8,6 +8,11 @@ class CPersonnage
 {
 public:
     static constexpr int32_t kSlots = 8;
+    static constexpr int32_t kActionStateOut = 23; // a player out of play
+
+    // True when the player exists (its slot is in use) and is not out of play.
+    static bool IsActivePlayer(const CPersonnage* pPlayer);
+    int32_t m_nActionState = 0;
 
     void SetInputEnabled(bool bEnabled);
     bool IsInputEnabled() const { return m_bInput; }
