@@ -30,6 +30,9 @@ struct SSpawnAnchorQueries
     // database object names.
     bool (*pfnFindNpcAnchor)(int32_t nObjectId, SVec3* pOut) = nullptr;
 };
+// The game's own answers: the raid information's current raid, the camp manager's buildings and the
+// level's NPC entities.
+SSpawnAnchorQueries GetDefaultSpawnAnchorQueries();
 
 class CWorldSectors : public ISpawnRegistry
 {
@@ -104,7 +107,7 @@ private:
     uint16_t m_nPlayerSpawnCount = 0;
     CNavMeshSpawn* m_apNavSpawns[kMaxNavSpawns] = {};
     uint16_t m_nNavSpawnCount = 0;
-    SSpawnAnchorQueries m_Queries;
+    SSpawnAnchorQueries m_Queries = GetDefaultSpawnAnchorQueries();
     std::unique_ptr<CBlockGrid> m_pGrid;
     std::unique_ptr<CHeatMaps> m_pOwnedHeatMaps;
     CGameMap m_GameMap;

@@ -1,5 +1,7 @@
 #include "game/camp/CampManager.h"
 
+#include "engine/foundation/Log.h"
+
 #include <memory>
 
 namespace
@@ -27,4 +29,31 @@ void CCampManager::Update(float fFrameTime)
 {
     ++m_nUpdates;
     m_fLastFrameTime = fFrameTime;
+}
+
+bool CCampManager::AddBuilding(const SBuilding& building)
+{
+    if (m_nBuildingCount >= kMaxBuildings)
+    {
+        LogPrintf("Camp: no room for a building of type %d\n", building.nEntityType);
+        return false;
+    }
+    m_aBuildings[m_nBuildingCount++] = building;
+    return true;
+}
+
+bool CCampManager::FindSpawnBuilding(int32_t nEntityType, SVec3* pOut)
+{
+    ++m_nSpawnBuildingQueries;
+    for (int32_t i = 0; i < m_nBuildingCount; ++i)
+    {
+        const SBuilding& building = m_aBuildings[i];
+        if (building.nEntityType == nEntityType && building.bSpawnPoint && building.bLoaded)
+        {
+            if (pOut)
+                *pOut = building.vPosition;
+            return true;
+        }
+    }
+    return false;
 }

@@ -4,6 +4,8 @@
 // own module; until then the manager counts what it was asked.
 #include <cstdint>
 
+#include "engine/scene/SceneVector.h"
+
 class CCampManager
 {
 public:
@@ -19,6 +21,30 @@ public:
     // One step of the camp (main thread, from the game update).
     void Update(float fFrameTime);
 
+    // A building of the camp as placed in the level: its entity type, whether its definition marks it
+    // as the players' spawn point, whether it is loaded, and its position.
+    struct SBuilding
+    {
+        int32_t nEntityType = 0;
+        bool bSpawnPoint = false;
+        bool bLoaded = true;
+        SVec3 vPosition;
+    };
+    static constexpr int32_t kMaxBuildings = 256;
+
+    // Adds a building; false with a log line when the camp is full.
+    bool AddBuilding(const SBuilding& building);
+    void ClearBuildings() { m_nBuildingCount = 0; }
+    int32_t GetBuildingCount() const { return m_nBuildingCount; }
+    // Position of the first loaded building of that entity type whose definition is a spawn point;
+    // false when there is none.
+    bool FindSpawnBuilding(int32_t nEntityType, SVec3* pOut);
+
     int32_t m_nUpdates = 0;
     float m_fLastFrameTime = 0.0f;  // seconds
+    int32_t m_nSpawnBuildingQueries = 0;
+
+private:
+    SBuilding m_aBuildings[kMaxBuildings] = {};
+    int32_t m_nBuildingCount = 0;
 };

@@ -1,0 +1,34 @@
+#include "game/npc/NpcEntityList.h"
+
+#include "engine/foundation/Log.h"
+
+CNpcEntityList& CNpcEntityList::Get()
+{
+    static CNpcEntityList s_list; // main thread
+    return s_list;
+}
+
+bool CNpcEntityList::Add(const SEntry& entry)
+{
+    if (m_nCount >= kCapacity)
+    {
+        LogPrintf("NPC entity list full: object %d not listed\n", entry.nObjectId);
+        return false;
+    }
+    m_aEntries[m_nCount++] = entry;
+    return true;
+}
+
+bool CNpcEntityList::FindAnchor(int32_t nObjectId, SVec3* pOut)
+{
+    ++m_nAnchorQueries;
+    m_nLastAnchorObject = nObjectId;
+    for (int32_t i = 0; i < m_nCount; ++i)
+        if (m_aEntries[i].nObjectId == nObjectId && m_aEntries[i].nNetworkId >= 0)
+        {
+            if (pOut)
+                *pOut = m_aEntries[i].vNetworkPosition;
+            return true;
+        }
+    return false;
+}

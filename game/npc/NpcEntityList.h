@@ -1,0 +1,36 @@
+#pragma once
+// The NPC entities of the running level as other subsystems look them up: the game-database object of
+// each entity's NPC description, its network id (-1 before it has one) and its network position. The NPC
+// behaviour fills it as entities appear and go. Main thread only.
+#include <cstdint>
+
+#include "engine/scene/SceneVector.h"
+
+class CNpcEntityList
+{
+public:
+    static constexpr int32_t kCapacity = 512;
+
+    struct SEntry
+    {
+        int32_t nObjectId = -1;   // the game-database object naming the NPC description
+        int32_t nNetworkId = -1;  // -1 while the entity has no network id
+        SVec3 vNetworkPosition;
+    };
+
+    static CNpcEntityList& Get();
+
+    // Adds an entity; false with a log line when the list is full.
+    bool Add(const SEntry& entry);
+    void Clear() { m_nCount = 0; }
+    int32_t GetCount() const { return m_nCount; }
+    // Network position of the first entity with a network id of that object; false when none.
+    bool FindAnchor(int32_t nObjectId, SVec3* pOut);
+
+    int32_t m_nAnchorQueries = 0;
+    int32_t m_nLastAnchorObject = -1;
+
+private:
+    SEntry m_aEntries[kCapacity] = {};
+    int32_t m_nCount = 0;
+};
