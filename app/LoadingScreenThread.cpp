@@ -113,6 +113,13 @@ void CThreadResourceLoader::Start()
     m_bStop.store(false);
     if (m_pThreadObject)
         m_pThreadObject->Start();
+    if (m_pThreadObject && m_pThreadObject->IsStarted())
+        return;
+    // No thread: the load goes on without its screen, and nobody waits for a loop that never runs.
+    LogPrintf("The loading screen thread could not be started\n");
+    s_Flags.bBusy.store(false);
+    s_Flags.bFirstLoad.store(false);
+    s_Flags.bLoaderDone.store(true);
 }
 
 void CThreadResourceLoader::Join()

@@ -83,7 +83,8 @@ public:
 
     // The screens drawn for the start-up and for level loads (null: the plain screens).
     void SetScreens(ILoadingScreen* pStartup, ILoadingScreen* pLevel);
-    // Starts the loop on the "LoadResource" thread (a previous run is joined first).
+    // Starts the loop on the "LoadResource" thread (a previous run is joined first). When no thread can be
+    // started, the flags are left as the loop's end leaves them, so the load does not wait for it.
     void Start();
     // Waits until the thread has ended.
     void Join();
