@@ -43,7 +43,9 @@
 #include "game/entities/WorldItemManager.h"
 #include "game/fx/FxManager.h"
 #include "game/levels/BoomerangManager.h"
+#include "game/levels/LevelRandom.h"
 #include "net/NetworkHold.h"
+#include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
@@ -52,6 +54,7 @@
 #include "ui/framework/MenuList.h"
 #include "ui/hud/HudLevelSteps.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -400,6 +403,14 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
 void CMainGame::LoadLevelContent(int32_t nLevelKind)
 {
     LogPrintf("GameLevel Load()\n");
+    // The level's random numbers follow the session host's seed, the same on every peer; without a
+    // session the game's own seed serves.
+    const Network::SHostRecord* pHost = Network::CNetworkSessions::Get().GetHostRecord();
+    if (pHost)
+        m_nRandSeed = pHost->nRandomSeed;
+    LogPrintf("---\nRandom Seed %u\n---\n", m_nRandSeed);
+    SeedLevelRandom(m_nRandSeed);
+    std::srand(m_nRandSeed);
     LogLoadingTime("level LoadModelsFiles");
     // The world: "<level path without its extension>.gel"; the menu level's is the table's.
     LogLoadingTime("level createWorld");

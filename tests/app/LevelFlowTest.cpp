@@ -13,8 +13,10 @@
 #include "game/entities/GameSession.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/levels/BoomerangManager.h"
+#include "game/levels/LevelRandom.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "net/NetworkHold.h"
+#include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "ui/camp/MenuCharacterSlots.h"
@@ -282,7 +284,7 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     ASSERT_GT(load, close);
     const std::vector<const char*> loadOrder = {
         "CCharacterMessage::LevelReset", "CFxManager::LevelStep",     "CFxRecord::LevelReset",
-        "CGameSession::Create",       "CGameSession::CreateEntityPools", "CWorldItemManager::Create",
+        "CGameSession::Create",       "SeedLevelRandom",               "CGameSession::CreateEntityPools", "CWorldItemManager::Create",
         "CBoomerangManager::Create",  "CStatsSteam::LevelStart",        "CGameSession::LevelStart",
         "CSaveXMLManagerPC::LevelStep", "CSaveXMLManagerPC::LoadStep",  "NetworkLowerHold"};
     last = load;
@@ -293,6 +295,11 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
         last = i;
     }
     EXPECT_EQ(GetNetworkHoldCount(), 0) << "every hold raised for the load is lowered";
+    EXPECT_EQ(GetLevelRandomSeed(), game.GetRandSeed()) << "the level's numbers follow the game's seed";
+    if (const Network::SHostRecord* pHost = Network::CNetworkSessions::Get().GetHostRecord())
+    {
+        EXPECT_EQ(GetLevelRandomSeed(), pHost->nRandomSeed) << "the session host's seed, the same on every peer";
+    }
     EXPECT_EQ(CStatsSteam::Get().GetLevelStarts(), starts + 1);
     EXPECT_EQ(CSaveXMLManagerPC::Get().m_nLevelSteps, levelSteps + 1);
     ASSERT_NE(CGameSession::Get(), nullptr);
