@@ -172,6 +172,7 @@ void CMainGame::UpdateGame()
     if (CHitEventQueue* pHits = CHitEventQueue::Get())
         pHits->SendAll();
     RetryJoin(unpausedDt);
+    ScreenPrintf("Seed: %d", static_cast<int>(m_nRandSeed));
     Trace("retryjoin");
     // 13: effects, ambient sounds, the camp.
     CFxManager::Get().Update(dt, bPaused);
