@@ -8,8 +8,14 @@
 #include "engine/foundation/Mouse.h"
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/Rasterizer.h"
+#include "game/camp/CampManager.h"
+#include "game/npc/NpcDebugDisplays.h"
+#include "game/npc/NpcEntityList.h"
 #include "online/CheatModes.h"
 #include "ui/framework/MenuList.h"
+
+#include <cmath>
+#include <random>
 
 namespace
 {
@@ -29,6 +35,43 @@ constexpr int kScanUp = 0xC8;
 constexpr int kScanDown = 0xD0;
 constexpr int kScanLeft = 0xCB;
 constexpr int kScanRight = 0xCD;
+constexpr float kAheadDistance = 300.0f;
+constexpr float kBuildingHitFraction = 0.1f;
+
+// A point on the ground ahead of the players: the game camera follows them, so its target point moved
+// along its flattened heading.
+SVec3 PointAheadOfPlayers(float fDistance)
+{
+    float eye[3] = {};
+    float target[3] = {};
+    CKelvarCamera::GetPosition(0, eye);
+    CKelvarCamera::GetTargetPoint(0, target);
+    float dx = target[0] - eye[0];
+    float dz = target[2] - eye[2];
+    const float length = std::sqrt(dx * dx + dz * dz);
+    if (length > 1e-3f)
+    {
+        dx /= length;
+        dz /= length;
+    }
+    else
+    {
+        dx = 0.0f;
+        dz = 1.0f;
+    }
+    return SVec3(target[0] + dx * fDistance, target[1], target[2] + dz * fDistance);
+}
+
+// Every NPC gets a push of random direction and a length between 200 and 700.
+void PushEveryNpc()
+{
+    static std::mt19937 s_generator{std::random_device{}()}; // main thread
+    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+    std::uniform_real_distribution<float> length(200.0f, 700.0f);
+    const float a = angle(s_generator);
+    CNpcEntityList::SPush push{std::cos(a), std::sin(a), length(s_generator)};
+    CNpcEntityList::Get().SendToAll(CNpcEntityList::kMessagePush, &push);
+}
 } // namespace
 
 bool CMainGame::DebugKeyPressed(int32_t nKey) const
@@ -122,6 +165,16 @@ void CMainGame::HandleDebugKeys()
                 ++dbg.nHelpLines;
             }
         }
+        if (bCheats)
+        {
+            if (DebugKeyPressed(e_KeyK))
+                if (CCampManager* pCamp = CCampManager::Get())
+                    pCamp->SendWaveEvents();
+            if (DebugKeyPressed(e_KeyB))
+                PushEveryNpc();
+            if (DebugKeyPressed(e_KeyN))
+                CNpcEntityList::Get().SendToAll(CNpcEntityList::kMessage113, nullptr);
+        }
         return;
     }
     // 5: the help, then the keys while the window is active.
@@ -139,7 +192,11 @@ void CMainGame::HandleDebugKeys()
     };
     if (DebugKeyPressed(e_KeyF10))
         cheats.bIgnoreHit = cheats.bIgnoreHit ? 0 : 1;
-    toggle(e_KeyF11, dbg.bNpcAggro);
+    if (DebugKeyPressed(e_KeyF11))
+    {
+        dbg.bNpcAggro = !dbg.bNpcAggro;
+        CGameComponent_Aggro_SimpleCone::SetDrawEnabled(dbg.bNpcAggro);
+    }
     toggle(e_KeyF8, dbg.bPhysicsDraw);
     toggle(e_KeyF9, dbg.bPhysicsCollisions);
     toggle(e_KeyF7, dbg.bStaticCollisions);
@@ -147,8 +204,15 @@ void CMainGame::HandleDebugKeys()
         m_bCheatDialogRequested = true;
     if (DebugKeyPressed(e_KeyT))
         cheats.bConstantFrameRate = cheats.bConstantFrameRate ? 0 : 1;
-    toggle(e_KeyF6, dbg.bShowNpcInfo);
+    if (DebugKeyPressed(e_KeyF6))
+    {
+        dbg.bShowNpcInfo = !dbg.bShowNpcInfo;
+        CGameComponent_Aggro_SimpleCone::SetInfoEnabled(dbg.bShowNpcInfo);
+    }
     toggle(e_KeyF12, dbg.bHud);
+    if (DebugKeyPressed(e_KeyL))
+        if (CCampManager* pCamp = CCampManager::Get())
+            pCamp->CreateLandMine(PointAheadOfPlayers(kAheadDistance));
     toggle(e_KeyN, dbg.bNetworkDebug);
     toggle(e_KeyO, dbg.bTriggerInfo);
     toggle(e_Key8, dbg.bSky);
@@ -177,6 +241,9 @@ void CMainGame::HandleDebugKeys()
         dbg.bDebugCamera = false;
         CKelvarCamera::ClearDebugCamera();
     }
+    if (DebugKeyPressed(e_KeyB))
+        if (CCampManager* pCamp = CCampManager::Get())
+            pCamp->HitBuildings(kBuildingHitFraction);
     toggle(e_KeyC, dbg.bMeleeCombos);
     // O pressed or L held: one debug step.
     if (DebugKeyPressed(e_KeyO) || DebugKeyHeld(e_KeyL))
@@ -184,6 +251,14 @@ void CMainGame::HandleDebugKeys()
     else
         m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameSingleStep));
     toggle(e_KeyH, dbg.bMeleeCollisions);
-    toggle(e_KeyF10, dbg.bNpcGroups);
-    toggle(e_KeyK, dbg.bTrapsInfo);
+    if (DebugKeyPressed(e_KeyF10))
+    {
+        dbg.bNpcGroups = !dbg.bNpcGroups;
+        CGameComponent_NpcGroup::SetDrawEnabled(dbg.bNpcGroups);
+    }
+    if (DebugKeyPressed(e_KeyK))
+    {
+        dbg.bTrapsInfo = !dbg.bTrapsInfo;
+        CCampManager::SetTrapsInfoEnabled(dbg.bTrapsInfo);
+    }
 }

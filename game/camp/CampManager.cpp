@@ -57,3 +57,27 @@ bool CCampManager::FindSpawnBuilding(int32_t nEntityType, SVec3* pOut)
     }
     return false;
 }
+
+void CCampManager::CreateLandMine(const SVec3& vPosition)
+{
+    ++m_nLandMines;
+    m_vLastLandMine = vPosition;
+    LogPrintf("Land mine (type %d) at %.1f %.1f %.1f\n", kLandMineType, vPosition.x, vPosition.y, vPosition.z);
+}
+
+int32_t CCampManager::SendWaveEvents()
+{
+    ++m_nWaveEventCalls;
+    int32_t sent = 0;
+    for (int32_t i = 0; i < m_nBuildingCount; ++i)
+        if (m_aBuildings[i].nEntityType == kWaveEntityType)
+            ++sent;
+    return sent;
+}
+
+int32_t CCampManager::HitBuildings(float fFraction)
+{
+    ++m_nBuildingHitCalls;
+    m_fLastHitFraction = fFraction;
+    return m_nBuildingCount;
+}

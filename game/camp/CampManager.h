@@ -40,11 +40,29 @@ public:
     // false when there is none.
     bool FindSpawnBuilding(int32_t nEntityType, SVec3* pOut);
 
+    // Places a land mine (entity type 2015) and sends it message 197 with its position.
+    void CreateLandMine(const SVec3& vPosition);
+    // Sends the spawner (type 2009) event 329 for each wave entity (type 2010) with its wave value;
+    // returns how many events went.
+    int32_t SendWaveEvents();
+    // Every building (up to 4096) reports its first value (draw message 25) and takes a hit of that
+    // fraction of it; returns how many buildings were hit.
+    int32_t HitBuildings(float fFraction);
+    // The traps information display (process-wide switch).
+    static void SetTrapsInfoEnabled(bool bOn) { s_bTrapsInfo = bOn; }
+    static bool IsTrapsInfoEnabled() { return s_bTrapsInfo; }
+
     int32_t m_nUpdates = 0;
     float m_fLastFrameTime = 0.0f;  // seconds
     int32_t m_nSpawnBuildingQueries = 0;
+    int32_t m_nLandMines = 0;
+    SVec3 m_vLastLandMine;
+    int32_t m_nWaveEventCalls = 0;
+    int32_t m_nBuildingHitCalls = 0;
+    float m_fLastHitFraction = 0.0f;
 
 private:
+    static inline bool s_bTrapsInfo = false; // main thread
     SBuilding m_aBuildings[kMaxBuildings] = {};
     int32_t m_nBuildingCount = 0;
 };

@@ -32,3 +32,12 @@ bool CNpcEntityList::FindAnchor(int32_t nObjectId, SVec3* pOut)
         }
     return false;
 }
+
+int32_t CNpcEntityList::SendToAll(int32_t nMessage, const SPush* pPush)
+{
+    ++m_nMessagesSent;
+    m_nLastMessage = nMessage;
+    m_LastPush = pPush ? *pPush : SPush{};
+    // The NPC components take the message from their entity; the list only reaches every entity.
+    return m_nCount;
+}

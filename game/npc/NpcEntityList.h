@@ -27,7 +27,22 @@ public:
     // Network position of the first entity with a network id of that object; false when none.
     bool FindAnchor(int32_t nObjectId, SVec3* pOut);
 
+    // Sends every listed NPC a message: 112 carries a push (a direction on the ground and a length),
+    // 113 nothing. Returns how many NPCs it reached.
+    static constexpr int32_t kMessagePush = 112;
+    static constexpr int32_t kMessage113 = 113;
+    struct SPush
+    {
+        float fDirectionX = 0.0f;
+        float fDirectionZ = 0.0f;
+        float fLength = 0.0f;
+    };
+    int32_t SendToAll(int32_t nMessage, const SPush* pPush);
+
     int32_t m_nAnchorQueries = 0;
+    int32_t m_nMessagesSent = 0;  // calls of SendToAll
+    int32_t m_nLastMessage = -1;
+    SPush m_LastPush;
     int32_t m_nLastAnchorObject = -1;
 
 private:

@@ -7,7 +7,13 @@
 #include "engine/scene/KelvarCamera.h"
 #include "ui/framework/MenuList.h"
 
+#include "game/camp/CampManager.h"
+#include "game/npc/NpcDebugDisplays.h"
+#include "game/npc/NpcEntityList.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <memory>
 
@@ -131,5 +137,71 @@ TEST_F(DebugKeysTest, DebugFreeCameraMovesWithTheArrowsAtItsSpeedFactor)
     m_pGame->PollDebugCamera();
     EXPECT_FLOAT_EQ(CKelvarCamera::GetDebugCamera().m_Input.m_aAmounts[CameraInput::e_Forward], 0.0f);
     CKelvarCamera::ClearDebugCamera();
+}
+} // namespace
+
+namespace
+{
+TEST_F(DebugKeysTest, KeysReachTheNpcCampAndBuildingServices)
+{
+    WindowActive().store(true);
+    m_pGame->SetState(e_StatePlay);
+    GetMenuList()->PushMenu(kCheatScreen, 1, 0);
+    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
+        Press(kDefaultCheatSequence[i]);
+    GetMenuList()->ClearStack();
+    ASSERT_TRUE(m_pGame->GetCheatSequence().IsUnlocked());
+    CGameComponent_Aggro_SimpleCone::ResetSwitches();
+    CGameComponent_NpcGroup::ResetSwitches();
+    CNpcEntityList& npcs = CNpcEntityList::Get();
+    npcs = CNpcEntityList{};
+    npcs.Add(CNpcEntityList::SEntry{1, 1, SVec3()});
+    CCampManager::Destroy();
+    CCampManager::Create();
+    CCampManager& camp = *CCampManager::Get();
+    camp.AddBuilding(CCampManager::SBuilding{2010, false, true, SVec3()});
+    camp.AddBuilding(CCampManager::SBuilding{2001, false, true, SVec3()});
+
+    // Debug mode off: the wave, the push and message 113.
+    Press(36); // K
+    EXPECT_EQ(camp.m_nWaveEventCalls, 1);
+    Press(47); // B
+    EXPECT_EQ(npcs.m_nLastMessage, 112);
+    EXPECT_GE(npcs.m_LastPush.fLength, 200.0f);
+    EXPECT_LE(npcs.m_LastPush.fLength, 700.0f);
+    EXPECT_NEAR(std::hypot(npcs.m_LastPush.fDirectionX, npcs.m_LastPush.fDirectionZ), 1.0f, 1e-4f);
+    Press(48); // N
+    EXPECT_EQ(npcs.m_nLastMessage, 113);
+    EXPECT_EQ(npcs.m_nMessagesSent, 2);
+    EXPECT_EQ(camp.m_nBuildingHitCalls, 0);
+
+    // Debug mode on: the NPC displays, the land mine, the building hit and the traps display.
+    Press(62); // F5
+    ASSERT_TRUE(GetDebugKeyState().bDebugMode);
+    Press(84); // F11
+    EXPECT_TRUE(CGameComponent_Aggro_SimpleCone::IsDrawEnabled());
+    Press(63); // F6
+    EXPECT_TRUE(CGameComponent_Aggro_SimpleCone::IsInfoEnabled());
+    Press(67); // F10, tested twice: the ignore-hit cheat and the group display
+    EXPECT_TRUE(CGameComponent_NpcGroup::IsDrawEnabled());
+    Press(37); // L
+    EXPECT_EQ(camp.m_nLandMines, 1);
+    Press(47); // B
+    EXPECT_EQ(camp.m_nBuildingHitCalls, 1);
+    EXPECT_FLOAT_EQ(camp.m_fLastHitFraction, 0.1f);
+    EXPECT_EQ(npcs.m_nMessagesSent, 2) << "no push in debug mode";
+    Press(36); // K
+    EXPECT_TRUE(CCampManager::IsTrapsInfoEnabled());
+    EXPECT_EQ(camp.m_nWaveEventCalls, 1);
+    Press(84);
+    EXPECT_FALSE(CGameComponent_Aggro_SimpleCone::IsDrawEnabled());
+    EXPECT_EQ(CGameComponent_Aggro_SimpleCone::GetDrawSwitchCount(), 2);
+
+    CCampManager::Destroy();
+    Press(37); // no camp in the level: nothing to place the mine in
+    CCampManager::SetTrapsInfoEnabled(false);
+    CGameComponent_Aggro_SimpleCone::ResetSwitches();
+    CGameComponent_NpcGroup::ResetSwitches();
+    npcs = CNpcEntityList{};
 }
 } // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The NPC components' process-wide display switches: the aggro, vision cone and noise display and the NPC
+// information display (read by the aggro component and the other NPC components), and the NPC group
+// display. Main thread only.
+#include <cstdint>
+
+class CGameComponent_Aggro_SimpleCone
+{
+public:
+    static void SetDrawEnabled(bool bOn);
+    static bool IsDrawEnabled();
+    static void SetInfoEnabled(bool bOn);
+    static bool IsInfoEnabled();
+    // How often each switch was set (tests).
+    static int32_t GetDrawSwitchCount();
+    static int32_t GetInfoSwitchCount();
+    static void ResetSwitches();
+};
+
+class CGameComponent_NpcGroup
+{
+public:
+    static void SetDrawEnabled(bool bOn);
+    static bool IsDrawEnabled();
+    static int32_t GetDrawSwitchCount();
+    static void ResetSwitches();
+};
