@@ -11,6 +11,9 @@
 #include "game/camp/CampManager.h"
 #include "game/npc/NpcDebugDisplays.h"
 #include "game/npc/NpcEntityList.h"
+#include "game/entities/GameSession.h"
+#include "game/fx/FxManager.h"
+#include "game/player/Personnage.h"
 #include "online/CheatModes.h"
 #include "ui/framework/MenuList.h"
 
@@ -60,6 +63,21 @@ SVec3 PointAheadOfPlayers(float fDistance)
         dz = 1.0f;
     }
     return SVec3(target[0] + dx * fDistance, target[1], target[2] + dz * fDistance);
+}
+
+constexpr int32_t kDebugHitKind = 15;
+constexpr float kDebugHitShare = 0.98f;
+
+// Calls f on each local player of the running game session.
+template <typename F>
+void ForEachPlayer(F&& f)
+{
+    CGameSession* pSession = CGameSession::Get();
+    if (!pSession)
+        return;
+    for (int32_t i = 0; i < CGameSession::kMaxLocalPlayers; ++i)
+        if (CPersonnage* pPlayer = pSession->GetPlayer(i))
+            f(*pPlayer);
 }
 
 // Every NPC gets a push of random direction and a length between 200 and 700.
@@ -210,6 +228,10 @@ void CMainGame::HandleDebugKeys()
         CGameComponent_Aggro_SimpleCone::SetInfoEnabled(dbg.bShowNpcInfo);
     }
     toggle(e_KeyF12, dbg.bHud);
+    if (DebugKeyPressed(e_KeyJ))
+        CFxRecord::Get().BunkerCrash();
+    if (DebugKeyPressed(e_KeyK))
+        CFxRecord::Get().Explosion(PointAheadOfPlayers(kAheadDistance));
     if (DebugKeyPressed(e_KeyL))
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->CreateLandMine(PointAheadOfPlayers(kAheadDistance));
@@ -236,26 +258,41 @@ void CMainGame::HandleDebugKeys()
     }
     if (DebugKeyPressed(e_KeyF3))
         m_nUpdateMode = 1; // the animation viewer
-    if (DebugKeyPressed(e_KeyW) && dbg.bDebugCamera)
+    if (DebugKeyPressed(e_KeyW))
     {
-        dbg.bDebugCamera = false;
-        CKelvarCamera::ClearDebugCamera();
+        if (dbg.bDebugCamera)
+        {
+            dbg.bDebugCamera = false;
+            CKelvarCamera::ClearDebugCamera();
+        }
+        ForEachPlayer([](CPersonnage& player) { player.TeleportStep(1); });
+        CFxManager::Get().LevelReset();
     }
     if (DebugKeyPressed(e_KeyB))
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->HitBuildings(kBuildingHitFraction);
-    toggle(e_KeyC, dbg.bMeleeCombos);
+    if (DebugKeyPressed(e_KeyC))
+    {
+        dbg.bMeleeCombos = !dbg.bMeleeCombos;
+        CPersonnage::SetMeleeCombosDisplay(dbg.bMeleeCombos);
+    }
     // O pressed or L held: one debug step.
     if (DebugKeyPressed(e_KeyO) || DebugKeyHeld(e_KeyL))
         m_nFrameFlags.fetch_or(e_FrameSingleStep);
     else
         m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameSingleStep));
-    toggle(e_KeyH, dbg.bMeleeCollisions);
+    if (DebugKeyPressed(e_KeyH))
+    {
+        dbg.bMeleeCollisions = !dbg.bMeleeCollisions;
+        CPersonnage::SetMeleeCollisionsDisplay(dbg.bMeleeCollisions);
+    }
     if (DebugKeyPressed(e_KeyF10))
     {
         dbg.bNpcGroups = !dbg.bNpcGroups;
         CGameComponent_NpcGroup::SetDrawEnabled(dbg.bNpcGroups);
     }
+    if (DebugKeyPressed(e_KeyM))
+        ForEachPlayer([](CPersonnage& player) { player.TakeHit(kDebugHitKind, player.GetHealth() * kDebugHitShare); });
     if (DebugKeyPressed(e_KeyK))
     {
         dbg.bTrapsInfo = !dbg.bTrapsInfo;

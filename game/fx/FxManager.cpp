@@ -48,3 +48,16 @@ void CFxRecord::Release()
     TraceCall("CFxRecord::Release");
     ++m_nReleases;
 }
+
+void CFxRecord::BunkerCrash()
+{
+    TraceCall("CFxRecord::BunkerCrash");
+    ++m_nBunkerCrashes;
+}
+
+void CFxRecord::Explosion(const SVec3& vPosition)
+{
+    TraceCall("CFxRecord::Explosion");
+    ++m_nExplosions;
+    m_vLastExplosion = vPosition;
+}

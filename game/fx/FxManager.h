@@ -6,6 +6,8 @@
 // the steps. Process-wide, main thread only.
 #include <cstdint>
 
+#include "engine/scene/SceneVector.h"
+
 class CFxManager
 {
 public:
@@ -32,6 +34,12 @@ public:
 
     void LevelReset();
     void Release();
+    // The bunker crash effect, and an explosion at a position.
+    void BunkerCrash();
+    void Explosion(const SVec3& vPosition);
     int32_t m_nLevelResets = 0;
     int32_t m_nReleases = 0;
+    int32_t m_nBunkerCrashes = 0;
+    int32_t m_nExplosions = 0;
+    SVec3 m_vLastExplosion;
 };

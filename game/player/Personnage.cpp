@@ -29,3 +29,26 @@ void CPersonnage::FrameStep()
     TraceCall("CPersonnage::FrameStep");
     ++m_nFrameSteps;
 }
+
+void CPersonnage::TeleportStep(int32_t nMode)
+{
+    TraceCall("CPersonnage::TeleportStep");
+    ++m_nTeleportSteps;
+    m_nLastTeleportMode = nMode;
+}
+
+void CPersonnage::TakeHit(int32_t nKind, float fDamage)
+{
+    ++m_nHits;
+    m_nLastHitKind = nKind;
+    m_fLastHitDamage = fDamage;
+    m_fHealth -= fDamage;
+    if (!(m_fHealth > 0.0f))
+        m_fHealth = 0.0f;
+}
+
+void CPersonnage::SetPositionAndFacing(const SVec3& vPosition, const SVec3& vFacing)
+{
+    m_vPosition = vPosition;
+    m_vFacing = vFacing;
+}

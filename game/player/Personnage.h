@@ -4,6 +4,8 @@
 // with the player; this keeps the input switch and counts the steps. Main thread only.
 #include <cstdint>
 
+#include "engine/scene/SceneVector.h"
+
 class CPersonnage
 {
 public:
@@ -23,10 +25,37 @@ public:
     bool IsKeyboardMouseMode() const { return m_bKeyboardMouse; }
     void SetKeyboardMouseMode(bool bOn) { m_bKeyboardMouse = bOn; }
 
+    // The teleport step (mode 1: back to the player's spawn).
+    void TeleportStep(int32_t nMode);
+    // A hit of that kind taking that much health (kept at 0 or more).
+    void TakeHit(int32_t nKind, float fDamage);
+    float GetHealth() const { return m_fHealth; }
+    void SetHealth(float fHealth) { m_fHealth = fHealth; }
+    // Places the player with a facing on the ground.
+    void SetPositionAndFacing(const SVec3& vPosition, const SVec3& vFacing);
+    const SVec3& GetPosition() const { return m_vPosition; }
+    const SVec3& GetFacing() const { return m_vFacing; }
+
+    // The melee combo and melee collision displays (process-wide switches).
+    static void SetMeleeCombosDisplay(bool bOn) { s_bMeleeCombos = bOn; }
+    static bool IsMeleeCombosDisplay() { return s_bMeleeCombos; }
+    static void SetMeleeCollisionsDisplay(bool bOn) { s_bMeleeCollisions = bOn; }
+    static bool IsMeleeCollisionsDisplay() { return s_bMeleeCollisions; }
+
     int32_t m_anSlotUpdates[kSlots] = {};
     int32_t m_nFrameSteps = 0;
+    int32_t m_nTeleportSteps = 0;
+    int32_t m_nLastTeleportMode = 0;
+    int32_t m_nHits = 0;
+    int32_t m_nLastHitKind = -1;
+    float m_fLastHitDamage = 0.0f;
 
 private:
+    static inline bool s_bMeleeCombos = false;     // main thread
+    static inline bool s_bMeleeCollisions = false; // main thread
+    float m_fHealth = 100.0f;
+    SVec3 m_vPosition;
+    SVec3 m_vFacing{0.0f, 0.0f, 1.0f};
     bool m_bInput = false;
     bool m_bKeyboardMouse = false;
 };

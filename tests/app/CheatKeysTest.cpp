@@ -8,6 +8,9 @@
 #include "ui/framework/MenuList.h"
 
 #include "game/camp/CampManager.h"
+#include "game/entities/GameSession.h"
+#include "game/fx/FxManager.h"
+#include "game/player/Personnage.h"
 #include "game/npc/NpcDebugDisplays.h"
 #include "game/npc/NpcEntityList.h"
 
@@ -203,5 +206,57 @@ TEST_F(DebugKeysTest, KeysReachTheNpcCampAndBuildingServices)
     CGameComponent_Aggro_SimpleCone::ResetSwitches();
     CGameComponent_NpcGroup::ResetSwitches();
     npcs = CNpcEntityList{};
+}
+} // namespace
+
+namespace
+{
+TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
+{
+    WindowActive().store(true);
+    m_pGame->SetState(e_StatePlay);
+    GetMenuList()->PushMenu(kCheatScreen, 1, 0);
+    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
+        Press(kDefaultCheatSequence[i]);
+    GetMenuList()->ClearStack();
+    Press(62); // F5
+    ASSERT_TRUE(GetDebugKeyState().bDebugMode);
+    const bool bHadSession = CGameSession::Get() != nullptr;
+    CGameSession* pSession = bHadSession ? CGameSession::Get() : CGameSession::Create();
+    ASSERT_NE(pSession, nullptr);
+    CPersonnage first;
+    CPersonnage second;
+    CPersonnage* pOld[2] = {pSession->GetPlayer(0), pSession->GetPlayer(1)};
+    ASSERT_TRUE(pSession->SetPlayer(0, &first));
+    ASSERT_TRUE(pSession->SetPlayer(1, &second));
+    second.SetHealth(50.0f);
+
+    Press(49); // M: kind 15 for 98% of the health
+    EXPECT_EQ(first.m_nLastHitKind, 15);
+    EXPECT_FLOAT_EQ(first.m_fLastHitDamage, 98.0f);
+    EXPECT_FLOAT_EQ(second.GetHealth(), 1.0f);
+    const int32_t resets = CFxManager::Get().m_nLevelResets;
+    Press(16); // W: teleport step 1 for every player, the effects reset
+    EXPECT_EQ(first.m_nTeleportSteps, 1);
+    EXPECT_EQ(second.m_nLastTeleportMode, 1);
+    EXPECT_EQ(CFxManager::Get().m_nLevelResets, resets + 1);
+    Press(45); // C
+    EXPECT_TRUE(CPersonnage::IsMeleeCombosDisplay());
+    Press(34); // H
+    EXPECT_TRUE(CPersonnage::IsMeleeCollisionsDisplay());
+    const int32_t crashes = CFxRecord::Get().m_nBunkerCrashes;
+    const int32_t explosions = CFxRecord::Get().m_nExplosions;
+    Press(35); // J
+    EXPECT_EQ(CFxRecord::Get().m_nBunkerCrashes, crashes + 1);
+    Press(36); // K
+    EXPECT_EQ(CFxRecord::Get().m_nExplosions, explosions + 1);
+
+    pSession->SetPlayer(0, pOld[0]);
+    pSession->SetPlayer(1, pOld[1]);
+    if (!bHadSession)
+        CGameSession::Destroy();
+    CPersonnage::SetMeleeCombosDisplay(false);
+    CPersonnage::SetMeleeCollisionsDisplay(false);
+    CCampManager::SetTrapsInfoEnabled(false);
 }
 } // namespace
