@@ -18,6 +18,7 @@
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/PerfCounterSet.h"
 #include "engine/render/RenderingThread.h"
+#include "engine/render/SpriteBatch.h"
 #include "engine/render/TextDrawList.h"
 #include "engine/scene/Rasterizer.h"
 #include "net/NetworkLayer.h"
@@ -257,6 +258,9 @@ void CMainGame::RenderHandOff(bool bDoneTaken)
     // The job records live in the frame arena: every job has run before it moves on.
     if (g_pJobManager)
         g_pJobManager->WaitAll();
+    // The frame's text joins its draw lists (vertices in the frame's dynamic buffer).
+    if (m_pTextDrawList)
+        SubmitTextToDrawLists(*m_pTextDrawList);
     // The renderer's hand-off: threaded, the arena moves to its other sub-buffer, so the snapshot's data
     // and the published draw lists stay intact while they are drawn.
     HandOffFrame(m_pRenderingThread != nullptr);

@@ -18,6 +18,7 @@
 #include "engine/render/RenderMatrix.h"
 #include "engine/render/RenderTargetPool.h"
 #include "engine/render/ShadowRenderer.h"
+#include "engine/render/SpriteBatch.h"
 #include "engine/render/StaticLightSystem.h"
 #include "engine/render/VolumeFogMap.h"
 #include "engine/scene/CameraMath.h"
@@ -71,6 +72,8 @@ bool HasFogTexture(const char* szDataFolder)
 bool InitRendererServices(int32_t nShadowQuality)
 {
     RegisterRendererTables();
+    // The sprite batch's 2D effect draws the "2DShader" chain, the frame's text and the fog map's quads.
+    InstallSpriteBatchEffects();
     bool bOk = true;
     if (!CreateEffectLibraryPresets())
     {

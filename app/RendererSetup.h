@@ -8,9 +8,10 @@
 
 // Start-up, after the display, the frame clock and the engine modules exist and before any shader or
 // material loads: the game semantics, the material library and the effect families (once per process),
-// the effect presets on the display's device, the effects' matrix sources, the rasterizer's view state,
-// the camera environment, the default texture, the shadow quality (0..3 from the settings), the frame
-// stopwatch and the debug menu's texture. False when a step that the drawing needs failed (logged).
+// the sprite batch's 2D effect, the effect presets on the display's device, the effects' matrix sources,
+// the rasterizer's view state, the camera environment, the default texture, the shadow quality (0..3 from
+// the settings), the frame stopwatch and the debug menu's texture. False when a step that the drawing
+// needs failed (logged).
 bool InitRendererServices(int32_t nShadowQuality);
 
 // Each frame, before it is built: the frame stopwatch's lap (seconds since the previous frame).

@@ -10,6 +10,7 @@
 #include "app/MainGame.h"
 #include "app/PlayerOptions.h"
 #include "app/WindowThread.h"
+#include "engine/foundation/FontDrawTarget.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/media/sound/SoundManager.h"
@@ -534,6 +535,31 @@ TEST_F(MainGameFrameTest, FrameIsDrawnByTheRenderingThreadWhileTheNextIsBuilt)
     EXPECT_EQ(state.nOtherThreads.load(), 0);
     CRenderingThread::SetDrawHook(nullptr, nullptr);
     s_pOverlap = nullptr;
+}
+
+TEST_F(MainGameFrameTest, FrameTextIsHandedOffWithItsDrawLists)
+{
+    CMainGame& game = MakeGame(false);
+    game.m_measureFrameTime = [] { return 0.001; };
+    bool bText = false;
+    game.m_prepareFrame = [&bText](SRenderSnapshot&) {
+        if (!bText)
+            return;
+        ASSERT_NE(GetFontDrawTarget(), nullptr);
+        SFontDrawCommand text;
+        text.m_nBucket = e_DrawLayers;
+        text.m_nLayer = 31;
+        EXPECT_NE(GetFontDrawTarget()->NewCommand(text, 6), nullptr);
+    };
+    for (bool bWithText : {true, false, true})
+    {
+        bText = bWithText;
+        game.Frame();
+        game.WaitForRenderFrame();
+        ASSERT_NE(DrawList::Get(), nullptr);
+        EXPECT_EQ(DrawList::Get()->HasCommands(e_DrawLayers, 1u << 31), bWithText)
+            << "the published frame holds its own text only";
+    }
 }
 } // namespace
 
