@@ -6,6 +6,7 @@
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/KelvarInstance.h"
 #include "engine/scene/KelvarWorld.h"
+#include "game/fx/FxManager.h"
 
 #include <memory>
 
@@ -71,6 +72,8 @@ void RouteOther(const SWorldEvent& e)
         ++s_Counters.nEffect;
         if (s_pEffects)
             s_pEffects(&e);
+        else
+            CFxManager::Get().OnEvent(e.m_nId, e.m_aArgs, e.m_nArgCount);
     }
     else if (id >= 1600 && id <= 1800)
     {

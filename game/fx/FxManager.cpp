@@ -61,3 +61,14 @@ void CFxRecord::Explosion(const SVec3& vPosition)
     ++m_nExplosions;
     m_vLastExplosion = vPosition;
 }
+
+void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArgs)
+{
+    TraceCall("CFxManager::OnEvent");
+    ++m_nEvents;
+    m_nLastEvent = nEventId;
+    const uint32_t kept = nArgs > 10 ? 10 : nArgs;
+    m_nLastArgCount = pArgs ? kept : 0;
+    for (uint32_t i = 0; i < 10; ++i)
+        m_aLastArgs[i] = (pArgs && i < kept) ? pArgs[i] : 0;
+}

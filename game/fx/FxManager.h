@@ -19,6 +19,12 @@ public:
     void LevelStep();
     void LevelReset();
     float GetUnpausedFrameTime() const { return m_fUnpausedFrameTime; }
+    // A world event of the effects' range (1500-1599) with its arguments (at most 10 are read).
+    void OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArgs);
+    int32_t m_nEvents = 0;
+    uint32_t m_nLastEvent = 0;
+    uint64_t m_aLastArgs[10] = {};
+    uint32_t m_nLastArgCount = 0;
 
     int32_t m_nUpdates = 0;
     int32_t m_nLevelResets = 0;

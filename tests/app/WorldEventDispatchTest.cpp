@@ -4,6 +4,8 @@
 #include "engine/scene/KelvarInstance.h"
 #include "engine/scene/KelvarWorld.h"
 
+#include "game/fx/FxManager.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -126,6 +128,18 @@ TEST_F(WorldEventDispatchTest, RangesReachTheirHandlers)
     EXPECT_EQ(c.nSound, 1);
     EXPECT_EQ(c.nCamera, 1);
     EXPECT_EQ(GetLevelPendingWorldEvents()->Count(), 0);
+
+    // Without a handler of their own the effect events reach the effects manager with their arguments.
+    SetEffectEventHandler(nullptr);
+    const int32_t before = CFxManager::Get().m_nEvents;
+    SWorldEvent e = Event(1542, 7);
+    HandleWorldEvent(&e);
+    EXPECT_EQ(CFxManager::Get().m_nEvents, before + 1);
+    EXPECT_EQ(CFxManager::Get().m_nLastEvent, 1542u);
+    EXPECT_EQ(CFxManager::Get().m_aLastArgs[0], 7u);
+    e = Event(1600, 0);
+    HandleWorldEvent(&e);
+    EXPECT_EQ(CFxManager::Get().m_nEvents, before + 1);
 }
 
 TEST_F(WorldEventDispatchTest, DoubleBufferHandsEachEventOnceAndRefusesBeyondItsSize)
