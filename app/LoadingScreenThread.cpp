@@ -140,6 +140,8 @@ void CThreadResourceLoader::Run()
     // 2: until the load is done and the screen has finished (at least one frame: the screen shows even
     // for a load that was over before the thread began).
     double last = GetPerfTimeSeconds();
+    bool bLoadDone = false;
+    bool bBusy = true;
     do
     {
         const double now = GetPerfTimeSeconds();
@@ -156,11 +158,14 @@ void CThreadResourceLoader::Run()
         for (CHttpClient* pClient : {g_pSaveHttpClient, g_pStatsHttpClient, g_pTwitchHttpClient})
             if (pClient)
                 pClient->Update(dt);
-        const bool bBusy = pScreen->Update(dt, s_Flags.bLoadDone.load());
+        // The loop ends on what the screen was told: a load that ends after this look still gets its
+        // fade-out on the next turn.
+        bLoadDone = s_Flags.bLoadDone.load();
+        bBusy = pScreen->Update(dt, bLoadDone);
         s_Flags.bBusy.store(bBusy);
         pScreen->Draw();
         m_nFrames.fetch_add(1);
-    } while (!(s_Flags.bLoadDone.load() && !s_Flags.bBusy.load()) && !m_bStop.load());
+    } while (!(bLoadDone && !bBusy) && !m_bStop.load());
     // 3
     s_Flags.bBusy.store(false);
     s_Flags.bFirstLoad.store(false);

@@ -1,0 +1,90 @@
+// The "LoadResource" thread's hand-over with the loading thread: a load that is over before the thread
+// begins still gets its screen's whole fade-out.
+#include "app/LoadingScreenThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace
+{
+// Busy for a number of updates once the load is done. Its counters are read after the join.
+class CFadingScreen : public ILoadingScreen
+{
+public:
+    explicit CFadingScreen(int nAfter) : m_nAfter(nAfter) {}
+    bool IsRunning() const override { return m_bRunning.load(); }
+    void Reset() override { m_nResets.fetch_add(1); }
+    bool Update(float, bool bLoadDone) override
+    {
+        m_bRunning.store(true);
+        if (!bLoadDone && m_bEndLoadOnLook)
+        {
+            // The load ends just after the screen looked, and the screen is idle while a load runs.
+            GetLoaderFlags().bLoadDone.store(true);
+            return false;
+        }
+        if (bLoadDone && m_nAfter.fetch_sub(1) <= 0)
+        {
+            m_bRunning.store(false);
+            return false;
+        }
+        if (bLoadDone)
+            m_nAfterLoad.fetch_add(1);
+        return true;
+    }
+    void Draw() override {}
+    std::atomic<int> m_nAfterLoad{0};
+    std::atomic<int> m_nResets{0};
+    bool m_bEndLoadOnLook = false; // set before the thread starts
+
+private:
+    std::atomic<int> m_nAfter;
+    std::atomic<bool> m_bRunning{false};
+};
+
+TEST(LoadingScreenThread, LoadOverBeforeTheThreadBeginsStillFadesOut)
+{
+    SLoaderFlags& flags = GetLoaderFlags();
+    for (const bool bFirstLoad : {false, true})
+    {
+        CFadingScreen startup(3);
+        CFadingScreen level(4);
+        CThreadResourceLoader loader;
+        loader.SetScreens(&startup, &level);
+        // As the starter leaves them, with the load already over and the busy flag of the last run.
+        flags.bFirstLoad.store(bFirstLoad);
+        flags.bBusy.store(false);
+        flags.bLoaderDone.store(false);
+        flags.bLoadDone.store(true);
+        loader.Start();
+        loader.Join();
+        CFadingScreen& shown = bFirstLoad ? startup : level;
+        CFadingScreen& other = bFirstLoad ? level : startup;
+        EXPECT_EQ(shown.m_nAfterLoad.load(), bFirstLoad ? 3 : 4) << bFirstLoad;
+        EXPECT_EQ(other.m_nAfterLoad.load(), 0) << bFirstLoad;
+        EXPECT_EQ(level.m_nResets.load(), bFirstLoad ? 0 : 1) << "a level screen starts afresh";
+        EXPECT_FALSE(IsLoaderRunning());
+        EXPECT_FALSE(flags.bFirstLoad.load());
+        EXPECT_FALSE(flags.bBusy.load());
+        EXPECT_GE(loader.m_nFrames.load(), bFirstLoad ? 4 : 5);
+    }
+}
+
+TEST(LoadingScreenThread, LoadEndingJustAfterTheScreensLookStillFadesOut)
+{
+    SLoaderFlags& flags = GetLoaderFlags();
+    CFadingScreen level(2);
+    level.m_bEndLoadOnLook = true;
+    CThreadResourceLoader loader;
+    loader.SetScreens(nullptr, &level);
+    flags.bFirstLoad.store(false);
+    flags.bBusy.store(false);
+    flags.bLoaderDone.store(false);
+    flags.bLoadDone.store(false);
+    loader.Start();
+    loader.Join();
+    EXPECT_EQ(level.m_nAfterLoad.load(), 2) << "the loop ends only once the screen was told the load is done";
+    EXPECT_FALSE(IsLoaderRunning());
+}
+} // namespace
