@@ -7,6 +7,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/scene/Rasterizer.h"
+#include "game/entities/AmbientMusic.h"
 #include "net/NetworkRights.h"
 #include "platform/CallTrace.h"
 #include "ui/framework/MenuList.h"
@@ -142,6 +143,8 @@ void CMainGame::LeaveLevel(float fFadeSeconds, int32_t nPlayer, bool bSave)
     m_Quests.nBefore = m_Quests.nNext;
     m_Quests.nNext = static_cast<int32_t>(GetDefaultQuestId());
     RequestClose(fFadeSeconds, mode);
+    if (m_nLevelKind != 0)
+        CAmbientMusic::Get().SetMode(1);
 }
 
 void CMainGame::OnInviteAccepted()

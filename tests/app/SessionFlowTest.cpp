@@ -4,6 +4,7 @@
 #include "app/MainGame.h"
 #include "app/SessionFlowServices.h"
 #include "game/data/StringId.h"
+#include "game/entities/AmbientMusic.h"
 #include "game/data/XmlDataSets.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
@@ -184,9 +185,11 @@ TEST_F(SessionFlowTest, InviteInALevelFadesOutThenOpensTheScreenAfterTheLoad)
     game.RequestLevelClose(0.0f, true, 2, e_StatePlay, 0, false);
     game.Frame();
     ASSERT_EQ(game.GetLevelKind(), 2);
+    CAmbientMusic::Get().SetMode(0);
     m_sessions.bInvite = true;
     game.OnInviteAccepted();
     EXPECT_EQ(m_sessions.nLeaves, 1);
+    EXPECT_EQ(CAmbientMusic::Get().GetMode(), 1) << "leaving a level sets the ambient music's mode";
     EXPECT_TRUE(game.IsClosing());
     EXPECT_EQ(game.GetNextLevelKind(), 0);
     EXPECT_EQ(game.GetNextScreen(), 65);
