@@ -226,6 +226,8 @@ public:
     bool IsLevelStartFadeDone() const { return m_bLevelStartFadeDone; }
     void RequestCampSave() { m_bCampSaveRequest = true; }
     bool GetSessionFlag() const { return m_bSessionFlag; }
+    // Whether the first player played with keyboard and mouse when the last level was left.
+    bool IsFirstPlayerKeyboardMouse() const { return m_bFirstPlayerKeyboardMouse; }
     void SetSessionFlag(bool bFlag) { m_bSessionFlag = bFlag; }
     MorvaEngine::CPhysicsEngine* GetPhysics() const { return m_pPhysics; }
 
@@ -403,6 +405,7 @@ private:
     bool m_bLevelStartFadeDone = false;
     bool m_bCampSaveRequest = false;
     bool m_bSessionFlag = false;
+    bool m_bFirstPlayerKeyboardMouse = false;
     MorvaEngine::CPhysicsEngine* m_pPhysics = nullptr; // the level's, made by the level load
 
     // Level flow.

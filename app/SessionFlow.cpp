@@ -8,6 +8,8 @@
 #include "engine/media/sound/SoundManager.h"
 #include "engine/scene/Rasterizer.h"
 #include "game/entities/AmbientMusic.h"
+#include "game/entities/GameSession.h"
+#include "game/player/Personnage.h"
 #include "net/NetworkRights.h"
 #include "platform/CallTrace.h"
 #include "ui/framework/MenuList.h"
@@ -131,6 +133,9 @@ void CMainGame::LeaveLevel(float fFadeSeconds, int32_t nPlayer, bool bSave)
 {
     TraceCall("CMainGame::LeaveLevel");
     (void)bSave; // the character save comes with the save manager
+    if (const CGameSession* pSession = CGameSession::Get())
+        if (const CPersonnage* pFirst = pSession->GetPlayer(0))
+            m_bFirstPlayerKeyboardMouse = pFirst->IsKeyboardMouseMode();
     int32_t mode = 2;
     if (nPlayer == -1)
         mode = 3;

@@ -5,6 +5,8 @@
 #include "app/SessionFlowServices.h"
 #include "game/data/StringId.h"
 #include "game/entities/AmbientMusic.h"
+#include "game/entities/GameSession.h"
+#include "game/player/Personnage.h"
 #include "game/data/XmlDataSets.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
@@ -126,6 +128,21 @@ TEST_F(SessionFlowTest, LeaveLevelCloseModesAndQuestHistory)
     }
     EXPECT_EQ(game.GetQuestHistory().nCurrent, 5);
     EXPECT_EQ(static_cast<uint32_t>(game.GetQuestHistory().nNext), GetDefaultQuestId());
+    // The first player's keyboard-and-mouse flag is kept when the level is left.
+    const bool bHadSession = CGameSession::Get() != nullptr;
+    CGameSession* pSession = bHadSession ? CGameSession::Get() : CGameSession::Create();
+    CPersonnage player;
+    CPersonnage* pOld = pSession->GetPlayer(0);
+    pSession->SetPlayer(0, &player);
+    for (bool bOn : {true, false})
+    {
+        player.SetKeyboardMouseMode(bOn);
+        game.LeaveLevel(0.5f, -1, false);
+        EXPECT_EQ(game.IsFirstPlayerKeyboardMouse(), bOn);
+    }
+    pSession->SetPlayer(0, pOld);
+    if (!bHadSession)
+        CGameSession::Destroy();
 }
 
 TEST_F(SessionFlowTest, CreateSessionKeepsTheRaidLevelForZeroAndRefusesUnknownPaths)
