@@ -271,6 +271,34 @@ void CMainGame::HandleDebugKeys()
     if (DebugKeyPressed(e_KeyB))
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->HitBuildings(kBuildingHitFraction);
+    CGameSession* pSession = CGameSession::Get();
+    CPersonnage* pFirst = pSession ? pSession->GetPlayer(0) : nullptr;
+    if (pFirst && DebugKeyPressed(e_KeyE))
+    {
+        // The first player takes the debug camera's place, facing its heading on the ground.
+        const CKelvarCamera* pCamera = CKelvarCamera::GetDebugCamera().Chosen();
+        float x = -pCamera->m_aOrientation[6];
+        float z = pCamera->m_aOrientation[8];
+        const float length = std::sqrt(x * x + z * z);
+        if (length > 1e-6f)
+        {
+            x /= length;
+            z /= length;
+        }
+        else
+        {
+            x = 0.0f;
+            z = 1.0f;
+        }
+        pFirst->SetPositionAndFacing(SVec3(pCamera->m_aPosition[0], pCamera->m_aPosition[1], pCamera->m_aPosition[2]),
+                                     SVec3(x, 0.0f, z));
+    }
+    if (pFirst && DebugKeyPressed(e_KeyF))
+    {
+        const SVec3& v = pFirst->GetPosition();
+        const float position[3] = {v.x, v.y + 170.0f, v.z};
+        CKelvarCamera::SetDebugCameraPosition(position);
+    }
     if (DebugKeyPressed(e_KeyC))
     {
         dbg.bMeleeCombos = !dbg.bMeleeCombos;

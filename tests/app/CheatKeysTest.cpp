@@ -244,6 +244,20 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     EXPECT_TRUE(CPersonnage::IsMeleeCombosDisplay());
     Press(34); // H
     EXPECT_TRUE(CPersonnage::IsMeleeCollisionsDisplay());
+    first.SetPositionAndFacing(SVec3(10, 20, 30), SVec3(0, 0, 1));
+    Press(32); // F: the debug camera goes above the first player
+    float eye[3] = {};
+    const CKelvarCamera* pDebug = CKelvarCamera::GetDebugCamera().Chosen();
+    eye[0] = pDebug->m_aPosition[0];
+    eye[1] = pDebug->m_aPosition[1];
+    eye[2] = pDebug->m_aPosition[2];
+    EXPECT_FLOAT_EQ(eye[0], 10.0f);
+    EXPECT_FLOAT_EQ(eye[1], 190.0f);
+    EXPECT_FLOAT_EQ(eye[2], 30.0f);
+    Press(17); // E: the first player takes the debug camera's place on a flattened heading
+    EXPECT_FLOAT_EQ(first.GetPosition().y, 190.0f);
+    EXPECT_FLOAT_EQ(first.GetFacing().y, 0.0f);
+    EXPECT_NEAR(std::hypot(first.GetFacing().x, first.GetFacing().z), 1.0f, 1e-5f);
     const int32_t crashes = CFxRecord::Get().m_nBunkerCrashes;
     const int32_t explosions = CFxRecord::Get().m_nExplosions;
     Press(35); // J
