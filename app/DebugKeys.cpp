@@ -239,6 +239,8 @@ void CMainGame::HandleDebugKeys()
     toggle(e_KeyO, dbg.bTriggerInfo);
     toggle(e_Key8, dbg.bSky);
     toggle(e_Key5, dbg.bNetworkStats);
+    if (DebugKeyPressed(e_Key9))
+        CFxRecord::Get().WeatherStep();
     toggle(e_KeyEquals, dbg.bSky);
     if (DebugKeyPressed(e_KeyX))
     {
@@ -248,6 +250,8 @@ void CMainGame::HandleDebugKeys()
         if (dbg.bThirdPersonCamera)
             dbg.bSky = true;
     }
+    if (CFxRecord::Get().IsSkyDisplay() != dbg.bSky)
+        CFxRecord::Get().SetSkyDisplay(dbg.bSky);
     if (DebugKeyPressed(e_KeyF4))
     {
         dbg.bDebugCamera = !dbg.bDebugCamera;

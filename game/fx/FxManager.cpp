@@ -72,3 +72,9 @@ void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArg
     for (uint32_t i = 0; i < 10; ++i)
         m_aLastArgs[i] = (pArgs && i < kept) ? pArgs[i] : 0;
 }
+
+void CFxRecord::WeatherStep()
+{
+    TraceCall("CFxRecord::WeatherStep");
+    ++m_nWeatherSteps;
+}

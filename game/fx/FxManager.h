@@ -43,9 +43,17 @@ public:
     // The bunker crash effect, and an explosion at a position.
     void BunkerCrash();
     void Explosion(const SVec3& vPosition);
+    // One step of the weather; the sky display switch.
+    void WeatherStep();
+    void SetSkyDisplay(bool bOn) { m_bSkyDisplay = bOn; }
+    bool IsSkyDisplay() const { return m_bSkyDisplay; }
+    int32_t m_nWeatherSteps = 0;
     int32_t m_nLevelResets = 0;
     int32_t m_nReleases = 0;
     int32_t m_nBunkerCrashes = 0;
     int32_t m_nExplosions = 0;
     SVec3 m_vLastExplosion;
+
+private:
+    bool m_bSkyDisplay = false;
 };

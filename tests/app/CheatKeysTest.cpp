@@ -258,6 +258,14 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     EXPECT_FLOAT_EQ(first.GetPosition().y, 190.0f);
     EXPECT_FLOAT_EQ(first.GetFacing().y, 0.0f);
     EXPECT_NEAR(std::hypot(first.GetFacing().x, first.GetFacing().z), 1.0f, 1e-5f);
+    const int32_t weather = CFxRecord::Get().m_nWeatherSteps;
+    Press(9);
+    EXPECT_EQ(CFxRecord::Get().m_nWeatherSteps, weather + 1);
+    const bool bSky = CFxRecord::Get().IsSkyDisplay();
+    Press(8);
+    EXPECT_NE(CFxRecord::Get().IsSkyDisplay(), bSky);
+    Press(8);
+    EXPECT_EQ(CFxRecord::Get().IsSkyDisplay(), bSky);
     const int32_t crashes = CFxRecord::Get().m_nBunkerCrashes;
     const int32_t explosions = CFxRecord::Get().m_nExplosions;
     Press(35); // J
