@@ -1,6 +1,7 @@
 // Level close and load: the close request and its fade, the close without a request, the loader thread's
 // hand-over, the screens' level steps and the input record file.
 #include "app/AppTestSupport.h"
+#include "app/StartedGameFixture.h"
 #include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
 #include "app/HitHistory.h"
@@ -34,26 +35,8 @@ using namespace apptest;
 
 namespace
 {
-class LevelFlowTest : public ::testing::Test
+class LevelFlowTest : public CStartedGameTest
 {
-protected:
-    void SetUp() override
-    {
-        GetGeneralSettings().SetStartValues();
-        m_recorder = std::make_unique<CRecorder>();
-        m_pGame = std::make_unique<CMainGame>();
-        m_pGame->SetSingleThreadedRendering(true);
-        m_pGame->SetRequireDefaultFont(false); // no resource files here
-        ASSERT_TRUE(m_pGame->Init());
-        m_pGame->m_measureFrameTime = [] { return 0.02; };
-    }
-    void TearDown() override
-    {
-        m_pGame.reset();
-        m_recorder.reset();
-    }
-    std::unique_ptr<CRecorder> m_recorder;
-    std::unique_ptr<CMainGame> m_pGame;
 };
 
 TEST_F(LevelFlowTest, StartUpLoadsTheMenuLevelBehindTheStartUpScreen)

@@ -2,6 +2,7 @@
 // exists, gone after the close (world first, then the light system, the lights manager and the pool), a
 // close without a load doing nothing, and the shutdown leaving no level state behind.
 #include "app/AppTestSupport.h"
+#include "app/StartedGameFixture.h"
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
 #include "app/RendererSetup.h"
@@ -21,26 +22,8 @@ using namespace apptest;
 
 namespace
 {
-class RendererSetupTest : public ::testing::Test
+class RendererSetupTest : public CStartedGameTest
 {
-protected:
-    void SetUp() override
-    {
-        GetGeneralSettings().SetStartValues();
-        m_recorder = std::make_unique<CRecorder>();
-        m_pGame = std::make_unique<CMainGame>();
-        m_pGame->SetSingleThreadedRendering(true);
-        m_pGame->SetRequireDefaultFont(false); // no resource files here
-        ASSERT_TRUE(m_pGame->Init());
-        m_pGame->m_measureFrameTime = [] { return 0.02; };
-    }
-    void TearDown() override
-    {
-        m_pGame.reset();
-        m_recorder.reset();
-    }
-    std::unique_ptr<CRecorder> m_recorder;
-    std::unique_ptr<CMainGame> m_pGame;
 };
 
 void ExpectLevelStateGone()

@@ -1,0 +1,36 @@
+// A main game object started headless: single-threaded drawing, no resource files, 0.02 s frames, with
+// a recorder for the start-up trace.
+#pragma once
+
+#include "app/AppTestSupport.h"
+#include "app/GeneralConfig.h"
+#include "app/MainGame.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace apptest
+{
+class CStartedGameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        m_recorder = std::make_unique<CRecorder>();
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false); // no resource files here
+        ASSERT_TRUE(m_pGame->Init());
+        m_pGame->m_measureFrameTime = [] { return 0.02; };
+    }
+    void TearDown() override
+    {
+        m_pGame.reset();
+        m_recorder.reset();
+    }
+    std::unique_ptr<CRecorder> m_recorder;
+    std::unique_ptr<CMainGame> m_pGame;
+};
+} // namespace apptest
