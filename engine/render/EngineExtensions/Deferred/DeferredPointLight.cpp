@@ -51,38 +51,19 @@ int StencilPass(const RenderRecord* pItem, bool bBack)
 
 int MaskPass(RenderRecord* pItem, LightsManagerLight* pRecord)
 {
-    ILightEffectShadows* pShadows = GetLightEffectShadows();
-    pShadows->RenderShadowMap(pRecord);
-    pShadows->BindShadowParameters(pRecord, pItem);
-    pShadows->AcquireScreenTargets();
+    ILightEffectShadows* pShadows = BeginShadowMask(pItem, pRecord);
     if (!BindShaderPair(s_vsShadow, s_psShadowParaboloid))
         return Decline(pItem);
     const bool bSecond = pShadows->HasSecondShadowMap(pRecord);
-    BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
-    SetSampler(GetSamplerRow(0), 0);
-    BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP"), 1);
-    SetSampler(GetSamplerRow(0), 1);
-    if (bSecond)
-    {
-        BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP3"), 2);
-        SetSampler(GetSamplerRow(0), 2);
-    }
-    ScreenEffect::BindTarget(pShadows->GetMaskTarget(), 0);
-    SetRenderTarget(nullptr, 1);
-    BitmapBindRenderTarget(-1, 1);
+    BindShadowMaskInputs(pItem, bSecond);
     ClearAllTargets(1, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0);
     UploadVolumeVertexBlock(pItem);
     float(*p)[4] = GetEffectConstantBlock(13);
-    ReadNamedFloats(pItem, "SHADOWMAP MATRIX", p[1], 16);
-    ReadNamedFloats(pItem, "SHADOWMAP POSITION", p[5], 4);
-    ReadNamedFloats(pItem, "SHADOWMAP DIRECTION", p[6], 4);
-    ReadNamedFloats(pItem, "SHADOWMAP NEAR", &p[7][0], 1);
-    ReadNamedFloats(pItem, "SHADOWMAP FAR", &p[7][1], 1);
+    ShadowMapBlock(pItem, p);
     float t[4];
     ScreenTexel(t, 0.6f);
     p[7][2] = t[0];
     p[7][3] = t[1];
-    InverseViewProjection(p + 8);
     p[12][0] = bSecond ? 0.0f : 1000000.0f;
     SetPixelShaderConstants(0, p);
     SetBlendState(GetBlendRow(1));
@@ -100,20 +81,11 @@ int LightPass(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool
         return Decline(pItem);
     const SEffectEnvironment env = GetEffectEnvironment();
     SetViewport(0, 0, GetBackBufferWidth(), GetBackBufferHeight());
-    for (int i = 0; i < 3; ++i)
-    {
-        BitmapBindTexture(ReadInt(pItem, e_GBuffer0 + i), i);
-        SetSampler(GetSamplerRow(2), i);
-    }
+    BindGBufferLayers(pItem);
     SetSampler(GetSamplerRow(2), 3);
     if (bShadow)
         BitmapBindTexture(pShadows->GetHalfTargetA(), 3);
-    if (LightsManager::HasInstance())
-    {
-        const LightsManager* m = LightsManager::GetInstance();
-        BitmapBindRenderTarget(m->m_nLightTargetA, 0);
-        BitmapBindRenderTarget(m->m_nLightTargetB, 1);
-    }
+    BindLightTargets();
     UploadVolumeVertexBlock(pItem);
     float(*p)[4] = GetEffectConstantBlock(8);
     GetEffectCameraPosition(p[0]);

@@ -1,7 +1,11 @@
 #include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
 
+#include "engine/render/DeviceState.h"
+#include "engine/render/DeviceStateTables.h"
+#include "engine/render/DrawOps.h"
 #include "engine/render/LightsManager.h"
 #include "engine/render/RenderMatrix.h"
+#include "engine/scene/TextureHandle.h"
 
 namespace
 {
@@ -147,6 +151,59 @@ void ScreenTexel(float* pOut4, float fScale)
     pOut4[0] = 0.5f / (float(w) * fScale);
     pOut4[1] = 0.5f / (float(h) * fScale);
     pOut4[2] = pOut4[3] = 0.0f;
+}
+
+ILightEffectShadows* BeginShadowMask(RenderRecord* pItem, LightsManagerLight* pRecord)
+{
+    ILightEffectShadows* pShadows = GetLightEffectShadows();
+    pShadows->RenderShadowMap(pRecord);
+    pShadows->BindShadowParameters(pRecord, pItem);
+    pShadows->AcquireScreenTargets();
+    return pShadows;
+}
+
+void BindShadowMaskInputs(const RenderRecord* pItem, bool bSecond)
+{
+    BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
+    SetSampler(GetSamplerRow(0), 0);
+    BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP"), 1);
+    SetSampler(GetSamplerRow(0), 1);
+    if (bSecond)
+    {
+        BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP3"), 2);
+        SetSampler(GetSamplerRow(0), 2);
+    }
+    ScreenEffect::BindTarget(GetLightEffectShadows()->GetMaskTarget(), 0);
+    SetRenderTarget(nullptr, 1);
+    BitmapBindRenderTarget(-1, 1);
+}
+
+void ShadowMapBlock(const RenderRecord* pItem, float (*p)[4])
+{
+    ReadNamedFloats(pItem, "SHADOWMAP MATRIX", p[1], 16);
+    ReadNamedFloats(pItem, "SHADOWMAP POSITION", p[5], 4);
+    ReadNamedFloats(pItem, "SHADOWMAP DIRECTION", p[6], 4);
+    ReadNamedFloats(pItem, "SHADOWMAP NEAR", &p[7][0], 1);
+    ReadNamedFloats(pItem, "SHADOWMAP FAR", &p[7][1], 1);
+    InverseViewProjection(p + 8);
+}
+
+void BindGBufferLayers(const RenderRecord* pItem)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        BitmapBindTexture(ReadInt(pItem, e_GBuffer0 + i), i);
+        SetSampler(GetSamplerRow(2), i);
+    }
+}
+
+void BindLightTargets()
+{
+    if (!LightsManager::HasInstance())
+        return;
+    const LightsManager* m = LightsManager::GetInstance();
+    BitmapBindRenderTarget(m->m_nLightTargetA, 0);
+    BitmapBindRenderTarget(m->m_nLightTargetB, 1);
 }
 
 int Release(const RenderRecord* pItem)

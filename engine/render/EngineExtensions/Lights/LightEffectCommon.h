@@ -38,6 +38,19 @@ void UploadVolumeVertexBlock(const RenderRecord* pItem);
 void InverseViewProjection(float (*pOut)[4]);
 // (0.5 / back-buffer width, 0.5 / back-buffer height, 0, 0).
 void ScreenTexel(float* pOut4, float fScale = 1.0f);
+// The start of a shadow mask pass: renders the light's shadow map, binds its parameters and takes the
+// screen targets; returns the shadow renderer.
+ILightEffectShadows* BeginShadowMask(RenderRecord* pItem, LightsManagerLight* pRecord);
+// The inputs of a volume's shadow mask: G-buffer 0 and "SHADOWMAP" (and "SHADOWMAP3" when bSecond) with
+// point samplers, the mask as target 0 and no target 1.
+void BindShadowMaskInputs(const RenderRecord* pItem, bool bSecond);
+// Registers 1-7 (the shadow map's matrix, position, direction, near in 7.x, far in 7.y) and the inverse
+// view-projection in 8-11.
+void ShadowMapBlock(const RenderRecord* pItem, float (*p)[4]);
+// The three G-buffer layers into slots 0-2 with linear samplers.
+void BindGBufferLayers(const RenderRecord* pItem);
+// The lights manager's light targets A and B as targets 0 and 1 (nothing without a manager).
+void BindLightTargets();
 // The release call: gives back the shadow renderer's screen targets when it holds a mask; -1.
 int Release(const RenderRecord* pItem);
 } // namespace LightEffect

@@ -33,52 +33,19 @@ CPixelShaderSlot s_psDirShadow("DirLightShadowShader");
 // The late G-buffer layer of the frame passes, drawn before the directional light (installed by them).
 void (*s_pfnLateGBuffer)() = nullptr;
 
-void ShadowBlock(RenderRecord* pItem, float (*p)[4])
-{
-    ReadNamedFloats(pItem, "SHADOWMAP MATRIX", p[1], 16);
-    ReadNamedFloats(pItem, "SHADOWMAP POSITION", p[5], 4);
-    ReadNamedFloats(pItem, "SHADOWMAP DIRECTION", p[6], 4);
-    ReadNamedFloats(pItem, "SHADOWMAP NEAR", &p[7][0], 1);
-    ReadNamedFloats(pItem, "SHADOWMAP FAR", &p[7][1], 1);
-    InverseViewProjection(p + 8);
-}
-
-void BindLightTargets()
-{
-    if (!LightsManager::HasInstance())
-        return;
-    const LightsManager* m = LightsManager::GetInstance();
-    BitmapBindRenderTarget(m->m_nLightTargetA, 0);
-    BitmapBindRenderTarget(m->m_nLightTargetB, 1);
-}
-
 int SpotMask(RenderRecord* pItem, LightsManagerLight* pRecord)
 {
-    ILightEffectShadows* pShadows = GetLightEffectShadows();
-    pShadows->RenderShadowMap(pRecord);
-    pShadows->BindShadowParameters(pRecord, pItem);
-    pShadows->AcquireScreenTargets();
+    ILightEffectShadows* pShadows = BeginShadowMask(pItem, pRecord);
     if (!BindShaderPair(s_vsSpotMask, s_psSpotMask))
     {
         pShadows->ReleaseScreenTargets(pRecord);
         return 0;
     }
-    BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
-    SetSampler(GetSamplerRow(0), 0);
-    BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP"), 1);
-    SetSampler(GetSamplerRow(0), 1);
-    if (pShadows->HasSecondShadowMap(pRecord))
-    {
-        BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP3"), 2);
-        SetSampler(GetSamplerRow(0), 2);
-    }
-    ScreenEffect::BindTarget(pShadows->GetMaskTarget(), 0);
-    SetRenderTarget(nullptr, 1);
-    BitmapBindRenderTarget(-1, 1);
+    BindShadowMaskInputs(pItem, pShadows->HasSecondShadowMap(pRecord));
     ClearAllTargets(1, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0);
     UploadVolumeVertexBlock(pItem);
     float(*p)[4] = GetEffectConstantBlock(13);
-    ShadowBlock(pItem, p);
+    ShadowMapBlock(pItem, p);
     float t[4];
     ScreenTexel(t);
     p[7][2] = t[0];
@@ -150,10 +117,7 @@ void LateGBuffer()
 
 int DirectionalMask(RenderRecord* pItem, LightsManagerLight* pRecord)
 {
-    ILightEffectShadows* pShadows = GetLightEffectShadows();
-    pShadows->RenderShadowMap(pRecord);
-    pShadows->BindShadowParameters(pRecord, pItem);
-    pShadows->AcquireScreenTargets();
+    ILightEffectShadows* pShadows = BeginShadowMask(pItem, pRecord);
     const bool bCascade = pRecord->m_bCascades != 0;
     if (!BindShaderPair(s_vsQuadMask, bCascade ? s_psQuadCascade : s_psQuadMask))
     {
@@ -170,7 +134,7 @@ int DirectionalMask(RenderRecord* pItem, LightsManagerLight* pRecord)
     ScreenTexel(v[0]);
     SetVertexShaderConstants(0, v);
     float(*p)[4] = GetEffectConstantBlock(20);
-    ShadowBlock(pItem, p);
+    ShadowMapBlock(pItem, p);
     if (bCascade)
     {
         static const float s_aOffsets[8][2] = {{0.2f, 0.7f}, {-0.6f, -0.4f}, {0.5f, -0.6f}, {-0.9f, 0.3f},
@@ -201,11 +165,7 @@ int DirectionalLight(const RenderRecord* pItem, const LightsManagerLight* pRecor
             pShadows->ReleaseScreenTargets(const_cast<LightsManagerLight*>(pRecord));
         return 0;
     }
-    for (int i = 0; i < 3; ++i)
-    {
-        BitmapBindTexture(ReadInt(pItem, e_GBuffer0 + i), i);
-        SetSampler(GetSamplerRow(2), i);
-    }
+    BindGBufferLayers(pItem);
     if (bShadow)
     {
         BitmapBindTexture(bCascade ? pShadows->GetMaskTarget() : pShadows->GetHalfTargetA(), 3);
