@@ -255,6 +255,40 @@ void Holes(int32_t nSlots, float (*p)[4], int32_t nFirst, bool bTextures)
     pWorld->CameraHolesCopyParams(&p[nFirst][0]);
 }
 
+// The diffuse texture into nSlot with sampler 1; -1 binds the default texture (handle 0).
+void BindDiffuse(const RenderRecord* pItem, int32_t nSub, int nSlot)
+{
+    const int32_t nDiffuse = DiffuseTexture(pItem, nSub);
+    BindTexture(nDiffuse == -1 ? 0 : nDiffuse, nSlot, 1);
+}
+
+// The vertex block of a skinned effect: the material registers, then the palette's bones from register
+// nFirstBone on (as many as fit) and the upload.
+void SkinnedVertexBlock(const RenderRecord* pItem, int32_t nSub, int32_t nFirstBone)
+{
+    const int32_t nPalette = Palette(pItem, nSub);
+    const int32_t nMaxBones = (kEffectBlockRegisters - nFirstBone) / 3;
+    float(*v)[4] = GetEffectConstantBlock(nFirstBone + 3 * (nPalette < nMaxBones ? nPalette : nMaxBones));
+    MaterialVertexBlock(pItem, nSub, v, false);
+    WriteBoneRegisters(pItem, nSub, v + nFirstBone, nMaxBones);
+    SetVertexShaderConstants(0, v);
+}
+
+// Registers 0 (camera), 3 (specular), 5, 20.x and 21.x/w of the rain skin and ostrel light effects.
+void SurfacePixelRegisters(const RenderRecord* pItem, int32_t nSub, float (*p)[4])
+{
+    GetEffectCameraPosition(p[0]);
+    p[0][3] = 1.0f;
+    GameFloats(o_MaterialSpecular, pItem, nSub, p[3], 4);
+    p[5][0] = GameFloat(o_Shininess, pItem, nSub);
+    p[5][1] = GameFloat(o_BumpHeight, pItem, nSub);
+    p[5][2] = GameFloat(o_SpecularAlpha, pItem, nSub);
+    p[5][3] = GameFloat(o_SelfIllumination, pItem, nSub);
+    p[20][0] = GameFloat(o_BloomLimit, pItem, nSub);
+    p[21][0] = GameFloat(o_BloomIntensity, pItem, nSub);
+    p[21][3] = GameFloat(o_AlphaDistance, pItem, nSub);
+}
+
 // Dither levels of the palette: the level of each entry's bone from the 48-entry table (169-171).
 bool DitherLevels(const RenderRecord* pItem, int32_t nSub, float* pOut, int32_t nMax)
 {
@@ -401,27 +435,12 @@ int DrawRainSkinDiffuseNormalSpec(SDrawCallbackContext* pContext)
     SetDrawTag(0);
     SetBlendState(GetBlendRow(1));
     SetRasterizerState(GetRasterizerRow(2));
-    int32_t nDiffuse = DiffuseTexture(pItem, nSub);
-    BindTexture(nDiffuse == -1 ? 0 : nDiffuse, 0, 1);
+    BindDiffuse(pItem, nSub, 0);
     BindTexture(GameInt(o_NormalMap, pItem, nSub), 1, 1);
-    const int32_t nPalette = Palette(pItem, nSub);
-    const int32_t nMaxBones = (kEffectBlockRegisters - 11) / 3;
-    float(*v)[4] = GetEffectConstantBlock(11 + 3 * (nPalette < nMaxBones ? nPalette : nMaxBones));
-    MaterialVertexBlock(pItem, nSub, v, false);
-    WriteBoneRegisters(pItem, nSub, v + 11, nMaxBones);
-    SetVertexShaderConstants(0, v);
+    SkinnedVertexBlock(pItem, nSub, 11);
     float(*p)[4] = GetEffectConstantBlock(35);
-    GetEffectCameraPosition(p[0]);
-    p[0][3] = 1.0f;
+    SurfacePixelRegisters(pItem, nSub, p);
     GameFloats(o_MaterialDiffuse, pItem, nSub, p[2], 4);
-    GameFloats(o_MaterialSpecular, pItem, nSub, p[3], 4);
-    p[5][0] = GameFloat(o_Shininess, pItem, nSub);
-    p[5][1] = GameFloat(o_BumpHeight, pItem, nSub);
-    p[5][2] = GameFloat(o_SpecularAlpha, pItem, nSub);
-    p[5][3] = GameFloat(o_SelfIllumination, pItem, nSub);
-    p[20][0] = GameFloat(o_BloomLimit, pItem, nSub);
-    p[21][0] = GameFloat(o_BloomIntensity, pItem, nSub);
-    p[21][3] = GameFloat(o_AlphaDistance, pItem, nSub);
     p[24][0] = EffectWorld()->GetWetSkin();
     if (bHoles)
         Holes(2, p, 25, false);
@@ -445,8 +464,7 @@ int DrawDitheringSkinNormalSpec(SDrawCallbackContext* pContext)
         return 0;
     const int32_t nFlags = Flags(pItem, nSub);
     BindTexture(GetDitherPatternTexture(), 0, 1);
-    const int32_t nDiffuse = DiffuseTexture(pItem, nSub);
-    BindTexture(nDiffuse == -1 ? 0 : nDiffuse, 1, 1);
+    BindDiffuse(pItem, nSub, 1);
     if (nFlags & e_LitNormalMap)
         BindTexture(GameInt(o_NormalMap, pItem, nSub), 2, 1);
     if (nFlags & e_LitBloomMap)
@@ -480,8 +498,7 @@ int DrawDitheringShadow(SDrawCallbackContext* pContext)
     if (!BindShaderPair(s_vs_DitheringShadow, s_ps_DitheringShadow))
         return 0;
     BindTexture(GetDitherPatternTexture(), 0, 1);
-    const int32_t nDiffuse = DiffuseTexture(pItem, nSub);
-    BindTexture(nDiffuse == -1 ? 0 : nDiffuse, 1, 1);
+    BindDiffuse(pItem, nSub, 1);
     const int32_t nPalette = Palette(pItem, nSub);
     float(*v)[4] = GetEffectConstantBlock(16 + 3 * nPalette);
     GetEffectViewProjection(v[0]);
@@ -510,28 +527,14 @@ int DrawOstrelLight(SDrawCallbackContext* pContext)
         return 0;
     BindTexture(DiffuseTexture(pItem, nSub), 0, 1); // -1: the default texture
     BindTexture(GameInt(o_NormalMap, pItem, nSub), 1, 1);
-    const int32_t nPalette = Palette(pItem, nSub);
-    const int32_t nMaxBones = (kEffectBlockRegisters - 10) / 3;
-    float(*v)[4] = GetEffectConstantBlock(10 + 3 * (nPalette < nMaxBones ? nPalette : nMaxBones));
-    MaterialVertexBlock(pItem, nSub, v, false);
-    WriteBoneRegisters(pItem, nSub, v + 10, nMaxBones);
-    SetVertexShaderConstants(0, v);
+    SkinnedVertexBlock(pItem, nSub, 10);
     float(*p)[4] = GetEffectConstantBlock(23);
-    GetEffectCameraPosition(p[0]);
-    p[0][3] = 1.0f;
+    SurfacePixelRegisters(pItem, nSub, p);
     p[1][0] = 0.9f;
     p[1][1] = 1.0f;
     p[1][2] = 0.9f;
     GameFloats(o_OstrelColour, pItem, nSub, p[2], 4);
     p[2][3] = GameFloat(o_OstrelBloom, pItem, nSub);
-    GameFloats(o_MaterialSpecular, pItem, nSub, p[3], 4);
-    p[5][0] = GameFloat(o_Shininess, pItem, nSub);
-    p[5][1] = GameFloat(o_BumpHeight, pItem, nSub);
-    p[5][2] = GameFloat(o_SpecularAlpha, pItem, nSub);
-    p[5][3] = GameFloat(o_SelfIllumination, pItem, nSub);
-    p[20][0] = GameFloat(o_BloomLimit, pItem, nSub);
-    p[21][0] = GameFloat(o_BloomIntensity, pItem, nSub);
-    p[21][3] = GameFloat(o_AlphaDistance, pItem, nSub);
     p[22][0] = GameFloat(o_OstrelPercent, pItem, nSub);
     SetPixelShaderConstants(0, p);
     SetDrawTag(0);
@@ -554,14 +557,8 @@ int DrawBlack(SDrawCallbackContext* pContext)
     const int32_t nSub = pContext->m_nIndex;
     if (!BindShaderPair(s_vs_Black, s_ps_Black))
         return 0;
-    const int32_t nDiffuse = DiffuseTexture(pItem, nSub);
-    BindTexture(nDiffuse == -1 ? 0 : nDiffuse, 0, 1);
-    const int32_t nPalette = Palette(pItem, nSub);
-    const int32_t nMaxBones = (kEffectBlockRegisters - 10) / 3;
-    float(*v)[4] = GetEffectConstantBlock(10 + 3 * (nPalette < nMaxBones ? nPalette : nMaxBones));
-    MaterialVertexBlock(pItem, nSub, v, false);
-    WriteBoneRegisters(pItem, nSub, v + 10, nMaxBones);
-    SetVertexShaderConstants(0, v);
+    BindDiffuse(pItem, nSub, 0);
+    SkinnedVertexBlock(pItem, nSub, 10);
     float(*p)[4] = GetEffectConstantBlock(1);
     GameFloats(o_BlackColour, pItem, nSub, p[0], 4);
     SetPixelShaderConstants(0, p);
