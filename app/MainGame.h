@@ -242,7 +242,7 @@ public:
     bool StartQuestSession(int32_t nPlayer, int32_t nQuestId, int32_t nRaidLevel, int32_t nKind);
     void LeaveGame(bool bResetCloudSave);
     // Requests the close of the level: player -1 close mode 3, -2 mode 0 (the menu level), the current
-    // raid id mode 1, others mode 2.
+    // raid id mode 1, others mode 2. With bSave, outside the menu level, every local character is saved.
     void LeaveLevel(float fFadeSeconds, int32_t nPlayer, bool bSave);
     void RetryJoin(float fUnpausedFrameTime);
     bool IsRetryingJoin() const { return m_bRetryActive; }
@@ -271,9 +271,11 @@ public:
     void ReturnToMenuState();
     const SStartMenuPopup& GetStartMenuPopup() const { return m_StartMenuPopup; }
     bool GetMenuLevelFlag() const { return m_bMenuLevelFlag; }
-    const SQuestHistory& GetQuestHistory() const { return m_Quests; }
+    // The raid information's quest history (its current entry is the current raid id).
+    const SQuestHistory& GetQuestHistory() const;
     const SLeftSessions& GetLeftSessions() const { return m_LeftSessions; }
-    void SetCurrentRaidId(int32_t nRaid) { m_nCurrentRaidId = nRaid; }
+    // The path of the "raidinfos.xml" beside the level of the last session asked for.
+    const char* GetSessionRaidInfoPath() const { return m_sSessionRaidInfos; }
     int32_t GetRaidLevel() const;
     int32_t GetCampLevel() const;
 
@@ -429,14 +431,14 @@ private:
 
     // Session flow.
     void RememberLeftSession();
+    void SetNextQuestLevel(int32_t nQuestId, const char* pLevelPath);
     void OpenStartMenuPage(int32_t nPage, int32_t nTextId, int32_t nValue, int32_t nParameter);
     SStartMenuPopup m_StartMenuPopup;
     bool m_bMenuLevelFlag = false;
     ISessionTables* m_pSessions = nullptr;
     IQuestDatabase* m_pQuests = nullptr;
-    SQuestHistory m_Quests;
     SLeftSessions m_LeftSessions;
-    int32_t m_nCurrentRaidId = -1;
+    char m_sSessionRaidInfos[512] = {};            // the "raidinfos.xml" of the last session's level
     bool m_bRetryActive = false;
     int32_t m_nRetryOwner = -1;
     float m_fRetryTimer = 0.0f;                    // seconds

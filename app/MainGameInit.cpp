@@ -46,6 +46,7 @@
 #include "game/data/TextHeaderParser.h"
 #include "game/data/TuningFile.h"
 #include "game/data/XmlDataSets.h"
+#include "game/levels/DataFolders.h"
 #include "game/levels/RaidList.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
@@ -516,6 +517,10 @@ void CMainGame::InitEngine()
     m_pClock->m_nFrameCounter = 0;
     LogLoadingTime("apres new CRasterizer");
     LogPrintf("CKelvarRasterizer::Create\n");
+
+    // 5: the data folder that data-relative paths are made from.
+    ClearDataFolders();
+    AddDataFolder(m_sDataFolder);
 
     // 6: shadow-map size from the settings.
     m_nShadowMapSize = ShadowMapSizeFor(GetGeneralSettings().m_aEntries[e_SettingShadowQuality]);

@@ -3,16 +3,23 @@
 #include "app/MainGame.h"
 #include "app/SessionFlow.h"
 #include "app/HitHistory.h"
+#include "app/LevelContent.h"
 
 #include "engine/foundation/Log.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/scene/Rasterizer.h"
+#include "game/data/EncipheredFiles.h"
 #include "game/entities/AmbientMusic.h"
 #include "game/entities/GameSession.h"
+#include "game/levels/RaidInfo.h"
 #include "game/player/Personnage.h"
+#include "net/NetworkLayer.h"
 #include "net/NetworkRights.h"
+#include "online/SaveHttp.h"
+#include "online/SaveXMLManager.h"
 #include "platform/CallTrace.h"
 #include "ui/framework/MenuList.h"
+#include "ui/frontend/MenuConnection.h"
 
 namespace
 {
@@ -48,6 +55,21 @@ int32_t CMainGame::GetCampLevel() const
     return GetGameLevels().m_nCampLevel;
 }
 
+const SQuestHistory& CMainGame::GetQuestHistory() const
+{
+    return CRaidInfo::Get().GetQuestHistory();
+}
+
+// The quest becomes the next one and the path of the "raidinfos.xml" beside its level is kept.
+void CMainGame::SetNextQuestLevel(int32_t nQuestId, const char* pLevelPath)
+{
+    CRaidInfo::Get().SetNextQuest(nQuestId);
+    SetEncipheredFileMode(true);
+    if (!MakeRaidInfoPath(m_sSessionRaidInfos, sizeof(m_sSessionRaidInfos), pLevelPath))
+        LogPrintf("Raid file path of %s is too long\n", pLevelPath);
+    SetEncipheredFileMode(false);
+}
+
 void CMainGame::RememberLeftSession()
 {
     if (!m_pSessions)
@@ -64,7 +86,7 @@ bool CMainGame::CreateSession(int32_t nQuestId, int32_t nRaidLevel, int32_t nKin
     char path[kLevelPathSize];
     if (!m_pQuests || !m_pQuests->ResolveLevelPath(nQuestId, path, kLevelPathSize))
         return false;
-    m_Quests.nNext = nQuestId;
+    SetNextQuestLevel(nQuestId, path);
     SGameLevels& levels = GetGameLevels();
     if (nRaidLevel > 0)
     {
@@ -73,9 +95,10 @@ bool CMainGame::CreateSession(int32_t nQuestId, int32_t nRaidLevel, int32_t nKin
             levels.SetCampLevel(nRaidLevel);
     }
     SSessionRequest request;
-    request.nQuestId = m_Quests.nNext;
+    request.nQuestId = GetQuestHistory().nNext;
     request.nProfileLevel = levels.m_nProfileLevel;
     request.nKind = nKind;
+    SetNetworkHostFlag(0);
     RememberLeftSession();
     if (m_pSessions)
         m_pSessions->CreateSession(request);
@@ -101,7 +124,7 @@ bool CMainGame::StartQuestSession(int32_t nPlayer, int32_t nQuestId, int32_t nRa
     char path[kLevelPathSize];
     if (!m_pQuests->ResolveLevelPath(nQuestId, path, kLevelPathSize))
         return false;
-    m_Quests.nNext = nQuestId;
+    SetNextQuestLevel(nQuestId, path);
     SGameLevels& levels = GetGameLevels();
     int32_t level = 0;
     if (m_pSessions && m_pSessions->GetPresentPlayerRaidLevel(nPlayer, level))
@@ -109,9 +132,10 @@ bool CMainGame::StartQuestSession(int32_t nPlayer, int32_t nQuestId, int32_t nRa
     else if (nRaidLevel >= 1)
         levels.SetRaidLevel(nRaidLevel);
     SSessionRequest request;
-    request.nQuestId = m_Quests.nNext;
+    request.nQuestId = GetQuestHistory().nNext;
     request.nProfileLevel = levels.m_nProfileLevel;
     request.nKind = !bKnown ? -1 : (nKind == -1 ? 4 : nKind);
+    SetNetworkHostFlag(0);
     RememberLeftSession();
     if (m_pSessions)
         m_pSessions->Next(nPlayer, request);
@@ -122,7 +146,8 @@ void CMainGame::LeaveGame(bool bResetCloudSave)
 {
     LogPrintf("Leaving game\n");
     LogPrintf("Disconnecting game\n");
-    (void)bResetCloudSave; // the cloud-save reset comes with the save service
+    if (bResetCloudSave)
+        SaveHTTP::Reset();
     Network::CNetworkRights::Get().Reset();
     if (m_pSessions)
         m_pSessions->LeaveNetworkGame();
@@ -132,21 +157,20 @@ void CMainGame::LeaveGame(bool bResetCloudSave)
 void CMainGame::LeaveLevel(float fFadeSeconds, int32_t nPlayer, bool bSave)
 {
     TraceCall("CMainGame::LeaveLevel");
-    (void)bSave; // the character save comes with the save manager
+    if (bSave && m_nLevelKind != 0)
+        CSaveXMLManagerPC::Get().RequestSaveCharacter(-1);
     if (const CGameSession* pSession = CGameSession::Get())
         if (const CPersonnage* pFirst = pSession->GetPlayer(0))
             m_bFirstPlayerKeyboardMouse = pFirst->IsKeyboardMouseMode();
+    CRaidInfo& raids = CRaidInfo::Get();
     int32_t mode = 2;
     if (nPlayer == -1)
         mode = 3;
     else if (nPlayer == -2)
         mode = 0;
-    else if (nPlayer == m_nCurrentRaidId)
+    else if (nPlayer == raids.GetCurrentRaidId())
         mode = 1;
-    m_Quests.nCurrent = nPlayer;
-    m_Quests.nPrevious = m_Quests.nBefore;
-    m_Quests.nBefore = m_Quests.nNext;
-    m_Quests.nNext = static_cast<int32_t>(GetDefaultQuestId());
+    raids.MoveQuestHistory(nPlayer);
     RequestClose(fFadeSeconds, mode);
     if (m_nLevelKind != 0)
         CAmbientMusic::Get().SetMode(1);
@@ -165,6 +189,7 @@ void CMainGame::OnInviteAccepted()
     const bool bStored = m_pSessions->GetStoredInvite(lobby, kind);
     if (bStored && kind == kInviteKind && !m_pSessions->IsRoomInLobby(lobby))
     {
+        CMenuConnection::SetLobbyToJoin(lobby);
         if (m_nLevelKind != 0)
         {
             LeaveGame(true);

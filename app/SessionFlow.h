@@ -1,7 +1,9 @@
 #pragma once
 // What the main game object's session flow needs of the network session tables and of the game database,
-// installed by those subsystems at start-up (or by tests), and the quest history it keeps.
+// installed by those subsystems at start-up (or by tests), and the sessions the local peer has left.
 #include <cstdint>
+
+#include "game/levels/RaidInfo.h" // SQuestHistory
 
 class CGameDataXML;
 class CMainGame;
@@ -47,14 +49,6 @@ public:
     virtual bool ResolveLevelPath(int32_t nQuestId, char* pOut, int32_t nSize) = 0;
     virtual bool IsKnownQuest(int32_t nQuestId) = 0;
     virtual bool IsOneTimeQuest(int32_t nQuestId) = 0;
-};
-
-struct SQuestHistory
-{
-    int32_t nCurrent = 0;
-    int32_t nPrevious = 0;
-    int32_t nBefore = 0;
-    int32_t nNext = 0;
 };
 
 // Sessions the local peer has left: up to 64, a full list records no more.

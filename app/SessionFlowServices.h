@@ -26,9 +26,9 @@ public:
     void ClearInviteJoinPending() override;
 };
 
-// Over the game database's quest records. A quest's level id becomes a level path through the level
-// resolver (level id -1: the current raid's own level); without a resolver only the default quest
-// resolves, to an empty path (the raid information keeps its own level).
+// Over the game database's quest records. A quest's level id (its raid id) becomes a level path through
+// the level resolver, which is given -1 for the default quest (the camp); a quest without a level (-1)
+// has no path. Without a resolver only the default quest resolves, to an empty path.
 class CGameDataQuests : public IQuestDatabase
 {
 public:
@@ -49,3 +49,7 @@ private:
 // The process's session services (main thread), installed on the game object with that game database.
 CNetworkSessionTables& GetNetworkSessionTables();
 CGameDataQuests& GetGameDataQuests();
+
+// The game's level resolver: the raid information's level path of the raid (the base raid, the camp, for
+// -1).
+bool ResolveRaidLevelPath(int32_t nRaidId, char* pOut, int32_t nSize);

@@ -77,6 +77,16 @@ void NetworkRaiseFrameFlag()
     ++s_record.nFrameFlagRaises;
 }
 
+void SetNetworkHostFlag(uint8_t nFlag)
+{
+    s_record.nHostFlag = nFlag;
+}
+
+uint8_t GetNetworkHostFlag()
+{
+    return s_record.nHostFlag;
+}
+
 const SNetworkLayerRecord& GetNetworkLayerRecord()
 {
     return s_record;

@@ -24,6 +24,10 @@ void SetInviteLobby(uint64_t nLobbyId, int32_t nFlag);
 void NetworkSetStartValues(int32_t nBufferBytes, float fTime);
 // Raised once a frame while a level other than the menu's runs or a game state other than the menu's.
 void NetworkRaiseFrameFlag();
+// The layer's host flag: set from the session's host record when a level has loaded, cleared when the
+// session flow asks for another session.
+void SetNetworkHostFlag(uint8_t nFlag);
+uint8_t GetNetworkHostFlag();
 
 namespace Network
 {
@@ -217,6 +221,7 @@ struct SNetworkLayerRecord
     int32_t nStartBufferBytes = 0;
     float fStartTime = -1.0f;
     int nFrameFlagRaises = 0;
+    uint8_t nHostFlag = 0;
     bool bHostRecord = false;         // the local session's host record exists
     bool bWithholdHostRecord = false; // set by tests: no host record ever appears
 };

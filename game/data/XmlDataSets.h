@@ -24,7 +24,8 @@ public:
 };
 
 // A quest of the game database: its hashed id, whether it can be played once only, and the id of the
-// level it takes place in.
+// level it takes place in: the raid id (HashStringId of the raid's "RaidID", any 32-bit value), -1 for
+// none.
 struct SQuestRecord
 {
     uint32_t nId = 0;

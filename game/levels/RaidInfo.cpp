@@ -1,20 +1,170 @@
 #include "game/levels/RaidInfo.h"
 
+#include "engine/foundation/BoundedString.h"
+#include "engine/foundation/File.h"
 #include "engine/foundation/Log.h"
+#include "game/data/StringId.h"
+#include "game/levels/DataFolders.h"
 #include "platform/CallTrace.h"
 
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace
 {
 // The raid a description read from a level's own folder describes, until descriptions carry their id.
 constexpr int32_t kLevelRaid = 0;
+constexpr size_t kPathBytes = 512;
+constexpr size_t kRaidsReserved = 256;
+constexpr const char* kRaidFileName = "raidinfos.xml";
+constexpr const char* kCampQuest = "QUEST_ID_CAMP";
+
+// Parses the XML file at that path (found case-insensitively on disk); false when it cannot be read or
+// does not parse.
+bool LoadXmlFile(const char* pPath, tinyxml2::XMLDocument& doc)
+{
+    char resolved[kPathBytes + 4];
+    ResolveDataPath(resolved, sizeof(resolved), pPath);
+    return doc.LoadFile(resolved) == tinyxml2::XML_SUCCESS && doc.RootElement();
+}
+
+// The level path with everything after its last '/' (else its last '\') replaced by the raid file's name.
+bool MakeRaidHeaderPath(char* pDest, size_t nSize, const char* pLevelPath)
+{
+    char local[kPathBytes];
+    if (!StringCopyBounded(local, sizeof(local), pLevelPath))
+        return false;
+    char* pCut = std::strrchr(local, '/');
+    if (!pCut)
+        pCut = std::strrchr(local, '\\');
+    if (pCut)
+        pCut[1] = '\0';
+    else
+        local[0] = '\0';
+    if (!StringAppendBounded(local, sizeof(local), kRaidFileName))
+        return false;
+    return MakeDataPath(pDest, nSize, local);
+}
+
+// A decimal attribute kept in 16 bits; 0 when absent.
+int16_t Level16(const tinyxml2::XMLElement* pElement, const char* pName)
+{
+    const char* pText = pElement->Attribute(pName);
+    return pText ? static_cast<int16_t>(std::strtol(pText, nullptr, 10)) : 0;
+}
 } // namespace
 
 CRaidInfo& CRaidInfo::Get()
 {
     static CRaidInfo s_Info; // main thread
     return s_Info;
+}
+
+bool CRaidInfo::LoadRaidsList(const char* pPath)
+{
+    TraceCall("CRaidInfo::LoadRaidsList");
+    if (m_Raids.empty())
+        m_Raids.reserve(kRaidsReserved);
+    tinyxml2::XMLDocument doc;
+    if (!pPath || !LoadXmlFile(pPath, doc))
+    {
+        LogPrintf("Raid list %s could not be read\n", pPath ? pPath : "");
+        m_bListLoaded = false;
+        return false;
+    }
+    for (const tinyxml2::XMLElement* pEntry = doc.RootElement()->FirstChildElement(); pEntry;
+         pEntry = pEntry->NextSiblingElement())
+    {
+        SRaidRecord record;
+        record.sLevelPath = pEntry->GetText() ? pEntry->GetText() : "";
+        const bool bBase = pEntry->BoolAttribute("base", false);
+        const bool bMenu = pEntry->BoolAttribute("menu", false);
+        char header[kPathBytes] = {};
+        if (!MakeRaidHeaderPath(header, sizeof(header), record.sLevelPath.c_str()))
+            LogPrintf("Raid file path of %s is too long\n", record.sLevelPath.c_str());
+        else
+            ReadRaidHeader(header, record); // a header that does not load leaves the id empty
+        if (record.sRaidId.empty())
+        {
+            LogPrintf("The file '%s' doesn't contain any raid ID\n", header);
+            MessageBoxPrintf("The file '%s' doesn't contain any raid ID", header);
+            continue;
+        }
+        AddRaid(record, bBase, bMenu);
+    }
+    m_bListLoaded = true;
+    return true;
+}
+
+bool CRaidInfo::ReadRaidHeader(const char* pPath, SRaidRecord& record)
+{
+    tinyxml2::XMLDocument doc;
+    if (!pPath || !LoadXmlFile(pPath, doc))
+    {
+        LogPrintf("Raid file %s cannot be read\n", pPath ? pPath : "");
+        MessageBoxPrintf("The file 'raidinfos.xml' can't be found in the save folder.");
+        return false;
+    }
+    const tinyxml2::XMLElement* pRoot = doc.RootElement();
+    if (const char* pId = pRoot->Attribute("RaidID"))
+        record.sRaidId = pId;
+    for (const tinyxml2::XMLElement* pChild = pRoot->FirstChildElement(); pChild;
+         pChild = pChild->NextSiblingElement())
+    {
+        if (std::strcmp(pChild->Name(), "TitleID") == 0)
+        {
+            if (const char* pTitle = pChild->Attribute("TitleID"))
+                record.sTitleName = pTitle;
+        }
+        else if (std::strcmp(pChild->Name(), "LevelInfo") == 0)
+        {
+            record.nLevelMin = Level16(pChild, "LevelMin");
+            record.nLevelMax = Level16(pChild, "LevelMax");
+        }
+    }
+    return true;
+}
+
+bool CRaidInfo::AddRaid(const SRaidRecord& record, bool bBase, bool bMenu)
+{
+    if (record.sRaidId.empty())
+        return false;
+    const uint32_t id = HashStringId(record.sRaidId.c_str());
+    if (bBase)
+        m_nBaseRaid = static_cast<int32_t>(id);
+    if (bMenu)
+        m_nMenuRaid = static_cast<int32_t>(id);
+    if (!m_Raids.emplace(id, record).second)
+    {
+        LogPrintf("Raid %s is listed twice: the first entry stays\n", record.sRaidId.c_str());
+        return false;
+    }
+    return true;
+}
+
+const SRaidRecord* CRaidInfo::FindRaid(int32_t nRaidId) const
+{
+    const auto found = m_Raids.find(static_cast<uint32_t>(nRaidId));
+    return found == m_Raids.end() ? nullptr : &found->second;
+}
+
+bool CRaidInfo::GetRaidLevelPath(char* pDest, size_t nSize, int32_t nRaidId) const
+{
+    if (!pDest || nSize == 0 || nRaidId == kNoRaid)
+        return false;
+    const SRaidRecord* pRaid = FindRaid(nRaidId);
+    if (!pRaid)
+        return false;
+    if (!MakeDataPath(pDest, nSize, pRaid->sLevelPath.c_str()))
+    {
+        LogPrintf("Level path of raid %s does not fit in %u characters\n", pRaid->sRaidId.c_str(),
+                  static_cast<unsigned>(nSize - 1));
+        return false;
+    }
+    return true;
 }
 
 bool CRaidInfo::Load(const char* pRaidInfosPath, CHeatMaps*, CWorldSectors*)
@@ -27,7 +177,7 @@ bool CRaidInfo::Load(const char* pRaidInfosPath, CHeatMaps*, CWorldSectors*)
         LogPrintf("Raid description %s cannot be read\n", m_sLastPath.c_str());
         return false;
     }
-    m_nCurrentRaid = kLevelRaid;
+    m_Quests.nCurrent = kLevelRaid;
     return true;
 }
 
@@ -35,13 +185,31 @@ bool CRaidInfo::LoadCurrentRaid(CHeatMaps*, CWorldSectors*)
 {
     TraceCall("CRaidInfo::LoadCurrentRaid");
     ++m_nCurrentLoads;
-    return m_nCurrentRaid >= 0;
+    return m_Quests.nCurrent >= 0;
 }
 
 void CRaidInfo::Reset()
 {
-    m_nCurrentRaid = -1;
+    m_Raids.clear();
+    m_bListLoaded = false;
+    m_nBaseRaid = kNoRaid;
+    m_nMenuRaid = kNoRaid;
+    m_Quests = InitialQuests();
     m_sLastPath.clear();
     m_nLoads = 0;
     m_nCurrentLoads = 0;
+}
+
+SQuestHistory CRaidInfo::InitialQuests()
+{
+    const int32_t camp = static_cast<int32_t>(HashStringId(kCampQuest));
+    return SQuestHistory{kNoRaid, camp, camp, camp};
+}
+
+void CRaidInfo::MoveQuestHistory(int32_t nNextRaidId)
+{
+    m_Quests.nCurrent = nNextRaidId;
+    m_Quests.nPrevious = m_Quests.nBefore;
+    m_Quests.nBefore = m_Quests.nNext;
+    m_Quests.nNext = static_cast<int32_t>(HashStringId(kCampQuest));
 }

@@ -1,27 +1,79 @@
 #pragma once
-// The raid information of the game: which raid is current (-1 none) and the raid descriptions the level
-// loads ("raidinfos.xml" beside a level file, or the current raid's own). Reading the descriptions comes
-// with the levels; this keeps the current raid, the last path and a count of each load. Process-wide,
-// main thread only.
+// The raid information of the game. A raid is a playable level (the camp, the menu level and every level
+// quests send players to): the raid list ("Raids/RaidsList.xml" under the data folder) names each raid's
+// level file, and the "raidinfos.xml" beside that file carries the raid's id text, title and level range.
+// This keeps a record per raid by id (HashStringId of the id text), which raid is the camp ("base") and
+// which the menu level, turns raid ids into level paths, and keeps the raid state of the game: which raid
+// is current (-1 none) and the quest ids of the sessions around it. Reading a raid's content at a level load comes with the levels; Load keeps the last path and a count.
+// Process-wide, main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 class CHeatMaps;
 class CWorldSectors;
 
+// The raid state: the current raid id and three quest ids (the previous one, the one before it and the
+// next one, which the session flow sets when it asks for a session). Leaving a level moves them up.
+struct SQuestHistory
+{
+    int32_t nCurrent = -1; // the current raid id, -1 none
+    int32_t nPrevious = 0;
+    int32_t nBefore = 0;
+    int32_t nNext = 0;
+};
+
+struct SRaidRecord
+{
+    std::string sRaidId;    // the "RaidID" text
+    std::string sLevelPath; // the level file, relative to the data folder
+    std::string sTitleName; // the "TitleID" text-id name (the text tables turn it into an id)
+    int16_t nLevelMin = 0;  // "LevelInfo" range
+    int16_t nLevelMax = 0;
+};
+
 class CRaidInfo
 {
 public:
+    static constexpr int32_t kNoRaid = -1;
+
     static CRaidInfo& Get();
+
+    // Reads the raid list at that path (plain XML) and each listed raid's header; true also for a list
+    // without raids. False (logged) when the list cannot be read: the records already known stay. A raid
+    // whose header cannot be read or has no id is dropped with a message box.
+    bool LoadRaidsList(const char* pPath);
+    // Reads the raid header at that path (the root's "RaidID", "TitleID" and "LevelInfo") into the record;
+    // false (logged) when the file cannot be read or parsed.
+    bool ReadRaidHeader(const char* pPath, SRaidRecord& record);
+    // Enters a record under HashStringId of its id text, with its flags (the list reader, tests). A raid
+    // flagged base or menu becomes that raid even when its id is already known; the first record of an id
+    // stays. False for an empty id text or an id already present.
+    bool AddRaid(const SRaidRecord& record, bool bBase, bool bMenu);
+    // The record of that raid id; null when none.
+    const SRaidRecord* FindRaid(int32_t nRaidId) const;
+    int32_t GetBaseRaidId() const { return m_nBaseRaid; }
+    int32_t GetMenuRaidId() const { return m_nMenuRaid; }
+    int32_t GetRaidCount() const { return static_cast<int32_t>(m_Raids.size()); }
+    bool IsListLoaded() const { return m_bListLoaded; }
+    // The data path of the raid's level file (MakeDataPath), bounded by size; false for -1, an unknown
+    // raid or a path that does not fit.
+    bool GetRaidLevelPath(char* pDest, size_t nSize, int32_t nRaidId) const;
 
     // Reads the raid description at that path and makes it current; false (logged) when it cannot be
     // opened, which leaves the current raid as it was.
     bool Load(const char* pRaidInfosPath, CHeatMaps* pHeatMaps, CWorldSectors* pLevel);
     // Loads the description of the current raid; false without a current raid.
     bool LoadCurrentRaid(CHeatMaps* pHeatMaps, CWorldSectors* pLevel);
-    int32_t GetCurrentRaidId() const { return m_nCurrentRaid; }
-    void SetCurrentRaidId(int32_t nRaid) { m_nCurrentRaid = nRaid; }
-    // Back to no raid and no loads (tests, a new game).
+    int32_t GetCurrentRaidId() const { return m_Quests.nCurrent; }
+    void SetCurrentRaidId(int32_t nRaid) { m_Quests.nCurrent = nRaid; }
+    const SQuestHistory& GetQuestHistory() const { return m_Quests; }
+    void SetNextQuest(int32_t nQuestId) { m_Quests.nNext = nQuestId; }
+    // A level change: the raid of the level to come becomes current, the previous quest takes the one
+    // before's value, the one before takes the next's, and the next becomes the camp quest again.
+    void MoveQuestHistory(int32_t nNextRaidId);
+    // Back to no raid, no records and no loads, every quest the camp's (tests, a new game).
     void Reset();
 
     const std::string& GetLastPath() const { return m_sLastPath; }
@@ -29,6 +81,12 @@ public:
     int32_t m_nCurrentLoads = 0;
 
 private:
-    int32_t m_nCurrentRaid = -1;
+    std::unordered_map<uint32_t, SRaidRecord> m_Raids;
+    bool m_bListLoaded = false;
+    int32_t m_nBaseRaid = kNoRaid;
+    int32_t m_nMenuRaid = kNoRaid;
+    SQuestHistory m_Quests = InitialQuests();
     std::string m_sLastPath;
+
+    static SQuestHistory InitialQuests();
 };

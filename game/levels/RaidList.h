@@ -1,13 +1,14 @@
 #pragma once
-// The list of raids ("Raids/RaidsList.xml" under the data folder). Reading its entries comes later;
-// until then construction checks the file is there and keeps its path.
+// The list of raids ("Raids/RaidsList.xml" under the data folder), made at start-up: it has the raid
+// information read the list and the listed raids' headers (CRaidInfo::LoadRaidsList) and keeps the path.
 
 class CRaidList
 {
 public:
     static constexpr int kPathCapacity = 1024;
 
-    // Reads the list at that path; a missing file leaves the list empty, with a log line.
+    // Reads the list at that path into the raid information; a missing file leaves it as it was, with a
+    // log line.
     explicit CRaidList(const char* pPath);
 
     bool IsLoaded() const { return m_bLoaded; }

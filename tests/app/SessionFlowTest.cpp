@@ -11,13 +11,17 @@
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkRights.h"
+#include "online/SaveHttp.h"
+#include "online/SaveXMLManager.h"
 #include "ui/framework/MenuList.h"
+#include "ui/frontend/MenuConnection.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -100,7 +104,11 @@ protected:
         m_pGame->SetSessionServices(&m_sessions, &m_quests);
         m_pGame->m_measureFrameTime = [] { return 0.02; };
     }
-    void TearDown() override { m_pGame.reset(); }
+    void TearDown() override
+    {
+        m_pGame.reset();
+        CRaidInfo::Get().Reset();
+    }
     std::unique_ptr<CMainGame> m_pGame;
     CRecordingSessions m_sessions;
     CQuests m_quests;
@@ -109,7 +117,6 @@ protected:
 TEST_F(SessionFlowTest, LeaveLevelCloseModesAndQuestHistory)
 {
     CMainGame& game = *m_pGame;
-    game.SetCurrentRaidId(12);
     struct SCase
     {
         int32_t nPlayer;
@@ -117,7 +124,9 @@ TEST_F(SessionFlowTest, LeaveLevelCloseModesAndQuestHistory)
     } cases[] = {{-1, 3}, {-2, 0}, {12, 1}, {5, 2}};
     for (const SCase& c : cases)
     {
+        CRaidInfo::Get().SetCurrentRaidId(12);
         game.LeaveLevel(0.5f, c.nPlayer, false);
+        EXPECT_EQ(CRaidInfo::Get().GetCurrentRaidId(), c.nPlayer) << "the raid left for becomes current";
         EXPECT_TRUE(game.IsClosing());
         EXPECT_EQ(game.GetNextLevelKind(), c.nMode) << c.nPlayer;
         if (c.nMode == 0)
@@ -150,8 +159,12 @@ TEST_F(SessionFlowTest, CreateSessionKeepsTheRaidLevelForZeroAndRefusesUnknownPa
     CMainGame& game = *m_pGame;
     const int32_t level = game.GetRaidLevel();
     const int32_t left = game.GetLeftSessions().nCount;
+    SetNetworkHostFlag(1);
     EXPECT_TRUE(game.CreateSession(3, 0, 4));
     EXPECT_EQ(game.GetRaidLevel(), level);
+    EXPECT_EQ(GetNetworkHostFlag(), 0) << "a new session clears the host flag";
+    EXPECT_STREQ(game.GetSessionRaidInfoPath(), "Raids/q/raidinfos.xml");
+    EXPECT_EQ(game.GetQuestHistory().nNext, 3);
     ASSERT_EQ(m_sessions.created.size(), 1u);
     EXPECT_EQ(m_sessions.created[0].nQuestId, 3);
     EXPECT_EQ(m_sessions.created[0].nKind, 4);
@@ -161,8 +174,11 @@ TEST_F(SessionFlowTest, CreateSessionKeepsTheRaidLevelForZeroAndRefusesUnknownPa
     EXPECT_TRUE(game.CreateSession(3, 101, 4));
     EXPECT_EQ(game.GetRaidLevel(), 9) << "levels stay within 1..100";
     const SQuestHistory before = game.GetQuestHistory();
+    SetNetworkHostFlag(1);
     EXPECT_FALSE(game.CreateSession(999, 4, 4));
     EXPECT_EQ(game.GetQuestHistory().nNext, before.nNext) << "a failed request changes nothing";
+    EXPECT_EQ(GetNetworkHostFlag(), 1);
+    EXPECT_EQ(game.GetRaidLevel(), 9);
     EXPECT_EQ(m_sessions.created.size(), 3u);
     EXPECT_EQ(game.GetLeftSessions().nCount, left + 3);
 }
@@ -190,9 +206,47 @@ TEST_F(SessionFlowTest, InviteOnTheTitleScreenOpensTheConnectionScreenAtOnce)
 {
     CMainGame& game = *m_pGame;
     m_sessions.bInvite = true;
+    CMenuConnection::SetLobbyToJoin(0);
     game.OnInviteAccepted();
     EXPECT_EQ(GetMenuList()->GetTopMenu(), 65);
+    EXPECT_EQ(CMenuConnection::GetLobbyToJoin(), 77u) << "the connection screen is given the lobby";
     EXPECT_EQ(m_sessions.nInviteClears, 1);
+}
+
+TEST_F(SessionFlowTest, LeavingALevelSavesTheCharactersOnlyWhenAskedOutsideTheMenuLevel)
+{
+    CMainGame& game = *m_pGame;
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    ASSERT_EQ(game.GetLevelKind(), 0);
+    int32_t before = saves.m_nCharacterSaveRequests;
+    game.LeaveLevel(0.5f, -2, true);
+    EXPECT_EQ(saves.m_nCharacterSaveRequests, before) << "the menu level has no characters to save";
+    for (int i = 0; i < 30 && game.IsClosing(); ++i)
+        game.Frame();
+
+    game.SetState(e_StatePlay);
+    game.RequestLevelClose(0.0f, true, 2, e_StatePlay, 0, false);
+    game.Frame();
+    ASSERT_EQ(game.GetLevelKind(), 2);
+    before = saves.m_nCharacterSaveRequests;
+    game.LeaveLevel(0.5f, -1, false);
+    EXPECT_EQ(saves.m_nCharacterSaveRequests, before) << "not asked";
+    game.LeaveLevel(0.5f, -1, true);
+    EXPECT_EQ(saves.m_nCharacterSaveRequests, before + 1) << "every character (-1) once";
+}
+
+TEST_F(SessionFlowTest, LeavingTheGameResetsTheCloudSaveOnlyWhenAsked)
+{
+    CMainGame& game = *m_pGame;
+    const int resets = SaveHTTP::s_nResetCalls;
+    game.LeaveGame(false);
+    EXPECT_EQ(SaveHTTP::s_nResetCalls, resets);
+    EXPECT_EQ(m_sessions.nLeaves, 1);
+    game.LeaveGame(true);
+    EXPECT_EQ(SaveHTTP::s_nResetCalls, resets + 1);
+    EXPECT_EQ(m_sessions.nLeaves, 2);
+    ASSERT_EQ(m_sessions.created.size(), 2u);
+    EXPECT_EQ(static_cast<uint32_t>(m_sessions.created.back().nQuestId), GetDefaultQuestId());
 }
 
 TEST_F(SessionFlowTest, InviteInALevelFadesOutThenOpensTheScreenAfterTheLoad)
@@ -286,6 +340,12 @@ protected:
     {
         GetGeneralSettings().SetStartValues();
         ResetNetworkLayerRecord();
+        // The camp raid, which the default quest's session takes place in.
+        CRaidInfo::Get().Reset();
+        SRaidRecord camp;
+        camp.sRaidId = "RAID_CAMP";
+        camp.sLevelPath = "Raids/Camp/Camp/save.xml";
+        CRaidInfo::Get().AddRaid(camp, true, false);
         m_pGame = std::make_unique<CMainGame>();
         m_pGame->SetSingleThreadedRendering(true);
         m_pGame->SetRequireDefaultFont(false);
@@ -305,8 +365,9 @@ protected:
     {
         m_pGame.reset();
         GetGameDataQuests().SetGameData(nullptr);
-        GetGameDataQuests().SetLevelPathResolver({});
+        GetGameDataQuests().SetLevelPathResolver(ResolveRaidLevelPath);
         ResetNetworkLayerRecord();
+        CRaidInfo::Get().Reset();
     }
     static int32_t Quest(const char* pName) { return static_cast<int32_t>(HashStringId(pName)); }
     Network::CNetworkSessions& Sessions() { return Network::CNetworkSessions::Get(); }
@@ -345,6 +406,37 @@ TEST_F(SessionServicesTest, CreateSessionHandsKnownQuestsToTheTablesAndRefusesTh
     EXPECT_EQ(Sessions().m_nCreateCalls, creates + 1);
     EXPECT_EQ(Sessions().m_nNextCalls, 0);
     EXPECT_EQ(game.GetQuestHistory().nNext, history.nNext);
+}
+
+TEST_F(SessionServicesTest, QuestLevelsResolveThroughTheRaidInformation)
+{
+    CMainGame& game = *m_pGame;
+    GetGameDataQuests().SetLevelPathResolver(ResolveRaidLevelPath); // the one start-up installs
+    SRaidRecord forest;
+    forest.sRaidId = "RAID_FOREST"; // its id is negative as a signed value
+    forest.sLevelPath = "Raids/Forest/save.xml";
+    ASSERT_TRUE(CRaidInfo::Get().AddRaid(forest, false, false));
+    const int32_t raid = static_cast<int32_t>(HashStringId("RAID_FOREST"));
+    ASSERT_LT(raid, 0);
+    m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_FOREST"), false, raid});
+    m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_VIDEO"), false, -1});
+
+    const int creates = Sessions().m_nCreateCalls;
+    ASSERT_TRUE(game.CreateSession(Quest("QUEST_ID_FOREST"), 2, 4));
+    EXPECT_NE(std::string(game.GetSessionRaidInfoPath()).find("/Raids/Forest/raidinfos.xml"), std::string::npos)
+        << game.GetSessionRaidInfoPath();
+    ASSERT_TRUE(game.CreateSession(static_cast<int32_t>(GetDefaultQuestId()), -1, 4));
+    EXPECT_NE(std::string(game.GetSessionRaidInfoPath()).find("/Raids/Camp/Camp/raidinfos.xml"), std::string::npos)
+        << "the default quest is played in the camp, the base raid";
+    EXPECT_EQ(Sessions().m_nCreateCalls, creates + 2);
+
+    // A quest without a level, a raid the list lacks, and no camp at all: no session is asked for.
+    EXPECT_FALSE(game.CreateSession(Quest("QUEST_ID_VIDEO"), 2, 4));
+    EXPECT_FALSE(game.StartQuestSession(0, Quest("QUEST_ID_MINE"), 2, 4)) << "raid 4 is not listed";
+    CRaidInfo::Get().Reset();
+    EXPECT_FALSE(game.CreateSession(static_cast<int32_t>(GetDefaultQuestId()), -1, 4));
+    EXPECT_EQ(Sessions().m_nCreateCalls, creates + 2);
+    EXPECT_EQ(Sessions().m_nNextCalls, 0);
 }
 
 TEST_F(SessionServicesTest, StartQuestSessionMovesThePlayerAndTheRetryJoinsOnce)
