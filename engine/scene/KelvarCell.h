@@ -2,6 +2,8 @@
 // Geometry records of the world: tree nodes, polygons, floor zones and the box cells
 // (cells and sectors share one record).
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +61,34 @@ struct WorldPolygon
     float Distance(const SVec3& p) const { return Dot(m_vNormal, p) + m_fD; }
 };
 
+// Bounds of a polygon's vertices, kept beside each cell's polygon list so that the queries reject
+// polygons far from them without reading the polygon or its vertices. Infinite for a polygon without
+// vertices (no bounds test rejects it).
+struct SPolygonBounds
+{
+    SVec3 m_vMin;
+    SVec3 m_vMax;
+
+    // Seen from above, clearly beside the bounds: no vertical line through p meets the polygon. The
+    // margin (AboveMargin of p) leaves points on or next to the bounds to the exact edge tests.
+    static float AboveMargin(const SVec3& p) { return 0.001f + 1e-5f * (std::fabs(p.x) + std::fabs(p.z)); }
+    bool BesideFromAbove(const SVec3& p, float fMargin) const
+    {
+        return p.x < m_vMin.x - fMargin || p.x > m_vMax.x + fMargin || p.z < m_vMin.z - fMargin ||
+               p.z > m_vMax.z + fMargin;
+    }
+};
+
+// A cell's polygon list is also seen in groups of this many entries (the last one may be shorter),
+// each with the bounds of its polygons together: a query passes over a whole group it cannot reach.
+constexpr int32_t CELL_POLYGON_GROUP = 8;
+
+// Calls f(i) for each entry i of the cell's polygon list, in list order, except those whose bounds
+// beside(bounds) rejects. beside must reject any bounds inside bounds it rejects (a group's bounds
+// hold its polygons' bounds).
+template <class B, class F>
+void ForEachCellPolygonNear(const class CKelvarCell& cell, B&& beside, F&& f);
+
 // A run of consecutive polygons and its row of the zone link table.
 struct FloorZone
 {
@@ -70,7 +100,7 @@ struct FloorZone
 };
 
 // A convex axis-aligned box cell (or a sector, which groups cells).
-class CKelvarCell
+class alignas(64) CKelvarCell
 {
 public:
     virtual ~CKelvarCell() = default;
@@ -85,14 +115,31 @@ public:
     // Neighbour across a face at a point on it: a cell index, or WORLD_NO_CELL.
     int32_t FollowFace(int nFace, const SVec3& point) const;
 
+    // What the queries read first shares the record's first cache line (records are line-aligned).
     uint32_t m_nGatherStamp = ~0u;
     int32_t m_nPolygonCount = 0;
+    float m_afBox[6] = {};                   // x min, x max, y min, y max, z min, z max
     const int32_t* m_pPolygons = nullptr;    // polygons that touch the cell
+    const SPolygonBounds* m_pPolygonBounds = nullptr; // bounds of each of m_pPolygons
+    const SPolygonBounds* m_pGroupBounds = nullptr;   // bounds of each CELL_POLYGON_GROUP of them
     int32_t m_anFaceLinks[e_Face_Count] = {WORLD_NO_CELL, WORLD_NO_CELL, WORLD_NO_CELL,
                                            WORLD_NO_CELL, WORLD_NO_CELL, WORLD_NO_CELL};
-    float m_afBox[6] = {};                   // x min, x max, y min, y max, z min, z max
     std::vector<uint32_t> m_aInstanceRefs;   // cells only
     CKelvarInstance* m_pInstances = nullptr; // sectors only: head of the linked instances
     int32_t m_nLocalNodeCount = 0;
     const WorldNode* m_pLocalTree = nullptr; // null when the cell has no local tree
 };
+
+template <class B, class F>
+void ForEachCellPolygonNear(const CKelvarCell& cell, B&& beside, F&& f)
+{
+    for (int32_t nFirst = 0, g = 0; nFirst < cell.m_nPolygonCount; nFirst += CELL_POLYGON_GROUP, ++g)
+    {
+        if (beside(cell.m_pGroupBounds[g]))
+            continue;
+        const int32_t nEnd = std::min(cell.m_nPolygonCount, nFirst + CELL_POLYGON_GROUP);
+        for (int32_t i = nFirst; i < nEnd; ++i)
+            if (!beside(cell.m_pPolygonBounds[i]))
+                f(i);
+    }
+}

@@ -6,7 +6,9 @@
 
 #include "engine/scene/KelvarWorld.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "engine/foundation/ZorvFile.h"
@@ -43,11 +45,15 @@ int CKelvarCell::Reset()
 
 int32_t WalkNodeTree(const WorldNode* pNodes, const SVec3& point)
 {
+    // the coordinates by axis (a validated axis is 0..2; the fourth entry keeps any other on z, as
+    // WorldNodeIsBack does for 3)
+    const float afPoint[4] = {point.x, point.y, point.z, point.z};
     int32_t nIndex = 0;
     while (nIndex >= 0)
     {
         const WorldNode& node = pNodes[nIndex];
-        nIndex = WorldNodeIsBack(node, point) ? node.m_nBack : node.m_nFront;
+        const bool bBack = afPoint[node.m_nAxis & 3] + node.m_fOffset <= 0.0f;
+        nIndex = bBack ? node.m_nBack : node.m_nFront;
     }
     return nIndex == WORLD_NO_CELL ? WORLD_NO_CELL : -1 - nIndex;
 }
@@ -272,6 +278,8 @@ void CKelvarWorld::FreeGeometry()
     m_aCells.clear();
     m_aSectors.clear();
     m_aCellPolygonBlock.clear();
+    m_aCellBoundsBlock.clear();
+    m_aCellGroupBoundsBlock.clear();
     m_aCellNodeBlock.clear();
     m_aZones.clear();
     m_aZoneLinks.clear();
@@ -399,17 +407,41 @@ bool CKelvarWorld::LoadFromData(const SWorldFileData& data, const char* pNameFor
                                                          ((vertex.m_aColour[1] >> 3) << 5) | (vertex.m_aColour[0] >> 3)));
     }
 
-    // cells and sectors: their polygon lists and local trees share two blocks
-    size_t nCellPolygons = 0, nCellNodes = 0;
+    // bounds of the polygons (indices were checked by the validation)
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    std::vector<SPolygonBounds> aBounds(data.m_aPolygons.size(),
+                                        SPolygonBounds{SVec3(kInfinity, kInfinity, kInfinity),
+                                                       SVec3(-kInfinity, -kInfinity, -kInfinity)});
+    for (size_t i = 0; i < data.m_aPolygons.size(); ++i)
+    {
+        SPolygonBounds& bounds = aBounds[i];
+        for (int32_t nVertex : data.m_aPolygons[i].m_aVertices)
+        {
+            const SVec3& v = m_aVertices[static_cast<size_t>(nVertex)];
+            for (int a = 0; a < 3; ++a)
+            {
+                bounds.m_vMin[a] = std::min(bounds.m_vMin[a], v[a]);
+                bounds.m_vMax[a] = std::max(bounds.m_vMax[a], v[a]);
+            }
+        }
+        if (data.m_aPolygons[i].m_aVertices.empty())
+            std::swap(bounds.m_vMin, bounds.m_vMax);
+    }
+
+    // cells and sectors: their polygon lists (with the bounds beside them) and local trees share blocks
+    size_t nCellPolygons = 0, nCellGroups = 0, nCellNodes = 0;
     for (const auto* pList : {&data.m_aCells, &data.m_aSectors})
         for (const SWorldFileCell& cell : *pList)
         {
             nCellPolygons += cell.m_aPolygons.size();
+            nCellGroups += (cell.m_aPolygons.size() + CELL_POLYGON_GROUP - 1) / CELL_POLYGON_GROUP;
             nCellNodes += cell.m_aLocalTree.size();
         }
     m_aCellPolygonBlock.reserve(nCellPolygons);
+    m_aCellBoundsBlock.reserve(nCellPolygons);
+    m_aCellGroupBoundsBlock.reserve(nCellGroups);
     m_aCellNodeBlock.reserve(nCellNodes);
-    auto build = [this](const std::vector<SWorldFileCell>& aIn, std::vector<CKelvarCell>& aOut) {
+    auto build = [this, &aBounds](const std::vector<SWorldFileCell>& aIn, std::vector<CKelvarCell>& aOut) {
         aOut.resize(aIn.size());
         for (size_t i = 0; i < aIn.size(); ++i)
         {
@@ -418,6 +450,21 @@ bool CKelvarWorld::LoadFromData(const SWorldFileData& data, const char* pNameFor
             cell.m_nPolygonCount = static_cast<int32_t>(in.m_aPolygons.size());
             cell.m_pPolygons = m_aCellPolygonBlock.data() + m_aCellPolygonBlock.size();
             m_aCellPolygonBlock.insert(m_aCellPolygonBlock.end(), in.m_aPolygons.begin(), in.m_aPolygons.end());
+            cell.m_pPolygonBounds = m_aCellBoundsBlock.data() + m_aCellBoundsBlock.size();
+            cell.m_pGroupBounds = m_aCellGroupBoundsBlock.data() + m_aCellGroupBoundsBlock.size();
+            for (size_t k = 0; k < in.m_aPolygons.size(); ++k)
+            {
+                const SPolygonBounds& bounds = aBounds[static_cast<size_t>(in.m_aPolygons[k])];
+                m_aCellBoundsBlock.push_back(bounds);
+                if (k % CELL_POLYGON_GROUP == 0)
+                    m_aCellGroupBoundsBlock.push_back(bounds);
+                SPolygonBounds& group = m_aCellGroupBoundsBlock.back();
+                for (int a = 0; a < 3; ++a)
+                {
+                    group.m_vMin[a] = std::min(group.m_vMin[a], bounds.m_vMin[a]);
+                    group.m_vMax[a] = std::max(group.m_vMax[a], bounds.m_vMax[a]);
+                }
+            }
             std::memcpy(cell.m_afBox, in.m_afBox, sizeof cell.m_afBox);
             std::memcpy(cell.m_anFaceLinks, in.m_anFaceLinks, sizeof cell.m_anFaceLinks);
             cell.m_nLocalNodeCount = static_cast<int32_t>(in.m_aLocalTree.size());
@@ -507,7 +554,8 @@ int32_t CKelvarWorld::FindFloorZone(const SVec3& point, int32_t nStartCell) cons
             if (ny < 0.0f)
                 continue;
             const float s = polygon.Distance(point);
-            if (s > 0.0f && s <= ny * h + 0.001f && PointOverPolygon(polygon, point))
+            if (s > 0.0f && s <= ny * h + 0.001f && !cell.m_pPolygonBounds[i].BesideFromAbove(point, SPolygonBounds::AboveMargin(point)) &&
+                PointOverPolygon(polygon, point))
                 nFound = cell.m_pPolygons[i];
         }
         if (nFound >= 0)

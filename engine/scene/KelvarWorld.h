@@ -159,6 +159,8 @@ private:
     std::vector<CKelvarCell> m_aCells;
     std::vector<CKelvarCell> m_aSectors;
     std::vector<int32_t> m_aCellPolygonBlock;  // polygon lists of cells and sectors
+    std::vector<SPolygonBounds> m_aCellBoundsBlock; // the bounds of each polygon of those lists
+    std::vector<SPolygonBounds> m_aCellGroupBoundsBlock; // and of each group of CELL_POLYGON_GROUP entries
     std::vector<WorldNode> m_aCellNodeBlock;   // local trees of cells and sectors
     std::vector<FloorZone> m_aZones;
     std::vector<uint8_t> m_aZoneLinks;         // Z x Z, row j held by zone j

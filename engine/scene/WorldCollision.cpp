@@ -142,14 +142,14 @@ void CKelvarWorld::GatherSubtree(const WorldNode* pRoot, int32_t nChild, const S
 
 void CKelvarWorld::GatherFaces(int32_t nCell, const SGatherVolume& volume)
 {
+    const CKelvarCell& cell = GetCell(nCell);
     for (int nFace = 0; nFace < e_Face_Count; ++nFace)
     {
-        const CKelvarCell& cell = GetCell(nCell);
         const int32_t nLink = cell.m_anFaceLinks[nFace];
         if (nLink >= 0)
             GatherSubtree(cell.m_pLocalTree + nLink, 0, volume);
-        else
-            GatherLeaf(nLink, volume);
+        else if (nLink != WORLD_NO_CELL && GetCell(-1 - nLink).m_nGatherStamp != g_worldQueries.m_nGatherStamp)
+            GatherLeaf(nLink, volume); // a neighbour met already in this gathering is passed over here
     }
 }
 
@@ -174,22 +174,23 @@ void CKelvarWorld::GatherCellsUpright(const SVec3& centre, float fRadius, float 
 
 namespace
 {
-// Each polygon of the visited cells, once per query (stamped): f(nPolygon, polygon).
-template <class F>
-void ForEachVisitedPolygon(CKelvarWorld& world, F&& f)
+// Each polygon of the visited cells whose bounds the volume may reach, once per query (stamped):
+// f(nPolygon, polygon). beside(bounds) answers true for a polygon the volume cannot touch; it is
+// passed over without reading it (the same answer in every cell, so it needs no stamp).
+template <class B, class F>
+void ForEachVisitedPolygon(CKelvarWorld& world, B&& beside, F&& f)
 {
     const uint32_t nStamp = ++g_worldQueries.m_nPolygonStamp;
     for (int32_t v = 0; v < g_worldQueries.m_nVisitedCount; ++v)
     {
         const CKelvarCell& cell = world.GetCell(g_worldQueries.m_anVisitedCells[static_cast<size_t>(v)]);
-        for (int32_t i = 0; i < cell.m_nPolygonCount; ++i)
-        {
+        ForEachCellPolygonNear(cell, beside, [&](int32_t i) {
             WorldPolygon& polygon = world.GetPolygon(cell.m_pPolygons[i]);
             if (polygon.m_nQueryStamp == nStamp)
-                continue;
+                return;
             polygon.m_nQueryStamp = nStamp;
             f(cell.m_pPolygons[i], polygon);
-        }
+        });
     }
 }
 
@@ -313,7 +314,21 @@ bool CKelvarWorld::CollideSphere(const SVec3& centre, float fRadius, bool bNewPa
     r.m_nHitState = e_WorldHit_None;
     SPushAccumulator push;
     bool bContact = false;
-    ForEachVisitedPolygon(*this, [&](int32_t nPolygon, const WorldPolygon& polygon) {
+    // A contact lies on the polygon within the radius of the centre, so inside its bounds: a centre
+    // clearly farther than the radius from them touches nothing (near misses go to the exact test).
+    const float fReach = fRadius * 1.001f + 0.001f;
+    const SVec3 c = centre; // a copy the stamps written in the walk cannot alias
+    const auto beside = [c, fReach](const SPolygonBounds& bounds) {
+        float fOutsideSq = 0.0f;
+        for (int a = 0; a < 3; ++a)
+        {
+            const float f = c[a] < bounds.m_vMin[a] ? bounds.m_vMin[a] - c[a]
+                                                    : (c[a] > bounds.m_vMax[a] ? c[a] - bounds.m_vMax[a] : 0.0f);
+            fOutsideSq += f * f;
+        }
+        return fOutsideSq > fReach * fReach;
+    };
+    ForEachVisitedPolygon(*this, beside, [&](int32_t nPolygon, const WorldPolygon& polygon) {
         SVec3 positive, negative;
         if (CollidePolygonSphere(*this, polygon, centre, fRadius, &positive, &negative))
         {
@@ -503,7 +518,16 @@ bool CKelvarWorld::CollideEllipsoid(const SVec3& centre, float fRadius, float fU
     r.m_nHitState = e_WorldHit_None;
     SPushAccumulator push;
     bool bContact = false;
-    ForEachVisitedPolygon(*this, [&](int32_t, const WorldPolygon& polygon) {
+    // Upright, the body's box against the polygon's bounds: the test CollidePolygonUpright makes on the
+    // vertices less the centre (subtracting the centre keeps the order of the coordinates).
+    const SVec3 c = centre; // copies the stamps written in the walk cannot alias
+    const float fAcross = fRadius, fAbove = fUp, fBelow = fDown;
+    const bool bUpright = !pTransform;
+    const auto beside = [c, fAcross, fAbove, fBelow, bUpright](const SPolygonBounds& b) {
+        return bUpright && (b.m_vMin.x - c.x > fAcross || b.m_vMax.x - c.x < -fAcross || b.m_vMin.z - c.z > fAcross ||
+                            b.m_vMax.z - c.z < -fAcross || b.m_vMin.y - c.y > fAbove || b.m_vMax.y - c.y < -fBelow);
+    };
+    ForEachVisitedPolygon(*this, beside, [&](int32_t, const WorldPolygon& polygon) {
         SVec3 positive, negative;
         if (CollidePolygonUpright(*this, polygon, pTransform, centre, fRadius, fUp, fDown, &positive, &negative))
         {

@@ -53,12 +53,6 @@ void BeginVisitedCells()
     g_worldQueries.m_nVisitedCount = 0;
 }
 
-void AddVisitedCell(int32_t nCell)
-{
-    if (g_worldQueries.m_nVisitedCount < static_cast<int32_t>(g_worldQueries.m_anVisitedCells.size()))
-        g_worldQueries.m_anVisitedCells[static_cast<size_t>(g_worldQueries.m_nVisitedCount++)] = nCell;
-}
-
 int32_t GetVisitedCellCount() { return g_worldQueries.m_nVisitedCount; }
 
 int32_t GetVisitedCell(int32_t n)
@@ -200,6 +194,8 @@ void CKelvarWorld::DropToFloor(const SVec3& point, int32_t nStartCell)
     const uint32_t nStamp = ++g_worldQueries.m_nPolygonStamp;
     BeginVisitedCells();
     int32_t nCell = ValidStartCell(nStartCell, point);
+    const SVec3 p = point; // a copy the stamps written below cannot alias
+    const float fMargin = SPolygonBounds::AboveMargin(p);
 
     // one cell down per step; a world whose y-min links loop still ends
     for (int32_t nStep = 0; nStep <= GetCellCount(); ++nStep)
@@ -208,35 +204,36 @@ void CKelvarWorld::DropToFloor(const SVec3& point, int32_t nStartCell)
         const CKelvarCell& cell = GetCell(nCell);
         float h = point.y - cell.m_afBox[2];
         bool bFound = false;
-        for (int32_t i = 0; i < cell.m_nPolygonCount; ++i)
-        {
+        // beside the point seen from above: not under it in any cell (no stamp needed)
+        const auto beside = [p, fMargin](const SPolygonBounds& bounds) { return bounds.BesideFromAbove(p, fMargin); };
+        ForEachCellPolygonNear(cell, beside, [&](int32_t i) {
             const int32_t nPolygon = cell.m_pPolygons[i];
             WorldPolygon& polygon = GetPolygon(nPolygon);
             if (polygon.m_nQueryStamp == nStamp)
-                continue;
+                return;
             const float ny = polygon.m_vNormal.y;
-            const float s = polygon.Distance(point);
+            const float s = polygon.Distance(p);
             if (ny <= 0.00001f || s <= 0.0f)
             {
                 polygon.m_nQueryStamp = nStamp;
-                continue;
+                return;
             }
             if (s > ny * h + 0.1f)
-                continue; // a lower cell may still take it
+                return; // a lower cell may still take it
             polygon.m_nQueryStamp = nStamp;
-            if (!PointOverPolygon(polygon, point))
-                continue;
+            if (!PointOverPolygon(polygon, p))
+                return;
             r.m_nHitCell = nCell;
             r.m_nHitState = e_WorldHit_Polygon;
             r.m_nHitPolygon = nPolygon;
             r.m_fHitDistance = s / ny;
-            r.m_fGroundHeight = point.y - s / ny;
-            r.m_vSegmentStart = point;
+            r.m_fGroundHeight = p.y - s / ny;
+            r.m_vSegmentStart = p;
             r.m_vSegmentDirection = SVec3(0, -1, 0);
             SetHitPlane(polygon);
             h = s / ny;
             bFound = true;
-        }
+        });
         if (bFound)
             return;
         nCell = cell.FollowFace(e_Face_YMin, point);

@@ -24,7 +24,11 @@ extern SWorldQueryState g_worldQueries;
 // Starts a new visited-cell list (made with the default capacity when none was made yet).
 void BeginVisitedCells();
 // Appends a cell; a full list stops adding.
-void AddVisitedCell(int32_t nCell);
+inline void AddVisitedCell(int32_t nCell)
+{
+    if (g_worldQueries.m_nVisitedCount < static_cast<int32_t>(g_worldQueries.m_anVisitedCells.size()))
+        g_worldQueries.m_anVisitedCells[static_cast<size_t>(g_worldQueries.m_nVisitedCount++)] = nCell;
+}
 // The id argument of a dynamic or mobile instance: slot with the filter half 0xFFFF.
 inline uint32_t OpenIdArgument(int32_t nId) { return (static_cast<uint32_t>(nId) & 0xFFFFu) | 0xFFFF0000u; }
 // The table entry at the low 20 bits of a mobile instance's id, when it exists and has a floor zone.

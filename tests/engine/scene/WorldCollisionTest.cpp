@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -250,6 +251,68 @@ TEST_F(WorldCollisionTest, UprightTransformMovesPolygons)
     ExpectPush({10, 0, 0}, "moved wall");
     // the polygon itself is unchanged
     EXPECT_TRUE(m_world.CollideEllipsoid({15, 100, 0}, 25, 82.5f, 41.25f, false));
+}
+
+// Spheres and upright bodies among many small polygons of every orientation (cells of more polygons than
+// one bounds group) give the contacts and pushes of testing every polygon of the world.
+TEST_F(WorldCollisionTest, VolumesAgreeWithTestingEveryPolygon)
+{
+    Load(RandomCellWorld(4, 20, 400.0f, 11));
+    uint32_t nState = 777;
+    auto next = [&nState]() {
+        nState = nState * 1664525u + 1013904223u;
+        return static_cast<float>(nState >> 8) / static_cast<float>(1 << 24);
+    };
+    auto expectAgreement = [&](bool bContact, bool bExpected, SVec3 positive, SVec3 negative, int i) {
+        ASSERT_EQ(bContact, bExpected) << i;
+        const SVec3 expected = positive + negative;
+        EXPECT_FLOAT_EQ(WorldQueryResult.m_vPushOut.x, expected.x) << i;
+        EXPECT_FLOAT_EQ(WorldQueryResult.m_vPushOut.y, expected.y) << i;
+        EXPECT_FLOAT_EQ(WorldQueryResult.m_vPushOut.z, expected.z) << i;
+    };
+    auto add = [](SVec3& positive, SVec3& negative, const SVec3& p, const SVec3& n) {
+        for (int a = 0; a < 3; ++a)
+        {
+            positive[a] = std::max(positive[a], p[a]);
+            negative[a] = std::min(negative[a], n[a]);
+        }
+    };
+    int nSphereContacts = 0, nUprightContacts = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        const SVec3 c(40 + next() * 320, 40 + next() * 320, 40 + next() * 320);
+        const float r = 15.0f + next() * 25.0f;
+        SVec3 positive, negative;
+        bool bExpected = false;
+        for (int32_t n = 0; n < m_world.GetPolygonCount(); ++n)
+        {
+            SVec3 p, q;
+            if (CollidePolygonSphere(m_world, m_world.GetPolygon(n), c, r, &p, &q))
+            {
+                add(positive, negative, p, q);
+                bExpected = true;
+            }
+        }
+        nSphereContacts += bExpected;
+        expectAgreement(m_world.CollideSphere(c, r, false), bExpected, positive, negative, i);
+
+        const float fUp = 20.0f + next() * 30.0f, fDown = 20.0f + next() * 30.0f;
+        positive = negative = SVec3();
+        bExpected = false;
+        for (int32_t n = 0; n < m_world.GetPolygonCount(); ++n)
+        {
+            SVec3 p, q;
+            if (CollidePolygonUpright(m_world, m_world.GetPolygon(n), nullptr, c, r, fUp, fDown, &p, &q))
+            {
+                add(positive, negative, p, q);
+                bExpected = true;
+            }
+        }
+        nUprightContacts += bExpected;
+        expectAgreement(m_world.CollideEllipsoid(c, r, fUp, fDown, false), bExpected, positive, negative, i);
+    }
+    EXPECT_GT(nSphereContacts, 30);
+    EXPECT_GT(nUprightContacts, 30);
 }
 
 // ---- oriented boxes ----

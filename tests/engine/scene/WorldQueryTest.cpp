@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/scene/KelvarWorld.h"
 #include "engine/scene/WorldQuery.h"
 #include "engine/scene/TestInstances.h"
@@ -87,6 +89,36 @@ TEST_F(WorldQueryTest, GroundBelowEveryFloorAndThroughCells)
     EXPECT_EQ(GetVisitedCellCount(), 4);
     EXPECT_EQ(GetVisitedCell(0), 3);
     EXPECT_EQ(GetVisitedCell(3), 0);
+}
+
+// Points over shared edges and corners of a grid of floor tiles, and just beside the grid, find the
+// floor as testing every tile does; points a little off the grid find none.
+TEST_F(WorldQueryTest, GroundOnTileEdgesAndCorners)
+{
+    CWorldBuilder builder({0, -100, 0}, {120, 100, 120}, 3, 2, 3);
+    for (int ix = 0; ix < 12; ++ix)
+        for (int iz = 0; iz < 12; ++iz)
+            builder.AddFloor(static_cast<float>((ix + iz) % 3), ix * 10.0f, ix * 10.0f + 10.0f, iz * 10.0f,
+                             iz * 10.0f + 10.0f);
+    Load(builder.Build());
+    const float afCoordinates[] = {0.0f, 10.0f, 39.99999f, 40.0f, 40.00001f, 55.0f, 80.0f, 119.99999f, 120.0f};
+    for (float x : afCoordinates)
+        for (float z : afCoordinates)
+        {
+            const SVec3 point(x, 50, z);
+            float fHighest = -1e30f;
+            for (int32_t n = 0; n < m_world.GetPolygonCount(); ++n)
+                if (m_world.PointOverPolygon(m_world.GetPolygon(n), point))
+                    fHighest = std::max(fHighest, -m_world.GetPolygon(n).m_fD);
+            m_world.FindGroundHeight(point);
+            ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << x << " " << z;
+            EXPECT_FLOAT_EQ(WorldQueryResult.m_fGroundHeight, fHighest) << x << " " << z;
+        }
+    for (const SVec3& point : {SVec3(-0.01f, 50, 5), SVec3(5, 50, 120.01f), SVec3(-1, 50, -1)})
+    {
+        m_world.FindGroundHeight(point);
+        EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Incomplete) << point.x << " " << point.z;
+    }
 }
 
 TEST_F(WorldQueryTest, GroundOnEmptyWorld)
