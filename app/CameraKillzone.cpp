@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/foundation/Angles.h"
+#include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/PaddleManager.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/scene/KelvarCamera.h"
@@ -29,6 +30,10 @@ bool g_bSpeedsRegistered = false;
 float g_fSpeedTarget = 0.0f;
 float g_fSpeedSpeed = 0.0f;
 float g_fListenerDistance = 50.0f;
+// The debug menu's entries of the process-wide values, made once.
+bool g_bDebugFovListed = false;
+bool g_bSpeedsListed = false;
+bool g_bListenerListed = false;
 
 CRookfieldCameraKillzone* g_pSessionRig = nullptr;
 
@@ -162,10 +167,25 @@ CRookfieldCameraKillzone::CRookfieldCameraKillzone(ICameraRigWorld* pWorld)
     DirectionFromAngle(vDir, m_Heading.m_fCurrent);
     m_vDirection = {vDir.x, vDir.y, vDir.z};
     g_pSessionRig = this;
+
+    CDebugMenu& menu = GetDebugMenu();
+    menu.AddValue(&m_fFov, "Camera Fov", 0.5f);
+    menu.AddValue(&m_fPitch, "Camera Angle", 0.043633234f);
+    menu.AddValue(&m_fDistance, "Camera Dist", 20.0f);
+    menu.AddValue(&m_fHeightOffset, "Camera OffsetZ", 20.0f);
+    if (!g_bDebugFovListed)
+    {
+        g_bDebugFovListed = true;
+        menu.AddValue(&CKelvarCamera::GetDebugCamera().m_Free.m_fFov, "Camera DEBUG FOV", 0.5f);
+    }
 }
 
 CRookfieldCameraKillzone::~CRookfieldCameraKillzone()
 {
+    // The menu must not keep pointers into a rig that is gone.
+    CDebugMenu& menu = GetDebugMenu();
+    for (const float* p : {&m_fFov, &m_fPitch, &m_fDistance, &m_fHeightOffset})
+        menu.RemoveValue(p);
     if (g_pSessionRig == this)
         g_pSessionRig = nullptr;
 }
@@ -307,6 +327,12 @@ void CRookfieldCameraKillzone::SmoothMultiPlayerFocus(float fDt)
         g_bSpeedsRegistered = true;
         g_fSpeedTarget = s;
     }
+    if (!g_bSpeedsListed)
+    {
+        g_bSpeedsListed = true;
+        GetDebugMenu().AddValue(&g_fSpeedTarget, "SPEED_TARGET", 0.2f);
+        GetDebugMenu().AddValue(&g_fSpeedSpeed, "SPEED_SPEED", 0.1f);
+    }
     const float fMaxStep = kSpeedRate * fDt;
     g_fSpeedTarget += std::clamp(s - g_fSpeedTarget, -fMaxStep, fMaxStep);
     g_fSpeedSpeed = g_fSpeedTarget;
@@ -415,6 +441,11 @@ void CRookfieldCameraKillzone::Update()
     m_aEye[2] = vEye.z;
 
     // 11. Listener between target and eye, looking from the eye to the target.
+    if (!g_bListenerListed)
+    {
+        g_bListenerListed = true;
+        GetDebugMenu().AddValue(&g_fListenerDistance, "Sound Camera Dist from target", 1.0f);
+    }
     const SVec3 vForward = Normalised(vTargetOut - vEye);
     const SVec3 vRight = Normalised(Cross(SVec3{0.0f, 1.0f, 0.0f}, vForward));
     const SVec3 vUp = Cross(vForward, vRight);

@@ -9,6 +9,7 @@
 #include "engine/foundation/Angles.h"
 #include "engine/foundation/PaddleManager.h"
 #include "engine/foundation/Random.h"
+#include "platform/InputPC.h"
 
 namespace QCM
 {
@@ -272,6 +273,29 @@ void CQCMLoadingScreen::PollAnswerGoals(const CPaddleManager& paddles)
             PostAnswer(i);
             return;
         }
+}
+
+void CQCMLoadingScreen::PollAnswerKeys(const uint8_t aKeyState[256])
+{
+    constexpr uint8_t kKeyOne = 0x02; // scan codes of 1, 2, 3, 4 follow
+    int32_t nPressed = -1;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const bool bDown = (aKeyState[kKeyOne + i] & 0x80) != 0;
+        if (bDown && !m_abAnswerKeysDown[i] && m_bAnswerKeysRead && nPressed < 0)
+            nPressed = i;
+        m_abAnswerKeysDown[i] = bDown;
+    }
+    m_bAnswerKeysRead = true;
+    if (nPressed >= 0)
+        PostAnswer(nPressed);
+}
+
+void CQCMLoadingScreen::PollKeyboard()
+{
+    uint8_t keys[256];
+    if (GetInputBackendPC().ReadKeyboard(keys) == e_InputOk)
+        PollAnswerKeys(keys);
 }
 
 bool CQCMLoadingScreen::IsWaitingForAnswer() const

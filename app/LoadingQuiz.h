@@ -138,6 +138,12 @@ public:
     void PollAnswerGoals(const CPaddleManager& paddles);
     // Goals of the answer positions 0..3 (-1 none); none are set at construction.
     void SetAnswerGoals(const int32_t* pGoals4);
+    // Keys 1 to 4 of the keyboard (PC scan codes, bit 7 set while down) answer positions 0 to 3: a key
+    // that goes down posts its answer. The first state read only records which keys are held. Call it on
+    // the thread that updates the quiz.
+    void PollAnswerKeys(const uint8_t aKeyState[256]);
+    // Reads the keyboard's state (any thread: the input layer keeps it in atomics) and polls the keys.
+    void PollKeyboard();
 
     const CQuestion& GetCurrentQuestion() const { return m_aQuestions[CurrentQuestionNumber()]; }
     int32_t GetPosition() const { return m_nPosition; }
@@ -153,6 +159,8 @@ private:
     int32_t m_nPosition = 0; // 0..34
     std::atomic<int32_t> m_nPostedAnswer{-1};
     int32_t m_anAnswerGoals[4] = {-1, -1, -1, -1};
+    bool m_abAnswerKeysDown[4] = {};
+    bool m_bAnswerKeysRead = false;
     int32_t m_anPrompts[4] = {};
     IQuizServices m_DefaultServices;
     IQuizServices* m_pServices;

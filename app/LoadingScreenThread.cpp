@@ -77,6 +77,7 @@ bool CQuizLoadingScreen::Update(float fSeconds, bool bLoadDone)
     }
     if (bLoadDone)
         m_pQuiz->Release();
+    m_pQuiz->PollKeyboard();
     const bool bBusy = m_pQuiz->Update(fSeconds) != ErrorViewer::CFadeCommandStateMachine::e_Idle;
     if (!bBusy)
         m_bShown = false;

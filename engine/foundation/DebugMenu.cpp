@@ -158,6 +158,20 @@ void CDebugMenu::AddValue(float* pVariable, const char* pLabel, float fStep)
     CopyCut(e.m_sLabel, kLabelLength, pLabel);
 }
 
+void CDebugMenu::RemoveValue(const float* pVariable)
+{
+    int32_t nKept = 0;
+    for (int32_t i = 0; i < m_nFloatCount; ++i)
+        if (m_aFloats[i].m_pVariable != pVariable)
+            m_aFloats[nKept++] = m_aFloats[i];
+    for (int32_t i = nKept; i < m_nFloatCount; ++i)
+        m_aFloats[i] = SFloatEntry{};
+    m_nFloatCount = nKept;
+    const int32_t nTotal = m_nIntegerCount + m_nFloatCount;
+    if (m_nSelected >= nTotal)
+        m_nSelected = nTotal > 0 ? nTotal - 1 : 0;
+}
+
 void CDebugMenu::SetMode(int32_t nMode)
 {
     if (nMode >= e_ModeOff && nMode <= e_ModeMenu)

@@ -44,6 +44,9 @@ public:
     void AddToggle(int32_t* pVariable, const char* pLabel, int32_t nStep, bool bHexadecimal);
     // A float entry; ignored (logged once) once 40 exist.
     void AddValue(float* pVariable, const char* pLabel, float fStep);
+    // Withdraws the float entries of that variable (an object that registered its own fields does so
+    // before it goes); the others keep their order.
+    void RemoveValue(const float* pVariable);
 
     int32_t GetMode() const { return m_nMode; }
     void SetMode(int32_t nMode);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
+#include "engine/foundation/DebugMenu.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/KelvarInstance.h"
@@ -59,6 +61,26 @@ protected:
         ResetCameraSpeeds();
     }
 };
+
+TEST_F(CameraKillzone, DebugMenuListsTheRigsValuesWhileTheRigExists)
+{
+    CDebugMenu& menu = GetDebugMenu();
+    CFakeRigWorld world;
+    world.m_nSession = 2;
+    world.m_nActive = 2;
+    {
+        // A first rig lists the process-wide values once, the ones of first use included.
+        CRookfieldCameraKillzone first(&world);
+        Advance(first, 0.05f);
+    }
+    const int32_t before = menu.GetFloatCount();
+    auto pRig = std::make_unique<CRookfieldCameraKillzone>(&world);
+    EXPECT_EQ(menu.GetFloatCount(), before + 4) << "fov, angle, distance, height offset";
+    Advance(*pRig, 0.05f);
+    EXPECT_EQ(menu.GetFloatCount(), before + 4) << "the process-wide values are not listed twice";
+    pRig.reset();
+    EXPECT_EQ(menu.GetFloatCount(), before) << "no entry points into a rig that is gone";
+}
 
 TEST_F(CameraKillzone, ZoomLevelsEaseToTheirDistancePitchAndOffset)
 {

@@ -147,6 +147,38 @@ TEST_F(LoadingQuiz, AnUnansweredQuestionMovesOnAfterItsTimeOut)
     EXPECT_TRUE(screen.IsWaitingForAnswer());
 }
 
+TEST_F(LoadingQuiz, KeysOneToFourAnswerWhenTheyGoDown)
+{
+    CRecordingQuiz services;
+    CQCMLoadingScreen screen(&services);
+    screen.ShowAt(0);
+    ASSERT_TRUE(RunUntil(screen, [&] { return screen.GetCurrentQuestion().GetState() == CQuestion::e_Shown; }));
+    const int32_t right = screen.GetCurrentQuestion().GetRightPosition();
+    uint8_t keys[256] = {};
+    auto press = [&](std::initializer_list<int32_t> positions) {
+        std::fill(std::begin(keys), std::end(keys), uint8_t{0});
+        for (int32_t p : positions)
+            keys[0x02 + p] = 0x80;
+        screen.PollAnswerKeys(keys);
+        screen.Update(0.1f);
+    };
+    // A key already held when the keys are first read is not an answer, nor is holding it.
+    press({right});
+    press({right});
+    EXPECT_TRUE(screen.IsWaitingForAnswer());
+    keys[0x02 + right] = 0;
+    keys[0x10] = 0x80; // another key
+    screen.PollAnswerKeys(keys);
+    screen.Update(0.1f);
+    EXPECT_TRUE(screen.IsWaitingForAnswer());
+    // Two keys going down together: the lower position answers.
+    const int32_t other = (right + 1) % 4;
+    press({std::min(right, other), std::max(right, other)});
+    EXPECT_EQ(screen.GetCurrentQuestion().GetAnswerState(),
+              std::min(right, other) == right ? CQuestion::e_Right : CQuestion::e_Wrong);
+    EXPECT_EQ(services.Count(kSoundRight) + services.Count(kSoundWrong), 1);
+}
+
 TEST_F(LoadingQuiz, TheThirtySixthQuestionStartsTheNextSeries)
 {
     CQCMLoadingScreen screen;

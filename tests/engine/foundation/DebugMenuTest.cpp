@@ -122,6 +122,32 @@ TEST(DebugMenu, EntriesSelectionAndSteps)
     EXPECT_EQ(raw[0].m_nColour, 0xFF00FFFFu);
 }
 
+TEST(DebugMenu, RemovedValuesLeaveTheOthersInOrderAndTheSelectionInRange)
+{
+    auto pMenu = std::make_unique<CDebugMenu>();
+    float fA = 1.0f, fB = 2.0f, fC = 3.0f;
+    pMenu->AddValue(&fA, "A", 1.0f);
+    pMenu->AddValue(&fB, "B", 1.0f);
+    pMenu->AddValue(&fC, "C", 1.0f);
+    pMenu->AddValue(&fB, "B again", 1.0f);
+    pMenu->SetMode(CDebugMenu::e_ModeMenu);
+    pMenu->SelectPrevious(); // the last entry
+    EXPECT_EQ(pMenu->GetSelected(), 3);
+    pMenu->RemoveValue(&fB);
+    EXPECT_EQ(pMenu->GetFloatCount(), 2);
+    EXPECT_EQ(pMenu->GetSelected(), 1);
+    EXPECT_EQ(Lines(*pMenu), (std::vector<std::string>{"A : 1.000000", "C : 3.000000"}));
+    pMenu->Increase();
+    EXPECT_FLOAT_EQ(fC, 4.0f);
+    EXPECT_FLOAT_EQ(fB, 2.0f) << "a withdrawn variable is no longer touched";
+    pMenu->RemoveValue(&fA);
+    pMenu->RemoveValue(&fC);
+    pMenu->RemoveValue(&fC);
+    EXPECT_EQ(pMenu->GetFloatCount(), 0);
+    pMenu->Increase(); // nothing left to change
+    EXPECT_EQ(pMenu->GetSelected(), 0);
+}
+
 TEST(DebugMenu, FullTablesRefuseAndLabelsAreCut)
 {
     auto pMenu = std::make_unique<CDebugMenu>();
