@@ -254,6 +254,7 @@ void CMainGame::RenderHandOff(bool bDoneTaken)
     snapshot.fGameTime = m_pClock->m_dGameTime;
     if (m_prepareFrame)
         m_prepareFrame(snapshot);
+    PrepareRendererHandOff(); // the lights and their volumes join the frame's draw lists
 
     // The job records live in the frame arena: every job has run before it moves on.
     if (g_pJobManager)

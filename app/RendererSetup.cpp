@@ -12,6 +12,7 @@
 #include "engine/render/FramePasses.h"
 #include "engine/render/GameSemantics.h"
 #include "engine/render/KelvarRasterizer.h"
+#include "engine/render/LightVolumes.h"
 #include "engine/render/LightsManager.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/render/PerfCounterSet.h"
@@ -23,6 +24,7 @@
 #include "engine/render/VolumeFogMap.h"
 #include "engine/scene/CameraMath.h"
 #include "engine/scene/MorvaInstance.h"
+#include "engine/scene/Semantic.h"
 #include "platform/FileSystem.h"
 
 #include <string>
@@ -114,6 +116,17 @@ void PrepareRendererFrame()
     ShadowRenderer::UpdateShadowViewsForFrame(aView);
 }
 
+void PrepareRendererHandOff()
+{
+    if (!s_bLevelOpen || !LightsManager::HasInstance())
+        return;
+    LightsManager* pLights = LightsManager::GetInstance();
+    pLights->SnapshotShadowLights();
+    pLights->Update();
+    LightVolumes::BeginFrame(pLights);
+    LightVolumes::QueueLightVolumes(pLights);
+}
+
 bool LoadLevelRenderer(const char* szLevelPath, const char* szDataFolder)
 {
     CloseLevelRenderer(); // a load without a close replaces the earlier state
@@ -121,9 +134,13 @@ bool LoadLevelRenderer(const char* szLevelPath, const char* szDataFolder)
     if (!InitInstanceDrawCallbackTable(kLevelInstanceSlots))
         LogPrintf("The level's instance draw callbacks could not be sized\n");
     RenderTargetPool* pPool = RenderTargetPool::CreateLevelPool();
+    // The deferred pass set-up: the main lights (main light 0 with the directional shadow map), the frame
+    // targets handed to the lights manager, the directional light's full-screen mask target.
+    LightsManager::GetInstance()->Init();
     SceneTargets::Init(kSceneLuminosity);
     if (!SceneTargets::Create(false))
         LogPrintf("Some frame targets are missing: the deferred passes are skipped\n");
+    ShadowRenderer::CreateFullScreenShadowTarget();
     SetSceneFlush(&MainSceneFlush);
     const char* szData = szDataFolder ? szDataFolder : "";
     if (HasFogTexture(szData) && !VolumeFogMap::Create(pPool, szData))
@@ -152,6 +169,9 @@ void CloseLevelRenderer()
     CloseLevelLightSystem();
     LightsManager::DestroyInstance();
     ShadowRenderer::StaticDestroy();
+    // The shadow parameters published as global semantics live in the level arena, which goes with the
+    // level (or with the next start of the engine modules).
+    ClearGlobalSemantics();
     RenderTargetPool::FreeLevelPool();
     FreeInstanceDrawCallbackTable();
 }

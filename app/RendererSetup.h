@@ -20,8 +20,14 @@ float BeginRendererFrame();
 // from the view of camera slot 0. Nothing while no level's render state is open.
 void PrepareRendererFrame();
 
+// Each frame, in the hand-off's frame preparation (before the draw lists are handed over): the lights
+// manager's snapshot of the shadowed lights, its clock and tweens, and the frame's light volumes. Nothing
+// while no level's render state is open.
+void PrepareRendererHandOff();
+
 // Level load, once the level's world exists: the instance draw-callback table, the level's render-target
-// pool with the frame targets, the volume fog map (its texture under szDataFolder) and the level's static
+// pool, the lights manager's main lights with the directional shadow map, the frame targets with the
+// full-screen shadow mask target, the volume fog map (its texture under szDataFolder) and the level's static
 // light system ("<level path>.lit"; a missing light file gives a level without static lights, logged).
 // False only when the light system could not be made at all.
 bool LoadLevelRenderer(const char* szLevelPath, const char* szDataFolder);

@@ -41,6 +41,11 @@ void DrawCommand::Execute()
         if (m_pPayload)
             static_cast<DynamicDraw*>(m_pPayload)->Execute();
     }
+    else if (m_nKind == 2)
+    {
+        if (auto* p = static_cast<CustomDraw*>(m_pPayload); p && p->m_pfnExecute)
+            p->m_pfnExecute(p);
+    }
 }
 
 // ---- [SECTION] life ------------------------------------------------------------------------------------
@@ -88,7 +93,7 @@ void DrawList::EnableLock()
 
 // ---- [SECTION] building ---------------------------------------------------------------------------------
 
-DrawCommand* DrawList::NewCommand(int32_t nKind, int32_t nList, int32_t nLayer)
+DrawCommand* DrawList::NewCommand(int32_t nKind, int32_t nList, int32_t nLayer, uint32_t nPayloadBytes)
 {
     const bool bValid = IsBucket(nList) || (nList == 8 && nLayer >= 0 && nLayer < kLayers);
     MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena();
@@ -103,6 +108,15 @@ DrawCommand* DrawList::NewCommand(int32_t nKind, int32_t nList, int32_t nLayer)
                 pCommand = &p->m_Command;
                 p->m_Draw.Init();
                 pCommand->m_pPayload = &p->m_Draw;
+            }
+        }
+        else if (nKind == 2 && nPayloadBytes > 0)
+        {
+            constexpr uint32_t kCommandBytes = (sizeof(DrawCommand) + 15u) & ~15u;
+            if (auto* p = static_cast<uint8_t*>(pArena->AllocRaw(kCommandBytes + nPayloadBytes, 16, 0, nullptr)))
+            {
+                pCommand = reinterpret_cast<DrawCommand*>(p);
+                pCommand->m_pPayload = p + kCommandBytes;
             }
         }
         else if ((pCommand = pArena->AllocPlain<DrawCommand>(1)) != nullptr)

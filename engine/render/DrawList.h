@@ -13,9 +13,15 @@
 
 class CKelvarMutex;
 
+// Payload of a kind-2 command: a record of its maker's own, whose first member draws it.
+struct CustomDraw
+{
+    void (*m_pfnExecute)(CustomDraw* pSelf);
+};
+
 struct DrawCommand
 {
-    int32_t m_nKind;         // 0 render-item draw (payload: its draw record), 1 dynamic draw
+    int32_t m_nKind;         // 0 render-item draw (payload: its draw record), 1 dynamic draw, 2 custom draw
     int32_t m_nList;         // 1, 2, 4 a bucket; 8 a layer
     int32_t m_nLayer;        // 0-31 when the list is 8
     float m_fX, m_fY, m_fZ;  // world position for depth sorting
@@ -61,10 +67,11 @@ public:
 
     ~DrawList();
 
-    // A command from the frame arena (kind 1 with its embedded DynamicDraw), linked at the head of its
-    // bucket or layer in the write slot with view mask 1. Null, logged once a frame, when the frame arena
-    // is full or the list or layer is not one of the above.
-    DrawCommand* NewCommand(int32_t nKind, int32_t nList, int32_t nLayer);
+    // A command from the frame arena (kind 1 with its embedded DynamicDraw; kind 2 with nPayloadBytes of
+    // uninitialised payload, 16-byte aligned, right after it), linked at the head of its bucket or layer in
+    // the write slot with view mask 1. Null, logged once a frame, when the frame arena is full or the list
+    // or layer is not one of the above.
+    DrawCommand* NewCommand(int32_t nKind, int32_t nList, int32_t nLayer, uint32_t nPayloadBytes = 0);
 
     void Flush(uint32_t nFlags, uint32_t nLayerMask, int32_t nOrder);
     // Each chain oldest first; chains selected later come out before chains selected earlier.

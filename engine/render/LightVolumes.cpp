@@ -6,6 +6,7 @@
 #include "engine/render/LightVolumes.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/foundation/LightInstanceList.h"
@@ -63,11 +64,6 @@ void Multiply(const float* a, const float* b, float* pOut)
         }
     std::memcpy(pOut, r, sizeof(r));
 }
-void Identity(float* m)
-{
-    std::memset(m, 0, 16 * sizeof(float));
-    m[0] = m[5] = m[10] = m[15] = 1.0f;
-}
 // Column-vector look-at from the eye towards the target (rows: right, up, forward).
 void LookAt(const float* pEye, const float* pTarget, const float* pUp, float* pOut)
 {
@@ -93,129 +89,94 @@ void LookAt(const float* pEye, const float* pTarget, const float* pUp, float* pO
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] queueing
 // ---------------------------------------------------------------------------------------------------
-DynamicDraw* DrawOf(DrawCommand* pCommand)
+void ExecuteVolume(CustomDraw* pSelf)
 {
-    return pCommand ? static_cast<DynamicDraw*>(pCommand->m_pPayload) : nullptr;
+    const auto* v = reinterpret_cast<const SLightVolumeDraw*>(pSelf);
+    DynamicDraw draw;
+    draw.Init();
+    draw.m_nVertexCount = v->m_nVertexCount;
+    draw.m_nPrimitiveType = v->m_nPrimitiveType;
+    draw.m_pfnCallback = v->m_pfnCallback;
+    draw.m_pParameters = const_cast<SemanticValue*>(&v->m_Node);
+    draw.m_apStreams[0] = v->m_pStream;
+    draw.m_aOffsets[0] = v->m_nOffset;
+    draw.m_bRefused = v->m_bRefused;
+    draw.Execute();
 }
 
-uint32_t ValueBytes(int32_t nType)
-{
-    switch (nType)
-    {
-    case e_SemanticFloat4: return 16;
-    case e_SemanticMatrix44: return 64;
-    case e_SemanticFloat:
-    case e_SemanticInt:
-    case e_SemanticTexture:
-    case e_SemanticInt10: return 4;
-    default: return 0;
-    }
-}
+// Bytes of a volume's payload: each shape's record ends after the last value it may carry.
+constexpr uint32_t kRecordStart = offsetof(SLightVolumeDraw, m_Record);
+constexpr uint32_t kPointBytes = kRecordStart + offsetof(SLightVolumeRecord, m_fSpot);
+constexpr uint32_t kSpotBytes = kRecordStart + offsetof(SLightVolumeRecord, m_aMain);
+constexpr uint32_t kQuadBytes = kRecordStart + offsetof(SLightVolumeRecord, m_aSpotProjection);
+constexpr uint32_t kConeBytes = sizeof(SLightVolumeDraw);
 
-// A value in the command's own list (frame arena). Each semantic is set once per command, so the node is
-// pushed without a search, node and value in one allocation.
-void SetParameter(DrawCommand* pCommand, int32_t nOffset, const void* pValue)
-{
-    DynamicDraw* pDraw = DrawOf(pCommand);
-    MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena();
-    const int32_t nId = GameSemantic(nOffset);
-    const uint32_t nBytes = ValueBytes(GetSemanticType(nId));
-    if (!pDraw || !pArena || !nBytes)
-        return;
-    constexpr uint32_t kNodeBytes = (sizeof(SemanticValue) + 15u) & ~15u;
-    auto* pBlock = static_cast<uint8_t*>(pArena->AllocRaw(kNodeBytes + nBytes, 16, 0, nullptr));
-    if (!pBlock)
-    {
-        LogPrintf("Light volumes: the frame arena cannot hold semantic %d", nId);
-        return;
-    }
-    auto* pNode = reinterpret_cast<SemanticValue*>(pBlock);
-    pNode->m_nId = nId;
-    pNode->m_pValue = pBlock + kNodeBytes;
-    std::memcpy(pNode->m_pValue, pValue, nBytes);
-    pNode->m_pNext = pDraw->m_pParameters;
-    pDraw->m_pParameters = pNode;
-}
-// One value of a batch given to SetParameters.
-struct SParameter
-{
-    int32_t m_nOffset;
-    const void* m_pValue;
-};
-
-// The values in order, as SetParameter would add them one by one, with their nodes in one allocation. When
-// the arena cannot hold the batch, each value is tried alone.
-void SetParameters(DrawCommand* pCommand, const SParameter* aValues, int nCount)
-{
-    constexpr int kMaxBatch = 12;
-    constexpr uint32_t kNodeBytes = (sizeof(SemanticValue) + 15u) & ~15u;
-    DynamicDraw* pDraw = DrawOf(pCommand);
-    MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena();
-    if (!pDraw || !pArena)
-        return;
-    int32_t aIds[kMaxBatch];
-    uint32_t aBytes[kMaxBatch];
-    uint64_t nTotal = 0;
-    for (int i = 0; i < nCount && i < kMaxBatch; ++i)
-    {
-        aIds[i] = GameSemantic(aValues[i].m_nOffset);
-        aBytes[i] = ValueBytes(GetSemanticType(aIds[i]));
-        if (aBytes[i])
-            nTotal += kNodeBytes + ((aBytes[i] + 15u) & ~15u);
-    }
-    auto* pBlock = nCount <= kMaxBatch && nTotal ? static_cast<uint8_t*>(pArena->AllocRaw(nTotal, 16, 0, nullptr))
-                                                 : nullptr;
-    if (!pBlock)
-    {
-        for (int i = 0; i < nCount; ++i)
-            SetParameter(pCommand, aValues[i].m_nOffset, aValues[i].m_pValue);
-        return;
-    }
-    for (int i = 0; i < nCount; ++i)
-    {
-        if (!aBytes[i])
-            continue;
-        auto* pNode = reinterpret_cast<SemanticValue*>(pBlock);
-        pNode->m_nId = aIds[i];
-        pNode->m_pValue = pBlock + kNodeBytes;
-        std::memcpy(pNode->m_pValue, aValues[i].m_pValue, aBytes[i]);
-        pNode->m_pNext = pDraw->m_pParameters;
-        pDraw->m_pParameters = pNode;
-        pBlock += kNodeBytes + ((aBytes[i] + 15u) & ~15u);
-    }
-}
-
-void SetInt(DrawCommand* pCommand, int32_t nOffset, int32_t n)
-{
-    SetParameter(pCommand, nOffset, &n);
-}
-
-DrawCommand* NewVolume(int32_t nLayer)
+// A volume's command on a layer, with the default callback (the deferred light shader's chain, as for
+// kind 3) and an empty record; null (logged once a frame by the draw lists) when the frame arena cannot
+// hold it.
+SLightVolumeDraw* NewVolume(int32_t nLayer, uint32_t nBytes, DrawCommand** ppCommand)
 {
     DrawList* pLists = DrawList::Get();
-    DrawCommand* pCommand = pLists ? pLists->NewCommand(1, 8, nLayer) : nullptr;
-    if (DynamicDraw* pDraw = DrawOf(pCommand))
-        pDraw->m_pfnCallback = &DrawChainPointLight;
-    return pCommand;
+    DrawCommand* pCommand = pLists ? pLists->NewCommand(2, 8, nLayer, nBytes) : nullptr;
+    if (!pCommand)
+        return nullptr;
+    auto* v = static_cast<SLightVolumeDraw*>(pCommand->m_pPayload);
+    v->m_Custom.m_pfnExecute = &ExecuteVolume;
+    v->m_pfnCallback = &DrawChainPointLight;
+    v->m_pStream = nullptr;
+    v->m_nOffset = 0;
+    v->m_nVertexCount = 0;
+    v->m_nPrimitiveType = 0;
+    v->m_bRefused = false;
+    v->m_Node.m_pNext = nullptr;
+    v->m_Node.m_nId = kRecordSemantic;
+    v->m_Node.m_pValue = &v->m_Record;
+    v->m_Record.m_nValues = 0;
+    v->m_Record.m_fWorldScale = 0.0f;
+    *ppCommand = pCommand;
+    return v;
 }
 
-// Copies a remembered command's geometry (count, primitive type, position stream).
-void ShareGeometry(const DynamicDraw* pFrom, DynamicDraw* pTo)
+// The positions of a volume: 12 bytes a vertex from the frame's dynamic buffer; null (the volume refused,
+// drawing nothing) when the buffer has no room.
+float* LockVolumePositions(SLightVolumeDraw* v, int32_t nVertices, int32_t nPrimitiveType)
+{
+    v->m_nVertexCount = nVertices;
+    v->m_nPrimitiveType = nPrimitiveType;
+    const SDynamicReservation r = DynamicGeometry::Reserve(uint32_t(nVertices) * 12u);
+    if (!r.m_pBuffer)
+    {
+        v->m_bRefused = true;
+        return nullptr;
+    }
+    v->m_pStream = r.m_pBuffer;
+    v->m_nOffset = r.m_nOffset;
+    return static_cast<float*>(DynamicGeometry::Address(r.m_pBuffer, r.m_nOffset));
+}
+
+// Copies a remembered volume's geometry (count, primitive type, position stream).
+void ShareGeometry(const SLightVolumeDraw* pFrom, SLightVolumeDraw* pTo)
 {
     pTo->m_nVertexCount = pFrom->m_nVertexCount;
     pTo->m_nPrimitiveType = pFrom->m_nPrimitiveType;
-    pTo->m_apStreams[0] = pFrom->m_apStreams[0];
-    pTo->m_aOffsets[0] = pFrom->m_aOffsets[0];
+    pTo->m_pStream = pFrom->m_pStream;
+    pTo->m_nOffset = pFrom->m_nOffset;
     pTo->m_bRefused = pFrom->m_bRefused;
+}
+
+constexpr uint64_t Bit(int32_t nOffset)
+{
+    return uint64_t(1) << (nOffset - SLightVolumeRecord::kFirstOffset);
 }
 
 bool InViewZero(int32_t nKind, const float* pCentre3, float fRadius)
 {
-    const CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get();
-    if (nKind >= 5 && pRasterizer)
-        return (pRasterizer->GetSphereViewMask(pCentre3, fRadius) & 1u) != 0;
-    // Bit 0 of the 32 views' mask: view 0's test alone.
-    return ViewTestSphere(pCentre3, fRadius, 0) != 0;
+    if (nKind >= 5)
+        if (const CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
+            return (pRasterizer->GetSphereViewMask(pCentre3, fRadius) & 1u) != 0;
+    // Bit 0 of the 32 views' mask: view 0's test alone (the view table is a fixed array).
+    static const SRenderView* const s_pView0 = GetRenderView(0);
+    return s_pView0 && SphereTouchesView(*s_pView0, pCentre3, fRadius);
 }
 
 int32_t LayerOfKind(int32_t nKind, float fIntensity)
@@ -244,8 +205,6 @@ MorvaEngine::MaterialDrawFunction ChainOfKind(int32_t nKind, float fIntensity)
     default: return nullptr;
     }
 }
-
-bool s_bBadKindLogged = false; // main thread
 } // namespace
 
 void WriteSpherePositions(float* pOut300)
@@ -289,48 +248,39 @@ void SpotProjectionView(const float* pPosition3, const float* pDirection3, const
     Multiply(aProjection, aView, pOut16);
 }
 
-void BeginFrame(LightsManager* pManager)
+namespace
 {
-    if (!pManager)
-        return;
-    pManager->m_pCachedSphereVolume = nullptr;
-    pManager->m_pCachedQuadVolume = nullptr;
-}
-
-DrawCommand* QueueSphereVolume(LightsManager* pManager, const float* pCentre3, float fRadius, int32_t nLayer)
+SLightVolumeDraw* SphereVolume(LightsManager* pManager, const float* pCentre3, float fRadius, int32_t nLayer,
+                               uint32_t nBytes, DrawCommand** ppCommand)
 {
-    DrawCommand* pCommand = NewVolume(nLayer);
-    DynamicDraw* pDraw = DrawOf(pCommand);
-    if (!pDraw)
+    SLightVolumeDraw* v = NewVolume(nLayer, nBytes, ppCommand);
+    if (!v)
         return nullptr;
-    const DynamicDraw* pFirst = pManager ? static_cast<const DynamicDraw*>(pManager->m_pCachedSphereVolume) : nullptr;
+    const auto* pFirst = pManager ? static_cast<const SLightVolumeDraw*>(pManager->m_pCachedSphereVolume) : nullptr;
     if (pFirst)
-        ShareGeometry(pFirst, pDraw);
+        ShareGeometry(pFirst, v);
     else
     {
-        pDraw->m_nVertexCount = kSphereVertices;
-        pDraw->m_nPrimitiveType = 1;
-        if (auto* p = static_cast<float*>(DynamicGeometry::LockPositions(pDraw)))
+        if (float* p = LockVolumePositions(v, kSphereVertices, 1))
             WriteSpherePositions(p);
         if (pManager)
-            pManager->m_pCachedSphereVolume = pDraw;
+            pManager->m_pCachedSphereVolume = v;
     }
-    float m[16] = {};
-    m[0] = m[5] = m[10] = 1.2f * fRadius;
-    m[3] = pCentre3[0];
-    m[7] = pCentre3[1];
-    m[11] = pCentre3[2];
-    m[15] = 1.0f;
-    SetParameter(pCommand, 78, m);
-    return pCommand;
+    SLightVolumeRecord& r = v->m_Record;
+    r.m_fWorldScale = 1.2f * fRadius;
+    r.m_aPosition[0] = pCentre3[0];
+    r.m_aPosition[1] = pCentre3[1];
+    r.m_aPosition[2] = pCentre3[2];
+    r.m_aPosition[3] = 1.0f;
+    r.m_nValues = Bit(78);
+    return v;
 }
 
-DrawCommand* QueueConeVolume(const float* P, const float* D, const float* U, float fNear, float fFar,
-                             float fConeAngle)
+SLightVolumeDraw* ConeVolume(const float* P, const float* D, const float* U, float fNear, float fFar,
+                             float fConeAngle, DrawCommand** ppCommand)
 {
-    DrawCommand* pCommand = NewVolume(kLayerSpot);
-    DynamicDraw* pDraw = DrawOf(pCommand);
-    if (!pDraw)
+    SLightVolumeDraw* v = NewVolume(kLayerSpot, kConeBytes, ppCommand);
+    if (!v)
         return nullptr;
     float R[3], V[3];
     Cross(U, D, R);
@@ -348,51 +298,44 @@ DrawCommand* QueueConeVolume(const float* P, const float* D, const float* U, flo
                 aCorners[face * 4 + c][i] = P[i] + d * D[i] + s * (sv[c] * V[i] + sr[c] * R[i]);
     }
     static const int s_aQuads[6][4] = {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}};
-    pDraw->m_nVertexCount = kConeVertices;
-    pDraw->m_nPrimitiveType = 0;
-    if (auto* p = static_cast<float*>(DynamicGeometry::LockPositions(pDraw)))
+    if (float* p = LockVolumePositions(v, kConeVertices, 0))
         for (const auto& q : s_aQuads)
             for (int k : {q[0], q[1], q[2], q[0], q[2], q[3]})
                 for (int i = 0; i < 3; ++i)
                     *p++ = aCorners[k][i];
-    float m[16];
-    Identity(m);
-    SetParameter(pCommand, 78, m);
-    return pCommand;
+    v->m_Record.m_nValues = Bit(78); // identity world
+    return v;
 }
 
-DrawCommand* QueueScreenQuad(LightsManager* pManager)
+SLightVolumeDraw* ScreenQuad(LightsManager* pManager, DrawCommand** ppCommand)
 {
-    DrawCommand* pCommand = NewVolume(kLayerDirectional);
-    DynamicDraw* pDraw = DrawOf(pCommand);
-    if (!pDraw)
+    SLightVolumeDraw* v = NewVolume(kLayerDirectional, kQuadBytes, ppCommand);
+    if (!v)
         return nullptr;
-    const DynamicDraw* pFirst = pManager ? static_cast<const DynamicDraw*>(pManager->m_pCachedQuadVolume) : nullptr;
+    const auto* pFirst = pManager ? static_cast<const SLightVolumeDraw*>(pManager->m_pCachedQuadVolume) : nullptr;
     if (pFirst)
-        ShareGeometry(pFirst, pDraw);
+        ShareGeometry(pFirst, v);
     else
     {
-        pDraw->m_nVertexCount = kQuadVertices;
-        pDraw->m_nPrimitiveType = 1;
         static const float s_aQuad[12] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
-        if (void* p = DynamicGeometry::LockPositions(pDraw))
+        if (float* p = LockVolumePositions(v, kQuadVertices, 1))
             std::memcpy(p, s_aQuad, sizeof(s_aQuad));
         if (pManager)
-            pManager->m_pCachedQuadVolume = pDraw;
+            pManager->m_pCachedQuadVolume = v;
     }
-    float m[16];
-    Identity(m);
-    SetParameter(pCommand, 78, m);
-    return pCommand;
+    v->m_Record.m_nValues = Bit(78); // identity world
+    return v;
 }
 
-DrawCommand* QueueLightVolume(LightsManager* pManager, CMorvaBaseLight* pLight)
+bool s_bBadKindLogged = false; // main thread
+
+// The volume of one light (QueueLightVolume's steps): its shape, world, position, range and volume
+// parameter; the spot cone's projected texture and matrix. nBytes: room for the values the caller adds.
+SLightVolumeDraw* LightVolume(LightsManager* pManager, CMorvaBaseLight* pLight, int32_t nKind, uint32_t nBytes,
+                              DrawCommand** ppCommand)
 {
-    if (!pLight)
-        return nullptr;
-    const int32_t nKind = pLight->GetKind();
     if (nKind == 4)
-        return QueueScreenQuad(pManager);
+        return ScreenQuad(pManager, ppCommand);
     if (nKind < 0 || nKind > 6)
     {
         if (!s_bBadKindLogged)
@@ -407,72 +350,178 @@ DrawCommand* QueueLightVolume(LightsManager* pManager, CMorvaBaseLight* pLight)
     const float fRange = pLight->GetRange();
     if (!(fRange > 0.1f) || !InViewZero(nKind, aPosition, fRange))
         return nullptr;
-    DrawCommand* pCommand;
+    SLightVolumeDraw* v;
     if (nKind == 6)
     {
         float aDirection[4], aUp[4];
         pLight->GetDirection(aDirection);
         pLight->GetUpVector(aUp);
-        pCommand = QueueConeVolume(aPosition, aDirection, aUp, 1.0f, fRange, pLight->GetConeAngle());
-        if (!pCommand)
+        v = ConeVolume(aPosition, aDirection, aUp, 1.0f, fRange, pLight->GetConeAngle(), ppCommand);
+        if (!v)
             return nullptr;
-        SetInt(pCommand, 80, pLight->GetProjectedTexture());
-        float m[16];
-        SpotProjectionView(aPosition, aDirection, aUp, pLight->GetConeAngle(), fRange, m);
-        SetParameter(pCommand, 79, m);
+        v->m_Record.m_nProjected = pLight->GetProjectedTexture();
+        SpotProjectionView(aPosition, aDirection, aUp, pLight->GetConeAngle(), fRange, v->m_Record.m_aSpotProjection);
+        v->m_Record.m_nValues |= Bit(80) | Bit(79);
     }
     else
     {
-        pCommand = QueueSphereVolume(pManager, aPosition, fRange, LayerOfKind(nKind, pLight->GetIntensity()));
-        if (!pCommand)
+        v = SphereVolume(pManager, aPosition, fRange, LayerOfKind(nKind, pLight->GetIntensity()), nBytes, ppCommand);
+        if (!v)
             return nullptr;
     }
-    const float fVolume = pLight->GetVolumeParameter();
-    const SParameter aValues[] = {{67, aPosition}, {74, &fRange}, {75, &fVolume}};
-    SetParameters(pCommand, aValues, 3);
-    return pCommand;
+    SLightVolumeRecord& r = v->m_Record;
+    std::memcpy(r.m_aPosition, aPosition, sizeof(aPosition));
+    r.m_fRange = fRange;
+    r.m_fVolume = pLight->GetVolumeParameter();
+    r.m_nValues |= Bit(67) | Bit(74) | Bit(75);
+    return v;
+}
+
+} // namespace
+
+bool SLightVolumeRecord::ReadValue(int32_t nOffset, void* pOut, uint32_t nBytes) const
+{
+    if (!Carries(nOffset))
+        return false;
+    const void* p = nullptr;
+    uint32_t nSize = 4;
+    float aWorld[16];
+    switch (nOffset)
+    {
+    case 41:
+    case 42:
+    case 43: p = &m_anGBuffer[nOffset - 41]; break;
+    case 66: p = &m_nId; break;
+    case 67: p = m_aPosition; nSize = 16; break;
+    case 68: p = m_aDirection; nSize = 16; break;
+    case 69: p = m_aWeighted; nSize = 16; break;
+    case 70:
+    case 71:
+    case 72:
+    case 73: p = m_aMain[nOffset - 70]; nSize = 16; break;
+    case 74: p = &m_fRange; break;
+    case 75: p = &m_fVolume; break;
+    case 76: p = &m_fSpot; break;
+    case 77: p = &m_fCone; break;
+    case 78:
+        std::memset(aWorld, 0, sizeof(aWorld));
+        if (m_fWorldScale != 0.0f)
+        {
+            aWorld[0] = aWorld[5] = aWorld[10] = m_fWorldScale;
+            aWorld[3] = m_aPosition[0];
+            aWorld[7] = m_aPosition[1];
+            aWorld[11] = m_aPosition[2];
+            aWorld[15] = 1.0f;
+        }
+        else
+            aWorld[0] = aWorld[5] = aWorld[10] = aWorld[15] = 1.0f;
+        p = aWorld;
+        nSize = 64;
+        break;
+    case 79: p = m_aSpotProjection; nSize = 64; break;
+    case 80: p = &m_nProjected; break;
+    default: return false;
+    }
+    std::memcpy(pOut, p, nBytes < nSize ? nBytes : nSize);
+    return true;
+}
+
+SLightVolumeDraw* VolumeDrawOf(DrawCommand* pCommand)
+{
+    if (!pCommand || pCommand->m_nKind != 2 || !pCommand->m_pPayload)
+        return nullptr;
+    auto* p = static_cast<CustomDraw*>(pCommand->m_pPayload);
+    return p->m_pfnExecute == &ExecuteVolume ? reinterpret_cast<SLightVolumeDraw*>(p) : nullptr;
+}
+
+const SLightVolumeRecord* FindVolumeRecord(const RenderRecord* pItem)
+{
+    for (const SemanticValue* p = pItem ? pItem->m_pSemantics : nullptr; p; p = p->m_pNext)
+        if (p->m_nId == kRecordSemantic)
+            return static_cast<const SLightVolumeRecord*>(p->m_pValue);
+    return nullptr;
+}
+
+void BeginFrame(LightsManager* pManager)
+{
+    if (!pManager)
+        return;
+    pManager->m_pCachedSphereVolume = nullptr;
+    pManager->m_pCachedQuadVolume = nullptr;
+}
+
+DrawCommand* QueueSphereVolume(LightsManager* pManager, const float* pCentre3, float fRadius, int32_t nLayer)
+{
+    DrawCommand* pCommand = nullptr;
+    return SphereVolume(pManager, pCentre3, fRadius, nLayer, kPointBytes, &pCommand) ? pCommand : nullptr;
+}
+
+DrawCommand* QueueConeVolume(const float* P, const float* D, const float* U, float fNear, float fFar,
+                             float fConeAngle)
+{
+    DrawCommand* pCommand = nullptr;
+    return ConeVolume(P, D, U, fNear, fFar, fConeAngle, &pCommand) ? pCommand : nullptr;
+}
+
+DrawCommand* QueueScreenQuad(LightsManager* pManager)
+{
+    DrawCommand* pCommand = nullptr;
+    return ScreenQuad(pManager, &pCommand) ? pCommand : nullptr;
+}
+
+DrawCommand* QueueLightVolume(LightsManager* pManager, CMorvaBaseLight* pLight)
+{
+    if (!pLight)
+        return nullptr;
+    DrawCommand* pCommand = nullptr;
+    const int32_t nKind = pLight->GetKind();
+    return LightVolume(pManager, pLight, nKind, nKind == 5 ? kSpotBytes : kPointBytes, &pCommand) ? pCommand
+                                                                                                  : nullptr;
 }
 
 void QueueLightVolumes(LightsManager* pManager)
 {
     if (!pManager)
         return;
-    const int32_t nGBuffer[3] = {pManager->m_anGBufferTextures[0], pManager->m_anGBufferTextures[1],
-                                 pManager->m_anGBufferTextures[2]};
-    const int nCount = ObjectListCount();
-    for (int32_t nId = 0; nId < nCount; ++nId)
+    const int32_t* pGBuffer = pManager->m_anGBufferTextures;
+    const int nLights = pManager->RecordedLightCount();
+    for (int32_t nId = 0; nId < nLights; ++nId)
     {
         CMorvaBaseLight* pLight = LightsManager::GetEngineLight(nId);
-        if (!pLight || pLight->GetKind() == 4)
+        if (!pLight)
+            continue;
+        const int32_t nKind = pLight->GetKind();
+        if (nKind == 4)
             continue;
         const float fIntensity = pLight->GetIntensity();
         if (fIntensity == 0.0f)
             continue;
-        float aColour[4], aWeighted[4];
-        pLight->GetColor(aColour);
-        WeightColour(fIntensity, aColour, aWeighted);
-        DrawCommand* pCommand = QueueLightVolume(pManager, pLight);
-        if (!pCommand)
+        DrawCommand* pCommand = nullptr;
+        SLightVolumeDraw* v = LightVolume(pManager, pLight, nKind, nKind == 5 ? kSpotBytes : kPointBytes, &pCommand);
+        if (!v)
             continue;
-        const int32_t nKind = pLight->GetKind();
-        SParameter aValues[8] = {{66, &nId}, {41, &nGBuffer[0]}, {69, aWeighted}};
-        int nValues = 3;
+        SLightVolumeRecord& r = v->m_Record;
+        float aColour[4];
+        pLight->GetColor(aColour);
+        WeightColour(fIntensity, aColour, r.m_aWeighted);
+        r.m_nId = nId;
+        r.m_anGBuffer[0] = pGBuffer[0];
+        r.m_anGBuffer[1] = pGBuffer[1];
+        r.m_anGBuffer[2] = pGBuffer[2];
+        uint64_t nValues = Bit(66) | Bit(41) | Bit(69);
         if (nKind != 0)
-            aValues[nValues++] = {42, &nGBuffer[1]};
+            nValues |= Bit(42);
         if (nKind == 2 || nKind == 3 || nKind == 5 || nKind == 6)
-            aValues[nValues++] = {43, &nGBuffer[2]};
-        float aDirection[4], fSpot, fCone;
+            nValues |= Bit(43);
         if (nKind == 5 || nKind == 6)
         {
-            pLight->GetDirection(aDirection);
-            fSpot = pLight->GetSpotParameter();
-            fCone = pLight->GetConeAngle();
-            aValues[nValues++] = {68, aDirection};
-            aValues[nValues++] = {76, &fSpot};
-            aValues[nValues++] = {77, &fCone};
+            pLight->GetDirection(r.m_aDirection);
+            r.m_fSpot = pLight->GetSpotParameter();
+            r.m_fCone = pLight->GetConeAngle();
+            nValues |= Bit(68) | Bit(76) | Bit(77);
         }
-        SetParameters(pCommand, aValues, nValues);
-        DrawOf(pCommand)->m_pfnCallback = ChainOfKind(nKind, fIntensity);
+        r.m_nValues |= nValues;
+        v->m_pfnCallback = ChainOfKind(nKind, fIntensity);
     }
 
     // The combined quad of the three main lights, queued every frame.
@@ -482,30 +531,35 @@ void QueueLightVolumes(LightsManager* pManager)
         const int32_t nId = pManager->GetMainLightId(i);
         apMain[i] = nId >= 0 ? LightsManager::GetEngineLight(nId) : nullptr;
     }
-    DrawCommand* pQuad = apMain[0] ? QueueLightVolume(pManager, apMain[0]) : QueueScreenQuad(pManager);
-    if (!pQuad)
+    DrawCommand* pCommand = nullptr;
+    SLightVolumeDraw* v = apMain[0] ? LightVolume(pManager, apMain[0], apMain[0]->GetKind(), kQuadBytes, &pCommand)
+                                    : ScreenQuad(pManager, &pCommand);
+    if (!v)
         return;
+    SLightVolumeRecord& r = v->m_Record;
+    float* apDirection[3] = {r.m_aDirection, r.m_aMain[0], r.m_aMain[2]};
+    float* apWeighted[3] = {r.m_aWeighted, r.m_aMain[1], r.m_aMain[3]};
     for (int32_t i = 0; i < LightsManager::kMainLightCount; ++i)
     {
-        float aDirection[4] = {}, aColour[4] = {}, aWeighted[4] = {};
+        std::memset(apDirection[i], 0, 4 * sizeof(float));
+        std::memset(apWeighted[i], 0, 4 * sizeof(float));
         if (apMain[i])
         {
-            apMain[i]->GetDirection(aDirection);
+            float aColour[4];
+            apMain[i]->GetDirection(apDirection[i]);
             apMain[i]->GetColor(aColour);
             const float h = 0.5f * apMain[i]->GetIntensity();
             for (int c = 0; c < 4; ++c)
-                aWeighted[c] = h * aColour[c];
+                apWeighted[i][c] = h * aColour[c];
         }
-        SetParameter(pQuad, 68 + 2 * i, aDirection);
-        SetParameter(pQuad, 69 + 2 * i, aWeighted);
     }
-    SetInt(pQuad, 66, pManager->GetMainLightId(0));
-    SetInt(pQuad, 41, nGBuffer[0]);
-    SetInt(pQuad, 42, nGBuffer[1]);
-    SetInt(pQuad, 43, nGBuffer[2]);
-    DrawOf(pQuad)->m_pfnCallback = &DrawChainDirectionalLights;
+    r.m_nId = pManager->GetMainLightId(0);
+    r.m_anGBuffer[0] = pGBuffer[0];
+    r.m_anGBuffer[1] = pGBuffer[1];
+    r.m_anGBuffer[2] = pGBuffer[2];
+    r.m_nValues |= Bit(68) | Bit(69) | Bit(70) | Bit(71) | Bit(72) | Bit(73) | Bit(66) | Bit(41) | Bit(42) | Bit(43);
+    v->m_pfnCallback = &DrawChainDirectionalLights;
 }
-
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] lighting pass
 // ---------------------------------------------------------------------------------------------------

@@ -321,14 +321,22 @@ void LightsManager::Update()
     }
 }
 
-void LightsManager::SnapshotShadowLights()
+int32_t LightsManager::RecordedLightCount()
 {
-    if (ObjectListCount() > kMaxLights && !m_bBadIdLogged)
+    const int32_t nCount = ObjectListCount();
+    if (nCount <= kMaxLights)
+        return nCount;
+    if (!m_bBadIdLogged)
     {
-        LogPrintf("LightsManager: %d engine lights, those from id %d on are ignored\n", ObjectListCount(), kMaxLights);
+        LogPrintf("LightsManager: %d engine lights, those from id %d on are ignored\n", nCount, kMaxLights);
         m_bBadIdLogged = true;
     }
-    const int nCount = std::min(ObjectListCount(), kMaxLights);
+    return kMaxLights;
+}
+
+void LightsManager::SnapshotShadowLights()
+{
+    const int nCount = RecordedLightCount();
     for (int nId = 0; nId < nCount; ++nId)
     {
         LightsManagerLight& record = m_aLights[nId];

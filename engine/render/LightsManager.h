@@ -90,6 +90,9 @@ public:
     LightsManagerLight* GetLight(int32_t nId);
     // Record of main light 0..2; null when its id is -1.
     LightsManagerLight* GetMainLightRecord(int32_t nIndex);
+    // The engine lights that have records: ids 0 to the returned count - 1 (the object list's count, at
+    // most 500). Lights past the records are ignored, logged once per level.
+    int32_t RecordedLightCount();
     // The engine light of an id (null when the object list has none there).
     static CMorvaBaseLight* GetEngineLight(int32_t nId);
     // pCached when the object list still holds it at nId, else null.

@@ -31,21 +31,6 @@ void ExtractPlanes(SRenderView& v)
 
 float PlaneDistance(const float* pl, float x, float y, float z) { return pl[0] * x + pl[1] * y + pl[2] * z + pl[3]; }
 
-bool SphereTouches(const SRenderView& v, const float* c, float r)
-{
-    if (!v.m_bUsed)
-        return false;
-    if (v.m_nKind == 1)
-    {
-        const float dx = c[0] - v.m_aCentre[0], dy = c[1] - v.m_aCentre[1], dz = c[2] - v.m_aCentre[2];
-        return std::sqrt(dx * dx + dy * dy + dz * dz) < r + v.m_fRadius;
-    }
-    for (const auto& pl : v.m_aPlanes)
-        if (PlaneDistance(pl, c[0], c[1], c[2]) <= -r)
-            return false;
-    return true;
-}
-
 bool BoxTouches(const SRenderView& v, const float* c, const float* e)
 {
     if (!v.m_bUsed)
@@ -126,7 +111,7 @@ uint32_t GetSphereViewMask(const float* pCentre3, float fRadius)
 {
     uint32_t mask = 0;
     for (int i = 0; i < kRenderViews; ++i)
-        if (SphereTouches(s_aViews[i], pCentre3, fRadius))
+        if (SphereTouchesView(s_aViews[i], pCentre3, fRadius))
             mask |= 1u << i;
     return mask;
 }
@@ -136,7 +121,7 @@ uint32_t ViewTestSphere(const float* pCentre3, float fRadius, int32_t nView)
     if (nView < 0 || nView >= kRenderViews)
         return 0;
     const SRenderView& v = s_aViews[nView];
-    if (!SphereTouches(v, pCentre3, fRadius))
+    if (!SphereTouchesView(v, pCentre3, fRadius))
         return 0;
     return v.m_nKind == 1 ? (1u << nView) : 1u;
 }

@@ -17,6 +17,24 @@ struct SRenderView
     int32_t m_nKind;       // 0 frustum, 1 sphere
 };
 
+// Whether the sphere touches the entry (an entry not in use touches nothing).
+inline bool SphereTouchesView(const SRenderView& v, const float* c, float r)
+{
+    if (!v.m_bUsed)
+        return false;
+    if (v.m_nKind == 1)
+    {
+        // Distance below the radii's sum, compared squared.
+        const float dx = c[0] - v.m_aCentre[0], dy = c[1] - v.m_aCentre[1], dz = c[2] - v.m_aCentre[2];
+        const float s = r + v.m_fRadius;
+        return s > 0.0f && dx * dx + dy * dy + dz * dz < s * s;
+    }
+    for (const auto& pl : v.m_aPlanes)
+        if (pl[0] * c[0] + pl[1] * c[1] + pl[2] * c[2] + pl[3] <= -r)
+            return false;
+    return true;
+}
+
 // Every entry not in use.
 void ClearViews();
 // Entries 0 to view count − 1: the rasterizer's game view i times camera slot i's projection.

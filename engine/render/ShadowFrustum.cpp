@@ -113,7 +113,7 @@ void ShadowRenderer::UpdateAllShadowViews()
     if (!LightsManager::HasInstance())
         return;
     LightsManager* pManager = LightsManager::GetInstance();
-    const int nCount = std::min(ObjectListCount(), LightsManager::kMaxLights);
+    const int nCount = pManager->RecordedLightCount();
     for (int nId = 0; nId < nCount; ++nId)
     {
         LightsManagerLight* pRecord = &pManager->m_aLights[nId];

@@ -11,6 +11,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/DrawOps.h"
 #include "engine/render/EffectFramework.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/GameSemantics.h"
 #include "engine/render/KelvarRasterizer.h"
 #include "engine/render/LightsManager.h"
@@ -59,9 +60,9 @@ struct SShadowState
 // Start-up (main thread); read by the rendering thread.
 struct SMaskEffects
 {
-    ShadowRenderer::MaskEffect m_pfnCopy = nullptr;
-    ShadowRenderer::MaskEffect m_pfnBlurVertical = nullptr;
-    ShadowRenderer::MaskEffect m_pfnBlurHorizontal = nullptr;
+    ShadowRenderer::MaskEffect m_pfnCopy = &DrawCopy;
+    ShadowRenderer::MaskEffect m_pfnBlurVertical = &DrawBlurVertical;
+    ShadowRenderer::MaskEffect m_pfnBlurHorizontal = &DrawBlurHorizontal;
 };
 SMaskEffects s_maskEffects;
 
@@ -277,6 +278,22 @@ void ShadowRenderer::SetFullScreenShadowTarget(RenderTargetPoolEntry* pEntry)
     s_state.m_pFullScreenMask = pEntry;
 }
 
+bool ShadowRenderer::CreateFullScreenShadowTarget()
+{
+    RenderTargetPool* pPool = RenderTargetPool::GetLevelPool();
+    RenderTargetDesc d;
+    d.m_nFormat = kColourFormat;
+    d.m_bInUse = 1;
+    d.m_bShared = 1;
+    d.m_nWidth = GetBackBufferWidth();
+    d.m_nHeight = GetBackBufferHeight();
+    RenderTargetPoolEntry* pEntry = pPool ? pPool->Add(d) : nullptr;
+    s_state.m_pFullScreenMask = pEntry;
+    if (pEntry == nullptr)
+        LogPrintf("ShadowRenderer: the full-screen shadow mask target could not be made\n");
+    return pEntry != nullptr;
+}
+
 void ShadowRenderer::AcquireScreenTargets(const LightsManagerLight* pRecord)
 {
     RenderTargetPool* pPool = RenderTargetPool::GetLevelPool();
@@ -323,7 +340,10 @@ int32_t ShadowRenderer::GetShadowPassKind()
 
 void ShadowRenderer::SetMaskEffects(MaskEffect pfnCopy, MaskEffect pfnBlurVertical, MaskEffect pfnBlurHorizontal)
 {
-    s_maskEffects = SMaskEffects{pfnCopy, pfnBlurVertical, pfnBlurHorizontal};
+    const SMaskEffects defaults;
+    s_maskEffects.m_pfnCopy = pfnCopy ? pfnCopy : defaults.m_pfnCopy;
+    s_maskEffects.m_pfnBlurVertical = pfnBlurVertical ? pfnBlurVertical : defaults.m_pfnBlurVertical;
+    s_maskEffects.m_pfnBlurHorizontal = pfnBlurHorizontal ? pfnBlurHorizontal : defaults.m_pfnBlurHorizontal;
 }
 
 namespace

@@ -53,6 +53,9 @@ public:
     // ---- screen targets (rendering thread) ----
     // The full-screen mask target of the directional light, made by the deferred pass set-up.
     static void SetFullScreenShadowTarget(RenderTargetPoolEntry* pEntry);
+    // The deferred pass set-up's step: a back-buffer-sized colour target added to the level's pool in use
+    // and set as the full-screen mask target. False (logged) when the pool cannot make it.
+    static bool CreateFullScreenShadowTarget();
     // Mask target and the two 0.6-scale targets for the record's light; pointers stay null when the pool
     // has no fitting free entry.
     static void AcquireScreenTargets(const LightsManagerLight* pRecord);
@@ -60,8 +63,8 @@ public:
     static RenderTargetPoolEntry* GetShadowMaskTarget();
     static RenderTargetPoolEntry* GetHalfTargetA();
     static RenderTargetPoolEntry* GetHalfTargetB();
-    // The screen effects that soften the mask ("CopyShader", "BlurVertical", "BlurHorizontal"), installed at
-    // start-up by the screen-effect library; a missing one skips its pass.
+    // The screen effects that soften the mask: "CopyShader", "BlurVertical" and "BlurHorizontal" of the
+    // screen-effect library unless replaced here (null restores that effect).
     using MaskEffect = int (*)(MorvaEngine::SDrawItem* pItem);
     static void SetMaskEffects(MaskEffect pfnCopy, MaskEffect pfnBlurVertical, MaskEffect pfnBlurHorizontal);
     // Copies the mask into half target A and blurs it through B (rendering thread).

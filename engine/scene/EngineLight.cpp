@@ -2,37 +2,9 @@
 
 #include <cstring>
 
-void CMorvaBaseLight::GetPosition(float* pOut4) const
-{
-    std::memcpy(pOut4, m_aPosition, sizeof(m_aPosition));
-}
-
-void CMorvaBaseLight::GetColor(float* pOut4) const
-{
-    std::memcpy(pOut4, m_aColour, sizeof(m_aColour));
-}
-
-void CMorvaBaseLight::GetDirection(float* pOut4) const
-{
-    std::memcpy(pOut4, m_aDirection, sizeof(m_aDirection));
-}
-
-void CMorvaBaseLight::GetUpVector(float* pOut4) const
-{
-    std::memcpy(pOut4, m_aUpVector, sizeof(m_aUpVector));
-}
-
 void CMorvaBaseLight::SetPosition(const float* pPosition4)
 {
     std::memcpy(m_aPosition, pPosition4, sizeof(m_aPosition));
-}
-
-void CMorvaBaseLight::SetIntensity(float fIntensity)
-{
-    if (m_bSwitchedOff)
-        m_fSavedIntensity = fIntensity;
-    else
-        m_fIntensity = fIntensity;
 }
 
 void CMorvaBaseLight::SwitchOff()

@@ -5,6 +5,7 @@
 // is their engine light id. Main thread writes them; the rendering thread reads the copies the lights
 // manager makes at the frame hand-off.
 #include <cstdint>
+#include <cstring>
 
 #include "engine/foundation/LightInstanceList.h"
 #include "engine/scene/KelvarInstance.h"
@@ -65,21 +66,28 @@ public:
     CMorvaBaseLight() = default;
     ~CMorvaBaseLight() override = default;
 
-    void GetPosition(float* pOut4) const override;
-    float GetRange() const override { return m_fRange; }
-    float GetIntensity() const override { return m_fIntensity; }
-    float GetVolumeParameter() const override { return m_fVolumeParameter; }
-    int32_t GetKind() const override { return m_nKind; }
-    void GetColor(float* pOut4) const override;
-    void GetDirection(float* pOut4) const override;
-    float GetSpotParameter() const override { return m_fSpotParameter; }
-    float GetConeAngle() const override { return m_fConeAngle; }
-    void GetUpVector(float* pOut4) const override;
-    int32_t GetProjectedTexture() const override { return m_nProjectedTexture; }
+    // The readers are final: calls through a CMorvaBaseLight need no virtual dispatch.
+    void GetPosition(float* pOut4) const final { std::memcpy(pOut4, m_aPosition, sizeof(m_aPosition)); }
+    float GetRange() const final { return m_fRange; }
+    float GetIntensity() const final { return m_fIntensity; }
+    float GetVolumeParameter() const final { return m_fVolumeParameter; }
+    int32_t GetKind() const final { return m_nKind; }
+    void GetColor(float* pOut4) const final { std::memcpy(pOut4, m_aColour, sizeof(m_aColour)); }
+    void GetDirection(float* pOut4) const final { std::memcpy(pOut4, m_aDirection, sizeof(m_aDirection)); }
+    float GetSpotParameter() const final { return m_fSpotParameter; }
+    float GetConeAngle() const final { return m_fConeAngle; }
+    void GetUpVector(float* pOut4) const final { std::memcpy(pOut4, m_aUpVector, sizeof(m_aUpVector)); }
+    int32_t GetProjectedTexture() const final { return m_nProjectedTexture; }
 
     virtual void SetPosition(const float* pPosition4);
     // Sets the intensity, or the intensity restored by SwitchOn while the light is switched off.
-    virtual void SetIntensity(float fIntensity);
+    virtual void SetIntensity(float fIntensity) final
+    {
+        if (m_bSwitchedOff)
+            m_fSavedIntensity = fIntensity;
+        else
+            m_fIntensity = fIntensity;
+    }
     // Both act whatever the current state: a second SwitchOff saves an intensity of 0.
     virtual void SwitchOff();
     virtual void SwitchOn();

@@ -9,6 +9,8 @@
 #include "engine/render/FramePasses.h"
 #include "engine/render/LightsManager.h"
 #include "engine/render/RenderTargetPool.h"
+#include "engine/render/ShadowRenderer.h"
+#include "engine/scene/EngineLight.h"
 #include "engine/render/StaticLightSystem.h"
 #include "engine/render/VolumeFogMap.h"
 #include "engine/scene/KelvarWorld.h"
@@ -57,6 +59,29 @@ TEST_F(RendererSetupTest, LevelLoadMakesTheStateAndTheCloseReleasesItAfterTheWor
     CloseLevelRenderer(); // a second close finds nothing to do
     ExpectLevelStateGone();
     m_pGame->Frame();
+}
+
+TEST_F(RendererSetupTest, LevelLoadSetsUpTheMainLightsAndEachFrameDrawsTheirShadow)
+{
+    ASSERT_TRUE(LightsManager::HasInstance());
+    LightsManager* pLights = LightsManager::GetInstance();
+    LightsManagerLight* pMain = pLights->GetMainLightRecord(0);
+    ASSERT_NE(pMain, nullptr);
+    ASSERT_NE(pMain->m_pShadowMap, nullptr) << "main light 0 has the directional shadow map";
+    ASSERT_NE(pMain->m_pLight, nullptr);
+    EXPECT_EQ(pMain->m_pLight->GetIntensity(), 1.0f);
+    EXPECT_NE(pLights->GetMainLightId(2), -1);
+    // The directional light's mask is the full-screen target of the set-up, not a pool entry of the frame.
+    ShadowRenderer::AcquireScreenTargets(pMain);
+    EXPECT_NE(ShadowRenderer::GetShadowMaskTarget(), nullptr);
+    ShadowRenderer::ReleaseScreenTargets(pMain);
+
+    // A frame of play: the hand-off queues the main lights' quad, whose light pass draws the shadow map.
+    m_pGame->SetState(e_StatePlay);
+    pMain->m_nLastDrawnFrame = 0;
+    m_pGame->Frame();
+    m_pGame->Frame();
+    EXPECT_NE(pMain->m_nLastDrawnFrame, 0u);
 }
 
 TEST_F(RendererSetupTest, ALoadWithoutACloseReplacesTheStateAndShutdownClearsIt)

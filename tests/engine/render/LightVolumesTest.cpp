@@ -7,12 +7,14 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/DynamicGeometry.h"
 #include "engine/render/EffectEnvironment.h"
+#include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
 #include "engine/render/EngineExtensions/Lights/LightEffects.h"
 #include "engine/render/LightVolumes.h"
 #include "engine/render/LightsManager.h"
 #include "engine/render/RenderMatrix.h"
 #include "engine/render/RenderTargetPool.h"
 #include "engine/render/RenderViews.h"
+#include "engine/render/ShadowRenderer.h"
 #include "engine/scene/EngineLight.h"
 
 #include <cmath>
@@ -26,7 +28,7 @@ class CShadows final : public ILightEffectShadows
 public:
     void RenderShadowMap(LightsManagerLight*) override { m_aLog.push_back("map"); }
     void BindShadowParameters(LightsManagerLight*, RenderRecord*) override { m_aLog.push_back("params"); }
-    void AcquireScreenTargets() override
+    void AcquireScreenTargets(LightsManagerLight*) override
     {
         m_aLog.push_back("acquire");
         m_bHeld = true;
@@ -56,8 +58,10 @@ std::vector<SFlushRecord> s_aFlushes;
 int RecordLayer(SDrawCallbackContext* pContext)
 {
     const RenderRecord* pItem = GetContextRenderItem(pContext);
-    float m[16];
-    std::memcpy(m, GetSemanticValue(GameSemantic(78), pItem, 0), sizeof(m));
+    float m[16] = {};
+    const LightVolumes::SLightVolumeRecord* r = LightVolumes::FindVolumeRecord(pItem);
+    if (r)
+        r->ReadValue(78, m, sizeof(m));
     s_aFlushes.push_back({int32_t(m[3]), GetBoundRenderTargetView(0), GetBoundRenderTargetView(1)});
     return -1;
 }
@@ -125,15 +129,16 @@ protected:
         p->m_nId = ObjectListAdd(p, 0);
         return p;
     }
-    static const void* Param(DrawCommand* pCommand, int32_t nOffset)
+    static bool Param(DrawCommand* pCommand, int32_t nOffset)
     {
-        auto* pDraw = static_cast<DynamicDraw*>(pCommand->m_pPayload);
-        return FindSemanticInList(pDraw->m_pParameters, GameSemantic(nOffset));
+        const LightVolumes::SLightVolumeDraw* v = LightVolumes::VolumeDrawOf(pCommand);
+        return v && v->m_Record.Carries(nOffset);
     }
     static float ParamFloat(DrawCommand* pCommand, int32_t nOffset, int n = 0)
     {
-        const float* p = static_cast<const float*>(Param(pCommand, nOffset));
-        return p ? p[n] : NAN;
+        const LightVolumes::SLightVolumeDraw* v = LightVolumes::VolumeDrawOf(pCommand);
+        float a[16];
+        return v && v->m_Record.ReadValue(nOffset, a, sizeof(a)) ? a[n] : NAN;
     }
     void PublishAndRenderLights()
     {
@@ -188,7 +193,8 @@ TEST_F(LightVolumesTest, EachKindQueuesItsLayerAndSemantics)
     DrawCommand* a = LightVolumes::QueueLightVolume(m_pManager, pNeg);
     ASSERT_NE(nullptr, a);
     EXPECT_EQ(LightVolumes::kLayerNegativeAmbient, a->m_nLayer);
-    auto* pDrawA = static_cast<DynamicDraw*>(a->m_pPayload);
+    auto* pDrawA = LightVolumes::VolumeDrawOf(a);
+    ASSERT_NE(nullptr, pDrawA);
     EXPECT_EQ(100, pDrawA->m_nVertexCount);
     EXPECT_EQ(1, pDrawA->m_nPrimitiveType);
     EXPECT_FLOAT_EQ(120.0f, ParamFloat(a, 78, 0)); // 1.2 x range on the diagonal
@@ -198,18 +204,19 @@ TEST_F(LightVolumesTest, EachKindQueuesItsLayerAndSemantics)
     DrawCommand* b = LightVolumes::QueueLightVolume(m_pManager, pSpot);
     ASSERT_NE(nullptr, b);
     EXPECT_EQ(LightVolumes::kLayerSpot, b->m_nLayer);
-    auto* pDrawB = static_cast<DynamicDraw*>(b->m_pPayload);
-    EXPECT_EQ(pDrawA->m_apStreams[0], pDrawB->m_apStreams[0]);
-    EXPECT_EQ(pDrawA->m_aOffsets[0], pDrawB->m_aOffsets[0]);
+    auto* pDrawB = LightVolumes::VolumeDrawOf(b);
+    ASSERT_NE(nullptr, pDrawB);
+    EXPECT_EQ(pDrawA->m_pStream, pDrawB->m_pStream);
+    EXPECT_EQ(pDrawA->m_nOffset, pDrawB->m_nOffset);
     // The cone: its own 36 vertices, identity world, the projected texture and its matrix.
     DrawCommand* c = LightVolumes::QueueLightVolume(m_pManager, pCone);
     ASSERT_NE(nullptr, c);
     EXPECT_EQ(LightVolumes::kLayerSpot, c->m_nLayer);
-    EXPECT_EQ(36, static_cast<DynamicDraw*>(c->m_pPayload)->m_nVertexCount);
-    EXPECT_EQ(0, static_cast<DynamicDraw*>(c->m_pPayload)->m_nPrimitiveType);
+    EXPECT_EQ(36, LightVolumes::VolumeDrawOf(c)->m_nVertexCount);
+    EXPECT_EQ(0, LightVolumes::VolumeDrawOf(c)->m_nPrimitiveType);
     EXPECT_FLOAT_EQ(1.0f, ParamFloat(c, 78, 0));
-    EXPECT_NE(nullptr, Param(c, 79));
-    EXPECT_NE(nullptr, Param(c, 80));
+    EXPECT_TRUE(Param(c, 79));
+    EXPECT_TRUE(Param(c, 80));
 
     // Small range, out of view 0, bad kind: nothing.
     EXPECT_EQ(nullptr, LightVolumes::QueueLightVolume(m_pManager, Light(1, 1.0f, 0.1f)));
@@ -239,7 +246,7 @@ TEST_F(LightVolumesTest, LightingPassFlushOrderAndTargets)
         const float c[3] = {float(nLayer), 0, 0};
         DrawCommand* p = LightVolumes::QueueSphereVolume(m_pManager, c, 1.0f, nLayer);
         ASSERT_NE(nullptr, p);
-        static_cast<DynamicDraw*>(p->m_pPayload)->m_pfnCallback = &RecordLayer;
+        LightVolumes::VolumeDrawOf(p)->m_pfnCallback = &RecordLayer;
     }
     PublishAndRenderLights();
     const int32_t aOrder[] = {16, 11, 17, 14, 12, 15, 13, 15};
@@ -366,7 +373,7 @@ TEST_F(LightVolumesTest, LightPassTraceForPointSpotAndMainLight)
     DrawList::Get()->PublishFrame();
     SetCurrentViewMask(1);
     Dev()->ClearTrace();
-    const int32_t nStandIn = GetLightEffectShadowsStandInCalls();
+    SetLightEffectShadows(&m_Shadows);
     LightVolumes::RenderLights(m_pManager);
     std::vector<std::string> aPixel;
     std::vector<uint32_t> aStencil;
@@ -387,7 +394,7 @@ TEST_F(LightVolumesTest, LightPassTraceForPointSpotAndMainLight)
     EXPECT_EQ(1u, aStencil[1]);
     EXPECT_EQ(1u, aStencil[2]);
     // No light has a shadow map: the shadow renderer was never asked for one.
-    EXPECT_EQ(nStandIn, GetLightEffectShadowsStandInCalls());
+    EXPECT_TRUE(m_Shadows.m_aLog.empty());
 }
 } // namespace
 
@@ -413,5 +420,126 @@ TEST_F(LightVolumesTest, DirectionalWithoutShadowDrawsTheLateLayerAndTheLightInO
     ctx.m_nPass = 2;
     EXPECT_EQ(-1, DrawDirectionalLights(&ctx));
     SetLateGBufferLayerHook(nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(LightVolumesTest, LightsPastTheFiveHundredRecordsAreIgnored)
+{
+    // Ids 0-499 dark, id 500 lit: nothing queues but the main lights' quad.
+    for (int i = 0; i < LightsManager::kMaxLights; ++i)
+        Light(1, 0.0f, 10.0f);
+    Light(1, 1.0f, 10.0f);
+    ASSERT_EQ(LightsManager::kMaxLights + 1, ObjectListCount());
+    EXPECT_EQ(LightsManager::kMaxLights, m_pManager->RecordedLightCount());
+    LightVolumes::QueueLightVolumes(m_pManager);
+    DrawList* pLists = DrawList::Get();
+    pLists->PublishFrame();
+    EXPECT_FALSE(pLists->HasCommands(e_DrawLayers, 1u << LightVolumes::kLayerDiffuse));
+    EXPECT_TRUE(pLists->HasCommands(e_DrawLayers, 1u << LightVolumes::kLayerDirectional));
+}
+
+TEST_F(LightVolumesTest, QueuedValuesReachTheLightPass)
+{
+    for (bool bVertex : {true, false})
+        Stub("PointLightSpecularShader", bVertex);
+    CMorvaBaseLight* pLight = Light(2, 4.0f, 50.0f, 7.0f); // colour (1, 0.5, 0, 1)
+    pLight->m_fVolumeParameter = 0.25f;
+    LightVolumes::QueueLightVolumes(m_pManager);
+    // The specular light pass on the volume's own list (the frame's first sphere is its volume).
+    const auto* v = static_cast<const LightVolumes::SLightVolumeDraw*>(m_pManager->m_pCachedSphereVolume);
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(&DrawChainPointLightSpecular, v->m_pfnCallback);
+    SemanticValue* pOwn = m_Item.m_pSemantics;
+    m_Item.m_pSemantics = const_cast<SemanticValue*>(&v->m_Node);
+    EXPECT_EQ(1, Run(&DrawPointLightSpecular, 2));
+    m_Item.m_pSemantics = pOwn;
+    const float(*p)[4] = GetEffectConstantBlock(0);
+    const float aPosition[4] = {7.0f, 0.0f, 0.0f, 50.0f}, aColour[4] = {2.0f, 1.0f, 0.0f, 0.25f};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(aPosition[i], p[1][i]) << i;
+        EXPECT_FLOAT_EQ(aColour[i], p[2][i]) << i;
+    }
+}
+
+TEST_F(LightVolumesTest, ValuesAVolumeDoesNotCarryFallBackToTheDefaults)
+{
+    LightVolumes::SLightVolumeRecord r{};
+    r.m_nValues = uint64_t(1) << (67 - 41);
+    r.m_aPosition[0] = 3.0f;
+    SemanticValue node{m_Item.m_pSemantics, LightVolumes::kRecordSemantic, &r};
+    m_Item.m_pSemantics = &node;
+    float a[4];
+    LightEffect::ReadFloats(&m_Item, 67, a, 4);
+    EXPECT_EQ(3.0f, a[0]);
+    LightEffect::ReadFloats(&m_Item, 70, a, 4); // the registered default (1, 1, 1, 1)
+    EXPECT_EQ(1.0f, a[0]);
+    EXPECT_EQ(-1, LightEffect::ReadInt(&m_Item, 80));
+    EXPECT_EQ(&r, LightVolumes::FindVolumeRecord(&m_Item));
+    m_Item.m_pSemantics = node.m_pNext;
+}
+} // namespace
+
+namespace
+{
+TEST_F(LightVolumesTest, TheShadowRendererServesThePointLightAndAFullPoolDrawsItWithoutShadow)
+{
+    ShadowRenderer::StaticDestroy();
+    ShadowRenderer::SetShadowQuality(1);
+    for (bool bVertex : {true, false})
+        for (const char* sz : {"FlatShader", "PointLightShader", "PointLightShadowShader"})
+            Stub(sz, bVertex);
+    Stub("ShadowShader", true);
+    Stub("ShadowParaboloidShader", false);
+    CMorvaBaseLight* pLight = Light(3, 1.0f, 100.0f);
+    LightsManagerLight* pRecord = m_pManager->GetLight(pLight->m_nId);
+    pRecord->SetLight(pLight);
+    ShadowRenderer::AssignShadowMap(pRecord, 1);
+    ASSERT_NE(nullptr, pRecord->m_pShadowMap);
+    VolumeItem(pLight->m_nId, 1.0f, 0.5f, 0.0f);
+
+    // The mask in call 2 (the shadow map drawn for this frame), the light in 3, the targets back in 4.
+    const uint32_t nFrame = uint32_t(GetFrameNumber());
+    pRecord->m_nLastDrawnFrame = nFrame - 5;
+    EXPECT_EQ(1, Run(&DrawPointLight, 2));
+    EXPECT_EQ(nFrame, pRecord->m_nLastDrawnFrame);
+    ASSERT_NE(nullptr, ShadowRenderer::GetShadowMaskTarget());
+    RenderTargetPoolEntry* pMask = ShadowRenderer::GetShadowMaskTarget();
+    EXPECT_EQ(1, Run(&DrawPointLight, 3));
+    EXPECT_EQ(Ps("PointLightShadowShader"), BoundPs());
+    EXPECT_EQ(-1, Run(&DrawPointLight, 4));
+    EXPECT_EQ(nullptr, ShadowRenderer::GetShadowMaskTarget());
+    EXPECT_EQ(0, pMask->m_bInUse);
+
+    // No free screen-sized target: the light is drawn at once without its shadow and holds nothing.
+    RenderTargetPool* pPool = RenderTargetPool::GetLevelPool();
+    std::vector<RenderTargetPoolEntry*> aTaken;
+    while (RenderTargetPoolEntry* p = pPool->Acquire(64, 48, 2))
+        aTaken.push_back(p);
+    SDrawCallbackContext ctx{&m_Item, 2, 0, &DrawPointLight};
+    EXPECT_EQ(1, DrawPointLight(&ctx));
+    EXPECT_EQ(3, ctx.m_nPass);
+    EXPECT_EQ(Ps("PointLightShader"), BoundPs());
+    EXPECT_EQ(nullptr, ShadowRenderer::GetHalfTargetA());
+    for (RenderTargetPoolEntry* p : aTaken)
+        RenderTargetPool::Release(p);
+    ShadowRenderer::StaticDestroy();
+}
+
+int s_nDefaultLate = 0;
+TEST_F(LightVolumesTest, TheDirectionalLightDrawsTheFramePassesLateLayerByDefault)
+{
+    // The default is the frame passes' own step: with no frame targets it has nothing to draw, and the
+    // hook that replaced it is gone.
+    SetLateGBufferLayerHook([] { ++s_nDefaultLate; });
+    SetLateGBufferLayerHook(nullptr);
+    Stub("DirLightShader", true);
+    Stub("DirLightShader", false);
+    VolumeItem(0, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(1, Run(&DrawDirectionalLights, 0));
+    EXPECT_EQ(0, s_nDefaultLate);
+    EXPECT_EQ(0, GetDirectionalShadowNoiseTexture()); // no resource bank loaded
 }
 } // namespace

@@ -146,7 +146,6 @@ TEST_F(LitMaterialTest, DitheringLevelsAndLimits)
     ASSERT_TRUE(AddMaterialSemanticValue(EngineSemantic(e_EngineMatIdFromMatFile), 0, &fId));
     EXPECT_EQ(1, Run(&DrawDitheringSkinNormalSpec));
     EXPECT_FLOAT_EQ(0.5f, GetEffectConstantBlock(0)[23][0]);
-    SetDitherPatternTexture(0);
     // A palette of 33 entries has no register for its levels: not drawn.
     MeshGetRecord(0)->m_aSubMeshes[0].m_aPalette.assign(33, 1);
     EXPECT_EQ(-1, Run(&DrawDitheringSkinNormalSpec));

@@ -49,9 +49,16 @@ int StencilPass(const RenderRecord* pItem, bool bBack)
     return bBack ? 2 : 1;
 }
 
-int MaskPass(RenderRecord* pItem, LightsManagerLight* pRecord)
+int LightPass(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool bShadow);
+
+int MaskPass(SDrawCallbackContext* pContext, RenderRecord* pItem, LightsManagerLight* pRecord)
 {
     ILightEffectShadows* pShadows = BeginShadowMask(pItem, pRecord);
+    if (MaskTargetMissing(pShadows, pRecord))
+    {
+        ++pContext->m_nPass;
+        return LightPass(pItem, pRecord, false);
+    }
     if (!BindShaderPair(s_vsShadow, s_psShadowParaboloid))
         return Decline(pItem);
     const bool bSecond = pShadows->HasSecondShadowMap(pRecord);
@@ -119,7 +126,7 @@ int DrawPointLight(SDrawCallbackContext* pContext)
     case 1: return StencilPass(pItem, false);
     case 2:
         if (bShadow)
-            return MaskPass(pItem, pRecord);
+            return MaskPass(pContext, pItem, pRecord);
         ++pContext->m_nPass;
         return LightPass(pItem, pRecord, false);
     case 3: return LightPass(pItem, pRecord, bShadow);

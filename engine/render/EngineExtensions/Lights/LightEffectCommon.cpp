@@ -1,31 +1,42 @@
 #include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
 
+#include "engine/foundation/Log.h"
+#include "engine/foundation/ResourceBank.h"
 #include "engine/render/DeviceState.h"
 #include "engine/render/DeviceStateTables.h"
 #include "engine/render/DrawOps.h"
+#include "engine/render/EffectUploads.h"
+#include "engine/render/LightVolumes.h"
 #include "engine/render/LightsManager.h"
 #include "engine/render/RenderMatrix.h"
+#include "engine/render/RenderTargetPool.h"
+#include "engine/render/ShadowRenderer.h"
 #include "engine/scene/TextureHandle.h"
 
 namespace
 {
-// The stand-in: no shadow map, no targets.
-class CStandInShadows final : public ILightEffectShadows
+// The shadow renderer's own services.
+class CRendererShadows final : public ILightEffectShadows
 {
 public:
-    void RenderShadowMap(LightsManagerLight*) override { ++m_nCalls; }
-    void BindShadowParameters(LightsManagerLight*, RenderRecord*) override { ++m_nCalls; }
-    void AcquireScreenTargets() override { ++m_nCalls; }
-    void ReleaseScreenTargets(LightsManagerLight*) override { ++m_nCalls; }
-    int32_t GetMaskTarget() override { return -1; }
-    int32_t GetHalfTargetA() override { return -1; }
-    void BlurShadowMask() override { ++m_nCalls; }
+    void RenderShadowMap(LightsManagerLight* pRecord) override { ::RenderShadowMap(pRecord); }
+    void BindShadowParameters(LightsManagerLight* pRecord, RenderRecord* pItem) override
+    {
+        ShadowRenderer::BindShadowParameters(pRecord, pItem);
+    }
+    void AcquireScreenTargets(LightsManagerLight* pRecord) override { ShadowRenderer::AcquireScreenTargets(pRecord); }
+    void ReleaseScreenTargets(LightsManagerLight* pRecord) override { ShadowRenderer::ReleaseScreenTargets(pRecord); }
+    int32_t GetMaskTarget() override { return Bitmap(ShadowRenderer::GetShadowMaskTarget()); }
+    int32_t GetHalfTargetA() override { return Bitmap(ShadowRenderer::GetHalfTargetA()); }
+    void BlurShadowMask() override { ShadowRenderer::BlurShadowMask(); }
+    // No light record of this renderer keeps a second shadow map.
     bool HasSecondShadowMap(const LightsManagerLight*) override { return false; }
-    int32_t m_nCalls = 0;
+
+private:
+    static int32_t Bitmap(const RenderTargetPoolEntry* p) { return p ? p->m_nBitmap : -1; }
 };
-CStandInShadows s_StandIn;
-ILightEffectShadows* s_pShadows = &s_StandIn; // set at start-up
-int32_t s_nNoiseTexture = 0;
+CRendererShadows s_RendererShadows;
+ILightEffectShadows* s_pShadows = &s_RendererShadows; // replaced by tests only
 
 int32_t NamedId(const char* szName)
 {
@@ -46,7 +57,7 @@ int32_t NamedId(const char* szName)
 
 void SetLightEffectShadows(ILightEffectShadows* pShadows)
 {
-    s_pShadows = pShadows ? pShadows : &s_StandIn;
+    s_pShadows = pShadows ? pShadows : &s_RendererShadows;
 }
 
 ILightEffectShadows* GetLightEffectShadows()
@@ -54,25 +65,20 @@ ILightEffectShadows* GetLightEffectShadows()
     return s_pShadows;
 }
 
-int32_t GetLightEffectShadowsStandInCalls()
-{
-    return s_StandIn.m_nCalls;
-}
-
-void SetDirectionalShadowNoiseTexture(int32_t nTexture)
-{
-    s_nNoiseTexture = nTexture;
-}
-
 int32_t GetDirectionalShadowNoiseTexture()
 {
-    return s_nNoiseTexture;
+    return ResourceTextureHandle(PackResourceId(0, e_ResourceTexture, 0x4F));
 }
 
 namespace LightEffect
 {
 void ReadFloats(const RenderRecord* pItem, int32_t nOffset, float* pOut, int nCount)
 {
+    // A queued volume carries its values packed; other items (and values the volume does not carry) go
+    // through the semantic lookup, which ends at the global list and the registered defaults.
+    if (const LightVolumes::SLightVolumeRecord* r = LightVolumes::FindVolumeRecord(pItem))
+        if (r->ReadValue(nOffset, pOut, uint32_t(nCount) * sizeof(float)))
+            return;
     const void* p = pItem ? GetSemanticValue(GameSemantic(nOffset), pItem, 0) : nullptr;
     if (p)
         std::memcpy(pOut, p, size_t(nCount) * sizeof(float));
@@ -82,6 +88,10 @@ void ReadFloats(const RenderRecord* pItem, int32_t nOffset, float* pOut, int nCo
 
 int32_t ReadInt(const RenderRecord* pItem, int32_t nOffset)
 {
+    int32_t n;
+    if (const LightVolumes::SLightVolumeRecord* r = LightVolumes::FindVolumeRecord(pItem))
+        if (r->ReadValue(nOffset, &n, sizeof(n)))
+            return n;
     return ScreenEffect::IntSemantic(pItem, GameSemantic(nOffset));
 }
 
@@ -158,8 +168,22 @@ ILightEffectShadows* BeginShadowMask(RenderRecord* pItem, LightsManagerLight* pR
     ILightEffectShadows* pShadows = GetLightEffectShadows();
     pShadows->RenderShadowMap(pRecord);
     pShadows->BindShadowParameters(pRecord, pItem);
-    pShadows->AcquireScreenTargets();
+    pShadows->AcquireScreenTargets(pRecord);
     return pShadows;
+}
+
+bool MaskTargetMissing(ILightEffectShadows* pShadows, LightsManagerLight* pRecord)
+{
+    if (pShadows->GetMaskTarget() != -1)
+        return false;
+    pShadows->ReleaseScreenTargets(pRecord);
+    static bool s_bLogged = false; // rendering thread
+    if (!s_bLogged)
+    {
+        s_bLogged = true;
+        LogPrintf("Light effects: no free shadow mask target, a light is drawn without its shadow\n");
+    }
+    return true;
 }
 
 void BindShadowMaskInputs(const RenderRecord* pItem, bool bSecond)

@@ -41,6 +41,9 @@ void ScreenTexel(float* pOut4, float fScale = 1.0f);
 // The start of a shadow mask pass: renders the light's shadow map, binds its parameters and takes the
 // screen targets; returns the shadow renderer.
 ILightEffectShadows* BeginShadowMask(RenderRecord* pItem, LightsManagerLight* pRecord);
+// After BeginShadowMask: true when the shadow renderer could not supply a mask target (its pool had no free
+// one). The targets taken are given back (logged once); the light is then drawn without its shadow.
+bool MaskTargetMissing(ILightEffectShadows* pShadows, LightsManagerLight* pRecord);
 // The inputs of a volume's shadow mask: G-buffer 0 and "SHADOWMAP" (and "SHADOWMAP3" when bSecond) with
 // point samplers, the mask as target 0 and no target 1.
 void BindShadowMaskInputs(const RenderRecord* pItem, bool bSecond);

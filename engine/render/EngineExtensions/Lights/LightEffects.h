@@ -27,7 +27,7 @@ struct RenderRecord;
 
 // The shadow renderer's services for the light passes: the light's shadow map, the shadow semantics on the
 // volume's item, and the screen targets of the mask (the mask target and half target A, bitmap handles).
-// Installed by the shadow renderer; the stand-in renders nothing, holds no targets and counts its calls.
+// The shadow renderer serves them unless a replacement is set (tests record the calls).
 class ILightEffectShadows
 {
 public:
@@ -36,7 +36,7 @@ public:
     // Puts "SHADOWMAP", "SHADOWMAP3", "SHADOWMAP MATRIX", "SHADOWMAP POSITION", "SHADOWMAP DIRECTION",
     // "SHADOWMAP NEAR" and "SHADOWMAP FAR" on the item.
     virtual void BindShadowParameters(LightsManagerLight* pRecord, RenderRecord* pItem) = 0;
-    virtual void AcquireScreenTargets() = 0;
+    virtual void AcquireScreenTargets(LightsManagerLight* pRecord) = 0;
     // Gives back the mask target and both half targets (the mask's in-use flag only when the shadow-map
     // size setting differs from the record's map width).
     virtual void ReleaseScreenTargets(LightsManagerLight* pRecord) = 0;
@@ -47,14 +47,13 @@ public:
     // Whether the record holds a cached second shadow map.
     virtual bool HasSecondShadowMap(const LightsManagerLight* pRecord) = 0;
 };
-// Null restores the stand-in.
+// Null restores the shadow renderer.
 void SetLightEffectShadows(ILightEffectShadows* pShadows);
 ILightEffectShadows* GetLightEffectShadows();
-int32_t GetLightEffectShadowsStandInCalls();
 
-// The texture of resource 0x1004F that the directional shadow pass binds (the resource code installs it;
-// 0 when missing).
-void SetDirectionalShadowNoiseTexture(int32_t nTexture);
+// The texture of resource 0x1004F (bank 0, type 1, index 0x4F) that the directional shadow pass binds: its
+// texture handle from the resource banks, 0 when the resource is missing.
 int32_t GetDirectionalShadowNoiseTexture();
-// The frame passes' late G-buffer layer, drawn by the directional light before its light pass.
+// What the directional light draws before its light pass: the frame passes' late G-buffer layer
+// (DrawLateGBufferLayer) unless replaced here; null restores it.
 void SetLateGBufferLayerHook(void (*pfn)());

@@ -5,6 +5,7 @@
 #include "engine/render/DeviceStateTables.h"
 #include "engine/render/DrawOps.h"
 #include "engine/render/EffectEnvironment.h"
+#include "engine/render/FramePasses.h"
 #include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
 #include "engine/render/LightsManager.h"
 #include "engine/render/ShaderRegistry.h"
@@ -30,12 +31,19 @@ CPixelShaderSlot s_psDir("DirLightShader");
 CVertexShaderSlot s_vsDirShadow("DirLightShadowShader");
 CPixelShaderSlot s_psDirShadow("DirLightShadowShader");
 
-// The late G-buffer layer of the frame passes, drawn before the directional light (installed by them).
-void (*s_pfnLateGBuffer)() = nullptr;
+// Drawn before the directional light: the frame passes' late G-buffer layer unless a test replaces it.
+void (*s_pfnLateGBuffer)() = &DrawLateGBufferLayer;
 
-int SpotMask(RenderRecord* pItem, LightsManagerLight* pRecord)
+int SpotLight(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool bShadow);
+
+int SpotMask(SDrawCallbackContext* pContext, RenderRecord* pItem, LightsManagerLight* pRecord)
 {
     ILightEffectShadows* pShadows = BeginShadowMask(pItem, pRecord);
+    if (MaskTargetMissing(pShadows, pRecord))
+    {
+        ++pContext->m_nPass;
+        return SpotLight(pItem, pRecord, false);
+    }
     if (!BindShaderPair(s_vsSpotMask, s_psSpotMask))
     {
         pShadows->ReleaseScreenTargets(pRecord);
@@ -111,13 +119,20 @@ int SpotLight(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool
 
 void LateGBuffer()
 {
-    if (s_pfnLateGBuffer)
-        s_pfnLateGBuffer();
+    s_pfnLateGBuffer();
 }
 
-int DirectionalMask(RenderRecord* pItem, LightsManagerLight* pRecord)
+int DirectionalLight(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool bShadow);
+
+int DirectionalMask(SDrawCallbackContext* pContext, RenderRecord* pItem, LightsManagerLight* pRecord)
 {
     ILightEffectShadows* pShadows = BeginShadowMask(pItem, pRecord);
+    if (MaskTargetMissing(pShadows, pRecord))
+    {
+        LateGBuffer();
+        ++pContext->m_nPass;
+        return DirectionalLight(pItem, pRecord, false);
+    }
     const bool bCascade = pRecord->m_bCascades != 0;
     if (!BindShaderPair(s_vsQuadMask, bCascade ? s_psQuadCascade : s_psQuadMask))
     {
@@ -203,7 +218,7 @@ int DirectionalLight(const RenderRecord* pItem, const LightsManagerLight* pRecor
 
 void SetLateGBufferLayerHook(void (*pfn)())
 {
-    s_pfnLateGBuffer = pfn;
+    s_pfnLateGBuffer = pfn ? pfn : &DrawLateGBufferLayer;
 }
 
 int DrawSpotLight(SDrawCallbackContext* pContext)
@@ -226,7 +241,7 @@ int DrawSpotLight(SDrawCallbackContext* pContext)
         return 1;
     case 2:
         if (bShadow)
-            return SpotMask(pItem, pRecord);
+            return SpotMask(pContext, pItem, pRecord);
         ++pContext->m_nPass;
         return SpotLight(pItem, pRecord, false);
     case 3: return SpotLight(pItem, pRecord, bShadow);
@@ -245,7 +260,7 @@ int DrawDirectionalLights(SDrawCallbackContext* pContext)
     {
     case 0:
         if (bShadow)
-            return DirectionalMask(pItem, pRecord);
+            return DirectionalMask(pContext, pItem, pRecord);
         LateGBuffer();
         ++pContext->m_nPass;
         return DirectionalLight(pItem, pRecord, false);

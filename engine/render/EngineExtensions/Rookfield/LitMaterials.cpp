@@ -9,8 +9,10 @@
 #include <cstring>
 
 #include "engine/foundation/Log.h"
+#include "engine/foundation/ResourceBank.h"
 #include "engine/render/DeviceState.h"
 #include "engine/render/DeviceStateTables.h"
+#include "engine/render/EffectUploads.h"
 #include "engine/render/EffectWorldInputs.h"
 #include "engine/render/GameSemantics.h"
 #include "engine/render/ShaderRegistry.h"
@@ -569,19 +571,9 @@ int DrawBlack(SDrawCallbackContext* pContext)
     return 1;
 }
 
-namespace
-{
-int32_t s_nDitherPattern = 0; // set at start-up by the resource code
-} // namespace
-
-void SetDitherPatternTexture(int32_t nTexture)
-{
-    s_nDitherPattern = nTexture;
-}
-
 int32_t GetDitherPatternTexture()
 {
-    return s_nDitherPattern;
+    return ResourceTextureHandle(PackResourceId(0, e_ResourceTexture, 239));
 }
 
 void InstallLitMaterialEffects()

@@ -37,7 +37,5 @@ SLitShaderPair ChooseDiffusePair(int32_t nFlags, float fAlphaMask, int32_t nTran
 // Dithering limits: levels for at most 32 palette entries, bones 0-47, material levels 0-15.
 inline constexpr int32_t kDitherPaletteMax = 32, kDitherBones = 48, kDitherMaterialLevels = 16;
 
-// The dither pattern (texture of resource bank 0, type 1, index 239; 0 when missing), set by the resource
-// code at start-up.
-void SetDitherPatternTexture(int32_t nTexture);
+// The dither pattern: the texture handle of resource bank 0, type 1, index 239; 0 when it is missing.
 int32_t GetDitherPatternTexture();
