@@ -1,7 +1,5 @@
 // The game update of the main game object: CMainGame::Update once a frame in states 0, 1 and 3, and the
 // passes of the level's update in their fixed order.
-//
-// The lights pass belongs to the renderer's lights manager and keeps its place through its trace label.
 #include "app/MainGame.h"
 
 #include "app/GameConfig.h"
@@ -10,6 +8,7 @@
 #include "app/HitHistory.h"
 #include "app/HitQueue.h"
 #include "app/LevelSectors.h"
+#include "app/RendererSetup.h"
 #include "app/WorldEventDispatch.h"
 #include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/JobWorker.h"
@@ -120,8 +119,11 @@ void CMainGame::UpdateGame()
         m_pCameraRig->Update();
     CKelvarCamera::UpdateViews();
     Trace("cameras");
-    // 5-6: lights, the players' own steps.
+    // 5: the lights: each lit light record of the lights manager takes its shadow view from the camera
+    // views just updated (shadow views from view 10 on).
+    PrepareRendererFrame();
     Trace("lights");
+    // 6: the players' own steps.
     ForEachPlayer([](CPersonnage& player) {
         player.FrameStep();
         player.UpdateSlot(3, 4);

@@ -37,6 +37,7 @@
 #include "engine/scene/SceneSettings.h"
 #include "engine/scene/WorldQuery.h"
 #include "game/camp/CampManager.h"
+#include "game/data/XmlDataSets.h"
 #include "game/entities/CharacterMessage.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/NetworkEntityEvent.h"
@@ -68,7 +69,7 @@ constexpr const char* kLevelPaths[] = {
 };
 constexpr int32_t kLevelKinds = 4;
 constexpr uint32_t kLoaderPollMs = 16;
-constexpr int32_t kLevelInstances = 4096;
+constexpr int32_t kLevelInstances = 5000;      // the world's instance table of a level
 constexpr int32_t kEngineInstanceSlots = 9000;
 constexpr float kPhysicsStep = 1.0f / 60.0f;
 constexpr int kPhysicsSubSteps = 3;
@@ -431,6 +432,11 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     LogLoadingTime("create dynamicInstances");
     if (CGameSession* pSession = CGameSession::Get())
         pSession->CreateEntityPools(nLevelKind == 0);
+    // The game database, loaded once, with its quests' references resolved against the new pools.
+    LogLoadingTime("CGameDataXML::ResetData");
+    if (CGameDataXML* pGameData = CGameDataXML::Get())
+        pGameData->ResetData();
+    LogLoadingTime("CGameDataXML::ResetData end");
     // The level file, for the levels that have a path (the menu level's content comes from its raid).
     if (m_sLevelPath[0])
     {

@@ -192,7 +192,6 @@ int CMainGame::Frame()
             if (m_fCloseFadeTime <= 0.0f)
                 DrawFullScreenColorQuad(0xFF000000, 0);
         }
-        PrepareRendererFrame(); // after the camera views of the update
         LockFps();
         RenderHandOff(bDoneTaken);
         if (m_bHaveToClose && m_fCloseFadeTime <= 0.0f)

@@ -16,8 +16,8 @@ bool InitRendererServices(int32_t nShadowQuality);
 
 // Each frame, before it is built: the frame stopwatch's lap (seconds since the previous frame).
 float BeginRendererFrame();
-// Each frame, after the camera views and before the hand-off: the shadow views of the level's lights
-// from the view of camera slot 0. Nothing while no level's render state is open.
+// The game update's lights pass, after the camera views: the shadow views of the level's lit lights from
+// the view of camera slot 0. Nothing while no level's render state is open.
 void PrepareRendererFrame();
 
 // Each frame, in the hand-off's frame preparation (before the draw lists are handed over): the lights

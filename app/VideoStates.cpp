@@ -12,7 +12,10 @@
 #include "engine/foundation/PaddleManager.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/media/video/KelvarVideo.h"
+#include "engine/render/EffectWorldInputs.h"
+#include "engine/render/SpriteBatch.h"
 #include "engine/scene/Rasterizer.h"
+#include "game/fx/FxManager.h"
 #include "platform/CallTrace.h"
 
 #include <cstdio>
@@ -24,6 +27,8 @@ constexpr int32_t kSkipDelayFrames = 60;   // frames before a skip is accepted
 constexpr float kSkipFadeSeconds = 0.7f;
 constexpr float kIntroDelaySeconds = 0.5f;
 constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kPictureColour = 0xFF808080; // the picture's four corners (grey: the texels as they are)
+constexpr int32_t k2DLayer = 8;                 // the frame's 2D list
 
 // Files under the layer folder of the game configuration, by video kind.
 constexpr const char* kVideoFiles[] = {
@@ -251,15 +256,21 @@ void CMainGame::PlayVideoState()
 
 void CMainGame::DrawVideoFrame()
 {
-    if (g_nVideoTextureHandle == -1)
+    if (g_nVideoTextureHandle == -1 || !g_pVideoPlayer || !g_pVideoPlayer->HasPicture())
     {
-        DrawBlackScreen();
+        DrawBlackScreen(); // the subtitles wait for the picture
         return;
     }
     if (m_pSubtitles)
         m_pSubtitles->Start();
-    // The picture's quad (1920 x 1080 centred, grey corners) goes through the 2D draw list with the
-    // renderer's textured quads.
+    // The picture: centre (960, 540), 1920 x 1080 in the interface's design space, on the 2D list.
+    float fDesignWidth = 1920.0f, fDesignHeight = 1080.0f;
+    GetInterfaceDesignSize(&fDesignWidth, &fDesignHeight);
+    const float fLeft = (960.0f - 960.0f) / fDesignWidth, fRight = (960.0f + 960.0f) / fDesignWidth;
+    const float fTop = (540.0f - 540.0f) / fDesignHeight, fBottom = (540.0f + 540.0f) / fDesignHeight;
+    const float aCorners[4][2] = {{fLeft, fTop}, {fRight, fTop}, {fLeft, fBottom}, {fRight, fBottom}};
+    const float aUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    SubmitQuadToDrawLists(aCorners, aUv, kPictureColour, g_nVideoTextureHandle, true, k2DLayer); // refusals logged there
     if (m_pSubtitles)
         m_pSubtitles->Update(m_pClock->m_fFrameTime);
     if (m_bSkipStarted)
@@ -315,7 +326,7 @@ void CMainGame::EndVideo()
         m_nState.store(e_StateMenu);
         SetSoundFlags(pSound, 0, 1);
         if (m_nVideoKind == 7)
-            LogPrintf("Bunker crash effect\n"); // the effect itself comes with the effects layer
+            CFxRecord::Get().BunkerCrash();
         break;
     case 6:
         m_nVideoSubState = 0;

@@ -98,6 +98,46 @@ int32_t TextTextureHandle(const SFontDrawCommand& cmd)
     const int32_t n = cmd.m_nBitmap >= 0 ? FindTextureHandleByBitmap(cmd.m_nBitmap) : -1;
     return n >= 0 ? n : 0;
 }
+
+// A quad's four vertices (corners in 0..1 of the virtual screen, mapped through the display's 2D layout)
+// into the record's dynamic geometry. False when the geometry is refused: the record then draws nothing.
+bool FillQuad(DynamicDraw* pDraw, const float (*pCorners)[2], const float (*pUv)[2], uint32_t nColour,
+              int32_t nLayoutMode)
+{
+    float* pPositions = static_cast<float*>(DynamicGeometry::LockPositions(pDraw));
+    uint32_t* pColours = static_cast<uint32_t*>(DynamicGeometry::LockColors(pDraw));
+    float* pTexCoords = static_cast<float*>(DynamicGeometry::LockTexCoords(pDraw, 2));
+    if (!pPositions || !pColours || !pTexCoords)
+        return false; // marked refused by the dynamic geometry
+
+    float aVirtual[4][2];
+    float cx = 0.0f, cy = 0.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        aVirtual[i][0] = pCorners[i][0] * 640.0f;
+        aVirtual[i][1] = pCorners[i][1] * 480.0f;
+        cx += aVirtual[i][0] * 0.25f;
+        cy += aVirtual[i][1] * 0.25f;
+    }
+    const CDisplay* pDisplay = GetDisplay();
+    const bool bMapped = pDisplay && pDisplay->m_nBackBufferWidth > 0 && pDisplay->m_nBackBufferHeight > 0;
+    const float fWidth = bMapped ? float(pDisplay->m_nBackBufferWidth) : 640.0f;
+    const float fHeight = bMapped ? float(pDisplay->m_nBackBufferHeight) : 480.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        const float x = aVirtual[i][0], y = aVirtual[i][1];
+        SVirtualRect r{cx, cy, std::fabs(cx - x), std::fabs(cy - y)};
+        if (bMapped)
+            r = pDisplay->MapVirtualRect(cx, cy, r.m_fWidth, r.m_fHeight, nLayoutMode);
+        pPositions[i * 3 + 0] = (x < cx ? r.m_fX - r.m_fWidth : r.m_fX + r.m_fWidth) / fWidth;
+        pPositions[i * 3 + 1] = (y < cy ? r.m_fY - r.m_fHeight : r.m_fY + r.m_fHeight) / fHeight;
+        pPositions[i * 3 + 2] = 0.0f;
+        pTexCoords[i * 2 + 0] = pUv[i][0];
+        pTexCoords[i * 2 + 1] = pUv[i][1];
+        pColours[i] = nColour;
+    }
+    return true;
+}
 } // namespace
 
 // ---- [SECTION] sprites -------------------------------------------------------------------------------------
@@ -245,38 +285,7 @@ DynamicDraw* CSpriteBatch::QueueQuad(const float (*pCorners)[2], const float (*p
         --m_nCount;
         return nullptr;
     }
-    float* pPositions = static_cast<float*>(DynamicGeometry::LockPositions(pDraw));
-    uint32_t* pColours = static_cast<uint32_t*>(DynamicGeometry::LockColors(pDraw));
-    float* pTexCoords = static_cast<float*>(DynamicGeometry::LockTexCoords(pDraw, 2));
-    if (!pPositions || !pColours || !pTexCoords)
-        return pDraw; // marked refused by the dynamic geometry: it draws nothing
-
-    float aVirtual[4][2];
-    float cx = 0.0f, cy = 0.0f;
-    for (int i = 0; i < 4; ++i)
-    {
-        aVirtual[i][0] = pCorners[i][0] * 640.0f;
-        aVirtual[i][1] = pCorners[i][1] * 480.0f;
-        cx += aVirtual[i][0] * 0.25f;
-        cy += aVirtual[i][1] * 0.25f;
-    }
-    const CDisplay* pDisplay = GetDisplay();
-    const bool bMapped = pDisplay && pDisplay->m_nBackBufferWidth > 0 && pDisplay->m_nBackBufferHeight > 0;
-    const float fWidth = bMapped ? float(pDisplay->m_nBackBufferWidth) : 640.0f;
-    const float fHeight = bMapped ? float(pDisplay->m_nBackBufferHeight) : 480.0f;
-    for (int i = 0; i < 4; ++i)
-    {
-        const float x = aVirtual[i][0], y = aVirtual[i][1];
-        SVirtualRect r{cx, cy, std::fabs(cx - x), std::fabs(cy - y)};
-        if (bMapped)
-            r = pDisplay->MapVirtualRect(cx, cy, r.m_fWidth, r.m_fHeight, nLayoutMode);
-        pPositions[i * 3 + 0] = (x < cx ? r.m_fX - r.m_fWidth : r.m_fX + r.m_fWidth) / fWidth;
-        pPositions[i * 3 + 1] = (y < cy ? r.m_fY - r.m_fHeight : r.m_fY + r.m_fHeight) / fHeight;
-        pPositions[i * 3 + 2] = 0.0f;
-        pTexCoords[i * 2 + 0] = pUv[i][0];
-        pTexCoords[i * 2 + 1] = pUv[i][1];
-        pColours[i] = nColour;
-    }
+    FillQuad(pDraw, pCorners, pUv, nColour, nLayoutMode);
     return pDraw;
 }
 
@@ -381,6 +390,27 @@ int32_t SubmitTextToDrawLists(const CFontDrawRecorder& text)
         ++nSubmitted;
     }
     return nSubmitted;
+}
+
+DynamicDraw* SubmitQuadToDrawLists(const float (*pCorners)[2], const float (*pUv)[2], uint32_t nColour,
+                                   int32_t nTexture, bool bAlphaBlend, int32_t nLayer)
+{
+    DrawList* pLists = DrawList::Get();
+    MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena();
+    if (!pCorners || !pUv || !pLists || !pArena || nLayer < 0 || nLayer >= DrawList::kLayers)
+        return nullptr;
+    DrawCommand* pCommand = pLists->NewCommand(1, e_DrawLayers, nLayer);
+    if (!pCommand)
+        return nullptr; // refused and logged by the draw lists
+    DynamicDraw* pDraw = static_cast<DynamicDraw*>(pCommand->m_pPayload);
+    pDraw->m_nVertexCount = 4;
+    pDraw->m_nPrimitiveType = 1;
+    pDraw->m_pfnCallback = &Draw2DShader;
+    const float fType = bAlphaBlend ? 1.0f : 2.0f;
+    AddSemanticValue(GameSemantic(e_GameDiffuseMap), &nTexture, &pDraw->m_pParameters, pArena);
+    AddSemanticValue(EngineSemantic(e_EngineTransparencyType), &fType, &pDraw->m_pParameters, pArena);
+    FillQuad(pDraw, pCorners, pUv, nColour, 0);
+    return pDraw;
 }
 
 // ---- [SECTION] the 2D shader -------------------------------------------------------------------------------

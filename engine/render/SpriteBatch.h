@@ -95,6 +95,12 @@ void SetSpriteBatch(CSpriteBatch* pBatch);
 // parameters in the frame arena): the game frame's path for text. The number submitted.
 int32_t SubmitTextToDrawLists(const CFontDrawRecorder& text);
 
+// One quad of the 2D shader on the frame's draw lists (layer nLayer, the parameters in the frame arena), as
+// CSpriteBatch::QueueQuad makes it for the batch: the game frame's path for full-screen pictures. Null when
+// the draw lists or the frame arena are missing or refuse it.
+DynamicDraw* SubmitQuadToDrawLists(const float (*pCorners)[2], const float (*pUv)[2], uint32_t nColour,
+                                   int32_t nTexture, bool bAlphaBlend, int32_t nLayer);
+
 // Draw callbacks of the effect framework's contract for dynamic draws: one pass, -1 instead of 0 to stop.
 int Draw2DShader(SDrawCallbackContext* pContext);
 int DrawFontAlphaShader(SDrawCallbackContext* pContext);

@@ -21,9 +21,26 @@ CFinishMovesXML::CFinishMovesXML()
     TraceCall("CFinishMovesXML::CFinishMovesXML");
 }
 
+namespace
+{
+CGameDataXML* s_pGameData = nullptr; // main thread
+} // namespace
+
 CGameDataXML::CGameDataXML()
 {
     TraceCall("CGameDataXML::CGameDataXML");
+    s_pGameData = this;
+}
+
+CGameDataXML::~CGameDataXML()
+{
+    if (s_pGameData == this)
+        s_pGameData = nullptr;
+}
+
+CGameDataXML* CGameDataXML::Get()
+{
+    return s_pGameData;
 }
 
 int32_t CGameDataXML::FindObjectIndexById(uint32_t nHashedId) const

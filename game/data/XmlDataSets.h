@@ -38,7 +38,13 @@ class CGameDataXML
 public:
     static constexpr int kMaxObjects = 8192;
 
+    // The most recently constructed database is the process's one (its destructor clears that).
     CGameDataXML();
+    ~CGameDataXML();
+    CGameDataXML(const CGameDataXML&) = delete;
+    CGameDataXML& operator=(const CGameDataXML&) = delete;
+    // The process's database, null when none exists.
+    static CGameDataXML* Get();
 
     // Index of the definition with that hashed id, -1 when absent.
     int32_t FindObjectIndexById(uint32_t nHashedId) const;

@@ -11,6 +11,7 @@
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/KelvarWorld.h"
 #include "game/camp/CampManager.h"
+#include "game/data/XmlDataSets.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/levels/BoomerangManager.h"
@@ -267,7 +268,8 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     ASSERT_GT(load, close);
     const std::vector<const char*> loadOrder = {
         "CCharacterMessage::LevelReset", "CFxManager::LevelStep",     "CFxRecord::LevelReset",
-        "CGameSession::Create",       "SeedLevelRandom",               "CGameSession::CreateEntityPools", "CWorldItemManager::Create",
+        "CGameSession::Create",       "SeedLevelRandom",               "CGameSession::CreateEntityPools",
+        "CGameDataXML::ResetData",      "CWorldItemManager::Create",
         "CBoomerangManager::Create",  "CStatsSteam::LevelStart",        "CGameSession::LevelStart",
         "CSaveXMLManagerPC::LevelStep", "CSaveXMLManagerPC::LoadStep",  "NetworkLowerHold"};
     last = load;
@@ -291,6 +293,10 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     EXPECT_NE(CBoomerangManager::Get(), nullptr);
     ASSERT_NE(CMorvaInstanceTable::GetTable(), nullptr);
     EXPECT_EQ(CMorvaInstanceTable::GetTable()->GetSize(), 9000) << "the level's engine-instance slots";
+    ASSERT_NE(g_pKelvarWorld, nullptr);
+    EXPECT_EQ(g_pKelvarWorld->GetInstanceCapacity(), 5000) << "the world's instance table of a level";
+    ASSERT_NE(CGameDataXML::Get(), nullptr);
+    EXPECT_TRUE(CGameDataXML::Get()->IsLoaded()) << "the level load loads the game database";
     EXPECT_LT(at("CNetworkEntityEvent::Reset", close), at("CSaveXMLManagerPC::CloseStep", close));
     // No camp level file: no grid, so no heat maps or raid description either.
     EXPECT_EQ(m_recorder->Count("CHeatMaps::LoadXml"), 0);

@@ -2,6 +2,8 @@
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
 #include "engine/media/video/KelvarVideo.h"
+#include "engine/render/DrawList.h"
+#include "game/fx/FxManager.h"
 #include "online/FadeSlot.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +62,11 @@ protected:
         m_pGame->m_measureFrameTime = [] { return 0.02; };
         m_pGame->m_skipPressed = [this] { return m_bSkip; };
     }
-    void TearDown() override { m_pGame.reset(); }
+    void TearDown() override
+    {
+        m_pGame.reset();
+        g_nVideoTextureHandle = -1;
+    }
     // Runs frames until the state leaves the video over the game (at most n).
     int RunVideo(int n)
     {
@@ -184,5 +190,47 @@ TEST_F(VideoStatesTest, FifthFadeIsIgnoredAndFadesTickWithTheFrame)
     for (int i = 0; i < 300; ++i)
         game.Frame();
     EXPECT_FALSE(game.IsFading());
+}
+
+TEST_F(VideoStatesTest, PictureIsDrawnOnThe2DListOnceTheVideoTextureHasOne)
+{
+    CMainGame& game = *m_pGame;
+    g_Script.bOpens = false;
+    RunVideo(5); // the title videos end at once
+    ASSERT_EQ(game.GetState(), e_StateMenu);
+    g_Script = SPlayerScript{};
+    game.StartTransition(3);
+    game.Frame(); // opened; the picture shows from the next frame
+    ASSERT_EQ(game.GetVideoSubState(), 1);
+    DrawList* pLists = DrawList::Get();
+    ASSERT_NE(pLists, nullptr);
+    // Between two frames (the next one has begun): the picture's draw, published as the hand-off would.
+    const int blacks = GetFullScreenQuadCount();
+    g_nVideoTextureHandle = -1;
+    game.DrawVideoFrame();
+    pLists->PublishFrame();
+    EXPECT_FALSE(pLists->HasCommands(e_DrawLayers, 1u << 8)) << "no video texture: no picture";
+    EXPECT_EQ(GetFullScreenQuadCount(), blacks + 1) << "a black screen instead";
+    g_nVideoTextureHandle = 3;
+    game.DrawVideoFrame();
+    pLists->PublishFrame();
+    EXPECT_TRUE(pLists->HasCommands(e_DrawLayers, 1u << 8)) << "the picture's quad on the frame's 2D list";
+    EXPECT_EQ(GetFullScreenQuadCount(), blacks + 1);
+    g_nVideoTextureHandle = -1;
+    g_Script.bFinished = true;
+    game.Frame();
+    EXPECT_EQ(game.GetState(), e_StateMenu);
+}
+
+TEST_F(VideoStatesTest, EndingVideoTriggersTheBunkerCrash)
+{
+    CMainGame& game = *m_pGame;
+    g_Script.bOpens = false;
+    RunVideo(5);
+    const int32_t crashes = CFxRecord::Get().m_nBunkerCrashes;
+    game.StartTransition(7);
+    game.Frame(); // End.mp4 is missing: it ends as if it had played
+    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(CFxRecord::Get().m_nBunkerCrashes, crashes + 1);
 }
 } // namespace

@@ -19,6 +19,8 @@ public:
     // Presents the picture for the sound track's clock (or the wall clock without sound).
     virtual void UpdateSynced() = 0;
     virtual bool IsFinished() const = 0;
+    // Whether a picture has been presented into the video texture since the file opened.
+    virtual bool HasPicture() const { return true; }
     virtual void Stop() = 0;
     virtual void Close() = 0;
     virtual void Reserved() {}

@@ -19,6 +19,7 @@ public:
     void Update(float fFrameTime) override;
     void UpdateSynced() override;
     bool IsFinished() const override;
+    bool HasPicture() const override { return m_fShownTime >= 0; }
     void Stop() override;
     void Close() override;
     void SetLoop(bool bLoop) override;

@@ -264,4 +264,31 @@ TEST_F(SpriteBatchTest, FontCommandsBecomeRecordsAndFrameCommands)
     DrawList::Get()->PublishFrame();
     EXPECT_TRUE(DrawList::Get()->HasCommands(e_DrawLayers, 1u << 8));
 }
+
+TEST_F(SpriteBatchTest, QuadOnTheDrawListsCoversItsCornersWithItsTextureAndBlend)
+{
+    const float aCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    const float aUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    DynamicDraw* d = SubmitQuadToDrawLists(aCorners, aUv, 0xFF808080u, 7, true, 8);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->m_nVertexCount, 4);
+    EXPECT_EQ(d->m_nPrimitiveType, 1);
+    const float* p = Positions(d);
+    ASSERT_NE(p, nullptr);
+    float cx = 0, cy = 0;
+    for (int i = 0; i < 4; ++i)
+        cx += p[i * 3] * 0.25f, cy += p[i * 3 + 1] * 0.25f;
+    EXPECT_NEAR(cx, 0.5f, 1e-4f) << "centred on the screen";
+    EXPECT_NEAR(cy, 0.5f, 1e-4f);
+    EXPECT_EQ(IntParam(d, GameSemantic(e_GameDiffuseMap)), 7);
+    EXPECT_FLOAT_EQ(Param(d, EngineSemantic(e_EngineTransparencyType)), 1.0f);
+    DrawList::Get()->PublishFrame();
+    EXPECT_TRUE(DrawList::Get()->HasCommands(e_DrawLayers, 1u << 8));
+    EXPECT_FALSE(DrawList::Get()->HasCommands(e_DrawLayers, 1u << 9));
+
+    // Refused: no corners, or a layer the lists do not have.
+    EXPECT_EQ(SubmitQuadToDrawLists(nullptr, aUv, 0u, 0, true, 8), nullptr);
+    EXPECT_EQ(SubmitQuadToDrawLists(aCorners, aUv, 0u, 0, true, 32), nullptr);
+    EXPECT_EQ(SubmitQuadToDrawLists(aCorners, aUv, 0u, 0, true, -1), nullptr);
+}
 } // namespace
