@@ -7,6 +7,7 @@
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/LevelPathBlock.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/RaidInfo.h"
 
@@ -452,6 +453,33 @@ bool ReadLevelFileText(const char* pPath, std::string& out)
         return true;
     }
     return false;
+}
+
+bool LoadModelsFiles(const char* pLevelPath, const char* pDataFolder, SLevelPathBlock& block)
+{
+    std::string text;
+    if (!ReadLevelFileText(pLevelPath, text))
+    {
+        LogPrintf("Level %s: no blocks or assets file names, it cannot be read\n", pLevelPath ? pLevelPath : "");
+        return false;
+    }
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+    {
+        LogPrintf("Level %s is not readable XML (%s)\n", pLevelPath, doc.ErrorStr());
+        return false;
+    }
+    const auto copy = [&](const char* pElement, char* pField) {
+        const tinyxml2::XMLElement* e = doc.FirstChildElement(pElement);
+        const char* pFile = e ? e->Attribute("file") : nullptr;
+        if (!pFile)
+            return;
+        StringCopyBounded(pField, SLevelPathBlock::kPathBytes, pDataFolder ? pDataFolder : "");
+        StringAppendBounded(pField, SLevelPathBlock::kPathBytes, pFile);
+    };
+    copy("blocksfile", block.sBlocksFile);
+    copy("assetsfile", block.sAssetsFile);
+    return true;
 }
 
 CLevelContent::CLevelContent() = default;

@@ -18,6 +18,7 @@ class CMorvaInstanceTable;
 class CWorldSectors;
 class CBlock;
 class CPlayerSpawn;
+struct SLevelPathBlock;
 
 // h = 5381, then h = h x 33 XOR c for every byte of the name and its terminating 0 (c a signed byte).
 uint32_t HashAssetName(const char* pName);
@@ -99,6 +100,11 @@ std::string WriteLevelXml(const SLevelDescription& level);
 // The level file's text: the enciphered form (the last three path characters replaced by "ynm") when it
 // exists, else the plain file. False when neither can be read.
 bool ReadLevelFileText(const char* pPath, std::string& out);
+
+// The level file's top-level blocksfile and assetsfile: each one's file attribute, behind the data folder,
+// goes into the block's blocks-file and assets-file fields (cut to the field). A missing element leaves its
+// field as it was; false (logged) when the file cannot be read or is not XML, the block untouched.
+bool LoadModelsFiles(const char* pLevelPath, const char* pDataFolder, SLevelPathBlock& block);
 
 // What a level load built and owns until the level closes.
 class CLevelContent

@@ -44,7 +44,9 @@
 #include "game/entities/WorldItemManager.h"
 #include "game/fx/FxManager.h"
 #include "game/levels/BoomerangManager.h"
+#include "game/levels/LevelPathBlock.h"
 #include "game/levels/LevelRandom.h"
+#include "game/levels/RaidInfo.h"
 #include "net/NetworkHold.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
@@ -247,8 +249,16 @@ void CMainGame::LoadLevelPrelude(int32_t nLevelKind)
 {
     m_sLevelPath[0] = '\0';
     m_sLevelFolder[0] = '\0';
-    if (nLevelKind == 0 && m_pSoundManager)
-        m_pSoundManager->StopAllSounds();
+    if (nLevelKind == 0)
+    {
+        // The menu level: no session owner, no sound; no path here: the current raid becomes the
+        // session's, and its level file comes through the level path block.
+        SetLocalPeerId(255);
+        if (m_pSoundManager)
+            m_pSoundManager->StopAllSounds();
+        Network::CNetworkSessions::Get().SetRaid(CRaidInfo::Get().GetCurrentRaidId());
+        CreateLevelPathBlock();
+    }
     if (nLevelKind > 0 && nLevelKind < kLevelKinds)
     {
         StringCopyBounded(m_sLevelPath, sizeof(m_sLevelPath), m_pGameConfig->m_sExportFolder);
@@ -412,7 +422,15 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     LogPrintf("---\nRandom Seed %u\n---\n", m_nRandSeed);
     SeedLevelRandom(m_nRandSeed);
     std::srand(m_nRandSeed);
+    char levelFile[SLevelPathBlock::kPathBytes];
+    ChooseLevelFile(levelFile, sizeof(levelFile));
     LogLoadingTime("level LoadModelsFiles");
+    if (levelFile[0])
+    {
+        char dataFolder[SLevelPathBlock::kPathBytes];
+        CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
+        LoadModelsFiles(levelFile, dataFolder, CreateLevelPathBlock());
+    }
     // The world: "<level path without its extension>.gel"; the menu level's is the table's.
     LogLoadingTime("level createWorld");
     char world[1024];
@@ -437,19 +455,39 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     if (CGameDataXML* pGameData = CGameDataXML::Get())
         pGameData->ResetData();
     LogLoadingTime("CGameDataXML::ResetData end");
-    // The level file, for the levels that have a path (the menu level's content comes from its raid).
-    if (m_sLevelPath[0])
+    // The level file (the menu level's comes from its raid, when it has one).
+    if (levelFile[0])
     {
         LogLoadingTime("level LoadLevelFile");
-        if (!m_pLevelContent->Load(*m_pSectors, m_sLevelPath))
+        if (!m_pLevelContent->Load(*m_pSectors, levelFile))
             return; // no grid: heat maps and raid description need one
         LogLoadingTime("LoadLevelFile : end read XML");
         LogLoadingTime("heatmaps");
         LogLoadingTime("load raid xml");
-        m_pLevelContent->LoadHeatMapsAndRaid(*m_pSectors, m_sLevelPath);
+        m_pLevelContent->LoadHeatMapsAndRaid(*m_pSectors, levelFile);
         LogLoadingTime("load raid xml end");
     }
     m_pLevelContent->EnsurePlayerSpawn(*m_pSectors);
+}
+
+void CMainGame::ChooseLevelFile(char* pOut, size_t nSize) const
+{
+    CRaidInfo& raids = CRaidInfo::Get();
+    const int32_t raid = raids.GetCurrentRaidId();
+    if (raid >= 0)
+    {
+        SLevelPathBlock& block = CreateLevelPathBlock();
+        char path[SLevelPathBlock::kPathBytes];
+        if (raids.GetRaidLevelPath(path, sizeof(path), raid))
+            StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), path);
+        else
+        {
+            const SRaidRecord* pRaid = raids.FindRaid(raid);
+            MessageBoxPrintf("Level path '%s' is incorrect.", pRaid ? pRaid->sRaidId.c_str() : "");
+        }
+    }
+    const SLevelPathBlock* pBlock = GetLevelPathBlock();
+    StringCopyBounded(pOut, nSize, m_sLevelPath[0] || !pBlock ? m_sLevelPath : pBlock->sLevelFile);
 }
 
 void CMainGame::CreateLevelSounds(int32_t nLevelKind)

@@ -328,6 +328,9 @@ private:
     // Makes this object the player options' target and applies the options through it.
     void InstallOptionsTarget();
     void LoadLevelContent(int32_t nLevelKind);
+    // The level file of the content load: the level kind's own file when the prelude set one, else the
+    // level path block's (a current raid's level path is written into the block first).
+    void ChooseLevelFile(char* pOut, size_t nSize) const;
     void CreateLevelSounds(int32_t nLevelKind);
     static void SetAllGameLevels(int32_t nLevel);
     void CheatSequenceStep();

@@ -149,6 +149,9 @@ public:
     void SetRoleOwner(int32_t nRole, int32_t nOwner);
     bool LocalPlayerHasRole(int32_t nRole) const;
     void SetJoinNeeded(bool bNeeded) { m_bJoinNeeded = bNeeded; }
+    // The raid the local session plays (-1 none); the menu level's load hands it the current raid.
+    int32_t GetRaid() const { return m_nRaid; }
+    void SetRaid(int32_t nRaid) { m_nRaid = nRaid; }
 
     // What the tables were asked (main thread).
     int m_nResetLocalPlayerCalls = 0;
@@ -168,6 +171,7 @@ private:
     bool m_aHasPresent[kPlayers] = {};
     bool m_aHasFuture[kPlayers] = {};
     bool m_bJoinNeeded = false;
+    int32_t m_nRaid = -1;
 };
 
 // The lobby controller of the match-making service.

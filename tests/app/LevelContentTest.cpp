@@ -5,6 +5,7 @@
 #include "app/LevelSectors.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
+#include "game/levels/LevelPathBlock.h"
 #include "game/levels/RaidInfo.h"
 
 #include <gtest/gtest.h>
@@ -314,5 +315,36 @@ TEST(LevelContent, HeatMapsThenTheRaidDescriptionBesideTheLevelOrTheCurrentRaid)
     EXPECT_EQ(sectors.GetMap(), nullptr) << "the heat maps go with the level's content";
     EXPECT_EQ(sectors.GetBlock(3, 2), nullptr);
     raid.Reset();
+}
+} // namespace
+
+namespace
+{
+TEST(LevelContent, ModelsFilesGoIntoTheLevelPathBlockBehindTheDataFolder)
+{
+    CTempRunFolder folder;
+    const std::string xml = "<level size=\"1\"/><blocksfile file=\"Blocks/b.xml\"/><blocksfile file=\"second.xml\"/>"
+                            "<assetsfile file=\"Assets/assets_town.xml\"/>";
+    WriteFileBytes(folder.File("m.ynm"), std::vector<uint8_t>(xml.begin(), xml.end()));
+    SLevelPathBlock block;
+    ASSERT_TRUE(LoadModelsFiles(folder.File("m.xml").c_str(), "/data/", block));
+    EXPECT_STREQ(block.sBlocksFile, "/data/Blocks/b.xml") << "the first blocksfile element counts";
+    EXPECT_STREQ(block.sAssetsFile, "/data/Assets/assets_town.xml");
+
+    // A file without assetsfile leaves that field as it was; a long name is cut to the field.
+    const std::string longName(700, 'n');
+    const std::string xml2 = "<blocksfile file=\"" + longName + "\"/>";
+    WriteFileBytes(folder.File("l.ynm"), std::vector<uint8_t>(xml2.begin(), xml2.end()));
+    ASSERT_TRUE(LoadModelsFiles(folder.File("l.xml").c_str(), "/data/", block));
+    EXPECT_EQ(std::strlen(block.sBlocksFile), size_t(SLevelPathBlock::kPathBytes - 1));
+    EXPECT_EQ(std::string(block.sBlocksFile).rfind("/data/nnn", 0), 0u);
+    EXPECT_STREQ(block.sAssetsFile, "/data/Assets/assets_town.xml");
+
+    // A missing or unreadable file changes nothing.
+    const SLevelPathBlock before = block;
+    EXPECT_FALSE(LoadModelsFiles(folder.File("none.xml").c_str(), "/data/", block));
+    WriteFileBytes(folder.File("bad.ynm"), {'<', 'a', '>', '<'});
+    EXPECT_FALSE(LoadModelsFiles(folder.File("bad.xml").c_str(), "/data/", block));
+    EXPECT_EQ(std::memcmp(&before, &block, sizeof(block)), 0);
 }
 } // namespace

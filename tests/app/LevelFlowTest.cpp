@@ -15,10 +15,17 @@
 #include "game/entities/GameSession.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/levels/BoomerangManager.h"
+#include "game/data/StringId.h"
+#include "game/levels/DataFolders.h"
+#include "game/levels/LevelPathBlock.h"
 #include "game/levels/LevelRandom.h"
+#include "game/levels/RaidInfo.h"
+#include "app/LevelContent.h"
+#include "app/LevelSectors.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "net/NetworkHold.h"
 #include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "ui/camp/MenuCharacterSlots.h"
@@ -155,6 +162,65 @@ TEST_F(LevelFlowTest, LoadWaitsForTheLoadingScreensFadeOut)
     EXPECT_EQ(screen.m_nResets.load(), 1);
     EXPECT_FALSE(IsLoaderRunning());
     game.GetLoader()->SetScreens(nullptr, nullptr);
+}
+
+TEST_F(LevelFlowTest, MenuLevelTakesTheCurrentRaidsLevelThroughTheLevelPathBlock)
+{
+    CMainGame& game = *m_pGame;
+    CTempRunFolder folder;
+    SLevelDescription level;
+    level.defs.resize(1);
+    level.defs[0].sMeshFile = "a.p3m";
+    level.nGridSide = 4;
+    SLevelPlacement placement;
+    placement.nDef = 0;
+    placement.nX = 1;
+    placement.nY = 2;
+    level.placements = {placement};
+    level.sAssetsFile = "assets_town.xml";
+    const std::string xml = WriteLevelXml(level);
+    WriteFileBytes(folder.File("raid.ynm"), std::vector<uint8_t>(xml.begin(), xml.end()));
+    // The raid's level file lies under the data folder.
+    ClearDataFolders();
+    AddDataFolder(folder.File("").c_str()); // the folder with its separator
+    CRaidInfo& raids = CRaidInfo::Get();
+    raids.Reset();
+    SRaidRecord town;
+    town.sRaidId = "RAID_TOWN";
+    town.sLevelPath = "raid.xml";
+    ASSERT_TRUE(raids.AddRaid(town, false, false));
+    const int32_t townId = static_cast<int32_t>(HashStringId("RAID_TOWN"));
+    raids.SetCurrentRaidId(townId);
+    SetLocalPeerId(0);
+
+    game.RequestClose(0.0f, 0);
+    game.Frame();
+    ASSERT_EQ(game.GetLevelKind(), 0);
+    EXPECT_EQ(GetLocalPeerId(), 255) << "the menu level has no session owner";
+    EXPECT_EQ(Network::CNetworkSessions::Get().GetRaid(), townId) << "the current raid becomes the session's";
+    ASSERT_NE(GetLevelPathBlock(), nullptr);
+    EXPECT_EQ(std::string(GetLevelPathBlock()->sLevelFile), folder.File("raid.xml"));
+    EXPECT_NE(std::string(GetLevelPathBlock()->sAssetsFile).find("assets_town.xml"), std::string::npos);
+    ASSERT_NE(game.GetWorldSectors(), nullptr);
+    EXPECT_EQ(game.GetWorldSectors()->GetSide(), 4);
+    EXPECT_NE(game.GetWorldSectors()->GetBlock(1, 2), nullptr) << "the raid's level file was loaded";
+
+    // A raid the list lacks: said, and the load goes on with the block as it was.
+    raids.SetCurrentRaidId(4);
+    const size_t boxes = m_recorder->Boxes().size();
+    game.RequestClose(0.0f, 0);
+    game.Frame();
+    const auto said = m_recorder->Boxes();
+    bool bSaid = false;
+    for (size_t i = boxes; i < said.size(); ++i)
+        bSaid |= said[i].find("Level path '' is incorrect.") != std::string::npos;
+    EXPECT_TRUE(bSaid);
+    EXPECT_TRUE(game.IsLevelLoaded());
+    raids.Reset();
+    DestroyLevelPathBlock();
+    Network::CNetworkSessions::Get().SetRaid(-1);
+    ClearDataFolders();
+    AddDataFolder(game.GetDataFolder());
 }
 
 TEST(InputRecordFile, RoundTripCutAndTruncatedFiles)
