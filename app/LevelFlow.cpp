@@ -27,6 +27,7 @@
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/media/script/ScriptMessageStack.h"
 #include "engine/media/sound/SoundManager.h"
+#include "engine/render/DynamicGeometry.h"
 #include "engine/scene/AnimRegistry.h"
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/AssetTables.h"
@@ -240,9 +241,11 @@ void CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
     LogLoadingTime("avant initVideo");
     if (!m_pVideoFactory)
         ReleaseVideoPlayer();
-    // 5: the network layer takes its own steps again.
+    // 5: the network layer takes its own steps again; the frame's dynamic geometry, which the loading
+    // frames closed, opens again for the next frame.
     for (; s_nNetworkHolds > 0; --s_nNetworkHolds)
         NetworkLowerHold();
+    DynamicGeometry::BeginFrame();
 }
 
 void CMainGame::LoadLevelPrelude(int32_t nLevelKind)

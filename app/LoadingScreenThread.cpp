@@ -5,6 +5,11 @@
 #include "engine/foundation/EngineGlobals.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/PerfTime.h"
+#include "engine/render/DeviceState.h"
+#include "engine/render/Display.h"
+#include "engine/render/DynamicGeometry.h"
+#include "engine/render/FrameHandoff.h"
+#include "engine/render/SpriteBatch.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkRights.h"
 #include "online/FadeSlot.h"
@@ -14,6 +19,25 @@ namespace
 {
 SLoaderFlags s_Flags;
 constexpr float kMaxLoaderStep = 0.1f; // seconds
+
+// A loading frame's start: the sprite batch empty and the frame's dynamic geometry open for the screen's
+// quads. The batch, or null without a display (servers, headless runs): then nothing is drawn.
+CSpriteBatch* BeginLoadingFrame()
+{
+    CSpriteBatch* pBatch = GetDisplay() ? GetSpriteBatch() : nullptr;
+    if (!pBatch)
+        return nullptr;
+    pBatch->Reset();
+    DynamicGeometry::BeginFrame();
+    return pBatch;
+}
+
+// The loading frame's end: the batch's quads drawn in their order and the frame presented.
+void EndLoadingFrame(CSpriteBatch* pBatch)
+{
+    if (pBatch)
+        DrawLoadingFrame(pBatch->GetDrawPointers(), pBatch->GetCount());
+}
 } // namespace
 
 SLoaderFlags& GetLoaderFlags()
@@ -152,6 +176,7 @@ void CThreadResourceLoader::Run()
             dt = 0.0f;
         if (dt > kMaxLoaderStep)
             dt = kMaxLoaderStep;
+        AdvanceEngineTime(dt);
         SleepMs(static_cast<float>(kTickMilliseconds));
         // The main thread leaves these services alone while a load runs.
         NetworkUpdate(1, 0, 0.0f);
@@ -159,13 +184,17 @@ void CThreadResourceLoader::Run()
         for (CHttpClient* pClient : {g_pSaveHttpClient, g_pStatsHttpClient, g_pTwitchHttpClient})
             if (pClient)
                 pClient->Update(dt);
+        CSpriteBatch* pBatch = BeginLoadingFrame();
         // The loop ends on what the screen was told: a load that ends after this look still gets its
         // fade-out on the next turn.
         bLoadDone = s_Flags.bLoadDone.load();
         bBusy = pScreen->Update(dt, bLoadDone);
         s_Flags.bBusy.store(bBusy);
         pScreen->Draw();
+        EndLoadingFrame(pBatch);
         m_nFrames.fetch_add(1);
+        if (pBatch)
+            m_nDrawnFrames.fetch_add(1);
     } while (!(bLoadDone && !bBusy) && !m_bStop.load());
     // 3
     s_Flags.bBusy.store(false);

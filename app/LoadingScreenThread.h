@@ -1,6 +1,7 @@
 #pragma once
 // The "LoadResource" thread: while the main thread loads a level, it draws a loading screen every 10 ms
-// and keeps the network and the HTTP clients ticking. The two threads hand over through the loader flags.
+// (the screen's quads through the process's sprite batch, one loading frame presented on the display each
+// turn) and keeps the network and the HTTP clients ticking. The two threads hand over through the loader flags.
 #include <atomic>
 #include <cstdint>
 
@@ -92,7 +93,8 @@ public:
     // Ends the loop at its next look (process exit).
     void RequestStop() override { m_bStop.store(true); }
 
-    std::atomic<int32_t> m_nFrames{0};  // loading-screen frames drawn, all runs
+    std::atomic<int32_t> m_nFrames{0};       // loading-screen frames run, all runs
+    std::atomic<int32_t> m_nDrawnFrames{0};  // of those, frames drawn and presented on the display
 
 private:
     CKelvarThread* m_pThreadObject = nullptr;

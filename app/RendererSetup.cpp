@@ -27,6 +27,7 @@
 #include "engine/scene/Semantic.h"
 #include "platform/FileSystem.h"
 
+#include <memory>
 #include <string>
 
 namespace
@@ -45,6 +46,9 @@ constexpr const char* kFogTextureNames[] = {"3D_volumetex.dds", "3d_volumetex.dd
 
 // Main thread.
 bool s_bRegistered = false;    // the process-wide registrations have run
+// The process's sprite batch (the loading screens draw with it on the loader thread while the main thread
+// loads); made at start-up, gone at shutdown.
+std::unique_ptr<CSpriteBatch> s_pSpriteBatch;
 bool s_bLevelOpen = false;     // a level's render state exists
 
 // The semantics, the material lookup and the effect families are process-wide tables: registered once.
@@ -89,6 +93,8 @@ bool InitRendererServices(int32_t nShadowQuality)
         bOk = false;
     }
     InstallCameraEnvironment();
+    if (!GetSpriteBatch())
+        s_pSpriteBatch = std::make_unique<CSpriteBatch>();
     if (CreateDefaultTexture() < 0)
         bOk = false; // logged by the texture code
     ShadowRenderer::SetShadowQuality(nShadowQuality);
@@ -186,6 +192,7 @@ void ShutdownRendererServices()
     CloseLevelRenderer();
     // The dynamic buffers and the draw lists belong to the display's device: they go before it.
     DynamicGeometry::Release();
+    s_pSpriteBatch.reset();
     GetDebugMenu().DestroyTexture();
     ReleaseEffectLibraryPresets();
     CKelvarRasterizer::Destroy();

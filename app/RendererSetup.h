@@ -9,9 +9,9 @@
 // Start-up, after the display, the frame clock and the engine modules exist and before any shader or
 // material loads: the game semantics, the material library and the effect families (once per process),
 // the sprite batch's 2D effect, the effect presets on the display's device, the effects' matrix sources,
-// the rasterizer's view state, the camera environment, the default texture, the shadow quality (0..3 from
-// the settings), the frame stopwatch and the debug menu's texture. False when a step that the drawing
-// needs failed (logged).
+// the rasterizer's view state, the camera environment, the process's sprite batch (when none exists),
+// the default texture, the shadow quality (0..3 from the settings), the frame stopwatch and the debug
+// menu's texture. False when a step that the drawing needs failed (logged).
 bool InitRendererServices(int32_t nShadowQuality);
 
 // Each frame, before it is built: the frame stopwatch's lap (seconds since the previous frame).
@@ -38,6 +38,6 @@ void CloseLevelRenderer();
 bool IsLevelRendererOpen();
 
 // Shutdown, once the rendering thread has ended and before the display goes: an open level's render
-// state, the dynamic geometry with the draw lists, the debug menu's texture, the effect presets and the
-// rasterizer's view state.
+// state, the dynamic geometry with the draw lists, the sprite batch, the debug menu's texture, the effect
+// presets and the rasterizer's view state.
 void ShutdownRendererServices();

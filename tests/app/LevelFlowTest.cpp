@@ -9,7 +9,9 @@
 #include "app/LoadingScreenThread.h"
 #include "app/MainGame.h"
 #include "engine/media/physics/PhysicsEngine.h"
+#include "engine/render/Display.h"
 #include "engine/scene/KelvarWorld.h"
+#include "platform/render/GpuDevice.h"
 #include "game/camp/CampManager.h"
 #include "game/data/XmlDataSets.h"
 #include "game/entities/GameSession.h"
@@ -221,6 +223,34 @@ TEST_F(LevelFlowTest, MenuLevelTakesTheCurrentRaidsLevelThroughTheLevelPathBlock
     Network::CNetworkSessions::Get().SetRaid(-1);
     ClearDataFolders();
     AddDataFolder(game.GetDataFolder());
+}
+
+TEST_F(LevelFlowTest, LoadingScreenFramesArePresentedWithoutTakingTheMainThreadsContext)
+{
+    CMainGame& game = *m_pGame;
+    CDisplay* pDisplay = GetDisplay();
+    ASSERT_NE(pDisplay, nullptr);
+    ASSERT_NE(pDisplay->m_pSwapChain, nullptr);
+    ASSERT_NE(pDisplay->m_pDevice, nullptr);
+    EXPECT_GT(game.GetLoader()->m_nDrawnFrames.load(), 0) << "the start-up screen was drawn";
+    pDisplay->m_pDevice->ClearMessages();
+    const int32_t drawn = game.GetLoader()->m_nDrawnFrames.load();
+    const uint64_t presents = pDisplay->m_pSwapChain->GetPresentCount();
+    CSlowScreen screen(5); // a few frames after the load, so some are surely drawn
+    game.GetLoader()->SetScreens(nullptr, &screen);
+    game.RequestClose(0.0f, 1);
+    game.Frame();
+    game.GetLoader()->SetScreens(nullptr, nullptr);
+    ASSERT_EQ(game.GetLevelKind(), 1);
+    const int32_t frames = game.GetLoader()->m_nDrawnFrames.load() - drawn;
+    EXPECT_GE(frames, 5);
+    EXPECT_GE(pDisplay->m_pSwapChain->GetPresentCount() - presents, static_cast<uint64_t>(frames));
+    for (const Gpu::SDeviceMessage& m : pDisplay->m_pDevice->GetMessages())
+        EXPECT_EQ(m.m_sText.find("in use by another thread"), std::string::npos) << m.m_sText;
+    // The frames after the load write their geometry again.
+    game.Frame();
+    game.Frame();
+    EXPECT_EQ(game.GetLevelKind(), 1);
 }
 
 TEST(InputRecordFile, RoundTripCutAndTruncatedFiles)
