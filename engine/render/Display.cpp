@@ -6,6 +6,7 @@
 #include "engine/render/DeviceContextTable.h"
 #include "engine/render/DeviceState.h"
 #include "engine/render/GpuPerformanceQueries.h"
+#include "engine/render/RenderBitmapDevice.h"
 #include "platform/CallTrace.h"
 #include "platform/render/GpuDevice.h"
 
@@ -59,6 +60,8 @@ CDisplay::~CDisplay()
         // The device layer's caches and the context table point at this device's objects.
         ResetDeviceLayer();
         ResetDeviceContextTable();
+        if (GetDisplay() == this)
+            InstallRenderBitmapDevice(false);
     }
     delete m_pGpuQueries;
     Gpu::SafeRelease(m_pBackBufferView);
@@ -138,6 +141,9 @@ int32_t CDisplay::Create(const SDisplayCreateParams& params)
     delete m_pGpuQueries;
     m_pGpuQueries = new GpuPerformanceQueries();
     m_pGpuQueries->Create(m_pDevice);
+    // Render-target bitmaps are made on this device from now on, and binding them reaches it.
+    if (GetDisplay() == this)
+        InstallRenderBitmapDevice(true);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // [SECTION] records, names and GPU objects
 // [SECTION] binding and access
 // [SECTION] levels
+// [SECTION] device
 #include "engine/scene/BitmapTable.h"
 
 #include <cctype>
@@ -13,6 +14,7 @@
 #include "engine/foundation/Crc32.h"
 #include "engine/foundation/Log.h"
 #include "engine/scene/AssetLog.h"
+#include "engine/scene/BitmapDevice.h"
 #include "engine/scene/Rasterizer.h"
 #include "engine/scene/SceneGpu.h"
 
@@ -38,6 +40,30 @@ void* s_apBoundTargets[kBitmapBindSlots] = {};
 void* s_pBoundDepth = nullptr;
 int32_t s_aViewport[4] = {0, 0, 0, 0};
 BitmapHandle s_nRefreshBitmap = -1; // the renderer's designated refresh bitmap
+IBitmapDevice* s_pDevice = nullptr;  // installed by the renderer with its display
+
+// What a texture slot sends to the device: only views the device made.
+void SendTexture(const CBitmap* p, int nSlot)
+{
+    if (s_pDevice)
+        s_pDevice->BindTexture(p && p->m_bDeviceShaderView ? p->m_pShaderView : nullptr, nSlot);
+}
+
+// Whether the CPU texels cover every row of the target (what reading or writing the device's needs).
+bool HoldsWholeTarget(const CBitmap& b)
+{
+    return b.m_Desc.m_nHeight > 0 && b.m_aTexels.size() >= size_t(b.m_nPitch) * size_t(b.m_Desc.m_nHeight);
+}
+
+SBitmapTargetViews TargetViews(const CBitmap& b)
+{
+    SBitmapTargetViews v;
+    v.m_pShaderView = b.m_pShaderView;
+    v.m_pRenderTargetView = b.m_pRenderTargetView;
+    v.m_pDepthView = b.m_pDepthView;
+    v.m_pReadOnlyDepthView = b.m_pReadOnlyDepthView;
+    return v;
+}
 
 bool EnsureTable()
 {
@@ -180,9 +206,17 @@ bool CBitmap::SetName(const char* szName)
 
 void CBitmap::DestroyGpuObjects()
 {
-    if (!(m_Desc.m_nFlags & 0x800000) && m_pShaderView)
+    if (m_pTargetDevice)
+    {
+        SBitmapTargetViews v = TargetViews(*this);
+        m_pTargetDevice->ReleaseTarget(&v);
+        m_pTargetDevice = nullptr;
+    }
+    else if (!(m_Desc.m_nFlags & 0x800000) && m_pShaderView)
         GetSceneGpu()->ReleaseTexture(m_pShaderView);
-    m_pShaderView = m_pRenderTargetView = m_pDepthView = nullptr;
+    m_pShaderView = m_pRenderTargetView = m_pDepthView = m_pReadOnlyDepthView = nullptr;
+    m_bDeviceShaderView = false;
+    m_bLocked = false;
     m_aTexels.clear();
     m_nPitch = 0;
     const BitmapHandle h = m_Desc.m_nHandle;
@@ -266,15 +300,40 @@ bool BitmapDesc::CreateGpuObjects() const
     const int nBytes = BytesPerTexel(m_nFormat);
     if (m_nWidth <= 0 || m_nHeight <= 0 || m_nWidth > 16384 || m_nHeight > 16384 || nBytes == 0)
         return false;
+    if (p->m_pTargetDevice)
+    {
+        // A target made again: the device's earlier views go first.
+        SBitmapTargetViews v = TargetViews(*p);
+        p->m_pTargetDevice->ReleaseTarget(&v);
+        p->m_pTargetDevice = nullptr;
+        p->m_pShaderView = nullptr;
+        p->m_bDeviceShaderView = false;
+    }
     p->m_Desc = *this;
     p->m_bRenderTarget = (m_nFlags & 0x2) != 0;
     if (m_nFlags & 0x3)
     {
         p->m_nPitch = (uint32_t(m_nWidth * nBytes) + 63u) & ~63u;
         p->m_aTexels.assign(size_t(p->m_nPitch) * size_t(m_nHeight), 0);
-        // The texels stand for the texture: the views are their address.
-        p->m_pRenderTargetView = p->m_bRenderTarget && m_nFormat != 21 && m_nFormat != 22 ? p->m_aTexels.data() : nullptr;
-        p->m_pDepthView = p->m_bRenderTarget && (m_nFormat == 21 || m_nFormat == 22) ? p->m_aTexels.data() : nullptr;
+        const bool bDepth = m_nFormat == 21 || m_nFormat == 22;
+        SBitmapTargetViews v;
+        if (p->m_bRenderTarget && s_pDevice && s_pDevice->CreateTarget(m_nHandle, m_nFormat, m_nWidth, m_nHeight, &v))
+        {
+            // A device target: its views are bound for real; the texels are Lock's copy.
+            p->m_pTargetDevice = s_pDevice;
+            p->m_pShaderView = v.m_pShaderView;
+            p->m_bDeviceShaderView = v.m_pShaderView != nullptr;
+            p->m_pRenderTargetView = v.m_pRenderTargetView;
+            p->m_pDepthView = v.m_pDepthView;
+            p->m_pReadOnlyDepthView = v.m_pReadOnlyDepthView;
+            return true;
+        }
+        if (p->m_bRenderTarget && s_pDevice)
+            AssetLog(e_AssetLogProgram, "CreateGpuObjects : the device refuses target %d (%d x %d, format %d)\n",
+                     m_nHandle, m_nWidth, m_nHeight, m_nFormat);
+        // No device: the texels stand for the texture and the views are their address.
+        p->m_pRenderTargetView = p->m_bRenderTarget && !bDepth ? p->m_aTexels.data() : nullptr;
+        p->m_pDepthView = p->m_bRenderTarget && bDepth ? p->m_aTexels.data() : nullptr;
         p->m_pReadOnlyDepthView = p->m_pDepthView ? p->m_aTexels.data() + 1 : nullptr;
     }
     return true;
@@ -296,12 +355,26 @@ void* BitmapLock(BitmapHandle h, int /*nSubResource*/, int /*nMode*/, uint32_t* 
     CBitmap* p = Used(h);
     if (!p || p->m_aTexels.empty())
         return nullptr;
+    // A device target is read back first, so the texels are what the passes drew.
+    if (p->m_pTargetDevice && HoldsWholeTarget(*p) &&
+        !p->m_pTargetDevice->ReadTarget(TargetViews(*p), p->m_aTexels.data(), p->m_nPitch, p->m_Desc.m_nHeight))
+        AssetLog(e_AssetLogProgram, "BitmapLock : the texels of target %d cannot be read\n", h);
+    p->m_bLocked = true;
     if (pRowPitch)
         *pRowPitch = p->m_nPitch;
     return p->m_aTexels.data();
 }
 
-void BitmapUnlock(BitmapHandle, int) {}
+void BitmapUnlock(BitmapHandle h, int)
+{
+    CBitmap* p = Used(h);
+    if (!p || !p->m_bLocked)
+        return;
+    p->m_bLocked = false;
+    // What the caller wrote goes back into a colour target.
+    if (p->m_pTargetDevice && p->m_pRenderTargetView && HoldsWholeTarget(*p))
+        p->m_pTargetDevice->WriteTarget(TargetViews(*p), p->m_aTexels.data(), p->m_nPitch);
+}
 
 int32_t BitmapGetWidth(BitmapHandle h)
 {
@@ -346,7 +419,10 @@ bool BitmapBindTexture(BitmapHandle h, int nSlot)
     CBitmap* p = Used(h);
     const bool bCallback = p && p->m_pfnUpdate ? p->m_pfnUpdate(h) : false;
     if (nSlot >= 0 && nSlot < kBitmapBindSlots)
+    {
         s_apBoundTextures[nSlot] = p ? p->m_pShaderView : nullptr;
+        SendTexture(p, nSlot);
+    }
     return !bCallback;
 }
 
@@ -357,6 +433,8 @@ void BitmapBindRenderTarget(BitmapHandle h, int nSlot)
     if (h == -1)
     {
         s_apBoundTargets[nSlot] = nullptr; // the back buffer
+        if (s_pDevice)
+            s_pDevice->BindRenderTarget(nullptr, nSlot, 0, 0);
         return;
     }
     const CBitmap* p = Used(h);
@@ -369,30 +447,42 @@ void BitmapBindRenderTarget(BitmapHandle h, int nSlot)
         s_aViewport[3] = p->m_Desc.m_nHeight;
     }
     s_apBoundTargets[nSlot] = p->m_pRenderTargetView;
+    if (s_pDevice && p->m_pTargetDevice == s_pDevice && p->m_pRenderTargetView)
+        s_pDevice->BindRenderTarget(p->m_pRenderTargetView, nSlot, p->m_Desc.m_nWidth, p->m_Desc.m_nHeight);
 }
 
-void BitmapBindDepthTarget(BitmapHandle h)
+namespace
+{
+// The depth view (or its read-only one) of a depth-format bitmap; -1 unbinds. A device without read-only
+// depth views gets the writable one.
+void BindDepth(BitmapHandle h, bool bReadOnly)
 {
     if (h == -1)
     {
         s_pBoundDepth = nullptr;
+        if (s_pDevice)
+            s_pDevice->BindDepthTarget(nullptr);
         return;
     }
     const CBitmap* p = Used(h);
-    if (p && (p->m_Desc.m_nFormat == 21 || p->m_Desc.m_nFormat == 22))
-        s_pBoundDepth = p->m_pDepthView;
+    if (!p || (p->m_Desc.m_nFormat != 21 && p->m_Desc.m_nFormat != 22))
+        return;
+    const bool bDevice = s_pDevice && p->m_pTargetDevice == s_pDevice;
+    void* pView = bReadOnly && (p->m_pReadOnlyDepthView || !bDevice) ? p->m_pReadOnlyDepthView : p->m_pDepthView;
+    s_pBoundDepth = pView;
+    if (bDevice)
+        s_pDevice->BindDepthTarget(pView);
+}
+} // namespace
+
+void BitmapBindDepthTarget(BitmapHandle h)
+{
+    BindDepth(h, false);
 }
 
 void BitmapBindDepthTargetReadOnly(BitmapHandle h)
 {
-    if (h == -1)
-    {
-        s_pBoundDepth = nullptr;
-        return;
-    }
-    const CBitmap* p = Used(h);
-    if (p && (p->m_Desc.m_nFormat == 21 || p->m_Desc.m_nFormat == 22))
-        s_pBoundDepth = p->m_pReadOnlyDepthView;
+    BindDepth(h, true);
 }
 
 void GetBoundViewport(int32_t* pOut4)
@@ -409,6 +499,7 @@ bool BitmapDefaultUpdate(BitmapHandle h)
         return false;
     p->m_nRefreshStamp = nFrame;
     s_apBoundTextures[0] = p->m_pShaderView;
+    SendTexture(p, 0);
     return true;
 }
 
@@ -440,7 +531,10 @@ void* GetBoundDepthView()
 void BitmapSetShaderView(BitmapHandle h, void* pView)
 {
     if (CBitmap* p = Used(h))
+    {
         p->m_pShaderView = pView;
+        p->m_bDeviceShaderView = pView && GetSceneGpu()->MakesDeviceViews();
+    }
     else
         AssetLog(e_AssetLogProgram, "BitmapSetShaderView : bitmap %d does not exist\n", h);
 }
@@ -515,4 +609,17 @@ void ReleaseLevelBitmaps()
             s_table.m_nNextFree = h;
             break;
         }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] device
+// ---------------------------------------------------------------------------------------------------
+void SetBitmapDevice(IBitmapDevice* pDevice)
+{
+    s_pDevice = pDevice;
+}
+
+IBitmapDevice* GetBitmapDevice()
+{
+    return s_pDevice;
 }

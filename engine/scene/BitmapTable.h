@@ -15,6 +15,8 @@
 
 #include "engine/scene/TextureHandle.h"
 
+class IBitmapDevice;
+
 using BitmapHandle = int32_t;
 
 constexpr int kBitmapCapacity = 1000;
@@ -59,6 +61,11 @@ public:
     void* m_pReadOnlyDepthView = nullptr;
     uint32_t m_nPitch = 0;               // CPU texels of a described texture
     std::vector<uint8_t> m_aTexels;
+    // The bitmap device that made this render target's views (BitmapDevice.h); null when the CPU texels
+    // stand for them. Lock then reads the device's texels and Unlock writes them back.
+    IBitmapDevice* m_pTargetDevice = nullptr;
+    bool m_bDeviceShaderView = false;    // the shader view is a device view that binding may send
+    bool m_bLocked = false;
 
     ~CBitmap();
     // An empty name leaves the record without name (hash 0); longer than 1,023 characters is refused.

@@ -57,6 +57,8 @@ public:
     // slice, level by level (level 0 only with m_bGenerateMips).
     virtual void* CreateTexture(const SSceneTextureDesc& desc, const SSceneSubresource* pSubresources) = 0;
     virtual void ReleaseTexture(void* pView) = 0;
+    // True when the texture views are the render device's own, so that binding a bitmap may send them.
+    virtual bool MakesDeviceViews() const { return false; }
 
     // Compiled shaders: 0, or -101 when the file cannot be used.
     virtual int CreatePixelShaderFromFile(const char* szPath, int nSlot) = 0;

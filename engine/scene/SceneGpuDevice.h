@@ -33,6 +33,7 @@ public:
     // 2D only (the device has no 1D or volume textures); automatic mips are not offered.
     void* CreateTexture(const SSceneTextureDesc& desc, const SSceneSubresource* pSubresources) override;
     void ReleaseTexture(void* pView) override;
+    bool MakesDeviceViews() const override { return true; }
     // 0; -101 when the file cannot be read; -102 when the device refuses the code.
     int CreatePixelShaderFromFile(const char* szPath, int nSlot) override;
     int CreateVertexShaderFromFile(const char* szPath, int nSlot, int nLayoutSlot) override;

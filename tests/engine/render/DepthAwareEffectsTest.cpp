@@ -138,6 +138,20 @@ TEST_F(DepthAwareEffectsTest, ExplodeRadiusAndDecalRegisters)
     EXPECT_EQ(GetBlendRow(5), GetWantedBlendState());
     EXPECT_EQ(GetEffectDepthStencilPreset(8), GetWantedDepthStencilState());
     EXPECT_EQ(-1, Run(&DrawDecal, 1));
+    for (int r = 6; r < 9; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(0.0f, p[r][c]) << r; // no box given: the zero default
+
+    // The decal box (game semantic 148): twelve floats on the item's list reach pixel registers 6-8.
+    float aBox[12];
+    for (int i = 0; i < 12; ++i)
+        aBox[i] = float(i + 1) * 0.5f;
+    ASSERT_TRUE(AddSemanticValue(GameSemantic(148), aBox, &m_Item.m_pSemantics, m_Item.m_pArena));
+    ASSERT_EQ(1, Run(&DrawDecal));
+    p = GetLastPixelBlock(nullptr);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ(aBox[i], p[6 + i / 4][i % 4]) << i;
+    EXPECT_FLOAT_EQ(1.0f, p[9][3]);
 }
 
 TEST_F(DepthAwareEffectsTest, SoftParticlesByTypeAndStencilFlag)

@@ -3,6 +3,7 @@
 #include "FrameFixture.h"
 
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
+#include "engine/render/EngineExtensions/water/WaterEffects.h"
 #include "engine/render/FramePasses.h"
 #include "engine/render/GameSemantics.h"
 #include "engine/render/LightsManager.h"
@@ -12,34 +13,21 @@
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/BitmapTable.h"
 #include "engine/scene/Semantic.h"
+#include "engine/scene/ImageDecode.h"
+#include "engine/scene/SceneGpuDevice.h"
 #include "engine/scene/TextureHandle.h"
 #include "platform/render/ShaderBlob.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <unistd.h>
 
 namespace
 {
-struct SSeen
-{
-    void* m_apTargets[3];
-    void* m_pDepth;
-};
-std::vector<SSeen> s_aSeen;
-// Notes the bound targets and draws nothing.
-int Seen(SDrawCallbackContext*)
-{
-    s_aSeen.push_back({{GetBoundRenderTargetView(0), GetBoundRenderTargetView(1), GetBoundRenderTargetView(2)},
-                       GetBoundDepthView()});
-    return -1;
-}
-void* BitmapView(int32_t nBitmap)
-{
-    BitmapBindRenderTarget(nBitmap, 7);
-    return GetBoundRenderTargetView(7);
-}
-
 class FramePassesTest : public FrameFixture
 {
 protected:
@@ -138,8 +126,41 @@ protected:
     }
 };
 
-TEST_F(FramePassesTest, LevelFramePassesRunInOrder)
+// What a draw of the trace touched: its first render target and its depth target, by name.
+struct SDrawTargets
 {
+    std::string m_sTarget0, m_sTarget1, m_sTarget2, m_sDepth, m_sPixelShader;
+};
+std::string BitmapName(int32_t nBitmap)
+{
+    return "bitmap " + std::to_string(nBitmap);
+}
+
+// One level frame at 320 x 240 with the sample data's stub shaders (every registration loaded at start-up):
+// the pass labels in order, the targets each pass draws into, and a sprite's pixels in the saved frame.
+TEST_F(FramePassesTest, LevelFrameDrawsEachPassIntoItsTargetsAndShowsTheSprite)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    ASSERT_NE(szData, nullptr);
+    SetShaderFolder(0, (std::string(szData) + "/Shaders/").c_str());
+    LoadAllVertexShaders();
+    LoadAllPixelShaders();
+
+    // The sprite's texture: texture handle 0, a white 2 x 2 device texture (a sprite without resource draws
+    // with texture 0).
+    CSceneGpuDevice gpu(Dev());
+    SetSceneGpu(&gpu);
+    const uint32_t aWhite[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    SSceneTextureDesc texture;
+    texture.m_nWidth = texture.m_nHeight = 2;
+    texture.m_nFormat = 28;
+    SSceneSubresource level{aWhite, 8, 16};
+    const int32_t nSpriteBitmap = BitmapCreate("sprite white");
+    ASSERT_GE(nSpriteBitmap, 0);
+    BitmapSetShaderView(nSpriteBitmap, gpu.CreateTexture(texture, &level));
+    BitmapSetSize(nSpriteBitmap, 2, 2, 0);
+    const int32_t nSpriteTexture = AllocTextureHandle(nSpriteBitmap);
+
     SceneTargets::Init(100.0f);
     ASSERT_TRUE(SceneTargets::Create(false));
     SceneTargets* t = SceneTargets::Get();
@@ -147,29 +168,131 @@ TEST_F(FramePassesTest, LevelFramePassesRunInOrder)
     EXPECT_EQ(t->m_pGBuffer1->m_nWidth, 320);
     EXPECT_EQ(t->m_pDepth->m_nFormat, 22);
     EXPECT_EQ(LightsManager::GetInstance()->m_nLightTargetA, t->m_pLightA->m_nBitmap);
-    for (int32_t nLayer : {1, 12, 23, 27, 3, 7, 21, 8})
-        Quad(nLayer);
-    s_aSeen.clear();
-    Quad(1, 0xFFFFFFFFu, &Seen);
-    Quad(8, 0xFFFFFFFFu, &Seen);
+    // The pool's targets are the device's: each has a render-target (or depth) view of its own.
+    for (const RenderTargetPoolEntry* e : {t->m_pGBuffer0, t->m_pGBuffer1, t->m_pGBuffer2, t->m_pComposite})
+    {
+        const CBitmap* b = BitmapGet(e->m_nBitmap);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NE(b->m_pTargetDevice, nullptr);
+        EXPECT_NE(b->m_pRenderTargetView, nullptr);
+    }
+    EXPECT_NE(BitmapGet(t->m_pDepth->m_nBitmap)->m_pReadOnlyDepthView, nullptr);
+
+    // One quad on a layer of each pass (the G-buffer, a light layer, the water deformation, the characters,
+    // the water, the additive, deformation and 3D effect layers); the sprite in the 2D list: centred on
+    // (320, 240) of the virtual screen, 256 x 144 virtual units, layout mode 1.
+    for (int32_t nLayer : {1, 12, 23, 27, 3, 7, 25, 21})
+        Quad(nLayer, 0xFF808080u);
+    CSpriteBatch batch;
+    SSpriteRecord sprite;
+    sprite.m_fRight = sprite.m_fBottom = 1.0f;
+    DynamicDraw* pSprite = batch.DrawSprite(320.0f, 240.0f, sprite, 256.0f, 144.0f, 0xFF40C020u, 0.0f, true, 1);
+    ASSERT_NE(pSprite, nullptr);
+    EXPECT_EQ(nSpriteTexture, 0);
+    DrawCommand* pCommand = NewDrawCommand(1, e_DrawLayers, 8);
+    ASSERT_NE(pCommand, nullptr);
+    *static_cast<DynamicDraw*>(pCommand->m_pPayload) = *pSprite;
+
     Frame();
+    m_pDisplay->Present();
+
     const std::vector<std::string> labels = Labels();
     std::string all;
     for (const std::string& s : labels)
         all += s + ", ";
     EXPECT_TRUE(InOrder(labels, {"rendu du GBUFFER", "rendu des LIGHTS", "water deform", "Deferred", "PersoTargets",
-                                 "NVBloom", "DrawWater",
-                                 "AlphaAdditiveNoLight", "FxPostDeform3D", "2DList", "Copy"}))
+                                 "NVBloom", "DrawWater", "FogShader", "AlphaAdditiveNoLight", "Blur Contrast Deform",
+                                 "FxPostDeform3D", "2DList", "Copy"}))
         << all;
-    EXPECT_EQ(GetSceneTargetBitmap(), t->m_pGBuffer1->m_nBitmap);
-    // The G-buffer layer sees the three G-buffer targets and the depth target; the 2D list the scene target.
-    ASSERT_EQ(s_aSeen.size(), 2u);
-    EXPECT_EQ(s_aSeen[0].m_apTargets[0], BitmapView(t->m_pGBuffer0->m_nBitmap));
-    EXPECT_EQ(s_aSeen[0].m_apTargets[1], BitmapView(t->m_pGBuffer1->m_nBitmap));
-    EXPECT_EQ(s_aSeen[0].m_apTargets[2], BitmapView(t->m_pGBuffer2->m_nBitmap));
-    EXPECT_NE(s_aSeen[0].m_pDepth, nullptr);
-    EXPECT_EQ(s_aSeen[1].m_apTargets[0], BitmapView(t->m_pGBuffer1->m_nBitmap));
-    EXPECT_EQ(GetLateGBufferPending(), 1);
+    // The deformation layer made G-buffer target 2 the scene target; the deformation pass leaves its result
+    // in G-buffer target 0, the scene target of the passes after it and the source of the final copy.
+    EXPECT_EQ(GetSceneTargetBitmap(), t->m_pGBuffer0->m_nBitmap);
+
+    // The targets of each pass's draws.
+    std::map<std::string, std::vector<SDrawTargets>> draws;
+    for (const Gpu::STraceRecord& r : Dev()->GetTrace())
+    {
+        if (r.m_sCall.find("Draw") != 0 || r.m_sLabels.empty() || r.m_bRefused)
+            continue;
+        const std::string sPass = r.m_sLabels.substr(0, r.m_sLabels.find('/'));
+        draws[sPass].push_back({r.m_aTargets[0], r.m_aTargets[1], r.m_aTargets[2], r.m_sDepth, r.m_sPixelShader});
+    }
+    const std::string sGBuffer0 = BitmapName(t->m_pGBuffer0->m_nBitmap), sGBuffer1 = BitmapName(t->m_pGBuffer1->m_nBitmap),
+                      sGBuffer2 = BitmapName(t->m_pGBuffer2->m_nBitmap), sDepth = BitmapName(t->m_pDepth->m_nBitmap);
+    ASSERT_FALSE(draws["rendu du GBUFFER"].empty()) << all;
+    const SDrawTargets& g = draws["rendu du GBUFFER"].front();
+    EXPECT_EQ(g.m_sTarget0, sGBuffer0);
+    EXPECT_EQ(g.m_sTarget1, sGBuffer1);
+    EXPECT_EQ(g.m_sTarget2, sGBuffer2);
+    EXPECT_EQ(g.m_sDepth, sDepth);
+    ASSERT_FALSE(draws["water deform"].empty());
+    EXPECT_EQ(draws["water deform"].front().m_sTarget0,
+              BitmapName(GetWaterDeformationColourTarget(RenderTargetPool::GetLevelPool())->m_nBitmap));
+    EXPECT_EQ(draws["water deform"].front().m_sTarget1, "");
+    ASSERT_FALSE(draws["Deferred"].empty());
+    EXPECT_EQ(draws["Deferred"].front().m_sTarget0, BitmapName(t->m_pComposite->m_nBitmap));
+    ASSERT_FALSE(draws["PersoTargets"].empty());
+    EXPECT_EQ(draws["PersoTargets"].front().m_sTarget0, BitmapName(t->m_pComposite->m_nBitmap));
+    for (const char* sz : {"NVBloom", "DrawWater", "AlphaAdditiveNoLight"})
+    {
+        ASSERT_FALSE(draws[sz].empty()) << sz;
+        EXPECT_EQ(draws[sz].back().m_sTarget0, sGBuffer2) << sz;
+    }
+    ASSERT_FALSE(draws["Blur Contrast Deform"].empty());
+    EXPECT_EQ(draws["Blur Contrast Deform"].back().m_sTarget0, sGBuffer0);
+    for (const char* sz : {"FxPostDeform3D", "2DList"})
+    {
+        ASSERT_FALSE(draws[sz].empty()) << sz;
+        for (const SDrawTargets& d : draws[sz])
+            EXPECT_EQ(d.m_sTarget0, sGBuffer0) << sz;
+    }
+    EXPECT_EQ(draws["DrawWater"].front().m_sDepth, sDepth);
+    ASSERT_FALSE(draws["Copy"].empty());
+    EXPECT_EQ(draws["Copy"].back().m_sTarget0, "BackBuffer");
+    EXPECT_NE(draws["Copy"].back().m_sPixelShader.find("CopyShader"), std::string::npos);
+
+    // The saved frame: the sprite covers 64 x 48 pixels around (106.7, 80) in its own colour; elsewhere
+    // the frame shows the scene target as the passes left it.
+    const std::filesystem::path png = m_Dir / "frame.png";
+    ASSERT_TRUE(m_pDisplay->m_pSwapChain->SaveFramePng(png.string().c_str()));
+    std::ifstream in(png, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SDecodedImage image;
+    const char* szReason = nullptr;
+    ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &image, &szReason)) << (szReason ? szReason : "");
+    ASSERT_EQ(image.m_nWidth, 320u);
+    ASSERT_EQ(image.m_nHeight, 240u);
+    auto Pixel = [&](int x, int y) {
+        const uint8_t* p = &image.m_aRgba[(size_t(y) * image.m_nWidth + size_t(x)) * 4];
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    uint32_t nPitch = 0;
+    const auto* pScene = static_cast<const uint8_t*>(BitmapLock(t->m_pGBuffer0->m_nBitmap, 0, 0, &nPitch));
+    ASSERT_NE(pScene, nullptr);
+    auto ScenePixel = [&](int x, int y) {
+        const uint8_t* p = pScene + size_t(y) * nPitch + size_t(x) * 4;
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    // The vertex colour's bytes in memory order are red, green, blue and alpha (COLOR is R8G8B8A8_UNORM);
+    // the white texture leaves it as it is.
+    const std::vector<int> kSprite = {0x20, 0xC0, 0x40, 0xFF};
+    for (const auto& xy : {std::pair{106, 80}, std::pair{76, 57}, std::pair{137, 103}})
+    {
+        EXPECT_EQ(Pixel(xy.first, xy.second), kSprite) << xy.first << "," << xy.second;
+        EXPECT_EQ(ScenePixel(xy.first, xy.second), kSprite) << xy.first << "," << xy.second;
+    }
+    for (const auto& xy : {std::pair{72, 80}, std::pair{141, 80}, std::pair{106, 53}, std::pair{106, 107},
+                           std::pair{250, 200}})
+    {
+        EXPECT_NE(Pixel(xy.first, xy.second), kSprite) << xy.first << "," << xy.second;
+        EXPECT_EQ(Pixel(xy.first, xy.second), ScenePixel(xy.first, xy.second)) << xy.first << "," << xy.second;
+    }
+    // Not the colour the display cleared the back buffer with: the final copy wrote every pixel.
+    EXPECT_NE(Pixel(250, 200), (std::vector<int>{0, 32, 77, 255}));
+    BitmapUnlock(t->m_pGBuffer0->m_nBitmap, 0);
+
+    BitmapRelease(nSpriteBitmap);
+    SetSceneGpu(nullptr);
 }
 
 TEST_F(FramePassesTest, SceneTargetSwitchesWithDeformLayersAndLateLayerOnce)

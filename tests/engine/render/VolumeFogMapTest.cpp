@@ -7,6 +7,7 @@
 #include "engine/render/VolumeFogMap.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -43,10 +44,20 @@ protected:
     {
         CBitmap* b = BitmapGet(p->GetSmallTargetBitmap());
         ASSERT_NE(nullptr, b);
-        b->m_aTexels.assign(nBytes, nFill);
-        b->m_nPitch = 256;
-        if (nBytes > 128 * 256 + 128)
-            b->m_aTexels[128 * 256 + 128] = nCentre;
+        if (nBytes < b->m_aTexels.size())
+        {
+            // A target whose texels fall short of its size.
+            b->m_aTexels.assign(nBytes, nFill);
+            return;
+        }
+        // Through a lock, so that the target's device texels get them.
+        uint32_t nPitch = 0;
+        auto* pTexels = static_cast<uint8_t*>(BitmapLock(p->GetSmallTargetBitmap(), 0, 0, &nPitch));
+        ASSERT_NE(nullptr, pTexels);
+        ASSERT_EQ(256u, nPitch);
+        std::memset(pTexels, nFill, nBytes);
+        pTexels[128 * 256 + 128] = nCentre;
+        BitmapUnlock(p->GetSmallTargetBitmap(), 0);
     }
 };
 
