@@ -298,6 +298,59 @@ bool ApplyRenderTargets()
     return true;
 }
 
+void ForgetDeviceView(const void* pView)
+{
+    if (!pView)
+        return;
+    bool bTargets = false;
+    for (int i = 0; i < 8; ++i)
+    {
+        if (s_apWantedTargets[i] == pView)
+        {
+            s_apWantedTargets[i] = i == 0 ? s_pBackBufferView : nullptr;
+            bTargets = true;
+        }
+        bTargets |= s_apAppliedTargets[i] == pView;
+    }
+    if (s_pWantedDepth == pView)
+    {
+        s_pWantedDepth = nullptr;
+        bTargets = true;
+    }
+    bTargets |= s_pAppliedDepth == pView;
+    for (DeviceState* p = s_pCurrent; p; p = p->m_pPrevious)
+    {
+        for (Gpu::IRenderTargetView*& t : p->m_apRenderTargets)
+            if (t == pView)
+                t = nullptr;
+        if (p->m_pDepthTarget == pView)
+            p->m_pDepthTarget = nullptr;
+    }
+    if (bTargets)
+    {
+        // The context lets go of it now; without one, nothing holds it but the applied copy.
+        if (Ctx())
+            ApplyRenderTargets();
+        for (Gpu::IRenderTargetView*& t : s_apAppliedTargets)
+            if (t == pView)
+                t = nullptr;
+        if (s_pAppliedDepth == pView)
+            s_pAppliedDepth = nullptr;
+    }
+    for (int i = 0; i < 16; ++i)
+    {
+        if (s_apWantedTextures[i] == pView)
+            s_apWantedTextures[i] = nullptr;
+        if (s_apAppliedTextures[i] == pView)
+        {
+            s_apAppliedTextures[i] = nullptr;
+            Gpu::IShaderResourceView* pNone = nullptr;
+            if (Ctx())
+                Ctx()->PSSetShaderResources(uint32_t(i), 1, &pNone);
+        }
+    }
+}
+
 int32_t GetRenderTargetCount() { return s_nTargetCount; }
 
 void ResetRenderTargetCache(bool bForce)

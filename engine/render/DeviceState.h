@@ -91,6 +91,10 @@ void SetDefaultRenderTarget();
 void SetRenderTarget(Gpu::IRenderTargetView* pView, int nIndex);
 void SetDepthTarget(Gpu::IDepthStencilView* pView);
 bool ApplyRenderTargets();
+// Drops every binding of a view that is about to be released (render target, depth target or texture, in
+// the wanted and applied state, the pushed state records and the device context), so that nothing points
+// at it afterwards. A render target 0 dropped falls back to the back buffer.
+void ForgetDeviceView(const void* pView);
 int32_t GetRenderTargetCount(); // wanted slots bound by the next apply
 void ResetRenderTargetCache(bool bForce);
 

@@ -54,6 +54,9 @@ public:
 
     void ReleaseTarget(SBitmapTargetViews* pViews) override
     {
+        for (void* p : {pViews->m_pShaderView, pViews->m_pRenderTargetView, pViews->m_pDepthView,
+                        pViews->m_pReadOnlyDepthView})
+            ForgetDeviceView(p);
         auto* pShader = static_cast<Gpu::IShaderResourceView*>(pViews->m_pShaderView);
         auto* pTarget = static_cast<Gpu::IRenderTargetView*>(pViews->m_pRenderTargetView);
         auto* pDepth = static_cast<Gpu::IDepthStencilView*>(pViews->m_pDepthView);
@@ -129,6 +132,11 @@ public:
     void BindDepthTarget(void* pView) override
     {
         SetDepthTarget(static_cast<Gpu::IDepthStencilView*>(pView));
+    }
+
+    void Unbind(void* pView) override
+    {
+        ForgetDeviceView(pView);
     }
 };
 

@@ -38,6 +38,8 @@ public:
     virtual void BindTexture(void* pShaderView, int nSlot) = 0;
     virtual void BindRenderTarget(void* pView, int nSlot, int32_t nWidth, int32_t nHeight) = 0;
     virtual void BindDepthTarget(void* pView) = 0;
+    // Drops every binding of a device view before it is released (targets and shader views alike).
+    virtual void Unbind(void* pView) = 0;
 };
 
 // The device in use (null: none).

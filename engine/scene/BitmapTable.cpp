@@ -213,7 +213,12 @@ void CBitmap::DestroyGpuObjects()
         m_pTargetDevice = nullptr;
     }
     else if (!(m_Desc.m_nFlags & 0x800000) && m_pShaderView)
+    {
+        // A device texture may still be bound: the device lets go of it first.
+        if (m_bDeviceShaderView && s_pDevice)
+            s_pDevice->Unbind(m_pShaderView);
         GetSceneGpu()->ReleaseTexture(m_pShaderView);
+    }
     m_pShaderView = m_pRenderTargetView = m_pDepthView = m_pReadOnlyDepthView = nullptr;
     m_bDeviceShaderView = false;
     m_bLocked = false;
@@ -532,6 +537,9 @@ void BitmapSetShaderView(BitmapHandle h, void* pView)
 {
     if (CBitmap* p = Used(h))
     {
+        // The device forgets a view this one replaces (its owner releases it).
+        if (p->m_pShaderView && p->m_pShaderView != pView && p->m_bDeviceShaderView && s_pDevice)
+            s_pDevice->Unbind(p->m_pShaderView);
         p->m_pShaderView = pView;
         p->m_bDeviceShaderView = pView && GetSceneGpu()->MakesDeviceViews();
     }

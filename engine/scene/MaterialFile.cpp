@@ -206,10 +206,25 @@ float Placeholder()
     return f;
 }
 
+// The combine rule, counting the semantics that took the name.
+struct SOffer
+{
+    SMaterialSemanticContext m_Context;
+    int32_t m_nMatches;
+};
+void CountAndCombine(int32_t nId, void* pContext, void* pUnused)
+{
+    auto* pOffer = static_cast<SOffer*>(pContext);
+    ++pOffer->m_nMatches;
+    CombineMaterialSemantic(nId, &pOffer->m_Context, pUnused);
+}
+
 void OfferValue(int32_t nMaterial, const char* szSemantic, const void* pValue, int32_t nType)
 {
-    SMaterialSemanticContext ctx{nMaterial, pValue, nType, szSemantic};
-    ForEachRegisteredList(szSemantic, kSemanticAnyType, &CombineMaterialSemantic, &ctx);
+    SOffer offer{{nMaterial, pValue, nType, szSemantic}, 0};
+    ForEachRegisteredList(szSemantic, kSemanticAnyType, &CountAndCombine, &offer);
+    if (offer.m_nMatches == 0)
+        AssetLog(e_AssetLogSection1, "WARNING : Unknown semantic \"%s\", the value is left out\n", szSemantic);
 }
 
 void LoadTexture(int32_t nMaterial, xc::DOMElement* pTexture, const char* szFolder)

@@ -66,9 +66,12 @@ protected:
     void SetUp() override { Start(1, 1); }
     void TearDown() override { Stop(); }
 
+    uint32_t m_nMaxFeatureLevel = 0; // the device's feature-level cap of the next Start (0: none)
+
     void Start(int32_t nSlots, uint32_t nArenaBuffers)
     {
         Gpu::ResetDeviceTestHooks();
+        Gpu::DeviceTestHooks().m_nMaxFeatureLevel = m_nMaxFeatureLevel;
         ASSERT_TRUE(MorvaEngine::CreateMainArena(8u << 20));
         ASSERT_TRUE(MorvaEngine::CreateFrameArena(1u << 20, nArenaBuffers));
         m_pDisplay = std::make_unique<CDisplay>();

@@ -315,6 +315,49 @@ TEST_F(FramePassesTest, SceneTargetSwitchesWithDeformLayersAndLateLayerOnce)
     EXPECT_EQ(Dev()->GetTrace().size(), nFirst);
 }
 
+// The depth views bound when a layer's draw ran (bitmap layer and device layer), drawing nothing.
+std::vector<std::pair<void*, void*>> s_aDepthSeen;
+int NoteDepth(SDrawCallbackContext*)
+{
+    s_aDepthSeen.push_back({GetBoundDepthView(), GetCurrentDeviceState()->m_pDepthTarget});
+    return -1;
+}
+
+// Read-only depth bindings: the water layer (3) takes the read-only view; the additive layer (7) follows
+// the feature-level rule, so a 10_0 device gets the writable view there.
+TEST_F(FramePassesTest, FeatureLevel10UsesTheWritableDepthView)
+{
+    for (uint32_t nLevel : {0xB000u, 0xA000u})
+    {
+        DynamicGeometry::EndFrame();
+        ReleaseRegisteredShaders(); // their records live in the arenas that the restart makes again
+        Stop();
+        m_nMaxFeatureLevel = nLevel;
+        Start(1, 1);
+        DynamicGeometry::BeginFrame();
+        ASSERT_EQ(m_pDisplay->m_nFeatureLevel, nLevel);
+        SceneTargets::Init(100.0f);
+        ASSERT_TRUE(SceneTargets::Create(false));
+        const CBitmap* pDepth = BitmapGet(SceneTargets::Get()->m_pDepth->m_nBitmap);
+        ASSERT_NE(pDepth, nullptr);
+        ASSERT_NE(pDepth->m_pDepthView, nullptr);
+        EXPECT_EQ(pDepth->m_pReadOnlyDepthView != nullptr, nLevel >= 0xB000u) << std::hex << nLevel;
+        void* pReadOnly = pDepth->m_pReadOnlyDepthView ? pDepth->m_pReadOnlyDepthView : pDepth->m_pDepthView;
+        s_aDepthSeen.clear();
+        Quad(3, 0xFFFFFFFFu, &NoteDepth);
+        Quad(7, 0xFFFFFFFFu, &NoteDepth);
+        Frame();
+        ASSERT_EQ(s_aDepthSeen.size(), 2u);
+        EXPECT_EQ(s_aDepthSeen[0].first, pReadOnly) << std::hex << nLevel;
+        EXPECT_EQ(s_aDepthSeen[1].first, nLevel >= 0xB000u ? pReadOnly : pDepth->m_pDepthView) << std::hex << nLevel;
+        for (const auto& seen : s_aDepthSeen)
+            EXPECT_EQ(seen.second, seen.first); // what the device layer sends is the bitmap's view
+        SceneTargets::Release();
+        RenderTargetPool::FreeLevelPool();
+        RenderTargetPool::CreateLevelPool();
+    }
+}
+
 TEST_F(FramePassesTest, MissingFrameTargetSkipsTheDeferredPassesButDraws2D)
 {
     // Fill the pool so that the frame targets cannot be added.

@@ -3,6 +3,7 @@
 #include "FrameFixture.h"
 
 #include "engine/render/DrawOps.h"
+#include "engine/render/EffectFramework.h"
 #include "engine/render/RenderItem.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/scene/Semantic.h"
@@ -145,6 +146,50 @@ TEST_F(RenderItemTest, DrawRunsPassesOnlyForTheCurrentViews)
     rec->m_nSubMesh = -1;
     EXPECT_TRUE(rec->Draw());
     EXPECT_EQ(3, s_nPasses);
+}
+
+// The ends of the draw-callback contract in the draw loop: a chain whose members all decline answers -1 and
+// a record without callback -2; neither draws.
+int Declines(MorvaEngine::SDrawItem* pCtx)
+{
+    ++s_nPasses;
+    return pCtx->m_nPass == 0 ? 0 : -1;
+}
+int DecliningChain(MorvaEngine::SDrawItem* pCtx)
+{
+    const DrawCallback aChain[] = {&Declines, &Declines, &Declines};
+    return RunEffectChain(pCtx, aChain, 3);
+}
+
+TEST_F(RenderItemTest, FailingChainAndMissingCallbackDrawNothing)
+{
+    RenderItem item;
+    RenderItem::Init(&item);
+    item.m_nMesh = 3;
+    DrawCommand* cmd = SubmitItem(&item, 1);
+    ASSERT_NE(nullptr, cmd);
+    auto* rec = static_cast<RenderDrawRecord*>(cmd->m_pPayload);
+    struct Case
+    {
+        MorvaEngine::MaterialDrawFunction m_pfn;
+        int m_nResult, m_nPasses;
+    } aCases[] = {{&DecliningChain, -1, 3}, {nullptr, -2, 0}};
+    for (const Case& c : aCases)
+    {
+        s_nPasses = 0;
+        MorvaEngine::SDrawItem ctx{};
+        ctx.m_pData = static_cast<RenderRecord*>(&item);
+        ctx.m_pfnDraw = c.m_pfn;
+        EXPECT_EQ(c.m_nResult, MaterialRunPass(&ctx));
+        EXPECT_EQ(c.m_nPasses, s_nPasses); // every member of the chain was asked once
+        rec->m_pfnCallback = c.m_pfn;
+        Dev()->ClearTrace();
+        EXPECT_TRUE(rec->Draw());
+        int draws = 0;
+        for (const std::string& call : TraceCalls())
+            draws += call.find("Draw") == 0;
+        EXPECT_EQ(0, draws) << c.m_nResult;
+    }
 }
 
 TEST_F(RenderItemTest, MissingElementsAreLoggedAndTheRestPacked)

@@ -85,6 +85,19 @@ TEST_F(MaterialFileTest, ParametersTypesAndSuffix)
     EXPECT_EQ(GetTrackedMaterialCount() > 0, IsFileTracking());
 }
 
+TEST_F(MaterialFileTest, UnknownSemanticNameIsLoggedAndLeftOut)
+{
+    WriteText("odd.mat", "<material type=\"basic\">"
+                         "<parameter semantic=\"ALPHA_MASK\"><float>0.25</float></parameter>"
+                         "<parameter semantic=\"NO_SUCH_SEMANTIC\"><float>4</float></parameter>"
+                         "</material>");
+    const int32_t m = MaterialCreate("odd");
+    ASSERT_TRUE(LoadMaterialFile(m, "odd", nullptr, nullptr));
+    EXPECT_EQ(GetMaterialDrawFunction(m), &DrawBasic);
+    EXPECT_EQ(Value(m, e_EngineAlphaMask), 0.25f); // the names that exist still take their values
+    EXPECT_NE(LastLine().find("Unknown semantic \"NO_SUCH_SEMANTIC\""), std::string::npos) << LastLine();
+}
+
 TEST_F(MaterialFileTest, MissingTypeMalformedDocumentsAndFallback)
 {
     WriteText("notype.mat", "<material><parameter semantic=\"ALPHA_MASK\"><float>2</float></parameter></material>");
