@@ -1,6 +1,0 @@
-# CMake generated Testfile for 
-# Source directory: /work/wt/a3/bench/anim
-# Build directory: /work/wt/a3/build-rel/bench/anim
-# 
-# This file includes the relevant testing commands required for 
-# testing this directory and lists subdirectories to be tested as well.

@@ -1,5 +1,0 @@
-if(EXISTS "/work/wt/a3/build-rel/tests/engine/media/test_media[1]_tests.cmake")
-  include("/work/wt/a3/build-rel/tests/engine/media/test_media[1]_tests.cmake")
-else()
-  add_test(test_media_NOT_BUILT test_media_NOT_BUILT)
-endif()

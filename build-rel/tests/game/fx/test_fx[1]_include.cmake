@@ -1,5 +1,0 @@
-if(EXISTS "/work/wt/a3/build-rel/tests/game/fx/test_fx[1]_tests.cmake")
-  include("/work/wt/a3/build-rel/tests/game/fx/test_fx[1]_tests.cmake")
-else()
-  add_test(test_fx_NOT_BUILT test_fx_NOT_BUILT)
-endif()

@@ -1,5 +1,0 @@
-if(EXISTS "/work/wt/a3/build-rel/tests/net/test_net[1]_tests.cmake")
-  include("/work/wt/a3/build-rel/tests/net/test_net[1]_tests.cmake")
-else()
-  add_test(test_net_NOT_BUILT test_net_NOT_BUILT)
-endif()

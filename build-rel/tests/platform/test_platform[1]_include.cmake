@@ -1,5 +1,0 @@
-if(EXISTS "/work/wt/a3/build-rel/tests/platform/test_platform[1]_tests.cmake")
-  include("/work/wt/a3/build-rel/tests/platform/test_platform[1]_tests.cmake")
-else()
-  add_test(test_platform_NOT_BUILT test_platform_NOT_BUILT)
-endif()

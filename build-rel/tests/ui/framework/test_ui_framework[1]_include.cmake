@@ -1,5 +1,0 @@
-if(EXISTS "/work/wt/a3/build-rel/tests/ui/framework/test_ui_framework[1]_tests.cmake")
-  include("/work/wt/a3/build-rel/tests/ui/framework/test_ui_framework[1]_tests.cmake")
-else()
-  add_test(test_ui_framework_NOT_BUILT test_ui_framework_NOT_BUILT)
-endif()
