@@ -57,6 +57,9 @@ struct SDebugKeyState
     bool bNpcGroups = false;       // F10, second test
     bool bTrapsInfo = false;       // K
     bool bThirdPersonCamera = false; // X
+    bool bRenderDebug = false;     // F5 in debug mode
+    bool bRenderItemFlag = false;  // .
+    bool bMouseCaptured = true;    // BACKSPACE with the level editor, F5
     float fFarDistance = 2000.0f;
     float fFarFactor = 0.85f;
     int32_t nHelpLines = 0;        // lines of help drawn this frame

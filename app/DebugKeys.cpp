@@ -1,20 +1,24 @@
 // The cheat key sequence and the debug keys of the main game object, once a frame.
 #include "app/CheatKeys.h"
+#include "app/CameraKillzone.h"
 #include "app/GameConfig.h"
 #include "app/MainGame.h"
 #include "app/WindowThread.h"
+#include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/Keyboard.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Mouse.h"
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/Rasterizer.h"
 #include "game/camp/CampManager.h"
+#include "game/data/TuningFile.h"
 #include "game/npc/NpcDebugDisplays.h"
 #include "game/npc/NpcEntityList.h"
 #include "game/entities/GameSession.h"
 #include "game/fx/FxManager.h"
 #include "game/player/Personnage.h"
 #include "online/CheatModes.h"
+#include "online/StatsSteam.h"
 #include "ui/framework/MenuList.h"
 
 #include <cmath>
@@ -29,7 +33,14 @@ enum EDebugKey : int32_t
     e_KeyU = 21, e_KeyO = 23, e_KeyF = 32, e_KeyH = 34, e_KeyJ = 35, e_KeyK = 36, e_KeyL = 37, e_KeyZ = 43,
     e_KeyX = 44, e_KeyC = 45, e_KeyB = 47, e_KeyN = 48, e_KeyM = 49, e_KeyF3 = 60, e_KeyF4 = 61, e_KeyF5 = 62,
     e_KeyF6 = 63, e_KeyF7 = 64, e_KeyF8 = 65, e_KeyF9 = 66, e_KeyF10 = 67, e_KeyF11 = 84, e_KeyF12 = 85,
+    e_KeyBracketOpen = 25, e_KeyBracketClose = 26, e_KeyApostrophe = 39, e_KeyPeriod = 51,
+    e_KeyPad7 = 70, e_KeyPad8 = 71, e_KeyPad9 = 72, e_KeyPad4 = 74, e_KeyPad5 = 75, e_KeyPad6 = 76,
 };
+// The held keys of the five day-and-weather adjusters, adjuster 0 first.
+constexpr int32_t kDayWeatherKeys[CFxRecord::kDayWeatherAdjusters] = {e_KeyEquals, e_KeyMinus, e_KeyBracketOpen,
+                                                                       e_KeyBracketClose, e_KeyApostrophe};
+constexpr int kScanLeftShift = 0x2A;
+constexpr int kScanRightShift = 0x36;
 constexpr float kHelpHintSeconds = 30.0f;
 // PC scan codes of the debug camera's keys.
 constexpr int kScanKeypadPlus = 0x4E;
@@ -78,6 +89,14 @@ void ForEachPlayer(F&& f)
     for (int32_t i = 0; i < CGameSession::kMaxLocalPlayers; ++i)
         if (CPersonnage* pPlayer = pSession->GetPlayer(i))
             f(*pPlayer);
+}
+
+// The capture flag of the first mouse (its exclusive mode), flipped; the debug state follows it.
+void ToggleMouseCapture(SDebugKeyState& dbg)
+{
+    dbg.bMouseCaptured = !dbg.bMouseCaptured;
+    if (auto* pMouse = dynamic_cast<CMousePCZozUre*>(CMouseZozUre::Get(0)))
+        pMouse->SetExclusive(dbg.bMouseCaptured);
 }
 
 // Every NPC gets a push of random direction and a length between 200 and 700.
@@ -163,14 +182,22 @@ void CMainGame::HandleDebugKeys()
     CheatSequenceStep();
     // 2: the free camera, with the level editor only.
     if (m_pGameConfig->m_nDeveloperMode && DebugKeyPressed(e_KeyBackspace))
+    {
+        ToggleMouseCapture(dbg);
         dbg.bFreeCamera = !dbg.bFreeCamera;
+        if (!dbg.bFreeCamera && m_pCameraRig)
+            m_pCameraRig->Refresh(0);
+    }
     // 3: the rest needs players (a level in play) and no free camera.
     if (!IsLevelLoaded() || m_nState.load() != e_StatePlay || dbg.bFreeCamera)
         return;
     const bool bCheats = m_CheatSequence.IsUnlocked();
     // 4
     if (bCheats && DebugKeyPressed(e_KeyF5))
+    {
         dbg.bDebugMode = !dbg.bDebugMode;
+        ToggleMouseCapture(dbg);
+    }
     if (!dbg.bDebugMode)
     {
         // 6: the hints of the first 30 s.
@@ -185,6 +212,9 @@ void CMainGame::HandleDebugKeys()
         }
         if (bCheats)
         {
+            if (DebugKeyPressed(e_KeyU))
+                if (CGameSession* pSession = CGameSession::Get())
+                    pSession->SimulateOwnerChange();
             if (DebugKeyPressed(e_KeyK))
                 if (CCampManager* pCamp = CCampManager::Get())
                     pCamp->SendWaveEvents();
@@ -228,6 +258,7 @@ void CMainGame::HandleDebugKeys()
         CGameComponent_Aggro_SimpleCone::SetInfoEnabled(dbg.bShowNpcInfo);
     }
     toggle(e_KeyF12, dbg.bHud);
+    toggle(e_KeyF5, dbg.bRenderDebug);
     if (DebugKeyPressed(e_KeyJ))
         CFxRecord::Get().BunkerCrash();
     if (DebugKeyPressed(e_KeyK))
@@ -238,9 +269,16 @@ void CMainGame::HandleDebugKeys()
     toggle(e_KeyN, dbg.bNetworkDebug);
     toggle(e_KeyO, dbg.bTriggerInfo);
     toggle(e_Key8, dbg.bSky);
-    toggle(e_Key5, dbg.bNetworkStats);
-    if (DebugKeyPressed(e_Key9))
+    const bool bWeatherStep = DebugKeyPressed(e_Key9);
+    if (bWeatherStep)
         CFxRecord::Get().WeatherStep();
+    if (DebugKeyPressed(e_Key6))
+        m_pGameConfig->m_bDebugDisplaySwitch = m_pGameConfig->m_bDebugDisplaySwitch ? 0 : 1;
+    CGameSession* pSession = CGameSession::Get();
+    for (int32_t nPlayer = 1; nPlayer < CGameSession::kMaxLocalPlayers; ++nPlayer)
+        if (pSession && DebugKeyPressed(e_Key2 + nPlayer - 1))
+            pSession->AddLocalPlayer(nPlayer);
+    toggle(e_Key5, dbg.bNetworkStats);
     toggle(e_KeyEquals, dbg.bSky);
     if (DebugKeyPressed(e_KeyX))
     {
@@ -272,10 +310,11 @@ void CMainGame::HandleDebugKeys()
         ForEachPlayer([](CPersonnage& player) { player.TeleportStep(1); });
         CFxManager::Get().LevelReset();
     }
+    if (pSession && DebugKeyPressed(e_KeyZ))
+        pSession->m_nMode = pSession->m_nMode ? 0 : 1;
     if (DebugKeyPressed(e_KeyB))
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->HitBuildings(kBuildingHitFraction);
-    CGameSession* pSession = CGameSession::Get();
     CPersonnage* pFirst = pSession ? pSession->GetPlayer(0) : nullptr;
     if (pFirst && DebugKeyPressed(e_KeyE))
     {
@@ -303,6 +342,13 @@ void CMainGame::HandleDebugKeys()
         const float position[3] = {v.x, v.y + 170.0f, v.z};
         CKelvarCamera::SetDebugCameraPosition(position);
     }
+    if (pFirst && DebugKeyPressed(e_KeyX))
+    {
+        // a death for the statistics where the first player stands
+        const SVec3& v = pFirst->GetPosition();
+        LogPrintf("RegisterDeath %f, %f\n", static_cast<double>(v.x), static_cast<double>(v.z));
+        CStatsSteam::Get().RegisterDeath(v.x, v.y, v.z);
+    }
     if (DebugKeyPressed(e_KeyC))
     {
         dbg.bMeleeCombos = !dbg.bMeleeCombos;
@@ -313,6 +359,24 @@ void CMainGame::HandleDebugKeys()
         m_nFrameFlags.fetch_or(e_FrameSingleStep);
     else
         m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameSingleStep));
+    // the debug menu: keypad 8 and 5 move the selection, 9 and 7 change the mode, 6 and 4 edit the value
+    CDebugMenu& menu = GetDebugMenu();
+    if (DebugKeyPressed(e_KeyPad8))
+        menu.SelectPrevious();
+    if (DebugKeyPressed(e_KeyPad5))
+        menu.SelectNext();
+    if (DebugKeyPressed(e_KeyPad9))
+        menu.NextMode();
+    if (DebugKeyPressed(e_KeyPad7))
+        menu.PreviousMode();
+    if (DebugKeyPressed(e_KeyPad6))
+        menu.Increase();
+    if (DebugKeyPressed(e_KeyPad4))
+        menu.Decrease();
+    if (DebugKeyPressed(e_Key0))
+        LoadTuningFile("GeneralVars2.dat");
+    if (bWeatherStep)
+        RestartTuningRecord();
     if (DebugKeyPressed(e_KeyH))
     {
         dbg.bMeleeCollisions = !dbg.bMeleeCollisions;
@@ -323,6 +387,11 @@ void CMainGame::HandleDebugKeys()
         dbg.bNpcGroups = !dbg.bNpcGroups;
         CGameComponent_NpcGroup::SetDrawEnabled(dbg.bNpcGroups);
     }
+    const bool bFast = DebugKeyHeld(KeyOfScanCode(kScanLeftShift)) || DebugKeyHeld(KeyOfScanCode(kScanRightShift));
+    for (int32_t n = 0; n < CFxRecord::kDayWeatherAdjusters; ++n)
+        if (DebugKeyHeld(kDayWeatherKeys[n]))
+            CFxRecord::Get().AdjustDayWeather(n, bFast);
+    toggle(e_KeyPeriod, dbg.bRenderItemFlag);
     if (DebugKeyPressed(e_KeyM))
         ForEachPlayer([](CPersonnage& player) { player.TakeHit(kDebugHitKind, player.GetHealth() * kDebugHitShare); });
     if (DebugKeyPressed(e_KeyK))

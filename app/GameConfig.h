@@ -47,6 +47,7 @@ public:
     uint8_t m_bDebugKeys = 0;                  // off: the debug function keys do nothing
     float m_fFreeCameraSpeed = 500.0f;         // world units per frame of the debug free camera at factor 1
     uint8_t m_bInvertY = 0;                    // the debug camera's look up and down swapped
+    uint8_t m_bDebugDisplaySwitch = 0;         // a display switch the debug key 6 toggles
     // The key sequence that unlocks the debug keys on the title screen, ended by -1.
     int32_t m_aCheatSequence[kCheatSequenceMax + 1] = {};
     int32_t m_nTestProfileLevel = 1;

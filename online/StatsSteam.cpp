@@ -8,6 +8,14 @@ void CStatsSteam::SetValue(int32_t nStatId, int32_t nValue)
     ++m_nSetCalls;
 }
 
+void CStatsSteam::RegisterDeath(float fX, float fY, float fZ)
+{
+    ++m_nDeathRecords;
+    m_afLastDeath[0] = fX;
+    m_afLastDeath[1] = fY;
+    m_afLastDeath[2] = fZ;
+}
+
 void CStatsSteam::AddOne(int32_t nStatId)
 {
     ++m_Values[nStatId];

@@ -17,6 +17,10 @@ public:
     bool HasValue(int32_t nStatId) const { return m_Values.count(nStatId) != 0; }
     int32_t GetSetCalls() const { return m_nSetCalls; }
     void Clear();
+    // A death at a position (the death map of the statistics).
+    void RegisterDeath(float fX, float fY, float fZ);
+    int32_t GetDeathRecords() const { return m_nDeathRecords; }
+    const float* GetLastDeath() const { return m_afLastDeath; }
     // A level's start and end (the per-level statistics).
     void LevelStart();
     void LevelEnd();
@@ -28,4 +32,6 @@ private:
     std::map<int32_t, int32_t> m_Values;
     int32_t m_nSetCalls = 0;
     int32_t m_nLevelStarts = 0;
+    int32_t m_nDeathRecords = 0;
+    float m_afLastDeath[3] = {};
 };

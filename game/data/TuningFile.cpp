@@ -30,6 +30,13 @@ void ClearTuningState()
     ++s_record.nStateClears;
 }
 
+void RestartTuningRecord()
+{
+    ++s_record.nRestarts;
+    s_record.anRestartRecord[0] = 1;
+    s_record.anRestartRecord[1] = 0;
+}
+
 const STuningFileRecord& GetTuningFileRecord()
 {
     return s_record;

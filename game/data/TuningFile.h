@@ -9,6 +9,9 @@ bool LoadTuningFile(const char* pName);
 // Clears the tuning state value that start-up resets after the load.
 void ClearTuningState();
 
+// Restarts the tuning restart record: its two fields become 1 and 0.
+void RestartTuningRecord();
+
 // What the tuning file service has been asked so far (main thread).
 struct STuningFileRecord
 {
@@ -17,6 +20,8 @@ struct STuningFileRecord
     int nLoaded = 0;                     // loads that found their file
     char sLastName[kNameCapacity] = {};  // the name of the last load
     int nStateClears = 0;
+    int nRestarts = 0;
+    int32_t anRestartRecord[2] = {}; // the restart record's two fields
 };
 const STuningFileRecord& GetTuningFileRecord();
 void ResetTuningFileRecord();

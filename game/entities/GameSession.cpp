@@ -44,6 +44,18 @@ bool CGameSession::SetLocalPlayerCount(int32_t nCount)
     return true;
 }
 
+bool CGameSession::AddLocalPlayer(int32_t nPlayer)
+{
+    if (nPlayer < 1 || nPlayer >= kMaxLocalPlayers)
+    {
+        LogPrintf("Game session: local player %d cannot be added", nPlayer);
+        return false;
+    }
+    if (m_nLocalPlayers <= nPlayer)
+        m_nLocalPlayers = nPlayer + 1;
+    return true;
+}
+
 bool CGameSession::SetLocalPlayerLamp(int32_t nPlayer, CMorvaInstanceLight* pLamp)
 {
     if (nPlayer < 0 || nPlayer >= kMaxLocalPlayers)

@@ -46,8 +46,13 @@ public:
     // The player characters in slot order (not owned); a slot outside 0..3 is refused (false).
     bool SetPlayer(int32_t nSlot, CPersonnage* pPlayer);
     CPersonnage* GetPlayer(int32_t nSlot) const;
+    // Adds local player nPlayer (1..3) with the players before it; false outside that range.
+    bool AddLocalPlayer(int32_t nPlayer);
+    // Simulates a change of the entities' owner (a developer test of the network hand-over).
+    void SimulateOwnerChange() { ++m_nOwnerChanges; }
     // The mode value kept across a level change (0 or 1).
     int32_t m_nMode = 0;
+    int32_t m_nOwnerChanges = 0;
 
     // Times the effects asked for the camera's focus (tests).
     int32_t m_nFocusQueries = 0;

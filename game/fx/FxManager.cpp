@@ -73,6 +73,16 @@ void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArg
         m_aLastArgs[i] = (pArgs && i < kept) ? pArgs[i] : 0;
 }
 
+bool CFxRecord::AdjustDayWeather(int32_t nAdjuster, bool bFast)
+{
+    if (nAdjuster < 0 || nAdjuster >= kDayWeatherAdjusters)
+        return false;
+    ++m_anDayWeatherSteps[nAdjuster];
+    if (bFast)
+        ++m_nFastDayWeatherSteps;
+    return true;
+}
+
 void CFxRecord::WeatherStep()
 {
     TraceCall("CFxRecord::WeatherStep");

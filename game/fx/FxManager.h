@@ -47,6 +47,11 @@ public:
     void WeatherStep();
     void SetSkyDisplay(bool bOn) { m_bSkyDisplay = bOn; }
     bool IsSkyDisplay() const { return m_bSkyDisplay; }
+    // One step of adjuster n (0..4) of the day-and-weather record, faster with bFast; other n are refused.
+    static constexpr int32_t kDayWeatherAdjusters = 5;
+    bool AdjustDayWeather(int32_t nAdjuster, bool bFast);
+    int32_t m_anDayWeatherSteps[kDayWeatherAdjusters] = {};
+    int32_t m_nFastDayWeatherSteps = 0;
     int32_t m_nWeatherSteps = 0;
     int32_t m_nLevelResets = 0;
     int32_t m_nReleases = 0;

@@ -3,11 +3,15 @@
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
 #include "app/WindowThread.h"
+#include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/Keyboard.h"
 #include "engine/scene/KelvarCamera.h"
 #include "ui/framework/MenuList.h"
 
+#include "app/GameConfig.h"
 #include "game/camp/CampManager.h"
+#include "game/data/TuningFile.h"
+#include "online/StatsSteam.h"
 #include "game/entities/GameSession.h"
 #include "game/fx/FxManager.h"
 #include "game/player/Personnage.h"
@@ -16,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <memory>
@@ -211,6 +216,103 @@ TEST_F(DebugKeysTest, KeysReachTheNpcCampAndBuildingServices)
 
 namespace
 {
+TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
+{
+    WindowActive().store(true);
+    m_pGame->SetState(e_StatePlay);
+    GetMenuList()->PushMenu(kCheatScreen, 1, 0);
+    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
+        Press(kDefaultCheatSequence[i]);
+    GetMenuList()->ClearStack();
+    const bool bHadSession = CGameSession::Get() != nullptr;
+    CGameSession* pSession = bHadSession ? CGameSession::Get() : CGameSession::Create();
+    ASSERT_NE(pSession, nullptr);
+    CPersonnage first;
+    CPersonnage* pOld = pSession->GetPlayer(0);
+    ASSERT_TRUE(pSession->SetPlayer(0, &first));
+    const int32_t nPlayers = pSession->GetLocalPlayerCount();
+    const int32_t nMode = pSession->m_nMode;
+
+    // debug mode off: U simulates an owner change
+    const int32_t nOwnerChanges = pSession->m_nOwnerChanges;
+    Press(21);
+    EXPECT_EQ(pSession->m_nOwnerChanges, nOwnerChanges + 1);
+
+    Press(62); // F5: debug mode, and in the same pass the render debug flag
+    ASSERT_TRUE(GetDebugKeyState().bDebugMode);
+    EXPECT_TRUE(GetDebugKeyState().bRenderDebug);
+    Press(21);
+    EXPECT_EQ(pSession->m_nOwnerChanges, nOwnerChanges + 1) << "U only outside debug mode";
+
+    Press(3); // the third local player
+    EXPECT_EQ(pSession->GetLocalPlayerCount(), std::max(nPlayers, 3));
+    Press(43); // Z
+    EXPECT_EQ(pSession->m_nMode, nMode ? 0 : 1);
+    Press(43);
+    EXPECT_EQ(pSession->m_nMode, nMode);
+
+    first.SetPositionAndFacing(SVec3(12, 3, -40), SVec3(0, 0, 1));
+    const int32_t nDeaths = CStatsSteam::Get().GetDeathRecords();
+    Press(44); // X: the third-person camera and a death where the first player stands
+    EXPECT_EQ(CStatsSteam::Get().GetDeathRecords(), nDeaths + 1);
+    EXPECT_FLOAT_EQ(CStatsSteam::Get().GetLastDeath()[0], 12.0f);
+    EXPECT_FLOAT_EQ(CStatsSteam::Get().GetLastDeath()[2], -40.0f);
+
+    const uint8_t bSwitch = GetGameConfig()->m_bDebugDisplaySwitch;
+    Press(6);
+    EXPECT_NE(GetGameConfig()->m_bDebugDisplaySwitch, bSwitch);
+    Press(51); // .
+    EXPECT_TRUE(GetDebugKeyState().bRenderItemFlag);
+
+    // 0 reloads the tuning file; 9 steps the weather and restarts the tuning record
+    ResetTuningFileRecord();
+    Press(10);
+    EXPECT_EQ(GetTuningFileRecord().nLoadCalls, 1);
+    EXPECT_STREQ(GetTuningFileRecord().sLastName, "GeneralVars2.dat");
+    Press(9);
+    EXPECT_EQ(GetTuningFileRecord().nRestarts, 1);
+    EXPECT_EQ(GetTuningFileRecord().anRestartRecord[0], 1);
+    EXPECT_EQ(GetTuningFileRecord().anRestartRecord[1], 0);
+
+    // the five weather adjusters follow their held keys, fast with a shift held
+    CFxRecord& fx = CFxRecord::Get();
+    int32_t anSteps[CFxRecord::kDayWeatherAdjusters];
+    std::copy(std::begin(fx.m_anDayWeatherSteps), std::end(fx.m_anDayWeatherSteps), anSteps);
+    const int32_t nFast = fx.m_nFastDayWeatherSteps;
+    m_pKeyboard->m_aCurrent[12] = 1; // =
+    m_pKeyboard->m_aCurrent[39] = 1; // '
+    Press(-1);
+    m_pKeyboard->m_aCurrent[KeyOfScanCode(0x2A)] = 1; // left shift
+    Press(-1);
+    EXPECT_EQ(fx.m_anDayWeatherSteps[0], anSteps[0] + 2);
+    EXPECT_EQ(fx.m_anDayWeatherSteps[4], anSteps[4] + 2);
+    EXPECT_EQ(fx.m_anDayWeatherSteps[1], anSteps[1]);
+    EXPECT_EQ(fx.m_nFastDayWeatherSteps, nFast + 2);
+    std::fill(std::begin(m_pKeyboard->m_aCurrent), std::end(m_pKeyboard->m_aCurrent), 0);
+
+    // the keypad drives the debug menu: 9 next mode, 5 next entry, 6 and 4 the value
+    CDebugMenu& menu = GetDebugMenu();
+    static int32_t s_nValue = 10;
+    menu.AddToggle(&s_nValue, "debug key test value", 5, false);
+    menu.SetMode(CDebugMenu::e_ModeScreenLog);
+    Press(72); // keypad 9
+    EXPECT_EQ(menu.GetMode(), CDebugMenu::e_ModeMenu);
+    while (menu.GetSelected() != menu.GetIntegerCount() - 1)
+        Press(75); // keypad 5
+    Press(76); // keypad 6
+    EXPECT_EQ(s_nValue, 15);
+    Press(74); // keypad 4
+    Press(74);
+    EXPECT_EQ(s_nValue, 5);
+    Press(70); // keypad 7
+    EXPECT_EQ(menu.GetMode(), CDebugMenu::e_ModeScreenLog);
+    menu.SetMode(CDebugMenu::e_ModeOff);
+
+    pSession->SetPlayer(0, pOld);
+    if (!bHadSession)
+        CGameSession::Destroy();
+}
+
 TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
 {
     WindowActive().store(true);
