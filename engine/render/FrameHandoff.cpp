@@ -96,6 +96,8 @@ void BeginRenderFrame(bool bCountFrame)
         InitDeviceState();
     if (DrawList* d = DrawList::Get())
         d->NextFrame();
+    if (CKelvarRasterizer* r = CKelvarRasterizer::Get())
+        r->ResetBatchList(); // the frame's primitive records start empty
     DynamicGeometry::BeginFrame();
 }
 

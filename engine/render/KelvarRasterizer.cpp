@@ -110,6 +110,8 @@ CKelvarRasterizer::~CKelvarRasterizer()
 {
     if (g_pRasterizer && g_pRasterizer->GetViews() == this)
         g_pRasterizer->SetViews(nullptr);
+    if (g_pRasterizer && g_pRasterizer->GetBatchList() == &m_BatchList)
+        g_pRasterizer->SetBatchList(nullptr);
     if (s_pRasterizer == this)
         s_pRasterizer = nullptr;
     delete[] m_pBatchRecords;
@@ -122,7 +124,11 @@ CKelvarRasterizer* CKelvarRasterizer::Create(int32_t nRecords, int32_t nDataByte
     Destroy();
     s_pRasterizer = new CKelvarRasterizerDefault(nRecords, nDataBytes);
     if (g_pRasterizer)
+    {
+        // the frame context's views and primitive records (the scene's overlays list theirs there)
         g_pRasterizer->SetViews(s_pRasterizer);
+        g_pRasterizer->SetBatchList(&s_pRasterizer->GetBatchList());
+    }
     return s_pRasterizer;
 }
 

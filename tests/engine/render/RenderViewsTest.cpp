@@ -3,7 +3,9 @@
 #include "FrameFixture.h"
 
 #include "engine/render/CameraEnvironment.h"
+#include "engine/render/FrameHandoff.h"
 #include "engine/render/RenderViews.h"
+#include "engine/scene/Rasterizer.h"
 #include "engine/scene/KelvarCamera.h"
 
 #include <cmath>
@@ -147,6 +149,24 @@ TEST_F(RasterizerTest, AddLineKeepsBothEndpointsInTheBatchList)
     float f[3];
     std::memcpy(f, rec->m_pElements + CKelvarRasterizer::kLineVertexBytes, sizeof(f));
     EXPECT_FLOAT_EQ(4.0f, f[0]);
+}
+
+// The frame context lists the scene's primitive records in the rasterizer's batch list, which every frame
+// begins empty; the list is taken back when the rasterizer goes.
+TEST_F(RasterizerTest, FrameContextListsIntoTheBatchListEmptiedEachFrame)
+{
+    CRasterizer context(RASTERIZER_DEFAULT_MATRICES);
+    CKelvarRasterizer::Create(512, 51200);
+    CKelvarRasterizer& r = R();
+    ASSERT_EQ(context.GetBatchList(), &r.GetBatchList());
+    ASSERT_TRUE(r.AddLine(SLineEndpoint{1, 2, 3, 0xFFFFFFFFu}, SLineEndpoint{4, 5, 6, 0xFFFFFFFFu}));
+    r.CloseBatchRecord();
+    ASSERT_NE(nullptr, r.GetBatchList().m_apLast[CKelvarRasterizer::kLineKind]);
+    BeginRenderFrame(false);
+    EXPECT_EQ(nullptr, r.GetBatchList().m_apLast[CKelvarRasterizer::kLineKind]);
+    CKelvarRasterizer::Destroy();
+    EXPECT_EQ(nullptr, context.GetBatchList());
+    CKelvarRasterizer::Create(512, 51200); // the fixture's
 }
 
 TEST_F(RasterizerTest, CamerasReadTheDisplayAndTheConvention)
