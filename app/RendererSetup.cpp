@@ -3,6 +3,7 @@
 #include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/Log.h"
 #include "engine/render/CameraEnvironment.h"
+#include "engine/render/Display.h"
 #include "engine/render/DrawOps.h"
 #include "engine/render/DynamicGeometry.h"
 #include "engine/render/EffectFramework.h"
@@ -24,6 +25,7 @@
 #include "engine/render/VolumeFogMap.h"
 #include "engine/scene/CameraMath.h"
 #include "engine/scene/MorvaInstance.h"
+#include "engine/scene/SceneGpuDevice.h"
 #include "engine/scene/Semantic.h"
 #include "platform/FileSystem.h"
 
@@ -46,6 +48,10 @@ constexpr const char* kFogTextureNames[] = {"3D_volumetex.dds", "3d_volumetex.dd
 
 // Main thread.
 bool s_bRegistered = false;    // the process-wide registrations have run
+// The scene's device seam on the display's device. Kept for the rest of the process once made (views and
+// buffers it made may be released after the renderer's shutdown); replaced when a new display's device
+// takes over.
+CSceneGpuDevice* s_pSceneDevice = nullptr;
 // The process's sprite batch (the loading screens draw with it on the loader thread while the main thread
 // loads); made at start-up, gone at shutdown.
 std::unique_ptr<CSpriteBatch> s_pSpriteBatch;
@@ -73,11 +79,25 @@ bool HasFogTexture(const char* szDataFolder)
               kFogTextureFolder);
     return false;
 }
+
+// Textures, mesh buffers and shaders that the scene loads from now on are the display's device objects, so
+// that binding them reaches the device.
+void InstallSceneDevice()
+{
+    const CDisplay* pDisplay = GetDisplay();
+    if (!pDisplay || !pDisplay->m_pDevice || (s_pSceneDevice && s_pSceneDevice->GetDevice() == pDisplay->m_pDevice))
+        return;
+    CSceneGpuDevice* pOld = s_pSceneDevice;
+    s_pSceneDevice = new CSceneGpuDevice(pDisplay->m_pDevice);
+    SetSceneGpu(s_pSceneDevice);
+    delete pOld;
+}
 } // namespace
 
 bool InitRendererServices(int32_t nShadowQuality)
 {
     RegisterRendererTables();
+    InstallSceneDevice();
     // The sprite batch's 2D effect draws the "2DShader" chain, the frame's text and the fog map's quads.
     InstallSpriteBatchEffects();
     bool bOk = true;

@@ -42,6 +42,8 @@ public:
     int32_t GetPassFlags() override;
     void GetViewCameraPosition(int nView, float* pOut3) override;
 
+    Gpu::IDevice* GetDevice() const { return m_pDevice; }
+
     static constexpr int kShaderSlots = 256;
     // The shader object of a slot (a Gpu::IPixelShader* / Gpu::IVertexShader*), null when empty.
     void* GetPixelShader(int nSlot) const;

@@ -10,7 +10,9 @@
 #include "engine/render/LightsManager.h"
 #include "engine/render/RenderTargetPool.h"
 #include "engine/render/ShadowRenderer.h"
+#include "engine/scene/BitmapTable.h"
 #include "engine/scene/EngineLight.h"
+#include "engine/scene/SceneGpu.h"
 #include "engine/render/StaticLightSystem.h"
 #include "engine/render/VolumeFogMap.h"
 #include "engine/scene/KelvarWorld.h"
@@ -58,6 +60,22 @@ TEST_F(RendererSetupTest, LevelLoadMakesTheStateAndTheCloseReleasesItAfterTheWor
     ExpectLevelStateGone();
     CloseLevelRenderer(); // a second close finds nothing to do
     ExpectLevelStateGone();
+    m_pGame->Frame();
+}
+
+// Start-up puts the scene's loads on the display's device: the default texture is a device texture that
+// binding sends, and the level's frame targets are device targets.
+TEST_F(RendererSetupTest, StartUpLoadsTexturesAndTargetsOnTheDisplaysDevice)
+{
+    EXPECT_TRUE(GetSceneGpu()->MakesDeviceViews());
+    const CBitmap* pDefault = BitmapGet(BitmapFindByName("DefaultTexture"));
+    ASSERT_NE(pDefault, nullptr);
+    EXPECT_TRUE(pDefault->m_bDeviceShaderView);
+    ASSERT_NE(SceneTargets::Get(), nullptr);
+    ASSERT_NE(SceneTargets::Get()->m_pGBuffer1, nullptr);
+    const CBitmap* pScene = BitmapGet(SceneTargets::Get()->m_pGBuffer1->m_nBitmap);
+    ASSERT_NE(pScene, nullptr);
+    EXPECT_NE(pScene->m_pTargetDevice, nullptr);
     m_pGame->Frame();
 }
 
