@@ -5,9 +5,11 @@
 //
 // Records keep their description, the views their texture got from the device seam (SceneGpu.h), and for
 // textures and render targets made from a description a CPU copy of the texels (rows padded to a 64-byte
-// pitch, as a mapped GPU texture's rows may be) that Lock hands out. Handles are checked: a bad one gives
-// nothing and a log line. Used from the thread that loads resources and the one that renders, never both at
-// once; the table itself is not locked.
+// pitch, as a mapped GPU texture's rows may be) that Lock hands out. While the renderer's bitmap device is
+// installed (BitmapDevice.h), render targets are device targets: binding a bitmap sends its views to the
+// device, Lock reads the target's texels back into the copy and Unlock writes the copy into the target.
+// Handles are checked: a bad one gives nothing and a log line. Used from the thread that loads resources
+// and the one that renders, never both at once; the table itself is not locked.
 #pragma once
 
 #include <cstdint>

@@ -231,9 +231,12 @@ TEST_F(FramePassesTest, LevelFrameDrawsEachPassIntoItsTargetsAndShowsTheSprite)
     EXPECT_EQ(draws["water deform"].front().m_sTarget1, "");
     ASSERT_FALSE(draws["Deferred"].empty());
     EXPECT_EQ(draws["Deferred"].front().m_sTarget0, BitmapName(t->m_pComposite->m_nBitmap));
+    ASSERT_FALSE(draws["rendu des LIGHTS"].empty());
+    EXPECT_EQ(draws["rendu des LIGHTS"].front().m_sTarget0, BitmapName(t->m_pLightA->m_nBitmap));
+    EXPECT_EQ(draws["rendu des LIGHTS"].front().m_sDepth, sDepth);
     ASSERT_FALSE(draws["PersoTargets"].empty());
     EXPECT_EQ(draws["PersoTargets"].front().m_sTarget0, BitmapName(t->m_pComposite->m_nBitmap));
-    for (const char* sz : {"NVBloom", "DrawWater", "AlphaAdditiveNoLight"})
+    for (const char* sz : {"NVBloom", "DrawWater", "FogShader", "AlphaAdditiveNoLight"})
     {
         ASSERT_FALSE(draws[sz].empty()) << sz;
         EXPECT_EQ(draws[sz].back().m_sTarget0, sGBuffer2) << sz;
