@@ -1,13 +1,37 @@
 #include "app/HitQueue.h"
 
+#include "app/HitHistory.h"
 #include "engine/foundation/Log.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/GameEntity.h"
+#include "game/entities/GameSession.h"
+
+#include <memory>
 
 namespace
 {
 CHitEventQueue* s_pHitEventQueue = nullptr; // main thread
+// The running session's own queue and dialogue player (main thread).
+std::unique_ptr<CHitEventQueue> s_pSessionQueue;
+std::unique_ptr<CDialoguePlayer> s_pSessionDialogue;
+
+void CreateSessionHitServices()
+{
+    s_pSessionQueue = std::make_unique<CHitEventQueue>();
+    s_pSessionDialogue = std::make_unique<CDialoguePlayer>();
+}
+
+void DestroySessionHitServices()
+{
+    s_pSessionDialogue.reset();
+    s_pSessionQueue.reset();
+}
 } // namespace
+
+void InstallSessionHitServices()
+{
+    CGameSession::SetServiceHooks(CreateSessionHitServices, DestroySessionHitServices);
+}
 
 CHitEventQueue::CHitEventQueue()
 {

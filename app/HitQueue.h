@@ -49,3 +49,7 @@ private:
     int32_t m_nCount = 0;
     bool m_bOverflowLogged = false; // this frame's overflow is already in the log
 };
+
+// The game session's services of the hit record: the frame's hit-event queue and the dialogue player,
+// created with each game session and destroyed with it. Start-up installs them on the session.
+void InstallSessionHitServices();

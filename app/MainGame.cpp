@@ -1,5 +1,6 @@
 // The main game object: construction, small state operations, the suspend handshake.
 #include "app/MainGame.h"
+#include "app/HitQueue.h"
 
 #include "app/GameConfig.h"
 #include "app/GameDisplay.h"
@@ -84,6 +85,7 @@ CMainGame::CMainGame()
     m_pLoader = std::make_unique<CThreadResourceLoader>();
     m_pSubtitles = std::make_unique<CSubtitlePlayer>();
     m_pCameraRig = std::make_unique<CRookfieldCameraKillzone>(nullptr);
+    InstallSessionHitServices();
 }
 
 CMainGame::~CMainGame()

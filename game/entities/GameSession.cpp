@@ -9,7 +9,15 @@ namespace
 {
 // Main thread.
 std::unique_ptr<CGameSession> s_pSession;
+CGameSession::FServiceHook s_pfnCreateServices = nullptr;
+CGameSession::FServiceHook s_pfnDestroyServices = nullptr;
 } // namespace
+
+void CGameSession::SetServiceHooks(FServiceHook pfnCreate, FServiceHook pfnDestroy)
+{
+    s_pfnCreateServices = pfnCreate;
+    s_pfnDestroyServices = pfnDestroy;
+}
 
 CGameSession* CGameSession::Get()
 {
@@ -22,14 +30,19 @@ CGameSession* CGameSession::Create()
     {
         TraceCall("CGameSession::Create");
         s_pSession = std::make_unique<CGameSession>();
+        if (s_pfnCreateServices)
+            s_pfnCreateServices();
     }
     return s_pSession.get();
 }
 
 void CGameSession::Destroy()
 {
-    if (s_pSession)
-        TraceCall("CGameSession::Destroy");
+    if (!s_pSession)
+        return;
+    TraceCall("CGameSession::Destroy");
+    if (s_pfnDestroyServices)
+        s_pfnDestroyServices();
     s_pSession.reset();
 }
 

@@ -22,8 +22,13 @@ public:
     static constexpr int32_t kMaxLocalPlayers = 4;
 
     static CGameSession* Get();      // null outside a game
+    // Creating the session also creates the services that the layers above keep with it (the frame's
+    // hit-event queue, the dialogue player), through the hooks they install; destroying it destroys them
+    // first.
     static CGameSession* Create();
     static void Destroy();
+    using FServiceHook = void (*)();
+    static void SetServiceHooks(FServiceHook pfnCreate, FServiceHook pfnDestroy);
 
     void SetCamera(IGameSessionCamera* pCamera) { m_pCamera = pCamera; }
     IGameSessionCamera* GetCamera() const { return m_pCamera; }

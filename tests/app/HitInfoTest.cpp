@@ -6,6 +6,8 @@
 #include "engine/foundation/Log.h"
 #include "engine/foundation/ZorvFile.h"
 #include "game/entities/GameEntity.h"
+#include "game/entities/GameSession.h"
+#include "app/HitHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -171,10 +173,33 @@ class HitQueueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        CGameSession::Destroy(); // a session left by another test takes its queue with it
         ResetEntityEventSendRecord();
         CBulletNetworkManager::ResetSendCount();
     }
 };
+
+TEST_F(HitQueueTest, EachGameSessionHasItsOwnQueueAndDialoguePlayer)
+{
+    InstallSessionHitServices();
+    ASSERT_EQ(CHitEventQueue::Get(), nullptr);
+    ASSERT_NE(CGameSession::Create(), nullptr);
+    CHitEventQueue* pQueue = CHitEventQueue::Get();
+    ASSERT_NE(pQueue, nullptr);
+    EXPECT_NE(CDialoguePlayer::Get(), nullptr);
+    CGameEntity attacker(1, 10), target(2, 20);
+    ASSERT_NE(pQueue->Push(&attacker, &target), nullptr);
+    CGameSession::Create(); // the running session is kept, and so is its queue
+    EXPECT_EQ(CHitEventQueue::Get(), pQueue);
+    EXPECT_EQ(pQueue->GetCount(), 1);
+    CGameSession::Destroy();
+    EXPECT_EQ(CHitEventQueue::Get(), nullptr);
+    EXPECT_EQ(CDialoguePlayer::Get(), nullptr);
+    ASSERT_NE(CGameSession::Create(), nullptr);
+    ASSERT_NE(CHitEventQueue::Get(), nullptr);
+    EXPECT_EQ(CHitEventQueue::Get()->GetCount(), 0) << "a new session starts with an empty queue";
+    CGameSession::Destroy();
+}
 
 TEST_F(HitQueueTest, PublishesItselfWhileItExists)
 {
