@@ -22,10 +22,9 @@ namespace
 {
 CSpriteBatch* s_pBatch = nullptr; // the process-wide batch (the frame-building thread's)
 
+// The 2D effect's registrations: one vertex shader and two pixel shaders, shared by both callbacks.
 CVertexShaderSlot s_vs2D("2DShader");
 CPixelShaderSlot s_ps2D("2DShader");
-CVertexShaderSlot s_vsFont("2DShader");
-CPixelShaderSlot s_psFont2D("2DShader");
 CPixelShaderSlot s_psFontAlpha("FontAlphaShader");
 
 constexpr int32_t kTextureSemantic = 3;      // engine: texture handle replacing "DIFFUSEMAP" unless -1
@@ -446,7 +445,7 @@ int DrawFontAlphaShader(SDrawCallbackContext* pContext)
     if (!pContext || pContext->m_nPass > 0)
         return -1;
     const float b = TransparencyType(pContext);
-    CPixelShaderSlot* pPixel = &s_psFont2D;
+    CPixelShaderSlot* pPixel = &s_ps2D;
     int32_t nBlend = 1;
     if (b < 1.0f)
         nBlend = 1;
@@ -456,7 +455,7 @@ int DrawFontAlphaShader(SDrawCallbackContext* pContext)
         nBlend = 2;
     else
         return -1;
-    if (!BindShaderPair(s_vsFont, *pPixel))
+    if (!BindShaderPair(s_vs2D, *pPixel))
         return -1;
     SetBlendState(GetBlendRow(nBlend));
     Bind2DTexture(pContext);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -145,6 +146,23 @@ TEST_F(FramePassesTest, LevelFrameDrawsEachPassIntoItsTargetsAndShowsTheSprite)
     SetShaderFolder(0, (std::string(szData) + "/Shaders/").c_str());
     LoadAllVertexShaders();
     LoadAllPixelShaders();
+    // The sample data's stub shaders hold every shader the renderer registers: each one loads on the
+    // headless device (the registry test's own registrations, "RegTest...", are not in the data).
+    auto Ours = [](const char* sz) { return std::strncmp(sz, "RegTest", 7) != 0; };
+    for (const VertexShaderRegistration* r = GetVertexShaderRegistrations(); r; r = r->m_pNext)
+    {
+        if (Ours(r->m_szName))
+        {
+            EXPECT_NE(*r->m_ppHandle, nullptr) << r->m_szName;
+        }
+    }
+    for (const PixelShaderRegistration* r = GetPixelShaderRegistrations(); r; r = r->m_pNext)
+    {
+        if (Ours(r->m_szName))
+        {
+            EXPECT_NE(*r->m_ppHandle, nullptr) << r->m_szName;
+        }
+    }
 
     // The sprite's texture: texture handle 0, a white 2 x 2 device texture (a sprite without resource draws
     // with texture 0).
