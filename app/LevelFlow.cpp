@@ -23,10 +23,13 @@
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/foundation/NameDictionary.h"
 #include "engine/foundation/PerfTime.h"
+#include "engine/foundation/ResourceBank.h"
+#include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/media/script/ScriptMessageStack.h"
 #include "engine/media/sound/SoundManager.h"
+#include "engine/media/video/KelvarVideo.h"
 #include "engine/render/DynamicGeometry.h"
 #include "engine/scene/AnimRegistry.h"
 #include "engine/scene/AssetLoaderSettings.h"
@@ -171,6 +174,9 @@ void CMainGame::CloseLevel()
         MessageBoxPrintf("The only way to close a level is to set m_bHaveToClose to true !!!");
     m_bHaveToClose = false;
     ReleaseVideoPlayer();
+    // The start-up logo's textures are not needed again.
+    if (GetResourceCount(kLogoBank, e_ResourceTexture) > 0)
+        UnloadResourceTypes(kLogoBank, 1u << e_ResourceTexture);
     // 8: the input records of the level.
     if (m_InputRecorder.nMode == SInputRecorder::e_Recording)
         WriteInputRecordFile(m_pGameConfig->m_sInputRecordingFile, m_InputRecorder);
@@ -237,10 +243,14 @@ void CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
         SleepMs(static_cast<float>(kLoaderPollMs));
     if (m_pLoader)
         m_pLoader->Join();
-    // 4: a first player made and destroyed, so the first video opens quickly.
+    // 4: a first player made and destroyed, so the first video opens quickly (an installed player factory
+    // makes its players itself).
     LogLoadingTime("avant initVideo");
     if (!m_pVideoFactory)
-        ReleaseVideoPlayer();
+    {
+        CreateVideoPlayer(1, -1, -1);
+        DestroyVideoPlayer();
+    }
     // 5: the network layer takes its own steps again; the frame's dynamic geometry, which the loading
     // frames closed, opens again for the next frame.
     for (; s_nNetworkHolds > 0; --s_nNetworkHolds)

@@ -9,6 +9,8 @@
 #include "app/LoadingScreenThread.h"
 #include "app/MainGame.h"
 #include "engine/media/physics/PhysicsEngine.h"
+#include "engine/foundation/ResourceBank.h"
+#include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/render/Display.h"
 #include "engine/scene/KelvarWorld.h"
 #include "platform/render/GpuDevice.h"
@@ -37,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +254,22 @@ TEST_F(LevelFlowTest, LoadingScreenFramesArePresentedWithoutTakingTheMainThreads
     game.Frame();
     game.Frame();
     EXPECT_EQ(game.GetLevelKind(), 1);
+}
+
+TEST_F(LevelFlowTest, CloseUnloadsTheStartUpLogosTextures)
+{
+    CMainGame& game = *m_pGame;
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    ASSERT_NE(szData, nullptr);
+    ASSERT_TRUE(LoadLogoResources(szData)) << "the sample data's logo file";
+    ASSERT_GT(GetResourceCount(kLogoBank, e_ResourceTexture), 0);
+    game.RequestClose(0.0f, 1);
+    game.Frame();
+    ASSERT_EQ(game.GetLevelKind(), 1);
+    EXPECT_EQ(GetResourceCount(kLogoBank, e_ResourceTexture), 0);
+    game.RequestClose(0.0f, 0);
+    game.Frame(); // nothing left to unload
+    EXPECT_EQ(game.GetLevelKind(), 0);
 }
 
 TEST(InputRecordFile, RoundTripCutAndTruncatedFiles)
