@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/foundation/EngineGlobals.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
 
@@ -12,6 +13,9 @@ CJobManager* g_pJobManager = nullptr;
 namespace
 {
 constexpr int32_t kMaxWorkers = 64;
+// Time slices WaitAll gives up while workers are still busy before it sleeps on their done events: a
+// frame's jobs are short, and most rounds end within a few of them.
+constexpr int32_t kWaitAllYields = 64;
 
 void CopyName(char* pOut, const char* pName)
 {
@@ -81,6 +85,7 @@ CJobManager::CJobManager(int32_t nWorkers)
     }
     m_aWorkers = new SWorkerSlot[static_cast<size_t>(nWorkers)];
     m_nWorkerCount = nWorkers;
+    m_nBusyWorkers.store(nWorkers); // a worker starts busy, until its first look at the list
     for (int32_t i = 0; i < nWorkers; ++i)
     {
         char szName[32];
@@ -133,8 +138,12 @@ SJob* CJobManager::TakeJobOrIdle(CJobWorker* pWorker)
     }
     // The empty look and the turn to idle are one step for AddJob, which takes the same lock.
     pWorker->m_pGo->Reset();
-    pWorker->m_bBusy = false;
     pWorker->m_pDone->Set();
+    if (pWorker->m_bBusy)
+    {
+        pWorker->m_bBusy = false;
+        m_nBusyWorkers.fetch_sub(1, std::memory_order_release); // after the done event: WaitAll finds it set
+    }
     return nullptr;
 }
 
@@ -182,6 +191,7 @@ void CJobManager::AddJob(JobFunction pFunction, void* pArgument, int32_t nValueA
             continue;
         pWorker->m_pDone->Reset();
         pWorker->m_bBusy = true;
+        m_nBusyWorkers.fetch_add(1, std::memory_order_relaxed);
         pWorker->m_pGo->Set();
         break;
     }
@@ -189,6 +199,8 @@ void CJobManager::AddJob(JobFunction pFunction, void* pArgument, int32_t nValueA
 
 void CJobManager::WaitAll()
 {
+    for (int32_t n = 0; n < kWaitAllYields && m_nBusyWorkers.load(std::memory_order_acquire) > 0; ++n)
+        SleepZero();
     for (int32_t i = 0; i < m_nWorkerCount; ++i)
         m_aWorkers[i].m_pWorker->m_pDone->Wait();
     CKelvarMutexLock lock(m_pLock);

@@ -88,6 +88,8 @@ private:
     CKelvarMutex* m_pLock = nullptr;
     SWorkerSlot* m_aWorkers = nullptr;
     int32_t m_nWorkerCount = 0;
+    // Workers whose busy flag is set: changed with the flags under m_pLock, read without it by WaitAll.
+    std::atomic<int32_t> m_nBusyWorkers{0};
     std::atomic<bool> m_bStopping{false};
 };
 
