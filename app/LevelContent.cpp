@@ -264,17 +264,7 @@ int32_t CAssetNameTable::Add(const char* pName, const char* pFile)
 
 bool MakeRaidInfoPath(char* pDest, size_t nSize, const char* pLevelPath)
 {
-    if (!pDest || nSize == 0)
-        return false;
-    StringCopyBounded(pDest, nSize, pLevelPath ? pLevelPath : "");
-    char* pCut = std::strrchr(pDest, '/');
-    if (!pCut)
-        pCut = std::strrchr(pDest, '\\');
-    if (pCut)
-        pCut[1] = '\0';
-    else
-        pDest[0] = '\0';
-    return StringAppendBounded(pDest, nSize, "raidinfos.xml");
+    return MakeRaidFilePath(pDest, nSize, pLevelPath);
 }
 
 bool MakeLevelSidePath(char* pDest, size_t nSize, const char* pLevelPath, const char* pExtension)

@@ -31,22 +31,11 @@ bool LoadXmlFile(const char* pPath, tinyxml2::XMLDocument& doc)
     return doc.LoadFile(resolved) == tinyxml2::XML_SUCCESS && doc.RootElement();
 }
 
-// The level path with everything after its last '/' (else its last '\') replaced by the raid file's name.
+// The data path of the raid file beside a level file.
 bool MakeRaidHeaderPath(char* pDest, size_t nSize, const char* pLevelPath)
 {
     char local[kPathBytes];
-    if (!StringCopyBounded(local, sizeof(local), pLevelPath))
-        return false;
-    char* pCut = std::strrchr(local, '/');
-    if (!pCut)
-        pCut = std::strrchr(local, '\\');
-    if (pCut)
-        pCut[1] = '\0';
-    else
-        local[0] = '\0';
-    if (!StringAppendBounded(local, sizeof(local), kRaidFileName))
-        return false;
-    return MakeDataPath(pDest, nSize, local);
+    return MakeRaidFilePath(local, sizeof(local), pLevelPath) && MakeDataPath(pDest, nSize, local);
 }
 
 // A decimal attribute kept in 16 bits; 0 when absent.
@@ -56,6 +45,22 @@ int16_t Level16(const tinyxml2::XMLElement* pElement, const char* pName)
     return pText ? static_cast<int16_t>(std::strtol(pText, nullptr, 10)) : 0;
 }
 } // namespace
+
+bool MakeRaidFilePath(char* pDest, size_t nSize, const char* pLevelPath)
+{
+    if (!pDest || nSize == 0)
+        return false;
+    if (!StringCopyBounded(pDest, nSize, pLevelPath ? pLevelPath : ""))
+        return false;
+    char* pCut = std::strrchr(pDest, '/');
+    if (!pCut)
+        pCut = std::strrchr(pDest, '\\');
+    if (pCut)
+        pCut[1] = '\0';
+    else
+        pDest[0] = '\0';
+    return StringAppendBounded(pDest, nSize, kRaidFileName);
+}
 
 CRaidInfo& CRaidInfo::Get()
 {

@@ -33,6 +33,10 @@ struct SRaidRecord
     int16_t nLevelMax = 0;
 };
 
+// The path of the raid file ("raidinfos.xml") beside a level file: the level path with everything after
+// its last '/' (else its last '\') replaced by the file's name; false when the text does not fit.
+bool MakeRaidFilePath(char* pDest, size_t nSize, const char* pLevelPath);
+
 class CRaidInfo
 {
 public:
