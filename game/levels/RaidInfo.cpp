@@ -218,3 +218,34 @@ void CRaidInfo::MoveQuestHistory(int32_t nNextRaidId)
     m_Quests.nBefore = m_Quests.nNext;
     m_Quests.nNext = static_cast<int32_t>(HashStringId(kCampQuest));
 }
+
+bool WriteRaidsList(const char* pPath, const SRaidListEntry* pEntries, int32_t nCount)
+{
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* pRoot = doc.NewElement("Raids");
+    doc.InsertFirstChild(pRoot);
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        tinyxml2::XMLElement* pRaid = pRoot->InsertNewChildElement("Raid");
+        if (pEntries[i].bBase)
+            pRaid->SetAttribute("base", true);
+        if (pEntries[i].bMenu)
+            pRaid->SetAttribute("menu", true);
+        pRaid->SetText(pEntries[i].pLevelPath ? pEntries[i].pLevelPath : "");
+    }
+    return pPath && doc.SaveFile(pPath) == tinyxml2::XML_SUCCESS;
+}
+
+bool WriteRaidHeader(const char* pPath, const SRaidRecord& record)
+{
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* pRoot = doc.NewElement("Raid");
+    doc.InsertFirstChild(pRoot);
+    pRoot->SetAttribute("RaidID", record.sRaidId.c_str());
+    if (!record.sTitleName.empty())
+        pRoot->InsertNewChildElement("TitleID")->SetAttribute("TitleID", record.sTitleName.c_str());
+    tinyxml2::XMLElement* pLevels = pRoot->InsertNewChildElement("LevelInfo");
+    pLevels->SetAttribute("LevelMin", record.nLevelMin);
+    pLevels->SetAttribute("LevelMax", record.nLevelMax);
+    return pPath && doc.SaveFile(pPath) == tinyxml2::XML_SUCCESS;
+}

@@ -94,3 +94,15 @@ private:
 
     static SQuestHistory InitialQuests();
 };
+
+// Writers of the files the raid information reads (tools and tests), as plain XML: the raid list, one
+// child a raid with its level path as text and its flags, and a raid header. False when the file cannot
+// be written.
+struct SRaidListEntry
+{
+    const char* pLevelPath; // relative to the data folder
+    bool bBase;
+    bool bMenu;
+};
+bool WriteRaidsList(const char* pPath, const SRaidListEntry* pEntries, int32_t nCount);
+bool WriteRaidHeader(const char* pPath, const SRaidRecord& record);

@@ -26,6 +26,9 @@ extern "C" {
 #include "engine/scene/MeshFile.h"
 #include "engine/scene/MeshTestFixture.h"
 #include "engine/scene/WorldFile.h"
+#include "game/data/StringId.h"
+#include "game/levels/DataFolders.h"
+#include "game/levels/RaidInfo.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/sample_data/SampleData.h"
 
@@ -91,6 +94,21 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
         EXPECT_EQ(std::string(static_cast<const char*>(pData)), sSuffix);
     }
     UnloadResourceTypes(0, 0xF);
+}
+
+TEST_F(SampleDataTest, RaidListNamesTheCampAsTheBaseRaid)
+{
+    ClearDataFolders();
+    ASSERT_TRUE(AddDataFolder((m_out.string() + "/").c_str()));
+    CRaidInfo& raids = CRaidInfo::Get();
+    raids.Reset();
+    ASSERT_TRUE(raids.LoadRaidsList(In(SampleData::kRaidsList).c_str()));
+    EXPECT_EQ(raids.GetBaseRaidId(), static_cast<int32_t>(HashStringId(SampleData::kCampRaidId)));
+    char path[512];
+    ASSERT_TRUE(raids.GetRaidLevelPath(path, sizeof(path), raids.GetBaseRaidId()));
+    EXPECT_EQ(std::string(path), In(SampleData::kCampLevel)) << "the default quest's level";
+    raids.Reset();
+    ClearDataFolders();
 }
 
 TEST_F(SampleDataTest, MenuWorldLoadsAsAWalledFloor)

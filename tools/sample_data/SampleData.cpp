@@ -14,6 +14,7 @@
 #include "engine/scene/AnimStore.h"
 #include "engine/scene/AnimStoreWriter.h"
 #include "engine/scene/WorldFile.h"
+#include "game/levels/RaidInfo.h"
 #include "platform/ProcessPC.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/resource_samples/ResourceSamples.h"
@@ -256,6 +257,23 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::string sScript = (root / kMenuScript).string();
     if (!MenuScript(script) || !script.SaveFile(sScript.c_str()))
         bOk = Fail("level script", sScript);
+
+    // The raid list: the camp, the base raid that the default quest's session is played in. Its level
+    // file is not part of the sample.
+    const fs::path campRaid = root / kCampRaidFolder;
+    if (!MakeFolder(campRaid))
+        bOk = Fail("raid folder", campRaid.string());
+    SRaidRecord camp;
+    camp.sRaidId = kCampRaidId;
+    camp.nLevelMin = 1;
+    camp.nLevelMax = 100;
+    const std::string sCampHeader = (campRaid / "raidinfos.xml").string();
+    if (!WriteRaidHeader(sCampHeader.c_str(), camp))
+        bOk = Fail("raid file", sCampHeader);
+    const SRaidListEntry raids[] = {{kCampLevel, true, false}};
+    const std::string sRaids = (root / kRaidsList).string();
+    if (!WriteRaidsList(sRaids.c_str(), raids, 1))
+        bOk = Fail("raid list", sRaids);
 
     // The crate: meshes, materials and texture from the mesh sample writer, then its animation.
     const fs::path crate = root / kCrateFolder;

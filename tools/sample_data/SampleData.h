@@ -6,6 +6,7 @@
 //     DebugRes.rck                                                 resource banks with a box-glyph font
 //   Raids/Lvl_Menu/save.gel                                        the menu level's world: a walled floor
 //   Raids/Lvl_Menu/save.zsc                                        the menu level's script program
+//   Raids/RaidsList.xml, Raids/Camp/Camp/raidinfos.xml              the raid list with the camp raid
 //   ObjetCommun/Objects/Props/Crate/crate.p3m, crate.cmh           a crate mesh in both formats
 //   ObjetCommun/Objects/Props/Crate/crate.mat, Default.mat,
 //     crate_diffuse.tga                                            its material files and texture
@@ -26,6 +27,10 @@ inline constexpr const char* kLayerFolder = "Layer1/";
 inline constexpr const char* kMenuLevelFolder = "Raids/Lvl_Menu/";
 inline constexpr const char* kMenuWorld = "Raids/Lvl_Menu/save";   // + ".gel"
 inline constexpr const char* kMenuScript = "Raids/Lvl_Menu/save.zsc";
+inline constexpr const char* kRaidsList = "Raids/RaidsList.xml";
+inline constexpr const char* kCampLevel = "Raids/Camp/Camp/save.xml";
+inline constexpr const char* kCampRaidFolder = "Raids/Camp/Camp/";
+inline constexpr const char* kCampRaidId = "RAID_CAMP";
 inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
 inline constexpr const char* kCrateAnimation = "ObjetCommun/Objects/Props/Crate/crate.anim";
 inline constexpr const char* kShaderFolder = "Shaders/";

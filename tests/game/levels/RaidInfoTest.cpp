@@ -106,6 +106,35 @@ TEST_F(RaidInfoTest, ListedRaidsAreKeptByIdWithTheirHeaderAndLevelPath)
     EXPECT_TRUE(m_boxes.texts.empty());
 }
 
+TEST_F(RaidInfoTest, WrittenListAndHeadersReadBack)
+{
+    SRaidRecord camp;
+    camp.sRaidId = "RAID_CAMP";
+    camp.sTitleName = "T_CAMP";
+    camp.nLevelMin = 1;
+    camp.nLevelMax = 100;
+    SRaidRecord menu;
+    menu.sRaidId = "RAID_MENU";
+    std::filesystem::create_directories(m_folder / "Raids/Camp");
+    std::filesystem::create_directories(m_folder / "Raids/Menu");
+    ASSERT_TRUE(WriteRaidHeader((m_folder / "Raids/Camp/raidinfos.xml").string().c_str(), camp));
+    ASSERT_TRUE(WriteRaidHeader((m_folder / "Raids/Menu/raidinfos.xml").string().c_str(), menu));
+    const SRaidListEntry entries[] = {{"Raids/Camp/save.xml", true, false}, {"Raids/Menu/save.xml", false, true}};
+    ASSERT_TRUE(WriteRaidsList(ListPath().c_str(), entries, 2));
+    EXPECT_FALSE(WriteRaidsList((m_folder / "absent/RaidsList.xml").string().c_str(), entries, 2));
+
+    CRaidInfo& raids = CRaidInfo::Get();
+    ASSERT_TRUE(raids.LoadRaidsList(ListPath().c_str()));
+    EXPECT_EQ(raids.GetBaseRaidId(), RaidId("RAID_CAMP"));
+    EXPECT_EQ(raids.GetMenuRaidId(), RaidId("RAID_MENU"));
+    const SRaidRecord* pCamp = raids.FindRaid(RaidId("RAID_CAMP"));
+    ASSERT_NE(pCamp, nullptr);
+    EXPECT_EQ(pCamp->sLevelPath, "Raids/Camp/save.xml");
+    EXPECT_EQ(pCamp->sTitleName, "T_CAMP");
+    EXPECT_EQ(pCamp->nLevelMax, 100);
+    EXPECT_TRUE(m_boxes.texts.empty());
+}
+
 TEST_F(RaidInfoTest, LaterBaseWinsFirstOfTwinIdsStaysAndRaidsWithoutIdAreDropped)
 {
     WriteRaid("Raids/A", "RAID_A");
