@@ -14,6 +14,7 @@ namespace
 int32_t s_nCapacity = 0;
 int32_t s_nCount = 0;
 SLightInfoInstance* s_pEntries = nullptr;
+uint32_t s_nGeneration = 0; // + 1 at each clear
 } // namespace
 
 int ObjectListAdd(ILightInfoObject* pObject, int32_t nValue)
@@ -65,4 +66,10 @@ void ObjectListClear()
     s_nCount = 0;
     s_nCapacity = 0;
     s_pEntries = nullptr;
+    ++s_nGeneration;
+}
+
+uint32_t ObjectListGeneration()
+{
+    return s_nGeneration;
 }

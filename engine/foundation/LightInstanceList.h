@@ -28,3 +28,5 @@ int ObjectListCount();
 int ObjectListCapacity();
 // Deletes every object and empties the list (no entry array afterwards).
 void ObjectListClear();
+// Changes with every ObjectListClear: an object found in the list stays there while this is unchanged.
+uint32_t ObjectListGeneration();

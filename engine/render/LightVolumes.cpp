@@ -89,6 +89,8 @@ void LookAt(const float* pEye, const float* pTarget, const float* pUp, float* pO
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] queueing
 // ---------------------------------------------------------------------------------------------------
+// Draws a volume's command (rendering thread): a dynamic draw of its position stream whose parameter list
+// is the node holding the record, so the passes run exactly as for any dynamic draw.
 void ExecuteVolume(CustomDraw* pSelf)
 {
     const auto* v = reinterpret_cast<const SLightVolumeDraw*>(pSelf);
@@ -111,10 +113,13 @@ constexpr uint32_t kSpotBytes = kRecordStart + offsetof(SLightVolumeRecord, m_aM
 constexpr uint32_t kQuadBytes = kRecordStart + offsetof(SLightVolumeRecord, m_aSpotProjection);
 constexpr uint32_t kConeBytes = sizeof(SLightVolumeDraw);
 
+// The queueing's inner steps are inlined into the per-frame loop (they run once per light).
+#define LIGHT_VOLUME_INLINE inline __attribute__((always_inline))
+
 // A volume's command on a layer, with the default callback (the deferred light shader's chain, as for
-// kind 3) and an empty record; null (logged once a frame by the draw lists) when the frame arena cannot
-// hold it.
-SLightVolumeDraw* NewVolume(int32_t nLayer, uint32_t nBytes, DrawCommand** ppCommand)
+// kind 3) and an empty record, its geometry left for the caller (LockVolumePositions or ShareGeometry);
+// null (logged once a frame by the draw lists) when the frame arena cannot hold it.
+LIGHT_VOLUME_INLINE SLightVolumeDraw* NewVolume(int32_t nLayer, uint32_t nBytes, DrawCommand** ppCommand)
 {
     DrawList* pLists = DrawList::Get();
     DrawCommand* pCommand = pLists ? pLists->NewCommand(2, 8, nLayer, nBytes) : nullptr;
@@ -123,11 +128,6 @@ SLightVolumeDraw* NewVolume(int32_t nLayer, uint32_t nBytes, DrawCommand** ppCom
     auto* v = static_cast<SLightVolumeDraw*>(pCommand->m_pPayload);
     v->m_Custom.m_pfnExecute = &ExecuteVolume;
     v->m_pfnCallback = &DrawChainPointLight;
-    v->m_pStream = nullptr;
-    v->m_nOffset = 0;
-    v->m_nVertexCount = 0;
-    v->m_nPrimitiveType = 0;
-    v->m_bRefused = false;
     v->m_Node.m_pNext = nullptr;
     v->m_Node.m_nId = kRecordSemantic;
     v->m_Node.m_pValue = &v->m_Record;
@@ -144,13 +144,11 @@ float* LockVolumePositions(SLightVolumeDraw* v, int32_t nVertices, int32_t nPrim
     v->m_nVertexCount = nVertices;
     v->m_nPrimitiveType = nPrimitiveType;
     const SDynamicReservation r = DynamicGeometry::Reserve(uint32_t(nVertices) * 12u);
-    if (!r.m_pBuffer)
-    {
-        v->m_bRefused = true;
-        return nullptr;
-    }
     v->m_pStream = r.m_pBuffer;
     v->m_nOffset = r.m_nOffset;
+    v->m_bRefused = r.m_pBuffer == nullptr;
+    if (!r.m_pBuffer)
+        return nullptr;
     return static_cast<float*>(DynamicGeometry::Address(r.m_pBuffer, r.m_nOffset));
 }
 
@@ -169,13 +167,15 @@ constexpr uint64_t Bit(int32_t nOffset)
     return uint64_t(1) << (nOffset - SLightVolumeRecord::kFirstOffset);
 }
 
-bool InViewZero(int32_t nKind, const float* pCentre3, float fRadius)
+// View 0 of the view table (a fixed array: its address never changes).
+const SRenderView* const s_pView0 = GetRenderView(0);
+
+LIGHT_VOLUME_INLINE bool InViewZero(int32_t nKind, const float* pCentre3, float fRadius)
 {
     if (nKind >= 5)
         if (const CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
             return (pRasterizer->GetSphereViewMask(pCentre3, fRadius) & 1u) != 0;
-    // Bit 0 of the 32 views' mask: view 0's test alone (the view table is a fixed array).
-    static const SRenderView* const s_pView0 = GetRenderView(0);
+    // Bit 0 of the 32 views' mask: view 0's test alone.
     return s_pView0 && SphereTouchesView(*s_pView0, pCentre3, fRadius);
 }
 
@@ -224,8 +224,12 @@ void WriteSpherePositions(float* pOut300)
 void WeightColour(float fIntensity, const float* pColour4, float* pOut4)
 {
     const float h = 0.5f * fIntensity;
-    for (int i = 0; i < 4; ++i)
-        pOut4[i] = h >= 0.0f ? h * pColour4[i] : (-h) * (1.0f - pColour4[i]);
+    if (h >= 0.0f)
+        for (int i = 0; i < 4; ++i)
+            pOut4[i] = h * pColour4[i];
+    else
+        for (int i = 0; i < 4; ++i)
+            pOut4[i] = (-h) * (1.0f - pColour4[i]);
 }
 
 void SpotProjectionView(const float* pPosition3, const float* pDirection3, const float* pUp3, float fConeAngle,
@@ -250,7 +254,7 @@ void SpotProjectionView(const float* pPosition3, const float* pDirection3, const
 
 namespace
 {
-SLightVolumeDraw* SphereVolume(LightsManager* pManager, const float* pCentre3, float fRadius, int32_t nLayer,
+LIGHT_VOLUME_INLINE SLightVolumeDraw* SphereVolume(LightsManager* pManager, const float* pCentre3, float fRadius, int32_t nLayer,
                                uint32_t nBytes, DrawCommand** ppCommand)
 {
     SLightVolumeDraw* v = NewVolume(nLayer, nBytes, ppCommand);
@@ -331,8 +335,8 @@ bool s_bBadKindLogged = false; // main thread
 
 // The volume of one light (QueueLightVolume's steps): its shape, world, position, range and volume
 // parameter; the spot cone's projected texture and matrix. nBytes: room for the values the caller adds.
-SLightVolumeDraw* LightVolume(LightsManager* pManager, CMorvaBaseLight* pLight, int32_t nKind, uint32_t nBytes,
-                              DrawCommand** ppCommand)
+LIGHT_VOLUME_INLINE SLightVolumeDraw* LightVolume(LightsManager* pManager, CMorvaBaseLight* pLight, int32_t nKind,
+                                                  uint32_t nBytes, DrawCommand** ppCommand)
 {
     if (nKind == 4)
         return ScreenQuad(pManager, ppCommand);
@@ -345,8 +349,8 @@ SLightVolumeDraw* LightVolume(LightsManager* pManager, CMorvaBaseLight* pLight, 
         }
         return nullptr;
     }
-    float aPosition[4];
-    pLight->GetPosition(aPosition);
+    // The light's own position (what GetPosition copies out), read in place.
+    const float* aPosition = pLight->m_aPosition;
     const float fRange = pLight->GetRange();
     if (!(fRange > 0.1f) || !InViewZero(nKind, aPosition, fRange))
         return nullptr;
@@ -370,7 +374,10 @@ SLightVolumeDraw* LightVolume(LightsManager* pManager, CMorvaBaseLight* pLight, 
             return nullptr;
     }
     SLightVolumeRecord& r = v->m_Record;
-    std::memcpy(r.m_aPosition, aPosition, sizeof(aPosition));
+    if (nKind == 6)
+        std::memcpy(r.m_aPosition, aPosition, sizeof(r.m_aPosition));
+    else
+        r.m_aPosition[3] = aPosition[3]; // the sphere holds x, y, z: 67 carries the light's fourth component
     r.m_fRange = fRange;
     r.m_fVolume = pLight->GetVolumeParameter();
     r.m_nValues |= Bit(67) | Bit(74) | Bit(75);
@@ -484,10 +491,11 @@ void QueueLightVolumes(LightsManager* pManager)
     if (!pManager)
         return;
     const int32_t* pGBuffer = pManager->m_anGBufferTextures;
-    const int nLights = pManager->RecordedLightCount();
+    int32_t nLights = 0;
+    CMorvaBaseLight* const* apLights = pManager->GetEngineLights(&nLights);
     for (int32_t nId = 0; nId < nLights; ++nId)
     {
-        CMorvaBaseLight* pLight = LightsManager::GetEngineLight(nId);
+        CMorvaBaseLight* pLight = apLights[nId];
         if (!pLight)
             continue;
         const int32_t nKind = pLight->GetKind();

@@ -22,18 +22,17 @@ constexpr float kMainLightStartPitch = 1.2217305f; // 70 degrees
 
 // ---- LightTween ---------------------------------------------------------------------------------------
 
-float LightTween::Evaluate(float fNow)
+float LightTween::Factor(float fNow)
 {
     // A tween without length (started with a duration of 0 or less) ends at its first evaluation.
     if (fNow > m_fEndTime || m_fEndTime <= m_fStartTime)
     {
         m_bFinished = 1;
-        return m_fTo;
+        return -1.0f;
     }
     const float fClamped = std::clamp(fNow, m_fStartTime, m_fEndTime);
     const float t = (fClamped - m_fStartTime) / (m_fEndTime - m_fStartTime);
-    const float s = t * t * (3.0f - 2.0f * t);
-    return (1.0f - s) * m_fFrom + s * m_fTo;
+    return t * t * (3.0f - 2.0f * t);
 }
 
 // ---- LightsManagerLight -------------------------------------------------------------------------------
@@ -63,6 +62,11 @@ void SetLightIntensityFactor(LightsManagerLight* pRecord, float f)
 }
 
 // ---- LightsManager ------------------------------------------------------------------------------------
+
+LightsManager::LightsManager()
+    : m_nListGeneration(ObjectListGeneration()), m_nFoundGeneration(ObjectListGeneration())
+{
+}
 
 LightsManager* LightsManager::GetInstance()
 {
@@ -110,6 +114,22 @@ CMorvaBaseLight* LightsManager::GetEngineLight(int32_t nId)
     if (pObject && typeid(*pObject) == typeid(CMorvaBaseLight))
         return static_cast<CMorvaBaseLight*>(pObject);
     return dynamic_cast<CMorvaBaseLight*>(pObject);
+}
+
+CMorvaBaseLight* const* LightsManager::GetEngineLights(int32_t* pCount)
+{
+    if (m_nFoundGeneration != ObjectListGeneration())
+    {
+        m_nFoundGeneration = ObjectListGeneration();
+        m_nFoundLights = 0;
+    }
+    const int32_t nCount = RecordedLightCount();
+    if (nCount < m_nFoundLights)
+        m_nFoundLights = nCount; // cannot happen without a clear; kept safe all the same
+    for (; m_nFoundLights < nCount; ++m_nFoundLights)
+        m_apEngineLights[m_nFoundLights] = GetEngineLight(m_nFoundLights);
+    *pCount = nCount;
+    return m_apEngineLights;
 }
 
 CMorvaBaseLight* LightsManager::CheckedLight(int32_t nId, CMorvaBaseLight* pCached)
@@ -270,12 +290,19 @@ void LightsManager::ApplyMainLightPitch(int32_t nIndex, float fAngle)
 void LightsManager::Update()
 {
     m_fClock = GetEngineTime();
+    // The lights kept by the main lights and the tweens were found in the list; unless the list was
+    // cleared since the last update, they are all still there and need no look-up.
+    const bool bListCleared = ObjectListGeneration() != m_nListGeneration;
+    m_nListGeneration = ObjectListGeneration();
+    const auto Find = [bListCleared](int32_t nId, CMorvaBaseLight* pCached) {
+        return bListCleared ? CheckedLight(nId, pCached) : pCached;
+    };
 
     for (int32_t i = 0; i < kMainLightCount; ++i)
     {
         if (m_anMainLightIds[i] == -1)
             continue;
-        CMorvaBaseLight* pLight = CheckedLight(m_anMainLightIds[i], m_apMainLights[i]);
+        CMorvaBaseLight* pLight = Find(m_anMainLightIds[i], m_apMainLights[i]);
         const LightsManagerLight* pRecord = GetMainLightRecord(i);
         if (pLight && pRecord && pRecord->m_pShadowMap)
         {
@@ -296,7 +323,7 @@ void LightsManager::Update()
         if (intensity.IsRunning())
         {
             const float fValue = intensity.Evaluate(m_fClock);
-            if (CMorvaBaseLight* pLight = CheckedLight(intensity.m_nLight, intensity.m_pTarget))
+            if (CMorvaBaseLight* pLight = Find(intensity.m_nLight, intensity.m_pTarget))
                 pLight->SetIntensity(fValue);
             else
                 intensity.m_bFinished = 1; // its light is gone
@@ -304,10 +331,27 @@ void LightsManager::Update()
         LightTween* pColour = m_aColourTweens[j];
         if (pColour[0].IsRunning())
         {
-            const float fBlue = pColour[2].Evaluate(m_fClock);
-            const float fGreen = pColour[1].Evaluate(m_fClock);
-            const float fRed = pColour[0].Evaluate(m_fClock);
-            if (CMorvaBaseLight* pLight = CheckedLight(pColour[0].m_nLight, pColour[0].m_pTarget))
+            // The three components were started together: one factor serves them, unless a component
+            // was changed on its own.
+            const bool bShared = pColour[1].m_fStartTime == pColour[0].m_fStartTime &&
+                                 pColour[1].m_fEndTime == pColour[0].m_fEndTime &&
+                                 pColour[2].m_fStartTime == pColour[0].m_fStartTime &&
+                                 pColour[2].m_fEndTime == pColour[0].m_fEndTime;
+            const float s = pColour[0].Factor(m_fClock);
+            float fBlue, fGreen;
+            if (bShared)
+            {
+                pColour[1].m_bFinished = pColour[2].m_bFinished = pColour[0].m_bFinished;
+                fBlue = pColour[2].ValueAt(s);
+                fGreen = pColour[1].ValueAt(s);
+            }
+            else
+            {
+                fBlue = pColour[2].Evaluate(m_fClock);
+                fGreen = pColour[1].Evaluate(m_fClock);
+            }
+            const float fRed = pColour[0].ValueAt(s);
+            if (CMorvaBaseLight* pLight = Find(pColour[0].m_nLight, pColour[0].m_pTarget))
             {
                 const float aColour[4] = {fRed, fGreen, fBlue, 0.0f};
                 std::memcpy(pLight->m_aColour, aColour, sizeof(aColour));

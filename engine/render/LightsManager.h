@@ -26,7 +26,11 @@ struct LightTween
     bool IsRunning() const { return m_bFinished == 0; }
     // The value at fNow (smoothstep easing); past the end time, or when the tween has no length, the
     // target, and the tween becomes finished.
-    float Evaluate(float fNow);
+    float Evaluate(float fNow) { return ValueAt(Factor(fNow)); }
+    // The eased factor (0..1) at fNow; negative once the tween is over (it becomes finished).
+    float Factor(float fNow);
+    // The value for a factor of Factor (the target for a negative one).
+    float ValueAt(float s) const { return s < 0.0f ? m_fTo : (1.0f - s) * m_fFrom + s * m_fTo; }
 };
 
 // The per-light shadow and render record.
@@ -93,6 +97,10 @@ public:
     // The engine lights that have records: ids 0 to the returned count - 1 (the object list's count, at
     // most 500). Lights past the records are ignored, logged once per level.
     int32_t RecordedLightCount();
+    // The engine lights of ids 0 to *pCount - 1 (the recorded ones; null where an object is not an engine
+    // light). Each id is looked up once while the object list keeps its generation: the list only grows
+    // between clears.
+    CMorvaBaseLight* const* GetEngineLights(int32_t* pCount);
     // The engine light of an id (null when the object list has none there).
     static CMorvaBaseLight* GetEngineLight(int32_t nId);
     // pCached when the object list still holds it at nId, else null.
@@ -139,11 +147,15 @@ public:
     void* m_pCachedQuadVolume = nullptr;           // first full-screen light-volume command of the frame
 
 private:
-    LightsManager() = default;
+    LightsManager();
     void StartTween(LightTween& tween, float fFrom, float fTo, float fDuration, int32_t nLight) const;
     void ApplyMainLightDirection(int32_t nIndex);
 
     CMorvaBaseLight* m_apMainLights[kMainLightCount] = {};
+    uint32_t m_nListGeneration = 0;                // the object list's generation at the last update
+    CMorvaBaseLight* m_apEngineLights[kMaxLights] = {}; // GetEngineLights: ids 0..m_nFoundLights - 1
+    int32_t m_nFoundLights = 0;
+    uint32_t m_nFoundGeneration = 0;               // the object list's generation of those
     float m_fClock = 0;                            // seconds of engine time at the last update
     bool m_bBadIdLogged = false;
 };

@@ -271,3 +271,26 @@ TEST_F(LightsManagerTest, ShadowQualityOffClearsCastsShadows)
     LightsManagerLight on;
     EXPECT_EQ(on.m_bCastsShadows, 1);
 }
+
+TEST_F(LightsManagerTest, AClearedObjectListEndsTheTweensOfItsLightsAndRenewsTheLightLookUp)
+{
+    const int nId = AddLight(1.0f);
+    m_pManager->StartIntensityTween(nId, 4.0f, 10.0f);
+    m_pManager->StartColourTween(nId, 1.0f, 0.0f, 0.0f, 10.0f);
+    int32_t nCount = 0;
+    CMorvaBaseLight* const* apLights = m_pManager->GetEngineLights(&nCount);
+    ASSERT_EQ(1, nCount);
+    EXPECT_EQ(LightsManager::GetEngineLight(nId), apLights[0]);
+    // The list is emptied (its lights deleted) and refilled while the manager lives: the tweens' lights are
+    // gone, so the tweens end without writing, and the look-up sees the new lights.
+    ObjectListClear();
+    const int nNew = AddLight(2.0f);
+    AddLight(3.0f);
+    Step(1.0);
+    EXPECT_FALSE(m_pManager->m_aIntensityTweens[0].IsRunning());
+    EXPECT_FALSE(m_pManager->m_aColourTweens[0][0].IsRunning());
+    EXPECT_EQ(2.0f, LightsManager::GetEngineLight(nNew)->GetIntensity());
+    apLights = m_pManager->GetEngineLights(&nCount);
+    ASSERT_EQ(2, nCount);
+    EXPECT_EQ(3.0f, apLights[1]->GetIntensity());
+}
