@@ -15,6 +15,7 @@
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/LightsManager.h"
 #include "engine/render/FrameHandoff.h"
 #include "engine/render/RenderingThread.h"
 #include "engine/scene/RenderRecord.h"
@@ -508,6 +509,9 @@ TEST_F(MainGameFrameTest, FrameIsDrawnByTheRenderingThreadWhileTheNextIsBuilt)
     ASSERT_NE(DrawList::Get(), nullptr) << "start-up makes the renderer's draw lists";
     EXPECT_EQ(DrawList::Get()->GetSlotCount(), 2);
     SetSceneFlush(nullptr); // every bucket in list order, whatever the level installed
+    // The main light's shadow map replays bucket 1 too: without it only this test's draws count.
+    if (LightsManagerLight* pMain = LightsManager::GetInstance()->GetMainLightRecord(0))
+        pMain->m_bCastsShadows = 0;
     game.m_measureFrameTime = [] { return 0.001; };
     const auto build = [&](int nFrame) {
         DrawCommand* pCommand = DrawList::Get()->NewCommand(1, e_DrawBucket1, 0);

@@ -96,10 +96,11 @@ TEST_F(RendererSetupTest, LevelLoadSetsUpTheMainLightsAndEachFrameDrawsTheirShad
 
     // A frame of play: the hand-off queues the main lights' quad, whose light pass draws the shadow map.
     m_pGame->SetState(e_StatePlay);
-    pMain->m_nLastDrawnFrame = 0;
+    constexpr uint32_t kNever = 0xFFFFFFF0u; // no frame of this run has that number
+    pMain->m_nLastDrawnFrame = kNever;
     m_pGame->Frame();
     m_pGame->Frame();
-    EXPECT_NE(pMain->m_nLastDrawnFrame, 0u);
+    EXPECT_NE(pMain->m_nLastDrawnFrame, kNever);
 }
 
 TEST_F(RendererSetupTest, ALoadWithoutACloseReplacesTheStateAndShutdownClearsIt)
