@@ -49,6 +49,7 @@
 #include "game/fx/FxManager.h"
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/LevelPathBlock.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/LevelRandom.h"
 #include "game/levels/RaidInfo.h"
 #include "net/NetworkHold.h"
@@ -63,6 +64,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -79,6 +81,18 @@ constexpr int32_t kLevelInstances = 5000;      // the world's instance table of 
 constexpr int32_t kEngineInstanceSlots = 9000;
 constexpr float kPhysicsStep = 1.0f / 60.0f;
 constexpr int kPhysicsSubSteps = 3;
+// The mobile-instance list of the world queries from the render instances of the level's engine-instance
+// table (at most its 9,000 slots).
+void FillMobileInstances()
+{
+    std::vector<CMorvaInstance*> instances;
+    if (const CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable())
+        for (int32_t slot = 0; slot < pTable->GetSize(); ++slot)
+            if (CMorvaInstance* pInstance = pTable->Get(static_cast<uint32_t>(slot)))
+                instances.push_back(pInstance);
+    InitMobileInstances(kEngineInstanceSlots, instances.data(), static_cast<int32_t>(instances.size()));
+}
+
 // Holds raised on the network layer by the loader threads started for a load; lowered when it ends.
 // Main thread.
 int32_t s_nNetworkHolds = 0;
@@ -357,6 +371,8 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     ScriptInitPass();
     LogLoadingTime("apres script");
     LogLoadingTime("apres reload meshes");
+    // 16: the mobile instances: the level's render instances (those with collision nodes are kept).
+    FillMobileInstances();
     // 17
     LogLoadingTime("avant initGame");
     InitGame();
