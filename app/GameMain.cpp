@@ -242,6 +242,8 @@ int GameMain(const SGameStartup& startup)
     }
 
     // 18: shutdown, whichever way the loop ended.
+    if (game.GetExitCode() != 0)
+        exitCode = game.GetExitCode();
     Shutdown();
     // The process ends next: the main game goes with it (its rendering thread, idle between frames, ends
     // first), so nothing runs on behind a later run in the same process.

@@ -349,7 +349,13 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     m_pSectors->InstallAsSpawnRegistry();
     m_pLevelContent = std::make_unique<CLevelContent>();
     LoadLevelContent(nLevelKind);
-    LoadLevelRenderer(m_sLevelPath, m_sDataFolder);
+    if (!LoadLevelRenderer(m_sLevelPath, m_sDataFolder))
+    {
+        // No light system at all (said by the renderer): the program ends with exit code 1.
+        LogPrintf("The level has no light system: the game ends\n");
+        m_nExitCode = 1;
+        RequestQuit();
+    }
     EngineLogPrintf("game level load end");
     LogLoadingTime("apres CKelvarLightSystem");
     // 13: the level's managers, the statistics' level start; the fades start afresh.

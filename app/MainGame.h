@@ -143,6 +143,8 @@ public:
 
     // Asks the next frame to quit from within (the menus' quit).
     void RequestQuit() { m_nQuit = 1; }
+    // The program's exit code asked for by a fault that ends it (0 otherwise).
+    int32_t GetExitCode() const { return m_nExitCode; }
 
     void SetState(int32_t nState);
     int32_t GetState() const { return m_nState.load(); }
@@ -354,6 +356,7 @@ private:
 
     std::atomic<int32_t> m_nState{e_StateMenu};   // read by the loader and rendering threads
     int32_t m_nQuit = 0;                           // main thread
+    int32_t m_nExitCode = 0;                       // main thread
     bool m_bStartingUp = true;                     // from construction until Init begins
     bool m_bInitialising = false;
     bool m_bMenuStateSeen = false;
