@@ -178,6 +178,11 @@ public:
     }
     SVec3 GetSpringPosition() const override { return m_vPosition; }
     const float* GetSpringBoneMatrix(int32_t nBone) const override { return &m_aBones[size_t(nBone) * 12]; }
+    const float* GetSpringBoneMatrices(int32_t* pCount) const override
+    {
+        *pCount = kChainNodes;
+        return m_aBones.data();
+    }
     void SetBoneMatrix(int32_t nBone, const float* pMatrix12) override
     {
         std::copy(pMatrix12, pMatrix12 + 12, &m_aBones[size_t(nBone) * 12]);

@@ -31,6 +31,7 @@ public:
     explicit CMorvaSpringOwner(CMorvaInstance* pInstance) : m_pInstance(pInstance) {}
     SVec3 GetSpringPosition() const override;
     const float* GetSpringBoneMatrix(int32_t nBone) const override;
+    const float* GetSpringBoneMatrices(int32_t* pCount) const override;
     void SetBoneMatrix(int32_t nBone, const float* pMatrix12) override;
     // The render frame of the instance's current render item (~0 before the first build).
     uint32_t GetRenderItemFrame() const override;

@@ -306,6 +306,14 @@ const float* CMorvaSpringOwner::GetSpringBoneMatrix(int32_t nBone) const
     return m_pInstance->m_pBoneMatrices + size_t(nBone) * 12;
 }
 
+const float* CMorvaSpringOwner::GetSpringBoneMatrices(int32_t* pCount) const
+{
+    if (!m_pInstance || !m_pInstance->m_pBoneMatrices || m_pInstance->m_nMatrixCount <= 0)
+        return nullptr;
+    *pCount = m_pInstance->m_nMatrixCount;
+    return m_pInstance->m_pBoneMatrices;
+}
+
 void CMorvaSpringOwner::SetBoneMatrix(int32_t nBone, const float* pMatrix12)
 {
     if (m_pInstance)

@@ -4,6 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+#include "engine/scene/SpringChainLanes_local.h"
 
 namespace
 {
@@ -11,6 +18,7 @@ constexpr float kCapsulePush = 0.95f;       // share of the overlap removed per 
 constexpr float kColliderMargin = 1.0f;     // added to a node's radius against colliders
 constexpr float kMinStiffness = 0.1f;       // stiffness at or below this pulls nothing
 constexpr int kCapsuleSamples = 4;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 SVec3 TransformPoint(const float* m, const SVec3& p)
 {
@@ -93,86 +101,181 @@ void SSpringChain::Reset()
         m_vLastInstancePosition = m_pInstance->GetSpringPosition();
 }
 
+// ---- stepping -----------------------------------------------------------------------------------------
+//
+// One sub-step of a node: the velocity (the stored one in the first sub-step of a step, else 0, see below)
+// less gravity, plus the pull towards the animated bone, moves the node to its candidate, which the
+// colliders may push; a pinned node takes its bone instead. Then the distance constraint against the
+// previous node's result of the same sub-step. The velocity taken from the constrained move is measured
+// after the move is stored, so every sub-step ends at rest, and with no velocity the candidate is linear in
+// the position: position x (1 - stiffness h^2) + bone x stiffness h^2 - gravity h^2 on y.
+//
+// Sub-step k of node i needs sub-step k - 1 of node i and sub-step k of node i - 1 only, so the sub-steps
+// of a batch advance down the chain together, one lane of four each: at diagonal d lane k works on node
+// d - 3k. A lane's previous node is what the same lane made at the previous diagonal; its own place is what
+// lane k - 1 made three diagonals earlier, long finished (a lane reading its neighbour's result of the
+// previous diagonal would wait for all of it at every node). Lane 0 reads the node's position, the last
+// lane writes it.
+//
+// The time goes into the chain of constraints, each node waiting on the one before it. The squared
+// distance from the previous node's result P1 = P2 + S1 D1 (P2 the result before it, D1 its move, S1 its
+// scale) is taken as |q|^2 - 2 S1 (q . D1) + S1^2 |D1|^2 with q = candidate - P2: all but S1 is known before
+// the previous node has finished, so a node waits on the one before for two multiply-adds and its own scale,
+// min(1, length / distance), from a reciprocal square root estimate refined by one Newton step (about 22
+// bits). The result itself is then taken exactly from P1: the candidate when within reach, else P1 moved
+// towards it by the scale.
+namespace
+{
+constexpr int kSkew = 3;         // diagonals between a node's sub-steps
+constexpr int kRecordPad = 12;   // neutral records before node 0 and after the last node
+constexpr float kMinPinnedLength = std::numeric_limits<float>::min();
+
+// What the step reads of a node, one record each (12 floats).
+enum ERecordField
+{
+    e_RecordBX, e_RecordBY, e_RecordBZ, // the animated bone's translation
+    e_RecordLength,                     // distance limit, +inf for node 0 and the padding; negative for a
+                                        // node pinned to its bone (a limit of 0 then stands as -FLT_MIN)
+    e_RecordX, e_RecordY, e_RecordZ,    // position
+    e_RecordPad0,
+    e_RecordStiffness, e_RecordGravity, // filled only when the nodes do not all share them; stiffness 0
+                                        // where it pulls nothing
+    e_RecordPad1, e_RecordPad2,
+    e_RecordSize
+};
+} // namespace
+
+void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
+{
+    if (m_nWorkNodes != n)
+    {
+        // The padding records stay neutral: no pull, no gravity, no limit.
+        m_nWorkNodes = n;
+        m_aWork.assign(size_t(n + 2 * kRecordPad) * e_RecordSize + size_t(n) * 3, 0.0f);
+        for (int32_t i = -kRecordPad; i < n + kRecordPad; ++i)
+            m_aWork[size_t(i + kRecordPad) * e_RecordSize + e_RecordLength] = kInfinity;
+    }
+    float* __restrict pRecord = m_aWork.data() + size_t(kRecordPad) * e_RecordSize;
+    // Bone translations straight from the instance's matrix array when it has one.
+    int32_t nBones = 0;
+    const float* pBones = m_pInstance ? m_pInstance->GetSpringBoneMatrices(&nBones) : nullptr;
+    // The nodes usually share their tuning values: each is read again only when its pointer changes.
+    SSpringNode* pNodes = m_aNodes.data();
+    const float *pLastXZ = pNodes[0].m_pFollowXZ, *pLastY = pNodes[0].m_pFollowY;
+    const float *pLastGravity = pNodes[0].m_pGravity, *pLastStiffness = pNodes[0].m_pStiffness;
+    float fXZ = Value(pLastXZ), fY = Value(pLastY), fStiffness = Value(pLastStiffness);
+    bool bShared = true; // gravity and stiffness
+    uint32_t nVelocityBits = 0;
+    for (int32_t i = 0; i < n; ++i, pRecord += e_RecordSize)
+    {
+        const SSpringNode& node = pNodes[i];
+        if (node.m_pFollowXZ != pLastXZ)
+            fXZ = Value(pLastXZ = node.m_pFollowXZ);
+        if (node.m_pFollowY != pLastY)
+            fY = Value(pLastY = node.m_pFollowY);
+        if (node.m_pGravity != pLastGravity || node.m_pStiffness != pLastStiffness)
+        {
+            pLastGravity = node.m_pGravity;
+            fStiffness = Value(pLastStiffness = node.m_pStiffness);
+            bShared = false;
+        }
+        const float x = node.m_vPosition.x + vFollow.x * fXZ;
+        const float y = node.m_vPosition.y + vFollow.y * fY;
+        const float z = node.m_vPosition.z + vFollow.z * fXZ;
+        const bool bPinned = !(node.m_fRadius > 0.0f);
+        // A bone the instance lacks stands at the node's place; a node neither on its bone nor pulled
+        // towards it does not read it.
+        const float* m = nullptr;
+        if (bPinned || fStiffness > kMinStiffness)
+        {
+            if (pBones)
+                m = uint32_t(node.m_nBone) < uint32_t(nBones) ? pBones + size_t(node.m_nBone) * 12 : nullptr;
+            else if (m_pInstance)
+                m = m_pInstance->GetSpringBoneMatrix(node.m_nBone);
+        }
+        pRecord[e_RecordBX] = m ? m[3] : x;
+        pRecord[e_RecordBY] = m ? m[7] : y;
+        pRecord[e_RecordBZ] = m ? m[11] : z;
+        const float fLength = std::max(node.m_fLength, 0.0f);
+        pRecord[e_RecordLength] = bPinned ? -std::max(fLength, kMinPinnedLength) : fLength;
+        pRecord[e_RecordX] = x;
+        pRecord[e_RecordY] = y;
+        pRecord[e_RecordZ] = z;
+        uint32_t aBits[3];
+        std::memcpy(aBits, &node.m_vVelocity, sizeof(aBits));
+        nVelocityBits |= aBits[0] | aBits[1] | aBits[2];
+    }
+    pRecord = m_aWork.data() + size_t(kRecordPad) * e_RecordSize;
+    // Node 0 has no previous node.
+    pRecord[e_RecordLength] = pRecord[e_RecordLength] < 0.0f ? -kInfinity : kInfinity;
+    m_bWorkShared = bShared;
+    m_fWorkGravity = Value(pNodes[0].m_pGravity);
+    m_fWorkStiffness = Value(pNodes[0].m_pStiffness) > kMinStiffness ? Value(pNodes[0].m_pStiffness) : 0.0f;
+    if (!bShared)
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const float fNodeStiffness = Value(pNodes[i].m_pStiffness);
+            pRecord[size_t(i) * e_RecordSize + e_RecordStiffness] = fNodeStiffness > kMinStiffness ? fNodeStiffness : 0.0f;
+            pRecord[size_t(i) * e_RecordSize + e_RecordGravity] = Value(pNodes[i].m_pGravity);
+        }
+    // A stored velocity (set from outside: every step ends at rest) joins the first sub-step.
+    m_bWorkVelocity = nVelocityBits != 0;
+    if (m_bWorkVelocity)
+    {
+        float* pVelocity = m_aWork.data() + size_t(n + 2 * kRecordPad) * e_RecordSize;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            pVelocity[3 * i] = pNodes[i].m_vVelocity.x;
+            pVelocity[3 * i + 1] = pNodes[i].m_vVelocity.y;
+            pVelocity[3 * i + 2] = pNodes[i].m_vVelocity.z;
+            pNodes[i].m_vVelocity = SVec3();
+        }
+    }
+}
+
 int SSpringChain::Step(float fTimeStep, bool bDynamicsReset)
 {
     if (bDynamicsReset)
         Reset();
     m_fTimeStep = fTimeStep;
 
+    const int32_t n = std::min<int32_t>(m_nNodeCount, static_cast<int32_t>(m_aNodes.size()));
+    SVec3 vFollow;
     if (m_pInstance)
     {
         const SVec3 vPosition = m_pInstance->GetSpringPosition();
-        const SVec3 d = vPosition - m_vLastInstancePosition;
-        for (SSpringNode& node : m_aNodes)
-        {
-            const float fXZ = Value(node.m_pFollowXZ);
-            node.m_vPosition.x += d.x * fXZ;
-            node.m_vPosition.z += d.z * fXZ;
-            node.m_vPosition.y += d.y * Value(node.m_pFollowY);
-        }
+        vFollow = vPosition - m_vLastInstancePosition;
         m_vLastInstancePosition = vPosition;
+    }
+    float t = fTimeStep;
+    const bool bSimulate = t > 0.0f && n > 0;
+    for (size_t i = bSimulate ? size_t(n) : 0; i < m_aNodes.size(); ++i) // nodes the step does not simulate
+    {
+        SSpringNode& node = m_aNodes[i];
+        node.m_vPosition.x += vFollow.x * Value(node.m_pFollowXZ);
+        node.m_vPosition.z += vFollow.z * Value(node.m_pFollowXZ);
+        node.m_vPosition.y += vFollow.y * Value(node.m_pFollowY);
     }
 
     int nSubSteps = 0;
-    float t = fTimeStep;
-    const int32_t n = std::min<int32_t>(m_nNodeCount, static_cast<int32_t>(m_aNodes.size()));
-    if (t > 0.0f && n > 0)
+    if (bSimulate)
     {
-        // The animated bones and the tuning values do not change during the sub-steps: they are read once.
-        SWork& w = m_work;
-        if (w.m_aPX.size() < static_cast<size_t>(n))
-            for (std::vector<float>* pArray : {&w.m_aPX, &w.m_aPY, &w.m_aPZ, &w.m_aBX, &w.m_aBY, &w.m_aBZ,
-                                               &w.m_aGravity, &w.m_aStiffness})
-                pArray->resize(static_cast<size_t>(n));
-        float* __restrict pX = w.m_aPX.data();
-        float* __restrict pY = w.m_aPY.data();
-        float* __restrict pZ = w.m_aPZ.data();
-        float* __restrict pBX = w.m_aBX.data();
-        float* __restrict pBY = w.m_aBY.data();
-        float* __restrict pBZ = w.m_aBZ.data();
-        float* __restrict pGravity = w.m_aGravity.data();
-        float* __restrict pStiffness = w.m_aStiffness.data();
-        const SSpringNode* pNodes = m_aNodes.data();
-        for (size_t i = 0; i < static_cast<size_t>(n); ++i)
-        {
-            const SSpringNode& node = pNodes[i];
-            const float* m = m_pInstance ? m_pInstance->GetSpringBoneMatrix(node.m_nBone) : nullptr;
-            pX[i] = node.m_vPosition.x;
-            pY[i] = node.m_vPosition.y;
-            pZ[i] = node.m_vPosition.z;
-            pBX[i] = m ? m[3] : pX[i];
-            pBY[i] = m ? m[7] : pY[i];
-            pBZ[i] = m ? m[11] : pZ[i];
-            pGravity[i] = Value(node.m_pGravity);
-            pStiffness[i] = Value(node.m_pStiffness);
-        }
-        // Sub-steps run in batches: within a batch, sub-step k of node i needs only sub-step k - 1 of the
-        // same node and sub-step k of node i - 1, so the batch's sub-steps advance down the chain together.
+        // The followed positions, the animated bones and the tuning values are read once; the last batch
+        // writes the nodes' positions.
+        LoadWork(n, vFollow);
         bool bFirst = true;
         while (t > 0.0f)
         {
-            float aH[kMaxBatch];
+            float aH[kMaxBatch] = {};
             int nBatch = 0;
             while (t > 0.0f && nBatch < kMaxBatch)
             {
                 aH[nBatch] = std::min(t, kMaxSubStep);
                 t -= aH[nBatch++];
             }
-            switch (nBatch)
-            {
-            case 3: SubStepBatch<3>(n, aH, bFirst); break;
-            case 2: SubStepBatch<2>(n, aH, bFirst); break;
-            default: SubStepBatch<1>(n, aH, bFirst); break;
-            }
+            SubStepBatch(n, aH, nBatch, bFirst, !(t > 0.0f));
             bFirst = false;
             nSubSteps += nBatch;
-        }
-        // Every sub-step ends at rest (see SubStepBatch).
-        for (int32_t i = 0; i < n; ++i)
-        {
-            SSpringNode& node = m_aNodes[static_cast<size_t>(i)];
-            node.m_vPosition = SVec3(w.m_aPX[size_t(i)], w.m_aPY[size_t(i)], w.m_aPZ[size_t(i)]);
-            node.m_vVelocity = SVec3();
         }
     }
     else
@@ -188,90 +291,257 @@ int SSpringChain::Step(float fTimeStep, bool bDynamicsReset)
     return nSubSteps;
 }
 
-// One sub-step of a node: gravity, the pull towards the animated bone, the colliders, then the distance
-// constraint against the previous node's position of the same sub-step. The velocity taken from the
-// constrained move is measured after the move is stored, so every sub-step starts from rest: only the
-// first sub-step of a step uses the node's stored velocity.
 namespace
 {
-// The step's working arrays as plain pointers (none aliases another).
-struct SBatchArrays
+using SpringLanes::F4;
+
+struct SDiagonalArgs
 {
-    float* __restrict pX;
-    float* __restrict pY;
-    float* __restrict pZ;
-    const float* __restrict pBX;
-    const float* __restrict pBY;
-    const float* __restrict pBZ;
-    const float* __restrict pGravity;
-    const float* __restrict pStiffness;
-    const SSpringNode* pNodes;
+    int32_t n;              // nodes
+    const float* aH;        // kMaxBatch sub-step lengths, 0 past the batch
+    float* pRecords;        // the record of node 0 (padding records before and after)
+    const float* pVelocity; // x, y, z per node; null unless the stored velocities join this batch
+    float* pOutX;           // result of node j at pOut + j * nOutStride
+    float* pOutY;
+    float* pOutZ;
+    ptrdiff_t nOutStride;
     SSpringColliderSet* pColliders; // null without colliders
+    const SSpringNode* pNodes;
+    bool bShared;           // every node has this gravity and stiffness (0 when it pulls nothing):
+    float fSharedGravity;
+    float fSharedStiffness;
 };
 
-// Sub-step of length h for node i given the previous node's result of the same sub-step.
-inline __attribute__((always_inline)) SVec3 NodeSubStep(const SBatchArrays& a, size_t i, float h,
-                                                        bool bVelocity, const SVec3& vPrevious)
+template <int K, bool bShared>
+__attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
 {
-    const SSpringNode& node = a.pNodes[i];
-    const SVec3 vPosition(a.pX[i], a.pY[i], a.pZ[i]);
-    const SVec3 vBone(a.pBX[i], a.pBY[i], a.pBZ[i]);
-    SVec3 vResolved;
-    if (node.m_fRadius > 0.0f)
+    using namespace SpringLanes;
+    const float* pRecords = a.pRecords;
+    const float* aH = a.aH;
+    const F4 vH2 = F4::Set(aH[0] * aH[0], aH[1] * aH[1], aH[2] * aH[2], aH[3] * aH[3]);
+    const F4 vZero = F4::Set1(0.0f), vOne = F4::Set1(1.0f), vThree = F4::Set1(3.0f), vHalf = F4::Set1(0.5f),
+             vInf = F4::Set1(kInfinity);
+    const F4 vSharedK = F4::Set1(a.fSharedStiffness) * vH2, vSharedG = F4::Set1(a.fSharedGravity) * vH2;
+    // Per lane: the previous node's result (P1) and the one before it (P2), the previous node's move from
+    // P2 before its constraint (D1), its scale (S1) and D1's squared length (C1).
+    F4 p1X = vZero, p1Y = vZero, p1Z = vZero, p2X = vZero, p2Y = vZero, p2Z = vZero;
+    F4 d1X = vZero, d1Y = vZero, d1Z = vZero, s1 = vOne, c1 = vZero;
+    // The results of the last three diagonals, for the lanes' own places: diagonal d keeps its result in
+    // slot d % 3, where diagonal d + 3 reads it.
+    F4 aRingX[kSkew], aRingY[kSkew], aRingZ[kSkew];
+    for (int i = 0; i < kSkew; ++i)
+        aRingX[i] = aRingY[i] = aRingZ[i] = vZero;
+    // head: a lane may hold node 0, whose successor measures from node 0's own place; slot: d % 3.
+    auto diagonal = [&](int32_t d, auto head, auto slot) __attribute__((always_inline))
     {
-        SVec3 v = bVelocity ? node.m_vVelocity : SVec3();
-        v.y -= h * a.pGravity[i];
-        const float fStiffness = a.pStiffness[i];
-        if (fStiffness > kMinStiffness)
-            v += (vBone - vPosition) * (fStiffness * h);
-        const SVec3 vCandidate = vPosition + v * h;
-        vResolved = a.pColliders ? a.pColliders->Resolve(vPosition, vCandidate, node.m_fRadius + kColliderMargin)
-                                 : vCandidate;
+        constexpr int r = decltype(slot)::value;
+        // Lane k: node d - 3k.
+        const float* pNode = pRecords + ptrdiff_t(d) * e_RecordSize;
+        constexpr ptrdiff_t kLaneStep = -ptrdiff_t(kSkew) * e_RecordSize;
+        F4 bX = F4::Load(pNode), bY = F4::Load(pNode + kLaneStep), bZ = F4::Load(pNode + 2 * kLaneStep);
+        F4 signedLength = F4::Load(pNode + 3 * kLaneStep);
+        Transpose(bX, bY, bZ, signedLength);
+        const F4 pinned = Less(signedLength, vZero);
+        F4 k = vSharedK, g = vSharedG;
+        if constexpr (!bShared)
+        {
+            F4 s0 = F4::Load(pNode + e_RecordStiffness), s1_ = F4::Load(pNode + kLaneStep + e_RecordStiffness);
+            F4 s2 = F4::Load(pNode + 2 * kLaneStep + e_RecordStiffness);
+            F4 s3 = F4::Load(pNode + 3 * kLaneStep + e_RecordStiffness);
+            Transpose(s0, s1_, s2, s3);
+            k = s0 * vH2;
+            g = s1_ * vH2;
+        }
+        const F4 keep = vOne - k;
+        F4 cX = bX * k, cY = bY * k - g, cZ = bZ * k;
+        if (a.pVelocity && d < a.n)
+        {
+            const float* v = a.pVelocity + 3 * d;
+            cX = cX + F4::Set(v[0] * aH[0], 0.0f, 0.0f, 0.0f);
+            cY = cY + F4::Set(v[1] * aH[0], 0.0f, 0.0f, 0.0f);
+            cZ = cZ + F4::Set(v[2] * aH[0], 0.0f, 0.0f, 0.0f);
+        }
+        // The node's place before this sub-step: the previous sub-step's result, one lane down.
+        const F4 ownX = ShiftIn(aRingX[r], pNode[e_RecordX]);
+        const F4 ownY = ShiftIn(aRingY[r], pNode[e_RecordY]);
+        const F4 ownZ = ShiftIn(aRingZ[r], pNode[e_RecordZ]);
+        F4 candX = Select(pinned, bX, ownX * keep + cX);
+        F4 candY = Select(pinned, bY, ownY * keep + cY);
+        F4 candZ = Select(pinned, bZ, ownZ * keep + cZ);
+        if (a.pColliders)
+        {
+            float aOwn[3][4], aCand[3][4];
+            ownX.Store(aOwn[0]), ownY.Store(aOwn[1]), ownZ.Store(aOwn[2]);
+            candX.Store(aCand[0]), candY.Store(aCand[1]), candZ.Store(aCand[2]);
+            for (int l = 0; l < K; ++l)
+            {
+                const int32_t i = d - kSkew * l;
+                if (i < 0 || i >= a.n || !(a.pNodes[i].m_fRadius > 0.0f))
+                    continue;
+                const SVec3 v = a.pColliders->Resolve(SVec3(aOwn[0][l], aOwn[1][l], aOwn[2][l]),
+                                                      SVec3(aCand[0][l], aCand[1][l], aCand[2][l]),
+                                                      a.pNodes[i].m_fRadius + kColliderMargin);
+                aCand[0][l] = v.x, aCand[1][l] = v.y, aCand[2][l] = v.z;
+            }
+            candX = F4::Load(aCand[0]), candY = F4::Load(aCand[1]), candZ = F4::Load(aCand[2]);
+        }
+        const F4 qX = candX - p2X, qY = candY - p2Y, qZ = candZ - p2Z;
+        const F4 A = qX * qX + qY * qY + qZ * qZ;
+        const F4 B = qX * d1X + qY * d1Y + qZ * d1Z;
+        const F4 d2 = (s1 * s1) * c1 + (A - (s1 + s1) * B);
+        const F4 L = Abs(signedLength), L2 = L * L;
+        const F4 within = LessEqual(d2, L2);
+        // A distance of 0 or below (rounding) gives no number here, and Min then gives 1.
+        const F4 z = RSqrtEstimate(d2);
+        const F4 s = Min(((L * vHalf) * z) * (vThree - (d2 * z) * z), vOne);
+        const F4 dX = candX - p1X, dY = candY - p1Y, dZ = candZ - p1Z;
+        const F4 outX = Select(within, candX, p1X + dX * s);
+        const F4 outY = Select(within, candY, p1Y + dY * s);
+        const F4 outZ = Select(within, candZ, p1Z + dZ * s);
+        if constexpr (decltype(head)::value)
+        {
+            // Node 0 (and the padding: no limit) hands on its own place with no move.
+            const F4 first = LessEqual(vInf, L2);
+            p2X = Select(first, candX, p1X), p2Y = Select(first, candY, p1Y), p2Z = Select(first, candZ, p1Z);
+            d1X = Select(first, vZero, dX), d1Y = Select(first, vZero, dY), d1Z = Select(first, vZero, dZ);
+        }
+        else
+        {
+            p2X = p1X, p2Y = p1Y, p2Z = p1Z;
+            d1X = dX, d1Y = dY, d1Z = dZ;
+        }
+        c1 = d1X * d1X + d1Y * d1Y + d1Z * d1Z;
+        s1 = s;
+        p1X = outX, p1Y = outY, p1Z = outZ;
+        aRingX[r] = outX, aRingY[r] = outY, aRingZ[r] = outZ;
+        // The last lane has finished node d - 3 (K - 1).
+        const int32_t j = d - kSkew * (K - 1);
+        if (uint32_t(j) < uint32_t(a.n))
+        {
+            a.pOutX[j * a.nOutStride] = Lane<K - 1>(outX);
+            a.pOutY[j * a.nOutStride] = Lane<K - 1>(outY);
+            a.pOutZ[j * a.nOutStride] = Lane<K - 1>(outZ);
+        }
+    };
+    const int32_t nDiagonals = a.n + kSkew * (K - 1);
+    // kSkew diagonals at a time, so that each reads and writes a fixed ring slot.
+    auto group = [&](int32_t d0, auto head) __attribute__((always_inline))
+    {
+        [&]<int... r>(std::integer_sequence<int, r...>) __attribute__((always_inline))
+        {
+            (diagonal(d0 + r, head, std::integral_constant<int, r>()), ...);
+        }(std::make_integer_sequence<int, kSkew>());
+    };
+    int32_t d = 0;
+    for (; d < nDiagonals && d < kSkew * K; d += kSkew)
+        group(d, std::true_type());
+    for (; d < nDiagonals; d += kSkew)
+        group(d, std::false_type());
+}
+
+// Each instruction set's copy of the batch.
+#define SPRING_BATCH_BODY                                                                                    \
+    if (a.bShared)                                                                                           \
+        switch (nBatch)                                                                                      \
+        {                                                                                                    \
+        case 4: RunDiagonals<4, true>(a); break;                                                             \
+        case 3: RunDiagonals<3, true>(a); break;                                                             \
+        case 2: RunDiagonals<2, true>(a); break;                                                             \
+        default: RunDiagonals<1, true>(a); break;                                                            \
+        }                                                                                                    \
+    else                                                                                                     \
+        switch (nBatch)                                                                                      \
+        {                                                                                                    \
+        case 4: RunDiagonals<4, false>(a); break;                                                            \
+        case 3: RunDiagonals<3, false>(a); break;                                                            \
+        case 2: RunDiagonals<2, false>(a); break;                                                            \
+        default: RunDiagonals<1, false>(a); break;                                                           \
+        }
+
+void RunBatch(int nBatch, const SDiagonalArgs& a)
+{
+    SPRING_BATCH_BODY
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Processors with three-operand forms and fused multiply-adds wait less per node; with 32 vector registers
+// the lanes' state stays in registers.
+__attribute__((target("avx2,fma"))) void RunBatchAvx2(int nBatch, const SDiagonalArgs& a)
+{
+    SPRING_BATCH_BODY
+}
+
+__attribute__((target("avx512f,avx512vl,avx2,fma"))) void RunBatchAvx512(int nBatch, const SDiagonalArgs& a)
+{
+    SPRING_BATCH_BODY
+}
+
+using BatchFn = void (*)(int, const SDiagonalArgs&);
+BatchFn ChooseBatch(SSpringChain::ELanes eLanes)
+{
+    __builtin_cpu_init();
+    const bool bAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    const bool bAvx512 = bAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    if (bAvx512 && (eLanes == SSpringChain::e_LanesBest || eLanes == SSpringChain::e_LanesAvx512))
+        return &RunBatchAvx512;
+    if (bAvx2 && (eLanes == SSpringChain::e_LanesBest || eLanes == SSpringChain::e_LanesAvx2))
+        return &RunBatchAvx2;
+    return &RunBatch;
+}
+#else
+using BatchFn = void (*)(int, const SDiagonalArgs&);
+BatchFn ChooseBatch(SSpringChain::ELanes)
+{
+    return &RunBatch;
+}
+#endif
+// Set before the first step and by tests; the steps run on the main thread.
+BatchFn s_pfnBatch = nullptr;
+#undef SPRING_BATCH_BODY
+} // namespace
+
+bool SSpringChain::SelectLanes(ELanes eLanes)
+{
+    s_pfnBatch = ChooseBatch(eLanes);
+#if defined(__x86_64__) && defined(__GNUC__)
+    return eLanes == e_LanesBest || eLanes == e_LanesPlain || (eLanes == e_LanesAvx2 && s_pfnBatch == &RunBatchAvx2) ||
+           (eLanes == e_LanesAvx512 && s_pfnBatch == &RunBatchAvx512);
+#else
+    return eLanes == e_LanesBest || eLanes == e_LanesPlain;
+#endif
+}
+
+void SSpringChain::SubStepBatch(int32_t n, const float* aH, int nBatch, bool bFirst, bool bLast)
+{
+    SDiagonalArgs a;
+    a.n = n;
+    a.aH = aH;
+    a.pRecords = m_aWork.data() + size_t(kRecordPad) * e_RecordSize;
+    a.pVelocity = bFirst && m_bWorkVelocity ? m_aWork.data() + size_t(n + 2 * kRecordPad) * e_RecordSize : nullptr;
+    if (bLast)
+    {
+        static_assert(sizeof(SSpringNode) % sizeof(float) == 0, "node positions are a whole number of floats apart");
+        a.pOutX = &m_aNodes[0].m_vPosition.x;
+        a.pOutY = &m_aNodes[0].m_vPosition.y;
+        a.pOutZ = &m_aNodes[0].m_vPosition.z;
+        a.nOutStride = ptrdiff_t(sizeof(SSpringNode) / sizeof(float));
     }
     else
     {
-        vResolved = vBone;
+        // The next batch starts from these positions; each is written after the batch's last read of it.
+        a.pOutX = a.pRecords + e_RecordX;
+        a.pOutY = a.pRecords + e_RecordY;
+        a.pOutZ = a.pRecords + e_RecordZ;
+        a.nOutStride = e_RecordSize;
     }
-    SVec3 vOut = vResolved;
-    if (i > 0)
-    {
-        // Distance constraint: each node at most its length from the previous one.
-        const SVec3 dir = vResolved - vPrevious;
-        const float fLengthSq = LengthSq(dir);
-        const float fMax = node.m_fLength;
-        if (fLengthSq <= fMax * fMax && fMax >= 0.0f)
-            vOut = fLengthSq > 0.0f ? vResolved : vPrevious; // within reach: kept
-        else
-            vOut = vPrevious + dir * (std::max(fMax, 0.0f) / std::sqrt(fLengthSq));
-    }
-    a.pX[i] = vOut.x;
-    a.pY[i] = vOut.y;
-    a.pZ[i] = vOut.z;
-    return vOut;
-}
-} // namespace
-
-// One sub-step of a node: gravity, the pull towards the animated bone, the colliders, then the distance
-// constraint against the previous node's position of the same sub-step. The velocity taken from the
-// constrained move is measured after the move is stored, so every sub-step starts from rest: only the
-// first sub-step of a step uses the node's stored velocity.
-template <int K>
-void SSpringChain::SubStepBatch(int32_t n, const float* aH, bool bFirst)
-{
-    SWork& w = m_work;
-    const SBatchArrays a{w.m_aPX.data(), w.m_aPY.data(), w.m_aPZ.data(), w.m_aBX.data(),
-                         w.m_aBY.data(), w.m_aBZ.data(), w.m_aGravity.data(), w.m_aStiffness.data(),
-                         m_aNodes.data(), m_colliders.m_aColliders.empty() ? nullptr : &m_colliders};
-    SVec3 aPrevious[K]; // each sub-step's result for the node it did last
-    // Diagonal d holds node d - k of sub-step k; sub-steps go in order so that each reads the previous
-    // node's result of its own sub-step before the next sub-step overwrites it.
-    for (int32_t d = 0; d < n + K - 1; ++d)
-        for (int k = 0; k < K; ++k)
-        {
-            const int32_t i = d - k;
-            if (i >= 0 && i < n)
-                aPrevious[k] = NodeSubStep(a, static_cast<size_t>(i), aH[k], bFirst && k == 0, aPrevious[k]);
-        }
+    a.pColliders = m_colliders.m_aColliders.empty() ? nullptr : &m_colliders;
+    a.pNodes = m_aNodes.data();
+    a.bShared = m_bWorkShared;
+    a.fSharedGravity = m_fWorkGravity;
+    a.fSharedStiffness = m_fWorkStiffness;
+    if (!s_pfnBatch)
+        s_pfnBatch = ChooseBatch(e_LanesBest);
+    s_pfnBatch(nBatch, a);
 }
 
 void SSpringChain::WriteBones()

@@ -25,6 +25,13 @@ public:
     virtual const float* GetSpringBoneMatrix(int32_t nBone) const = 0;
     // Sets the bone's matrix and carries the change to its descendants.
     virtual void SetBoneMatrix(int32_t nBone, const float* pMatrix12) = 0;
+    // The bone matrices as one array of 12 floats per bone, with their count, when the instance keeps
+    // them so; null otherwise (the chain then asks bone by bone).
+    virtual const float* GetSpringBoneMatrices(int32_t* pCount) const
+    {
+        (void)pCount;
+        return nullptr;
+    }
 };
 
 // What a capsule collider needs of the instance whose bone carries it.
@@ -104,24 +111,35 @@ struct SSpringChain
     int Step(float fTimeStep, bool bDynamicsReset);
     // Velocities to 0, the instance position remembered, and each node at its animated bone.
     void Reset();
+
+    // The instruction set the steps use: the best the processor has (the default), or a given one for
+    // comparing them; false (and the plain one chosen) when the processor lacks it.
+    enum ELanes
+    {
+        e_LanesBest,
+        e_LanesPlain,
+        e_LanesAvx2,
+        e_LanesAvx512
+    };
+    static bool SelectLanes(ELanes eLanes);
     void WriteBones();
 
 private:
     SVec3 BoneTranslation(int32_t nBone, const SVec3& vFallback) const;
-    // Runs up to kMaxBatch consecutive sub-steps of lengths aH over the working arrays.
-    template <int K>
-    void SubStepBatch(int32_t n, const float* aH, bool bFirst);
+    // Reads the nodes into the working arrays (positions after following the instance, bones, tuning).
+    void LoadWork(int32_t n, const SVec3& vFollow);
+    // Runs nBatch (1 to kMaxBatch) consecutive sub-steps of lengths aH over the working arrays; the last
+    // batch of a step writes the nodes' positions.
+    void SubStepBatch(int32_t n, const float* aH, int nBatch, bool bFirst, bool bLast);
 
-    static constexpr int kMaxBatch = 3;
-    // Working arrays of a step, one entry per node (structure of arrays): positions, animated bone
-    // translations, and the nodes' tuning values read once per step.
-    struct SWork
-    {
-        std::vector<float> m_aPX, m_aPY, m_aPZ;
-        std::vector<float> m_aBX, m_aBY, m_aBZ;
-        std::vector<float> m_aGravity, m_aStiffness;
-    };
-    SWork m_work;
+    static constexpr int kMaxBatch = 4;
+    // Working arrays of a step (see SpringChain.cpp).
+    std::vector<float> m_aWork;
+    int32_t m_nWorkNodes = -1;    // the node count the layout was made for
+    bool m_bWorkVelocity = false; // a node had a stored velocity at the start of the step
+    bool m_bWorkShared = true;    // every node has the same gravity and stiffness (below)
+    float m_fWorkGravity = 0;
+    float m_fWorkStiffness = 0;   // 0 when it pulls nothing
 };
 
 class CSpringChainSet

@@ -214,3 +214,170 @@ TEST_F(SpringChainTest, ChainsOverTheStepArraysAreRefused)
     EXPECT_EQ(m_set.GetChain(0), pFirst); // addresses stay valid
     EXPECT_EQ(m_set.GetChainCount(), 21);
 }
+
+// ---- the step against a plain reading of the algorithm ---------------------------------------------------
+
+namespace
+{
+// One frame of a chain as the algorithm reads: node by node, sub-step by sub-step.
+void PlainStep(SSpringChain& chain, CFakeOwner& owner, float fTimeStep)
+{
+    const SVec3 d = owner.m_vPosition - chain.m_vLastInstancePosition;
+    for (SSpringNode& node : chain.m_aNodes)
+    {
+        node.m_vPosition.x += d.x * *node.m_pFollowXZ;
+        node.m_vPosition.z += d.z * *node.m_pFollowXZ;
+        node.m_vPosition.y += d.y * *node.m_pFollowY;
+    }
+    chain.m_vLastInstancePosition = owner.m_vPosition;
+    const size_t n = chain.m_aNodes.size();
+    std::vector<SVec3> resolved(n), p(n);
+    for (float t = fTimeStep; t > 0.0f;)
+    {
+        const float h = std::min(t, SSpringChain::kMaxSubStep);
+        t -= h;
+        for (size_t i = 0; i < n; ++i)
+        {
+            SSpringNode& node = chain.m_aNodes[i];
+            const float* m = owner.GetSpringBoneMatrix(node.m_nBone);
+            const SVec3 b(m[3], m[7], m[11]);
+            if (node.m_fRadius > 0.0f)
+            {
+                SVec3 v = node.m_vVelocity;
+                v.y -= h * *node.m_pGravity;
+                if (*node.m_pStiffness > 0.1f)
+                    v += (b - node.m_vPosition) * (*node.m_pStiffness * h);
+                resolved[i] = chain.m_colliders.Resolve(node.m_vPosition, node.m_vPosition + v * h,
+                                                        node.m_fRadius + 1.0f);
+            }
+            else
+            {
+                resolved[i] = b;
+            }
+        }
+        p[0] = resolved[0];
+        for (size_t i = 1; i < n; ++i)
+        {
+            const SVec3 dir = resolved[i] - p[i - 1];
+            const float len = Length(dir);
+            p[i] = len > 0.0f ? p[i - 1] + dir * (std::min(len, chain.m_aNodes[i].m_fLength) / len) : p[i - 1];
+        }
+        for (size_t i = 0; i < n; ++i)
+        {
+            chain.m_aNodes[i].m_vVelocity = (p[i] - p[i]) * (1.0f / h); // measured after the store: 0
+            chain.m_aNodes[i].m_vPosition = p[i];
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+void CheckAgainstThePlainAlgorithm()
+{
+    struct SCase
+    {
+        const char* m_szName;
+        int m_nNodes;
+        float m_fTimeStep;
+        bool m_bOwnTuning;   // each node its own gravity and stiffness
+        bool m_bVelocity;    // a stored velocity before the first frame
+        bool m_bCapsule;
+    };
+    const SCase aCases[] = {
+        {"one sub-step", 5, 0.01f, false, false, false},
+        {"three sub-steps", 40, 0.05f, false, false, false},
+        {"six sub-steps in two batches", 17, 0.1f, false, false, false},
+        {"nine sub-steps", 9, 0.15f, false, false, false},
+        {"tuning per node", 23, 0.05f, true, false, false},
+        {"stored velocity", 12, 0.05f, false, true, false},
+        {"capsule", 15, 0.05f, true, false, true},
+        {"single node", 1, 0.05f, false, true, false},
+        {"two nodes", 2, 0.1f, true, false, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        CFakeOwner owner(c.m_nNodes), plainOwner(c.m_nNodes);
+        std::vector<float> aGravity(size_t(c.m_nNodes)), aStiffness(size_t(c.m_nNodes));
+        const float fFollowXZ = 0.5f, fFollowY = 0.25f, fSharedGravity = 980.0f, fSharedStiffness = 6.0f;
+        CSpringChainSet set;
+        SSpringChain* pChain = set.AddChain(&owner, c.m_nNodes);
+        ASSERT_NE(pChain, nullptr);
+        SSpringCapsule capsule;
+        capsule.m_vBindA = SVec3(-40.0f, -30.0f, 3.0f);
+        capsule.m_vBindB = SVec3(40.0f, -30.0f, 3.0f);
+        capsule.m_fRadius = 6.0f;
+        if (c.m_bCapsule)
+        {
+            SSpringCollider collider;
+            collider.m_nType = SSpringCollider::e_Capsule;
+            collider.m_pOwner = &owner;
+            collider.m_pShape = &capsule;
+            pChain->m_colliders.m_aColliders.push_back(collider);
+        }
+        for (int i = 0; i < c.m_nNodes; ++i)
+        {
+            SSpringNode& node = pChain->m_aNodes[size_t(i)];
+            aGravity[size_t(i)] = c.m_bOwnTuning ? 500.0f + 40.0f * float(i) : fSharedGravity;
+            aStiffness[size_t(i)] = c.m_bOwnTuning ? float(i % 4) * 0.7f : fSharedStiffness; // 0 and 0.7: none
+            node.m_nBone = i;
+            node.m_fRadius = (i == 0 || i % 7 == 3) ? 0.0f : 1.0f; // the root and a few inner nodes pinned
+            node.m_fLength = i % 5 == 4 ? 0.0f : 6.0f + float(i % 3);
+            node.m_pGravity = &aGravity[size_t(i)];
+            node.m_pStiffness = &aStiffness[size_t(i)];
+            node.m_pFollowXZ = &fFollowXZ;
+            node.m_pFollowY = &fFollowY;
+        }
+        pChain->Reset();
+        pChain->m_bApplyToBones = false;
+        if (c.m_bVelocity)
+            for (int i = 0; i < c.m_nNodes; ++i)
+                pChain->m_aNodes[size_t(i)].m_vVelocity = SVec3(30.0f, float(i) * 10.0f, -20.0f);
+        SSpringChain plain = *pChain; // the same nodes, stepped the plain way
+        plain.m_pInstance = &plainOwner;
+        for (int f = 0; f < 8; ++f)
+        {
+            // The instance walks and its bones swing.
+            for (CFakeOwner* o : {&owner, &plainOwner})
+            {
+                o->m_vPosition = SVec3(3.0f * float(f), 0.5f * float(f), -2.0f * float(f));
+                for (int b = 0; b < c.m_nNodes; ++b)
+                    o->SetTranslation(b, SVec3(10.0f * std::sin(0.3f * float(f + b)), -10.0f * float(b),
+                                               5.0f * std::cos(0.2f * float(f * b))));
+            }
+            int nSubSteps = 0;
+            for (float t = c.m_fTimeStep; t > 0.0f; t -= std::min(t, SSpringChain::kMaxSubStep))
+                ++nSubSteps;
+            ASSERT_EQ(pChain->Step(c.m_fTimeStep, false), nSubSteps);
+            PlainStep(plain, plainOwner, c.m_fTimeStep);
+            for (int i = 0; i < c.m_nNodes; ++i)
+            {
+                const SVec3 a = pChain->m_aNodes[size_t(i)].m_vPosition, b = plain.m_aNodes[size_t(i)].m_vPosition;
+                ASSERT_NEAR(a.x, b.x, 2e-3f) << "frame " << f << " node " << i;
+                ASSERT_NEAR(a.y, b.y, 2e-3f) << "frame " << f << " node " << i;
+                ASSERT_NEAR(a.z, b.z, 2e-3f) << "frame " << f << " node " << i;
+                ASSERT_EQ(pChain->m_aNodes[size_t(i)].m_vVelocity, SVec3());
+                if (i == 0)
+                {
+                    EXPECT_EQ(a, b); // the pinned root sits exactly on its bone
+                }
+            }
+        }
+    }
+}
+} // namespace
+
+// Every instruction set the processor has gives the algorithm's result.
+TEST(SpringChainStep, MatchesThePlainAlgorithm)
+{
+    for (SSpringChain::ELanes eLanes :
+         {SSpringChain::e_LanesPlain, SSpringChain::e_LanesAvx2, SSpringChain::e_LanesAvx512, SSpringChain::e_LanesBest})
+    {
+        if (!SSpringChain::SelectLanes(eLanes))
+            continue; // not on this processor
+        SCOPED_TRACE(int(eLanes));
+        CheckAgainstThePlainAlgorithm();
+    }
+    SSpringChain::SelectLanes(SSpringChain::e_LanesBest);
+}
