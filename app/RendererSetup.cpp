@@ -27,10 +27,8 @@
 #include "engine/scene/MorvaInstance.h"
 #include "engine/scene/SceneGpuDevice.h"
 #include "engine/scene/Semantic.h"
-#include "platform/FileSystem.h"
 
 #include <memory>
-#include <string>
 
 namespace
 {
@@ -41,10 +39,6 @@ constexpr int32_t kBatchDataBytes = 51200;
 constexpr int32_t kLevelInstanceSlots = 4096;
 // The frame targets' starting luminosity (the record's own default).
 constexpr float kSceneLuminosity = 100.0f;
-
-// The volume fog's texture under the data folder; the texture finder looks the name up in lower case.
-constexpr const char* kFogTextureFolder = "ObjetCommun/DDS/";
-constexpr const char* kFogTextureNames[] = {"3D_volumetex.dds", "3d_volumetex.dds"};
 
 // Main thread.
 bool s_bRegistered = false;    // the process-wide registrations have run
@@ -68,18 +62,6 @@ void RegisterRendererTables()
     InstallWorldAndInterfaceEffects();
     InstallLitMaterialEffects();
 }
-// A level without the fog texture gets no fog map: a texture missing from the data would otherwise stop
-// every level load with an error box.
-bool HasFogTexture(const char* szDataFolder)
-{
-    for (const char* szName : kFogTextureNames)
-        if (PlatformFileExists((std::string(szDataFolder) + kFogTextureFolder + szName).c_str()))
-            return true;
-    LogPrintf("Volume fog: no %s under %s%s, the level has no volume fog map\n", kFogTextureNames[0], szDataFolder,
-              kFogTextureFolder);
-    return false;
-}
-
 // Textures, mesh buffers and shaders that the scene loads from now on are the display's device objects, so
 // that binding them reaches the device.
 void InstallSceneDevice()
@@ -169,7 +151,8 @@ bool LoadLevelRenderer(const char* szLevelPath, const char* szDataFolder)
     ShadowRenderer::CreateFullScreenShadowTarget();
     SetSceneFlush(&MainSceneFlush);
     const char* szData = szDataFolder ? szDataFolder : "";
-    if (HasFogTexture(szData) && !VolumeFogMap::Create(pPool, szData))
+    // Without its volume texture the fog map still keeps its targets and samples; the fog volumes decline.
+    if (!VolumeFogMap::Create(pPool, szData))
         LogPrintf("The volume fog map could not be made\n");
     CKelvarLightSystem* pLights = LoadLevelLightSystem(szLevelPath ? szLevelPath : "");
     if (!pLights)

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/Log.h"
 #include "engine/render/LightFile.h"
+#include "engine/scene/InstancePolygonal.h"
 #include "engine/scene/KelvarWorld.h"
 #include "engine/scene/WorldEvent.h"
 
@@ -16,6 +17,7 @@ namespace
 CKelvarLightSystem* s_pCurrentLightSystem = nullptr;
 
 constexpr uint32_t kEventSetColourRange = 70;
+constexpr int kSkinnedInstanceLights = SInstanceLights::kListSize; // per list
 constexpr uint32_t kEventSetLayerMask = 71;
 
 struct SCandidate
@@ -258,6 +260,27 @@ void CKelvarLightSystem::LinkLights()
         m_pLights[k].LinkToCell();
 }
 
+// ---- skinned instances ---------------------------------------------------------------------------------
+
+SInstanceLights* QuerySkinnedInstanceLights(const CInstance_Polygonal* pInstance)
+{
+    CKelvarLightSystem* pSystem = CKelvarLightSystem::GetCurrent();
+    SInstanceLights* pSet = pSystem && pInstance ? pSystem->NextInstanceLights() : nullptr;
+    if (pSet == nullptr)
+        return nullptr;
+    pSet->m_pOwner = pInstance;
+    pSystem->QueryLights(pSet, pInstance->m_vBoundCentre, pInstance->m_fBoundRadius, kSkinnedInstanceLights, 3u);
+    return pSet;
+}
+
+namespace
+{
+void* QueryForScene(const CInstance_Polygonal* pInstance)
+{
+    return QuerySkinnedInstanceLights(pInstance);
+}
+} // namespace
+
 // ---- level load and close -----------------------------------------------------------------------------
 
 CKelvarLightSystem* LoadLevelLightSystem(const char* pLevelPath)
@@ -271,11 +294,13 @@ CKelvarLightSystem* LoadLevelLightSystem(const char* pLevelPath)
     }
     pSystem->CreateInstanceLightRing(CKelvarLightSystem::kRingSize);
     pSystem->LinkLights();
+    CInstance_Polygonal::SetLightQuery(&QueryForScene);
     return pSystem;
 }
 
 void CloseLevelLightSystem()
 {
+    CInstance_Polygonal::SetLightQuery(nullptr);
     CKelvarLightSystem* pSystem = CKelvarLightSystem::GetCurrent();
     if (pSystem == nullptr)
         return;

@@ -82,9 +82,16 @@ private:
     std::unique_ptr<SInstanceLights[]> m_pRing;
 };
 
-// Level load: the light system of the level with its ring of 50 records and its lights linked. Null only
-// when a light system could not be made (the caller then ends the level load).
+class CInstance_Polygonal;
+// The light query of a skinned instance: the next ring record, owned by the instance, holding the best four
+// lights of each list around its bounding sphere; null without a light system or ring.
+SInstanceLights* QuerySkinnedInstanceLights(const CInstance_Polygonal* pInstance);
+
+// Level load: the light system of the level with its ring of 50 records and its lights linked, and the
+// skinned instances' light query installed. Null only when a light system could not be made (the caller
+// then ends the level load).
 CKelvarLightSystem* LoadLevelLightSystem(const char* pLevelPath);
 // Level close, after the world has been deleted (the world's instance table holds the lights until then and
-// reads them when it goes): frees the ring, deletes the current light system and clears the current pointer.
+// reads them when it goes): removes the light query, frees the ring, deletes the current light system and
+// clears the current pointer.
 void CloseLevelLightSystem();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/File.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
 #include "engine/render/DeviceState.h"
@@ -45,6 +46,7 @@ VolumeFogMap::DownscaleCopy s_pfnCopy = &CopyWithScreenEffect;
 constexpr size_t kFolderCapacity = 1024; // what the texture finder's paths hold
 constexpr const char* kFogFolder = "ObjetCommun/DDS/";
 constexpr const char* kFogTexture = "3D_volumetex.dds";
+constexpr const char* kFogTextureLower = "3d_volumetex.dds";
 
 int32_t LoadFogTexture(const char* szDataFolder)
 {
@@ -53,6 +55,13 @@ int32_t LoadFogTexture(const char* szDataFolder)
     if (n < 0 || size_t(n) >= sizeof(szFolder))
     {
         LogPrintf("Volume fog: data folder too long for the texture folder (%d characters), no fog texture", n);
+        return -1;
+    }
+    // A missing texture is declined here, quietly: the texture finder would stop the level load with an
+    // error box. The finder looks the name up in lower case.
+    if (!MorvaEngine::CFile::Exists(kFogTexture, szFolder) && !MorvaEngine::CFile::Exists(kFogTextureLower, szFolder))
+    {
+        LogPrintf("Volume fog: no %s under %s, the fog volumes are not drawn", kFogTexture, szFolder);
         return -1;
     }
     const char* szOld = GetTextureFolder(0);

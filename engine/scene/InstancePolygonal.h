@@ -301,6 +301,14 @@ public:
     // Refreshes the bounds and the pose state and returns the mask of the views that see the instance.
     virtual uint32_t ComputeVisibility();
     virtual void ResetDrawState();
+    // The frame's light record (m_pLightRecord) from the renderer's light query, for an instance whose draw
+    // flags ask for one (0x40 or 0x1); null otherwise or without a query. A visible instance takes it once a
+    // frame from ComputeVisibility.
+    void UpdateLightRecord();
+    // The renderer's light query for a skinned instance: its best static lights around its bounding sphere,
+    // in a record of the renderer's; installed while a level's light system exists, null otherwise.
+    using LightQuery = void* (*)(const CInstance_Polygonal* pInstance);
+    static void SetLightQuery(LightQuery pfnQuery);
     // Rim overlay: for every view set in m_nReserved, a kind-5 batch of the frame's batch list (Rasterizer.h)
     // holding three SRimVertex per triangle (grey by how much the normal faces away from the view's camera,
     // faded by m_fFade) and an SRimBatchTrailer with the view bit and the bounding sphere. pIndices holds

@@ -100,10 +100,29 @@ uint32_t CInstance_Polygonal::ComputeVisibility()
     }
     if (m_nSkeletonFrame != static_cast<uint32_t>(g_pRasterizer->m_nFrameCounter))
         UpdateSkeleton(1);
+    if (m_nReserved != 0)
+        UpdateLightRecord();
     return static_cast<uint32_t>(m_nReserved);
 }
 
 void CInstance_Polygonal::ResetDrawState() { m_drawState = SInstanceDrawState(); }
+
+namespace
+{
+// Main thread: set and cleared by the renderer with the level's light system.
+CInstance_Polygonal::LightQuery s_pfnLightQuery = nullptr;
+constexpr uint32_t kDrawFlagsWantingLights = 0x40u | 0x1u;
+} // namespace
+
+void CInstance_Polygonal::SetLightQuery(LightQuery pfnQuery)
+{
+    s_pfnLightQuery = pfnQuery;
+}
+
+void CInstance_Polygonal::UpdateLightRecord()
+{
+    m_pLightRecord = (m_nDrawFlags & kDrawFlagsWantingLights) && s_pfnLightQuery ? s_pfnLightQuery(this) : nullptr;
+}
 
 namespace
 {

@@ -49,7 +49,8 @@ TEST_F(RendererSetupTest, LevelLoadMakesTheStateAndTheCloseReleasesItAfterTheWor
     EXPECT_NE(RenderTargetPool::GetLevelPool(), nullptr);
     ASSERT_NE(CKelvarLightSystem::GetCurrent(), nullptr);
     EXPECT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 0u);
-    EXPECT_EQ(VolumeFogMap::Get(), nullptr) << "no fog texture: no fog map and no error box";
+    ASSERT_NE(VolumeFogMap::Get(), nullptr);
+    EXPECT_EQ(VolumeFogMap::Get()->GetFogTexture(), -1) << "no fog texture: the map without it and no error box";
     EXPECT_GT(GetInstanceDrawCallbackTableCount(), 0);
     EXPECT_TRUE(m_recorder->Boxes().empty());
     m_pGame->Frame(); // the per-frame steps run with the level's state

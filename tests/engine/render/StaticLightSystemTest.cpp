@@ -3,6 +3,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/foundation/ZorvFile.h"
 #include "engine/render/LightFile.h"
+#include "engine/scene/InstancePolygonal.h"
 #include "engine/scene/KelvarWorld.h"
 #include "engine/scene/WorldEvent.h"
 
@@ -196,6 +197,50 @@ TEST_F(StaticLightSystemTest, RingHandsOutFiftyRecordsInTurn)
     EXPECT_EQ(p51->m_pOwner, nullptr);
     EXPECT_EQ(p51->m_anFirst[0], -1);
     EXPECT_EQ(p51->m_nFirstCount, 0);
+}
+
+TEST_F(StaticLightSystemTest, SkinnedInstancesAskingForLightsTakeARingRecordOfTheirOwn)
+{
+    Write({Light(1, 0, 0, 0, 100), Light(2, 5000, 0, 0, 100), Light(3, 30, 0, 0, 100)});
+    CInstance_Polygonal instance;
+    instance.m_vBoundCentre[0] = 10.0f;
+    instance.m_fBoundRadius = 20.0f;
+    instance.UpdateLightRecord(); // no light system yet: no query installed
+    EXPECT_EQ(instance.m_pLightRecord, nullptr);
+
+    CKelvarLightSystem* pSystem = Load();
+    ASSERT_NE(pSystem, nullptr);
+    for (uint32_t nFlags : {0x0u, 0x2u, 0x20u})
+    {
+        instance.m_nDrawFlags = nFlags;
+        instance.UpdateLightRecord();
+        EXPECT_EQ(instance.m_pLightRecord, nullptr) << nFlags;
+    }
+    for (uint32_t nFlags : {0x1u, 0x40u})
+    {
+        instance.m_nDrawFlags = nFlags;
+        instance.UpdateLightRecord();
+        const auto* pSet = static_cast<const SInstanceLights*>(instance.m_pLightRecord);
+        ASSERT_NE(pSet, nullptr) << nFlags;
+        EXPECT_EQ(pSet->m_pOwner, &instance);
+        // Both lists: the nearer light first, the one 5000 away out of reach.
+        for (const int32_t* pList : {pSet->m_anFirst, pSet->m_anSecond})
+        {
+            EXPECT_EQ(pList[0], 0);
+            EXPECT_EQ(pList[1], 2);
+            EXPECT_EQ(pList[2], -1);
+        }
+        EXPECT_EQ(pSet->m_nFirstCount + pSet->m_nSecondCount, 4);
+    }
+    // Each frame's query takes the next record of the ring.
+    const void* pLast = instance.m_pLightRecord;
+    instance.UpdateLightRecord();
+    EXPECT_NE(instance.m_pLightRecord, pLast);
+
+    m_pWorld.reset(); // the level close deletes the world first
+    CloseLevelLightSystem();
+    instance.UpdateLightRecord(); // the close removes the query
+    EXPECT_EQ(instance.m_pLightRecord, nullptr);
 }
 
 TEST_F(StaticLightSystemTest, MoreThanAThousandCandidatesKeepTheBest)
