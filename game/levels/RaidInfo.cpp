@@ -15,7 +15,7 @@
 
 namespace
 {
-// The raid a description read from a level's own folder describes, until descriptions carry their id.
+// The raid of a description read from a level's own folder that does not name its raid.
 constexpr int32_t kLevelRaid = 0;
 constexpr size_t kPathBytes = 512;
 constexpr size_t kRaidsReserved = 256;
@@ -182,7 +182,10 @@ bool CRaidInfo::Load(const char* pRaidInfosPath, CHeatMaps*, CWorldSectors*)
         LogPrintf("Raid description %s cannot be read\n", m_sLastPath.c_str());
         return false;
     }
-    m_Quests.nCurrent = kLevelRaid;
+    // The raid the description names becomes current.
+    tinyxml2::XMLDocument doc;
+    const char* pId = LoadXmlFile(m_sLastPath.c_str(), doc) ? doc.RootElement()->Attribute("RaidID") : nullptr;
+    m_Quests.nCurrent = pId && *pId ? static_cast<int32_t>(HashStringId(pId)) : kLevelRaid;
     return true;
 }
 

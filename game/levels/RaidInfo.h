@@ -65,8 +65,9 @@ public:
     // raid or a path that does not fit.
     bool GetRaidLevelPath(char* pDest, size_t nSize, int32_t nRaidId) const;
 
-    // Reads the raid description at that path and makes it current; false (logged) when it cannot be
-    // opened, which leaves the current raid as it was.
+    // Reads the raid description at that path and makes the raid it names ("RaidID") current (0 for a
+    // description without one); false (logged) when it cannot be opened, which leaves the current raid
+    // as it was.
     bool Load(const char* pRaidInfosPath, CHeatMaps* pHeatMaps, CWorldSectors* pLevel);
     // Loads the description of the current raid; false without a current raid.
     bool LoadCurrentRaid(CHeatMaps* pHeatMaps, CWorldSectors* pLevel);

@@ -198,6 +198,19 @@ TEST_F(RaidInfoTest, MissingOrMalformedListsLeaveTheRecordsAsTheyWere)
     EXPECT_FALSE(raids.LoadRaidsList(nullptr));
 }
 
+TEST_F(RaidInfoTest, ADescriptionBesideALevelMakesTheRaidItNamesCurrent)
+{
+    CRaidInfo& raids = CRaidInfo::Get();
+    WriteRaid("Raids/Forest", "RAID_FOREST");
+    EXPECT_TRUE(raids.Load((m_folder / "Raids/Forest/raidinfos.xml").string().c_str(), nullptr, nullptr));
+    EXPECT_EQ(raids.GetCurrentRaidId(), RaidId("RAID_FOREST"));
+    EXPECT_FALSE(raids.Load((m_folder / "Raids/None/raidinfos.xml").string().c_str(), nullptr, nullptr));
+    EXPECT_EQ(raids.GetCurrentRaidId(), RaidId("RAID_FOREST")) << "a missing description changes nothing";
+    Write("Raids/Bare/raidinfos.xml", "<Raid/>");
+    EXPECT_TRUE(raids.Load((m_folder / "Raids/Bare/raidinfos.xml").string().c_str(), nullptr, nullptr));
+    EXPECT_EQ(raids.GetCurrentRaidId(), 0) << "a description without an id";
+}
+
 TEST_F(RaidInfoTest, LeavingALevelMovesTheQuestHistoryUp)
 {
     CRaidInfo& raids = CRaidInfo::Get();
