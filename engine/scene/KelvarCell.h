@@ -68,24 +68,41 @@ struct SPolygonBounds
 {
     SVec3 m_vMin;
     SVec3 m_vMax;
-
-    // Seen from above, clearly beside the bounds: no vertical line through p meets the polygon. The
-    // margin (AboveMargin of p) leaves points on or next to the bounds to the exact edge tests.
-    static float AboveMargin(const SVec3& p) { return 0.001f + 1e-5f * (std::fabs(p.x) + std::fabs(p.z)); }
-    bool BesideFromAbove(const SVec3& p, float fMargin) const
-    {
-        return p.x < m_vMin.x - fMargin || p.x > m_vMax.x + fMargin || p.z < m_vMin.z - fMargin ||
-               p.z > m_vMax.z + fMargin;
-    }
 };
 
-// A cell's polygon list is also seen in groups of this many entries (the last one may be shorter),
-// each with the bounds of its polygons together: a query passes over a whole group it cannot reach.
+// Four floats (or four 32-bit masks) side by side: the bounds tests below run on one coordinate of four
+// polygons at once, with the same expressions as on one (a scalar operand stands for four equal ones).
+typedef float SFloat4 __attribute__((vector_size(16)));
+typedef int32_t SMask4 __attribute__((vector_size(16)));
+
+// Seen from above, clearly beside the bounds: no vertical line through p meets the polygon. The margin
+// (AbovePointMargin of p) leaves points on or next to the bounds to the exact edge tests. T is float or
+// SFloat4; the result is non-zero where beside.
+inline float AbovePointMargin(const SVec3& p) { return 0.001f + 1e-5f * (std::fabs(p.x) + std::fabs(p.z)); }
+template <class T>
+inline auto BesideFromAbove(const T& fMinX, const T& fMinZ, const T& fMaxX, const T& fMaxZ, const SVec3& p,
+                            float fMargin)
+{
+    // every comparison made (no early exit), as for four polygons at once
+    return (fMinX - fMargin > p.x) | (fMaxX + fMargin < p.x) | (fMinZ - fMargin > p.z) | (fMaxZ + fMargin < p.z);
+}
+
+// A cell's polygon list is also seen in groups of this many entries (the last one may be shorter): the
+// bounds of a group's polygons together, and each polygon's bounds coordinate by coordinate, so that a
+// query passes over a whole group it cannot reach and tests the others' polygons side by side.
 constexpr int32_t CELL_POLYGON_GROUP = 8;
+struct alignas(16) SPolygonBoundsGroup
+{
+    // [coordinate][entry]; entries past the end of the list hold min +infinity and max -infinity, which
+    // every bounds test rejects
+    float m_afMin[3][CELL_POLYGON_GROUP];
+    float m_afMax[3][CELL_POLYGON_GROUP];
+};
 
 // Calls f(i) for each entry i of the cell's polygon list, in list order, except those whose bounds
-// beside(bounds) rejects. beside must reject any bounds inside bounds it rejects (a group's bounds
-// hold its polygons' bounds).
+// beside(min x, min y, min z, max x, max y, max z) rejects (answers non-zero); beside takes floats for a
+// group's bounds and SFloat4 for four of its polygons. It must reject any bounds inside bounds it rejects
+// (a group's bounds hold its polygons' bounds) and the empty bounds (min +infinity, max -infinity).
 template <class B, class F>
 void ForEachCellPolygonNear(const class CKelvarCell& cell, B&& beside, F&& f);
 
@@ -120,14 +137,23 @@ public:
     int32_t m_nPolygonCount = 0;
     float m_afBox[6] = {};                   // x min, x max, y min, y max, z min, z max
     const int32_t* m_pPolygons = nullptr;    // polygons that touch the cell
-    const SPolygonBounds* m_pPolygonBounds = nullptr; // bounds of each of m_pPolygons
-    const SPolygonBounds* m_pGroupBounds = nullptr;   // bounds of each CELL_POLYGON_GROUP of them
+    const SPolygonBounds* m_pGroupBounds = nullptr;        // bounds of each CELL_POLYGON_GROUP of them
+    const SPolygonBoundsGroup* m_pPolygonGroups = nullptr; // and of their polygons, group by group
     int32_t m_anFaceLinks[e_Face_Count] = {WORLD_NO_CELL, WORLD_NO_CELL, WORLD_NO_CELL,
                                            WORLD_NO_CELL, WORLD_NO_CELL, WORLD_NO_CELL};
     std::vector<uint32_t> m_aInstanceRefs;   // cells only
     CKelvarInstance* m_pInstances = nullptr; // sectors only: head of the linked instances
     int32_t m_nLocalNodeCount = 0;
     const WorldNode* m_pLocalTree = nullptr; // null when the cell has no local tree
+
+    // The bounds of entry i (0 .. m_nPolygonCount - 1) of the polygon list.
+    SPolygonBounds GetPolygonBounds(int32_t i) const
+    {
+        const SPolygonBoundsGroup& g = m_pPolygonGroups[i / CELL_POLYGON_GROUP];
+        const int32_t k = i % CELL_POLYGON_GROUP;
+        return {SVec3(g.m_afMin[0][k], g.m_afMin[1][k], g.m_afMin[2][k]),
+                SVec3(g.m_afMax[0][k], g.m_afMax[1][k], g.m_afMax[2][k])};
+    }
 };
 
 template <class B, class F>
@@ -135,11 +161,31 @@ void ForEachCellPolygonNear(const CKelvarCell& cell, B&& beside, F&& f)
 {
     for (int32_t nFirst = 0, g = 0; nFirst < cell.m_nPolygonCount; nFirst += CELL_POLYGON_GROUP, ++g)
     {
-        if (beside(cell.m_pGroupBounds[g]))
+        const SPolygonBounds& all = cell.m_pGroupBounds[g];
+        if (beside(all.m_vMin.x, all.m_vMin.y, all.m_vMin.z, all.m_vMax.x, all.m_vMax.y, all.m_vMax.z))
             continue;
-        const int32_t nEnd = std::min(cell.m_nPolygonCount, nFirst + CELL_POLYGON_GROUP);
-        for (int32_t i = nFirst; i < nEnd; ++i)
-            if (!beside(cell.m_pPolygonBounds[i]))
-                f(i);
+        // the group's entries four at a time, one bit each for those beside does not reject
+        const SPolygonBoundsGroup& group = cell.m_pPolygonGroups[g];
+        uint32_t nNear = 0;
+        for (int32_t k = 0; k < CELL_POLYGON_GROUP; k += 4)
+        {
+            SFloat4 aMin[3], aMax[3];
+            __builtin_memcpy(aMin, &group.m_afMin[0][k], sizeof(SFloat4));
+            __builtin_memcpy(aMin + 1, &group.m_afMin[1][k], sizeof(SFloat4));
+            __builtin_memcpy(aMin + 2, &group.m_afMin[2][k], sizeof(SFloat4));
+            __builtin_memcpy(aMax, &group.m_afMax[0][k], sizeof(SFloat4));
+            __builtin_memcpy(aMax + 1, &group.m_afMax[1][k], sizeof(SFloat4));
+            __builtin_memcpy(aMax + 2, &group.m_afMax[2][k], sizeof(SFloat4));
+            const SMask4 beside4 = beside(aMin[0], aMin[1], aMin[2], aMax[0], aMax[1], aMax[2]);
+            for (int j = 0; j < 4; ++j)
+                nNear |= static_cast<uint32_t>(beside4[j] == 0) << (k + j);
+        }
+        while (nNear != 0)
+        {
+            const int k = __builtin_ctz(nNear);
+            nNear &= nNear - 1;
+            if (nFirst + k < cell.m_nPolygonCount)
+                f(nFirst + k);
+        }
     }
 }

@@ -278,8 +278,8 @@ void CKelvarWorld::FreeGeometry()
     m_aCells.clear();
     m_aSectors.clear();
     m_aCellPolygonBlock.clear();
-    m_aCellBoundsBlock.clear();
     m_aCellGroupBoundsBlock.clear();
+    m_aCellPolygonGroupBlock.clear();
     m_aCellNodeBlock.clear();
     m_aZones.clear();
     m_aZoneLinks.clear();
@@ -438,8 +438,8 @@ bool CKelvarWorld::LoadFromData(const SWorldFileData& data, const char* pNameFor
             nCellNodes += cell.m_aLocalTree.size();
         }
     m_aCellPolygonBlock.reserve(nCellPolygons);
-    m_aCellBoundsBlock.reserve(nCellPolygons);
     m_aCellGroupBoundsBlock.reserve(nCellGroups);
+    m_aCellPolygonGroupBlock.reserve(nCellGroups);
     m_aCellNodeBlock.reserve(nCellNodes);
     auto build = [this, &aBounds](const std::vector<SWorldFileCell>& aIn, std::vector<CKelvarCell>& aOut) {
         aOut.resize(aIn.size());
@@ -450,19 +450,32 @@ bool CKelvarWorld::LoadFromData(const SWorldFileData& data, const char* pNameFor
             cell.m_nPolygonCount = static_cast<int32_t>(in.m_aPolygons.size());
             cell.m_pPolygons = m_aCellPolygonBlock.data() + m_aCellPolygonBlock.size();
             m_aCellPolygonBlock.insert(m_aCellPolygonBlock.end(), in.m_aPolygons.begin(), in.m_aPolygons.end());
-            cell.m_pPolygonBounds = m_aCellBoundsBlock.data() + m_aCellBoundsBlock.size();
             cell.m_pGroupBounds = m_aCellGroupBoundsBlock.data() + m_aCellGroupBoundsBlock.size();
+            cell.m_pPolygonGroups = m_aCellPolygonGroupBlock.data() + m_aCellPolygonGroupBlock.size();
             for (size_t k = 0; k < in.m_aPolygons.size(); ++k)
             {
                 const SPolygonBounds& bounds = aBounds[static_cast<size_t>(in.m_aPolygons[k])];
-                m_aCellBoundsBlock.push_back(bounds);
-                if (k % CELL_POLYGON_GROUP == 0)
+                const size_t nLane = k % CELL_POLYGON_GROUP;
+                if (nLane == 0)
+                {
                     m_aCellGroupBoundsBlock.push_back(bounds);
-                SPolygonBounds& group = m_aCellGroupBoundsBlock.back();
+                    SPolygonBoundsGroup empty;
+                    for (int a = 0; a < 3; ++a)
+                        for (int32_t j = 0; j < CELL_POLYGON_GROUP; ++j)
+                        {
+                            empty.m_afMin[a][j] = kInfinity;
+                            empty.m_afMax[a][j] = -kInfinity;
+                        }
+                    m_aCellPolygonGroupBlock.push_back(empty);
+                }
+                SPolygonBounds& all = m_aCellGroupBoundsBlock.back();
+                SPolygonBoundsGroup& group = m_aCellPolygonGroupBlock.back();
                 for (int a = 0; a < 3; ++a)
                 {
-                    group.m_vMin[a] = std::min(group.m_vMin[a], bounds.m_vMin[a]);
-                    group.m_vMax[a] = std::max(group.m_vMax[a], bounds.m_vMax[a]);
+                    all.m_vMin[a] = std::min(all.m_vMin[a], bounds.m_vMin[a]);
+                    all.m_vMax[a] = std::max(all.m_vMax[a], bounds.m_vMax[a]);
+                    group.m_afMin[a][nLane] = bounds.m_vMin[a];
+                    group.m_afMax[a][nLane] = bounds.m_vMax[a];
                 }
             }
             std::memcpy(cell.m_afBox, in.m_afBox, sizeof cell.m_afBox);
@@ -554,7 +567,9 @@ int32_t CKelvarWorld::FindFloorZone(const SVec3& point, int32_t nStartCell) cons
             if (ny < 0.0f)
                 continue;
             const float s = polygon.Distance(point);
-            if (s > 0.0f && s <= ny * h + 0.001f && !cell.m_pPolygonBounds[i].BesideFromAbove(point, SPolygonBounds::AboveMargin(point)) &&
+            if (s > 0.0f && s <= ny * h + 0.001f && !BesideFromAbove(cell.GetPolygonBounds(i).m_vMin.x, cell.GetPolygonBounds(i).m_vMin.z,
+                                                                 cell.GetPolygonBounds(i).m_vMax.x, cell.GetPolygonBounds(i).m_vMax.z,
+                                                                 point, AbovePointMargin(point)) &&
                 PointOverPolygon(polygon, point))
                 nFound = cell.m_pPolygons[i];
         }

@@ -110,11 +110,12 @@ public:
     bool CollideSphere(const SVec3& centre, float fRadius, bool bNewPass, int32_t nStartCell = -1);
     // Upright body: a cylinder of radius fRadius up to fUp above the centre, a cone frustum from
     // radius 13.75 at fDown below the centre to fRadius at the centre; fRadius must exceed 13.75.
-    // pTransform (12 floats) moves the polygons' vertices for this test only.
+    // pTransform (12 floats) moves the polygons' vertices for this test only. nStartCell, when valid, is
+    // taken as the cell of the centre (a caller that found it already).
     bool CollideEllipsoid(const SVec3& centre, float fRadius, float fUp, float fDown, bool bNewPass,
-                          const float* pTransform = nullptr);
+                          const float* pTransform = nullptr, int32_t nStartCell = -1);
     void GatherCellsSphere(const SVec3& centre, float fRadius, int32_t nStartCell);
-    void GatherCellsUpright(const SVec3& centre, float fRadius, float fUp, float fDown);
+    void GatherCellsUpright(const SVec3& centre, float fRadius, float fUp, float fDown, int32_t nStartCell = -1);
 
     // ---- script volumes (ScriptVolume.cpp) ----
     // Runs the script-volume test of every instance referenced by the cell (the cell under the point when
@@ -159,8 +160,8 @@ private:
     std::vector<CKelvarCell> m_aCells;
     std::vector<CKelvarCell> m_aSectors;
     std::vector<int32_t> m_aCellPolygonBlock;  // polygon lists of cells and sectors
-    std::vector<SPolygonBounds> m_aCellBoundsBlock; // the bounds of each polygon of those lists
-    std::vector<SPolygonBounds> m_aCellGroupBoundsBlock; // and of each group of CELL_POLYGON_GROUP entries
+    std::vector<SPolygonBounds> m_aCellGroupBoundsBlock;      // bounds of each group of those lists' entries
+    std::vector<SPolygonBoundsGroup> m_aCellPolygonGroupBlock; // and of their polygons, group by group
     std::vector<WorldNode> m_aCellNodeBlock;   // local trees of cells and sectors
     std::vector<FloorZone> m_aZones;
     std::vector<uint8_t> m_aZoneLinks;         // Z x Z, row j held by zone j

@@ -29,17 +29,46 @@ int32_t SubStepCount(float fDistance, float fStep)
     return static_cast<int32_t>(std::floor(fDistance / fStep));
 }
 
-// Ground height under the point, or the point's own y when no floor lies below.
-float GroundUnder(CKelvarWorld& world, const SVec3& point)
+// The cells of the last two points asked: a move's queries often start where one before them did, and
+// the tree walk is then saved (the queries take the cell as the one of their point; it is).
+class CCellMemo
 {
-    world.FindGroundHeight(point);
+public:
+    explicit CCellMemo(const CKelvarWorld& world) : m_World(world) {}
+    int32_t CellOf(const SVec3& point)
+    {
+        for (SEntry& entry : m_aEntries)
+            if (entry.m_bSet && entry.m_vPoint == point)
+                return entry.m_nCell;
+        SEntry& entry = m_aEntries[m_nNext];
+        m_nNext ^= 1;
+        entry = SEntry{point, m_World.FindCell(point), true};
+        return entry.m_nCell;
+    }
+
+private:
+    struct SEntry
+    {
+        SVec3 m_vPoint;
+        int32_t m_nCell = -1;
+        bool m_bSet = false;
+    };
+    const CKelvarWorld& m_World;
+    SEntry m_aEntries[2];
+    int m_nNext = 0;
+};
+
+// Ground height under the point, or the point's own y when no floor lies below.
+float GroundUnder(CKelvarWorld& world, const SVec3& point, int32_t nCell)
+{
+    world.FindGroundHeight(point, nCell);
     const SWorldQueryResult& r = WorldQueryResult;
     return r.m_nHitState == e_WorldHit_Incomplete ? point.y : point.y - r.m_fHitDistance;
 }
 
-bool SegmentHit(CKelvarWorld& world, const SVec3& from, const SVec3& to, float* pT)
+bool SegmentHit(CKelvarWorld& world, const SVec3& from, const SVec3& to, float* pT, int32_t nCell)
 {
-    world.QuerySegment(from, to);
+    world.QuerySegment(from, to, nCell);
     const SWorldQueryResult& r = WorldQueryResult;
     if ((r.m_nHitState != e_WorldHit_Polygon && r.m_nHitState != e_WorldHit_Instance) || r.m_fHitDistance > 1.0f)
         return false;
@@ -71,10 +100,11 @@ bool SweepMoveWithCollision(CKelvarWorld& world, SVec3* pOut, const SVec3& vStar
     const SVec3 vDelta = vTravel * (1.0f / static_cast<float>(n + 1));
     SVec3 centre = vStart + SVec3(0, fLift, 0);
     bool bCollided = false;
+    CCellMemo cells(world);
     for (int32_t i = 0; i <= n; ++i)
     {
         centre += vDelta;
-        if (world.CollideSphere(centre, fRadius, false))
+        if (world.CollideSphere(centre, fRadius, false, cells.CellOf(centre)))
         {
             centre.x += r.m_vPushOut.x;
             centre.z += r.m_vPushOut.z;
@@ -82,7 +112,7 @@ bool SweepMoveWithCollision(CKelvarWorld& world, SVec3* pOut, const SVec3& vStar
                 centre.y += r.m_vPushOut.y;
             bCollided = true;
         }
-        world.FindGroundHeight(centre);
+        world.FindGroundHeight(centre, cells.CellOf(centre));
         if (r.m_nHitState != e_WorldHit_Incomplete)
         {
             const float fGround = centre.y - r.m_fHitDistance;
@@ -126,7 +156,8 @@ int StepMoveCharacter(CKelvarWorld& world, SVec3* pOut, const SVec3& vStart, con
     // Clearance under the body: the part of it below the clearance passes over steps.
     float fClearance = bDown ? 15.0f : 2.0f;
     bool bWalking = false;
-    if (GroundUnder(world, centre) > centre.y - fHalf - 1.0f)
+    CCellMemo cells(world);
+    if (GroundUnder(world, centre, cells.CellOf(centre)) > centre.y - fHalf - 1.0f)
     {
         fClearance = fStepHeight + 2.0f;
         bWalking = bLevel;
@@ -163,7 +194,7 @@ int StepMoveCharacter(CKelvarWorld& world, SVec3* pOut, const SVec3& vStart, con
                 pTransform[11] = feet.z - (feet.x * pTransform[2] + feet.y * pTransform[5] + feet.z * pTransform[8]);
             }
             const float fDown = fHalf - fClearance > 0.0f ? fHalf - fClearance : 0.0f;
-            if (!world.CollideEllipsoid(centre, fRadius, fTop, fDown, false, pTransform))
+            if (!world.CollideEllipsoid(centre, fRadius, fTop, fDown, false, pTransform, cells.CellOf(centre)))
                 break;
             SVec3 push = r.m_vPushOut;
             if (pTransform)
@@ -179,7 +210,7 @@ int StepMoveCharacter(CKelvarWorld& world, SVec3* pOut, const SVec3& vStart, con
         }
 
         // c. ground
-        float fGround = GroundUnder(world, centre);
+        float fGround = GroundUnder(world, centre, cells.CellOf(centre));
         const float fGroundNormalY = r.m_vHitPlane[1];
         const bool bFloor = r.m_nHitState != e_WorldHit_Incomplete;
         if (bDown)
@@ -198,7 +229,7 @@ int StepMoveCharacter(CKelvarWorld& world, SVec3* pOut, const SVec3& vStart, con
             const SVec3 vAbove = centre + SVec3(0, fTop + 11.0f, 0);
             float t = 0.0f;
             bool bHit = false;
-            if (SegmentHit(world, previous, vAbove, &t))
+            if (SegmentHit(world, previous, vAbove, &t, cells.CellOf(previous)))
             {
                 if (t > 0.001f)
                 {
@@ -208,7 +239,7 @@ int StepMoveCharacter(CKelvarWorld& world, SVec3* pOut, const SVec3& vStart, con
                 else
                 {
                     const SVec3 vFrom(centre.x, fGround + 0.1f, centre.z);
-                    if (SegmentHit(world, vFrom, vAbove, &t))
+                    if (SegmentHit(world, vFrom, vAbove, &t, -1))
                     {
                         centre.y = vFrom.y + (vAbove.y - vFrom.y) * t - fTop;
                         bHit = true;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "engine/scene/MorvaInstance.h"
@@ -109,20 +110,29 @@ struct SGatherVolume
     float m_fRadius, m_fUp, m_fDown;
 };
 
+namespace
+{
+// Stamps a cell met by the gathering and answers whether it joins the visited cells: not met before in
+// this gathering, touched by the volume, and room left in the list (a full list stops the gathering:
+// nothing further could be recorded).
+inline bool GatherJoins(CKelvarCell& cell, const SGatherVolume& volume)
+{
+    if (cell.m_nGatherStamp == g_worldQueries.m_nGatherStamp)
+        return false;
+    cell.m_nGatherStamp = g_worldQueries.m_nGatherStamp;
+    const bool bTouches = volume.m_bUpright
+                              ? UprightTouchesBox(volume.m_vCentre, volume.m_fRadius, volume.m_fUp, volume.m_fDown, cell)
+                              : SphereTouchesBox(volume.m_vCentre, volume.m_fRadius, cell);
+    return bTouches && g_worldQueries.m_nVisitedCount < static_cast<int32_t>(g_worldQueries.m_anVisitedCells.size());
+}
+} // namespace
+
 void CKelvarWorld::GatherLeaf(int32_t nLeaf, const SGatherVolume& volume)
 {
     if (nLeaf == WORLD_NO_CELL)
         return;
     const int32_t nCell = -1 - nLeaf;
-    CKelvarCell& cell = GetCell(nCell);
-    if (cell.m_nGatherStamp == g_worldQueries.m_nGatherStamp)
-        return;
-    cell.m_nGatherStamp = g_worldQueries.m_nGatherStamp;
-    const bool bTouches = volume.m_bUpright
-                              ? UprightTouchesBox(volume.m_vCentre, volume.m_fRadius, volume.m_fUp, volume.m_fDown, cell)
-                              : SphereTouchesBox(volume.m_vCentre, volume.m_fRadius, cell);
-    // a full list stops the gathering: nothing further could be recorded
-    if (!bTouches || g_worldQueries.m_nVisitedCount >= static_cast<int32_t>(g_worldQueries.m_anVisitedCells.size()))
+    if (!GatherJoins(GetCell(nCell), volume))
         return;
     AddVisitedCell(nCell);
     GatherFaces(nCell, volume);
@@ -148,8 +158,12 @@ void CKelvarWorld::GatherFaces(int32_t nCell, const SGatherVolume& volume)
         const int32_t nLink = cell.m_anFaceLinks[nFace];
         if (nLink >= 0)
             GatherSubtree(cell.m_pLocalTree + nLink, 0, volume);
-        else if (nLink != WORLD_NO_CELL && GetCell(-1 - nLink).m_nGatherStamp != g_worldQueries.m_nGatherStamp)
-            GatherLeaf(nLink, volume); // a neighbour met already in this gathering is passed over here
+        else if (nLink != WORLD_NO_CELL && GatherJoins(GetCell(-1 - nLink), volume))
+        {
+            // GatherLeaf's work, without the call for the neighbours that do not join
+            AddVisitedCell(-1 - nLink);
+            GatherFaces(-1 - nLink, volume);
+        }
     }
 }
 
@@ -167,9 +181,9 @@ void CKelvarWorld::GatherCellsSphere(const SVec3& centre, float fRadius, int32_t
     GatherCells(ValidStartCell(nStartCell, centre), SGatherVolume{false, centre, fRadius, 0.0f, 0.0f});
 }
 
-void CKelvarWorld::GatherCellsUpright(const SVec3& centre, float fRadius, float fUp, float fDown)
+void CKelvarWorld::GatherCellsUpright(const SVec3& centre, float fRadius, float fUp, float fDown, int32_t nStartCell)
 {
-    GatherCells(FindCell(centre), SGatherVolume{true, centre, fRadius, fUp, fDown});
+    GatherCells(ValidStartCell(nStartCell, centre), SGatherVolume{true, centre, fRadius, fUp, fDown});
 }
 
 namespace
@@ -318,15 +332,19 @@ bool CKelvarWorld::CollideSphere(const SVec3& centre, float fRadius, bool bNewPa
     // clearly farther than the radius from them touches nothing (near misses go to the exact test).
     const float fReach = fRadius * 1.001f + 0.001f;
     const SVec3 c = centre; // a copy the stamps written in the walk cannot alias
-    const auto beside = [c, fReach](const SPolygonBounds& bounds) {
-        float fOutsideSq = 0.0f;
-        for (int a = 0; a < 3; ++a)
-        {
-            const float f = c[a] < bounds.m_vMin[a] ? bounds.m_vMin[a] - c[a]
-                                                    : (c[a] > bounds.m_vMax[a] ? c[a] - bounds.m_vMax[a] : 0.0f);
-            fOutsideSq += f * f;
-        }
-        return fOutsideSq > fReach * fReach;
+    const auto beside = [c, fReach](const auto& fMinX, const auto& fMinY, const auto& fMinZ, const auto& fMaxX,
+                                    const auto& fMaxY, const auto& fMaxZ) {
+        // distance outside the bounds along each axis (0 within them; empty bounds give infinity)
+        using T = std::decay_t<decltype(fMinX)>;
+        const T zero{};
+        auto outside = [&zero](const T& below, const T& above) {
+            const T f = below > above ? below : above;
+            return f > zero ? f : zero;
+        };
+        const T fx = outside(fMinX - c.x, c.x - fMaxX);
+        const T fy = outside(fMinY - c.y, c.y - fMaxY);
+        const T fz = outside(fMinZ - c.z, c.z - fMaxZ);
+        return fx * fx + fy * fy + fz * fz > fReach * fReach;
     };
     ForEachVisitedPolygon(*this, beside, [&](int32_t nPolygon, const WorldPolygon& polygon) {
         SVec3 positive, negative;
@@ -509,12 +527,12 @@ bool CollidePolygonUpright(const CKelvarWorld& world, const WorldPolygon& polygo
 }
 
 bool CKelvarWorld::CollideEllipsoid(const SVec3& centre, float fRadius, float fUp, float fDown, bool bNewPass,
-                                    const float* pTransform)
+                                    const float* pTransform, int32_t nStartCell)
 {
     SWorldQueryResult& r = WorldQueryResult;
     if (bNewPass)
         ++r.m_nPassCounter;
-    GatherCellsUpright(centre, fRadius, fUp, fDown);
+    GatherCellsUpright(centre, fRadius, fUp, fDown, nStartCell);
     r.m_nHitState = e_WorldHit_None;
     SPushAccumulator push;
     bool bContact = false;
@@ -523,9 +541,13 @@ bool CKelvarWorld::CollideEllipsoid(const SVec3& centre, float fRadius, float fU
     const SVec3 c = centre; // copies the stamps written in the walk cannot alias
     const float fAcross = fRadius, fAbove = fUp, fBelow = fDown;
     const bool bUpright = !pTransform;
-    const auto beside = [c, fAcross, fAbove, fBelow, bUpright](const SPolygonBounds& b) {
-        return bUpright && (b.m_vMin.x - c.x > fAcross || b.m_vMax.x - c.x < -fAcross || b.m_vMin.z - c.z > fAcross ||
-                            b.m_vMax.z - c.z < -fAcross || b.m_vMin.y - c.y > fAbove || b.m_vMax.y - c.y < -fBelow);
+    const auto beside = [c, fAcross, fAbove, fBelow, bUpright](const auto& fMinX, const auto& fMinY,
+                                                               const auto& fMinZ, const auto& fMaxX,
+                                                               const auto& fMaxY, const auto& fMaxZ) {
+        // every comparison made (no early exit), as for four polygons at once; a transform tests them all
+        const auto beside = (fMinX - c.x > fAcross) | (fMaxX - c.x < -fAcross) | (fMinZ - c.z > fAcross) |
+                            (fMaxZ - c.z < -fAcross) | (fMinY - c.y > fAbove) | (fMaxY - c.y < -fBelow);
+        return bUpright ? beside : decltype(beside){};
     };
     ForEachVisitedPolygon(*this, beside, [&](int32_t, const WorldPolygon& polygon) {
         SVec3 positive, negative;

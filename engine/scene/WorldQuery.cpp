@@ -195,7 +195,7 @@ void CKelvarWorld::DropToFloor(const SVec3& point, int32_t nStartCell)
     BeginVisitedCells();
     int32_t nCell = ValidStartCell(nStartCell, point);
     const SVec3 p = point; // a copy the stamps written below cannot alias
-    const float fMargin = SPolygonBounds::AboveMargin(p);
+    const float fMargin = AbovePointMargin(p);
 
     // one cell down per step; a world whose y-min links loop still ends
     for (int32_t nStep = 0; nStep <= GetCellCount(); ++nStep)
@@ -205,7 +205,10 @@ void CKelvarWorld::DropToFloor(const SVec3& point, int32_t nStartCell)
         float h = point.y - cell.m_afBox[2];
         bool bFound = false;
         // beside the point seen from above: not under it in any cell (no stamp needed)
-        const auto beside = [p, fMargin](const SPolygonBounds& bounds) { return bounds.BesideFromAbove(p, fMargin); };
+        const auto beside = [p, fMargin](const auto& fMinX, const auto&, const auto& fMinZ, const auto& fMaxX,
+                                         const auto&, const auto& fMaxZ) {
+            return BesideFromAbove(fMinX, fMinZ, fMaxX, fMaxZ, p, fMargin);
+        };
         ForEachCellPolygonNear(cell, beside, [&](int32_t i) {
             const int32_t nPolygon = cell.m_pPolygons[i];
             WorldPolygon& polygon = GetPolygon(nPolygon);
