@@ -360,19 +360,16 @@ void CMainGame::HandleDebugKeys()
     else
         m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameSingleStep));
     // the debug menu: keypad 8 and 5 move the selection, 9 and 7 change the mode, 6 and 4 edit the value
-    CDebugMenu& menu = GetDebugMenu();
-    if (DebugKeyPressed(e_KeyPad8))
-        menu.SelectPrevious();
-    if (DebugKeyPressed(e_KeyPad5))
-        menu.SelectNext();
-    if (DebugKeyPressed(e_KeyPad9))
-        menu.NextMode();
-    if (DebugKeyPressed(e_KeyPad7))
-        menu.PreviousMode();
-    if (DebugKeyPressed(e_KeyPad6))
-        menu.Increase();
-    if (DebugKeyPressed(e_KeyPad4))
-        menu.Decrease();
+    static constexpr struct
+    {
+        int32_t nKey;
+        void (CDebugMenu::*pfnAction)();
+    } s_aMenuKeys[] = {{e_KeyPad8, &CDebugMenu::SelectPrevious}, {e_KeyPad5, &CDebugMenu::SelectNext},
+                       {e_KeyPad9, &CDebugMenu::NextMode},       {e_KeyPad7, &CDebugMenu::PreviousMode},
+                       {e_KeyPad6, &CDebugMenu::Increase},       {e_KeyPad4, &CDebugMenu::Decrease}};
+    for (const auto& menuKey : s_aMenuKeys)
+        if (DebugKeyPressed(menuKey.nKey))
+            (GetDebugMenu().*menuKey.pfnAction)();
     if (DebugKeyPressed(e_Key0))
         LoadTuningFile("GeneralVars2.dat");
     if (bWeatherStep)

@@ -77,6 +77,16 @@ protected:
             m_pKeyboard->m_aPressed[nKey] = 1;
         m_pGame->HandleDebugKeys();
     }
+    // A level in play with the window active and the cheat sequence typed on the title screen.
+    void PlayWithCheatsUnlocked()
+    {
+        WindowActive().store(true);
+        m_pGame->SetState(e_StatePlay);
+        GetMenuList()->PushMenu(kCheatScreen, 1, 0);
+        for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
+            Press(kDefaultCheatSequence[i]);
+        GetMenuList()->ClearStack();
+    }
     std::unique_ptr<CMainGame> m_pGame;
     CKeyboardZozUre* m_pKeyboard = nullptr;
 };
@@ -152,12 +162,7 @@ namespace
 {
 TEST_F(DebugKeysTest, KeysReachTheNpcCampAndBuildingServices)
 {
-    WindowActive().store(true);
-    m_pGame->SetState(e_StatePlay);
-    GetMenuList()->PushMenu(kCheatScreen, 1, 0);
-    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
-        Press(kDefaultCheatSequence[i]);
-    GetMenuList()->ClearStack();
+    PlayWithCheatsUnlocked();
     ASSERT_TRUE(m_pGame->GetCheatSequence().IsUnlocked());
     CGameComponent_Aggro_SimpleCone::ResetSwitches();
     CGameComponent_NpcGroup::ResetSwitches();
@@ -218,12 +223,7 @@ namespace
 {
 TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
 {
-    WindowActive().store(true);
-    m_pGame->SetState(e_StatePlay);
-    GetMenuList()->PushMenu(kCheatScreen, 1, 0);
-    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
-        Press(kDefaultCheatSequence[i]);
-    GetMenuList()->ClearStack();
+    PlayWithCheatsUnlocked();
     const bool bHadSession = CGameSession::Get() != nullptr;
     CGameSession* pSession = bHadSession ? CGameSession::Get() : CGameSession::Create();
     ASSERT_NE(pSession, nullptr);
@@ -315,12 +315,7 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
 
 TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
 {
-    WindowActive().store(true);
-    m_pGame->SetState(e_StatePlay);
-    GetMenuList()->PushMenu(kCheatScreen, 1, 0);
-    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
-        Press(kDefaultCheatSequence[i]);
-    GetMenuList()->ClearStack();
+    PlayWithCheatsUnlocked();
     Press(62); // F5
     ASSERT_TRUE(GetDebugKeyState().bDebugMode);
     const bool bHadSession = CGameSession::Get() != nullptr;

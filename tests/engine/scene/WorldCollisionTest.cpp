@@ -258,11 +258,8 @@ TEST_F(WorldCollisionTest, UprightTransformMovesPolygons)
 TEST_F(WorldCollisionTest, VolumesAgreeWithTestingEveryPolygon)
 {
     Load(RandomCellWorld(4, 20, 400.0f, 11));
-    uint32_t nState = 777;
-    auto next = [&nState]() {
-        nState = nState * 1664525u + 1013904223u;
-        return static_cast<float>(nState >> 8) / static_cast<float>(1 << 24);
-    };
+    CTestRandom random(777);
+    auto next = [&random]() { return random.Next(); };
     auto expectAgreement = [&](bool bContact, bool bExpected, SVec3 positive, SVec3 negative, int i) {
         ASSERT_EQ(bContact, bExpected) << i;
         const SVec3 expected = positive + negative;

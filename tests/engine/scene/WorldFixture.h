@@ -210,6 +210,21 @@ inline SWorldFileData RandomCellWorld(int nCells, int nPerCell, float fSize, uin
     return builder.Build();
 }
 
+// A small deterministic generator of floats in [0, 1) for the tests' random points.
+class CTestRandom
+{
+public:
+    explicit CTestRandom(uint32_t nSeed) : m_nState(nSeed) {}
+    float Next()
+    {
+        m_nState = m_nState * 1664525u + 1013904223u;
+        return static_cast<float>(m_nState >> 8) / static_cast<float>(1 << 24);
+    }
+
+private:
+    uint32_t m_nState;
+};
+
 // The segment query on polygons alone, by testing every polygon: the nearest polygon entered
 // from its front side, as a parameter along the segment (-1 when none).
 inline float BruteForceSegment(const CKelvarWorld& world, const SVec3& start, const SVec3& end, int32_t* pPolygon)

@@ -200,11 +200,8 @@ TEST_F(WorldQueryTest, RayCrossesPolygonWinding)
 TEST_F(WorldQueryTest, SegmentAgreesWithTestingEveryPolygon)
 {
     Load(RandomCellWorld(5, 6, 500.0f, 7));
-    uint32_t nState = 12345;
-    auto next = [&nState]() {
-        nState = nState * 1664525u + 1013904223u;
-        return static_cast<float>(nState >> 8) / static_cast<float>(1 << 24);
-    };
+    CTestRandom random(12345);
+    auto next = [&random]() { return random.Next(); };
     int nHits = 0;
     for (int i = 0; i < 400; ++i)
     {
