@@ -99,6 +99,37 @@ TEST_F(DrawListTest, ViewMaskSkipsSilently)
     EXPECT_EQ(V{1}, TakeRan());
 }
 
+namespace
+{
+struct SCustom
+{
+    CustomDraw m_Custom;
+    int m_nRuns;
+};
+void RunCustom(CustomDraw* p)
+{
+    ++reinterpret_cast<SCustom*>(p)->m_nRuns;
+}
+} // namespace
+
+TEST_F(DrawListTest, CustomCommandsCarryTheirPayloadAndDrawThroughIt)
+{
+    DrawCommand* c = L().NewCommand(2, 8, 17, sizeof(SCustom));
+    ASSERT_NE(nullptr, c);
+    ASSERT_NE(nullptr, c->m_pPayload);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(c->m_pPayload) % 16);
+    EXPECT_GE(static_cast<char*>(c->m_pPayload), reinterpret_cast<char*>(c + 1)); // after the command
+    auto* p = static_cast<SCustom*>(c->m_pPayload);
+    p->m_Custom.m_pfnExecute = &RunCustom;
+    p->m_nRuns = 0;
+    // Without a payload size a kind-2 command has no payload and draws nothing.
+    DrawCommand* pEmpty = L().NewCommand(2, 8, 17);
+    ASSERT_NE(nullptr, pEmpty);
+    EXPECT_EQ(nullptr, pEmpty->m_pPayload);
+    L().Flush(e_DrawLayers, 1u << 17, e_DrawOrderList);
+    EXPECT_EQ(1, p->m_nRuns);
+}
+
 TEST_F(DrawListTest, RefusedCommandsReturnNull)
 {
     EXPECT_EQ(nullptr, NewDrawCommand(0, 3, 0));
