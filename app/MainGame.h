@@ -299,6 +299,10 @@ public:
     void PlayVideoState();
     void EndVideo();
     void DrawVideoFrame();
+    // The full-screen video's frame (state 2, which has no render hand-off): with the rendering thread
+    // idle, the picture (black while there is none) is drawn through the sprite batch and presented.
+    // Nothing without a display.
+    void PresentFullScreenVideo();
     // Destroys the process-wide video player, if any.
     void ReleaseVideoPlayer();
     int32_t GetVideoSubState() const { return m_nVideoSubState; }

@@ -12,7 +12,10 @@
 #include "engine/foundation/PaddleManager.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/media/video/KelvarVideo.h"
+#include "engine/render/Display.h"
+#include "engine/render/DynamicGeometry.h"
 #include "engine/render/EffectWorldInputs.h"
+#include "engine/render/FrameHandoff.h"
 #include "engine/render/SpriteBatch.h"
 #include "engine/scene/Rasterizer.h"
 #include "game/fx/FxManager.h"
@@ -234,6 +237,8 @@ void CMainGame::PlayVideoState()
             g_pVideoPlayer->Update(dt);
             if (s_bVideoOverlay)
                 DrawVideoFrame();
+            else
+                PresentFullScreenVideo();
         }
         if (bEnded)
             EndVideo();
@@ -281,6 +286,24 @@ void CMainGame::DrawVideoFrame()
         const uint32_t alpha = static_cast<uint32_t>((1.0f - f) * 255.0f);
         DrawColorScreen(alpha << 24);
     }
+}
+
+void CMainGame::PresentFullScreenVideo()
+{
+    CSpriteBatch* pBatch = GetDisplay() ? GetSpriteBatch() : nullptr;
+    if (!pBatch)
+        return;
+    WaitForRenderFrame(); // the rendering thread stays idle until the next hand-off
+    pBatch->Reset();
+    DynamicGeometry::BeginFrame();
+    if (g_nVideoTextureHandle != -1 && g_pVideoPlayer && g_pVideoPlayer->HasPicture())
+    {
+        const float aCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+        const float aUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+        pBatch->QueueQuad(aCorners, aUv, kPictureColour, g_nVideoTextureHandle, true, 0);
+    }
+    DrawLoadingFrame(pBatch->GetDrawPointers(), pBatch->GetCount());
+    DynamicGeometry::BeginFrame(); // the frame's geometry opens again for the next frame
 }
 
 void CMainGame::EndVideo()

@@ -2,7 +2,10 @@
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
 #include "engine/media/video/KelvarVideo.h"
+#include "engine/render/Display.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/SpriteBatch.h"
+#include "platform/render/GpuDevice.h"
 #include "game/fx/FxManager.h"
 #include "online/FadeSlot.h"
 
@@ -232,5 +235,35 @@ TEST_F(VideoStatesTest, EndingVideoTriggersTheBunkerCrash)
     game.Frame(); // End.mp4 is missing: it ends as if it had played
     EXPECT_EQ(game.GetState(), e_StateMenu);
     EXPECT_EQ(CFxRecord::Get().m_nBunkerCrashes, crashes + 1);
+}
+
+TEST_F(VideoStatesTest, FullScreenVideoPresentsItsPictureEachFrame)
+{
+    CMainGame& game = *m_pGame;
+    g_Script.bOpens = false;
+    RunVideo(5); // the title videos end at once
+    g_Script = SPlayerScript{};
+    CDisplay* pDisplay = GetDisplay();
+    ASSERT_NE(pDisplay, nullptr);
+    ASSERT_NE(pDisplay->m_pSwapChain, nullptr);
+    ASSERT_NE(GetSpriteBatch(), nullptr);
+    game.StartTransition(3);
+    game.SetState(e_StateVideo); // the full-screen video: no game, no render hand-off
+    game.Frame();                // opened without the overlay flag
+    ASSERT_EQ(game.GetVideoSubState(), 1);
+    uint64_t presents = pDisplay->m_pSwapChain->GetPresentCount();
+    game.Frame();
+    EXPECT_EQ(pDisplay->m_pSwapChain->GetPresentCount(), presents + 1) << "no picture yet: a black frame";
+    EXPECT_EQ(GetSpriteBatch()->GetCount(), 0);
+    g_nVideoTextureHandle = 3;
+    presents = pDisplay->m_pSwapChain->GetPresentCount();
+    game.Frame();
+    EXPECT_EQ(pDisplay->m_pSwapChain->GetPresentCount(), presents + 1);
+    EXPECT_EQ(GetSpriteBatch()->GetCount(), 1) << "the picture's quad";
+    g_nVideoTextureHandle = -1;
+    g_Script.bFinished = true;
+    game.Frame();
+    EXPECT_EQ(game.GetState(), e_StateMenu);
+    game.Frame(); // the game's frames go on
 }
 } // namespace
