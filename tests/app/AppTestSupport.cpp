@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "app/LevelContent.h"
+
 #include "platform/CallTrace.h"
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
@@ -116,6 +118,23 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string WriteGridLevel(const CTempRunFolder& folder, const char* pName, const char* pAssetsFile)
+{
+    SLevelDescription level;
+    level.sAssetsFile = pAssetsFile;
+    level.defs.resize(1);
+    level.defs[0].sMeshFile = "a.p3m";
+    level.nGridSide = 4;
+    SLevelPlacement p;
+    p.nDef = 0;
+    p.nX = 3;
+    p.nY = 2;
+    level.placements = {p};
+    const std::string xml = WriteLevelXml(level);
+    WriteFileBytes(folder.File((std::string(pName) + ".ynm").c_str()), std::vector<uint8_t>(xml.begin(), xml.end()));
+    return folder.File((std::string(pName) + ".xml").c_str());
 }
 
 std::vector<uint8_t> MakeConfigBytes(uint32_t nMagic, size_t nBlockBytes)

@@ -39,6 +39,9 @@ public:
 
 std::string ReadFileText(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// A level file "<name>.xml" in the folder, in its enciphered form "<name>.ynm": a 4 x 4 grid with one block
+// at (3, 2) and the assets file name; returns the level file's path.
+std::string WriteGridLevel(const CTempRunFolder& folder, const char* pName = "a", const char* pAssetsFile = "");
 // The magic (little-endian) followed by nBlockBytes bytes, byte i of the block being (i & 0xFF).
 std::vector<uint8_t> MakeConfigBytes(uint32_t nMagic, size_t nBlockBytes);
 // Writes an executable shell script.

@@ -224,23 +224,6 @@ TEST(LevelContent, WriterRoundTripAndGridInTheLevelObject)
 
 namespace
 {
-// A level file with a 4 x 4 grid and one block at (3, 2), in its enciphered form.
-std::string WriteGridLevel(const CTempRunFolder& folder)
-{
-    SLevelDescription level;
-    level.defs.resize(1);
-    level.defs[0].sMeshFile = "a.p3m";
-    level.nGridSide = 4;
-    SLevelPlacement p;
-    p.nDef = 0;
-    p.nX = 3;
-    p.nY = 2;
-    level.placements = {p};
-    const std::string xml = WriteLevelXml(level);
-    WriteFileBytes(folder.File("a.ynm"), std::vector<uint8_t>(xml.begin(), xml.end()));
-    return folder.File("a.xml");
-}
-
 TEST(LevelContent, GridNavigationMeshAndMapBesideTheLevelFile)
 {
     CTempRunFolder folder;

@@ -173,18 +173,7 @@ TEST_F(LevelFlowTest, MenuLevelTakesTheCurrentRaidsLevelThroughTheLevelPathBlock
 {
     CMainGame& game = *m_pGame;
     CTempRunFolder folder;
-    SLevelDescription level;
-    level.defs.resize(1);
-    level.defs[0].sMeshFile = "a.p3m";
-    level.nGridSide = 4;
-    SLevelPlacement placement;
-    placement.nDef = 0;
-    placement.nX = 1;
-    placement.nY = 2;
-    level.placements = {placement};
-    level.sAssetsFile = "assets_town.xml";
-    const std::string xml = WriteLevelXml(level);
-    WriteFileBytes(folder.File("raid.ynm"), std::vector<uint8_t>(xml.begin(), xml.end()));
+    WriteGridLevel(folder, "raid", "assets_town.xml");
     // The raid's level file lies under the data folder.
     ClearDataFolders();
     AddDataFolder(folder.File("").c_str()); // the folder with its separator
@@ -208,7 +197,7 @@ TEST_F(LevelFlowTest, MenuLevelTakesTheCurrentRaidsLevelThroughTheLevelPathBlock
     EXPECT_NE(std::string(GetLevelPathBlock()->sAssetsFile).find("assets_town.xml"), std::string::npos);
     ASSERT_NE(game.GetWorldSectors(), nullptr);
     EXPECT_EQ(game.GetWorldSectors()->GetSide(), 4);
-    EXPECT_NE(game.GetWorldSectors()->GetBlock(1, 2), nullptr) << "the raid's level file was loaded";
+    EXPECT_NE(game.GetWorldSectors()->GetBlock(3, 2), nullptr) << "the raid's level file was loaded";
 
     // A raid the list lacks: said, and the load goes on with the block as it was.
     raids.SetCurrentRaidId(4);

@@ -81,6 +81,15 @@ protected:
         }
         return i;
     }
+    // The start-up's title videos end at once (their files do not open); the menu state follows and the
+    // players are scripted afresh.
+    void EndTitleVideos()
+    {
+        g_Script.bOpens = false;
+        RunVideo(5);
+        ASSERT_EQ(m_pGame->GetState(), e_StateMenu);
+        g_Script = SPlayerScript{};
+    }
     std::unique_ptr<CMainGame> m_pGame;
     bool m_bSkip = false;
 };
@@ -154,10 +163,7 @@ TEST_F(VideoStatesTest, MissingInGameIntroGivesPlayWithATwoSecondFade)
 TEST_F(VideoStatesTest, NumberedSeriesPlaysUntilAFileIsMissingThenReturnsToItsState)
 {
     CMainGame& game = *m_pGame;
-    g_Script.bOpens = false;
-    RunVideo(5); // the title videos end at once
-    ASSERT_EQ(game.GetState(), e_StateMenu);
-    g_Script = SPlayerScript{};
+    EndTitleVideos();
     game.StartTransition(0);
     game.Frame();
     EXPECT_NE(g_Script.sLastPath.find("/../../Video/0.mp4"), std::string::npos);
@@ -198,10 +204,7 @@ TEST_F(VideoStatesTest, FifthFadeIsIgnoredAndFadesTickWithTheFrame)
 TEST_F(VideoStatesTest, PictureIsDrawnOnThe2DListOnceTheVideoTextureHasOne)
 {
     CMainGame& game = *m_pGame;
-    g_Script.bOpens = false;
-    RunVideo(5); // the title videos end at once
-    ASSERT_EQ(game.GetState(), e_StateMenu);
-    g_Script = SPlayerScript{};
+    EndTitleVideos();
     game.StartTransition(3);
     game.Frame(); // opened; the picture shows from the next frame
     ASSERT_EQ(game.GetVideoSubState(), 1);
@@ -228,8 +231,8 @@ TEST_F(VideoStatesTest, PictureIsDrawnOnThe2DListOnceTheVideoTextureHasOne)
 TEST_F(VideoStatesTest, EndingVideoTriggersTheBunkerCrash)
 {
     CMainGame& game = *m_pGame;
+    EndTitleVideos();
     g_Script.bOpens = false;
-    RunVideo(5);
     const int32_t crashes = CFxRecord::Get().m_nBunkerCrashes;
     game.StartTransition(7);
     game.Frame(); // End.mp4 is missing: it ends as if it had played
@@ -240,9 +243,7 @@ TEST_F(VideoStatesTest, EndingVideoTriggersTheBunkerCrash)
 TEST_F(VideoStatesTest, FullScreenVideoPresentsItsPictureEachFrame)
 {
     CMainGame& game = *m_pGame;
-    g_Script.bOpens = false;
-    RunVideo(5); // the title videos end at once
-    g_Script = SPlayerScript{};
+    EndTitleVideos();
     CDisplay* pDisplay = GetDisplay();
     ASSERT_NE(pDisplay, nullptr);
     ASSERT_NE(pDisplay->m_pSwapChain, nullptr);
