@@ -88,17 +88,18 @@ int CMainGame::Frame()
     }
     // A replay takes the frame time first, so its input follows the replayed clock. The debug free
     // camera reads the keys the poll has just taken.
+    bool bPolled = false;
     if (m_InputRecorder.nMode == SInputRecorder::e_Replaying)
     {
         UpdateFrameTime(measured);
-        PollPlayerInput(m_pClock->m_fFrameTime, WindowActive().load());
+        bPolled = PollPlayerInput(m_pClock->m_fFrameTime, WindowActive().load());
     }
     else
     {
-        PollPlayerInput(m_pClock->m_fFrameTime, WindowActive().load());
+        bPolled = PollPlayerInput(m_pClock->m_fFrameTime, WindowActive().load());
         UpdateFrameTime(measured);
     }
-    if (WindowActive().load())
+    if (bPolled && WindowActive().load())
         PollDebugCamera();
 
     // 3: debug pause without a single step: present the last picture only.

@@ -14,6 +14,7 @@
 #include "engine/foundation/Mouse.h"
 #include "engine/foundation/PaddleManager.h"
 #include "platform/FileSystem.h"
+#include "ui/framework/WarningManager.h"
 #include "platform/InputPC.h"
 
 #include <tinyxml2.h>
@@ -501,17 +502,20 @@ void CreatePlayerInput(const char* pDataFolder)
         LogPrintf("Controls: the default controls are used\n");
 }
 
-void PollPlayerInput(float fFrameSeconds, bool bWindowActive)
+bool PollPlayerInput(float fFrameSeconds, bool bWindowActive)
 {
+    if (ErrorViewer::CWarningManager::IsShown(ErrorViewer::CWarningManager::kInputHoldKind))
+        return false;
     SetInputApplicationActive(bWindowActive);
     if (!bWindowActive)
     {
         for (int i = 0; i < CKeyboardZozUre::GetCount(); ++i)
             CKeyboardZozUre::Get(i)->ShiftState();
-        return;
+        return true;
     }
     if (CPaddleManager* pm = CPaddleManager::Get())
         pm->Update(fFrameSeconds);
+    return true;
 }
 
 void DestroyPlayerInput()

@@ -108,6 +108,7 @@ CControls& GetControls();
 void CreatePlayerInput(const char* pDataFolder);
 // The frame's input poll: with the window active the paddle manager is updated with the frame time,
 // otherwise only every keyboard's state is shifted (current to previous, current and pressed cleared).
-void PollPlayerInput(float fFrameSeconds, bool bWindowActive);
+// Nothing while the menu framework shows its input-holding warning; false then.
+bool PollPlayerInput(float fFrameSeconds, bool bWindowActive);
 // Shutdown: destroys the paddle manager made by CreatePlayerInput and its devices.
 void DestroyPlayerInput();

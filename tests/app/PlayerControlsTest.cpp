@@ -5,6 +5,7 @@
 #include "app/PlayerOptions.h"
 #include "engine/foundation/Keyboard.h"
 #include "engine/foundation/PaddleManager.h"
+#include "ui/framework/WarningManager.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,14 @@ TEST_F(PlayerControlsTest, ShellStepsMakeTheInputPollItAndEndIt)
     for (int i = 0; i < 4; ++i)
         PollPlayerInput(0.033f, true);
     input.m_backend.Key(0x01, true); // Escape: key 0, goal 17 of the keyboard player
-    PollPlayerInput(0.033f, true);
+    // The menus' input-holding warning shown: the poll does nothing.
+    ASSERT_TRUE(ErrorViewer::CWarningManager::Show(ErrorViewer::CWarningManager::kInputHoldKind));
+    EXPECT_FALSE(PollPlayerInput(0.033f, true));
+    EXPECT_FALSE(pm->IsJustPressed(1, 17));
+    EXPECT_FALSE(PollPlayerInput(0.033f, false));
+    ErrorViewer::CWarningManager::Hide(ErrorViewer::CWarningManager::kInputHoldKind);
+    EXPECT_FALSE(ErrorViewer::CWarningManager::Show(ErrorViewer::CWarningManager::kKinds));
+    EXPECT_TRUE(PollPlayerInput(0.033f, true));
     EXPECT_TRUE(pm->IsJustPressed(1, 17));
     // Inactive: the keyboards only shift their state.
     PollPlayerInput(0.033f, false);
