@@ -162,6 +162,7 @@ void CMainGame::CloseLevel()
     GetGameEventRing().Clear();
     CNetworkEntityEvent::Get().Reset();
     CSaveXMLManagerPC::Get().CloseStep();
+    Network::CNetworkSessions::Get().ResetLocalPlayer();
     // 3: the rendering thread is idle from here on.
     WaitForRenderFrame();
     const bool bLoaded = IsLevelLoaded();
@@ -433,7 +434,9 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     {
         CMenuLevelMap::OnLevelLoaded();
     }
-    // 24
+    // 24: the network layer's host flag from the session's host record (1 without one).
+    const Network::SHostRecord* pHostRecord = Network::CNetworkSessions::Get().GetHostRecord();
+    SetNetworkHostFlag(pHostRecord ? static_cast<uint8_t>(pHostRecord->nHostId & 0xFF) : 1);
     m_bInitialising = false;
     m_bIntroFlag = false;
     ScreenLogReset(true);

@@ -347,6 +347,8 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     game.SetState(e_StatePlay);
     const int32_t starts = CStatsSteam::Get().GetLevelStarts();
     const int32_t levelSteps = CSaveXMLManagerPC::Get().m_nLevelSteps;
+    const int resets = Network::CNetworkSessions::Get().m_nResetLocalPlayerCalls;
+    SetNetworkHostFlag(7);
     game.RequestClose(0.0f, 1);
     game.Frame();
     ASSERT_EQ(game.GetLevelKind(), 1);
@@ -402,6 +404,10 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     ASSERT_NE(CGameDataXML::Get(), nullptr);
     EXPECT_TRUE(CGameDataXML::Get()->IsLoaded()) << "the level load loads the game database";
     EXPECT_LT(at("CNetworkEntityEvent::Reset", close), at("CSaveXMLManagerPC::CloseStep", close));
+    EXPECT_EQ(Network::CNetworkSessions::Get().m_nResetLocalPlayerCalls, resets + 1) << "the close resets the local player";
+    const Network::SHostRecord* pHostRecord = Network::CNetworkSessions::Get().GetHostRecord();
+    EXPECT_EQ(GetNetworkHostFlag(), pHostRecord ? static_cast<uint8_t>(pHostRecord->nHostId & 0xFF) : 1)
+        << "the host flag follows the session's host record";
     // No camp level file: no grid, so no heat maps or raid description either.
     EXPECT_EQ(m_recorder->Count("CHeatMaps::LoadXml"), 0);
     EXPECT_EQ(m_recorder->Count("CRaidInfo::Load"), 0);
