@@ -3,6 +3,7 @@
 #include "engine/foundation/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -318,6 +319,14 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
     using namespace SpringLanes;
     const float* pRecords = a.pRecords;
     const float* aH = a.aH;
+    // The arguments the diagonals read, in locals: the stores below cannot change them.
+    const int32_t n = a.n;
+    float* const pOutX = a.pOutX;
+    float* const pOutY = a.pOutY;
+    float* const pOutZ = a.pOutZ;
+    const ptrdiff_t nOutStride = a.nOutStride;
+    const float* const pVelocity = a.pVelocity;
+    SSpringColliderSet* const pColliders = a.pColliders;
     const F4 vH2 = F4::Set(aH[0] * aH[0], aH[1] * aH[1], aH[2] * aH[2], aH[3] * aH[3]);
     const F4 vZero = F4::Set1(0.0f), vOne = F4::Set1(1.0f), vThree = F4::Set1(3.0f), vHalf = F4::Set1(0.5f),
              vInf = F4::Set1(kInfinity);
@@ -354,9 +363,9 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
         }
         const F4 keep = vOne - k;
         F4 cX = bX * k, cY = bY * k - g, cZ = bZ * k;
-        if (a.pVelocity && d < a.n)
+        if (pVelocity && d < n)
         {
-            const float* v = a.pVelocity + 3 * d;
+            const float* v = pVelocity + 3 * d;
             cX = cX + F4::Set(v[0] * aH[0], 0.0f, 0.0f, 0.0f);
             cY = cY + F4::Set(v[1] * aH[0], 0.0f, 0.0f, 0.0f);
             cZ = cZ + F4::Set(v[2] * aH[0], 0.0f, 0.0f, 0.0f);
@@ -368,7 +377,7 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
         F4 candX = Select(pinned, bX, ownX * keep + cX);
         F4 candY = Select(pinned, bY, ownY * keep + cY);
         F4 candZ = Select(pinned, bZ, ownZ * keep + cZ);
-        if (a.pColliders)
+        if (pColliders)
         {
             float aOwn[3][4], aCand[3][4];
             ownX.Store(aOwn[0]), ownY.Store(aOwn[1]), ownZ.Store(aOwn[2]);
@@ -376,9 +385,9 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
             for (int l = 0; l < K; ++l)
             {
                 const int32_t i = d - kSkew * l;
-                if (i < 0 || i >= a.n || !(a.pNodes[i].m_fRadius > 0.0f))
+                if (i < 0 || i >= n || !(a.pNodes[i].m_fRadius > 0.0f))
                     continue;
-                const SVec3 v = a.pColliders->Resolve(SVec3(aOwn[0][l], aOwn[1][l], aOwn[2][l]),
+                const SVec3 v = pColliders->Resolve(SVec3(aOwn[0][l], aOwn[1][l], aOwn[2][l]),
                                                       SVec3(aCand[0][l], aCand[1][l], aCand[2][l]),
                                                       a.pNodes[i].m_fRadius + kColliderMargin);
                 aCand[0][l] = v.x, aCand[1][l] = v.y, aCand[2][l] = v.z;
@@ -416,14 +425,14 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
         aRingX[r] = outX, aRingY[r] = outY, aRingZ[r] = outZ;
         // The last lane has finished node d - 3 (K - 1).
         const int32_t j = d - kSkew * (K - 1);
-        if (uint32_t(j) < uint32_t(a.n))
+        if (uint32_t(j) < uint32_t(n))
         {
-            a.pOutX[j * a.nOutStride] = Lane<K - 1>(outX);
-            a.pOutY[j * a.nOutStride] = Lane<K - 1>(outY);
-            a.pOutZ[j * a.nOutStride] = Lane<K - 1>(outZ);
+            pOutX[j * nOutStride] = Lane<K - 1>(outX);
+            pOutY[j * nOutStride] = Lane<K - 1>(outY);
+            pOutZ[j * nOutStride] = Lane<K - 1>(outZ);
         }
     };
-    const int32_t nDiagonals = a.n + kSkew * (K - 1);
+    const int32_t nDiagonals = n + kSkew * (K - 1);
     // kSkew diagonals at a time, so that each reads and writes a fixed ring slot.
     auto group = [&](int32_t d0, auto head) __attribute__((always_inline))
     {
@@ -439,28 +448,22 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
         group(d, std::false_type());
 }
 
-// Each instruction set's copy of the batch.
-#define SPRING_BATCH_BODY                                                                                    \
-    if (a.bShared)                                                                                           \
-        switch (nBatch)                                                                                      \
-        {                                                                                                    \
-        case 4: RunDiagonals<4, true>(a); break;                                                             \
-        case 3: RunDiagonals<3, true>(a); break;                                                             \
-        case 2: RunDiagonals<2, true>(a); break;                                                             \
-        default: RunDiagonals<1, true>(a); break;                                                            \
-        }                                                                                                    \
-    else                                                                                                     \
-        switch (nBatch)                                                                                      \
-        {                                                                                                    \
-        case 4: RunDiagonals<4, false>(a); break;                                                            \
-        case 3: RunDiagonals<3, false>(a); break;                                                            \
-        case 2: RunDiagonals<2, false>(a); break;                                                            \
-        default: RunDiagonals<1, false>(a); break;                                                           \
-        }
+// A batch of nBatch sub-steps; inlined into each instruction set's copy.
+template <bool bShared>
+__attribute__((always_inline)) inline void RunBatchOf(int nBatch, const SDiagonalArgs& a)
+{
+    switch (nBatch)
+    {
+    case 4: RunDiagonals<4, bShared>(a); break;
+    case 3: RunDiagonals<3, bShared>(a); break;
+    case 2: RunDiagonals<2, bShared>(a); break;
+    default: RunDiagonals<1, bShared>(a); break;
+    }
+}
 
 void RunBatch(int nBatch, const SDiagonalArgs& a)
 {
-    SPRING_BATCH_BODY
+    a.bShared ? RunBatchOf<true>(nBatch, a) : RunBatchOf<false>(nBatch, a);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -468,12 +471,12 @@ void RunBatch(int nBatch, const SDiagonalArgs& a)
 // the lanes' state stays in registers.
 __attribute__((target("avx2,fma"))) void RunBatchAvx2(int nBatch, const SDiagonalArgs& a)
 {
-    SPRING_BATCH_BODY
+    a.bShared ? RunBatchOf<true>(nBatch, a) : RunBatchOf<false>(nBatch, a);
 }
 
 __attribute__((target("avx512f,avx512vl,avx2,fma"))) void RunBatchAvx512(int nBatch, const SDiagonalArgs& a)
 {
-    SPRING_BATCH_BODY
+    a.bShared ? RunBatchOf<true>(nBatch, a) : RunBatchOf<false>(nBatch, a);
 }
 
 using BatchFn = void (*)(int, const SDiagonalArgs&);
@@ -495,17 +498,17 @@ BatchFn ChooseBatch(SSpringChain::ELanes)
     return &RunBatch;
 }
 #endif
-// Set before the first step and by tests; the steps run on the main thread.
-BatchFn s_pfnBatch = nullptr;
-#undef SPRING_BATCH_BODY
+// Chosen at the first step (or by SelectLanes); atomic so that chains stepped on other threads read it safely.
+std::atomic<BatchFn> s_pfnBatch{nullptr};
 } // namespace
 
 bool SSpringChain::SelectLanes(ELanes eLanes)
 {
-    s_pfnBatch = ChooseBatch(eLanes);
+    const BatchFn pfnBatch = ChooseBatch(eLanes);
+    s_pfnBatch.store(pfnBatch, std::memory_order_relaxed);
 #if defined(__x86_64__) && defined(__GNUC__)
-    return eLanes == e_LanesBest || eLanes == e_LanesPlain || (eLanes == e_LanesAvx2 && s_pfnBatch == &RunBatchAvx2) ||
-           (eLanes == e_LanesAvx512 && s_pfnBatch == &RunBatchAvx512);
+    return eLanes == e_LanesBest || eLanes == e_LanesPlain || (eLanes == e_LanesAvx2 && pfnBatch == &RunBatchAvx2) ||
+           (eLanes == e_LanesAvx512 && pfnBatch == &RunBatchAvx512);
 #else
     return eLanes == e_LanesBest || eLanes == e_LanesPlain;
 #endif
@@ -539,9 +542,13 @@ void SSpringChain::SubStepBatch(int32_t n, const float* aH, int nBatch, bool bFi
     a.bShared = m_bWorkShared;
     a.fSharedGravity = m_fWorkGravity;
     a.fSharedStiffness = m_fWorkStiffness;
-    if (!s_pfnBatch)
-        s_pfnBatch = ChooseBatch(e_LanesBest);
-    s_pfnBatch(nBatch, a);
+    BatchFn pfnBatch = s_pfnBatch.load(std::memory_order_relaxed);
+    if (!pfnBatch)
+    {
+        pfnBatch = ChooseBatch(e_LanesBest);
+        s_pfnBatch.store(pfnBatch, std::memory_order_relaxed);
+    }
+    pfnBatch(nBatch, a);
 }
 
 void SSpringChain::WriteBones()
