@@ -515,7 +515,7 @@ void CLevelContent::LoadHeatMapsAndRaid(CWorldSectors& sectors, const char* pLev
     sectors.AdoptHeatMaps(std::move(pMaps));
     // The raid: the description beside the level file when none is current, else the current one's.
     CRaidInfo& raid = CRaidInfo::Get();
-    if (raid.GetCurrentRaidId() < 0)
+    if (raid.GetCurrentRaidId() == CRaidInfo::kNoRaid)
     {
         char path[1024];
         if (MakeRaidInfoPath(path, sizeof(path), pLevelPath))

@@ -279,12 +279,15 @@ void CMainGame::LoadLevelPrelude(int32_t nLevelKind)
     m_sLevelFolder[0] = '\0';
     if (nLevelKind == 0)
     {
-        // The menu level: no session owner, no sound; no path here: the current raid becomes the
-        // session's, and its level file comes through the level path block.
+        // The menu level: no session owner, no sound; no path here. The menu level is entered with the
+        // menu raid current (whatever level was left, and however), which becomes the session's raid;
+        // its level file comes through the level path block.
         SetLocalPeerId(255);
         if (m_pSoundManager)
             m_pSoundManager->StopAllSounds();
-        Network::CNetworkSessions::Get().SetRaid(CRaidInfo::Get().GetCurrentRaidId());
+        CRaidInfo& raids = CRaidInfo::Get();
+        raids.SetCurrentRaidId(raids.GetMenuRaidId());
+        Network::CNetworkSessions::Get().SetRaid(raids.GetCurrentRaidId());
         CreateLevelPathBlock();
     }
     if (nLevelKind > 0 && nLevelKind < kLevelKinds)
@@ -512,7 +515,7 @@ void CMainGame::ChooseLevelFile(char* pOut, size_t nSize) const
 {
     CRaidInfo& raids = CRaidInfo::Get();
     const int32_t raid = raids.GetCurrentRaidId();
-    if (raid >= 0)
+    if (raid != CRaidInfo::kNoRaid) // raid ids are hashes: any value but -1 names a raid
     {
         SLevelPathBlock& block = CreateLevelPathBlock();
         char path[SLevelPathBlock::kPathBytes];

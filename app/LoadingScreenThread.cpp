@@ -1,6 +1,8 @@
 // The "LoadResource" thread and its loading screens.
 #include "app/LoadingScreenThread.h"
 
+#include "engine/media/sound/SoundManager.h"
+
 #include "app/LoadingQuiz.h"
 #include "engine/foundation/EngineGlobals.h"
 #include "engine/foundation/Log.h"
@@ -161,6 +163,10 @@ void CThreadResourceLoader::Run()
                                      : (m_pLevel ? m_pLevel : &m_PlainLevel);
     if (!bFirst && !pScreen->IsRunning())
         pScreen->Reset();
+    // The sounds keep playing (and fading) under the loading screen.
+    CSoundManager* pSound = g_pSoundManager;
+    if (pSound)
+        pSound->SetLoaderFrameState();
 
     // 2: until the load is done and the screen has finished (at least one frame: the screen shows even
     // for a load that was over before the thread began).
@@ -184,6 +190,10 @@ void CThreadResourceLoader::Run()
         for (CHttpClient* pClient : {g_pSaveHttpClient, g_pStatsHttpClient, g_pTwitchHttpClient})
             if (pClient)
                 pClient->Update(dt);
+        // The main thread may stop every sound meanwhile (the menu level's load): both go through the
+        // sound manager's frame lock.
+        if (pSound)
+            pSound->Update(dt);
         CSpriteBatch* pBatch = BeginLoadingFrame();
         // The loop ends on what the screen was told: a load that ends after this look still gets its
         // fade-out on the next turn.

@@ -193,7 +193,7 @@ bool CRaidInfo::LoadCurrentRaid(CHeatMaps*, CWorldSectors*)
 {
     TraceCall("CRaidInfo::LoadCurrentRaid");
     ++m_nCurrentLoads;
-    return m_Quests.nCurrent >= 0;
+    return m_Quests.nCurrent != kNoRaid; // raid ids are hashes, negative ones included
 }
 
 void CRaidInfo::Reset()

@@ -9,6 +9,7 @@
 #include "app/LoadingScreenThread.h"
 #include "app/MainGame.h"
 #include "engine/media/physics/PhysicsEngine.h"
+#include "engine/media/sound/SoundManager.h"
 #include "engine/foundation/ResourceBank.h"
 #include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/render/Display.h"
@@ -137,6 +138,13 @@ public:
     bool Update(float, bool bLoadDone) override
     {
         m_bRunning = true;
+        // The loader has updated the sound manager before each look at the screen.
+        if (g_pSoundManager)
+        {
+            if (m_fFirstSoundClock < 0.0f)
+                m_fFirstSoundClock = g_pSoundManager->m_fClock;
+            m_fLastSoundClock = g_pSoundManager->m_fClock;
+        }
         if (bLoadDone && m_nAfter-- <= 0)
         {
             m_bRunning = false;
@@ -149,6 +157,9 @@ public:
     void Draw() override {}
     std::atomic<int> m_nAfterLoad{0};
     std::atomic<int> m_nResets{0};
+    // Seconds of the sound manager's clock at the first and the last look (loader thread; read after it ended).
+    float m_fFirstSoundClock = -1.0f;
+    float m_fLastSoundClock = -1.0f;
 
 private:
     int m_nAfter;
@@ -166,10 +177,24 @@ TEST_F(LevelFlowTest, LoadWaitsForTheLoadingScreensFadeOut)
     EXPECT_EQ(screen.m_nAfterLoad.load(), 5) << "the load returned only after the screen finished";
     EXPECT_EQ(screen.m_nResets.load(), 1);
     EXPECT_FALSE(IsLoaderRunning());
+    ASSERT_NE(g_pSoundManager, nullptr);
+    EXPECT_GT(screen.m_fLastSoundClock, screen.m_fFirstSoundClock) << "the loader keeps the sounds updated";
+    EXPECT_EQ(g_pSoundManager->m_nStarted, 1);
     game.GetLoader()->SetScreens(nullptr, nullptr);
 }
 
-TEST_F(LevelFlowTest, MenuLevelTakesTheCurrentRaidsLevelThroughTheLevelPathBlock)
+// A raid id text whose id (a hash) has its top bit set, and one whose id has it clear.
+std::string RaidIdTextWithTopBit(bool bSet)
+{
+    for (int n = 0;; ++n)
+    {
+        const std::string text = "RAID_" + std::to_string(n);
+        if (((HashStringId(text.c_str()) & 0x80000000u) != 0) == bSet)
+            return text;
+    }
+}
+
+TEST_F(LevelFlowTest, MenuLevelTakesTheMenuRaidsLevelThroughTheLevelPathBlock)
 {
     CMainGame& game = *m_pGame;
     CTempRunFolder folder;
@@ -178,36 +203,60 @@ TEST_F(LevelFlowTest, MenuLevelTakesTheCurrentRaidsLevelThroughTheLevelPathBlock
     ClearDataFolders();
     AddDataFolder(folder.File("").c_str()); // the folder with its separator
     CRaidInfo& raids = CRaidInfo::Get();
+    // Raid ids are hashes: the menu raid's has its top bit set (a negative id), and still names a raid.
+    struct SCase
+    {
+        bool bNegativeId;
+    };
+    for (const SCase& c : {SCase{false}, SCase{true}})
+    {
+        SCOPED_TRACE(c.bNegativeId ? "negative menu raid id" : "positive menu raid id");
+        raids.Reset();
+        DestroyLevelPathBlock();
+        SRaidRecord menu;
+        menu.sRaidId = RaidIdTextWithTopBit(c.bNegativeId);
+        menu.sLevelPath = "raid.xml";
+        ASSERT_TRUE(raids.AddRaid(menu, false, true));
+        SRaidRecord other;
+        other.sRaidId = "RAID_SWAMP";
+        other.sLevelPath = "swamp.xml";
+        ASSERT_TRUE(raids.AddRaid(other, false, false));
+        const int32_t menuId = static_cast<int32_t>(HashStringId(menu.sRaidId.c_str()));
+        ASSERT_EQ(menuId < 0, c.bNegativeId);
+        // A close asked for without leaving through the session flow keeps the raid of the level left.
+        raids.SetCurrentRaidId(static_cast<int32_t>(HashStringId("RAID_SWAMP")));
+        SetLocalPeerId(0);
+        const int32_t currentLoads = raids.m_nCurrentLoads;
+
+        game.RequestClose(0.0f, 0);
+        game.Frame();
+        ASSERT_EQ(game.GetLevelKind(), 0);
+        EXPECT_EQ(GetLocalPeerId(), 255) << "the menu level has no session owner";
+        EXPECT_EQ(raids.GetCurrentRaidId(), menuId) << "the menu level is entered with the menu raid current";
+        EXPECT_EQ(Network::CNetworkSessions::Get().GetRaid(), menuId) << "the current raid becomes the session's";
+        ASSERT_NE(GetLevelPathBlock(), nullptr);
+        EXPECT_EQ(std::string(GetLevelPathBlock()->sLevelFile), folder.File("raid.xml"));
+        EXPECT_NE(std::string(GetLevelPathBlock()->sAssetsFile).find("assets_town.xml"), std::string::npos);
+        ASSERT_NE(game.GetWorldSectors(), nullptr);
+        EXPECT_EQ(game.GetWorldSectors()->GetSide(), 4);
+        EXPECT_NE(game.GetWorldSectors()->GetBlock(3, 2), nullptr) << "the menu raid's level file was loaded";
+        EXPECT_EQ(raids.m_nCurrentLoads, currentLoads + 1) << "the current raid's description, not the one beside";
+        EXPECT_EQ(raids.GetCurrentRaidId(), menuId);
+    }
+
+    // A menu raid whose level path does not fit: said, and the load goes on with the block as it was.
     raids.Reset();
-    SRaidRecord town;
-    town.sRaidId = "RAID_TOWN";
-    town.sLevelPath = "raid.xml";
-    ASSERT_TRUE(raids.AddRaid(town, false, false));
-    const int32_t townId = static_cast<int32_t>(HashStringId("RAID_TOWN"));
-    raids.SetCurrentRaidId(townId);
-    SetLocalPeerId(0);
-
-    game.RequestClose(0.0f, 0);
-    game.Frame();
-    ASSERT_EQ(game.GetLevelKind(), 0);
-    EXPECT_EQ(GetLocalPeerId(), 255) << "the menu level has no session owner";
-    EXPECT_EQ(Network::CNetworkSessions::Get().GetRaid(), townId) << "the current raid becomes the session's";
-    ASSERT_NE(GetLevelPathBlock(), nullptr);
-    EXPECT_EQ(std::string(GetLevelPathBlock()->sLevelFile), folder.File("raid.xml"));
-    EXPECT_NE(std::string(GetLevelPathBlock()->sAssetsFile).find("assets_town.xml"), std::string::npos);
-    ASSERT_NE(game.GetWorldSectors(), nullptr);
-    EXPECT_EQ(game.GetWorldSectors()->GetSide(), 4);
-    EXPECT_NE(game.GetWorldSectors()->GetBlock(3, 2), nullptr) << "the raid's level file was loaded";
-
-    // A raid the list lacks: said, and the load goes on with the block as it was.
-    raids.SetCurrentRaidId(4);
+    SRaidRecord menu;
+    menu.sRaidId = "RAID_MENU";
+    menu.sLevelPath = std::string(600, 'a');
+    ASSERT_TRUE(raids.AddRaid(menu, false, true));
     const size_t boxes = m_recorder->Boxes().size();
     game.RequestClose(0.0f, 0);
     game.Frame();
     const auto said = m_recorder->Boxes();
     bool bSaid = false;
     for (size_t i = boxes; i < said.size(); ++i)
-        bSaid |= said[i].find("Level path '' is incorrect.") != std::string::npos;
+        bSaid |= said[i].find("Level path 'RAID_MENU' is incorrect.") != std::string::npos;
     EXPECT_TRUE(bSaid);
     EXPECT_TRUE(game.IsLevelLoaded());
     raids.Reset();
@@ -215,6 +264,18 @@ TEST_F(LevelFlowTest, MenuLevelTakesTheCurrentRaidsLevelThroughTheLevelPathBlock
     Network::CNetworkSessions::Get().SetRaid(-1);
     ClearDataFolders();
     AddDataFolder(game.GetDataFolder());
+}
+
+TEST(RaidInfoCurrentRaid, OnlyMinusOneMeansNoRaid)
+{
+    CRaidInfo& raids = CRaidInfo::Get();
+    raids.Reset();
+    EXPECT_FALSE(raids.LoadCurrentRaid(nullptr, nullptr)) << "-1: no raid";
+    raids.SetCurrentRaidId(static_cast<int32_t>(0x80001234u));
+    EXPECT_TRUE(raids.LoadCurrentRaid(nullptr, nullptr)) << "a raid id with its top bit set is a raid";
+    raids.SetCurrentRaidId(0);
+    EXPECT_TRUE(raids.LoadCurrentRaid(nullptr, nullptr));
+    raids.Reset();
 }
 
 TEST_F(LevelFlowTest, LoadingScreenFramesArePresentedWithoutTakingTheMainThreadsContext)

@@ -154,6 +154,7 @@ bool CSoundManager::LoadResource(SSoundResource* pResource, CResourceStream* pSt
 {
     if (!pResource || !pStream)
         return false;
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock);
     const bool bLoaded = m_Device.LoadSamples("PAS_DE_FICHIER", &pResource->m_Data, ReadFromResourceStream,
                                               ReadFromResourceStream, nullptr, pStream);
     pResource->m_nByteCount = bLoaded ? pResource->m_Data.m_nByteCount : 0;
@@ -165,6 +166,7 @@ void CSoundManager::ReleaseResource(SSoundResource* pResource)
 {
     if (!pResource)
         return;
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock);
     m_nTotalSampleBytes -= pResource->m_nByteCount;
     // Voices still on these samples lose them: detach them so no record keeps a dangling resource.
     for (SSoundVoice& v : m_Voices)
@@ -325,6 +327,7 @@ void CSoundManager::ReleaseThroughController(SoundInstance* pSound)
 
 void CSoundManager::ReleaseAllSounds()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock);
     // Work from a copy of the list: a controller's release may free other records too.
     int n = 0;
     for (SoundInstance* s = m_pAllocatedHead; s && n < m_nCapacity; s = s->m_pNext)
@@ -343,6 +346,7 @@ void CSoundManager::ReleaseAllSounds()
 
 void CSoundManager::StopAllSounds()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock);
     SSoundVoice* v = m_pActiveHead;
     while (v)
     {
@@ -584,6 +588,7 @@ void CSoundManager::SetVideoVolume(int nPercent)
 
 void CSoundManager::Update(float fFrameTime)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock);
     if (!m_nStarted || m_nCapacity <= 0)
         return;
     if (m_nSfxOn)
@@ -605,6 +610,13 @@ void CSoundManager::Update(float fFrameTime)
     m_fFrameTime = fFrameTime;
     m_fClock += fFrameTime;
     m_Device.Update();
+}
+
+void CSoundManager::SetLoaderFrameState()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock);
+    m_nStarted = 1;
+    m_nContext = 0;
 }
 
 void CSoundManager::DetachVoice(SSoundVoice* pVoice, int nListenerState)

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class CKelvarSoundController;
 class CResourceStream;
@@ -158,6 +159,7 @@ public:
     void StartSound(SoundInstance* pSound);
     void EndSound(SoundInstance* pSound, float fFade);
     void FreeSound(SoundInstance* pSound);
+    // Release and stop every record. Both take the frame lock (below).
     void ReleaseAllSounds();
     void StopAllSounds();
 
@@ -173,7 +175,13 @@ public:
     void SetSfxVolume(int nPercent);
     void SetVideoVolume(int nPercent);
     int GetVideoVolume() const { return m_nVideoVolume; }
+    // The frame step. While a level loads, the "LoadResource" thread runs it and the main thread may stop
+    // or release every sound at once, or load and release sample resources: those operations take one
+    // lock (m_FrameLock), so that they never walk the record and voice lists, the shared work array or
+    // the device at the same time.
     void Update(float fFrameTime);
+    // The loading-screen thread's start: updates on (m_nStarted 1), not over a video (m_nContext 0).
+    void SetLoaderFrameState();
     void OnWorldEvent(uint32_t nId, uint64_t nArg1, uint64_t nArg2, uint64_t nArg3);
     void SetInstanceLocator(SoundInstanceLocator pfnLocator) { m_pfnLocateInstance = pfnLocator; }
 
@@ -285,6 +293,9 @@ private:
     void ResumeSlot(int nSlot, float fSeconds, int nCurve, bool bVoice);
 
     SoundInstanceLocator m_pfnLocateInstance = nullptr;
+    // Held by Update, StopAllSounds, ReleaseAllSounds, LoadResource and ReleaseResource (recursive: a controller's release inside the
+    // update may release further records).
+    std::recursive_mutex m_FrameLock;
 };
 
 extern CSoundManager* g_pSoundManager;

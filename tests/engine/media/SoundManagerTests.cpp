@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -591,4 +592,62 @@ TEST_F(SoundManagerTest, DeactivatedSoundFadesOutAndKeepsItsRecord)
     Frames(2);
     EXPECT_FALSE(orphan->m_bActive);
     EXPECT_EQ(orphan->m_pVoices[0], nullptr);
+}
+
+// A controller that stays a while inside each record's update and notes whether a release of one of its
+// records ever came while another thread was inside an update.
+class CSlowUpdateController : public CKelvarDefaultSoundController
+{
+public:
+    CSlowUpdateController() : CKelvarDefaultSoundController(-1) {}
+    void UpdateSound(SoundInstance* pSound) override
+    {
+        m_bInside.store(true);
+        m_nUpdates.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        CKelvarDefaultSoundController::UpdateSound(pSound);
+        m_bInside.store(false);
+    }
+    void ReleaseSound(SoundInstance* pSound) override
+    {
+        if (m_bInside.load())
+            m_bOverlap.store(true);
+        CKelvarDefaultSoundController::ReleaseSound(pSound);
+    }
+    std::atomic<bool> m_bInside{false};
+    std::atomic<bool> m_bOverlap{false};
+    std::atomic<int> m_nUpdates{0};
+};
+
+TEST_F(SoundManagerTest, StopAllWhileAnotherThreadUpdatesWaitsForTheUpdate)
+{
+    // The loading-screen thread updates the sounds while the main thread's menu-level load stops them all.
+    LoadBank(0, {5.0f, 5.0f, 5.0f});
+    CSlowUpdateController controller;
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            SoundInstance* s = m_pManager->AllocSound();
+            ASSERT_NE(s, nullptr);
+            SoundSetLoop(s);
+            AttachSound(s, &controller);
+            ASSERT_TRUE(controller.SubmitSound(s, nullptr, -1));
+            ASSERT_EQ(ValidateSound(s, Resource(0, i)), s);
+            m_pManager->StartSound(s);
+        }
+        std::atomic<bool> bStop{false};
+        std::thread loader([&] {
+            while (!bStop.load())
+                m_pManager->Update(kFrame);
+        });
+        const int updates = controller.m_nUpdates.load();
+        while (controller.m_nUpdates.load() == updates)
+            std::this_thread::yield();
+        m_pManager->StopAllSounds();
+        bStop.store(true);
+        loader.join();
+        EXPECT_FALSE(controller.m_bOverlap.load()) << "no release while an update walks the records";
+        EXPECT_EQ(m_pManager->m_nAllocated, 0);
+    }
 }
