@@ -8,6 +8,7 @@
 #include "engine/foundation/Keyboard.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/Mouse.h"
+#include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/Rasterizer.h"
 #include "game/camp/CampManager.h"
@@ -19,6 +20,7 @@
 #include "game/player/Personnage.h"
 #include "online/CheatModes.h"
 #include "online/StatsSteam.h"
+#include "ui/framework/DrawInterface.h"
 #include "ui/framework/MenuList.h"
 
 #include <cmath>
@@ -42,6 +44,12 @@ constexpr int32_t kDayWeatherKeys[CFxRecord::kDayWeatherAdjusters] = {e_KeyEqual
 constexpr int kScanLeftShift = 0x2A;
 constexpr int kScanRightShift = 0x36;
 constexpr float kHelpHintSeconds = 30.0f;
+// The help and the hints: right-aligned lines in the design space, one below the other.
+constexpr float kHelpRight = 1890.0f;
+constexpr float kHelpTop = 300.0f;
+constexpr float kHelpSize = 25.0f;   // also the line step
+constexpr float kHintSize = 27.0f;   // also the line step
+constexpr uint32_t kHelpColour = 0xFF808080u;
 // PC scan codes of the debug camera's keys.
 constexpr int kScanKeypadPlus = 0x4E;
 constexpr int kScanKeypadMinus = 0x4A;
@@ -206,7 +214,8 @@ void CMainGame::HandleDebugKeys()
             for (const char* pLine : {"Press F5 for DEBUG MODE", "U : simulate owner change",
                                       "K : spawn wave to attack buildings"})
             {
-                ScreenPrintf("%s", pLine);
+                GetDrawInterface().DrawString(kHelpRight, kHelpTop + kHintSize * float(dbg.nHelpLines),
+                                              e_TextAlignRight, pLine, kDefaultFontId, kHintSize, kHelpColour);
                 ++dbg.nHelpLines;
             }
         }
@@ -228,7 +237,8 @@ void CMainGame::HandleDebugKeys()
     // 5: the help, then the keys while the window is active.
     for (int32_t i = 0; i < kDebugHelpLines; ++i)
     {
-        ScreenPrintf("%s", GetDebugHelpLine(i));
+        GetDrawInterface().DrawString(kHelpRight, kHelpTop + kHelpSize * float(i), e_TextAlignRight,
+                                      GetDebugHelpLine(i), kDefaultFontId, kHelpSize, kHelpColour);
         ++dbg.nHelpLines;
     }
     if (!bCheats || !WindowActive().load())

@@ -9,7 +9,51 @@
 #include "engine/foundation/Angles.h"
 #include "engine/foundation/PaddleManager.h"
 #include "engine/foundation/Random.h"
+#include "engine/foundation/ResourceBankHandlers.h"
+#include "engine/foundation/ZorvFont.h"
+#include "game/data/TextTable.h"
+#include "ui/framework/DrawInterface.h"
 #include "platform/InputPC.h"
+
+// ---------------------------------------------------------------------------------------------------
+// IQuizServices defaults
+// ---------------------------------------------------------------------------------------------------
+const GlyphCode* IQuizServices::GetText(int32_t nTextId)
+{
+    return CTextTable::GetText(nTextId);
+}
+
+void IQuizServices::DrawTextId(int32_t nTextId, float x, float y, float fSize, uint32_t nColour, bool bCentred)
+{
+    const float k = QCM::kLayoutToDesign;
+    GetDrawInterface().DrawTextAligned(x * k, y * k, bCentred ? e_TextAlignCentre : e_TextAlignLeft, GetText(nTextId),
+                                       QCM::kFontId, fSize * k, nColour);
+}
+
+void IQuizServices::DrawHeading(int32_t nNumber, float x, float y, float fSize, uint32_t nColour)
+{
+    constexpr size_t kCapacity = 128;
+    GlyphCode aText[kCapacity];
+    size_t n = 0;
+    if (const GlyphCode* pHeading = GetText(QCM::kEmptyTextId))
+        while (pHeading[n] && n < kCapacity - 12)
+        {
+            aText[n] = pHeading[n];
+            ++n;
+        }
+    // The number's digits (at most 10 and a 0) after the heading; none when the font has no digits.
+    if (!CZorvFont::NumberToGlyphs(GetResourceFont(QCM::kFontId), nNumber, aText + n))
+        aText[n] = 0;
+    const float k = QCM::kLayoutToDesign;
+    GetDrawInterface().DrawTextAligned(x * k, y * k, e_TextAlignLeft, aText, QCM::kFontId, fSize * k, nColour);
+}
+
+float IQuizServices::MeasureTextId(int32_t nTextId, float fSize)
+{
+    float w = 0.0f, h = 0.0f;
+    CEIHM_DrawInterface::MeasureText(GetText(nTextId), QCM::kFontId, fSize, &w, &h);
+    return w;
+}
 
 namespace QCM
 {

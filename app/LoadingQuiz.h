@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/foundation/GlyphText.h"
 #include "ui/framework/FadeCommandStateMachine.h"
 
 class CPaddleManager;
@@ -33,15 +34,15 @@ public:
                              float /*fAngle*/, uint32_t /*nColour*/)
     {
     }
-    // The text of a text id; bCentred centres it on x.
-    virtual void DrawTextId(int32_t /*nTextId*/, float /*x*/, float /*y*/, float /*fSize*/, uint32_t /*nColour*/,
-                            bool /*bCentred*/)
-    {
-    }
-    // The heading text followed by its separator character and the 1-based question number.
-    virtual void DrawHeading(int32_t /*nNumber*/, float /*x*/, float /*y*/, float /*fSize*/, uint32_t /*nColour*/) {}
-    // Width of the text of the id at the size.
-    virtual float MeasureTextId(int32_t /*nTextId*/, float /*fSize*/) { return 0.0f; }
+    // The glyph text of a text id, null when there is none (the text tables by default).
+    virtual const GlyphCode* GetText(int32_t nTextId);
+    // The text of a text id with its top at y; bCentred centres it on x, else it starts at x. By default
+    // through the menu framework's text drawing with the quiz's font, the layout scaled to its design space.
+    virtual void DrawTextId(int32_t nTextId, float x, float y, float fSize, uint32_t nColour, bool bCentred);
+    // The heading text followed by the 1-based question number in the font's digits.
+    virtual void DrawHeading(int32_t nNumber, float x, float y, float fSize, uint32_t nColour);
+    // Width of the text of the id at the size (layout units); 0 without a text.
+    virtual float MeasureTextId(int32_t nTextId, float fSize);
 };
 
 namespace QCM
@@ -55,6 +56,8 @@ constexpr uint32_t kSoundQuestion = 0xF000003;
 constexpr uint32_t kSoundWrong = 0xF000001;
 constexpr uint32_t kSoundRight = 0xF000002;
 constexpr int32_t kEmptyTextId = 0x1020000;   // bank 1, type 2, index 0
+constexpr uint32_t kFontId = 0x1030000;
+constexpr float kLayoutToDesign = 1.5f;        // the 1280 x 720 layout in the 1920 x 1080 design space
 constexpr float kAnswerTimeOut = 20.0f;        // seconds a question waits before it moves on unanswered
 
 // The question table: first text id of each question, then -1 and the answer-position counter.

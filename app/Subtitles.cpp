@@ -11,6 +11,8 @@
 #include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/foundation/ZorvFont.h"
 #include "engine/media/sound/SoundManager.h"
+#include "game/data/TextTable.h"
+#include "ui/framework/DrawInterface.h"
 
 namespace
 {
@@ -325,6 +327,23 @@ uint32_t CSubtitlePlayer::AlphaAt(const SSubtitle& s, float fElapsed)
     return a > 0.0f ? uint32_t(std::min(a, 255.0f)) : 0;
 }
 
+int32_t ISubtitleText::GetTextId(const char* pName)
+{
+    return CTextTable::GetTextId(pName);
+}
+
+const GlyphCode* ISubtitleText::GetText(int32_t nTextId)
+{
+    return CTextTable::GetText(nTextId);
+}
+
+void ISubtitleText::DrawText(float x, float y, int32_t nTextId, uint32_t nFontId, float fSize, uint32_t nColour,
+                             uint32_t nSecondColour, float fFactor, const int32_t* pFlags4)
+{
+    GetDrawInterface().DrawTextAligned(x, y, e_TextAlignCentre, GetText(nTextId), nFontId, fSize, nColour, fFactor,
+                                       nSecondColour, SEIHM_TextParams::FromFlags(pFlags4));
+}
+
 void CSubtitlePlayer::Update(float fDt)
 {
     if (m_nState != e_Playing || !m_bHasSubtitles)
@@ -354,7 +373,9 @@ void CSubtitlePlayer::Update(float fDt)
     SetCurrentCodePage(kCodePage);
     static const int32_t kFlags[4] = {1, 0, 1, 0};
     ISubtitleText* pText = m_pText ? m_pText : &m_DefaultText;
-    pText->DrawText(kTextX, kTextY, s.m_nTextId, kFontId, kFontSize, nColour, 0xFF000000u, 0.1f, kFlags);
+    // The black outline fades with the text.
+    const uint32_t nOutline = nColour & 0xFF000000u;
+    pText->DrawText(kTextX, kTextY, s.m_nTextId, kFontId, kFontSize, nColour, nOutline, 0.1f, kFlags);
     SetCurrentCodePage(nPreviousPage);
 }
 

@@ -14,19 +14,22 @@
 // The text tables (names to text ids) and the interface's text drawing come through ISubtitleText.
 #include <cstdint>
 
-// The text services the subtitles use.
+#include "engine/foundation/GlyphText.h"
+
+// The text services the subtitles use: by default the text tables and the menu framework's text drawing.
 class ISubtitleText
 {
 public:
     virtual ~ISubtitleText() = default;
     // The text id of a text-id name, -1 when the tables lack it.
-    virtual int32_t GetTextId(const char* /*pName*/) { return -1; }
-    // Draws the text of the id in the interface's coordinates (1920 x 1080 layout).
-    virtual void DrawText(float /*x*/, float /*y*/, int32_t /*nTextId*/, uint32_t /*nFontId*/, float /*fSize*/,
-                          uint32_t /*nColour*/, uint32_t /*nSecondColour*/, float /*fFactor*/,
-                          const int32_t* /*pFlags4*/)
-    {
-    }
+    virtual int32_t GetTextId(const char* pName);
+    // The glyph text of a text id, null when there is none.
+    virtual const GlyphCode* GetText(int32_t nTextId);
+    // Draws the text of the id in the interface's coordinates (1920 x 1080 layout), centred on x with its
+    // top at y, with an outline of the second colour whose width is the factor; the four flags are the
+    // font's further parameters (SEIHM_TextParams::FromFlags).
+    virtual void DrawText(float x, float y, int32_t nTextId, uint32_t nFontId, float fSize, uint32_t nColour,
+                          uint32_t nSecondColour, float fFactor, const int32_t* pFlags4);
 };
 
 struct SSubtitle

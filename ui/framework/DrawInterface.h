@@ -1,0 +1,80 @@
+#pragma once
+// CEIHM_DrawInterface: the menus' drawing in the design space (1920 x 1080 units), mapped to the display
+// with the design area's width filling the display's width. Text is 16-bit glyph text drawn with a
+// resource font at a size and a colour, with an outline, through the fonts' batched glyph drawing: the
+// interface makes the design size the fonts' 2D reference size, so a design point maps as every menu
+// point does (the design area in the vertical middle of the display in 2D layout mode 0).
+//
+// One process-wide object (GetDrawInterface). Used by the thread that builds the frame: the main thread,
+// or the loading-screen thread while a level loads (the main thread then draws nothing).
+#include <cstdint>
+
+#include "engine/foundation/GlyphText.h"
+
+class CZorvFont;
+
+// The four further font parameters of DrawText, as the batched glyph drawing takes them; the menus pass
+// 1, 0, true and 0.
+struct SEIHM_TextParams
+{
+    float m_fShaderValue = 1.0f;
+    int32_t m_nLayoutMode = 0;   // 2D layout mode of the display's spare height
+    bool m_bNested = true;       // icons and nested texts of inline tags drawn
+    int32_t m_nLayer = 0;        // layer number of the batched commands
+
+    // From the four values callers give as int32 (shader value, layout mode, nested flag, layer).
+    static SEIHM_TextParams FromFlags(const int32_t* pFlags4);
+};
+
+// Where a text stands relative to its x.
+enum EEIHM_TextAlign : int32_t
+{
+    e_TextAlignLeft = 0,    // starts at x
+    e_TextAlignCentre = 1,  // centred on x
+    e_TextAlignRight = 2,   // ends at x
+};
+
+class CEIHM_DrawInterface
+{
+public:
+    static constexpr float kDesignWidth = 1920.0f;
+    static constexpr float kDesignHeight = 1080.0f;
+    static constexpr int kMaxStringLength = 255;   // characters of DrawString; longer ones are cut
+
+    // Makes the design size the fonts' 2D reference size.
+    CEIHM_DrawInterface();
+    virtual ~CEIHM_DrawInterface() = default;
+    CEIHM_DrawInterface(const CEIHM_DrawInterface&) = delete;
+    CEIHM_DrawInterface& operator=(const CEIHM_DrawInterface&) = delete;
+
+    // The text with its top-left corner at (x, y), in the font of that id at the size (design units) and
+    // the colour (0xAARRGGBB); an outline of that width (a fraction of the size, 0 none) in its colour.
+    // Nothing for a null text or a font that is not loaded (logged once per font id).
+    virtual void DrawText(float x, float y, const GlyphCode* pText, uint32_t nFontId, float fSize, uint32_t nColour,
+                          float fOutlineWidth, uint32_t nOutlineColour, const SEIHM_TextParams& params = {});
+    // The same with the text's centre at (x, y).
+    virtual void DrawTextCentred(float x, float y, const GlyphCode* pText, uint32_t nFontId, float fSize,
+                                 uint32_t nColour, float fOutlineWidth, uint32_t nOutlineColour,
+                                 const SEIHM_TextParams& params = {});
+
+    // The text's top at y, placed on x by the alignment (EEIHM_TextAlign; other values start at x).
+    void DrawTextAligned(float x, float y, int32_t nAlign, const GlyphCode* pText, uint32_t nFontId, float fSize,
+                         uint32_t nColour, float fOutlineWidth = 0.0f, uint32_t nOutlineColour = 0xFF000000u,
+                         const SEIHM_TextParams& params = {});
+    // An 8-bit string through the current code page, then DrawTextAligned without outline.
+    void DrawString(float x, float y, int32_t nAlign, const char* pText, uint32_t nFontId, float fSize,
+                    uint32_t nColour);
+
+    // Width and height of the text in design units at the size; false (0, 0) for a null text or a font
+    // that is not loaded. Leaves the font at that size.
+    static bool MeasureText(const GlyphCode* pText, uint32_t nFontId, float fSize, float* pWidth, float* pHeight);
+
+private:
+    // The font of the id at the size and colour, null (logged once per id) when it is not loaded.
+    static CZorvFont* PrepareFont(uint32_t nFontId, float fSize);
+};
+
+// The process-wide drawing interface: the installed one, or the interface's own until one is installed.
+CEIHM_DrawInterface& GetDrawInterface();
+// Installs an interface (not owned); null goes back to the interface's own.
+void SetDrawInterface(CEIHM_DrawInterface* pInterface);
