@@ -7,6 +7,11 @@
 #include "engine/foundation/Keyboard.h"
 #include "engine/scene/KelvarCamera.h"
 #include "ui/framework/MenuList.h"
+#include "ui/framework/DrawInterface.h"
+#include "engine/foundation/FontTestBank.h" // the text tests' common resource file
+#include "engine/foundation/FontDrawTarget.h"
+#include "engine/foundation/ResourceBankHandlers.h"
+#include "engine/foundation/ZorvFont.h"
 
 #include "app/GameConfig.h"
 #include "game/camp/CampManager.h"
@@ -23,7 +28,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -377,5 +384,63 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     CPersonnage::SetMeleeCombosDisplay(false);
     CPersonnage::SetMeleeCollisionsDisplay(false);
     CCampManager::SetTrapsInfoEnabled(false);
+}
+} // namespace
+
+namespace
+{
+// The help lines as the debug mode draws them: right-aligned to 1890 of the design width, from y 300 in
+// steps of 25, at size 25, grey.
+TEST_F(DebugKeysTest, DebugHelpIsDrawnRightAlignedFromTheTopInItsGrey)
+{
+    const std::vector<uint8_t> bytes = FontTestBank::MakeCommonWriter(1).Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
+    ASSERT_NE(pFont, nullptr);
+    pFont->SetCoordinateFrame(3);
+    IFontDrawTarget* pGameTarget = GetFontDrawTarget();
+    CFontDrawRecorder rec;
+    rec.SetDisplaySize(1280, 720);
+    SetFontDrawTarget(&rec);
+
+    PlayWithCheatsUnlocked();
+    rec.Clear();
+    Press(62); // F5
+    ASSERT_TRUE(GetDebugKeyState().bDebugMode);
+    SetFontDrawTarget(pGameTarget);
+
+    // Each command holds glyphs of one line (one command per page texture a line uses): lines by their top.
+    std::map<int, std::pair<float, float>> lines; // top in design units -> left and right (0..1)
+    for (const SFontDrawCommand& cmd : rec.Commands())
+    {
+        const SFontVertex* v = rec.Vertices(cmd);
+        float fTop = 2.0f, fLeft = 2.0f, fRight = -1.0f;
+        for (int32_t i = 0; i < cmd.m_nVertexCount; ++i)
+        {
+            EXPECT_EQ(v[i].m_nColour, 0xFF808080u);
+            fTop = std::min(fTop, v[i].m_fY);
+            fLeft = std::min(fLeft, v[i].m_fX);
+            fRight = std::max(fRight, v[i].m_fX);
+        }
+        auto& lr = lines.try_emplace(int(std::lround(fTop * 1080.0f)), 2.0f, -1.0f).first->second;
+        lr.first = std::min(lr.first, fLeft);
+        lr.second = std::max(lr.second, fRight);
+    }
+    ASSERT_EQ(lines.size(), size_t(kDebugHelpLines));
+    int32_t i = 0;
+    for (const auto& [nTop, lr] : lines)
+    {
+        SCOPED_TRACE(GetDebugHelpLine(i));
+        EXPECT_EQ(nTop, 300 + 25 * i);
+        GlyphCode aGlyphs[256];
+        CZorvFont::ToGlyphs(GetDebugHelpLine(i), aGlyphs, 256);
+        float w = 0.0f, h = 0.0f;
+        ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(aGlyphs, kDefaultFontId, 25.0f, &w, &h));
+        EXPECT_NEAR(lr.first, (1890.0f - w) / 1920.0f, 1e-4f);
+        EXPECT_LE(lr.second, 1890.0f / 1920.0f);
+        ++i;
+    }
+    UnloadResourceTypes(1, 0xF);
 }
 } // namespace

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <set>
 #include <vector>
 
+#include "engine/foundation/FontDrawTarget.h"
+#include "engine/foundation/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/Random.h"
+#include "engine/foundation/ZorvFont.h"
+#include "ui/framework/DrawInterface.h"
 
 namespace
 {
@@ -244,6 +250,52 @@ TEST_F(LoadingQuiz, QuestionDrawsItsLinesAnswersAndVerdict)
     screen.Draw();
     ASSERT_EQ(services.m_Texts.size(), 7u); // no prompts after the verdict
     EXPECT_EQ(services.m_Texts[size_t(3 + q.GetRightPosition())].nColour & 0xFFFFFFu, 0x227F20u);
+}
+
+// With only the texts given, the quiz draws them through the menu framework's text drawing: its 1280 x 720
+// layout scaled to the design space, question lines from their x, answers centred on theirs.
+TEST_F(LoadingQuiz, DefaultTextDrawingPlacesTheLayoutInTheDesignSpace)
+{
+    class CTextsOnly : public IQuizServices
+    {
+    public:
+        const GlyphCode* GetText(int32_t) override { return m_aText; }
+        const GlyphCode m_aText[3] = {FontTestBank::Glyph('A'), FontTestBank::Glyph('B'), 0};
+    } services;
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    GetResourceFont(kDefaultFontId)->SetCoordinateFrame(3);
+    CFontDrawRecorder rec;
+    rec.SetDisplaySize(1920, 1080);
+    SetFontDrawTarget(&rec);
+    GetDrawInterface();
+
+    EXPECT_FLOAT_EQ(services.MeasureTextId(kEmptyTextId, 40.0f), 44.0f);
+    CQCMLoadingScreen screen(&services);
+    screen.ShowAt(0);
+    ASSERT_TRUE(RunUntil(screen, [&] { return screen.GetCurrentQuestion().GetState() == CQuestion::e_Shown; }));
+    rec.Clear();
+    screen.Draw();
+    std::set<std::pair<long, long>> drawn; // (left, top) of each command, in tenths of a design unit
+    for (const SFontDrawCommand& cmd : rec.Commands())
+    {
+        float fLeft = 2.0f, fTop = 2.0f;
+        for (int32_t i = 0; i < cmd.m_nVertexCount; ++i)
+        {
+            fLeft = std::min(fLeft, rec.Vertices(cmd)[i].m_fX);
+            fTop = std::min(fTop, rec.Vertices(cmd)[i].m_fY);
+        }
+        drawn.insert({std::lround(fLeft * 19200.0f), std::lround(fTop * 10800.0f)});
+    }
+    const auto At = [&](float fLeft, float fTop) {
+        return drawn.count({std::lround(fLeft * 10.0f), std::lround(fTop * 10.0f)}) == 1;
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(At(108.0f, 678.0f + 45.0f * float(i))) << "question line " << i;
+    const float fAnswerWidth = 44.0f * 23.0f * 1.5f / 40.0f;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(At(855.0f - fAnswerWidth * 0.5f, 405.0f + 150.0f * float(i))) << "answer " << i;
+    SetFontDrawTarget(nullptr);
+    FontTestBank::UnloadAll();
 }
 
 } // namespace

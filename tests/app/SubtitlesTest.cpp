@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "engine/foundation/FontDrawTarget.h"
+#include "engine/foundation/FontTestBank.h" // the text tests' common resource file
+#include "engine/foundation/ZorvFont.h"
 #include "engine/media/sound/SoundManager.h"
+#include "ui/framework/DrawInterface.h"
 
 namespace
 {
@@ -240,6 +244,65 @@ TEST_F(Subtitles, MissingSubtitleFileStillPlaysTheTrack)
     EXPECT_TRUE(m_Text.m_Draws.empty());
     m_Player.Stop();
     EXPECT_EQ(m_Player.GetState(), CSubtitlePlayer::e_Idle);
+}
+
+// The text tables give the names and the texts; the drawing is the player's own default: the menu
+// framework's text, centred on x = 960 with its top at y = 1010, fading with its outline.
+TEST(SubtitleDrawing, TextIsDrawnCentredAtTheBottomWithItsFade)
+{
+    class CTables : public ISubtitleText
+    {
+    public:
+        int32_t GetTextId(const char* pName) override { return std::string(pName) == "TXT_A" ? 0x1020010 : -1; }
+        const GlyphCode* GetText(int32_t nTextId) override { return nTextId == 0x1020010 ? m_aText : nullptr; }
+        const GlyphCode m_aText[3] = {FontTestBank::Glyph('A'), FontTestBank::Glyph('B'), 0};
+    } tables;
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    GetResourceFont(kDefaultFontId)->SetCoordinateFrame(3);
+    CFontDrawRecorder rec;
+    rec.SetDisplaySize(1920, 1080);
+    SetFontDrawTarget(&rec);
+    GetDrawInterface(); // the menu framework's design space is the fonts' 2D reference size
+
+    apptest::CTempRunFolder run;
+    const SSubtitleEntry aEntries[] = {{"TXT_A", 1.0f, 3.0f}};
+    ASSERT_TRUE(WriteSubtitleFile(run.File("clip.zorvsrt").c_str(), aEntries, 1));
+    CSubtitlePlayer player;
+    player.SetTextServices(&tables);
+    ASSERT_TRUE(player.Load(run.File("clip.abc").c_str()));
+    ASSERT_TRUE(player.Start());
+    const float kWidth = 44.0f * 30.0f / 40.0f; // "AB" at size 30
+    for (const auto& [fDt, nAlpha] : {std::pair{1.5f, 255u}, std::pair{1.35f, 127u}})
+    {
+        rec.Clear();
+        player.Update(fDt);
+        ASSERT_FALSE(rec.Commands().empty());
+        float fLeft = 2.0f, fTop = 2.0f;
+        int nMain = 0, nOutline = 0;
+        for (const SFontDrawCommand& cmd : rec.Commands())
+            for (int32_t i = 0; i < cmd.m_nVertexCount; ++i)
+            {
+                const SFontVertex& v = rec.Vertices(cmd)[i];
+                if (v.m_nColour == ((nAlpha << 24) | 0x808080u))
+                {
+                    ++nMain;
+                    fLeft = std::min(fLeft, v.m_fX);
+                    fTop = std::min(fTop, v.m_fY);
+                }
+                else
+                {
+                    EXPECT_EQ(v.m_nColour, nAlpha << 24) << "the outline fades with the text";
+                    ++nOutline;
+                }
+            }
+        EXPECT_EQ(nMain, 12);
+        EXPECT_EQ(nOutline, 48);
+        EXPECT_NEAR(fLeft, (960.0f - kWidth * 0.5f) / 1920.0f, 1e-5f);
+        EXPECT_NEAR(fTop, 1010.0f / 1080.0f, 1e-5f);
+    }
+    player.Stop();
+    SetFontDrawTarget(nullptr);
+    FontTestBank::UnloadAll();
 }
 
 } // namespace
