@@ -15,6 +15,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/sound/SoundManager.h"
+#include "engine/render/DynamicLightList.h"
 #include "engine/scene/AnimPlayer.h"
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/KelvarWorld.h"
@@ -27,6 +28,7 @@
 #include "game/entities/WorldItemManager.h"
 #include "game/fx/FxManager.h"
 #include "game/levels/BoomerangManager.h"
+#include "game/levels/GameObject.h"
 #include "game/player/Personnage.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/MenuList.h"
@@ -45,6 +47,32 @@ void ForEachPlayer(Step step)
         for (int32_t slot = 0; slot < CGameSession::kMaxLocalPlayers; ++slot)
             if (CPersonnage* pPlayer = pSession->GetPlayer(slot))
                 step(*pPlayer);
+}
+
+// The world's instances in the order of its active list. A step may take its own instance off the list:
+// the next one is read before it.
+template <typename Step>
+void ForEachWorldInstance(Step step)
+{
+    if (!g_pKelvarWorld)
+        return;
+    for (CKelvarInstance* pInstance = g_pKelvarWorld->m_pActiveList; pInstance;)
+    {
+        CKelvarInstance* pNext = pInstance->m_pNextActive;
+        step(*pInstance);
+        pInstance = pNext;
+    }
+}
+
+// The world instances that are game objects and not players (the player characters are no world
+// instances of their own here: they take their steps through the players' passes).
+template <typename Step>
+void ForEachGameObject(Step step)
+{
+    ForEachWorldInstance([&step](CKelvarInstance& instance) {
+        if (CInstance_Game* pGame = GetGamePartOf(&instance))
+            step(*pGame);
+    });
 }
 
 constexpr uint8_t kTickFlags = e_FramePaused | e_FrameScriptStallPause | e_FrameScriptStall;
@@ -75,13 +103,18 @@ void CMainGame::Update()
         g_pJobManager->PrintJobCounts();
     }
     Trace("jobs");
-    // 6-8: the menus, the debug overlays, the screen log.
+    // 6: the menus: their update (not over a video), then their drawing.
+    if (pMenus)
+    {
+        if (m_nState.load() != e_StateVideoOver)
+            pMenus->Update(m_pClock->m_fFrameTime);
+        pMenus->Draw();
+        Trace("menus");
+    }
     // 7: the debug overlays.
     if (m_pClock->m_nFrameCounter > 1)
         GetDebugMenu().Draw();
-    // (The menu list's update and drawing join here with the menu framework's screens.)
-    if (pMenus && m_nState.load() != e_StateVideoOver)
-        Trace("menus");
+    // 8: the screen log.
     const uint8_t flags = m_nFrameFlags.load();
     ScreenLogReset(!((flags & e_FrameDebugPause) && !(flags & e_FrameSingleStep)));
 }
@@ -129,11 +162,15 @@ void CMainGame::UpdateGame()
         player.UpdateSlot(3, 4);
     });
     Trace("playersteps");
-    // 7: dynamic instances, world instances.
+    // 7: dynamic instances and lights, the world instances' passes.
     CollectDynamicInstances();
     GetGameEventRing().Tick(unpausedDt);
+    ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(4, 0); });
     UpdateWorldInstances();
+    if (m_nUpdateMode != 1)
+        ForEachGameObject([](CInstance_Game& object) { object.UpdateSlot(3, 4); });
     // 8: end of the instances' frame.
+    ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(6, 0); });
     ForEachPlayer([](CPersonnage& player) { player.UpdateSlot(6); });
     CCharacterMessage::EndFrame();
     Trace("instancesend");
@@ -214,14 +251,33 @@ void CMainGame::CollectDynamicInstances()
     // The world's moving instances that the queries test this frame.
     if (g_pKelvarWorld)
         GatherDynamicInstances(*g_pKelvarWorld);
+    // The dynamic light list: the moving skinned instances with a light value of their own.
+    ClearDynamicLights();
+    bool bFull = false;
+    ForEachWorldInstance([&bFull](CKelvarInstance& instance) {
+        if (bFull || instance.GetKind() != e_InstanceKind_Skinned || !(instance.m_nFlags & e_InstanceFlag_Dynamic))
+            return;
+        const CInstance_Game* pGame = GetGamePartOf(&instance);
+        if (pGame && pGame->HasDynamicLight() && !AddDynamicLight(&instance))
+            bFull = true;
+    });
     Trace("dynamic");
 }
 
 void CMainGame::UpdateWorldInstances()
 {
-    if (!(m_nFrameFlags.load() & e_FramePaused))
+    const bool bPaused = (m_nFrameFlags.load() & e_FramePaused) != 0;
+    if (!bPaused)
+    {
+        ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(7, 0); });
         if (CGameSession* pSession = CGameSession::Get())
             pSession->UpdateEntities();
+    }
+    ForEachGameObject([bPaused](CInstance_Game& object) {
+        object.UpdateSlot(3, 1);
+        if (!bPaused)
+            object.UpdateSlot(5, 0);
+    });
     Trace("instances");
 }
 

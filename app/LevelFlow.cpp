@@ -34,15 +34,19 @@
 #include "engine/scene/AnimRegistry.h"
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/AssetTables.h"
+#include "engine/scene/BitmapTable.h"
 #include "engine/scene/CpuMesh.h"
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/KelvarWorld.h"
 #include "engine/scene/Rasterizer.h"
+#include "engine/scene/RenderInstanceTable.h"
 #include "engine/scene/SceneSettings.h"
+#include "engine/scene/TextureHandle.h"
 #include "engine/scene/WorldQuery.h"
 #include "game/camp/CampManager.h"
 #include "game/data/XmlDataSets.h"
 #include "game/entities/CharacterMessage.h"
+#include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/NetworkEntityEvent.h"
 #include "game/entities/WorldItemManager.h"
@@ -62,8 +66,10 @@
 #include "ui/framework/MenuList.h"
 #include "ui/hud/HudLevelSteps.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -77,8 +83,11 @@ constexpr const char* kLevelPaths[] = {
 };
 constexpr int32_t kLevelKinds = 4;
 constexpr uint32_t kLoaderPollMs = 16;
+constexpr uint8_t kNoSessionPeer = 255;        // the local peer id outside a network session
 constexpr int32_t kLevelInstances = 5000;      // the world's instance table of a level
 constexpr int32_t kEngineInstanceSlots = 9000;
+constexpr int32_t kRenderInstances = 14000;    // the level's render-instance table
+constexpr int32_t kLogoBitmaps = 10;           // bitmaps from the boundary that a close releases
 constexpr float kPhysicsStep = 1.0f / 60.0f;
 constexpr int kPhysicsSubSteps = 3;
 // The mobile-instance list of the world queries from the render instances of the level's engine-instance
@@ -91,6 +100,12 @@ void FillMobileInstances()
             if (CMorvaInstance* pInstance = pTable->Get(static_cast<uint32_t>(slot)))
                 instances.push_back(pInstance);
     InitMobileInstances(kEngineInstanceSlots, instances.data(), static_cast<int32_t>(instances.size()));
+}
+
+// Whether this peer holds the session role (0 host, 1 dispatch); a peer alone (no session) holds both.
+bool HoldsSessionRole(int32_t nRole)
+{
+    return GetLocalPeerId() == kNoSessionPeer || Network::CNetworkSessions::Get().LocalPlayerHasRole(nRole);
 }
 
 // Holds raised on the network layer by the loader threads started for a load; lowered when it ends.
@@ -156,8 +171,8 @@ bool CMainGame::IsClosing() const
 void CMainGame::CloseLevel()
 {
     TraceCall("CMainGame::CloseLevel");
-    const uint8_t peer = GetLocalPeerId();
-    LogPrintf("%0.3f : CLOSING LEVEL (IsHost : %d / IsDispatch : %d)\n", GetPerfTimeSeconds(), peer == 0 ? 1 : 0, 0);
+    LogPrintf("%0.3f : CLOSING LEVEL (IsHost : %d / IsDispatch : %d)\n", GetPerfTimeSeconds(),
+              HoldsSessionRole(0) ? 1 : 0, HoldsSessionRole(1) ? 1 : 0);
     // 2: the game-event history goes with the level.
     GetGameEventRing().Clear();
     CNetworkEntityEvent::Get().Reset();
@@ -177,6 +192,7 @@ void CMainGame::CloseLevel()
     SLoaderFlags& flags = GetLoaderFlags();
     if (m_bLoadPending && flags.bLoadDone.load())
     {
+        MenusLevelSetup();
         m_bInitialising = true;
         if (!flags.bFirstLoad.load())
             StartLoaderThread();
@@ -200,6 +216,8 @@ void CMainGame::CloseLevel()
     CGameSession::Destroy();
     CWorldItemManager::Destroy();
     CBoomerangManager::Destroy();
+    // 10: the instance list drops what was not read.
+    m_InstanceList.DropUnread();
     // 11: the physics engine.
     if (m_pPhysics)
     {
@@ -221,8 +239,10 @@ void CMainGame::CloseLevel()
     m_pWorld.reset();
     CloseLevelRenderer(); // after the world: its instance table holds the static lights
     // 14
+    ReleaseRenderInstances();
     CFxRecord::Get().Release();
-    // 15-16: the asset tables back to their level starts.
+    // 15-16: what is left of the start-up's logo bitmaps, the asset tables back to their level starts.
+    ReleaseLogoBitmaps();
     ReleaseLevelAssetTables();
     ReleaseLevelCpuMeshes();
     MaterialTableRestoreCount();
@@ -239,13 +259,30 @@ void CMainGame::CloseLevel()
     LogPrintf("MemPrint\tAfter Close\n");
 }
 
+void CMainGame::ReleaseLogoBitmaps()
+{
+    // The ten handles from the boundary, but only those the logo resources took: a start-up that made
+    // fewer logo bitmaps keeps the bitmaps made after them.
+    if (m_nBitmapBoundary < 0)
+        return;
+    const int32_t end = std::min(m_nBitmapBoundary + kLogoBitmaps, m_nLogoBitmapEnd);
+    for (int32_t h = m_nBitmapBoundary; h < end; ++h)
+    {
+        const int32_t texture = FindTextureHandleByBitmap(h);
+        BitmapRelease(h);
+        if (texture >= 0)
+            ReleaseTextureHandle(texture);
+    }
+}
+
 void CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
 {
     TraceCall("CMainGame::LoadLevelWithLoadingScreen");
     SLoaderFlags& flags = GetLoaderFlags();
-    // 1: the loading screen (the start-up one runs already).
+    // 1: the menus' level setup, the loading screen (the start-up one runs already).
     if (flags.bLoadDone.load())
     {
+        MenusLevelSetup();
         m_bInitialising = true;
         if (!flags.bFirstLoad.load())
             StartLoaderThread();
@@ -311,7 +348,25 @@ void CMainGame::LoadLevelPrelude(int32_t nLevelKind)
         LogPrintf("Level kind %d has no level: the menu level loads\n", nLevelKind);
         nLevelKind = 0;
     }
+    HandEngineLevelFolders();
     LoadLevel(nLevelKind);
+}
+
+void CMainGame::HandEngineLevelFolders() const
+{
+    // The level folder's last part: the name between the separator before the trailing one and it.
+    const char* pEnd = m_sLevelFolder + std::strlen(m_sLevelFolder);
+    if (pEnd > m_sLevelFolder && (pEnd[-1] == '/' || pEnd[-1] == '\\'))
+        --pEnd;
+    const char* pStart = pEnd;
+    while (pStart > m_sLevelFolder && pStart[-1] != '/' && pStart[-1] != '\\')
+        --pStart;
+    char layerFolder[512];
+    StringCopyBounded(layerFolder, sizeof(layerFolder), m_pGameConfig->m_sExportFolder);
+    StringAppendBounded(layerFolder, sizeof(layerFolder), "/");
+    const std::string lastPart(pStart, pEnd);
+    StringAppendBounded(layerFolder, sizeof(layerFolder), lastPart.c_str());
+    SetEngineLevelFolders(layerFolder, m_sLevelFolder);
 }
 
 void CMainGame::LoadLevel(int32_t nLevelKind)
@@ -413,18 +468,34 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     LogLoadingTime("Mem Load End");
     // 22: a level entered through the intro saves the camp in its first update; otherwise the save
     // manager loads what the level starts with.
+    // The raid matches when the raid information's current raid is the session's raid or the default
+    // quest. A peer alone (no session) holds both roles.
+    const CRaidInfo& raids = CRaidInfo::Get();
+    const int32_t current = raids.GetCurrentRaidId();
+    const bool bRaidMatches =
+        current == Network::CNetworkSessions::Get().GetRaid() || current == static_cast<int32_t>(GetDefaultQuestId());
+    const bool bHost = HoldsSessionRole(0);
+    const bool bDispatch = HoldsSessionRole(1);
     CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
     saves.LevelStep();
     saves.SetStartFlag(false);
-    if (bIntro)
+    if (bHost && bRaidMatches)
     {
-        saves.SetStartFlag(true);
-        m_bCampSaveRequest = true;
-        if (nLevelKind == 1)
-            SetAllGameLevels(1);
+        if (bIntro)
+        {
+            saves.SetStartFlag(true);
+            m_bCampSaveRequest = true;
+            if (nLevelKind == 1)
+                SetAllGameLevels(1);
+        }
+        else
+            saves.LoadStep();
+        CEntityPool::Get().StartOwnedEntities();
     }
-    else
-        saves.LoadStep();
+    else if (bDispatch && !bRaidMatches)
+        CEntityPool::Get().StartDispatchedEntities();
+    if (bDispatch)
+        CEntityPool::Get().ActivateAwaitingEntities();
     // 23: the screens' level steps.
     if (nLevelKind == 0)
     {
@@ -448,7 +519,8 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     // 25
     const double now = GetPerfTimeSeconds();
     LogPrintf("Total loading time : %0.3f s.\n", now - start);
-    LogPrintf("%0.3f : END LOAD LEVEL (IsHost : %d / IsDispatch : %d)\n", now, GetLocalPeerId() == 0 ? 1 : 0, 0);
+    LogPrintf("%0.3f : END LOAD LEVEL (IsHost : %d / IsDispatch : %d)\n", now, HoldsSessionRole(0) ? 1 : 0,
+              HoldsSessionRole(1) ? 1 : 0);
     LogPrintf("Network current owner %d\n", static_cast<int>(GetLocalPeerId()));
 }
 
@@ -487,6 +559,7 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     m_pWorld = std::make_unique<CKelvarWorld>(world);
     m_pWorld->InitInstanceTable(kLevelInstances);
     m_pWorld->SetInstanceCount(0);
+    ReserveRenderInstances(kRenderInstances);
     m_pLevelContent->CreateInstanceTable(kEngineInstanceSlots);
     LogLoadingTime("create dynamicInstances");
     if (CGameSession* pSession = CGameSession::Get())

@@ -11,6 +11,7 @@
 
 #include "app/CheatKeys.h"
 #include "app/InputRecorder.h"
+#include "app/InstanceList.h"
 #include "app/ScriptTickSync.h"
 #include "app/SessionFlow.h"
 #include "online/FadeSlot.h"
@@ -127,6 +128,12 @@ public:
     int32_t GetNextScreen() const { return m_nNextScreen; }
     int32_t GetNextLevelKind() const { return m_nNextLevelKind; }
     int32_t GetLevelsLoaded() const { return m_nLevelsLoaded; }
+    // The instance list made by the start-up's world warm-up (each close drops its unread entries).
+    SInstanceList& GetInstanceList() { return m_InstanceList; }
+    // The start-up's logo bitmaps: the first handle they took (the boundary) and the handle after the
+    // last; each close releases what is left of them, at most 10 from the boundary.
+    int32_t GetBitmapBoundary() const { return m_nBitmapBoundary; }
+    int32_t GetLogoBitmapEnd() const { return m_nLogoBitmapEnd; }
     // Asks for the running level to close once a fade of fFadeSeconds has run; with bLoad the level of
     // nNextLevelKind loads after it, then state nNextState (and, in state 0, screen nNextScreen) follows;
     // with bQuitAfterClose the frame that closes the level also ends the main loop.
@@ -334,6 +341,8 @@ private:
     // Makes this object the player options' target and applies the options through it.
     void InstallOptionsTarget();
     void LoadLevelContent(int32_t nLevelKind);
+    // Hands the engine the running level's two folders (from m_sLevelFolder, under the layer folder).
+    void HandEngineLevelFolders() const;
     // The level file of the content load: the level kind's own file when the prelude set one, else the
     // level path block's (a current raid's level path is written into the block first).
     void ChooseLevelFile(char* pOut, size_t nSize) const;
@@ -435,6 +444,10 @@ private:
     std::unique_ptr<CSubtitlePlayer> m_pSubtitles; // the videos' subtitles
     std::unique_ptr<CTextDrawList> m_pTextDrawList; // the fonts' draw target, emptied each frame
     int32_t m_nLevelsLoaded = 0;
+    SInstanceList m_InstanceList;                  // made by WarmUpWorld
+    int32_t m_nBitmapBoundary = -1;                // first bitmap handle of the logo resources, -1 before
+    int32_t m_nLogoBitmapEnd = -1;                 // the handle after the logo resources' last
+    void ReleaseLogoBitmaps();
 
     CCheatSequence m_CheatSequence;                // its keys are the configuration's
     float m_fDebugCameraFactor = 0.5f;             // 0.01..1

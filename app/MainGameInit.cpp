@@ -5,6 +5,8 @@
 // their own failures and start-up goes on without them.
 #include "app/MainGame.h"
 
+#include "engine/scene/BitmapTable.h"
+
 #include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
 #include "app/PlayerControls.h"
@@ -576,8 +578,10 @@ void CMainGame::InitResources()
 {
     // 1-3: the banks, the logo resources (their bitmaps stay below the level's), the common handlers.
     InitResourceBanks();
+    m_nBitmapBoundary = BitmapGetMaxId();
     if (!LoadLogoResources(m_pGameConfig->m_sExportFolder))
         LogPrintf("Logo resources could not be loaded\n");
+    m_nLogoBitmapEnd = BitmapGetMaxId();
     RegisterCommonResourceHandlers();
     // 4: the language from Steam's.
     const char* pSuffix = ".eng";
@@ -631,6 +635,7 @@ void CMainGame::WarmUpWorld()
 {
     TraceCall("CMainGame::WarmUpWorld");
     SetLevelResourceMode(false);
+    m_InstanceList.Create();
     // One pass over the level-wide objects, so their first-use costs fall in the start-up: the physics
     // engine and a world with its instance table. (The player character, the entity pool and the NPC
     // descriptions join the pass with their modules.)

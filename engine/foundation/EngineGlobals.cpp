@@ -1,5 +1,7 @@
 #include "engine/foundation/EngineGlobals.h"
 
+#include "engine/foundation/BoundedString.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -10,6 +12,8 @@ namespace
 // Main thread only (set during start-up, read by the renderer on the main thread).
 double s_fEngineStartTime = 0.0;
 uint8_t s_nRendererOption = 0;
+char s_sLayerLevelFolder[kEngineLevelFolderChars] = {}; // main thread
+char s_sLevelFolder[kEngineLevelFolderChars] = {};
 uint32_t s_nEngineSeed = 0;
 float s_aColour1[4] = {};
 float s_aColour2[4] = {};
@@ -78,4 +82,20 @@ void SleepMs(float fMilliseconds)
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(fMilliseconds)));
+}
+
+void SetEngineLevelFolders(const char* pLayerLevelFolder, const char* pLevelFolder)
+{
+    StringCopyBounded(s_sLayerLevelFolder, sizeof(s_sLayerLevelFolder), pLayerLevelFolder ? pLayerLevelFolder : "");
+    StringCopyBounded(s_sLevelFolder, sizeof(s_sLevelFolder), pLevelFolder ? pLevelFolder : "");
+}
+
+const char* GetEngineLayerLevelFolder()
+{
+    return s_sLayerLevelFolder;
+}
+
+const char* GetEngineLevelFolder()
+{
+    return s_sLevelFolder;
 }

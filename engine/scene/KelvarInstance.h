@@ -58,6 +58,10 @@ public:
     // Render instances refresh their bounding sphere here; the base does nothing.
     virtual void UpdateBounds() {}
 
+    // The frame update's per-instance steps, by operation slot (3 to 7; the game update calls slot 3 with a
+    // phase, 1 or 4). The base does nothing; the game objects give them their behaviour.
+    virtual void UpdateSlot(int32_t nSlot, int32_t nPhase) {}
+
     int32_t GetKind() const { return static_cast<int32_t>(m_nFlags & e_InstanceKind_Mask); }
 
     // Links into the sector under pPoint (own position when null) unless already linked.

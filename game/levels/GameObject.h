@@ -20,9 +20,19 @@ public:
     // The object's game part; null for plain engine instances, which are no CInstance_Game.
     virtual CInstance_Game* GetGamePart() { return this; }
     virtual const char* GetClassName() const { return "CInstance_Game"; }
+    // The frame update's steps of slots 3 to 7 (others ignored); the object's behaviour comes with its
+    // class, the base counts them.
+    void UpdateSlot(int32_t nSlot, int32_t nPhase) override;
+    // True when either of the object's two dynamic light values is set: the frame gathers it into the
+    // dynamic light list (with the dynamic flag).
+    bool HasDynamicLight() const { return m_anLightValues[0] != 0 || m_anLightValues[1] != 0; }
 
+    static constexpr int32_t kSlots = 8;
     int32_t m_nResetCalls = 0; // main thread
     int32_t m_nStopCalls = 0;
+    int32_t m_anSlotUpdates[kSlots] = {};
+    int32_t m_nLastSlot3Phase = 0;
+    uint32_t m_anLightValues[2] = {0, 0}; // 0: unset
 
     // Game objects alive (constructed, not yet destroyed); main thread.
     static int32_t GetLiveCount();

@@ -3,13 +3,18 @@
 #include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
+#include "engine/render/DynamicLightList.h"
 #include "engine/render/RenderingThread.h"
+#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/Rasterizer.h"
 #include "game/camp/CampManager.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/levels/BoomerangManager.h"
+#include "game/levels/GameObject.h"
 #include "game/player/Personnage.h"
 #include "online/FadeSlot.h"
+#include "ui/framework/MenuList.h"
 
 #include <gtest/gtest.h>
 
@@ -203,5 +208,85 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
     EXPECT_EQ(pSession->m_nLateUpdates, lates);
     EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, updates + 1);
     pSession->SetPlayer(1, nullptr);
+}
+
+// A world instance that is no game object: it counts the slot steps it is given.
+class CCountingInstance : public CKelvarInstance
+{
+public:
+    void UpdateSlot(int32_t nSlot, int32_t) override { ++m_anSlots[nSlot & 7]; }
+    int32_t m_anSlots[8] = {};
+};
+
+TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
+{
+    ASSERT_NE(g_pKelvarWorld, nullptr) << "the start-up's menu level has a world";
+    CMainGame& game = *m_pGame;
+    CInstance_Game lit;
+    lit.m_nFlags = e_InstanceKind_Skinned | e_InstanceFlag_Dynamic;
+    lit.m_anLightValues[1] = 3;
+    CInstance_Game still; // a light value but not moving: no dynamic light
+    still.m_nFlags = e_InstanceKind_Skinned;
+    still.m_anLightValues[0] = 1;
+    CInstance_Game dark; // moving without a light value
+    dark.m_nFlags = e_InstanceKind_Skinned | e_InstanceFlag_Dynamic;
+    CCountingInstance engineOnly;
+    CKelvarInstance* const pOldHead = g_pKelvarWorld->m_pActiveList;
+    g_pKelvarWorld->m_pActiveList = &lit;
+    lit.m_pNextActive = &still;
+    still.m_pNextActive = &engineOnly;
+    engineOnly.m_pNextActive = &dark;
+    dark.m_pNextActive = pOldHead;
+    CEIHM_MenuList* pMenus = GetMenuList();
+    ASSERT_NE(pMenus, nullptr);
+    game.SetState(e_StatePlay);
+
+    const std::vector<std::string> names = {
+        "CInstance_Game::UpdateSlot3", "CInstance_Game::UpdateSlot4", "CInstance_Game::UpdateSlot5",
+        "CInstance_Game::UpdateSlot6", "CInstance_Game::UpdateSlot7", "CGameSession::UpdateEntities",
+        "CCharacterMessage::EndFrame", "CEIHM_MenuList::Update",      "CEIHM_MenuList::Draw"};
+    const std::string s3 = "CInstance_Game::UpdateSlot3", s4 = "CInstance_Game::UpdateSlot4",
+                      s5 = "CInstance_Game::UpdateSlot5", s6 = "CInstance_Game::UpdateSlot6",
+                      s7 = "CInstance_Game::UpdateSlot7";
+    {
+        apptest::CRecorder recorder;
+        game.Frame();
+        // Slot 4 for all, then the world pass (slot 7 for all, the entities, slot 3 with 1 and slot 5 for
+        // each game object), slot 3 with 4 for each game object, slot 6 for all; the menus after the update.
+        const std::vector<std::string> expected = {
+            s4, s4, s4, s7, s7, s7, "CGameSession::UpdateEntities", s3, s5, s3, s5, s3, s5, s3, s3, s3, s6, s6, s6,
+            "CCharacterMessage::EndFrame", "CEIHM_MenuList::Update", "CEIHM_MenuList::Draw"};
+        EXPECT_EQ(Only(recorder.Calls(), names), expected);
+    }
+    EXPECT_EQ(lit.m_nLastSlot3Phase, 4);
+    const int32_t engineSlots[8] = {0, 0, 0, 0, 1, 0, 1, 1};
+    for (int slot = 0; slot < 8; ++slot)
+        EXPECT_EQ(engineOnly.m_anSlots[slot], engineSlots[slot]) << "slot " << slot << ": game-object steps skip it";
+    ASSERT_EQ(GetDynamicLightCount(), 1) << "moving skinned instances with a light value";
+    EXPECT_EQ(GetDynamicLight(0), static_cast<CKelvarInstance*>(&lit));
+    EXPECT_EQ(pMenus->m_nUpdates, pMenus->m_nDraws);
+    EXPECT_FLOAT_EQ(pMenus->m_fLastUpdateSeconds, game.GetClock().m_fFrameTime);
+
+    // Paused: no slot 7 or slot 5 steps; slots 3, 4 and 6 go on.
+    const int32_t before[8] = {lit.m_anSlotUpdates[0], lit.m_anSlotUpdates[1], lit.m_anSlotUpdates[2],
+                               lit.m_anSlotUpdates[3], lit.m_anSlotUpdates[4], lit.m_anSlotUpdates[5],
+                               lit.m_anSlotUpdates[6], lit.m_anSlotUpdates[7]};
+    game.SetPauseRequest(true);
+    game.Frame();
+    game.SetPauseRequest(false);
+    EXPECT_EQ(lit.m_anSlotUpdates[3], before[3] + 2);
+    EXPECT_EQ(lit.m_anSlotUpdates[4], before[4] + 1);
+    EXPECT_EQ(lit.m_anSlotUpdates[5], before[5]);
+    EXPECT_EQ(lit.m_anSlotUpdates[6], before[6] + 1);
+    EXPECT_EQ(lit.m_anSlotUpdates[7], before[7]);
+
+    // Over a video the menus are drawn but not updated.
+    const int updates = pMenus->m_nUpdates;
+    const int draws = pMenus->m_nDraws;
+    game.SetState(e_StateVideoOver);
+    game.Frame();
+    EXPECT_EQ(pMenus->m_nUpdates, updates);
+    EXPECT_EQ(pMenus->m_nDraws, draws + 1);
+    g_pKelvarWorld->m_pActiveList = pOldHead;
 }
 } // namespace

@@ -10,13 +10,16 @@
 #include "app/MainGame.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/sound/SoundManager.h"
+#include "engine/foundation/EngineGlobals.h"
 #include "engine/foundation/ResourceBank.h"
 #include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/render/Display.h"
 #include "engine/scene/KelvarWorld.h"
+#include "engine/scene/RenderInstanceTable.h"
 #include "platform/render/GpuDevice.h"
 #include "game/camp/CampManager.h"
 #include "game/data/XmlDataSets.h"
+#include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/levels/BoomerangManager.h"
@@ -472,5 +475,100 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     // No camp level file: no grid, so no heat maps or raid description either.
     EXPECT_EQ(m_recorder->Count("CHeatMaps::LoadXml"), 0);
     EXPECT_EQ(m_recorder->Count("CRaidInfo::Load"), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(LevelFlowTest, LevelChangeSetsUpTheMenusAndTheLevelsTablesAndDropsTheUnreadInstances)
+{
+    CMainGame& game = *m_pGame;
+    SInstanceList& list = game.GetInstanceList();
+    ASSERT_TRUE(list.IsCreated()) << "the start-up's warm-up makes the instance list";
+    list.nRead = 2;
+    list.nWrite = 7;
+    EXPECT_GE(game.GetBitmapBoundary(), 0) << "start-up records the bitmap boundary before the logos";
+    EXPECT_GE(game.GetLogoBitmapEnd(), game.GetBitmapBoundary());
+    const int setups = GetMenusLevelSetupCount();
+
+    game.RequestClose(0.0f, 1);
+    game.Frame();
+    ASSERT_EQ(game.GetLevelKind(), 1);
+    EXPECT_EQ(list.nRead, 7) << "the close drops what was not read";
+    EXPECT_EQ(list.nWrite, 7);
+    EXPECT_EQ(GetMenusLevelSetupCount(), setups + 1) << "once per level change";
+    EXPECT_EQ(GetRenderInstanceCapacity(), 14000);
+    const auto at = [&](const char* pName, int nFrom = 0) { return m_recorder->Find(pName, nFrom); };
+    const int close = at("CMainGame::CloseLevel");
+    ASSERT_GE(close, 0);
+    // The menus' setup comes with the loading screen, before the level's objects go; the render
+    // instances go with the close and come back with the world.
+    const std::vector<const char*> order = {"MenusLevelSetup",         "NetworkRaiseHold",
+                                            "CGameSession::Destroy",   "ReleaseRenderInstances",
+                                            "CMainGame::LoadLevel",    "ReserveRenderInstances",
+                                            "CGameSession::CreateEntityPools"};
+    int last = close;
+    for (const char* pName : order)
+    {
+        const int i = at(pName, last);
+        EXPECT_GT(i, last) << pName;
+        last = i;
+    }
+    // The engine has the level's two folders: the level's own and its last part under the layer folder.
+    const std::string levelFolder = game.GetLevelFolder();
+    EXPECT_NE(levelFolder.find("Raids/Camp/Camp/"), std::string::npos);
+    EXPECT_EQ(std::string(GetEngineLevelFolder()), levelFolder);
+    const std::string layer = GetEngineLayerLevelFolder();
+    ASSERT_GE(layer.size(), 5u);
+    EXPECT_EQ(layer.substr(layer.size() - 5), "/Camp");
+}
+
+TEST_F(LevelFlowTest, SessionStartFollowsTheHostAndDispatchRoles)
+{
+    CMainGame& game = *m_pGame;
+    CRaidInfo& raids = CRaidInfo::Get();
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    const int32_t raid = static_cast<int32_t>(HashStringId("RAID_SWAMP"));
+    struct SCase
+    {
+        const char* pName;
+        uint8_t nPeer;
+        int32_t nHost, nDispatch; // role owners
+        bool bRaidMatches;
+        bool bLoadStep, bOwnedStart, bDispatchedStart, bActivation;
+    };
+    const SCase cases[] = {
+        {"alone", 255, -1, -1, true, true, true, false, true},
+        {"host and dispatch", 0, 0, 0, true, true, true, false, true},
+        {"host, other raid", 0, 0, 1, false, false, false, false, false},
+        {"dispatch, other raid", 1, 0, 1, false, false, false, true, true},
+        {"dispatch, same raid", 1, 0, 1, true, false, false, false, true},
+        {"neither role", 1, 0, 0, true, false, false, false, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pName);
+        raids.SetCurrentRaidId(raid);
+        sessions.SetRaid(c.bRaidMatches ? raid : raid + 1);
+        SetLocalPeerId(c.nPeer);
+        sessions.SetRoleOwner(0, c.nHost);
+        sessions.SetRoleOwner(1, c.nDispatch);
+        CEntityPool& pool = CEntityPool::Get();
+        const int32_t owned = pool.m_nOwnedStarts, dispatched = pool.m_nDispatchedStarts;
+        const int32_t activations = pool.m_nActivations;
+        const int loads = m_recorder->Count("CSaveXMLManagerPC::LoadStep");
+        game.RequestClose(0.0f, 1);
+        game.Frame();
+        ASSERT_EQ(game.GetLevelKind(), 1);
+        EXPECT_EQ(m_recorder->Count("CSaveXMLManagerPC::LoadStep"), loads + (c.bLoadStep ? 1 : 0));
+        EXPECT_EQ(pool.m_nOwnedStarts, owned + (c.bOwnedStart ? 1 : 0));
+        EXPECT_EQ(pool.m_nDispatchedStarts, dispatched + (c.bDispatchedStart ? 1 : 0));
+        EXPECT_EQ(pool.m_nActivations, activations + (c.bActivation ? 1 : 0));
+    }
+    sessions.SetRoleOwner(0, -1);
+    sessions.SetRoleOwner(1, -1);
+    sessions.SetRaid(-1);
+    SetLocalPeerId(255);
+    raids.Reset();
 }
 } // namespace

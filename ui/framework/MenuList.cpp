@@ -8,6 +8,7 @@
 namespace
 {
 CEIHM_MenuList* s_pMenuList = nullptr; // main thread
+int s_nMenusLevelSetups = 0;           // main thread
 } // namespace
 
 void CEIHM_MenuList::SendMessage(int32_t nCode, void* pData, int32_t nSize)
@@ -65,6 +66,30 @@ void CEIHM_MenuList::ClearStack()
 {
     TraceCall("CEIHM_MenuList::ClearStack");
     m_nStackDepth = 0;
+}
+
+void CEIHM_MenuList::Update(float fSeconds)
+{
+    TraceCall("CEIHM_MenuList::Update");
+    ++m_nUpdates;
+    m_fLastUpdateSeconds = fSeconds;
+}
+
+void CEIHM_MenuList::Draw()
+{
+    TraceCall("CEIHM_MenuList::Draw");
+    ++m_nDraws;
+}
+
+void MenusLevelSetup()
+{
+    TraceCall("MenusLevelSetup");
+    ++s_nMenusLevelSetups;
+}
+
+int GetMenusLevelSetupCount()
+{
+    return s_nMenusLevelSetups;
 }
 
 bool CEIHM_MenuList::IsMenuInStack(int32_t nPage) const

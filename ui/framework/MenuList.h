@@ -42,6 +42,11 @@ public:
     bool IsMenuInStack(int32_t nPage) const;
     int32_t GetStackDepth() const { return m_nStackDepth; }
 
+    // The frame's update of the open menus (seconds) and their drawing, after the game update. The screens
+    // give them their work; the list counts them.
+    virtual void Update(float fSeconds);
+    virtual void Draw();
+
     // What the list has received so far.
     std::string m_sTypedText;     // characters of e_MenuMessageChar, in order
     std::string m_sPastedText;    // text of the last paste
@@ -49,6 +54,9 @@ public:
     int m_nCutRequests = 0;
     int m_nPasteRequests = 0;
     int m_nMessages = 0;
+    int m_nUpdates = 0;
+    int m_nDraws = 0;
+    float m_fLastUpdateSeconds = 0.0f;
     // The text that a copy or cut puts in the sender's buffer (the menus' current selection).
     std::string m_sSelection;
 
@@ -60,3 +68,8 @@ private:
 // The process-wide menu list, null until the main game object makes it. Main thread.
 CEIHM_MenuList* GetMenuList();
 void SetMenuList(CEIHM_MenuList* pList);
+
+// The menus' level setup, run at the start of every level load (before the loading screen starts). The
+// screens hook their own setup in here as they come; it counts its runs. Main thread.
+void MenusLevelSetup();
+int GetMenusLevelSetupCount();
