@@ -53,7 +53,77 @@ void ReleaseRegisteredShaders();
 int32_t LoadVertexShader(const char* szName, uint64_t* pLayoutMask, VertexShaderRecord** ppHandle);
 int32_t LoadPixelShader(const char* szName, PixelShaderRecord** ppHandle);
 
-// A static registration object of an effect file: `static CVertexShaderSlot s_vsShadow("Shadow");`.
+// The effect files of the library, in the order in which their shaders register (the bulk load walks them
+// from the last). A slot takes its file's place with SHADER_SLOT_ORDER:
+//     CVertexShaderSlot s_vsShadow SHADER_SLOT_ORDER(eShadow)("Shadow");
+// Static initialisation then registers the files in this order whatever the order in which their objects
+// are linked; within a file the slots register in the order in which they are defined. Slots without a
+// place register after all of these.
+enum class EShaderFile : int
+{
+    e2DShader,                  // 2D/2DShader
+    eVideoAlpha,                // Video/VideoAlpha
+    eBlurZ,                     // BlurZ/BlurZ
+    eVolumeFogUpdate,           // volume fog update (no effect file of its own)
+    eFogShader,                 // Deferred/FogShader
+    eHiddenObjShader,           // HiddenObjects/HiddenObjShader
+    eShadow,                    // Shadow/Shadow
+    eDefaultShaders,            // Default/DefaultShaders
+    eWorldItemsShader,          // WorldItems/WorldItemsShader
+    eZPassShaders,              // ZPass/ZPassShaders
+    eBlurContrastDeformEffect,  // Deferred/BlurContrastDeformEffect
+    eWater,                     // water/Water
+    eNVBloom,                   // NVBloom/NVBloom
+    eDeferredShader,            // Deferred/DeferredShader
+    eCopyShader,                // RenderTarget/CopyShader
+    ePointLightNegativeAmbient, // Lights/PointLightNegativeAmbientShader
+    eLightShader,               // Deferred/LightShader
+    ePointLightSpecular,        // Lights/PointLightSpecularShader
+    eSpotLight,                 // Lights/SpotLightShader
+    eDirLight,                  // Lights/DirLightShader
+    ePointLightDiffuse,         // Lights/PointLightDiffuseShader
+    ePointLightAmbient,         // Lights/PointLightAmbientShader
+    eShadowParaboloid,          // Shadow/ShadowParaboloid
+    eBlur,                      // Blur/Blur
+    eDithering,                 // Dithering/DitheringShader
+    eBloomSeparable15Tap,       // Bloom/BloomSeparable15TapShaders
+    eFinalRender,               // Bloom/FinalRenderShaders
+    eSelection,                 // selection (no effect file of its own)
+    eDownscaleRenderer,         // DownscaleRenderer/DownscaleRenderer
+    eSeparableGaussian,         // SeparableGaussian/SeparableGaussian
+    eLeavesWithNormals,         // Grass/LeavesWithNormals
+    eLeaves,                    // Grass/Leaves
+    eExplodeRadius,             // ExplodeRadius/ExplodeRadiusShader
+    eDiffuse,                   // Rookfield/Diffuse
+    eDoubleDiffuseExp,          // Rookfield/DoubleDiffuseExp
+    eRainMultiDiffuse,          // Rain/RainMultiDiffuse
+    eOstrelLight,               // OstrelLight/OstrelLight
+    ePositionColor,             // Default/PositionColorShader
+    eDecalsDiffuse,             // Decals/DecalsDiffuseShader
+    eMultiDiffuse,              // Rookfield/MultiDiffuse
+    eScroll,                    // Default/ScrollShader
+    eVolumeFog,                 // VolumeFog/VolumeFogShader
+    eRainSkinDiffuse,           // Rain/RainSkinDiffuseShader
+    eBlack,                     // Black/Black
+    e2DViewport,                // 2DViewport/2DViewportShader
+    e2DInterface3D,             // 2D_Interface3D/2D_Interface3D
+    eMap2D,                     // Map2D/Map2DShader
+    e2DMapInGame,               // 2DMapInGame/2DMapInGame
+    eRain,                      // Rain/RainShader
+    eDecal,                     // Deferred/DecalShader
+    ePositionColorTexZFade,     // Deferred/PositionColorTexZFadeShader
+};
+
+// Initialisation priorities of the files' slots (GCC runs prioritised initialisers in ascending order, across
+// all objects, before the others); 101-65535 are the priorities open to programs.
+constexpr int kShaderSlotPriorityBase = 1000;
+constexpr int ShaderSlotPriority(EShaderFile eFile)
+{
+    return kShaderSlotPriorityBase + static_cast<int>(eFile);
+}
+#define SHADER_SLOT_ORDER(file) __attribute__((init_priority(ShaderSlotPriority(EShaderFile::file))))
+
+// A static registration object of an effect file (placed as above).
 // The slot owns its handle variable and layout mask; Bind loads it when still empty (the load is tried
 // again at every call while the file is missing).
 class CVertexShaderSlot

@@ -23,9 +23,9 @@ namespace
 CSpriteBatch* s_pBatch = nullptr; // the process-wide batch (the frame-building thread's)
 
 // The 2D effect's registrations: one vertex shader and two pixel shaders, shared by both callbacks.
-CVertexShaderSlot s_vs2D("2DShader");
-CPixelShaderSlot s_ps2D("2DShader");
-CPixelShaderSlot s_psFontAlpha("FontAlphaShader");
+CVertexShaderSlot s_vs2D SHADER_SLOT_ORDER(e2DShader)("2DShader");
+CPixelShaderSlot s_ps2D SHADER_SLOT_ORDER(e2DShader)("2DShader");
+CPixelShaderSlot s_psFontAlpha SHADER_SLOT_ORDER(e2DShader)("FontAlphaShader");
 
 constexpr int32_t kTextureSemantic = 3;      // engine: texture handle replacing "DIFFUSEMAP" unless -1
 constexpr int32_t kStencilMaskSemantic = 207; // game: stencil test when present and non-zero

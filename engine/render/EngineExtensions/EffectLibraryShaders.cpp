@@ -5,12 +5,12 @@
 
 namespace
 {
-CVertexShaderSlot s_vsVolumeFogUpdate("VolumeFogUpdate");
-CPixelShaderSlot s_psVolumeFogUpdate("VolumeFogUpdate");
+CVertexShaderSlot s_vsVolumeFogUpdate SHADER_SLOT_ORDER(eVolumeFogUpdate)("VolumeFogUpdate");
+CPixelShaderSlot s_psVolumeFogUpdate SHADER_SLOT_ORDER(eVolumeFogUpdate)("VolumeFogUpdate");
 
-CVertexShaderSlot s_vsSelection("SelectionShader");
-CVertexShaderSlot s_vsSelectionSkin("SelectionSkinShader");
-CVertexShaderSlot s_vsSelectionDraw("SelectionDrawShader");
-CPixelShaderSlot s_psSelection("SelectionShader");
-CPixelShaderSlot s_psSelectionDraw("SelectionDrawShader");
+CVertexShaderSlot s_vsSelection SHADER_SLOT_ORDER(eSelection)("SelectionShader");
+CVertexShaderSlot s_vsSelectionSkin SHADER_SLOT_ORDER(eSelection)("SelectionSkinShader");
+CVertexShaderSlot s_vsSelectionDraw SHADER_SLOT_ORDER(eSelection)("SelectionDrawShader");
+CPixelShaderSlot s_psSelection SHADER_SLOT_ORDER(eSelection)("SelectionShader");
+CPixelShaderSlot s_psSelectionDraw SHADER_SLOT_ORDER(eSelection)("SelectionDrawShader");
 } // namespace

@@ -14,24 +14,22 @@
 
 namespace
 {
-CVertexShaderSlot s_vs2DViewport("2DViewportShader");
-CPixelShaderSlot s_ps2DViewport("2DViewportShader");
-CVertexShaderSlot s_vsFontViewport("2DViewportShader");
-CPixelShaderSlot s_psFontViewport2D("2DViewportShader");
-CPixelShaderSlot s_psFontAlphaViewport("FontAlphaViewportShader");
-CVertexShaderSlot s_vsInterface3D("2D_Interface3D");
-CPixelShaderSlot s_psInterface3D("2D_Interface3D");
-CVertexShaderSlot s_vsInterface3DFont("2D_Interface3D");
-CPixelShaderSlot s_psInterface3DFont("2D_Interface3D_Font");
-CVertexShaderSlot s_vsInterface3DViewport("2D_Interface3D_Viewport");
-CPixelShaderSlot s_psInterface3DViewport("2D_Interface3D_Viewport");
-CPixelShaderSlot s_psInterface3DViewportAdditive("2D_Interface3D_Viewport_Additive");
-CVertexShaderSlot s_vsInterface3DViewportFont("2D_Interface3D_Viewport");
-CPixelShaderSlot s_psInterface3DViewportFont("2D_Interface3D_Viewport_Font");
-CVertexShaderSlot s_vsMap2D("Map2DShader");
-CPixelShaderSlot s_psMap2D("Map2DShader");
-CVertexShaderSlot s_vsMapInGame("2DMapInGame");
-CPixelShaderSlot s_psMapInGame("2DMapInGame");
+// The registrations of the four interface effect files; the plain and font effects of a file share its
+// vertex shader (and, for the viewport sprites, the pixel shader "2DViewportShader").
+CVertexShaderSlot s_vs2DViewport SHADER_SLOT_ORDER(e2DViewport)("2DViewportShader");
+CPixelShaderSlot s_ps2DViewport SHADER_SLOT_ORDER(e2DViewport)("2DViewportShader");
+CPixelShaderSlot s_psFontAlphaViewport SHADER_SLOT_ORDER(e2DViewport)("FontAlphaViewportShader");
+CVertexShaderSlot s_vsInterface3D SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D");
+CVertexShaderSlot s_vsInterface3DViewport SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D_Viewport");
+CPixelShaderSlot s_psInterface3D SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D");
+CPixelShaderSlot s_psInterface3DFont SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D_Font");
+CPixelShaderSlot s_psInterface3DViewport SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D_Viewport");
+CPixelShaderSlot s_psInterface3DViewportAdditive SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D_Viewport_Additive");
+CPixelShaderSlot s_psInterface3DViewportFont SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D_Viewport_Font");
+CVertexShaderSlot s_vsMap2D SHADER_SLOT_ORDER(eMap2D)("Map2DShader");
+CPixelShaderSlot s_psMap2D SHADER_SLOT_ORDER(eMap2D)("Map2DShader");
+CVertexShaderSlot s_vsMapInGame SHADER_SLOT_ORDER(e2DMapInGame)("2DMapInGame");
+CPixelShaderSlot s_psMapInGame SHADER_SLOT_ORDER(e2DMapInGame)("2DMapInGame");
 
 constexpr int32_t kTextureSemantic = 3, kClipZoneSemantic = 4, kPlacementSemantic = 5;
 constexpr int32_t kShadowMapMatrix = 55, kFogMaskSemantic = 207, kFogValueSemantic = 209,
@@ -166,11 +164,11 @@ int Draw2DViewportFont(SDrawCallbackContext* pContext)
         return -1;
     const float fType = TypeOf(pContext);
     if (fType < 1.0f)
-        return Viewport(pContext, s_vsFontViewport, s_psFontViewport2D, 1, true);
+        return Viewport(pContext, s_vs2DViewport, s_ps2DViewport, 1, true);
     if (fType < 2.0f)
-        return Viewport(pContext, s_vsFontViewport, s_psFontAlphaViewport, 5, true);
+        return Viewport(pContext, s_vs2DViewport, s_psFontAlphaViewport, 5, true);
     if (fType < 3.0f)
-        return Viewport(pContext, s_vsFontViewport, s_psFontViewport2D, 2, true);
+        return Viewport(pContext, s_vs2DViewport, s_ps2DViewport, 2, true);
     return 0;
 }
 
@@ -181,7 +179,7 @@ int Draw2DInterface3D(SDrawCallbackContext* pContext)
 
 int Draw2DInterface3DFont(SDrawCallbackContext* pContext)
 {
-    return Interface3D(pContext, s_vsInterface3DFont, s_psInterface3DFont, false);
+    return Interface3D(pContext, s_vsInterface3D, s_psInterface3DFont, false);
 }
 
 int Draw2DInterface3DViewport(SDrawCallbackContext* pContext)
@@ -195,7 +193,7 @@ int Draw2DInterface3DViewport(SDrawCallbackContext* pContext)
 
 int Draw2DInterface3DViewportFont(SDrawCallbackContext* pContext)
 {
-    return Interface3D(pContext, s_vsInterface3DViewportFont, s_psInterface3DViewportFont, true);
+    return Interface3D(pContext, s_vsInterface3DViewport, s_psInterface3DViewportFont, true);
 }
 
 int DrawMap2D(SDrawCallbackContext* pContext)

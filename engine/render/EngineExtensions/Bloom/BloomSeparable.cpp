@@ -10,12 +10,12 @@
 
 namespace
 {
-CVertexShaderSlot s_vsHorizontal("BloomSeparable15TapHorizontal");
-CPixelShaderSlot s_psHorizontal("BloomSeparable15TapHorizontal");
-CVertexShaderSlot s_vsVertical("BloomSeparable15TapVertical");
-CPixelShaderSlot s_psVertical("BloomSeparable15TapVertical");
-CVertexShaderSlot s_vsFinal("FinalRenderBloom");
-CPixelShaderSlot s_psFinal("FinalRenderBloom");
+CVertexShaderSlot s_vsHorizontal SHADER_SLOT_ORDER(eBloomSeparable15Tap)("BloomSeparable15TapHorizontal");
+CPixelShaderSlot s_psHorizontal SHADER_SLOT_ORDER(eBloomSeparable15Tap)("BloomSeparable15TapHorizontal");
+CVertexShaderSlot s_vsVertical SHADER_SLOT_ORDER(eBloomSeparable15Tap)("BloomSeparable15TapVertical");
+CPixelShaderSlot s_psVertical SHADER_SLOT_ORDER(eBloomSeparable15Tap)("BloomSeparable15TapVertical");
+CVertexShaderSlot s_vsFinal SHADER_SLOT_ORDER(eFinalRender)("FinalRenderBloom");
+CPixelShaderSlot s_psFinal SHADER_SLOT_ORDER(eFinalRender)("FinalRenderBloom");
 
 struct SBloomPassRegisters
 {

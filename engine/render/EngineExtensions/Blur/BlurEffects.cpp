@@ -16,14 +16,14 @@ using namespace ScreenEffect;
 
 namespace
 {
-CVertexShaderSlot s_vsBlurH("BlurHorizontal");
-CPixelShaderSlot s_psBlurH("BlurHorizontal");
-CVertexShaderSlot s_vsBlurV("BlurVertical");
-CPixelShaderSlot s_psBlurV("BlurVertical");
-CVertexShaderSlot s_vsContrast("BlurContrastDeform");
-CPixelShaderSlot s_psContrast("BlurContrastDeform");
-CVertexShaderSlot s_vsBlurZ("BlurZ");
-CPixelShaderSlot s_psBlurZ("BlurZ");
+CVertexShaderSlot s_vsBlurH SHADER_SLOT_ORDER(eBlur)("BlurHorizontal");
+CPixelShaderSlot s_psBlurH SHADER_SLOT_ORDER(eBlur)("BlurHorizontal");
+CVertexShaderSlot s_vsBlurV SHADER_SLOT_ORDER(eBlur)("BlurVertical");
+CPixelShaderSlot s_psBlurV SHADER_SLOT_ORDER(eBlur)("BlurVertical");
+CVertexShaderSlot s_vsContrast SHADER_SLOT_ORDER(eBlurContrastDeformEffect)("BlurContrastDeform");
+CPixelShaderSlot s_psContrast SHADER_SLOT_ORDER(eBlurContrastDeformEffect)("BlurContrastDeform");
+CVertexShaderSlot s_vsBlurZ SHADER_SLOT_ORDER(eBlurZ)("BlurZ");
+CPixelShaderSlot s_psBlurZ SHADER_SLOT_ORDER(eBlurZ)("BlurZ");
 
 // Set by the shell (main thread) before the frame; read by the drawing thread.
 float s_fFocusDistance = 2000.0f, s_fBlurFactor = 0.85f;

@@ -12,11 +12,11 @@
 namespace
 {
 // "PositionColor" and "DebugDraw" share one pair of slots, the two textured effects another.
-CVertexShaderSlot s_vsPositionColor("PositionColor");
-CPixelShaderSlot s_psPositionColor("PositionColor");
-CVertexShaderSlot s_vsPositionColorTex("PositionColorTex");
-CPixelShaderSlot s_psPositionColorTex("PositionColorTex");
-CPixelShaderSlot s_psPositionColorTexAdditive("PositionColorTexAdditive");
+CVertexShaderSlot s_vsPositionColor SHADER_SLOT_ORDER(ePositionColor)("PositionColor");
+CPixelShaderSlot s_psPositionColor SHADER_SLOT_ORDER(ePositionColor)("PositionColor");
+CVertexShaderSlot s_vsPositionColorTex SHADER_SLOT_ORDER(ePositionColor)("PositionColorTex");
+CPixelShaderSlot s_psPositionColorTex SHADER_SLOT_ORDER(ePositionColor)("PositionColorTex");
+CPixelShaderSlot s_psPositionColorTexAdditive SHADER_SLOT_ORDER(ePositionColor)("PositionColorTexAdditive");
 
 constexpr int32_t kDepthTestSemantic = 183;
 

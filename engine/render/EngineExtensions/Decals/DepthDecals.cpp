@@ -14,11 +14,13 @@
 
 namespace
 {
-CVertexShaderSlot s_vsDecal("Decal");
-CPixelShaderSlot s_psDecal("DecalGeneric");
-CVertexShaderSlot s_vsZFade("PositionColorTexZFade");
-CPixelShaderSlot s_psZFadeAlpha("PositionColorTexZFadeAlpha");
-CPixelShaderSlot s_psZFadeAdditive("PositionColorTexZFadeAdditive");
+// The decal file's pixel shader "Decal" is loaded with the others; the decal effect draws with "DecalGeneric".
+CVertexShaderSlot s_vsDecal SHADER_SLOT_ORDER(eDecal)("Decal");
+CPixelShaderSlot s_psDecalPlain SHADER_SLOT_ORDER(eDecal)("Decal");
+CPixelShaderSlot s_psDecal SHADER_SLOT_ORDER(eDecal)("DecalGeneric");
+CVertexShaderSlot s_vsZFade SHADER_SLOT_ORDER(ePositionColorTexZFade)("PositionColorTexZFade");
+CPixelShaderSlot s_psZFadeAlpha SHADER_SLOT_ORDER(ePositionColorTexZFade)("PositionColorTexZFadeAlpha");
+CPixelShaderSlot s_psZFadeAdditive SHADER_SLOT_ORDER(ePositionColorTexZFade)("PositionColorTexZFadeAdditive");
 
 constexpr int32_t kDecalSize = 147, kDecalBox = 148, kZFadeDist = 149, kStencilFlag = 211;
 

@@ -14,11 +14,11 @@
 
 namespace
 {
-CVertexShaderSlot s_vsDefault("Default");
-CPixelShaderSlot s_psDefault("Default");
-CPixelShaderSlot s_psDefaultNoDiffuse("DefaultNoDiffuse");
-CPixelShaderSlot s_psDefaultLighted("DefaultLighted");
-CPixelShaderSlot s_psDefaultLightedNoDiffuse("DefaultLightedNoDiffuse");
+CVertexShaderSlot s_vsDefault SHADER_SLOT_ORDER(eDefaultShaders)("Default");
+CPixelShaderSlot s_psDefault SHADER_SLOT_ORDER(eDefaultShaders)("Default");
+CPixelShaderSlot s_psDefaultNoDiffuse SHADER_SLOT_ORDER(eDefaultShaders)("DefaultNoDiffuse");
+CPixelShaderSlot s_psDefaultLighted SHADER_SLOT_ORDER(eDefaultShaders)("DefaultLighted");
+CPixelShaderSlot s_psDefaultLightedNoDiffuse SHADER_SLOT_ORDER(eDefaultShaders)("DefaultLightedNoDiffuse");
 
 int32_t TextureSemantic(int32_t nId, const RenderRecord* pItem, int32_t nSubMesh)
 {

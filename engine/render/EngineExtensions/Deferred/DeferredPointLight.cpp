@@ -17,14 +17,14 @@ using namespace LightEffect;
 
 namespace
 {
-CVertexShaderSlot s_vsFlat("FlatShader");
-CPixelShaderSlot s_psFlat("FlatShader");
-CVertexShaderSlot s_vsShadow("ShadowShader");
-CPixelShaderSlot s_psShadowParaboloid("ShadowParaboloidShader");
-CVertexShaderSlot s_vsLight("PointLightShader");
-CPixelShaderSlot s_psLight("PointLightShader");
-CVertexShaderSlot s_vsLightShadow("PointLightShadowShader");
-CPixelShaderSlot s_psLightShadow("PointLightShadowShader");
+CVertexShaderSlot s_vsLight SHADER_SLOT_ORDER(eLightShader)("PointLightShader");
+CPixelShaderSlot s_psLight SHADER_SLOT_ORDER(eLightShader)("PointLightShader");
+CVertexShaderSlot s_vsLightShadow SHADER_SLOT_ORDER(eLightShader)("PointLightShadowShader");
+CPixelShaderSlot s_psLightShadow SHADER_SLOT_ORDER(eLightShader)("PointLightShadowShader");
+CVertexShaderSlot s_vsFlat SHADER_SLOT_ORDER(eLightShader)("FlatShader");
+CPixelShaderSlot s_psFlat SHADER_SLOT_ORDER(eLightShader)("FlatShader");
+CVertexShaderSlot s_vsShadow SHADER_SLOT_ORDER(eLightShader)("ShadowShader");
+CPixelShaderSlot s_psShadowParaboloid SHADER_SLOT_ORDER(eLightShader)("ShadowParaboloidShader");
 
 int Decline(const RenderRecord* pItem)
 {

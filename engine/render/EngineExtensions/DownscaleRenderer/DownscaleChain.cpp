@@ -8,8 +8,8 @@
 
 namespace
 {
-CVertexShaderSlot s_vsDownScale("DownScale");
-CPixelShaderSlot s_psDownScale("DownScale");
+CVertexShaderSlot s_vsDownScale SHADER_SLOT_ORDER(eDownscaleRenderer)("DownScale");
+CPixelShaderSlot s_psDownScale SHADER_SLOT_ORDER(eDownscaleRenderer)("DownScale");
 // Written at set-up on the main thread, read per frame by the drawing thread.
 DownscaleChain s_Chain;
 } // namespace

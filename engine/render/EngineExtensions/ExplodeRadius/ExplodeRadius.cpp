@@ -11,8 +11,8 @@
 
 namespace
 {
-CVertexShaderSlot s_vsExplodeRadius("ExplodeRadiusShader");
-CPixelShaderSlot s_psExplodeRadius("ExplodeRadiusShader");
+CVertexShaderSlot s_vsExplodeRadius SHADER_SLOT_ORDER(eExplodeRadius)("ExplodeRadiusShader");
+CPixelShaderSlot s_psExplodeRadius SHADER_SLOT_ORDER(eExplodeRadius)("ExplodeRadiusShader");
 
 constexpr int32_t kCentre = 173, kRadius = 175;
 } // namespace

@@ -12,8 +12,8 @@
 
 namespace
 {
-CVertexShaderSlot s_vsHiddenObj("HiddenObj");
-CPixelShaderSlot s_psHiddenObj("HiddenObj");
+CVertexShaderSlot s_vsHiddenObj SHADER_SLOT_ORDER(eHiddenObjShader)("HiddenObj");
+CPixelShaderSlot s_psHiddenObj SHADER_SLOT_ORDER(eHiddenObjShader)("HiddenObj");
 } // namespace
 
 int DrawHiddenObject(SDrawCallbackContext* pContext)

@@ -26,30 +26,35 @@
 
 namespace
 {
-CVertexShaderSlot s_vsMultiDiffuse("MultiDiffuse");
-CPixelShaderSlot s_psMultiDiffuse("MultiDiffuse");
-CVertexShaderSlot s_vsMultiDiffuseNormalSpec("MultiDiffuseNormalSpec");
-CPixelShaderSlot s_psMultiDiffuseNormalSpec("MultiDiffuseNormalSpec");
-CVertexShaderSlot s_vsDoubleDiffuseExp("DoubleDiffuseExp");
-CPixelShaderSlot s_psDoubleDiffuseExp("DoubleDiffuseExp");
-CPixelShaderSlot s_psDoubleDiffuseExp0("DoubleDiffuseExp0");
-CPixelShaderSlot s_psDoubleDiffuseExp4("DoubleDiffuseExp4");
-CVertexShaderSlot s_vsRainMultiDiffuse("RainMultiDiffuse");
-CPixelShaderSlot s_psRainMultiDiffuse("RainMultiDiffuse");
-CVertexShaderSlot s_vsDiffuseDecals("DiffuseDecals");
-CPixelShaderSlot s_psDiffuseDecals("DiffuseDecals");
-CPixelShaderSlot s_psDiffuseDecalsHole4("DiffuseDecalsHole4");
-CVertexShaderSlot s_vsScroll("ScrollShader");
-CPixelShaderSlot s_psScroll("ScrollShader");
-CPixelShaderSlot s_psScrollAdditive("ScrollShaderAdditive");
-CVertexShaderSlot s_vsLeaves("Leaves");
-CVertexShaderSlot s_vsLeavesNoMove("LeavesNoMove");
-CPixelShaderSlot s_psLeaves("Leaves");
-CPixelShaderSlot s_psLeavesHole("LeavesHole");
-CPixelShaderSlot s_psLeavesHole4("LeavesHole4");
-CVertexShaderSlot s_vsLeavesWithNormals("LeavesWithNormals");
-CVertexShaderSlot s_vsLeavesWithNormalsNoMove("LeavesWithNormalsNoMove");
-CPixelShaderSlot s_psLeavesWithNormals("LeavesWithNormals");
+// Each slot in its effect file's place (ShaderRegistry.h). The layered file's pixel shaders of two and three
+// normal layers are loaded with the others; the effect draws with the "MultiDiffuseNormalSpec" pair.
+CVertexShaderSlot s_vsLeavesWithNormals SHADER_SLOT_ORDER(eLeavesWithNormals)("LeavesWithNormals");
+CVertexShaderSlot s_vsLeavesWithNormalsNoMove SHADER_SLOT_ORDER(eLeavesWithNormals)("LeavesWithNormalsNoMove");
+CPixelShaderSlot s_psLeavesWithNormals SHADER_SLOT_ORDER(eLeavesWithNormals)("LeavesWithNormals");
+CVertexShaderSlot s_vsLeaves SHADER_SLOT_ORDER(eLeaves)("Leaves");
+CVertexShaderSlot s_vsLeavesNoMove SHADER_SLOT_ORDER(eLeaves)("LeavesNoMove");
+CPixelShaderSlot s_psLeaves SHADER_SLOT_ORDER(eLeaves)("Leaves");
+CPixelShaderSlot s_psLeavesHole SHADER_SLOT_ORDER(eLeaves)("LeavesHole");
+CPixelShaderSlot s_psLeavesHole4 SHADER_SLOT_ORDER(eLeaves)("LeavesHole4");
+CVertexShaderSlot s_vsDoubleDiffuseExp SHADER_SLOT_ORDER(eDoubleDiffuseExp)("DoubleDiffuseExp");
+CPixelShaderSlot s_psDoubleDiffuseExp SHADER_SLOT_ORDER(eDoubleDiffuseExp)("DoubleDiffuseExp");
+CPixelShaderSlot s_psDoubleDiffuseExp4 SHADER_SLOT_ORDER(eDoubleDiffuseExp)("DoubleDiffuseExp4");
+CPixelShaderSlot s_psDoubleDiffuseExp0 SHADER_SLOT_ORDER(eDoubleDiffuseExp)("DoubleDiffuseExp0");
+CVertexShaderSlot s_vsRainMultiDiffuse SHADER_SLOT_ORDER(eRainMultiDiffuse)("RainMultiDiffuse");
+CPixelShaderSlot s_psRainMultiDiffuse SHADER_SLOT_ORDER(eRainMultiDiffuse)("RainMultiDiffuse");
+CVertexShaderSlot s_vsDiffuseDecals SHADER_SLOT_ORDER(eDecalsDiffuse)("DiffuseDecals");
+CPixelShaderSlot s_psDiffuseDecals SHADER_SLOT_ORDER(eDecalsDiffuse)("DiffuseDecals");
+CPixelShaderSlot s_psDiffuseDecalsHole4 SHADER_SLOT_ORDER(eDecalsDiffuse)("DiffuseDecalsHole4");
+CVertexShaderSlot s_vsMultiDiffuse SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuse");
+CVertexShaderSlot s_vsMultiDiffuseNormalSpec SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuseNormalSpec");
+CPixelShaderSlot s_psMultiDiffuse SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuse");
+CPixelShaderSlot s_psMultiDiffuseNormalSpec SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuseNormalSpec");
+CPixelShaderSlot s_psMultiDiffuse2NormalSpec SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuse2NormalSpec");
+CPixelShaderSlot s_psMultiDiffuse2NormalSpecBloom SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuse2NormalSpecBloom");
+CPixelShaderSlot s_psMultiDiffuse3NormalSpec SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuse3NormalSpec");
+CVertexShaderSlot s_vsScroll SHADER_SLOT_ORDER(eScroll)("ScrollShader");
+CPixelShaderSlot s_psScroll SHADER_SLOT_ORDER(eScroll)("ScrollShader");
+CPixelShaderSlot s_psScrollAdditive SHADER_SLOT_ORDER(eScroll)("ScrollShaderAdditive");
 
 enum : int32_t
 {

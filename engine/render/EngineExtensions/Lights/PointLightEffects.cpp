@@ -14,20 +14,28 @@ using namespace LightEffect;
 
 namespace
 {
-CVertexShaderSlot s_vsFlat("FlatShader");
-CPixelShaderSlot s_psFlat("FlatShader");
-CVertexShaderSlot s_vsAmbient("PointLightAmbientShader");
-CPixelShaderSlot s_psAmbient("PointLightAmbientShader");
-CVertexShaderSlot s_vsNegative("PointLightNegativeAmbientShader");
-CPixelShaderSlot s_psNegative("PointLightNegativeAmbientShader");
-CVertexShaderSlot s_vsDiffuse("PointLightDiffuseShader");
-CPixelShaderSlot s_psDiffuse("PointLightDiffuseShader");
-CVertexShaderSlot s_vsSpecular("PointLightSpecularShader");
-CPixelShaderSlot s_psSpecular("PointLightSpecularShader");
+// Each light's file registers a "FlatShader" pair of its own beside its light pair; the negative ambient
+// light draws with the ambient light's shaders.
+CVertexShaderSlot s_vsNegativeFlat SHADER_SLOT_ORDER(ePointLightNegativeAmbient)("FlatShader");
+CVertexShaderSlot s_vsNegative SHADER_SLOT_ORDER(ePointLightNegativeAmbient)("PointLightAmbientShader");
+CPixelShaderSlot s_psNegativeFlat SHADER_SLOT_ORDER(ePointLightNegativeAmbient)("FlatShader");
+CPixelShaderSlot s_psNegative SHADER_SLOT_ORDER(ePointLightNegativeAmbient)("PointLightAmbientShader");
+CVertexShaderSlot s_vsSpecularFlat SHADER_SLOT_ORDER(ePointLightSpecular)("FlatShader");
+CVertexShaderSlot s_vsSpecular SHADER_SLOT_ORDER(ePointLightSpecular)("PointLightSpecularShader");
+CPixelShaderSlot s_psSpecularFlat SHADER_SLOT_ORDER(ePointLightSpecular)("FlatShader");
+CPixelShaderSlot s_psSpecular SHADER_SLOT_ORDER(ePointLightSpecular)("PointLightSpecularShader");
+CVertexShaderSlot s_vsDiffuseFlat SHADER_SLOT_ORDER(ePointLightDiffuse)("FlatShader");
+CVertexShaderSlot s_vsDiffuse SHADER_SLOT_ORDER(ePointLightDiffuse)("PointLightDiffuseShader");
+CPixelShaderSlot s_psDiffuseFlat SHADER_SLOT_ORDER(ePointLightDiffuse)("FlatShader");
+CPixelShaderSlot s_psDiffuse SHADER_SLOT_ORDER(ePointLightDiffuse)("PointLightDiffuseShader");
+CVertexShaderSlot s_vsAmbientFlat SHADER_SLOT_ORDER(ePointLightAmbient)("FlatShader");
+CVertexShaderSlot s_vsAmbient SHADER_SLOT_ORDER(ePointLightAmbient)("PointLightAmbientShader");
+CPixelShaderSlot s_psAmbientFlat SHADER_SLOT_ORDER(ePointLightAmbient)("FlatShader");
+CPixelShaderSlot s_psAmbient SHADER_SLOT_ORDER(ePointLightAmbient)("PointLightAmbientShader");
 
-int Flat(const RenderRecord* pItem)
+int Flat(const RenderRecord* pItem, CVertexShaderSlot& vs, CPixelShaderSlot& ps)
 {
-    if (!BindShaderPair(s_vsFlat, s_psFlat))
+    if (!BindShaderPair(vs, ps))
         return 0;
     UploadVolumeVertexBlock(pItem);
     return 1;
@@ -58,7 +66,8 @@ int AmbientLight(const RenderRecord* pItem, CVertexShaderSlot& vs, CPixelShaderS
     return 1;
 }
 
-int Ambient(SDrawCallbackContext* pContext, CVertexShaderSlot& vs, CPixelShaderSlot& ps)
+int Ambient(SDrawCallbackContext* pContext, CVertexShaderSlot& vsFlat, CPixelShaderSlot& psFlat,
+            CVertexShaderSlot& vs, CPixelShaderSlot& ps)
 {
     const RenderRecord* pItem = GetContextRenderItem(pContext);
     if (!pItem)
@@ -66,7 +75,7 @@ int Ambient(SDrawCallbackContext* pContext, CVertexShaderSlot& vs, CPixelShaderS
     switch (pContext->m_nPass)
     {
     case 0:
-    case 1: return Flat(pItem);
+    case 1: return Flat(pItem, vsFlat, psFlat);
     case 2: return AmbientLight(pItem, vs, ps);
     default: return -1;
     }
@@ -75,12 +84,12 @@ int Ambient(SDrawCallbackContext* pContext, CVertexShaderSlot& vs, CPixelShaderS
 
 int DrawPointLightAmbient(SDrawCallbackContext* pContext)
 {
-    return pContext ? Ambient(pContext, s_vsAmbient, s_psAmbient) : -1;
+    return pContext ? Ambient(pContext, s_vsAmbientFlat, s_psAmbientFlat, s_vsAmbient, s_psAmbient) : -1;
 }
 
 int DrawPointLightNegativeAmbient(SDrawCallbackContext* pContext)
 {
-    return pContext ? Ambient(pContext, s_vsNegative, s_psNegative) : -1;
+    return pContext ? Ambient(pContext, s_vsNegativeFlat, s_psNegativeFlat, s_vsNegative, s_psNegative) : -1;
 }
 
 int DrawPointLightDiffuse(SDrawCallbackContext* pContext)
@@ -89,7 +98,7 @@ int DrawPointLightDiffuse(SDrawCallbackContext* pContext)
     if (!pItem)
         return -1;
     if (pContext->m_nPass == 0)
-        return Flat(pItem);
+        return Flat(pItem, s_vsDiffuseFlat, s_psDiffuseFlat);
     if (pContext->m_nPass != 1)
         return -1;
     if (!BindShaderPair(s_vsDiffuse, s_psDiffuse))
@@ -110,7 +119,7 @@ int DrawPointLightSpecular(SDrawCallbackContext* pContext)
     if (!pItem)
         return -1;
     if (pContext->m_nPass == 0 || pContext->m_nPass == 1)
-        return Flat(pItem);
+        return Flat(pItem, s_vsSpecularFlat, s_psSpecularFlat);
     if (pContext->m_nPass != 2)
         return -1;
     if (!BindShaderPair(s_vsSpecular, s_psSpecular))

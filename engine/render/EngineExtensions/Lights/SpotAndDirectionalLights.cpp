@@ -15,21 +15,26 @@ using namespace LightEffect;
 
 namespace
 {
-CVertexShaderSlot s_vsSpotFlat("FlatShader");
-CPixelShaderSlot s_psSpotFlat("FlatShader");
-CVertexShaderSlot s_vsSpotMask("ShadowShader");
-CPixelShaderSlot s_psSpotMask("ShadowShader");
-CVertexShaderSlot s_vsSpot("SpotLightShader");
-CPixelShaderSlot s_psSpot("SpotLightTexturedShader");
-CVertexShaderSlot s_vsSpotShadow("SpotLightShadowShader");
-CPixelShaderSlot s_psSpotShadow("SpotLightTexturedShadowShader");
-CVertexShaderSlot s_vsQuadMask("ShadowQuadShader");
-CPixelShaderSlot s_psQuadMask("ShadowQuadShader");
-CPixelShaderSlot s_psQuadCascade("ShadowQuadCascadeShader");
-CVertexShaderSlot s_vsDir("DirLightShader");
-CPixelShaderSlot s_psDir("DirLightShader");
-CVertexShaderSlot s_vsDirShadow("DirLightShadowShader");
-CPixelShaderSlot s_psDirShadow("DirLightShadowShader");
+// The spot light file's registrations; the pixel shaders "SpotLightShader" and "SpotLightShadowShader" are
+// loaded with the others, but the light pass draws with the textured ones.
+CVertexShaderSlot s_vsSpotMask SHADER_SLOT_ORDER(eSpotLight)("ShadowShader");
+CVertexShaderSlot s_vsSpotFlat SHADER_SLOT_ORDER(eSpotLight)("FlatShader");
+CVertexShaderSlot s_vsSpot SHADER_SLOT_ORDER(eSpotLight)("SpotLightShader");
+CVertexShaderSlot s_vsSpotShadow SHADER_SLOT_ORDER(eSpotLight)("SpotLightShadowShader");
+CPixelShaderSlot s_psSpotMask SHADER_SLOT_ORDER(eSpotLight)("ShadowShader");
+CPixelShaderSlot s_psSpotFlat SHADER_SLOT_ORDER(eSpotLight)("FlatShader");
+CPixelShaderSlot s_psSpotPlain SHADER_SLOT_ORDER(eSpotLight)("SpotLightShader");
+CPixelShaderSlot s_psSpotPlainShadow SHADER_SLOT_ORDER(eSpotLight)("SpotLightShadowShader");
+CPixelShaderSlot s_psSpotShadow SHADER_SLOT_ORDER(eSpotLight)("SpotLightTexturedShadowShader");
+CPixelShaderSlot s_psSpot SHADER_SLOT_ORDER(eSpotLight)("SpotLightTexturedShader");
+// The directional lights' file.
+CVertexShaderSlot s_vsQuadMask SHADER_SLOT_ORDER(eDirLight)("ShadowQuadShader");
+CVertexShaderSlot s_vsDir SHADER_SLOT_ORDER(eDirLight)("DirLightShader");
+CVertexShaderSlot s_vsDirShadow SHADER_SLOT_ORDER(eDirLight)("DirLightShadowShader");
+CPixelShaderSlot s_psQuadMask SHADER_SLOT_ORDER(eDirLight)("ShadowQuadShader");
+CPixelShaderSlot s_psQuadCascade SHADER_SLOT_ORDER(eDirLight)("ShadowQuadCascadeShader");
+CPixelShaderSlot s_psDir SHADER_SLOT_ORDER(eDirLight)("DirLightShader");
+CPixelShaderSlot s_psDirShadow SHADER_SLOT_ORDER(eDirLight)("DirLightShadowShader");
 
 // Drawn before the directional light: the frame passes' late G-buffer layer unless a test replaces it.
 void (*s_pfnLateGBuffer)() = &DrawLateGBufferLayer;

@@ -13,10 +13,10 @@
 
 namespace
 {
-CVertexShaderSlot s_vsParaboloid("ShadowParaboloid");
-CPixelShaderSlot s_psParaboloid("ShadowParaboloid");
-CVertexShaderSlot s_vsParaboloidAlphatest("ShadowParaboloidAlphatest");
-CPixelShaderSlot s_psParaboloidAlphatest("ShadowParaboloidAlphatest");
+CVertexShaderSlot s_vsParaboloid SHADER_SLOT_ORDER(eShadowParaboloid)("ShadowParaboloid");
+CPixelShaderSlot s_psParaboloid SHADER_SLOT_ORDER(eShadowParaboloid)("ShadowParaboloid");
+CVertexShaderSlot s_vsParaboloidAlphatest SHADER_SLOT_ORDER(eShadowParaboloid)("ShadowParaboloidAlphatest");
+CPixelShaderSlot s_psParaboloidAlphatest SHADER_SLOT_ORDER(eShadowParaboloid)("ShadowParaboloidAlphatest");
 
 constexpr int32_t kShadowMapFar = 53;
 

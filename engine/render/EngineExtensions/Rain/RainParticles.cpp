@@ -13,9 +13,9 @@
 
 namespace
 {
-CVertexShaderSlot s_vsRainPart("RainPart");
-CVertexShaderSlot s_vsRainPartLighted("RainPartLighted");
-CPixelShaderSlot s_psRainPart("RainPart");
+CVertexShaderSlot s_vsRainPart SHADER_SLOT_ORDER(eRain)("RainPart");
+CVertexShaderSlot s_vsRainPartLighted SHADER_SLOT_ORDER(eRain)("RainPartLighted");
+CPixelShaderSlot s_psRainPart SHADER_SLOT_ORDER(eRain)("RainPart");
 
 constexpr int32_t kRainParams = 151;
 

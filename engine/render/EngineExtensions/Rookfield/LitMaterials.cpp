@@ -29,45 +29,46 @@ namespace
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] shader slots and variant choice
 // ---------------------------------------------------------------------------------------------------
-#define LIT_VS(name) CVertexShaderSlot s_vs_##name(#name)
-#define LIT_PS(name) CPixelShaderSlot s_ps_##name(#name)
-LIT_VS(DiffuseSkin);
-LIT_VS(DiffuseNormalSpec);
-LIT_VS(DiffuseSkinNormalSpec);
-LIT_VS(DiffuseScrollNormalSpec);
-LIT_VS(Diffuse);
-LIT_PS(DiffuseSkin);
-LIT_PS(DiffuseNormalSpec_Mask);
-LIT_PS(DiffuseNormalSpec_Mask_Hole);
-LIT_PS(DiffuseNormalSpec_Mask_Hole4);
-LIT_PS(DiffuseNormalSpec);
-LIT_PS(DiffuseNormalSpecHole);
-LIT_PS(DiffuseNormalSpecHole4);
-LIT_PS(DiffuseSkinNormalSpec);
-LIT_PS(DiffuseSkinNormalSpec_Hole);
-LIT_PS(DiffuseSkinNormalSpec_Hole4);
-LIT_PS(DiffuseNormalSpecBloom);
-LIT_PS(DiffuseNormalSpecBloom_Hole);
-LIT_PS(DiffuseNormalSpecBloom_Hole4);
-LIT_PS(DiffuseSkinNormalSpecBloom);
-LIT_PS(Diffuse);
-LIT_PS(Diffuse_Transparency);
-LIT_PS(Diffuse_Shadow);
-LIT_PS(RainSkinDiffuseNormalSpec);
-LIT_PS(RainSkinDiffuseNormalSpec_Hole);
-LIT_PS(RainSkinDiffuseNormalSpec_Hole4);
-LIT_VS(DitheringSkinNormalSpec);
-LIT_PS(DitheringSkinNormalSpec);
-LIT_VS(DitheringShadow);
-LIT_PS(DitheringShadow);
-LIT_VS(OstrelLight);
-LIT_PS(OstrelLight);
-LIT_VS(Black);
-LIT_PS(Black);
+// Each slot in its effect file's place (ShaderRegistry.h), in the file's order.
+#define LIT_VS(file, name) CVertexShaderSlot s_vs_##name SHADER_SLOT_ORDER(file)(#name)
+#define LIT_PS(file, name) CPixelShaderSlot s_ps_##name SHADER_SLOT_ORDER(file)(#name)
+LIT_VS(eDithering, DitheringSkinNormalSpec);
+LIT_VS(eDithering, DitheringShadow);
+LIT_PS(eDithering, DitheringSkinNormalSpec);
+LIT_PS(eDithering, DitheringShadow);
+LIT_VS(eDiffuse, Diffuse);
+LIT_VS(eDiffuse, DiffuseNormalSpec);
+LIT_VS(eDiffuse, DiffuseScrollNormalSpec);
+LIT_VS(eDiffuse, DiffuseSkin);
+LIT_VS(eDiffuse, DiffuseSkinNormalSpec);
+LIT_PS(eDiffuse, Diffuse);
+LIT_PS(eDiffuse, Diffuse_Transparency);
+LIT_PS(eDiffuse, Diffuse_Shadow);
+LIT_PS(eDiffuse, DiffuseNormalSpec);
+LIT_PS(eDiffuse, DiffuseNormalSpecHole);
+LIT_PS(eDiffuse, DiffuseNormalSpecHole4);
+LIT_PS(eDiffuse, DiffuseNormalSpec_Mask);
+LIT_PS(eDiffuse, DiffuseNormalSpecBloom);
+LIT_PS(eDiffuse, DiffuseNormalSpec_Mask_Hole);
+LIT_PS(eDiffuse, DiffuseNormalSpec_Mask_Hole4);
+LIT_PS(eDiffuse, DiffuseSkin);
+LIT_PS(eDiffuse, DiffuseSkinNormalSpec);
+LIT_PS(eDiffuse, DiffuseSkinNormalSpec_Hole);
+LIT_PS(eDiffuse, DiffuseSkinNormalSpec_Hole4);
+LIT_PS(eDiffuse, DiffuseSkinNormalSpecBloom);
+LIT_PS(eDiffuse, DiffuseNormalSpecBloom_Hole);
+LIT_PS(eDiffuse, DiffuseNormalSpecBloom_Hole4);
+LIT_VS(eOstrelLight, OstrelLight);
+LIT_PS(eOstrelLight, OstrelLight);
+LIT_PS(eRainSkinDiffuse, RainSkinDiffuseNormalSpec);
+LIT_PS(eRainSkinDiffuse, RainSkinDiffuseNormalSpec_Hole);
+LIT_PS(eRainSkinDiffuse, RainSkinDiffuseNormalSpec_Hole4);
+LIT_VS(eBlack, Black);
+LIT_PS(eBlack, Black);
 #undef LIT_VS
 #undef LIT_PS
 // The rain variant's vertex shader in a slot of its own.
-CVertexShaderSlot s_vsRainSkin("DiffuseSkinNormalSpec");
+CVertexShaderSlot s_vsRainSkin SHADER_SLOT_ORDER(eRainSkinDiffuse)("DiffuseSkinNormalSpec");
 
 CVertexShaderSlot* const s_apVertex[] = {&s_vs_DiffuseSkin, &s_vs_DiffuseNormalSpec, &s_vs_DiffuseSkinNormalSpec,
                                          &s_vs_DiffuseScrollNormalSpec, &s_vs_Diffuse};

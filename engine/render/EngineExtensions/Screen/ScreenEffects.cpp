@@ -15,20 +15,26 @@
 
 namespace
 {
-CVertexShaderSlot s_vsFog("Fog");
-CPixelShaderSlot s_psFog("FogClassic");
-CVertexShaderSlot s_vsDeferred("DeferredShader");
-CPixelShaderSlot s_psDeferred("DeferredShader");
-CVertexShaderSlot s_vsCopy("CopyShader");
-CPixelShaderSlot s_psCopy("CopyShader");
-CVertexShaderSlot s_vsCopyReduce("CopyReduce");
-CPixelShaderSlot s_psCopyReduce("CopyReduce");
-CVertexShaderSlot s_vsKeepAlpha("CopyKeepAlpha");
-CPixelShaderSlot s_psKeepAlpha("CopyKeepAlpha");
-CVertexShaderSlot s_vsBloomMerge("BloomMerge");
-CPixelShaderSlot s_psBloomMerge("BloomMerge");
-CVertexShaderSlot s_vsVideo("VideoAlpha");
-CPixelShaderSlot s_psVideo("VideoAlpha");
+// The registrations of the effect files these effects come from, each in its file's place and order. The
+// pixel shader "Fog" and the bloom fog selection shaders are loaded with the others; no effect binds them.
+CVertexShaderSlot s_vsVideo SHADER_SLOT_ORDER(eVideoAlpha)("VideoAlpha");
+CPixelShaderSlot s_psVideo SHADER_SLOT_ORDER(eVideoAlpha)("VideoAlpha");
+CVertexShaderSlot s_vsFog SHADER_SLOT_ORDER(eFogShader)("Fog");
+CPixelShaderSlot s_psFog SHADER_SLOT_ORDER(eFogShader)("Fog");
+CPixelShaderSlot s_psFogClassic SHADER_SLOT_ORDER(eFogShader)("FogClassic");
+CVertexShaderSlot s_vsBloomMerge SHADER_SLOT_ORDER(eNVBloom)("BloomMerge");
+CVertexShaderSlot s_vsKeepAlpha SHADER_SLOT_ORDER(eNVBloom)("CopyKeepAlpha");
+CVertexShaderSlot s_vsBloomFogSelect SHADER_SLOT_ORDER(eNVBloom)("BloomFogSelectShader");
+CPixelShaderSlot s_psBloomMerge SHADER_SLOT_ORDER(eNVBloom)("BloomMerge");
+CPixelShaderSlot s_psKeepAlpha SHADER_SLOT_ORDER(eNVBloom)("CopyKeepAlpha");
+CPixelShaderSlot s_psBloomFogSelect SHADER_SLOT_ORDER(eNVBloom)("BloomFogSelectShader");
+CPixelShaderSlot s_psBloomFogSelectGrad SHADER_SLOT_ORDER(eNVBloom)("BloomFogSelectGradShader");
+CVertexShaderSlot s_vsDeferred SHADER_SLOT_ORDER(eDeferredShader)("DeferredShader");
+CPixelShaderSlot s_psDeferred SHADER_SLOT_ORDER(eDeferredShader)("DeferredShader");
+CVertexShaderSlot s_vsCopy SHADER_SLOT_ORDER(eCopyShader)("CopyShader");
+CVertexShaderSlot s_vsCopyReduce SHADER_SLOT_ORDER(eCopyShader)("CopyReduce");
+CPixelShaderSlot s_psCopy SHADER_SLOT_ORDER(eCopyShader)("CopyShader");
+CPixelShaderSlot s_psCopyReduce SHADER_SLOT_ORDER(eCopyShader)("CopyReduce");
 
 SScreenFrameTargets s_Targets; // written by the frame passes, read by the drawing thread
 
@@ -67,7 +73,7 @@ int DrawFog(SDrawCallbackContext* pContext)
     if (!pContext || pContext->m_nPass != 0)
         return -1;
     const RenderRecord* pItem = GetContextRenderItem(pContext);
-    if (!BindShaderPair(s_vsFog, s_psFog))
+    if (!BindShaderPair(s_vsFog, s_psFogClassic))
         return 0;
     BitmapBindTexture(Input(pItem, 0), 0);
     SetSampler(GetSamplerRow(1), 1);

@@ -15,8 +15,8 @@
 
 namespace
 {
-CVertexShaderSlot s_vsGaussian("SeparableGaussian");
-CPixelShaderSlot s_psGaussian("SeparableGaussian");
+CVertexShaderSlot s_vsGaussian SHADER_SLOT_ORDER(eSeparableGaussian)("SeparableGaussian");
+CPixelShaderSlot s_psGaussian SHADER_SLOT_ORDER(eSeparableGaussian)("SeparableGaussian");
 
 // Written at set-up, read by the drawing thread's bloom passes.
 SeparableGaussianState s_State;

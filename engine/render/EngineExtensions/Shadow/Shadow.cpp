@@ -15,13 +15,13 @@
 
 namespace
 {
-CVertexShaderSlot s_vsShadow("Shadow");
-CVertexShaderSlot s_vsShadowAlphatest("ShadowAlphatest");
-CVertexShaderSlot s_vsShadowAlphatestNoSkin("ShadowAlphatestNoSkin");
-CVertexShaderSlot s_vsShadowLeafAlphatest("ShadowLeafAlphatest");
-CVertexShaderSlot s_vsShadowLeafAlphaTestNoSkin("ShadowLeafAlphaTestNoSkin");
-CPixelShaderSlot s_psShadow("Shadow");
-CPixelShaderSlot s_psShadowAlphatest("ShadowAlphatest");
+CVertexShaderSlot s_vsShadow SHADER_SLOT_ORDER(eShadow)("Shadow");
+CVertexShaderSlot s_vsShadowAlphatest SHADER_SLOT_ORDER(eShadow)("ShadowAlphatest");
+CVertexShaderSlot s_vsShadowAlphatestNoSkin SHADER_SLOT_ORDER(eShadow)("ShadowAlphatestNoSkin");
+CVertexShaderSlot s_vsShadowLeafAlphatest SHADER_SLOT_ORDER(eShadow)("ShadowLeafAlphatest");
+CVertexShaderSlot s_vsShadowLeafAlphaTestNoSkin SHADER_SLOT_ORDER(eShadow)("ShadowLeafAlphaTestNoSkin");
+CPixelShaderSlot s_psShadow SHADER_SLOT_ORDER(eShadow)("Shadow");
+CPixelShaderSlot s_psShadowAlphatest SHADER_SLOT_ORDER(eShadow)("ShadowAlphatest");
 
 constexpr int32_t kSecondColourElement = 12; // COLOR1
 

@@ -20,8 +20,10 @@
 
 namespace
 {
-CVertexShaderSlot s_vsVolumeFog("VolumeFogDraw");
-CPixelShaderSlot s_psVolumeFog("VolumeFogDraw");
+// The fog volume file's vertex shader "VolumeFogDrawDecor" is loaded with the others; no effect binds it.
+CVertexShaderSlot s_vsVolumeFog SHADER_SLOT_ORDER(eVolumeFog)("VolumeFogDraw");
+CVertexShaderSlot s_vsVolumeFogDecor SHADER_SLOT_ORDER(eVolumeFog)("VolumeFogDrawDecor");
+CPixelShaderSlot s_psVolumeFog SHADER_SLOT_ORDER(eVolumeFog)("VolumeFogDraw");
 
 enum : int32_t
 {

@@ -14,9 +14,9 @@
 
 namespace
 {
-CVertexShaderSlot s_vsWorldItems("WorldItems");
-CVertexShaderSlot s_vsWorldItemsSkin("WorldItemsSkin");
-CPixelShaderSlot s_psWorldItems("WorldItems");
+CVertexShaderSlot s_vsWorldItems SHADER_SLOT_ORDER(eWorldItemsShader)("WorldItems");
+CVertexShaderSlot s_vsWorldItemsSkin SHADER_SLOT_ORDER(eWorldItemsShader)("WorldItemsSkin");
+CPixelShaderSlot s_psWorldItems SHADER_SLOT_ORDER(eWorldItemsShader)("WorldItems");
 
 constexpr int32_t kLightStrengthOverride = 208;
 } // namespace

@@ -6,8 +6,8 @@
 
 namespace
 {
-CVertexShaderSlot s_vsZPass("ZPass");
-CPixelShaderSlot s_psZPass("ZPass");
+CVertexShaderSlot s_vsZPass SHADER_SLOT_ORDER(eZPassShaders)("ZPass");
+CPixelShaderSlot s_psZPass SHADER_SLOT_ORDER(eZPassShaders)("ZPass");
 } // namespace
 
 int DrawZPass(SDrawCallbackContext* pContext)

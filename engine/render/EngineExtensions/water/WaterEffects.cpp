@@ -16,11 +16,14 @@
 
 namespace
 {
-CVertexShaderSlot s_vsWaterSwamp("WaterSwamp");
-CVertexShaderSlot s_vsWaterSkin("WaterSkin");
-CPixelShaderSlot s_psWaterSwamp("WaterSwamp");
-CVertexShaderSlot s_vsWaterMask("WaterMask");
-CPixelShaderSlot s_psWaterMask("WaterMask");
+// The water file's registrations; the pair "Water" is loaded with the others, no effect binds it.
+CVertexShaderSlot s_vsWater SHADER_SLOT_ORDER(eWater)("Water");
+CVertexShaderSlot s_vsWaterSkin SHADER_SLOT_ORDER(eWater)("WaterSkin");
+CVertexShaderSlot s_vsWaterSwamp SHADER_SLOT_ORDER(eWater)("WaterSwamp");
+CVertexShaderSlot s_vsWaterMask SHADER_SLOT_ORDER(eWater)("WaterMask");
+CPixelShaderSlot s_psWater SHADER_SLOT_ORDER(eWater)("Water");
+CPixelShaderSlot s_psWaterSwamp SHADER_SLOT_ORDER(eWater)("WaterSwamp");
+CPixelShaderSlot s_psWaterMask SHADER_SLOT_ORDER(eWater)("WaterMask");
 
 constexpr int32_t kDeformSize = 512;
 constexpr int32_t kEnvMap = 82, kOverwriteMask = 118, kSecondColour = 119;
