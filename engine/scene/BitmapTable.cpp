@@ -214,12 +214,11 @@ void CBitmap::DestroyGpuObjects()
     }
     else if (!(m_Desc.m_nFlags & 0x800000) && m_pShaderView)
     {
-        // A device texture may still be bound: the device lets go of it first. A view of another seam than
-        // the one in use (made before the device's was installed) is not handed to it.
+        // A device texture may still be bound: the device lets go of it first. A view made by the recorder
+        // (before the device's loader was installed) goes back to the recorder, never to the device.
         if (m_bDeviceShaderView && s_pDevice)
             s_pDevice->Unbind(m_pShaderView);
-        if (m_bDeviceShaderView == GetSceneGpu()->MakesDeviceViews())
-            GetSceneGpu()->ReleaseTexture(m_pShaderView);
+        ReleaseSceneTexture(m_pShaderView, m_bDeviceShaderView);
     }
     m_pShaderView = m_pRenderTargetView = m_pDepthView = m_pReadOnlyDepthView = nullptr;
     m_bDeviceShaderView = false;

@@ -103,11 +103,10 @@ void FreeColumn(SMeshSubMeshStream& c, bool bReleaseGpu)
     c.m_pVertexData = c.m_pIndexData = nullptr;
     if (bReleaseGpu)
     {
-        if (c.m_pVertexBuffer)
-            GetSceneGpu()->ReleaseBuffer(c.m_pVertexBuffer);
-        if (c.m_pIndexBuffer)
-            GetSceneGpu()->ReleaseBuffer(c.m_pIndexBuffer);
+        ReleaseSceneBuffer(c.m_pVertexBuffer, c.m_bDeviceVertexBuffer);
+        ReleaseSceneBuffer(c.m_pIndexBuffer, c.m_bDeviceIndexBuffer);
         c.m_pVertexBuffer = c.m_pIndexBuffer = nullptr;
+        c.m_bDeviceVertexBuffer = c.m_bDeviceIndexBuffer = false;
     }
 }
 
@@ -294,6 +293,7 @@ bool MeshFlushPendingBuffers()
 {
     bool bOk = true;
     ISceneGpu* pGpu = GetSceneGpu();
+    const bool bDevice = pGpu->MakesDeviceViews();
     for (int i = 0; i < s_nPending; ++i)
     {
         SPendingGpuBuffer& e = s_aPending[i];
@@ -308,11 +308,13 @@ bool MeshFlushPendingBuffers()
         if (e.m_bIndex)
         {
             e.m_pColumn->m_pIndexBuffer = pBuffer;
+            e.m_pColumn->m_bDeviceIndexBuffer = bDevice;
             e.m_pColumn->m_pIndexData = nullptr;
         }
         else
         {
             e.m_pColumn->m_pVertexBuffer = pBuffer;
+            e.m_pColumn->m_bDeviceVertexBuffer = bDevice;
             e.m_pColumn->m_pVertexData = nullptr;
         }
         StagingFree(e.m_pMemory);

@@ -25,6 +25,10 @@ struct SMeshSubMeshStream
     int32_t m_aOffsets[kVertexSlots];  // bytes into a vertex, -1 none
     uint8_t m_nSourceStride = 255;     // bytes per vertex in the file
     uint8_t m_nVertexStride = 255;     // bytes per vertex in the GPU buffer
+    // Made by the render device's loader (else by the in-memory recorder, before start-up installed the
+    // device's): a buffer is released by the kind of loader that made it.
+    bool m_bDeviceVertexBuffer = false;
+    bool m_bDeviceIndexBuffer = false;
     SMeshSubMeshStream();
 };
 

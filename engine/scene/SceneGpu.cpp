@@ -39,6 +39,26 @@ CSceneGpuRecorder* GetSceneGpuRecorder()
     return &s_recorder;
 }
 
+void ReleaseSceneBuffer(void* pBuffer, bool bDeviceMade)
+{
+    if (!pBuffer)
+        return;
+    if (!bDeviceMade)
+        s_recorder.ReleaseBuffer(pBuffer);
+    else if (GetSceneGpu()->MakesDeviceViews())
+        GetSceneGpu()->ReleaseBuffer(pBuffer);
+}
+
+void ReleaseSceneTexture(void* pView, bool bDeviceMade)
+{
+    if (!pView)
+        return;
+    if (!bDeviceMade)
+        s_recorder.ReleaseTexture(pView);
+    else if (GetSceneGpu()->MakesDeviceViews())
+        GetSceneGpu()->ReleaseTexture(pView);
+}
+
 CSceneGpuRecorder::~CSceneGpuRecorder()
 {
     delete m_pImpl;

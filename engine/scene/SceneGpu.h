@@ -57,7 +57,8 @@ public:
     // slice, level by level (level 0 only with m_bGenerateMips).
     virtual void* CreateTexture(const SSceneTextureDesc& desc, const SSceneSubresource* pSubresources) = 0;
     virtual void ReleaseTexture(void* pView) = 0;
-    // True when the texture views are the render device's own, so that binding a bitmap may send them.
+    // True when the buffers and texture views are the render device's own, so that binding a bitmap may
+    // send them.
     virtual bool MakesDeviceViews() const { return false; }
 
     // Compiled shaders: 0, or -101 when the file cannot be used.
@@ -138,3 +139,10 @@ public:
 };
 
 CSceneGpuRecorder* GetSceneGpuRecorder();
+
+// Give a buffer (a texture view) back to the kind of loader that made it (bDeviceMade: MakesDeviceViews of
+// the loader in use when it was made). The recorder's go back to the recorder and never reach a device; the
+// device's go to the device loader in use, and are left alone when none is installed any more (the device
+// went first). Null does nothing.
+void ReleaseSceneBuffer(void* pBuffer, bool bDeviceMade);
+void ReleaseSceneTexture(void* pView, bool bDeviceMade);

@@ -59,8 +59,9 @@ int32_t Attach(int32_t nBitmap, void* pView, uint32_t nWidth, uint32_t nHeight)
         GetSceneGpu()->ReleaseTexture(pView);
         return -1;
     }
-    if (void* pOld = BitmapGetShaderView(nBitmap))
-        GetSceneGpu()->ReleaseTexture(pOld);
+    // The view replaced goes back to the kind of loader that made it.
+    if (const CBitmap* pBitmap = BitmapGet(nBitmap); pBitmap && pBitmap->m_pShaderView)
+        ReleaseSceneTexture(pBitmap->m_pShaderView, pBitmap->m_bDeviceShaderView);
     BitmapSetShaderView(nBitmap, pView);
     BitmapSetSize(nBitmap, int32_t(nWidth), int32_t(nHeight), 1);
     return nBitmap;

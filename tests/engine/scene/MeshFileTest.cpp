@@ -477,6 +477,59 @@ TEST_F(MeshFileTest, PathFollowsTheFormatMode)
     EXPECT_EQ(LoadMesh("rock.p3m"), -1);
 }
 
+// Buffers and texture views made while the in-memory recorder was the loader (before start-up installed the
+// device's) are the recorder's records, not device objects: released once the device's loader is in, they
+// go back to the recorder and never reach the device.
+TEST_F(MeshFileTest, ObjectsMadeBeforeTheDeviceGoBackToTheRecorder)
+{
+    CSceneGpuRecorder* pRecorder = GetSceneGpuRecorder();
+    pRecorder->Clear();
+    const MeshHandle h = Load(SwappedMesh());
+    ASSERT_GE(h, 0);
+    SMeshVertexStream s;
+    ASSERT_TRUE(MeshGetVertexStream(h, 0, 0, 0, &s));
+    void* pIndices = MeshGetIndexBuffer(h, 0, 0);
+    ASSERT_NE(pRecorder->FindBuffer(s.m_pBuffer), nullptr);
+    ASSERT_NE(pRecorder->FindBuffer(pIndices), nullptr);
+    std::vector<uint8_t> tga(18 + 4 * 2 * 4, 0x7F);
+    std::fill_n(tga.begin(), 18, uint8_t(0));
+    tga[2] = 2, tga[12] = 4, tga[14] = 2, tga[16] = 32;
+    WriteBytes("early.tga", tga);
+    const BitmapHandle hFirst = BitmapCreate("early");
+    const BitmapHandle hSecond = BitmapCreate("early replaced");
+    ASSERT_EQ(TextureLoad(hFirst, Path("early.tga").c_str()), hFirst);
+    ASSERT_EQ(TextureLoad(hSecond, Path("early.tga").c_str()), hSecond);
+    void* pFirstView = BitmapGetShaderView(hFirst);
+    void* pSecondView = BitmapGetShaderView(hSecond);
+    ASSERT_NE(pRecorder->FindTexture(pFirstView), nullptr);
+
+    Gpu::IDevice* pDevice = nullptr;
+    uint32_t nLevel = 0;
+    ASSERT_EQ(Gpu::CreateDeviceAndSwapChain(Gpu::e_DriverWarp, 0, nullptr, 0, nullptr, nullptr, &pDevice, &nLevel, nullptr), Gpu::e_Ok);
+    {
+        CSceneGpuDevice gpu(pDevice);
+        SetSceneGpu(&gpu);
+        struct SLetGo
+        {
+            ~SLetGo() { SetSceneGpu(nullptr); }
+        } letGo;
+        // The mesh released, the bitmap released, the other bitmap's texture replaced by a device texture.
+        MeshClearRecords();
+        EXPECT_TRUE(pRecorder->FindBuffer(s.m_pBuffer)->m_bReleased);
+        EXPECT_TRUE(pRecorder->FindBuffer(pIndices)->m_bReleased);
+        BitmapRelease(hFirst);
+        EXPECT_TRUE(pRecorder->FindTexture(pFirstView)->m_bReleased);
+        ASSERT_EQ(TextureLoad(hSecond, Path("early.tga").c_str()), hSecond);
+        EXPECT_TRUE(pRecorder->FindTexture(pSecondView)->m_bReleased);
+        // The device's own texture goes to the device.
+        auto* pView = static_cast<Gpu::IShaderResourceView*>(BitmapGetShaderView(hSecond));
+        ASSERT_NE(pView, nullptr);
+        EXPECT_EQ(pRecorder->FindTexture(pView), nullptr);
+        BitmapRelease(hSecond);
+    }
+    pDevice->Release();
+}
+
 TEST_F(MeshFileTest, BuffersAndTexturesReachTheRenderDevice)
 {
     Gpu::IDevice* pDevice = nullptr;
