@@ -5,6 +5,7 @@
 
 #include "app/LoadingQuiz.h"
 #include "engine/foundation/EngineGlobals.h"
+#include "engine/foundation/FontDrawTarget.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/PerfTime.h"
 #include "engine/render/DeviceState.h"
@@ -22,10 +23,20 @@ namespace
 SLoaderFlags s_Flags;
 constexpr float kMaxLoaderStep = 0.1f; // seconds
 
-// A loading frame's start: the sprite batch empty and the frame's dynamic geometry open for the screen's
-// quads. The batch, or null without a display (servers, headless runs): then nothing is drawn.
+// The text the loading screen draws: the fonts draw into the game's text list (a recorder), which the main
+// thread leaves alone while a level loads. Null when the fonts draw elsewhere or nowhere.
+CFontDrawRecorder* LoadingFrameText()
+{
+    return dynamic_cast<CFontDrawRecorder*>(GetFontDrawTarget());
+}
+
+// A loading frame's start: the sprite batch empty, the frame's dynamic geometry open for the screen's
+// quads and the text of the previous loading frame gone. The batch, or null without a display (servers,
+// headless runs): then nothing is drawn.
 CSpriteBatch* BeginLoadingFrame()
 {
+    if (CFontDrawRecorder* pText = LoadingFrameText())
+        pText->Clear();
     CSpriteBatch* pBatch = GetDisplay() ? GetSpriteBatch() : nullptr;
     if (!pBatch)
         return nullptr;
@@ -34,11 +45,15 @@ CSpriteBatch* BeginLoadingFrame()
     return pBatch;
 }
 
-// The loading frame's end: the batch's quads drawn in their order and the frame presented.
+// The loading frame's end: the screen's text after its quads, the batch drawn in its order and the frame
+// presented.
 void EndLoadingFrame(CSpriteBatch* pBatch)
 {
-    if (pBatch)
-        DrawLoadingFrame(pBatch->GetDrawPointers(), pBatch->GetCount());
+    if (!pBatch)
+        return;
+    if (const CFontDrawRecorder* pText = LoadingFrameText())
+        pBatch->QueueText(*pText);
+    DrawLoadingFrame(pBatch->GetDrawPointers(), pBatch->GetCount());
 }
 } // namespace
 

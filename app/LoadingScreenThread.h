@@ -1,7 +1,8 @@
 #pragma once
 // The "LoadResource" thread: while the main thread loads a level, it draws a loading screen every 10 ms
-// (the screen's quads through the process's sprite batch, one loading frame presented on the display each
-// turn) and keeps the network and the HTTP clients ticking. The two threads hand over through the loader flags.
+// (the screen's quads through the process's sprite batch, its text through the fonts' recorder, which
+// it empties each turn, one loading frame presented on the display each turn) and keeps the network and
+// the HTTP clients ticking. The two threads hand over through the loader flags.
 #include <atomic>
 #include <cstdint>
 

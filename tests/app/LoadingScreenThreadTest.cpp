@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "engine/foundation/FontDrawTarget.h"
+
 namespace
 {
 // Busy for a number of updates once the load is done. Its counters are read after the join.
@@ -87,4 +89,38 @@ TEST(LoadingScreenThread, LoadEndingJustAfterTheScreensLookStillFadesOut)
     EXPECT_EQ(level.m_nAfterLoad.load(), 2) << "the loop ends only once the screen was told the load is done";
     EXPECT_FALSE(IsLoaderRunning());
 }
+// The text a loading screen draws each turn goes into the fonts' recorder, which each turn starts empty:
+// it holds the last frame's text only, however long the load.
+TEST(LoadingScreenThread, EachLoadingFrameStartsWithoutThePreviousFramesText)
+{
+    class CTextScreen : public CFadingScreen
+    {
+    public:
+        using CFadingScreen::CFadingScreen;
+        void Draw() override
+        {
+            if (IFontDrawTarget* pTarget = GetFontDrawTarget())
+                pTarget->NewCommand(SFontDrawCommand{}, 6);
+            m_nDraws.fetch_add(1);
+        }
+        std::atomic<int> m_nDraws{0};
+    };
+    CFontDrawRecorder text(64); // room for ten frames' text
+    SetFontDrawTarget(&text);
+    SLoaderFlags& flags = GetLoaderFlags();
+    CTextScreen level(20);
+    CThreadResourceLoader loader;
+    loader.SetScreens(nullptr, &level);
+    flags.bFirstLoad.store(false);
+    flags.bBusy.store(false);
+    flags.bLoaderDone.store(false);
+    flags.bLoadDone.store(true);
+    loader.Start();
+    loader.Join();
+    SetFontDrawTarget(nullptr);
+    EXPECT_GE(level.m_nDraws.load(), 20);
+    EXPECT_EQ(text.Commands().size(), 1u);
+    EXPECT_EQ(text.GetRefusedCount(), 0u);
+}
+
 } // namespace
