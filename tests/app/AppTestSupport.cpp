@@ -2,7 +2,10 @@
 
 #include "app/LevelContent.h"
 
+#include "engine/foundation/FontTestBank.h" // the text tests' common resource file
+#include "engine/foundation/ZorvFont.h"
 #include "platform/CallTrace.h"
+#include "ui/framework/DrawInterface.h"
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 
@@ -154,6 +157,31 @@ void WriteScript(const std::string& path, const std::string& body)
     std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                            std::filesystem::perms::others_exec);
+}
+
+CTextCapture::CTextCapture(bool bKeepBanks) : m_pPrevious(GetFontDrawTarget())
+{
+    if (bKeepBanks)
+    {
+        const std::vector<uint8_t> bytes = FontTestBank::MakeCommonWriter(1).Build();
+        CMemoryResourceStream stream(bytes.data(), bytes.size());
+        m_bReady = LoadResourceStream(&stream, -1, -1);
+    }
+    else
+        m_bReady = FontTestBank::LoadCommon();
+    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
+    m_bReady = m_bReady && pFont;
+    if (pFont)
+        pFont->SetCoordinateFrame(3);
+    GetDrawInterface(); // the menu framework's design space becomes the fonts' 2D reference size
+    m_Recorder.SetDisplaySize(1920, 1080);
+    SetFontDrawTarget(&m_Recorder);
+}
+
+CTextCapture::~CTextCapture()
+{
+    SetFontDrawTarget(m_pPrevious);
+    UnloadResourceTypes(1, 0xF);
 }
 
 } // namespace apptest

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/FontDrawTarget.h"
+
 namespace apptest
 {
 
@@ -46,5 +48,25 @@ std::string WriteGridLevel(const CTempRunFolder& folder, const char* pName = "a"
 std::vector<uint8_t> MakeConfigBytes(uint32_t nMagic, size_t nBlockBytes);
 // Writes an executable shell script.
 void WriteScript(const std::string& path, const std::string& body);
+
+// The text tests' font (engine/foundation/FontTestBank.h) as the default font of bank 1 and a 1920 x 1080
+// recorder as the fonts' draw target while the object exists; then the previous target is back and
+// bank 1's resources are unloaded. With bKeepBanks the font joins what the banks hold (a started game);
+// otherwise the banks start afresh.
+class CTextCapture
+{
+public:
+    explicit CTextCapture(bool bKeepBanks = false);
+    ~CTextCapture();
+    CTextCapture(const CTextCapture&) = delete;
+    CTextCapture& operator=(const CTextCapture&) = delete;
+    bool IsReady() const { return m_bReady; }
+
+    CFontDrawRecorder m_Recorder;
+
+private:
+    IFontDrawTarget* m_pPrevious = nullptr;
+    bool m_bReady = false;
+};
 
 } // namespace apptest

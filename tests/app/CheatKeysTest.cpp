@@ -8,7 +8,7 @@
 #include "engine/scene/KelvarCamera.h"
 #include "ui/framework/MenuList.h"
 #include "ui/framework/DrawInterface.h"
-#include "engine/foundation/FontTestBank.h" // the text tests' common resource file
+#include "AppTestSupport.h"
 #include "engine/foundation/FontDrawTarget.h"
 #include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/foundation/ZorvFont.h"
@@ -393,22 +393,15 @@ namespace
 // steps of 25, at size 25, grey.
 TEST_F(DebugKeysTest, DebugHelpIsDrawnRightAlignedFromTheTopInItsGrey)
 {
-    const std::vector<uint8_t> bytes = FontTestBank::MakeCommonWriter(1).Build();
-    CMemoryResourceStream stream(bytes.data(), bytes.size());
-    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
-    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
-    ASSERT_NE(pFont, nullptr);
-    pFont->SetCoordinateFrame(3);
-    IFontDrawTarget* pGameTarget = GetFontDrawTarget();
-    CFontDrawRecorder rec;
+    apptest::CTextCapture capture(true);
+    ASSERT_TRUE(capture.IsReady());
+    CFontDrawRecorder& rec = capture.m_Recorder;
     rec.SetDisplaySize(1280, 720);
-    SetFontDrawTarget(&rec);
 
     PlayWithCheatsUnlocked();
     rec.Clear();
     Press(62); // F5
     ASSERT_TRUE(GetDebugKeyState().bDebugMode);
-    SetFontDrawTarget(pGameTarget);
 
     // Each command holds glyphs of one line (one command per page texture a line uses): lines by their top.
     std::map<int, std::pair<float, float>> lines; // top in design units -> left and right (0..1)
@@ -441,6 +434,5 @@ TEST_F(DebugKeysTest, DebugHelpIsDrawnRightAlignedFromTheTopInItsGrey)
         EXPECT_LE(lr.second, 1890.0f / 1920.0f);
         ++i;
     }
-    UnloadResourceTypes(1, 0xF);
 }
 } // namespace

@@ -8,11 +8,9 @@
 #include <set>
 #include <vector>
 
-#include "engine/foundation/FontDrawTarget.h"
+#include "AppTestSupport.h"
 #include "engine/foundation/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/Random.h"
-#include "engine/foundation/ZorvFont.h"
-#include "ui/framework/DrawInterface.h"
 
 namespace
 {
@@ -262,18 +260,15 @@ TEST_F(LoadingQuiz, DefaultTextDrawingPlacesTheLayoutInTheDesignSpace)
         const GlyphCode* GetText(int32_t) override { return m_aText; }
         const GlyphCode m_aText[3] = {FontTestBank::Glyph('A'), FontTestBank::Glyph('B'), 0};
     } services;
-    ASSERT_TRUE(FontTestBank::LoadCommon());
-    GetResourceFont(kDefaultFontId)->SetCoordinateFrame(3);
-    CFontDrawRecorder rec;
-    rec.SetDisplaySize(1920, 1080);
-    SetFontDrawTarget(&rec);
-    GetDrawInterface();
+    apptest::CTextCapture capture;
+    ASSERT_TRUE(capture.IsReady());
+    const CFontDrawRecorder& rec = capture.m_Recorder;
 
     EXPECT_FLOAT_EQ(services.MeasureTextId(kEmptyTextId, 40.0f), 44.0f);
     CQCMLoadingScreen screen(&services);
     screen.ShowAt(0);
     ASSERT_TRUE(RunUntil(screen, [&] { return screen.GetCurrentQuestion().GetState() == CQuestion::e_Shown; }));
-    rec.Clear();
+    capture.m_Recorder.Clear();
     screen.Draw();
     std::set<std::pair<long, long>> drawn; // (left, top) of each command, in tenths of a design unit
     for (const SFontDrawCommand& cmd : rec.Commands())
@@ -294,8 +289,6 @@ TEST_F(LoadingQuiz, DefaultTextDrawingPlacesTheLayoutInTheDesignSpace)
     const float fAnswerWidth = 44.0f * 23.0f * 1.5f / 40.0f;
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(At(855.0f - fAnswerWidth * 0.5f, 405.0f + 150.0f * float(i))) << "answer " << i;
-    SetFontDrawTarget(nullptr);
-    FontTestBank::UnloadAll();
 }
 
 } // namespace

@@ -45,6 +45,26 @@ private:
     std::atomic<bool> m_bRunning{false};
 };
 
+// One run of the loader with the flags as the starter leaves them (busy cleared, the loader not done).
+void RunLoader(CThreadResourceLoader& loader, bool bFirstLoad, bool bLoadDone)
+{
+    SLoaderFlags& flags = GetLoaderFlags();
+    flags.bFirstLoad.store(bFirstLoad);
+    flags.bBusy.store(false);
+    flags.bLoaderDone.store(false);
+    flags.bLoadDone.store(bLoadDone);
+    loader.Start();
+    loader.Join();
+}
+
+// One run of the loader with the level screen.
+void RunLevelLoad(ILoadingScreen& level, bool bLoadDone)
+{
+    CThreadResourceLoader loader;
+    loader.SetScreens(nullptr, &level);
+    RunLoader(loader, false, bLoadDone);
+}
+
 TEST(LoadingScreenThread, LoadOverBeforeTheThreadBeginsStillFadesOut)
 {
     SLoaderFlags& flags = GetLoaderFlags();
@@ -54,13 +74,8 @@ TEST(LoadingScreenThread, LoadOverBeforeTheThreadBeginsStillFadesOut)
         CFadingScreen level(4);
         CThreadResourceLoader loader;
         loader.SetScreens(&startup, &level);
-        // As the starter leaves them, with the load already over and the busy flag of the last run.
-        flags.bFirstLoad.store(bFirstLoad);
-        flags.bBusy.store(false);
-        flags.bLoaderDone.store(false);
-        flags.bLoadDone.store(true);
-        loader.Start();
-        loader.Join();
+        // The load already over.
+        RunLoader(loader, bFirstLoad, true);
         CFadingScreen& shown = bFirstLoad ? startup : level;
         CFadingScreen& other = bFirstLoad ? level : startup;
         EXPECT_EQ(shown.m_nAfterLoad.load(), bFirstLoad ? 3 : 4) << bFirstLoad;
@@ -75,20 +90,13 @@ TEST(LoadingScreenThread, LoadOverBeforeTheThreadBeginsStillFadesOut)
 
 TEST(LoadingScreenThread, LoadEndingJustAfterTheScreensLookStillFadesOut)
 {
-    SLoaderFlags& flags = GetLoaderFlags();
     CFadingScreen level(2);
     level.m_bEndLoadOnLook = true;
-    CThreadResourceLoader loader;
-    loader.SetScreens(nullptr, &level);
-    flags.bFirstLoad.store(false);
-    flags.bBusy.store(false);
-    flags.bLoaderDone.store(false);
-    flags.bLoadDone.store(false);
-    loader.Start();
-    loader.Join();
+    RunLevelLoad(level, false);
     EXPECT_EQ(level.m_nAfterLoad.load(), 2) << "the loop ends only once the screen was told the load is done";
     EXPECT_FALSE(IsLoaderRunning());
 }
+
 // The text a loading screen draws each turn goes into the fonts' recorder, which each turn starts empty:
 // it holds the last frame's text only, however long the load.
 TEST(LoadingScreenThread, EachLoadingFrameStartsWithoutThePreviousFramesText)
@@ -107,16 +115,8 @@ TEST(LoadingScreenThread, EachLoadingFrameStartsWithoutThePreviousFramesText)
     };
     CFontDrawRecorder text(64); // room for ten frames' text
     SetFontDrawTarget(&text);
-    SLoaderFlags& flags = GetLoaderFlags();
     CTextScreen level(20);
-    CThreadResourceLoader loader;
-    loader.SetScreens(nullptr, &level);
-    flags.bFirstLoad.store(false);
-    flags.bBusy.store(false);
-    flags.bLoaderDone.store(false);
-    flags.bLoadDone.store(true);
-    loader.Start();
-    loader.Join();
+    RunLevelLoad(level, true);
     SetFontDrawTarget(nullptr);
     EXPECT_GE(level.m_nDraws.load(), 20);
     EXPECT_EQ(text.Commands().size(), 1u);

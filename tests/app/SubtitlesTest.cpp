@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "engine/foundation/FontDrawTarget.h"
 #include "engine/foundation/FontTestBank.h" // the text tests' common resource file
-#include "engine/foundation/ZorvFont.h"
 #include "engine/media/sound/SoundManager.h"
-#include "ui/framework/DrawInterface.h"
 
 namespace
 {
@@ -257,12 +254,9 @@ TEST(SubtitleDrawing, TextIsDrawnCentredAtTheBottomWithItsFade)
         const GlyphCode* GetText(int32_t nTextId) override { return nTextId == 0x1020010 ? m_aText : nullptr; }
         const GlyphCode m_aText[3] = {FontTestBank::Glyph('A'), FontTestBank::Glyph('B'), 0};
     } tables;
-    ASSERT_TRUE(FontTestBank::LoadCommon());
-    GetResourceFont(kDefaultFontId)->SetCoordinateFrame(3);
-    CFontDrawRecorder rec;
-    rec.SetDisplaySize(1920, 1080);
-    SetFontDrawTarget(&rec);
-    GetDrawInterface(); // the menu framework's design space is the fonts' 2D reference size
+    apptest::CTextCapture capture;
+    ASSERT_TRUE(capture.IsReady());
+    CFontDrawRecorder& rec = capture.m_Recorder;
 
     apptest::CTempRunFolder run;
     const SSubtitleEntry aEntries[] = {{"TXT_A", 1.0f, 3.0f}};
@@ -301,8 +295,6 @@ TEST(SubtitleDrawing, TextIsDrawnCentredAtTheBottomWithItsFade)
         EXPECT_NEAR(fTop, 1010.0f / 1080.0f, 1e-5f);
     }
     player.Stop();
-    SetFontDrawTarget(nullptr);
-    FontTestBank::UnloadAll();
 }
 
 } // namespace
