@@ -20,12 +20,15 @@
 
 namespace
 {
-// The scene's meshes hold the device's buffers once the renderer's device is installed behind them.
+// The scene's meshes hold the device's buffers once the renderer's device is installed behind them; a
+// buffer the in-memory recorder made before that is no device object and is never bound (the device then
+// refuses the draw).
 bool SceneStream(int32_t nMesh, int32_t nSubMesh, int32_t nPart, int32_t nSlot, SMeshStream* pOut)
 {
     SMeshVertexStream s;
     *pOut = SMeshStream{};
-    if (!MeshGetVertexStream(nMesh, nSubMesh, nPart, nSlot, &s) || !s.m_pBuffer || s.m_nOffset < 0)
+    if (!MeshGetVertexStream(nMesh, nSubMesh, nPart, nSlot, &s) || !s.m_pBuffer || !s.m_bDeviceBuffer ||
+        s.m_nOffset < 0)
         return false;
     pOut->m_pBuffer = static_cast<Gpu::IBuffer*>(s.m_pBuffer);
     pOut->m_nStride = s.m_nStride;
@@ -35,7 +38,9 @@ bool SceneStream(int32_t nMesh, int32_t nSubMesh, int32_t nPart, int32_t nSlot, 
 
 Gpu::IBuffer* SceneIndexBuffer(int32_t nMesh, int32_t nSubMesh, int32_t nPart)
 {
-    return static_cast<Gpu::IBuffer*>(MeshGetIndexBuffer(nMesh, nSubMesh, nPart));
+    bool bDevice = false;
+    void* pBuffer = MeshGetIndexBuffer(nMesh, nSubMesh, nPart, &bDevice);
+    return bDevice ? static_cast<Gpu::IBuffer*>(pBuffer) : nullptr;
 }
 
 bool SceneRange(int32_t nMesh, int32_t nSubMesh, int32_t nPart, int32_t nRange, SMeshIndexRange* pOut)

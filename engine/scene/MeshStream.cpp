@@ -452,15 +452,19 @@ bool MeshGetVertexStream(MeshHandle h, int32_t s, int32_t l, int32_t nSlot, SMes
     if (!c || l != 0 || nSlot < 0 || nSlot >= kVertexSlots || c->m_aOffsets[nSlot] < 0)
         return false;
     pOut->m_pBuffer = c->m_pVertexBuffer;
+    pOut->m_bDeviceBuffer = c->m_bDeviceVertexBuffer;
     pOut->m_nStride = c->m_nVertexStride;
     pOut->m_nOffset = c->m_aOffsets[nSlot];
     return true;
 }
 
-void* MeshGetIndexBuffer(MeshHandle h, int32_t s, int32_t l)
+void* MeshGetIndexBuffer(MeshHandle h, int32_t s, int32_t l, bool* pDeviceMade)
 {
     const SMeshSubMeshStream* c = Column(h, s);
-    return c && l == 0 ? c->m_pIndexBuffer : nullptr;
+    const bool bFound = c && l == 0;
+    if (pDeviceMade)
+        *pDeviceMade = bFound && c->m_bDeviceIndexBuffer;
+    return bFound ? c->m_pIndexBuffer : nullptr;
 }
 
 int32_t MeshGetVertexElementSlot(int32_t nType, int32_t nSubType)

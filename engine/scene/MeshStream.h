@@ -42,6 +42,7 @@ struct SMeshVertexStream
     void* m_pBuffer = nullptr;
     uint32_t m_nStride = 0;
     int32_t m_nOffset = -1;
+    bool m_bDeviceBuffer = false; // made by the render device's loader (else a record of the recorder)
 };
 
 bool MeshCreateStreamTable(int32_t nCount);
@@ -69,7 +70,8 @@ uint32_t MeshConvertVertices(MeshHandle h, const SMeshLodDesc& desc, const uint8
 
 // {null, 0, -1} when the sub-mesh has no element in the slot.
 bool MeshGetVertexStream(MeshHandle h, int32_t s, int32_t l, int32_t nSlot, SMeshVertexStream* pOut);
-void* MeshGetIndexBuffer(MeshHandle h, int32_t s, int32_t l);
+// pDeviceMade (optional) receives whether the render device's loader made the buffer.
+void* MeshGetIndexBuffer(MeshHandle h, int32_t s, int32_t l, bool* pDeviceMade = nullptr);
 
 int32_t MeshGetVertexElementSlot(int32_t nType, int32_t nSubType);
 int32_t MeshGetVertexElementClass(int32_t nType);

@@ -488,9 +488,13 @@ TEST_F(MeshFileTest, ObjectsMadeBeforeTheDeviceGoBackToTheRecorder)
     ASSERT_GE(h, 0);
     SMeshVertexStream s;
     ASSERT_TRUE(MeshGetVertexStream(h, 0, 0, 0, &s));
-    void* pIndices = MeshGetIndexBuffer(h, 0, 0);
+    bool bDeviceIndices = true;
+    void* pIndices = MeshGetIndexBuffer(h, 0, 0, &bDeviceIndices);
     ASSERT_NE(pRecorder->FindBuffer(s.m_pBuffer), nullptr);
     ASSERT_NE(pRecorder->FindBuffer(pIndices), nullptr);
+    // Marked as the recorder's, so that the renderer never binds them on its device.
+    EXPECT_FALSE(s.m_bDeviceBuffer);
+    EXPECT_FALSE(bDeviceIndices);
     std::vector<uint8_t> tga(18 + 4 * 2 * 4, 0x7F);
     std::fill_n(tga.begin(), 18, uint8_t(0));
     tga[2] = 2, tga[12] = 4, tga[14] = 2, tga[16] = 32;
@@ -553,10 +557,13 @@ TEST_F(MeshFileTest, BuffersAndTexturesReachTheRenderDevice)
         ASSERT_TRUE(MeshGetVertexStream(h, 0, 0, 0, &s));
         auto* pBuffer = static_cast<Gpu::IBuffer*>(s.m_pBuffer);
         ASSERT_NE(pBuffer, nullptr);
+        EXPECT_TRUE(s.m_bDeviceBuffer);
         EXPECT_EQ(pBuffer->GetDesc().m_nByteWidth, 60u);
         EXPECT_EQ(pBuffer->GetDesc().m_nBindFlags, uint32_t(Gpu::e_BindVertexBuffer));
-        auto* pIndices = static_cast<Gpu::IBuffer*>(MeshGetIndexBuffer(h, 0, 0));
+        bool bDeviceIndices = false;
+        auto* pIndices = static_cast<Gpu::IBuffer*>(MeshGetIndexBuffer(h, 0, 0, &bDeviceIndices));
         ASSERT_NE(pIndices, nullptr);
+        EXPECT_TRUE(bDeviceIndices);
         EXPECT_EQ(pIndices->GetDesc().m_nByteWidth, 6u);
 
         // An uncompressed texture becomes a device texture with its view; compiled shaders are checked by
