@@ -39,24 +39,28 @@ CSceneGpuRecorder* GetSceneGpuRecorder()
     return &s_recorder;
 }
 
+namespace
+{
+// The loader that takes an object back: the recorder its own; the device loader in use the device's, none
+// when the recorder is in use again.
+ISceneGpu* ReleasingLoader(bool bDeviceMade)
+{
+    if (!bDeviceMade)
+        return &s_recorder;
+    return GetSceneGpu()->MakesDeviceViews() ? GetSceneGpu() : nullptr;
+}
+} // namespace
+
 void ReleaseSceneBuffer(void* pBuffer, bool bDeviceMade)
 {
-    if (!pBuffer)
-        return;
-    if (!bDeviceMade)
-        s_recorder.ReleaseBuffer(pBuffer);
-    else if (GetSceneGpu()->MakesDeviceViews())
-        GetSceneGpu()->ReleaseBuffer(pBuffer);
+    if (ISceneGpu* pLoader = pBuffer ? ReleasingLoader(bDeviceMade) : nullptr)
+        pLoader->ReleaseBuffer(pBuffer);
 }
 
 void ReleaseSceneTexture(void* pView, bool bDeviceMade)
 {
-    if (!pView)
-        return;
-    if (!bDeviceMade)
-        s_recorder.ReleaseTexture(pView);
-    else if (GetSceneGpu()->MakesDeviceViews())
-        GetSceneGpu()->ReleaseTexture(pView);
+    if (ISceneGpu* pLoader = pView ? ReleasingLoader(bDeviceMade) : nullptr)
+        pLoader->ReleaseTexture(pView);
 }
 
 CSceneGpuRecorder::~CSceneGpuRecorder()

@@ -1,6 +1,7 @@
 // A level frame through the pass sequence on the memory device: pass labels in order, the scene target's
 // switch, the late G-buffer layer, missing frame targets.
 #include "FrameFixture.h"
+#include "SampleDataShaders.h"
 
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/EngineExtensions/water/WaterEffects.h"
@@ -141,11 +142,7 @@ std::string BitmapName(int32_t nBitmap)
 // the pass labels in order, the targets each pass draws into, and a sprite's pixels in the saved frame.
 TEST_F(FramePassesTest, LevelFrameDrawsEachPassIntoItsTargetsAndShowsTheSprite)
 {
-    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
-    ASSERT_NE(szData, nullptr);
-    SetShaderFolder(0, (std::string(szData) + "/Shaders/").c_str());
-    LoadAllVertexShaders();
-    LoadAllPixelShaders();
+    ASSERT_TRUE(LoadSampleDataShaders());
     // The sample data's stub shaders hold every shader the renderer registers: each one loads on the
     // headless device (the registry test's own registrations, "RegTest...", are not in the data).
     auto Ours = [](const char* sz) { return std::strncmp(sz, "RegTest", 7) != 0; };

@@ -2,6 +2,7 @@
 // effect library's registrations, file by file, and the shaders its effects bind.
 #include "EffectTestFixture.h"
 #include "RenderTestFixture.h"
+#include "SampleDataShaders.h"
 
 #include "engine/render/EngineExtensions/EffectInstall.h"
 #include "engine/render/GameSemantics.h"
@@ -11,7 +12,6 @@
 #include "engine/scene/AssetLoaderSettings.h"
 #include "platform/render/ShaderBlob.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -339,11 +339,7 @@ protected:
 
 TEST_F(EffectLibraryBindingTest, MaterialChainsBindOnlyRegisteredShaders)
 {
-    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
-    ASSERT_NE(szData, nullptr);
-    SetShaderFolder(0, (std::string(szData) + "/Shaders/").c_str());
-    LoadAllVertexShaders();
-    LoadAllPixelShaders();
+    ASSERT_TRUE(LoadSampleDataShaders());
     MakeMesh(1);
     SetOnItem(GameSemantic(153), int32_t(0)); // a fog volume texture, without which fog volumes draw nothing
     for (const MaterialLibraryEntry* e = GetEngineMaterialLibrary(); e->m_szTypeName; ++e)

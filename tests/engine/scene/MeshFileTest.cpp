@@ -89,6 +89,25 @@ protected:
         AssetTablesTest::SetUp();
         WriteText("Default.mat", kDefaultMat);
     }
+    // An uncompressed 4 x 2 TGA of 32-bit texels.
+    void WriteSmallTga(const char* szFile)
+    {
+        // Sized at once: GCC 12 reports a false -Warray-bounds when a small vector is resized here.
+        std::vector<uint8_t> tga(18 + 4 * 2 * 4, 0x7F);
+        std::fill_n(tga.begin(), 18, uint8_t(0));
+        tga[2] = 2, tga[12] = 4, tga[14] = 2, tga[16] = 32;
+        WriteBytes(szFile, tga);
+    }
+    // A render device (the caller releases it), null when none can be made.
+    static Gpu::IDevice* CreateDevice()
+    {
+        Gpu::IDevice* pDevice = nullptr;
+        uint32_t nLevel = 0;
+        if (Gpu::CreateDeviceAndSwapChain(Gpu::e_DriverWarp, 0, nullptr, 0, nullptr, nullptr, &pDevice, &nLevel,
+                                          nullptr) != Gpu::e_Ok)
+            return nullptr;
+        return pDevice;
+    }
     MeshHandle Load(const CMeshFileWriter& w, const char* szName = "thing.xxx")
     {
         std::string sFile = szName;
@@ -495,10 +514,7 @@ TEST_F(MeshFileTest, ObjectsMadeBeforeTheDeviceGoBackToTheRecorder)
     // Marked as the recorder's, so that the renderer never binds them on its device.
     EXPECT_FALSE(s.m_bDeviceBuffer);
     EXPECT_FALSE(bDeviceIndices);
-    std::vector<uint8_t> tga(18 + 4 * 2 * 4, 0x7F);
-    std::fill_n(tga.begin(), 18, uint8_t(0));
-    tga[2] = 2, tga[12] = 4, tga[14] = 2, tga[16] = 32;
-    WriteBytes("early.tga", tga);
+    WriteSmallTga("early.tga");
     const BitmapHandle hFirst = BitmapCreate("early");
     const BitmapHandle hSecond = BitmapCreate("early replaced");
     ASSERT_EQ(TextureLoad(hFirst, Path("early.tga").c_str()), hFirst);
@@ -507,9 +523,8 @@ TEST_F(MeshFileTest, ObjectsMadeBeforeTheDeviceGoBackToTheRecorder)
     void* pSecondView = BitmapGetShaderView(hSecond);
     ASSERT_NE(pRecorder->FindTexture(pFirstView), nullptr);
 
-    Gpu::IDevice* pDevice = nullptr;
-    uint32_t nLevel = 0;
-    ASSERT_EQ(Gpu::CreateDeviceAndSwapChain(Gpu::e_DriverWarp, 0, nullptr, 0, nullptr, nullptr, &pDevice, &nLevel, nullptr), Gpu::e_Ok);
+    Gpu::IDevice* pDevice = CreateDevice();
+    ASSERT_NE(pDevice, nullptr);
     {
         CSceneGpuDevice gpu(pDevice);
         SetSceneGpu(&gpu);
@@ -536,9 +551,8 @@ TEST_F(MeshFileTest, ObjectsMadeBeforeTheDeviceGoBackToTheRecorder)
 
 TEST_F(MeshFileTest, BuffersAndTexturesReachTheRenderDevice)
 {
-    Gpu::IDevice* pDevice = nullptr;
-    uint32_t nLevel = 0;
-    ASSERT_EQ(Gpu::CreateDeviceAndSwapChain(Gpu::e_DriverWarp, 0, nullptr, 0, nullptr, nullptr, &pDevice, &nLevel, nullptr), Gpu::e_Ok);
+    Gpu::IDevice* pDevice = CreateDevice();
+    ASSERT_NE(pDevice, nullptr);
     {
         CSceneGpuDevice gpu(pDevice);
         SetSceneGpu(&gpu);
@@ -568,11 +582,7 @@ TEST_F(MeshFileTest, BuffersAndTexturesReachTheRenderDevice)
 
         // An uncompressed texture becomes a device texture with its view; compiled shaders are checked by
         // the device.
-        // Sized at once: GCC 12 reports a false -Warray-bounds when a small vector is resized here.
-        std::vector<uint8_t> tga(18 + 4 * 2 * 4, 0x7F);
-        std::fill_n(tga.begin(), 18, uint8_t(0));
-        tga[2] = 2, tga[12] = 4, tga[14] = 2, tga[16] = 32;
-        WriteBytes("pic.tga", tga);
+        WriteSmallTga("pic.tga");
         const BitmapHandle hBitmap = BitmapCreate("pic");
         ASSERT_EQ(TextureLoad(hBitmap, Path("pic.tga").c_str()), hBitmap);
         auto* pView = static_cast<Gpu::IShaderResourceView*>(BitmapGetShaderView(hBitmap));
