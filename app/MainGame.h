@@ -307,8 +307,8 @@ public:
     void EndVideo();
     void DrawVideoFrame();
     // The full-screen video's frame (state 2, which has no render hand-off): with the rendering thread
-    // idle, the picture (black while there is none) is drawn through the sprite batch and presented.
-    // Nothing without a display.
+    // idle, the picture (black while there is none) and then the frame's text (its subtitles) are drawn
+    // through the sprite batch and presented. Without a display only the subtitles advance.
     void PresentFullScreenVideo();
     // Destroys the process-wide video player, if any.
     void ReleaseVideoPlayer();

@@ -17,6 +17,7 @@
 #include "engine/render/EffectWorldInputs.h"
 #include "engine/render/FrameHandoff.h"
 #include "engine/render/SpriteBatch.h"
+#include "engine/render/TextDrawList.h"
 #include "engine/scene/Rasterizer.h"
 #include "game/fx/FxManager.h"
 #include "platform/CallTrace.h"
@@ -290,18 +291,28 @@ void CMainGame::DrawVideoFrame()
 
 void CMainGame::PresentFullScreenVideo()
 {
+    const bool bPicture = g_nVideoTextureHandle != -1 && g_pVideoPlayer && g_pVideoPlayer->HasPicture();
+    // As over the game, the subtitles start with the picture and advance and draw with each picture
+    // shown; their text goes to the frame's text list, which this frame presents after the picture.
+    if (bPicture && m_pSubtitles)
+    {
+        m_pSubtitles->Start();
+        m_pSubtitles->Update(m_pClock->m_fFrameTime);
+    }
     CSpriteBatch* pBatch = GetDisplay() ? GetSpriteBatch() : nullptr;
     if (!pBatch)
         return;
     WaitForRenderFrame(); // the rendering thread stays idle until the next hand-off
     pBatch->Reset();
     DynamicGeometry::BeginFrame();
-    if (g_nVideoTextureHandle != -1 && g_pVideoPlayer && g_pVideoPlayer->HasPicture())
+    if (bPicture)
     {
         const float aCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
         const float aUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
         pBatch->QueueQuad(aCorners, aUv, kPictureColour, g_nVideoTextureHandle, true, 0);
     }
+    if (m_pTextDrawList)
+        pBatch->QueueText(*m_pTextDrawList);
     DrawLoadingFrame(pBatch->GetDrawPointers(), pBatch->GetCount());
     DynamicGeometry::BeginFrame(); // the frame's geometry opens again for the next frame
 }

@@ -1,6 +1,12 @@
 // Video states with a scripted player, and the four fade slots.
+#include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
+#include "app/Subtitles.h"
+#include "AppTestSupport.h"
+#include "engine/foundation/BoundedString.h"
+#include "engine/foundation/FontDrawTarget.h"
+#include "engine/render/DynamicGeometry.h"
 #include "engine/media/video/KelvarVideo.h"
 #include "engine/render/Display.h"
 #include "engine/render/DrawList.h"
@@ -11,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -266,5 +274,81 @@ TEST_F(VideoStatesTest, FullScreenVideoPresentsItsPictureEachFrame)
     game.Frame();
     EXPECT_EQ(game.GetState(), e_StateMenu);
     game.Frame(); // the game's frames go on
+}
+
+// The full-screen video has no game frame: its subtitles start with its picture, advance with each
+// picture shown and their text is presented with it, after the picture, through the sprite batch.
+TEST_F(VideoStatesTest, FullScreenVideoShowsItsSubtitlesOverThePicture)
+{
+    // Names one text; its drawing records the alpha and puts one command into the fonts' target (the
+    // frame's text list).
+    class CText : public ISubtitleText
+    {
+    public:
+        int32_t GetTextId(const char* pName) override { return std::string(pName) == "TXT_A" ? 0x1020010 : -1; }
+        void DrawText(float, float, int32_t nTextId, uint32_t, float, uint32_t nColour, uint32_t, float,
+                      const int32_t*) override
+        {
+            m_Alphas.push_back(nColour >> 24);
+            EXPECT_EQ(nTextId, 0x1020010);
+            if (IFontDrawTarget* pTarget = GetFontDrawTarget())
+                pTarget->NewCommand(SFontDrawCommand{}, 6);
+        }
+        std::vector<uint32_t> m_Alphas;
+    } text;
+    CMainGame& game = *m_pGame;
+    EndTitleVideos();
+    CDisplay* pDisplay = GetDisplay();
+    ASSERT_NE(pDisplay, nullptr);
+    ASSERT_NE(GetSpriteBatch(), nullptr);
+    apptest::CTempRunFolder run;
+    // The videos lie under the layer folder: "<layer>/../../Video/<file>".
+    const std::filesystem::path layer = run.Path() / "Data" / "Layer1";
+    std::filesystem::create_directories(layer);
+    std::filesystem::create_directories(run.Path() / "Video");
+    StringCopyBounded(GetGameConfig()->m_sExportFolder, sizeof(GetGameConfig()->m_sExportFolder), layer.string().c_str());
+    const SSubtitleEntry aEntries[] = {{"TXT_A", 0.1f, 0.5f}};
+    ASSERT_TRUE(WriteSubtitleFile((run.Path() / "Video" / "WDM2_Rebuild_a_new_community.zorvsrt").string().c_str(),
+                                  aEntries, 1));
+    CSubtitlePlayer* pSubtitles = game.GetSubtitles();
+    ASSERT_NE(pSubtitles, nullptr);
+    pSubtitles->SetTextServices(&text);
+
+    game.StartTransition(3);
+    game.SetState(e_StateVideo);
+    game.Frame(); // opened, subtitles loaded
+    ASSERT_EQ(game.GetVideoSubState(), 1);
+    ASSERT_TRUE(pSubtitles->HasSubtitles());
+    for (int i = 0; i < 3; ++i)
+        game.Frame();
+    EXPECT_EQ(pSubtitles->GetState(), CSubtitlePlayer::e_Loaded) << "no picture yet: the subtitles wait";
+    g_nVideoTextureHandle = 3;
+    for (int i = 0; i < 6; ++i)
+        game.Frame(); // 0.12 s of pictures
+    EXPECT_EQ(pSubtitles->GetState(), CSubtitlePlayer::e_Playing);
+    ASSERT_EQ(text.m_Alphas.size(), 1u) << "shown from its start time";
+    EXPECT_EQ(GetSpriteBatch()->GetCount(), 2) << "the picture, then the subtitle's text";
+    DynamicDraw* pText = GetSpriteBatch()->GetDraw(1);
+    ASSERT_NE(pText, nullptr);
+    EXPECT_EQ(pText->m_nVertexCount, 6);
+    EXPECT_EQ(GetSpriteBatch()->GetDraw(0)->m_nVertexCount, 4);
+    for (int i = 0; i < 17; ++i)
+        game.Frame(); // to 0.46 s
+    ASSERT_EQ(text.m_Alphas.size(), 18u);
+    EXPECT_EQ(text.m_Alphas.front(), 255u);
+    EXPECT_NEAR(double(text.m_Alphas.back()), 255.0 * 0.04 / 0.3, 2.0) << "the last 0.3 s fade out";
+    for (int i = 0; i < 3; ++i)
+        game.Frame(); // past 0.5 s
+    const size_t nDrawn = text.m_Alphas.size();
+    EXPECT_LE(nDrawn, 20u);
+    game.Frame();
+    EXPECT_EQ(text.m_Alphas.size(), nDrawn) << "over at its end time";
+    EXPECT_EQ(GetSpriteBatch()->GetCount(), 1) << "the picture alone";
+
+    g_nVideoTextureHandle = -1;
+    g_Script.bFinished = true;
+    game.Frame();
+    EXPECT_EQ(game.GetState(), e_StateMenu);
+    pSubtitles->SetTextServices(nullptr);
 }
 } // namespace
