@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <utility>
 
 #include "app/GameConfig.h"
@@ -11,6 +13,8 @@
 #include "engine/foundation/Random.h"
 #include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/foundation/ZorvFont.h"
+#include "engine/render/Display.h"
+#include "engine/render/SpriteBatch.h"
 #include "game/data/TextTable.h"
 #include "ui/framework/DrawInterface.h"
 #include "platform/InputPC.h"
@@ -36,16 +40,44 @@ void IQuizServices::DrawHeading(int32_t nNumber, float x, float y, float fSize, 
     GlyphCode aText[kCapacity];
     size_t n = 0;
     if (const GlyphCode* pHeading = GetText(QCM::kEmptyTextId))
-        while (pHeading[n] && n < kCapacity - 12)
+        while (pHeading[n] && n < kCapacity - 13)
         {
             aText[n] = pHeading[n];
             ++n;
         }
+    // The separator: the one character of block 0x1020001, its first code unit. The common resources
+    // keep the 8-bit code page there, so this is the code page's glyph of byte 0; a code that is not a
+    // glyph (the end code, a control code or a line break) adds nothing to the one-line heading.
+    uint32_t nBytes = 0;
+    const void* pSeparator = GetResourceData(kCodePage8Bit, &nBytes);
+    if (pSeparator && nBytes >= sizeof(GlyphCode))
+    {
+        GlyphCode c = kGlyphEnd;
+        std::memcpy(&c, pSeparator, sizeof(c)); // blocks need not be aligned
+        if (c != kGlyphEnd && c <= kGlyphLast)
+            aText[n++] = c;
+    }
     // The number's digits (at most 10 and a 0) after the heading; none when the font has no digits.
     if (!CZorvFont::NumberToGlyphs(GetResourceFont(QCM::kFontId), nNumber, aText + n))
         aText[n] = 0;
     const float k = QCM::kLayoutToDesign;
     GetDrawInterface().DrawTextAligned(x * k, y * k, e_TextAlignLeft, aText, QCM::kFontId, fSize * k, nColour);
+}
+
+void IQuizServices::DrawPicture(int32_t nPicture, float x, float y, float fWidth, float fHeight, float fAngle,
+                                uint32_t nColour)
+{
+    // The loading frame resets and draws the batch only while there is a display.
+    CSpriteBatch* pBatch = GetDisplay() ? GetSpriteBatch() : nullptr;
+    const SSpriteRecord* pSprite = QCM::GetPictureSprite(nPicture);
+    if (!pBatch || !pSprite)
+        return;
+    // The sprite's own size is its rectangle times its texture's (the rectangle alone while the texture
+    // is not loaded): scaled to the picture's size either way.
+    const float fSpriteWidth = GetSpriteWidth(*pSprite), fSpriteHeight = GetSpriteHeight(*pSprite);
+    if (!(fSpriteWidth > 0.0f) || !(fSpriteHeight > 0.0f))
+        return;
+    pBatch->DrawSprite(x, y, *pSprite, fWidth / fSpriteWidth, fHeight / fSpriteHeight, nColour, fAngle, true, 0);
 }
 
 float IQuizServices::MeasureTextId(int32_t nTextId, float fSize)
@@ -130,6 +162,19 @@ uint32_t WithAlpha(uint32_t nRgb, float fAlpha)
 } // namespace
 
 SQuestionTable g_QuestionTable = MakeTable();
+
+const SSpriteRecord* GetPictureSprite(int32_t nPicture)
+{
+    // Texture rectangles: left, top, right, bottom, the images' rows upward (v grows toward the top of
+    // the picture), so the top edge takes the larger v. A sheet's frame f of 64 x 64 texels lies in
+    // column f mod 4 and row f div 4 of its 256 x 256 image, row 0 at v 1.
+    static const SSpriteRecord s_aSprites[] = {
+        {0x00010001, 0.000390625f, 0.99930555f, 0.999609375f, 0.00069444446f},
+        {0x00010002, 0.5f / 256.0f, 1.0f - 63.5f / 256.0f, 63.5f / 256.0f, 1.0f - 0.5f / 256.0f},
+        {0x00010000, 0.03125f, 0.03125f, 0.09375f, 0.09375f},
+    };
+    return nPicture >= 0 && nPicture < int32_t(std::size(s_aSprites)) ? &s_aSprites[nPicture] : nullptr;
+}
 
 int32_t GetScore() { return g_Quiz.m_nScore; }
 int32_t GetCurrentSeries() { return g_Quiz.m_nSeries; }

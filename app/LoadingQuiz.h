@@ -29,24 +29,34 @@ public:
 
     virtual ~IQuizServices() = default;
     virtual void PlaySound(uint32_t /*nSoundId*/, bool /*bLooped*/, float /*fVolume*/) {}
-    // A picture centred at (x, y) in the 1280 x 720 layout, turned by the angle (radians).
-    virtual void DrawPicture(int32_t /*nPicture*/, float /*x*/, float /*y*/, float /*fWidth*/, float /*fHeight*/,
-                             float /*fAngle*/, uint32_t /*nColour*/)
-    {
-    }
+    // A picture centred at (x, y) of the sprite batch's 960 x 720 screen, fWidth x fHeight in its 1280 x 720
+    // units (1280 spans the screen's width), coloured and turned by the angle (radians). By default the
+    // picture's sprite (GetPictureSprite) is queued on the process-wide sprite batch, which the loading
+    // frame draws; nothing without a display or a batch.
+    virtual void DrawPicture(int32_t nPicture, float x, float y, float fWidth, float fHeight, float fAngle,
+                             uint32_t nColour);
     // The glyph text of a text id, null when there is none (the text tables by default).
     virtual const GlyphCode* GetText(int32_t nTextId);
     // The text of a text id with its top at y; bCentred centres it on x, else it starts at x. By default
     // through the menu framework's text drawing with the quiz's font, the layout scaled to its design space.
     virtual void DrawTextId(int32_t nTextId, float x, float y, float fSize, uint32_t nColour, bool bCentred);
-    // The heading text followed by the 1-based question number in the font's digits.
+    // The heading text, its separator (the first code unit of block 0x1020001 when that is a glyph) and
+    // the 1-based question number in the font's digits.
     virtual void DrawHeading(int32_t nNumber, float x, float y, float fSize, uint32_t nColour);
     // Width of the text of the id at the size (layout units); 0 without a text.
     virtual float MeasureTextId(int32_t nTextId, float fSize);
 };
 
+struct SSpriteRecord;
+
 namespace QCM
 {
+
+// The sprite of a picture (IQuizServices::EPicture): the loading screen's images of bank 0, as the level
+// loading overlay uses them: the background (0x00010001, a 1280 x 720 image inset by half a texel), the
+// first frame of the spinner's 4 x 4 sheet (0x00010002) and the blank region of image 0x00010000 for the
+// black cover. Null for another number.
+const SSpriteRecord* GetPictureSprite(int32_t nPicture);
 
 constexpr int32_t kQuestionCount = 35;
 constexpr int32_t kSeriesCount = 16;

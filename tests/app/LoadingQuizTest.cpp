@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "StartedGameFixture.h"
 #include "engine/foundation/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/Random.h"
+#include "engine/render/Display.h"
+#include "engine/render/DynamicGeometry.h"
+#include "engine/render/SpriteBatch.h"
 
 namespace
 {
@@ -289,6 +293,116 @@ TEST_F(LoadingQuiz, DefaultTextDrawingPlacesTheLayoutInTheDesignSpace)
     const float fAnswerWidth = 44.0f * 23.0f * 1.5f / 40.0f;
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(At(855.0f - fAnswerWidth * 0.5f, 405.0f + 150.0f * float(i))) << "answer " << i;
+}
+
+// The heading: the heading text, the one character of block 0x1020001 (the common resources' 8-bit code
+// page: its glyph of byte 0) and the question number's digits, in one text.
+TEST_F(LoadingQuiz, HeadingCarriesTheSeparatorOfTheCommonResources)
+{
+    class CTextsOnly : public IQuizServices
+    {
+    public:
+        const GlyphCode* GetText(int32_t) override { return m_aText; }
+        const GlyphCode m_aText[3] = {FontTestBank::Glyph('A'), FontTestBank::Glyph('B'), 0};
+    } services;
+    apptest::CTextCapture capture;
+    ASSERT_TRUE(capture.IsReady());
+    const CFontDrawRecorder& rec = capture.m_Recorder;
+    services.DrawHeading(27, 72.0f, 355.0f, 60.0f, 0xFF4F1E19u);
+    float fLeft = 2.0f;
+    int32_t nVertices = 0;
+    for (const SFontDrawCommand& cmd : rec.Commands())
+        for (int32_t i = 0; i < cmd.m_nVertexCount; ++i)
+        {
+            fLeft = std::min(fLeft, rec.Vertices(cmd)[i].m_fX);
+            ++nVertices;
+        }
+    EXPECT_EQ(nVertices, 5 * 6) << "two heading glyphs, the separator and two digits";
+    EXPECT_NEAR(fLeft * 1920.0f, 108.0f, 0.01f);
+}
+
+// The screen's pictures go by default to the process-wide sprite batch the loading frame draws: the
+// background over the whole screen, the spinner at (890, 650) of the batch's 960 x 720 screen turned by
+// -5 x the angle, and the black cover over everything with the screen's fade alpha.
+class LoadingQuizPictures : public apptest::CStartedGameTest
+{
+protected:
+    void SetUp() override
+    {
+        apptest::CStartedGameTest::SetUp();
+        ResetQuizState();
+        RandomSeed(20261212);
+    }
+};
+
+TEST_F(LoadingQuizPictures, SpinnerAndCoverAreQueuedOnTheSpriteBatch)
+{
+    CDisplay* pDisplay = GetDisplay();
+    CSpriteBatch* pBatch = GetSpriteBatch();
+    ASSERT_NE(pDisplay, nullptr);
+    ASSERT_NE(pBatch, nullptr);
+    const int32_t nLayoutMode = pDisplay->m_nLayoutMode;
+    pDisplay->m_nLayoutMode = 1; // the virtual screen stretched over the back buffer: fractions as given
+    struct SQuad
+    {
+        float cx, cy;      // centre, in fractions of the screen
+        float fW, fH;      // top and left edges' lengths in the 960 x 720 screen
+        float fAngle;      // of the top edge, radians (counter-clockwise on screen)
+        uint32_t nColour;  // of the first corner
+    };
+    auto Read = [&](int32_t n) {
+        SQuad q{};
+        const DynamicDraw* d = pBatch->GetDraw(n);
+        EXPECT_NE(d, nullptr);
+        if (!d)
+            return q;
+        const float* p = static_cast<const float*>(DynamicGeometry::Address(d->m_apStreams[0], d->m_aOffsets[0]));
+        const uint32_t* c = static_cast<const uint32_t*>(DynamicGeometry::Address(d->m_apStreams[11], d->m_aOffsets[11]));
+        EXPECT_TRUE(p && c);
+        if (!p || !c)
+            return q;
+        for (int i = 0; i < 4; ++i)
+            q.cx += p[i * 3] * 0.25f, q.cy += p[i * 3 + 1] * 0.25f;
+        const float dx = (p[3] - p[0]) * 960.0f, dy = (p[4] - p[1]) * 720.0f;
+        q.fW = std::hypot(dx, dy);
+        q.fH = std::hypot((p[6] - p[0]) * 960.0f, (p[7] - p[1]) * 720.0f);
+        q.fAngle = std::atan2(-dy, dx);
+        q.nColour = c[0];
+        return q;
+    };
+
+    CQCMLoadingScreen screen;
+    screen.ShowAt(0);
+    for (const float fDt : {0.0f, 0.25f, 0.3f})
+    {
+        screen.Update(fDt);
+        pBatch->Reset();
+        DynamicGeometry::BeginFrame();
+        screen.Draw();
+        ASSERT_EQ(pBatch->GetCount(), 3) << "background, spinner, cover";
+        const SQuad background = Read(0), spinner = Read(1), cover = Read(2);
+        for (const SQuad& q : {background, cover})
+        {
+            EXPECT_NEAR(q.cx, 0.5f, 1e-4f);
+            EXPECT_NEAR(q.cy, 0.5f, 1e-4f);
+            EXPECT_NEAR(q.fW, 960.0f, 0.05f) << "the screen's width";
+            EXPECT_NEAR(q.fH, 720.0f, 0.05f) << "the screen's height";
+            EXPECT_NEAR(q.fAngle, 0.0f, 1e-5f);
+        }
+        EXPECT_EQ(background.nColour, 0xFF808080u);
+        EXPECT_NEAR(spinner.cx, 890.0f / 960.0f, 1e-4f);
+        EXPECT_NEAR(spinner.cy, 650.0f / 720.0f, 1e-4f);
+        // 64 x 64 units of the 1280 x 720 screen: 48 of the batch's 960 across, 64 of its 720 down.
+        EXPECT_NEAR(spinner.fW, 48.0f, 0.01f);
+        EXPECT_NEAR(spinner.fH, 64.0f, 0.01f);
+        EXPECT_NEAR(std::remainder(spinner.fAngle + 5.0f * screen.GetAngle(), 2.0f * float(M_PI)), 0.0f, 1e-3f);
+        EXPECT_EQ(spinner.nColour, 0xFF808080u);
+        EXPECT_EQ(cover.nColour, screen.CoverAlpha() << 24) << "black with the fade's alpha";
+        DynamicGeometry::EndFrame();
+    }
+    EXPECT_EQ(screen.CoverAlpha(), 0u) << "shown: the cover is clear";
+    pBatch->Reset();
+    pDisplay->m_nLayoutMode = nLayoutMode;
 }
 
 } // namespace
