@@ -212,7 +212,7 @@ void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
     m_bWorkShared = bShared;
     m_fWorkGravity = Value(pNodes[0].m_pGravity);
     m_fWorkStiffness = Value(pNodes[0].m_pStiffness) > kMinStiffness ? Value(pNodes[0].m_pStiffness) : 0.0f;
-    if (!bShared)
+    if (!bShared || !m_colliders.m_aColliders.empty()) // the collider copies read them always
         for (int32_t i = 0; i < n; ++i)
         {
             const float fNodeStiffness = Value(pNodes[i].m_pStiffness);
@@ -313,12 +313,12 @@ struct SDiagonalArgs
     float fSharedStiffness;
 };
 
-template <int K, bool bShared>
+template <int K, bool bShared, bool bColliders>
 __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
 {
     using namespace SpringLanes;
-    const float* pRecords = a.pRecords;
-    const float* aH = a.aH;
+    const float* const pRecords = a.pRecords;
+    const float* const aH = a.aH;
     // The arguments the diagonals read, in locals: the stores below cannot change them.
     const int32_t n = a.n;
     float* const pOutX = a.pOutX;
@@ -328,9 +328,12 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
     const float* const pVelocity = a.pVelocity;
     SSpringColliderSet* const pColliders = a.pColliders;
     const F4 vH2 = F4::Set(aH[0] * aH[0], aH[1] * aH[1], aH[2] * aH[2], aH[3] * aH[3]);
-    const F4 vZero = F4::Set1(0.0f), vOne = F4::Set1(1.0f), vThree = F4::Set1(3.0f), vHalf = F4::Set1(0.5f),
-             vInf = F4::Set1(kInfinity);
-    const F4 vSharedK = F4::Set1(a.fSharedStiffness) * vH2, vSharedG = F4::Set1(a.fSharedGravity) * vH2;
+    const F4 vZero = F4::Set1(0.0f), vOne = F4::Set1(1.0f), vOneHalf = F4::Set1(1.5f), vHalf = F4::Set1(0.5f);
+    const F4 vInf = F4::Set1(kInfinity);
+    // Per lane, with every node sharing its tuning: the pull (stiffness h^2), what the node keeps of its
+    // place (1 - pull) and the fall (gravity h^2).
+    const F4 vSharedPull = F4::Set1(a.fSharedStiffness) * vH2, vSharedKeep = vOne - vSharedPull;
+    const F4 vSharedFall = F4::Set1(a.fSharedGravity) * vH2;
     // Per lane: the previous node's result (P1) and the one before it (P2), the previous node's move from
     // P2 before its constraint (D1), its scale (S1) and D1's squared length (C1).
     F4 p1X = vZero, p1Y = vZero, p1Z = vZero, p2X = vZero, p2Y = vZero, p2Z = vZero;
@@ -351,33 +354,31 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
         F4 signedLength = F4::Load(pNode + 3 * kLaneStep);
         Transpose(bX, bY, bZ, signedLength);
         const F4 pinned = Less(signedLength, vZero);
-        F4 k = vSharedK, g = vSharedG;
+        F4 pull = vSharedPull, keep = vSharedKeep, fall = vSharedFall;
         if constexpr (!bShared)
         {
-            F4 s0 = F4::Load(pNode + e_RecordStiffness), s1_ = F4::Load(pNode + kLaneStep + e_RecordStiffness);
-            F4 s2 = F4::Load(pNode + 2 * kLaneStep + e_RecordStiffness);
-            F4 s3 = F4::Load(pNode + 3 * kLaneStep + e_RecordStiffness);
-            Transpose(s0, s1_, s2, s3);
-            k = s0 * vH2;
-            g = s1_ * vH2;
-        }
-        const F4 keep = vOne - k;
-        F4 cX = bX * k, cY = bY * k - g, cZ = bZ * k;
-        if (pVelocity && d < n)
-        {
-            const float* v = pVelocity + 3 * d;
-            cX = cX + F4::Set(v[0] * aH[0], 0.0f, 0.0f, 0.0f);
-            cY = cY + F4::Set(v[1] * aH[0], 0.0f, 0.0f, 0.0f);
-            cZ = cZ + F4::Set(v[2] * aH[0], 0.0f, 0.0f, 0.0f);
+            F4 stiffness = F4::Load(pNode + e_RecordStiffness), gravity = F4::Load(pNode + kLaneStep + e_RecordStiffness);
+            F4 t2 = F4::Load(pNode + 2 * kLaneStep + e_RecordStiffness);
+            F4 t3 = F4::Load(pNode + 3 * kLaneStep + e_RecordStiffness);
+            Transpose(stiffness, gravity, t2, t3);
+            pull = stiffness * vH2;
+            keep = vOne - pull;
+            fall = gravity * vH2;
         }
         // The node's place before this sub-step: the previous sub-step's result, one lane down.
         const F4 ownX = ShiftIn(aRingX[r], pNode[e_RecordX]);
         const F4 ownY = ShiftIn(aRingY[r], pNode[e_RecordY]);
         const F4 ownZ = ShiftIn(aRingZ[r], pNode[e_RecordZ]);
-        F4 candX = Select(pinned, bX, ownX * keep + cX);
-        F4 candY = Select(pinned, bY, ownY * keep + cY);
-        F4 candZ = Select(pinned, bZ, ownZ * keep + cZ);
-        if (pColliders)
+        F4 moveX = ownX * keep + bX * pull, moveY = ownY * keep + (bY * pull - fall), moveZ = ownZ * keep + bZ * pull;
+        if (pVelocity && d < n)
+        {
+            const float* v = pVelocity + 3 * d;
+            moveX = moveX + F4::Set(v[0] * aH[0], 0.0f, 0.0f, 0.0f);
+            moveY = moveY + F4::Set(v[1] * aH[0], 0.0f, 0.0f, 0.0f);
+            moveZ = moveZ + F4::Set(v[2] * aH[0], 0.0f, 0.0f, 0.0f);
+        }
+        F4 candX = Select(pinned, bX, moveX), candY = Select(pinned, bY, moveY), candZ = Select(pinned, bZ, moveZ);
+        if constexpr (bColliders)
         {
             float aOwn[3][4], aCand[3][4];
             ownX.Store(aOwn[0]), ownY.Store(aOwn[1]), ownZ.Store(aOwn[2]);
@@ -394,15 +395,19 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
             }
             candX = F4::Load(aCand[0]), candY = F4::Load(aCand[1]), candZ = F4::Load(aCand[2]);
         }
+        // The constraint: what waits on the previous node is S1 alone, through two multiply-adds, the
+        // reciprocal square root and its refinement.
         const F4 qX = candX - p2X, qY = candY - p2Y, qZ = candZ - p2Z;
         const F4 A = qX * qX + qY * qY + qZ * qZ;
         const F4 B = qX * d1X + qY * d1Y + qZ * d1Z;
-        const F4 d2 = (s1 * s1) * c1 + (A - (s1 + s1) * B);
-        const F4 L = Abs(signedLength), L2 = L * L;
-        const F4 within = LessEqual(d2, L2);
+        const F4 d2 = A + s1 * (s1 * c1 - (B + B));
+        const F4 L = Abs(signedLength);
+        const F4 within = LessEqual(d2, signedLength * signedLength);
+        // s = L z (3 - d2 z^2) / 2 with z the estimate: after z, one multiply and one multiply-add.
         // A distance of 0 or below (rounding) gives no number here, and Min then gives 1.
         const F4 z = RSqrtEstimate(d2);
-        const F4 s = Min(((L * vHalf) * z) * (vThree - (d2 * z) * z), vOne);
+        const F4 halfLd2 = (L * vHalf) * d2;
+        const F4 s = Min((L * vOneHalf) * z - (halfLd2 * z) * (z * z), vOne);
         const F4 dX = candX - p1X, dY = candY - p1Y, dZ = candZ - p1Z;
         const F4 outX = Select(within, candX, p1X + dX * s);
         const F4 outY = Select(within, candY, p1Y + dY * s);
@@ -410,16 +415,17 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
         if constexpr (decltype(head)::value)
         {
             // Node 0 (and the padding: no limit) hands on its own place with no move.
-            const F4 first = LessEqual(vInf, L2);
+            const F4 first = LessEqual(vInf, L);
             p2X = Select(first, candX, p1X), p2Y = Select(first, candY, p1Y), p2Z = Select(first, candZ, p1Z);
             d1X = Select(first, vZero, dX), d1Y = Select(first, vZero, dY), d1Z = Select(first, vZero, dZ);
+            c1 = Select(first, vZero, d2);
         }
         else
         {
             p2X = p1X, p2Y = p1Y, p2Z = p1Z;
             d1X = dX, d1Y = dY, d1Z = dZ;
+            c1 = d2; // |candidate - P1|^2, the squared length of the move just measured
         }
-        c1 = d1X * d1X + d1Y * d1Y + d1Z * d1Z;
         s1 = s;
         p1X = outX, p1Y = outY, p1Z = outZ;
         aRingX[r] = outX, aRingY[r] = outY, aRingZ[r] = outZ;
@@ -447,23 +453,33 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
     for (; d < nDiagonals; d += kSkew)
         group(d, std::false_type());
 }
-
 // A batch of nBatch sub-steps; inlined into each instruction set's copy.
-template <bool bShared>
+template <bool bShared, bool bColliders>
 __attribute__((always_inline)) inline void RunBatchOf(int nBatch, const SDiagonalArgs& a)
 {
     switch (nBatch)
     {
-    case 4: RunDiagonals<4, bShared>(a); break;
-    case 3: RunDiagonals<3, bShared>(a); break;
-    case 2: RunDiagonals<2, bShared>(a); break;
-    default: RunDiagonals<1, bShared>(a); break;
+    case 4: RunDiagonals<4, bShared, bColliders>(a); break;
+    case 3: RunDiagonals<3, bShared, bColliders>(a); break;
+    case 2: RunDiagonals<2, bShared, bColliders>(a); break;
+    default: RunDiagonals<1, bShared, bColliders>(a); break;
     }
+}
+
+// With colliders the nodes' own tuning values are read (LoadWork fills them then).
+__attribute__((always_inline)) inline void RunBatchAny(int nBatch, const SDiagonalArgs& a)
+{
+    if (a.pColliders)
+        RunBatchOf<false, true>(nBatch, a);
+    else if (a.bShared)
+        RunBatchOf<true, false>(nBatch, a);
+    else
+        RunBatchOf<false, false>(nBatch, a);
 }
 
 void RunBatch(int nBatch, const SDiagonalArgs& a)
 {
-    a.bShared ? RunBatchOf<true>(nBatch, a) : RunBatchOf<false>(nBatch, a);
+    RunBatchAny(nBatch, a);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -471,12 +487,12 @@ void RunBatch(int nBatch, const SDiagonalArgs& a)
 // the lanes' state stays in registers.
 __attribute__((target("avx2,fma"))) void RunBatchAvx2(int nBatch, const SDiagonalArgs& a)
 {
-    a.bShared ? RunBatchOf<true>(nBatch, a) : RunBatchOf<false>(nBatch, a);
+    RunBatchAny(nBatch, a);
 }
 
 __attribute__((target("avx512f,avx512vl,avx2,fma"))) void RunBatchAvx512(int nBatch, const SDiagonalArgs& a)
 {
-    a.bShared ? RunBatchOf<true>(nBatch, a) : RunBatchOf<false>(nBatch, a);
+    RunBatchAny(nBatch, a);
 }
 
 using BatchFn = void (*)(int, const SDiagonalArgs&);
