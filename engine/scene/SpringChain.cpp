@@ -156,30 +156,30 @@ void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
         for (int32_t i = -kRecordPad; i < n + kRecordPad; ++i)
             m_aWork[size_t(i + kRecordPad) * e_RecordSize + e_RecordLength] = kInfinity;
     }
-    float* __restrict pRecord = m_aWork.data() + size_t(kRecordPad) * e_RecordSize;
+    const SSpringNode* const pNodes = m_aNodes.data();
+    // The nodes usually share their tuning values; each node's own are read only when they do not.
+    bool bFollowShared = true, bShared = true; // bShared: gravity and stiffness
+    for (int32_t i = 1; i < n; ++i)
+    {
+        bFollowShared &= pNodes[i].m_pFollowXZ == pNodes[0].m_pFollowXZ && pNodes[i].m_pFollowY == pNodes[0].m_pFollowY;
+        bShared &= pNodes[i].m_pGravity == pNodes[0].m_pGravity && pNodes[i].m_pStiffness == pNodes[0].m_pStiffness;
+    }
+    m_bWorkShared = bShared;
+    m_fWorkGravity = Value(pNodes[0].m_pGravity);
+    m_fWorkStiffness = Value(pNodes[0].m_pStiffness) > kMinStiffness ? Value(pNodes[0].m_pStiffness) : 0.0f;
+    const bool bReadOwnTuning = !bShared || !m_colliders.m_aColliders.empty(); // the collider copies read them always
     // Bone translations straight from the instance's matrix array when it has one.
     int32_t nBones = 0;
     const float* pBones = m_pInstance ? m_pInstance->GetSpringBoneMatrices(&nBones) : nullptr;
-    // The nodes usually share their tuning values: each is read again only when its pointer changes.
-    SSpringNode* pNodes = m_aNodes.data();
-    const float *pLastXZ = pNodes[0].m_pFollowXZ, *pLastY = pNodes[0].m_pFollowY;
-    const float *pLastGravity = pNodes[0].m_pGravity, *pLastStiffness = pNodes[0].m_pStiffness;
-    float fXZ = Value(pLastXZ), fY = Value(pLastY), fStiffness = Value(pLastStiffness);
-    bool bShared = true; // gravity and stiffness
+    const float fSharedXZ = Value(pNodes[0].m_pFollowXZ), fSharedY = Value(pNodes[0].m_pFollowY);
+    float* __restrict pRecord = m_aWork.data() + size_t(kRecordPad) * e_RecordSize;
     uint32_t nVelocityBits = 0;
     for (int32_t i = 0; i < n; ++i, pRecord += e_RecordSize)
     {
         const SSpringNode& node = pNodes[i];
-        if (node.m_pFollowXZ != pLastXZ)
-            fXZ = Value(pLastXZ = node.m_pFollowXZ);
-        if (node.m_pFollowY != pLastY)
-            fY = Value(pLastY = node.m_pFollowY);
-        if (node.m_pGravity != pLastGravity || node.m_pStiffness != pLastStiffness)
-        {
-            pLastGravity = node.m_pGravity;
-            fStiffness = Value(pLastStiffness = node.m_pStiffness);
-            bShared = false;
-        }
+        const float fXZ = bFollowShared ? fSharedXZ : Value(node.m_pFollowXZ);
+        const float fY = bFollowShared ? fSharedY : Value(node.m_pFollowY);
+        const float fStiffness = bShared ? m_fWorkStiffness : Value(node.m_pStiffness);
         const float x = node.m_vPosition.x + vFollow.x * fXZ;
         const float y = node.m_vPosition.y + vFollow.y * fY;
         const float z = node.m_vPosition.z + vFollow.z * fXZ;
@@ -202,6 +202,11 @@ void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
         pRecord[e_RecordX] = x;
         pRecord[e_RecordY] = y;
         pRecord[e_RecordZ] = z;
+        if (bReadOwnTuning)
+        {
+            pRecord[e_RecordStiffness] = fStiffness > kMinStiffness ? fStiffness : 0.0f;
+            pRecord[e_RecordGravity] = Value(node.m_pGravity);
+        }
         uint32_t aBits[3];
         std::memcpy(aBits, &node.m_vVelocity, sizeof(aBits));
         nVelocityBits |= aBits[0] | aBits[1] | aBits[2];
@@ -209,16 +214,6 @@ void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
     pRecord = m_aWork.data() + size_t(kRecordPad) * e_RecordSize;
     // Node 0 has no previous node.
     pRecord[e_RecordLength] = pRecord[e_RecordLength] < 0.0f ? -kInfinity : kInfinity;
-    m_bWorkShared = bShared;
-    m_fWorkGravity = Value(pNodes[0].m_pGravity);
-    m_fWorkStiffness = Value(pNodes[0].m_pStiffness) > kMinStiffness ? Value(pNodes[0].m_pStiffness) : 0.0f;
-    if (!bShared || !m_colliders.m_aColliders.empty()) // the collider copies read them always
-        for (int32_t i = 0; i < n; ++i)
-        {
-            const float fNodeStiffness = Value(pNodes[i].m_pStiffness);
-            pRecord[size_t(i) * e_RecordSize + e_RecordStiffness] = fNodeStiffness > kMinStiffness ? fNodeStiffness : 0.0f;
-            pRecord[size_t(i) * e_RecordSize + e_RecordGravity] = Value(pNodes[i].m_pGravity);
-        }
     // A stored velocity (set from outside: every step ends at rest) joins the first sub-step.
     m_bWorkVelocity = nVelocityBits != 0;
     if (m_bWorkVelocity)
@@ -226,10 +221,10 @@ void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
         float* pVelocity = m_aWork.data() + size_t(n + 2 * kRecordPad) * e_RecordSize;
         for (int32_t i = 0; i < n; ++i)
         {
-            pVelocity[3 * i] = pNodes[i].m_vVelocity.x;
-            pVelocity[3 * i + 1] = pNodes[i].m_vVelocity.y;
-            pVelocity[3 * i + 2] = pNodes[i].m_vVelocity.z;
-            pNodes[i].m_vVelocity = SVec3();
+            pVelocity[3 * i] = m_aNodes[size_t(i)].m_vVelocity.x;
+            pVelocity[3 * i + 1] = m_aNodes[size_t(i)].m_vVelocity.y;
+            pVelocity[3 * i + 2] = m_aNodes[size_t(i)].m_vVelocity.z;
+            m_aNodes[size_t(i)].m_vVelocity = SVec3();
         }
     }
 }
