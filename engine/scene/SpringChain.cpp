@@ -124,7 +124,7 @@ void SSpringChain::Reset()
 // the previous node has finished, so a node waits on the one before for two multiply-adds and its own scale,
 // min(1, length / distance), from a reciprocal square root estimate refined by one Newton step (about 22
 // bits). The result itself is then taken exactly from P1: the candidate when within reach, else P1 moved
-// towards it by the scale.
+// towards it by the scale. |D1|^2 is the previous node's own squared distance, so no second dot product.
 namespace
 {
 constexpr int kSkew = 3;         // diagonals between a node's sub-steps
@@ -139,8 +139,8 @@ enum ERecordField
                                         // node pinned to its bone (a limit of 0 then stands as -FLT_MIN)
     e_RecordX, e_RecordY, e_RecordZ,    // position
     e_RecordPad0,
-    e_RecordStiffness, e_RecordGravity, // filled only when the nodes do not all share them; stiffness 0
-                                        // where it pulls nothing
+    e_RecordStiffness, e_RecordGravity, // filled only when the nodes do not all share them or the chain has
+                                        // colliders; stiffness 0 where it pulls nothing
     e_RecordPad1, e_RecordPad2,
     e_RecordSize
 };
@@ -448,6 +448,7 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
     for (; d < nDiagonals; d += kSkew)
         group(d, std::false_type());
 }
+
 // A batch of nBatch sub-steps; inlined into each instruction set's copy.
 template <bool bShared, bool bColliders>
 __attribute__((always_inline)) inline void RunBatchOf(int nBatch, const SDiagonalArgs& a)
