@@ -212,8 +212,11 @@ void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
         nVelocityBits |= aBits[0] | aBits[1] | aBits[2];
     }
     pRecord = m_aWork.data() + size_t(kRecordPad) * e_RecordSize;
-    // Node 0 has no previous node.
+    // Node 0 has no previous node. The records before it repeat it, so a lane reaching node 0 has been moving
+    // copies of it and measures node 1 from places near node 0.
     pRecord[e_RecordLength] = pRecord[e_RecordLength] < 0.0f ? -kInfinity : kInfinity;
+    for (int32_t i = 1; i <= kRecordPad; ++i)
+        std::copy(pRecord, pRecord + e_RecordSize, pRecord - ptrdiff_t(i) * e_RecordSize);
     // A stored velocity (set from outside: every step ends at rest) joins the first sub-step.
     m_bWorkVelocity = nVelocityBits != 0;
     if (m_bWorkVelocity)
@@ -324,7 +327,6 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
     SSpringColliderSet* const pColliders = a.pColliders;
     const F4 vH2 = F4::Set(aH[0] * aH[0], aH[1] * aH[1], aH[2] * aH[2], aH[3] * aH[3]);
     const F4 vZero = F4::Set1(0.0f), vOne = F4::Set1(1.0f), vOneHalf = F4::Set1(1.5f), vHalf = F4::Set1(0.5f);
-    const F4 vInf = F4::Set1(kInfinity);
     // Per lane, with every node sharing its tuning: the pull (stiffness h^2), what the node keeps of its
     // place (1 - pull) and the fall (gravity h^2).
     const F4 vSharedPull = F4::Set1(a.fSharedStiffness) * vH2, vSharedKeep = vOne - vSharedPull;
@@ -335,11 +337,16 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
     F4 d1X = vZero, d1Y = vZero, d1Z = vZero, s1 = vOne, c1 = vZero;
     // The results of the last three diagonals, for the lanes' own places: diagonal d keeps its result in
     // slot d % 3, where diagonal d + 3 reads it.
+    // Before any result they hold node 0's place, where the records before node 0 (its copies) start.
     F4 aRingX[kSkew], aRingY[kSkew], aRingZ[kSkew];
     for (int i = 0; i < kSkew; ++i)
-        aRingX[i] = aRingY[i] = aRingZ[i] = vZero;
-    // head: a lane may hold node 0, whose successor measures from node 0's own place; slot: d % 3.
-    auto diagonal = [&](int32_t d, auto head, auto slot) __attribute__((always_inline))
+    {
+        aRingX[i] = F4::Set1(pRecords[e_RecordX]);
+        aRingY[i] = F4::Set1(pRecords[e_RecordY]);
+        aRingZ[i] = F4::Set1(pRecords[e_RecordZ]);
+    }
+    // slot: d % 3.
+    auto diagonal = [&](int32_t d, auto slot) __attribute__((always_inline))
     {
         constexpr int r = decltype(slot)::value;
         // Lane k: node d - 3k.
@@ -407,20 +414,11 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
         const F4 outX = Select(within, candX, p1X + dX * s);
         const F4 outY = Select(within, candY, p1Y + dY * s);
         const F4 outZ = Select(within, candZ, p1Z + dZ * s);
-        if constexpr (decltype(head)::value)
-        {
-            // Node 0 (and the padding: no limit) hands on its own place with no move.
-            const F4 first = LessEqual(vInf, L);
-            p2X = Select(first, candX, p1X), p2Y = Select(first, candY, p1Y), p2Z = Select(first, candZ, p1Z);
-            d1X = Select(first, vZero, dX), d1Y = Select(first, vZero, dY), d1Z = Select(first, vZero, dZ);
-            c1 = Select(first, vZero, d2);
-        }
-        else
-        {
-            p2X = p1X, p2Y = p1Y, p2Z = p1Z;
-            d1X = dX, d1Y = dY, d1Z = dZ;
-            c1 = d2; // |candidate - P1|^2, the squared length of the move just measured
-        }
+        // Node 0 and the records before it have no limit: their scale is 1 (Min above) and they keep their
+        // candidates, so the expansion measures node 1 exactly from node 0's result.
+        p2X = p1X, p2Y = p1Y, p2Z = p1Z;
+        d1X = dX, d1Y = dY, d1Z = dZ;
+        c1 = d2; // |candidate - P1|^2, the squared length of the move just measured
         s1 = s;
         p1X = outX, p1Y = outY, p1Z = outZ;
         aRingX[r] = outX, aRingY[r] = outY, aRingZ[r] = outZ;
@@ -435,18 +433,13 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
     };
     const int32_t nDiagonals = n + kSkew * (K - 1);
     // kSkew diagonals at a time, so that each reads and writes a fixed ring slot.
-    auto group = [&](int32_t d0, auto head) __attribute__((always_inline))
+    for (int32_t d = 0; d < nDiagonals; d += kSkew)
     {
         [&]<int... r>(std::integer_sequence<int, r...>) __attribute__((always_inline))
         {
-            (diagonal(d0 + r, head, std::integral_constant<int, r>()), ...);
+            (diagonal(d + r, std::integral_constant<int, r>()), ...);
         }(std::make_integer_sequence<int, kSkew>());
-    };
-    int32_t d = 0;
-    for (; d < nDiagonals && d < kSkew * K; d += kSkew)
-        group(d, std::true_type());
-    for (; d < nDiagonals; d += kSkew)
-        group(d, std::false_type());
+    }
 }
 
 // A batch of nBatch sub-steps; inlined into each instruction set's copy.
