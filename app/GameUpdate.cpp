@@ -16,6 +16,7 @@
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/DynamicLightList.h"
+#include "engine/render/ViewCameras.h"
 #include "engine/scene/AnimPlayer.h"
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/KelvarWorld.h"
@@ -29,6 +30,7 @@
 #include "game/fx/FxManager.h"
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/GameObject.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "game/player/Personnage.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/MenuList.h"
@@ -170,6 +172,8 @@ void CMainGame::UpdateGame()
     if (m_nUpdateMode != 1)
         ForEachGameObject([](CInstance_Game& object) { object.UpdateSlot(3, 4); });
     // 8: end of the instances' frame.
+    if (CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable())
+        pTable->FrameStep();
     ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(6, 0); });
     ForEachPlayer([](CPersonnage& player) { player.UpdateSlot(6); });
     CCharacterMessage::EndFrame();
@@ -248,6 +252,19 @@ void CMainGame::UpdatePlayers()
 
 void CMainGame::CollectDynamicInstances()
 {
+    // The four views' camera positions: the debug camera's for the slot it stands in for.
+    ClearViewCameras();
+    SDebugCamera& debug = CKelvarCamera::GetDebugCamera();
+    for (int32_t slot = 0; slot < CKelvarCamera::kSlotCount; ++slot)
+    {
+        float position[3] = {};
+        CKelvarCamera* pDebug = debug.m_nSlot == slot ? debug.Chosen() : nullptr;
+        if (pDebug)
+            pDebug->GetCameraPosition(position);
+        else
+            CKelvarCamera::GetPosition(slot, position);
+        FlagViewCamera(slot, position);
+    }
     // The world's moving instances that the queries test this frame.
     if (g_pKelvarWorld)
         GatherDynamicInstances(*g_pKelvarWorld);

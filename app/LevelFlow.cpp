@@ -59,6 +59,7 @@
 #include "net/NetworkHold.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
+#include "online/AccountManager.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "platform/CallTrace.h"
@@ -420,6 +421,10 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     // 13: the level's managers, the statistics' level start; the fades start afresh.
     CWorldItemManager::Create();
     CBoomerangManager::Create();
+    CAccountManager& accounts = CAccountManager::Get();
+    accounts.LevelReset();
+    if (!m_pGameConfig->m_bDirectConnection)
+        accounts.SetLevelKind(nLevelKind);
     CStatsSteam::Get().LevelStart();
     for (SFadeSlot& fade : m_aFades)
         fade.Reset();

@@ -3,7 +3,10 @@
 
 #include "engine/media/sound/SoundManager.h"
 
+#include "app/GameMain.h"
 #include "app/LoadingQuiz.h"
+#include "app/MainGame.h"
+#include "app/RendererSetup.h"
 #include "engine/foundation/EngineGlobals.h"
 #include "engine/foundation/FontDrawTarget.h"
 #include "engine/foundation/Log.h"
@@ -16,7 +19,11 @@
 #include "net/NetworkLayer.h"
 #include "net/NetworkRights.h"
 #include "online/FadeSlot.h"
+#include "online/AccountManager.h"
 #include "online/HttpClient.h"
+#include "online/SaveHttp.h"
+#include "online/SaveXMLManager.h"
+#include "ui/framework/WarningManager.h"
 
 namespace
 {
@@ -199,9 +206,19 @@ void CThreadResourceLoader::Run()
             dt = kMaxLoaderStep;
         AdvanceEngineTime(dt);
         SleepMs(static_cast<float>(kTickMilliseconds));
-        // The main thread leaves these services alone while a load runs.
-        NetworkUpdate(1, 0, 0.0f);
-        Network::CNetworkRights::Get().UpdateRequests();
+        // The services the frame loop ticks, which does not run while a load runs: the loader's start
+        // and its done flag hand them over. The account manager, the save manager and the sound manager,
+        // which the level load also steps, take their own locks; the network layer and the local
+        // connection, which the start-up opens while its loading screen runs, the network step lock.
+        TickSteamCallbacks();
+        {
+            std::lock_guard<std::mutex> network(GetNetworkStepLock());
+            NetworkUpdate(1, 0, 0.0f);
+            SaveHTTP::Update();
+            Network::CNetworkRights::Get().UpdateRequests();
+            CAccountManager::Get().Update();
+            Network::GetLocalConnection().Update();
+        }
         for (CHttpClient* pClient : {g_pSaveHttpClient, g_pStatsHttpClient, g_pTwitchHttpClient})
             if (pClient)
                 pClient->Update(dt);
@@ -209,6 +226,8 @@ void CThreadResourceLoader::Run()
         // sound manager's frame lock.
         if (pSound)
             pSound->Update(dt);
+        CSaveXMLManagerPC::Get().FrameStep();
+        BeginRendererFrame();
         CSpriteBatch* pBatch = BeginLoadingFrame();
         // The loop ends on what the screen was told: a load that ends after this look still gets its
         // fade-out on the next turn.
@@ -216,6 +235,10 @@ void CThreadResourceLoader::Run()
         bBusy = pScreen->Update(dt, bLoadDone);
         s_Flags.bBusy.store(bBusy);
         pScreen->Draw();
+        // Over the screen: the peers of the room, the warnings of layers 1 and 2.
+        PeerOverlay();
+        ErrorViewer::CWarningManager::UpdateOne(1, dt);
+        ErrorViewer::CWarningManager::UpdateOne(2, dt);
         EndLoadingFrame(pBatch);
         m_nFrames.fetch_add(1);
         if (pBatch)

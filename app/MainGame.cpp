@@ -31,6 +31,7 @@
 #include "engine/render/RenderingThread.h"
 #include "engine/render/TextDrawList.h"
 #include "engine/scene/Rasterizer.h"
+#include "net/NetworkLayer.h"
 #include "platform/CallTrace.h"
 
 class CMainGame::COptionsTarget : public IPlayerOptionsTarget
@@ -192,6 +193,16 @@ SViewportRect ApplyScreenSizeViewport(float fScreenSize, float fWidth, float fHe
     const float margin = (100.0f - 100.0f * fScreenSize) / 2.0f; // per cent of each side
     return SViewportRect{fWidth * margin / 100.0f, fHeight * margin / 100.0f, fWidth * fScreenSize,
                          fHeight * fScreenSize};
+}
+
+bool PeerOverlay()
+{
+    const MatchMaking::Room* pRoom = MatchMaking::Room::GetSession();
+    if (!pRoom || pRoom->m_nPeers <= 0 || GetLoaderFlags().bLoadDone.load())
+        return false;
+    // The peers' names come with the match-making screens; the overlay's place in the frame is kept.
+    TraceCall("PeerOverlay");
+    return true;
 }
 
 uint32_t GetDefaultQuestId()

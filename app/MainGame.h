@@ -504,6 +504,11 @@ struct SViewportRect
 };
 SViewportRect ApplyScreenSizeViewport(float fScreenSize, float fWidth, float fHeight);
 
+// The peers of the match-making room over the screen, while the room has peers and no level load has
+// finished yet (the loading screens of the start-up and of a level change). True when it was drawn. Run by
+// the frame and by the loading-screen thread, never both at once.
+bool PeerOverlay();
+
 // The default quest: the string id of "QUEST_ID_CAMP".
 uint32_t GetDefaultQuestId();
 

@@ -222,6 +222,8 @@ namespace
 // 30: the layer steps until the session has its host record, then the local player's record is re-made.
 void StartNetworkSession(CMainGame& game, const CGameConfig& config)
 {
+    // The start-up's loading screen steps the layer and the connection meanwhile.
+    std::lock_guard<std::mutex> network(GetNetworkStepLock());
     Network::CWDM2Connection& connection = Network::GetLocalConnection();
     connection.Init(0, GetLocalPeerId()); // no Steam client: Steam id 0
     const uint32_t nDefaultQuest = GetDefaultQuestId();

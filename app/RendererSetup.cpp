@@ -27,6 +27,7 @@
 #include "engine/scene/MorvaInstance.h"
 #include "engine/scene/SceneGpuDevice.h"
 #include "engine/scene/Semantic.h"
+#include "platform/CallTrace.h"
 
 #include <memory>
 
@@ -108,6 +109,7 @@ bool InitRendererServices(int32_t nShadowQuality)
 
 float BeginRendererFrame()
 {
+    TraceCall("BeginRendererFrame");
     return FrameStopwatchLap();
 }
 

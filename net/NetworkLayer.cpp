@@ -45,6 +45,12 @@ void NetworkUpdate(int32_t, int32_t, float)
         s_record.bHostRecord = true;
 }
 
+std::mutex& GetNetworkStepLock()
+{
+    static std::mutex s_Lock;
+    return s_Lock;
+}
+
 void NetworkShutdown()
 {
     TraceCall("NetworkShutdown");
@@ -176,6 +182,7 @@ bool CWDM2Connection::Connect(const char* pAddress, uint16_t nGamePort, uint16_t
 
 void CWDM2Connection::Update()
 {
+    TraceCall("CWDM2Connection::Update");
     ++m_nUpdateCalls;
     // No peer ever answers here: a join or connect in progress ends.
     if (m_nState == e_StateJoining || m_nState == e_StateConnecting)

@@ -3,6 +3,7 @@
 // socket manager and the lobby invitation taken from the command line. The sessions and sockets come
 // later; until then the layer records what it was asked.
 #include <cstdint>
+#include <mutex>
 
 enum ESocketManager : int32_t
 {
@@ -14,6 +15,10 @@ enum ESocketManager : int32_t
 void NetworkInit(int32_t nMaxPeers);
 // One step of the layer (once per main-loop iteration and while a level loads).
 void NetworkUpdate(int32_t nA, int32_t nB, float fTime);
+// Held by whoever steps the layer and the local connection outside the frame loop: the loading-screen
+// thread for each of its turns, and the start-up while it opens the local session (the start-up's loading
+// screen runs meanwhile). The frame loop does not run while the loading screen does and needs no lock.
+std::mutex& GetNetworkStepLock();
 void NetworkShutdown();
 // Selects the socket manager used by the sessions opened later.
 void SelectSocketManager(int32_t nKind);
@@ -192,6 +197,7 @@ class Room
 {
 public:
     uint64_t m_nLobbyId = 0;
+    int32_t m_nPeers = 0; // the other peers in the room
     // The room of the running session; null when there is none.
     static Room* GetSession();
     // Enters (a non-zero lobby) or leaves (0) the room.

@@ -7,6 +7,7 @@ public:
     static void Update();
     static void Reset();
 
-    static int s_nUpdateCalls; // main thread
-    static int s_nResetCalls;  // main thread
+    // The main thread, or the loading-screen thread while a load runs (under the network step lock).
+    static int s_nUpdateCalls;
+    static int s_nResetCalls;
 };

@@ -12,6 +12,7 @@ CSaveXMLManagerPC& CSaveXMLManagerPC::Create()
 void CSaveXMLManagerPC::RequestSaveBase()
 {
     TraceCall("CSaveXMLManagerPC::RequestSaveBase");
+    std::lock_guard<std::mutex> lock(m_Lock);
     ++m_nBaseSaveRequests;
 }
 
@@ -23,6 +24,7 @@ bool CSaveXMLManagerPC::RequestSaveCharacter(int32_t nCharacter)
         return false;
     }
     TraceCall("CSaveXMLManagerPC::RequestSaveCharacter");
+    std::lock_guard<std::mutex> lock(m_Lock);
     ++m_nCharacterSaveRequests;
     return true;
 }
@@ -30,17 +32,27 @@ bool CSaveXMLManagerPC::RequestSaveCharacter(int32_t nCharacter)
 void CSaveXMLManagerPC::LevelStep()
 {
     TraceCall("CSaveXMLManagerPC::LevelStep");
+    std::lock_guard<std::mutex> lock(m_Lock);
     ++m_nLevelSteps;
 }
 
 void CSaveXMLManagerPC::CloseStep()
 {
     TraceCall("CSaveXMLManagerPC::CloseStep");
+    std::lock_guard<std::mutex> lock(m_Lock);
     ++m_nCloseSteps;
 }
 
 void CSaveXMLManagerPC::LoadStep()
 {
     TraceCall("CSaveXMLManagerPC::LoadStep");
+    std::lock_guard<std::mutex> lock(m_Lock);
     ++m_nLoadSteps;
+}
+
+void CSaveXMLManagerPC::FrameStep()
+{
+    TraceCall("CSaveXMLManagerPC::FrameStep");
+    std::lock_guard<std::mutex> lock(m_Lock);
+    ++m_nFrameSteps;
 }

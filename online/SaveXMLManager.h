@@ -1,9 +1,13 @@
 #pragma once
 // The save manager of the game: asked to save the camp (the base) or characters, and stepped by the level
 // flow (a level step at each load with its start flag, a close step, the load step of a host entering a
-// level). Writing the save files comes with the saves; this keeps the requests and counts the steps.
-// Process-wide, main thread only.
+// level) and, once per main-loop turn, its frame step. Writing the save files comes with the saves; this
+// keeps the requests and counts the steps.
+// Process-wide. The frame step also runs on the "LoadResource" thread while a level loads, beside the
+// load's level and load steps on the main thread: every step and the start flag take m_Lock.
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class CSaveXMLManagerPC
 {
@@ -18,15 +22,19 @@ public:
     void LevelStep();
     void CloseStep();
     void LoadStep();
-    void SetStartFlag(bool bStart) { m_bStartFlag = bStart; }
-    bool GetStartFlag() const { return m_bStartFlag; }
+    // The per-frame step (pending saves and their transfers).
+    void FrameStep();
+    void SetStartFlag(bool bStart) { m_bStartFlag.store(bStart); }
+    bool GetStartFlag() const { return m_bStartFlag.load(); }
 
     int32_t m_nBaseSaveRequests = 0;
     int32_t m_nCharacterSaveRequests = 0;
     int32_t m_nLevelSteps = 0;
     int32_t m_nCloseSteps = 0;
     int32_t m_nLoadSteps = 0;
+    int32_t m_nFrameSteps = 0;
 
 private:
-    bool m_bStartFlag = false;
+    std::mutex m_Lock;
+    std::atomic<bool> m_bStartFlag{false};
 };

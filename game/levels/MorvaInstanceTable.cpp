@@ -2,6 +2,7 @@
 
 #include "engine/foundation/LoaderModes.h"
 #include "engine/foundation/Log.h"
+#include "platform/CallTrace.h"
 #include "platform/KelvarThread.h"
 
 #include <cstddef>
@@ -53,6 +54,12 @@ CMorvaInstance* CMorvaInstanceTable::Get(uint32_t nHandle) const
 {
     const uint32_t nSlot = nHandle & kHandleSlotMask;
     return nSlot < m_apSlots.size() ? m_apSlots[nSlot] : nullptr;
+}
+
+void CMorvaInstanceTable::FrameStep()
+{
+    TraceCall("CMorvaInstanceTable::FrameStep");
+    ++m_nFrameSteps;
 }
 
 CMorvaInstanceTable* CMorvaInstanceTable::GetTable()

@@ -25,6 +25,10 @@ public:
     // The instance of the handle's low 24 bits, null when none.
     CMorvaInstance* Get(uint32_t nHandle) const;
     int32_t GetSize() const { return static_cast<int32_t>(m_apSlots.size()); }
+    // The table's step in each game update, after the world instances' passes (its instances' per-frame
+    // bookkeeping comes with the level layer); counted.
+    void FrameStep();
+    int32_t GetFrameSteps() const { return m_nFrameSteps; }
 
     static CMorvaInstanceTable* GetTable();
     // The shared loading mutex, null until created.
@@ -32,4 +36,5 @@ public:
 
 private:
     std::vector<CMorvaInstance*> m_apSlots;
+    int32_t m_nFrameSteps = 0;
 };

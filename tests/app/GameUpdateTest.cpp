@@ -4,7 +4,9 @@
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
 #include "engine/render/DynamicLightList.h"
+#include "engine/render/ViewCameras.h"
 #include "engine/render/RenderingThread.h"
+#include "engine/scene/KelvarCamera.h"
 #include "engine/scene/KelvarWorld.h"
 #include "engine/scene/Rasterizer.h"
 #include "game/camp/CampManager.h"
@@ -12,6 +14,7 @@
 #include "game/entities/WorldItemManager.h"
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/GameObject.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "game/player/Personnage.h"
 #include "online/FadeSlot.h"
 #include "ui/framework/MenuList.h"
@@ -244,7 +247,8 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
     const std::vector<std::string> names = {
         "CInstance_Game::UpdateSlot3", "CInstance_Game::UpdateSlot4", "CInstance_Game::UpdateSlot5",
         "CInstance_Game::UpdateSlot6", "CInstance_Game::UpdateSlot7", "CGameSession::UpdateEntities",
-        "CCharacterMessage::EndFrame", "CEIHM_MenuList::Update",      "CEIHM_MenuList::Draw"};
+        "CCharacterMessage::EndFrame", "CEIHM_MenuList::Update",      "CEIHM_MenuList::Draw",
+        "CMorvaInstanceTable::FrameStep"};
     const std::string s3 = "CInstance_Game::UpdateSlot3", s4 = "CInstance_Game::UpdateSlot4",
                       s5 = "CInstance_Game::UpdateSlot5", s6 = "CInstance_Game::UpdateSlot6",
                       s7 = "CInstance_Game::UpdateSlot7";
@@ -254,7 +258,8 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
         // Slot 4 for all, then the world pass (slot 7 for all, the entities, slot 3 with 1 and slot 5 for
         // each game object), slot 3 with 4 for each game object, slot 6 for all; the menus after the update.
         const std::vector<std::string> expected = {
-            s4, s4, s4, s7, s7, s7, "CGameSession::UpdateEntities", s3, s5, s3, s5, s3, s5, s3, s3, s3, s6, s6, s6,
+            s4, s4, s4, s7, s7, s7, "CGameSession::UpdateEntities", s3, s5, s3, s5, s3, s5, s3, s3, s3,
+            "CMorvaInstanceTable::FrameStep", s6, s6, s6,
             "CCharacterMessage::EndFrame", "CEIHM_MenuList::Update", "CEIHM_MenuList::Draw"};
         EXPECT_EQ(Only(recorder.Calls(), names), expected);
     }
@@ -262,6 +267,7 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
     const int32_t engineSlots[8] = {0, 0, 0, 0, 1, 0, 1, 1};
     for (int slot = 0; slot < 8; ++slot)
         EXPECT_EQ(engineOnly.m_anSlots[slot], engineSlots[slot]) << "slot " << slot << ": game-object steps skip it";
+    EXPECT_EQ(CMorvaInstanceTable::GetTable()->GetFrameSteps(), 1);
     ASSERT_EQ(GetDynamicLightCount(), 1) << "moving skinned instances with a light value";
     EXPECT_EQ(GetDynamicLight(0), static_cast<CKelvarInstance*>(&lit));
     EXPECT_EQ(pMenus->m_nUpdates, pMenus->m_nDraws);
@@ -288,5 +294,32 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
     EXPECT_EQ(pMenus->m_nUpdates, updates);
     EXPECT_EQ(pMenus->m_nDraws, draws + 1);
     g_pKelvarWorld->m_pActiveList = pOldHead;
+}
+TEST_F(GameUpdateTest, EachViewIsFlaggedWithItsCameraOrTheDebugCameraStandingInForIt)
+{
+    m_pGame->SetState(e_StatePlay);
+    const float debugAt[3] = {120.0f, -4.0f, 9000.0f};
+    CKelvarCamera::SetDebugCamera(2);
+    CKelvarCamera::SetDebugCameraPosition(debugAt);
+    m_pGame->Frame();
+    CKelvarCamera::ClearDebugCamera();
+    EXPECT_EQ(GetViewCameraFlags(), 0xFu) << "the four views";
+    for (int32_t view = 0; view < CKelvarCamera::kSlotCount; ++view)
+    {
+        float flagged[3] = {};
+        ASSERT_TRUE(GetViewCamera(view, flagged));
+        float expected[3] = {};
+        if (view == 2)
+            CKelvarCamera::GetDebugCamera().Chosen()->GetCameraPosition(expected);
+        else
+            CKelvarCamera::GetPosition(view, expected);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(flagged[i], expected[i]) << "view " << view << " axis " << i;
+    }
+    float flagged[3] = {};
+    ASSERT_TRUE(GetViewCamera(2, flagged));
+    EXPECT_FLOAT_EQ(flagged[2], 9000.0f) << "the debug camera stands in for slot 2";
+    EXPECT_FALSE(GetViewCamera(4, flagged));
+    EXPECT_FALSE(FlagViewCamera(-1, debugAt));
 }
 } // namespace

@@ -2,9 +2,21 @@
 // begins still gets its screen's whole fade-out.
 #include "app/LoadingScreenThread.h"
 
+#include "app/AppTestSupport.h"
+#include "engine/foundation/EngineGlobals.h"
+#include "net/NetworkLayer.h"
+#include "online/AccountManager.h"
+#include "online/SaveXMLManager.h"
+#include "platform/CallTrace.h"
+#include "ui/framework/WarningManager.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/foundation/FontDrawTarget.h"
 
@@ -123,4 +135,90 @@ TEST(LoadingScreenThread, EachLoadingFrameStartsWithoutThePreviousFramesText)
     EXPECT_EQ(text.GetRefusedCount(), 0u);
 }
 
+// Busy while the load runs; its second look ends the load, its third (load done) ends the loop: three turns.
+class CThreeTurnScreen : public ILoadingScreen
+{
+public:
+    bool IsRunning() const override { return false; }
+    void Reset() override {}
+    bool Update(float, bool bLoadDone) override
+    {
+        TraceCall("screen update");
+        if (++m_nLooks == 2)
+            GetLoaderFlags().bLoadDone.store(true);
+        return !bLoadDone;
+    }
+    void Draw() override { TraceCall("screen draw"); }
+
+private:
+    int m_nLooks = 0; // loader thread
+};
+
+TEST(LoadingScreenThread, EachTurnTicksTheServicesThenDrawsTheScreenAndItsOverlays)
+{
+    MatchMaking::Room::SetSession(7);
+    MatchMaking::Room::GetSession()->m_nPeers = 2;
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    const int32_t frameSteps = saves.m_nFrameSteps;
+    const int32_t accountUpdates = CAccountManager::Get().GetUpdateCount();
+    const int32_t layer1 = ErrorViewer::CWarningManager::GetUpdateCount(1);
+    const int32_t layer2 = ErrorViewer::CWarningManager::GetUpdateCount(2);
+    std::vector<std::string> calls;
+    {
+        apptest::CRecorder recorder;
+        CThreeTurnScreen level;
+        CThreadResourceLoader loader;
+        loader.SetScreens(nullptr, &level);
+        RunLoader(loader, false, false);
+        EXPECT_EQ(loader.m_nFrames.load(), 3);
+        calls = recorder.Calls();
+    }
+    MatchMaking::Room::GetSession()->m_nPeers = 0;
+    MatchMaking::Room::SetSession(0);
+
+    const std::vector<std::string> names = {
+        "SteamAPI_RunCallbacks",          "NetworkUpdate",       "SaveHTTP::Update",
+        "CNetworkRights::UpdateRequests", "CAccountManager::Update", "CWDM2Connection::Update",
+        "CSaveXMLManagerPC::FrameStep",   "BeginRendererFrame",  "screen update",
+        "screen draw",                    "PeerOverlay",         "CWarningManager::UpdateOne"};
+    std::vector<std::string> got;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(got),
+                 [&names](const std::string& call) { return std::find(names.begin(), names.end(), call) != names.end(); });
+    std::vector<std::string> turn(names.begin(), names.end());
+    turn.push_back("CWarningManager::UpdateOne"); // layers 1 and 2
+    std::vector<std::string> expected = turn;     // the room's peers show while the load runs
+    for (int i = 0; i < 2; ++i)                   // once the load is done they do not
+        for (const std::string& call : turn)
+            if (call != "PeerOverlay")
+                expected.push_back(call);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(saves.m_nFrameSteps, frameSteps + 3);
+    EXPECT_EQ(CAccountManager::Get().GetUpdateCount(), accountUpdates + 3);
+    EXPECT_EQ(ErrorViewer::CWarningManager::GetUpdateCount(1), layer1 + 3);
+    EXPECT_EQ(ErrorViewer::CWarningManager::GetUpdateCount(2), layer2 + 3);
+}
+
+TEST(LoadingScreenThread, NetworkStepsWaitForTheStartUpsNetworkStart)
+{
+    // The start-up opens its session under the network step lock while its loading screen runs: the
+    // screen's turns wait for it and go on afterwards.
+    SLoaderFlags& flags = GetLoaderFlags();
+    CFadingScreen startup(0);
+    CThreadResourceLoader loader;
+    loader.SetScreens(&startup, nullptr);
+    flags.bFirstLoad.store(true);
+    flags.bBusy.store(false);
+    flags.bLoaderDone.store(false);
+    flags.bLoadDone.store(false);
+    {
+        std::lock_guard<std::mutex> network(GetNetworkStepLock());
+        loader.Start();
+        SleepMs(30.0f);
+        EXPECT_EQ(loader.m_nFrames.load(), 0) << "no turn steps the network while the start-up does";
+        flags.bLoadDone.store(true);
+    }
+    loader.Join();
+    EXPECT_GE(loader.m_nFrames.load(), 1);
+    EXPECT_FALSE(IsLoaderRunning());
+}
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
-// The warnings the menu framework shows over the game, by kind. The frame's input poll does nothing while
-// the warning of kind 5 is shown. Main thread only.
+// The warnings the menu framework shows over the game, by kind, drawn in layers. The frame's input poll
+// does nothing while the warning of kind 5 is shown. The frame steps layer 1 each frame; the loading-screen
+// thread steps layers 1 and 2 while a level loads. The shown kinds and the step counts are atomics, read
+// and written from either thread.
 #include <cstdint>
 
 namespace ErrorViewer
@@ -20,6 +22,14 @@ public:
     static bool Hide(int32_t nKind);
     // False for a kind outside the range.
     static bool IsShown(int32_t nKind);
+
+    static constexpr int32_t kLayers = 3;
+    // One step of the warnings of a layer (the frame's, without a time) or of one layer with the time
+    // passed; layers outside 0 .. kLayers - 1 are refused (false, nothing done).
+    static bool UpdateAll(int32_t nLayer);
+    static bool UpdateOne(int32_t nLayer, float fSeconds);
+    // Steps the layer has taken (0 for a layer outside the range).
+    static int32_t GetUpdateCount(int32_t nLayer);
 };
 
 } // namespace ErrorViewer
