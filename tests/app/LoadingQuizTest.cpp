@@ -51,6 +51,14 @@ public:
     int32_t m_nWideText = -1;
 };
 
+// Every text id has the text "AB" of the text tests' font; the rest is drawn by the services' defaults.
+class CTextsOnly : public IQuizServices
+{
+public:
+    const GlyphCode* GetText(int32_t) override { return m_aText; }
+    const GlyphCode m_aText[3] = {FontTestBank::Glyph('A'), FontTestBank::Glyph('B'), 0};
+};
+
 class LoadingQuiz : public ::testing::Test
 {
 protected:
@@ -258,12 +266,7 @@ TEST_F(LoadingQuiz, QuestionDrawsItsLinesAnswersAndVerdict)
 // layout scaled to the design space, question lines from their x, answers centred on theirs.
 TEST_F(LoadingQuiz, DefaultTextDrawingPlacesTheLayoutInTheDesignSpace)
 {
-    class CTextsOnly : public IQuizServices
-    {
-    public:
-        const GlyphCode* GetText(int32_t) override { return m_aText; }
-        const GlyphCode m_aText[3] = {FontTestBank::Glyph('A'), FontTestBank::Glyph('B'), 0};
-    } services;
+    CTextsOnly services;
     apptest::CTextCapture capture;
     ASSERT_TRUE(capture.IsReady());
     const CFontDrawRecorder& rec = capture.m_Recorder;
@@ -299,12 +302,7 @@ TEST_F(LoadingQuiz, DefaultTextDrawingPlacesTheLayoutInTheDesignSpace)
 // page: its glyph of byte 0) and the question number's digits, in one text.
 TEST_F(LoadingQuiz, HeadingCarriesTheSeparatorOfTheCommonResources)
 {
-    class CTextsOnly : public IQuizServices
-    {
-    public:
-        const GlyphCode* GetText(int32_t) override { return m_aText; }
-        const GlyphCode m_aText[3] = {FontTestBank::Glyph('A'), FontTestBank::Glyph('B'), 0};
-    } services;
+    CTextsOnly services;
     apptest::CTextCapture capture;
     ASSERT_TRUE(capture.IsReady());
     const CFontDrawRecorder& rec = capture.m_Recorder;
