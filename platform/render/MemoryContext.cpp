@@ -8,6 +8,7 @@
 
 #include "platform/render/GpuFormats_local.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -671,23 +672,46 @@ void CMemoryContext::ClearDepthStencilView(IDepthStencilView* view, uint32_t fla
     CTextureMem* t = v->Texture();
     uint8_t* p = t->Texels(0);
     const size_t n = size_t(t->m_Desc.m_nWidth) * t->m_Desc.m_nHeight;
-    for (size_t i = 0; i < n; ++i)
+    // Every texel keeps the bits the flags leave alone and takes the same cleared bits: one mask and one
+    // value, worked out once for the whole view.
+    uint32_t nKeep = ~0u, nValue = 0;
+    if (v->m_nFormat == e_FormatD32Float)
     {
-        uint32_t texel;
-        std::memcpy(&texel, p + i * 4, 4);
-        if (v->m_nFormat == e_FormatD32Float)
+        if (flags & e_ClearDepth)
         {
-            if (flags & e_ClearDepth)
-                std::memcpy(&texel, &depth, 4);
+            nKeep = 0;
+            std::memcpy(&nValue, &depth, 4);
         }
-        else
+    }
+    else
+    {
+        if (flags & e_ClearDepth)
         {
-            if (flags & e_ClearDepth)
-                texel = (texel & 0xFF000000u) | Unorm24(depth);
-            if (flags & e_ClearStencil)
-                texel = (texel & 0x00FFFFFFu) | uint32_t(stencil) << 24;
+            nKeep &= 0xFF000000u;
+            nValue |= Unorm24(depth);
         }
-        std::memcpy(p + i * 4, &texel, 4);
+        if (flags & e_ClearStencil)
+        {
+            nKeep &= 0x00FFFFFFu;
+            nValue |= uint32_t(stencil) << 24;
+        }
+    }
+    if (nKeep == 0 && n > 0)
+    {
+        // The whole texel is cleared: one texel, then the cleared run doubled until the view is full.
+        std::memcpy(p, &nValue, 4);
+        for (size_t nDone = 1; nDone < n; nDone *= 2)
+            std::memcpy(p + nDone * 4, p, std::min(nDone, n - nDone) * 4);
+    }
+    else
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            uint32_t texel;
+            std::memcpy(&texel, p + i * 4, 4);
+            texel = (texel & nKeep) | nValue;
+            std::memcpy(p + i * 4, &texel, 4);
+        }
     }
     STraceRecord rec = MakeTrace(e_CallClearDepthStencilView);
     for (auto& s : rec.m_aTargets)

@@ -209,6 +209,67 @@ TEST(GpuDeviceCreate, ReadOnlyDepthViewNeedsLevel11)
     ResetDeviceTestHooks();
 }
 
+// A depth clear writes the bits its flags name and keeps the others, over the whole view.
+TEST_F(GpuDeviceTest, DepthClearKeepsTheBitsItsFlagsLeave)
+{
+    struct SCase
+    {
+        const char* what;
+        uint32_t typeless, view, flags;
+        uint32_t expected; // every texel after a 0xA5A5A5A5 fill, then depth 0.5 and stencil 0x3C
+    };
+    const uint32_t half24 = 0x800000u; // round(0.5 x (2^24 - 1))
+    float half = 0.5f;
+    uint32_t halfBits;
+    std::memcpy(&halfBits, &half, 4);
+    const SCase cases[] = {
+        {"depth and stencil", e_FormatR24G8Typeless, e_FormatD24UnormS8Uint, e_ClearDepth | e_ClearStencil,
+         0x3C000000u | half24},
+        {"depth only", e_FormatR24G8Typeless, e_FormatD24UnormS8Uint, e_ClearDepth, 0xA5000000u | half24},
+        {"stencil only", e_FormatR24G8Typeless, e_FormatD24UnormS8Uint, e_ClearStencil, 0x3CA5A5A5u},
+        {"float depth", e_FormatR32Typeless, e_FormatD32Float, e_ClearDepth, halfBits},
+        {"float depth, stencil flag only", e_FormatR32Typeless, e_FormatD32Float, e_ClearStencil, 0xA5A5A5A5u},
+    };
+    for (const SCase& c : cases)
+    {
+        STexture2DDesc d;
+        d.m_nWidth = 7; // odd sizes: the last run of the fill is a partial one
+        d.m_nHeight = 5;
+        d.m_nFormat = c.typeless;
+        d.m_nBindFlags = e_BindDepthStencil;
+        const std::vector<uint32_t> fill(35, 0xA5A5A5A5u);
+        SSubresourceData init{fill.data(), 7 * 4, 0};
+        ITexture2D* t = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateTexture2D(d, &init, &t)) << c.what;
+        IDepthStencilView* dsv = nullptr;
+        SDsvDesc vd{c.view, 0};
+        ASSERT_EQ(e_Ok, dev->CreateDepthStencilView(t, &vd, &dsv)) << c.what;
+        ctx->ClearDepthStencilView(dsv, c.flags, 0.5f, 0x3C);
+        STexture2DDesc sd = d;
+        sd.m_nUsage = e_UsageStaging;
+        sd.m_nBindFlags = 0;
+        sd.m_nCpuAccess = e_CpuAccessRead;
+        ITexture2D* staging = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateTexture2D(sd, nullptr, &staging)) << c.what;
+        ctx->CopyResource(staging, t);
+        SMapped m;
+        ASSERT_EQ(e_Ok, ctx->Map(staging, 0, e_MapRead, 0, &m)) << c.what;
+        int wrong = 0;
+        for (uint32_t y = 0; y < 5; ++y)
+            for (uint32_t x = 0; x < 7; ++x)
+            {
+                uint32_t texel;
+                std::memcpy(&texel, static_cast<const uint8_t*>(m.m_pData) + y * m.m_nRowPitch + x * 4, 4);
+                wrong += texel != c.expected;
+            }
+        EXPECT_EQ(0, wrong) << c.what;
+        ctx->Unmap(staging, 0);
+        staging->Release();
+        dsv->Release();
+        t->Release();
+    }
+}
+
 TEST_F(GpuDeviceTest, ShaderContainersAreChecked)
 {
     SShaderBlobInfo info;
