@@ -32,6 +32,7 @@
 #include "game/levels/GameObject.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/player/Personnage.h"
+#include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/MenuList.h"
 
@@ -133,6 +134,8 @@ void CMainGame::UpdateGame()
     SetAnimEngineTime(m_pClock->m_fGameTime);
     ClearDynamicInstances();
     SetupRasterizerViews();
+    NetworkGameFrameStep();
+    CFxManager::Get().SetGamePaused(bPaused);
     // 2: a camp save asked for by the level load.
     if (m_bCampSaveRequest)
     {

@@ -448,6 +448,9 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     InitGame();
     LogLoadingTime("apres initGame");
     LogLoadingTime("apres GenerateRandomMission");
+    // 18
+    if (CGameSession* pSession = CGameSession::Get())
+        pSession->ReloadDescriptions();
     LogLoadingTime("apres ReloadDescriptions");
     // 19
     if (nLevelKind == 0)
@@ -469,6 +472,11 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     // 21
     m_fMusicFade = 0.0f;
     m_fTimeInLevel = 0.0f;
+    {
+        // The loading screen steps the connection meanwhile.
+        std::lock_guard<std::mutex> network(GetNetworkStepLock());
+        Network::GetLocalConnection().LevelStep();
+    }
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameScriptStall));
     LogLoadingTime("Mem Load End");
     // 22: a level entered through the intro saves the camp in its first update; otherwise the save

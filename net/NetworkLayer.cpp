@@ -83,6 +83,12 @@ void NetworkRaiseFrameFlag()
     ++s_record.nFrameFlagRaises;
 }
 
+void NetworkGameFrameStep()
+{
+    TraceCall("NetworkGameFrameStep");
+    ++s_record.nGameFrameSteps;
+}
+
 void SetNetworkHostFlag(uint8_t nFlag)
 {
     s_record.nHostFlag = nFlag;
@@ -210,6 +216,12 @@ CNetworkSessions& CNetworkSessions::Get()
 {
     static CNetworkSessions s_sessions; // main thread
     return s_sessions;
+}
+
+void CWDM2Connection::LevelStep()
+{
+    TraceCall("CWDM2Connection::LevelStep");
+    ++m_nLevelSteps;
 }
 
 void CWDM2Connection::CloseAllPeers()

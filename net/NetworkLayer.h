@@ -29,6 +29,8 @@ void SetInviteLobby(uint64_t nLobbyId, int32_t nFlag);
 void NetworkSetStartValues(int32_t nBufferBytes, float fTime);
 // Raised once a frame while a level other than the menu's runs or a game state other than the menu's.
 void NetworkRaiseFrameFlag();
+// The layer's step at the start of each game update (counted in the layer's record).
+void NetworkGameFrameStep();
 // The layer's host flag: set from the session's host record when a level has loaded, cleared when the
 // session flow asks for another session.
 void SetNetworkHostFlag(uint8_t nFlag);
@@ -66,6 +68,9 @@ public:
     bool Connect(const char* pAddress, uint16_t nGamePort, uint16_t nVoicePort, uint16_t nQueryPort);
     // One step of the connection.
     void Update();
+    // The connection's step at the end of each level load (counted).
+    void LevelStep();
+    int m_nLevelSteps = 0;
     int32_t GetState() const { return m_nState; }
     // Closes every peer of the connection.
     void CloseAllPeers();
@@ -231,6 +236,7 @@ struct SNetworkLayerRecord
     int32_t nStartBufferBytes = 0;
     float fStartTime = -1.0f;
     int nFrameFlagRaises = 0;
+    int nGameFrameSteps = 0;
     uint8_t nHostFlag = 0;
     bool bHostRecord = false;         // the local session's host record exists
     bool bWithholdHostRecord = false; // set by tests: no host record ever appears

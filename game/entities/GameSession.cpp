@@ -105,6 +105,12 @@ void CGameSession::LevelStart()
     ++m_nLevelStarts;
 }
 
+void CGameSession::ReloadDescriptions()
+{
+    TraceCall("CGameSession::ReloadDescriptions");
+    ++m_nDescriptionReloads;
+}
+
 void CGameSession::CreateEntityPools(bool)
 {
     TraceCall("CGameSession::CreateEntityPools");

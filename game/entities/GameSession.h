@@ -47,6 +47,8 @@ public:
     void UpdateEntities();
     void LevelStart();
     void CreateEntityPools(bool bMenuLevel);
+    // The level load's reload of the entities' descriptions, once the level's game has started.
+    void ReloadDescriptions();
 
     // The player characters in slot order (not owned); a slot outside 0..3 is refused (false).
     bool SetPlayer(int32_t nSlot, CPersonnage* pPlayer);
@@ -66,6 +68,7 @@ public:
     int32_t m_nLateUpdates = 0;
     int32_t m_nLevelStarts = 0;
     int32_t m_nEntityPoolsCreated = 0;
+    int32_t m_nDescriptionReloads = 0;
 
 private:
     IGameSessionCamera* m_pCamera = nullptr;

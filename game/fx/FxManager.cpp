@@ -15,6 +15,12 @@ void CFxManager::Update(float fFrameTime, bool bPaused)
     m_fUnpausedFrameTime = bPaused ? 0.0f : fFrameTime;
 }
 
+void CFxManager::SetGamePaused(bool bPaused)
+{
+    TraceCall("CFxManager::SetGamePaused");
+    m_bGamePaused = bPaused;
+}
+
 void CFxManager::FrameStep()
 {
     TraceCall("CFxManager::FrameStep");

@@ -19,6 +19,9 @@ public:
     void LevelStep();
     void LevelReset();
     float GetUnpausedFrameTime() const { return m_fUnpausedFrameTime; }
+    // The game's pause flag as the game update publishes it at the start of each frame.
+    void SetGamePaused(bool bPaused);
+    bool IsGamePaused() const { return m_bGamePaused; }
     // A world event of the effects' range (1500-1599) with its arguments (at most 10 are read).
     void OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArgs);
     int32_t m_nEvents = 0;
@@ -31,6 +34,7 @@ public:
 
 private:
     float m_fUnpausedFrameTime = 0.0f;
+    bool m_bGamePaused = false;
 };
 
 class CFxRecord

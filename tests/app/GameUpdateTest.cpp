@@ -12,6 +12,7 @@
 #include "game/camp/CampManager.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/WorldItemManager.h"
+#include "game/fx/FxManager.h"
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/GameObject.h"
 #include "game/levels/MorvaInstanceTable.h"
@@ -172,7 +173,8 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
     pSession->SetPlayer(1, &player);
     m_pGame->SetState(e_StatePlay);
     const std::vector<std::string> names = {
-        "CFxManager::Update",          "CCharacterMessage::SwapFrameLists", "CFxManager::FrameStep",
+        "CFxManager::Update",          "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
+        "CFxManager::SetGamePaused",   "CFxManager::FrameStep",
         "CPersonnage::SetInputEnabled", "CPersonnage::UpdateSlot4",          "CPersonnage::UpdateSlot3",
         "CPersonnage::UpdateSlot5",     "CGameSession::Update",              "CPersonnage::FrameStep",
         "CGameSession::UpdateEntities", "CPersonnage::UpdateSlot6",          "CCharacterMessage::EndFrame",
@@ -182,7 +184,8 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
         apptest::CRecorder recorder;
         m_pGame->Frame();
         const std::vector<std::string> expected = {
-            "CFxManager::Update",       "CCharacterMessage::SwapFrameLists", "CFxManager::FrameStep",
+            "CFxManager::Update",       "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
+            "CFxManager::SetGamePaused", "CFxManager::FrameStep",
             "CPersonnage::SetInputEnabled", "CPersonnage::UpdateSlot4",      "CPersonnage::UpdateSlot3",
             "CPersonnage::UpdateSlot5", "CGameSession::Update",              "CPersonnage::FrameStep",
             "CPersonnage::UpdateSlot3", "CGameSession::UpdateEntities",      "CPersonnage::UpdateSlot6",
@@ -205,6 +208,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
     const int32_t updates = CWorldItemManager::Get()->m_nUpdates;
     m_pGame->SetPauseRequest(true);
     m_pGame->Frame();
+    EXPECT_TRUE(CFxManager::Get().IsGamePaused()) << "the effects see the pause";
     m_pGame->SetPauseRequest(false);
     EXPECT_FALSE(player.IsInputEnabled());
     EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 1);

@@ -34,6 +34,7 @@
 #include "net/NetworkHold.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
+#include "online/AccountManager.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "ui/camp/MenuCharacterSlots.h"
@@ -440,8 +441,10 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
         "CCharacterMessage::LevelReset", "CFxManager::LevelStep",     "CFxRecord::LevelReset",
         "CGameSession::Create",       "SeedLevelRandom",               "CGameSession::CreateEntityPools",
         "CGameDataXML::ResetData",      "CWorldItemManager::Create",
-        "CBoomerangManager::Create",  "CStatsSteam::LevelStart",        "CGameSession::LevelStart",
-        "CSaveXMLManagerPC::LevelStep", "CSaveXMLManagerPC::LoadStep",  "NetworkLowerHold"};
+        "CBoomerangManager::Create",  "CAccountManager::LevelReset",    "CAccountManager::SetLevelKind",
+        "CStatsSteam::LevelStart",    "CGameSession::LevelStart",       "CGameSession::ReloadDescriptions",
+        "CWDM2Connection::LevelStep", "CSaveXMLManagerPC::LevelStep",   "CSaveXMLManagerPC::LoadStep",
+        "NetworkLowerHold"};
     last = load;
     for (const char* pName : loadOrder)
     {
@@ -456,6 +459,7 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
         EXPECT_EQ(GetLevelRandomSeed(), pHost->nRandomSeed) << "the session host's seed, the same on every peer";
     }
     EXPECT_EQ(CStatsSteam::Get().GetLevelStarts(), starts + 1);
+    EXPECT_EQ(CAccountManager::Get().GetLevelKind(), 1) << "told the camp's kind without a direct connection";
     EXPECT_EQ(CSaveXMLManagerPC::Get().m_nLevelSteps, levelSteps + 1);
     ASSERT_NE(CGameSession::Get(), nullptr);
     EXPECT_EQ(CGameSession::Get()->m_nLevelStarts, 1) << "a new session for the new level";
