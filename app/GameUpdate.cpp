@@ -230,9 +230,14 @@ void CMainGame::UpdateGame()
             pCamp->Update(dt);
             Trace("camp");
         }
-    // 14: the next physics step, twice the unpaused frame time.
+    // 14: the session's world record, then the next physics step, twice the unpaused frame time.
     if (m_pPhysics)
     {
+        if (pSession)
+        {
+            m_pPhysics->SetWorldRecord(pSession->GetWorldRecord());
+            Trace("physicsrecord");
+        }
         m_pPhysics->StartStep(2.0f * unpausedDt);
         Trace("physicsstart");
     }

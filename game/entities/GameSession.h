@@ -16,6 +16,11 @@ public:
     virtual void GetFocusPosition(float* pOut3) const = 0;
 };
 
+// The session's record of the level's world as the physics engine reads it.
+struct SSessionWorldRecord
+{
+};
+
 class CGameSession
 {
 public:
@@ -57,6 +62,8 @@ public:
     bool AddLocalPlayer(int32_t nPlayer);
     // Simulates a change of the entities' owner (a developer test of the network hand-over).
     void SimulateOwnerChange() { ++m_nOwnerChanges; }
+    // The level's world record, which the game update hands to the physics engine each frame.
+    SSessionWorldRecord* GetWorldRecord() { return &m_WorldRecord; }
     // The mode value kept across a level change (0 or 1).
     int32_t m_nMode = 0;
     int32_t m_nOwnerChanges = 0;
@@ -71,6 +78,7 @@ public:
     int32_t m_nDescriptionReloads = 0;
 
 private:
+    SSessionWorldRecord m_WorldRecord;
     IGameSessionCamera* m_pCamera = nullptr;
     int32_t m_nLocalPlayers = 0;
     CMorvaInstanceLight* m_apLamps[kMaxLocalPlayers] = {};

@@ -3,6 +3,7 @@
 #include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
+#include "engine/media/physics/PhysicsEngine.h"
 #include "engine/render/DynamicLightList.h"
 #include "engine/render/ViewCameras.h"
 #include "engine/render/RenderingThread.h"
@@ -89,9 +90,21 @@ TEST_F(GameUpdateTest, PassesRunInTheirOrder)
     std::vector<std::string> got(trace.begin(), trace.end());
     const std::vector<std::string> expected = {"fx",       "begin",  "physicswait", "players",      "cameras",
                                                "lights",   "playersteps", "dynamic", "instances", "instancesend",
-                                               "script",   "managers", "retryjoin", "physicsstart", "sound",     "sectors",
+                                               "script",   "managers", "retryjoin", "physicsrecord", "physicsstart", "sound",     "sectors",
                                                "jobs",     "menus"};
     EXPECT_EQ(got, expected);
+}
+
+TEST_F(GameUpdateTest, PhysicsStepIsHandedTheSessionsWorldRecord)
+{
+    CGameSession* pSession = CGameSession::Get();
+    MorvaEngine::CPhysicsEngine* pPhysics = MorvaEngine::CPhysicsEngine::GetInstance();
+    ASSERT_NE(pSession, nullptr);
+    ASSERT_NE(pPhysics, nullptr);
+    pPhysics->SetWorldRecord(nullptr);
+    m_pGame->SetState(e_StatePlay);
+    m_pGame->Frame();
+    EXPECT_EQ(pPhysics->GetWorldRecord(), pSession->GetWorldRecord());
 }
 
 TEST_F(GameUpdateTest, AnimationViewerModeSkipsTheLevelUpdateAndCampRunsOutsideTheMenuState)

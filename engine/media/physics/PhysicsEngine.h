@@ -71,7 +71,13 @@ public:
 
     PhysicsBodyRegistry* GetRegistry() const { return m_pRegistry; }
 
+    // The game session's world record (not owned), handed over by the game update before each step;
+    // null until then.
+    void SetWorldRecord(void* pRecord) { m_pWorldRecord = pRecord; }
+    void* GetWorldRecord() const { return m_pWorldRecord; }
+
 private:
+    void* m_pWorldRecord = nullptr;
     PhysicsBodyRegistry* m_pRegistry = nullptr;  // owned
 };
 } // namespace MorvaEngine
