@@ -3,6 +3,7 @@
 
 #include "app/LevelSectors.h"
 #include "engine/foundation/BoundedString.h"
+#include "engine/foundation/File.h"
 #include "engine/foundation/Log.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
@@ -427,8 +428,12 @@ bool ReadLevelFileText(const char* pPath, std::string& out)
     std::string enciphered = pPath;
     if (enciphered.size() >= 3)
         enciphered.replace(enciphered.size() - 3, 3, "ynm");
-    for (const std::string& path : {enciphered, std::string(pPath)})
+    for (const std::string& name : {enciphered, std::string(pPath)})
     {
+        // Data paths are matched on disk without regard to case, as every data reader does.
+        char resolved[1024 + 4];
+        ResolveDataPath(resolved, sizeof(resolved), name.c_str());
+        const std::string path = resolved;
         std::ifstream f(path, std::ios::binary);
         if (!f)
             continue;

@@ -557,11 +557,14 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
         CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
         LoadModelsFiles(levelFile, dataFolder, CreateLevelPathBlock());
     }
-    // The world: "<level path without its extension>.gel"; the menu level's is the table's.
+    // The world: "<level path without its extension>.gel"; the menu level's lies beside the level file its
+    // raid names, else it is the table's.
     LogLoadingTime("level createWorld");
     char world[1024];
     if (m_sLevelPath[0])
         StringCopyBounded(world, sizeof(world), m_sLevelPath);
+    else if (levelFile[0])
+        StringCopyBounded(world, sizeof(world), levelFile);
     else
     {
         StringCopyBounded(world, sizeof(world), m_pGameConfig->m_sExportFolder);
@@ -570,6 +573,8 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     }
     CutLevelExtension(world);
     m_pWorld = std::make_unique<CKelvarWorld>(world);
+    LogPrintf("Level world %s.gel: %d polygons, %d cells\n", world, m_pWorld->GetPolygonCount(),
+              m_pWorld->GetCellCount());
     m_pWorld->InitInstanceTable(kLevelInstances);
     m_pWorld->SetInstanceCount(0);
     ReserveRenderInstances(kRenderInstances);

@@ -58,6 +58,12 @@ CKelvarLightSystem::CKelvarLightSystem(const char* pLevelPath)
 {
     s_pCurrentLightSystem = this;
 
+    if (pLevelPath == nullptr || pLevelPath[0] == '\0')
+    {
+        // No level path: there is no light file to look for (not even ".lit").
+        LogPrintf("The level has no path: no static light file is read\n");
+        return;
+    }
     char aName[kLightFileMaxLevelPath + 8];
     if (!FormatLightFileName(aName, static_cast<int>(sizeof(aName)), pLevelPath))
         return;

@@ -189,11 +189,23 @@ bool CRaidInfo::Load(const char* pRaidInfosPath, CHeatMaps*, CWorldSectors*)
     return true;
 }
 
-bool CRaidInfo::LoadCurrentRaid(CHeatMaps*, CWorldSectors*)
+bool CRaidInfo::LoadCurrentRaid(CHeatMaps* pHeatMaps, CWorldSectors* pLevel)
 {
     TraceCall("CRaidInfo::LoadCurrentRaid");
     ++m_nCurrentLoads;
-    return m_Quests.nCurrent != kNoRaid; // raid ids are hashes, negative ones included
+    if (m_Quests.nCurrent == kNoRaid)
+        return false; // raid ids are hashes, negative ones included: only -1 means none
+    const SRaidRecord* pRaid = FindRaid(m_Quests.nCurrent);
+    if (!pRaid)
+        return true; // a raid the list does not know has no description to read
+    // "raidinfos.xml" beside the raid's level file, under the data folder.
+    char path[kPathBytes];
+    if (!MakeRaidHeaderPath(path, sizeof(path), pRaid->sLevelPath.c_str()))
+    {
+        LogPrintf("Raid %s: the path of its description does not fit\n", pRaid->sRaidId.c_str());
+        return false;
+    }
+    return Load(path, pHeatMaps, pLevel);
 }
 
 void CRaidInfo::Reset()

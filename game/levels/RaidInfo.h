@@ -69,7 +69,9 @@ public:
     // description without one); false (logged) when it cannot be opened, which leaves the current raid
     // as it was.
     bool Load(const char* pRaidInfosPath, CHeatMaps* pHeatMaps, CWorldSectors* pLevel);
-    // Loads the description of the current raid; false without a current raid.
+    // Loads the description of the current raid (its "raidinfos.xml" beside its level file, under the data
+    // folder); false without a current raid or when that file cannot be read. A raid id the list lacks
+    // has no description: true, nothing read.
     bool LoadCurrentRaid(CHeatMaps* pHeatMaps, CWorldSectors* pLevel);
     int32_t GetCurrentRaidId() const { return m_Quests.nCurrent; }
     void SetCurrentRaidId(int32_t nRaid) { m_Quests.nCurrent = nRaid; }

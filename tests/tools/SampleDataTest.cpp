@@ -16,6 +16,7 @@ extern "C" {
 #include <iterator>
 #include <set>
 
+#include "app/LevelContent.h"
 #include "engine/foundation/ResourceBank.h"
 #include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/media/script/ScriptProgram.h"
@@ -96,17 +97,36 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
     UnloadResourceTypes(0, 0xF);
 }
 
-TEST_F(SampleDataTest, RaidListNamesTheCampAsTheBaseRaid)
+TEST_F(SampleDataTest, RaidListNamesTheCampAsTheBaseRaidAndTheMenuLevel)
 {
     ClearDataFolders();
     ASSERT_TRUE(AddDataFolder((m_out.string() + "/").c_str()));
     CRaidInfo& raids = CRaidInfo::Get();
     raids.Reset();
     ASSERT_TRUE(raids.LoadRaidsList(In(SampleData::kRaidsList).c_str()));
+    EXPECT_EQ(raids.GetRaidCount(), 2);
     EXPECT_EQ(raids.GetBaseRaidId(), static_cast<int32_t>(HashStringId(SampleData::kCampRaidId)));
+    EXPECT_EQ(raids.GetMenuRaidId(), static_cast<int32_t>(HashStringId(SampleData::kMenuRaidId)));
     char path[512];
     ASSERT_TRUE(raids.GetRaidLevelPath(path, sizeof(path), raids.GetBaseRaidId()));
     EXPECT_EQ(std::string(path), In(SampleData::kCampLevel)) << "the default quest's level";
+    ASSERT_TRUE(raids.GetRaidLevelPath(path, sizeof(path), raids.GetMenuRaidId()));
+    EXPECT_EQ(std::string(path), In(SampleData::kMenuLevel));
+
+    // The menu level's file: a one-cell grid with one (empty) block, its world beside it.
+    std::string text;
+    ASSERT_TRUE(ReadLevelFileText(path, text));
+    SLevelDescription level;
+    ASSERT_TRUE(ParseLevelXml(text.data(), text.size(), path, nullptr, level));
+    EXPECT_EQ(level.nSkipped, 0);
+    EXPECT_EQ(level.nGridSide, 1);
+    ASSERT_EQ(level.placements.size(), 1u);
+    EXPECT_EQ(level.placements[0].nDef, 0);
+    CutLevelExtension(path);
+    EXPECT_EQ(std::string(path), In(SampleData::kMenuWorld));
+    char map[512];
+    ASSERT_TRUE(MakeLevelSidePath(map, sizeof(map), In(SampleData::kMenuLevel).c_str(), ".bmp"));
+    EXPECT_TRUE(fs::is_regular_file(map));
     raids.Reset();
     ClearDataFolders();
 }

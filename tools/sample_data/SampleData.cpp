@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <tuple>
 
+#include "app/LevelContent.h"
+#include "engine/foundation/Bmp24.h"
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/media/video/VideoWriter.h"
 #include "engine/render/ShaderRegistry.h"
@@ -40,6 +42,29 @@ bool MakeFolder(const fs::path& folder)
     std::error_code ec;
     fs::create_directories(folder, ec);
     return fs::is_directory(folder, ec);
+}
+
+bool WriteTextFile(const std::string& sPath, const std::string& sText)
+{
+    std::FILE* pFile = std::fopen(sPath.c_str(), "wb");
+    if (!pFile)
+        return false;
+    const bool bOk = std::fwrite(sText.data(), 1, sText.size(), pFile) == sText.size();
+    return std::fclose(pFile) == 0 && bOk;
+}
+
+constexpr int kMenuMapSide = 4;
+
+// The menu level's level file: a one-cell grid holding one empty block (the level's geometry is its world).
+SLevelDescription MenuLevel()
+{
+    SLevelDescription level;
+    level.defs.resize(1);
+    level.nGridSide = 1;
+    SLevelPlacement cell;
+    cell.nDef = 0;
+    level.placements = {cell};
+    return level;
 }
 
 // The menu level's world: a 20 x 20 floor at height 0 walled on its four sides, 3 high, all in one box
@@ -258,8 +283,25 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!MenuScript(script) || !script.SaveFile(sScript.c_str()))
         bOk = Fail("level script", sScript);
 
-    // The raid list: the camp, the base raid that the default quest's session is played in. Its level
-    // file is not part of the sample.
+    // The menu level's level file (one empty block on a one-cell grid; the world and the script are the
+    // folder's), its map picture and its raid description.
+    const std::string sMenuLevel = (root / kMenuLevel).string();
+    if (!WriteTextFile(sMenuLevel, WriteLevelXml(MenuLevel())))
+        bOk = Fail("level file", sMenuLevel);
+    const std::string sMenuMap = (root / kMenuMap).string();
+    const std::vector<uint8_t> mapPixels(4 * kMenuMapSide * kMenuMapSide, 0x80);
+    if (!WriteBmp24(sMenuMap.c_str(), mapPixels.data(), kMenuMapSide, kMenuMapSide))
+        bOk = Fail("level map", sMenuMap);
+    SRaidRecord menu;
+    menu.sRaidId = kMenuRaidId;
+    menu.nLevelMin = 1;
+    menu.nLevelMax = 100;
+    const std::string sMenuHeader = (level / "raidinfos.xml").string();
+    if (!WriteRaidHeader(sMenuHeader.c_str(), menu))
+        bOk = Fail("raid file", sMenuHeader);
+
+    // The raid list: the camp, the base raid that the default quest's session is played in (its level
+    // file is not part of the sample), and the menu level shown behind the front-end menus.
     const fs::path campRaid = root / kCampRaidFolder;
     if (!MakeFolder(campRaid))
         bOk = Fail("raid folder", campRaid.string());
@@ -270,9 +312,9 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::string sCampHeader = (campRaid / "raidinfos.xml").string();
     if (!WriteRaidHeader(sCampHeader.c_str(), camp))
         bOk = Fail("raid file", sCampHeader);
-    const SRaidListEntry raids[] = {{kCampLevel, true, false}};
+    const SRaidListEntry raids[] = {{kCampLevel, true, false}, {kMenuLevel, false, true}};
     const std::string sRaids = (root / kRaidsList).string();
-    if (!WriteRaidsList(sRaids.c_str(), raids, 1))
+    if (!WriteRaidsList(sRaids.c_str(), raids, 2))
         bOk = Fail("raid list", sRaids);
 
     // The crate: meshes, materials and texture from the mesh sample writer, then its animation.

@@ -6,7 +6,10 @@
 //     DebugRes.rck                                                 resource banks with a box-glyph font
 //   Raids/Lvl_Menu/save.gel                                        the menu level's world: a walled floor
 //   Raids/Lvl_Menu/save.zsc                                        the menu level's script program
-//   Raids/RaidsList.xml, Raids/Camp/Camp/raidinfos.xml              the raid list with the camp raid
+//   Raids/Lvl_Menu/save.xml, save.bmp, raidinfos.xml               the menu level's level file (a one-cell
+//                                                                  grid), map picture and raid header
+//   Raids/RaidsList.xml, Raids/Camp/Camp/raidinfos.xml              the raid list with the camp raid and
+//                                                                  the menu raid
 //   ObjetCommun/Objects/Props/Crate/crate.p3m, crate.cmh           a crate mesh in both formats
 //   ObjetCommun/Objects/Props/Crate/crate.mat, Default.mat,
 //     crate_diffuse.tga                                            its material files and texture
@@ -27,6 +30,9 @@ inline constexpr const char* kLayerFolder = "Layer1/";
 inline constexpr const char* kMenuLevelFolder = "Raids/Lvl_Menu/";
 inline constexpr const char* kMenuWorld = "Raids/Lvl_Menu/save";   // + ".gel"
 inline constexpr const char* kMenuScript = "Raids/Lvl_Menu/save.zsc";
+inline constexpr const char* kMenuLevel = "Raids/Lvl_Menu/save.xml";
+inline constexpr const char* kMenuMap = "Raids/Lvl_Menu/save.bmp";
+inline constexpr const char* kMenuRaidId = "RAID_MENU";
 inline constexpr const char* kRaidsList = "Raids/RaidsList.xml";
 inline constexpr const char* kCampLevel = "Raids/Camp/Camp/save.xml";
 inline constexpr const char* kCampRaidFolder = "Raids/Camp/Camp/";

@@ -318,6 +318,21 @@ TEST_F(StaticLightSystemTest, MissingFileGivesNoLights)
     EXPECT_NE(pSystem->NextInstanceLights(), nullptr);
 }
 
+TEST_F(StaticLightSystemTest, EmptyLevelPathLooksForNoFileAndSaysSo)
+{
+    // A ".lit" in the working folder would be read if the empty path were formatted into a file name.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(m_dir);
+    ASSERT_TRUE(WriteLightFile(".lit", std::vector<SLightFileRecord>{Light(1, 0, 0, 0, 100)}.data(), 1));
+    CKelvarLightSystem* pSystem = nullptr;
+    const std::string log = Logged([&] { pSystem = LoadLevelLightSystem(""); });
+    fs::current_path(cwd);
+    ASSERT_NE(pSystem, nullptr);
+    EXPECT_EQ(pSystem->GetLightCount(), 0u);
+    EXPECT_NE(log.find("The level has no path: no static light file is read"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Can't open file"), std::string::npos) << log;
+}
+
 TEST_F(StaticLightSystemTest, InstanceSlotsOutsideOrTakenAreRefused)
 {
     auto* pPlaced = new CKelvarInstance(); // the world deletes it

@@ -253,3 +253,24 @@ TEST(DataFolders, PathsAreMadeFromTheFirstFolderAndTheTableHoldsEight)
     ClearDataFolders();
 }
 } // namespace
+
+namespace
+{
+TEST_F(RaidInfoTest, CurrentRaidLoadsTheDescriptionBesideItsLevelFile)
+{
+    WriteRaid("Raids/Menu", "RAID_MENU");
+    Write("Raids/RaidsList.xml", "<Raids><Raid menu=\"true\">Raids/Menu/save.xml</Raid></Raids>");
+    CRaidInfo& raids = CRaidInfo::Get();
+    ASSERT_TRUE(raids.LoadRaidsList(ListPath().c_str()));
+    raids.SetCurrentRaidId(raids.GetMenuRaidId());
+    EXPECT_TRUE(raids.LoadCurrentRaid(nullptr, nullptr));
+    EXPECT_EQ(raids.m_nLoads, 1);
+    EXPECT_EQ(raids.GetLastPath(), m_folder.string() + "/Raids/Menu/raidinfos.xml");
+    EXPECT_EQ(raids.GetCurrentRaidId(), RaidId("RAID_MENU"));
+
+    // The description gone: the load says so and fails, the raid stays current.
+    std::filesystem::remove(m_folder / "Raids/Menu/raidinfos.xml");
+    EXPECT_FALSE(raids.LoadCurrentRaid(nullptr, nullptr));
+    EXPECT_EQ(raids.GetCurrentRaidId(), RaidId("RAID_MENU"));
+}
+} // namespace
