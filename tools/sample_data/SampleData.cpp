@@ -53,6 +53,17 @@ bool WriteTextFile(const std::string& sPath, const std::string& sText)
     return std::fclose(pFile) == 0 && bOk;
 }
 
+// The "raidinfos.xml" of a raid folder: the id, levels 1 to 100.
+bool WriteSampleRaidHeader(const fs::path& folder, const char* szRaidId)
+{
+    SRaidRecord raid;
+    raid.sRaidId = szRaidId;
+    raid.nLevelMin = 1;
+    raid.nLevelMax = 100;
+    const std::string sHeader = (folder / "raidinfos.xml").string();
+    return WriteRaidHeader(sHeader.c_str(), raid) || Fail("raid file", sHeader);
+}
+
 constexpr int kMenuMapSide = 4;
 
 // The menu level's level file: a one-cell grid holding one empty block (the level's geometry is its world).
@@ -292,26 +303,16 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::vector<uint8_t> mapPixels(4 * kMenuMapSide * kMenuMapSide, 0x80);
     if (!WriteBmp24(sMenuMap.c_str(), mapPixels.data(), kMenuMapSide, kMenuMapSide))
         bOk = Fail("level map", sMenuMap);
-    SRaidRecord menu;
-    menu.sRaidId = kMenuRaidId;
-    menu.nLevelMin = 1;
-    menu.nLevelMax = 100;
-    const std::string sMenuHeader = (level / "raidinfos.xml").string();
-    if (!WriteRaidHeader(sMenuHeader.c_str(), menu))
-        bOk = Fail("raid file", sMenuHeader);
+    if (!WriteSampleRaidHeader(level, kMenuRaidId))
+        bOk = false;
 
     // The raid list: the camp, the base raid that the default quest's session is played in (its level
     // file is not part of the sample), and the menu level shown behind the front-end menus.
     const fs::path campRaid = root / kCampRaidFolder;
     if (!MakeFolder(campRaid))
         bOk = Fail("raid folder", campRaid.string());
-    SRaidRecord camp;
-    camp.sRaidId = kCampRaidId;
-    camp.nLevelMin = 1;
-    camp.nLevelMax = 100;
-    const std::string sCampHeader = (campRaid / "raidinfos.xml").string();
-    if (!WriteRaidHeader(sCampHeader.c_str(), camp))
-        bOk = Fail("raid file", sCampHeader);
+    if (!WriteSampleRaidHeader(campRaid, kCampRaidId))
+        bOk = false;
     const SRaidListEntry raids[] = {{kCampLevel, true, false}, {kMenuLevel, false, true}};
     const std::string sRaids = (root / kRaidsList).string();
     if (!WriteRaidsList(sRaids.c_str(), raids, 2))
