@@ -5,6 +5,7 @@
 #include "app/GameConfig.h"
 #include "app/AmbientSounds.h"
 #include "app/CameraKillzone.h"
+#include "app/CheatKeys.h"
 #include "app/HitHistory.h"
 #include "app/HitQueue.h"
 #include "app/LevelSectors.h"
@@ -31,6 +32,7 @@
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/GameObject.h"
 #include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/editor/LevelEditor.h"
 #include "game/player/Personnage.h"
 #include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
@@ -87,18 +89,41 @@ void CMainGame::Update()
     CFxManager::Get().Update(m_pClock->m_fFrameTime, (m_nFrameFlags.load() & e_FramePaused) != 0);
     Trace("fx");
     CEIHM_MenuList* pMenus = GetMenuList();
+    // 2: the level editor's pre-update.
+    if (m_pLevelEditor)
+    {
+        m_pLevelEditor->PreUpdate();
+        Trace("editorpre");
+    }
     // 3: the level's update, or the animation viewer.
     if (m_nUpdateMode == 0)
         UpdateGame();
     else
         Trace("animviewer");
-    // 4: the world sectors: the navigation mesh, then the grid's cells.
-    if (m_pSectors)
+    // 4: the world sectors: the navigation mesh, then the grid's cells; the level editor refreshes the
+    // grid itself, around the sectors' update.
+    if (m_pLevelEditor)
     {
-        m_pSectors->Update();
-        m_pSectors->RefreshGrid();
+        const bool bFreeCamera = GetDebugKeyState().bFreeCamera;
+        m_pLevelEditor->Update();
+        if (bFreeCamera)
+            m_pLevelEditor->UpdateFreeCamera();
+        Trace("editor");
+        if (m_pSectors)
+            m_pSectors->Update();
+        Trace("sectors");
+        m_pLevelEditor->MainUpdate(bFreeCamera);
+        Trace("editormain");
     }
-    Trace("sectors");
+    else
+    {
+        if (m_pSectors)
+        {
+            m_pSectors->Update();
+            m_pSectors->RefreshGrid();
+        }
+        Trace("sectors");
+    }
     // 5: every job queued by the passes has run.
     if (g_pJobManager)
     {

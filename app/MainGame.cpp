@@ -9,6 +9,7 @@
 #include "app/LevelContent.h"
 #include "app/Subtitles.h"
 #include "app/LevelSectors.h"
+#include "game/levels/editor/LevelEditor.h"
 #include "app/LoadingScreenThread.h"
 #include "engine/scene/KelvarWorld.h"
 #include "engine/media/physics/PhysicsEngine.h"
@@ -87,6 +88,11 @@ CMainGame::CMainGame()
     m_pSubtitles = std::make_unique<CSubtitlePlayer>();
     m_pCameraRig = std::make_unique<CRookfieldCameraKillzone>(nullptr);
     InstallSessionHitServices();
+}
+
+void CMainGame::SetLevelEditor(std::unique_ptr<CLevelEditor> pEditor)
+{
+    m_pLevelEditor = std::move(pEditor);
 }
 
 CMainGame::~CMainGame()

@@ -31,6 +31,7 @@ class CJobManager;
 class CKelvarWorld;
 class CThreadResourceLoader;
 class CWorldSectors;
+class CLevelEditor;
 class CLevelContent;
 class CRookfieldCameraKillzone;
 class CAmbientSounds;
@@ -120,6 +121,9 @@ public:
     // Level loads show the loading quiz (on) or the plain loading screen (off, the default).
     void SetLevelLoadingQuiz(bool bQuiz);
     CWorldSectors* GetWorldSectors() const { return m_pSectors.get(); }
+    // The in-game level editor of the loaded level (null without it); the game update runs its steps.
+    CLevelEditor* GetLevelEditor() const { return m_pLevelEditor.get(); }
+    void SetLevelEditor(std::unique_ptr<CLevelEditor> pEditor);
     CAmbientSounds* GetAmbientSounds() const { return m_pAmbientSounds.get(); }
     CRookfieldCameraKillzone* GetCameraRig() const { return m_pCameraRig.get(); }
     CSubtitlePlayer* GetSubtitles() const { return m_pSubtitles.get(); }
@@ -438,6 +442,7 @@ private:
     char m_sLevelFolder[512] = {};
     std::unique_ptr<CKelvarWorld> m_pWorld;        // the level's world
     std::unique_ptr<CWorldSectors> m_pSectors;     // the level object, from the load to the close
+    std::unique_ptr<CLevelEditor> m_pLevelEditor;  // with the level editor on only
     std::unique_ptr<CLevelContent> m_pLevelContent;
     std::unique_ptr<CAmbientSounds> m_pAmbientSounds; // the level's, from the load to the close
     std::unique_ptr<CRookfieldCameraKillzone> m_pCameraRig; // the game camera of the levels in play

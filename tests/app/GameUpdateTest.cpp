@@ -1,5 +1,6 @@
 // The game update's passes in their order, the script step inside it and the level-start fade.
 #include "app/AppTestSupport.h"
+#include "app/CheatKeys.h"
 #include "app/GameConfig.h"
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
@@ -17,6 +18,7 @@
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/GameObject.h"
 #include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/editor/LevelEditor.h"
 #include "game/player/Personnage.h"
 #include "online/FadeSlot.h"
 #include "ui/framework/MenuList.h"
@@ -93,6 +95,55 @@ TEST_F(GameUpdateTest, PassesRunInTheirOrder)
                                                "script",   "managers", "retryjoin", "physicsrecord", "physicsstart", "sound",     "sectors",
                                                "jobs",     "menus"};
     EXPECT_EQ(got, expected);
+}
+
+TEST_F(GameUpdateTest, LevelEditorRunsItsStepsAroundTheLevelUpdateAndTheSectors)
+{
+    m_pGame->SetLevelEditor(std::make_unique<CLevelEditor>(m_pGame->GetWorldSectors()));
+    CLevelEditor& editor = *m_pGame->GetLevelEditor();
+    SDebugKeyState& dbg = GetDebugKeyState();
+    const bool bFreeCameraBefore = dbg.bFreeCamera;
+    struct SCase
+    {
+        bool bFreeCamera;
+        int32_t nFreeCameraSteps;
+    };
+    const SCase cases[] = {{false, 0}, {true, 1}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.bFreeCamera ? "free camera on" : "free camera off");
+        dbg.bFreeCamera = c.bFreeCamera;
+        editor.m_nFreeCameraSteps = 0;
+        std::vector<const char*> trace;
+        m_pGame->SetState(e_StatePlay);
+        m_pGame->SetUpdateTrace(&trace);
+        apptest::CRecorder recorder;
+        m_pGame->Frame();
+        m_pGame->SetUpdateTrace(nullptr);
+        const std::vector<std::string> got(trace.begin(), trace.end());
+        // The editor's pre-update before the level's update, its update and main update around the sectors.
+        const std::vector<std::string> expected = {"fx",       "editorpre", "begin",  "physicswait", "players",
+                                                   "cameras",  "lights",    "playersteps", "dynamic", "instances",
+                                                   "instancesend", "script", "managers", "retryjoin", "physicsrecord",
+                                                   "physicsstart", "sound", "editor", "sectors",  "editormain",
+                                                   "jobs",     "menus"};
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(editor.m_nFreeCameraSteps, c.nFreeCameraSteps);
+        EXPECT_EQ(editor.m_bLastFreeCamera, c.bFreeCamera);
+        std::vector<std::string> calls;
+        for (const std::string& call : recorder.Calls())
+            if (call.rfind("CLevelEditor::", 0) == 0)
+                calls.push_back(call);
+        std::vector<std::string> expectedCalls = {"CLevelEditor::PreUpdate", "CLevelEditor::Update"};
+        if (c.bFreeCamera)
+            expectedCalls.push_back("CLevelEditor::UpdateFreeCamera");
+        expectedCalls.push_back("CLevelEditor::MainUpdate");
+        EXPECT_EQ(calls, expectedCalls);
+    }
+    EXPECT_EQ(editor.m_nPreUpdates, 2);
+    EXPECT_EQ(editor.m_nMainUpdates, 2);
+    dbg.bFreeCamera = bFreeCameraBefore;
+    m_pGame->SetLevelEditor(nullptr);
 }
 
 TEST_F(GameUpdateTest, PhysicsStepIsHandedTheSessionsWorldRecord)

@@ -1,0 +1,33 @@
+#pragma once
+// The in-game level editor as the game update drives it: a pre-update before the level's update, then
+// its update (with the free camera's step while that camera is on) and, after the world sectors' update,
+// its main update. The editing itself comes with the editor's tools; this counts the steps. Main thread.
+#include <cstdint>
+
+class CWorldSectors;
+
+class CLevelEditor
+{
+public:
+    // The editor of the level object's sectors (not owned).
+    explicit CLevelEditor(CWorldSectors* pSectors = nullptr) : m_pSectors(pSectors) {}
+    CLevelEditor(const CLevelEditor&) = delete;
+    CLevelEditor& operator=(const CLevelEditor&) = delete;
+
+    CWorldSectors* GetSectors() const { return m_pSectors; }
+
+    void PreUpdate();
+    void Update();
+    void UpdateFreeCamera();
+    void MainUpdate(bool bFreeCamera);
+
+    // Steps taken (tests).
+    int32_t m_nPreUpdates = 0;
+    int32_t m_nUpdates = 0;
+    int32_t m_nFreeCameraSteps = 0;
+    int32_t m_nMainUpdates = 0;
+    bool m_bLastFreeCamera = false;
+
+private:
+    CWorldSectors* m_pSectors = nullptr;
+};
