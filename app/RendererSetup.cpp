@@ -38,6 +38,7 @@ constexpr int32_t kBatchRecords = 512;
 constexpr int32_t kBatchDataBytes = 51200;
 // One draw-callback entry per slot of the level world's instance table.
 constexpr int32_t kLevelInstanceSlots = 4096;
+constexpr int32_t kFrameLightLimit = 10; // light records the game update refreshes in a frame
 // The frame targets' starting luminosity (the record's own default).
 constexpr float kSceneLuminosity = 100.0f;
 
@@ -123,7 +124,7 @@ void PrepareRendererFrame()
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             aView[4 * r + c] = pView[4 * c + r];
-    ShadowRenderer::UpdateShadowViewsForFrame(aView);
+    ShadowRenderer::UpdateShadowViewsForFrame(aView, kFrameLightLimit);
 }
 
 void PrepareRendererHandOff()

@@ -102,23 +102,27 @@ int32_t ShadowRenderer::GetShadowViewCounter()
     return s_nShadowViewCounter;
 }
 
-void ShadowRenderer::UpdateShadowViewsForFrame(const float* pCameraView16)
+void ShadowRenderer::UpdateShadowViewsForFrame(const float* pCameraView16, int32_t nLightLimit)
 {
     BeginShadowViews(pCameraView16, nullptr);
-    UpdateAllShadowViews();
+    UpdateAllShadowViews(nLightLimit);
 }
 
-void ShadowRenderer::UpdateAllShadowViews()
+void ShadowRenderer::UpdateAllShadowViews(int32_t nLightLimit)
 {
     if (!LightsManager::HasInstance())
         return;
     LightsManager* pManager = LightsManager::GetInstance();
     const int nCount = pManager->RecordedLightCount();
-    for (int nId = 0; nId < nCount; ++nId)
+    int32_t nUpdated = 0;
+    for (int nId = 0; nId < nCount && nUpdated < nLightLimit; ++nId)
     {
         LightsManagerLight* pRecord = &pManager->m_aLights[nId];
         if (pRecord->m_pShadowMap && pRecord->m_pLight && pRecord->m_pLight->GetIntensity() != 0.0f)
+        {
             UpdateShadowView(pRecord);
+            ++nUpdated;
+        }
     }
 }
 

@@ -163,6 +163,25 @@ TEST_F(ShadowFrustumTest, ViewsNumberFromTenAndStopAt31)
     EXPECT_EQ(m_views.m_aCalls[1].m_fRadius, 400.0f);
 }
 
+TEST_F(ShadowFrustumTest, LightLimitStopsThePassAfterThatManyLitLights)
+{
+    LightsManagerLight* pDark = AddShadowed(MorvaEngine::e_LightPointShadow);
+    pDark->m_pLight->m_fIntensity = 0.0f; // not lit: does not count towards the limit
+    std::vector<LightsManagerLight*> records;
+    for (int i = 0; i < 12; ++i)
+        records.push_back(AddShadowed(MorvaEngine::e_LightPointShadow));
+    records[0]->m_pLight->m_fIntensity = std::nanf(""); // not a number: updated and counted
+    records[10]->m_nViewIndex = 5;
+    records[11]->m_nViewIndex = 6;
+    ShadowRenderer::UpdateAllShadowViews(10);
+    EXPECT_EQ(ShadowRenderer::GetShadowViewCounter(), 20);
+    EXPECT_EQ(records[0]->m_nViewIndex, 10);
+    EXPECT_EQ(records[9]->m_nViewIndex, 19);
+    EXPECT_EQ(records[10]->m_nViewIndex, 5);
+    EXPECT_EQ(records[11]->m_nViewIndex, 6);
+    EXPECT_EQ(m_views.m_aCalls.size(), 10u);
+}
+
 TEST_F(ShadowFrustumTest, StaleOrFadedShadowsKeepTheirView)
 {
     LightsManagerLight* pFaded = AddShadowed(MorvaEngine::e_LightDirectional);
