@@ -2,9 +2,11 @@
 #include "app/LevelContent.h"
 
 #include "app/LevelSectors.h"
+#include "app/MainGame.h"
 #include "engine/foundation/BoundedString.h"
 #include "engine/foundation/File.h"
 #include "engine/foundation/Log.h"
+#include "game/data/EncipheredFiles.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
 #include "game/levels/LevelItems.h"
@@ -17,14 +19,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace
 {
 constexpr int32_t kMaxBlockDefs = 4096;   // definitions a level file may ask for
 constexpr int32_t kMaxGridSide = 127;     // sectors on a side (signed-byte coordinates)
-constexpr size_t kMaxLevelFileBytes = 64u << 20;
 
 int32_t IntAttribute(const tinyxml2::XMLElement* e, const char* pName, int32_t nDefault)
 {
@@ -55,7 +54,7 @@ bool FloatsAttribute(const tinyxml2::XMLElement* e, const char* pName, float* pO
 }
 
 void ReadBlockDefs(const tinyxml2::XMLElement* pBlocks, const char* pPath, LevelMeshCheck pfnMesh,
-                   SLevelDescription& out)
+                   CAssetNameTable& table, SLevelDescription& out)
 {
     int32_t size = IntAttribute(pBlocks, "size", 0);
     if (size < 0 || size > kMaxBlockDefs)
@@ -96,6 +95,14 @@ void ReadBlockDefs(const tinyxml2::XMLElement* pBlocks, const char* pPath, Level
                 if (!pInfoFile)
                 {
                     LogPrintf("Level %s: an info of '%s' has no file, skipped\n", pPath, pFile);
+                    ++out.nSkipped;
+                    continue;
+                }
+                // The info's items group: the table's when its file is there already, else the file's,
+                // entered in the table under its own path (infos and assets share the table).
+                if (table.Find(pInfoFile) < 0 && table.Add(pInfoFile, pInfoFile) < 0)
+                {
+                    MessageBoxPrintf("Can't load '%s' in '%s'.", pInfoFile, pFile);
                     ++out.nSkipped;
                     continue;
                 }
@@ -292,17 +299,13 @@ void CutLevelExtension(char* pPath)
         *pDot = '\0';
 }
 
-bool ParseLevelXml(const char* pText, size_t nSize, const char* pPath, LevelMeshCheck pfnMesh, SLevelDescription& out)
+namespace
+{
+// The description of a parsed level file: see ParseLevelXml.
+void ReadLevelDocument(const tinyxml2::XMLDocument& doc, const char* pPath, LevelMeshCheck pfnMesh,
+                       SLevelDescription& out)
 {
     out = SLevelDescription{};
-    if (!pPath)
-        pPath = "";
-    tinyxml2::XMLDocument doc;
-    if (!pText || doc.Parse(pText, nSize) != tinyxml2::XML_SUCCESS)
-    {
-        LogPrintf("Level %s is not readable XML (%s)\n", pPath, pText ? doc.ErrorStr() : "no text");
-        return false;
-    }
     const tinyxml2::XMLElement* e = doc.FirstChildElement();
     for (const tinyxml2::XMLElement* f = e; f; f = f->NextSiblingElement())
     {
@@ -314,9 +317,9 @@ bool ParseLevelXml(const char* pText, size_t nSize, const char* pPath, LevelMesh
     while (e && std::strcmp(e->Name(), "blocks") != 0)
         e = e->NextSiblingElement();
     if (!e)
-        return true; // no blocks: an empty level
+        return; // no blocks: an empty level
     CAssetNameTable table;
-    ReadBlockDefs(e, pPath, pfnMesh, out);
+    ReadBlockDefs(e, pPath, pfnMesh, table, out);
     for (const tinyxml2::XMLElement* f = e->NextSiblingElement(); f; f = f->NextSiblingElement())
     {
         if (std::strcmp(f->Name(), "assets") == 0)
@@ -343,6 +346,21 @@ bool ParseLevelXml(const char* pText, size_t nSize, const char* pPath, LevelMesh
             ReadGrid(f, pPath, table, out);
         }
     }
+}
+} // namespace
+
+bool ParseLevelXml(const char* pText, size_t nSize, const char* pPath, LevelMeshCheck pfnMesh, SLevelDescription& out)
+{
+    out = SLevelDescription{};
+    if (!pPath)
+        pPath = "";
+    tinyxml2::XMLDocument doc;
+    if (!pText || doc.Parse(pText, nSize) != tinyxml2::XML_SUCCESS)
+    {
+        LogPrintf("Level %s is not readable XML (%s)\n", pPath, pText ? doc.ErrorStr() : "no text");
+        return false;
+    }
+    ReadLevelDocument(doc, pPath, pfnMesh, out);
     return true;
 }
 
@@ -421,47 +439,12 @@ std::string WriteLevelXml(const SLevelDescription& level)
     return printer.CStr();
 }
 
-bool ReadLevelFileText(const char* pPath, std::string& out)
-{
-    if (!pPath || !*pPath)
-        return false;
-    std::string enciphered = pPath;
-    if (enciphered.size() >= 3)
-        enciphered.replace(enciphered.size() - 3, 3, "ynm");
-    for (const std::string& name : {enciphered, std::string(pPath)})
-    {
-        // Data paths are matched on disk without regard to case, as every data reader does.
-        char resolved[1024 + 4];
-        ResolveDataPath(resolved, sizeof(resolved), name.c_str());
-        const std::string path = resolved;
-        std::ifstream f(path, std::ios::binary);
-        if (!f)
-            continue;
-        std::ostringstream s;
-        s << f.rdbuf();
-        out = s.str();
-        if (out.size() > kMaxLevelFileBytes)
-        {
-            LogPrintf("Level %s is larger than %u bytes, refused\n", path.c_str(), static_cast<unsigned>(kMaxLevelFileBytes));
-            return false;
-        }
-        return true;
-    }
-    return false;
-}
-
 bool LoadModelsFiles(const char* pLevelPath, const char* pDataFolder, SLevelPathBlock& block)
 {
-    std::string text;
-    if (!ReadLevelFileText(pLevelPath, text))
+    tinyxml2::XMLDocument doc;
+    if (LoadCipheredXML(pLevelPath, doc) != e_CipheredXmlLoaded)
     {
         LogPrintf("Level %s: no blocks or assets file names, it cannot be read\n", pLevelPath ? pLevelPath : "");
-        return false;
-    }
-    tinyxml2::XMLDocument doc;
-    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
-    {
-        LogPrintf("Level %s is not readable XML (%s)\n", pLevelPath, doc.ErrorStr());
         return false;
     }
     const auto copy = [&](const char* pElement, char* pField) {
@@ -482,14 +465,14 @@ CLevelContent::~CLevelContent() = default;
 
 bool CLevelContent::Load(CWorldSectors& sectors, const char* pLevelPath, LevelMeshCheck pfnMesh)
 {
-    std::string text;
-    if (!ReadLevelFileText(pLevelPath, text))
+    tinyxml2::XMLDocument doc;
+    if (LoadCipheredXML(pLevelPath, doc) != e_CipheredXmlLoaded)
     {
         MessageBoxPrintf("XML File can't be found : %s\n\nThe level can't be loaded.", pLevelPath ? pLevelPath : "");
         return false;
     }
-    if (!ParseLevelXml(text.data(), text.size(), pLevelPath, pfnMesh, m_Level))
-        return false;
+    LogLoadingTime("LoadLevelFile : end read XML");
+    ReadLevelDocument(doc, pLevelPath, pfnMesh, m_Level);
     // The grid: every cell a block in its place; the sectors list the cells the file placed.
     sectors.Clear();
     if (m_Level.nGridSide > 0 && sectors.InitGrid(m_Level.nGridSide))
@@ -497,7 +480,15 @@ bool CLevelContent::Load(CWorldSectors& sectors, const char* pLevelPath, LevelMe
         auto pGrid = std::make_unique<CBlockGrid>(m_Level.nGridSide);
         pGrid->BuildCells(1.0f);
         for (const SLevelPlacement& p : m_Level.placements)
-            sectors.SetBlock(p.nX, p.nY, pGrid->GetCell(p.nX, p.nY));
+        {
+            // The cell takes the definition's mesh and keeps its own place; then its quarter turns.
+            CBlock* pCell = pGrid->GetCell(p.nX, p.nY);
+            if (!pCell)
+                continue;
+            pCell->m_sMeshFile = m_Level.defs[static_cast<size_t>(p.nDef)].sMeshFile;
+            pCell->SetRotation(p.nRotation);
+            sectors.SetBlock(p.nX, p.nY, pCell);
+        }
         sectors.SetBlockGrid(std::move(pGrid));
     }
     // The navigation mesh and the level map beside the level file.

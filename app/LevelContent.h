@@ -92,14 +92,12 @@ struct SLevelDescription
 using LevelMeshCheck = bool (*)(const char* pMeshFile);
 
 // Reads a level file's text. False for text that is not XML (logged with the path); bad elements are
-// skipped with a log line and the read goes on.
+// skipped with a log line and the read goes on. The files of the infos and the assets share one asset
+// name table of 512 entries: an info that finds it full is skipped ("Can't load '%s' in '%s'.").
 bool ParseLevelXml(const char* pText, size_t nSize, const char* pPath, LevelMeshCheck pfnMesh,
                    SLevelDescription& out);
 // The level file of a description (what ParseLevelXml reads back).
 std::string WriteLevelXml(const SLevelDescription& level);
-// The level file's text: the enciphered form (the last three path characters replaced by "ynm") when it
-// exists, else the plain file. False when neither can be read.
-bool ReadLevelFileText(const char* pPath, std::string& out);
 
 // The level file's top-level blocksfile and assetsfile: each one's file attribute, behind the data folder,
 // goes into the block's blocks-file and assets-file fields (cut to the field). A missing element leaves its

@@ -3,6 +3,7 @@
 // kinds of spawn item, and the grid blocks that answer which of their zone items holds a position.
 // The level editor's full item model comes with the levels; these keep what the shell reads.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/scene/SceneVector.h"
@@ -67,7 +68,14 @@ class CBlock : public CEditorItem
 public:
     // Index of the zone item that holds the position, -1 when none.
     virtual int32_t FindZoneAt(const SVec3& vPosition) const;
+    // Quarter turns about the vertical axis (0..3; other values wrap).
+    void SetRotation(int32_t nQuarterTurns) { m_nRotation = nQuarterTurns & 3; }
+    int32_t GetRotation() const { return m_nRotation; }
 
+    std::string m_sMeshFile;          // the block definition's mesh placed here; empty: none
     std::vector<SZoneBox> m_Zones;
     mutable int32_t m_nZoneQueries = 0; // main thread: FindZoneAt calls
+
+private:
+    int32_t m_nRotation = 0;
 };

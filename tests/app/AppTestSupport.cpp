@@ -134,6 +134,7 @@ std::string WriteGridLevel(const CTempRunFolder& folder, const char* pName, cons
     p.nDef = 0;
     p.nX = 3;
     p.nY = 2;
+    p.nRotation = 3;
     level.placements = {p};
     const std::string xml = WriteLevelXml(level);
     WriteFileBytes(folder.File((std::string(pName) + ".ynm").c_str()), std::vector<uint8_t>(xml.begin(), xml.end()));

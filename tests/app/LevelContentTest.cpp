@@ -119,6 +119,35 @@ TEST(LevelContent, SelListsAndObstacleIds)
     EXPECT_TRUE(d.placements[0].obstacleIds.empty()) << "without sel the element is ignored";
 }
 
+TEST(LevelContent, InfosAndAssetsShareTheAssetNameTable)
+{
+    // An info's file enters the table under its own path, so an asset of that name is not added again
+    // and a block may place it by that name.
+    CRecorder recorder;
+    SLevelDescription d = Parse(R"(<blocks size="1"><mesh file="m.p3m"><items><info file="box.xml"/><info file="box.xml"/></items></mesh></blocks>
+<assets size="2"><a name="box.xml" file="other.xml"/><a name="tree" file="tree.xml"/></assets>
+<level size="1"><block><mesh index="0"/><position x="0" y="0"/><assets><a name="box.xml"/></assets></block></level>)");
+    ASSERT_EQ(d.defs[0].infos.size(), 2u) << "the second info copies the table's group";
+    ASSERT_EQ(d.assets.size(), 1u);
+    EXPECT_EQ(d.assets[0].first, "tree");
+    ASSERT_EQ(d.placements.size(), 1u);
+    EXPECT_EQ(d.placements[0].assets, (std::vector<std::string>{"box.xml"}));
+    EXPECT_TRUE(recorder.Boxes().empty());
+
+    // 513 different info files: the last finds the table full and is skipped.
+    std::string xml = R"(<blocks size="1"><mesh file="m.p3m"><items>)";
+    for (int i = 0; i <= CAssetNameTable::kCapacity; ++i)
+        xml += "<info file=\"g" + std::to_string(i) + ".xml\"/>";
+    xml += R"(<info file="g0.xml"/></items></mesh></blocks><assets size="1"><a name="late" file="late.xml"/></assets>)";
+    d = Parse(xml);
+    EXPECT_EQ(d.defs[0].infos.size(), size_t(CAssetNameTable::kCapacity) + 1) << "a known file still finds its group";
+    EXPECT_EQ(d.defs[0].infos.back().sFile, "g0.xml");
+    EXPECT_TRUE(d.assets.empty()) << "no room left for the assets";
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Can't load 'g512.xml' in 'm.p3m'."), std::string::npos) << boxes[0];
+}
+
 TEST(LevelContent, BadPlacementsAreSkipped)
 {
     struct SCase
@@ -240,6 +269,9 @@ TEST(LevelContent, GridNavigationMeshAndMapBesideTheLevelFile)
     EXPECT_FLOAT_EQ(sectors.GetBlock(3, 2)->m_vLocalPosition.x, 3000.0f);
     EXPECT_FLOAT_EQ(sectors.GetBlock(3, 2)->m_vLocalPosition.z, 1000.0f);
     EXPECT_FLOAT_EQ(pGrid->GetCell(0, 0)->m_vLocalPosition.x, -3000.0f);
+    EXPECT_EQ(sectors.GetBlock(3, 2)->m_sMeshFile, "a.p3m") << "the cell takes its definition's mesh";
+    EXPECT_EQ(sectors.GetBlock(3, 2)->GetRotation(), 3);
+    EXPECT_TRUE(pGrid->GetCell(0, 0)->m_sMeshFile.empty());
     EXPECT_TRUE(pGrid->GetNavMeshManager().IsLoaded());
     // No "a.bmp": the map says so and the load goes on.
     EXPECT_FALSE(sectors.GetGameMap().IsLoaded());
