@@ -17,6 +17,8 @@
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/DynamicLightList.h"
+#include "engine/render/KelvarRasterizer.h"
+#include "engine/render/RenderViews.h"
 #include "engine/render/ViewCameras.h"
 #include "engine/scene/AnimPlayer.h"
 #include "engine/scene/KelvarCamera.h"
@@ -153,11 +155,17 @@ void CMainGame::UpdateGame()
     const bool bPaused = (m_nFrameFlags.load() & e_FramePaused) != 0;
     const float unpausedDt = bPaused ? 0.0f : dt;
 
-    // 1: the frame's begin: clocks, views, cameras, network.
+    // 1: the frame's begin: clocks, views, cameras, network. The renderer's frame was begun at the end of
+    // the previous hand-off (BeginRenderFrame with the frame counted, which also resets the rasterizer's
+    // batch list), while the rendering thread was idle: the dynamic buffer it maps cannot be taken here.
     Trace("begin");
     CCharacterMessage::SwapFrameLists();
     SetAnimEngineTime(m_pClock->m_fGameTime);
+    if (CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
+        pRasterizer->SelectGameView(0); // the default view until the camera views are built
     ClearDynamicInstances();
+    // The camera slots step with the frame time, then hand their placements to the rasterizer's views.
+    CKelvarCamera::UpdateAll(dt);
     SetupRasterizerViews();
     NetworkGameFrameStep();
     CFxManager::Get().SetGamePaused(bPaused);
@@ -180,6 +188,10 @@ void CMainGame::UpdateGame()
         pSession->Update(dt);
     if (m_pCameraRig && m_nLevelKind != 0)
         m_pCameraRig->Update();
+    // The renderer's view table: emptied, then the camera views of this frame (the shadow views join it in
+    // the lights pass).
+    ClearViews();
+    BuildCameraViews();
     CKelvarCamera::UpdateViews();
     Trace("cameras");
     // 5: the lights: each lit light record of the lights manager takes its shadow view from the camera

@@ -6,6 +6,8 @@
 #include "app/MainGame.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/render/DynamicLightList.h"
+#include "engine/render/KelvarRasterizer.h"
+#include "engine/render/RenderViews.h"
 #include "engine/render/ViewCameras.h"
 #include "engine/render/RenderingThread.h"
 #include "engine/scene/KelvarCamera.h"
@@ -389,5 +391,36 @@ TEST_F(GameUpdateTest, EachViewIsFlaggedWithItsCameraOrTheDebugCameraStandingInF
     EXPECT_FLOAT_EQ(flagged[2], 9000.0f) << "the debug camera stands in for slot 2";
     EXPECT_FALSE(GetViewCamera(4, flagged));
     EXPECT_FALSE(FlagViewCamera(-1, debugAt));
+}
+} // namespace
+
+namespace
+{
+// The camera slots take their frame step at the start of the update and hand their placement to the
+// rasterizer; the renderer's view table is then rebuilt from those views.
+TEST_F(GameUpdateTest, CameraSlotsStepWithTheFrameAndTheViewTableIsRebuiltFromThem)
+{
+    m_pGame->SetState(e_StatePlay);
+    CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get();
+    ASSERT_NE(pRasterizer, nullptr);
+    const float fixedAt[3] = {350.0f, 720.0f, -1200.0f};
+    CKelvarCamera::SetFixeMotion(0, fixedAt);
+    // A stale entry of the view table (a shadow view of an earlier frame) does not survive the frame.
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    SetViewSphere(20, centre, 10.0f);
+    m_pGame->Frame();
+    float position[3] = {};
+    CKelvarCamera::GetPosition(0, position);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(position[i], fixedAt[i]) << "the slot's camera took its step, axis " << i;
+        EXPECT_FLOAT_EQ(pRasterizer->m_Game.m_aPosition[0][i], fixedAt[i]) << "view 0 follows it, axis " << i;
+    }
+    const SRenderView* pView0 = GetRenderView(0);
+    ASSERT_NE(pView0, nullptr);
+    EXPECT_TRUE(pView0->m_bUsed) << "camera view 0 is built each frame";
+    EXPECT_EQ(pView0->m_nKind, 0);
+    EXPECT_FALSE(GetRenderView(20)->m_bUsed);
+    CKelvarCamera::ResetAll();
 }
 } // namespace
