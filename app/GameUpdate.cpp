@@ -19,6 +19,7 @@
 #include "engine/render/DynamicLightList.h"
 #include "engine/render/KelvarRasterizer.h"
 #include "engine/render/RenderViews.h"
+#include "engine/render/Viewports.h"
 #include "engine/render/ViewCameras.h"
 #include "engine/scene/AnimPlayer.h"
 #include "engine/scene/KelvarCamera.h"
@@ -33,6 +34,7 @@
 #include "game/fx/FxManager.h"
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/GameObject.h"
+#include "game/levels/GameSounds.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/editor/LevelEditor.h"
 #include "game/player/Personnage.h"
@@ -40,6 +42,7 @@
 #include "online/SaveXMLManager.h"
 #include "ui/framework/MenuList.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -370,11 +373,28 @@ void CMainGame::UpdateSoundListeners(float fSeconds)
         return;
     if (fSeconds < 0.0f)
         fSeconds = m_pClock->m_fFrameTime;
-    // The listener placement of the game camera rig; a value that is not a number is reported.
-    if (m_pCameraRig && !m_bInitialising)
+    // One listener per camera slot whose view is shown: the slot's camera while the game initialises (or
+    // without a game camera), else the game camera rig. A value that is not a number is reported and the
+    // placement still handed on; a slot whose view is not shown has no listener.
+    for (int32_t slot = 0; slot < CKelvarCamera::kSlotCount; ++slot)
     {
-        float listener[12];
-        m_pCameraRig->GetListener(listener);
+        SSoundListener* pListener = m_pSoundManager ? m_pSoundManager->GetListener(slot) : nullptr;
+        if (!ViewportIsActive(slot))
+        {
+            if (pListener)
+                pListener->m_bPresentNext = false;
+            continue;
+        }
+        float listener[12]; // right, up and forward rows, then the position
+        if (m_pCameraRig && !m_bInitialising)
+        {
+            m_pCameraRig->GetListener(listener);
+        }
+        else
+        {
+            CKelvarCamera::GetCameraMatrix(slot, listener);
+            CKelvarCamera::GetPosition(slot, listener + 9);
+        }
         for (float v : listener)
             if (std::isnan(v))
             {
@@ -382,8 +402,16 @@ void CMainGame::UpdateSoundListeners(float fSeconds)
                 ScreenPrintf("Listener matrix variable is NaN, a sound crash may occur !");
                 break;
             }
-        m_pCameraRig->PlaceSoundListener();
+        if (!pListener)
+            continue;
+        std::copy_n(listener + 9, 3, pListener->m_vPosition);
+        pListener->m_bPresentNext = true;
+        m_pSoundManager->SetListenerOrientation(listener);
     }
-    if (m_pSoundManager && !(m_nFrameFlags.load() & e_FramePaused))
+    if (m_nFrameFlags.load() & e_FramePaused)
+        return;
+    if (CSound* pLevelSounds = CSound::GetLevelSounds())
+        pLevelSounds->Flush();
+    if (m_pSoundManager)
         m_pSoundManager->Update(fSeconds);
 }

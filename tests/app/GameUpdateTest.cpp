@@ -8,6 +8,11 @@
 #include "engine/render/DynamicLightList.h"
 #include "engine/render/KelvarRasterizer.h"
 #include "engine/render/RenderViews.h"
+#include "engine/render/Viewports.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/foundation/Log.h"
+#include "app/CameraKillzone.h"
+#include "game/levels/GameSounds.h"
 #include "engine/render/ViewCameras.h"
 #include "engine/render/RenderingThread.h"
 #include "engine/scene/KelvarCamera.h"
@@ -28,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -422,5 +429,113 @@ TEST_F(GameUpdateTest, CameraSlotsStepWithTheFrameAndTheViewTableIsRebuiltFromTh
     EXPECT_EQ(pView0->m_nKind, 0);
     EXPECT_FALSE(GetRenderView(20)->m_bUsed);
     CKelvarCamera::ResetAll();
+}
+} // namespace
+
+namespace
+{
+// The screen log's lines since its last reset.
+std::vector<std::string> ScreenLogLines()
+{
+    std::vector<std::string> lines;
+    for (const char* pLine = ScreenLogNext(); pLine; pLine = ScreenLogNext())
+        lines.emplace_back(pLine);
+    return lines;
+}
+
+// The game's sound switch on while it exists.
+class CSoundOn
+{
+public:
+    CSoundOn() : m_nBefore(GetGameConfig()->m_nSoundOn) { GetGameConfig()->m_nSoundOn = 1; }
+    ~CSoundOn() { GetGameConfig()->m_nSoundOn = m_nBefore; }
+
+private:
+    int32_t m_nBefore;
+};
+
+// Each shown view has a listener placed from the game camera rig; a view not shown has none. With sound
+// off nothing is placed.
+TEST_F(GameUpdateTest, SoundListenersFollowTheShownViewsFromTheCameraRig)
+{
+    ASSERT_NE(GetGameConfig(), nullptr);
+    GetGameConfig()->m_nSoundOn = 0;
+    m_pGame->UpdateSoundListeners(-1.0f);
+    EXPECT_FALSE(m_pGame->GetSoundManager()->GetListener(0)->m_bPresentNext) << "sound off";
+    CSoundOn soundOn;
+    CSoundManager* pSound = m_pGame->GetSoundManager();
+    CRookfieldCameraKillzone* pRig = m_pGame->GetCameraRig();
+    ASSERT_NE(pSound, nullptr);
+    ASSERT_NE(pRig, nullptr);
+    ASSERT_FALSE(m_pGame->IsInitialising());
+    pRig->Update();
+    float expected[12];
+    pRig->GetListener(expected);
+    ViewportReset();
+    ViewportActivate(0);
+    ViewportActivate(1);
+    ViewportDeactivate(2);
+    ViewportDeactivate(3);
+    pSound->GetListener(2)->m_bPresentNext = true; // a listener of a view no longer shown
+    m_pGame->UpdateSoundListeners(-1.0f);
+    for (int32_t slot = 0; slot < 2; ++slot)
+    {
+        const SSoundListener* pListener = pSound->GetListener(slot);
+        EXPECT_TRUE(pListener->m_bPresentNext) << "slot " << slot;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(pListener->m_vPosition[i], expected[9 + i]) << "slot " << slot << " axis " << i;
+    }
+    EXPECT_FLOAT_EQ(pSound->GetListener(0)->m_mRotation[6], expected[6]) << "the rig's forward row";
+    EXPECT_FALSE(pSound->GetListener(2)->m_bPresentNext) << "a view not shown clears its listener";
+    EXPECT_FALSE(pSound->GetListener(3)->m_bPresentNext);
+    ViewportReset();
+}
+
+// A placement with a value that is not a number is reported on the screen log and still handed on.
+TEST_F(GameUpdateTest, ListenerWithANaNIsReportedAndStillPlaced)
+{
+    ASSERT_NE(GetGameConfig(), nullptr);
+    CSoundOn soundOn;
+    CSoundManager* pSound = m_pGame->GetSoundManager();
+    CRookfieldCameraKillzone* pRig = m_pGame->GetCameraRig();
+    ASSERT_NE(pSound, nullptr);
+    ASSERT_NE(pRig, nullptr);
+    const SVec3 focus{std::nanf(""), 0.0f, 0.0f};
+    pRig->SetFocusOverride(&focus);
+    pRig->Update();
+    pRig->SetFocusOverride(nullptr);
+    float listener[12];
+    pRig->GetListener(listener);
+    ASSERT_TRUE(std::any_of(std::begin(listener), std::end(listener), [](float v) { return std::isnan(v); }));
+    ScreenLogReset(true);
+    m_pGame->UpdateSoundListeners(0.02f);
+    const std::vector<std::string> lines = ScreenLogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Listener matrix variable is NaN, a sound crash may occur !"), 1)
+        << "one report for the one shown view";
+    EXPECT_TRUE(pSound->GetListener(0)->m_bPresentNext);
+}
+
+// The level's sound queue is flushed once a frame with the listeners, not while the game is paused.
+TEST_F(GameUpdateTest, LevelSoundsAreFlushedEachUnpausedFrame)
+{
+    ASSERT_NE(GetGameConfig(), nullptr);
+    CSoundOn soundOn;
+    CSoundGameElts* pLevelSounds = CSoundGameElts::Create();
+    EXPECT_EQ(pLevelSounds->GetRequestCapacity(), 32);
+    EXPECT_EQ(pLevelSounds->GetRecordCapacity(), 32);
+    m_pGame->SetState(e_StatePlay);
+    {
+        apptest::CRecorder recorder;
+        m_pGame->Frame();
+        EXPECT_EQ(pLevelSounds->GetFlushCount(), 1);
+        EXPECT_EQ(recorder.Count("CSound::Flush"), 1);
+    }
+    m_pGame->SetPauseRequest(true);
+    m_pGame->Frame();
+    m_pGame->SetPauseRequest(false);
+    EXPECT_EQ(pLevelSounds->GetFlushCount(), 1) << "paused: no level sounds' step";
+    CSoundGameElts::Destroy();
+    EXPECT_EQ(CSound::GetLevelSounds(), nullptr);
+    m_pGame->Frame(); // no level sounds: nothing to flush
 }
 } // namespace
