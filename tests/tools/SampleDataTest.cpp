@@ -15,6 +15,7 @@ extern "C" {
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <tinyxml2.h>
 
 #include "app/LevelContent.h"
 #include "engine/foundation/ResourceBank.h"
@@ -27,6 +28,7 @@ extern "C" {
 #include "engine/scene/MeshFile.h"
 #include "engine/scene/MeshTestFixture.h"
 #include "engine/scene/WorldFile.h"
+#include "game/data/EncipheredFiles.h"
 #include "game/data/StringId.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/RaidInfo.h"
@@ -114,8 +116,11 @@ TEST_F(SampleDataTest, RaidListNamesTheCampAsTheBaseRaidAndTheMenuLevel)
     EXPECT_EQ(std::string(path), In(SampleData::kMenuLevel));
 
     // The menu level's file: a one-cell grid with one (empty) block, its world beside it.
-    std::string text;
-    ASSERT_TRUE(ReadLevelFileText(path, text));
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(LoadCipheredXML(path, doc), e_CipheredXmlLoaded);
+    tinyxml2::XMLPrinter printer;
+    doc.Print(&printer);
+    const std::string text = printer.CStr();
     SLevelDescription level;
     ASSERT_TRUE(ParseLevelXml(text.data(), text.size(), path, nullptr, level));
     EXPECT_EQ(level.nSkipped, 0);
