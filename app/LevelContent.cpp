@@ -1,18 +1,26 @@
-// Level content: the level file's reader and writer, the derived paths and the grid built from it.
+// Level content: the level file's reader and writer, the derived paths, the grid built from it, the
+// level's world and the level object's content load that runs them in order.
 #include "app/LevelContent.h"
 
+#include "app/GameConfig.h"
 #include "app/LevelSectors.h"
 #include "app/MainGame.h"
 #include "engine/foundation/BoundedString.h"
 #include "engine/foundation/File.h"
 #include "engine/foundation/Log.h"
+#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/RenderInstanceTable.h"
 #include "game/data/EncipheredFiles.h"
+#include "game/data/XmlDataSets.h"
+#include "game/entities/GameSession.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/LevelPathBlock.h"
+#include "game/levels/LevelRandom.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/RaidInfo.h"
+#include "net/NetworkLayer.h"
 
 #include <tinyxml2.h>
 
@@ -22,6 +30,9 @@
 
 namespace
 {
+constexpr int32_t kLevelInstances = 5000;      // the world's instance table of a level
+constexpr int32_t kEngineInstanceSlots = 9000; // the level's engine-instance table
+constexpr int32_t kRenderInstances = 14000;    // the level's render-instance table
 constexpr int32_t kMaxBlockDefs = 4096;   // definitions a level file may ask for
 constexpr int32_t kMaxGridSide = 127;     // sectors on a side (signed-byte coordinates)
 
@@ -463,8 +474,9 @@ bool LoadModelsFiles(const char* pLevelPath, const char* pDataFolder, SLevelPath
 CLevelContent::CLevelContent() = default;
 CLevelContent::~CLevelContent() = default;
 
-bool CLevelContent::Load(CWorldSectors& sectors, const char* pLevelPath, LevelMeshCheck pfnMesh)
+bool CWorldSectors::LoadLevelFile(const char* pLevelPath, CLevelContent& content, LevelMeshCheck pfnMesh)
 {
+    SLevelDescription& level = content.m_Level;
     tinyxml2::XMLDocument doc;
     if (LoadCipheredXML(pLevelPath, doc) != e_CipheredXmlLoaded)
     {
@@ -472,32 +484,33 @@ bool CLevelContent::Load(CWorldSectors& sectors, const char* pLevelPath, LevelMe
         return false;
     }
     LogLoadingTime("LoadLevelFile : end read XML");
-    ReadLevelDocument(doc, pLevelPath, pfnMesh, m_Level);
+    ReadLevelDocument(doc, pLevelPath, pfnMesh, level);
     // The grid: every cell a block in its place; the sectors list the cells the file placed.
-    sectors.Clear();
-    if (m_Level.nGridSide > 0 && sectors.InitGrid(m_Level.nGridSide))
+    Clear();
+    if (level.nGridSide > 0 && InitGrid(level.nGridSide))
     {
-        auto pGrid = std::make_unique<CBlockGrid>(m_Level.nGridSide);
+        auto pGrid = std::make_unique<CBlockGrid>(level.nGridSide);
         pGrid->BuildCells(1.0f);
-        for (const SLevelPlacement& p : m_Level.placements)
+        for (const SLevelPlacement& p : level.placements)
         {
             // The cell takes the definition's mesh and keeps its own place; then its quarter turns.
             CBlock* pCell = pGrid->GetCell(p.nX, p.nY);
             if (!pCell)
                 continue;
-            pCell->m_sMeshFile = m_Level.defs[static_cast<size_t>(p.nDef)].sMeshFile;
+            pCell->m_sMeshFile = level.defs[static_cast<size_t>(p.nDef)].sMeshFile;
             pCell->SetRotation(p.nRotation);
-            sectors.SetBlock(p.nX, p.nY, pCell);
+            SetBlock(p.nX, p.nY, pCell);
         }
-        sectors.SetBlockGrid(std::move(pGrid));
+        SetBlockGrid(std::move(pGrid));
     }
     // The navigation mesh and the level map beside the level file.
+    LogLoadingTime("LoadLevelFile : nav mesh");
     char side[1024];
     if (MakeLevelSidePath(side, sizeof(side), pLevelPath, ".nvm"))
     {
-        if (CBlockGrid* pGrid = sectors.GetBlockGrid())
+        if (CBlockGrid* pGrid = GetBlockGrid())
             pGrid->GetNavMeshManager().Load(side);
-        if (MakeLevelSidePath(side, sizeof(side), pLevelPath, ".bmp") && !sectors.GetGameMap().Init(side))
+        if (MakeLevelSidePath(side, sizeof(side), pLevelPath, ".bmp") && !GetGameMap().Init(side))
             MessageBoxPrintf("Map loading error : %s", side);
     }
     return true;
@@ -506,10 +519,12 @@ bool CLevelContent::Load(CWorldSectors& sectors, const char* pLevelPath, LevelMe
 void CLevelContent::LoadHeatMapsAndRaid(CWorldSectors& sectors, const char* pLevelPath)
 {
     // The heat maps of the grid, read from the level path.
+    LogLoadingTime("heatmaps");
     auto pMaps = std::make_unique<CHeatMaps>(sectors.GetSide());
     pMaps->LoadXml(pLevelPath);
     sectors.AdoptHeatMaps(std::move(pMaps));
     // The raid: the description beside the level file when none is current, else the current one's.
+    LogLoadingTime("load raid xml");
     CRaidInfo& raid = CRaidInfo::Get();
     if (raid.GetCurrentRaidId() == CRaidInfo::kNoRaid)
     {
@@ -521,6 +536,7 @@ void CLevelContent::LoadHeatMapsAndRaid(CWorldSectors& sectors, const char* pLev
     }
     else
         raid.LoadCurrentRaid(sectors.GetMap(), &sectors);
+    LogLoadingTime("load raid xml end");
 }
 
 CMorvaInstanceTable& CLevelContent::CreateInstanceTable(int32_t nSlots)
@@ -538,4 +554,96 @@ void CLevelContent::EnsurePlayerSpawn(CWorldSectors& sectors)
     m_pDefaultSpawn = std::make_unique<CPlayerSpawn>();
     m_pDefaultSpawn->m_vLocalPosition = SVec3{1000.0f, 0.0f, 1000.0f};
     sectors.AddPlayerSpawn(m_pDefaultSpawn.get());
+}
+
+std::unique_ptr<CKelvarWorld> LoadLevelWorld(CLevelContent& content, const char* pLevelPath, bool bCreate,
+                                             int32_t nLevelKind)
+{
+    char world[1024];
+    StringCopyBounded(world, sizeof(world), pLevelPath ? pLevelPath : "");
+    CutLevelExtension(world);
+    if (g_pKelvarWorld)
+    {
+        // The world lasts across levels: only its file changes (its instances are relinked).
+        g_pKelvarWorld->Load(world);
+        LogPrintf("Level world %s.gel reloaded: %d polygons, %d cells\n", world, g_pKelvarWorld->GetPolygonCount(),
+                  g_pKelvarWorld->GetCellCount());
+        return nullptr;
+    }
+    auto pWorld = std::make_unique<CKelvarWorld>(world, bCreate);
+    LogPrintf("Level world %s.gel: %d polygons, %d cells\n", world, pWorld->GetPolygonCount(), pWorld->GetCellCount());
+    pWorld->InitInstanceTable(kLevelInstances);
+    pWorld->SetInstanceCount(0);
+    ReserveRenderInstances(kRenderInstances);
+    content.CreateInstanceTable(kEngineInstanceSlots);
+    LogLoadingTime("create dynamicInstances");
+    if (CGameSession* pSession = CGameSession::Get())
+        pSession->CreateEntityPools(nLevelKind == 0);
+    // The game database, loaded once, with its quests' references resolved against the new pools.
+    LogLoadingTime("CGameDataXML::ResetData");
+    if (CGameDataXML* pGameData = CGameDataXML::Get())
+        pGameData->ResetData();
+    LogLoadingTime("CGameDataXML::ResetData end");
+    return pWorld;
+}
+
+namespace
+{
+// The level file of the load: the load's own path when it has one; else, with a raid current, the raid's
+// (written into the level path block; a raid without a valid path says so and the block keeps what it
+// held), else the level path block's. Empty when there is none.
+void ChooseLevelPath(const char* pLoadPath, char* pOut, size_t nSize)
+{
+    CRaidInfo& raids = CRaidInfo::Get();
+    const int32_t raid = raids.GetCurrentRaidId();
+    if (raid != CRaidInfo::kNoRaid) // raid ids are hashes: any value but -1 names a raid
+    {
+        SLevelPathBlock& block = CreateLevelPathBlock();
+        char path[SLevelPathBlock::kPathBytes];
+        if (raids.GetRaidLevelPath(path, sizeof(path), raid))
+            StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), path);
+        else
+        {
+            const SRaidRecord* pRaid = raids.FindRaid(raid);
+            MessageBoxPrintf("Level path '%s' is incorrect.", pRaid ? pRaid->sRaidId.c_str() : "");
+        }
+    }
+    const SLevelPathBlock* pBlock = GetLevelPathBlock();
+    StringCopyBounded(pOut, nSize, pLoadPath && pLoadPath[0] ? pLoadPath : (pBlock ? pBlock->sLevelFile : ""));
+}
+} // namespace
+
+bool CWorldSectors::Load(CLevelContent& content, const SLevelLoadRequest& request)
+{
+    LogPrintf("GameLevel Load()\n");
+    // 1: the level's random numbers follow the session host's seed, the same on every peer; without a
+    // session the load's own seed serves.
+    const Network::SHostRecord* pHost = Network::CNetworkSessions::Get().GetHostRecord();
+    m_nSeed = pHost ? pHost->nRandomSeed : request.nSeed;
+    LogPrintf("---\nRandom Seed %u\n---\n", m_nSeed);
+    SeedLevelRandom(m_nSeed);
+    std::srand(m_nSeed);
+    // 2-3
+    char levelFile[SLevelPathBlock::kPathBytes];
+    ChooseLevelPath(request.pLevelPath, levelFile, sizeof(levelFile));
+    LogLoadingTime("level LoadModelsFiles");
+    if (levelFile[0])
+    {
+        char dataFolder[SLevelPathBlock::kPathBytes];
+        CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
+        LoadModelsFiles(levelFile, dataFolder, CreateLevelPathBlock());
+    }
+    // 4: the world beside the level file (a load without one takes the default world).
+    LogLoadingTime("level createWorld");
+    m_pBuiltWorld = LoadLevelWorld(content, levelFile[0] ? levelFile : request.pDefaultWorld, true, request.nLevelKind);
+    // 5-7
+    if (levelFile[0])
+    {
+        LogLoadingTime("level LoadLevelFile");
+        if (!LoadLevelFile(levelFile, content, request.pfnMesh))
+            return false; // no grid: the heat maps and the raid description need one
+        content.LoadHeatMapsAndRaid(*this, levelFile);
+    }
+    content.EnsurePlayerSpawn(*this);
+    return true;
 }

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/LevelSectors.h"
+
+class CKelvarWorld;
 class CMorvaInstanceTable;
-class CWorldSectors;
 class CBlock;
 class CPlayerSpawn;
 struct SLevelPathBlock;
@@ -88,9 +90,6 @@ struct SLevelDescription
     int32_t nSkipped = 0;                  // elements refused by the reader (each logged)
 };
 
-// Whether a block's mesh file loads; null: every mesh loads.
-using LevelMeshCheck = bool (*)(const char* pMeshFile);
-
 // Reads a level file's text. False for text that is not XML (logged with the path); bad elements are
 // skipped with a log line and the read goes on. The files of the infos and the assets share one asset
 // name table of 512 entries: an info that finds it full is skipped ("Can't load '%s' in '%s'.").
@@ -104,6 +103,14 @@ std::string WriteLevelXml(const SLevelDescription& level);
 // field as it was; false (logged) when the file cannot be read or is not XML, the block untouched.
 bool LoadModelsFiles(const char* pLevelPath, const char* pDataFolder, SLevelPathBlock& block);
 
+// The level's engine world from the level path, cut at its extension: a world that exists already is
+// reloaded from it (CKelvarWorld::Load) and null is returned. Otherwise a new world (bCreate: its cell data
+// in the level arena) with an instance table of 5,000 instances (none used), 14,000 render instances, the
+// content's engine-instance table of 9,000 slots, the game session's entity pools (told whether the level
+// kind is 0) and the game database's reset.
+std::unique_ptr<CKelvarWorld> LoadLevelWorld(CLevelContent& content, const char* pLevelPath, bool bCreate,
+                                             int32_t nLevelKind);
+
 // What a level load built and owns until the level closes.
 class CLevelContent
 {
@@ -113,13 +120,8 @@ public:
     CLevelContent(const CLevelContent&) = delete;
     CLevelContent& operator=(const CLevelContent&) = delete;
 
-    // Reads the level file and builds the grid of the level object. False (with a message box) when the
-    // file cannot be read; the load stops there, without a grid.
-    // The grid (with its cells placed), its navigation mesh (".nvm") and the level map (".bmp", a
-    // message box when it does not load) go to the level object.
-    bool Load(CWorldSectors& sectors, const char* pLevelPath, LevelMeshCheck pfnMesh = nullptr);
-    // After a successful Load: the heat maps for the grid, then the raid description ("raidinfos.xml"
-    // beside the level file when no raid is current, else the current raid's).
+    // After a successful CWorldSectors::LoadLevelFile: the heat maps for the grid, then the raid
+    // description ("raidinfos.xml" beside the level file when no raid is current, else the current raid's).
     void LoadHeatMapsAndRaid(CWorldSectors& sectors, const char* pLevelPath);
     // A level without a player spawn gets one at (1000, 0, 1000) (logged).
     void EnsurePlayerSpawn(CWorldSectors& sectors);
@@ -129,6 +131,7 @@ public:
     CMorvaInstanceTable& CreateInstanceTable(int32_t nSlots);
 
 private:
+    friend class CWorldSectors;
     SLevelDescription m_Level;
     std::unique_ptr<CPlayerSpawn> m_pDefaultSpawn;
     std::unique_ptr<CMorvaInstanceTable> m_pInstanceTable;

@@ -85,9 +85,7 @@ constexpr const char* kLevelPaths[] = {
 constexpr int32_t kLevelKinds = 4;
 constexpr uint32_t kLoaderPollMs = 16;
 constexpr uint8_t kNoSessionPeer = 255;        // the local peer id outside a network session
-constexpr int32_t kLevelInstances = 5000;      // the world's instance table of a level
 constexpr int32_t kEngineInstanceSlots = 9000;
-constexpr int32_t kRenderInstances = 14000;    // the level's render-instance table
 constexpr int32_t kLogoBitmaps = 10;           // bitmaps from the boundary that a close releases
 constexpr float kPhysicsStep = 1.0f / 60.0f;
 constexpr int kPhysicsSubSteps = 3;
@@ -539,87 +537,20 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
 
 void CMainGame::LoadLevelContent(int32_t nLevelKind)
 {
-    LogPrintf("GameLevel Load()\n");
-    // The level's random numbers follow the session host's seed, the same on every peer; without a
-    // session the game's own seed serves.
-    const Network::SHostRecord* pHost = Network::CNetworkSessions::Get().GetHostRecord();
-    if (pHost)
-        m_nRandSeed = pHost->nRandomSeed;
-    LogPrintf("---\nRandom Seed %u\n---\n", m_nRandSeed);
-    SeedLevelRandom(m_nRandSeed);
-    std::srand(m_nRandSeed);
-    char levelFile[SLevelPathBlock::kPathBytes];
-    ChooseLevelFile(levelFile, sizeof(levelFile));
-    LogLoadingTime("level LoadModelsFiles");
-    if (levelFile[0])
-    {
-        char dataFolder[SLevelPathBlock::kPathBytes];
-        CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
-        LoadModelsFiles(levelFile, dataFolder, CreateLevelPathBlock());
-    }
-    // The world: "<level path without its extension>.gel"; the menu level's lies beside the level file its
-    // raid names, else it is the table's.
-    LogLoadingTime("level createWorld");
+    // The world of a load without a level file: the level kind's, under the export folder.
     char world[1024];
-    if (m_sLevelPath[0])
-        StringCopyBounded(world, sizeof(world), m_sLevelPath);
-    else if (levelFile[0])
-        StringCopyBounded(world, sizeof(world), levelFile);
-    else
-    {
-        StringCopyBounded(world, sizeof(world), m_pGameConfig->m_sExportFolder);
-        StringAppendBounded(world, sizeof(world), "/../../");
-        StringAppendBounded(world, sizeof(world), kLevelPaths[nLevelKind >= 0 && nLevelKind < kLevelKinds ? nLevelKind : 0]);
-    }
-    CutLevelExtension(world);
-    m_pWorld = std::make_unique<CKelvarWorld>(world);
-    LogPrintf("Level world %s.gel: %d polygons, %d cells\n", world, m_pWorld->GetPolygonCount(),
-              m_pWorld->GetCellCount());
-    m_pWorld->InitInstanceTable(kLevelInstances);
-    m_pWorld->SetInstanceCount(0);
-    ReserveRenderInstances(kRenderInstances);
-    m_pLevelContent->CreateInstanceTable(kEngineInstanceSlots);
-    LogLoadingTime("create dynamicInstances");
-    if (CGameSession* pSession = CGameSession::Get())
-        pSession->CreateEntityPools(nLevelKind == 0);
-    // The game database, loaded once, with its quests' references resolved against the new pools.
-    LogLoadingTime("CGameDataXML::ResetData");
-    if (CGameDataXML* pGameData = CGameDataXML::Get())
-        pGameData->ResetData();
-    LogLoadingTime("CGameDataXML::ResetData end");
-    // The level file (the menu level's comes from its raid, when it has one).
-    if (levelFile[0])
-    {
-        LogLoadingTime("level LoadLevelFile");
-        if (!m_pLevelContent->Load(*m_pSectors, levelFile))
-            return; // no grid: heat maps and raid description need one
-        LogLoadingTime("LoadLevelFile : end read XML");
-        LogLoadingTime("heatmaps");
-        LogLoadingTime("load raid xml");
-        m_pLevelContent->LoadHeatMapsAndRaid(*m_pSectors, levelFile);
-        LogLoadingTime("load raid xml end");
-    }
-    m_pLevelContent->EnsurePlayerSpawn(*m_pSectors);
-}
-
-void CMainGame::ChooseLevelFile(char* pOut, size_t nSize) const
-{
-    CRaidInfo& raids = CRaidInfo::Get();
-    const int32_t raid = raids.GetCurrentRaidId();
-    if (raid != CRaidInfo::kNoRaid) // raid ids are hashes: any value but -1 names a raid
-    {
-        SLevelPathBlock& block = CreateLevelPathBlock();
-        char path[SLevelPathBlock::kPathBytes];
-        if (raids.GetRaidLevelPath(path, sizeof(path), raid))
-            StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), path);
-        else
-        {
-            const SRaidRecord* pRaid = raids.FindRaid(raid);
-            MessageBoxPrintf("Level path '%s' is incorrect.", pRaid ? pRaid->sRaidId.c_str() : "");
-        }
-    }
-    const SLevelPathBlock* pBlock = GetLevelPathBlock();
-    StringCopyBounded(pOut, nSize, m_sLevelPath[0] || !pBlock ? m_sLevelPath : pBlock->sLevelFile);
+    StringCopyBounded(world, sizeof(world), m_pGameConfig->m_sExportFolder);
+    StringAppendBounded(world, sizeof(world), "/../../");
+    StringAppendBounded(world, sizeof(world), kLevelPaths[nLevelKind >= 0 && nLevelKind < kLevelKinds ? nLevelKind : 0]);
+    SLevelLoadRequest request;
+    request.pLevelPath = m_sLevelPath;
+    request.pDefaultWorld = world;
+    request.nLevelKind = nLevelKind;
+    request.nSeed = m_nRandSeed;
+    m_pSectors->Load(*m_pLevelContent, request);
+    m_nRandSeed = m_pSectors->GetSeed();
+    if (std::unique_ptr<CKelvarWorld> pWorld = m_pSectors->TakeWorld())
+        m_pWorld = std::move(pWorld);
 }
 
 void CMainGame::CreateLevelSounds(int32_t nLevelKind)

@@ -1,6 +1,8 @@
 #include "app/LevelSectors.h"
 
+#include "app/GameConfig.h"
 #include "engine/foundation/Log.h"
+#include "engine/scene/KelvarWorld.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
 #include "game/levels/LevelItems.h"
@@ -57,14 +59,28 @@ void RemoveFromList(T* (&apList)[N], uint16_t* pCount, T* pItem)
 
 } // namespace
 
-CWorldSectors::CWorldSectors() = default;
+CWorldSectors* g_pWorldSectors = nullptr;
+
+CWorldSectors::CWorldSectors()
+{
+    g_pWorldSectors = this;
+    const CGameConfig* pConfig = GetGameConfig();
+    m_bDebugLines = pConfig && pConfig->m_bDebugKeys && pConfig->m_bDebugLines;
+}
 
 CWorldSectors::~CWorldSectors()
 {
     Clear();
     if (GetSpawnRegistry() == this)
         SetSpawnRegistry(nullptr);
+    if (g_pWorldSectors == this)
+        g_pWorldSectors = nullptr;
     m_GameMap.Release();
+}
+
+std::unique_ptr<CKelvarWorld> CWorldSectors::TakeWorld()
+{
+    return std::move(m_pBuiltWorld);
 }
 
 void CWorldSectors::AdoptHeatMaps(std::unique_ptr<CHeatMaps> pMaps)

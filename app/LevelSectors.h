@@ -13,6 +13,8 @@
 
 class CBlockGrid;
 class CHeatMaps;
+class CKelvarWorld;
+class CLevelContent;
 
 constexpr float kSectorSize = 2000.0f;
 constexpr int32_t kMaxPlayerSpawns = 10;
@@ -34,14 +36,44 @@ struct SSpawnAnchorQueries
 // level's NPC entities.
 SSpawnAnchorQueries GetDefaultSpawnAnchorQueries();
 
+// Whether a block's mesh file loads; null: every mesh loads.
+using LevelMeshCheck = bool (*)(const char* pMeshFile);
+
+// What the level's content load takes from the level load.
+struct SLevelLoadRequest
+{
+    const char* pLevelPath = "";    // the load's level file; empty: the current raid's, else the level path block's
+    const char* pDefaultWorld = ""; // the world of a load without a level file
+    int32_t nLevelKind = 0;
+    uint32_t nSeed = 0;             // the level's random seed when no session host record gives one
+    LevelMeshCheck pfnMesh = nullptr;
+};
+
 class CWorldSectors : public ISpawnRegistry
 {
 public:
+    // Becomes the level object that g_pWorldSectors names; the debug-lines flag follows the game
+    // configuration's debug keys and debug lines (both on).
     CWorldSectors();
-    // Withdraws itself as the spawn items' registry when it is the installed one.
+    // Withdraws itself as the spawn items' registry when it is the installed one, and as g_pWorldSectors.
     ~CWorldSectors() override;
     CWorldSectors(const CWorldSectors&) = delete;
     CWorldSectors& operator=(const CWorldSectors&) = delete;
+
+    // The level's content load (LevelContent.cpp), in order: the random seed, the level path, the blocks and
+    // assets file names, the world, the level file, the heat maps and the raid description; a level without
+    // a player spawn then gets the default one. False when the level file cannot be read: the load stops
+    // after its message box, without a grid.
+    bool Load(CLevelContent& content, const SLevelLoadRequest& request);
+    // The level file (LevelContent.cpp): the grid with its placed cells, the navigation mesh (".nvm") and
+    // the level map (".bmp", a message box when it does not load). False (with a message box) when the
+    // file cannot be read.
+    bool LoadLevelFile(const char* pLevelPath, CLevelContent& content, LevelMeshCheck pfnMesh = nullptr);
+    // The level's random seed (Load).
+    uint32_t GetSeed() const { return m_nSeed; }
+    // The world that Load made, handed to its owner; null when Load reloaded the existing world.
+    std::unique_ptr<CKelvarWorld> TakeWorld();
+    bool GetDebugLines() const { return m_bDebugLines; }
 
     // Makes an empty grid of side n (0..127 sectors; others are refused, logged); blocks are set after.
     bool InitGrid(int32_t nSide);
@@ -111,4 +143,10 @@ private:
     std::unique_ptr<CBlockGrid> m_pGrid;
     std::unique_ptr<CHeatMaps> m_pOwnedHeatMaps;
     CGameMap m_GameMap;
+    bool m_bDebugLines = false;
+    uint32_t m_nSeed = 0;
+    std::unique_ptr<CKelvarWorld> m_pBuiltWorld;
 };
+
+// The level object while one exists (main thread); null otherwise.
+extern CWorldSectors* g_pWorldSectors;

@@ -347,9 +347,6 @@ private:
     void LoadLevelContent(int32_t nLevelKind);
     // Hands the engine the running level's two folders (from m_sLevelFolder, under the layer folder).
     void HandEngineLevelFolders() const;
-    // The level file of the content load: the level kind's own file when the prelude set one, else the
-    // level path block's (a current raid's level path is written into the block first).
-    void ChooseLevelFile(char* pOut, size_t nSize) const;
     void CreateLevelSounds(int32_t nLevelKind);
     static void SetAllGameLevels(int32_t nLevel);
     void CheatSequenceStep();

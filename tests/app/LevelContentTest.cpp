@@ -3,9 +3,12 @@
 #include "app/AppTestSupport.h"
 #include "app/LevelContent.h"
 #include "app/LevelSectors.h"
+#include "engine/scene/KelvarWorld.h"
+#include "game/entities/GameSession.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
 #include "game/levels/LevelPathBlock.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/RaidInfo.h"
 
 #include <gtest/gtest.h>
@@ -234,7 +237,7 @@ TEST(LevelContent, WriterRoundTripAndGridInTheLevelObject)
     sectors.InstallAsSpawnRegistry();
     {
         CLevelContent content;
-        ASSERT_TRUE(content.Load(sectors, path.c_str())) << "the enciphered form's name is read";
+        ASSERT_TRUE(sectors.LoadLevelFile(path.c_str(), content)) << "the enciphered form's name is read";
         EXPECT_EQ(sectors.GetSide(), 4);
         EXPECT_NE(sectors.GetBlock(3, 2), nullptr);
         EXPECT_EQ(sectors.GetBlock(0, 0), nullptr);
@@ -247,7 +250,7 @@ TEST(LevelContent, WriterRoundTripAndGridInTheLevelObject)
     }
     EXPECT_EQ(sectors.GetPlayerSpawnCount(), 0) << "the default spawn goes with the level's content";
     CLevelContent missing;
-    EXPECT_FALSE(missing.Load(sectors, folder.File("none.xml").c_str()));
+    EXPECT_FALSE(sectors.LoadLevelFile(folder.File("none.xml").c_str(), missing));
 }
 } // namespace
 
@@ -261,7 +264,7 @@ TEST(LevelContent, GridNavigationMeshAndMapBesideTheLevelFile)
     CRecorder recorder;
     CWorldSectors sectors;
     CLevelContent content;
-    ASSERT_TRUE(content.Load(sectors, path.c_str()));
+    ASSERT_TRUE(sectors.LoadLevelFile(path.c_str(), content));
     CBlockGrid* pGrid = sectors.GetBlockGrid();
     ASSERT_NE(pGrid, nullptr);
     EXPECT_EQ(pGrid->GetSide(), 4);
@@ -288,7 +291,7 @@ TEST(LevelContent, GridNavigationMeshAndMapBesideTheLevelFile)
     std::remove(folder.File("a.nvm").c_str());
     WriteFileBytes(folder.File("a.bmp"), {'B', 'M'});
     CLevelContent again;
-    ASSERT_TRUE(again.Load(sectors, path.c_str()));
+    ASSERT_TRUE(sectors.LoadLevelFile(path.c_str(), again));
     EXPECT_FALSE(sectors.GetBlockGrid()->GetNavMeshManager().IsLoaded());
     EXPECT_TRUE(sectors.GetGameMap().IsLoaded());
     EXPECT_EQ(recorder.Boxes().size(), 1u);
@@ -307,7 +310,7 @@ TEST(LevelContent, HeatMapsThenTheRaidDescriptionBesideTheLevelOrTheCurrentRaid)
     CRecorder recorder;
     CWorldSectors sectors;
     CLevelContent content;
-    ASSERT_TRUE(content.Load(sectors, path.c_str()));
+    ASSERT_TRUE(sectors.LoadLevelFile(path.c_str(), content));
 
     // No raid current and no "raidinfos.xml": the heat maps are made for the grid, the raid stays none.
     content.LoadHeatMapsAndRaid(sectors, path.c_str());
@@ -361,5 +364,83 @@ TEST(LevelContent, ModelsFilesGoIntoTheLevelPathBlockBehindTheDataFolder)
     WriteFileBytes(folder.File("bad.ynm"), {'<', 'a', '>', '<'});
     EXPECT_FALSE(LoadModelsFiles(folder.File("bad.xml").c_str(), "/data/", block));
     EXPECT_EQ(std::memcmp(&before, &block, sizeof(block)), 0);
+}
+} // namespace
+
+namespace
+{
+TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
+{
+    CTempRunFolder folder;
+    const std::string path = WriteGridLevel(folder);
+    WriteFileBytes(folder.File("a.nvm"), {1, 2, 3});
+    WriteFileBytes(folder.File("a.bmp"), {'B', 'M'});
+    CRaidInfo& raid = CRaidInfo::Get();
+    raid.Reset();
+    ASSERT_EQ(g_pKelvarWorld, nullptr);
+    CGameSession::Create();
+    CRecorder recorder;
+    SLevelLoadRequest request;
+    request.pLevelPath = path.c_str();
+    request.nSeed = 1234;
+    std::unique_ptr<CKelvarWorld> pWorld;
+    {
+        CWorldSectors sectors;
+        EXPECT_EQ(g_pWorldSectors, &sectors);
+        CLevelContent content;
+        ASSERT_TRUE(sectors.Load(content, request));
+        EXPECT_EQ(sectors.GetSeed(), 1234u) << "no session host: the load's own seed";
+        pWorld = sectors.TakeWorld();
+        ASSERT_NE(pWorld, nullptr);
+        EXPECT_EQ(g_pKelvarWorld, pWorld.get());
+        EXPECT_EQ(pWorld->GetInstanceCapacity(), 5000);
+        EXPECT_EQ(pWorld->GetInstanceCount(), 0);
+        EXPECT_NE(CMorvaInstanceTable::GetTable(), nullptr);
+        EXPECT_EQ(sectors.GetMap()->GetGridSide(), 4);
+        EXPECT_EQ(raid.GetLastPath(), folder.File("raidinfos.xml"));
+        EXPECT_EQ(sectors.GetPlayerSpawnCount(), 1) << "no spawn in the level: the default one";
+        // Seed, world and pools, grid, navigation mesh, map, heat maps, raid description.
+        const char* steps[] = {"SeedLevelRandom", "CGameSession::CreateEntityPools", "CBlockGrid::CBlockGrid",
+                               "CNavMeshManager::Load", "CGameMap::Init", "CHeatMaps::LoadXml", "CRaidInfo::Load"};
+        int at = -1;
+        for (const char* pStep : steps)
+        {
+            const int next = recorder.Find(pStep, at + 1);
+            EXPECT_GT(next, at) << pStep;
+            at = next;
+        }
+    }
+    EXPECT_EQ(g_pWorldSectors, nullptr);
+
+    // The world exists: the next load reloads its file and makes no new one; its instance table stays.
+    const int32_t pools = recorder.Count("CGameSession::CreateEntityPools");
+    {
+        CWorldSectors sectors;
+        CLevelContent content;
+        ASSERT_TRUE(sectors.Load(content, request));
+        EXPECT_EQ(sectors.TakeWorld(), nullptr);
+        EXPECT_EQ(g_pKelvarWorld, pWorld.get());
+        EXPECT_EQ(pWorld->GetInstanceCapacity(), 5000);
+        EXPECT_EQ(recorder.Count("CGameSession::CreateEntityPools"), pools);
+    }
+
+    // A level file that cannot be read stops the load after its message: no heat maps, no raid description.
+    const int raidLoads = raid.m_nLoads;
+    {
+        CWorldSectors sectors;
+        CLevelContent content;
+        const std::string none = folder.File("none.xml");
+        request.pLevelPath = none.c_str();
+        EXPECT_FALSE(sectors.Load(content, request));
+        EXPECT_EQ(sectors.GetMap(), nullptr);
+        EXPECT_EQ(sectors.GetBlockGrid(), nullptr);
+        EXPECT_EQ(raid.m_nLoads, raidLoads);
+        const auto boxes = recorder.Boxes();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes.back().find("XML File can't be found : " + none), std::string::npos);
+    }
+    pWorld.reset();
+    CGameSession::Destroy();
+    raid.Reset();
 }
 } // namespace
