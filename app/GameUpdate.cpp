@@ -12,6 +12,7 @@
 #include "app/RendererSetup.h"
 #include "app/WorldEventDispatch.h"
 #include "engine/foundation/DebugMenu.h"
+#include "engine/foundation/DebugText.h"
 #include "engine/foundation/JobWorker.h"
 #include "engine/foundation/Log.h"
 #include "engine/media/physics/PhysicsEngine.h"
@@ -19,6 +20,7 @@
 #include "engine/render/DynamicLightList.h"
 #include "engine/render/KelvarRasterizer.h"
 #include "engine/render/RenderViews.h"
+#include "engine/render/TextureRequests.h"
 #include "engine/render/Viewports.h"
 #include "engine/render/ViewCameras.h"
 #include "engine/scene/AnimPlayer.h"
@@ -36,6 +38,8 @@
 #include "game/levels/GameObject.h"
 #include "game/levels/GameSounds.h"
 #include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/PlacedObjects.h"
+#include "game/levels/WorldDebugOverlays.h"
 #include "game/levels/editor/LevelEditor.h"
 #include "game/player/Personnage.h"
 #include "net/NetworkLayer.h"
@@ -90,10 +94,12 @@ constexpr uint8_t kTickFlags = e_FramePaused | e_FrameScriptStallPause | e_Frame
 
 void CMainGame::Update()
 {
-    // 1: effects, the top menu, the debug counters.
+    // 1: effects, the top menu, the debug-text and texture-request counters.
     CFxManager::Get().Update(m_pClock->m_fFrameTime, (m_nFrameFlags.load() & e_FramePaused) != 0);
     Trace("fx");
     CEIHM_MenuList* pMenus = GetMenuList();
+    ResetDebugTextCounters();
+    ResetTextureRequestCounters();
     // 2: the level editor's pre-update.
     if (m_pLevelEditor)
     {
@@ -144,9 +150,12 @@ void CMainGame::Update()
         pMenus->Draw();
         Trace("menus");
     }
-    // 7: the debug overlays.
+    // 7: the world's debug overlays, the on-screen debug text once a frame has been counted, the end of
+    // the debug menu's frame.
+    DrawWorldDebugOverlays();
     if (m_pClock->m_nFrameCounter > 1)
         GetDebugMenu().Draw();
+    GetDebugMenu().ResetFrameState();
     // 8: the screen log.
     const uint8_t flags = m_nFrameFlags.load();
     ScreenLogReset(!((flags & e_FrameDebugPause) && !(flags & e_FrameSingleStep)));
@@ -189,6 +198,7 @@ void CMainGame::UpdateGame()
     CGameSession* pSession = CGameSession::Get();
     if (pSession)
         pSession->Update(dt);
+    m_pClock->MessageStep();
     if (m_pCameraRig && m_nLevelKind != 0)
         m_pCameraRig->Update();
     // The renderer's view table: emptied, then the camera views of this frame (the shadow views join it in
@@ -249,6 +259,7 @@ void CMainGame::UpdateGame()
     if (pSession && !bPaused)
         pSession->LateUpdate(dt);
     CAmbientMusic::Get().Update(dt);
+    PlacedObjectsFrameStep();
     if (CDialoguePlayer* pDialogue = CDialoguePlayer::Get())
         pDialogue->Update(dt);
     Trace("managers");

@@ -3,6 +3,7 @@
 #include "engine/foundation/DebugText.h"
 #include "engine/foundation/ResourceTexture.h"
 #include "engine/foundation/Thread.h"
+#include "platform/CallTrace.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -321,4 +322,9 @@ void CDebugMenu::Draw()
     for (int row = 0; row < n; ++row)
         DrawDebugConsoleText(0.01f, 0.01f + static_cast<float>(row) * 0.022f, 8.0f, s_aLines[row].m_nColour, "%s",
                              s_aLines[row].m_sText);
+}
+
+void CDebugMenu::ResetFrameState()
+{
+    TraceCall("CDebugMenu::ResetFrameState");
 }

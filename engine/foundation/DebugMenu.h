@@ -67,6 +67,9 @@ public:
 
     // Draws the current mode with the debug font.
     void Draw();
+    // The end of the menu's frame, after its drawing (the game update calls it once a frame). The menu
+    // keeps no per-frame state of its own yet; this is where it is reset.
+    void ResetFrameState();
 
     // One line of the current mode as Draw shows it, row by row.
     struct SLine

@@ -11,7 +11,18 @@ namespace
 {
 constexpr int kTextCapacity = 2048; // 2,047 characters and the terminator
 bool s_bMissingFontLogged = false;  // main thread
+int32_t s_nLinesDrawn = 0;          // main thread: lines drawn since the last reset
 } // namespace
+
+void ResetDebugTextCounters()
+{
+    s_nLinesDrawn = 0;
+}
+
+int32_t GetDebugTextLineCount()
+{
+    return s_nLinesDrawn;
+}
 
 void DrawDebugConsoleText(float fX, float fY, float fSize, uint32_t nColour, const char* pFormat, ...)
 {
@@ -48,4 +59,5 @@ void DrawDebugConsoleText(float fX, float fY, float fSize, uint32_t nColour, con
     pFont->DrawText(&x, &y, aGlyphs, true, 1, 0, true, true, true);
     SetGlyphWidthFactor(fWidthFactor);
     SetInlineTagEscape(nEscape);
+    ++s_nLinesDrawn;
 }

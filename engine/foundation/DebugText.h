@@ -10,3 +10,8 @@
 // The format is the caller's (never taken from data); the text is cut at 2,047 characters.
 void DrawDebugConsoleText(float fX, float fY, float fSize, uint32_t nColour, const char* pFormat, ...)
     KELVAR_PRINTF(5, 6);
+
+// The debug-text counters: lines drawn (DrawDebugConsoleText with the debug font) since the last reset.
+// The game update clears them at the start of each frame. Main thread.
+void ResetDebugTextCounters();
+int32_t GetDebugTextLineCount();

@@ -1,6 +1,8 @@
 // The scene's frame context: frame counter, clocks, the bone-matrix buffer and the zone view masks.
 #include "engine/scene/Rasterizer.h"
 
+#include "platform/CallTrace.h"
+
 #include <cmath>
 
 #include "engine/foundation/Log.h"
@@ -49,6 +51,8 @@ void CRasterizer::AdvanceFrame(float fFrameSeconds, float fGameSeconds)
 }
 
 void CRasterizer::EmptyMatrixBuffer() { m_nMatricesUsed = 0; }
+
+void CRasterizer::MessageStep() { TraceCall("CRasterizer::MessageStep"); }
 
 int32_t CRasterizer::AllocMatrices(int32_t nCount)
 {

@@ -87,6 +87,9 @@ public:
     void AdvanceFrame(float fFrameSeconds, float fGameSeconds);
     // Matrices used back to 0 (every instance takes a new run in the next evaluation).
     void EmptyMatrixBuffer();
+    // The clock's message step, run by the game update after the game session's update. The clock takes
+    // no messages yet: this is where they will be handled.
+    void MessageStep();
 
     // A run of nCount matrices for this frame: the index of the first, or -1 (logged once per frame) when
     // the buffer cannot hold them.

@@ -8,6 +8,7 @@
 #include "engine/render/DynamicLightList.h"
 #include "engine/render/KelvarRasterizer.h"
 #include "engine/render/RenderViews.h"
+#include "engine/render/TextureRequests.h"
 #include "engine/render/Viewports.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/foundation/Log.h"
@@ -252,7 +253,8 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
         "CPersonnage::UpdateSlot5",     "CGameSession::Update",              "CPersonnage::FrameStep",
         "CGameSession::UpdateEntities", "CPersonnage::UpdateSlot6",          "CCharacterMessage::EndFrame",
         "CWorldItemManager::TimedUpdate", "CBoomerangManager::TimedUpdate",  "CWorldItemManager::Update",
-        "CBoomerangManager::Update",    "CGameSession::LateUpdate",          "CAmbientMusic::Update"};
+        "CBoomerangManager::Update",    "CGameSession::LateUpdate",          "CAmbientMusic::Update",
+        "CRasterizer::MessageStep",     "PlacedObjectsFrameStep"};
     {
         apptest::CRecorder recorder;
         m_pGame->Frame();
@@ -260,10 +262,12 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
             "CFxManager::Update",       "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
             "CFxManager::SetGamePaused", "CFxManager::FrameStep",
             "CPersonnage::SetInputEnabled", "CPersonnage::UpdateSlot4",      "CPersonnage::UpdateSlot3",
-            "CPersonnage::UpdateSlot5", "CGameSession::Update",              "CPersonnage::FrameStep",
+            "CPersonnage::UpdateSlot5", "CGameSession::Update",              "CRasterizer::MessageStep",
+            "CPersonnage::FrameStep",
             "CPersonnage::UpdateSlot3", "CGameSession::UpdateEntities",      "CPersonnage::UpdateSlot6",
             "CCharacterMessage::EndFrame", "CWorldItemManager::Update",      "CBoomerangManager::Update",
-            "CGameSession::LateUpdate", "CAmbientMusic::Update",             "CFxManager::Update"};
+            "CGameSession::LateUpdate", "CAmbientMusic::Update",             "PlacedObjectsFrameStep",
+            "CFxManager::Update"};
         EXPECT_EQ(Only(recorder.Calls(), names), expected);
     }
     EXPECT_TRUE(player.IsInputEnabled()) << "playing unpaused";
@@ -325,7 +329,7 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
         "CInstance_Game::UpdateSlot3", "CInstance_Game::UpdateSlot4", "CInstance_Game::UpdateSlot5",
         "CInstance_Game::UpdateSlot6", "CInstance_Game::UpdateSlot7", "CGameSession::UpdateEntities",
         "CCharacterMessage::EndFrame", "CEIHM_MenuList::Update",      "CEIHM_MenuList::Draw",
-        "CMorvaInstanceTable::FrameStep"};
+        "CMorvaInstanceTable::FrameStep", "DrawWorldDebugOverlays",   "CDebugMenu::ResetFrameState"};
     const std::string s3 = "CInstance_Game::UpdateSlot3", s4 = "CInstance_Game::UpdateSlot4",
                       s5 = "CInstance_Game::UpdateSlot5", s6 = "CInstance_Game::UpdateSlot6",
                       s7 = "CInstance_Game::UpdateSlot7";
@@ -333,11 +337,13 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
         apptest::CRecorder recorder;
         game.Frame();
         // Slot 4 for all, then the world pass (slot 7 for all, the entities, slot 3 with 1 and slot 5 for
-        // each game object), slot 3 with 4 for each game object, slot 6 for all; the menus after the update.
+        // each game object), slot 3 with 4 for each game object, slot 6 for all; the menus after the update,
+        // then the world's debug overlays and the end of the debug menu's frame.
         const std::vector<std::string> expected = {
             s4, s4, s4, s7, s7, s7, "CGameSession::UpdateEntities", s3, s5, s3, s5, s3, s5, s3, s3, s3,
             "CMorvaInstanceTable::FrameStep", s6, s6, s6,
-            "CCharacterMessage::EndFrame", "CEIHM_MenuList::Update", "CEIHM_MenuList::Draw"};
+            "CCharacterMessage::EndFrame", "CEIHM_MenuList::Update", "CEIHM_MenuList::Draw",
+            "DrawWorldDebugOverlays", "CDebugMenu::ResetFrameState"};
         EXPECT_EQ(Only(recorder.Calls(), names), expected);
     }
     EXPECT_EQ(lit.m_nLastSlot3Phase, 4);
@@ -537,5 +543,19 @@ TEST_F(GameUpdateTest, LevelSoundsAreFlushedEachUnpausedFrame)
     CSoundGameElts::Destroy();
     EXPECT_EQ(CSound::GetLevelSounds(), nullptr);
     m_pGame->Frame(); // no level sounds: nothing to flush
+}
+} // namespace
+
+namespace
+{
+// The texture-request counters start each update empty.
+TEST_F(GameUpdateTest, TextureRequestCountersAreClearedAtTheStartOfTheUpdate)
+{
+    m_pGame->SetState(e_StatePlay);
+    AddTextureRequest();
+    AddTextureRequest();
+    ASSERT_EQ(GetTextureRequestCount(), 2);
+    m_pGame->Frame();
+    EXPECT_EQ(GetTextureRequestCount(), 0);
 }
 } // namespace

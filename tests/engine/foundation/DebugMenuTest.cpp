@@ -247,8 +247,10 @@ TEST(DebugText, DrawsWithTheDebugFontAndRestoresTheSettings)
     CFontDrawRecorder recorder;
     SetFontDrawTarget(&recorder);
     InitResourceBanks();
+    ResetDebugTextCounters();
     DrawDebugConsoleText(0.1f, 0.1f, 8.0f, 0xFFFFFFFF, "none yet"); // no font: nothing drawn
     EXPECT_TRUE(recorder.Commands().empty());
+    EXPECT_EQ(GetDebugTextLineCount(), 0) << "a line not drawn is not counted";
 
     ASSERT_TRUE(LoadDebugBank());
     ASSERT_NE(GetResourceFont(kDebugFontId), nullptr);
@@ -260,6 +262,9 @@ TEST(DebugText, DrawsWithTheDebugFontAndRestoresTheSettings)
     pMenu->SetMode(CDebugMenu::e_ModeMenu);
     pMenu->Draw();
     EXPECT_FALSE(recorder.Commands().empty());
+    EXPECT_EQ(GetDebugTextLineCount(), 1) << "the menu's one entry";
+    ResetDebugTextCounters();
+    EXPECT_EQ(GetDebugTextLineCount(), 0);
     EXPECT_EQ(GetInlineTagEscape(), 77);
     EXPECT_FLOAT_EQ(GetGlyphWidthFactor(), 1.0f);
     bool bSelectedColour = false;
