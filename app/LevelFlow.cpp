@@ -51,6 +51,7 @@
 #include "game/entities/NetworkEntityEvent.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/fx/FxManager.h"
+#include "game/levels/GameSounds.h"
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/MorvaInstanceTable.h"
@@ -233,6 +234,7 @@ void CMainGame::CloseLevel()
     CCampManager::Destroy();
     // 12-13: the level object and the world.
     m_pAmbientSounds.reset();
+    CSoundGameElts::Destroy();
     m_pLevelContent.reset();
     m_pSectors.reset();
     m_pWorld.reset();
@@ -555,7 +557,8 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
 
 void CMainGame::CreateLevelSounds(int32_t nLevelKind)
 {
-    // The level's ambient sounds, their environment chosen by the level's assets file.
+    // The level's game sound queue; its ambient sounds, their environment chosen by the level's assets file.
+    CSoundGameElts::Create();
     m_pAmbientSounds = std::make_unique<CAmbientSounds>(nullptr, m_pSectors.get());
     const char* pAssets = m_pLevelContent ? m_pLevelContent->GetDescription().sAssetsFile.c_str() : "";
     m_pAmbientSounds->ChooseSoundEnvironment(pAssets, nLevelKind);

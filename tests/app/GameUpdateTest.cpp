@@ -521,12 +521,14 @@ TEST_F(GameUpdateTest, ListenerWithANaNIsReportedAndStillPlaced)
     EXPECT_TRUE(pSound->GetListener(0)->m_bPresentNext);
 }
 
-// The level's sound queue is flushed once a frame with the listeners, not while the game is paused.
+// The level's sound queue is flushed once a frame with the listeners, not while the game is paused; the
+// level close destroys it.
 TEST_F(GameUpdateTest, LevelSoundsAreFlushedEachUnpausedFrame)
 {
     ASSERT_NE(GetGameConfig(), nullptr);
     CSoundOn soundOn;
-    CSoundGameElts* pLevelSounds = CSoundGameElts::Create();
+    CSound* pLevelSounds = CSound::GetLevelSounds();
+    ASSERT_NE(pLevelSounds, nullptr) << "the level load makes the level's sound queue";
     EXPECT_EQ(pLevelSounds->GetRequestCapacity(), 32);
     EXPECT_EQ(pLevelSounds->GetRecordCapacity(), 32);
     m_pGame->SetState(e_StatePlay);
@@ -540,7 +542,8 @@ TEST_F(GameUpdateTest, LevelSoundsAreFlushedEachUnpausedFrame)
     m_pGame->Frame();
     m_pGame->SetPauseRequest(false);
     EXPECT_EQ(pLevelSounds->GetFlushCount(), 1) << "paused: no level sounds' step";
-    CSoundGameElts::Destroy();
+    m_pGame->RequestLevelClose(0.0f, false, 0, e_StateMenu, 0, false);
+    m_pGame->CloseLevel();
     EXPECT_EQ(CSound::GetLevelSounds(), nullptr);
     m_pGame->Frame(); // no level sounds: nothing to flush
 }
