@@ -562,3 +562,49 @@ TEST_F(GameUpdateTest, TextureRequestCountersAreClearedAtTheStartOfTheUpdate)
     EXPECT_EQ(GetTextureRequestCount(), 0);
 }
 } // namespace
+
+namespace
+{
+// A port with a network session whose first tick finds a peer's message stack empty.
+class CStallingPort : public CScriptedPort
+{
+public:
+    int32_t nPeerLag = 0;
+    bool bStackEmpty = true;
+    bool IsSessionRunning() override { return true; }
+    bool GetSmallestPeerLag(int32_t& nLag) override
+    {
+        nLag = nPeerLag;
+        return true;
+    }
+    int32_t ExecuteTick() override { return bStackEmpty ? 2 : CScriptedPort::ExecuteTick(); }
+};
+
+// A peer's missing messages stall the script, and the stall pauses the game through the frame loop until
+// every peer holds five ticks of messages.
+TEST_F(GameUpdateTest, ScriptStallPausesTheGameUntilThePeersCatchUp)
+{
+    CStallingPort port;
+    m_pGame->SetScriptTickPort(&port);
+    m_pGame->SetState(e_StatePlay);
+    port.nLocal = 6;
+    m_pGame->Frame();
+    EXPECT_EQ(m_pGame->GetFrameFlags() & (e_FrameScriptStallPause | e_FrameScriptStall),
+              e_FrameScriptStallPause | e_FrameScriptStall);
+    EXPECT_EQ(port.nRan, 0);
+
+    port.bStackEmpty = false;
+    port.nPeerLag = 3; // the peers hold three ticks: still stalled, the game paused
+    m_pGame->Frame();
+    EXPECT_TRUE(m_pGame->GetFrameFlags() & e_FramePaused);
+    EXPECT_EQ(port.nRan, 0);
+
+    port.nPeerLag = 5; // five ticks held: the stall ends in this frame, ticks run from the next
+    m_pGame->Frame();
+    EXPECT_EQ(m_pGame->GetFrameFlags() & (e_FrameScriptStallPause | e_FrameScriptStall), 0);
+    m_pGame->Frame();
+    EXPECT_FALSE(m_pGame->GetFrameFlags() & e_FramePaused);
+    EXPECT_EQ(port.nRan, 1);
+    m_pGame->SetScriptTickPort(&m_port);
+}
+} // namespace
