@@ -167,9 +167,9 @@ void CMainGame::PlayVideoState()
             return;
         }
         if (m_nVideoKind == 0)
-            std::snprintf(name, sizeof(name), pFile, m_nVideoIndex);
+            FormatString255(name, pFile, m_nVideoIndex);
         else
-            std::snprintf(name, sizeof(name), "%s", pFile);
+            FormatString255(name, "%s", pFile);
         s_bVideoOverlay = m_nState.load() != e_StateVideo;
         CKelvarVideo* pPlayer = nullptr;
         if (m_pVideoFactory)
@@ -233,14 +233,12 @@ void CMainGame::PlayVideoState()
                 bEnded = true;
             }
         }
-        if (!bEnded)
-        {
-            g_pVideoPlayer->Update(dt);
-            if (s_bVideoOverlay)
-                DrawVideoFrame();
-            else
-                PresentFullScreenVideo();
-        }
+        // The last picture still shows in the frame that ends the video (a skip has cleared it by now).
+        g_pVideoPlayer->Update(dt);
+        if (s_bVideoOverlay)
+            DrawVideoFrame();
+        else
+            PresentFullScreenVideo();
         if (bEnded)
             EndVideo();
         return;

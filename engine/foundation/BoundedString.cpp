@@ -65,6 +65,7 @@ size_t LimitedCapacity(int nLimit, size_t nCeiling)
         return n;                                                                                          \
     }
 
+DEFINE_FIXED_FORMAT(FormatString255, 255)
 DEFINE_FIXED_FORMAT(FormatString512, 512)
 DEFINE_FIXED_FORMAT(FormatString1024, 1024)
 DEFINE_FIXED_FORMAT(FormatString2048, 2048)

@@ -11,6 +11,7 @@
 #define BOUNDED_PRINTF(fmt, args)
 #endif
 
+int FormatString255(char* pBuffer, const char* szFormat, ...) BOUNDED_PRINTF(2, 3);
 int FormatString512(char* pBuffer, const char* szFormat, ...) BOUNDED_PRINTF(2, 3);
 int FormatString1024(char* pBuffer, const char* szFormat, ...) BOUNDED_PRINTF(2, 3);
 int FormatString2048(char* pBuffer, const char* szFormat, ...) BOUNDED_PRINTF(2, 3);

@@ -232,7 +232,9 @@ TEST_F(VideoStatesTest, PictureIsDrawnOnThe2DListOnceTheVideoTextureHasOne)
     EXPECT_EQ(GetFullScreenQuadCount(), blacks + 1);
     g_nVideoTextureHandle = -1;
     g_Script.bFinished = true;
+    const int updates = g_Script.nUpdates;
     game.Frame();
+    EXPECT_EQ(g_Script.nUpdates, updates + 1) << "the frame that ends the video still steps it and shows its picture";
     EXPECT_EQ(game.GetState(), e_StateMenu);
 }
 

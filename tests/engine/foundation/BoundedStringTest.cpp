@@ -42,8 +42,9 @@ TEST(BoundedString, FixedCapacityFormatsTruncateAndTerminate)
         int (*pfn)(char*, const char*, ...);
         size_t nCapacity;
     };
-    const Case cases[] = {{&FormatString512, 512},   {&FormatString1024, 1024}, {&FormatString2048, 2048},
-                          {&FormatString4096, 4096}, {&sprintf128, 128},        {&FormatString10, 10}};
+    const Case cases[] = {{&FormatString255, 255},   {&FormatString512, 512},   {&FormatString1024, 1024},
+                          {&FormatString2048, 2048}, {&FormatString4096, 4096}, {&sprintf128, 128},
+                          {&FormatString10, 10}};
     for (const Case& c : cases)
     {
         std::vector<char> buf(c.nCapacity + 16, '#');
