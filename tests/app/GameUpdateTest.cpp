@@ -608,3 +608,25 @@ TEST_F(GameUpdateTest, ScriptStallPausesTheGameUntilThePeersCatchUp)
     m_pGame->SetScriptTickPort(&m_port);
 }
 } // namespace
+
+namespace
+{
+// In the camp (level kind 1) the level-start fade from black lasts 2 s, once the script has reached 0.2 s.
+TEST_F(GameUpdateTest, CampLevelStartFadeLastsTwoSeconds)
+{
+    m_pGame->SetState(e_StatePlay);
+    m_pGame->RequestClose(0.0f, 1);
+    for (int i = 0; i < 5 && m_pGame->IsClosing(); ++i)
+        m_pGame->Frame();
+    ASSERT_EQ(m_pGame->GetLevelKind(), 1);
+    ASSERT_FALSE(m_pGame->IsLevelStartFadeDone());
+    m_port.nExecuted = 0;
+    m_port.nLocal = 7; // two ticks run: the second starts at 0.2 s
+    m_pGame->Frame();
+    ASSERT_TRUE(m_pGame->IsLevelStartFadeDone());
+    bool bFound = false;
+    for (int i = 0; i < CMainGame::kFadeSlots; ++i)
+        bFound |= m_pGame->GetFadeSlot(i).nKind == e_ScreenFadeFrom && m_pGame->GetFadeSlot(i).fTotal == 2.0f;
+    EXPECT_TRUE(bFound) << "a 2 s fade from black";
+}
+} // namespace
