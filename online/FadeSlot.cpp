@@ -40,6 +40,9 @@ void SFadeSlot::Tick(float fDt)
     if ((!(fTimeLeft > 0.0f) && nKind == e_ScreenFadeFrom) || !(fTimeLeft > -0.2f))
         return;
     fTimeLeft -= fDt;
+    // A fade to a colour holds it for 0.2 s past its end, and not a frame longer.
+    if (nKind == e_ScreenFadeTo && !(fTimeLeft > -0.2f))
+        return;
     float f = fTotal > 0.0f ? fTimeLeft / fTotal : 0.0f;
     if (!(f > 0.0f))
         f = 0.0f;

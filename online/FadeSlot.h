@@ -26,6 +26,6 @@ struct SFadeSlot
     void Start(float fSeconds, uint8_t nFadeKind, uint32_t nRgb);
     void Reset();
     // Advances the fade by dt and draws its quad (alpha 0..254); nothing for a finished fade from a colour,
-    // nor once the time left is 0.2 s past its end.
+    // nor for a fade to a colour once the time left, after this step, is 0.2 s or more past its end.
     void Tick(float fDt);
 };

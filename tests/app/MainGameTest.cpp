@@ -582,9 +582,12 @@ TEST(FrameHelpers, FadeSlotAlphaFollowsTheTimeLeft)
         {e_ScreenFadeTo, 1.0f, 0.25f, 1, 64},     // 254 - 190
         {e_ScreenFadeFrom, 1.0f, 0.5f, 2, 0},
         {e_ScreenFadeFrom, 1.0f, 0.5f, 3, -1},    // finished fade from a colour: nothing
-        {e_ScreenFadeTo, 1.0f, 0.5f, 3, 254},     // a fade to a colour keeps covering the screen ...
-        {e_ScreenFadeTo, 1.0f, 0.25f, 5, 254},
-        {e_ScreenFadeTo, 1.0f, 0.25f, 6, -1},     // ... until 0.2 s past its end
+        {e_ScreenFadeTo, 1.0f, 0.5f, 3, -1},      // 1.5 s: past its hold
+        {e_ScreenFadeTo, 1.0f, 0.1f, 11, 254},    // a fade to black keeps covering the screen at 1.1 s ...
+        {e_ScreenFadeTo, 1.0f, 0.05f, 23, 254},   // ... and 1.15 s
+        {e_ScreenFadeTo, 1.0f, 0.25f, 5, -1},     // ... but not at 1.25 s, 0.2 s past its end
+        {e_ScreenFadeTo, 1.0f, 0.25f, 6, -1},
+        {e_ScreenFadeFrom, 2.0f, 0.5f, 1, 190},   // from white, 2 s, at 0.5 s: (int)(0.75 x 254)
     };
     for (const SCase& c : cases)
     {
