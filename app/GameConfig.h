@@ -58,6 +58,7 @@ public:
     uint8_t m_bLargeFrameArena = 0;            // with a direct connection: 64 MB frame sub-buffers
     int32_t m_nReplayMode = 0;                 // 2: input replay at a fixed rate
     int32_t m_nReplayRate = 0;                 // frames per second of the replay
+    uint8_t m_bLevelEditor = 0;                // on: the level load hands the level to the level editor
 
 private:
     char m_sExportPath[kPathCapacity] = {};    // MakeExportPath's shared result

@@ -539,13 +539,6 @@ void CLevelContent::LoadHeatMapsAndRaid(CWorldSectors& sectors, const char* pLev
     LogLoadingTime("load raid xml end");
 }
 
-CMorvaInstanceTable& CLevelContent::CreateInstanceTable(int32_t nSlots)
-{
-    m_pInstanceTable = std::make_unique<CMorvaInstanceTable>();
-    m_pInstanceTable->Reserve(nSlots);
-    return *m_pInstanceTable;
-}
-
 void CLevelContent::EnsurePlayerSpawn(CWorldSectors& sectors)
 {
     if (sectors.GetPlayerSpawnCount() > 0)
@@ -575,7 +568,8 @@ std::unique_ptr<CKelvarWorld> LoadLevelWorld(CLevelContent& content, const char*
     pWorld->InitInstanceTable(kLevelInstances);
     pWorld->SetInstanceCount(0);
     ReserveRenderInstances(kRenderInstances);
-    content.CreateInstanceTable(kEngineInstanceSlots);
+    if (CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable()) // made at the load's start
+        pTable->Reserve(kEngineInstanceSlots);
     LogLoadingTime("create dynamicInstances");
     if (CGameSession* pSession = CGameSession::Get())
         pSession->CreateEntityPools(nLevelKind == 0);

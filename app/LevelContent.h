@@ -17,7 +17,6 @@
 #include "app/LevelSectors.h"
 
 class CKelvarWorld;
-class CMorvaInstanceTable;
 class CBlock;
 class CPlayerSpawn;
 struct SLevelPathBlock;
@@ -127,12 +126,9 @@ public:
     void EnsurePlayerSpawn(CWorldSectors& sectors);
 
     const SLevelDescription& GetDescription() const { return m_Level; }
-    // The level's engine-instance table with its slots reserved; it lives with the level's content.
-    CMorvaInstanceTable& CreateInstanceTable(int32_t nSlots);
 
 private:
     friend class CWorldSectors;
     SLevelDescription m_Level;
     std::unique_ptr<CPlayerSpawn> m_pDefaultSpawn;
-    std::unique_ptr<CMorvaInstanceTable> m_pInstanceTable;
 };

@@ -31,6 +31,9 @@
 #include "engine/media/sound/SoundManager.h"
 #include "engine/media/video/KelvarVideo.h"
 #include "engine/render/DynamicGeometry.h"
+#include "engine/render/LevelRenderList.h"
+#include "engine/render/RenderTargetPool.h"
+#include "engine/render/Viewports.h"
 #include "engine/scene/AnimRegistry.h"
 #include "engine/scene/AssetLoaderSettings.h"
 #include "engine/scene/AssetTables.h"
@@ -53,10 +56,13 @@
 #include "game/fx/FxManager.h"
 #include "game/levels/GameSounds.h"
 #include "game/levels/BoomerangManager.h"
+#include "game/levels/GameObject.h"
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/LevelRandom.h"
 #include "game/levels/RaidInfo.h"
+#include "game/levels/editor/LevelEditor.h"
+#include "game/player/Personnage.h"
 #include "net/NetworkHold.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
@@ -88,18 +94,18 @@ constexpr uint32_t kLoaderPollMs = 16;
 constexpr uint8_t kNoSessionPeer = 255;        // the local peer id outside a network session
 constexpr int32_t kEngineInstanceSlots = 9000;
 constexpr int32_t kLogoBitmaps = 10;           // bitmaps from the boundary that a close releases
+constexpr int32_t kLevelStartDrawMessage = 161; // handed to every player once the level's instances exist
 constexpr float kPhysicsStep = 1.0f / 60.0f;
 constexpr int kPhysicsSubSteps = 3;
-// The mobile-instance list of the world queries from the render instances of the level's engine-instance
-// table (at most its 9,000 slots).
-void FillMobileInstances()
+// The render instances of the level's dynamic instance table, in slot order.
+std::vector<CMorvaInstance*> GatherDynamicInstances()
 {
     std::vector<CMorvaInstance*> instances;
     if (const CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable())
         for (int32_t slot = 0; slot < pTable->GetSize(); ++slot)
             if (CMorvaInstance* pInstance = pTable->Get(static_cast<uint32_t>(slot)))
                 instances.push_back(pInstance);
-    InitMobileInstances(kEngineInstanceSlots, instances.data(), static_cast<int32_t>(instances.size()));
+    return instances;
 }
 
 // Whether this peer holds the session role (0 host, 1 dispatch); a peer alone (no session) holds both.
@@ -178,9 +184,12 @@ void CMainGame::CloseLevel()
     CNetworkEntityEvent::Get().Reset();
     CSaveXMLManagerPC::Get().CloseStep();
     Network::CNetworkSessions::Get().ResetLocalPlayer();
-    // 3: the rendering thread is idle from here on.
+    // 3: the rendering thread is idle from here on; the level's targets are let go before the loading
+    // screen takes the device's context.
     WaitForRenderFrame();
     const bool bLoaded = IsLevelLoaded();
+    if (bLoaded)
+        DetachLevelRenderTargets();
     // 4: the level's music stops (the menu's plays on) and the sounds take one more step.
     if (bLoaded && m_pSoundManager)
     {
@@ -216,6 +225,7 @@ void CMainGame::CloseLevel()
     CGameSession::Destroy();
     CWorldItemManager::Destroy();
     CBoomerangManager::Destroy();
+    ReleaseLevelRenderObjects();
     // 10: the instance list drops what was not read.
     m_InstanceList.DropUnread();
     // 11: the physics engine.
@@ -232,11 +242,13 @@ void CMainGame::CloseLevel()
     ScriptFree();
     ScriptNetFree();
     CCampManager::Destroy();
-    // 12-13: the level object and the world.
+    // 12-13: the level editor, the level object, the dynamic instance table and the world.
     m_pAmbientSounds.reset();
     CSoundGameElts::Destroy();
+    m_pLevelEditor.reset();
     m_pLevelContent.reset();
     m_pSectors.reset();
+    CMorvaInstanceTable::Destroy();
     m_pWorld.reset();
     CloseLevelRenderer(); // after the world: its instance table holds the static lights
     // 14
@@ -387,9 +399,15 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     m_fBlackScreenTime = 0.0f;
     m_bPauseRequest.store(false);
     m_fTimeScale = 1.0f;
+    // 4: the dynamic instance table (its slots come with the world).
+    CMorvaInstanceTable::Create();
     LogLoadingTime("avant persos");
-    // 6: the level's texture pack (the load's level path is empty: the file is ".dds.mcc").
-    LoadLevelTexturePack(".dds.mcc");
+    // 5: the renderer's per-level objects.
+    OpenLevelRenderer(m_sDataFolder);
+    // 6: the level's texture pack (the load's level path is empty: the file is ".dds.mcc"), unless the
+    // configuration switches the texture step off.
+    if (!m_pGameConfig->m_nTextureStepSwitch)
+        LoadLevelTexturePack(".dds.mcc");
     LogLoadingTime("apres textures");
     // 7
     InitStatic();
@@ -403,12 +421,19 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     m_pPhysics = MorvaEngine::CPhysicsEngine::Create();
     if (m_pPhysics)
         m_pPhysics->SetFixedStep(kPhysicsStep, kPhysicsSubSteps);
-    // 11-12: the level object, the world and the level file.
+    // 11-12: the level object, the world and the level file; with the level editor on, the editor loads
+    // the level in place of the game's own reading.
     EngineLogPrintf("game level load");
     m_pSectors = std::make_unique<CWorldSectors>();
     m_pSectors->InstallAsSpawnRegistry();
     m_pLevelContent = std::make_unique<CLevelContent>();
-    LoadLevelContent(nLevelKind);
+    if (m_pGameConfig->m_bLevelEditor)
+    {
+        m_pLevelEditor = std::make_unique<CLevelEditor>(m_pSectors.get());
+        m_pLevelEditor->Load();
+    }
+    else
+        LoadLevelContent(nLevelKind);
     if (!LoadLevelRenderer(m_sLevelPath, m_sDataFolder))
     {
         // No light system at all (said by the renderer): the program ends with exit code 1.
@@ -441,8 +466,19 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     ScriptInitPass();
     LogLoadingTime("apres script");
     LogLoadingTime("apres reload meshes");
-    // 16: the mobile instances: the level's render instances (those with collision nodes are kept).
-    FillMobileInstances();
+    // 16: the level's render list and the mobile instances (those with collision nodes are kept) from the
+    // dynamic instance table (at most its 9,000 slots).
+    const std::vector<CMorvaInstance*> instances = GatherDynamicInstances();
+    CLevelRenderList& renderList = CLevelRenderList::Create();
+    for (CMorvaInstance* pInstance : instances)
+        renderList.Add(pInstance);
+    // The entities of the process-wide list (the player table) get draw message 161; the placed objects
+    // their level starts.
+    for (int32_t i = 0; i < CPersonnage::GetPlayerCount(); ++i)
+        CGameEntity::SendDrawMessage(CPersonnage::GetPlayerAt(i), kLevelStartDrawMessage, nullptr, 0);
+    CRonces::ShowAll();
+    CVirtualNpcSpawner::CreateSharedLists();
+    InitMobileInstances(kEngineInstanceSlots, instances.data(), static_cast<int32_t>(instances.size()));
     // 17
     LogLoadingTime("avant initGame");
     InitGame();
@@ -479,6 +515,8 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     }
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameScriptStall));
     LogLoadingTime("Mem Load End");
+    // Entities taken from now on wait for the dispatcher's ids.
+    CEntityPool::Get().SetLoadTimeIds(0);
     // 22: a level entered through the intro saves the camp in its first update; otherwise the save
     // manager loads what the level starts with.
     // The raid matches when the raid information's current raid is the session's raid or the default
@@ -577,6 +615,8 @@ void CMainGame::InitStatic()
         CKelvarCamera::SetNearFar(CKelvarCamera::GetFreeCamera(slot), 50.0f, 150000.0f);
         CKelvarCamera::SetNearFar(CKelvarCamera::GetTargetCamera(slot), 50.0f, 150000.0f);
     }
+    ViewportReset();
+    RenderTargetPool::CreateLevelPool(); // when missing
     CFxRecord::Get().LevelReset();
 }
 

@@ -9,6 +9,7 @@
 #include "app/LevelContent.h"
 #include "app/Subtitles.h"
 #include "app/LevelSectors.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/editor/LevelEditor.h"
 #include "app/LoadingScreenThread.h"
 #include "engine/scene/KelvarWorld.h"
@@ -115,6 +116,7 @@ CMainGame::~CMainGame()
     m_pAmbientSounds.reset();
     m_pLevelContent.reset();
     m_pSectors.reset();
+    CMorvaInstanceTable::Destroy();
     m_pWorld.reset();
     m_pCameraRig.reset();
     m_pSubtitles.reset();

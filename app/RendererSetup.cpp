@@ -3,6 +3,7 @@
 #include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/Log.h"
 #include "engine/render/CameraEnvironment.h"
+#include "engine/render/DeviceState.h"
 #include "engine/render/Display.h"
 #include "engine/render/DrawOps.h"
 #include "engine/render/DynamicGeometry.h"
@@ -13,10 +14,12 @@
 #include "engine/render/FramePasses.h"
 #include "engine/render/GameSemantics.h"
 #include "engine/render/KelvarRasterizer.h"
+#include "engine/render/LevelRenderList.h"
 #include "engine/render/LightVolumes.h"
 #include "engine/render/LightsManager.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/render/PerfCounterSet.h"
+#include "engine/render/RenderItem.h"
 #include "engine/render/RenderMatrix.h"
 #include "engine/render/RenderTargetPool.h"
 #include "engine/render/ShadowRenderer.h"
@@ -52,6 +55,8 @@ CSceneGpuDevice* s_pSceneDevice = nullptr;
 // loads); made at start-up, gone at shutdown.
 std::unique_ptr<CSpriteBatch> s_pSpriteBatch;
 bool s_bLevelOpen = false;     // a level's render state exists
+bool s_bLevelObjects = false;  // its render item and frame targets exist (until the close releases them)
+std::unique_ptr<RenderItem> s_pLevelRenderItem; // the level's render item
 
 // The semantics, the material lookup and the effect families are process-wide tables: registered once.
 void RegisterRendererTables()
@@ -138,13 +143,15 @@ void PrepareRendererHandOff()
     LightVolumes::QueueLightVolumes(pLights);
 }
 
-bool LoadLevelRenderer(const char* szLevelPath, const char* szDataFolder)
+void OpenLevelRenderer(const char* szDataFolder)
 {
+    TraceCall("OpenLevelRenderer");
     CloseLevelRenderer(); // a load without a close replaces the earlier state
     s_bLevelOpen = true;
+    s_bLevelObjects = true;
+    RenderTargetPool* pPool = RenderTargetPool::CreateLevelPool(); // kept when one exists
     if (!InitInstanceDrawCallbackTable(kLevelInstanceSlots))
         LogPrintf("The level's instance draw callbacks could not be sized\n");
-    RenderTargetPool* pPool = RenderTargetPool::CreateLevelPool();
     // The deferred pass set-up: the main lights (main light 0 with the directional shadow map), the frame
     // targets handed to the lights manager, the directional light's full-screen mask target.
     LightsManager::GetInstance()->Init();
@@ -153,10 +160,18 @@ bool LoadLevelRenderer(const char* szLevelPath, const char* szDataFolder)
         LogPrintf("Some frame targets are missing: the deferred passes are skipped\n");
     ShadowRenderer::CreateFullScreenShadowTarget();
     SetSceneFlush(&MainSceneFlush);
-    const char* szData = szDataFolder ? szDataFolder : "";
     // Without its volume texture the fog map still keeps its targets and samples; the fog volumes decline.
-    if (!VolumeFogMap::Create(pPool, szData))
+    if (!VolumeFogMap::Create(pPool, szDataFolder ? szDataFolder : ""))
         LogPrintf("The volume fog map could not be made\n");
+    s_pLevelRenderItem = std::make_unique<RenderItem>();
+    RenderItem::Init(s_pLevelRenderItem.get());
+}
+
+bool LoadLevelRenderer(const char* szLevelPath, const char* szDataFolder)
+{
+    if (!s_bLevelOpen)
+        OpenLevelRenderer(szDataFolder);
+    CloseLevelLightSystem(); // a second load replaces the earlier light system
     CKelvarLightSystem* pLights = LoadLevelLightSystem(szLevelPath ? szLevelPath : "");
     if (!pLights)
     {
@@ -169,14 +184,44 @@ bool LoadLevelRenderer(const char* szLevelPath, const char* szDataFolder)
     return true;
 }
 
+const RenderItem* GetLevelRenderItem()
+{
+    return s_pLevelRenderItem.get();
+}
+
+void DetachLevelRenderTargets()
+{
+    if (!s_bLevelOpen)
+        return;
+    SetDefaultRenderTarget();
+    for (int i = 1; i < 8; ++i)
+        SetRenderTarget(nullptr, i);
+    SetDepthTarget(nullptr);
+    ApplyRenderTargets();
+    ResetTextureBindings(false);
+    ApplyTextures();
+}
+
+void ReleaseLevelRenderObjects()
+{
+    if (!s_bLevelObjects)
+        return;
+    TraceCall("ReleaseLevelRenderObjects");
+    s_bLevelObjects = false;
+    CLevelRenderList::Destroy();
+    s_pLevelRenderItem.reset();
+    SetSceneFlush(nullptr);
+    SceneTargets::Release();
+}
+
 void CloseLevelRenderer()
 {
     if (!s_bLevelOpen)
         return;
+    TraceCall("CloseLevelRenderer");
+    ReleaseLevelRenderObjects();
     s_bLevelOpen = false;
-    // The frame targets and the fog map go back before the pool that holds them is freed.
-    SetSceneFlush(nullptr);
-    SceneTargets::Release();
+    // The fog map goes back before the pool that holds its targets is freed.
     VolumeFogMap::Destroy();
     CloseLevelLightSystem();
     LightsManager::DestroyInstance();

@@ -6,6 +6,8 @@
 // rendering thread is idle (after the shell has waited for the frame being drawn).
 #include <cstdint>
 
+struct RenderItem;
+
 // Start-up, after the display, the frame clock and the engine modules exist and before any shader or
 // material loads: the game semantics, the material library and the effect families (once per process),
 // the sprite batch's 2D effect, the effect presets on the display's device, the effects' matrix sources,
@@ -26,15 +28,28 @@ void PrepareRendererFrame();
 // while no level's render state is open.
 void PrepareRendererHandOff();
 
-// Level load, once the level's world exists: the instance draw-callback table, the level's render-target
-// pool, the lights manager's main lights with the directional shadow map, the frame targets with the
-// full-screen shadow mask target, the volume fog map (its texture under szDataFolder) and the level's static
-// light system ("<level path>.lit"; a missing light file gives a level without static lights, logged).
-// False only when the light system could not be made at all.
+// Level load, before the level's content: the renderer's per-level objects. The level's render-target pool
+// (64 entries) when none exists, the instance draw-callback table, the deferred passes' level state (the
+// lights manager's main lights with the directional shadow map, the frame targets with the full-screen
+// shadow mask target, the volume fog map with its texture under szDataFolder) and the level's render item.
+// An open state (a load without a close) is closed first.
+void OpenLevelRenderer(const char* szDataFolder);
+// Level load, once the level's world exists: the level's static light system ("<level path>.lit"; a missing
+// light file gives a level without static lights, logged), after OpenLevelRenderer when the state is not
+// open yet. False only when the light system could not be made at all.
 bool LoadLevelRenderer(const char* szLevelPath, const char* szDataFolder);
-// Level close, after the world has been deleted: the frame targets, the fog map, the light system, the
-// lights manager, the shadow state, the pool and the draw-callback table, in that order. Nothing when no
-// level's render state is open.
+// The render item of the open level (null while none is open).
+const RenderItem* GetLevelRenderItem();
+// Level close, while the rendering thread is idle and before the loading screen starts drawing: the back
+// buffer becomes the only bound target and no texture stays bound, so that releasing the level's targets
+// later in the close needs no call on the device's context (which the loading screen then uses).
+void DetachLevelRenderTargets();
+// Level close, with the level's services: the level's render list, the render item and the frame targets.
+// Nothing when no level's render state is open.
+void ReleaseLevelRenderObjects();
+// Level close, after the world has been deleted: what ReleaseLevelRenderObjects releases, then the fog
+// map, the light system, the lights manager, the shadow state, the pool and the draw-callback table, in
+// that order. Nothing when no level's render state is open.
 void CloseLevelRenderer();
 bool IsLevelRendererOpen();
 

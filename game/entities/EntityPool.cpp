@@ -25,3 +25,9 @@ void CEntityPool::ActivateAwaitingEntities()
     TraceCall("CEntityPool::ActivateAwaitingEntities");
     ++m_nActivations;
 }
+
+void CEntityPool::SetLoadTimeIds(int32_t nFlag)
+{
+    TraceCall("CEntityPool::SetLoadTimeIds");
+    m_nLoadTimeIds = nFlag;
+}

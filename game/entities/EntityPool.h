@@ -15,8 +15,15 @@ public:
     void StartDispatchedEntities();
     // Entities that wait for their network ids become active (the dispatch role).
     void ActivateAwaitingEntities();
+    // While 1, entities taken from the pool get provisional load-time ids; the level load sets it to 0
+    // at its end.
+    void SetLoadTimeIds(int32_t nFlag);
+    int32_t GetLoadTimeIds() const { return m_nLoadTimeIds; }
 
     int32_t m_nOwnedStarts = 0;
     int32_t m_nDispatchedStarts = 0;
     int32_t m_nActivations = 0;
+
+private:
+    int32_t m_nLoadTimeIds = 1;
 };

@@ -45,3 +45,18 @@ void ResetEntityEventSendRecord()
 {
     s_sendRecord = SEntityEventSendRecord();
 }
+
+bool CGameEntity::SendDrawMessage(CGameEntity* pEntity, int32_t nMessage, const void* pPayload, int32_t nLength)
+{
+    if (!pEntity)
+        return false;
+    pEntity->HandleDrawMessage(nMessage, pPayload, nLength);
+    return true;
+}
+
+void CGameEntity::HandleDrawMessage(int32_t nMessage, const void* /*pPayload*/, int32_t /*nLength*/)
+{
+    TraceCall("CGameEntity::HandleDrawMessage");
+    ++m_nDrawMessages;
+    m_nLastDrawMessage = nMessage;
+}

@@ -22,6 +22,12 @@ public:
     int32_t GetTypeNumber() const { return m_nTypeNumber; }
     int32_t GetNetworkId() const { return m_nNetworkId; }
 
+    // Hands the entity a draw message (id, payload of nLength bytes or null); false for a null entity.
+    static bool SendDrawMessage(CGameEntity* pEntity, int32_t nMessage, const void* pPayload, int32_t nLength);
+    // The entity's handling of a draw message; the entities' own come with their kinds, the base counts
+    // them.
+    virtual void HandleDrawMessage(int32_t nMessage, const void* pPayload, int32_t nLength);
+
     // Packs the list into the entity-event record and sends it reliably to the players of the local
     // session or, with bToOwnerOnly, only to the peer that owns the entity. False (logged) when the list
     // is missing or its payload exceeds the record's capacity.
@@ -30,6 +36,9 @@ public:
 
     int32_t m_nTypeNumber = 0;
     int32_t m_nNetworkId = -1;
+    // Draw messages handled by the base, and the last one's id (tests).
+    int32_t m_nDrawMessages = 0;
+    int32_t m_nLastDrawMessage = -1;
 };
 
 // Payload capacity of the entity-event record.

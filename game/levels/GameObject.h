@@ -52,9 +52,7 @@ ROOKFIELD_GAME_OBJECT_CLASS(CNpcPath);
 ROOKFIELD_GAME_OBJECT_CLASS(CGazContainer);
 ROOKFIELD_GAME_OBJECT_CLASS(CSpawnerPolyline);
 ROOKFIELD_GAME_OBJECT_CLASS(CCameraCollision);
-ROOKFIELD_GAME_OBJECT_CLASS(CVirtualNpcSpawner);
 ROOKFIELD_GAME_OBJECT_CLASS(CPhysicInstance);
-ROOKFIELD_GAME_OBJECT_CLASS(CRonces);
 ROOKFIELD_GAME_OBJECT_CLASS(CCollision_Pathfinding);
 ROOKFIELD_GAME_OBJECT_CLASS(CMorvaCameraInstance);
 ROOKFIELD_GAME_OBJECT_CLASS(CWrongPlace);
@@ -66,6 +64,51 @@ ROOKFIELD_GAME_OBJECT_CLASS(CHerb);
 ROOKFIELD_GAME_OBJECT_CLASS(CToxicCloud);
 ROOKFIELD_GAME_OBJECT_CLASS(CFishZone);
 ROOKFIELD_GAME_OBJECT_CLASS(CSoundEnvironment);
+
+// A virtual NPC spawner. The spawners of the level form a list (newest first); the level load makes their
+// two shared timed id lists once the level's instances exist.
+class CVirtualNpcSpawner : public CInstance_Game
+{
+public:
+    CVirtualNpcSpawner();
+    ~CVirtualNpcSpawner() override;
+    const char* GetClassName() const override { return "CVirtualNpcSpawner"; }
+
+    // With at least one spawner in the level: the two shared timed id lists (capacity 100, lifetimes 10
+    // and 5 seconds). They go with the level's last spawner.
+    static void CreateSharedLists();
+    static bool HasSharedLists();
+    static int32_t GetCount();
+
+    static constexpr int32_t kSharedListCapacity = 100;
+    static constexpr float kSharedListLifetimes[2] = {10.0f, 5.0f}; // seconds
+
+private:
+    CVirtualNpcSpawner* m_pNext = nullptr; // the level's list
+};
+
+// A bramble patch. Its reset joins the level's list; it is hidden once stopped until the level load shows
+// every patch of the list.
+class CRonces : public CInstance_Game
+{
+public:
+    ~CRonces() override;
+    const char* GetClassName() const override { return "CRonces"; }
+    // Base reset, then joins the list.
+    void Reset() override;
+    // Base stop, then hidden.
+    void StopAnimation() override;
+    bool IsHidden() const { return m_bHidden; }
+
+    // Every patch of the list becomes visible.
+    static void ShowAll();
+    static int32_t GetCount();
+
+private:
+    CRonces* m_pNext = nullptr; // the level's list
+    bool m_bListed = false;
+    bool m_bHidden = false;
+};
 
 // An obstacle of the type number it was created for (1221 or 1223).
 class CObstacle : public CInstance_Game

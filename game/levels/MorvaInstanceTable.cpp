@@ -27,6 +27,20 @@ CMorvaInstanceTable::~CMorvaInstanceTable()
         s_pTable = nullptr;
 }
 
+CMorvaInstanceTable& CMorvaInstanceTable::Create()
+{
+    TraceCall("CMorvaInstanceTable::Create");
+    delete s_pTable;           // a load without a close replaces the earlier table
+    new CMorvaInstanceTable(); // publishes itself; Destroy deletes it
+    return *s_pTable;
+}
+
+void CMorvaInstanceTable::Destroy()
+{
+    TraceCall("CMorvaInstanceTable::Destroy");
+    delete s_pTable; // the destructor clears the pointer
+}
+
 void CMorvaInstanceTable::Reserve(int32_t nCount)
 {
     if (nCount < 0 || uint32_t(nCount) > kHandleSlotMask + 1)

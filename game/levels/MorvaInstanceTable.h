@@ -1,6 +1,7 @@
 #pragma once
 // CMorvaInstanceTable: the render instances of a loaded level by engine-instance handle (low 24 bits).
-// One per loaded level, published through a global pointer; the level load reserves its slots.
+// One per loaded level, published through a global pointer: the level load creates it early (Create), its
+// world load gives it its slots (Init or Reserve), and the level close destroys it (Destroy).
 // Main thread, except the shared loading mutex, which serialises level loads on the job workers.
 #include <cstdint>
 #include <vector>
@@ -18,7 +19,16 @@ public:
     CMorvaInstanceTable(const CMorvaInstanceTable&) = delete;
     CMorvaInstanceTable& operator=(const CMorvaInstanceTable&) = delete;
 
-    // Slots for nCount handles (the level load reserves 9,000).
+    static constexpr int32_t kCapacity = 9000; // the slots of a level's table
+
+    // The level's table, made empty (no slots) and published; an existing one is deleted first.
+    static CMorvaInstanceTable& Create();
+    // Deletes the published table (nothing without one); the global pointer is cleared.
+    static void Destroy();
+
+    // kCapacity empty slots.
+    void Init() { Reserve(kCapacity); }
+    // Slots for nCount handles, every slot empty (the level load reserves 9,000).
     void Reserve(int32_t nCount);
     // False (logged) for a handle outside the reserved slots.
     bool Set(uint32_t nHandle, CMorvaInstance* pInstance);

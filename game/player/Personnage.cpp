@@ -2,6 +2,33 @@
 
 #include "platform/CallTrace.h"
 
+#include <vector>
+
+namespace
+{
+std::vector<CPersonnage*> s_apPlayers; // the player table; main thread
+} // namespace
+
+CPersonnage::CPersonnage()
+{
+    s_apPlayers.push_back(this);
+}
+
+CPersonnage::~CPersonnage()
+{
+    s_apPlayers.clear();
+}
+
+int32_t CPersonnage::GetPlayerCount()
+{
+    return static_cast<int32_t>(s_apPlayers.size());
+}
+
+CPersonnage* CPersonnage::GetPlayerAt(int32_t nIndex)
+{
+    return nIndex >= 0 && nIndex < GetPlayerCount() ? s_apPlayers[static_cast<size_t>(nIndex)] : nullptr;
+}
+
 bool CPersonnage::IsActivePlayer(const CPersonnage* pPlayer)
 {
     return pPlayer && pPlayer->m_nActionState != kActionStateOut;

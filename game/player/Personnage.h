@@ -1,14 +1,26 @@
 #pragma once
 // The player character as the game update drives it: its input switch, the slot updates of the players'
 // passes (slot 3 with a phase, slots 4, 5 and 6) and its own per-frame step. The character itself comes
-// with the player; this keeps the input switch and counts the steps. Main thread only.
+// with the player; this keeps the input switch and counts the steps. Every constructed player joins the
+// process-wide player table, which the level load hands a draw message; a player's destruction empties the
+// table (the players go together with the session's pools). Main thread only.
 #include <cstdint>
 
 #include "engine/scene/SceneVector.h"
+#include "game/entities/GameEntity.h"
 
-class CPersonnage
+class CPersonnage : public CGameEntity
 {
 public:
+    CPersonnage();
+    ~CPersonnage() override;
+    CPersonnage(const CPersonnage&) = delete;
+    CPersonnage& operator=(const CPersonnage&) = delete;
+
+    // The player table: the players constructed since the last player's destruction, in order.
+    static int32_t GetPlayerCount();
+    static CPersonnage* GetPlayerAt(int32_t nIndex); // null outside 0..count-1
+
     static constexpr int32_t kSlots = 8;
     static constexpr int32_t kActionStateOut = 23; // a player out of play
 

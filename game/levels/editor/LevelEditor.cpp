@@ -2,6 +2,12 @@
 
 #include "platform/CallTrace.h"
 
+void CLevelEditor::Load()
+{
+    TraceCall("CLevelEditor::Load");
+    ++m_nLoads;
+}
+
 void CLevelEditor::PreUpdate()
 {
     TraceCall("CLevelEditor::PreUpdate");

@@ -1,0 +1,29 @@
+#pragma once
+// The level's render list: the renderer's list of the level's render instances, made by the level load
+// once the level's instances exist (filled from the level's dynamic instance table) and deleted by the
+// level close. Entries are not owned. One per level, reached through a process-wide pointer; main thread.
+#include <cstdint>
+#include <vector>
+
+class CMorvaInstance;
+
+class CLevelRenderList
+{
+public:
+    // The level's list, made empty and published (an existing one is deleted first).
+    static CLevelRenderList& Create();
+    // Deletes the published list; nothing without one.
+    static void Destroy();
+    // Null while no level's list exists.
+    static CLevelRenderList* Get();
+
+    // Appends an instance (null is ignored).
+    void Add(CMorvaInstance* pInstance);
+    int32_t GetCount() const { return static_cast<int32_t>(m_apInstances.size()); }
+    // Null outside 0..count-1.
+    CMorvaInstance* GetAt(int32_t nIndex) const;
+
+private:
+    CLevelRenderList() = default;
+    std::vector<CMorvaInstance*> m_apInstances;
+};
