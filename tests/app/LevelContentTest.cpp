@@ -384,6 +384,7 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
     request.pLevelPath = path.c_str();
     request.nSeed = 1234;
     std::unique_ptr<CKelvarWorld> pWorld;
+    CMorvaInstanceTable::Create(); // as the level load's start makes it
     {
         CWorldSectors sectors;
         EXPECT_EQ(g_pWorldSectors, &sectors);
@@ -395,7 +396,8 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
         EXPECT_EQ(g_pKelvarWorld, pWorld.get());
         EXPECT_EQ(pWorld->GetInstanceCapacity(), 5000);
         EXPECT_EQ(pWorld->GetInstanceCount(), 0);
-        EXPECT_NE(CMorvaInstanceTable::GetTable(), nullptr);
+        ASSERT_NE(CMorvaInstanceTable::GetTable(), nullptr);
+        EXPECT_EQ(CMorvaInstanceTable::GetTable()->GetSize(), 9000) << "the new world reserves the table's slots";
         EXPECT_EQ(sectors.GetMap()->GetGridSide(), 4);
         EXPECT_EQ(raid.GetLastPath(), folder.File("raidinfos.xml"));
         EXPECT_EQ(sectors.GetPlayerSpawnCount(), 1) << "no spawn in the level: the default one";
@@ -441,6 +443,7 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
     }
     pWorld.reset();
     CGameSession::Destroy();
+    CMorvaInstanceTable::Destroy();
     raid.Reset();
 }
 } // namespace

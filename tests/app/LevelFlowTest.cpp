@@ -8,12 +8,16 @@
 #include "app/InputRecorder.h"
 #include "app/LoadingScreenThread.h"
 #include "app/MainGame.h"
+#include "app/RendererSetup.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/foundation/EngineGlobals.h"
 #include "engine/foundation/ResourceBank.h"
 #include "engine/foundation/ResourceBankHandlers.h"
 #include "engine/render/Display.h"
+#include "engine/render/LevelRenderList.h"
+#include "engine/render/RenderItem.h"
+#include "engine/render/RenderTargetPool.h"
 #include "engine/scene/KelvarWorld.h"
 #include "engine/scene/RenderInstanceTable.h"
 #include "platform/render/GpuDevice.h"
@@ -25,6 +29,9 @@
 #include "game/levels/BoomerangManager.h"
 #include "game/data/StringId.h"
 #include "game/levels/DataFolders.h"
+#include "game/levels/GameObject.h"
+#include "game/levels/editor/LevelEditor.h"
+#include "game/player/Personnage.h"
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/LevelRandom.h"
 #include "game/levels/RaidInfo.h"
@@ -574,5 +581,104 @@ TEST_F(LevelFlowTest, SessionStartFollowsTheHostAndDispatchRoles)
     sessions.SetRaid(-1);
     SetLocalPeerId(255);
     raids.Reset();
+}
+} // namespace
+
+namespace
+{
+// The level's tables and the renderer's per-level objects: the load makes them in its order, the close
+// releases them, and a second change of level makes them afresh.
+TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleasedByTheClose)
+{
+    CMainGame& game = *m_pGame;
+    CPersonnage player;                // in the player table
+    CRonces brambles;                  // a bramble patch of the level, hidden once stopped
+    brambles.Reset();
+    brambles.StopAnimation();
+    ASSERT_TRUE(brambles.IsHidden());
+    CVirtualNpcSpawner spawner;        // the level has a virtual spawner
+    CEntityPool::Get().SetLoadTimeIds(1);
+    const auto at = [&](const char* pName, int nFrom = 0) { return m_recorder->Find(pName, nFrom); };
+    const auto expectOrder = [&](int nFrom, const std::vector<const char*>& order) {
+        int last = nFrom;
+        for (const char* pName : order)
+        {
+            const int i = at(pName, last);
+            EXPECT_GT(i, last) << pName;
+            last = i;
+        }
+    };
+
+    for (int32_t kind : {1, 0})
+    {
+        SCOPED_TRACE(kind);
+        const int before = static_cast<int>(m_recorder->Calls().size());
+        const int messages = player.m_nDrawMessages;
+        game.RequestClose(0.0f, kind);
+        game.Frame();
+        ASSERT_EQ(game.GetLevelKind(), kind);
+        const int close = at("CMainGame::CloseLevel", before);
+        ASSERT_GE(close, 0);
+        // The close: the session, the render list with the render item and the frame targets, the dynamic
+        // instance table, then the rest of the renderer's level state after the world.
+        expectOrder(close, {"CGameSession::Destroy", "ReleaseLevelRenderObjects", "CLevelRenderList::Destroy",
+                            "CMorvaInstanceTable::Destroy", "CloseLevelRenderer", "CMainGame::LoadLevel"});
+        // The load: the table, the renderer's objects, the statics, the session and the world, then once
+        // the instances exist the render list, the players' message and the placed objects' level starts,
+        // the game's start, and the load-time ids end before the session starts.
+        const int load = at("CMainGame::LoadLevel", close);
+        expectOrder(load, {"CMorvaInstanceTable::Create", "OpenLevelRenderer", "CCharacterMessage::LevelReset",
+                           "CGameSession::Create", "CGameSession::CreateEntityPools", "CLevelRenderList::Create",
+                           "CGameEntity::HandleDrawMessage", "CRonces::ShowAll",
+                           "CVirtualNpcSpawner::CreateSharedLists", "CGameSession::LevelStart",
+                           "CEntityPool::SetLoadTimeIds", "CSaveXMLManagerPC::LevelStep"});
+        EXPECT_EQ(m_recorder->Count("CLevelRenderList::Destroy"), m_recorder->Count("CLevelRenderList::Create") - 1)
+            << "every level's list but the open one is gone";
+
+        ASSERT_NE(CMorvaInstanceTable::GetTable(), nullptr);
+        EXPECT_EQ(CMorvaInstanceTable::GetTable()->GetSize(), 9000);
+        EXPECT_NE(CLevelRenderList::Get(), nullptr);
+        ASSERT_NE(GetLevelRenderItem(), nullptr);
+        EXPECT_EQ(GetLevelRenderItem()->m_nInstanceHandle, -1) << "an initialised render item";
+        EXPECT_NE(RenderTargetPool::GetLevelPool(), nullptr);
+        EXPECT_TRUE(IsLevelRendererOpen());
+        EXPECT_EQ(player.m_nDrawMessages, messages + 1);
+        EXPECT_EQ(player.m_nLastDrawMessage, 161);
+        EXPECT_FALSE(brambles.IsHidden()) << "the load shows every bramble patch";
+        EXPECT_TRUE(CVirtualNpcSpawner::HasSharedLists());
+        EXPECT_EQ(CEntityPool::Get().GetLoadTimeIds(), 0);
+        brambles.StopAnimation();
+        CEntityPool::Get().SetLoadTimeIds(1);
+    }
+}
+
+TEST_F(LevelFlowTest, WithTheLevelEditorOnTheEditorLoadsTheLevelAndTheCloseDeletesIt)
+{
+    CMainGame& game = *m_pGame;
+    CGameConfig* pConfig = GetGameConfig();
+    ASSERT_NE(pConfig, nullptr);
+    EXPECT_EQ(game.GetLevelEditor(), nullptr) << "off by default";
+    pConfig->m_bLevelEditor = 1;
+    const int reads = m_recorder->Count("SeedLevelRandom");
+    game.RequestClose(0.0f, 1);
+    game.Frame();
+    ASSERT_EQ(game.GetLevelKind(), 1);
+    CLevelEditor* pEditor = game.GetLevelEditor();
+    ASSERT_NE(pEditor, nullptr);
+    EXPECT_EQ(pEditor->m_nLoads, 1);
+    EXPECT_EQ(pEditor->GetSectors(), game.GetWorldSectors()) << "made around the level's world sectors";
+    EXPECT_EQ(m_recorder->Count("SeedLevelRandom"), reads) << "the game's own level reading does not run";
+    const int load = m_recorder->Find("CMainGame::LoadLevel", m_recorder->Find("CMainGame::CloseLevel"));
+    EXPECT_LT(m_recorder->Find("CGameSession::Create", load), m_recorder->Find("CLevelEditor::Load", load));
+    EXPECT_LT(m_recorder->Find("CLevelEditor::Load", load), m_recorder->Find("CWorldItemManager::Create", load));
+    game.Frame(); // the game update drives the editor
+    EXPECT_EQ(pEditor->m_nPreUpdates, 1);
+
+    pConfig->m_bLevelEditor = 0;
+    game.RequestClose(0.0f, 0);
+    game.Frame();
+    ASSERT_EQ(game.GetLevelKind(), 0);
+    EXPECT_EQ(game.GetLevelEditor(), nullptr) << "the close deleted it and the next load made none";
+    EXPECT_GT(m_recorder->Count("SeedLevelRandom"), reads);
 }
 } // namespace
