@@ -555,18 +555,24 @@ std::unique_ptr<CKelvarWorld> LoadLevelWorld(CLevelContent& content, const char*
     char world[1024];
     StringCopyBounded(world, sizeof(world), pLevelPath ? pLevelPath : "");
     CutLevelExtension(world);
+    std::unique_ptr<CKelvarWorld> pWorld;
     if (g_pKelvarWorld)
     {
-        // The world lasts across levels: only its file changes (its instances are relinked).
+        // A world that exists lasts across levels: only its file changes; its instance table, count and
+        // instances stay (the instances are relinked). The level's own tables below are made all the same,
+        // since the close released them.
         g_pKelvarWorld->Load(world);
         LogPrintf("Level world %s.gel reloaded: %d polygons, %d cells\n", world, g_pKelvarWorld->GetPolygonCount(),
                   g_pKelvarWorld->GetCellCount());
-        return nullptr;
     }
-    auto pWorld = std::make_unique<CKelvarWorld>(world, bCreate);
-    LogPrintf("Level world %s.gel: %d polygons, %d cells\n", world, pWorld->GetPolygonCount(), pWorld->GetCellCount());
-    pWorld->InitInstanceTable(kLevelInstances);
-    pWorld->SetInstanceCount(0);
+    else
+    {
+        pWorld = std::make_unique<CKelvarWorld>(world, bCreate);
+        LogPrintf("Level world %s.gel: %d polygons, %d cells\n", world, pWorld->GetPolygonCount(),
+                  pWorld->GetCellCount());
+        pWorld->InitInstanceTable(kLevelInstances);
+        pWorld->SetInstanceCount(0);
+    }
     ReserveRenderInstances(kRenderInstances);
     if (CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable()) // made at the load's start
         pTable->Reserve(kEngineInstanceSlots);

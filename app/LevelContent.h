@@ -103,10 +103,11 @@ std::string WriteLevelXml(const SLevelDescription& level);
 bool LoadModelsFiles(const char* pLevelPath, const char* pDataFolder, SLevelPathBlock& block);
 
 // The level's engine world from the level path, cut at its extension: a world that exists already is
-// reloaded from it (CKelvarWorld::Load) and null is returned. Otherwise a new world (bCreate: its cell data
-// in the level arena) with an instance table of 5,000 instances (none used), 14,000 render instances, the
-// content's engine-instance table of 9,000 slots, the game session's entity pools (told whether the level
-// kind is 0) and the game database's reset.
+// reloaded from it (CKelvarWorld::Load; its instance table stays) and null is returned, else a new world
+// (bCreate: its cell data in the level arena) with an instance table of 5,000 instances (none used) is.
+// Then the level's tables that a close releases: 14,000 render instances, the content's engine-instance
+// table of 9,000 slots, the game session's entity pools (told whether the level kind is 0), and the game
+// database's reset.
 std::unique_ptr<CKelvarWorld> LoadLevelWorld(CLevelContent& content, const char* pLevelPath, bool bCreate,
                                              int32_t nLevelKind);
 

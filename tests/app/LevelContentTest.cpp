@@ -414,8 +414,10 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
     }
     EXPECT_EQ(g_pWorldSectors, nullptr);
 
-    // The world exists: the next load reloads its file and makes no new one; its instance table stays.
+    // The world exists: the next load reloads its file and makes no new one; its instance table stays, and
+    // the level's own tables are made again.
     const int32_t pools = recorder.Count("CGameSession::CreateEntityPools");
+    pWorld->SetInstanceCount(7);
     {
         CWorldSectors sectors;
         CLevelContent content;
@@ -423,7 +425,9 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
         EXPECT_EQ(sectors.TakeWorld(), nullptr);
         EXPECT_EQ(g_pKelvarWorld, pWorld.get());
         EXPECT_EQ(pWorld->GetInstanceCapacity(), 5000);
-        EXPECT_EQ(recorder.Count("CGameSession::CreateEntityPools"), pools);
+        EXPECT_EQ(pWorld->GetInstanceCount(), 7);
+        EXPECT_NE(CMorvaInstanceTable::GetTable(), nullptr);
+        EXPECT_EQ(recorder.Count("CGameSession::CreateEntityPools"), pools + 1);
     }
 
     // A level file that cannot be read stops the load after its message: no heat maps, no raid description.
