@@ -53,6 +53,7 @@
 #include "game/entities/GameSession.h"
 #include "game/entities/NetworkEntityEvent.h"
 #include "game/entities/WorldItemManager.h"
+#include "game/fx/FxLightPool.h"
 #include "game/fx/FxManager.h"
 #include "game/levels/GameSounds.h"
 #include "game/levels/BoomerangManager.h"
@@ -190,7 +191,10 @@ void CMainGame::CloseLevel()
     const bool bLoaded = IsLevelLoaded();
     if (bLoaded)
         DetachLevelRenderTargets();
-    // 4: the level's music stops (the menu's plays on) and the sounds take one more step.
+    // 4: the level's ambient sounds go, its music stops (the menu's plays on) and the sounds take one more
+    // step.
+    if (bLoaded)
+        m_pAmbientSounds.reset();
     if (bLoaded && m_pSoundManager)
     {
         if (m_nLevelKind != 0)
@@ -243,7 +247,6 @@ void CMainGame::CloseLevel()
     ScriptNetFree();
     CCampManager::Destroy();
     // 12-13: the level editor, the level object, the dynamic instance table and the world.
-    m_pAmbientSounds.reset();
     CSoundGameElts::Destroy();
     m_pLevelEditor.reset();
     m_pLevelContent.reset();
@@ -254,6 +257,7 @@ void CMainGame::CloseLevel()
     // 14
     ReleaseRenderInstances();
     CFxRecord::Get().Release();
+    CFxLightPool::Free(); // its lights go with the object list below
     // 15-16: what is left of the start-up's logo bitmaps, the asset tables back to their level starts.
     ReleaseLogoBitmaps();
     ReleaseLevelAssetTables();
@@ -645,4 +649,5 @@ void CMainGame::InitGame()
     if (m_pPhysics)
         m_pPhysics->BuildStaticLevel();
     LogLoadingTime("apres PhysicWorld");
+    CFxLightPool::Init(CFxLightPool::kLevelLights, CFxLightPool::kLevelShadowLights);
 }

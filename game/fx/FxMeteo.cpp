@@ -40,8 +40,10 @@ void CFX_Meteo::Publish()
     });
 }
 
-CMorvaInstanceLight* CEffectLightPool::CreateLight()
+CMorvaInstanceLight* CEffectLightPool::CreateLight(int32_t* pIndex)
 {
+    if (pIndex)
+        *pIndex = -1;
     auto* p = new CMorvaInstanceLight;
     const float aPosition[4] = {0.0f, -50000.0f, 0.0f, 1.0f};
     p->m_aPosition[0] = aPosition[0];
@@ -60,6 +62,8 @@ CMorvaInstanceLight* CEffectLightPool::CreateLight()
     }
     p->CMorvaBaseLight::m_nId = -1;
     ++s_nPoolLights;
+    if (pIndex)
+        *pIndex = nId;
     return p;
 }
 

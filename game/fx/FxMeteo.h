@@ -24,8 +24,9 @@ class CMorvaInstanceLight;
 class CEffectLightPool
 {
 public:
-    // The new light (owned by the object list), or null with a log line when the list refuses it.
-    static CMorvaInstanceLight* CreateLight();
+    // The new light (owned by the object list), or null with a log line when the list refuses it; its
+    // index in the list goes to pIndex when given (-1 when refused).
+    static CMorvaInstanceLight* CreateLight(int32_t* pIndex = nullptr);
     static int32_t GetCreatedCount();
 };
 

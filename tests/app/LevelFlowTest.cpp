@@ -29,6 +29,7 @@
 #include "game/levels/BoomerangManager.h"
 #include "game/data/StringId.h"
 #include "game/levels/DataFolders.h"
+#include "game/fx/FxLightPool.h"
 #include "game/levels/GameObject.h"
 #include "game/levels/editor/LevelEditor.h"
 #include "game/player/Personnage.h"
@@ -622,16 +623,17 @@ TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleas
         // The close: the session, the render list with the render item and the frame targets, the dynamic
         // instance table, then the rest of the renderer's level state after the world.
         expectOrder(close, {"CGameSession::Destroy", "ReleaseLevelRenderObjects", "CLevelRenderList::Destroy",
-                            "CMorvaInstanceTable::Destroy", "CloseLevelRenderer", "CMainGame::LoadLevel"});
+                            "CMorvaInstanceTable::Destroy", "CloseLevelRenderer", "CFxLightPool::Free",
+                            "CMainGame::LoadLevel"});
         // The load: the table, the renderer's objects, the statics, the session and the world, then once
         // the instances exist the render list, the players' message and the placed objects' level starts,
-        // the game's start, and the load-time ids end before the session starts.
+        // the game's start with the effects' light pool, and the load-time ids end before the session starts.
         const int load = at("CMainGame::LoadLevel", close);
         expectOrder(load, {"CMorvaInstanceTable::Create", "OpenLevelRenderer", "CCharacterMessage::LevelReset",
                            "CGameSession::Create", "CGameSession::CreateEntityPools", "CLevelRenderList::Create",
                            "CGameEntity::HandleDrawMessage", "CRonces::ShowAll",
                            "CVirtualNpcSpawner::CreateSharedLists", "CGameSession::LevelStart",
-                           "CEntityPool::SetLoadTimeIds", "CSaveXMLManagerPC::LevelStep"});
+                           "CFxLightPool::Init", "CEntityPool::SetLoadTimeIds", "CSaveXMLManagerPC::LevelStep"});
         EXPECT_EQ(m_recorder->Count("CLevelRenderList::Destroy"), m_recorder->Count("CLevelRenderList::Create") - 1)
             << "every level's list but the open one is gone";
 
@@ -642,6 +644,8 @@ TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleas
         EXPECT_EQ(GetLevelRenderItem()->m_nInstanceHandle, -1) << "an initialised render item";
         EXPECT_NE(RenderTargetPool::GetLevelPool(), nullptr);
         EXPECT_TRUE(IsLevelRendererOpen());
+        ASSERT_NE(CFxLightPool::Get(), nullptr);
+        EXPECT_EQ(CFxLightPool::Get()->CountFree(), 50) << "the level's effect lights";
         EXPECT_EQ(player.m_nDrawMessages, messages + 1);
         EXPECT_EQ(player.m_nLastDrawMessage, 161);
         EXPECT_FALSE(brambles.IsHidden()) << "the load shows every bramble patch";
