@@ -11,7 +11,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/scene/SpringChainLanes_local.h"
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -112,122 +114,267 @@ void SSpringChain::Reset()
 // the position: position x (1 - stiffness h^2) + bone x stiffness h^2 - gravity h^2 on y.
 //
 // Sub-step k of node i needs sub-step k - 1 of node i and sub-step k of node i - 1 only, so the sub-steps
-// of a batch advance down the chain together, one lane of four each: at diagonal d lane k works on node
-// d - 3k. A lane's previous node is what the same lane made at the previous diagonal; its own place is what
-// lane k - 1 made three diagonals earlier, long finished (a lane reading its neighbour's result of the
-// previous diagonal would wait for all of it at every node). Lane 0 reads the node's position, the last
-// lane writes it.
+// of a batch advance down the chain together, one lane of four each: at diagonal d, lane 3 - k works on
+// node d - 3k. A lane's previous node is what the same lane made at the previous diagonal; its own place is
+// what the lane above made three diagonals earlier, long finished (a lane reading its neighbour's result of
+// the previous diagonal would wait for all of it at every node). Lane 3 reads the node's position, the
+// batch's last lane writes it.
 //
 // The time goes into the chain of constraints, each node waiting on the one before it. The squared
 // distance from the previous node's result P1 = P2 + S1 D1 (P2 the result before it, D1 its move, S1 its
-// scale) is taken as |q|^2 - 2 S1 (q . D1) + S1^2 |D1|^2 with q = candidate - P2: all but S1 is known before
-// the previous node has finished, so a node waits on the one before for two multiply-adds and its own scale,
-// min(1, length / distance), from a reciprocal square root estimate refined by one Newton step (about 22
-// bits). The result itself is then taken exactly from P1: the candidate when within reach, else P1 moved
-// towards it by the scale. |D1|^2 is the previous node's own squared distance, so no second dot product.
+// scale) is taken as |q|^2 - 2 S1 (q . D1) + |P1 - P2|^2 with q = candidate - P2, and |P1 - P2|^2 is the
+// previous node's squared limit when it was pulled back, else its own squared distance. All but S1 is known
+// before the previous node has finished, so a node waits on the one before for one multiply-add and its own
+// scale, min(1, length / distance), from a reciprocal square root estimate refined by one Newton step. The
+// result itself is then taken exactly from P1: the candidate when within reach, else P1 moved towards it by
+// the scale.
+//
+// Working arrays (m_aWork), written by LoadWork once per step:
+//  - positions x, y, z: one array each, node by node, with zeros after the last node;
+//  - bone x, y, z, signed length, stiffness, gravity: one array each in three rows of nRow entries, node i at
+//    row i % 3, entry i / 3 + 3, so that one load gives nodes d - 9, d - 6, d - 3 and d. The three entries
+//    before node 0 or 1 or 2 repeat node 0; those after the last node are neutral (no pull, no gravity, no
+//    limit). The signed length is +inf for node 0 and negative for a node pinned to its bone (a limit of 0
+//    then stands as -FLT_MIN); the stiffness is 0 where it pulls nothing;
+//  - stored velocities, x, y, z per node (0 for pinned nodes), when a node had one.
 namespace
 {
-constexpr int kSkew = 3;         // diagonals between a node's sub-steps
-constexpr int kRecordPad = 12;   // neutral records before node 0 and after the last node
 constexpr float kMinPinnedLength = std::numeric_limits<float>::min();
+constexpr int32_t kPositionTail = 16; // entries after the last node of a position array
+constexpr int32_t kRowHead = 3;       // entries before node 0, 1 or 2 in its row
 
-// What the step reads of a node, one record each (12 floats).
-enum ERecordField
+struct SWorkLayout
 {
-    e_RecordBX, e_RecordBY, e_RecordBZ, // the animated bone's translation
-    e_RecordLength,                     // distance limit, +inf for node 0 and the padding; negative for a
-                                        // node pinned to its bone (a limit of 0 then stands as -FLT_MIN)
-    e_RecordX, e_RecordY, e_RecordZ,    // position
-    e_RecordPad0,
-    e_RecordStiffness, e_RecordGravity, // filled only when the nodes do not all share them or the chain has
-                                        // colliders; stiffness 0 where it pulls nothing
-    e_RecordPad1, e_RecordPad2,
-    e_RecordSize
+    ptrdiff_t nPositions; // entries of a position array
+    ptrdiff_t nRow;       // entries of a row
+    // Offsets of the arrays in m_aWork.
+    ptrdiff_t PosX() const { return 0; }
+    ptrdiff_t PosY() const { return nPositions; }
+    ptrdiff_t PosZ() const { return 2 * nPositions; }
+    ptrdiff_t Rows(int nArray) const { return 3 * nPositions + nArray * 3 * nRow; } // 0 bone x .. 5 gravity
+    ptrdiff_t Velocity() const { return Rows(6); }
+    size_t Size(int32_t n) const { return size_t(Velocity() + 3 * ptrdiff_t(n)); }
 };
+enum ERowArray
+{
+    e_BoneX, e_BoneY, e_BoneZ, e_Length, e_Stiffness, e_Gravity, e_RowArrays
+};
+
+SWorkLayout WorkLayout(int32_t n)
+{
+    SWorkLayout l;
+    l.nPositions = (ptrdiff_t(n) + kPositionTail + 3) & ~ptrdiff_t(3);
+    // The last diagonal of a batch of 4 reads node n + 8: entry (n + 8) / 3 + 3, the load three more.
+    l.nRow = ((ptrdiff_t(n) + 8) / 3 + kRowHead + 4 + 3) & ~ptrdiff_t(3);
+    return l;
+}
+
+// Reads nodes into the working arrays: their followed places, their bones (a bone the instance lacks stands
+// at the node's place; a node neither on its bone nor pulled towards it does not read it) and their signed
+// lengths. The kernel calls it a few diagonals ahead of the nodes it reaches, when every node shares its
+// tuning, so that the reading runs beside the chain of constraints.
+struct SNodeLoader
+{
+    SSpringNode* pNodes;
+    int32_t n;
+    const ISpringChainOwner* pInstance;
+    const float* pBones; // the instance's bone matrices, or null to ask bone by bone
+    int32_t nBones;
+    float* pPosX;
+    float* pPosY;
+    float* pPosZ;
+    float* pBoneX;
+    float* pBoneY;
+    float* pBoneZ;
+    float* pLength;
+    ptrdiff_t nRow;
+
+    __attribute__((always_inline)) void Load(int32_t i, ptrdiff_t e, float fX, float fY, float fZ, bool bPull) const
+    {
+        const SSpringNode& node = pNodes[i];
+        const float x = node.m_vPosition.x + fX;
+        const float y = node.m_vPosition.y + fY;
+        const float z = node.m_vPosition.z + fZ;
+        const bool bPinned = !(node.m_fRadius > 0.0f);
+        const float* m = nullptr;
+        if (bPinned || bPull)
+        {
+            if (pBones)
+                m = uint32_t(node.m_nBone) < uint32_t(nBones) ? pBones + size_t(node.m_nBone) * 12 : nullptr;
+            else if (pInstance)
+                m = pInstance->GetSpringBoneMatrix(node.m_nBone);
+        }
+        pBoneX[e] = m ? m[3] : x;
+        pBoneY[e] = m ? m[7] : y;
+        pBoneZ[e] = m ? m[11] : z;
+        const float fLength = std::max(node.m_fLength, 0.0f);
+        pLength[e] = bPinned ? -std::max(fLength, kMinPinnedLength) : fLength;
+        pPosX[i] = x;
+        pPosY[i] = y;
+        pPosZ[i] = z;
+    }
+    // Node 0 has no previous node. The entries before the first three nodes repeat it, so a lane reaching
+    // node 0 has been moving copies of it and measures node 1 from places near node 0.
+    void RepeatFirst(int nArrays, float* pFirstArray, ptrdiff_t nArrayStride) const
+    {
+        pLength[kRowHead] = pLength[kRowHead] < 0.0f ? -kInfinity : kInfinity;
+        for (int nArray = 0; nArray < nArrays; ++nArray)
+        {
+            float* pRows = pFirstArray + nArray * nArrayStride;
+            for (int nRowIndex = 0; nRowIndex < 3; ++nRowIndex)
+                std::fill_n(pRows + nRowIndex * nRow, kRowHead, pRows[kRowHead]);
+        }
+    }
+};
+
+// The loader of the kernel's first batch: every node shares its tuning.
+struct SSharedNodeLoader
+{
+    SNodeLoader loader;
+    float fX, fY, fZ; // the move each node follows
+    bool bPull;
+    static constexpr int32_t kAhead = 15; // diagonals between a node's reading and its first use, a multiple of 3
+
+    // Nodes 0 to kAhead - 1, and the entries before node 0.
+    void LoadFirst() const
+    {
+        for (int32_t i = 0; i < std::min(loader.n, kAhead); ++i)
+            Load(i);
+        loader.RepeatFirst(e_Length + 1, loader.pBoneX, loader.pBoneY - loader.pBoneX);
+    }
+    __attribute__((always_inline)) void Load(int32_t i) const
+    {
+        if (i < loader.n)
+            loader.Load(i, (i % 3) * loader.nRow + i / 3 + kRowHead, fX, fY, fZ, bPull);
+    }
+    // Nodes 3 c, 3 c + 1 and 3 c + 2.
+    __attribute__((always_inline)) void LoadColumn(int32_t c) const
+    {
+        const int32_t i = 3 * c;
+        const ptrdiff_t e = c + kRowHead;
+        if (i + 2 < loader.n)
+        {
+            loader.Load(i, e, fX, fY, fZ, bPull);
+            loader.Load(i + 1, loader.nRow + e, fX, fY, fZ, bPull);
+            loader.Load(i + 2, 2 * loader.nRow + e, fX, fY, fZ, bPull);
+        }
+        else
+        {
+            Load(i);
+            Load(i + 1);
+            Load(i + 2);
+        }
+    }
+};
+} // namespace
+
+namespace
+{
+SNodeLoader MakeLoader(std::vector<SSpringNode>& aNodes, int32_t n, const ISpringChainOwner* pInstance, float* w)
+{
+    const SWorkLayout l = WorkLayout(n);
+    SNodeLoader loader;
+    loader.pNodes = aNodes.data();
+    loader.n = n;
+    loader.pInstance = pInstance;
+    // Bone translations straight from the instance's matrix array when it has one.
+    loader.nBones = 0;
+    loader.pBones = pInstance ? pInstance->GetSpringBoneMatrices(&loader.nBones) : nullptr;
+    loader.pPosX = w + l.PosX();
+    loader.pPosY = w + l.PosY();
+    loader.pPosZ = w + l.PosZ();
+    loader.pBoneX = w + l.Rows(e_BoneX);
+    loader.pBoneY = w + l.Rows(e_BoneY);
+    loader.pBoneZ = w + l.Rows(e_BoneZ);
+    loader.pLength = w + l.Rows(e_Length);
+    loader.nRow = l.nRow;
+    return loader;
+}
+
+float StiffnessOf(const SSpringNode& node)
+{
+    const float f = Value(node.m_pStiffness);
+    return f > kMinStiffness ? f : 0.0f;
+}
 } // namespace
 
 void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
 {
+    const SWorkLayout l = WorkLayout(n);
     if (m_nWorkNodes != n)
     {
-        // The padding records stay neutral: no pull, no gravity, no limit.
+        // The entries past the last node stay neutral: no pull, no gravity, no limit.
         m_nWorkNodes = n;
-        m_aWork.assign(size_t(n + 2 * kRecordPad) * e_RecordSize + size_t(n) * 3, 0.0f);
-        for (int32_t i = -kRecordPad; i < n + kRecordPad; ++i)
-            m_aWork[size_t(i + kRecordPad) * e_RecordSize + e_RecordLength] = kInfinity;
+        m_aWork.assign(l.Size(n), 0.0f);
+        std::fill_n(m_aWork.begin() + l.Rows(e_Length), 3 * l.nRow, kInfinity);
     }
-    const SSpringNode* const pNodes = m_aNodes.data();
-    // The nodes usually share their tuning values; each node's own are read only when they do not.
-    bool bFollowShared = true, bShared = true; // bShared: gravity and stiffness
-    for (int32_t i = 1; i < n; ++i)
-    {
-        bFollowShared &= pNodes[i].m_pFollowXZ == pNodes[0].m_pFollowXZ && pNodes[i].m_pFollowY == pNodes[0].m_pFollowY;
-        bShared &= pNodes[i].m_pGravity == pNodes[0].m_pGravity && pNodes[i].m_pStiffness == pNodes[0].m_pStiffness;
-    }
-    m_bWorkShared = bShared;
-    m_fWorkGravity = Value(pNodes[0].m_pGravity);
-    m_fWorkStiffness = Value(pNodes[0].m_pStiffness) > kMinStiffness ? Value(pNodes[0].m_pStiffness) : 0.0f;
-    const bool bReadOwnTuning = !bShared || !m_colliders.m_aColliders.empty(); // the collider copies read them always
-    // Bone translations straight from the instance's matrix array when it has one.
-    int32_t nBones = 0;
-    const float* pBones = m_pInstance ? m_pInstance->GetSpringBoneMatrices(&nBones) : nullptr;
-    const float fSharedXZ = Value(pNodes[0].m_pFollowXZ), fSharedY = Value(pNodes[0].m_pFollowY);
-    float* __restrict pRecord = m_aWork.data() + size_t(kRecordPad) * e_RecordSize;
+    float* const w = m_aWork.data();
+    SSpringNode* const pNodes = m_aNodes.data();
+
+    // The nodes usually share their tuning values (the same four pointers); stored velocities are rare.
+    bool bSharedPointers = true;
     uint32_t nVelocityBits = 0;
-    for (int32_t i = 0; i < n; ++i, pRecord += e_RecordSize)
+    for (int32_t i = 0; i < n; ++i)
     {
         const SSpringNode& node = pNodes[i];
-        const float fXZ = bFollowShared ? fSharedXZ : Value(node.m_pFollowXZ);
-        const float fY = bFollowShared ? fSharedY : Value(node.m_pFollowY);
-        const float fStiffness = bShared ? m_fWorkStiffness : Value(node.m_pStiffness);
-        const float x = node.m_vPosition.x + vFollow.x * fXZ;
-        const float y = node.m_vPosition.y + vFollow.y * fY;
-        const float z = node.m_vPosition.z + vFollow.z * fXZ;
-        const bool bPinned = !(node.m_fRadius > 0.0f);
-        // A bone the instance lacks stands at the node's place; a node neither on its bone nor pulled
-        // towards it does not read it.
-        const float* m = nullptr;
-        if (bPinned || fStiffness > kMinStiffness)
-        {
-            if (pBones)
-                m = uint32_t(node.m_nBone) < uint32_t(nBones) ? pBones + size_t(node.m_nBone) * 12 : nullptr;
-            else if (m_pInstance)
-                m = m_pInstance->GetSpringBoneMatrix(node.m_nBone);
-        }
-        pRecord[e_RecordBX] = m ? m[3] : x;
-        pRecord[e_RecordBY] = m ? m[7] : y;
-        pRecord[e_RecordBZ] = m ? m[11] : z;
-        const float fLength = std::max(node.m_fLength, 0.0f);
-        pRecord[e_RecordLength] = bPinned ? -std::max(fLength, kMinPinnedLength) : fLength;
-        pRecord[e_RecordX] = x;
-        pRecord[e_RecordY] = y;
-        pRecord[e_RecordZ] = z;
-        if (bReadOwnTuning)
-        {
-            pRecord[e_RecordStiffness] = fStiffness > kMinStiffness ? fStiffness : 0.0f;
-            pRecord[e_RecordGravity] = Value(node.m_pGravity);
-        }
+        bSharedPointers &= (node.m_pGravity == pNodes[0].m_pGravity) & (node.m_pStiffness == pNodes[0].m_pStiffness) &
+                           (node.m_pFollowXZ == pNodes[0].m_pFollowXZ) & (node.m_pFollowY == pNodes[0].m_pFollowY);
         uint32_t aBits[3];
         std::memcpy(aBits, &node.m_vVelocity, sizeof(aBits));
         nVelocityBits |= aBits[0] | aBits[1] | aBits[2];
     }
-    pRecord = m_aWork.data() + size_t(kRecordPad) * e_RecordSize;
-    // Node 0 has no previous node. The records before it repeat it, so a lane reaching node 0 has been moving
-    // copies of it and measures node 1 from places near node 0.
-    pRecord[e_RecordLength] = pRecord[e_RecordLength] < 0.0f ? -kInfinity : kInfinity;
-    for (int32_t i = 1; i <= kRecordPad; ++i)
-        std::copy(pRecord, pRecord + e_RecordSize, pRecord - ptrdiff_t(i) * e_RecordSize);
-    // A stored velocity (set from outside: every step ends at rest) joins the first sub-step.
+    m_fWorkGravity = Value(pNodes[0].m_pGravity);
+    m_fWorkStiffness = StiffnessOf(pNodes[0]);
+    m_bWorkShared = true; // every node has node 0's gravity and stiffness
     m_bWorkVelocity = nVelocityBits != 0;
-    if (m_bWorkVelocity)
+    const SNodeLoader loader = MakeLoader(m_aNodes, n, m_pInstance, w);
+    if (bSharedPointers && !m_bWorkVelocity) // the kernel for shared tuning has no stored velocities
     {
-        float* pVelocity = m_aWork.data() + size_t(n + 2 * kRecordPad) * e_RecordSize;
+        const float fXZ = Value(pNodes[0].m_pFollowXZ), fY = Value(pNodes[0].m_pFollowY);
+        m_vWorkFollow = SVec3(vFollow.x * fXZ, vFollow.y * fY, vFollow.z * fXZ);
+        // Without colliders the first batch reads the nodes as it goes (SSharedNodeLoader).
+        m_bWorkDeferred = m_colliders.m_aColliders.empty();
+        if (!m_bWorkDeferred)
+        {
+            const bool bPull = m_fWorkStiffness > 0.0f;
+            for (int32_t i = 0; i < n; ++i)
+                loader.Load(i, (i % 3) * l.nRow + i / 3 + kRowHead, m_vWorkFollow.x, m_vWorkFollow.y, m_vWorkFollow.z,
+                            bPull);
+            loader.RepeatFirst(e_Length + 1, loader.pBoneX, loader.pBoneY - loader.pBoneX);
+        }
+    }
+    else
+    {
+        m_bWorkDeferred = false;
+        m_bWorkShared = !m_bWorkVelocity; // the kernel for shared tuning has no stored velocities
+        float* __restrict const pStiffness = w + l.Rows(e_Stiffness);
+        float* __restrict const pGravity = w + l.Rows(e_Gravity);
         for (int32_t i = 0; i < n; ++i)
         {
-            pVelocity[3 * i] = m_aNodes[size_t(i)].m_vVelocity.x;
-            pVelocity[3 * i + 1] = m_aNodes[size_t(i)].m_vVelocity.y;
-            pVelocity[3 * i + 2] = m_aNodes[size_t(i)].m_vVelocity.z;
-            m_aNodes[size_t(i)].m_vVelocity = SVec3();
+            const SSpringNode& node = pNodes[i];
+            const float fStiffness = StiffnessOf(node), fGravity = Value(node.m_pGravity);
+            m_bWorkShared &= fStiffness == m_fWorkStiffness && fGravity == m_fWorkGravity;
+            const ptrdiff_t e = (i % 3) * l.nRow + i / 3 + kRowHead;
+            const float fXZ = Value(node.m_pFollowXZ);
+            loader.Load(i, e, vFollow.x * fXZ, vFollow.y * Value(node.m_pFollowY), vFollow.z * fXZ, fStiffness > 0.0f);
+            pStiffness[e] = fStiffness;
+            pGravity[e] = fGravity;
+        }
+        loader.RepeatFirst(e_RowArrays, loader.pBoneX, loader.pBoneY - loader.pBoneX);
+    }
+    // A stored velocity (set from outside: every step ends at rest) joins the first sub-step; a pinned node
+    // takes its bone and has no use for it.
+    if (m_bWorkVelocity)
+    {
+        float* pVelocity = w + l.Velocity();
+        for (int32_t i = 0; i < n; ++i, pVelocity += 3)
+        {
+            SSpringNode& node = pNodes[i];
+            const bool bPinned = !(node.m_fRadius > 0.0f);
+            pVelocity[0] = bPinned ? 0.0f : node.m_vVelocity.x;
+            pVelocity[1] = bPinned ? 0.0f : node.m_vVelocity.y;
+            pVelocity[2] = bPinned ? 0.0f : node.m_vVelocity.z;
+            node.m_vVelocity = SVec3();
         }
     }
 }
@@ -290,199 +437,78 @@ int SSpringChain::Step(float fTimeStep, bool bDynamicsReset)
     return nSubSteps;
 }
 
+// ---- the kernel, once per instruction set -------------------------------------------------------------
+
 namespace
 {
-using SpringLanes::F4;
-
 struct SDiagonalArgs
 {
     int32_t n;              // nodes
-    const float* aH;        // kMaxBatch sub-step lengths, 0 past the batch
-    float* pRecords;        // the record of node 0 (padding records before and after)
+    const float* aH;        // 4 sub-step lengths, 0 past the batch
+    const float* pPosX;     // positions, node by node (see the working arrays above)
+    const float* pPosY;
+    const float* pPosZ;
+    const float* pBoneX;    // the rows of the arrays read three nodes apart
+    const float* pBoneY;
+    const float* pBoneZ;
+    const float* pLength;
+    const float* pStiffness;
+    const float* pGravity;
+    ptrdiff_t nRow;
     const float* pVelocity; // x, y, z per node; null unless the stored velocities join this batch
     float* pOutX;           // result of node j at pOut + j * nOutStride
     float* pOutY;
     float* pOutZ;
     ptrdiff_t nOutStride;
     SSpringColliderSet* pColliders; // null without colliders
+    const SSharedNodeLoader* pLoader; // reads the nodes as the diagonals go; null when they are read
     const SSpringNode* pNodes;
     bool bShared;           // every node has this gravity and stiffness (0 when it pulls nothing):
     float fSharedGravity;
     float fSharedStiffness;
 };
 
-template <int K, bool bShared, bool bColliders>
-__attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
+namespace SpringKernelBase
 {
-    using namespace SpringLanes;
-    const float* const pRecords = a.pRecords;
-    const float* const aH = a.aH;
-    // The arguments the diagonals read, in locals: the stores below cannot change them.
-    const int32_t n = a.n;
-    float* const pOutX = a.pOutX;
-    float* const pOutY = a.pOutY;
-    float* const pOutZ = a.pOutZ;
-    const ptrdiff_t nOutStride = a.nOutStride;
-    const float* const pVelocity = a.pVelocity;
-    SSpringColliderSet* const pColliders = a.pColliders;
-    const F4 vH2 = F4::Set(aH[0] * aH[0], aH[1] * aH[1], aH[2] * aH[2], aH[3] * aH[3]);
-    const F4 vZero = F4::Set1(0.0f), vOne = F4::Set1(1.0f), vOneHalf = F4::Set1(1.5f), vHalf = F4::Set1(0.5f);
-    // Per lane, with every node sharing its tuning: the pull (stiffness h^2), what the node keeps of its
-    // place (1 - pull) and the fall (gravity h^2).
-    const F4 vSharedPull = F4::Set1(a.fSharedStiffness) * vH2, vSharedKeep = vOne - vSharedPull;
-    const F4 vSharedFall = F4::Set1(a.fSharedGravity) * vH2;
-    // Per lane: the previous node's result (P1) and the one before it (P2), the previous node's move from
-    // P2 before its constraint (D1), its scale (S1) and D1's squared length (C1).
-    F4 p1X = vZero, p1Y = vZero, p1Z = vZero, p2X = vZero, p2Y = vZero, p2Z = vZero;
-    F4 d1X = vZero, d1Y = vZero, d1Z = vZero, s1 = vOne, c1 = vZero;
-    // The results of the last three diagonals, for the lanes' own places: diagonal d keeps its result in
-    // slot d % 3, where diagonal d + 3 reads it.
-    // Before any result they hold node 0's place, where the records before node 0 (its copies) start.
-    F4 aRingX[kSkew], aRingY[kSkew], aRingZ[kSkew];
-    for (int i = 0; i < kSkew; ++i)
-    {
-        aRingX[i] = F4::Set1(pRecords[e_RecordX]);
-        aRingY[i] = F4::Set1(pRecords[e_RecordY]);
-        aRingZ[i] = F4::Set1(pRecords[e_RecordZ]);
-    }
-    // slot: d % 3.
-    auto diagonal = [&](int32_t d, auto slot) __attribute__((always_inline))
-    {
-        constexpr int r = decltype(slot)::value;
-        // Lane k: node d - 3k.
-        const float* pNode = pRecords + ptrdiff_t(d) * e_RecordSize;
-        constexpr ptrdiff_t kLaneStep = -ptrdiff_t(kSkew) * e_RecordSize;
-        F4 bX = F4::Load(pNode), bY = F4::Load(pNode + kLaneStep), bZ = F4::Load(pNode + 2 * kLaneStep);
-        F4 signedLength = F4::Load(pNode + 3 * kLaneStep);
-        Transpose(bX, bY, bZ, signedLength);
-        const F4 pinned = Less(signedLength, vZero);
-        F4 pull = vSharedPull, keep = vSharedKeep, fall = vSharedFall;
-        if constexpr (!bShared)
-        {
-            F4 stiffness = F4::Load(pNode + e_RecordStiffness), gravity = F4::Load(pNode + kLaneStep + e_RecordStiffness);
-            F4 t2 = F4::Load(pNode + 2 * kLaneStep + e_RecordStiffness);
-            F4 t3 = F4::Load(pNode + 3 * kLaneStep + e_RecordStiffness);
-            Transpose(stiffness, gravity, t2, t3);
-            pull = stiffness * vH2;
-            keep = vOne - pull;
-            fall = gravity * vH2;
-        }
-        // The node's place before this sub-step: the previous sub-step's result, one lane down.
-        const F4 ownX = ShiftIn(aRingX[r], pNode[e_RecordX]);
-        const F4 ownY = ShiftIn(aRingY[r], pNode[e_RecordY]);
-        const F4 ownZ = ShiftIn(aRingZ[r], pNode[e_RecordZ]);
-        F4 moveX = ownX * keep + bX * pull, moveY = ownY * keep + (bY * pull - fall), moveZ = ownZ * keep + bZ * pull;
-        if (pVelocity && d < n)
-        {
-            const float* v = pVelocity + 3 * d;
-            moveX = moveX + F4::Set(v[0] * aH[0], 0.0f, 0.0f, 0.0f);
-            moveY = moveY + F4::Set(v[1] * aH[0], 0.0f, 0.0f, 0.0f);
-            moveZ = moveZ + F4::Set(v[2] * aH[0], 0.0f, 0.0f, 0.0f);
-        }
-        F4 candX = Select(pinned, bX, moveX), candY = Select(pinned, bY, moveY), candZ = Select(pinned, bZ, moveZ);
-        if constexpr (bColliders)
-        {
-            float aOwn[3][4], aCand[3][4];
-            ownX.Store(aOwn[0]), ownY.Store(aOwn[1]), ownZ.Store(aOwn[2]);
-            candX.Store(aCand[0]), candY.Store(aCand[1]), candZ.Store(aCand[2]);
-            for (int l = 0; l < K; ++l)
-            {
-                const int32_t i = d - kSkew * l;
-                if (i < 0 || i >= n || !(a.pNodes[i].m_fRadius > 0.0f))
-                    continue;
-                const SVec3 v = pColliders->Resolve(SVec3(aOwn[0][l], aOwn[1][l], aOwn[2][l]),
-                                                      SVec3(aCand[0][l], aCand[1][l], aCand[2][l]),
-                                                      a.pNodes[i].m_fRadius + kColliderMargin);
-                aCand[0][l] = v.x, aCand[1][l] = v.y, aCand[2][l] = v.z;
-            }
-            candX = F4::Load(aCand[0]), candY = F4::Load(aCand[1]), candZ = F4::Load(aCand[2]);
-        }
-        // The constraint: what waits on the previous node is S1 alone, through two multiply-adds, the
-        // reciprocal square root and its refinement.
-        const F4 qX = candX - p2X, qY = candY - p2Y, qZ = candZ - p2Z;
-        const F4 A = qX * qX + qY * qY + qZ * qZ;
-        const F4 B = qX * d1X + qY * d1Y + qZ * d1Z;
-        const F4 d2 = A + s1 * (s1 * c1 - (B + B));
-        const F4 L = Abs(signedLength);
-        const F4 within = LessEqual(d2, signedLength * signedLength);
-        // s = L z (3 - d2 z^2) / 2 with z the estimate: after z, one multiply and one multiply-add.
-        // A distance of 0 or below (rounding) gives no number here, and Min then gives 1.
-        const F4 z = RSqrtEstimate(d2);
-        const F4 halfLd2 = (L * vHalf) * d2;
-        const F4 s = Min((L * vOneHalf) * z - (halfLd2 * z) * (z * z), vOne);
-        const F4 dX = candX - p1X, dY = candY - p1Y, dZ = candZ - p1Z;
-        const F4 outX = Select(within, candX, p1X + dX * s);
-        const F4 outY = Select(within, candY, p1Y + dY * s);
-        const F4 outZ = Select(within, candZ, p1Z + dZ * s);
-        // Node 0 and the records before it have no limit: their scale is 1 (Min above) and they keep their
-        // candidates, so the expansion measures node 1 exactly from node 0's result.
-        p2X = p1X, p2Y = p1Y, p2Z = p1Z;
-        d1X = dX, d1Y = dY, d1Z = dZ;
-        c1 = d2; // |candidate - P1|^2, the squared length of the move just measured
-        s1 = s;
-        p1X = outX, p1Y = outY, p1Z = outZ;
-        aRingX[r] = outX, aRingY[r] = outY, aRingZ[r] = outZ;
-        // The last lane has finished node d - 3 (K - 1).
-        const int32_t j = d - kSkew * (K - 1);
-        if (uint32_t(j) < uint32_t(n))
-        {
-            pOutX[j * nOutStride] = Lane<K - 1>(outX);
-            pOutY[j * nOutStride] = Lane<K - 1>(outY);
-            pOutZ[j * nOutStride] = Lane<K - 1>(outZ);
-        }
-    };
-    const int32_t nDiagonals = n + kSkew * (K - 1);
-    // kSkew diagonals at a time, so that each reads and writes a fixed ring slot.
-    for (int32_t d = 0; d < nDiagonals; d += kSkew)
-    {
-        [&]<int... r>(std::integer_sequence<int, r...>) __attribute__((always_inline))
-        {
-            (diagonal(d + r, std::integral_constant<int, r>()), ...);
-        }(std::make_integer_sequence<int, kSkew>());
-    }
-}
-
-// A batch of nBatch sub-steps; inlined into each instruction set's copy.
-template <bool bShared, bool bColliders>
-__attribute__((always_inline)) inline void RunBatchOf(int nBatch, const SDiagonalArgs& a)
-{
-    switch (nBatch)
-    {
-    case 4: RunDiagonals<4, bShared, bColliders>(a); break;
-    case 3: RunDiagonals<3, bShared, bColliders>(a); break;
-    case 2: RunDiagonals<2, bShared, bColliders>(a); break;
-    default: RunDiagonals<1, bShared, bColliders>(a); break;
-    }
-}
-
-// With colliders the nodes' own tuning values are read (LoadWork fills them then).
-__attribute__((always_inline)) inline void RunBatchAny(int nBatch, const SDiagonalArgs& a)
-{
-    if (a.pColliders)
-        RunBatchOf<false, true>(nBatch, a);
-    else if (a.bShared)
-        RunBatchOf<true, false>(nBatch, a);
-    else
-        RunBatchOf<false, false>(nBatch, a);
-}
-
+#define SPRING_KERNEL_ISA 0
+#include "engine/scene/SpringChainKernel_local.inl"
+#undef SPRING_KERNEL_ISA
 void RunBatch(int nBatch, const SDiagonalArgs& a)
 {
     RunBatchAny(nBatch, a);
 }
+} // namespace SpringKernelBase
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Processors with three-operand forms and fused multiply-adds wait less per node; with 32 vector registers
-// the lanes' state stays in registers.
-__attribute__((target("avx2,fma"))) void RunBatchAvx2(int nBatch, const SDiagonalArgs& a)
+// Processors with three-operand forms and fused multiply-adds wait less per node; with AVX-512 the
+// comparisons go to mask registers and the selects into the arithmetic.
+#pragma GCC push_options
+#pragma GCC target("ssse3,sse4.1,avx,avx2,fma")
+namespace SpringKernelAvx2
+{
+#define SPRING_KERNEL_ISA 1
+#include "engine/scene/SpringChainKernel_local.inl"
+#undef SPRING_KERNEL_ISA
+void RunBatch(int nBatch, const SDiagonalArgs& a)
 {
     RunBatchAny(nBatch, a);
 }
+} // namespace SpringKernelAvx2
+#pragma GCC pop_options
 
-__attribute__((target("avx512f,avx512vl,avx2,fma"))) void RunBatchAvx512(int nBatch, const SDiagonalArgs& a)
+#pragma GCC push_options
+#pragma GCC target("ssse3,sse4.1,avx,avx2,fma,avx512f,avx512vl")
+namespace SpringKernelAvx512
+{
+#define SPRING_KERNEL_ISA 2
+#include "engine/scene/SpringChainKernel_local.inl"
+#undef SPRING_KERNEL_ISA
+void RunBatch(int nBatch, const SDiagonalArgs& a)
 {
     RunBatchAny(nBatch, a);
 }
+} // namespace SpringKernelAvx512
+#pragma GCC pop_options
 
 using BatchFn = void (*)(int, const SDiagonalArgs&);
 BatchFn ChooseBatch(SSpringChain::ELanes eLanes)
@@ -491,16 +517,26 @@ BatchFn ChooseBatch(SSpringChain::ELanes eLanes)
     const bool bAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     const bool bAvx512 = bAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     if (bAvx512 && (eLanes == SSpringChain::e_LanesBest || eLanes == SSpringChain::e_LanesAvx512))
-        return &RunBatchAvx512;
+        return &SpringKernelAvx512::RunBatch;
     if (bAvx2 && (eLanes == SSpringChain::e_LanesBest || eLanes == SSpringChain::e_LanesAvx2))
-        return &RunBatchAvx2;
-    return &RunBatch;
+        return &SpringKernelAvx2::RunBatch;
+    return &SpringKernelBase::RunBatch;
+}
+bool IsBatchOf(BatchFn pfnBatch, SSpringChain::ELanes eLanes)
+{
+    return eLanes == SSpringChain::e_LanesBest || eLanes == SSpringChain::e_LanesPlain ||
+           (eLanes == SSpringChain::e_LanesAvx2 && pfnBatch == &SpringKernelAvx2::RunBatch) ||
+           (eLanes == SSpringChain::e_LanesAvx512 && pfnBatch == &SpringKernelAvx512::RunBatch);
 }
 #else
 using BatchFn = void (*)(int, const SDiagonalArgs&);
 BatchFn ChooseBatch(SSpringChain::ELanes)
 {
-    return &RunBatch;
+    return &SpringKernelBase::RunBatch;
+}
+bool IsBatchOf(BatchFn, SSpringChain::ELanes eLanes)
+{
+    return eLanes == SSpringChain::e_LanesBest || eLanes == SSpringChain::e_LanesPlain;
 }
 #endif
 // Chosen at the first step (or by SelectLanes); atomic so that chains stepped on other threads read it safely.
@@ -511,21 +547,27 @@ bool SSpringChain::SelectLanes(ELanes eLanes)
 {
     const BatchFn pfnBatch = ChooseBatch(eLanes);
     s_pfnBatch.store(pfnBatch, std::memory_order_relaxed);
-#if defined(__x86_64__) && defined(__GNUC__)
-    return eLanes == e_LanesBest || eLanes == e_LanesPlain || (eLanes == e_LanesAvx2 && pfnBatch == &RunBatchAvx2) ||
-           (eLanes == e_LanesAvx512 && pfnBatch == &RunBatchAvx512);
-#else
-    return eLanes == e_LanesBest || eLanes == e_LanesPlain;
-#endif
+    return IsBatchOf(pfnBatch, eLanes);
 }
 
 void SSpringChain::SubStepBatch(int32_t n, const float* aH, int nBatch, bool bFirst, bool bLast)
 {
+    const SWorkLayout l = WorkLayout(n);
+    float* const w = m_aWork.data();
     SDiagonalArgs a;
     a.n = n;
     a.aH = aH;
-    a.pRecords = m_aWork.data() + size_t(kRecordPad) * e_RecordSize;
-    a.pVelocity = bFirst && m_bWorkVelocity ? m_aWork.data() + size_t(n + 2 * kRecordPad) * e_RecordSize : nullptr;
+    a.pPosX = w + l.PosX();
+    a.pPosY = w + l.PosY();
+    a.pPosZ = w + l.PosZ();
+    a.pBoneX = w + l.Rows(e_BoneX);
+    a.pBoneY = w + l.Rows(e_BoneY);
+    a.pBoneZ = w + l.Rows(e_BoneZ);
+    a.pLength = w + l.Rows(e_Length);
+    a.pStiffness = w + l.Rows(e_Stiffness);
+    a.pGravity = w + l.Rows(e_Gravity);
+    a.nRow = l.nRow;
+    a.pVelocity = bFirst && m_bWorkVelocity ? w + l.Velocity() : nullptr;
     if (bLast)
     {
         static_assert(sizeof(SSpringNode) % sizeof(float) == 0, "node positions are a whole number of floats apart");
@@ -537,12 +579,23 @@ void SSpringChain::SubStepBatch(int32_t n, const float* aH, int nBatch, bool bFi
     else
     {
         // The next batch starts from these positions; each is written after the batch's last read of it.
-        a.pOutX = a.pRecords + e_RecordX;
-        a.pOutY = a.pRecords + e_RecordY;
-        a.pOutZ = a.pRecords + e_RecordZ;
-        a.nOutStride = e_RecordSize;
+        a.pOutX = w + l.PosX();
+        a.pOutY = w + l.PosY();
+        a.pOutZ = w + l.PosZ();
+        a.nOutStride = 1;
     }
     a.pColliders = m_colliders.m_aColliders.empty() ? nullptr : &m_colliders;
+    SSharedNodeLoader loader;
+    a.pLoader = nullptr;
+    if (bFirst && m_bWorkDeferred)
+    {
+        loader.loader = MakeLoader(m_aNodes, n, m_pInstance, w);
+        loader.fX = m_vWorkFollow.x;
+        loader.fY = m_vWorkFollow.y;
+        loader.fZ = m_vWorkFollow.z;
+        loader.bPull = m_fWorkStiffness > 0.0f;
+        a.pLoader = &loader;
+    }
     a.pNodes = m_aNodes.data();
     a.bShared = m_bWorkShared;
     a.fSharedGravity = m_fWorkGravity;

@@ -126,7 +126,8 @@ struct SSpringChain
 
 private:
     SVec3 BoneTranslation(int32_t nBone, const SVec3& vFallback) const;
-    // Reads the nodes into the working arrays (positions after following the instance, bones, tuning).
+    // Reads the nodes into the working arrays (positions after following the instance, bones, tuning), or
+    // leaves the reading of positions and bones to the first batch (m_bWorkDeferred).
     void LoadWork(int32_t n, const SVec3& vFollow);
     // Runs nBatch (1 to kMaxBatch) consecutive sub-steps of lengths aH over the working arrays; the last
     // batch of a step writes the nodes' positions.
@@ -140,6 +141,8 @@ private:
     bool m_bWorkShared = true;    // every node has the same gravity and stiffness (below)
     float m_fWorkGravity = 0;
     float m_fWorkStiffness = 0;   // 0 when it pulls nothing
+    bool m_bWorkDeferred = false; // the first batch reads the positions and bones as it goes
+    SVec3 m_vWorkFollow;          // the move every node follows, with shared tuning
 };
 
 class CSpringChainSet
