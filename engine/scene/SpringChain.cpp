@@ -189,6 +189,8 @@ struct SNodeLoader
     float* pLength;
     ptrdiff_t nRow;
 
+    // bPositions: the followed place goes to the position arrays too.
+    template <bool bPositions = true>
     __attribute__((always_inline)) void Load(int32_t i, ptrdiff_t e, float fX, float fY, float fZ, bool bPull) const
     {
         const SSpringNode& node = pNodes[i];
@@ -209,9 +211,12 @@ struct SNodeLoader
         pBoneZ[e] = m ? m[11] : z;
         const float fLength = std::max(node.m_fLength, 0.0f);
         pLength[e] = bPinned ? -std::max(fLength, kMinPinnedLength) : fLength;
-        pPosX[i] = x;
-        pPosY[i] = y;
-        pPosZ[i] = z;
+        if constexpr (bPositions)
+        {
+            pPosX[i] = x;
+            pPosY[i] = y;
+            pPosZ[i] = z;
+        }
     }
     // Node 0 has no previous node. The entries before the first three nodes repeat it, so a lane reaching
     // node 0 has been moving copies of it and measures node 1 from places near node 0.
@@ -242,10 +247,11 @@ struct SSharedNodeLoader
             Load(i);
         loader.RepeatFirst(e_Length + 1, loader.pBoneX, loader.pBoneY - loader.pBoneX);
     }
+    // The kernel reads the nodes' places itself.
     __attribute__((always_inline)) void Load(int32_t i) const
     {
         if (i < loader.n)
-            loader.Load(i, (i % 3) * loader.nRow + i / 3 + kRowHead, fX, fY, fZ, bPull);
+            loader.Load<false>(i, (i % 3) * loader.nRow + i / 3 + kRowHead, fX, fY, fZ, bPull);
     }
     // Nodes 3 c, 3 c + 1 and 3 c + 2.
     __attribute__((always_inline)) void LoadColumn(int32_t c) const
@@ -254,9 +260,9 @@ struct SSharedNodeLoader
         const ptrdiff_t e = c + kRowHead;
         if (i + 2 < loader.n)
         {
-            loader.Load(i, e, fX, fY, fZ, bPull);
-            loader.Load(i + 1, loader.nRow + e, fX, fY, fZ, bPull);
-            loader.Load(i + 2, 2 * loader.nRow + e, fX, fY, fZ, bPull);
+            loader.Load<false>(i, e, fX, fY, fZ, bPull);
+            loader.Load<false>(i + 1, loader.nRow + e, fX, fY, fZ, bPull);
+            loader.Load<false>(i + 2, 2 * loader.nRow + e, fX, fY, fZ, bPull);
         }
         else
         {
@@ -313,7 +319,30 @@ void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
 
     // The nodes usually share their tuning values (the same four pointers); stored velocities are rare.
     bool bSharedPointers = true;
-    uint32_t nVelocityBits = 0;
+    bool bVelocity = false;
+#if defined(__SSE2__)
+    {
+        static_assert(offsetof(SSpringNode, m_vPosition) + 8 + 16 <= sizeof(SSpringNode),
+                  "sixteen bytes from the position's z stay within the node");
+    static_assert(offsetof(SSpringNode, m_pStiffness) == offsetof(SSpringNode, m_pGravity) + 8 &&
+                          offsetof(SSpringNode, m_pFollowY) == offsetof(SSpringNode, m_pFollowXZ) + 8 &&
+                          offsetof(SSpringNode, m_vVelocity) == offsetof(SSpringNode, m_vPosition) + 12,
+                      "the tuning pointers pair up and the velocity follows the position");
+        // Sixteen bytes at a time: two pointers, or the position's z with the velocity.
+        auto bytes = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+        const __m128i vTuning0 = bytes(&pNodes[0].m_pGravity), vTuning1 = bytes(&pNodes[0].m_pFollowXZ);
+        __m128i vSame = _mm_set1_epi32(-1), vBits = _mm_setzero_si128();
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const SSpringNode& node = pNodes[i];
+            vSame = _mm_and_si128(vSame, _mm_and_si128(_mm_cmpeq_epi32(bytes(&node.m_pGravity), vTuning0),
+                                                       _mm_cmpeq_epi32(bytes(&node.m_pFollowXZ), vTuning1)));
+            vBits = _mm_or_si128(vBits, bytes(&node.m_vPosition.z));
+        }
+        bSharedPointers = _mm_movemask_epi8(vSame) == 0xFFFF;
+        bVelocity = (_mm_movemask_epi8(_mm_cmpeq_epi32(vBits, _mm_setzero_si128())) & 0xFFF0) != 0xFFF0;
+    }
+#else
     for (int32_t i = 0; i < n; ++i)
     {
         const SSpringNode& node = pNodes[i];
@@ -321,12 +350,13 @@ void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
                            (node.m_pFollowXZ == pNodes[0].m_pFollowXZ) & (node.m_pFollowY == pNodes[0].m_pFollowY);
         uint32_t aBits[3];
         std::memcpy(aBits, &node.m_vVelocity, sizeof(aBits));
-        nVelocityBits |= aBits[0] | aBits[1] | aBits[2];
+        bVelocity |= (aBits[0] | aBits[1] | aBits[2]) != 0;
     }
+#endif
     m_fWorkGravity = Value(pNodes[0].m_pGravity);
     m_fWorkStiffness = StiffnessOf(pNodes[0]);
     m_bWorkShared = true; // every node has node 0's gravity and stiffness
-    m_bWorkVelocity = nVelocityBits != 0;
+    m_bWorkVelocity = bVelocity;
     const SNodeLoader loader = MakeLoader(m_aNodes, n, m_pInstance, w);
     if (bSharedPointers && !m_bWorkVelocity) // the kernel for shared tuning has no stored velocities
     {

@@ -146,7 +146,8 @@ inline F4 RSqrtEstimate(F4 a) { return a.Map(a, [](float x, float) { return 1.0f
 // Lane 3 - k runs sub-step k: at diagonal d it works on node d - 3k (see SpringChain.cpp for the layout of
 // the working arrays and the order of the work).
 
-template <int K, bool bShared, bool bColliders>
+// bLoad: the batch reads the nodes as it goes (a.pLoader).
+template <int K, bool bShared, bool bColliders, bool bLoad = false>
 __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
 {
     constexpr int kOutLane = 4 - K; // the batch's last sub-step
@@ -178,10 +179,33 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
     // Per lane: the previous node's result (P1) and the one before it (P2), the previous node's move from P2
     // before its constraint (D1), its scale (S1), D1's squared length (C1) and the previous node's squared
     // distance limit (L1).
-    const SSharedNodeLoader* const pLoader = a.pLoader;
-    if (pLoader)
-        pLoader->LoadFirst();
-    const F4 vStartX = F4::Set1(pPosX[0]), vStartY = F4::Set1(pPosY[0]), vStartZ = F4::Set1(pPosZ[0]);
+    // A copy in locals: the stores into the working arrays cannot change it.
+    SSharedNodeLoader loader{};
+    if constexpr (bLoad)
+    {
+        loader = *a.pLoader;
+        loader.LoadFirst();
+    }
+    // With bLoad the first sub-step reads the nodes' places itself, followed as the loader follows them
+    // (16 bytes from each coordinate stay within the node, see SpringChain.cpp).
+    const SSpringNode* const pNodes = a.pNodes;
+    const F4 vFollowX = F4::Set1(loader.fX), vFollowY = F4::Set1(loader.fY), vFollowZ = F4::Set1(loader.fZ);
+    auto place = [&](int32_t i, const float* pArray, const float* pNodeCoordinate, F4 vFollow) __attribute__((always_inline))
+    {
+        if constexpr (bLoad)
+        {
+            (void)pArray;
+            return F4::Load(pNodeCoordinate + ptrdiff_t(std::min(i, n - 1)) * ptrdiff_t(sizeof(SSpringNode) / sizeof(float))) + vFollow;
+        }
+        else
+        {
+            (void)pNodeCoordinate, (void)vFollow;
+            return F4::Load(pArray + i);
+        }
+    };
+    const F4 vStartX = F4::Set1(Lane<0>(place(0, pPosX, &pNodes[0].m_vPosition.x, vFollowX)));
+    const F4 vStartY = F4::Set1(Lane<0>(place(0, pPosY, &pNodes[0].m_vPosition.y, vFollowY)));
+    const F4 vStartZ = F4::Set1(Lane<0>(place(0, pPosZ, &pNodes[0].m_vPosition.z, vFollowZ)));
     F4 p1X = vStartX, p1Y = vStartY, p1Z = vStartZ, p2X = vStartX, p2Y = vStartY, p2Z = vStartZ;
     F4 d1X = vZero, d1Y = vZero, d1Z = vZero, s1 = vOne, c1 = vZero, l1 = vZero;
     // The results of the last three diagonals, for the lanes' own places: diagonal d keeps its result in slot
@@ -207,9 +231,9 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
         }
         // The node's place before this sub-step: the previous sub-step's result, one lane up; node d's own
         // place comes in at lane 3.
-        const F4 ownX = ShiftDownIn(aRingX[r], F4::Load(pPosX + d));
-        const F4 ownY = ShiftDownIn(aRingY[r], F4::Load(pPosY + d));
-        const F4 ownZ = ShiftDownIn(aRingZ[r], F4::Load(pPosZ + d));
+        const F4 ownX = ShiftDownIn(aRingX[r], place(d, pPosX, &pNodes[0].m_vPosition.x, vFollowX));
+        const F4 ownY = ShiftDownIn(aRingY[r], place(d, pPosY, &pNodes[0].m_vPosition.y, vFollowY));
+        const F4 ownZ = ShiftDownIn(aRingZ[r], place(d, pPosZ, &pNodes[0].m_vPosition.z, vFollowZ));
         // The candidate: own place x keep + bone x pull - fall on y, or the bone itself for a pinned node.
         F4 tX = MulWhereElseA(mFree, bX, pull), tY = MulSubWhereElseA(mFree, bY, pull, fall);
         F4 tZ = MulWhereElseA(mFree, bZ, pull);
@@ -289,8 +313,8 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
     // Three diagonals at a time, so that each reads and writes a fixed ring slot.
     for (int32_t c = 0; 3 * c < nDiagonals; ++c)
     {
-        if (pLoader)
-            pLoader->LoadColumn(c + SSharedNodeLoader::kAhead / 3);
+        if constexpr (bLoad)
+            loader.LoadColumn(c + SSharedNodeLoader::kAhead / 3);
         diagonal(c, std::integral_constant<int, 0>());
         diagonal(c, std::integral_constant<int, 1>());
         diagonal(c, std::integral_constant<int, 2>());
@@ -308,6 +332,16 @@ __attribute__((always_inline)) inline void RunBatchAny(int nBatch, const SDiagon
         case 3: RunDiagonals<3, false, true>(a); break;
         case 2: RunDiagonals<2, false, true>(a); break;
         default: RunDiagonals<1, false, true>(a); break;
+        }
+    }
+    else if (a.pLoader)
+    {
+        switch (nBatch)
+        {
+        case 4: RunDiagonals<4, true, false, true>(a); break;
+        case 3: RunDiagonals<3, true, false, true>(a); break;
+        case 2: RunDiagonals<2, true, false, true>(a); break;
+        default: RunDiagonals<1, true, false, true>(a); break;
         }
     }
     else if (a.bShared)
