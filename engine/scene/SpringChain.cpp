@@ -130,7 +130,7 @@ void SSpringChain::Reset()
 // the scale.
 //
 // Working arrays (m_aWork), written by LoadWork once per step:
-//  - positions x, y, z: one array each, node by node, with zeros after the last node;
+//  - positions: x, y, z and a spare float per node, with zeros after the last node;
 //  - bone x, y, z, signed length, stiffness, gravity: one array each in three rows of nRow entries, node i at
 //    row i % 3, entry i / 3 + 3, so that one load gives nodes d - 9, d - 6, d - 3 and d. The three entries
 //    before node 0 or 1 or 2 repeat node 0; those after the last node are neutral (no pull, no gravity, no
@@ -145,13 +145,11 @@ constexpr int32_t kRowHead = 3;       // entries before node 0, 1 or 2 in its ro
 
 struct SWorkLayout
 {
-    ptrdiff_t nPositions; // entries of a position array
+    ptrdiff_t nPositions; // nodes in the position array, 4 floats each
     ptrdiff_t nRow;       // entries of a row
     // Offsets of the arrays in m_aWork.
-    ptrdiff_t PosX() const { return 0; }
-    ptrdiff_t PosY() const { return nPositions; }
-    ptrdiff_t PosZ() const { return 2 * nPositions; }
-    ptrdiff_t Rows(int nArray) const { return 3 * nPositions + nArray * 3 * nRow; } // 0 bone x .. 5 gravity
+    ptrdiff_t Positions() const { return 0; }
+    ptrdiff_t Rows(int nArray) const { return 4 * nPositions + nArray * 3 * nRow; } // 0 bone x .. 5 gravity
     ptrdiff_t Velocity() const { return Rows(6); }
     size_t Size(int32_t n) const { return size_t(Velocity() + 3 * ptrdiff_t(n)); }
 };
@@ -180,9 +178,7 @@ struct SNodeLoader
     const ISpringChainOwner* pInstance;
     const float* pBones; // the instance's bone matrices, or null to ask bone by bone
     int32_t nBones;
-    float* pPosX;
-    float* pPosY;
-    float* pPosZ;
+    float* pPositions; // x, y, z and a spare float per node
     float* pBoneX;
     float* pBoneY;
     float* pBoneZ;
@@ -213,9 +209,9 @@ struct SNodeLoader
         pLength[e] = bPinned ? -std::max(fLength, kMinPinnedLength) : fLength;
         if constexpr (bPositions)
         {
-            pPosX[i] = x;
-            pPosY[i] = y;
-            pPosZ[i] = z;
+            pPositions[4 * i] = x;
+            pPositions[4 * i + 1] = y;
+            pPositions[4 * i + 2] = z;
         }
     }
     // Node 0 has no previous node. The entries before the first three nodes repeat it, so a lane reaching
@@ -286,9 +282,7 @@ SNodeLoader MakeLoader(std::vector<SSpringNode>& aNodes, int32_t n, const ISprin
     // Bone translations straight from the instance's matrix array when it has one.
     loader.nBones = 0;
     loader.pBones = pInstance ? pInstance->GetSpringBoneMatrices(&loader.nBones) : nullptr;
-    loader.pPosX = w + l.PosX();
-    loader.pPosY = w + l.PosY();
-    loader.pPosZ = w + l.PosZ();
+    loader.pPositions = w + l.Positions();
     loader.pBoneX = w + l.Rows(e_BoneX);
     loader.pBoneY = w + l.Rows(e_BoneY);
     loader.pBoneZ = w + l.Rows(e_BoneZ);
@@ -475,9 +469,7 @@ struct SDiagonalArgs
 {
     int32_t n;              // nodes
     const float* aH;        // 4 sub-step lengths, 0 past the batch
-    const float* pPosX;     // positions, node by node (see the working arrays above)
-    const float* pPosY;
-    const float* pPosZ;
+    const float* pPositions; // x, y, z and a spare float per node (see the working arrays above)
     const float* pBoneX;    // the rows of the arrays read three nodes apart
     const float* pBoneY;
     const float* pBoneZ;
@@ -486,9 +478,7 @@ struct SDiagonalArgs
     const float* pGravity;
     ptrdiff_t nRow;
     const float* pVelocity; // x, y, z per node; null unless the stored velocities join this batch
-    float* pOutX;           // result of node j at pOut + j * nOutStride
-    float* pOutY;
-    float* pOutZ;
+    float* pOut;            // result of node j: x, y, z from pOut + j * nOutStride
     ptrdiff_t nOutStride;
     SSpringColliderSet* pColliders; // null without colliders
     const SSharedNodeLoader* pLoader; // reads the nodes as the diagonals go; null when they are read
@@ -587,9 +577,7 @@ void SSpringChain::SubStepBatch(int32_t n, const float* aH, int nBatch, bool bFi
     SDiagonalArgs a;
     a.n = n;
     a.aH = aH;
-    a.pPosX = w + l.PosX();
-    a.pPosY = w + l.PosY();
-    a.pPosZ = w + l.PosZ();
+    a.pPositions = w + l.Positions();
     a.pBoneX = w + l.Rows(e_BoneX);
     a.pBoneY = w + l.Rows(e_BoneY);
     a.pBoneZ = w + l.Rows(e_BoneZ);
@@ -601,18 +589,14 @@ void SSpringChain::SubStepBatch(int32_t n, const float* aH, int nBatch, bool bFi
     if (bLast)
     {
         static_assert(sizeof(SSpringNode) % sizeof(float) == 0, "node positions are a whole number of floats apart");
-        a.pOutX = &m_aNodes[0].m_vPosition.x;
-        a.pOutY = &m_aNodes[0].m_vPosition.y;
-        a.pOutZ = &m_aNodes[0].m_vPosition.z;
+        a.pOut = &m_aNodes[0].m_vPosition.x;
         a.nOutStride = ptrdiff_t(sizeof(SSpringNode) / sizeof(float));
     }
     else
     {
         // The next batch starts from these positions; each is written after the batch's last read of it.
-        a.pOutX = w + l.PosX();
-        a.pOutY = w + l.PosY();
-        a.pOutZ = w + l.PosZ();
-        a.nOutStride = 1;
+        a.pOut = w + l.Positions();
+        a.nOutStride = 4;
     }
     a.pColliders = m_colliders.m_aColliders.empty() ? nullptr : &m_colliders;
     SSharedNodeLoader loader;

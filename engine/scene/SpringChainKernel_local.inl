@@ -153,9 +153,7 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
     constexpr int kOutLane = 4 - K; // the batch's last sub-step
     const int32_t n = a.n;
     const float* const aH = a.aH;
-    const float* const pPosX = a.pPosX;
-    const float* const pPosY = a.pPosY;
-    const float* const pPosZ = a.pPosZ;
+    const float* const pPositions = a.pPositions;
     const float* const pBoneX = a.pBoneX;
     const float* const pBoneY = a.pBoneY;
     const float* const pBoneZ = a.pBoneZ;
@@ -164,9 +162,7 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
     const float* const pGravity = a.pGravity;
     const ptrdiff_t nRow = a.nRow;
     const float* const pVelocity = a.pVelocity;
-    float* const pOutX = a.pOutX;
-    float* const pOutY = a.pOutY;
-    float* const pOutZ = a.pOutZ;
+    float* const pOut = a.pOut;
     const ptrdiff_t nOutStride = a.nOutStride;
     SSpringColliderSet* const pColliders = a.pColliders;
 
@@ -190,22 +186,17 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
     // (16 bytes from each coordinate stay within the node, see SpringChain.cpp).
     const SSpringNode* const pNodes = a.pNodes;
     const F4 vFollowX = F4::Set1(loader.fX), vFollowY = F4::Set1(loader.fY), vFollowZ = F4::Set1(loader.fZ);
-    auto place = [&](int32_t i, const float* pArray, const float* pNodeCoordinate, F4 vFollow) __attribute__((always_inline))
+    // Coordinate nCoordinate (0 to 2) of node i's place in lane 0.
+    auto place = [&](int32_t i, int nCoordinate, F4 vFollow) __attribute__((always_inline))
     {
         if constexpr (bLoad)
-        {
-            (void)pArray;
-            return F4::Load(pNodeCoordinate + ptrdiff_t(std::min(i, n - 1)) * ptrdiff_t(sizeof(SSpringNode) / sizeof(float))) + vFollow;
-        }
+            return F4::Load(&pNodes[std::min(i, n - 1)].m_vPosition.x + nCoordinate) + vFollow;
         else
-        {
-            (void)pNodeCoordinate, (void)vFollow;
-            return F4::Load(pArray + i);
-        }
+            return F4::Load(pPositions + 4 * ptrdiff_t(i) + nCoordinate);
     };
-    const F4 vStartX = F4::Set1(Lane<0>(place(0, pPosX, &pNodes[0].m_vPosition.x, vFollowX)));
-    const F4 vStartY = F4::Set1(Lane<0>(place(0, pPosY, &pNodes[0].m_vPosition.y, vFollowY)));
-    const F4 vStartZ = F4::Set1(Lane<0>(place(0, pPosZ, &pNodes[0].m_vPosition.z, vFollowZ)));
+    const F4 vStartX = F4::Set1(Lane<0>(place(0, 0, vFollowX)));
+    const F4 vStartY = F4::Set1(Lane<0>(place(0, 1, vFollowY)));
+    const F4 vStartZ = F4::Set1(Lane<0>(place(0, 2, vFollowZ)));
     F4 p1X = vStartX, p1Y = vStartY, p1Z = vStartZ, p2X = vStartX, p2Y = vStartY, p2Z = vStartZ;
     F4 d1X = vZero, d1Y = vZero, d1Z = vZero, s1 = vOne, c1 = vZero, l1 = vZero;
     // The results of the last three diagonals, for the lanes' own places: diagonal d keeps its result in slot
@@ -231,9 +222,9 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
         }
         // The node's place before this sub-step: the previous sub-step's result, one lane up; node d's own
         // place comes in at lane 3.
-        const F4 ownX = ShiftDownIn(aRingX[r], place(d, pPosX, &pNodes[0].m_vPosition.x, vFollowX));
-        const F4 ownY = ShiftDownIn(aRingY[r], place(d, pPosY, &pNodes[0].m_vPosition.y, vFollowY));
-        const F4 ownZ = ShiftDownIn(aRingZ[r], place(d, pPosZ, &pNodes[0].m_vPosition.z, vFollowZ));
+        const F4 ownX = ShiftDownIn(aRingX[r], place(d, 0, vFollowX));
+        const F4 ownY = ShiftDownIn(aRingY[r], place(d, 1, vFollowY));
+        const F4 ownZ = ShiftDownIn(aRingZ[r], place(d, 2, vFollowZ));
         // The candidate: own place x keep + bone x pull - fall on y, or the bone itself for a pinned node.
         F4 tX = MulWhereElseA(mFree, bX, pull), tY = MulSubWhereElseA(mFree, bY, pull, fall);
         F4 tZ = MulWhereElseA(mFree, bZ, pull);
@@ -304,9 +295,10 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
         const int32_t j = d - 3 * (K - 1);
         if (uint32_t(j) < uint32_t(n))
         {
-            pOutX[j * nOutStride] = Lane<kOutLane>(outX);
-            pOutY[j * nOutStride] = Lane<kOutLane>(outY);
-            pOutZ[j * nOutStride] = Lane<kOutLane>(outZ);
+            float* const pNodeOut = pOut + j * nOutStride;
+            pNodeOut[0] = Lane<kOutLane>(outX);
+            pNodeOut[1] = Lane<kOutLane>(outY);
+            pNodeOut[2] = Lane<kOutLane>(outZ);
         }
     };
     const int32_t nDiagonals = n + 3 * (K - 1);
