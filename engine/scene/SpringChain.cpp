@@ -185,34 +185,49 @@ struct SNodeLoader
     float* pLength;
     ptrdiff_t nRow;
 
-    // bPositions: the followed place goes to the position arrays too.
-    template <bool bPositions = true>
-    __attribute__((always_inline)) void Load(int32_t i, ptrdiff_t e, float fX, float fY, float fZ, bool bPull) const
+    // bPositions: the followed place goes to the position array too. bPull: the stiffness pulls the nodes
+    // towards their bones.
+    template <bool bPositions, bool bPull>
+    __attribute__((always_inline)) void Load(int32_t i, ptrdiff_t e, float fX, float fY, float fZ) const
     {
         const SSpringNode& node = pNodes[i];
-        const float x = node.m_vPosition.x + fX;
-        const float y = node.m_vPosition.y + fY;
-        const float z = node.m_vPosition.z + fZ;
         const bool bPinned = !(node.m_fRadius > 0.0f);
+        const float fLength = std::max(node.m_fLength, 0.0f);
+        pLength[e] = bPinned ? -std::max(fLength, kMinPinnedLength) : fLength;
         const float* m = nullptr;
-        if (bPinned || bPull)
+        if (bPull || bPinned)
         {
             if (pBones)
                 m = uint32_t(node.m_nBone) < uint32_t(nBones) ? pBones + size_t(node.m_nBone) * 12 : nullptr;
             else if (pInstance)
                 m = pInstance->GetSpringBoneMatrix(node.m_nBone);
         }
+        if (m && !bPositions)
+        {
+            pBoneX[e] = m[3];
+            pBoneY[e] = m[7];
+            pBoneZ[e] = m[11];
+            return;
+        }
+        const float x = node.m_vPosition.x + fX;
+        const float y = node.m_vPosition.y + fY;
+        const float z = node.m_vPosition.z + fZ;
         pBoneX[e] = m ? m[3] : x;
         pBoneY[e] = m ? m[7] : y;
         pBoneZ[e] = m ? m[11] : z;
-        const float fLength = std::max(node.m_fLength, 0.0f);
-        pLength[e] = bPinned ? -std::max(fLength, kMinPinnedLength) : fLength;
         if constexpr (bPositions)
         {
             pPositions[4 * i] = x;
             pPositions[4 * i + 1] = y;
             pPositions[4 * i + 2] = z;
         }
+    }
+    void Load(int32_t i, ptrdiff_t e, float fX, float fY, float fZ, bool bPull) const
+    {
+        if (bPull)
+            Load<true, true>(i, e, fX, fY, fZ);
+        else
+            Load<true, false>(i, e, fX, fY, fZ);
     }
     // Node 0 has no previous node. The entries before the first three nodes repeat it, so a lane reaching
     // node 0 has been moving copies of it and measures node 1 from places near node 0.
@@ -240,32 +255,41 @@ struct SSharedNodeLoader
     void LoadFirst() const
     {
         for (int32_t i = 0; i < std::min(loader.n, kAhead); ++i)
-            Load(i);
+            bPull ? Load<true>(i) : Load<false>(i);
         loader.RepeatFirst(e_Length + 1, loader.pBoneX, loader.pBoneY - loader.pBoneX);
     }
     // The kernel reads the nodes' places itself.
+    template <bool bPull>
     __attribute__((always_inline)) void Load(int32_t i) const
     {
         if (i < loader.n)
-            loader.Load<false>(i, (i % 3) * loader.nRow + i / 3 + kRowHead, fX, fY, fZ, bPull);
+            loader.Load<false, bPull>(i, (i % 3) * loader.nRow + i / 3 + kRowHead, fX, fY, fZ);
     }
     // Nodes 3 c, 3 c + 1 and 3 c + 2.
+    template <bool bPull>
     __attribute__((always_inline)) void LoadColumn(int32_t c) const
     {
         const int32_t i = 3 * c;
         const ptrdiff_t e = c + kRowHead;
         if (i + 2 < loader.n)
         {
-            loader.Load<false>(i, e, fX, fY, fZ, bPull);
-            loader.Load<false>(i + 1, loader.nRow + e, fX, fY, fZ, bPull);
-            loader.Load<false>(i + 2, 2 * loader.nRow + e, fX, fY, fZ, bPull);
+            loader.Load<false, bPull>(i, e, fX, fY, fZ);
+            loader.Load<false, bPull>(i + 1, loader.nRow + e, fX, fY, fZ);
+            loader.Load<false, bPull>(i + 2, 2 * loader.nRow + e, fX, fY, fZ);
         }
         else
         {
-            Load(i);
-            Load(i + 1);
-            Load(i + 2);
+            Load<bPull>(i);
+            Load<bPull>(i + 1);
+            Load<bPull>(i + 2);
         }
+    }
+    __attribute__((always_inline)) void LoadColumn(int32_t c) const
+    {
+        if (bPull)
+            LoadColumn<true>(c);
+        else
+            LoadColumn<false>(c);
     }
 };
 } // namespace
