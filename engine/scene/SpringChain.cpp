@@ -143,6 +143,10 @@ constexpr float kMinPinnedLength = std::numeric_limits<float>::min();
 constexpr int32_t kPositionTail = 16; // entries after the last node of a position array
 constexpr int32_t kRowHead = 3;       // entries before node 0, 1 or 2 in its row
 
+// The kernel reads a node's coordinates sixteen bytes at a time.
+static_assert(offsetof(SSpringNode, m_vPosition) + 8 + 16 <= sizeof(SSpringNode),
+              "sixteen bytes from the position's z stay within the node");
+
 struct SWorkLayout
 {
     ptrdiff_t nPositions; // nodes in the position array, 4 floats each
@@ -340,8 +344,6 @@ void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
     bool bVelocity = false;
 #if defined(__SSE2__)
     {
-        static_assert(offsetof(SSpringNode, m_vPosition) + 8 + 16 <= sizeof(SSpringNode),
-                  "sixteen bytes from the position's z stay within the node");
     static_assert(offsetof(SSpringNode, m_pStiffness) == offsetof(SSpringNode, m_pGravity) + 8 &&
                           offsetof(SSpringNode, m_pFollowY) == offsetof(SSpringNode, m_pFollowXZ) + 8 &&
                           offsetof(SSpringNode, m_vVelocity) == offsetof(SSpringNode, m_vPosition) + 12,
