@@ -15,6 +15,7 @@
 #include "game/entities/GameSession.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
+#include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/LevelRandom.h"
@@ -64,8 +65,19 @@ bool FloatsAttribute(const tinyxml2::XMLElement* e, const char* pName, float* pO
     return true;
 }
 
+// What building the level from its file keeps between the elements: the block definitions with their
+// items and their info -> item maps, the level object and the grid being filled.
+struct SLevelBuild
+{
+    CWorldSectors* pSectors = nullptr;
+    std::vector<std::unique_ptr<CBlock>> defBlocks; // per definition; null: empty
+    std::vector<std::vector<int32_t>> itemMaps;    // per definition: info -> item of its mesh
+    std::vector<bool> hasMap;
+    std::unique_ptr<CBlockGrid> pGrid;
+};
+
 void ReadBlockDefs(const tinyxml2::XMLElement* pBlocks, const char* pPath, LevelMeshCheck pfnMesh,
-                   CAssetNameTable& table, SLevelDescription& out)
+                   CAssetNameTable& table, SLevelDescription& out, SLevelBuild* pBuild)
 {
     int32_t size = IntAttribute(pBlocks, "size", 0);
     if (size < 0 || size > kMaxBlockDefs)
@@ -75,6 +87,13 @@ void ReadBlockDefs(const tinyxml2::XMLElement* pBlocks, const char* pPath, Level
         size = size < 0 ? 0 : kMaxBlockDefs;
     }
     out.defs.assign(static_cast<size_t>(size), SLevelBlockDef{});
+    if (pBuild)
+    {
+        pBuild->defBlocks.clear();
+        pBuild->defBlocks.resize(static_cast<size_t>(size));
+        pBuild->itemMaps.assign(static_cast<size_t>(size), {});
+        pBuild->hasMap.assign(static_cast<size_t>(size), false);
+    }
     int32_t i = 0;
     for (const tinyxml2::XMLElement* m = pBlocks->FirstChildElement("mesh"); m; m = m->NextSiblingElement("mesh"))
     {
@@ -98,6 +117,14 @@ void ReadBlockDefs(const tinyxml2::XMLElement* pBlocks, const char* pPath, Level
         }
         SLevelBlockDef& def = out.defs[static_cast<size_t>(i)];
         def.sMeshFile = pFile;
+        // The definition's block with the items of its mesh, and a group per info, placed as it says.
+        std::unique_ptr<CBlock> pDefBlock;
+        std::vector<std::unique_ptr<CItemsGroup>> infoGroups;
+        if (pBuild)
+        {
+            pDefBlock = std::make_unique<CBlock>();
+            pDefBlock->LoadMeshAndLod(pFile);
+        }
         if (const tinyxml2::XMLElement* pItems = m->FirstChildElement())
             for (const tinyxml2::XMLElement* in = pItems->FirstChildElement("info"); in; in = in->NextSiblingElement("info"))
             {
@@ -120,8 +147,23 @@ void ReadBlockDefs(const tinyxml2::XMLElement* pBlocks, const char* pPath, Level
                 info.sFile = pInfoFile;
                 info.bHasPos = FloatsAttribute(in, "pos", info.aPos, 3);
                 info.bHasRot = FloatsAttribute(in, "rot", info.aRot, 9);
+                if (const CItemsGroup* pTableGroup = pBuild ? table.GetGroup(table.Find(pInfoFile)) : nullptr)
+                {
+                    std::unique_ptr<CItemsGroup> pGroup(static_cast<CItemsGroup*>(pTableGroup->Clone().release()));
+                    if (info.bHasPos)
+                        pGroup->SetPosition(SVec3{info.aPos[0], info.aPos[1], info.aPos[2]});
+                    if (info.bHasRot)
+                        pGroup->SetRotation(info.aRot);
+                    infoGroups.push_back(std::move(pGroup));
+                }
                 def.infos.push_back(std::move(info));
             }
+        if (pBuild)
+        {
+            pBuild->itemMaps[static_cast<size_t>(i)] = MatchInfosWithItems(infoGroups, *pDefBlock);
+            pBuild->hasMap[static_cast<size_t>(i)] = true;
+            pBuild->defBlocks[static_cast<size_t>(i)] = std::move(pDefBlock);
+        }
         ++i;
     }
 }
@@ -148,8 +190,44 @@ std::vector<int32_t> ParseSel(const char* p, size_t nMax, bool& bCut)
     return values;
 }
 
+// The cell's items as a placement's "obstacles" element sets them: sel's numbers through the definition's
+// info -> item map (an info without an item skipped), each item then activated; then each id child's item
+// has its shown variant read the child.
+void ApplyObstacles(CBlock& cell, const SLevelBuild& build, int32_t nDef, const SLevelPlacement& place,
+                    const tinyxml2::XMLElement* pObstacles)
+{
+    const size_t def = static_cast<size_t>(nDef);
+    const std::vector<int32_t>* pMap = build.hasMap[def] ? &build.itemMaps[def] : nullptr;
+    const auto item = [&](int32_t nInfo) -> CItemsGroup* {
+        int32_t nItem = nInfo;
+        if (pMap)
+            nItem = nInfo >= 0 && static_cast<size_t>(nInfo) < pMap->size() ? (*pMap)[static_cast<size_t>(nInfo)] : -1;
+        return dynamic_cast<CItemsGroup*>(cell.GetChild(nItem));
+    };
+    for (size_t k = 0; k < place.sel.size(); ++k)
+    {
+        CItemsGroup* pGroup = item(static_cast<int32_t>(k));
+        if (!pGroup)
+            continue;
+        const int32_t nSel = place.sel[k];
+        if (nSel == -1)
+            pGroup->ChooseRandomVariant();
+        else if (nSel == -2)
+            pGroup->m_nFlags |= CEditorItem::kFlagHidden;
+        else
+            pGroup->SelectVariant(static_cast<uint32_t>(nSel));
+        pGroup->Activate(0);
+    }
+    for (const tinyxml2::XMLElement* o = pObstacles->FirstChildElement(); o; o = o->NextSiblingElement())
+    {
+        CItemsGroup* pGroup = item(IntAttribute(o, "id", -1)); // outside the infos: none (logged by the reader)
+        if (CEditorItem* pVariant = pGroup ? pGroup->GetSelectedVariant() : nullptr)
+            pVariant->ReadXml(o);
+    }
+}
+
 void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAssetNameTable& table,
-              SLevelDescription& out)
+              SLevelDescription& out, SLevelBuild* pBuild)
 {
     int32_t side = IntAttribute(pLevel, "size", 0);
     if (side < 0 || side > kMaxGridSide)
@@ -159,10 +237,18 @@ void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAsse
         return;
     }
     out.nGridSide = side;
+    CBlockGrid* pGrid = nullptr;
+    if (pBuild && side > 0 && pBuild->pSectors->InitGrid(side))
+    {
+        pBuild->pGrid = std::make_unique<CBlockGrid>(side);
+        pBuild->pGrid->BuildCells(1.0f);
+        pGrid = pBuild->pGrid.get();
+    }
     for (const tinyxml2::XMLElement* b = pLevel->FirstChildElement("block"); b; b = b->NextSiblingElement("block"))
     {
         SLevelPlacement place;
         bool bPlaced = false;
+        CBlock* pCell = nullptr; // the grid's cell once placed, while building
         for (const tinyxml2::XMLElement* c = b->FirstChildElement(); c; c = c->NextSiblingElement())
         {
             const char* pName = c->Name();
@@ -191,6 +277,12 @@ void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAsse
                     break;
                 }
                 bPlaced = true;
+                // The cell takes the definition's mesh and items and keeps its own place, turns and scale.
+                if (pGrid && (pCell = pGrid->GetCell(place.nX, place.nY)) != nullptr)
+                {
+                    pCell->ReplaceContent(pBuild->defBlocks[static_cast<size_t>(place.nDef)].get());
+                    pBuild->pSectors->SetBlock(place.nX, place.nY, pCell);
+                }
             }
             else if (!bPlaced)
             {
@@ -199,6 +291,8 @@ void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAsse
             else if (std::strcmp(pName, "rotation") == 0)
             {
                 place.nRotation = IntAttribute(c, "value", 0) & 3;
+                if (pCell)
+                    pCell->SetRotation(place.nRotation);
             }
             else if (std::strcmp(pName, "obstacles") == 0)
             {
@@ -226,6 +320,8 @@ void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAsse
                     }
                     place.obstacleIds.push_back(id);
                 }
+                if (pCell)
+                    ApplyObstacles(*pCell, *pBuild, place.nDef, place, c);
             }
             else if (std::strcmp(pName, "assets") == 0)
             {
@@ -240,6 +336,9 @@ void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAsse
                         continue;
                     }
                     place.assets.push_back(pAsset);
+                    // A copy of the asset's group on the cell, placed by the element.
+                    if (const CItemsGroup* pAssetGroup = pCell ? table.GetGroup(table.Find(pAsset)) : nullptr)
+                        pCell->AddChild(pAssetGroup->Clone())->ReadXml(a);
                 }
             }
         }
@@ -273,12 +372,59 @@ int32_t CAssetNameTable::Find(const char* pName) const
     return -1;
 }
 
+CAssetNameTable::CAssetNameTable(bool bLoadGroups) : m_bLoadGroups(bLoadGroups) {}
+CAssetNameTable::~CAssetNameTable() = default;
+
 int32_t CAssetNameTable::Add(const char* pName, const char* pFile)
 {
     if (GetCount() >= kCapacity)
         return -1;
-    m_Entries.push_back(SEntry{HashAssetName(pName), pFile ? pFile : ""});
+    std::unique_ptr<CItemsGroup> pGroup;
+    if (m_bLoadGroups)
+    {
+        pGroup = std::make_unique<CItemsGroup>();
+        pGroup->LoadGroupFile(pFile); // a file that does not load: a group without variants (logged)
+    }
+    m_Entries.push_back(SEntry{HashAssetName(pName), pFile ? pFile : "", std::move(pGroup)});
     return GetCount() - 1;
+}
+
+const CItemsGroup* CAssetNameTable::GetGroup(int32_t nIndex) const
+{
+    if (nIndex < 0 || nIndex >= GetCount())
+        return nullptr;
+    return m_Entries[static_cast<size_t>(nIndex)].pGroup.get();
+}
+
+std::vector<int32_t> MatchInfosWithItems(const std::vector<std::unique_ptr<CItemsGroup>>& infos,
+                                         const CEditorItem& mesh)
+{
+    const int32_t nItems = mesh.GetChildCount();
+    std::vector<int32_t> map(infos.size(), -1);
+    std::vector<bool> used(static_cast<size_t>(nItems), false);
+    const auto matches = [&](size_t nInfo, int32_t nItem) {
+        const auto* pItem = dynamic_cast<const CItemsGroup*>(mesh.GetChild(nItem));
+        return pItem && infos[nInfo] && infos[nInfo]->Matches(*pItem);
+    };
+    bool bInOrder = true;
+    for (size_t m = 0; m < infos.size(); ++m)
+    {
+        if (bInOrder && static_cast<int64_t>(m) < nItems && matches(m, static_cast<int32_t>(m)))
+        {
+            map[m] = static_cast<int32_t>(m);
+            used[m] = true;
+            continue;
+        }
+        bInOrder = false;
+        for (int32_t n = 0; n < nItems; ++n)
+            if (!used[static_cast<size_t>(n)] && matches(m, n))
+            {
+                map[m] = n;
+                used[static_cast<size_t>(n)] = true;
+                break;
+            }
+    }
+    return map;
 }
 
 bool MakeRaidInfoPath(char* pDest, size_t nSize, const char* pLevelPath)
@@ -314,7 +460,7 @@ namespace
 {
 // The description of a parsed level file: see ParseLevelXml.
 void ReadLevelDocument(const tinyxml2::XMLDocument& doc, const char* pPath, LevelMeshCheck pfnMesh,
-                       SLevelDescription& out)
+                       SLevelDescription& out, SLevelBuild* pBuild)
 {
     out = SLevelDescription{};
     const tinyxml2::XMLElement* e = doc.FirstChildElement();
@@ -329,8 +475,8 @@ void ReadLevelDocument(const tinyxml2::XMLDocument& doc, const char* pPath, Leve
         e = e->NextSiblingElement();
     if (!e)
         return; // no blocks: an empty level
-    CAssetNameTable table;
-    ReadBlockDefs(e, pPath, pfnMesh, table, out);
+    CAssetNameTable table(pBuild != nullptr);
+    ReadBlockDefs(e, pPath, pfnMesh, table, out, pBuild);
     for (const tinyxml2::XMLElement* f = e->NextSiblingElement(); f; f = f->NextSiblingElement())
     {
         if (std::strcmp(f->Name(), "assets") == 0)
@@ -354,7 +500,7 @@ void ReadLevelDocument(const tinyxml2::XMLDocument& doc, const char* pPath, Leve
         }
         else if (std::strcmp(f->Name(), "level") == 0)
         {
-            ReadGrid(f, pPath, table, out);
+            ReadGrid(f, pPath, table, out, pBuild);
         }
     }
 }
@@ -371,7 +517,7 @@ bool ParseLevelXml(const char* pText, size_t nSize, const char* pPath, LevelMesh
         LogPrintf("Level %s is not readable XML (%s)\n", pPath, pText ? doc.ErrorStr() : "no text");
         return false;
     }
-    ReadLevelDocument(doc, pPath, pfnMesh, out);
+    ReadLevelDocument(doc, pPath, pfnMesh, out, nullptr);
     return true;
 }
 
@@ -484,24 +630,16 @@ bool CWorldSectors::LoadLevelFile(const char* pLevelPath, CLevelContent& content
         return false;
     }
     LogLoadingTime("LoadLevelFile : end read XML");
-    ReadLevelDocument(doc, pLevelPath, pfnMesh, level);
-    // The grid: every cell a block in its place; the sectors list the cells the file placed.
+    // The grid: every cell a block in its place; the sectors list the cells the file placed, each with
+    // its definition's mesh and items. The definitions, their item maps and the asset name table go
+    // when the file has been read.
     Clear();
-    if (level.nGridSide > 0 && InitGrid(level.nGridSide))
     {
-        auto pGrid = std::make_unique<CBlockGrid>(level.nGridSide);
-        pGrid->BuildCells(1.0f);
-        for (const SLevelPlacement& p : level.placements)
-        {
-            // The cell takes the definition's mesh and keeps its own place; then its quarter turns.
-            CBlock* pCell = pGrid->GetCell(p.nX, p.nY);
-            if (!pCell)
-                continue;
-            pCell->m_sMeshFile = level.defs[static_cast<size_t>(p.nDef)].sMeshFile;
-            pCell->SetRotation(p.nRotation);
-            SetBlock(p.nX, p.nY, pCell);
-        }
-        SetBlockGrid(std::move(pGrid));
+        SLevelBuild build;
+        build.pSectors = this;
+        ReadLevelDocument(doc, pLevelPath, pfnMesh, level, &build);
+        if (build.pGrid)
+            SetBlockGrid(std::move(build.pGrid));
     }
     // The navigation mesh and the level map beside the level file.
     LogLoadingTime("LoadLevelFile : nav mesh");

@@ -18,32 +18,52 @@
 
 class CKelvarWorld;
 class CBlock;
+class CEditorItem;
+class CItemsGroup;
 class CPlayerSpawn;
 struct SLevelPathBlock;
 
 // h = 5381, then h = h x 33 XOR c for every byte of the name and its terminating 0 (c a signed byte).
 uint32_t HashAssetName(const char* pName);
 
-// The assets of one level file by name hash (no string compare, as the file's readers expect).
+// The assets of one level file by name hash (no string compare, as the file's readers expect), each with
+// its items group. While the level is built (bLoadGroups) an entry's group is loaded from its file when the
+// entry is added; a group file that does not load leaves the entry a group without variants (logged).
 class CAssetNameTable
 {
 public:
     static constexpr int32_t kCapacity = 512;
+    explicit CAssetNameTable(bool bLoadGroups = false);
+    ~CAssetNameTable();
+    CAssetNameTable(const CAssetNameTable&) = delete;
+    CAssetNameTable& operator=(const CAssetNameTable&) = delete;
+
     // Index of the first entry with the name's hash, -1 when none.
     int32_t Find(const char* pName) const;
     // Adds the name with its file: the new index, or -1 when 512 entries are in use.
     int32_t Add(const char* pName, const char* pFile);
     int32_t GetCount() const { return static_cast<int32_t>(m_Entries.size()); }
     const std::string& GetFile(int32_t nIndex) const { return m_Entries[static_cast<size_t>(nIndex)].sFile; }
+    // The entry's group; null outside the entries or when groups are not loaded.
+    const CItemsGroup* GetGroup(int32_t nIndex) const;
 
 private:
     struct SEntry
     {
         uint32_t nHash;
         std::string sFile;
+        std::unique_ptr<CItemsGroup> pGroup;
     };
     std::vector<SEntry> m_Entries;
+    bool m_bLoadGroups = false;
 };
+
+// The item of a block definition's mesh that each of its infos stands for (both in file order, each item
+// used at most once, -1 for an info without one): info m takes item m while every info so far did and the
+// two groups match (CItemsGroup::Matches); from the first info that does not, each info takes the first
+// unused item, in ascending order, that matches it. Items that are not items groups match nothing.
+std::vector<int32_t> MatchInfosWithItems(const std::vector<std::unique_ptr<CItemsGroup>>& infos,
+                                         const CEditorItem& mesh);
 
 // "raidinfos.xml" in the level file's folder (after its last '/', else its last '\').
 bool MakeRaidInfoPath(char* pDest, size_t nSize, const char* pLevelPath);

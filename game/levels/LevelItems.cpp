@@ -1,6 +1,9 @@
 #include "game/levels/LevelItems.h"
 
 #include "engine/foundation/Log.h"
+#include "game/levels/ItemsGroup.h"
+
+#include <cstring>
 
 namespace
 {
@@ -23,7 +26,12 @@ CPlayerSpawn::~CPlayerSpawn()
         s_pSpawnRegistry->RemovePlayerSpawn(this);
 }
 
-void CPlayerSpawn::Activate()
+std::unique_ptr<CEditorItem> CPlayerSpawn::Clone() const
+{
+    return std::unique_ptr<CEditorItem>(new CPlayerSpawn(*this));
+}
+
+void CPlayerSpawn::Activate(int32_t)
 {
     if (s_pSpawnRegistry)
         s_pSpawnRegistry->AddPlayerSpawn(this);
@@ -35,10 +43,62 @@ CNavMeshSpawn::~CNavMeshSpawn()
         s_pSpawnRegistry->RemoveNavSpawn(this);
 }
 
-void CNavMeshSpawn::Activate()
+std::unique_ptr<CEditorItem> CNavMeshSpawn::Clone() const
+{
+    return std::unique_ptr<CEditorItem>(new CNavMeshSpawn(*this));
+}
+
+void CNavMeshSpawn::Activate(int32_t)
 {
     if (s_pSpawnRegistry)
         s_pSpawnRegistry->AddNavSpawn(this);
+}
+
+CEditorItem::CEditorItem(const CEditorItem& other)
+    : m_vLocalPosition(other.m_vLocalPosition), m_vScale(other.m_vScale), m_nFlags(other.m_nFlags),
+      m_nCategory(other.m_nCategory), m_bHideable(other.m_bHideable)
+{
+    std::memcpy(m_aRotation, other.m_aRotation, sizeof(m_aRotation));
+    for (const auto& pChild : other.m_Children)
+        AddChild(pChild->Clone());
+}
+
+std::unique_ptr<CEditorItem> CEditorItem::Clone() const
+{
+    return std::unique_ptr<CEditorItem>(new CEditorItem(*this));
+}
+
+bool CEditorItem::ReadXml(const tinyxml2::XMLElement* pElement)
+{
+    for (const auto& pChild : m_Children)
+        pChild->ReadXml(pElement);
+    return true;
+}
+
+void CEditorItem::Activate(int32_t)
+{
+    for (const auto& pChild : m_Children)
+        pChild->Activate(1);
+}
+
+void CEditorItem::SetRotation(const float* pRows)
+{
+    if (pRows)
+        std::memcpy(m_aRotation, pRows, sizeof(m_aRotation));
+}
+
+CEditorItem* CEditorItem::AddChild(std::unique_ptr<CEditorItem> pChild)
+{
+    if (!pChild)
+        return nullptr;
+    pChild->m_pParent = this;
+    m_Children.push_back(std::move(pChild));
+    return m_Children.back().get();
+}
+
+CEditorItem* CEditorItem::GetChild(int32_t i) const
+{
+    return i >= 0 && i < GetChildCount() ? m_Children[static_cast<size_t>(i)].get() : nullptr;
 }
 
 void CEditorItem::GetWorldPosition(const CEditorItem* pItem, SVec3* pOut)
@@ -70,4 +130,61 @@ int32_t CBlock::FindZoneAt(const SVec3& v) const
             return static_cast<int32_t>(n);
     }
     return -1;
+}
+
+std::unique_ptr<CEditorItem> CBlock::Clone() const
+{
+    return std::unique_ptr<CEditorItem>(new CBlock(*this));
+}
+
+void CBlock::SetRotation(int32_t nQuarterTurns)
+{
+    if (nQuarterTurns < 0 || nQuarterTurns > 3)
+        return;
+    // cos and sin of 0, pi/2, pi and 3 pi/2, exact (cos(pi/2) in floats is not 0).
+    static constexpr float kCos[4] = {1.0f, 0.0f, -1.0f, 0.0f};
+    static constexpr float kSin[4] = {0.0f, 1.0f, 0.0f, -1.0f};
+    const float c = kCos[nQuarterTurns];
+    const float s = kSin[nQuarterTurns];
+    const float rows[9] = {c, 0.0f, -s, 0.0f, 1.0f, 0.0f, s, 0.0f, c};
+    CEditorItem::SetRotation(rows);
+    m_nRotation = nQuarterTurns;
+}
+
+void CBlock::CopyFrom(const CBlock& other)
+{
+    if (&other == this)
+        return;
+    m_vLocalPosition = other.m_vLocalPosition;
+    std::memcpy(m_aRotation, other.m_aRotation, sizeof(m_aRotation));
+    m_vScale = other.m_vScale;
+    m_nFlags = other.m_nFlags;
+    m_nCategory = other.m_nCategory;
+    m_bHideable = other.m_bHideable;
+    DeleteChildren();
+    for (int32_t i = 0; i < other.GetChildCount(); ++i)
+        AddChild(other.GetChild(i)->Clone());
+    m_sMeshFile = other.m_sMeshFile;
+    m_Zones = other.m_Zones;
+    m_nRotation = other.m_nRotation;
+}
+
+void CBlock::ReplaceContent(const CBlock* pTemplate)
+{
+    if (!pTemplate)
+        return;
+    const SVec3 vPosition = m_vLocalPosition;
+    const int32_t nRotation = m_nRotation;
+    const SVec3 vScale = m_vScale;
+    CopyFrom(*pTemplate);
+    SetPosition(vPosition);
+    SetRotation(nRotation);
+    SetScale(vScale);
+}
+
+bool CBlock::LoadMeshAndLod(const char* pPath)
+{
+    m_sMeshFile = pPath ? pPath : "";
+    LoadLodFile(*this, pPath);
+    return true;
 }

@@ -26,3 +26,8 @@ uint32_t GetLevelRandomSeed()
 {
     return s_nSeed;
 }
+
+std::mt19937& GetLevelRandomEngine()
+{
+    return s_Random;
+}

@@ -1,0 +1,325 @@
+// Items groups: variant choice, placement from a level file, matching, the group file and the LOD file.
+#include "game/levels/ItemsGroup.h"
+
+#include "engine/foundation/BoundedString.h"
+#include "engine/foundation/Crc32.h"
+#include "engine/foundation/File.h"
+#include "engine/foundation/Log.h"
+#include "game/data/EncipheredFiles.h"
+#include "game/levels/DataFolders.h"
+#include "game/levels/ItemPrototypes.h"
+#include "game/levels/LevelRandom.h"
+
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr size_t kGroupPathChars = 255;   // of the path hashed into the file id
+constexpr size_t kLodPathChars = 1023;
+constexpr size_t kLodLineChars = 511;
+constexpr uint32_t kMaxLodBytes = 16u << 20; // a LOD file larger than this is refused
+
+float Distance2(const float* a, const float* b)
+{
+    const float dx = a[0] - b[0];
+    const float dy = a[1] - b[1];
+    const float dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// Reads exactly n floats from the attribute; false (the values untouched) otherwise.
+bool ReadFloats(const tinyxml2::XMLElement* e, const char* pName, float* pOut, int n)
+{
+    const char* p = e->Attribute(pName);
+    if (!p)
+        return false;
+    float v[9];
+    for (int i = 0; i < n; ++i)
+    {
+        char* pEnd = nullptr;
+        v[i] = std::strtof(p, &pEnd);
+        if (pEnd == p)
+            return false;
+        p = pEnd;
+    }
+    for (int i = 0; i < n; ++i)
+        pOut[i] = v[i];
+    return true;
+}
+} // namespace
+
+CItemsGroup::CItemsGroup()
+{
+    m_nCategory = 1;
+}
+
+std::unique_ptr<CEditorItem> CItemsGroup::Clone() const
+{
+    return std::unique_ptr<CEditorItem>(new CItemsGroup(*this));
+}
+
+CEditorItem* CItemsGroup::GetSelectedVariant() const
+{
+    return m_nSelected < static_cast<uint32_t>(GetChildCount()) ? GetChild(static_cast<int32_t>(m_nSelected))
+                                                                : nullptr;
+}
+
+bool CItemsGroup::SelectVariant(uint32_t nIndex)
+{
+    if (nIndex >= static_cast<uint32_t>(GetChildCount()))
+        return false;
+    m_nFlags &= static_cast<uint16_t>(~kFlagHidden);
+    if (CEditorItem* pOld = GetSelectedVariant())
+        pOld->m_nFlags |= kFlagHidden;
+    m_nSelected = nIndex;
+    m_bRandom = false;
+    GetChild(static_cast<int32_t>(nIndex))->m_nFlags &= static_cast<uint16_t>(~kFlagHidden);
+    return true;
+}
+
+void CItemsGroup::ChooseRandomVariant()
+{
+    const int32_t n = GetChildCount();
+    const int32_t nTop = m_bHideable ? n : n - 1;
+    // A group without variants that may not hide has nothing to draw from.
+    if (nTop >= 0)
+    {
+        std::uniform_int_distribution<unsigned short> draw(0, static_cast<unsigned short>(nTop));
+        const int32_t r = draw(GetLevelRandomEngine());
+        if (r == n)
+            m_nFlags |= kFlagHidden;
+        else
+            SelectVariant(static_cast<uint32_t>(r));
+    }
+    m_bRandom = true;
+}
+
+bool CItemsGroup::Matches(const CItemsGroup& other) const
+{
+    if (GetChildCount() != other.GetChildCount() || m_nFileId != other.m_nFileId)
+        return false;
+    const float aPos[3] = {m_vLocalPosition.x, m_vLocalPosition.y, m_vLocalPosition.z};
+    const float aOther[3] = {other.m_vLocalPosition.x, other.m_vLocalPosition.y, other.m_vLocalPosition.z};
+    if (!(Distance2(aPos, aOther) <= kMatchDistance2))
+        return false;
+    for (int row = 0; row < 3; ++row)
+        if (!(Distance2(m_aRotation + 3 * row, other.m_aRotation + 3 * row) <= kMatchDistance2))
+            return false;
+    return true;
+}
+
+bool CItemsGroup::ReadXml(const tinyxml2::XMLElement* pElement)
+{
+    if (!pElement)
+        return false;
+    float aPos[3];
+    if (ReadFloats(pElement, "pos", aPos, 3))
+    {
+        SetPosition(SVec3{aPos[0], aPos[1], aPos[2]});
+        float aRot[9];
+        if (ReadFloats(pElement, "rot", aRot, 9))
+            SetRotation(aRot);
+        float aScale[3];
+        if (ReadFloats(pElement, "scale", aScale, 3))
+            SetScale(SVec3{aScale[0], aScale[1], aScale[2]});
+        const int32_t nSel = pElement->IntAttribute("sel", -1);
+        if (nSel == -1)
+            ChooseRandomVariant();
+        else if (nSel == -2)
+            m_nFlags |= kFlagHidden;
+        else
+            SelectVariant(static_cast<uint32_t>(nSel));
+        m_bHideable = true;
+    }
+    Activate(0);
+    if (const tinyxml2::XMLElement* pChild = pElement->FirstChildElement())
+        if (CEditorItem* pVariant = GetSelectedVariant())
+            pVariant->ReadXml(pChild);
+    return true;
+}
+
+void CItemsGroup::Activate(int32_t nArg)
+{
+    if (m_nFlags != 0 || GetChildCount() == 0)
+        return;
+    if (CEditorItem* pVariant = GetSelectedVariant())
+        pVariant->Activate(nArg);
+}
+
+bool CItemsGroup::LoadGroupFile(const char* pPath)
+{
+    if (!pPath)
+        return false;
+    char dataPath[512];
+    MakeDataPath(dataPath, sizeof(dataPath), pPath);
+    tinyxml2::XMLDocument doc;
+    const int nResult = LoadCipheredXML(dataPath, doc);
+    const tinyxml2::XMLElement* pRoot = doc.FirstChildElement();
+    if (nResult != e_CipheredXmlLoaded || !pRoot)
+    {
+        LogPrintf("Items group file %s can't be loaded (%s)\n", dataPath,
+                  nResult == e_CipheredXmlMissing ? "missing" : "not XML");
+        return false;
+    }
+    // The file id: the path as given, cut to 255 characters, with '/' for every '\'.
+    std::string sId(pPath, std::min(std::strlen(pPath), kGroupPathChars));
+    for (char& c : sId)
+        if (c == '\\')
+            c = '/';
+    m_nFileId = HashName(sId.data(), static_cast<int32_t>(sId.size()));
+    bool bRandom = m_bRandom;
+    if (pRoot->QueryBoolAttribute("random", &bRandom) == tinyxml2::XML_SUCCESS)
+        m_bRandom = bRandom;
+    CreateVariants(pRoot, pRoot->Attribute("type"));
+    return true;
+}
+
+void CItemsGroup::CreateVariants(const tinyxml2::XMLElement* pRoot, const char* pType)
+{
+    DeleteChildren();
+    if (!pRoot->FirstChildElement())
+        return;
+    int32_t nKind = e_ItemKindMesh;
+    const CEditorItem& prototype = FindItemPrototype(pType, &nKind);
+    std::vector<std::unique_ptr<CEditorItem>> variants;
+    if (nKind == e_ItemKindPlayerSpawn || nKind == e_ItemKindNavMeshSpawn)
+        variants.push_back(prototype.Clone());
+    else if (nKind == e_ItemKindDoor || nKind == e_ItemKindMovable)
+    {
+        variants.push_back(prototype.Clone());
+        variants.back()->ReadXml(pRoot);
+    }
+    else
+        for (const tinyxml2::XMLElement* e = pRoot->FirstChildElement(); e; e = e->NextSiblingElement())
+        {
+            variants.push_back(prototype.Clone());
+            variants.back()->ReadXml(e);
+        }
+    for (auto& pVariant : variants)
+    {
+        pVariant->m_nFlags |= kFlagHidden;
+        AddChild(std::move(pVariant));
+    }
+    if (m_bRandom)
+        ChooseRandomVariant();
+    else
+        SelectVariant(m_nSelected);
+}
+
+namespace
+{
+// The lines of a text, each cut to kLodLineChars characters.
+std::vector<std::string> SplitLines(const std::vector<char>& text)
+{
+    std::vector<std::string> lines;
+    size_t nStart = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+        if (i == text.size() || text[i] == '\n')
+        {
+            if (i > nStart || i < text.size())
+                lines.emplace_back(text.data() + nStart, std::min(i - nStart, kLodLineChars));
+            nStart = i + 1;
+        }
+    return lines;
+}
+
+bool ReadLodText(const char* pPath, std::vector<char>& text)
+{
+    MorvaEngine::CFile file;
+    if (!file.Open(pPath, MorvaEngine::e_FileRead | MorvaEngine::e_FileBinary, false))
+        return false;
+    const uint32_t nSize = file.GetSize();
+    if (nSize > kMaxLodBytes)
+    {
+        LogPrintf("LOD file %s: %u bytes refused (at most %u)\n", pPath, nSize, kMaxLodBytes);
+        return false;
+    }
+    text.resize(nSize);
+    text.resize(nSize ? file.Read(text.data(), nSize) : 0);
+    return true;
+}
+} // namespace
+
+int32_t LoadLodFile(CEditorItem& owner, const char* pMeshPath)
+{
+    if (!pMeshPath)
+        return -1;
+    std::string sLod(pMeshPath, std::min(std::strlen(pMeshPath), kLodPathChars));
+    const size_t nDot = sLod.rfind('.');
+    sLod = (nDot == std::string::npos ? sLod : sLod.substr(0, nDot)) + ".lod";
+    char dataPath[1024];
+    MakeDataPath(dataPath, sizeof(dataPath), sLod.c_str());
+    std::vector<char> text;
+    if (!ReadLodText(dataPath, text))
+        return -1;
+    const std::vector<std::string> lines = SplitLines(text);
+    int nEntries = 0;
+    if (lines.empty() || std::sscanf(lines[0].c_str(), "%d", &nEntries) != 1 || nEntries < 0)
+    {
+        LogPrintf("LOD file %s: no entry count\n", dataPath);
+        nEntries = 0;
+    }
+    owner.DeleteChildren();
+    size_t nLine = 2;
+    int32_t nPlaced = 0;
+    for (int entry = 0; entry < nEntries; ++entry)
+    {
+        int nInstances = 0;
+        char groupPath[kLodLineChars + 1] = {};
+        if (nLine >= lines.size() || std::sscanf(lines[nLine].c_str(), "%d %511s", &nInstances, groupPath) != 2 ||
+            nInstances < 0 || static_cast<size_t>(nInstances) > lines.size() - nLine - 1)
+        {
+            LogPrintf("LOD file %s: entry %d malformed or cut short at line %zu, the rest ignored\n", dataPath, entry,
+                      nLine + 1);
+            break;
+        }
+        ++nLine;
+        const CItemsGroup* pPrevious = nullptr; // the entry's last group, owned by the owner
+        bool bFailed = false;
+        for (int instance = 0; instance < nInstances; ++instance, ++nLine)
+        {
+            float m[12];
+            int nVariant = 0;
+            if (std::sscanf(lines[nLine].c_str(), "%f %f %f %f %f %f %f %f %f %f %f %f %d", &m[0], &m[1], &m[2], &m[3],
+                            &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &nVariant) != 13)
+            {
+                LogPrintf("LOD file %s: instance line %zu malformed, skipped\n", dataPath, nLine + 1);
+                continue;
+            }
+            if (bFailed)
+                continue;
+            std::unique_ptr<CItemsGroup> pGroup;
+            if (!pPrevious)
+            {
+                pGroup = std::make_unique<CItemsGroup>();
+                if (!pGroup->LoadGroupFile(groupPath))
+                {
+                    MessageBoxPrintf("LOD : XML file can't be found : %s", groupPath);
+                    bFailed = true;
+                    continue;
+                }
+            }
+            else
+                pGroup.reset(static_cast<CItemsGroup*>(pPrevious->Clone().release()));
+            pGroup->SetPosition(SVec3{m[9], m[10], m[11]});
+            if (!pGroup->IsRandom())
+                pGroup->SelectVariant(static_cast<uint32_t>(nVariant));
+            pGroup->SetRotation(m);
+            pGroup->SetScale(SVec3{std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]),
+                                   std::sqrt(m[3] * m[3] + m[4] * m[4] + m[5] * m[5]),
+                                   std::sqrt(m[6] * m[6] + m[7] * m[7] + m[8] * m[8])});
+            pPrevious = pGroup.get();
+            owner.AddChild(std::move(pGroup));
+            ++nPlaced;
+        }
+        ++nLine; // the line after the entry's instances
+    }
+    return nPlaced;
+}

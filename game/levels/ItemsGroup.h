@@ -1,0 +1,64 @@
+#pragma once
+// Items groups: a level item holding alternative children, its variants, of which at most one is shown.
+// A group comes from a group file (XML: the root element names the variants' kind in "type", whether the
+// variant is drawn at random in "random", and holds one child element per variant), is placed by a level
+// file or by the LOD file beside a block's mesh (LoadLodFile), and is copied by cloning. Variants are
+// drawn from the level's random numbers (LevelRandom.h). Main thread only.
+#include <cstdint>
+
+#include "game/levels/LevelItems.h"
+
+class CItemsGroup : public CEditorItem
+{
+public:
+    static constexpr float kMatchDistance2 = 0.1f; // squared distance within which two groups match
+
+    // Selected 0, not random, item category 1.
+    CItemsGroup();
+    // A copy with the same variants (cloned), selection, random flag and file id.
+    std::unique_ptr<CEditorItem> Clone() const override;
+
+    // A group file: false (logged) when the file cannot be read or is not XML; the group then has no
+    // variants. The file id is the name hash of the path as given ("\" turned into "/", 255 characters).
+    bool LoadGroupFile(const char* pPath);
+
+    // Shows variant nIndex and hides the previously shown one; false (nothing changed) for an index past
+    // the variants. Clears the group's own hidden bit and the random flag.
+    bool SelectVariant(uint32_t nIndex);
+    // Draws a variant from the level's random numbers, or, for a hideable group, possibly none (the whole
+    // group hidden); the group becomes random.
+    void ChooseRandomVariant();
+    // The same number of variants and file id, positions within a squared distance of 0.1 and each of the
+    // three rotation rows likewise: the same group in the same place.
+    bool Matches(const CItemsGroup& other) const;
+
+    // A level file's placement: "pos" (then "rot", "scale" when present and "sel": -1 or absent a random
+    // variant, -2 the group hidden, n variant n), then Activate(0), then the shown variant reads the
+    // element's first child element. True.
+    bool ReadXml(const tinyxml2::XMLElement* pElement) override;
+    // Forwarded to the shown variant while the group's flag word is 0 and it has variants.
+    void Activate(int32_t nArg) override;
+
+    uint32_t GetSelected() const { return m_nSelected; }
+    bool IsRandom() const { return m_bRandom; }
+    uint32_t GetFileId() const { return m_nFileId; }
+    // The shown variant; null when the selection lies past the variants.
+    CEditorItem* GetSelectedVariant() const;
+
+private:
+    CItemsGroup(const CItemsGroup& other) = default;
+    void CreateVariants(const tinyxml2::XMLElement* pRoot, const char* pType);
+
+    uint32_t m_nSelected = 0; // index of the shown variant among the children
+    uint32_t m_nFileId = 0;   // HashName of the group file's path
+    bool m_bRandom = false;
+};
+
+// The LOD file beside a mesh (the mesh path with ".lod" from its last "."): replaces the owner's children
+// by the groups it places. A text file: the number of entries, one line skipped, then per entry a line
+// "count group-path", count lines of a 3 x 3 rotation (three rows), a position and a variant index, and one
+// line skipped. Each entry's group file is read once; its further instances are clones. A file that does
+// not open leaves the owner as it was; a group file that does not load places nothing of its entry
+// ("LOD : XML file can't be found : %s"); a malformed line ends the read (logged). Returns the number of
+// groups placed, -1 when the file did not open.
+int32_t LoadLodFile(CEditorItem& owner, const char* pMeshPath);
