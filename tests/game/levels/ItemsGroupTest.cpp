@@ -1,0 +1,379 @@
+// Items groups: group files of each kind, bad group files, variant choice and placement by a level file's
+// element, matching, cloning, the LOD file beside a mesh, and the block's quarter turns and content copy.
+#include "engine/foundation/Crc32.h"
+#include "game/levels/DataFolders.h"
+#include "game/levels/ItemsGroup.h"
+#include "game/levels/LevelItems.h"
+#include "game/levels/LevelRandom.h"
+#include "platform/MessageBox.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+class CBoxes : public IMessageBoxHandler
+{
+public:
+    int Show(const char*, const char* pText, uint32_t) override
+    {
+        texts.push_back(pText ? pText : "");
+        return e_AnswerOk;
+    }
+    std::vector<std::string> texts;
+};
+
+class CSpawnList : public ISpawnRegistry
+{
+public:
+    void AddPlayerSpawn(CPlayerSpawn* p) override { players.push_back(p); }
+    void RemovePlayerSpawn(CPlayerSpawn* p) override { std::erase(players, p); }
+    void AddNavSpawn(CNavMeshSpawn*) override {}
+    void RemoveNavSpawn(CNavMeshSpawn*) override {}
+    std::vector<CPlayerSpawn*> players;
+};
+
+class ItemsGroupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("rookfield_groups_" + std::to_string(getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_folder);
+        ClearDataFolders();
+        ASSERT_TRUE(AddDataFolder((m_folder.string() + "/").c_str()));
+        SetMessageBoxHandler(&m_boxes);
+        SetSpawnRegistry(&m_spawns);
+        SeedLevelRandom(1234);
+    }
+    void TearDown() override
+    {
+        SetSpawnRegistry(nullptr);
+        SetMessageBoxHandler(nullptr);
+        ClearDataFolders();
+        std::filesystem::remove_all(m_folder);
+    }
+    // Writes a file under the data folder (folders made as needed).
+    void Write(const std::string& relative, const std::string& text)
+    {
+        const std::filesystem::path path = m_folder / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::unique_ptr<CItemsGroup> Load(const char* pPath)
+    {
+        auto p = std::make_unique<CItemsGroup>();
+        EXPECT_TRUE(p->LoadGroupFile(pPath)) << pPath;
+        return p;
+    }
+    static std::unique_ptr<CItemsGroup> CloneOf(const CItemsGroup& group)
+    {
+        return std::unique_ptr<CItemsGroup>(static_cast<CItemsGroup*>(group.Clone().release()));
+    }
+    // Applies a level file's placement element to the group.
+    static void Place(CItemsGroup& group, const char* pElement)
+    {
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(doc.Parse(pElement), tinyxml2::XML_SUCCESS) << pElement;
+        EXPECT_TRUE(group.ReadXml(doc.FirstChildElement()));
+    }
+
+    std::filesystem::path m_folder;
+    CBoxes m_boxes;
+    CSpawnList m_spawns;
+};
+
+TEST_F(ItemsGroupTest, GroupFileMakesItsVariantsByKind)
+{
+    Write("g/crates.xml", R"(<group type="light"><a/><b/><c/></group><conditions/>)");
+    auto pGroup = Load("g/crates.xml");
+    ASSERT_EQ(pGroup->GetChildCount(), 3);
+    EXPECT_EQ(pGroup->GetSelected(), 0u);
+    EXPECT_FALSE(pGroup->IsRandom());
+    EXPECT_EQ(pGroup->m_nCategory, 1);
+    EXPECT_EQ(pGroup->GetChild(0)->m_nFlags, 0) << "the chosen variant is shown";
+    EXPECT_EQ(pGroup->GetChild(1)->m_nFlags, CEditorItem::kFlagHidden);
+    EXPECT_EQ(pGroup->GetChild(2)->m_pParent, pGroup.get());
+    EXPECT_EQ(pGroup->GetFileId(), HashName("g/crates.xml", 12));
+
+    struct SCase
+    {
+        const char* pText;
+        int32_t nVariants;
+        bool bPlayerSpawn;
+        uint16_t nCategory;
+    } cases[] = {
+        {R"(<group type="Pspawn"><a/><b/></group>)", 1, true, 0},   // one spawn whatever the children
+        {R"(<group type="door" name="x"><a/><b/></group>)", 1, false, 3}, // one spawn point from the root
+        {R"(<group type="Pspawn"/>)", 0, false, 0},                 // no children: no variants, any type
+        {R"(<group type="unknown"><a/><b/></group>)", 2, false, 0}, // unknown keyword: meshes
+        {R"(<group><a/></group>)", 1, false, 0},                    // no keyword: meshes
+    };
+    for (const SCase& c : cases)
+    {
+        Write("g/k.xml", c.pText);
+        auto p = Load("g/k.xml");
+        ASSERT_EQ(p->GetChildCount(), c.nVariants) << c.pText;
+        if (c.nVariants == 0)
+            continue;
+        EXPECT_EQ(dynamic_cast<CPlayerSpawn*>(p->GetChild(0)) != nullptr, c.bPlayerSpawn) << c.pText;
+        EXPECT_EQ(p->GetChild(0)->m_nCategory, c.nCategory) << c.pText;
+    }
+}
+
+TEST_F(ItemsGroupTest, BadGroupFilesLoadNothingAndSaySo)
+{
+    const char* cases[] = {"<group type=\"mesh\"><a/><b", "", "\xFF\xFE\x00<<", "plain text", "<group></other>"};
+    int n = 0;
+    for (const char* pText : cases)
+    {
+        const std::string name = "bad" + std::to_string(n++) + ".xml";
+        Write(name, pText);
+        CItemsGroup group;
+        EXPECT_FALSE(group.LoadGroupFile(name.c_str())) << pText;
+        EXPECT_EQ(group.GetChildCount(), 0);
+        EXPECT_EQ(group.GetFileId(), 0u);
+    }
+    CItemsGroup missing;
+    EXPECT_FALSE(missing.LoadGroupFile("nowhere.xml"));
+    EXPECT_FALSE(missing.LoadGroupFile(nullptr));
+}
+
+TEST_F(ItemsGroupTest, VariantChoice)
+{
+    Write("g.xml", R"(<group><a/><b/><c/></group>)");
+    auto pGroup = Load("g.xml");
+    EXPECT_FALSE(pGroup->SelectVariant(3)) << "past the variants";
+    EXPECT_EQ(pGroup->GetSelected(), 0u);
+    EXPECT_EQ(pGroup->GetChild(0)->m_nFlags, 0);
+    ASSERT_TRUE(pGroup->SelectVariant(2));
+    EXPECT_EQ(pGroup->GetChild(0)->m_nFlags, CEditorItem::kFlagHidden);
+    EXPECT_EQ(pGroup->GetChild(2)->m_nFlags, 0);
+
+    // A hideable group of 3 shows no variant about one draw in four; a non-hideable one always shows one.
+    int hidden = 0;
+    for (int i = 0; i < 4000; ++i)
+    {
+        pGroup->m_nFlags = 0;
+        pGroup->ChooseRandomVariant();
+        hidden += (pGroup->m_nFlags & CEditorItem::kFlagHidden) ? 1 : 0;
+    }
+    EXPECT_TRUE(pGroup->IsRandom());
+    EXPECT_NEAR(hidden, 1000, 150);
+    pGroup->m_bHideable = false;
+    for (int i = 0; i < 200; ++i)
+    {
+        pGroup->m_nFlags = 0;
+        pGroup->ChooseRandomVariant();
+        ASSERT_EQ(pGroup->m_nFlags, 0);
+    }
+
+    // The same level seed repeats the same choices in the same order.
+    std::vector<uint32_t> first, second;
+    for (std::vector<uint32_t>* pOut : {&first, &second})
+    {
+        SeedLevelRandom(77);
+        for (int i = 0; i < 20; ++i)
+        {
+            pGroup->ChooseRandomVariant();
+            pOut->push_back(pGroup->GetSelected());
+        }
+    }
+    EXPECT_EQ(first, second);
+
+    // A random group file draws its variant at load.
+    Write("r.xml", R"(<group random="true"><a/><b/></group>)");
+    EXPECT_TRUE(Load("r.xml")->IsRandom());
+}
+
+TEST_F(ItemsGroupTest, PlacementByALevelElement)
+{
+    Write("g.xml", R"(<group><a/><b/><c/></group>)");
+    auto pGroup = Load("g.xml");
+    Place(*pGroup, R"(<i pos="1 2 3" rot="0 0 -1 0 1 0 1 0 0" scale="2 2 2" sel="2"/>)");
+    EXPECT_EQ(pGroup->GetSelected(), 2u);
+    EXPECT_FLOAT_EQ(pGroup->m_vLocalPosition.z, 3.0f);
+    EXPECT_FLOAT_EQ(pGroup->GetRotationRows()[2], -1.0f);
+    EXPECT_FLOAT_EQ(pGroup->m_vScale.y, 2.0f);
+    Place(*pGroup, R"(<i pos="0 0 0" sel="-2"/>)");
+    EXPECT_EQ(pGroup->m_nFlags, CEditorItem::kFlagHidden) << "hidden, variants kept";
+    EXPECT_EQ(pGroup->GetChildCount(), 3);
+    Place(*pGroup, R"(<i pos="0 0 0"/>)");
+    EXPECT_TRUE(pGroup->IsRandom()) << "without sel: a random variant";
+    Place(*pGroup, R"(<i pos="0 0 0" sel="9"/>)");
+    EXPECT_TRUE(pGroup->IsRandom()) << "a variant past the list changes nothing";
+
+    // A player spawn group is activated by its placement, unless it is hidden.
+    Write("spawn.xml", R"(<group type="Pspawn"><a/></group>)");
+    auto pSpawn = Load("spawn.xml");
+    Place(*pSpawn, R"(<i pos="5 0 5" sel="-2"/>)");
+    EXPECT_TRUE(m_spawns.players.empty());
+    Place(*pSpawn, R"(<i pos="5 0 5" sel="0"/>)");
+    ASSERT_EQ(m_spawns.players.size(), 1u);
+    EXPECT_EQ(m_spawns.players[0], pSpawn->GetChild(0));
+    pSpawn.reset();
+    EXPECT_TRUE(m_spawns.players.empty()) << "a deleted group takes its spawn off the list";
+}
+
+TEST_F(ItemsGroupTest, MatchesTheSameGroupInTheSamePlace)
+{
+    Write("a.xml", R"(<group><x/><y/></group>)");
+    Write("b.xml", R"(<group><x/><y/></group>)");
+    Write("c.xml", R"(<group><x/></group>)");
+    auto pBase = Load("a.xml");
+    pBase->SetPosition(SVec3{10, 0, 10});
+    struct SCase
+    {
+        const char* pFile;
+        SVec3 vPos;
+        float fRow0z; // rotation row 0, third value
+        uint32_t nSelect;
+        bool bMatch;
+    } cases[] = {
+        {"a.xml", {10, 0, 10}, 0.0f, 0, true},
+        {"a.xml", {10.3f, 0, 10}, 0.0f, 0, true},   // squared distance 0.09
+        {"a.xml", {10.4f, 0, 10}, 0.0f, 0, false},  // 0.16
+        {"a.xml", {10, 0, 10}, 0.3f, 0, true},
+        {"a.xml", {10, 0, 10}, 0.4f, 0, false},
+        {"a.xml", {10, 0, 10}, 0.0f, 1, true},      // another chosen variant: still the same group
+        {"b.xml", {10, 0, 10}, 0.0f, 0, false},     // another file
+        {"c.xml", {10, 0, 10}, 0.0f, 0, false},     // another variant count
+    };
+    for (const SCase& c : cases)
+    {
+        auto p = Load(c.pFile);
+        p->SetPosition(c.vPos);
+        const float rows[9] = {1, 0, c.fRow0z, 0, 1, 0, 0, 0, 1};
+        p->SetRotation(rows);
+        p->SelectVariant(c.nSelect);
+        EXPECT_EQ(p->Matches(*pBase), c.bMatch) << c.pFile << " " << c.vPos.x << " " << c.fRow0z;
+        EXPECT_EQ(pBase->Matches(*p), c.bMatch);
+    }
+}
+
+TEST_F(ItemsGroupTest, CloneCopiesVariantsAndChoice)
+{
+    Write("g.xml", R"(<group><a/><b/></group>)");
+    auto pGroup = Load("g.xml");
+    pGroup->SelectVariant(1);
+    pGroup->SetPosition(SVec3{1, 2, 3});
+    auto pCopy = CloneOf(*pGroup);
+    ASSERT_EQ(pCopy->GetChildCount(), 2);
+    EXPECT_NE(pCopy->GetChild(0), pGroup->GetChild(0));
+    EXPECT_EQ(pCopy->GetChild(0)->m_pParent, pCopy.get());
+    EXPECT_EQ(pCopy->GetSelected(), 1u);
+    EXPECT_EQ(pCopy->GetFileId(), pGroup->GetFileId());
+    EXPECT_TRUE(pCopy->Matches(*pGroup));
+    pGroup.reset();
+    EXPECT_TRUE(pCopy->SelectVariant(0)) << "the copy lives on its own";
+}
+
+TEST_F(ItemsGroupTest, LodFilePlacesItsGroupsUnderTheOwner)
+{
+    Write("g.xml", R"(<group><a/><b/><c/></group>)");
+    Write("blocks/b1.lod", "2\n"
+                           "header\n"
+                           "2 g.xml\n"
+                           "2 0 0 0 2 0 0 0 2 100 0 200 1\n"
+                           "1 0 0 0 1 0 0 0 1 -100 0 50 2\n"
+                           "\n"
+                           "1 missing.xml\n"
+                           "1 0 0 0 1 0 0 0 1 0 0 0 0\n"
+                           "\n");
+    CBlock owner;
+    owner.AddChild(std::make_unique<CEditorItem>());
+    ASSERT_EQ(LoadLodFile(owner, "blocks/b1.p3m"), 2);
+    ASSERT_EQ(owner.GetChildCount(), 2) << "the earlier children are gone; the missing group places nothing";
+    auto* p0 = dynamic_cast<CItemsGroup*>(owner.GetChild(0));
+    auto* p1 = dynamic_cast<CItemsGroup*>(owner.GetChild(1));
+    ASSERT_TRUE(p0 && p1);
+    EXPECT_EQ(p0->GetSelected(), 1u);
+    EXPECT_EQ(p1->GetSelected(), 2u);
+    EXPECT_EQ(p1->GetChildCount(), 3) << "the second instance is a clone of the first";
+    EXPECT_FLOAT_EQ(p0->m_vLocalPosition.z, 200.0f);
+    EXPECT_FLOAT_EQ(p0->m_vScale.x, 2.0f) << "scale: the lengths of the rows";
+    EXPECT_FLOAT_EQ(p1->m_vLocalPosition.x, -100.0f);
+    EXPECT_EQ(p0->m_pParent, &owner);
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_NE(m_boxes.texts[0].find("LOD : XML file can't be found : missing.xml"), std::string::npos);
+
+    // A mesh without LOD file: the owner keeps what it has.
+    EXPECT_EQ(LoadLodFile(owner, "blocks/none.p3m"), -1);
+    EXPECT_EQ(owner.GetChildCount(), 2);
+}
+
+TEST_F(ItemsGroupTest, CorruptLodFilesStopWithoutCrashing)
+{
+    Write("g.xml", R"(<group><a/></group>)");
+    struct SCase
+    {
+        const char* pText;
+        int32_t nPlaced;
+    } cases[] = {
+        {"", 0},
+        {"abc\n", 0},
+        {"-3\nx\n", 0},
+        {"5\nx\n1 g.xml\n0 0 0 0 0 0 0 0 0 0 0 0 0\n\n", 1},     // fewer entries than announced
+        {"1\nx\n99999 g.xml\n0 0 0 0 0 0 0 0 0 0 0 0 0\n", 0},  // more instances than lines
+        {"1\nx\n2 g.xml\n1 2 3\n0 0 0 0 0 0 0 0 0 0 0 0 0\n\n", 1}, // a short instance line skipped
+        {"1\nx\nnot an entry\n", 0},
+        {"2147483647\nx\n", 0},
+    };
+    for (const SCase& c : cases)
+    {
+        Write("m.lod", c.pText);
+        CEditorItem owner;
+        EXPECT_EQ(LoadLodFile(owner, "m.p3m"), c.nPlaced) << c.pText;
+        EXPECT_EQ(owner.GetChildCount(), c.nPlaced);
+    }
+    // A line longer than a line may be is cut, not overrun.
+    Write("m.lod", "1\nx\n1 " + std::string(4000, 'a') + "\n");
+    CEditorItem owner;
+    EXPECT_EQ(LoadLodFile(owner, "m.p3m"), 0);
+}
+
+TEST_F(ItemsGroupTest, BlockTurnsAndTakesATemplatesContent)
+{
+    CBlock block;
+    block.SetRotation(1);
+    EXPECT_EQ(block.GetRotation(), 1);
+    EXPECT_FLOAT_EQ(block.GetRotationRows()[0], 0.0f);
+    EXPECT_FLOAT_EQ(block.GetRotationRows()[2], -1.0f) << "first row (0, 0, -1)";
+    EXPECT_FLOAT_EQ(block.GetRotationRows()[6], 1.0f);
+    block.SetRotation(4);
+    block.SetRotation(-1);
+    EXPECT_EQ(block.GetRotation(), 1) << "outside 0..3: unchanged";
+
+    Write("g.xml", R"(<group><a/><b/></group>)");
+    Write("t.lod", "1\nx\n1 g.xml\n1 0 0 0 1 0 0 0 1 5 0 5 1\n\n");
+    CBlock definition;
+    ASSERT_TRUE(definition.LoadMeshAndLod("t.p3m"));
+    EXPECT_EQ(definition.m_sMeshFile, "t.p3m");
+    ASSERT_EQ(definition.GetChildCount(), 1);
+    definition.SetPosition(SVec3{9, 9, 9});
+    definition.SetRotation(2);
+
+    block.SetPosition(SVec3{3000, 0, 1000});
+    block.SetScale(SVec3{1.001f, 1.001f, 1.001f});
+    block.ReplaceContent(&definition);
+    EXPECT_EQ(block.m_sMeshFile, "t.p3m");
+    ASSERT_EQ(block.GetChildCount(), 1);
+    EXPECT_NE(block.GetChild(0), definition.GetChild(0)) << "a copy of the items";
+    EXPECT_EQ(block.GetChild(0)->m_pParent, &block);
+    EXPECT_FLOAT_EQ(block.m_vLocalPosition.x, 3000.0f) << "kept its place";
+    EXPECT_EQ(block.GetRotation(), 1) << "kept its turns";
+    EXPECT_FLOAT_EQ(block.GetRotationRows()[2], -1.0f);
+    EXPECT_FLOAT_EQ(block.m_vScale.x, 1.001f);
+    block.ReplaceContent(nullptr);
+    EXPECT_EQ(block.GetChildCount(), 1);
+}
+} // namespace
