@@ -45,25 +45,6 @@ int32_t IntAttribute(const tinyxml2::XMLElement* e, const char* pName, int32_t n
     return v;
 }
 
-// Reads exactly n floats from the attribute; false (the values untouched) otherwise.
-bool FloatsAttribute(const tinyxml2::XMLElement* e, const char* pName, float* pOut, int n)
-{
-    const char* p = e->Attribute(pName);
-    if (!p)
-        return false;
-    float v[9];
-    for (int i = 0; i < n; ++i)
-    {
-        char* pEnd = nullptr;
-        v[i] = std::strtof(p, &pEnd);
-        if (pEnd == p)
-            return false;
-        p = pEnd;
-    }
-    for (int i = 0; i < n; ++i)
-        pOut[i] = v[i];
-    return true;
-}
 
 // What building the level from its file keeps between the elements: the block definitions with their
 // items and their info -> item maps, the level object and the grid being filled.
@@ -145,8 +126,8 @@ void ReadBlockDefs(const tinyxml2::XMLElement* pBlocks, const char* pPath, Level
                     continue;
                 }
                 info.sFile = pInfoFile;
-                info.bHasPos = FloatsAttribute(in, "pos", info.aPos, 3);
-                info.bHasRot = FloatsAttribute(in, "rot", info.aRot, 9);
+                info.bHasPos = ReadXmlFloats(in, "pos", info.aPos, 3);
+                info.bHasRot = ReadXmlFloats(in, "rot", info.aRot, 9);
                 if (const CItemsGroup* pTableGroup = pBuild ? table.GetGroup(table.Find(pInfoFile)) : nullptr)
                 {
                     std::unique_ptr<CItemsGroup> pGroup(static_cast<CItemsGroup*>(pTableGroup->Clone().release()));

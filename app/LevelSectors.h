@@ -65,7 +65,8 @@ public:
     // a player spawn then gets the default one. False when the level file cannot be read: the load stops
     // after its message box, without a grid.
     bool Load(CLevelContent& content, const SLevelLoadRequest& request);
-    // The level file (LevelContent.cpp): the grid with its placed cells, the navigation mesh (".nvm") and
+    // The level file (LevelContent.cpp): the grid with its placed cells and their items groups (group files
+    // and the LOD files beside the block meshes under the data folder), the navigation mesh (".nvm") and
     // the level map (".bmp", a message box when it does not load). False (with a message box) when the
     // file cannot be read.
     bool LoadLevelFile(const char* pLevelPath, CLevelContent& content, LevelMeshCheck pfnMesh = nullptr);

@@ -34,25 +34,6 @@ float Distance2(const float* a, const float* b)
     return dx * dx + dy * dy + dz * dz;
 }
 
-// Reads exactly n floats from the attribute; false (the values untouched) otherwise.
-bool ReadFloats(const tinyxml2::XMLElement* e, const char* pName, float* pOut, int n)
-{
-    const char* p = e->Attribute(pName);
-    if (!p)
-        return false;
-    float v[9];
-    for (int i = 0; i < n; ++i)
-    {
-        char* pEnd = nullptr;
-        v[i] = std::strtof(p, &pEnd);
-        if (pEnd == p)
-            return false;
-        p = pEnd;
-    }
-    for (int i = 0; i < n; ++i)
-        pOut[i] = v[i];
-    return true;
-}
 } // namespace
 
 CItemsGroup::CItemsGroup()
@@ -120,14 +101,14 @@ bool CItemsGroup::ReadXml(const tinyxml2::XMLElement* pElement)
     if (!pElement)
         return false;
     float aPos[3];
-    if (ReadFloats(pElement, "pos", aPos, 3))
+    if (ReadXmlFloats(pElement, "pos", aPos, 3))
     {
         SetPosition(SVec3{aPos[0], aPos[1], aPos[2]});
         float aRot[9];
-        if (ReadFloats(pElement, "rot", aRot, 9))
+        if (ReadXmlFloats(pElement, "rot", aRot, 9))
             SetRotation(aRot);
         float aScale[3];
-        if (ReadFloats(pElement, "scale", aScale, 3))
+        if (ReadXmlFloats(pElement, "scale", aScale, 3))
             SetScale(SVec3{aScale[0], aScale[1], aScale[2]});
         const int32_t nSel = pElement->IntAttribute("sel", -1);
         if (nSel == -1)

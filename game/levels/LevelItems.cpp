@@ -3,12 +3,34 @@
 #include "engine/foundation/Log.h"
 #include "game/levels/ItemsGroup.h"
 
+#include <tinyxml2.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace
 {
 ISpawnRegistry* s_pSpawnRegistry = nullptr; // main thread
 } // namespace
+
+bool ReadXmlFloats(const tinyxml2::XMLElement* pElement, const char* pName, float* pOut, int n)
+{
+    const char* p = pElement ? pElement->Attribute(pName) : nullptr;
+    if (!p || n < 0 || n > 9)
+        return false;
+    float v[9];
+    for (int i = 0; i < n; ++i)
+    {
+        char* pEnd = nullptr;
+        v[i] = std::strtof(p, &pEnd);
+        if (pEnd == p)
+            return false;
+        p = pEnd;
+    }
+    for (int i = 0; i < n; ++i)
+        pOut[i] = v[i];
+    return true;
+}
 
 void SetSpawnRegistry(ISpawnRegistry* pRegistry)
 {

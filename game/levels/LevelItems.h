@@ -1,7 +1,8 @@
 #pragma once
-// Level items as the shell's level object sees them: placed editor items with a parent chain, the two
-// kinds of spawn item, and the grid blocks that answer which of their zone items holds a position.
-// The level editor's full item model comes with the levels; these keep what the shell reads.
+// Level items: the placed-item base with its transform, parent and owned children, the two kinds of spawn
+// item, and the grid blocks, which carry a block mesh with its items and answer which of their zone items
+// holds a position. Items groups are in ItemsGroup.h. The editor's side of the items (drawing, writing,
+// picking) comes with the level editor. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,6 +66,10 @@ protected:
 private:
     std::vector<std::unique_ptr<CEditorItem>> m_Children;
 };
+
+// Reads exactly n floats ("%f %f ...", n at most 9) from the element's attribute into pOut; false, pOut
+// untouched, when the attribute is missing or holds fewer numbers.
+bool ReadXmlFloats(const tinyxml2::XMLElement* pElement, const char* pName, float* pOut, int n);
 
 class CPlayerSpawn;
 class CNavMeshSpawn;

@@ -59,6 +59,13 @@ protected:
                              R"(</block><block><mesh index="0"/><position x="1" y="0"/></block></level>)");
         return m_folder.File("lvl.xml");
     }
+    // Loads the level file into the level object; its cell (0, 0), null without one.
+    const CBlock* LoadFirstCell(const std::string& path)
+    {
+        CLevelContent content;
+        EXPECT_TRUE(m_sectors.LoadLevelFile(path.c_str(), content));
+        return m_sectors.GetBlock(0, 0);
+    }
     static CItemsGroup* Item(const CBlock* pCell, int32_t i)
     {
         return pCell ? dynamic_cast<CItemsGroup*>(pCell->GetChild(i)) : nullptr;
@@ -66,6 +73,7 @@ protected:
 
     CTempRunFolder m_folder;
     CRecorder m_recorder;
+    CWorldSectors m_sectors;
 };
 
 // Infos 0-4: a at 0 (item 0, in order), a at 200 (item 1 is b: from here on the first unused match,
@@ -109,12 +117,9 @@ TEST_F(LevelItemsGroupsTest, InfosAreMatchedInOrderThenByFirstUnusedMatch)
 TEST_F(LevelItemsGroupsTest, ObstaclesChooseVariantsThroughTheMatch)
 {
     // sel per info: info 3 has no item, so its -2 hides nothing; info 4's spawn is chosen and activated.
-    const std::string path = WriteLevel(kInfos, R"(<rotation value="1"/><obstacles sel="1 0 2 -2 0 "/>)");
-    CWorldSectors sectors;
+    CWorldSectors& sectors = m_sectors;
     sectors.InstallAsSpawnRegistry();
-    CLevelContent content;
-    ASSERT_TRUE(sectors.LoadLevelFile(path.c_str(), content));
-    const CBlock* pCell = sectors.GetBlock(0, 0);
+    const CBlock* pCell = LoadFirstCell(WriteLevel(kInfos, R"(<rotation value="1"/><obstacles sel="1 0 2 -2 0 "/>)"));
     ASSERT_NE(pCell, nullptr);
     ASSERT_EQ(pCell->GetChildCount(), 4) << "the cell took the definition's items";
     EXPECT_EQ(pCell->m_sMeshFile, "blk.p3m");
@@ -139,20 +144,16 @@ TEST_F(LevelItemsGroupsTest, ObstaclesChooseVariantsThroughTheMatch)
     EXPECT_TRUE(m_recorder.Boxes().empty());
 
     // A new level file: the old cells and their spawn go.
-    CLevelContent again;
-    ASSERT_TRUE(sectors.LoadLevelFile(WriteLevel("", "").c_str(), again));
+    pCell = LoadFirstCell(WriteLevel("", ""));
     EXPECT_EQ(sectors.GetPlayerSpawnCount(), 0);
-    EXPECT_EQ(sectors.GetBlock(0, 0)->GetChildCount(), 4) << "without infos the items are there, unmatched";
+    ASSERT_NE(pCell, nullptr);
+    EXPECT_EQ(pCell->GetChildCount(), 4) << "without infos the items are there, unmatched";
 }
 
 TEST_F(LevelItemsGroupsTest, AssetsArePlacedCopiesAndUnknownNamesAreIgnored)
 {
-    const std::string path =
-        WriteLevel("", R"(<assets size="2"><x name="crate" pos="7 0 7" sel="1"/><x name="ghost"/></assets>)");
-    CWorldSectors sectors;
-    CLevelContent content;
-    ASSERT_TRUE(sectors.LoadLevelFile(path.c_str(), content));
-    const CBlock* pCell = sectors.GetBlock(0, 0);
+    const CBlock* pCell =
+        LoadFirstCell(WriteLevel("", R"(<assets size="2"><x name="crate" pos="7 0 7" sel="1"/><x name="ghost"/></assets>)"));
     ASSERT_NE(pCell, nullptr);
     ASSERT_EQ(pCell->GetChildCount(), 5);
     const CItemsGroup* pCrate = Item(pCell, 4);
@@ -173,18 +174,15 @@ TEST_F(LevelItemsGroupsTest, MissingOrCorruptGroupFilesLeaveEmptyGroupsAndTheLoa
     // numbers choose nothing; info 2 still reaches item 0. The truncated asset is placed without variants.
     const std::string infos =
         R"(<info file="g/bad.xml" pos="0 0 0"/><info file="g/none.xml" pos="0 0 0"/><info file="g/a.xml" pos="0 0 0"/>)";
-    const std::string path = WriteLevel(infos, R"(<obstacles sel="0 0 0 "/><assets><x name="broken" pos="1 0 1"/></assets>)",
-                                        R"(<assets size="1"><a name="broken" file="g/bad.xml"/></assets>)");
-    CWorldSectors sectors;
-    CLevelContent content;
-    ASSERT_TRUE(sectors.LoadLevelFile(path.c_str(), content));
-    const CBlock* pCell = sectors.GetBlock(0, 0);
+    const CBlock* pCell =
+        LoadFirstCell(WriteLevel(infos, R"(<obstacles sel="0 0 0 "/><assets><x name="broken" pos="1 0 1"/></assets>)",
+                                 R"(<assets size="1"><a name="broken" file="g/bad.xml"/></assets>)"));
     ASSERT_NE(pCell, nullptr);
     ASSERT_EQ(pCell->GetChildCount(), 5);
     EXPECT_EQ(Item(pCell, 0)->GetSelected(), 0u) << "info 2 -> item 0";
     EXPECT_EQ(Item(pCell, 2)->GetSelected(), 1u) << "untouched";
     EXPECT_EQ(Item(pCell, 4)->GetChildCount(), 0);
-    EXPECT_NE(sectors.GetBlock(1, 0), nullptr) << "the rest of the level is read";
+    EXPECT_NE(m_sectors.GetBlock(1, 0), nullptr) << "the rest of the level is read";
     EXPECT_TRUE(m_recorder.Boxes().empty());
 }
 } // namespace

@@ -1,35 +1,21 @@
 // Items groups: group files of each kind, bad group files, variant choice and placement by a level file's
 // element, matching, cloning, the LOD file beside a mesh, and the block's quarter turns and content copy.
 #include "engine/foundation/Crc32.h"
-#include "game/levels/DataFolders.h"
 #include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/LevelRandom.h"
-#include "platform/MessageBox.h"
+#include "game/levels/LevelsTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+using namespace levelstest;
 
 namespace
 {
-class CBoxes : public IMessageBoxHandler
-{
-public:
-    int Show(const char*, const char* pText, uint32_t) override
-    {
-        texts.push_back(pText ? pText : "");
-        return e_AnswerOk;
-    }
-    std::vector<std::string> texts;
-};
-
 class CSpawnList : public ISpawnRegistry
 {
 public:
@@ -40,34 +26,20 @@ public:
     std::vector<CPlayerSpawn*> players;
 };
 
-class ItemsGroupTest : public ::testing::Test
+class ItemsGroupTest : public CDataFolderTest
 {
 protected:
+    ItemsGroupTest() : CDataFolderTest("rookfield_groups_") {}
     void SetUp() override
     {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("rookfield_groups_" + std::to_string(getpid()) + "_" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_folder);
-        ClearDataFolders();
-        ASSERT_TRUE(AddDataFolder((m_folder.string() + "/").c_str()));
-        SetMessageBoxHandler(&m_boxes);
+        CDataFolderTest::SetUp();
         SetSpawnRegistry(&m_spawns);
         SeedLevelRandom(1234);
     }
     void TearDown() override
     {
         SetSpawnRegistry(nullptr);
-        SetMessageBoxHandler(nullptr);
-        ClearDataFolders();
-        std::filesystem::remove_all(m_folder);
-    }
-    // Writes a file under the data folder (folders made as needed).
-    void Write(const std::string& relative, const std::string& text)
-    {
-        const std::filesystem::path path = m_folder / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        CDataFolderTest::TearDown();
     }
     std::unique_ptr<CItemsGroup> Load(const char* pPath)
     {
@@ -87,8 +59,6 @@ protected:
         EXPECT_TRUE(group.ReadXml(doc.FirstChildElement()));
     }
 
-    std::filesystem::path m_folder;
-    CBoxes m_boxes;
     CSpawnList m_spawns;
 };
 

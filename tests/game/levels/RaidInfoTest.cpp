@@ -4,6 +4,7 @@
 #include "game/levels/DataFolders.h"
 #include "game/levels/RaidInfo.h"
 #include "game/levels/RaidList.h"
+#include "game/levels/LevelsTestSupport.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -16,58 +17,32 @@
 
 namespace
 {
-class CBoxes : public IMessageBoxHandler
-{
-public:
-    int Show(const char*, const char* pText, uint32_t) override
-    {
-        texts.push_back(pText ? pText : "");
-        return e_AnswerOk;
-    }
-    std::vector<std::string> texts;
-};
+using namespace levelstest;
 
 int32_t RaidId(const char* pText)
 {
     return static_cast<int32_t>(HashStringId(pText));
 }
 
-class RaidInfoTest : public ::testing::Test
+class RaidInfoTest : public CDataFolderTest
 {
 protected:
+    RaidInfoTest() : CDataFolderTest("rookfield_raids_") {}
     void SetUp() override
     {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("rookfield_raids_" + std::to_string(getpid()) + "_" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_folder);
-        ClearDataFolders();
-        ASSERT_TRUE(AddDataFolder((m_folder.string() + "/").c_str()));
+        CDataFolderTest::SetUp();
         CRaidInfo::Get().Reset();
-        SetMessageBoxHandler(&m_boxes);
     }
     void TearDown() override
     {
-        SetMessageBoxHandler(nullptr);
         CRaidInfo::Get().Reset();
-        ClearDataFolders();
-        std::filesystem::remove_all(m_folder);
-    }
-    // Writes a file under the data folder (folders made as needed).
-    void Write(const std::string& relative, const std::string& text)
-    {
-        const std::filesystem::path path = m_folder / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        CDataFolderTest::TearDown();
     }
     void WriteRaid(const std::string& folder, const char* pId, const char* pExtra = "")
     {
         Write(folder + "/raidinfos.xml", std::string("<Raid RaidID=\"") + pId + "\">" + pExtra + "</Raid>");
     }
     std::string ListPath() const { return (m_folder / "Raids/RaidsList.xml").string(); }
-
-    std::filesystem::path m_folder;
-    CBoxes m_boxes;
 };
 
 TEST_F(RaidInfoTest, ListedRaidsAreKeptByIdWithTheirHeaderAndLevelPath)
