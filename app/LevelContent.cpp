@@ -45,7 +45,6 @@ int32_t IntAttribute(const tinyxml2::XMLElement* e, const char* pName, int32_t n
     return v;
 }
 
-
 // What building the level from its file keeps between the elements: the block definitions with their
 // items and their info -> item maps, the level object and the grid being filled.
 struct SLevelBuild
