@@ -172,8 +172,8 @@ SWorkLayout WorkLayout(int32_t n)
 }
 
 // Reads nodes into the working arrays: their followed places, their bones (a bone the instance lacks stands
-// at the node's place; a node neither on its bone nor pulled towards it does not read it) and their signed
-// lengths. The kernel calls it a few diagonals ahead of the nodes it reaches, when every node shares its
+// at the node's followed place for the whole step; a node neither on its bone nor pulled towards it does not
+// read it) and their signed lengths. The kernel calls it a few diagonals ahead of the nodes it reaches, when every node shares its
 // tuning, so that the reading runs beside the chain of constraints.
 struct SNodeLoader
 {

@@ -31,6 +31,11 @@ public:
     {
         return nBone >= 0 && size_t(nBone) * 12 < m_aBones.size() ? &m_aBones[size_t(nBone) * 12] : nullptr;
     }
+    const float* GetSpringBoneMatrices(int32_t* pCount) const override
+    {
+        *pCount = int32_t(m_aBones.size() / 12);
+        return m_bBoneArray ? m_aBones.data() : nullptr;
+    }
     void SetBoneMatrix(int32_t nBone, const float* pMatrix12) override
     {
         m_aWritten.push_back(nBone);
@@ -46,6 +51,7 @@ public:
     std::vector<float> m_aBones;
     std::vector<int32_t> m_aWritten;
     uint32_t m_nFrame = 1;
+    bool m_bBoneArray = false; // the bone matrices are offered as one array
     float m_aSkin[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 };
 
@@ -231,6 +237,9 @@ void PlainStep(SSpringChain& chain, CFakeOwner& owner, float fTimeStep)
     }
     chain.m_vLastInstancePosition = owner.m_vPosition;
     const size_t n = chain.m_aNodes.size();
+    std::vector<SVec3> followed(n);
+    for (size_t i = 0; i < n; ++i)
+        followed[i] = chain.m_aNodes[i].m_vPosition;
     std::vector<SVec3> resolved(n), p(n);
     for (float t = fTimeStep; t > 0.0f;)
     {
@@ -239,8 +248,9 @@ void PlainStep(SSpringChain& chain, CFakeOwner& owner, float fTimeStep)
         for (size_t i = 0; i < n; ++i)
         {
             SSpringNode& node = chain.m_aNodes[i];
+            // A bone the instance lacks stands where the node was when the frame began.
             const float* m = owner.GetSpringBoneMatrix(node.m_nBone);
-            const SVec3 b(m[3], m[7], m[11]);
+            const SVec3 b = m ? SVec3(m[3], m[7], m[11]) : followed[i];
             if (node.m_fRadius > 0.0f)
             {
                 SVec3 v = node.m_vVelocity;
@@ -283,22 +293,27 @@ void CheckAgainstThePlainAlgorithm()
         bool m_bOwnTuning;   // each node its own gravity and stiffness
         bool m_bVelocity;    // a stored velocity before the first frame
         bool m_bCapsule;
+        bool m_bBoneArray;   // the owner offers its bone matrices as one array, and node 5 names a bone it lacks
     };
     const SCase aCases[] = {
-        {"one sub-step", 5, 0.01f, false, false, false},
-        {"three sub-steps", 40, 0.05f, false, false, false},
-        {"six sub-steps in two batches", 17, 0.1f, false, false, false},
-        {"nine sub-steps", 9, 0.15f, false, false, false},
-        {"tuning per node", 23, 0.05f, true, false, false},
-        {"stored velocity", 12, 0.05f, false, true, false},
-        {"capsule", 15, 0.05f, true, false, true},
-        {"single node", 1, 0.05f, false, true, false},
-        {"two nodes", 2, 0.1f, true, false, false},
+        {"one sub-step", 5, 0.01f, false, false, false, false},
+        {"three sub-steps", 40, 0.05f, false, false, false, false},
+        {"six sub-steps in two batches", 17, 0.1f, false, false, false, false},
+        {"nine sub-steps", 9, 0.15f, false, false, false, false},
+        {"tuning per node", 23, 0.05f, true, false, false, false},
+        {"stored velocity", 12, 0.05f, false, true, false, false},
+        {"capsule", 15, 0.05f, true, false, true, false},
+        {"single node", 1, 0.05f, false, true, false, false},
+        {"two nodes", 2, 0.1f, true, false, false, false},
+        {"bone array, three sub-steps", 64, 0.05f, false, false, false, true},
+        {"bone array, six sub-steps", 31, 0.1f, false, false, false, true},
+        {"bone array, tuning per node", 20, 0.05f, true, false, false, true},
     };
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(c.m_szName);
         CFakeOwner owner(c.m_nNodes), plainOwner(c.m_nNodes);
+        owner.m_bBoneArray = c.m_bBoneArray;
         std::vector<float> aGravity(size_t(c.m_nNodes)), aStiffness(size_t(c.m_nNodes));
         const float fFollowXZ = 0.5f, fFollowY = 0.25f, fSharedGravity = 980.0f, fSharedStiffness = 6.0f;
         CSpringChainSet set;
@@ -321,7 +336,7 @@ void CheckAgainstThePlainAlgorithm()
             SSpringNode& node = pChain->m_aNodes[size_t(i)];
             aGravity[size_t(i)] = c.m_bOwnTuning ? 500.0f + 40.0f * float(i) : fSharedGravity;
             aStiffness[size_t(i)] = c.m_bOwnTuning ? float(i % 4) * 0.7f : fSharedStiffness; // 0 and 0.7: none
-            node.m_nBone = i;
+            node.m_nBone = c.m_bBoneArray && i == 5 ? c.m_nNodes + 100 : i;
             node.m_fRadius = (i == 0 || i % 7 == 3) ? 0.0f : 1.0f; // the root and a few inner nodes pinned
             node.m_fLength = i % 5 == 4 ? 0.0f : 6.0f + float(i % 3);
             node.m_pGravity = &aGravity[size_t(i)];
