@@ -129,14 +129,17 @@ void SSpringChain::Reset()
 // result itself is then taken exactly from P1: the candidate when within reach, else P1 moved towards it by
 // the scale.
 //
-// Working arrays (m_aWork), written by LoadWork once per step:
+// Working arrays (m_aWork), written by LoadWork once per step; when the nodes share their tuning, have no
+// stored velocity and meet no collider, the first batch writes the bones and lengths itself a few diagonals
+// ahead (SSharedNodeLoader) and reads the places straight from the nodes:
 //  - positions: x, y, z and a spare float per node, with zeros after the last node;
 //  - bone x, y, z, signed length, stiffness, gravity: one array each in three rows of nRow entries, node i at
 //    row i % 3, entry i / 3 + 3, so that one load gives nodes d - 9, d - 6, d - 3 and d. The three entries
 //    before node 0 or 1 or 2 repeat node 0; those after the last node are neutral (no pull, no gravity, no
 //    limit). The signed length is +inf for node 0 and negative for a node pinned to its bone (a limit of 0
 //    then stands as -FLT_MIN); the stiffness is 0 where it pulls nothing;
-//  - stored velocities, x, y, z per node (0 for pinned nodes), when a node had one.
+//  - stored velocities, x, y, z per node (0 for pinned nodes), when a node had one; such a step reads the
+//    tuning per node.
 namespace
 {
 constexpr float kMinPinnedLength = std::numeric_limits<float>::min();
