@@ -30,7 +30,9 @@
 #include "engine/media/script/ScriptMessageStack.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/media/video/KelvarVideo.h"
+#include "engine/render/DeviceContextTable.h"
 #include "engine/render/DynamicGeometry.h"
+#include "engine/render/FrameHandoff.h"
 #include "engine/render/LevelRenderList.h"
 #include "engine/render/RenderTargetPool.h"
 #include "engine/render/Viewports.h"
@@ -78,6 +80,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -213,6 +216,9 @@ void CMainGame::CloseLevel()
     // 6
     if (!bLoaded)
         return;
+    // 7-16 release render objects and textures, which drops them from the device layer's caches: the
+    // loading screen, which may be drawing meanwhile, skips its frames until they are gone.
+    std::unique_lock<std::mutex> immediate(GetImmediateContextLock());
     // 7
     if (!m_bHaveToClose)
         MessageBoxPrintf("The only way to close a level is to set m_bHaveToClose to true !!!");
@@ -270,6 +276,7 @@ void CMainGame::CloseLevel()
     FreeMobileInstances();
     g_SceneSettings.Reset();
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameLevelLoaded));
+    immediate.unlock();
     // 17: the level arena.
     if (MorvaEngine::CMixedAllocator* pLevel = MorvaEngine::GetLevelArena())
         pLevel->Reset();
@@ -304,8 +311,19 @@ void CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
         if (!flags.bFirstLoad.load())
             StartLoaderThread();
     }
-    // 2
-    LoadLevelPrelude(nLevelKind);
+    // 2: the level's GPU work is recorded on the display's secondary (deferred) context, which the next
+    // drawn frame executes, while the loading screen draws on the immediate context. Without a secondary
+    // context the load works on the immediate context itself and the loading screen skips its frames
+    // meanwhile (its services keep ticking).
+    {
+        const bool bRecording = BeginLoadRecording();
+        std::unique_lock<std::mutex> immediate(GetImmediateContextLock(), std::defer_lock);
+        if (!bRecording)
+            immediate.lock();
+        LoadLevelPrelude(nLevelKind);
+        if (bRecording)
+            EndLoadRecording();
+    }
     // 3: the loader's screen may still be fading out.
     flags.bLoadDone.store(true);
     while (!flags.bLoaderDone.load())

@@ -11,6 +11,7 @@
 #include "engine/foundation/FontDrawTarget.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/PerfTime.h"
+#include "engine/render/DeviceContextTable.h"
 #include "engine/render/DeviceState.h"
 #include "engine/render/Display.h"
 #include "engine/render/DynamicGeometry.h"
@@ -38,9 +39,10 @@ CFontDrawRecorder* LoadingFrameText()
 }
 
 // A loading frame's start: the sprite batch empty, the frame's dynamic geometry open for the screen's
-// quads and the text of the previous loading frame gone. The batch, or null without a display (servers,
-// headless runs): then nothing is drawn.
-CSpriteBatch* BeginLoadingFrame()
+// quads (when this thread holds the immediate context) and the text of the previous loading frame gone.
+// The batch to draw, or null without a display (servers, headless runs) or without the immediate context:
+// then nothing is drawn.
+CSpriteBatch* BeginLoadingFrame(bool bHoldsContext)
 {
     if (CFontDrawRecorder* pText = LoadingFrameText())
         pText->Clear();
@@ -48,6 +50,8 @@ CSpriteBatch* BeginLoadingFrame()
     if (!pBatch)
         return nullptr;
     pBatch->Reset();
+    if (!bHoldsContext)
+        return nullptr;
     DynamicGeometry::BeginFrame();
     return pBatch;
 }
@@ -228,7 +232,11 @@ void CThreadResourceLoader::Run()
             pSound->Update(dt);
         CSaveXMLManagerPC::Get().FrameStep();
         BeginRendererFrame();
-        CSpriteBatch* pBatch = BeginLoadingFrame();
+        // The immediate context and the device layer's drawing state are this thread's for the frame,
+        // unless the main thread holds them (a close releasing render objects, a load without a deferred
+        // context): then this turn draws nothing and presents nothing.
+        std::unique_lock<std::mutex> immediate(GetImmediateContextLock(), std::try_to_lock);
+        CSpriteBatch* pBatch = BeginLoadingFrame(immediate.owns_lock());
         // The loop ends on what the screen was told: a load that ends after this look still gets its
         // fade-out on the next turn.
         bLoadDone = s_Flags.bLoadDone.load();
@@ -240,6 +248,8 @@ void CThreadResourceLoader::Run()
         ErrorViewer::CWarningManager::UpdateOne(1, dt);
         ErrorViewer::CWarningManager::UpdateOne(2, dt);
         EndLoadingFrame(pBatch);
+        if (immediate.owns_lock())
+            immediate.unlock();
         m_nFrames.fetch_add(1);
         if (pBatch)
             m_nDrawnFrames.fetch_add(1);

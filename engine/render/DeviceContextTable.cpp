@@ -11,6 +11,8 @@ namespace
 {
 // Owner: the drawing thread (see the header); destroyed at process exit.
 std::unique_ptr<DeviceContextTable> s_pTable;
+thread_local DeviceContextSlot* t_pThreadSlot = nullptr; // the calling thread's recording slot
+std::mutex s_ImmediateLock;
 } // namespace
 
 DeviceContextTable::~DeviceContextTable()
@@ -147,3 +149,15 @@ Gpu::IContext* GetImmediateContext()
         return nullptr;
     return s_pTable->m_aSlots[s_pTable->m_nImmediateSlot].m_pContext;
 }
+
+void SetThreadContextSlot(DeviceContextSlot* pSlot) { t_pThreadSlot = pSlot; }
+DeviceContextSlot* GetThreadContextSlot() { return t_pThreadSlot; }
+
+Gpu::IContext* GetCurrentContext()
+{
+    if (t_pThreadSlot && t_pThreadSlot->m_pContext)
+        return t_pThreadSlot->m_pContext;
+    return GetImmediateContext();
+}
+
+std::mutex& GetImmediateContextLock() { return s_ImmediateLock; }

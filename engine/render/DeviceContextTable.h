@@ -4,7 +4,10 @@
 //
 // One process-wide table, built on first use and destroyed at exit. It is used by one drawing thread at a
 // time (the rendering thread, or the main thread before it exists); a slot records its taker's thread id.
+// The secondary slot is the exception: a level load records on it from the main thread while the
+// rendering thread is idle (the rendering thread finishes and executes it at its next frame).
 #include <cstdint>
+#include <mutex>
 
 namespace Gpu
 {
@@ -55,3 +58,16 @@ void ExecuteContextCommands(DeviceContextSlot* pImmediate, DeviceContextSlot* pD
 
 // The immediate context of the table, null before the display made it.
 Gpu::IContext* GetImmediateContext();
+
+// The slot the calling thread records on (null: none, its calls go to the immediate context). Set by the
+// device layer's BeginThreadRecording.
+void SetThreadContextSlot(DeviceContextSlot* pSlot);
+DeviceContextSlot* GetThreadContextSlot();
+// The context the calling thread's device calls go to: its recording slot's context, else the immediate
+// context (null before the display made it).
+Gpu::IContext* GetCurrentContext();
+
+// Held by a thread other than the drawing thread's frames while it uses the immediate context during a
+// level load: the loading-screen thread around each loading frame, the main thread around the close's
+// releases of render objects and around a load that has no deferred context to record on.
+std::mutex& GetImmediateContextLock();

@@ -26,55 +26,70 @@
 namespace
 {
 
-DeviceState s_Default;
-DeviceState* s_pCurrent = &s_Default;
-uint32_t s_nTriangles = 0;
-int32_t s_nRefusedPushes = 0; // pushes refused since InitDeviceState whose pops are still to come
+// The state of one context's device-layer work: the current record and its stack, the applied viewport
+// and the wanted/applied binding caches. The drawing thread's block mirrors the immediate context; a
+// thread that records on a deferred context (a level load) works on the recording block, which mirrors
+// that deferred context, so the two never share a cache.
+struct SDeviceLayerState
+{
+    DeviceState m_Default;
+    DeviceState* m_pCurrent = &m_Default;
+    uint32_t m_nTriangles = 0;
+    int32_t m_nRefusedPushes = 0; // pushes refused since InitDeviceState whose pops are still to come
 
-int32_t s_aViewport[4] = {0, 0, 0, 0}; // last applied
+    int32_t m_aViewport[4] = {0, 0, 0, 0}; // last applied
 
-Gpu::IRenderTargetView* s_apWantedTargets[8] = {};
-Gpu::IRenderTargetView* s_apAppliedTargets[8] = {};
-int32_t s_nTargetCount = 0;
-Gpu::IDepthStencilView* s_pWantedDepth = nullptr;
-Gpu::IDepthStencilView* s_pAppliedDepth = nullptr;
-Gpu::IRenderTargetView* s_pBackBufferView = nullptr;
+    Gpu::IRenderTargetView* m_apWantedTargets[8] = {};
+    Gpu::IRenderTargetView* m_apAppliedTargets[8] = {};
+    int32_t m_nTargetCount = 0;
+    Gpu::IDepthStencilView* m_pWantedDepth = nullptr;
+    Gpu::IDepthStencilView* m_pAppliedDepth = nullptr;
+    Gpu::IRenderTargetView* m_pBackBufferView = nullptr;
 
-Gpu::IShaderResourceView* s_apWantedTextures[16] = {};
-bool s_abTextureUsed[16] = {};
-int s_nLeadingUsed = 0; // slots 0 .. s_nLeadingUsed - 1 are all flagged used
-Gpu::IShaderResourceView* s_apAppliedTextures[16] = {};
-SSamplerRow* s_apWantedSamplers[16] = {};
-SSamplerRow* s_apAppliedSamplers[16] = {};
+    Gpu::IShaderResourceView* m_apWantedTextures[16] = {};
+    bool m_abTextureUsed[16] = {};
+    int m_nLeadingUsed = 0; // slots 0 .. m_nLeadingUsed - 1 are all flagged used
+    Gpu::IShaderResourceView* m_apAppliedTextures[16] = {};
+    SSamplerRow* m_apWantedSamplers[16] = {};
+    SSamplerRow* m_apAppliedSamplers[16] = {};
 
-SBlendRow* s_pWantedBlend = nullptr;
-SBlendRow* s_pAppliedBlend = nullptr;
-SDepthStencilRow* s_pWantedDepthStencil = nullptr;
-SDepthStencilRow* s_pAppliedDepthStencil = nullptr;
-int32_t s_nWantedStencilRef = -1, s_nAppliedStencilRef = -1;
-SRasterizerRow* s_pWantedRasterizer = nullptr;
-SRasterizerRow* s_pAppliedRasterizer = nullptr;
+    SBlendRow* m_pWantedBlend = nullptr;
+    SBlendRow* m_pAppliedBlend = nullptr;
+    SDepthStencilRow* m_pWantedDepthStencil = nullptr;
+    SDepthStencilRow* m_pAppliedDepthStencil = nullptr;
+    int32_t m_nWantedStencilRef = -1, m_nAppliedStencilRef = -1;
+    SRasterizerRow* m_pWantedRasterizer = nullptr;
+    SRasterizerRow* m_pAppliedRasterizer = nullptr;
 
-Gpu::IBuffer* s_pQuadBuffer = nullptr;
+    Gpu::IBuffer* m_pQuadBuffer = nullptr; // made on first use by this block's thread
+
+    SDeviceLayerState()
+    {
+        m_pWantedBlend = GetBlendRow(0);
+        m_pWantedDepthStencil = GetDepthStencilRow(0);
+        m_pWantedRasterizer = GetRasterizerRow(0);
+        for (SSamplerRow*& r : m_apWantedSamplers)
+            r = GetSamplerRow(0);
+        ResetDeviceStateRecord(&m_Default);
+    }
+    SDeviceLayerState(const SDeviceLayerState&) = delete;
+    SDeviceLayerState& operator=(const SDeviceLayerState&) = delete;
+};
+
+SDeviceLayerState s_Drawing;   // owner: the drawing thread (one at a time, see the header)
+SDeviceLayerState s_Recording; // owner: the thread between BeginThreadRecording and EndThreadRecording
+// The calling thread's block: the recording block while it records, else the drawing block.
+thread_local SDeviceLayerState* t_pLayer = nullptr;
+SDeviceLayerState& L() { return t_pLayer ? *t_pLayer : s_Drawing; }
+
 bool s_bBufferTracking = false;
 
 std::atomic<double> s_fEngineTime{0.0};
 std::atomic<int32_t> s_nFrameNumber{-1};
 
-Gpu::IContext* Ctx() { return GetImmediateContext(); }
-
-struct SInitRows
-{
-    SInitRows()
-    {
-        s_pWantedBlend = GetBlendRow(0);
-        s_pWantedDepthStencil = GetDepthStencilRow(0);
-        s_pWantedRasterizer = GetRasterizerRow(0);
-        for (SSamplerRow*& r : s_apWantedSamplers)
-            r = GetSamplerRow(0);
-        ResetDeviceStateRecord(&s_Default);
-    }
-} s_InitRows;
+// The calling thread's context: its recording slot's deferred context while it records, else the
+// immediate context.
+Gpu::IContext* Ctx() { return GetCurrentContext(); }
 
 uint32_t DeviceTopology(int32_t nCode)
 {
@@ -91,23 +106,23 @@ uint32_t DeviceTopology(int32_t nCode)
 
 void ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    s_aViewport[0] = x;
-    s_aViewport[1] = y;
-    s_aViewport[2] = w;
-    s_aViewport[3] = h;
+    L().m_aViewport[0] = x;
+    L().m_aViewport[1] = y;
+    L().m_aViewport[2] = w;
+    L().m_aViewport[3] = h;
     if (CDisplay* d = GetDisplay())
         d->SetViewportDirect(x, y, w, h);
-    s_pCurrent->m_nViewportX = x;
-    s_pCurrent->m_nViewportY = y;
-    s_pCurrent->m_nViewportWidth = w;
-    s_pCurrent->m_nViewportHeight = h;
+    L().m_pCurrent->m_nViewportX = x;
+    L().m_pCurrent->m_nViewportY = y;
+    L().m_pCurrent->m_nViewportWidth = w;
+    L().m_pCurrent->m_nViewportHeight = h;
 }
 
 } // namespace
 
 // ---- [SECTION] device-state record, push and pop -----------------------------------------------------
 
-DeviceState* GetCurrentDeviceState() { return s_pCurrent; }
+DeviceState* GetCurrentDeviceState() { return L().m_pCurrent; }
 
 void ResetDeviceStateRecord(DeviceState* p)
 {
@@ -130,43 +145,43 @@ void ResetDeviceStateRecord(DeviceState* p)
 
 void InitDeviceState()
 {
-    s_pCurrent = &s_Default;
-    ResetDeviceStateRecord(&s_Default);
-    s_Default.m_pPrevious = nullptr;
-    s_Default.m_pNext = nullptr;
-    s_nTriangles = 0;
-    s_nRefusedPushes = 0;
+    L().m_pCurrent = &L().m_Default;
+    ResetDeviceStateRecord(&L().m_Default);
+    L().m_Default.m_pPrevious = nullptr;
+    L().m_Default.m_pNext = nullptr;
+    L().m_nTriangles = 0;
+    L().m_nRefusedPushes = 0;
     SetDefaultRenderTarget();
     SetBlendFactor(0, 0, 0, 0);
-    s_pCurrent->m_nDrawTag = 0;
-    s_pCurrent->m_nVertexVariant = 0;
-    s_pCurrent->m_nTopology = 0;
+    L().m_pCurrent->m_nDrawTag = 0;
+    L().m_pCurrent->m_nVertexVariant = 0;
+    L().m_pCurrent->m_nTopology = 0;
 }
 
-void ResetCurrentDeviceState() { ResetDeviceStateRecord(s_pCurrent); }
+void ResetCurrentDeviceState() { ResetDeviceStateRecord(L().m_pCurrent); }
 
 bool PushDeviceState()
 {
-    DeviceState* cur = s_pCurrent;
+    DeviceState* cur = L().m_pCurrent;
     if (!cur->m_pNext)
     {
         MorvaEngine::CMixedAllocator* arena = MorvaEngine::GetFrameArena();
         DeviceState* next = arena ? arena->AllocPlain<DeviceState>(1) : nullptr;
-        if (!next || s_nRefusedPushes > 0)
+        if (!next || L().m_nRefusedPushes > 0)
         {
             // Refused: the matching pop must not restore anything, so both stay a pair.
             if (!next)
                 DebugPrintf("PushDeviceState: the frame arena has no room for another device state");
-            ++s_nRefusedPushes;
+            ++L().m_nRefusedPushes;
             return false;
         }
         next->m_pNext = nullptr;
         next->m_pPrevious = cur;
         cur->m_pNext = next;
     }
-    else if (s_nRefusedPushes > 0)
+    else if (L().m_nRefusedPushes > 0)
     {
-        ++s_nRefusedPushes;
+        ++L().m_nRefusedPushes;
         return false;
     }
     DeviceState* next = cur->m_pNext;
@@ -175,18 +190,18 @@ bool PushDeviceState()
     std::memcpy(static_cast<void*>(next), cur, sizeof(DeviceState));
     next->m_pPrevious = prev;
     next->m_pNext = nextNext;
-    s_pCurrent = next;
+    L().m_pCurrent = next;
     return true;
 }
 
 bool PopDeviceState()
 {
-    if (s_nRefusedPushes > 0)
+    if (L().m_nRefusedPushes > 0)
     {
-        --s_nRefusedPushes;
+        --L().m_nRefusedPushes;
         return true;
     }
-    DeviceState* cur = s_pCurrent;
+    DeviceState* cur = L().m_pCurrent;
     DeviceState* p = cur->m_pPrevious;
     if (!p)
         return false;
@@ -200,8 +215,8 @@ bool PopDeviceState()
     for (int i = 0; i < 8; ++i)
         SetRenderTarget(p->m_apRenderTargets[i], i);
     SetDepthTarget(p->m_pDepthTarget);
-    if (p->m_nViewportX != s_aViewport[0] || p->m_nViewportY != s_aViewport[1] ||
-        p->m_nViewportWidth != s_aViewport[2] || p->m_nViewportHeight != s_aViewport[3])
+    if (p->m_nViewportX != L().m_aViewport[0] || p->m_nViewportY != L().m_aViewport[1] ||
+        p->m_nViewportWidth != L().m_aViewport[2] || p->m_nViewportHeight != L().m_aViewport[3])
         ApplyViewport(p->m_nViewportX, p->m_nViewportY, p->m_nViewportWidth, p->m_nViewportHeight);
     std::memcpy(cur->m_aBlendFactor, p->m_aBlendFactor, sizeof cur->m_aBlendFactor);
     cur->m_nDrawTag = p->m_nDrawTag;
@@ -212,28 +227,28 @@ bool PopDeviceState()
         if (topo && Ctx())
             Ctx()->IASetPrimitiveTopology(topo);
     }
-    s_pCurrent = p;
+    L().m_pCurrent = p;
     return true;
 }
 
 void SetBlendFactor(float r, float g, float b, float a)
 {
-    float* f = s_pCurrent->m_aBlendFactor;
+    float* f = L().m_pCurrent->m_aBlendFactor;
     f[0] = r;
     f[1] = g;
     f[2] = b;
     f[3] = a;
 }
-void SetDrawTag(int32_t nTag) { s_pCurrent->m_nDrawTag = nTag; }
-void SetVertexVariant(int32_t nVariant) { s_pCurrent->m_nVertexVariant = nVariant; }
-uint32_t GetTriangleCount() { return s_nTriangles; }
-void AddTriangles(uint32_t nCount) { s_nTriangles += nCount; }
+void SetDrawTag(int32_t nTag) { L().m_pCurrent->m_nDrawTag = nTag; }
+void SetVertexVariant(int32_t nVariant) { L().m_pCurrent->m_nVertexVariant = nVariant; }
+uint32_t GetTriangleCount() { return L().m_nTriangles; }
+void AddTriangles(uint32_t nCount) { L().m_nTriangles += nCount; }
 
 void SetTopology(int32_t nCode)
 {
-    if (s_pCurrent->m_nTopology == nCode)
+    if (L().m_pCurrent->m_nTopology == nCode)
         return;
-    s_pCurrent->m_nTopology = nCode;
+    L().m_pCurrent->m_nTopology = nCode;
     const uint32_t topo = DeviceTopology(nCode);
     if (topo && Ctx())
         Ctx()->IASetPrimitiveTopology(topo);
@@ -243,12 +258,12 @@ void SetTopology(int32_t nCode)
 
 void SetViewport(int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    if (x == s_aViewport[0] && y == s_aViewport[1] && w == s_aViewport[2] && h == s_aViewport[3])
+    if (x == L().m_aViewport[0] && y == L().m_aViewport[1] && w == L().m_aViewport[2] && h == L().m_aViewport[3])
         return;
     ApplyViewport(x, y, w, h);
 }
-int32_t GetViewportWidth() { return s_aViewport[2]; }
-int32_t GetViewportHeight() { return s_aViewport[3]; }
+int32_t GetViewportWidth() { return L().m_aViewport[2]; }
+int32_t GetViewportHeight() { return L().m_aViewport[3]; }
 int32_t GetBackBufferWidth() { return GetDisplay() ? GetDisplay()->m_nBackBufferWidth : 0; }
 int32_t GetBackBufferHeight() { return GetDisplay() ? GetDisplay()->m_nBackBufferHeight : 0; }
 
@@ -265,36 +280,36 @@ void SetRenderTarget(Gpu::IRenderTargetView* pView, int nIndex)
 {
     if (nIndex < 0 || nIndex >= 8)
         return;
-    s_apWantedTargets[nIndex] = pView;
+    L().m_apWantedTargets[nIndex] = pView;
     if (pView)
     {
-        if (s_nTargetCount < nIndex + 1)
-            s_nTargetCount = nIndex + 1;
+        if (L().m_nTargetCount < nIndex + 1)
+            L().m_nTargetCount = nIndex + 1;
     }
     else if (nIndex == 0)
         SetDefaultRenderTarget();
-    else if (nIndex + 1 < s_nTargetCount)
-        s_nTargetCount = nIndex;
-    s_pCurrent->m_apRenderTargets[nIndex] = pView;
+    else if (nIndex + 1 < L().m_nTargetCount)
+        L().m_nTargetCount = nIndex;
+    L().m_pCurrent->m_apRenderTargets[nIndex] = pView;
 }
 
 void SetDepthTarget(Gpu::IDepthStencilView* pView)
 {
-    s_pWantedDepth = pView;
-    s_pCurrent->m_pDepthTarget = pView;
+    L().m_pWantedDepth = pView;
+    L().m_pCurrent->m_pDepthTarget = pView;
 }
 
 bool ApplyRenderTargets()
 {
-    bool differ = s_pWantedDepth != s_pAppliedDepth;
+    bool differ = L().m_pWantedDepth != L().m_pAppliedDepth;
     for (int i = 0; i < 8 && !differ; ++i)
-        differ = s_apWantedTargets[i] != s_apAppliedTargets[i];
+        differ = L().m_apWantedTargets[i] != L().m_apAppliedTargets[i];
     if (!differ)
         return false;
     if (Gpu::IContext* ctx = Ctx())
-        ctx->OMSetRenderTargets(uint32_t(s_nTargetCount), s_apWantedTargets, s_pWantedDepth);
-    std::memcpy(s_apAppliedTargets, s_apWantedTargets, sizeof s_apAppliedTargets);
-    s_pAppliedDepth = s_pWantedDepth;
+        ctx->OMSetRenderTargets(uint32_t(L().m_nTargetCount), L().m_apWantedTargets, L().m_pWantedDepth);
+    std::memcpy(L().m_apAppliedTargets, L().m_apWantedTargets, sizeof L().m_apAppliedTargets);
+    L().m_pAppliedDepth = L().m_pWantedDepth;
     return true;
 }
 
@@ -305,20 +320,20 @@ void ForgetDeviceView(const void* pView)
     bool bTargets = false;
     for (int i = 0; i < 8; ++i)
     {
-        if (s_apWantedTargets[i] == pView)
+        if (L().m_apWantedTargets[i] == pView)
         {
-            s_apWantedTargets[i] = i == 0 ? s_pBackBufferView : nullptr;
+            L().m_apWantedTargets[i] = i == 0 ? L().m_pBackBufferView : nullptr;
             bTargets = true;
         }
-        bTargets |= s_apAppliedTargets[i] == pView;
+        bTargets |= L().m_apAppliedTargets[i] == pView;
     }
-    if (s_pWantedDepth == pView)
+    if (L().m_pWantedDepth == pView)
     {
-        s_pWantedDepth = nullptr;
+        L().m_pWantedDepth = nullptr;
         bTargets = true;
     }
-    bTargets |= s_pAppliedDepth == pView;
-    for (DeviceState* p = s_pCurrent; p; p = p->m_pPrevious)
+    bTargets |= L().m_pAppliedDepth == pView;
+    for (DeviceState* p = L().m_pCurrent; p; p = p->m_pPrevious)
     {
         for (Gpu::IRenderTargetView*& t : p->m_apRenderTargets)
             if (t == pView)
@@ -331,19 +346,19 @@ void ForgetDeviceView(const void* pView)
         // The context lets go of it now; without one, nothing holds it but the applied copy.
         if (Ctx())
             ApplyRenderTargets();
-        for (Gpu::IRenderTargetView*& t : s_apAppliedTargets)
+        for (Gpu::IRenderTargetView*& t : L().m_apAppliedTargets)
             if (t == pView)
                 t = nullptr;
-        if (s_pAppliedDepth == pView)
-            s_pAppliedDepth = nullptr;
+        if (L().m_pAppliedDepth == pView)
+            L().m_pAppliedDepth = nullptr;
     }
     for (int i = 0; i < 16; ++i)
     {
-        if (s_apWantedTextures[i] == pView)
-            s_apWantedTextures[i] = nullptr;
-        if (s_apAppliedTextures[i] == pView)
+        if (L().m_apWantedTextures[i] == pView)
+            L().m_apWantedTextures[i] = nullptr;
+        if (L().m_apAppliedTextures[i] == pView)
         {
-            s_apAppliedTextures[i] = nullptr;
+            L().m_apAppliedTextures[i] = nullptr;
             Gpu::IShaderResourceView* pNone = nullptr;
             if (Ctx())
                 Ctx()->PSSetShaderResources(uint32_t(i), 1, &pNone);
@@ -351,17 +366,17 @@ void ForgetDeviceView(const void* pView)
     }
 }
 
-int32_t GetRenderTargetCount() { return s_nTargetCount; }
+int32_t GetRenderTargetCount() { return L().m_nTargetCount; }
 
 void ResetRenderTargetCache(bool bForce)
 {
-    s_pBackBufferView = GetDisplay() ? GetDisplay()->m_pBackBufferView : nullptr;
+    L().m_pBackBufferView = GetDisplay() ? GetDisplay()->m_pBackBufferView : nullptr;
     if (!bForce)
         return;
     for (int i = 0; i < 8; ++i)
-        s_apWantedTargets[i] = s_apAppliedTargets[i] = nullptr;
-    s_pWantedDepth = s_pAppliedDepth = nullptr;
-    s_nTargetCount = 0;
+        L().m_apWantedTargets[i] = L().m_apAppliedTargets[i] = nullptr;
+    L().m_pWantedDepth = L().m_pAppliedDepth = nullptr;
+    L().m_nTargetCount = 0;
 }
 
 // ---- [SECTION] textures and samplers -----------------------------------------------------------------
@@ -370,46 +385,46 @@ void SetTexture(Gpu::IShaderResourceView* pView, int nSlot)
 {
     if (nSlot < 0 || nSlot >= 16)
         return;
-    s_apWantedTextures[nSlot] = pView;
-    s_abTextureUsed[nSlot] = true;
-    while (s_nLeadingUsed < 16 && s_abTextureUsed[s_nLeadingUsed])
-        ++s_nLeadingUsed;
+    L().m_apWantedTextures[nSlot] = pView;
+    L().m_abTextureUsed[nSlot] = true;
+    while (L().m_nLeadingUsed < 16 && L().m_abTextureUsed[L().m_nLeadingUsed])
+        ++L().m_nLeadingUsed;
 }
 
 void ApplyTextures()
 {
-    const int n = s_nLeadingUsed;
-    if (n == 0 || std::memcmp(s_apWantedTextures, s_apAppliedTextures, sizeof(void*) * size_t(n)) == 0)
+    const int n = L().m_nLeadingUsed;
+    if (n == 0 || std::memcmp(L().m_apWantedTextures, L().m_apAppliedTextures, sizeof(void*) * size_t(n)) == 0)
         return;
-    std::memcpy(s_apAppliedTextures, s_apWantedTextures, sizeof(void*) * size_t(n));
+    std::memcpy(L().m_apAppliedTextures, L().m_apWantedTextures, sizeof(void*) * size_t(n));
     if (Ctx())
-        Ctx()->PSSetShaderResources(0, uint32_t(n), s_apWantedTextures);
+        Ctx()->PSSetShaderResources(0, uint32_t(n), L().m_apWantedTextures);
 }
 
 void ResetTextureBindings(bool bForce)
 {
     for (int i = 0; i < 16; ++i)
     {
-        s_apWantedTextures[i] = nullptr;
+        L().m_apWantedTextures[i] = nullptr;
         if (bForce)
-            s_apAppliedTextures[i] = nullptr;
+            L().m_apAppliedTextures[i] = nullptr;
     }
 }
 
 void SetSampler(SSamplerRow* pRow, int nSlot)
 {
     if (nSlot >= 0 && nSlot < 16)
-        s_apWantedSamplers[nSlot] = pRow;
+        L().m_apWantedSamplers[nSlot] = pRow;
 }
 
 void ApplySamplers()
 {
     for (int i = 0; i < 16; ++i)
     {
-        if (!s_abTextureUsed[i] || s_apWantedSamplers[i] == s_apAppliedSamplers[i])
+        if (!L().m_abTextureUsed[i] || L().m_apWantedSamplers[i] == L().m_apAppliedSamplers[i])
             continue;
-        s_apAppliedSamplers[i] = s_apWantedSamplers[i];
-        Gpu::ISamplerState* obj = s_apWantedSamplers[i] ? s_apWantedSamplers[i]->m_pObject : nullptr;
+        L().m_apAppliedSamplers[i] = L().m_apWantedSamplers[i];
+        Gpu::ISamplerState* obj = L().m_apWantedSamplers[i] ? L().m_apWantedSamplers[i]->m_pObject : nullptr;
         if (Ctx())
             Ctx()->PSSetSamplers(uint32_t(i), 1, &obj);
     }
@@ -417,81 +432,81 @@ void ApplySamplers()
 
 void ResetSamplerBindings(bool bForce)
 {
-    s_nLeadingUsed = 0;
+    L().m_nLeadingUsed = 0;
     for (int i = 0; i < 16; ++i)
     {
-        s_abTextureUsed[i] = false;
-        s_apWantedSamplers[i] = GetSamplerRow(0);
+        L().m_abTextureUsed[i] = false;
+        L().m_apWantedSamplers[i] = GetSamplerRow(0);
         if (bForce)
-            s_apAppliedSamplers[i] = nullptr;
+            L().m_apAppliedSamplers[i] = nullptr;
     }
 }
 
 // ---- [SECTION] blend, depth-stencil, rasterizer ------------------------------------------------------
 
-void SetBlendState(SBlendRow* pRow) { s_pWantedBlend = pRow; }
+void SetBlendState(SBlendRow* pRow) { L().m_pWantedBlend = pRow; }
 void SetDepthStencilState(SDepthStencilRow* pRow, int32_t nStencilRefOverride)
 {
-    s_pWantedDepthStencil = pRow;
-    s_nWantedStencilRef = nStencilRefOverride;
+    L().m_pWantedDepthStencil = pRow;
+    L().m_nWantedStencilRef = nStencilRefOverride;
 }
-void SetRasterizerState(SRasterizerRow* pRow) { s_pWantedRasterizer = pRow; }
-SBlendRow* GetWantedBlendState() { return s_pWantedBlend; }
-SDepthStencilRow* GetWantedDepthStencilState() { return s_pWantedDepthStencil; }
-SRasterizerRow* GetWantedRasterizerState() { return s_pWantedRasterizer; }
+void SetRasterizerState(SRasterizerRow* pRow) { L().m_pWantedRasterizer = pRow; }
+SBlendRow* GetWantedBlendState() { return L().m_pWantedBlend; }
+SDepthStencilRow* GetWantedDepthStencilState() { return L().m_pWantedDepthStencil; }
+SRasterizerRow* GetWantedRasterizerState() { return L().m_pWantedRasterizer; }
 
 void ApplyBlendState(bool bForce)
 {
-    if (s_pWantedBlend == s_pAppliedBlend && !bForce)
+    if (L().m_pWantedBlend == L().m_pAppliedBlend && !bForce)
         return;
-    s_pAppliedBlend = s_pWantedBlend;
+    L().m_pAppliedBlend = L().m_pWantedBlend;
     if (Ctx())
-        Ctx()->OMSetBlendState(s_pWantedBlend ? s_pWantedBlend->m_pObject : nullptr, s_pCurrent->m_aBlendFactor,
+        Ctx()->OMSetBlendState(L().m_pWantedBlend ? L().m_pWantedBlend->m_pObject : nullptr, L().m_pCurrent->m_aBlendFactor,
                                0xFFFFFFFFu);
 }
 
 void ApplyDepthStencilState()
 {
-    if (s_pWantedDepthStencil == s_pAppliedDepthStencil && s_nWantedStencilRef == s_nAppliedStencilRef)
+    if (L().m_pWantedDepthStencil == L().m_pAppliedDepthStencil && L().m_nWantedStencilRef == L().m_nAppliedStencilRef)
         return;
-    s_pAppliedDepthStencil = s_pWantedDepthStencil;
-    s_nAppliedStencilRef = s_nWantedStencilRef;
-    const uint32_t ref = s_nWantedStencilRef > 0 ? uint32_t(s_nWantedStencilRef)
-                                                 : (s_pWantedDepthStencil ? s_pWantedDepthStencil->m_nStencilRef : 0);
+    L().m_pAppliedDepthStencil = L().m_pWantedDepthStencil;
+    L().m_nAppliedStencilRef = L().m_nWantedStencilRef;
+    const uint32_t ref = L().m_nWantedStencilRef > 0 ? uint32_t(L().m_nWantedStencilRef)
+                                                 : (L().m_pWantedDepthStencil ? L().m_pWantedDepthStencil->m_nStencilRef : 0);
     if (Ctx())
-        Ctx()->OMSetDepthStencilState(s_pWantedDepthStencil ? s_pWantedDepthStencil->m_pObject : nullptr, ref);
+        Ctx()->OMSetDepthStencilState(L().m_pWantedDepthStencil ? L().m_pWantedDepthStencil->m_pObject : nullptr, ref);
 }
 
 void ApplyRasterizerState()
 {
-    if (s_pWantedRasterizer == s_pAppliedRasterizer)
+    if (L().m_pWantedRasterizer == L().m_pAppliedRasterizer)
         return;
-    s_pAppliedRasterizer = s_pWantedRasterizer;
+    L().m_pAppliedRasterizer = L().m_pWantedRasterizer;
     if (Ctx())
-        Ctx()->RSSetState(s_pWantedRasterizer ? s_pWantedRasterizer->m_pObject : nullptr);
+        Ctx()->RSSetState(L().m_pWantedRasterizer ? L().m_pWantedRasterizer->m_pObject : nullptr);
 }
 
 void ResetBlendState(bool bForce)
 {
-    s_pWantedBlend = GetBlendRow(0);
+    L().m_pWantedBlend = GetBlendRow(0);
     if (bForce)
-        s_pAppliedBlend = nullptr;
+        L().m_pAppliedBlend = nullptr;
 }
 void ResetDepthStencilState(bool bForce)
 {
-    s_pWantedDepthStencil = GetDepthStencilRow(0);
-    s_nWantedStencilRef = -1;
+    L().m_pWantedDepthStencil = GetDepthStencilRow(0);
+    L().m_nWantedStencilRef = -1;
     if (bForce)
     {
-        s_pAppliedDepthStencil = nullptr;
-        s_nAppliedStencilRef = -2; // forgotten: the next apply sends
+        L().m_pAppliedDepthStencil = nullptr;
+        L().m_nAppliedStencilRef = -2; // forgotten: the next apply sends
     }
 }
 void ResetRasterizerState(bool bForce)
 {
-    s_pWantedRasterizer = GetRasterizerRow(0);
+    L().m_pWantedRasterizer = GetRasterizerRow(0);
     if (bForce)
-        s_pAppliedRasterizer = nullptr;
+        L().m_pAppliedRasterizer = nullptr;
 }
 
 // ---- [SECTION] draws and buffers ---------------------------------------------------------------------
@@ -501,7 +516,7 @@ void DrawFullScreenQuad(bool bIsolate)
     SetVertexVariant(0);
     SetVertexFormat(0xA01, NoVertexShader());
     CDisplay* d = GetDisplay();
-    if (!s_pQuadBuffer && d && d->m_pDevice)
+    if (!L().m_pQuadBuffer && d && d->m_pDevice)
     {
         static const float kQuad[16] = {-1, 1, 0, 1, -1, -1, 0, 1, 1, 1, 0, 1, 1, -1, 0, 1};
         Gpu::SBufferDesc desc;
@@ -509,17 +524,17 @@ void DrawFullScreenQuad(bool bIsolate)
         desc.m_nUsage = Gpu::e_UsageImmutable;
         desc.m_nBindFlags = Gpu::e_BindVertexBuffer;
         Gpu::SSubresourceData init{kQuad, 0, 0};
-        if (d->m_pDevice->CreateBuffer(desc, &init, &s_pQuadBuffer) != Gpu::e_Ok)
+        if (d->m_pDevice->CreateBuffer(desc, &init, &L().m_pQuadBuffer) != Gpu::e_Ok)
             DebugPrintf("DrawFullScreenQuad: the quad vertex buffer could not be created");
         else
-            s_pQuadBuffer->SetDebugName("FullScreenQuad");
+            L().m_pQuadBuffer->SetDebugName("FullScreenQuad");
     }
     Gpu::IContext* ctx = Ctx();
     const uint32_t stride = 16, offset = 0;
     if (ctx)
-        ctx->IASetVertexBuffers(0, 1, &s_pQuadBuffer, &stride, &offset);
-    s_pCurrent->m_aStreams[0] = {s_pQuadBuffer, stride, offset};
-    s_nTriangles += 2;
+        ctx->IASetVertexBuffers(0, 1, &L().m_pQuadBuffer, &stride, &offset);
+    L().m_pCurrent->m_aStreams[0] = {L().m_pQuadBuffer, stride, offset};
+    L().m_nTriangles += 2;
     if (bIsolate)
     {
         PushDeviceState();
@@ -582,27 +597,81 @@ bool IsBufferTracking() { return s_bBufferTracking; }
 
 void EndGpuFrame()
 {
-    if (CDisplay* d = GetDisplay(); d && d->m_pGpuQueries && Ctx())
-        d->m_pGpuQueries->OnNewFrame(Ctx());
+    // The frame's GPU timing runs on the immediate context only.
+    Gpu::IContext* ctx = GetImmediateContext();
+    if (CDisplay* d = GetDisplay(); d && d->m_pGpuQueries && ctx)
+        d->m_pGpuQueries->OnNewFrame(ctx);
 }
 
-void ResetDeviceLayer()
+namespace
 {
-    Gpu::SafeRelease(s_pQuadBuffer);
-    s_pCurrent = &s_Default;
-    ResetDeviceStateRecord(&s_Default);
-    s_Default.m_pPrevious = s_Default.m_pNext = nullptr;
-    s_nRefusedPushes = 0;
-    for (int32_t& v : s_aViewport)
+// Back to the start-up state: default records, nothing applied, the quad buffer released.
+void ResetLayerState()
+{
+    Gpu::SafeRelease(L().m_pQuadBuffer);
+    L().m_pCurrent = &L().m_Default;
+    ResetDeviceStateRecord(&L().m_Default);
+    L().m_Default.m_pPrevious = L().m_Default.m_pNext = nullptr;
+    L().m_nTriangles = 0;
+    L().m_nRefusedPushes = 0;
+    for (int32_t& v : L().m_aViewport)
         v = 0;
     ResetRenderTargetCache(true);
-    s_pBackBufferView = nullptr;
+    L().m_pBackBufferView = nullptr;
     ResetTextureBindings(true);
     ResetSamplerBindings(true);
     ResetBlendState(true);
     ResetDepthStencilState(true);
     ResetRasterizerState(true);
+}
+} // namespace
+
+void ResetDeviceLayer()
+{
+    SDeviceLayerState* pCaller = t_pLayer;
+    t_pLayer = &s_Recording;
+    ResetLayerState();
+    t_pLayer = &s_Drawing;
+    ResetLayerState();
+    t_pLayer = pCaller;
     ResetInputLayoutCache();
+}
+
+bool BeginThreadRecording(DeviceContextSlot* pSlot)
+{
+    if (!pSlot || pSlot->m_nKind != 2 || !pSlot->m_pContext)
+        return false;
+    if (t_pLayer || GetThreadContextSlot())
+    {
+        DebugPrintf("BeginThreadRecording: this thread records already");
+        return false;
+    }
+    SetThreadContextSlot(pSlot);
+    t_pLayer = &s_Recording;
+    // The deferred context starts cleared: nothing is applied there yet.
+    ResetLayerState();
+    L().m_aViewport[0] = L().m_aViewport[1] = L().m_aViewport[2] = L().m_aViewport[3] = -1;
+    InitDeviceState();
+    return true;
+}
+
+void EndThreadRecording()
+{
+    if (t_pLayer != &s_Recording)
+        return;
+    // The records above the default one live in the frame arena, which is not this block's to keep.
+    L().m_pCurrent = &L().m_Default;
+    L().m_Default.m_pNext = nullptr;
+    t_pLayer = nullptr;
+    SetThreadContextSlot(nullptr);
+}
+
+bool IsThreadRecording() { return t_pLayer == &s_Recording; }
+
+void ForgetAppliedViewport()
+{
+    for (int32_t& v : L().m_aViewport)
+        v = -1;
 }
 
 // ---- [SECTION] engine clock --------------------------------------------------------------------------

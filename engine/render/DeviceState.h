@@ -7,9 +7,11 @@
 // popped around a self-contained piece of drawing; records above the static default one come from the
 // frame arena and are reused within a frame.
 //
-// Threads: all of this state is process-wide and used by one drawing thread at a time (the rendering
-// thread, or the main thread before it starts); the engine clock is advanced by the main thread and read
-// by both without a lock.
+// Threads: this state is used by one drawing thread at a time (the rendering thread, the loading-screen
+// thread during a load, or the main thread before the rendering thread starts), on the immediate context.
+// A thread that records on a deferred context (the main thread during a level load, BeginThreadRecording)
+// has a second, separate set of this state, which mirrors that context, and its device calls go to that
+// context. The engine clock is advanced by the main thread and read by both without a lock.
 #include <cstdint>
 
 #include "engine/render/ShaderProgram.h"
@@ -142,3 +144,14 @@ void IncrementFrameNumber();
 
 // Forgets the full-screen quad buffer and every cached binding (a device replaced in tests).
 void ResetDeviceLayer();
+
+struct DeviceContextSlot;
+// The calling thread's device-layer work goes to the slot's deferred context, with its own device state
+// and binding caches (starting from the defaults, as the context does), until EndThreadRecording. One
+// recording thread at a time. False (nothing changed) for a slot without a deferred context, or when this
+// thread records already.
+bool BeginThreadRecording(DeviceContextSlot* pSlot);
+void EndThreadRecording();
+bool IsThreadRecording();
+// The calling thread's viewport is sent again at the next SetViewport (its context lost its state).
+void ForgetAppliedViewport();

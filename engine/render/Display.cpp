@@ -254,19 +254,19 @@ void CDisplay::ClearRenderTarget(Gpu::IRenderTargetView* pView, const float* pCo
 {
     static const float kZero[4] = {0, 0, 0, 0};
     Gpu::IRenderTargetView* view = pView ? pView : m_pBackBufferView;
-    if (view && GetContext())
-        GetContext()->ClearRenderTargetView(view, pColour ? pColour : kZero);
+    if (Gpu::IContext* ctx = GetCurrentContext(); view && ctx)
+        ctx->ClearRenderTargetView(view, pColour ? pColour : kZero);
 }
 
 void CDisplay::ClearDepthStencil(Gpu::IDepthStencilView* pView, uint32_t nFlags, float fDepth, uint8_t nStencil)
 {
-    if (pView && GetContext())
-        GetContext()->ClearDepthStencilView(pView, nFlags, fDepth, nStencil);
+    if (Gpu::IContext* ctx = GetCurrentContext(); pView && ctx)
+        ctx->ClearDepthStencilView(pView, nFlags, fDepth, nStencil);
 }
 
 void CDisplay::SetViewportDirect(int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    Gpu::IContext* ctx = GetContext();
+    Gpu::IContext* ctx = GetCurrentContext();
     if (!ctx)
         return;
     Gpu::SViewport vp;

@@ -76,13 +76,14 @@ public:
     SVirtualRect MapVirtualRect(float x, float y, float w, float h, int32_t nForcedLayoutMode) const;
     float GetGpuFrameTimeMs() const;
 
-    // View or null for the back buffer; colour or null for zero.
+    // These three act on the calling thread's context (GetCurrentContext): a thread recording a level
+    // load sends them to its deferred context. View or null for the back buffer; colour or null for zero.
     void ClearRenderTarget(Gpu::IRenderTargetView* pView, const float* pColour);
     void ClearDepthStencil(Gpu::IDepthStencilView* pView, uint32_t nFlags, float fDepth, uint8_t nStencil);
-    // One viewport, depth 0 to 1, on the immediate context.
+    // One viewport, depth 0 to 1.
     void SetViewportDirect(int32_t x, int32_t y, int32_t w, int32_t h);
 
-    Gpu::IContext* GetContext() const;
+    Gpu::IContext* GetContext() const; // the immediate context
 
     int32_t m_nBackBufferWidth = 0;   // pixels
     int32_t m_nBackBufferHeight = 0;  // pixels

@@ -67,7 +67,8 @@ SMeshDrawSource s_Source = kSceneSource; // installed before drawing starts
 std::mutex s_TrackLock;
 std::vector<Gpu::IBuffer*> s_aTracked;
 
-Gpu::IContext* Ctx() { return GetImmediateContext(); }
+// The calling thread's context (its recording slot's while it records).
+Gpu::IContext* Ctx() { return GetCurrentContext(); }
 Gpu::IDevice* Device()
 {
     CDisplay* d = GetDisplay();

@@ -75,8 +75,23 @@ void RunSecondaryCommands()
         return;
     if (s_bFirstFrameDrawn.load())
         FinishContextRecording(pSecondary);
+    const bool bList = pSecondary->m_pCommandList != nullptr;
     ExecuteContextCommands(&t->m_aSlots[t->m_nImmediateSlot], pSecondary);
+    // The execution leaves the immediate context cleared: the viewport is sent again (the frame's binding
+    // resets below forget the rest).
+    if (bList)
+        ForgetAppliedViewport();
     BeginContextRecording(pSecondary);
+}
+
+// The display's secondary (deferred) slot, null when there is none or it has no context.
+DeviceContextSlot* SecondarySlot()
+{
+    CDisplay* d = GetDisplay();
+    if (!d || d->m_nSecondarySlot < 0 || d->m_nSecondarySlot >= kContextSlots)
+        return nullptr;
+    DeviceContextSlot* pSlot = &GetDeviceContextTable()->m_aSlots[d->m_nSecondarySlot];
+    return pSlot->m_pContext ? pSlot : nullptr;
 }
 } // namespace
 
@@ -148,6 +163,33 @@ void DrawRenderFrame(bool bInline)
     }
     s_pfnSceneFlush();
     EndRenderFrame(bInline);
+}
+
+bool BeginLoadRecording()
+{
+    DeviceContextSlot* pSlot = SecondarySlot();
+    DeviceContextTable* t = GetDeviceContextTable();
+    if (!pSlot || t->m_nImmediateSlot < 0)
+        return false;
+    if (pSlot->m_pCommandList)
+    {
+        // A list that no frame has executed yet (two loads without a drawn frame between them) runs now,
+        // before the new recording replaces it; the loading screen may be using the immediate context.
+        std::lock_guard<std::mutex> immediate(GetImmediateContextLock());
+        ExecuteContextCommands(&t->m_aSlots[t->m_nImmediateSlot], pSlot);
+        ForgetAppliedViewport();
+    }
+    BeginContextRecording(pSlot);
+    return BeginThreadRecording(pSlot);
+}
+
+void EndLoadRecording()
+{
+    DeviceContextSlot* pSlot = GetThreadContextSlot();
+    if (!pSlot || !IsThreadRecording())
+        return;
+    EndThreadRecording();
+    FinishContextRecording(pSlot);
 }
 
 void DrawLoadingFrame(DynamicDraw* const* ppDraws, int32_t nCount)

@@ -46,6 +46,15 @@ void SetSceneFlush(SceneFlushFunction pfn); // null restores the default
 // bindings and draws the queued dynamic draws in the order given; the frame arena is not reset.
 void DrawLoadingFrame(DynamicDraw* const* ppDraws, int32_t nCount);
 
+// A level load's GPU work, on the loading (main) thread while the loading-screen thread draws on the
+// immediate context: BeginLoadRecording begins the display's secondary (deferred) context and sends the
+// calling thread's device-layer work there, with its own device state (DeviceState.h); EndLoadRecording
+// finishes the command list ("FinishCommandList Error : %d" on failure) and returns the thread to the
+// immediate context. The next drawn frame executes the list (DrawRenderFrame). BeginLoadRecording is false,
+// and changes nothing, when the display has no secondary context.
+bool BeginLoadRecording();
+void EndLoadRecording();
+
 // Whether the drawing side has drawn a frame (the secondary command list is closed from then on).
 bool IsFirstFrameDrawn();
 // Forgets that a frame was drawn (a new device in tests).

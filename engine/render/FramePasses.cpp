@@ -46,7 +46,7 @@ FrameEndStep s_pfnMapPicture = nullptr; // set by the level editor's map picture
 class CPassLabel
 {
 public:
-    explicit CPassLabel(const char* szLabel) : m_pContext(GetImmediateContext())
+    explicit CPassLabel(const char* szLabel) : m_pContext(GetCurrentContext())
     {
         if (m_pContext)
             m_pContext->BeginEvent(szLabel);

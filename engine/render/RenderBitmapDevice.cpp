@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/Log.h"
+#include "engine/render/DeviceContextTable.h"
 #include "engine/render/DeviceState.h"
 #include "engine/render/Display.h"
 #include "engine/render/TextureCreation.h"
@@ -72,7 +73,13 @@ public:
     {
         CDisplay* pDisplay = GetDisplay();
         Gpu::ITexture2D* pTexture = TargetTexture(views);
-        Gpu::IContext* pContext = pDisplay ? pDisplay->GetContext() : nullptr;
+        // A deferred context cannot read back: a thread recording a level load reads on the immediate
+        // context, taking it from the loading screen for the copy (the load's recorded work on the target
+        // has not run yet).
+        std::unique_lock<std::mutex> immediate(GetImmediateContextLock(), std::defer_lock);
+        if (IsThreadRecording())
+            immediate.lock();
+        Gpu::IContext* pContext = pDisplay ? (IsThreadRecording() ? pDisplay->GetContext() : GetCurrentContext()) : nullptr;
         if (!pDisplay || !pDisplay->m_pDevice || !pTexture || !pContext)
             return false;
         // Through a staging copy, as a target cannot be mapped itself.
@@ -103,7 +110,7 @@ public:
     {
         CDisplay* pDisplay = GetDisplay();
         Gpu::ITexture2D* pTexture = TargetTexture(views);
-        Gpu::IContext* pContext = pDisplay ? pDisplay->GetContext() : nullptr;
+        Gpu::IContext* pContext = pDisplay ? GetCurrentContext() : nullptr;
         if (pTexture && pContext && pData)
             pContext->UpdateSubresource(pTexture, 0, pData, nPitch);
     }

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -35,9 +36,11 @@ const uint32_t kTypeFormats[12] = {
 
 int32_t s_nPackedMeshMode = 0;
 
-// Input-layout cache: [variant][mask], null until made; entries are never released. Owner: the drawing
-// thread. Allocated on first use (2 x 2^20 pointers).
+// Input-layout cache: [variant][mask], null until made; entries are never released. Allocated on first
+// use (2 x 2^20 pointers). Shared by the drawing thread and a thread recording a level load: looked up and
+// filled under s_LayoutLock.
 std::unique_ptr<Gpu::IInputLayout*[]> s_pLayoutCache;
+std::mutex s_LayoutLock;
 
 Gpu::IInputLayout*& LayoutEntry(int variant, uint32_t mask)
 {
@@ -117,6 +120,7 @@ int32_t GetPackedMeshMode() { return s_nPackedMeshMode; }
 
 void ResetInputLayoutCache()
 {
+    std::lock_guard<std::mutex> lock(s_LayoutLock);
     if (!s_pLayoutCache)
         return;
     for (size_t i = 0; i < (2u << 20); ++i)
@@ -213,7 +217,7 @@ int32_t BindVertexShader(VertexShaderRecord* pHandle)
     if (pHandle != s->m_pVertexShader)
     {
         s->m_pVertexShader = pHandle;
-        if (Gpu::IContext* ctx = GetImmediateContext())
+        if (Gpu::IContext* ctx = GetCurrentContext())
             ctx->VSSetShader(pHandle ? pHandle->m_pShader : nullptr);
     }
     return 1;
@@ -227,7 +231,7 @@ int32_t BindPixelShader(PixelShaderRecord* pHandle)
     if (pHandle != s->m_pPixelShader)
     {
         s->m_pPixelShader = pHandle;
-        if (Gpu::IContext* ctx = GetImmediateContext())
+        if (Gpu::IContext* ctx = GetCurrentContext())
             ctx->PSSetShader(pHandle ? pHandle->m_pShader : nullptr);
     }
     return 1;
@@ -239,6 +243,7 @@ int32_t SetVertexFormat(uint32_t nMask, VertexShaderRecord* pShader)
         return kVertexFormatNone;
     DeviceState* s = GetCurrentDeviceState();
     const int variant = s->m_nVertexVariant == 1 ? 1 : 0;
+    std::unique_lock<std::mutex> cache(s_LayoutLock);
     Gpu::IInputLayout*& entry = LayoutEntry(variant, nMask);
     if (!entry)
     {
@@ -265,16 +270,18 @@ int32_t SetVertexFormat(uint32_t nMask, VertexShaderRecord* pShader)
             e.m_nStepRate = kRows[row].m_bPerInstance ? 1 : 0;
             ++n;
         }
-        Gpu::IInputLayout* layout = nullptr;
-        if (dev->CreateInputLayout(el, n, pShader->m_pBytecode, size_t(pShader->m_nBytecodeLength), &layout) != Gpu::e_Ok)
+        Gpu::IInputLayout* made = nullptr;
+        if (dev->CreateInputLayout(el, n, pShader->m_pBytecode, size_t(pShader->m_nBytecodeLength), &made) != Gpu::e_Ok)
             return kVertexFormatRefused;
-        entry = layout;
+        entry = made;
     }
-    if (entry != s->m_pInputLayout)
+    Gpu::IInputLayout* const layout = entry;
+    cache.unlock();
+    if (layout != s->m_pInputLayout)
     {
-        if (Gpu::IContext* ctx = GetImmediateContext())
-            ctx->IASetInputLayout(entry);
-        s->m_pInputLayout = entry;
+        if (Gpu::IContext* ctx = GetCurrentContext())
+            ctx->IASetInputLayout(layout);
+        s->m_pInputLayout = layout;
         s->m_nVertexFormat = nMask;
     }
     return 1;
@@ -284,7 +291,7 @@ namespace
 {
 void UploadConstants(Gpu::IBuffer* cb, uint32_t nSlot, const void* pData, bool pixel)
 {
-    Gpu::IContext* ctx = GetImmediateContext();
+    Gpu::IContext* ctx = GetCurrentContext();
     if (!pData || !cb || !ctx)
         return;
     Gpu::SMapped m;

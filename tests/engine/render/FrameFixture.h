@@ -67,11 +67,13 @@ protected:
     void TearDown() override { Stop(); }
 
     uint32_t m_nMaxFeatureLevel = 0; // the device's feature-level cap of the next Start (0: none)
+    bool m_bFailDeferredContexts = false; // the next Start's device refuses deferred contexts
 
     void Start(int32_t nSlots, uint32_t nArenaBuffers)
     {
         Gpu::ResetDeviceTestHooks();
         Gpu::DeviceTestHooks().m_nMaxFeatureLevel = m_nMaxFeatureLevel;
+        Gpu::DeviceTestHooks().m_bFailDeferredContexts = m_bFailDeferredContexts;
         ASSERT_TRUE(MorvaEngine::CreateMainArena(8u << 20));
         ASSERT_TRUE(MorvaEngine::CreateFrameArena(1u << 20, nArenaBuffers));
         m_pDisplay = std::make_unique<CDisplay>();

@@ -71,7 +71,7 @@ SBloomTargets* GetBloomTargets()
 
 void DrawBloomPass(int32_t nSource, int32_t nDestination)
 {
-    Gpu::IContext* pContext = GetImmediateContext();
+    Gpu::IContext* pContext = GetCurrentContext();
     if (pContext)
         pContext->BeginEvent("Separable Gaussian");
     RenderItem item;
