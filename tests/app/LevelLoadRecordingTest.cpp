@@ -10,12 +10,12 @@
 #include "engine/render/Display.h"
 #include "game/player/Personnage.h"
 #include "platform/render/GpuDevice.h"
+#include "platform/render/TestTexels.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -116,26 +116,7 @@ protected:
     Gpu::IDevice* Dev() { return GetDisplay()->m_pDevice; }
 
     // The first texel of the target, read back on the immediate context (nothing draws meanwhile).
-    uint32_t Texel()
-    {
-        Gpu::STexture2DDesc desc = m_pTexture->GetDesc();
-        desc.m_nUsage = Gpu::e_UsageStaging;
-        desc.m_nBindFlags = 0;
-        desc.m_nCpuAccess = Gpu::e_CpuAccessRead;
-        Gpu::ITexture2D* staging = nullptr;
-        EXPECT_EQ(Gpu::e_Ok, Dev()->CreateTexture2D(desc, nullptr, &staging));
-        Gpu::IContext* ctx = GetDisplay()->GetContext();
-        ctx->CopyResource(staging, m_pTexture);
-        Gpu::SMapped m;
-        uint32_t texel = 0xDEADBEEFu;
-        if (ctx->Map(staging, 0, Gpu::e_MapRead, 0, &m) == Gpu::e_Ok)
-        {
-            std::memcpy(&texel, m.m_pData, 4);
-            ctx->Unmap(staging, 0);
-        }
-        staging->Release();
-        return texel;
-    }
+    uint32_t Texel() { return Gpu::ReadFirstTexel(Dev(), GetDisplay()->GetContext(), m_pTexture); }
 
     void ExpectNoSharedContext()
     {

@@ -3,9 +3,9 @@
 // immediate context, the next drawn frame executes the list, and the fallbacks without a deferred context
 // or with a refused finish.
 #include "FrameFixture.h"
+#include "platform/render/TestTexels.h"
 
 #include <atomic>
-#include <cstring>
 #include <thread>
 
 namespace
@@ -61,24 +61,7 @@ protected:
     // The first texel of a target, read back through the immediate context.
     uint32_t Texel(Gpu::IRenderTargetView* pView)
     {
-        auto* tex = static_cast<Gpu::ITexture2D*>(pView->GetResource());
-        Gpu::STexture2DDesc desc = tex->GetDesc();
-        desc.m_nUsage = Gpu::e_UsageStaging;
-        desc.m_nBindFlags = 0;
-        desc.m_nCpuAccess = Gpu::e_CpuAccessRead;
-        Gpu::ITexture2D* staging = nullptr;
-        EXPECT_EQ(Gpu::e_Ok, Dev()->CreateTexture2D(desc, nullptr, &staging));
-        Gpu::IContext* ctx = m_pDisplay->GetContext();
-        ctx->CopyResource(staging, tex);
-        Gpu::SMapped m;
-        uint32_t texel = 0xDEADBEEFu;
-        if (ctx->Map(staging, 0, Gpu::e_MapRead, 0, &m) == Gpu::e_Ok)
-        {
-            std::memcpy(&texel, m.m_pData, 4);
-            ctx->Unmap(staging, 0);
-        }
-        staging->Release();
-        return texel;
+        return Gpu::ReadFirstTexel(Dev(), m_pDisplay->GetContext(), static_cast<Gpu::ITexture2D*>(pView->GetResource()));
     }
 
     DeviceContextSlot* Secondary() { return &GetDeviceContextTable()->m_aSlots[m_pDisplay->m_nSecondarySlot]; }
