@@ -209,7 +209,7 @@ void CAmbientSounds::UpdateLoop(const SSoundEnvironment* pEnv, bool bNight, floa
             if (nWanted != -1)
             {
                 m_fLoopVolume = bNight ? pEnv->m_fNightLoopVolume : pEnv->m_fDayLoopVolume;
-                m_nLoopHandle = m_pServices->PlaySoundWithSetting(nWanted, 1, 0.0f, 1.0f, -1.0f);
+                m_nLoopHandle = m_pServices->PlaySoundWithSetting(nWanted, 1.0f, 0.0f, 1.0f, -1.0f);
             }
         }
     }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/media/sound/GameSoundPlayer.h"
+
 class CWorldSectors;
 
 // A sound of an environment's random set.
@@ -34,31 +36,17 @@ struct SSoundEnvironment
     std::vector<SAmbientSoundItem> m_NightSounds;
 };
 
-using AmbientSoundHandle = uint64_t; // 0 = none
+using AmbientSoundHandle = GameSoundHandle; // 0 = none
 
-class IAmbientServices
+// The ambience's view of the game: its playback is the game's sound player (defaults silent).
+class IAmbientServices : public IGameSoundPlayer
 {
 public:
-    virtual ~IAmbientServices() = default;
     // The database's sound environment records.
     virtual int32_t GetEnvironmentCount() const { return 0; }
     virtual const SSoundEnvironment* GetEnvironment(int32_t /*nIndex*/) const { return nullptr; }
     // Index of a database object by name, -1 when absent.
     virtual int32_t FindEnvironmentByName(const char* /*pName*/) const { return -1; }
-    // Plays once at half the given volume; the sound's length in seconds goes to pLength.
-    virtual AmbientSoundHandle PlaySoundWithVolume(int32_t /*nSoundId*/, float /*fVolume*/, float /*fPan*/,
-                                                   float /*fSetting*/, float* pLength)
-    {
-        *pLength = 0.0f;
-        return 0;
-    }
-    virtual AmbientSoundHandle PlaySoundWithSetting(int32_t /*nSoundId*/, int32_t /*nLoop*/, float /*fValue*/,
-                                                    float /*fSetting1*/, float /*fSetting2*/)
-    {
-        return 0;
-    }
-    virtual void StopSound(AmbientSoundHandle /*nHandle*/, float /*fFade*/) {}
-    virtual void SetSoundVolume(AmbientSoundHandle /*nHandle*/, float /*fVolume*/) {}
     // 0 by day, 1 at night.
     virtual float GetAmbientNightFactor() const { return 0.0f; }
     // The value of a heat map in a sector.

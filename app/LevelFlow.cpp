@@ -53,6 +53,7 @@
 #include "game/entities/CharacterMessage.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/LoopSounds.h"
 #include "game/entities/NetworkEntityEvent.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/fx/FxLightPool.h"
@@ -194,10 +195,13 @@ void CMainGame::CloseLevel()
     const bool bLoaded = IsLevelLoaded();
     if (bLoaded)
         DetachLevelRenderTargets();
-    // 4: the level's ambient sounds go, its music stops (the menu's plays on) and the sounds take one more
-    // step.
+    // 4: the level's loop sounds and ambient sounds go, its music stops (the menu's plays on) and the
+    // sounds take one more step.
     if (bLoaded)
+    {
+        CLoopSounds::Destroy();
         m_pAmbientSounds.reset();
+    }
     if (bLoaded && m_pSoundManager)
     {
         if (m_nLevelKind != 0)
@@ -638,6 +642,7 @@ void CMainGame::InitStatic()
         CKelvarCamera::SetNearFar(CKelvarCamera::GetTargetCamera(slot), 50.0f, 150000.0f);
     }
     ViewportReset();
+    CLoopSounds::Create(ComputeLoopSoundGain);
     RenderTargetPool::CreateLevelPool(); // when missing
     CFxRecord::Get().LevelReset();
 }

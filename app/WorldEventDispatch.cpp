@@ -6,6 +6,7 @@
 #include "engine/scene/KelvarCamera.h"
 #include "engine/scene/KelvarInstance.h"
 #include "engine/scene/KelvarWorld.h"
+#include "game/entities/LoopSounds.h"
 #include "game/fx/FxManager.h"
 
 #include <memory>
@@ -78,6 +79,10 @@ void RouteOther(const SWorldEvent& e)
     else if (id >= 1600 && id <= 1800)
     {
         ++s_Counters.nSound;
+        // Ending a sound: the level's loop sounds take it first when the sound is one of their voices.
+        CLoopSounds* pLoops = CLoopSounds::Get();
+        if (id == 1751 && pLoops && pLoops->TakeEndSoundEvent(e.m_aArgs[0]))
+            return;
         if (s_pSound)
             s_pSound->OnWorldEvent(id, e.m_aArgs[0], e.m_aArgs[1], e.m_aArgs[2]);
     }

@@ -57,7 +57,8 @@ int32_t GetPostedWorldEventCount();
 void ProcessQueuedWorldEvents();
 
 // Where the ranges go. The factory handler takes ids 1200-1300; the effect handler 1500-1599; the sound
-// manager 1600-1800 (null: sounds are dropped). Without an effect handler the effects manager takes its
+// manager 1600-1800 (null: sounds are dropped), except an end of sound (1751) that one of the level's loop
+// sounds takes. Without an effect handler the effects manager takes its
 // range (CFxManager::OnEvent).
 using WorldEventHandler = void (*)(const SWorldEvent* pEvent);
 void SetGameObjectFactoryHandler(WorldEventHandler pHandler);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/foundation/Log.h"
+#include "game/entities/LoopSounds.h"
 #include "platform/CallTrace.h"
 
 namespace
@@ -86,6 +87,8 @@ void CGameSession::Update(float)
 {
     TraceCall("CGameSession::Update");
     ++m_nUpdates;
+    if (CLoopSounds* pLoopSounds = CLoopSounds::Get())
+        pLoopSounds->Update();
 }
 
 void CGameSession::LateUpdate(float)

@@ -2,7 +2,8 @@
 // The level's queue of game sound requests (CSound) and its one kind (CSoundGameElts): requests queued
 // during the frame become started records at the queue's per-frame flush, which the game update runs with
 // the sound listeners. One instance per level (32 requests, 32 records), made by the level load and
-// destroyed by the level close; GetLevelSounds is null outside a level. Main thread.
+// destroyed by the level close; GetLevelSounds is null outside a level. Also the gain and pan of a looped
+// sound at a world position. Main thread.
 #include <cstdint>
 #include <vector>
 
@@ -56,3 +57,13 @@ public:
     static CSoundGameElts* Create();
     static void Destroy();
 };
+
+// Distances of the loop gain (world units): full gain up to the first, none from the second on.
+constexpr float kLoopSoundFullGainDistance = 800.0f;
+constexpr float kLoopSoundSilentDistance = 2000.0f;
+
+// Gain (0..1) of a looped sound at pPosition by its distance from the game camera rig's point (the game
+// session's camera; camera slot 0's position without one), falling linearly between 800 and 2000 units;
+// pan (-1..1) from where the position projects in camera slot 0's view, its sign changed for a position
+// behind the camera. A gain of 0 leaves the pan as the projection gave it.
+void ComputeLoopSoundGain(float* pGain, float* pPan, const float* pPosition);

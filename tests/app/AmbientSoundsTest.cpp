@@ -42,9 +42,9 @@ public:
         *pLength = 2.0f;
         return ++m_nNextHandle;
     }
-    AmbientSoundHandle PlaySoundWithSetting(int32_t nId, int32_t nLoop, float, float, float) override
+    AmbientSoundHandle PlaySoundWithSetting(int32_t nId, float fVolume, float, float, float) override
     {
-        EXPECT_EQ(nLoop, 1);
+        EXPECT_EQ(fVolume, 1.0f);
         m_Loops.push_back(nId);
         return ++m_nNextHandle;
     }
