@@ -21,6 +21,7 @@
 #include "engine/scene/Rasterizer.h"
 #include "game/camp/CampManager.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/LoopSounds.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/fx/FxManager.h"
 #include "game/levels/BoomerangManager.h"
@@ -546,6 +547,37 @@ TEST_F(GameUpdateTest, LevelSoundsAreFlushedEachUnpausedFrame)
     m_pGame->CloseLevel();
     EXPECT_EQ(CSound::GetLevelSounds(), nullptr);
     m_pGame->Frame(); // no level sounds: nothing to flush
+}
+
+// The level load makes the level's loop-sound table, the game session's update steps it each frame, and
+// the level close deletes it.
+TEST_F(GameUpdateTest, LevelLoadMakesTheLoopSoundsAndTheCloseDeletesThem)
+{
+    CLoopSounds* pLoops = CLoopSounds::Get();
+    ASSERT_NE(pLoops, nullptr) << "the level load makes the loop-sound table";
+    EXPECT_EQ(pLoops->GetUsedCount(), 0);
+    class CPlayer : public IGameSoundPlayer
+    {
+    public:
+        GameSoundHandle PlaySoundWithSetting(int32_t, float, float, float, float) override { return ++m_nStarts; }
+        void StopSound(GameSoundHandle, float) override { ++m_nStops; }
+        int m_nStarts = 0;
+        int m_nStops = 0;
+    } player;
+    SetGameSoundPlayer(&player);
+    float vAtCamera[3] = {0.0f, 0.0f, 0.0f};
+    CKelvarCamera::GetPosition(0, vAtCamera);
+    const int32_t n = pLoops->AddSlot(3, 1.0f, vAtCamera, 0.0f, nullptr);
+    m_pGame->SetState(e_StatePlay);
+    m_pGame->Frame();
+    EXPECT_EQ(player.m_nStarts, 1) << "the game session's update steps the table";
+    EXPECT_NE(pLoops->GetVoice(n), 0u);
+    m_pGame->RequestLevelClose(0.0f, false, 0, e_StateMenu, 0, false);
+    m_pGame->CloseLevel();
+    EXPECT_EQ(CLoopSounds::Get(), nullptr);
+    EXPECT_EQ(player.m_nStops, 1) << "the table's voices stop with it";
+    m_pGame->Frame(); // no table: nothing to step
+    SetGameSoundPlayer(nullptr);
 }
 } // namespace
 

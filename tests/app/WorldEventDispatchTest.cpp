@@ -1,9 +1,11 @@
 // World-event routing, the pending queue with its id-6 cancel, and the double buffer.
 #include "app/WorldEventDispatch.h"
 
+#include "engine/media/sound/SoundManager.h"
 #include "engine/scene/KelvarInstance.h"
 #include "engine/scene/KelvarWorld.h"
 
+#include "game/entities/LoopSounds.h"
 #include "game/fx/FxManager.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +142,47 @@ TEST_F(WorldEventDispatchTest, RangesReachTheirHandlers)
     e = Event(1600, 0);
     HandleWorldEvent(&e);
     EXPECT_EQ(CFxManager::Get().m_nEvents, before + 1);
+}
+
+// An end of sound (1751) goes to the level's loop sounds first: one of their voices is stopped there and
+// the sound manager never sees it; any other sound, or any sound without a table, reaches the manager.
+TEST_F(WorldEventDispatchTest, EndOfALoopVoiceIsTakenByTheLoopSounds)
+{
+    class CPlayer : public IGameSoundPlayer
+    {
+    public:
+        GameSoundHandle PlaySoundWithSetting(int32_t, float, float, float, float) override { return 77; }
+        void StopSound(GameSoundHandle h, float) override { m_Stopped.push_back(h); }
+        std::vector<GameSoundHandle> m_Stopped;
+    } player;
+    CSoundManager manager;
+    ASSERT_TRUE(manager.Init(8, 2));
+    SetWorldEventSoundManager(&manager);
+    SetGameSoundPlayer(&player);
+    const float vPosition[3] = {0.0f, 0.0f, 0.0f};
+    CLoopSounds* pLoops = CLoopSounds::Create([](float* pGain, float* pPan, const float*) {
+        *pGain = 1.0f;
+        *pPan = 0.0f;
+    });
+    pLoops->AddSlot(5, 1.0f, vPosition, 0.0f, nullptr);
+    pLoops->Update();
+    ASSERT_EQ(pLoops->GetVoice(0), 77u);
+
+    const uint64_t nIgnored = manager.m_nWorldEventsIgnored;
+    SWorldEvent e = Event(1751, 77);
+    HandleWorldEvent(&e);
+    EXPECT_EQ(player.m_Stopped, std::vector<GameSoundHandle>{77});
+    EXPECT_EQ(manager.m_nWorldEventsIgnored, nIgnored) << "taken by the loop sounds";
+    e = Event(1751, 78);
+    HandleWorldEvent(&e);
+    EXPECT_EQ(manager.m_nWorldEventsIgnored, nIgnored + 1) << "not a loop voice: the manager's";
+    CLoopSounds::Destroy();
+    e = Event(1751, 77);
+    HandleWorldEvent(&e);
+    EXPECT_EQ(manager.m_nWorldEventsIgnored, nIgnored + 2) << "no table: the manager's";
+    EXPECT_EQ(GetWorldEventCounters().nSound, 3);
+    SetGameSoundPlayer(nullptr);
+    SetWorldEventSoundManager(nullptr);
 }
 
 TEST_F(WorldEventDispatchTest, DoubleBufferHandsEachEventOnceAndRefusesBeyondItsSize)
