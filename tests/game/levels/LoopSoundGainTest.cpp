@@ -83,6 +83,41 @@ TEST_F(LoopSoundGainTest, GainFallsLinearlyBetween800And2000Units)
     }
 }
 
+// The pan follows the side of the view a loop lies on, in front of the camera and behind it alike; a loop
+// straight ahead is centred.
+TEST_F(LoopSoundGainTest, PanFollowsTheSideOfTheViewAlsoBehindTheCamera)
+{
+    float vCamera[3] = {0.0f, 0.0f, 0.0f};
+    float o[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    CKelvarCamera::GetPosition(0, vCamera);
+    CKelvarCamera::GetCameraMatrix(0, o);
+    for (int i = 0; i < 3; ++i)
+        m_Rig.m_v[i] = vCamera[i];
+    auto PanAt = [&](float fRight, float fAhead) {
+        float v[3];
+        for (int i = 0; i < 3; ++i)
+            v[i] = vCamera[i] + fRight * o[i] + fAhead * o[6 + i];
+        float fGain = 0.0f;
+        float fPan = 0.0f;
+        ComputeLoopSoundGain(&fGain, &fPan, v);
+        EXPECT_GT(fGain, 0.0f);
+        return fPan;
+    };
+    // Which screen side the camera's first axis points to is the projection's business: ask it.
+    float vSide[3];
+    float uv[3] = {0.5f, 0.5f, 0.0f};
+    for (int i = 0; i < 3; ++i)
+        vSide[i] = vCamera[i] + 1000.0f * o[i] + 100.0f * o[6 + i];
+    CKelvarCamera::ProjectToViewport(0, vSide, uv);
+    const float fSide = uv[0] > 0.5f ? 1.0f : -1.0f;
+
+    EXPECT_NEAR(PanAt(0.0f, 1000.0f), 0.0f, 1e-4f);
+    EXPECT_NEAR(PanAt(1000.0f, 100.0f), fSide, 1e-5f);
+    EXPECT_NEAR(PanAt(-1000.0f, 100.0f), -fSide, 1e-5f);
+    EXPECT_NEAR(PanAt(1000.0f, -100.0f), fSide, 1e-5f) << "behind the camera the side is kept";
+    EXPECT_NEAR(PanAt(-1000.0f, -100.0f), -fSide, 1e-5f);
+}
+
 // A loop 1500 units away plays at 5/12 of its volume; once the camera is beyond 2000 units its voice
 // stops, and it starts again when the camera comes back.
 TEST_F(LoopSoundGainTest, LoopStopsOutOfHearingAndRestartsWhenTheCameraReturns)
