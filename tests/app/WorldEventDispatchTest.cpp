@@ -157,6 +157,16 @@ TEST_F(WorldEventDispatchTest, EndOfALoopVoiceIsTakenByTheLoopSounds)
     } player;
     CSoundManager manager;
     ASSERT_TRUE(manager.Init(8, 2));
+    // The dispatcher, the player and the table are process-wide: whatever the outcome, none outlives this test.
+    struct SRestore
+    {
+        ~SRestore()
+        {
+            CLoopSounds::Destroy();
+            SetGameSoundPlayer(nullptr);
+            SetWorldEventSoundManager(nullptr);
+        }
+    } restore;
     SetWorldEventSoundManager(&manager);
     SetGameSoundPlayer(&player);
     const float vPosition[3] = {0.0f, 0.0f, 0.0f};
@@ -181,8 +191,6 @@ TEST_F(WorldEventDispatchTest, EndOfALoopVoiceIsTakenByTheLoopSounds)
     HandleWorldEvent(&e);
     EXPECT_EQ(manager.m_nWorldEventsIgnored, nIgnored + 2) << "no table: the manager's";
     EXPECT_EQ(GetWorldEventCounters().nSound, 3);
-    SetGameSoundPlayer(nullptr);
-    SetWorldEventSoundManager(nullptr);
 }
 
 TEST_F(WorldEventDispatchTest, DoubleBufferHandsEachEventOnceAndRefusesBeyondItsSize)
