@@ -149,14 +149,17 @@ constexpr int32_t kRowHead = 3;       // entries before node 0, 1 or 2 in its ro
 // The kernel reads a node's coordinates sixteen bytes at a time.
 static_assert(offsetof(SSpringNode, m_vPosition) + 8 + 16 <= sizeof(SSpringNode),
               "sixteen bytes from the position's z stay within the node");
+// and writes one lane of four, naming up to three floats before the position's x.
+static_assert(offsetof(SSpringNode, m_vPosition) >= 3 * sizeof(float), "three floats before the position");
 
 struct SWorkLayout
 {
     ptrdiff_t nPositions; // nodes in the position array, 4 floats each
     ptrdiff_t nRow;       // entries of a row
-    // Offsets of the arrays in m_aWork.
-    ptrdiff_t Positions() const { return 0; }
-    ptrdiff_t Rows(int nArray) const { return 4 * nPositions + nArray * 3 * nRow; } // 0 bone x .. 5 gravity
+    // Offsets of the arrays in m_aWork. Four spare floats come first: a store of one lane of four (the kernel's
+    // result) may name the three floats before the position it writes.
+    ptrdiff_t Positions() const { return 4; }
+    ptrdiff_t Rows(int nArray) const { return 4 + 4 * nPositions + nArray * 3 * nRow; } // 0 bone x .. 5 gravity
     ptrdiff_t Velocity() const { return Rows(6); }
     size_t Size(int32_t n) const { return size_t(Velocity() + 3 * ptrdiff_t(n)); }
 };

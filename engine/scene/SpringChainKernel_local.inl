@@ -55,6 +55,22 @@ inline float Lane(F4 a)
 }
 
 #if SPRING_KERNEL_ISA >= 2
+// *p = lane K of a, written from the vector: the memory of the other lanes (the K floats before p and those
+// after it) is not touched, but must lie within the same array.
+template <int K>
+inline void StoreLane(float* p, F4 a)
+{
+    _mm_mask_storeu_ps(p - K, __mmask8(1u << K), a.v);
+}
+#else
+template <int K>
+inline void StoreLane(float* p, F4 a)
+{
+    *p = Lane<K>(a);
+}
+#endif
+
+#if SPRING_KERNEL_ISA >= 2
 // Lanes where a comparison holds.
 struct M4
 {
@@ -123,6 +139,11 @@ template <int K>
 inline float Lane(F4 a)
 {
     return a.v[K];
+}
+template <int K>
+inline void StoreLane(float* p, F4 a)
+{
+    *p = a.v[K];
 }
 struct M4
 {
@@ -296,9 +317,9 @@ __attribute__((always_inline)) inline void RunDiagonals(const SDiagonalArgs& a)
         if (uint32_t(j) < uint32_t(n))
         {
             float* const pNodeOut = pOut + j * nOutStride;
-            pNodeOut[0] = Lane<kOutLane>(outX);
-            pNodeOut[1] = Lane<kOutLane>(outY);
-            pNodeOut[2] = Lane<kOutLane>(outZ);
+            StoreLane<kOutLane>(pNodeOut, outX);
+            StoreLane<kOutLane>(pNodeOut + 1, outY);
+            StoreLane<kOutLane>(pNodeOut + 2, outZ);
         }
     };
     const int32_t nDiagonals = n + 3 * (K - 1);
