@@ -79,7 +79,7 @@ public:
         std::unique_lock<std::mutex> immediate(GetImmediateContextLock(), std::defer_lock);
         if (IsThreadRecording())
             immediate.lock();
-        Gpu::IContext* pContext = pDisplay ? (IsThreadRecording() ? pDisplay->GetContext() : GetCurrentContext()) : nullptr;
+        Gpu::IContext* pContext = pDisplay ? pDisplay->GetContext() : nullptr;
         if (!pDisplay || !pDisplay->m_pDevice || !pTexture || !pContext)
             return false;
         // Through a staging copy, as a target cannot be mapped itself.

@@ -1,8 +1,11 @@
 // A level load's recording on the secondary (deferred) context: the loading thread's device-layer work
 // goes to the deferred list with its own binding caches while another thread draws loading frames on the
 // immediate context, the next drawn frame executes the list, and the fallbacks without a deferred context
-// or with a refused finish.
+// or with a refused finish, and a target read back during the load.
 #include "FrameFixture.h"
+#include "engine/render/RenderTargetPool.h"
+#include "engine/scene/BitmapTable.h"
+#include "engine/scene/TextureHandle.h"
 #include "platform/render/TestTexels.h"
 
 #include <atomic>
@@ -124,12 +127,12 @@ TEST_F(LoadRecordingTest, LoadWorkIsRecordedBesideTheLoadingFramesAndRunsInTheNe
     immediate->ResetCallCounts();
     DrawRenderFrame(true); // a frame before the load: the secondary context is open from now on
 
+    const uint64_t immediateClears = immediate->GetCallCount(Gpu::e_CallClearRenderTargetView);
     SLoadingFrames frames;
     frames.Start();
     ASSERT_TRUE(BeginLoadRecording());
     EXPECT_TRUE(IsThreadRecording());
     EXPECT_EQ(pSecondary->m_pContext, GetCurrentContext());
-    const uint64_t immediateClears = immediate->GetCallCount(Gpu::e_CallClearRenderTargetView);
     // The load's work: a target and viewport of its own, a clear, state rows and a pushed record.
     for (int i = 0; i < 50; ++i)
     {
@@ -236,6 +239,41 @@ TEST_F(LoadWithoutDeferredContextTest, LoadWorksOnTheImmediateContext)
     EndLoadRecording(); // nothing to finish
     EXPECT_EQ(0xFF0000FFu, Texel(target)) << "the work ran at once";
     EXPECT_FALSE(DebugSaid("FinishCommandList Error"));
+}
+
+TEST_F(LoadRecordingTest, TargetReadBackDuringALoadUsesTheImmediateContextAndTheWriteIsRecorded)
+{
+    ASSERT_TRUE(InitBitmapTable(16));
+    ASSERT_TRUE(InitTextureHandleTable(16));
+    RenderTargetPool pool;
+    RenderTargetDesc desc;
+    desc.m_nWidth = 8;
+    desc.m_nHeight = 8;
+    desc.m_bInUse = 1; // handed out at once
+    RenderTargetPoolEntry* pEntry = pool.Add(desc);
+    ASSERT_NE(nullptr, pEntry);
+    ASSERT_GE(pEntry->m_nBitmap, 0);
+    Gpu::IContext* immediate = m_pDisplay->GetContext();
+    Gpu::IContext* deferred = Secondary()->m_pContext;
+    ASSERT_TRUE(BeginLoadRecording());
+    immediate->ResetCallCounts();
+    deferred->ResetCallCounts();
+    uint32_t nPitch = 0;
+    auto* pTexels = static_cast<uint8_t*>(BitmapLock(pEntry->m_nBitmap, 0, 0, &nPitch));
+    ASSERT_NE(nullptr, pTexels);
+    EXPECT_EQ(1u, immediate->GetCallCount(Gpu::e_CallCopyResource)) << "a deferred context cannot read back";
+    EXPECT_EQ(0u, deferred->GetCallCount(Gpu::e_CallMap));
+    EXPECT_FALSE(DebugSaid("cannot be read"));
+    std::memset(pTexels, 0x40, size_t(nPitch) * 8);
+    BitmapUnlock(pEntry->m_nBitmap, 0);
+    EXPECT_EQ(1u, deferred->GetCallCount(Gpu::e_CallUpdateSubresource));
+    EXPECT_EQ(0u, immediate->GetCallCount(Gpu::e_CallUpdateSubresource));
+    EndLoadRecording();
+    DrawRenderFrame(true);
+    auto* pTarget = static_cast<Gpu::IRenderTargetView*>(BitmapGet(pEntry->m_nBitmap)->m_pRenderTargetView);
+    ASSERT_NE(nullptr, pTarget);
+    EXPECT_EQ(0x40404040u, Texel(pTarget));
+    BitmapRelease(pEntry->m_nBitmap);
 }
 
 } // namespace
