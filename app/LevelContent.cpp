@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -736,8 +737,11 @@ bool CWorldSectors::Load(CLevelContent& content, const SLevelLoadRequest& reques
     LogPrintf("GameLevel Load()\n");
     // 1: the level's random numbers follow the session host's seed, the same on every peer; without a
     // session the load's own seed serves.
-    const Network::SHostRecord* pHost = Network::CNetworkSessions::Get().GetHostRecord();
-    m_nSeed = pHost ? pHost->nRandomSeed : request.nSeed;
+    {
+        std::lock_guard<std::mutex> network(GetNetworkStepLock()); // the loading screen steps the network
+        const Network::SHostRecord* pHost = Network::CNetworkSessions::Get().GetHostRecord();
+        m_nSeed = pHost ? pHost->nRandomSeed : request.nSeed;
+    }
     LogPrintf("---\nRandom Seed %u\n---\n", m_nSeed);
     SeedLevelRandom(m_nSeed);
     std::srand(m_nSeed);

@@ -585,9 +585,13 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     {
         CMenuLevelMap::OnLevelLoaded();
     }
-    // 24: the network layer's host flag from the session's host record (1 without one).
-    const Network::SHostRecord* pHostRecord = Network::CNetworkSessions::Get().GetHostRecord();
-    SetNetworkHostFlag(pHostRecord ? static_cast<uint8_t>(pHostRecord->nHostId & 0xFF) : 1);
+    // 24: the network layer's host flag from the session's host record (1 without one), which the loading
+    // screen's network steps may be making meanwhile.
+    {
+        std::lock_guard<std::mutex> network(GetNetworkStepLock());
+        const Network::SHostRecord* pHostRecord = Network::CNetworkSessions::Get().GetHostRecord();
+        SetNetworkHostFlag(pHostRecord ? static_cast<uint8_t>(pHostRecord->nHostId & 0xFF) : 1);
+    }
     m_bInitialising = false;
     m_bIntroFlag = false;
     ScreenLogReset(true);
