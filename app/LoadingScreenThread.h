@@ -2,7 +2,10 @@
 // The "LoadResource" thread: while the main thread loads a level, it draws a loading screen every 10 ms
 // (the screen's quads through the process's sprite batch, its text through the fonts' recorder, which
 // it empties each turn, one loading frame presented on the display each turn) and keeps the network and
-// the HTTP clients ticking. The two threads hand over through the loader flags.
+// the HTTP clients ticking. The two threads hand over through the loader flags. The thread draws on the
+// immediate context under its lock (GetImmediateContextLock), taken without waiting: while the main thread
+// holds it (the close releasing render objects, a load without a deferred context to record on) a turn
+// ticks the services and draws nothing. The level load itself records on the deferred context.
 #include <atomic>
 #include <cstdint>
 
