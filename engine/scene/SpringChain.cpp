@@ -325,6 +325,10 @@ SNodeLoader MakeLoader(std::vector<SSpringNode>& aNodes, int32_t n, const ISprin
     return loader;
 }
 
+// Whether every node has node 0's four tuning pointers, and whether a node has a stored velocity (bits set in
+// any of its three floats); with the instruction set of the steps (see the kernel below).
+void CheckNodes(const SSpringNode* pNodes, int32_t n, bool* pShared, bool* pVelocity);
+
 float StiffnessOf(const SSpringNode& node)
 {
     const float f = Value(node.m_pStiffness);
@@ -348,42 +352,11 @@ void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
     // The nodes usually share their tuning values (the same four pointers); stored velocities are rare.
     bool bSharedPointers = true;
     bool bVelocity = false;
-#if defined(__SSE2__)
-    {
-    static_assert(offsetof(SSpringNode, m_pStiffness) == offsetof(SSpringNode, m_pGravity) + 8 &&
-                          offsetof(SSpringNode, m_pFollowY) == offsetof(SSpringNode, m_pFollowXZ) + 8 &&
-                          offsetof(SSpringNode, m_vVelocity) == offsetof(SSpringNode, m_vPosition) + 12,
-                      "the tuning pointers pair up and the velocity follows the position");
-        // Sixteen bytes at a time: two pointers, or the position's z with the velocity.
-        auto bytes = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
-        const __m128i vTuning0 = bytes(&pNodes[0].m_pGravity), vTuning1 = bytes(&pNodes[0].m_pFollowXZ);
-        __m128i vSame = _mm_set1_epi32(-1), vBits = _mm_setzero_si128();
-        for (int32_t i = 0; i < n; ++i)
-        {
-            const SSpringNode& node = pNodes[i];
-            vSame = _mm_and_si128(vSame, _mm_and_si128(_mm_cmpeq_epi32(bytes(&node.m_pGravity), vTuning0),
-                                                       _mm_cmpeq_epi32(bytes(&node.m_pFollowXZ), vTuning1)));
-            vBits = _mm_or_si128(vBits, bytes(&node.m_vPosition.z));
-        }
-        bSharedPointers = _mm_movemask_epi8(vSame) == 0xFFFF;
-        bVelocity = (_mm_movemask_epi8(_mm_cmpeq_epi32(vBits, _mm_setzero_si128())) & 0xFFF0) != 0xFFF0;
-    }
-#else
-    for (int32_t i = 0; i < n; ++i)
-    {
-        const SSpringNode& node = pNodes[i];
-        bSharedPointers &= (node.m_pGravity == pNodes[0].m_pGravity) & (node.m_pStiffness == pNodes[0].m_pStiffness) &
-                           (node.m_pFollowXZ == pNodes[0].m_pFollowXZ) & (node.m_pFollowY == pNodes[0].m_pFollowY);
-        uint32_t aBits[3];
-        std::memcpy(aBits, &node.m_vVelocity, sizeof(aBits));
-        bVelocity |= (aBits[0] | aBits[1] | aBits[2]) != 0;
-    }
-#endif
+    CheckNodes(pNodes, n, &bSharedPointers, &bVelocity);
     m_fWorkGravity = Value(pNodes[0].m_pGravity);
     m_fWorkStiffness = StiffnessOf(pNodes[0]);
     m_bWorkShared = true; // every node has node 0's gravity and stiffness
     m_bWorkVelocity = bVelocity;
-    const SNodeLoader loader = MakeLoader(m_aNodes, n, m_pInstance, w);
     if (bSharedPointers && !m_bWorkVelocity) // the kernel for shared tuning has no stored velocities
     {
         const float fXZ = Value(pNodes[0].m_pFollowXZ), fY = Value(pNodes[0].m_pFollowY);
@@ -392,6 +365,7 @@ void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
         m_bWorkDeferred = m_colliders.m_aColliders.empty();
         if (!m_bWorkDeferred)
         {
+            const SNodeLoader loader = MakeLoader(m_aNodes, n, m_pInstance, w);
             const bool bPull = m_fWorkStiffness > 0.0f;
             for (int32_t i = 0; i < n; ++i)
                 loader.Load(i, (i % 3) * l.nRow + i / 3 + kRowHead, m_vWorkFollow.x, m_vWorkFollow.y, m_vWorkFollow.z,
@@ -403,6 +377,7 @@ void SSpringChain::LoadWork(int32_t n, const SVec3& vFollow)
     {
         m_bWorkDeferred = false;
         m_bWorkShared = !m_bWorkVelocity; // the kernel for shared tuning has no stored velocities
+        const SNodeLoader loader = MakeLoader(m_aNodes, n, m_pInstance, w);
         float* __restrict const pStiffness = w + l.Rows(e_Stiffness);
         float* __restrict const pGravity = w + l.Rows(e_Gravity);
         for (int32_t i = 0; i < n; ++i)
@@ -520,6 +495,13 @@ struct SDiagonalArgs
     float fSharedStiffness;
 };
 
+// A kernel's entry points, for one instruction set.
+struct SKernel
+{
+    void (*pfnBatch)(int nBatch, const SDiagonalArgs& a);
+    void (*pfnCheck)(const SSpringNode* pNodes, int32_t n, bool* pShared, bool* pVelocity);
+};
+
 namespace SpringKernelBase
 {
 #define SPRING_KERNEL_ISA 0
@@ -529,6 +511,11 @@ void RunBatch(int nBatch, const SDiagonalArgs& a)
 {
     RunBatchAny(nBatch, a);
 }
+void CheckNodes(const SSpringNode* pNodes, int32_t n, bool* pShared, bool* pVelocity)
+{
+    CheckNodesAny(pNodes, n, pShared, pVelocity);
+}
+constexpr SKernel kKernel{&RunBatch, &CheckNodes};
 } // namespace SpringKernelBase
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -545,6 +532,11 @@ void RunBatch(int nBatch, const SDiagonalArgs& a)
 {
     RunBatchAny(nBatch, a);
 }
+void CheckNodes(const SSpringNode* pNodes, int32_t n, bool* pShared, bool* pVelocity)
+{
+    CheckNodesAny(pNodes, n, pShared, pVelocity);
+}
+constexpr SKernel kKernel{&RunBatch, &CheckNodes};
 } // namespace SpringKernelAvx2
 #pragma GCC pop_options
 
@@ -559,47 +551,68 @@ void RunBatch(int nBatch, const SDiagonalArgs& a)
 {
     RunBatchAny(nBatch, a);
 }
+void CheckNodes(const SSpringNode* pNodes, int32_t n, bool* pShared, bool* pVelocity)
+{
+    CheckNodesAny(pNodes, n, pShared, pVelocity);
+}
+constexpr SKernel kKernel{&RunBatch, &CheckNodes};
 } // namespace SpringKernelAvx512
 #pragma GCC pop_options
 
-using BatchFn = void (*)(int, const SDiagonalArgs&);
-BatchFn ChooseBatch(SSpringChain::ELanes eLanes)
+using KernelRef = const SKernel*;
+KernelRef ChooseKernel(SSpringChain::ELanes eLanes)
 {
     __builtin_cpu_init();
     const bool bAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     const bool bAvx512 = bAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     if (bAvx512 && (eLanes == SSpringChain::e_LanesBest || eLanes == SSpringChain::e_LanesAvx512))
-        return &SpringKernelAvx512::RunBatch;
+        return &SpringKernelAvx512::kKernel;
     if (bAvx2 && (eLanes == SSpringChain::e_LanesBest || eLanes == SSpringChain::e_LanesAvx2))
-        return &SpringKernelAvx2::RunBatch;
-    return &SpringKernelBase::RunBatch;
+        return &SpringKernelAvx2::kKernel;
+    return &SpringKernelBase::kKernel;
 }
-bool IsBatchOf(BatchFn pfnBatch, SSpringChain::ELanes eLanes)
+bool IsKernelOf(KernelRef pKernel, SSpringChain::ELanes eLanes)
 {
     return eLanes == SSpringChain::e_LanesBest || eLanes == SSpringChain::e_LanesPlain ||
-           (eLanes == SSpringChain::e_LanesAvx2 && pfnBatch == &SpringKernelAvx2::RunBatch) ||
-           (eLanes == SSpringChain::e_LanesAvx512 && pfnBatch == &SpringKernelAvx512::RunBatch);
+           (eLanes == SSpringChain::e_LanesAvx2 && pKernel == &SpringKernelAvx2::kKernel) ||
+           (eLanes == SSpringChain::e_LanesAvx512 && pKernel == &SpringKernelAvx512::kKernel);
 }
 #else
-using BatchFn = void (*)(int, const SDiagonalArgs&);
-BatchFn ChooseBatch(SSpringChain::ELanes)
+using KernelRef = const SKernel*;
+KernelRef ChooseKernel(SSpringChain::ELanes)
 {
-    return &SpringKernelBase::RunBatch;
+    return &SpringKernelBase::kKernel;
 }
-bool IsBatchOf(BatchFn, SSpringChain::ELanes eLanes)
+bool IsKernelOf(KernelRef, SSpringChain::ELanes eLanes)
 {
     return eLanes == SSpringChain::e_LanesBest || eLanes == SSpringChain::e_LanesPlain;
 }
 #endif
 // Chosen at the first step (or by SelectLanes); atomic so that chains stepped on other threads read it safely.
-std::atomic<BatchFn> s_pfnBatch{nullptr};
+std::atomic<KernelRef> s_pKernel{nullptr};
+
+KernelRef CurrentKernel()
+{
+    KernelRef pKernel = s_pKernel.load(std::memory_order_relaxed);
+    if (!pKernel)
+    {
+        pKernel = ChooseKernel(SSpringChain::e_LanesBest);
+        s_pKernel.store(pKernel, std::memory_order_relaxed);
+    }
+    return pKernel;
+}
+
+void CheckNodes(const SSpringNode* pNodes, int32_t n, bool* pShared, bool* pVelocity)
+{
+    CurrentKernel()->pfnCheck(pNodes, n, pShared, pVelocity);
+}
 } // namespace
 
 bool SSpringChain::SelectLanes(ELanes eLanes)
 {
-    const BatchFn pfnBatch = ChooseBatch(eLanes);
-    s_pfnBatch.store(pfnBatch, std::memory_order_relaxed);
-    return IsBatchOf(pfnBatch, eLanes);
+    const KernelRef pKernel = ChooseKernel(eLanes);
+    s_pKernel.store(pKernel, std::memory_order_relaxed);
+    return IsKernelOf(pKernel, eLanes);
 }
 
 void SSpringChain::SubStepBatch(int32_t n, const float* aH, int nBatch, bool bFirst, bool bLast)
@@ -646,13 +659,7 @@ void SSpringChain::SubStepBatch(int32_t n, const float* aH, int nBatch, bool bFi
     a.bShared = m_bWorkShared;
     a.fSharedGravity = m_fWorkGravity;
     a.fSharedStiffness = m_fWorkStiffness;
-    BatchFn pfnBatch = s_pfnBatch.load(std::memory_order_relaxed);
-    if (!pfnBatch)
-    {
-        pfnBatch = ChooseBatch(e_LanesBest);
-        s_pfnBatch.store(pfnBatch, std::memory_order_relaxed);
-    }
-    pfnBatch(nBatch, a);
+    CurrentKernel()->pfnBatch(nBatch, a);
 }
 
 void SSpringChain::WriteBones()

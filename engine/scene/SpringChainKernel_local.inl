@@ -6,6 +6,7 @@
 // No include guard: each inclusion makes a separate copy. The includes it needs come before it.
 //
 // [SECTION] Four-float lanes
+// [SECTION] Node checks
 // [SECTION] Diagonals
 
 // ---- [SECTION] Four-float lanes -----------------------------------------------------------------------
@@ -161,6 +162,61 @@ inline F4 MulSubWhereElseA(M4 m, F4 a, F4 b, F4 c) { return Select(m, MulSub(a, 
 inline F4 MulAddWhere(M4 m, F4 a, F4 b, F4 c) { return Select(m, MulAdd(a, b, c), c); }
 inline F4 RSqrtEstimate(F4 a) { return a.Map(a, [](float x, float) { return 1.0f / std::sqrt(x); }); }
 #endif
+
+// ---- [SECTION] Node checks ---------------------------------------------------------------------------
+
+// Whether every node has node 0's four tuning pointers (*pShared), and whether a node has a stored velocity,
+// bits set in any of its three floats (*pVelocity).
+inline void CheckNodesAny(const SSpringNode* pNodes, int32_t n, bool* pShared, bool* pVelocity)
+{
+    static_assert(offsetof(SSpringNode, m_pStiffness) == offsetof(SSpringNode, m_pGravity) + 8 &&
+                          offsetof(SSpringNode, m_pFollowXZ) == offsetof(SSpringNode, m_pGravity) + 16 &&
+                          offsetof(SSpringNode, m_pFollowY) == offsetof(SSpringNode, m_pGravity) + 24 &&
+                          offsetof(SSpringNode, m_vVelocity) == offsetof(SSpringNode, m_vPosition) + 12,
+                  "the tuning pointers lie together and the velocity follows the position");
+#if SPRING_KERNEL_ISA >= 1
+    // The four pointers in one 32-byte load; the position's z with the velocity in sixteen bytes.
+    const __m256i vTuning = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&pNodes[0].m_pGravity));
+    __m256i vDiff = _mm256_setzero_si256();
+    __m128i vBits = _mm_setzero_si128();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const SSpringNode& node = pNodes[i];
+        vDiff = _mm256_or_si256(vDiff, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&node.m_pGravity)),
+                                                        vTuning));
+        vBits = _mm_or_si128(vBits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&node.m_vPosition.z)));
+    }
+    *pShared = _mm256_testz_si256(vDiff, vDiff) != 0;
+    *pVelocity = (_mm_movemask_epi8(_mm_cmpeq_epi32(vBits, _mm_setzero_si128())) & 0xFFF0) != 0xFFF0;
+#elif defined(__SSE2__)
+    // Sixteen bytes at a time: two pointers, or the position's z with the velocity.
+    auto bytes = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    const __m128i vTuning0 = bytes(&pNodes[0].m_pGravity), vTuning1 = bytes(&pNodes[0].m_pFollowXZ);
+    __m128i vSame = _mm_set1_epi32(-1), vBits = _mm_setzero_si128();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const SSpringNode& node = pNodes[i];
+        vSame = _mm_and_si128(vSame, _mm_and_si128(_mm_cmpeq_epi32(bytes(&node.m_pGravity), vTuning0),
+                                                   _mm_cmpeq_epi32(bytes(&node.m_pFollowXZ), vTuning1)));
+        vBits = _mm_or_si128(vBits, bytes(&node.m_vPosition.z));
+    }
+    *pShared = _mm_movemask_epi8(vSame) == 0xFFFF;
+    *pVelocity = (_mm_movemask_epi8(_mm_cmpeq_epi32(vBits, _mm_setzero_si128())) & 0xFFF0) != 0xFFF0;
+#else
+    bool bShared = true, bVelocity = false;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const SSpringNode& node = pNodes[i];
+        bShared &= (node.m_pGravity == pNodes[0].m_pGravity) & (node.m_pStiffness == pNodes[0].m_pStiffness) &
+                   (node.m_pFollowXZ == pNodes[0].m_pFollowXZ) & (node.m_pFollowY == pNodes[0].m_pFollowY);
+        uint32_t aBits[3];
+        std::memcpy(aBits, &node.m_vVelocity, sizeof(aBits));
+        bVelocity |= (aBits[0] | aBits[1] | aBits[2]) != 0;
+    }
+    *pShared = bShared;
+    *pVelocity = bVelocity;
+#endif
+}
 
 // ---- [SECTION] Diagonals ------------------------------------------------------------------------------
 //

@@ -294,6 +294,7 @@ void CheckAgainstThePlainAlgorithm()
         bool m_bVelocity;    // a stored velocity before the first frame
         bool m_bCapsule;
         bool m_bBoneArray;   // the owner offers its bone matrices as one array, and node 5 names a bone it lacks
+        bool m_bOwnFollow = false; // each node its own share of the instance's move
     };
     const SCase aCases[] = {
         {"one sub-step", 5, 0.01f, false, false, false, false},
@@ -308,6 +309,8 @@ void CheckAgainstThePlainAlgorithm()
         {"bone array, three sub-steps", 64, 0.05f, false, false, false, true},
         {"bone array, six sub-steps", 31, 0.1f, false, false, false, true},
         {"bone array, tuning per node", 20, 0.05f, true, false, false, true},
+        {"follow per node", 21, 0.05f, false, false, false, false, true},
+        {"bone array, follow per node", 33, 0.05f, false, false, false, true, true},
     };
     for (const SCase& c : aCases)
     {
@@ -315,6 +318,7 @@ void CheckAgainstThePlainAlgorithm()
         CFakeOwner owner(c.m_nNodes), plainOwner(c.m_nNodes);
         owner.m_bBoneArray = c.m_bBoneArray;
         std::vector<float> aGravity(size_t(c.m_nNodes)), aStiffness(size_t(c.m_nNodes));
+        std::vector<float> aFollowXZ(size_t(c.m_nNodes)), aFollowY(size_t(c.m_nNodes));
         const float fFollowXZ = 0.5f, fFollowY = 0.25f, fSharedGravity = 980.0f, fSharedStiffness = 6.0f;
         CSpringChainSet set;
         SSpringChain* pChain = set.AddChain(&owner, c.m_nNodes);
@@ -339,10 +343,13 @@ void CheckAgainstThePlainAlgorithm()
             node.m_nBone = c.m_bBoneArray && i == 5 ? c.m_nNodes + 100 : i;
             node.m_fRadius = (i == 0 || i % 7 == 3) ? 0.0f : 1.0f; // the root and a few inner nodes pinned
             node.m_fLength = i % 5 == 4 ? 0.0f : 6.0f + float(i % 3);
-            node.m_pGravity = &aGravity[size_t(i)];
-            node.m_pStiffness = &aStiffness[size_t(i)];
-            node.m_pFollowXZ = &fFollowXZ;
-            node.m_pFollowY = &fFollowY;
+            // Shared tuning points every node at the same values, as chains built from the semantic list do.
+            node.m_pGravity = c.m_bOwnTuning ? &aGravity[size_t(i)] : &fSharedGravity;
+            node.m_pStiffness = c.m_bOwnTuning ? &aStiffness[size_t(i)] : &fSharedStiffness;
+            aFollowXZ[size_t(i)] = fFollowXZ + 0.2f * float(i % 3);
+            aFollowY[size_t(i)] = fFollowY - 0.2f * float(i % 4);
+            node.m_pFollowXZ = c.m_bOwnFollow ? &aFollowXZ[size_t(i)] : &fFollowXZ;
+            node.m_pFollowY = c.m_bOwnFollow ? &aFollowY[size_t(i)] : &fFollowY;
         }
         pChain->Reset();
         pChain->m_bApplyToBones = false;
