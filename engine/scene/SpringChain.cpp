@@ -507,15 +507,6 @@ namespace SpringKernelBase
 #define SPRING_KERNEL_ISA 0
 #include "engine/scene/SpringChainKernel_local.inl"
 #undef SPRING_KERNEL_ISA
-void RunBatch(int nBatch, const SDiagonalArgs& a)
-{
-    RunBatchAny(nBatch, a);
-}
-void CheckNodes(const SSpringNode* pNodes, int32_t n, bool* pShared, bool* pVelocity)
-{
-    CheckNodesAny(pNodes, n, pShared, pVelocity);
-}
-constexpr SKernel kKernel{&RunBatch, &CheckNodes};
 } // namespace SpringKernelBase
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -528,15 +519,6 @@ namespace SpringKernelAvx2
 #define SPRING_KERNEL_ISA 1
 #include "engine/scene/SpringChainKernel_local.inl"
 #undef SPRING_KERNEL_ISA
-void RunBatch(int nBatch, const SDiagonalArgs& a)
-{
-    RunBatchAny(nBatch, a);
-}
-void CheckNodes(const SSpringNode* pNodes, int32_t n, bool* pShared, bool* pVelocity)
-{
-    CheckNodesAny(pNodes, n, pShared, pVelocity);
-}
-constexpr SKernel kKernel{&RunBatch, &CheckNodes};
 } // namespace SpringKernelAvx2
 #pragma GCC pop_options
 
@@ -547,15 +529,6 @@ namespace SpringKernelAvx512
 #define SPRING_KERNEL_ISA 2
 #include "engine/scene/SpringChainKernel_local.inl"
 #undef SPRING_KERNEL_ISA
-void RunBatch(int nBatch, const SDiagonalArgs& a)
-{
-    RunBatchAny(nBatch, a);
-}
-void CheckNodes(const SSpringNode* pNodes, int32_t n, bool* pShared, bool* pVelocity)
-{
-    CheckNodesAny(pNodes, n, pShared, pVelocity);
-}
-constexpr SKernel kKernel{&RunBatch, &CheckNodes};
 } // namespace SpringKernelAvx512
 #pragma GCC pop_options
 

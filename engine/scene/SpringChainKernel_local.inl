@@ -8,6 +8,7 @@
 // [SECTION] Four-float lanes
 // [SECTION] Node checks
 // [SECTION] Diagonals
+// [SECTION] Entry points
 
 // ---- [SECTION] Four-float lanes -----------------------------------------------------------------------
 
@@ -434,3 +435,15 @@ __attribute__((always_inline)) inline void RunBatchAny(int nBatch, const SDiagon
         }
     }
 }
+
+// ---- [SECTION] Entry points ---------------------------------------------------------------------------
+
+void RunBatch(int nBatch, const SDiagonalArgs& a)
+{
+    RunBatchAny(nBatch, a);
+}
+void CheckNodes(const SSpringNode* pNodes, int32_t n, bool* pShared, bool* pVelocity)
+{
+    CheckNodesAny(pNodes, n, pShared, pVelocity);
+}
+constexpr SKernel kKernel{&RunBatch, &CheckNodes};
