@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/CheatKeys.h"
+#include "app/FrameTimeSource.h"
 #include "app/InputRecorder.h"
 #include "app/InstanceList.h"
 #include "app/ScriptTickSync.h"
@@ -218,8 +219,9 @@ public:
 
     // Fills the per-frame render data of the snapshot while the main thread prepares a frame.
     std::function<void(SRenderSnapshot&)> m_prepareFrame;
-    // Overrides the measured frame time (seconds) when set.
-    std::function<double()> m_measureFrameTime;
+    // The clock the frame time is measured on (null: the performance counter). The next frame measures
+    // from the source's time at this call; the source must outlive its use.
+    void SetFrameTimeSource(IFrameTimeSource* pSource);
 
     // ---- game update (GameUpdate.cpp) ----
     // Once per frame in states 0, 1 and 3: the game update, the job workers' wait, the menus.
@@ -389,6 +391,9 @@ private:
     char m_sDataFolder[2048] = {};
     double m_fInitStart = 0.0;                     // seconds, reference of the loading-time lines
     double m_fLastFrameStart = -1.0;               // seconds of the previous frame's measurement
+    double m_fFrameStart = 0.0;                    // seconds, this frame's measurement
+    CPerfCounterTimeSource m_PerfCounter;
+    IFrameTimeSource* m_pTimeSource = &m_PerfCounter;
 
     std::unique_ptr<CRasterizer> m_pClock;         // the frame context, made by InitEngine
     std::unique_ptr<CGameConfig> m_pGameConfig;

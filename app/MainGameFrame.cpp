@@ -66,6 +66,12 @@ float CMainGame::UpdateFrameTime(double fMeasuredSeconds)
     return frameTime;
 }
 
+void CMainGame::SetFrameTimeSource(IFrameTimeSource* pSource)
+{
+    m_pTimeSource = pSource ? pSource : &m_PerfCounter;
+    m_fLastFrameStart = m_pTimeSource->Now();
+}
+
 int CMainGame::Frame()
 {
     ++m_nFrames;
@@ -77,15 +83,9 @@ int CMainGame::Frame()
     m_nFrameFlags.fetch_or(e_FrameStarted);
 
     // 2: frame time, then the input (only while the window is active).
-    double measured;
-    if (m_measureFrameTime)
-        measured = m_measureFrameTime();
-    else
-    {
-        double now = GetPerfTimeSeconds();
-        measured = m_fLastFrameStart < 0.0 ? 1.0 / 30.0 : now - m_fLastFrameStart;
-        m_fLastFrameStart = now;
-    }
+    m_fFrameStart = m_pTimeSource->Now();
+    const double measured = m_fLastFrameStart < 0.0 ? 1.0 / 30.0 : m_fFrameStart - m_fLastFrameStart;
+    m_fLastFrameStart = m_fFrameStart;
     // A replay takes the frame time first, so its input follows the replayed clock. The debug free
     // camera reads the keys the poll has just taken.
     bool bPolled = false;
@@ -294,13 +294,13 @@ void CMainGame::LockFps()
     if (!m_bLockFpsRegistered)
     {
         m_bLockFpsRegistered = true;
-        m_fLockFpsLast = GetPerfTimeSeconds();
+        m_fLockFpsLast = m_fFrameStart;
     }
     if (!s_nLockFps || !(s_fLockFpsWanted > 0.0f))
         return;
     const double period = 1.0 / s_fLockFpsWanted;
-    double now = GetPerfTimeSeconds();
+    double now = m_pTimeSource->Now();
     while (now - m_fLockFpsLast < period)
-        now = GetPerfTimeSeconds();
+        now = m_pTimeSource->Now();
     m_fLockFpsLast = now;
 }

@@ -17,7 +17,10 @@ function(project_library target)
 endfunction()
 
 # project_test(<name> LIBS <targets>...)
-#   One GoogleTest binary "test_<name>" from every .cpp under tests/<folder of the caller>.
+#   One GoogleTest binary "test_<name>" from every .cpp under tests/<folder of the caller>. ctest runs it
+#   once per suite ("<name>:<suite>"): a suite's tests share one process, so what a fixture starts once
+#   per process (the main game object) is started once per suite; suites run in parallel.
+set(PROJECT_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ListTestSuites.cmake)
 function(project_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -27,12 +30,30 @@ function(project_test name)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  # Every test runs with the headless drivers, through env, both at discovery and when run.
-  set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;ROOKFIELD_TEST_DATA=${PROJECT_SOURCE_DIR}/data")
-  gtest_discover_tests(test_${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60)
+  # Every test runs with the headless drivers, through env, both when listed and when run.
+  set(executor env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+               ROOKFIELD_TEST_DATA=${PROJECT_SOURCE_DIR}/data)
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
+  # A whole suite in one process: the time limit only ends a hung suite.
+  add_custom_command(TARGET test_${name} POST_BUILD
+    BYPRODUCTS ${suites_file}
+    COMMAND ${CMAKE_COMMAND}
+            -D "TEST_EXECUTABLE=$<TARGET_FILE:test_${name}>"
+            -D "TEST_EXECUTOR=${executor}"
+            -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+            -D "TEST_PREFIX=${name}"
+            -D "TEST_TIMEOUT=1800"
+            -D "CTEST_FILE=${suites_file}"
+            -P ${PROJECT_TEST_SUITES_SCRIPT}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${suites_file}]==])\n"
+    "  include([==[${suites_file}]==])\n"
+    "else()\n"
+    "  add_test(test_${name}_NOT_BUILT test_${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # project_bench(<name> LIBS <targets>...)

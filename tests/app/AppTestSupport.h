@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameTimeSource.h"
 #include "engine/foundation/FontDrawTarget.h"
 
 namespace apptest
@@ -37,6 +38,19 @@ public:
     int Count(const char* pName) const;
     // Index of the first call of that name at or after nFrom; -1 when none.
     int Find(const char* pName, int nFrom = 0) const;
+};
+
+// A frame clock that moves by a fixed step at each read: a frame loop reading it once a frame sees frames
+// of exactly that step, however long they took to run.
+class CSteppedTimeSource final : public IFrameTimeSource
+{
+public:
+    explicit CSteppedTimeSource(double fStepSeconds) : m_fStep(fStepSeconds) {}
+    double Now() override { return static_cast<double>(++m_nReads) * m_fStep; }
+
+private:
+    double m_fStep;
+    uint64_t m_nReads = 0;
 };
 
 std::string ReadFileText(const std::string& path);

@@ -81,7 +81,7 @@ protected:
         m_pGame->SetSingleThreadedRendering(true);
         m_pGame->SetRequireDefaultFont(false); // no resource files here
         ASSERT_TRUE(m_pGame->Init());
-        m_pGame->m_measureFrameTime = [] { return 0.02; };
+        m_pGame->SetFrameTimeSource(&m_clock);
         m_pGame->SetScriptTickPort(&m_port);
     }
     void TearDown() override
@@ -89,6 +89,7 @@ protected:
         m_pGame.reset();
         CCampManager::Destroy();
     }
+    apptest::CSteppedTimeSource m_clock{0.02};
     std::unique_ptr<CMainGame> m_pGame;
     CScriptedPort m_port;
 };

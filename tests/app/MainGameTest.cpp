@@ -222,6 +222,8 @@ protected:
         EXPECT_TRUE(m_pGame->Init());
         return *m_pGame;
     }
+    CSteppedTimeSource m_frames20{0.02}; // frames of 20 ms
+    CSteppedTimeSource m_frames1{0.001}; // frames of 1 ms
     std::unique_ptr<CRecorder> m_recorder;
     std::unique_ptr<CMainGame> m_pGame;
 };
@@ -251,7 +253,7 @@ TEST_F(MainGameFrameTest, InitEndsInTheMenuStateWithScreenZeroOpen)
     EXPECT_EQ(game.GetState(), e_StateVideoOver) << "the title video plays over the menu level";
     EXPECT_EQ(game.GetVideoKind(), 1);
     // No video files here: the title video and the intro end at once, and the menu state follows.
-    game.m_measureFrameTime = [] { return 0.02; };
+    game.SetFrameTimeSource(&m_frames20);
     game.Frame();
     EXPECT_EQ(game.GetVideoKind(), 2);
     game.Frame();
@@ -285,7 +287,7 @@ TEST_F(MainGameFrameTest, PlayerOptionsReachTheSoundManagerAndTheInterfaceScale)
 TEST_F(MainGameFrameTest, PausedPlayKeepsGameTimeAndVideoStateSkipsTheHandOff)
 {
     CMainGame& game = MakeGame(true);
-    game.m_measureFrameTime = [] { return 0.02; };
+    game.SetFrameTimeSource(&m_frames20);
     game.SetState(e_StatePlay);
     game.Frame();
     const double playing = game.GetClock().m_dGameTime;
@@ -319,7 +321,7 @@ TEST_F(MainGameFrameTest, PausedPlayKeepsGameTimeAndVideoStateSkipsTheHandOff)
 TEST_F(MainGameFrameTest, DebugPauseRunsOneFramePerSingleStep)
 {
     CMainGame& game = MakeGame(true);
-    game.m_measureFrameTime = [] { return 0.02; };
+    game.SetFrameTimeSource(&m_frames20);
     int drawn = 0;
     CRenderingThread::SetDrawHook([](const SRenderSnapshot&, void* p) { ++*static_cast<int*>(p); }, &drawn);
     game.Frame();
@@ -354,7 +356,7 @@ TEST_F(MainGameFrameTest, CloseFromOutsideWaitsForTheFrameBeingDrawn)
         },
         nullptr);
     CMainGame& game = MakeGame(false);
-    game.m_measureFrameTime = [] { return 0.02; };
+    game.SetFrameTimeSource(&m_frames20);
     game.Frame();
     while (!s_bDrawing.load())
         std::this_thread::yield();
@@ -367,7 +369,7 @@ TEST_F(MainGameFrameTest, CloseFromOutsideWaitsForTheFrameBeingDrawn)
 TEST_F(MainGameFrameTest, LevelCloseRunsAfterItsFadeThenLoadsOrQuits)
 {
     CMainGame& game = MakeGame(true);
-    game.m_measureFrameTime = [] { return 0.02; };
+    game.SetFrameTimeSource(&m_frames20);
     game.RequestLevelClose(0.05f, true, 2, e_StatePlay, 7, false);
     game.Frame();
     game.Frame();
@@ -429,7 +431,7 @@ TEST_F(MainGameFrameTest, HandOffNeverResetsTheFrameArenaBeingDrawn)
     CMainGame& game = MakeGame(false);
     ASSERT_NE(game.GetRenderingThread(), nullptr);
     ASSERT_NE(MorvaEngine::GetFrameArena(), nullptr);
-    game.m_measureFrameTime = [] { return 0.001; };
+    game.SetFrameTimeSource(&m_frames1);
     game.m_prepareFrame = [](SRenderSnapshot& s) {
         constexpr uint32_t kWords = 4096;
         uint32_t* words = MorvaEngine::GetFrameArena()->AllocInts(kWords);
@@ -512,7 +514,7 @@ TEST_F(MainGameFrameTest, FrameIsDrawnByTheRenderingThreadWhileTheNextIsBuilt)
     // The main light's shadow map replays bucket 1 too: without it only this test's draws count.
     if (LightsManagerLight* pMain = LightsManager::GetInstance()->GetMainLightRecord(0))
         pMain->m_bCastsShadows = 0;
-    game.m_measureFrameTime = [] { return 0.001; };
+    game.SetFrameTimeSource(&m_frames1);
     const auto build = [&](int nFrame) {
         DrawCommand* pCommand = DrawList::Get()->NewCommand(1, e_DrawBucket1, 0);
         ASSERT_NE(pCommand, nullptr);
@@ -544,7 +546,7 @@ TEST_F(MainGameFrameTest, FrameIsDrawnByTheRenderingThreadWhileTheNextIsBuilt)
 TEST_F(MainGameFrameTest, FrameTextIsHandedOffWithItsDrawLists)
 {
     CMainGame& game = MakeGame(false);
-    game.m_measureFrameTime = [] { return 0.001; };
+    game.SetFrameTimeSource(&m_frames1);
     bool bText = false;
     game.m_prepareFrame = [&bText](SRenderSnapshot&) {
         if (!bText)

@@ -1,5 +1,6 @@
 // Session flow against recording session tables: close modes, quest history, requests, the one-time
 // quest refusal, invites and the join retry.
+#include "app/AppTestSupport.h"
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
 #include "app/SessionFlowServices.h"
@@ -102,13 +103,14 @@ protected:
         m_pGame->SetRequireDefaultFont(false);
         ASSERT_TRUE(m_pGame->Init());
         m_pGame->SetSessionServices(&m_sessions, &m_quests);
-        m_pGame->m_measureFrameTime = [] { return 0.02; };
+        m_pGame->SetFrameTimeSource(&m_clock);
     }
     void TearDown() override
     {
         m_pGame.reset();
         CRaidInfo::Get().Reset();
     }
+    apptest::CSteppedTimeSource m_clock{0.02};
     std::unique_ptr<CMainGame> m_pGame;
     CRecordingSessions m_sessions;
     CQuests m_quests;

@@ -1,5 +1,5 @@
-// A main game object started headless: single-threaded drawing, no resource files, 0.02 s frames, with
-// a recorder for the start-up trace.
+// A main game object started headless: single-threaded drawing, no resource files, frames of 0.02 s on a
+// stepped clock, with a recorder for the start-up trace.
 #pragma once
 
 #include "app/AppTestSupport.h"
@@ -23,13 +23,14 @@ protected:
         m_pGame->SetSingleThreadedRendering(true);
         m_pGame->SetRequireDefaultFont(false); // no resource files here
         ASSERT_TRUE(m_pGame->Init());
-        m_pGame->m_measureFrameTime = [] { return 0.02; };
+        m_pGame->SetFrameTimeSource(&m_clock);
     }
     void TearDown() override
     {
         m_pGame.reset();
         m_recorder.reset();
     }
+    CSteppedTimeSource m_clock{0.02};
     std::unique_ptr<CRecorder> m_recorder;
     std::unique_ptr<CMainGame> m_pGame;
 };

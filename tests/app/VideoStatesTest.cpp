@@ -70,7 +70,7 @@ protected:
         m_pGame->SetRequireDefaultFont(false); // no resource files here
         m_pGame->SetVideoPlayerFactory(MakeScriptedVideo);
         ASSERT_TRUE(m_pGame->Init());
-        m_pGame->m_measureFrameTime = [] { return 0.02; };
+        m_pGame->SetFrameTimeSource(&m_clock);
         m_pGame->m_skipPressed = [this] { return m_bSkip; };
     }
     void TearDown() override
@@ -98,6 +98,7 @@ protected:
         ASSERT_EQ(m_pGame->GetState(), e_StateMenu);
         g_Script = SPlayerScript{};
     }
+    apptest::CSteppedTimeSource m_clock{0.02};
     std::unique_ptr<CMainGame> m_pGame;
     bool m_bSkip = false;
 };
