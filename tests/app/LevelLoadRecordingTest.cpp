@@ -11,6 +11,7 @@
 #include "game/player/Personnage.h"
 #include "platform/render/GpuDevice.h"
 #include "platform/render/TestTexels.h"
+#include "ThreadWait.h"
 
 #include <gtest/gtest.h>
 
@@ -58,10 +59,7 @@ public:
         if (m_pLoader && IsThreadRecording())
         {
             const int32_t drawn = m_pLoader->m_nDrawnFrames.load();
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (m_pLoader->m_nDrawnFrames.load() == drawn && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            m_bOverlapped = m_pLoader->m_nDrawnFrames.load() != drawn;
+            m_bOverlapped = testwait::WaitUntil([&] { return m_pLoader->m_nDrawnFrames.load() != drawn; });
         }
         m_bRecording = IsThreadRecording();
         m_pContext = GetCurrentContext();

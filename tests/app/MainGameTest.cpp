@@ -26,6 +26,7 @@
 #include "online/FadeSlot.h"
 #include "platform/WindowPC.h"
 #include "ui/framework/MenuList.h"
+#include "ThreadWait.h"
 
 #include <gtest/gtest.h>
 
@@ -488,14 +489,8 @@ int OverlapCommand(MorvaEngine::SDrawItem* pItem)
         st.nOtherThreads.fetch_add(1);
     st.nLastTag.store(nTag);
     // The main thread builds the next frame meanwhile (bounded wait: a broken hand-off fails, not hangs).
-    if (nTag < SOverlapState::kFrames)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (st.nBuilt.load() <= nTag && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        if (st.nBuilt.load() <= nTag)
-            st.nNotOverlapped.fetch_add(1);
-    }
+    if (nTag < SOverlapState::kFrames && !testwait::WaitUntil([&] { return st.nBuilt.load() > nTag; }))
+        st.nNotOverlapped.fetch_add(1);
     return 0; // no pass: nothing reaches the device
 }
 

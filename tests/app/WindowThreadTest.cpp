@@ -5,6 +5,7 @@
 #include "platform/ClipboardPC.h"
 #include "platform/WindowPC.h"
 #include "ui/framework/MenuList.h"
+#include "ThreadWait.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,7 @@
 
 namespace
 {
-// Waits (yielding) until the condition holds; false after two seconds.
-template <typename F>
-bool WaitUntil(F condition)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using testwait::WaitUntil;
 
 TEST(GameWindow, StyleAndPlacementFromTheSettings)
 {

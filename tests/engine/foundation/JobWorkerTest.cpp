@@ -12,6 +12,7 @@
 #include "engine/foundation/JobWorker.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
+#include "ThreadWait.h"
 
 namespace
 {
@@ -42,7 +43,7 @@ void GateJob(void* pArgument, SJob*)
 {
     auto* pGate = static_cast<SGate*>(pArgument);
     pGate->m_nArrived.fetch_add(1);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + testwait::kHungThread;
     while (pGate->m_nArrived.load() < pGate->m_nExpected)
     {
         if (std::chrono::steady_clock::now() > end)

@@ -1,5 +1,6 @@
 // Sound device: sample loading, buffer reuse, channels and music streams on the null audio output.
 #include "SoundTestUtil.h"
+#include "ThreadWait.h"
 
 #include "engine/foundation/ResourceBank.h"
 #include "engine/media/sound/SoundDevice.h"
@@ -24,18 +25,8 @@ bool Load(CSoundDevice& device, SSoundData& data, const std::vector<uint8_t>& by
     return device.LoadSamples("PAS_DE_FICHIER", &data, ReadMem, ReadMem, nullptr, &stream);
 }
 
-// Polls until the predicate holds or about five seconds have passed (the null output plays in real time).
-template <typename F>
-bool WaitFor(F f)
-{
-    for (int i = 0; i < 1000; ++i)
-    {
-        if (f())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return f();
-}
+// The null output plays in real time: waits poll until the device has played what they wait for.
+using testwait::WaitUntil;
 } // namespace
 
 TEST(SoundDevice, BadSoundRecordsAreRefusedWithoutReadingPastTheData)
@@ -148,7 +139,7 @@ TEST(SoundDevice, FinishedChannelsAreCollectedButLoopingOnesNever)
     int indices[64];
     int nCount = 0;
     std::vector<int> collected;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         device.Update();
         device.CollectFinishedChannels(indices, &nCount, 64);
         collected.insert(collected.end(), indices, indices + nCount);
@@ -258,7 +249,7 @@ TEST(SoundDevice, EndedButUncollectedChannelKeepsItsSource)
     const int nFirst = device.StartVoice(&shortSound, CSoundDevice::e_StartApplyParams, nullptr);
     ASSERT_GE(nFirst, 0);
     const int nFirstSource = device.GetChannel(nFirst).m_nSource;
-    ASSERT_TRUE(WaitFor([&] { return !device.IsSourcePlaying(nFirstSource); }));
+    ASSERT_TRUE(WaitUntil([&] { return !device.IsSourcePlaying(nFirstSource); }));
     // The first channel has ended but is not collected yet: a new voice must not take its source.
     const int nSecond = device.StartVoice(&longSound, CSoundDevice::e_StartApplyParams, nullptr);
     ASSERT_GE(nSecond, 0);

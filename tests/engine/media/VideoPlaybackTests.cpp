@@ -1,6 +1,7 @@
 // Video playback: generated movies played with a fake clock into the video bitmap, the end of a movie,
 // looping, the sound track on the null audio output, and files that cannot be played.
 #include "SoundTestUtil.h"
+#include "ThreadWait.h"
 #include "VideoTestUtil.h"
 
 #include "engine/media/video/KelvarVideoLibav.h"
@@ -23,17 +24,7 @@ std::string TempPath(const char* pszName)
     return soundtest::TempDir("video") + "/" + pszName;
 }
 
-template <typename F>
-bool WaitUntil(F f)
-{
-    for (int i = 0; i < 2500; ++i)
-    {
-        if (f())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return f();
-}
+using testwait::WaitUntil;
 
 // The pixel at (x, y) of the player's bitmap, as B, G, R.
 SColour Pixel(CKelvarVideoLibav* pPlayer, int x, int y)
