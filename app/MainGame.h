@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/CheatKeys.h"
-#include "app/FrameTimeSource.h"
+#include "app/frame/FrameTimeSource.h"
 #include "app/InputRecorder.h"
 #include "app/InstanceList.h"
 #include "app/ScriptTickSync.h"

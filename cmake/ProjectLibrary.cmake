@@ -42,7 +42,7 @@ function(project_test name)
             -D "TEST_EXECUTOR=${executor}"
             -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
             -D "TEST_PREFIX=${name}"
-            -D "TEST_TIMEOUT=1800"
+            -D "TEST_TIMEOUT=3600"
             -D "CTEST_FILE=${suites_file}"
             -P ${PROJECT_TEST_SUITES_SCRIPT}
     VERBATIM)

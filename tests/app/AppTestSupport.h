@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameTimeSource.h"
+#include "app/frame/FrameTimeSource.h"
 #include "engine/foundation/FontDrawTarget.h"
 
 namespace apptest
