@@ -10,6 +10,7 @@
 #include "app/MainGame.h"
 #include "app/PlayerOptions.h"
 #include "app/WindowThread.h"
+#include "engine/foundation/DebugMenu.h"
 #include "engine/foundation/FontDrawTarget.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/MixedAllocator.h"
@@ -317,6 +318,53 @@ TEST_F(MainGameFrameTest, PausedPlayKeepsGameTimeAndVideoStateSkipsTheHandOff)
     EXPECT_EQ(GetPresentCount(), presents + 1);
     EXPECT_TRUE(game.GetMenuStateSeen());
     EXPECT_FALSE(game.GetFrameFlags() & e_FramePaused) << "the menu state is never paused";
+}
+
+TEST_F(MainGameFrameTest, FrameLimiterWaitsOnTheFrameClock)
+{
+    CMainGame& game = MakeGame(true);
+    CSteppedTimeSource clock(1.0 / 120.0);
+    game.SetFrameTimeSource(&clock);
+    game.Frame(); // the limiter registers its debug-menu entries
+    ASSERT_NEAR(game.GetClock().m_fFrameTime, 1.0f / 120.0f, 1e-6f);
+
+    // "LOCK FPS" switched on through the debug menu, which is left as it was found.
+    CDebugMenu& menu = GetDebugMenu();
+    struct SMenuState
+    {
+        CDebugMenu& menu;
+        int32_t nMode = menu.GetMode();
+        int32_t nSelected = menu.GetSelected();
+        bool bOn = false;
+        ~SMenuState()
+        {
+            menu.SetMode(CDebugMenu::e_ModeMenu);
+            if (bOn)
+                menu.Decrease();
+            while (menu.GetSelected() != nSelected)
+                menu.SelectNext();
+            menu.SetMode(nMode);
+        }
+    } restore{menu};
+    menu.SetMode(CDebugMenu::e_ModeMenu);
+    CDebugMenu::SLine lines[2 * CDebugMenu::kMaxEntries];
+    const int nLines = menu.BuildLines(lines, 2 * CDebugMenu::kMaxEntries);
+    int nEntry = -1;
+    for (int i = 0; i < nLines && nEntry < 0; ++i)
+        if (std::strncmp(lines[i].m_sText, "LOCK FPS : ", 11) == 0)
+            nEntry = i;
+    ASSERT_GE(nEntry, 0);
+    while (menu.GetSelected() != nEntry)
+        menu.SelectNext();
+    menu.Increase();
+    restore.bOn = true;
+
+    // At 30 frames a second, each frame lasts the limiter's period on the frame clock (to one step).
+    for (int i = 0; i < 3; ++i)
+        game.Frame();
+    EXPECT_GE(game.GetClock().m_fFrameTime, 1.0f / 30.0f - 1e-6f);
+    EXPECT_LE(game.GetClock().m_fFrameTime, 1.0f / 30.0f + 1.0f / 120.0f + 1e-6f);
+    game.SetFrameTimeSource(nullptr);
 }
 
 TEST_F(MainGameFrameTest, DebugPauseRunsOneFramePerSingleStep)
