@@ -31,6 +31,11 @@
 #include "game/camp/CampManager.h"
 #include "game/entities/AmbientMusic.h"
 #include "game/entities/CharacterMessage.h"
+#include "game/entities/EntityDispatcher.h"
+#include "game/entities/EntityOwner.h"
+#include "game/entities/EntityReplication.h"
+#include "game/entities/GameEntityManager.h"
+#include "game/entities/NetworkEntityEvent.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/fx/FxManager.h"
@@ -45,6 +50,7 @@
 #include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/MenuList.h"
+#include "net/NetworkChannels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,14 +346,31 @@ void CMainGame::CollectDynamicInstances()
     Trace("dynamic");
 }
 
+void CMainGame::UpdateEntityLayer()
+{
+    // The time-stamped events that are due, the active entities, the owner table's reliable sends and
+    // the dispatcher; then the local loopback of this peer's own packets and the channels' write pass.
+    if (CTimedEntityEvents* pTimed = CTimedEntityEvents::Get())
+        pTimed->Update();
+    if (CGameEntityManager* pManager = CGameEntityManager::Get())
+        pManager->UpdateAll();
+    if (CGameEntity_Owner* pOwner = CGameEntity_Owner::Get())
+        pOwner->Update();
+    if (CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get())
+        pDispatcher->Update(false);
+    CEntity_NetworkUnreliable::Get().DrawDebug();
+    CEntityLoopback::Get().Update();
+    Network::WriteNetworkObjects();
+    Trace("entities");
+}
+
 void CMainGame::UpdateWorldInstances()
 {
     const bool bPaused = (m_nFrameFlags.load() & e_FramePaused) != 0;
     if (!bPaused)
     {
         ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(7, 0); });
-        if (CGameSession* pSession = CGameSession::Get())
-            pSession->UpdateEntities();
+        UpdateEntityLayer();
     }
     ForEachGameObject([bPaused](CInstance_Game& object) {
         object.UpdateSlot(3, 1);

@@ -51,10 +51,13 @@
 #include "game/camp/CampManager.h"
 #include "game/data/XmlDataSets.h"
 #include "game/entities/CharacterMessage.h"
+#include "game/entities/EntityOwner.h"
 #include "game/entities/EntityPool.h"
+#include "game/entities/EntityReplication.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/LoopSounds.h"
-#include "game/entities/NetworkEntityEvent.h"
+#include "game/entities/NetworkInstance.h"
+#include "game/entities/SavedObjectXML.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxManager.h"
@@ -182,11 +185,12 @@ bool CMainGame::IsClosing() const
 void CMainGame::CloseLevel()
 {
     TraceCall("CMainGame::CloseLevel");
+    // The level's saved objects leave the save's table before the objects themselves go.
+    ResetSavedObjects();
     LogPrintf("%0.3f : CLOSING LEVEL (IsHost : %d / IsDispatch : %d)\n", GetPerfTimeSeconds(),
               HoldsSessionRole(0) ? 1 : 0, HoldsSessionRole(1) ? 1 : 0);
     // 2: the game-event history goes with the level.
     GetGameEventRing().Clear();
-    CNetworkEntityEvent::Get().Reset();
     CSaveXMLManagerPC::Get().CloseStep();
     Network::CNetworkSessions::Get().ResetLocalPlayer();
     // 3: the rendering thread is idle from here on; the level's targets are let go before the loading
@@ -237,6 +241,7 @@ void CMainGame::CloseLevel()
     m_InputRecorder.Reset();
     // 9: the game session and the level's managers.
     CGameSession::Destroy();
+    DestroyInstanceEvent();
     CWorldItemManager::Destroy();
     CBoomerangManager::Destroy();
     ReleaseLevelRenderObjects();
@@ -440,7 +445,8 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     LogLoadingTime("apres initStatic");
     // 8
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FramePaused | e_FrameClosing)));
-    // 9
+    // 9: the session and its entity layer; nothing of the last level loops back any more.
+    CEntityLoopback::Get().Clear();
     CGameSession::Create();
     // 10: physics at 60 steps a second, 3 sub-steps.
     LogLoadingTime("avant init physic");
@@ -501,7 +507,8 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     // The entities of the process-wide list (the player table) get draw message 161; the placed objects
     // their level starts.
     for (int32_t i = 0; i < CPersonnage::GetPlayerCount(); ++i)
-        CGameEntity::SendDrawMessage(CPersonnage::GetPlayerAt(i), kLevelStartDrawMessage, nullptr, 0);
+        if (CPersonnage* pPlayer = CPersonnage::GetPlayerAt(i))
+            pPlayer->SendDrawMessage(kLevelStartDrawMessage, nullptr, 0);
     CRonces::ShowAll();
     CVirtualNpcSpawner::CreateSharedLists();
     InitMobileInstances(kEngineInstanceSlots, instances.data(), static_cast<int32_t>(instances.size()));
@@ -542,7 +549,8 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameScriptStall));
     LogLoadingTime("Mem Load End");
     // Entities taken from now on wait for the dispatcher's ids.
-    CEntityPool::Get().SetLoadTimeIds(0);
+    if (CEntityPool* pPool = CEntityPool::Get())
+        pPool->SetLoadTimeIds(0);
     // 22: a level entered through the intro saves the camp in its first update; otherwise the save
     // manager loads what the level starts with.
     // The raid matches when the raid information's current raid is the session's raid or the default
@@ -567,12 +575,17 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
         }
         else
             saves.LoadStep();
-        CEntityPool::Get().StartOwnedEntities();
+        if (CGameEntity_Owner* pOwner = CGameEntity_Owner::Get())
+            pOwner->StartCampSaveAsHost();
     }
     else if (bDispatch && !bRaidMatches)
-        CEntityPool::Get().StartDispatchedEntities();
+    {
+        if (CGameEntity_Owner* pOwner = CGameEntity_Owner::Get())
+            pOwner->StartCampSaveAsClient();
+    }
     if (bDispatch)
-        CEntityPool::Get().ActivateAwaitingEntities();
+        if (CEntityPool* pPool = CEntityPool::Get())
+            pPool->ActivateAwaitingEntities();
     // 23: the screens' level steps.
     if (nLevelKind == 0)
     {

@@ -78,6 +78,7 @@ CMainGame::CMainGame()
     // The configuration first; the process-wide pointer is this object from here on.
     m_pGameConfig = std::make_unique<CGameConfig>();
     s_pMainGame = this;
+    InstallMainGameValues();
     m_fTimeScale = 1.0f;
     m_pSuspendEvent = CKelvarEvent::Create();
     m_pResumeEvent = CKelvarEvent::Create();

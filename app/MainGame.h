@@ -359,6 +359,7 @@ private:
     void InitGame();
     void StartLoaderThread();
     void UpdatePlayers();
+    void UpdateEntityLayer();
     void UpdateWorldInstances();
     void CollectDynamicInstances();
     void UpdateLevelStartFade();
@@ -502,6 +503,8 @@ private:
 
 // The process-wide main game, null before start-up makes it. Main thread.
 CMainGame* GetMainGame();
+// Installs the game layer's view of the main game's values (game/entities/MainGameValues.h).
+void InstallMainGameValues();
 void SetMainGame(CMainGame* pGame);
 
 // The viewport of the screen-size option s (0..1) on a W x H display: a centred area of s times its size.

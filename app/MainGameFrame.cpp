@@ -26,6 +26,7 @@
 #include "online/HttpClient.h"
 #include "online/TwitchManager.h"
 #include "ui/framework/MenuList.h"
+#include "game/entities/MainGameValues.h"
 
 #include <cmath>
 
@@ -57,10 +58,12 @@ float CMainGame::UpdateFrameTime(double fMeasuredSeconds)
         // The frame counts, the clocks stand.
         m_pClock->AdvanceFrame(0.0f, 0.0f);
         m_pClock->m_fFrameTime = frameTime;
+        SetGameFrameTime(0.0f);
         return frameTime;
     }
     const bool paused = (flags & e_FramePaused) != 0;
     m_pClock->AdvanceFrame(frameTime, paused ? 0.0f : frameTime);
+    SetGameFrameTime(paused ? 0.0f : frameTime);
     if (!paused)
         SetEngineClockTime(m_pClock->m_fGameTime);
     return frameTime;

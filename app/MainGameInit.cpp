@@ -43,7 +43,9 @@
 #include "engine/foundation/TitleSmallStorage.h"
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
+#include "game/entities/EntityReplication.h"
 #include "game/entities/NetworkEntityEvent.h"
+#include "game/entities/SavedObjectXML.h"
 #include "app/HitHistory.h"
 #include "game/data/TextHeaderParser.h"
 #include "game/data/TuningFile.h"
@@ -647,6 +649,11 @@ void CMainGame::WarmUpWorld()
     pWorld->SetInstanceCount(0);
     delete pPhysics;
     delete pWorld; // clears the process-wide world pointer
-    CNetworkEntityEvent::Get().Reset();
+    // The entity layer's shared network objects, every peer may send them; the level events.
+    CNetworkEntityEvent::Get().RegisterEntityEvent();
+    CEntity_NetworkReliable::Get().RegisterShared();
+    CEntity_NetworkUnreliable::Get().RegisterShared();
+    InitLevelEvents();
+    SetProgress(-1, 256);
     SetLevelResourceMode(true);
 }

@@ -348,8 +348,40 @@ void CNetworkSessions::SetRoleOwner(int32_t nRole, int32_t nOwner)
 
 bool CNetworkSessions::LocalPlayerHasRole(int32_t nRole) const
 {
+    if (GetLocalPeerId() >= kPeerUnassigned)
+        return nRole >= 0 && nRole < kRoles;
     const int32_t owner = GetRoleOwner(nRole);
     return owner >= 0 && owner == GetLocalPeerId();
+}
+
+uint8_t CNetworkSessions::GetRolePeer(int32_t nRole) const
+{
+    if (GetLocalPeerId() >= kPeerUnassigned)
+        return GetLocalPeerId();
+    const int32_t owner = GetRoleOwner(nRole);
+    return owner >= 0 && owner < kPeerUnassigned ? uint8_t(owner) : kPeerUnassigned;
+}
+
+void CNetworkSessions::SetPeerPresent(uint8_t nPeer, bool bPresent)
+{
+    if (nPeer >= kPeerSlots)
+        return;
+    if (bPresent)
+        m_nPresentPeers |= 1u << nPeer;
+    else
+        m_nPresentPeers &= ~(1u << nPeer);
+}
+
+const CWDM2Connection::SPlayerInfo* CWDM2Connection::GetPlayerInfo(uint8_t nOwner)
+{
+    static SPlayerInfo s_Info; // main thread
+    if (nOwner == GetLocalPeerId())
+        s_Info = SPlayerInfo{nOwner, kPeerNone};
+    else if (CNetworkSessions::Get().IsPeerPresent(nOwner))
+        s_Info = SPlayerInfo{nOwner, nOwner};
+    else
+        return nullptr;
+    return &s_Info;
 }
 
 void CLobbyController::Restart()

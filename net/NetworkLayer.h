@@ -72,6 +72,16 @@ public:
     void LevelStep();
     int m_nLevelSteps = 0;
     int32_t GetState() const { return m_nState; }
+
+    // A player's peer as the connection knows it: its owner id and its channel (255 for a player on this
+    // machine).
+    struct SPlayerInfo
+    {
+        uint8_t nOwner = 0;
+        uint8_t nChannel = 255;
+    };
+    // The local peer, or a present peer of the local session; null for any other owner id.
+    static const SPlayerInfo* GetPlayerInfo(uint8_t nOwner);
     // Closes every peer of the connection.
     void CloseAllPeers();
     // Forgets the owners and peer records, together with the session tables.
@@ -132,7 +142,8 @@ struct SPlayerRecord
 class CNetworkSessions
 {
 public:
-    static constexpr int kRoles = 2;   // 0 host, 1 dispatch
+    static constexpr int kRoles = 3;   // 0 host, 1 dispatch, 2 gameplay validator
+    static constexpr int kPeerSlots = 31;
     static constexpr int kPlayers = 4; // local players
 
     // The host record; null until the layer has stepped with the local session open.
@@ -154,10 +165,23 @@ public:
     const SPlayerRecord* FindFuturePlayer(int32_t nPlayer) const;
     void SetPresentPlayer(int32_t nPlayer, const SPlayerRecord& record);
     void SetFuturePlayer(int32_t nPlayer, const SPlayerRecord& record);
-    // The peer owning role nRole (0 host, 1 dispatch) of the local session; -1 outside the range.
+    // The peer owning role nRole (0 host, 1 dispatch, 2 gameplay validator) of the local session; -1
+    // outside the range or when nobody holds it.
     int32_t GetRoleOwner(int32_t nRole) const;
     void SetRoleOwner(int32_t nRole, int32_t nOwner);
+    // True offline (the local peer id is 254 or 255: it holds every role) or when the local peer holds it.
     bool LocalPlayerHasRole(int32_t nRole) const;
+    // The owner id of the role's holder as the entity layer names peers: the local peer offline, 254 when
+    // nobody holds the role.
+    uint8_t GetRolePeer(int32_t nRole) const;
+
+    // The other peers of the local session: a peer's slot and channel are its owner id (0..30).
+    void SetPeerPresent(uint8_t nPeer, bool bPresent);
+    bool IsPeerPresent(uint8_t nPeer) const { return nPeer < kPeerSlots && (m_nPresentPeers >> nPeer) & 1u; }
+    // Bit i set for each present peer slot i.
+    uint32_t GetPresentPeersMask() const { return m_nPresentPeers; }
+    // Sets the local session's number (0: no network session); the session record's first byte.
+    void SetLocalSessionNumber(int32_t nNumber) { m_LocalSession.nNumber = nNumber; }
     void SetJoinNeeded(bool bNeeded) { m_bJoinNeeded = bNeeded; }
     // The raid the local session plays (-1 none); the menu level's load hands it the current raid.
     int32_t GetRaid() const { return m_nRaid; }
@@ -175,7 +199,8 @@ public:
 
 private:
     SSessionName m_LocalSession;
-    int32_t m_aRoleOwners[kRoles] = {-1, -1};
+    int32_t m_aRoleOwners[kRoles] = {-1, -1, -1};
+    uint32_t m_nPresentPeers = 0;
     SPlayerRecord m_aPresent[kPlayers] = {};
     SPlayerRecord m_aFuture[kPlayers] = {};
     bool m_aHasPresent[kPlayers] = {};

@@ -4,11 +4,19 @@
 #include "engine/foundation/Log.h"
 #include "net/NetworkLayer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
-int32_t s_nObjectCount = 0;           // main thread
+// The network object table (main thread). Never destroyed: objects with static storage leave it from
+// their destructors at exit, in any order.
+std::vector<Network::NetworkObject*>& Objects()
+{
+    static auto* s_pObjects = new std::vector<Network::NetworkObject*>;
+    return *s_pObjects;
+}
 Network::SNetworkSendRecord s_Send;   // main thread
 uint8_t s_nLocalPeer = Network::kPeerNone; // main thread
 } // namespace
@@ -109,18 +117,37 @@ bool WritePackedInt(CNetworkStream& stream, int32_t nValue)
     return stream.Write(aBytes, n);
 }
 
-NetworkObject::NetworkObject(uint32_t nFlags, uint8_t nOwner) : m_nOwner(nOwner), m_bRegistered(nFlags == 1)
+NetworkObject::NetworkObject(uint32_t nFlags, uint8_t nOwner) : m_nOwner(nOwner), m_bRegistered(false)
 {
-    if (m_bRegistered)
-        ++s_nObjectCount;
+    if (nFlags == 1)
+        Register(nOwner);
 }
 
 NetworkObject::~NetworkObject()
 {
     if (m_bRegistered)
-        --s_nObjectCount;
+    {
+        std::vector<NetworkObject*>& objects = Objects();
+        const auto it = std::find(objects.begin(), objects.end(), this);
+        if (it != objects.end())
+            objects.erase(it);
+    }
     if (s_Send.m_pLastObject == this)
         s_Send.m_pLastObject = nullptr;
+}
+
+void NetworkObject::Register(uint8_t nOwner)
+{
+    m_nOwner = nOwner;
+    if (m_bRegistered)
+        return;
+    m_bRegistered = true;
+    Objects().push_back(this);
+}
+
+bool NetworkObject::IsLocallyOwned() const
+{
+    return m_nOwner == kPeerUnassigned || m_nOwner == GetLocalPeerId();
 }
 
 bool NetworkObject::ReadData(CNetworkStream&, bool)
@@ -145,7 +172,22 @@ void NetworkObject::Send(NetworkObject* pObject, uint32_t nChannelMask, int32_t)
 
 int32_t GetNetworkObjectCount()
 {
-    return s_nObjectCount;
+    return int32_t(Objects().size());
+}
+
+NetworkObject* FindNetworkObject(const char* pName)
+{
+    if (!pName)
+        return nullptr;
+    for (NetworkObject* pObject : Objects())
+        if (std::strcmp(pObject->GetTypeName(), pName) == 0)
+            return pObject;
+    return nullptr;
+}
+
+const std::vector<NetworkObject*>& GetNetworkObjects()
+{
+    return Objects();
 }
 
 const SNetworkSendRecord& GetNetworkSendRecord()

@@ -33,9 +33,15 @@ public:
     // Bytes not read yet.
     uint32_t GetUnreadBytes() const { return uint32_t(m_Bytes.size()) - m_nReadPos; }
 
+    // Bytes that may still be written.
+    int32_t GetRoom() const { return int32_t(m_nCapacity) - int32_t(m_Bytes.size()); }
+
     // Peer the message came from (set by the receiving side), kPeerNone when unknown.
     uint8_t GetSender() const { return m_nSender; }
     void SetSender(uint8_t nPeer) { m_nSender = nPeer; }
+    // Channel an outgoing message is written for (set by the writing side), kPeerNone when none.
+    uint8_t GetChannel() const { return m_nChannel; }
+    void SetChannel(uint8_t nChannel) { m_nChannel = nChannel; }
 
     // Starts reading again from the first byte.
     void Rewind() { m_nReadPos = 0; }
@@ -47,7 +53,19 @@ private:
     uint32_t m_nCapacity;
     uint32_t m_nReadPos = 0;
     uint8_t m_nSender = kPeerNone;
+    uint8_t m_nChannel = kPeerNone;
 };
+
+// Typed reads and writes: the value's bytes as they lie in memory (little-endian), nothing else. A short
+// read leaves the value unchanged and answers false.
+template <class T> bool ReadValue(CNetworkStream& stream, T& value)
+{
+    return stream.Read(&value, sizeof(T));
+}
+template <class T> bool WriteValue(CNetworkStream& stream, const T& value)
+{
+    return stream.Write(&value, sizeof(T));
+}
 
 // Packed integer: a flag byte (bit 7 negative, bit i set when magnitude byte i follows, bits 4-6 zero),
 // then the non-zero magnitude bytes from the least significant up. False (and a log line on reads of a
@@ -58,21 +76,37 @@ bool WritePackedInt(CNetworkStream& stream, int32_t nValue);
 class NetworkObject
 {
 public:
-    // Flags 1 registers the object in the network object table; nOwner 255 = owned by nobody.
+    // Flags 1 registers the object in the network object table; with flags 0 it stays out of the table
+    // until Register. nOwner 255 = owned by nobody, 254 = shared (every peer may send it).
     NetworkObject(uint32_t nFlags, uint8_t nOwner);
     virtual ~NetworkObject();
     NetworkObject(const NetworkObject&) = delete;
     NetworkObject& operator=(const NetworkObject&) = delete;
 
+    // Enters the table with that owner; an object already in the table only takes the owner.
+    void Register(uint8_t nOwner);
+
+    // Has-data: the write pass writes the object on the channels of its peer mask.
     virtual bool HasPendingData() const { return false; }
+    // Name of the object on the wire: a received message is handed to the registered object of that name.
     virtual const char* GetTypeName() const { return "NetworkObject"; }
-    // False when the data cannot be taken (the object keeps its previous content).
+    // Read entry: one received message (the stream's sender is the peer it came from). False when the data
+    // cannot be taken (the object keeps its previous content).
     virtual bool ReadData(CNetworkStream& stream, bool bFull);
+    // Write entry: the object's message for the stream's channel.
     virtual bool WriteData(CNetworkStream& stream, bool bFull);
+    // Called once the write pass has written every channel of the peer mask.
+    virtual void AfterWrite() {}
+    // Channels (one bit per peer channel) that still wait for the object's data.
+    virtual uint32_t GetPeerMask() const { return 0; }
+    virtual bool IsUnreliableChannel() const { return false; }
+    virtual bool NeedsUpdate() const { return false; }
     virtual void SetOwner(uint8_t nPeer) { m_nOwner = nPeer; }
 
     uint8_t GetOwner() const { return m_nOwner; }
     bool IsRegistered() const { return m_bRegistered; }
+    // True when the local peer owns the object, or it is shared.
+    bool IsLocallyOwned() const;
 
     // Writes the object on the channels of the mask at the next write pass.
     static void Send(NetworkObject* pObject, uint32_t nChannelMask, int32_t nFlag);
@@ -88,6 +122,8 @@ constexpr uint32_t kAllChannels = 0xFFFFFFFFu;
 
 // The network object table (main thread).
 int32_t GetNetworkObjectCount();
+// The registered object of that name, null when none.
+NetworkObject* FindNetworkObject(const char* pName);
 
 // What Send was asked so far (main thread).
 struct SNetworkSendRecord

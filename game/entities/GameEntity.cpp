@@ -1,62 +1,234 @@
 #include "game/entities/GameEntity.h"
 
 #include "engine/foundation/Log.h"
+#include "engine/foundation/PerfTime.h"
+#include "game/entities/EntityOwner.h"
+#include "game/entities/GameComponent.h"
+#include "game/entities/MainGameValues.h"
+#include "game/entities/NetworkEntityEvent.h"
 #include "game/entities/PackList.h"
-#include "platform/CallTrace.h"
+#include "net/NetworkLayer.h"
+
+#include <cstring>
 
 namespace
 {
-SEntityEventSendRecord s_sendRecord; // main thread
+// The entity registry (main thread).
+CGameEntity* s_apRegistry[CGameEntity::kRegistrySize] = {};
+int16_t s_nRegistryCount = 0;
 } // namespace
 
-bool CGameEntity::SendNetworkEvent(int32_t nNetworkId, int32_t nEventId, const Network::PackList* pList,
-                                   bool bToOwnerOnly, bool bTimeStamp)
+CGameEntity::CGameEntity() : m_apComponents(new CGameComponent*[kMaxComponents]()), m_DataManager(this)
 {
-    if (!pList)
+    if (s_nRegistryCount < kRegistrySize)
     {
-        LogPrintf("CGameEntity::SendNetworkEvent: event %d to %d without a pack list\n", nEventId, nNetworkId);
-        return false;
+        m_nRegistryIndex = s_nRegistryCount++;
+        s_apRegistry[m_nRegistryIndex] = this;
     }
-    std::vector<uint8_t> payload(pList->GetPackedSize());
-    if (payload.size() > kEntityEventMaxPayload ||
-        pList->Pack(payload.data(), static_cast<uint32_t>(payload.size())) < 0)
+    else
+        LogPrintf("CGameEntity: the registry's %d entries are taken, entity not registered\n", kRegistrySize);
+    AddComponent(new CGameComponent_Sounds);
+}
+
+CGameEntity::~CGameEntity()
+{
+    for (int32_t i = 0; i < m_nComponentCount; ++i)
+        delete m_apComponents[i];
+    delete[] m_apComponents;
+    if (m_nRegistryIndex >= 0 && s_apRegistry[m_nRegistryIndex] == this)
+        s_apRegistry[m_nRegistryIndex] = nullptr;
+}
+
+CGameEntity* CGameEntity::GetRegistered(int32_t nIndex)
+{
+    return nIndex >= 0 && nIndex < s_nRegistryCount ? s_apRegistry[nIndex] : nullptr;
+}
+
+int32_t CGameEntity::GetRegistryCount()
+{
+    return s_nRegistryCount;
+}
+
+void CGameEntity::DestroyRegistry()
+{
+    for (int32_t i = 0; i < s_nRegistryCount; ++i)
     {
-        LogPrintf("CGameEntity::SendNetworkEvent: event %d payload of %zu bytes refused\n", nEventId,
-                  payload.size());
-        return false;
+        CGameEntity* pEntity = s_apRegistry[i];
+        s_apRegistry[i] = nullptr;
+        delete pEntity;
     }
-    TraceCall("CGameEntity::SendNetworkEvent");
-    ++s_sendRecord.m_nSends;
-    s_sendRecord.m_nLastNetworkId = nNetworkId;
-    s_sendRecord.m_nLastEventId = nEventId;
-    s_sendRecord.m_bLastToOwnerOnly = bToOwnerOnly;
-    s_sendRecord.m_bLastTimeStamp = bTimeStamp;
-    s_sendRecord.m_LastPayload = std::move(payload);
-    s_sendRecord.m_Sent.emplace_back(nNetworkId, nEventId);
-    return true;
+    s_nRegistryCount = 0;
 }
 
-const SEntityEventSendRecord& GetEntityEventSendRecord()
+void CGameEntity::Reset()
 {
-    return s_sendRecord;
+    m_fResetTime = GetEngineClockTime();
+    for (int32_t i = 0; i < m_nComponentCount; ++i)
+    {
+        CGameComponent* pComponent = m_apComponents[i];
+        pComponent->Reset();
+        if (IsEnteredKind(pComponent->GetKind()))
+        {
+            if (pComponent->GetGameplay())
+                pComponent->GetGameplay()->Enter();
+            if (pComponent->GetDraw())
+                pComponent->GetDraw()->Enter();
+        }
+    }
+    for (float& fTimer : m_afTimers)
+        fTimer = 0.0f;
+    m_bFirstFrame = 1;
+    m_DataManager.ResetData();
+    m_bStateChanged = 0;
+    m_fResetValue = 10.5f;
+    m_bActive = 1;
 }
 
-void ResetEntityEventSendRecord()
+void CGameEntity::Deactivate()
 {
-    s_sendRecord = SEntityEventSendRecord();
+    for (int32_t i = 0; i < m_nComponentCount; ++i)
+    {
+        CGameComponent* pComponent = m_apComponents[i];
+        if (pComponent->GetGameplay())
+            pComponent->GetGameplay()->Deactivate();
+        if (pComponent->GetDraw())
+            pComponent->GetDraw()->Deactivate();
+    }
+    m_nNetworkId = -1;
+    m_bActive = 0;
 }
 
-bool CGameEntity::SendDrawMessage(CGameEntity* pEntity, int32_t nMessage, const void* pPayload, int32_t nLength)
+void CGameEntity::Update()
 {
-    if (!pEntity)
-        return false;
-    pEntity->HandleDrawMessage(nMessage, pPayload, nLength);
-    return true;
+    if (m_bFirstFrame && m_nNetworkId >= 0)
+    {
+        m_bFirstFrame = 0;
+        SendNetworkEvent(m_nNetworkId, e_EntityEvent_Activation, nullptr, true, false);
+    }
+    m_DataManager.ApplyDue();
+    // Components attached during a step are updated from the next frame on.
+    const int32_t nCount = m_nComponentCount;
+    if (m_bSimulatedHere)
+    {
+        for (int32_t i = 0; i < nCount; ++i)
+            if (IsUpdatedKind(m_apComponents[i]->GetKind()) && m_apComponents[i]->GetGameplay())
+                m_apComponents[i]->GetGameplay()->Update();
+        SendGameplayMessage(e_ComponentMessage_GameplayUpdated, nullptr, 0);
+    }
+    for (int32_t i = 0; i < nCount; ++i)
+        if (IsUpdatedKind(m_apComponents[i]->GetKind()) && m_apComponents[i]->GetDraw())
+            m_apComponents[i]->GetDraw()->Update();
+    SendDrawMessage(e_ComponentMessage_DrawUpdated, nullptr, 0);
+    m_bStateChanged = 0;
+    SendState();
 }
 
-void CGameEntity::HandleDrawMessage(int32_t nMessage, const void* /*pPayload*/, int32_t /*nLength*/)
+void CGameEntity::NetworkRead(const void* pData, int32_t nLength, float fTimeStamp)
 {
-    TraceCall("CGameEntity::HandleDrawMessage");
-    ++m_nDrawMessages;
-    m_nLastDrawMessage = nMessage;
+    m_DataManager.AddPacket(pData, nLength, fTimeStamp);
+}
+
+bool CGameEntity::IsNetworkSynchronised()
+{
+    return MainGameIsLevelRunning();
+}
+
+void CGameEntity::AdjustSyncInterval(float*, CGameEntity*, uint8_t)
+{
+}
+
+int32_t CGameEntity::AddComponent(CGameComponent* pComponent)
+{
+    if (!pComponent)
+        return -1;
+    const int32_t nGameplay = pComponent->GetGameplay() ? pComponent->GetGameplay()->GetNetworkDataLength() : 0;
+    const int32_t nDraw = pComponent->GetDraw() ? pComponent->GetDraw()->GetNetworkDataLength() : 0;
+    if (nGameplay != nDraw || m_nComponentCount >= m_nComponentCapacity)
+        return -1;
+    const int32_t nIndex = m_nComponentCount++;
+    m_apComponents[nIndex] = pComponent;
+    pComponent->SetEntity(this);
+    return nIndex;
+}
+
+CGameComponent* CGameEntity::GetComponent(int32_t nIndex) const
+{
+    return nIndex >= 0 && nIndex < m_nComponentCount ? m_apComponents[nIndex] : nullptr;
+}
+
+int32_t CGameEntity::FindComponentIndex(int32_t nKind) const
+{
+    for (int32_t i = 0; i < m_nComponentCount; ++i)
+        if (m_apComponents[i]->GetKind() == nKind)
+            return i;
+    return -1;
+}
+
+int32_t CGameEntity::FindComponent(const CGameComponent* pComponent) const
+{
+    for (int32_t i = 0; i < m_nComponentCount; ++i)
+        if (m_apComponents[i] == pComponent)
+            return i;
+    return -1;
+}
+
+void CGameEntity::SendGameplayMessage(int32_t nId, void* pPayload, int32_t nLength)
+{
+    const int32_t nCount = m_nComponentCount;
+    bool bContinue = true;
+    for (int32_t i = 0; i < nCount && bContinue; ++i)
+        if (CGC_GameplayInterface* pHalf = m_apComponents[i]->GetGameplay())
+            pHalf->HandleMessage(nId, pPayload, nLength, &bContinue);
+}
+
+void CGameEntity::SendDrawMessage(int32_t nId, void* pPayload, int32_t nLength)
+{
+    const int32_t nCount = m_nComponentCount;
+    bool bContinue = true;
+    for (int32_t i = 0; i < nCount && bContinue; ++i)
+        if (CGC_DrawInterface* pHalf = m_apComponents[i]->GetDraw())
+            pHalf->HandleMessage(nId, pPayload, nLength, &bContinue);
+}
+
+void CGameEntity::ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
+{
+    for (int32_t i = 0; i < m_nComponentCount; ++i)
+    {
+        CGameComponent* pComponent = m_apComponents[i];
+        if (pComponent->GetGameplay())
+            pComponent->GetGameplay()->ProcessNetworkEvent(nEventId, pData, nLength);
+        if (pComponent->GetDraw())
+            pComponent->GetDraw()->ProcessNetworkEvent(nEventId, pData, nLength);
+    }
+}
+
+bool CGameEntity::SendNetworkEvent(int32_t nNetworkId, uint16_t nEventId, const Network::PackList* pFields,
+                                   bool bToOwnerOnly, bool bTimeStamped)
+{
+    return CNetworkEntityEvent::Get().Send(nNetworkId, nEventId, pFields, bToOwnerOnly, bTimeStamped);
+}
+
+void CGameEntity::SendFloatEvent(int32_t nValue, float fValue2, bool bTimeStamped)
+{
+    Network::PackList list;
+    Network::SPackField aNodes[2];
+    Network::PackList::Begin(&list);
+    Network::PackList::AddField(&list, &nValue, 4, &aNodes[0]);
+    Network::PackList::AddField(&list, &fValue2, 4, &aNodes[1]);
+    SendNetworkEvent(m_nNetworkId, e_EntityEvent_Float, &list, false, bTimeStamped);
+}
+
+void CGameEntity::RequestReliableSync()
+{
+    if (Network::CNetworkSessions::Get().GetLocalSession().nNumber == 0)
+        return;
+    if (CGameEntity_Owner* pOwner = CGameEntity_Owner::Get())
+        pOwner->FlagForAllPlayers(m_nNetworkId);
+}
+
+void CGameEntity::CopyDrawStateToGameplay()
+{
+    for (int32_t i = 0; i < m_nComponentCount; ++i)
+        if (CGC_GameplayInterface* pGameplay = m_apComponents[i]->GetGameplay())
+            pGameplay->CopyStateFrom(m_apComponents[i]->GetDraw());
 }

@@ -3,7 +3,12 @@
 #include <memory>
 
 #include "engine/foundation/Log.h"
+#include "game/entities/EntityDispatcher.h"
+#include "game/entities/EntityOwner.h"
+#include "game/entities/EntityPool.h"
+#include "game/entities/GameEntityManager.h"
 #include "game/entities/LoopSounds.h"
+#include "game/entities/NetworkEntityEvent.h"
 #include "platform/CallTrace.h"
 
 namespace
@@ -13,6 +18,15 @@ std::unique_ptr<CGameSession> s_pSession;
 CGameSession::FServiceHook s_pfnCreateServices = nullptr;
 CGameSession::FServiceHook s_pfnDestroyServices = nullptr;
 } // namespace
+
+CGameSession::CGameSession()
+    : m_pPool(std::make_unique<CEntityPool>()), m_pEntityManager(std::make_unique<CGameEntityManager>()),
+      m_pDispatcher(std::make_unique<CGameEntity_Dispatcher>()), m_pOwner(std::make_unique<CGameEntity_Owner>()),
+      m_pTimedEvents(std::make_unique<CTimedEntityEvents>())
+{
+}
+
+CGameSession::~CGameSession() = default;
 
 void CGameSession::SetServiceHooks(FServiceHook pfnCreate, FServiceHook pfnDestroy)
 {
@@ -95,11 +109,6 @@ void CGameSession::LateUpdate(float)
 {
     TraceCall("CGameSession::LateUpdate");
     ++m_nLateUpdates;
-}
-
-void CGameSession::UpdateEntities()
-{
-    TraceCall("CGameSession::UpdateEntities");
 }
 
 void CGameSession::LevelStart()

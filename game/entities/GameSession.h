@@ -3,7 +3,13 @@
 // it: the game camera (whose focus the depth blur follows) and, per local player, the lamp light taken from
 // the effect light pool. Main thread only.
 #include <cstdint>
+#include <memory>
 
+class CEntityPool;
+class CGameEntityManager;
+class CGameEntity_Dispatcher;
+class CGameEntity_Owner;
+class CTimedEntityEvents;
 class CMorvaInstanceLight;
 class CPersonnage;
 
@@ -26,6 +32,13 @@ class CGameSession
 public:
     static constexpr int32_t kMaxLocalPlayers = 4;
 
+    // The level's entity layer: the pool, the active-entity table, the dispatcher, the owner table and
+    // the timed entity-event queue, made here and destroyed with the session.
+    CGameSession();
+    ~CGameSession();
+    CGameSession(const CGameSession&) = delete;
+    CGameSession& operator=(const CGameSession&) = delete;
+
     static CGameSession* Get();      // null outside a game
     // Creating the session also creates the services that the layers above keep with it (the frame's
     // hit-event queue, the dialogue player), through the hooks they install; destroying it destroys them
@@ -45,11 +58,10 @@ public:
     bool SetLocalPlayerLamp(int32_t nPlayer, CMorvaInstanceLight* pLamp);
     CMorvaInstanceLight* GetLocalPlayerLamp(int32_t nPlayer) const;
 
-    // The level's steps: the per-frame update and late update, the entity step of the world-instance
-    // pass, the level start and the entity pools of a level (told whether it is the menu level).
+    // The level's steps: the per-frame update and late update, the level start and the entity pools of a
+    // level (told whether it is the menu level).
     void Update(float fSeconds);
     void LateUpdate(float fSeconds);
-    void UpdateEntities();
     void LevelStart();
     void CreateEntityPools(bool bMenuLevel);
     // The level load's reload of the entities' descriptions, once the level's game has started.
@@ -78,6 +90,11 @@ public:
     int32_t m_nDescriptionReloads = 0;
 
 private:
+    std::unique_ptr<CEntityPool> m_pPool;
+    std::unique_ptr<CGameEntityManager> m_pEntityManager;
+    std::unique_ptr<CGameEntity_Dispatcher> m_pDispatcher;
+    std::unique_ptr<CGameEntity_Owner> m_pOwner;
+    std::unique_ptr<CTimedEntityEvents> m_pTimedEvents;
     SSessionWorldRecord m_WorldRecord;
     IGameSessionCamera* m_pCamera = nullptr;
     int32_t m_nLocalPlayers = 0;

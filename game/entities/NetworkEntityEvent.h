@@ -1,12 +1,85 @@
 #pragma once
-// The entity network event: the record through which entity events travel between peers. Its records
-// are reset at a level close and after the start-up warm-up.
+// CNetworkEntityEvent: the process-wide reliable event that carries events addressed to a game entity by
+// network id, optionally time-stamped so that the receiver replays them in step with the entity's
+// interpolated state. Wire form: target id (packed int), event id (2 bytes), payload length (packed int),
+// time stamp (4 bytes, -1 when not stamped), payload. Sent events reach the local peer inside the send.
+//
+// CTimedEntityEvents: the level's queue of received time-stamped events (1024 entries of at most 511
+// bytes), each applied once it is as old as the interpolation time. Main thread only.
+#include <cstdint>
 
-class CNetworkEntityEvent
+#include "net/ReliableEvent.h"
+
+namespace Network
+{
+class PackList;
+}
+
+class CNetworkEntityEvent : public Network::ReliableEvent
 {
 public:
-    void Reset();
-    int m_nResetCalls = 0; // main thread
+    static constexpr int32_t kMaxPayload = 2048;
 
+    CNetworkEntityEvent();
     static CNetworkEntityEvent& Get();
+
+    // Fills the record (payload packed from the list, none without one; the engine clock's time when
+    // time-stamped) and sends it: to every player with local delivery, or with bToOwnerOnly to the owner
+    // peer of the id alone (local delivery only when the owner is on this machine). False (logged) when
+    // the list does not fit the record or the owner cannot be reached.
+    bool Send(int32_t nNetworkId, uint16_t nEventId, const Network::PackList* pFields, bool bToOwnerOnly,
+              bool bTimeStamped);
+    // Registers the event object with owner 254 (start-up).
+    void RegisterEntityEvent();
+
+    const char* GetTypeName() const override { return "ReliableEvent"; }
+
+    // Hands an event to its target: the timed queue when stamped, else the entity (active table, then the
+    // pool's awaiting list); nothing when no entity has the id.
+    static void Deliver(int32_t nTargetId, uint16_t nEventId, const uint8_t* pPayload, int32_t nLength,
+                        float fTimeStamp);
+
+protected:
+    bool WriteEvent(Network::CNetworkStream& stream) override;
+    bool ReadEvent(Network::CNetworkStream& stream) override;
+
+private:
+    int32_t m_nTargetId = -1;
+    uint16_t m_nEventId = 0;
+    uint8_t m_aPayload[kMaxPayload] = {};
+    int32_t m_nLength = 0;
+    float m_fTimeStamp = -1.0f;
+};
+
+class CTimedEntityEvents
+{
+public:
+    static constexpr int32_t kEntries = 1024;
+    static constexpr int32_t kMaxPayload = 511;
+
+    CTimedEntityEvents();
+    ~CTimedEntityEvents();
+    CTimedEntityEvents(const CTimedEntityEvents&) = delete;
+    CTimedEntityEvents& operator=(const CTimedEntityEvents&) = delete;
+
+    // The level's queue; null outside a level.
+    static CTimedEntityEvents* Get();
+
+    // False (logged) when 1024 are queued or the payload exceeds 511 bytes.
+    bool Push(float fTimeStamp, uint16_t nEventId, const void* pPayload, int32_t nLength, int32_t nTargetId);
+    // Delivers, in queue order, every event whose stamp is at least the interpolation time old.
+    void Update();
+    int32_t GetCount() const { return m_nCount; }
+
+private:
+    struct SEntry
+    {
+        float fTimeStamp;
+        uint16_t nEventId;
+        uint8_t aPayload[512];
+        int32_t nLength;
+        int32_t nTargetId;
+    };
+    SEntry m_aEntries[kEntries];
+    int32_t m_nCount = 0;
 };

@@ -1,15 +1,20 @@
 #pragma once
 // Network::PackList: the list of (field, byte length) pairs through which a record's fields travel over
 // the network. A packable record begins with its list and declares each field once, in its constructor;
-// each declaration is prepended, so packing walks the fields from the last declared to the first.
-// Fields are copied byte for byte (little-endian on every supported machine), without padding.
+// each declaration is prepended, so the field declared last travels first. Fields are copied byte for
+// byte (little-endian on every supported machine), without padding. A record may also name a tail buffer:
+// packed after the fields, and on receipt the bytes that remain after the fields.
 //
-// Unpacking takes a payload only when its length is exactly the sum of the declared lengths; anything
-// else is refused with "Network Event Unpack: error reading data." and leaves every field unchanged.
+// Unpacking copies the payload into the fields in list order. Without a tail the payload must be exactly
+// the fields' size; with one it must at least cover the fields. A payload that breaks this is reported
+// ("Network Event Unpack: error reading data.", in a message box and the log); the fields the payload
+// covers are still filled and the others keep what they held. A tail receives at most its capacity.
 #include <cstdint>
 
 namespace Network
 {
+
+class CNetworkStream;
 
 // One declared field; the node lives inside the record, beside the field.
 struct SPackField
@@ -27,24 +32,33 @@ public:
     PackList(const PackList&) = delete;
     PackList& operator=(const PackList&) = delete;
 
-    // Empties the record's list; the record then declares its fields on it.
+    // Empties the record's list (no fields, no tail); the record then declares its fields on it.
     static void Begin(PackList* pList);
     // Prepends the field to the list. A null list, field or node, or a length of 0, is ignored (logged).
     static void AddField(PackList* pList, void* pField, uint32_t nBytes, SPackField* pNode);
+    // The tail: nBytes of pTail are packed after the fields (none when negative); Unpack writes at most
+    // nCapacity bytes into it and sets nBytes to what it wrote.
+    void SetTail(uint8_t* pTail, int32_t nBytes, uint32_t nCapacity);
 
-    // Sum of the declared lengths.
+    // Sum of the declared lengths, the tail included.
     uint32_t GetPackedSize() const;
+    uint32_t GetFieldsSize() const;
     int32_t GetFieldCount() const;
-    // Writes the fields, head first; returns the bytes written, or -1 when the buffer is too small.
+    // Writes the fields, head first, then the tail; returns the bytes written, or -1 when the buffer is
+    // too small (nothing is written).
     int32_t Pack(uint8_t* pOut, uint32_t nCapacity) const;
-    // Copies the payload into the fields in the same order; false (and a log line) when its length is
-    // not the packed size.
+    // Copies the payload into the fields (see above); false when the length did not match.
     bool Unpack(const uint8_t* pData, uint32_t nBytes);
 
+    // The fields through a network stream, in list order; false when the stream was short (a field that
+    // could not be read keeps its value) or full.
+    bool WriteFields(CNetworkStream& stream) const;
+    bool ReadFields(CNetworkStream& stream);
+
     SPackField* m_pHead = nullptr;
-    // Optional tail buffer of the record, packed after the fields; none by default.
     uint8_t* m_pTail = nullptr;
-    uint32_t m_nTailBytes = 0;
+    int32_t m_nTailBytes = -1;
+    uint32_t m_nTailCapacity = 0;
 };
 
 } // namespace Network

@@ -1,17 +1,64 @@
 #include "game/player/Personnage.h"
 
+#include "game/entities/EntityDispatcher.h"
+#include "game/entities/GameComponent.h"
+#include "game/entities/SessionPlayers.h"
 #include "platform/CallTrace.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
 {
 std::vector<CPersonnage*> s_apPlayers; // the player table; main thread
+
+// The player table as the entity layer's list of the session's player characters.
+class CSessionPlayerTable : public ISessionPlayers
+{
+public:
+    int32_t GetPlayerCount() const override { return CPersonnage::GetPlayerCount(); }
+    CGameEntity* GetPlayer(int32_t nIndex) const override { return CPersonnage::GetPlayerAt(nIndex); }
+    uint8_t GetPlayerOwner(int32_t nIndex) const override
+    {
+        const CPersonnage* pPlayer = CPersonnage::GetPlayerAt(nIndex);
+        return pPlayer ? pPlayer->GetOwner() : 255;
+    }
+};
+CSessionPlayerTable s_SessionPlayers; // main thread
+
+// The player's network half: its activation event has the dispatcher announce its next entity number.
+class CPlayerActivationHalf : public CGC_DrawInterface
+{
+public:
+    void ProcessNetworkEvent(uint16_t nEventId, const void*, int32_t) override
+    {
+        if (nEventId == e_EntityEvent_Activation)
+            if (CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get())
+                pDispatcher->SendNextEntityNumber();
+    }
+};
 } // namespace
 
 CPersonnage::CPersonnage()
 {
+    SetEntityType(kEntityType);
+    AddComponent(new CGameComponent(e_ComponentKind_Generic, nullptr, new CPlayerActivationHalf));
     s_apPlayers.push_back(this);
+    if (!GetSessionPlayers())
+        SetSessionPlayers(&s_SessionPlayers);
+}
+
+void CPersonnage::GetPosition(SEntityPosition* pOut)
+{
+    *pOut = SEntityPosition{};
+    pOut->x = m_vPosition.x;
+    pOut->y = m_vPosition.y;
+    pOut->z = m_vPosition.z;
+}
+
+void CPersonnage::AdjustSyncInterval(float* pInterval, CGameEntity*, uint8_t)
+{
+    *pInterval = std::min(*pInterval, kMaxSyncInterval);
 }
 
 CPersonnage::~CPersonnage()

@@ -1,9 +1,11 @@
 #pragma once
-// The player character as the game update drives it: its input switch, the slot updates of the players'
-// passes (slot 3 with a phase, slots 4, 5 and 6) and its own per-frame step. The character itself comes
-// with the player; this keeps the input switch and counts the steps. Every constructed player joins the
-// process-wide player table, which the level load hands a draw message; a player's destruction empties the
-// table (the players go together with the session's pools). Main thread only.
+// The player character (entity type 0) as the game update drives it: its input switch, the slot updates of
+// the players' passes (slot 3 with a phase, slots 4, 5 and 6) and its own per-frame step, the owner byte of
+// its network object and its local flag. The character itself comes with the player; this keeps the input
+// switch and counts the steps. Every constructed player joins the process-wide player table, which is the
+// game session's list of player characters for the entity layer and which the level load hands a draw
+// message; a player's destruction empties the table (the players go together with the session's pools).
+// Main thread only.
 #include <cstdint>
 
 #include "engine/scene/SceneVector.h"
@@ -16,6 +18,20 @@ public:
     ~CPersonnage() override;
     CPersonnage(const CPersonnage&) = delete;
     CPersonnage& operator=(const CPersonnage&) = delete;
+
+    static constexpr int32_t kEntityType = 0;
+    static constexpr float kMaxSyncInterval = 0.5f; // seconds
+
+    // The owner byte of the player's network object (the peer that controls it) and whether it is
+    // controlled on this machine.
+    uint8_t GetOwner() const { return m_nOwner; }
+    void SetOwner(uint8_t nOwner) { m_nOwner = nOwner; }
+    bool IsLocal() const { return m_bLocal; }
+    void SetLocal(bool bLocal) { m_bLocal = bLocal; }
+
+    void GetPosition(SEntityPosition* pOut) override;
+    // Caps the state interval at 0.5 s.
+    void AdjustSyncInterval(float* pInterval, CGameEntity* pPlayer, uint8_t nPeerId) override;
 
     // The player table: the players constructed since the last player's destruction, in order.
     static int32_t GetPlayerCount();
@@ -70,4 +86,6 @@ private:
     SVec3 m_vFacing{0.0f, 0.0f, 1.0f};
     bool m_bInput = false;
     bool m_bKeyboardMouse = false;
+    uint8_t m_nOwner = 255;
+    bool m_bLocal = true;
 };

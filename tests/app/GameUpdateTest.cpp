@@ -253,7 +253,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
         "CFxManager::SetGamePaused",   "CFxManager::FrameStep",
         "CPersonnage::SetInputEnabled", "CPersonnage::UpdateSlot4",          "CPersonnage::UpdateSlot3",
         "CPersonnage::UpdateSlot5",     "CGameSession::Update",              "CPersonnage::FrameStep",
-        "CGameSession::UpdateEntities", "CPersonnage::UpdateSlot6",          "CCharacterMessage::EndFrame",
+        "CGameEntityManager::UpdateAll", "CPersonnage::UpdateSlot6",          "CCharacterMessage::EndFrame",
         "CWorldItemManager::TimedUpdate", "CBoomerangManager::TimedUpdate",  "CWorldItemManager::Update",
         "CBoomerangManager::Update",    "CGameSession::LateUpdate",          "CAmbientMusic::Update",
         "CRasterizer::MessageStep",     "PlacedObjectsFrameStep"};
@@ -266,7 +266,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
             "CPersonnage::SetInputEnabled", "CPersonnage::UpdateSlot4",      "CPersonnage::UpdateSlot3",
             "CPersonnage::UpdateSlot5", "CGameSession::Update",              "CRasterizer::MessageStep",
             "CPersonnage::FrameStep",
-            "CPersonnage::UpdateSlot3", "CGameSession::UpdateEntities",      "CPersonnage::UpdateSlot6",
+            "CPersonnage::UpdateSlot3", "CGameEntityManager::UpdateAll",      "CPersonnage::UpdateSlot6",
             "CCharacterMessage::EndFrame", "CWorldItemManager::Update",      "CBoomerangManager::Update",
             "CGameSession::LateUpdate", "CAmbientMusic::Update",             "PlacedObjectsFrameStep",
             "CFxManager::Update"};
@@ -329,7 +329,7 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
 
     const std::vector<std::string> names = {
         "CInstance_Game::UpdateSlot3", "CInstance_Game::UpdateSlot4", "CInstance_Game::UpdateSlot5",
-        "CInstance_Game::UpdateSlot6", "CInstance_Game::UpdateSlot7", "CGameSession::UpdateEntities",
+        "CInstance_Game::UpdateSlot6", "CInstance_Game::UpdateSlot7", "CGameEntityManager::UpdateAll",
         "CCharacterMessage::EndFrame", "CEIHM_MenuList::Update",      "CEIHM_MenuList::Draw",
         "CMorvaInstanceTable::FrameStep", "DrawWorldDebugOverlays",   "CDebugMenu::ResetFrameState"};
     const std::string s3 = "CInstance_Game::UpdateSlot3", s4 = "CInstance_Game::UpdateSlot4",
@@ -342,7 +342,7 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
         // each game object), slot 3 with 4 for each game object, slot 6 for all; the menus after the update,
         // then the world's debug overlays and the end of the debug menu's frame.
         const std::vector<std::string> expected = {
-            s4, s4, s4, s7, s7, s7, "CGameSession::UpdateEntities", s3, s5, s3, s5, s3, s5, s3, s3, s3,
+            s4, s4, s4, s7, s7, s7, "CGameEntityManager::UpdateAll", s3, s5, s3, s5, s3, s5, s3, s3, s3,
             "CMorvaInstanceTable::FrameStep", s6, s6, s6,
             "CCharacterMessage::EndFrame", "CEIHM_MenuList::Update", "CEIHM_MenuList::Draw",
             "DrawWorldDebugOverlays", "CDebugMenu::ResetFrameState"};

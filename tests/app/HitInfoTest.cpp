@@ -5,9 +5,13 @@
 #include "game/camp/BulletNetworkManager.h"
 #include "engine/foundation/Log.h"
 #include "engine/foundation/ZorvFile.h"
+#include "game/entities/EntityDispatcher.h"
 #include "game/entities/GameEntity.h"
 #include "game/entities/GameSession.h"
 #include "app/HitHistory.h"
+#include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
+#include "net/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -168,15 +172,79 @@ TEST(NetEvent329Info, PacksToSevenBytesFlagValueWave)
     EXPECT_FALSE(received.Unpack(b.data(), 6));
 }
 
+// An entity that only answers where it is.
+class CTarget : public CGameEntity
+{
+public:
+    explicit CTarget(int32_t nId) { SetNetworkId(nId); }
+    void GetPosition(SEntityPosition* pOut) override { *pOut = SEntityPosition{}; }
+};
+
+// One entity event as it reached a peer: target id, event id, time stamp and payload.
+struct SSentEvent
+{
+    int32_t nTarget = -1;
+    uint16_t nEvent = 0;
+    float fStamp = 0.0f;
+    std::vector<uint8_t> payload;
+};
+
+std::vector<SSentEvent> Decode(const std::vector<Network::SChannelMessage>& messages)
+{
+    std::vector<SSentEvent> out;
+    for (const Network::SChannelMessage& message : messages)
+    {
+        if (message.sObject != "ReliableEvent")
+            continue;
+        Network::CNetworkStream s(0);
+        s.SetBytes(message.Bytes);
+        SSentEvent e;
+        int32_t nLength = 0;
+        Network::ReadPackedInt(s, &e.nTarget);
+        Network::ReadValue(s, e.nEvent);
+        Network::ReadPackedInt(s, &nLength);
+        Network::ReadValue(s, e.fStamp);
+        e.payload.resize(size_t(nLength));
+        s.Read(e.payload.data(), uint32_t(nLength));
+        out.push_back(e);
+    }
+    return out;
+}
+
+// A network session with this peer (0) and a scripted peer (2) that owns the targets of the hits.
 class HitQueueTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         CGameSession::Destroy(); // a session left by another test takes its queue with it
-        ResetEntityEventSendRecord();
         CBulletNetworkManager::ResetSendCount();
+        m_nPeer = GetLocalPeerId();
+        m_Sessions = Network::CNetworkSessions::Get();
+        SetLocalPeerId(0);
+        Network::CNetworkSessions::Get().SetLocalSessionNumber(1);
+        for (int32_t role = 0; role < Network::CNetworkSessions::kRoles; ++role)
+            Network::CNetworkSessions::Get().SetRoleOwner(role, 0);
+        m_pPeer = std::make_unique<Network::CScriptedPeer>(2);
     }
+    void TearDown() override
+    {
+        CGameSession::Destroy();
+        m_pPeer.reset();
+        Network::CNetworkSessions::Get() = m_Sessions;
+        SetLocalPeerId(m_nPeer);
+    }
+    // The dispatcher of the running session records peer 2 as the owner of these ids.
+    void OwnedByPeer(std::initializer_list<int32_t> ids)
+    {
+        for (int32_t id : ids)
+            CGameEntity_Dispatcher::Get()->RegisterOwner(2, id, 2001);
+    }
+    std::unique_ptr<Network::CScriptedPeer> m_pPeer;
+
+private:
+    uint8_t m_nPeer = 255;
+    Network::CNetworkSessions m_Sessions;
 };
 
 TEST_F(HitQueueTest, EachGameSessionHasItsOwnQueueAndDialoguePlayer)
@@ -187,7 +255,7 @@ TEST_F(HitQueueTest, EachGameSessionHasItsOwnQueueAndDialoguePlayer)
     CHitEventQueue* pQueue = CHitEventQueue::Get();
     ASSERT_NE(pQueue, nullptr);
     EXPECT_NE(CDialoguePlayer::Get(), nullptr);
-    CGameEntity attacker(1, 10), target(2, 20);
+    CTarget attacker(10), target(20);
     ASSERT_NE(pQueue->Push(&attacker, &target), nullptr);
     CGameSession::Create(); // the running session is kept, and so is its queue
     EXPECT_EQ(CHitEventQueue::Get(), pQueue);
@@ -213,8 +281,10 @@ TEST_F(HitQueueTest, PublishesItselfWhileItExists)
 
 TEST_F(HitQueueTest, FullQueueRefusesThenSendAllEmptiesAndResets)
 {
+    CGameSession::Create();
+    OwnedByPeer({20});
     CHitEventQueue queue;
-    CGameEntity attacker(1, 10), target(2, 20);
+    CTarget attacker(10), target(20);
     HitInfo* pFirst = nullptr;
     for (int n = 0; n < kHitQueueCapacity; ++n)
     {
@@ -235,14 +305,13 @@ TEST_F(HitQueueTest, FullQueueRefusesThenSendAllEmptiesAndResets)
     EXPECT_EQ(sLog.find("further hits dropped", nFirst + 1), std::string::npos);
 
     queue.SendAll();
-    const SEntityEventSendRecord& sent = GetEntityEventSendRecord();
-    EXPECT_EQ(sent.m_nSends, kHitQueueCapacity);
-    EXPECT_EQ(sent.m_nLastNetworkId, 20);
-    EXPECT_EQ(sent.m_nLastEventId, kNetEventHit);
-    EXPECT_TRUE(sent.m_bLastToOwnerOnly);
-    EXPECT_FALSE(sent.m_bLastTimeStamp);
-    ASSERT_EQ(sent.m_LastPayload.size(), kHitInfoPayloadBytes);
-    EXPECT_EQ(ReadAt<int32_t>(sent.m_LastPayload, 24), kHitQueueCapacity - 1);
+    const std::vector<SSentEvent> sent = Decode(m_pPeer->Receive());
+    ASSERT_EQ(sent.size(), size_t(kHitQueueCapacity)) << "each hit to the target's owner";
+    EXPECT_EQ(sent.back().nTarget, 20);
+    EXPECT_EQ(sent.back().nEvent, kNetEventHit);
+    EXPECT_EQ(sent.back().fStamp, -1.0f) << "not time-stamped";
+    ASSERT_EQ(sent.back().payload.size(), kHitInfoPayloadBytes);
+    EXPECT_EQ(ReadAt<int32_t>(sent.back().payload, 24), kHitQueueCapacity - 1);
     EXPECT_EQ(CBulletNetworkManager::GetSendCount(), 1);
     EXPECT_EQ(queue.GetCount(), 0);
 
@@ -253,34 +322,40 @@ TEST_F(HitQueueTest, FullQueueRefusesThenSendAllEmptiesAndResets)
 
 TEST_F(HitQueueTest, UnfilledEntryIsSentWithDefaultsAndMissingTargetIsSkipped)
 {
+    CGameSession::Create();
+    OwnedByPeer({33});
     CHitEventQueue queue;
-    CGameEntity target(2, 33);
+    CTarget target(33);
     ASSERT_NE(queue.Push(nullptr, nullptr), nullptr);
     ASSERT_NE(queue.Push(nullptr, &target), nullptr);
     queue.SendAll();
-    const SEntityEventSendRecord& sent = GetEntityEventSendRecord();
-    EXPECT_EQ(sent.m_nSends, 1);
-    EXPECT_EQ(sent.m_nLastNetworkId, 33);
-    EXPECT_EQ(sent.m_LastPayload, PackHit(HitInfo()));
+    const std::vector<SSentEvent> sent = Decode(m_pPeer->Receive());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].nTarget, 33);
+    EXPECT_EQ(sent[0].payload, PackHit(HitInfo()));
     EXPECT_EQ(CBulletNetworkManager::GetSendCount(), 1);
 
     // An empty frame still sends the queued shots.
     queue.SendAll();
     EXPECT_EQ(CBulletNetworkManager::GetSendCount(), 2);
-    EXPECT_EQ(GetEntityEventSendRecord().m_nSends, 1);
+    EXPECT_TRUE(m_pPeer->Receive().empty());
 }
 
 TEST_F(HitQueueTest, SingleHitIsSentAtOnceToTheTargetsOwner)
 {
-    CGameEntity target(2, 45);
+    CGameSession::Create();
+    OwnedByPeer({45});
+    CTarget target(45);
     HitInfo hit;
     hit.m_nHitId = 9;
     EXPECT_FALSE(SendHitNow(nullptr, hit));
     ASSERT_TRUE(SendHitNow(&target, hit));
-    const SEntityEventSendRecord& sent = GetEntityEventSendRecord();
-    EXPECT_EQ(sent.m_nSends, 1);
-    EXPECT_EQ(sent.m_nLastNetworkId, 45);
-    EXPECT_EQ(sent.m_nLastEventId, kNetEventHit);
-    EXPECT_TRUE(sent.m_bLastToOwnerOnly);
-    EXPECT_EQ(ReadAt<int32_t>(sent.m_LastPayload, 24), 9);
+    const std::vector<SSentEvent> sent = Decode(m_pPeer->Receive());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].nTarget, 45);
+    EXPECT_EQ(sent[0].nEvent, kNetEventHit);
+    EXPECT_EQ(ReadAt<int32_t>(sent[0].payload, 24), 9);
+    // A target owned by nobody in the session is not reached.
+    CTarget stray(46);
+    EXPECT_FALSE(SendHitNow(&stray, hit));
 }

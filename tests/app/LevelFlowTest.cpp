@@ -23,7 +23,9 @@
 #include "platform/render/GpuDevice.h"
 #include "game/camp/CampManager.h"
 #include "game/data/XmlDataSets.h"
+#include "game/entities/EntityOwner.h"
 #include "game/entities/EntityPool.h"
+#include "game/entities/GameComponent.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/levels/BoomerangManager.h"
@@ -479,7 +481,6 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     EXPECT_EQ(g_pKelvarWorld->GetInstanceCapacity(), 5000) << "the world's instance table of a level";
     ASSERT_NE(CGameDataXML::Get(), nullptr);
     EXPECT_TRUE(CGameDataXML::Get()->IsLoaded()) << "the level load loads the game database";
-    EXPECT_LT(at("CNetworkEntityEvent::Reset", close), at("CSaveXMLManagerPC::CloseStep", close));
     EXPECT_EQ(Network::CNetworkSessions::Get().m_nResetLocalPlayerCalls, resets + 1) << "the close resets the local player";
     const Network::SHostRecord* pHostRecord = Network::CNetworkSessions::Get().GetHostRecord();
     EXPECT_EQ(GetNetworkHostFlag(), pHostRecord ? static_cast<uint8_t>(pHostRecord->nHostId & 0xFF) : 1)
@@ -565,17 +566,17 @@ TEST_F(LevelFlowTest, SessionStartFollowsTheHostAndDispatchRoles)
         SetLocalPeerId(c.nPeer);
         sessions.SetRoleOwner(0, c.nHost);
         sessions.SetRoleOwner(1, c.nDispatch);
-        CEntityPool& pool = CEntityPool::Get();
-        const int32_t owned = pool.m_nOwnedStarts, dispatched = pool.m_nDispatchedStarts;
-        const int32_t activations = pool.m_nActivations;
+        const int activations = m_recorder->Count("CEntityPool::ActivateAwaitingEntities");
         const int loads = m_recorder->Count("CSaveXMLManagerPC::LoadStep");
         game.RequestClose(0.0f, 1);
         game.Frame();
         ASSERT_EQ(game.GetLevelKind(), 1);
         EXPECT_EQ(m_recorder->Count("CSaveXMLManagerPC::LoadStep"), loads + (c.bLoadStep ? 1 : 0));
-        EXPECT_EQ(pool.m_nOwnedStarts, owned + (c.bOwnedStart ? 1 : 0));
-        EXPECT_EQ(pool.m_nDispatchedStarts, dispatched + (c.bDispatchedStart ? 1 : 0));
-        EXPECT_EQ(pool.m_nActivations, activations + (c.bActivation ? 1 : 0));
+        // The host of the session's raid waits for its restored camp objects to be sent; a dispatcher of
+        // another raid's session only settles.
+        ASSERT_NE(CGameEntity_Owner::Get(), nullptr);
+        EXPECT_EQ(CGameEntity_Owner::Get()->GetCampSaveStatus(), c.bOwnedStart ? 1 : c.bDispatchedStart ? 2 : 0);
+        EXPECT_EQ(m_recorder->Count("CEntityPool::ActivateAwaitingEntities"), activations + (c.bActivation ? 1 : 0));
     }
     sessions.SetRoleOwner(0, -1);
     sessions.SetRoleOwner(1, -1);
@@ -583,6 +584,17 @@ TEST_F(LevelFlowTest, SessionStartFollowsTheHostAndDispatchRoles)
     SetLocalPeerId(255);
     raids.Reset();
 }
+} // namespace
+
+namespace
+{
+// A presentation half that keeps the ids of the draw messages it is handed.
+class CDrawMessageLog : public CGC_DrawInterface
+{
+public:
+    void HandleMessage(int32_t nId, void*, int32_t, bool*) override { ids.push_back(nId); }
+    std::vector<int32_t> ids;
+};
 } // namespace
 
 namespace
@@ -598,7 +610,8 @@ TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleas
     brambles.StopAnimation();
     ASSERT_TRUE(brambles.IsHidden());
     CVirtualNpcSpawner spawner;        // the level has a virtual spawner
-    CEntityPool::Get().SetLoadTimeIds(1);
+    auto* pPlayerLog = new CDrawMessageLog; // the player's presentation half
+    player.AddComponent(new CGameComponent(e_ComponentKind_Generic, nullptr, pPlayerLog));
     const auto at = [&](const char* pName, int nFrom = 0) { return m_recorder->Find(pName, nFrom); };
     const auto expectOrder = [&](int nFrom, const std::vector<const char*>& order) {
         int last = nFrom;
@@ -614,7 +627,7 @@ TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleas
     {
         SCOPED_TRACE(kind);
         const int before = static_cast<int>(m_recorder->Calls().size());
-        const int messages = player.m_nDrawMessages;
+        const size_t messages = pPlayerLog->ids.size();
         game.RequestClose(0.0f, kind);
         game.Frame();
         ASSERT_EQ(game.GetLevelKind(), kind);
@@ -631,9 +644,9 @@ TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleas
         const int load = at("CMainGame::LoadLevel", close);
         expectOrder(load, {"CMorvaInstanceTable::Create", "OpenLevelRenderer", "CCharacterMessage::LevelReset",
                            "CGameSession::Create", "CGameSession::CreateEntityPools", "CLevelRenderList::Create",
-                           "CGameEntity::HandleDrawMessage", "CRonces::ShowAll",
+                           "CRonces::ShowAll",
                            "CVirtualNpcSpawner::CreateSharedLists", "CGameSession::LevelStart",
-                           "CFxLightPool::Init", "CEntityPool::SetLoadTimeIds", "CSaveXMLManagerPC::LevelStep"});
+                           "CFxLightPool::Init", "CSaveXMLManagerPC::LevelStep"});
         EXPECT_EQ(m_recorder->Count("CLevelRenderList::Destroy"), m_recorder->Count("CLevelRenderList::Create") - 1)
             << "every level's list but the open one is gone";
 
@@ -646,13 +659,13 @@ TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleas
         EXPECT_TRUE(IsLevelRendererOpen());
         ASSERT_NE(CFxLightPool::Get(), nullptr);
         EXPECT_EQ(CFxLightPool::Get()->CountFree(), 50) << "the level's effect lights";
-        EXPECT_EQ(player.m_nDrawMessages, messages + 1);
-        EXPECT_EQ(player.m_nLastDrawMessage, 161);
+        ASSERT_EQ(pPlayerLog->ids.size(), messages + 1);
+        EXPECT_EQ(pPlayerLog->ids.back(), 161);
         EXPECT_FALSE(brambles.IsHidden()) << "the load shows every bramble patch";
         EXPECT_TRUE(CVirtualNpcSpawner::HasSharedLists());
-        EXPECT_EQ(CEntityPool::Get().GetLoadTimeIds(), 0);
+        ASSERT_NE(CEntityPool::Get(), nullptr);
+        EXPECT_EQ(CEntityPool::Get()->GetLoadTimeIds(), 0) << "the level's pool hands out dispatched ids";
         brambles.StopAnimation();
-        CEntityPool::Get().SetLoadTimeIds(1);
     }
 }
 

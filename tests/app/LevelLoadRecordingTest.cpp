@@ -8,6 +8,7 @@
 #include "engine/render/DeviceContextTable.h"
 #include "engine/render/DeviceState.h"
 #include "engine/render/Display.h"
+#include "game/entities/GameComponent.h"
 #include "game/player/Personnage.h"
 #include "platform/render/GpuDevice.h"
 #include "platform/render/TestTexels.h"
@@ -49,9 +50,21 @@ private:
 class CDrawingPlayer : public CPersonnage
 {
 public:
-    void HandleDrawMessage(int32_t nMessage, const void* pPayload, int32_t nLength) override
+    CDrawingPlayer() { AddComponent(new CGameComponent(e_ComponentKind_Generic, nullptr, new CHalf(this))); }
+
+    // The presentation half through which the player's draw messages arrive.
+    class CHalf : public CGC_DrawInterface
     {
-        CPersonnage::HandleDrawMessage(nMessage, pPayload, nLength);
+    public:
+        explicit CHalf(CDrawingPlayer* pPlayer) : m_pPlayer(pPlayer) {}
+        void HandleMessage(int32_t nId, void*, int32_t, bool*) override { m_pPlayer->OnDrawMessage(nId); }
+
+    private:
+        CDrawingPlayer* m_pPlayer;
+    };
+
+    void OnDrawMessage(int32_t nMessage)
+    {
         if (nMessage != kLevelStartDrawMessage || !m_pTarget)
             return;
         // With a deferred context to record on, the loading screen draws meanwhile: wait for one of its

@@ -1,0 +1,55 @@
+// The main game's values as the game layer reads them (game/entities/MainGameValues.h), answered from the
+// process-wide main game object.
+#include "game/entities/MainGameValues.h"
+
+#include "app/CheatKeys.h"
+#include "app/MainGame.h"
+#include "engine/foundation/Log.h"
+#include "engine/foundation/PerfTime.h"
+#include "ui/framework/MenuList.h"
+
+namespace
+{
+class CMainGameValues : public IMainGameValues
+{
+public:
+    bool IsLevelRunning() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame && pGame->IsLevelLoaded() && !pGame->IsInitialising();
+    }
+    bool IsLoading() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame && pGame->IsInitialising();
+    }
+    int32_t GetLevelKind() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame ? pGame->GetLevelKind() : 0;
+    }
+    bool IsClosing() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame && pGame->IsClosing();
+    }
+    bool IsMenuInStack(int32_t nMenu) const override
+    {
+        const CEIHM_MenuList* pMenus = GetMenuList();
+        return pMenus && pMenus->IsMenuInStack(nMenu);
+    }
+    void ShowStartMenuError(uint32_t nTextId) override
+    {
+        LogPrintf("%.3f Start Menu Error, textId %x\n", GetPerfTimeSeconds(), nTextId);
+        if (CMainGame* pGame = GetMainGame())
+            pGame->ShowStartMenuError(int32_t(nTextId), 1, 1);
+    }
+    bool IsNetworkDebugDisplay() const override { return GetDebugKeyState().bNetworkDebug; }
+};
+CMainGameValues s_Values; // main thread
+} // namespace
+
+void InstallMainGameValues()
+{
+    SetMainGameValues(&s_Values);
+}

@@ -1,0 +1,139 @@
+#pragma once
+// Components of a game entity. A component (CGameComponent) holds two halves: the gameplay half
+// (CGC_GameplayInterface) runs only on the peer that simulates the entity, the presentation half
+// (CGC_DrawInterface) runs on every peer and shows the entity from the state it last received. Each half
+// may declare a network data block (a fixed record among its own members); the two halves of a component
+// declare blocks of the same length, and the gameplay blocks are what the entity's state packet carries.
+// Components never call each other: they talk through the entity's message broadcasts and entity network
+// events. Main thread only.
+#include <cstdint>
+
+class CGameEntity;
+
+// Component kinds the framework tests (a class keeps one kind for all its instances).
+enum EComponentKind : int32_t
+{
+    e_ComponentKind_None = -1,
+    e_ComponentKind_FinishMove = 13,   // the last behaviour kind the NPC brain drives (1..13)
+    e_ComponentKind_IAManager = 19,    // the NPC brain
+    e_ComponentKind_Generic = 43,      // every component without a kind of its own (sounds among them)
+};
+
+// Kinds updated and replicated every frame, and kinds entered at entity reset.
+constexpr int32_t kFirstUpdatedKind = 15;
+constexpr int32_t kLastUpdatedKind = 46;
+constexpr int32_t kFirstEnteredKind = 16;
+constexpr int32_t kLastEnteredKind = 45;
+inline bool IsUpdatedKind(int32_t nKind)
+{
+    return nKind >= kFirstUpdatedKind && nKind <= kLastUpdatedKind;
+}
+inline bool IsEnteredKind(int32_t nKind)
+{
+    return nKind >= kFirstEnteredKind && nKind <= kLastEnteredKind;
+}
+
+// Messages the framework itself broadcasts or forwards.
+enum EComponentMessage : int32_t
+{
+    e_ComponentMessage_GameplayUpdated = 139,
+    e_ComponentMessage_DrawUpdated = 140,
+    e_ComponentMessage_AnimEvent10 = 185,
+    e_ComponentMessage_AnimEvent11 = 186,
+    e_ComponentMessage_AnimEvent8 = 187,
+    e_ComponentMessage_AnimEvent12 = 188,
+    e_ComponentMessage_AnimEvent13 = 189,
+    e_ComponentMessage_AnimEvent14 = 190,
+    e_ComponentMessage_AnimEvent15 = 191,
+};
+
+class CGC_GenericInterface
+{
+public:
+    CGC_GenericInterface() = default;
+    virtual ~CGC_GenericInterface() = default;
+    CGC_GenericInterface(const CGC_GenericInterface&) = delete;
+    CGC_GenericInterface& operator=(const CGC_GenericInterface&) = delete;
+
+    virtual void Reset() {}
+    virtual void Deactivate() {}
+    // The half starts acting (entity reset for kinds 16..45; the NPC brain for a switched behaviour).
+    virtual void Enter() {}
+    virtual void Update() {}
+    virtual void Leave() {}
+    virtual void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength);
+    // Copies the other half's block over this one's when both exist with equal lengths, then
+    // OnNetworkDataReceived (also called alone when the blocks cannot be copied).
+    virtual void CopyStateFrom(const CGC_GenericInterface* pOther);
+    virtual void OnNetworkDataReceived() {}
+
+    // Declares the half's network data block (a record among its own members).
+    void SetNetworkData(void* pBlock, int32_t nLength);
+    void* GetNetworkData() const { return m_pNetworkData; }
+    int32_t GetNetworkDataLength() const { return m_nNetworkDataLength; }
+
+    CGameEntity* GetEntity() const { return m_pEntity; }
+    void SetEntity(CGameEntity* pEntity) { m_pEntity = pEntity; }
+
+protected:
+    void* m_pNetworkData = nullptr;
+    int32_t m_nNetworkDataLength = 0;
+    CGameEntity* m_pEntity = nullptr;
+};
+
+class CGC_GameplayInterface : public CGC_GenericInterface
+{
+public:
+    // A broadcast gameplay message; clearing *pContinue stops the broadcast after this half.
+    virtual void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue);
+
+    // Copies the block to pDst; returns its length.
+    int32_t WriteState(void* pDst) const;
+    void SendMessageToEntity(int32_t nId, void* pPayload, int32_t nLength);
+};
+
+class CGC_DrawInterface : public CGC_GenericInterface
+{
+public:
+    // Copies the block's length of bytes from pSrc into the block; returns the length.
+    virtual int32_t ReadState(const void* pSrc);
+    // Sees a state block when its packet arrives, before it is applied; returns the bytes the block takes
+    // in the packet, or a negative value to reject the packet.
+    virtual int32_t ReceiveTimedState(const void* pSrc, float fTimeStamp);
+    virtual void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue);
+
+    void SendMessageToEntity(int32_t nId, void* pPayload, int32_t nLength);
+};
+
+class CGameComponent
+{
+public:
+    // Takes ownership of both halves (either may be null).
+    CGameComponent(int32_t nKind, CGC_GameplayInterface* pGameplay, CGC_DrawInterface* pDraw);
+    virtual ~CGameComponent();
+    CGameComponent(const CGameComponent&) = delete;
+    CGameComponent& operator=(const CGameComponent&) = delete;
+
+    // Reset of the gameplay half, then of the presentation half.
+    virtual void Reset();
+
+    int32_t GetKind() const { return m_nKind; }
+    CGameEntity* GetEntity() const { return m_pEntity; }
+    // Sets the owner entity of the component and of both halves.
+    void SetEntity(CGameEntity* pEntity);
+    CGC_GameplayInterface* GetGameplay() const { return m_pGameplay; }
+    CGC_DrawInterface* GetDraw() const { return m_pDraw; }
+
+protected:
+    int32_t m_nKind;
+    CGameEntity* m_pEntity = nullptr;
+    CGC_GameplayInterface* m_pGameplay;
+    CGC_DrawInterface* m_pDraw;
+};
+
+// The sound component every entity starts with (index 0): a presentation half only.
+class CGameComponent_Sounds : public CGameComponent
+{
+public:
+    CGameComponent_Sounds();
+};

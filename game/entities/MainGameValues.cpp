@@ -1,0 +1,69 @@
+#include "game/entities/MainGameValues.h"
+
+#include "engine/foundation/Log.h"
+
+namespace
+{
+IMainGameValues* s_pValues = nullptr; // main thread
+float s_fGameFrameTime = 0.0f;        // main thread
+} // namespace
+
+IMainGameValues* SetMainGameValues(IMainGameValues* pValues)
+{
+    IMainGameValues* pPrevious = s_pValues;
+    s_pValues = pValues;
+    return pPrevious;
+}
+
+IMainGameValues* GetMainGameValues()
+{
+    return s_pValues;
+}
+
+bool MainGameIsLevelRunning()
+{
+    return s_pValues && s_pValues->IsLevelRunning();
+}
+
+bool MainGameIsLoading()
+{
+    return s_pValues && s_pValues->IsLoading();
+}
+
+int32_t MainGameGetLevelKind()
+{
+    return s_pValues ? s_pValues->GetLevelKind() : 0;
+}
+
+bool MainGameIsClosing()
+{
+    return s_pValues && s_pValues->IsClosing();
+}
+
+bool MainGameIsMenuInStack(int32_t nMenu)
+{
+    return s_pValues && s_pValues->IsMenuInStack(nMenu);
+}
+
+void MainGameShowStartMenuError(uint32_t nTextId)
+{
+    if (s_pValues)
+        s_pValues->ShowStartMenuError(nTextId);
+    else
+        LogPrintf("Start Menu Error, textId %x (no main game)\n", nTextId);
+}
+
+bool MainGameIsNetworkDebugDisplay()
+{
+    return s_pValues && s_pValues->IsNetworkDebugDisplay();
+}
+
+float GetGameFrameTime()
+{
+    return s_fGameFrameTime;
+}
+
+void SetGameFrameTime(float fSeconds)
+{
+    s_fGameFrameTime = fSeconds;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The main game object's values as the game layer reads them. The main game (above the game layer)
+// installs its implementation at start-up; without one, the defaults below answer: no level running,
+// not loading, level kind 0, not closing, no menu on the stack. Main thread only.
+#include <cstdint>
+
+class IMainGameValues
+{
+public:
+    virtual ~IMainGameValues() = default;
+    // 1 from the end of a level load until the next session change starts.
+    virtual bool IsLevelRunning() const = 0;
+    // Set from the start of a level load (and at start-up and during a level close) to its end.
+    virtual bool IsLoading() const = 0;
+    // The level kind given to the last level load: 0 menu level, 1 camp level, 2 and 3 other play levels.
+    virtual int32_t GetLevelKind() const = 0;
+    // A level close is pending.
+    virtual bool IsClosing() const = 0;
+    // The menu is on the menu stack.
+    virtual bool IsMenuInStack(int32_t nMenu) const = 0;
+    // Logs the error and opens the start menu's error page with the text of that id.
+    virtual void ShowStartMenuError(uint32_t nTextId) = 0;
+    // The network debug display switch of the main game.
+    virtual bool IsNetworkDebugDisplay() const = 0;
+};
+
+// The installed values (null: the defaults answer); returns the previous one.
+IMainGameValues* SetMainGameValues(IMainGameValues* pValues);
+IMainGameValues* GetMainGameValues();
+
+bool MainGameIsLevelRunning();
+bool MainGameIsLoading();
+int32_t MainGameGetLevelKind();
+bool MainGameIsClosing();
+bool MainGameIsMenuInStack(int32_t nMenu);
+void MainGameShowStartMenuError(uint32_t nTextId);
+bool MainGameIsNetworkDebugDisplay();
+
+// The game frame time: the duration of the current frame in seconds, 0 while the game is paused; every
+// timer of the game layer advances by it. The frame loop stores it once a frame.
+float GetGameFrameTime();
+void SetGameFrameTime(float fSeconds);

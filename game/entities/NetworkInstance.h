@@ -1,0 +1,79 @@
+#pragma once
+// CNetworkInstance: the base of every network-addressable object of a level. Its id is its creation index
+// within the level, equal on every peer because every peer builds the level's objects in the same order.
+// Events addressed to an instance travel through the level's one CNetworkInstanceEvent, whose wire form is
+// the target id (8 bytes: index, 0), the event id (2 bytes), the payload length (packed int) and the
+// payload (at most 1536 bytes); sent events reach the local peer inside the send. Main thread only.
+#include <cstdint>
+
+#include "net/ReliableEvent.h"
+
+namespace Network
+{
+class PackList;
+}
+
+struct SNetworkInstanceId
+{
+    int32_t nIndex = -1;
+    int32_t nZero = 0;
+};
+
+class CNetworkInstance
+{
+public:
+    static constexpr int32_t kMaxInstances = 3072;
+
+    // Takes the next id and the next table entry (creating the level's instance event with the first);
+    // the 3073rd instance of a level ends the program.
+    CNetworkInstance();
+    // Discards the whole table: the level's instances are destroyed together.
+    virtual ~CNetworkInstance();
+    CNetworkInstance(const CNetworkInstance&) = delete;
+    CNetworkInstance& operator=(const CNetworkInstance&) = delete;
+
+    // A received event; pData is null when nLength is below 1.
+    virtual void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength);
+
+    const SNetworkInstanceId& GetNetworkInstanceId() const { return m_Id; }
+
+    static CNetworkInstance* GetByIndex(int32_t nIndex);
+    static SNetworkInstanceId GetId(int32_t nIndex);
+    static int32_t GetCount();
+    // Packs the list (none: no payload) into the instance event and fires it to every player, the local
+    // peer included. False (logged) without an instance event or when the payload does not fit.
+    static bool SendEvent(const SNetworkInstanceId& id, uint16_t nEventId, const Network::PackList* pFields);
+    // The local peer has no network session or is the host peer.
+    static bool IsHostPeerOrOffline();
+
+private:
+    SNetworkInstanceId m_Id;
+};
+
+class CNetworkInstanceEvent : public Network::ReliableEvent
+{
+public:
+    static constexpr int32_t kMaxPayload = 1536;
+
+    CNetworkInstanceEvent();
+    // The level's event; null when no instance was built since the last level close.
+    static CNetworkInstanceEvent* Get();
+
+    bool Send(const SNetworkInstanceId& id, uint16_t nEventId, const Network::PackList* pFields);
+    // The peer whose event is being delivered (valid inside ProcessNetworkEvent).
+    static uint8_t GetDeliveringPeer();
+    const char* GetTypeName() const override { return "CNetworkInstanceEvent"; }
+
+protected:
+    bool WriteEvent(Network::CNetworkStream& stream) override;
+    bool ReadEvent(Network::CNetworkStream& stream) override;
+
+private:
+    SNetworkInstanceId m_Target;
+    uint16_t m_nEventId = 0;
+    uint8_t m_aPayload[kMaxPayload] = {};
+    int32_t m_nLength = 0;
+};
+
+// The level close's deletion of the level's instance event.
+void DestroyInstanceEvent();
