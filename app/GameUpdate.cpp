@@ -361,7 +361,6 @@ void CMainGame::UpdateEntityLayer()
     CEntity_NetworkUnreliable::Get().DrawDebug();
     CEntityLoopback::Get().Update();
     Network::WriteNetworkObjects();
-    Trace("entities");
 }
 
 void CMainGame::UpdateWorldInstances()

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cstring>
 #include <string>
@@ -131,17 +132,25 @@ TEST(HitInfo, FieldsLieAtTheirWireOffsetsAndRoundTrip)
     EXPECT_EQ(ReadAt<int32_t>(PackHit(hit), 24), 77);
 }
 
-TEST(HitInfo, PayloadsOfAnyOtherLengthAreRefusedAndChangeNothing)
+TEST(HitInfo, PayloadsOfAnyOtherLengthAreReportedAndFillOnlyTheFieldsTheyCover)
 {
+    const bool bBoxes = AreMessageBoxesEnabled();
+    SetMessageBoxesEnabled(false);
     const std::vector<uint8_t> good = PackHit(MakeFilledHit());
+    const std::vector<uint8_t> defaults = PackHit(HitInfo());
     for (uint32_t nBytes : {0u, 1u, 80u, 82u, 200u})
     {
         std::vector<uint8_t> forged(nBytes, 0xAB);
         if (nBytes >= 81)
             std::memcpy(forged.data(), good.data(), 81);
+        // A longer payload fills every field; a shorter one the fields it covers whole (80 bytes: all but
+        // the attacker id, which travels last).
+        std::vector<uint8_t> expected = nBytes >= 81 ? good : defaults;
+        if (nBytes == 80)
+            std::copy(forged.begin(), forged.begin() + 77, expected.begin());
         HitInfo hit;
         EXPECT_FALSE(hit.Unpack(forged.data(), nBytes)) << nBytes;
-        EXPECT_EQ(PackHit(hit), PackHit(HitInfo())) << nBytes;
+        EXPECT_EQ(PackHit(hit), expected) << nBytes;
     }
     HitInfo hit;
     EXPECT_FALSE(hit.Unpack(nullptr, 81));
@@ -149,6 +158,7 @@ TEST(HitInfo, PayloadsOfAnyOtherLengthAreRefusedAndChangeNothing)
     EXPECT_NE(sLog.find("Network Event Unpack: error reading data."), std::string::npos);
     std::vector<uint8_t> small(80);
     EXPECT_EQ(hit.Pack(small.data(), 80), -1);
+    SetMessageBoxesEnabled(bBoxes);
 }
 
 TEST(NetEvent329Info, PacksToSevenBytesFlagValueWave)
