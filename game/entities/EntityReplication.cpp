@@ -564,36 +564,32 @@ CEntityLoopback& CEntityLoopback::Get()
     return *s_pLoopback;
 }
 
-bool CEntityLoopback::LoopUnreliable(const void* pPayload, int32_t nLength, const CGameEntity* pEntity, float fTimeStamp)
+bool CEntityLoopback::Append(SEntry* pEntries, int32_t* pCount, int32_t nCapacity, const void* pPayload, int32_t nLength,
+                             const CGameEntity* pEntity, float fTimeStamp, float fDelay)
 {
-    if (nLength < 0 || nLength > CEntityPacketQueue::kMaxPacket || m_nUnreliable >= kUnreliableEntries || !pEntity)
+    if (nLength < 0 || nLength > CEntityPacketQueue::kMaxPacket || *pCount >= nCapacity || !pEntity)
         return false;
-    SEntry& entry = m_aUnreliable[m_nUnreliable++];
+    SEntry& entry = pEntries[(*pCount)++];
     if (nLength)
         std::memcpy(entry.aPayload, pPayload, size_t(nLength));
     entry.nLength = nLength;
     entry.nNetworkId = pEntity->GetNetworkId();
-    entry.fDelay = s_fLagMin + RandomUnit() * (s_fLagMax - s_fLagMin);
+    entry.fDelay = fDelay;
     entry.fTimeStamp = fTimeStamp;
     entry.bDropped = 0;
     m_nBytes += nLength;
     return true;
 }
 
+bool CEntityLoopback::LoopUnreliable(const void* pPayload, int32_t nLength, const CGameEntity* pEntity, float fTimeStamp)
+{
+    return Append(m_aUnreliable, &m_nUnreliable, kUnreliableEntries, pPayload, nLength, pEntity, fTimeStamp,
+                  s_fLagMin + RandomUnit() * (s_fLagMax - s_fLagMin));
+}
+
 bool CEntityLoopback::LoopReliable(const void* pPayload, int32_t nLength, const CGameEntity* pEntity, float fTimeStamp)
 {
-    if (nLength < 0 || nLength > CEntityPacketQueue::kMaxPacket || m_nReliable >= kReliableEntries || !pEntity)
-        return false;
-    SEntry& entry = m_aReliable[m_nReliable++];
-    if (nLength)
-        std::memcpy(entry.aPayload, pPayload, size_t(nLength));
-    entry.nLength = nLength;
-    entry.nNetworkId = pEntity->GetNetworkId();
-    entry.fDelay = 0.0f;
-    entry.fTimeStamp = fTimeStamp;
-    entry.bDropped = 0;
-    m_nBytes += nLength;
-    return true;
+    return Append(m_aReliable, &m_nReliable, kReliableEntries, pPayload, nLength, pEntity, fTimeStamp, 0.0f);
 }
 
 void CEntityLoopback::Deliver(const SEntry& entry)

@@ -121,6 +121,8 @@ private:
         uint8_t bDropped;
     };
     static void Deliver(const SEntry& entry);
+    bool Append(SEntry* pEntries, int32_t* pCount, int32_t nCapacity, const void* pPayload, int32_t nLength,
+                const CGameEntity* pEntity, float fTimeStamp, float fDelay);
 
     SEntry m_aUnreliable[kUnreliableEntries];
     int32_t m_nUnreliable = 0;
