@@ -1,7 +1,7 @@
 #include "app/AccessPoint.h"
 
-#include "engine/foundation/File.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/debug/Log.h"
 #include "online/HttpClient.h"
 
 #include <cstring>

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "app/LevelSectors.h"
-#include "engine/foundation/Log.h"
-#include "engine/foundation/Random.h"
-#include "engine/scene/KelvarCamera.h"
-#include "engine/scene/Rasterizer.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/Random.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/world/Rasterizer.h"
 
 namespace
 {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/foundation/Angles.h"
-#include "engine/foundation/DebugMenu.h"
-#include "engine/foundation/PaddleManager.h"
+#include "engine/foundation/math/Angles.h"
+#include "engine/foundation/debug/DebugMenu.h"
+#include "engine/foundation/input/PaddleManager.h"
 #include "engine/media/sound/SoundManager.h"
-#include "engine/scene/KelvarCamera.h"
-#include "engine/scene/KelvarInstance.h"
-#include "engine/scene/KelvarWorld.h"
-#include "engine/scene/Rasterizer.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/Rasterizer.h"
 
 namespace
 {

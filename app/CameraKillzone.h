@@ -9,7 +9,7 @@
 // through ICameraRigWorld, which the game session implements; every query has a neutral default.
 #include <cstdint>
 
-#include "engine/scene/SceneVector.h"
+#include "engine/scene/world/SceneVector.h"
 
 // A value that eases from one value to another over a time: x = 1 - elapsed / duration, t = 1 - x^2,
 // current = from + (to - from) t. An angular value moves the short way round (radians).

@@ -1,6 +1,6 @@
 #include "app/CheatKeys.h"
 
-#include "engine/foundation/Keyboard.h"
+#include "engine/foundation/input/Keyboard.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
 #include "app/DebugAnimViewer.h"
 
-#include "engine/foundation/Keyboard.h"
-#include "engine/foundation/Log.h"
-#include "engine/scene/AnimPlayer.h"
-#include "engine/scene/InstancePolygonal.h"
-#include "engine/scene/MorvaInstance.h"
-#include "engine/scene/Rasterizer.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/instance/InstancePolygonal.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/world/Rasterizer.h"
 
 #include <algorithm>
 

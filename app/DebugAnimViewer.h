@@ -11,7 +11,7 @@
 // part) through an IAnimViewerInstance adaptor, and unregister before they go. Main thread.
 #include <cstdint>
 
-#include "engine/scene/SceneVector.h"
+#include "engine/scene/world/SceneVector.h"
 
 class CAnimPlayer;
 class CInstance_Polygonal;

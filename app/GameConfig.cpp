@@ -1,7 +1,7 @@
 #include "app/GameConfig.h"
 
 #include "app/GeneralConfig.h"
-#include "engine/foundation/BoundedString.h"
+#include "engine/foundation/text/BoundedString.h"
 
 #include <cstring>
 

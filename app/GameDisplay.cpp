@@ -1,7 +1,7 @@
 #include "app/GameDisplay.h"
 
 #include "app/GeneralConfig.h"
-#include "engine/render/Display.h"
+#include "engine/render/device/Display.h"
 #include "platform/CallTrace.h"
 
 #include <chrono>

@@ -1,9 +1,9 @@
 #include "app/GameInstanceFactory.h"
 
-#include "engine/foundation/Log.h"
-#include "engine/scene/KelvarWorld.h"
-#include "engine/scene/MorvaInstance.h"
-#include "engine/scene/WorldEvent.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/world/WorldEvent.h"
 #include "game/fx/FxInstances.h"
 #include "game/levels/GameObject.h"
 

@@ -1,7 +1,7 @@
 #include "app/GeneralConfig.h"
 
-#include "engine/foundation/Log.h"
-#include "engine/foundation/ZorvFile.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/ZorvFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessPC.h"
 

@@ -1,6 +1,6 @@
 #include "app/HitHistory.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/sound/SoundManager.h"
 
 // ---------------------------------------------------------------------------------------------

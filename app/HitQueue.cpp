@@ -1,7 +1,7 @@
 #include "app/HitQueue.h"
 
 #include "app/HitHistory.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/GameEntity.h"
 #include "game/entities/GameSession.h"

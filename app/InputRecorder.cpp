@@ -1,6 +1,6 @@
 #include "app/InputRecorder.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 
 #include <cstdio>
 #include <string>

@@ -1,8 +1,8 @@
 #include "app/LevelSectors.h"
 
 #include "app/GameConfig.h"
-#include "engine/foundation/Log.h"
-#include "engine/scene/KelvarWorld.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
 #include "game/levels/LevelItems.h"

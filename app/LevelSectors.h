@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/scene/SceneVector.h"
+#include "engine/scene/world/SceneVector.h"
 #include "game/levels/GameMap.h"
 #include "game/levels/LevelItems.h"
 

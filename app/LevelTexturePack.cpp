@@ -1,9 +1,9 @@
 #include "app/LevelTexturePack.h"
 
-#include "engine/foundation/Log.h"
-#include "engine/scene/BitmapTable.h"
-#include "engine/scene/TextureHandle.h"
-#include "engine/scene/TextureLoad.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/texture/BitmapTable.h"
+#include "engine/scene/texture/TextureHandle.h"
+#include "engine/scene/texture/TextureLoad.h"
 
 #include <cstring>
 #include <fstream>

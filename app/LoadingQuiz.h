@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/foundation/GlyphText.h"
+#include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/FadeCommandStateMachine.h"
 
 class CPaddleManager;

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/foundation/Thread.h"
+#include "engine/foundation/threads/Thread.h"
 
 // The loader flags. Each is written by one side and read by the other; atomics, no lock.
 struct SLoaderFlags

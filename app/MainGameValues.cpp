@@ -4,8 +4,8 @@
 
 #include "app/CheatKeys.h"
 #include "app/MainGame.h"
-#include "engine/foundation/Log.h"
-#include "engine/foundation/PerfTime.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/core/PerfTime.h"
 #include "ui/framework/MenuList.h"
 
 namespace

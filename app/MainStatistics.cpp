@@ -1,6 +1,6 @@
 #include "app/MainStatistics.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "online/StatsSteam.h"
 #include "platform/SystemInfo.h"
 

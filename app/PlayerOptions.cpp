@@ -1,8 +1,8 @@
 #include "app/PlayerOptions.h"
 
 #include "app/PlayerControls.h"
-#include "engine/foundation/BoundedString.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/text/BoundedString.h"
+#include "engine/foundation/debug/Log.h"
 
 #include <tinyxml2.h>
 

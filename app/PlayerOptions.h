@@ -7,7 +7,7 @@
 // The Twitch account token is a secret: it goes to the Twitch connection and to the options file only,
 // never to a log, the screen or a message. The file that holds it is written readable by its owner only
 // (HoldsSecret tells the save system's writer).
-#include "engine/foundation/XmlFieldBinding.h"
+#include "engine/foundation/io/XmlFieldBinding.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include "app/RenderSync.h"
 
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/foundation/Thread.h"
-#include "engine/render/DrawList.h"
-#include "engine/render/FrameHandoff.h"
-#include "engine/render/RenderingThread.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/threads/Thread.h"
+#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/FrameHandoff.h"
+#include "engine/render/frame/RenderingThread.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include "app/ScriptTickSync.h"
 
 #include "app/WorldEventDispatch.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/media/script/ScriptMessageStack.h"
 #include "net/NetworkObject.h"

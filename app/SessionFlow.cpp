@@ -5,9 +5,9 @@
 #include "app/HitHistory.h"
 #include "app/LevelContent.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/sound/SoundManager.h"
-#include "engine/scene/Rasterizer.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/entities/AmbientMusic.h"
 #include "game/entities/GameSession.h"

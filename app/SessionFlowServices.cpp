@@ -1,7 +1,7 @@
 #include "app/SessionFlowServices.h"
 
 #include "app/MainGame.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "game/data/XmlDataSets.h"
 #include "game/levels/RaidInfo.h"
 #include "net/NetworkLayer.h"

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/foundation/File.h"
-#include "engine/foundation/GlyphText.h"
-#include "engine/foundation/Log.h"
-#include "engine/foundation/ResourceBankHandlers.h"
-#include "engine/foundation/ZorvFont.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/text/GlyphText.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/text/ZorvFont.h"
 #include "engine/media/sound/SoundManager.h"
 #include "game/data/TextTable.h"
 #include "ui/framework/DrawInterface.h"

@@ -14,7 +14,7 @@
 // The text tables (names to text ids) and the interface's text drawing come through ISubtitleText.
 #include <cstdint>
 
-#include "engine/foundation/GlyphText.h"
+#include "engine/foundation/text/GlyphText.h"
 
 // The text services the subtitles use: by default the text tables and the menu framework's text drawing.
 class ISubtitleText

@@ -9,8 +9,8 @@
 
 #include "app/GeneralConfig.h"
 #include "app/RenderSync.h"
-#include "engine/foundation/Log.h"
-#include "engine/render/Display.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/device/Display.h"
 #include "platform/ClipboardPC.h"
 #include "platform/MessageBoxPC.h"
 #include "platform/WindowPC.h"

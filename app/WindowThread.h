@@ -6,7 +6,7 @@
 // typed characters and clipboard commands into a lock-free ring of 1,000 entries. The main thread drains
 // the ring once per loop iteration (DrainWindowMessages) and turns a close request into the end of the
 // window thread.
-#include "engine/foundation/Thread.h"
+#include "engine/foundation/threads/Thread.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // World-event routing, the pending queue and the double buffer of posted events.
 #include "app/WorldEventDispatch.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/sound/SoundManager.h"
-#include "engine/scene/KelvarCamera.h"
-#include "engine/scene/KelvarInstance.h"
-#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/LoopSounds.h"
 #include "game/fx/FxManager.h"
 

@@ -5,7 +5,7 @@
 // in a pending queue of 32 and are offered again after every script tick. Main thread only.
 #include <cstdint>
 
-#include "engine/scene/WorldEvent.h"
+#include "engine/scene/world/WorldEvent.h"
 
 class CSoundManager;
 

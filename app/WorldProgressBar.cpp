@@ -1,6 +1,6 @@
 #include "app/WorldProgressBar.h"
 
-#include "engine/foundation/Angles.h"
+#include "engine/foundation/math/Angles.h"
 
 #include <algorithm>
 #include <cmath>

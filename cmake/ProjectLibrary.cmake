@@ -1,6 +1,6 @@
 # project_library(<target> [DEPS <targets>...])
 #   One static library from every .cpp under the calling folder (recursively).
-#   Headers are included by their path from the source root: "engine/foundation/Log.h".
+#   Headers are included by their path from the source root: "engine/foundation/debug/Log.h".
 #   A folder without sources yet becomes an interface library with the same dependencies.
 function(project_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

@@ -1,6 +1,6 @@
 #include "net/NetworkChannels.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 

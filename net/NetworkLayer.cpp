@@ -2,8 +2,8 @@
 
 #include "net/NetworkObject.h"
 
-#include "engine/foundation/BoundedString.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/text/BoundedString.h"
+#include "engine/foundation/debug/Log.h"
 #include "platform/CallTrace.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Replicated objects, in-memory streams and packed integers.
 #include "net/NetworkObject.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "net/NetworkLayer.h"
 
 #include <algorithm>

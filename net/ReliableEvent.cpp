@@ -1,6 +1,6 @@
 #include "net/ReliableEvent.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "net/NetworkChannels.h"
 #include "net/NetworkLayer.h"
 

@@ -1,6 +1,6 @@
 #include "online/SaveXMLManager.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "platform/CallTrace.h"
 
 CSaveXMLManagerPC& CSaveXMLManagerPC::Create()

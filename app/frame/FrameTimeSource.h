@@ -1,7 +1,7 @@
 #pragma once
 // Where the frame loop reads the time it measures frames with. The game reads the performance counter;
 // a source that moves only when told lets game time advance by whole frames without waiting for them.
-#include "engine/foundation/PerfTime.h"
+#include "engine/foundation/core/PerfTime.h"
 
 class IFrameTimeSource
 {

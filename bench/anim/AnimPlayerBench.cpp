@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/LoaderModes.h"
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/foundation/NameDictionary.h"
-#include "engine/scene/AnimPlayer.h"
-#include "engine/scene/AnimRegistry.h"
-#include "engine/scene/AnimStoreWriter.h"
+#include "engine/foundation/core/LoaderModes.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/anim/AnimRegistry.h"
+#include "engine/scene/anim/AnimStoreWriter.h"
 
 namespace
 {

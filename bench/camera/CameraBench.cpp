@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/scene/BoneSampling.h"
-#include "engine/scene/InstancePolygonal.h"
+#include "engine/scene/camera/BoneSampling.h"
+#include "engine/scene/instance/InstancePolygonal.h"
 
 namespace
 {

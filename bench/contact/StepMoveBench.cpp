@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "engine/scene/KelvarWorld.h"
-#include "engine/scene/SweptMove.h"
-#include "engine/scene/WorldQuery.h"
-#include "tests/engine/scene/WorldFixture.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/contact/SweptMove.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "tests/engine/scene/world/WorldFixture.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The per-frame entity step: UpdateAll over 3,000 active entities of 8 trivial components each, every
 // entity building and queueing its state packet, against a plain loop that calls the same virtual halves
 // and copies the same blocks into one buffer.
-#include "engine/foundation/PerfTime.h"
+#include "engine/foundation/core/PerfTime.h"
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/EntityOwner.h"
 #include "game/entities/EntityPool.h"

@@ -1,5 +1,5 @@
 // Arena allocation of mixed small sizes against the global new/delete of the same sequence.
-#include "engine/foundation/MixedAllocator.h"
+#include "engine/foundation/memory/MixedAllocator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Reading a 64 MiB gzip companion through the file classes against zlib's gzread of the same file.
-#include "engine/foundation/File.h"
-#include "engine/foundation/ZorvCompression.h"
-#include "engine/foundation/ZorvFile.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/io/ZorvCompression.h"
+#include "engine/foundation/io/ZorvFile.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

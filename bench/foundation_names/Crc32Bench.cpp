@@ -1,6 +1,6 @@
 // Crc32Update against zlib's crc32 over the same 64 MiB buffer (different polynomial order, same amount of
 // work per byte). Goal: Crc32Update's throughput at least 40% of zlib's.
-#include "engine/foundation/Crc32.h"
+#include "engine/foundation/io/Crc32.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

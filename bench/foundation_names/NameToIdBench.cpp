@@ -1,7 +1,7 @@
 // NameToId over 10,000 registered names against std::unordered_map<std::string, int> on the same names.
 // Goal: NameToId's lookup rate at least 50% of the map's.
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/foundation/NameDictionary.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/text/NameDictionary.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Draw-list speed: command creation from four threads under the lock (against one thread), and a
 // back-to-front flush of 100,000 commands whose execute does nothing, against std::sort of 100,000 float
 // keys. The sorted flush should run at no less than a quarter of the sort's speed.
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/render/DrawList.h"
-#include "engine/render/RenderMatrix.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/RenderMatrix.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // (a draw record in the frame arena and a draw command on bucket 1 each) and flushed in list order with a
 // draw callback that does nothing, against pushing as many draw records into a preallocated std::vector.
 // Submission with its flush should run at no less than a third of the vector's rate.
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/render/DrawList.h"
-#include "engine/render/RenderItem.h"
-#include "engine/render/RenderMatrix.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/RenderItem.h"
+#include "engine/render/frame/RenderMatrix.h"
 
 #include <benchmark/benchmark.h>
 

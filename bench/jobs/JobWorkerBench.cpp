@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/foundation/JobWorker.h"
-#include "engine/foundation/MixedAllocator.h"
+#include "engine/foundation/threads/JobWorker.h"
+#include "engine/foundation/memory/MixedAllocator.h"
 
 namespace
 {

@@ -12,16 +12,16 @@
 #include <memory>
 #include <vector>
 
-#include "engine/foundation/LightInstanceList.h"
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/render/Display.h"
-#include "engine/render/DrawList.h"
-#include "engine/render/DynamicGeometry.h"
-#include "engine/render/GameSemantics.h"
-#include "engine/render/LightVolumes.h"
-#include "engine/render/LightsManager.h"
-#include "engine/render/RenderViews.h"
-#include "engine/scene/EngineLight.h"
+#include "engine/foundation/memory/LightInstanceList.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/device/Display.h"
+#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/DynamicGeometry.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/render/lights/LightVolumes.h"
+#include "engine/render/lights/LightsManager.h"
+#include "engine/render/frame/RenderViews.h"
+#include "engine/scene/world/EngineLight.h"
 #include "platform/render/GpuDevice.h"
 
 namespace

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/LightInstanceList.h"
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/render/DeviceState.h"
-#include "engine/render/LightFile.h"
-#include "engine/render/LightsManager.h"
-#include "engine/render/StaticLightSystem.h"
-#include "engine/scene/EngineLight.h"
-#include "engine/scene/SpringChain.h"
+#include "engine/foundation/memory/LightInstanceList.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/lights/LightFile.h"
+#include "engine/render/lights/LightsManager.h"
+#include "engine/render/lights/StaticLightSystem.h"
+#include "engine/scene/world/EngineLight.h"
+#include "engine/scene/instance/SpringChain.h"
 
 namespace
 {

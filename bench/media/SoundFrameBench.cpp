@@ -1,6 +1,6 @@
 // Cost of one sound-manager frame with every record in use and all 64 voices busy, against a reference
 // that only sorts the same number of priority keys with std::stable_sort. Run with ALSOFT_DRIVERS=null.
-#include "engine/foundation/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
 

@@ -14,13 +14,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/foundation/MaterialTable.h"
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/foundation/NameDictionary.h"
-#include "engine/scene/AssetLoaderSettings.h"
-#include "engine/scene/MeshFile.h"
-#include "engine/scene/MeshFileWriter.h"
-#include "engine/scene/SceneGpu.h"
+#include "engine/foundation/resources/MaterialTable.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/assets/AssetLoaderSettings.h"
+#include "engine/scene/mesh/MeshFile.h"
+#include "engine/scene/mesh/MeshFileWriter.h"
+#include "engine/scene/assets/SceneGpu.h"
 
 namespace
 {

@@ -3,11 +3,11 @@
 //   (goal: at least 1/8 of the fill's throughput);
 // - the texture apply of 16 used slots with nothing changed against a plain compare loop over 16 slots
 //   (goal: under 3x); the whole apply pass of a draw is timed beside them.
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/render/DeviceState.h"
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/Display.h"
-#include "engine/render/ShaderProgram.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/device/Display.h"
+#include "engine/render/device/ShaderProgram.h"
 #include "platform/render/GpuDevice.h"
 #include "platform/render/ShaderBlob.h"
 

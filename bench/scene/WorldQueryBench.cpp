@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "engine/scene/KelvarWorld.h"
-#include "engine/scene/WorldQuery.h"
-#include "tests/engine/scene/WorldFixture.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "tests/engine/scene/world/WorldFixture.h"
 
 namespace
 {

@@ -5,13 +5,13 @@
 
 #include <vector>
 
-#include "engine/foundation/FontDrawTarget.h"
-#include "engine/foundation/ResourceBank.h"
-#include "engine/foundation/ResourceBankHandlers.h"
-#include "engine/foundation/ResourceBankWriter.h"
-#include "engine/foundation/ZorvFont.h"
-#include "engine/render/Display.h"
-#include "engine/render/TextDrawList.h"
+#include "engine/foundation/text/FontDrawTarget.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
+#include "engine/foundation/text/ZorvFont.h"
+#include "engine/render/device/Display.h"
+#include "engine/render/frame/TextDrawList.h"
 
 namespace
 {

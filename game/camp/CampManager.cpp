@@ -1,6 +1,6 @@
 #include "game/camp/CampManager.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // own module; until then the manager counts what it was asked.
 #include <cstdint>
 
-#include "engine/scene/SceneVector.h"
+#include "engine/scene/world/SceneVector.h"
 
 class CCampManager
 {

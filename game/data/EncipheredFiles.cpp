@@ -1,7 +1,7 @@
 #include "game/data/EncipheredFiles.h"
 
-#include "engine/foundation/File.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/debug/Log.h"
 
 #include <tinyxml2.h>
 

@@ -1,8 +1,8 @@
 #include "game/data/TextHeaderParser.h"
 
-#include "engine/foundation/BoundedString.h"
-#include "engine/foundation/File.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/text/BoundedString.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/debug/Log.h"
 #include "platform/CallTrace.h"
 
 CTextHeaderParser::CTextHeaderParser()

@@ -4,7 +4,7 @@
 // text, so callers draw nothing where a text would go. Main thread.
 #include <cstdint>
 
-#include "engine/foundation/GlyphText.h"
+#include "engine/foundation/text/GlyphText.h"
 
 class CTextTable
 {

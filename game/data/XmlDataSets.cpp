@@ -1,6 +1,6 @@
 #include "game/data/XmlDataSets.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "game/data/StringId.h"
 #include "platform/CallTrace.h"
 

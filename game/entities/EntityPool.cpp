@@ -1,6 +1,6 @@
 #include "game/entities/EntityPool.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/GameEntity.h"
 #include "game/entities/GameEntityManager.h"

@@ -1,8 +1,8 @@
 #include "game/entities/EntityReplication.h"
 
-#include "engine/foundation/DebugMenu.h"
-#include "engine/foundation/Log.h"
-#include "engine/foundation/PerfTime.h"
+#include "engine/foundation/debug/DebugMenu.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/core/PerfTime.h"
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/GameComponent.h"

@@ -1,7 +1,7 @@
 #include "game/entities/GameEntity.h"
 
-#include "engine/foundation/Log.h"
-#include "engine/foundation/PerfTime.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/core/PerfTime.h"
 #include "game/entities/EntityOwner.h"
 #include "game/entities/GameComponent.h"
 #include "game/entities/MainGameValues.h"

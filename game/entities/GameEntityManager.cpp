@@ -1,6 +1,6 @@
 #include "game/entities/GameEntityManager.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/EntityOwner.h"
 #include "game/entities/EntityPool.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/EntityOwner.h"
 #include "game/entities/EntityPool.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "engine/foundation/Log.h"
-#include "engine/scene/KelvarInstance.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/instance/KelvarInstance.h"
 
 namespace
 {

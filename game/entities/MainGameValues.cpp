@@ -1,6 +1,6 @@
 #include "game/entities/MainGameValues.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "game/entities/NetworkEntityEvent.h"
 
-#include "engine/foundation/Log.h"
-#include "engine/foundation/PerfTime.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/core/PerfTime.h"
 #include "game/entities/EntityDataManager.h"
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/EntityPool.h"

@@ -1,6 +1,6 @@
 #include "game/entities/NetworkInstance.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "game/entities/PackList.h"
 #include "net/NetworkLayer.h"
 

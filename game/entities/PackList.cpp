@@ -1,6 +1,6 @@
 #include "game/entities/PackList.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "net/NetworkObject.h"
 
 #include <algorithm>

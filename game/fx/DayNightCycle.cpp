@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/render/EffectEnvironment.h"
+#include "engine/render/effects/EffectEnvironment.h"
 
 namespace
 {

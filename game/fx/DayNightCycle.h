@@ -1,7 +1,7 @@
 #pragma once
 // The day-and-night clock as far as the renderer's effects read it: night factors for a ramp around the
 // day's start and end hours, and the per-frame update that publishes the distance fog and the two ambient
-// colours to the effects (engine/render/EffectEnvironment.h). Main thread.
+// colours to the effects (engine/render/effects/EffectEnvironment.h). Main thread.
 #include <cstdint>
 
 class CDayNightCycle

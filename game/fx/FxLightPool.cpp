@@ -1,8 +1,8 @@
 #include "game/fx/FxLightPool.h"
 
-#include "engine/foundation/Log.h"
-#include "engine/render/LightsManager.h"
-#include "engine/scene/EngineLight.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/lights/LightsManager.h"
+#include "engine/scene/world/EngineLight.h"
 #include "game/fx/FxMeteo.h"
 #include "platform/CallTrace.h"
 

@@ -6,7 +6,7 @@
 // the steps. Process-wide, main thread only.
 #include <cstdint>
 
-#include "engine/scene/SceneVector.h"
+#include "engine/scene/world/SceneVector.h"
 
 class CFxManager
 {

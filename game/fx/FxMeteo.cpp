@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/foundation/LightInstanceList.h"
-#include "engine/foundation/Log.h"
-#include "engine/render/EffectEnvironment.h"
-#include "engine/scene/EngineLight.h"
+#include "engine/foundation/memory/LightInstanceList.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/effects/EffectEnvironment.h"
+#include "engine/scene/world/EngineLight.h"
 #include "game/entities/GameSession.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 // CFX_Meteo: the weather singleton as far as the effects read it. Publish hands the values to the effects
-// (engine/render/EffectEnvironment.h): the wet-skin value is the "skinDiffuse" level x 0.55. Main thread.
+// (engine/render/effects/EffectEnvironment.h): the wet-skin value is the "skinDiffuse" level x 0.55. Main thread.
 #include <cstdint>
 
 class CFX_Meteo

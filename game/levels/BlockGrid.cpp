@@ -1,6 +1,6 @@
 #include "game/levels/BlockGrid.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "game/levels/LevelItems.h"
 #include "platform/CallTrace.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/scene/SceneVector.h"
+#include "engine/scene/world/SceneVector.h"
 
 class CBlock;
 

@@ -1,7 +1,7 @@
 #include "game/levels/DataFolders.h"
 
-#include "engine/foundation/BoundedString.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/text/BoundedString.h"
+#include "engine/foundation/debug/Log.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 // here they carry their class name and the arguments they were built with.
 #include <cstdint>
 
-#include "engine/scene/InstancePolygonal.h"
+#include "engine/scene/instance/InstancePolygonal.h"
 
 class CInstance_Game : public CInstance_Polygonal
 {

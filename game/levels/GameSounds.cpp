@@ -1,6 +1,6 @@
 #include "game/levels/GameSounds.h"
 
-#include "engine/scene/KelvarCamera.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/GameSession.h"
 #include "platform/CallTrace.h"
 

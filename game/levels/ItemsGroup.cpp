@@ -1,10 +1,10 @@
 // Items groups: variant choice, placement from a level file, matching, the group file and the LOD file.
 #include "game/levels/ItemsGroup.h"
 
-#include "engine/foundation/BoundedString.h"
-#include "engine/foundation/Crc32.h"
-#include "engine/foundation/File.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/text/BoundedString.h"
+#include "engine/foundation/io/Crc32.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/debug/Log.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/ItemPrototypes.h"

@@ -1,6 +1,6 @@
 #include "game/levels/LevelItems.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "game/levels/ItemsGroup.h"
 
 #include <tinyxml2.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/SceneVector.h"
+#include "engine/scene/world/SceneVector.h"
 
 namespace tinyxml2
 {

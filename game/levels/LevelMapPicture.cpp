@@ -4,19 +4,19 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/foundation/Bmp24.h"
-#include "engine/foundation/Log.h"
-#include "engine/render/DeviceState.h"
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/DrawList.h"
-#include "engine/render/DrawOps.h"
+#include "engine/foundation/io/Bmp24.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/DrawOps.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
-#include "engine/render/FramePasses.h"
-#include "engine/render/GameSemantics.h"
-#include "engine/render/RenderItem.h"
-#include "engine/render/RenderTargetPool.h"
-#include "engine/scene/BitmapTable.h"
-#include "engine/scene/Semantic.h"
+#include "engine/render/frame/FramePasses.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/render/frame/RenderItem.h"
+#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/scene/texture/BitmapTable.h"
+#include "engine/scene/material/Semantic.h"
 
 namespace
 {

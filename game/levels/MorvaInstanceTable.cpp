@@ -1,7 +1,7 @@
 #include "game/levels/MorvaInstanceTable.h"
 
-#include "engine/foundation/LoaderModes.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/core/LoaderModes.h"
+#include "engine/foundation/debug/Log.h"
 #include "platform/CallTrace.h"
 #include "platform/KelvarThread.h"
 

@@ -1,6 +1,6 @@
 #include "game/levels/RaidList.h"
 
-#include "engine/foundation/BoundedString.h"
+#include "engine/foundation/text/BoundedString.h"
 #include "game/levels/RaidInfo.h"
 #include "platform/CallTrace.h"
 

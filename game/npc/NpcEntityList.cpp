@@ -1,6 +1,6 @@
 #include "game/npc/NpcEntityList.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 
 CNpcEntityList& CNpcEntityList::Get()
 {

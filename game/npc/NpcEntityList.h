@@ -4,7 +4,7 @@
 // behaviour fills it as entities appear and go. Main thread only.
 #include <cstdint>
 
-#include "engine/scene/SceneVector.h"
+#include "engine/scene/world/SceneVector.h"
 
 class CNpcEntityList
 {

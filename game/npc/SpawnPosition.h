@@ -7,7 +7,7 @@
 // centre itself (or with the answer a test installs) and records its calls.
 #include <cstdint>
 
-#include "engine/scene/SceneVector.h"
+#include "engine/scene/world/SceneVector.h"
 
 constexpr float kNoSpawnHeight = -100000.0f;
 

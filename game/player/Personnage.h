@@ -8,7 +8,7 @@
 // Main thread only.
 #include <cstdint>
 
-#include "engine/scene/SceneVector.h"
+#include "engine/scene/world/SceneVector.h"
 #include "game/entities/GameEntity.h"
 
 class CPersonnage : public CGameEntity

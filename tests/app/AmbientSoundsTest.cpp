@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/LevelSectors.h"
-#include "engine/foundation/Random.h"
+#include "engine/foundation/math/Random.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include "app/LevelContent.h"
 
-#include "engine/foundation/FontTestBank.h" // the text tests' common resource file
-#include "engine/foundation/ZorvFont.h"
+#include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
+#include "engine/foundation/text/ZorvFont.h"
 #include "platform/CallTrace.h"
 #include "ui/framework/DrawInterface.h"
 #include "platform/DebugOutput.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/frame/FrameTimeSource.h"
-#include "engine/foundation/FontDrawTarget.h"
+#include "engine/foundation/text/FontDrawTarget.h"
 
 namespace apptest
 {
@@ -63,7 +63,7 @@ std::vector<uint8_t> MakeConfigBytes(uint32_t nMagic, size_t nBlockBytes);
 // Writes an executable shell script.
 void WriteScript(const std::string& path, const std::string& body);
 
-// The text tests' font (engine/foundation/FontTestBank.h) as the default font of bank 1 and a 1920 x 1080
+// The text tests' font (tests/engine/foundation/text/FontTestBank.h) as the default font of bank 1 and a 1920 x 1080
 // recorder as the fonts' draw target while the object exists; then the previous target is back and
 // bank 1's resources are unloaded. With bKeepBanks the font joins what the banks hold (a started game);
 // otherwise the banks start afresh.

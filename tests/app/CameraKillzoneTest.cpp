@@ -5,11 +5,11 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/foundation/DebugMenu.h"
+#include "engine/foundation/debug/DebugMenu.h"
 #include "engine/media/sound/SoundManager.h"
-#include "engine/scene/KelvarCamera.h"
-#include "engine/scene/KelvarInstance.h"
-#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
 
 namespace
 {

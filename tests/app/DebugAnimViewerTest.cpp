@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/DebugAnimViewer.h"
-#include "engine/foundation/Log.h"
-#include "engine/scene/AnimPlayer.h"
-#include "engine/scene/AnimRegistry.h"
-#include "engine/scene/MorvaInstance.h"
-#include "tests/engine/scene/AnimTestData.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/anim/AnimRegistry.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "tests/engine/scene/anim/AnimTestData.h"
 
 namespace
 {

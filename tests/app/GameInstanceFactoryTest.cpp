@@ -1,12 +1,12 @@
 // World event 1200: an engine instance replaced by the game object of its type, in the same slot.
 #include "AppTestSupport.h"
 #include "app/GameInstanceFactory.h"
-#include "engine/foundation/Log.h"
-#include "engine/foundation/ZorvFile.h"
-#include "engine/scene/InstancePolygonal.h"
-#include "engine/scene/KelvarWorld.h"
-#include "engine/scene/MorvaInstance.h"
-#include "engine/scene/WorldEvent.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/ZorvFile.h"
+#include "engine/scene/instance/InstancePolygonal.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/world/WorldEvent.h"
 #include "game/fx/FxInstances.h"
 #include "game/levels/GameObject.h"
 

@@ -3,7 +3,7 @@
 #include "app/AppTestSupport.h"
 #include "app/LevelContent.h"
 #include "app/LevelSectors.h"
-#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/GameSession.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"

@@ -10,11 +10,11 @@
 
 #include "AppTestSupport.h"
 #include "StartedGameFixture.h"
-#include "engine/foundation/FontTestBank.h" // the text tests' common resource file
-#include "engine/foundation/Random.h"
-#include "engine/render/Display.h"
-#include "engine/render/DynamicGeometry.h"
-#include "engine/render/SpriteBatch.h"
+#include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
+#include "engine/foundation/math/Random.h"
+#include "engine/render/device/Display.h"
+#include "engine/render/frame/DynamicGeometry.h"
+#include "engine/render/frame/SpriteBatch.h"
 
 namespace
 {

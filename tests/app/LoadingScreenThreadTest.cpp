@@ -3,7 +3,7 @@
 #include "app/LoadingScreenThread.h"
 
 #include "app/AppTestSupport.h"
-#include "engine/foundation/EngineGlobals.h"
+#include "engine/foundation/core/EngineGlobals.h"
 #include "net/NetworkLayer.h"
 #include "online/AccountManager.h"
 #include "online/SaveXMLManager.h"
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/FontDrawTarget.h"
+#include "engine/foundation/text/FontDrawTarget.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "app/AppTestSupport.h"
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
-#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "game/data/StringId.h"
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/RaidInfo.h"

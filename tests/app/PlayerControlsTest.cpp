@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
-#include "engine/foundation/KeyboardFakeInput.h"
+#include "tests/engine/foundation/input/KeyboardFakeInput.h"
 
 #include "app/PlayerControls.h"
 #include "app/PlayerOptions.h"
-#include "engine/foundation/Keyboard.h"
-#include "engine/foundation/PaddleManager.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/PaddleManager.h"
 #include "ui/framework/WarningManager.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "engine/foundation/FontTestBank.h" // the text tests' common resource file
+#include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 #include "engine/media/sound/SoundManager.h"
 
 namespace

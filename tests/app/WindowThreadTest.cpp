@@ -1,7 +1,7 @@
 // The window-message ring, the window procedure's flags, the drain and the window thread's end.
 #include "app/GeneralConfig.h"
 #include "app/WindowThread.h"
-#include "engine/render/Display.h"
+#include "engine/render/device/Display.h"
 #include "platform/ClipboardPC.h"
 #include "platform/WindowPC.h"
 #include "ui/framework/MenuList.h"

@@ -2,8 +2,8 @@
 #include "app/WorldEventDispatch.h"
 
 #include "engine/media/sound/SoundManager.h"
-#include "engine/scene/KelvarInstance.h"
-#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
 
 #include "game/entities/LoopSounds.h"
 #include "game/fx/FxManager.h"

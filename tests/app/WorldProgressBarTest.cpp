@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/WorldProgressBar.h"
-#include "engine/foundation/Angles.h"
+#include "engine/foundation/math/Angles.h"
 
 namespace
 {

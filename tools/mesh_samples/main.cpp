@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/MeshFileWriter.h"
+#include "engine/scene/mesh/MeshFileWriter.h"
 
 namespace
 {

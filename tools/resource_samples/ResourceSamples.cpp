@@ -6,8 +6,8 @@
 
 #include "tools/resource_samples/ResourceSamples.h"
 
-#include "engine/foundation/GlyphText.h"
-#include "engine/foundation/ResourceBankWriter.h"
+#include "engine/foundation/text/GlyphText.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
 
 namespace
 {

@@ -9,13 +9,13 @@
 #include <tuple>
 
 #include "app/LevelContent.h"
-#include "engine/foundation/Bmp24.h"
+#include "engine/foundation/io/Bmp24.h"
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/media/video/VideoWriter.h"
-#include "engine/render/ShaderRegistry.h"
-#include "engine/scene/AnimStore.h"
-#include "engine/scene/AnimStoreWriter.h"
-#include "engine/scene/WorldFile.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/scene/anim/AnimStore.h"
+#include "engine/scene/anim/AnimStoreWriter.h"
+#include "engine/scene/world/WorldFile.h"
 #include "game/levels/RaidInfo.h"
 #include "platform/ProcessPC.h"
 #include "platform/render/ShaderBlob.h"

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "engine/foundation/Log.h"
-#include "engine/foundation/ResourceBankHandlers.h"
-#include "engine/foundation/ZorvFont.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/text/ZorvFont.h"
 
 namespace
 {

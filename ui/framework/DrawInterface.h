@@ -9,7 +9,7 @@
 // or the loading-screen thread while a level loads (the main thread then draws nothing).
 #include <cstdint>
 
-#include "engine/foundation/GlyphText.h"
+#include "engine/foundation/text/GlyphText.h"
 
 class CZorvFont;
 

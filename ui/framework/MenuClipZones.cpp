@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/foundation/Log.h"
-#include "engine/render/EffectWorldInputs.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/effects/EffectWorldInputs.h"
 
 namespace
 {

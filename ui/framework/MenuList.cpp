@@ -1,6 +1,6 @@
 #include "ui/framework/MenuList.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "platform/CallTrace.h"
 
 #include <cstring>

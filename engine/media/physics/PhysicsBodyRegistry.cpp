@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/Log.h"
-#include "engine/foundation/NameDictionary.h"
-#include "engine/scene/CpuMesh.h"
-#include "engine/scene/MaterialSemantics.h"
-#include "engine/scene/MatrixCurve.h"
-#include "engine/scene/MeshTable.h"
-#include "engine/scene/MorvaInstance.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/mesh/CpuMesh.h"
+#include "engine/scene/material/MaterialSemantics.h"
+#include "engine/scene/anim/MatrixCurve.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/instance/MorvaInstance.h"
 
 namespace
 {

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsCollision.h"
 #include "engine/media/physics/PhysicsCommandBuffer.h"
 #include "engine/media/physics/PhysicsMeshDataImpl.h"
-#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/world/KelvarWorld.h"
 
 namespace MorvaEngine
 {

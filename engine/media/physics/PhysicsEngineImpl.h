@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/media/physics/PhysicsEngine.h"
-#include "engine/foundation/Thread.h"
+#include "engine/foundation/threads/Thread.h"
 
 class btDefaultCollisionConfiguration;
 class btBroadphaseInterface;

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsCollision.h"
 #include "engine/media/physics/PhysicsCommandBuffer.h"

@@ -1,7 +1,7 @@
 // The 65 instructions of the script machine. Each handler receives the offset of its instruction, whose
 // operand words the run loop has already checked to lie inside the code, and returns the next offset.
-#include "engine/foundation/Log.h"
-#include "engine/foundation/Random.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/Random.h"
 #include "engine/media/script/ScriptMachine_local.h"
 
 ScriptHandler g_aScriptHandlers[kScriptOpcodeCount];

@@ -7,7 +7,7 @@
 // [SECTION] Tick
 // [SECTION] Initialisation passes
 // [SECTION] Accessors and statistics
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine_local.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // State of the script machine shared by its source files (main thread only, no locks).
 #include "engine/media/script/ScriptMachine.h"
-#include "engine/scene/WorldEvent.h"
+#include "engine/scene/world/WorldEvent.h"
 
 #include <vector>
 

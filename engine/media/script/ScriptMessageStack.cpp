@@ -5,7 +5,7 @@
 // [SECTION] Process-wide stacks and ticks
 #include "engine/media/script/ScriptMessageStack.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/media/script/ScriptTriggers.h"
 

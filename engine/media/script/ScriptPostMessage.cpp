@@ -4,8 +4,8 @@
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/media/script/ScriptMessageStack.h"
 #include "engine/media/script/ScriptTriggers.h"
-#include "engine/scene/KelvarInstance.h"
-#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
 
 namespace
 {

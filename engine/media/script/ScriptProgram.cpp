@@ -1,7 +1,7 @@
 // Script program files: loader with its checks, writer and assembler.
 #include "engine/media/script/ScriptProgram.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine_local.h"
 
 #include <cstdio>

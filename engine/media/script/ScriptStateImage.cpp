@@ -1,5 +1,5 @@
 // The state image of the machine and its transfer in chunks ("ScriptSync", "ScriptIsSync").
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine_local.h"
 #include "engine/media/script/ScriptMessageStack.h"
 

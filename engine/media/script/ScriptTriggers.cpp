@@ -1,7 +1,7 @@
 // Trigger volumes and collisions: the entry pool, the message handlers and the end-of-tick clean-up.
 #include "engine/media/script/ScriptTriggers.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine_local.h"
 
 #include <algorithm>

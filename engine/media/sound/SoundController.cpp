@@ -1,7 +1,7 @@
 // Sound controllers.
 #include "engine/media/sound/SoundController.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptPostMessage.h"
 #include "engine/media/sound/SoundManager.h"
 

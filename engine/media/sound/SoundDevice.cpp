@@ -8,7 +8,7 @@
 // [SECTION] listener
 #include "engine/media/sound/SoundDevice.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 
 #include <AL/alc.h>
 #include <SFML/Audio/Listener.hpp>

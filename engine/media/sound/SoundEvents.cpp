@@ -1,6 +1,6 @@
 // World events 1700-1800 of the sound manager (sent by level scripts through the shell's dispatcher).
-#include "engine/foundation/Log.h"
-#include "engine/foundation/ResourceBank.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/script/ScriptPostMessage.h"
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"

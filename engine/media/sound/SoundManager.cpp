@@ -9,8 +9,8 @@
 // [SECTION] voice list
 #include "engine/media/sound/SoundManager.h"
 
-#include "engine/foundation/Log.h"
-#include "engine/foundation/ResourceBank.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/sound/Matrix33Inverse.h"
 #include "engine/media/sound/SoundController.h"
 

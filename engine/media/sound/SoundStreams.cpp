@@ -7,7 +7,7 @@
 // [SECTION] music slot 0
 // [SECTION] voice slots
 // [SECTION] mixer and per-frame step
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/sound/SoundManager.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // process-wide player.
 #include "engine/media/video/KelvarVideoLibav.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/video/VideoStream_local.h"
-#include "engine/scene/BitmapTable.h"
+#include "engine/scene/texture/BitmapTable.h"
 
 #include <algorithm>
 #include <cstring>

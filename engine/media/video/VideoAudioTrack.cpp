@@ -1,5 +1,5 @@
 // The video's sound track on OpenAL: 10 buffers streamed through one source.
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/video/VideoStream_local.h"
 
 #include <AL/al.h>

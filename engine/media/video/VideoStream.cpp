@@ -7,7 +7,7 @@
 // [SECTION] audio decode thread
 // [SECTION] presenting and clocks
 // [SECTION] stop
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/video/VideoStream_local.h"
 
 extern "C" {

@@ -3,7 +3,7 @@
 // "VideoWorker" (video decode), "AudioWorker" (audio decode and the sound track).
 #pragma once
 
-#include "engine/foundation/Thread.h"
+#include "engine/foundation/threads/Thread.h"
 
 #include <atomic>
 #include <cstdint>

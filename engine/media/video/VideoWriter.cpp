@@ -1,7 +1,7 @@
 // The movie writer over FFmpeg's encoders and Matroska muxer, bit-exact.
 #include "engine/media/video/VideoWriter.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 
 #include <algorithm>
 #include <vector>

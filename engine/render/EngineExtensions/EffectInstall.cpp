@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "engine/render/EffectFramework.h"
+#include "engine/render/effects/EffectFramework.h"
 #include "engine/render/EngineExtensions/Debug/PositionColorShader.h"
 #include "engine/render/EngineExtensions/HiddenObjects/HiddenObjects.h"
 #include "engine/render/EngineExtensions/Layered/LayeredMaterials.h"

@@ -1,7 +1,7 @@
 // Shaders registered with the effect library that have no effect file of their own: the volume fog update
 // pair and the selection shaders. The start-up bulk load loads them like every other registration; no
 // drawing code of the renderer binds them.
-#include "engine/render/ShaderRegistry.h"
+#include "engine/render/device/ShaderRegistry.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include "engine/media/physics/PhysicsCommandBuffer.h"
 #include "engine/media/physics/PhysicsEngineImpl.h"
 #include "engine/media/physics/PhysicsMeshDataImpl.h"
-#include "engine/scene/KelvarWorld.h"
-#include "engine/scene/WorldFile.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/WorldFile.h"
 #include "PhysicsTestUtil.h"
 
 using namespace physics_test;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/scene/MatrixCurve.h"
-#include "engine/scene/WorldQuery.h"
+#include "engine/scene/anim/MatrixCurve.h"
+#include "engine/scene/contact/WorldQuery.h"
 
 namespace
 {

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/Log.h"
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/foundation/NameDictionary.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/text/NameDictionary.h"
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsCollision.h"
 #include "engine/media/physics/PhysicsEngineImpl.h"
 #include "engine/media/physics/PhysicsMeshDataImpl.h"
-#include "engine/scene/CpuMesh.h"
-#include "engine/scene/MaterialSemantics.h"
-#include "engine/scene/MeshTable.h"
-#include "engine/scene/MorvaInstance.h"
+#include "engine/scene/mesh/CpuMesh.h"
+#include "engine/scene/material/MaterialSemantics.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "platform/MessageBox.h"
 #include "PhysicsTestUtil.h"
 

@@ -1,8 +1,8 @@
 // Script machine: wakes, timers, world events, the instruction set and the faults that end a run.
 #include "ScriptTestUtil.h"
 
-#include "engine/foundation/Log.h"
-#include "engine/foundation/Random.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/Random.h"
 
 using namespace scripttest;
 

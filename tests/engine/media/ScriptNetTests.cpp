@@ -3,8 +3,8 @@
 
 #include "engine/media/script/ScriptPostMessage.h"
 #include "engine/media/script/ScriptTriggers.h"
-#include "engine/scene/KelvarInstance.h"
-#include "engine/scene/KelvarWorld.h"
+#include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "net/NetworkLayer.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/media/script/ScriptMessageStack.h"
 #include "engine/media/script/ScriptProgram.h"
-#include "engine/scene/WorldEvent.h"
+#include "engine/scene/world/WorldEvent.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>

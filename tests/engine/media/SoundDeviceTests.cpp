@@ -2,7 +2,7 @@
 #include "SoundTestUtil.h"
 #include "ThreadWait.h"
 
-#include "engine/foundation/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/sound/SoundDevice.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // resource handlers, on the null audio output.
 #include "SoundTestUtil.h"
 
-#include "engine/foundation/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/script/ScriptPostMessage.h"
 #include "engine/media/sound/Matrix33Inverse.h"
 #include "engine/media/sound/SoundController.h"

@@ -5,7 +5,7 @@
 #include "VideoTestUtil.h"
 
 #include "engine/media/video/KelvarVideoLibav.h"
-#include "engine/scene/BitmapTable.h"
+#include "engine/scene/texture/BitmapTable.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // A 320 x 240 headless display on the memory device with the frame modules: a single-buffer frame arena
 // of 1 MiB, the rasterizer, the draw lists and a dynamic geometry ring of 64 KiB. Recording callbacks
 // note which dynamic draws ran, by the tag stored in their parameter pointer.
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/render/DeviceContextTable.h"
-#include "engine/render/DeviceState.h"
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/Display.h"
-#include "engine/render/DrawList.h"
-#include "engine/render/DynamicGeometry.h"
-#include "engine/render/FrameHandoff.h"
-#include "engine/render/KelvarRasterizer.h"
-#include "engine/render/RenderMatrix.h"
-#include "engine/render/Viewports.h"
-#include "engine/scene/RenderRecord.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/device/DeviceContextTable.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/device/Display.h"
+#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/DynamicGeometry.h"
+#include "engine/render/frame/FrameHandoff.h"
+#include "engine/render/frame/KelvarRasterizer.h"
+#include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/frame/Viewports.h"
+#include "engine/scene/instance/RenderRecord.h"
 #include "platform/DebugOutput.h"
 #include "platform/render/GpuDevice.h"
 
@@ -136,8 +136,8 @@ protected:
     }
 };
 
-#include "engine/foundation/Log.h"
-#include "engine/foundation/ZorvFile.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/ZorvFile.h"
 
 #include <filesystem>
 #include <fstream>

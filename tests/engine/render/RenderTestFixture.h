@@ -1,10 +1,10 @@
 #pragma once
 // A headless display on the memory device, with the arenas and state rows the device layer needs.
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/render/DeviceContextTable.h"
-#include "engine/render/DeviceState.h"
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/Display.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/device/DeviceContextTable.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/device/Display.h"
 #include "platform/DebugOutput.h"
 #include "platform/render/GpuDevice.h"
 

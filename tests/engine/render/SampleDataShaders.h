@@ -1,7 +1,7 @@
 #pragma once
 // Start-up's bulk load of every registered shader from the sample data's stub shaders (shader folder 0).
-#include "engine/render/ShaderRegistry.h"
-#include "engine/scene/AssetLoaderSettings.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/scene/assets/AssetLoaderSettings.h"
 
 #include <cstdlib>
 #include <string>

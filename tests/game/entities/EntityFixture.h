@@ -2,8 +2,8 @@
 // A level's entity layer for tests: the pool, the active table, the dispatcher, the owner table and the
 // timed queue, with the engine clock, the game frame time, the local peer, the session number and the
 // session's players under the test's control; everything is put back afterwards.
-#include "engine/foundation/Log.h"
-#include "engine/foundation/PerfTime.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/core/PerfTime.h"
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/EntityOwner.h"
 #include "game/entities/EntityPool.h"

@@ -2,8 +2,8 @@
 // start / re-level / silence of the voices by gain and by the owner's presence in the world.
 #include "game/entities/LoopSounds.h"
 
-#include "engine/foundation/Log.h"
-#include "engine/scene/KelvarInstance.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/instance/KelvarInstance.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>

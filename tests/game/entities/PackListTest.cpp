@@ -1,6 +1,6 @@
 // Pack lists: fields travel from the last declared to the first; mismatched payloads are reported and fill
 // only what they cover.
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "game/entities/PackList.h"
 #include "net/NetworkObject.h"
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/foundation/LightInstanceList.h"
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/render/EffectEnvironment.h"
-#include "engine/scene/EngineLight.h"
+#include "engine/foundation/memory/LightInstanceList.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/effects/EffectEnvironment.h"
+#include "engine/scene/world/EngineLight.h"
 #include "game/entities/GameSession.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxMeteo.h"

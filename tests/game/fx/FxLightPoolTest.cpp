@@ -1,9 +1,9 @@
 // The level's effect light pool: 50 parked lights, the first 15 shadow-casting; borrowing by kind with the
 // shadow-casting fallback, giving back switched off, and the pool's lifetime.
-#include "engine/foundation/LightInstanceList.h"
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/render/LightsManager.h"
-#include "engine/scene/EngineLight.h"
+#include "engine/foundation/memory/LightInstanceList.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/lights/LightsManager.h"
+#include "engine/scene/world/EngineLight.h"
 #include "game/fx/FxLightPool.h"
 
 #include <gtest/gtest.h>

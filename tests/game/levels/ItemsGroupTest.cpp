@@ -1,6 +1,6 @@
 // Items groups: group files of each kind, bad group files, variant choice and placement by a level file's
 // element, matching, cloning, the LOD file beside a mesh, and the block's quarter turns and content copy.
-#include "engine/foundation/Crc32.h"
+#include "engine/foundation/io/Crc32.h"
 #include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/LevelRandom.h"

@@ -1,11 +1,11 @@
 // The editor's map-picture export: the conditions that gate it, the layer drawn into its target, the file.
 #include "../../engine/render/FrameFixture.h"
 
-#include "engine/render/FramePasses.h"
-#include "engine/render/GameSemantics.h"
-#include "engine/render/RenderTargetPool.h"
-#include "engine/scene/BitmapTable.h"
-#include "engine/scene/TextureHandle.h"
+#include "engine/render/frame/FramePasses.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/scene/texture/BitmapTable.h"
+#include "engine/scene/texture/TextureHandle.h"
 #include "game/levels/LevelMapPicture.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // driven by it as the camera moves away and comes back.
 #include "game/levels/GameSounds.h"
 
-#include "engine/scene/KelvarCamera.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/LoopSounds.h"
 

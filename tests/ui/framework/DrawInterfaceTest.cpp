@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "engine/foundation/FontDrawTarget.h"
-#include "engine/foundation/FontTestBank.h" // the text tests' common resource file
-#include "engine/foundation/ZorvFont.h"
+#include "engine/foundation/text/FontDrawTarget.h"
+#include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
+#include "engine/foundation/text/ZorvFont.h"
 
 namespace
 {

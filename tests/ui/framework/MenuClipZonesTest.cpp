@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/render/EffectWorldInputs.h"
+#include "engine/render/effects/EffectWorldInputs.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 //
 // Render-item inputs: engine semantic 3, the texture handle (-1 none); engine semantic 4, the clip zone
 // (-1 none); engine semantic 5, a 3 x 4 placement stored row by row.
-#include "engine/render/EffectFramework.h"
+#include "engine/render/effects/EffectFramework.h"
 
 int Draw2DViewport(SDrawCallbackContext* pContext);
 int Draw2DViewportFont(SDrawCallbackContext* pContext);

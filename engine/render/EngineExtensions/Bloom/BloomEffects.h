@@ -1,7 +1,7 @@
 #pragma once
 // The bloom effects: two separable 6-pair bloom passes (a 15-tap kernel read through bilinear pairs) and
 // the final bloom composition. Screen effects: source bitmap in game semantic 41, destination in 45.
-#include "engine/render/EffectFramework.h"
+#include "engine/render/effects/EffectFramework.h"
 
 int DrawBloomHorizontal(SDrawCallbackContext* pContext);   // "BloomSeparable15TapHorizontal"
 int DrawBloomVertical(SDrawCallbackContext* pContext);     // "BloomSeparable15TapVertical"

@@ -6,7 +6,7 @@
 
 #include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
-#include "engine/render/ShaderRegistry.h"
+#include "engine/render/device/ShaderRegistry.h"
 
 namespace
 {

@@ -2,15 +2,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/DrawList.h"
-#include "engine/render/DrawOps.h"
-#include "engine/render/EffectEnvironment.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/DrawOps.h"
+#include "engine/render/effects/EffectEnvironment.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
-#include "engine/render/RenderItem.h"
-#include "engine/render/RenderMatrix.h"
-#include "engine/render/ShaderRegistry.h"
+#include "engine/render/frame/RenderItem.h"
+#include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/device/ShaderRegistry.h"
 
 using namespace ScreenEffect;
 

@@ -3,7 +3,7 @@
 // switchable depth test ("DebugDraw"), textured coloured geometry ("PositionColorTex") and the textured
 // quads of particle emitters and session overlays. Each uploads the current view-projection in vertex
 // registers 0-3 and declines every call but the first of a draw.
-#include "engine/render/EffectFramework.h"
+#include "engine/render/effects/EffectFramework.h"
 
 int DrawPositionColor(SDrawCallbackContext* pContext);
 int DrawDebugDraw(SDrawCallbackContext* pContext);          // depth-tested when game semantic 183 is 1.0

@@ -1,16 +1,16 @@
 // Projected decals and soft particles: both rebuild the scene position behind each pixel from its depth.
 #include <cstring>
 
-#include "engine/render/DeviceState.h"
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/EffectUploads.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/effects/EffectUploads.h"
 #include "engine/render/EngineExtensions/VolumeFog/DepthAwareEffects.h"
-#include "engine/render/GameSemantics.h"
-#include "engine/render/ShaderRegistry.h"
-#include "engine/scene/BitmapTable.h"
-#include "engine/scene/RenderRecord.h"
-#include "engine/scene/Semantic.h"
-#include "engine/scene/TextureHandle.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/scene/texture/BitmapTable.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/material/Semantic.h"
+#include "engine/scene/texture/TextureHandle.h"
 
 namespace
 {

@@ -1,16 +1,16 @@
 // Default effect: what a material gets when its own effect cannot draw; it reports itself.
 #include <cstring>
 
-#include "engine/foundation/Log.h"
-#include "engine/foundation/MaterialTable.h"
-#include "engine/render/EffectFramework.h"
-#include "engine/render/GameSemantics.h"
-#include "engine/render/ShaderRegistry.h"
-#include "engine/scene/MeshTable.h"
-#include "engine/scene/MorvaInstance.h"
-#include "engine/scene/RenderRecord.h"
-#include "engine/scene/Semantic.h"
-#include "engine/scene/TextureHandle.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/MaterialTable.h"
+#include "engine/render/effects/EffectFramework.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/material/Semantic.h"
+#include "engine/scene/texture/TextureHandle.h"
 
 namespace
 {

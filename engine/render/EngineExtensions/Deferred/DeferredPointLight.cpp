@@ -6,12 +6,12 @@
 // ends the light (-1) rather than drawing with whatever shaders are bound.
 #include <cstring>
 
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/DrawOps.h"
-#include "engine/render/EffectEnvironment.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/frame/DrawOps.h"
+#include "engine/render/effects/EffectEnvironment.h"
 #include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
-#include "engine/render/LightsManager.h"
-#include "engine/render/ShaderRegistry.h"
+#include "engine/render/lights/LightsManager.h"
+#include "engine/render/device/ShaderRegistry.h"
 
 using namespace LightEffect;
 

@@ -1,10 +1,10 @@
 #include "engine/render/EngineExtensions/DownscaleRenderer/DownscaleChain.h"
 
-#include "engine/foundation/Log.h"
-#include "engine/render/DeviceStateTables.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
-#include "engine/render/RenderTargetPool.h"
-#include "engine/render/ShaderRegistry.h"
+#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/device/ShaderRegistry.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
 // The display of an explosion radius over the scene.
-#include "engine/render/DeviceState.h"
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/EffectUploads.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/effects/EffectUploads.h"
 #include "engine/render/EngineExtensions/VolumeFog/DepthAwareEffects.h"
-#include "engine/render/GameSemantics.h"
-#include "engine/render/ShaderRegistry.h"
-#include "engine/scene/BitmapTable.h"
-#include "engine/scene/MeshTable.h"
-#include "engine/scene/RenderRecord.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/scene/texture/BitmapTable.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/instance/RenderRecord.h"
 
 namespace
 {

@@ -1,14 +1,14 @@
 #include "engine/render/EngineExtensions/HiddenObjects/HiddenObjects.h"
 
-#include "engine/render/DeviceState.h"
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/EffectUploads.h"
-#include "engine/render/EffectWorldInputs.h"
-#include "engine/render/GameSemantics.h"
-#include "engine/render/ShaderRegistry.h"
-#include "engine/scene/MeshTable.h"
-#include "engine/scene/RenderRecord.h"
-#include "engine/scene/TextureHandle.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/effects/EffectUploads.h"
+#include "engine/render/effects/EffectWorldInputs.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/texture/TextureHandle.h"
 
 namespace
 {

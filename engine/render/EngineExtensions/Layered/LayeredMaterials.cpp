@@ -9,20 +9,20 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/foundation/Log.h"
-#include "engine/foundation/ResourceBank.h"
-#include "engine/render/DeviceState.h"
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/EffectUploads.h"
-#include "engine/render/EffectWorldInputs.h"
-#include "engine/render/GameSemantics.h"
-#include "engine/render/RenderMatrix.h"
-#include "engine/render/ShaderRegistry.h"
-#include "engine/scene/MeshStream.h"
-#include "engine/scene/MeshTable.h"
-#include "engine/scene/RenderRecord.h"
-#include "engine/scene/Semantic.h"
-#include "engine/scene/TextureHandle.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/effects/EffectUploads.h"
+#include "engine/render/effects/EffectWorldInputs.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/scene/mesh/MeshStream.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/material/Semantic.h"
+#include "engine/scene/texture/TextureHandle.h"
 
 namespace
 {

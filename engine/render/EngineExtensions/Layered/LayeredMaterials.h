@@ -8,7 +8,7 @@
 // The leaf effects keep process-wide state: each stops trying for the run once its shaders failed (it then
 // answers 0 and its chain draws with the default effect), and the warning about a leaf mesh without its
 // second vertex colour is shown once per run.
-#include "engine/render/EffectFramework.h"
+#include "engine/render/effects/EffectFramework.h"
 
 int DrawMultiDiffuseNormalSpec(SDrawCallbackContext* pContext);
 int DrawDoubleDiffuseExp(SDrawCallbackContext* pContext);

@@ -2,7 +2,7 @@
 // The deferred light effects: the first member of each light volume's chain. Multi-pass: each call draws
 // the volume once (stencil passes, an optional shadow mask, the light into light targets A and B) until
 // the effect answers -1.
-#include "engine/render/EffectFramework.h"
+#include "engine/render/effects/EffectFramework.h"
 
 int DrawPointLightAmbient(SDrawCallbackContext* pContext);         // kind 0, intensity >= 0
 int DrawPointLightNegativeAmbient(SDrawCallbackContext* pContext); // kind 0, intensity < 0

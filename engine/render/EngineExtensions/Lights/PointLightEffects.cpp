@@ -3,12 +3,12 @@
 // The flat passes choose no preset (the draw loop's defaults: nothing written), as the effects always did.
 #include <cstring>
 
-#include "engine/render/DeviceStateTables.h"
+#include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
-#include "engine/render/EffectEnvironment.h"
-#include "engine/render/LightsManager.h"
-#include "engine/render/ShaderRegistry.h"
+#include "engine/render/effects/EffectEnvironment.h"
+#include "engine/render/lights/LightsManager.h"
+#include "engine/render/device/ShaderRegistry.h"
 
 using namespace LightEffect;
 

@@ -2,14 +2,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/DrawOps.h"
-#include "engine/render/EffectEnvironment.h"
-#include "engine/render/FramePasses.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/frame/DrawOps.h"
+#include "engine/render/effects/EffectEnvironment.h"
+#include "engine/render/frame/FramePasses.h"
 #include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
-#include "engine/render/LightsManager.h"
-#include "engine/render/ShaderRegistry.h"
-#include "engine/scene/TextureHandle.h"
+#include "engine/render/lights/LightsManager.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/scene/texture/TextureHandle.h"
 
 using namespace LightEffect;
 

@@ -1,19 +1,19 @@
 // The bloom pass of the deferred composition, the bloom targets and the self-rendering bloom bitmaps.
 #include <cstring>
 
-#include "engine/foundation/Log.h"
-#include "engine/render/DeviceContextTable.h"
-#include "engine/render/DeviceState.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/device/DeviceContextTable.h"
+#include "engine/render/device/DeviceState.h"
 #include "platform/render/GpuDevice.h"
 #include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/DownscaleRenderer/DownscaleChain.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/EngineExtensions/SeparableGaussian/SeparableGaussian.h"
-#include "engine/render/RenderItem.h"
-#include "engine/render/RenderMatrix.h"
-#include "engine/render/RenderTargetPool.h"
-#include "engine/scene/TextureHandle.h"
+#include "engine/render/frame/RenderItem.h"
+#include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/scene/texture/TextureHandle.h"
 
 namespace
 {

@@ -1,15 +1,15 @@
 // Rain particles lit by the lamps of the first two local players.
 #include <cmath>
 
-#include "engine/render/DeviceState.h"
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/EffectUploads.h"
-#include "engine/render/EffectWorldInputs.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/effects/EffectUploads.h"
+#include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/EngineExtensions/VolumeFog/DepthAwareEffects.h"
-#include "engine/render/GameSemantics.h"
-#include "engine/render/ShaderRegistry.h"
-#include "engine/scene/RenderRecord.h"
-#include "engine/scene/TextureHandle.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/texture/TextureHandle.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // flat-colour effect. Single-pass surface effects (a call index other than 0 answers -1).
 #include <cstdint>
 
-#include "engine/render/EffectFramework.h"
+#include "engine/render/effects/EffectFramework.h"
 
 int DrawDiffuseSkinNormalSpec(SDrawCallbackContext* pContext);
 int DrawRainSkinDiffuseNormalSpec(SDrawCallbackContext* pContext);

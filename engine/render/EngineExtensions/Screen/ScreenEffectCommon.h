@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/render/DeviceState.h"
-#include "engine/render/EffectFramework.h"
-#include "engine/render/GameSemantics.h"
-#include "engine/scene/BitmapTable.h"
-#include "engine/scene/RenderRecord.h"
-#include "engine/scene/Semantic.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/effects/EffectFramework.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/scene/texture/BitmapTable.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/material/Semantic.h"
 
 namespace ScreenEffect
 {

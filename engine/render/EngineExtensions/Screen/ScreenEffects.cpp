@@ -3,15 +3,15 @@
 
 #include <cstring>
 
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/EffectEnvironment.h"
-#include "engine/render/EffectWorldInputs.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/effects/EffectEnvironment.h"
+#include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
-#include "engine/render/KelvarRasterizer.h"
-#include "engine/render/RenderItem.h"
-#include "engine/render/RenderMatrix.h"
-#include "engine/render/ShaderRegistry.h"
-#include "engine/scene/TextureHandle.h"
+#include "engine/render/frame/KelvarRasterizer.h"
+#include "engine/render/frame/RenderItem.h"
+#include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/scene/texture/TextureHandle.h"
 
 namespace
 {

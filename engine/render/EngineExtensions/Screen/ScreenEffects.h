@@ -5,7 +5,7 @@
 // render item and write into the bitmap of semantic 45 (-1 the back buffer).
 #include <cstdint>
 
-#include "engine/render/EffectFramework.h"
+#include "engine/render/effects/EffectFramework.h"
 
 // ---- effects ---------------------------------------------------------------------------------------------
 int DrawFog(SDrawCallbackContext* pContext);

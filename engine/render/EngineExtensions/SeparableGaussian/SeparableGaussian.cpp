@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/foundation/Log.h"
-#include "engine/render/DeviceState.h"
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/EffectFramework.h"
-#include "engine/render/RenderTargetPool.h"
-#include "engine/render/ShaderRegistry.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/effects/EffectFramework.h"
+#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/device/ShaderRegistry.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
-#include "engine/scene/BitmapTable.h"
+#include "engine/scene/texture/BitmapTable.h"
 
 namespace
 {

@@ -1,17 +1,17 @@
 // Shadow caster: the depth of a sub-mesh into the shadow map, with alpha-tested and leaf variants.
 #include <cstring>
 
-#include "engine/render/DeviceState.h"
-#include "engine/render/DeviceStateTables.h"
-#include "engine/render/EffectFramework.h"
-#include "engine/render/GameSemantics.h"
-#include "engine/render/ShaderRegistry.h"
-#include "engine/scene/MeshStream.h"
-#include "engine/scene/MeshTable.h"
-#include "engine/scene/MorvaInstance.h"
-#include "engine/scene/RenderRecord.h"
-#include "engine/scene/Semantic.h"
-#include "engine/scene/TextureHandle.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/effects/EffectFramework.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/scene/mesh/MeshStream.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/material/Semantic.h"
+#include "engine/scene/texture/TextureHandle.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 // and the rain worker call the others from draw callbacks of their own. Each draws once per draw.
 #include <cstdint>
 
-#include "engine/render/EffectFramework.h"
+#include "engine/render/effects/EffectFramework.h"
 
 int DrawVolumeFog(SDrawCallbackContext* pContext);     // -1 without any fog volume texture
 int DrawExplodeRadius(SDrawCallbackContext* pContext);

@@ -1,8 +1,8 @@
 // Depth-only pass: the surface's depth placed slightly behind the plain view-projection's.
-#include "engine/render/EffectFramework.h"
-#include "engine/render/ShaderRegistry.h"
-#include "engine/scene/MeshTable.h"
-#include "engine/scene/RenderRecord.h"
+#include "engine/render/effects/EffectFramework.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/instance/RenderRecord.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 // thread while the level's frame targets are made and released at level close.
 #include <cstdint>
 
-#include "engine/render/EffectFramework.h"
+#include "engine/render/effects/EffectFramework.h"
 
 class RenderTargetPool;
 struct RenderTargetPoolEntry;

@@ -1,9 +1,0 @@
-#include "engine/foundation/TitleSmallStorage.h"
-
-CTitleSmallStoragePC* CTitleSmallStoragePC::Create(CTitleSmallStoragePC** ppOut)
-{
-    CTitleSmallStoragePC* p = new CTitleSmallStoragePC();
-    if (ppOut)
-        *ppOut = p;
-    return p;
-}

@@ -1,0 +1,58 @@
+// Writer of resource files (".rck" and the language files): the header, the four typed sections and
+// their elements, in the layout the resource banks read. Used by the tests and the sample-data tool.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/text/ZorvFont.h"
+
+// A font element: metrics, glyph records and raw 32-bit pages (page size x page size texels each).
+struct SFontElementDesc
+{
+    char m_aTag[4] = {'R', 'G', 'B', 'A'};
+    uint32_t m_nPageSize = 0;
+    float m_fCellHeight = 50.0f;
+    float m_fUnused = 0.0f;
+    float m_fDescent = 10.0f;
+    float m_fOutline = 0.0f;
+    std::vector<SGlyphRecord> m_aGlyphs;
+    std::vector<std::vector<uint32_t>> m_aPages;
+};
+
+class CResourceFileWriter
+{
+public:
+    explicit CResourceFileWriter(uint8_t nBank);
+
+    // The header as it will be written; tests may change magic, version or bank. Counts and section
+    // lengths are filled by Build unless KeepHeaderCounts is set.
+    SResourceFileHeader& Header() { return m_Header; }
+    void KeepHeaderCounts(bool bKeep) { m_bKeepCounts = bKeep; }
+
+    // Any element: 8-byte element header (payload length, tag) and the payload.
+    void AddElement(int nType, const char* pTag, const void* pPayload, uint32_t nBytes);
+    void AddDataBlock(const void* pData, uint32_t nBytes) { AddElement(e_ResourceData, "DATA", pData, nBytes); }
+    void AddGlyphTable(const std::vector<uint16_t>& codes);
+    // A raw 32-bit texture (format 4).
+    void AddTexture(int16_t nWidth, int16_t nHeight, uint16_t nFlag, const std::vector<uint32_t>& texels);
+    // A "DDSX" texture: texture header, u32 byte count, the DDS bytes. The element header's length is
+    // given separately (readers skip such an element by its inner count).
+    void AddDdsTexture(int16_t nWidth, int16_t nHeight, uint16_t nFlag, const std::vector<uint8_t>& dds,
+                       uint32_t nHeaderLength);
+    void AddFont(const SFontElementDesc& font);
+    // A sound element: the payload is the sound record after the element header.
+    void AddSound(const std::vector<uint8_t>& payload) { AddElement(e_ResourceSound, "SND ", payload.data(), uint32_t(payload.size())); }
+
+    std::vector<uint8_t> Build() const;
+    // Writes Build() to the path; false when the file cannot be written.
+    bool WriteFile(const std::string& path) const;
+
+private:
+    SResourceFileHeader m_Header;
+    bool m_bKeepCounts = false;
+    std::vector<uint8_t> m_aSections[kResourceTypeCount];
+    int32_t m_aCounts[kResourceTypeCount] = {};
+};

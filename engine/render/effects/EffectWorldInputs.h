@@ -1,0 +1,86 @@
+#pragma once
+// What the effect library reads of the game around the renderer: the day-and-night clock, the weather,
+// the camera holes of the current view, the lamps of the local players, the distance fog, the game clock,
+// and the instance texture overrides. Those belong to game and interface code, which
+// sits above the engine, so it installs a provider here at start-up. Until then (and in tests that do not
+// install one) the stand-in answers full day and no players, with the weather, fog and camera holes of the
+// effect environment record and the level's instance texture overrides.
+//
+// Everything here is read by the drawing thread while the game thread is idle or by the game thread while
+// the drawing thread waits (the frame hand-off orders them); the provider pointer is set once at start-up.
+#include <cstdint>
+
+struct SEffectLamp
+{
+    float m_fIntensity = 0.0f;
+    float m_vPosition[3] = {0, 0, 0};
+    float m_fRange = 0.0f;
+    float m_vDirection[3] = {1, 0, 0};
+    float m_fVolume = 0.0f;
+    float m_fConeAngle = 0.0f; // radians
+};
+
+struct SDistanceFog
+{
+    float m_fStart = 2000.0f, m_fEnd = 5000.0f;
+    uint8_t m_aColour[4] = {173, 196, 255, 128}; // red, green, blue, alpha
+};
+
+// One menu clip zone in normalised screen coordinates, with its margins in menu design pixels.
+struct SClipZoneCorners
+{
+    float m_fLeft = 0, m_fTop = 0, m_fRight = 1, m_fBottom = 1;
+    float m_fMarginX = 0, m_fMarginY = 0;
+};
+
+class IEffectWorldInputs
+{
+public:
+    virtual ~IEffectWorldInputs() = default;
+    // Day and night: 0 by day, 1 at night, ramped over fWidth hours outside (inside) the day hours.
+    virtual float GetNightFactor(float /*fWidthHours*/, int32_t /*nFlag*/) { return 0.0f; }
+    virtual float GetNightFactorInside(float /*fWidthHours*/) { return 0.0f; }
+    // The level's light night factor (dawn and dusk hours of the tuning file).
+    virtual float GetLightNightFactor() { return 0.0f; }
+    // Weather: wet-skin value, water level, cloud value.
+    // The defaults of these read the effect environment record (engine/render/effects/EffectEnvironment.h), which
+    // the weather, the day-and-night cycle and the camera-hole code write.
+    virtual float GetWetSkin();
+    virtual float GetWaterLevel();
+    virtual float GetCloudValue();
+    // The game clock in seconds (not the device layer's engine time).
+    virtual double GetGameTime() { return 0.0; }
+    virtual SDistanceFog GetDistanceFog();
+    // Camera holes of the current view: count, the forty floats of parameters, and the two textures bound
+    // at *pSlot and *pSlot + 1 (samplers S2 then S1), *pSlot advanced by 2.
+    virtual int32_t CameraHolesCount();
+    virtual void CameraHolesCopyParams(float* pOut40);
+    virtual void CameraHolesBindTextures(int32_t* pSlot);
+    // Forward and right axes of a camera slot's view record.
+    virtual void GetCameraSlotAxes(int32_t nSlot, float* pForward3, float* pRight3);
+    // The active camera's position.
+    virtual void GetActiveCameraPosition(float* pOut3);
+    // Local players: count, and the lamp of player n (false when the player has none).
+    virtual int32_t GetLocalPlayerCount() { return 0; }
+    virtual bool GetLocalPlayerLamp(int32_t /*n*/, SEffectLamp* /*pOut*/) { return false; }
+    // The instance's texture override for a sub-mesh, -1 for none (by default the level's instance texture
+    // overrides).
+    virtual int32_t GetTextureOverride(int32_t nInstanceId, int32_t nSubMesh);
+};
+
+// The installed provider, or the stand-in. Null restores the stand-in.
+void SetEffectWorldInputs(IEffectWorldInputs* pInputs);
+IEffectWorldInputs* EffectWorld();
+// Calls the stand-in answered since the last reset (its record for tests).
+int32_t GetEffectWorldStandInCalls();
+void ResetEffectWorldStandInCalls();
+
+// Menu clip zones reach the interface effects through their own hook, installed by the menu framework
+// when its zone table is first used (the menu code lives above the engine). Null: no zones.
+using ClipZoneCountSource = int32_t (*)();
+using ClipZoneSource = bool (*)(int32_t n, SClipZoneCorners* pOut);
+using MenuDesignSizeSource = void (*)(float* pWidth, float* pHeight);
+void SetClipZoneSources(ClipZoneCountSource pfnCount, ClipZoneSource pfnZone, MenuDesignSizeSource pfnDesign);
+int32_t GetInterfaceClipZoneCount();
+bool GetInterfaceClipZone(int32_t n, SClipZoneCorners* pOut);
+void GetInterfaceDesignSize(float* pWidth, float* pHeight); // 1920 x 1080 without a menu framework

@@ -1,0 +1,578 @@
+// The frame targets and the pass sequence of a level frame.
+#include "engine/render/frame/FramePasses.h"
+
+#include "engine/foundation/debug/DebugMenu.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/MaterialTable.h"
+#include "engine/render/device/DeviceContextTable.h"
+#include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
+#include "engine/render/device/Display.h"
+#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/DrawOps.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
+#include "engine/render/EngineExtensions/water/WaterEffects.h"
+#include "engine/render/frame/KelvarRasterizer.h"
+#include "engine/render/lights/LightVolumes.h"
+#include "engine/render/lights/LightsManager.h"
+#include "engine/render/frame/PerfCounterSet.h"
+#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/shadows/ShadowRenderer.h"
+#include "engine/render/effects/VolumeFogMap.h"
+#include "engine/scene/texture/BitmapTable.h"
+#include "engine/scene/material/Semantic.h"
+#include "platform/render/GpuDevice.h"
+
+namespace
+{
+// Main thread while nothing draws (Init, Create, Release); read by the drawing thread.
+SceneTargets s_Record;
+SceneTargets* s_pTargets = nullptr;
+
+// Drawing thread.
+int32_t s_nLatePending = 0;
+uint32_t s_nTriangles = 0;
+bool s_bMissingLogged = false;
+// Set by the shell between frames.
+bool s_bDebugView = false;
+int32_t s_nDebugIndex = 0;
+bool s_bClearColour = false;
+float s_fSafeArea = 1.0f;
+RenderTargetPoolEntry s_DebugCopy; // made on first use, kept until the process ends
+FrameEndStep s_pfnMapPicture = nullptr; // set by the level editor's map picture
+
+// A pass label of the profiling hook for the scope.
+class CPassLabel
+{
+public:
+    explicit CPassLabel(const char* szLabel) : m_pContext(GetCurrentContext())
+    {
+        if (m_pContext)
+            m_pContext->BeginEvent(szLabel);
+    }
+    ~CPassLabel()
+    {
+        if (m_pContext)
+            m_pContext->EndEvent();
+    }
+    CPassLabel(const CPassLabel&) = delete;
+    CPassLabel& operator=(const CPassLabel&) = delete;
+
+private:
+    Gpu::IContext* m_pContext;
+};
+
+void SelectAndApplyView0()
+{
+    if (CKelvarRasterizer* p = CKelvarRasterizer::Get())
+    {
+        p->SelectView(0);
+        p->ApplyView(0);
+    }
+}
+
+void Flush(uint32_t nFlags, uint32_t nLayers, int32_t nOrder)
+{
+    if (DrawList* p = DrawList::Get())
+        p->Flush(nFlags, nLayers, nOrder);
+}
+void FlushLayer(int32_t nLayer, int32_t nOrder)
+{
+    Flush(e_DrawLayers, 1u << nLayer, nOrder);
+}
+void FlushLayerInSubmissionOrder(int32_t nLayer)
+{
+    if (DrawList* p = DrawList::Get())
+        p->FlushInSubmissionOrder(e_DrawLayers, 1u << nLayer);
+}
+bool LayerHasCommands(uint32_t nLayers)
+{
+    const DrawList* p = DrawList::Get();
+    return p && p->HasCommands(e_DrawLayers, nLayers);
+}
+
+// Targets through the bitmap binders; -1 is the back buffer (render target 0) or no target.
+void BindRenderTarget(int32_t nBitmap, int nSlot)
+{
+    if (nBitmap == -1 && nSlot != 0)
+    {
+        SetRenderTarget(nullptr, nSlot);
+        BitmapBindRenderTarget(-1, nSlot);
+        return;
+    }
+    ScreenEffect::BindTarget(nBitmap, nSlot);
+}
+void BindDepth(int32_t nBitmap, bool bReadOnly)
+{
+    if (bReadOnly)
+        BitmapBindDepthTargetReadOnly(nBitmap);
+    else
+        BitmapBindDepthTarget(nBitmap);
+    if (nBitmap == -1)
+        SetDepthTarget(nullptr);
+}
+
+void Unbind(int nSlot)
+{
+    SetRenderTarget(nullptr, nSlot);
+    BitmapBindRenderTarget(-1, nSlot);
+}
+
+// A screen item with one input and an output (game semantics 41 and 45).
+void CopyItem(RenderItem* pItem, int32_t nSource, int32_t nDestination)
+{
+    RenderItem::InitTemporary(pItem);
+    SetSemanticValue(GameSemantic(e_GameInputBitmap0), pItem, &nSource);
+    SetSemanticValue(GameSemantic(e_GameOutputBitmap), pItem, &nDestination);
+}
+
+// Runs a screen effect once and draws the full-screen quad when it set its state.
+void RunScreenEffect(RenderItem* pItem, DrawCallback pfn)
+{
+    SDrawCallbackContext ctx{static_cast<RenderRecord*>(pItem), 0, 0, pfn};
+    if (pfn(&ctx) > 0)
+        DrawFullScreenQuad(true);
+}
+
+// A chain of a pass override: the pass's own effect, then Default, ZPass and Shadow.
+int RunPassChain(SDrawCallbackContext* pContext, DrawCallback pfnFirst)
+{
+    const DrawCallback aChain[] = {pfnFirst, &DrawDefaultShader, &DrawZPass, &DrawShadowCaster};
+    return RunEffectChain(pContext, aChain, 4);
+}
+
+void PublishTargets(const SceneTargets* t)
+{
+    SScreenFrameTargets* p = GetScreenFrameTargets();
+    p->m_nDepthTarget = t ? SceneTargets::Bitmap(t->m_pDepth) : -1;
+    p->m_anGBuffer[0] = t ? SceneTargets::Bitmap(t->m_pGBuffer0) : -1;
+    p->m_anGBuffer[1] = t ? SceneTargets::Bitmap(t->m_pGBuffer1) : -1;
+    p->m_anGBuffer[2] = t ? SceneTargets::Bitmap(t->m_pGBuffer2) : -1;
+    p->m_nCompositeTarget = t ? SceneTargets::Bitmap(t->m_pComposite) : -1;
+    if (t)
+    {
+        p->m_fLuminosity = t->m_fLuminosity;
+        p->m_fContrast = t->m_fContrast;
+        p->m_fSaturation = t->m_fSaturation;
+    }
+}
+
+RenderTargetPoolEntry* MakeTarget(RenderTargetPool* pPool, int32_t nFormat, const char* szName)
+{
+    RenderTargetDesc d;
+    d.m_nWidth = GetBackBufferWidth();
+    d.m_nHeight = GetBackBufferHeight();
+    d.m_nFormat = nFormat;
+    d.m_bInUse = 1;
+    d.m_bShared = 1;
+    d.m_bExtraView = 1;
+    RenderTargetPoolEntry* p = pPool ? pPool->Add(d) : nullptr;
+    if (!p || p->m_nBitmap < 0)
+    {
+        LogPrintf("SceneTargets: the %s target (%d x %d, format %d) could not be made", szName, d.m_nWidth,
+                  d.m_nHeight, nFormat);
+        return nullptr;
+    }
+    return p;
+}
+} // namespace
+
+// ---- [SECTION] frame targets -------------------------------------------------------------------------------
+
+int32_t SceneTargets::Bitmap(const RenderTargetPoolEntry* pEntry)
+{
+    return pEntry ? pEntry->m_nBitmap : -1;
+}
+
+bool SceneTargets::HasAllTargets() const
+{
+    return m_pGBuffer0 && m_pGBuffer1 && m_pDepth && m_pGBuffer2 && m_pLightA && m_pLightB && m_pComposite;
+}
+
+SceneTargets* SceneTargets::Get()
+{
+    return s_pTargets;
+}
+
+void SceneTargets::Init(float fLuminosity)
+{
+    s_Record = SceneTargets();
+    RenderItem::Init(&s_Record.m_aItems[0]);
+    RenderItem::Init(&s_Record.m_aItems[1]);
+    s_Record.m_fContrast = 0.0f;
+    s_Record.m_fLuminosity = fLuminosity;
+    s_pTargets = &s_Record;
+    s_bMissingLogged = false;
+}
+
+bool SceneTargets::Create(bool bDebugMenu)
+{
+    SceneTargets* t = s_pTargets;
+    if (!t)
+        return false;
+    RenderTargetPool* pPool = RenderTargetPool::GetLevelPool();
+    if (!pPool)
+        pPool = RenderTargetPool::CreateLevelPool();
+    t->m_pDepth = MakeTarget(pPool, 22, "depth");
+    t->m_pGBuffer0 = MakeTarget(pPool, 2, "G-buffer 0");
+    t->m_pGBuffer1 = MakeTarget(pPool, 2, "G-buffer 1");
+    t->m_pGBuffer2 = MakeTarget(pPool, 2, "G-buffer 2");
+    t->m_pComposite = MakeTarget(pPool, 2, "composite");
+    t->m_pLightA = MakeTarget(pPool, 2, "light A");
+    t->m_pLightB = MakeTarget(pPool, 2, "light B");
+
+    CreateBloomBitmaps();
+    PublishTargets(t);
+
+    LightsManager* pLights = LightsManager::GetInstance();
+    if (pLights)
+    {
+        pLights->m_nLightTargetA = Bitmap(t->m_pLightA);
+        pLights->m_nLightTargetB = Bitmap(t->m_pLightB);
+        pLights->m_anGBufferTextures[0] = Bitmap(t->m_pDepth);
+        pLights->m_anGBufferTextures[1] = Bitmap(t->m_pGBuffer1);
+        pLights->m_anGBufferTextures[2] = Bitmap(t->m_pGBuffer2);
+    }
+
+    CreateEffectParameterTargets();
+    t->m_nEffectDepthTarget = Bitmap(t->m_pDepth);
+    t->m_apEffectParameters[0] = &t->m_nEffectDepthTarget;
+
+    if (bDebugMenu)
+    {
+        CDebugMenu& menu = GetDebugMenu();
+        menu.AddValue(&t->m_fLuminosity, "Luminosity x1", 1.0f);
+        menu.AddValue(&t->m_fLuminosity, "Luminosity x10", 10.0f);
+        menu.AddValue(&t->m_fContrast, "Contrast x1", 1.0f);
+        menu.AddValue(&t->m_fContrast, "Contrast x10", 10.0f);
+        menu.AddValue(&t->m_fSaturation, "Saturation", 0.05f);
+    }
+
+    CreateWaterDeformationTargets(pPool);
+    CreateBloomTargets();
+    return t->HasAllTargets();
+}
+
+void SceneTargets::Release()
+{
+    s_pTargets = nullptr;
+    PublishTargets(nullptr);
+    GetScreenFrameTargets()->m_nSceneTarget = -1;
+    if (LightsManager::HasInstance())
+    {
+        LightsManager* pLights = LightsManager::GetInstance();
+        pLights->m_nLightTargetA = pLights->m_nLightTargetB = -1;
+        for (int32_t& n : pLights->m_anGBufferTextures)
+            n = -1;
+    }
+    ReleaseWaterDeformationTargets();
+    ReleaseBloomTargets();
+    s_nLatePending = 0;
+}
+
+// ---- [SECTION] render-loop values --------------------------------------------------------------------------
+
+int32_t GetSceneTargetBitmap()
+{
+    return GetScreenFrameTargets()->m_nSceneTarget;
+}
+int32_t GetLateGBufferPending()
+{
+    return s_nLatePending;
+}
+uint32_t GetFrameTriangleCount()
+{
+    return s_nTriangles;
+}
+void SetFrameDebugView(bool bOn, int32_t nIndex)
+{
+    s_bDebugView = bOn;
+    s_nDebugIndex = nIndex;
+}
+void SetGBufferClearColour(bool bOn)
+{
+    s_bClearColour = bOn;
+}
+void SetSafeAreaFraction(float fFraction)
+{
+    s_fSafeArea = fFraction > 0.0f && fFraction <= 1.0f ? fFraction : 1.0f;
+}
+
+void SetMapPictureStep(FrameEndStep pfn)
+{
+    s_pfnMapPicture = pfn;
+}
+
+void BindSceneDepthReadOnly(bool bFeatureLevelRule)
+{
+    const int32_t nDepth = s_pTargets ? SceneTargets::Bitmap(s_pTargets->m_pDepth) : -1;
+    const CDisplay* pDisplay = GetDisplay();
+    BindDepth(nDepth, !(bFeatureLevelRule && pDisplay && pDisplay->m_nFeatureLevel < 0xb000));
+}
+
+// ---- [SECTION] passes --------------------------------------------------------------------------------------
+
+int DrawDeferredItem(SDrawCallbackContext* pContext)
+{
+    return RunPassChain(pContext, &DrawDeferredShader);
+}
+
+void DrawLateGBufferLayer()
+{
+    SceneTargets* t = s_pTargets;
+    if (!s_nLatePending || !t)
+        return;
+    s_nLatePending = 0;
+    const bool bPushed = PushDeviceState();
+    BindRenderTarget(SceneTargets::Bitmap(t->m_pGBuffer0), 0);
+    BindRenderTarget(SceneTargets::Bitmap(t->m_pGBuffer1), 1);
+    BindRenderTarget(SceneTargets::Bitmap(t->m_pGBuffer2), 2);
+    Unbind(3);
+    SelectAndApplyView0();
+    FlushLayer(5, e_DrawOrderList);
+    if (bPushed)
+        PopDeviceState();
+}
+
+void DrawGBufferAndLights()
+{
+    SceneTargets* t = s_pTargets;
+    if (!t)
+        return;
+    t->m_bGBufferPassActive = 1;
+    {
+        CPassLabel label("rendu du GBUFFER");
+        BindRenderTarget(SceneTargets::Bitmap(t->m_pGBuffer0), 0);
+        BindRenderTarget(SceneTargets::Bitmap(t->m_pGBuffer1), 1);
+        BindRenderTarget(SceneTargets::Bitmap(t->m_pGBuffer2), 2);
+        BindDepth(SceneTargets::Bitmap(t->m_pDepth), false);
+        ClearAllTargets(s_bClearColour ? 7u : 6u, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0);
+        SelectAndApplyView0();
+        Flush(e_DrawBucket1, 0, e_DrawOrderFrontToBack);
+        FlushLayer(4, e_DrawOrderFrontToBack);
+        FlushLayer(1, e_DrawOrderList);
+        Flush(e_DrawBucket2, 0, e_DrawOrderList);
+        // The back buffer as render target 0; G-buffer targets 1 and 2 stay bound.
+        SetDefaultRenderTarget();
+        BitmapBindRenderTarget(-1, 0);
+        FlushLayer(24, e_DrawOrderList);
+    }
+    {
+        CPassLabel label("rendu des LIGHTS");
+        BindSceneDepthReadOnly(false);
+        if (LightsManager* pLights = LightsManager::GetInstance())
+            LightVolumes::RenderLights(pLights);
+    }
+    {
+        CPassLabel label("water deform");
+        RenderTargetPoolEntry* pColour = GetWaterDeformationColourTarget(RenderTargetPool::GetLevelPool());
+        RenderTargetPoolEntry* pDepth = GetWaterDeformationDepthTarget();
+        if (pColour && pDepth)
+        {
+            BindRenderTarget(pColour->m_nBitmap, 0);
+            Unbind(1);
+            Unbind(2);
+            BindDepth(pDepth->m_nBitmap, false);
+            ClearTargets(3);
+            FlushLayer(23, e_DrawOrderList);
+            BindDepth(-1, false);
+        }
+    }
+    if (s_bDebugView)
+    {
+        if (s_DebugCopy.m_nBitmap < 0)
+        {
+            RenderTargetDesc d;
+            d.m_nWidth = GetBackBufferWidth();
+            d.m_nHeight = GetBackBufferHeight();
+            d.m_nFormat = 2;
+            d.m_bInUse = 1;
+            d.Create(&s_DebugCopy);
+        }
+        if (s_DebugCopy.m_nBitmap >= 0)
+        {
+            SetBlendState(GetBlendRow(1));
+            RenderItem item;
+            CopyItem(&item, SceneTargets::Bitmap(t->m_pGBuffer1), s_DebugCopy.m_nBitmap);
+            RunScreenEffect(&item, &DrawCopy);
+        }
+    }
+    s_nLatePending = 1;
+    t->m_bGBufferPassActive = 0;
+}
+
+void DrawDeferredComposition()
+{
+    SceneTargets* t = s_pTargets;
+    if (!t)
+        return;
+    SScreenFrameTargets* p = GetScreenFrameTargets();
+    RenderItem item;
+    RenderItem::InitTemporary(&item);
+    const int32_t aInputs[4] = {SceneTargets::Bitmap(t->m_pGBuffer0), SceneTargets::Bitmap(t->m_pLightA),
+                                SceneTargets::Bitmap(t->m_pLightB), SceneTargets::Bitmap(t->m_pGBuffer2)};
+    for (int i = 0; i < 4; ++i)
+        SetSemanticValue(GameSemantic(e_GameInputBitmap0 + i), &item, &aInputs[i]);
+    const int32_t nComposite = SceneTargets::Bitmap(t->m_pComposite);
+    SetSemanticValue(GameSemantic(e_GameOutputBitmap), &item, &nComposite);
+    Unbind(1);
+    Unbind(2);
+    {
+        CPassLabel label("Deferred");
+        RunScreenEffect(&item, &DrawDeferredItem);
+    }
+    BindSceneDepthReadOnly(false);
+    {
+        CPassLabel label("PersoTargets");
+        FlushLayer(27, e_DrawOrderBackToFront);
+    }
+    SetBlendState(GetBlendRow(1));
+    {
+        CPassLabel label("NVBloom");
+        DrawBloomPass(nComposite, p->m_nSceneTarget);
+        if (p->m_nSceneTarget == -1)
+            SetDefaultRenderTarget();
+    }
+    {
+        CPassLabel label("DrawWater");
+        p->m_nDepthTarget = SceneTargets::Bitmap(t->m_pDepth);
+        p->m_nCompositeTarget = nComposite;
+        BindRenderTarget(p->m_nSceneTarget, 0);
+        BindSceneDepthReadOnly(false);
+        FlushLayer(3, e_DrawOrderList);
+    }
+    s_nTriangles = GetTriangleCount();
+}
+
+void DrawFinalCopy()
+{
+    SceneTargets* t = s_pTargets;
+    CPassLabel label("Copy");
+    SetBlendState(GetBlendRow(1));
+    RenderItem item;
+    LightsManager* pLights = LightsManager::HasInstance() ? LightsManager::GetInstance() : nullptr;
+    LightsManagerLight* pMain = pLights ? pLights->GetMainLightRecord(0) : nullptr;
+    // Without a main light there are no screen targets to take or give back.
+    if (pMain)
+        ShadowRenderer::AcquireScreenTargets(pMain);
+    int32_t nSource = GetScreenFrameTargets()->m_nSceneTarget;
+    if (s_bDebugView && t)
+    {
+        int32_t n = -2;
+        switch (s_nDebugIndex)
+        {
+        case 0: n = SceneTargets::Bitmap(t->m_pGBuffer0); break;
+        case 1: n = s_DebugCopy.m_nBitmap; break;
+        case 2: n = SceneTargets::Bitmap(t->m_pGBuffer2); break;
+        case 3: n = SceneTargets::Bitmap(t->m_pLightA); break;
+        case 4: n = SceneTargets::Bitmap(t->m_pLightB); break;
+        case 5: n = SceneTargets::Bitmap(t->m_pComposite); break;
+        case 6:
+            if (pMain && ShadowRenderer::GetShadowMaskTarget())
+                n = ShadowRenderer::GetShadowMaskTarget()->m_nBitmap;
+            break;
+        case 7:
+            if (pMain && pMain->m_pShadowMap)
+                n = pMain->m_pShadowMap->m_nBitmap;
+            break;
+        default: break;
+        }
+        if (n >= 0)
+            nSource = n;
+    }
+    if (pMain)
+        ShadowRenderer::ReleaseScreenTargets(pMain);
+    // The back buffer copied onto itself would read what it writes: nothing to do then.
+    if (nSource == -1)
+        return;
+    CopyItem(&item, nSource, -1);
+    RunScreenEffect(&item, &DrawCopy);
+}
+
+void MainSceneFlush()
+{
+    if (VolumeFogMap* pFog = VolumeFogMap::Get())
+        pFog->ReadBack();
+    CPerfCounterSet* pCounters = CPerfCounterSet::Find("PerfRaster_Counter");
+    if (pCounters)
+        pCounters->Start("MainSceneFlush");
+    SelectAndApplyView0();
+
+    SceneTargets* t = s_pTargets;
+    const bool bDeferred = t && t->HasAllTargets();
+    if (t && !bDeferred && !s_bMissingLogged)
+    {
+        s_bMissingLogged = true;
+        LogPrintf("MainSceneFlush: a frame target is missing, the deferred passes are skipped");
+    }
+    if (t)
+        PublishTargets(t);
+    SScreenFrameTargets* p = GetScreenFrameTargets();
+    if (bDeferred)
+        p->m_nSceneTarget = LayerHasCommands((1u << 25) | (1u << 26)) ? SceneTargets::Bitmap(t->m_pGBuffer2)
+                                                                     : SceneTargets::Bitmap(t->m_pGBuffer1);
+    else
+        p->m_nSceneTarget = -1;
+
+    if (bDeferred)
+    {
+        DrawGBufferAndLights();
+        DrawDeferredComposition();
+    }
+    else
+        BindRenderTarget(-1, 0);
+    {
+        CPassLabel label("CVolumeFogUpdateShader");
+        BindRenderTarget(p->m_nSceneTarget, 0);
+    }
+    {
+        CPassLabel label("FogShader");
+        if (bDeferred)
+            DrawFogPass();
+    }
+    BindSceneDepthReadOnly(true);
+    if (LayerHasCommands(1u << 29))
+    {
+        SetDrawListCallback(&DrawChainHiddenObjects);
+        FlushLayer(29, e_DrawOrderList);
+        SetDrawListCallback(nullptr);
+    }
+    if (LayerHasCommands(1u << 22))
+    {
+        SetDrawListCallback(&DrawChainWorldItems);
+        FlushLayer(22, e_DrawOrderList);
+        SetDrawListCallback(nullptr);
+    }
+    BindSceneDepthReadOnly(true);
+    {
+        CPassLabel label("AlphaAdditiveNoLight");
+        FlushLayer(7, e_DrawOrderBackToFront);
+    }
+    {
+        CPassLabel label("Blur Contrast Deform");
+        if (bDeferred)
+            DrawBlurContrastDeformPass();
+    }
+    BindSceneDepthReadOnly(true);
+    FlushLayer(0, e_DrawOrderList);
+    {
+        CPassLabel label("FxPostDeform3D");
+        FlushLayer(21, e_DrawOrderBackToFront);
+    }
+    FlushLayerInSubmissionOrder(10);
+    {
+        CPassLabel label("2DList");
+        FlushLayerInSubmissionOrder(8);
+        const float W = float(GetBackBufferWidth()), H = float(GetBackBufferHeight()), a = s_fSafeArea;
+        SetViewport(int32_t(W * (1.0f - a) * 0.5f), int32_t(H * (1.0f - a) * 0.5f), int32_t(W * a), int32_t(H * a));
+        FlushLayerInSubmissionOrder(9);
+    }
+    if (CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
+        pRasterizer->SelectView(0);
+    DrawFinalCopy();
+    if (s_pfnMapPicture)
+        s_pfnMapPicture();
+    if (pCounters)
+        pCounters->Stop("MainSceneFlush");
+}

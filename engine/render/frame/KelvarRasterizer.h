@@ -1,0 +1,128 @@
+#pragma once
+// CKelvarRasterizer: the camera views of the frame (up to four, one per local player) in two copies, the
+// game-side one that the game thread writes while it builds a frame and the render-side one that the
+// rendering thread reads while it draws the previous frame. SnapshotViewState copies the first into the
+// second at the hand-off, while the rendering thread is idle. It answers which camera views may see a
+// sphere, selects the view being drawn and keeps the engine's batch list storage.
+//
+// It is the scene's ISceneViews: Create registers it with the scene's frame context when one exists.
+//
+// Matrices are row-major in the row-vector convention (a point p maps to (p, 1) x M).
+// Threads: game side, view count, mode and screen constants: game thread; render side: rendering thread
+// (written only by the snapshot).
+#include <cstdint>
+
+#include "engine/foundation/debug/PrimitiveList.h"
+#include "engine/scene/world/Rasterizer.h"
+
+// Where the rasterizer takes each camera slot's projection and field of view. The default reads the
+// scene's camera slots; tests install their own.
+struct SViewProjectionSource
+{
+    // Mode 0: the slot's scale-only projection; mode 1: its perspective projection. 16 floats.
+    void (*m_pfnProjection)(int32_t nSlot, int32_t nMode, float* pOut16) = nullptr;
+    // Degrees.
+    float (*m_pfnFov)(int32_t nSlot) = nullptr;
+};
+void SetViewProjectionSource(const SViewProjectionSource* pSource); // null restores the default
+void GetViewProjection(int32_t nSlot, int32_t nMode, float* pOut16);
+float GetViewFov(int32_t nSlot);
+
+// One endpoint of AddLine: position and a colour word.
+struct SLineEndpoint
+{
+    float m_fX, m_fY, m_fZ;
+    uint32_t m_nColour;
+};
+
+class CKelvarRasterizer : public ISceneViews
+{
+public:
+    static constexpr int kViews = 4;
+    static constexpr int32_t kLineKind = 1;   // batch-list kind of AddLine's records
+    static constexpr int32_t kLineVertexBytes = 24;
+
+    // Makes the process-wide rasterizer (a CKelvarRasterizerDefault), replacing an earlier one; the batch
+    // list gets nRecords records and nDataBytes of vertex data (512 and 51,200 at start-up).
+    static CKelvarRasterizer* Create(int32_t nRecords, int32_t nDataBytes);
+    static CKelvarRasterizer* Get();
+    static void Destroy();
+
+    ~CKelvarRasterizer() override;
+
+    // ---- game thread ----
+    // Rotation R (9 floats, row-major), position, projection scale, view 0-3 (other indices ignored).
+    void SetViewCamera(const float* pRotation9, const float* pPosition3, const float* pScale3, int32_t nView);
+    void SetScreenConstants();
+    void SetViewCount(int32_t nCount);
+    int32_t GetViewCount() const { return m_nViewCount; }
+    void SelectGameView(int32_t nView);
+    // Views 0 to count − 1 that may see the sphere (game-side matrices).
+    uint32_t GetSphereViewMask(const float* pCentre3, float fRadius) const;
+    void SnapshotViewState();
+    void ResetBatchList();
+    void CloseBatchRecord();
+    // A two-vertex line record; false when the batch list refused it.
+    bool AddLine(const SLineEndpoint& a, const SLineEndpoint& b);
+    SBatchList& GetBatchList() { return m_BatchList; }
+
+    // ---- rendering thread ----
+    void SelectRenderView(int32_t nView);
+    // Selects the render view, takes its projection and sets the render matrix set for it.
+    void ApplyView(int32_t nView);
+    // The view being drawn, or -1 for the whole back buffer and no view bit.
+    void SelectView(int32_t nView);
+    int32_t GetCurrentViewIndex() const { return m_nCurrentView; }
+
+    // ---- ISceneViews ----
+    uint32_t GetSphereViewMask(const SVec3& vCentre, float fRadius) override;
+    bool GetCurrentCameraPosition(SVec3* pOut) override;
+    void SetView(int32_t nView, const float* pOrientation9, const float* pPosition3, const float* pScales3) override;
+    void ResetScreenExtents() override { SetScreenConstants(); }
+    bool GetViewportPixelSize(float* pWidth, float* pHeight) override;
+
+    // Hooks of the original interface: nothing here.
+    virtual void OnHook(int32_t nHook) { (void)nHook; }
+
+    struct SViewSide
+    {
+        float m_aRotation[kViews][9];
+        float m_aScale[kViews][3];
+        float m_aPosition[kViews][3];
+        float m_aView[kViews][16];
+        float m_aCamera[kViews][16];
+        // The current view of this side.
+        float m_aCurRotation[9];
+        float m_aCurScale[3];
+        float m_aCurPosition[3];
+        float m_aCurView[16];
+        float m_aCurCamera[16];
+    };
+
+    SViewSide m_Game{};
+    SViewSide m_Render{};
+    float m_aProjectionScratch[16] = {};
+    int32_t m_nMode = 0;          // 0 scale folded into the view; 1 perspective projection
+    float m_aScreenConstants[4] = {};
+    int32_t m_nViewCount = 1;
+    int32_t m_nCurrentView = -1;
+
+protected:
+    CKelvarRasterizer(int32_t nRecords, int32_t nDataBytes);
+
+private:
+    void SelectView(SViewSide& side, int32_t nView) const;
+
+    SBatchList m_BatchList;
+    SBatchRecord* m_pBatchRecords = nullptr; // owned
+    int32_t m_nBatchRecords = 0;
+    uint8_t* m_pBatchData = nullptr;         // owned
+    int32_t m_nBatchDataBytes = 0;
+};
+
+// The class that is instantiated; its further hooks do nothing.
+class CKelvarRasterizerDefault : public CKelvarRasterizer
+{
+public:
+    CKelvarRasterizerDefault(int32_t nRecords, int32_t nDataBytes) : CKelvarRasterizer(nRecords, nDataBytes) {}
+};

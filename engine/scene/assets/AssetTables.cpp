@@ -1,0 +1,62 @@
+#include "engine/scene/assets/AssetTables.h"
+
+#include "engine/foundation/core/EngineModules.h"
+#include "engine/scene/assets/AssetLoaderSettings.h"
+#include "engine/scene/texture/BitmapTable.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/mesh/PosedCpuMesh.h"
+#include "engine/scene/material/Semantic.h"
+#include "engine/scene/texture/TextureHandle.h"
+
+namespace
+{
+bool s_bInstalled = false; // start-up, main thread
+
+bool InitMeshTableHook(int nMaxMeshes, int nTableSize)
+{
+    return InitMeshTable(nMaxMeshes, nTableSize);
+}
+bool InitBitmapTableHook(int nCount)
+{
+    return InitBitmapTable(nCount);
+}
+bool InitTextureHandleTableHook(int nCount)
+{
+    return InitTextureHandleTable(nCount);
+}
+} // namespace
+
+void AssetTablesFollowLevelMode(bool bOn)
+{
+    BitmapSetLevelResourceMode(bOn);
+    SetTextureHandleLevelResourceMode(bOn);
+    if (bOn)
+    {
+        RecordBitmapLevelStart();
+        TextureHandleBeginLevel();
+        MeshBeginLevel();
+    }
+}
+
+void ReleaseLevelAssetTables()
+{
+    MeshReleaseLevelMeshes();
+    ReleaseLevelTextureHandles();
+    ReleaseLevelBitmaps();
+    ClearGlobalSemantics();
+}
+
+void InstallAssetTableHooks()
+{
+    SEngineModuleHooks& h = GetEngineModuleHooks();
+    h.pfnInitMeshTable = &InitMeshTableHook;
+    h.pfnInitBitmapTable = &InitBitmapTableHook;
+    h.pfnInitTextureHandleTable = &InitTextureHandleTableHook;
+    SetMeshDebugDrawHook(&DrawCpuMeshDebug);
+    if (!s_bInstalled)
+    {
+        s_bInstalled = true;
+        RegisterLevelResourceModeListener(&AssetTablesFollowLevelMode);
+        RegisterEngineSemanticsOnce();
+    }
+}

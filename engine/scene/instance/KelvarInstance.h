@@ -1,0 +1,83 @@
+#pragma once
+// CKelvarInstance: the base of everything that lives in the world (skinned instances, render
+// instances, lights). The world's instance table addresses instances by id; an instance links
+// itself into the sector under its position so that the world finds the instances near a point.
+
+#include <cstdint>
+
+#include "engine/scene/world/SceneVector.h"
+
+struct SWorldEvent;
+
+// Instance id: the low 24 bits give the slot in the world's instance table; negative = none.
+constexpr uint32_t INSTANCE_SLOT_MASK = 0xFFFFFF;
+
+// Bits of m_nFlags.
+enum EInstanceFlags : uint32_t
+{
+    e_InstanceKind_Mask = 0x1F,
+    e_InstanceKind_Skinned = 1,
+    e_InstanceKind_Light = 2,
+    e_InstanceKind_Render = 4,
+    e_InstanceFlag_Dynamic = 0x20,     // gathered each frame into the queries' dynamic list
+    e_InstanceFlag_NoCollision = 0x40, // takes no part in collision queries
+};
+
+class CKelvarInstance
+{
+public:
+    // A linked instance takes itself out of its sector's list first.
+    virtual ~CKelvarInstance();
+
+    // Puts the instance in the unlinked state: floor zone, sector and query stamp -1, sector
+    // link and reserved field 0. Returns 0.
+    virtual int Init();
+
+    // Query hooks, called by the world with the query's arguments and an id argument (slot in the
+    // low 16 bits, filter mask in the high 16 bits). A hook that finds a nearer hit than
+    // WorldQueryResult holds overwrites the record. The base does nothing.
+    virtual void CollideSegment(const SVec3& vStart, const SVec3& vEnd, uint32_t nIdArg) {}
+    virtual void FindGround(const SVec3& vPoint, uint32_t nIdArg) {}
+    // Volume hooks: true on contact, with the push split into its positive and negative parts.
+    virtual bool CollideEllipsoid(const SVec3& vCentre, float fRadius, float fUp, float fDown, SVec3* pPositive,
+                                  SVec3* pNegative, uint32_t nIdArg, const float* pTransform)
+    {
+        return false;
+    }
+    virtual bool CollideSphere(const SVec3& vCentre, float fRadius, SVec3* pPositive, SVec3* pNegative,
+                               uint32_t nIdArg)
+    {
+        return false;
+    }
+
+    // A world event addressed to the instance. False: finished with; true: offer it again later.
+    virtual bool HandleMessage(const SWorldEvent* pEvent) { return false; }
+
+    virtual void GetPositionPtr(SVec3** ppPosition) { *ppPosition = &m_vPosition; }
+
+    // Render instances refresh their bounding sphere here; the base does nothing.
+    virtual void UpdateBounds() {}
+
+    // The frame update's per-instance steps, by operation slot (3 to 7; the game update calls slot 3 with a
+    // phase, 1 or 4). The base does nothing; the game objects give them their behaviour.
+    virtual void UpdateSlot(int32_t nSlot, int32_t nPhase) {}
+
+    int32_t GetKind() const { return static_cast<int32_t>(m_nFlags & e_InstanceKind_Mask); }
+
+    // Links into the sector under pPoint (own position when null) unless already linked.
+    void LinkToCell(const SVec3* pPoint = nullptr);
+    // Removes the instance from its sector's list; -1 when it was not linked, else 0.
+    int UnlinkFromCell();
+    // Unlinks when linked, then links at pPoint (own position when null).
+    void Relink(const SVec3* pPoint = nullptr);
+
+    int32_t m_nId = -1;
+    uint32_t m_nFlags = 0;
+    SVec3 m_vPosition;
+    int32_t m_nFloorZone = -1;   // floor zone at the last link, -1 when unlinked
+    int32_t m_nSector = -1;      // sector linked into, -1 when unlinked
+    uint32_t m_nQueryStamp = ~0u; // last world query that already tested this instance
+    int32_t m_nReserved = 0;
+    CKelvarInstance* m_pNextInSector = nullptr;
+    CKelvarInstance* m_pNextActive = nullptr;
+};

@@ -1,0 +1,31 @@
+// The level's render list: made empty per level (a new list replaces an open one), null entries ignored,
+// reads outside the list give null, and the close's Destroy leaves no list.
+#include "engine/render/frame/LevelRenderList.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(LevelRenderList, MadePerLevelFilledWithoutNullsAndDestroyed)
+{
+    ASSERT_EQ(CLevelRenderList::Get(), nullptr);
+    int a = 0, b = 0;
+    CMorvaInstance* pA = reinterpret_cast<CMorvaInstance*>(&a);
+    CMorvaInstance* pB = reinterpret_cast<CMorvaInstance*>(&b);
+    CLevelRenderList& list = CLevelRenderList::Create();
+    EXPECT_EQ(CLevelRenderList::Get(), &list);
+    list.Add(pA);
+    list.Add(nullptr);
+    list.Add(pB);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetAt(0), pA);
+    EXPECT_EQ(list.GetAt(1), pB);
+    EXPECT_EQ(list.GetAt(2), nullptr);
+    EXPECT_EQ(list.GetAt(-1), nullptr);
+    CLevelRenderList& next = CLevelRenderList::Create();
+    EXPECT_EQ(next.GetCount(), 0) << "the next level's list starts empty";
+    CLevelRenderList::Destroy();
+    EXPECT_EQ(CLevelRenderList::Get(), nullptr);
+    CLevelRenderList::Destroy(); // nothing without a list
+}
+} // namespace
