@@ -241,6 +241,7 @@ void CThreadResourceLoader::Run()
         // fade-out on the next turn.
         bLoadDone = s_Flags.bLoadDone.load();
         bBusy = pScreen->Update(dt, bLoadDone);
+        m_fScreenSeconds.store(m_fScreenSeconds.load() + dt);
         s_Flags.bBusy.store(bBusy);
         pScreen->Draw();
         // Over the screen: the peers of the room, the warnings of layers 1 and 2.

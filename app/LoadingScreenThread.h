@@ -99,6 +99,7 @@ public:
 
     std::atomic<int32_t> m_nFrames{0};       // loading-screen frames run, all runs
     std::atomic<int32_t> m_nDrawnFrames{0};  // of those, frames drawn and presented on the display
+    std::atomic<float> m_fScreenSeconds{0.0f}; // time given to the loading screens' updates, all runs
 
 private:
     CKelvarThread* m_pThreadObject = nullptr;

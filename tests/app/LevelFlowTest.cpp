@@ -404,12 +404,13 @@ TEST_F(LevelFlowTest, LevelLoadShowsTheQuizUntilItHasFadedOut)
 {
     CMainGame& game = *m_pGame;
     game.SetLevelLoadingQuiz(true);
-    const int frames = game.GetLoader()->m_nFrames.load();
+    const float seconds = game.GetLoader()->m_fScreenSeconds.load();
     game.RequestLevelClose(0.0f, true, 0, e_StateMenu, 0, false);
     game.Frame();
     EXPECT_FALSE(IsLoaderRunning());
-    // Fade in, the shown time and fade out: at least 2 s of 10 ms frames.
-    EXPECT_GE(game.GetLoader()->m_nFrames.load() - frames, 100);
+    // The load ends only once the quiz has faded in, shown and faded out: at least 2 s of screen time,
+    // however many loading frames the machine managed in that time.
+    EXPECT_GE(game.GetLoader()->m_fScreenSeconds.load() - seconds, 2.0f - 1e-3f);
     game.SetLevelLoadingQuiz(false);
 }
 } // namespace
