@@ -1,7 +1,10 @@
 #include "app/CommandLine.h"
 
+#include "app/GameDisplay.h"
 #include "app/MainGame.h"
+#include "engine/foundation/Log.h"
 #include "net/NetworkLayer.h"
+#include "platform/render/GpuDevice.h"
 
 #include <cstring>
 
@@ -57,4 +60,26 @@ uint64_t ParseConnectLobbyOption(const char* pCommandLine)
     if (CMainGame* pGame = GetMainGame())
         pGame->OnInviteAccepted();
     return id;
+}
+
+std::string FindCommandLineValue(const std::vector<std::string>& args, const char* sName)
+{
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == sName)
+            return args[i + 1];
+    return std::string();
+}
+
+void ApplyRenderCommandLine(const std::vector<std::string>& args)
+{
+    const std::string device = FindCommandLineValue(args, "-device");
+    if (!device.empty())
+    {
+        uint32_t choice = Gpu::e_DeviceAuto;
+        if (!Gpu::ParseDeviceChoice(device.c_str(), &choice))
+            LogPrintf("Unknown render device \"%s\" on the command line (gl, memory or auto): auto is used\n",
+                      device.c_str());
+        Gpu::SetDeviceChoice(choice);
+    }
+    SetLastFramePngPath(FindCommandLineValue(args, "-framepng"));
 }

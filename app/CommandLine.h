@@ -1,5 +1,7 @@
 #pragma once
-// The command line: the game's one option "+connect_lobby <id>" joins a Steam lobby at start-up.
+// The command line: "+connect_lobby <id>" joins a Steam lobby at start-up; "-device gl|memory|auto" chooses
+// the render device (auto: OpenGL where a context can be made); "-framepng <file>" saves the last
+// presented frame as a PNG when the game closes (scripts/run gives it on headless runs).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,3 +16,11 @@ uint64_t FindConnectLobbyOption(const char* pCommandLine);
 // Joins the lobby of FindConnectLobbyOption, when there is one: stores it as the invitation (flag 0) and
 // runs the main game's invitation handling. Returns the id (0: nothing done).
 uint64_t ParseConnectLobbyOption(const char* pCommandLine);
+
+// The argument after the first "-name" option; empty when the option is absent or ends the line.
+std::string FindCommandLineValue(const std::vector<std::string>& args, const char* sName);
+
+// Applies "-device" and "-framepng": the render device choice (left as it is when absent; the game's
+// entry sets auto; an unknown name is logged and auto is used) and the path the last frame is saved at.
+// Call before the display is made.
+void ApplyRenderCommandLine(const std::vector<std::string>& args);

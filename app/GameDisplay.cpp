@@ -11,6 +11,7 @@ namespace
 {
 bool s_bFailCreation = false; // main thread
 int s_nPresents = 0;          // main thread
+std::string s_sLastFramePng;  // main thread
 } // namespace
 
 CDisplay* CreateGameDisplay(void* pWindow)
@@ -48,6 +49,8 @@ void DestroyGameDisplay(CDisplay* pDisplay)
 {
     if (!pDisplay)
         return;
+    if (!s_sLastFramePng.empty())
+        pDisplay->SaveLastFramePng(s_sLastFramePng.c_str());
     if (GetDisplay() == pDisplay)
         SetDisplay(nullptr);
     delete pDisplay;
@@ -72,6 +75,11 @@ void PresentGameDisplay(CDisplay* pDisplay, int nSyncInterval)
 int GetPresentCount()
 {
     return s_nPresents;
+}
+
+void SetLastFramePngPath(const std::string& sPath)
+{
+    s_sLastFramePng = sPath;
 }
 
 void SetGameDisplayCreationFails(bool bFail)

@@ -3,6 +3,7 @@
 // frame. The device and swap chain belong to the renderer; these steps keep what the shell relies on
 // (the back-buffer size, the full-screen state, one present per frame paced by the vertical sync).
 #include <cstdint>
+#include <string>
 
 class CDisplay;
 
@@ -14,6 +15,9 @@ void DestroyGameDisplay(CDisplay* pDisplay);
 // Presents the frame: with vertical sync (nSyncInterval 1) returns at the next 60 Hz blank.
 void PresentGameDisplay(CDisplay* pDisplay, int nSyncInterval);
 int GetPresentCount();
+
+// Where DestroyGameDisplay saves the last presented frame as a PNG; empty for nowhere.
+void SetLastFramePngPath(const std::string& sPath);
 
 // Tests: makes the next creations fail.
 void SetGameDisplayCreationFails(bool bFail);

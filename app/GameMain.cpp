@@ -146,6 +146,7 @@ int GameMain(const SGameStartup& startup)
     if (!logFile.IsOpen())
         return 1;
     SetCrashLogSource(logFile.GetPath());
+    ApplyRenderCommandLine(startup.args);
 
     // 6: the settings, from their start values.
     GetGeneralSettings().SetStartValues();

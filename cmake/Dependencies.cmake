@@ -14,6 +14,7 @@ pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(LZO2 REQUIRED IMPORTED_TARGET lzo2)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 
 find_path(RECAST_INCLUDE_DIR recastnavigation/Recast.h REQUIRED)
 foreach(lib Recast Detour DetourCrowd DetourTileCache DebugUtils)

@@ -1,11 +1,13 @@
 // The render device: a device that creates resources, contexts that record and send drawing work, and a
 // swap chain that presents frames.
 //
-// The one implementation is a headless memory device: every resource lives in memory, every call runs at
-// once on the calling thread, deferred contexts record and replay, and presented frames are kept as
-// images (the latest can be saved as a PNG). It validates its calls like a strict driver and reports
-// each refusal as a device message. Every resource is reference counted; creation hands out one
-// reference, Release drops it.
+// Two implementations share the validation, the state and the recording: the memory device, where every
+// resource lives in memory, every call runs at once on the calling thread and the built-in programs draw
+// in software; and the OpenGL device, which draws every program its shader files carry GLSL for with
+// OpenGL 4.5 core on its own context thread (headless through EGL, llvmpipe without a GPU). Both keep
+// presented frames as images (the latest can be saved as a PNG), validate their calls like a strict
+// driver and report each refusal as a device message. Deferred contexts record and replay. Every resource
+// is reference counted; creation hands out one reference, Release drops it.
 #pragma once
 
 #include "platform/render/GpuTypes.h"
@@ -209,6 +211,10 @@ public:
     virtual std::vector<SDeviceMessage> GetMessages() const = 0;
     virtual void ClearMessages() = 0;
     virtual void SetMessageEcho(bool bOn) = 0;
+    // Called with each message kept (a repeated warning is kept once), on the thread that caused it; null
+    // for none.
+    using MessageListener = void (*)(void* pUser, const SDeviceMessage& message);
+    virtual void SetMessageListener(MessageListener pfn, void* pUser) = 0;
 
     // The frame trace of everything executed on the immediate context since the last clear.
     virtual std::vector<STraceRecord> GetTrace() const = 0;
@@ -225,6 +231,7 @@ struct SDeviceTestHooks
     bool m_bFailFinishCommandList = false;
     bool m_bFailInputLayouts = false;
     bool m_bFailQueries = false;
+    bool m_bFailOpenGL = false;              // no OpenGL context can be made
     uint32_t m_nQueryHoldPolls = 0;          // GetData answers "not ready" this many times per result
     // Called inside every context call once the calling thread holds the context (tests use it to make a
     // second thread arrive while the first is inside).
@@ -234,9 +241,31 @@ struct SDeviceTestHooks
 SDeviceTestHooks& DeviceTestHooks();
 void ResetDeviceTestHooks();
 
-// Creates the device, its immediate context and (when chainDesc is given) a swap chain. The driver
-// type must be hardware, WARP or reference; the level granted is the first of the list the device
-// supports (11_0 at most, or the cap of the test hooks).
+// Which implementation CreateDeviceAndSwapChain makes. Process-wide; the memory device until set.
+enum EDeviceChoice : uint32_t
+{
+    e_DeviceMemory = 0,
+    e_DeviceOpenGL = 1,
+    e_DeviceAuto = 2, // OpenGL where a context can be made, else the memory device
+};
+void SetDeviceChoice(uint32_t choice);
+uint32_t GetDeviceChoice();
+// What the last successful creation made: e_DeviceMemory or e_DeviceOpenGL, the OpenGL renderer's name,
+// and why an automatic choice fell back to the memory device ("" when it did not).
+struct SDeviceChoiceReport
+{
+    uint32_t m_nDevice = e_DeviceMemory;
+    std::string m_sRenderer;
+    std::string m_sFallbackReason;
+};
+SDeviceChoiceReport LastDeviceChoiceReport();
+// Parses a device choice as given on a command line: "gl" / "opengl", "memory", "auto". False when unknown.
+bool ParseDeviceChoice(const char* sText, uint32_t* pChoice);
+
+// Creates the device, its immediate context and (when chainDesc is given) a swap chain, of the chosen
+// implementation. The driver type must be hardware, WARP or reference; the level granted is the first of
+// the list the device supports (11_0 at most, or the cap of the test hooks). With the OpenGL device
+// chosen and no context to be had, e_Unsupported (the report says why).
 HResult CreateDeviceAndSwapChain(uint32_t driverType, uint32_t flags, const uint32_t* featureLevels,
                                  uint32_t levelCount, const SSwapChainDesc* chainDesc, ISwapChain** outChain,
                                  IDevice** outDevice, uint32_t* outLevel, IContext** outContext);

@@ -489,6 +489,9 @@ HResult CMemoryContext::Map(IResource* resource, uint32_t sub, uint32_t mapType,
         return e_InvalidArg;
     }
     *flag = 1;
+    // The backend may still be writing a staging resource's memory copy (a read-back).
+    if (IDeviceBackend* backend = Core().Backend(); backend && usage == e_UsageStaging && !Deferred())
+        backend->Finish();
     if (Deferred())
     {
         m_aDeferredMaps.emplace_back(bytes, 0);
@@ -518,6 +521,13 @@ void CMemoryContext::Unmap(IResource* resource, uint32_t sub)
     if (!*flag)
         return Core().Message(e_MessageError, "Unmap: '%s' subresource %u is not mapped", resource->GetDebugName(), sub);
     *flag = 0;
+    if (IDeviceBackend* backend = Core().Backend(); backend && !Deferred())
+    {
+        if (resource->IsTexture())
+            backend->TextureWritten(Impl<CTextureMem>(resource), sub);
+        else
+            backend->BufferWritten(Impl<CBufferMem>(resource));
+    }
     if (Deferred() && !m_aDeferredMaps.empty())
     {
         std::vector<uint8_t> bytes = std::move(m_aDeferredMaps.back());
@@ -556,6 +566,8 @@ void CMemoryContext::UpdateSubresource(IResource* resource, uint32_t sub, const 
                 c.UpdateSubresource(r.get(), sub, copy.data(), 0);
             });
         std::memcpy(t->Texels(sub), copy.data(), copy.size());
+        if (IDeviceBackend* backend = Core().Backend())
+            backend->TextureWritten(t, sub);
     }
     else
     {
@@ -568,6 +580,8 @@ void CMemoryContext::UpdateSubresource(IResource* resource, uint32_t sub, const 
                 c.UpdateSubresource(r.get(), 0, copy.data(), 0);
             });
         b->m_aData = std::move(copy);
+        if (IDeviceBackend* backend = Core().Backend())
+            backend->BufferWritten(b);
     }
 }
 
@@ -596,6 +610,9 @@ void CMemoryContext::CopyResource(IResource* dest, IResource* source)
             return Core().Message(e_MessageError, "CopyResource: '%s' and '%s' do not match", d->GetDebugName(),
                                   s->GetDebugName());
         }
+        if (IDeviceBackend* backend = Core().Backend())
+            backend->Copy(dest, source);
+        else
         for (uint32_t i = 0; i < d->SubresourceCount(); ++i)
             if (const uint8_t* p = s->TexelsIfMade(i))
                 std::memcpy(d->Texels(i), p, d->SubresourceBytes(i));
@@ -613,7 +630,10 @@ void CMemoryContext::CopyResource(IResource* dest, IResource* source)
             Core().Trace(std::move(rec));
             return Core().Message(e_MessageError, "CopyResource: buffers do not match");
         }
-        d->m_aData = s->m_aData;
+        if (IDeviceBackend* backend = Core().Backend())
+            backend->Copy(dest, source);
+        else
+            d->m_aData = s->m_aData;
     }
     Core().Trace(std::move(rec));
 }
@@ -635,6 +655,16 @@ void CMemoryContext::ClearRenderTargetView(IRenderTargetView* view, const float 
     }
     auto* v = Impl<CRtvMem>(view);
     CTextureMem* t = v->Texture();
+    if (IDeviceBackend* backend = Core().Backend())
+    {
+        backend->ClearTarget(v, colour);
+        STraceRecord rec = MakeTrace(e_CallClearRenderTargetView);
+        rec.m_aTargets[0] = t->GetDebugName();
+        for (int i = 1; i < 8; ++i)
+            rec.m_aTargets[i].clear();
+        rec.m_nPixels = uint64_t(t->m_Desc.m_nWidth) * t->m_Desc.m_nHeight;
+        return Core().Trace(std::move(rec));
+    }
     uint8_t texel[16];
     EncodeTexel(v->m_nFormat, colour, texel);
     uint8_t* p = t->Texels(0);
@@ -670,6 +700,16 @@ void CMemoryContext::ClearDepthStencilView(IDepthStencilView* view, uint32_t fla
         });
     auto* v = Impl<CDsvMem>(view);
     CTextureMem* t = v->Texture();
+    if (IDeviceBackend* backend = Core().Backend())
+    {
+        backend->ClearDepth(v, flags, depth, stencil);
+        STraceRecord rec = MakeTrace(e_CallClearDepthStencilView);
+        for (auto& s : rec.m_aTargets)
+            s.clear();
+        rec.m_sDepth = t->GetDebugName();
+        rec.m_nPixels = uint64_t(t->m_Desc.m_nWidth) * t->m_Desc.m_nHeight;
+        return Core().Trace(std::move(rec));
+    }
     uint8_t* p = t->Texels(0);
     const size_t n = size_t(t->m_Desc.m_nWidth) * t->m_Desc.m_nHeight;
     // Every texel keeps the bits the flags leave alone and takes the same cleared bits: one mask and one

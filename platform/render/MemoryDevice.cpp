@@ -31,19 +31,33 @@ void CDeviceCore::Message(uint32_t severity, const char* pFormat, ...)
     va_start(args, pFormat);
     std::vsnprintf(buf, sizeof buf, pFormat, args);
     va_end(args);
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    // A warning repeated every frame is kept (and echoed) once; the list keeps the newest messages.
-    if (severity != e_MessageError)
+    IDevice::MessageListener pfn = nullptr;
+    void* user = nullptr;
     {
-        if (m_SeenWarnings.count(buf) || m_SeenWarnings.size() >= 1024)
-            return;
-        m_SeenWarnings.insert(buf);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        // A warning repeated every frame is kept (and echoed) once; the list keeps the newest messages.
+        if (severity != e_MessageError)
+        {
+            if (m_SeenWarnings.count(buf) || m_SeenWarnings.size() >= 1024)
+                return;
+            m_SeenWarnings.insert(buf);
+        }
+        if (m_bEcho)
+            std::fprintf(stderr, "render device %s: %s\n", severity == e_MessageError ? "error" : "warning", buf);
+        m_aMessages.push_back({severity, buf});
+        if (m_aMessages.size() > 4096)
+            m_aMessages.pop_front();
+        pfn = m_pfnListener;
+        user = m_pListenerUser;
     }
-    if (m_bEcho)
-        std::fprintf(stderr, "render device %s: %s\n", severity == e_MessageError ? "error" : "warning", buf);
-    m_aMessages.push_back({severity, buf});
-    if (m_aMessages.size() > 4096)
-        m_aMessages.pop_front();
+    if (pfn)
+        pfn(user, SDeviceMessage{severity, buf});
+}
+void CDeviceCore::SetListener(IDevice::MessageListener pfn, void* pUser)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_pfnListener = pfn;
+    m_pListenerUser = pUser;
 }
 std::vector<SDeviceMessage> CDeviceCore::Messages() const
 {
@@ -139,7 +153,11 @@ public:
         b->m_Desc = d;
         b->m_aData.assign(d.m_nByteWidth, 0);
         if (init)
+        {
             std::memcpy(b->m_aData.data(), init->m_pData, d.m_nByteWidth);
+            if (IDeviceBackend* backend = m_pCore->Backend())
+                backend->BufferWritten(b);
+        }
         *out = b;
         return e_Ok;
     }
@@ -211,6 +229,9 @@ public:
                     std::memcpy(dst + size_t(y) * t->RowPitch(s),
                                 static_cast<const uint8_t*>(init[s].m_pData) + size_t(y) * pitch, t->RowPitch(s));
             }
+            if (IDeviceBackend* backend = m_pCore->Backend())
+                for (uint32_t s = 0; s < t->SubresourceCount(); ++s)
+                    backend->TextureWritten(t, s);
         }
         *out = t;
         return e_Ok;
@@ -464,6 +485,7 @@ public:
     std::vector<SDeviceMessage> GetMessages() const override { return m_pCore->Messages(); }
     void ClearMessages() override { m_pCore->ClearMessages(); }
     void SetMessageEcho(bool bOn) override { m_pCore->SetEcho(bOn); }
+    void SetMessageListener(MessageListener pfn, void* pUser) override { m_pCore->SetListener(pfn, pUser); }
     std::vector<STraceRecord> GetTrace() const override { return m_pCore->TraceRecords(); }
     void ClearTrace() override { m_pCore->ClearTrace(); }
     void SetTraceEnabled(bool bOn) override { m_pCore->m_bTraceEnabled = bOn; }
@@ -581,7 +603,12 @@ public:
             m_pCore->Message(e_MessageError, "Present: sync interval %u above 4", syncInterval);
             return e_InvalidArg;
         }
-        if (const uint8_t* p = m_pBack->TexelsIfMade(0))
+        if (IDeviceBackend* backend = m_pCore->Backend())
+        {
+            if (!backend->ReadTexture(m_pBack.get(), m_aFrame.data(), m_aFrame.size()))
+                std::fill(m_aFrame.begin(), m_aFrame.end(), 0u);
+        }
+        else if (const uint8_t* p = m_pBack->TexelsIfMade(0))
             std::memcpy(m_aFrame.data(), p, m_aFrame.size() * 4);
         else
             std::fill(m_aFrame.begin(), m_aFrame.end(), 0u);
@@ -644,9 +671,9 @@ SDeviceTestHooks s_Hooks;
 SDeviceTestHooks& DeviceTestHooks() { return s_Hooks; }
 void ResetDeviceTestHooks() { s_Hooks = SDeviceTestHooks(); }
 
-HResult CreateDeviceAndSwapChain(uint32_t driverType, uint32_t flags, const uint32_t* levels, uint32_t levelCount,
-                                 const SSwapChainDesc* chainDesc, ISwapChain** outChain, IDevice** outDevice,
-                                 uint32_t* outLevel, IContext** outContext)
+HResult CreateMemoryDevice(uint32_t driverType, uint32_t flags, const uint32_t* levels, uint32_t levelCount,
+                           const SSwapChainDesc* chainDesc, ISwapChain** outChain, IDevice** outDevice,
+                           uint32_t* outLevel, IContext** outContext, const BackendFactory& makeBackend)
 {
     if (outChain) *outChain = nullptr;
     if (outDevice) *outDevice = nullptr;
@@ -677,6 +704,8 @@ HResult CreateDeviceAndSwapChain(uint32_t driverType, uint32_t flags, const uint
         return e_Unsupported;
     auto core = std::make_shared<CDeviceCore>();
     core->m_nFeatureLevel = granted;
+    if (makeBackend && !(core->m_pBackend = makeBackend(core.get())))
+        return e_Unsupported;
     auto* dev = new CMemoryDevice(core);
     if (chainDesc)
         *outChain = new CMemorySwapChain(core, *chainDesc, dev->Immediate());

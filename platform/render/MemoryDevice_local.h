@@ -1,6 +1,12 @@
 // Private classes of the memory render device.
 //
+// The memory device validates, keeps the state and records; what draws is its backend. Without one it
+// draws its built-in programs in software (MemoryRaster.cpp); with one (the OpenGL device) every clear,
+// copy, draw and read-back goes to the backend, and every write of a resource's memory copy is handed to
+// it.
+//
 // [SECTION] references and object base
+// [SECTION] drawing backend
 // [SECTION] shared device core (messages, trace)
 // [SECTION] resources, views, shaders, states, queries
 // [SECTION] pipeline state and contexts
@@ -71,6 +77,61 @@ private:
     std::string m_sName;
 };
 
+// ---- [SECTION] drawing backend ----------------------------------------------------------------------
+
+class CBufferMem;
+class CTextureMem;
+template <class Base> class TViewMem;
+class CDsvMem;
+struct SPipelineState;
+
+// Names of an object's copy on the backend. Written and read by the backend on its own thread; read once
+// more when the object goes (after its last reference, so after the backend's last use of it).
+struct SBackendNames
+{
+    uint32_t m_nKind = 0; // the backend's own kind code, 0 while the backend has made nothing
+    uint32_t m_aNames[2] = {0, 0};
+};
+
+// One vertex shader input fed by the input layout: where its element is read and the input it feeds.
+struct SVertexFetch
+{
+    uint32_t m_nSlot = 0, m_nOffset = 0, m_nFormat = 0, m_nClass = 0, m_nStepRate = 0, m_nRegister = 0;
+};
+
+// A validated draw.
+struct SDrawCall
+{
+    uint32_t m_nCall = 0; // ECall
+    uint32_t m_nCount = 0, m_nStart = 0;
+    int32_t m_nBaseVertex = 0;
+    bool m_bIndexed = false;
+    uint32_t m_nInstances = 1, m_nStartInstance = 0;
+    std::vector<SVertexFetch> m_aFetches;
+};
+
+// What draws for a memory device. Called on the thread inside the immediate context (one at a time), and
+// for resource writes and shader creation on any thread; the backend orders the work itself.
+class IDeviceBackend
+{
+public:
+    virtual ~IDeviceBackend() = default;
+    // The memory copy of a buffer, or of one texture subresource, was written (creation with data, unmap
+    // of a CPU write, update). Staging resources stay in memory only.
+    virtual void BufferWritten(CBufferMem* pBuffer) = 0;
+    virtual void TextureWritten(CTextureMem* pTexture, uint32_t sub) = 0;
+    virtual void Forget(const SBackendNames& names) = 0; // the object went
+    virtual void ClearTarget(TViewMem<IRenderTargetView>* pView, const float colour[4]) = 0;
+    virtual void ClearDepth(CDsvMem* pView, uint32_t flags, float depth, uint8_t stencil) = 0;
+    // Copies between matching resources; a staging destination receives its memory copy.
+    virtual void Copy(IResource* pDest, IResource* pSource) = 0;
+    virtual void Draw(const SPipelineState& state, const SDrawCall& call) = 0;
+    // Waits until the work handed over so far is done (memory copies of staging resources are then current).
+    virtual void Finish() = 0;
+    // Mip 0 of an RGBA8 texture into n texels (row after row); false when it cannot.
+    virtual bool ReadTexture(CTextureMem* pTexture, uint32_t* pOut, size_t n) = 0;
+};
+
 // ---- [SECTION] shared device core -------------------------------------------------------------------
 
 // What the device and every object made by it share: the message list and the frame trace.
@@ -79,11 +140,20 @@ class CDeviceCore
 {
 public:
     uint32_t m_nFeatureLevel = e_FeatureLevel11_0;
+    // Set once at creation, before any object is made; null for the software rasteriser.
+    std::unique_ptr<IDeviceBackend> m_pBackend;
+    IDeviceBackend* Backend() const { return m_pBackend.get(); }
+    void Forget(const SBackendNames& names)
+    {
+        if (m_pBackend && names.m_nKind)
+            m_pBackend->Forget(names);
+    }
 
     void Message(uint32_t severity, const char* pFormat, ...) __attribute__((format(printf, 3, 4)));
     std::vector<SDeviceMessage> Messages() const;
     void ClearMessages();
     void SetEcho(bool b) { m_bEcho = b; }
+    void SetListener(IDevice::MessageListener pfn, void* pUser);
 
     void Trace(STraceRecord&& rec);
     std::vector<STraceRecord> TraceRecords() const;
@@ -96,6 +166,8 @@ private:
     std::unordered_set<std::string> m_SeenWarnings; // a warning is kept once
     std::vector<STraceRecord> m_aTrace;
     std::atomic<bool> m_bEcho{false};
+    IDevice::MessageListener m_pfnListener = nullptr; // guarded by m_Mutex
+    void* m_pListenerUser = nullptr;
 };
 
 // ---- [SECTION] resources ----------------------------------------------------------------------------
@@ -104,17 +176,20 @@ class CBufferMem : public TObject<IBuffer>
 {
 public:
     using TObject::TObject;
+    ~CBufferMem() override { Core().Forget(m_Backend); }
     bool IsTexture() const override { return false; }
     const SBufferDesc& GetDesc() const override { return m_Desc; }
     SBufferDesc m_Desc;
     std::vector<uint8_t> m_aData;
     bool m_bMapped = false;
+    SBackendNames m_Backend;
 };
 
 class CTextureMem : public TObject<ITexture2D>
 {
 public:
     using TObject::TObject;
+    ~CTextureMem() override { Core().Forget(m_Backend); }
     bool IsTexture() const override { return true; }
     const STexture2DDesc& GetDesc() const override { return m_Desc; }
 
@@ -137,6 +212,7 @@ public:
     uint32_t m_nTexelBytes = 4;
     std::vector<std::vector<uint8_t>> m_aSubs;
     std::vector<uint8_t> m_aMapped; // subresources mapped (one flag each)
+    SBackendNames m_Backend;
 };
 
 template <class Base> class TViewMem : public TObject<Base>
@@ -167,8 +243,10 @@ template <class Base> class TShaderMem : public TObject<Base>
 {
 public:
     using TObject<Base>::TObject;
+    ~TShaderMem() override { this->Core().Forget(m_Backend); }
     SShaderBlobInfo m_Info;
     const SSoftwareProgram* m_pProgram = nullptr; // null: draws are recorded, nothing is drawn
+    SBackendNames m_Backend;
 };
 using CVertexShaderMem = TShaderMem<IVertexShader>;
 using CPixelShaderMem = TShaderMem<IPixelShader>;
@@ -189,7 +267,14 @@ public:
 class CBlendMem : public TObject<IBlendState> { public: using TObject::TObject; SBlendDesc m_Desc; };
 class CDepthStencilMem : public TObject<IDepthStencilState> { public: using TObject::TObject; SDepthStencilDesc m_Desc; };
 class CRasterizerMem : public TObject<IRasterizerState> { public: using TObject::TObject; SRasterizerDesc m_Desc; };
-class CSamplerMem : public TObject<ISamplerState> { public: using TObject::TObject; SSamplerDesc m_Desc; };
+class CSamplerMem : public TObject<ISamplerState>
+{
+public:
+    using TObject::TObject;
+    ~CSamplerMem() override { Core().Forget(m_Backend); }
+    SSamplerDesc m_Desc;
+    SBackendNames m_Backend;
+};
 
 class CQueryMem : public TObject<IQuery>
 {
@@ -311,5 +396,12 @@ private:
     SPipelineState m_StartState;
     std::vector<std::vector<uint8_t>> m_aDeferredMaps; // pending discard maps, one per recorded Map
 };
+
+// Creates a memory device (CreateDeviceAndSwapChain's rules), drawing through the backend the factory
+// makes for its core when one is given; e_Unsupported when the factory makes none.
+using BackendFactory = std::function<std::unique_ptr<IDeviceBackend>(CDeviceCore*)>;
+HResult CreateMemoryDevice(uint32_t driverType, uint32_t flags, const uint32_t* levels, uint32_t levelCount,
+                           const SSwapChainDesc* chainDesc, ISwapChain** outChain, IDevice** outDevice,
+                           uint32_t* outLevel, IContext** outContext, const BackendFactory& makeBackend);
 
 } // namespace Gpu

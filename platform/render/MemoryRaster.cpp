@@ -594,6 +594,23 @@ void CMemoryContext::DoDraw(uint32_t call, uint32_t count, uint32_t start, int32
     m_Stats.m_nIAPrimitives += prims;
     m_Stats.m_nVSInvocations += vertices;
 
+    if (IDeviceBackend* backend = Core().Backend())
+    {
+        SDrawCall dc;
+        dc.m_nCall = call;
+        dc.m_nCount = count;
+        dc.m_nStart = start;
+        dc.m_nBaseVertex = baseVertex;
+        dc.m_bIndexed = indexed;
+        dc.m_nInstances = instances;
+        dc.m_nStartInstance = startInstance;
+        for (const SFetch& f : fetches)
+            dc.m_aFetches.push_back({f.m_pEl->m_nSlot, f.m_pEl->m_nOffset, f.m_pEl->m_nFormat, f.m_pEl->m_nClass,
+                                     f.m_pEl->m_nStepRate, f.m_nRegister});
+        backend->Draw(s, dc);
+        Core().Trace(std::move(rec));
+        return;
+    }
     const SSoftwareProgram* vsProg = s.m_pVs->m_pProgram;
     const SSoftwareProgram* psProg = s.m_pPs->m_pProgram;
     const bool triangles = topo == e_TopologyTriangleList || topo == e_TopologyTriangleStrip;

@@ -2,7 +2,8 @@
 //
 // Container: "DXBC", 16 checksum bytes (not checked), version 1, total size, chunk count, chunk offsets;
 // each chunk a four-character code, a byte size and its data. Chunks used: "ISGN" the input signature,
-// "SHEX"/"SHDR" the program (its first word gives the stage), "SWPR" the built-in program name.
+// "SHEX"/"SHDR" the program (its first word gives the stage), "SWPR" the built-in program name, "GLSL" the
+// stage's GLSL source (text, zero-terminated).
 #include "platform/render/ShaderBlob.h"
 
 #include "platform/render/SoftwarePrograms_local.h"
@@ -118,6 +119,12 @@ bool ParseShaderBlob(const void* pData, size_t nLength, SShaderBlobInfo* pOut, s
                 return *sError = "program name not terminated", false;
             pOut->m_sProgram = reinterpret_cast<const char*>(d);
         }
+        else if (code == FourCc("GLSL"))
+        {
+            if (size == 0 || !std::memchr(d, 0, size))
+                return *sError = "GLSL source not terminated", false;
+            pOut->m_sGlsl = reinterpret_cast<const char*>(d);
+        }
     }
     if (!bHaveCode)
         return *sError = "container holds no program", false;
@@ -160,15 +167,19 @@ std::vector<uint8_t> WriteShaderBlob(const SShaderBlobInfo& info)
         PutU32(code, 2);
         chunks.push_back(std::move(code));
     }
-    if (!info.m_sProgram.empty())
-    {
-        std::vector<uint8_t> name(info.m_sProgram.begin(), info.m_sProgram.end());
-        name.push_back(0);
-        while (name.size() % 4)
-            name.push_back(0);
-        chunks.push_back(std::move(name));
-    }
-    const uint32_t codes[3] = {FourCc("ISGN"), FourCc("SHEX"), FourCc("SWPR")};
+    std::vector<uint32_t> codes = {FourCc("ISGN"), FourCc("SHEX")};
+    auto text = [&](const std::string& t, const char* sCode) {
+        if (t.empty())
+            return;
+        std::vector<uint8_t> bytes(t.begin(), t.end());
+        bytes.push_back(0);
+        while (bytes.size() % 4)
+            bytes.push_back(0);
+        chunks.push_back(std::move(bytes));
+        codes.push_back(FourCc(sCode));
+    };
+    text(info.m_sProgram, "SWPR");
+    text(info.m_sGlsl, "GLSL");
     const uint32_t header = 32 + uint32_t(chunks.size()) * 4;
     uint32_t total = header;
     for (const auto& c : chunks)
@@ -242,10 +253,12 @@ std::string WriteShaderListing(const SShaderBlobInfo& info, const std::vector<SL
     return s;
 }
 
-bool WriteStubShaderFiles(const char* sFolder, const char* sName, bool bVertex)
+namespace
 {
-    if (!sFolder || !sName)
-        return false;
+// The stub of a shader: a built-in program's signature, constants and GLSL, or a POSITION input and one
+// float4 constant.
+SShaderBlobInfo StubInfo(const char* sName, bool bVertex, std::vector<SListingMember>* pMembers)
+{
     SShaderBlobInfo info;
     info.m_bVertex = bVertex;
     std::vector<SListingMember> members;
@@ -253,6 +266,7 @@ bool WriteStubShaderFiles(const char* sFolder, const char* sName, bool bVertex)
     {
         info.m_aInputs = prog->m_aInputs;
         info.m_sProgram = sName;
+        info.m_sGlsl = prog->m_sGlsl ? prog->m_sGlsl : "";
         members = prog->m_aMembers;
     }
     else
@@ -263,6 +277,23 @@ bool WriteStubShaderFiles(const char* sFolder, const char* sName, bool bVertex)
         info.m_aInputs.push_back(pos);
         members.push_back({"float4 g_vParams", 0, 16, false});
     }
+    if (pMembers)
+        *pMembers = std::move(members);
+    return info;
+}
+} // namespace
+
+std::vector<uint8_t> StubShaderBlob(const char* sName, bool bVertex)
+{
+    return WriteShaderBlob(StubInfo(sName ? sName : "", bVertex, nullptr));
+}
+
+bool WriteStubShaderFiles(const char* sFolder, const char* sName, bool bVertex)
+{
+    if (!sFolder || !sName)
+        return false;
+    std::vector<SListingMember> members;
+    const SShaderBlobInfo info = StubInfo(sName, bVertex, &members);
     const std::string base = std::string(sFolder) + "/" + sName + (bVertex ? "_v." : "_p.");
     const std::vector<uint8_t> blob = WriteShaderBlob(info);
     const std::string listing = WriteShaderListing(info, members);

@@ -1,8 +1,9 @@
 // Compiled shader containers ("DXBC" chunked files) and the project's stub shaders.
 //
 // The device checks a container's layout and reads its input signature, its program kind and, in the
-// project's stub shaders, the name of the built-in software program that draws for it. A container from
-// elsewhere has no such name: the device records its draws and draws nothing.
+// project's stub shaders, the name of the built-in software program that draws for it and the GLSL source
+// of the program the OpenGL device compiles for it. A container from elsewhere has neither: the memory
+// device records its draws and draws nothing, the OpenGL device skips them.
 //
 // WriteStubShaderFiles writes what the shader compiler would have left in a shader folder: the compiled
 // file "<name>_v.bin" or "<name>_p.bin" and its text listing "<name>_v.lst" / "<name>_p.lst" (lines end
@@ -33,6 +34,7 @@ struct SShaderBlobInfo
     bool m_bVertex = false;
     std::vector<SSignatureElement> m_aInputs;
     std::string m_sProgram; // built-in software program, "" for none
+    std::string m_sGlsl;    // GLSL source of this stage for the OpenGL device, "" for none
 };
 
 // False (with the reason in sError) for anything but a well-formed container holding vertex or pixel code.
@@ -50,9 +52,13 @@ struct SListingMember
 std::string WriteShaderListing(const SShaderBlobInfo& info, const std::vector<SListingMember>& members);
 
 // Writes the compiled file and its listing for the named shader into the folder. Built-in programs get
-// their own signature and constants; any other name gets a POSITION input and one float4 constant.
-// False when a file cannot be written.
+// their own signature, constants and GLSL source; any other name gets a POSITION input and one float4
+// constant. False when a file cannot be written.
 bool WriteStubShaderFiles(const char* sFolder, const char* sName, bool bVertex);
+// The compiled file WriteStubShaderFiles writes for the named shader.
+std::vector<uint8_t> StubShaderBlob(const char* sName, bool bVertex);
+// The GLSL source of the named built-in program's stage, null when it has none.
+const char* BuiltInGlslSource(const char* sName, bool bVertex);
 // Names of the built-in software programs (vertex and pixel stages alike).
 std::vector<std::string> BuiltInProgramNames();
 

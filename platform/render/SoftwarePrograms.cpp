@@ -1,4 +1,5 @@
-// Built-in software programs: the 2D sprite and text shaders, the copy shader and the flat colour shader.
+// Built-in programs: the 2D sprite and text shaders, the copy shader and the flat colour shader, in software
+// and in GLSL.
 #include "platform/render/SoftwarePrograms_local.h"
 
 #include <cstring>
@@ -85,25 +86,99 @@ bool PsFlat(const SShadeContext& ctx, const float*, int, float* out)
     return true;
 }
 
+// ---- GLSL of the built-in programs --------------------------------------------------------------------
+
+const char* const kGlsl2DVertex = R"(#version 450 core
+// Positions are 0..1 screen fractions (y down); texture coordinates and colour pass on.
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec2 inTexCoord;
+layout(location = 2) in vec4 inColour;
+layout(location = 0) out vec2 vTexCoord;
+layout(location = 1) out vec4 vColour;
+void main()
+{
+    gl_Position = vec4(inPosition.x * 2.0 - 1.0, 1.0 - inPosition.y * 2.0, inPosition.z, 1.0);
+    vTexCoord = inTexCoord;
+    vColour = inColour;
+}
+)";
+
+const char* const kGlsl2DPixel = R"(#version 450 core
+layout(location = 0) in vec2 vTexCoord;
+layout(location = 1) in vec4 vColour;
+layout(binding = 0) uniform sampler2D g_tTexture;
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    outColour = texture(g_tTexture, vTexCoord) * vColour;
+}
+)";
+
+const char* const kGlslFontAlphaPixel = R"(#version 450 core
+// Text: the colour of the vertices, its alpha scaled by the glyph texture's alpha.
+layout(location = 0) in vec2 vTexCoord;
+layout(location = 1) in vec4 vColour;
+layout(binding = 0) uniform sampler2D g_tGlyphs;
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    outColour = vec4(vColour.rgb, vColour.a * texture(g_tGlyphs, vTexCoord).a);
+}
+)";
+
+const char* const kGlslScreenQuadVertex = R"(#version 450 core
+// Clip-space positions in, texture coordinates from them.
+layout(location = 0) in vec4 inPosition;
+layout(location = 0) out vec2 vTexCoord;
+void main()
+{
+    gl_Position = inPosition;
+    float w = inPosition.w != 0.0 ? inPosition.w : 1.0;
+    vTexCoord = vec2(inPosition.x / w * 0.5 + 0.5, 0.5 - inPosition.y / w * 0.5);
+}
+)";
+
+const char* const kGlslCopyPixel = R"(#version 450 core
+layout(location = 0) in vec2 vTexCoord;
+layout(binding = 0) uniform sampler2D g_tSource;
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    outColour = texture(g_tSource, vTexCoord);
+}
+)";
+
+const char* const kGlslFlatPixel = R"(#version 450 core
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vColour;
+};
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    outColour = g_vColour;
+}
+)";
+
 const std::vector<SSoftwareProgram>& Programs()
 {
     static const std::vector<SSoftwareProgram> s_aPrograms = {
         {"2DShader", true, {In("POSITION", 0, 0, 0x7), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)},
          {In("TEXCOORD", 0, 0, 0x3), In("COLOR", 0, 1, 0xF)},
-         {{"float4 g_vScreen", 0, 16, true}}, 0, &Vs2D, nullptr},
+         {{"float4 g_vScreen", 0, 16, true}}, 0, &Vs2D, nullptr, kGlsl2DVertex},
         {"2DShader", false, {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)},
-         {}, {{"float4 g_vTint", 0, 16, true}}, 2, nullptr, &Ps2D},
+         {}, {{"float4 g_vTint", 0, 16, true}}, 2, nullptr, &Ps2D, kGlsl2DPixel},
         {"FontAlphaShader", false,
          {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)}, {},
-         {{"float4 g_vTint", 0, 16, true}}, 2, nullptr, &PsFontAlpha},
+         {{"float4 g_vTint", 0, 16, true}}, 2, nullptr, &PsFontAlpha, kGlslFontAlphaPixel},
         {"CopyShader", true, {In("POSITION", 0, 0, 0xF)}, {In("TEXCOORD", 0, 0, 0x3)},
-         {{"float4 g_vScreenTexel", 0, 16, false}}, 0, &VsScreenQuad, nullptr},
+         {{"float4 g_vScreenTexel", 0, 16, false}}, 0, &VsScreenQuad, nullptr, kGlslScreenQuadVertex},
         {"CopyShader", false, {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3)}, {},
-         {{"float4 g_vScreenTexel", 0, 16, false}}, 1, nullptr, &PsCopy},
+         {{"float4 g_vScreenTexel", 0, 16, false}}, 1, nullptr, &PsCopy, kGlslCopyPixel},
         {"FlatShader", true, {In("POSITION", 0, 0, 0xF)}, {In("TEXCOORD", 0, 0, 0x3)},
-         {{"float4x4 g_mWorldViewProj", 0, 64, true}}, 0, &VsScreenQuad, nullptr},
+         {{"float4x4 g_mWorldViewProj", 0, 64, true}}, 0, &VsScreenQuad, nullptr, kGlslScreenQuadVertex},
         {"FlatShader", false, {In("SV_POSITION", 0, 0, 0xF, 1)}, {},
-         {{"float4 g_vColour", 0, 16, false}}, 0, nullptr, &PsFlat},
+         {{"float4 g_vColour", 0, 16, false}}, 0, nullptr, &PsFlat, kGlslFlatPixel},
     };
     return s_aPrograms;
 }
@@ -118,6 +193,12 @@ const SSoftwareProgram* FindSoftwareProgram(const char* sName, bool bVertex)
         if (p.m_bVertex == bVertex && std::strcmp(p.m_sName, sName) == 0)
             return &p;
     return nullptr;
+}
+
+const char* BuiltInGlslSource(const char* sName, bool bVertex)
+{
+    const SSoftwareProgram* p = FindSoftwareProgram(sName, bVertex);
+    return p ? p->m_sGlsl : nullptr;
 }
 
 std::vector<std::string> BuiltInProgramNames()

@@ -1,4 +1,11 @@
-// The built-in software programs that draw for the project's stub shaders.
+// The built-in programs that draw for the project's stub shaders: each stage in software for the memory
+// device and as GLSL source for the OpenGL device.
+//
+// The GLSL of a stage follows the device's binding rules: vertex inputs at the location of their input
+// signature register; varyings at the location of their place among the stage's outputs after the
+// position; constant buffer slot s at uniform block binding s (vertex stage) or 14 + s (pixel stage), in
+// std140 layout; texture slot t at sampler binding t. Clip space and texture coordinates are those of the
+// renderer (depth 0..1, v down the texture): the device sets OpenGL up so that the programs need no flip.
 #pragma once
 
 #include "platform/render/ShaderBlob.h"
@@ -42,6 +49,7 @@ struct SSoftwareProgram
     // Shades n pixels: var holds n × m_nVaryings float4s, out receives n float4s. Returns true when
     // every pixel got the same colour (only out[0] is then written).
     bool (*m_pPixel)(const SShadeContext&, const float* var, int n, float* out);
+    const char* m_sGlsl; // the stage's GLSL source
 };
 
 const SSoftwareProgram* FindSoftwareProgram(const char* sName, bool bVertex);

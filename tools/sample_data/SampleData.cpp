@@ -171,6 +171,31 @@ bool MenuScript(CScriptProgramData& out)
     return a.Finish(out) && out.Validate();
 }
 
+// Checks a GLSL program with glslangValidator (Debian's glslang-tools), so that a broken program fails the
+// data build rather than the game. The source goes through a file named for its stage, in the shader
+// folder, removed afterwards.
+bool ValidateGlsl(const fs::path& folder, const std::string& sName, bool bVertex, const char* szSource)
+{
+    static const char* const kValidator = "/usr/bin/glslangValidator";
+    std::error_code ec;
+    if (!fs::exists(kValidator, ec))
+    {
+        std::fprintf(stderr, "sample data: %s is missing (package glslang-tools): GLSL cannot be checked\n", kValidator);
+        return false;
+    }
+    const fs::path file = folder / (".check-" + sName + (bVertex ? ".vert" : ".frag"));
+    if (!WriteTextFile(file.string(), szSource))
+        return Fail("GLSL check file", file.string());
+    const std::string sFile = file.string();
+    const char* args[] = {sFile.c_str()};
+    const int rc = RunProgramAndWait(kValidator, args, 1);
+    fs::remove(file, ec);
+    if (rc != 0)
+        std::fprintf(stderr, "sample data: the GLSL of %s (%s stage) does not compile (glslangValidator %d)\n",
+                     sName.c_str(), bVertex ? "vertex" : "pixel", rc);
+    return rc == 0;
+}
+
 bool WriteShaders(const fs::path& folder, const std::vector<std::string>& extra)
 {
     if (!MakeFolder(folder))
@@ -178,8 +203,12 @@ bool WriteShaders(const fs::path& folder, const std::vector<std::string>& extra)
     bool bOk = true;
     const std::string sFolder = folder.string() + "/";
     for (const SShaderStub& stub : ShaderStubs(extra))
+    {
         if (!Gpu::WriteStubShaderFiles(sFolder.c_str(), stub.m_sName.c_str(), stub.m_bVertex))
             bOk = Fail("stub shader", sFolder + stub.m_sName + (stub.m_bVertex ? "_v" : "_p"));
+        if (const char* szGlsl = Gpu::BuiltInGlslSource(stub.m_sName.c_str(), stub.m_bVertex))
+            bOk = ValidateGlsl(folder, stub.m_sName, stub.m_bVertex, szGlsl) && bOk;
+    }
     return bOk;
 }
 

@@ -64,6 +64,8 @@ CDisplay::~CDisplay()
             InstallRenderBitmapDevice(false);
     }
     delete m_pGpuQueries;
+    if (m_pDevice)
+        m_pDevice->SetMessageListener(nullptr, nullptr); // objects kept elsewhere may outlive the display
     Gpu::SafeRelease(m_pBackBufferView);
     Gpu::SafeRelease(m_pSwapChain);
     Gpu::SafeRelease(m_pDevice);
@@ -98,6 +100,23 @@ int32_t CDisplay::Create(const SDisplayCreateParams& params)
         LogPrintf("CDisplay::Create: no render device could be created (0x%x)", static_cast<unsigned>(hr));
         return hr;
     }
+    const Gpu::SDeviceChoiceReport report = Gpu::LastDeviceChoiceReport();
+    if (report.m_nDevice == Gpu::e_DeviceOpenGL)
+    {
+        LogPrintf("Render device: OpenGL (%s)\n", report.m_sRenderer.c_str());
+        // What the driver reports and the draws it cannot make (a shader without a program, a broken
+        // program, a format it has no storage for) go to the log.
+        m_pDevice->SetMessageListener(
+            [](void*, const Gpu::SDeviceMessage& m) {
+                LogPrintf("Render device %s: %s\n", m.m_nSeverity == Gpu::e_MessageError ? "error" : "warning",
+                          m.m_sText.c_str());
+            },
+            nullptr);
+    }
+    else if (!report.m_sFallbackReason.empty())
+        LogPrintf("Render device: the memory device, as OpenGL cannot be used (%s)\n", report.m_sFallbackReason.c_str());
+    else
+        LogPrintf("Render device: the memory device\n");
     if (params.m_bAssociateWindow)
         m_pSwapChain->MakeWindowAssociation(1);
 
@@ -159,6 +178,17 @@ void CDisplay::Present()
 {
     if (m_pSwapChain)
         m_pSwapChain->Present(m_bVerticalSync ? 1 : 0, 0);
+}
+
+bool CDisplay::SaveLastFramePng(const char* sPath) const
+{
+    if (!m_pSwapChain || !sPath || m_pSwapChain->GetPresentCount() == 0 || !m_pSwapChain->SaveFramePng(sPath))
+    {
+        LogPrintf("The last frame could not be saved as %s\n", sPath ? sPath : "(no path)");
+        return false;
+    }
+    LogPrintf("The last presented frame is saved as %s\n", sPath);
+    return true;
 }
 
 void CDisplay::BeginFrame()

@@ -56,6 +56,8 @@ public:
     int32_t Create(const SDisplayCreateParams& params);
 
     void Present();
+    // Writes the last presented frame as a PNG; false (and a log line) when it cannot.
+    bool SaveLastFramePng(const char* sPath) const;
     void BeginFrame();   // begins the frame's GPU timing on the immediate context
     void EndGpuFrame();  // ends it (GpuPerformanceQueries::OnNewFrame)
 

@@ -1,0 +1,743 @@
+// The OpenGL drawing backend of a device.
+//
+// [SECTION] backend class
+// [SECTION] objects made on the context thread (buffers, textures, samplers, shaders, programs, targets)
+// [SECTION] resource writes, copies and read-backs
+// [SECTION] clears and draws
+// [SECTION] creation
+//
+// OpenGL is set up so that the renderer's conventions hold unchanged: the clip origin is the upper left
+// with depth 0..1, so texel row 0 of every texture and target is the top row, as the memory device keeps
+// it, and texture coordinates need no flip.
+#include "platform/render/gl/GlBackend.h"
+
+#include "platform/render/GpuFormats_local.h"
+#include "platform/render/MemoryDevice_local.h"
+#include "platform/render/gl/GlFormats_local.h"
+#include "platform/render/gl/GlThread_local.h"
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+
+namespace Gpu
+{
+namespace
+{
+
+// Kinds of SBackendNames made by this backend.
+enum EGlKind : uint32_t
+{
+    e_GlBuffer = 1,
+    e_GlTexture,       // names: texture, target
+    e_GlTextureFailed, // the format has no OpenGL storage; logged once
+    e_GlShader,
+    e_GlShaderFailed,  // no GLSL source, or it does not compile; logged once
+    e_GlSampler,
+};
+
+constexpr uint32_t kMaxAttributes = 16;
+// Render target names 0-7, the depth texture, 1 when the depth texture has stencil.
+using FramebufferKey = std::array<GLuint, 10>;
+
+void GLAPIENTRY OnGlDebugMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* sMessage,
+                                 const void* pUser)
+{
+    if (severity == GL_DEBUG_SEVERITY_NOTIFICATION)
+        return;
+    auto* core = static_cast<CDeviceCore*>(const_cast<void*>(pUser));
+    // Kept as warnings, so that one repeated every frame is kept once.
+    core->Message(e_MessageWarning, "OpenGL %s: %s", type == GL_DEBUG_TYPE_ERROR ? "error" : "report", sMessage);
+}
+
+void SetSamplerParameters(GLuint sampler, const SSamplerDesc& d, bool bAnisotropy)
+{
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(GlAddress(d.m_nAddressU)));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(GlAddress(d.m_nAddressV)));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GLint(GlAddress(d.m_nAddressW)));
+    // Filter bits: 0x1 linear between mips, 0x4 linear magnification, 0x10 linear minification,
+    // 0x40 anisotropic, 0x80 comparison.
+    const bool aniso = d.m_nFilter & 0x40;
+    const bool mipLinear = aniso || (d.m_nFilter & 0x1), magLinear = aniso || (d.m_nFilter & 0x4);
+    const bool minLinear = aniso || (d.m_nFilter & 0x10);
+    const GLenum minFilter = minLinear ? (mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                       : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    if (aniso && bAnisotropy)
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(d.m_nMaxAnisotropy));
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, d.m_fMipLodBias);
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, d.m_fMinLod);
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, d.m_fMaxLod);
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, d.m_aBorder);
+    if (d.m_nFilter & 0x80)
+    {
+        glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, GLint(GlComparison(d.m_nComparison)));
+    }
+}
+
+GLenum TextureTarget(const STexture2DDesc& d)
+{
+    if (d.m_nMiscFlags & e_MiscTextureCube)
+        return d.m_nArraySize == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_CUBE_MAP_ARRAY;
+    return d.m_nArraySize > 1 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
+}
+
+// ---- [SECTION] backend class ------------------------------------------------------------------------
+
+class CGlBackend final : public IDeviceBackend
+{
+public:
+    explicit CGlBackend(CDeviceCore* pCore) : m_pCore(pCore) {}
+    ~CGlBackend() override { m_Thread.Stop(); }
+    bool Start(std::string* pReason, std::string* pRenderer);
+
+    void BufferWritten(CBufferMem* pBuffer) override;
+    void TextureWritten(CTextureMem* pTexture, uint32_t sub) override;
+    void Forget(const SBackendNames& names) override;
+    void ClearTarget(CRtvMem* pView, const float colour[4]) override;
+    void ClearDepth(CDsvMem* pView, uint32_t flags, float depth, uint8_t stencil) override;
+    void Copy(IResource* pDest, IResource* pSource) override;
+    void Draw(const SPipelineState& state, const SDrawCall& call) override;
+    void Finish() override { m_Thread.Call([] {}); }
+    bool ReadTexture(CTextureMem* pTexture, uint32_t* pOut, size_t n) override;
+
+private:
+    // Context thread only.
+    GLuint Buffer(CBufferMem* pBuffer);
+    GLuint Texture(CTextureMem* pTexture);
+    GLuint Sampler(CSamplerMem* pSampler);
+    template <class T> GLuint Shader(T* pShader, bool bVertex);
+    GLuint Program(GLuint vs, GLuint ps, const char* sVs, const char* sPs);
+    GLuint Framebuffer(const FramebufferKey& key);
+    void Upload(CTextureMem* pTexture, uint32_t sub, const uint8_t* pBytes);
+    void ReadBack(CTextureMem* pTexture, uint32_t sub, uint8_t* pOut);
+    void RunDraw(const SPipelineState& s, const SDrawCall& c);
+    void ApplyStates(const SPipelineState& s, bool bStencil);
+
+    CDeviceCore* m_pCore;
+    CGlThread m_Thread;
+    GLuint m_nVao = 0, m_nDefaultSampler = 0;
+    uint32_t m_nEnabledAttributes = 0; // bit per attribute location enabled on the vertex array
+    bool m_bAnisotropy = false;
+    std::map<std::pair<GLuint, GLuint>, GLuint> m_Programs; // (vertex, fragment) shader: program, 0 if broken
+    std::map<FramebufferKey, GLuint> m_Framebuffers;
+};
+
+// ---- [SECTION] objects made on the context thread ---------------------------------------------------
+
+GLuint CGlBackend::Buffer(CBufferMem* b)
+{
+    if (!b)
+        return 0;
+    SBackendNames& n = b->m_Backend;
+    if (n.m_nKind != e_GlBuffer)
+    {
+        glCreateBuffers(1, &n.m_aNames[0]);
+        glNamedBufferData(n.m_aNames[0], GLsizeiptr(b->m_Desc.m_nByteWidth), nullptr, GL_DYNAMIC_DRAW);
+        n.m_nKind = e_GlBuffer;
+    }
+    return n.m_aNames[0];
+}
+
+GLuint CGlBackend::Texture(CTextureMem* t)
+{
+    if (!t)
+        return 0;
+    SBackendNames& n = t->m_Backend;
+    if (n.m_nKind == e_GlTexture)
+        return n.m_aNames[0];
+    if (n.m_nKind == e_GlTextureFailed)
+        return 0;
+    const STexture2DDesc& d = t->m_Desc;
+    const SGlTextureFormat f = GlTextureFormat(d.m_nFormat, d.m_nBindFlags & e_BindDepthStencil);
+    if (!f.m_nInternal)
+    {
+        n.m_nKind = e_GlTextureFailed;
+        m_pCore->Message(e_MessageError, "OpenGL has no storage for texture format %u: '%s' stays empty", d.m_nFormat,
+                         t->GetDebugName());
+        return 0;
+    }
+    const GLenum target = TextureTarget(d);
+    GLuint name = 0;
+    glCreateTextures(target, 1, &name);
+    if (target == GL_TEXTURE_2D || target == GL_TEXTURE_CUBE_MAP)
+        glTextureStorage2D(name, GLsizei(d.m_nMipLevels), f.m_nInternal, GLsizei(d.m_nWidth), GLsizei(d.m_nHeight));
+    else
+        glTextureStorage3D(name, GLsizei(d.m_nMipLevels), f.m_nInternal, GLsizei(d.m_nWidth), GLsizei(d.m_nHeight),
+                           GLsizei(d.m_nArraySize));
+    if (f.m_bStencil)
+        glTextureParameteri(name, GL_DEPTH_STENCIL_TEXTURE_MODE, d.m_nFormat == e_FormatX24TypelessG8Uint
+                                                                     ? GL_STENCIL_INDEX
+                                                                     : GL_DEPTH_COMPONENT);
+    n.m_nKind = e_GlTexture;
+    n.m_aNames[0] = name;
+    n.m_aNames[1] = target;
+    return name;
+}
+
+GLuint CGlBackend::Sampler(CSamplerMem* s)
+{
+    if (!s)
+        return m_nDefaultSampler;
+    SBackendNames& n = s->m_Backend;
+    if (n.m_nKind != e_GlSampler)
+    {
+        glCreateSamplers(1, &n.m_aNames[0]);
+        SetSamplerParameters(n.m_aNames[0], s->m_Desc, m_bAnisotropy);
+        n.m_nKind = e_GlSampler;
+    }
+    return n.m_aNames[0];
+}
+
+template <class T> GLuint CGlBackend::Shader(T* s, bool bVertex)
+{
+    SBackendNames& n = s->m_Backend;
+    if (n.m_nKind == e_GlShader)
+        return n.m_aNames[0];
+    if (n.m_nKind == e_GlShaderFailed)
+        return 0;
+    n.m_nKind = e_GlShaderFailed;
+    const char* name = *s->GetDebugName() ? s->GetDebugName() : "(unnamed)";
+    const char* stage = bVertex ? "vertex" : "pixel";
+    if (s->m_Info.m_sGlsl.empty())
+    {
+        m_pCore->Message(e_MessageWarning, "%s shader '%s' has no OpenGL program: its draws draw nothing", stage, name);
+        return 0;
+    }
+    const GLuint shader = glCreateShader(bVertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    const char* source = s->m_Info.m_sGlsl.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok)
+    {
+        char log[400] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        m_pCore->Message(e_MessageError, "%s shader '%s' does not compile: %s", stage, name, log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    n.m_nKind = e_GlShader;
+    n.m_aNames[0] = shader;
+    return shader;
+}
+
+GLuint CGlBackend::Program(GLuint vs, GLuint ps, const char* sVs, const char* sPs)
+{
+    const auto key = std::make_pair(vs, ps);
+    if (auto it = m_Programs.find(key); it != m_Programs.end())
+        return it->second;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, ps);
+    glLinkProgram(program);
+    glDetachShader(program, vs);
+    glDetachShader(program, ps);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok)
+    {
+        char log[400] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        m_pCore->Message(e_MessageError, "the program of shaders '%s' and '%s' does not link: %s", sVs, sPs, log);
+        glDeleteProgram(program);
+        program = 0;
+    }
+    m_Programs[key] = program;
+    return program;
+}
+
+GLuint CGlBackend::Framebuffer(const FramebufferKey& key)
+{
+    if (auto it = m_Framebuffers.find(key); it != m_Framebuffers.end())
+        return it->second;
+    GLuint fb = 0;
+    glCreateFramebuffers(1, &fb);
+    // Mip 0 of a 2D texture, slice 0 of an array or cube.
+    auto attach = [fb](GLenum attachment, GLuint texture) {
+        GLint target = 0;
+        glGetTextureParameteriv(texture, GL_TEXTURE_TARGET, &target);
+        if (target == GL_TEXTURE_2D)
+            glNamedFramebufferTexture(fb, attachment, texture, 0);
+        else
+            glNamedFramebufferTextureLayer(fb, attachment, texture, 0, 0);
+    };
+    GLenum buffers[8];
+    GLsizei count = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        buffers[i] = GL_NONE;
+        if (!key[size_t(i)])
+            continue;
+        attach(GL_COLOR_ATTACHMENT0 + GLenum(i), key[size_t(i)]);
+        buffers[i] = GL_COLOR_ATTACHMENT0 + GLenum(i);
+        count = i + 1;
+    }
+    if (count)
+        glNamedFramebufferDrawBuffers(fb, count, buffers);
+    else
+        glNamedFramebufferDrawBuffer(fb, GL_NONE);
+    if (key[8])
+        attach(key[9] ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, key[8]);
+    const GLenum status = glCheckNamedFramebufferStatus(fb, GL_DRAW_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        m_pCore->Message(e_MessageWarning, "OpenGL: a combination of render targets is incomplete (0x%x)", status);
+    m_Framebuffers[key] = fb;
+    return fb;
+}
+
+void CGlBackend::Forget(const SBackendNames& names)
+{
+    if (!names.m_aNames[0])
+        return;
+    m_Thread.Post([this, names] {
+        const GLuint name = names.m_aNames[0];
+        switch (names.m_nKind)
+        {
+        case e_GlBuffer: glDeleteBuffers(1, &name); break;
+        case e_GlSampler: glDeleteSamplers(1, &name); break;
+        case e_GlTexture:
+            for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
+            {
+                const bool uses = std::find(it->first.begin(), it->first.begin() + 9, name) != it->first.begin() + 9;
+                if (uses)
+                    glDeleteFramebuffers(1, &it->second);
+                it = uses ? m_Framebuffers.erase(it) : std::next(it);
+            }
+            glDeleteTextures(1, &name);
+            break;
+        case e_GlShader:
+            for (auto it = m_Programs.begin(); it != m_Programs.end();)
+            {
+                const bool uses = it->first.first == name || it->first.second == name;
+                if (uses && it->second)
+                    glDeleteProgram(it->second);
+                it = uses ? m_Programs.erase(it) : std::next(it);
+            }
+            glDeleteShader(name);
+            break;
+        default: break;
+        }
+    });
+}
+
+// ---- [SECTION] resource writes, copies and read-backs -----------------------------------------------
+
+void CGlBackend::BufferWritten(CBufferMem* b)
+{
+    if (b->m_Desc.m_nUsage == e_UsageStaging)
+        return;
+    m_Thread.Post([this, ref = TRef<CBufferMem>(b), bytes = b->m_aData] {
+        // Whole-buffer writes give the buffer new storage, so draws still queued keep what they read.
+        glNamedBufferData(Buffer(ref.get()), GLsizeiptr(bytes.size()), bytes.data(), GL_DYNAMIC_DRAW);
+    });
+}
+
+void CGlBackend::TextureWritten(CTextureMem* t, uint32_t sub)
+{
+    const uint8_t* p = t->TexelsIfMade(sub);
+    if (t->m_Desc.m_nUsage == e_UsageStaging || !p)
+        return;
+    std::vector<uint8_t> bytes(p, p + t->SubresourceBytes(sub));
+    m_Thread.Post([this, ref = TRef<CTextureMem>(t), sub, bytes = std::move(bytes)] { Upload(ref.get(), sub, bytes.data()); });
+}
+
+void CGlBackend::Upload(CTextureMem* t, uint32_t sub, const uint8_t* pBytes)
+{
+    const GLuint name = Texture(t);
+    if (!name)
+        return;
+    const STexture2DDesc& d = t->m_Desc;
+    const SGlTextureFormat f = GlTextureFormat(d.m_nFormat, d.m_nBindFlags & e_BindDepthStencil);
+    const uint32_t mip = sub % d.m_nMipLevels, slice = sub / d.m_nMipLevels;
+    std::vector<uint32_t> converted;
+    if (f.m_nType == GL_UNSIGNED_INT_24_8)
+    {
+        converted.resize(t->SubresourceBytes(sub) / 4);
+        std::memcpy(converted.data(), pBytes, converted.size() * 4);
+        for (uint32_t& v : converted)
+            v = DepthStencilToGl(v);
+        pBytes = reinterpret_cast<const uint8_t*>(converted.data());
+    }
+    const GLsizei w = GLsizei(t->MipWidth(mip)), h = GLsizei(t->MipHeight(mip));
+    if (t->m_Backend.m_aNames[1] == GL_TEXTURE_2D)
+        glTextureSubImage2D(name, GLint(mip), 0, 0, w, h, f.m_nFormat, f.m_nType, pBytes);
+    else
+        glTextureSubImage3D(name, GLint(mip), 0, 0, GLint(slice), w, h, 1, f.m_nFormat, f.m_nType, pBytes);
+}
+
+void CGlBackend::ReadBack(CTextureMem* t, uint32_t sub, uint8_t* pOut)
+{
+    const size_t bytes = t->SubresourceBytes(sub);
+    const GLuint name = Texture(t);
+    if (!name)
+        return (void)std::memset(pOut, 0, bytes);
+    const STexture2DDesc& d = t->m_Desc;
+    const SGlTextureFormat f = GlTextureFormat(d.m_nFormat, d.m_nBindFlags & e_BindDepthStencil);
+    const uint32_t mip = sub % d.m_nMipLevels, slice = sub / d.m_nMipLevels;
+    glGetTextureSubImage(name, GLint(mip), 0, 0, GLint(slice), GLsizei(t->MipWidth(mip)), GLsizei(t->MipHeight(mip)),
+                         1, f.m_nFormat, f.m_nType, GLsizei(bytes), pOut);
+    if (f.m_nType == GL_UNSIGNED_INT_24_8)
+        for (size_t i = 0; i + 4 <= bytes; i += 4)
+        {
+            uint32_t v;
+            std::memcpy(&v, pOut + i, 4);
+            v = DepthStencilFromGl(v);
+            std::memcpy(pOut + i, &v, 4);
+        }
+}
+
+void CGlBackend::Copy(IResource* pDest, IResource* pSource)
+{
+    if (pDest->IsTexture())
+    {
+        auto* d = static_cast<CTextureMem*>(pDest);
+        auto* s = static_cast<CTextureMem*>(pSource);
+        const bool toMemory = d->m_Desc.m_nUsage == e_UsageStaging, fromMemory = s->m_Desc.m_nUsage == e_UsageStaging;
+        const uint32_t subs = d->SubresourceCount();
+        if (fromMemory)
+            Finish(); // a read-back into the source may still be on its way
+        if (fromMemory && toMemory)
+        {
+            for (uint32_t i = 0; i < subs; ++i)
+                if (const uint8_t* p = s->TexelsIfMade(i))
+                    std::memcpy(d->Texels(i), p, d->SubresourceBytes(i));
+                else if (d->TexelsIfMade(i))
+                    std::memset(d->Texels(i), 0, d->SubresourceBytes(i));
+        }
+        else if (fromMemory)
+        {
+            for (uint32_t i = 0; i < subs; ++i)
+            {
+                std::vector<uint8_t> bytes(s->SubresourceBytes(i), 0);
+                if (const uint8_t* p = s->TexelsIfMade(i))
+                    std::memcpy(bytes.data(), p, bytes.size());
+                m_Thread.Post([this, ref = TRef<CTextureMem>(d), i, bytes = std::move(bytes)] {
+                    Upload(ref.get(), i, bytes.data());
+                });
+            }
+        }
+        else if (toMemory)
+        {
+            for (uint32_t i = 0; i < subs; ++i)
+                d->Texels(i); // made here; the context thread fills them
+            m_Thread.Post([this, dr = TRef<CTextureMem>(d), sr = TRef<CTextureMem>(s), subs] {
+                for (uint32_t i = 0; i < subs; ++i)
+                    ReadBack(sr.get(), i, dr->Texels(i));
+            });
+        }
+        else
+            m_Thread.Post([this, dr = TRef<CTextureMem>(d), sr = TRef<CTextureMem>(s), subs] {
+                const GLuint dn = Texture(dr.get()), sn = Texture(sr.get());
+                if (!dn || !sn)
+                    return;
+                const uint32_t mips = dr->m_Desc.m_nMipLevels;
+                for (uint32_t i = 0; i < subs; ++i)
+                    glCopyImageSubData(sn, sr->m_Backend.m_aNames[1], GLint(i % mips), 0, 0, GLint(i / mips), dn,
+                                       dr->m_Backend.m_aNames[1], GLint(i % mips), 0, 0, GLint(i / mips),
+                                       GLsizei(dr->MipWidth(i % mips)), GLsizei(dr->MipHeight(i % mips)), 1);
+            });
+        return;
+    }
+    auto* d = static_cast<CBufferMem*>(pDest);
+    auto* s = static_cast<CBufferMem*>(pSource);
+    const bool toMemory = d->m_Desc.m_nUsage == e_UsageStaging, fromMemory = s->m_Desc.m_nUsage == e_UsageStaging;
+    if (fromMemory)
+        Finish();
+    if (fromMemory && toMemory)
+        d->m_aData = s->m_aData;
+    else if (fromMemory)
+        m_Thread.Post([this, ref = TRef<CBufferMem>(d), bytes = s->m_aData] {
+            glNamedBufferData(Buffer(ref.get()), GLsizeiptr(bytes.size()), bytes.data(), GL_DYNAMIC_DRAW);
+        });
+    else if (toMemory)
+        m_Thread.Post([this, dr = TRef<CBufferMem>(d), sr = TRef<CBufferMem>(s)] {
+            glGetNamedBufferSubData(Buffer(sr.get()), 0, GLsizeiptr(dr->m_aData.size()), dr->m_aData.data());
+        });
+    else
+        m_Thread.Post([this, dr = TRef<CBufferMem>(d), sr = TRef<CBufferMem>(s)] {
+            glCopyNamedBufferSubData(Buffer(sr.get()), Buffer(dr.get()), 0, 0, GLsizeiptr(dr->m_aData.size()));
+        });
+}
+
+bool CGlBackend::ReadTexture(CTextureMem* t, uint32_t* pOut, size_t n)
+{
+    const STexture2DDesc& d = t->m_Desc;
+    if (size_t(d.m_nWidth) * d.m_nHeight != n || FormatFamily(d.m_nFormat) != FormatFamily(e_FormatR8G8B8A8Unorm))
+        return false;
+    bool ok = false;
+    m_Thread.Call([&] {
+        const GLuint name = Texture(t);
+        if (!name)
+            return;
+        glGetTextureSubImage(name, 0, 0, 0, 0, GLsizei(d.m_nWidth), GLsizei(d.m_nHeight), 1, GL_RGBA,
+                             GL_UNSIGNED_BYTE, GLsizei(n * 4), pOut);
+        ok = true;
+    });
+    return ok;
+}
+
+// ---- [SECTION] clears and draws ---------------------------------------------------------------------
+
+void CGlBackend::ClearTarget(CRtvMem* pView, const float colour[4])
+{
+    std::array<float, 4> c = {colour[0], colour[1], colour[2], colour[3]};
+    m_Thread.Post([this, v = TRef<CRtvMem>(pView), c] {
+        FramebufferKey key{};
+        key[0] = Texture(v->Texture());
+        if (!key[0])
+            return;
+        // Clears ignore the write masks and the scissor of the draws.
+        glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_SCISSOR_TEST);
+        glClearNamedFramebufferfv(Framebuffer(key), GL_COLOR, 0, c.data());
+    });
+}
+
+void CGlBackend::ClearDepth(CDsvMem* pView, uint32_t flags, float depth, uint8_t stencil)
+{
+    m_Thread.Post([this, v = TRef<CDsvMem>(pView), flags, depth, stencil] {
+        FramebufferKey key{};
+        key[8] = Texture(v->Texture());
+        if (!key[8])
+            return;
+        const bool hasStencil = v->m_nFormat == e_FormatD24UnormS8Uint;
+        key[9] = hasStencil;
+        const GLuint fb = Framebuffer(key);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glDisable(GL_SCISSOR_TEST);
+        const bool clearStencil = hasStencil && (flags & e_ClearStencil);
+        if ((flags & e_ClearDepth) && clearStencil)
+            glClearNamedFramebufferfi(fb, GL_DEPTH_STENCIL, 0, depth, GLint(stencil));
+        else if (flags & e_ClearDepth)
+            glClearNamedFramebufferfv(fb, GL_DEPTH, 0, &depth);
+        else if (clearStencil)
+        {
+            const GLint s = stencil;
+            glClearNamedFramebufferiv(fb, GL_STENCIL, 0, &s);
+        }
+    });
+}
+
+void CGlBackend::Draw(const SPipelineState& state, const SDrawCall& call)
+{
+    if (!GlTopology(state.m_nTopology) || state.m_nViewports == 0 || call.m_nCount == 0 || call.m_nInstances == 0)
+        return;
+    if (call.m_bIndexed)
+    {
+        const uint64_t size = state.m_nIbFormat == e_FormatR16Uint ? 2 : 4;
+        if (state.m_nIbOffset + (uint64_t(call.m_nStart) + call.m_nCount) * size > state.m_pIb->m_aData.size())
+            return m_pCore->Message(e_MessageWarning, "%s: indices past the end of index buffer '%s'; draw skipped",
+                                    CallName(call.m_nCall), state.m_pIb->GetDebugName());
+    }
+    m_Thread.Post([this, s = state, c = call] { RunDraw(s, c); });
+}
+
+void CGlBackend::ApplyStates(const SPipelineState& s, bool bStencil)
+{
+    static const SBlendDesc kDefaultBlend;
+    static const SDepthStencilDesc kDefaultDs;
+    static const SRasterizerDesc kDefaultRs;
+    const SRasterizerDesc& r = s.m_pRasterizer ? s.m_pRasterizer->m_Desc : kDefaultRs;
+    if (r.m_nCull == e_CullNone)
+        glDisable(GL_CULL_FACE);
+    else
+    {
+        glEnable(GL_CULL_FACE);
+        glCullFace(r.m_nCull == e_CullFront ? GL_FRONT : GL_BACK);
+    }
+    // The upper-left clip origin turns the screen's sense of winding: clockwise on screen is counter-clockwise
+    // to OpenGL.
+    glFrontFace(r.m_bFrontCounterClockwise ? GL_CCW : GL_CW);
+    glPolygonMode(GL_FRONT_AND_BACK, r.m_nFill == e_FillWireframe ? GL_LINE : GL_FILL);
+    if (r.m_bDepthClip)
+        glDisable(GL_DEPTH_CLAMP);
+    else
+        glEnable(GL_DEPTH_CLAMP);
+    if (r.m_nDepthBias || r.m_fSlopeScaledDepthBias != 0.0f)
+    {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(r.m_fSlopeScaledDepthBias, float(r.m_nDepthBias));
+    }
+    else
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
+
+    const SDepthStencilDesc& ds = s.m_pDepthStencil ? s.m_pDepthStencil->m_Desc : kDefaultDs;
+    const uint32_t dsvFlags = s.m_pDsv ? s.m_pDsv->m_nFlags : 0;
+    if (ds.m_bDepthEnable)
+    {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GlComparison(ds.m_nDepthFunc));
+    }
+    else
+        glDisable(GL_DEPTH_TEST);
+    glDepthMask(ds.m_nDepthWriteMask && !(dsvFlags & e_DsvReadOnlyDepth) ? GL_TRUE : GL_FALSE);
+    if (ds.m_bStencilEnable && bStencil)
+    {
+        glEnable(GL_STENCIL_TEST);
+        const GLint ref = GLint(s.m_nStencilRef & 0xFF);
+        const SStencilOpDesc* faces[2] = {&ds.m_Front, &ds.m_Back};
+        const GLenum glFaces[2] = {GL_FRONT, GL_BACK};
+        for (int i = 0; i < 2; ++i)
+        {
+            glStencilFuncSeparate(glFaces[i], GlComparison(faces[i]->m_nFunc), ref, ds.m_nStencilReadMask);
+            glStencilOpSeparate(glFaces[i], GlStencilOp(faces[i]->m_nFailOp), GlStencilOp(faces[i]->m_nDepthFailOp),
+                                GlStencilOp(faces[i]->m_nPassOp));
+        }
+        glStencilMask(dsvFlags & e_DsvReadOnlyStencil ? 0 : ds.m_nStencilWriteMask);
+    }
+    else
+        glDisable(GL_STENCIL_TEST);
+
+    const SBlendDesc& b = s.m_pBlend ? s.m_pBlend->m_Desc : kDefaultBlend;
+    for (GLuint i = 0; i < 8; ++i)
+    {
+        const SRenderTargetBlendDesc& t = b.m_aTargets[b.m_bIndependentBlend ? i : 0];
+        if (t.m_bEnable)
+        {
+            glEnablei(GL_BLEND, i);
+            glBlendFuncSeparatei(i, GlBlendFactor(t.m_nSrc), GlBlendFactor(t.m_nDest), GlBlendFactor(t.m_nSrcAlpha),
+                                 GlBlendFactor(t.m_nDestAlpha));
+            glBlendEquationSeparatei(i, GlBlendOp(t.m_nOp), GlBlendOp(t.m_nOpAlpha));
+        }
+        else
+            glDisablei(GL_BLEND, i);
+        glColorMaski(i, t.m_nWriteMask & e_WriteRed, t.m_nWriteMask & e_WriteGreen, t.m_nWriteMask & e_WriteBlue,
+                     t.m_nWriteMask & e_WriteAlpha);
+    }
+    glBlendColor(s.m_aBlendFactor[0], s.m_aBlendFactor[1], s.m_aBlendFactor[2], s.m_aBlendFactor[3]);
+}
+
+void CGlBackend::RunDraw(const SPipelineState& s, const SDrawCall& c)
+{
+    const GLuint vs = Shader(s.m_pVs.get(), true), ps = Shader(s.m_pPs.get(), false);
+    if (!vs || !ps)
+        return;
+    const GLuint program = Program(vs, ps, s.m_pVs->GetDebugName(), s.m_pPs->GetDebugName());
+    if (!program)
+        return;
+    FramebufferKey key{};
+    bool any = false;
+    for (int i = 0; i < 8; ++i)
+        if (s.m_aRtv[i])
+            any |= (key[size_t(i)] = Texture(s.m_aRtv[i]->Texture())) != 0;
+    if (s.m_pDsv)
+    {
+        any |= (key[8] = Texture(s.m_pDsv->Texture())) != 0;
+        key[9] = s.m_pDsv->m_nFormat == e_FormatD24UnormS8Uint;
+    }
+    if (!any)
+        return; // nothing to draw into
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Framebuffer(key));
+    glUseProgram(program);
+    const SViewport& vp = s.m_aViewports[0];
+    glViewportIndexedf(0, vp.m_fX, vp.m_fY, vp.m_fWidth, vp.m_fHeight);
+    glDepthRangeIndexed(0, vp.m_fMinDepth, vp.m_fMaxDepth);
+    ApplyStates(s, key[9] != 0);
+
+    glBindVertexArray(m_nVao);
+    uint32_t enabled = 0;
+    for (const SVertexFetch& f : c.m_aFetches)
+    {
+        GLint size;
+        GLenum type;
+        GLboolean normalised;
+        if (f.m_nRegister >= kMaxAttributes || !GlVertexFormat(f.m_nFormat, &size, &type, &normalised))
+            continue;
+        enabled |= 1u << f.m_nRegister;
+        glEnableVertexArrayAttrib(m_nVao, f.m_nRegister);
+        glVertexArrayAttribFormat(m_nVao, f.m_nRegister, size, type, normalised, f.m_nOffset);
+        glVertexArrayAttribBinding(m_nVao, f.m_nRegister, f.m_nSlot);
+        // A per-instance element with step rate 0 stays on the first instance's element.
+        glVertexArrayBindingDivisor(m_nVao, f.m_nSlot,
+                                    f.m_nClass == e_PerInstance ? (f.m_nStepRate ? f.m_nStepRate : 0x7FFFFFFFu) : 0);
+        glVertexArrayVertexBuffer(m_nVao, f.m_nSlot, Buffer(s.m_aVb[f.m_nSlot].get()), GLintptr(s.m_aOffset[f.m_nSlot]),
+                                  GLsizei(s.m_aStride[f.m_nSlot]));
+    }
+    for (uint32_t i = 0; i < kMaxAttributes; ++i)
+        if ((m_nEnabledAttributes & ~enabled) & (1u << i))
+            glDisableVertexArrayAttrib(m_nVao, i);
+    m_nEnabledAttributes = enabled;
+
+    for (GLuint i = 0; i < 14; ++i)
+    {
+        glBindBufferBase(GL_UNIFORM_BUFFER, i, Buffer(s.m_aVsCb[i].get()));
+        glBindBufferBase(GL_UNIFORM_BUFFER, 14 + i, Buffer(s.m_aPsCb[i].get()));
+    }
+    for (GLuint i = 0; i < 16; ++i)
+    {
+        glBindTextureUnit(i, s.m_aSrv[i] ? Texture(s.m_aSrv[i]->Texture()) : 0);
+        glBindSampler(i, Sampler(s.m_aSampler[i].get()));
+    }
+
+    const GLenum mode = GlTopology(s.m_nTopology);
+    if (c.m_bIndexed)
+    {
+        glVertexArrayElementBuffer(m_nVao, Buffer(s.m_pIb.get()));
+        const bool shortIndices = s.m_nIbFormat == e_FormatR16Uint;
+        const uintptr_t offset = uintptr_t(s.m_nIbOffset) + uintptr_t(c.m_nStart) * (shortIndices ? 2 : 4);
+        glDrawElementsInstancedBaseVertexBaseInstance(mode, GLsizei(c.m_nCount),
+                                                      shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                                      reinterpret_cast<const void*>(offset), GLsizei(c.m_nInstances),
+                                                      c.m_nBaseVertex, c.m_nStartInstance);
+    }
+    else
+        glDrawArraysInstancedBaseInstance(mode, GLint(c.m_nStart), GLsizei(c.m_nCount), GLsizei(c.m_nInstances),
+                                          c.m_nStartInstance);
+}
+
+// ---- [SECTION] creation -----------------------------------------------------------------------------
+
+bool CGlBackend::Start(std::string* pReason, std::string* pRenderer)
+{
+#ifdef NDEBUG
+    const bool debug = false;
+#else
+    const bool debug = true;
+#endif
+    if (!m_Thread.Start(debug, pReason))
+        return false;
+    m_Thread.Call([&] {
+        if (pRenderer)
+        {
+            const GLubyte* renderer = glGetString(GL_RENDERER);
+            const GLubyte* version = glGetString(GL_VERSION);
+            *pRenderer = std::string(renderer ? reinterpret_cast<const char*>(renderer) : "?") + ", OpenGL " +
+                         (version ? reinterpret_cast<const char*>(version) : "?");
+        }
+        if (debug && epoxy_has_gl_extension("GL_KHR_debug"))
+        {
+            glEnable(GL_DEBUG_OUTPUT);
+            glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+            glDebugMessageCallback(&OnGlDebugMessage, m_pCore);
+        }
+        glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glCreateVertexArrays(1, &m_nVao);
+        m_bAnisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+        glCreateSamplers(1, &m_nDefaultSampler);
+        SetSamplerParameters(m_nDefaultSampler, SSamplerDesc(), m_bAnisotropy);
+    });
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<IDeviceBackend> CreateGlBackend(CDeviceCore* pCore, std::string* pReason, std::string* pRenderer)
+{
+    auto backend = std::make_unique<CGlBackend>(pCore);
+    if (!backend->Start(pReason, pRenderer))
+        return nullptr;
+    return backend;
+}
+
+} // namespace Gpu

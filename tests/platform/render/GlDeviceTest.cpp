@@ -1,0 +1,544 @@
+// The OpenGL device: the same frame as the memory device, read-back, deferred recording, shaders it cannot
+// draw, and the device choice.
+//
+// The OpenGL device runs headless (EGL surfaceless, llvmpipe without a GPU). Where no context can be made
+// the tests fail with the reason; set ROOKFIELD_SKIP_GL_TESTS=1 to skip them instead on such a machine.
+#include "platform/render/GpuDevice.h"
+#include "platform/render/ShaderBlob.h"
+#include "platform/render/TestTexels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Gpu;
+
+namespace
+{
+
+constexpr uint32_t kWidth = 96, kHeight = 64;
+
+// The stub shader file of the name, with other GLSL when given.
+std::vector<uint8_t> Blob(const char* sName, bool bVertex, const char* sGlsl = nullptr)
+{
+    const std::vector<uint8_t> stub = StubShaderBlob(sName, bVertex);
+    if (!sGlsl)
+        return stub;
+    SShaderBlobInfo info;
+    EXPECT_TRUE(ParseShaderBlob(stub.data(), stub.size(), &info, nullptr));
+    info.m_sGlsl = sGlsl;
+    return WriteShaderBlob(info);
+}
+
+// One device of either kind with its swap chain and back-buffer view.
+struct SDeviceUnderTest
+{
+    IDevice* m_pDevice = nullptr;
+    IContext* m_pContext = nullptr;
+    ISwapChain* m_pChain = nullptr;
+    IRenderTargetView* m_pBackView = nullptr;
+    std::string m_sError;
+
+    bool Make(uint32_t choice)
+    {
+        const uint32_t saved = GetDeviceChoice();
+        SetDeviceChoice(choice);
+        SSwapChainDesc d;
+        d.m_nWidth = kWidth;
+        d.m_nHeight = kHeight;
+        const HResult hr =
+            CreateDeviceAndSwapChain(e_DriverHardware, 0, nullptr, 0, &d, &m_pChain, &m_pDevice, nullptr, &m_pContext);
+        SetDeviceChoice(saved);
+        if (hr != e_Ok)
+        {
+            m_sError = LastDeviceChoiceReport().m_sFallbackReason;
+            return false;
+        }
+        ITexture2D* back = nullptr;
+        m_pChain->GetBuffer(0, &back);
+        m_pDevice->CreateRenderTargetView(back, nullptr, &m_pBackView);
+        back->Release();
+        return true;
+    }
+    ~SDeviceUnderTest()
+    {
+        SafeRelease(m_pBackView);
+        SafeRelease(m_pChain);
+        SafeRelease(m_pContext);
+        SafeRelease(m_pDevice);
+    }
+    bool HasMessage(const std::string& sPart) const
+    {
+        for (const SDeviceMessage& m : m_pDevice->GetMessages())
+            if (m.m_sText.find(sPart) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+// Makes the OpenGL device, or fails (skips where asked to) with the reason.
+#define MAKE_GL_DEVICE(dut)                                                                                    \
+    do                                                                                                         \
+    {                                                                                                          \
+        if (!(dut).Make(e_DeviceOpenGL))                                                                       \
+        {                                                                                                      \
+            if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))                                                        \
+                GTEST_SKIP() << "no OpenGL device on this machine: " << (dut).m_sError;                        \
+            FAIL() << "the OpenGL device cannot be made here: " << (dut).m_sError;                             \
+        }                                                                                                      \
+    } while (0)
+
+struct SVertex2D
+{
+    float m_aPos[3];
+    float m_aTex[2];
+    uint32_t m_nColour; // R, G, B, A bytes
+};
+
+// A screen rectangle (0..1 fractions, y down) as two clockwise triangles.
+void Quad(std::vector<SVertex2D>& out, float x0, float y0, float x1, float y1, uint32_t colour)
+{
+    const SVertex2D a{{x0, y0, 0.5f}, {0, 0}, colour}, b{{x1, y0, 0.5f}, {1, 0}, colour};
+    const SVertex2D c{{x0, y1, 0.5f}, {0, 1}, colour}, d{{x1, y1, 0.5f}, {1, 1}, colour};
+    out.insert(out.end(), {a, b, c, c, b, d});
+}
+
+
+// Draws one 2D frame the way the renderer does: an off-screen target cleared, textured and tinted quads,
+// glyph text blended over them, a flat-colour triangle (and one facing away, culled), then the target
+// copied to the back buffer by a full-screen draw, and presented.
+void Draw2DFrame(SDeviceUnderTest& t)
+{
+    IDevice* dev = t.m_pDevice;
+    IContext* ctx = t.m_pContext;
+    std::vector<IObject*> made;
+    auto keep = [&](auto* p) {
+        made.push_back(p);
+        return p;
+    };
+
+    // Textures: a 4 x 4 colour checker and an 8 x 8 glyph sheet whose alpha draws a frame and a cross.
+    std::vector<uint32_t> checker(16), glyphs(64);
+    for (int i = 0; i < 16; ++i)
+        checker[size_t(i)] = ((i + i / 4) % 2) ? 0xFF2040E0u : 0xFFE0C020u;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            glyphs[size_t(y * 8 + x)] = (x == 0 || y == 0 || x == 7 || y == 7 || x == y) ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    auto texture = [&](const std::vector<uint32_t>& texels, uint32_t size) {
+        STexture2DDesc d;
+        d.m_nWidth = d.m_nHeight = size;
+        d.m_nFormat = e_FormatR8G8B8A8Unorm;
+        d.m_nUsage = e_UsageImmutable;
+        d.m_nBindFlags = e_BindShaderResource;
+        SSubresourceData init{texels.data(), size * 4, 0};
+        ITexture2D* tex = nullptr;
+        EXPECT_EQ(e_Ok, dev->CreateTexture2D(d, &init, &tex));
+        keep(tex);
+        IShaderResourceView* srv = nullptr;
+        EXPECT_EQ(e_Ok, dev->CreateShaderResourceView(tex, nullptr, &srv));
+        return keep(srv);
+    };
+    IShaderResourceView* checkerView = texture(checker, 4);
+    IShaderResourceView* glyphView = texture(glyphs, 8);
+
+    STexture2DDesc td;
+    td.m_nWidth = kWidth;
+    td.m_nHeight = kHeight;
+    td.m_nFormat = e_FormatR8G8B8A8Unorm;
+    td.m_nBindFlags = e_BindRenderTarget | e_BindShaderResource;
+    ITexture2D* scene = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateTexture2D(td, nullptr, &scene));
+    keep(scene);
+    IRenderTargetView* sceneRtv = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateRenderTargetView(scene, nullptr, &sceneRtv));
+    keep(sceneRtv);
+    IShaderResourceView* sceneSrv = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateShaderResourceView(scene, nullptr, &sceneSrv));
+    keep(sceneSrv);
+
+    auto vs = [&](const char* name) {
+        const std::vector<uint8_t> b = Blob(name, true);
+        IVertexShader* s = nullptr;
+        EXPECT_EQ(e_Ok, dev->CreateVertexShader(b.data(), b.size(), &s));
+        keep(s);
+        return std::make_pair(s, b);
+    };
+    auto ps = [&](const char* name) {
+        const std::vector<uint8_t> b = Blob(name, false);
+        IPixelShader* s = nullptr;
+        EXPECT_EQ(e_Ok, dev->CreatePixelShader(b.data(), b.size(), &s));
+        return keep(s);
+    };
+    auto [vs2D, vs2DCode] = vs("2DShader");
+    auto [vsFlat, vsFlatCode] = vs("FlatShader");
+    auto [vsCopy, vsCopyCode] = vs("CopyShader");
+    IPixelShader* ps2D = ps("2DShader");
+    IPixelShader* psFont = ps("FontAlphaShader");
+    IPixelShader* psFlat = ps("FlatShader");
+    IPixelShader* psCopy = ps("CopyShader");
+
+    const SInputElementDesc layout2D[] = {{"POSITION", 0, e_FormatR32G32B32Float, 0, 0},
+                                          {"TEXCOORD", 0, e_FormatR32G32Float, 0, 12},
+                                          {"COLOR", 0, e_FormatR8G8B8A8Unorm, 0, 20}};
+    const SInputElementDesc layoutClip[] = {{"POSITION", 0, e_FormatR32G32B32A32Float, 0, 0}};
+    IInputLayout* il2D = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateInputLayout(layout2D, 3, vs2DCode.data(), vs2DCode.size(), &il2D));
+    keep(il2D);
+    IInputLayout* ilClip = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateInputLayout(layoutClip, 1, vsFlatCode.data(), vsFlatCode.size(), &ilClip));
+    keep(ilClip);
+
+    auto buffer = [&](const void* data, uint32_t bytes, uint32_t bind) {
+        SBufferDesc d;
+        d.m_nByteWidth = bytes;
+        d.m_nUsage = e_UsageImmutable;
+        d.m_nBindFlags = bind;
+        SSubresourceData init{data, 0, 0};
+        IBuffer* b = nullptr;
+        EXPECT_EQ(e_Ok, dev->CreateBuffer(d, &init, &b));
+        return keep(b);
+    };
+    std::vector<SVertex2D> quads;
+    Quad(quads, 0.0f, 0.0f, 0.5f, 0.5f, 0xFFFFFFFFu);     // the checker, untinted
+    Quad(quads, 0.5f, 0.25f, 0.75f, 0.75f, 0xFF00FF80u);  // the checker, tinted
+    const size_t textStart = quads.size();
+    Quad(quads, 0.0f, 0.625f, 1.0f / 12, 0.75f, 0xFF20FFFFu); // two 8 x 8 glyphs
+    Quad(quads, 1.0f / 12, 0.625f, 2.0f / 12, 0.75f, 0x80FFFFFFu);
+    IBuffer* quadBuffer = buffer(quads.data(), uint32_t(quads.size() * sizeof(SVertex2D)), e_BindVertexBuffer);
+    const float triangles[] = {0.5f, -0.25f, 0.5f, 1, 0.9f, -0.9f, 0.5f, 1, 0.2f, -0.9f, 0.5f, 1,  // clockwise
+                               -0.9f, 0.9f, 0.5f, 1, -0.9f, 0.2f, 0.5f, 1, -0.2f, 0.9f, 0.5f, 1}; // facing away
+    IBuffer* triangleBuffer = buffer(triangles, sizeof triangles, e_BindVertexBuffer);
+    const float fullScreen[] = {-1, 1, 0, 1, 1, 1, 0, 1, -1, -1, 0, 1, -1, -1, 0, 1, 1, 1, 0, 1, 1, -1, 0, 1};
+    IBuffer* fullBuffer = buffer(fullScreen, sizeof fullScreen, e_BindVertexBuffer);
+
+    SBufferDesc cbDesc;
+    cbDesc.m_nByteWidth = 16;
+    cbDesc.m_nUsage = e_UsageDynamic;
+    cbDesc.m_nBindFlags = e_BindConstantBuffer;
+    cbDesc.m_nCpuAccess = e_CpuAccessWrite;
+    IBuffer* colour = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateBuffer(cbDesc, nullptr, &colour));
+    keep(colour);
+
+    SSamplerDesc pointDesc;
+    pointDesc.m_nFilter = e_FilterMinMagMipPoint;
+    ISamplerState* point = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateSamplerState(pointDesc, &point));
+    keep(point);
+    SBlendDesc alphaDesc;
+    alphaDesc.m_aTargets[0].m_bEnable = true;
+    alphaDesc.m_aTargets[0].m_nSrc = e_BlendSrcAlpha;
+    alphaDesc.m_aTargets[0].m_nDest = e_BlendInvSrcAlpha;
+    IBlendState* alpha = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateBlendState(alphaDesc, &alpha));
+    keep(alpha);
+
+    // The frame.
+    const SViewport vp{0, 0, float(kWidth), float(kHeight), 0, 1};
+    ctx->RSSetViewports(1, &vp);
+    const float clear[4] = {0.1f, 0.2f, 0.3f, 1.0f};
+    ctx->ClearRenderTargetView(sceneRtv, clear);
+    ctx->OMSetRenderTargets(1, &sceneRtv, nullptr);
+    ctx->IASetPrimitiveTopology(e_TopologyTriangleList);
+    const uint32_t stride2D = sizeof(SVertex2D), strideClip = 16, zero = 0;
+    ctx->IASetInputLayout(il2D);
+    ctx->IASetVertexBuffers(0, 1, &quadBuffer, &stride2D, &zero);
+    ctx->VSSetShader(vs2D);
+    ctx->PSSetShader(ps2D);
+    ctx->PSSetShaderResources(0, 1, &checkerView);
+    ctx->PSSetSamplers(0, 1, &point);
+    ctx->Draw(uint32_t(textStart), 0);
+    ctx->OMSetBlendState(alpha, nullptr, 0xFFFFFFFFu);
+    ctx->PSSetShader(psFont);
+    ctx->PSSetShaderResources(0, 1, &glyphView);
+    ctx->Draw(uint32_t(quads.size() - textStart), uint32_t(textStart));
+    ctx->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
+
+    SMapped m;
+    ASSERT_EQ(e_Ok, ctx->Map(colour, 0, e_MapWriteDiscard, 0, &m));
+    const float flat[4] = {0.9f, 0.5f, 0.1f, 1.0f};
+    std::memcpy(m.m_pData, flat, sizeof flat);
+    ctx->Unmap(colour, 0);
+    ctx->IASetInputLayout(ilClip);
+    ctx->IASetVertexBuffers(0, 1, &triangleBuffer, &strideClip, &zero);
+    ctx->VSSetShader(vsFlat);
+    ctx->PSSetShader(psFlat);
+    ctx->PSSetConstantBuffers(0, 1, &colour);
+    ctx->Draw(6, 0);
+
+    const float black[4] = {0, 0, 0, 1};
+    ctx->ClearRenderTargetView(t.m_pBackView, black);
+    ctx->OMSetRenderTargets(1, &t.m_pBackView, nullptr);
+    ctx->IASetVertexBuffers(0, 1, &fullBuffer, &strideClip, &zero);
+    ctx->VSSetShader(vsCopy);
+    ctx->PSSetShader(psCopy);
+    ctx->PSSetShaderResources(0, 1, &sceneSrv);
+    ctx->Draw(6, 0);
+    ctx->ClearState();
+    EXPECT_EQ(e_Ok, t.m_pChain->Present(0, 0));
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        (*it)->Release();
+}
+
+uint32_t PixelAt(const std::vector<uint32_t>& frame, uint32_t x, uint32_t y) { return frame[size_t(y) * kWidth + x]; }
+
+TEST(GlDevice, DrawsTheSame2DFrameAsTheMemoryDevice)
+{
+    SDeviceUnderTest memory, gl;
+    ASSERT_TRUE(memory.Make(e_DeviceMemory));
+    MAKE_GL_DEVICE(gl);
+    Draw2DFrame(memory);
+    Draw2DFrame(gl);
+    const std::vector<uint32_t>& a = memory.m_pChain->GetFrameImage();
+    const std::vector<uint32_t>& b = gl.m_pChain->GetFrameImage();
+    ASSERT_EQ(a.size(), b.size());
+    // Pixels whose channels differ by more than a rounding step; a diagonal edge may fall otherwise for a few.
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            if (std::abs(int((a[i] >> (8 * c)) & 0xFF) - int((b[i] >> (8 * c)) & 0xFF)) > 2)
+            {
+                ++differing;
+                break;
+            }
+    EXPECT_LE(differing, a.size() / 100) << "pixels that differ between the devices";
+    // And the frame is the one drawn: the clear colour, the checker's two colours, the tinted checker, the
+    // flat triangle, nothing where the culled triangle faces away, and the glyphs blended over the clear
+    // colour (their alpha replaces the target's: the blend's alpha factors are one and zero).
+    struct
+    {
+        uint32_t m_nX, m_nY, m_nExpected;
+    } const kProbes[] = {
+        {1, 1, 0xFFE0C020u},  {13, 1, 0xFF2040E0u},  {47, 17, 0xFF2040E0u}, {60, 20, 0xFF00C010u},
+        {90, 62, 0xFF4D331Au}, {72, 55, 0xFF1A80E6u}, {8, 6, 0xFFE0C020u},   {5, 20, 0xFFE0C020u},
+        {3, 42, 0x004D331Au},  {2, 42, 0xFF20FFFFu},
+    };
+    for (const auto& p : kProbes)
+    {
+        const uint32_t got = PixelAt(b, p.m_nX, p.m_nY);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(int((got >> (8 * c)) & 0xFF), int((p.m_nExpected >> (8 * c)) & 0xFF), 2)
+                << "pixel " << p.m_nX << "," << p.m_nY << " channel " << c << " is " << std::hex << got;
+    }
+}
+
+// A render target with its view, and a flat-colour triangle covering all of it, drawn on a context.
+struct SFlatScene
+{
+    ITexture2D* m_pTarget = nullptr;
+    IRenderTargetView* m_pView = nullptr;
+    IVertexShader* m_pVs = nullptr;
+    IPixelShader* m_pPs = nullptr;
+    IInputLayout* m_pLayout = nullptr;
+    IBuffer* m_pVertices = nullptr;
+    IBuffer* m_pColour = nullptr;
+
+    void Make(IDevice* dev, const char* sPixelGlsl = nullptr, const char* sPixelName = "FlatShader")
+    {
+        STexture2DDesc td;
+        td.m_nWidth = 8;
+        td.m_nHeight = 8;
+        td.m_nFormat = e_FormatR8G8B8A8Unorm;
+        td.m_nBindFlags = e_BindRenderTarget | e_BindShaderResource;
+        ASSERT_EQ(e_Ok, dev->CreateTexture2D(td, nullptr, &m_pTarget));
+        ASSERT_EQ(e_Ok, dev->CreateRenderTargetView(m_pTarget, nullptr, &m_pView));
+        const std::vector<uint8_t> vs = Blob("FlatShader", true);
+        const std::vector<uint8_t> ps = Blob(sPixelName, false, sPixelGlsl);
+        ASSERT_EQ(e_Ok, dev->CreateVertexShader(vs.data(), vs.size(), &m_pVs));
+        ASSERT_EQ(e_Ok, dev->CreatePixelShader(ps.data(), ps.size(), &m_pPs));
+        m_pPs->SetDebugName(sPixelName);
+        const SInputElementDesc el = {"POSITION", 0, e_FormatR32G32B32A32Float, 0, 0};
+        ASSERT_EQ(e_Ok, dev->CreateInputLayout(&el, 1, vs.data(), vs.size(), &m_pLayout));
+        const float big[] = {-1, 3, 0.5f, 1, 3, -1, 0.5f, 1, -1, -1, 0.5f, 1};
+        SBufferDesc bd;
+        bd.m_nByteWidth = sizeof big;
+        bd.m_nBindFlags = e_BindVertexBuffer;
+        SSubresourceData init{big, 0, 0};
+        ASSERT_EQ(e_Ok, dev->CreateBuffer(bd, &init, &m_pVertices));
+        SBufferDesc cd;
+        cd.m_nByteWidth = 16;
+        cd.m_nBindFlags = e_BindConstantBuffer;
+        ASSERT_EQ(e_Ok, dev->CreateBuffer(cd, nullptr, &m_pColour));
+    }
+    void Draw(IContext* ctx, const float colour[4])
+    {
+        ctx->UpdateSubresource(m_pColour, 0, colour, 0);
+        const SViewport vp{0, 0, 8, 8, 0, 1};
+        ctx->RSSetViewports(1, &vp);
+        ctx->OMSetRenderTargets(1, &m_pView, nullptr);
+        ctx->IASetPrimitiveTopology(e_TopologyTriangleList);
+        ctx->IASetInputLayout(m_pLayout);
+        const uint32_t stride = 16, offset = 0;
+        ctx->IASetVertexBuffers(0, 1, &m_pVertices, &stride, &offset);
+        ctx->VSSetShader(m_pVs);
+        ctx->PSSetShader(m_pPs);
+        ctx->PSSetConstantBuffers(0, 1, &m_pColour);
+        ctx->Draw(3, 0);
+    }
+    ~SFlatScene()
+    {
+        SafeRelease(m_pColour);
+        SafeRelease(m_pVertices);
+        SafeRelease(m_pLayout);
+        SafeRelease(m_pPs);
+        SafeRelease(m_pVs);
+        SafeRelease(m_pView);
+        SafeRelease(m_pTarget);
+    }
+};
+
+TEST(GlDevice, ReadsBackWhatWasClearedUploadedAndDrawn)
+{
+    SDeviceUnderTest gl;
+    MAKE_GL_DEVICE(gl);
+    SFlatScene scene;
+    ASSERT_NO_FATAL_FAILURE(scene.Make(gl.m_pDevice));
+    IContext* ctx = gl.m_pContext;
+    const float red[4] = {1, 0, 0, 1};
+    ctx->ClearRenderTargetView(scene.m_pView, red);
+    EXPECT_EQ(0xFF0000FFu, ReadFirstTexel(gl.m_pDevice, ctx, scene.m_pTarget));
+    const float green[4] = {0, 1, 0, 1};
+    scene.Draw(ctx, green);
+    EXPECT_EQ(0xFF00FF00u, ReadFirstTexel(gl.m_pDevice, ctx, scene.m_pTarget));
+    // Texels written from memory reach the texture, row for row.
+    std::vector<uint32_t> texels(64);
+    for (uint32_t i = 0; i < 64; ++i)
+        texels[i] = 0xFF000000u | i;
+    ctx->UpdateSubresource(scene.m_pTarget, 0, texels.data(), 32);
+    STexture2DDesc sd = scene.m_pTarget->GetDesc();
+    sd.m_nUsage = e_UsageStaging;
+    sd.m_nBindFlags = 0;
+    sd.m_nCpuAccess = e_CpuAccessRead;
+    ITexture2D* staging = nullptr;
+    ASSERT_EQ(e_Ok, gl.m_pDevice->CreateTexture2D(sd, nullptr, &staging));
+    ctx->CopyResource(staging, scene.m_pTarget);
+    SMapped m;
+    ASSERT_EQ(e_Ok, ctx->Map(staging, 0, e_MapRead, 0, &m));
+    std::vector<uint32_t> back(64);
+    std::memcpy(back.data(), m.m_pData, 256);
+    ctx->Unmap(staging, 0);
+    staging->Release();
+    EXPECT_EQ(texels, back);
+}
+
+// The load records its GPU work on a deferred context; the immediate context replays it.
+TEST(GlDevice, ReplaysDeferredCommandLists)
+{
+    SDeviceUnderTest gl;
+    MAKE_GL_DEVICE(gl);
+    SFlatScene scene;
+    ASSERT_NO_FATAL_FAILURE(scene.Make(gl.m_pDevice));
+    IContext* deferred = nullptr;
+    ASSERT_EQ(e_Ok, gl.m_pDevice->CreateDeferredContext(0, &deferred));
+    const float black[4] = {0, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    deferred->ClearRenderTargetView(scene.m_pView, black);
+    scene.Draw(deferred, blue);
+    ICommandList* list = nullptr;
+    ASSERT_EQ(e_Ok, deferred->FinishCommandList(false, &list));
+    EXPECT_NE(0xFFFF0000u, ReadFirstTexel(gl.m_pDevice, gl.m_pContext, scene.m_pTarget)) << "drawn before replay";
+    gl.m_pContext->ExecuteCommandList(list, false);
+    EXPECT_EQ(0xFFFF0000u, ReadFirstTexel(gl.m_pDevice, gl.m_pContext, scene.m_pTarget));
+    list->Release();
+    deferred->Release();
+}
+
+// Shaders the device cannot draw with: the draw is skipped, one message names the shader, and the target
+// keeps what it had.
+TEST(GlDevice, SkipsDrawsOfShadersWithoutAWorkingProgram)
+{
+    struct
+    {
+        const char* m_sName;
+        const char* m_sGlsl; // null: the file carries none
+        const char* m_sMessage;
+    } const kCases[] = {
+        {"NoProgramShader", nullptr, "'NoProgramShader' has no OpenGL program"},
+        {"BrokenShader", "#version 450 core\nvoid main() { gl_FragColor = nothing; }\n", "'BrokenShader' does not compile"},
+        {"UnlinkedShader", "#version 450 core\nlayout(location = 5) in vec4 vMissing;\nlayout(location = 0) out vec4 o;\n"
+                           "void main() { o = vMissing; }\n", "does not link"},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.m_sName);
+        SDeviceUnderTest gl;
+        MAKE_GL_DEVICE(gl);
+        SFlatScene scene;
+        ASSERT_NO_FATAL_FAILURE(scene.Make(gl.m_pDevice, c.m_sGlsl, c.m_sName));
+        const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+        gl.m_pContext->ClearRenderTargetView(scene.m_pView, red);
+        scene.Draw(gl.m_pContext, green);
+        scene.Draw(gl.m_pContext, green);
+        EXPECT_EQ(0xFF0000FFu, ReadFirstTexel(gl.m_pDevice, gl.m_pContext, scene.m_pTarget));
+        size_t named = 0;
+        for (const SDeviceMessage& m : gl.m_pDevice->GetMessages())
+            named += m.m_sText.find(c.m_sMessage) != std::string::npos;
+        EXPECT_EQ(1u, named) << "messages naming the shader";
+    }
+}
+
+TEST(GlDevice, NamesATextureFormatItCannotMake)
+{
+    SDeviceUnderTest gl;
+    MAKE_GL_DEVICE(gl);
+    STexture2DDesc d;
+    d.m_nWidth = d.m_nHeight = 4;
+    d.m_nFormat = e_FormatR8G8B8G8Unorm;
+    d.m_nBindFlags = e_BindShaderResource;
+    ITexture2D* tex = nullptr;
+    ASSERT_EQ(e_Ok, gl.m_pDevice->CreateTexture2D(d, nullptr, &tex));
+    tex->SetDebugName("Packed");
+    std::vector<uint8_t> texels(32, 0x80);
+    gl.m_pContext->UpdateSubresource(tex, 0, texels.data(), 0);
+    EXPECT_EQ(0u, ReadFirstTexel(gl.m_pDevice, gl.m_pContext, tex) & 0xFFFFu);
+    EXPECT_TRUE(gl.HasMessage("texture format 68: 'Packed'"));
+    tex->Release();
+}
+
+TEST(DeviceChoice, FallsBackToTheMemoryDeviceOnlyWhenAutomatic)
+{
+    struct
+    {
+        uint32_t m_nChoice;
+        bool m_bFailOpenGL;
+        HResult m_nResult;
+        uint32_t m_nDevice;
+        bool m_bReason;
+    } const kCases[] = {
+        {e_DeviceAuto, true, e_Ok, e_DeviceMemory, true},
+        {e_DeviceOpenGL, true, e_Unsupported, e_DeviceMemory, true},
+        {e_DeviceMemory, true, e_Ok, e_DeviceMemory, false},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.m_nChoice);
+        ResetDeviceTestHooks();
+        DeviceTestHooks().m_bFailOpenGL = c.m_bFailOpenGL;
+        const uint32_t saved = GetDeviceChoice();
+        SetDeviceChoice(c.m_nChoice);
+        IDevice* dev = nullptr;
+        EXPECT_EQ(c.m_nResult, CreateDeviceAndSwapChain(e_DriverHardware, 0, nullptr, 0, nullptr, nullptr, &dev,
+                                                        nullptr, nullptr));
+        SetDeviceChoice(saved);
+        ResetDeviceTestHooks();
+        const SDeviceChoiceReport report = LastDeviceChoiceReport();
+        if (c.m_nResult == e_Ok)
+        {
+            EXPECT_EQ(c.m_nDevice, report.m_nDevice);
+        }
+        EXPECT_EQ(c.m_bReason, report.m_sFallbackReason.find("refused") != std::string::npos)
+            << report.m_sFallbackReason;
+        SafeRelease(dev);
+    }
+    uint32_t choice = 99;
+    EXPECT_TRUE(ParseDeviceChoice("GL", &choice));
+    EXPECT_EQ(uint32_t(e_DeviceOpenGL), choice);
+    EXPECT_TRUE(ParseDeviceChoice("memory", &choice));
+    EXPECT_EQ(uint32_t(e_DeviceMemory), choice);
+    EXPECT_FALSE(ParseDeviceChoice("vulkan", &choice));
+    EXPECT_FALSE(ParseDeviceChoice(nullptr, &choice));
+}
+
+} // namespace
