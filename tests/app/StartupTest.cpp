@@ -1,6 +1,7 @@
 // Whole runs of the game: start-up order, the settings file's paths, both ways out of the main loop.
 #include "AppTestSupport.h"
 
+#include "app/GameDisplay.h"
 #include "app/GameMain.h"
 #include "app/GeneralConfig.h"
 #include "app/MainGame.h"
@@ -12,6 +13,7 @@
 #include "online/HttpClient.h"
 #include "online/TwitchManager.h"
 #include "platform/WindowPC.h"
+#include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,35 @@ TEST_F(StartupTest, InterruptSignalClosesLikeTheCloseBox)
     EXPECT_EQ(GameMain(m_startup), 0);
     EXPECT_EQ(ReadFileText(m_folder.File(kGeneralConfigName)), before);
     EXPECT_NE(ReadFileText(m_folder.File("Log.txt")).find("Close log file."), std::string::npos);
+}
+
+// Headless runs (scripts/run) close by the interrupt and keep the last frame beside the log.
+TEST_F(StartupTest, LastFrameIsSavedAsAPngWhenTheGameCloses)
+{
+    WriteValidConfig();
+    const uint32_t savedChoice = Gpu::GetDeviceChoice();
+    m_startup.args = {"-device", "memory", "-framepng", "LastFrame.png"};
+    m_startup.onFrame = [](CMainGame& game) {
+        if (game.GetFrameCount() == 2)
+            std::raise(SIGINT);
+    };
+    EXPECT_EQ(GameMain(m_startup), 0);
+    Gpu::SetDeviceChoice(savedChoice);
+    SetLastFramePngPath("");
+    const std::string png = ReadFileText(m_folder.File("LastFrame.png"));
+    ASSERT_GE(png.size(), 24u) << "no PNG beside the log";
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+               uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+    };
+    const int32_t width = GetGeneralSettings().m_aEntries[e_SettingWidth];
+    const int32_t height = GetGeneralSettings().m_aEntries[e_SettingHeight];
+    EXPECT_EQ(be32(16), uint32_t(width > 0 ? width : 1280)) << "the back buffer's width";
+    EXPECT_EQ(be32(20), uint32_t(height > 0 ? height : 720)) << "the back buffer's height";
+    const std::string log = ReadFileText(m_folder.File("Log.txt"));
+    EXPECT_NE(log.find("Render device: the memory device"), std::string::npos);
+    EXPECT_NE(log.find("saved as LastFrame.png"), std::string::npos);
 }
 
 TEST_F(StartupTest, MissingSettingsRunTheToolOnceThenEndWithExitCodeOne)
