@@ -49,8 +49,7 @@ void DestroyGameDisplay(CDisplay* pDisplay)
 {
     if (!pDisplay)
         return;
-    if (!s_sLastFramePng.empty())
-        pDisplay->SaveLastFramePng(s_sLastFramePng.c_str());
+    SaveLastFrameIfAsked(pDisplay);
     if (GetDisplay() == pDisplay)
         SetDisplay(nullptr);
     delete pDisplay;
@@ -80,6 +79,15 @@ int GetPresentCount()
 void SetLastFramePngPath(const std::string& sPath)
 {
     s_sLastFramePng = sPath;
+}
+
+void SaveLastFrameIfAsked(CDisplay* pDisplay)
+{
+    if (pDisplay && !s_sLastFramePng.empty())
+    {
+        pDisplay->SaveLastFramePng(s_sLastFramePng.c_str());
+        s_sLastFramePng.clear(); // once a run
+    }
 }
 
 void SetGameDisplayCreationFails(bool bFail)

@@ -16,8 +16,11 @@ void DestroyGameDisplay(CDisplay* pDisplay);
 void PresentGameDisplay(CDisplay* pDisplay, int nSyncInterval);
 int GetPresentCount();
 
-// Where DestroyGameDisplay saves the last presented frame as a PNG; empty for nowhere.
+// Where the last presented frame is saved as a PNG when the game closes (DestroyGameDisplay, or the close
+// from outside before the log closes); empty for nowhere.
 void SetLastFramePngPath(const std::string& sPath);
+// Saves the display's last presented frame where SetLastFramePngPath asked, once; logs the path.
+void SaveLastFrameIfAsked(CDisplay* pDisplay);
 
 // Tests: makes the next creations fail.
 void SetGameDisplayCreationFails(bool bFail);

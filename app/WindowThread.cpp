@@ -7,6 +7,7 @@
 // [SECTION] drain (main thread)
 #include "app/WindowThread.h"
 
+#include "app/GameDisplay.h"
 #include "app/GeneralConfig.h"
 #include "app/RenderSync.h"
 #include "engine/foundation/debug/Log.h"
@@ -281,6 +282,7 @@ bool DrainWindowMessages()
     if (s_bCloseRequested.exchange(false))
     {
         WaitForRenderedFrame();
+        SaveLastFrameIfAsked(GetDisplay());
         CloseLog();
         CWindowThread& thread = GetWindowThread();
         thread.SetRunning(false);

@@ -182,7 +182,7 @@ void CDisplay::Present()
 
 bool CDisplay::SaveLastFramePng(const char* sPath) const
 {
-    if (!m_pSwapChain || !sPath || m_pSwapChain->GetPresentCount() == 0 || !m_pSwapChain->SaveFramePng(sPath))
+    if (!m_pSwapChain || !sPath || !m_pSwapChain->SaveFramePng(sPath))
     {
         LogPrintf("The last frame could not be saved as %s\n", sPath ? sPath : "(no path)");
         return false;

@@ -128,6 +128,19 @@ void ResetInputLayoutCache()
     s_pLayoutCache.reset();
 }
 
+namespace
+{
+// A shader the device gave no name (any but the built-in programs) is named by its file, so that the
+// device's messages about it say which it is.
+void NameShader(Gpu::IObject* pShader, const char* pPath)
+{
+    if (!pShader || *pShader->GetDebugName())
+        return;
+    const char* slash = std::strrchr(pPath, '/');
+    pShader->SetDebugName(slash ? slash + 1 : pPath);
+}
+} // namespace
+
 int32_t CreateConstantBuffer(int32_t nSize, const void* pInitial, Gpu::IBuffer** ppOut, uint32_t nUsage)
 {
     if (nSize < 1 || !ppOut)
@@ -167,6 +180,7 @@ int32_t CreatePixelShaderFromFile(const char* pPath, PixelShaderRecord** ppHandl
         LogPrintf("Pixel shader %s could not be created (0x%x)", pPath, static_cast<unsigned>(hr));
         return hr;
     }
+    NameShader(rec->m_pShader, pPath);
     MorvaEngine::CFile lst;
     if (!OpenListing(pPath, &lst))
         return kShaderNoListing;
@@ -198,6 +212,7 @@ int32_t CreateVertexShaderFromFile(const char* pPath, uint64_t* pLayoutMask, Ver
         LogPrintf("Vertex shader %s could not be created (0x%x)", pPath, static_cast<unsigned>(hr));
         return hr;
     }
+    NameShader(rec->m_pShader, pPath);
     MorvaEngine::CFile lst;
     if (!OpenListing(pPath, &lst))
         return kShaderNoListing;
