@@ -181,10 +181,9 @@ TEST_F(StartupTest, LastFrameIsSavedAsAPngWhenTheGameCloses)
         return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
                uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
     };
-    const int32_t width = GetGeneralSettings().m_aEntries[e_SettingWidth];
-    const int32_t height = GetGeneralSettings().m_aEntries[e_SettingHeight];
-    EXPECT_EQ(be32(16), uint32_t(width > 0 ? width : 1280)) << "the back buffer's width";
-    EXPECT_EQ(be32(20), uint32_t(height > 0 ? height : 720)) << "the back buffer's height";
+    // The test's settings give no usable size: the back buffer has the default one.
+    EXPECT_EQ(be32(16), 1280u);
+    EXPECT_EQ(be32(20), 720u);
     const std::string log = ReadFileText(m_folder.File("Log.txt"));
     EXPECT_NE(log.find("Render device: the memory device"), std::string::npos);
     EXPECT_NE(log.find("saved as LastFrame.png"), std::string::npos);
