@@ -2,7 +2,7 @@
 
 #include "app/GameDisplay.h"
 #include "app/MainGame.h"
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 
