@@ -127,7 +127,7 @@ void CMainGame::Update()
             m_pLevelEditor->UpdateFreeCamera();
         Trace("editor");
         if (m_pSectors)
-            m_pSectors->Update();
+            m_pSectors->Update(m_pClock->m_fFrameTime);
         Trace("sectors");
         m_pLevelEditor->MainUpdate(bFreeCamera);
         Trace("editormain");
@@ -136,7 +136,7 @@ void CMainGame::Update()
     {
         if (m_pSectors)
         {
-            m_pSectors->Update();
+            m_pSectors->Update(m_pClock->m_fFrameTime);
             m_pSectors->RefreshGrid();
         }
         Trace("sectors");

@@ -628,7 +628,7 @@ bool CWorldSectors::LoadLevelFile(const char* pLevelPath, CLevelContent& content
     if (MakeLevelSidePath(side, sizeof(side), pLevelPath, ".nvm"))
     {
         if (CBlockGrid* pGrid = GetBlockGrid())
-            pGrid->GetNavMeshManager().Load(side);
+            pGrid->GetNavMeshManager().LoadNavMesh(side);
         if (MakeLevelSidePath(side, sizeof(side), pLevelPath, ".bmp") && !GetGameMap().Init(side))
             MessageBoxPrintf("Map loading error : %s", side);
     }

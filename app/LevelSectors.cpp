@@ -94,10 +94,10 @@ void CWorldSectors::SetBlockGrid(std::unique_ptr<CBlockGrid> pGrid)
     m_pGrid = std::move(pGrid);
 }
 
-void CWorldSectors::Update()
+void CWorldSectors::Update(float fDt)
 {
     if (m_pGrid)
-        m_pGrid->GetNavMeshManager().Update();
+        m_pGrid->GetNavMeshManager().Update(fDt);
 }
 
 void CWorldSectors::RefreshGrid()

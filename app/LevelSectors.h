@@ -98,8 +98,8 @@ public:
     void SetBlockGrid(std::unique_ptr<CBlockGrid> pGrid);
     CBlockGrid* GetBlockGrid() const { return m_pGrid.get(); }
     CGameMap& GetGameMap() { return m_GameMap; }
-    // Each frame: the grid's navigation mesh.
-    void Update();
+    // Each frame: the grid's navigation mesh, stepped by the frame time.
+    void Update(float fDt);
     // Each frame while the level editor is not active: the grid's cells.
     void RefreshGrid();
     // Drops the grid (its blocks with it) and the heat maps.

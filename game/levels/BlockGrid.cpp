@@ -4,28 +4,6 @@
 #include "game/levels/LevelItems.h"
 #include "platform/CallTrace.h"
 
-#include <fstream>
-
-bool CNavMeshManager::Load(const char* pPath)
-{
-    TraceCall("CNavMeshManager::Load");
-    ++m_nLoads;
-    m_bLoaded = false;
-    if (!pPath || !pPath[0] || !std::ifstream(pPath, std::ios::binary).is_open())
-    {
-        LogPrintf("Navigation mesh %s cannot be opened\n", pPath ? pPath : "");
-        return false;
-    }
-    m_bLoaded = true;
-    return true;
-}
-
-void CNavMeshManager::Update()
-{
-    TraceCall("CNavMeshManager::Update");
-    ++m_nUpdates;
-}
-
 CBlockGrid::CBlockGrid(int32_t nSide)
 {
     TraceCall("CBlockGrid::CBlockGrid");

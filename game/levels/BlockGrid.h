@@ -7,24 +7,9 @@
 #include <vector>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/levels/navigation/NavMeshManager.h"
 
 class CBlock;
-
-// The navigation mesh of a level, read from its ".nvm" file and stepped once a frame.
-class CNavMeshManager
-{
-public:
-    // False (logged) when the file cannot be opened; the previous mesh, if any, is dropped either way.
-    bool Load(const char* pPath);
-    void Update();
-    bool IsLoaded() const { return m_bLoaded; }
-
-    int32_t m_nLoads = 0;
-    int32_t m_nUpdates = 0;
-
-private:
-    bool m_bLoaded = false;
-};
 
 class CBlockGrid
 {

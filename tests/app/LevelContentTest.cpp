@@ -10,6 +10,9 @@
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/RaidInfo.h"
+#include "game/levels/navigation/NavTileCache.h"
+#include "game/levels/navigation/NavMeshManager.h"
+#include "game/levels/navigation/NavTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -260,7 +263,7 @@ TEST(LevelContent, GridNavigationMeshAndMapBesideTheLevelFile)
 {
     CTempRunFolder folder;
     const std::string path = WriteGridLevel(folder);
-    WriteFileBytes(folder.File("a.nvm"), {1, 2, 3});
+    ASSERT_TRUE(WriteEmptyNavMeshFile(folder.File("a.nvm").c_str()));
     CRecorder recorder;
     CWorldSectors sectors;
     CLevelContent content;
@@ -275,16 +278,21 @@ TEST(LevelContent, GridNavigationMeshAndMapBesideTheLevelFile)
     EXPECT_EQ(sectors.GetBlock(3, 2)->m_sMeshFile, "a.p3m") << "the cell takes its definition's mesh";
     EXPECT_EQ(sectors.GetBlock(3, 2)->GetRotation(), 3);
     EXPECT_TRUE(pGrid->GetCell(0, 0)->m_sMeshFile.empty());
-    EXPECT_TRUE(pGrid->GetNavMeshManager().IsLoaded());
+    EXPECT_TRUE(pGrid->GetNavMeshManager().HasNavigation());
     // No "a.bmp": the map says so and the load goes on.
     EXPECT_FALSE(sectors.GetGameMap().IsLoaded());
     const auto boxes = recorder.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("Map loading error : " + folder.File("a.bmp")), std::string::npos);
     // The frame steps reach the grid and its navigation mesh.
-    sectors.Update();
+    CNavMeshManager& nav = pGrid->GetNavMeshManager();
+    const float hull[] = {0, 0, 0, 10, 0, 0, 10, 0, 10};
+    const float at[] = {5, 0, 5};
+    ASSERT_TRUE(dtStatusSucceed(nav.AddConvexObstacle(at, hull, 3, 50.0f, 5, nullptr)));
+    ASSERT_EQ(nav.GetTileCache()->GetRequestCount(), 1);
+    sectors.Update(0.02f);
     sectors.RefreshGrid();
-    EXPECT_EQ(pGrid->GetNavMeshManager().m_nUpdates, 1);
+    EXPECT_EQ(nav.GetTileCache()->GetRequestCount(), 0) << "the frame's update took the obstacle";
     EXPECT_EQ(pGrid->m_nRefreshes, 1);
 
     // With the picture and without the navigation mesh.
@@ -292,13 +300,14 @@ TEST(LevelContent, GridNavigationMeshAndMapBesideTheLevelFile)
     WriteFileBytes(folder.File("a.bmp"), {'B', 'M'});
     CLevelContent again;
     ASSERT_TRUE(sectors.LoadLevelFile(path.c_str(), again));
-    EXPECT_FALSE(sectors.GetBlockGrid()->GetNavMeshManager().IsLoaded());
+    EXPECT_FALSE(sectors.GetBlockGrid()->GetNavMeshManager().HasNavigation());
     EXPECT_TRUE(sectors.GetGameMap().IsLoaded());
-    EXPECT_EQ(recorder.Boxes().size(), 1u);
+    ASSERT_EQ(recorder.Boxes().size(), 2u);
+    EXPECT_NE(recorder.Boxes()[1].find("NavMesh file can't be found : " + folder.File("a.nvm")), std::string::npos);
     const int first = recorder.Find("CBlockGrid::CBlockGrid");
     EXPECT_LT(first, recorder.Find("CBlockGrid::BuildCells"));
-    EXPECT_LT(recorder.Find("CBlockGrid::BuildCells"), recorder.Find("CNavMeshManager::Load"));
-    EXPECT_LT(recorder.Find("CNavMeshManager::Load"), recorder.Find("CGameMap::Init"));
+    EXPECT_LT(recorder.Find("CBlockGrid::BuildCells"), recorder.Find("CNavMeshManager::LoadNavMesh"));
+    EXPECT_LT(recorder.Find("CNavMeshManager::LoadNavMesh"), recorder.Find("CGameMap::Init"));
 }
 
 TEST(LevelContent, HeatMapsThenTheRaidDescriptionBesideTheLevelOrTheCurrentRaid)
@@ -373,7 +382,7 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
 {
     CTempRunFolder folder;
     const std::string path = WriteGridLevel(folder);
-    WriteFileBytes(folder.File("a.nvm"), {1, 2, 3});
+    ASSERT_TRUE(WriteEmptyNavMeshFile(folder.File("a.nvm").c_str()));
     WriteFileBytes(folder.File("a.bmp"), {'B', 'M'});
     CRaidInfo& raid = CRaidInfo::Get();
     raid.Reset();
@@ -403,7 +412,7 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
         EXPECT_EQ(sectors.GetPlayerSpawnCount(), 1) << "no spawn in the level: the default one";
         // Seed, world and pools, grid, navigation mesh, map, heat maps, raid description.
         const char* steps[] = {"SeedLevelRandom", "CGameSession::CreateEntityPools", "CBlockGrid::CBlockGrid",
-                               "CNavMeshManager::Load", "CGameMap::Init", "CHeatMaps::LoadXml", "CRaidInfo::Load"};
+                               "CNavMeshManager::LoadNavMesh", "CGameMap::Init", "CHeatMaps::LoadXml", "CRaidInfo::Load"};
         int at = -1;
         for (const char* pStep : steps)
         {

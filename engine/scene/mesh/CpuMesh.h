@@ -137,6 +137,11 @@ const uint16_t* CpuMeshGetNodeBoneNumbers(CpuMeshHandle h, int32_t nNode);
 const uint16_t* CpuMeshGetNodeNameId(CpuMeshHandle h, int32_t nNode); // the same array
 const float* CpuMeshGetNodeBoneWeights(CpuMeshHandle h, int32_t nNode);
 const uint16_t* CpuMeshGetNodeFaceIndices(CpuMeshHandle h, int32_t nNode);
+// The 16-bit vertex indices of the faces, 3 or 4 per face in face order (the face indices).
+inline const uint16_t* CpuMeshGetNodeIndices(CpuMeshHandle h, int32_t nNode)
+{
+    return CpuMeshGetNodeFaceIndices(h, nNode);
+}
 const uint16_t* CpuMeshGetNodeFaceStarts(CpuMeshHandle h, int32_t nNode);
 const uint8_t* CpuMeshGetNodeFaceSizes(CpuMeshHandle h, int32_t nNode);
 // Vertex positions, four floats each (x, y, z, w).
