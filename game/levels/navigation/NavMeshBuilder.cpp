@@ -375,6 +375,7 @@ int32_t CNavMeshBuilder::RasterizeTileLayers(rcContext& ctx, int32_t nTx, int32_
             return 0;
         }
         ++nBuilt;
+        BuildOffMeshLinks(tile.pData, tile.nSize, *rd.pSolid, *rd.pChf, tcfg);
     }
     int32_t nOut = 0;
     for (int32_t i = 0; i < nBuilt; ++i)

@@ -10,6 +10,9 @@
 #include "game/levels/navigation/NavMeshManager.h"
 
 struct rcConfig;
+struct rcHeightfield;
+struct rcCompactHeightfield;
+class CKelvarWorld;
 class rcContext;
 struct dtTileCacheLayerHeader;
 
@@ -66,6 +69,14 @@ public:
     int32_t RasterizeTileLayers(rcContext& ctx, int32_t nTx, int32_t nTy, const rcConfig& cfg,
                                 STileCacheData* pLayers, int32_t nMaxLayers);
 
+    // Searches a compressed layer of the tile being rasterised (its solid and compact heightfields) for
+    // ledges and adds drop and jump links to the manager's table, tested against the collision world.
+    void BuildOffMeshLinks(const unsigned char* pLayerData, int32_t nLayerSize, const rcHeightfield& solid,
+                           const rcCompactHeightfield& chf, const rcConfig& cfg);
+
+    // The world whose collision the links are tested against (null: the process-wide world).
+    void SetCollisionWorld(CKelvarWorld* pWorld) { m_pWorld = pWorld; }
+
     // Clear, then the manager reads the file.
     void Reload(const char* pPath);
     // Writes the manager's navigation; nothing while it has none.
@@ -94,4 +105,5 @@ private:
     std::vector<std::unique_ptr<SConvexVolume>> m_Volumes;
     float m_afBoundsMin[3] = {};
     float m_afBoundsMax[3] = {};
+    CKelvarWorld* m_pWorld = nullptr;
 };
