@@ -12,6 +12,7 @@
 #include "engine/scene/CpuMesh.h"
 #include "engine/scene/MeshTable.h"
 #include "game/levels/navigation/BuildContext.h"
+#include "game/levels/navigation/ItemTransform.h"
 #include "game/levels/navigation/LockedNavMesh.h"
 #include "game/levels/navigation/NavMeshFile.h"
 #include "game/levels/navigation/NavTileCache.h"
@@ -20,13 +21,6 @@
 namespace
 {
 constexpr int32_t kMaxTileBits = 14;
-
-void TransformPoint(const float* v, const float* pRotation, const float* pPosition, const float* pScale, float* pOut)
-{
-    const float s[3] = {v[0] * pScale[0], v[1] * pScale[1], v[2] * pScale[2]};
-    for (int32_t k = 0; k < 3; ++k)
-        pOut[k] = s[0] * pRotation[k] + s[1] * pRotation[3 + k] + s[2] * pRotation[6 + k] + pPosition[k];
-}
 
 // Frees the temporary Recast data of one tile's rasterisation.
 struct SRasterData
@@ -111,7 +105,7 @@ bool CNavMeshBuilder::AddItemGeometry(int32_t nMesh, const float* pPosition, con
                 continue;
             std::vector<float> verts(size_t(nVerts) * 3);
             for (int32_t i = 0; i < nVerts; ++i)
-                TransformPoint(&pSource[i * 4], pRotation, pPosition, pScale, &verts[size_t(i) * 3]);
+                TransformItemVertex(&pSource[i * 4], pRotation, pPosition, pScale, &verts[size_t(i) * 3]);
             std::vector<int32_t> tris;
             const int32_t nCornerTotal = int32_t(CpuMeshGetNodeTriangleCount(hCpu, nNode)) + 2 * nFaces;
             int32_t nAt = 0;

@@ -10,6 +10,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/scene/CpuMesh.h"
 #include "engine/scene/MeshTable.h"
+#include "game/levels/navigation/ItemTransform.h"
 #include "game/levels/navigation/LockedNavMesh.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavTileCache.h"
@@ -197,11 +198,8 @@ dtStatus CNavMeshManager::ComputeConvexHull(SConvexObstacle& record, const float
     std::unique_ptr<float[]> pPoints(new float[size_t(nVertexCount) * 3]);
     for (int32_t i = 0; i < nVertexCount; ++i)
     {
-        const float* v = &pVertices[i * 4];
-        const float s[3] = {v[0] * pScale[0], v[1] * pScale[1], v[2] * pScale[2]};
         float* p = &pPoints[size_t(i) * 3];
-        for (int32_t k = 0; k < 3; ++k)
-            p[k] = s[0] * pRotation[k] + s[1] * pRotation[3 + k] + s[2] * pRotation[6 + k] + pPosition[k];
+        TransformItemVertex(&pVertices[i * 4], pRotation, pPosition, pScale, p);
         record.fLowestY = dtMin(record.fLowestY, p[1]);
         record.fHighestY = dtMax(record.fHighestY, p[1]);
         p[1] = 0.0f;

@@ -1,75 +1,25 @@
 #include "game/levels/navigation/NavMeshBuilder.h"
 
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/scene/CpuMesh.h"
-#include "engine/scene/MeshTable.h"
+#include "game/levels/CpuMeshFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-
-namespace
-{
-SCpuMeshNodeRecord Record(uint32_t nV, uint32_t nF, uint32_t nC)
-{
-    SCpuMeshNodeRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.m_nVertexCount = nV;
-    record.m_nInfluences = 1;
-    record.m_nFaceCount = nF;
-    record.m_nCornerCount = nC;
-    return record;
-}
-
-// Fills a node's vertices (x, y, z each), face sizes and indices.
-void FillNode(CpuMeshHandle h, int32_t nNode, const std::vector<float>& xyz, const std::vector<uint8_t>& sizes,
-              const std::vector<uint16_t>& indices)
-{
-    auto* pVerts = const_cast<float*>(CpuMeshGetNodeVertices(h, nNode));
-    for (size_t i = 0; i < xyz.size() / 3; ++i)
-    {
-        std::memcpy(&pVerts[i * 4], &xyz[i * 3], 3 * sizeof(float));
-        pVerts[i * 4 + 3] = 1.0f;
-    }
-    std::memcpy(const_cast<uint8_t*>(CpuMeshGetNodeFaceSizes(h, nNode)), sizes.data(), sizes.size());
-    std::memcpy(const_cast<uint16_t*>(CpuMeshGetNodeIndices(h, nNode)), indices.data(), indices.size() * 2);
-}
-
-class NavMeshBuilderTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        MorvaEngine::CreateMainArena(4 << 20);
-        ASSERT_TRUE(InitCpuMeshTable(8, 32));
-        SetCpuMeshLevelMode(false);
-        ASSERT_TRUE(InitMeshTable(16, 4));
-    }
-    void TearDown() override
-    {
-        MeshReleaseTable();
-        FreeCpuMeshTable();
-    }
-    CNavMeshManager m_Manager;
-};
-} // namespace
+using NavMeshBuilderTest = levelstest::CCpuMeshTest;
 
 TEST_F(NavMeshBuilderTest, ItemGeometryGivesTrianglesAndVolumes)
 {
     const CpuMeshHandle h = CpuMeshAllocHandle();
+    using levelstest::AddFilledNode;
     // A quad, a face indexing past the node's five vertices, and a triangle.
-    ASSERT_EQ(CpuMeshAddNode(h, "nav_floor", Record(5, 3, 10)), 0);
-    FillNode(h, 0, {0, 0, 0, 0, 0, 10, 10, 0, 10, 10, 0, 0, 5, 0, 20}, {4, 3, 3}, {0, 1, 2, 3, 0, 1, 9, 1, 2, 4});
-    ASSERT_EQ(CpuMeshAddNode(h, "obs_crate", Record(4, 1, 4)), 1);
-    FillNode(h, 1, {0, 0, 0, 0, 50, 10, 10, 0, 10, 10, 50, 0}, {4}, {0, 1, 2, 3});
-    ASSERT_EQ(CpuMeshAddNode(h, "sphere_obs_ball", Record(1, 1, 1)), 2);
-    ASSERT_EQ(CpuMeshAddNode(h, "col_wall", Record(3, 1, 3)), 3);
-    SMeshRecordDesc desc;
-    desc.m_nCpuMesh = h;
-    const int32_t nMesh = MeshAddRecord(desc);
+    ASSERT_EQ(AddFilledNode(h, "nav_floor", {0, 0, 0, 0, 0, 10, 10, 0, 10, 10, 0, 0, 5, 0, 20}, {4, 3, 3},
+                            {0, 1, 2, 3, 0, 1, 9, 1, 2, 4}),
+              0);
+    ASSERT_EQ(AddFilledNode(h, "obs_crate", {0, 0, 0, 0, 50, 10, 10, 0, 10, 10, 50, 0}, {4}, {0, 1, 2, 3}), 1);
+    ASSERT_EQ(CpuMeshAddNode(h, "sphere_obs_ball", levelstest::NodeRecord(1, 1, 1)), 2);
+    ASSERT_EQ(AddFilledNode(h, "col_wall", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {3}, {0, 1, 2}), 3);
+    const int32_t nMesh = AddMesh(h);
     ASSERT_GE(nMesh, 0);
 
-    CNavMeshBuilder builder(m_Manager);
+    CNavMeshManager manager;
+    CNavMeshBuilder builder(manager);
     const float rotation[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
     const float position[3] = {100, 5, 200};
     const float scale[3] = {2, 1, 2};
