@@ -7,6 +7,7 @@
 #include "engine/scene/CpuMesh.h"
 #include "engine/scene/MeshTable.h"
 #include "engine/scene/WorldFile.h"
+#include "game/levels/MeshNodeTriangles.h"
 
 namespace
 {
@@ -175,49 +176,20 @@ int32_t CCollisionBuilder::AddMeshCollision(int32_t nMesh, const float* pPositio
         const uint32_t nFlags = CpuMeshGetNodeFlags(h, nNode);
         if (!(nFlags & e_CpuNodeCollision) || (nFlags & (e_CpuNodeSphere | e_CpuNodeCapsule | e_CpuNodeBox)))
             continue;
-        const int32_t nVerts = int32_t(CpuMeshGetNodeVertexCount(h, nNode));
-        const int32_t nFaces = int32_t(CpuMeshGetNodeFaceCount(h, nNode));
-        const int32_t nCorners = int32_t(CpuMeshGetNodeTriangleCount(h, nNode)) + 2 * nFaces;
         const float* pVerts = CpuMeshGetNodeVertices(h, nNode);
-        const uint8_t* pSizes = CpuMeshGetNodeFaceSizes(h, nNode);
-        const uint16_t* pIndices = CpuMeshGetNodeIndices(h, nNode);
-        if (!pVerts || !pSizes || !pIndices)
-            continue;
-        int32_t nAt = 0;
-        for (int32_t f = 0; f < nFaces; ++f)
-        {
-            const int32_t nSize = pSizes[f] == 3 ? 3 : 4;
-            if (nAt + nSize > nCorners)
-                break;
-            const uint16_t* c = &pIndices[nAt];
-            nAt += nSize;
-            bool bInside = true;
-            for (int32_t k = 0; k < nSize; ++k)
-                bInside = bInside && c[k] < nVerts;
-            if (!bInside)
+        ForEachNodeTriangle(h, nNode, "Collision", [&](int32_t a, int32_t b, int32_t c) {
+            float w[3][3];
+            const int32_t corners[3] = {a, b, c};
+            for (int32_t k = 0; k < 3; ++k)
             {
-                LogPrintf("Collision node %s: face %d refers past its %d vertices, skipped\n",
-                          CpuMeshGetNodeName(h, nNode), f, nVerts);
-                continue;
+                const CVertex v = Transform(&pVerts[corners[k] * 4], pPosition, pRotation, pScale, Q);
+                w[k][0] = v.x;
+                w[k][1] = v.y;
+                w[k][2] = v.z;
             }
-            CVertex w[4];
-            for (int32_t k = 0; k < nSize; ++k)
-                w[k] = Transform(&pVerts[c[k] * 4], pPosition, pRotation, pScale, Q);
-            const float a[3] = {w[0].x, w[0].y, w[0].z}, b[3] = {w[1].x, w[1].y, w[1].z},
-                        d[3] = {w[2].x, w[2].y, w[2].z};
-            if (nSize == 3)
-            {
-                AddTriangle(a, b, d, nZone);
-                ++nAdded;
-            }
-            else
-            {
-                const float e[3] = {w[3].x, w[3].y, w[3].z};
-                AddTriangle(a, b, e, nZone);
-                AddTriangle(b, d, e, nZone);
-                nAdded += 2;
-            }
-        }
+            AddTriangle(w[0], w[1], w[2], nZone);
+            ++nAdded;
+        });
     }
     return nAdded;
 }

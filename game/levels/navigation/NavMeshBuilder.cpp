@@ -11,6 +11,7 @@
 #include "engine/foundation/Log.h"
 #include "engine/scene/CpuMesh.h"
 #include "engine/scene/MeshTable.h"
+#include "game/levels/MeshNodeTriangles.h"
 #include "game/levels/navigation/BuildContext.h"
 #include "game/levels/navigation/ItemTransform.h"
 #include "game/levels/navigation/LockedNavMesh.h"
@@ -98,43 +99,16 @@ bool CNavMeshBuilder::AddItemGeometry(int32_t nMesh, const float* pPosition, con
         const int32_t nVerts = int32_t(CpuMeshGetNodeVertexCount(hCpu, nNode));
         if ((nFlags & e_CpuNodeNavigation) && bNavigation)
         {
-            const int32_t nFaces = int32_t(CpuMeshGetNodeFaceCount(hCpu, nNode));
-            const uint8_t* pSizes = CpuMeshGetNodeFaceSizes(hCpu, nNode);
-            const uint16_t* pIndices = CpuMeshGetNodeIndices(hCpu, nNode);
-            if (!pSource || !pSizes || !pIndices)
+            if (!pSource)
                 continue;
             std::vector<float> verts(size_t(nVerts) * 3);
             for (int32_t i = 0; i < nVerts; ++i)
                 TransformItemVertex(&pSource[i * 4], pRotation, pPosition, pScale, &verts[size_t(i) * 3]);
             std::vector<int32_t> tris;
-            const int32_t nCornerTotal = int32_t(CpuMeshGetNodeTriangleCount(hCpu, nNode)) + 2 * nFaces;
-            int32_t nAt = 0;
-            for (int32_t f = 0; f < nFaces; ++f)
-            {
-                const int32_t nCorners = pSizes[f] == 3 ? 3 : 4;
-                if (nAt + nCorners > nCornerTotal)
-                    break;
-                const uint16_t* c = &pIndices[nAt];
-                nAt += nCorners;
-                bool bInside = true;
-                for (int32_t k = 0; k < nCorners; ++k)
-                    bInside = bInside && c[k] < nVerts;
-                if (!bInside)
-                {
-                    LogPrintf("Navigation node %s: face %d refers past its %d vertices, skipped\n",
-                              CpuMeshGetNodeName(hCpu, nNode), f, nVerts);
-                    continue;
-                }
-                if (nCorners == 3)
-                {
-                    tris.insert(tris.end(), {c[0], c[1], c[2]});
-                }
-                else
-                {
-                    tris.insert(tris.end(), {c[0], c[1], c[3]});
-                    tris.insert(tris.end(), {c[1], c[2], c[3]});
-                }
-            }
+            if (!ForEachNodeTriangle(hCpu, nNode, "Navigation", [&](int32_t a, int32_t b, int32_t c) {
+                    tris.insert(tris.end(), {a, b, c});
+                }))
+                continue;
             AddTriangles(verts.data(), nVerts, tris.data(), int32_t(tris.size() / 3));
         }
         else if ((nFlags & e_CpuNodeObstacle) && bObstacles &&

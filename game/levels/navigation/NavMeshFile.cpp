@@ -237,30 +237,30 @@ void CNavMeshManager::LoadNavMesh(const char* pPath)
     case e_CreateQueryInit: Refuse("NavMesh query can't be created.", pName); return;
     }
 
-    for (const SRecord& r : parsed.layers)
-    {
-        auto* pData = static_cast<unsigned char*>(dtAlloc(r.nSize, DT_ALLOC_PERM));
-        if (!pData)
+    // Each record's bytes in Detour's memory, handed over; a copy the cache or mesh refuses is freed.
+    auto addRecords = [&](const std::vector<SRecord>& records, auto&& add) {
+        for (const SRecord& r : records)
         {
-            Refuse("The nav mesh went out of memory, it will not be complete.", pName);
-            return;
+            auto* pData = static_cast<unsigned char*>(dtAlloc(r.nSize, DT_ALLOC_PERM));
+            if (!pData)
+            {
+                Refuse("The nav mesh went out of memory, it will not be complete.", pName);
+                return false;
+            }
+            std::memcpy(pData, r.pBytes, r.nSize);
+            if (dtStatusFailed(add(pData, r)))
+                dtFree(pData);
         }
-        std::memcpy(pData, r.pBytes, r.nSize);
-        if (dtStatusFailed(m_pTileCache->AddTile(pData, int32_t(r.nSize), DT_COMPRESSEDTILE_FREE_DATA, nullptr)))
-            dtFree(pData);
-    }
-    for (const SRecord& r : parsed.navTiles)
-    {
-        auto* pData = static_cast<unsigned char*>(dtAlloc(r.nSize, DT_ALLOC_PERM));
-        if (!pData)
-        {
-            Refuse("The nav mesh went out of memory, it will not be complete.", pName);
-            return;
-        }
-        std::memcpy(pData, r.pBytes, r.nSize);
-        if (dtStatusFailed(m_pNavMesh->AddTileLocked(pData, int32_t(r.nSize), DT_TILE_FREE_DATA, r.nRef, nullptr)))
-            dtFree(pData);
-    }
+        return true;
+    };
+    if (!addRecords(parsed.layers, [&](unsigned char* pData, const SRecord& r) {
+            return m_pTileCache->AddTile(pData, int32_t(r.nSize), DT_COMPRESSEDTILE_FREE_DATA, nullptr);
+        }))
+        return;
+    if (!addRecords(parsed.navTiles, [&](unsigned char* pData, const SRecord& r) {
+            return m_pNavMesh->AddTileLocked(pData, int32_t(r.nSize), DT_TILE_FREE_DATA, r.nRef, nullptr);
+        }))
+        return;
     std::memcpy(m_pReachable.get(), parsed.pIndex, parsed.nIndexBytes);
     InitCrowd();
     int32_t nTiles = 0;

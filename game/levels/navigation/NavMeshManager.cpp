@@ -151,24 +151,31 @@ void CNavMeshManager::Update(float fDt)
         m_Crowd.update(fDt, nullptr);
 }
 
+int32_t CNavMeshManager::LimitHullPoints(const float* pPosition, int32_t nCount) const
+{
+    if (nCount <= kMaxHullPoints)
+        return nCount;
+    MessageBoxPrintf("NavMesh obstacle error : the convex hull has too many points (Position : {%0.3f, %0.3f, %0.3f})",
+                     double(pPosition[0]), double(pPosition[1]), double(pPosition[2]));
+    LogPrintf("Navigation obstacle of %d points at (%0.3f, %0.3f, %0.3f): the first %d are used\n", nCount,
+              double(pPosition[0]), double(pPosition[1]), double(pPosition[2]), kMaxHullPoints);
+    return kMaxHullPoints;
+}
+
 dtStatus CNavMeshManager::AddConvexObstacle(const float* pPosition, const float* pHull, int32_t nCount,
                                             float fHeight, uint8_t nArea, dtObstacleRef* pRef)
 {
     if (!m_pTileCache)
         return DT_FAILURE;
-    if (nCount > kMaxHullPoints)
-    {
-        MessageBoxPrintf("NavMesh obstacle error : the convex hull has too many points (Position : {%0.3f, %0.3f, "
-                         "%0.3f})",
-                         double(pPosition[0]), double(pPosition[1]), double(pPosition[2]));
-        LogPrintf("Navigation obstacle of %d points at (%0.3f, %0.3f, %0.3f): the first %d are used\n", nCount,
-                  double(pPosition[0]), double(pPosition[1]), double(pPosition[2]), kMaxHullPoints);
-        nCount = kMaxHullPoints;
-    }
+    nCount = LimitHullPoints(pPosition, nCount);
     dtStatus status = m_pTileCache->AddObstacle(pPosition, pHull, nCount, fHeight, nArea, pRef);
+    // A full request queue is emptied by the flush; a queue the flush cannot empty ends the retries.
     while (dtStatusDetail(status, DT_BUFFER_TOO_SMALL))
     {
+        const int32_t nBefore = m_pTileCache->GetRequestCount();
         FlushObstacleRequests();
+        if (m_pTileCache->GetRequestCount() >= nBefore)
+            break;
         status = m_pTileCache->AddObstacle(pPosition, pHull, nCount, fHeight, nArea, pRef);
     }
     return status;
@@ -179,13 +186,7 @@ dtStatus CNavMeshManager::AddConvexObstacleOnce(const float* pPosition, const fl
 {
     if (!m_pTileCache)
         return DT_FAILURE;
-    if (nCount > kMaxHullPoints)
-    {
-        MessageBoxPrintf("NavMesh obstacle error : the convex hull has too many points (Position : {%0.3f, %0.3f, "
-                         "%0.3f})",
-                         double(pPosition[0]), double(pPosition[1]), double(pPosition[2]));
-        nCount = kMaxHullPoints;
-    }
+    nCount = LimitHullPoints(pPosition, nCount);
     return m_pTileCache->AddObstacle(pPosition, pHull, nCount, fHeight, e_NavAreaNone, pRef);
 }
 

@@ -108,6 +108,8 @@ public:
 
 private:
     void FreeQuery();
+    // At most 16 hull points; more are shown by message and logged.
+    int32_t LimitHullPoints(const float* pPosition, int32_t nCount) const;
     void MoveDebugAgentTo(float* pTarget, bool bSnapTarget);
 
     CLockedNavMesh* m_pNavMesh = nullptr;
