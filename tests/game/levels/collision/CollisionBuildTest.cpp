@@ -151,7 +151,7 @@ TEST(SplitTreeTest, VerticesShareWithinATenth)
     {
         CCollisionBuilder builder;
         const float a[3] = {0, 0, 0}, b[3] = {0, 0, 100}, c[3] = {100, 0, 0};
-        const float d[3] = {100 + fGap, 0, 0}, e[3] = {0, 0, 100}, f[3] = {100, 0, 100};
+        const float d[3] = {fGap, 0, 0}, e[3] = {0, 0, 100}, f[3] = {-100, 0, 100};
         builder.AddTriangle(a, b, c, 0);
         builder.AddTriangle(d, e, f, 0);
         SWorldFileData data;
