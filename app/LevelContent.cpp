@@ -8,6 +8,7 @@
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/ZorvFile.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/instance/RenderInstanceTable.h"
 #include "game/data/EncipheredFiles.h"
@@ -627,8 +628,14 @@ bool CWorldSectors::LoadLevelFile(const char* pLevelPath, CLevelContent& content
     char side[1024];
     if (MakeLevelSidePath(side, sizeof(side), pLevelPath, ".nvm"))
     {
+        // A level without a navigation file (the menu level) has no navigation: logged, not shown.
         if (CBlockGrid* pGrid = GetBlockGrid())
-            pGrid->GetNavMeshManager().LoadNavMesh(side);
+        {
+            if (CZorvFile::Exists(side, nullptr))
+                pGrid->GetNavMeshManager().LoadNavMesh(side);
+            else
+                LogPrintf("Navigation mesh %s cannot be opened\n", side);
+        }
         if (MakeLevelSidePath(side, sizeof(side), pLevelPath, ".bmp") && !GetGameMap().Init(side))
             MessageBoxPrintf("Map loading error : %s", side);
     }

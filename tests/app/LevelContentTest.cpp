@@ -302,8 +302,7 @@ TEST(LevelContent, GridNavigationMeshAndMapBesideTheLevelFile)
     ASSERT_TRUE(sectors.LoadLevelFile(path.c_str(), again));
     EXPECT_FALSE(sectors.GetBlockGrid()->GetNavMeshManager().HasNavigation());
     EXPECT_TRUE(sectors.GetGameMap().IsLoaded());
-    ASSERT_EQ(recorder.Boxes().size(), 2u);
-    EXPECT_NE(recorder.Boxes()[1].find("NavMesh file can't be found : " + folder.File("a.nvm")), std::string::npos);
+    EXPECT_EQ(recorder.Boxes().size(), 1u) << "a level without navigation file is only logged";
     const int first = recorder.Find("CBlockGrid::CBlockGrid");
     EXPECT_LT(first, recorder.Find("CBlockGrid::BuildCells"));
     EXPECT_LT(recorder.Find("CBlockGrid::BuildCells"), recorder.Find("CNavMeshManager::LoadNavMesh"));
