@@ -4,8 +4,8 @@
 // skipped and logged; the walk stops at the node's corner count.
 #include <cstdint>
 
-#include "engine/foundation/Log.h"
-#include "engine/scene/CpuMesh.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/mesh/CpuMesh.h"
 
 // fn(a, b, c) for each triangle; false when the node has no face data.
 template <class Fn>

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/foundation/Log.h"
-#include "engine/scene/CpuMesh.h"
-#include "engine/scene/MeshTable.h"
-#include "engine/scene/WorldFile.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/mesh/CpuMesh.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/world/WorldFile.h"
 #include "game/levels/MeshNodeTriangles.h"
 
 namespace

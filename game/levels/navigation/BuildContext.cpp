@@ -1,6 +1,6 @@
 #include "game/levels/navigation/BuildContext.h"
 
-#include "engine/foundation/Log.h"
+#include "engine/foundation/debug/Log.h"
 
 void BuildContext::doLog(rcLogCategory category, const char* pMessage, int nLength)
 {

@@ -8,9 +8,9 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/Recast.h>
 
-#include "engine/foundation/Log.h"
-#include "engine/scene/CpuMesh.h"
-#include "engine/scene/MeshTable.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/mesh/CpuMesh.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "game/levels/MeshNodeTriangles.h"
 #include "game/levels/navigation/BuildContext.h"
 #include "game/levels/navigation/ItemTransform.h"

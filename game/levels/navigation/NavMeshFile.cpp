@@ -5,9 +5,9 @@
 
 #include <recastnavigation/DetourAlloc.h>
 
-#include "engine/foundation/LittleEndianWriter.h"
-#include "engine/foundation/Log.h"
-#include "engine/foundation/ZorvFile.h"
+#include "engine/foundation/io/LittleEndianWriter.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/ZorvFile.h"
 #include "platform/CallTrace.h"
 #include "game/levels/navigation/LockedNavMesh.h"
 #include "game/levels/navigation/NavAreas.h"

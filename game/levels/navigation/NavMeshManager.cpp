@@ -7,9 +7,9 @@
 #include <recastnavigation/DetourAlloc.h>
 #include <recastnavigation/DetourCommon.h>
 
-#include "engine/foundation/Log.h"
-#include "engine/scene/CpuMesh.h"
-#include "engine/scene/MeshTable.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/mesh/CpuMesh.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "game/levels/navigation/ItemTransform.h"
 #include "game/levels/navigation/LockedNavMesh.h"
 #include "game/levels/navigation/NavAreas.h"

@@ -8,9 +8,9 @@
 #include <recastnavigation/DetourTileCacheBuilder.h>
 #include <recastnavigation/Recast.h>
 
-#include "engine/foundation/Log.h"
-#include "engine/scene/KelvarWorld.h"
-#include "engine/scene/WorldQuery.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/contact/WorldQuery.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavMeshBuilder.h"
 #include "game/levels/navigation/NavTileCache.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/foundation/MixedAllocator.h"
-#include "engine/scene/CpuMesh.h"
-#include "engine/scene/MeshTable.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/scene/mesh/CpuMesh.h"
+#include "engine/scene/mesh/MeshTable.h"
 
 namespace levelstest
 {

@@ -1,8 +1,8 @@
 #include "game/levels/collision/CollisionBuild.h"
 
-#include "engine/scene/KelvarWorld.h"
-#include "engine/scene/WorldFile.h"
-#include "engine/scene/WorldQuery.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/WorldFile.h"
+#include "engine/scene/contact/WorldQuery.h"
 #include "game/levels/CpuMeshFixture.h"
 #include "game/levels/LevelsTestSupport.h"
 
