@@ -1,24 +1,25 @@
 // The main game object: construction, small state operations, the suspend handshake.
 #include "app/MainGame.h"
-#include "app/HitQueue.h"
+#include "game/camp/BulletNetworkManager.h"
+#include "game/entities/HitQueue.h"
 
-#include "app/GameConfig.h"
-#include "app/GameDisplay.h"
-#include "app/AmbientSounds.h"
-#include "app/CameraKillzone.h"
-#include "app/LevelContent.h"
-#include "app/Subtitles.h"
-#include "app/LevelSectors.h"
+#include "game/data/GameConfig.h"
+#include "app/frame/GameDisplay.h"
+#include "app/level/AmbientSounds.h"
+#include "game/entities/CameraRig.h"
+#include "game/levels/LevelContent.h"
+#include "app/frame/Subtitles.h"
+#include "game/levels/GameLevel.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/editor/LevelEditor.h"
-#include "app/LoadingScreenThread.h"
+#include "app/level/LoadingScreenThread.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/media/physics/PhysicsEngine.h"
-#include "app/PlayerControls.h"
-#include "app/PlayerOptions.h"
-#include "app/RendererSetup.h"
-#include "app/RenderSync.h"
-#include "app/WorldEventDispatch.h"
+#include "app/session/PlayerControls.h"
+#include "app/session/PlayerOptions.h"
+#include "app/frame/RendererSetup.h"
+#include "app/frame/RenderSync.h"
+#include "app/frame/WorldEventDispatch.h"
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine.h"
@@ -59,18 +60,7 @@ private:
 namespace
 {
 CMainGame* s_pMainGame = nullptr;    // main thread
-double s_fLoadingReference = 0.0;    // seconds, main thread
 } // namespace
-
-void SetLoadingTimeReference(double fSeconds)
-{
-    s_fLoadingReference = fSeconds;
-}
-
-void LogLoadingTime(const char* pLabel)
-{
-    LogPrintf("Loading time -- %s -- : %f\n", pLabel, GetPerfTimeSeconds() - s_fLoadingReference);
-}
 
 CMainGame::CMainGame()
 {
@@ -90,6 +80,7 @@ CMainGame::CMainGame()
     m_pSubtitles = std::make_unique<CSubtitlePlayer>();
     m_pCameraRig = std::make_unique<CRookfieldCameraKillzone>(nullptr);
     InstallSessionHitServices();
+    CHitEventQueue::SetShotSender(CBulletNetworkManager::SendQueuedShots);
 }
 
 void CMainGame::SetLevelEditor(std::unique_ptr<CLevelEditor> pEditor)

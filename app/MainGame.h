@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/CheatKeys.h"
+#include "app/debug/CheatKeys.h"
+#include "app/debug/InputRecorder.h"
 #include "app/frame/FrameTimeSource.h"
-#include "app/InputRecorder.h"
-#include "app/InstanceList.h"
-#include "app/ScriptTickSync.h"
-#include "app/SessionFlow.h"
+#include "app/startup/InstanceList.h"
+#include "app/frame/ScriptTickSync.h"
+#include "app/session/SessionFlow.h"
 #include "online/FadeSlot.h"
 
 class CDisplay;
@@ -31,7 +31,7 @@ class CRenderingThread;
 class CJobManager;
 class CKelvarWorld;
 class CThreadResourceLoader;
-class CWorldSectors;
+class CGameLevel;
 class CLevelEditor;
 class CLevelContent;
 class CRookfieldCameraKillzone;
@@ -121,7 +121,7 @@ public:
     CThreadResourceLoader* GetLoader() const { return m_pLoader.get(); }
     // Level loads show the loading quiz (on) or the plain loading screen (off, the default).
     void SetLevelLoadingQuiz(bool bQuiz);
-    CWorldSectors* GetWorldSectors() const { return m_pSectors.get(); }
+    CGameLevel* GetGameLevel() const { return m_pSectors.get(); }
     // The in-game level editor of the loaded level (null without it); the game update runs its steps.
     CLevelEditor* GetLevelEditor() const { return m_pLevelEditor.get(); }
     void SetLevelEditor(std::unique_ptr<CLevelEditor> pEditor);
@@ -444,7 +444,7 @@ private:
     char m_sLevelPath[512] = {};
     char m_sLevelFolder[512] = {};
     std::unique_ptr<CKelvarWorld> m_pWorld;        // the level's world
-    std::unique_ptr<CWorldSectors> m_pSectors;     // the level object, from the load to the close
+    std::unique_ptr<CGameLevel> m_pSectors;     // the level object, from the load to the close
     std::unique_ptr<CLevelEditor> m_pLevelEditor;  // with the level editor on only
     std::unique_ptr<CLevelContent> m_pLevelContent;
     std::unique_ptr<CAmbientSounds> m_pAmbientSounds; // the level's, from the load to the close
@@ -521,7 +521,3 @@ bool PeerOverlay();
 
 // The default quest: the string id of "QUEST_ID_CAMP".
 uint32_t GetDefaultQuestId();
-
-// "Loading time -- %s -- : %f" with the label and the seconds since the reference time.
-void LogLoadingTime(const char* pLabel);
-void SetLoadingTimeReference(double fSeconds);

@@ -2,7 +2,7 @@
 // process-wide main game object.
 #include "game/entities/MainGameValues.h"
 
-#include "app/CheatKeys.h"
+#include "app/debug/CheatKeys.h"
 #include "app/MainGame.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/core/PerfTime.h"

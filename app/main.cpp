@@ -1,5 +1,5 @@
 // Program entry: hands the command line to the application shell.
-#include "app/GameMain.h"
+#include "app/startup/GameMain.h"
 #include "platform/render/GpuDevice.h"
 
 int main(int argc, char** argv)

@@ -172,7 +172,7 @@ bool CRaidInfo::GetRaidLevelPath(char* pDest, size_t nSize, int32_t nRaidId) con
     return true;
 }
 
-bool CRaidInfo::Load(const char* pRaidInfosPath, CHeatMaps*, CWorldSectors*)
+bool CRaidInfo::Load(const char* pRaidInfosPath, CHeatMaps*, CGameLevel*)
 {
     TraceCall("CRaidInfo::Load");
     ++m_nLoads;
@@ -189,7 +189,7 @@ bool CRaidInfo::Load(const char* pRaidInfosPath, CHeatMaps*, CWorldSectors*)
     return true;
 }
 
-bool CRaidInfo::LoadCurrentRaid(CHeatMaps* pHeatMaps, CWorldSectors* pLevel)
+bool CRaidInfo::LoadCurrentRaid(CHeatMaps* pHeatMaps, CGameLevel* pLevel)
 {
     TraceCall("CRaidInfo::LoadCurrentRaid");
     ++m_nCurrentLoads;

@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 class CHeatMaps;
-class CWorldSectors;
+class CGameLevel;
 
 // The raid state: the current raid id and three quest ids (the previous one, the one before it and the
 // next one, which the session flow sets when it asks for a session). Leaving a level moves them up.
@@ -68,11 +68,11 @@ public:
     // Reads the raid description at that path and makes the raid it names ("RaidID") current (0 for a
     // description without one); false (logged) when it cannot be opened, which leaves the current raid
     // as it was.
-    bool Load(const char* pRaidInfosPath, CHeatMaps* pHeatMaps, CWorldSectors* pLevel);
+    bool Load(const char* pRaidInfosPath, CHeatMaps* pHeatMaps, CGameLevel* pLevel);
     // Loads the description of the current raid (its "raidinfos.xml" beside its level file, under the data
     // folder); false without a current raid or when that file cannot be read. A raid id the list lacks
     // has no description: true, nothing read.
-    bool LoadCurrentRaid(CHeatMaps* pHeatMaps, CWorldSectors* pLevel);
+    bool LoadCurrentRaid(CHeatMaps* pHeatMaps, CGameLevel* pLevel);
     int32_t GetCurrentRaidId() const { return m_Quests.nCurrent; }
     void SetCurrentRaidId(int32_t nRaid) { m_Quests.nCurrent = nRaid; }
     const SQuestHistory& GetQuestHistory() const { return m_Quests; }

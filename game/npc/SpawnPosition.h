@@ -8,15 +8,7 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
-
-constexpr float kNoSpawnHeight = -100000.0f;
-
-// Navigation query filter: polygons with any of the include flags and none of the exclude flags.
-struct SNavQueryFilter
-{
-    uint16_t m_nIncludeFlags = 0xFFFF;
-    uint16_t m_nExcludeFlags = 0;
-};
+#include "game/levels/NavQueryFilter.h"
 
 void FindFreeSpawnPosition(SVec3* pOut, const SVec3& vCentre, float fRadius, int32_t nFlag,
                            const SNavQueryFilter* pFilter);

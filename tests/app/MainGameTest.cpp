@@ -1,15 +1,15 @@
 // The main game object: its start-up steps and log, the frame time, game states and the hand-off of
 // each frame to the rendering thread.
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
-#include "app/GameConfig.h"
-#include "app/GameDisplay.h"
-#include "app/GameMain.h"
-#include "app/GeneralConfig.h"
-#include "app/LoadingScreenThread.h"
+#include "game/data/GameConfig.h"
+#include "app/frame/GameDisplay.h"
+#include "app/startup/GameMain.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "app/level/LoadingScreenThread.h"
 #include "app/MainGame.h"
-#include "app/PlayerOptions.h"
-#include "app/WindowThread.h"
+#include "app/session/PlayerOptions.h"
+#include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/debug/Log.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/AppTestSupport.h"
-#include "app/GeneralConfig.h"
+#include "engine/foundation/settings/GeneralConfig.h"
 #include "app/MainGame.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@ extern "C" {
 #include <set>
 #include <tinyxml2.h>
 
-#include "app/LevelContent.h"
+#include "game/levels/LevelContent.h"
 #include "engine/foundation/resources/ResourceBank.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/media/script/ScriptProgram.h"

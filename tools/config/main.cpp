@@ -4,7 +4,7 @@
 //
 // Writes "general.cfg" (or PATH) in the working folder with the default settings, each -set replacing
 // one of the 86 entries first. The game runs it with -createCFG when it finds no settings file.
-#include "app/GeneralConfig.h"
+#include "engine/foundation/settings/GeneralConfig.h"
 
 #include <cerrno>
 #include <cstdio>

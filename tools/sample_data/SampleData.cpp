@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <tuple>
 
-#include "app/LevelContent.h"
+#include "game/levels/LevelContent.h"
 #include "engine/foundation/io/Bmp24.h"
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/media/video/VideoWriter.h"

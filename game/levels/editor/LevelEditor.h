@@ -2,21 +2,21 @@
 // The in-game level editor as the level load and the game update drive it: made around the level's world
 // sectors and loaded once in place of the game's own level reading; each frame a pre-update before the
 // level's update, then its update (with the free camera's step while that camera is on) and, after the
-// world sectors' update, its main update; deleted by the level close. The load sequence and the editing
+// level object's update, its main update; deleted by the level close. The load sequence and the editing
 // come with the editor's tools; this counts the steps. Main thread.
 #include <cstdint>
 
-class CWorldSectors;
+class CGameLevel;
 
 class CLevelEditor
 {
 public:
     // The editor of the level object's sectors (not owned).
-    explicit CLevelEditor(CWorldSectors* pSectors = nullptr) : m_pSectors(pSectors) {}
+    explicit CLevelEditor(CGameLevel* pSectors = nullptr) : m_pSectors(pSectors) {}
     CLevelEditor(const CLevelEditor&) = delete;
     CLevelEditor& operator=(const CLevelEditor&) = delete;
 
-    CWorldSectors* GetSectors() const { return m_pSectors; }
+    CGameLevel* GetSectors() const { return m_pSectors; }
 
     // The editor's load sequence, run once by the level load right after construction.
     void Load();
@@ -35,5 +35,5 @@ public:
     bool m_bLastFreeCamera = false;
 
 private:
-    CWorldSectors* m_pSectors = nullptr;
+    CGameLevel* m_pSectors = nullptr;
 };

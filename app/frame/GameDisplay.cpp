@@ -1,0 +1,96 @@
+#include "app/frame/GameDisplay.h"
+
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/render/device/Display.h"
+#include "platform/CallTrace.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+bool s_bFailCreation = false; // main thread
+int s_nPresents = 0;          // main thread
+std::string s_sLastFramePng;  // main thread
+} // namespace
+
+CDisplay* CreateGameDisplay(void* pWindow)
+{
+    TraceCall("CreateGameDisplay");
+    if (s_bFailCreation)
+        return nullptr;
+    const SGeneralSettings& settings = GetGeneralSettings();
+    SDisplayCreateParams params;
+    params.m_Desc.m_nWidth = settings.m_aEntries[e_SettingWidth] > 0 ? settings.m_aEntries[e_SettingWidth] : 1280;
+    params.m_Desc.m_nHeight = settings.m_aEntries[e_SettingHeight] > 0 ? settings.m_aEntries[e_SettingHeight] : 720;
+    if (params.m_Desc.m_nWidth > 16384 || params.m_Desc.m_nHeight > 16384)
+    {
+        params.m_Desc.m_nWidth = 1280; // as the window did
+        params.m_Desc.m_nHeight = 720;
+    }
+    params.m_Desc.m_nRefreshNumerator = 60;
+    params.m_Desc.m_nRefreshDenominator = 1;
+    params.m_Desc.m_pWindow = pWindow;
+    params.m_Desc.m_bWindowed = settings.m_aEntries[e_SettingWindowed] != 0;
+    params.m_bVerticalSync = settings.m_aEntries[e_SettingVSync] != 0 ? 1 : 0;
+    params.m_bAssociateWindow = 1;
+
+    CDisplay* pDisplay = new CDisplay(); // becomes the process-wide display
+    if (pDisplay->Create(params) != 0)
+    {
+        delete pDisplay;
+        return nullptr;
+    }
+    pDisplay->m_bFullScreen.store(!params.m_Desc.m_bWindowed);
+    return pDisplay;
+}
+
+void DestroyGameDisplay(CDisplay* pDisplay)
+{
+    if (!pDisplay)
+        return;
+    SaveLastFrameIfAsked(pDisplay);
+    if (GetDisplay() == pDisplay)
+        SetDisplay(nullptr);
+    delete pDisplay;
+}
+
+void PresentGameDisplay(CDisplay* pDisplay, int nSyncInterval)
+{
+    if (!pDisplay)
+        return;
+    ++s_nPresents;
+    pDisplay->Present();
+    if (nSyncInterval > 0)
+    {
+        // The memory device does not wait for a blank: pace the frames at 60 Hz here.
+        using namespace std::chrono;
+        const auto period = duration_cast<steady_clock::duration>(duration<double>(1.0 / 60.0));
+        const auto now = steady_clock::now().time_since_epoch();
+        std::this_thread::sleep_until(steady_clock::time_point((now / period + 1) * period));
+    }
+}
+
+int GetPresentCount()
+{
+    return s_nPresents;
+}
+
+void SetLastFramePngPath(const std::string& sPath)
+{
+    s_sLastFramePng = sPath;
+}
+
+void SaveLastFrameIfAsked(CDisplay* pDisplay)
+{
+    if (pDisplay && !s_sLastFramePng.empty())
+    {
+        pDisplay->SaveLastFramePng(s_sLastFramePng.c_str());
+        s_sLastFramePng.clear(); // once a run
+    }
+}
+
+void SetGameDisplayCreationFails(bool bFail)
+{
+    s_bFailCreation = bFail;
+}

@@ -1,0 +1,451 @@
+// The game update of the main game object: CMainGame::Update once a frame in states 0, 1 and 3, and the
+// passes of the level's update in their fixed order.
+#include "app/MainGame.h"
+
+#include "game/data/GameConfig.h"
+#include "app/level/AmbientSounds.h"
+#include "game/entities/CameraRig.h"
+#include "app/debug/CheatKeys.h"
+#include "game/entities/GameEventRing.h"
+#include "game/entities/DialoguePlayer.h"
+#include "game/entities/HitQueue.h"
+#include "game/levels/GameLevel.h"
+#include "app/frame/RendererSetup.h"
+#include "app/frame/WorldEventDispatch.h"
+#include "engine/foundation/debug/DebugMenu.h"
+#include "engine/foundation/debug/DebugText.h"
+#include "engine/foundation/threads/JobWorker.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/media/physics/PhysicsEngine.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/render/lights/DynamicLightList.h"
+#include "engine/render/frame/KelvarRasterizer.h"
+#include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/TextureRequests.h"
+#include "engine/render/frame/Viewports.h"
+#include "engine/render/frame/ViewCameras.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/Rasterizer.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "game/camp/CampManager.h"
+#include "game/entities/AmbientMusic.h"
+#include "game/entities/CharacterMessage.h"
+#include "game/entities/EntityDispatcher.h"
+#include "game/entities/EntityOwner.h"
+#include "game/entities/EntityReplication.h"
+#include "game/entities/GameEntityManager.h"
+#include "game/entities/NetworkEntityEvent.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/WorldItemManager.h"
+#include "game/fx/FxManager.h"
+#include "game/levels/BoomerangManager.h"
+#include "game/levels/GameObject.h"
+#include "game/levels/GameSounds.h"
+#include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/PlacedObjects.h"
+#include "game/levels/WorldDebugOverlays.h"
+#include "game/levels/editor/LevelEditor.h"
+#include "game/player/Personnage.h"
+#include "net/NetworkLayer.h"
+#include "online/SaveXMLManager.h"
+#include "ui/framework/MenuList.h"
+#include "net/NetworkChannels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kLevelStartFadeAt = 0.2f;   // seconds of script time
+constexpr float kTimedManagersAt = 2.0f;   // seconds of script time before the managers' timed steps
+// The game session's player characters in slot order.
+template <typename Step>
+void ForEachPlayer(Step step)
+{
+    if (CGameSession* pSession = CGameSession::Get())
+        for (int32_t slot = 0; slot < CGameSession::kMaxLocalPlayers; ++slot)
+            if (CPersonnage* pPlayer = pSession->GetPlayer(slot))
+                step(*pPlayer);
+}
+
+// The world's instances in the order of its active list. A step may take its own instance off the list:
+// the next one is read before it.
+template <typename Step>
+void ForEachWorldInstance(Step step)
+{
+    if (!g_pKelvarWorld)
+        return;
+    for (CKelvarInstance* pInstance = g_pKelvarWorld->m_pActiveList; pInstance;)
+    {
+        CKelvarInstance* pNext = pInstance->m_pNextActive;
+        step(*pInstance);
+        pInstance = pNext;
+    }
+}
+
+// The world instances that are game objects and not players (the player characters are no world
+// instances of their own here: they take their steps through the players' passes).
+template <typename Step>
+void ForEachGameObject(Step step)
+{
+    ForEachWorldInstance([&step](CKelvarInstance& instance) {
+        if (CInstance_Game* pGame = GetGamePartOf(&instance))
+            step(*pGame);
+    });
+}
+
+constexpr uint8_t kTickFlags = e_FramePaused | e_FrameScriptStallPause | e_FrameScriptStall;
+} // namespace
+
+void CMainGame::Update()
+{
+    // 1: effects, the top menu, the debug-text and texture-request counters.
+    CFxManager::Get().Update(m_pClock->m_fFrameTime, (m_nFrameFlags.load() & e_FramePaused) != 0);
+    Trace("fx");
+    CEIHM_MenuList* pMenus = GetMenuList();
+    ResetDebugTextCounters();
+    ResetTextureRequestCounters();
+    // 2: the level editor's pre-update.
+    if (m_pLevelEditor)
+    {
+        m_pLevelEditor->PreUpdate();
+        Trace("editorpre");
+    }
+    // 3: the level's update, or the animation viewer.
+    if (m_nUpdateMode == 0)
+        UpdateGame();
+    else
+        Trace("animviewer");
+    // 4: the level object: the navigation mesh, then the grid's cells; the level editor refreshes the
+    // grid itself, around the sectors' update.
+    if (m_pLevelEditor)
+    {
+        const bool bFreeCamera = GetDebugKeyState().bFreeCamera;
+        m_pLevelEditor->Update();
+        if (bFreeCamera)
+            m_pLevelEditor->UpdateFreeCamera();
+        Trace("editor");
+        if (m_pSectors)
+            m_pSectors->Update(m_pClock->m_fFrameTime);
+        Trace("sectors");
+        m_pLevelEditor->MainUpdate(bFreeCamera);
+        Trace("editormain");
+    }
+    else
+    {
+        if (m_pSectors)
+        {
+            m_pSectors->Update(m_pClock->m_fFrameTime);
+            m_pSectors->RefreshGrid();
+        }
+        Trace("sectors");
+    }
+    // 5: every job queued by the passes has run.
+    if (g_pJobManager)
+    {
+        g_pJobManager->WaitAll();
+        g_pJobManager->PrintJobCounts();
+    }
+    Trace("jobs");
+    // 6: the menus: their update (not over a video), then their drawing.
+    if (pMenus)
+    {
+        if (m_nState.load() != e_StateVideoOver)
+            pMenus->Update(m_pClock->m_fFrameTime);
+        pMenus->Draw();
+        Trace("menus");
+    }
+    // 7: the world's debug overlays, the on-screen debug text once a frame has been counted, the end of
+    // the debug menu's frame.
+    DrawWorldDebugOverlays();
+    if (m_pClock->m_nFrameCounter > 1)
+        GetDebugMenu().Draw();
+    GetDebugMenu().ResetFrameState();
+    // 8: the screen log.
+    const uint8_t flags = m_nFrameFlags.load();
+    ScreenLogReset(!((flags & e_FrameDebugPause) && !(flags & e_FrameSingleStep)));
+}
+
+void CMainGame::UpdateGame()
+{
+    const float dt = m_pClock->m_fFrameTime;
+    const bool bPaused = (m_nFrameFlags.load() & e_FramePaused) != 0;
+    const float unpausedDt = bPaused ? 0.0f : dt;
+
+    // 1: the frame's begin: clocks, views, cameras, network. The renderer's frame was begun at the end of
+    // the previous hand-off (BeginRenderFrame with the frame counted, which also resets the rasterizer's
+    // batch list), while the rendering thread was idle: the dynamic buffer it maps cannot be taken here.
+    Trace("begin");
+    CCharacterMessage::SwapFrameLists();
+    SetAnimEngineTime(m_pClock->m_fGameTime);
+    if (CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
+        pRasterizer->SelectGameView(0); // the default view until the camera views are built
+    ClearDynamicInstances();
+    // The camera slots step with the frame time, then hand their placements to the rasterizer's views.
+    CKelvarCamera::UpdateAll(dt);
+    SetupRasterizerViews();
+    NetworkGameFrameStep();
+    CFxManager::Get().SetGamePaused(bPaused);
+    // 2: a camp save asked for by the level load.
+    if (m_bCampSaveRequest)
+    {
+        Trace("campsave");
+        CSaveXMLManagerPC::Get().RequestSaveBase();
+        m_bCampSaveRequest = false;
+    }
+    // 3: the physics step started in the previous frame.
+    if (m_pPhysics)
+        m_pPhysics->WaitStep();
+    Trace("physicswait");
+    CFxManager::Get().FrameStep();
+    // 4: players, the game session, cameras.
+    UpdatePlayers();
+    CGameSession* pSession = CGameSession::Get();
+    if (pSession)
+        pSession->Update(dt);
+    m_pClock->MessageStep();
+    if (m_pCameraRig && m_nLevelKind != 0)
+        m_pCameraRig->Update();
+    // The renderer's view table: emptied, then the camera views of this frame (the shadow views join it in
+    // the lights pass).
+    ClearViews();
+    BuildCameraViews();
+    CKelvarCamera::UpdateViews();
+    Trace("cameras");
+    // 5: the lights: each lit light record of the lights manager takes its shadow view from the camera
+    // views just updated (shadow views from view 10 on).
+    PrepareRendererFrame();
+    Trace("lights");
+    // 6: the players' own steps.
+    ForEachPlayer([](CPersonnage& player) {
+        player.FrameStep();
+        player.UpdateSlot(3, 4);
+    });
+    Trace("playersteps");
+    // 7: dynamic instances and lights, the world instances' passes.
+    CollectDynamicInstances();
+    GetGameEventRing().Tick(unpausedDt);
+    ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(4, 0); });
+    UpdateWorldInstances();
+    if (m_nUpdateMode != 1)
+        ForEachGameObject([](CInstance_Game& object) { object.UpdateSlot(3, 4); });
+    // 8: end of the instances' frame.
+    if (CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable())
+        pTable->FrameStep();
+    ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(6, 0); });
+    ForEachPlayer([](CPersonnage& player) { player.UpdateSlot(6); });
+    CCharacterMessage::EndFrame();
+    Trace("instancesend");
+    // 9: the level script in step with the peers.
+    if (!m_pScriptTickPort && !m_pScriptMachinePort)
+        m_pScriptMachinePort = std::make_unique<CScriptMachineTickPort>(HandleWorldEvent);
+    IScriptTickPort& port = m_pScriptTickPort ? *m_pScriptTickPort : *m_pScriptMachinePort;
+    m_ScriptTick.nFrameFlags = m_nFrameFlags.load();
+    ScriptTickSync(port, m_ScriptTick, dt);
+    const uint8_t tickFlags = m_ScriptTick.nFrameFlags & static_cast<uint8_t>(e_FrameScriptStallPause | e_FrameScriptStall);
+    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FrameScriptStallPause | e_FrameScriptStall)));
+    m_nFrameFlags.fetch_or(tickFlags);
+    (void)kTickFlags;
+    Trace("script");
+    // 10: world items and managers once the script has run 2 s; dialogue and music.
+    CWorldItemManager* pItems = CWorldItemManager::Get();
+    CBoomerangManager* pBoomerangs = CBoomerangManager::Get();
+    if (!bPaused && m_ScriptTick.fScriptTime >= kTimedManagersAt)
+    {
+        if (pItems)
+            pItems->TimedUpdate(dt);
+        if (pBoomerangs)
+            pBoomerangs->TimedUpdate(dt);
+    }
+    if (pItems)
+        pItems->Update(dt);
+    if (pBoomerangs)
+        pBoomerangs->Update(dt);
+    if (pSession && !bPaused)
+        pSession->LateUpdate(dt);
+    CAmbientMusic::Get().Update(dt);
+    PlacedObjectsFrameStep();
+    if (CDialoguePlayer* pDialogue = CDialoguePlayer::Get())
+        pDialogue->Update(dt);
+    Trace("managers");
+    // 11: the level-start fade.
+    UpdateLevelStartFade();
+    // 12: end-of-frame entity steps (the frame's hits go to the peers), the join retry.
+    if (CHitEventQueue* pHits = CHitEventQueue::Get())
+        pHits->SendAll();
+    RetryJoin(unpausedDt);
+    ScreenPrintf("Seed: %d", static_cast<int>(m_nRandSeed));
+    Trace("retryjoin");
+    // 13: effects, ambient sounds, the camp.
+    CFxManager::Get().Update(dt, bPaused);
+    if (m_pAmbientSounds)
+        m_pAmbientSounds->Update(dt);
+    if (CCampManager* pCamp = CCampManager::Get())
+        if (m_nState.load() != e_StateMenu || (pSession && pSession->m_nMode == 1))
+        {
+            pCamp->Update(dt);
+            Trace("camp");
+        }
+    // 14: the session's world record, then the next physics step, twice the unpaused frame time.
+    if (m_pPhysics)
+    {
+        if (pSession)
+        {
+            m_pPhysics->SetWorldRecord(pSession->GetWorldRecord());
+            Trace("physicsrecord");
+        }
+        m_pPhysics->StartStep(2.0f * unpausedDt);
+        Trace("physicsstart");
+    }
+    // 15
+    UpdateSoundListeners(dt);
+}
+
+void CMainGame::UpdatePlayers()
+{
+    // Input only while playing unpaused.
+    const bool bInput = !(m_nFrameFlags.load() & e_FramePaused) && m_nState.load() == e_StatePlay;
+    ForEachPlayer([bInput](CPersonnage& player) {
+        player.SetInputEnabled(bInput);
+        player.UpdateSlot(4);
+        player.UpdateSlot(3, 1);
+        player.UpdateSlot(5);
+    });
+    Trace("players");
+}
+
+void CMainGame::CollectDynamicInstances()
+{
+    // The four views' camera positions: the debug camera's for the slot it stands in for.
+    ClearViewCameras();
+    SDebugCamera& debug = CKelvarCamera::GetDebugCamera();
+    for (int32_t slot = 0; slot < CKelvarCamera::kSlotCount; ++slot)
+    {
+        float position[3] = {};
+        CKelvarCamera* pDebug = debug.m_nSlot == slot ? debug.Chosen() : nullptr;
+        if (pDebug)
+            pDebug->GetCameraPosition(position);
+        else
+            CKelvarCamera::GetPosition(slot, position);
+        FlagViewCamera(slot, position);
+    }
+    // The world's moving instances that the queries test this frame.
+    if (g_pKelvarWorld)
+        GatherDynamicInstances(*g_pKelvarWorld);
+    // The dynamic light list: the moving skinned instances with a light value of their own.
+    ClearDynamicLights();
+    bool bFull = false;
+    ForEachWorldInstance([&bFull](CKelvarInstance& instance) {
+        if (bFull || instance.GetKind() != e_InstanceKind_Skinned || !(instance.m_nFlags & e_InstanceFlag_Dynamic))
+            return;
+        const CInstance_Game* pGame = GetGamePartOf(&instance);
+        if (pGame && pGame->HasDynamicLight() && !AddDynamicLight(&instance))
+            bFull = true;
+    });
+    Trace("dynamic");
+}
+
+void CMainGame::UpdateEntityLayer()
+{
+    // The time-stamped events that are due, the active entities, the owner table's reliable sends and
+    // the dispatcher; then the local loopback of this peer's own packets and the channels' write pass.
+    if (CTimedEntityEvents* pTimed = CTimedEntityEvents::Get())
+        pTimed->Update();
+    if (CGameEntityManager* pManager = CGameEntityManager::Get())
+        pManager->UpdateAll();
+    if (CGameEntity_Owner* pOwner = CGameEntity_Owner::Get())
+        pOwner->Update();
+    if (CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get())
+        pDispatcher->Update(false);
+    CEntity_NetworkUnreliable::Get().DrawDebug();
+    CEntityLoopback::Get().Update();
+    Network::WriteNetworkObjects();
+}
+
+void CMainGame::UpdateWorldInstances()
+{
+    const bool bPaused = (m_nFrameFlags.load() & e_FramePaused) != 0;
+    if (!bPaused)
+    {
+        ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(7, 0); });
+        UpdateEntityLayer();
+    }
+    ForEachGameObject([bPaused](CInstance_Game& object) {
+        object.UpdateSlot(3, 1);
+        if (!bPaused)
+            object.UpdateSlot(5, 0);
+    });
+    Trace("instances");
+}
+
+void CMainGame::UpdateLevelStartFade()
+{
+    if (m_nState.load() == e_StateMenu && m_bSessionFlag)
+        return;
+    if (m_bLevelStartFadeDone)
+        return;
+    if (m_ScriptTick.fScriptTime >= kLevelStartFadeAt)
+    {
+        FadeFromColor(m_nLevelKind != 0 ? 2.0f : 1.0f, 0x000000);
+        m_bLevelStartFadeDone = true;
+        Trace("levelfade");
+    }
+    else
+    {
+        DrawBlackScreen();
+        SetBlackScreenTime(0.1f);
+    }
+}
+
+void CMainGame::UpdateSoundListeners(float fSeconds)
+{
+    Trace("sound");
+    const CGameConfig* pConfig = GetGameConfig();
+    if (pConfig && !pConfig->m_nSoundOn)
+        return;
+    if (fSeconds < 0.0f)
+        fSeconds = m_pClock->m_fFrameTime;
+    // One listener per camera slot whose view is shown: the slot's camera while the game initialises (or
+    // without a game camera), else the game camera rig. A value that is not a number is reported and the
+    // placement still handed on; a slot whose view is not shown has no listener.
+    for (int32_t slot = 0; slot < CKelvarCamera::kSlotCount; ++slot)
+    {
+        SSoundListener* pListener = m_pSoundManager ? m_pSoundManager->GetListener(slot) : nullptr;
+        if (!ViewportIsActive(slot))
+        {
+            if (pListener)
+                pListener->m_bPresentNext = false;
+            continue;
+        }
+        float listener[12]; // right, up and forward rows, then the position
+        if (m_pCameraRig && !m_bInitialising)
+        {
+            m_pCameraRig->GetListener(listener);
+        }
+        else
+        {
+            CKelvarCamera::GetCameraMatrix(slot, listener);
+            CKelvarCamera::GetPosition(slot, listener + 9);
+        }
+        for (float v : listener)
+            if (std::isnan(v))
+            {
+                LogPrintf("Listener matrix variable is NaN, a sound crash may occur !\n");
+                ScreenPrintf("Listener matrix variable is NaN, a sound crash may occur !");
+                break;
+            }
+        if (!pListener)
+            continue;
+        std::copy_n(listener + 9, 3, pListener->m_vPosition);
+        pListener->m_bPresentNext = true;
+        m_pSoundManager->SetListenerOrientation(listener);
+    }
+    if (m_nFrameFlags.load() & e_FramePaused)
+        return;
+    if (CSound* pLevelSounds = CSound::GetLevelSounds())
+        pLevelSounds->Flush();
+    if (m_pSoundManager)
+        m_pSoundManager->Update(fSeconds);
+}

@@ -1,0 +1,309 @@
+// One frame of the main game: frame time, game states, service ticks and the hand-off of the frame to
+// the rendering thread.
+#include "app/MainGame.h"
+
+#include "game/data/GameConfig.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "app/session/PlayerControls.h"
+#include "app/session/PlayerOptions.h"
+#include "app/frame/RendererSetup.h"
+#include "app/frame/RenderSync.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/debug/DebugMenu.h"
+#include "engine/foundation/threads/JobWorker.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/threads/Thread.h"
+#include "app/frame/GameDisplay.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/render/frame/PerfCounterSet.h"
+#include "engine/render/frame/RenderingThread.h"
+#include "engine/render/frame/SpriteBatch.h"
+#include "engine/render/frame/TextDrawList.h"
+#include "engine/scene/world/Rasterizer.h"
+#include "net/NetworkLayer.h"
+#include "online/CheatModes.h"
+#include "online/HttpClient.h"
+#include "online/TwitchManager.h"
+#include "ui/framework/MenuList.h"
+#include "game/entities/MainGameValues.h"
+
+#include <cmath>
+
+namespace
+{
+// Counters of "PerfRaster_Counter" that the frame measures.
+constexpr int kCounterGameplay = 0;
+constexpr int kCounterWholeFrame = 1;
+constexpr int32_t kLevelChangeScreen = 45; // opened after every level change
+} // namespace
+
+float CMainGame::UpdateFrameTime(double fMeasuredSeconds)
+{
+    double dt = fMeasuredSeconds;
+    const SCheatModes& cheats = GetCheatModes();
+    if (cheats.bConstantFrameRate && cheats.nFrameRate > 0)
+        dt = 1.0 / cheats.nFrameRate;
+    const CGameConfig* pConfig = GetGameConfig();
+    if (pConfig && pConfig->m_nReplayMode == 2 && pConfig->m_nReplayRate > 0)
+        dt = 1.0 / pConfig->m_nReplayRate;
+    dt *= m_fTimeScale;
+    if (!(dt > 0.0) || dt > kMaxFrameTime) // zero, negative, not a number or a hitch
+        dt = kMaxFrameTime;
+    const float frameTime = static_cast<float>(dt);
+
+    const uint8_t flags = m_nFrameFlags.load();
+    if ((flags & e_FrameDebugPause) && !(flags & e_FrameSingleStep))
+    {
+        // The frame counts, the clocks stand.
+        m_pClock->AdvanceFrame(0.0f, 0.0f);
+        m_pClock->m_fFrameTime = frameTime;
+        SetGameFrameTime(0.0f);
+        return frameTime;
+    }
+    const bool paused = (flags & e_FramePaused) != 0;
+    m_pClock->AdvanceFrame(frameTime, paused ? 0.0f : frameTime);
+    SetGameFrameTime(paused ? 0.0f : frameTime);
+    if (!paused)
+        SetEngineClockTime(m_pClock->m_fGameTime);
+    return frameTime;
+}
+
+void CMainGame::SetFrameTimeSource(IFrameTimeSource* pSource)
+{
+    m_pTimeSource = pSource ? pSource : &m_PerfCounter;
+    m_fLastFrameStart = m_pTimeSource->Now();
+}
+
+int CMainGame::Frame()
+{
+    ++m_nFrames;
+    BeginRendererFrame();
+    ScreenLogReset(true); // the debug overlay shows this frame's lines
+    if (m_pTextDrawList)
+        m_pTextDrawList->Clear(); // this frame's text
+    m_nFrameEventFlags.fetch_and(~static_cast<uint32_t>(e_FrameEventClose));
+    m_nFrameFlags.fetch_or(e_FrameStarted);
+
+    // 2: frame time, then the input (only while the window is active).
+    m_fFrameStart = m_pTimeSource->Now();
+    const double measured = m_fLastFrameStart < 0.0 ? 1.0 / 30.0 : m_fFrameStart - m_fLastFrameStart;
+    m_fLastFrameStart = m_fFrameStart;
+    // A replay takes the frame time first, so its input follows the replayed clock. The debug free
+    // camera reads the keys the poll has just taken.
+    bool bPolled = false;
+    if (m_InputRecorder.nMode == SInputRecorder::e_Replaying)
+    {
+        UpdateFrameTime(measured);
+        bPolled = PollPlayerInput(m_pClock->m_fFrameTime, WindowActive().load());
+    }
+    else
+    {
+        bPolled = PollPlayerInput(m_pClock->m_fFrameTime, WindowActive().load());
+        UpdateFrameTime(measured);
+    }
+    if (bPolled && WindowActive().load())
+        PollDebugCamera();
+
+    // 3: debug pause without a single step: present the last picture only.
+    uint8_t flags = m_nFrameFlags.load();
+    if ((flags & e_FrameDebugPause) && !(flags & e_FrameSingleStep))
+    {
+        HandleDebugKeys(); // the keys that ask for a single step
+        PresentGameDisplay(m_pDisplay, GetGeneralSettings().m_aEntries[e_SettingVSync] != 0 ? 1 : 0);
+        return m_nQuit;
+    }
+    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameSingleStep)); // one frame per step request
+
+    // 4: time in level and the music fade-in.
+    const float dt = m_pClock->m_fFrameTime;
+    const int32_t state = m_nState.load();
+    if (state != e_StateVideoOver)
+        m_fTimeInLevel += dt;
+    const CGameConfig* pConfig = GetGameConfig();
+    if (pConfig && pConfig->m_nSoundOn && m_fMusicFade < 3.0f)
+    {
+        if (m_nLevelKind == 0 || m_fTimeInLevel > 3.0f)
+            m_fMusicFade += dt;
+        if (m_pSoundManager)
+            m_pSoundManager->SetMusicVolume(static_cast<int>(m_fMusicFade / 3.0f * GetPlayerOptions().m_nMusicVolume));
+    }
+
+    // 5: the network layer's frame flag, outside the menu over the menu level.
+    if (m_nLevelKind == 0 || state != e_StateMenu)
+        NetworkRaiseFrameFlag();
+
+    // 6: the game state.
+    bool bDoneTaken = false;
+    const bool bPause = (m_nFrameFlags.load() & e_FrameScriptStallPause) || m_bPauseRequest.load();
+    switch (state)
+    {
+    case e_StateMenu:
+        m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FramePaused));
+        m_bMenuStateSeen = true;
+        Update();
+        break;
+    case e_StatePlay:
+        if (bPause)
+            m_nFrameFlags.fetch_or(e_FramePaused);
+        else
+            m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FramePaused));
+        Update();
+        break;
+    case e_StateVideo:
+        PlayVideoState(); // the video state machine alone
+        break;
+    case e_StateVideoOver:
+        if (bPause)
+            m_nFrameFlags.fetch_or(e_FramePaused);
+        else
+            m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FramePaused));
+        Update();
+        if (m_pDone)
+        {
+            m_pDone->Wait();
+            bDoneTaken = true;
+        }
+        PlayVideoState();
+        break;
+    default:
+        break;
+    }
+
+    // 7: service ticks.
+    for (CHttpClient* pClient : {g_pSaveHttpClient, g_pStatsHttpClient, g_pTwitchHttpClient})
+        if (pClient)
+            pClient->Update(dt);
+    CTwitchManager::Get().Update(dt);
+    ScreenPrintf("Polygon drawn: %d", 0);
+
+    // 8: the cheat sequence and the debug keys.
+    HandleDebugKeys();
+
+    // 9: unless the state was the full-screen video: the frame limiter and the render hand-off.
+    if (state != e_StateVideo)
+    {
+        for (SFadeSlot& fade : m_aFades)
+            fade.Tick(dt);
+        if (m_fBlackScreenTime > 0.0f)
+        {
+            DrawFullScreenColorQuad(0xFF000000, 0);
+            m_fBlackScreenTime -= dt;
+        }
+        if (m_bHaveToClose)
+        {
+            m_fCloseFadeTime -= dt;
+            if (m_fCloseFadeTime <= 0.0f)
+                DrawFullScreenColorQuad(0xFF000000, 0);
+        }
+        LockFps();
+        RenderHandOff(bDoneTaken);
+        if (m_bHaveToClose && m_fCloseFadeTime <= 0.0f)
+            RunLevelChange();
+    }
+    else if (bDoneTaken)
+    {
+        m_pDone->Release();
+    }
+    return m_nQuit;
+}
+
+void CMainGame::RunLevelChange()
+{
+    m_nFrameEventFlags.fetch_or(e_FrameEventClose);
+    CloseLevel();
+    if (m_bLoadPending)
+    {
+        m_pGameConfig->m_nReplayMode = 0; // an input replay ends with its level
+        GetCheatModes().bConstantFrameRate = 0;
+        LoadLevelWithLoadingScreen(m_nNextLevelKind);
+        m_bLoadPending = false;
+        SetState(m_nNextState);
+        if (CEIHM_MenuList* pMenus = GetMenuList())
+        {
+            if (m_nNextState == e_StateMenu)
+                pMenus->PushMenu(m_nNextScreen, 1, 0);
+            pMenus->PushMenu(kLevelChangeScreen, 1, 0);
+        }
+    }
+    else
+    {
+        SetState(m_nNextState);
+    }
+    if (m_bQuitAfterClose)
+        m_nQuit = 1;
+}
+
+void CMainGame::RenderHandOff(bool bDoneTaken)
+{
+    CPerfCounterSet* pCounters = CPerfCounterSet::Find("PerfRaster_Counter");
+    if (pCounters)
+        pCounters->Begin(kCounterGameplay);
+    // The rendering thread has finished the previous snapshot once done is taken: from here to the
+    // release of start, the snapshot and the frame arena belong to this thread.
+    if (!bDoneTaken && m_pDone)
+        m_pDone->Wait();
+    if (pCounters)
+    {
+        pCounters->Begin(kCounterWholeFrame);
+        pCounters->End(kCounterWholeFrame);
+        pCounters->End(kCounterGameplay);
+    }
+
+    SRenderSnapshot local;
+    SRenderSnapshot& snapshot = m_pRenderingThread ? m_pRenderingThread->Snapshot() : local;
+    snapshot = SRenderSnapshot{};
+    snapshot.nFrame = static_cast<uint32_t>(m_pClock->m_nFrameCounter);
+    snapshot.fGameTime = m_pClock->m_dGameTime;
+    if (m_prepareFrame)
+        m_prepareFrame(snapshot);
+    PrepareRendererHandOff(); // the lights and their volumes join the frame's draw lists
+
+    // The job records live in the frame arena: every job has run before it moves on.
+    if (g_pJobManager)
+        g_pJobManager->WaitAll();
+    // The frame's text joins its draw lists (vertices in the frame's dynamic buffer).
+    if (m_pTextDrawList)
+        SubmitTextToDrawLists(*m_pTextDrawList);
+    // The renderer's hand-off: threaded, the arena moves to its other sub-buffer, so the snapshot's data
+    // and the published draw lists stay intact while they are drawn.
+    HandOffFrame(m_pRenderingThread != nullptr);
+    PresentGameDisplay(m_pDisplay, GetGeneralSettings().m_aEntries[e_SettingVSync] != 0 ? 1 : 0);
+
+    if (m_pRenderingThread)
+    {
+        m_pStart->Release();
+    }
+    else
+    {
+        DrawInlineFrame(snapshot);
+        if (m_pDone)
+            m_pDone->Release();
+    }
+}
+
+void CMainGame::LockFps()
+{
+    // The switch and its rate are process-wide: the debug menu keeps their addresses for good.
+    static int32_t s_nLockFps = 0;
+    static float s_fLockFpsWanted = 30.0f; // frames per second
+    static bool s_bRegistered = false;
+    if (!s_bRegistered)
+    {
+        s_bRegistered = true;
+        GetDebugMenu().AddToggle(&s_nLockFps, "LOCK FPS", 1, false);
+        GetDebugMenu().AddValue(&s_fLockFpsWanted, "LOCK FPS wanted", 2.0f);
+    }
+    if (!m_bLockFpsRegistered)
+    {
+        m_bLockFpsRegistered = true;
+        m_fLockFpsLast = m_fFrameStart;
+    }
+    if (!s_nLockFps || !(s_fLockFpsWanted > 0.0f))
+        return;
+    const double period = 1.0 / s_fLockFpsWanted;
+    double now = m_pTimeSource->Now();
+    while (now - m_fLockFpsLast < period)
+        now = m_pTimeSource->Now();
+    m_fLockFpsLast = now;
+}

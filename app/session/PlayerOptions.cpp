@@ -1,0 +1,258 @@
+#include "app/session/PlayerOptions.h"
+
+#include "app/session/PlayerControls.h"
+#include "engine/foundation/text/BoundedString.h"
+#include "engine/foundation/debug/Log.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <cstring>
+
+namespace
+{
+IPlayerOptionsTarget* s_pTarget = nullptr; // main thread
+
+// Element names the file can hold: a letter, '_' or ':' first, then letters, digits, '-', '.', '_', ':'
+// (bytes of multi-byte characters are allowed).
+bool IsXmlName(const char* p)
+{
+    auto start = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; };
+    auto rest = [&](unsigned char c) { return start(c) || std::isdigit(c) || c == '-' || c == '.'; };
+    if (!p || !start(static_cast<unsigned char>(*p)))
+        return false;
+    for (++p; *p; ++p)
+        if (!rest(static_cast<unsigned char>(*p)))
+            return false;
+    return true;
+}
+} // namespace
+
+STokenText& STokenText::operator=(const char* pText)
+{
+    StringCopyBounded(m_sz, sizeof(m_sz), pText ? pText : "");
+    return *this;
+}
+
+CPlayerOptions& GetPlayerOptions()
+{
+    static CPlayerOptions s_options;
+    return s_options;
+}
+
+void CPlayerOptions::SetTarget(IPlayerOptionsTarget* pTarget)
+{
+    s_pTarget = pTarget;
+}
+
+CPlayerOptions::CPlayerOptions()
+{
+    BindFields(m_LiveBinding, *this);
+    BindFields(m_SavedBinding, m_Saved);
+    SetDefaults(true);
+}
+
+CPlayerOptions::CPlayerOptions(const CPlayerOptions& other) : SPlayerOptions(other)
+{
+    std::copy(std::begin(other.m_aInteractions), std::end(other.m_aInteractions), m_aInteractions);
+    m_Saved = other.m_Saved;
+    BindFields(m_LiveBinding, *this);
+    BindFields(m_SavedBinding, m_Saved);
+}
+
+CPlayerOptions& CPlayerOptions::operator=(const CPlayerOptions& other)
+{
+    if (this != &other)
+    {
+        SPlayerOptions::operator=(other);
+        std::copy(std::begin(other.m_aInteractions), std::end(other.m_aInteractions), m_aInteractions);
+        m_Saved = other.m_Saved;
+    }
+    return *this;
+}
+
+CPlayerOptions& CPlayerOptions::operator=(const SPlayerOptions& values)
+{
+    SPlayerOptions::operator=(values);
+    return *this;
+}
+
+void CPlayerOptions::BindFields(CXMLBinding& binding, SPlayerOptions& v)
+{
+    binding.SetElementName("options");
+    binding.AddInt(&v.m_nMusicVolume, "volMusic");
+    binding.AddInt(&v.m_nSoundVolume, "volSound");
+    binding.AddInt(&v.m_nVoiceVolume, "volVoice");
+    binding.AddFloat(&v.m_fInterfaceScale, "interfaceScale");
+    binding.AddFloat(&v.m_fMapTransparency, "mapTransparency");
+    binding.AddFloat(&v.m_fBrightness, "luminosity");
+    binding.AddChar(&v.m_nShowDamage, "showDamage");
+    binding.AddChar(&v.m_nDoubleControls, "doubleControls");
+    binding.AddString(v.m_sTwitchToken.m_sz, STokenText::kCapacity, "Interacrions_OAuth");
+    binding.AddBool(&v.m_bTwitchAutoConnect, "Interacrions_Autoconnect");
+    binding.AddBool(&v.m_bPollNotification, "Interacrions_Notification");
+    binding.AddBool(&v.m_bPollTestMode, "Interacrions_Fake");
+    binding.AddInt(&v.m_nPollTimeInterval, "Interacrions_TimeInterval");
+    binding.AddInt(&v.m_nPollTime, "Interacrions_TimePoll");
+}
+
+void CPlayerOptions::SetDefaults(bool bSaveCopy)
+{
+    SPlayerOptions::operator=(SPlayerOptions{});
+    for (SInteraction& i : m_aInteractions)
+        i = SInteraction{};
+    // Each block keeps its own binding: only the values are copied.
+    if (bSaveCopy)
+        m_Saved = static_cast<const SPlayerOptions&>(*this);
+}
+
+void CPlayerOptions::Apply(bool bControls)
+{
+    if (s_pTarget)
+    {
+        s_pTarget->SetUserInterfaceScale(0.7f + 0.3f * m_fInterfaceScale);
+        s_pTarget->SetBrightness(m_fBrightness);
+        s_pTarget->SetVolumes(m_nMusicVolume, m_nSoundVolume, m_nVoiceVolume);
+    }
+    GetControls().Apply(bControls);
+}
+
+void CPlayerOptions::SetMusicVolume(int nVolume)
+{
+    m_nMusicVolume = std::clamp(nVolume, 0, 100);
+    Apply(false);
+}
+
+void CPlayerOptions::SetSoundVolume(int nVolume)
+{
+    m_nSoundVolume = std::clamp(nVolume, 0, 100);
+    Apply(false);
+}
+
+void CPlayerOptions::SetVoiceVolume(int nVolume)
+{
+    m_nVoiceVolume = std::clamp(nVolume, 0, 100);
+    Apply(false);
+}
+
+void CPlayerOptions::SetInterfaceScale(float fScale)
+{
+    m_fInterfaceScale = fScale < 0.0f ? 0.0f : fScale > 1.0f ? 1.0f : fScale;
+    Apply(false);
+}
+
+void CPlayerOptions::SetBrightness(float fBrightness)
+{
+    m_fBrightness = fBrightness;
+    Apply(false);
+}
+
+void CPlayerOptions::SetDoubleControls(bool bOn)
+{
+    m_nDoubleControls = bOn ? 1 : 0;
+    Apply(true);
+}
+
+CPlayerOptions::SInteraction* CPlayerOptions::FindOrAddInteraction(const char* pName)
+{
+    if (!pName || !*pName)
+        return nullptr;
+    // Names are compared as stored (cut to 127 characters).
+    char name[kInteractionNameCapacity];
+    StringCopyBounded(name, sizeof(name), pName);
+    SInteraction* pFree = nullptr;
+    for (SInteraction& i : m_aInteractions)
+    {
+        if (i.m_szName[0] == '\0')
+        {
+            if (!pFree)
+                pFree = &i;
+        }
+        else if (std::strcmp(i.m_szName, name) == 0)
+        {
+            return &i;
+        }
+    }
+    if (pFree)
+        std::memcpy(pFree->m_szName, name, sizeof(name));
+    return pFree;
+}
+
+void CPlayerOptions::SetInteraction(const char* pName, int nLevel)
+{
+    if (SInteraction* p = FindOrAddInteraction(pName))
+        p->m_nLevel = std::clamp(nLevel, 0, 3);
+}
+
+int CPlayerOptions::GetInteractionLevel(const char* pName) const
+{
+    if (!pName || !*pName)
+        return 4;
+    char name[kInteractionNameCapacity]; // compared as stored
+    StringCopyBounded(name, sizeof(name), pName);
+    for (const SInteraction& i : m_aInteractions)
+        if (i.m_szName[0] != '\0' && std::strcmp(i.m_szName, name) == 0)
+            return std::clamp(i.m_nLevel, 0, 3);
+    return 4;
+}
+
+bool CPlayerOptions::Load(const tinyxml2::XMLElement* pElement)
+{
+    if (!pElement || !m_LiveBinding.Load(pElement))
+    {
+        LogPrintf("Player options: no \"options\" element, the options are kept\n");
+        return false;
+    }
+    if (const tinyxml2::XMLElement* pList = pElement->FirstChildElement("Interactions"))
+    {
+        for (const tinyxml2::XMLElement* p = pList->FirstChildElement(); p; p = p->NextSiblingElement())
+        {
+            int level = 0;
+            if (p->QueryIntText(&level) != tinyxml2::XML_SUCCESS)
+                continue;
+            SetInteraction(p->Name(), level);
+        }
+    }
+    if (s_pTarget)
+        s_pTarget->SetBrightness(m_fBrightness);
+    return true;
+}
+
+void CPlayerOptions::Save(tinyxml2::XMLDocument& document, tinyxml2::XMLElement* pElement) const
+{
+    m_LiveBinding.Save(document, pElement);
+    tinyxml2::XMLElement* pList = document.NewElement("Interactions");
+    for (const SInteraction& i : m_aInteractions)
+    {
+        if (i.m_szName[0] == '\0')
+            continue;
+        // The name is the element's name: one the file cannot hold would make the whole file unreadable.
+        if (!IsXmlName(i.m_szName))
+        {
+            LogPrintf("Player options: the interaction \"%s\" is not kept (not a valid element name)\n", i.m_szName);
+            continue;
+        }
+        tinyxml2::XMLElement* pEntry = document.NewElement(i.m_szName);
+        pEntry->SetText(i.m_nLevel);
+        pList->InsertEndChild(pEntry);
+    }
+    if (pElement)
+        pElement->InsertEndChild(pList);
+    else
+        document.InsertEndChild(pList);
+}
+
+bool CPlayerOptions::LoadFromText(const char* pText)
+{
+    tinyxml2::XMLDocument doc;
+    if (!pText || doc.Parse(pText) != tinyxml2::XML_SUCCESS)
+    {
+        // The error's name and line only: the text may hold the account token.
+        LogPrintf("Player options: the options text is not readable XML (%s, line %d), the options are kept\n",
+                  pText ? doc.ErrorName() : "no text", doc.ErrorLineNum());
+        return false;
+    }
+    return Load(doc.RootElement());
+}

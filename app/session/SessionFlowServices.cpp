@@ -1,0 +1,172 @@
+#include "app/session/SessionFlowServices.h"
+
+#include "app/MainGame.h"
+#include "engine/foundation/debug/Log.h"
+#include "game/data/XmlDataSets.h"
+#include "game/levels/RaidInfo.h"
+#include "net/NetworkLayer.h"
+
+namespace
+{
+Network::SSessionRequest ToNetworkRequest(const SSessionRequest& request)
+{
+    Network::SSessionRequest out;
+    out.nQuestId = request.nQuestId;
+    out.nProfileLevel = request.nProfileLevel;
+    out.nKind = request.nKind;
+    out.pParameter = request.pParameter;
+    return out;
+}
+} // namespace
+
+void CNetworkSessionTables::CreateSession(const SSessionRequest& request)
+{
+    Network::CNetworkSessions::Get().CreateSession(ToNetworkRequest(request));
+}
+
+void CNetworkSessionTables::Next(int32_t nPlayer, const SSessionRequest& request)
+{
+    Network::CNetworkSessions::Get().Next(nPlayer, ToNetworkRequest(request));
+}
+
+void CNetworkSessionTables::Join()
+{
+    Network::CNetworkSessions::Get().Join();
+}
+
+bool CNetworkSessionTables::IsJoinNeeded()
+{
+    return Network::CNetworkSessions::Get().IsJoinNeeded();
+}
+
+void CNetworkSessionTables::GetLocalSession(uint8_t& nOwner, int32_t& nSession)
+{
+    const Network::SSessionName& name = Network::CNetworkSessions::Get().GetLocalSession();
+    nOwner = name.nOwner;
+    nSession = name.nNumber;
+}
+
+int32_t CNetworkSessionTables::GetRoleOwner(int32_t nRole)
+{
+    return Network::CNetworkSessions::Get().GetRoleOwner(nRole);
+}
+
+bool CNetworkSessionTables::GetPresentPlayerByte(int32_t nPlayer, uint8_t& nOut)
+{
+    const Network::SPlayerRecord* pRecord = Network::CNetworkSessions::Get().FindPresentPlayer(nPlayer);
+    if (!pRecord)
+        return false;
+    nOut = pRecord->nSession;
+    return true;
+}
+
+bool CNetworkSessionTables::GetFuturePlayerByte(int32_t nPlayer, uint8_t& nOut)
+{
+    const Network::SPlayerRecord* pRecord = Network::CNetworkSessions::Get().FindFuturePlayer(nPlayer);
+    if (!pRecord)
+        return false;
+    nOut = pRecord->nSession;
+    return true;
+}
+
+bool CNetworkSessionTables::GetPresentPlayerRaidLevel(int32_t nPlayer, int32_t& nLevel)
+{
+    const Network::SPlayerRecord* pRecord = Network::CNetworkSessions::Get().FindPresentPlayer(nPlayer);
+    if (!pRecord || pRecord->nRaidLevel <= 0)
+        return false;
+    nLevel = pRecord->nRaidLevel;
+    return true;
+}
+
+int32_t CNetworkSessionTables::GetConnectionState()
+{
+    return Network::GetLocalConnection().GetState();
+}
+
+void CNetworkSessionTables::LeaveNetworkGame()
+{
+    Network::CWDM2Connection& connection = Network::GetLocalConnection();
+    connection.CloseAllPeers();
+    connection.ResetOwners();
+    Network::CLobbyController::Get().Restart();
+}
+
+bool CNetworkSessionTables::GetStoredInvite(uint64_t& nLobby, int32_t& nKind)
+{
+    return Network::GetStoredLobbyInvite(nLobby, nKind);
+}
+
+bool CNetworkSessionTables::IsRoomInLobby(uint64_t nLobby)
+{
+    const MatchMaking::Room* pRoom = MatchMaking::Room::GetSession();
+    return pRoom && pRoom->m_nLobbyId == nLobby;
+}
+
+void CNetworkSessionTables::ClearInviteJoinPending()
+{
+    Network::SetInviteJoinPending(0);
+}
+
+bool CGameDataQuests::ResolveLevelPath(int32_t nQuestId, char* pOut, int32_t nSize)
+{
+    if (!pOut || nSize <= 0)
+        return false;
+    pOut[0] = '\0';
+    bool bResolved = false;
+    if (static_cast<uint32_t>(nQuestId) == GetDefaultQuestId())
+        bResolved = !m_resolveLevel || m_resolveLevel(CRaidInfo::kNoRaid, pOut, nSize);
+    else
+    {
+        const int32_t index = m_pGameData ? m_pGameData->FindObjectIndexById(static_cast<uint32_t>(nQuestId)) : -1;
+        const SQuestRecord* pQuest = m_pGameData ? m_pGameData->GetQuest(index) : nullptr;
+        bResolved = pQuest && pQuest->nLevelId != CRaidInfo::kNoRaid && m_resolveLevel &&
+                    m_resolveLevel(pQuest->nLevelId, pOut, nSize);
+    }
+    if (!bResolved)
+    {
+        LogPrintf("No level path for quest %08x\n", static_cast<unsigned>(nQuestId));
+        return false;
+    }
+    return true;
+}
+
+bool CGameDataQuests::IsKnownQuest(int32_t nQuestId)
+{
+    return m_pGameData && m_pGameData->FindObjectIndexById(static_cast<uint32_t>(nQuestId)) >= 0;
+}
+
+bool CGameDataQuests::IsOneTimeQuest(int32_t nQuestId)
+{
+    if (!m_pGameData)
+        return false;
+    const SQuestRecord* pQuest = m_pGameData->GetQuest(m_pGameData->FindObjectIndexById(static_cast<uint32_t>(nQuestId)));
+    return pQuest && pQuest->bOneTime;
+}
+
+CNetworkSessionTables& GetNetworkSessionTables()
+{
+    static CNetworkSessionTables s_tables; // main thread
+    return s_tables;
+}
+
+CGameDataQuests& GetGameDataQuests()
+{
+    static CGameDataQuests s_quests; // main thread
+    return s_quests;
+}
+
+bool ResolveRaidLevelPath(int32_t nRaidId, char* pOut, int32_t nSize)
+{
+    if (!pOut || nSize <= 0)
+        return false;
+    const CRaidInfo& raids = CRaidInfo::Get();
+    const int32_t raid = nRaidId == CRaidInfo::kNoRaid ? raids.GetBaseRaidId() : nRaidId;
+    return raids.GetRaidLevelPath(pOut, static_cast<size_t>(nSize), raid);
+}
+
+void InstallSessionServices(CMainGame& game, const CGameDataXML* pGameData)
+{
+    GetGameDataQuests().SetGameData(pGameData);
+    GetGameDataQuests().SetLevelPathResolver(ResolveRaidLevelPath);
+    game.SetSessionServices(&GetNetworkSessionTables(), &GetGameDataQuests());
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The session flow's services as the game provides them: the network session tables and the game
+// database's quests. Start-up installs them on the main game object.
+#include "app/session/SessionFlow.h"
+
+#include <functional>
+
+// Over Network::CNetworkSessions, the local connection, the lobby controller and the stored invitation.
+class CNetworkSessionTables : public ISessionTables
+{
+public:
+    void CreateSession(const SSessionRequest& request) override;
+    void Next(int32_t nPlayer, const SSessionRequest& request) override;
+    void Join() override;
+    bool IsJoinNeeded() override;
+    void GetLocalSession(uint8_t& nOwner, int32_t& nSession) override;
+    int32_t GetRoleOwner(int32_t nRole) override;
+    bool GetPresentPlayerByte(int32_t nPlayer, uint8_t& nOut) override;
+    bool GetFuturePlayerByte(int32_t nPlayer, uint8_t& nOut) override;
+    // A present record without a raid level (0) counts as none.
+    bool GetPresentPlayerRaidLevel(int32_t nPlayer, int32_t& nLevel) override;
+    int32_t GetConnectionState() override;
+    void LeaveNetworkGame() override;
+    bool GetStoredInvite(uint64_t& nLobby, int32_t& nKind) override;
+    bool IsRoomInLobby(uint64_t nLobby) override;
+    void ClearInviteJoinPending() override;
+};
+
+// Over the game database's quest records. A quest's level id (its raid id) becomes a level path through
+// the level resolver, which is given -1 for the default quest (the camp); a quest without a level (-1)
+// has no path. Without a resolver only the default quest resolves, to an empty path.
+class CGameDataQuests : public IQuestDatabase
+{
+public:
+    using FLevelPathResolver = std::function<bool(int32_t nLevelId, char* pOut, int32_t nSize)>;
+
+    void SetGameData(const CGameDataXML* pGameData) { m_pGameData = pGameData; }
+    void SetLevelPathResolver(FLevelPathResolver resolver) { m_resolveLevel = std::move(resolver); }
+
+    bool ResolveLevelPath(int32_t nQuestId, char* pOut, int32_t nSize) override;
+    bool IsKnownQuest(int32_t nQuestId) override;
+    bool IsOneTimeQuest(int32_t nQuestId) override;
+
+private:
+    const CGameDataXML* m_pGameData = nullptr;
+    FLevelPathResolver m_resolveLevel;
+};
+
+// The process's session services (main thread), installed on the game object with that game database.
+CNetworkSessionTables& GetNetworkSessionTables();
+CGameDataQuests& GetGameDataQuests();
+
+// The game's level resolver: the raid information's level path of the raid (the base raid, the camp, for
+// -1).
+bool ResolveRaidLevelPath(int32_t nRaidId, char* pOut, int32_t nSize);

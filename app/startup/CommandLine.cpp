@@ -1,0 +1,85 @@
+#include "app/startup/CommandLine.h"
+
+#include "app/frame/GameDisplay.h"
+#include "app/MainGame.h"
+#include "engine/foundation/debug/Log.h"
+#include "net/NetworkLayer.h"
+#include "platform/render/GpuDevice.h"
+
+#include <cstring>
+
+std::string JoinCommandLine(const std::vector<std::string>& args)
+{
+    std::string line;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (i)
+            line.push_back(' ');
+        line += args[i];
+    }
+    return line;
+}
+
+uint64_t FindConnectLobbyOption(const char* pCommandLine)
+{
+    static constexpr char kOption[] = "+connect_lobby";
+    static constexpr size_t kOptionLength = sizeof(kOption) - 1; // 14
+    if (!pCommandLine)
+        return 0;
+    for (const char* p = std::strchr(pCommandLine, '+'); p; p = std::strchr(p + 1, '+'))
+    {
+        if (std::strncmp(p, kOption, kOptionLength) != 0)
+            continue;
+        const char* q = p + kOptionLength;
+        if (*q == '\0')
+            return 0; // nothing follows the option
+        ++q;          // the separator
+        while (*q == ' ' || *q == '\t')
+            ++q;
+        uint64_t id = 0;
+        bool overflow = false;
+        for (; *q >= '0' && *q <= '9'; ++q)
+        {
+            uint64_t digit = static_cast<uint64_t>(*q - '0');
+            if (id > (UINT64_MAX - digit) / 10)
+                overflow = true;
+            id = id * 10 + digit;
+        }
+        if (!overflow && id != 0)
+            return id;
+    }
+    return 0;
+}
+
+uint64_t ParseConnectLobbyOption(const char* pCommandLine)
+{
+    uint64_t id = FindConnectLobbyOption(pCommandLine);
+    if (id == 0)
+        return 0;
+    SetInviteLobby(id, 0);
+    if (CMainGame* pGame = GetMainGame())
+        pGame->OnInviteAccepted();
+    return id;
+}
+
+std::string FindCommandLineValue(const std::vector<std::string>& args, const char* sName)
+{
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == sName)
+            return args[i + 1];
+    return std::string();
+}
+
+void ApplyRenderCommandLine(const std::vector<std::string>& args)
+{
+    const std::string device = FindCommandLineValue(args, "-device");
+    if (!device.empty())
+    {
+        uint32_t choice = Gpu::e_DeviceAuto;
+        if (!Gpu::ParseDeviceChoice(device.c_str(), &choice))
+            LogPrintf("Unknown render device \"%s\" on the command line (gl, memory or auto): auto is used\n",
+                      device.c_str());
+        Gpu::SetDeviceChoice(choice);
+    }
+    SetLastFramePngPath(FindCommandLineValue(args, "-framepng"));
+}

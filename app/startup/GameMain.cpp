@@ -1,0 +1,255 @@
+// Start-up, main loop and shutdown.
+#include "app/startup/GameMain.h"
+
+#include "app/startup/AccessPoint.h"
+#include "app/startup/CommandLine.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "app/MainGame.h"
+#include "app/session/PlayerOptions.h"
+#include "app/frame/RenderSync.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/text/BoundedString.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/ZorvFile.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/render/device/Display.h"
+#include "engine/render/frame/PerfCounterSet.h"
+#include "net/NetworkLayer.h"
+#include "net/NetworkRights.h"
+#include "online/CheatModes.h"
+#include "online/HttpClient.h"
+#include "online/SaveHttp.h"
+#include "online/TwitchManager.h"
+#include "platform/CloseSignalsPC.h"
+#include "platform/CrashHandlerPC.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBoxPC.h"
+#include "platform/ProcessPC.h"
+#include "platform/SteamPC.h"
+#include "platform/WindowPC.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+constexpr int kNetworkPeers = 31;
+constexpr int kHttpConnections = 10;
+constexpr int kPerfCounters = 32;
+constexpr const char* kPerfCounterSetName = "PerfRaster_Counter";
+
+// The log file object of the process: kept for the whole run (the log keeps a pointer to it).
+CZorvFile& LogFileObject()
+{
+    static CZorvFile* s_pFile = new CZorvFile();
+    return *s_pFile;
+}
+
+// The main game object: lives from its construction to the end of the run.
+std::unique_ptr<CMainGame> s_pMainGame;
+
+void ReportMemory()
+{
+    SMemoryStatus m;
+    if (!GetMemoryStatus(m))
+        return;
+    DebugPrintf("GetPhysicallyInstalledSystemMemory %d KB\n", static_cast<int>(m.nInstalledBytes >> 10));
+    DebugPrintf("There is  %d percent of memory in use.\n", static_cast<int>(m.nLoadPercent));
+    DebugPrintf("There are %llu total KB of physical memory.\n", static_cast<unsigned long long>(m.nTotalPhysBytes >> 10));
+    DebugPrintf("There are %llu free  KB of physical memory.\n", static_cast<unsigned long long>(m.nFreePhysBytes >> 10));
+    DebugPrintf("There are %llu total KB of paging file.\n", static_cast<unsigned long long>(m.nTotalPageFileBytes >> 10));
+    DebugPrintf("There are %llu free  KB of paging file.\n", static_cast<unsigned long long>(m.nFreePageFileBytes >> 10));
+    DebugPrintf("There are %llu total KB of virtual memory.\n", static_cast<unsigned long long>(m.nTotalVirtualBytes >> 10));
+    DebugPrintf("There are %llu free  KB of virtual memory.\n", static_cast<unsigned long long>(m.nFreeVirtualBytes >> 10));
+    DebugPrintf("There are %llu free  KB of extended memory.\n", 0ull);
+}
+
+std::string DefaultConfigToolPath()
+{
+    char folder[1024];
+    if (!PlatformGetExecutableFolder(folder, sizeof(folder)))
+        return std::string();
+    return std::string(folder) + kConfigToolName;
+}
+
+// Ends the window thread when it still runs (after a quit from within) so its window goes with it.
+void EndWindowThread()
+{
+    CWindowThread& thread = GetWindowThread();
+    thread.SetRunning(false);
+    if (thread.GetWindow())
+        PlatformPostQuitMessage();
+    thread.Join();
+}
+
+void Shutdown()
+{
+    CTwitchManager::Get().Disconnect();
+    SaveHTTP::Reset();
+    CHttpClient::Free(&g_pTwitchHttpClient);
+    CHttpClient::Free(&g_pStatsHttpClient);
+    CHttpClient::Free(&g_pSaveHttpClient);
+    NetworkShutdown();
+    SteamApiShutdown();
+    EndWindowThread();
+}
+
+void CloseLogFile()
+{
+    CloseLog();
+    LogFileObject().Close();
+}
+} // namespace
+
+void TickSteamCallbacks()
+{
+    SteamApiRunCallbacks();
+    // The game's music is silenced while Steam's own player plays (videos keep their own sound).
+    CMainGame* pGame = GetMainGame();
+    CSoundManager* pSound = pGame ? pGame->GetSoundManager() : nullptr;
+    if (!pSound || !SteamMusicAvailable())
+        return;
+    const int32_t state = pGame->GetState();
+    if (state == e_StateVideo || state == e_StateVideoOver)
+        return;
+    pSound->SetMusicVolume(SteamMusicPlaybackStatus() == 1 ? 0 : GetPlayerOptions().m_nMusicVolume);
+}
+
+int GameMain(const SGameStartup& startup)
+{
+    if (!startup.sWorkingFolder.empty() && !PlatformSetWorkingFolder(startup.sWorkingFolder.c_str()))
+    {
+        std::fprintf(stderr, "Can't use the folder %s\n", startup.sWorkingFolder.c_str());
+        return 1;
+    }
+    const std::string commandLine = JoinCommandLine(startup.args);
+    const std::string toolPath = startup.sConfigToolPath.empty() ? DefaultConfigToolPath() : startup.sConfigToolPath;
+
+    // 1-3: self-test of the bounded text helpers, crash filter, memory report.
+    if (int failed = SelfTestStringHelpers())
+        DebugPrintf("Bounded string self-test: %d failed checks\n", failed);
+    if (!InstallCrashFilter("proc.dmp", "log_dump.txt"))
+        DebugPrintf("The crash filter could not be installed\n");
+    InstallCloseSignals();
+    InstallSdlMessageBoxes();
+    ReportMemory();
+
+    // 4: Steam selects its peer-to-peer sockets; without it plain sockets stay.
+    if (SteamApiInit())
+        SelectSocketManager(e_SocketManagerSteam);
+    else
+        DebugPrintf("Steam API couldn't be load. The Steam client isn't running?\n");
+
+    // 5: the log (a log that cannot be opened ends the program with exit code 1).
+    CZorvFile& logFile = LogFileObject();
+    OpenLog(&logFile);
+    if (!logFile.IsOpen())
+        return 1;
+    SetCrashLogSource(logFile.GetPath());
+    ApplyRenderCommandLine(startup.args);
+
+    // 6: the settings, from their start values.
+    GetGeneralSettings().SetStartValues();
+    switch (ReadGeneralConfig(kGeneralConfigName, toolPath.c_str()))
+    {
+    case e_GeneralConfigRead: break;
+    case e_GeneralConfigObsolete: CloseLogFile(); return 0;
+    case e_GeneralConfigMissing: CloseLogFile(); return 1;
+    }
+
+    // 7: the window thread; the window exists (or failed) before anything below is made.
+    WindowCloseRequested().store(false);
+    WindowActive().store(false);
+    GetWindowMessageRing().Clear();
+    if (!GetWindowThread().StartAndWait(startup.nShowCommand, commandLine.c_str()))
+    {
+        LogPrintf("The game window could not be created\n");
+        GetWindowThread().Join();
+        SteamApiShutdown();
+        CloseLogFile();
+        return 1;
+    }
+
+    // 8-12: network, HTTP clients, cloud-save host, timing counters.
+    NetworkInit(kNetworkPeers);
+    CHttpClient::CreateOnce(&g_pStatsHttpClient, kHttpConnections, "stats");
+    CHttpClient::CreateOnce(&g_pSaveHttpClient, kHttpConnections, "save");
+    CHttpClient::CreateOnce(&g_pTwitchHttpClient, kHttpConnections, "twitch");
+    ReadAccessPoint(kAccessPointName);
+    if (!CPerfCounterSet::Find(kPerfCounterSetName))
+        CPerfCounterSet::Create(kPerfCounterSetName, kPerfCounters);
+
+    // 13-14: the main game object.
+    s_pMainGame = std::make_unique<CMainGame>();
+    SetMainGame(s_pMainGame.get());
+    CMainGame& game = *s_pMainGame;
+    game.SetRequireDefaultFont(startup.bRequireDefaultFont);
+    game.SetLevelLoadingQuiz(startup.bLoadingQuiz);
+    int exitCode = 0;
+    bool running = true;
+    if (!game.Init())
+    {
+        LogPrintf("The game could not start: exit code 1\n");
+        exitCode = 1;
+        running = false;
+    }
+    WindowActive().store(true);
+    LowerCurrentThreadPriority();
+
+    // 15-16: command-line lobby, Twitch auto-connect (the token is never logged).
+    if (running)
+    {
+        ParseConnectLobbyOption(commandLine.c_str());
+        const SPlayerOptions& options = GetPlayerOptions();
+        if (options.m_bTwitchAutoConnect && !options.m_sTwitchToken.empty())
+        {
+            LogPrintf("Twitch auto-connect with the stored account\n");
+            CTwitchManager::Get().Connect(options.m_sTwitchToken.c_str());
+        }
+    }
+
+    // 17: main loop, while the window exists.
+    CWindowThread& windowThread = GetWindowThread();
+    while (running && windowThread.GetWindow())
+    {
+        PlatformSleep(0);
+        if (DrainWindowMessages())
+        {
+            // Closed from outside: the log is closed and the settings are not written.
+            windowThread.Join();
+            continue;
+        }
+        int quit = game.Frame();
+        if (startup.onFrame)
+            startup.onFrame(game);
+        if (quit == 1)
+        {
+            WaitForRenderedFrame();
+            if (CDisplay* pDisplay = GetDisplay())
+                pDisplay->LeaveFullScreen();
+            WriteGeneralConfig(kGeneralConfigName);
+            PlatformPostMessage(windowThread.GetWindow(), e_WmClose, 0, 0);
+            break;
+        }
+        if (game.m_bCheatDialogRequested)
+        {
+            RunCheatModesDialog();
+            game.m_bCheatDialogRequested = false;
+        }
+        TickSteamCallbacks();
+        SaveHTTP::Update();
+        Network::CNetworkRights::Get().UpdateRequests();
+        NetworkUpdate(1, 0, 0.0f);
+    }
+
+    // 18: shutdown, whichever way the loop ended.
+    if (game.GetExitCode() != 0)
+        exitCode = game.GetExitCode();
+    Shutdown();
+    // The process ends next: the main game goes with it (its rendering thread, idle between frames, ends
+    // first), so nothing runs on behind a later run in the same process.
+    SetMainGame(nullptr);
+    s_pMainGame.reset();
+    CloseLogFile();
+    return exitCode;
+}

@@ -1,0 +1,660 @@
+// The main game object's start-up sequence (CMainGame::Init) and its steps.
+//
+// Steps whose subsystems are not built yet (the match-making and leaderboard objects) are marked where
+// they run; their log labels keep the order the start-up log is read by. The data services' steps log
+// their own failures and start-up goes on without them.
+#include "app/MainGame.h"
+#include "game/data/LoadingTime.h"
+
+#include "engine/scene/texture/BitmapTable.h"
+
+#include "game/data/GameConfig.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "app/session/PlayerControls.h"
+#include "app/session/PlayerOptions.h"
+#include "app/frame/RendererSetup.h"
+#include "app/frame/RenderSync.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/text/BoundedString.h"
+#include "engine/foundation/core/EngineModules.h"
+#include "engine/foundation/debug/DebugMenu.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/threads/JobWorker.h"
+#include "engine/media/script/ScriptMachine.h"
+#include "engine/scene/assets/SceneEngineModules.h"
+#include "app/frame/GameInstanceFactory.h"
+#include "app/level/LoadingScreenThread.h"
+#include "app/frame/WorldEventDispatch.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/threads/Thread.h"
+#include "app/frame/GameDisplay.h"
+#include "engine/render/device/Display.h"
+#include "engine/render/frame/RenderingThread.h"
+#include "engine/render/device/ShaderRegistry.h"
+#include "engine/render/frame/TextDrawList.h"
+#include "engine/media/physics/PhysicsEngine.h"
+#include "engine/scene/assets/AssetLoaderSettings.h"
+#include "engine/scene/anim/AnimRegistry.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/Rasterizer.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/memory/TitleSmallStorage.h"
+#include "engine/media/sound/SoundController.h"
+#include "engine/media/sound/SoundManager.h"
+#include "game/entities/EntityReplication.h"
+#include "game/entities/NetworkEntityEvent.h"
+#include "game/entities/SavedObjectXML.h"
+#include "game/data/GameLevels.h"
+#include "game/data/TextHeaderParser.h"
+#include "game/data/TuningFile.h"
+#include "game/data/XmlDataSets.h"
+#include "game/levels/DataFolders.h"
+#include "game/levels/RaidList.h"
+#include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
+#include "online/HttpClient.h"
+#include "ui/framework/MenuList.h"
+#include "platform/CallTrace.h"
+#include "platform/FileSystem.h"
+#include "platform/SteamPC.h"
+#include "platform/WindowPC.h"
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+namespace
+{
+struct SLanguage
+{
+    const char* pSteamName;
+    int32_t nIndex;
+    const char* pSuffix;
+};
+constexpr SLanguage kLanguages[] = {
+    {"english", 0, ".eng"}, {"french", 1, ".fre"},   {"german", 3, ".ger"},    {"italian", 4, ".ita"},
+    {"spanish", 2, ".spa"}, {"russian", 6, ".rus"},  {"japanese", 5, ".jap"},  {"schinese", 7, ".sch"},
+    {"brazilian", 8, ".por"}, {"koreana", 9, ".kor"}, {"thai", 10, ".tha"},    {"turkish", 11, ".tur"},
+};
+
+constexpr const char* kMusicFiles[CMainGame::kMusicTracks] = {
+    "Musics/menu.ogg",        "Musics/Ambient_Night.ogg", "Musics/Giant.ogg",       "Musics/ambient_01.ogg",
+    "Musics/ambient_02.ogg",  "Musics/ambient_03.ogg",    "Musics/ambient_04.ogg",  "Musics/ambient_05.ogg",
+    "Musics/ambient_06.ogg",  "Musics/action_01.ogg",     "Musics/action_02.ogg",   "Musics/action_03.ogg",
+    "Musics/action_04.ogg",   "Musics/action_05.ogg",     "Musics/GameOver.ogg",    "Musics/Camp_Attack.ogg",
+    "Musics/Camp_Attack_Success.ogg", "Musics/Camp_Attack_Failed.ogg", "Musics/WarmUp_Camp_Attack.ogg",
+    "Musics/Halloween.ogg",   "Musics/cny.ogg",           "Musics/xmas.ogg",
+};
+constexpr int kSoundRecords = 150;
+constexpr int kWarmUpInstances = 4096;
+constexpr int kSoundStreamSlots = 4;
+constexpr int32_t kJobWorkers = 4;
+
+// The network start: a direct-connection host allows 8 players; every connection uses these ports.
+constexpr int32_t kDirectHostPlayers = 8;
+constexpr uint16_t kGamePort = 4242;
+constexpr uint16_t kVoicePort = 4243;
+constexpr uint16_t kQueryPort = 4244;
+constexpr int32_t kQuestPlayerAll = 255;
+// The configuration holds no host address yet: a direct-connection client connects to this machine.
+constexpr const char* kDirectHostAddress = "127.0.0.1";
+// Steps of the network layer that start-up waits at most for a connection or the session's host record;
+// past them it logs and goes on rather than hang.
+constexpr int kNetworkStartSteps = 1000;
+
+// The data objects made by start-up, kept for the process (main thread). A second start-up (tests)
+// replaces them.
+struct SStartupData
+{
+    std::unique_ptr<CTextHeaderParser> pTextHeaderParser;
+    std::unique_ptr<CRaidList> pRaidList;
+    std::unique_ptr<CWeaponAnimSetsXML> pWeaponAnimSets;
+    std::unique_ptr<CMeleeCombosXML> pMeleeCombos;
+    std::unique_ptr<CFinishMovesXML> pFinishMoves;
+    std::unique_ptr<CGameDataXML> pGameData;
+    std::unique_ptr<CPersoApparenceXML> pPersoApparence;
+    std::unique_ptr<CAchievementsInfoXML> pAchievementsInfo;
+};
+SStartupData s_startupData;
+
+// The sizes handed to InitEngineModules.
+SEngineSizeTable MakeEngineSizeTable(const CGameConfig& config, bool bMultiThreaded)
+{
+    SEngineSizeTable t;
+    t.m_nFrameArenaSize = 0x600000;
+    if (config.m_bDirectConnection)
+        t.m_nFrameArenaSize = config.m_bLargeFrameArena ? 0x4000000 : 0xA00000;
+    t.m_nFrameArenaCount = bMultiThreaded ? 2 : 1; // the snapshot drawn must survive the next frame
+    t.m_nLevelArenaSize = 0x8C00000;  // 140 MB
+    t.m_nMainArenaSize = 0xC800000;   // 200 MB
+    t.m_nMaxMeshes = 1000;
+    t.m_nMeshTableSize = 500;
+    t.m_nCpuMeshTableSize = 16;
+    t.m_nMaxNames = 6144;
+    t.m_aUnused[0] = 2000;
+    t.m_aUnused[1] = 500;
+    t.m_aUnused[2] = 1000;
+    t.m_nBitmapHandles = 3500;
+    t.m_nTextureHandles = 3500;
+    t.m_nMaterials = 5000;
+    t.m_nAnimComposers = 30;
+    t.m_nComposerPoolBytes = 30720;
+    t.m_nGpuResources = 100;
+    t.m_nRandomSeed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&t));
+    t.m_nDynamicBufferSize0 = 0x300000;
+    t.m_nDynamicBufferSize1 = 32;
+    t.m_nDynamicBufferCount = 2;
+    t.m_bRendererOption = 1;
+    return t;
+}
+
+// Where a sound attached to a world instance is: the instance of the running level's world.
+bool LocateWorldInstance(uint32_t nInstanceId, float vPosition[3], void** ppInstance)
+{
+    if (!g_pKelvarWorld)
+        return false;
+    CKelvarInstance* pInstance = g_pKelvarWorld->GetInstance(static_cast<int32_t>(nInstanceId & 0xFFFFFF));
+    if (!pInstance)
+        return false;
+    vPosition[0] = pInstance->m_vPosition.x;
+    vPosition[1] = pInstance->m_vPosition.y;
+    vPosition[2] = pInstance->m_vPosition.z;
+    if (ppInstance)
+        *ppInstance = pInstance;
+    return true;
+}
+
+void MainGameSuspendHook(void* pUser)
+{
+    static_cast<CMainGame*>(pUser)->SuspendRendering();
+}
+} // namespace
+
+void CMainGame::ChooseLanguage(const char* pSteamLanguage, int32_t& nIndex, const char*& pSuffix)
+{
+    nIndex = 0;
+    pSuffix = ".eng";
+    if (!pSteamLanguage)
+        return;
+    for (const SLanguage& l : kLanguages)
+    {
+        if (std::strcmp(l.pSteamName, pSteamLanguage) == 0)
+        {
+            nIndex = l.nIndex;
+            pSuffix = l.pSuffix;
+            return;
+        }
+    }
+}
+
+int32_t CMainGame::ShadowMapSizeFor(int32_t nQuality)
+{
+    switch (nQuality)
+    {
+    case 0: return 1600;
+    case 1: return 2800;
+    case 2: return 4096;
+    case 3: return 4;
+    default: return 2800;
+    }
+}
+
+void CMainGame::MakeDataFolderAbsolute(const char* pFolder, char* pOut, size_t nCapacity)
+{
+    if (!pFolder)
+        pFolder = "";
+    if (std::filesystem::path(pFolder).is_absolute())
+    {
+        StringCopyBounded(pOut, nCapacity, pFolder);
+        return;
+    }
+    char cwd[1024];
+    if (!PlatformGetWorkingFolder(cwd, sizeof(cwd)))
+        cwd[0] = '\0';
+    StringCopyBounded(pOut, nCapacity, cwd);
+    StringAppendBounded(pOut, nCapacity, "/");
+    StringAppendBounded(pOut, nCapacity, pFolder);
+}
+
+namespace
+{
+// 29: the local connection bound, a direct connection hosted or joined, and the start's session asked for.
+// 30: the layer steps until the session has its host record, then the local player's record is re-made.
+void StartNetworkSession(CMainGame& game, const CGameConfig& config)
+{
+    // The start-up's loading screen steps the layer and the connection meanwhile.
+    std::lock_guard<std::mutex> network(GetNetworkStepLock());
+    Network::CWDM2Connection& connection = Network::GetLocalConnection();
+    connection.Init(0, GetLocalPeerId()); // no Steam client: Steam id 0
+    const uint32_t nDefaultQuest = GetDefaultQuestId();
+    if (config.m_bDirectConnection)
+    {
+        const bool bClient = config.m_nDirectRole == 1;
+        if (!bClient)
+        {
+            connection.SetMaxPlayers(kDirectHostPlayers);
+            connection.InitForHosting();
+            connection.Listen(kGamePort, kVoicePort);
+        }
+        else
+        {
+            connection.InitForJoining();
+            connection.Listen(kGamePort, kVoicePort);
+            connection.Connect(kDirectHostAddress, kGamePort, kVoicePort, kQueryPort);
+            auto settling = [&connection] {
+                const int32_t state = connection.GetState();
+                return state == Network::CWDM2Connection::e_StateJoining ||
+                       state == Network::CWDM2Connection::e_StateConnecting;
+            };
+            int steps = 0;
+            for (; steps < kNetworkStartSteps && settling(); ++steps)
+            {
+                connection.Update();
+                NetworkUpdate(1, 0, 0.0f);
+            }
+            if (settling())
+                LogPrintf("The connection to %s did not settle after %d steps\n", kDirectHostAddress, steps);
+        }
+        GetGameLevels().SetProfileLevel(config.m_nTestProfileLevel);
+        if (bClient)
+            game.StartQuestSession(kQuestPlayerAll, static_cast<int32_t>(nDefaultQuest),
+                                   config.m_nTestProfileLevel, 4);
+        else
+            game.CreateSession(static_cast<int32_t>(nDefaultQuest), config.m_nTestProfileLevel, 4);
+    }
+    else
+    {
+        game.CreateSession(static_cast<int32_t>(nDefaultQuest), -1, 4);
+    }
+
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    int steps = 0;
+    for (; steps < kNetworkStartSteps && !sessions.GetHostRecord(); ++steps)
+        NetworkUpdate(1, 0, 0.0f);
+    if (!sessions.GetHostRecord())
+        LogPrintf("No host record after %d network steps: start-up goes on without a session\n", steps);
+    sessions.ResetLocalPlayer();
+}
+
+} // namespace
+
+bool CMainGame::Init()
+{
+    TraceCall("CMainGame::Init");
+    // 1: reference time and the first label.
+    m_bStartingUp = false;
+    m_bInitialising = true;
+    m_fInitStart = GetPerfTimeSeconds();
+    SetLoadingTimeReference(m_fInitStart);
+    LogLoadingTime("Init");
+
+    // 3: platform index 0; the cloud-save client verifies its server with "root.crt" of the data folder.
+    InitPlatformIndex(0);
+    {
+        char certificate[260];
+        CGameConfig::GetDataFolder(certificate, sizeof(certificate));
+        StringAppendBounded(certificate, sizeof(certificate), "root.crt");
+        if (g_pSaveHttpClient)
+            g_pSaveHttpClient->SetCertificateFile(certificate);
+    }
+
+    // 4: the network layer's start values.
+    NetworkSetStartValues(0x40000, 0.0f);
+
+    // 5: the random seed from the clock.
+    m_nRandSeed = static_cast<uint32_t>(std::time(nullptr));
+    LogPrintf("Rand Init Value : %d\n\n", static_cast<int>(m_nRandSeed));
+    std::srand(m_nRandSeed);
+
+    // 6: input devices with the paddle manager, and the controls (loaded or defaulted).
+    char dataFolder[1024];
+    CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
+    CreatePlayerInput(dataFolder);
+    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FrameDebugPause | e_FrameSingleStep)));
+    m_bCheatDialogRequested = false;
+    m_nQuit = 0;
+    if (!m_CheatSequence.SetSequence(m_pGameConfig->m_aCheatSequence))
+        LogPrintf("The cheat key sequence of the configuration is not usable: the default one stays\n");
+
+    // 7-8: display and engine.
+    LogLoadingTime("avant InitDisplay");
+    bool bDisplayOk = false;
+    InitDisplay(bDisplayOk);
+    if (!bDisplayOk)
+    {
+        LogPrintf("The display could not be created\n");
+        m_bInitialising = false;
+        return false;
+    }
+    LogLoadingTime("apres InitDisplay");
+    // The fonts draw into the frame's text list over the display.
+    m_pTextDrawList = std::make_unique<CTextDrawList>();
+    InstallTextDrawList(m_pTextDrawList.get());
+    InitEngine();
+    LogLoadingTime("apres InitEngine");
+
+    // 9-10: the frame clock's start, sound.
+    m_fLastFrameStart = -1.0;
+    InitSound();
+
+    // 11: engine modules with their arenas, the level-resource mode off, the rendering thread.
+    EngineLogPrintf("avant InitEngineModules");
+    LogLoadingTime("avant InitEngineModules");
+    InstallSceneEngineModules();
+    // The drawing mode and the frame modules come first: the modules' step makes the draw lists.
+    InstallRenderHandOff(m_bMultiThreaded);
+    SEngineSizeTable sizes = MakeEngineSizeTable(*m_pGameConfig, m_bMultiThreaded);
+    if (!InitEngineModules(&sizes))
+        LogPrintf("Engine modules could not all be initialized\n");
+    StartRenderHandOff();
+    if (MorvaEngine::CMixedAllocator* pFrame = MorvaEngine::GetFrameArena())
+        pFrame->AttachLock();
+    if (MorvaEngine::CMixedAllocator* pLevel = MorvaEngine::GetLevelArena())
+        pLevel->AttachLock();
+    SetLevelResourceMode(false);
+    // The animation file registry, process-wide: its resident files are those registered before the
+    // level-resource mode is switched on for good.
+    if (!GetColladaFileManager())
+        CreateColladaFileManager();
+    CreateRenderingThread();
+    LogLoadingTime("apres InitEngineModules");
+
+    // 13: every registered vertex shader, then every pixel shader, not loaded yet.
+    LogLoadingTime("avant InitShaders");
+    InitRendererServices(GetGeneralSettings().m_aEntries[e_SettingShadowQuality]);
+    LoadAllVertexShaders();
+    LoadAllPixelShaders();
+    LogLoadingTime("apres InitShaders");
+
+    // 14: resources and language.
+    LogLoadingTime("avant InitRessources");
+    InitResources();
+    // 7: the screens cannot be drawn without the default font.
+    if (m_bRequireDefaultFont && !CheckDefaultFont())
+    {
+        // The start-up screen ends before the start-up reports its failure.
+        GetLoaderFlags().bLoadDone.store(true);
+        if (m_pLoader)
+            m_pLoader->Join();
+        m_bInitialising = false;
+        return false;
+    }
+    LogLoadingTime("apres InitRessources");
+
+    // 15: the world-event callback of the script machine.
+    ScriptSetNativeCallback(DispatchWorldEventCallback);
+    SetWorldEventSoundManager(m_pSoundManager.get());
+    SetGameObjectFactoryHandler(CreateGameObjectForInstance);
+
+    // 16: the tuning values.
+    if (!LoadTuningFile("GeneralVars2.dat"))
+        LogPrintf("Start-up goes on without the tuning values\n");
+    ClearTuningState();
+
+    // 17-18: the job workers; the world-event double buffer is made on first use.
+    if (!m_pJobManager)
+        m_pJobManager = std::make_unique<CJobManager>(kJobWorkers);
+    ClearWorldEventBufferCounts();
+
+    // 19: network objects.
+    LogLoadingTime("avant ObjetsReseau");
+    m_pTitleStorage.reset(CTitleSmallStoragePC::Create(nullptr));
+    LogLoadingTime("apres ObjetsReseau");
+
+    // 20: the debug overlay.
+    GetDebugMenu().SetMode(0);
+
+    // 21: text headers, under the layer folder.
+    s_startupData.pTextHeaderParser = std::make_unique<CTextHeaderParser>();
+    LogLoadingTime("apres ms_pTextHeaderParser");
+    LogLoadingTime("avant ms_pTextHeaderParser parse common");
+    {
+        char header[CTextHeaderParser::kPathCapacity];
+        StringCopyBounded(header, sizeof(header), m_pGameConfig->m_sExportFolder);
+        StringAppendBounded(header, sizeof(header), "/Layer1/Common.h");
+        s_startupData.pTextHeaderParser->Parse(header);
+        LogLoadingTime("avant ms_pTextHeaderParser parse local");
+        StringCopyBounded(header, sizeof(header), m_pGameConfig->m_sExportFolder);
+        StringAppendBounded(header, sizeof(header), "/Layer1/Local.h");
+        s_startupData.pTextHeaderParser->Parse(header);
+    }
+    LogLoadingTime("apres ms_pTextHeaderParser parse local");
+
+    // 22: the raid list of the data folder.
+    {
+        char raids[CRaidList::kPathCapacity];
+        CGameConfig::GetDataFolder(raids, sizeof(raids));
+        StringAppendBounded(raids, sizeof(raids), "Raids/RaidsList.xml");
+        s_startupData.pRaidList = std::make_unique<CRaidList>(raids);
+    }
+
+    // 23: XML data sets, each after its label.
+    LogLoadingTime("avant CWeaponAnimSetsXML");
+    s_startupData.pWeaponAnimSets = std::make_unique<CWeaponAnimSetsXML>();
+    LogLoadingTime("avant CMeleeCombosXML");
+    s_startupData.pMeleeCombos = std::make_unique<CMeleeCombosXML>();
+    LogLoadingTime("avant CFinishMovesXML");
+    s_startupData.pFinishMoves = std::make_unique<CFinishMovesXML>();
+    LogLoadingTime("avant CGameDataXML");
+    s_startupData.pGameData = std::make_unique<CGameDataXML>();
+    InstallSessionServices(*this, s_startupData.pGameData.get());
+    LogLoadingTime("avant CPersoApparenceXML");
+    s_startupData.pPersoApparence = std::make_unique<CPersoApparenceXML>();
+    LogLoadingTime("avant CAchievementsInfoXML");
+    s_startupData.pAchievementsInfo = std::make_unique<CAchievementsInfoXML>();
+
+    // 24-25: Twitch interaction, menus.
+    LogLoadingTime("avant CIRCInteraction:Init");
+    LogLoadingTime("avant InitMenu");
+    m_pMenuList = std::make_unique<CEIHM_MenuList>();
+    SetMenuList(m_pMenuList.get());
+    LogLoadingTime("apres InitMenu");
+
+    // 27: the warm-up pass.
+    WarmUpWorld();
+
+    // 28: level and session fields; the game mode from the configuration.
+    m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameLevelLoaded));
+    m_nGameMode = m_pGameConfig->m_nGameMode;
+
+    // 29-30: the network start, which opens the local session.
+    StartNetworkSession(*this, *m_pGameConfig);
+
+    // 31: the options reach the interface scale, the display and the sound manager's volumes.
+    InstallOptionsTarget();
+
+    // 32: the controls applied to the paddle manager.
+    GetControls().Apply(true);
+
+    // 33: a direct connection starts straight in the editor's level, in play.
+    if (m_pGameConfig->m_bDirectConnection)
+    {
+        LoadLevelWithLoadingScreen(3);
+        SetState(e_StatePlay);
+        m_bSkipStarted = false;
+        ReleaseVideoPlayer();
+        return true;
+    }
+    // The normal start: the menu level, state 0, screen 0 and the title-screen video.
+    LoadLevelWithLoadingScreen(0);
+    SetState(e_StateMenu);
+    m_pMenuList->ClearStack();
+    m_pMenuList->PushMenu(0, 1, 0);
+    StartTransition(1);
+    return true;
+}
+
+void CMainGame::InitDisplay(bool& bOk)
+{
+    CWindowPC* pWindow = GetWindowThread().GetWindow();
+    m_pDisplay = CreateGameDisplay(pWindow ? pWindow->GetNativeHandle() : nullptr);
+    bOk = m_pDisplay != nullptr;
+    if (bOk)
+        m_pDisplay->m_nLayoutMode = 2; // the 2D layout of the game's screens
+}
+
+void CMainGame::InitEngine()
+{
+    // 1: the data folder, absolute.
+    char folder[1024];
+    CGameConfig::GetDataFolder(folder, sizeof(folder));
+    MakeDataFolderAbsolute(folder, m_sDataFolder, sizeof(m_sDataFolder));
+
+    // 2: the asset folders.
+    SetMeshFolder(0, m_sDataFolder);
+    SetMeshFolder(1, nullptr);
+    SetTextureFolder(0, m_sDataFolder);
+    for (int slot = 1; slot < kAssetFolderSlots; ++slot)
+        SetTextureFolder(slot, nullptr);
+    char shaders[1100];
+    char cwd[1024];
+    if (!PlatformGetWorkingFolder(cwd, sizeof(cwd)))
+        cwd[0] = '\0';
+    StringCopyBounded(shaders, sizeof(shaders), cwd);
+    StringAppendBounded(shaders, sizeof(shaders), "/Shaders/");
+    SetShaderFolder(0, shaders);
+
+    // 3-4: the frame clock and the rasterizer.
+    LogLoadingTime("avant new CRasterizer");
+    m_pClock.reset(); // one frame context at a time
+    m_pClock = std::make_unique<CRasterizer>(RASTERIZER_DEFAULT_MATRICES);
+    m_pClock->m_nFrameCounter = 0;
+    LogLoadingTime("apres new CRasterizer");
+    LogPrintf("CKelvarRasterizer::Create\n");
+
+    // 5: the data folder that data-relative paths are made from.
+    ClearDataFolders();
+    AddDataFolder(m_sDataFolder);
+
+    // 6: shadow-map size from the settings.
+    m_nShadowMapSize = ShadowMapSizeFor(GetGeneralSettings().m_aEntries[e_SettingShadowQuality]);
+
+    // 7: file search folders.
+    ClearSearchFolders();
+    for (const char* f : {"/", "../../../Data/", "../../Data/", "../Data/"})
+        AddSearchFolder(f, 0);
+    AddSearchFolder(m_sDataFolder, 0);
+}
+
+void CMainGame::InitSound()
+{
+    // The sound manager's start-up values: the settings' sound-device entries and the player's volumes.
+    const SGeneralSettings& settings = GetGeneralSettings();
+    const int entries[5] = {e_SettingSound0, e_SettingSound1, e_SettingSound2, e_SettingSound3, e_SettingSound4};
+    for (int i = 0; i < 5; ++i)
+        m_aSoundDeviceValues[i] = settings.m_aEntries[entries[i]];
+    SoundSettings.m_nSfxOn = m_aSoundDeviceValues[0];
+    SoundSettings.m_nMusicOn = m_aSoundDeviceValues[1];
+    SoundSettings.m_nVideoSoundOn = m_aSoundDeviceValues[2];
+    const CPlayerOptions& options = GetPlayerOptions();
+    SoundSettings.m_nMusicVolume = options.m_nMusicVolume;
+    SoundSettings.m_nSfxVolume = options.m_nSoundVolume;
+    SoundSettings.m_nVoicesVolume = options.m_nVoiceVolume;
+
+    // The music lies under the layer folder's base: "<layer folder>/../../".
+    char base[256];
+    StringCopyBounded(base, sizeof(base), m_pGameConfig->m_sExportFolder);
+    StringAppendBounded(base, sizeof(base), "/../../");
+    for (int i = 0; i < kMusicTracks; ++i)
+    {
+        StringCopyBounded(m_aMusicPaths[i], sizeof(m_aMusicPaths[i]), base);
+        StringAppendBounded(m_aMusicPaths[i], sizeof(m_aMusicPaths[i]), kMusicFiles[i]);
+        m_apMusicPaths[i] = m_aMusicPaths[i];
+    }
+
+    m_pSoundManager = std::make_unique<CSoundManager>();
+    if (!m_pSoundManager->Init(kSoundRecords, kSoundStreamSlots))
+    {
+        LogPrintf("The sound manager could not start\n");
+        m_pSoundManager.reset();
+        return;
+    }
+    if (!m_pSoundManager->StartDevice())
+        LogPrintf("No sound device: the game runs silent\n");
+    m_pSoundController = std::make_unique<CKelvarDefaultSoundController>(-1);
+    m_pSoundManager->SetInstanceLocator(LocateWorldInstance);
+    m_pSoundManager->SetTrackTable(m_apMusicPaths, kMusicTracks);
+}
+
+void CMainGame::InitResources()
+{
+    // 1-3: the banks, the logo resources (their bitmaps stay below the level's), the common handlers.
+    InitResourceBanks();
+    m_nBitmapBoundary = BitmapGetMaxId();
+    if (!LoadLogoResources(m_pGameConfig->m_sExportFolder))
+        LogPrintf("Logo resources could not be loaded\n");
+    m_nLogoBitmapEnd = BitmapGetMaxId();
+    RegisterCommonResourceHandlers();
+    // 4: the language from Steam's.
+    const char* pSuffix = ".eng";
+    ChooseLanguage(SteamCurrentGameLanguage(), m_nLanguageIndex, pSuffix);
+    StringCopyBounded(m_sLanguageSuffix, sizeof(m_sLanguageSuffix), pSuffix);
+    // 5: the start-up loading screen shows while the language resources load; the first level load ends it.
+    if (!m_pGameConfig->m_bDirectConnection)
+    {
+        SLoaderFlags& flags = GetLoaderFlags();
+        flags.bFirstLoad.store(true);
+        flags.bBusy.store(false);
+        flags.bLoaderDone.store(false);
+        flags.bLoadDone.store(false);
+        if (m_pLoader)
+            m_pLoader->Start();
+        else
+            flags.bLoaderDone.store(true);
+    }
+    // 6
+    LoadLanguageResources();
+}
+
+void CMainGame::LoadLanguageResources()
+{
+    if (!LoadLanguageResourceFiles(m_pGameConfig->m_sExportFolder, m_sLanguageSuffix))
+        LogPrintf("Language resources %s could not all be loaded\n", m_sLanguageSuffix);
+    if (!LoadDebugResources(m_pGameConfig->m_sExportFolder))
+        LogPrintf("Debug resources could not be loaded\n");
+}
+
+void CMainGame::CreateRenderingThread()
+{
+    // Both semaphores of maximum 1: done stays signalled so the first frame does not wait, start is 0.
+    m_pDone = CKelvarSemaphore::Create(1);
+    m_pStart = CKelvarSemaphore::Create(1);
+    m_pDone->Release();
+    m_pStart->Release();
+    m_pStart->Wait();
+    // The shell's shutdown paths wait for the frame being drawn through it.
+    SetRenderDoneSemaphore(m_pDone);
+    if (!m_bMultiThreaded)
+        return;
+    m_pRenderingThread = std::make_unique<CRenderingThread>(m_pStart, m_pDone);
+    m_pRenderingThread->SetSuspendHook(MainGameSuspendHook, this);
+    m_pRenderThreadObject = CKelvarThread::Create(CRenderingThread::kStackSize, "RenderingThread");
+    m_pRenderingThread->SetThread(m_pRenderThreadObject);
+    m_pRenderThreadObject->Start();
+}
+
+void CMainGame::WarmUpWorld()
+{
+    TraceCall("CMainGame::WarmUpWorld");
+    SetLevelResourceMode(false);
+    m_InstanceList.Create();
+    // One pass over the level-wide objects, so their first-use costs fall in the start-up: the physics
+    // engine and a world with its instance table. (The player character, the entity pool and the NPC
+    // descriptions join the pass with their modules.)
+    MorvaEngine::CPhysicsEngine* pPhysics = MorvaEngine::CPhysicsEngine::Create();
+    CKelvarWorld* pWorld = new CKelvarWorld(nullptr);
+    pWorld->InitInstanceTable(kWarmUpInstances);
+    pWorld->SetInstanceCount(0);
+    delete pPhysics;
+    delete pWorld; // clears the process-wide world pointer
+    // The entity layer's shared network objects, every peer may send them; the level events.
+    CNetworkEntityEvent::Get().RegisterEntityEvent();
+    CEntity_NetworkReliable::Get().RegisterShared();
+    CEntity_NetworkUnreliable::Get().RegisterShared();
+    InitLevelEvents();
+    SetProgress(-1, 256);
+    SetLevelResourceMode(true);
+}

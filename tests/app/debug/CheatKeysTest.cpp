@@ -1,0 +1,438 @@
+// The cheat sequence and the debug keys it unlocks.
+#include "app/debug/CheatKeys.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "app/MainGame.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/debug/DebugMenu.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "ui/framework/MenuList.h"
+#include "ui/framework/DrawInterface.h"
+#include "app/AppTestSupport.h"
+#include "engine/foundation/text/FontDrawTarget.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/text/ZorvFont.h"
+
+#include "game/data/GameConfig.h"
+#include "game/camp/CampManager.h"
+#include "game/data/TuningFile.h"
+#include "online/StatsSteam.h"
+#include "game/entities/GameSession.h"
+#include "game/fx/FxManager.h"
+#include "game/player/Personnage.h"
+#include "game/npc/NpcDebugDisplays.h"
+#include "game/npc/NpcEntityList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace
+{
+TEST(CheatSequence, AdvancesResetsAndUnlocks)
+{
+    CCheatSequence seq;
+    for (int i = 0; i < 8; ++i)
+        seq.Step(kDefaultCheatSequence[i]);
+    EXPECT_EQ(seq.GetPosition(), 8);
+    seq.Step(17); // a wrong key after eight right ones
+    EXPECT_EQ(seq.GetPosition(), 0);
+    EXPECT_FALSE(seq.Step(-1)) << "no key, no change";
+    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
+        seq.Step(kDefaultCheatSequence[i]);
+    EXPECT_TRUE(seq.IsUnlocked());
+
+    const int32_t tooLong[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                               1, 1, 1, 1, 1, -1};
+    const int32_t empty[] = {-1};
+    const int32_t badKey[] = {3, 500, -1};
+    CCheatSequence other;
+    EXPECT_FALSE(other.SetSequence(tooLong));
+    EXPECT_FALSE(other.SetSequence(empty));
+    EXPECT_FALSE(other.SetSequence(badKey));
+    const int32_t mine[] = {5, 6, -1};
+    ASSERT_TRUE(other.SetSequence(mine));
+    other.Step(5);
+    other.Step(6);
+    EXPECT_TRUE(other.IsUnlocked());
+}
+
+class DebugKeysTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false);
+        ASSERT_TRUE(m_pGame->Init());
+        m_pKeyboard = CKeyboardZozUre::Get(0);
+        GetDebugKeyState() = SDebugKeyState{};
+    }
+    void TearDown() override { m_pGame.reset(); }
+    void Press(int32_t nKey)
+    {
+        for (int k = 0; k < kKeyCount; ++k)
+            m_pKeyboard->m_aPressed[k] = 0;
+        if (nKey >= 0)
+            m_pKeyboard->m_aPressed[nKey] = 1;
+        m_pGame->HandleDebugKeys();
+    }
+    // A level in play with the window active and the cheat sequence typed on the title screen.
+    void PlayWithCheatsUnlocked()
+    {
+        WindowActive().store(true);
+        m_pGame->SetState(e_StatePlay);
+        GetMenuList()->PushMenu(kCheatScreen, 1, 0);
+        for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
+            Press(kDefaultCheatSequence[i]);
+        GetMenuList()->ClearStack();
+    }
+    std::unique_ptr<CMainGame> m_pGame;
+    CKeyboardZozUre* m_pKeyboard = nullptr;
+};
+
+TEST_F(DebugKeysTest, SequenceCountsOnlyOnTheTitleScreenAndUnlocksDebugMode)
+{
+    ASSERT_NE(m_pKeyboard, nullptr);
+    WindowActive().store(true);
+    m_pGame->SetState(e_StatePlay);
+    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
+        Press(kDefaultCheatSequence[i]);
+    EXPECT_FALSE(m_pGame->GetCheatSequence().IsUnlocked()) << "not on screen 61";
+    GetMenuList()->PushMenu(kCheatScreen, 1, 0);
+    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
+        Press(kDefaultCheatSequence[i]);
+    EXPECT_TRUE(m_pGame->GetCheatSequence().IsUnlocked());
+    GetMenuList()->ClearStack();
+
+    Press(-1);
+    EXPECT_EQ(GetDebugKeyState().nHelpLines, 3) << "the hints of the first 30 s";
+    Press(62); // F5
+    EXPECT_TRUE(GetDebugKeyState().bDebugMode);
+    EXPECT_EQ(GetDebugKeyState().nHelpLines, kDebugHelpLines);
+    const bool hud = GetDebugKeyState().bHud;
+    Press(85); // F12
+    EXPECT_NE(GetDebugKeyState().bHud, hud);
+    Press(20); // Y
+    EXPECT_TRUE(m_pGame->m_bCheatDialogRequested);
+    Press(23); // O: one debug step
+    EXPECT_TRUE(m_pGame->GetFrameFlags() & e_FrameSingleStep);
+    Press(-1);
+    EXPECT_FALSE(m_pGame->GetFrameFlags() & e_FrameSingleStep);
+    Press(60); // F3
+    EXPECT_EQ(m_pGame->GetUpdateMode(), 1);
+}
+
+TEST_F(DebugKeysTest, LockedCheatsLeaveTheDebugKeysAlone)
+{
+    WindowActive().store(true);
+    m_pGame->SetState(e_StatePlay);
+    Press(62);
+    EXPECT_FALSE(GetDebugKeyState().bDebugMode);
+    Press(-1);
+    EXPECT_EQ(GetDebugKeyState().nHelpLines, 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DebugKeysTest, DebugFreeCameraMovesWithTheArrowsAtItsSpeedFactor)
+{
+    CKelvarCamera::SetDebugCamera(0);
+    const int up = KeyOfScanCode(0xC8);
+    const int plus = KeyOfScanCode(0x4E);
+    ASSERT_LT(up, kKeyNone);
+    m_pKeyboard->m_aCurrent[up] = 1;
+    m_pGame->PollDebugCamera();
+    EXPECT_FLOAT_EQ(CKelvarCamera::GetDebugCamera().m_Input.m_aAmounts[CameraInput::e_Forward], 0.5f);
+    m_pKeyboard->m_aCurrent[plus] = 1;
+    for (int i = 0; i < 80; ++i)
+        m_pGame->PollDebugCamera();
+    EXPECT_FLOAT_EQ(m_pGame->GetDebugCameraFactor(), 1.0f) << "kept at most 1";
+    EXPECT_FLOAT_EQ(CKelvarCamera::GetDebugCamera().m_Input.m_aAmounts[CameraInput::e_Forward], 1.0f);
+    m_pKeyboard->m_aCurrent[up] = 0;
+    m_pKeyboard->m_aCurrent[plus] = 0;
+    m_pGame->PollDebugCamera();
+    EXPECT_FLOAT_EQ(CKelvarCamera::GetDebugCamera().m_Input.m_aAmounts[CameraInput::e_Forward], 0.0f);
+    CKelvarCamera::ClearDebugCamera();
+}
+} // namespace
+
+namespace
+{
+TEST_F(DebugKeysTest, KeysReachTheNpcCampAndBuildingServices)
+{
+    PlayWithCheatsUnlocked();
+    ASSERT_TRUE(m_pGame->GetCheatSequence().IsUnlocked());
+    CGameComponent_Aggro_SimpleCone::ResetSwitches();
+    CGameComponent_NpcGroup::ResetSwitches();
+    CNpcEntityList& npcs = CNpcEntityList::Get();
+    npcs = CNpcEntityList{};
+    npcs.Add(CNpcEntityList::SEntry{1, 1, SVec3()});
+    CCampManager::Destroy();
+    CCampManager::Create();
+    CCampManager& camp = *CCampManager::Get();
+    camp.AddBuilding(CCampManager::SBuilding{2010, false, true, SVec3()});
+    camp.AddBuilding(CCampManager::SBuilding{2001, false, true, SVec3()});
+
+    // Debug mode off: the wave, the push and message 113.
+    Press(36); // K
+    EXPECT_EQ(camp.m_nWaveEventCalls, 1);
+    Press(47); // B
+    EXPECT_EQ(npcs.m_nLastMessage, 112);
+    EXPECT_GE(npcs.m_LastPush.fLength, 200.0f);
+    EXPECT_LE(npcs.m_LastPush.fLength, 700.0f);
+    EXPECT_NEAR(std::hypot(npcs.m_LastPush.fDirectionX, npcs.m_LastPush.fDirectionZ), 1.0f, 1e-4f);
+    Press(48); // N
+    EXPECT_EQ(npcs.m_nLastMessage, 113);
+    EXPECT_EQ(npcs.m_nMessagesSent, 2);
+    EXPECT_EQ(camp.m_nBuildingHitCalls, 0);
+
+    // Debug mode on: the NPC displays, the land mine, the building hit and the traps display.
+    Press(62); // F5
+    ASSERT_TRUE(GetDebugKeyState().bDebugMode);
+    Press(84); // F11
+    EXPECT_TRUE(CGameComponent_Aggro_SimpleCone::IsDrawEnabled());
+    Press(63); // F6
+    EXPECT_TRUE(CGameComponent_Aggro_SimpleCone::IsInfoEnabled());
+    Press(67); // F10, tested twice: the ignore-hit cheat and the group display
+    EXPECT_TRUE(CGameComponent_NpcGroup::IsDrawEnabled());
+    Press(37); // L
+    EXPECT_EQ(camp.m_nLandMines, 1);
+    Press(47); // B
+    EXPECT_EQ(camp.m_nBuildingHitCalls, 1);
+    EXPECT_FLOAT_EQ(camp.m_fLastHitFraction, 0.1f);
+    EXPECT_EQ(npcs.m_nMessagesSent, 2) << "no push in debug mode";
+    Press(36); // K
+    EXPECT_TRUE(CCampManager::IsTrapsInfoEnabled());
+    EXPECT_EQ(camp.m_nWaveEventCalls, 1);
+    Press(84);
+    EXPECT_FALSE(CGameComponent_Aggro_SimpleCone::IsDrawEnabled());
+    EXPECT_EQ(CGameComponent_Aggro_SimpleCone::GetDrawSwitchCount(), 2);
+
+    CCampManager::Destroy();
+    Press(37); // no camp in the level: nothing to place the mine in
+    CCampManager::SetTrapsInfoEnabled(false);
+    CGameComponent_Aggro_SimpleCone::ResetSwitches();
+    CGameComponent_NpcGroup::ResetSwitches();
+    npcs = CNpcEntityList{};
+}
+} // namespace
+
+namespace
+{
+TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
+{
+    PlayWithCheatsUnlocked();
+    const bool bHadSession = CGameSession::Get() != nullptr;
+    CGameSession* pSession = bHadSession ? CGameSession::Get() : CGameSession::Create();
+    ASSERT_NE(pSession, nullptr);
+    CPersonnage first;
+    CPersonnage* pOld = pSession->GetPlayer(0);
+    ASSERT_TRUE(pSession->SetPlayer(0, &first));
+    const int32_t nPlayers = pSession->GetLocalPlayerCount();
+    const int32_t nMode = pSession->m_nMode;
+
+    // debug mode off: U simulates an owner change
+    const int32_t nOwnerChanges = pSession->m_nOwnerChanges;
+    Press(21);
+    EXPECT_EQ(pSession->m_nOwnerChanges, nOwnerChanges + 1);
+
+    Press(62); // F5: debug mode, and in the same pass the render debug flag
+    ASSERT_TRUE(GetDebugKeyState().bDebugMode);
+    EXPECT_TRUE(GetDebugKeyState().bRenderDebug);
+    Press(21);
+    EXPECT_EQ(pSession->m_nOwnerChanges, nOwnerChanges + 1) << "U only outside debug mode";
+
+    Press(3); // the third local player
+    EXPECT_EQ(pSession->GetLocalPlayerCount(), std::max(nPlayers, 3));
+    Press(43); // Z
+    EXPECT_EQ(pSession->m_nMode, nMode ? 0 : 1);
+    Press(43);
+    EXPECT_EQ(pSession->m_nMode, nMode);
+
+    first.SetPositionAndFacing(SVec3(12, 3, -40), SVec3(0, 0, 1));
+    const int32_t nDeaths = CStatsSteam::Get().GetDeathRecords();
+    Press(44); // X: the third-person camera and a death where the first player stands
+    EXPECT_EQ(CStatsSteam::Get().GetDeathRecords(), nDeaths + 1);
+    EXPECT_FLOAT_EQ(CStatsSteam::Get().GetLastDeath()[0], 12.0f);
+    EXPECT_FLOAT_EQ(CStatsSteam::Get().GetLastDeath()[2], -40.0f);
+
+    const uint8_t bSwitch = GetGameConfig()->m_bDebugDisplaySwitch;
+    Press(6);
+    EXPECT_NE(GetGameConfig()->m_bDebugDisplaySwitch, bSwitch);
+    Press(51); // .
+    EXPECT_TRUE(GetDebugKeyState().bRenderItemFlag);
+
+    // 0 reloads the tuning file; 9 steps the weather and restarts the tuning record
+    ResetTuningFileRecord();
+    Press(10);
+    EXPECT_EQ(GetTuningFileRecord().nLoadCalls, 1);
+    EXPECT_STREQ(GetTuningFileRecord().sLastName, "GeneralVars2.dat");
+    Press(9);
+    EXPECT_EQ(GetTuningFileRecord().nRestarts, 1);
+    EXPECT_EQ(GetTuningFileRecord().anRestartRecord[0], 1);
+    EXPECT_EQ(GetTuningFileRecord().anRestartRecord[1], 0);
+
+    // the five weather adjusters follow their held keys, fast with a shift held
+    CFxRecord& fx = CFxRecord::Get();
+    int32_t anSteps[CFxRecord::kDayWeatherAdjusters];
+    std::copy(std::begin(fx.m_anDayWeatherSteps), std::end(fx.m_anDayWeatherSteps), anSteps);
+    const int32_t nFast = fx.m_nFastDayWeatherSteps;
+    m_pKeyboard->m_aCurrent[12] = 1; // =
+    m_pKeyboard->m_aCurrent[39] = 1; // '
+    Press(-1);
+    m_pKeyboard->m_aCurrent[KeyOfScanCode(0x2A)] = 1; // left shift
+    Press(-1);
+    EXPECT_EQ(fx.m_anDayWeatherSteps[0], anSteps[0] + 2);
+    EXPECT_EQ(fx.m_anDayWeatherSteps[4], anSteps[4] + 2);
+    EXPECT_EQ(fx.m_anDayWeatherSteps[1], anSteps[1]);
+    EXPECT_EQ(fx.m_nFastDayWeatherSteps, nFast + 2);
+    std::fill(std::begin(m_pKeyboard->m_aCurrent), std::end(m_pKeyboard->m_aCurrent), 0);
+
+    // the keypad drives the debug menu: 9 next mode, 5 next entry, 6 and 4 the value
+    CDebugMenu& menu = GetDebugMenu();
+    static int32_t s_nValue = 10;
+    menu.AddToggle(&s_nValue, "debug key test value", 5, false);
+    menu.SetMode(CDebugMenu::e_ModeScreenLog);
+    Press(72); // keypad 9
+    EXPECT_EQ(menu.GetMode(), CDebugMenu::e_ModeMenu);
+    while (menu.GetSelected() != menu.GetIntegerCount() - 1)
+        Press(75); // keypad 5
+    Press(76); // keypad 6
+    EXPECT_EQ(s_nValue, 15);
+    Press(74); // keypad 4
+    Press(74);
+    EXPECT_EQ(s_nValue, 5);
+    Press(70); // keypad 7
+    EXPECT_EQ(menu.GetMode(), CDebugMenu::e_ModeScreenLog);
+    menu.SetMode(CDebugMenu::e_ModeOff);
+
+    pSession->SetPlayer(0, pOld);
+    if (!bHadSession)
+        CGameSession::Destroy();
+}
+
+TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
+{
+    PlayWithCheatsUnlocked();
+    Press(62); // F5
+    ASSERT_TRUE(GetDebugKeyState().bDebugMode);
+    const bool bHadSession = CGameSession::Get() != nullptr;
+    CGameSession* pSession = bHadSession ? CGameSession::Get() : CGameSession::Create();
+    ASSERT_NE(pSession, nullptr);
+    CPersonnage first;
+    CPersonnage second;
+    CPersonnage* pOld[2] = {pSession->GetPlayer(0), pSession->GetPlayer(1)};
+    ASSERT_TRUE(pSession->SetPlayer(0, &first));
+    ASSERT_TRUE(pSession->SetPlayer(1, &second));
+    second.SetHealth(50.0f);
+
+    Press(49); // M: kind 15 for 98% of the health
+    EXPECT_EQ(first.m_nLastHitKind, 15);
+    EXPECT_FLOAT_EQ(first.m_fLastHitDamage, 98.0f);
+    EXPECT_FLOAT_EQ(second.GetHealth(), 1.0f);
+    const int32_t resets = CFxManager::Get().m_nLevelResets;
+    Press(16); // W: teleport step 1 for every player, the effects reset
+    EXPECT_EQ(first.m_nTeleportSteps, 1);
+    EXPECT_EQ(second.m_nLastTeleportMode, 1);
+    EXPECT_EQ(CFxManager::Get().m_nLevelResets, resets + 1);
+    Press(45); // C
+    EXPECT_TRUE(CPersonnage::IsMeleeCombosDisplay());
+    Press(34); // H
+    EXPECT_TRUE(CPersonnage::IsMeleeCollisionsDisplay());
+    first.SetPositionAndFacing(SVec3(10, 20, 30), SVec3(0, 0, 1));
+    Press(32); // F: the debug camera goes above the first player
+    float eye[3] = {};
+    const CKelvarCamera* pDebug = CKelvarCamera::GetDebugCamera().Chosen();
+    eye[0] = pDebug->m_aPosition[0];
+    eye[1] = pDebug->m_aPosition[1];
+    eye[2] = pDebug->m_aPosition[2];
+    EXPECT_FLOAT_EQ(eye[0], 10.0f);
+    EXPECT_FLOAT_EQ(eye[1], 190.0f);
+    EXPECT_FLOAT_EQ(eye[2], 30.0f);
+    Press(17); // E: the first player takes the debug camera's place on a flattened heading
+    EXPECT_FLOAT_EQ(first.GetPosition().y, 190.0f);
+    EXPECT_FLOAT_EQ(first.GetFacing().y, 0.0f);
+    EXPECT_NEAR(std::hypot(first.GetFacing().x, first.GetFacing().z), 1.0f, 1e-5f);
+    const int32_t weather = CFxRecord::Get().m_nWeatherSteps;
+    Press(9);
+    EXPECT_EQ(CFxRecord::Get().m_nWeatherSteps, weather + 1);
+    const bool bSky = CFxRecord::Get().IsSkyDisplay();
+    Press(8);
+    EXPECT_NE(CFxRecord::Get().IsSkyDisplay(), bSky);
+    Press(8);
+    EXPECT_EQ(CFxRecord::Get().IsSkyDisplay(), bSky);
+    const int32_t crashes = CFxRecord::Get().m_nBunkerCrashes;
+    const int32_t explosions = CFxRecord::Get().m_nExplosions;
+    Press(35); // J
+    EXPECT_EQ(CFxRecord::Get().m_nBunkerCrashes, crashes + 1);
+    Press(36); // K
+    EXPECT_EQ(CFxRecord::Get().m_nExplosions, explosions + 1);
+
+    pSession->SetPlayer(0, pOld[0]);
+    pSession->SetPlayer(1, pOld[1]);
+    if (!bHadSession)
+        CGameSession::Destroy();
+    CPersonnage::SetMeleeCombosDisplay(false);
+    CPersonnage::SetMeleeCollisionsDisplay(false);
+    CCampManager::SetTrapsInfoEnabled(false);
+}
+} // namespace
+
+namespace
+{
+// The help lines as the debug mode draws them: right-aligned to 1890 of the design width, from y 300 in
+// steps of 25, at size 25, grey.
+TEST_F(DebugKeysTest, DebugHelpIsDrawnRightAlignedFromTheTopInItsGrey)
+{
+    apptest::CTextCapture capture(true);
+    ASSERT_TRUE(capture.IsReady());
+    CFontDrawRecorder& rec = capture.m_Recorder;
+    rec.SetDisplaySize(1280, 720);
+
+    PlayWithCheatsUnlocked();
+    rec.Clear();
+    Press(62); // F5
+    ASSERT_TRUE(GetDebugKeyState().bDebugMode);
+
+    // Each command holds glyphs of one line (one command per page texture a line uses): lines by their top.
+    std::map<int, std::pair<float, float>> lines; // top in design units -> left and right (0..1)
+    for (const SFontDrawCommand& cmd : rec.Commands())
+    {
+        const SFontVertex* v = rec.Vertices(cmd);
+        float fTop = 2.0f, fLeft = 2.0f, fRight = -1.0f;
+        for (int32_t i = 0; i < cmd.m_nVertexCount; ++i)
+        {
+            EXPECT_EQ(v[i].m_nColour, 0xFF808080u);
+            fTop = std::min(fTop, v[i].m_fY);
+            fLeft = std::min(fLeft, v[i].m_fX);
+            fRight = std::max(fRight, v[i].m_fX);
+        }
+        auto& lr = lines.try_emplace(int(std::lround(fTop * 1080.0f)), 2.0f, -1.0f).first->second;
+        lr.first = std::min(lr.first, fLeft);
+        lr.second = std::max(lr.second, fRight);
+    }
+    ASSERT_EQ(lines.size(), size_t(kDebugHelpLines));
+    int32_t i = 0;
+    for (const auto& [nTop, lr] : lines)
+    {
+        SCOPED_TRACE(GetDebugHelpLine(i));
+        EXPECT_EQ(nTop, 300 + 25 * i);
+        GlyphCode aGlyphs[256];
+        CZorvFont::ToGlyphs(GetDebugHelpLine(i), aGlyphs, 256);
+        float w = 0.0f, h = 0.0f;
+        ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(aGlyphs, kDefaultFontId, 25.0f, &w, &h));
+        EXPECT_NEAR(lr.first, (1890.0f - w) / 1920.0f, 1e-4f);
+        EXPECT_LE(lr.second, 1890.0f / 1920.0f);
+        ++i;
+    }
+}
+} // namespace

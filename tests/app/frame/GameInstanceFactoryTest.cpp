@@ -1,0 +1,193 @@
+// World event 1200: an engine instance replaced by the game object of its type, in the same slot.
+#include "app/AppTestSupport.h"
+#include "app/frame/GameInstanceFactory.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/ZorvFile.h"
+#include "engine/scene/instance/InstancePolygonal.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/world/WorldEvent.h"
+#include "game/fx/FxInstances.h"
+#include "game/levels/GameObject.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+// Runs the code with the program log open on "Log.txt" of a fresh folder; returns what it wrote.
+template <typename F>
+std::string CaptureLog(F&& run)
+{
+    static CZorvFile s_logFile; // the log keeps a pointer to its file object
+    apptest::CTempRunFolder folder; // restores the working folder when it goes
+    std::filesystem::current_path(folder.Path());
+    SetDatedLogging(false);
+    OpenLog(&s_logFile);
+    run();
+    CloseLog();
+    SetDatedLogging(true);
+    return apptest::ReadFileText(folder.File("Log.txt"));
+}
+
+SWorldEvent MakeEvent(uint32_t nId, uint64_t nInstance, int64_t nType, uint32_t nArgs = 2)
+{
+    SWorldEvent event;
+    event.m_nId = nId;
+    event.m_nArgCount = nArgs;
+    event.m_aArgs[0] = nInstance;
+    event.m_aArgs[1] = static_cast<uint64_t>(nType);
+    return event;
+}
+
+int CountLinked(const CKelvarWorld& world, const CKelvarInstance* pInstance)
+{
+    int n = 0;
+    for (int32_t s = 0; s < world.GetSectorCount(); ++s)
+        for (const CKelvarInstance* p = const_cast<CKelvarWorld&>(world).GetSector(s).m_pInstances; p;
+             p = p->m_pNextInSector)
+            n += (p == pInstance);
+    return n;
+}
+
+class FactoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pWorld = std::make_unique<CKelvarWorld>(nullptr);
+        m_pWorld->InitInstanceTable(16);
+        m_pWorld->SetInstanceCount(0);
+    }
+    // A skinned engine instance at slot 3 (id with high bits set), placed and linked.
+    CInstance_Polygonal* PlaceSkinned()
+    {
+        auto* p = new CInstance_Polygonal();
+        p->m_vPosition = SVec3(10, 20, 30);
+        p->m_vScale[0] = 2.0f;
+        EXPECT_TRUE(m_pWorld->PlaceInstance(0x05000003, p));
+        p->LinkToCell();
+        return p;
+    }
+    std::unique_ptr<CKelvarWorld> m_pWorld;
+};
+
+} // namespace
+
+TEST(GameObjectTypes, TableNamesTheClassAndItsArgument)
+{
+    const struct
+    {
+        int64_t nType;
+        const char* pClass;
+    } cases[] = {{0, "CInstance_Game"},        {11, "CNpcPath"},
+                 {1221, "CObstacle"},          {1510, "CFX_WaterLevelInstance"},
+                 {1653, "CFireWaterGenerator"}, {1665, "CTowerDefense_Obstacle"},
+                 {1900, "CSoundEnvironment"},  {5, "CInstance_Game"},
+                 {2000, "CInstance_Game"},     {-7, "CInstance_Game"},
+                 {10, nullptr},                {1853, nullptr},
+                 {1680, nullptr}};
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<CInstance_Game> p(NewGameObjectOfType(c.nType));
+        if (!c.pClass)
+        {
+            EXPECT_EQ(p, nullptr) << c.nType;
+            continue;
+        }
+        ASSERT_NE(p, nullptr) << c.nType;
+        EXPECT_EQ(std::string(p->GetClassName()), c.pClass) << c.nType;
+    }
+    std::unique_ptr<CInstance_Game> pObstacle(NewGameObjectOfType(1223));
+    EXPECT_EQ(static_cast<CObstacle*>(pObstacle.get())->m_nType, 1223);
+    std::unique_ptr<CInstance_Game> pWater(NewGameObjectOfType(1653));
+    EXPECT_EQ(static_cast<CFireWaterGenerator*>(pWater.get())->m_nKind, 2);
+}
+
+TEST_F(FactoryTest, UnknownTypeBecomesAPlainGameObjectInTheSameSlot)
+{
+    CInstance_Polygonal* pOld = PlaceSkinned();
+    const int32_t nLiveBefore = CInstance_Game::GetLiveCount();
+    const SWorldEvent event = MakeEvent(1200, 0x05000003, 5);
+    CreateGameObjectForInstance(&event);
+
+    CKelvarInstance* pNow = m_pWorld->GetInstance(3);
+    ASSERT_NE(pNow, nullptr);
+    EXPECT_NE(pNow, static_cast<CKelvarInstance*>(pOld));
+    CInstance_Game* pGame = GetGamePartOf(pNow);
+    ASSERT_NE(pGame, nullptr);
+    EXPECT_EQ(std::string(pGame->GetClassName()), "CInstance_Game");
+    EXPECT_EQ(CInstance_Game::GetLiveCount(), nLiveBefore + 1);
+    EXPECT_EQ(pGame->m_nId, 0x05000003);
+    EXPECT_EQ(pGame->m_vPosition, SVec3(10, 20, 30));
+    EXPECT_EQ(pGame->m_vScale[0], 2.0f);
+    EXPECT_GE(pGame->m_nResetCalls, 1);
+    EXPECT_GE(pGame->m_nStopCalls, 1);
+    EXPECT_NE(pGame->m_nSector, -1);
+    EXPECT_EQ(CountLinked(*m_pWorld, pGame), 1);
+
+    // Typed a second time: logged, and the second type replaces the first.
+    const SWorldEvent again = MakeEvent(1200, 3, 1661);
+    const std::string sLog = CaptureLog([&] { CreateGameObjectForInstance(&again); });
+    EXPECT_NE(sLog.find("Instance 5000003 a 2 setTypeInstance, INTERDIT"), std::string::npos);
+    CInstance_Game* pHerb = GetGamePartOf(m_pWorld->GetInstance(3));
+    ASSERT_NE(pHerb, nullptr);
+    EXPECT_EQ(std::string(pHerb->GetClassName()), "CHerb");
+    EXPECT_EQ(CInstance_Game::GetLiveCount(), nLiveBefore + 1);
+    EXPECT_EQ(CountLinked(*m_pWorld, pHerb), 1);
+}
+
+TEST_F(FactoryTest, OtherEventsAndBadArgumentsChangeNothing)
+{
+    CInstance_Polygonal* pOld = PlaceSkinned();
+    const SWorldEvent events[] = {
+        MakeEvent(1201, 3, 5), MakeEvent(1300, 3, 5), MakeEvent(1250, 3, 0),
+        MakeEvent(1200, 3, 10),        // names no class
+        MakeEvent(1200, 3, 1855),      // names no class
+        MakeEvent(1200, 3, 5, 1),      // type missing
+        MakeEvent(1200, 7, 5),         // empty slot
+        MakeEvent(1200, 0x00FFFFFF, 5), // outside the table
+        MakeEvent(1200, 0xFFFFFFFFull, 5), // negative id
+    };
+    for (const SWorldEvent& event : events)
+    {
+        EXPECT_TRUE(IsGameInstanceFactoryEvent(event.m_nId));
+        CreateGameObjectForInstance(&event);
+        EXPECT_EQ(m_pWorld->GetInstance(3), static_cast<CKelvarInstance*>(pOld)) << event.m_nId;
+        EXPECT_EQ(m_pWorld->GetInstance(7), nullptr);
+        EXPECT_EQ(CountLinked(*m_pWorld, pOld), 1);
+    }
+    CreateGameObjectForInstance(nullptr);
+    const SWorldEvent untyped = MakeEvent(1200, 3, 1620);
+    const std::string sLog = CaptureLog([&] { CreateGameObjectForInstance(&untyped); });
+    EXPECT_NE(sLog.find("game type 1620 names no class"), std::string::npos);
+    EXPECT_FALSE(IsGameInstanceFactoryEvent(1199));
+    EXPECT_FALSE(IsGameInstanceFactoryEvent(1301));
+}
+
+TEST_F(FactoryTest, PlainEngineInstanceKeepsItsPlaceAndLeavesTheActiveList)
+{
+    auto* pOld = new CMorvaInstance();
+    pOld->m_vPosition = SVec3(-5, 0, 7);
+    ASSERT_TRUE(m_pWorld->PlaceInstance(4, pOld));
+    pOld->LinkToCell();
+    CMorvaInstance other;
+    m_pWorld->m_pActiveList = &other;
+    other.m_pNextActive = pOld;
+
+    const SWorldEvent event = MakeEvent(1200, 4, 1702);
+    CreateGameObjectForInstance(&event);
+    CInstance_Game* pGame = GetGamePartOf(m_pWorld->GetInstance(4));
+    ASSERT_NE(pGame, nullptr);
+    EXPECT_EQ(std::string(pGame->GetClassName()), "CFX_PartGenerator");
+    EXPECT_EQ(pGame->m_vPosition, SVec3(-5, 0, 7));
+    EXPECT_EQ(pGame->m_nId, 4);
+    EXPECT_EQ(pGame->GetKind(), int32_t(e_InstanceKind_Skinned));
+    EXPECT_EQ(CountLinked(*m_pWorld, pGame), 1);
+    EXPECT_EQ(other.m_pNextActive, static_cast<CKelvarInstance*>(pGame));
+    m_pWorld->m_pActiveList = nullptr;
+}

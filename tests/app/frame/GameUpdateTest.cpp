@@ -1,0 +1,665 @@
+// The game update's passes in their order, the script step inside it and the level-start fade.
+#include "app/AppTestSupport.h"
+#include "app/debug/CheatKeys.h"
+#include "game/data/GameConfig.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "app/MainGame.h"
+#include "engine/media/physics/PhysicsEngine.h"
+#include "engine/render/lights/DynamicLightList.h"
+#include "engine/render/frame/KelvarRasterizer.h"
+#include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/TextureRequests.h"
+#include "engine/render/frame/Viewports.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/foundation/debug/Log.h"
+#include "game/entities/CameraRig.h"
+#include "game/levels/GameSounds.h"
+#include "engine/render/frame/ViewCameras.h"
+#include "engine/render/frame/RenderingThread.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/Rasterizer.h"
+#include "game/camp/CampManager.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/LoopSounds.h"
+#include "game/entities/WorldItemManager.h"
+#include "game/fx/FxManager.h"
+#include "game/levels/BoomerangManager.h"
+#include "game/levels/GameObject.h"
+#include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/editor/LevelEditor.h"
+#include "game/player/Personnage.h"
+#include "online/FadeSlot.h"
+#include "ui/framework/MenuList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class CScriptedPort : public IScriptTickPort
+{
+public:
+    uint16_t nLocal = 0;
+    uint16_t nExecuted = 0;
+    int nRan = 0;
+    uint16_t GetLocalTick() override { return nLocal; }
+    uint16_t GetExecutedTick() override { return nExecuted; }
+    bool IsWaiting() override { return false; }
+    bool IsSessionRunning() override { return false; }
+    bool GetSmallestPeerLag(int32_t& nLag) override
+    {
+        nLag = 0;
+        return false;
+    }
+    int32_t ExecuteTick() override
+    {
+        ++nExecuted;
+        return 0;
+    }
+    void PostTick() override {}
+    void OnTickRan(uint16_t) override { ++nRan; }
+    int32_t GetStallEndValue() override { return 0; }
+    void ProcessQueuedEvents() override {}
+    void SendLocalTick() override { ++nLocal; }
+    void SetInStep(bool) override {}
+};
+
+class GameUpdateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false); // no resource files here
+        ASSERT_TRUE(m_pGame->Init());
+        m_pGame->SetFrameTimeSource(&m_clock);
+        m_pGame->SetScriptTickPort(&m_port);
+    }
+    void TearDown() override
+    {
+        m_pGame.reset();
+        CCampManager::Destroy();
+    }
+    apptest::CSteppedTimeSource m_clock{0.02};
+    std::unique_ptr<CMainGame> m_pGame;
+    CScriptedPort m_port;
+};
+
+TEST_F(GameUpdateTest, PassesRunInTheirOrder)
+{
+    std::vector<const char*> trace;
+    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetUpdateTrace(&trace);
+    m_pGame->Frame();
+    m_pGame->SetUpdateTrace(nullptr);
+    std::vector<std::string> got(trace.begin(), trace.end());
+    const std::vector<std::string> expected = {"fx",       "begin",  "physicswait", "players",      "cameras",
+                                               "lights",   "playersteps", "dynamic", "instances", "instancesend",
+                                               "script",   "managers", "retryjoin", "physicsrecord", "physicsstart", "sound",     "sectors",
+                                               "jobs",     "menus"};
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(GameUpdateTest, LevelEditorRunsItsStepsAroundTheLevelUpdateAndTheSectors)
+{
+    m_pGame->SetLevelEditor(std::make_unique<CLevelEditor>(m_pGame->GetGameLevel()));
+    CLevelEditor& editor = *m_pGame->GetLevelEditor();
+    SDebugKeyState& dbg = GetDebugKeyState();
+    const bool bFreeCameraBefore = dbg.bFreeCamera;
+    struct SCase
+    {
+        bool bFreeCamera;
+        int32_t nFreeCameraSteps;
+    };
+    const SCase cases[] = {{false, 0}, {true, 1}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.bFreeCamera ? "free camera on" : "free camera off");
+        dbg.bFreeCamera = c.bFreeCamera;
+        editor.m_nFreeCameraSteps = 0;
+        std::vector<const char*> trace;
+        m_pGame->SetState(e_StatePlay);
+        m_pGame->SetUpdateTrace(&trace);
+        apptest::CRecorder recorder;
+        m_pGame->Frame();
+        m_pGame->SetUpdateTrace(nullptr);
+        const std::vector<std::string> got(trace.begin(), trace.end());
+        // The editor's pre-update before the level's update, its update and main update around the sectors.
+        const std::vector<std::string> expected = {"fx",       "editorpre", "begin",  "physicswait", "players",
+                                                   "cameras",  "lights",    "playersteps", "dynamic", "instances",
+                                                   "instancesend", "script", "managers", "retryjoin", "physicsrecord",
+                                                   "physicsstart", "sound", "editor", "sectors",  "editormain",
+                                                   "jobs",     "menus"};
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(editor.m_nFreeCameraSteps, c.nFreeCameraSteps);
+        EXPECT_EQ(editor.m_bLastFreeCamera, c.bFreeCamera);
+        std::vector<std::string> calls;
+        for (const std::string& call : recorder.Calls())
+            if (call.rfind("CLevelEditor::", 0) == 0)
+                calls.push_back(call);
+        std::vector<std::string> expectedCalls = {"CLevelEditor::PreUpdate", "CLevelEditor::Update"};
+        if (c.bFreeCamera)
+            expectedCalls.push_back("CLevelEditor::UpdateFreeCamera");
+        expectedCalls.push_back("CLevelEditor::MainUpdate");
+        EXPECT_EQ(calls, expectedCalls);
+    }
+    EXPECT_EQ(editor.m_nPreUpdates, 2);
+    EXPECT_EQ(editor.m_nMainUpdates, 2);
+    dbg.bFreeCamera = bFreeCameraBefore;
+    m_pGame->SetLevelEditor(nullptr);
+}
+
+TEST_F(GameUpdateTest, PhysicsStepIsHandedTheSessionsWorldRecord)
+{
+    CGameSession* pSession = CGameSession::Get();
+    MorvaEngine::CPhysicsEngine* pPhysics = MorvaEngine::CPhysicsEngine::GetInstance();
+    ASSERT_NE(pSession, nullptr);
+    ASSERT_NE(pPhysics, nullptr);
+    pPhysics->SetWorldRecord(nullptr);
+    m_pGame->SetState(e_StatePlay);
+    m_pGame->Frame();
+    EXPECT_EQ(pPhysics->GetWorldRecord(), pSession->GetWorldRecord());
+}
+
+TEST_F(GameUpdateTest, AnimationViewerModeSkipsTheLevelUpdateAndCampRunsOutsideTheMenuState)
+{
+    std::vector<const char*> trace;
+    m_pGame->SetState(e_StatePlay);
+    CCampManager::Create();
+    m_pGame->SetUpdateTrace(&trace);
+    m_pGame->Frame();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), std::string("camp")), trace.end());
+    EXPECT_EQ(CCampManager::Get()->m_nUpdates, 1);
+    trace.clear();
+    m_pGame->SetUpdateMode(1);
+    m_pGame->Frame();
+    m_pGame->SetUpdateTrace(nullptr);
+    const std::vector<std::string> got(trace.begin(), trace.end());
+    const std::vector<std::string> expected = {"fx", "animviewer", "sectors", "jobs", "menus"};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(CCampManager::Get()->m_nUpdates, 1);
+}
+
+TEST_F(GameUpdateTest, LevelStartFadeWaitsForTheScriptsFirstTickThenRunsOnce)
+{
+    m_pGame->SetState(e_StatePlay);
+    const int quads = GetFullScreenQuadCount();
+    m_pGame->Frame();
+    EXPECT_FALSE(m_pGame->IsLevelStartFadeDone());
+    EXPECT_GT(GetFullScreenQuadCount(), quads) << "a black screen until the script has run";
+    EXPECT_GT(m_pGame->GetBlackScreenTime(), 0.0f);
+
+    m_port.nLocal = 7; // two ticks run: the second starts at 0.2 s
+    m_pGame->Frame();
+    EXPECT_EQ(m_port.nRan, 2);
+    EXPECT_FLOAT_EQ(m_pGame->GetScriptTime(), 0.2f);
+    EXPECT_TRUE(m_pGame->IsLevelStartFadeDone());
+    EXPECT_FLOAT_EQ(m_pGame->GetFadeSlot(0).fTotal, 1.0f) << "the menu level fades in over 1 s";
+    EXPECT_EQ(m_pGame->GetFadeSlot(0).nKind, e_ScreenFadeFrom);
+    m_port.nLocal = 9;
+    m_pGame->Frame();
+    EXPECT_FALSE(m_pGame->GetFadeSlot(1).IsActive()) << "once per level";
+}
+} // namespace
+
+namespace
+{
+TEST_F(GameUpdateTest, FixedRateReplayStepsTheClockAndEndsWithItsLevel)
+{
+    CGameConfig* pConfig = GetGameConfig();
+    ASSERT_NE(pConfig, nullptr);
+    pConfig->m_nReplayMode = 2;
+    pConfig->m_nReplayRate = 50;
+    EXPECT_FLOAT_EQ(m_pGame->UpdateFrameTime(0.07), 0.02f);
+    m_pGame->RequestLevelClose(0.0f, true, 0, e_StateMenu, 0, false);
+    m_pGame->Frame();
+    EXPECT_EQ(pConfig->m_nReplayMode, 0);
+    EXPECT_FLOAT_EQ(m_pGame->UpdateFrameTime(0.07), 0.07f);
+}
+} // namespace
+
+namespace
+{
+// The services' calls of one frame, in order, among those named.
+std::vector<std::string> Only(const std::vector<std::string>& calls, const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+        if (std::find(names.begin(), names.end(), c) != names.end())
+            out.push_back(c);
+    return out;
+}
+
+TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheScript)
+{
+    CGameSession* pSession = CGameSession::Get();
+    ASSERT_NE(pSession, nullptr) << "the level load makes the game session";
+    ASSERT_NE(CWorldItemManager::Get(), nullptr);
+    ASSERT_NE(CBoomerangManager::Get(), nullptr);
+    CPersonnage player;
+    pSession->SetPlayer(1, &player);
+    m_pGame->SetState(e_StatePlay);
+    const std::vector<std::string> names = {
+        "CFxManager::Update",          "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
+        "CFxManager::SetGamePaused",   "CFxManager::FrameStep",
+        "CPersonnage::SetInputEnabled", "CPersonnage::UpdateSlot4",          "CPersonnage::UpdateSlot3",
+        "CPersonnage::UpdateSlot5",     "CGameSession::Update",              "CPersonnage::FrameStep",
+        "CGameEntityManager::UpdateAll", "CPersonnage::UpdateSlot6",          "CCharacterMessage::EndFrame",
+        "CWorldItemManager::TimedUpdate", "CBoomerangManager::TimedUpdate",  "CWorldItemManager::Update",
+        "CBoomerangManager::Update",    "CGameSession::LateUpdate",          "CAmbientMusic::Update",
+        "CRasterizer::MessageStep",     "PlacedObjectsFrameStep"};
+    {
+        apptest::CRecorder recorder;
+        m_pGame->Frame();
+        const std::vector<std::string> expected = {
+            "CFxManager::Update",       "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
+            "CFxManager::SetGamePaused", "CFxManager::FrameStep",
+            "CPersonnage::SetInputEnabled", "CPersonnage::UpdateSlot4",      "CPersonnage::UpdateSlot3",
+            "CPersonnage::UpdateSlot5", "CGameSession::Update",              "CRasterizer::MessageStep",
+            "CPersonnage::FrameStep",
+            "CPersonnage::UpdateSlot3", "CGameEntityManager::UpdateAll",      "CPersonnage::UpdateSlot6",
+            "CCharacterMessage::EndFrame", "CWorldItemManager::Update",      "CBoomerangManager::Update",
+            "CGameSession::LateUpdate", "CAmbientMusic::Update",             "PlacedObjectsFrameStep",
+            "CFxManager::Update"};
+        EXPECT_EQ(Only(recorder.Calls(), names), expected);
+    }
+    EXPECT_TRUE(player.IsInputEnabled()) << "playing unpaused";
+    EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 0) << "the script has not run 2 s yet";
+
+    // Ten ticks run: the last starts at 2.0 s and the timed steps join in the same frame.
+    m_port.nLocal = 16;
+    m_pGame->Frame();
+    EXPECT_FLOAT_EQ(m_pGame->GetScriptTime(), 2.0f);
+    EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 1);
+    EXPECT_EQ(CBoomerangManager::Get()->m_nTimedUpdates, 1);
+
+    // Paused: no input, no timed steps, no late update; the managers' frame steps go on.
+    const int32_t lates = pSession->m_nLateUpdates;
+    const int32_t updates = CWorldItemManager::Get()->m_nUpdates;
+    m_pGame->SetPauseRequest(true);
+    m_pGame->Frame();
+    EXPECT_TRUE(CFxManager::Get().IsGamePaused()) << "the effects see the pause";
+    m_pGame->SetPauseRequest(false);
+    EXPECT_FALSE(player.IsInputEnabled());
+    EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 1);
+    EXPECT_EQ(pSession->m_nLateUpdates, lates);
+    EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, updates + 1);
+    pSession->SetPlayer(1, nullptr);
+}
+
+// A world instance that is no game object: it counts the slot steps it is given.
+class CCountingInstance : public CKelvarInstance
+{
+public:
+    void UpdateSlot(int32_t nSlot, int32_t) override { ++m_anSlots[nSlot & 7]; }
+    int32_t m_anSlots[8] = {};
+};
+
+TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
+{
+    ASSERT_NE(g_pKelvarWorld, nullptr) << "the start-up's menu level has a world";
+    CMainGame& game = *m_pGame;
+    CInstance_Game lit;
+    lit.m_nFlags = e_InstanceKind_Skinned | e_InstanceFlag_Dynamic;
+    lit.m_anLightValues[1] = 3;
+    CInstance_Game still; // a light value but not moving: no dynamic light
+    still.m_nFlags = e_InstanceKind_Skinned;
+    still.m_anLightValues[0] = 1;
+    CInstance_Game dark; // moving without a light value
+    dark.m_nFlags = e_InstanceKind_Skinned | e_InstanceFlag_Dynamic;
+    CCountingInstance engineOnly;
+    CKelvarInstance* const pOldHead = g_pKelvarWorld->m_pActiveList;
+    g_pKelvarWorld->m_pActiveList = &lit;
+    lit.m_pNextActive = &still;
+    still.m_pNextActive = &engineOnly;
+    engineOnly.m_pNextActive = &dark;
+    dark.m_pNextActive = pOldHead;
+    CEIHM_MenuList* pMenus = GetMenuList();
+    ASSERT_NE(pMenus, nullptr);
+    game.SetState(e_StatePlay);
+
+    const std::vector<std::string> names = {
+        "CInstance_Game::UpdateSlot3", "CInstance_Game::UpdateSlot4", "CInstance_Game::UpdateSlot5",
+        "CInstance_Game::UpdateSlot6", "CInstance_Game::UpdateSlot7", "CGameEntityManager::UpdateAll",
+        "CCharacterMessage::EndFrame", "CEIHM_MenuList::Update",      "CEIHM_MenuList::Draw",
+        "CMorvaInstanceTable::FrameStep", "DrawWorldDebugOverlays",   "CDebugMenu::ResetFrameState"};
+    const std::string s3 = "CInstance_Game::UpdateSlot3", s4 = "CInstance_Game::UpdateSlot4",
+                      s5 = "CInstance_Game::UpdateSlot5", s6 = "CInstance_Game::UpdateSlot6",
+                      s7 = "CInstance_Game::UpdateSlot7";
+    {
+        apptest::CRecorder recorder;
+        game.Frame();
+        // Slot 4 for all, then the world pass (slot 7 for all, the entities, slot 3 with 1 and slot 5 for
+        // each game object), slot 3 with 4 for each game object, slot 6 for all; the menus after the update,
+        // then the world's debug overlays and the end of the debug menu's frame.
+        const std::vector<std::string> expected = {
+            s4, s4, s4, s7, s7, s7, "CGameEntityManager::UpdateAll", s3, s5, s3, s5, s3, s5, s3, s3, s3,
+            "CMorvaInstanceTable::FrameStep", s6, s6, s6,
+            "CCharacterMessage::EndFrame", "CEIHM_MenuList::Update", "CEIHM_MenuList::Draw",
+            "DrawWorldDebugOverlays", "CDebugMenu::ResetFrameState"};
+        EXPECT_EQ(Only(recorder.Calls(), names), expected);
+    }
+    EXPECT_EQ(lit.m_nLastSlot3Phase, 4);
+    const int32_t engineSlots[8] = {0, 0, 0, 0, 1, 0, 1, 1};
+    for (int slot = 0; slot < 8; ++slot)
+        EXPECT_EQ(engineOnly.m_anSlots[slot], engineSlots[slot]) << "slot " << slot << ": game-object steps skip it";
+    EXPECT_EQ(CMorvaInstanceTable::GetTable()->GetFrameSteps(), 1);
+    ASSERT_EQ(GetDynamicLightCount(), 1) << "moving skinned instances with a light value";
+    EXPECT_EQ(GetDynamicLight(0), static_cast<CKelvarInstance*>(&lit));
+    EXPECT_EQ(pMenus->m_nUpdates, pMenus->m_nDraws);
+    EXPECT_FLOAT_EQ(pMenus->m_fLastUpdateSeconds, game.GetClock().m_fFrameTime);
+
+    // Paused: no slot 7 or slot 5 steps; slots 3, 4 and 6 go on.
+    const int32_t before[8] = {lit.m_anSlotUpdates[0], lit.m_anSlotUpdates[1], lit.m_anSlotUpdates[2],
+                               lit.m_anSlotUpdates[3], lit.m_anSlotUpdates[4], lit.m_anSlotUpdates[5],
+                               lit.m_anSlotUpdates[6], lit.m_anSlotUpdates[7]};
+    game.SetPauseRequest(true);
+    game.Frame();
+    game.SetPauseRequest(false);
+    EXPECT_EQ(lit.m_anSlotUpdates[3], before[3] + 2);
+    EXPECT_EQ(lit.m_anSlotUpdates[4], before[4] + 1);
+    EXPECT_EQ(lit.m_anSlotUpdates[5], before[5]);
+    EXPECT_EQ(lit.m_anSlotUpdates[6], before[6] + 1);
+    EXPECT_EQ(lit.m_anSlotUpdates[7], before[7]);
+
+    // Over a video the menus are drawn but not updated.
+    const int updates = pMenus->m_nUpdates;
+    const int draws = pMenus->m_nDraws;
+    game.SetState(e_StateVideoOver);
+    game.Frame();
+    EXPECT_EQ(pMenus->m_nUpdates, updates);
+    EXPECT_EQ(pMenus->m_nDraws, draws + 1);
+    g_pKelvarWorld->m_pActiveList = pOldHead;
+}
+TEST_F(GameUpdateTest, EachViewIsFlaggedWithItsCameraOrTheDebugCameraStandingInForIt)
+{
+    m_pGame->SetState(e_StatePlay);
+    const float debugAt[3] = {120.0f, -4.0f, 9000.0f};
+    CKelvarCamera::SetDebugCamera(2);
+    CKelvarCamera::SetDebugCameraPosition(debugAt);
+    m_pGame->Frame();
+    CKelvarCamera::ClearDebugCamera();
+    EXPECT_EQ(GetViewCameraFlags(), 0xFu) << "the four views";
+    for (int32_t view = 0; view < CKelvarCamera::kSlotCount; ++view)
+    {
+        float flagged[3] = {};
+        ASSERT_TRUE(GetViewCamera(view, flagged));
+        float expected[3] = {};
+        if (view == 2)
+            CKelvarCamera::GetDebugCamera().Chosen()->GetCameraPosition(expected);
+        else
+            CKelvarCamera::GetPosition(view, expected);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(flagged[i], expected[i]) << "view " << view << " axis " << i;
+    }
+    float flagged[3] = {};
+    ASSERT_TRUE(GetViewCamera(2, flagged));
+    EXPECT_FLOAT_EQ(flagged[2], 9000.0f) << "the debug camera stands in for slot 2";
+    EXPECT_FALSE(GetViewCamera(4, flagged));
+    EXPECT_FALSE(FlagViewCamera(-1, debugAt));
+}
+} // namespace
+
+namespace
+{
+// The camera slots take their frame step at the start of the update and hand their placement to the
+// rasterizer; the renderer's view table is then rebuilt from those views.
+TEST_F(GameUpdateTest, CameraSlotsStepWithTheFrameAndTheViewTableIsRebuiltFromThem)
+{
+    m_pGame->SetState(e_StatePlay);
+    CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get();
+    ASSERT_NE(pRasterizer, nullptr);
+    const float fixedAt[3] = {350.0f, 720.0f, -1200.0f};
+    CKelvarCamera::SetFixeMotion(0, fixedAt);
+    // A stale entry of the view table (a shadow view of an earlier frame) does not survive the frame.
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    SetViewSphere(20, centre, 10.0f);
+    m_pGame->Frame();
+    float position[3] = {};
+    CKelvarCamera::GetPosition(0, position);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(position[i], fixedAt[i]) << "the slot's camera took its step, axis " << i;
+        EXPECT_FLOAT_EQ(pRasterizer->m_Game.m_aPosition[0][i], fixedAt[i]) << "view 0 follows it, axis " << i;
+    }
+    const SRenderView* pView0 = GetRenderView(0);
+    ASSERT_NE(pView0, nullptr);
+    EXPECT_TRUE(pView0->m_bUsed) << "camera view 0 is built each frame";
+    EXPECT_EQ(pView0->m_nKind, 0);
+    EXPECT_FALSE(GetRenderView(20)->m_bUsed);
+    CKelvarCamera::ResetAll();
+}
+} // namespace
+
+namespace
+{
+// The screen log's lines since its last reset.
+std::vector<std::string> ScreenLogLines()
+{
+    std::vector<std::string> lines;
+    for (const char* pLine = ScreenLogNext(); pLine; pLine = ScreenLogNext())
+        lines.emplace_back(pLine);
+    return lines;
+}
+
+// The game's sound switch on while it exists.
+class CSoundOn
+{
+public:
+    CSoundOn() : m_nBefore(GetGameConfig()->m_nSoundOn) { GetGameConfig()->m_nSoundOn = 1; }
+    ~CSoundOn() { GetGameConfig()->m_nSoundOn = m_nBefore; }
+
+private:
+    int32_t m_nBefore;
+};
+
+// Each shown view has a listener placed from the game camera rig; a view not shown has none. With sound
+// off nothing is placed.
+TEST_F(GameUpdateTest, SoundListenersFollowTheShownViewsFromTheCameraRig)
+{
+    ASSERT_NE(GetGameConfig(), nullptr);
+    GetGameConfig()->m_nSoundOn = 0;
+    m_pGame->UpdateSoundListeners(-1.0f);
+    EXPECT_FALSE(m_pGame->GetSoundManager()->GetListener(0)->m_bPresentNext) << "sound off";
+    CSoundOn soundOn;
+    CSoundManager* pSound = m_pGame->GetSoundManager();
+    CRookfieldCameraKillzone* pRig = m_pGame->GetCameraRig();
+    ASSERT_NE(pSound, nullptr);
+    ASSERT_NE(pRig, nullptr);
+    ASSERT_FALSE(m_pGame->IsInitialising());
+    pRig->Update();
+    float expected[12];
+    pRig->GetListener(expected);
+    ViewportReset();
+    ViewportActivate(0);
+    ViewportActivate(1);
+    ViewportDeactivate(2);
+    ViewportDeactivate(3);
+    pSound->GetListener(2)->m_bPresentNext = true; // a listener of a view no longer shown
+    m_pGame->UpdateSoundListeners(-1.0f);
+    for (int32_t slot = 0; slot < 2; ++slot)
+    {
+        const SSoundListener* pListener = pSound->GetListener(slot);
+        EXPECT_TRUE(pListener->m_bPresentNext) << "slot " << slot;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(pListener->m_vPosition[i], expected[9 + i]) << "slot " << slot << " axis " << i;
+    }
+    EXPECT_FLOAT_EQ(pSound->GetListener(0)->m_mRotation[6], expected[6]) << "the rig's forward row";
+    EXPECT_FALSE(pSound->GetListener(2)->m_bPresentNext) << "a view not shown clears its listener";
+    EXPECT_FALSE(pSound->GetListener(3)->m_bPresentNext);
+    ViewportReset();
+}
+
+// A placement with a value that is not a number is reported on the screen log and still handed on.
+TEST_F(GameUpdateTest, ListenerWithANaNIsReportedAndStillPlaced)
+{
+    ASSERT_NE(GetGameConfig(), nullptr);
+    CSoundOn soundOn;
+    CSoundManager* pSound = m_pGame->GetSoundManager();
+    CRookfieldCameraKillzone* pRig = m_pGame->GetCameraRig();
+    ASSERT_NE(pSound, nullptr);
+    ASSERT_NE(pRig, nullptr);
+    const SVec3 focus{std::nanf(""), 0.0f, 0.0f};
+    pRig->SetFocusOverride(&focus);
+    pRig->Update();
+    pRig->SetFocusOverride(nullptr);
+    float listener[12];
+    pRig->GetListener(listener);
+    ASSERT_TRUE(std::any_of(std::begin(listener), std::end(listener), [](float v) { return std::isnan(v); }));
+    ScreenLogReset(true);
+    m_pGame->UpdateSoundListeners(0.02f);
+    const std::vector<std::string> lines = ScreenLogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Listener matrix variable is NaN, a sound crash may occur !"), 1)
+        << "one report for the one shown view";
+    EXPECT_TRUE(pSound->GetListener(0)->m_bPresentNext);
+}
+
+// The level's sound queue is flushed once a frame with the listeners, not while the game is paused; the
+// level close destroys it.
+TEST_F(GameUpdateTest, LevelSoundsAreFlushedEachUnpausedFrame)
+{
+    ASSERT_NE(GetGameConfig(), nullptr);
+    CSoundOn soundOn;
+    CSound* pLevelSounds = CSound::GetLevelSounds();
+    ASSERT_NE(pLevelSounds, nullptr) << "the level load makes the level's sound queue";
+    EXPECT_EQ(pLevelSounds->GetRequestCapacity(), 32);
+    EXPECT_EQ(pLevelSounds->GetRecordCapacity(), 32);
+    m_pGame->SetState(e_StatePlay);
+    {
+        apptest::CRecorder recorder;
+        m_pGame->Frame();
+        EXPECT_EQ(pLevelSounds->GetFlushCount(), 1);
+        EXPECT_EQ(recorder.Count("CSound::Flush"), 1);
+    }
+    m_pGame->SetPauseRequest(true);
+    m_pGame->Frame();
+    m_pGame->SetPauseRequest(false);
+    EXPECT_EQ(pLevelSounds->GetFlushCount(), 1) << "paused: no level sounds' step";
+    m_pGame->RequestLevelClose(0.0f, false, 0, e_StateMenu, 0, false);
+    m_pGame->CloseLevel();
+    EXPECT_EQ(CSound::GetLevelSounds(), nullptr);
+    m_pGame->Frame(); // no level sounds: nothing to flush
+}
+
+// The level load makes the level's loop-sound table, the game session's update steps it each frame, and
+// the level close deletes it.
+TEST_F(GameUpdateTest, LevelLoadMakesTheLoopSoundsAndTheCloseDeletesThem)
+{
+    CLoopSounds* pLoops = CLoopSounds::Get();
+    ASSERT_NE(pLoops, nullptr) << "the level load makes the loop-sound table";
+    EXPECT_EQ(pLoops->GetUsedCount(), 0);
+    class CPlayer : public IGameSoundPlayer
+    {
+    public:
+        GameSoundHandle PlaySoundWithSetting(int32_t, float, float, float, float) override { return ++m_nStarts; }
+        void StopSound(GameSoundHandle, float) override { ++m_nStops; }
+        int m_nStarts = 0;
+        int m_nStops = 0;
+    } player;
+    SetGameSoundPlayer(&player);
+    float vAtCamera[3] = {0.0f, 0.0f, 0.0f};
+    CKelvarCamera::GetPosition(0, vAtCamera);
+    const int32_t n = pLoops->AddSlot(3, 1.0f, vAtCamera, 0.0f, nullptr);
+    m_pGame->SetState(e_StatePlay);
+    m_pGame->Frame();
+    EXPECT_EQ(player.m_nStarts, 1) << "the game session's update steps the table";
+    EXPECT_NE(pLoops->GetVoice(n), 0u);
+    m_pGame->RequestLevelClose(0.0f, false, 0, e_StateMenu, 0, false);
+    m_pGame->CloseLevel();
+    EXPECT_EQ(CLoopSounds::Get(), nullptr);
+    EXPECT_EQ(player.m_nStops, 1) << "the table's voices stop with it";
+    m_pGame->Frame(); // no table: nothing to step
+    SetGameSoundPlayer(nullptr);
+}
+} // namespace
+
+namespace
+{
+// The texture-request counters start each update empty.
+TEST_F(GameUpdateTest, TextureRequestCountersAreClearedAtTheStartOfTheUpdate)
+{
+    m_pGame->SetState(e_StatePlay);
+    AddTextureRequest();
+    AddTextureRequest();
+    ASSERT_EQ(GetTextureRequestCount(), 2);
+    m_pGame->Frame();
+    EXPECT_EQ(GetTextureRequestCount(), 0);
+}
+} // namespace
+
+namespace
+{
+// A port with a network session whose first tick finds a peer's message stack empty.
+class CStallingPort : public CScriptedPort
+{
+public:
+    int32_t nPeerLag = 0;
+    bool bStackEmpty = true;
+    bool IsSessionRunning() override { return true; }
+    bool GetSmallestPeerLag(int32_t& nLag) override
+    {
+        nLag = nPeerLag;
+        return true;
+    }
+    int32_t ExecuteTick() override { return bStackEmpty ? 2 : CScriptedPort::ExecuteTick(); }
+};
+
+// A peer's missing messages stall the script, and the stall pauses the game through the frame loop until
+// every peer holds five ticks of messages.
+TEST_F(GameUpdateTest, ScriptStallPausesTheGameUntilThePeersCatchUp)
+{
+    CStallingPort port;
+    m_pGame->SetScriptTickPort(&port);
+    m_pGame->SetState(e_StatePlay);
+    port.nLocal = 6;
+    m_pGame->Frame();
+    EXPECT_EQ(m_pGame->GetFrameFlags() & (e_FrameScriptStallPause | e_FrameScriptStall),
+              e_FrameScriptStallPause | e_FrameScriptStall);
+    EXPECT_EQ(port.nRan, 0);
+
+    port.bStackEmpty = false;
+    port.nPeerLag = 3; // the peers hold three ticks: still stalled, the game paused
+    m_pGame->Frame();
+    EXPECT_TRUE(m_pGame->GetFrameFlags() & e_FramePaused);
+    EXPECT_EQ(port.nRan, 0);
+
+    port.nPeerLag = 5; // five ticks held: the stall ends in this frame, ticks run from the next
+    m_pGame->Frame();
+    EXPECT_EQ(m_pGame->GetFrameFlags() & (e_FrameScriptStallPause | e_FrameScriptStall), 0);
+    m_pGame->Frame();
+    EXPECT_FALSE(m_pGame->GetFrameFlags() & e_FramePaused);
+    EXPECT_EQ(port.nRan, 1);
+    m_pGame->SetScriptTickPort(&m_port);
+}
+} // namespace
+
+namespace
+{
+// In the camp (level kind 1) the level-start fade from black lasts 2 s, once the script has reached 0.2 s.
+TEST_F(GameUpdateTest, CampLevelStartFadeLastsTwoSeconds)
+{
+    m_pGame->SetState(e_StatePlay);
+    m_pGame->RequestClose(0.0f, 1);
+    for (int i = 0; i < 5 && m_pGame->IsClosing(); ++i)
+        m_pGame->Frame();
+    ASSERT_EQ(m_pGame->GetLevelKind(), 1);
+    ASSERT_FALSE(m_pGame->IsLevelStartFadeDone());
+    m_port.nExecuted = 0;
+    m_port.nLocal = 7; // two ticks run: the second starts at 0.2 s
+    m_pGame->Frame();
+    ASSERT_TRUE(m_pGame->IsLevelStartFadeDone());
+    bool bFound = false;
+    for (int i = 0; i < CMainGame::kFadeSlots; ++i)
+        bFound |= m_pGame->GetFadeSlot(i).nKind == e_ScreenFadeFrom && m_pGame->GetFadeSlot(i).fTotal == 2.0f;
+    EXPECT_TRUE(bFound) << "a 2 s fade from black";
+}
+} // namespace

@@ -1,0 +1,499 @@
+// Session flow against recording session tables: close modes, quest history, requests, the one-time
+// quest refusal, invites and the join retry.
+#include "app/AppTestSupport.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "app/MainGame.h"
+#include "app/session/SessionFlowServices.h"
+#include "game/data/StringId.h"
+#include "game/entities/AmbientMusic.h"
+#include "game/entities/GameSession.h"
+#include "game/player/Personnage.h"
+#include "game/data/XmlDataSets.h"
+#include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
+#include "net/NetworkRights.h"
+#include "online/SaveHttp.h"
+#include "online/SaveXMLManager.h"
+#include "ui/framework/MenuList.h"
+#include "ui/frontend/MenuConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class CRecordingSessions : public ISessionTables
+{
+public:
+    std::vector<SSessionRequest> created;
+    std::vector<SSessionRequest> moved;
+    int nJoins = 0;
+    bool bJoinNeeded = false;
+    int32_t nState = 0;
+    int32_t nRoleOwner = 0;
+    bool bPlayers = true;
+    uint8_t nPresent = 1;
+    uint8_t nFuture = 2;
+    int nLeaves = 0;
+    bool bInvite = false;
+    int nInviteClears = 0;
+    uint8_t nOwner = 3;
+    int32_t nSession = 40;
+
+    void CreateSession(const SSessionRequest& r) override { created.push_back(r); }
+    void Next(int32_t, const SSessionRequest& r) override { moved.push_back(r); }
+    void Join() override { ++nJoins; }
+    bool IsJoinNeeded() override { return bJoinNeeded; }
+    void GetLocalSession(uint8_t& o, int32_t& s) override
+    {
+        o = nOwner;
+        s = nSession;
+    }
+    int32_t GetRoleOwner(int32_t) override { return nRoleOwner; }
+    bool GetPresentPlayerByte(int32_t, uint8_t& n) override
+    {
+        n = nPresent;
+        return bPlayers;
+    }
+    bool GetFuturePlayerByte(int32_t, uint8_t& n) override
+    {
+        n = nFuture;
+        return bPlayers;
+    }
+    bool GetPresentPlayerRaidLevel(int32_t, int32_t&) override { return false; }
+    int32_t GetConnectionState() override { return nState; }
+    void LeaveNetworkGame() override { ++nLeaves; }
+    bool GetStoredInvite(uint64_t& l, int32_t& k) override
+    {
+        l = 77;
+        k = 21;
+        return bInvite;
+    }
+    bool IsRoomInLobby(uint64_t) override { return false; }
+    void ClearInviteJoinPending() override { ++nInviteClears; }
+};
+
+class CQuests : public IQuestDatabase
+{
+public:
+    bool ResolveLevelPath(int32_t nQuest, char* p, int32_t n) override
+    {
+        if (nQuest == 999)
+            return false;
+        std::strncpy(p, "Raids/q/save.xml", static_cast<size_t>(n));
+        return true;
+    }
+    bool IsKnownQuest(int32_t nQuest) override { return nQuest != 555; }
+    bool IsOneTimeQuest(int32_t nQuest) override { return nQuest == 7; }
+};
+
+class SessionFlowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false);
+        ASSERT_TRUE(m_pGame->Init());
+        m_pGame->SetSessionServices(&m_sessions, &m_quests);
+        m_pGame->SetFrameTimeSource(&m_clock);
+    }
+    void TearDown() override
+    {
+        m_pGame.reset();
+        CRaidInfo::Get().Reset();
+    }
+    apptest::CSteppedTimeSource m_clock{0.02};
+    std::unique_ptr<CMainGame> m_pGame;
+    CRecordingSessions m_sessions;
+    CQuests m_quests;
+};
+
+TEST_F(SessionFlowTest, LeaveLevelCloseModesAndQuestHistory)
+{
+    CMainGame& game = *m_pGame;
+    struct SCase
+    {
+        int32_t nPlayer;
+        int32_t nMode;
+    } cases[] = {{-1, 3}, {-2, 0}, {12, 1}, {5, 2}};
+    for (const SCase& c : cases)
+    {
+        CRaidInfo::Get().SetCurrentRaidId(12);
+        game.LeaveLevel(0.5f, c.nPlayer, false);
+        EXPECT_EQ(CRaidInfo::Get().GetCurrentRaidId(), c.nPlayer) << "the raid left for becomes current";
+        EXPECT_TRUE(game.IsClosing());
+        EXPECT_EQ(game.GetNextLevelKind(), c.nMode) << c.nPlayer;
+        if (c.nMode == 0)
+        {
+            EXPECT_EQ(game.GetNextState(), e_StateMenu);
+            EXPECT_EQ(game.GetNextScreen(), 0);
+        }
+    }
+    EXPECT_EQ(game.GetQuestHistory().nCurrent, 5);
+    EXPECT_EQ(static_cast<uint32_t>(game.GetQuestHistory().nNext), GetDefaultQuestId());
+    // The first player's keyboard-and-mouse flag is kept when the level is left.
+    const bool bHadSession = CGameSession::Get() != nullptr;
+    CGameSession* pSession = bHadSession ? CGameSession::Get() : CGameSession::Create();
+    CPersonnage player;
+    CPersonnage* pOld = pSession->GetPlayer(0);
+    pSession->SetPlayer(0, &player);
+    for (bool bOn : {true, false})
+    {
+        player.SetKeyboardMouseMode(bOn);
+        game.LeaveLevel(0.5f, -1, false);
+        EXPECT_EQ(game.IsFirstPlayerKeyboardMouse(), bOn);
+    }
+    pSession->SetPlayer(0, pOld);
+    if (!bHadSession)
+        CGameSession::Destroy();
+}
+
+TEST_F(SessionFlowTest, CreateSessionKeepsTheRaidLevelForZeroAndRefusesUnknownPaths)
+{
+    CMainGame& game = *m_pGame;
+    const int32_t level = game.GetRaidLevel();
+    const int32_t left = game.GetLeftSessions().nCount;
+    SetNetworkHostFlag(1);
+    EXPECT_TRUE(game.CreateSession(3, 0, 4));
+    EXPECT_EQ(game.GetRaidLevel(), level);
+    EXPECT_EQ(GetNetworkHostFlag(), 0) << "a new session clears the host flag";
+    EXPECT_STREQ(game.GetSessionRaidInfoPath(), "Raids/q/raidinfos.xml");
+    EXPECT_EQ(game.GetQuestHistory().nNext, 3);
+    ASSERT_EQ(m_sessions.created.size(), 1u);
+    EXPECT_EQ(m_sessions.created[0].nQuestId, 3);
+    EXPECT_EQ(m_sessions.created[0].nKind, 4);
+    EXPECT_TRUE(game.CreateSession(static_cast<int32_t>(GetDefaultQuestId()), 9, 4));
+    EXPECT_EQ(game.GetRaidLevel(), 9);
+    EXPECT_EQ(game.GetCampLevel(), 9);
+    EXPECT_TRUE(game.CreateSession(3, 101, 4));
+    EXPECT_EQ(game.GetRaidLevel(), 9) << "levels stay within 1..100";
+    const SQuestHistory before = game.GetQuestHistory();
+    SetNetworkHostFlag(1);
+    EXPECT_FALSE(game.CreateSession(999, 4, 4));
+    EXPECT_EQ(game.GetQuestHistory().nNext, before.nNext) << "a failed request changes nothing";
+    EXPECT_EQ(GetNetworkHostFlag(), 1);
+    EXPECT_EQ(game.GetRaidLevel(), 9);
+    EXPECT_EQ(m_sessions.created.size(), 3u);
+    EXPECT_EQ(game.GetLeftSessions().nCount, left + 3);
+}
+
+TEST_F(SessionFlowTest, StartQuestSessionKindsAndTheOneTimeQuest)
+{
+    CMainGame& game = *m_pGame;
+    EXPECT_TRUE(game.StartQuestSession(0, 555, 2, 4));
+    EXPECT_EQ(m_sessions.moved.back().nKind, -1) << "a quest the database lacks";
+    EXPECT_TRUE(game.StartQuestSession(0, 8, 2, -1));
+    EXPECT_EQ(m_sessions.moved.back().nKind, 4);
+    // The left list now holds the local session: a one-time quest in it is refused with its message.
+    EXPECT_FALSE(game.StartQuestSession(0, 7, 2, 4));
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), CMainGame::kStartMenuErrorPage);
+    EXPECT_EQ(m_sessions.moved.size(), 2u);
+
+    SLeftSessions left;
+    for (int i = 0; i < SLeftSessions::kCapacity; ++i)
+        ASSERT_TRUE(left.Add(1, i));
+    EXPECT_FALSE(left.Add(1, 99)) << "a full list records no more";
+    EXPECT_FALSE(left.Contains(1, 99));
+}
+
+TEST_F(SessionFlowTest, InviteOnTheTitleScreenOpensTheConnectionScreenAtOnce)
+{
+    CMainGame& game = *m_pGame;
+    m_sessions.bInvite = true;
+    CMenuConnection::SetLobbyToJoin(0);
+    game.OnInviteAccepted();
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), 65);
+    EXPECT_EQ(CMenuConnection::GetLobbyToJoin(), 77u) << "the connection screen is given the lobby";
+    EXPECT_EQ(m_sessions.nInviteClears, 1);
+}
+
+TEST_F(SessionFlowTest, LeavingALevelSavesTheCharactersOnlyWhenAskedOutsideTheMenuLevel)
+{
+    CMainGame& game = *m_pGame;
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    ASSERT_EQ(game.GetLevelKind(), 0);
+    int32_t before = saves.m_nCharacterSaveRequests;
+    game.LeaveLevel(0.5f, -2, true);
+    EXPECT_EQ(saves.m_nCharacterSaveRequests, before) << "the menu level has no characters to save";
+    for (int i = 0; i < 30 && game.IsClosing(); ++i)
+        game.Frame();
+
+    game.SetState(e_StatePlay);
+    game.RequestLevelClose(0.0f, true, 2, e_StatePlay, 0, false);
+    game.Frame();
+    ASSERT_EQ(game.GetLevelKind(), 2);
+    before = saves.m_nCharacterSaveRequests;
+    game.LeaveLevel(0.5f, -1, false);
+    EXPECT_EQ(saves.m_nCharacterSaveRequests, before) << "not asked";
+    game.LeaveLevel(0.5f, -1, true);
+    EXPECT_EQ(saves.m_nCharacterSaveRequests, before + 1) << "every character (-1) once";
+}
+
+TEST_F(SessionFlowTest, LeavingTheGameResetsTheCloudSaveOnlyWhenAsked)
+{
+    CMainGame& game = *m_pGame;
+    const int resets = SaveHTTP::s_nResetCalls;
+    game.LeaveGame(false);
+    EXPECT_EQ(SaveHTTP::s_nResetCalls, resets);
+    EXPECT_EQ(m_sessions.nLeaves, 1);
+    game.LeaveGame(true);
+    EXPECT_EQ(SaveHTTP::s_nResetCalls, resets + 1);
+    EXPECT_EQ(m_sessions.nLeaves, 2);
+    ASSERT_EQ(m_sessions.created.size(), 2u);
+    EXPECT_EQ(static_cast<uint32_t>(m_sessions.created.back().nQuestId), GetDefaultQuestId());
+}
+
+TEST_F(SessionFlowTest, InviteInALevelFadesOutThenOpensTheScreenAfterTheLoad)
+{
+    CMainGame& game = *m_pGame;
+    game.SetState(e_StatePlay);
+    game.RequestLevelClose(0.0f, true, 2, e_StatePlay, 0, false);
+    game.Frame();
+    ASSERT_EQ(game.GetLevelKind(), 2);
+    CAmbientMusic::Get().SetMode(0);
+    m_sessions.bInvite = true;
+    game.OnInviteAccepted();
+    EXPECT_EQ(m_sessions.nLeaves, 1);
+    EXPECT_EQ(CAmbientMusic::Get().GetMode(), 1) << "leaving a level sets the ambient music's mode";
+    EXPECT_TRUE(game.IsClosing());
+    EXPECT_EQ(game.GetNextLevelKind(), 0);
+    EXPECT_EQ(game.GetNextScreen(), 65);
+    for (int i = 0; i < 30 && game.IsClosing(); ++i)
+        game.Frame();
+    EXPECT_EQ(game.GetLevelKind(), 0);
+    EXPECT_TRUE(GetMenuList()->IsMenuInStack(65));
+}
+
+TEST_F(SessionFlowTest, JoinRetriesOnlyWhenTheHostChanges)
+{
+    CMainGame& game = *m_pGame;
+    m_sessions.bJoinNeeded = true;
+    game.RetryJoin(0.02f);
+    EXPECT_EQ(m_sessions.nJoins, 1);
+    EXPECT_TRUE(game.IsRetryingJoin());
+    m_sessions.bJoinNeeded = false;
+    game.RetryJoin(0.02f);
+    EXPECT_EQ(m_sessions.nJoins, 1) << "same host: wait";
+    m_sessions.nRoleOwner = 4;
+    game.RetryJoin(0.0f);
+    EXPECT_EQ(m_sessions.nJoins, 1) << "not before an unpaused frame has passed";
+    game.RetryJoin(0.02f);
+    EXPECT_EQ(m_sessions.nJoins, 2);
+    m_sessions.nFuture = m_sessions.nPresent;
+    game.RetryJoin(0.02f);
+    EXPECT_FALSE(game.IsRetryingJoin());
+    m_sessions.bJoinNeeded = true;
+    m_sessions.nState = 1; // joining already
+    game.RetryJoin(0.02f);
+    EXPECT_EQ(m_sessions.nJoins, 2);
+}
+} // namespace
+
+namespace
+{
+TEST_F(SessionFlowTest, StartMenuErrorsOpenTheirPagesAndPopUps)
+{
+    CMainGame& game = *m_pGame;
+    struct SCase
+    {
+        void (*pfnShow)(CMainGame&);
+        int32_t nPage, nTextId, nValue, nParameter;
+    } cases[] = {
+        {[](CMainGame& g) { g.ShowStartMenuErrorFlag(3); }, 49, 0x102300D, 3, 1},
+        {[](CMainGame& g) { g.ShowStartMenuErrorValue(8, 2); }, 49, -1, 8, 2},
+        {[](CMainGame& g) { g.ShowStartMenuPopup(0x55); }, 52, 0x55, 0, 0},
+        {[](CMainGame& g) { g.ShowStartMenuPage(4, 5); }, 50, -1, 4, 5},
+        {[](CMainGame& g) { g.ShowStartMenuPage51(6, 7); }, 51, -1, 6, 7},
+    };
+    for (const SCase& c : cases)
+    {
+        c.pfnShow(game);
+        EXPECT_EQ(GetMenuList()->GetTopMenu(), c.nPage);
+        EXPECT_EQ(game.GetStartMenuPopup().nPage, c.nPage);
+        EXPECT_EQ(game.GetStartMenuPopup().nTextId, c.nTextId);
+        EXPECT_EQ(game.GetStartMenuPopup().nValue, c.nValue);
+        EXPECT_EQ(game.GetStartMenuPopup().nParameter, c.nParameter);
+    }
+    game.SetState(e_StatePlay);
+    game.OpenScreen7();
+    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), 7);
+    game.SetSessionFlag(true);
+    game.ReturnToMenuState();
+    EXPECT_EQ(GetMenuList()->GetStackDepth(), 0) << "in a session the menu stack is cleared";
+}
+} // namespace
+
+// The same flow against the game's own services: the network session tables and the game database.
+namespace
+{
+class SessionServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        ResetNetworkLayerRecord();
+        // The camp raid, which the default quest's session takes place in.
+        CRaidInfo::Get().Reset();
+        SRaidRecord camp;
+        camp.sRaidId = "RAID_CAMP";
+        camp.sLevelPath = "Raids/Camp/Camp/save.xml";
+        CRaidInfo::Get().AddRaid(camp, true, false);
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false);
+        ASSERT_TRUE(m_pGame->Init());
+        m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_MINE"), false, 4});
+        m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_ONCE"), true, 5});
+        m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_NOWHERE"), false, 9});
+        GetGameDataQuests().SetGameData(&m_data);
+        GetGameDataQuests().SetLevelPathResolver([](int32_t nLevel, char* pOut, int32_t nSize) {
+            if (nLevel == 9)
+                return false;
+            std::snprintf(pOut, static_cast<size_t>(nSize), "Raids/Level%d/save.xml", nLevel);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        m_pGame.reset();
+        GetGameDataQuests().SetGameData(nullptr);
+        GetGameDataQuests().SetLevelPathResolver(ResolveRaidLevelPath);
+        ResetNetworkLayerRecord();
+        CRaidInfo::Get().Reset();
+    }
+    static int32_t Quest(const char* pName) { return static_cast<int32_t>(HashStringId(pName)); }
+    Network::CNetworkSessions& Sessions() { return Network::CNetworkSessions::Get(); }
+
+    std::unique_ptr<CMainGame> m_pGame;
+    CGameDataXML m_data;
+};
+
+TEST_F(SessionServicesTest, StartUpOpensTheDefaultQuestSessionThroughTheTables)
+{
+    EXPECT_GE(Sessions().m_nCreateCalls, 1);
+    EXPECT_EQ(static_cast<uint32_t>(Sessions().m_LastRequest.nQuestId), GetDefaultQuestId());
+    EXPECT_EQ(Sessions().GetRoleOwner(0), GetLocalPeerId());
+    EXPECT_TRUE(Sessions().LocalPlayerHasRole(1));
+}
+
+TEST_F(SessionServicesTest, CreateSessionHandsKnownQuestsToTheTablesAndRefusesTheRest)
+{
+    CMainGame& game = *m_pGame;
+    const int creates = Sessions().m_nCreateCalls;
+    const Network::SSessionName before = Sessions().GetLocalSession();
+    ASSERT_TRUE(game.CreateSession(Quest("QUEST_ID_MINE"), 6, 7));
+    EXPECT_EQ(Sessions().m_nCreateCalls, creates + 1);
+    EXPECT_EQ(Sessions().m_LastRequest.nQuestId, Quest("QUEST_ID_MINE"));
+    EXPECT_EQ(Sessions().m_LastRequest.nKind, 7);
+    EXPECT_EQ(Sessions().GetLocalSession().nNumber, before.nNumber + 1);
+    const SLeftSessions& left = game.GetLeftSessions();
+    EXPECT_TRUE(left.Contains(before.nOwner, before.nNumber)) << "the session left behind is recorded";
+
+    const SQuestHistory history = game.GetQuestHistory();
+    for (const char* pQuest : {"QUEST_ID_ABSENT", "QUEST_ID_NOWHERE"})
+    {
+        EXPECT_FALSE(game.CreateSession(Quest(pQuest), 6, 4)) << pQuest;
+        EXPECT_FALSE(game.StartQuestSession(0, Quest(pQuest), 6, 4)) << pQuest;
+    }
+    EXPECT_EQ(Sessions().m_nCreateCalls, creates + 1);
+    EXPECT_EQ(Sessions().m_nNextCalls, 0);
+    EXPECT_EQ(game.GetQuestHistory().nNext, history.nNext);
+}
+
+TEST_F(SessionServicesTest, QuestLevelsResolveThroughTheRaidInformation)
+{
+    CMainGame& game = *m_pGame;
+    GetGameDataQuests().SetLevelPathResolver(ResolveRaidLevelPath); // the one start-up installs
+    SRaidRecord forest;
+    forest.sRaidId = "RAID_FOREST"; // its id is negative as a signed value
+    forest.sLevelPath = "Raids/Forest/save.xml";
+    ASSERT_TRUE(CRaidInfo::Get().AddRaid(forest, false, false));
+    const int32_t raid = static_cast<int32_t>(HashStringId("RAID_FOREST"));
+    ASSERT_LT(raid, 0);
+    m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_FOREST"), false, raid});
+    m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_VIDEO"), false, -1});
+
+    const int creates = Sessions().m_nCreateCalls;
+    ASSERT_TRUE(game.CreateSession(Quest("QUEST_ID_FOREST"), 2, 4));
+    EXPECT_NE(std::string(game.GetSessionRaidInfoPath()).find("/Raids/Forest/raidinfos.xml"), std::string::npos)
+        << game.GetSessionRaidInfoPath();
+    ASSERT_TRUE(game.CreateSession(static_cast<int32_t>(GetDefaultQuestId()), -1, 4));
+    EXPECT_NE(std::string(game.GetSessionRaidInfoPath()).find("/Raids/Camp/Camp/raidinfos.xml"), std::string::npos)
+        << "the default quest is played in the camp, the base raid";
+    EXPECT_EQ(Sessions().m_nCreateCalls, creates + 2);
+
+    // A quest without a level, a raid the list lacks, and no camp at all: no session is asked for.
+    EXPECT_FALSE(game.CreateSession(Quest("QUEST_ID_VIDEO"), 2, 4));
+    EXPECT_FALSE(game.StartQuestSession(0, Quest("QUEST_ID_MINE"), 2, 4)) << "raid 4 is not listed";
+    CRaidInfo::Get().Reset();
+    EXPECT_FALSE(game.CreateSession(static_cast<int32_t>(GetDefaultQuestId()), -1, 4));
+    EXPECT_EQ(Sessions().m_nCreateCalls, creates + 2);
+    EXPECT_EQ(Sessions().m_nNextCalls, 0);
+}
+
+TEST_F(SessionServicesTest, StartQuestSessionMovesThePlayerAndTheRetryJoinsOnce)
+{
+    CMainGame& game = *m_pGame;
+    ASSERT_TRUE(game.StartQuestSession(0, Quest("QUEST_ID_MINE"), 3, -1));
+    EXPECT_EQ(Sessions().m_nNextCalls, 1);
+    EXPECT_EQ(Sessions().m_nLastNextPlayer, 0);
+    EXPECT_EQ(Sessions().m_LastRequest.nKind, 4);
+    EXPECT_TRUE(Sessions().IsJoinNeeded());
+    game.RetryJoin(0.02f);
+    EXPECT_EQ(Sessions().m_nJoinCalls, 1);
+    game.RetryJoin(0.02f);
+    EXPECT_FALSE(game.IsRetryingJoin()) << "present and future records agree after the join";
+    EXPECT_EQ(Sessions().m_nJoinCalls, 1);
+
+    // The quest records' one-time flag reaches the flow; a quest the database lacks is not one-time.
+    EXPECT_TRUE(GetGameDataQuests().IsOneTimeQuest(Quest("QUEST_ID_ONCE")));
+    EXPECT_FALSE(GetGameDataQuests().IsOneTimeQuest(Quest("QUEST_ID_MINE")));
+    EXPECT_FALSE(GetGameDataQuests().IsOneTimeQuest(Quest("QUEST_ID_ABSENT")));
+}
+
+TEST_F(SessionServicesTest, LeaveGameClosesPeersResetsOwnersRestartsTheLobbyAndOpensAFreshSession)
+{
+    CMainGame& game = *m_pGame;
+    const int creates = Sessions().m_nCreateCalls;
+    const int rights = Network::CNetworkRights::Get().m_nResetCalls;
+    game.LeaveGame(false);
+    const Network::CWDM2Connection& connection = Network::GetLocalConnection();
+    EXPECT_EQ(connection.m_nCloseAllPeersCalls, 1);
+    EXPECT_EQ(connection.m_nResetOwnersCalls, 1);
+    EXPECT_EQ(Network::CLobbyController::Get().m_nRestartCalls, 1);
+    EXPECT_EQ(Network::CNetworkRights::Get().m_nResetCalls, rights + 1);
+    EXPECT_EQ(Sessions().m_nCreateCalls, 1) << "the tables were reset, then the default session made";
+    EXPECT_GE(creates, 1);
+    EXPECT_EQ(static_cast<uint32_t>(Sessions().m_LastRequest.nQuestId), GetDefaultQuestId());
+}
+
+TEST_F(SessionServicesTest, AStoredInviteOpensTheConnectionScreenOnceUnlessTheRoomIsThere)
+{
+    CMainGame& game = *m_pGame;
+    Network::StoreLobbyInvite(77, 21);
+    MatchMaking::Room::SetSession(77);
+    game.OnInviteAccepted();
+    EXPECT_FALSE(GetMenuList()->IsMenuInStack(65)) << "already in the invited lobby";
+    EXPECT_FALSE(Network::IsInviteJoinPending());
+
+    Network::StoreLobbyInvite(78, 21);
+    game.OnInviteAccepted();
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), 65);
+    uint64_t lobby = 0;
+    int32_t kind = 0;
+    EXPECT_FALSE(Network::GetStoredLobbyInvite(lobby, kind)) << "the invitation is used once";
+    GetMenuList()->ClearStack();
+    game.OnInviteAccepted();
+    EXPECT_NE(GetMenuList()->GetTopMenu(), 65);
+}
+} // namespace

@@ -1,0 +1,164 @@
+// "general.cfg" reading and writing, "accesspoint.txt" and the "+connect_lobby" option.
+#include "app/AppTestSupport.h"
+
+#include "app/startup/AccessPoint.h"
+#include "app/startup/CommandLine.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "net/NetworkLayer.h"
+#include "online/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace apptest;
+
+namespace
+{
+class SettingsFilesTest : public ::testing::Test
+{
+protected:
+    SettingsFilesTest() { std::filesystem::current_path(m_folder.Path()); }
+    CTempRunFolder m_folder;
+    CRecorder m_recorder;
+};
+
+TEST_F(SettingsFilesTest, ShortAndLongFilesAreReadOnlyUpToWhatTheBlockHolds)
+{
+    struct SCase
+    {
+        size_t nBlockBytes;
+        int nLastDelivered; // entries [0, n) come from the file
+    } cases[] = {{6, 1}, {344, 86}, {1000, 86}};
+    for (const SCase& c : cases)
+    {
+        WriteFileBytes("general.cfg", MakeConfigBytes(kGeneralConfigMagic, c.nBlockBytes));
+        GetGeneralSettings().SetStartValues();
+        ASSERT_EQ(ReadGeneralConfig("general.cfg", "/nonexistent/tool"), e_GeneralConfigRead) << c.nBlockBytes;
+        const SGeneralSettings& s = GetGeneralSettings();
+        for (int i = 0; i < c.nLastDelivered; ++i)
+        {
+            uint32_t b = static_cast<uint32_t>(i * 4);
+            uint32_t expected = (b & 0xFF) | ((b + 1) & 0xFF) << 8 | ((b + 2) & 0xFF) << 16 | ((b + 3) & 0xFF) << 24;
+            ASSERT_EQ(static_cast<uint32_t>(s.m_aEntries[i]), expected) << c.nBlockBytes << " entry " << i;
+        }
+        if (c.nBlockBytes == 6)
+        {
+            EXPECT_EQ(s.m_aEntries[1], 0x0504) << "a cut entry takes the bytes delivered over its start value 1";
+        }
+        for (int i = c.nLastDelivered + (c.nBlockBytes == 6); i < kGeneralSettingsEntries; ++i)
+            ASSERT_EQ(s.m_aEntries[i], 0) << "entry " << i;
+    }
+}
+
+TEST_F(SettingsFilesTest, MagicShorterThanFourBytesIsObsolete)
+{
+    WriteFileBytes("general.cfg", {0x09, 0x10});
+    EXPECT_EQ(ReadGeneralConfig("general.cfg", "/nonexistent/tool"), e_GeneralConfigObsolete);
+}
+
+TEST_F(SettingsFilesTest, WrittenSettingsReadBackAndAFailedWriteKeepsTheOldFile)
+{
+    GetGeneralSettings().SetToolDefaults();
+    GetGeneralSettings().m_aEntries[85] = -7;
+    ASSERT_TRUE(WriteGeneralConfig("general.cfg"));
+    EXPECT_EQ(ReadFileText("general.cfg").size(), 348u);
+    GetGeneralSettings().SetStartValues();
+    ASSERT_EQ(ReadGeneralConfig("general.cfg", "/nonexistent/tool"), e_GeneralConfigRead);
+    EXPECT_EQ(GetGeneralSettings().m_aEntries[85], -7);
+    EXPECT_EQ(GetGeneralSettings().m_aEntries[e_SettingWidth], 1280);
+
+    EXPECT_FALSE(WriteGeneralConfig("no_such_folder/general.cfg"));
+    std::vector<std::string> boxes = m_recorder.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("Can't save no_such_folder/general.cfg."), std::string::npos);
+}
+
+TEST_F(SettingsFilesTest, AccessPointTakesOnlyAPlainHostNameFromTheFirstLine)
+{
+    struct SCase
+    {
+        std::string sContent;
+        std::string sHost;
+    } cases[] = {
+        {"saves.example.net", "saves.example.net"},
+        {"saves.example.net\r\nsecond line", "saves.example.net"},
+        {"  \tsaves-2.example.net  \nx", "saves-2.example.net"},
+        {"", kAccessPointFallback},
+        {"\n\nhost", kAccessPointFallback},
+        {std::string("ho\0st", 5), kAccessPointFallback},
+        {"\x01\x02\xff\xfe", kAccessPointFallback},
+        {"evil.net/path?x=1", kAccessPointFallback},
+        {"evil.net@other", kAccessPointFallback},
+        {"a b", kAccessPointFallback},
+        {std::string(253, 'a'), std::string(253, 'a')},
+        {std::string(254, 'a'), kAccessPointFallback},
+        {std::string(400, 'a') + "\n", kAccessPointFallback},
+    };
+    for (const SCase& c : cases)
+    {
+        WriteFileBytes("accesspoint.txt", std::vector<uint8_t>(c.sContent.begin(), c.sContent.end()));
+        EXPECT_EQ(ReadAccessPointHost(kAccessPointName), c.sHost) << "content: " << c.sContent;
+    }
+}
+
+TEST_F(SettingsFilesTest, AccessPointPointsTheCloudSaveClientAndTheNewsFeed)
+{
+    std::filesystem::remove("accesspoint.txt");
+    ReadAccessPoint(kAccessPointName);
+    EXPECT_EQ(HTTPHelper::GetServer().sHost, kAccessPointFallback);
+    std::vector<std::string> boxes = m_recorder.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("Couldn't find ./accesspoint.txt"), std::string::npos);
+
+    WriteFileBytes("accesspoint.txt", std::vector<uint8_t>(kDevelopmentSaveHost, kDevelopmentSaveHost + std::strlen(kDevelopmentSaveHost)));
+    ReadAccessPoint(kAccessPointName);
+    const HTTPHelper::SServer& server = HTTPHelper::GetServer();
+    EXPECT_EQ(server.sScheme, "https");
+    EXPECT_EQ(server.sHost, kDevelopmentSaveHost);
+    EXPECT_EQ(server.nPort, 443);
+    EXPECT_EQ(server.sVersion, "v2");
+    EXPECT_EQ(server.sPlatform, "steam");
+    EXPECT_STREQ(GetNewsFeedPath(), "devapinews");
+    SelectNewsFeed("elsewhere.net");
+    EXPECT_STREQ(GetNewsFeedPath(), "devapinews");
+    SelectNewsFeed(kProductionSaveHost);
+    EXPECT_STREQ(GetNewsFeedPath(), "apinews");
+}
+
+TEST(CommandLine, ConnectLobbyOption)
+{
+    struct SCase
+    {
+        const char* pLine;
+        uint64_t nLobby;
+    } cases[] = {
+        {"", 0},
+        {"-windowed", 0},
+        {"+connect_lobby 109775240917139112", 109775240917139112ull},
+        {"+connect_lobby      12345678901234567", 12345678901234567ull},
+        {"+connect_lobby 0 +connect_lobby 42", 42},
+        {"+connect_lobby", 0},
+        {"+connect_lobby ", 0},
+        {"+connect_lobbyX77", 77},
+        {"+connect_lob 5", 0},
+        {"+other 5 +connect_lobby 6", 6},
+        {"+connect_lobby 99999999999999999999", 0},
+        {"+connect_lobby 18446744073709551615", 18446744073709551615ull},
+        {"+connect_lobby abc +connect_lobby 9", 9},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(FindConnectLobbyOption(c.pLine), c.nLobby) << c.pLine;
+}
+
+TEST(CommandLine, ParsedLobbyIsStoredAsTheInvitation)
+{
+    ResetNetworkLayerRecord();
+    EXPECT_EQ(ParseConnectLobbyOption("+connect_lobby 0"), 0u);
+    EXPECT_EQ(GetNetworkLayerRecord().nInviteCalls, 0);
+    EXPECT_EQ(ParseConnectLobbyOption("-x +connect_lobby  1234"), 1234u);
+    EXPECT_EQ(GetNetworkLayerRecord().nInviteCalls, 1);
+    EXPECT_EQ(GetNetworkLayerRecord().nInviteLobby, 1234u);
+    EXPECT_EQ(GetNetworkLayerRecord().nInviteFlag, 0);
+}
+} // namespace

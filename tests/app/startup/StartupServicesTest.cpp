@@ -1,0 +1,221 @@
+// The start-up's calls into the data, level and network services: their order, the paths they are
+// given, and a start-up that goes on when their files are missing or the session never opens.
+#include "app/AppTestSupport.h"
+
+#include "game/data/GameConfig.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "game/data/GameLevels.h"
+#include "app/MainGame.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/io/ZorvFile.h"
+#include "engine/foundation/debug/Log.h"
+#include "game/data/TuningFile.h"
+#include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
+#include "platform/CallTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+using namespace apptest;
+
+namespace
+{
+class StartupServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        ResetNetworkLayerRecord();
+        ResetTuningFileRecord();
+        std::filesystem::current_path(m_folder.Path());
+        SetDatedLogging(false); // the log is "Log.txt" in the run folder
+        OpenLog(&s_logFile);
+        m_bLogOpen = true;
+        m_pRecorder = std::make_unique<CRecorder>();
+    }
+    void TearDown() override
+    {
+        m_pGame.reset();
+        m_pRecorder.reset();
+        WithholdNetworkHostRecord(false);
+        if (m_bLogOpen)
+            CloseLog();
+        SetDatedLogging(true);
+    }
+    // Init of a fresh main game; the configuration can be changed before Init runs.
+    bool InitGame(void (*configure)(CGameConfig&) = nullptr)
+    {
+        m_pGame = std::make_unique<CMainGame>();
+        m_pGame->SetSingleThreadedRendering(true);
+        m_pGame->SetRequireDefaultFont(false); // no resource files here
+        if (configure)
+            configure(*GetGameConfig());
+        return m_pGame->Init();
+    }
+    // Closes the log and returns what it holds.
+    std::string CloseAndReadLog()
+    {
+        CloseLog();
+        m_bLogOpen = false;
+        return ReadFileText(m_folder.File("Log.txt"));
+    }
+
+    static inline CZorvFile s_logFile; // the log keeps a pointer to its file object
+    CTempRunFolder m_folder;            // restores the working folder when it goes
+    bool m_bLogOpen = false;
+    std::unique_ptr<CRecorder> m_pRecorder;
+    std::unique_ptr<CMainGame> m_pGame;
+};
+
+TEST_F(StartupServicesTest, ServicesRunInTheStartUpOrderAndMissingFilesLetItGoOn)
+{
+    ASSERT_TRUE(InitGame());
+
+    // The services in their place among the other steps.
+    const char* order[] = {"CMainGame::Init", "LoadTuningFile", "CTextHeaderParser::CTextHeaderParser",
+                           "CTextHeaderParser::Parse", "CTextHeaderParser::Parse", "CRaidList::CRaidList",
+                           "CWeaponAnimSetsXML::CWeaponAnimSetsXML", "CMeleeCombosXML::CMeleeCombosXML",
+                           "CFinishMovesXML::CFinishMovesXML", "CGameDataXML::CGameDataXML",
+                           "CPersoApparenceXML::CPersoApparenceXML", "CAchievementsInfoXML::CAchievementsInfoXML",
+                           "CMainGame::WarmUpWorld", "CWDM2Connection::Init", "NetworkUpdate",
+                           "CNetworkSessions::ResetLocalPlayer", "CMainGame::LoadLevelWithLoadingScreen"};
+    int at = 0;
+    for (const char* name : order)
+    {
+        const int found = m_pRecorder->Find(name, at);
+        ASSERT_GE(found, at) << name << " missing or out of order";
+        at = found + 1;
+    }
+    // Normal start: no direct connection, so nothing is hosted, joined or listened to.
+    EXPECT_EQ(m_pRecorder->Count("CWDM2Connection::InitForHosting"), 0);
+    EXPECT_EQ(m_pRecorder->Count("CWDM2Connection::InitForJoining"), 0);
+    EXPECT_EQ(m_pRecorder->Count("BaseConnection::Listen"), 0);
+    EXPECT_EQ(Network::GetLocalConnection().m_nLocalPeer, GetLocalPeerId());
+    EXPECT_NE(Network::CNetworkSessions::Get().GetHostRecord(), nullptr);
+    EXPECT_EQ(Network::CNetworkSessions::Get().m_nResetLocalPlayerCalls, 1);
+
+    // No data files here: each service says so, and the labels around them still come in order.
+    EXPECT_STREQ(GetTuningFileRecord().sLastName, "GeneralVars2.dat");
+    EXPECT_EQ(GetTuningFileRecord().nLoaded, 0);
+    EXPECT_EQ(GetTuningFileRecord().nStateClears, 1);
+    const std::string log = CloseAndReadLog();
+    const char* lines[] = {"-- apres InitRessources --",
+                           "Tuning file GeneralVars2.dat not found",
+                           "Start-up goes on without the tuning values",
+                           "-- avant ObjetsReseau --",
+                           "-- apres ms_pTextHeaderParser --",
+                           "-- avant ms_pTextHeaderParser parse common --",
+                           "/Layer1/Common.h could not be read",
+                           "-- avant ms_pTextHeaderParser parse local --",
+                           "/Layer1/Local.h could not be read",
+                           "-- apres ms_pTextHeaderParser parse local --",
+                           "Raid list ../Data/Raids/RaidsList.xml could not be read",
+                           "-- avant CWeaponAnimSetsXML --",
+                           "-- avant CMeleeCombosXML --",
+                           "-- avant CFinishMovesXML --",
+                           "-- avant CGameDataXML --",
+                           "-- avant CPersoApparenceXML --",
+                           "-- avant CAchievementsInfoXML --",
+                           "-- avant CIRCInteraction:Init --",
+                           "Creating session NextQuest("};
+    size_t pos = 0;
+    for (const char* line : lines)
+    {
+        const size_t found = log.find(line, pos);
+        ASSERT_NE(found, std::string::npos) << line << " missing or out of order in:\n" << log;
+        pos = found + 1;
+    }
+    EXPECT_EQ(log.find("No host record"), std::string::npos);
+    EXPECT_FALSE(m_pGame->IsInitialising()) << "the menu level loaded: start-up ended";
+}
+
+TEST_F(StartupServicesTest, SessionThatNeverOpensIsLoggedAndStartUpGoesOn)
+{
+    WithholdNetworkHostRecord(true);
+    ASSERT_TRUE(InitGame());
+    EXPECT_EQ(Network::CNetworkSessions::Get().GetHostRecord(), nullptr);
+    EXPECT_EQ(Network::CNetworkSessions::Get().m_nResetLocalPlayerCalls, 1);
+    const int init = m_pRecorder->Find("CWDM2Connection::Init");
+    EXPECT_GE(m_pRecorder->Find("CMainGame::LoadLevelWithLoadingScreen", init), 0) << "start-up went on";
+    EXPECT_FALSE(m_pGame->IsInitialising());
+    const std::string log = CloseAndReadLog();
+    EXPECT_NE(log.find("No host record after 1000 network steps"), std::string::npos) << log;
+}
+
+TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
+{
+    struct SCase
+    {
+        int32_t nRole;
+        const char* aOrder[6];
+    } cases[] = {
+        {0, {"CWDM2Connection::Init", "CWDM2Connection::SetMaxPlayers", "CWDM2Connection::InitForHosting",
+             "BaseConnection::Listen", "NetworkUpdate", "CNetworkSessions::ResetLocalPlayer"}},
+        {1, {"CWDM2Connection::Init", "CWDM2Connection::InitForJoining", "BaseConnection::Listen",
+             "BaseConnection::Connect", "NetworkUpdate", "CNetworkSessions::ResetLocalPlayer"}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.nRole);
+        ResetNetworkLayerRecord();
+        m_pRecorder.reset(); // one recorder at a time
+        m_pRecorder = std::make_unique<CRecorder>();
+        static int32_t s_nRole;
+        s_nRole = c.nRole;
+        ASSERT_TRUE(InitGame([](CGameConfig& config) {
+            config.m_bDirectConnection = 1;
+            config.m_nDirectRole = s_nRole;
+            config.m_nTestProfileLevel = 7;
+        }));
+        int at = 0;
+        for (const char* name : c.aOrder)
+        {
+            const int found = m_pRecorder->Find(name, at);
+            ASSERT_GE(found, at) << name << " missing or out of order";
+            at = found + 1;
+        }
+        const Network::CWDM2Connection& connection = Network::GetLocalConnection();
+        EXPECT_EQ(connection.m_aListenPorts[0], 4242);
+        EXPECT_EQ(connection.m_aListenPorts[1], 4243);
+        EXPECT_EQ(GetGameLevels().m_nProfileLevel, 7);
+        if (c.nRole == 0)
+        {
+            EXPECT_EQ(connection.m_nMaxPlayers, 8);
+            EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_StateHosting);
+            EXPECT_EQ(m_pRecorder->Count("BaseConnection::Connect"), 0);
+        }
+        else
+        {
+            EXPECT_STREQ(connection.m_sConnectAddress, "127.0.0.1");
+            EXPECT_EQ(connection.m_aConnectPorts[0], 4242);
+            EXPECT_EQ(connection.m_aConnectPorts[1], 4243);
+            EXPECT_EQ(connection.m_aConnectPorts[2], 4244);
+            EXPECT_GE(connection.m_nUpdateCalls, 1) << "stepped while connecting";
+            EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_StateIdle);
+            EXPECT_EQ(m_pRecorder->Count("CWDM2Connection::SetMaxPlayers"), 0);
+        }
+        m_pGame.reset();
+    }
+}
+
+TEST_F(StartupServicesTest, TuningFileFoundInTheSearchFoldersLoads)
+{
+    WriteFileBytes(m_folder.File("GeneralVars2.dat"), {1, 2, 3, 4});
+    ClearSearchFolders();
+    ASSERT_TRUE(AddSearchFolder((m_folder.Path().string() + "/").c_str(), 0));
+    EXPECT_TRUE(LoadTuningFile("GeneralVars2.dat"));
+    EXPECT_FALSE(LoadTuningFile("Missing.dat"));
+    EXPECT_FALSE(LoadTuningFile(nullptr));
+    ClearSearchFolders();
+    EXPECT_EQ(GetTuningFileRecord().nLoadCalls, 3);
+    EXPECT_EQ(GetTuningFileRecord().nLoaded, 1);
+    const std::string log = CloseAndReadLog();
+    EXPECT_EQ(log.find("Tuning file GeneralVars2.dat not found"), std::string::npos);
+    EXPECT_NE(log.find("Tuning file Missing.dat not found"), std::string::npos);
+}
+} // namespace

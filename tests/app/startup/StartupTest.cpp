@@ -1,0 +1,263 @@
+// Whole runs of the game: start-up order, the settings file's paths, both ways out of the main loop.
+#include "app/AppTestSupport.h"
+
+#include "app/frame/GameDisplay.h"
+#include "app/startup/GameMain.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "app/MainGame.h"
+#include "app/session/PlayerOptions.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/device/Display.h"
+#include "net/NetworkLayer.h"
+#include "online/HttpClient.h"
+#include "online/TwitchManager.h"
+#include "platform/WindowPC.h"
+#include "platform/render/GpuDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+using namespace apptest;
+
+namespace
+{
+constexpr uint32_t kObsoleteMagic = kGeneralConfigMagic - 1;
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDatedLogging(false); // the log is "Log.txt" in the run folder
+        ResetNetworkLayerRecord();
+        GetPlayerOptions() = SPlayerOptions{};
+        m_startup.sWorkingFolder = m_folder.Path().string();
+        m_startup.nShowCommand = 0;
+        m_startup.bRequireDefaultFont = false; // no resource files here
+        m_startup.sConfigToolPath = m_folder.File("fake_config_tool");
+        // The fake tool notes each run; it makes the file when asked to.
+        WriteScript(m_startup.sConfigToolPath, "echo \"$@\" >> tool_runs.txt\n"
+                                               "if [ -f make_config ]; then cp make_config general.cfg; fi");
+    }
+    void TearDown() override { SetDatedLogging(true); }
+
+    void WriteValidConfig() { WriteFileBytes(m_folder.File(kGeneralConfigName), MakeConfigBytes(kGeneralConfigMagic, 344)); }
+    int ToolRuns()
+    {
+        const std::string runs = ReadFileText(m_folder.File("tool_runs.txt"));
+        return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
+    }
+    // Closes the window from outside once the given frame has run.
+    void CloseAtFrame(uint32_t nFrame)
+    {
+        m_startup.onFrame = [nFrame](CMainGame& game) {
+            if (game.GetFrameCount() == nFrame)
+                PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
+        };
+    }
+
+    CTempRunFolder m_folder;
+    CRecorder m_recorder;
+    SGameStartup m_startup;
+};
+
+TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
+{
+    WriteValidConfig();
+    const std::string before = ReadFileText(m_folder.File(kGeneralConfigName));
+    m_startup.args = {"-w", "+connect_lobby", "   76561198000000123"};
+    GetPlayerOptions().m_bTwitchAutoConnect = true;
+    GetPlayerOptions().m_sTwitchToken = "oauth-SECRET-token-77";
+    std::string certificate;
+    m_startup.onFrame = [&certificate](CMainGame& game) {
+        if (g_pSaveHttpClient)
+            certificate = g_pSaveHttpClient->m_sCertificateFile;
+        if (game.GetFrameCount() == 2)
+            PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
+    };
+
+    ASSERT_EQ(GameMain(m_startup), 0);
+
+    // Start-up order, then the loop, then shutdown.
+    const char* order[] = {"SteamAPI_Init", "CWindowPC::Create", "NetworkInit", "CHttpClient::Create",
+                           "CHttpClient::Create", "CHttpClient::Create", "HTTPHelper::SetServer", "SelectNewsFeed",
+                           "CMainGame::CMainGame", "CMainGame::Init", "SetInviteLobby", "CMainGame::OnInviteAccepted",
+                           "CTwitchManager::Connect", "SteamAPI_RunCallbacks", "SaveHTTP::Update",
+                           "CNetworkRights::UpdateRequests", "NetworkUpdate", "CTwitchManager::Disconnect",
+                           "SaveHTTP::Reset", "CHttpClient::Free", "CHttpClient::Free", "CHttpClient::Free",
+                           "NetworkShutdown", "SteamAPI_Shutdown"};
+    int at = 0;
+    for (const char* name : order)
+    {
+        int found = m_recorder.Find(name, at);
+        ASSERT_GE(found, at) << name << " missing or out of order";
+        at = found + 1;
+    }
+    EXPECT_EQ(GetNetworkLayerRecord().nMaxPeers, 31);
+    EXPECT_EQ(GetNetworkLayerRecord().nStartBufferBytes, 0x40000);
+    EXPECT_EQ(GetNetworkLayerRecord().fStartTime, 0.0f);
+    EXPECT_GE(GetNetworkLayerRecord().nFrameFlagRaises, 2) << "raised each frame over the menu level";
+    EXPECT_EQ(GetNetworkLayerRecord().nInviteLobby, 76561198000000123ull);
+    EXPECT_EQ(GetNetworkLayerRecord().nSocketManager, e_SocketManagerPlain); // Steam is not running
+    EXPECT_EQ(HTTPHelper::GetServer().sHost, "127.0.0.1");                   // no accesspoint.txt
+    EXPECT_EQ(g_pSaveHttpClient, nullptr);
+    EXPECT_EQ(certificate, "../Data/root.crt");
+    EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 1);
+
+    // A close from outside keeps the settings file as it was and closes the log.
+    EXPECT_EQ(ReadFileText(m_folder.File(kGeneralConfigName)), before);
+    EXPECT_EQ(ToolRuns(), 0);
+    const std::string log = ReadFileText(m_folder.File("Log.txt"));
+    EXPECT_NE(log.find("******************** Log file"), std::string::npos);
+    EXPECT_NE(log.find("******************** Close log file."), std::string::npos);
+    EXPECT_EQ(log.find("SECRET"), std::string::npos) << "the Twitch token must never be logged";
+    EXPECT_EQ(GetWindowThread().GetWindow(), nullptr);
+    EXPECT_FALSE(GetWindowThread().IsRunning());
+}
+
+TEST_F(StartupTest, QuitFromWithinLeavesFullScreenAndWritesSettings)
+{
+    std::vector<uint8_t> bytes = MakeConfigBytes(kGeneralConfigMagic, 344);
+    std::fill(bytes.begin() + 4 + 4 * e_SettingWindowed, bytes.begin() + 8 + 4 * e_SettingWindowed, 0); // full screen
+    WriteFileBytes(m_folder.File(kGeneralConfigName), bytes);
+    bool wasFullScreen = false;
+    m_startup.onFrame = [&wasFullScreen](CMainGame& game) {
+        wasFullScreen = GetDisplay() && GetDisplay()->m_bFullScreen.load();
+        GetGeneralSettings().m_aEntries[50] = 4242;
+        game.RequestQuit();
+    };
+
+    EXPECT_EQ(GameMain(m_startup), 0);
+
+    EXPECT_TRUE(wasFullScreen);
+    int left = m_recorder.Find("CDisplay::LeaveFullScreen");
+    ASSERT_GE(left, 0);
+    EXPECT_LT(left, m_recorder.Find("CTwitchManager::Disconnect"));
+    const std::string written = ReadFileText(m_folder.File(kGeneralConfigName));
+    ASSERT_EQ(written.size(), 348u);
+    std::vector<uint8_t> expected = bytes;
+    expected[4 + 200] = 0x92; // 4242 = 0x1092, little-endian at entry 50
+    expected[4 + 201] = 0x10;
+    expected[4 + 202] = 0;
+    expected[4 + 203] = 0;
+    EXPECT_EQ(written, std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(GetWindowThread().GetWindow(), nullptr);
+}
+
+TEST_F(StartupTest, InterruptSignalClosesLikeTheCloseBox)
+{
+    WriteValidConfig();
+    const std::string before = ReadFileText(m_folder.File(kGeneralConfigName));
+    m_startup.onFrame = [](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            std::raise(SIGINT);
+    };
+    EXPECT_EQ(GameMain(m_startup), 0);
+    EXPECT_EQ(ReadFileText(m_folder.File(kGeneralConfigName)), before);
+    EXPECT_NE(ReadFileText(m_folder.File("Log.txt")).find("Close log file."), std::string::npos);
+}
+
+// Headless runs (scripts/run) close by the interrupt and keep the last frame beside the log.
+TEST_F(StartupTest, LastFrameIsSavedAsAPngWhenTheGameCloses)
+{
+    WriteValidConfig();
+    const uint32_t savedChoice = Gpu::GetDeviceChoice();
+    m_startup.args = {"-device", "memory", "-framepng", "LastFrame.png"};
+    m_startup.onFrame = [](CMainGame& game) {
+        if (game.GetFrameCount() == 2)
+            std::raise(SIGINT);
+    };
+    EXPECT_EQ(GameMain(m_startup), 0);
+    Gpu::SetDeviceChoice(savedChoice);
+    SetLastFramePngPath("");
+    const std::string png = ReadFileText(m_folder.File("LastFrame.png"));
+    ASSERT_GE(png.size(), 24u) << "no PNG beside the log";
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+               uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+    };
+    // The test's settings give no usable size: the back buffer has the default one.
+    EXPECT_EQ(be32(16), 1280u);
+    EXPECT_EQ(be32(20), 720u);
+    const std::string log = ReadFileText(m_folder.File("Log.txt"));
+    EXPECT_NE(log.find("Render device: the memory device"), std::string::npos);
+    EXPECT_NE(log.find("saved as LastFrame.png"), std::string::npos);
+}
+
+TEST_F(StartupTest, MissingSettingsRunTheToolOnceThenEndWithExitCodeOne)
+{
+    EXPECT_EQ(GameMain(m_startup), 1);
+    EXPECT_EQ(ToolRuns(), 1);
+    EXPECT_EQ(ReadFileText(m_folder.File("tool_runs.txt")), "-createCFG\n");
+    std::vector<std::string> boxes = m_recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Cfg not found !!!|file does not exist (general.cfg)!!!");
+    EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 0);
+    EXPECT_EQ(m_recorder.Count("NetworkInit"), 0);
+}
+
+TEST_F(StartupTest, MissingSettingsMadeByTheToolLetStartUpGoOn)
+{
+    WriteFileBytes(m_folder.File("make_config"), MakeConfigBytes(kGeneralConfigMagic, 344));
+    CloseAtFrame(1);
+    EXPECT_EQ(GameMain(m_startup), 0);
+    EXPECT_EQ(ToolRuns(), 1);
+    EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 1);
+    EXPECT_EQ(GetGeneralSettings().m_aEntries[1], 0x07060504);
+}
+
+TEST_F(StartupTest, ObsoleteMagicEndsWithoutWindowAndReturnsZero)
+{
+    WriteFileBytes(m_folder.File(kGeneralConfigName), MakeConfigBytes(kObsoleteMagic, 344));
+    EXPECT_EQ(GameMain(m_startup), 0);
+    EXPECT_EQ(ToolRuns(), 0);
+    EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 0);
+    EXPECT_EQ(m_recorder.Count("NetworkInit"), 0);
+    std::vector<std::string> boxes = m_recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Configuration file is Obsolete..."), std::string::npos);
+}
+
+TEST_F(StartupTest, FourByteSettingsKeepStartValuesAndStartUpGoesOn)
+{
+    WriteFileBytes(m_folder.File(kGeneralConfigName), MakeConfigBytes(kGeneralConfigMagic, 0));
+    GetGeneralSettings().m_aEntries[5] = 99; // left over from an earlier run
+    SGeneralSettings seen{};
+    m_startup.onFrame = [&seen](CMainGame& game) {
+        seen = GetGeneralSettings();
+        PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
+    };
+    EXPECT_EQ(GameMain(m_startup), 0);
+    EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 1);
+    for (int i = 0; i < kGeneralSettingsEntries; ++i)
+        EXPECT_EQ(seen.m_aEntries[i], i < 2 ? 1 : 0) << "entry " << i;
+}
+
+TEST(StartupCrash, FatalSignalWritesCrashRecordAndCopiesTheLog)
+{
+    CTempRunFolder folder;
+    const std::string path = folder.Path().string();
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child shares the folder made above
+    EXPECT_EXIT(
+        {
+            SetDatedLogging(false);
+            WriteFileBytes(path + "/general.cfg", MakeConfigBytes(kGeneralConfigMagic, 344));
+            SGameStartup startup;
+            startup.sWorkingFolder = path;
+            startup.nShowCommand = 0;
+            startup.bRequireDefaultFont = false;
+            startup.onFrame = [](CMainGame&) { std::raise(SIGSEGV); };
+            GameMain(startup);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    const std::string dump = ReadFileText(folder.File("proc.dmp"));
+    EXPECT_NE(dump.find("SIGSEGV"), std::string::npos);
+    EXPECT_NE(dump.find("backtrace"), std::string::npos);
+    EXPECT_NE(ReadFileText(folder.File("log_dump.txt")).find("******************** Log file"), std::string::npos);
+}
+} // namespace

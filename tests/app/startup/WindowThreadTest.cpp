@@ -1,0 +1,212 @@
+// The window-message ring, the window procedure's flags, the drain and the window thread's end.
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "app/startup/WindowThread.h"
+#include "engine/render/device/Display.h"
+#include "platform/ClipboardPC.h"
+#include "platform/WindowPC.h"
+#include "ui/framework/MenuList.h"
+#include "ThreadWait.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+using testwait::WaitUntil;
+
+TEST(GameWindow, StyleAndPlacementFromTheSettings)
+{
+    EXPECT_EQ(ChooseGameWindowStyle(true, 720, 1080), e_GameWindowCaption);
+    EXPECT_EQ(ChooseGameWindowStyle(true, 1080, 1080), e_GameWindowPopup) << "as tall as the desktop";
+    EXPECT_EQ(ChooseGameWindowStyle(true, 1200, 1080), e_GameWindowPopup);
+    EXPECT_EQ(ChooseGameWindowStyle(false, 720, 1080), e_GameWindowOverlapped);
+    int x = 0, y = 0;
+    CentreGameWindow(1920, 1080, 1280, 720, x, y);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 180);
+    CentreGameWindow(1025, 769, 641, 481, x, y); // integer halves: (1025 + 1) / 2 - 641 / 2
+    EXPECT_EQ(x, 513 - 320);
+    EXPECT_EQ(y, 385 - 240);
+}
+
+TEST(GameWindow, FocusAsksAFullScreenDisplayToComeBack)
+{
+    CDisplay display; // the process-wide display while it lives
+    display.m_bFullScreen.store(false);
+    GameWindowProc(nullptr, e_WmSetFocus, 0, 0);
+    EXPECT_FALSE(display.m_bFullScreenRestoreRequested.load());
+    display.m_bFullScreen.store(true);
+    GameWindowProc(nullptr, e_WmSetFocus, 0, 0);
+    EXPECT_TRUE(display.m_bFullScreenRestoreRequested.load());
+}
+
+class WindowRingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetWindowMessageRing().Clear();
+        WindowCloseRequested().store(false);
+        SetMenuList(&m_menus);
+    }
+    void TearDown() override
+    {
+        SetMenuList(nullptr);
+        GetWindowMessageRing().Clear();
+    }
+    CEIHM_MenuList m_menus;
+};
+
+char CharOf(int i)
+{
+    return static_cast<char>('!' + i % 90);
+}
+
+TEST_F(WindowRingTest, ThousandAndOneCharactersBeforeADrainDeliverTheFirstThousandInOrder)
+{
+    for (int i = 0; i < 1001; ++i)
+        GameWindowProc(nullptr, e_WmChar, static_cast<uint8_t>(CharOf(i)), 0);
+    EXPECT_EQ(GetWindowMessageRing().m_nCount.load(), 1000);
+
+    EXPECT_FALSE(DrainWindowMessages());
+    ASSERT_EQ(m_menus.m_sTypedText.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(m_menus.m_sTypedText[i], CharOf(i)) << "character " << i;
+
+    // Drained, the ring takes messages again and wraps around its end.
+    for (int i = 0; i < 10; ++i)
+        GameWindowProc(nullptr, e_WmChar, 'a' + i, 0);
+    DrainWindowMessages();
+    EXPECT_EQ(m_menus.m_sTypedText.substr(1000), "abcdefghij");
+}
+
+TEST_F(WindowRingTest, UnknownCommandsAreIgnoredAndOtherMessagesStayOutOfTheRing)
+{
+    for (uint64_t command : {14u, 17u, 20u, 27u, 0x10000u + 14u})
+        GameWindowProc(nullptr, e_WmCommand, command, 0);
+    GameWindowProc(nullptr, e_WmKeyDown, 'A', 0);
+    GameWindowProc(nullptr, e_WmActivateApp, 1, 0);
+    EXPECT_TRUE(WindowActive().load());
+    GameWindowProc(nullptr, e_WmActivateApp, 0, 0);
+    EXPECT_FALSE(WindowActive().load());
+    EXPECT_EQ(GetWindowMessageRing().m_nCount.load(), 5);
+    EXPECT_FALSE(DrainWindowMessages());
+    EXPECT_EQ(m_menus.m_nMessages, 0);
+    EXPECT_EQ(GetWindowMessageRing().m_nCount.load(), 0);
+}
+
+TEST_F(WindowRingTest, CloseRequestIsHandledBeforeTheRingAndOnlyOnce)
+{
+    GameWindowProc(nullptr, e_WmChar, 'x', 0);
+    GameWindowProc(nullptr, e_WmClose, 0, 0);
+    EXPECT_TRUE(WindowCloseRequested().load());
+    EXPECT_TRUE(DrainWindowMessages());
+    EXPECT_EQ(m_menus.m_nMessages, 0) << "the ring is not drained on the closing call";
+    EXPECT_FALSE(DrainWindowMessages());
+    EXPECT_EQ(m_menus.m_sTypedText, "x");
+}
+
+// With the real window thread (SDL's dummy driver).
+class WindowThreadTest : public WindowRingTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowRingTest::SetUp();
+        GetGeneralSettings().SetStartValues();
+        GetGeneralSettings().m_aEntries[e_SettingWidth] = 320;
+        GetGeneralSettings().m_aEntries[e_SettingHeight] = 200;
+        GetGeneralSettings().m_aEntries[e_SettingWindowed] = 1;
+        ASSERT_TRUE(GetWindowThread().StartAndWait(0, ""));
+    }
+    void TearDown() override
+    {
+        CWindowThread& thread = GetWindowThread();
+        if (thread.GetWindow())
+        {
+            thread.SetRunning(false);
+            PlatformPostQuitMessage();
+        }
+        thread.Join();
+        WindowRingTest::TearDown();
+    }
+    // Posts a marker behind earlier messages and waits until the window thread has handled it.
+    void Flush()
+    {
+        WindowActive().store(false);
+        PlatformPostMessage(GetWindowThread().GetWindow(), e_WmActivateApp, 1, 0);
+        ASSERT_TRUE(WaitUntil([] { return WindowActive().load(); }));
+    }
+};
+
+TEST_F(WindowThreadTest, CharactersPostedToTheWindowReachTheMenusInOrder)
+{
+    for (int i = 0; i < 1001; ++i)
+        PlatformPostMessage(GetWindowThread().GetWindow(), e_WmChar, static_cast<uint8_t>(CharOf(i)), 0);
+    Flush();
+    EXPECT_FALSE(DrainWindowMessages());
+    ASSERT_EQ(m_menus.m_sTypedText.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(m_menus.m_sTypedText[i], CharOf(i));
+}
+
+TEST_F(WindowThreadTest, CopyCutAndPasteGoThroughTheClipboard)
+{
+    CWindowPC* pWindow = GetWindowThread().GetWindow();
+    m_menus.m_sSelection = "picked text";
+    PlatformPostMessage(pWindow, e_WmCommand, e_CommandCopy, 0);
+    Flush();
+    DrainWindowMessages();
+    EXPECT_EQ(m_menus.m_nCopyRequests, 1);
+    std::string text;
+    ASSERT_TRUE(ClipboardOpen());
+    EXPECT_TRUE(ClipboardGetText(text));
+    ClipboardClose();
+    EXPECT_EQ(text, "picked text");
+
+    PlatformPostMessage(pWindow, e_WmCommand, e_CommandPaste, 0);
+    Flush();
+    DrainWindowMessages();
+    EXPECT_EQ(m_menus.m_nPasteRequests, 1);
+    EXPECT_EQ(m_menus.m_sPastedText, "picked text");
+
+    // A cut with nothing selected leaves the clipboard emptied.
+    m_menus.m_sSelection.clear();
+    PlatformPostMessage(pWindow, e_WmCommand, e_CommandCut, 0);
+    Flush();
+    DrainWindowMessages();
+    EXPECT_EQ(m_menus.m_nCutRequests, 1);
+    ASSERT_TRUE(ClipboardOpen());
+    EXPECT_FALSE(ClipboardGetText(text));
+    ClipboardClose();
+}
+
+TEST_F(WindowThreadTest, CloseRequestEndsTheWindowThread)
+{
+    CWindowThread& thread = GetWindowThread();
+    EXPECT_TRUE(thread.IsRunning());
+    PlatformPostMessage(thread.GetWindow(), e_WmClose, 0, 0);
+    ASSERT_TRUE(WaitUntil([] { return WindowCloseRequested().load(); }));
+    EXPECT_NE(thread.GetWindow(), nullptr) << "the close box does not destroy the window by itself";
+
+    EXPECT_TRUE(DrainWindowMessages());
+    thread.Join();
+    EXPECT_EQ(thread.GetWindow(), nullptr);
+    EXPECT_FALSE(thread.IsRunning());
+}
+TEST(WindowThreadExit, ExitWhileTheWindowRunsEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            GetGeneralSettings().SetStartValues();
+            if (GetWindowThread().StartAndWait(0, ""))
+                std::exit(3);
+            std::exit(4);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+} // namespace
