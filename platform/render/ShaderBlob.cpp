@@ -269,6 +269,12 @@ SShaderBlobInfo StubInfo(const char* sName, bool bVertex, std::vector<SListingMe
         info.m_sGlsl = prog->m_sGlsl ? prog->m_sGlsl : "";
         members = prog->m_aMembers;
     }
+    else if (const SSoftwareProgram* glsl = FindGlslProgram(sName, bVertex))
+    {
+        info.m_aInputs = glsl->m_aInputs;
+        info.m_sGlsl = glsl->m_sGlsl;
+        members = glsl->m_aMembers;
+    }
     else
     {
         SSignatureElement pos;

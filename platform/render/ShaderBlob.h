@@ -51,13 +51,14 @@ struct SListingMember
 // The listing text for a shader (CR LF line ends). No members: the listing declares no constant buffer.
 std::string WriteShaderListing(const SShaderBlobInfo& info, const std::vector<SListingMember>& members);
 
-// Writes the compiled file and its listing for the named shader into the folder. Built-in programs get
-// their own signature, constants and GLSL source; any other name gets a POSITION input and one float4
-// constant. False when a file cannot be written.
+// Writes the compiled file and its listing for the named shader into the folder. Built-in programs, and
+// the renderer's shaders that have an OpenGL program, get their own signature, constants and GLSL source;
+// any other name gets a POSITION input and one float4 constant. False when a file cannot be written.
 bool WriteStubShaderFiles(const char* sFolder, const char* sName, bool bVertex);
 // The compiled file WriteStubShaderFiles writes for the named shader.
 std::vector<uint8_t> StubShaderBlob(const char* sName, bool bVertex);
-// The GLSL source of the named built-in program's stage, null when it has none.
+// The GLSL source of the named shader's stage (a built-in program or a renderer's shader with an OpenGL
+// program), null when it has none.
 const char* BuiltInGlslSource(const char* sName, bool bVertex);
 // Names of the built-in software programs (vertex and pixel stages alike).
 std::vector<std::string> BuiltInProgramNames();

@@ -198,6 +198,8 @@ const SSoftwareProgram* FindSoftwareProgram(const char* sName, bool bVertex)
 const char* BuiltInGlslSource(const char* sName, bool bVertex)
 {
     const SSoftwareProgram* p = FindSoftwareProgram(sName, bVertex);
+    if (!p)
+        p = FindGlslProgram(sName, bVertex);
     return p ? p->m_sGlsl : nullptr;
 }
 

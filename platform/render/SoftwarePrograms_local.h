@@ -53,5 +53,8 @@ struct SSoftwareProgram
 };
 
 const SSoftwareProgram* FindSoftwareProgram(const char* sName, bool bVertex);
+// The programs of the renderer's shaders that only the OpenGL device draws (no software stage): their
+// signature, constants and GLSL.
+const SSoftwareProgram* FindGlslProgram(const char* sName, bool bVertex);
 
 } // namespace Gpu

@@ -150,9 +150,9 @@ int main(int argc, char** argv)
     bool bOk = Crate(true).Save((sFolder + "crate.p3m").c_str());
     bOk &= Crate(false).Save((sFolder + "crate.cmh").c_str());
     bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
-    bOk &= WriteText(sFolder + "crate.mat", "<material type=\"default\">\n"
+    bOk &= WriteText(sFolder + "crate.mat", "<material type=\"Diffuse\">\n"
                                             "  <parameter semantic=\"TRANSPARENCY_TYPE\"><float>0</float></parameter>\n"
-                                            "  <texture semantic=\"DIFFUSE_MAP\"><file>crate_diffuse.tga</file></texture>\n"
+                                            "  <texture semantic=\"DIFFUSEMAP\"><file>crate_diffuse.tga</file></texture>\n"
                                             "</material>\n");
     bOk &= WriteTga(sFolder + "crate_diffuse.tga");
     if (!bOk)

@@ -1,0 +1,398 @@
+// Programs of the renderer's shaders that only the OpenGL device draws: the G-buffer fill of the lit
+// materials, the directional light, the deferred composition and the bloom chain that brings the
+// composition into the scene target. The memory device records their draws and draws nothing.
+//
+// The G-buffer they share (RGBA8 each):
+//   target 0  albedo (rgb), 1 where a surface was drawn (a)
+//   target 1  normal in world space, n * 0.5 + 0.5 (rgb), specular power / 256 (a)
+//   target 2  specular intensity (r), glow: the part of the albedo shown unlit, which also blooms (a)
+//   depth     the projected depth (0..1), read back into world positions with the inverse view-projection
+// The light targets: light A the diffuse light (ambient included), light B the specular light.
+#include "platform/render/SoftwarePrograms_local.h"
+
+#include <cstring>
+
+namespace Gpu
+{
+namespace
+{
+
+SSignatureElement In(const char* name, uint32_t index, uint32_t reg, uint8_t mask, uint32_t sysValue = 0)
+{
+    SSignatureElement e;
+    e.m_sName = name;
+    e.m_nIndex = index;
+    e.m_nRegister = reg;
+    e.m_nMask = mask;
+    e.m_nUsed = mask;
+    e.m_nSystemValue = sysValue;
+    return e;
+}
+
+// One member of n registers: the constant buffer's size as the listing gives it.
+SListingMember Registers(const char* sName, uint32_t n)
+{
+    return {std::string("float4 ") + sName + "[" + std::to_string(n) + "]", 0, n * 16, false};
+}
+
+// ---- G-buffer fill -----------------------------------------------------------------------------------------
+
+// Registers 0-3 view-projection rows, 4 tint, 5 second colour, 6-7 position scale and bias, 8-9 texture
+// coordinate scale and bias, 10 scrolling, bones (three rows each) from 11. A rigid sub-mesh is placed by
+// its first palette bone.
+const char* const kGlslDiffuseVertex = R"(#version 450 core
+layout(location = 0) in vec4 inPosition;
+layout(location = 1) in vec3 inNormal;
+layout(location = 2) in vec2 inTexCoord;
+layout(std140, binding = 0) uniform VsParams
+{
+    vec4 g_vViewProjection[4];
+    vec4 g_vTint;
+    vec4 g_vSecondColour;
+    vec4 g_vPositionScale;
+    vec4 g_vPositionBias;
+    vec4 g_vTexCoordScale;
+    vec4 g_vTexCoordBias;
+    vec4 g_vScroll;
+    vec4 g_vBone[3];
+};
+layout(location = 0) out vec3 vNormal;
+layout(location = 1) out vec2 vTexCoord;
+layout(location = 2) out vec4 vTint;
+void main()
+{
+    vec4 local = vec4(inPosition.xyz * g_vPositionScale.xyz + g_vPositionBias.xyz, 1.0);
+    vec4 world = vec4(dot(g_vBone[0], local), dot(g_vBone[1], local), dot(g_vBone[2], local), 1.0);
+    gl_Position = vec4(dot(g_vViewProjection[0], world), dot(g_vViewProjection[1], world),
+                       dot(g_vViewProjection[2], world), dot(g_vViewProjection[3], world));
+    vNormal = vec3(dot(g_vBone[0].xyz, inNormal), dot(g_vBone[1].xyz, inNormal), dot(g_vBone[2].xyz, inNormal));
+    vTexCoord = inTexCoord * g_vTexCoordScale.xy + g_vTexCoordBias.xy;
+    vTint = g_vTint;
+}
+)";
+
+// As the rigid fill, each vertex blended from up to four palette bones (indices into the palette).
+const char* const kGlslDiffuseSkinVertex = R"(#version 450 core
+layout(location = 0) in vec4 inPosition;
+layout(location = 1) in vec3 inNormal;
+layout(location = 2) in vec4 inWeights;
+layout(location = 3) in vec4 inIndices;
+layout(location = 4) in vec2 inTexCoord;
+layout(std140, binding = 0) uniform VsParams
+{
+    vec4 g_vViewProjection[4];
+    vec4 g_vTint;
+    vec4 g_vSecondColour;
+    vec4 g_vPositionScale;
+    vec4 g_vPositionBias;
+    vec4 g_vTexCoordScale;
+    vec4 g_vTexCoordBias;
+    vec4 g_vScroll;
+    vec4 g_vBones[240];
+};
+layout(location = 0) out vec3 vNormal;
+layout(location = 1) out vec2 vTexCoord;
+layout(location = 2) out vec4 vTint;
+void main()
+{
+    vec4 local = vec4(inPosition.xyz * g_vPositionScale.xyz + g_vPositionBias.xyz, 1.0);
+    vec4 r0 = vec4(0.0), r1 = vec4(0.0), r2 = vec4(0.0);
+    float total = inWeights.x + inWeights.y + inWeights.z + inWeights.w;
+    vec4 weights = total > 0.0 ? inWeights / total : vec4(1.0, 0.0, 0.0, 0.0);
+    for (int i = 0; i < 4; ++i)
+    {
+        int bone = clamp(int(inIndices[i]), 0, 79) * 3;
+        r0 += g_vBones[bone] * weights[i];
+        r1 += g_vBones[bone + 1] * weights[i];
+        r2 += g_vBones[bone + 2] * weights[i];
+    }
+    vec4 world = vec4(dot(r0, local), dot(r1, local), dot(r2, local), 1.0);
+    gl_Position = vec4(dot(g_vViewProjection[0], world), dot(g_vViewProjection[1], world),
+                       dot(g_vViewProjection[2], world), dot(g_vViewProjection[3], world));
+    vNormal = vec3(dot(r0.xyz, inNormal), dot(r1.xyz, inNormal), dot(r2.xyz, inNormal));
+    vTexCoord = inTexCoord * g_vTexCoordScale.xy + g_vTexCoordBias.xy;
+    vTint = g_vTint;
+}
+)";
+
+// A diffuse surface: no specular light, no glow. Register 5.x the shininess (kept for the light passes),
+// 20.y the alpha mask.
+const char* const kGlslDiffusePixel = R"(#version 450 core
+layout(location = 0) in vec3 vNormal;
+layout(location = 1) in vec2 vTexCoord;
+layout(location = 2) in vec4 vTint;
+layout(binding = 0) uniform sampler2D g_tDiffuse;
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vRegisters[33];
+};
+layout(location = 0) out vec4 outAlbedo;
+layout(location = 1) out vec4 outNormal;
+layout(location = 2) out vec4 outSurface;
+void main()
+{
+    vec4 albedo = texture(g_tDiffuse, vTexCoord) * vTint;
+    vec4 surface = g_vRegisters[5];
+    if (g_vRegisters[20].y > 0.0 && albedo.a < g_vRegisters[20].y)
+        discard;
+    vec3 n = normalize(vNormal);
+    outAlbedo = vec4(albedo.rgb, 1.0);
+    outNormal = vec4(n * 0.5 + 0.5, clamp(surface.x / 256.0, 0.0, 1.0));
+    outSurface = vec4(0.0);
+}
+)";
+
+// ---- lights ------------------------------------------------------------------------------------------------
+
+// A full-screen quad: clip-space positions in, texture coordinates (v down) out.
+const char* const kGlslScreenVertex = R"(#version 450 core
+layout(location = 0) in vec4 inPosition;
+layout(location = 0) out vec2 vTexCoord;
+void main()
+{
+    gl_Position = vec4(inPosition.xy, 0.0, 1.0);
+    vTexCoord = vec2(inPosition.x * 0.5 + 0.5, 0.5 - inPosition.y * 0.5);
+}
+)";
+
+// The three main lights over the whole screen. Registers: 0 camera position, 1 ambient colour 1 minus
+// ambient colour 2, 2/4/6 the directions towards main lights 0-2, 3/5/7 their weighted colours, 8-11 the
+// inverse view-projection rows, 12 ambient colour 2 (the ambient of surfaces facing down; facing up they
+// get ambient colour 1). Where nothing was drawn (depth 1) no light is added.
+const char* const kGlslDirLightPixel = R"(#version 450 core
+layout(location = 0) in vec2 vTexCoord;
+layout(binding = 0) uniform sampler2D g_tDepth;
+layout(binding = 1) uniform sampler2D g_tNormal;
+layout(binding = 2) uniform sampler2D g_tSurface;
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vCamera;
+    vec4 g_vAmbientDelta;
+    vec4 g_vLights[6];
+    vec4 g_vInverseViewProjection[4];
+    vec4 g_vAmbient;
+    vec4 g_vTime;
+};
+layout(location = 0) out vec4 outDiffuse;
+layout(location = 1) out vec4 outSpecular;
+void main()
+{
+    float depth = texture(g_tDepth, vTexCoord).r;
+    if (depth >= 1.0)
+    {
+        outDiffuse = vec4(0.0);
+        outSpecular = vec4(0.0);
+        return;
+    }
+    vec4 ndc = vec4(vTexCoord.x * 2.0 - 1.0, 1.0 - vTexCoord.y * 2.0, depth, 1.0);
+    vec4 h = vec4(dot(g_vInverseViewProjection[0], ndc), dot(g_vInverseViewProjection[1], ndc),
+                  dot(g_vInverseViewProjection[2], ndc), dot(g_vInverseViewProjection[3], ndc));
+    vec3 position = h.xyz / h.w;
+    vec4 packedNormal = texture(g_tNormal, vTexCoord);
+    vec3 n = normalize(packedNormal.xyz * 2.0 - 1.0);
+    vec3 toEye = normalize(g_vCamera.xyz - position);
+    float power = max(packedNormal.a * 256.0, 1.0);
+    float specularIntensity = texture(g_tSurface, vTexCoord).r;
+    vec3 diffuse = g_vAmbient.rgb + g_vAmbientDelta.rgb * (n.y * 0.5 + 0.5);
+    vec3 specular = vec3(0.0);
+    for (int i = 0; i < 3; ++i)
+    {
+        vec3 l = g_vLights[2 * i].xyz;
+        float len = length(l);
+        if (len <= 0.0)
+            continue;
+        l /= len;
+        vec3 colour = g_vLights[2 * i + 1].rgb;
+        float nl = max(dot(n, l), 0.0);
+        diffuse += colour * nl;
+        if (nl > 0.0)
+            specular += colour * pow(max(dot(n, normalize(l + toEye)), 0.0), power) * specularIntensity;
+    }
+    outDiffuse = vec4(diffuse, 1.0);
+    outSpecular = vec4(specular, 1.0);
+}
+)";
+
+// ---- composition and bloom ---------------------------------------------------------------------------------
+
+// Albedo x diffuse light + specular light + albedo x glow, then luminosity, contrast and saturation
+// (register 0: luminosity x 0.01, contrast x 0.01, saturation). Alpha: the bloom amount (the glow).
+const char* const kGlslDeferredPixel = R"(#version 450 core
+layout(location = 0) in vec2 vTexCoord;
+layout(binding = 0) uniform sampler2D g_tAlbedo;
+layout(binding = 1) uniform sampler2D g_tDiffuseLight;
+layout(binding = 2) uniform sampler2D g_tSpecularLight;
+layout(binding = 3) uniform sampler2D g_tSurface;
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vGrade;
+};
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    vec3 albedo = texture(g_tAlbedo, vTexCoord).rgb;
+    float glow = texture(g_tSurface, vTexCoord).a;
+    vec3 c = albedo * texture(g_tDiffuseLight, vTexCoord).rgb + texture(g_tSpecularLight, vTexCoord).rgb + albedo * glow;
+    c *= g_vGrade.x;
+    c = (c - 0.5) * (1.0 + g_vGrade.y) + 0.5;
+    float grey = dot(c, vec3(0.299, 0.587, 0.114));
+    c = mix(vec3(grey), c, g_vGrade.z);
+    outColour = vec4(clamp(c, 0.0, 1.0), glow);
+}
+)";
+
+// The part of the composition that blooms: colour weighted by its alpha.
+const char* const kGlslCopyKeepAlphaPixel = R"(#version 450 core
+layout(location = 0) in vec2 vTexCoord;
+layout(binding = 0) uniform sampler2D g_tSource;
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    vec4 c = texture(g_tSource, vTexCoord);
+    outColour = vec4(c.rgb * c.a, c.a);
+}
+)";
+
+// Half size per step: one bilinear sample at the corner of four source texels averages them.
+const char* const kGlslDownScalePixel = R"(#version 450 core
+layout(location = 0) in vec2 vTexCoord;
+layout(binding = 0) uniform sampler2D g_tSource;
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    outColour = texture(g_tSource, vTexCoord);
+}
+)";
+
+// Sixteen bilinear taps: offsets in vertex registers 1-8 (two a register), weights in pixel registers 0-3.
+const char* const kGlslGaussianVertex = R"(#version 450 core
+layout(location = 0) in vec4 inPosition;
+layout(std140, binding = 0) uniform VsParams
+{
+    vec4 g_vTexel;
+    vec4 g_vOffsets[8];
+};
+layout(location = 0) out vec2 vTexCoord;
+layout(location = 1) flat out vec4 vOffsets[8];
+void main()
+{
+    gl_Position = vec4(inPosition.xy, 0.0, 1.0);
+    vTexCoord = vec2(inPosition.x * 0.5 + 0.5, 0.5 - inPosition.y * 0.5);
+    for (int i = 0; i < 8; ++i)
+        vOffsets[i] = g_vOffsets[i];
+}
+)";
+
+const char* const kGlslGaussianPixel = R"(#version 450 core
+layout(location = 0) in vec2 vTexCoord;
+layout(location = 1) flat in vec4 vOffsets[8];
+layout(binding = 0) uniform sampler2D g_tSource;
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vWeights[4];
+};
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    vec4 sum = vec4(0.0);
+    for (int k = 0; k < 16; ++k)
+    {
+        vec4 pair = vOffsets[k / 2];
+        vec2 offset = (k % 2) == 0 ? pair.xy : pair.zw;
+        sum += texture(g_tSource, vTexCoord + offset) * g_vWeights[k / 4][k % 4];
+    }
+    outColour = sum;
+}
+)";
+
+// The composition with its blurred bloom added (register 0.x: the bloom's strength): the scene's final
+// colour, opaque.
+const char* const kGlslBloomMergePixel = R"(#version 450 core
+layout(location = 0) in vec2 vTexCoord;
+layout(binding = 0) uniform sampler2D g_tScene;
+layout(binding = 1) uniform sampler2D g_tBloom;
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vBloom;
+};
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    vec4 c = texture(g_tScene, vTexCoord);
+    outColour = vec4(clamp(c.rgb + texture(g_tBloom, vTexCoord).rgb * g_vBloom.x, 0.0, 1.0), 1.0);
+}
+)";
+
+std::vector<SSignatureElement> MeshInputs()
+{
+    return {In("POSITION", 0, 0, 0xF), In("NORMAL", 0, 1, 0x7), In("TEXCOORD", 0, 2, 0x3)};
+}
+std::vector<SSignatureElement> SkinnedMeshInputs()
+{
+    return {In("POSITION", 0, 0, 0xF), In("NORMAL", 0, 1, 0x7), In("BLENDWEIGHT", 0, 2, 0xF),
+            In("BLENDINDICES", 0, 3, 0xF), In("TEXCOORD", 0, 4, 0x3)};
+}
+std::vector<SSignatureElement> ScreenInputs()
+{
+    return {In("POSITION", 0, 0, 0xF)};
+}
+std::vector<SSignatureElement> ScreenPixelInputs()
+{
+    return {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3)};
+}
+std::vector<SSignatureElement> MeshPixelInputs()
+{
+    return {In("SV_POSITION", 0, 0, 0xF, 1), In("NORMAL", 0, 1, 0x7), In("TEXCOORD", 0, 2, 0x3),
+            In("COLOR", 0, 3, 0xF)};
+}
+
+SSoftwareProgram Vertex(const char* sName, std::vector<SSignatureElement> inputs, uint32_t nRegisters,
+                        const char* sGlsl)
+{
+    return {sName, true, std::move(inputs), {}, {Registers("g_vParams", nRegisters)}, 0, nullptr, nullptr, sGlsl};
+}
+SSoftwareProgram Pixel(const char* sName, std::vector<SSignatureElement> inputs, uint32_t nRegisters,
+                       const char* sGlsl)
+{
+    std::vector<SListingMember> members;
+    if (nRegisters)
+        members.push_back(Registers("g_vParams", nRegisters));
+    return {sName, false, std::move(inputs), {}, std::move(members), 0, nullptr, nullptr, sGlsl};
+}
+
+const std::vector<SSoftwareProgram>& Programs()
+{
+    static const std::vector<SSoftwareProgram> s_aPrograms = {
+        Vertex("Diffuse", MeshInputs(), 14, kGlslDiffuseVertex),
+        Pixel("Diffuse", MeshPixelInputs(), 33, kGlslDiffusePixel),
+        Vertex("DiffuseSkin", SkinnedMeshInputs(), 11 + 3 * 80, kGlslDiffuseSkinVertex),
+        Pixel("DiffuseSkin", MeshPixelInputs(), 33, kGlslDiffusePixel),
+        Vertex("DirLightShader", ScreenInputs(), 1, kGlslScreenVertex),
+        Pixel("DirLightShader", ScreenPixelInputs(), 14, kGlslDirLightPixel),
+        Vertex("DeferredShader", ScreenInputs(), 1, kGlslScreenVertex),
+        Pixel("DeferredShader", ScreenPixelInputs(), 1, kGlslDeferredPixel),
+        Vertex("CopyKeepAlpha", ScreenInputs(), 1, kGlslScreenVertex),
+        Pixel("CopyKeepAlpha", ScreenPixelInputs(), 0, kGlslCopyKeepAlphaPixel),
+        Vertex("DownScale", ScreenInputs(), 1, kGlslScreenVertex),
+        Pixel("DownScale", ScreenPixelInputs(), 0, kGlslDownScalePixel),
+        Vertex("SeparableGaussian", ScreenInputs(), 9, kGlslGaussianVertex),
+        Pixel("SeparableGaussian", ScreenPixelInputs(), 4, kGlslGaussianPixel),
+        Vertex("BloomMerge", ScreenInputs(), 1, kGlslScreenVertex),
+        Pixel("BloomMerge", ScreenPixelInputs(), 1, kGlslBloomMergePixel),
+    };
+    return s_aPrograms;
+}
+
+} // namespace
+
+const SSoftwareProgram* FindGlslProgram(const char* sName, bool bVertex)
+{
+    if (!sName)
+        return nullptr;
+    for (const SSoftwareProgram& p : Programs())
+        if (p.m_bVertex == bVertex && std::strcmp(p.m_sName, sName) == 0)
+            return &p;
+    return nullptr;
+}
+
+} // namespace Gpu
