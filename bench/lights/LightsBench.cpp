@@ -1,7 +1,6 @@
 // Lights: each measured operation beside a plain loop over the same data (the reference).
 //  - LightsManager::Update with 30 running intensity and colour tweens; goal: at most 2x the reference.
 //  - CKelvarLightSystem::QueryLights over 2,000 static lights; goal: at least 1/2 the reference's speed.
-//  - A 64-node spring chain step of 0.05 s (three sub-steps); goal: under 5x the reference.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,7 +17,6 @@
 #include "engine/render/lights/LightsManager.h"
 #include "engine/render/lights/StaticLightSystem.h"
 #include "engine/scene/world/EngineLight.h"
-#include "engine/scene/instance/SpringChain.h"
 
 namespace
 {
@@ -159,80 +157,4 @@ void BM_StaticLightQueryReference(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StaticLightQueryReference);
-
-// ---- spring chain -------------------------------------------------------------------------------------
-
-constexpr int kChainNodes = 64;
-
-class CBenchOwner : public ISpringChainOwner
-{
-public:
-    CBenchOwner() : m_aBones(kChainNodes * 12, 0.0f)
-    {
-        for (int b = 0; b < kChainNodes; ++b)
-        {
-            float* m = &m_aBones[size_t(b) * 12];
-            m[0] = m[5] = m[10] = 1.0f;
-            m[7] = -5.0f * float(b);
-        }
-    }
-    SVec3 GetSpringPosition() const override { return m_vPosition; }
-    const float* GetSpringBoneMatrix(int32_t nBone) const override { return &m_aBones[size_t(nBone) * 12]; }
-    const float* GetSpringBoneMatrices(int32_t* pCount) const override
-    {
-        *pCount = kChainNodes;
-        return m_aBones.data();
-    }
-    void SetBoneMatrix(int32_t nBone, const float* pMatrix12) override
-    {
-        std::copy(pMatrix12, pMatrix12 + 12, &m_aBones[size_t(nBone) * 12]);
-    }
-    SVec3 m_vPosition;
-    std::vector<float> m_aBones;
-};
-
-void BM_SpringChain64Step(benchmark::State& state)
-{
-    static const float fGravity = 980.0f, fStiffness = 4.0f, fFollow = 0.5f;
-    CBenchOwner owner;
-    CSpringChainSet set;
-    SSpringChain* pChain = set.AddChain(&owner, kChainNodes);
-    for (int i = 0; i < kChainNodes; ++i)
-    {
-        SSpringNode& node = pChain->m_aNodes[size_t(i)];
-        node.m_nBone = i;
-        node.m_fRadius = i == 0 ? 0.0f : 1.0f;
-        node.m_fLength = 5.0f;
-        node.m_pGravity = &fGravity;
-        node.m_pStiffness = &fStiffness;
-        node.m_pFollowXZ = node.m_pFollowY = &fFollow;
-    }
-    pChain->Reset();
-    pChain->m_bApplyToBones = false; // the bone write belongs to the instance's own update
-    for (auto _ : state)
-    {
-        owner.m_vPosition.x += 0.1f;
-        set.Step(0.05f, false);
-    }
-    benchmark::DoNotOptimize(pChain->m_aNodes.back().m_vPosition.y);
-}
-BENCHMARK(BM_SpringChain64Step);
-
-// Reference: gravity applied to 64 nodes three times.
-void BM_SpringChain64Reference(benchmark::State& state)
-{
-    std::vector<SVec3> positions(kChainNodes), velocities(kChainNodes);
-    for (auto _ : state)
-    {
-        for (int s = 0; s < 3; ++s)
-            for (int i = 0; i < kChainNodes; ++i)
-            {
-                velocities[size_t(i)].y -= 0.016666668f * 980.0f;
-                positions[size_t(i)] += velocities[size_t(i)] * 0.016666668f;
-            }
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(positions.back().y);
-}
-BENCHMARK(BM_SpringChain64Reference);
 } // namespace

@@ -112,37 +112,25 @@ struct SSpringChain
     // Velocities to 0, the instance position remembered, and each node at its animated bone.
     void Reset();
 
-    // The instruction set the steps use: the best the processor has (the default), or a given one for
-    // comparing them; false (and the plain one chosen) when the processor lacks it.
-    enum ELanes
-    {
-        e_LanesBest,
-        e_LanesPlain,
-        e_LanesAvx2,
-        e_LanesAvx512
-    };
-    static bool SelectLanes(ELanes eLanes);
     void WriteBones();
 
 private:
     SVec3 BoneTranslation(int32_t nBone, const SVec3& vFallback) const;
-    // Reads the nodes into the working arrays (positions after following the instance, bones, tuning), or
-    // leaves the reading of positions and bones to the first batch (m_bWorkDeferred).
-    void LoadWork(int32_t n, const SVec3& vFollow);
-    // Runs nBatch (1 to kMaxBatch) consecutive sub-steps of lengths aH over the working arrays; the last
-    // batch of a step writes the nodes' positions.
-    void SubStepBatch(int32_t n, const float* aH, int nBatch, bool bFirst, bool bLast);
+    // Reads each simulated node's bone translation and tuning once for the step (m_aStepNodes).
+    void LoadStep(int32_t n);
+    // One sub-step of length fH over the first n nodes; the stored velocities join when bFirst.
+    void SubStep(int32_t n, float fH, bool bFirst);
 
-    static constexpr int kMaxBatch = 4;
-    // Working arrays of a step (see SpringChain.cpp).
-    std::vector<float> m_aWork;
-    int32_t m_nWorkNodes = -1;    // the node count the layout was made for
-    bool m_bWorkVelocity = false; // a node had a stored velocity at the start of the step
-    bool m_bWorkShared = true;    // every node has the same gravity and stiffness (below)
-    float m_fWorkGravity = 0;
-    float m_fWorkStiffness = 0;   // 0 when it pulls nothing
-    bool m_bWorkDeferred = false; // the first batch reads the positions and bones as it goes
-    SVec3 m_vWorkFollow;          // the move every node follows, with shared tuning
+    // What a step reads of a node once, before its sub-steps.
+    struct SStepNode
+    {
+        SVec3 m_vBone;          // the animated bone's translation; the node's followed place without a bone
+        float m_fStiffness = 0; // 0 when it pulls nothing
+        float m_fGravity = 0;
+        float m_fLength = 0;    // largest distance from the previous node, 0 or more
+        bool m_bPinned = false; // takes its bone's place
+    };
+    std::vector<SStepNode> m_aStepNodes;
 };
 
 class CSpringChainSet

@@ -390,16 +390,7 @@ void CheckAgainstThePlainAlgorithm()
 }
 } // namespace
 
-// Every instruction set the processor has gives the algorithm's result.
 TEST(SpringChainStep, MatchesThePlainAlgorithm)
 {
-    for (SSpringChain::ELanes eLanes :
-         {SSpringChain::e_LanesPlain, SSpringChain::e_LanesAvx2, SSpringChain::e_LanesAvx512, SSpringChain::e_LanesBest})
-    {
-        if (!SSpringChain::SelectLanes(eLanes))
-            continue; // not on this processor
-        SCOPED_TRACE(int(eLanes));
-        CheckAgainstThePlainAlgorithm();
-    }
-    SSpringChain::SelectLanes(SSpringChain::e_LanesBest);
+    CheckAgainstThePlainAlgorithm();
 }
