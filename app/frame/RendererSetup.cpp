@@ -65,6 +65,7 @@ void RegisterRendererTables()
         return;
     s_bRegistered = true;
     GetGameSemanticList()->RegisterAll();
+    RegisterEffectShaders();
     InstallMaterialLibrary();
     InstallWorldAndInterfaceEffects();
     InstallLitMaterialEffects();

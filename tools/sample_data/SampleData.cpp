@@ -12,6 +12,7 @@
 #include "engine/foundation/io/Bmp24.h"
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/media/video/VideoWriter.h"
+#include "engine/render/EngineExtensions/EffectInstall.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/anim/AnimStore.h"
 #include "engine/scene/anim/AnimStoreWriter.h"
@@ -279,6 +280,7 @@ std::vector<SShaderStub> ShaderStubs(const std::vector<std::string>& extra)
             if (IsShaderName(sName))
                 for (bool bVertex : {true, false})
                     stubs.push_back({sName, bVertex});
+    RegisterEffectShaders();
     for (const VertexShaderRegistration* p = GetVertexShaderRegistrations(); p; p = p->m_pNext)
         if (p->m_szName && IsShaderName(p->m_szName))
             stubs.push_back({p->m_szName, true});

@@ -10,7 +10,6 @@
 
 namespace
 {
-// Zero-initialised before any dynamic initialiser runs, so registrations of any file may come first.
 PixelShaderRegistration* s_pPixelHead;
 VertexShaderRegistration* s_pVertexHead;
 bool s_bPixelStarted;
@@ -140,7 +139,7 @@ int32_t CVertexShaderSlot::Bind()
 {
     if (!m_pHandle)
     {
-        const int32_t n = LoadVertexShader(m_Registration.m_szName, &m_nLayoutMask, &m_pHandle);
+        const int32_t n = LoadVertexShader(m_szName, &m_nLayoutMask, &m_pHandle);
         if (n < 0 && n != kShaderNoListing)
             return n;
         if (!m_pHandle)
@@ -156,7 +155,7 @@ int32_t CPixelShaderSlot::Bind()
 {
     if (!m_pHandle)
     {
-        const int32_t n = LoadPixelShader(m_Registration.m_szName, &m_pHandle);
+        const int32_t n = LoadPixelShader(m_szName, &m_pHandle);
         if (n < 0 && n != kShaderNoListing)
             return n;
         if (!m_pHandle)

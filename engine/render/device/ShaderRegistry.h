@@ -1,13 +1,14 @@
 #pragma once
-// Shader registration: every effect declares the vertex and pixel shaders it needs as static registration
-// objects beside its code. Each object links itself, during static initialisation, into one of two
-// process-wide lists (newest first); start-up walks both lists and loads every shader whose handle variable
-// is still empty, so that drawing code binds ready handles.
+// Shader registration: every effect declares the vertex and pixel shaders it needs as slots beside its code.
+// Start-up registers the slots (RegisterEffectShaders, engine/render/EngineExtensions/EffectInstall.h) into
+// one of two process-wide lists (newest first), then walks both lists and loads every shader whose handle
+// variable is still empty, so that drawing code binds ready handles.
 //
-// Registration runs on the one thread that exists before main; the bulk load and the loads on first use run
-// on the main thread (start-up) or the drawing thread (an effect whose shader is still missing). The lists
-// never change after static initialisation, so walking them takes no lock.
+// Registration runs on the main thread at start-up, before any load; the bulk load and the loads on first
+// use run on the main thread (start-up) or the drawing thread (an effect whose shader is still missing). The
+// lists never change after start-up, so walking them takes no lock.
 #include <cstdint>
+#include <span>
 
 #include "engine/render/device/ShaderProgram.h"
 
@@ -54,11 +55,9 @@ int32_t LoadVertexShader(const char* szName, uint64_t* pLayoutMask, VertexShader
 int32_t LoadPixelShader(const char* szName, PixelShaderRecord** ppHandle);
 
 // The effect files of the library, in the order in which their shaders register (the bulk load walks them
-// from the last). A slot takes its file's place with SHADER_SLOT_ORDER:
-//     CVertexShaderSlot s_vsShadow SHADER_SLOT_ORDER(eShadow)("Shadow");
-// Static initialisation then registers the files in this order whatever the order in which their objects
-// are linked; within a file the slots register in the order in which they are defined. Slots without a
-// place register after all of these.
+// from the last). Each slot names its file:
+//     CVertexShaderSlot s_vsShadow{EShaderFile::eShadow, "Shadow"};
+// and within a file the slots register in the order in which they are defined.
 enum class EShaderFile : int
 {
     e2DShader,                  // 2D/2DShader
@@ -112,31 +111,24 @@ enum class EShaderFile : int
     eRain,                      // Rain/RainShader
     eDecal,                     // Deferred/DecalShader
     ePositionColorTexZFade,     // Deferred/PositionColorTexZFadeShader
+    e_Count
 };
 
-// Initialisation priorities of the files' slots (GCC runs prioritised initialisers in ascending order, across
-// all objects, before the others); 101-65535 are the priorities open to programs.
-constexpr int kShaderSlotPriorityBase = 1000;
-constexpr int ShaderSlotPriority(EShaderFile eFile)
-{
-    return kShaderSlotPriorityBase + static_cast<int>(eFile);
-}
-#define SHADER_SLOT_ORDER(file) __attribute__((init_priority(ShaderSlotPriority(EShaderFile::file))))
-
-// A static registration object of an effect file (placed as above).
+// A shader of an effect file: a constant object (made before any code runs), registered at start-up.
 // The slot owns its handle variable and layout mask; Bind loads it when still empty (the load is tried
 // again at every call while the file is missing).
 class CVertexShaderSlot
 {
 public:
-    explicit CVertexShaderSlot(const char* szName)
-    {
-        RegisterVertexShader(&m_Registration, szName, &m_pHandle, &m_nLayoutMask);
-    }
+    constexpr CVertexShaderSlot(EShaderFile eFile, const char* szName) : m_eFile(eFile), m_szName(szName) {}
     CVertexShaderSlot(const CVertexShaderSlot&) = delete;
     CVertexShaderSlot& operator=(const CVertexShaderSlot&) = delete;
+    // Pushes the slot at the head of the vertex list (once per process).
+    void Register() { RegisterVertexShader(&m_Registration, m_szName, &m_pHandle, &m_nLayoutMask); }
     // Load when empty, bind, select the vertex format: the vertex side's result (negative on failure).
     int32_t Bind();
+    const EShaderFile m_eFile;
+    const char* const m_szName; // file name without folder and suffix
     VertexShaderRecord* m_pHandle = nullptr;
     uint64_t m_nLayoutMask = 0xFFFFFFFFu;
     VertexShaderRegistration m_Registration{};
@@ -145,13 +137,24 @@ public:
 class CPixelShaderSlot
 {
 public:
-    explicit CPixelShaderSlot(const char* szName) { RegisterPixelShader(&m_Registration, szName, &m_pHandle); }
+    constexpr CPixelShaderSlot(EShaderFile eFile, const char* szName) : m_eFile(eFile), m_szName(szName) {}
     CPixelShaderSlot(const CPixelShaderSlot&) = delete;
     CPixelShaderSlot& operator=(const CPixelShaderSlot&) = delete;
+    // Pushes the slot at the head of the pixel list (once per process).
+    void Register() { RegisterPixelShader(&m_Registration, m_szName, &m_pHandle); }
     // Load when empty, then bind: the pixel side's result (negative on failure).
     int32_t Bind();
+    const EShaderFile m_eFile;
+    const char* const m_szName;
     PixelShaderRecord* m_pHandle = nullptr;
     PixelShaderRegistration m_Registration{};
+};
+
+// The slots of one effect source file, each kind in the order of definition.
+struct SShaderSlotList
+{
+    std::span<CVertexShaderSlot* const> m_aVertex;
+    std::span<CPixelShaderSlot* const> m_aPixel;
 };
 
 // Binds a pair as every effect does: the vertex side, then the pixel side. True when both sides succeeded

@@ -13,11 +13,6 @@ struct SLibraryNode
     SLibraryNode* m_pNext;
     const MaterialLibraryEntry* m_pTable;
 };
-// Zero-initialised before any dynamic initialiser, so libraries of any file may register first.
-SLibraryNode s_aNodes[kMaterialLibraryNodes];
-int s_nUsed;
-SLibraryNode* s_pHead;
-
 const MaterialLibraryEntry s_aEngineTable[] = {
     {"default", &DrawChainDefault},
     {"PositionColor", &DrawChainPositionColor},
@@ -46,7 +41,10 @@ const MaterialLibraryEntry s_aEngineTable[] = {
 };
 static_assert(sizeof(s_aEngineTable) / sizeof(s_aEngineTable[0]) == kEngineMaterialTypes + 1);
 
-const bool s_bEngineRegistered = RegisterMaterialLibrary(s_aEngineTable);
+// The registry holds the engine's own table from the start: constant data, made before any code runs.
+SLibraryNode s_aNodes[kMaterialLibraryNodes] = {{nullptr, s_aEngineTable}};
+int s_nUsed = 1;
+SLibraryNode* s_pHead = &s_aNodes[0];
 
 DrawCallback SearchTable(const char* szName, const MaterialLibraryEntry* pTable)
 {
@@ -107,7 +105,6 @@ int GetMaterialLibraryCount()
 
 void InstallMaterialLibrary()
 {
-    (void)s_bEngineRegistered;
     SetMaterialLibraryLookup(&LookupForMaterials);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // Material libraries: tables that map a material type name (as material files give it) to the draw
-// callback of that type. Libraries link themselves during static initialisation into a pool of 16 static
-// nodes; the engine's own table (23 types) is one of them. The material loader reaches the libraries
-// through the engine's material table once InstallMaterialLibrary has run.
+// callback of that type. Libraries are registered into a pool of 16 static nodes; the engine's own table
+// (23 types) is there from the start. The material loader reaches the libraries through the engine's
+// material table once InstallMaterialLibrary has run.
 //
-// Registration runs before main; lookups run on the main thread (material and level loading) and need no
-// lock since nothing changes after start-up.
+// Registration runs at start-up on the main thread; lookups run on the main thread (material and level
+// loading) and need no lock since nothing changes after start-up.
 #include <cstdint>
 
 #include "engine/render/effects/EffectFramework.h"

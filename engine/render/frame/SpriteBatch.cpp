@@ -14,6 +14,7 @@
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/texture/TextureHandle.h"
@@ -23,9 +24,9 @@ namespace
 CSpriteBatch* s_pBatch = nullptr; // the process-wide batch (the frame-building thread's)
 
 // The 2D effect's registrations: one vertex shader and two pixel shaders, shared by both callbacks.
-CVertexShaderSlot s_vs2D SHADER_SLOT_ORDER(e2DShader)("2DShader");
-CPixelShaderSlot s_ps2D SHADER_SLOT_ORDER(e2DShader)("2DShader");
-CPixelShaderSlot s_psFontAlpha SHADER_SLOT_ORDER(e2DShader)("FontAlphaShader");
+CVertexShaderSlot s_vs2D{EShaderFile::e2DShader, "2DShader"};
+CPixelShaderSlot s_ps2D{EShaderFile::e2DShader, "2DShader"};
+CPixelShaderSlot s_psFontAlpha{EShaderFile::e2DShader, "FontAlphaShader"};
 
 constexpr int32_t kTextureSemantic = 3;      // engine: texture handle replacing "DIFFUSEMAP" unless -1
 constexpr int32_t kStencilMaskSemantic = 207; // game: stencil test when present and non-zero
@@ -472,4 +473,12 @@ void InstallSpriteBatchEffects()
 void RemoveSpriteBatchEffects()
 {
     SetLibraryEffect(e_Effect2DShader, nullptr);
+}
+
+SShaderSlotList SpriteBatchShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vs2D};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_ps2D, &s_psFontAlpha};
+    return {s_apVertex, s_apPixel};
 }

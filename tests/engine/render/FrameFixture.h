@@ -3,6 +3,7 @@
 // of 1 MiB, the rasterizer, the draw lists and a dynamic geometry ring of 64 KiB. Recording callbacks
 // note which dynamic draws ran, by the tag stored in their parameter pointer.
 #include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/EngineExtensions/EffectInstall.h"
 #include "engine/render/device/DeviceContextTable.h"
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/device/DeviceStateTables.h"
@@ -71,6 +72,7 @@ protected:
 
     void Start(int32_t nSlots, uint32_t nArenaBuffers)
     {
+        RegisterEffectShaders(); // as start-up does, before any shader loads
         Gpu::ResetDeviceTestHooks();
         Gpu::DeviceTestHooks().m_nMaxFeatureLevel = m_nMaxFeatureLevel;
         Gpu::DeviceTestHooks().m_bFailDeferredContexts = m_bFailDeferredContexts;

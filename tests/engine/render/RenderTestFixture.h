@@ -1,6 +1,7 @@
 #pragma once
 // A headless display on the memory device, with the arenas and state rows the device layer needs.
 #include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/EngineExtensions/EffectInstall.h"
 #include "engine/render/device/DeviceContextTable.h"
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/device/DeviceStateTables.h"
@@ -27,6 +28,7 @@ protected:
 
     void SetUp() override
     {
+        RegisterEffectShaders(); // as start-up does, before any shader loads
         Gpu::ResetDeviceTestHooks();
         SetDebugOutputSink(&Sink, this);
         ASSERT_TRUE(MorvaEngine::CreateMainArena(8u << 20));

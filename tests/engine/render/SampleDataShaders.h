@@ -1,5 +1,6 @@
 #pragma once
 // Start-up's bulk load of every registered shader from the sample data's stub shaders (shader folder 0).
+#include "engine/render/EngineExtensions/EffectInstall.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
 
@@ -12,6 +13,7 @@ inline bool LoadSampleDataShaders()
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData)
         return false;
+    RegisterEffectShaders();
     SetShaderFolder(0, (std::string(szData) + "/Shaders/").c_str());
     LoadAllVertexShaders();
     LoadAllPixelShaders();

@@ -8,6 +8,7 @@
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/texture/TextureHandle.h"
@@ -16,20 +17,20 @@ namespace
 {
 // The registrations of the four interface effect files; the plain and font effects of a file share its
 // vertex shader (and, for the viewport sprites, the pixel shader "2DViewportShader").
-CVertexShaderSlot s_vs2DViewport SHADER_SLOT_ORDER(e2DViewport)("2DViewportShader");
-CPixelShaderSlot s_ps2DViewport SHADER_SLOT_ORDER(e2DViewport)("2DViewportShader");
-CPixelShaderSlot s_psFontAlphaViewport SHADER_SLOT_ORDER(e2DViewport)("FontAlphaViewportShader");
-CVertexShaderSlot s_vsInterface3D SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D");
-CVertexShaderSlot s_vsInterface3DViewport SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D_Viewport");
-CPixelShaderSlot s_psInterface3D SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D");
-CPixelShaderSlot s_psInterface3DFont SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D_Font");
-CPixelShaderSlot s_psInterface3DViewport SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D_Viewport");
-CPixelShaderSlot s_psInterface3DViewportAdditive SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D_Viewport_Additive");
-CPixelShaderSlot s_psInterface3DViewportFont SHADER_SLOT_ORDER(e2DInterface3D)("2D_Interface3D_Viewport_Font");
-CVertexShaderSlot s_vsMap2D SHADER_SLOT_ORDER(eMap2D)("Map2DShader");
-CPixelShaderSlot s_psMap2D SHADER_SLOT_ORDER(eMap2D)("Map2DShader");
-CVertexShaderSlot s_vsMapInGame SHADER_SLOT_ORDER(e2DMapInGame)("2DMapInGame");
-CPixelShaderSlot s_psMapInGame SHADER_SLOT_ORDER(e2DMapInGame)("2DMapInGame");
+CVertexShaderSlot s_vs2DViewport{EShaderFile::e2DViewport, "2DViewportShader"};
+CPixelShaderSlot s_ps2DViewport{EShaderFile::e2DViewport, "2DViewportShader"};
+CPixelShaderSlot s_psFontAlphaViewport{EShaderFile::e2DViewport, "FontAlphaViewportShader"};
+CVertexShaderSlot s_vsInterface3D{EShaderFile::e2DInterface3D, "2D_Interface3D"};
+CVertexShaderSlot s_vsInterface3DViewport{EShaderFile::e2DInterface3D, "2D_Interface3D_Viewport"};
+CPixelShaderSlot s_psInterface3D{EShaderFile::e2DInterface3D, "2D_Interface3D"};
+CPixelShaderSlot s_psInterface3DFont{EShaderFile::e2DInterface3D, "2D_Interface3D_Font"};
+CPixelShaderSlot s_psInterface3DViewport{EShaderFile::e2DInterface3D, "2D_Interface3D_Viewport"};
+CPixelShaderSlot s_psInterface3DViewportAdditive{EShaderFile::e2DInterface3D, "2D_Interface3D_Viewport_Additive"};
+CPixelShaderSlot s_psInterface3DViewportFont{EShaderFile::e2DInterface3D, "2D_Interface3D_Viewport_Font"};
+CVertexShaderSlot s_vsMap2D{EShaderFile::eMap2D, "Map2DShader"};
+CPixelShaderSlot s_psMap2D{EShaderFile::eMap2D, "Map2DShader"};
+CVertexShaderSlot s_vsMapInGame{EShaderFile::e2DMapInGame, "2DMapInGame"};
+CPixelShaderSlot s_psMapInGame{EShaderFile::e2DMapInGame, "2DMapInGame"};
 
 constexpr int32_t kTextureSemantic = 3, kClipZoneSemantic = 4, kPlacementSemantic = 5;
 constexpr int32_t kShadowMapMatrix = 55, kFogMaskSemantic = 207, kFogValueSemantic = 209,
@@ -240,4 +241,15 @@ int Draw2DMapInGame(SDrawCallbackContext* pContext)
         SetDepthStencilState(GetDepthStencilRow(0), -1);
     SetRasterizerState(GetRasterizerRow(1));
     return 1;
+}
+
+SShaderSlotList InterfaceEffectsShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vs2DViewport, &s_vsInterface3D, &s_vsInterface3DViewport,
+        &s_vsMap2D, &s_vsMapInGame};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_ps2DViewport, &s_psFontAlphaViewport, &s_psInterface3D,
+        &s_psInterface3DFont, &s_psInterface3DViewport, &s_psInterface3DViewportAdditive,
+        &s_psInterface3DViewportFont, &s_psMap2D, &s_psMapInGame};
+    return {s_apVertex, s_apPixel};
 }

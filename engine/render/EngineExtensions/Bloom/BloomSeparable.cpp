@@ -6,16 +6,17 @@
 
 #include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 
 namespace
 {
-CVertexShaderSlot s_vsHorizontal SHADER_SLOT_ORDER(eBloomSeparable15Tap)("BloomSeparable15TapHorizontal");
-CPixelShaderSlot s_psHorizontal SHADER_SLOT_ORDER(eBloomSeparable15Tap)("BloomSeparable15TapHorizontal");
-CVertexShaderSlot s_vsVertical SHADER_SLOT_ORDER(eBloomSeparable15Tap)("BloomSeparable15TapVertical");
-CPixelShaderSlot s_psVertical SHADER_SLOT_ORDER(eBloomSeparable15Tap)("BloomSeparable15TapVertical");
-CVertexShaderSlot s_vsFinal SHADER_SLOT_ORDER(eFinalRender)("FinalRenderBloom");
-CPixelShaderSlot s_psFinal SHADER_SLOT_ORDER(eFinalRender)("FinalRenderBloom");
+CVertexShaderSlot s_vsHorizontal{EShaderFile::eBloomSeparable15Tap, "BloomSeparable15TapHorizontal"};
+CPixelShaderSlot s_psHorizontal{EShaderFile::eBloomSeparable15Tap, "BloomSeparable15TapHorizontal"};
+CVertexShaderSlot s_vsVertical{EShaderFile::eBloomSeparable15Tap, "BloomSeparable15TapVertical"};
+CPixelShaderSlot s_psVertical{EShaderFile::eBloomSeparable15Tap, "BloomSeparable15TapVertical"};
+CVertexShaderSlot s_vsFinal{EShaderFile::eFinalRender, "FinalRenderBloom"};
+CPixelShaderSlot s_psFinal{EShaderFile::eFinalRender, "FinalRenderBloom"};
 
 struct SBloomPassRegisters
 {
@@ -122,4 +123,12 @@ int DrawFinalRenderBloom(SDrawCallbackContext* pContext)
     SetVertexShaderConstants(0, v);
     SetPixelShaderConstants(0, v);
     return 1;
+}
+
+SShaderSlotList BloomSeparableShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsHorizontal, &s_vsVertical, &s_vsFinal};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psHorizontal, &s_psVertical, &s_psFinal};
+    return {s_apVertex, s_apPixel};
 }

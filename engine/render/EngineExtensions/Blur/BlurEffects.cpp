@@ -10,20 +10,21 @@
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/frame/RenderItem.h"
 #include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 
 using namespace ScreenEffect;
 
 namespace
 {
-CVertexShaderSlot s_vsBlurH SHADER_SLOT_ORDER(eBlur)("BlurHorizontal");
-CPixelShaderSlot s_psBlurH SHADER_SLOT_ORDER(eBlur)("BlurHorizontal");
-CVertexShaderSlot s_vsBlurV SHADER_SLOT_ORDER(eBlur)("BlurVertical");
-CPixelShaderSlot s_psBlurV SHADER_SLOT_ORDER(eBlur)("BlurVertical");
-CVertexShaderSlot s_vsContrast SHADER_SLOT_ORDER(eBlurContrastDeformEffect)("BlurContrastDeform");
-CPixelShaderSlot s_psContrast SHADER_SLOT_ORDER(eBlurContrastDeformEffect)("BlurContrastDeform");
-CVertexShaderSlot s_vsBlurZ SHADER_SLOT_ORDER(eBlurZ)("BlurZ");
-CPixelShaderSlot s_psBlurZ SHADER_SLOT_ORDER(eBlurZ)("BlurZ");
+CVertexShaderSlot s_vsBlurH{EShaderFile::eBlur, "BlurHorizontal"};
+CPixelShaderSlot s_psBlurH{EShaderFile::eBlur, "BlurHorizontal"};
+CVertexShaderSlot s_vsBlurV{EShaderFile::eBlur, "BlurVertical"};
+CPixelShaderSlot s_psBlurV{EShaderFile::eBlur, "BlurVertical"};
+CVertexShaderSlot s_vsContrast{EShaderFile::eBlurContrastDeformEffect, "BlurContrastDeform"};
+CPixelShaderSlot s_psContrast{EShaderFile::eBlurContrastDeformEffect, "BlurContrastDeform"};
+CVertexShaderSlot s_vsBlurZ{EShaderFile::eBlurZ, "BlurZ"};
+CPixelShaderSlot s_psBlurZ{EShaderFile::eBlurZ, "BlurZ"};
 
 // Set by the shell (main thread) before the frame; read by the drawing thread.
 float s_fFocusDistance = 2000.0f, s_fBlurFactor = 0.85f;
@@ -219,4 +220,12 @@ void DrawBlurContrastDeformPass()
 
     BitmapSetUpdateCallback(A, pfnA);
     BitmapSetUpdateCallback(B, pfnB);
+}
+
+SShaderSlotList BlurEffectsShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsBlurH, &s_vsBlurV, &s_vsContrast, &s_vsBlurZ};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psBlurH, &s_psBlurV, &s_psContrast, &s_psBlurZ};
+    return {s_apVertex, s_apPixel};
 }

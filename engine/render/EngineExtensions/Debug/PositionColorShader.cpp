@@ -5,6 +5,7 @@
 #include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/texture/TextureHandle.h"
@@ -12,11 +13,11 @@
 namespace
 {
 // "PositionColor" and "DebugDraw" share one pair of slots, the two textured effects another.
-CVertexShaderSlot s_vsPositionColor SHADER_SLOT_ORDER(ePositionColor)("PositionColor");
-CPixelShaderSlot s_psPositionColor SHADER_SLOT_ORDER(ePositionColor)("PositionColor");
-CVertexShaderSlot s_vsPositionColorTex SHADER_SLOT_ORDER(ePositionColor)("PositionColorTex");
-CPixelShaderSlot s_psPositionColorTex SHADER_SLOT_ORDER(ePositionColor)("PositionColorTex");
-CPixelShaderSlot s_psPositionColorTexAdditive SHADER_SLOT_ORDER(ePositionColor)("PositionColorTexAdditive");
+CVertexShaderSlot s_vsPositionColor{EShaderFile::ePositionColor, "PositionColor"};
+CPixelShaderSlot s_psPositionColor{EShaderFile::ePositionColor, "PositionColor"};
+CVertexShaderSlot s_vsPositionColorTex{EShaderFile::ePositionColor, "PositionColorTex"};
+CPixelShaderSlot s_psPositionColorTex{EShaderFile::ePositionColor, "PositionColorTex"};
+CPixelShaderSlot s_psPositionColorTexAdditive{EShaderFile::ePositionColor, "PositionColorTexAdditive"};
 
 constexpr int32_t kDepthTestSemantic = 183;
 
@@ -106,4 +107,13 @@ int DrawPositionColorTexQuads(SDrawCallbackContext* pContext)
     SetDepthStencilState(GetDepthStencilRow(0), -1);
     UploadViewProjection();
     return 1;
+}
+
+SShaderSlotList PositionColorShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsPositionColor, &s_vsPositionColorTex};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psPositionColor, &s_psPositionColorTex,
+        &s_psPositionColorTexAdditive};
+    return {s_apVertex, s_apPixel};
 }

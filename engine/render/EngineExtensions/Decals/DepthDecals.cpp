@@ -6,6 +6,7 @@
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/EngineExtensions/VolumeFog/DepthAwareEffects.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/instance/RenderRecord.h"
@@ -15,12 +16,12 @@
 namespace
 {
 // The decal file's pixel shader "Decal" is loaded with the others; the decal effect draws with "DecalGeneric".
-CVertexShaderSlot s_vsDecal SHADER_SLOT_ORDER(eDecal)("Decal");
-CPixelShaderSlot s_psDecalPlain SHADER_SLOT_ORDER(eDecal)("Decal");
-CPixelShaderSlot s_psDecal SHADER_SLOT_ORDER(eDecal)("DecalGeneric");
-CVertexShaderSlot s_vsZFade SHADER_SLOT_ORDER(ePositionColorTexZFade)("PositionColorTexZFade");
-CPixelShaderSlot s_psZFadeAlpha SHADER_SLOT_ORDER(ePositionColorTexZFade)("PositionColorTexZFadeAlpha");
-CPixelShaderSlot s_psZFadeAdditive SHADER_SLOT_ORDER(ePositionColorTexZFade)("PositionColorTexZFadeAdditive");
+CVertexShaderSlot s_vsDecal{EShaderFile::eDecal, "Decal"};
+CPixelShaderSlot s_psDecalPlain{EShaderFile::eDecal, "Decal"};
+CPixelShaderSlot s_psDecal{EShaderFile::eDecal, "DecalGeneric"};
+CVertexShaderSlot s_vsZFade{EShaderFile::ePositionColorTexZFade, "PositionColorTexZFade"};
+CPixelShaderSlot s_psZFadeAlpha{EShaderFile::ePositionColorTexZFade, "PositionColorTexZFadeAlpha"};
+CPixelShaderSlot s_psZFadeAdditive{EShaderFile::ePositionColorTexZFade, "PositionColorTexZFadeAdditive"};
 
 constexpr int32_t kDecalSize = 147, kDecalBox = 148, kZFadeDist = 149, kStencilFlag = 211;
 
@@ -105,4 +106,12 @@ int DrawPositionColorTexZFade(SDrawCallbackContext* pContext)
     UploadPixelBlock(p, 5);
     SetRasterizerState(GetRasterizerRow(1));
     return 1;
+}
+
+SShaderSlotList DepthDecalsShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsDecal, &s_vsZFade};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psDecalPlain, &s_psDecal, &s_psZFadeAlpha, &s_psZFadeAdditive};
+    return {s_apVertex, s_apPixel};
 }

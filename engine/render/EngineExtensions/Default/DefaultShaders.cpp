@@ -5,6 +5,7 @@
 #include "engine/foundation/resources/MaterialTable.h"
 #include "engine/render/effects/EffectFramework.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -14,11 +15,11 @@
 
 namespace
 {
-CVertexShaderSlot s_vsDefault SHADER_SLOT_ORDER(eDefaultShaders)("Default");
-CPixelShaderSlot s_psDefault SHADER_SLOT_ORDER(eDefaultShaders)("Default");
-CPixelShaderSlot s_psDefaultNoDiffuse SHADER_SLOT_ORDER(eDefaultShaders)("DefaultNoDiffuse");
-CPixelShaderSlot s_psDefaultLighted SHADER_SLOT_ORDER(eDefaultShaders)("DefaultLighted");
-CPixelShaderSlot s_psDefaultLightedNoDiffuse SHADER_SLOT_ORDER(eDefaultShaders)("DefaultLightedNoDiffuse");
+CVertexShaderSlot s_vsDefault{EShaderFile::eDefaultShaders, "Default"};
+CPixelShaderSlot s_psDefault{EShaderFile::eDefaultShaders, "Default"};
+CPixelShaderSlot s_psDefaultNoDiffuse{EShaderFile::eDefaultShaders, "DefaultNoDiffuse"};
+CPixelShaderSlot s_psDefaultLighted{EShaderFile::eDefaultShaders, "DefaultLighted"};
+CPixelShaderSlot s_psDefaultLightedNoDiffuse{EShaderFile::eDefaultShaders, "DefaultLightedNoDiffuse"};
 
 int32_t TextureSemantic(int32_t nId, const RenderRecord* pItem, int32_t nSubMesh)
 {
@@ -87,4 +88,13 @@ int DrawDefaultShader(SDrawCallbackContext* pContext)
     p[2][2] = 1.0f;
     SetPixelShaderConstants(0, p);
     return 1;
+}
+
+SShaderSlotList DefaultShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsDefault};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psDefault, &s_psDefaultNoDiffuse, &s_psDefaultLighted,
+        &s_psDefaultLightedNoDiffuse};
+    return {s_apVertex, s_apPixel};
 }

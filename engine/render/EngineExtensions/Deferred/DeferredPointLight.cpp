@@ -11,20 +11,21 @@
 #include "engine/render/effects/EffectEnvironment.h"
 #include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
 #include "engine/render/lights/LightsManager.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 
 using namespace LightEffect;
 
 namespace
 {
-CVertexShaderSlot s_vsLight SHADER_SLOT_ORDER(eLightShader)("PointLightShader");
-CPixelShaderSlot s_psLight SHADER_SLOT_ORDER(eLightShader)("PointLightShader");
-CVertexShaderSlot s_vsLightShadow SHADER_SLOT_ORDER(eLightShader)("PointLightShadowShader");
-CPixelShaderSlot s_psLightShadow SHADER_SLOT_ORDER(eLightShader)("PointLightShadowShader");
-CVertexShaderSlot s_vsFlat SHADER_SLOT_ORDER(eLightShader)("FlatShader");
-CPixelShaderSlot s_psFlat SHADER_SLOT_ORDER(eLightShader)("FlatShader");
-CVertexShaderSlot s_vsShadow SHADER_SLOT_ORDER(eLightShader)("ShadowShader");
-CPixelShaderSlot s_psShadowParaboloid SHADER_SLOT_ORDER(eLightShader)("ShadowParaboloidShader");
+CVertexShaderSlot s_vsLight{EShaderFile::eLightShader, "PointLightShader"};
+CPixelShaderSlot s_psLight{EShaderFile::eLightShader, "PointLightShader"};
+CVertexShaderSlot s_vsLightShadow{EShaderFile::eLightShader, "PointLightShadowShader"};
+CPixelShaderSlot s_psLightShadow{EShaderFile::eLightShader, "PointLightShadowShader"};
+CVertexShaderSlot s_vsFlat{EShaderFile::eLightShader, "FlatShader"};
+CPixelShaderSlot s_psFlat{EShaderFile::eLightShader, "FlatShader"};
+CVertexShaderSlot s_vsShadow{EShaderFile::eLightShader, "ShadowShader"};
+CPixelShaderSlot s_psShadowParaboloid{EShaderFile::eLightShader, "ShadowParaboloidShader"};
 
 int Decline(const RenderRecord* pItem)
 {
@@ -132,4 +133,12 @@ int DrawPointLight(SDrawCallbackContext* pContext)
     case 3: return LightPass(pItem, pRecord, bShadow);
     default: return Release(pItem);
     }
+}
+
+SShaderSlotList DeferredPointLightShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsLight, &s_vsLightShadow, &s_vsFlat, &s_vsShadow};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psLight, &s_psLightShadow, &s_psFlat, &s_psShadowParaboloid};
+    return {s_apVertex, s_apPixel};
 }

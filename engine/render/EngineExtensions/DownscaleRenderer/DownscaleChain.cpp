@@ -4,12 +4,13 @@
 #include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
 #include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 
 namespace
 {
-CVertexShaderSlot s_vsDownScale SHADER_SLOT_ORDER(eDownscaleRenderer)("DownScale");
-CPixelShaderSlot s_psDownScale SHADER_SLOT_ORDER(eDownscaleRenderer)("DownScale");
+CVertexShaderSlot s_vsDownScale{EShaderFile::eDownscaleRenderer, "DownScale"};
+CPixelShaderSlot s_psDownScale{EShaderFile::eDownscaleRenderer, "DownScale"};
 // Written at set-up on the main thread, read per frame by the drawing thread.
 DownscaleChain s_Chain;
 } // namespace
@@ -98,4 +99,12 @@ int DrawDownscaleChain(int32_t nSource, int32_t nDestination)
     if (bPushed)
         PopDeviceState();
     return 1;
+}
+
+SShaderSlotList DownscaleChainShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsDownScale};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psDownScale};
+    return {s_apVertex, s_apPixel};
 }

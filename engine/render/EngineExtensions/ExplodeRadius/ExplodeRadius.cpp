@@ -4,6 +4,7 @@
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/EngineExtensions/VolumeFog/DepthAwareEffects.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/mesh/MeshTable.h"
@@ -11,8 +12,8 @@
 
 namespace
 {
-CVertexShaderSlot s_vsExplodeRadius SHADER_SLOT_ORDER(eExplodeRadius)("ExplodeRadiusShader");
-CPixelShaderSlot s_psExplodeRadius SHADER_SLOT_ORDER(eExplodeRadius)("ExplodeRadiusShader");
+CVertexShaderSlot s_vsExplodeRadius{EShaderFile::eExplodeRadius, "ExplodeRadiusShader"};
+CPixelShaderSlot s_psExplodeRadius{EShaderFile::eExplodeRadius, "ExplodeRadiusShader"};
 
 constexpr int32_t kCentre = 173, kRadius = 175;
 } // namespace
@@ -47,4 +48,12 @@ int DrawExplodeRadius(SDrawCallbackContext* pContext)
     UploadPixelBlock(p, 7);
     SetRasterizerState(GetRasterizerRow(2));
     return 1;
+}
+
+SShaderSlotList ExplodeRadiusShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsExplodeRadius};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psExplodeRadius};
+    return {s_apVertex, s_apPixel};
 }

@@ -5,6 +5,7 @@
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/instance/RenderRecord.h"
@@ -12,8 +13,8 @@
 
 namespace
 {
-CVertexShaderSlot s_vsHiddenObj SHADER_SLOT_ORDER(eHiddenObjShader)("HiddenObj");
-CPixelShaderSlot s_psHiddenObj SHADER_SLOT_ORDER(eHiddenObjShader)("HiddenObj");
+CVertexShaderSlot s_vsHiddenObj{EShaderFile::eHiddenObjShader, "HiddenObj"};
+CPixelShaderSlot s_psHiddenObj{EShaderFile::eHiddenObjShader, "HiddenObj"};
 } // namespace
 
 int DrawHiddenObject(SDrawCallbackContext* pContext)
@@ -48,4 +49,12 @@ int DrawHiddenObject(SDrawCallbackContext* pContext)
     SetDepthStencilState(GetEffectDepthStencilPreset(9), 16);
     SetBlendState(GetBlendRow(1));
     return 1;
+}
+
+SShaderSlotList HiddenObjectsShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsHiddenObj};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psHiddenObj};
+    return {s_apVertex, s_apPixel};
 }

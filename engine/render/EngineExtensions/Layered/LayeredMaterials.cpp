@@ -17,6 +17,7 @@
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/mesh/MeshStream.h"
 #include "engine/scene/mesh/MeshTable.h"
@@ -28,33 +29,33 @@ namespace
 {
 // Each slot in its effect file's place (ShaderRegistry.h). The layered file's pixel shaders of two and three
 // normal layers are loaded with the others; the effect draws with the "MultiDiffuseNormalSpec" pair.
-CVertexShaderSlot s_vsLeavesWithNormals SHADER_SLOT_ORDER(eLeavesWithNormals)("LeavesWithNormals");
-CVertexShaderSlot s_vsLeavesWithNormalsNoMove SHADER_SLOT_ORDER(eLeavesWithNormals)("LeavesWithNormalsNoMove");
-CPixelShaderSlot s_psLeavesWithNormals SHADER_SLOT_ORDER(eLeavesWithNormals)("LeavesWithNormals");
-CVertexShaderSlot s_vsLeaves SHADER_SLOT_ORDER(eLeaves)("Leaves");
-CVertexShaderSlot s_vsLeavesNoMove SHADER_SLOT_ORDER(eLeaves)("LeavesNoMove");
-CPixelShaderSlot s_psLeaves SHADER_SLOT_ORDER(eLeaves)("Leaves");
-CPixelShaderSlot s_psLeavesHole SHADER_SLOT_ORDER(eLeaves)("LeavesHole");
-CPixelShaderSlot s_psLeavesHole4 SHADER_SLOT_ORDER(eLeaves)("LeavesHole4");
-CVertexShaderSlot s_vsDoubleDiffuseExp SHADER_SLOT_ORDER(eDoubleDiffuseExp)("DoubleDiffuseExp");
-CPixelShaderSlot s_psDoubleDiffuseExp SHADER_SLOT_ORDER(eDoubleDiffuseExp)("DoubleDiffuseExp");
-CPixelShaderSlot s_psDoubleDiffuseExp4 SHADER_SLOT_ORDER(eDoubleDiffuseExp)("DoubleDiffuseExp4");
-CPixelShaderSlot s_psDoubleDiffuseExp0 SHADER_SLOT_ORDER(eDoubleDiffuseExp)("DoubleDiffuseExp0");
-CVertexShaderSlot s_vsRainMultiDiffuse SHADER_SLOT_ORDER(eRainMultiDiffuse)("RainMultiDiffuse");
-CPixelShaderSlot s_psRainMultiDiffuse SHADER_SLOT_ORDER(eRainMultiDiffuse)("RainMultiDiffuse");
-CVertexShaderSlot s_vsDiffuseDecals SHADER_SLOT_ORDER(eDecalsDiffuse)("DiffuseDecals");
-CPixelShaderSlot s_psDiffuseDecals SHADER_SLOT_ORDER(eDecalsDiffuse)("DiffuseDecals");
-CPixelShaderSlot s_psDiffuseDecalsHole4 SHADER_SLOT_ORDER(eDecalsDiffuse)("DiffuseDecalsHole4");
-CVertexShaderSlot s_vsMultiDiffuse SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuse");
-CVertexShaderSlot s_vsMultiDiffuseNormalSpec SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuseNormalSpec");
-CPixelShaderSlot s_psMultiDiffuse SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuse");
-CPixelShaderSlot s_psMultiDiffuseNormalSpec SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuseNormalSpec");
-CPixelShaderSlot s_psMultiDiffuse2NormalSpec SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuse2NormalSpec");
-CPixelShaderSlot s_psMultiDiffuse2NormalSpecBloom SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuse2NormalSpecBloom");
-CPixelShaderSlot s_psMultiDiffuse3NormalSpec SHADER_SLOT_ORDER(eMultiDiffuse)("MultiDiffuse3NormalSpec");
-CVertexShaderSlot s_vsScroll SHADER_SLOT_ORDER(eScroll)("ScrollShader");
-CPixelShaderSlot s_psScroll SHADER_SLOT_ORDER(eScroll)("ScrollShader");
-CPixelShaderSlot s_psScrollAdditive SHADER_SLOT_ORDER(eScroll)("ScrollShaderAdditive");
+CVertexShaderSlot s_vsLeavesWithNormals{EShaderFile::eLeavesWithNormals, "LeavesWithNormals"};
+CVertexShaderSlot s_vsLeavesWithNormalsNoMove{EShaderFile::eLeavesWithNormals, "LeavesWithNormalsNoMove"};
+CPixelShaderSlot s_psLeavesWithNormals{EShaderFile::eLeavesWithNormals, "LeavesWithNormals"};
+CVertexShaderSlot s_vsLeaves{EShaderFile::eLeaves, "Leaves"};
+CVertexShaderSlot s_vsLeavesNoMove{EShaderFile::eLeaves, "LeavesNoMove"};
+CPixelShaderSlot s_psLeaves{EShaderFile::eLeaves, "Leaves"};
+CPixelShaderSlot s_psLeavesHole{EShaderFile::eLeaves, "LeavesHole"};
+CPixelShaderSlot s_psLeavesHole4{EShaderFile::eLeaves, "LeavesHole4"};
+CVertexShaderSlot s_vsDoubleDiffuseExp{EShaderFile::eDoubleDiffuseExp, "DoubleDiffuseExp"};
+CPixelShaderSlot s_psDoubleDiffuseExp{EShaderFile::eDoubleDiffuseExp, "DoubleDiffuseExp"};
+CPixelShaderSlot s_psDoubleDiffuseExp4{EShaderFile::eDoubleDiffuseExp, "DoubleDiffuseExp4"};
+CPixelShaderSlot s_psDoubleDiffuseExp0{EShaderFile::eDoubleDiffuseExp, "DoubleDiffuseExp0"};
+CVertexShaderSlot s_vsRainMultiDiffuse{EShaderFile::eRainMultiDiffuse, "RainMultiDiffuse"};
+CPixelShaderSlot s_psRainMultiDiffuse{EShaderFile::eRainMultiDiffuse, "RainMultiDiffuse"};
+CVertexShaderSlot s_vsDiffuseDecals{EShaderFile::eDecalsDiffuse, "DiffuseDecals"};
+CPixelShaderSlot s_psDiffuseDecals{EShaderFile::eDecalsDiffuse, "DiffuseDecals"};
+CPixelShaderSlot s_psDiffuseDecalsHole4{EShaderFile::eDecalsDiffuse, "DiffuseDecalsHole4"};
+CVertexShaderSlot s_vsMultiDiffuse{EShaderFile::eMultiDiffuse, "MultiDiffuse"};
+CVertexShaderSlot s_vsMultiDiffuseNormalSpec{EShaderFile::eMultiDiffuse, "MultiDiffuseNormalSpec"};
+CPixelShaderSlot s_psMultiDiffuse{EShaderFile::eMultiDiffuse, "MultiDiffuse"};
+CPixelShaderSlot s_psMultiDiffuseNormalSpec{EShaderFile::eMultiDiffuse, "MultiDiffuseNormalSpec"};
+CPixelShaderSlot s_psMultiDiffuse2NormalSpec{EShaderFile::eMultiDiffuse, "MultiDiffuse2NormalSpec"};
+CPixelShaderSlot s_psMultiDiffuse2NormalSpecBloom{EShaderFile::eMultiDiffuse, "MultiDiffuse2NormalSpecBloom"};
+CPixelShaderSlot s_psMultiDiffuse3NormalSpec{EShaderFile::eMultiDiffuse, "MultiDiffuse3NormalSpec"};
+CVertexShaderSlot s_vsScroll{EShaderFile::eScroll, "ScrollShader"};
+CPixelShaderSlot s_psScroll{EShaderFile::eScroll, "ScrollShader"};
+CPixelShaderSlot s_psScrollAdditive{EShaderFile::eScroll, "ScrollShaderAdditive"};
 
 enum : int32_t
 {
@@ -456,4 +457,18 @@ bool IsLeafEffectDisabled(bool bWithNormals)
 bool IsLeafColourWarningPending()
 {
     return s_bLeafWarning;
+}
+
+SShaderSlotList LayeredMaterialsShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsLeavesWithNormals, &s_vsLeavesWithNormalsNoMove, &s_vsLeaves,
+        &s_vsLeavesNoMove, &s_vsDoubleDiffuseExp, &s_vsRainMultiDiffuse, &s_vsDiffuseDecals, &s_vsMultiDiffuse,
+        &s_vsMultiDiffuseNormalSpec, &s_vsScroll};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psLeavesWithNormals, &s_psLeaves, &s_psLeavesHole,
+        &s_psLeavesHole4, &s_psDoubleDiffuseExp, &s_psDoubleDiffuseExp4, &s_psDoubleDiffuseExp0,
+        &s_psRainMultiDiffuse, &s_psDiffuseDecals, &s_psDiffuseDecalsHole4, &s_psMultiDiffuse,
+        &s_psMultiDiffuseNormalSpec, &s_psMultiDiffuse2NormalSpec, &s_psMultiDiffuse2NormalSpecBloom,
+        &s_psMultiDiffuse3NormalSpec, &s_psScroll, &s_psScrollAdditive};
+    return {s_apVertex, s_apPixel};
 }

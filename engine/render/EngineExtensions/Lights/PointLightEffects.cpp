@@ -8,6 +8,7 @@
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
 #include "engine/render/effects/EffectEnvironment.h"
 #include "engine/render/lights/LightsManager.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 
 using namespace LightEffect;
@@ -16,22 +17,22 @@ namespace
 {
 // Each light's file registers a "FlatShader" pair of its own beside its light pair; the negative ambient
 // light draws with the ambient light's shaders.
-CVertexShaderSlot s_vsNegativeFlat SHADER_SLOT_ORDER(ePointLightNegativeAmbient)("FlatShader");
-CVertexShaderSlot s_vsNegative SHADER_SLOT_ORDER(ePointLightNegativeAmbient)("PointLightAmbientShader");
-CPixelShaderSlot s_psNegativeFlat SHADER_SLOT_ORDER(ePointLightNegativeAmbient)("FlatShader");
-CPixelShaderSlot s_psNegative SHADER_SLOT_ORDER(ePointLightNegativeAmbient)("PointLightAmbientShader");
-CVertexShaderSlot s_vsSpecularFlat SHADER_SLOT_ORDER(ePointLightSpecular)("FlatShader");
-CVertexShaderSlot s_vsSpecular SHADER_SLOT_ORDER(ePointLightSpecular)("PointLightSpecularShader");
-CPixelShaderSlot s_psSpecularFlat SHADER_SLOT_ORDER(ePointLightSpecular)("FlatShader");
-CPixelShaderSlot s_psSpecular SHADER_SLOT_ORDER(ePointLightSpecular)("PointLightSpecularShader");
-CVertexShaderSlot s_vsDiffuseFlat SHADER_SLOT_ORDER(ePointLightDiffuse)("FlatShader");
-CVertexShaderSlot s_vsDiffuse SHADER_SLOT_ORDER(ePointLightDiffuse)("PointLightDiffuseShader");
-CPixelShaderSlot s_psDiffuseFlat SHADER_SLOT_ORDER(ePointLightDiffuse)("FlatShader");
-CPixelShaderSlot s_psDiffuse SHADER_SLOT_ORDER(ePointLightDiffuse)("PointLightDiffuseShader");
-CVertexShaderSlot s_vsAmbientFlat SHADER_SLOT_ORDER(ePointLightAmbient)("FlatShader");
-CVertexShaderSlot s_vsAmbient SHADER_SLOT_ORDER(ePointLightAmbient)("PointLightAmbientShader");
-CPixelShaderSlot s_psAmbientFlat SHADER_SLOT_ORDER(ePointLightAmbient)("FlatShader");
-CPixelShaderSlot s_psAmbient SHADER_SLOT_ORDER(ePointLightAmbient)("PointLightAmbientShader");
+CVertexShaderSlot s_vsNegativeFlat{EShaderFile::ePointLightNegativeAmbient, "FlatShader"};
+CVertexShaderSlot s_vsNegative{EShaderFile::ePointLightNegativeAmbient, "PointLightAmbientShader"};
+CPixelShaderSlot s_psNegativeFlat{EShaderFile::ePointLightNegativeAmbient, "FlatShader"};
+CPixelShaderSlot s_psNegative{EShaderFile::ePointLightNegativeAmbient, "PointLightAmbientShader"};
+CVertexShaderSlot s_vsSpecularFlat{EShaderFile::ePointLightSpecular, "FlatShader"};
+CVertexShaderSlot s_vsSpecular{EShaderFile::ePointLightSpecular, "PointLightSpecularShader"};
+CPixelShaderSlot s_psSpecularFlat{EShaderFile::ePointLightSpecular, "FlatShader"};
+CPixelShaderSlot s_psSpecular{EShaderFile::ePointLightSpecular, "PointLightSpecularShader"};
+CVertexShaderSlot s_vsDiffuseFlat{EShaderFile::ePointLightDiffuse, "FlatShader"};
+CVertexShaderSlot s_vsDiffuse{EShaderFile::ePointLightDiffuse, "PointLightDiffuseShader"};
+CPixelShaderSlot s_psDiffuseFlat{EShaderFile::ePointLightDiffuse, "FlatShader"};
+CPixelShaderSlot s_psDiffuse{EShaderFile::ePointLightDiffuse, "PointLightDiffuseShader"};
+CVertexShaderSlot s_vsAmbientFlat{EShaderFile::ePointLightAmbient, "FlatShader"};
+CVertexShaderSlot s_vsAmbient{EShaderFile::ePointLightAmbient, "PointLightAmbientShader"};
+CPixelShaderSlot s_psAmbientFlat{EShaderFile::ePointLightAmbient, "FlatShader"};
+CPixelShaderSlot s_psAmbient{EShaderFile::ePointLightAmbient, "PointLightAmbientShader"};
 
 int Flat(const RenderRecord* pItem, CVertexShaderSlot& vs, CPixelShaderSlot& ps)
 {
@@ -153,3 +154,13 @@ int DrawChainPointLightSpecular(SDrawCallbackContext* p) { return Chain(p, &Draw
 int DrawChainPointLight(SDrawCallbackContext* p) { return Chain(p, &DrawPointLight); }
 int DrawChainSpotLight(SDrawCallbackContext* p) { return Chain(p, &DrawSpotLight); }
 int DrawChainDirectionalLights(SDrawCallbackContext* p) { return Chain(p, &DrawDirectionalLights); }
+
+SShaderSlotList PointLightEffectsShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsNegativeFlat, &s_vsNegative, &s_vsSpecularFlat,
+        &s_vsSpecular, &s_vsDiffuseFlat, &s_vsDiffuse, &s_vsAmbientFlat, &s_vsAmbient};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psNegativeFlat, &s_psNegative, &s_psSpecularFlat, &s_psSpecular,
+        &s_psDiffuseFlat, &s_psDiffuse, &s_psAmbientFlat, &s_psAmbient};
+    return {s_apVertex, s_apPixel};
+}

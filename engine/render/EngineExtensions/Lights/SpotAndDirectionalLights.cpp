@@ -8,6 +8,7 @@
 #include "engine/render/frame/FramePasses.h"
 #include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
 #include "engine/render/lights/LightsManager.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/texture/TextureHandle.h"
 
@@ -17,24 +18,24 @@ namespace
 {
 // The spot light file's registrations; the pixel shaders "SpotLightShader" and "SpotLightShadowShader" are
 // loaded with the others, but the light pass draws with the textured ones.
-CVertexShaderSlot s_vsSpotMask SHADER_SLOT_ORDER(eSpotLight)("ShadowShader");
-CVertexShaderSlot s_vsSpotFlat SHADER_SLOT_ORDER(eSpotLight)("FlatShader");
-CVertexShaderSlot s_vsSpot SHADER_SLOT_ORDER(eSpotLight)("SpotLightShader");
-CVertexShaderSlot s_vsSpotShadow SHADER_SLOT_ORDER(eSpotLight)("SpotLightShadowShader");
-CPixelShaderSlot s_psSpotMask SHADER_SLOT_ORDER(eSpotLight)("ShadowShader");
-CPixelShaderSlot s_psSpotFlat SHADER_SLOT_ORDER(eSpotLight)("FlatShader");
-CPixelShaderSlot s_psSpotPlain SHADER_SLOT_ORDER(eSpotLight)("SpotLightShader");
-CPixelShaderSlot s_psSpotPlainShadow SHADER_SLOT_ORDER(eSpotLight)("SpotLightShadowShader");
-CPixelShaderSlot s_psSpotShadow SHADER_SLOT_ORDER(eSpotLight)("SpotLightTexturedShadowShader");
-CPixelShaderSlot s_psSpot SHADER_SLOT_ORDER(eSpotLight)("SpotLightTexturedShader");
+CVertexShaderSlot s_vsSpotMask{EShaderFile::eSpotLight, "ShadowShader"};
+CVertexShaderSlot s_vsSpotFlat{EShaderFile::eSpotLight, "FlatShader"};
+CVertexShaderSlot s_vsSpot{EShaderFile::eSpotLight, "SpotLightShader"};
+CVertexShaderSlot s_vsSpotShadow{EShaderFile::eSpotLight, "SpotLightShadowShader"};
+CPixelShaderSlot s_psSpotMask{EShaderFile::eSpotLight, "ShadowShader"};
+CPixelShaderSlot s_psSpotFlat{EShaderFile::eSpotLight, "FlatShader"};
+CPixelShaderSlot s_psSpotPlain{EShaderFile::eSpotLight, "SpotLightShader"};
+CPixelShaderSlot s_psSpotPlainShadow{EShaderFile::eSpotLight, "SpotLightShadowShader"};
+CPixelShaderSlot s_psSpotShadow{EShaderFile::eSpotLight, "SpotLightTexturedShadowShader"};
+CPixelShaderSlot s_psSpot{EShaderFile::eSpotLight, "SpotLightTexturedShader"};
 // The directional lights' file.
-CVertexShaderSlot s_vsQuadMask SHADER_SLOT_ORDER(eDirLight)("ShadowQuadShader");
-CVertexShaderSlot s_vsDir SHADER_SLOT_ORDER(eDirLight)("DirLightShader");
-CVertexShaderSlot s_vsDirShadow SHADER_SLOT_ORDER(eDirLight)("DirLightShadowShader");
-CPixelShaderSlot s_psQuadMask SHADER_SLOT_ORDER(eDirLight)("ShadowQuadShader");
-CPixelShaderSlot s_psQuadCascade SHADER_SLOT_ORDER(eDirLight)("ShadowQuadCascadeShader");
-CPixelShaderSlot s_psDir SHADER_SLOT_ORDER(eDirLight)("DirLightShader");
-CPixelShaderSlot s_psDirShadow SHADER_SLOT_ORDER(eDirLight)("DirLightShadowShader");
+CVertexShaderSlot s_vsQuadMask{EShaderFile::eDirLight, "ShadowQuadShader"};
+CVertexShaderSlot s_vsDir{EShaderFile::eDirLight, "DirLightShader"};
+CVertexShaderSlot s_vsDirShadow{EShaderFile::eDirLight, "DirLightShadowShader"};
+CPixelShaderSlot s_psQuadMask{EShaderFile::eDirLight, "ShadowQuadShader"};
+CPixelShaderSlot s_psQuadCascade{EShaderFile::eDirLight, "ShadowQuadCascadeShader"};
+CPixelShaderSlot s_psDir{EShaderFile::eDirLight, "DirLightShader"};
+CPixelShaderSlot s_psDirShadow{EShaderFile::eDirLight, "DirLightShadowShader"};
 
 // Drawn before the directional light: the frame passes' late G-buffer layer unless a test replaces it.
 void (*s_pfnLateGBuffer)() = &DrawLateGBufferLayer;
@@ -274,4 +275,14 @@ int DrawDirectionalLights(SDrawCallbackContext* pContext)
         return DirectionalLight(pItem, pRecord, bShadow);
     default: return Release(pItem);
     }
+}
+
+SShaderSlotList SpotAndDirectionalLightsShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsSpotMask, &s_vsSpotFlat, &s_vsSpot, &s_vsSpotShadow,
+        &s_vsQuadMask, &s_vsDir, &s_vsDirShadow};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psSpotMask, &s_psSpotFlat, &s_psSpotPlain, &s_psSpotPlainShadow,
+        &s_psSpotShadow, &s_psSpot, &s_psQuadMask, &s_psQuadCascade, &s_psDir, &s_psDirShadow};
+    return {s_apVertex, s_apPixel};
 }

@@ -4,6 +4,7 @@
 #include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -13,10 +14,10 @@
 
 namespace
 {
-CVertexShaderSlot s_vsParaboloid SHADER_SLOT_ORDER(eShadowParaboloid)("ShadowParaboloid");
-CPixelShaderSlot s_psParaboloid SHADER_SLOT_ORDER(eShadowParaboloid)("ShadowParaboloid");
-CVertexShaderSlot s_vsParaboloidAlphatest SHADER_SLOT_ORDER(eShadowParaboloid)("ShadowParaboloidAlphatest");
-CPixelShaderSlot s_psParaboloidAlphatest SHADER_SLOT_ORDER(eShadowParaboloid)("ShadowParaboloidAlphatest");
+CVertexShaderSlot s_vsParaboloid{EShaderFile::eShadowParaboloid, "ShadowParaboloid"};
+CPixelShaderSlot s_psParaboloid{EShaderFile::eShadowParaboloid, "ShadowParaboloid"};
+CVertexShaderSlot s_vsParaboloidAlphatest{EShaderFile::eShadowParaboloid, "ShadowParaboloidAlphatest"};
+CPixelShaderSlot s_psParaboloidAlphatest{EShaderFile::eShadowParaboloid, "ShadowParaboloidAlphatest"};
 
 constexpr int32_t kShadowMapFar = 53;
 
@@ -73,4 +74,12 @@ int DrawShadowParaboloidCaster(SDrawCallbackContext* pContext)
 {
     const int n = DrawShadowParaboloid(pContext);
     return n == 0 ? -1 : n;
+}
+
+SShaderSlotList ShadowParaboloidShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsParaboloid, &s_vsParaboloidAlphatest};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psParaboloid, &s_psParaboloidAlphatest};
+    return {s_apVertex, s_apPixel};
 }

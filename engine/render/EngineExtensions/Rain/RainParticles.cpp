@@ -7,15 +7,16 @@
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/EngineExtensions/VolumeFog/DepthAwareEffects.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/instance/RenderRecord.h"
 #include "engine/scene/texture/TextureHandle.h"
 
 namespace
 {
-CVertexShaderSlot s_vsRainPart SHADER_SLOT_ORDER(eRain)("RainPart");
-CVertexShaderSlot s_vsRainPartLighted SHADER_SLOT_ORDER(eRain)("RainPartLighted");
-CPixelShaderSlot s_psRainPart SHADER_SLOT_ORDER(eRain)("RainPart");
+CVertexShaderSlot s_vsRainPart{EShaderFile::eRain, "RainPart"};
+CVertexShaderSlot s_vsRainPartLighted{EShaderFile::eRain, "RainPartLighted"};
+CPixelShaderSlot s_psRainPart{EShaderFile::eRain, "RainPart"};
 
 constexpr int32_t kRainParams = 151;
 
@@ -72,4 +73,12 @@ int DrawRainPart(SDrawCallbackContext* pContext)
     v[9][2] = v[9][3] = 1.0f;
     UploadVertexBlock(v, 10);
     return 1;
+}
+
+SShaderSlotList RainParticlesShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsRainPart, &s_vsRainPartLighted};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psRainPart};
+    return {s_apVertex, s_apPixel};
 }

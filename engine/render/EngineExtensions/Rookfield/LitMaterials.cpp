@@ -15,6 +15,7 @@
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/render/frame/TextureOverride.h"
 #include "engine/scene/material/MaterialSemantics.h"
@@ -30,8 +31,8 @@ namespace
 // [SECTION] shader slots and variant choice
 // ---------------------------------------------------------------------------------------------------
 // Each slot in its effect file's place (ShaderRegistry.h), in the file's order.
-#define LIT_VS(file, name) CVertexShaderSlot s_vs_##name SHADER_SLOT_ORDER(file)(#name)
-#define LIT_PS(file, name) CPixelShaderSlot s_ps_##name SHADER_SLOT_ORDER(file)(#name)
+#define LIT_VS(file, name) CVertexShaderSlot s_vs_##name{EShaderFile::file, #name}
+#define LIT_PS(file, name) CPixelShaderSlot s_ps_##name{EShaderFile::file, #name}
 LIT_VS(eDithering, DitheringSkinNormalSpec);
 LIT_VS(eDithering, DitheringShadow);
 LIT_PS(eDithering, DitheringSkinNormalSpec);
@@ -68,7 +69,7 @@ LIT_PS(eBlack, Black);
 #undef LIT_VS
 #undef LIT_PS
 // The rain variant's vertex shader in a slot of its own.
-CVertexShaderSlot s_vsRainSkin SHADER_SLOT_ORDER(eRainSkinDiffuse)("DiffuseSkinNormalSpec");
+CVertexShaderSlot s_vsRainSkin{EShaderFile::eRainSkinDiffuse, "DiffuseSkinNormalSpec"};
 
 CVertexShaderSlot* const s_apVertex[] = {&s_vs_DiffuseSkin, &s_vs_DiffuseNormalSpec, &s_vs_DiffuseSkinNormalSpec,
                                          &s_vs_DiffuseScrollNormalSpec, &s_vs_Diffuse};
@@ -84,7 +85,7 @@ template <class Slot, size_t N>
 Slot* FindSlot(Slot* const (&a)[N], const char* szName)
 {
     for (Slot* p : a)
-        if (std::strcmp(p->m_Registration.m_szName, szName) == 0)
+        if (std::strcmp(p->m_szName, szName) == 0)
             return p;
     return nullptr;
 }
@@ -589,4 +590,21 @@ void RemoveLitMaterialEffects()
 {
     for (ELibraryEffect e : {e_EffectDiffuse, e_EffectOstrelLight, e_EffectDithering, e_EffectDitheringShadow})
         SetLibraryEffect(e, nullptr);
+}
+
+SShaderSlotList LitMaterialsShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vs_DitheringSkinNormalSpec, &s_vs_DitheringShadow,
+        &s_vs_Diffuse, &s_vs_DiffuseNormalSpec, &s_vs_DiffuseScrollNormalSpec, &s_vs_DiffuseSkin,
+        &s_vs_DiffuseSkinNormalSpec, &s_vs_OstrelLight, &s_vs_Black, &s_vsRainSkin};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_ps_DitheringSkinNormalSpec, &s_ps_DitheringShadow, &s_ps_Diffuse,
+        &s_ps_Diffuse_Transparency, &s_ps_Diffuse_Shadow, &s_ps_DiffuseNormalSpec, &s_ps_DiffuseNormalSpecHole,
+        &s_ps_DiffuseNormalSpecHole4, &s_ps_DiffuseNormalSpec_Mask, &s_ps_DiffuseNormalSpecBloom,
+        &s_ps_DiffuseNormalSpec_Mask_Hole, &s_ps_DiffuseNormalSpec_Mask_Hole4, &s_ps_DiffuseSkin,
+        &s_ps_DiffuseSkinNormalSpec, &s_ps_DiffuseSkinNormalSpec_Hole, &s_ps_DiffuseSkinNormalSpec_Hole4,
+        &s_ps_DiffuseSkinNormalSpecBloom, &s_ps_DiffuseNormalSpecBloom_Hole, &s_ps_DiffuseNormalSpecBloom_Hole4,
+        &s_ps_OstrelLight, &s_ps_RainSkinDiffuseNormalSpec, &s_ps_RainSkinDiffuseNormalSpec_Hole,
+        &s_ps_RainSkinDiffuseNormalSpec_Hole4, &s_ps_Black};
+    return {s_apVertex, s_apPixel};
 }

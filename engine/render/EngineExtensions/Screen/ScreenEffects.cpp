@@ -10,6 +10,7 @@
 #include "engine/render/frame/KelvarRasterizer.h"
 #include "engine/render/frame/RenderItem.h"
 #include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/texture/TextureHandle.h"
 
@@ -17,24 +18,24 @@ namespace
 {
 // The registrations of the effect files these effects come from, each in its file's place and order. The
 // pixel shader "Fog" and the bloom fog selection shaders are loaded with the others; no effect binds them.
-CVertexShaderSlot s_vsVideo SHADER_SLOT_ORDER(eVideoAlpha)("VideoAlpha");
-CPixelShaderSlot s_psVideo SHADER_SLOT_ORDER(eVideoAlpha)("VideoAlpha");
-CVertexShaderSlot s_vsFog SHADER_SLOT_ORDER(eFogShader)("Fog");
-CPixelShaderSlot s_psFog SHADER_SLOT_ORDER(eFogShader)("Fog");
-CPixelShaderSlot s_psFogClassic SHADER_SLOT_ORDER(eFogShader)("FogClassic");
-CVertexShaderSlot s_vsBloomMerge SHADER_SLOT_ORDER(eNVBloom)("BloomMerge");
-CVertexShaderSlot s_vsKeepAlpha SHADER_SLOT_ORDER(eNVBloom)("CopyKeepAlpha");
-CVertexShaderSlot s_vsBloomFogSelect SHADER_SLOT_ORDER(eNVBloom)("BloomFogSelectShader");
-CPixelShaderSlot s_psBloomMerge SHADER_SLOT_ORDER(eNVBloom)("BloomMerge");
-CPixelShaderSlot s_psKeepAlpha SHADER_SLOT_ORDER(eNVBloom)("CopyKeepAlpha");
-CPixelShaderSlot s_psBloomFogSelect SHADER_SLOT_ORDER(eNVBloom)("BloomFogSelectShader");
-CPixelShaderSlot s_psBloomFogSelectGrad SHADER_SLOT_ORDER(eNVBloom)("BloomFogSelectGradShader");
-CVertexShaderSlot s_vsDeferred SHADER_SLOT_ORDER(eDeferredShader)("DeferredShader");
-CPixelShaderSlot s_psDeferred SHADER_SLOT_ORDER(eDeferredShader)("DeferredShader");
-CVertexShaderSlot s_vsCopy SHADER_SLOT_ORDER(eCopyShader)("CopyShader");
-CVertexShaderSlot s_vsCopyReduce SHADER_SLOT_ORDER(eCopyShader)("CopyReduce");
-CPixelShaderSlot s_psCopy SHADER_SLOT_ORDER(eCopyShader)("CopyShader");
-CPixelShaderSlot s_psCopyReduce SHADER_SLOT_ORDER(eCopyShader)("CopyReduce");
+CVertexShaderSlot s_vsVideo{EShaderFile::eVideoAlpha, "VideoAlpha"};
+CPixelShaderSlot s_psVideo{EShaderFile::eVideoAlpha, "VideoAlpha"};
+CVertexShaderSlot s_vsFog{EShaderFile::eFogShader, "Fog"};
+CPixelShaderSlot s_psFog{EShaderFile::eFogShader, "Fog"};
+CPixelShaderSlot s_psFogClassic{EShaderFile::eFogShader, "FogClassic"};
+CVertexShaderSlot s_vsBloomMerge{EShaderFile::eNVBloom, "BloomMerge"};
+CVertexShaderSlot s_vsKeepAlpha{EShaderFile::eNVBloom, "CopyKeepAlpha"};
+CVertexShaderSlot s_vsBloomFogSelect{EShaderFile::eNVBloom, "BloomFogSelectShader"};
+CPixelShaderSlot s_psBloomMerge{EShaderFile::eNVBloom, "BloomMerge"};
+CPixelShaderSlot s_psKeepAlpha{EShaderFile::eNVBloom, "CopyKeepAlpha"};
+CPixelShaderSlot s_psBloomFogSelect{EShaderFile::eNVBloom, "BloomFogSelectShader"};
+CPixelShaderSlot s_psBloomFogSelectGrad{EShaderFile::eNVBloom, "BloomFogSelectGradShader"};
+CVertexShaderSlot s_vsDeferred{EShaderFile::eDeferredShader, "DeferredShader"};
+CPixelShaderSlot s_psDeferred{EShaderFile::eDeferredShader, "DeferredShader"};
+CVertexShaderSlot s_vsCopy{EShaderFile::eCopyShader, "CopyShader"};
+CVertexShaderSlot s_vsCopyReduce{EShaderFile::eCopyShader, "CopyReduce"};
+CPixelShaderSlot s_psCopy{EShaderFile::eCopyShader, "CopyShader"};
+CPixelShaderSlot s_psCopyReduce{EShaderFile::eCopyShader, "CopyReduce"};
 
 SScreenFrameTargets s_Targets; // written by the frame passes, read by the drawing thread
 
@@ -234,4 +235,14 @@ void DrawFogPass()
     const DrawCallback aChain[] = {&DrawFog, &DrawDefaultShader, &DrawZPass, &DrawShadowCaster};
     RunEffectChain(&ctx, aChain, 4);
     DrawFullScreenQuad(true);
+}
+
+SShaderSlotList ScreenEffectsShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsVideo, &s_vsFog, &s_vsBloomMerge, &s_vsKeepAlpha,
+        &s_vsBloomFogSelect, &s_vsDeferred, &s_vsCopy, &s_vsCopyReduce};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psVideo, &s_psFog, &s_psFogClassic, &s_psBloomMerge,
+        &s_psKeepAlpha, &s_psBloomFogSelect, &s_psBloomFogSelectGrad, &s_psDeferred, &s_psCopy, &s_psCopyReduce};
+    return {s_apVertex, s_apPixel};
 }

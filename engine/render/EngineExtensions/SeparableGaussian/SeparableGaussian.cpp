@@ -9,14 +9,15 @@
 #include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/effects/EffectFramework.h"
 #include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
 #include "engine/scene/texture/BitmapTable.h"
 
 namespace
 {
-CVertexShaderSlot s_vsGaussian SHADER_SLOT_ORDER(eSeparableGaussian)("SeparableGaussian");
-CPixelShaderSlot s_psGaussian SHADER_SLOT_ORDER(eSeparableGaussian)("SeparableGaussian");
+CVertexShaderSlot s_vsGaussian{EShaderFile::eSeparableGaussian, "SeparableGaussian"};
+CPixelShaderSlot s_psGaussian{EShaderFile::eSeparableGaussian, "SeparableGaussian"};
 
 // Written at set-up, read by the drawing thread's bloom passes.
 SeparableGaussianState s_State;
@@ -129,4 +130,12 @@ int DrawSeparableGaussian(int32_t nTarget, const float (*pOffsets)[4], int32_t n
     DrawFullScreenQuad(true);
     PopDeviceState();
     return 1;
+}
+
+SShaderSlotList SeparableGaussianShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsGaussian};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psGaussian};
+    return {s_apVertex, s_apPixel};
 }

@@ -5,6 +5,7 @@
 #include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/effects/EffectFramework.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/mesh/MeshStream.h"
 #include "engine/scene/mesh/MeshTable.h"
@@ -15,13 +16,13 @@
 
 namespace
 {
-CVertexShaderSlot s_vsShadow SHADER_SLOT_ORDER(eShadow)("Shadow");
-CVertexShaderSlot s_vsShadowAlphatest SHADER_SLOT_ORDER(eShadow)("ShadowAlphatest");
-CVertexShaderSlot s_vsShadowAlphatestNoSkin SHADER_SLOT_ORDER(eShadow)("ShadowAlphatestNoSkin");
-CVertexShaderSlot s_vsShadowLeafAlphatest SHADER_SLOT_ORDER(eShadow)("ShadowLeafAlphatest");
-CVertexShaderSlot s_vsShadowLeafAlphaTestNoSkin SHADER_SLOT_ORDER(eShadow)("ShadowLeafAlphaTestNoSkin");
-CPixelShaderSlot s_psShadow SHADER_SLOT_ORDER(eShadow)("Shadow");
-CPixelShaderSlot s_psShadowAlphatest SHADER_SLOT_ORDER(eShadow)("ShadowAlphatest");
+CVertexShaderSlot s_vsShadow{EShaderFile::eShadow, "Shadow"};
+CVertexShaderSlot s_vsShadowAlphatest{EShaderFile::eShadow, "ShadowAlphatest"};
+CVertexShaderSlot s_vsShadowAlphatestNoSkin{EShaderFile::eShadow, "ShadowAlphatestNoSkin"};
+CVertexShaderSlot s_vsShadowLeafAlphatest{EShaderFile::eShadow, "ShadowLeafAlphatest"};
+CVertexShaderSlot s_vsShadowLeafAlphaTestNoSkin{EShaderFile::eShadow, "ShadowLeafAlphaTestNoSkin"};
+CPixelShaderSlot s_psShadow{EShaderFile::eShadow, "Shadow"};
+CPixelShaderSlot s_psShadowAlphatest{EShaderFile::eShadow, "ShadowAlphatest"};
 
 constexpr int32_t kSecondColourElement = 12; // COLOR1
 
@@ -125,4 +126,13 @@ int DrawShadowCaster(SDrawCallbackContext* pContext)
     p[0][0] = fAlphaMask;
     SetPixelShaderConstants(0, p);
     return 1;
+}
+
+SShaderSlotList ShadowShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsShadow, &s_vsShadowAlphatest, &s_vsShadowAlphatestNoSkin,
+        &s_vsShadowLeafAlphatest, &s_vsShadowLeafAlphaTestNoSkin};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psShadow, &s_psShadowAlphatest};
+    return {s_apVertex, s_apPixel};
 }

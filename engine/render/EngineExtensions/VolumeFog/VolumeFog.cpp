@@ -11,6 +11,7 @@
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/render/effects/VolumeFogMap.h"
 #include "engine/scene/texture/BitmapTable.h"
@@ -21,9 +22,9 @@
 namespace
 {
 // The fog volume file's vertex shader "VolumeFogDrawDecor" is loaded with the others; no effect binds it.
-CVertexShaderSlot s_vsVolumeFog SHADER_SLOT_ORDER(eVolumeFog)("VolumeFogDraw");
-CVertexShaderSlot s_vsVolumeFogDecor SHADER_SLOT_ORDER(eVolumeFog)("VolumeFogDrawDecor");
-CPixelShaderSlot s_psVolumeFog SHADER_SLOT_ORDER(eVolumeFog)("VolumeFogDraw");
+CVertexShaderSlot s_vsVolumeFog{EShaderFile::eVolumeFog, "VolumeFogDraw"};
+CVertexShaderSlot s_vsVolumeFogDecor{EShaderFile::eVolumeFog, "VolumeFogDrawDecor"};
+CPixelShaderSlot s_psVolumeFog{EShaderFile::eVolumeFog, "VolumeFogDraw"};
 
 enum : int32_t
 {
@@ -148,4 +149,12 @@ int DrawVolumeFog(SDrawCallbackContext* pContext)
         p[11][i] = float(fog.m_aColour[i]) / 255.0f;
     UploadPixelBlock(p, 12);
     return 1;
+}
+
+SShaderSlotList VolumeFogShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsVolumeFog, &s_vsVolumeFogDecor};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psVolumeFog};
+    return {s_apVertex, s_apPixel};
 }

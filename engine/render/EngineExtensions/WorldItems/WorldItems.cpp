@@ -7,6 +7,7 @@
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/instance/RenderRecord.h"
@@ -14,9 +15,9 @@
 
 namespace
 {
-CVertexShaderSlot s_vsWorldItems SHADER_SLOT_ORDER(eWorldItemsShader)("WorldItems");
-CVertexShaderSlot s_vsWorldItemsSkin SHADER_SLOT_ORDER(eWorldItemsShader)("WorldItemsSkin");
-CPixelShaderSlot s_psWorldItems SHADER_SLOT_ORDER(eWorldItemsShader)("WorldItems");
+CVertexShaderSlot s_vsWorldItems{EShaderFile::eWorldItemsShader, "WorldItems"};
+CVertexShaderSlot s_vsWorldItemsSkin{EShaderFile::eWorldItemsShader, "WorldItemsSkin"};
+CPixelShaderSlot s_psWorldItems{EShaderFile::eWorldItemsShader, "WorldItems"};
 
 constexpr int32_t kLightStrengthOverride = 208;
 } // namespace
@@ -69,4 +70,12 @@ int DrawWorldItem(SDrawCallbackContext* pContext)
     SetDepthStencilState(GetEffectDepthStencilPreset(10), 16);
     SetBlendState(GetBlendRow(5));
     return 1;
+}
+
+SShaderSlotList WorldItemsShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsWorldItems, &s_vsWorldItemsSkin};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psWorldItems};
+    return {s_apVertex, s_apPixel};
 }

@@ -1,13 +1,14 @@
 // Depth-only pass: the surface's depth placed slightly behind the plain view-projection's.
 #include "engine/render/effects/EffectFramework.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/instance/RenderRecord.h"
 
 namespace
 {
-CVertexShaderSlot s_vsZPass SHADER_SLOT_ORDER(eZPassShaders)("ZPass");
-CPixelShaderSlot s_psZPass SHADER_SLOT_ORDER(eZPassShaders)("ZPass");
+CVertexShaderSlot s_vsZPass{EShaderFile::eZPassShaders, "ZPass"};
+CPixelShaderSlot s_psZPass{EShaderFile::eZPassShaders, "ZPass"};
 } // namespace
 
 int DrawZPass(SDrawCallbackContext* pContext)
@@ -51,4 +52,12 @@ int DrawZPass(SDrawCallbackContext* pContext)
         }
     SetVertexShaderConstants(0, v);
     return 1;
+}
+
+SShaderSlotList ZPassShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsZPass};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psZPass};
+    return {s_apVertex, s_apPixel};
 }

@@ -8,6 +8,7 @@
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/mesh/MeshTable.h"
@@ -17,13 +18,13 @@
 namespace
 {
 // The water file's registrations; the pair "Water" is loaded with the others, no effect binds it.
-CVertexShaderSlot s_vsWater SHADER_SLOT_ORDER(eWater)("Water");
-CVertexShaderSlot s_vsWaterSkin SHADER_SLOT_ORDER(eWater)("WaterSkin");
-CVertexShaderSlot s_vsWaterSwamp SHADER_SLOT_ORDER(eWater)("WaterSwamp");
-CVertexShaderSlot s_vsWaterMask SHADER_SLOT_ORDER(eWater)("WaterMask");
-CPixelShaderSlot s_psWater SHADER_SLOT_ORDER(eWater)("Water");
-CPixelShaderSlot s_psWaterSwamp SHADER_SLOT_ORDER(eWater)("WaterSwamp");
-CPixelShaderSlot s_psWaterMask SHADER_SLOT_ORDER(eWater)("WaterMask");
+CVertexShaderSlot s_vsWater{EShaderFile::eWater, "Water"};
+CVertexShaderSlot s_vsWaterSkin{EShaderFile::eWater, "WaterSkin"};
+CVertexShaderSlot s_vsWaterSwamp{EShaderFile::eWater, "WaterSwamp"};
+CVertexShaderSlot s_vsWaterMask{EShaderFile::eWater, "WaterMask"};
+CPixelShaderSlot s_psWater{EShaderFile::eWater, "Water"};
+CPixelShaderSlot s_psWaterSwamp{EShaderFile::eWater, "WaterSwamp"};
+CPixelShaderSlot s_psWaterMask{EShaderFile::eWater, "WaterMask"};
 
 constexpr int32_t kDeformSize = 512;
 constexpr int32_t kEnvMap = 82, kOverwriteMask = 118, kSecondColour = 119;
@@ -205,4 +206,12 @@ bool IsWaterEffectDisabled()
 void ResetWaterEffectForTests()
 {
     s_bFailed = false;
+}
+
+SShaderSlotList WaterEffectsShaderSlots()
+{
+    // In the order of definition.
+    static CVertexShaderSlot* const s_apVertex[] = {&s_vsWater, &s_vsWaterSkin, &s_vsWaterSwamp, &s_vsWaterMask};
+    static CPixelShaderSlot* const s_apPixel[] = {&s_psWater, &s_psWaterSwamp, &s_psWaterMask};
+    return {s_apVertex, s_apPixel};
 }

@@ -22,7 +22,7 @@ protected:
 
 TEST_F(MaterialLibraryTest, EngineTableRowsByName)
 {
-    ASSERT_GE(GetMaterialLibraryCount(), 1); // linked before main
+    ASSERT_GE(GetMaterialLibraryCount(), 1); // there from the start
     struct SRow
     {
         const char* m_szName;
