@@ -2,6 +2,7 @@
 #include "engine/foundation/io/File.h"
 
 #include "engine/foundation/io/File_local.h"
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "platform/FileSystem.h"
 
 #include <cstdarg>
@@ -44,8 +45,7 @@ uint32_t ReadGzipTrailerSize(FILE* pFile, const char* pPath)
     uint8_t aTrailer[4] = {};
     uint32_t nSize = 0;
     if (std::fseek(pFile, -4, SEEK_END) == 0 && std::fread(aTrailer, 1, 4, pFile) == 4)
-        nSize = uint32_t(aTrailer[0]) | uint32_t(aTrailer[1]) << 8 | uint32_t(aTrailer[2]) << 16 |
-                uint32_t(aTrailer[3]) << 24;
+        nSize = LittleEndian::LoadU32(aTrailer);
     else
         LogPrintf("Compressed file %s is too short\n", pPath);
     std::fseek(pFile, 0, SEEK_SET);

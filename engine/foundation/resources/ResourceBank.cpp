@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
@@ -20,11 +21,6 @@ namespace
 constexpr size_t kSkipPiece = 1024;
 constexpr size_t kSkipPieceLarge = 262144;
 constexpr size_t kPathBuffer = 1024;
-
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // A resource file open for reading, bounded by its size.
 class CFileResourceStream : public CResourceStream
@@ -314,7 +310,7 @@ bool OpenElement(CResourceStream* pStream, int nType, bool bSkipping, uint8_t* p
         LogPrintf("Resource file: element header cut short (type %d)\n", nType);
         return false;
     }
-    const uint32_t nLength = ReadLE32(pPrefix);
+    const uint32_t nLength = LittleEndian::LoadU32(pPrefix);
     const bool bDds = std::memcmp(pPrefix + 4, "DDSX", 4) == 0 && (nType == e_ResourceTexture || bSkipping);
     if (bDds)
     {
@@ -323,7 +319,7 @@ bool OpenElement(CResourceStream* pStream, int nType, bool bSkipping, uint8_t* p
             LogPrintf("Resource file: DDSX element header cut short (type %d)\n", nType);
             return false;
         }
-        const uint32_t nInner = ReadLE32(pPrefix + 16);
+        const uint32_t nInner = LittleEndian::LoadU32(pPrefix + 16);
         if (nInner > pStream->Remaining())
         {
             LogPrintf("Resource file: DDSX byte count %u exceeds the %zu bytes left (type %d)\n", nInner,
@@ -348,15 +344,15 @@ bool OpenElement(CResourceStream* pStream, int nType, bool bSkipping, uint8_t* p
 void ReadHeader(const uint8_t* p, SResourceFileHeader* pHeader)
 {
     std::memcpy(pHeader->m_aMagic, p, 4);
-    pHeader->m_nVersion = int32_t(ReadLE32(p + 4));
-    pHeader->m_nReserved0 = ReadLE32(p + 8);
+    pHeader->m_nVersion = int32_t(LittleEndian::LoadU32(p + 4));
+    pHeader->m_nReserved0 = LittleEndian::LoadU32(p + 8);
     pHeader->m_nReserved1 = p[12];
     pHeader->m_nBank = p[13];
     pHeader->m_nReserved2 = uint16_t(p[14] | (p[15] << 8));
     for (int t = 0; t < 4; ++t)
     {
-        pHeader->m_aSectionLength[t] = ReadLE32(p + 16 + 4 * t);
-        pHeader->m_aCount[t] = int32_t(ReadLE32(p + 32 + 4 * t));
+        pHeader->m_aSectionLength[t] = LittleEndian::LoadU32(p + 16 + 4 * t);
+        pHeader->m_aCount[t] = int32_t(LittleEndian::LoadU32(p + 32 + 4 * t));
     }
     std::memcpy(pHeader->m_aReserved3, p + 48, 8);
 }

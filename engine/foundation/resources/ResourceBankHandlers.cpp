@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/foundation/debug/Log.h"
@@ -50,11 +51,6 @@ struct SFontArray
 STextureList s_aTextureLists[kResourceBankCount];
 SDataPool s_aPools[kResourceBankCount];
 SFontArray s_aFontArrays[kResourceBankCount];
-
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] textures
@@ -146,7 +142,7 @@ void* DataLoad(CResourceStream* pStream, void* pContext)
     uint8_t head[8];
     if (!pStream->Read(head, sizeof(head), 1))
         return nullptr;
-    const uint32_t nLength = ReadLE32(head);
+    const uint32_t nLength = LittleEndian::LoadU32(head);
     if (nLength > pPool->m_nSize - pPool->m_nUsed)
     {
         LogPrintf("Resource data: block of %u bytes does not fit the %u bytes left in the pool\n", nLength,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
 
@@ -18,12 +19,6 @@ void WriteI32(uint8_t* p, int32_t v)
     const uint32_t u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-int32_t ReadI32(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
 }
 
 void WritePointer(uint8_t* p, const void* pValue)
@@ -48,18 +43,10 @@ void WriteF32(uint8_t* p, float f)
     WriteI32(p, static_cast<int32_t>(u));
 }
 
-float ReadF32(const uint8_t* p)
-{
-    const uint32_t u = static_cast<uint32_t>(ReadI32(p));
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
 void ReadFloats(const uint8_t* p, float* pOut, int nCount)
 {
     for (int i = 0; i < nCount; ++i)
-        pOut[i] = ReadF32(p + 4 * i);
+        pOut[i] = LittleEndian::LoadF32(p + 4 * i);
 }
 } // namespace
 
@@ -177,12 +164,12 @@ void PhysicsCommandBuffer::Execute()
     while (nOffset + kHeaderSize <= m_nUsed)
     {
         const uint8_t* p = m_pData + nOffset;
-        const int32_t nLength = ReadI32(p);
+        const int32_t nLength = LittleEndian::LoadI32(p);
         if (nLength < kHeaderSize + 4 || nOffset + nLength > m_nUsed)
             break;  // cannot happen with records written by the pushes
         Object* pObject = ReadPointer(p + 8);
-        const int32_t nCode = ReadI32(p + 16);
-        const int32_t nIndex = ReadI32(p + 24);
+        const int32_t nCode = LittleEndian::LoadI32(p + 16);
+        const int32_t nIndex = LittleEndian::LoadI32(p + 24);
         nOffset += nLength;
 
         bool bDestroyed = false;
@@ -216,7 +203,7 @@ void PhysicsCommandBuffer::Execute()
             break;
         case e_CommandApplyForce:
             ReadFloats(p + kHeaderSize, v, 3);
-            pObject->ApplyForce(nIndex, v, nLength >= 44 ? ReadI32(p + 40) : 0);
+            pObject->ApplyForce(nIndex, v, nLength >= 44 ? LittleEndian::LoadI32(p + 40) : 0);
             break;
         case e_CommandReserved6:
             pObject->ReservedSlot16();
@@ -231,7 +218,7 @@ void PhysicsCommandBuffer::Execute()
             pObject->EnableJoint(nIndex);
             break;
         case e_CommandSetFlag:
-            pObject->SetFlag(nIndex, ReadI32(p + 28), p[32] != 0);
+            pObject->SetFlag(nIndex, LittleEndian::LoadI32(p + 28), p[32] != 0);
             break;
         case e_CommandDestroy:
         {

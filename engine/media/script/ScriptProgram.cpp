@@ -2,6 +2,7 @@
 #include "engine/media/script/ScriptProgram.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/media/script/ScriptMachine_local.h"
 
 #include <cstdio>
@@ -40,30 +41,17 @@ const char* Roles(uint32_t nOp)
     }
 }
 
-struct SReader
+// nCount little-endian words into out.
+bool ReadWords(LittleEndian::CReader& reader, std::vector<uint32_t>& out, uint32_t nCount)
 {
-    const uint8_t* p;
-    size_t n;
-    size_t pos = 0;
-    bool U32(uint32_t* v)
-    {
-        if (n - pos < 4)
-            return false;
-        std::memcpy(v, p + pos, 4);
-        pos += 4;
-        return true;
-    }
-    bool Words(std::vector<uint32_t>& out, uint32_t nCount)
-    {
-        if (nCount > kMaxCount || (n - pos) / 4 < nCount)
-            return false;
-        out.resize(nCount);
-        if (nCount)
-            std::memcpy(out.data(), p + pos, size_t(nCount) * 4);
-        pos += size_t(nCount) * 4;
-        return true;
-    }
-};
+    const uint8_t* p = nullptr;
+    if (nCount > kMaxCount || !reader.Take(size_t(nCount) * 4, p))
+        return false;
+    out.resize(nCount);
+    for (uint32_t k = 0; k < nCount; ++k)
+        out[k] = LittleEndian::LoadU32(p + 4 * size_t(k));
+    return true;
+}
 
 void Put(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -158,11 +146,11 @@ bool CScriptProgramData::Validate() const
 bool CScriptProgramData::LoadFromMemory(const uint8_t* pBytes, size_t nSize)
 {
     *this = CScriptProgramData();
-    SReader r{pBytes, pBytes ? nSize : 0};
+    LittleEndian::CReader r(pBytes, nSize);
     uint32_t nMagic = 0, nVersion = 0, aCounts[6] = {};
-    bool bOk = r.U32(&nMagic) && r.U32(&nVersion);
+    bool bOk = r.ReadU32(nMagic) && r.ReadU32(nVersion);
     for (uint32_t& c : aCounts)
-        bOk = bOk && r.U32(&c);
+        bOk = bOk && r.ReadU32(c);
     if (!bOk || nMagic != kMagic || nVersion != kVersion)
     {
         LogPrintf("Script program: not a script program (%zu bytes)", nSize);
@@ -179,26 +167,26 @@ bool CScriptProgramData::LoadFromMemory(const uint8_t* pBytes, size_t nSize)
         *this = CScriptProgramData();
         return false;
     };
-    if (!r.Words(m_Code, aCounts[0]))
+    if (!ReadWords(r, m_Code, aCounts[0]))
         return fail("code");
-    if (!r.Words(m_ObjectEntries, aCounts[1]))
+    if (!ReadWords(r, m_ObjectEntries, aCounts[1]))
         return fail("object table");
     auto readDeps = [&](std::vector<uint32_t>& deps) {
         uint32_t n = 0;
-        return r.U32(&n) && r.Words(deps, n);
+        return r.ReadU32(n) && ReadWords(r, deps, n);
     };
-    if ((r.n - r.pos) / 8 < size_t(aCounts[2]))
+    if (r.Left() / 8 < size_t(aCounts[2]))
         return fail("variables");
     m_VariableValues.resize(aCounts[2]);
     m_VariableDependents.resize(aCounts[2]);
     for (uint32_t i = 0; i < aCounts[2]; ++i)
     {
         uint32_t v = 0;
-        if (!r.U32(&v) || !readDeps(m_VariableDependents[i]))
+        if (!r.ReadU32(v) || !readDeps(m_VariableDependents[i]))
             return fail("variables");
         m_VariableValues[i] = int32_t(v);
     }
-    if ((r.n - r.pos) / 4 < size_t(aCounts[3]) + aCounts[4])
+    if (r.Left() / 4 < size_t(aCounts[3]) + aCounts[4])
         return fail("triggers");
     m_VolumeDependents.resize(aCounts[3]);
     for (auto& d : m_VolumeDependents)
@@ -208,11 +196,10 @@ bool CScriptProgramData::LoadFromMemory(const uint8_t* pBytes, size_t nSize)
     for (auto& d : m_CollisionDependents)
         if (!readDeps(d))
             return fail("collisions");
-    if ((r.n - r.pos) / 8 < aCounts[5])
+    if (r.Left() / 8 < aCounts[5])
         return fail("constants");
     m_Constants.resize(aCounts[5]);
-    if (aCounts[5])
-        std::memcpy(m_Constants.data(), r.p + r.pos, size_t(aCounts[5]) * 8);
+    r.ReadBytes(m_Constants.data(), size_t(aCounts[5]) * 8); // the bytes are there: checked above
     if (!Validate())
     {
         *this = CScriptProgramData();

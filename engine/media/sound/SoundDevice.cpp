@@ -9,6 +9,7 @@
 #include "engine/media/sound/SoundDevice.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/LittleEndianReader.h"
 
 #include <AL/alc.h>
 #include <SFML/Audio/Listener.hpp>
@@ -34,10 +35,6 @@ void CopyCut(char* pDest, size_t nSize, const char* pszSrc)
     pDest[n] = 0;
 }
 
-int32_t ReadLE32(const unsigned char* p)
-{
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
 } // namespace
 
 void SetDataFolderPrefix(const char* pszPrefix)
@@ -174,10 +171,10 @@ bool CSoundDevice::LoadSamples(const char* /*pszName: not used for reading*/, SS
             pfnClose(pStream);
         return false;
     }
-    const int32_t nBytes = ReadLE32(header + 8);
-    const int32_t nRate = ReadLE32(header + 12);
-    const int32_t nBits = ReadLE32(header + 16);
-    const int32_t nChannels = ReadLE32(header + 20);
+    const int32_t nBytes = LittleEndian::LoadI32(header + 8);
+    const int32_t nRate = LittleEndian::LoadI32(header + 12);
+    const int32_t nBits = LittleEndian::LoadI32(header + 16);
+    const int32_t nChannels = LittleEndian::LoadI32(header + 20);
 
     // Samples are always 16-bit, whatever the header's bit depth says; the block must hold whole frames.
     const bool bBadHeader = nBytes <= 0 || nBytes > kSoundMaxSampleBytes || nRate <= 0 || nRate > 1000000 ||

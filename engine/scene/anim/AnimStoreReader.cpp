@@ -28,7 +28,7 @@ const uint8_t* CopyToArena(const uint8_t* p, uint64_t n, uint32_t nAlign)
 
 void ClearAnim(AnimData& anim) { std::memset(&anim, 0, sizeof(anim)); }
 
-bool ReadChunkHeader(CBoundedReader& reader, uint32_t nExpected, uint32_t& nSize)
+bool ReadChunkHeader(LittleEndian::CReader& reader, uint32_t nExpected, uint32_t& nSize)
 {
     uint32_t nTag = 0;
     if (!reader.ReadU32(nTag))
@@ -82,7 +82,7 @@ bool CheckAnim(const AnimData& anim, const char* szName, int32_t nIndex)
 
 // [SECTION] One animation record (CoreLoad) and its checks
 
-uint64_t CMorvaAnimationTools::CoreLoad(CBoundedReader& reader, AnimData& anim, const char* szName, int32_t nIndex)
+uint64_t CMorvaAnimationTools::CoreLoad(LittleEndian::CReader& reader, AnimData& anim, const char* szName, int32_t nIndex)
 {
     ClearAnim(anim);
     const uint64_t nStart = reader.Pos();
@@ -270,7 +270,7 @@ namespace
 {
 // Reads the custom-key section after the animations (the 8 bytes that are not the end code are already
 // consumed). Blocks that do not fit are left null.
-void ReadCustomKeys(AnimSet* pSet, CBoundedReader& reader, const char* szName)
+void ReadCustomKeys(AnimSet* pSet, LittleEndian::CReader& reader, const char* szName)
 {
     const int32_t nAnims = pSet->m_nAnimCount;
     uint32_t nTotal = 0;
@@ -337,7 +337,7 @@ void LoadAnimStoreFromMemory(AnimSet* pSet, const uint8_t* pBytes, uint64_t nSiz
     if (!pSet)
         return;
     std::memset(pSet, 0, sizeof(*pSet));
-    CBoundedReader reader(pBytes, pBytes ? nSize : 0);
+    LittleEndian::CReader reader(pBytes, pBytes ? nSize : 0);
     uint32_t nAnims = 0;
     // Each record takes at least its 4-byte length, so a count beyond that cannot be right.
     if (!reader.ReadU32(nAnims) || uint64_t(nAnims) * 4 > reader.Left() || nAnims > uint32_t(INT32_MAX))
@@ -367,7 +367,7 @@ void LoadAnimStoreFromMemory(AnimSet* pSet, const uint8_t* pBytes, uint64_t nSiz
             bTruncated = true;
             break;
         }
-        CBoundedReader record(reader.Here(), nLen);
+        LittleEndian::CReader record(reader.Here(), nLen);
         const uint64_t nUsed = CMorvaAnimationTools::CoreLoad(record, pAnims[i], szName, int32_t(i));
         if (nUsed != nLen)
             AnimLog("error when skipping bytes in reading MorvaAnimStore.\n Animfile %s, anim %u\n", szName, i);

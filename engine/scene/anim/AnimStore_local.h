@@ -3,72 +3,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/scene/anim/AnimStore.h"
 
 namespace AnimStoreLocal
 {
-// Little-endian loads from unaligned bytes.
-inline uint32_t LoadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline float LoadF32(const uint8_t* p)
-{
-    const uint32_t n = LoadU32(p);
-    float f;
-    std::memcpy(&f, &n, 4);
-    return f;
-}
-
-// A reader that never reads past the bytes it holds. A failed read consumes nothing.
-class CBoundedReader
-{
-public:
-    CBoundedReader(const uint8_t* pData, uint64_t nSize) : m_pData(pData), m_nSize(nSize) {}
-
-    uint64_t Left() const { return m_nSize - m_nPos; }
-    uint64_t Pos() const { return m_nPos; }
-    const uint8_t* Here() const { return m_pData + m_nPos; }
-
-    bool ReadU32(uint32_t& n)
-    {
-        if (Left() < 4)
-            return false;
-        n = LoadU32(Here());
-        m_nPos += 4;
-        return true;
-    }
-    bool ReadF32(float& f)
-    {
-        if (Left() < 4)
-            return false;
-        f = LoadF32(Here());
-        m_nPos += 4;
-        return true;
-    }
-    // Hands out a view of n bytes and moves past them.
-    bool Take(uint64_t n, const uint8_t*& p)
-    {
-        if (Left() < n)
-            return false;
-        p = Here();
-        m_nPos += n;
-        return true;
-    }
-    bool Skip(uint64_t n)
-    {
-        if (Left() < n)
-            return false;
-        m_nPos += n;
-        return true;
-    }
-
-private:
-    const uint8_t* m_pData;
-    uint64_t m_nSize;
-    uint64_t m_nPos = 0;
-};
+// Little-endian loads from unaligned bytes (files are read through LittleEndian::CReader).
+using LittleEndian::LoadF32;
+using LittleEndian::LoadU16;
+using LittleEndian::LoadU32;
 
 // Chunk tags as the 32-bit little-endian value their four stored bytes form.
 constexpr uint32_t Tag(const char (&s)[5])
@@ -98,6 +41,6 @@ class CMorvaAnimationTools
 public:
     // Reads one animation record (the reader holds just the record's stated length); returns the bytes
     // consumed. The record is checked before it is returned: an inconsistent one is left empty.
-    static uint64_t CoreLoad(AnimStoreLocal::CBoundedReader& reader, AnimData& anim, const char* szName,
+    static uint64_t CoreLoad(LittleEndian::CReader& reader, AnimData& anim, const char* szName,
                              int32_t nIndex);
 };

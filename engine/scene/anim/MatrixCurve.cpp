@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/scene/contact/WorldQuery.h"
 
 namespace
@@ -58,24 +59,10 @@ void Slerp(float* pOut, const float* q0, const float* q1In, float t)
         pOut[i] = k0 * q0[i] + k1 * q1[i];
 }
 
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 void WriteU32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-float ReadF32(const uint8_t* p)
-{
-    const uint32_t n = ReadU32(p);
-    float f;
-    std::memcpy(&f, &n, 4);
-    return f;
 }
 
 float SignedBits21(uint64_t v)
@@ -214,7 +201,7 @@ int SampleTrackPosition(const SAnimKeyTrackSet* pSet, float* pOut, int nTrack, f
     const uint8_t* pA = pSet->m_pKeyData + nStart + 12ull * static_cast<uint64_t>(w.m_nFrame);
     const uint8_t* pB = pSet->m_pKeyData + nStart + 12ull * static_cast<uint64_t>(w.m_nNext);
     for (int i = 0; i < 3; ++i)
-        pOut[i] = 100.0f * ((1.0f - w.m_fU) * ReadF32(pA + 4 * i) + w.m_fU * ReadF32(pB + 4 * i));
+        pOut[i] = 100.0f * ((1.0f - w.m_fU) * LittleEndian::LoadF32(pA + 4 * i) + w.m_fU * LittleEndian::LoadF32(pB + 4 * i));
     return 0;
 }
 
@@ -235,7 +222,7 @@ int SampleTrackRotation(const SAnimKeyTrackSet* pSet, float* pOutQuat, int nTrac
 
 void UnpackRotationKey(float* pOutQuat, const uint8_t* pKey)
 {
-    const uint64_t w = (static_cast<uint64_t>(ReadU32(pKey)) << 32) | ReadU32(pKey + 4);
+    const uint64_t w = (static_cast<uint64_t>(LittleEndian::LoadU32(pKey)) << 32) | LittleEndian::LoadU32(pKey + 4);
     const float x = SignedBits21(w >> 43);
     const float y = SignedBits21(w >> 22);
     const float z = SignedBits21(w);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/foundation/io/File.h"
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
@@ -50,7 +51,14 @@ struct SChunkReader
         m_nFileLeft -= n;
         return true;
     }
-    bool U32(uint32_t* p) { return Read(p, 4); }
+    bool U32(uint32_t* p)
+    {
+        uint8_t aBytes[4];
+        if (!Read(aBytes, 4))
+            return false;
+        *p = LittleEndian::LoadU32(aBytes);
+        return true;
+    }
     bool Skip(uint64_t n)
     {
         uint8_t aBuffer[4096];

@@ -8,16 +8,10 @@
 #include <png.h>
 #include <stb_image.h>
 
+#include "engine/foundation/io/LittleEndianReader.h"
+
 namespace
 {
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
 bool Fail(const char** pp, const char* sz)
 {
     if (pp)
@@ -30,10 +24,10 @@ bool DecodeBmp(const uint8_t* p, size_t n, SDecodedImage* pOut, const char** ppR
 {
     if (n < 54 || p[0] != 'B' || p[1] != 'M')
         return Fail(ppReason, "not a BMP file");
-    const uint32_t nOffset = Le32(p + 10), nHeader = Le32(p + 14);
-    const int32_t nWidth = static_cast<int32_t>(Le32(p + 18)), nHeightRaw = static_cast<int32_t>(Le32(p + 22));
-    const uint16_t nBits = Le16(p + 28);
-    const uint32_t nCompression = Le32(p + 30);
+    const uint32_t nOffset = LittleEndian::LoadU32(p + 10), nHeader = LittleEndian::LoadU32(p + 14);
+    const int32_t nWidth = static_cast<int32_t>(LittleEndian::LoadU32(p + 18)), nHeightRaw = static_cast<int32_t>(LittleEndian::LoadU32(p + 22));
+    const uint16_t nBits = LittleEndian::LoadU16(p + 28);
+    const uint32_t nCompression = LittleEndian::LoadU32(p + 30);
     if (nHeader < 40 || nWidth <= 0 || nHeightRaw == 0 || nHeightRaw == INT32_MIN)
         return Fail(ppReason, "bad BMP header");
     const bool bTopDown = nHeightRaw < 0;
@@ -46,7 +40,7 @@ bool DecodeBmp(const uint8_t* p, size_t n, SDecodedImage* pOut, const char** ppR
     if (nOffset > n || nRow * nHeight > n - nOffset)
         return Fail(ppReason, "BMP pixel data beyond the end of the file");
     const uint8_t* pPalette = p + 14 + nHeader;
-    uint32_t nColours = nBits == 8 ? Le32(p + 46) : 0;
+    uint32_t nColours = nBits == 8 ? LittleEndian::LoadU32(p + 46) : 0;
     if (nBits == 8)
     {
         if (nColours == 0 || nColours > 256)

@@ -1,4 +1,4 @@
-// [SECTION] bounded reader
+// [SECTION] bounded reading
 // [SECTION] tree checks
 // [SECTION] decoding
 // [SECTION] validation
@@ -10,45 +10,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/foundation/io/LittleEndianReader.h"
+
 static_assert(std::endian::native == std::endian::little, "world files are read in host byte order");
 
 namespace
 {
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] bounded reader
+// [SECTION] bounded reading
 // ---------------------------------------------------------------------------------------------
 
-class CBoundedReader
+// A count of records of nRecordBytes each: not negative and no more than the bytes left hold.
+bool ReadCount(LittleEndian::CReader& reader, int32_t& n, size_t nRecordBytes)
 {
-public:
-    CBoundedReader(const uint8_t* pBytes, size_t nSize) : m_pBytes(pBytes), m_nSize(nSize) {}
-
-    size_t Left() const { return m_nSize - m_nPos; }
-
-    bool Read(void* pOut, size_t nBytes)
-    {
-        if (nBytes > Left())
-            return false;
-        std::memcpy(pOut, m_pBytes + m_nPos, nBytes);
-        m_nPos += nBytes;
-        return true;
-    }
-    bool ReadInt(int32_t& n) { return Read(&n, 4); }
-    bool ReadFloat(float& f) { return Read(&f, 4); }
-    // A count of records of nRecordBytes each: not negative and no more than the bytes left hold.
-    bool ReadCount(int32_t& n, size_t nRecordBytes)
-    {
-        if (!ReadInt(n) || n < 0)
-            return false;
-        return nRecordBytes == 0 || static_cast<size_t>(n) <= Left() / nRecordBytes;
-    }
-
-private:
-    const uint8_t* m_pBytes;
-    size_t m_nSize;
-    size_t m_nPos = 0;
-};
+    if (!reader.ReadI32(n) || n < 0)
+        return false;
+    return nRecordBytes == 0 || static_cast<size_t>(n) <= reader.Left() / nRecordBytes;
+}
 
 std::string Describe(const char* pFormat, long long a, long long b = 0, long long c = 0)
 {
@@ -159,33 +138,34 @@ bool CheckTree(const std::vector<WorldNode>& aNodes, int64_t nBase, int64_t nRoo
 // [SECTION] decoding
 // ---------------------------------------------------------------------------------------------
 
-bool ReadNodes(CBoundedReader& reader, std::vector<WorldNode>& aNodes, int32_t nCount)
+bool ReadNodes(LittleEndian::CReader& reader, std::vector<WorldNode>& aNodes, int32_t nCount)
 {
     aNodes.resize(static_cast<size_t>(nCount));
-    return nCount == 0 || reader.Read(aNodes.data(), sizeof(WorldNode) * static_cast<size_t>(nCount));
+    return nCount == 0 || reader.ReadBytes(aNodes.data(), sizeof(WorldNode) * static_cast<size_t>(nCount));
 }
 
-bool ReadCellRecord(CBoundedReader& reader, SWorldFileCell& cell)
+bool ReadCellRecord(LittleEndian::CReader& reader, SWorldFileCell& cell)
 {
     int32_t k = 0;
-    if (!reader.ReadCount(k, 4))
+    if (!ReadCount(reader, k, 4))
         return false;
     cell.m_aPolygons.resize(static_cast<size_t>(k));
-    if (k > 0 && !reader.Read(cell.m_aPolygons.data(), 4 * static_cast<size_t>(k)))
+    if (k > 0 && !reader.ReadBytes(cell.m_aPolygons.data(), 4 * static_cast<size_t>(k)))
         return false;
-    if (!reader.Read(cell.m_afBox, sizeof cell.m_afBox) || !reader.Read(cell.m_anFaceLinks, sizeof cell.m_anFaceLinks))
+    if (!reader.ReadBytes(cell.m_afBox, sizeof cell.m_afBox) ||
+        !reader.ReadBytes(cell.m_anFaceLinks, sizeof cell.m_anFaceLinks))
         return false;
     int32_t m = 0;
-    if (!reader.ReadCount(m, sizeof(WorldNode)))
+    if (!ReadCount(reader, m, sizeof(WorldNode)))
         return false;
     return ReadNodes(reader, cell.m_aLocalTree, m);
 }
 
-bool ReadCells(CBoundedReader& reader, std::vector<SWorldFileCell>& aCells, const char* pKind, std::string& sError)
+bool ReadCells(LittleEndian::CReader& reader, std::vector<SWorldFileCell>& aCells, const char* pKind, std::string& sError)
 {
     int32_t nCount = 0;
     // a cell record takes at least 56 bytes
-    if (!reader.ReadCount(nCount, 56))
+    if (!ReadCount(reader, nCount, 56))
     {
         sError = std::string("bad ") + pKind + " count";
         return false;
@@ -306,10 +286,10 @@ bool ValidateWorldFile(const SWorldFileData& data, std::string& sError)
 bool ReadWorldFile(const uint8_t* pBytes, size_t nSize, SWorldFileData& out, std::string& sError)
 {
     out = SWorldFileData();
-    CBoundedReader reader(pBytes, nSize);
+    LittleEndian::CReader reader(pBytes, nSize);
 
     int32_t nPolygons = 0;
-    if (!reader.ReadCount(nPolygons, 28))
+    if (!ReadCount(reader, nPolygons, 28))
     {
         sError = "bad polygon count";
         return false;
@@ -318,7 +298,7 @@ bool ReadWorldFile(const uint8_t* pBytes, size_t nSize, SWorldFileData& out, std
         return true;
 
     int32_t nTotal = 0;
-    if (!reader.ReadCount(nTotal, 4))
+    if (!ReadCount(reader, nTotal, 4))
     {
         sError = "bad vertex-reference total";
         return false;
@@ -331,8 +311,9 @@ bool ReadWorldFile(const uint8_t* pBytes, size_t nSize, SWorldFileData& out, std
         int32_t n = 0;
         float afPlane[4];
         int32_t nUnused = 0;
-        if (!reader.ReadInt(n) || n < 0 || !reader.ReadInt(polygon.m_nOwner) || !reader.Read(afPlane, sizeof afPlane) ||
-            !reader.ReadInt(nUnused) || static_cast<size_t>(n) > reader.Left() / 4)
+        if (!reader.ReadI32(n) || n < 0 || !reader.ReadI32(polygon.m_nOwner) ||
+            !reader.ReadBytes(afPlane, sizeof afPlane) || !reader.ReadI32(nUnused) ||
+            static_cast<size_t>(n) > reader.Left() / 4)
         {
             sError = Describe("polygon %lld truncated or with a bad vertex count", i);
             return false;
@@ -341,7 +322,7 @@ bool ReadWorldFile(const uint8_t* pBytes, size_t nSize, SWorldFileData& out, std
         polygon.m_fD = afPlane[3];
         polygon.m_aVertices.resize(static_cast<size_t>(n));
         if (n > 0)
-            reader.Read(polygon.m_aVertices.data(), 4 * static_cast<size_t>(n));
+            reader.ReadBytes(polygon.m_aVertices.data(), 4 * static_cast<size_t>(n));
         nSum += n;
     }
     if (nSum != nTotal)
@@ -351,17 +332,17 @@ bool ReadWorldFile(const uint8_t* pBytes, size_t nSize, SWorldFileData& out, std
     }
 
     int32_t nZones = 0;
-    if (!reader.ReadCount(nZones, 4))
+    if (!ReadCount(reader, nZones, 4))
     {
         sError = "bad floor-zone count";
         return false;
     }
     out.m_aZoneEnds.resize(static_cast<size_t>(nZones));
     if (nZones > 0)
-        reader.Read(out.m_aZoneEnds.data(), 4 * static_cast<size_t>(nZones));
+        reader.ReadBytes(out.m_aZoneEnds.data(), 4 * static_cast<size_t>(nZones));
 
     int32_t nVertices = 0;
-    if (!reader.ReadCount(nVertices, 16))
+    if (!ReadCount(reader, nVertices, 16))
     {
         sError = "bad vertex count";
         return false;
@@ -370,15 +351,15 @@ bool ReadWorldFile(const uint8_t* pBytes, size_t nSize, SWorldFileData& out, std
     for (SWorldFileVertex& vertex : out.m_aVertices)
     {
         float afPosition[3];
-        reader.Read(afPosition, sizeof afPosition);
-        reader.Read(vertex.m_aColour, 4);
+        reader.ReadBytes(afPosition, sizeof afPosition);
+        reader.ReadBytes(vertex.m_aColour, 4);
         vertex.m_vPosition = SVec3(afPosition[0], afPosition[1], afPosition[2]);
     }
 
     if (!ReadCells(reader, out.m_aCells, "cell", sError))
         return false;
     int32_t nNodes = 0;
-    if (!reader.ReadCount(nNodes, sizeof(WorldNode)))
+    if (!ReadCount(reader, nNodes, sizeof(WorldNode)))
     {
         sError = "bad tree node count";
         return false;
