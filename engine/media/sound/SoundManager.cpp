@@ -173,7 +173,7 @@ void CSoundManager::ReleaseResource(SSoundResource* pResource)
         if (!v.m_bFree && v.m_pSound && v.m_pSound->m_pResource == pResource)
         {
             m_Device.StopChannel(v.m_nChannel);
-            DetachVoice(&v, 5);
+            DetachVoice(&v, e_ListenerWaiting);
         }
     m_Device.ReleaseSamples(&pResource->m_Data);
     if (m_pSounds)
@@ -251,7 +251,7 @@ SoundInstance* CSoundManager::AllocSound()
         l.m_fKey = m_fDefaultKey;
         l.m_fTargetVolume = m_fDefaultTargetVolume;
         l.m_fPan = m_fDefaultPan;
-        l.m_nState = 0;
+        l.m_nState = e_ListenerNothing;
     }
     s->m_pNext = m_pAllocatedHead;
     s->m_pPrev = nullptr;
@@ -299,7 +299,7 @@ void CSoundManager::FreeSound(SoundInstance* pSound)
         if (SSoundVoice* pVoice = pSound->m_pVoices[i])
         {
             m_Device.StopChannel(pVoice->m_nChannel);
-            DetachVoice(pVoice, 0);
+            DetachVoice(pVoice, e_ListenerNothing);
         }
     if (pSound->m_pPrev)
         pSound->m_pPrev->m_pNext = pSound->m_pNext;
@@ -352,7 +352,7 @@ void CSoundManager::StopAllSounds()
     {
         SSoundVoice* pNext = v->m_pNext;
         m_Device.StopChannel(v->m_nChannel);
-        DetachVoice(v, 5);
+        DetachVoice(v, e_ListenerWaiting);
         v = pNext;
     }
     ReleaseAllSounds();
@@ -404,7 +404,7 @@ void CSoundManager::StartSound(SoundInstance* pSound)
     pSound->m_fStartTime = m_fClock;
     for (SSoundListenerState& l : pSound->m_Listeners)
     {
-        l.m_nState = 1;
+        l.m_nState = e_ListenerStartWanted;
         l.m_bStealPending = false;
     }
     pSound->m_fStartPosition = 0;
@@ -431,18 +431,19 @@ void CSoundManager::EndSound(SoundInstance* pSound, float fFade)
     const float fDuration = std::max(fFade == 0 ? kSoundShortFade : fFade, pSound->m_fFadeOut);
     for (SSoundVoice* pVoice : pSound->m_pVoices)
     {
-        if (!pVoice || pVoice->m_nState == 7 || pVoice->m_nState == 8 || pVoice->m_nState == 5)
+        if (!pVoice || pVoice->m_nState == e_VoiceStopToRelease || pVoice->m_nState == e_VoiceStopToEnd ||
+            pVoice->m_nState == e_VoiceFadingToRelease)
             continue;
-        if (pVoice->m_nState == 3 && pVoice->m_fFadeDuration > 0)
+        if (pVoice->m_nState == e_VoiceFadingIn && pVoice->m_fFadeDuration > 0)
         {
             // Continue down from the level the fade-in reached.
             const float fProgress = 1.0f - pVoice->m_fFadeLeft / pVoice->m_fFadeDuration;
-            pVoice->m_nState = 5;
+            pVoice->m_nState = e_VoiceFadingToRelease;
             pVoice->m_fFadeDuration = fDuration;
             pVoice->m_fFadeLeft = fDuration * fProgress;
         }
         else
-            FadeVoice(pVoice, 5, fDuration);
+            FadeVoice(pVoice, e_VoiceFadingToRelease, fDuration);
     }
 }
 
@@ -457,9 +458,10 @@ void DeactivateSound(SoundInstance* pSound)
         if (!pVoice)
             continue;
         bAnyVoice = true;
-        if (pSound->m_Listeners[i].m_nState != 0 && (pVoice->m_nState < 5 || pVoice->m_nState > 8))
+        if (pSound->m_Listeners[i].m_nState != e_ListenerNothing &&
+            (pVoice->m_nState < e_VoiceFadingToRelease || pVoice->m_nState > e_VoiceStopToEnd))
         {
-            pVoice->m_nState = 6;
+            pVoice->m_nState = e_VoiceFadingToEnd;
             pVoice->m_fFadeDuration = kSoundShortFade;
             pVoice->m_fFadeLeft = kSoundShortFade;
         }
@@ -641,7 +643,7 @@ void CSoundManager::DetachVoice(SSoundVoice* pVoice, int nListenerState)
     pVoice->m_nChannel = -1;
     pVoice->m_nListener = -1;
     pVoice->m_bFree = true;
-    pVoice->m_nState = 0;
+    pVoice->m_nState = e_VoiceTaken;
 }
 
 void CSoundManager::ReapVoices()
@@ -662,7 +664,7 @@ void CSoundManager::ReapVoices()
         if (!pOwner)
             continue;
         SoundInstance* s = pOwner->m_pSound;
-        DetachVoice(pOwner, 0);
+        DetachVoice(pOwner, e_ListenerNothing);
         if (s && !s->HasVoice())
         {
             s->m_bIdle = true;
@@ -682,22 +684,22 @@ void CSoundManager::ReapVoices()
         SoundInstance* s = v->m_pSound;
         switch (v->m_nState)
         {
-        case 1:
+        case e_VoiceStopToWait:
             m_Device.StopChannel(v->m_nChannel);
-            DetachVoice(v, 5);
+            DetachVoice(v, e_ListenerWaiting);
             break;
-        case 7:
+        case e_VoiceStopToRelease:
             m_Device.StopChannel(v->m_nChannel);
-            DetachVoice(v, 0);
+            DetachVoice(v, e_ListenerNothing);
             if (s && !s->HasVoice())
             {
                 s->m_bIdle = true;
                 ReleaseThroughController(s);
             }
             break;
-        case 8:
+        case e_VoiceStopToEnd:
             m_Device.StopChannel(v->m_nChannel);
-            DetachVoice(v, 5);
+            DetachVoice(v, e_ListenerWaiting);
             if (s && !s->HasVoice())
                 s->m_bActive = false;
             break;
@@ -763,9 +765,9 @@ void CSoundManager::UpdateSound(SoundInstance* s)
                 ReleaseThroughController(s);
                 return;
             }
-            if (s->IsPositioned() && IsEligible(s, i) && ls.m_nState == 5 &&
+            if (s->IsPositioned() && IsEligible(s, i) && ls.m_nState == e_ListenerWaiting &&
                 DistanceToListener(s, i) <= s->m_fAudibleRadius)
-                ls.m_nState = 1;
+                ls.m_nState = e_ListenerStartWanted;
         }
         if (!s->m_bActive)
             break;
@@ -774,60 +776,62 @@ void CSoundManager::UpdateSound(SoundInstance* s)
         if (listener.m_bPresentNext != listener.m_bPresent)
         {
             if (listener.m_bPresentNext)
-                ls.m_nState = 1;
-            else if (v && v->m_nState != 5 && v->m_nState != 7)
-                FadeVoice(v, 4, kSoundShortFade);
+                ls.m_nState = e_ListenerStartWanted;
+            else if (v && v->m_nState != e_VoiceFadingToRelease && v->m_nState != e_VoiceStopToRelease)
+                FadeVoice(v, e_VoiceFadingToWait, kSoundShortFade);
         }
         if (bContextChanged)
         {
-            const bool bStopping = v && v->m_nState >= 5 && v->m_nState <= 8;
+            const bool bStopping = v && v->m_nState >= e_VoiceFadingToRelease && v->m_nState <= e_VoiceStopToEnd;
             if (s->m_bContextMatch)
             {
-                ls.m_nState = 1;
+                ls.m_nState = e_ListenerStartWanted;
                 if (v && !bStopping)
-                    FadeVoice(v, 3, m_fContextFadeIn);
+                    FadeVoice(v, e_VoiceFadingIn, m_fContextFadeIn);
             }
             else if (v && !bStopping)
-                FadeVoice(v, 4, m_fContextFadeOut);
+                FadeVoice(v, e_VoiceFadingToWait, m_fContextFadeOut);
         }
         if (!v)
             continue;
         switch (v->m_nState)
         {
-        case 2:
+        case e_VoicePlaying:
             ls.m_fCurrentVolume = ls.m_fTargetVolume;
             if (bLoop && s->m_fPlayLength != 0 && m_fClock >= s->m_fPlayLength + s->m_fStartTime + s->m_fFadeOut)
-                FadeVoice(v, 5, kSoundShortFade);
+                FadeVoice(v, e_VoiceFadingToRelease, kSoundShortFade);
             else if (s->IsPositioned() && IsEligible(s, i) && DistanceToListener(s, i) > s->m_fAudibleRadius)
-                FadeVoice(v, 4, kSoundShortFade);
+                FadeVoice(v, e_VoiceFadingToWait, kSoundShortFade);
             break;
-        case 3:
+        case e_VoiceFadingIn:
             v->m_fFadeLeft -= dt;
             if (v->m_fFadeLeft <= 0)
             {
-                v->m_nState = 2;
+                v->m_nState = e_VoicePlaying;
                 v->m_fFadeLeft = 0;
             }
             ls.m_fCurrentVolume = v->m_fFadeDuration > 0
                                       ? (1.0f - v->m_fFadeLeft / v->m_fFadeDuration) * ls.m_fTargetVolume
                                       : ls.m_fTargetVolume;
             break;
-        case 4:
-        case 5:
-        case 6:
+        case e_VoiceFadingToWait:
+        case e_VoiceFadingToRelease:
+        case e_VoiceFadingToEnd:
         {
             v->m_fFadeLeft -= dt;
             if (v->m_fFadeLeft <= 0)
             {
                 v->m_fFadeLeft = 0;
-                v->m_nState = v->m_nState == 4 ? 1 : (v->m_nState == 5 ? 7 : 8);
+                v->m_nState = v->m_nState == e_VoiceFadingToWait      ? e_VoiceStopToWait
+                              : v->m_nState == e_VoiceFadingToRelease ? e_VoiceStopToRelease
+                                                                      : e_VoiceStopToEnd;
             }
             ls.m_fCurrentVolume =
                 v->m_fFadeDuration > 0 ? (v->m_fFadeLeft / v->m_fFadeDuration) * ls.m_fTargetVolume : 0.0f;
             break;
         }
-        case 7:
-        case 8:
+        case e_VoiceStopToRelease:
+        case e_VoiceStopToEnd:
             break;
         default: // 0 or 1
             return;
@@ -908,7 +912,7 @@ void CSoundManager::SortVoices()
         order[k]->m_pNext = k + 1 < n ? order[k + 1] : nullptr;
     }
     SSoundVoice* c = order[n - 1];
-    while (c && c->m_nState == 4)
+    while (c && c->m_nState == e_VoiceFadingToWait)
         c = c->m_pPrev;
     m_pStealCandidate = c;
 }
@@ -925,11 +929,11 @@ SSoundVoice* CSoundManager::AcquireVoice(SoundInstance* s, int i)
             for (c = m_pActiveHead; c && c->m_pNext; c = c->m_pNext)
             {
             }
-        while (c && c->m_nState == 4)
+        while (c && c->m_nState == e_VoiceFadingToWait)
             c = c->m_pPrev;
         if (!c || !c->m_pSound || !(c->m_pSound->m_Listeners[c->m_nListener].m_fKey > ls.m_fKey))
             return nullptr;
-        FadeVoice(c, 4, kSoundShortFade);
+        FadeVoice(c, e_VoiceFadingToWait, kSoundShortFade);
         m_pStealCandidate = c->m_pPrev;
         ls.m_bStealPending = true;
         return nullptr;
@@ -943,7 +947,7 @@ SSoundVoice* CSoundManager::AcquireVoice(SoundInstance* s, int i)
     v->m_pSound = s;
     v->m_nListener = i;
     v->m_bFree = false;
-    v->m_nState = 0;
+    v->m_nState = e_VoiceTaken;
     v->m_nChannel = -1;
     v->m_fFadeDuration = s->m_fFadeIn;
     v->m_fFadeLeft = 0;
@@ -968,12 +972,12 @@ void CSoundManager::StartVoice(SoundInstance* s, int i)
     if (!SameFloat(s->m_fFadeIn, m_fDefaultFadeIn) && s->m_fFadeIn > 0)
     {
         const float fFade = std::max(s->m_fFadeIn, kSoundShortFade);
-        FadeVoice(v, 3, fFade);
+        FadeVoice(v, e_VoiceFadingIn, fFade);
         ls.m_fCurrentVolume = 0;
     }
     else
     {
-        v->m_nState = 2;
+        v->m_nState = e_VoicePlaying;
         ls.m_fCurrentVolume = ls.m_fTargetVolume;
     }
     // Samples play at the natural rate; the speed is the pitch, so the position in samples is scaled.
@@ -994,12 +998,12 @@ void CSoundManager::StartVoice(SoundInstance* s, int i)
         m_Device.StartVoice(&s->m_pResource->m_Data, nFlags, &nChannel);
     if (nChannel < 0)
     {
-        DetachVoice(v, 5);
+        DetachVoice(v, e_ListenerWaiting);
         return;
     }
     v->m_nChannel = nChannel;
     m_Device.SetChannelPitch(nChannel, s->m_fSpeed);
-    ls.m_nState = 2;
+    ls.m_nState = e_ListenerVoicePlays;
 }
 
 void CSoundManager::StartVoices()
@@ -1012,17 +1016,17 @@ void CSoundManager::StartVoices()
         for (int i = 0; i < kSoundListenerCount; ++i)
         {
             SSoundListenerState& ls = s->m_Listeners[i];
-            if (ls.m_nState != 1 && ls.m_nState != 5)
+            if (ls.m_nState != e_ListenerStartWanted && ls.m_nState != e_ListenerWaiting)
                 continue;
             if (SSoundVoice* v = s->m_pVoices[i])
             {
-                if (v->m_nState == 2)
-                    ls.m_nState = 2;
+                if (v->m_nState == e_VoicePlaying)
+                    ls.m_nState = e_ListenerVoicePlays;
                 continue;
             }
             if (!IsEligible(s, i))
             {
-                ls.m_nState = 0;
+                ls.m_nState = e_ListenerNothing;
                 continue;
             }
             if (s->IsPositioned() && DistanceToListener(s, i) > s->m_fAudibleRadius)

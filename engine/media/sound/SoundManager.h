@@ -47,9 +47,33 @@ struct SSoundResource
 
 struct SoundInstance;
 
+// What a voice is doing (SSoundVoice::m_nState). A fade out ends in a stop; each stop is carried out by
+// the next voice update.
+enum ESoundVoiceState : int32_t
+{
+    e_VoiceTaken = 0,            // given to a sound, not started
+    e_VoiceStopToWait = 1,       // stop; the listener waits to start the sound again
+    e_VoicePlaying = 2,
+    e_VoiceFadingIn = 3,
+    e_VoiceFadingToWait = 4,     // fading out, then e_VoiceStopToWait
+    e_VoiceFadingToRelease = 5,  // fading out, then e_VoiceStopToRelease
+    e_VoiceFadingToEnd = 6,      // fading out, then e_VoiceStopToEnd
+    e_VoiceStopToRelease = 7,    // stop; a sound left without voices goes idle and is released
+    e_VoiceStopToEnd = 8,        // stop; a sound left without voices ends (no longer active)
+};
+
+// What a sound wants of one listener (SSoundListenerState::m_nState).
+enum ESoundListenerWish : int32_t
+{
+    e_ListenerNothing = 0,       // nothing wanted
+    e_ListenerStartWanted = 1,
+    e_ListenerVoicePlays = 2,
+    e_ListenerWaiting = 5,
+};
+
 struct SSoundVoice
 {
-    int32_t m_nState = 0; // 0 taken, 2 playing, 3 fading in, 4 fading out to 1, 5 to 7, 6 to 8
+    int32_t m_nState = e_VoiceTaken; // ESoundVoiceState
     SoundInstance* m_pSound = nullptr;
     int32_t m_nListener = -1; // -1 free
     SSoundVoice* m_pNext = nullptr;
@@ -80,7 +104,7 @@ struct SSoundListenerState
     float m_fPan = 0;            // -1 left .. 1 right
     float m_fCurrentVolume = 0;  // 0..1
     bool m_bStealPending = false;
-    int32_t m_nState = 0;        // 0 nothing wanted, 1 start wanted, 2 a voice plays, 5 waiting
+    int32_t m_nState = e_ListenerNothing; // ESoundListenerWish
 };
 
 enum ESoundFlags : uint32_t
