@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/render/frame/DrawList.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/instance/RenderRecord.h"
 #include "engine/scene/material/Semantic.h"
@@ -139,14 +140,14 @@ void GetEffectKindDestination(int32_t nKind, int32_t* pBucket, int32_t* pLayer)
     case 2: nBucket = 4; break;
     case 6: nLayer = 2; break;
     case 7: nLayer = 4; break;
-    case 8: nLayer = 5; break;
+    case 8: nLayer = e_DrawLayerLateGBuffer; break;
     case 10:
     case 11:
     case 20: nLayer = 7; break;
     case 200: nLayer = 3; break;
     case 201: nLayer = 24; break;
-    case 300: nLayer = 29; break;
-    case 301: nLayer = 22; break;
+    case 300: nLayer = e_DrawLayerHiddenObjects; break;
+    case 301: nLayer = e_DrawLayerWorldItems; break;
     case 150: nBucket = -1; break;
     default: nLayer = 0; break;
     }

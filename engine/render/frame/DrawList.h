@@ -44,6 +44,22 @@ enum EDrawListFlags : uint32_t
     e_DrawLayers = 8,
 };
 
+// Draw-list layers that several passes and effects name (the numbers are the layers').
+enum EDrawLayer : int32_t
+{
+    e_DrawLayerLateGBuffer = 5,     // drawn into the G-buffer once more, at most once a frame, when pending
+    e_DrawLayerWorldItems = 22,     // highlighted items lying in the world (forced by the scene pass)
+    e_DrawLayerDeform = 25,         // screen deformation, drawn by the blur-contrast-deform pass
+    e_DrawLayerDeformLate = 26,     // screen deformation drawn after e_DrawLayerDeform
+    e_DrawLayerHiddenObjects = 29,  // silhouettes of hidden objects (forced by the scene pass)
+};
+// The bit of a layer in a layer mask.
+constexpr uint32_t DrawLayerBit(int32_t nLayer)
+{
+    return 1u << nLayer;
+}
+constexpr uint32_t kDrawLayersDeform = DrawLayerBit(e_DrawLayerDeform) | DrawLayerBit(e_DrawLayerDeformLate);
+
 enum EDrawOrder : int32_t
 {
     e_DrawOrderList = 0,

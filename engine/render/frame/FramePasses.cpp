@@ -79,12 +79,12 @@ void Flush(uint32_t nFlags, uint32_t nLayers, int32_t nOrder)
 }
 void FlushLayer(int32_t nLayer, int32_t nOrder)
 {
-    Flush(e_DrawLayers, 1u << nLayer, nOrder);
+    Flush(e_DrawLayers, DrawLayerBit(nLayer), nOrder);
 }
 void FlushLayerInSubmissionOrder(int32_t nLayer)
 {
     if (DrawList* p = DrawList::Get())
-        p->FlushInSubmissionOrder(e_DrawLayers, 1u << nLayer);
+        p->FlushInSubmissionOrder(e_DrawLayers, DrawLayerBit(nLayer));
 }
 bool LayerHasCommands(uint32_t nLayers)
 {
@@ -330,7 +330,7 @@ void DrawLateGBufferLayer()
     BindRenderTarget(SceneTargets::Bitmap(t->m_pGBuffer2), 2);
     Unbind(3);
     SelectAndApplyView0();
-    FlushLayer(5, e_DrawOrderList);
+    FlushLayer(e_DrawLayerLateGBuffer, e_DrawOrderList);
     if (bPushed)
         PopDeviceState();
 }
@@ -510,7 +510,7 @@ void MainSceneFlush()
         PublishTargets(t);
     SScreenFrameTargets* p = GetScreenFrameTargets();
     if (bDeferred)
-        p->m_nSceneTarget = LayerHasCommands((1u << 25) | (1u << 26)) ? SceneTargets::Bitmap(t->m_pGBuffer2)
+        p->m_nSceneTarget = LayerHasCommands(kDrawLayersDeform) ? SceneTargets::Bitmap(t->m_pGBuffer2)
                                                                      : SceneTargets::Bitmap(t->m_pGBuffer1);
     else
         p->m_nSceneTarget = -1;
@@ -532,16 +532,16 @@ void MainSceneFlush()
             DrawFogPass();
     }
     BindSceneDepthReadOnly(true);
-    if (LayerHasCommands(1u << 29))
+    if (LayerHasCommands(DrawLayerBit(e_DrawLayerHiddenObjects)))
     {
         SetDrawListCallback(&DrawChainHiddenObjects);
-        FlushLayer(29, e_DrawOrderList);
+        FlushLayer(e_DrawLayerHiddenObjects, e_DrawOrderList);
         SetDrawListCallback(nullptr);
     }
-    if (LayerHasCommands(1u << 22))
+    if (LayerHasCommands(DrawLayerBit(e_DrawLayerWorldItems)))
     {
         SetDrawListCallback(&DrawChainWorldItems);
-        FlushLayer(22, e_DrawOrderList);
+        FlushLayer(e_DrawLayerWorldItems, e_DrawOrderList);
         SetDrawListCallback(nullptr);
     }
     BindSceneDepthReadOnly(true);

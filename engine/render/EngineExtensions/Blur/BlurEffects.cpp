@@ -184,7 +184,7 @@ void DrawBlurSeparable(int32_t nSource, int32_t nTemporary, int32_t nDestination
 void DrawBlurContrastDeformPass()
 {
     DrawList* pLists = DrawList::Get();
-    if (!pLists || !pLists->HasCommands(e_DrawLayers, (1u << 25) | (1u << 26)))
+    if (!pLists || !pLists->HasCommands(e_DrawLayers, kDrawLayersDeform))
         return;
     SScreenFrameTargets* t = GetScreenFrameTargets();
     SBloomTargets* b = GetBloomTargets();
@@ -207,8 +207,8 @@ void DrawBlurContrastDeformPass()
     BitmapBindDepthTarget(t->m_nDepthTarget);
     ClearAllTargets(1, 0.49803922f, 0.49803922f, 0.0f, 0.0f, 1.0f, 0);
     SetBlendState(GetBlendRow(5));
-    pLists->Flush(e_DrawLayers, 1u << 25, e_DrawOrderBackToFront);
-    pLists->Flush(e_DrawLayers, 1u << 26, e_DrawOrderBackToFront);
+    pLists->Flush(e_DrawLayers, DrawLayerBit(e_DrawLayerDeform), e_DrawOrderBackToFront);
+    pLists->Flush(e_DrawLayers, DrawLayerBit(e_DrawLayerDeformLate), e_DrawOrderBackToFront);
 
     t->m_nSceneTarget = t->m_anGBuffer[0];
     SetBlendState(GetBlendRow(1));
