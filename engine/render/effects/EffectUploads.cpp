@@ -8,6 +8,7 @@
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/effects/EffectFramework.h"
+#include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/render/device/ShaderProgram.h"
 #include "engine/scene/mesh/MeshTable.h"
@@ -204,4 +205,20 @@ int32_t BoneBlockRegisters(const RenderRecord* pItem, int32_t nSubMesh, int32_t 
     if (pPalette)
         *pPalette = n;
     return nFirstBone + 3 * n;
+}
+
+int32_t DiffuseTextureOf(const RenderRecord* pItem, int32_t nSubMesh)
+{
+    const int32_t nTexture = EffectWorld()->GetTextureOverride(pItem->m_nInstanceId, nSubMesh);
+    return nTexture != -1 ? nTexture : EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSubMesh);
+}
+
+void WriteHighlightVertexBlock(const RenderRecord* pItem, int32_t nSubMesh, float (*pOut)[4])
+{
+    WriteViewProjection(pOut);
+    GetItemTint(pItem, pOut[4]);
+    GetItemSecondColour(pItem, pOut[5]);
+    MeshGetSubMeshBounds(pItem->m_nMesh, nSubMesh, pOut[6], pOut[7]);
+    MeshGetSubMeshBounds2(pItem->m_nMesh, nSubMesh, pOut[8], pOut[9]);
+    WriteBoneRegisters(pItem, nSubMesh, pOut + 11, (kEffectBlockRegisters - 11) / 3);
 }

@@ -36,8 +36,14 @@ void GetItemTint(const RenderRecord* pItem, float* pOut4);
 void GetItemSecondColour(const RenderRecord* pItem, float* pOut4);
 // Sampler of a diffuse texture: S4 when "LOD_BIAS_XONE" is exactly -1.25, else S1, bound at the slot.
 void SetDiffuseSampler(const RenderRecord* pItem, int32_t nSubMesh, int nSlot);
+// The texture an instance's sub-mesh is drawn with: the level's override for it, else the sub-mesh's
+// diffuse map; -1 when it has neither.
+int32_t DiffuseTextureOf(const RenderRecord* pItem, int32_t nSubMesh);
 // Writes the view-projection (4 registers) at pOut.
 void WriteViewProjection(float (*pOut)[4]);
 // Number of registers a block of nFirstBone fixed registers and the sub-mesh's palette needs (capped to the
 // effect block), and the palette size.
 int32_t BoneBlockRegisters(const RenderRecord* pItem, int32_t nSubMesh, int32_t nFirstBone, int32_t* pPalette);
+// The vertex block of the hidden-object and world-item effects at pOut: view-projection (0-3), tint (4),
+// second colour (5), the sub-mesh's two bound pairs (6-9) and the bones from register 11.
+void WriteHighlightVertexBlock(const RenderRecord* pItem, int32_t nSubMesh, float (*pOut)[4]);

@@ -340,10 +340,7 @@ int DrawScrollShader(SDrawCallbackContext* pContext)
         return 0;
     SetDepthStencilState(GetDepthStencilRow(2), -1);
     SetBlendState(GetBlendRow(bAdditive ? 2 : 5));
-    int32_t nTexture = EffectWorld()->GetTextureOverride(pItem->m_nInstanceId, nSub);
-    if (nTexture == -1)
-        nTexture = EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSub);
-    BindTextureHandle(nTexture, 0); // -1 binds the default texture
+    BindTextureHandle(DiffuseTextureOf(pItem, nSub), 0); // -1 binds the default texture
     SetSampler(GetSamplerRow(1), 0);
     const int32_t nRegisters = BoneBlockRegisters(pItem, nSub, 9, nullptr);
     float(*v)[4] = GetEffectConstantBlock(nRegisters);

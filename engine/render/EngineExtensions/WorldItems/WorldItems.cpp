@@ -47,19 +47,12 @@ int DrawWorldItem(SDrawCallbackContext* pContext)
     if (!BindShaderPair(nPalette > 1 ? s_vsWorldItemsSkin : s_vsWorldItems, s_psWorldItems))
         return 0;
     SetDrawTag(0);
-    int32_t nTexture = EffectWorld()->GetTextureOverride(pItem->m_nInstanceId, nSub);
-    if (nTexture == -1)
-        nTexture = EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSub);
+    const int32_t nTexture = DiffuseTextureOf(pItem, nSub);
     BindTextureHandle(nTexture == -1 ? 0 : nTexture, 0);
     SetDiffuseSampler(pItem, nSub, 0);
 
     float(*v)[4] = GetEffectConstantBlock(nRegisters);
-    WriteViewProjection(v);
-    GetItemTint(pItem, v[4]);
-    GetItemSecondColour(pItem, v[5]);
-    MeshGetSubMeshBounds(pItem->m_nMesh, nSub, v[6], v[7]);
-    MeshGetSubMeshBounds2(pItem->m_nMesh, nSub, v[8], v[9]);
-    WriteBoneRegisters(pItem, nSub, v + 11, (kEffectBlockRegisters - 11) / 3);
+    WriteHighlightVertexBlock(pItem, nSub, v);
     UploadVertexBlock(v, nRegisters);
     float(*p)[4] = GetEffectConstantBlock(2);
     GetEffectCameraPosition(p[0]);
