@@ -68,20 +68,6 @@ int Blur(SDrawCallbackContext* pContext, bool bVertical)
     return 1;
 }
 
-void ScreenItem(RenderItem* pItem, int32_t nInput0, int32_t nOutput)
-{
-    RenderItem::InitTemporary(pItem);
-    SetSemanticValue(GameSemantic(e_GameInputBitmap0), pItem, &nInput0);
-    SetSemanticValue(GameSemantic(e_GameOutputBitmap), pItem, &nOutput);
-}
-
-void RunOnce(RenderItem* pItem, DrawCallback pfn)
-{
-    SDrawCallbackContext ctx{static_cast<RenderRecord*>(pItem), 0, 0, pfn};
-    pfn(&ctx);
-    DrawFullScreenQuad(true);
-}
-
 bool NoUpdate(int32_t)
 {
     return false;

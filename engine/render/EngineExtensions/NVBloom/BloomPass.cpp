@@ -15,23 +15,12 @@
 #include "engine/render/frame/RenderTargetPool.h"
 #include "engine/scene/texture/TextureHandle.h"
 
+using ScreenEffect::RunOnce;
+using ScreenEffect::ScreenItem;
+
 namespace
 {
 SBloomTargets s_Bloom; // made with the frame targets (main thread), read by the drawing thread
-
-void ScreenItem(RenderItem* pItem, int32_t nInput0, int32_t nOutput)
-{
-    RenderItem::InitTemporary(pItem);
-    SetSemanticValue(GameSemantic(e_GameInputBitmap0), pItem, &nInput0);
-    SetSemanticValue(GameSemantic(e_GameOutputBitmap), pItem, &nOutput);
-}
-
-void RunOnce(RenderItem* pItem, DrawCallback pfn)
-{
-    SDrawCallbackContext ctx{static_cast<RenderRecord*>(pItem), 0, 0, pfn};
-    pfn(&ctx);
-    DrawFullScreenQuad(true);
-}
 
 // True when the bitmap was already rendered this frame; otherwise stamps it.
 bool RenderedThisFrame(int32_t nBitmap)

@@ -1,12 +1,14 @@
 #pragma once
 // What the full-screen effects share: the input and output bitmaps of a render item (game semantics 41-44
-// in, 45 out, -1 the back buffer), binding them, and the screen texel register.
+// in, 45 out, -1 the back buffer), binding them, the screen texel register, and full-screen passes of one
+// quad.
 #include <cstdint>
 #include <cstring>
 
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/effects/EffectFramework.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/frame/RenderItem.h"
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/instance/RenderRecord.h"
 #include "engine/scene/material/Semantic.h"
@@ -80,5 +82,21 @@ inline void TexelRegister(int32_t nInput, int32_t nOutput, float* pOut4)
     }
     pOut4[2] = 1.0f / float(w);
     pOut4[3] = 1.0f / float(h);
+}
+
+// A temporary item reading bitmap nInput0 and writing nOutput.
+inline void ScreenItem(RenderItem* pItem, int32_t nInput0, int32_t nOutput)
+{
+    RenderItem::InitTemporary(pItem);
+    SetSemanticValue(GameSemantic(e_GameInputBitmap0), pItem, &nInput0);
+    SetSemanticValue(GameSemantic(e_GameOutputBitmap), pItem, &nOutput);
+}
+
+// One full-screen quad drawn with the effect pfn set up for the item.
+inline void RunOnce(RenderItem* pItem, DrawCallback pfn)
+{
+    SDrawCallbackContext ctx{static_cast<RenderRecord*>(pItem), 0, 0, pfn};
+    pfn(&ctx);
+    DrawFullScreenQuad(true);
 }
 } // namespace ScreenEffect
