@@ -4,6 +4,7 @@
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/effects/EffectFramework.h"
+#include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
@@ -25,15 +26,6 @@ CPixelShaderSlot s_psShadow{EShaderFile::eShadow, "Shadow"};
 CPixelShaderSlot s_psShadowAlphatest{EShaderFile::eShadow, "ShadowAlphatest"};
 
 constexpr int32_t kSecondColourElement = 12; // COLOR1
-
-float FloatSemantic(int32_t nId, const RenderRecord* pItem, int32_t nSubMesh)
-{
-    const void* p = GetSemanticValue(nId, pItem, nSubMesh);
-    float f = 0.0f;
-    if (p)
-        std::memcpy(&f, p, sizeof(f));
-    return f;
-}
 } // namespace
 
 int DrawShadowCaster(SDrawCallbackContext* pContext)
@@ -48,16 +40,16 @@ int DrawShadowCaster(SDrawCallbackContext* pContext)
     const DrawCallback pfnInstance = GetInstanceDrawCallback(uint32_t(pItem->m_nInstanceId), nSub);
     if (pfnInstance && pfnInstance == GetLibraryEffect(e_EffectDithering))
         return GetLibraryEffect(e_EffectDitheringShadow)(pContext);
-    if (FloatSemantic(GameSemantic(e_GameCastShadow), pItem, nSub) == 0.0f)
+    if (EffectFloat(GameSemantic(e_GameCastShadow), pItem, nSub) == 0.0f)
         return -1;
 
-    const float fAlphaMask = FloatSemantic(EngineSemantic(e_EngineAlphaMask), pItem, nSub);
+    const float fAlphaMask = EffectFloat(EngineSemantic(e_EngineAlphaMask), pItem, nSub);
     const int32_t nPalette = int32_t(MeshGetSubMeshIndexCount(pItem->m_nMesh, nSub));
     const bool bSkinned = nPalette > 1;
     const bool bDiffuse2 = IsSemanticSet(GameSemantic(e_GameDiffuseMap2), pItem, nSub);
     const bool bNormalBloom = bSkinned && IsSemanticSet(GameSemantic(e_GameNormalMap), pItem, nSub) &&
                               IsSemanticSet(GameSemantic(e_GameBloomMap), pItem, nSub);
-    const int32_t nShadowType = int32_t(FloatSemantic(GameSemantic(e_GameShadowType), pItem, nSub));
+    const int32_t nShadowType = int32_t(EffectFloat(GameSemantic(e_GameShadowType), pItem, nSub));
     SMeshVertexStream colour1;
     const bool bColour1 = MeshGetVertexStream(pItem->m_nMesh, nSub, 0, kSecondColourElement, &colour1) &&
                           colour1.m_nOffset >= 0;
@@ -112,8 +104,8 @@ int DrawShadowCaster(SDrawCallbackContext* pContext)
     if (bLeaf)
     {
         v[8][0] = GetEngineTime() * 60.0f;
-        v[8][1] = FloatSemantic(GameSemantic(e_GameGAmplitude), pItem, nSub);
-        v[8][2] = FloatSemantic(GameSemantic(e_GameGSpeed), pItem, nSub);
+        v[8][1] = EffectFloat(GameSemantic(e_GameGAmplitude), pItem, nSub);
+        v[8][2] = EffectFloat(GameSemantic(e_GameGSpeed), pItem, nSub);
         v[8][3] = 0.8f;
     }
     WriteBoneRegisters(pItem, nSub, v + nFirstBone, nMaxBones);
