@@ -594,16 +594,9 @@ bool SegmentCrossesPolygon(const CKelvarWorld& world, const WorldPolygon& polygo
 void CKelvarWorld::TraceSegmentCells(const SVec3& start, const SVec3& end, int32_t nStartCell)
 {
     SWorldQueryResult& r = WorldQueryResult;
-    BeginVisitedCells();
     const SVec3 d = end - start;
-    int32_t nCell = ValidStartCell(nStartCell, start);
-    AddVisitedCell(nCell);
-
-    // candidate faces of the start cell, fixed for the whole walk
-    const SExitFaces faces = CandidateFaces(GetCell(nCell), start, d);
-    int nExitFace = 0;
-    float fExit = 0.0f;
-    if (faces.m_nCount == 0 || !CellExit(GetCell(nCell), faces, start, d, &nExitFace, &fExit))
+    SSegmentWalk walk(*this, start, d); // candidate faces of the start cell, fixed for the whole walk
+    if (!walk.Begin(nStartCell))
     {
         r.m_nHitCell = -1;
         r.m_nHitState = e_WorldHit_Incomplete;
@@ -626,7 +619,7 @@ void CKelvarWorld::TraceSegmentCells(const SVec3& start, const SVec3& end, int32
 
     for (int32_t nStep = 0; nStep <= GetCellCount(); ++nStep)
     {
-        const CKelvarCell& cell = GetCell(nCell);
+        const CKelvarCell& cell = GetCell(walk.m_nCell);
         int32_t nBest = -1;
         float fBest = 0.0f;
         for (int32_t i = 0; i < cell.m_nPolygonCount; ++i)
@@ -638,7 +631,7 @@ void CKelvarWorld::TraceSegmentCells(const SVec3& start, const SVec3& end, int32
             const float t = -polygon.Distance(start) / w;
             if (!(t >= 0.0f && t <= 1.0f) || !SegmentCrossesPolygon(*this, polygon, start, d))
                 continue;
-            if (t <= fExit)
+            if (t <= walk.m_fExit)
             {
                 if (nBest < 0 || t < fBest)
                 {
@@ -649,7 +642,7 @@ void CKelvarWorld::TraceSegmentCells(const SVec3& start, const SVec3& end, int32
             else if (nRememberedPolygon < 0 || t < fRemembered)
             {
                 nRememberedPolygon = cell.m_pPolygons[i];
-                nRememberedCell = nCell;
+                nRememberedCell = walk.m_nCell;
                 fRemembered = t;
             }
         }
@@ -658,10 +651,10 @@ void CKelvarWorld::TraceSegmentCells(const SVec3& start, const SVec3& end, int32
             if (nRememberedPolygon >= 0 && fRemembered < fBest)
                 finish(nRememberedPolygon, nRememberedCell, fRemembered);
             else
-                finish(nBest, nCell, fBest);
+                finish(nBest, walk.m_nCell, fBest);
             return;
         }
-        if (fExit > 1.0f)
+        if (walk.m_fExit > 1.0f)
         {
             if (nRememberedPolygon >= 0)
                 finish(nRememberedPolygon, nRememberedCell, fRemembered);
@@ -669,12 +662,8 @@ void CKelvarWorld::TraceSegmentCells(const SVec3& start, const SVec3& end, int32
                 r.m_nHitState = e_WorldHit_None;
             return;
         }
-        const int32_t nNext = cell.FollowFace(nExitFace, start + d * fExit);
-        if (nNext == WORLD_NO_CELL)
+        if (!walk.Next())
             break;
-        nCell = nNext;
-        AddVisitedCell(nCell);
-        CellExit(GetCell(nCell), faces, start, d, &nExitFace, &fExit);
     }
     r.m_nHitState = e_WorldHit_None;
     r.m_nHitCell = -1;

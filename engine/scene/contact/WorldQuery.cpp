@@ -339,20 +339,35 @@ bool CellExit(const CKelvarCell& cell, const SExitFaces& faces, const SVec3& s, 
     return bAny;
 }
 
+bool SSegmentWalk::Begin(int32_t nStartCell)
+{
+    BeginVisitedCells();
+    m_nCell = SWorldQueryAccess::ValidStartCell(m_World, nStartCell, m_vStart);
+    AddVisitedCell(m_nCell);
+    m_Faces = CandidateFaces(m_World.GetCell(m_nCell), m_vStart, m_vDir);
+    return m_Faces.m_nCount != 0 &&
+           CellExit(m_World.GetCell(m_nCell), m_Faces, m_vStart, m_vDir, &m_nExitFace, &m_fExit);
+}
+
+bool SSegmentWalk::Next()
+{
+    const int32_t nNext = m_World.GetCell(m_nCell).FollowFace(m_nExitFace, m_vStart + m_vDir * m_fExit);
+    if (nNext == WORLD_NO_CELL)
+        return false;
+    m_nCell = nNext;
+    AddVisitedCell(m_nCell);
+    CellExit(m_World.GetCell(m_nCell), m_Faces, m_vStart, m_vDir, &m_nExitFace, &m_fExit);
+    return true;
+}
+
 void CKelvarWorld::TraceSegmentFront(const SVec3& start, const SVec3& end, int32_t nStartCell)
 {
     SWorldQueryResult& r = WorldQueryResult;
     const uint32_t nStamp = ++g_worldQueries.m_nPolygonStamp;
-    BeginVisitedCells();
     const SVec3 d = end - start;
     r.m_nHitPolygon = 0;
-    int32_t nCell = ValidStartCell(nStartCell, start);
-    AddVisitedCell(nCell);
-
-    const SExitFaces faces = CandidateFaces(GetCell(nCell), start, d);
-    int nExitFace = 0;
-    float fExit = 0.0f;
-    if (faces.m_nCount == 0 || !CellExit(GetCell(nCell), faces, start, d, &nExitFace, &fExit))
+    SSegmentWalk walk(*this, start, d);
+    if (!walk.Begin(nStartCell))
     {
         r.m_nHitCell = -1;
         r.m_nHitState = e_WorldHit_Incomplete;
@@ -362,9 +377,9 @@ void CKelvarWorld::TraceSegmentFront(const SVec3& start, const SVec3& end, int32
     // each cell is entered once along a segment; the bound ends walks through looping links
     for (int32_t nStep = 0; nStep <= GetCellCount(); ++nStep)
     {
-        const CKelvarCell& cell = GetCell(nCell);
+        const CKelvarCell& cell = GetCell(walk.m_nCell);
         float fBestDen = 1.0f; // denominator of the best parameter (1 for a cell exit)
-        float fBest = fExit;
+        float fBest = walk.m_fExit;
         bool bHit = false;
         for (int32_t i = 0; i < cell.m_nPolygonCount; ++i)
         {
@@ -395,7 +410,7 @@ void CKelvarWorld::TraceSegmentFront(const SVec3& start, const SVec3& end, int32
         if (bHit)
         {
             const WorldPolygon& polygon = GetPolygon(r.m_nHitPolygon);
-            r.m_nHitCell = nCell;
+            r.m_nHitCell = walk.m_nCell;
             r.m_nHitState = e_WorldHit_Polygon;
             r.m_fHitDistance = fBest;
             SetHitPlane(polygon);
@@ -408,12 +423,8 @@ void CKelvarWorld::TraceSegmentFront(const SVec3& start, const SVec3& end, int32
             r.m_nHitState = e_WorldHit_None;
             return;
         }
-        const int32_t nNext = cell.FollowFace(nExitFace, start + d * fExit);
-        if (nNext == WORLD_NO_CELL)
+        if (!walk.Next())
             break;
-        nCell = nNext;
-        AddVisitedCell(nCell);
-        CellExit(GetCell(nCell), faces, start, d, &nExitFace, &fExit);
     }
     r.m_nHitCell = -1;
     r.m_nHitState = e_WorldHit_None;

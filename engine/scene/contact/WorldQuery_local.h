@@ -44,3 +44,36 @@ SExitFaces CandidateFaces(const CKelvarCell& cell, const SVec3& s, const SVec3& 
 // Exit of a cell among the candidate faces whose plane the start has not passed in its box.
 // Returns false when none qualifies (the previous exit then stays).
 bool CellExit(const CKelvarCell& cell, const SExitFaces& faces, const SVec3& s, const SVec3& d, int* pFace, float* pT);
+
+// The world's private steps that the queries' helpers take.
+struct SWorldQueryAccess
+{
+    static int32_t ValidStartCell(const CKelvarWorld& world, int32_t nStartCell, const SVec3& point)
+    {
+        return world.ValidStartCell(nStartCell, point);
+    }
+};
+
+// A segment's walk through the cells: the start cell and its exit, then cell after cell through the exit
+// faces, each cell entered added to the visited cells.
+struct SSegmentWalk
+{
+    SSegmentWalk(const CKelvarWorld& world, const SVec3& vStart, const SVec3& vDir)
+        : m_World(world), m_vStart(vStart), m_vDir(vDir)
+    {
+    }
+
+    const CKelvarWorld& m_World;
+    SVec3 m_vStart;
+    SVec3 m_vDir;
+    int32_t m_nCell = -1;
+    SExitFaces m_Faces;
+    int m_nExitFace = 0;
+    float m_fExit = 0.0f; // segment parameter at which the walk leaves the current cell
+
+    // Begins the visited cells with the start cell; false when the segment leaves it through none of the
+    // candidate faces.
+    bool Begin(int32_t nStartCell);
+    // Enters the next cell through the exit face; false at the world's edge.
+    bool Next();
+};
