@@ -27,16 +27,18 @@ VertexShaderRecord* s_pVsB = nullptr;
 VertexShaderRecord* s_pVsC = nullptr;
 uint64_t s_nMaskA = 0xFFFFFFFFu, s_nMaskB = 0xFFFFFFFFu, s_nMaskC = 0xFFFFFFFFu;
 VertexShaderRegistration s_regA, s_regB, s_regC;
+// Two registrations of one pixel shader name, and one whose file is missing (slots of no effect file).
+CPixelShaderSlot s_psTwin1{EShaderFile::e_Count, "RegTestTwin"};
+CPixelShaderSlot s_psTwin2{EShaderFile::e_Count, "RegTestTwin"};
+CPixelShaderSlot s_psMissing{EShaderFile::e_Count, "RegTestMissing"};
 const bool s_bRegistered = [] {
     RegisterVertexShader(&s_regA, "RegTestA", &s_pVsA, &s_nMaskA);
     RegisterVertexShader(&s_regB, "RegTestB", &s_pVsB, &s_nMaskB);
     RegisterVertexShader(&s_regC, "RegTestC", &s_pVsC, &s_nMaskC);
+    for (CPixelShaderSlot* p : {&s_psTwin1, &s_psTwin2, &s_psMissing})
+        p->Register();
     return true;
 }();
-// Two registrations of one pixel shader name.
-CPixelShaderSlot s_psTwin1("RegTestTwin");
-CPixelShaderSlot s_psTwin2("RegTestTwin");
-CPixelShaderSlot s_psMissing("RegTestMissing");
 
 class ShaderRegistryTest : public RenderFixture
 {
@@ -267,6 +269,7 @@ std::vector<std::string> InRegistrationOrder(Registration* pHead)
 
 TEST(EffectLibraryShaders, RegisteredFileByFileInTheFilesOrder)
 {
+    RegisterEffectShaders();
     std::vector<std::string> aVertex, aPixel;
     for (const SEffectFileShaders& f : s_aLibraryFiles)
     {
@@ -297,6 +300,7 @@ TEST(EffectLibraryShaders, RegisteredFileByFileInTheFilesOrder)
 // handle variable (and layout variable) of its own; names repeat only across effect files.
 TEST(EffectLibraryShaders, EveryRegistrationHasItsOwnVariables)
 {
+    RegisterEffectShaders();
     std::set<const void*> aSeen, aHandles, aLayouts;
     for (VertexShaderRegistration* p = GetVertexShaderRegistrations(); p; p = p->m_pNext)
     {
