@@ -17,8 +17,8 @@
 #include "engine/media/physics/PhysicsEngine.h"
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
-#include "app/frame/RendererSetup.h"
-#include "app/frame/RenderSync.h"
+#include "engine/render/frame/RendererSetup.h"
+#include "engine/render/frame/FrameRenderer.h"
 #include "app/frame/WorldEventDispatch.h"
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/foundation/debug/Log.h"
@@ -31,7 +31,6 @@
 #include "engine/media/video/KelvarVideo.h"
 #include "game/data/StringId.h"
 #include "ui/framework/MenuList.h"
-#include "engine/render/frame/RenderingThread.h"
 #include "engine/render/frame/TextDrawList.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "net/NetworkLayer.h"
@@ -92,7 +91,8 @@ CMainGame::~CMainGame()
 {
     if (GetMenuList() == m_pMenuList.get())
         SetMenuList(nullptr);
-    StopRenderingThread();
+    if (m_bRenderingThreadMade)
+        StopRenderingThread();
     if (m_pLoader)
     {
         GetLoaderFlags().bLoadDone.store(true);
@@ -131,26 +131,6 @@ CMainGame::~CMainGame()
     delete m_pResumeEvent;
     if (s_pMainGame == this)
         s_pMainGame = nullptr;
-}
-
-void CMainGame::StopRenderingThread()
-{
-    if (m_pRenderingThread)
-    {
-        // The worker ends after the frame it draws; a worker waiting for a frame is woken by one release.
-        m_pRenderingThread->RequestStop();
-        m_pStart->Release();
-        m_pRenderThreadObject->Join();
-        m_pRenderingThread->SetThread(nullptr);
-        CKelvarThread::Destroy(m_pRenderThreadObject);
-        m_pRenderThreadObject = nullptr;
-        m_pRenderingThread.reset();
-    }
-    if (GetRenderDoneSemaphore() == m_pDone)
-        SetRenderDoneSemaphore(nullptr);
-    delete m_pStart;
-    delete m_pDone;
-    m_pStart = m_pDone = nullptr;
 }
 
 const char* CMainGame::GetMusicTrackPath(int nTrack) const
@@ -248,15 +228,6 @@ void CMainGame::SetDebugPause(bool bPause)
 void CMainGame::RequestSingleStep()
 {
     m_nFrameFlags.fetch_or(e_FrameSingleStep);
-}
-
-void CMainGame::WaitForRenderFrame()
-{
-    if (m_pDone)
-    {
-        m_pDone->Wait();
-        m_pDone->Release();
-    }
 }
 
 void CMainGame::SuspendRendering()

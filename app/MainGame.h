@@ -25,9 +25,6 @@ class CSoundManager;
 class CTitleSmallStoragePC;
 class CGameConfig;
 class CKelvarEvent;
-class CKelvarSemaphore;
-class CKelvarThread;
-class CRenderingThread;
 class CJobManager;
 class CKelvarWorld;
 class CThreadResourceLoader;
@@ -184,8 +181,6 @@ public:
     bool IsGameMode27() const { return m_nGameMode == 27; }
     bool IsGameMode29() const { return m_nGameMode == 29; }
 
-    // Waits on the done semaphore and releases it again (the frame being drawn is finished).
-    void WaitForRenderFrame();
     // The rendering thread's suspend handshake, run after each drawn frame.
     void SuspendRendering();
 
@@ -208,7 +203,6 @@ public:
     // The music tracks (22), full paths under the layer folder's base.
     static constexpr int kMusicTracks = 22;
     const char* GetMusicTrackPath(int nTrack) const;
-    CRenderingThread* GetRenderingThread() const { return m_pRenderingThread.get(); }
     uint32_t GetFrameCount() const { return m_nFrames; }
     int GetInviteCount() const { return m_nInvites; }
     uint32_t GetRandSeed() const { return m_nRandSeed; }
@@ -341,8 +335,6 @@ private:
     void InitSound();
     void InitResources();
     void LoadLanguageResources();
-    void CreateRenderingThread();
-    void StopRenderingThread();
     void WarmUpWorld();
     // Makes this object the player options' target and applies the options through it.
     void InstallOptionsTarget();
@@ -368,7 +360,8 @@ private:
         if (m_pUpdateTrace)
             m_pUpdateTrace->push_back(pLabel);
     }
-    void RenderHandOff(bool bDoneTaken);
+    // The frame's one call into the renderer: its hand-off, present and drawing.
+    void RenderHandOff();
     void LockFps();
 
     std::atomic<int32_t> m_nState{e_StateMenu};   // read by the loader and rendering threads
@@ -402,10 +395,7 @@ private:
 
     bool m_bMultiThreaded = true;
     bool m_bRequireDefaultFont = true;
-    CKelvarSemaphore* m_pStart = nullptr;          // maximum 1
-    CKelvarSemaphore* m_pDone = nullptr;           // maximum 1, starts signalled
-    std::unique_ptr<CRenderingThread> m_pRenderingThread;
-    CKelvarThread* m_pRenderThreadObject = nullptr; // "RenderingThread"
+    bool m_bRenderingThreadMade = false;           // Init made the rendering thread; the destructor stops it
     CKelvarEvent* m_pSuspendEvent = nullptr;
     CKelvarEvent* m_pResumeEvent = nullptr;
     std::atomic<bool> m_bSuspendRequest{false};

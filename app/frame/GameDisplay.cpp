@@ -4,13 +4,11 @@
 #include "engine/render/device/Display.h"
 #include "platform/CallTrace.h"
 
-#include <chrono>
-#include <thread>
+#include <string>
 
 namespace
 {
 bool s_bFailCreation = false; // main thread
-int s_nPresents = 0;          // main thread
 std::string s_sLastFramePng;  // main thread
 } // namespace
 
@@ -53,27 +51,6 @@ void DestroyGameDisplay(CDisplay* pDisplay)
     if (GetDisplay() == pDisplay)
         SetDisplay(nullptr);
     delete pDisplay;
-}
-
-void PresentGameDisplay(CDisplay* pDisplay, int nSyncInterval)
-{
-    if (!pDisplay)
-        return;
-    ++s_nPresents;
-    pDisplay->Present();
-    if (nSyncInterval > 0)
-    {
-        // The memory device does not wait for a blank: pace the frames at 60 Hz here.
-        using namespace std::chrono;
-        const auto period = duration_cast<steady_clock::duration>(duration<double>(1.0 / 60.0));
-        const auto now = steady_clock::now().time_since_epoch();
-        std::this_thread::sleep_until(steady_clock::time_point((now / period + 1) * period));
-    }
-}
-
-int GetPresentCount()
-{
-    return s_nPresents;
 }
 
 void SetLastFramePngPath(const std::string& sPath)

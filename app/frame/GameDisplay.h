@@ -1,7 +1,7 @@
 #pragma once
-// The main game's display steps: creating the process-wide display from the settings and presenting a
-// frame. The device and swap chain belong to the renderer; these steps keep what the shell relies on
-// (the back-buffer size, the full-screen state, one present per frame paced by the vertical sync).
+// The main game's display steps: creating the process-wide display from the settings, and saving its last
+// frame when the game closes. The device and swap chain belong to the renderer, which also presents
+// (FrameRenderer.h); these steps keep what the shell relies on (the back-buffer size, the full-screen state).
 #include <cstdint>
 #include <string>
 
@@ -12,9 +12,6 @@ class CDisplay;
 CDisplay* CreateGameDisplay(void* pWindow);
 // Destroys a display made by CreateGameDisplay; it stops being the process-wide display.
 void DestroyGameDisplay(CDisplay* pDisplay);
-// Presents the frame: with vertical sync (nSyncInterval 1) returns at the next 60 Hz blank.
-void PresentGameDisplay(CDisplay* pDisplay, int nSyncInterval);
-int GetPresentCount();
 
 // Where the last presented frame is saved as a PNG when the game closes (DestroyGameDisplay, or the close
 // from outside before the log closes); empty for nowhere.

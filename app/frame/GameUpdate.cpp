@@ -10,7 +10,7 @@
 #include "game/entities/DialoguePlayer.h"
 #include "game/entities/HitQueue.h"
 #include "game/levels/GameLevel.h"
-#include "app/frame/RendererSetup.h"
+#include "engine/render/frame/RendererSetup.h"
 #include "app/frame/WorldEventDispatch.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/DebugText.h"

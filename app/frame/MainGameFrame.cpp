@@ -6,18 +6,13 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
-#include "app/frame/RendererSetup.h"
-#include "app/frame/RenderSync.h"
+#include "engine/render/frame/RendererSetup.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/DebugMenu.h"
-#include "engine/foundation/threads/JobWorker.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/core/PerfTime.h"
-#include "engine/foundation/threads/Thread.h"
-#include "app/frame/GameDisplay.h"
 #include "engine/media/sound/SoundManager.h"
-#include "engine/render/frame/PerfCounterSet.h"
-#include "engine/render/frame/RenderingThread.h"
+#include "engine/render/frame/FrameRenderer.h"
 #include "engine/render/frame/SpriteBatch.h"
 #include "engine/render/frame/TextDrawList.h"
 #include "engine/scene/world/Rasterizer.h"
@@ -32,9 +27,6 @@
 
 namespace
 {
-// Counters of "PerfRaster_Counter" that the frame measures.
-constexpr int kCounterGameplay = 0;
-constexpr int kCounterWholeFrame = 1;
 constexpr int32_t kLevelChangeScreen = 45; // opened after every level change
 } // namespace
 
@@ -110,7 +102,7 @@ int CMainGame::Frame()
     if ((flags & e_FrameDebugPause) && !(flags & e_FrameSingleStep))
     {
         HandleDebugKeys(); // the keys that ask for a single step
-        PresentGameDisplay(m_pDisplay, GetGeneralSettings().m_aEntries[e_SettingVSync] != 0 ? 1 : 0);
+        PresentFrame(m_pDisplay, GetGeneralSettings().m_aEntries[e_SettingVSync] != 0 ? 1 : 0);
         return m_nQuit;
     }
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameSingleStep)); // one frame per step request
@@ -134,7 +126,6 @@ int CMainGame::Frame()
         NetworkRaiseFrameFlag();
 
     // 6: the game state.
-    bool bDoneTaken = false;
     const bool bPause = (m_nFrameFlags.load() & e_FrameScriptStallPause) || m_bPauseRequest.load();
     switch (state)
     {
@@ -159,11 +150,7 @@ int CMainGame::Frame()
         else
             m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FramePaused));
         Update();
-        if (m_pDone)
-        {
-            m_pDone->Wait();
-            bDoneTaken = true;
-        }
+        HoldRenderedFrame(); // the video draws while the rendering thread is idle
         PlayVideoState();
         break;
     default:
@@ -197,13 +184,9 @@ int CMainGame::Frame()
                 DrawFullScreenColorQuad(0xFF000000, 0);
         }
         LockFps();
-        RenderHandOff(bDoneTaken);
+        RenderHandOff();
         if (m_bHaveToClose && m_fCloseFadeTime <= 0.0f)
             RunLevelChange();
-    }
-    else if (bDoneTaken)
-    {
-        m_pDone->Release();
     }
     return m_nQuit;
 }
@@ -234,52 +217,16 @@ void CMainGame::RunLevelChange()
         m_nQuit = 1;
 }
 
-void CMainGame::RenderHandOff(bool bDoneTaken)
+void CMainGame::RenderHandOff()
 {
-    CPerfCounterSet* pCounters = CPerfCounterSet::Find("PerfRaster_Counter");
-    if (pCounters)
-        pCounters->Begin(kCounterGameplay);
-    // The rendering thread has finished the previous snapshot once done is taken: from here to the
-    // release of start, the snapshot and the frame arena belong to this thread.
-    if (!bDoneTaken && m_pDone)
-        m_pDone->Wait();
-    if (pCounters)
-    {
-        pCounters->Begin(kCounterWholeFrame);
-        pCounters->End(kCounterWholeFrame);
-        pCounters->End(kCounterGameplay);
-    }
-
-    SRenderSnapshot local;
-    SRenderSnapshot& snapshot = m_pRenderingThread ? m_pRenderingThread->Snapshot() : local;
-    snapshot = SRenderSnapshot{};
-    snapshot.nFrame = static_cast<uint32_t>(m_pClock->m_nFrameCounter);
-    snapshot.fGameTime = m_pClock->m_dGameTime;
-    if (m_prepareFrame)
-        m_prepareFrame(snapshot);
-    PrepareRendererHandOff(); // the lights and their volumes join the frame's draw lists
-
-    // The job records live in the frame arena: every job has run before it moves on.
-    if (g_pJobManager)
-        g_pJobManager->WaitAll();
-    // The frame's text joins its draw lists (vertices in the frame's dynamic buffer).
-    if (m_pTextDrawList)
-        SubmitTextToDrawLists(*m_pTextDrawList);
-    // The renderer's hand-off: threaded, the arena moves to its other sub-buffer, so the snapshot's data
-    // and the published draw lists stay intact while they are drawn.
-    HandOffFrame(m_pRenderingThread != nullptr);
-    PresentGameDisplay(m_pDisplay, GetGeneralSettings().m_aEntries[e_SettingVSync] != 0 ? 1 : 0);
-
-    if (m_pRenderingThread)
-    {
-        m_pStart->Release();
-    }
-    else
-    {
-        DrawInlineFrame(snapshot);
-        if (m_pDone)
-            m_pDone->Release();
-    }
+    SFrameHandOff frame;
+    frame.nFrame = static_cast<uint32_t>(m_pClock->m_nFrameCounter);
+    frame.fGameTime = m_pClock->m_dGameTime;
+    frame.pDisplay = m_pDisplay;
+    frame.nSyncInterval = GetGeneralSettings().m_aEntries[e_SettingVSync] != 0 ? 1 : 0;
+    frame.pText = m_pTextDrawList.get();
+    frame.pPrepare = &m_prepareFrame;
+    HandOffFrame(frame);
 }
 
 void CMainGame::LockFps()

@@ -16,6 +16,7 @@
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/frame/FrameHandoff.h"
+#include "engine/render/frame/FrameRenderer.h"
 #include "engine/render/frame/SpriteBatch.h"
 #include "engine/render/frame/TextDrawList.h"
 #include "engine/scene/world/Rasterizer.h"
@@ -300,7 +301,7 @@ void CMainGame::PresentFullScreenVideo()
     CSpriteBatch* pBatch = GetDisplay() ? GetSpriteBatch() : nullptr;
     if (!pBatch)
         return;
-    WaitForRenderFrame(); // the rendering thread stays idle until the next hand-off
+    WaitForRenderedFrame(); // the rendering thread stays idle until the next hand-off
     pBatch->Reset();
     DynamicGeometry::BeginFrame();
     if (bPicture)

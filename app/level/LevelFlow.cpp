@@ -14,7 +14,7 @@
 #include "game/data/GameLevels.h"
 #include "game/levels/LevelContent.h"
 #include "app/level/LevelTexturePack.h"
-#include "app/frame/RendererSetup.h"
+#include "engine/render/frame/RendererSetup.h"
 #include "game/levels/GameLevel.h"
 #include "app/level/LoadingScreenThread.h"
 #include "app/frame/WorldEventDispatch.h"
@@ -36,6 +36,7 @@
 #include "engine/render/device/DeviceContextTable.h"
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/frame/FrameHandoff.h"
+#include "engine/render/frame/FrameRenderer.h"
 #include "engine/render/frame/LevelRenderList.h"
 #include "engine/render/frame/RenderTargetPool.h"
 #include "engine/render/frame/Viewports.h"
@@ -198,7 +199,7 @@ void CMainGame::CloseLevel()
     Network::CNetworkSessions::Get().ResetLocalPlayer();
     // 3: the rendering thread is idle from here on; the level's targets are let go before the loading
     // screen takes the device's context.
-    WaitForRenderFrame();
+    WaitForRenderedFrame();
     const bool bLoaded = IsLevelLoaded();
     if (bLoaded)
         DetachLevelRenderTargets();

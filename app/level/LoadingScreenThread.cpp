@@ -6,7 +6,7 @@
 #include "app/startup/GameMain.h"
 #include "app/level/LoadingQuiz.h"
 #include "app/MainGame.h"
-#include "app/frame/RendererSetup.h"
+#include "engine/render/frame/RendererSetup.h"
 #include "engine/foundation/core/EngineGlobals.h"
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/debug/Log.h"

@@ -6,7 +6,7 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
-#include "app/frame/RenderSync.h"
+#include "engine/render/frame/FrameRenderer.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/debug/Log.h"

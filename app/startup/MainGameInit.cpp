@@ -12,8 +12,8 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
-#include "app/frame/RendererSetup.h"
-#include "app/frame/RenderSync.h"
+#include "engine/render/frame/RendererSetup.h"
+#include "engine/render/frame/FrameRenderer.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/core/EngineModules.h"
@@ -31,7 +31,6 @@
 #include "engine/foundation/threads/Thread.h"
 #include "app/frame/GameDisplay.h"
 #include "engine/render/device/Display.h"
-#include "engine/render/frame/RenderingThread.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/render/frame/TextDrawList.h"
 #include "engine/media/physics/PhysicsEngine.h"
@@ -359,7 +358,12 @@ bool CMainGame::Init()
     // level-resource mode is switched on for good.
     if (!GetColladaFileManager())
         CreateColladaFileManager();
-    CreateRenderingThread();
+    m_bRenderingThreadMade = true;
+    if (!CreateRenderingThread(MainGameSuspendHook, this))
+    {
+        m_bInitialising = false;
+        return false; // logged by the renderer
+    }
     LogLoadingTime("apres InitEngineModules");
 
     // 13: every registered vertex shader, then every pixel shader, not loaded yet.
@@ -615,25 +619,6 @@ void CMainGame::LoadLanguageResources()
         LogPrintf("Language resources %s could not all be loaded\n", m_sLanguageSuffix);
     if (!LoadDebugResources(m_pGameConfig->m_sExportFolder))
         LogPrintf("Debug resources could not be loaded\n");
-}
-
-void CMainGame::CreateRenderingThread()
-{
-    // Both semaphores of maximum 1: done stays signalled so the first frame does not wait, start is 0.
-    m_pDone = CKelvarSemaphore::Create(1);
-    m_pStart = CKelvarSemaphore::Create(1);
-    m_pDone->Release();
-    m_pStart->Release();
-    m_pStart->Wait();
-    // The shell's shutdown paths wait for the frame being drawn through it.
-    SetRenderDoneSemaphore(m_pDone);
-    if (!m_bMultiThreaded)
-        return;
-    m_pRenderingThread = std::make_unique<CRenderingThread>(m_pStart, m_pDone);
-    m_pRenderingThread->SetSuspendHook(MainGameSuspendHook, this);
-    m_pRenderThreadObject = CKelvarThread::Create(CRenderingThread::kStackSize, "RenderingThread");
-    m_pRenderingThread->SetThread(m_pRenderThreadObject);
-    m_pRenderThreadObject->Start();
 }
 
 void CMainGame::WarmUpWorld()

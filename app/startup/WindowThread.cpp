@@ -9,7 +9,7 @@
 
 #include "app/frame/GameDisplay.h"
 #include "engine/foundation/settings/GeneralConfig.h"
-#include "app/frame/RenderSync.h"
+#include "engine/render/frame/FrameRenderer.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/device/Display.h"
 #include "platform/ClipboardPC.h"

@@ -18,7 +18,7 @@
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/lights/LightsManager.h"
 #include "engine/render/frame/FrameHandoff.h"
-#include "engine/render/frame/RenderingThread.h"
+#include "engine/render/frame/FrameRenderer.h"
 #include "engine/scene/instance/RenderRecord.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
@@ -478,7 +478,7 @@ TEST_F(MainGameFrameTest, HandOffNeverResetsTheFrameArenaBeingDrawn)
         },
         &state);
     CMainGame& game = MakeGame(false);
-    ASSERT_NE(game.GetRenderingThread(), nullptr);
+    ASSERT_NE(GetRenderingThread(), nullptr);
     ASSERT_NE(MorvaEngine::GetFrameArena(), nullptr);
     game.SetFrameTimeSource(&m_frames1);
     game.m_prepareFrame = [](SRenderSnapshot& s) {
@@ -499,11 +499,11 @@ TEST_F(MainGameFrameTest, HandOffNeverResetsTheFrameArenaBeingDrawn)
         ASSERT_NE(scribble, nullptr);
         std::memset(scribble, 0xAB, 4096 * 4);
     }
-    game.WaitForRenderFrame();
+    WaitForRenderedFrame();
     EXPECT_EQ(state.nDrawn.load(), kFrames);
     EXPECT_EQ(state.nCorrupt.load(), 0);
     EXPECT_EQ(state.nOutOfOrder.load(), 0);
-    EXPECT_EQ(game.GetRenderingThread()->GetFramesDrawn(), static_cast<uint32_t>(kFrames));
+    EXPECT_EQ(GetRenderingThread()->GetFramesDrawn(), static_cast<uint32_t>(kFrames));
 }
 
 // A frame's draw command, built on the main thread, is drawn by the rendering thread while the main thread
@@ -549,11 +549,12 @@ TEST_F(MainGameFrameTest, FrameIsDrawnByTheRenderingThreadWhileTheNextIsBuilt)
     CRenderingThread::SetDrawHook([](const SRenderSnapshot&, void* p) { static_cast<SOverlapState*>(p)->nDraw++; },
                                   &state);
     CMainGame& game = MakeGame(false);
-    ASSERT_NE(game.GetRenderingThread(), nullptr);
-    ASSERT_STREQ(game.GetRenderingThread()->GetThread()->GetName(), "RenderingThread");
+    ASSERT_NE(GetRenderingThread(), nullptr);
+    ASSERT_STREQ(GetRenderingThread()->GetThread()->GetName(), "RenderingThread");
     ASSERT_NE(DrawList::Get(), nullptr) << "start-up makes the renderer's draw lists";
     EXPECT_EQ(DrawList::Get()->GetSlotCount(), 2);
-    SetSceneFlush(nullptr); // every bucket in list order, whatever the level installed
+    // Every bucket in list order, whatever pass sequence the level gives its frames.
+    game.m_prepareFrame = [](SRenderSnapshot& s) { s.pfnSceneFlush = nullptr; };
     // The main light's shadow map replays bucket 1 too: without it only this test's draws count.
     if (LightsManagerLight* pMain = LightsManager::GetInstance()->GetMainLightRecord(0))
         pMain->m_bCastsShadows = 0;
@@ -568,14 +569,14 @@ TEST_F(MainGameFrameTest, FrameIsDrawnByTheRenderingThreadWhileTheNextIsBuilt)
     };
     // Command i belongs to the i-th frame handed off after this first one.
     game.Frame();
-    game.WaitForRenderFrame();
+    WaitForRenderedFrame();
     state.nBase.store(state.nDraw.load());
     for (int i = 1; i <= SOverlapState::kFrames; ++i)
     {
         build(i); // while frame i - 1 is drawn
         game.Frame();
     }
-    game.WaitForRenderFrame();
+    WaitForRenderedFrame();
     EXPECT_EQ(state.nExecuted.load(), SOverlapState::kFrames) << "each command drawn exactly once";
     EXPECT_EQ(state.nLastTag.load(), SOverlapState::kFrames);
     EXPECT_EQ(state.nWrongFrame.load(), 0);
@@ -604,7 +605,7 @@ TEST_F(MainGameFrameTest, FrameTextIsHandedOffWithItsDrawLists)
     {
         bText = bWithText;
         game.Frame();
-        game.WaitForRenderFrame();
+        WaitForRenderedFrame();
         ASSERT_NE(DrawList::Get(), nullptr);
         EXPECT_EQ(DrawList::Get()->HasCommands(e_DrawLayers, 1u << 31), bWithText)
             << "the published frame holds its own text only";

@@ -32,7 +32,6 @@ void DefaultSceneFlush()
     if (DrawList* d = DrawList::Get())
         d->Flush(e_DrawBucket1 | e_DrawBucket2 | e_DrawBucket4 | e_DrawLayers, 0xFFFFFFFFu, e_DrawOrderList);
 }
-SceneFlushFunction s_pfnSceneFlush = &DefaultSceneFlush; // installed before drawing starts
 
 void ResetBindings(bool bForce)
 {
@@ -99,7 +98,6 @@ void SetMultiThreadedRendering(bool bOn) { s_bMultiThreaded = bOn; }
 bool IsMultiThreadedRendering() { return s_bMultiThreaded; }
 bool IsFirstFrameDrawn() { return s_bFirstFrameDrawn.load(); }
 void ResetFirstFrameDrawn() { s_bFirstFrameDrawn.store(false); }
-void SetSceneFlush(SceneFlushFunction pfn) { s_pfnSceneFlush = pfn ? pfn : &DefaultSceneFlush; }
 
 void BeginRenderFrame(bool bCountFrame)
 {
@@ -144,7 +142,7 @@ void HandOffRenderFrame()
     ResetFrameArena();
 }
 
-void DrawRenderFrame(bool bInline)
+void DrawRenderFrame(bool bInline, SceneFlushFunction pfnSceneFlush)
 {
     InitDeviceState();
     BeginDisplayFrame();
@@ -161,7 +159,7 @@ void DrawRenderFrame(bool bInline)
         r->CloseBatchRecord();
         r->SelectView(-1);
     }
-    s_pfnSceneFlush();
+    (pfnSceneFlush ? pfnSceneFlush : &DefaultSceneFlush)();
     EndRenderFrame(bInline);
 }
 

@@ -29,18 +29,18 @@ bool EndRenderFrame(bool bResetFrameArena);
 // and releases the start semaphore.
 void HandOffRenderFrame();
 // Single-threaded form: publish, snapshots and the next dynamic buffer (steps 6 to 9). The shell then
-// presents and calls DrawRenderFrame(true).
+// presents and calls DrawRenderFrame(true, ...).
 void SnapshotRenderFrame();
 
-// One frame of drawing on the calling thread: device state, display frame, the secondary context's
-// commands (from the second frame on), clears, binding resets, the scene flush and EndRenderFrame.
-// bInline: single-threaded mode (dynamic buffer unmapped here, frame arena reset at the end).
-void DrawRenderFrame(bool bInline);
-
-// The pass sequence that draws a frame. The default selects view 0 and flushes every bucket and layer
-// in list order; the frame pass sequence installs its own.
+// The pass sequence that draws a frame, chosen when the frame is handed off: MainSceneFlush while a
+// level's frame targets exist (RendererSetup.h). Null draws with the default, which selects view 0 and
+// flushes every bucket and layer in list order.
 using SceneFlushFunction = void (*)();
-void SetSceneFlush(SceneFlushFunction pfn); // null restores the default
+
+// One frame of drawing on the calling thread: device state, display frame, the secondary context's
+// commands (from the second frame on), clears, binding resets, the pass sequence and EndRenderFrame.
+// bInline: single-threaded mode (dynamic buffer unmapped here, frame arena reset at the end).
+void DrawRenderFrame(bool bInline, SceneFlushFunction pfnSceneFlush);
 
 // The loading-screen frame: presents the previous loading frame, begins a new one, clears, resets the
 // bindings and draws the queued dynamic draws in the order given; the frame arena is not reset.

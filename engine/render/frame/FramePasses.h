@@ -6,10 +6,9 @@
 // draw-list buckets and layers between target bindings; pass labels go to the profiling hook
 // (BeginEvent / EndEvent of the immediate context).
 //
-// The shell's calls: at level load SceneTargets::Init then SceneTargets::Create, and
-// SetSceneFlush(&MainSceneFlush) (FrameHandoff.h); at level close SetSceneFlush(nullptr) then
-// SceneTargets::Release, before the level's render-target pool is freed. Each frame the drawing side runs
-// MainSceneFlush. The debug-view, clear-colour and safe-area settings are set by the shell.
+// The level's calls (RendererSetup.h): at level load SceneTargets::Init then SceneTargets::Create; at level
+// close SceneTargets::Release, before the level's render-target pool is freed. While the targets exist each
+// handed-off frame carries MainSceneFlush as its pass sequence, which the drawing side runs. The debug-view, clear-colour and safe-area settings are set by the shell.
 //
 // Threads: the targets are made and released on the main thread while nothing draws; the passes and the
 // render-loop values run on the drawing thread.

@@ -63,7 +63,7 @@ void CRenderingThread::DrawFrame(const SRenderSnapshot& snapshot, bool bInline)
         hook(snapshot, s_pDrawUser.load());
     // The renderer's frame, once its draw lists exist.
     if (DrawList::Get())
-        DrawRenderFrame(bInline);
+        DrawRenderFrame(bInline, snapshot.pfnSceneFlush);
 }
 
 void CRenderingThread::DrawSnapshot(const SRenderSnapshot& snapshot)

@@ -7,9 +7,10 @@
 // are written only between those two points, so the threads never touch them at the same time.
 //
 // Drawing a frame: the draw hook (when set) receives the snapshot, then, once the renderer's draw lists
-// exist, the renderer's frame is drawn (DrawRenderFrame). The worker ends when asked (RequestStop, then one
+// exist, the renderer's frame is drawn (DrawRenderFrame) with the snapshot's pass sequence. The worker ends when asked (RequestStop, then one
 // release of start), which the process and the tests use to end it cleanly.
 #include "engine/foundation/threads/Thread.h"
+#include "engine/render/frame/FrameHandoff.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +21,7 @@ struct SRenderSnapshot
     double fGameTime = 0.0;       // seconds
     const void* pFrameData = nullptr; // per-frame render data (in the frame arena)
     uint32_t nFrameDataBytes = 0;
+    SceneFlushFunction pfnSceneFlush = nullptr; // the frame's pass sequence (null: the default flush)
 };
 
 // Called on the drawing thread with the snapshot being drawn.

@@ -8,7 +8,7 @@
 #include "app/debug/InputRecorder.h"
 #include "app/level/LoadingScreenThread.h"
 #include "app/MainGame.h"
-#include "app/frame/RendererSetup.h"
+#include "engine/render/frame/RendererSetup.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/foundation/core/EngineGlobals.h"

@@ -97,7 +97,6 @@ protected:
         DrawList::EnableLock();
         SetMultiThreadedRendering(nSlots > 1);
         ResetFirstFrameDrawn();
-        SetSceneFlush(nullptr);
         FrameTest::TakeRan();
     }
 
@@ -106,7 +105,6 @@ protected:
         DynamicGeometry::Release();
         CKelvarRasterizer::Destroy();
         SetViewProjectionSource(nullptr);
-        SetSceneFlush(nullptr);
         SetMultiThreadedRendering(false);
         ReleaseAllStateObjects();
         m_pDisplay.reset();

@@ -109,10 +109,10 @@ TEST_F(FrameHandoffTest, SecondaryCommandListIsClosedFromTheSecondFrameOn)
     ASSERT_NE(nullptr, deferred);
     deferred->ResetCallCounts();
     EXPECT_FALSE(IsFirstFrameDrawn());
-    DrawRenderFrame(false);
+    DrawRenderFrame(false, nullptr);
     EXPECT_TRUE(IsFirstFrameDrawn());
     EXPECT_EQ(0u, deferred->GetCallCount(Gpu::e_CallFinishCommandList));
-    DrawRenderFrame(false);
+    DrawRenderFrame(false, nullptr);
     EXPECT_EQ(1u, deferred->GetCallCount(Gpu::e_CallFinishCommandList));
 }
 
@@ -151,7 +151,7 @@ TEST_F(InlineFrameTest, ResetsTheFrameArenaOncePerFrameAndDrawsWhatTheFrameMade)
         SnapshotRenderFrame();
         Tagged(2, 0, 10 + f); // single slot: still this frame's
         m_pDisplay->Present();
-        DrawRenderFrame(true);
+        DrawRenderFrame(true, nullptr);
         EXPECT_EQ(f, s_nResets);
         EXPECT_FALSE(DynamicGeometry::IsMapped());
     }
@@ -182,7 +182,7 @@ TEST_F(InlineFrameTest, TraceOfAFrameClearsThenDraws)
     ASSERT_NE(nullptr, DynamicGeometry::LockPositions(d));
     SnapshotRenderFrame();
     Dev()->ClearTrace();
-    DrawRenderFrame(true);
+    DrawRenderFrame(true, nullptr);
     const std::vector<std::string> calls = TraceCalls();
     const auto clear = std::find(calls.begin(), calls.end(), "ClearRenderTargetView");
     const auto draw = std::find(calls.begin(), calls.end(), "Draw");

@@ -5,7 +5,7 @@
 #include "app/StartedGameFixture.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/MainGame.h"
-#include "app/frame/RendererSetup.h"
+#include "engine/render/frame/RendererSetup.h"
 #include "engine/render/frame/FramePasses.h"
 #include "engine/render/lights/LightsManager.h"
 #include "engine/render/frame/RenderTargetPool.h"
@@ -26,7 +26,7 @@ using namespace apptest;
 
 namespace
 {
-class RendererSetupTest : public CStartedGameTest
+class LevelRenderStateTest : public CStartedGameTest
 {
 };
 
@@ -41,7 +41,7 @@ void ExpectLevelStateGone()
     EXPECT_EQ(GetInstanceDrawCallbackTableCount(), 0);
 }
 
-TEST_F(RendererSetupTest, LevelLoadMakesTheStateAndTheCloseReleasesItAfterTheWorld)
+TEST_F(LevelRenderStateTest, LevelLoadMakesTheStateAndTheCloseReleasesItAfterTheWorld)
 {
     // The start-up's menu level: no light file and no fog texture here, and the level still runs.
     ASSERT_TRUE(m_pGame->IsLevelLoaded());
@@ -66,7 +66,7 @@ TEST_F(RendererSetupTest, LevelLoadMakesTheStateAndTheCloseReleasesItAfterTheWor
 
 // Start-up puts the scene's loads on the display's device: the default texture is a device texture that
 // binding sends, and the level's frame targets are device targets.
-TEST_F(RendererSetupTest, StartUpLoadsTexturesAndTargetsOnTheDisplaysDevice)
+TEST_F(LevelRenderStateTest, StartUpLoadsTexturesAndTargetsOnTheDisplaysDevice)
 {
     EXPECT_TRUE(GetSceneGpu()->MakesDeviceViews());
     const CBitmap* pDefault = BitmapGet(BitmapFindByName("DefaultTexture"));
@@ -80,7 +80,7 @@ TEST_F(RendererSetupTest, StartUpLoadsTexturesAndTargetsOnTheDisplaysDevice)
     m_pGame->Frame();
 }
 
-TEST_F(RendererSetupTest, LevelLoadSetsUpTheMainLightsAndEachFrameDrawsTheirShadow)
+TEST_F(LevelRenderStateTest, LevelLoadSetsUpTheMainLightsAndEachFrameDrawsTheirShadow)
 {
     ASSERT_TRUE(LightsManager::HasInstance());
     LightsManager* pLights = LightsManager::GetInstance();
@@ -104,7 +104,7 @@ TEST_F(RendererSetupTest, LevelLoadSetsUpTheMainLightsAndEachFrameDrawsTheirShad
     EXPECT_NE(pMain->m_nLastDrawnFrame, kNever);
 }
 
-TEST_F(RendererSetupTest, ALoadWithoutACloseReplacesTheStateAndShutdownClearsIt)
+TEST_F(LevelRenderStateTest, ALoadWithoutACloseReplacesTheStateAndShutdownClearsIt)
 {
     ASSERT_TRUE(LoadLevelRenderer("", ""));
     EXPECT_TRUE(IsLevelRendererOpen());

@@ -1,4 +1,4 @@
-#include "app/frame/RendererSetup.h"
+#include "engine/render/frame/RendererSetup.h"
 
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
@@ -160,7 +160,6 @@ void OpenLevelRenderer(const char* szDataFolder)
     if (!SceneTargets::Create(false))
         LogPrintf("Some frame targets are missing: the deferred passes are skipped\n");
     ShadowRenderer::CreateFullScreenShadowTarget();
-    SetSceneFlush(&MainSceneFlush);
     // Without its volume texture the fog map still keeps its targets and samples; the fog volumes decline.
     if (!VolumeFogMap::Create(pPool, szDataFolder ? szDataFolder : ""))
         LogPrintf("The volume fog map could not be made\n");
@@ -211,7 +210,6 @@ void ReleaseLevelRenderObjects()
     s_bLevelObjects = false;
     CLevelRenderList::Destroy();
     s_pLevelRenderItem.reset();
-    SetSceneFlush(nullptr);
     SceneTargets::Release();
 }
 
@@ -237,6 +235,11 @@ void CloseLevelRenderer()
 bool IsLevelRendererOpen()
 {
     return s_bLevelOpen;
+}
+
+SceneFlushFunction GetLevelSceneFlush()
+{
+    return s_bLevelObjects ? &MainSceneFlush : nullptr;
 }
 
 void ShutdownRendererServices()

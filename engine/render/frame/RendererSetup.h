@@ -1,10 +1,13 @@
 #pragma once
-// The shell's calls into the renderer, gathered in one place: the start-up registrations and objects, the
-// per-frame steps, the level's render state at load and close, and the shutdown before the device goes.
+// The renderer's set-up as the shell calls it: the start-up registrations and objects, the per-frame
+// steps, the level's render state at load and close, and the shutdown before the device goes. The frame's
+// hand-off and the rendering thread are FrameRenderer's.
 //
 // Threads: every function runs on the main thread; the level steps and the shutdown run while the
 // rendering thread is idle (after the shell has waited for the frame being drawn).
 #include <cstdint>
+
+#include "engine/render/frame/FrameHandoff.h"
 
 struct RenderItem;
 
@@ -52,6 +55,9 @@ void ReleaseLevelRenderObjects();
 // that order. Nothing when no level's render state is open.
 void CloseLevelRenderer();
 bool IsLevelRendererOpen();
+// The pass sequence of the frames handed off now: MainSceneFlush from OpenLevelRenderer until the level's
+// frame targets are released, null (the default flush) otherwise.
+SceneFlushFunction GetLevelSceneFlush();
 
 // Shutdown, once the rendering thread has ended and before the display goes: an open level's render
 // state, the dynamic geometry with the draw lists, the sprite batch, the debug menu's texture, the effect
