@@ -25,10 +25,10 @@ bool EndRenderFrame(bool bResetFrameArena);
 
 // Game thread, multi-threaded hand-off, after the wait on the done semaphore and the frame preparation:
 // unmap the frame's dynamic buffer, publish the draw lists, snapshot the views and the render matrices,
-// map the next dynamic buffer and reset the frame arena (steps 4 and 6 to 10). The shell then presents
-// and releases the start semaphore.
+// map the next dynamic buffer and reset the frame arena (steps 4 and 6 to 10). HandOffFrame
+// (FrameRenderer.h) then presents and releases the start semaphore.
 void HandOffRenderFrame();
-// Single-threaded form: publish, snapshots and the next dynamic buffer (steps 6 to 9). The shell then
+// Single-threaded form: publish, snapshots and the next dynamic buffer (steps 6 to 9). HandOffFrame then
 // presents and calls DrawRenderFrame(true, ...).
 void SnapshotRenderFrame();
 
