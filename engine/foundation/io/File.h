@@ -1,5 +1,5 @@
 #pragma once
-// The engine's file class over the C library, and the process-wide file settings.
+// The engine's file class over the C library (a face of CFileStream), and the process-wide file settings.
 //
 // While packed data is on, a read opens the gzip companion "<name>.gz" in place of the file when it exists.
 // Names are folder + name; '\\' becomes '/', runs of separators become one, and a name that does not exist
@@ -8,8 +8,7 @@
 #include <cstdio>
 
 #include "engine/foundation/debug/Log.h"
-
-class CZorvDecompression;
+#include "engine/foundation/io/FileStream.h"
 
 // ---- Process-wide settings (set during start-up, read afterwards) ----------------------------------------
 
@@ -93,30 +92,20 @@ public:
     int Printf(const char* pFormat, ...) override KELVAR_PRINTF(2, 3);
     int Flush() override;
     uint32_t GetSize() override;
-    bool IsOpen() const override { return m_pFile != nullptr; }
+    bool IsOpen() const override { return m_Stream.IsOpen(); }
 
-    bool IsCompressed() const { return m_bCompressed != 0; }
+    bool IsCompressed() const { return m_Stream.IsCompressed(); }
     bool IsQueryOnly() const { return m_bQueryOnly != 0; }
     // The path that was opened (after normalisation and case resolution).
-    const char* GetPath() const { return m_sPath; }
+    const char* GetPath() const { return m_Stream.GetPath(); }
 
 private:
-    uint32_t ReadBuffered(uint8_t* pBuffer, uint32_t nLength);
-
-    FILE* m_pFile = nullptr;
+    CFileStream m_Stream{{kReadAhead, kDirectRead, kCompressedChunk, false}};
     uint8_t m_bQueryOnly = 0;
     const char* m_pBaseFolder = nullptr;   // not copied
     uint8_t m_bUseDefaultFolder = 0;
-    uint32_t m_nUncompressedSize = 0;      // from the gzip trailer (size modulo 2^32)
-    uint8_t m_bCompressed = 0;
-    CZorvDecompression* m_pInflater = nullptr;
-    uint8_t* m_pCompressedInput = nullptr; // kCompressedChunk bytes while compressed
     char m_sSavedDirectory[512] = {};
     uint8_t m_bRestoreDirectory = 0;
-    char m_sPath[kMaxPathLength + 1] = {};
-    uint8_t m_aReadAhead[kReadAhead];
-    uint64_t m_nReadPosition = 0;
-    uint64_t m_nBytesLeft = 0;
 };
 
 } // namespace MorvaEngine

@@ -1,10 +1,10 @@
 #pragma once
-// The game's file class over the C library: names resolved through the search folders, a 128 KB
+// The game's file class over the C library (a face of CFileStream): names resolved through the search folders, a 128 KB
 // read-ahead made at the first small read, and transparent reading of the gzip companion "<name>.gz".
 #include <cstdint>
 #include <cstdio>
 
-class CZorvDecompression;
+#include "engine/foundation/io/FileStream.h"
 
 // Open flags.
 enum EZorvFileFlags : uint32_t
@@ -39,7 +39,7 @@ public:
     static constexpr uint32_t kCompressedChunk = 2 * 1024;   // compressed bytes read per step
 
     CZorvFile() = default;
-    ~CZorvFile() override;
+    ~CZorvFile() override = default;
     CZorvFile(const CZorvFile&) = delete;
     CZorvFile& operator=(const CZorvFile&) = delete;
 
@@ -60,31 +60,18 @@ public:
     void Close() override;
     int Flush() override;
     uint32_t GetSize() override;
-    bool IsOpen() const override { return m_pFile != nullptr; }
+    bool IsOpen() const override { return m_Stream.IsOpen(); }
     int Seek(long nOffset, int nOrigin) override;
 
-    bool IsCompressed() const { return m_bCompressed != 0; }
-    bool HasReadAheadBuffer() const { return m_pReadAhead != nullptr; }
-    uint32_t GetBytesLeftInBuffer() const { return m_nBytesLeft > 0 ? uint32_t(m_nBytesLeft) : 0; }
+    bool IsCompressed() const { return m_Stream.IsCompressed(); }
+    bool HasReadAheadBuffer() const { return m_Stream.HasReadAheadBuffer(); }
+    uint32_t GetBytesLeftInBuffer() const { return m_Stream.GetBytesLeftInBuffer(); }
     // Number of reads issued to the C library so far (for the read-ahead arithmetic).
-    uint32_t GetFileReadCount() const { return m_nFileReads; }
-    const char* GetPath() const { return m_sPath; }
+    uint32_t GetFileReadCount() const { return m_Stream.GetFileReadCount(); }
+    const char* GetPath() const { return m_Stream.GetPath(); }
 
 private:
-    uint32_t ReadBuffered(uint8_t* pBuffer, uint32_t nLength);
-    uint32_t ReadCompressed(uint8_t* pBuffer, uint32_t nLength);
-    uint32_t ReadFile(void* pBuffer, uint32_t nLength);
-
     const char* m_pBaseFolder = nullptr;   // not copied
-    uint8_t* m_pReadAhead = nullptr;       // kReadAhead bytes, made at the first buffered read
-    uint32_t m_nReadPosition = 0;
-    int32_t m_nBytesLeft = 0;
     uint8_t m_bUseDefaultFolder = 0;
-    uint8_t m_bCompressed = 0;
-    CZorvDecompression* m_pInflater = nullptr;
-    uint8_t* m_pCompressedInput = nullptr; // kCompressedChunk bytes while compressed
-    uint32_t m_nUncompressedSize = 0;
-    uint32_t m_nFileReads = 0;
-    FILE* m_pFile = nullptr;
-    char m_sPath[1025] = {};
+    CFileStream m_Stream{{kReadAhead, kDirectRead, kCompressedChunk, true}};
 };
