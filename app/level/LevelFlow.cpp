@@ -225,13 +225,13 @@ void CMainGame::CloseLevel()
         if (!flags.bFirstLoad.load())
             StartLoaderThread();
     }
-    // 6
+    // 6: nothing more to close when no level was loaded.
     if (!bLoaded)
         return;
     // 7-16 release render objects and textures, which drops them from the device layer's caches: the
     // loading screen, which may be drawing meanwhile, skips its frames until they are gone.
     std::unique_lock<std::mutex> immediate(GetImmediateContextLock());
-    // 7
+    // 7: the close must have been asked for; the video player and the start-up logo's textures go.
     if (!m_bHaveToClose)
         MessageBoxPrintf("The only way to close a level is to set m_bHaveToClose to true !!!");
     m_bHaveToClose = false;
@@ -273,7 +273,7 @@ void CMainGame::CloseLevel()
     CMorvaInstanceTable::Destroy();
     m_pWorld.reset();
     CloseLevelRenderer(); // after the world: its instance table holds the static lights
-    // 14
+    // 14: the render instances, the effects' records and their light pool.
     ReleaseRenderInstances();
     CFxRecord::Get().Release();
     CFxLightPool::Free(); // its lights go with the object list below
@@ -420,7 +420,7 @@ void CMainGame::HandEngineLevelFolders() const
 void CMainGame::LoadLevel(int32_t nLevelKind)
 {
     TraceCall("CMainGame::LoadLevel");
-    // 1
+    // 1: the load's clocks start.
     LogPrintf("\n--- NEW LEVEL LOADING ---\n");
     ResetMeshLoadTime();
     const double start = GetPerfTimeSeconds();
@@ -429,7 +429,7 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     GetGameLevels().SetProfileLevel(GetGameLevels().m_nProfileLevel);
     LogPrintf("MemPrint\tBefore Load\n");
     LogLoadingTime("Start load");
-    // 3
+    // 3: the level kind; no black screen, no pause asked, time at its normal pace.
     m_nLevelKind = nLevelKind;
     m_fBlackScreenTime = 0.0f;
     m_bPauseRequest.store(false);
@@ -444,10 +444,10 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     if (!m_pGameConfig->m_nTextureStepSwitch)
         LoadLevelTexturePack(".dds.mcc");
     LogLoadingTime("apres textures");
-    // 7
+    // 7: the clock, world queries, effects and cameras start afresh for the level.
     InitStatic();
     LogLoadingTime("apres initStatic");
-    // 8
+    // 8: neither paused nor closing.
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FramePaused | e_FrameClosing)));
     // 9: the session and its entity layer; nothing of the last level loops back any more.
     CEntityLoopback::Get().Clear();
@@ -517,23 +517,24 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     CRonces::ShowAll();
     CVirtualNpcSpawner::CreateSharedLists();
     InitMobileInstances(kEngineInstanceSlots, instances.data(), static_cast<int32_t>(instances.size()));
-    // 17
+    // 17: the game's own level start.
     LogLoadingTime("avant initGame");
     InitGame();
     LogLoadingTime("apres initGame");
     LogLoadingTime("apres GenerateRandomMission");
-    // 18
+    // 18: the session reads its descriptions again.
     if (CGameSession* pSession = CGameSession::Get())
         pSession->ReloadDescriptions();
     LogLoadingTime("apres ReloadDescriptions");
-    // 19
+    // 19: a game level resets its effects; the level start fade is to come, the script clock restarts and
+    // the level counts as loaded.
     if (nLevelKind == 0)
         CFxManager::Get().LevelReset();
     m_bLevelStartFadeDone = false;
     m_ScriptTick.fScriptTime = 0.0f;
     m_ScriptTick.fAccumulator = 0.0f;
     m_nFrameFlags.fetch_or(e_FrameLevelLoaded);
-    // 20
+    // 20: the level's sounds; the menus' stack empties; the intro's transition starts.
     LogLoadingTime("avant load sounds");
     CreateLevelSounds(nLevelKind);
     LogLoadingTime("apres load sounds");
@@ -543,7 +544,7 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     const bool bIntro = m_bIntroFlag;
     if (bIntro)
         StartTransition(6);
-    // 21
+    // 21: the music fade and the time in the level start at 0; the connection takes its level step.
     m_fMusicFade = 0.0f;
     m_fTimeInLevel = 0.0f;
     {
@@ -615,7 +616,7 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     ScreenLogReset(true);
     ReportMeshLoadTime();
     ++m_nLevelsLoaded;
-    // 25
+    // 25: the loading times to the log.
     const double now = GetPerfTimeSeconds();
     LogPrintf("Total loading time : %0.3f s.\n", now - start);
     LogPrintf("%0.3f : END LOAD LEVEL (IsHost : %d / IsDispatch : %d)\n", now, HoldsSessionRole(0) ? 1 : 0,

@@ -71,10 +71,16 @@ struct SVoiceSource
     sf::Sound m_Sound;
 };
 
+enum EMusicStreamState : int
+{
+    e_StreamFree = -1,
+    e_StreamPlaying = 1,
+};
+
 struct SMusicStream
 {
     char m_szPath[512] = {};
-    int m_nState = -1; // -1 free, 1 playing
+    int m_nState = e_StreamFree; // EMusicStreamState
     float m_fVolume = 0; // 0..100
     bool m_bPaused = false;
     bool m_bOpened = false;
@@ -314,7 +320,7 @@ int CSoundDevice::StartChannel(const SSoundData* pData, const SSound3DParams* p3
     const bool bApply = (nFlags & e_StartApplyParams) != 0;
     SSoundChannel& ch = m_Channels[nChannel];
     ch.m_nInUse = 1;
-    ch.m_nState = 1;
+    ch.m_nState = e_ChannelPlaying;
     ch.m_nVolume = bApply ? int(float(m_nMasterVolume) * m_fPendingVolume / 100.0f) : 0;
     ch.m_fPan = bApply ? m_fPendingPan : 0.0f;
     ch.m_fStartPosition = bApply ? m_fPendingStart : 0.0f;
@@ -393,7 +399,7 @@ void CSoundDevice::FreeChannel(int nChannel)
         src.m_nChannel = -1;
     }
     ch.m_nInUse = 0;
-    ch.m_nState = 0;
+    ch.m_nState = e_ChannelIdle;
     ch.m_nSource = -1;
     ch.m_pSamples = nullptr;
     ch.m_p3D = nullptr;
@@ -414,12 +420,12 @@ void CSoundDevice::CollectFinishedChannels(int* pIndices, int* pCount, int nMax)
     for (int i = 0; i < kSoundDeviceChannels; ++i)
     {
         SSoundChannel& ch = m_Channels[i];
-        if (ch.m_nInUse && ch.m_nState == 1 && !ch.m_nLoop && !IsSourcePlaying(ch.m_nSource))
-            ch.m_nState = 2;
+        if (ch.m_nInUse && ch.m_nState == e_ChannelPlaying && !ch.m_nLoop && !IsSourcePlaying(ch.m_nSource))
+            ch.m_nState = e_ChannelFinished;
     }
     for (int i = 0; i < kSoundDeviceChannels && nFound < nMax; ++i)
     {
-        if (m_Channels[i].m_nInUse && m_Channels[i].m_nState == 2)
+        if (m_Channels[i].m_nInUse && m_Channels[i].m_nState == e_ChannelFinished)
         {
             FreeChannel(i);
             if (pIndices)
@@ -445,7 +451,8 @@ void CSoundDevice::Update()
         return;
     for (SSoundChannel& ch : m_Channels)
     {
-        if (!ch.m_nInUse || (ch.m_nState != 1 && ch.m_nState != 2) || ch.m_nSource < 0)
+        const bool bStarted = ch.m_nState == e_ChannelPlaying || ch.m_nState == e_ChannelFinished;
+        if (!ch.m_nInUse || !bStarted || ch.m_nSource < 0)
             continue;
         SVoiceSource& src = m_pPools->m_Sources[ch.m_nSource];
         sf::Sound& snd = src.m_Sound;
@@ -490,7 +497,7 @@ bool CSoundDevice::PlayOnStream(int nStream, const char* pszPath, int nFlags)
         LogPrintf("CSoundDevice : cannot open stream file %s\n", stream.m_szPath);
     stream.m_fVolume = (nFlags & e_StartApplyParams) ? float(m_nMasterVolume) * m_fPendingVolume / 100.0f : 100.0f;
     stream.m_bPaused = false;
-    stream.m_nState = 1;
+    stream.m_nState = e_StreamPlaying;
     if (stream.m_bOpened)
     {
         stream.m_Music.setVolume(stream.m_fVolume < 0 ? 0 : (stream.m_fVolume > 100 ? 100 : stream.m_fVolume));
@@ -508,7 +515,7 @@ bool CSoundDevice::PlayTrack(const char* pszName, int nFlags, SStreamHandle** pp
         return false;
     int nStream = -1;
     for (int s = 0; s < 2 && s < kSoundDeviceMusicStreams; ++s)
-        if (m_pPools->m_Streams[s].m_nState == -1)
+        if (m_pPools->m_Streams[s].m_nState == e_StreamFree)
         {
             nStream = s;
             break;
@@ -542,7 +549,7 @@ bool CSoundDevice::PlayStreamFile(const char* pszPath, int nFlags, SStreamHandle
         return false;
     int nStream = -1;
     for (int s = 2; s < kSoundDeviceMusicStreams; ++s)
-        if (m_pPools->m_Streams[s].m_nState == -1)
+        if (m_pPools->m_Streams[s].m_nState == e_StreamFree)
         {
             nStream = s;
             break;
@@ -577,7 +584,7 @@ bool CSoundDevice::StopStream(SStreamHandle* pHandle)
     SMusicStream& stream = m_pPools->m_Streams[s];
     if (stream.m_Music.getStatus() != sf::SoundSource::Stopped)
         stream.m_Music.stop();
-    stream.m_nState = -1;
+    stream.m_nState = e_StreamFree;
     stream.m_bPaused = false;
     pHandle->m_nTrack = -1;
     return true;

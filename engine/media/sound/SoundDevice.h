@@ -54,10 +54,17 @@ struct SSound3DParams
     float m_fAttenuation = 1;
 };
 
+enum ESoundChannelState : int
+{
+    e_ChannelIdle = 0,
+    e_ChannelPlaying = 1,
+    e_ChannelFinished = 2,
+};
+
 struct SSoundChannel
 {
     int m_nInUse = 0;
-    int m_nState = 0;                 // 0 idle, 1 playing, 2 finished
+    int m_nState = e_ChannelIdle;     // ESoundChannelState
     float m_fStartPosition = 0;       // seconds
     int m_nLoop = 0;
     float m_fPitch = 1.0f;

@@ -1,4 +1,5 @@
-// World events 1700-1800 of the sound manager (sent by level scripts through the shell's dispatcher).
+// World events 1700-1800 (ESoundWorldEvent) of the sound manager, sent by level scripts through the shell's
+// dispatcher.
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/script/ScriptPostMessage.h"
@@ -26,13 +27,13 @@ uint32_t MaskOrFirst(uint64_t n)
 
 void CSoundManager::OnWorldEvent(uint32_t nId, uint64_t nArg1, uint64_t nArg2, uint64_t nArg3)
 {
-    if (nId < 1700 || nId > 1800 || m_nCapacity <= 0)
+    if (nId < e_SoundEventFirst || nId > e_SoundEventLast || m_nCapacity <= 0)
         return;
 
     // Events that carry no sound handle.
     switch (nId)
     {
-    case 1701:
+    case e_SoundEventAlloc:
     {
         const int32_t nVariable = int32_t(Low24(nArg1));
         SoundInstance* s = AllocSound();
@@ -55,25 +56,25 @@ void CSoundManager::OnWorldEvent(uint32_t nId, uint64_t nArg1, uint64_t nArg2, u
         }
         return;
     }
-    case 1755:
+    case e_SoundEventPlayMusic:
         PlayMusicTrack(int(Signed32(nArg1)), Signed32(nArg2) == 1, 1.0f, true, e_CurveLinear);
         return;
-    case 1756:
+    case e_SoundEventStopMainMusic:
         StopMainMusic(float(Signed32(nArg1)) / 100.0f, e_CurveLinear);
         return;
-    case 1760:
+    case e_SoundEventSelectTrack:
         SelectTrack(int(Signed32(nArg1)), 0);
         return;
-    case 1761:
+    case e_SoundEventPlaySelectedTrack:
         PlaySelectedTrack(nullptr, Signed32(nArg1) == 1, 0);
         return;
-    case 1762:
+    case e_SoundEventRetimeMusicFade:
         RetimeFade(float(Signed32(nArg1)) / 100.0f, float(Signed32(nArg2)) / 10.0f, 0);
         return;
-    case 1763:
+    case e_SoundEventRetimeVoiceFade:
         RetimeFade(float(Signed32(nArg1)) / 100.0f, float(Signed32(nArg2)) / 10.0f, 2);
         return;
-    case 1765:
+    case e_SoundEventStopVoice:
         StopMusic(float(Signed32(nArg1)) / 100.0f, e_CurveLinear, 0);
         return;
     default:
@@ -88,56 +89,56 @@ void CSoundManager::OnWorldEvent(uint32_t nId, uint64_t nArg1, uint64_t nArg2, u
     }
     switch (nId)
     {
-    case 1702:
+    case e_SoundEventListenerMask:
         SoundSetListenerMask(s, Low24(nArg2));
         break;
-    case 1703:
-    case 1704:
-    case 1705:
+    case e_SoundEventVolume:
+    case e_SoundEventPan:
+    case e_SoundEventKey:
     {
         const uint32_t nMask = MaskOrFirst(nArg2);
         for (int i = 0; i < kSoundListenerCount; ++i)
         {
             if (!(nMask & (1u << i)))
                 continue;
-            if (nId == 1703)
+            if (nId == e_SoundEventVolume)
                 SoundSetTargetVolume(s, i, float(Low24(nArg3)) / 100.0f);
-            else if (nId == 1704)
+            else if (nId == e_SoundEventPan)
                 SoundSetPan(s, i, float(Signed32(nArg3)) / 100.0f);
             else
                 SoundSetKey(s, i, float(Low24(nArg3)));
         }
         break;
     }
-    case 1706:
+    case e_SoundEventSpeed:
         if (Low24(nArg2) != 0)
             SoundSetSpeed(s, float(Low24(nArg2)) / 100.0f);
         break;
-    case 1707:
+    case e_SoundEventWantedDuration:
         SoundSetWantedDuration(s, float(Low24(nArg2)) / 100.0f);
         break;
-    case 1708:
+    case e_SoundEventPlayLength:
         SoundSetPlayLength(s, float(Low24(nArg2)) / 100.0f);
         break;
-    case 1709:
+    case e_SoundEventFadeIn:
         SoundSetFadeIn(s, float(Low24(nArg2)) / 100.0f);
         break;
-    case 1710:
+    case e_SoundEventFadeOut:
         SoundSetFadeOut(s, float(Low24(nArg2)) / 100.0f);
         break;
-    case 1712:
+    case e_SoundEventMinDistance:
         SoundSetMinDistance(s, float(Signed32(nArg2)));
         break;
-    case 1713:
+    case e_SoundEventMaxDistance:
         SoundSetMaxDistance(s, float(Signed32(nArg2)));
         break;
-    case 1714:
+    case e_SoundEventAudibleRadius:
         SoundSetAudibleRadius(s, float(Signed32(nArg2)));
         break;
-    case 1715:
+    case e_SoundEventLoop:
         SoundSetLoop(s);
         break;
-    case 1717:
+    case e_SoundEventAtInstance:
     {
         if (s->m_bValidated)
         {
@@ -162,10 +163,10 @@ void CSoundManager::OnWorldEvent(uint32_t nId, uint64_t nArg1, uint64_t nArg2, u
             MessageBoxPrintf("Problem during SubmitSound!");
         break;
     }
-    case 1718:
+    case e_SoundEventContext:
         SoundSetContext(s, int(Low24(nArg2)));
         break;
-    case 1750:
+    case e_SoundEventStart:
     {
         // Only type 0 items are sounds.
         const uint32_t nPacked = uint32_t(Signed32(nArg2));
@@ -178,7 +179,7 @@ void CSoundManager::OnWorldEvent(uint32_t nId, uint64_t nArg1, uint64_t nArg2, u
             StartSound(s);
         break;
     }
-    case 1751:
+    case e_SoundEventEnd:
         EndSound(s, 0);
         break;
     default:

@@ -107,6 +107,38 @@ struct SSoundListenerState
     int32_t m_nState = e_ListenerNothing; // ESoundListenerWish
 };
 
+// The world events the sound manager takes (CSoundManager::OnWorldEvent), with their numbers.
+enum ESoundWorldEvent : uint32_t
+{
+    e_SoundEventFirst = 1700,
+    e_SoundEventAlloc = 1701,             // a new sound's handle into a script variable
+    e_SoundEventListenerMask = 1702,
+    e_SoundEventVolume = 1703,            // target volume of the masked listeners
+    e_SoundEventPan = 1704,               // pan of the masked listeners
+    e_SoundEventKey = 1705,               // priority key of the masked listeners
+    e_SoundEventSpeed = 1706,
+    e_SoundEventWantedDuration = 1707,
+    e_SoundEventPlayLength = 1708,
+    e_SoundEventFadeIn = 1709,
+    e_SoundEventFadeOut = 1710,
+    e_SoundEventMinDistance = 1712,
+    e_SoundEventMaxDistance = 1713,
+    e_SoundEventAudibleRadius = 1714,
+    e_SoundEventLoop = 1715,
+    e_SoundEventAtInstance = 1717,        // positioned at a world instance and submitted
+    e_SoundEventContext = 1718,
+    e_SoundEventStart = 1750,             // validated against a resource and started
+    e_SoundEventEnd = 1751,
+    e_SoundEventPlayMusic = 1755,
+    e_SoundEventStopMainMusic = 1756,
+    e_SoundEventSelectTrack = 1760,       // the voice slots' track
+    e_SoundEventPlaySelectedTrack = 1761, // in voice slot 0
+    e_SoundEventRetimeMusicFade = 1762,
+    e_SoundEventRetimeVoiceFade = 1763,
+    e_SoundEventStopVoice = 1765,         // voice slot 0
+    e_SoundEventLast = 1800,
+};
+
 enum ESoundFlags : uint32_t
 {
     e_SoundOneShot = 1,
