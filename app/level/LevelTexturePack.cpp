@@ -1,6 +1,8 @@
 #include "app/level/LevelTexturePack.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/LittleEndianReader.h"
+#include "engine/foundation/io/LittleEndianWriter.h"
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/texture/TextureHandle.h"
 #include "engine/scene/texture/TextureLoad.h"
@@ -8,21 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-namespace
-{
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-} // namespace
 
 bool ParseTexturePack(const uint8_t* pBytes, size_t nSize, const char* pName, std::vector<STexturePackEntry>& out)
 {
@@ -34,7 +21,7 @@ bool ParseTexturePack(const uint8_t* pBytes, size_t nSize, const char* pName, st
         LogPrintf("Texture pack %s: %u bytes, too short for its header\n", pName, static_cast<unsigned>(nSize));
         return false;
     }
-    const uint32_t count = ReadU32(pBytes + 4);
+    const uint32_t count = LittleEndian::LoadU32(pBytes + 4);
     const size_t tableEnd = 8 + static_cast<size_t>(count) * kTexturePackEntryBytes;
     if (count > (nSize - 8) / kTexturePackEntryBytes)
     {
@@ -52,7 +39,7 @@ bool ParseTexturePack(const uint8_t* pBytes, size_t nSize, const char* pName, st
             out.clear();
             return false;
         }
-        const int32_t size = static_cast<int32_t>(ReadU32(pEntry + kTexturePackNameBytes));
+        const int32_t size = static_cast<int32_t>(LittleEndian::LoadU32(pEntry + kTexturePackNameBytes));
         if (size < 0 || static_cast<size_t>(size) > nSize - offset)
         {
             LogPrintf("Texture pack %s: entry %u of %d bytes runs past the file\n", pName, i, size);
@@ -74,14 +61,14 @@ bool ParseTexturePack(const uint8_t* pBytes, size_t nSize, const char* pName, st
 std::vector<uint8_t> WriteTexturePack(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries)
 {
     std::vector<uint8_t> out;
-    PutU32(out, 0);
-    PutU32(out, static_cast<uint32_t>(entries.size()));
+    LittleEndian::PutU32(out, 0);
+    LittleEndian::PutU32(out, static_cast<uint32_t>(entries.size()));
     for (const auto& e : entries)
     {
         uint8_t name[kTexturePackNameBytes] = {};
         std::memcpy(name, e.first.data(), e.first.size() < kTexturePackNameBytes ? e.first.size() : kTexturePackNameBytes - 1);
         out.insert(out.end(), name, name + kTexturePackNameBytes);
-        PutU32(out, static_cast<uint32_t>(e.second.size()));
+        LittleEndian::PutU32(out, static_cast<uint32_t>(e.second.size()));
     }
     for (const auto& e : entries)
         out.insert(out.end(), e.second.begin(), e.second.end());

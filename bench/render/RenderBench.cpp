@@ -61,7 +61,7 @@ struct SScene
         BindPixelShader(flatPs);
         const float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
         SetPixelShaderConstants(0, colour);
-        SetBlendState(GetBlendRow(1));
+        SetBlendState(GetBlendRow(e_BlendOpaque));
         std::filesystem::remove_all(dir);
     }
 };

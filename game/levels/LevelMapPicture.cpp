@@ -83,7 +83,7 @@ void LevelMapPicture::Draw()
     SetDefaultRenderTarget();
     BitmapBindRenderTarget(-1, 0);
 
-    SetBlendState(GetBlendRow(1));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     RenderItem item;
     RenderItem::InitTemporary(&item);
     const int32_t nBackBuffer = -1;

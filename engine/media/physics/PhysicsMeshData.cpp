@@ -206,6 +206,17 @@ void CPhysicsMeshDataImpl::GetSimRotation(int nIndex, float* pOut9)
     BasisToRows(pBody->m_pBody->getWorldTransform().getBasis(), pOut9);
 }
 
+SPhysicsBody* CPhysicsMeshDataImpl::BodyToSet(int nIndex, const float* pValues, PushValues pfnPush,
+                                              const char* pOperation)
+{
+    if (Recording())
+    {
+        (PhysicsCommandBuffer::GetInstance()->*pfnPush)(this, nIndex, pValues);
+        return nullptr;
+    }
+    return CheckedBody(nIndex, pOperation);
+}
+
 void CPhysicsMeshDataImpl::PlaceBody(SPhysicsBody& body)
 {
     btTransform com;
@@ -219,9 +230,7 @@ void CPhysicsMeshDataImpl::PlaceBody(SPhysicsBody& body)
 
 void CPhysicsMeshDataImpl::SetPosition(int nIndex, const float* pVector)
 {
-    if (Recording())
-        return PhysicsCommandBuffer::GetInstance()->PushSetPosition(this, nIndex, pVector);
-    SPhysicsBody* pBody = CheckedBody(nIndex, "SetPosition");
+    SPhysicsBody* pBody = BodyToSet(nIndex, pVector, &PhysicsCommandBuffer::PushSetPosition, "SetPosition");
     if (!pBody)
         return;
     pBody->m_pMotionState->m_graphicsWorldTrans.setOrigin(btVector3(pVector[0], pVector[1], pVector[2]));
@@ -230,9 +239,7 @@ void CPhysicsMeshDataImpl::SetPosition(int nIndex, const float* pVector)
 
 void CPhysicsMeshDataImpl::SetRotation(int nIndex, const float* pMatrix)
 {
-    if (Recording())
-        return PhysicsCommandBuffer::GetInstance()->PushSetRotation(this, nIndex, pMatrix);
-    SPhysicsBody* pBody = CheckedBody(nIndex, "SetRotation");
+    SPhysicsBody* pBody = BodyToSet(nIndex, pMatrix, &PhysicsCommandBuffer::PushSetRotation, "SetRotation");
     if (!pBody)
         return;
     pBody->m_pMotionState->m_graphicsWorldTrans.setBasis(RowsToBasis(pMatrix));
@@ -249,9 +256,7 @@ void CPhysicsMeshDataImpl::ApplyForce(int nIndex, const float* pVector, int nMod
 
 void CPhysicsMeshDataImpl::SetLinearVelocity(int nIndex, const float* pVector)
 {
-    if (Recording())
-        return PhysicsCommandBuffer::GetInstance()->PushSetLinearVelocity(this, nIndex, pVector);
-    SPhysicsBody* pBody = CheckedBody(nIndex, "SetLinearVelocity");
+    SPhysicsBody* pBody = BodyToSet(nIndex, pVector, &PhysicsCommandBuffer::PushSetLinearVelocity, "SetLinearVelocity");
     if (!pBody)
         return;
     pBody->m_pBody->setActivationState(ACTIVE_TAG);
@@ -260,9 +265,8 @@ void CPhysicsMeshDataImpl::SetLinearVelocity(int nIndex, const float* pVector)
 
 void CPhysicsMeshDataImpl::SetAngularVelocity(int nIndex, const float* pVector)
 {
-    if (Recording())
-        return PhysicsCommandBuffer::GetInstance()->PushSetAngularVelocity(this, nIndex, pVector);
-    SPhysicsBody* pBody = CheckedBody(nIndex, "SetAngularVelocity");
+    SPhysicsBody* pBody =
+        BodyToSet(nIndex, pVector, &PhysicsCommandBuffer::PushSetAngularVelocity, "SetAngularVelocity");
     if (!pBody)
         return;
     pBody->m_pBody->setActivationState(ACTIVE_TAG);
@@ -404,9 +408,7 @@ void CPhysicsMeshDataImpl::SetMass(int nIndex, float fMass)
 
 void CPhysicsMeshDataImpl::SetLocalInertia(int nIndex, const float* pVector)
 {
-    if (Recording())
-        return PhysicsCommandBuffer::GetInstance()->PushSetLocalInertia(this, nIndex, pVector);
-    SPhysicsBody* pBody = CheckedBody(nIndex, "SetLocalInertia");
+    SPhysicsBody* pBody = BodyToSet(nIndex, pVector, &PhysicsCommandBuffer::PushSetLocalInertia, "SetLocalInertia");
     if (!pBody)
         return;
     pBody->m_pBody->setActivationState(ACTIVE_TAG);

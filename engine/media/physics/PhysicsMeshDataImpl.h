@@ -10,6 +10,7 @@ class btTypedConstraint;
 struct btDefaultMotionState;
 class CustomRigidBody;
 class CustomDiscreteDynamicsWorld;
+class PhysicsCommandBuffer;
 
 namespace MorvaEngine
 {
@@ -93,6 +94,10 @@ private:
     // Body record for a call from game code; logs the first bad index of this object.
     SPhysicsBody* CheckedBody(int nIndex, const char* pOperation);
     SPhysicsJoint* CheckedJoint(int nJoint, const char* pOperation);
+    // The body a vector or matrix setter changes now. Null when the command buffer records (the call is
+    // pushed through pfnPush and carried out at the end of the step) or when the index names no body.
+    using PushValues = void (PhysicsCommandBuffer::*)(CPhysicsMeshData*, int32_t, const float*);
+    SPhysicsBody* BodyToSet(int nIndex, const float* pValues, PushValues pfnPush, const char* pOperation);
     bool IsSimulated() const;  // dynamic and not static
     void AddJointToWorld(SPhysicsJoint& joint);
     void RemoveJointFromWorld(SPhysicsJoint& joint);

@@ -65,11 +65,11 @@ struct SDeviceLayerState
 
     SDeviceLayerState()
     {
-        m_pWantedBlend = GetBlendRow(0);
-        m_pWantedDepthStencil = GetDepthStencilRow(0);
-        m_pWantedRasterizer = GetRasterizerRow(0);
+        m_pWantedBlend = GetBlendRow(e_BlendNoWrite);
+        m_pWantedDepthStencil = GetDepthStencilRow(e_DepthOff);
+        m_pWantedRasterizer = GetRasterizerRow(e_RasterWireframe);
         for (SSamplerRow*& r : m_apWantedSamplers)
-            r = GetSamplerRow(0);
+            r = GetSamplerRow(e_SamplerClampDefault);
         ResetDeviceStateRecord(&m_Default);
     }
     SDeviceLayerState(const SDeviceLayerState&) = delete;
@@ -436,7 +436,7 @@ void ResetSamplerBindings(bool bForce)
     for (int i = 0; i < 16; ++i)
     {
         L().m_abTextureUsed[i] = false;
-        L().m_apWantedSamplers[i] = GetSamplerRow(0);
+        L().m_apWantedSamplers[i] = GetSamplerRow(e_SamplerClampDefault);
         if (bForce)
             L().m_apAppliedSamplers[i] = nullptr;
     }
@@ -488,13 +488,13 @@ void ApplyRasterizerState()
 
 void ResetBlendState(bool bForce)
 {
-    L().m_pWantedBlend = GetBlendRow(0);
+    L().m_pWantedBlend = GetBlendRow(e_BlendNoWrite);
     if (bForce)
         L().m_pAppliedBlend = nullptr;
 }
 void ResetDepthStencilState(bool bForce)
 {
-    L().m_pWantedDepthStencil = GetDepthStencilRow(0);
+    L().m_pWantedDepthStencil = GetDepthStencilRow(e_DepthOff);
     L().m_nWantedStencilRef = -1;
     if (bForce)
     {
@@ -504,7 +504,7 @@ void ResetDepthStencilState(bool bForce)
 }
 void ResetRasterizerState(bool bForce)
 {
-    L().m_pWantedRasterizer = GetRasterizerRow(0);
+    L().m_pWantedRasterizer = GetRasterizerRow(e_RasterWireframe);
     if (bForce)
         L().m_pAppliedRasterizer = nullptr;
 }
@@ -541,8 +541,8 @@ void DrawFullScreenQuad(bool bIsolate)
         for (int i = 1; i < 8; ++i)
             SetRenderTarget(nullptr, i);
         SetDepthTarget(nullptr);
-        SetDepthStencilState(GetDepthStencilRow(0), -1);
-        SetRasterizerState(GetRasterizerRow(1));
+        SetDepthStencilState(GetDepthStencilRow(e_DepthOff), -1);
+        SetRasterizerState(GetRasterizerRow(e_RasterSolid));
     }
     ApplySamplers();
     ApplyBlendState(false);

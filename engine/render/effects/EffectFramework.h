@@ -29,6 +29,11 @@ inline RenderRecord* GetContextRenderItem(const SDrawCallbackContext* pContext)
 {
     return pContext ? static_cast<RenderRecord*>(pContext->m_pData) : nullptr;
 }
+// The render item of a one-call effect: null at any later call (the effect then ends with -1).
+inline RenderRecord* GetFirstCallItem(const SDrawCallbackContext* pContext)
+{
+    return pContext && pContext->m_nPass == 0 ? GetContextRenderItem(pContext) : nullptr;
+}
 
 // ---- effects every chain ends with --------------------------------------------------------------------
 int DrawShadowCaster(SDrawCallbackContext* pContext);
@@ -127,5 +132,25 @@ float (*GetEffectConstantBlock(int32_t nRegisters))[4];
 // false without a device. A refused object stays null (binding it binds null) with one log line.
 bool CreateEffectLibraryPresets();
 void ReleaseEffectLibraryPresets();
-SDepthStencilRow* GetEffectDepthStencilPreset(int n); // E0-E13, null out of range
+// The library's depth-stencil presets (E0-E13) by what they do; the values are the preset numbers. The light
+// volumes mark their pixels in stencil bit 0; the other bits are written by surfaces through their stencil
+// reference and tested by the effects drawn over them.
+enum EEffectDepthStencil : int
+{
+    e_EffectDepthWriteStencilMark = 0,  // E0 depth written, the stencil takes the reference
+    e_EffectStencilMark = 1,            // E1 depth tested, not written; the stencil takes the reference
+    e_EffectVolumeMarkBehind = 2,       // E2 bit 0 set where the depth test fails, cleared where it passes
+    e_EffectVolumeDrawMarked = 3,       // E3 drawn where bit 0 is set; cleared where the depth test fails
+    e_EffectInsideVolume = 4,           // E4 no depth test; drawn where bit 0 is set
+    e_EffectVolumeMarkBehindRead = 5,   // E5 as E2, reading bit 0
+    e_EffectInsideVolumeWrite = 6,      // E6 as E4, bit 0 writable
+    e_EffectUnmarked8 = 7,              // E7 depth tested; drawn where bit 3 (8) is clear
+    e_EffectUnmarked2 = 8,              // E8 depth tested; drawn where bit 1 (2) is clear
+    e_EffectBehindUnmarked16 = 9,       // E9 depth greater; drawn where bit 4 (16) is clear
+    e_EffectDepthEqualStencilMark = 10, // E10 depth equal; the stencil takes the reference
+    e_EffectNoDepthUnmarked32 = 11,     // E11 no depth test; drawn where bit 5 (32) is clear
+    e_EffectNoDepthUnmarked4 = 12,      // E12 no depth test; drawn where bit 2 (4) is clear
+    e_EffectUnmarked64 = 13,            // E13 depth tested; drawn where bit 6 (64) is clear
+};
+SDepthStencilRow* GetEffectDepthStencilPreset(int n); // E0-E13 (EEffectDepthStencil), null out of range
 SSamplerRow* GetEffectSamplerPreset();                // S4

@@ -188,7 +188,7 @@ void SetDiffuseSampler(const RenderRecord* pItem, int32_t nSubMesh, int nSlot)
     if (EffectFloat(GameSemantic(kLodBiasXOne), pItem, nSubMesh) == -1.25f)
         SetSampler(GetEffectSamplerPreset(), nSlot);
     else
-        SetSampler(GetSamplerRow(1), nSlot);
+        SetSampler(GetSamplerRow(e_SamplerWrap), nSlot);
 }
 
 void WriteViewProjection(float (*pOut)[4])

@@ -72,9 +72,9 @@ void IEffectWorldInputs::CameraHolesBindTextures(int32_t* pSlot)
         return;
     const SEffectEnvironment e = GetEffectEnvironment();
     BindTextureHandle(e.m_anCameraHoleTextures[0], *pSlot);
-    SetSampler(GetSamplerRow(2), *pSlot);
+    SetSampler(GetSamplerRow(e_SamplerClamp), *pSlot);
     BindTextureHandle(e.m_anCameraHoleTextures[1], *pSlot + 1);
-    SetSampler(GetSamplerRow(1), *pSlot + 1);
+    SetSampler(GetSamplerRow(e_SamplerWrap), *pSlot + 1);
     *pSlot += 2;
 }
 

@@ -38,7 +38,7 @@ void CopyWithScreenEffect(int32_t nSource, int32_t nTarget)
     SDrawCallbackContext context{static_cast<RenderRecord*>(&item), 0, 0, &DrawCopy};
     if (DrawCopy(&context) <= 0)
         return;
-    SetBlendState(GetBlendRow(1));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     DrawFullScreenQuad(true);
 }
 VolumeFogMap::DownscaleCopy s_pfnCopy = &CopyWithScreenEffect;

@@ -392,7 +392,7 @@ void DrawGBufferAndLights()
         }
         if (s_DebugCopy.m_nBitmap >= 0)
         {
-            SetBlendState(GetBlendRow(1));
+            SetBlendState(GetBlendRow(e_BlendOpaque));
             RenderItem item;
             CopyItem(&item, SceneTargets::Bitmap(t->m_pGBuffer1), s_DebugCopy.m_nBitmap);
             RunScreenEffect(&item, &DrawCopy);
@@ -427,7 +427,7 @@ void DrawDeferredComposition()
         CPassLabel label("PersoTargets");
         FlushLayer(27, e_DrawOrderBackToFront);
     }
-    SetBlendState(GetBlendRow(1));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     {
         CPassLabel label("NVBloom");
         DrawBloomPass(nComposite, p->m_nSceneTarget);
@@ -449,7 +449,7 @@ void DrawFinalCopy()
 {
     SceneTargets* t = s_pTargets;
     CPassLabel label("Copy");
-    SetBlendState(GetBlendRow(1));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     RenderItem item;
     LightsManager* pLights = LightsManager::HasInstance() ? LightsManager::GetInstance() : nullptr;
     LightsManagerLight* pMain = pLights ? pLights->GetMainLightRecord(0) : nullptr;

@@ -24,6 +24,18 @@ struct RenderTargetDesc
     uint8_t m_bShared = 0;    // bitmap flag 0x10000
     uint8_t m_bExtraView = 0; // bitmap flag 4
 
+    // A shared target of that size and format, in use from its creation or not.
+    static RenderTargetDesc Shared(int32_t nWidth, int32_t nHeight, int32_t nFormat, bool bInUse)
+    {
+        RenderTargetDesc d;
+        d.m_nWidth = nWidth;
+        d.m_nHeight = nHeight;
+        d.m_nFormat = nFormat;
+        d.m_bInUse = bInUse ? 1 : 0;
+        d.m_bShared = 1;
+        return d;
+    }
+
     // Makes the bitmap (flags 3 and the optional ones) and its texture handle (filters 2, 2, 2; address
     // modes 2, 2, 0) and fills the entry. A failed creation leaves the handle the bitmap layer gave (-1).
     void Create(RenderTargetPoolEntry* pEntry) const;

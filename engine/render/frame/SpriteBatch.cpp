@@ -63,7 +63,7 @@ void Bind2DTexture(const SDrawCallbackContext* c)
     if (nTexture == -1)
         nTexture = EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, c->m_nIndex);
     BindTextureHandle(nTexture, 0);
-    SetSampler(GetSamplerRow(1), 0);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 0);
 }
 
 // The fonts' vertices into a record: a four-vertex command is a strip, others are triangle lists.
@@ -434,10 +434,10 @@ int Draw2DShader(SDrawCallbackContext* pContext)
     const RenderRecord* pItem = GetContextRenderItem(pContext);
     if (IsSemanticSet(GameSemantic(kStencilMaskSemantic), pItem, pContext->m_nIndex) &&
         (fMask = EffectFloat(GameSemantic(kStencilMaskSemantic), pItem, pContext->m_nIndex)) != 0.0f)
-        SetDepthStencilState(GetDepthStencilRow(6), 32);
+        SetDepthStencilState(GetDepthStencilRow(e_StencilEqual), 32);
     else
-        SetDepthStencilState(GetDepthStencilRow(0), -1);
-    SetRasterizerState(GetRasterizerRow(1));
+        SetDepthStencilState(GetDepthStencilRow(e_DepthOff), -1);
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
     return 1;
 }
 
@@ -460,8 +460,8 @@ int DrawFontAlphaShader(SDrawCallbackContext* pContext)
         return -1;
     SetBlendState(GetBlendRow(nBlend));
     Bind2DTexture(pContext);
-    SetDepthStencilState(GetDepthStencilRow(0), -1);
-    SetRasterizerState(GetRasterizerRow(1));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthOff), -1);
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
     return 1;
 }
 

@@ -71,12 +71,7 @@ int32_t s_nShadowQuality = 1; // settings file value, read at renderer start-up
 
 RenderTargetPoolEntry* AddAndAcquire(RenderTargetPool* pPool, int32_t w, int32_t h, int32_t nFormat)
 {
-    RenderTargetDesc desc;
-    desc.m_nWidth = w;
-    desc.m_nHeight = h;
-    desc.m_nFormat = nFormat;
-    desc.m_bShared = 1;
-    pPool->Add(desc);
+    pPool->Add(RenderTargetDesc::Shared(w, h, nFormat, false));
     return pPool->Acquire(w, h, nFormat);
 }
 
@@ -281,12 +276,8 @@ void ShadowRenderer::SetFullScreenShadowTarget(RenderTargetPoolEntry* pEntry)
 bool ShadowRenderer::CreateFullScreenShadowTarget()
 {
     RenderTargetPool* pPool = RenderTargetPool::GetLevelPool();
-    RenderTargetDesc d;
-    d.m_nFormat = kColourFormat;
-    d.m_bInUse = 1;
-    d.m_bShared = 1;
-    d.m_nWidth = GetBackBufferWidth();
-    d.m_nHeight = GetBackBufferHeight();
+    const RenderTargetDesc d =
+        RenderTargetDesc::Shared(GetBackBufferWidth(), GetBackBufferHeight(), kColourFormat, true);
     RenderTargetPoolEntry* pEntry = pPool ? pPool->Add(d) : nullptr;
     s_state.m_pFullScreenMask = pEntry;
     if (pEntry == nullptr)
@@ -391,7 +382,7 @@ void ShadowRenderer::BlurShadowMask()
 
     if (s_state.m_pHalfA == nullptr || s_state.m_pMask == nullptr)
         return;
-    SetBlendState(GetBlendRow(1)); // opaque: blending off, every channel written
+    SetBlendState(GetBlendRow(e_BlendOpaque)); // opaque: blending off, every channel written
     DrawScreenPass(s_maskEffects.m_pfnCopy, s_state.m_pMask, s_state.m_pHalfA);
     if (s_state.m_pHalfB == nullptr)
         return;

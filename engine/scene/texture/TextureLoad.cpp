@@ -16,6 +16,7 @@
 
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/scene/assets/AssetLog.h"
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/texture/ImageDecode.h"
@@ -26,6 +27,8 @@
 // ---------------------------------------------------------------------------------------------------
 namespace
 {
+using LittleEndian::LoadU32;
+
 bool ReadWholeFile(const char* szPath, std::vector<uint8_t>* pOut)
 {
     MorvaEngine::CFile file;
@@ -36,13 +39,6 @@ bool ReadWholeFile(const char* szPath, std::vector<uint8_t>* pOut)
     const bool bOk = file.Read(pOut->data(), nSize) == nSize;
     file.Close();
     return bOk;
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    uint32_t n;
-    std::memcpy(&n, p, 4);
-    return n;
 }
 
 void LoadError(const char* szPath)
@@ -296,29 +292,29 @@ int32_t CreateDdsTextureFromMemory(const void* pData, size_t nSize, void** ppVie
     const uint8_t* p = static_cast<const uint8_t*>(pData);
     if (nSize < 128 || nSize > 0xFFFFFFFFu)
         return kHrFail;
-    if (Le32(p) != 0x20534444 || Le32(p + 4) != 124 || Le32(p + 76) != 32)
+    if (LoadU32(p) != 0x20534444 || LoadU32(p + 4) != 124 || LoadU32(p + 76) != 32)
         return kHrFail;
     SDdsPixelFormat pf;
     std::memcpy(&pf, p + 76, sizeof(pf));
-    const uint32_t nHeaderFlags = Le32(p + 8);
-    const uint32_t nCaps2 = Le32(p + 112);
+    const uint32_t nHeaderFlags = LoadU32(p + 8);
+    const uint32_t nCaps2 = LoadU32(p + 112);
     const bool bDx10 = (pf.m_nFlags & 0x4) && pf.m_nFourCC == MakeFourCC('D', 'X', '1', '0');
     if (bDx10 && nSize < 148)
         return kHrFail;
     const size_t nOffset = bDx10 ? 148 : 128;
     SSceneTextureDesc d;
-    d.m_nWidth = Le32(p + 16);
-    d.m_nHeight = Le32(p + 12);
-    d.m_nDepth = Le32(p + 24);
-    d.m_nMipCount = Le32(p + 28) ? Le32(p + 28) : 1;
+    d.m_nWidth = LoadU32(p + 16);
+    d.m_nHeight = LoadU32(p + 12);
+    d.m_nDepth = LoadU32(p + 24);
+    d.m_nMipCount = LoadU32(p + 28) ? LoadU32(p + 28) : 1;
     if (d.m_nDepth == 0)
         d.m_nDepth = 1;
     uint32_t nAlphaMode = 0;
     if (bDx10)
     {
-        d.m_nFormat = Le32(p + 128);
-        const uint32_t nDimension = Le32(p + 132), nMisc = Le32(p + 136), nMisc2 = Le32(p + 144);
-        d.m_nArraySize = Le32(p + 140);
+        d.m_nFormat = LoadU32(p + 128);
+        const uint32_t nDimension = LoadU32(p + 132), nMisc = LoadU32(p + 136), nMisc2 = LoadU32(p + 144);
+        d.m_nArraySize = LoadU32(p + 140);
         if (d.m_nArraySize == 0)
             return kHrInvalidData;
         if (DxgiBitsPerPixel(d.m_nFormat) == 0)

@@ -48,7 +48,7 @@ void BindInterfaceTexture(const SDrawCallbackContext* c, bool bDiffuseFallback)
     if (nTexture == -1 && bDiffuseFallback)
         nTexture = EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, c->m_nIndex);
     BindTextureHandle(nTexture, 0);
-    SetSampler(GetSamplerRow(1), 0);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 0);
 }
 
 void ChooseBlend(float fType, int32_t nMaxType)
@@ -60,8 +60,8 @@ void ChooseBlend(float fType, int32_t nMaxType)
 
 void FlatPresets()
 {
-    SetDepthStencilState(GetDepthStencilRow(0), -1);
-    SetRasterizerState(GetRasterizerRow(1));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthOff), -1);
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
 }
 
 void UploadViewProjection()
@@ -209,7 +209,7 @@ int DrawMap2D(SDrawCallbackContext* pContext)
         if (GetSemanticType(nId) == e_SemanticMatrix44)
             std::memcpy(v[0], pValue, 16 * sizeof(float));
     UploadVertexBlock(v, 4);
-    SetBlendState(GetBlendRow(5));
+    SetBlendState(GetBlendRow(e_BlendAlpha));
     FlatPresets();
     return 1;
 }
@@ -225,8 +225,8 @@ int Draw2DMapInGame(SDrawCallbackContext* pContext)
     const RenderRecord* pItem = GetContextRenderItem(pContext);
     const int32_t nSub = pContext->m_nIndex;
     BindTextureHandle(EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSub), 0);
-    SetSampler(GetSamplerRow(1), 0);
-    SetBlendState(GetBlendRow(5));
+    SetSampler(GetSamplerRow(e_SamplerWrap), 0);
+    SetBlendState(GetBlendRow(e_BlendAlpha));
     float(*v)[4] = GetEffectConstantBlock(1);
     EffectFloat4(GameSemantic(kMapPlacementSemantic), pItem, nSub, v[0]);
     UploadVertexBlock(v, 1);
@@ -236,10 +236,10 @@ int Draw2DMapInGame(SDrawCallbackContext* pContext)
     UploadPixelBlock(p, 2);
     float fMask = 0.0f;
     if (EffectOwnFloat(GameSemantic(kFogMaskSemantic), pItem, &fMask) && fMask != 0.0f)
-        SetDepthStencilState(GetEffectDepthStencilPreset(11), 32);
+        SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectNoDepthUnmarked32), 32);
     else
-        SetDepthStencilState(GetDepthStencilRow(0), -1);
-    SetRasterizerState(GetRasterizerRow(1));
+        SetDepthStencilState(GetDepthStencilRow(e_DepthOff), -1);
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
     return 1;
 }
 

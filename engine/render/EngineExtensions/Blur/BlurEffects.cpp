@@ -37,7 +37,7 @@ int Blur(SDrawCallbackContext* pContext, bool bVertical)
     if (!BindShaderPair(bVertical ? s_vsBlurV : s_vsBlurH, bVertical ? s_psBlurV : s_psBlurH))
         return 0;
     BitmapBindTexture(Input(pItem, 0), 0);
-    SetSampler(GetSamplerRow(2), 0);
+    SetSampler(GetSamplerRow(e_SamplerClamp), 0);
     int32_t iw, ih, ow, oh;
     BitmapSize(Input(pItem, 0), &iw, &ih);
     BitmapSize(Output(pItem), &ow, &oh);
@@ -62,9 +62,9 @@ int Blur(SDrawCallbackContext* pContext, bool bVertical)
     }
     SetPixelShaderConstants(0, p);
     BindTarget(Output(pItem), 0);
-    SetRasterizerState(GetRasterizerRow(1));
-    SetDepthStencilState(GetDepthStencilRow(0), -1);
-    SetBlendState(GetBlendRow(1));
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthOff), -1);
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     return 1;
 }
 
@@ -92,11 +92,11 @@ int DrawBlurContrastDeform(SDrawCallbackContext* pContext)
     if (!BindShaderPair(s_vsContrast, s_psContrast))
         return 0;
     BitmapBindTexture(Input(pItem, 0), 0);
-    SetSampler(GetSamplerRow(0), 0);
+    SetSampler(GetSamplerRow(e_SamplerClampDefault), 0);
     for (int i = 1; i < 3; ++i)
     {
         BitmapBindTexture(Input(pItem, i), i);
-        SetSampler(GetSamplerRow(2), i);
+        SetSampler(GetSamplerRow(e_SamplerClamp), i);
     }
     float(*v)[4] = GetEffectConstantBlock(1);
     int32_t w, h;
@@ -183,7 +183,7 @@ void DrawBlurContrastDeformPass()
     BitmapBindDepthTarget(-1);
     SetDepthTarget(nullptr);
     ClearAllTargets(1, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0);
-    SetBlendState(GetBlendRow(1));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     RenderItem item;
     ScreenItem(&item, S, A);
     RunOnce(&item, &DrawCopyReduce);
@@ -192,12 +192,12 @@ void DrawBlurContrastDeformPass()
     BindTarget(t->m_anGBuffer[1], 0);
     BitmapBindDepthTarget(t->m_nDepthTarget);
     ClearAllTargets(1, 0.49803922f, 0.49803922f, 0.0f, 0.0f, 1.0f, 0);
-    SetBlendState(GetBlendRow(5));
+    SetBlendState(GetBlendRow(e_BlendAlpha));
     pLists->Flush(e_DrawLayers, DrawLayerBit(e_DrawLayerDeform), e_DrawOrderBackToFront);
     pLists->Flush(e_DrawLayers, DrawLayerBit(e_DrawLayerDeformLate), e_DrawOrderBackToFront);
 
     t->m_nSceneTarget = t->m_anGBuffer[0];
-    SetBlendState(GetBlendRow(1));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     ScreenItem(&item, S, t->m_anGBuffer[0]);
     const int32_t nDeform = t->m_anGBuffer[1];
     SetSemanticValue(GameSemantic(e_GameInputBitmap0 + 1), &item, &nDeform);

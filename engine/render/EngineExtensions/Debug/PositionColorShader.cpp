@@ -43,7 +43,7 @@ void BindDiffuse(const SDrawCallbackContext* pContext)
 {
     const RenderRecord* pItem = GetContextRenderItem(pContext);
     BindTextureHandle(EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, pContext->m_nIndex), 0);
-    SetSampler(GetSamplerRow(1), 0);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 0);
 }
 } // namespace
 
@@ -65,9 +65,9 @@ int DrawDebugDraw(SDrawCallbackContext* pContext)
         return 0;
     const float fDepthTest =
         EffectFloat(GameSemantic(kDepthTestSemantic), GetContextRenderItem(pContext), pContext->m_nIndex);
-    SetRasterizerState(GetRasterizerRow(1));
-    SetDepthStencilState(GetDepthStencilRow(fDepthTest == 1.0f ? 1 : 0), -1);
-    SetBlendState(GetBlendRow(1));
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
+    SetDepthStencilState(GetDepthStencilRow(fDepthTest == 1.0f ? e_DepthWrite : e_DepthOff), -1);
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     UploadViewProjection();
     return 1;
 }
@@ -80,16 +80,16 @@ int DrawPositionColorTex(SDrawCallbackContext* pContext)
     const int32_t nBlend = BlendRowOfTransparencyType(nType, 6);
     if (nBlend < 0)
         return 0;
-    SetDepthStencilState(GetDepthStencilRow(2), -1);
+    SetDepthStencilState(GetDepthStencilRow(e_DepthTest), -1);
     const bool bAdditive = nType == 2 || nType == 5;
     if (!BindShaderPair(s_vsPositionColorTex, bAdditive ? s_psPositionColorTexAdditive : s_psPositionColorTex))
         return 0;
     SetBlendState(GetBlendRow(nBlend));
     if (nType == 0)
-        SetDepthStencilState(GetDepthStencilRow(1), -1);
+        SetDepthStencilState(GetDepthStencilRow(e_DepthWrite), -1);
     BindDiffuse(pContext);
     UploadViewProjection();
-    SetRasterizerState(GetRasterizerRow(1));
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
     return 1;
 }
 
@@ -103,8 +103,8 @@ int DrawPositionColorTexQuads(SDrawCallbackContext* pContext)
     const int32_t nBlend = BlendRowOfTransparencyType(TransparencyType(pContext), 2);
     if (nBlend >= 0)
         SetBlendState(GetBlendRow(nBlend));
-    SetRasterizerState(GetRasterizerRow(1));
-    SetDepthStencilState(GetDepthStencilRow(0), -1);
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthOff), -1);
     UploadViewProjection();
     return 1;
 }

@@ -42,16 +42,16 @@ int DrawDecal(SDrawCallbackContext* pContext)
         return 0;
     const int32_t nSub = pContext->m_nIndex;
     BitmapBindTexture(EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSub), 0);
-    SetSampler(GetSamplerRow(2), 0);
+    SetSampler(GetSamplerRow(e_SamplerClamp), 0);
     BitmapBindTexture(GetSceneDepthBitmap(), 1);
-    SetSampler(GetSamplerRow(2), 1);
+    SetSampler(GetSamplerRow(e_SamplerClamp), 1);
     const int32_t nBlend =
         BlendRowOfTransparencyType(int32_t(EffectFloat(EngineSemantic(e_EngineTransparencyType), pItem, nSub)), 2);
     if (nBlend >= 0)
         SetBlendState(GetBlendRow(nBlend));
     SetDrawTag(1);
     SetBlendFactor(0, 0, 0, 0);
-    SetDepthStencilState(GetEffectDepthStencilPreset(8), 2);
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectUnmarked2), 2);
     UploadViewProjection();
 
     float(*p)[4] = GetEffectConstantBlock(10);
@@ -68,7 +68,7 @@ int DrawDecal(SDrawCallbackContext* pContext)
             std::memcpy(p[6], pBox, 12 * sizeof(float));
     p[9][3] = 1.0f;
     UploadPixelBlock(p, 10);
-    SetRasterizerState(GetRasterizerRow(1));
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
     return 1;
 }
 
@@ -87,24 +87,24 @@ int DrawPositionColorTexZFade(SDrawCallbackContext* pContext)
         return 0;
     SetBlendState(GetBlendRow(nBlend));
     if (nType == 0)
-        SetDepthStencilState(GetDepthStencilRow(1), -1);
+        SetDepthStencilState(GetDepthStencilRow(e_DepthWrite), -1);
     else if (nType <= 2)
     {
         if (EffectFloat(GameSemantic(kStencilFlag), pItem, nSub) == 1.0f)
-            SetDepthStencilState(GetEffectDepthStencilPreset(13), 64);
+            SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectUnmarked64), 64);
         else
-            SetDepthStencilState(GetDepthStencilRow(2), -1);
+            SetDepthStencilState(GetDepthStencilRow(e_DepthTest), -1);
     }
     BindTextureHandle(EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSub), 0);
-    SetSampler(GetSamplerRow(1), 0);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 0);
     BitmapBindTexture(GetSceneDepthBitmap(), 1);
-    SetSampler(GetSamplerRow(2), 1);
+    SetSampler(GetSamplerRow(e_SamplerClamp), 1);
     UploadViewProjection();
     float(*p)[4] = GetEffectConstantBlock(5);
     WriteInverseViewProjection(p);
     p[4][0] = EffectFloat(GameSemantic(kZFadeDist), pItem, nSub);
     UploadPixelBlock(p, 5);
-    SetRasterizerState(GetRasterizerRow(1));
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
     return 1;
 }
 

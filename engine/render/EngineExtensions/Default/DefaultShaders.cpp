@@ -40,9 +40,7 @@ void BindToNamedSlot(int32_t nSemantic, int32_t nTexture)
 
 int DrawDefaultShader(SDrawCallbackContext* pContext)
 {
-    if (!pContext || pContext->m_nPass != 0)
-        return -1;
-    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    const RenderRecord* pItem = GetFirstCallItem(pContext);
     if (!pItem)
         return -1;
     const int32_t nSub = pContext->m_nIndex;

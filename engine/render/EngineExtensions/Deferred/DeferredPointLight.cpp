@@ -44,39 +44,18 @@ int StencilPass(const RenderRecord* pItem, bool bBack)
         SetRenderTarget(nullptr, 1);
         BitmapBindRenderTarget(-1, 1);
     }
-    SetBlendState(GetBlendRow(1));
-    SetRasterizerState(GetRasterizerRow(bBack ? 3 : 2));
-    SetDepthStencilState(GetEffectDepthStencilPreset(bBack ? 5 : 3), 1);
+    SetBlendState(GetBlendRow(e_BlendOpaque));
+    SetRasterizerState(GetRasterizerRow(bBack ? e_RasterCullCounterClockwise : e_RasterCullClockwise));
+    const int nStencil = bBack ? e_EffectVolumeMarkBehindRead : e_EffectVolumeDrawMarked;
+    SetDepthStencilState(GetEffectDepthStencilPreset(nStencil), 1);
     return bBack ? 2 : 1;
 }
 
-int LightPass(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool bShadow);
-
-int MaskPass(SDrawCallbackContext* pContext, RenderRecord* pItem, LightsManagerLight* pRecord)
+int MaskPass(RenderRecord* pItem, LightsManagerLight* pRecord, ILightEffectShadows* pShadows)
 {
-    ILightEffectShadows* pShadows = BeginShadowMask(pItem, pRecord);
-    if (MaskTargetMissing(pShadows, pRecord))
-    {
-        ++pContext->m_nPass;
-        return LightPass(pItem, pRecord, false);
-    }
     if (!BindShaderPair(s_vsShadow, s_psShadowParaboloid))
         return Decline(pItem);
-    const bool bSecond = pShadows->HasSecondShadowMap(pRecord);
-    BindShadowMaskInputs(pItem, bSecond);
-    ClearAllTargets(1, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0);
-    UploadVolumeVertexBlock(pItem);
-    float(*p)[4] = GetEffectConstantBlock(13);
-    ShadowMapBlock(pItem, p);
-    float t[4];
-    ScreenTexel(t, 0.6f);
-    p[7][2] = t[0];
-    p[7][3] = t[1];
-    p[12][0] = bSecond ? 0.0f : 1000000.0f;
-    SetPixelShaderConstants(0, p);
-    SetBlendState(GetBlendRow(1));
-    SetRasterizerState(GetRasterizerRow(3));
-    SetDepthStencilState(GetEffectDepthStencilPreset(4), -1);
+    DrawVolumeShadowMask(pItem, pShadows->HasSecondShadowMap(pRecord), 0.0f, 0.6f);
     return 1;
 }
 
@@ -90,7 +69,7 @@ int LightPass(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool
     const SEffectEnvironment env = GetEffectEnvironment();
     SetViewport(0, 0, GetBackBufferWidth(), GetBackBufferHeight());
     BindGBufferLayers(pItem);
-    SetSampler(GetSamplerRow(2), 3);
+    SetSampler(GetSamplerRow(e_SamplerClamp), 3);
     if (bShadow)
         BitmapBindTexture(pShadows->GetHalfTargetA(), 3);
     BindLightTargets();
@@ -107,9 +86,9 @@ int LightPass(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool
     p[3][2] = pRecord ? pRecord->m_fRenderIntensityFactor : 1.0f;
     InverseViewProjection(p + 4);
     SetPixelShaderConstants(0, p);
-    SetBlendState(GetBlendRow(2));
-    SetRasterizerState(GetRasterizerRow(3));
-    SetDepthStencilState(GetEffectDepthStencilPreset(4), -1);
+    SetBlendState(GetBlendRow(e_BlendAddColour));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullCounterClockwise));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectInsideVolume), -1);
     return 1;
 }
 } // namespace
@@ -125,13 +104,7 @@ int DrawPointLight(SDrawCallbackContext* pContext)
     {
     case 0: return StencilPass(pItem, true);
     case 1: return StencilPass(pItem, false);
-    case 2:
-        if (bShadow)
-            return MaskPass(pContext, pItem, pRecord);
-        ++pContext->m_nPass;
-        return LightPass(pItem, pRecord, false);
-    case 3: return LightPass(pItem, pRecord, bShadow);
-    default: return Release(pItem);
+    default: return DrawShadowedVolume(pContext, pItem, pRecord, bShadow, &MaskPass, &LightPass);
     }
 }
 

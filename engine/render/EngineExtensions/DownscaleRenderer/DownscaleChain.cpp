@@ -47,13 +47,7 @@ void SetupDownscaleChain(int32_t nW, int32_t nH, int32_t nw, int32_t nh, RenderT
     int32_t w = nW / 2, h = nH / 2;
     for (int32_t i = 1; i < n; ++i)
     {
-        RenderTargetDesc desc;
-        desc.m_nWidth = w;
-        desc.m_nHeight = h;
-        desc.m_nFormat = 2;
-        desc.m_bInUse = 1;
-        desc.m_bShared = 1;
-        RenderTargetPoolEntry* pEntry = pPool ? pPool->Add(desc) : nullptr;
+        RenderTargetPoolEntry* pEntry = pPool ? pPool->Add(RenderTargetDesc::Shared(w, h, 2, true)) : nullptr;
         if (!pEntry)
         {
             // Fewer passes rather than a pass into a missing target.
@@ -89,9 +83,9 @@ int DrawDownscaleChain(int32_t nSource, int32_t nDestination)
     for (int32_t i = 1; i <= n; ++i)
     {
         BitmapBindTexture(s_Chain.m_anBitmaps[i - 1], 0);
-        SetSampler(GetSamplerRow(2), 0);
+        SetSampler(GetSamplerRow(e_SamplerClamp), 0);
         ScreenEffect::BindTarget(s_Chain.m_anBitmaps[i], 0);
-        SetBlendState(GetBlendRow(1));
+        SetBlendState(GetBlendRow(e_BlendOpaque));
         DrawFullScreenQuad(true);
     }
     s_Chain.m_anBitmaps[0] = 0;

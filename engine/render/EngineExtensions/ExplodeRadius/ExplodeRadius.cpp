@@ -24,12 +24,12 @@ int DrawExplodeRadius(SDrawCallbackContext* pContext)
     if (!pItem || pContext->m_nPass != 0)
         return -1;
     const int32_t nSub = pContext->m_nIndex;
-    SetDepthStencilState(GetEffectDepthStencilPreset(8), 2);
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectUnmarked2), 2);
     if (!BindShaderPair(s_vsExplodeRadius, s_psExplodeRadius))
         return 0;
-    SetBlendState(GetBlendRow(2));
+    SetBlendState(GetBlendRow(e_BlendAddColour));
     BitmapBindTexture(GetSceneDepthBitmap(), 0);
-    SetSampler(GetSamplerRow(2), 0);
+    SetSampler(GetSamplerRow(e_SamplerClamp), 0);
 
     float(*v)[4] = GetEffectConstantBlock(10);
     WriteViewProjection(v);
@@ -46,7 +46,7 @@ int DrawExplodeRadius(SDrawCallbackContext* pContext)
     p[5][0] = 1.0f, p[5][3] = 1.0f;
     WriteScreenRegister(fRadius, p[6]);
     UploadPixelBlock(p, 7);
-    SetRasterizerState(GetRasterizerRow(2));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
     return 1;
 }
 

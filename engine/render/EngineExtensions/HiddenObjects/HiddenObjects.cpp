@@ -38,9 +38,9 @@ int DrawHiddenObject(SDrawCallbackContext* pContext)
     GetEffectCameraPosition(p[0]);
     UploadPixelBlock(p, 1);
 
-    SetRasterizerState(GetRasterizerRow(2));
-    SetDepthStencilState(GetEffectDepthStencilPreset(9), 16);
-    SetBlendState(GetBlendRow(1));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectBehindUnmarked16), 16);
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     return 1;
 }
 

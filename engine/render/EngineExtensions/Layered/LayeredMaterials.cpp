@@ -169,11 +169,11 @@ void BindLayers(const RenderRecord* pItem, int32_t nSub, bool bNormals)
     for (int i = 0; i < 4; ++i)
     {
         BindTextureHandle(EffectTexture(GameSemantic(kDiffuseLayers[i]), pItem, nSub), i);
-        SetSampler(GetSamplerRow(1), i);
+        SetSampler(GetSamplerRow(e_SamplerWrap), i);
         if (bNormals)
         {
             BindTextureHandle(EffectTexture(GameSemantic(kNormalLayers[i]), pItem, nSub), 4 + i);
-            SetSampler(GetSamplerRow(1), 4 + i);
+            SetSampler(GetSamplerRow(e_SamplerWrap), 4 + i);
         }
     }
 }
@@ -189,9 +189,9 @@ void UploadLayeredVertexBlock(const RenderRecord* pItem, int32_t nSub)
 void LayeredPresets(int32_t nStencilRef)
 {
     SetDrawTag(0);
-    SetRasterizerState(GetRasterizerRow(2));
-    SetBlendState(GetBlendRow(1));
-    SetDepthStencilState(GetEffectDepthStencilPreset(0), nStencilRef);
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectDepthWriteStencilMark), nStencilRef);
 }
 } // namespace
 
@@ -273,9 +273,9 @@ int DrawRainMultiDiffuse(SDrawCallbackContext* pContext)
         return 0;
     BindLayers(pItem, nSub, bNormals);
     BindTextureHandle(EffectTexture(GameSemantic(e_EnvMap), pItem, nSub), 8);
-    SetSampler(GetSamplerRow(1), 8);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 8);
     BindTextureHandle(ResourceTextureHandle(PackResourceId(0, e_ResourceTexture, 78)), 9);
-    SetSampler(GetSamplerRow(1), 9);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 9);
     UploadLayeredVertexBlock(pItem, nSub);
     float(*p)[4] = GetEffectConstantBlock(23);
     MaterialPixelRegisters(pItem, nSub, p, true);
@@ -302,7 +302,7 @@ int DrawDiffuseDecals(SDrawCallbackContext* pContext)
     BindTextureHandle(nDiffuse == -1 ? 0 : nDiffuse, 0);
     SetDiffuseSampler(pItem, nSub, 0);
     BindTextureHandle(EffectTexture(GameSemantic(e_GameNormalMap), pItem, nSub), 1);
-    SetSampler(GetSamplerRow(1), 1);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 1);
     if (fHoleTest > 0.0f)
         HoleTextures(2);
     float(*v)[4] = GetEffectConstantBlock(14);
@@ -318,9 +318,9 @@ int DrawDiffuseDecals(SDrawCallbackContext* pContext)
     UploadPixelBlock(p, 33);
     SetBlendFactor(0, 0, 0, 0);
     SetDrawTag(1);
-    SetBlendState(GetBlendRow(10));
-    SetDepthStencilState(GetEffectDepthStencilPreset(0), StencilReference(pItem, nSub));
-    SetRasterizerState(GetRasterizerRow(2));
+    SetBlendState(GetBlendRow(e_BlendAlphaFactorAlpha));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectDepthWriteStencilMark), StencilReference(pItem, nSub));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
     return 1;
 }
 
@@ -338,10 +338,10 @@ int DrawScrollShader(SDrawCallbackContext* pContext)
                          double(fType));
     if (!BindPair(s_vsScroll, bAdditive ? s_psScrollAdditive : s_psScroll))
         return 0;
-    SetDepthStencilState(GetDepthStencilRow(2), -1);
-    SetBlendState(GetBlendRow(bAdditive ? 2 : 5));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthTest), -1);
+    SetBlendState(GetBlendRow(bAdditive ? e_BlendAddColour : e_BlendAlpha));
     BindTextureHandle(DiffuseTextureOf(pItem, nSub), 0); // -1 binds the default texture
-    SetSampler(GetSamplerRow(1), 0);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 0);
     const int32_t nRegisters = BoneBlockRegisters(pItem, nSub, 9, nullptr);
     float(*v)[4] = GetEffectConstantBlock(nRegisters);
     WriteViewProjection(v);
@@ -353,7 +353,7 @@ int DrawScrollShader(SDrawCallbackContext* pContext)
     WriteBoneRegisters(pItem, nSub, v + 9, (kEffectBlockRegisters - 9) / 3);
     UploadVertexBlock(v, nRegisters);
     SetDrawTag(0);
-    SetRasterizerState(GetRasterizerRow(2));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
     return 1;
 }
 
@@ -397,7 +397,7 @@ int DrawLeafEffect(SDrawCallbackContext* pContext, bool bWithNormals)
         return 0;
     }
     BindTextureHandle(EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSub), 0);
-    SetSampler(GetSamplerRow(1), 0);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 0);
     const bool bHoles = !bWithNormals && fHoleTest != 0.0f;
     if (bHoles)
         HoleTextures(1);
@@ -423,9 +423,9 @@ int DrawLeafEffect(SDrawCallbackContext* pContext, bool bWithNormals)
     UploadPixelBlock(p, nPixel);
 
     SetDrawTag(0);
-    SetBlendState(GetBlendRow(1));
-    SetDepthStencilState(GetEffectDepthStencilPreset(0), bWithNormals ? 4 : -1);
-    SetRasterizerState(GetRasterizerRow(2));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectDepthWriteStencilMark), bWithNormals ? 4 : -1);
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
     return 1;
 }
 } // namespace

@@ -186,16 +186,53 @@ bool MaskTargetMissing(ILightEffectShadows* pShadows, LightsManagerLight* pRecor
     return true;
 }
 
+void DrawVolumeShadowMask(const RenderRecord* pItem, bool bSecond, float fClear, float fTexelScale)
+{
+    BindShadowMaskInputs(pItem, bSecond);
+    ClearAllTargets(1, fClear, fClear, fClear, 1.0f, 1.0f, 0);
+    UploadVolumeVertexBlock(pItem);
+    float(*p)[4] = GetEffectConstantBlock(13);
+    ShadowMapBlock(pItem, p);
+    float t[4];
+    ScreenTexel(t, fTexelScale);
+    p[7][2] = t[0];
+    p[7][3] = t[1];
+    p[12][0] = bSecond ? 0.0f : 1000000.0f;
+    SetPixelShaderConstants(0, p);
+    SetBlendState(GetBlendRow(e_BlendOpaque));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullCounterClockwise));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectInsideVolume), -1);
+}
+
+int DrawShadowedVolume(SDrawCallbackContext* pContext, RenderRecord* pItem, LightsManagerLight* pRecord,
+                       bool bShadow, VolumeMaskPass pfnMask, VolumeLightPass pfnLight)
+{
+    switch (pContext->m_nPass)
+    {
+    case 2:
+        if (bShadow)
+        {
+            ILightEffectShadows* pShadows = BeginShadowMask(pItem, pRecord);
+            if (!MaskTargetMissing(pShadows, pRecord))
+                return pfnMask(pItem, pRecord, pShadows);
+        }
+        ++pContext->m_nPass;
+        return pfnLight(pItem, pRecord, false);
+    case 3: return pfnLight(pItem, pRecord, bShadow);
+    default: return Release(pItem);
+    }
+}
+
 void BindShadowMaskInputs(const RenderRecord* pItem, bool bSecond)
 {
     BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
-    SetSampler(GetSamplerRow(0), 0);
+    SetSampler(GetSamplerRow(e_SamplerClampDefault), 0);
     BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP"), 1);
-    SetSampler(GetSamplerRow(0), 1);
+    SetSampler(GetSamplerRow(e_SamplerClampDefault), 1);
     if (bSecond)
     {
         BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP3"), 2);
-        SetSampler(GetSamplerRow(0), 2);
+        SetSampler(GetSamplerRow(e_SamplerClampDefault), 2);
     }
     ScreenEffect::BindTarget(GetLightEffectShadows()->GetMaskTarget(), 0);
     SetRenderTarget(nullptr, 1);
@@ -217,7 +254,7 @@ void BindGBufferLayers(const RenderRecord* pItem)
     for (int i = 0; i < 3; ++i)
     {
         BitmapBindTexture(ReadInt(pItem, e_GBuffer0 + i), i);
-        SetSampler(GetSamplerRow(2), i);
+        SetSampler(GetSamplerRow(e_SamplerClamp), i);
     }
 }
 

@@ -47,6 +47,18 @@ bool MaskTargetMissing(ILightEffectShadows* pShadows, LightsManagerLight* pRecor
 // The inputs of a volume's shadow mask: G-buffer 0 and "SHADOWMAP" (and "SHADOWMAP3" when bSecond) with
 // point samplers, the mask as target 0 and no target 1.
 void BindShadowMaskInputs(const RenderRecord* pItem, bool bSecond);
+// The rest of a volume's shadow mask pass once its shaders are bound: the inputs, the mask cleared to
+// (fClear, fClear, fClear, 1), the volume's vertex block, the shadow map's block with the screen texel
+// (ScreenTexel by fTexelScale) in 7.zw and in 12.x 0 with a second shadow map (else 1,000,000); opaque,
+// counter-clockwise faces culled, drawn inside the volume's stencil mark.
+void DrawVolumeShadowMask(const RenderRecord* pItem, bool bSecond, float fClear, float fTexelScale);
+// Passes 2 and 3 of a shadowed volume light. Pass 2 draws the shadow mask (pfnMask, after BeginShadowMask)
+// when the light has a shadow and the shadow renderer supplies a mask target; otherwise it draws the light
+// without shadow and skips pass 3. Pass 3 draws the light (pfnLight); later passes release.
+using VolumeMaskPass = int (*)(RenderRecord* pItem, LightsManagerLight* pRecord, ILightEffectShadows* pShadows);
+using VolumeLightPass = int (*)(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool bShadow);
+int DrawShadowedVolume(SDrawCallbackContext* pContext, RenderRecord* pItem, LightsManagerLight* pRecord,
+                       bool bShadow, VolumeMaskPass pfnMask, VolumeLightPass pfnLight);
 // Registers 1-7 (the shadow map's matrix, position, direction, near in 7.x, far in 7.y) and the inverse
 // view-projection in 8-11.
 void ShadowMapBlock(const RenderRecord* pItem, float (*p)[4]);

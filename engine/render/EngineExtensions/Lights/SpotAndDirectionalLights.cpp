@@ -40,35 +40,14 @@ CPixelShaderSlot s_psDirShadow{EShaderFile::eDirLight, "DirLightShadowShader"};
 // Drawn before the directional light: the frame passes' late G-buffer layer unless a test replaces it.
 void (*s_pfnLateGBuffer)() = &DrawLateGBufferLayer;
 
-int SpotLight(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool bShadow);
-
-int SpotMask(SDrawCallbackContext* pContext, RenderRecord* pItem, LightsManagerLight* pRecord)
+int SpotMask(RenderRecord* pItem, LightsManagerLight* pRecord, ILightEffectShadows* pShadows)
 {
-    ILightEffectShadows* pShadows = BeginShadowMask(pItem, pRecord);
-    if (MaskTargetMissing(pShadows, pRecord))
-    {
-        ++pContext->m_nPass;
-        return SpotLight(pItem, pRecord, false);
-    }
     if (!BindShaderPair(s_vsSpotMask, s_psSpotMask))
     {
         pShadows->ReleaseScreenTargets(pRecord);
         return 0;
     }
-    BindShadowMaskInputs(pItem, pShadows->HasSecondShadowMap(pRecord));
-    ClearAllTargets(1, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0);
-    UploadVolumeVertexBlock(pItem);
-    float(*p)[4] = GetEffectConstantBlock(13);
-    ShadowMapBlock(pItem, p);
-    float t[4];
-    ScreenTexel(t);
-    p[7][2] = t[0];
-    p[7][3] = t[1];
-    p[12][0] = pShadows->HasSecondShadowMap(pRecord) ? 0.0f : 1000000.0f;
-    SetPixelShaderConstants(0, p);
-    SetBlendState(GetBlendRow(1));
-    SetRasterizerState(GetRasterizerRow(3));
-    SetDepthStencilState(GetEffectDepthStencilPreset(4), -1);
+    DrawVolumeShadowMask(pItem, pShadows->HasSecondShadowMap(pRecord), 1.0f, 1.0f);
     return 1;
 }
 
@@ -84,19 +63,19 @@ int SpotLight(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool
         return 0;
     }
     BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
-    SetSampler(GetSamplerRow(0), 0);
+    SetSampler(GetSamplerRow(e_SamplerClampDefault), 0);
     BitmapBindTexture(ReadInt(pItem, e_GBuffer1), 1);
-    SetSampler(GetSamplerRow(0), 1);
+    SetSampler(GetSamplerRow(e_SamplerClampDefault), 1);
     BitmapBindTexture(ReadInt(pItem, e_GBuffer2), 2);
-    SetSampler(GetSamplerRow(2), 2);
+    SetSampler(GetSamplerRow(e_SamplerClamp), 2);
     const int32_t nProjected = ReadInt(pItem, e_Projected);
     BindTextureHandle(nProjected, 3);
-    SetSampler(GetSamplerRow(2), 3);
+    SetSampler(GetSamplerRow(e_SamplerClamp), 3);
     SetTextureHandleAddressModes(nProjected, 2, 2, 0);
     if (bShadow)
     {
         BitmapBindTexture(pShadows->GetHalfTargetA(), 4);
-        SetSampler(GetSamplerRow(2), 4);
+        SetSampler(GetSamplerRow(e_SamplerClamp), 4);
     }
     BindLightTargets();
     UploadVolumeVertexBlock(pItem);
@@ -117,9 +96,9 @@ int SpotLight(const RenderRecord* pItem, const LightsManagerLight* pRecord, bool
     InverseViewProjection(p + 6);
     ReadFloats(pItem, e_SpotProjection, p[10], 16);
     SetPixelShaderConstants(0, p);
-    SetRasterizerState(GetRasterizerRow(3));
-    SetBlendState(GetBlendRow(2));
-    SetDepthStencilState(GetEffectDepthStencilPreset(4), -1);
+    SetRasterizerState(GetRasterizerRow(e_RasterCullCounterClockwise));
+    SetBlendState(GetBlendRow(e_BlendAddColour));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectInsideVolume), -1);
     return 1;
 }
 
@@ -146,9 +125,9 @@ int DirectionalMask(SDrawCallbackContext* pContext, RenderRecord* pItem, LightsM
         return -1;
     }
     BitmapBindTexture(ReadInt(pItem, e_GBuffer0), 0);
-    SetSampler(GetSamplerRow(2), 0);
+    SetSampler(GetSamplerRow(e_SamplerClamp), 0);
     BindTextureHandle(ReadNamedInt(pItem, "SHADOWMAP"), 1);
-    SetSampler(GetSamplerRow(2), 1);
+    SetSampler(GetSamplerRow(e_SamplerClamp), 1);
     ScreenEffect::BindTarget(pShadows->GetMaskTarget(), 0);
     ClearAllTargets(1, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0);
     float(*v)[4] = GetEffectConstantBlock(1);
@@ -168,9 +147,9 @@ int DirectionalMask(SDrawCallbackContext* pContext, RenderRecord* pItem, LightsM
         }
     }
     SetPixelShaderConstants(0, p);
-    SetRasterizerState(GetRasterizerRow(1));
-    SetDepthStencilState(GetEffectDepthStencilPreset(12), 4);
-    SetBlendState(GetBlendRow(1));
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectNoDepthUnmarked4), 4);
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     return 1;
 }
 
@@ -190,9 +169,9 @@ int DirectionalLight(const RenderRecord* pItem, const LightsManagerLight* pRecor
     if (bShadow)
     {
         BitmapBindTexture(bCascade ? pShadows->GetMaskTarget() : pShadows->GetHalfTargetA(), 3);
-        SetSampler(GetSamplerRow(2), 3);
+        SetSampler(GetSamplerRow(e_SamplerClamp), 3);
         BindTextureHandle(GetDirectionalShadowNoiseTexture(), 4);
-        SetSampler(GetSamplerRow(1), 4);
+        SetSampler(GetSamplerRow(e_SamplerWrap), 4);
     }
     BindLightTargets();
     float(*v)[4] = GetEffectConstantBlock(1);
@@ -215,9 +194,9 @@ int DirectionalLight(const RenderRecord* pItem, const LightsManagerLight* pRecor
     p[13][0] = float(std::fmod(double(GetEngineTime()) * 0.003, 1.0));
     p[13][1] = env.m_fWeatherLight * 2.0f;
     SetPixelShaderConstants(0, p);
-    SetRasterizerState(GetRasterizerRow(1));
-    SetDepthStencilState(GetDepthStencilRow(0), -1);
-    SetBlendState(GetBlendRow(1));
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthOff), -1);
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     return 1;
 }
 } // namespace
@@ -238,20 +217,18 @@ int DrawSpotLight(SDrawCallbackContext* pContext)
     {
     case 0:
     case 1:
+    {
         if (!BindShaderPair(s_vsSpotFlat, s_psSpotFlat))
             return 0;
         UploadVolumeVertexBlock(pItem);
-        SetRasterizerState(GetRasterizerRow(pContext->m_nPass == 0 ? 3 : 2));
-        SetBlendState(GetBlendRow(0));
-        SetDepthStencilState(GetEffectDepthStencilPreset(pContext->m_nPass == 0 ? 2 : 3), 1);
+        const bool bBack = pContext->m_nPass == 0;
+        SetRasterizerState(GetRasterizerRow(bBack ? e_RasterCullCounterClockwise : e_RasterCullClockwise));
+        SetBlendState(GetBlendRow(e_BlendNoWrite));
+        const int nStencil = bBack ? e_EffectVolumeMarkBehind : e_EffectVolumeDrawMarked;
+        SetDepthStencilState(GetEffectDepthStencilPreset(nStencil), 1);
         return 1;
-    case 2:
-        if (bShadow)
-            return SpotMask(pContext, pItem, pRecord);
-        ++pContext->m_nPass;
-        return SpotLight(pItem, pRecord, false);
-    case 3: return SpotLight(pItem, pRecord, bShadow);
-    default: return Release(pItem);
+    }
+    default: return DrawShadowedVolume(pContext, pItem, pRecord, bShadow, &SpotMask, &SpotLight);
     }
 }
 

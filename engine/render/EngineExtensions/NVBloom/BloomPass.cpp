@@ -38,14 +38,7 @@ RenderTargetPoolEntry* TakeTarget(int32_t w, int32_t h, bool bAdd)
     if (!pPool)
         return nullptr;
     if (bAdd)
-    {
-        RenderTargetDesc d;
-        d.m_nWidth = w;
-        d.m_nHeight = h;
-        d.m_nFormat = 2;
-        d.m_bShared = 1;
-        pPool->Add(d);
-    }
+        pPool->Add(RenderTargetDesc::Shared(w, h, 2, false));
     RenderTargetPoolEntry* p = pPool->Acquire(w, h, 2);
     if (!p)
         LogPrintf("Bloom: no %d x %d target in the pool", w, h);

@@ -51,7 +51,7 @@ int DrawShadowParaboloid(SDrawCallbackContext* pContext)
     if (!bOpaque)
     {
         BindTextureHandle(EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSub), 0);
-        SetSampler(GetSamplerRow(1), 0);
+        SetSampler(GetSamplerRow(e_SamplerWrap), 0);
     }
     float(*v)[4] = GetEffectConstantBlock(nRegisters);
     WriteViewProjection(v);
@@ -64,9 +64,9 @@ int DrawShadowParaboloid(SDrawCallbackContext* pContext)
     float(*p)[4] = GetEffectConstantBlock(1);
     p[0][0] = EffectFloat(EngineSemantic(e_EngineAlphaMask), pItem, nSub);
     UploadPixelBlock(p, 1);
-    SetRasterizerState(GetRasterizerRow(1));
-    SetDepthStencilState(GetDepthStencilRow(1), -1);
-    SetBlendState(GetBlendRow(1));
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthWrite), -1);
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     return 1;
 }
 

@@ -58,12 +58,12 @@ int DrawRainPart(SDrawCallbackContext* pContext)
         abLit[i] = pWorld->GetLocalPlayerLamp(i, &aLamps[i]) && aLamps[i].m_fIntensity > 0.0f;
     if (!BindShaderPair(abLit[0] || abLit[1] ? s_vsRainPartLighted : s_vsRainPart, s_psRainPart))
         return 0;
-    SetBlendState(GetBlendRow(2));
-    SetDepthStencilState(GetDepthStencilRow(2), -1);
-    SetRasterizerState(GetRasterizerRow(1));
+    SetBlendState(GetBlendRow(e_BlendAddColour));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthTest), -1);
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
     const int32_t nSub = pContext->m_nIndex;
     BindTextureHandle(EffectTexture(GameSemantic(e_GameDiffuseMap), pItem, nSub), 0);
-    SetSampler(GetSamplerRow(1), 0);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 0);
 
     float(*v)[4] = GetEffectConstantBlock(10);
     WriteViewProjection(v);

@@ -228,17 +228,17 @@ void DiffusePresets(const RenderRecord* pItem, int32_t nSub, int32_t nFlags)
     if ((nFlags & (e_LitSkinned | e_LitBloomMap)) || nType == 0 || nType == 5)
     {
         SetDrawTag(0);
-        SetBlendState(GetBlendRow(1));
+        SetBlendState(GetBlendRow(e_BlendOpaque));
     }
     else if (nType == 1 || nType == 6)
     {
         const float v = GameFloat(o_BloomIntensity, pItem, nSub);
         SetBlendFactor(v, v, v, v);
-        SetBlendState(GetBlendRow(5));
+        SetBlendState(GetBlendRow(e_BlendAlpha));
         SetDrawTag(1);
     }
-    SetDepthStencilState(GetEffectDepthStencilPreset(0), StencilReference(pItem, nSub));
-    SetRasterizerState(GetRasterizerRow(2));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectDepthWriteStencilMark), StencilReference(pItem, nSub));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
 }
 
 void BindTexture(int32_t nHandle, int nSlot, int nSampler)
@@ -401,7 +401,9 @@ int DrawDiffuseSkinNormalSpec(SDrawCallbackContext* pContext)
     if (pPs == &s_ps_Diffuse_Transparency)
         SetTextureHandleAddressModes(nDiffuse, 0, 0, 0);
     BindTextureHandle(nDiffuse, 0);
-    SetSampler(GameFloat(o_LodBiasXOne, pItem, nSub) == -1.25f ? GetEffectSamplerPreset() : GetSamplerRow(1), 0);
+    SetSampler(GameFloat(o_LodBiasXOne, pItem, nSub) == -1.25f ? GetEffectSamplerPreset()
+                                                              : GetSamplerRow(e_SamplerWrap),
+               0);
     int32_t nSlots = 1;
     if (nFlags & e_LitNormalMap)
         BindTexture(GameInt(o_NormalMap, pItem, nSub), 1, 1), nSlots = 2;
@@ -437,8 +439,8 @@ int DrawRainSkinDiffuseNormalSpec(SDrawCallbackContext* pContext)
     if (!BindShaderPair(s_vsRainSkin, ps))
         return 0;
     SetDrawTag(0);
-    SetBlendState(GetBlendRow(1));
-    SetRasterizerState(GetRasterizerRow(2));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
     BindDiffuse(pItem, nSub, 0);
     BindTexture(GameInt(o_NormalMap, pItem, nSub), 1, 1);
     SkinnedVertexBlock(pItem, nSub, 11);
@@ -449,7 +451,7 @@ int DrawRainSkinDiffuseNormalSpec(SDrawCallbackContext* pContext)
     if (bHoles)
         Holes(2, p, 25, false);
     SetPixelShaderConstants(0, p);
-    SetDepthStencilState(GetEffectDepthStencilPreset(0), StencilReference(pItem, nSub));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectDepthWriteStencilMark), StencilReference(pItem, nSub));
     return 1;
 }
 
@@ -515,9 +517,9 @@ int DrawDitheringShadow(SDrawCallbackContext* pContext)
     p[0][0] = EngineFloat(e_EngineAlphaMask, pItem, nSub);
     SetPixelShaderConstants(0, p);
     SetDrawTag(0);
-    SetRasterizerState(GetRasterizerRow(2));
-    SetDepthStencilState(GetDepthStencilRow(1), -1);
-    SetBlendState(GetBlendRow(1));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthWrite), -1);
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     return 1;
 }
 
@@ -542,9 +544,9 @@ int DrawOstrelLight(SDrawCallbackContext* pContext)
     p[22][0] = GameFloat(o_OstrelPercent, pItem, nSub);
     SetPixelShaderConstants(0, p);
     SetDrawTag(0);
-    SetRasterizerState(GetRasterizerRow(2));
-    SetBlendState(GetBlendRow(1));
-    SetDepthStencilState(GetEffectDepthStencilPreset(0), StencilReference(pItem, nSub));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectDepthWriteStencilMark), StencilReference(pItem, nSub));
     return 1;
 }
 
@@ -555,7 +557,7 @@ int DrawBlack(SDrawCallbackContext* pContext)
         return -1;
     if (pContext->m_nPass != 0)
     {
-        SetRasterizerState(GetRasterizerRow(1));
+        SetRasterizerState(GetRasterizerRow(e_RasterSolid));
         return -1;
     }
     const int32_t nSub = pContext->m_nIndex;
@@ -567,9 +569,9 @@ int DrawBlack(SDrawCallbackContext* pContext)
     GameFloats(o_BlackColour, pItem, nSub, p[0], 4);
     SetPixelShaderConstants(0, p);
     SetDrawTag(0);
-    SetRasterizerState(GetRasterizerRow(2));
-    SetDepthStencilState(GetDepthStencilRow(1), -1);
-    SetBlendState(GetBlendRow(5));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthWrite), -1);
+    SetBlendState(GetBlendRow(e_BlendAlpha));
     return 1;
 }
 

@@ -77,7 +77,7 @@ int DrawFog(SDrawCallbackContext* pContext)
     if (!BindShaderPair(s_vsFog, s_psFogClassic))
         return 0;
     BitmapBindTexture(Input(pItem, 0), 0);
-    SetSampler(GetSamplerRow(1), 1);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 1);
     int32_t w, h;
     BitmapSize(Input(pItem, 0), &w, &h);
     float(*v)[4] = GetEffectConstantBlock(1);
@@ -96,8 +96,8 @@ int DrawFog(SDrawCallbackContext* pContext)
     p[6][0] = fog.m_fStart;
     SetPixelShaderConstants(0, p);
     BindTarget(Output(pItem), 0);
-    SetBlendState(GetBlendRow(5));
-    SetDepthStencilState(GetDepthStencilRow(0), -1);
+    SetBlendState(GetBlendRow(e_BlendAlpha));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthOff), -1);
     return 1;
 }
 
@@ -119,7 +119,7 @@ int DrawDeferredShader(SDrawCallbackContext* pContext)
     p[0][2] = s_Targets.m_fSaturation;
     SetPixelShaderConstants(0, p);
     BindTarget(Output(pItem), 0);
-    SetBlendState(GetBlendRow(1));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     if (CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
         pRasterizer->SelectView(0);
     return 1;
@@ -169,7 +169,7 @@ int DrawCopyKeepAlpha(SDrawCallbackContext* pContext)
     InputTexel(pItem, 0.5f, 0.5f, v[0]);
     SetVertexShaderConstants(0, v);
     BindTarget(Output(pItem), 0);
-    SetBlendState(GetBlendRow(1));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     return 1;
 }
 
@@ -182,7 +182,7 @@ int DrawBloomMerge(SDrawCallbackContext* pContext)
         return 0;
     BindInput(pItem, 0, 2);
     BindTextureHandle(DiffuseMapHandle(pItem), 1);
-    SetSampler(GetSamplerRow(2), 1);
+    SetSampler(GetSamplerRow(e_SamplerClamp), 1);
     float(*v)[4] = GetEffectConstantBlock(1);
     InputTexel(pItem, 0.5f, 0.5f, v[0]);
     SetVertexShaderConstants(0, v);
@@ -190,7 +190,7 @@ int DrawBloomMerge(SDrawCallbackContext* pContext)
     p[0][0] = 1.0f;
     SetPixelShaderConstants(0, p);
     BindTarget(Output(pItem), 0);
-    SetBlendState(GetBlendRow(1));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     return 1;
 }
 
@@ -202,16 +202,16 @@ int DrawVideoAlpha(SDrawCallbackContext* pContext)
     if (!BindShaderPair(s_vsVideo, s_psVideo))
         return 0;
     BindTextureHandle(DiffuseMapHandle(pItem), 0);
-    SetSampler(GetSamplerRow(1), 0);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 0);
     switch (int32_t(FloatSemantic(pItem, EngineSemantic(e_EngineTransparencyType))))
     {
-    case 0: SetBlendState(GetBlendRow(1)); break;
-    case 1: SetBlendState(GetBlendRow(5)); break;
-    case 2: SetBlendState(GetBlendRow(2)); break;
+    case 0: SetBlendState(GetBlendRow(e_BlendOpaque)); break;
+    case 1: SetBlendState(GetBlendRow(e_BlendAlpha)); break;
+    case 2: SetBlendState(GetBlendRow(e_BlendAddColour)); break;
     default: break;
     }
-    SetDepthStencilState(GetDepthStencilRow(0), -1);
-    SetRasterizerState(GetRasterizerRow(1));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthOff), -1);
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
     return pContext->m_nPass == 0 ? 1 : -1;
 }
 

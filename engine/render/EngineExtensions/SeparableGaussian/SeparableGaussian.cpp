@@ -91,13 +91,7 @@ void SetupSeparableGaussian(int32_t w, int32_t h, RenderTargetPool* pPool)
     BuildGaussianTapSets(&s_State, w, h);
     if (!pPool)
         pPool = RenderTargetPool::GetLevelPool();
-    RenderTargetDesc desc;
-    desc.m_nWidth = w;
-    desc.m_nHeight = h;
-    desc.m_nFormat = 2;
-    desc.m_bInUse = 1;
-    desc.m_bShared = 1;
-    const RenderTargetPoolEntry* pEntry = pPool ? pPool->Add(desc) : nullptr;
+    const RenderTargetPoolEntry* pEntry = pPool ? pPool->Add(RenderTargetDesc::Shared(w, h, 2, true)) : nullptr;
     s_State.m_nTemporary = pEntry ? pEntry->m_nBitmap : -1;
     if (!pEntry)
         LogPrintf("Separable Gaussian: no %d x %d temporary target", w, h);
@@ -111,9 +105,9 @@ int DrawSeparableGaussian(int32_t nTarget, const float (*pOffsets)[4], int32_t n
         PopDeviceState();
         return 0;
     }
-    SetBlendState(GetBlendRow(1));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     BitmapBindTexture(nSource, 0);
-    SetSampler(GetSamplerRow(2), 0);
+    SetSampler(GetSamplerRow(e_SamplerClamp), 0);
     ScreenEffect::BindTarget(nTarget, 0);
     int32_t w, h;
     ScreenEffect::BitmapSize(nSource, &w, &h);

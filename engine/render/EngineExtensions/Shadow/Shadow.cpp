@@ -30,9 +30,7 @@ constexpr int32_t kSecondColourElement = 12; // COLOR1
 
 int DrawShadowCaster(SDrawCallbackContext* pContext)
 {
-    if (!pContext || pContext->m_nPass != 0)
-        return -1;
-    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    const RenderRecord* pItem = GetFirstCallItem(pContext);
     if (!pItem)
         return -1;
     const int32_t nSub = pContext->m_nIndex;
@@ -91,7 +89,7 @@ int DrawShadowCaster(SDrawCallbackContext* pContext)
         if (const void* p = GetSemanticValue(GameSemantic(e_GameDiffuseMap), pItem, nSub))
             std::memcpy(&nTexture, p, sizeof(nTexture));
         BindTextureHandle(nTexture, 0);
-        SetSampler(GetSamplerRow(1), 0);
+        SetSampler(GetSamplerRow(e_SamplerWrap), 0);
     }
 
     const int32_t nFirstBone = bLeaf ? 9 : 8;
@@ -111,9 +109,9 @@ int DrawShadowCaster(SDrawCallbackContext* pContext)
     WriteBoneRegisters(pItem, nSub, v + nFirstBone, nMaxBones);
     SetVertexShaderConstants(0, v);
 
-    SetRasterizerState(GetRasterizerRow(2));
-    SetDepthStencilState(GetDepthStencilRow(1), -1);
-    SetBlendState(GetBlendRow(1));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthWrite), -1);
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     float(*p)[4] = GetEffectConstantBlock(1);
     p[0][0] = fAlphaMask;
     SetPixelShaderConstants(0, p);

@@ -92,21 +92,21 @@ int DrawVolumeFog(SDrawCallbackContext* pContext)
     if (!BindShaderPair(s_vsVolumeFog, s_psVolumeFog))
         return 0;
     const float fType = EffectFloat(EngineSemantic(e_EngineTransparencyType), pItem, nSub);
-    SetDepthStencilState(GetDepthStencilRow(2), -1);
-    SetBlendState(GetBlendRow(int32_t(fType) == 2 ? 2 : 5));
-    SetRasterizerState(GetRasterizerRow(1));
+    SetDepthStencilState(GetDepthStencilRow(e_DepthTest), -1);
+    SetBlendState(GetBlendRow(int32_t(fType) == 2 ? e_BlendAddColour : e_BlendAlpha));
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
 
     BindTextureHandle(nVolume, 0);
-    SetSampler(GetSamplerRow(1), 0);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 0);
     BitmapBindTexture(GetSceneDepthBitmap(), 1);
-    SetSampler(GetSamplerRow(0), 1);
+    SetSampler(GetSamplerRow(e_SamplerClampDefault), 1);
     BitmapBindTexture(pMap ? pMap->GetFinishedTargetBitmap() : -1, 2);
-    SetSampler(GetSamplerRow(1), 2);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 2);
     int32_t nHeight = EffectTexture(GameSemantic(e_FogTexHeight), pItem, nSub);
     if (nHeight == -1)
         nHeight = ResourceTextureHandle(PackResourceId(0, e_ResourceTexture, 80));
     BindTextureHandle(nHeight, 3);
-    SetSampler(GetSamplerRow(1), 3);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 3);
 
     float(*v)[4] = GetEffectConstantBlock(9);
     WriteViewProjection(v);

@@ -59,9 +59,9 @@ int DrawWorldItem(SDrawCallbackContext* pContext)
     ComputeWorldItemLight(pItem, p[1]);
     UploadPixelBlock(p, 2);
 
-    SetRasterizerState(GetRasterizerRow(2));
-    SetDepthStencilState(GetEffectDepthStencilPreset(10), 16);
-    SetBlendState(GetBlendRow(5));
+    SetRasterizerState(GetRasterizerRow(e_RasterCullClockwise));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectDepthEqualStencilMark), 16);
+    SetBlendState(GetBlendRow(e_BlendAlpha));
     return 1;
 }
 

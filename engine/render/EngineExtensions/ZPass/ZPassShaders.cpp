@@ -13,9 +13,7 @@ CPixelShaderSlot s_psZPass{EShaderFile::eZPassShaders, "ZPass"};
 
 int DrawZPass(SDrawCallbackContext* pContext)
 {
-    if (!pContext || pContext->m_nPass != 0)
-        return -1;
-    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    const RenderRecord* pItem = GetFirstCallItem(pContext);
     if (!pItem)
         return -1;
     if (!BindShaderPair(s_vsZPass, s_psZPass))

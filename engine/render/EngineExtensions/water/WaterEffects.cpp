@@ -93,9 +93,9 @@ int DrawWaterSwamp(SDrawCallbackContext* pContext)
     }
     BindBitmap(s_pColourTarget ? s_pColourTarget->m_nBitmap : -1, 0, 2);
     BindTextureHandle(EffectTexture(GameSemantic(e_GameDiffuseMap2), pItem, nSub), 1);
-    SetSampler(GetSamplerRow(1), 1);
+    SetSampler(GetSamplerRow(e_SamplerWrap), 1);
     BindTextureHandle(EffectTexture(GameSemantic(kEnvMap), pItem, nSub), 2);
-    SetSampler(GetSamplerRow(3), 2);
+    SetSampler(GetSamplerRow(e_SamplerMirror), 2);
     const SScreenFrameTargets* pTargets = GetScreenFrameTargets();
     BindBitmap(pTargets->m_nDepthTarget, 3, 2);
     BindBitmap(pTargets->m_nCompositeTarget, 4, 3);
@@ -137,12 +137,12 @@ int DrawWaterSwamp(SDrawCallbackContext* pContext)
     ComputeWaterColour(pItem, nSub, p[18]);
     UploadPixelBlock(p, 19);
 
-    SetRasterizerState(GetRasterizerRow(1));
-    SetBlendState(GetBlendRow(1));
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
+    SetBlendState(GetBlendRow(e_BlendOpaque));
     if (EffectFloat(GameSemantic(kOverwriteMask), pItem, nSub) == 0.0f)
-        SetDepthStencilState(GetEffectDepthStencilPreset(7), 8);
+        SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectUnmarked8), 8);
     else
-        SetDepthStencilState(GetDepthStencilRow(2), -1);
+        SetDepthStencilState(GetDepthStencilRow(e_DepthTest), -1);
     return 1;
 }
 
@@ -160,8 +160,8 @@ int DrawWaterMask(SDrawCallbackContext* pContext)
     MeshGetSubMeshBounds(pItem->m_nMesh, nSub, v[4], v[5]);
     WriteBoneRegisters(pItem, nSub, v + 6, (kEffectBlockRegisters - 6) / 3);
     UploadVertexBlock(v, nRegisters);
-    SetRasterizerState(GetRasterizerRow(1));
-    SetDepthStencilState(GetEffectDepthStencilPreset(1), 8);
+    SetRasterizerState(GetRasterizerRow(e_RasterSolid));
+    SetDepthStencilState(GetEffectDepthStencilPreset(e_EffectStencilMark), 8);
     return 1;
 }
 
