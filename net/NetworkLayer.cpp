@@ -1,6 +1,7 @@
 #include "net/NetworkLayer.h"
 
 #include "net/NetworkObject.h"
+#include "net/ScriptNetLink.h"
 
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/debug/Log.h"
@@ -33,6 +34,7 @@ void NetworkInit(int32_t nMaxPeers)
     TraceCall("NetworkInit");
     ++s_record.nInitCalls;
     s_record.nMaxPeers = nMaxPeers;
+    ScriptNetSetLink(&Network::GetScriptNetLink());
 }
 
 void NetworkUpdate(int32_t, int32_t, float)
@@ -55,6 +57,7 @@ void NetworkShutdown()
 {
     TraceCall("NetworkShutdown");
     ++s_record.nShutdownCalls;
+    ScriptNetSetLink(nullptr);
 }
 
 void SelectSocketManager(int32_t nKind)

@@ -39,7 +39,7 @@ namespace ZorvScript
 {
 
 MessageStack::MessageStack()
-    : Network::NetworkObject(1, Network::kPeerNone), m_aEntries(kStackEntries), m_aVariadic(3 * kStackEntries),
+    : m_aEntries(kStackEntries), m_aVariadic(3 * kStackEntries),
       m_aIdentifier(2 * kStackEntries), m_aStatus(2 * kStackEntries)
 {
 }
@@ -187,18 +187,18 @@ const SStackEntry* MessageStack::Pop(int32_t* pPayload)
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] Wire form
 
-bool MessageStack::WriteData(Network::CNetworkStream& stream, bool bFull)
+bool MessageStack::WriteData(IScriptNetMessage& message, bool bFull)
 {
     if (bFull)
         m_nLastUpdate = m_nCurrent;
     int32_t nCount = Wrap(m_nEnd - m_nLastUpdate);
     if (bFull && m_nSize == kStackEntries)
         nCount = kStackEntries;
-    const int32_t nRoom = stream.GetAvailableBytes() - stream.GetMessageSize() - 2;
+    const int32_t nRoom = message.GetRoom() - 2;
     if (nCount * 18 > nRoom)
         nCount = nRoom > 0 ? nRoom / 18 : 0;
     const int16_t nCount16 = int16_t(nCount);
-    if (!stream.Write(&nCount16, 2))
+    if (!message.Write(&nCount16, 2))
         return false;
     for (int32_t i = 0; i < nCount; ++i)
     {
@@ -227,31 +227,31 @@ bool MessageStack::WriteData(Network::CNetworkStream& stream, bool bFull)
             put(p[1]);
             put(p[0]);
         }
-        if (!stream.Write(aBuf, n))
+        if (!message.Write(aBuf, n))
             return false;
         m_nLastUpdate = Wrap(m_nLastUpdate + 1);
     }
     return true;
 }
 
-bool MessageStack::ReadData(Network::CNetworkStream& stream, bool bFull)
+bool MessageStack::ReadData(IScriptNetMessage& message, bool bFull)
 {
-    if (stream.GetSender() != GetOwner())
+    if (message.GetSender() != GetOwner())
     {
-        LogPrintf("Script: message stack of peer %u refused from peer %u", GetOwner(), stream.GetSender());
+        LogPrintf("Script: message stack of peer %u refused from peer %u", GetOwner(), message.GetSender());
         return false;
     }
     int16_t nCount = 0;
-    if (!stream.Read(&nCount, 2))
+    if (!message.Read(&nCount, 2))
     {
         LogPrintf("Script: message stack update without its count");
         return false;
     }
     const int32_t nRoom = bFull ? kStackEntries : kStackEntries - m_nSize;
-    if (nCount < 0 || nCount > nRoom || uint32_t(nCount) * 5u > stream.GetUnreadBytes())
+    if (nCount < 0 || nCount > nRoom || uint32_t(nCount) * 5u > message.GetUnreadBytes())
     {
         LogPrintf("Script: message stack update of %d entries refused (room %d, %u bytes)", nCount, nRoom,
-                  stream.GetUnreadBytes());
+                  message.GetUnreadBytes());
         return false;
     }
     struct SIncoming
@@ -264,7 +264,7 @@ bool MessageStack::ReadData(Network::CNetworkStream& stream, bool bFull)
     for (SIncoming& in : incoming)
     {
         uint8_t aHead[5];
-        if (!stream.Read(aHead, 5))
+        if (!message.Read(aHead, 5))
         {
             LogPrintf("Script: message stack update shorter than its %d entries", nCount);
             return false;
@@ -279,7 +279,7 @@ bool MessageStack::ReadData(Network::CNetworkStream& stream, bool bFull)
         }
         const int nValues = ScriptPayloadSize(in.m_nKind);
         uint8_t aBytes[12];
-        if (!stream.Read(aBytes, uint32_t(4 * nValues)))
+        if (!message.Read(aBytes, uint32_t(4 * nValues)))
         {
             LogPrintf("Script: message stack update shorter than its %d entries", nCount);
             return false;
@@ -357,8 +357,8 @@ ZorvScript::MessageStack* SelectLocal()
 {
     if (!HaveArrays())
         return nullptr;
-    const uint8_t nPeer = GetLocalPeerId();
-    int32_t nSlot = nPeer < Network::kPeerUnassigned ? int32_t(nPeer) : 0;
+    const uint8_t nPeer = ScriptNetGetLocalPeerId();
+    int32_t nSlot = nPeer < kScriptPeerUnassigned ? int32_t(nPeer) : 0;
     if (nSlot >= s_Net.m_nStacks)
     {
         if (!s_Net.m_bSlotWarned)
@@ -388,11 +388,11 @@ void ScriptNetReset()
     s_Net.m_bSlotWarned = false;
     if (!HaveArrays())
     {
-        int32_t nClients = GetNetworkClientCount() + 1;
+        int32_t nClients = ScriptNetGetNetworkClientCount() + 1;
         if (nClients < 1)
             nClients = 1;
-        if (nClients > int32_t(Network::kPeerUnassigned))
-            nClients = Network::kPeerUnassigned;
+        if (nClients > int32_t(kScriptPeerUnassigned))
+            nClients = kScriptPeerUnassigned;
         s_Net.m_nClients = s_Net.m_nStacks = nClients;
         for (int32_t i = 0; i < nClients; ++i)
         {
@@ -431,7 +431,7 @@ uint16_t ScriptNetEndTick()
         if (ZorvScript::MessageStack* pLocal = SelectLocal())
         {
             pLocal->Push(e_ScriptEndOfTick, s_Net.m_nTickCurrent, nullptr);
-            Network::NetworkObject::Send(pLocal, Network::kAllChannels, 0);
+            pLocal->Send();
         }
     return ++s_Net.m_nTickCurrent;
 }
@@ -497,7 +497,7 @@ int32_t ScriptNetProcessTick()
     }
     if (!SelectLocal())
         return 2;
-    const bool bSession = GetLocalPeerId() != Network::kPeerNone;
+    const bool bSession = ScriptNetGetLocalPeerId() != kScriptPeerNone;
     const bool bResuming = s_Net.m_nPartial > 0 || s_Net.m_nResumeSlot > 0;
     if (!bResuming)
         for (int32_t i = 0; i < s_Net.m_nStacks; ++i)

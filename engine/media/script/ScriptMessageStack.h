@@ -6,7 +6,7 @@
 // applies all stacks' entries tick by tick in peer order before running that tick of the machine.
 // "ScriptSync" carries the state image in chunks; "ScriptIsSync" lets the joining peer say it restored it.
 // In direct mode (the default) messages apply when posted and the stacks stay empty. Main thread only.
-#include "net/NetworkObject.h"
+#include "engine/media/script/ScriptNetLink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +25,7 @@ struct SStackEntry
     uint16_t m_nIndex = 0; // record of the kind's payload pool
 };
 
-class MessageStack : public Network::NetworkObject
+class MessageStack : public CScriptNetObject
 {
 public:
     MessageStack();
@@ -35,8 +35,8 @@ public:
     const char* GetTypeName() const override { return "MessageStack"; }
     // The whole update is checked before the replica changes: a malformed one (count outside 0 to the
     // room left, unknown kind, short data, a sender that does not own the stack) is refused and logged.
-    bool ReadData(Network::CNetworkStream& stream, bool bFull) override;
-    bool WriteData(Network::CNetworkStream& stream, bool bFull) override;
+    bool ReadData(IScriptNetMessage& message, bool bFull) override;
+    bool WriteData(IScriptNetMessage& message, bool bFull) override;
 
     void Clear();
     // False (after the "Stack full" boxes) when 4096 entries are held.
@@ -74,25 +74,25 @@ private:
 
 } // namespace ZorvScript
 
-class ScriptIsSync : public Network::NetworkObject
+class ScriptIsSync : public CScriptNetObject
 {
 public:
     ScriptIsSync();
     const char* GetTypeName() const override { return "ScriptIsSync"; }
-    bool ReadData(Network::CNetworkStream& stream, bool bFull) override;
-    bool WriteData(Network::CNetworkStream& stream, bool bFull) override;
+    bool ReadData(IScriptNetMessage& message, bool bFull) override;
+    bool WriteData(IScriptNetMessage& message, bool bFull) override;
 
     bool m_bIsSync = false;
 };
 
-class ScriptSync : public Network::NetworkObject
+class ScriptSync : public CScriptNetObject
 {
 public:
     ScriptSync();
     bool HasPendingData() const override { return m_nTransferState != 0; }
     const char* GetTypeName() const override { return "ScriptSync"; }
-    bool ReadData(Network::CNetworkStream& stream, bool bFull) override;
-    bool WriteData(Network::CNetworkStream& stream, bool bFull) override;
+    bool ReadData(IScriptNetMessage& message, bool bFull) override;
+    bool WriteData(IScriptNetMessage& message, bool bFull) override;
 
     ScriptIsSync* m_pIsSync = nullptr;
     int32_t m_nSentOffset = 0;

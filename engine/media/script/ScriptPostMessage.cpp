@@ -16,8 +16,8 @@ bool Reports(uint8_t nKind, uint32_t nInstance)
 {
     if (nKind == e_ScriptSetVariable)
     {
-        const uint8_t nPeer = GetLocalPeerId();
-        return nPeer == Network::kPeerHost || nPeer == Network::kPeerNone;
+        const uint8_t nPeer = ScriptNetGetLocalPeerId();
+        return nPeer == kScriptPeerHost || nPeer == kScriptPeerNone;
     }
     if (!g_pKelvarWorld)
         return false;

@@ -345,15 +345,15 @@ void ScriptSetStateImageSize(uint32_t nSize)
 
 // ---- ScriptIsSync ----
 
-ScriptIsSync::ScriptIsSync() : Network::NetworkObject(1, Network::kPeerNone) {}
+ScriptIsSync::ScriptIsSync() = default;
 
-bool ScriptIsSync::ReadData(Network::CNetworkStream&, bool)
+bool ScriptIsSync::ReadData(IScriptNetMessage&, bool)
 {
     m_bIsSync = true;
     return true;
 }
 
-bool ScriptIsSync::WriteData(Network::CNetworkStream&, bool)
+bool ScriptIsSync::WriteData(IScriptNetMessage&, bool)
 {
     m_bIsSync = true;
     return true;
@@ -361,23 +361,23 @@ bool ScriptIsSync::WriteData(Network::CNetworkStream&, bool)
 
 // ---- ScriptSync ----
 
-ScriptSync::ScriptSync() : Network::NetworkObject(1, Network::kPeerNone) {}
+ScriptSync::ScriptSync() = default;
 
-bool ScriptSync::WriteData(Network::CNetworkStream& stream, bool)
+bool ScriptSync::WriteData(IScriptNetMessage& message, bool)
 {
     const int32_t nSource = m_nTransferState == 1 ? int32_t(s_nImageSize) : 0;
     const int32_t nLeft = nSource - m_nSentOffset > 0 ? nSource - m_nSentOffset : 0;
-    int32_t nRoom = stream.GetAvailableBytes() - stream.GetMessageSize() - 4;
+    int32_t nRoom = message.GetRoom() - 4;
     if (nRoom < 0)
         nRoom = 0;
     const int32_t nLength = (nLeft < nRoom ? nLeft : nRoom) & ~3;
     if (nLength == 0 && nLeft > 0)
         return false; // no room for a chunk in this message: the transfer waits for the next one
-    if (!WritePackedInt(stream, nLength))
+    if (!message.WritePackedInt(nLength))
         return false;
     if (nLength > 0)
     {
-        if (!stream.Write(s_aImage + m_nSentOffset, uint32_t(nLength)))
+        if (!message.Write(s_aImage + m_nSentOffset, uint32_t(nLength)))
             return false;
         m_nSentOffset += nLength;
         return true;
@@ -387,15 +387,15 @@ bool ScriptSync::WriteData(Network::CNetworkStream& stream, bool)
     return true;
 }
 
-bool ScriptSync::ReadData(Network::CNetworkStream& stream, bool)
+bool ScriptSync::ReadData(IScriptNetMessage& message, bool)
 {
     int32_t nLength = 0;
-    if (!ReadPackedInt(stream, &nLength))
+    if (!message.ReadPackedInt(&nLength))
     {
         LogPrintf("Script: state chunk without a valid length");
         return false;
     }
-    if (nLength < 0 || uint32_t(nLength) > stream.GetUnreadBytes() ||
+    if (nLength < 0 || uint32_t(nLength) > message.GetUnreadBytes() ||
         uint32_t(nLength) > kScriptStateImageBytes - uint32_t(m_nReceivedOffset))
     {
         LogPrintf("Script: state chunk of %d bytes at offset %d refused", nLength, m_nReceivedOffset);
@@ -405,13 +405,13 @@ bool ScriptSync::ReadData(Network::CNetworkStream& stream, bool)
         m_nTransferState = 1;
     if (nLength > 0)
     {
-        stream.Read(s_aReceived + m_nReceivedOffset, uint32_t(nLength));
+        message.Read(s_aReceived + m_nReceivedOffset, uint32_t(nLength));
         m_nReceivedOffset += nLength;
         return true;
     }
     const bool bRestored = ScriptRestoreStateImage(s_aReceived, uint32_t(m_nReceivedOffset));
     if (bRestored && m_pIsSync)
-        Network::NetworkObject::Send(m_pIsSync, Network::kAllChannels, 0);
+        m_pIsSync->Send();
     m_nReceivedOffset = 0;
     m_nTransferState = 0;
     return bRestored;

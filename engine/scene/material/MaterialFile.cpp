@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unistd.h>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -29,6 +28,7 @@
 #include "engine/scene/assets/SceneGpu.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/texture/TextureLoad.h"
+#include "platform/FileSystem.h"
 #include "platform/KelvarThread.h"
 
 namespace xc = XERCES_CPP_NAMESPACE;
@@ -475,7 +475,7 @@ int32_t TextureFindAndLoad(int32_t nBitmap, const char* szName)
         if (!bFound)
         {
             char szCwd[1024] = {};
-            if (!getcwd(szCwd, sizeof(szCwd)))
+            if (!PlatformGetWorkingFolder(szCwd, sizeof(szCwd)))
                 szCwd[0] = 0;
             AssetLog(e_AssetLogSection1, "Cannot find texture : %s (Failed), path %s\n", szLower, szCwd);
             EngineErrorPrintf("Cannot find texture : %s (Failed) path %s\n", szLower, szCwd);

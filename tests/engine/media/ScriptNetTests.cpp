@@ -6,6 +6,7 @@
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "net/NetworkLayer.h"
+#include "net/ScriptNetLink.h"
 
 #include <cstring>
 #include <memory>
@@ -17,11 +18,24 @@ namespace
 {
 constexpr uint32_t kReported = 3; // instance this peer reports
 
+// A script object's message written to, or read from, a network stream.
+bool WriteTo(CScriptNetObject& object, CNetworkStream& stream, bool bFull)
+{
+    Network::CScriptNetMessage message(stream);
+    return object.WriteData(message, bFull);
+}
+
+bool ReadFrom(CScriptNetObject& object, CNetworkStream& stream, bool bFull)
+{
+    Network::CScriptNetMessage message(stream);
+    return object.ReadData(message, bFull);
+}
+
 // Bytes of a stack update as its owner writes them.
 std::vector<uint8_t> WriteStack(ZorvScript::MessageStack& s, bool bFull, uint32_t nCapacity = 100000)
 {
     CNetworkStream out(nCapacity);
-    EXPECT_TRUE(s.WriteData(out, bFull));
+    EXPECT_TRUE(WriteTo(s, out, bFull));
     return out.GetBytes();
 }
 
@@ -30,7 +44,7 @@ bool ReadStack(ZorvScript::MessageStack& s, const std::vector<uint8_t>& bytes, u
     CNetworkStream in(0);
     in.SetBytes(bytes);
     in.SetSender(nSender);
-    return s.ReadData(in, bFull);
+    return ReadFrom(s, in, bFull);
 }
 
 struct SSnapshot
@@ -234,7 +248,7 @@ TEST_F(ScriptNetTest, StackWritesFollowTheRoomLeft)
         ASSERT_TRUE(s.Push(e_ScriptSetVariable, 0, p));
     }
     CNetworkStream first(100);
-    ASSERT_TRUE(s.WriteData(first, false));
+    ASSERT_TRUE(WriteTo(s, first, false));
     int16_t nCount = 0;
     first.Read(&nCount, 2);
     EXPECT_EQ(nCount, 5);
@@ -324,7 +338,7 @@ namespace
 int32_t WriteChunk(ScriptSync& s, uint32_t nCapacity, std::vector<uint8_t>* pBytes = nullptr)
 {
     CNetworkStream out(nCapacity);
-    if (!s.WriteData(out, true))
+    if (!WriteTo(s, out, true))
         return -1;
     if (pBytes)
         *pBytes = out.GetBytes();
@@ -393,10 +407,10 @@ TEST_F(ScriptNetTest, StateImageRestoresTheMachine)
         CNetworkStream in(0);
         in.SetBytes(bytes);
         in.SetSender(0);
-        receiver.ReadData(in, true);
+        ReadFrom(receiver, in, true);
     }
     EXPECT_EQ(receiver.m_nTransferState, 0);
-    EXPECT_EQ(Network::GetNetworkSendRecord().m_pLastObject, &isSync);
+    EXPECT_EQ(Network::GetNetworkSendRecord().m_pLastObject, Network::FindScriptNetProxy(&isSync));
     EXPECT_EQ(ScriptGetTickCounter(), nTick);
     EXPECT_EQ(ScriptGetVariable(0), 11);
     EXPECT_EQ(ScriptGetVariable(1), -3);
@@ -454,12 +468,12 @@ TEST_F(ScriptNetTest, BadStateImagesAndChunksAreRefused)
     WritePackedInt(big, int32_t(kScriptStateImageBytes + 4));
     std::vector<uint8_t> payload(kScriptStateImageBytes + 4, 0);
     big.Write(payload.data(), uint32_t(payload.size()));
-    EXPECT_FALSE(receiver.ReadData(big, true));
+    EXPECT_FALSE(ReadFrom(receiver, big, true));
     EXPECT_EQ(receiver.m_nReceivedOffset, 0);
     CNetworkStream flags(8);
     flags.SetBytes({0x40, 0x01});
-    EXPECT_FALSE(receiver.ReadData(flags, true));
+    EXPECT_FALSE(ReadFrom(receiver, flags, true));
     CNetworkStream shortChunk(8);
     shortChunk.SetBytes({0x01, 0x08, 1, 2});
-    EXPECT_FALSE(receiver.ReadData(shortChunk, true));
+    EXPECT_FALSE(ReadFrom(receiver, shortChunk, true));
 }
