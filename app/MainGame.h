@@ -101,10 +101,11 @@ public:
 
     // ---- level close and load (LevelFlow.cpp) ----
     // Loads a level of the kind (0 the menu level) on this thread while the "LoadResource" thread draws
-    // the loading screen; the end of the load clears the initialising flag.
-    void LoadLevelWithLoadingScreen(int32_t nLevelKind);
-    void LoadLevelPrelude(int32_t nLevelKind);
-    void LoadLevel(int32_t nLevelKind);
+    // the loading screen; the end of the load clears the initialising flag. False when the load stopped
+    // (the level has no light system): the exit code is then 1 and the level is not loaded.
+    bool LoadLevelWithLoadingScreen(int32_t nLevelKind);
+    bool LoadLevelPrelude(int32_t nLevelKind);
+    bool LoadLevel(int32_t nLevelKind);
     // Asks for the level to close after a fade to black of fFadeSeconds; the close mode becomes the next
     // level kind (0 the menu level, whose next state and screen are 0).
     void RequestClose(float fFadeSeconds, int32_t nCloseMode);

@@ -199,8 +199,14 @@ void CMainGame::RunLevelChange()
     {
         m_pGameConfig->m_nReplayMode = 0; // an input replay ends with its level
         GetCheatModes().bConstantFrameRate = 0;
-        LoadLevelWithLoadingScreen(m_nNextLevelKind);
+        const bool bLoaded = LoadLevelWithLoadingScreen(m_nNextLevelKind);
         m_bLoadPending = false;
+        if (!bLoaded)
+        {
+            // The load has set the exit code: the game ends from within.
+            m_nQuit = 1;
+            return;
+        }
         SetState(m_nNextState);
         if (CEIHM_MenuList* pMenus = GetMenuList())
         {

@@ -312,7 +312,7 @@ void CMainGame::ReleaseLogoBitmaps()
     }
 }
 
-void CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
+bool CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
 {
     TraceCall("CMainGame::LoadLevelWithLoadingScreen");
     SLoaderFlags& flags = GetLoaderFlags();
@@ -328,12 +328,13 @@ void CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
     // drawn frame executes, while the loading screen draws on the immediate context. Without a secondary
     // context the load works on the immediate context itself and the loading screen skips its frames
     // meanwhile (its services keep ticking).
+    bool bLoaded = false;
     {
         const bool bRecording = BeginLoadRecording();
         std::unique_lock<std::mutex> immediate(GetImmediateContextLock(), std::defer_lock);
         if (!bRecording)
             immediate.lock();
-        LoadLevelPrelude(nLevelKind);
+        bLoaded = LoadLevelPrelude(nLevelKind);
         if (bRecording)
             EndLoadRecording();
     }
@@ -356,9 +357,10 @@ void CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
     for (; s_nNetworkHolds > 0; --s_nNetworkHolds)
         NetworkLowerHold();
     DynamicGeometry::BeginFrame();
+    return bLoaded;
 }
 
-void CMainGame::LoadLevelPrelude(int32_t nLevelKind)
+bool CMainGame::LoadLevelPrelude(int32_t nLevelKind)
 {
     m_sLevelPath[0] = '\0';
     m_sLevelFolder[0] = '\0';
@@ -397,7 +399,7 @@ void CMainGame::LoadLevelPrelude(int32_t nLevelKind)
         nLevelKind = 0;
     }
     HandEngineLevelFolders();
-    LoadLevel(nLevelKind);
+    return LoadLevel(nLevelKind);
 }
 
 void CMainGame::HandEngineLevelFolders() const
@@ -417,7 +419,7 @@ void CMainGame::HandEngineLevelFolders() const
     SetEngineLevelFolders(layerFolder, m_sLevelFolder);
 }
 
-void CMainGame::LoadLevel(int32_t nLevelKind)
+bool CMainGame::LoadLevel(int32_t nLevelKind)
 {
     TraceCall("CMainGame::LoadLevel");
     // 1: the load's clocks start.
@@ -473,10 +475,12 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
         LoadLevelContent(nLevelKind);
     if (!LoadLevelRenderer(m_sLevelPath, m_sDataFolder))
     {
-        // No light system at all (said by the renderer): the program ends with exit code 1.
-        LogPrintf("The level has no light system: the game ends\n");
+        // No light system at all (the renderer has said so): the load stops here and the program ends
+        // with exit code 1.
+        LogPrintf("The level has no light system: the load stops and the game ends with exit code 1\n");
         m_nExitCode = 1;
-        RequestQuit();
+        m_bInitialising = false;
+        return false;
     }
     EngineLogPrintf("game level load end");
     LogLoadingTime("apres CKelvarLightSystem");
@@ -622,6 +626,7 @@ void CMainGame::LoadLevel(int32_t nLevelKind)
     LogPrintf("%0.3f : END LOAD LEVEL (IsHost : %d / IsDispatch : %d)\n", now, HoldsSessionRole(0) ? 1 : 0,
               HoldsSessionRole(1) ? 1 : 0);
     LogPrintf("Network current owner %d\n", static_cast<int>(GetLocalPeerId()));
+    return true;
 }
 
 void CMainGame::LoadLevelContent(int32_t nLevelKind)

@@ -368,7 +368,12 @@ bool CMainGame::Init()
 
     // 13: every registered vertex shader, then every pixel shader, not loaded yet.
     LogLoadingTime("avant InitShaders");
-    InitRendererServices(GetGeneralSettings().m_aEntries[e_SettingShadowQuality]);
+    if (!InitRendererServices(GetGeneralSettings().m_aEntries[e_SettingShadowQuality]))
+    {
+        LogPrintf("The renderer's services could not be made: the start-up stops\n");
+        m_bInitialising = false;
+        return false;
+    }
     LoadAllVertexShaders();
     LoadAllPixelShaders();
     LogLoadingTime("apres InitShaders");
@@ -476,14 +481,16 @@ bool CMainGame::Init()
     // 33: a direct connection starts straight in the editor's level, in play.
     if (m_pGameConfig->m_bDirectConnection)
     {
-        LoadLevelWithLoadingScreen(3);
+        if (!LoadLevelWithLoadingScreen(3))
+            return false; // logged by the load
         SetState(e_StatePlay);
         m_bSkipStarted = false;
         ReleaseVideoPlayer();
         return true;
     }
     // The normal start: the menu level, state 0, screen 0 and the title-screen video.
-    LoadLevelWithLoadingScreen(0);
+    if (!LoadLevelWithLoadingScreen(0))
+        return false; // logged by the load
     SetState(e_StateMenu);
     m_pMenuList->ClearStack();
     m_pMenuList->PushMenu(0, 1, 0);

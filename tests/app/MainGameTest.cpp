@@ -17,6 +17,7 @@
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/lights/LightsManager.h"
+#include "engine/render/lights/StaticLightSystem.h"
 #include "engine/render/frame/FrameHandoff.h"
 #include "engine/render/frame/FrameRenderer.h"
 #include "engine/scene/instance/RenderRecord.h"
@@ -124,6 +125,22 @@ TEST(MainGameStart, DisplayThatCannotBeMadeEndsWithExitCodeOne)
     SetDatedLogging(true);
     EXPECT_NE(ReadFileText(folder.File("Log.txt")).find("The display could not be created"), std::string::npos);
     EXPECT_EQ(GetWindowThread().GetWindow(), nullptr);
+    EXPECT_GE(recorder.Find("SteamAPI_Shutdown"), 0) << "shutdown still runs";
+}
+
+TEST(MainGameStart, MenuLevelWithoutLightSystemEndsWithExitCodeOne)
+{
+    CTempRunFolder folder;
+    CRecorder recorder;
+    SetDatedLogging(false);
+    WriteFileBytes(folder.File(kGeneralConfigName), MakeConfigBytes(kGeneralConfigMagic, 344));
+    SetLightSystemCreationFails(true);
+    const int exitCode = RunOnce(folder);
+    SetLightSystemCreationFails(false);
+    SetDatedLogging(true);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(ReadFileText(folder.File("Log.txt")).find("The level has no light system"), std::string::npos);
+    EXPECT_FALSE(IsLoaderRunning()) << "the start-up loading screen ended with the start-up";
     EXPECT_GE(recorder.Find("SteamAPI_Shutdown"), 0) << "shutdown still runs";
 }
 

@@ -281,17 +281,25 @@ SInstanceLights* QuerySkinnedInstanceLights(const CInstance_Polygonal* pInstance
 
 namespace
 {
+bool s_bCreationFails = false; // main thread
+
 void* QueryForScene(const CInstance_Polygonal* pInstance)
 {
     return QuerySkinnedInstanceLights(pInstance);
 }
 } // namespace
 
+void SetLightSystemCreationFails(bool bFail)
+{
+    s_bCreationFails = bFail;
+}
+
 // ---- level load and close -----------------------------------------------------------------------------
 
 CKelvarLightSystem* LoadLevelLightSystem(const char* pLevelPath)
 {
-    new (std::nothrow) CKelvarLightSystem(pLevelPath);
+    if (!s_bCreationFails)
+        new (std::nothrow) CKelvarLightSystem(pLevelPath);
     CKelvarLightSystem* pSystem = CKelvarLightSystem::GetCurrent();
     if (pSystem == nullptr)
     {

@@ -91,6 +91,8 @@ SInstanceLights* QuerySkinnedInstanceLights(const CInstance_Polygonal* pInstance
 // skinned instances' light query installed. Null only when a light system could not be made (the caller
 // then ends the level load).
 CKelvarLightSystem* LoadLevelLightSystem(const char* pLevelPath);
+// While set, LoadLevelLightSystem cannot make the light system, as when memory runs out (tests).
+void SetLightSystemCreationFails(bool bFail);
 // Level close, after the world has been deleted (the world's instance table holds the lights until then and
 // reads them when it goes): removes the light query, frees the ring, deletes the current light system and
 // clears the current pointer.

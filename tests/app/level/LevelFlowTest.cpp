@@ -18,6 +18,7 @@
 #include "engine/render/frame/LevelRenderList.h"
 #include "engine/render/frame/RenderItem.h"
 #include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/lights/StaticLightSystem.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/instance/RenderInstanceTable.h"
 #include "platform/render/GpuDevice.h"
@@ -53,6 +54,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -126,6 +128,28 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     EXPECT_EQ(game.GetLevelKind(), 0);
     EXPECT_EQ(CCampManager::Get(), nullptr);
     EXPECT_EQ(CMenu_HUD::GetLevelSteps(), huds + 1);
+}
+
+// A level whose light system cannot be made: the load stops there, and the game ends from within with
+// exit code 1 instead of running the level without it.
+TEST_F(LevelFlowTest, LevelWithoutLightSystemStopsTheLoadAndEndsWithExitCodeOne)
+{
+    CMainGame& game = *m_pGame;
+    SetLightSystemCreationFails(true);
+    game.RequestClose(0.0f, 1);
+    int quit = 0;
+    for (int i = 0; i < 5 && quit == 0; ++i)
+        quit = game.Frame();
+    SetLightSystemCreationFails(false);
+    EXPECT_EQ(quit, 1);
+    EXPECT_EQ(game.GetExitCode(), 1);
+    EXPECT_FALSE(game.IsLevelLoaded());
+    EXPECT_EQ(CCampManager::Get(), nullptr) << "nothing after the light system was loaded";
+    EXPECT_FALSE(IsLoaderRunning());
+    const std::vector<std::string> boxes = m_recorder->Boxes();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const std::string& box) {
+        return box.find("Can't load lightsystem : please rebuild lights !!!") != std::string::npos;
+    }));
 }
 
 TEST_F(LevelFlowTest, CloseWithoutRequestSaysSoAndCloses)
