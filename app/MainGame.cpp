@@ -20,6 +20,7 @@
 #include "engine/render/frame/RendererSetup.h"
 #include "engine/render/frame/FrameRenderer.h"
 #include "app/frame/WorldEventDispatch.h"
+#include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine.h"
@@ -65,7 +66,7 @@ CMainGame::CMainGame()
 {
     TraceCall("CMainGame::CMainGame");
     // The configuration first; the process-wide pointer is this object from here on.
-    m_pGameConfig = std::make_unique<CGameConfig>();
+    m_pGameConfig = std::make_unique<CGameConfig>(GetGeneralSettings());
     s_pMainGame = this;
     InstallMainGameValues();
     m_fTimeScale = 1.0f;

@@ -36,6 +36,8 @@ class CAmbientSounds;
 class CSubtitlePlayer;
 class CTextDrawList;
 struct SRenderSnapshot;
+struct SGeneralSettings;
+struct SDisplaySettings;
 class CKelvarVideo;
 namespace MorvaEngine
 {
@@ -92,7 +94,10 @@ public:
     // Before Init: whether a missing default font ends the start-up (on; runs without data turn it off).
     void SetRequireDefaultFont(bool bRequire) { m_bRequireDefaultFont = bRequire; }
 
-    // The ordered start-up. False when the game cannot run (the display could not be made).
+    // The ordered start-up with the run's settings; the window and the display take the display part
+    // checked from them. False when the game cannot run (a step it cannot go on without has failed).
+    bool Init(const SDisplaySettings& display);
+    // The same, the display part checked here from the run's settings.
     bool Init();
     // One frame. 1 when the game quits from within, else 0.
     int Frame();
@@ -326,14 +331,13 @@ public:
 
     // Steps of Init, public for the tests that check them one by one.
     static void ChooseLanguage(const char* pSteamLanguage, int32_t& nIndex, const char*& pSuffix);
-    static int32_t ShadowMapSizeFor(int32_t nQuality);
     // The data folder made absolute (an absolute one as it stands, a relative one after the working folder).
     static void MakeDataFolderAbsolute(const char* pFolder, char* pOut, size_t nCapacity);
 
 private:
-    void InitDisplay(bool& bOk);
-    void InitEngine();
-    void InitSound();
+    void InitDisplay(bool& bOk, const SDisplaySettings& display);
+    void InitEngine(int32_t nShadowQuality);
+    void InitSound(const SGeneralSettings& settings);
     void InitResources();
     void LoadLanguageResources();
     void WarmUpWorld();
@@ -481,7 +485,6 @@ private:
     std::unique_ptr<COptionsTarget> m_pOptionsTarget;
     std::unique_ptr<CTitleSmallStoragePC> m_pTitleStorage;
     std::unique_ptr<CKelvarDefaultSoundController> m_pSoundController;
-    int32_t m_aSoundDeviceValues[5] = {};          // settings entries 28-31 and 40
     char m_aMusicPaths[kMusicTracks][256] = {};
     const char* m_apMusicPaths[kMusicTracks] = {};
 

@@ -12,25 +12,19 @@ bool s_bFailCreation = false; // main thread
 std::string s_sLastFramePng;  // main thread
 } // namespace
 
-CDisplay* CreateGameDisplay(void* pWindow)
+CDisplay* CreateGameDisplay(void* pWindow, const SDisplaySettings& display)
 {
     TraceCall("CreateGameDisplay");
     if (s_bFailCreation)
         return nullptr;
-    const SGeneralSettings& settings = GetGeneralSettings();
     SDisplayCreateParams params;
-    params.m_Desc.m_nWidth = settings.m_aEntries[e_SettingWidth] > 0 ? settings.m_aEntries[e_SettingWidth] : 1280;
-    params.m_Desc.m_nHeight = settings.m_aEntries[e_SettingHeight] > 0 ? settings.m_aEntries[e_SettingHeight] : 720;
-    if (params.m_Desc.m_nWidth > 16384 || params.m_Desc.m_nHeight > 16384)
-    {
-        params.m_Desc.m_nWidth = 1280; // as the window did
-        params.m_Desc.m_nHeight = 720;
-    }
+    params.m_Desc.m_nWidth = display.m_nWidth;
+    params.m_Desc.m_nHeight = display.m_nHeight;
     params.m_Desc.m_nRefreshNumerator = 60;
     params.m_Desc.m_nRefreshDenominator = 1;
     params.m_Desc.m_pWindow = pWindow;
-    params.m_Desc.m_bWindowed = settings.m_aEntries[e_SettingWindowed] != 0;
-    params.m_bVerticalSync = settings.m_aEntries[e_SettingVSync] != 0 ? 1 : 0;
+    params.m_Desc.m_bWindowed = display.m_bWindowed;
+    params.m_bVerticalSync = display.m_bVerticalSync ? 1 : 0;
     params.m_bAssociateWindow = 1;
 
     CDisplay* pDisplay = new CDisplay(); // becomes the process-wide display

@@ -6,10 +6,11 @@
 #include <string>
 
 class CDisplay;
+struct SDisplaySettings;
 
-// Creates the display for the window (opaque) with the settings' size, windowed and vertical-sync
-// flags, and makes it the process-wide display. Null when it cannot be made.
-CDisplay* CreateGameDisplay(void* pWindow);
+// Creates the display for the window (opaque) with the size, windowed and vertical-sync flags checked
+// from the settings, and makes it the process-wide display. Null when it cannot be made.
+CDisplay* CreateGameDisplay(void* pWindow, const SDisplaySettings& display);
 // Destroys a display made by CreateGameDisplay; it stops being the process-wide display.
 void DestroyGameDisplay(CDisplay* pDisplay);
 

@@ -3,7 +3,6 @@
 #include "app/MainGame.h"
 
 #include "game/data/GameConfig.h"
-#include "engine/foundation/settings/GeneralConfig.h"
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
 #include "engine/render/frame/RendererSetup.h"
@@ -12,6 +11,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/media/sound/SoundManager.h"
+#include "engine/render/device/Display.h"
 #include "engine/render/frame/FrameRenderer.h"
 #include "engine/render/frame/SpriteBatch.h"
 #include "engine/render/frame/TextDrawList.h"
@@ -102,7 +102,7 @@ int CMainGame::Frame()
     if ((flags & e_FrameDebugPause) && !(flags & e_FrameSingleStep))
     {
         HandleDebugKeys(); // the keys that ask for a single step
-        PresentFrame(m_pDisplay, GetGeneralSettings().m_aEntries[e_SettingVSync] != 0 ? 1 : 0);
+        PresentFrame(m_pDisplay, m_pDisplay && m_pDisplay->m_bVerticalSync ? 1 : 0);
         return m_nQuit;
     }
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameSingleStep)); // one frame per step request
@@ -229,7 +229,7 @@ void CMainGame::RenderHandOff()
     frame.nFrame = static_cast<uint32_t>(m_pClock->m_nFrameCounter);
     frame.fGameTime = m_pClock->m_dGameTime;
     frame.pDisplay = m_pDisplay;
-    frame.nSyncInterval = GetGeneralSettings().m_aEntries[e_SettingVSync] != 0 ? 1 : 0;
+    frame.nSyncInterval = m_pDisplay && m_pDisplay->m_bVerticalSync ? 1 : 0; // the display's own setting
     frame.pText = m_pTextDrawList.get();
     frame.pPrepare = &m_prepareFrame;
     HandOffFrame(frame);

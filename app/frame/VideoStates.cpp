@@ -187,7 +187,7 @@ void CMainGame::PlayVideoState()
         char path[1024];
         StringCopyBounded(path, sizeof(path), m_pGameConfig->m_sExportFolder);
         StringAppendBounded(path, sizeof(path), name);
-        const int opened = pPlayer ? pPlayer->OpenSized(path, true, GetGeneralSettings().m_aEntries[e_SettingSound2] != 0) : -2;
+        const int opened = pPlayer ? pPlayer->OpenSized(path, true, GetGeneralSettings().m_nVideoSoundOn != 0) : -2;
         if (opened == 1)
         {
             m_nSkipCountdown = kSkipDelayFrames;

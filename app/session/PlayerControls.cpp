@@ -392,7 +392,7 @@ void CControls::Apply(bool bUpdatePlayers)
             bAnyKeyboard = true;
 
     const bool bDoubleOption = GetPlayerOptions().m_nDoubleControls != 0;
-    const bool bWindowed = GetGeneralSettings().m_aEntries[e_SettingWindowed] != 0;
+    const bool bWindowed = GetGeneralSettings().m_nWindowed != 0;
     int deviceIndex[kControlsPlayers] = {};
     for (int i = 0; i < kControlsPlayers; ++i)
     {

@@ -149,8 +149,9 @@ int GameMain(const SGameStartup& startup)
     ApplyRenderCommandLine(startup.args);
 
     // 6: the settings, from their start values.
-    GetGeneralSettings().SetStartValues();
-    switch (ReadGeneralConfig(kGeneralConfigName, toolPath.c_str()))
+    SGeneralSettings& settings = GetGeneralSettings();
+    settings.SetStartValues();
+    switch (ReadGeneralConfig(kGeneralConfigName, toolPath.c_str(), settings))
     {
     case e_GeneralConfigRead: break;
     case e_GeneralConfigObsolete: CloseLogFile(); return 0;
@@ -161,7 +162,8 @@ int GameMain(const SGameStartup& startup)
     WindowCloseRequested().store(false);
     WindowActive().store(false);
     GetWindowMessageRing().Clear();
-    if (!GetWindowThread().StartAndWait(startup.nShowCommand, commandLine.c_str()))
+    const SDisplaySettings display = CheckDisplaySettings(settings);
+    if (!GetWindowThread().StartAndWait(startup.nShowCommand, commandLine.c_str(), display))
     {
         LogPrintf("The game window could not be created\n");
         GetWindowThread().Join();
@@ -187,7 +189,7 @@ int GameMain(const SGameStartup& startup)
     game.SetLevelLoadingQuiz(startup.bLoadingQuiz);
     int exitCode = 0;
     bool running = true;
-    if (!game.Init())
+    if (!game.Init(display))
     {
         LogPrintf("The game could not start: exit code 1\n");
         exitCode = 1;
@@ -227,7 +229,7 @@ int GameMain(const SGameStartup& startup)
             WaitForRenderedFrame();
             if (CDisplay* pDisplay = GetDisplay())
                 pDisplay->LeaveFullScreen();
-            WriteGeneralConfig(kGeneralConfigName);
+            WriteGeneralConfig(kGeneralConfigName, settings);
             PlatformPostMessage(windowThread.GetWindow(), e_WmClose, 0, 0);
             break;
         }

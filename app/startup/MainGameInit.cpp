@@ -31,6 +31,7 @@
 #include "engine/foundation/threads/Thread.h"
 #include "app/frame/GameDisplay.h"
 #include "engine/render/device/Display.h"
+#include "engine/render/shadows/ShadowRenderer.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/render/frame/TextDrawList.h"
 #include "engine/media/physics/PhysicsEngine.h"
@@ -189,18 +190,6 @@ void CMainGame::ChooseLanguage(const char* pSteamLanguage, int32_t& nIndex, cons
     }
 }
 
-int32_t CMainGame::ShadowMapSizeFor(int32_t nQuality)
-{
-    switch (nQuality)
-    {
-    case 0: return 1600;
-    case 1: return 2800;
-    case 2: return 4096;
-    case 3: return 4;
-    default: return 2800;
-    }
-}
-
 void CMainGame::MakeDataFolderAbsolute(const char* pFolder, char* pOut, size_t nCapacity)
 {
     if (!pFolder)
@@ -282,7 +271,14 @@ void StartNetworkSession(CMainGame& game, const CGameConfig& config)
 
 bool CMainGame::Init()
 {
+    return Init(CheckDisplaySettings(GetGeneralSettings()));
+}
+
+bool CMainGame::Init(const SDisplaySettings& display)
+{
     TraceCall("CMainGame::Init");
+    // The run's settings, read at start-up; each step takes the part it needs.
+    const SGeneralSettings& settings = GetGeneralSettings();
     // 1: reference time and the first label.
     m_bStartingUp = false;
     m_bInitialising = true;
@@ -321,7 +317,7 @@ bool CMainGame::Init()
     // 7-8: display and engine.
     LogLoadingTime("avant InitDisplay");
     bool bDisplayOk = false;
-    InitDisplay(bDisplayOk);
+    InitDisplay(bDisplayOk, display);
     if (!bDisplayOk)
     {
         LogPrintf("The display could not be created\n");
@@ -332,12 +328,12 @@ bool CMainGame::Init()
     // The fonts draw into the frame's text list over the display.
     m_pTextDrawList = std::make_unique<CTextDrawList>();
     InstallTextDrawList(m_pTextDrawList.get());
-    InitEngine();
+    InitEngine(settings.m_nShadowQuality);
     LogLoadingTime("apres InitEngine");
 
     // 9-10: the frame clock's start, sound.
     m_fLastFrameStart = -1.0;
-    InitSound();
+    InitSound(settings);
 
     // 11: engine modules with their arenas, the level-resource mode off, the rendering thread.
     EngineLogPrintf("avant InitEngineModules");
@@ -368,7 +364,7 @@ bool CMainGame::Init()
 
     // 13: every registered vertex shader, then every pixel shader, not loaded yet.
     LogLoadingTime("avant InitShaders");
-    if (!InitRendererServices(GetGeneralSettings().m_aEntries[e_SettingShadowQuality]))
+    if (!InitRendererServices(settings.m_nShadowQuality))
     {
         LogPrintf("The renderer's services could not be made: the start-up stops\n");
         m_bInitialising = false;
@@ -498,16 +494,16 @@ bool CMainGame::Init()
     return true;
 }
 
-void CMainGame::InitDisplay(bool& bOk)
+void CMainGame::InitDisplay(bool& bOk, const SDisplaySettings& display)
 {
     CWindowPC* pWindow = GetWindowThread().GetWindow();
-    m_pDisplay = CreateGameDisplay(pWindow ? pWindow->GetNativeHandle() : nullptr);
+    m_pDisplay = CreateGameDisplay(pWindow ? pWindow->GetNativeHandle() : nullptr, display);
     bOk = m_pDisplay != nullptr;
     if (bOk)
         m_pDisplay->m_nLayoutMode = 2; // the 2D layout of the game's screens
 }
 
-void CMainGame::InitEngine()
+void CMainGame::InitEngine(int32_t nShadowQuality)
 {
     // 1: the data folder, absolute.
     char folder[1024];
@@ -541,7 +537,7 @@ void CMainGame::InitEngine()
     AddDataFolder(m_sDataFolder);
 
     // 6: shadow-map size from the settings.
-    m_nShadowMapSize = ShadowMapSizeFor(GetGeneralSettings().m_aEntries[e_SettingShadowQuality]);
+    m_nShadowMapSize = ShadowRenderer::DirectionalMapSize(nShadowQuality);
 
     // 7: file search folders.
     ClearSearchFolders();
@@ -550,20 +546,17 @@ void CMainGame::InitEngine()
     AddSearchFolder(m_sDataFolder, 0);
 }
 
-void CMainGame::InitSound()
+void CMainGame::InitSound(const SGeneralSettings& settings)
 {
-    // The sound manager's start-up values: the settings' sound-device entries and the player's volumes.
-    const SGeneralSettings& settings = GetGeneralSettings();
-    const int entries[5] = {e_SettingSound0, e_SettingSound1, e_SettingSound2, e_SettingSound3, e_SettingSound4};
-    for (int i = 0; i < 5; ++i)
-        m_aSoundDeviceValues[i] = settings.m_aEntries[entries[i]];
-    SoundSettings.m_nSfxOn = m_aSoundDeviceValues[0];
-    SoundSettings.m_nMusicOn = m_aSoundDeviceValues[1];
-    SoundSettings.m_nVideoSoundOn = m_aSoundDeviceValues[2];
+    // The sound manager's start-up values: the settings' sound switches and the player's volumes.
+    SSoundSettings sound;
+    sound.m_nSfxOn = settings.m_nSfxOn;
+    sound.m_nMusicOn = settings.m_nMusicOn;
+    sound.m_nVideoSoundOn = settings.m_nVideoSoundOn;
     const CPlayerOptions& options = GetPlayerOptions();
-    SoundSettings.m_nMusicVolume = options.m_nMusicVolume;
-    SoundSettings.m_nSfxVolume = options.m_nSoundVolume;
-    SoundSettings.m_nVoicesVolume = options.m_nVoiceVolume;
+    sound.m_nMusicVolume = options.m_nMusicVolume;
+    sound.m_nSfxVolume = options.m_nSoundVolume;
+    sound.m_nVoicesVolume = options.m_nVoiceVolume;
 
     // The music lies under the layer folder's base: "<layer folder>/../../".
     char base[256];
@@ -576,7 +569,7 @@ void CMainGame::InitSound()
         m_apMusicPaths[i] = m_aMusicPaths[i];
     }
 
-    m_pSoundManager = std::make_unique<CSoundManager>();
+    m_pSoundManager = std::make_unique<CSoundManager>(sound);
     if (!m_pSoundManager->Init(kSoundRecords, kSoundStreamSlots))
     {
         LogPrintf("The sound manager could not start\n");

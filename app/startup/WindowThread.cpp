@@ -102,35 +102,25 @@ void CentreGameWindow(int nDesktopWidth, int nDesktopHeight, int nWidth, int nHe
     nY = (nDesktopHeight + 1) / 2 - nHeight / 2;
 }
 
-CWindowPC* CreateGameWindow()
+CWindowPC* CreateGameWindow(int32_t nWidth, int32_t nHeight, bool bWindowed)
 {
-    const SGeneralSettings& settings = GetGeneralSettings();
-    int width = settings.m_aEntries[e_SettingWidth];
-    int height = settings.m_aEntries[e_SettingHeight];
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
-    {
-        LogPrintf("Window size %d x %d from the settings is not usable, using 1280 x 720\n", width, height);
-        width = 1280;
-        height = 720;
-    }
-
     SWindowDesc desc;
     desc.pTitle = kGameWindowTitle;
-    desc.nWidth = width;
-    desc.nHeight = height;
+    desc.nWidth = nWidth;
+    desc.nHeight = nHeight;
     desc.pProc = GameWindowProc;
     // The desktop is known once the video runs.
     if (!PlatformVideoStart())
         return nullptr;
     int desktopW = 0, desktopH = 0;
     CWindowPC::GetDesktopSize(desktopW, desktopH);
-    switch (ChooseGameWindowStyle(settings.m_aEntries[e_SettingWindowed] != 0, height, desktopH))
+    switch (ChooseGameWindowStyle(bWindowed, nHeight, desktopH))
     {
     case e_GameWindowCaption: desc.eStyle = e_WindowStyleCaption; break;
     case e_GameWindowPopup: desc.eStyle = e_WindowStylePopup; break;
     default: desc.eStyle = e_WindowStyleOverlapped; break;
     }
-    CentreGameWindow(desktopW, desktopH, width, height, desc.nX, desc.nY);
+    CentreGameWindow(desktopW, desktopH, nWidth, nHeight, desc.nX, desc.nY);
     CWindowPC* pWindow = CWindowPC::Create(desc);
     PlatformVideoStop();
     return pWindow;
@@ -192,7 +182,7 @@ CWindowThread::~CWindowThread()
 
 void CWindowThread::Run()
 {
-    CWindowPC* pWindow = CreateGameWindow();
+    CWindowPC* pWindow = CreateGameWindow(m_nWidth, m_nHeight, m_bWindowed);
     if (!pWindow)
     {
         m_bRunning.store(false);
@@ -226,9 +216,12 @@ void CWindowThread::Run()
     m_bRunning.store(false);
 }
 
-bool CWindowThread::StartAndWait(int nShowCommand, const char* pCommandLine)
+bool CWindowThread::StartAndWait(int nShowCommand, const char* pCommandLine, const SDisplaySettings& display)
 {
     m_nShowCommand = nShowCommand;
+    m_nWidth = display.m_nWidth;
+    m_nHeight = display.m_nHeight;
+    m_bWindowed = display.m_bWindowed;
     m_sCommandLine = pCommandLine ? pCommandLine : "";
     m_bRunning.store(true);
     m_pReady->Reset();

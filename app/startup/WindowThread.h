@@ -8,6 +8,8 @@
 // window thread.
 #include "engine/foundation/threads/Thread.h"
 
+struct SDisplaySettings;
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -70,9 +72,10 @@ public:
     // Clears the running flag; the loop ends at the next message it receives.
     void RequestStop() override { m_bRunning.store(false); }
 
-    // Start-up: fills the thread's inputs, resets the ready event, starts the thread and waits until the
-    // window exists or its creation failed. Returns true when the window exists.
-    bool StartAndWait(int nShowCommand, const char* pCommandLine);
+    // Start-up: fills the thread's inputs (the window's size and windowed flag),
+    // resets the ready event, starts the thread and waits until the window exists or its creation
+    // failed. Returns true when the window exists.
+    bool StartAndWait(int nShowCommand, const char* pCommandLine, const SDisplaySettings& display);
     // Waits for the thread to end.
     void Join();
 
@@ -86,6 +89,9 @@ private:
     CKelvarThread* m_pThreadObject = nullptr; // "CWindowThread"
     std::atomic<bool> m_bRunning{false};      // set by start-up; cleared by either thread
     int m_nShowCommand = 1;                   // written before the start, read by the thread
+    int32_t m_nWidth = 0;                     // client area, pixels; written before the start
+    int32_t m_nHeight = 0;
+    bool m_bWindowed = false;
     std::string m_sCommandLine;               // kept, not read here
     CKelvarEvent* m_pReady = nullptr;         // manual reset; set once the window exists or failed
     std::atomic<CWindowPC*> m_pWindow{nullptr}; // written by the window thread, read by the main thread
@@ -108,9 +114,9 @@ EWindowStyleChoice ChooseGameWindowStyle(bool bWindowed, int nHeight, int nDeskt
 // Top-left corner that centres a window of that size on the desktop.
 void CentreGameWindow(int nDesktopWidth, int nDesktopHeight, int nWidth, int nHeight, int& nX, int& nY);
 
-// Window thread: creates the game window from the settings' size and windowed flag, centred on the
-// desktop. Null when it cannot be made.
-CWindowPC* CreateGameWindow();
+// Window thread: creates the game window of that client size (checked with the settings), windowed or
+// for the full-screen game, centred on the desktop. Null when it cannot be made.
+CWindowPC* CreateGameWindow(int32_t nWidth, int32_t nHeight, bool bWindowed);
 
 // Window thread: the window procedure.
 int64_t GameWindowProc(CWindowPC* pWindow, uint32_t nMessage, uint64_t nWParam, int64_t nLParam);

@@ -26,9 +26,9 @@ std::vector<uint8_t> SoundRecord(int nFrames)
 
 static void BM_SoundFrame150Records(benchmark::State& state)
 {
-    SoundSettings = SSoundSettings();
-    SoundSettings.m_nMusicOn = 0;
-    CSoundManager manager;
+    SSoundSettings settings;
+    settings.m_nMusicOn = 0;
+    CSoundManager manager(settings);
     manager.Init(150, 4);
     manager.StartDevice();
     manager.m_nStarted = 1;

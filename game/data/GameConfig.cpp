@@ -27,10 +27,10 @@ void FillTextTable()
 }
 } // namespace
 
-CGameConfig::CGameConfig()
+CGameConfig::CGameConfig(const SGeneralSettings& settings)
 {
     s_pGameConfig = this;
-    SetDefaults();
+    SetDefaults(settings);
 }
 
 CGameConfig::~CGameConfig()
@@ -39,7 +39,7 @@ CGameConfig::~CGameConfig()
         s_pGameConfig = nullptr;
 }
 
-void CGameConfig::SetDefaults()
+void CGameConfig::SetDefaults(const SGeneralSettings& settings)
 {
     StringCopyBounded(m_sExportFolder, sizeof(m_sExportFolder), "../Data/ObjetCommun/WldExportation");
     m_sInputRecordingFile[0] = '\0';
@@ -54,14 +54,8 @@ void CGameConfig::SetDefaults()
         m_aCheatSequence[i] = kDefaultCheatSequence[i];
     m_nTestProfileLevel = 1;
 
-    const SGeneralSettings& settings = GetGeneralSettings();
-    if (settings.m_aEntries[e_SettingMode83] == 1)
-        m_nSoundOutputMode = 0;
-    else if (settings.m_aEntries[e_SettingMode82] != 0)
-        m_nSoundOutputMode = 1;
-    else
-        m_nSoundOutputMode = 2;
-    m_nSoundOn = settings.m_aEntries[e_SettingSound0] | settings.m_aEntries[e_SettingSound1];
+    m_nSoundOutputMode = settings.GetSoundOutputMode();
+    m_nSoundOn = settings.GetSoundOn();
 }
 
 void CGameConfig::GetDataFolder(char* pOut, size_t nSize)

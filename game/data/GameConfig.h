@@ -7,19 +7,21 @@
 
 #include "game/data/CheatSequence.h"
 
+struct SGeneralSettings;
+
 class CGameConfig
 {
 public:
     static constexpr int kPathCapacity = 1024;
 
-    // Clears the names, publishes the process-wide pointer, then SetDefaults.
-    CGameConfig();
+    // Clears the names, publishes the process-wide pointer, then SetDefaults with the settings block.
+    explicit CGameConfig(const SGeneralSettings& settings);
     ~CGameConfig();
     CGameConfig(const CGameConfig&) = delete;
     CGameConfig& operator=(const CGameConfig&) = delete;
 
     // The shipped values, then the sound output mode and sound-on flag from the settings block.
-    void SetDefaults();
+    void SetDefaults(const SGeneralSettings& settings);
 
     // Bounded copies of the folder names (truncated to nSize - 1 characters).
     static void GetDataFolder(char* pOut, size_t nSize);

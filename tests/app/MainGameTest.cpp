@@ -164,13 +164,6 @@ TEST(MainGameStart, LanguageFromSteamsLanguageName)
     }
 }
 
-TEST(MainGameStart, ShadowMapSizeFromTheSettings)
-{
-    const int32_t expected[][2] = {{0, 1600}, {1, 2800}, {2, 4096}, {3, 4}, {4, 2800}, {5, 2800}, {-1, 2800}};
-    for (const auto& e : expected)
-        EXPECT_EQ(CMainGame::ShadowMapSizeFor(e[0]), e[1]) << e[0];
-}
-
 TEST(MainGameStart, DataFolderIsMadeAbsolute)
 {
     char out[2048];
@@ -186,10 +179,11 @@ TEST(MainGameStart, DataFolderIsMadeAbsolute)
 
 TEST(GameConfigTest, FoldersSoundModeAndExportPath)
 {
-    GetGeneralSettings().SetStartValues();
-    GetGeneralSettings().m_aEntries[e_SettingMode83] = 1;
+    SGeneralSettings settings;
+    settings.SetStartValues();
+    settings.m_nSoundOutput83 = 1;
     {
-        CGameConfig config;
+        CGameConfig config(settings);
         EXPECT_EQ(GetGameConfig(), &config);
         EXPECT_EQ(config.m_nSoundOutputMode, 0);
         EXPECT_EQ(config.m_nSoundOn, 0) << "both sound flags 0: sound off";
@@ -202,10 +196,10 @@ TEST(GameConfigTest, FoldersSoundModeAndExportPath)
         EXPECT_STREQ(second, "../Data/ObjetCommun/WldExportation/x");
     }
     EXPECT_EQ(GetGameConfig(), nullptr);
-    GetGeneralSettings().m_aEntries[e_SettingMode83] = 0;
-    GetGeneralSettings().m_aEntries[e_SettingMode82] = 3;
-    GetGeneralSettings().m_aEntries[e_SettingSound1] = 1;
-    CGameConfig config;
+    settings.m_nSoundOutput83 = 0;
+    settings.m_nSoundOutput82 = 3;
+    settings.m_nMusicOn = 1;
+    CGameConfig config(settings);
     EXPECT_EQ(config.m_nSoundOutputMode, 1);
     EXPECT_NE(config.m_nSoundOn, 0);
     InitPlatformIndex(1);

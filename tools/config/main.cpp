@@ -62,7 +62,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "rookfield_config: bad setting %s\n", arg);
                 return 2;
             }
-            settings.m_aEntries[entry] = static_cast<int32_t>(value);
+            settings.SetEntry(static_cast<int>(entry), static_cast<int32_t>(value));
         }
         else
             return Usage();

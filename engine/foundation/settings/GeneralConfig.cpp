@@ -1,12 +1,15 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/LittleEndianReader.h"
+#include "engine/foundation/io/LittleEndianWriter.h"
 #include "engine/foundation/io/ZorvFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessPC.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -16,38 +19,64 @@ SGeneralSettings s_settings = [] {
     return s;
 }();
 
-void PutLittleEndian32(uint8_t* p, uint32_t v)
+constexpr size_t kBlockBytes = sizeof(SGeneralSettings);
+
+// The block as the file holds it.
+std::vector<uint8_t> EncodeBlock(const SGeneralSettings& settings)
 {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
+    std::vector<uint8_t> block;
+    for (int i = 0; i < kGeneralSettingsEntries; ++i)
+        LittleEndian::PutU32(block, static_cast<uint32_t>(settings.GetEntry(i)));
+    return block;
 }
 
-uint32_t GetLittleEndian32(const uint8_t* p)
+void DecodeBlock(const uint8_t* pBlock, SGeneralSettings& settings)
 {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    for (int i = 0; i < kGeneralSettingsEntries; ++i)
+        settings.SetEntry(i, LittleEndian::LoadI32(pBlock + 4 * i));
 }
 } // namespace
 
 void SGeneralSettings::SetStartValues()
 {
-    std::memset(m_aEntries, 0, sizeof(m_aEntries));
-    m_aEntries[0] = 1;
-    m_aEntries[1] = 1;
+    *this = SGeneralSettings{};
+    m_aToolEntries0[0] = 1;
+    m_aToolEntries0[1] = 1;
 }
 
 void SGeneralSettings::SetToolDefaults()
 {
     SetStartValues();
-    m_aEntries[e_SettingWidth] = 1280;
-    m_aEntries[e_SettingHeight] = 720;
-    m_aEntries[e_SettingVSync] = 1;
-    m_aEntries[e_SettingShadowQuality] = 1;
-    m_aEntries[e_SettingWindowed] = 1;
-    m_aEntries[e_SettingSound0] = 1;
-    m_aEntries[e_SettingSound1] = 1;
-    m_aEntries[e_SettingSound2] = 1;
+    m_nWidth = kDefaultWindowWidth;
+    m_nHeight = kDefaultWindowHeight;
+    m_nVerticalSync = 1;
+    m_nShadowQuality = 1;
+    m_nWindowed = 1;
+    m_nSfxOn = 1;
+    m_nMusicOn = 1;
+    m_nVideoSoundOn = 1;
+}
+
+int32_t SGeneralSettings::GetSoundOutputMode() const
+{
+    if (m_nSoundOutput83 == 1)
+        return 0;
+    return m_nSoundOutput82 != 0 ? 1 : 2;
+}
+
+int32_t SGeneralSettings::GetEntry(int nEntry) const
+{
+    if (nEntry < 0 || nEntry >= kGeneralSettingsEntries)
+        return 0;
+    int32_t nValue = 0;
+    std::memcpy(&nValue, reinterpret_cast<const unsigned char*>(this) + 4 * nEntry, sizeof(nValue));
+    return nValue;
+}
+
+void SGeneralSettings::SetEntry(int nEntry, int32_t nValue)
+{
+    if (nEntry >= 0 && nEntry < kGeneralSettingsEntries)
+        std::memcpy(reinterpret_cast<unsigned char*>(this) + 4 * nEntry, &nValue, sizeof(nValue));
 }
 
 SGeneralSettings& GetGeneralSettings()
@@ -55,7 +84,62 @@ SGeneralSettings& GetGeneralSettings()
     return s_settings;
 }
 
-EGeneralConfigRead ReadGeneralConfig(const char* pPath, const char* pToolPath)
+SDisplaySettings CheckDisplaySettings(const SGeneralSettings& settings)
+{
+    SDisplaySettings display;
+    const int32_t w = settings.m_nWidth;
+    const int32_t h = settings.m_nHeight;
+    if (w >= 1 && h >= 1 && w <= kMaxWindowSide && h <= kMaxWindowSide)
+    {
+        display.m_nWidth = w;
+        display.m_nHeight = h;
+    }
+    else
+        LogPrintf("Window size %d x %d from the settings is not usable, using %d x %d\n", w, h, kDefaultWindowWidth,
+                  kDefaultWindowHeight);
+    display.m_bWindowed = settings.m_nWindowed != 0;
+    display.m_bVerticalSync = settings.m_nVerticalSync != 0;
+    return display;
+}
+
+namespace
+{
+EGeneralConfigRead ReadOpenedFile(CZorvFile& file, const char* pPath, SGeneralSettings& settings)
+{
+    uint8_t magic[4] = {};
+    const uint32_t got = file.Read(magic, sizeof(magic));
+    if (got != sizeof(magic) || LittleEndian::LoadU32(magic) != kGeneralConfigMagic)
+    {
+        file.Close();
+        LogPrintf("%s: magic %s\n", pPath, got == sizeof(magic) ? "does not match" : "is cut short");
+        return e_GeneralConfigObsolete;
+    }
+    // The bytes delivered replace the block's, a cut entry's low bytes included; a long file is read
+    // only up to the end of the block.
+    std::vector<uint8_t> block = EncodeBlock(settings);
+    uint8_t delivered[kBlockBytes];
+    const uint32_t n = file.Read(delivered, sizeof(delivered));
+    file.Close();
+    std::memcpy(block.data(), delivered, n);
+    DecodeBlock(block.data(), settings);
+    if (n < kBlockBytes)
+        LogPrintf("%s holds %u of %u settings bytes\n", pPath, n, static_cast<unsigned>(kBlockBytes));
+    return e_GeneralConfigRead;
+}
+} // namespace
+
+EGeneralConfigRead ReadGeneralConfigFile(const char* pPath, SGeneralSettings& settings)
+{
+    CZorvFile file;
+    if (!file.Open(pPath, e_ZorvRead, false))
+    {
+        LogPrintf("%s cannot be opened\n", pPath);
+        return e_GeneralConfigMissing;
+    }
+    return ReadOpenedFile(file, pPath, settings);
+}
+
+EGeneralConfigRead ReadGeneralConfig(const char* pPath, const char* pToolPath, SGeneralSettings& settings)
 {
     CZorvFile file;
     int failures = 0;
@@ -74,42 +158,18 @@ EGeneralConfigRead ReadGeneralConfig(const char* pPath, const char* pToolPath)
         if (code != 0)
             LogPrintf("Configuration tool %s -createCFG ended with %d\n", pToolPath ? pToolPath : "(none)", code);
     }
-
-    uint8_t magic[4] = {};
-    uint32_t got = file.Read(magic, sizeof(magic));
-    if (got != sizeof(magic) || GetLittleEndian32(magic) != kGeneralConfigMagic)
-    {
-        file.Close();
-        LogPrintf("%s: magic %s\n", pPath, got == sizeof(magic) ? "does not match" : "is cut short");
+    const EGeneralConfigRead result = ReadOpenedFile(file, pPath, settings);
+    if (result == e_GeneralConfigObsolete)
         MessageBoxPrintf("Configuration file is Obsolete...");
-        return e_GeneralConfigObsolete;
-    }
-    // A short file delivers what it holds and the rest keeps its start values; a long one is read only
-    // up to the end of the block.
-    uint8_t block[sizeof(SGeneralSettings)];
-    uint32_t n = file.Read(block, sizeof(block));
-    file.Close();
-    for (uint32_t i = 0; i + 4 <= n; i += 4)
-        s_settings.m_aEntries[i / 4] = static_cast<int32_t>(GetLittleEndian32(block + i));
-    if (n % 4 != 0)
-    {
-        // A cut entry: its delivered low bytes replace the start value's.
-        uint8_t tail[4];
-        PutLittleEndian32(tail, static_cast<uint32_t>(s_settings.m_aEntries[n / 4]));
-        std::memcpy(tail, block + (n / 4) * 4, n % 4);
-        s_settings.m_aEntries[n / 4] = static_cast<int32_t>(GetLittleEndian32(tail));
-    }
-    if (n < sizeof(block))
-        LogPrintf("%s holds %u of %u settings bytes\n", pPath, n, static_cast<unsigned>(sizeof(block)));
-    return e_GeneralConfigRead;
+    return result;
 }
 
 bool WriteGeneralConfigFile(const char* pPath, const SGeneralSettings& settings)
 {
-    uint8_t bytes[4 + sizeof(SGeneralSettings)];
-    PutLittleEndian32(bytes, kGeneralConfigMagic);
-    for (int i = 0; i < kGeneralSettingsEntries; ++i)
-        PutLittleEndian32(bytes + 4 + 4 * i, static_cast<uint32_t>(settings.m_aEntries[i]));
+    std::vector<uint8_t> bytes;
+    LittleEndian::PutU32(bytes, kGeneralConfigMagic);
+    const std::vector<uint8_t> block = EncodeBlock(settings);
+    LittleEndian::PutBytes(bytes, block.data(), block.size());
 
     char tmpPath[1100];
     if (std::snprintf(tmpPath, sizeof(tmpPath), "%s.tmp", pPath) >= static_cast<int>(sizeof(tmpPath)))
@@ -117,7 +177,7 @@ bool WriteGeneralConfigFile(const char* pPath, const SGeneralSettings& settings)
     std::FILE* f = std::fopen(tmpPath, "wb");
     if (!f)
         return false;
-    bool ok = std::fwrite(bytes, 1, sizeof(bytes), f) == sizeof(bytes);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = (std::fflush(f) == 0) && ok;
     ok = (std::fclose(f) == 0) && ok;
     if (!ok || std::rename(tmpPath, pPath) != 0)
@@ -128,9 +188,9 @@ bool WriteGeneralConfigFile(const char* pPath, const SGeneralSettings& settings)
     return true;
 }
 
-bool WriteGeneralConfig(const char* pPath)
+bool WriteGeneralConfig(const char* pPath, const SGeneralSettings& settings)
 {
-    if (!WriteGeneralConfigFile(pPath, s_settings))
+    if (!WriteGeneralConfigFile(pPath, settings))
     {
         LogPrintf("Can't save %s.\n", pPath);
         MessageBoxPrintf("Can't save %s.", pPath);

@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstring>
 
-SSoundSettings SoundSettings;
 CSoundManager* g_pSoundManager = nullptr;
 
 namespace
@@ -58,15 +57,15 @@ bool SoundInstance::HasVoice() const
 // [SECTION] construction and start-up
 // ---------------------------------------------------------------------------------------------
 
-CSoundManager::CSoundManager()
+CSoundManager::CSoundManager(const SSoundSettings& settings)
 {
-    m_nSfxOn = SoundSettings.m_nSfxOn;
-    m_nMusicOn = SoundSettings.m_nMusicOn;
-    m_nVideoSoundOn = SoundSettings.m_nVideoSoundOn;
-    m_nSfxVolume = SoundSettings.m_nSfxVolume;
-    m_nMusicVolume = SoundSettings.m_nMusicVolume;
-    m_nVoicesVolume = SoundSettings.m_nVoicesVolume;
-    m_nVideoVolume = SoundSettings.m_nMusicVolume;
+    m_nSfxOn = settings.m_nSfxOn;
+    m_nMusicOn = settings.m_nMusicOn;
+    m_nVideoSoundOn = settings.m_nVideoSoundOn;
+    m_nSfxVolume = settings.m_nSfxVolume;
+    m_nMusicVolume = settings.m_nMusicVolume;
+    m_nVoicesVolume = settings.m_nVoicesVolume;
+    m_nVideoVolume = settings.m_nMusicVolume;
     m_nAudioWanted = (m_nSfxOn || m_nMusicOn || m_nVideoSoundOn) ? 1 : 0;
     m_fSfxFactor = float(m_nSfxVolume) / 100.0f;
     m_fMusicFactor = float(m_nMusicVolume) / 100.0f;

@@ -24,8 +24,8 @@ constexpr int kSoundVoiceCount = 64;
 constexpr int kSoundListenerCount = 4;
 constexpr float kSoundShortFade = 1.0f / 60.0f; // seconds
 
-// Switches and volumes the application shell copies from the settings and the player options before
-// the manager is constructed.
+// The manager's start-up values: switches from the settings and volumes from the player options,
+// handed to its constructor.
 struct SSoundSettings
 {
     int32_t m_nSfxOn = 1;        // non-zero = on
@@ -35,7 +35,6 @@ struct SSoundSettings
     int32_t m_nSfxVolume = 100;    // percent
     int32_t m_nVoicesVolume = 100; // percent
 };
-extern SSoundSettings SoundSettings;
 
 // One loaded sound of a resource bank.
 struct SSoundResource
@@ -197,7 +196,7 @@ using SoundInstanceLocator = bool (*)(uint32_t nInstanceId, float vPosition[3], 
 class CSoundManager
 {
 public:
-    CSoundManager();
+    explicit CSoundManager(const SSoundSettings& settings = SSoundSettings());
     ~CSoundManager();
     CSoundManager(const CSoundManager&) = delete;
     CSoundManager& operator=(const CSoundManager&) = delete;

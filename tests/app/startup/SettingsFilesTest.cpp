@@ -1,4 +1,4 @@
-// "general.cfg" reading and writing, "accesspoint.txt" and the "+connect_lobby" option.
+// "general.cfg" written at quit, "accesspoint.txt" and the "+connect_lobby" option.
 #include "app/AppTestSupport.h"
 
 #include "app/startup/AccessPoint.h"
@@ -23,55 +23,18 @@ protected:
     CRecorder m_recorder;
 };
 
-TEST_F(SettingsFilesTest, ShortAndLongFilesAreReadOnlyUpToWhatTheBlockHolds)
+TEST_F(SettingsFilesTest, FailedWriteSaysSoAndKeepsTheOldFile)
 {
-    struct SCase
-    {
-        size_t nBlockBytes;
-        int nLastDelivered; // entries [0, n) come from the file
-    } cases[] = {{6, 1}, {344, 86}, {1000, 86}};
-    for (const SCase& c : cases)
-    {
-        WriteFileBytes("general.cfg", MakeConfigBytes(kGeneralConfigMagic, c.nBlockBytes));
-        GetGeneralSettings().SetStartValues();
-        ASSERT_EQ(ReadGeneralConfig("general.cfg", "/nonexistent/tool"), e_GeneralConfigRead) << c.nBlockBytes;
-        const SGeneralSettings& s = GetGeneralSettings();
-        for (int i = 0; i < c.nLastDelivered; ++i)
-        {
-            uint32_t b = static_cast<uint32_t>(i * 4);
-            uint32_t expected = (b & 0xFF) | ((b + 1) & 0xFF) << 8 | ((b + 2) & 0xFF) << 16 | ((b + 3) & 0xFF) << 24;
-            ASSERT_EQ(static_cast<uint32_t>(s.m_aEntries[i]), expected) << c.nBlockBytes << " entry " << i;
-        }
-        if (c.nBlockBytes == 6)
-        {
-            EXPECT_EQ(s.m_aEntries[1], 0x0504) << "a cut entry takes the bytes delivered over its start value 1";
-        }
-        for (int i = c.nLastDelivered + (c.nBlockBytes == 6); i < kGeneralSettingsEntries; ++i)
-            ASSERT_EQ(s.m_aEntries[i], 0) << "entry " << i;
-    }
-}
-
-TEST_F(SettingsFilesTest, MagicShorterThanFourBytesIsObsolete)
-{
-    WriteFileBytes("general.cfg", {0x09, 0x10});
-    EXPECT_EQ(ReadGeneralConfig("general.cfg", "/nonexistent/tool"), e_GeneralConfigObsolete);
-}
-
-TEST_F(SettingsFilesTest, WrittenSettingsReadBackAndAFailedWriteKeepsTheOldFile)
-{
-    GetGeneralSettings().SetToolDefaults();
-    GetGeneralSettings().m_aEntries[85] = -7;
-    ASSERT_TRUE(WriteGeneralConfig("general.cfg"));
-    EXPECT_EQ(ReadFileText("general.cfg").size(), 348u);
-    GetGeneralSettings().SetStartValues();
-    ASSERT_EQ(ReadGeneralConfig("general.cfg", "/nonexistent/tool"), e_GeneralConfigRead);
-    EXPECT_EQ(GetGeneralSettings().m_aEntries[85], -7);
-    EXPECT_EQ(GetGeneralSettings().m_aEntries[e_SettingWidth], 1280);
-
-    EXPECT_FALSE(WriteGeneralConfig("no_such_folder/general.cfg"));
+    SGeneralSettings settings;
+    settings.SetToolDefaults();
+    ASSERT_TRUE(WriteGeneralConfig("general.cfg", settings));
+    const std::string before = ReadFileText("general.cfg");
+    settings.m_nWidth = 640;
+    EXPECT_FALSE(WriteGeneralConfig("no_such_folder/general.cfg", settings));
     std::vector<std::string> boxes = m_recorder.Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_NE(boxes.back().find("Can't save no_such_folder/general.cfg."), std::string::npos);
+    EXPECT_EQ(ReadFileText("general.cfg"), before);
 }
 
 TEST_F(SettingsFilesTest, AccessPointTakesOnlyAPlainHostNameFromTheFirstLine)

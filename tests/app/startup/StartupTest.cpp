@@ -122,12 +122,13 @@ TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
 TEST_F(StartupTest, QuitFromWithinLeavesFullScreenAndWritesSettings)
 {
     std::vector<uint8_t> bytes = MakeConfigBytes(kGeneralConfigMagic, 344);
-    std::fill(bytes.begin() + 4 + 4 * e_SettingWindowed, bytes.begin() + 8 + 4 * e_SettingWindowed, 0); // full screen
+    const size_t nWindowed = 4 + offsetof(SGeneralSettings, m_nWindowed);
+    std::fill(bytes.begin() + nWindowed, bytes.begin() + nWindowed + 4, 0); // full screen
     WriteFileBytes(m_folder.File(kGeneralConfigName), bytes);
     bool wasFullScreen = false;
     m_startup.onFrame = [&wasFullScreen](CMainGame& game) {
         wasFullScreen = GetDisplay() && GetDisplay()->m_bFullScreen.load();
-        GetGeneralSettings().m_aEntries[50] = 4242;
+        GetGeneralSettings().SetEntry(50, 4242);
         game.RequestQuit();
     };
 
@@ -208,7 +209,7 @@ TEST_F(StartupTest, MissingSettingsMadeByTheToolLetStartUpGoOn)
     EXPECT_EQ(GameMain(m_startup), 0);
     EXPECT_EQ(ToolRuns(), 1);
     EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 1);
-    EXPECT_EQ(GetGeneralSettings().m_aEntries[1], 0x07060504);
+    EXPECT_EQ(GetGeneralSettings().GetEntry(1), 0x07060504);
 }
 
 TEST_F(StartupTest, ObsoleteMagicEndsWithoutWindowAndReturnsZero)
@@ -226,7 +227,7 @@ TEST_F(StartupTest, ObsoleteMagicEndsWithoutWindowAndReturnsZero)
 TEST_F(StartupTest, FourByteSettingsKeepStartValuesAndStartUpGoesOn)
 {
     WriteFileBytes(m_folder.File(kGeneralConfigName), MakeConfigBytes(kGeneralConfigMagic, 0));
-    GetGeneralSettings().m_aEntries[5] = 99; // left over from an earlier run
+    GetGeneralSettings().SetEntry(5, 99); // left over from an earlier run
     SGeneralSettings seen{};
     m_startup.onFrame = [&seen](CMainGame& game) {
         seen = GetGeneralSettings();
@@ -235,7 +236,7 @@ TEST_F(StartupTest, FourByteSettingsKeepStartValuesAndStartUpGoesOn)
     EXPECT_EQ(GameMain(m_startup), 0);
     EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 1);
     for (int i = 0; i < kGeneralSettingsEntries; ++i)
-        EXPECT_EQ(seen.m_aEntries[i], i < 2 ? 1 : 0) << "entry " << i;
+        EXPECT_EQ(seen.GetEntry(i), i < 2 ? 1 : 0) << "entry " << i;
 }
 
 TEST(StartupCrash, FatalSignalWritesCrashRecordAndCopiesTheLog)

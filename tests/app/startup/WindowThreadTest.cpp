@@ -116,11 +116,11 @@ protected:
     void SetUp() override
     {
         WindowRingTest::SetUp();
-        GetGeneralSettings().SetStartValues();
-        GetGeneralSettings().m_aEntries[e_SettingWidth] = 320;
-        GetGeneralSettings().m_aEntries[e_SettingHeight] = 200;
-        GetGeneralSettings().m_aEntries[e_SettingWindowed] = 1;
-        ASSERT_TRUE(GetWindowThread().StartAndWait(0, ""));
+        SDisplaySettings display;
+        display.m_nWidth = 320;
+        display.m_nHeight = 200;
+        display.m_bWindowed = true;
+        ASSERT_TRUE(GetWindowThread().StartAndWait(0, "", display));
     }
     void TearDown() override
     {
@@ -202,8 +202,7 @@ TEST(WindowThreadExit, ExitWhileTheWindowRunsEndsTheProcess)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            GetGeneralSettings().SetStartValues();
-            if (GetWindowThread().StartAndWait(0, ""))
+            if (GetWindowThread().StartAndWait(0, "", SDisplaySettings()))
                 std::exit(3);
             std::exit(4);
         },

@@ -38,10 +38,10 @@ protected:
         if (m_pManager)
             m_pManager->StopAllStreams(true);
         m_pManager.reset();
-        SoundSettings = SSoundSettings();
-        SoundSettings.m_nMusicOn = nMusicOn;
+        SSoundSettings settings;
+        settings.m_nMusicOn = nMusicOn;
         SetDataFolderPrefix((s_Dir + "/").c_str());
-        m_pManager = std::make_unique<CSoundManager>();
+        m_pManager = std::make_unique<CSoundManager>(settings);
         ASSERT_TRUE(m_pManager->Init(150, 4));
         ASSERT_TRUE(m_pManager->StartDevice());
         m_pManager->m_nStarted = 1;

@@ -26,7 +26,6 @@ class SoundManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SoundSettings = SSoundSettings();
         m_pManager = std::make_unique<CSoundManager>();
         ASSERT_EQ(g_pSoundManager, m_pManager.get());
         ASSERT_TRUE(m_pManager->Init(150, 4));
