@@ -58,6 +58,7 @@
 #include "game/entities/EntityOwner.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/EntityReplication.h"
+#include "game/entities/GameEntity.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/LoopSounds.h"
 #include "game/entities/NetworkInstance.h"
@@ -243,8 +244,11 @@ void CMainGame::CloseLevel()
     if (m_InputRecorder.nMode == SInputRecorder::e_Recording)
         WriteInputRecordFile(m_pGameConfig->m_sInputRecordingFile, m_InputRecorder);
     m_InputRecorder.Reset();
-    // 9: the game session and the level's managers.
+    // 9: the game session (which destroys the level's entities) and the level's managers; the registry
+    // is emptied once more for entities built after the session went.
     CGameSession::Destroy();
+    CGameEntity::DestroyRegistry();
+    CNetworkInstance::ResetIds();
     DestroyInstanceEvent();
     CWorldItemManager::Destroy();
     CBoomerangManager::Destroy();

@@ -6,6 +6,8 @@
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/EntityOwner.h"
 #include "game/entities/EntityPool.h"
+#include "game/entities/EntityTypeTable.h"
+#include "game/entities/GameEntity.h"
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/LoopSounds.h"
 #include "game/entities/NetworkEntityEvent.h"
@@ -15,23 +17,52 @@ namespace
 {
 // Main thread.
 std::unique_ptr<CGameSession> s_pSession;
-CGameSession::FServiceHook s_pfnCreateServices = nullptr;
-CGameSession::FServiceHook s_pfnDestroyServices = nullptr;
+struct SServiceHooks
+{
+    CGameSession::FServiceHook pfnCreate;
+    CGameSession::FServiceHook pfnDestroy;
+};
+SServiceHooks s_aServiceHooks[CGameSession::kMaxServiceHooks] = {};
+int32_t s_nServiceHooks = 0;
 } // namespace
 
 CGameSession::CGameSession()
     : m_pPool(std::make_unique<CEntityPool>()), m_pEntityManager(std::make_unique<CGameEntityManager>()),
       m_pDispatcher(std::make_unique<CGameEntity_Dispatcher>()), m_pOwner(std::make_unique<CGameEntity_Owner>()),
-      m_pTimedEvents(std::make_unique<CTimedEntityEvents>())
+      m_pTypeTable(std::make_unique<CEntityTypeTable>()), m_pTimedEvents(std::make_unique<CTimedEntityEvents>())
 {
 }
 
-CGameSession::~CGameSession() = default;
-
-void CGameSession::SetServiceHooks(FServiceHook pfnCreate, FServiceHook pfnDestroy)
+CGameSession::~CGameSession()
 {
-    s_pfnCreateServices = pfnCreate;
-    s_pfnDestroyServices = pfnDestroy;
+    // The entities belong to the registry; the pool and the tables only point at them.
+    CGameEntity::DestroyRegistry();
+}
+
+bool CGameSession::AddServiceHooks(FServiceHook pfnCreate, FServiceHook pfnDestroy)
+{
+    for (int32_t i = 0; i < s_nServiceHooks; ++i)
+        if (s_aServiceHooks[i].pfnCreate == pfnCreate)
+            return true;
+    if (s_nServiceHooks >= kMaxServiceHooks)
+    {
+        LogPrintf("Game session: %d service hooks are installed, one more is refused\n", kMaxServiceHooks);
+        return false;
+    }
+    s_aServiceHooks[s_nServiceHooks++] = {pfnCreate, pfnDestroy};
+    return true;
+}
+
+void CGameSession::RemoveServiceHooks(FServiceHook pfnCreate)
+{
+    for (int32_t i = 0; i < s_nServiceHooks; ++i)
+        if (s_aServiceHooks[i].pfnCreate == pfnCreate)
+        {
+            for (int32_t j = i + 1; j < s_nServiceHooks; ++j)
+                s_aServiceHooks[j - 1] = s_aServiceHooks[j];
+            s_aServiceHooks[--s_nServiceHooks] = {};
+            return;
+        }
 }
 
 CGameSession* CGameSession::Get()
@@ -45,8 +76,9 @@ CGameSession* CGameSession::Create()
     {
         TraceCall("CGameSession::Create");
         s_pSession = std::make_unique<CGameSession>();
-        if (s_pfnCreateServices)
-            s_pfnCreateServices();
+        for (int32_t i = 0; i < s_nServiceHooks; ++i)
+            if (s_aServiceHooks[i].pfnCreate)
+                s_aServiceHooks[i].pfnCreate();
     }
     return s_pSession.get();
 }
@@ -56,8 +88,9 @@ void CGameSession::Destroy()
     if (!s_pSession)
         return;
     TraceCall("CGameSession::Destroy");
-    if (s_pfnDestroyServices)
-        s_pfnDestroyServices();
+    for (int32_t i = s_nServiceHooks - 1; i >= 0; --i)
+        if (s_aServiceHooks[i].pfnDestroy)
+            s_aServiceHooks[i].pfnDestroy();
     s_pSession.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 class CEntityPool;
+class CEntityTypeTable;
 class CGameEntityManager;
 class CGameEntity_Dispatcher;
 class CGameEntity_Owner;
@@ -32,8 +33,9 @@ class CGameSession
 public:
     static constexpr int32_t kMaxLocalPlayers = 4;
 
-    // The level's entity layer: the pool, the active-entity table, the dispatcher, the owner table and
-    // the timed entity-event queue, made here and destroyed with the session.
+    // The level's entity layer: the pool, the active-entity table, the dispatcher, the owner table, the
+    // entity type table and the timed entity-event queue, made here and destroyed with the session, which
+    // first destroys every registered entity.
     CGameSession();
     ~CGameSession();
     CGameSession(const CGameSession&) = delete;
@@ -41,12 +43,16 @@ public:
 
     static CGameSession* Get();      // null outside a game
     // Creating the session also creates the services that the layers above keep with it (the frame's
-    // hit-event queue, the dialogue player), through the hooks they install; destroying it destroys them
-    // first.
+    // hit-event queue, the dialogue player), through the hooks they install, in the order installed;
+    // destroying it destroys them first, in the reverse order.
     static CGameSession* Create();
     static void Destroy();
     using FServiceHook = void (*)();
-    static void SetServiceHooks(FServiceHook pfnCreate, FServiceHook pfnDestroy);
+    static constexpr int32_t kMaxServiceHooks = 4;
+    // Installing a pair whose create hook is installed already changes nothing; false (logged) when
+    // kMaxServiceHooks pairs are installed.
+    static bool AddServiceHooks(FServiceHook pfnCreate, FServiceHook pfnDestroy);
+    static void RemoveServiceHooks(FServiceHook pfnCreate);
 
     void SetCamera(IGameSessionCamera* pCamera) { m_pCamera = pCamera; }
     IGameSessionCamera* GetCamera() const { return m_pCamera; }
@@ -94,6 +100,7 @@ private:
     std::unique_ptr<CGameEntityManager> m_pEntityManager;
     std::unique_ptr<CGameEntity_Dispatcher> m_pDispatcher;
     std::unique_ptr<CGameEntity_Owner> m_pOwner;
+    std::unique_ptr<CEntityTypeTable> m_pTypeTable;
     std::unique_ptr<CTimedEntityEvents> m_pTimedEvents;
     SSessionWorldRecord m_WorldRecord;
     IGameSessionCamera* m_pCamera = nullptr;

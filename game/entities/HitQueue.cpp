@@ -30,7 +30,7 @@ void DestroySessionHitServices()
 
 void InstallSessionHitServices()
 {
-    CGameSession::SetServiceHooks(CreateSessionHitServices, DestroySessionHitServices);
+    CGameSession::AddServiceHooks(CreateSessionHitServices, DestroySessionHitServices);
 }
 
 CHitEventQueue::CHitEventQueue()

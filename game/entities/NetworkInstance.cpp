@@ -57,6 +57,12 @@ int32_t CNetworkInstance::GetCount()
     return s_nInstanceCount;
 }
 
+void CNetworkInstance::ResetIds()
+{
+    s_nInstanceCount = 0;
+    s_nIdCounter = 0;
+}
+
 bool CNetworkInstance::SendEvent(const SNetworkInstanceId& id, uint16_t nEventId, const Network::PackList* pFields)
 {
     if (!s_pInstanceEvent)

@@ -40,6 +40,8 @@ public:
     static CNetworkInstance* GetByIndex(int32_t nIndex);
     static SNetworkInstanceId GetId(int32_t nIndex);
     static int32_t GetCount();
+    // The level close: the table is discarded and the next instance built takes id 0 again.
+    static void ResetIds();
     // Packs the list (none: no payload) into the instance event and fires it to every player, the local
     // peer included. False (logged) without an instance event or when the payload does not fit.
     static bool SendEvent(const SNetworkInstanceId& id, uint16_t nEventId, const Network::PackList* pFields);

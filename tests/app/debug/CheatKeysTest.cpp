@@ -234,7 +234,9 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     const bool bHadSession = CGameSession::Get() != nullptr;
     CGameSession* pSession = bHadSession ? CGameSession::Get() : CGameSession::Create();
     ASSERT_NE(pSession, nullptr);
-    CPersonnage first;
+    // The players leave before a session made here closes (a session's close destroys the level's entities).
+    auto pFirst = std::make_unique<CPersonnage>();
+    CPersonnage& first = *pFirst;
     CPersonnage* pOld = pSession->GetPlayer(0);
     ASSERT_TRUE(pSession->SetPlayer(0, &first));
     const int32_t nPlayers = pSession->GetLocalPlayerCount();
@@ -316,6 +318,7 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     menu.SetMode(CDebugMenu::e_ModeOff);
 
     pSession->SetPlayer(0, pOld);
+    pFirst.reset();
     if (!bHadSession)
         CGameSession::Destroy();
 }
@@ -328,8 +331,10 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     const bool bHadSession = CGameSession::Get() != nullptr;
     CGameSession* pSession = bHadSession ? CGameSession::Get() : CGameSession::Create();
     ASSERT_NE(pSession, nullptr);
-    CPersonnage first;
-    CPersonnage second;
+    auto pFirst = std::make_unique<CPersonnage>();
+    auto pSecond = std::make_unique<CPersonnage>();
+    CPersonnage& first = *pFirst;
+    CPersonnage& second = *pSecond;
     CPersonnage* pOld[2] = {pSession->GetPlayer(0), pSession->GetPlayer(1)};
     ASSERT_TRUE(pSession->SetPlayer(0, &first));
     ASSERT_TRUE(pSession->SetPlayer(1, &second));
@@ -379,6 +384,8 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
 
     pSession->SetPlayer(0, pOld[0]);
     pSession->SetPlayer(1, pOld[1]);
+    pSecond.reset();
+    pFirst.reset();
     if (!bHadSession)
         CGameSession::Destroy();
     CPersonnage::SetMeleeCombosDisplay(false);

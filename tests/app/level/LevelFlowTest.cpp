@@ -620,6 +620,33 @@ public:
     void HandleMessage(int32_t nId, void*, int32_t, bool*) override { ids.push_back(nId); }
     std::vector<int32_t> ids;
 };
+
+// The level's player, made with each game session as the session's entity pools make the players, with
+// a presentation half that logs its draw messages; the level's close destroys it with the other entities.
+CPersonnage* s_pLevelPlayer = nullptr;
+CDrawMessageLog* s_pLevelPlayerLog = nullptr;
+void MakeLevelPlayer()
+{
+    s_pLevelPlayer = new CPersonnage; // owned by the entity registry
+    s_pLevelPlayerLog = new CDrawMessageLog;
+    s_pLevelPlayer->AddComponent(new CGameComponent(e_ComponentKind_Generic, nullptr, s_pLevelPlayerLog));
+}
+void ForgetLevelPlayer()
+{
+    s_pLevelPlayer = nullptr;
+    s_pLevelPlayerLog = nullptr;
+}
+// Players are made while it lives; the last one goes with it.
+struct SLevelPlayers
+{
+    SLevelPlayers() { CGameSession::AddServiceHooks(MakeLevelPlayer, ForgetLevelPlayer); }
+    ~SLevelPlayers()
+    {
+        CGameSession::RemoveServiceHooks(MakeLevelPlayer);
+        delete s_pLevelPlayer;
+        ForgetLevelPlayer();
+    }
+};
 } // namespace
 
 namespace
@@ -629,14 +656,12 @@ namespace
 TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleasedByTheClose)
 {
     CMainGame& game = *m_pGame;
-    CPersonnage player;                // in the player table
+    const SLevelPlayers players;
     CRonces brambles;                  // a bramble patch of the level, hidden once stopped
     brambles.Reset();
     brambles.StopAnimation();
     ASSERT_TRUE(brambles.IsHidden());
     CVirtualNpcSpawner spawner;        // the level has a virtual spawner
-    auto* pPlayerLog = new CDrawMessageLog; // the player's presentation half
-    player.AddComponent(new CGameComponent(e_ComponentKind_Generic, nullptr, pPlayerLog));
     const auto at = [&](const char* pName, int nFrom = 0) { return m_recorder->Find(pName, nFrom); };
     const auto expectOrder = [&](int nFrom, const std::vector<const char*>& order) {
         int last = nFrom;
@@ -652,7 +677,6 @@ TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleas
     {
         SCOPED_TRACE(kind);
         const int before = static_cast<int>(m_recorder->Calls().size());
-        const size_t messages = pPlayerLog->ids.size();
         game.RequestClose(0.0f, kind);
         game.Frame();
         ASSERT_EQ(game.GetLevelKind(), kind);
@@ -684,8 +708,9 @@ TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleas
         EXPECT_TRUE(IsLevelRendererOpen());
         ASSERT_NE(CFxLightPool::Get(), nullptr);
         EXPECT_EQ(CFxLightPool::Get()->CountFree(), 50) << "the level's effect lights";
-        ASSERT_EQ(pPlayerLog->ids.size(), messages + 1);
-        EXPECT_EQ(pPlayerLog->ids.back(), 161);
+        ASSERT_NE(s_pLevelPlayerLog, nullptr) << "the level's own player";
+        EXPECT_EQ(s_pLevelPlayer->GetRegistryIndex(), 0) << "the close emptied the entity registry";
+        EXPECT_EQ(s_pLevelPlayerLog->ids, std::vector<int32_t>{161});
         EXPECT_FALSE(brambles.IsHidden()) << "the load shows every bramble patch";
         EXPECT_TRUE(CVirtualNpcSpawner::HasSharedLists());
         ASSERT_NE(CEntityPool::Get(), nullptr);

@@ -9,6 +9,7 @@
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/GameComponent.h"
+#include "game/entities/GameSession.h"
 #include "game/player/Personnage.h"
 #include "platform/render/GpuDevice.h"
 #include "platform/render/TestTexels.h"
@@ -97,6 +98,22 @@ public:
     uint64_t m_nClears = 0;
 };
 
+// The level's player, made with each game session as the session's entity pools make the players, drawing
+// into the test's target; the level's close destroys it with the other entities.
+CDrawingPlayer* s_pLevelPlayer = nullptr;
+Gpu::IRenderTargetView* s_pPlayerTarget = nullptr;
+CThreadResourceLoader* s_pPlayerLoader = nullptr;
+void MakeLevelPlayer()
+{
+    s_pLevelPlayer = new CDrawingPlayer; // owned by the entity registry
+    s_pLevelPlayer->m_pTarget = s_pPlayerTarget;
+    s_pLevelPlayer->m_pLoader = s_pPlayerLoader;
+}
+void ForgetLevelPlayer()
+{
+    s_pLevelPlayer = nullptr;
+}
+
 class LevelLoadRecordingTest : public CStartedGameTest
 {
 protected:
@@ -117,6 +134,12 @@ protected:
     }
     void TearDown() override
     {
+        // The player of the test's level goes with the test.
+        CGameSession::RemoveServiceHooks(MakeLevelPlayer);
+        delete s_pLevelPlayer;
+        ForgetLevelPlayer();
+        s_pPlayerTarget = nullptr;
+        s_pPlayerLoader = nullptr;
         m_pGame->GetLoader()->SetScreens(nullptr, nullptr);
         Gpu::SafeRelease(m_pTarget);
         Gpu::SafeRelease(m_pTexture);
@@ -135,6 +158,14 @@ protected:
             EXPECT_EQ(m.m_sText.find("in use by another thread"), std::string::npos) << m.m_sText;
     }
 
+    // The next levels' players draw into the target (waiting for the loader's frames when given one).
+    void MakePlayersDrawing(CThreadResourceLoader* pLoader)
+    {
+        s_pPlayerTarget = m_pTarget;
+        s_pPlayerLoader = pLoader;
+        ASSERT_TRUE(CGameSession::AddServiceHooks(MakeLevelPlayer, ForgetLevelPlayer));
+    }
+
     bool m_bFailDeferredContexts = false;
     Gpu::ITexture2D* m_pTexture = nullptr;
     Gpu::IRenderTargetView* m_pTarget = nullptr;
@@ -149,9 +180,7 @@ TEST_F(LevelLoadRecordingTest, LoadsGpuWorkIsRecordedWhileTheLoadingScreenDrawsA
     Gpu::IContext* immediate = pDisplay->GetContext();
     CShortScreen screen;
     game.GetLoader()->SetScreens(nullptr, &screen);
-    CDrawingPlayer player;
-    player.m_pTarget = m_pTarget;
-    player.m_pLoader = game.GetLoader();
+    MakePlayersDrawing(game.GetLoader());
     Dev()->ClearMessages();
     const uint64_t executed = immediate->GetCallCount(Gpu::e_CallExecuteCommandList);
 
@@ -159,6 +188,8 @@ TEST_F(LevelLoadRecordingTest, LoadsGpuWorkIsRecordedWhileTheLoadingScreenDrawsA
     game.Frame();
     ASSERT_EQ(game.GetLevelKind(), 1);
     EXPECT_TRUE(game.IsLevelLoaded());
+    ASSERT_NE(s_pLevelPlayer, nullptr) << "the level's own player";
+    const CDrawingPlayer& player = *s_pLevelPlayer;
     ASSERT_EQ(player.m_nLevelStarts, 1);
     EXPECT_TRUE(player.m_bRecording) << "the load records on the deferred context";
     EXPECT_TRUE(player.m_bOverlapped) << "the loading screen drew while the load recorded";
@@ -195,8 +226,7 @@ TEST_F(LevelLoadWithoutDeferredContextTest, LoadRunsOnTheImmediateContextAndTheS
     ASSERT_EQ(GetDeviceContextTable()->m_aSlots[pDisplay->m_nSecondarySlot].m_pContext, nullptr);
     CShortScreen screen;
     game.GetLoader()->SetScreens(nullptr, &screen);
-    CDrawingPlayer player;
-    player.m_pTarget = m_pTarget;
+    MakePlayersDrawing(nullptr);
     Dev()->ClearMessages();
     const int32_t turns = game.GetLoader()->m_nFrames.load();
 
@@ -204,6 +234,8 @@ TEST_F(LevelLoadWithoutDeferredContextTest, LoadRunsOnTheImmediateContextAndTheS
     game.Frame();
     ASSERT_EQ(game.GetLevelKind(), 1);
     EXPECT_TRUE(game.IsLevelLoaded());
+    ASSERT_NE(s_pLevelPlayer, nullptr) << "the level's own player";
+    const CDrawingPlayer& player = *s_pLevelPlayer;
     ASSERT_EQ(player.m_nLevelStarts, 1);
     EXPECT_FALSE(player.m_bRecording);
     EXPECT_EQ(player.m_pContext, pDisplay->GetContext());

@@ -142,16 +142,18 @@ TEST_F(SessionFlowTest, LeaveLevelCloseModesAndQuestHistory)
     // The first player's keyboard-and-mouse flag is kept when the level is left.
     const bool bHadSession = CGameSession::Get() != nullptr;
     CGameSession* pSession = bHadSession ? CGameSession::Get() : CGameSession::Create();
-    CPersonnage player;
+    // The player leaves before a session made here closes (a session's close destroys the level's entities).
+    auto pPlayer = std::make_unique<CPersonnage>();
     CPersonnage* pOld = pSession->GetPlayer(0);
-    pSession->SetPlayer(0, &player);
+    pSession->SetPlayer(0, pPlayer.get());
     for (bool bOn : {true, false})
     {
-        player.SetKeyboardMouseMode(bOn);
+        pPlayer->SetKeyboardMouseMode(bOn);
         game.LeaveLevel(0.5f, -1, false);
         EXPECT_EQ(game.IsFirstPlayerKeyboardMouse(), bOn);
     }
     pSession->SetPlayer(0, pOld);
+    pPlayer.reset();
     if (!bHadSession)
         CGameSession::Destroy();
 }

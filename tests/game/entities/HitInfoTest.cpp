@@ -276,8 +276,8 @@ TEST_F(HitQueueTest, EachGameSessionHasItsOwnQueueAndDialoguePlayer)
     CHitEventQueue* pQueue = CHitEventQueue::Get();
     ASSERT_NE(pQueue, nullptr);
     EXPECT_NE(CDialoguePlayer::Get(), nullptr);
-    CTarget attacker(10), target(20);
-    ASSERT_NE(pQueue->Push(&attacker, &target), nullptr);
+    // The level's entities belong to the registry, which the session's close empties.
+    ASSERT_NE(pQueue->Push(new CTarget(10), new CTarget(20)), nullptr);
     CGameSession::Create(); // the running session is kept, and so is its queue
     EXPECT_EQ(CHitEventQueue::Get(), pQueue);
     EXPECT_EQ(pQueue->GetCount(), 1);
