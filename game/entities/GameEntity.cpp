@@ -4,6 +4,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "game/entities/EntityOwner.h"
 #include "game/entities/GameComponent.h"
+#include "game/entities/GameEntityManager.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/NetworkEntityEvent.h"
 #include "game/entities/PackList.h"
@@ -13,6 +14,22 @@
 
 namespace
 {
+// How an animation event reaches the components: the half addressed, the message and its payload size.
+struct SAnimationEventRoute
+{
+    int32_t nKind;
+    bool bGameplay;
+    int32_t nMessage;
+    int32_t nPayload; // bytes
+};
+constexpr SAnimationEventRoute kAnimationEventRoutes[] = {
+    {8, false, e_ComponentMessage_AnimEvent8, 48},  {10, true, e_ComponentMessage_AnimEvent10, 0},
+    {11, true, e_ComponentMessage_AnimEvent11, 0},  {12, false, e_ComponentMessage_AnimEvent12, 8},
+    {13, false, e_ComponentMessage_AnimEvent13, 12}, {14, true, e_ComponentMessage_AnimEvent14, 4},
+    {15, true, e_ComponentMessage_AnimEvent15, 0},
+};
+constexpr int32_t kLargestAnimationPayload = 48;
+
 // The entity registry (main thread).
 CGameEntity* s_apRegistry[CGameEntity::kRegistrySize] = {};
 int16_t s_nRegistryCount = 0;
@@ -231,4 +248,34 @@ void CGameEntity::CopyDrawStateToGameplay()
     for (int32_t i = 0; i < m_nComponentCount; ++i)
         if (CGC_GameplayInterface* pGameplay = m_apComponents[i]->GetGameplay())
             pGameplay->CopyStateFrom(m_apComponents[i]->GetDraw());
+}
+
+bool CGameEntity::DeliverAnimationEvent(int32_t nNetworkId, int32_t nKind, const void* pData, int32_t nDataBytes)
+{
+    const SAnimationEventRoute* pRoute = nullptr;
+    for (const SAnimationEventRoute& route : kAnimationEventRoutes)
+        if (route.nKind == nKind)
+            pRoute = &route;
+    if (!pRoute)
+        return false;
+    if (pRoute->nPayload > 0 && (!pData || nDataBytes < pRoute->nPayload))
+    {
+        LogPrintf("Animation event of kind %d for entity %d: %d data bytes, %d needed; dropped\n", nKind, nNetworkId,
+                  pData ? nDataBytes : 0, pRoute->nPayload);
+        return true;
+    }
+    CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pEntity = pManager ? pManager->FindByNetworkId(nNetworkId) : nullptr;
+    if (!pEntity)
+        return true;
+    // Handlers may write into their payload: they get a copy, never the animation's own bytes.
+    alignas(8) uint8_t aPayload[kLargestAnimationPayload] = {};
+    if (pRoute->nPayload > 0)
+        std::memcpy(aPayload, pData, size_t(pRoute->nPayload));
+    void* pPayload = pRoute->nPayload > 0 ? aPayload : nullptr;
+    if (pRoute->bGameplay)
+        pEntity->SendGameplayMessage(pRoute->nMessage, pPayload, pRoute->nPayload);
+    else
+        pEntity->SendDrawMessage(pRoute->nMessage, pPayload, pRoute->nPayload);
+    return true;
 }

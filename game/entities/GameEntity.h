@@ -106,6 +106,14 @@ public:
     float GetSendInterval(int32_t nSlot) const { return nSlot >= 0 && nSlot < kPeerSlots ? m_afIntervals[nSlot] : 0.0f; }
     CEntityDataManager& GetDataManager() { return m_DataManager; }
 
+    // The animation-event bridge: an animation event of kind 8 or 10..15 shown by the engine instance of
+    // the entity with that network id reaches its components as message 187 or 185..191, with a copy of
+    // the event's data as the payload (187: 48 bytes, 188: 8, 189: 12, 190: 4, the others none). True when
+    // the kind is one of those (the event is then handled, even when no active entity has the id or the
+    // data is shorter than the message's payload, which is logged and dropped); false for every other
+    // kind, which the instance handles itself.
+    static bool DeliverAnimationEvent(int32_t nNetworkId, int32_t nKind, const void* pData, int32_t nDataBytes);
+
     // The entity registry.
     static CGameEntity* GetRegistered(int32_t nIndex);
     static int32_t GetRegistryCount();

@@ -75,6 +75,7 @@ struct SAnimCustomKey
     float m_fTime;         // seconds
     int32_t m_nType;
     const uint8_t* m_pData;
+    int32_t m_nDataBytes;  // bytes from m_pData to the end of the animation's key block
 };
 
 // Reads the file into pSet (left with no animations when the file cannot be read). Records come from the

@@ -352,7 +352,10 @@ int32_t FireAnimCustomKeys(const AnimSet* pSet, int32_t nAnim, float fFrom, floa
             break;
         if (!(fTime >= fFrom))
             continue;
-        const SAnimCustomKey key = {nAnim, fTime, int32_t(LoadU16(pEntry + 6)), pBlock + 4 + LoadU16(pEntry + 4)};
+        const uint32_t nData = 4u + LoadU16(pEntry + 4);
+        const uint32_t nBlockSize = pSet->m_pCustomKeyBlockSizes ? pSet->m_pCustomKeyBlockSizes[nAnim] : 0;
+        const SAnimCustomKey key = {nAnim, fTime, int32_t(LoadU16(pEntry + 6)), pBlock + nData,
+                                    nBlockSize > nData ? int32_t(nBlockSize - nData) : 0};
         if (pReceiver)
             pReceiver->OnCustomKey(key, nRow);
         g_pCustomKeyReceiver = pReceiver;

@@ -43,10 +43,12 @@ struct SCustomKeyLog : IAnimCustomKeyReceiver
 {
     std::vector<std::pair<float, int32_t>> m_aKeys;  // time, row
     std::vector<std::string> m_aData;
+    std::vector<int32_t> m_aDataBytes;
     void OnCustomKey(const SAnimCustomKey& key, int32_t nRow) override
     {
         m_aKeys.push_back({key.m_fTime, nRow});
         m_aData.push_back(reinterpret_cast<const char*>(key.m_pData));
+        m_aDataBytes.push_back(key.m_nDataBytes);
     }
 };
 }  // namespace
@@ -265,7 +267,9 @@ TEST_F(AnimStoreFixture, EndCodeAndCustomKeySection)
     EXPECT_EQ(log.m_aKeys[0].first, 0.1f);
     EXPECT_EQ(log.m_aKeys[0].second, 3);
     EXPECT_EQ(log.m_aData[0], "b");
+    EXPECT_EQ(log.m_aDataBytes[0], 4) << "a key's data reaches as far as its block: \"b\" and \"c\"";
     EXPECT_EQ(FireAnimCustomKeys(&set, 0, 0.0f, 10000.0f, 0), 3);
+    EXPECT_EQ(log.m_aDataBytes.back(), 2);
     EXPECT_EQ(FireAnimCustomKeys(&set, 1, 0.0f, 10000.0f, 0), 0);  // no such animation
     SetAnimCustomKeyReceiver(nullptr);
 
