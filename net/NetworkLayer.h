@@ -209,12 +209,17 @@ private:
     int32_t m_nRaid = -1;
 };
 
-// The lobby controller of the match-making service.
+// The lobby controller of the match-making service (main thread).
 class CLobbyController
 {
 public:
     void Restart();
-    int m_nRestartCalls = 0; // main thread
+    int m_nRestartCalls = 0;
+    // What the match-making answers left: the result of the last lobby creation (2 made, 4 refused, 0
+    // none yet), the updates seen since the last join answer, and whether a join was answered.
+    int32_t m_nResultState = 0;
+    int32_t m_nJoinCounter = 0;
+    uint8_t m_bLobbyAnswer = 0;
     static CLobbyController& Get();
 };
 

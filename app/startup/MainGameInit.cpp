@@ -53,6 +53,7 @@
 #include "game/data/XmlDataSets.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/RaidList.h"
+#include "net/MatchMakingEvents.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "online/HttpClient.h"
@@ -117,6 +118,9 @@ struct SStartupData
     std::unique_ptr<CGameDataXML> pGameData;
     std::unique_ptr<CPersoApparenceXML> pPersoApparence;
     std::unique_ptr<CAchievementsInfoXML> pAchievementsInfo;
+    // The main game's answers to the match-making service and the start-up object the lobby reads.
+    Network::BasicEvents matchMakingEvents;
+    Network::SStartupObject startupObject;
 };
 SStartupData s_startupData;
 
@@ -641,5 +645,7 @@ void CMainGame::WarmUpWorld()
     CEntity_NetworkUnreliable::Get().RegisterShared();
     InitLevelEvents();
     SetProgress(-1, 256);
+    MatchMaking::Basic::SetEventHandler(&s_startupData.matchMakingEvents);
+    Network::SetStartupObject(&s_startupData.startupObject);
     SetLevelResourceMode(true);
 }

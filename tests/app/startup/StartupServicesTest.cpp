@@ -10,6 +10,7 @@
 #include "engine/foundation/io/ZorvFile.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/data/TuningFile.h"
+#include "net/MatchMakingEvents.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "platform/CallTrace.h"
@@ -98,6 +99,11 @@ TEST_F(StartupServicesTest, ServicesRunInTheStartUpOrderAndMissingFilesLetItGoOn
     EXPECT_EQ(Network::GetLocalConnection().m_nLocalPeer, GetLocalPeerId());
     EXPECT_NE(Network::CNetworkSessions::Get().GetHostRecord(), nullptr);
     EXPECT_EQ(Network::CNetworkSessions::Get().m_nResetLocalPlayerCalls, 1);
+    // The start-up object is left for the lobby, and the main game answers the match-making service.
+    EXPECT_NE(Network::GetStartupObject(), nullptr);
+    ASSERT_NE(MatchMaking::Basic::GetEventHandler(), nullptr);
+    EXPECT_EQ(MatchMaking::Basic::GetEventHandler()->OnLobbyCreated(true), 2);
+    EXPECT_EQ(Network::CLobbyController::Get().m_nResultState, 2);
 
     // No data files here: each service says so, and the labels around them still come in order.
     EXPECT_STREQ(GetTuningFileRecord().sLastName, "GeneralVars2.dat");
