@@ -27,6 +27,7 @@ struct SInviteState
 SInviteState s_invite;
 MatchMaking::Room s_room;
 bool s_bInRoom = false;
+Network::ISessionListener* s_pSessionListener = nullptr; // main thread
 } // namespace
 
 void NetworkInit(int32_t nMaxPeers)
@@ -345,8 +346,18 @@ int32_t CNetworkSessions::GetRoleOwner(int32_t nRole) const
 
 void CNetworkSessions::SetRoleOwner(int32_t nRole, int32_t nOwner)
 {
-    if (nRole >= 0 && nRole < kRoles)
-        m_aRoleOwners[nRole] = nOwner;
+    if (nRole < 0 || nRole >= kRoles || m_aRoleOwners[nRole] == nOwner)
+        return;
+    m_aRoleOwners[nRole] = nOwner;
+    if (s_pSessionListener && this == &Get())
+        s_pSessionListener->OnRolesChanged();
+}
+
+ISessionListener* CNetworkSessions::SetListener(ISessionListener* pListener)
+{
+    ISessionListener* pPrevious = s_pSessionListener;
+    s_pSessionListener = pListener;
+    return pPrevious;
 }
 
 bool CNetworkSessions::LocalPlayerHasRole(int32_t nRole) const
@@ -367,12 +378,20 @@ uint8_t CNetworkSessions::GetRolePeer(int32_t nRole) const
 
 void CNetworkSessions::SetPeerPresent(uint8_t nPeer, bool bPresent)
 {
-    if (nPeer >= kPeerSlots)
+    if (nPeer >= kPeerSlots || IsPeerPresent(nPeer) == bPresent)
         return;
+    ISessionListener* pListener = this == &Get() ? s_pSessionListener : nullptr;
     if (bPresent)
+    {
         m_nPresentPeers |= 1u << nPeer;
-    else
-        m_nPresentPeers &= ~(1u << nPeer);
+        if (pListener)
+            pListener->OnPeerJoined(nPeer);
+        return;
+    }
+    // A leaving peer is told while its channel is still known.
+    if (pListener)
+        pListener->OnPeerLeft(nPeer);
+    m_nPresentPeers &= ~(1u << nPeer);
 }
 
 const CWDM2Connection::SPlayerInfo* CWDM2Connection::GetPlayerInfo(uint8_t nOwner)

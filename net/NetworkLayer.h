@@ -139,6 +139,17 @@ struct SPlayerRecord
     int32_t nRaidLevel = 0;
 };
 
+// What the game is told of the local session's changes: a peer joins or leaves it, its roles change
+// hands. The game installs it; main thread.
+class ISessionListener
+{
+public:
+    virtual ~ISessionListener() = default;
+    virtual void OnPeerJoined(uint8_t nPeer) = 0;
+    virtual void OnPeerLeft(uint8_t nPeer) = 0;
+    virtual void OnRolesChanged() = 0;
+};
+
 class CNetworkSessions
 {
 public:
@@ -168,6 +179,7 @@ public:
     // The peer owning role nRole (0 host, 1 dispatch, 2 gameplay validator) of the local session; -1
     // outside the range or when nobody holds it.
     int32_t GetRoleOwner(int32_t nRole) const;
+    // A change of the local session's holder tells the session listener.
     void SetRoleOwner(int32_t nRole, int32_t nOwner);
     // True offline (the local peer id is 254 or 255: it holds every role) or when the local peer holds it.
     bool LocalPlayerHasRole(int32_t nRole) const;
@@ -175,7 +187,8 @@ public:
     // nobody holds the role.
     uint8_t GetRolePeer(int32_t nRole) const;
 
-    // The other peers of the local session: a peer's slot and channel are its owner id (0..30).
+    // The other peers of the local session: a peer's slot and channel are its owner id (0..30). A peer
+    // that comes tells the session listener once present, one that goes while still present.
     void SetPeerPresent(uint8_t nPeer, bool bPresent);
     bool IsPeerPresent(uint8_t nPeer) const { return nPeer < kPeerSlots && (m_nPresentPeers >> nPeer) & 1u; }
     // Bit i set for each present peer slot i.
@@ -196,6 +209,8 @@ public:
     SSessionRequest m_LastRequest;
 
     static CNetworkSessions& Get();
+    // The listener told of the local session's changes (not owned); null: nobody. Returns the previous one.
+    static ISessionListener* SetListener(ISessionListener* pListener);
 
 private:
     SSessionName m_LocalSession;

@@ -45,6 +45,7 @@
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
 #include "game/entities/EntityReplication.h"
+#include "game/entities/EntitySessionListener.h"
 #include "game/entities/NetworkEntityEvent.h"
 #include "game/entities/SavedObjectXML.h"
 #include "game/data/GameLevels.h"
@@ -645,6 +646,7 @@ void CMainGame::WarmUpWorld()
     CEntity_NetworkUnreliable::Get().RegisterShared();
     InitLevelEvents();
     SetProgress(-1, 256);
+    InstallEntitySessionListener();
     MatchMaking::Basic::SetEventHandler(&s_startupData.matchMakingEvents);
     Network::SetStartupObject(&s_startupData.startupObject);
     SetLevelResourceMode(true);
