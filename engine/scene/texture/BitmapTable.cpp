@@ -320,12 +320,13 @@ bool BitmapDesc::CreateGpuObjects() const
     if (m_nFlags & 0x3)
     {
         p->m_nPitch = (uint32_t(m_nWidth * nBytes) + 63u) & ~63u;
-        p->m_aTexels.assign(size_t(p->m_nPitch) * size_t(m_nHeight), 0);
         const bool bDepth = m_nFormat == 21 || m_nFormat == 22;
         SBitmapTargetViews v;
         if (p->m_bRenderTarget && s_pDevice && s_pDevice->CreateTarget(m_nHandle, m_nFormat, m_nWidth, m_nHeight, &v))
         {
-            // A device target: its views are bound for real; the texels are Lock's copy.
+            // A device target: its views are bound for real; the texels are Lock's copy, made by the first
+            // lock (most targets are never read back on the CPU).
+            std::vector<uint8_t>().swap(p->m_aTexels);
             p->m_pTargetDevice = s_pDevice;
             p->m_pShaderView = v.m_pShaderView;
             p->m_bDeviceShaderView = v.m_pShaderView != nullptr;
@@ -337,6 +338,7 @@ bool BitmapDesc::CreateGpuObjects() const
         if (p->m_bRenderTarget && s_pDevice)
             AssetLog(e_AssetLogProgram, "CreateGpuObjects : the device refuses target %d (%d x %d, format %d)\n",
                      m_nHandle, m_nWidth, m_nHeight, m_nFormat);
+        p->m_aTexels.assign(size_t(p->m_nPitch) * size_t(m_nHeight), 0);
         // No device: the texels stand for the texture and the views are their address.
         p->m_pRenderTargetView = p->m_bRenderTarget && !bDepth ? p->m_aTexels.data() : nullptr;
         p->m_pDepthView = p->m_bRenderTarget && bDepth ? p->m_aTexels.data() : nullptr;
@@ -359,6 +361,8 @@ void BitmapRelease(BitmapHandle h)
 void* BitmapLock(BitmapHandle h, int /*nSubResource*/, int /*nMode*/, uint32_t* pRowPitch)
 {
     CBitmap* p = Used(h);
+    if (p && p->m_pTargetDevice && p->m_aTexels.empty())
+        p->m_aTexels.assign(size_t(p->m_nPitch) * size_t(p->m_Desc.m_nHeight), 0);
     if (!p || p->m_aTexels.empty())
         return nullptr;
     // A device target is read back first, so the texels are what the passes drew.

@@ -44,7 +44,7 @@ protected:
     {
         CBitmap* b = BitmapGet(p->GetSmallTargetBitmap());
         ASSERT_NE(nullptr, b);
-        if (nBytes < b->m_aTexels.size())
+        if (nBytes < size_t(b->m_nPitch) * size_t(b->m_Desc.m_nHeight))
         {
             // A target whose texels fall short of its size.
             b->m_aTexels.assign(nBytes, nFill);

@@ -1,6 +1,9 @@
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/scene/assets/AssetTables.h"
+#include "engine/scene/texture/BitmapDevice.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
 
 namespace
@@ -97,6 +100,71 @@ TEST_F(BitmapTableTest, BindingAndLevelSizes)
     sizes.m_Desc.m_nWidth = sizes.m_Desc.m_nHeight = 1;
     sizes.m_Desc.m_nFormat = 2;
     EXPECT_EQ(sizes.GetLevelSize(3), 4u);
+}
+
+namespace
+{
+// A device whose targets read back as their handle's byte in every texel.
+class CPatternDevice : public IBitmapDevice
+{
+public:
+    bool CreateTarget(int32_t nHandle, int32_t, int32_t, int32_t, SBitmapTargetViews* pOut) override
+    {
+        m_aHandles[m_nTargets % 8] = static_cast<uint8_t>(nHandle);
+        pOut->m_pRenderTargetView = pOut->m_pShaderView = &m_aHandles[m_nTargets++ % 8];
+        return true;
+    }
+    void ReleaseTarget(SBitmapTargetViews*) override {}
+    bool ReadTarget(const SBitmapTargetViews& v, void* pOut, uint32_t nPitch, int32_t nRows) override
+    {
+        ++m_nReads;
+        std::memset(pOut, *static_cast<const uint8_t*>(v.m_pRenderTargetView), size_t(nPitch) * size_t(nRows));
+        return true;
+    }
+    void WriteTarget(const SBitmapTargetViews&, const void*, uint32_t) override {}
+    void BindTexture(void*, int) override {}
+    void BindRenderTarget(void*, int, int32_t, int32_t) override {}
+    void BindDepthTarget(void*) override {}
+    void Unbind(void*) override {}
+
+    uint8_t m_aHandles[8] = {};
+    int m_nTargets = 0;
+    int m_nReads = 0;
+};
+} // namespace
+
+// A device target keeps no CPU copy of its texels until it is locked; a lock reads the target into a copy
+// of the target's current size.
+TEST_F(BitmapTableTest, DeviceTargetTexelsAreMadeByTheFirstLock)
+{
+    CPatternDevice device;
+    IBitmapDevice* pBefore = GetBitmapDevice();
+    SetBitmapDevice(&device);
+    BitmapDesc target;
+    target.m_nHandle = BitmapCreate("device target");
+    target.m_nFlags = 0x2;
+    target.m_nWidth = target.m_nHeight = 8;
+    ASSERT_TRUE(target.CreateGpuObjects());
+    EXPECT_TRUE(BitmapGet(target.m_nHandle)->m_aTexels.empty()) << "no copy before a lock";
+    uint32_t nPitch = 0;
+    auto* pTexels = static_cast<const uint8_t*>(BitmapLock(target.m_nHandle, 0, 0, &nPitch));
+    ASSERT_NE(pTexels, nullptr);
+    EXPECT_EQ(device.m_nReads, 1);
+    EXPECT_EQ(pTexels[nPitch * 7 + 31], static_cast<uint8_t>(target.m_nHandle)) << "the last texel read back";
+    BitmapUnlock(target.m_nHandle, 0);
+
+    // Made again larger: the old copy goes, and the next lock covers every row of the new size.
+    target.m_nWidth = target.m_nHeight = 64;
+    ASSERT_TRUE(target.CreateGpuObjects());
+    EXPECT_TRUE(BitmapGet(target.m_nHandle)->m_aTexels.empty());
+    pTexels = static_cast<const uint8_t*>(BitmapLock(target.m_nHandle, 0, 0, &nPitch));
+    ASSERT_NE(pTexels, nullptr);
+    EXPECT_EQ(device.m_nReads, 2);
+    EXPECT_EQ(BitmapGet(target.m_nHandle)->m_aTexels.size(), size_t(nPitch) * 64u);
+    EXPECT_EQ(pTexels[nPitch * 63 + 255], static_cast<uint8_t>(target.m_nHandle));
+    BitmapUnlock(target.m_nHandle, 0);
+    BitmapRelease(target.m_nHandle);
+    SetBitmapDevice(pBefore);
 }
 
 TEST_F(BitmapTableTest, RefreshBitmapBindsItselfOncePerFrame)
