@@ -30,6 +30,9 @@ function(project_test name)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # A position-dependent executable: each of the many short test processes would otherwise spend a good
+  # part of its start relocating the pointers of its data (over a million in a sanitized binary).
+  target_link_options(test_${name} PRIVATE -no-pie)
   # Every test runs with the headless drivers, through env, both when listed and when run.
   set(executor env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
                ROOKFIELD_TEST_DATA=${PROJECT_SOURCE_DIR}/data)
