@@ -55,18 +55,35 @@ std::set<std::string> FilesUnder(const fs::path& root)
     return files;
 }
 
+// The suite's tests read one generation (a generation takes seconds: navigation, collision and movies),
+// made by the first test to run, after the tables are set up as for every test, and removed at the end.
 class SampleDataTest : public AssetTablesTest
 {
 protected:
+    static void TearDownTestSuite()
+    {
+        std::error_code error;
+        if (!s_generated.empty())
+            fs::remove_all(s_generated, error);
+        s_generated.clear();
+    }
     void SetUp() override
     {
         AssetTablesTest::SetUp();
-        m_out = m_dir / "data";
-        ASSERT_TRUE(SampleData::Write(m_out.string(), {}));
+        if (s_generated.empty())
+        {
+            const fs::path out = fs::temp_directory_path() / ("sample_data_" + std::to_string(::getpid()));
+            std::error_code error;
+            fs::remove_all(out, error);
+            ASSERT_TRUE(SampleData::Write(out.string(), {}));
+            s_generated = out;
+        }
+        m_out = s_generated;
     }
     std::string In(const char* szRelative) const { return (m_out / szRelative).string(); }
 
     fs::path m_out;
+    inline static fs::path s_generated;
 };
 } // namespace
 
