@@ -1,6 +1,6 @@
 // Programs of the renderer's shaders that only the OpenGL device draws: the G-buffer fill of the lit
-// materials, the directional light, the deferred composition and the bloom chain that brings the
-// composition into the scene target. The memory device records their draws and draws nothing.
+// materials, the directional, point and spot lights, the deferred composition and the bloom chain that
+// brings the composition into the scene target. The memory device records their draws and draws nothing.
 //
 // The G-buffer they share (RGBA8 each):
 //   target 0  albedo (rgb), 1 where a surface was drawn (a)
@@ -213,6 +213,138 @@ void main()
 }
 )";
 
+// A light volume (sphere or cone): registers 0-3 the view-projection times the volume's world matrix.
+const char* const kGlslVolumeVertex = R"(#version 450 core
+layout(location = 0) in vec4 inPosition;
+layout(std140, binding = 0) uniform VsParams
+{
+    vec4 g_mWorldViewProj[4];
+};
+void main()
+{
+    vec4 p = vec4(inPosition.xyz, 1.0);
+    gl_Position = vec4(dot(g_mWorldViewProj[0], p), dot(g_mWorldViewProj[1], p), dot(g_mWorldViewProj[2], p),
+                       dot(g_mWorldViewProj[3], p));
+}
+)";
+
+// What the volume lights share: the world position and normal of the G-buffer's pixel under the fragment
+// (the depth target's size gives the screen), false where nothing was drawn.
+#define GLSL_GBUFFER_SURFACE                                                                                   \
+    "layout(binding = 0) uniform sampler2D g_tDepth;\n"                                                        \
+    "layout(binding = 1) uniform sampler2D g_tNormal;\n"                                                       \
+    "layout(binding = 2) uniform sampler2D g_tSurface;\n"                                                      \
+    "bool Surface(vec4 inverseViewProjection[4], out vec3 position, out vec3 normal, out vec4 packedNormal,\n" \
+    "             out float specular)\n"                                                                       \
+    "{\n"                                                                                                      \
+    "    vec2 uv = gl_FragCoord.xy / vec2(textureSize(g_tDepth, 0));\n"                                       \
+    "    float depth = texture(g_tDepth, uv).r;\n"                                                             \
+    "    packedNormal = texture(g_tNormal, uv);\n"                                                             \
+    "    normal = normalize(packedNormal.xyz * 2.0 - 1.0);\n"                                                  \
+    "    specular = texture(g_tSurface, uv).r;\n"                                                              \
+    "    vec4 ndc = vec4(uv.x * 2.0 - 1.0, 1.0 - uv.y * 2.0, depth, 1.0);\n"                                  \
+    "    vec4 h = vec4(dot(inverseViewProjection[0], ndc), dot(inverseViewProjection[1], ndc),\n"              \
+    "                  dot(inverseViewProjection[2], ndc), dot(inverseViewProjection[3], ndc));\n"             \
+    "    position = h.xyz / h.w;\n"                                                                            \
+    "    return depth < 1.0;\n"                                                                                \
+    "}\n"
+
+// A point light. Registers: 0 camera position, 1 light position and range, 2 weighted colour, 3 (screen
+// texel, intensity factor), 4-7 the inverse view-projection rows. The light falls to nothing at its range.
+const char* const kGlslPointLightPixel = "#version 450 core\n" GLSL_GBUFFER_SURFACE R"(
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vCamera;
+    vec4 g_vLight;
+    vec4 g_vColour;
+    vec4 g_vTexel;
+    vec4 g_vInverseViewProjection[4];
+};
+layout(location = 0) out vec4 outDiffuse;
+layout(location = 1) out vec4 outSpecular;
+void main()
+{
+    vec3 position, n;
+    vec4 packedNormal;
+    float specularIntensity;
+    if (!Surface(g_vInverseViewProjection, position, n, packedNormal, specularIntensity))
+        discard;
+    vec3 l = g_vLight.xyz - position;
+    float distance = length(l);
+    float range = max(g_vLight.w, 0.001);
+    float falloff = clamp(1.0 - distance / range, 0.0, 1.0);
+    falloff *= falloff;
+    l /= max(distance, 0.0001);
+    float nl = max(dot(n, l), 0.0);
+    vec3 colour = g_vColour.rgb * g_vTexel.z * falloff;
+    vec3 toEye = normalize(g_vCamera.xyz - position);
+    float power = max(packedNormal.a * 256.0, 1.0);
+    outDiffuse = vec4(colour * nl, 0.0);
+    outSpecular = vec4(nl > 0.0 ? colour * pow(max(dot(n, normalize(l + toEye)), 0.0), power) * specularIntensity
+                                : vec3(0.0), 0.0);
+}
+)";
+
+// A spot light. Registers: 0 camera position, 1 light position, 2 weighted colour, 3 (direction, intensity
+// factor), 4 (volume parameter, range, cosine of the half outer cone, cosine of the half inner cone),
+// 5 screen texel, 6-9 the inverse view-projection rows, 10-13 the cone's projection-view rows. The light
+// fades from the narrower cone to the wider one. The textured variant multiplies the light by its projected
+// texture (slot 3) as far as the texture's alpha covers it: a light without a picture (the default texture,
+// transparent) stays plain.
+#define GLSL_SPOT_LIGHT(TEXTURED)                                                                              \
+    "#version 450 core\n" GLSL_GBUFFER_SURFACE                                                                 \
+    "layout(binding = 3) uniform sampler2D g_tProjected;\n"                                                    \
+    "layout(std140, binding = 14) uniform PsParams\n"                                                          \
+    "{\n"                                                                                                      \
+    "    vec4 g_vCamera;\n"                                                                                    \
+    "    vec4 g_vPosition;\n"                                                                                  \
+    "    vec4 g_vColour;\n"                                                                                    \
+    "    vec4 g_vDirection;\n"                                                                                 \
+    "    vec4 g_vCone;\n"                                                                                      \
+    "    vec4 g_vTexel;\n"                                                                                     \
+    "    vec4 g_vInverseViewProjection[4];\n"                                                                  \
+    "    vec4 g_vSpotProjection[4];\n"                                                                         \
+    "};\n"                                                                                                     \
+    "layout(location = 0) out vec4 outDiffuse;\n"                                                              \
+    "layout(location = 1) out vec4 outSpecular;\n"                                                             \
+    "void main()\n"                                                                                            \
+    "{\n"                                                                                                      \
+    "    vec3 position, n;\n"                                                                                  \
+    "    vec4 packedNormal;\n"                                                                                 \
+    "    float specularIntensity;\n"                                                                           \
+    "    if (!Surface(g_vInverseViewProjection, position, n, packedNormal, specularIntensity))\n"              \
+    "        discard;\n"                                                                                       \
+    "    vec3 l = g_vPosition.xyz - position;\n"                                                               \
+    "    float distance = length(l);\n"                                                                        \
+    "    l /= max(distance, 0.0001);\n"                                                                        \
+    "    float falloff = clamp(1.0 - distance / max(g_vCone.y, 0.001), 0.0, 1.0);\n"                          \
+    "    vec3 axis = normalize(g_vDirection.xyz + vec3(0.0, 0.0, 1e-6));\n"                                    \
+    "    float cosAngle = dot(-l, axis);\n"                                                                    \
+    "    float outer = min(g_vCone.z, g_vCone.w), inner = max(max(g_vCone.z, g_vCone.w), outer + 0.0001);\n"   \
+    "    float cone = clamp((cosAngle - outer) / (inner - outer), 0.0, 1.0);\n"                                \
+    "    vec3 colour = g_vColour.rgb * g_vDirection.w * falloff * falloff * cone;\n"                           \
+    "    if (" TEXTURED ")\n"                                                                                  \
+    "    {\n"                                                                                                  \
+    "        vec4 p = vec4(position, 1.0);\n"                                                                  \
+    "        vec4 c = vec4(dot(g_vSpotProjection[0], p), dot(g_vSpotProjection[1], p),\n"                      \
+    "                      dot(g_vSpotProjection[2], p), dot(g_vSpotProjection[3], p));\n"                     \
+    "        if (c.w > 0.0)\n"                                                                                 \
+    "        {\n"                                                                                             \
+    "            vec4 t = texture(g_tProjected, vec2(c.x / c.w * 0.5 + 0.5, 0.5 - c.y / c.w * 0.5));\n"        \
+    "            colour *= mix(vec3(1.0), t.rgb, t.a);\n"                                                      \
+    "        }\n"                                                                                             \
+    "    }\n"                                                                                                  \
+    "    float nl = max(dot(n, l), 0.0);\n"                                                                    \
+    "    vec3 toEye = normalize(g_vCamera.xyz - position);\n"                                                  \
+    "    float power = max(packedNormal.a * 256.0, 1.0);\n"                                                    \
+    "    outDiffuse = vec4(colour * nl, 0.0);\n"                                                               \
+    "    outSpecular = vec4(nl > 0.0 ? colour * pow(max(dot(n, normalize(l + toEye)), 0.0), power) *\n"        \
+    "                                      specularIntensity : vec3(0.0), 0.0);\n"                             \
+    "}\n"
+
+const char* const kGlslSpotLightPixel = GLSL_SPOT_LIGHT("false");
+const char* const kGlslSpotLightTexturedPixel = GLSL_SPOT_LIGHT("true");
+
 // ---- composition and bloom ---------------------------------------------------------------------------------
 
 // Albedo x diffuse light + specular light + albedo x glow, then luminosity, contrast and saturation
@@ -369,6 +501,11 @@ const std::vector<SSoftwareProgram>& Programs()
         Pixel("DiffuseSkin", MeshPixelInputs(), 33, kGlslDiffusePixel),
         Vertex("DirLightShader", ScreenInputs(), 1, kGlslScreenVertex),
         Pixel("DirLightShader", ScreenPixelInputs(), 14, kGlslDirLightPixel),
+        Vertex("PointLightShader", ScreenInputs(), 4, kGlslVolumeVertex),
+        Pixel("PointLightShader", ScreenPixelInputs(), 8, kGlslPointLightPixel),
+        Vertex("SpotLightShader", ScreenInputs(), 4, kGlslVolumeVertex),
+        Pixel("SpotLightShader", ScreenPixelInputs(), 14, kGlslSpotLightPixel),
+        Pixel("SpotLightTexturedShader", ScreenPixelInputs(), 14, kGlslSpotLightTexturedPixel),
         Vertex("DeferredShader", ScreenInputs(), 1, kGlslScreenVertex),
         Pixel("DeferredShader", ScreenPixelInputs(), 1, kGlslDeferredPixel),
         Vertex("CopyKeepAlpha", ScreenInputs(), 1, kGlslScreenVertex),

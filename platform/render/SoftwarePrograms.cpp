@@ -32,7 +32,7 @@ void Vs2D(const SShadeContext&, const float (*in)[4], SVsOutput* out)
     std::memcpy(out->m_aVar[1], in[2], sizeof(float) * 4);
 }
 
-// Clip-space positions in, texture coordinates from them ("CopyShader", "FlatShader").
+// Clip-space positions in, texture coordinates from them ("CopyShader").
 void VsScreenQuad(const SShadeContext&, const float (*in)[4], SVsOutput* out)
 {
     std::memcpy(out->m_aPos, in[0], sizeof(float) * 4);
@@ -41,6 +41,20 @@ void VsScreenQuad(const SShadeContext&, const float (*in)[4], SVsOutput* out)
     out->m_aVar[0][1] = 0.5f - in[0][1] / w * 0.5f;
     out->m_aVar[0][2] = 0.0f;
     out->m_aVar[0][3] = 0.0f;
+}
+
+// "FlatShader": positions through the world-view-projection rows of constant buffer 0 when it holds one
+// (a last row of zeros projects nothing: no matrix), else clip-space already.
+void VsFlat(const SShadeContext& ctx, const float (*in)[4], SVsOutput* out)
+{
+    const float* m = ctx.Constants(0, 16);
+    if (!m || (m[12] == 0.0f && m[13] == 0.0f && m[14] == 0.0f && m[15] == 0.0f))
+        return VsScreenQuad(ctx, in, out);
+    const float p[4] = {in[0][0], in[0][1], in[0][2], 1.0f};
+    float clip[4][4] = {};
+    for (int r = 0; r < 4; ++r)
+        clip[0][r] = m[r * 4] * p[0] + m[r * 4 + 1] * p[1] + m[r * 4 + 2] * p[2] + m[r * 4 + 3] * p[3];
+    VsScreenQuad(ctx, clip, out);
 }
 
 bool Ps2D(const SShadeContext& ctx, const float* var, int n, float* out)
@@ -138,6 +152,28 @@ void main()
 }
 )";
 
+// "FlatShader" vertex: positions through the world-view-projection of constant buffer 0 (rows); without
+// one (no buffer, or a matrix whose last row is zero, which projects nothing) they are clip-space already.
+const char* const kGlslFlatVertex = R"(#version 450 core
+layout(location = 0) in vec4 inPosition;
+layout(std140, binding = 0) uniform VsParams
+{
+    vec4 g_mWorldViewProj[4];
+};
+layout(location = 0) out vec2 vTexCoord;
+void main()
+{
+    vec4 p = vec4(inPosition.xyz, 1.0);
+    if (g_mWorldViewProj[3] != vec4(0.0))
+        gl_Position = vec4(dot(g_mWorldViewProj[0], p), dot(g_mWorldViewProj[1], p), dot(g_mWorldViewProj[2], p),
+                           dot(g_mWorldViewProj[3], p));
+    else
+        gl_Position = inPosition;
+    float w = gl_Position.w != 0.0 ? gl_Position.w : 1.0;
+    vTexCoord = vec2(gl_Position.x / w * 0.5 + 0.5, 0.5 - gl_Position.y / w * 0.5);
+}
+)";
+
 const char* const kGlslCopyPixel = R"(#version 450 core
 layout(location = 0) in vec2 vTexCoord;
 layout(binding = 0) uniform sampler2D g_tSource;
@@ -176,7 +212,7 @@ const std::vector<SSoftwareProgram>& Programs()
         {"CopyShader", false, {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3)}, {},
          {{"float4 g_vScreenTexel", 0, 16, false}}, 1, nullptr, &PsCopy, kGlslCopyPixel},
         {"FlatShader", true, {In("POSITION", 0, 0, 0xF)}, {In("TEXCOORD", 0, 0, 0x3)},
-         {{"float4x4 g_mWorldViewProj", 0, 64, true}}, 0, &VsScreenQuad, nullptr, kGlslScreenQuadVertex},
+         {{"float4x4 g_mWorldViewProj", 0, 64, false}}, 0, &VsFlat, nullptr, kGlslFlatVertex},
         {"FlatShader", false, {In("SV_POSITION", 0, 0, 0xF, 1)}, {},
          {{"float4 g_vColour", 0, 16, false}}, 0, nullptr, &PsFlat, kGlslFlatPixel},
     };

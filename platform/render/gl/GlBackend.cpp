@@ -21,6 +21,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace Gpu
 {
@@ -121,6 +122,7 @@ private:
     CDeviceCore* m_pCore;
     CGlThread m_Thread;
     GLuint m_nVao = 0, m_nDefaultSampler = 0;
+    GLuint m_nZeroBuffer = 0; // bound to the constant-buffer slots a draw leaves empty
     uint32_t m_nEnabledAttributes = 0; // bit per attribute location enabled on the vertex array
     bool m_bAnisotropy = false;
     std::map<std::pair<GLuint, GLuint>, GLuint> m_Programs; // (vertex, fragment) shader: program, 0 if broken
@@ -666,10 +668,12 @@ void CGlBackend::RunDraw(const SPipelineState& s, const SDrawCall& c)
             glDisableVertexArrayAttrib(m_nVao, i);
     m_nEnabledAttributes = enabled;
 
+    // An empty slot reads zeros, as an unbound constant buffer does.
     for (GLuint i = 0; i < 14; ++i)
     {
-        glBindBufferBase(GL_UNIFORM_BUFFER, i, Buffer(s.m_aVsCb[i].get()));
-        glBindBufferBase(GL_UNIFORM_BUFFER, 14 + i, Buffer(s.m_aPsCb[i].get()));
+        const GLuint vsBuffer = Buffer(s.m_aVsCb[i].get()), psBuffer = Buffer(s.m_aPsCb[i].get());
+        glBindBufferBase(GL_UNIFORM_BUFFER, i, vsBuffer ? vsBuffer : m_nZeroBuffer);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 14 + i, psBuffer ? psBuffer : m_nZeroBuffer);
     }
     for (GLuint i = 0; i < 16; ++i)
     {
@@ -726,6 +730,10 @@ bool CGlBackend::Start(std::string* pReason, std::string* pRenderer)
                         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
         glCreateSamplers(1, &m_nDefaultSampler);
         SetSamplerParameters(m_nDefaultSampler, SSamplerDesc(), m_bAnisotropy);
+        // As large as the largest constant buffer a shader may declare (4,096 registers).
+        const std::vector<uint8_t> zeros(65536, 0);
+        glCreateBuffers(1, &m_nZeroBuffer);
+        glNamedBufferStorage(m_nZeroBuffer, GLsizeiptr(zeros.size()), zeros.data(), 0);
     });
     return true;
 }
