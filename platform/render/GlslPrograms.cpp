@@ -1,6 +1,7 @@
 // Programs of the renderer's shaders that only the OpenGL device draws: the G-buffer fill of the lit
-// materials, the directional, point and spot lights, the deferred composition and the bloom chain that
-// brings the composition into the scene target. The memory device records their draws and draws nothing.
+// materials (diffuse and normal-mapped, rigid and skinned), the directional, point and spot lights, the
+// deferred composition, the bloom chain that brings the composition into the scene target, and the
+// interface sprites clipped to menu zones or placed in the 3D view. The memory device records their draws and draws nothing.
 //
 // The G-buffer they share (RGBA8 each):
 //   target 0  albedo (rgb), 1 where a surface was drawn (a)
@@ -11,6 +12,8 @@
 #include "platform/render/SoftwarePrograms_local.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace Gpu
 {
@@ -141,6 +144,141 @@ void main()
     outSurface = vec4(0.0);
 }
 )";
+
+// The normal-mapped fill, one source for its variants (defines before it: SKINNED, SCROLLING, MASK, BLOOM).
+// Vertex registers as the rigid fill (10: the scrolling speeds and the engine time); the inputs' locations
+// follow the signature (LOC_* defines). Pixel slots: 0 diffuse, 1 normal map (tangent space, its alpha the
+// specular mask), 2 the bloom map; registers 5 (shininess, bump height, specular alpha, self-illumination),
+// 20.y the alpha mask, 21.x the bloom intensity. The camera-hole variants draw as the plain ones.
+const char* const kGlslNormalSpecVertexBody = R"(
+layout(location = LOC_POSITION) in vec4 inPosition;
+layout(location = LOC_NORMAL) in vec3 inNormal;
+layout(location = LOC_TANGENT) in vec3 inTangent;
+layout(location = LOC_BINORMAL) in vec3 inBinormal;
+#if SKINNED
+layout(location = LOC_WEIGHTS) in vec4 inWeights;
+layout(location = LOC_INDICES) in vec4 inIndices;
+#endif
+layout(location = LOC_TEXCOORD) in vec2 inTexCoord;
+layout(std140, binding = 0) uniform VsParams
+{
+    vec4 g_vViewProjection[4];
+    vec4 g_vTint;
+    vec4 g_vSecondColour;
+    vec4 g_vPositionScale;
+    vec4 g_vPositionBias;
+    vec4 g_vTexCoordScale;
+    vec4 g_vTexCoordBias;
+    vec4 g_vScroll;
+    vec4 g_vBones[BONE_REGISTERS];
+};
+layout(location = 0) out vec3 vNormal;
+layout(location = 1) out vec2 vTexCoord;
+layout(location = 2) out vec4 vTint;
+layout(location = 3) out vec3 vTangent;
+layout(location = 4) out vec3 vBinormal;
+void main()
+{
+    vec4 local = vec4(inPosition.xyz * g_vPositionScale.xyz + g_vPositionBias.xyz, 1.0);
+#if SKINNED
+    vec4 r0 = vec4(0.0), r1 = vec4(0.0), r2 = vec4(0.0);
+    float total = inWeights.x + inWeights.y + inWeights.z + inWeights.w;
+    vec4 weights = total > 0.0 ? inWeights / total : vec4(1.0, 0.0, 0.0, 0.0);
+    for (int i = 0; i < 4; ++i)
+    {
+        int bone = clamp(int(inIndices[i]), 0, BONE_REGISTERS / 3 - 1) * 3;
+        r0 += g_vBones[bone] * weights[i];
+        r1 += g_vBones[bone + 1] * weights[i];
+        r2 += g_vBones[bone + 2] * weights[i];
+    }
+#else
+    vec4 r0 = g_vBones[0], r1 = g_vBones[1], r2 = g_vBones[2];
+#endif
+    vec4 world = vec4(dot(r0, local), dot(r1, local), dot(r2, local), 1.0);
+    gl_Position = vec4(dot(g_vViewProjection[0], world), dot(g_vViewProjection[1], world),
+                       dot(g_vViewProjection[2], world), dot(g_vViewProjection[3], world));
+    vNormal = vec3(dot(r0.xyz, inNormal), dot(r1.xyz, inNormal), dot(r2.xyz, inNormal));
+    vTangent = vec3(dot(r0.xyz, inTangent), dot(r1.xyz, inTangent), dot(r2.xyz, inTangent));
+    vBinormal = vec3(dot(r0.xyz, inBinormal), dot(r1.xyz, inBinormal), dot(r2.xyz, inBinormal));
+    vTexCoord = inTexCoord * g_vTexCoordScale.xy + g_vTexCoordBias.xy;
+#if SCROLLING
+    vTexCoord += g_vScroll.xy * g_vScroll.z;
+#endif
+    vTint = g_vTint;
+}
+)";
+
+const char* const kGlslNormalSpecPixelBody = R"(
+layout(location = 0) in vec3 vNormal;
+layout(location = 1) in vec2 vTexCoord;
+layout(location = 2) in vec4 vTint;
+layout(location = 3) in vec3 vTangent;
+layout(location = 4) in vec3 vBinormal;
+layout(binding = 0) uniform sampler2D g_tDiffuse;
+layout(binding = 1) uniform sampler2D g_tNormalMap;
+#if BLOOM
+layout(binding = 2) uniform sampler2D g_tBloomMap;
+#endif
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vRegisters[33];
+};
+layout(location = 0) out vec4 outAlbedo;
+layout(location = 1) out vec4 outNormal;
+layout(location = 2) out vec4 outSurface;
+void main()
+{
+    vec4 albedo = texture(g_tDiffuse, vTexCoord) * vTint;
+    vec4 surface = g_vRegisters[5];
+#if MASK
+    if (albedo.a < g_vRegisters[20].y)
+        discard;
+#endif
+    vec4 bump = texture(g_tNormalMap, vTexCoord);
+    vec3 n = normalize(vNormal);
+    // A mesh without tangents keeps its vertex normal.
+    if (dot(vTangent, vTangent) > 1e-8 && dot(vBinormal, vBinormal) > 1e-8)
+    {
+        vec3 t = bump.xyz * 2.0 - 1.0;
+        t.xy *= max(surface.y, 0.0) > 0.0 ? surface.y : 1.0;
+        n = normalize(normalize(vTangent) * t.x + normalize(vBinormal) * t.y + n * t.z);
+    }
+    float glow = 0.0;
+#if BLOOM
+    glow = clamp(texture(g_tBloomMap, vTexCoord).r * g_vRegisters[21].x, 0.0, 1.0);
+#endif
+    outAlbedo = vec4(albedo.rgb, 1.0);
+    outNormal = vec4(n * 0.5 + 0.5, clamp(surface.x / 256.0, 0.0, 1.0));
+    outSurface = vec4(clamp(bump.a * surface.z, 0.0, 1.0), 0.0, 0.0, glow);
+}
+)";
+
+// The sources of the normal-mapped variants, made once.
+struct SNormalSpecSources
+{
+    std::string m_sRigid, m_sScrolling, m_sSkinned, m_sPixel, m_sMask, m_sBloom;
+};
+const SNormalSpecSources& NormalSpecSources()
+{
+    static const SNormalSpecSources s = [] {
+        const std::string version = "#version 450 core\n";
+        const std::string rigid = "#define SKINNED 0\n#define LOC_POSITION 0\n#define LOC_NORMAL 1\n"
+                                  "#define LOC_TANGENT 2\n#define LOC_BINORMAL 3\n#define LOC_TEXCOORD 4\n"
+                                  "#define BONE_REGISTERS 3\n";
+        const std::string skinned = "#define SKINNED 1\n#define LOC_POSITION 0\n#define LOC_NORMAL 1\n"
+                                    "#define LOC_TANGENT 2\n#define LOC_BINORMAL 3\n#define LOC_WEIGHTS 4\n"
+                                    "#define LOC_INDICES 5\n#define LOC_TEXCOORD 6\n#define BONE_REGISTERS 240\n";
+        SNormalSpecSources out;
+        out.m_sRigid = version + rigid + "#define SCROLLING 0\n" + kGlslNormalSpecVertexBody;
+        out.m_sScrolling = version + rigid + "#define SCROLLING 1\n" + kGlslNormalSpecVertexBody;
+        out.m_sSkinned = version + skinned + "#define SCROLLING 0\n" + kGlslNormalSpecVertexBody;
+        out.m_sPixel = version + "#define MASK 0\n#define BLOOM 0\n" + kGlslNormalSpecPixelBody;
+        out.m_sMask = version + "#define MASK 1\n#define BLOOM 0\n" + kGlslNormalSpecPixelBody;
+        out.m_sBloom = version + "#define MASK 0\n#define BLOOM 1\n" + kGlslNormalSpecPixelBody;
+        return out;
+    }();
+    return s;
+}
 
 // ---- lights ------------------------------------------------------------------------------------------------
 
@@ -455,6 +593,121 @@ void main()
 }
 )";
 
+// ---- interface ----------------------------------------------------------------------------------------------
+
+// Screen sprites clipped to a menu clip zone. Vertex: positions are 0..1 screen fractions (y down), as the
+// 2D program's. Pixel registers: 0 the zone's corners (left, top, right, bottom; screen fractions), 1 its
+// margins (x, y): the sprite fades out over the margins at the zone's edges.
+const char* const kGlsl2DViewportVertex = R"(#version 450 core
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec2 inTexCoord;
+layout(location = 2) in vec4 inColour;
+layout(location = 0) out vec2 vTexCoord;
+layout(location = 1) out vec4 vColour;
+layout(location = 2) out vec4 vClip;
+void main()
+{
+    gl_Position = vec4(inPosition.x * 2.0 - 1.0, 1.0 - inPosition.y * 2.0, inPosition.z, 1.0);
+    vTexCoord = inTexCoord;
+    vColour = inColour;
+    vClip = gl_Position;
+}
+)";
+
+// Interface quads placed in the 3D view: registers 0-3 the view-projection rows.
+const char* const kGlslInterface3DVertex = R"(#version 450 core
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec2 inTexCoord;
+layout(location = 2) in vec4 inColour;
+layout(std140, binding = 0) uniform VsParams
+{
+    vec4 g_vViewProjection[4];
+};
+layout(location = 0) out vec2 vTexCoord;
+layout(location = 1) out vec4 vColour;
+layout(location = 2) out vec4 vClip;
+void main()
+{
+    vec4 p = vec4(inPosition, 1.0);
+    gl_Position = vec4(dot(g_vViewProjection[0], p), dot(g_vViewProjection[1], p), dot(g_vViewProjection[2], p),
+                       dot(g_vViewProjection[3], p));
+    vTexCoord = inTexCoord;
+    vColour = inColour;
+    vClip = gl_Position;
+}
+)";
+
+// One source for the interface pixel stages (defines before it: FONT, the glyph sheet's alpha scaling the
+// vertex colour's; CLIP, the clip zone of registers 0 and 1).
+const char* const kGlslInterfacePixelBody = R"(
+layout(location = 0) in vec2 vTexCoord;
+layout(location = 1) in vec4 vColour;
+layout(location = 2) in vec4 vClip;
+layout(binding = 0) uniform sampler2D g_tTexture;
+#if CLIP
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vZone;
+    vec4 g_vMargins;
+};
+#endif
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    vec4 t = texture(g_tTexture, vTexCoord);
+#if FONT
+    vec4 c = vec4(vColour.rgb, vColour.a * t.a);
+#else
+    vec4 c = t * vColour;
+#endif
+#if CLIP
+    vec2 p = vec2(vClip.x / vClip.w * 0.5 + 0.5, 0.5 - vClip.y / vClip.w * 0.5);
+    vec2 m = max(g_vMargins.xy, vec2(0.0001));
+    vec2 inside = clamp((p - g_vZone.xy) / m, 0.0, 1.0) * clamp((g_vZone.zw - p) / m, 0.0, 1.0);
+    c.a *= inside.x * inside.y;
+#endif
+    outColour = c;
+}
+)";
+
+struct SInterfaceSources
+{
+    std::string m_sPlain, m_sFont, m_sClip, m_sClipFont;
+};
+const SInterfaceSources& InterfaceSources()
+{
+    static const SInterfaceSources s = [] {
+        const std::string version = "#version 450 core\n";
+        SInterfaceSources out;
+        out.m_sPlain = version + "#define FONT 0\n#define CLIP 0\n" + kGlslInterfacePixelBody;
+        out.m_sFont = version + "#define FONT 1\n#define CLIP 0\n" + kGlslInterfacePixelBody;
+        out.m_sClip = version + "#define FONT 0\n#define CLIP 1\n" + kGlslInterfacePixelBody;
+        out.m_sClipFont = version + "#define FONT 1\n#define CLIP 1\n" + kGlslInterfacePixelBody;
+        return out;
+    }();
+    return s;
+}
+
+std::vector<SSignatureElement> SpriteInputs()
+{
+    return {In("POSITION", 0, 0, 0x7), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)};
+}
+std::vector<SSignatureElement> SpritePixelInputs()
+{
+    return {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)};
+}
+std::vector<SSignatureElement> NormalMapInputs()
+{
+    return {In("POSITION", 0, 0, 0xF), In("NORMAL", 0, 1, 0x7), In("TANGENT", 0, 2, 0x7), In("BINORMAL", 0, 3, 0x7),
+            In("TEXCOORD", 0, 4, 0x3)};
+}
+std::vector<SSignatureElement> SkinnedNormalMapInputs()
+{
+    return {In("POSITION", 0, 0, 0xF),    In("NORMAL", 0, 1, 0x7),       In("TANGENT", 0, 2, 0x7),
+            In("BINORMAL", 0, 3, 0x7),    In("BLENDWEIGHT", 0, 4, 0xF),  In("BLENDINDICES", 0, 5, 0xF),
+            In("TEXCOORD", 0, 6, 0x3)};
+}
+
 std::vector<SSignatureElement> MeshInputs()
 {
     return {In("POSITION", 0, 0, 0xF), In("NORMAL", 0, 1, 0x7), In("TEXCOORD", 0, 2, 0x3)};
@@ -481,7 +734,10 @@ std::vector<SSignatureElement> MeshPixelInputs()
 SSoftwareProgram Vertex(const char* sName, std::vector<SSignatureElement> inputs, uint32_t nRegisters,
                         const char* sGlsl)
 {
-    return {sName, true, std::move(inputs), {}, {Registers("g_vParams", nRegisters)}, 0, nullptr, nullptr, sGlsl};
+    std::vector<SListingMember> members;
+    if (nRegisters)
+        members.push_back(Registers("g_vParams", nRegisters));
+    return {sName, true, std::move(inputs), {}, std::move(members), 0, nullptr, nullptr, sGlsl};
 }
 SSoftwareProgram Pixel(const char* sName, std::vector<SSignatureElement> inputs, uint32_t nRegisters,
                        const char* sGlsl)
@@ -499,6 +755,22 @@ const std::vector<SSoftwareProgram>& Programs()
         Pixel("Diffuse", MeshPixelInputs(), 33, kGlslDiffusePixel),
         Vertex("DiffuseSkin", SkinnedMeshInputs(), 11 + 3 * 80, kGlslDiffuseSkinVertex),
         Pixel("DiffuseSkin", MeshPixelInputs(), 33, kGlslDiffusePixel),
+        Vertex("DiffuseNormalSpec", NormalMapInputs(), 14, NormalSpecSources().m_sRigid.c_str()),
+        Vertex("DiffuseScrollNormalSpec", NormalMapInputs(), 14, NormalSpecSources().m_sScrolling.c_str()),
+        Vertex("DiffuseSkinNormalSpec", SkinnedNormalMapInputs(), 11 + 3 * 80, NormalSpecSources().m_sSkinned.c_str()),
+        Pixel("DiffuseNormalSpec", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
+        Pixel("DiffuseNormalSpecHole", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
+        Pixel("DiffuseNormalSpecHole4", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
+        Pixel("DiffuseNormalSpec_Mask", MeshPixelInputs(), 33, NormalSpecSources().m_sMask.c_str()),
+        Pixel("DiffuseNormalSpec_Mask_Hole", MeshPixelInputs(), 33, NormalSpecSources().m_sMask.c_str()),
+        Pixel("DiffuseNormalSpec_Mask_Hole4", MeshPixelInputs(), 33, NormalSpecSources().m_sMask.c_str()),
+        Pixel("DiffuseNormalSpecBloom", MeshPixelInputs(), 33, NormalSpecSources().m_sBloom.c_str()),
+        Pixel("DiffuseNormalSpecBloom_Hole", MeshPixelInputs(), 33, NormalSpecSources().m_sBloom.c_str()),
+        Pixel("DiffuseNormalSpecBloom_Hole4", MeshPixelInputs(), 33, NormalSpecSources().m_sBloom.c_str()),
+        Pixel("DiffuseSkinNormalSpec", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
+        Pixel("DiffuseSkinNormalSpec_Hole", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
+        Pixel("DiffuseSkinNormalSpec_Hole4", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
+        Pixel("DiffuseSkinNormalSpecBloom", MeshPixelInputs(), 33, NormalSpecSources().m_sBloom.c_str()),
         Vertex("DirLightShader", ScreenInputs(), 1, kGlslScreenVertex),
         Pixel("DirLightShader", ScreenPixelInputs(), 14, kGlslDirLightPixel),
         Vertex("PointLightShader", ScreenInputs(), 4, kGlslVolumeVertex),
@@ -516,6 +788,16 @@ const std::vector<SSoftwareProgram>& Programs()
         Pixel("SeparableGaussian", ScreenPixelInputs(), 4, kGlslGaussianPixel),
         Vertex("BloomMerge", ScreenInputs(), 1, kGlslScreenVertex),
         Pixel("BloomMerge", ScreenPixelInputs(), 1, kGlslBloomMergePixel),
+        Vertex("2DViewportShader", SpriteInputs(), 0, kGlsl2DViewportVertex),
+        Pixel("2DViewportShader", SpritePixelInputs(), 2, InterfaceSources().m_sClip.c_str()),
+        Pixel("FontAlphaViewportShader", SpritePixelInputs(), 2, InterfaceSources().m_sClipFont.c_str()),
+        Vertex("2D_Interface3D", SpriteInputs(), 4, kGlslInterface3DVertex),
+        Vertex("2D_Interface3D_Viewport", SpriteInputs(), 4, kGlslInterface3DVertex),
+        Pixel("2D_Interface3D", SpritePixelInputs(), 0, InterfaceSources().m_sPlain.c_str()),
+        Pixel("2D_Interface3D_Font", SpritePixelInputs(), 0, InterfaceSources().m_sFont.c_str()),
+        Pixel("2D_Interface3D_Viewport", SpritePixelInputs(), 5, InterfaceSources().m_sClip.c_str()),
+        Pixel("2D_Interface3D_Viewport_Additive", SpritePixelInputs(), 5, InterfaceSources().m_sClip.c_str()),
+        Pixel("2D_Interface3D_Viewport_Font", SpritePixelInputs(), 5, InterfaceSources().m_sClipFont.c_str()),
     };
     return s_aPrograms;
 }

@@ -651,7 +651,9 @@ void CGlBackend::RunDraw(const SPipelineState& s, const SDrawCall& c)
         GLint size;
         GLenum type;
         GLboolean normalised;
-        if (f.m_nRegister >= kMaxAttributes || !GlVertexFormat(f.m_nFormat, &size, &type, &normalised))
+        // An element without a buffer stays disabled: the program reads (0, 0, 0, 1) for it.
+        const GLuint vb = Buffer(s.m_aVb[f.m_nSlot].get());
+        if (f.m_nRegister >= kMaxAttributes || !vb || !GlVertexFormat(f.m_nFormat, &size, &type, &normalised))
             continue;
         enabled |= 1u << f.m_nRegister;
         glEnableVertexArrayAttrib(m_nVao, f.m_nRegister);
@@ -660,8 +662,7 @@ void CGlBackend::RunDraw(const SPipelineState& s, const SDrawCall& c)
         // A per-instance element with step rate 0 stays on the first instance's element.
         glVertexArrayBindingDivisor(m_nVao, f.m_nSlot,
                                     f.m_nClass == e_PerInstance ? (f.m_nStepRate ? f.m_nStepRate : 0x7FFFFFFFu) : 0);
-        glVertexArrayVertexBuffer(m_nVao, f.m_nSlot, Buffer(s.m_aVb[f.m_nSlot].get()), GLintptr(s.m_aOffset[f.m_nSlot]),
-                                  GLsizei(s.m_aStride[f.m_nSlot]));
+        glVertexArrayVertexBuffer(m_nVao, f.m_nSlot, vb, GLintptr(s.m_aOffset[f.m_nSlot]), GLsizei(s.m_aStride[f.m_nSlot]));
     }
     for (uint32_t i = 0; i < kMaxAttributes; ++i)
         if ((m_nEnabledAttributes & ~enabled) & (1u << i))

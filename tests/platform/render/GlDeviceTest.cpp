@@ -479,6 +479,195 @@ TEST(GlDevice, SkipsDrawsOfShadersWithoutAWorkingProgram)
     }
 }
 
+// Every vertex and pixel program pair the renderer's effects bind compiles and links on the device (the
+// data build checks each stage alone; the pair must also agree on what passes between them).
+TEST(GlDevice, LinksEveryProgramPairTheEffectsBind)
+{
+    const std::pair<const char*, const char*> kPairs[] = {
+        {"Diffuse", "Diffuse"},
+        {"DiffuseSkin", "DiffuseSkin"},
+        {"DiffuseNormalSpec", "DiffuseNormalSpec"},
+        {"DiffuseNormalSpec", "DiffuseNormalSpecHole4"},
+        {"DiffuseNormalSpec", "DiffuseNormalSpec_Mask_Hole"},
+        {"DiffuseNormalSpec", "DiffuseNormalSpecBloom"},
+        {"DiffuseScrollNormalSpec", "DiffuseNormalSpecBloom_Hole"},
+        {"DiffuseSkinNormalSpec", "DiffuseSkinNormalSpec_Hole"},
+        {"DiffuseSkinNormalSpec", "DiffuseSkinNormalSpecBloom"},
+        {"FlatShader", "FlatShader"},
+        {"DirLightShader", "DirLightShader"},
+        {"PointLightShader", "PointLightShader"},
+        {"SpotLightShader", "SpotLightShader"},
+        {"SpotLightShader", "SpotLightTexturedShader"},
+        {"DeferredShader", "DeferredShader"},
+        {"CopyKeepAlpha", "CopyKeepAlpha"},
+        {"DownScale", "DownScale"},
+        {"SeparableGaussian", "SeparableGaussian"},
+        {"BloomMerge", "BloomMerge"},
+        {"2DViewportShader", "2DViewportShader"},
+        {"2DViewportShader", "FontAlphaViewportShader"},
+        {"2D_Interface3D", "2D_Interface3D"},
+        {"2D_Interface3D", "2D_Interface3D_Font"},
+        {"2D_Interface3D_Viewport", "2D_Interface3D_Viewport"},
+        {"2D_Interface3D_Viewport", "2D_Interface3D_Viewport_Additive"},
+        {"2D_Interface3D_Viewport", "2D_Interface3D_Viewport_Font"},
+    };
+    SDeviceUnderTest gl;
+    MAKE_GL_DEVICE(gl);
+    IDevice* dev = gl.m_pDevice;
+    IContext* ctx = gl.m_pContext;
+    SFlatScene target;
+    ASSERT_NO_FATAL_FAILURE(target.Make(dev));
+    SBufferDesc bd;
+    bd.m_nByteWidth = 3 * 16;
+    bd.m_nBindFlags = e_BindVertexBuffer;
+    IBuffer* vb = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateBuffer(bd, nullptr, &vb));
+    for (const auto& [sVs, sPs] : kPairs)
+    {
+        SCOPED_TRACE(std::string(sVs) + " / " + sPs);
+        const std::vector<uint8_t> vsCode = Blob(sVs, true), psCode = Blob(sPs, false);
+        SShaderBlobInfo info;
+        ASSERT_TRUE(ParseShaderBlob(vsCode.data(), vsCode.size(), &info, nullptr));
+        ASSERT_FALSE(info.m_sGlsl.empty());
+        // Every input a float4 of its own stream.
+        std::vector<SInputElementDesc> elements;
+        for (size_t i = 0; i < info.m_aInputs.size(); ++i)
+            elements.push_back({info.m_aInputs[i].m_sName.c_str(), info.m_aInputs[i].m_nIndex,
+                                e_FormatR32G32B32A32Float, uint32_t(i), 0});
+        IVertexShader* vs = nullptr;
+        IPixelShader* ps = nullptr;
+        IInputLayout* il = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateVertexShader(vsCode.data(), vsCode.size(), &vs));
+        ASSERT_EQ(e_Ok, dev->CreatePixelShader(psCode.data(), psCode.size(), &ps));
+        vs->SetDebugName(sVs);
+        ps->SetDebugName(sPs);
+        ASSERT_EQ(e_Ok, dev->CreateInputLayout(elements.data(), uint32_t(elements.size()), vsCode.data(),
+                                               vsCode.size(), &il));
+        const SViewport vp{0, 0, 8, 8, 0, 1};
+        ctx->RSSetViewports(1, &vp);
+        ctx->OMSetRenderTargets(1, &target.m_pView, nullptr);
+        ctx->IASetPrimitiveTopology(e_TopologyTriangleList);
+        ctx->IASetInputLayout(il);
+        const uint32_t stride = 16, offset = 0;
+        for (uint32_t slot = 0; slot < elements.size(); ++slot)
+            ctx->IASetVertexBuffers(slot, 1, &vb, &stride, &offset);
+        ctx->VSSetShader(vs);
+        ctx->PSSetShader(ps);
+        ctx->Draw(3, 0);
+        ctx->ClearState();
+        ReadFirstTexel(dev, ctx, target.m_pTarget); // waits for the draw
+        for (const SDeviceMessage& m : dev->GetMessages())
+            EXPECT_EQ(m.m_sText.find("OpenGL program"), std::string::npos) << m.m_sText;
+        for (const SDeviceMessage& m : dev->GetMessages())
+            EXPECT_NE(m.m_nSeverity, e_MessageError) << m.m_sText;
+        dev->ClearMessages();
+        il->Release();
+        ps->Release();
+        vs->Release();
+    }
+    vb->Release();
+}
+
+// Interface sprites drawn through the menu clip-zone program: a full-screen sprite shows inside the zone
+// (pixel register 0, screen fractions) and fades over its margins (register 1); the glyph variant scales
+// the vertex colour's alpha by the glyph sheet's.
+TEST(GlDevice, ClipsInterfaceSpritesToTheirZone)
+{
+    SDeviceUnderTest gl;
+    MAKE_GL_DEVICE(gl);
+    IDevice* dev = gl.m_pDevice;
+    IContext* ctx = gl.m_pContext;
+    std::vector<IObject*> made;
+    auto keep = [&](auto* p) {
+        made.push_back(p);
+        return p;
+    };
+    const uint32_t white = 0xFFFFFFFFu;
+    STexture2DDesc td;
+    td.m_nWidth = td.m_nHeight = 1;
+    td.m_nFormat = e_FormatR8G8B8A8Unorm;
+    td.m_nUsage = e_UsageImmutable;
+    td.m_nBindFlags = e_BindShaderResource;
+    SSubresourceData texel{&white, 4, 0};
+    ITexture2D* tex = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateTexture2D(td, &texel, &tex));
+    keep(tex);
+    IShaderResourceView* srv = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateShaderResourceView(tex, nullptr, &srv));
+    keep(srv);
+    const std::vector<uint8_t> vsCode = Blob("2DViewportShader", true), psCode = Blob("2DViewportShader", false);
+    IVertexShader* vs = nullptr;
+    IPixelShader* ps = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateVertexShader(vsCode.data(), vsCode.size(), &vs));
+    keep(vs);
+    ASSERT_EQ(e_Ok, dev->CreatePixelShader(psCode.data(), psCode.size(), &ps));
+    keep(ps);
+    const SInputElementDesc layout[] = {{"POSITION", 0, e_FormatR32G32B32Float, 0, 0},
+                                        {"TEXCOORD", 0, e_FormatR32G32Float, 0, 12},
+                                        {"COLOR", 0, e_FormatR8G8B8A8Unorm, 0, 20}};
+    IInputLayout* il = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateInputLayout(layout, 3, vsCode.data(), vsCode.size(), &il));
+    keep(il);
+    std::vector<SVertex2D> quad;
+    Quad(quad, 0.0f, 0.0f, 1.0f, 1.0f, 0xFF2080E0u);
+    SBufferDesc bd;
+    bd.m_nByteWidth = uint32_t(quad.size() * sizeof(SVertex2D));
+    bd.m_nUsage = e_UsageImmutable;
+    bd.m_nBindFlags = e_BindVertexBuffer;
+    SSubresourceData init{quad.data(), 0, 0};
+    IBuffer* vb = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateBuffer(bd, &init, &vb));
+    keep(vb);
+    // The zone: a quarter of the width in from each side, half the height in from the top; margins of a
+    // sixteenth of the frame's width and of a pixel's height.
+    const float zone[8] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f / 16, 0.5f / kHeight, 0, 0};
+    SBufferDesc cd;
+    cd.m_nByteWidth = sizeof zone;
+    cd.m_nUsage = e_UsageImmutable;
+    cd.m_nBindFlags = e_BindConstantBuffer;
+    SSubresourceData zoneInit{zone, 0, 0};
+    IBuffer* cb = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateBuffer(cd, &zoneInit, &cb));
+    keep(cb);
+    SBlendDesc alphaDesc;
+    alphaDesc.m_aTargets[0].m_bEnable = true;
+    alphaDesc.m_aTargets[0].m_nSrc = e_BlendSrcAlpha;
+    alphaDesc.m_aTargets[0].m_nDest = e_BlendInvSrcAlpha;
+    IBlendState* alpha = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateBlendState(alphaDesc, &alpha));
+    keep(alpha);
+
+    const SViewport vp{0, 0, float(kWidth), float(kHeight), 0, 1};
+    ctx->RSSetViewports(1, &vp);
+    const float black[4] = {0, 0, 0, 1};
+    ctx->ClearRenderTargetView(gl.m_pBackView, black);
+    ctx->OMSetRenderTargets(1, &gl.m_pBackView, nullptr);
+    ctx->OMSetBlendState(alpha, nullptr, 0xFFFFFFFFu);
+    ctx->IASetPrimitiveTopology(e_TopologyTriangleList);
+    const uint32_t stride = sizeof(SVertex2D), offset = 0;
+    ctx->IASetInputLayout(il);
+    ctx->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+    ctx->VSSetShader(vs);
+    ctx->PSSetShader(ps);
+    ctx->PSSetShaderResources(0, 1, &srv);
+    ctx->PSSetConstantBuffers(0, 1, &cb);
+    ctx->Draw(uint32_t(quad.size()), 0);
+    ctx->ClearState();
+    ASSERT_EQ(e_Ok, gl.m_pChain->Present(0, 0));
+    const std::vector<uint32_t>& frame = gl.m_pChain->GetFrameImage();
+    auto red = [&](uint32_t x, uint32_t y) { return int(PixelAt(frame, x, y) & 0xFF); };
+    EXPECT_EQ(0xE0, red(kWidth / 2, kHeight * 3 / 4)) << "inside the zone";
+    EXPECT_EQ(0, red(kWidth / 2, kHeight / 4)) << "above the zone";
+    EXPECT_EQ(0, red(4, kHeight * 3 / 4)) << "left of the zone";
+    EXPECT_EQ(0, red(kWidth - 4, kHeight * 3 / 4)) << "right of the zone";
+    // Over the margin, a few pixels inside the left edge: part of the colour.
+    const int edge = red(kWidth / 4 + 2, kHeight * 3 / 4);
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, 0xE0);
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        (*it)->Release();
+}
+
 TEST(GlDevice, NamesATextureFormatItCannotMake)
 {
     SDeviceUnderTest gl;
