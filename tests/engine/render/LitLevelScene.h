@@ -43,6 +43,7 @@
 #include "engine/scene/world/EngineLight.h"
 #include "engine/scene/world/WorldFile.h"
 #include "platform/render/GpuDevice.h"
+#include "tests/engine/render/SampleDataShaders.h"
 
 #include <array>
 #include <cmath>
@@ -250,9 +251,7 @@ public:
         SetMeshFolder(0, m_sFolder.c_str());
         SetMaterialFolder(0, m_sFolder.c_str());
         SetTextureFolder(0, m_sFolder.c_str());
-        SetShaderFolder(0, (std::string(szData) + "/Shaders/").c_str());
-        LoadAllVertexShaders();
-        LoadAllPixelShaders();
+        LoadSampleDataShaders();
         RenderTargetPool::CreateLevelPool();
         DynamicGeometry::BeginFrame();
 
