@@ -211,7 +211,6 @@ public:
         DrawList::EnableLock();
         SetMultiThreadedRendering(false);
         ResetFirstFrameDrawn();
-        SetSceneFlush(nullptr);
 
         DestroyMaterialTable();
         MeshReleaseTable();
@@ -329,7 +328,6 @@ public:
         DynamicGeometry::Release();
         CKelvarRasterizer::Destroy();
         SetViewProjectionSource(nullptr);
-        SetSceneFlush(nullptr);
         ReleaseAllStateObjects();
         m_pDisplay.reset();
         Gpu::ResetDeviceTestHooks();
