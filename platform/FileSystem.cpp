@@ -37,6 +37,11 @@ bool PlatformDeleteFile(const char* pPath)
     return pPath && unlink(pPath) == 0;
 }
 
+bool PlatformRenameFile(const char* pFrom, const char* pTo)
+{
+    return pFrom && pTo && std::rename(pFrom, pTo) == 0;
+}
+
 bool PlatformGetWorkingFolder(char* pOut, size_t nCapacity)
 {
     if (!pOut || nCapacity == 0)

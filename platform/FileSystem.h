@@ -37,3 +37,6 @@ struct SFolderEntry
 // Returns false when the folder cannot be listed.
 using FolderVisitor = void (*)(const SFolderEntry& entry, void* pUser);
 bool PlatformListFolder(const char* pPath, FolderVisitor pVisit, void* pUser);
+
+// Renames a file, replacing the destination when it exists; true on success.
+bool PlatformRenameFile(const char* pFrom, const char* pTo);

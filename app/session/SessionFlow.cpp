@@ -8,6 +8,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/scene/world/Rasterizer.h"
+#include "game/data/DataChecksum.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/entities/AmbientMusic.h"
 #include "game/entities/GameSession.h"
@@ -68,6 +69,9 @@ void CMainGame::SetNextQuestLevel(int32_t nQuestId, const char* pLevelPath)
     if (!MakeRaidInfoPath(m_sSessionRaidInfos, sizeof(m_sSessionRaidInfos), pLevelPath))
         LogPrintf("Raid file path of %s is too long\n", pLevelPath);
     SetEncipheredFileMode(false);
+    // Peers compare the game data and the level they are about to play.
+    CDataChecksum::AddFileToTotal(pLevelPath, true);
+    CDataChecksum::AddFileToTotal(m_sSessionRaidInfos, false);
 }
 
 void CMainGame::RememberLeftSession()
@@ -98,6 +102,7 @@ bool CMainGame::CreateSession(int32_t nQuestId, int32_t nRaidLevel, int32_t nKin
     request.nQuestId = GetQuestHistory().nNext;
     request.nProfileLevel = levels.m_nProfileLevel;
     request.nKind = nKind;
+    request.nDataChecksum = CDataChecksum::GetTotal();
     SetNetworkHostFlag(0);
     RememberLeftSession();
     if (m_pSessions)
@@ -135,6 +140,7 @@ bool CMainGame::StartQuestSession(int32_t nPlayer, int32_t nQuestId, int32_t nRa
     request.nQuestId = GetQuestHistory().nNext;
     request.nProfileLevel = levels.m_nProfileLevel;
     request.nKind = !bKnown ? -1 : (nKind == -1 ? 4 : nKind);
+    request.nDataChecksum = CDataChecksum::GetTotal();
     SetNetworkHostFlag(0);
     RememberLeftSession();
     if (m_pSessions)

@@ -15,6 +15,7 @@ struct SSessionRequest
     int32_t nProfileLevel = 1;
     int32_t nKind = 4;        // 4 a plain request; -1 when the quest is not in the game database
     void* pParameter = nullptr;
+    uint32_t nDataChecksum = 0; // the total checksum of the game data and the session's level
 };
 
 class ISessionTables

@@ -49,7 +49,7 @@
 #include "game/entities/NetworkEntityEvent.h"
 #include "game/entities/SavedObjectXML.h"
 #include "game/data/GameLevels.h"
-#include "game/data/TextHeaderParser.h"
+#include "game/data/TextTable.h"
 #include "game/data/TuningFile.h"
 #include "game/data/XmlDataSets.h"
 #include "game/levels/DataFolders.h"
@@ -66,6 +66,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <filesystem>
 
 namespace
@@ -111,7 +112,7 @@ constexpr int kNetworkStartSteps = 1000;
 // replaces them.
 struct SStartupData
 {
-    std::unique_ptr<CTextHeaderParser> pTextHeaderParser;
+    std::unique_ptr<CTextTable> pTextHeaderParser;
     std::unique_ptr<CRaidList> pRaidList;
     std::unique_ptr<CWeaponAnimSetsXML> pWeaponAnimSets;
     std::unique_ptr<CMeleeCombosXML> pMeleeCombos;
@@ -418,11 +419,11 @@ bool CMainGame::Init(const SDisplaySettings& display)
     GetDebugMenu().SetMode(0);
 
     // 21: text headers, under the layer folder.
-    s_startupData.pTextHeaderParser = std::make_unique<CTextHeaderParser>();
+    s_startupData.pTextHeaderParser = std::make_unique<CTextTable>();
     LogLoadingTime("apres ms_pTextHeaderParser");
     LogLoadingTime("avant ms_pTextHeaderParser parse common");
     {
-        char header[CTextHeaderParser::kPathCapacity];
+        char header[CTextTable::kPathCapacity];
         StringCopyBounded(header, sizeof(header), m_pGameConfig->m_sExportFolder);
         StringAppendBounded(header, sizeof(header), "/Layer1/Common.h");
         s_startupData.pTextHeaderParser->Parse(header);
@@ -442,14 +443,24 @@ bool CMainGame::Init(const SDisplaySettings& display)
     }
 
     // 23: XML data sets, each after its label.
+    // The data sets lie in the documents folder of the data folder.
+    char documents[CGameConfig::kPathCapacity];
+    CGameConfig::GetDataFolder(documents, sizeof(documents));
+    {
+        char folder[CGameConfig::kPathCapacity];
+        CGameConfig::GetDocumentsFolder(folder, sizeof(folder));
+        StringAppendBounded(documents, sizeof(documents), folder);
+    }
+    const std::string documentsFolder = documents;
     LogLoadingTime("avant CWeaponAnimSetsXML");
-    s_startupData.pWeaponAnimSets = std::make_unique<CWeaponAnimSetsXML>();
+    s_startupData.pWeaponAnimSets =
+        std::make_unique<CWeaponAnimSetsXML>((documentsFolder + "WeaponAnimSets.xml").c_str());
     LogLoadingTime("avant CMeleeCombosXML");
-    s_startupData.pMeleeCombos = std::make_unique<CMeleeCombosXML>();
+    s_startupData.pMeleeCombos = std::make_unique<CMeleeCombosXML>((documentsFolder + "MeleeCombos.xml").c_str());
     LogLoadingTime("avant CFinishMovesXML");
     s_startupData.pFinishMoves = std::make_unique<CFinishMovesXML>();
     LogLoadingTime("avant CGameDataXML");
-    s_startupData.pGameData = std::make_unique<CGameDataXML>();
+    s_startupData.pGameData = std::make_unique<CGameDataXML>(documents);
     InstallSessionServices(*this, s_startupData.pGameData.get());
     LogLoadingTime("avant CPersoApparenceXML");
     s_startupData.pPersoApparence = std::make_unique<CPersoApparenceXML>();

@@ -5,7 +5,7 @@ uint32_t HashStringId(const char* pText)
     uint32_t h = 5381;
     if (!pText)
         return h;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pText); *p; ++p)
-        h = (h * 33u) ^ *p;
+    for (const char* p = pText; *p; ++p)
+        h = (h * 33u) ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
     return h;
 }

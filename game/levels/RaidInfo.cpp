@@ -3,6 +3,7 @@
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/debug/Log.h"
+#include "game/data/EncipheredFiles.h"
 #include "game/data/StringId.h"
 #include "game/levels/DataFolders.h"
 #include "platform/CallTrace.h"
@@ -11,7 +12,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 namespace
 {
@@ -22,13 +22,10 @@ constexpr size_t kRaidsReserved = 256;
 constexpr const char* kRaidFileName = "raidinfos.xml";
 constexpr const char* kCampQuest = "QUEST_ID_CAMP";
 
-// Parses the XML file at that path (found case-insensitively on disk); false when it cannot be read or
-// does not parse.
+// Parses the enciphered XML data file of that path; false when it cannot be read or does not parse.
 bool LoadXmlFile(const char* pPath, tinyxml2::XMLDocument& doc)
 {
-    char resolved[kPathBytes + 4];
-    ResolveDataPath(resolved, sizeof(resolved), pPath);
-    return doc.LoadFile(resolved) == tinyxml2::XML_SUCCESS && doc.RootElement();
+    return LoadCipheredXML(pPath, doc) == e_CipheredXmlLoaded && doc.RootElement();
 }
 
 // The data path of the raid file beside a level file.
@@ -177,14 +174,14 @@ bool CRaidInfo::Load(const char* pRaidInfosPath, CHeatMaps*, CGameLevel*)
     TraceCall("CRaidInfo::Load");
     ++m_nLoads;
     m_sLastPath = pRaidInfosPath ? pRaidInfosPath : "";
-    if (m_sLastPath.empty() || !std::ifstream(m_sLastPath, std::ios::binary).is_open())
+    tinyxml2::XMLDocument doc;
+    if (m_sLastPath.empty() || LoadCipheredXML(m_sLastPath.c_str(), doc) == e_CipheredXmlMissing)
     {
         LogPrintf("Raid description %s cannot be read\n", m_sLastPath.c_str());
         return false;
     }
     // The raid the description names becomes current.
-    tinyxml2::XMLDocument doc;
-    const char* pId = LoadXmlFile(m_sLastPath.c_str(), doc) ? doc.RootElement()->Attribute("RaidID") : nullptr;
+    const char* pId = doc.RootElement() ? doc.RootElement()->Attribute("RaidID") : nullptr;
     m_Quests.nCurrent = pId && *pId ? static_cast<int32_t>(HashStringId(pId)) : kLevelRaid;
     return true;
 }
@@ -248,7 +245,7 @@ bool WriteRaidsList(const char* pPath, const SRaidListEntry* pEntries, int32_t n
             pRaid->SetAttribute("menu", true);
         pRaid->SetText(pEntries[i].pLevelPath ? pEntries[i].pLevelPath : "");
     }
-    return pPath && doc.SaveFile(pPath) == tinyxml2::XML_SUCCESS;
+    return pPath && SaveCipheredXML(pPath, doc);
 }
 
 bool WriteRaidHeader(const char* pPath, const SRaidRecord& record)
@@ -262,5 +259,5 @@ bool WriteRaidHeader(const char* pPath, const SRaidRecord& record)
     tinyxml2::XMLElement* pLevels = pRoot->InsertNewChildElement("LevelInfo");
     pLevels->SetAttribute("LevelMin", record.nLevelMin);
     pLevels->SetAttribute("LevelMax", record.nLevelMax);
-    return pPath && doc.SaveFile(pPath) == tinyxml2::XML_SUCCESS;
+    return pPath && SaveCipheredXML(pPath, doc);
 }

@@ -10,6 +10,28 @@
 namespace apptest
 {
 
+std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder)
+{
+    static const char* const kMissingData[] = {
+        "Can't open file : GeneralVars2.dat", // tuning values
+        "/Layer1/Common.h' est introuvable",  // text headers
+        "/Layer1/Local.h' est introuvable",
+        "cant find file",                     // weapon animation sets, melee combos
+        "ERROR READING",                      // world description
+        "Checksum file not found",            // game data sets and the session's level
+    };
+    std::vector<std::string> boxes;
+    for (const std::string& box : recorder.Boxes())
+    {
+        bool bMissing = false;
+        for (const char* pText : kMissingData)
+            bMissing |= box.find(pText) != std::string::npos;
+        if (!bMissing)
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
 CTextCapture::CTextCapture(bool bKeepBanks) : m_pPrevious(GetFontDrawTarget())
 {
     if (bKeepBanks)

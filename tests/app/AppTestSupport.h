@@ -14,7 +14,13 @@
 namespace apptest
 {
 using namespace testsupport;
+using levelstest::WriteDataXml;
 using levelstest::WriteGridLevel;
+
+// The message boxes the recorder saw, without those about the start-up's data files (tuning values, text
+// headers, game data sets and the checksums of data files and levels): the shell's tests start the game
+// without a data folder, and each missing file says so.
+std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder);
 
 // A frame clock that moves by a fixed step at each read: a frame loop reading it once a frame sees frames
 // of exactly that step, however long they took to run.

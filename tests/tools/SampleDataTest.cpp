@@ -28,7 +28,11 @@ extern "C" {
 #include "engine/scene/mesh/MeshFile.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
 #include "engine/scene/world/WorldFile.h"
+#include "game/data/DataChecksum.h"
 #include "game/data/EncipheredFiles.h"
+#include "game/data/TextTable.h"
+#include "game/data/TuningFile.h"
+#include "game/data/XmlDataSets.h"
 #include "game/data/StringId.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/RaidInfo.h"
@@ -86,6 +90,37 @@ protected:
     inline static fs::path s_generated;
 };
 } // namespace
+
+TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
+{
+    const std::string documents = In(SampleData::kDocumentsFolder);
+    {
+        const CGameDataXML data(documents.c_str());
+        EXPECT_EQ(data.GetSoundEnvironmentCount(), 3);
+        EXPECT_EQ(data.FindSoundEnvironmentIndex("SOUND_ENVIRONMENT_SWAMP"), 2);
+        EXPECT_EQ(data.GetDifficultyCount(), 1);
+        EXPECT_EQ(data.GetFilters().entries.size(), 2u);
+        EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
+        CDataChecksum::Reset();
+    }
+    const CWeaponAnimSetsXML animSets((documents + "WeaponAnimSets.xml").c_str());
+    EXPECT_EQ(animSets.GetCount(), 1);
+    const CMeleeCombosXML combos((documents + "MeleeCombos.xml").c_str());
+    ASSERT_EQ(combos.GetComboSetCount(), 1);
+    EXPECT_EQ(combos.GetComboAttackCount(0), 1);
+
+    ASSERT_TRUE(CFileVar::Load(In(SampleData::kTuningFile).c_str()));
+    for (int i = 0; i < CFileVar::kCount; ++i)
+        EXPECT_TRUE(CFileVar::IsFound(i)) << CFileVar::GetName(i);
+    EXPECT_FLOAT_EQ(CFileVar::GetValue(142), 55.0f);
+    CFileVar::ResetToDefaults();
+
+    CTextTable texts;
+    ASSERT_TRUE(texts.Parse(In("Layer1/Common.h").c_str()));
+    ASSERT_TRUE(texts.Parse(In("Layer1/Local.h").c_str()));
+    EXPECT_EQ(CTextTable::GetTextId("TXT_FILTER_WEAPONS"), 0x1025901);
+    EXPECT_EQ(CTextTable::GetTextId("TXT_LOCAL_TITLE"), 0x1025902);
+}
 
 TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
 {

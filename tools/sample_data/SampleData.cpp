@@ -17,6 +17,9 @@
 #include "engine/scene/anim/AnimStore.h"
 #include "engine/scene/anim/AnimStoreWriter.h"
 #include "engine/scene/world/WorldFile.h"
+#include "game/data/EncipheredFiles.h"
+#include "game/data/GameDataWriter.h"
+#include "game/data/TuningFile.h"
 #include "game/levels/RaidInfo.h"
 #include "platform/ProcessPC.h"
 #include "platform/render/ShaderBlob.h"
@@ -66,6 +69,70 @@ bool WriteSampleRaidHeader(const fs::path& folder, const char* szRaidId)
 }
 
 constexpr int kMenuMapSide = 4;
+
+// The game data sets of the documents folder: the world description with its curves, one difficulty,
+// two filters and the camp, town and swamp sound environments; an empty quests list; one weapon
+// animation set and one melee combo set.
+bool WriteGameDataSamples(const fs::path& root)
+{
+    bool bOk = true;
+    const fs::path documents = root / kDocumentsFolder;
+    if (!MakeFolder(documents))
+        return Fail("documents folder", documents.string());
+
+    SWorldDescriptionData world;
+    for (int i = 0; i < e_CurveCount; ++i)
+        world.aCurves[i] = GlobalCurve{1.0f, 1.0f, 1.0f};
+    world.aCurves[e_CurvePersoLevelXP] = GlobalCurve{100.0f, 1.5f, 50.0f};
+    world.difficulties.resize(1);
+    world.filters = {{"FILTER_ALL", "TXT_FILTER_ALL", true}, {"FILTER_WEAPONS", "TXT_FILTER_WEAPONS", false}};
+    world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, -1, -1, {}},
+                               {"SOUND_ENVIRONMENT_TOWN", "", "", 1.0f, -1, -1, {}},
+                               {"SOUND_ENVIRONMENT_SWAMP", "", "", 1.0f, -1, -1, {}}};
+    const std::string sWorld = (documents / "WDM2_Test.xml").string();
+    if (!WriteWorldDescription(sWorld.c_str(), world))
+        bOk = Fail("world description", sWorld);
+    const std::string sQuests = (documents / "QuestsList.xml").string();
+    if (!WriteQuestsList(sQuests.c_str()))
+        bOk = Fail("quests list", sQuests);
+
+    SWeaponAnimSet hands;
+    hands.sName = "ANIMSET_HANDS";
+    const std::string sAnimSets = (documents / "WeaponAnimSets.xml").string();
+    if (!WriteWeaponAnimSets(sAnimSets.c_str(), {hands}))
+        bOk = Fail("weapon animation sets", sAnimSets);
+    SComboSet fists;
+    fists.sName = "COMBO_FISTS";
+    SComboAttack jab;
+    jab.sType = "JAB";
+    jab.nAnim = 0;
+    jab.nAnimMover = 0;
+    jab.fAngleDelta = 180.0f;
+    jab.fDistMin = 0.0f;
+    jab.fDistMax = 200.0f;
+    jab.fComboTime = 0.5f;
+    fists.attacks = {jab};
+    const std::string sCombos = (documents / "MeleeCombos.xml").string();
+    if (!WriteMeleeCombos(sCombos.c_str(), {fists}))
+        bOk = Fail("melee combos", sCombos);
+
+    // The tuning values at their defaults, every name present.
+    float afValues[CFileVar::kCount];
+    for (int i = 0; i < CFileVar::kCount; ++i)
+        afValues[i] = CFileVar::GetValue(i);
+    const std::string sTuning = (root / kTuningFile).string();
+    if (!WriteTuningFile(sTuning.c_str(), afValues))
+        bOk = Fail("tuning file", sTuning);
+
+    // The text-id headers of the layer folder.
+    const std::string sCommon = (root / kLayerFolder / "Common.h").string();
+    if (!WriteTextHeader(sCommon.c_str(), {{"TXT_FILTER_ALL", 0x1025900}, {"TXT_FILTER_WEAPONS", 0x1025901}}))
+        bOk = Fail("text header", sCommon);
+    const std::string sLocal = (root / kLayerFolder / "Local.h").string();
+    if (!WriteTextHeader(sLocal.c_str(), {{"TXT_LOCAL_TITLE", 0x1025902}}))
+        bOk = Fail("text header", sLocal);
+    return bOk;
+}
 
 // The menu level's level file: a one-cell grid holding one empty block (the level's geometry is its world).
 SLevelDescription MenuLevel()
@@ -328,7 +395,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
     // The menu level's level file (one empty block on a one-cell grid; the world and the script are the
     // folder's), its map picture and its raid description.
     const std::string sMenuLevel = (root / kMenuLevel).string();
-    if (!WriteTextFile(sMenuLevel, WriteLevelXml(MenuLevel())))
+    const std::string sMenuLevelXml = WriteLevelXml(MenuLevel());
+    if (!WriteCipheredFile(sMenuLevel.c_str(), sMenuLevelXml.data(), sMenuLevelXml.size()))
         bOk = Fail("level file", sMenuLevel);
     const std::string sMenuMap = (root / kMenuMap).string();
     const std::vector<uint8_t> mapPixels(4 * kMenuMapSide * kMenuMapSide, 0x80);
@@ -337,17 +405,25 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!WriteSampleRaidHeader(level, kMenuRaidId))
         bOk = false;
 
-    // The raid list: the camp, the base raid that the default quest's session is played in (its level
-    // file is not part of the sample), and the menu level shown behind the front-end menus.
+    // The raid list: the camp, the base raid that the default quest's session is played in, and the menu
+    // level shown behind the front-end menus. The camp's level file is the menu's grid (the session's
+    // data checksum reads it at start-up); its world is not part of the sample.
     const fs::path campRaid = root / kCampRaidFolder;
     if (!MakeFolder(campRaid))
         bOk = Fail("raid folder", campRaid.string());
     if (!WriteSampleRaidHeader(campRaid, kCampRaidId))
         bOk = false;
+    const std::string sCampLevel = (root / kCampLevel).string();
+    if (!WriteCipheredFile(sCampLevel.c_str(), sMenuLevelXml.data(), sMenuLevelXml.size()))
+        bOk = Fail("level file", sCampLevel);
     const SRaidListEntry raids[] = {{kCampLevel, true, false}, {kMenuLevel, false, true}};
     const std::string sRaids = (root / kRaidsList).string();
     if (!WriteRaidsList(sRaids.c_str(), raids, 2))
         bOk = Fail("raid list", sRaids);
+
+    // The game data sets, the tuning file and the text-id headers.
+    if (!WriteGameDataSamples(root))
+        bOk = false;
 
     // The crate: meshes, materials and texture from the mesh sample writer, then its animation.
     const fs::path crate = root / kCrateFolder;

@@ -4,12 +4,18 @@
 //
 //   Layer1/Common_PC.rck, Local_PC.<suffix>, Logo_PC.rck,
 //     DebugRes.rck                                                 resource banks with a box-glyph font
+//   Layer1/Common.h, Local.h                                       the text-id headers
+//   XML/WDM2/Documents/WDM2_Test.ynm, QuestsList.ynm,
+//     WeaponAnimSets.ynm, MeleeCombos.ynm                          the game data sets (enciphered)
+//   GeneralVars2.dat                                               the 157 tuning values
 //   Raids/Lvl_Menu/save.gel                                        the menu level's world: a walled floor
 //   Raids/Lvl_Menu/save.zsc                                        the menu level's script program
-//   Raids/Lvl_Menu/save.xml, save.bmp, raidinfos.xml               the menu level's level file (a one-cell
+//   Raids/Lvl_Menu/save.ynm, save.bmp, raidinfos.ynm               the menu level's level file (a one-cell
 //                                                                  grid), map picture and raid header
-//   Raids/RaidsList.xml, Raids/Camp/Camp/raidinfos.xml              the raid list with the camp raid and
-//                                                                  the menu raid
+//   Raids/RaidsList.ynm, Raids/Camp/Camp/raidinfos.ynm,
+//     Raids/Camp/Camp/save.ynm                                     the raid list with the camp raid (its
+//                                                                  level file the menu's grid) and the
+//                                                                  menu raid
 //   ObjetCommun/Objects/Props/Crate/crate.p3m, crate.cmh           a crate mesh in both formats
 //   ObjetCommun/Objects/Props/Crate/crate.mat, Default.mat,
 //     crate_diffuse.tga                                            its material files and texture
@@ -45,6 +51,8 @@ inline constexpr const char* kTitleVideo = "Video/Title_screen.mp4";
 inline constexpr const char* kIntroVideo = "Video/Intro.mp4";
 inline constexpr const char* kTitleTrack = "Video/Title_screen.ogg";
 inline constexpr const char* kIntroTrack = "Video/Intro.ogg";
+inline constexpr const char* kDocumentsFolder = "XML/WDM2/Documents/";
+inline constexpr const char* kTuningFile = "GeneralVars2.dat";
 
 struct SOptions
 {

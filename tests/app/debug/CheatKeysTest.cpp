@@ -15,6 +15,7 @@
 
 #include "game/data/GameConfig.h"
 #include "game/camp/CampManager.h"
+#include "game/data/GameDataWriter.h"
 #include "game/data/TuningFile.h"
 #include "online/StatsSteam.h"
 #include "game/entities/GameSession.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <map>
 #include <memory>
@@ -274,14 +276,28 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     EXPECT_TRUE(GetDebugKeyState().bRenderItemFlag);
 
     // 0 reloads the tuning file; 9 steps the weather and restarts the tuning record
-    ResetTuningFileRecord();
-    Press(10);
-    EXPECT_EQ(GetTuningFileRecord().nLoadCalls, 1);
-    EXPECT_STREQ(GetTuningFileRecord().sLastName, "GeneralVars2.dat");
+    {
+        // The reload reads "../Data/GeneralVars2.dat" from the working folder.
+        testsupport::CTempRunFolder run;
+        std::filesystem::create_directories(run.Path() / "Bin");
+        std::filesystem::create_directories(run.Path() / "Data");
+        float afValues[CFileVar::kCount];
+        for (float& fValue : afValues)
+            fValue = 2.5f;
+        ASSERT_TRUE(WriteTuningFile((run.Path() / "Data" / "GeneralVars2.dat").string().c_str(), afValues));
+        std::filesystem::current_path(run.Path() / "Bin");
+        CFileVar::ResetToDefaults();
+        Press(10);
+        EXPECT_TRUE(CFileVar::IsFound(143));
+        EXPECT_FLOAT_EQ(CFileVar::GetValue(143), 2.5f);
+        EXPECT_FLOAT_EQ(CFileVar::GetValue(0), 2.5f);
+    }
+    CFileVar::ResetToDefaults();
+    ResetTuningState();
     Press(9);
-    EXPECT_EQ(GetTuningFileRecord().nRestarts, 1);
-    EXPECT_EQ(GetTuningFileRecord().anRestartRecord[0], 1);
-    EXPECT_EQ(GetTuningFileRecord().anRestartRecord[1], 0);
+    EXPECT_EQ(GetTuningState().nRestarts, 1);
+    EXPECT_EQ(GetTuningState().anRestartRecord[0], 1);
+    EXPECT_EQ(GetTuningState().anRestartRecord[1], 0);
 
     // the five weather adjusters follow their held keys, fast with a shift held
     CFxRecord& fx = CFxRecord::Get();

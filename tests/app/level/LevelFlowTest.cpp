@@ -111,8 +111,9 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     EXPECT_EQ(m_recorder->Count("CMainGame::CloseLevel"), 1);
     // No camp level file here: its load says so and stops before the grid. (No shader files either: the
     // frames' screen passes fall back to the default shader, which says so on every draw.)
+    // No data folder either, so the start-up's data files and the session's checksum say so too.
     std::vector<std::string> boxes;
-    for (const std::string& box : m_recorder->Boxes())
+    for (const std::string& box : BoxesBesidesMissingData(*m_recorder))
         if (box.find("shader default used") == std::string::npos)
             boxes.push_back(box);
     ASSERT_EQ(boxes.size(), 1u);
@@ -156,14 +157,14 @@ TEST_F(LevelFlowTest, CloseWithoutRequestSaysSoAndCloses)
 {
     CMainGame& game = *m_pGame;
     game.CloseLevel();
-    const auto boxes = m_recorder->Boxes();
+    const std::vector<std::string> boxes = BoxesBesidesMissingData(*m_recorder); // no data folder here
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("The only way to close a level is to set m_bHaveToClose to true !!!"), std::string::npos);
     EXPECT_FALSE(game.IsLevelLoaded());
     EXPECT_EQ(g_pKelvarWorld, nullptr);
     EXPECT_EQ(MorvaEngine::CPhysicsEngine::GetInstance(), nullptr);
     game.CloseLevel(); // nothing loaded: refused
-    EXPECT_EQ(m_recorder->Boxes().size(), 1u);
+    EXPECT_EQ(BoxesBesidesMissingData(*m_recorder).size(), 1u);
 }
 
 // A loading screen that stays busy for a number of updates after the load is done.

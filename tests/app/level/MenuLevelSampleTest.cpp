@@ -34,6 +34,11 @@ TEST(MenuLevelSampleData, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
     // The game runs in <run>/Bin and finds its data in "../Data/".
     CTempRunFolder folder;
     fs::copy(szData, folder.Path() / "Data", fs::copy_options::recursive);
+    // The text headers are read from the layer folder's "Layer1", as the run script places them.
+    const fs::path layer = folder.Path() / "Data/ObjetCommun/WldExportation/Layer1";
+    fs::create_directories(layer);
+    for (const char* pHeader : {"Common.h", "Local.h"})
+        fs::copy(folder.Path() / "Data/Layer1" / pHeader, layer / pHeader);
     fs::create_directories(folder.Path() / "Bin");
     fs::current_path(folder.Path() / "Bin");
 

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 using namespace apptest;
@@ -32,7 +33,8 @@ protected:
     {
         GetGeneralSettings().SetStartValues();
         ResetNetworkLayerRecord();
-        ResetTuningFileRecord();
+        CFileVar::ResetToDefaults();
+        ResetTuningState();
         std::filesystem::current_path(m_folder.Path());
         SetDatedLogging(false); // the log is "Log.txt" in the run folder
         OpenLog(&s_logFile);
@@ -43,6 +45,8 @@ protected:
     {
         m_pGame.reset();
         m_pRecorder.reset();
+        CFileVar::ResetToDefaults();
+        ResetTuningState();
         WithholdNetworkHostRecord(false);
         if (m_bLogOpen)
             CloseLog();
@@ -78,8 +82,8 @@ TEST_F(StartupServicesTest, ServicesRunInTheStartUpOrderAndMissingFilesLetItGoOn
     ASSERT_TRUE(InitGame());
 
     // The services in their place among the other steps.
-    const char* order[] = {"CMainGame::Init", "LoadTuningFile", "CTextHeaderParser::CTextHeaderParser",
-                           "CTextHeaderParser::Parse", "CTextHeaderParser::Parse", "CRaidList::CRaidList",
+    const char* order[] = {"CMainGame::Init", "LoadTuningFile", "CTextTable::LoadTextIds",
+                           "CTextTable::LoadTextIds", "CRaidList::CRaidList",
                            "CWeaponAnimSetsXML::CWeaponAnimSetsXML", "CMeleeCombosXML::CMeleeCombosXML",
                            "CFinishMovesXML::CFinishMovesXML", "CGameDataXML::CGameDataXML",
                            "CPersoApparenceXML::CPersoApparenceXML", "CAchievementsInfoXML::CAchievementsInfoXML",
@@ -106,19 +110,19 @@ TEST_F(StartupServicesTest, ServicesRunInTheStartUpOrderAndMissingFilesLetItGoOn
     EXPECT_EQ(Network::CLobbyController::Get().m_nResultState, 2);
 
     // No data files here: each service says so, and the labels around them still come in order.
-    EXPECT_STREQ(GetTuningFileRecord().sLastName, "GeneralVars2.dat");
-    EXPECT_EQ(GetTuningFileRecord().nLoaded, 0);
-    EXPECT_EQ(GetTuningFileRecord().nStateClears, 1);
+    EXPECT_FLOAT_EQ(CFileVar::GetValue(142), 55.0f) << "defaults stay";
+    EXPECT_FALSE(CFileVar::IsFound(0));
+    EXPECT_EQ(GetTuningState().nStateClears, 1);
     const std::string log = CloseAndReadLog();
     const char* lines[] = {"-- apres InitRessources --",
-                           "Tuning file GeneralVars2.dat not found",
+                           "Can't open file : GeneralVars2.dat",
                            "Start-up goes on without the tuning values",
                            "-- avant ObjetsReseau --",
                            "-- apres ms_pTextHeaderParser --",
                            "-- avant ms_pTextHeaderParser parse common --",
-                           "/Layer1/Common.h could not be read",
+                           "/Layer1/Common.h' est introuvable",
                            "-- avant ms_pTextHeaderParser parse local --",
-                           "/Layer1/Local.h could not be read",
+                           "/Layer1/Local.h' est introuvable",
                            "-- apres ms_pTextHeaderParser parse local --",
                            "Raid list ../Data/Raids/RaidsList.xml could not be read",
                            "-- avant CWeaponAnimSetsXML --",
@@ -211,17 +215,16 @@ TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
 
 TEST_F(StartupServicesTest, TuningFileFoundInTheSearchFoldersLoads)
 {
-    WriteFileBytes(m_folder.File("GeneralVars2.dat"), {1, 2, 3, 4});
+    std::ofstream(m_folder.File("GeneralVars2.dat"), std::ios::binary) << "heure aube:7.5\n";
     ClearSearchFolders();
     ASSERT_TRUE(AddSearchFolder((m_folder.Path().string() + "/").c_str(), 0));
     EXPECT_TRUE(LoadTuningFile("GeneralVars2.dat"));
+    EXPECT_FLOAT_EQ(CFileVar::GetValue(0), 7.5f);
     EXPECT_FALSE(LoadTuningFile("Missing.dat"));
     EXPECT_FALSE(LoadTuningFile(nullptr));
     ClearSearchFolders();
-    EXPECT_EQ(GetTuningFileRecord().nLoadCalls, 3);
-    EXPECT_EQ(GetTuningFileRecord().nLoaded, 1);
     const std::string log = CloseAndReadLog();
-    EXPECT_EQ(log.find("Tuning file GeneralVars2.dat not found"), std::string::npos);
-    EXPECT_NE(log.find("Tuning file Missing.dat not found"), std::string::npos);
+    EXPECT_NE(log.find("File Var : heure aube, Updated = 7.5"), std::string::npos);
+    EXPECT_NE(log.find("Can't open file : Missing.dat"), std::string::npos);
 }
 } // namespace

@@ -22,6 +22,7 @@
 #include <string>
 
 using namespace testsupport;
+using levelstest::WriteDataXml;
 using levelstest::WriteGridLevel;
 
 namespace
@@ -237,7 +238,7 @@ TEST(LevelContent, WriterRoundTripAndGridInTheLevelObject)
 
     CTempRunFolder folder;
     const std::string path = folder.File("a.xml");
-    WriteFileBytes(folder.File("a.ynm"), std::vector<uint8_t>(xml.begin(), xml.end()));
+    WriteDataXml(path, xml);
     CGameLevel sectors;
     sectors.InstallAsSpawnRegistry();
     {
@@ -333,7 +334,7 @@ TEST(LevelContent, HeatMapsThenTheRaidDescriptionBesideTheLevelOrTheCurrentRaid)
     EXPECT_LT(recorder.Find("CHeatMaps::LoadXml"), recorder.Find("CRaidInfo::Load"));
 
     // The description beside the level makes its raid current; from then on the current raid loads.
-    WriteFileBytes(folder.File("raidinfos.xml"), {'<', 'r', '/', '>'});
+    WriteDataXml(folder.File("raidinfos.xml"), "<r/>");
     content.LoadHeatMapsAndRaid(sectors, path.c_str());
     EXPECT_EQ(raid.GetCurrentRaidId(), 0);
     content.LoadHeatMapsAndRaid(sectors, path.c_str());
@@ -353,7 +354,7 @@ TEST(LevelContent, ModelsFilesGoIntoTheLevelPathBlockBehindTheDataFolder)
     CTempRunFolder folder;
     const std::string xml = "<level size=\"1\"/><blocksfile file=\"Blocks/b.xml\"/><blocksfile file=\"second.xml\"/>"
                             "<assetsfile file=\"Assets/assets_town.xml\"/>";
-    WriteFileBytes(folder.File("m.ynm"), std::vector<uint8_t>(xml.begin(), xml.end()));
+    WriteDataXml(folder.File("m.xml"), xml);
     SLevelPathBlock block;
     ASSERT_TRUE(LoadModelsFiles(folder.File("m.xml").c_str(), "/data/", block));
     EXPECT_STREQ(block.sBlocksFile, "/data/Blocks/b.xml") << "the first blocksfile element counts";
@@ -362,7 +363,7 @@ TEST(LevelContent, ModelsFilesGoIntoTheLevelPathBlockBehindTheDataFolder)
     // A file without assetsfile leaves that field as it was; a long name is cut to the field.
     const std::string longName(700, 'n');
     const std::string xml2 = "<blocksfile file=\"" + longName + "\"/>";
-    WriteFileBytes(folder.File("l.ynm"), std::vector<uint8_t>(xml2.begin(), xml2.end()));
+    WriteDataXml(folder.File("l.xml"), xml2);
     ASSERT_TRUE(LoadModelsFiles(folder.File("l.xml").c_str(), "/data/", block));
     EXPECT_EQ(std::strlen(block.sBlocksFile), size_t(SLevelPathBlock::kPathBytes - 1));
     EXPECT_EQ(std::string(block.sBlocksFile).rfind("/data/nnn", 0), 0u);
@@ -371,7 +372,7 @@ TEST(LevelContent, ModelsFilesGoIntoTheLevelPathBlockBehindTheDataFolder)
     // A missing or unreadable file changes nothing.
     const SLevelPathBlock before = block;
     EXPECT_FALSE(LoadModelsFiles(folder.File("none.xml").c_str(), "/data/", block));
-    WriteFileBytes(folder.File("bad.ynm"), {'<', 'a', '>', '<'});
+    WriteDataXml(folder.File("bad.xml"), "<a><");
     EXPECT_FALSE(LoadModelsFiles(folder.File("bad.xml").c_str(), "/data/", block));
     EXPECT_EQ(std::memcmp(&before, &block, sizeof(block)), 0);
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 using namespace testsupport;
+using levelstest::WriteDataXml;
 using levelstest::WriteGridLevel;
 
 namespace
@@ -48,7 +49,10 @@ protected:
     {
         const std::filesystem::path path = m_folder.Path() / pName;
         std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        if (path.extension() == ".xml")
+            WriteDataXml(path.string(), text);
+        else
+            std::ofstream(path, std::ios::binary) << text;
     }
     // The level file "lvl.xml": definition 0 is the block mesh with the given infos; the level places it
     // on cells (0, 0) with the given obstacles and assets, and (1, 0) without.

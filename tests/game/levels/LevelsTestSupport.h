@@ -1,6 +1,7 @@
 #pragma once
 // What the levels tests share: a fixture whose temporary folder is the data folder, with a file writer,
 // and the message boxes shown meanwhile.
+#include "game/data/EncipheredFiles.h"
 #include "game/levels/DataFolders.h"
 #include "platform/MessageBox.h"
 
@@ -46,12 +47,16 @@ protected:
         ClearDataFolders();
         std::filesystem::remove_all(m_folder);
     }
-    // Writes a file under the data folder (folders made as needed).
+    // Writes a file under the data folder (folders made as needed); an XML data file ("*.xml") is written
+    // in its enciphered form, as the game reads it.
     void Write(const std::string& relative, const std::string& text)
     {
         const std::filesystem::path path = m_folder / relative;
         std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        if (path.extension() == ".xml")
+            ASSERT_TRUE(WriteCipheredFile(path.string().c_str(), text.data(), text.size())) << relative;
+        else
+            std::ofstream(path, std::ios::binary) << text;
     }
 
     std::string m_sPrefix;

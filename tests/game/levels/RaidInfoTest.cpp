@@ -244,7 +244,7 @@ TEST_F(RaidInfoTest, CurrentRaidLoadsTheDescriptionBesideItsLevelFile)
     EXPECT_EQ(raids.GetCurrentRaidId(), RaidId("RAID_MENU"));
 
     // The description gone: the load says so and fails, the raid stays current.
-    std::filesystem::remove(m_folder / "Raids/Menu/raidinfos.xml");
+    std::filesystem::remove(m_folder / "Raids/Menu/raidinfos.ynm");
     EXPECT_FALSE(raids.LoadCurrentRaid(nullptr, nullptr));
     EXPECT_EQ(raids.GetCurrentRaidId(), RaidId("RAID_MENU"));
 }

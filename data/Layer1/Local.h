@@ -1,0 +1,1 @@
+#define TXT_LOCAL_TITLE 0x1025902

@@ -1,0 +1,324 @@
+#include "game/data/GameDataXML.h"
+
+#include "engine/foundation/text/BoundedString.h"
+#include "engine/foundation/debug/Log.h"
+#include "game/data/DataChecksum.h"
+#include "game/data/DataMessage.h"
+#include "game/data/EncipheredFiles.h"
+#include "game/data/StringId.h"
+#include "platform/CallTrace.h"
+
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <string>
+#include <tuple>
+
+namespace
+{
+CGameDataXML* s_pGameData = nullptr; // main thread
+
+constexpr const char* kCurveNames[e_CurveCount] = {
+    "PersoLevelXP", "PersoLevelLife", "CampLevelXP", "NpcLifeFactor",
+    "NpcDamageFactor", "NpcXPFactor", "RaidRewardFactorXP", "BreakableObjectsLifeFactor"};
+
+template <typename T>
+const T* At(const std::vector<T>& table, int32_t nIndex)
+{
+    return nIndex >= 0 && nIndex < static_cast<int32_t>(table.size()) ? &table[static_cast<size_t>(nIndex)] : nullptr;
+}
+
+// Each child of that name under the section of that name, in document order.
+template <typename Visit>
+void ForEach(const tinyxml2::XMLElement* pRoot, const char* pSection, const char* pChild, Visit visit)
+{
+    const tinyxml2::XMLElement* pList = pRoot->FirstChildElement(pSection);
+    for (const tinyxml2::XMLElement* p = pList ? pList->FirstChildElement(pChild) : nullptr; p;
+         p = p->NextSiblingElement(pChild))
+        if (!visit(p))
+            return;
+}
+} // namespace
+
+float GlobalCurve::Evaluate(int32_t nLevel) const
+{
+    return fAddValue + fFactor * std::pow(static_cast<float>(nLevel), fPower);
+}
+
+bool ReadGlobalCurve(GlobalCurve& curve, const tinyxml2::XMLElement* pElement)
+{
+    return pElement && pElement->QueryFloatAttribute("AddValue", &curve.fAddValue) == tinyxml2::XML_SUCCESS &&
+           pElement->QueryFloatAttribute("Power", &curve.fPower) == tinyxml2::XML_SUCCESS &&
+           pElement->QueryFloatAttribute("Factor", &curve.fFactor) == tinyxml2::XML_SUCCESS;
+}
+
+const char* GetGlobalCurveName(int nCurve)
+{
+    return nCurve >= 0 && nCurve < e_CurveCount ? kCurveNames[nCurve] : nullptr;
+}
+
+CGameDataXML::CGameDataXML()
+{
+    TraceCall("CGameDataXML::CGameDataXML");
+    s_pGameData = this;
+    m_IdMap.reserve(kIdMapReserve);
+}
+
+CGameDataXML::CGameDataXML(const char* pDocumentsFolder) : CGameDataXML()
+{
+    const std::string folder = pDocumentsFolder ? pDocumentsFolder : "";
+    const std::string world = folder + kWorldDescriptionFile;
+    if (!LoadWorldDescription(world.c_str()))
+        DataMessage("ERROR READING %s file", world.c_str());
+    const std::string quests = folder + kQuestsFile;
+    LoadQuests(quests.c_str());
+    CDataChecksum::AddFile(world.c_str(), false);
+    CDataChecksum::AddFile(quests.c_str(), false);
+}
+
+CGameDataXML::~CGameDataXML()
+{
+    if (s_pGameData == this)
+        s_pGameData = nullptr;
+}
+
+CGameDataXML* CGameDataXML::Get()
+{
+    return s_pGameData;
+}
+
+bool CGameDataXML::EnterId(uint32_t nId, int32_t nIndex)
+{
+    return m_IdMap.emplace(nId, nIndex).second;
+}
+
+bool CGameDataXML::LoadWorldDescription(const char* pPath)
+{
+    tinyxml2::XMLDocument doc;
+    LoadCipheredXML(pPath, doc);
+    const tinyxml2::XMLElement* pRoot = doc.FirstChildElement("WorldDescription");
+    if (!pRoot)
+        return false;
+
+    const tinyxml2::XMLElement* pCurves = pRoot->FirstChildElement("GlobalCurves");
+    for (int i = 0; i < e_CurveCount; ++i)
+        if (!pCurves || !ReadGlobalCurve(m_aCurves[i], pCurves->FirstChildElement(kCurveNames[i])))
+            return false;
+    if (!ReadCampGlobalDesc(m_CampDesc, pRoot->FirstChildElement("CampGlobalDesc")))
+        return false;
+    for (const tinyxml2::XMLElement* p = pRoot->FirstChildElement("DifficultyModifiers"); p;
+         p = p->NextSiblingElement("DifficultyModifiers"))
+    {
+        SDifficultyModifiers record;
+        ReadDifficultyModifiers(record, p);
+        m_Difficulties.push_back(record);
+    }
+    if (const tinyxml2::XMLElement* pFilters = pRoot->FirstChildElement("Filters"))
+        ReadFilterTable(m_Filters, pFilters);
+    // Skills and recipes come with their readers.
+
+    bool bOk = true;
+    ForEach(pRoot, "Objects", "Object", [&](const tinyxml2::XMLElement* p) {
+        SObjectRecord record;
+        if (!(bOk = ReadObjectRecord(record, p)))
+            return false;
+        m_ObjectOwnsId.push_back(EnterId(record.nId, GetObjectCount()));
+        m_Objects.push_back(std::move(record));
+        return true;
+    });
+    if (!bOk)
+        return false;
+    int32_t nRunning = 0;
+    for (const char* pSection : {"Workshops", "Defenses"})
+    {
+        const bool bDefense = pSection[0] == 'D';
+        ForEach(pRoot, pSection, "Building", [&](const tinyxml2::XMLElement* p) {
+            SBuildingRecord record;
+            if (!(bOk = ReadBuildingRecord(record, p)))
+                return false;
+            record.nIndex = nRunning++;
+            record.bDefense = bDefense;
+            EnterId(record.nId, GetBuildingCount());
+            m_Buildings.push_back(std::move(record));
+            return true;
+        });
+        if (!bOk)
+            return false;
+    }
+    for (auto [pSection, pChild, pTable] : {std::tuple{"SearchObjects", "SearchObject", &m_SearchObjects},
+                                            std::tuple{"MoveObjects", "MoveObject", &m_MoveObjects}})
+    {
+        ForEach(pRoot, pSection, pChild, [&, pTable = pTable](const tinyxml2::XMLElement* p) {
+            SNamedObjectRecord record;
+            if (!(bOk = ReadNamedObjectRecord(record, p)))
+                return false;
+            record.nIndex = static_cast<int32_t>(pTable->size());
+            EnterId(HashStringId(record.sId.c_str()), record.nIndex);
+            pTable->push_back(std::move(record));
+            return true;
+        });
+        if (!bOk)
+            return false;
+    }
+    ForEach(pRoot, "loot_lists", "loot_list", [&](const tinyxml2::XMLElement* p) {
+        SLootList list;
+        if (!ReadLootList(list, p))
+        {
+            DataMessage("Error reading loot_list");
+            return true;
+        }
+        EnterId(list.nId, GetLootListCount());
+        m_LootLists.push_back(std::move(list));
+        return true;
+    });
+    ForEach(pRoot, "sound_environments", "sound_environment", [&](const tinyxml2::XMLElement* p) {
+        SSoundEnvironmentRecord environment;
+        if (!(bOk = ReadSoundEnvironment(environment, p)))
+            return false;
+        EnterId(environment.nId, GetSoundEnvironmentCount());
+        m_SoundEnvironments.push_back(std::move(environment));
+        return true;
+    });
+    if (!bOk)
+        return false;
+    ForEach(pRoot, "DestructibleObjects", "Destructible", [&](const tinyxml2::XMLElement* p) {
+        SDestructibleRecord record;
+        if (!(bOk = ReadDestructibleRecord(record, p)))
+            return false;
+        record.nIndex = static_cast<int32_t>(m_Destructibles.size());
+        EnterId(record.nId, record.nIndex);
+        m_Destructibles.push_back(std::move(record));
+        return true;
+    });
+    if (!bOk)
+        return false;
+    ForEach(pRoot, "CampAttackWaves", "WavesNpc", [&](const tinyxml2::XMLElement* p) {
+        SAttackWave& wave = m_AttackWaves.emplace_back();
+        ReadAttackWave(wave, p);
+        EnterId(wave.nId, static_cast<int32_t>(m_AttackWaves.size()) - 1);
+        return true;
+    });
+    CheckBuildingItems();
+    return true;
+}
+
+void CGameDataXML::CheckBuildingItems()
+{
+    size_t nKept = 0;
+    for (size_t i = 0; i < m_Objects.size(); ++i)
+    {
+        SObjectRecord& item = m_Objects[i];
+        const bool bOwnsId = m_ObjectOwnsId[i];
+        if (item.nKind == kItemKindBuildingPiece && FindObjectIndexById(item.nBuildingId) < 0)
+        {
+            DataMessage("WARNING : the building's name associated to the item '%s' is invalid !", item.sId.c_str());
+            if (bOwnsId)
+                m_IdMap.erase(item.nId);
+            continue;
+        }
+        item.bReferencesResolved = true;
+        if (nKept != i)
+        {
+            // The item moves down: its id entry follows it.
+            if (bOwnsId)
+                m_IdMap[item.nId] = static_cast<int32_t>(nKept);
+            m_Objects[nKept] = std::move(item);
+            m_ObjectOwnsId[nKept] = bOwnsId;
+        }
+        ++nKept;
+    }
+    m_Objects.resize(nKept);
+    m_ObjectOwnsId.resize(nKept);
+}
+
+bool CGameDataXML::LoadQuests(const char* pPath)
+{
+    tinyxml2::XMLDocument doc;
+    if (LoadCipheredXML(pPath, doc) != e_CipheredXmlLoaded || !doc.RootElement())
+    {
+        LogPrintf("Quests list %s could not be read\n", pPath ? pPath : "(null)");
+        return false;
+    }
+    // The quest records come with the quests list reader; the shell's quests are added through AddQuest.
+    return true;
+}
+
+void CGameDataXML::ResetData()
+{
+    TraceCall("CGameDataXML::ResetData");
+    ++m_nResetDataCalls;
+    // Quest objectives name NPCs of the level's NPC description table, which comes with the NPCs.
+    m_bLoaded = true;
+}
+
+void CGameDataXML::LoadItemMeshes()
+{
+    // The item and building records gain their meshes with their readers.
+}
+
+int32_t CGameDataXML::FindObjectIndexById(uint32_t nId) const
+{
+    const auto it = m_IdMap.find(nId);
+    return it == m_IdMap.end() ? -1 : it->second;
+}
+
+int32_t CGameDataXML::FindObjectIndexByName(const char* pName) const
+{
+    return pName ? FindObjectIndexById(HashStringId(pName)) : -1;
+}
+
+int32_t CGameDataXML::FindSoundEnvironmentIndex(const char* pName) const
+{
+    if (pName)
+        for (size_t i = 0; i < m_SoundEnvironments.size(); ++i)
+            if (m_SoundEnvironments[i].sName == pName)
+                return static_cast<int32_t>(i);
+    return -1;
+}
+
+const SObjectRecord* CGameDataXML::GetObjectRecord(int32_t n) const { return At(m_Objects, n); }
+const SBuildingRecord* CGameDataXML::GetBuilding(int32_t n) const { return At(m_Buildings, n); }
+const SNamedObjectRecord* CGameDataXML::GetSearchObject(int32_t n) const { return At(m_SearchObjects, n); }
+const SNamedObjectRecord* CGameDataXML::GetMoveObject(int32_t n) const { return At(m_MoveObjects, n); }
+const SLootList* CGameDataXML::GetLootList(int32_t n) const { return At(m_LootLists, n); }
+const SDestructibleRecord* CGameDataXML::GetDestructible(int32_t n) const { return At(m_Destructibles, n); }
+const SAttackWave* CGameDataXML::GetAttackWave(int32_t n) const { return At(m_AttackWaves, n); }
+const SSoundEnvironmentRecord* CGameDataXML::GetSoundEnvironment(int32_t n) const { return At(m_SoundEnvironments, n); }
+const SDifficultyModifiers* CGameDataXML::GetDifficulty(int32_t n) const { return At(m_Difficulties, n); }
+const SQuestRecord* CGameDataXML::GetQuest(int32_t n) const { return At(m_Quests, n); }
+
+int32_t CGameDataXML::AddQuest(const SQuestRecord& quest)
+{
+    if (FindObjectIndexById(quest.nId) >= 0)
+    {
+        LogPrintf("Game data: quest id %08x already present\n", static_cast<unsigned>(quest.nId));
+        return -1;
+    }
+    if (static_cast<int>(m_Quests.size()) >= kMaxQuests)
+    {
+        LogPrintf("Game data: no room for quest %08x\n", static_cast<unsigned>(quest.nId));
+        return -1;
+    }
+    const int32_t nIndex = static_cast<int32_t>(m_Quests.size());
+    m_Quests.push_back(quest);
+    EnterId(quest.nId, nIndex);
+    return nIndex;
+}
+
+void CGameDataXML::GetGiverQuests(SQuestRange& out, uint32_t nNpcId) const
+{
+    const auto it = m_QuestGivers.find(nNpcId);
+    out = it == m_QuestGivers.end() ? SQuestRange{} : it->second;
+}
+
+void CGameDataXML::RegisterTextName(int32_t nTextId, const char* pName)
+{
+    if (pName)
+        m_TextNames.emplace(nTextId, pName);
+}
+
+const char* CGameDataXML::GetTextName(int32_t nTextId) const
+{
+    const auto it = m_TextNames.find(nTextId);
+    return it == m_TextNames.end() ? nullptr : it->second.c_str();
+}
