@@ -1,5 +1,6 @@
 // World event 1200: an engine instance replaced by the game object of its type, in the same slot.
 #include "app/AppTestSupport.h"
+#include "support/LogCapture.h"
 #include "app/frame/GameInstanceFactory.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
@@ -19,20 +20,7 @@
 namespace
 {
 
-// Runs the code with the program log open on "Log.txt" of a fresh folder; returns what it wrote.
-template <typename F>
-std::string CaptureLog(F&& run)
-{
-    static CZorvFile s_logFile; // the log keeps a pointer to its file object
-    apptest::CTempRunFolder folder; // restores the working folder when it goes
-    std::filesystem::current_path(folder.Path());
-    SetDatedLogging(false);
-    OpenLog(&s_logFile);
-    run();
-    CloseLog();
-    SetDatedLogging(true);
-    return apptest::ReadFileText(folder.File("Log.txt"));
-}
+using testsupport::CaptureLog;
 
 SWorldEvent MakeEvent(uint32_t nId, uint64_t nInstance, int64_t nType, uint32_t nArgs = 2)
 {

@@ -1,5 +1,6 @@
 // The hit record's wire form, the event-329 record and the per-frame hit queue.
 #include "support/RunFolder.h"
+#include "support/LogCapture.h"
 #include "game/entities/HitInfo.h"
 #include "game/entities/HitQueue.h"
 #include "engine/foundation/debug/Log.h"
@@ -24,20 +25,7 @@
 namespace
 {
 
-// Runs the code with the program log open on "Log.txt" of a fresh folder; returns what it wrote.
-template <typename F>
-std::string CaptureLog(F&& run)
-{
-    static CZorvFile s_logFile; // the log keeps a pointer to its file object
-    testsupport::CTempRunFolder folder; // restores the working folder when it goes
-    std::filesystem::current_path(folder.Path());
-    SetDatedLogging(false);
-    OpenLog(&s_logFile);
-    run();
-    CloseLog();
-    SetDatedLogging(true);
-    return testsupport::ReadFileText(folder.File("Log.txt"));
-}
+using testsupport::CaptureLog;
 
 template <typename T>
 T ReadAt(const std::vector<uint8_t>& bytes, size_t nOffset)
