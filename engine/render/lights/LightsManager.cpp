@@ -64,7 +64,7 @@ void SetLightIntensityFactor(LightsManagerLight* pRecord, float f)
 // ---- LightsManager ------------------------------------------------------------------------------------
 
 LightsManager::LightsManager()
-    : m_nListGeneration(ObjectListGeneration()), m_nFoundGeneration(ObjectListGeneration())
+    : m_nMainLightsGeneration(ObjectListGeneration()), m_nFoundGeneration(ObjectListGeneration())
 {
 }
 
@@ -132,10 +132,9 @@ CMorvaBaseLight* const* LightsManager::GetEngineLights(int32_t* pCount)
     return m_apEngineLights;
 }
 
-CMorvaBaseLight* LightsManager::CheckedLight(int32_t nId, CMorvaBaseLight* pCached)
+CMorvaBaseLight* LightsManager::CheckedLight(CMorvaBaseLight* pCached, uint32_t nGeneration)
 {
-    // The list owns its lights through their ILightInfoObject base: the same object, the same address.
-    return pCached && ObjectListGet(nId) == static_cast<MorvaEngine::ILightInfoObject*>(pCached) ? pCached : nullptr;
+    return nGeneration == ObjectListGeneration() ? pCached : nullptr;
 }
 
 int32_t LightsManager::GetMainLightId(int32_t nIndex) const
@@ -157,6 +156,7 @@ void LightsManager::Init()
 
 void LightsManager::CreateMainLights()
 {
+    m_nMainLightsGeneration = ObjectListGeneration();
     for (int32_t i = 0; i < kMainLightCount; ++i)
     {
         auto* pLight = new CMorvaBaseLight();
@@ -230,6 +230,7 @@ void LightsManager::StartIntensityTween(int32_t nId, float fIntensity, float fDu
         {
             StartTween(tween, pLight->GetIntensity(), fIntensity, fDuration, nId);
             tween.m_pTarget = pLight;
+            tween.m_nGeneration = ObjectListGeneration();
             return;
         }
     }
@@ -251,6 +252,7 @@ void LightsManager::StartColourTween(int32_t nId, float fRed, float fGreen, floa
         {
             StartTween(group[c], aFrom[c], aTo[c], fDuration, nId);
             group[c].m_pTarget = pLight;
+            group[c].m_nGeneration = ObjectListGeneration();
         }
         return;
     }
@@ -258,7 +260,7 @@ void LightsManager::StartColourTween(int32_t nId, float fRed, float fGreen, floa
 
 void LightsManager::ApplyMainLightDirection(int32_t nIndex)
 {
-    CMorvaBaseLight* pLight = CheckedLight(m_anMainLightIds[nIndex], m_apMainLights[nIndex]);
+    CMorvaBaseLight* pLight = CheckedLight(m_apMainLights[nIndex], m_nMainLightsGeneration);
     if (pLight == nullptr)
         return;
     const float y = m_aMainYaw[nIndex];
@@ -290,19 +292,12 @@ void LightsManager::ApplyMainLightPitch(int32_t nIndex, float fAngle)
 void LightsManager::Update()
 {
     m_fClock = GetEngineTime();
-    // The lights kept by the main lights and the tweens were found in the list; unless the list was
-    // cleared since the last update, they are all still there and need no look-up.
-    const bool bListCleared = ObjectListGeneration() != m_nListGeneration;
-    m_nListGeneration = ObjectListGeneration();
-    const auto Find = [bListCleared](int32_t nId, CMorvaBaseLight* pCached) {
-        return bListCleared ? CheckedLight(nId, pCached) : pCached;
-    };
 
     for (int32_t i = 0; i < kMainLightCount; ++i)
     {
         if (m_anMainLightIds[i] == -1)
             continue;
-        CMorvaBaseLight* pLight = Find(m_anMainLightIds[i], m_apMainLights[i]);
+        CMorvaBaseLight* pLight = CheckedLight(m_apMainLights[i], m_nMainLightsGeneration);
         const LightsManagerLight* pRecord = GetMainLightRecord(i);
         if (pLight && pRecord && pRecord->m_pShadowMap)
         {
@@ -323,7 +318,7 @@ void LightsManager::Update()
         if (intensity.IsRunning())
         {
             const float fValue = intensity.Evaluate(m_fClock);
-            if (CMorvaBaseLight* pLight = Find(intensity.m_nLight, intensity.m_pTarget))
+            if (CMorvaBaseLight* pLight = CheckedLight(intensity.m_pTarget, intensity.m_nGeneration))
                 pLight->SetIntensity(fValue);
             else
                 intensity.m_bFinished = 1; // its light is gone
@@ -351,7 +346,7 @@ void LightsManager::Update()
                 fGreen = pColour[1].Evaluate(m_fClock);
             }
             const float fRed = pColour[0].ValueAt(s);
-            if (CMorvaBaseLight* pLight = Find(pColour[0].m_nLight, pColour[0].m_pTarget))
+            if (CMorvaBaseLight* pLight = CheckedLight(pColour[0].m_pTarget, pColour[0].m_nGeneration))
             {
                 const float aColour[4] = {fRed, fGreen, fBlue, 0.0f};
                 std::memcpy(pLight->m_aColour, aColour, sizeof(aColour));

@@ -22,6 +22,7 @@ struct LightTween
     int32_t m_nLight = -1;  // engine light id, or the main-light index for yaw and pitch tweens
     uint8_t m_bFinished = 1;
     CMorvaBaseLight* m_pTarget = nullptr; // the light of m_nLight, found when the tween starts
+    uint32_t m_nGeneration = 0;           // the object list's generation then: m_pTarget is valid while it lasts
 
     bool IsRunning() const { return m_bFinished == 0; }
     // The value at fNow (smoothstep easing); past the end time, or when the tween has no length, the
@@ -103,8 +104,10 @@ public:
     CMorvaBaseLight* const* GetEngineLights(int32_t* pCount);
     // The engine light of an id (null when the object list has none there).
     static CMorvaBaseLight* GetEngineLight(int32_t nId);
-    // pCached when the object list still holds it at nId, else null.
-    static CMorvaBaseLight* CheckedLight(int32_t nId, CMorvaBaseLight* pCached);
+    // pCached, found in the object list in generation nGeneration, while the list keeps that generation
+    // (it only grows between clears, so the light keeps its id); null once the list was cleared, even when
+    // a new light has the old light's address.
+    static CMorvaBaseLight* CheckedLight(CMorvaBaseLight* pCached, uint32_t nGeneration);
 
     // Deferred pass set-up of a level: main lights, the directional shadow map for main light 0, its
     // intensity 1.0.
@@ -152,7 +155,7 @@ private:
     void ApplyMainLightDirection(int32_t nIndex);
 
     CMorvaBaseLight* m_apMainLights[kMainLightCount] = {};
-    uint32_t m_nListGeneration = 0;                // the object list's generation at the last update
+    uint32_t m_nMainLightsGeneration = 0;          // the object list's generation of m_apMainLights
     CMorvaBaseLight* m_apEngineLights[kMaxLights] = {}; // GetEngineLights: ids 0..m_nFoundLights - 1
     int32_t m_nFoundLights = 0;
     uint32_t m_nFoundGeneration = 0;               // the object list's generation of those
