@@ -8,6 +8,7 @@
 #include "engine/render/EngineExtensions/HiddenObjects/HiddenObjects.h"
 #include "engine/render/EngineExtensions/Layered/LayeredMaterials.h"
 #include "engine/render/EngineExtensions/Paraboloid/ShadowParaboloid.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/EngineExtensions/VolumeFog/DepthAwareEffects.h"
 #include "engine/render/EngineExtensions/WorldItems/WorldItems.h"
 #include "engine/render/EngineExtensions/water/WaterEffects.h"
@@ -26,6 +27,7 @@ void InstallWorldAndInterfaceEffects()
     SetLibraryEffect(e_EffectExplodeRadius, &DrawExplodeRadius);
     SetLibraryEffect(e_EffectVertexColorLight, &DrawMultiDiffuseNormalSpec);
     SetLibraryEffect(e_EffectDoubleDiffuse, &DrawDoubleDiffuseExp);
+    SetLibraryEffect(e_EffectDeferred, &DrawDeferredShader);
     SetLibraryEffect(e_EffectRainMultiDiffuse, &DrawRainMultiDiffuse);
     SetLibraryEffect(e_EffectDiffuseDecals, &DrawDiffuseDecals);
     SetLibraryEffect(e_EffectScroll, &DrawScrollShader);
@@ -38,7 +40,7 @@ void RemoveWorldAndInterfaceEffects()
     for (ELibraryEffect e : {e_EffectPositionColor, e_EffectDebugDraw, e_EffectPositionColorTex, e_EffectHiddenObj,
                              e_EffectWorldItems, e_EffectParaboloidShadow, e_EffectWaterSwamp, e_EffectWaterMask,
                              e_EffectVolumeFog, e_EffectExplodeRadius, e_EffectVertexColorLight,
-                             e_EffectDoubleDiffuse, e_EffectRainMultiDiffuse, e_EffectDiffuseDecals, e_EffectScroll,
+                             e_EffectDoubleDiffuse, e_EffectDeferred, e_EffectRainMultiDiffuse, e_EffectDiffuseDecals, e_EffectScroll,
                              e_EffectLeaves, e_EffectLeavesWithNormals})
         SetLibraryEffect(e, nullptr);
 }

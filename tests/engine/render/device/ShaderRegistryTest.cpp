@@ -363,4 +363,27 @@ TEST_F(EffectLibraryBindingTest, MaterialChainsBindOnlyRegisteredShaders)
         }
     }
 }
+
+// A material type whose chain starts with an effect of the library draws with that effect's shaders, not
+// with the Default effect its chain falls back to.
+TEST_F(EffectLibraryBindingTest, MaterialChainsDrawWithTheirOwnEffect)
+{
+    ASSERT_TRUE(LoadSampleDataShaders());
+    MakeMesh(1);
+    const struct
+    {
+        const char* szType;
+        const char* szPixelShader;
+    } aCases[] = {{"Deferred", "DeferredShader"}};
+    for (const auto& t : aCases)
+    {
+        const MaterialLibraryEntry* e = GetEngineMaterialLibrary();
+        while (e->m_szTypeName && std::strcmp(e->m_szTypeName, t.szType) != 0)
+            ++e;
+        ASSERT_NE(e->m_szTypeName, nullptr) << t.szType;
+        ASSERT_NE(Ps(t.szPixelShader), nullptr) << t.szPixelShader;
+        EXPECT_GT(Run(e->m_pfnDraw), 0) << t.szType;
+        EXPECT_EQ(BoundPs(), Ps(t.szPixelShader)) << t.szType;
+    }
+}
 } // namespace
