@@ -15,6 +15,7 @@ int32_t s_nCapacity = 0;
 int32_t s_nCount = 0;
 SLightInfoInstance* s_pEntries = nullptr;
 uint32_t s_nGeneration = 0; // + 1 at each clear
+int32_t s_nFrameCount = 0;  // entries added this frame
 } // namespace
 
 int ObjectListAdd(ILightInfoObject* pObject, int32_t nValue)
@@ -36,6 +37,7 @@ int ObjectListAdd(ILightInfoObject* pObject, int32_t nValue)
         s_nCapacity = nNewCapacity;
     }
     s_pEntries[s_nCount] = SLightInfoInstance{pObject, nValue};
+    ++s_nFrameCount;
     return s_nCount++;
 }
 
@@ -52,6 +54,16 @@ int32_t ObjectListGetValue(int nIndex)
 int ObjectListCount()
 {
     return s_nCount;
+}
+
+int ObjectListFrameCount()
+{
+    return s_nFrameCount;
+}
+
+void ObjectListResetFrameCount()
+{
+    s_nFrameCount = 0;
 }
 
 int ObjectListCapacity()

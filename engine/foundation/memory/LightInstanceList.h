@@ -25,6 +25,9 @@ int ObjectListAdd(MorvaEngine::ILightInfoObject* pObject, int32_t nValue);
 MorvaEngine::ILightInfoObject* ObjectListGet(int nIndex); // null for a bad index
 int32_t ObjectListGetValue(int nIndex);
 int ObjectListCount();
+// Entries added since the last ObjectListResetFrameCount (the end of the last render frame).
+int ObjectListFrameCount();
+void ObjectListResetFrameCount();
 int ObjectListCapacity();
 // Deletes every object and empties the list (no entry array afterwards).
 void ObjectListClear();

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/foundation/core/EngineModules.h"
+#include "engine/foundation/memory/LightInstanceList.h"
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/device/DeviceContextTable.h"
 #include "engine/render/device/DeviceState.h"
@@ -117,6 +118,7 @@ void BeginRenderFrame(bool bCountFrame)
 bool EndRenderFrame(bool bResetFrameArena)
 {
     ResetRenderItemSerial();
+    ObjectListResetFrameCount();
     EndGpuFrame();
     if (bResetFrameArena)
         ResetFrameArena();

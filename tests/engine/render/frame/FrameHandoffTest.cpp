@@ -4,6 +4,7 @@
 #include "tests/engine/render/FrameFixture.h"
 
 #include "engine/foundation/core/EngineModules.h"
+#include "engine/foundation/memory/LightInstanceList.h"
 #include "engine/render/frame/RenderingThread.h"
 #include "engine/scene/anim/AnimationComposerPools.h"
 
@@ -171,6 +172,24 @@ TEST_F(InlineFrameTest, BeginRenderFrameCountsAndCompacts)
     EXPECT_EQ(before + 1, GetFrameNumber());
     EXPECT_EQ(GetComposerBytesInUse(), GetComposerPeakBytes());
     ReleaseComposerPool();
+}
+
+TEST_F(InlineFrameTest, EndRenderFrameRestartsTheObjectListsFrameCountAndKeepsItsObjects)
+{
+    ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 16));
+    ObjectListClear();
+    BeginRenderFrame(true);
+    ASSERT_GE(ObjectListAdd(new MorvaEngine::ILightInfoObject(), 0), 0);
+    ASSERT_GE(ObjectListAdd(new MorvaEngine::ILightInfoObject(), 0), 0);
+    EXPECT_EQ(2, ObjectListFrameCount());
+    SnapshotRenderFrame();
+    DrawRenderFrame(true, nullptr);
+    EXPECT_EQ(0, ObjectListFrameCount());
+    EXPECT_EQ(2, ObjectListCount());
+    ASSERT_GE(ObjectListAdd(new MorvaEngine::ILightInfoObject(), 0), 0);
+    EXPECT_EQ(1, ObjectListFrameCount());
+    ObjectListClear();
+    ObjectListResetFrameCount();
 }
 
 TEST_F(InlineFrameTest, TraceOfAFrameClearsThenDraws)
