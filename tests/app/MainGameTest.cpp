@@ -18,6 +18,7 @@
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/lights/LightsManager.h"
 #include "engine/render/lights/StaticLightSystem.h"
+#include "engine/render/frame/PerfCounterSet.h"
 #include "engine/render/frame/FrameHandoff.h"
 #include "engine/render/frame/FrameRenderer.h"
 #include "engine/scene/instance/RenderRecord.h"
@@ -596,6 +597,41 @@ TEST_F(MainGameFrameTest, FrameIsDrawnByTheRenderingThreadWhileTheNextIsBuilt)
     EXPECT_EQ(state.nOtherThreads.load(), 0);
     CRenderingThread::SetDrawHook(nullptr, nullptr);
     s_pOverlap = nullptr;
+}
+
+// "Gameplay" covers the game update (from the hand-off to the next one's start) and "Whole Frame" the
+// whole frame, whichever thread draws. The update here lasts at least 20 ms; no upper bound is checked.
+TEST_F(MainGameFrameTest, FrameSectionsTimeTheUpdateAndTheWholeFrame)
+{
+    CPerfCounterSet* pCounters = CPerfCounterSet::Find("PerfRaster_Counter");
+    if (!pCounters)
+        pCounters = CPerfCounterSet::Create("PerfRaster_Counter", 32);
+    ASSERT_NE(pCounters, nullptr);
+    // Frames of 1 ms of game time whose update reads the clock only after 20 ms.
+    class CSlowUpdateTimeSource final : public IFrameTimeSource
+    {
+    public:
+        double Now() override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return m_fNow += 0.001;
+        }
+
+    private:
+        double m_fNow = 0.0;
+    };
+    for (bool bSingleThreaded : {true, false})
+    {
+        CSlowUpdateTimeSource slow;
+        CMainGame& game = MakeGame(bSingleThreaded);
+        game.SetFrameTimeSource(&slow);
+        for (int i = 0; i < 3; ++i)
+            game.Frame();
+        WaitForRenderedFrame();
+        EXPECT_GE(GetGameplaySeconds(), 0.02) << bSingleThreaded;
+        EXPECT_GE(GetWholeFrameSeconds(), GetGameplaySeconds()) << bSingleThreaded;
+        m_pGame.reset();
+    }
 }
 
 TEST_F(MainGameFrameTest, FrameTextIsHandedOffWithItsDrawLists)

@@ -13,14 +13,17 @@
 #include "engine/render/frame/TextDrawList.h"
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
 namespace
 {
-// Counters of "PerfRaster_Counter" that the hand-off measures.
-constexpr int kCounterGameplay = 0;
-constexpr int kCounterWholeFrame = 1;
+// Sections of "PerfRaster_Counter" that the hand-off measures: "Whole Frame" from one hand-off to the
+// next, "Gameplay" from a hand-off to the end of the next frame's update and menus (the next hand-off's
+// start).
+constexpr const char* kSectionGameplay = "Gameplay";
+constexpr const char* kSectionWholeFrame = "Whole Frame";
 
 // Main thread.
 CKelvarSemaphore* s_pStart = nullptr;     // maximum 1, at 0 between frames
@@ -29,6 +32,8 @@ bool s_bDoneHeld = false;                 // this frame has taken done already (
 std::unique_ptr<CRenderingThread> s_pWorker;
 CKelvarThread* s_pThread = nullptr;       // "RenderingThread", runs s_pWorker
 int s_nPresents = 0;
+double s_fWholeFrameSeconds = 0.0;       // the last frame's sections, read at its hand-off
+double s_fGameplaySeconds = 0.0;
 
 // Single-threaded, after the present: the inline draw of the snapshot (it unmaps the dynamic buffer and
 // resets the frame arena at its end), then the next frame begins: with one draw-list slot that empties
@@ -42,6 +47,28 @@ void DrawFrameInline(const SRenderSnapshot& snapshot)
         if (MorvaEngine::CMixedAllocator* pFrame = MorvaEngine::GetFrameArena())
             pFrame->Reset();
     BeginRenderFrame(true);
+}
+
+// Seconds of a section; 0 when no stopwatch holds it.
+double SectionSeconds(const CPerfCounterSet& counters, const char* szSection)
+{
+    for (int i = 0; i < counters.GetCount(); ++i)
+        if (counters.GetName(i) && std::strcmp(counters.GetName(i), szSection) == 0)
+            return counters.GetSeconds(i);
+    return 0.0;
+}
+
+// Ends "Whole Frame", reads both sections ("Gameplay" was ended at the start of the hand-off) and begins
+// both again.
+void RestartFrameSections(CPerfCounterSet* pCounters)
+{
+    if (!pCounters)
+        return;
+    pCounters->Stop(kSectionWholeFrame);
+    s_fWholeFrameSeconds = SectionSeconds(*pCounters, kSectionWholeFrame);
+    s_fGameplaySeconds = SectionSeconds(*pCounters, kSectionGameplay);
+    pCounters->Start(kSectionWholeFrame);
+    pCounters->Start(kSectionGameplay);
 }
 } // namespace
 
@@ -111,17 +138,11 @@ void HandOffFrame(const SFrameHandOff& frame)
 {
     CPerfCounterSet* pCounters = CPerfCounterSet::Find("PerfRaster_Counter");
     if (pCounters)
-        pCounters->Begin(kCounterGameplay);
+        pCounters->Stop(kSectionGameplay);
     // The rendering thread has finished the previous snapshot once done is taken: from here to the
     // release of start, the snapshot and the frame arena belong to this thread.
     HoldRenderedFrame();
     s_bDoneHeld = false;
-    if (pCounters)
-    {
-        pCounters->Begin(kCounterWholeFrame);
-        pCounters->End(kCounterWholeFrame);
-        pCounters->End(kCounterGameplay);
-    }
 
     SRenderSnapshot local;
     SRenderSnapshot& snapshot = s_pWorker ? s_pWorker->Snapshot() : local;
@@ -144,6 +165,7 @@ void HandOffFrame(const SFrameHandOff& frame)
     // and dynamic buffer are taken before it starts.
     if (s_pWorker)
     {
+        RestartFrameSections(pCounters);
         HandOffRenderFrame();
         BeginRenderFrame(true);
     }
@@ -162,6 +184,7 @@ void HandOffFrame(const SFrameHandOff& frame)
         DrawFrameInline(snapshot);
         if (s_pDone)
             s_pDone->Release();
+        RestartFrameSections(pCounters);
     }
 }
 
@@ -193,4 +216,14 @@ void PresentFrame(CDisplay* pDisplay, int nSyncInterval)
 int GetPresentCount()
 {
     return s_nPresents;
+}
+
+double GetWholeFrameSeconds()
+{
+    return s_fWholeFrameSeconds;
+}
+
+double GetGameplaySeconds()
+{
+    return s_fGameplaySeconds;
 }

@@ -66,3 +66,9 @@ void WaitForRenderedFrame();
 void PresentFrame(CDisplay* pDisplay, int nSyncInterval);
 // Frames presented by PresentFrame in this process.
 int GetPresentCount();
+
+// Seconds of the last handed-off frame's "Whole Frame" (one hand-off to the next) and "Gameplay" (a
+// hand-off to the start of the next one: the update and menus) sections of "PerfRaster_Counter", read at
+// each hand-off; 0 without that counter set.
+double GetWholeFrameSeconds();
+double GetGameplaySeconds();
