@@ -372,13 +372,16 @@ bool CKelvarWorld::CollideSphere(const SVec3& centre, float fRadius, bool bNewPa
 namespace
 {
 
-// Keeps the part of the polygon with y in [fLow, fHigh) (relative vertices). Returns the count.
-int32_t ClipToSlab(const SVec3* pIn, int32_t n, float fLow, float fHigh, SVec3* pTemp, SVec3* pOut)
+// Keeps the part of the polygon with y in [fLow, fHigh) (relative vertices); pTemp and pOut hold nCapacity
+// vertices each. Returns the count. A convex polygon gains at most one vertex per plane; a degenerate one
+// (vertices far out, or not in one plane) is cut short rather than written past the buffers.
+int32_t ClipToSlab(const SVec3* pIn, int32_t n, float fLow, float fHigh, SVec3* pTemp, SVec3* pOut,
+                   int32_t nCapacity)
 {
-    auto clip = [](const SVec3* pSrc, int32_t nSrc, SVec3* pDst, float fPlane, bool bKeepBelow) {
+    auto clip = [nCapacity](const SVec3* pSrc, int32_t nSrc, SVec3* pDst, float fPlane, bool bKeepBelow) {
         int32_t nDst = 0;
         auto inside = [&](const SVec3& p) { return bKeepBelow ? p.y < fPlane : p.y >= fPlane; };
-        for (int32_t i = 0; i < nSrc; ++i)
+        for (int32_t i = 0; i < nSrc && nDst < nCapacity; ++i)
         {
             const SVec3& p = pSrc[(i + nSrc - 1) % nSrc];
             const SVec3& q = pSrc[i];
@@ -390,7 +393,7 @@ int32_t ClipToSlab(const SVec3* pIn, int32_t n, float fLow, float fHigh, SVec3* 
                 x.y = fPlane;
                 pDst[nDst++] = x;
             }
-            if (bQ)
+            if (bQ && nDst < nCapacity)
                 pDst[nDst++] = q;
         }
         return nDst;
@@ -509,8 +512,8 @@ bool CollidePolygonUpright(const CKelvarWorld& world, const WorldPolygon& polygo
     }
     if (lo.x > r || hi.x < -r || lo.z > r || hi.z < -r || lo.y > fUp || hi.y < -fDown)
         return false;
-    const int32_t nUpper = ClipToSlab(pRelative, n, 0.0f, fUp, pTemp, pUpper);
-    const int32_t nLower = ClipToSlab(pRelative, n, -fDown, 0.0f, pTemp, pLower);
+    const int32_t nUpper = ClipToSlab(pRelative, n, 0.0f, fUp, pTemp, pUpper, static_cast<int32_t>(nPart));
+    const int32_t nLower = ClipToSlab(pRelative, n, -fDown, 0.0f, pTemp, pLower, static_cast<int32_t>(nPart));
     if (nUpper == 0 && nLower == 0)
         return false;
     bool bFirst = true;

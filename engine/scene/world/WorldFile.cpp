@@ -7,6 +7,7 @@
 #include "engine/scene/world/WorldFile.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -238,13 +239,29 @@ bool ValidateWorldFile(const SWorldFileData& data, std::string& sError)
     if (nPolygons == 0)
         return true; // read as the empty world
 
+    const auto Finite = [](const SVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
     for (int32_t i = 0; i < nPolygons; ++i)
-        for (int32_t nVertex : data.m_aPolygons[static_cast<size_t>(i)].m_aVertices)
+    {
+        const SWorldFilePolygon& polygon = data.m_aPolygons[static_cast<size_t>(i)];
+        if (!Finite(polygon.m_vNormal) || !std::isfinite(polygon.m_fD))
+        {
+            sError = Describe("polygon %lld has a plane that is not finite", i);
+            return false;
+        }
+        for (int32_t nVertex : polygon.m_aVertices)
+        {
             if (nVertex < 0 || nVertex >= nVertices)
             {
                 sError = Describe("polygon %lld uses vertex %lld of %lld", i, nVertex, nVertices);
                 return false;
             }
+            if (!Finite(data.m_aVertices[static_cast<size_t>(nVertex)].m_vPosition))
+            {
+                sError = Describe("polygon %lld uses vertex %lld, whose position is not finite", i, nVertex);
+                return false;
+            }
+        }
+    }
 
     if (data.m_aZoneEnds.size() > static_cast<size_t>(WORLD_MAX_FLOOR_ZONES))
     {

@@ -418,3 +418,20 @@ TEST(ClipPolygonByPlanes, OutputNeverExceedsCapacity)
     EXPECT_LE(out.m_nCount, CLIP_POLYGON_MAX_VERTICES);
     EXPECT_GE(out.m_nCount, 3);
 }
+
+namespace
+{
+// A four-vertex polygon in the plane x = 100 whose vertices zigzag far above and below the body: clipping
+// it to the body's slabs alternates in and out at each plane, more vertices than a convex polygon gives.
+// The clip keeps to its buffers, and the query still answers with a finite push.
+TEST_F(WorldCollisionTest, ZigzagPolygonNeverOverrunsTheClipBuffers)
+{
+    CWorldBuilder builder({0, -200, 0}, {200, 300, 200}, 1, 1, 1);
+    builder.AddPolygon({{100, 150, 95}, {100, -50, 100}, {100, 150, 105}, {100, -50, 110}});
+    Load(builder.Build());
+    const SVec3 centre(90, 50, 102);
+    EXPECT_TRUE(m_world.CollideEllipsoid(centre, 25, 82.5f, 41.25f, true));
+    const SVec3& push = WorldQueryResult.m_vPushOut;
+    EXPECT_TRUE(std::isfinite(push.x) && std::isfinite(push.y) && std::isfinite(push.z));
+}
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "engine/scene/world/KelvarWorld.h"
@@ -189,6 +190,28 @@ TEST(WorldFile, DamagedFileOnDiskGivesEmptyWorld)
     EXPECT_EQ(world.GetCellCount(), 1);
     CKelvarWorld missing((::testing::TempDir() + "no_such_world").c_str());
     EXPECT_EQ(missing.GetCellCount(), 1);
+}
+
+// A coordinate that is not a finite number is refused, naming the polygon that uses it.
+TEST(WorldFile, NonFiniteCoordinatesAreRefusedNamingThePolygon)
+{
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInf = std::numeric_limits<float>::infinity();
+    const std::function<void(SWorldFileData&)> aBreaks[] = {
+        [&](SWorldFileData& d) { d.m_aVertices[d.m_aPolygons[1].m_aVertices[2]].m_vPosition.y = fNaN; },
+        [&](SWorldFileData& d) { d.m_aVertices[d.m_aPolygons[1].m_aVertices[0]].m_vPosition.x = -fInf; },
+        [&](SWorldFileData& d) { d.m_aPolygons[1].m_vNormal.z = fNaN; },
+        [&](SWorldFileData& d) { d.m_aPolygons[1].m_fD = fInf; },
+    };
+    for (const auto& Break : aBreaks)
+    {
+        SWorldFileData data = SampleWorld();
+        Break(data);
+        const std::vector<uint8_t> aBytes = WriteWorldFile(data);
+        std::string sError;
+        EXPECT_FALSE(Decodes(aBytes, &sError));
+        EXPECT_NE(sError.find("polygon 1"), std::string::npos) << sError;
+    }
 }
 
 TEST(WorldFile, MutatedFilesNeverBreakLoadingOrQueries)
