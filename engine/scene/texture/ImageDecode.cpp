@@ -12,6 +12,21 @@
 
 namespace
 {
+// Texels one byte of a file can describe at most: PNG's deflate packs at most 1032 bytes in one, of 1-bit
+// texels; the run-length and dictionary coders of the other formats stb reads stay below 4096 (GIF's
+// 12-bit codes); a JPEG spends at least two bits on a block of 64 texels of a component (progressive
+// end-of-band runs go further, which the allowance for JPEG leaves room for).
+constexpr uint64_t kPngTexelsPerByte = 1032 * 8;
+constexpr uint64_t kCodedTexelsPerByte = 4096;
+constexpr uint64_t kJpegTexelsPerByte = 65536;
+
+// The image's sides fit the device, its texels the decoder's limit and what nSize bytes can describe.
+bool ImageFitsInFile(uint64_t nWidth, uint64_t nHeight, size_t nSize, uint64_t nTexelsPerByte)
+{
+    return nWidth > 0 && nHeight > 0 && nWidth <= kMaxImageSide && nHeight <= kMaxImageSide &&
+           nWidth * nHeight <= kMaxDecodedTexels && nWidth * nHeight <= uint64_t(nSize) * nTexelsPerByte;
+}
+
 bool Fail(const char** pp, const char* sz)
 {
     if (pp)
@@ -32,7 +47,7 @@ bool DecodeBmp(const uint8_t* p, size_t n, SDecodedImage* pOut, const char** ppR
         return Fail(ppReason, "bad BMP header");
     const bool bTopDown = nHeightRaw < 0;
     const uint32_t nHeight = static_cast<uint32_t>(bTopDown ? -nHeightRaw : nHeightRaw);
-    if (uint64_t(nWidth) * nHeight > kMaxDecodedTexels)
+    if (!ImageFitsInFile(uint64_t(nWidth), nHeight, n, 8)) // at least a bit per texel
         return Fail(ppReason, "BMP too large");
     if (!(nCompression == 0 || (nCompression == 3 && nBits == 32)) || (nBits != 24 && nBits != 32 && nBits != 8))
         return Fail(ppReason, "BMP format not supported");
@@ -116,7 +131,7 @@ bool DecodePng(const uint8_t* pData, size_t nSize, SDecodedImage* pOut, const ch
     png_set_read_fn(png, &src, &PngRead);
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if (w == 0 || h == 0 || uint64_t(w) * h > kMaxDecodedTexels)
+    if (!ImageFitsInFile(w, h, nSize, kPngTexelsPerByte))
     {
         png_destroy_read_struct(&png, &info, nullptr);
         return Fail(ppReason, "PNG size not supported");
@@ -151,7 +166,9 @@ bool DecodeImage(const uint8_t* pData, size_t nSize, SDecodedImage* pOut, const 
     int w = 0, h = 0, nComponents = 0;
     if (!stbi_info_from_memory(pData, int(nSize), &w, &h, &nComponents))
         return Fail(ppReason, stbi_failure_reason() ? stbi_failure_reason() : "unknown image format");
-    if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) > kMaxDecodedTexels)
+    const bool bJpeg = nSize >= 2 && pData[0] == 0xFF && pData[1] == 0xD8;
+    if (w <= 0 || h <= 0 ||
+        !ImageFitsInFile(uint64_t(w), uint64_t(h), nSize, bJpeg ? kJpegTexelsPerByte : kCodedTexelsPerByte))
         return Fail(ppReason, "image size not supported");
     stbi_uc* p = stbi_load_from_memory(pData, int(nSize), &w, &h, &nComponents, 4);
     if (!p)

@@ -14,8 +14,10 @@ struct SDecodedImage
     std::vector<uint8_t> m_aRgba; // rows from the top, 4 bytes per texel (R, G, B, A)
 };
 
-// Images larger than this (in texels) are refused before decoding.
+// Images larger than this (in texels), or with a side longer than the device can hold, are refused before
+// decoding; so are images declaring more texels than their file's bytes could describe in their format.
 inline constexpr uint64_t kMaxDecodedTexels = uint64_t(1) << 28;
+inline constexpr uint32_t kMaxImageSide = 16384;
 
 bool DecodeImage(const uint8_t* pData, size_t nSize, SDecodedImage* pOut, const char** ppReason);
 bool DecodeBmp(const uint8_t* pData, size_t nSize, SDecodedImage* pOut, const char** ppReason);

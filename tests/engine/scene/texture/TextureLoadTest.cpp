@@ -227,6 +227,30 @@ TEST_F(TextureLoadTest, ImagesDecodeAndScale)
     EXPECT_EQ(GetSceneGpuRecorder()->FindTexture(pView)->m_aFirstLevel.size(), 3u * 2u * 4u);
 }
 
+// Sizes a file cannot hold, or sides the device cannot, are refused before any texel is allocated.
+TEST_F(TextureLoadTest, ImagesLargerThanTheirFileOrTheDeviceAreRefusedBeforeDecoding)
+{
+    // A 17-byte header of an uncompressed 24-bit TGA declaring 4000 x 4000 texels.
+    const std::vector<uint8_t> tinyTga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA0, 0x0F, 0xA0, 0x0F, 24};
+    // Images whose data is all there, one side beyond the device's 16384.
+    const std::vector<uint8_t> wideRgba = Rgba(16385, 1), tallRgba = Rgba(1, 16385);
+    std::vector<uint8_t> widePng, tallBmp;
+    ASSERT_TRUE(stbi_write_png_to_func(&ToVector, &widePng, 16385, 1, 4, wideRgba.data(), 16385 * 4));
+    ASSERT_TRUE(stbi_write_bmp_to_func(&ToVector, &tallBmp, 1, 16385, 4, tallRgba.data()));
+    const std::vector<uint8_t>* const aFiles[] = {&tinyTga, &widePng, &tallBmp};
+    for (const std::vector<uint8_t>* p : aFiles)
+    {
+        SDecodedImage image;
+        const char* szReason = nullptr;
+        EXPECT_FALSE(DecodeImage(p->data(), p->size(), &image, &szReason)) << p->size();
+        EXPECT_NE(szReason, nullptr);
+        EXPECT_EQ(image.m_aRgba.capacity(), 0u) << p->size();
+        void* pView = nullptr;
+        EXPECT_LT(CreateImageTextureFromMemory(p->data(), p->size(), &pView, 0), 0);
+        EXPECT_EQ(pView, nullptr);
+    }
+}
+
 TEST_F(TextureLoadTest, TextureLoadPicksTheReaderByExtension)
 {
     const std::vector<uint8_t> rgba = Rgba(2, 2);
