@@ -101,8 +101,8 @@ CKelvarRasterizer::CKelvarRasterizer(int32_t nRecords, int32_t nDataBytes)
     }
     m_nBatchRecords = nRecords > 0 ? nRecords : 0;
     m_nBatchDataBytes = nDataBytes > 0 ? (nDataBytes & ~7) : 0;
-    m_pBatchRecords = m_nBatchRecords ? new SBatchRecord[m_nBatchRecords] : nullptr;
-    m_pBatchData = m_nBatchDataBytes ? new (std::align_val_t(16)) uint8_t[m_nBatchDataBytes] : nullptr;
+    m_pBatchRecords = m_nBatchRecords ? new SBatchRecord[2 * size_t(m_nBatchRecords)] : nullptr;
+    m_pBatchData = m_nBatchDataBytes ? new (std::align_val_t(16)) uint8_t[2 * size_t(m_nBatchDataBytes)] : nullptr;
     ResetBatchList();
 }
 
@@ -262,18 +262,25 @@ void CKelvarRasterizer::SnapshotViewState()
 {
     // Only the view arrays and the current view; count, mode and constants are read where they are.
     m_Render = m_Game;
+    if (m_BatchList.m_bOpen)
+        BatchListClose(&m_BatchList);
+    m_RenderBatchList = m_BatchList;
 }
 
 void CKelvarRasterizer::ResetBatchList()
 {
-    BatchListReset(&m_BatchList, m_pBatchRecords, static_cast<size_t>(m_nBatchRecords), m_pBatchData,
+    // The half the render side holds stays as it is: the other one starts over.
+    const size_t nHalf = m_RenderBatchList.m_pFirst == m_pBatchRecords && m_pBatchRecords ? 1 : 0;
+    SBatchRecord* pRecords = m_pBatchRecords ? m_pBatchRecords + nHalf * size_t(m_nBatchRecords) : nullptr;
+    uint8_t* pData = m_pBatchData ? m_pBatchData + nHalf * size_t(m_nBatchDataBytes) : nullptr;
+    BatchListReset(&m_BatchList, pRecords, static_cast<size_t>(m_nBatchRecords), pData,
                    static_cast<size_t>(m_nBatchDataBytes));
 }
 
 void CKelvarRasterizer::CloseBatchRecord()
 {
-    if (m_BatchList.m_bOpen)
-        BatchListClose(&m_BatchList);
+    if (m_RenderBatchList.m_bOpen)
+        BatchListClose(&m_RenderBatchList);
 }
 
 bool CKelvarRasterizer::AddLine(const SLineEndpoint& a, const SLineEndpoint& b)

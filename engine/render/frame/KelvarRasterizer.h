@@ -59,14 +59,19 @@ public:
     void SelectGameView(int32_t nView);
     // Views 0 to count − 1 that may see the sphere (game-side matrices).
     uint32_t GetSphereViewMask(const float* pCentre3, float fRadius) const;
+    // Hand-off (the rendering thread idle): the view state and the frame's batch list become the render
+    // side's; the open batch record is closed first.
     void SnapshotViewState();
+    // A new frame's batch list, empty, in the half of the record slots and data the render side does not hold.
     void ResetBatchList();
-    void CloseBatchRecord();
     // A two-vertex line record; false when the batch list refused it.
     bool AddLine(const SLineEndpoint& a, const SLineEndpoint& b);
     SBatchList& GetBatchList() { return m_BatchList; }
 
     // ---- rendering thread ----
+    // Closes the open record of the frame being drawn (the batch list handed off with it).
+    void CloseBatchRecord();
+    const SBatchList& GetRenderBatchList() const { return m_RenderBatchList; }
     void SelectRenderView(int32_t nView);
     // Selects the render view, takes its projection and sets the render matrix set for it.
     void ApplyView(int32_t nView);
@@ -113,11 +118,14 @@ protected:
 private:
     void SelectView(SViewSide& side, int32_t nView) const;
 
-    SBatchList m_BatchList;
-    SBatchRecord* m_pBatchRecords = nullptr; // owned
-    int32_t m_nBatchRecords = 0;
-    uint8_t* m_pBatchData = nullptr;         // owned
-    int32_t m_nBatchDataBytes = 0;
+    // Two halves of record slots and data: the frame being built fills one while the rendering thread
+    // may read the other, which the last hand-off gave it.
+    SBatchList m_BatchList;                  // main thread
+    SBatchList m_RenderBatchList;            // rendering thread, copied at the hand-off
+    SBatchRecord* m_pBatchRecords = nullptr; // owned, 2 x m_nBatchRecords
+    int32_t m_nBatchRecords = 0;             // per half
+    uint8_t* m_pBatchData = nullptr;         // owned, 2 x m_nBatchDataBytes
+    int32_t m_nBatchDataBytes = 0;           // per half
 };
 
 // The class that is instantiated; its further hooks do nothing.

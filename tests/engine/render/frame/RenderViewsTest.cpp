@@ -142,13 +142,40 @@ TEST_F(RasterizerTest, AddLineKeepsBothEndpointsInTheBatchList)
     SLineEndpoint a{1, 2, 3, 0xFF00FF00u};
     SLineEndpoint b{4, 5, 6, 0xFFFFFFFFu};
     ASSERT_TRUE(r.AddLine(a, b));
-    r.CloseBatchRecord();
+    r.SnapshotViewState();
     const SBatchRecord* rec = r.GetBatchList().m_apLast[CKelvarRasterizer::kLineKind];
     ASSERT_NE(nullptr, rec);
     EXPECT_EQ(2, rec->m_nCount);
     float f[3];
     std::memcpy(f, rec->m_pElements + CKelvarRasterizer::kLineVertexBytes, sizeof(f));
     EXPECT_FLOAT_EQ(4.0f, f[0]);
+}
+
+// The batch list handed off with a frame is the rendering thread's: the next frame's lines, built meanwhile
+// on the main thread, go to records and data of their own and leave the handed-off ones as they were.
+TEST_F(RasterizerTest, HandedOffBatchListKeepsItsRecordsWhileTheNextFrameIsBuilt)
+{
+    CKelvarRasterizer& r = R();
+    const auto FirstX = [](const SBatchList& list) {
+        const SBatchRecord* rec = list.m_apLast[CKelvarRasterizer::kLineKind];
+        float x = -1.0f;
+        if (rec && rec->m_nCount == 2)
+            std::memcpy(&x, rec->m_pElements, sizeof(x));
+        return x;
+    };
+    r.ResetBatchList();
+    ASSERT_TRUE(r.AddLine(SLineEndpoint{1, 2, 3, 0xFFFFFFFFu}, SLineEndpoint{4, 5, 6, 0xFFFFFFFFu}));
+    r.SnapshotViewState(); // the record left open is closed with the hand-off
+    EXPECT_EQ(1.0f, FirstX(r.GetRenderBatchList()));
+    for (float x : {7.0f, 8.0f})
+    {
+        BeginRenderFrame(false);
+        ASSERT_TRUE(r.AddLine(SLineEndpoint{x, 0, 0, 0xFFFFFFFFu}, SLineEndpoint{x, 1, 0, 0xFFFFFFFFu}));
+        r.CloseBatchRecord(); // the rendering thread's step, on the frame it draws
+        EXPECT_EQ(1.0f, FirstX(r.GetRenderBatchList()));
+    }
+    r.SnapshotViewState();
+    EXPECT_EQ(8.0f, FirstX(r.GetRenderBatchList()));
 }
 
 // The frame context lists the scene's primitive records in the rasterizer's batch list, which every frame
@@ -160,7 +187,7 @@ TEST_F(RasterizerTest, FrameContextListsIntoTheBatchListEmptiedEachFrame)
     CKelvarRasterizer& r = R();
     ASSERT_EQ(context.GetBatchList(), &r.GetBatchList());
     ASSERT_TRUE(r.AddLine(SLineEndpoint{1, 2, 3, 0xFFFFFFFFu}, SLineEndpoint{4, 5, 6, 0xFFFFFFFFu}));
-    r.CloseBatchRecord();
+    r.SnapshotViewState();
     ASSERT_NE(nullptr, r.GetBatchList().m_apLast[CKelvarRasterizer::kLineKind]);
     BeginRenderFrame(false);
     EXPECT_EQ(nullptr, r.GetBatchList().m_apLast[CKelvarRasterizer::kLineKind]);
