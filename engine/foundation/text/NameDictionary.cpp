@@ -12,6 +12,7 @@
 #include "engine/foundation/threads/Thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -60,7 +61,6 @@ static_assert(sizeof(SFlatEntry) == 8);
 struct SHierarchyTables
 {
     int32_t m_nMax = 0;
-    int32_t m_nCount = 0;
     int32_t m_nSavedCount = 0;
     SHierarchyNode** m_ppRoots = nullptr;
     int32_t* m_pNodeCounts = nullptr;
@@ -69,6 +69,10 @@ struct SHierarchyTables
 
 SNameDictionary s_dict;                  // one owner at a time; registration under s_pDictLock when threaded
 SHierarchyTables s_hier;                 // same, under s_pHierarchyLock
+// Hierarchies registered: entries below it are complete and never change until the count is lowered
+// (level close, no load running). Registration stores it after writing the entry (release); the queries,
+// which run on loading threads without the lock, read it first (acquire).
+std::atomic<int32_t> s_nHierarchyCount{0};
 CKelvarMutex* s_pDictLock = nullptr;     // made once, never deleted
 CKelvarMutex* s_pHierarchyLock = nullptr;
 
@@ -240,6 +244,7 @@ bool InitNameDictionary(int nMaxHierarchies, int nMaxNames)
 {
     s_dict = SNameDictionary{};
     s_hier = SHierarchyTables{};
+    s_nHierarchyCount.store(0);
 
     CMixedAllocator* pMain = MorvaEngine::GetMainArena();
     if (pMain == nullptr)
@@ -391,7 +396,7 @@ const SHierarchyNode* TreeSearch(const SHierarchyNode* pRoot, Test test)
 
 bool ValidHandle(int nHandle)
 {
-    return nHandle >= 0 && nHandle < s_hier.m_nCount;
+    return nHandle >= 0 && nHandle < s_nHierarchyCount.load(std::memory_order_acquire);
 }
 
 int RegisterHierarchyLocked(const SHierarchyDescription& desc)
@@ -416,7 +421,7 @@ int RegisterHierarchyLocked(const SHierarchyDescription& desc)
             return -1;
         }
     }
-    if (s_hier.m_nCount >= s_hier.m_nMax)
+    if (s_nHierarchyCount.load(std::memory_order_relaxed) >= s_hier.m_nMax)
     {
         LogPrintf("RegisterHierarchy: the table of %d hierarchies is full\n", s_hier.m_nMax);
         return -1;
@@ -473,7 +478,7 @@ int RegisterHierarchyLocked(const SHierarchyDescription& desc)
             pNodes[i].m_pFirstChild = lastChildSeen[static_cast<size_t>(i)];
     }
 
-    const int nHandle = s_hier.m_nCount;
+    const int nHandle = s_nHierarchyCount.load(std::memory_order_relaxed);
     s_hier.m_ppRoots[nHandle] = n > 0 ? &pNodes[0] : nullptr;
     s_hier.m_pNodeCounts[nHandle] = n;
     s_hier.m_ppFlat[nHandle] = pFlat;
@@ -497,7 +502,7 @@ int RegisterHierarchyLocked(const SHierarchyDescription& desc)
         if (itParent != firstByName.end())
             pFlat[i].m_nParent = itParent->second->m_nNodeNumber;
     }
-    s_hier.m_nCount = nHandle + 1;
+    s_nHierarchyCount.store(nHandle + 1, std::memory_order_release);
     return nHandle;
 }
 } // namespace
@@ -581,16 +586,16 @@ void HierarchyFlagSubtree(int nHandle, int nStart, uint8_t* pFlags)
 
 void HierarchySaveCount()
 {
-    s_hier.m_nSavedCount = s_hier.m_nCount;
+    s_hier.m_nSavedCount = s_nHierarchyCount.load();
 }
 
 void HierarchyRestoreCount()
 {
     CKelvarMutexLock lock(HierarchyLock());
-    s_hier.m_nCount = std::min(s_hier.m_nSavedCount, s_hier.m_nCount);
+    s_nHierarchyCount.store(std::min(s_hier.m_nSavedCount, s_nHierarchyCount.load()));
 }
 
 int GetHierarchyCount()
 {
-    return s_hier.m_nCount;
+    return s_nHierarchyCount.load();
 }

@@ -258,3 +258,46 @@ TEST_F(NameDictionaryTest, ThreadedRegistrationGivesOneIdPerName)
             EXPECT_EQ(ids[t][i], id);
     }
 }
+
+// Threaded mesh loads register hierarchies and read them (their own and the others') at once: every handle
+// a load can see reads back the hierarchy registered under it.
+TEST_F(NameDictionaryTest, ThreadedLoadsReadHierarchiesWhileOthersRegister)
+{
+    ASSERT_TRUE(InitNameDictionary(64, 1024));
+    CreateNameDictionaryLocks();
+    SetThreadedLoadingFlag(true);
+    constexpr int kThreads = 4, kEach = 12;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::vector<int>> handles(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &wrong, &handles] {
+            // A chain of t + 2 nodes: root, then each node the parent of the next.
+            const std::string names[] = {"root", "spine", "neck", "head", "jaw"};
+            const char* texts[5];
+            int32_t nodes[5][2];
+            for (int i = 0; i < 5; ++i)
+            {
+                texts[i] = names[i].c_str();
+                nodes[i][0] = i;
+                nodes[i][1] = i - 1;
+            }
+            const SHierarchyDescription d{t + 2, texts, 5, nodes};
+            for (int k = 0; k < kEach; ++k)
+            {
+                const int h = RegisterHierarchy(d);
+                handles[t].push_back(h);
+                for (int other = 0; other < GetHierarchyCount(); ++other)
+                    if (HierarchyGetNodeCount(other) < 2 || HierarchyGetParent(other, 1) != 0)
+                        ++wrong[t];
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < kThreads; ++t)
+    {
+        EXPECT_EQ(wrong[t], 0) << t;
+        for (int h : handles[t])
+            EXPECT_EQ(HierarchyGetNodeCount(h), t + 2) << t;
+    }
+}
