@@ -232,8 +232,14 @@ TEST_F(ScriptNetTest, PendingQueriesInDeferredAndDirectMode)
     EXPECT_TRUE(ScriptQueryMessageId(103, 0, 0, int32_t(kReported)));
     ScriptPostMessage(2, 9);
     EXPECT_TRUE(ScriptQueryMessageId(100, 2, 9, -1));
-    ScriptLeaveAllVolumes(kReported);
-    EXPECT_TRUE(ScriptPersoLeavePending(0, kReported) || !ScriptPersoEnterPending(0, kReported));
+    // Leaving posts one leave against the pending enter: neither is pending any more, and leaving again
+    // posts nothing.
+    for (int i = 0; i < 2; ++i)
+    {
+        ScriptLeaveAllVolumes(kReported);
+        EXPECT_FALSE(ScriptPersoEnterPending(0, kReported)) << i;
+        EXPECT_FALSE(ScriptPersoLeavePending(0, kReported)) << i;
+    }
     ScriptNetSetDirectMode(true);
     EXPECT_FALSE(ScriptPersoEnterPending(0, kReported));
     EXPECT_FALSE(ScriptQueryMessageId(100, 2, 9, -1));

@@ -263,24 +263,28 @@ TEST_F(InstanceCollision, DamagedHullsAreNeverReadPastTheirData)
     {
         const char* m_pName;
         void (*m_pDamage)(SSkinData&);
+        bool m_bFacesIntact; // every face of the box is still read
     } aCases[] = {
-        {"polygon count past the block", [](SSkinData& s) { s.m_pBones[0].m_nPolygonCount = 1000; }},
+        {"polygon count past the block", [](SSkinData& s) { s.m_pBones[0].m_nPolygonCount = 1000; }, true},
         {"vertex index past the array",
          [](SSkinData& s) {
              uint16_t nBad = 60000;
              std::memcpy(s.m_pPolygonBlock + sizeof(SHullPolygon), &nBad, sizeof(nBad));
-         }},
+         },
+         false},
         {"vertex count past the block",
          [](SSkinData& s) {
              uint32_t nHuge = 0x7FFFFFFF;
              std::memcpy(s.m_pPolygonBlock + 5 * SHullPolygon::SizeFor(4) + 4, &nHuge, sizeof(nHuge));
-         }},
+         },
+         false},
         {"vertex count of a middle polygon wraps",
          [](SSkinData& s) {
              uint32_t nHuge = 0xFFFFFFF0u;
              std::memcpy(s.m_pPolygonBlock + 2 * SHullPolygon::SizeFor(4) + 4, &nHuge, sizeof(nHuge));
-         }},
-        {"collision bone outside the skeleton", [](SSkinData& s) { s.m_pCollisionBones[0] = 9; }},
+         },
+         false},
+        {"collision bone outside the skeleton", [](SSkinData& s) { s.m_pCollisionBones[0] = 9; }, false},
     };
     for (const auto& c : aCases)
     {
@@ -291,15 +295,32 @@ TEST_F(InstanceCollision, DamagedHullsAreNeverReadPastTheirData)
         c.m_pDamage(*pSkin);
         PlaceInstance(inst, pSkin, {0, 0, 0});
         SVec3 pos, neg;
+        const auto Finite = [](const SVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+        // The faces still read answer as the whole box does (near face a quarter of the way); a damaged
+        // face is passed over (the start may then lie inside the faces left: a hit at 0).
         NewQuery();
         inst.CollideSegment({-20, 0, 0}, {20, 0, 0}, kAllPhases);
+        if (c.m_bFacesIntact)
+        {
+            EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Instance) << c.m_pName;
+        }
+        if (WorldQueryResult.m_nHitState == e_WorldHit_Instance)
+        {
+            EXPECT_GE(WorldQueryResult.m_fHitDistance, c.m_bFacesIntact ? 0.25f : 0.0f) << c.m_pName;
+            EXPECT_LE(WorldQueryResult.m_fHitDistance, c.m_bFacesIntact ? 0.25f : 1.0f) << c.m_pName;
+        }
         NewQuery();
         inst.FindGround({0, 20, 0}, kAllPhases);
         NewQuery();
-        inst.CollideSphere({0, 14, 0}, 5, &pos, &neg, kAllPhases);
+        if (inst.CollideSphere({0, 14, 0}, 5, &pos, &neg, kAllPhases))
+        {
+            EXPECT_TRUE(Finite(pos) && Finite(neg)) << c.m_pName;
+        }
         NewQuery();
-        inst.CollideEllipsoid({25, 0, 0}, 20, 50, 30, &pos, &neg, kAllPhases, nullptr);
-        inst.IsInsideScriptVolume({0, 0, 0});
-        SUCCEED() << c.m_pName;
+        if (inst.CollideEllipsoid({25, 0, 0}, 20, 50, 30, &pos, &neg, kAllPhases, nullptr))
+        {
+            EXPECT_TRUE(Finite(pos) && Finite(neg)) << c.m_pName;
+        }
+        EXPECT_LE(inst.IsInsideScriptVolume({0, 0, 0}), 1) << c.m_pName;
     }
 }
