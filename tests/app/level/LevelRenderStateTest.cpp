@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace apptest;
 
@@ -52,7 +54,7 @@ TEST_F(LevelRenderStateTest, LevelLoadMakesTheStateAndTheCloseReleasesItAfterThe
     ASSERT_NE(VolumeFogMap::Get(), nullptr);
     EXPECT_EQ(VolumeFogMap::Get()->GetFogTexture(), -1) << "no fog texture: the map without it and no error box";
     EXPECT_GT(GetInstanceDrawCallbackTableCount(), 0);
-    EXPECT_TRUE(BoxesBesidesMissingData(*m_recorder).empty());
+    EXPECT_EQ(BoxesBesidesMissingData(*m_recorder), std::vector<std::string>{});
     m_pGame->Frame(); // the per-frame steps run with the level's state
 
     m_pGame->RequestLevelClose(0.0f, false, 0, e_StateMenu, 0, false);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace apptest;
@@ -31,6 +32,19 @@ TEST(MenuLevelSampleData, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
+    // The level path block the load fills names this run's folder: the one there was before comes back.
+    struct SKeepLevelPathBlock
+    {
+        std::optional<SLevelPathBlock> saved =
+            GetLevelPathBlock() ? std::optional<SLevelPathBlock>(*GetLevelPathBlock()) : std::nullopt;
+        ~SKeepLevelPathBlock()
+        {
+            if (saved)
+                CreateLevelPathBlock() = *saved;
+            else
+                DestroyLevelPathBlock();
+        }
+    } keepBlock;
     // The game runs in <run>/Bin and finds its data in "../Data/".
     CTempRunFolder folder;
     fs::copy(szData, folder.Path() / "Data", fs::copy_options::recursive);

@@ -6,6 +6,7 @@
 #include "game/levels/GameLevel.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/GameSession.h"
+#include "net/NetworkLayer.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
 #include "game/levels/LevelPathBlock.h"
@@ -388,6 +389,7 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
     WriteFileBytes(folder.File("a.bmp"), {'B', 'M'});
     CRaidInfo& raid = CRaidInfo::Get();
     raid.Reset();
+    ResetNetworkLayerRecord(); // no session: a game started earlier in this process may have left one
     ASSERT_EQ(g_pKelvarWorld, nullptr);
     CGameSession::Create();
     CRecorder recorder;
