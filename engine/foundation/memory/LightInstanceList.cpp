@@ -4,6 +4,7 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 
 #include <algorithm>
+#include <atomic>
 
 using MorvaEngine::ILightInfoObject;
 using MorvaEngine::SLightInfoInstance;
@@ -15,7 +16,9 @@ int32_t s_nCapacity = 0;
 int32_t s_nCount = 0;
 SLightInfoInstance* s_pEntries = nullptr;
 uint32_t s_nGeneration = 0; // + 1 at each clear
-int32_t s_nFrameCount = 0;  // entries added this frame
+// Entries added this frame: the main thread adds, the end of a render frame (on the rendering thread when
+// it draws) starts again.
+std::atomic<int32_t> s_nFrameCount{0};
 } // namespace
 
 int ObjectListAdd(ILightInfoObject* pObject, int32_t nValue)
@@ -37,7 +40,7 @@ int ObjectListAdd(ILightInfoObject* pObject, int32_t nValue)
         s_nCapacity = nNewCapacity;
     }
     s_pEntries[s_nCount] = SLightInfoInstance{pObject, nValue};
-    ++s_nFrameCount;
+    s_nFrameCount.fetch_add(1, std::memory_order_relaxed);
     return s_nCount++;
 }
 
@@ -58,12 +61,12 @@ int ObjectListCount()
 
 int ObjectListFrameCount()
 {
-    return s_nFrameCount;
+    return s_nFrameCount.load(std::memory_order_relaxed);
 }
 
 void ObjectListResetFrameCount()
 {
-    s_nFrameCount = 0;
+    s_nFrameCount.store(0, std::memory_order_relaxed);
 }
 
 int ObjectListCapacity()
