@@ -74,14 +74,16 @@ struct SContextEntry
 std::string CMemoryContext::LabelPath() const
 {
     std::string s;
-    for (const std::string& l : m_aLabels)
-        s += (s.empty() ? "" : "/") + l;
+    for (size_t i = 0; i < m_nLabels; ++i)
+        s += (s.empty() ? "" : "/") + m_aLabels[i];
     return s;
 }
 
 STraceRecord CMemoryContext::MakeTrace(uint32_t call) const
 {
     STraceRecord r;
+    if (!Core().Tracing())
+        return r; // empty strings: nothing allocated
     r.m_sLabels = LabelPath();
     r.m_sCall = CallName(call);
     for (int i = 0; i < 8; ++i)
@@ -107,7 +109,8 @@ void CMemoryContext::TracePresent(const char* sBackBuffer)
         return;
     Count(e_CallPresent);
     STraceRecord r = MakeTrace(e_CallPresent);
-    r.m_aTargets[0] = sBackBuffer;
+    if (Core().Tracing())
+        r.m_aTargets[0] = sBackBuffer;
     Core().Trace(std::move(r));
 }
 
@@ -595,7 +598,8 @@ void CMemoryContext::CopyResource(IResource* dest, IResource* source)
             c.CopyResource(d.get(), s.get());
         });
     STraceRecord rec = MakeTrace(e_CallCopyResource);
-    rec.m_aTargets[0] = dest->GetDebugName();
+    if (Core().Tracing())
+        rec.m_aTargets[0] = dest->GetDebugName();
     if (dest->IsTexture())
     {
         auto* d = Impl<CTextureMem>(dest);
@@ -680,7 +684,8 @@ void CMemoryContext::ClearRenderTargetView(IRenderTargetView* view, const float 
         for (size_t i = 0; i < n; ++i)
             std::memcpy(p + i * b, texel, b);
     STraceRecord rec = MakeTrace(e_CallClearRenderTargetView);
-    rec.m_aTargets[0] = t->GetDebugName();
+    if (Core().Tracing())
+        rec.m_aTargets[0] = t->GetDebugName();
     for (int i = 1; i < 8; ++i)
         rec.m_aTargets[i].clear();
     rec.m_nPixels = n;
@@ -756,7 +761,8 @@ void CMemoryContext::ClearDepthStencilView(IDepthStencilView* view, uint32_t fla
     STraceRecord rec = MakeTrace(e_CallClearDepthStencilView);
     for (auto& s : rec.m_aTargets)
         s.clear();
-    rec.m_sDepth = t->GetDebugName();
+    if (Core().Tracing())
+        rec.m_sDepth = t->GetDebugName();
     rec.m_nPixels = n;
     Core().Trace(std::move(rec));
 }
@@ -926,11 +932,14 @@ void CMemoryContext::BeginEvent(const char* sLabel)
     SContextEntry entry(this, "BeginEvent");
     if (!entry)
         return;
-    const std::string label = sLabel ? sLabel : "";
     if (Deferred())
-        return Record([label](CMemoryContext& c) { c.BeginEvent(label.c_str()); });
-    if (m_aLabels.size() < 64)
-        m_aLabels.push_back(label);
+        return Record([label = std::string(sLabel ? sLabel : "")](CMemoryContext& c) { c.BeginEvent(label.c_str()); });
+    if (m_nLabels >= 64)
+        return;
+    // The path's strings stay from frame to frame: the same labels again take no memory.
+    if (m_aLabels.size() <= m_nLabels)
+        m_aLabels.emplace_back();
+    m_aLabels[m_nLabels++].assign(sLabel ? sLabel : "");
 }
 
 void CMemoryContext::EndEvent()
@@ -940,9 +949,9 @@ void CMemoryContext::EndEvent()
         return;
     if (Deferred())
         return Record([](CMemoryContext& c) { c.EndEvent(); });
-    if (m_aLabels.empty())
+    if (m_nLabels == 0)
         return Core().Message(e_MessageWarning, "EndEvent without BeginEvent");
-    m_aLabels.pop_back();
+    --m_nLabels;
 }
 
 } // namespace Gpu

@@ -38,7 +38,7 @@ void CDeviceCore::Message(uint32_t severity, const char* pFormat, ...)
         // A warning repeated every frame is kept (and echoed) once; the list keeps the newest messages.
         if (severity != e_MessageError)
         {
-            if (m_SeenWarnings.count(buf) || m_SeenWarnings.size() >= 1024)
+            if (m_SeenWarnings.find(std::string_view(buf)) != m_SeenWarnings.end() || m_SeenWarnings.size() >= 1024)
                 return;
             m_SeenWarnings.insert(buf);
         }
@@ -72,7 +72,7 @@ void CDeviceCore::ClearMessages()
 }
 void CDeviceCore::Trace(STraceRecord&& rec)
 {
-    if (!m_bTraceEnabled)
+    if (!Tracing())
         return;
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_aTrace.size() < 100000)

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <unordered_set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Gpu
@@ -158,12 +159,21 @@ public:
     void Trace(STraceRecord&& rec);
     std::vector<STraceRecord> TraceRecords() const;
     void ClearTrace();
-    std::atomic<bool> m_bTraceEnabled{true};
+    // The frame trace is for tests and debugging: off until SetTraceEnabled turns it on, so that a frame
+    // drawn by the game builds no trace records.
+    bool Tracing() const { return m_bTraceEnabled.load(std::memory_order_relaxed); }
+    std::atomic<bool> m_bTraceEnabled{false};
 
 private:
+    // Looked up by the formatted text without making a string of it.
+    struct SWarningHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
     mutable std::mutex m_Mutex;
     std::deque<SDeviceMessage> m_aMessages;       // the newest 4096; older ones are dropped
-    std::unordered_set<std::string> m_SeenWarnings; // a warning is kept once
+    std::unordered_set<std::string, SWarningHash, std::equal_to<>> m_SeenWarnings; // a warning is kept once
     std::vector<STraceRecord> m_aTrace;
     std::atomic<bool> m_bEcho{false};
     IDevice::MessageListener m_pfnListener = nullptr; // guarded by m_Mutex
@@ -390,7 +400,8 @@ private:
     std::atomic<uintptr_t> m_nOwner{0};
     int m_nDepth = 0; // touched by the owner thread only
     uint64_t m_aCalls[e_CallCount] = {};
-    std::vector<std::string> m_aLabels;
+    std::vector<std::string> m_aLabels; // the BeginEvent path: the first m_nLabels, kept to be reused
+    size_t m_nLabels = 0;
     // Deferred recording: commands so far and the state the next command list starts from.
     std::vector<std::function<void(CMemoryContext&)>> m_aRecorded;
     SPipelineState m_StartState;

@@ -551,7 +551,9 @@ void CMemoryContext::DoDraw(uint32_t call, uint32_t count, uint32_t start, int32
         const SLayoutElement* m_pEl;
         uint32_t m_nRegister;
     };
-    std::vector<SFetch> fetches;
+    // The vertex shader's registers: at most 32 inputs.
+    std::array<SFetch, 32> fetches;
+    size_t nFetches = 0;
     for (const SSignatureElement& in : s.m_pVs->m_Info.m_aInputs)
     {
         if (in.m_nSystemValue != 0)
@@ -565,14 +567,16 @@ void CMemoryContext::DoDraw(uint32_t call, uint32_t count, uint32_t start, int32
                           in.m_nIndex, s.m_pVs->GetDebugName());
         if (!s.m_aVb[found->m_nSlot])
             return refuse("input slot %u (%s%u) has no vertex buffer", found->m_nSlot, in.m_sName.c_str(), in.m_nIndex);
-        fetches.push_back({found, in.m_nRegister});
+        if (nFetches == fetches.size() || in.m_nRegister >= 32)
+            return refuse("the vertex shader '%s' reads more than 32 registers", s.m_pVs->GetDebugName());
+        fetches[nFetches++] = {found, in.m_nRegister};
     }
     for (const SLayoutElement& el : s.m_pLayout->m_aElements)
         if (!s.m_aVb[el.m_nSlot])
         {
             bool read = false;
-            for (const SFetch& f : fetches)
-                read |= f.m_pEl == &el;
+            for (size_t i = 0; i < nFetches; ++i)
+                read |= fetches[i].m_pEl == &el;
             if (!read)
                 Core().Message(e_MessageWarning, "%s: input slot %u (%s%u) has no vertex buffer; the shader does not read it",
                                CallName(call), el.m_nSlot, el.m_sSemantic.c_str(), el.m_nIndex);
@@ -674,7 +678,10 @@ void CMemoryContext::DoDraw(uint32_t call, uint32_t count, uint32_t start, int32
     // Vertex stage.
     SShadeContext vsCtx;
     vsCtx.m_pState = &s;
-    std::vector<SVsOutput> outs(count);
+    // The drawing thread's vertex outputs: they grow to the largest draw and stay.
+    thread_local std::vector<SVsOutput> outs;
+    if (outs.size() < count)
+        outs.resize(count);
     const CBufferMem* ib = s.m_pIb.get();
     const uint32_t indexBytes = s.m_nIbFormat == e_FormatR16Uint ? 2 : 4;
     uint64_t triangleCount = 0;
@@ -692,8 +699,9 @@ void CMemoryContext::DoDraw(uint32_t call, uint32_t count, uint32_t start, int32
                 vertex = int64_t(index) + baseVertex;
             }
             float regs[32][4] = {};
-            for (const SFetch& f : fetches)
+            for (size_t i = 0; i < nFetches; ++i)
             {
+                const SFetch& f = fetches[i];
                 const SLayoutElement& el = *f.m_pEl;
                 const uint64_t element =
                     el.m_nClass == e_PerInstance ? startInstance + (el.m_nStepRate ? inst / el.m_nStepRate : 0)

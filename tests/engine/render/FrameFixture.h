@@ -83,6 +83,7 @@ protected:
         p.m_Desc.m_nWidth = 320;
         p.m_Desc.m_nHeight = 240;
         ASSERT_EQ(0, m_pDisplay->Create(p));
+        m_pDisplay->m_pDevice->SetTraceEnabled(true); // the tests read what the frames drew
         ASSERT_TRUE(CreateAllSamplerStates());
         ASSERT_TRUE(CreateAllBlendStates());
         ASSERT_TRUE(CreateAllDepthStencilStates());

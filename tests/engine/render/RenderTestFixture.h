@@ -35,6 +35,7 @@ protected:
         ASSERT_TRUE(MorvaEngine::CreateFrameArena(1u << 20, 1));
         m_pDisplay = std::make_unique<CDisplay>();
         ASSERT_EQ(0, m_pDisplay->Create(Params(64, 48)));
+        Dev()->SetTraceEnabled(true); // the tests read what the frames drew
         ASSERT_TRUE(CreateAllSamplerStates());
         ASSERT_TRUE(CreateAllBlendStates());
         ASSERT_TRUE(CreateAllDepthStencilStates());

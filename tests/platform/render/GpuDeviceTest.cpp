@@ -30,6 +30,7 @@ struct GpuDeviceTest : ::testing::Test
         d.m_nHeight = 32;
         const uint32_t levels[] = {e_FeatureLevel11_0};
         ASSERT_EQ(e_Ok, CreateDeviceAndSwapChain(e_DriverHardware, 0, levels, 1, &d, &chain, &dev, nullptr, &ctx));
+        dev->SetTraceEnabled(true);
     }
     void TearDown() override
     {
@@ -400,6 +401,47 @@ TEST_F(GpuDeviceTest, ClearPresentAndPngScreenshot)
     EXPECT_FALSE(chain->SaveFramePng("/nonexistent-dir/x.png"));
     rtv->Release();
     back->Release();
+}
+
+// A device traces nothing until asked: the game's frames build no trace records; a test turns it on.
+TEST_F(GpuDeviceTest, TraceIsKeptOnlyWhileTurnedOn)
+{
+    IRenderTargetView* rtv = nullptr;
+    Target(8, 8, e_FormatR8G8B8A8Unorm, &rtv, "Traced");
+    const float zero[4] = {0, 0, 0, 0};
+    for (bool bOn : {false, true})
+    {
+        dev->SetTraceEnabled(bOn);
+        dev->ClearTrace();
+        ctx->BeginEvent("A pass label long enough not to fit in a short string");
+        ctx->ClearRenderTargetView(rtv, zero);
+        ctx->EndEvent();
+        const std::vector<STraceRecord> trace = dev->GetTrace();
+        ASSERT_EQ(trace.size(), bOn ? 1u : 0u);
+        if (bOn)
+        {
+            EXPECT_EQ("Traced", trace[0].m_aTargets[0]);
+            EXPECT_EQ("A pass label long enough not to fit in a short string", trace[0].m_sLabels);
+        }
+    }
+    IDevice* fresh = nullptr;
+    ASSERT_EQ(e_Ok, CreateDeviceAndSwapChain(e_DriverHardware, 0, nullptr, 0, nullptr, nullptr, &fresh, nullptr, nullptr));
+    IContext* freshCtx = nullptr;
+    fresh->GetImmediateContext(&freshCtx);
+    STexture2DDesc d;
+    d.m_nWidth = d.m_nHeight = 4;
+    d.m_nFormat = e_FormatR8G8B8A8Unorm;
+    d.m_nBindFlags = e_BindRenderTarget;
+    ITexture2D* tex = nullptr;
+    ASSERT_EQ(e_Ok, fresh->CreateTexture2D(d, nullptr, &tex));
+    IRenderTargetView* freshRtv = nullptr;
+    ASSERT_EQ(e_Ok, fresh->CreateRenderTargetView(tex, nullptr, &freshRtv));
+    freshCtx->ClearRenderTargetView(freshRtv, zero);
+    EXPECT_TRUE(fresh->GetTrace().empty()) << "off unless turned on";
+    SafeRelease(freshRtv);
+    SafeRelease(tex);
+    SafeRelease(freshCtx);
+    SafeRelease(fresh);
 }
 
 TEST_F(GpuDeviceTest, FlatTrianglesCoverSharedEdgeOnce)

@@ -94,11 +94,11 @@ TEST_F(DisplayTest, ClearsToTheStartColourAndPresents)
     const uint32_t expected = 0u | 32u << 8 | 77u << 16 | 255u << 24; // (0, 0.125, 0.3, 1)
     EXPECT_EQ(expected, frame[0]);
     EXPECT_EQ(expected, frame.back());
+    // The fixture turns the trace on once the display (and its start clear) is made.
     const std::vector<Gpu::STraceRecord> trace = Dev()->GetTrace();
-    ASSERT_EQ(2u, trace.size());
-    EXPECT_EQ("ClearRenderTargetView", trace[0].m_sCall);
+    ASSERT_EQ(1u, trace.size());
+    EXPECT_EQ("Present", trace[0].m_sCall);
     EXPECT_EQ("BackBuffer", trace[0].m_aTargets[0]);
-    EXPECT_EQ("Present", trace[1].m_sCall);
 }
 
 TEST_F(DisplayTest, ScreenshotAfterClearDecodesToTheClearColour)
