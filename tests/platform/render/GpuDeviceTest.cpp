@@ -407,7 +407,7 @@ TEST_F(GpuDeviceTest, ClearPresentAndPngScreenshot)
 TEST_F(GpuDeviceTest, TraceIsKeptOnlyWhileTurnedOn)
 {
     IRenderTargetView* rtv = nullptr;
-    Target(8, 8, e_FormatR8G8B8A8Unorm, &rtv, "Traced");
+    ITexture2D* traced = Target(8, 8, e_FormatR8G8B8A8Unorm, &rtv, "Traced");
     const float zero[4] = {0, 0, 0, 0};
     for (bool bOn : {false, true})
     {
@@ -442,6 +442,8 @@ TEST_F(GpuDeviceTest, TraceIsKeptOnlyWhileTurnedOn)
     SafeRelease(tex);
     SafeRelease(freshCtx);
     SafeRelease(fresh);
+    SafeRelease(rtv);
+    SafeRelease(traced);
 }
 
 TEST_F(GpuDeviceTest, FlatTrianglesCoverSharedEdgeOnce)
