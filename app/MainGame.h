@@ -230,8 +230,6 @@ public:
     void UpdateGame();
     // Sound listeners and the sound step; a negative time means the frame time.
     void UpdateSoundListeners(float fSeconds);
-    // Records the label of each update pass while set (tests read the order).
-    void SetUpdateTrace(std::vector<const char*>* pTrace) { m_pUpdateTrace = pTrace; }
     void SetUpdateMode(int32_t nMode) { m_nUpdateMode = nMode; }
     int32_t GetUpdateMode() const { return m_nUpdateMode; }
     // The script tick step's port (null: the process's script machine).
@@ -360,11 +358,6 @@ private:
     void UpdateWorldInstances();
     void CollectDynamicInstances();
     void UpdateLevelStartFade();
-    void Trace(const char* pLabel)
-    {
-        if (m_pUpdateTrace)
-            m_pUpdateTrace->push_back(pLabel);
-    }
     // The frame's one call into the renderer: its hand-off, present and drawing.
     void RenderHandOff();
     void LockFps();
@@ -420,7 +413,6 @@ private:
     float m_fBlackScreenTime = 0.0f;              // seconds
 
     // Game update.
-    std::vector<const char*>* m_pUpdateTrace = nullptr;
     int32_t m_nUpdateMode = 0;                     // 0 game update, 1 animation viewer
     SScriptTickState m_ScriptTick;                 // its frame flags are copied in and out of m_nFrameFlags
     IScriptTickPort* m_pScriptTickPort = nullptr;

@@ -103,7 +103,6 @@ void CMainGame::Update()
 {
     // 1: effects, the top menu, the debug-text and texture-request counters.
     CFxManager::Get().Update(m_pClock->m_fFrameTime, (m_nFrameFlags.load() & e_FramePaused) != 0);
-    Trace("fx");
     CEIHM_MenuList* pMenus = GetMenuList();
     ResetDebugTextCounters();
     ResetTextureRequestCounters();
@@ -111,13 +110,10 @@ void CMainGame::Update()
     if (m_pLevelEditor)
     {
         m_pLevelEditor->PreUpdate();
-        Trace("editorpre");
     }
-    // 3: the level's update, or the animation viewer.
+    // 3: the level's update; the animation viewer (update mode 1) has none.
     if (m_nUpdateMode == 0)
         UpdateGame();
-    else
-        Trace("animviewer");
     // 4: the level object: the navigation mesh, then the grid's cells; the level editor refreshes the
     // grid itself, around the sectors' update.
     if (m_pLevelEditor)
@@ -126,12 +122,9 @@ void CMainGame::Update()
         m_pLevelEditor->Update();
         if (bFreeCamera)
             m_pLevelEditor->UpdateFreeCamera();
-        Trace("editor");
         if (m_pSectors)
             m_pSectors->Update(m_pClock->m_fFrameTime);
-        Trace("sectors");
         m_pLevelEditor->MainUpdate(bFreeCamera);
-        Trace("editormain");
     }
     else
     {
@@ -140,7 +133,6 @@ void CMainGame::Update()
             m_pSectors->Update(m_pClock->m_fFrameTime);
             m_pSectors->RefreshGrid();
         }
-        Trace("sectors");
     }
     // 5: every job queued by the passes has run.
     if (g_pJobManager)
@@ -148,14 +140,12 @@ void CMainGame::Update()
         g_pJobManager->WaitAll();
         g_pJobManager->PrintJobCounts();
     }
-    Trace("jobs");
     // 6: the menus: their update (not over a video), then their drawing.
     if (pMenus)
     {
         if (m_nState.load() != e_StateVideoOver)
             pMenus->Update(m_pClock->m_fFrameTime);
         pMenus->Draw();
-        Trace("menus");
     }
     // 7: the world's debug overlays, the on-screen debug text once a frame has been counted, the end of
     // the debug menu's frame.
@@ -177,7 +167,6 @@ void CMainGame::UpdateGame()
     // 1: the frame's begin: clocks, views, cameras, network. The renderer's frame was begun at the end of
     // the previous hand-off (BeginRenderFrame with the frame counted, which also resets the rasterizer's
     // batch list), while the rendering thread was idle: the dynamic buffer it maps cannot be taken here.
-    Trace("begin");
     CCharacterMessage::SwapFrameLists();
     SetAnimEngineTime(m_pClock->m_fGameTime);
     if (CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
@@ -191,14 +180,12 @@ void CMainGame::UpdateGame()
     // 2: a camp save asked for by the level load.
     if (m_bCampSaveRequest)
     {
-        Trace("campsave");
         CSaveXMLManagerPC::Get().RequestSaveBase();
         m_bCampSaveRequest = false;
     }
     // 3: the physics step started in the previous frame.
     if (m_pPhysics)
         m_pPhysics->WaitStep();
-    Trace("physicswait");
     CFxManager::Get().FrameStep();
     // 4: players, the game session, cameras.
     UpdatePlayers();
@@ -213,17 +200,14 @@ void CMainGame::UpdateGame()
     ClearViews();
     BuildCameraViews();
     CKelvarCamera::UpdateViews();
-    Trace("cameras");
     // 5: the lights: each lit light record of the lights manager takes its shadow view from the camera
     // views just updated (shadow views from view 10 on).
     PrepareRendererFrame();
-    Trace("lights");
     // 6: the players' own steps.
     ForEachPlayer([](CPersonnage& player) {
         player.FrameStep();
         player.UpdateSlot(3, 4);
     });
-    Trace("playersteps");
     // 7: dynamic instances and lights, the world instances' passes.
     CollectDynamicInstances();
     GetGameEventRing().Tick(unpausedDt);
@@ -237,7 +221,6 @@ void CMainGame::UpdateGame()
     ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(6, 0); });
     ForEachPlayer([](CPersonnage& player) { player.UpdateSlot(6); });
     CCharacterMessage::EndFrame();
-    Trace("instancesend");
     // 9: the level script in step with the peers.
     if (!m_pScriptTickPort && !m_pScriptMachinePort)
         m_pScriptMachinePort = std::make_unique<CScriptMachineTickPort>(HandleWorldEvent);
@@ -248,7 +231,6 @@ void CMainGame::UpdateGame()
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FrameScriptStallPause | e_FrameScriptStall)));
     m_nFrameFlags.fetch_or(tickFlags);
     (void)kTickFlags;
-    Trace("script");
     // 10: world items and managers once the script has run 2 s; dialogue and music.
     CWorldItemManager* pItems = CWorldItemManager::Get();
     CBoomerangManager* pBoomerangs = CBoomerangManager::Get();
@@ -269,7 +251,6 @@ void CMainGame::UpdateGame()
     PlacedObjectsFrameStep();
     if (CDialoguePlayer* pDialogue = CDialoguePlayer::Get())
         pDialogue->Update(dt);
-    Trace("managers");
     // 11: the level-start fade.
     UpdateLevelStartFade();
     // 12: end-of-frame entity steps (the frame's hits go to the peers), the join retry.
@@ -277,7 +258,6 @@ void CMainGame::UpdateGame()
         pHits->SendAll();
     RetryJoin(unpausedDt);
     ScreenPrintf("Seed: %d", static_cast<int>(m_nRandSeed));
-    Trace("retryjoin");
     // 13: effects, ambient sounds, the camp.
     CFxManager::Get().Update(dt, bPaused);
     if (m_pAmbientSounds)
@@ -286,7 +266,6 @@ void CMainGame::UpdateGame()
         if (m_nState.load() != e_StateMenu || (pSession && pSession->m_nMode == 1))
         {
             pCamp->Update(dt);
-            Trace("camp");
         }
     // 14: the session's world record, then the next physics step, twice the unpaused frame time.
     if (m_pPhysics)
@@ -294,10 +273,8 @@ void CMainGame::UpdateGame()
         if (pSession)
         {
             m_pPhysics->SetWorldRecord(pSession->GetWorldRecord());
-            Trace("physicsrecord");
         }
         m_pPhysics->StartStep(2.0f * unpausedDt);
-        Trace("physicsstart");
     }
     // 15
     UpdateSoundListeners(dt);
@@ -313,7 +290,6 @@ void CMainGame::UpdatePlayers()
         player.UpdateSlot(3, 1);
         player.UpdateSlot(5);
     });
-    Trace("players");
 }
 
 void CMainGame::CollectDynamicInstances()
@@ -344,7 +320,6 @@ void CMainGame::CollectDynamicInstances()
         if (pGame && pGame->HasDynamicLight() && !AddDynamicLight(&instance))
             bFull = true;
     });
-    Trace("dynamic");
 }
 
 void CMainGame::UpdateEntityLayer()
@@ -377,7 +352,6 @@ void CMainGame::UpdateWorldInstances()
         if (!bPaused)
             object.UpdateSlot(5, 0);
     });
-    Trace("instances");
 }
 
 void CMainGame::UpdateLevelStartFade()
@@ -390,7 +364,6 @@ void CMainGame::UpdateLevelStartFade()
     {
         FadeFromColor(m_nLevelKind != 0 ? 2.0f : 1.0f, 0x000000);
         m_bLevelStartFadeDone = true;
-        Trace("levelfade");
     }
     else
     {
@@ -401,7 +374,6 @@ void CMainGame::UpdateLevelStartFade()
 
 void CMainGame::UpdateSoundListeners(float fSeconds)
 {
-    Trace("sound");
     const CGameConfig* pConfig = GetGameConfig();
     if (pConfig && !pConfig->m_nSoundOn)
         return;

@@ -8,6 +8,7 @@
 #include "engine/render/lights/DynamicLightList.h"
 #include "engine/render/frame/KelvarRasterizer.h"
 #include "engine/render/frame/RenderViews.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "engine/render/frame/TextureRequests.h"
 #include "engine/render/frame/Viewports.h"
 #include "engine/media/sound/SoundManager.h"
@@ -94,19 +95,31 @@ protected:
     CScriptedPort m_port;
 };
 
-TEST_F(GameUpdateTest, PassesRunInTheirOrder)
+// One play frame: each pass leaves its mark, and the marks show the passes' order where one pass uses
+// what an earlier one made (the views the cameras built, the time the frame began with).
+TEST_F(GameUpdateTest, EachPassOfAPlayFrameTakesEffect)
 {
-    std::vector<const char*> trace;
     m_pGame->SetState(e_StatePlay);
-    m_pGame->SetUpdateTrace(&trace);
+    CEIHM_MenuList* pMenus = GetMenuList();
+    ASSERT_NE(pMenus, nullptr);
+    ASSERT_NE(CWorldItemManager::Get(), nullptr);
+    const int menuUpdates = pMenus->m_nUpdates;
+    const int itemUpdates = CWorldItemManager::Get()->m_nUpdates;
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    SetViewSphere(20, centre, 10.0f); // a view left from an earlier frame
+    AddTextureRequest();
     m_pGame->Frame();
-    m_pGame->SetUpdateTrace(nullptr);
-    std::vector<std::string> got(trace.begin(), trace.end());
-    const std::vector<std::string> expected = {"fx",       "begin",  "physicswait", "players",      "cameras",
-                                               "lights",   "playersteps", "dynamic", "instances", "instancesend",
-                                               "script",   "managers", "retryjoin", "physicsrecord", "physicsstart", "sound",     "sectors",
-                                               "jobs",     "menus"};
-    EXPECT_EQ(got, expected);
+    const float dt = m_pGame->GetClock().m_fFrameTime;
+    EXPECT_FLOAT_EQ(GetAnimEngineTime(), static_cast<float>(m_pGame->GetClock().m_fGameTime))
+        << "the frame's begin sets the animation time";
+    EXPECT_EQ(GetTextureRequestCount(), 0) << "the counters start the update empty";
+    ASSERT_NE(GetRenderView(0), nullptr);
+    EXPECT_TRUE(GetRenderView(0)->m_bUsed) << "the cameras pass builds the camera views";
+    EXPECT_FALSE(GetRenderView(20)->m_bUsed) << "after emptying the view table";
+    EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, itemUpdates + 1) << "the managers pass";
+    EXPECT_EQ(pMenus->m_nUpdates, menuUpdates + 1) << "the menus pass";
+    EXPECT_FLOAT_EQ(pMenus->m_fLastUpdateSeconds, dt);
+    EXPECT_FLOAT_EQ(CFxManager::Get().GetUnpausedFrameTime(), dt) << "the effects see the frame";
 }
 
 TEST_F(GameUpdateTest, LevelEditorRunsItsStepsAroundTheLevelUpdateAndTheSectors)
@@ -126,20 +139,9 @@ TEST_F(GameUpdateTest, LevelEditorRunsItsStepsAroundTheLevelUpdateAndTheSectors)
         SCOPED_TRACE(c.bFreeCamera ? "free camera on" : "free camera off");
         dbg.bFreeCamera = c.bFreeCamera;
         editor.m_nFreeCameraSteps = 0;
-        std::vector<const char*> trace;
         m_pGame->SetState(e_StatePlay);
-        m_pGame->SetUpdateTrace(&trace);
         apptest::CRecorder recorder;
         m_pGame->Frame();
-        m_pGame->SetUpdateTrace(nullptr);
-        const std::vector<std::string> got(trace.begin(), trace.end());
-        // The editor's pre-update before the level's update, its update and main update around the sectors.
-        const std::vector<std::string> expected = {"fx",       "editorpre", "begin",  "physicswait", "players",
-                                                   "cameras",  "lights",    "playersteps", "dynamic", "instances",
-                                                   "instancesend", "script", "managers", "retryjoin", "physicsrecord",
-                                                   "physicsstart", "sound", "editor", "sectors",  "editormain",
-                                                   "jobs",     "menus"};
-        EXPECT_EQ(got, expected);
         EXPECT_EQ(editor.m_nFreeCameraSteps, c.nFreeCameraSteps);
         EXPECT_EQ(editor.m_bLastFreeCamera, c.bFreeCamera);
         std::vector<std::string> calls;
@@ -172,21 +174,28 @@ TEST_F(GameUpdateTest, PhysicsStepIsHandedTheSessionsWorldRecord)
 
 TEST_F(GameUpdateTest, AnimationViewerModeSkipsTheLevelUpdateAndCampRunsOutsideTheMenuState)
 {
-    std::vector<const char*> trace;
     m_pGame->SetState(e_StatePlay);
     CCampManager::Create();
-    m_pGame->SetUpdateTrace(&trace);
     m_pGame->Frame();
-    EXPECT_NE(std::find(trace.begin(), trace.end(), std::string("camp")), trace.end());
-    EXPECT_EQ(CCampManager::Get()->m_nUpdates, 1);
-    trace.clear();
+    EXPECT_EQ(CCampManager::Get()->m_nUpdates, 1) << "the camp steps while playing";
+    CEIHM_MenuList* pMenus = GetMenuList();
+    ASSERT_NE(pMenus, nullptr);
+    ASSERT_NE(CWorldItemManager::Get(), nullptr);
+    const int menuUpdates = pMenus->m_nUpdates;
+    const int itemUpdates = CWorldItemManager::Get()->m_nUpdates;
+    const float animTime = GetAnimEngineTime();
+    m_port.nLocal = 7; // ticks the script would run
     m_pGame->SetUpdateMode(1);
     m_pGame->Frame();
-    m_pGame->SetUpdateTrace(nullptr);
-    const std::vector<std::string> got(trace.begin(), trace.end());
-    const std::vector<std::string> expected = {"fx", "animviewer", "sectors", "jobs", "menus"};
-    EXPECT_EQ(got, expected);
+    m_pGame->SetUpdateMode(0);
+    // No level update: no script tick, no manager or camp step, the animation clock stands still.
+    EXPECT_EQ(m_port.nRan, 0);
+    EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, itemUpdates);
     EXPECT_EQ(CCampManager::Get()->m_nUpdates, 1);
+    EXPECT_FLOAT_EQ(GetAnimEngineTime(), animTime);
+    // The effects and the menus go on.
+    EXPECT_FLOAT_EQ(CFxManager::Get().GetUnpausedFrameTime(), m_pGame->GetClock().m_fFrameTime);
+    EXPECT_EQ(pMenus->m_nUpdates, menuUpdates + 1);
 }
 
 TEST_F(GameUpdateTest, LevelStartFadeWaitsForTheScriptsFirstTickThenRunsOnce)
