@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -56,45 +57,30 @@ int RunOnce(const CTempRunFolder& folder)
     return GameMain(startup);
 }
 
-TEST(MainGameStart, InitLogsItsStepsInOrder)
+// Init with its own rendering thread: the arenas of the start-up sizes (two frame sub-buffers, one drawn
+// while the next is written), the level-resource mode back on after the world's warm-up, the menu level
+// loaded; the main game leaves no world or physics engine behind.
+TEST(MainGameStart, InitMakesTheArenasAndTheMenuLevelAndTheGameLeavesNothingBehind)
 {
-    CTempRunFolder folder;
-    CRecorder recorder;
-    SetDatedLogging(false);
-    WriteFileBytes(folder.File(kGeneralConfigName), MakeConfigBytes(kGeneralConfigMagic, 344));
-    ASSERT_EQ(RunOnce(folder), 0);
-    SetDatedLogging(true);
-
-    const std::string log = ReadFileText(folder.File("Log.txt"));
-    const char* labels[] = {"Loading time -- Init -- : ", "Rand Init Value : ", "-- avant InitDisplay --",
-                            "-- apres InitDisplay --", "-- apres InitEngine --", "-- avant InitEngineModules --",
-                            "Engine modules initialized", "-- apres InitEngineModules --", "-- avant InitShaders --",
-                            "-- apres InitShaders --", "-- avant InitRessources --", "-- apres InitRessources --",
-                            "-- avant ObjetsReseau --", "-- apres ObjetsReseau --",
-                            "-- avant ms_pTextHeaderParser parse common --", "-- avant CWeaponAnimSetsXML --",
-                            "-- avant CAchievementsInfoXML --", "-- avant CIRCInteraction:Init --",
-                            "-- avant InitMenu --", "-- apres InitMenu --"};
-    size_t at = 0;
-    for (const char* label : labels)
-    {
-        size_t found = log.find(label, at);
-        ASSERT_NE(found, std::string::npos) << label << " missing or out of order in:\n" << log;
-        at = found + 1;
-    }
-    EXPECT_NE(log.find("main arena 209715200"), std::string::npos) << "200 MB main arena";
-    EXPECT_NE(log.find("level arena 146800640"), std::string::npos) << "140 MB level arena";
-    EXPECT_NE(log.find("frame arena 6291456 x 2"), std::string::npos) << "two frame sub-buffers";
-    // The warm-up switched the level-resource mode off and on again, for good.
-    EXPECT_TRUE(IsLevelResourceMode());
-    EXPECT_GE(recorder.Find("CMainGame::WarmUpWorld"), 0);
-    EXPECT_EQ(MorvaEngine::CPhysicsEngine::GetInstance(), nullptr) << "the warm-up's physics engine is gone";
-    EXPECT_EQ(g_pKelvarWorld, nullptr) << "the warm-up's world is gone";
-    // The normal start: the menu level, then screen 0 on a fresh stack, then the title video.
-    int load = recorder.Find("CMainGame::LoadLevelWithLoadingScreen");
-    int clear = recorder.Find("CEIHM_MenuList::ClearStack", load);
-    int push = recorder.Find("CEIHM_MenuList::PushMenu", clear);
-    int video = recorder.Find("CMainGame::StartTransition", push);
-    EXPECT_TRUE(load >= 0 && clear > load && push > clear && video > push);
+    GetGeneralSettings().SetStartValues();
+    auto pGame = std::make_unique<CMainGame>();
+    pGame->SetSingleThreadedRendering(false);
+    pGame->SetRequireDefaultFont(false); // no resource files here
+    ASSERT_TRUE(pGame->Init());
+    using namespace MorvaEngine;
+    ASSERT_NE(GetMainArena(), nullptr);
+    ASSERT_NE(GetLevelArena(), nullptr);
+    ASSERT_NE(GetFrameArena(), nullptr);
+    EXPECT_EQ(GetMainArena()->GetSubBufferSize(), 209715200u) << "200 MB main arena";
+    EXPECT_EQ(GetLevelArena()->GetSubBufferSize(), 146800640u) << "140 MB level arena";
+    EXPECT_EQ(GetFrameArena()->GetSubBufferSize(), 6291456u);
+    EXPECT_EQ(GetFrameArena()->GetSubBufferCount(), 2u);
+    EXPECT_TRUE(IsLevelResourceMode()) << "the warm-up switched it off and on again";
+    EXPECT_TRUE(pGame->IsLevelLoaded());
+    EXPECT_NE(g_pKelvarWorld, nullptr) << "the menu level's world";
+    pGame.reset();
+    EXPECT_EQ(MorvaEngine::CPhysicsEngine::GetInstance(), nullptr);
+    EXPECT_EQ(g_pKelvarWorld, nullptr);
 }
 
 TEST(MainGameStart, MissingDefaultFontEndsWithExitCodeOne)

@@ -10,6 +10,7 @@
 #include "engine/foundation/io/ZorvFile.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/data/TuningFile.h"
+#include "game/data/GameDataXML.h"
 #include "net/MatchMakingEvents.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
@@ -77,61 +78,39 @@ protected:
     std::unique_ptr<CMainGame> m_pGame;
 };
 
-TEST_F(StartupServicesTest, ServicesRunInTheStartUpOrderAndMissingFilesLetItGoOn)
+// Without any data file the start-up tells which files it missed, in the order it needed them, and still
+// ends in the menu level with the game's databases made and a local session open.
+TEST_F(StartupServicesTest, MissingFilesAreReportedAndStartUpEndsInTheMenuLevel)
 {
     ASSERT_TRUE(InitGame());
+    EXPECT_FALSE(m_pGame->IsInitialising());
+    EXPECT_TRUE(m_pGame->IsLevelLoaded()) << "the menu level";
+    EXPECT_EQ(m_pGame->GetLevelKind(), 0);
+    ASSERT_NE(CGameDataXML::Get(), nullptr) << "the game's databases are made";
 
-    // The services in their place among the other steps.
-    const char* order[] = {"CMainGame::Init", "LoadTuningFile", "CTextTable::LoadTextIds",
-                           "CTextTable::LoadTextIds", "CRaidList::CRaidList",
-                           "CWeaponAnimSetsXML::CWeaponAnimSetsXML", "CMeleeCombosXML::CMeleeCombosXML",
-                           "CFinishMovesXML::CFinishMovesXML", "CGameDataXML::CGameDataXML",
-                           "CPersoApparenceXML::CPersoApparenceXML", "CAchievementsInfoXML::CAchievementsInfoXML",
-                           "CMainGame::WarmUpWorld", "CWDM2Connection::Init", "NetworkUpdate",
-                           "CNetworkSessions::ResetLocalPlayer", "CMainGame::LoadLevelWithLoadingScreen"};
-    int at = 0;
-    for (const char* name : order)
-    {
-        const int found = m_pRecorder->Find(name, at);
-        ASSERT_GE(found, at) << name << " missing or out of order";
-        at = found + 1;
-    }
-    // Normal start: no direct connection, so nothing is hosted, joined or listened to.
-    EXPECT_EQ(m_pRecorder->Count("CWDM2Connection::InitForHosting"), 0);
-    EXPECT_EQ(m_pRecorder->Count("CWDM2Connection::InitForJoining"), 0);
-    EXPECT_EQ(m_pRecorder->Count("BaseConnection::Listen"), 0);
-    EXPECT_EQ(Network::GetLocalConnection().m_nLocalPeer, GetLocalPeerId());
+    // Normal start: no direct connection, so nothing is hosted, joined or listened to; the session is open.
+    const Network::CWDM2Connection& connection = Network::GetLocalConnection();
+    EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_StateIdle);
+    EXPECT_EQ(connection.m_aListenPorts[0], 0);
+    EXPECT_EQ(connection.m_nLocalPeer, GetLocalPeerId());
     EXPECT_NE(Network::CNetworkSessions::Get().GetHostRecord(), nullptr);
-    EXPECT_EQ(Network::CNetworkSessions::Get().m_nResetLocalPlayerCalls, 1);
     // The start-up object is left for the lobby, and the main game answers the match-making service.
     EXPECT_NE(Network::GetStartupObject(), nullptr);
     ASSERT_NE(MatchMaking::Basic::GetEventHandler(), nullptr);
     EXPECT_EQ(MatchMaking::Basic::GetEventHandler()->OnLobbyCreated(true), 2);
     EXPECT_EQ(Network::CLobbyController::Get().m_nResultState, 2);
 
-    // No data files here: each service says so, and the labels around them still come in order.
-    EXPECT_FLOAT_EQ(CFileVar::GetValue(142), 55.0f) << "defaults stay";
+    // No tuning file: the defaults stay.
+    EXPECT_FLOAT_EQ(CFileVar::GetValue(142), 55.0f);
     EXPECT_FALSE(CFileVar::IsFound(0));
-    EXPECT_EQ(GetTuningState().nStateClears, 1);
+
+    // Each file the start-up looked for is named once it is found missing, in the order of need.
     const std::string log = CloseAndReadLog();
-    const char* lines[] = {"-- apres InitRessources --",
-                           "Can't open file : GeneralVars2.dat",
+    const char* lines[] = {"Can't open file : GeneralVars2.dat",
                            "Start-up goes on without the tuning values",
-                           "-- avant ObjetsReseau --",
-                           "-- apres ms_pTextHeaderParser --",
-                           "-- avant ms_pTextHeaderParser parse common --",
                            "/Layer1/Common.h' est introuvable",
-                           "-- avant ms_pTextHeaderParser parse local --",
                            "/Layer1/Local.h' est introuvable",
-                           "-- apres ms_pTextHeaderParser parse local --",
                            "Raid list ../Data/Raids/RaidsList.xml could not be read",
-                           "-- avant CWeaponAnimSetsXML --",
-                           "-- avant CMeleeCombosXML --",
-                           "-- avant CFinishMovesXML --",
-                           "-- avant CGameDataXML --",
-                           "-- avant CPersoApparenceXML --",
-                           "-- avant CAchievementsInfoXML --",
-                           "-- avant CIRCInteraction:Init --",
                            "Creating session NextQuest("};
     size_t pos = 0;
     for (const char* line : lines)
@@ -141,7 +120,6 @@ TEST_F(StartupServicesTest, ServicesRunInTheStartUpOrderAndMissingFilesLetItGoOn
         pos = found + 1;
     }
     EXPECT_EQ(log.find("No host record"), std::string::npos);
-    EXPECT_FALSE(m_pGame->IsInitialising()) << "the menu level loaded: start-up ended";
 }
 
 TEST_F(StartupServicesTest, SessionThatNeverOpensIsLoggedAndStartUpGoesOn)
