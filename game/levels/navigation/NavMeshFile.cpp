@@ -1,5 +1,6 @@
 #include "game/levels/navigation/NavMeshFile.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -107,6 +108,133 @@ bool ReadFloats(CByteCursor& in, float* p, int32_t n)
     return true;
 }
 
+bool Finite(const float* p, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (!std::isfinite(p[i]))
+            return false;
+    return true;
+}
+
+uint32_t BitsFor(uint32_t n)
+{
+    uint32_t nBits = 0;
+    while (nBits < 32 && (uint64_t(1) << nBits) < n)
+        ++nBits;
+    return nBits;
+}
+
+// Detour keeps a tile's index and a polygon's index in one 32-bit reference beside at least 10 bits of
+// salt; it takes the counts of the parameters as they come, so counts it cannot number are refused here.
+bool NavigationParamsAreSound(const dtNavMeshParams& mesh, const dtTileCacheParams& tiles)
+{
+    if (!Finite(mesh.orig, 3) || !std::isfinite(mesh.tileWidth) || !std::isfinite(mesh.tileHeight) ||
+        mesh.tileWidth <= 0.0f || mesh.tileHeight <= 0.0f || mesh.maxTiles < 1 || mesh.maxPolys < 1 ||
+        BitsFor(uint32_t(mesh.maxTiles)) + BitsFor(uint32_t(mesh.maxPolys)) > 22)
+        return false;
+    const float afValues[] = {tiles.cs, tiles.ch, tiles.walkableHeight, tiles.walkableRadius, tiles.walkableClimb,
+                              tiles.maxSimplificationError};
+    return Finite(tiles.orig, 3) && Finite(afValues, 6) && tiles.cs > 0.0f && tiles.ch > 0.0f &&
+           tiles.walkableClimb >= 0.0f && tiles.width >= 1 && tiles.width <= 255 && tiles.height >= 1 &&
+           tiles.height <= 255 && tiles.maxTiles >= 1 && tiles.maxTiles <= (1 << 20) && tiles.maxObstacles >= 0 &&
+           tiles.maxObstacles <= (1 << 16);
+}
+
+// A navigation tile as Detour lays it out: the parts its header counts fill the record exactly, and every
+// index inside names a vertex, polygon, detail vertex or triangle of the tile. Detour reads the parts
+// without checking them.
+bool NavTileIsSound(const SRecord& r, const dtNavMeshParams& mesh)
+{
+    dtMeshHeader h;
+    if (r.nSize < sizeof(h))
+        return false;
+    std::memcpy(&h, r.pBytes, sizeof(h));
+    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION)
+        return false;
+    const int32_t anCounts[] = {h.polyCount,    h.vertCount,   h.maxLinkCount,    h.detailMeshCount, h.detailVertCount,
+                                h.detailTriCount, h.bvNodeCount, h.offMeshConCount, h.offMeshBase};
+    for (int32_t n : anCounts)
+        if (n < 0 || n > (1 << 20))
+            return false;
+    if (h.polyCount > mesh.maxPolys || h.maxLinkCount < 1 || h.offMeshBase > h.polyCount ||
+        h.offMeshConCount > h.polyCount - h.offMeshBase || h.detailMeshCount > h.polyCount)
+        return false;
+    if (!Finite(h.bmin, 3) || !Finite(h.bmax, 3) || !std::isfinite(h.bvQuantFactor))
+        return false;
+    auto align4 = [](uint64_t n) { return (n + 3) & ~uint64_t(3); };
+    const uint64_t nVerts = align4(sizeof(dtMeshHeader));
+    const uint64_t nPolys = nVerts + align4(uint64_t(12) * uint64_t(h.vertCount));
+    const uint64_t nLinks = nPolys + align4(sizeof(dtPoly) * uint64_t(h.polyCount));
+    const uint64_t nDetailMeshes = nLinks + align4(sizeof(dtLink) * uint64_t(h.maxLinkCount));
+    const uint64_t nDetailVerts = nDetailMeshes + align4(sizeof(dtPolyDetail) * uint64_t(h.detailMeshCount));
+    const uint64_t nDetailTris = nDetailVerts + align4(uint64_t(12) * uint64_t(h.detailVertCount));
+    const uint64_t nBvNodes = nDetailTris + align4(uint64_t(4) * uint64_t(h.detailTriCount));
+    const uint64_t nOffMesh = nBvNodes + align4(sizeof(dtBVNode) * uint64_t(h.bvNodeCount));
+    const uint64_t nEnd = nOffMesh + align4(sizeof(dtOffMeshConnection) * uint64_t(h.offMeshConCount));
+    if (nEnd != r.nSize)
+        return false;
+    const uint8_t* p = r.pBytes;
+    std::vector<float> afVerts(size_t(h.vertCount) * 3);
+    if (!afVerts.empty())
+        std::memcpy(afVerts.data(), p + nVerts, afVerts.size() * sizeof(float));
+    if (!Finite(afVerts.data(), int32_t(afVerts.size())))
+        return false;
+    for (int32_t i = 0; i < h.polyCount; ++i)
+    {
+        dtPoly poly;
+        std::memcpy(&poly, p + nPolys + sizeof(dtPoly) * size_t(i), sizeof(poly));
+        const bool bOffMesh = poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION;
+        if (poly.getType() > DT_POLYTYPE_OFFMESH_CONNECTION || bOffMesh != (i >= h.offMeshBase) ||
+            poly.vertCount < (bOffMesh ? 2 : 3) || poly.vertCount > (bOffMesh ? 2 : DT_VERTS_PER_POLYGON))
+            return false;
+        for (int32_t j = 0; j < poly.vertCount; ++j)
+        {
+            if (poly.verts[j] >= h.vertCount)
+                return false;
+            const uint16_t nNeighbour = poly.neis[j];
+            if (nNeighbour != 0 && !(nNeighbour & DT_EXT_LINK) && nNeighbour - 1 >= h.polyCount)
+                return false;
+        }
+        if (bOffMesh)
+            continue;
+        // A ground polygon's detail mesh: its vertices and triangles inside the tile's.
+        if (i >= h.detailMeshCount)
+            return false;
+        dtPolyDetail detail;
+        std::memcpy(&detail, p + nDetailMeshes + sizeof(dtPolyDetail) * size_t(i), sizeof(detail));
+        if (uint64_t(detail.vertBase) + detail.vertCount > uint64_t(h.detailVertCount) ||
+            uint64_t(detail.triBase) + detail.triCount > uint64_t(h.detailTriCount))
+            return false;
+        for (uint32_t t = 0; t < detail.triCount; ++t)
+        {
+            const uint8_t* pTri = p + nDetailTris + 4 * (size_t(detail.triBase) + t);
+            for (int32_t k = 0; k < 3; ++k)
+                if (pTri[k] >= poly.vertCount + detail.vertCount)
+                    return false;
+        }
+    }
+    std::vector<float> afDetailVerts(size_t(h.detailVertCount) * 3);
+    if (!afDetailVerts.empty())
+        std::memcpy(afDetailVerts.data(), p + nDetailVerts, afDetailVerts.size() * sizeof(float));
+    if (!Finite(afDetailVerts.data(), int32_t(afDetailVerts.size())))
+        return false;
+    for (int32_t i = 0; i < h.bvNodeCount; ++i)
+    {
+        dtBVNode node;
+        std::memcpy(&node, p + nBvNodes + sizeof(dtBVNode) * size_t(i), sizeof(node));
+        if (node.i >= h.polyCount || (node.i < 0 && -int64_t(node.i) > h.bvNodeCount - i))
+            return false;
+    }
+    for (int32_t i = 0; i < h.offMeshConCount; ++i)
+    {
+        dtOffMeshConnection con;
+        std::memcpy(&con, p + nOffMesh + sizeof(dtOffMeshConnection) * size_t(i), sizeof(con));
+        if (con.poly < h.offMeshBase || con.poly >= h.polyCount || !Finite(con.pos, 6) || !std::isfinite(con.rad))
+            return false;
+    }
+    return true;
+}
+
 EParse Parse(const std::vector<uint8_t>& bytes, SParsedFile& file)
 {
     CByteCursor in(bytes.data(), bytes.size());
@@ -152,6 +280,8 @@ EParse Parse(const std::vector<uint8_t>& bytes, SParsedFile& file)
         !in.F32(t.walkableHeight) || !in.F32(t.walkableRadius) || !in.F32(t.walkableClimb) ||
         !in.F32(t.maxSimplificationError) || !in.I32(t.maxTiles) || !in.I32(t.maxObstacles))
         return e_ParseIllFormed;
+    if (!NavigationParamsAreSound(file.mesh, t))
+        return e_ParseIllFormed;
     if (nLayers > bytes.size() / 8 || nTiles > bytes.size() / 8)
         return e_ParseIllFormed;
     for (uint32_t i = 0; i < nLayers; ++i)
@@ -172,7 +302,7 @@ EParse Parse(const std::vector<uint8_t>& bytes, SParsedFile& file)
         if (r.nRef == 0 || r.nSize == 0)
             continue; // the record's header only: the next record follows directly
         r.pBytes = in.Here();
-        if (!in.Skip(r.nSize))
+        if (!in.Skip(r.nSize) || !NavTileIsSound(r, file.mesh))
             return e_ParseIllFormed;
         file.navTiles.push_back(r);
     }

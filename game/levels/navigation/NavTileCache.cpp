@@ -8,6 +8,8 @@
 #include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourNavMeshBuilder.h>
 
+#include "engine/foundation/debug/Log.h"
+
 namespace
 {
 constexpr int32_t kMaxVertsPerPoly = 6;
@@ -170,7 +172,7 @@ const dtCompressedTile* CNavTileCache::GetTileByRef(dtCompressedTileRef nRef) co
 
 dtStatus CNavTileCache::AddTile(unsigned char* pData, int32_t nSize, uint8_t nFlags, dtCompressedTileRef* pResult)
 {
-    if (!pData || nSize < int32_t(sizeof(dtTileCacheLayerHeader)))
+    if (!pData || nSize < dtAlign4(int32_t(sizeof(dtTileCacheLayerHeader))))
         return DT_FAILURE | DT_INVALID_PARAM;
     auto* pHeader = reinterpret_cast<dtTileCacheLayerHeader*>(pData);
     if (pHeader->magic != DT_TILECACHE_MAGIC)
@@ -509,6 +511,32 @@ void CNavTileCache::PaintObstacle(dtTileCacheLayer& layer, const SNavObstacle& o
     }
 }
 
+namespace
+{
+// The builders walk from a cell to the neighbour its connection bits name without checking the grid's
+// edges: a layer whose bits lead outside its grid, or whose usable part lies outside it, is not built.
+bool LayerIsSound(const dtTileCacheLayer& layer)
+{
+    const dtTileCacheLayerHeader& h = *layer.header;
+    const int32_t w = h.width, hgt = h.height;
+    if (w == 0 || hgt == 0 || h.minx > h.maxx || h.maxx >= w || h.miny > h.maxy || h.maxy >= hgt)
+        return false;
+    for (int32_t i = 0; i < 3; ++i)
+        if (!std::isfinite(h.bmin[i]) || !std::isfinite(h.bmax[i]))
+            return false;
+    for (int32_t y = 0; y < hgt; ++y)
+        for (int32_t x = 0; x < w; ++x)
+        {
+            // Directions 0..3: -x, +y, +x, -y; the high bits mark portals, which lead nowhere.
+            const uint8_t con = layer.cons[x + y * w] & 0xF;
+            if (((con & 1) && x == 0) || ((con & 2) && y == hgt - 1) || ((con & 4) && x == w - 1) ||
+                ((con & 8) && y == 0))
+                return false;
+        }
+    return true;
+}
+} // namespace
+
 dtStatus CNavTileCache::BuildNavMeshTile(dtCompressedTileRef nRef, dtNavMesh* pMesh)
 {
     const dtCompressedTile* pTile = GetTileByRef(nRef);
@@ -523,6 +551,12 @@ dtStatus CNavTileCache::BuildNavMeshTile(dtCompressedTileRef nRef, dtNavMesh* pM
         dtDecompressTileCacheLayer(m_pAlloc, m_pCompressor, pTile->data, pTile->dataSize, &bc.pLayer);
     if (dtStatusFailed(status))
         return status;
+    if (!LayerIsSound(*bc.pLayer))
+    {
+        LogPrintf("Navigation tile cache: the layer of tile (%d, %d, %d) is damaged and is not rebuilt\n",
+                  pTile->header->tx, pTile->header->ty, pTile->header->tlayer);
+        return DT_FAILURE | DT_INVALID_PARAM;
+    }
 
     for (int32_t i = 0; i < m_nExtent; ++i)
     {

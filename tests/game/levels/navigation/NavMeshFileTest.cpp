@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace
 {
@@ -214,6 +215,47 @@ TEST_F(NavMeshFileTest, SkippedTileRecordsAndAnOversizedIndex)
     ASSERT_TRUE(manager.HasNavigation());
     EXPECT_EQ(Tiles(manager), Tiles(m_Built));
     EXPECT_EQ(ReachableItemIndexContains(manager.GetReachableItems(), 3, 31, 1234), e_ReachableFound);
+}
+
+// Mutated files are refused whole, or give a navigation whose path queries and obstacle rebuilds run on
+// what was read.
+TEST_F(NavMeshFileTest, MutatedFilesAreRefusedOrGiveANavigationThatAnswers)
+{
+    const std::vector<uint8_t> good = ReadAll(m_sPath);
+    // The reachable-item index at the end is a plain table: the changes go before it.
+    const size_t nIndexAt = good.size() - 1642496 - 4;
+    const uint32_t values[] = {0, 1, 2, 3, 0xFF, 0xFFFF, 1000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x7FC00000};
+    std::mt19937 random(2024);
+    const std::string bad = (m_folder / "mutated.nvm").string();
+    dtQueryFilter filter;
+    SetQueryFilterNpcCosts(filter);
+    const float from[3] = {80, 0, 150}, to[3] = {1120, 0, 150};
+    const navtest::SBoxHull wall(560.0f, -50.0f, 620.0f, 350.0f, -20.0f);
+    int nLoaded = 0;
+    for (int i = 0; i < 160; ++i)
+    {
+        std::vector<uint8_t> bytes = good;
+        const int nChanges = 1 + int(random() % 3);
+        for (int c = 0; c < nChanges; ++c)
+        {
+            const size_t at = random() % (nIndexAt - 4);
+            if (random() % 2)
+                bytes[at] = uint8_t(random());
+            else
+                PutU32(bytes, at & ~size_t(3), values[random() % (sizeof values / sizeof values[0])]);
+        }
+        WriteAll(bad, bytes);
+        CNavMeshManager manager;
+        manager.LoadNavMesh(bad.c_str());
+        if (!manager.HasNavigation())
+            continue;
+        ++nLoaded;
+        navtest::PathReaches(manager, from, to, filter);
+        if (dtStatusSucceed(manager.AddConvexObstacle(wall.afCentre, wall.afPoints, 4, 100.0f, 0, nullptr)))
+            manager.FlushObstacleRequests();
+        navtest::PathReaches(manager, from, to, filter);
+    }
+    EXPECT_GT(nLoaded, 0) << "changes the reader cannot see still load";
 }
 
 TEST(ReachableItemIndexTest, AddContainsAndFind)
