@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "AnimTestData.h"
 #include "engine/foundation/memory/MixedAllocator.h"
@@ -393,5 +394,51 @@ TEST_F(AnimStoreFixture, CorruptFilesTable)
         }
         if (set.m_nAnimCount > 0)
             FireAnimCustomKeys(&set, 0, 0.0f, 10000.0f, 0);
+    }
+}
+
+// Random changes anywhere in a file: whatever loads is evaluated on a skeleton, sampled at times inside and
+// outside its length, and fires its custom keys, all within the bytes read.
+TEST_F(AnimStoreFixture, MutatedFilesLoadOnlyWhatCanBeEvaluated)
+{
+    SAnimStoreAnim first = MovingAnim({"root", "arm"}, 4, 10.0f, e_AnimTrackPosition | e_AnimTrackRotation);
+    first.m_aCustomKeys = {{0.1f, 1, {'x', 0}}};
+    const std::vector<uint8_t> good = WriteAnimStore({first, MovingAnim({"leg", "arm"}, 3)});
+    const uint32_t values[] = {0, 1, 2, 0xFF, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF, 0x7FC00000, 0x7F800000};
+    std::mt19937 random(99);
+    CSkeleton skel({"root", "arm", "leg"}, {-1, 0, 0});
+    for (int i = 0; i < 400; ++i)
+    {
+        std::vector<uint8_t> bytes = good;
+        const int nChanges = 1 + int(random() % 3);
+        for (int c = 0; c < nChanges; ++c)
+        {
+            const size_t at = random() % (bytes.size() - 4);
+            if (random() % 2)
+                bytes[at] = uint8_t(random());
+            else
+            {
+                const uint32_t v = values[random() % (sizeof values / sizeof values[0])];
+                std::memcpy(&bytes[at & ~size_t(3)], &v, 4);
+            }
+        }
+        if (i % 7 == 0)
+            bytes.resize(random() % bytes.size());
+        // An exact-size heap copy lets the address checker catch any read past the end.
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() + 1]);
+        if (!bytes.empty())
+            std::memcpy(exact.get(), bytes.data(), bytes.size());
+        AnimSet set;
+        LoadAnimStoreFromMemory(&set, bytes.empty() ? nullptr : exact.get(), bytes.size(), "mutated");
+        for (int32_t a = 0; a < set.m_nAnimCount; ++a)
+        {
+            const AnimData& d = set.m_pAnims[a];
+            if (d.m_nNodeCount <= 0)
+                continue;
+            BoneTransform pose[3];
+            for (float t : {0.0f, d.m_fLength * 0.5f, d.m_fLength, -1.0f, 1e9f})
+                EvaluateAnimation(pose, d, skel.m_skeleton, t, nullptr);
+            FireAnimCustomKeys(&set, a, 0.0f, 10000.0f, 0);
+        }
     }
 }

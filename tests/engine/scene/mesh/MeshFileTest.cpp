@@ -386,9 +386,25 @@ TEST_F(MeshFileTest, CorruptAndTruncatedFilesNeverCrash)
     auto Try = [&](const std::vector<uint8_t>& bytes) {
         WriteBytes("bad.p3m", bytes);
         ++nCases;
-        if (LoadMesh("bad.xxx") < 0)
+        const MeshHandle h = LoadMesh("bad.xxx");
+        if (h < 0)
             ++nFailed;
         EXPECT_EQ(MeshGetPendingCount(), 0);
+        // What loaded is drawn, and its bone palettes are read whole.
+        if (h >= 0)
+        {
+            RenderRecord record;
+            record.m_nViewMask = 1;
+            MeshSubmitDraw(h, &record, 0xFFFFFFFF, nullptr);
+            for (uint32_t sub = 0; sub < MeshGetSubMeshCount(h); ++sub)
+            {
+                const int32_t* pPalette = MeshGetSubMeshIndices(h, int32_t(sub));
+                int64_t nSum = 0;
+                for (uint32_t k = 0; pPalette && k < MeshGetSubMeshIndexCount(h, int32_t(sub)); ++k)
+                    nSum += pPalette[k];
+                (void)nSum;
+            }
+        }
     };
     for (size_t n = 0; n < good.size(); n += 37)
         Try(std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(n)));
