@@ -20,18 +20,6 @@ namespace Gpu
 namespace
 {
 
-SSignatureElement In(const char* name, uint32_t index, uint32_t reg, uint8_t mask, uint32_t sysValue = 0)
-{
-    SSignatureElement e;
-    e.m_sName = name;
-    e.m_nIndex = index;
-    e.m_nRegister = reg;
-    e.m_nMask = mask;
-    e.m_nUsed = mask;
-    e.m_nSystemValue = sysValue;
-    return e;
-}
-
 // One member of n registers: the constant buffer's size as the listing gives it.
 SListingMember Registers(const char* sName, uint32_t n)
 {

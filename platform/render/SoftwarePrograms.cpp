@@ -9,18 +9,6 @@ namespace Gpu
 namespace
 {
 
-SSignatureElement In(const char* name, uint32_t index, uint32_t reg, uint8_t mask, uint32_t sysValue = 0)
-{
-    SSignatureElement e;
-    e.m_sName = name;
-    e.m_nIndex = index;
-    e.m_nRegister = reg;
-    e.m_nMask = mask;
-    e.m_nUsed = mask;
-    e.m_nSystemValue = sysValue;
-    return e;
-}
-
 // "2DShader" vertex: positions are 0..1 screen fractions (y down); texture coordinates and colour pass on.
 void Vs2D(const SShadeContext&, const float (*in)[4], SVsOutput* out)
 {

@@ -37,6 +37,19 @@ struct SShadeContext
     void Sample(uint32_t slot, float u, float v, float out[4]) const;
 };
 
+// A signature element whose used components are all of its mask.
+inline SSignatureElement In(const char* name, uint32_t index, uint32_t reg, uint8_t mask, uint32_t sysValue = 0)
+{
+    SSignatureElement e;
+    e.m_sName = name;
+    e.m_nIndex = index;
+    e.m_nRegister = reg;
+    e.m_nMask = mask;
+    e.m_nUsed = mask;
+    e.m_nSystemValue = sysValue;
+    return e;
+}
+
 struct SSoftwareProgram
 {
     const char* m_sName;

@@ -1,5 +1,6 @@
 // The state image of the machine and its transfer in chunks ("ScriptSync", "ScriptIsSync").
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/media/script/ScriptMachine_local.h"
 #include "engine/media/script/ScriptMessageStack.h"
 
@@ -46,32 +47,28 @@ struct SImageWriter
     }
 };
 
-// Reads past the received bytes of an empty image as zeros (the empty image: tick 0, empty lists).
+// Reads the image's fields in order. Once a read passes the end, it and every later read give zero; the
+// empty image (no bytes at all) reads as zeros throughout: tick 0, empty lists.
 struct SImageReader
 {
-    const uint8_t* m_pBytes;
-    uint32_t m_nSize;
+    LittleEndian::CReader m_Bytes;
     bool m_bZeroFill;
-    uint32_t m_nPos = 0;
-    bool m_bOk = true;
-    uint32_t Bytes(uint32_t n)
+    uint32_t U32()
     {
-        uint32_t v = 0;
-        if (m_nPos + n > m_nSize)
-        {
-            if (!m_bZeroFill)
-                m_bOk = false;
-            m_nPos += n;
-            return 0;
-        }
-        for (uint32_t k = 0; k < n; ++k)
-            v |= uint32_t(m_pBytes[m_nPos + k]) << (8 * k);
-        m_nPos += n;
-        return v;
+        uint32_t n = 0;
+        if (!m_Bytes.Short())
+            m_Bytes.ReadU32(n);
+        return n;
     }
-    uint32_t U32() { return Bytes(4); }
-    uint16_t U16() { return uint16_t(Bytes(2)); }
-    void Separator() { m_nPos += 8; }
+    uint16_t U16()
+    {
+        uint16_t n = 0;
+        if (!m_Bytes.Short())
+            m_Bytes.ReadU16(n);
+        return n;
+    }
+    void Separator() { m_Bytes.Skip(8); }
+    bool Ok() const { return m_bZeroFill || !m_Bytes.Short(); }
 };
 
 template <typename T>
@@ -253,7 +250,7 @@ bool ParseImage(SImageReader& r, bool bApply)
         }
     }
     r.Separator();
-    return r.m_bOk;
+    return r.Ok();
 }
 } // namespace
 
@@ -311,13 +308,13 @@ bool ScriptWriteStateImage()
 
 bool ScriptRestoreStateImage(const uint8_t* pBytes, uint32_t nSize)
 {
-    SImageReader check{pBytes, nSize, nSize == 0};
+    SImageReader check{{pBytes, nSize}, nSize == 0};
     if (!ParseImage(check, false))
     {
         LogPrintf("Script: state image of %u bytes does not fit the program; the machine keeps its state", nSize);
         return false;
     }
-    SImageReader apply{pBytes, nSize, nSize == 0};
+    SImageReader apply{{pBytes, nSize}, nSize == 0};
     ParseImage(apply, true);
     return true;
 }

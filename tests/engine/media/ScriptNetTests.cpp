@@ -451,6 +451,7 @@ TEST_F(ScriptNetTest, BadStateImagesAndChunksAreRefused)
     tooManyWakes[nWakeCount + 1] = 0x07;
     const std::vector<std::vector<uint8_t>> bad = {
         std::vector<uint8_t>(image.begin(), image.end() - 12), // truncated
+        std::vector<uint8_t>(image.begin(), image.end() - 8),  // without its closing separator
         std::vector<uint8_t>(12, 0xFF),                         // a few stray bytes
         tooManyWakes,
     };
