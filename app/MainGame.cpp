@@ -27,6 +27,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/threads/Thread.h"
 #include "engine/foundation/memory/TitleSmallStorage.h"
+#include "engine/media/sound/GameSoundPlayer.h"
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/media/video/KelvarVideo.h"
@@ -123,6 +124,9 @@ CMainGame::~CMainGame()
     if (m_pOptionsTarget)
         CPlayerOptions::SetTarget(nullptr);
     m_pOptionsTarget.reset();
+    if (m_pGameSoundPlayer)
+        SetGameSoundPlayer(nullptr);
+    m_pGameSoundPlayer.reset();
     m_pSoundController.reset();
     m_pSoundManager.reset();
     DestroyPlayerInput();

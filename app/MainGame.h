@@ -21,6 +21,7 @@ class CDisplay;
 class CRasterizer;
 class CEIHM_MenuList;
 class CKelvarDefaultSoundController;
+class CSoundManagerGamePlayer;
 class CSoundManager;
 class CTitleSmallStoragePC;
 class CGameConfig;
@@ -477,6 +478,7 @@ private:
     std::unique_ptr<COptionsTarget> m_pOptionsTarget;
     std::unique_ptr<CTitleSmallStoragePC> m_pTitleStorage;
     std::unique_ptr<CKelvarDefaultSoundController> m_pSoundController;
+    std::unique_ptr<CSoundManagerGamePlayer> m_pGameSoundPlayer; // installed while the manager exists
     char m_aMusicPaths[kMusicTracks][256] = {};
     const char* m_apMusicPaths[kMusicTracks] = {};
 

@@ -7,6 +7,7 @@
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/LoopSounds.h"
+#include "game/levels/GameSounds.h"
 #include "game/fx/FxManager.h"
 
 #include <memory>
@@ -80,11 +81,14 @@ void RouteOther(const SWorldEvent& e)
     {
         ++s_Counters.nSound;
         // Ending a sound: the level's loop sounds take it first when the sound is one of their voices.
+        // A sound bound to the event's argument by the level's bindings takes its place.
+        const uint64_t nSound =
+            static_cast<uint64_t>(SoundEventBindings::Translate(id, static_cast<int64_t>(e.m_aArgs[0])));
         CLoopSounds* pLoops = CLoopSounds::Get();
-        if (id == 1751 && pLoops && pLoops->TakeEndSoundEvent(e.m_aArgs[0]))
+        if (id == 1751 && pLoops && pLoops->TakeEndSoundEvent(nSound))
             return;
         if (s_pSound)
-            s_pSound->OnWorldEvent(id, e.m_aArgs[0], e.m_aArgs[1], e.m_aArgs[2]);
+            s_pSound->OnWorldEvent(id, nSound, e.m_aArgs[1], e.m_aArgs[2]);
     }
     else
     {

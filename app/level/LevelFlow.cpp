@@ -655,6 +655,8 @@ void CMainGame::CreateLevelSounds(int32_t nLevelKind)
 {
     // The level's game sound queue; its ambient sounds, their environment chosen by the level's assets file.
     CSoundGameElts::Create();
+    StopAllGameSounds();
+    SoundEventBindings::Get().Clear();
     m_pAmbientSounds = std::make_unique<CAmbientSounds>(nullptr, m_pSectors.get());
     const char* pAssets = m_pLevelContent ? m_pLevelContent->GetDescription().sAssetsFile.c_str() : "";
     m_pAmbientSounds->ChooseSoundEnvironment(pAssets, nLevelKind);

@@ -42,6 +42,7 @@
 #include "engine/foundation/resources/ResourceBank.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/memory/TitleSmallStorage.h"
+#include "engine/media/sound/GameSoundPlayer.h"
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
 #include "game/entities/EntityReplication.h"
@@ -595,6 +596,8 @@ void CMainGame::InitSound(const SGeneralSettings& settings)
     if (!m_pSoundManager->StartDevice())
         LogPrintf("No sound device: the game runs silent\n");
     m_pSoundController = std::make_unique<CKelvarDefaultSoundController>(-1);
+    m_pGameSoundPlayer = std::make_unique<CSoundManagerGamePlayer>();
+    SetGameSoundPlayer(m_pGameSoundPlayer.get());
     m_pSoundManager->SetInstanceLocator(LocateWorldInstance);
     m_pSoundManager->SetTrackTable(m_apMusicPaths, kMusicTracks);
 }

@@ -1,16 +1,40 @@
 #pragma once
-// The sound calls of game code: start a voice once or as a loop, re-level it, pan it, stop it with a fade.
-// Voices are named by a 64-bit handle, 0 for none; a call that cannot play returns 0 and the caller tests it.
-// The process-wide player is silent until one is installed (headless runs, tools, tests that do not look
-// at sound). Main thread only.
+// The sound calls of game code: start a voice once or as a loop, positioned or not, re-level it, pan it,
+// stop it with a fade. Voices are named by a 64-bit handle, 0 for none; a call that cannot play returns 0
+// and the caller tests it. The process-wide player is silent until one is installed (headless runs, tools,
+// tests that do not look at sound); CSoundManagerGamePlayer plays through the engine's sound manager.
+// Main thread only.
 #include <cstdint>
 
 using GameSoundHandle = uint64_t; // 0 = none
+
+// Everything a game sound starts with.
+struct SGameSoundStart
+{
+    int32_t m_nResourceId = -1;     // packed resource id of a sound (type 0); negative: nothing plays
+    const void* m_pOwner = nullptr; // the world instance it belongs to (admission), null for none
+    bool m_bPositioned = false;
+    bool m_bAtListener = false;     // positioned at listener 0 (a position that could not be used)
+    float m_vPosition[3] = {0, 0, 0};
+    float m_fMinDistance = 600.0f;  // world units; the second and third distances are 5 and 20 times it
+    float m_fSecondDistance = -1.0f; // world units; negative: 5 x the minimum distance
+    float m_fAttenuation = 1.5f;
+    uint32_t m_nListenerMask = 0;   // 0: the manager's default
+    float m_fVolume = 1.0f;         // 0..1 for each of the 4 listeners
+    float m_fListenerValue = 0.0f;  // each listener's pan, -1..1
+    float m_fPitch = 1.0f;          // negative: reversed, at its absolute value
+    float m_fStartOffset = 0.0f;    // seconds; 0 none, -1 the voice's own
+    bool m_bLoop = false;
+};
 
 class IGameSoundPlayer
 {
 public:
     virtual ~IGameSoundPlayer() = default;
+    // The core start of every game sound; 0 when nothing plays.
+    virtual GameSoundHandle StartGameSound(const SGameSoundStart& /*start*/) { return 0; }
+    // False while sound effects are switched off (nothing then plays).
+    virtual bool IsSoundOn() const { return false; }
     // Plays once, unpositioned, at half the given volume; the sound's length in seconds goes to pLength.
     virtual GameSoundHandle PlaySoundWithVolume(int32_t /*nSoundId*/, float /*fVolume*/, float /*fPan*/,
                                                 float /*fSetting*/, float* pLength)
@@ -30,9 +54,34 @@ public:
     virtual void SetSoundVolume(GameSoundHandle /*nHandle*/, float /*fVolume*/) {}
     // Pan clamped to [-1, 1].
     virtual void SetSoundPan(GameSoundHandle /*nHandle*/, float /*fPan*/) {}
+    // Stops and releases every sound of the default output.
+    virtual void StopAllGameSounds() {}
 };
 
 // The installed player; never null (the silent one when none is installed).
 IGameSoundPlayer* GetGameSoundPlayer();
 // Installs the player (not owned); null restores the silent one.
 void SetGameSoundPlayer(IGameSoundPlayer* pPlayer);
+
+// The player over the engine's sound manager (g_pSoundManager) and its default controller
+// (g_pDefaultSoundController); without either nothing plays.
+class CSoundManagerGamePlayer : public IGameSoundPlayer
+{
+public:
+    // Refused starts (no record free, the controller full, no such resource), for the run's log checks.
+    int32_t GetRefusedCount() const { return m_nRefused; }
+
+    GameSoundHandle StartGameSound(const SGameSoundStart& start) override;
+    bool IsSoundOn() const override;
+    GameSoundHandle PlaySoundWithVolume(int32_t nSoundId, float fVolume, float fPan, float fSetting,
+                                        float* pLength) override;
+    GameSoundHandle PlaySoundWithSetting(int32_t nSoundId, float fVolume, float fPan, float fSetting,
+                                         float fStartOffset) override;
+    void StopSound(GameSoundHandle nHandle, float fFade) override;
+    void SetSoundVolume(GameSoundHandle nHandle, float fVolume) override;
+    void SetSoundPan(GameSoundHandle nHandle, float fPan) override;
+    void StopAllGameSounds() override;
+
+private:
+    int32_t m_nRefused = 0;
+};
