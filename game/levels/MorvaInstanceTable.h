@@ -1,13 +1,27 @@
 #pragma once
 // CMorvaInstanceTable: the render instances of a loaded level by engine-instance handle (low 24 bits).
 // One per loaded level, published through a global pointer: the level load creates it early (Create), its
-// world load gives it its slots (Init or Reserve), and the level close destroys it (Destroy).
-// Main thread, except the shared loading mutex, which serialises level loads on the job workers.
+// world load gives it its slots (Init or Reserve), and the level close destroys it (Destroy), which
+// destroys every engine instance the table created (except one that is the world's own instance).
+//
+// The loaders create or re-initialise an engine instance from a data-relative mesh path: the mesh is
+// loaded once per level and path (a failed path stays registered with mesh -1 and is not retried; only
+// the first failure of the run is shown), the instance gets its defaults and, when asked, an animation
+// player. Main thread, except the created list, which the table's lock guards, and the shared loading
+// mutex, which serialises level loads on the job workers.
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
 #include <vector>
 
 class CMorvaInstance;
+class CMorvaInstanceGame;
+class CInstance_Game;
 class CKelvarMutex;
+
+// The handle of no engine instance.
+constexpr uint32_t kInvalidInstanceHandle = 0x12300000;
 
 class CMorvaInstanceTable
 {
@@ -15,6 +29,7 @@ public:
     // Publishes the table and starts empty; creates the shared loading mutex when threaded loading is on
     // and it does not exist yet.
     CMorvaInstanceTable();
+    // Unpublishes the table and destroys the instances it created.
     ~CMorvaInstanceTable();
     CMorvaInstanceTable(const CMorvaInstanceTable&) = delete;
     CMorvaInstanceTable& operator=(const CMorvaInstanceTable&) = delete;
@@ -32,19 +47,58 @@ public:
     void Reserve(int32_t nCount);
     // False (logged) for a handle outside the reserved slots.
     bool Set(uint32_t nHandle, CMorvaInstance* pInstance);
-    // The instance of the handle's low 24 bits, null when none.
+    // The instance of the handle's low 24 bits, null when none (the invalid handle included).
     CMorvaInstance* Get(uint32_t nHandle) const;
     int32_t GetSize() const { return static_cast<int32_t>(m_apSlots.size()); }
-    // The table's step in each game update, after the world instances' passes (its instances' per-frame
-    // bookkeeping comes with the level layer); counted.
+    // The table's step in each game update, after the world instances' passes; counted.
     void FrameStep();
     int32_t GetFrameSteps() const { return m_nFrameSteps; }
+    // True when the handle's low 24 bits name a slot of the table.
+    bool IsInside(uint32_t nHandle) const;
 
+    // Creates (pExisting null: a new CMorvaInstanceGame) or re-initialises an engine instance from the
+    // data-relative mesh path, with an animation player of nRows x nChannels when both are positive and
+    // the instance has none yet. A new instance takes pBlendProvider. Null only without a path.
+    CMorvaInstance* LoadInstance(const char* pPath, int32_t nRows, int32_t nChannels, CMorvaInstance* pExisting,
+                                 CInstance_Game* pBlendProvider);
+    // The same for the handle's slot: the instance is stored there; a new one is linked to the world's
+    // game instance of that index (when there is one) and takes its transform. The instance's handle is
+    // the given one. A handle outside the table is refused (logged, nothing created): null.
+    CMorvaInstance* LoadInstanceAt(uint32_t nHandle, const char* pPath, int32_t nRows, int32_t nChannels,
+                                   CMorvaInstance* pExisting, bool bSkipIfRegistered);
+    // Adds the data-relative animation file to the instance's animation player.
+    void AddAnimationFile(CMorvaInstance* pInstance, const char* pPath, int32_t nBase);
+    // The same for the slot's instance; logs "pas d'instance Collada pour %x" without one.
+    void AddAnimationFileAt(uint32_t nHandle, const char* pPath, int32_t nBase);
+    // Copies the world instance's placement of the handle's index into the slot's engine instance (when
+    // both exist and are not the same object).
+    void CopyTransformFromWorld(uint32_t nHandle);
+    // Links the slot's engine game instance to pGame, which also answers its blend questions.
+    void SetLinkedGameInstance(uint32_t nHandle, CInstance_Game* pGame);
+    // Re-initialises pTarget as a copy of pTemplate's mesh with the loader's defaults and a fresh
+    // animation player of the template's size; registered as created. Returns pTarget.
+    CMorvaInstance* CloneEngineInstance(const CMorvaInstance* pTemplate, CMorvaInstance* pTarget);
+    // True when the instance is in the created list (under the lock).
+    bool IsCreated(const CMorvaInstance* pInstance) const;
+    int32_t GetCreatedCount() const;
+
+    // The published table; while one exists the engine's GetMorvaInstance answers from it.
     static CMorvaInstanceTable* GetTable();
     // The shared loading mutex, null until created.
     static CKelvarMutex* GetLoadingMutex();
+    // Forgets that a mesh failure was shown this run (tests).
+    static void ResetMeshFailureReport();
 
 private:
+    // Steps of creating or re-initialising an instance shared by the loaders.
+    CMorvaInstance* Prepare(const char* pPath, int32_t nRows, int32_t nChannels, CMorvaInstance* pExisting,
+                            bool bSkipIfRegistered, bool* pCreated);
+    int32_t FindMesh(const char* pDataPath);
+    void Register(CMorvaInstance* pInstance, bool bSkipIfRegistered);
+
     std::vector<CMorvaInstance*> m_apSlots;
-    int32_t m_nFrameSteps = 0;
+    std::vector<CMorvaInstance*> m_apCreated; // guarded by m_Lock
+    mutable std::mutex m_Lock;
+    std::map<std::string, int32_t> m_MeshByPath;
+    int32_t m_nFrameSteps = 0; // the level's loaded meshes by full path, -1 failed
 };

@@ -168,6 +168,7 @@ public:
     uint32_t m_nBoundsParam = 0;
     float m_fFade = 0.0f;                 // the mesh is drawn while below 1
     float m_fBoundsMargin = 0.0f;         // world units added to the bounds radius
+    float m_fLightRadius = 0.0f;          // world units: the largest range of the lights it carries
     MorvaEngine::CMixedAllocator* m_pItemAllocator = nullptr; // null: the frame arena
     int32_t m_nBuildFrame = -1;
     int32_t m_nDrawFrame = -2;

@@ -1,0 +1,55 @@
+#include "game/levels/ObjectList.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/Crc32.h"
+
+#include <cstring>
+
+int32_t CObjectList::Add(const char* pCodeName, int32_t nKind)
+{
+    if (GetCount() >= kCapacity)
+    {
+        LogPrintf("CObjectList::Add: all %d object definitions are taken, %s refused\n", kCapacity,
+                  pCodeName ? pCodeName : "");
+        return -1;
+    }
+    SObjectDefinition def;
+    def.m_nCodeNameHash = HashObjectCodeName(pCodeName);
+    def.m_sName = pCodeName ? pCodeName : "";
+    def.m_nKind = nKind;
+    m_aDefinitions.push_back(std::move(def));
+    return GetCount() - 1;
+}
+
+const SObjectDefinition* CObjectList::GetAt(int32_t nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetCount() ? &m_aDefinitions[static_cast<size_t>(nIndex)] : nullptr;
+}
+
+int32_t CObjectList::FindByHash(uint32_t nHash) const
+{
+    for (int32_t i = 0; i < GetCount(); ++i)
+        if (m_aDefinitions[static_cast<size_t>(i)].m_nCodeNameHash == nHash)
+            return i;
+    return -1;
+}
+
+int32_t CObjectList::FindByCodeName(const char* pName) const
+{
+    return FindByHash(HashObjectCodeName(pName));
+}
+
+CObjectList& CObjectList::Get()
+{
+    static CObjectList s_List; // main thread
+    return s_List;
+}
+
+uint32_t HashObjectCodeName(const char* pName)
+{
+    const char* p = pName ? pName : "";
+    const int32_t nLength = static_cast<int32_t>(std::strlen(p));
+    if (nLength < 4)
+        MessageBoxPrintf("Nom de code d'objet trop court, au moins 4 caracteres : %s", p);
+    return HashName(p, nLength);
+}

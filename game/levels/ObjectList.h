@@ -1,0 +1,45 @@
+#pragma once
+// CObjectList: the process-wide list of up to 512 object definitions by index (the items shown on the
+// ground and the thrown weapons use it). A definition is known by its code name's hash; HashObjectCodeName
+// gives that hash. Main thread.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SObjectDefinition
+{
+    uint32_t m_nCodeNameHash = 0;
+    std::string m_sName;
+    int32_t m_nKind = 0;
+};
+
+class CObjectList
+{
+public:
+    static constexpr int32_t kCapacity = 512;
+
+    // Appends a definition; -1 (logged) when the list is full, else its index.
+    int32_t Add(const char* pCodeName, int32_t nKind);
+    void Clear() { m_aDefinitions.clear(); }
+    int32_t GetCount() const { return static_cast<int32_t>(m_aDefinitions.size()); }
+
+    // Null outside 0..count-1.
+    const SObjectDefinition* GetAt(int32_t nIndex) const;
+    // The first index with that hash, -1 when none.
+    int32_t FindByHash(uint32_t nHash) const;
+    int32_t FindByCodeName(const char* pName) const;
+
+    static CObjectList& Get();
+
+private:
+    std::vector<SObjectDefinition> m_aDefinitions;
+};
+
+// HashName of the name; a name of fewer than 4 characters is reported through the message box and still
+// hashed (it then gives the hash's initial value).
+uint32_t HashObjectCodeName(const char* pName);
+
+// Kind tests on a definition's kind.
+inline bool IsKindInRange20To23(int32_t nKind) { return nKind >= 20 && nKind <= 23; }
+inline bool IsKindInRange3To13(int32_t nKind) { return nKind >= 3 && nKind <= 13; }
+inline bool IsKind3To6Or8(int32_t nKind) { return (nKind >= 3 && nKind <= 6) || nKind == 8; }
