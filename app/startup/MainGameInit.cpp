@@ -654,6 +654,9 @@ void CMainGame::WarmUpWorld()
     pWorld->SetInstanceCount(0);
     delete pPhysics;
     delete pWorld; // clears the process-wide world pointer
+    // The item and building meshes, once for the whole run (level loads do not load them again).
+    if (CGameDataXML* pGameData = CGameDataXML::Get())
+        pGameData->LoadItemMeshes();
     // The entity layer's shared network objects, every peer may send them; the level events.
     CNetworkEntityEvent::Get().RegisterEntityEvent();
     CEntity_NetworkReliable::Get().RegisterShared();

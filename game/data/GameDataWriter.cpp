@@ -30,6 +30,131 @@ void WriteSetting(XMLElement* pSetting, const std::string& sLoop, float fVolume,
         Child(pSetting, "sound_random")->SetAttribute("res", sound.c_str());
 }
 
+void WriteItem(XMLElement* p, const SItemData& item)
+{
+    p->SetAttribute("ID", item.sId.c_str());
+    for (const std::string& slot : item.slots)
+        Child(p, "SlotList")->SetText(slot.c_str());
+    if (item.nStartDurability >= 0)
+        Child(p, "Durability")->SetAttribute("StartValue", item.nStartDurability);
+    if (item.nLevelMin >= 0)
+    {
+        XMLElement* pLevel = Child(p, "LevelInfo");
+        pLevel->SetAttribute("LevelMin", item.nLevelMin);
+        pLevel->SetAttribute("LevelMax", item.nLevelMax);
+    }
+    if (!item.sIcon.empty())
+        Child(p, "Icon2D")->SetAttribute("Icon2D", item.sIcon.c_str());
+    for (const std::string& mesh : item.meshes)
+        Child(p, "Mesh3D")->SetAttribute("Mesh3D", mesh.c_str());
+    if (!item.sTextId.empty())
+        Child(p, "TextID")->SetAttribute("TextID", item.sTextId.c_str());
+    if (!item.sRewardObject.empty())
+        Child(p, "QuickUse")->SetAttribute("RewardObjectAfterUse", item.sRewardObject.c_str());
+    const std::string kind = !item.sKind.empty() ? item.sKind : !item.sBuilding.empty() ? "Building" : "";
+    if (kind.empty())
+        return;
+    XMLElement* pKind = Child(p, kind.c_str());
+    if (!item.sBuilding.empty())
+        pKind->SetAttribute("IdRef", item.sBuilding.c_str());
+    if (kind == "Weapon")
+    {
+        if (!item.sWeaponType.empty())
+            Child(pKind, "WeaponType")->SetText(item.sWeaponType.c_str());
+        if (!item.sAnimSet.empty())
+            Child(pKind, "WeaponValues")->SetAttribute("AnimSet", item.sAnimSet.c_str());
+        for (const std::string& name : item.compatibleAmmunition)
+            Child(pKind, "CompatibleAmmunitionList")->SetAttribute("ObjectList", name.c_str());
+        for (const std::string& name : item.compatibleModules)
+            Child(pKind, "CompatibleModuleList")->SetAttribute("ObjectList", name.c_str());
+    }
+    else if (kind == "Ammunition")
+    {
+        if (!item.sAmmoType.empty())
+            Child(pKind, "AmmoType")->SetAttribute("Type", item.sAmmoType.c_str());
+        Child(pKind, "AmmunitionValues")->SetAttribute("Damage", item.fDamage);
+    }
+    else if (kind == "WeaponModule" && !item.sModuleType.empty())
+        pKind->SetAttribute("ModuleType", item.sModuleType.c_str());
+}
+
+void WriteBuilding(XMLElement* p, const SBuildingData& building)
+{
+    p->SetAttribute("ID", building.sId.c_str());
+    p->SetAttribute("CanBeUsedInParty", "1");
+    if (building.nLevelMin >= 0)
+    {
+        XMLElement* pLevel = Child(p, "LevelInfo");
+        pLevel->SetAttribute("LevelMin", building.nLevelMin);
+        pLevel->SetAttribute("LevelMax", building.nLevelMax);
+    }
+    if (!building.sCollisionMesh.empty() || !building.meshes.empty())
+    {
+        XMLElement* pList = Child(p, "Mesh3DList");
+        if (!building.sCollisionMesh.empty())
+            Child(pList, "MeshColl")->SetAttribute("Mesh3D", building.sCollisionMesh.c_str());
+        for (const std::string& mesh : building.meshes)
+        {
+            XMLElement* pMesh = Child(pList, "Mesh3D");
+            pMesh->SetAttribute("Mesh3D", mesh.c_str());
+            pMesh->SetAttribute("Anim", "");
+        }
+    }
+    if (!building.trapLevels.empty())
+    {
+        XMLElement* pTrap = Child(p, "Trap");
+        Child(pTrap, "SingleTrap");
+        for (const auto& [nMin, nMax] : building.trapLevels)
+        {
+            XMLElement* pLevel = Child(pTrap, "Level");
+            pLevel->SetAttribute("Min", nMin);
+            pLevel->SetAttribute("Max", nMax);
+        }
+    }
+}
+
+void WriteRecipe(XMLElement* p, const SRecipeData& recipe)
+{
+    p->SetAttribute("ID", recipe.sId.c_str());
+    p->SetAttribute("TimeToBuild", recipe.fTimeToBuild);
+    for (const std::string& workshop : recipe.workshops)
+        Child(p, "WorkshopList")->SetAttribute("WorkshopList", workshop.c_str());
+    for (const SRecipeObjectData& result : recipe.results)
+    {
+        XMLElement* pResult = Child(p, "ObjectResult");
+        pResult->SetAttribute("ObjectList", result.sObject.c_str());
+        pResult->SetAttribute("NbObjectCreatedByThisRecipe", result.nCount);
+    }
+    for (const SRecipeObjectData& ingredient : recipe.ingredients)
+    {
+        XMLElement* pIngredient = Child(p, "ObjectListToCraft");
+        pIngredient->SetAttribute("Object", ingredient.sObject.c_str());
+        pIngredient->SetAttribute("IsConsumedWhenUsed", "true");
+        pIngredient->SetAttribute("NbObjectNeeded", ingredient.nCount);
+    }
+    if (recipe.nWorkshopLevel >= 0)
+        Child(p, "WorkshopLevelNeeded")->SetText(recipe.nWorkshopLevel);
+}
+
+void WriteSkills(XMLElement* pSkills, const std::vector<SSkillData>& skills)
+{
+    for (const SSkillData& skill : skills)
+    {
+        XMLElement* p = Child(pSkills, "Skill");
+        p->SetAttribute("ID", skill.sId.c_str());
+        if (!skill.sType.empty())
+            Child(p, "SkillType")->SetText(skill.sType.c_str());
+        for (const auto& [name, nStep] : skill.parents)
+        {
+            XMLElement* pParent = Child(p, "ParentSkills");
+            pParent->SetAttribute("SkillList", name.c_str());
+            pParent->SetAttribute("StepNeeded", nStep);
+        }
+        for (int32_t nCost : skill.stepCosts)
+            Child(p, "Step")->SetAttribute("XpCost", nCost);
+    }
+}
+
 bool WriteText(const char* pPath, const std::string& text)
 {
     std::FILE* pFile = pPath ? std::fopen(pPath, "wb") : nullptr;
@@ -53,7 +178,15 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
         p->SetAttribute("Power", data.aCurves[i].fPower);
         p->SetAttribute("Factor", data.aCurves[i].fFactor);
     }
-    Child(pRoot, "CampGlobalDesc")->SetAttribute("NpcRespawnTime", data.fNpcRespawnTime);
+    XMLElement* pCamp = Child(pRoot, "CampGlobalDesc");
+    pCamp->SetAttribute("TimeNpcRespawnAfterDeath", data.fNpcRespawnTime);
+    for (const SCampStepData& step : data.campSteps)
+    {
+        XMLElement* p = Child(pCamp, "LevelStep");
+        p->SetAttribute("MaxLevel", step.nMaxLevel);
+        if (!step.sEndWave.empty())
+            p->SetAttribute("EndWave", step.sEndWave.c_str());
+    }
     for (const SDifficultyModifiers& d : data.difficulties)
     {
         XMLElement* p = Child(pRoot, "DifficultyModifiers");
@@ -77,22 +210,44 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
             p->SetAttribute("sharedFilter", f.bShared);
         }
     }
+    WriteSkills(Child(pRoot, "Skills"), data.skills);
     XMLElement* pObjects = Child(pRoot, "Objects");
     for (const SItemData& item : data.items)
-    {
-        XMLElement* p = Child(pObjects, "Object");
-        p->SetAttribute("ID", item.sId.c_str());
-        if (!item.sBuilding.empty())
-            Child(p, "Building")->SetAttribute("IdRef", item.sBuilding.c_str());
-    }
+        WriteItem(Child(pObjects, "Object"), item);
     for (const auto& [pSection, list] : {std::pair{"Workshops", &data.workshops}, std::pair{"Defenses", &data.defenses}})
     {
         XMLElement* pList = Child(pRoot, pSection);
-        for (const std::string& sId : *list)
-            Child(pList, "Building")->SetAttribute("ID", sId.c_str());
+        for (const SBuildingData& building : *list)
+            WriteBuilding(Child(pList, "Building"), building);
+    }
+    XMLElement* pRecipes = Child(pRoot, "Recipes");
+    for (const SRecipeData& recipe : data.recipes)
+        WriteRecipe(Child(pRecipes, "Recipe"), recipe);
+    XMLElement* pSearch = Child(pRoot, "SearchObjects");
+    for (const SWorldObjectData& o : data.searchObjects)
+    {
+        XMLElement* p = Child(pSearch, "SearchObject");
+        p->SetAttribute("ID", o.sId.c_str());
+        if (!o.sMesh.empty())
+        {
+            XMLElement* pMesh = Child(p, "Mesh3D");
+            pMesh->SetAttribute("Mesh3D", o.sMesh.c_str());
+            pMesh->SetAttribute("AnimCount", o.sAnim.empty() ? 0 : 1);
+            if (!o.sAnim.empty())
+                pMesh->SetAttribute("AnimFile", o.sAnim.c_str());
+        }
+    }
+    XMLElement* pMove = Child(pRoot, "MoveObjects");
+    for (const SWorldObjectData& o : data.moveObjects)
+    {
+        XMLElement* p = Child(pMove, "MoveObject");
+        p->SetAttribute("ID", o.sId.c_str());
+        XMLElement* pInfo = Child(p, "Info");
+        pInfo->SetAttribute("PlayersCount", o.nPlayers);
+        pInfo->SetAttribute("Speed", o.fSpeed);
     }
     XMLElement* pLoot = Child(pRoot, "loot_lists");
-    for (const SLootList& list : data.lootLists)
+    for (const CLootList& list : data.lootLists)
     {
         XMLElement* p = Child(pLoot, "loot_list");
         p->SetAttribute("name", list.sName.c_str());
@@ -101,6 +256,20 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
             XMLElement* pLevel = Child(p, "loot_level");
             pLevel->SetAttribute("min", level.nMin);
             pLevel->SetAttribute("max", level.nMax);
+            for (const SLootCount& count : level.counts)
+            {
+                XMLElement* pCount = Child(pLevel, "dropRateStat");
+                pCount->SetAttribute("nbObjects", count.nObjects);
+                pCount->SetAttribute("dropRate", count.fDropRate);
+            }
+            for (const SLootObject& object : level.objects)
+            {
+                XMLElement* pObject = Child(pLevel, "object");
+                pObject->SetAttribute("name", object.sName.c_str());
+                pObject->SetAttribute("dropRate", object.fDropRate);
+                pObject->SetAttribute("stackMin", object.nStackMin);
+                pObject->SetAttribute("stackMax", object.nStackMax);
+            }
         }
     }
     XMLElement* pSounds = Child(pRoot, "sound_environments");
@@ -110,6 +279,35 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
         p->SetAttribute("name", e.sName.c_str());
         WriteSetting(Child(p, "day"), e.sDayLoop, e.fLoopVolume, e.nDayMusic, e.randomSounds);
         WriteSetting(Child(p, "night"), e.sNightLoop, e.fLoopVolume, e.nNightMusic, e.randomSounds);
+    }
+    XMLElement* pDestructibles = Child(pRoot, "DestructibleObjects");
+    for (const SWorldObjectData& o : data.destructibles)
+    {
+        XMLElement* p = Child(pDestructibles, "Destructible");
+        p->SetAttribute("ID", o.sId.c_str());
+        if (!o.sMesh.empty())
+        {
+            XMLElement* pMesh = Child(p, "Mesh3D");
+            pMesh->SetAttribute("Mesh3D", o.sMesh.c_str());
+            pMesh->SetAttribute("Anim", o.sAnim.c_str());
+        }
+        if (!o.sLootList.empty())
+            Child(p, "LootList")->SetAttribute("name", o.sLootList.c_str());
+    }
+    XMLElement* pWaves = Child(pRoot, "CampAttackWaves");
+    for (const SWaveData& w : data.waves)
+    {
+        XMLElement* p = Child(pWaves, "WavesNpc");
+        p->SetAttribute("ID", w.sId.c_str());
+        p->SetAttribute("startDuration", w.fStartDuration);
+        p->SetAttribute("duration", w.fDuration);
+        for (const auto& [name, building] : w.npcs)
+        {
+            XMLElement* pNpc = Child(p, "WaveNpcDesc");
+            pNpc->SetAttribute("name", name.c_str());
+            if (!building.empty())
+                pNpc->SetAttribute("building", building.c_str());
+        }
     }
     return SaveCipheredXML(pPath, doc);
 }

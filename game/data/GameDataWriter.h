@@ -29,23 +29,132 @@ struct SFilterData
     bool bShared = false;
 };
 
+// An item: its kind element ("Weapon", "Ammunition", "WeaponModule", "Armor", "Potion", "Container",
+// "Tool", "Light", "Backpack", "Food", "Heal", "Pet", "Building", "Defense" or "Trap"; empty for none, or
+// "Building" when it names a building). Names of icons, texts and sounds are text-id names.
 struct SItemData
 {
+    SItemData(std::string id, std::string building = "", std::string kind = "")
+        : sId(std::move(id)), sBuilding(std::move(building)), sKind(std::move(kind))
+    {
+    }
     std::string sId;
-    std::string sBuilding; // the building it places, empty for none
+    std::string sBuilding; // the building, defence or trap it places, empty for none
+    std::string sKind;
+    std::string sIcon;
+    std::string sTextId;
+    std::vector<std::string> meshes; // "Mesh3D" paths, an empty one included as written
+    std::vector<std::string> slots;
+    int32_t nLevelMin = -1; // "LevelInfo" when not negative
+    int32_t nLevelMax = -1;
+    int32_t nStartDurability = -1; // "Durability" when not negative
+    std::string sWeaponType;  // weapons: "WeaponType"; "WeaponValues" with "AnimSet" when sAnimSet is set
+    std::string sAnimSet;
+    std::vector<std::string> compatibleAmmunition;
+    std::vector<std::string> compatibleModules;
+    std::string sAmmoType;   // ammunition: "AmmoType" "Type"
+    float fDamage = 0.0f;    // ammunition: "AmmunitionValues" "Damage"
+    std::string sModuleType; // modules: "ModuleType"
+    std::string sRewardObject; // "QuickUse" "RewardObjectAfterUse"
+};
+
+struct SRecipeObjectData
+{
+    std::string sObject;
+    int32_t nCount = 1;
+};
+
+struct SRecipeData
+{
+    SRecipeData(std::string id, float fTime, std::vector<std::string> workshopIds,
+                std::vector<SRecipeObjectData> resultObjects, std::vector<SRecipeObjectData> ingredientObjects,
+                int32_t nLevel = -1)
+        : sId(std::move(id)), fTimeToBuild(fTime), workshops(std::move(workshopIds)), results(std::move(resultObjects)),
+          ingredients(std::move(ingredientObjects)), nWorkshopLevel(nLevel)
+    {
+    }
+    std::string sId;
+    float fTimeToBuild = 1.0f;
+    std::vector<std::string> workshops;
+    std::vector<SRecipeObjectData> results;
+    std::vector<SRecipeObjectData> ingredients; // consumed when used
+    int32_t nWorkshopLevel = -1; // "WorkshopLevelNeeded" when not negative
+};
+
+struct SSkillData
+{
+    SSkillData(std::string id, std::string type = "") : sId(std::move(id)), sType(std::move(type)) {}
+    std::string sId;
+    std::string sType; // "SkillType" text, empty for none
+    std::vector<std::pair<std::string, int32_t>> parents; // skill name, step needed
+    std::vector<int32_t> stepCosts; // one "Step" per cost
+};
+
+struct SBuildingData
+{
+    SBuildingData(std::string id, std::string collision = "", std::vector<std::string> displayMeshes = {})
+        : sId(std::move(id)), sCollisionMesh(std::move(collision)), meshes(std::move(displayMeshes))
+    {
+    }
+    std::string sId;
+    std::string sCollisionMesh; // "MeshColl", empty for none
+    std::vector<std::string> meshes; // display meshes
+    int32_t nLevelMin = -1; // "LevelInfo" when not negative
+    int32_t nLevelMax = -1;
+    std::vector<std::pair<int32_t, int32_t>> trapLevels; // "Trap" with single-trap levels {min, max}
+};
+
+struct SCampStepData
+{
+    int32_t nMaxLevel = 0;
+    std::string sEndWave; // empty for none
+};
+
+struct SWaveData
+{
+    SWaveData(std::string id, float fStart = 0.0f, float fLength = 0.0f,
+              std::vector<std::pair<std::string, std::string>> npcList = {})
+        : sId(std::move(id)), fStartDuration(fStart), fDuration(fLength), npcs(std::move(npcList))
+    {
+    }
+    std::string sId;
+    float fStartDuration = 0.0f;
+    float fDuration = 0.0f;
+    std::vector<std::pair<std::string, std::string>> npcs; // NPC name, building ID (empty for any)
+};
+
+struct SWorldObjectData
+{
+    SWorldObjectData(std::string id, std::string mesh = "", std::string anim = "", std::string lootList = "")
+        : sId(std::move(id)), sMesh(std::move(mesh)), sAnim(std::move(anim)), sLootList(std::move(lootList))
+    {
+    }
+    std::string sId;
+    std::string sMesh; // empty for none
+    std::string sAnim; // destructibles
+    std::string sLootList; // destructibles, empty for none
+    int32_t nPlayers = 1;  // movable objects
+    float fSpeed = 100.0f; // movable objects
 };
 
 struct SWorldDescriptionData
 {
     GlobalCurve aCurves[e_CurveCount];
     float fNpcRespawnTime = 300.0f;
+    std::vector<SCampStepData> campSteps;
     std::vector<SDifficultyModifiers> difficulties;
     std::vector<SFilterData> filters;
+    std::vector<SSkillData> skills;
     std::vector<SItemData> items;
-    std::vector<std::string> workshops;
-    std::vector<std::string> defenses;
-    std::vector<SLootList> lootLists;
+    std::vector<SBuildingData> workshops;
+    std::vector<SBuildingData> defenses;
+    std::vector<SRecipeData> recipes;
+    std::vector<SWorldObjectData> searchObjects;
+    std::vector<SWorldObjectData> moveObjects;
+    std::vector<CLootList> lootLists;
     std::vector<SSoundEnvironmentData> soundEnvironments;
+    std::vector<SWorldObjectData> destructibles;
+    std::vector<SWaveData> waves;
 };
 
 bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data);

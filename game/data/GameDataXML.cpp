@@ -5,14 +5,16 @@
 #include "game/data/DataChecksum.h"
 #include "game/data/DataMessage.h"
 #include "game/data/EncipheredFiles.h"
+#include "game/data/LoadingTime.h"
+#include "game/data/MeshPass.h"
 #include "game/data/StringId.h"
 #include "platform/CallTrace.h"
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
-#include <tuple>
 
 namespace
 {
@@ -42,7 +44,8 @@ void ForEach(const tinyxml2::XMLElement* pRoot, const char* pSection, const char
 
 float GlobalCurve::Evaluate(int32_t nLevel) const
 {
-    return fAddValue + fFactor * std::pow(static_cast<float>(nLevel), fPower);
+    const float fScaled = static_cast<float>(fFactor * std::pow(static_cast<double>(nLevel), static_cast<double>(fPower)));
+    return fAddValue + fScaled;
 }
 
 bool ReadGlobalCurve(GlobalCurve& curve, const tinyxml2::XMLElement* pElement)
@@ -70,6 +73,7 @@ CGameDataXML::CGameDataXML(const char* pDocumentsFolder) : CGameDataXML()
     const std::string world = folder + kWorldDescriptionFile;
     if (!LoadWorldDescription(world.c_str()))
         DataMessage("ERROR READING %s file", world.c_str());
+    ResolveParentSkills(m_Skills);
     const std::string quests = folder + kQuestsFile;
     LoadQuests(quests.c_str());
     CDataChecksum::AddFile(world.c_str(), false);
@@ -115,9 +119,18 @@ bool CGameDataXML::LoadWorldDescription(const char* pPath)
     }
     if (const tinyxml2::XMLElement* pFilters = pRoot->FirstChildElement("Filters"))
         ReadFilterTable(m_Filters, pFilters);
-    // Skills and recipes come with their readers.
 
     bool bOk = true;
+    ForEach(pRoot, "Skills", "Skill", [&](const tinyxml2::XMLElement* p) {
+        SSkillRecord record;
+        if (!(bOk = ReadSkillRecord(record, p)))
+            return false;
+        EnterId(record.nId, GetSkillCount());
+        m_Skills.push_back(std::move(record));
+        return true;
+    });
+    if (!bOk)
+        return false;
     ForEach(pRoot, "Objects", "Object", [&](const tinyxml2::XMLElement* p) {
         SObjectRecord record;
         if (!(bOk = ReadObjectRecord(record, p)))
@@ -145,23 +158,32 @@ bool CGameDataXML::LoadWorldDescription(const char* pPath)
         if (!bOk)
             return false;
     }
-    for (auto [pSection, pChild, pTable] : {std::tuple{"SearchObjects", "SearchObject", &m_SearchObjects},
-                                            std::tuple{"MoveObjects", "MoveObject", &m_MoveObjects}})
-    {
-        ForEach(pRoot, pSection, pChild, [&, pTable = pTable](const tinyxml2::XMLElement* p) {
-            SNamedObjectRecord record;
-            if (!(bOk = ReadNamedObjectRecord(record, p)))
-                return false;
-            record.nIndex = static_cast<int32_t>(pTable->size());
-            EnterId(HashStringId(record.sId.c_str()), record.nIndex);
-            pTable->push_back(std::move(record));
-            return true;
-        });
-        if (!bOk)
+    if (!ReadRecipes(pRoot))
+        return false;
+    ForEach(pRoot, "SearchObjects", "SearchObject", [&](const tinyxml2::XMLElement* p) {
+        SSearchObjectRecord record;
+        if (!(bOk = ReadSearchObject(record, p)))
             return false;
-    }
+        record.nIndex = GetSearchObjectCount();
+        EnterId(record.nId, record.nIndex);
+        m_SearchObjects.push_back(std::move(record));
+        return true;
+    });
+    if (!bOk)
+        return false;
+    ForEach(pRoot, "MoveObjects", "MoveObject", [&](const tinyxml2::XMLElement* p) {
+        SMoveObjectRecord record;
+        if (!(bOk = ReadMoveObject(record, p)))
+            return false;
+        record.nIndex = GetMoveObjectCount();
+        EnterId(record.nId, record.nIndex);
+        m_MoveObjects.push_back(std::move(record));
+        return true;
+    });
+    if (!bOk)
+        return false;
     ForEach(pRoot, "loot_lists", "loot_list", [&](const tinyxml2::XMLElement* p) {
-        SLootList list;
+        CLootList list;
         if (!ReadLootList(list, p))
         {
             DataMessage("Error reading loot_list");
@@ -185,7 +207,7 @@ bool CGameDataXML::LoadWorldDescription(const char* pPath)
         SDestructibleRecord record;
         if (!(bOk = ReadDestructibleRecord(record, p)))
             return false;
-        record.nIndex = static_cast<int32_t>(m_Destructibles.size());
+        record.nIndex = GetDestructibleCount();
         EnterId(record.nId, record.nIndex);
         m_Destructibles.push_back(std::move(record));
         return true;
@@ -195,10 +217,35 @@ bool CGameDataXML::LoadWorldDescription(const char* pPath)
     ForEach(pRoot, "CampAttackWaves", "WavesNpc", [&](const tinyxml2::XMLElement* p) {
         SAttackWave& wave = m_AttackWaves.emplace_back();
         ReadAttackWave(wave, p);
-        EnterId(wave.nId, static_cast<int32_t>(m_AttackWaves.size()) - 1);
+        EnterId(wave.nId, GetAttackWaveCount() - 1);
         return true;
     });
     CheckBuildingItems();
+    return true;
+}
+
+bool CGameDataXML::ReadRecipes(const tinyxml2::XMLElement* pRoot)
+{
+    const tinyxml2::XMLElement* pRecipes = pRoot->FirstChildElement("Recipes");
+    if (!pRecipes)
+        return true;
+    for (const tinyxml2::XMLElement* p = pRecipes->FirstChildElement("Recipe"); p; p = p->NextSiblingElement("Recipe"))
+    {
+        SRecipeRecord record;
+        if (!ReadRecipeRecord(record, p))
+            return false;
+        record.nIndex = GetRecipeCount();
+        for (const SRecipeWorkshop& workshop : record.workshops)
+            if (workshop.nBuildingIndex >= 0 && workshop.nBuildingIndex < GetBuildingCount())
+                m_Buildings[static_cast<size_t>(workshop.nBuildingIndex)].recipes.push_back(record.nIndex);
+        EnterId(record.nId, record.nIndex);
+        m_Recipes.push_back(std::move(record));
+    }
+    for (SBuildingRecord& building : m_Buildings)
+    {
+        SortBuildingRecipes(building);
+        LinkBuildingRecipe(building);
+    }
     return true;
 }
 
@@ -216,7 +263,6 @@ void CGameDataXML::CheckBuildingItems()
                 m_IdMap.erase(item.nId);
             continue;
         }
-        item.bReferencesResolved = true;
         if (nKept != i)
         {
             // The item moves down: its id entry follows it.
@@ -229,6 +275,8 @@ void CGameDataXML::CheckBuildingItems()
     }
     m_Objects.resize(nKept);
     m_ObjectOwnsId.resize(nKept);
+    for (SObjectRecord& item : m_Objects)
+        ResolveObjectReferences(item);
 }
 
 bool CGameDataXML::LoadQuests(const char* pPath)
@@ -253,7 +301,36 @@ void CGameDataXML::ResetData()
 
 void CGameDataXML::LoadItemMeshes()
 {
-    // The item and building records gain their meshes with their readers.
+    LogLoadingTime("load items meshes");
+    for (SObjectRecord& item : m_Objects)
+        LoadObjectMeshes(item);
+    const IItemMeshLoader* pLoader = GetItemMeshLoader();
+    LogPrintf("nb bitmaps : %d\n", pLoader ? pLoader->GetBitmapCount() : 0);
+    LogPrintf("nb textures : %d\n", pLoader ? pLoader->GetTextureCount() : 0);
+    LogLoadingTime("load building meshes");
+    for (SBuildingRecord& building : m_Buildings)
+        LoadBuildingMeshes(building);
+}
+
+int32_t CGameDataXML::FindSkillIndexByName(const char* pName) const
+{
+    const uint32_t nId = HashStringId(pName ? pName : "");
+    for (size_t i = 0; pName && i < m_Skills.size(); ++i)
+        if (m_Skills[i].nId == nId)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void CGameDataXML::GetWorkshopRecipes(uint32_t nWorkshopId, std::vector<int32_t>& out) const
+{
+    for (const SRecipeRecord& recipe : m_Recipes)
+        for (const SRecipeWorkshop& workshop : recipe.workshops)
+            if (workshop.nBuildingId == nWorkshopId)
+            {
+                out.push_back(recipe.nIndex);
+                break;
+            }
+    std::sort(out.begin(), out.end());
 }
 
 int32_t CGameDataXML::FindObjectIndexById(uint32_t nId) const
@@ -278,9 +355,11 @@ int32_t CGameDataXML::FindSoundEnvironmentIndex(const char* pName) const
 
 const SObjectRecord* CGameDataXML::GetObjectRecord(int32_t n) const { return At(m_Objects, n); }
 const SBuildingRecord* CGameDataXML::GetBuilding(int32_t n) const { return At(m_Buildings, n); }
-const SNamedObjectRecord* CGameDataXML::GetSearchObject(int32_t n) const { return At(m_SearchObjects, n); }
-const SNamedObjectRecord* CGameDataXML::GetMoveObject(int32_t n) const { return At(m_MoveObjects, n); }
-const SLootList* CGameDataXML::GetLootList(int32_t n) const { return At(m_LootLists, n); }
+const SRecipeRecord* CGameDataXML::GetRecipe(int32_t n) const { return At(m_Recipes, n); }
+const SSkillRecord* CGameDataXML::GetSkill(int32_t n) const { return At(m_Skills, n); }
+const SSearchObjectRecord* CGameDataXML::GetSearchObject(int32_t n) const { return At(m_SearchObjects, n); }
+const SMoveObjectRecord* CGameDataXML::GetMoveObject(int32_t n) const { return At(m_MoveObjects, n); }
+const CLootList* CGameDataXML::GetLootList(int32_t n) const { return At(m_LootLists, n); }
 const SDestructibleRecord* CGameDataXML::GetDestructible(int32_t n) const { return At(m_Destructibles, n); }
 const SAttackWave* CGameDataXML::GetAttackWave(int32_t n) const { return At(m_AttackWaves, n); }
 const SSoundEnvironmentRecord* CGameDataXML::GetSoundEnvironment(int32_t n) const { return At(m_SoundEnvironments, n); }

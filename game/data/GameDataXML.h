@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "game/data/Filters.h"
-#include "game/data/GameDataRecords.h"
+#include "game/data/BuildingRecords.h"
+#include "game/data/CampRecords.h"
+#include "game/data/ItemRecords.h"
+#include "game/data/LootLists.h"
+#include "game/data/RecipeRecords.h"
+#include "game/data/SkillRecords.h"
 #include "game/data/Modifiers.h"
 #include "game/data/SoundEnvironment.h"
 
@@ -21,7 +26,8 @@ namespace tinyxml2
 class XMLElement;
 }
 
-// A progression curve: AddValue + Factor x level^Power.
+// A progression curve: AddValue + Factor x level^Power (the power in double precision, the product rounded
+// to float, then the add value added in float).
 struct GlobalCurve
 {
     float fAddValue = 0.0f;
@@ -88,23 +94,30 @@ public:
     // The quests list; a missing file leaves the quest tables empty.
     bool LoadQuests(const char* pPath);
     // Removes the items that place a building the id map does not hold, reporting each; the items after
-    // a removed one move down, and their id map entries follow them.
+    // a removed one move down, and their id map entries follow them. Every item kept gets the reference
+    // pass.
     void CheckBuildingItems();
     // Per level load, once the level's entities exist.
     void ResetData();
     bool IsLoaded() const { return m_bLoaded; }
-    // Start-up's one preparation of the item and building meshes.
+    // Start-up's one preparation of the item and building meshes (the mesh pass of each record, through
+    // the installed mesh loader), with its loading-time steps and the asset counts logged.
     void LoadItemMeshes();
 
     int32_t FindObjectIndexById(uint32_t nId) const; // -1 when absent
     int32_t FindObjectIndexByName(const char* pName) const; // HashStringId of the name; -1 for null
     int32_t FindSoundEnvironmentIndex(const char* pName) const; // by name, -1 when absent
+    int32_t FindSkillIndexByName(const char* pName) const;       // linear search by id, -1 when absent
+    // Appends the index of every recipe naming that workshop id, in recipe order, then sorts the list.
+    void GetWorkshopRecipes(uint32_t nWorkshopId, std::vector<int32_t>& out) const;
 
     const SObjectRecord* GetObjectRecord(int32_t nIndex) const;
     const SBuildingRecord* GetBuilding(int32_t nIndex) const;
-    const SNamedObjectRecord* GetSearchObject(int32_t nIndex) const;
-    const SNamedObjectRecord* GetMoveObject(int32_t nIndex) const;
-    const SLootList* GetLootList(int32_t nIndex) const;
+    const SRecipeRecord* GetRecipe(int32_t nIndex) const;
+    const SSkillRecord* GetSkill(int32_t nIndex) const;
+    const SSearchObjectRecord* GetSearchObject(int32_t nIndex) const;
+    const SMoveObjectRecord* GetMoveObject(int32_t nIndex) const;
+    const CLootList* GetLootList(int32_t nIndex) const;
     const SDestructibleRecord* GetDestructible(int32_t nIndex) const;
     const SAttackWave* GetAttackWave(int32_t nIndex) const;
     const SSoundEnvironmentRecord* GetSoundEnvironment(int32_t nIndex) const;
@@ -113,11 +126,18 @@ public:
     const SQuestRecord* GetQuestRecord(int32_t nIndex) const { return GetQuest(nIndex); }
     int32_t GetObjectCount() const { return static_cast<int32_t>(m_Objects.size()); }
     int32_t GetBuildingCount() const { return static_cast<int32_t>(m_Buildings.size()); }
+    int32_t GetRecipeCount() const { return static_cast<int32_t>(m_Recipes.size()); }
+    int32_t GetSkillCount() const { return static_cast<int32_t>(m_Skills.size()); }
+    int32_t GetSearchObjectCount() const { return static_cast<int32_t>(m_SearchObjects.size()); }
+    int32_t GetMoveObjectCount() const { return static_cast<int32_t>(m_MoveObjects.size()); }
+    int32_t GetDestructibleCount() const { return static_cast<int32_t>(m_Destructibles.size()); }
+    int32_t GetAttackWaveCount() const { return static_cast<int32_t>(m_AttackWaves.size()); }
+    int32_t GetQuestCount() const { return static_cast<int32_t>(m_Quests.size()); }
     int32_t GetLootListCount() const { return static_cast<int32_t>(m_LootLists.size()); }
     int32_t GetSoundEnvironmentCount() const { return static_cast<int32_t>(m_SoundEnvironments.size()); }
     int32_t GetDifficultyCount() const { return static_cast<int32_t>(m_Difficulties.size()); }
     const GlobalCurve& GetCurve(EGlobalCurve e) const { return m_aCurves[e]; }
-    const SCampGlobalDesc& GetCampDesc() const { return m_CampDesc; }
+    const CampGlobalDesc& GetCampDesc() const { return m_CampDesc; }
     const SFilterTable& GetFilters() const { return m_Filters; }
 
     // Adds a quest (the quests list and tests); its index, or -1 with a log line when the id is taken or
@@ -134,21 +154,24 @@ public:
 private:
     // Enters the id with the index when the id is not present yet; true when it was entered.
     bool EnterId(uint32_t nId, int32_t nIndex);
+    bool ReadRecipes(const tinyxml2::XMLElement* pRoot);
 
     std::unordered_map<int32_t, std::string> m_TextNames;
     std::unordered_map<uint32_t, int32_t> m_IdMap;
     std::map<uint32_t, SQuestRange> m_QuestGivers;
     GlobalCurve m_aCurves[e_CurveCount];
-    SCampGlobalDesc m_CampDesc;
+    CampGlobalDesc m_CampDesc;
     std::vector<SAttackWave> m_AttackWaves;
     std::vector<SDifficultyModifiers> m_Difficulties;
+    std::vector<SSkillRecord> m_Skills;
+    std::vector<SRecipeRecord> m_Recipes;
     std::vector<SObjectRecord> m_Objects;
     std::vector<bool> m_ObjectOwnsId; // whether each item's id entry is its own
     std::vector<SBuildingRecord> m_Buildings;
     std::vector<SQuestRecord> m_Quests;
-    std::vector<SNamedObjectRecord> m_SearchObjects;
-    std::vector<SNamedObjectRecord> m_MoveObjects;
-    std::vector<SLootList> m_LootLists;
+    std::vector<SSearchObjectRecord> m_SearchObjects;
+    std::vector<SMoveObjectRecord> m_MoveObjects;
+    std::vector<CLootList> m_LootLists;
     std::vector<SDestructibleRecord> m_Destructibles;
     std::vector<SSoundEnvironmentRecord> m_SoundEnvironments;
     SFilterTable m_Filters;

@@ -70,6 +70,71 @@ bool WriteSampleRaidHeader(const fs::path& folder, const char* szRaidId)
 
 constexpr int kMenuMapSide = 4;
 
+// The starting kit of the world description: one item of each kind (one showing the crate, one with an
+// empty mesh path), a workshop with the recipe that builds it, a defence, a skill, a loot list, the camp
+// description with one level step and one wave, and a search, a movable and a destructible object.
+void AddStartingKit(SWorldDescriptionData& world)
+{
+    const std::string crate = "/ObjetCommun/Objects/Props/Crate/crate.cmh";
+    SItemData rifle{"ID_RIFLE", "", "Weapon"};
+    rifle.meshes = {crate};
+    rifle.slots = {"SLOT_WEAPON_01"};
+    rifle.sWeaponType = "WEAPON_TYPE_RIFLE_BULLET";
+    rifle.sAnimSet = "ANIMSET_HANDS";
+    rifle.compatibleAmmunition = {"ID_BULLETS"};
+    rifle.compatibleModules = {"ID_SCOPE"};
+    rifle.nStartDurability = 100;
+    rifle.nLevelMin = 1;
+    rifle.nLevelMax = 10;
+    SItemData bullets{"ID_BULLETS", "", "Ammunition"};
+    bullets.sAmmoType = "AMMO_TYPE_BULLET";
+    bullets.fDamage = 25.0f;
+    bullets.meshes = {""};
+    SItemData scope{"ID_SCOPE", "", "WeaponModule"};
+    scope.sModuleType = "MODULE_SIGHT";
+    SItemData potion{"ID_POTION", "", "Potion"};
+    potion.sRewardObject = "ID_FLASK";
+    world.items = {rifle,
+                   bullets,
+                   scope,
+                   SItemData{"ID_JACKET", "", "Armor"},
+                   potion,
+                   SItemData{"ID_FLASK", "", "Container"},
+                   SItemData{"ID_HAMMER", "", "Tool"},
+                   SItemData{"ID_TORCH", "", "Light"},
+                   SItemData{"ID_BAG", "", "Backpack"},
+                   SItemData{"ID_BREAD", "", "Food"},
+                   SItemData{"ID_BANDAGE", "", "Heal"},
+                   SItemData{"ID_DOG", "", "Pet"},
+                   SItemData{"ID_PLANK", ""},
+                   SItemData{"ID_KIT_WORKSHOP", "ID_WORKSHOP", "Building"},
+                   SItemData{"ID_KIT_SPIKES", "ID_SPIKES", "Trap"}};
+    SBuildingData workshop{"ID_WORKSHOP", crate, {crate}};
+    SBuildingData spikes{"ID_SPIKES", crate, {crate}};
+    spikes.trapLevels = {{1, 5}};
+    for (SBuildingData* pBuilding : {&workshop, &spikes})
+    {
+        pBuilding->nLevelMin = 1;
+        pBuilding->nLevelMax = 5;
+    }
+    world.workshops = {workshop};
+    world.defenses = {spikes};
+    world.recipes = {SRecipeData{"RECIPE_WORKSHOP", 10.0f, {"ID_WORKSHOP"}, {{"ID_KIT_WORKSHOP", 1}}, {{"ID_PLANK", 4}}, 0},
+                     SRecipeData{"RECIPE_SPIKES", 5.0f, {"ID_WORKSHOP"}, {{"ID_KIT_SPIKES", 1}}, {{"ID_PLANK", 2}}, 1}};
+    world.skills = {SSkillData{"ID_SKILL_RIFLE_EXPERT", "SKILL_TYPE_CHARACTER"}};
+    world.skills[0].stepCosts = {1, 2};
+    CLootList loot{"LOOT_CRATE", 0, {}};
+    SLootLevel level{1, 100, {{1, 1.0f}}, {}};
+    level.objects.push_back(SLootObject{"ID_BULLETS", -1, 1.0f, 5, 10});
+    loot.levels.push_back(level);
+    world.lootLists = {loot};
+    world.campSteps = {{5, "WAVE_FIRST"}};
+    world.waves = {SWaveData{"WAVE_FIRST", 10.0f, 60.0f, {{"NPC_ZOMBIE", ""}, {"NPC_ZOMBIE", "ID_WORKSHOP"}}}};
+    world.searchObjects = {SWorldObjectData{"SEARCH_CHEST", crate}};
+    world.moveObjects = {SWorldObjectData{"MOVE_CART"}};
+    world.destructibles = {SWorldObjectData{"DESTRUCTIBLE_BARREL", crate, "", "LOOT_CRATE"}};
+}
+
 // The game data sets of the documents folder: the world description with its curves, one difficulty,
 // two filters and the camp, town and swamp sound environments; an empty quests list; one weapon
 // animation set and one melee combo set.
@@ -86,6 +151,7 @@ bool WriteGameDataSamples(const fs::path& root)
     world.aCurves[e_CurvePersoLevelXP] = GlobalCurve{100.0f, 1.5f, 50.0f};
     world.difficulties.resize(1);
     world.filters = {{"FILTER_ALL", "TXT_FILTER_ALL", true}, {"FILTER_WEAPONS", "TXT_FILTER_WEAPONS", false}};
+    AddStartingKit(world);
     world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, -1, -1, {}},
                                {"SOUND_ENVIRONMENT_TOWN", "", "", 1.0f, -1, -1, {}},
                                {"SOUND_ENVIRONMENT_SWAMP", "", "", 1.0f, -1, -1, {}}};

@@ -24,10 +24,10 @@ SWorldDescriptionData SampleWorld()
         data.aCurves[i] = GlobalCurve{float(i), 2.0f, 0.5f};
     data.difficulties.resize(2);
     data.difficulties[1].fXPMultiplier = 2.0f;
-    data.workshops = {"ID_WORKSHOP"};
-    data.defenses = {"ID_WALL"};
+    data.workshops = {SBuildingData{"ID_WORKSHOP"}};
+    data.defenses = {SBuildingData{"ID_WALL"}};
     data.items = {{"ID_AXE", ""}, {"ID_WALL_PIECE", "ID_WALL"}, {"ID_PLANK", ""}};
-    data.lootLists = {SLootList{"LOOT_A", 0, {{1, 100}}}};
+    data.lootLists = {CLootList{"LOOT_A", 0, {{1, 100, {}, {}}}}};
     data.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 0.5f, 1, 2, {}}};
     return data;
 }
@@ -102,7 +102,7 @@ TEST_F(GameDataTest, AnIncompleteCurveStopsTheReading)
 TEST_F(GameDataTest, ABrokenLootListIsSkippedAndARemovedItemsIdsFollow)
 {
     SWorldDescriptionData world = SampleWorld();
-    world.lootLists = {SLootList{"LOOT_BROKEN", 0, {{5, 2}}}, SLootList{"LOOT_OK", 0, {{1, 2}}}};
+    world.lootLists = {CLootList{"LOOT_BROKEN", 0, {{5, 2, {}, {}}}}, CLootList{"LOOT_OK", 0, {{1, 100, {}, {}}}}};
     world.items = {{"ID_AXE", ""}, {"ID_GATE_A", "ID_NOWHERE"}, {"ID_GATE_B", "ID_NOWHERE_2"},
                    {"ID_PLANK", ""}, {"ID_WALL_PIECE", "ID_WALL"}};
     ASSERT_TRUE(WriteWorldDescription(WorldPath().c_str(), world));
