@@ -125,12 +125,7 @@ BENCHMARK(BM_ApplyTexturesNothingChanged);
 void BM_ApplyAllNothingChanged(benchmark::State& state)
 {
     Scene();
-    ApplySamplers();
-    ApplyBlendState(false);
-    ApplyDepthStencilState();
-    ApplyRasterizerState();
-    ApplyRenderTargets();
-    ApplyTextures();
+    ApplyDrawState();
     for (auto _ : state)
     {
         ApplySamplers();

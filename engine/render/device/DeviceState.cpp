@@ -486,6 +486,16 @@ void ApplyRasterizerState()
         Ctx()->RSSetState(L().m_pWantedRasterizer ? L().m_pWantedRasterizer->m_pObject : nullptr);
 }
 
+void ApplyDrawState()
+{
+    ApplySamplers();
+    ApplyBlendState(false);
+    ApplyDepthStencilState();
+    ApplyRasterizerState();
+    ApplyRenderTargets();
+    ApplyTextures();
+}
+
 void ResetBlendState(bool bForce)
 {
     L().m_pWantedBlend = GetBlendRow(e_BlendNoWrite);
@@ -544,12 +554,7 @@ void DrawFullScreenQuad(bool bIsolate)
         SetDepthStencilState(GetDepthStencilRow(e_DepthOff), -1);
         SetRasterizerState(GetRasterizerRow(e_RasterSolid));
     }
-    ApplySamplers();
-    ApplyBlendState(false);
-    ApplyDepthStencilState();
-    ApplyRasterizerState();
-    ApplyRenderTargets();
-    ApplyTextures();
+    ApplyDrawState();
     SetTopology(3);
     if (ctx)
         ctx->Draw(4, 0);

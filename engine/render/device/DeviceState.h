@@ -123,6 +123,10 @@ SBlendRow* GetWantedBlendState();
 SDepthStencilRow* GetWantedDepthStencilState();
 SRasterizerRow* GetWantedRasterizerState();
 
+// Before a draw: sends what differs between the wanted and the applied state, in the device's order —
+// samplers, blend, depth-stencil, rasterizer, render targets, textures.
+void ApplyDrawState();
+
 // ---- draws, buffers -----------------------------------------------------------------------------------
 void DrawFullScreenQuad(bool bIsolate);
 void SetVertexStreams(const SVertexStreamRecord* pRecord);

@@ -98,12 +98,7 @@ void DynamicDraw::Execute()
     SetVertexVariant(0);
     while (m_pfnCallback(&ctx) > 0)
     {
-        ApplySamplers();
-        ApplyBlendState(false);
-        ApplyDepthStencilState();
-        ApplyRasterizerState();
-        ApplyRenderTargets();
-        ApplyTextures();
+        ApplyDrawState();
         SVertexStreamRecord rec{};
         for (int slot = 0; slot < 16; ++slot)
         {

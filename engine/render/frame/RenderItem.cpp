@@ -154,12 +154,7 @@ bool RenderDrawRecord::Draw() const
     // MaterialRunPass applies the global override, and counts the call index.
     while (MaterialRunPass(&ctx) > 0)
     {
-        ApplySamplers();
-        ApplyBlendState(false);
-        ApplyDepthStencilState();
-        ApplyRasterizerState();
-        ApplyRenderTargets();
-        ApplyTextures();
+        ApplyDrawState();
         const bool bDrawn = m_pItem->m_pInstanceStreams
                                 ? DrawMeshSubMeshWithStreams(m_pItem->m_nMesh, m_nSubMesh, 0, m_pItem->m_pInstanceStreams)
                                 : DrawMeshSubMesh(m_pItem->m_nMesh, m_nSubMesh, 0);

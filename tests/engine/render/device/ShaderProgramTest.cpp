@@ -437,12 +437,7 @@ TEST_F(ShaderProgramTest, SpriteAndTextDrawThroughThe2DPair)
     SetSampler(GetSamplerRow(1), 0);
     SetBlendState(GetBlendRow(5));
     SetRasterizerState(GetRasterizerRow(1));
-    ApplySamplers();
-    ApplyBlendState(false);
-    ApplyDepthStencilState();
-    ApplyRasterizerState();
-    ApplyRenderTargets();
-    ApplyTextures();
+    ApplyDrawState();
     SetTopology(3);
     Ctx()->Draw(4, 0);
     m_pDisplay->Present();
