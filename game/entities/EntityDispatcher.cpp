@@ -10,9 +10,12 @@
 #include "game/entities/SessionPlayers.h"
 #include "net/NetworkLayer.h"
 
+#include "engine/foundation/io/LittleEndianReader.h"
+#include "engine/foundation/io/LittleEndianWriter.h"
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -24,42 +27,51 @@ float RandomUnit()
     return float(s_Random() - s_Random.min()) / float(s_Random.max() - s_Random.min());
 }
 
-// A received event's fields, in wire order, from exactly nLength bytes.
+// A received event's fields, in wire order (little-endian), from exactly nLength bytes.
 class CWireReader
 {
 public:
-    CWireReader(const void* pData, int32_t nLength) : m_p(static_cast<const uint8_t*>(pData)), m_n(nLength) {}
-    template <class T> CWireReader& operator>>(T& value)
+    CWireReader(const void* pData, int32_t nLength)
+        : m_Bytes(pData, nLength > 0 ? size_t(nLength) : 0), m_bValid(pData && nLength >= 0)
     {
-        if (m_p && m_nAt + int32_t(sizeof(T)) <= m_n)
-            std::memcpy(&value, m_p + m_nAt, sizeof(T));
-        m_nAt += int32_t(sizeof(T));
+    }
+    CWireReader& operator>>(int32_t& n)
+    {
+        m_Bytes.ReadI32(n);
         return *this;
     }
-    bool Exact() const { return m_p && m_nAt == m_n; }
+    CWireReader& operator>>(uint8_t& n)
+    {
+        m_Bytes.ReadU8(n);
+        return *this;
+    }
+    // Every field was there and nothing follows them.
+    bool Exact() const { return m_bValid && !m_Bytes.Short() && m_Bytes.Left() == 0; }
 
 private:
-    const uint8_t* m_p;
-    int32_t m_n;
-    int32_t m_nAt = 0;
+    LittleEndian::CReader m_Bytes;
+    bool m_bValid;
 };
 
 // Builds an event's wire form field by field.
 class CWireWriter
 {
 public:
-    template <class T> CWireWriter& operator<<(const T& value)
+    CWireWriter& operator<<(int32_t n)
     {
-        std::memcpy(m_aBytes + m_n, &value, sizeof(T));
-        m_n += uint32_t(sizeof(T));
+        LittleEndian::PutU32(m_aBytes, uint32_t(n));
         return *this;
     }
-    const uint8_t* Data() const { return m_aBytes; }
-    uint32_t Size() const { return m_n; }
+    CWireWriter& operator<<(uint8_t n)
+    {
+        m_aBytes.push_back(n);
+        return *this;
+    }
+    const uint8_t* Data() const { return m_aBytes.data(); }
+    uint32_t Size() const { return uint32_t(m_aBytes.size()); }
 
 private:
-    uint8_t m_aBytes[32] = {};
-    uint32_t m_n = 0;
+    std::vector<uint8_t> m_aBytes;
 };
 
 float Now()

@@ -98,6 +98,7 @@ TEST_F(EntityLayerTest, OnlyTheDispatcherChangesIdsAndOwners)
     EXPECT_EQ(m_pDispatcher->GetNextEntityNumber(), nBefore);
     // Malformed payloads and unknown events change nothing either.
     ASSERT_TRUE(dispatcher.Send("CNetworkInstanceEvent", DispatcherEvent(*m_pDispatcher, 250, Wire({10000}, -1))));
+    ASSERT_TRUE(dispatcher.Send("CNetworkInstanceEvent", DispatcherEvent(*m_pDispatcher, 250, Wire({10000, 0}, 1))));
     ASSERT_TRUE(dispatcher.Send("CNetworkInstanceEvent", DispatcherEvent(*m_pDispatcher, 999, Wire({1}, -1))));
     EXPECT_FALSE(pEntity->IsSimulatedHere());
 
