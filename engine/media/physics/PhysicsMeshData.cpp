@@ -525,17 +525,7 @@ void CPhysicsMeshDataImpl::ApplyBodyStates(int nIndex, bool bReset)
 
 void CPhysicsMeshDataImpl::UpdateBodies()
 {
-    int32_t nGroup = m_nGroup;
-    int32_t nMask = m_nMask;
-    if ((m_nFlags & e_BitStatic) || !(m_nFlags & e_BitDynamic))
-    {
-        nGroup = btBroadphaseProxy::StaticFilter;
-        nMask = -3;
-    }
-    if (!(m_nFlags & e_BitCollides))
-        nMask = 0;
-    for (uint32_t i = 0; i < m_nBodyCount; ++i)
-        UpdateBodyState(static_cast<int>(i), false, nGroup, nMask);
+    ApplyBodyStates(-1, false);
 }
 
 void CPhysicsMeshDataImpl::UpdateBodyState(int nIndex, bool bReset, int32_t nGroup, int32_t nMask)

@@ -71,6 +71,22 @@ SVec3 TransformPoint(const float* m, const SVec3& v)
             v.x * m[2] + v.y * m[5] + v.z * m[8] + m[11]};
 }
 
+// The roots s1 <= s2 of a s^2 + b s + c = 0 bound where a segment (s in 0..1) is inside a circle or cone:
+// answers the middle of that stretch, clamped to the segment, or false when the segment stays outside or
+// a is not above fMinA (a segment too short, or parallel to the surface).
+bool MiddleOfRoots(float fA, float fB, float fC, float fMinA, float& s)
+{
+    const float fDisc = fB * fB - 4.0f * fA * fC;
+    if (fA <= fMinA || fDisc < 0.0f)
+        return false;
+    const float fRoot = std::sqrt(fDisc);
+    const float s1 = (-fB - fRoot) / (2.0f * fA), s2 = (-fB + fRoot) / (2.0f * fA);
+    if (s2 < 0.0f || s1 > 1.0f)
+        return false;
+    s = std::clamp(0.5f * (s1 + s2), 0.0f, 1.0f);
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -301,14 +317,9 @@ bool CollidePolygonSphere(const CKelvarWorld& world, const WorldPolygon& polygon
             continue;
         // |v + s e|^2 = r^2
         const float fA = LengthSq(e), fB = 2.0f * Dot(v, e), fC = LengthSq(v) - r * r;
-        const float fDisc = fB * fB - 4.0f * fA * fC;
-        if (fA <= 0.0f || fDisc < 0.0f)
+        float s;
+        if (!MiddleOfRoots(fA, fB, fC, 0.0f, s))
             continue;
-        const float fRoot = std::sqrt(fDisc);
-        const float s1 = (-fB - fRoot) / (2.0f * fA), s2 = (-fB + fRoot) / (2.0f * fA);
-        if (s2 < 0.0f || s1 > 1.0f)
-            continue;
-        const float s = std::clamp(0.5f * (s1 + s2), 0.0f, 1.0f);
         const SVec3 w = v + e * s;
         const float fLength = Length(w);
         if (fLength <= 0.0f)
@@ -420,14 +431,9 @@ bool PushPartEdges(const SVec3* p, int32_t n, float r, float fDown, bool* pbFirs
         const float fA = ex * ex + ez * ez - k * k;
         const float fB = 2.0f * (a.x * ex + a.z * ez - k * rho);
         const float fC = a.x * a.x + a.z * a.z - rho * rho;
-        const float fDisc = fB * fB - 4.0f * fA * fC;
-        if (fA <= 0.01f || fDisc < 0.0f)
+        float s;
+        if (!MiddleOfRoots(fA, fB, fC, 0.01f, s))
             continue;
-        const float fRoot = std::sqrt(fDisc);
-        const float s1 = (-fB - fRoot) / (2.0f * fA), s2 = (-fB + fRoot) / (2.0f * fA);
-        if (s2 < 0.0f || s1 > 1.0f)
-            continue;
-        const float s = std::clamp(0.5f * (s1 + s2), 0.0f, 1.0f);
         const SVec3 pt = a + (b - a) * s;
         const float fDist = std::sqrt(pt.x * pt.x + pt.z * pt.z);
         float fDepth;
