@@ -459,14 +459,20 @@ bool CMainGame::Init(const SDisplaySettings& display)
     LogLoadingTime("avant CMeleeCombosXML");
     s_startupData.pMeleeCombos = std::make_unique<CMeleeCombosXML>((documentsFolder + "MeleeCombos.xml").c_str());
     LogLoadingTime("avant CFinishMovesXML");
-    s_startupData.pFinishMoves = std::make_unique<CFinishMovesXML>();
+    s_startupData.pFinishMoves = std::make_unique<CFinishMovesXML>((documentsFolder + CFinishMovesXML::kFileName).c_str());
     LogLoadingTime("avant CGameDataXML");
     s_startupData.pGameData = std::make_unique<CGameDataXML>(documents);
     InstallSessionServices(*this, s_startupData.pGameData.get());
     LogLoadingTime("avant CPersoApparenceXML");
-    s_startupData.pPersoApparence = std::make_unique<CPersoApparenceXML>();
+    {
+        char dataFolder[CGameConfig::kPathCapacity];
+        CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
+        s_startupData.pPersoApparence = std::make_unique<CPersoApparenceXML>(
+            (documentsFolder + CPersoApparenceXML::kFileName).c_str(), dataFolder);
+    }
     LogLoadingTime("avant CAchievementsInfoXML");
-    s_startupData.pAchievementsInfo = std::make_unique<CAchievementsInfoXML>();
+    s_startupData.pAchievementsInfo =
+        std::make_unique<CAchievementsInfoXML>((documentsFolder + CAchievementsInfoXML::kFileName).c_str());
 
     // 24-25: Twitch interaction, menus.
     LogLoadingTime("avant CIRCInteraction:Init");

@@ -312,6 +312,88 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
     return SaveCipheredXML(pPath, doc);
 }
 
+bool WriteFinishMoves(const char* pPath, const std::vector<SFinishMoveData>& moves)
+{
+    tinyxml2::XMLDocument doc;
+    XMLElement* pRoot = doc.NewElement("FinishMoves");
+    doc.InsertEndChild(pRoot);
+    for (const SFinishMoveData& m : moves)
+    {
+        XMLElement* p = Child(pRoot, "finishMove");
+        p->SetAttribute("side", m.sSide.c_str());
+        p->SetAttribute("animPerso", m.nAnimPerso);
+        p->SetAttribute("animZombie", m.nAnimZombie);
+        p->SetAttribute("startDist", m.fStartDist);
+        p->SetAttribute("endDist", m.fEndDist);
+        if (!m.sComboSet.empty())
+            p->SetAttribute("MeleeComboAnimSet", m.sComboSet.c_str());
+        if (!m.sFinishMoveSet.empty())
+            p->SetAttribute("FinishMoveAnimSet", m.sFinishMoveSet.c_str());
+    }
+    return SaveCipheredXML(pPath, doc);
+}
+
+bool WritePersoApparence(const char* pPath, const SPersoApparenceData& data)
+{
+    tinyxml2::XMLDocument doc;
+    XMLElement* pRoot = doc.NewElement("PersoApparence");
+    doc.InsertEndChild(pRoot);
+    Child(pRoot, "Mesh")->SetAttribute("file", data.sMesh.c_str());
+    Child(pRoot, "Anim")->SetAttribute("file", data.sAnim.c_str());
+    XMLElement* pMover = Child(pRoot, "Mover");
+    pMover->SetAttribute("mesh", data.sMoverMesh.c_str());
+    pMover->SetAttribute("anim", data.sMoverAnim.c_str());
+    Child(pRoot, "CharacterType")->SetText(data.sCharacterType.c_str());
+    for (const SPersoApparenceData::STextureList& list : data.textureLists)
+    {
+        XMLElement* p = Child(pRoot, "TextureList");
+        p->SetAttribute("type", list.sType.c_str());
+        p->SetAttribute("originalName", list.sOriginalName.c_str());
+        for (const std::string& texture : list.textures)
+            Child(p, "Texture")->SetAttribute("file", texture.c_str());
+    }
+    for (const auto& [type, accessories] : data.accessoryLists)
+    {
+        XMLElement* p = Child(pRoot, "AccessoryList");
+        p->SetAttribute("type", type.c_str());
+        for (const SPersoApparenceData::SAccessory& accessory : accessories)
+        {
+            XMLElement* pAccessory = Child(p, "Accessory");
+            pAccessory->SetAttribute("file", accessory.sFile.c_str());
+            for (const std::string& texture : accessory.textures)
+                Child(pAccessory, "Texture")->SetAttribute("file", texture.c_str());
+        }
+    }
+    return SaveCipheredXML(pPath, doc);
+}
+
+bool WriteCharactersCusto(const char* pPath, const std::vector<std::string>& files)
+{
+    tinyxml2::XMLDocument doc;
+    XMLElement* pRoot = doc.NewElement("CharactersCusto");
+    doc.InsertEndChild(pRoot);
+    for (const std::string& file : files)
+        Child(pRoot, "Character")->SetAttribute("file", file.c_str());
+    return SaveCipheredXML(pPath, doc);
+}
+
+bool WriteAchievementsInfo(const char* pPath, const std::vector<SAchievementData>& achievements)
+{
+    tinyxml2::XMLDocument doc;
+    XMLElement* pRoot = doc.NewElement("AchievementInfo");
+    doc.InsertEndChild(pRoot);
+    for (const SAchievementData& a : achievements)
+    {
+        XMLElement* p = Child(pRoot, "Achievement");
+        p->SetAttribute("ID", a.sId.c_str());
+        if (a.nValue >= 0)
+            p->SetAttribute("Value", a.nValue);
+        for (const std::string& requirement : a.requirements)
+            Child(p, "Requirement")->SetAttribute("ID", requirement.c_str());
+    }
+    return SaveCipheredXML(pPath, doc);
+}
+
 bool WriteQuestsList(const char* pPath)
 {
     tinyxml2::XMLDocument doc;

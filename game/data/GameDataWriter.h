@@ -158,6 +158,55 @@ struct SWorldDescriptionData
 };
 
 bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data);
+
+// A finish move: its side text and the names of its sets (empty for none).
+struct SFinishMoveData
+{
+    std::string sSide;
+    std::string sComboSet;
+    std::string sFinishMoveSet;
+    int32_t nAnimPerso = 0;
+    int32_t nAnimZombie = 0;
+    float fStartDist = 100.0f;
+    float fEndDist = 100.0f;
+};
+bool WriteFinishMoves(const char* pPath, const std::vector<SFinishMoveData>& moves);
+
+// One character's appearance file: texture lists by type name ("HEAD" ...) and accessory lists ("HAIR",
+// "BEARD") of {file, textures}.
+struct SPersoApparenceData
+{
+    std::string sMesh;
+    std::string sAnim;
+    std::string sMoverMesh;
+    std::string sMoverAnim;
+    std::string sCharacterType;
+    struct STextureList
+    {
+        std::string sType;
+        std::string sOriginalName;
+        std::vector<std::string> textures;
+    };
+    std::vector<STextureList> textureLists;
+    struct SAccessory
+    {
+        std::string sFile;
+        std::vector<std::string> textures;
+    };
+    std::vector<std::pair<std::string, std::vector<SAccessory>>> accessoryLists;
+};
+bool WritePersoApparence(const char* pPath, const SPersoApparenceData& data);
+// The customisation list: one "Character" element per file, each a path relative to the data folder.
+bool WriteCharactersCusto(const char* pPath, const std::vector<std::string>& files);
+
+// An achievement by its id name, with its value (none when negative) and requirement ids.
+struct SAchievementData
+{
+    std::string sId;
+    int32_t nValue = -1;
+    std::vector<std::string> requirements;
+};
+bool WriteAchievementsInfo(const char* pPath, const std::vector<SAchievementData>& achievements);
 // A quests list without quests: its root only.
 bool WriteQuestsList(const char* pPath);
 bool WriteWeaponAnimSets(const char* pPath, const std::vector<SWeaponAnimSet>& sets);

@@ -18,6 +18,7 @@ std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder)
         "/Layer1/Local.h' est introuvable",
         "cant find file",                     // weapon animation sets, melee combos
         "ERROR READING",                      // world description
+        "XML invalid (",                      // characters' customisation
         "Checksum file not found",            // game data sets and the session's level
     };
     std::vector<std::string> boxes;

@@ -102,12 +102,34 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
+        // The starting kit: every reference resolves.
+        EXPECT_EQ(data.GetObjectCount(), 15);
+        const SObjectRecord* pRifle = data.GetObjectRecord(data.FindObjectIndexByName("ID_RIFLE"));
+        ASSERT_NE(pRifle, nullptr);
+        EXPECT_EQ(pRifle->weapon.compatibleAmmunition[0].nIndex, data.FindObjectIndexByName("ID_BULLETS"));
+        EXPECT_GE(data.GetObjectRecord(data.FindObjectIndexByName("ID_POTION"))->nRewardObjectIndex, 0);
+        EXPECT_EQ(data.GetBuilding(0)->nBuildingRecipe, 0);
+        EXPECT_EQ(data.GetBuilding(0)->recipes, (std::vector<int32_t>{0, 1}));
+        EXPECT_TRUE(data.GetBuilding(1)->AreTrapLevelsComplete());
+        EXPECT_EQ(data.GetLootListCount(), 1);
+        EXPECT_EQ(data.GetCampDesc().GetMaxLevel(), 5);
+        EXPECT_EQ(data.GetAttackWave(0)->npcs.size(), 2u);
+        EXPECT_EQ(data.GetSkillCount(), 1);
+        EXPECT_EQ(data.GetDestructible(0)->nLootListId, HashStringId("LOOT_CRATE"));
     }
     const CWeaponAnimSetsXML animSets((documents + "WeaponAnimSets.xml").c_str());
     EXPECT_EQ(animSets.GetCount(), 1);
     const CMeleeCombosXML combos((documents + "MeleeCombos.xml").c_str());
     ASSERT_EQ(combos.GetComboSetCount(), 1);
     EXPECT_EQ(combos.GetComboAttackCount(0), 1);
+    const CFinishMovesXML finishMoves((documents + CFinishMovesXML::kFileName).c_str());
+    EXPECT_EQ(finishMoves.PickFinishMove(e_FinishSideLeft, 0, -1), 1);
+    const CPersoApparenceXML custom((documents + CPersoApparenceXML::kFileName).c_str(), (m_out.string() + "/").c_str());
+    ASSERT_EQ(custom.GetCharacterCount(), 1);
+    EXPECT_EQ(custom.GetCount(0, 1, 0, 0), 2);
+    EXPECT_EQ(custom.GetCount(0, 6, 0, 0), 2);
+    const CAchievementsInfoXML achievements((documents + CAchievementsInfoXML::kFileName).c_str());
+    EXPECT_EQ(achievements.GetAchievementInfo(43)->nValue, 10);
 
     ASSERT_TRUE(CFileVar::Load(In(SampleData::kTuningFile).c_str()));
     for (int i = 0; i < CFileVar::kCount; ++i)

@@ -20,6 +20,7 @@
 #include "game/data/EncipheredFiles.h"
 #include "game/data/GameDataWriter.h"
 #include "game/data/TuningFile.h"
+#include "game/data/XmlDataSets.h"
 #include "game/levels/RaidInfo.h"
 #include "platform/ProcessPC.h"
 #include "platform/render/ShaderBlob.h"
@@ -136,8 +137,9 @@ void AddStartingKit(SWorldDescriptionData& world)
 }
 
 // The game data sets of the documents folder: the world description with its curves, one difficulty,
-// two filters and the camp, town and swamp sound environments; an empty quests list; one weapon
-// animation set and one melee combo set.
+// two filters, the camp, town and swamp sound environments and the starting kit; an empty quests list; one
+// weapon animation set, one melee combo set with two finish moves, one character's customisation and
+// three achievements.
 bool WriteGameDataSamples(const fs::path& root)
 {
     bool bOk = true;
@@ -181,6 +183,32 @@ bool WriteGameDataSamples(const fs::path& root)
     const std::string sCombos = (documents / "MeleeCombos.xml").string();
     if (!WriteMeleeCombos(sCombos.c_str(), {fists}))
         bOk = Fail("melee combos", sCombos);
+
+    // Finish moves of the fists' combo set, the customisation of one survivor and the achievements.
+    const std::string sFinish = (documents / CFinishMovesXML::kFileName).string();
+    if (!WriteFinishMoves(sFinish.c_str(), {SFinishMoveData{"back", "COMBO_FISTS", "", 1, 2, 120.0f, 80.0f},
+                                            SFinishMoveData{"left", "COMBO_FISTS", "", 3, 4, 100.0f, 90.0f}}))
+        bOk = Fail("finish moves", sFinish);
+    const std::string sPersoFile = std::string(kDocumentsFolder) + "PersoApparence_Survivor.xml";
+    SPersoApparenceData survivor;
+    survivor.sMesh = "/ObjetCommun/Objects/Props/Crate/crate.cmh";
+    survivor.sAnim = "/ObjetCommun/Objects/Props/Crate/crate.anim";
+    survivor.sMoverMesh = survivor.sMesh;
+    survivor.sMoverAnim = survivor.sAnim;
+    survivor.sCharacterType = "MEDIUM_MAN";
+    survivor.textureLists = {{"HEAD", "head", {"/head_a.tga", "/head_b.tga"}}, {"SKIN", "skin", {"/skin_a.tga"}}};
+    survivor.accessoryLists = {{"HAIR", {{"/hair_short.cmh", {"/hair_brown.tga"}}}}};
+    const std::string sPerso = (root / sPersoFile).string();
+    if (!WritePersoApparence(sPerso.c_str(), survivor))
+        bOk = Fail("character appearance", sPerso);
+    const std::string sCusto = (documents / CPersoApparenceXML::kFileName).string();
+    if (!WriteCharactersCusto(sCusto.c_str(), {sPersoFile}))
+        bOk = Fail("customisation list", sCusto);
+    const std::string sAchievements = (documents / CAchievementsInfoXML::kFileName).string();
+    if (!WriteAchievementsInfo(sAchievements.c_str(), {{"ACHIEV_ID_COOK_ALL_RECIPES", -1, {"RECIPE_WORKSHOP", "RECIPE_SPIKES"}},
+                                                       {"ACHIEV_ID_USE_X_POTIONS", 10, {"ID_POTION"}},
+                                                       {"ACHIEV_ID_KILL_X_ENEMIES", 100, {}}}))
+        bOk = Fail("achievements", sAchievements);
 
     // The tuning values at their defaults, every name present.
     float afValues[CFileVar::kCount];
