@@ -48,11 +48,16 @@ CMixedAllocator::CMixedAllocator(uint64_t nSubBufferSize, uint32_t nSubBufferCou
     }
     m_pTop = m_pBlock;
     m_pFloor = m_pBlock ? AlignDown(m_pBlock + m_nSubBufferSize, kRecordAlign) : nullptr;
+    if (m_pBlock)
+        Poison(m_pBlock, m_nSubBufferSize * m_nSubBufferCount);
 }
 
 CMixedAllocator::~CMixedAllocator()
 {
     Reset();
+    // A kept block goes back to its owner as it came: every byte usable.
+    if (m_pBlock)
+        Unpoison(m_pBlock, m_nSubBufferSize * m_nSubBufferCount);
     if (!(m_nFlags & kFlagKeepBlock))
         std::free(m_pBlock);
     delete m_pLock;
@@ -94,6 +99,9 @@ void CMixedAllocator::Reset()
     {
         m_pTop = m_pBlock + uint64_t(m_nCurrent) * m_nSubBufferSize;
         m_pFloor = AlignDown(m_pTop + m_nSubBufferSize, kRecordAlign);
+        // The sub-buffer the ring comes back to is released: what the previous round left there is no
+        // one's any more. The one just left stays readable until the ring passes it again.
+        Poison(m_pTop, m_nSubBufferSize);
     }
     Unlock();
 }

@@ -4,10 +4,25 @@
 // first), forgets the sub-buffer and moves to the next one. Nothing is ever freed on its own.
 //
 // Three global arenas: frame (reset every frame), level (reset after a level close) and main (never reset).
+//
+// In builds with AddressSanitizer the bytes no request holds are poisoned: the block at creation, the gaps
+// left by alignment, and each sub-buffer again when the ring comes back to it, so a read or write past a
+// request (or into a sub-buffer released by a reset) is reported like one past a heap block.
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ROOKFIELD_ARENA_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROOKFIELD_ARENA_POISON 1
+#endif
+#endif
+#if defined(ROOKFIELD_ARENA_POISON)
+#include <sanitizer/asan_interface.h>
+#endif
 
 class CKelvarMutex;
 
@@ -156,14 +171,29 @@ private:
         if (nRoom < nRecordSize || nStartOffset > nRoom - nRecordSize || nBytes >= (nRoom - nRecordSize) - nStartOffset)
             return nullptr;
         m_pTop = m_pBlock + nStartOffset + nBytes;
+        Unpoison(m_pBlock + nStartOffset, nBytes);
         if (nRecordSize)
         {
             m_pFloor -= nRecordSize;
+            Unpoison(m_pFloor, nRecordSize);
             ++m_nRecordCount;
             if (ppRecord)
                 *ppRecord = m_pFloor;
         }
         return m_pBlock + nStartOffset;
+    }
+    // Mark bytes as held by a request, or as held by none (no effect without AddressSanitizer).
+    static void Unpoison([[maybe_unused]] const void* p, [[maybe_unused]] uint64_t nBytes)
+    {
+#if defined(ROOKFIELD_ARENA_POISON)
+        ASAN_UNPOISON_MEMORY_REGION(p, nBytes);
+#endif
+    }
+    static void Poison([[maybe_unused]] const void* p, [[maybe_unused]] uint64_t nBytes)
+    {
+#if defined(ROOKFIELD_ARENA_POISON)
+        ASAN_POISON_MEMORY_REGION(p, nBytes);
+#endif
     }
 
     uint8_t* m_pBlock = nullptr;           // owned; sub-buffer count × sub-buffer size bytes

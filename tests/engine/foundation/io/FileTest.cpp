@@ -4,6 +4,7 @@
 #include "engine/foundation/io/ZorvFile.h"
 
 #include "tests/engine/foundation/FoundationTestFolder.h"
+#include "platform/KelvarThread.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,47 @@ TEST_F(FileTest, ReadsStopAtTheEndOfPlainFiles)
     EXPECT_EQ(10000u, file.ReadElements(out.data() + 60000, 40000, 16));
     out.resize(70000);
     EXPECT_EQ(data, out);
+}
+
+namespace
+{
+// Five files open at once on a thread of the smallest stack there is.
+class CFiveFilesWorker : public CKelvarThreadWorker
+{
+public:
+    explicit CFiveFilesWorker(const std::vector<uint8_t>& expected) : m_expected(expected) {}
+    void Run() override
+    {
+        CFile files[5];
+        std::vector<uint8_t> out(m_expected.size());
+        for (CFile& file : files)
+        {
+            if (!file.Open("stack.bin", MorvaEngine::e_FileRead | MorvaEngine::e_FileBinary, false))
+                return;
+            if (file.Read(out.data(), static_cast<uint32_t>(out.size())) != out.size() || out != m_expected)
+                return;
+        }
+        m_bAllRead = true;
+    }
+    void RequestStop() override {}
+    const std::vector<uint8_t>& m_expected;
+    bool m_bAllRead = false;
+};
+} // namespace
+
+// Loading threads have small stacks: a file object keeps its read-ahead off the stack.
+TEST_F(FileTest, FilesOpenTogetherOnASmallThreadStack)
+{
+    const std::vector<uint8_t> data = Pattern(3000);
+    WriteBytes("stack.bin", data);
+    CKelvarThread* pThread = CKelvarThread::Create(1, "FileReader");
+    ASSERT_NE(pThread, nullptr);
+    CFiveFilesWorker worker(data);
+    worker.SetThread(pThread);
+    pThread->Start();
+    pThread->Join();
+    CKelvarThread::Destroy(pThread);
+    EXPECT_TRUE(worker.m_bAllRead);
 }
 
 TEST_F(FileTest, ZorvSeekForgetsTheReadAhead)

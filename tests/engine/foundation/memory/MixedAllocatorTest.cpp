@@ -233,3 +233,55 @@ TEST_F(MixedAllocatorTest, LockedArenaSerialisesThreads)
         EXPECT_GE(all[i] - all[i - 1], 16u);
     EXPECT_EQ(arena.GetBlock() + 2000 * 16, arena.GetTop());
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+
+namespace
+{
+bool Poisoned(const void* p) { return __asan_address_is_poisoned(p) != 0; }
+
+// Writes one byte past a 16-byte request: the overrun stays inside the arena's block.
+void WritePastARequest()
+{
+    CMixedAllocator arena(4096, 1);
+    volatile uint8_t* p = arena.AllocBytes(16);
+    p[16] = 1;
+}
+} // namespace
+
+// With AddressSanitizer, the bytes no request holds are poisoned: an overrun inside the block is reported,
+// and a sub-buffer the ring comes back to is released with everything in it.
+TEST_F(MixedAllocatorTest, BytesNoRequestHoldsArePoisoned)
+{
+    CMixedAllocator arena(1024, 2);
+    EXPECT_TRUE(Poisoned(arena.GetBlock())) << "nothing requested yet";
+    uint8_t* p = arena.AllocBytes(13);
+    ASSERT_NE(nullptr, p);
+    EXPECT_FALSE(Poisoned(p));
+    EXPECT_FALSE(Poisoned(p + 12));
+    EXPECT_TRUE(Poisoned(p + 13)) << "one past the request";
+    uint64_t* pKeys = arena.AllocKeys(2);
+    ASSERT_NE(nullptr, pKeys);
+    EXPECT_EQ(p + 16, reinterpret_cast<uint8_t*>(pKeys));
+    EXPECT_FALSE(Poisoned(pKeys + 1));
+    EXPECT_TRUE(Poisoned(pKeys + 2));
+    STracked* pObject = arena.Alloc<STracked>(1);
+    ASSERT_NE(nullptr, pObject);
+    EXPECT_FALSE(Poisoned(arena.GetFloor())) << "the destructor record is held";
+
+    arena.Reset(); // the second sub-buffer: the first one stays readable while the ring is away
+    EXPECT_FALSE(Poisoned(p));
+    uint8_t* pSecond = arena.AllocBytes(8);
+    EXPECT_FALSE(Poisoned(pSecond));
+    arena.Reset(); // back to the first: released
+    EXPECT_TRUE(Poisoned(p));
+    EXPECT_TRUE(Poisoned(pKeys));
+    EXPECT_FALSE(Poisoned(pSecond)) << "the sub-buffer just left stays readable";
+}
+
+TEST_F(MixedAllocatorTest, AnOverrunInsideTheBlockIsReported)
+{
+    EXPECT_DEATH(WritePastARequest(), "use-after-poison");
+}
+#endif
