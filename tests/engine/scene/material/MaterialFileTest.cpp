@@ -246,3 +246,48 @@ TEST_F(MaterialFileTest, ShaderFiles)
     EXPECT_EQ(LastLine(), "Cannot find pixel shader file : lava_p.bin\n");
     EXPECT_EQ(LoadVertexShader("water", 4, 0), 0);
 }
+
+// Material files cut short or with a byte changed anywhere: each load either fails or gives a material
+// whose draw function and semantic values can be read, and a failed load says so in the log.
+TEST_F(MaterialFileTest, MutatedFilesAreRefusedOrGiveAUsableMaterial)
+{
+    const std::vector<uint8_t> rgba(4 * 4 * 4, 0x80);
+    std::vector<uint8_t> bmp;
+    ASSERT_TRUE(stbi_write_bmp_to_func(&ToVector, &bmp, 4, 4, 4, rgba.data()));
+    WriteBytes("diffuse_rock.bmp", bmp);
+    const std::string good = "<material type=\"basic\">"
+                             "<parameter semantic=\"ALPHA_MASK\"><float>0.5</float></parameter>"
+                             "<parameter semantic=\"TRANSPARENCY_TYPE\"><float4>1 2 3 4</float4></parameter>"
+                             "<texture semantic=\"ALPHA_MASK\"><file>diffuse_rock.bmp</file></texture>"
+                             "</material>";
+    const int32_t m = MaterialCreate("mutated");
+    ASSERT_GE(m, 0);
+    int nLoaded = 0, nRefused = 0;
+    auto Try = [&](const std::string& text) {
+        WriteText("mutated.mat", text);
+        if (!LoadMaterialFile(m, "mutated", nullptr, nullptr))
+        {
+            ++nRefused;
+            EXPECT_NE(LastLine().find("Failed"), std::string::npos) << LastLine();
+            return;
+        }
+        ++nLoaded;
+        const auto pDraw = GetMaterialDrawFunction(m);
+        EXPECT_TRUE(pDraw == nullptr || pDraw == &DrawBasic);
+        for (int32_t nOffset : {int32_t(e_EngineAlphaMask), int32_t(e_EngineTransparencyType)})
+            (void)Value(m, nOffset);
+    };
+    for (size_t n = 0; n < good.size(); n += 3)
+        Try(good.substr(0, n));
+    const char aBytes[] = {'<', '>', '"', '/', '\0', '\xff', ' ', '9'};
+    for (size_t i = 0; i < good.size(); i += 2)
+    {
+        std::string text = good;
+        text[i] = aBytes[i % sizeof(aBytes)];
+        Try(text);
+    }
+    EXPECT_GT(nRefused, 0);
+    EXPECT_GT(nLoaded, 0);
+    Try(good);
+    EXPECT_EQ(Value(m, e_EngineAlphaMask), 0.0f) << "the whole file still loads: its diffuse bitmap clears the mask";
+}
