@@ -31,7 +31,7 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "game/camp/CampManager.h"
 #include "game/entities/AmbientMusic.h"
-#include "game/entities/CharacterMessage.h"
+#include "game/levels/CharacterMessage.h"
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/EntityOwner.h"
 #include "game/entities/EntityReplication.h"

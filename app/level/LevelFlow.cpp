@@ -54,7 +54,8 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "game/camp/CampManager.h"
 #include "game/data/XmlDataSets.h"
-#include "game/entities/CharacterMessage.h"
+#include "game/levels/CharacterMessage.h"
+#include "game/levels/ClickableList.h"
 #include "game/entities/EntityOwner.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/EntityReplication.h"
@@ -264,6 +265,8 @@ void CMainGame::CloseLevel()
     }
     // 12: screens, the script, the level's managers.
     CCharacterMessage::LevelRelease();
+    CPointerList::Destroy();
+    ResetAllCoopChoices();
     CMenuCharacterSlots::OnLevelRelease();
     FreeLevelPendingWorldEvents();
     ScriptFree();
@@ -442,6 +445,8 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     m_fTimeScale = 1.0f;
     // 4: the dynamic instance table (its slots come with the world).
     CMorvaInstanceTable::Create();
+    CPointerList::Create();
+    ResetAllCoopChoices();
     LogLoadingTime("avant persos");
     // 5: the renderer's per-level objects.
     OpenLevelRenderer(m_sDataFolder);
@@ -562,6 +567,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     }
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FrameScriptStall));
     LogLoadingTime("Mem Load End");
+    CCharacterMessage::NotifyLevelLoaded();
     // Entities taken from now on wait for the dispatcher's ids.
     if (CEntityPool* pPool = CEntityPool::Get())
         pPool->SetLoadTimeIds(0);
@@ -667,7 +673,7 @@ void CMainGame::InitStatic()
     if (m_pClock)
         m_pClock->Reset();
     ResetWorldQueries();
-    CCharacterMessage::LevelReset();
+    CCharacterMessage::ResetCharacterLists();
     CFxManager::Get().LevelStep();
     CKelvarCamera::ResetAll();
     for (int32_t slot = 0; slot < 4; ++slot)

@@ -474,7 +474,7 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     const int load = at("CMainGame::LoadLevel", close);
     ASSERT_GT(load, close);
     const std::vector<const char*> loadOrder = {
-        "CCharacterMessage::LevelReset", "CFxManager::LevelStep",     "CFxRecord::LevelReset",
+        "ResetCharacterLists", "CFxManager::LevelStep",     "CFxRecord::LevelReset",
         "CGameSession::Create",       "SeedLevelRandom",               "CGameSession::CreateEntityPools",
         "CGameDataXML::ResetData",      "CWorldItemManager::Create",
         "CBoomerangManager::Create",  "CAccountManager::LevelReset",    "CAccountManager::SetLevelKind",
@@ -692,7 +692,7 @@ TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleas
         // the instances exist the render list, the players' message and the placed objects' level starts,
         // the game's start with the effects' light pool, and the load-time ids end before the session starts.
         const int load = at("CMainGame::LoadLevel", close);
-        expectOrder(load, {"CMorvaInstanceTable::Create", "OpenLevelRenderer", "CCharacterMessage::LevelReset",
+        expectOrder(load, {"CMorvaInstanceTable::Create", "OpenLevelRenderer", "ResetCharacterLists",
                            "CGameSession::Create", "CGameSession::CreateEntityPools", "CLevelRenderList::Create",
                            "CRonces::ShowAll",
                            "CVirtualNpcSpawner::CreateSharedLists", "CGameSession::LevelStart",
