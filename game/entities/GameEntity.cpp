@@ -56,6 +56,13 @@ CGameEntity::~CGameEntity()
         s_apRegistry[m_nRegistryIndex] = nullptr;
 }
 
+void CGameEntity::LeaveRegistry()
+{
+    if (m_nRegistryIndex >= 0 && s_apRegistry[m_nRegistryIndex] == this)
+        s_apRegistry[m_nRegistryIndex] = nullptr;
+    m_nRegistryIndex = -1;
+}
+
 CGameEntity* CGameEntity::GetRegistered(int32_t nIndex)
 {
     return nIndex >= 0 && nIndex < s_nRegistryCount ? s_apRegistry[nIndex] : nullptr;

@@ -117,6 +117,8 @@ public:
     // The entity registry.
     static CGameEntity* GetRegistered(int32_t nIndex);
     static int32_t GetRegistryCount();
+    // Takes the entity out of the registry (its owner destroys it, not DestroyRegistry).
+    void LeaveRegistry();
     // Destroys every registered entity; the count goes back to 0.
     static void DestroyRegistry();
 
