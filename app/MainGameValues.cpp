@@ -4,6 +4,7 @@
 
 #include "app/debug/CheatKeys.h"
 #include "app/MainGame.h"
+#include "game/levels/GameObject.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "ui/framework/MenuList.h"
@@ -52,4 +53,11 @@ CMainGameValues s_Values; // main thread
 void InstallMainGameValues()
 {
     SetMainGameValues(&s_Values);
+    // The animation keys of game objects that set the time scale.
+    SInstanceKeyEffects effects;
+    effects.pfnSetTimeScale = [](float fScale) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->SetTimeScale(fScale);
+    };
+    CInstance_Game::SetKeyEffects(effects);
 }

@@ -177,6 +177,7 @@ void CMainGame::UpdateGame()
     SetupRasterizerViews();
     NetworkGameFrameStep();
     CFxManager::Get().SetGamePaused(bPaused);
+    CInstance_Game::SetGamePaused(bPaused);
     // 2: a camp save asked for by the level load.
     if (m_bCampSaveRequest)
     {

@@ -261,14 +261,7 @@ float CInstance_Game::GetScreenDistance2(float x, float y)
     if (!m_bScreenQuery)
         return 99999.9f;
     const float aPoint[3] = {m_vPosition.x, m_vPosition.y + m_fPickHeight, m_vPosition.z};
-    float aCamera[3] = {0, 0, 0};
-    float aOrientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    CKelvarCamera::GetPosition(0, aCamera);
-    CKelvarCamera::GetCameraMatrix(0, aOrientation);
-    const float* pForward = aOrientation + 6;
-    const float fDepth = (aPoint[0] - aCamera[0]) * pForward[0] + (aPoint[1] - aCamera[1]) * pForward[1] +
-                         (aPoint[2] - aCamera[2]) * pForward[2];
-    if (fDepth < 0.0f)
+    if (CKelvarCamera::GetDepthInFront(0, aPoint) < 0.0f)
         return 1e8f;
     float aScreen[2] = {0, 0};
     CKelvarCamera::ProjectToScreen(0, aPoint, aScreen);

@@ -161,14 +161,7 @@ void ComputeLoopSoundGain(float* pGain, float* pPan, const float* pPosition)
         return;
 
     // Behind the camera plane the projection mirrors left and right.
-    float vCamera[3] = {0.0f, 0.0f, 0.0f};
-    float aOrientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    CKelvarCamera::GetPosition(0, vCamera);
-    CKelvarCamera::GetCameraMatrix(0, aOrientation);
-    const float* pForward = aOrientation + 6;
-    const float fDepth = (pPosition[0] - vCamera[0]) * pForward[0] + (pPosition[1] - vCamera[1]) * pForward[1] +
-                         (pPosition[2] - vCamera[2]) * pForward[2];
-    if (fDepth < 0.0f)
+    if (CKelvarCamera::GetDepthInFront(0, pPosition) < 0.0f)
         *pPan = -*pPan;
 }
 

@@ -144,6 +144,16 @@ int32_t CMorvaInstanceTable::FindMesh(const char* pDataPath)
     return nMesh;
 }
 
+void CMorvaInstanceTable::Finish(CMorvaInstance* p, bool bSkipIfRegistered)
+{
+    p->Init();
+    // Counts as placed without being linked into a sector (its sector stays -1, so that no unlink of a
+    // list it is not in ever runs).
+    p->m_nFloorZone = 0;
+    p->m_nFlags = (p->m_nFlags & ~kLoaderClearedFlags) | kLoaderSetFlags;
+    Register(p, bSkipIfRegistered);
+}
+
 void CMorvaInstanceTable::Register(CMorvaInstance* pInstance, bool bSkipIfRegistered)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -164,12 +174,7 @@ CMorvaInstance* CMorvaInstanceTable::Prepare(const char* pPath, int32_t nRows, i
     if (nRows > 0 && nChannels > 0)
         if (CAnimPlayer* pPlayer = p->GetAnimPlayer(); pPlayer && pPlayer->GetRowCount() == 0)
             pPlayer->Create(nRows, nChannels);
-    p->Init();
-    // Counts as placed without being linked into a sector (its sector stays -1, so that no unlink of a
-    // list it is not in ever runs).
-    p->m_nFloorZone = 0;
-    p->m_nFlags = (p->m_nFlags & ~kLoaderClearedFlags) | kLoaderSetFlags;
-    Register(p, bSkipIfRegistered);
+    Finish(p, bSkipIfRegistered);
     return p;
 }
 
@@ -286,10 +291,7 @@ CMorvaInstance* CMorvaInstanceTable::CloneEngineInstance(const CMorvaInstance* p
             pPlayer->SetOwner(pTarget);
             pPlayer->Create(nRows, nChannels);
         }
-    pTarget->Init();
-    pTarget->m_nFloorZone = 0;
-    pTarget->m_nFlags = (pTarget->m_nFlags & ~kLoaderClearedFlags) | kLoaderSetFlags;
-    Register(pTarget, true);
+    Finish(pTarget, true);
     return pTarget;
 }
 

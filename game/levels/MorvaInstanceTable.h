@@ -93,6 +93,8 @@ private:
     // Steps of creating or re-initialising an instance shared by the loaders.
     CMorvaInstance* Prepare(const char* pPath, int32_t nRows, int32_t nChannels, CMorvaInstance* pExisting,
                             bool bSkipIfRegistered, bool* pCreated);
+    // The last steps: initialised, placed, flagged and listed as created.
+    void Finish(CMorvaInstance* p, bool bSkipIfRegistered);
     int32_t FindMesh(const char* pDataPath);
     void Register(CMorvaInstance* pInstance, bool bSkipIfRegistered);
 

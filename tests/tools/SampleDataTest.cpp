@@ -282,6 +282,9 @@ TEST_F(SampleDataTest, CrateMeshesMaterialTextureAndAnimationLoad)
     ASSERT_EQ(set.m_nAnimCount, 1);
     EXPECT_EQ(set.m_pAnims[0].m_nKeyCount, 21);
     EXPECT_FLOAT_EQ(set.m_pAnims[0].m_fLength, 2.0f);
+    AnimSet shared{};
+    LoadAnimStore(&shared, In(SampleData::kSharedAnimationBank).c_str());
+    EXPECT_EQ(shared.m_nAnimCount, 1) << "the shared animation bank";
 }
 
 TEST_F(SampleDataTest, StubShadersParseWithTheirStage)

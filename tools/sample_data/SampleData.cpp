@@ -536,6 +536,11 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::string sAnimation = (root / kCrateAnimation).string();
     if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))
         bOk = Fail("animation", sAnimation);
+    // The shared motion-capture bank of the game objects without animations of their own.
+    const fs::path sharedBank = root / kSharedAnimationBank;
+    if (!MakeFolder(sharedBank.parent_path()) ||
+        !WriteAnimStoreFile(sharedBank.string().c_str(), CrateAnimations()))
+        bOk = Fail("shared animation bank", sharedBank.string());
 
     // Stub shaders of the built-in programs and the registered shaders.
     if (!WriteShaders(root / kShaderFolder, options.m_aShaders))

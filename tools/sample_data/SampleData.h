@@ -20,6 +20,7 @@
 //   ObjetCommun/Objects/Props/Crate/crate.mat, Default.mat,
 //     crate_diffuse.tga                                            its material files and texture
 //   ObjetCommun/Objects/Props/Crate/crate.anim                     an animation of the crate's node
+//   ObjetCommun/Characters/MaleWhite/Mocap.big                     the game objects' shared animation bank
 //   Shaders/<name>_v.bin/.lst, <name>_p.bin/.lst                   stub shaders of the built-in programs,
 //                                                                  of every shader the renderer registers
 //                                                                  and of the shader names given
@@ -45,6 +46,7 @@ inline constexpr const char* kCampRaidFolder = "Raids/Camp/Camp/";
 inline constexpr const char* kCampRaidId = "RAID_CAMP";
 inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
 inline constexpr const char* kCrateAnimation = "ObjetCommun/Objects/Props/Crate/crate.anim";
+inline constexpr const char* kSharedAnimationBank = "ObjetCommun/Characters/MaleWhite/Mocap.big";
 inline constexpr const char* kShaderFolder = "Shaders/";
 inline constexpr const char* kVideoFolder = "Video/";
 inline constexpr const char* kTitleVideo = "Video/Title_screen.mp4";

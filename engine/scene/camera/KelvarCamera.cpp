@@ -434,6 +434,17 @@ void CKelvarCamera::GetCameraMatrix(int32_t nSlot, float* pOut9)
         c->GetOrientation(pOut9);
 }
 
+float CKelvarCamera::GetDepthInFront(int32_t nSlot, const float* pPoint3)
+{
+    float aCamera[3] = {0.0f, 0.0f, 0.0f};
+    float aOrientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    GetPosition(nSlot, aCamera);
+    GetCameraMatrix(nSlot, aOrientation);
+    const float* pForward = aOrientation + 6;
+    return (pPoint3[0] - aCamera[0]) * pForward[0] + (pPoint3[1] - aCamera[1]) * pForward[1] +
+           (pPoint3[2] - aCamera[2]) * pForward[2];
+}
+
 void CKelvarCamera::GetCameraMatrixTransposed(int32_t nSlot, float* pOut9)
 {
     if (CKelvarCamera* c = GetActiveCamera(nSlot))

@@ -84,6 +84,8 @@ public:
     static CKelvarCamera* GetMotionCamera(int32_t nSlot);
     static void GetPosition(int32_t nSlot, float* pOut3);
     static void GetCameraMatrix(int32_t nSlot, float* pOut9);
+    // How far the point lies in front of the slot's camera plane (along its forward row); negative behind.
+    static float GetDepthInFront(int32_t nSlot, const float* pPoint3);
     static void GetCameraMatrixTransposed(int32_t nSlot, float* pOut9);
     static void GetNearFar(int32_t nSlot, float* pNear, float* pFar);
     static void GetFov(int32_t nSlot, float* pOutDegrees);
