@@ -8,6 +8,7 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "game/entities/MainGameValues.h"
+#include "game/levels/CustomKeyData.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/GameSounds.h"
 #include "game/levels/InstanceGameVisibleInterface.h"
@@ -54,44 +55,6 @@ int32_t RenderFrame()
     return g_pRasterizer ? g_pRasterizer->m_nFrameCounter : 0;
 }
 
-// Reads the key's data fields in order; false once the data runs out (the key is then ignored).
-class CKeyReader
-{
-public:
-    explicit CKeyReader(const SAnimCustomKey& key) : m_pData(key.m_pData), m_nLeft(key.m_pData ? key.m_nDataBytes : 0) {}
-    template <class T> bool Read(T* pOut)
-    {
-        if (m_nLeft < static_cast<int32_t>(sizeof(T)))
-            return false;
-        std::memcpy(pOut, m_pData, sizeof(T));
-        m_pData += sizeof(T);
-        m_nLeft -= static_cast<int32_t>(sizeof(T));
-        return true;
-    }
-
-private:
-    const uint8_t* m_pData;
-    int32_t m_nLeft;
-};
-
-// first + a random integer in [0, last - first]; false (logged) for a range whose last id is below its first.
-bool PickInRange(int32_t nFirst, int32_t nLast, int32_t* pOut)
-{
-    if (nLast < nFirst)
-    {
-        LogPrintf("Custom key: sound range %d..%d ends below its start, skipped\n", nFirst, nLast);
-        return false;
-    }
-    const int64_t nSpan = int64_t(nLast) - nFirst + 1;
-    *pOut = static_cast<int32_t>(nFirst + RandomInt(static_cast<int>(nSpan > 0x7FFFFFFF ? 0x7FFFFFFF : nSpan)));
-    return true;
-}
-
-// A roll of 100 x a draw of 0..32767 over 32767.
-float RollPercent()
-{
-    return 100.0f * RandomFloat();
-}
 } // namespace
 
 CInstance_Game::CInstance_Game()
@@ -462,7 +425,7 @@ void CInstance_Game::OnMocapCustomKey(const SAnimCustomKey& key)
             }
         }
         int32_t nSound = 0;
-        if (PickInRange(nFirst, nLast, &nSound))
+        if (PickSoundInRange(nFirst, nLast, &nSound))
             PlayKeySound(nSound, fVolume, fPitch, true);
         return;
     }
@@ -490,7 +453,7 @@ void CInstance_Game::OnMocapCustomKey(const SAnimCustomKey& key)
             !data.Read(&fListener))
             return;
         int32_t nSound = 0;
-        if (PickInRange(nFirst, nLast, &nSound))
+        if (PickSoundInRange(nFirst, nLast, &nSound))
             PlaySoundWithVolume(nSound, fVolume, fListener, fPitch);
         return;
     }
@@ -541,6 +504,11 @@ bool CInstance_Game::IsGamePaused()
 void CInstance_Game::SetKeyEffects(const SInstanceKeyEffects& effects)
 {
     s_KeyEffects = effects;
+}
+
+const SInstanceKeyEffects& CInstance_Game::GetKeyEffects()
+{
+    return s_KeyEffects;
 }
 
 void CInstance_Game::AddMaskedCount(uint32_t* pCounter, uint32_t nAmount)

@@ -126,6 +126,7 @@ public:
     static void SetGamePaused(bool bPaused);
     static bool IsGamePaused();
     static void SetKeyEffects(const SInstanceKeyEffects& effects);
+    static const SInstanceKeyEffects& GetKeyEffects();
     // The bank lives while some game instance that asked for it exists.
     static CAnimPlayer* GetSharedAnimationBank();
     // A fixed-mask counter kept masked in memory: stored = ((amount ^ mask) + (stored ^ mask)) ^ mask.

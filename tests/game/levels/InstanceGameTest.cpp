@@ -14,6 +14,7 @@
 #include "game/entities/MainGameValues.h"
 #include "game/entities/SavedObjectXML.h"
 #include "game/levels/InstanceGameVisibleInterface.h"
+#include "game/levels/MorvaInstanceCustom.h"
 #include "game/levels/MorvaInstanceGame.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "support/LogCapture.h"
@@ -190,6 +191,29 @@ TEST_F(InstanceGameTest, RangeKeysThrottleTheirPairsAndSkipBackwardRanges)
     Key(6, Pack(int32_t(5), int32_t(31), int32_t(31), 1.0f, 1.0f));
     ASSERT_EQ(m_player.started.size(), 5u) << "only the key for this subtype";
     EXPECT_EQ(m_player.started[4].m_nResourceId, 31);
+}
+
+TEST_F(InstanceGameTest, StandaloneInstancesPlayTheirKeysWithMappedIds)
+{
+    CMorvaInstanceCustom custom;
+    custom.m_vPosition = {3.0f, 4.0f, 5.0f};
+    custom.SetSoundIdMapping([](int32_t n) { return n + 1000; });
+    const auto fire = [&](int32_t nKind, const std::vector<uint8_t>& data) {
+        custom.OnCustomKey({0, 0.0f, nKind, data.data(), static_cast<int32_t>(data.size())}, 0);
+    };
+    fire(1, Pack(int32_t(20), int32_t(20), 0.5f, 1.0f, 250.0f));
+    fire(7, Pack(int32_t(30), int32_t(30), 1.0f, 1.0f, 0.0f));
+    fire(0, Pack(int32_t(40), 1.0f, 0.0f, 100.0f, 1.0f));
+    fire(1, Pack(int32_t(20), int32_t(20), 0.5f)); // cut short
+    fire(6, Pack(int32_t(0), int32_t(1), int32_t(1), 1.0f, 1.0f)); // not a standalone kind
+    ASSERT_EQ(m_player.started.size(), 3u);
+    EXPECT_EQ(m_player.started[0].m_nResourceId, 1020);
+    EXPECT_FLOAT_EQ(m_player.started[0].m_fMinDistance, 250.0f) << "the key's own minimum distance";
+    EXPECT_FLOAT_EQ(m_player.started[0].m_vPosition[1], 4.0f);
+    EXPECT_EQ(m_player.started[1].m_nResourceId, 1030);
+    EXPECT_FALSE(m_player.started[1].m_bPositioned);
+    EXPECT_EQ(m_player.started[2].m_nResourceId, 1040);
+    EXPECT_FLOAT_EQ(m_player.started[2].m_fMinDistance, 600.0f);
 }
 
 TEST_F(InstanceGameTest, EffectKeysReachTheInstalledEffects)
