@@ -1,15 +1,40 @@
 #include "online/FadeSlot.h"
 
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceTexture.h"
+#include "engine/render/frame/DrawOps.h"
+#include "engine/render/frame/SpriteBatch.h"
+
 namespace
 {
+constexpr uint32_t kPlainTextureId = PackResourceId(0, e_ResourceTexture, 0); // the plain sprite's texture
+constexpr int32_t kScreenLayer = 8;      // the frame's 2D list, drawn in submission order
+constexpr int32_t kWholeBackBuffer = 1;  // the 2D layout that stretches over the whole back buffer
+
 int s_nQuads = 0;          // main thread
 uint32_t s_nLastQuad = 0;  // main thread
+
+// The plain texture of the resource banks when they hold one, else the renderer's white texture.
+int32_t PlainTexture()
+{
+    const SResourceTexture* p = GetResourceTextureRecord(kPlainTextureId);
+    return p && p->m_nTextureHandle >= 0 ? p->m_nTextureHandle : GetPlainTextureHandle();
+}
 } // namespace
 
-void DrawFullScreenColorQuad(uint32_t nArgb, int32_t)
+void DrawFullScreenColorQuad(uint32_t nArgb, int32_t nAdditive)
 {
     ++s_nQuads;
     s_nLastQuad = nArgb;
+    // The 2D shader doubles the colour (0x80 a channel leaves a texel as it is): the channels are halved,
+    // rounding up, so the screen shows the colour named (white stays white, black stays black).
+    uint32_t nColour = nArgb & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        nColour |= ((((nArgb >> shift) & 0xFFu) + 1u) >> 1) << shift;
+    static const float kCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    static const float kUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    SubmitQuadToDrawLists(kCorners, kUv, nColour, PlainTexture(), nAdditive == 0, kScreenLayer, kWholeBackBuffer);
 }
 
 int GetFullScreenQuadCount()

@@ -3,9 +3,10 @@
 // frame with the colour's alpha following the time left.
 #include <cstdint>
 
-// One full-screen quad of the ARGB colour. The 2D drawing comes with the renderer; until then the quads
-// are recorded.
-void DrawFullScreenColorQuad(uint32_t nArgb, int32_t nFlag);
+// One quad of the ARGB colour over the whole screen, on the frame's 2D list after what is there already
+// (the plain texture tinted, alpha blended; added when nAdditive is not 0). Nothing is drawn without the
+// frame's draw lists. The quads asked for are counted, and the last colour kept, for the frame's tests.
+void DrawFullScreenColorQuad(uint32_t nArgb, int32_t nAdditive);
 int GetFullScreenQuadCount();
 uint32_t GetLastFullScreenQuadColour();
 

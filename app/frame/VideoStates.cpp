@@ -34,6 +34,7 @@ constexpr float kIntroDelaySeconds = 0.5f;
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kPictureColour = 0xFF808080; // the picture's four corners (grey: the texels as they are)
 constexpr int32_t k2DLayer = 8;                 // the frame's 2D list
+constexpr int32_t kWholeBackBuffer = 1;         // the 2D layout stretched over the whole back buffer
 
 // Files under the layer folder of the game configuration, by video kind.
 constexpr const char* kVideoFiles[] = {
@@ -275,7 +276,8 @@ void CMainGame::DrawVideoFrame()
     const float fTop = (540.0f - 540.0f) / fDesignHeight, fBottom = (540.0f + 540.0f) / fDesignHeight;
     const float aCorners[4][2] = {{fLeft, fTop}, {fRight, fTop}, {fLeft, fBottom}, {fRight, fBottom}};
     const float aUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    SubmitQuadToDrawLists(aCorners, aUv, kPictureColour, g_nVideoTextureHandle, true, k2DLayer); // refusals logged there
+    SubmitQuadToDrawLists(aCorners, aUv, kPictureColour, g_nVideoTextureHandle, true, k2DLayer,
+                          kWholeBackBuffer); // refusals logged there
     if (m_pSubtitles)
         m_pSubtitles->Update(m_pClock->m_fFrameTime);
     if (m_bSkipStarted)

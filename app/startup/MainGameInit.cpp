@@ -31,6 +31,7 @@
 #include "engine/foundation/threads/Thread.h"
 #include "app/frame/GameDisplay.h"
 #include "engine/render/device/Display.h"
+#include "engine/render/device/RenderEngineModules.h"
 #include "engine/render/shadows/ShadowRenderer.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/render/frame/TextDrawList.h"
@@ -346,6 +347,9 @@ bool CMainGame::Init(const SDisplaySettings& display)
     EngineLogPrintf("avant InitEngineModules");
     LogLoadingTime("avant InitEngineModules");
     InstallSceneEngineModules();
+    // The renderer's tables: vertex geometry records and the sampler, blend, depth-stencil and rasterizer
+    // state objects of the display's device.
+    InstallRenderEngineModules();
     // The drawing mode and the frame modules come first: the modules' step makes the draw lists.
     InstallRenderHandOff(m_bMultiThreaded);
     SEngineSizeTable sizes = MakeEngineSizeTable(*m_pGameConfig, m_bMultiThreaded);

@@ -2,6 +2,7 @@
 // and in GLSL.
 #include "platform/render/SoftwarePrograms_local.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Gpu
@@ -45,14 +46,17 @@ void VsFlat(const SShadeContext& ctx, const float (*in)[4], SVsOutput* out)
     VsScreenQuad(ctx, clip, out);
 }
 
+// "2DShader" pixel: the texel modulated by the colour, whose red, green and blue count twice (0x80 a
+// channel leaves the texel as it is); alpha multiplies as it is.
 bool Ps2D(const SShadeContext& ctx, const float* var, int n, float* out)
 {
     for (int i = 0; i < n; ++i, var += 8, out += 4)
     {
         float t[4];
         ctx.Sample(0, var[0], var[1], t);
-        for (int c = 0; c < 4; ++c)
-            out[c] = t[c] * var[4 + c];
+        for (int c = 0; c < 3; ++c)
+            out[c] = std::min(t[c] * var[4 + c] * 2.0f, 1.0f);
+        out[3] = t[3] * var[7];
     }
     return false;
 }
@@ -112,7 +116,9 @@ layout(binding = 0) uniform sampler2D g_tTexture;
 layout(location = 0) out vec4 outColour;
 void main()
 {
-    outColour = texture(g_tTexture, vTexCoord) * vColour;
+    // Red, green and blue of the colour count twice (0x80 a channel leaves the texel as it is).
+    vec4 t = texture(g_tTexture, vTexCoord);
+    outColour = vec4(min(t.rgb * vColour.rgb * 2.0, vec3(1.0)), t.a * vColour.a);
 }
 )";
 

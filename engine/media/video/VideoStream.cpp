@@ -35,11 +35,13 @@ const char* AvError(int nError, char* pBuffer, size_t nSize)
     return pBuffer;
 }
 
+// The formats with a pad byte (choices 2 and 3) are converted with an opaque one (255): the bitmap's
+// texture has an alpha channel, and a picture with a clear pad byte would draw transparent.
 AVPixelFormat OutputPixelFormat(int nChoice)
 {
-    static const AVPixelFormat kFormats[8] = {AV_PIX_FMT_RGB24, AV_PIX_FMT_BGR24, AV_PIX_FMT_RGB0, AV_PIX_FMT_BGR0,
+    static const AVPixelFormat kFormats[8] = {AV_PIX_FMT_RGB24, AV_PIX_FMT_BGR24, AV_PIX_FMT_RGBA, AV_PIX_FMT_BGRA,
                                               AV_PIX_FMT_BGRA,  AV_PIX_FMT_RGBA,  AV_PIX_FMT_ABGR, AV_PIX_FMT_ARGB};
-    return (nChoice >= 0 && nChoice < 8) ? kFormats[nChoice] : AV_PIX_FMT_BGR0;
+    return (nChoice >= 0 && nChoice < 8) ? kFormats[nChoice] : AV_PIX_FMT_BGRA;
 }
 
 void SleepMicroseconds(int n)

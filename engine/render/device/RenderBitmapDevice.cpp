@@ -15,7 +15,8 @@
 
 namespace
 {
-// The view through which a target's texture is reached (colour or depth).
+// The view through which a target's texture is reached (colour or depth; the shader view of a rewritten
+// texture).
 Gpu::ITexture2D* TargetTexture(const SBitmapTargetViews& v)
 {
     Gpu::IResource* pResource = nullptr;
@@ -23,6 +24,8 @@ Gpu::ITexture2D* TargetTexture(const SBitmapTargetViews& v)
         pResource = static_cast<Gpu::IRenderTargetView*>(v.m_pRenderTargetView)->GetResource();
     else if (v.m_pDepthView)
         pResource = static_cast<Gpu::IDepthStencilView*>(v.m_pDepthView)->GetResource();
+    else if (v.m_pShaderView)
+        pResource = static_cast<Gpu::IShaderResourceView*>(v.m_pShaderView)->GetResource();
     return pResource && pResource->IsTexture() ? static_cast<Gpu::ITexture2D*>(pResource) : nullptr;
 }
 
@@ -50,6 +53,26 @@ public:
         pOut->m_pRenderTargetView = views.m_pRenderTarget;
         pOut->m_pDepthView = views.m_pDepth;
         pOut->m_pReadOnlyDepthView = views.m_pDepthReadOnly;
+        return true;
+    }
+
+    bool CreateTexture(int32_t nHandle, int32_t nFormat, int32_t nWidth, int32_t nHeight,
+                       SBitmapTargetViews* pOut) override
+    {
+        STextureBitmapDesc desc;
+        desc.m_nFormat = nFormat;
+        desc.m_nWidth = nWidth;
+        desc.m_nHeight = nHeight;
+        Gpu::ITexture2D* pTexture = nullptr;
+        Gpu::IShaderResourceView* pView = nullptr;
+        if (!CreateDynamicTexture(&pTexture, &pView, desc))
+            return false;
+        char szName[32];
+        std::snprintf(szName, sizeof szName, "bitmap %d", nHandle);
+        pTexture->SetDebugName(szName);
+        pTexture->Release(); // the view keeps it
+        *pOut = SBitmapTargetViews();
+        pOut->m_pShaderView = pView;
         return true;
     }
 
@@ -111,8 +134,26 @@ public:
         CDisplay* pDisplay = GetDisplay();
         Gpu::ITexture2D* pTexture = TargetTexture(views);
         Gpu::IContext* pContext = pDisplay ? GetCurrentContext() : nullptr;
-        if (pTexture && pContext && pData)
+        if (!pTexture || !pContext || !pData)
+            return;
+        if (views.m_pRenderTargetView || views.m_pDepthView)
+        {
             pContext->UpdateSubresource(pTexture, 0, pData, nPitch);
+            return;
+        }
+        // A rewritten texture is dynamic: mapped, discarding what it held, and filled row by row.
+        Gpu::SMapped mapped;
+        if (pContext->Map(pTexture, 0, Gpu::e_MapWriteDiscard, 0, &mapped) != Gpu::e_Ok || !mapped.m_pData)
+        {
+            LogPrintf("The texels of %s could not be written\n", pTexture->GetDebugName());
+            return;
+        }
+        const Gpu::STexture2DDesc desc = pTexture->GetDesc();
+        const uint32_t nRow = mapped.m_nRowPitch < nPitch ? mapped.m_nRowPitch : nPitch;
+        for (uint32_t y = 0; y < desc.m_nHeight; ++y)
+            std::memcpy(static_cast<uint8_t*>(mapped.m_pData) + size_t(y) * mapped.m_nRowPitch,
+                        static_cast<const uint8_t*>(pData) + size_t(y) * nPitch, nRow);
+        pContext->Unmap(pTexture, 0);
     }
 
     void BindTexture(void* pShaderView, int nSlot) override

@@ -332,21 +332,27 @@ DeviceState* AllocDeviceStateRecords(MorvaEngine::CMixedAllocator* pArena, uint3
     return pArena ? pArena->AllocPlain<DeviceState>(nCount) : nullptr;
 }
 
-int32_t CreateDefaultTexture()
+namespace
 {
-    // The default outlives every level: texture handles are taken outside the level's resources.
+int32_t s_nPlainTexture = -1; // main thread
+
+// A persistent 2 x 2 texture of one RGBA texel value with its texture handle (address modes 1, 1, 0,
+// filters 0, 0, 0); -1 when the bitmap, its texture or the handle cannot be made.
+int32_t CreateSolidTexture(const char* szName, uint32_t nTexel, BitmapHandle* pBitmap)
+{
+    // It outlives every level: texture handles are taken outside the level's resources.
     SetTextureHandleLevelResourceMode(false);
-    const BitmapHandle bitmap = BitmapCreate("DefaultTexture");
+    const BitmapHandle bitmap = BitmapCreate(szName);
     int32_t handle = -1;
     if (bitmap >= 0)
     {
-        static const uint8_t kTexels[16] = {};
+        const uint32_t aTexels[4] = {nTexel, nTexel, nTexel, nTexel};
         SSceneTextureDesc desc;
         desc.m_nWidth = 2;
         desc.m_nHeight = 2;
         desc.m_nFormat = 28; // RGBA, 8 bits a channel
         SSceneSubresource level;
-        level.m_pData = kTexels;
+        level.m_pData = aTexels;
         level.m_nRowPitch = 8;
         level.m_nSlicePitch = 16;
         ISceneGpu* gpu = GetSceneGpu();
@@ -362,6 +368,19 @@ int32_t CreateDefaultTexture()
     {
         SetTextureHandleAddressModes(handle, 1, 1, 0);
         SetTextureHandleFilter(handle, 0, 0, 0);
+    }
+    SetTextureHandleLevelResourceMode(IsLevelResourceMode());
+    *pBitmap = bitmap;
+    return handle;
+}
+} // namespace
+
+int32_t CreateDefaultTexture()
+{
+    BitmapHandle bitmap = -1;
+    const int32_t handle = CreateSolidTexture("DefaultTexture", 0u, &bitmap);
+    if (handle >= 0)
+    {
         SetDefaultBitmap(bitmap);
         SetDefaultTextureHandle(handle);
     }
@@ -369,6 +388,19 @@ int32_t CreateDefaultTexture()
     {
         LogPrintf("CreateDefaultTexture: the default texture could not be made\n");
     }
-    SetTextureHandleLevelResourceMode(IsLevelResourceMode());
     return handle;
+}
+
+int32_t CreatePlainTexture()
+{
+    BitmapHandle bitmap = -1;
+    s_nPlainTexture = CreateSolidTexture("PlainTexture", 0xFFFFFFFFu, &bitmap);
+    if (s_nPlainTexture < 0)
+        LogPrintf("CreatePlainTexture: the plain texture could not be made\n");
+    return s_nPlainTexture;
+}
+
+int32_t GetPlainTextureHandle()
+{
+    return s_nPlainTexture;
 }

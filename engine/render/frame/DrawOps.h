@@ -81,3 +81,7 @@ DeviceState* AllocDeviceStateRecords(MorvaEngine::CMixedAllocator* pArena, uint3
 // uses for -1. Returns the texture handle, or -1 (logged) when the bitmap, its texture or the handle
 // cannot be made.
 int32_t CreateDefaultTexture();
+// The same with white texels: the plain texture that screen quads are tinted from (their colour is the
+// quad's). Made by the renderer's start-up; GetPlainTextureHandle is -1 until then or when it failed.
+int32_t CreatePlainTexture();
+int32_t GetPlainTextureHandle();

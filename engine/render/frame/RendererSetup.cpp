@@ -105,7 +105,7 @@ bool InitRendererServices(int32_t nShadowQuality)
     InstallCameraEnvironment();
     if (!GetSpriteBatch())
         s_pSpriteBatch = std::make_unique<CSpriteBatch>();
-    if (CreateDefaultTexture() < 0)
+    if (CreateDefaultTexture() < 0 || CreatePlainTexture() < 0)
         bOk = false; // logged by the texture code
     ShadowRenderer::SetShadowQuality(nShadowQuality);
     FrameStopwatchReset();

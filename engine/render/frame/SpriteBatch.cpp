@@ -393,7 +393,7 @@ int32_t SubmitTextToDrawLists(const CFontDrawRecorder& text)
 }
 
 DynamicDraw* SubmitQuadToDrawLists(const float (*pCorners)[2], const float (*pUv)[2], uint32_t nColour,
-                                   int32_t nTexture, bool bAlphaBlend, int32_t nLayer)
+                                   int32_t nTexture, bool bAlphaBlend, int32_t nLayer, int32_t nLayoutMode)
 {
     DrawList* pLists = DrawList::Get();
     MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena();
@@ -409,7 +409,7 @@ DynamicDraw* SubmitQuadToDrawLists(const float (*pCorners)[2], const float (*pUv
     const float fType = bAlphaBlend ? 1.0f : 2.0f;
     AddSemanticValue(GameSemantic(e_GameDiffuseMap), &nTexture, &pDraw->m_pParameters, pArena);
     AddSemanticValue(EngineSemantic(e_EngineTransparencyType), &fType, &pDraw->m_pParameters, pArena);
-    FillQuad(pDraw, pCorners, pUv, nColour, 0);
+    FillQuad(pDraw, pCorners, pUv, nColour, nLayoutMode);
     return pDraw;
 }
 

@@ -96,10 +96,11 @@ void SetSpriteBatch(CSpriteBatch* pBatch);
 int32_t SubmitTextToDrawLists(const CFontDrawRecorder& text);
 
 // One quad of the 2D shader on the frame's draw lists (layer nLayer, the parameters in the frame arena), as
-// CSpriteBatch::QueueQuad makes it for the batch: the game frame's path for full-screen pictures. Null when
-// the draw lists or the frame arena are missing or refuse it.
+// CSpriteBatch::QueueQuad makes it for the batch: the game frame's path for full-screen pictures and screen
+// colours. nLayoutMode forces a 2D layout mode (0: the display's; 1: the whole back buffer). Null when the
+// draw lists or the frame arena are missing or refuse it.
 DynamicDraw* SubmitQuadToDrawLists(const float (*pCorners)[2], const float (*pUv)[2], uint32_t nColour,
-                                   int32_t nTexture, bool bAlphaBlend, int32_t nLayer);
+                                   int32_t nTexture, bool bAlphaBlend, int32_t nLayer, int32_t nLayoutMode = 0);
 
 // Draw callbacks of the effect framework's contract for dynamic draws: one pass, -1 instead of 0 to stop.
 int Draw2DShader(SDrawCallbackContext* pContext);

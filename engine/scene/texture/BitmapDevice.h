@@ -9,7 +9,8 @@
 
 // The views of one render-target bitmap: a shader view and either a render-target view (colour formats) or
 // a writable and a read-only depth view (depth formats 21 and 22; the read-only one may be null when the
-// device has none). The device holds one reference on each until ReleaseTarget.
+// device has none). A texture the CPU rewrites has its shader view only. The device holds one reference on
+// each until ReleaseTarget.
 struct SBitmapTargetViews
 {
     void* m_pShaderView = nullptr;
@@ -26,10 +27,18 @@ public:
     // (nothing made) when the device refuses.
     virtual bool CreateTarget(int32_t nHandle, int32_t nFormat, int32_t nWidth, int32_t nHeight,
                               SBitmapTargetViews* pOut) = 0;
+    // A texture that the CPU rewrites as a whole (through WriteTarget) and the shaders sample, for bitmap
+    // nHandle: only its shader view is set. False (nothing made) when the device refuses.
+    virtual bool CreateTexture(int32_t nHandle, int32_t nFormat, int32_t nWidth, int32_t nHeight,
+                               SBitmapTargetViews* pOut)
+    {
+        (void)nHandle, (void)nFormat, (void)nWidth, (void)nHeight, (void)pOut;
+        return false;
+    }
     virtual void ReleaseTarget(SBitmapTargetViews* pViews) = 0;
     // The target's texels into pOut (rows nPitch bytes apart, nRows rows); false when it cannot be read.
     virtual bool ReadTarget(const SBitmapTargetViews& views, void* pOut, uint32_t nPitch, int32_t nRows) = 0;
-    // The texels of pData (rows nPitch bytes apart) into the target.
+    // The texels of pData (rows nPitch bytes apart) into the target or the rewritten texture.
     virtual void WriteTarget(const SBitmapTargetViews& views, const void* pData, uint32_t nPitch) = 0;
 
     // Bindings for the next draw. A null texture view unbinds the slot; a null render-target view binds the

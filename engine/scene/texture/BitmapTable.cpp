@@ -335,9 +335,20 @@ bool BitmapDesc::CreateGpuObjects() const
             p->m_pReadOnlyDepthView = v.m_pReadOnlyDepthView;
             return true;
         }
-        if (p->m_bRenderTarget && s_pDevice)
-            AssetLog(e_AssetLogProgram, "CreateGpuObjects : the device refuses target %d (%d x %d, format %d)\n",
-                     m_nHandle, m_nWidth, m_nHeight, m_nFormat);
+        // A texture the CPU writes through its copy (a video's pictures): a device texture that each unlock
+        // refreshes, sampled as any texture.
+        const bool bWrittenTexture = !p->m_bRenderTarget && (m_nFlags & 0x5) == 0x5 && !bDepth;
+        if (bWrittenTexture && s_pDevice && s_pDevice->CreateTexture(m_nHandle, m_nFormat, m_nWidth, m_nHeight, &v))
+        {
+            p->m_aTexels.assign(size_t(p->m_nPitch) * size_t(m_nHeight), 0);
+            p->m_pTargetDevice = s_pDevice;
+            p->m_pShaderView = v.m_pShaderView;
+            p->m_bDeviceShaderView = v.m_pShaderView != nullptr;
+            return true;
+        }
+        if ((p->m_bRenderTarget || bWrittenTexture) && s_pDevice)
+            AssetLog(e_AssetLogProgram, "CreateGpuObjects : the device refuses %s %d (%d x %d, format %d)\n",
+                     p->m_bRenderTarget ? "target" : "texture", m_nHandle, m_nWidth, m_nHeight, m_nFormat);
         p->m_aTexels.assign(size_t(p->m_nPitch) * size_t(m_nHeight), 0);
         // No device: the texels stand for the texture and the views are their address.
         p->m_pRenderTargetView = p->m_bRenderTarget && !bDepth ? p->m_aTexels.data() : nullptr;
@@ -365,8 +376,9 @@ void* BitmapLock(BitmapHandle h, int /*nSubResource*/, int /*nMode*/, uint32_t* 
         p->m_aTexels.assign(size_t(p->m_nPitch) * size_t(p->m_Desc.m_nHeight), 0);
     if (!p || p->m_aTexels.empty())
         return nullptr;
-    // A device target is read back first, so the texels are what the passes drew.
-    if (p->m_pTargetDevice && HoldsWholeTarget(*p) &&
+    // A device target is read back first, so the texels are what the passes drew (a rewritten texture's
+    // copy is what was last written).
+    if (p->m_pTargetDevice && p->m_bRenderTarget && HoldsWholeTarget(*p) &&
         !p->m_pTargetDevice->ReadTarget(TargetViews(*p), p->m_aTexels.data(), p->m_nPitch, p->m_Desc.m_nHeight))
         AssetLog(e_AssetLogProgram, "BitmapLock : the texels of target %d cannot be read\n", h);
     p->m_bLocked = true;
@@ -381,8 +393,8 @@ void BitmapUnlock(BitmapHandle h, int)
     if (!p || !p->m_bLocked)
         return;
     p->m_bLocked = false;
-    // What the caller wrote goes back into a colour target.
-    if (p->m_pTargetDevice && p->m_pRenderTargetView && HoldsWholeTarget(*p))
+    // What the caller wrote goes back into a colour target or the rewritten texture.
+    if (p->m_pTargetDevice && (p->m_pRenderTargetView || !p->m_bRenderTarget) && HoldsWholeTarget(*p))
         p->m_pTargetDevice->WriteTarget(TargetViews(*p), p->m_aTexels.data(), p->m_nPitch);
 }
 

@@ -63,8 +63,9 @@ public:
     void* m_pReadOnlyDepthView = nullptr;
     uint32_t m_nPitch = 0;               // CPU texels of a described texture
     std::vector<uint8_t> m_aTexels;
-    // The bitmap device that made this render target's views (BitmapDevice.h); null when the CPU texels
-    // stand for them. Lock then reads the device's texels and Unlock writes them back.
+    // The bitmap device that made this render target's views, or the device texture of a texture with a
+    // CPU copy (flags 0x1 and 0x4) (BitmapDevice.h); null when the CPU texels stand for them. Lock then reads
+    // a target's texels from the device, and Unlock writes the texels back to the target or the texture.
     IBitmapDevice* m_pTargetDevice = nullptr;
     bool m_bDeviceShaderView = false;    // the shader view is a device view that binding may send
     bool m_bLocked = false;

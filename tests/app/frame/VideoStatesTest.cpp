@@ -224,8 +224,8 @@ TEST_F(VideoStatesTest, PictureIsDrawnOnThe2DListOnceTheVideoTextureHasOne)
     g_nVideoTextureHandle = -1;
     game.DrawVideoFrame();
     pLists->PublishFrame();
-    EXPECT_FALSE(pLists->HasCommands(e_DrawLayers, 1u << 8)) << "no video texture: no picture";
-    EXPECT_EQ(GetFullScreenQuadCount(), blacks + 1) << "a black screen instead";
+    EXPECT_EQ(GetFullScreenQuadCount(), blacks + 1) << "no video texture: a black screen instead of the picture";
+    EXPECT_TRUE(pLists->HasCommands(e_DrawLayers, 1u << 8)) << "the black screen's quad on the frame's 2D list";
     g_nVideoTextureHandle = 3;
     game.DrawVideoFrame();
     pLists->PublishFrame();

@@ -202,8 +202,9 @@ void Draw2DFrame(SDeviceUnderTest& t)
         return keep(b);
     };
     std::vector<SVertex2D> quads;
-    Quad(quads, 0.0f, 0.0f, 0.5f, 0.5f, 0xFFFFFFFFu);     // the checker, untinted
-    Quad(quads, 0.5f, 0.25f, 0.75f, 0.75f, 0xFF00FF80u);  // the checker, tinted
+    // The 2D shader's colours count twice: 0x80 a channel leaves a texel as it is.
+    Quad(quads, 0.0f, 0.0f, 0.5f, 0.5f, 0xFF808080u);     // the checker, untinted
+    Quad(quads, 0.5f, 0.25f, 0.75f, 0.75f, 0xFF008040u);  // the checker, tinted
     const size_t textStart = quads.size();
     Quad(quads, 0.0f, 0.625f, 1.0f / 12, 0.75f, 0xFF20FFFFu); // two 8 x 8 glyphs
     Quad(quads, 1.0f / 12, 0.625f, 2.0f / 12, 0.75f, 0x80FFFFFFu);

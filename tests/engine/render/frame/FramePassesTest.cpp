@@ -201,7 +201,8 @@ TEST_F(FramePassesTest, LevelFrameDrawsEachPassIntoItsTargetsAndShowsTheSprite)
     CSpriteBatch batch;
     SSpriteRecord sprite;
     sprite.m_fRight = sprite.m_fBottom = 1.0f;
-    DynamicDraw* pSprite = batch.DrawSprite(320.0f, 240.0f, sprite, 256.0f, 144.0f, 0xFF40C020u, 0.0f, true, 1);
+    // The 2D shader doubles the colour's channels: the white texels show as 0x20, 0xC0, 0x40.
+    DynamicDraw* pSprite = batch.DrawSprite(320.0f, 240.0f, sprite, 256.0f, 144.0f, 0xFF206010u, 0.0f, true, 1);
     ASSERT_NE(pSprite, nullptr);
     EXPECT_EQ(nSpriteTexture, 0);
     DrawCommand* pCommand = NewDrawCommand(1, e_DrawLayers, 8);

@@ -1,0 +1,174 @@
+// A whole run on the bundled sample data, headless on the memory device: the frames the swap chain
+// presents show the start-up movies' pictures, and the menu level's fade from black over them.
+#include "app/AppTestSupport.h"
+
+#include "app/MainGame.h"
+#include "app/session/PlayerOptions.h"
+#include "app/startup/GameMain.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/media/video/KelvarVideo.h"
+#include "engine/render/device/Display.h"
+#include "net/NetworkLayer.h"
+#include "platform/render/GpuDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace apptest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int32_t kWidth = 320, kHeight = 180; // a small back buffer keeps the software frames quick
+
+// What a frame had built when it was handed off, and the frame the next hand-off presented (the drawing
+// side draws a frame while the next one is built).
+struct SFrame
+{
+    int32_t nState = 0;
+    int32_t nVideoKind = 0;
+    bool bPicture = false;       // the video had a picture
+    bool bCovered = false;       // a black screen, a fade or a skip drew over it
+    float fFade = 0.0f;          // the fade slot's time left over its total, 0 without a fade
+    std::vector<uint32_t> aTexels; // RGBA8, kWidth x kHeight
+
+    // Red, green and blue at fractions (fx, fy) of the frame.
+    void At(float fx, float fy, int* pRgb) const
+    {
+        const size_t x = std::min<size_t>(kWidth - 1, size_t(fx * kWidth));
+        const size_t y = std::min<size_t>(kHeight - 1, size_t(fy * kHeight));
+        const uint32_t t = aTexels[y * kWidth + x];
+        for (int c = 0; c < 3; ++c)
+            pRgb[c] = int((t >> (8 * c)) & 0xFF);
+    }
+};
+
+class PresentedFramesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+        if (!szData || !*szData)
+            GTEST_SKIP() << "no data folder given";
+        // The run's layout, as the run script makes it: the game in Bin with its data in "../Data/", the
+        // banks and text headers under the layer folder's "Layer1", the shaders in Bin's "Shaders".
+        const fs::path root = m_folder.Path();
+        fs::copy(szData, root / "Data", fs::copy_options::recursive);
+        fs::create_directories(root / "Data/ObjetCommun/WldExportation/Layer1");
+        fs::copy(root / "Data/Layer1", root / "Data/ObjetCommun/WldExportation/Layer1", fs::copy_options::recursive);
+        fs::create_directories(root / "Bin/Shaders");
+        fs::copy(root / "Data/Shaders", root / "Bin/Shaders", fs::copy_options::recursive);
+        SGeneralSettings settings;
+        settings.SetToolDefaults();
+        settings.m_nWidth = kWidth;
+        settings.m_nHeight = kHeight;
+        settings.m_nWindowed = 1;
+        settings.m_nVerticalSync = 0;
+        ASSERT_TRUE(WriteGeneralConfigFile((root / "Bin" / kGeneralConfigName).string().c_str(), settings));
+
+        SetDatedLogging(false);
+        ResetNetworkLayerRecord();
+        GetPlayerOptions() = SPlayerOptions{};
+        m_nSavedChoice = Gpu::GetDeviceChoice();
+        m_startup.sWorkingFolder = (root / "Bin").string();
+        m_startup.nShowCommand = 0;
+        m_startup.bLoadingQuiz = false;
+        m_startup.args = {"-device", "memory"};
+    }
+    void TearDown() override
+    {
+        Gpu::SetDeviceChoice(m_nSavedChoice);
+        SetDatedLogging(true);
+        GetGeneralSettings().SetStartValues();
+    }
+
+    CTempRunFolder m_folder;
+    SGameStartup m_startup;
+    uint32_t m_nSavedChoice = 0;
+};
+
+TEST_F(PresentedFramesTest, StartUpMoviesAndTheirFadeReachTheSwapChain)
+{
+    // Frames of 0.05 s: the menu level's fade from black ends over the title movie, the intro follows.
+    CSteppedTimeSource clock(0.05);
+    std::vector<SFrame> frames; // frames[i]: what frame i built, with what presented it
+    m_startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        const CDisplay* pDisplay = GetDisplay();
+        if (!frames.empty() && pDisplay && pDisplay->m_pSwapChain)
+            frames.back().aTexels = pDisplay->m_pSwapChain->GetFrameImage();
+        SFrame f;
+        f.nState = game.GetState();
+        f.nVideoKind = game.GetVideoKind();
+        f.bPicture = g_pVideoPlayer && g_pVideoPlayer->HasPicture();
+        const SFadeSlot& fade = game.GetFadeSlot(0);
+        f.fFade = fade.IsActive() && fade.fTotal > 0.0f ? fade.fTimeLeft / fade.fTotal : 0.0f;
+        f.bCovered = !game.IsLevelStartFadeDone() || game.GetBlackScreenTime() > 0.0f || game.IsSkipStarted();
+        frames.push_back(std::move(f));
+        // The intro has ended: the menu shows.
+        if (game.GetState() == e_StateMenu || game.GetFrameCount() >= 120)
+            game.RequestQuit();
+    };
+    ASSERT_EQ(GameMain(m_startup), 0);
+    ASSERT_EQ(frames.back().nState, e_StateMenu) << "the intro has ended";
+
+    // The sample movies' pictures are gradients: red 0x20 (title) or 0x60 (intro) plus x, blue 0x60 or 0x10
+    // plus twice y, on 64 x 36 texels; green turns with the picture.
+    struct SMovie
+    {
+        int32_t nKind;
+        int nRed, nBlue;
+    } movies[] = {{1, 0x20, 0x60}, {2, 0x60, 0x10}};
+    int shown = 0, halfway = 0;
+    for (const SFrame& f : frames)
+    {
+        if (f.aTexels.size() != size_t(kWidth) * kHeight || f.nState != e_StateVideoOver || !f.bPicture)
+            continue;
+        const SMovie* pMovie = nullptr;
+        for (const SMovie& m : movies)
+            if (m.nKind == f.nVideoKind)
+                pMovie = &m;
+        ASSERT_NE(pMovie, nullptr);
+        // Three points across the middle row (texels 12, 32 and 51 of 64, row 18 of 36): a bar sweeps over
+        // the pictures, and covers one of them at most.
+        const float aX[3] = {0.2f, 0.5f, 0.8f};
+        const int aTexelX[3] = {12, 32, 51};
+        const float fSeen = 1.0f - f.fFade; // the fade's share of the picture
+        int near = 0, between = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            int rgb[3];
+            f.At(aX[i], 0.5f, rgb);
+            const int red = pMovie->nRed + aTexelX[i], blue = pMovie->nBlue + 2 * 18;
+            near += std::abs(rgb[0] - int(red * fSeen)) <= 10 && std::abs(rgb[2] - int(blue * fSeen)) <= 10;
+            between += rgb[0] > red / 4 && rgb[0] < red * 3 / 4;
+        }
+        if (f.bCovered)
+            continue;
+        if (f.fFade == 0.0f)
+        {
+            // The picture over the whole screen, its texels as they are.
+            ++shown;
+            EXPECT_GE(near, 2) << "kind " << f.nVideoKind;
+        }
+        else if (f.fFade > 0.4f && f.fFade < 0.6f)
+        {
+            // Halfway through the fade from black: neither black nor the picture, the picture's share of it.
+            ++halfway;
+            EXPECT_GE(between, 2) << "fade " << f.fFade;
+            EXPECT_GE(near, 2) << "fade " << f.fFade;
+        }
+    }
+    EXPECT_GT(shown, 0) << "no frame showed a movie uncovered";
+    EXPECT_GT(halfway, 0) << "no frame was presented halfway through the fade";
+}
+} // namespace
