@@ -46,3 +46,42 @@ inline float RollPercent()
 {
     return 100.0f * RandomFloat();
 }
+
+// The data of the sound keys and the effect key that the game instances and the standalone instances both
+// play, each read whole or not at all.
+
+// Key 0: one sound, played when a roll of 0..100 falls in [min, max).
+struct SChanceSoundKey
+{
+    int32_t nSound = -1;
+    float fVolume = 1.0f, fMin = 0.0f, fMax = 0.0f, fPitch = 1.0f;
+    bool Read(CKeyReader& data)
+    {
+        return data.Read(&nSound) && data.Read(&fVolume) && data.Read(&fMin) && data.Read(&fMax) &&
+               data.Read(&fPitch);
+    }
+    bool Rolled() const
+    {
+        const float fRoll = RollPercent();
+        return fMin <= fRoll && fRoll < fMax;
+    }
+};
+
+// Key 2: an effect by subtype, with two integer arguments.
+struct SEffectKey
+{
+    int32_t nSubtype = 0, a = 0, b = 0;
+    bool Read(CKeyReader& data) { return data.Read(&nSubtype) && data.Read(&a) && data.Read(&b); }
+};
+
+// Key 7: a sound drawn from a range of ids, with its listener value.
+struct SRangeSoundKey
+{
+    int32_t nFirst = 0, nLast = 0;
+    float fVolume = 1.0f, fPitch = 1.0f, fListener = 0.0f;
+    bool Read(CKeyReader& data)
+    {
+        return data.Read(&nFirst) && data.Read(&nLast) && data.Read(&fVolume) && data.Read(&fPitch) &&
+               data.Read(&fListener);
+    }
+};

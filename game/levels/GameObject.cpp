@@ -392,14 +392,9 @@ void CInstance_Game::OnMocapCustomKey(const SAnimCustomKey& key)
     {
     case 0:
     {
-        int32_t nSound = -1;
-        float fVolume = 1.0f, fMin = 0.0f, fMax = 0.0f, fPitch = 1.0f;
-        if (!data.Read(&nSound) || !data.Read(&fVolume) || !data.Read(&fMin) || !data.Read(&fMax) ||
-            !data.Read(&fPitch))
-            return;
-        const float fRoll = RollPercent();
-        if (fMin <= fRoll && fRoll < fMax)
-            PlayKeySound(nSound, fVolume, fPitch, true);
+        SChanceSoundKey sound;
+        if (sound.Read(data) && sound.Rolled())
+            PlayKeySound(sound.nSound, sound.fVolume, sound.fPitch, true);
         return;
     }
     case 1:
@@ -431,30 +426,27 @@ void CInstance_Game::OnMocapCustomKey(const SAnimCustomKey& key)
     }
     case 2:
     {
-        int32_t nSubtype = 0, a = 0, b = 0;
-        if (!data.Read(&nSubtype) || !data.Read(&a) || !data.Read(&b))
+        SEffectKey effect;
+        if (!effect.Read(data))
             return;
         const float aPosition[3] = {m_vPosition.x, m_vPosition.y, m_vPosition.z};
-        if (nSubtype == 0 && s_KeyEffects.pfnCameraShake)
+        if (effect.nSubtype == 0 && s_KeyEffects.pfnCameraShake)
             s_KeyEffects.pfnCameraShake(aPosition, 0.7f, 60.0f, 4000.0f);
-        else if (nSubtype == 1 && s_KeyEffects.pfnWaterEffects)
+        else if (effect.nSubtype == 1 && s_KeyEffects.pfnWaterEffects)
             s_KeyEffects.pfnWaterEffects(aPosition);
-        else if (nSubtype == 7 && s_KeyEffects.pfnCameraShake)
-            s_KeyEffects.pfnCameraShake(aPosition, static_cast<float>(a) * 0.01f, static_cast<float>(b), 4000.0f);
-        else if (nSubtype == 20 && s_KeyEffects.pfnSetTimeScale)
-            s_KeyEffects.pfnSetTimeScale(a == 100 ? 1.0f : static_cast<float>(a) / 100.0f);
+        else if (effect.nSubtype == 7 && s_KeyEffects.pfnCameraShake)
+            s_KeyEffects.pfnCameraShake(aPosition, static_cast<float>(effect.a) * 0.01f, static_cast<float>(effect.b),
+                                        4000.0f);
+        else if (effect.nSubtype == 20 && s_KeyEffects.pfnSetTimeScale)
+            s_KeyEffects.pfnSetTimeScale(effect.a == 100 ? 1.0f : static_cast<float>(effect.a) / 100.0f);
         return;
     }
     case 7:
     {
-        int32_t nFirst = 0, nLast = 0;
-        float fVolume = 1.0f, fPitch = 1.0f, fListener = 0.0f;
-        if (!data.Read(&nFirst) || !data.Read(&nLast) || !data.Read(&fVolume) || !data.Read(&fPitch) ||
-            !data.Read(&fListener))
-            return;
+        SRangeSoundKey sound;
         int32_t nSound = 0;
-        if (PickSoundInRange(nFirst, nLast, &nSound))
-            PlaySoundWithVolume(nSound, fVolume, fListener, fPitch);
+        if (sound.Read(data) && PickSoundInRange(sound.nFirst, sound.nLast, &nSound))
+            PlaySoundWithVolume(nSound, sound.fVolume, sound.fListener, sound.fPitch);
         return;
     }
     default:
