@@ -5,27 +5,23 @@
 #include <cstring>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/anim/AnimStore.h"
 
-// Reads the key's data fields in order; false once the data runs out (the key is then ignored).
+// Reads the key's data fields in order (little-endian); false once the data runs out (the key is then ignored).
 class CKeyReader
 {
 public:
-    explicit CKeyReader(const SAnimCustomKey& key) : m_pData(key.m_pData), m_nLeft(key.m_pData ? key.m_nDataBytes : 0) {}
-    template <class T> bool Read(T* pOut)
+    explicit CKeyReader(const SAnimCustomKey& key)
+        : m_Bytes(key.m_pData, key.m_pData && key.m_nDataBytes > 0 ? size_t(key.m_nDataBytes) : 0)
     {
-        if (m_nLeft < static_cast<int32_t>(sizeof(T)))
-            return false;
-        std::memcpy(pOut, m_pData, sizeof(T));
-        m_pData += sizeof(T);
-        m_nLeft -= static_cast<int32_t>(sizeof(T));
-        return true;
     }
+    bool Read(int32_t* pOut) { return m_Bytes.ReadI32(*pOut); }
+    bool Read(float* pOut) { return m_Bytes.ReadF32(*pOut); }
 
 private:
-    const uint8_t* m_pData;
-    int32_t m_nLeft;
+    LittleEndian::CReader m_Bytes;
 };
 
 // first + a random integer in [0, last - first]; false (logged) for a range whose last id is below its first.
