@@ -2,7 +2,6 @@
 // Reading the data of an animation custom key and the random draws its sounds use, shared by the game
 // instances and the standalone engine instances. Main thread.
 #include <cstdint>
-#include <cstring>
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/LittleEndianReader.h"
