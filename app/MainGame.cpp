@@ -24,6 +24,7 @@
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine.h"
+#include "engine/media/script/ScriptProgram.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/threads/Thread.h"
 #include "engine/foundation/memory/TitleSmallStorage.h"
@@ -91,6 +92,7 @@ void CMainGame::SetLevelEditor(std::unique_ptr<CLevelEditor> pEditor)
 
 CMainGame::~CMainGame()
 {
+    FreeLevelScript(); // the script machine stops pointing into the level's program
     if (GetMenuList() == m_pMenuList.get())
         SetMenuList(nullptr);
     if (m_bRenderingThreadMade)

@@ -27,6 +27,7 @@ class CTitleSmallStoragePC;
 class CGameConfig;
 class CKelvarEvent;
 class CJobManager;
+class CScriptProgramData;
 class CKelvarWorld;
 class CThreadResourceLoader;
 class CGameLevel;
@@ -352,6 +353,10 @@ private:
     bool DebugKeyHeld(int32_t nKey) const;
     void InitStatic();
     void ScriptInitPass();
+    // The level's script program beside its level file ("save.xml" -> "save.zsc"), installed in the script
+    // machine; a level without one, or with a broken one (logged), runs the empty program.
+    void LoadLevelScript();
+    void FreeLevelScript();
     void InitGame();
     void StartLoaderThread();
     void UpdatePlayers();
@@ -418,6 +423,7 @@ private:
     SScriptTickState m_ScriptTick;                 // its frame flags are copied in and out of m_nFrameFlags
     IScriptTickPort* m_pScriptTickPort = nullptr;
     std::unique_ptr<IScriptTickPort> m_pScriptMachinePort;
+    std::unique_ptr<CScriptProgramData> m_pLevelScript; // installed in the script machine while its level runs
     bool m_bLevelStartFadeDone = false;
     bool m_bCampSaveRequest = false;
     bool m_bSessionFlag = false;

@@ -12,15 +12,18 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/device/Display.h"
+#include "engine/render/frame/FramePasses.h"
 #include "engine/render/frame/FrameRenderer.h"
 #include "engine/render/frame/SpriteBatch.h"
 #include "engine/render/frame/TextDrawList.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "net/NetworkLayer.h"
+#include "online/AccountManager.h"
 #include "online/CheatModes.h"
 #include "online/HttpClient.h"
 #include "online/TwitchManager.h"
 #include "ui/framework/MenuList.h"
+#include "ui/framework/WarningManager.h"
 #include "game/entities/MainGameValues.h"
 
 #include <cmath>
@@ -157,12 +160,15 @@ int CMainGame::Frame()
         break;
     }
 
-    // 7: service ticks.
+    // 7: service ticks, then the triangles the renderer drew in the last frame it finished.
+    CAccountManager::Get().Update();
+    Network::GetLocalConnection().Update();
     for (CHttpClient* pClient : {g_pSaveHttpClient, g_pStatsHttpClient, g_pTwitchHttpClient})
         if (pClient)
             pClient->Update(dt);
+    ErrorViewer::CWarningManager::UpdateAll(1);
     CTwitchManager::Get().Update(dt);
-    ScreenPrintf("Polygon drawn: %d", 0);
+    ScreenPrintf("Polygon drawn: %d", static_cast<int>(GetFrameTriangleCount()));
 
     // 8: the cheat sequence and the debug keys.
     HandleDebugKeys();

@@ -31,6 +31,7 @@
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/media/script/ScriptMessageStack.h"
+#include "engine/media/script/ScriptProgram.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/media/video/KelvarVideo.h"
 #include "engine/render/device/DeviceContextTable.h"
@@ -78,6 +79,7 @@
 #include "game/player/Personnage.h"
 #include "net/NetworkHold.h"
 #include "net/NetworkLayer.h"
+#include "platform/FileSystem.h"
 #include "net/NetworkObject.h"
 #include "online/AccountManager.h"
 #include "online/SaveXMLManager.h"
@@ -271,6 +273,7 @@ void CMainGame::CloseLevel()
     FreeLevelPendingWorldEvents();
     ScriptFree();
     ScriptNetFree();
+    FreeLevelScript();
     CCampManager::Destroy();
     // 12-13: the level editor, the level object, the dynamic instance table and the world.
     CSoundGameElts::Destroy();
@@ -512,6 +515,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
         ReadInputRecordFile(m_pGameConfig->m_sInputRecordingFile, m_InputRecorder);
     // 15: the level script.
     LogLoadingTime("avant script");
+    LoadLevelScript();
     ScriptSetTime(0);
     ScriptInitPass();
     LogLoadingTime("apres script");
@@ -685,6 +689,34 @@ void CMainGame::InitStatic()
     CLoopSounds::Create(ComputeLoopSoundGain);
     RenderTargetPool::CreateLevelPool(); // when missing
     CFxRecord::Get().LevelReset();
+}
+
+void CMainGame::LoadLevelScript()
+{
+    FreeLevelScript();
+    // Beside the level file the load read, else beside the level kind's own path.
+    const char* pLevel = m_pSectors && m_pSectors->GetLevelFile()[0] ? m_pSectors->GetLevelFile() : m_sLevelPath;
+    char path[sizeof(m_sLevelPath)];
+    if (!MakeLevelSidePath(path, sizeof(path), pLevel, ".zsc") || !PlatformFileExists(path))
+        return; // the empty program
+    auto pScript = std::make_unique<CScriptProgramData>();
+    if (!pScript->LoadFile(path) || !pScript->Validate())
+    {
+        LogPrintf("Level script %s could not be read: the level runs without a script\n", path);
+        return;
+    }
+    ScriptSetProgram(pScript->GetProgram());
+    LogPrintf("Level script %s: %u objects, %u code words\n", path, ScriptGetProgram().m_nObjectCount,
+              ScriptGetProgram().m_nCodeSize);
+    m_pLevelScript = std::move(pScript);
+}
+
+void CMainGame::FreeLevelScript()
+{
+    if (!m_pLevelScript)
+        return;
+    ScriptSetProgram(nullptr);
+    m_pLevelScript.reset();
 }
 
 void CMainGame::ScriptInitPass()

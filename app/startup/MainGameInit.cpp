@@ -16,6 +16,7 @@
 #include "engine/render/frame/FrameRenderer.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/text/BoundedString.h"
+#include "engine/foundation/text/ZorvFont.h"
 #include "engine/foundation/core/EngineModules.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/io/File.h"
@@ -559,9 +560,10 @@ void CMainGame::InitEngine(int32_t nShadowQuality)
     LogLoadingTime("apres new CRasterizer");
     LogPrintf("CKelvarRasterizer::Create\n");
 
-    // 5: the data folder that data-relative paths are made from.
+    // 5: the data folder that data-relative paths are made from; glyph pages keep their colours.
     ClearDataFolders();
     AddDataFolder(m_sDataFolder);
+    SetKeepPageColours(true);
 
     // 6: shadow-map size from the settings.
     m_nShadowMapSize = ShadowRenderer::DirectionalMapSize(nShadowQuality);

@@ -5,6 +5,7 @@
 // the spawn items register here when activated. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/scene/world/SceneVector.h"
@@ -75,6 +76,8 @@ public:
     bool LoadLevelFile(const char* pLevelPath, CLevelContent& content, LevelMeshCheck pfnMesh = nullptr);
     // The level's random seed (Load).
     uint32_t GetSeed() const { return m_nSeed; }
+    // The level file Load read (empty for a load without one).
+    const char* GetLevelFile() const { return m_sLevelFile.c_str(); }
     // The world that Load made, handed to its owner; null when Load reloaded the existing world.
     std::unique_ptr<CKelvarWorld> TakeWorld();
     bool GetDebugLines() const { return m_bDebugLines; }
@@ -149,6 +152,7 @@ private:
     CGameMap m_GameMap;
     bool m_bDebugLines = false;
     uint32_t m_nSeed = 0;
+    std::string m_sLevelFile;
     std::unique_ptr<CKelvarWorld> m_pBuiltWorld;
 };
 

@@ -755,6 +755,7 @@ bool CGameLevel::Load(CLevelContent& content, const SLevelLoadRequest& request)
     // 2-3
     char levelFile[SLevelPathBlock::kPathBytes];
     ChooseLevelPath(request.pLevelPath, levelFile, sizeof(levelFile));
+    m_sLevelFile = levelFile;
     LogLoadingTime("level LoadModelsFiles");
     if (levelFile[0])
     {

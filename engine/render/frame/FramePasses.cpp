@@ -23,6 +23,7 @@
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/material/Semantic.h"
 #include "platform/render/GpuDevice.h"
+#include <atomic>
 
 namespace
 {
@@ -32,7 +33,8 @@ SceneTargets* s_pTargets = nullptr;
 
 // Drawing thread.
 int32_t s_nLatePending = 0;
-uint32_t s_nTriangles = 0;
+// Published by the drawing thread, read by the main thread's frame.
+std::atomic<uint32_t> s_nTriangles{0};
 bool s_bMissingLogged = false;
 // Set by the shell between frames.
 bool s_bDebugView = false;
@@ -283,7 +285,7 @@ int32_t GetLateGBufferPending()
 }
 uint32_t GetFrameTriangleCount()
 {
-    return s_nTriangles;
+    return s_nTriangles.load(std::memory_order_relaxed);
 }
 void SetFrameDebugView(bool bOn, int32_t nIndex)
 {
@@ -442,7 +444,7 @@ void DrawDeferredComposition()
         BindSceneDepthReadOnly(false);
         FlushLayer(3, e_DrawOrderList);
     }
-    s_nTriangles = GetTriangleCount();
+    s_nTriangles.store(GetTriangleCount(), std::memory_order_relaxed);
 }
 
 void DrawFinalCopy()

@@ -3,6 +3,7 @@
 #include "app/AppTestSupport.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/MainGame.h"
+#include "engine/media/script/ScriptMachine.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/StringId.h"
 #include "game/levels/LevelPathBlock.h"
@@ -82,10 +83,17 @@ TEST(MenuLevelSampleData, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
         ASSERT_NE(g_pKelvarWorld, nullptr);
         EXPECT_EQ(g_pKelvarWorld->GetPolygonCount(), 5);
         EXPECT_EQ(g_pKelvarWorld->FindCell({0, 1, 0}), 0);
+        // The level's script program beside its level file runs in the script machine: the sample's one
+        // object with its counter.
+        EXPECT_EQ(ScriptGetProgram().m_nObjectCount, 1u);
+        EXPECT_EQ(ScriptGetProgram().m_nVariableCount, 2u);
         // Nothing the level needs is missing (the missing shader files have their own boxes).
         for (const std::string& box : recorder.Boxes())
             EXPECT_NE(box.find("shader default used"), std::string::npos) << box;
     }
+    // The program went with its level: the machine holds the empty one again.
+    EXPECT_EQ(ScriptGetProgram().m_nObjectCount, 0u);
+    EXPECT_EQ(ScriptGetProgram().m_pCode, nullptr);
     raids.Reset();
 }
 } // namespace
