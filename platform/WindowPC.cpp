@@ -22,8 +22,10 @@ namespace
 // read by posting threads.
 std::atomic<uint32_t> s_nPostedEvent{0};
 std::atomic<uint32_t> s_nQuitEvent{0};
-// The one window of the process; set and cleared by the window thread, read by posting threads.
+// The one window of the process and its SDL id; set and cleared by the window thread, read by posting
+// threads, which never read the window object itself: the window thread may destroy it at any time.
 std::atomic<CWindowPC*> s_pWindow{nullptr};
+std::atomic<uint32_t> s_nWindowId{0};
 // Messages made from one SDL event beyond the first, waiting for the next PlatformGetMessage.
 // Owned by the window thread.
 std::deque<SWindowMessage> s_pending;
@@ -224,6 +226,7 @@ CWindowPC* CWindowPC::Create(const SWindowDesc& desc)
     pWindow->m_nWindowId = SDL_GetWindowID(native);
     pWindow->m_pProc = desc.pProc;
     s_pending.clear();
+    s_nWindowId.store(pWindow->m_nWindowId);
     s_pWindow.store(pWindow);
     SDL_StartTextInput();
     return pWindow;
@@ -234,7 +237,8 @@ void CWindowPC::Destroy(CWindowPC* pWindow)
     if (!pWindow)
         return;
     CWindowPC* expected = pWindow;
-    s_pWindow.compare_exchange_strong(expected, nullptr);
+    if (s_pWindow.compare_exchange_strong(expected, nullptr))
+        s_nWindowId.store(0);
     SDL_DestroyWindow(static_cast<SDL_Window*>(pWindow->m_pNative));
     delete pWindow;
     s_pending.clear();
@@ -349,10 +353,18 @@ bool PlatformPostMessage(CWindowPC* pWindow, uint32_t nMessage, uint64_t nWParam
     uint32_t type = s_nPostedEvent.load();
     if (type == 0 || !SDL_WasInit(SDL_INIT_VIDEO))
         return false;
+    // A window other than the current one is gone (or going): nothing to post to.
+    uint32_t nWindowId = 0;
+    if (pWindow)
+    {
+        if (pWindow != s_pWindow.load())
+            return false;
+        nWindowId = s_nWindowId.load();
+    }
     SDL_Event e{};
     e.type = type;
     e.user.code = static_cast<int32_t>(nMessage);
-    e.user.windowID = pWindow ? pWindow->GetWindowId() : 0;
+    e.user.windowID = nWindowId;
     e.user.data1 = reinterpret_cast<void*>(static_cast<uintptr_t>(nWParam));
     e.user.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(nLParam));
     return SDL_PushEvent(&e) == 1;

@@ -125,6 +125,23 @@ TEST_F(WindowPCTest, CloseSignalsAndPostedMessagesReachTheWindow)
     EXPECT_EQ(CharsSeen(), (std::vector<uint64_t>{'z'}));
 }
 
+// Another thread may post to the window while the window thread destroys it: a window that is gone is
+// not read, and the post fails.
+TEST_F(WindowPCTest, PostingToAWindowThatIsGoneFailsWithoutReadingIt)
+{
+    CWindowPC* pGone = m_pWindow;
+    SWindowDesc desc;
+    desc.pTitle = "second";
+    desc.pProc = RecordingProc;
+    m_pWindow = CWindowPC::Create(desc); // the current window from now on; video stays started
+    ASSERT_NE(m_pWindow, nullptr);
+    CWindowPC::Destroy(pGone);
+    EXPECT_FALSE(PlatformPostMessage(pGone, e_WmChar, 'x', 0));
+    ASSERT_TRUE(PlatformPostMessage(m_pWindow, e_WmChar, 'y', 0));
+    Pump();
+    EXPECT_EQ(CharsSeen(), (std::vector<uint64_t>{'y'}));
+}
+
 TEST_F(WindowPCTest, ClipboardKeepsTextWhileTheVideoRuns)
 {
     ASSERT_TRUE(ClipboardOpen());
