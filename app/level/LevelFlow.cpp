@@ -16,6 +16,7 @@
 #include "app/level/LevelTexturePack.h"
 #include "engine/render/frame/RendererSetup.h"
 #include "game/levels/GameLevel.h"
+#include "game/levels/LevelItems.h"
 #include "app/level/LoadingScreenThread.h"
 #include "app/frame/WorldEventDispatch.h"
 #include "engine/foundation/text/BoundedString.h"
@@ -280,6 +281,9 @@ void CMainGame::CloseLevel()
     m_pLevelEditor.reset();
     m_pLevelContent.reset();
     m_pSectors.reset();
+    // The level's items are gone: their trigger registrations and gameplay names go too.
+    ClearTriggers();
+    ClearGameplayNames();
     CMorvaInstanceTable::Destroy();
     m_pWorld.reset();
     CloseLevelRenderer(); // after the world: its instance table holds the static lights

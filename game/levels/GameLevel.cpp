@@ -252,7 +252,7 @@ bool CGameLevel::FindZoneAt(const SVec3& vPosition, int32_t* pZone, int8_t* pCol
             const CBlock* pBlock = GetBlock(nColumn + dc, nRow + dr);
             if (!pBlock)
                 continue;
-            const int32_t nZone = pBlock->FindZoneAt(vPosition);
+            const int32_t nZone = pBlock->FindZoneAt(vPosition, true);
             if (nZone != -1)
             {
                 if (pZone)

@@ -25,10 +25,10 @@ SPrototypeRow* GetRows()
 {
     static SPrototypeRow s_aRows[e_ItemKindCount] = {
         {"mesh", MakeItem(0)},
-        {"surface", MakeItem(2)},
+        {"surface", std::make_unique<CGameplaySurface>()},
         {"light", MakeItem(0)},
         {"fx", MakeItem(0)},
-        {"trigger", MakeItem(0)},
+        {"trigger", std::make_unique<CGameplayTrigger>()},
         {"Pspawn", std::make_unique<CPlayerSpawn>()},
         {"NMspawn", std::make_unique<CNavMeshSpawn>()},
         {"door", MakeItem(3)},

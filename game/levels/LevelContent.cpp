@@ -320,7 +320,11 @@ void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAsse
                     place.assets.push_back(pAsset);
                     // A copy of the asset's group on the cell, placed by the element.
                     if (const CItemsGroup* pAssetGroup = pCell ? table.GetGroup(table.Find(pAsset)) : nullptr)
-                        pCell->AddChild(pAssetGroup->Clone())->ReadXml(a);
+                    {
+                        std::unique_ptr<CEditorItem> pCopy = pAssetGroup->Clone();
+                        pCopy->ReadXml(a);
+                        pCell->AddChild(std::move(pCopy));
+                    }
                 }
             }
         }

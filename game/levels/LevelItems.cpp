@@ -76,84 +76,6 @@ void CNavMeshSpawn::Activate(int32_t)
         s_pSpawnRegistry->AddNavSpawn(this);
 }
 
-CEditorItem::CEditorItem(const CEditorItem& other)
-    : m_vLocalPosition(other.m_vLocalPosition), m_vScale(other.m_vScale), m_nFlags(other.m_nFlags),
-      m_nCategory(other.m_nCategory), m_bHideable(other.m_bHideable)
-{
-    std::memcpy(m_aRotation, other.m_aRotation, sizeof(m_aRotation));
-    for (const auto& pChild : other.m_Children)
-        AddChild(pChild->Clone());
-}
-
-std::unique_ptr<CEditorItem> CEditorItem::Clone() const
-{
-    return std::unique_ptr<CEditorItem>(new CEditorItem(*this));
-}
-
-bool CEditorItem::ReadXml(const tinyxml2::XMLElement* pElement)
-{
-    for (const auto& pChild : m_Children)
-        pChild->ReadXml(pElement);
-    return true;
-}
-
-void CEditorItem::Activate(int32_t)
-{
-    for (const auto& pChild : m_Children)
-        pChild->Activate(1);
-}
-
-void CEditorItem::SetRotation(const float* pRows)
-{
-    if (pRows)
-        std::memcpy(m_aRotation, pRows, sizeof(m_aRotation));
-}
-
-CEditorItem* CEditorItem::AddChild(std::unique_ptr<CEditorItem> pChild)
-{
-    if (!pChild)
-        return nullptr;
-    pChild->m_pParent = this;
-    m_Children.push_back(std::move(pChild));
-    return m_Children.back().get();
-}
-
-CEditorItem* CEditorItem::GetChild(int32_t i) const
-{
-    return i >= 0 && i < GetChildCount() ? m_Children[static_cast<size_t>(i)].get() : nullptr;
-}
-
-void CEditorItem::GetWorldPosition(const CEditorItem* pItem, SVec3* pOut)
-{
-    if (!pOut)
-        return;
-    SVec3 vSum;
-    int nDepth = 0;
-    for (const CEditorItem* p = pItem; p; p = p->m_pParent)
-    {
-        if (++nDepth > 64)
-        {
-            LogPrintf("CEditorItem::GetWorldPosition: parent chain longer than 64 items, cut\n");
-            break;
-        }
-        vSum += p->m_vLocalPosition;
-    }
-    *pOut = vSum;
-}
-
-int32_t CBlock::FindZoneAt(const SVec3& v) const
-{
-    ++m_nZoneQueries;
-    for (size_t n = 0; n < m_Zones.size(); ++n)
-    {
-        const SZoneBox& box = m_Zones[n];
-        if (v.x >= box.m_vMin.x && v.x <= box.m_vMax.x && v.y >= box.m_vMin.y && v.y <= box.m_vMax.y &&
-            v.z >= box.m_vMin.z && v.z <= box.m_vMax.z)
-            return static_cast<int32_t>(n);
-    }
-    return -1;
-}
-
 std::unique_ptr<CEditorItem> CBlock::Clone() const
 {
     return std::unique_ptr<CEditorItem>(new CBlock(*this));
@@ -177,17 +99,8 @@ void CBlock::CopyFrom(const CBlock& other)
 {
     if (&other == this)
         return;
-    m_vLocalPosition = other.m_vLocalPosition;
-    std::memcpy(m_aRotation, other.m_aRotation, sizeof(m_aRotation));
-    m_vScale = other.m_vScale;
-    m_nFlags = other.m_nFlags;
-    m_nCategory = other.m_nCategory;
-    m_bHideable = other.m_bHideable;
-    DeleteChildren();
-    for (int32_t i = 0; i < other.GetChildCount(); ++i)
-        AddChild(other.GetChild(i)->Clone());
+    CEditorItem::CopyFrom(other);
     m_sMeshFile = other.m_sMeshFile;
-    m_Zones = other.m_Zones;
     m_nRotation = other.m_nRotation;
 }
 

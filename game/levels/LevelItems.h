@@ -1,9 +1,11 @@
 #pragma once
-// Level items: the placed-item base with its transform, parent and owned children, the two kinds of spawn
-// item, and the grid blocks, which carry a block mesh with its items and answer which of their zone items
-// holds a position. Items groups are in ItemsGroup.h. The editor's side of the items (drawing, writing,
-// picking) comes with the level editor. Main thread only.
+// Level items: the placed-object base (CGameInstance) and the item base (CEditorItem) with its owned
+// children, named-children map, gameplay name and zones; the queries game code runs over item trees; the
+// spawn items, gameplay surfaces, triggers with the process-wide table of active triggers, and the grid
+// blocks. Items groups are in ItemsGroup.h. The editor's side of the items (drawing, options) comes with
+// the level editor. Main thread only; the process-wide tables are unguarded.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,60 +14,241 @@
 
 namespace tinyxml2
 {
+class XMLDocument;
 class XMLElement;
 }
 
-// The base of every placed level item: a local transform, a parent and owned children, and the flag
-// word that decides whether the item is shown and updated (only while the word is 0).
-class CEditorItem
+// An oriented box: centre, three unit axes and the half extent along each (world units).
+struct SOrientedBox
+{
+    SVec3 vCentre;
+    SVec3 aAxes[3] = {SVec3(1, 0, 0), SVec3(0, 1, 0), SVec3(0, 0, 1)};
+    SVec3 vExtents; // half sizes along the axes, >= 0
+
+    bool Contains(const SVec3& vPoint) const;
+    // The box as three half-axis vectors (axis x extent).
+    void GetHalfAxes(SVec3* pOut3) const;
+};
+
+// The separating-axis test of the segment (centre, unit direction, half length) against the box given by
+// its centre and three half-axis vectors: the three box axes, then the cross products of the direction
+// with them.
+bool SegmentHitsOrientedBox(const SVec3& vSegmentCentre, const SVec3& vDirection, float fHalfLength,
+                            const SVec3& vBoxCentre, const SVec3* pHalfAxes3);
+
+// The placed-object base: a transform relative to the parent item, visibility and the render instance of
+// the object's mesh (not owned: neither destructor releases it, copies share it).
+class CGameInstance
 {
 public:
-    static constexpr uint16_t kFlagHidden = 0x1;   // bit 0: hidden (a group's unchosen variants)
-    static constexpr uint16_t kFlagDisabled = 0x2; // bit 1: disabled by the group's conditions
+    CGameInstance() = default;
+    virtual ~CGameInstance() = default;
 
-    CEditorItem() = default;
-    virtual ~CEditorItem() = default;
-    CEditorItem& operator=(const CEditorItem&) = delete;
-
-    // World position of the item: its local position carried through its parents. A parent chain
-    // longer than 64 items (a loop) stops there, logged.
-    static void GetWorldPosition(const CEditorItem* pItem, SVec3* pOut);
-
-    // A new item of the same kind with the same transform, flags and copies of the children.
-    virtual std::unique_ptr<CEditorItem> Clone() const;
-    // Settings from a level or group file element; the base lets its children read it.
-    virtual bool ReadXml(const tinyxml2::XMLElement* pElement);
-    // The item comes into play; the base activates its children (with 1).
-    virtual void Activate(int32_t nArg);
-
-    // rotation := the given rows (three axis rows, row-major).
-    void SetRotation(const float* pRows);
-    void SetPosition(const SVec3& v) { m_vLocalPosition = v; }
-    void SetScale(const SVec3& v) { m_vScale = v; }
+    // Hands the world transform to the mesh instance; nothing without one.
+    virtual void Update() {}
+    // With half sizes: centre the position, axes the rotation rows times the half sizes. Without: the
+    // mesh's bounds, which come with the mesh loader (false until then, and always without a mesh).
+    virtual bool GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec3* pHalfSizes) const;
+    // rotation := the given rows (three axis rows, row-major); null is ignored.
+    virtual void SetRotation(const float* pRows);
+    virtual void SetPosition(const SVec3& v) { m_vLocalPosition = v; }
+    virtual void SetScale(const SVec3& v) { m_vScale = v; }
+    virtual void SetVisible(uint8_t bVisible) { m_bVisible = bVisible; }
     const float* GetRotationRows() const { return m_aRotation; }
 
-    // Takes the child (parent set to this item); null is ignored.
-    CEditorItem* AddChild(std::unique_ptr<CEditorItem> pChild);
-    int32_t GetChildCount() const { return static_cast<int32_t>(m_Children.size()); }
-    // Child i, null outside the children.
-    CEditorItem* GetChild(int32_t i) const;
-    void DeleteChildren() { m_Children.clear(); }
-
     SVec3 m_vLocalPosition;
-    float m_aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float m_aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows: the item's axes (points are row vectors)
     SVec3 m_vScale{1.0f, 1.0f, 1.0f};
-    CEditorItem* m_pParent = nullptr;
-    uint16_t m_nFlags = 0;      // kFlagHidden | kFlagDisabled
-    uint16_t m_nCategory = 0;   // 1 items group, 2 gameplay surface, 3 spawn point, 0 others
-    bool m_bHideable = true;    // an items group may draw "no variant"
+    uint8_t m_bVisible = 1;
+    void* m_pMeshInstance = nullptr; // the engine render instance of the mesh, not owned
 
 protected:
-    // Copies the transform, flags and children (cloned); the parent stays unset.
+    CGameInstance(const CGameInstance&) = default;
+    CGameInstance& operator=(const CGameInstance&) = default;
+};
+
+// A zone of an item: an oriented box from one house node of the item's mesh, the pair of digits that
+// chains it with the other zones of the same pair, and the children whose world position lies inside it.
+struct SItemZone
+{
+    SOrientedBox localBox;   // in the item's space, extents already x 100; the item's world transform
+                             // places it when asked
+    uint8_t aPair[2] = {0, 0};
+    int32_t nPrevious = -1;  // nearest earlier zone with the same pair
+    int32_t nNext = -1;      // nearest later zone with the same pair
+    std::vector<uint16_t> children; // positions in the item's children
+};
+
+// The base of every placed level item: a transform relative to its parent, owned children (some
+// registered under a name id), the flag word that decides whether the item is shown, queried and
+// updated (only while it is 0), a gameplay name with its id, and the zones built from its mesh's house
+// nodes, which hide their children while a player stands in them.
+class CEditorItem : public CGameInstance
+{
+public:
+    static constexpr uint16_t kFlagHidden = 0x1;   // bit 0: hidden by the editor or the level file
+    static constexpr uint16_t kFlagDisabled = 0x2; // bit 1: hidden by the item's conditions
+    static constexpr int32_t kMaxZones = 128;
+    static constexpr int32_t kMaxGameplayNames = 512;
+    static constexpr uint16_t kMaxChildren = 0xFFFF;
+
+    CEditorItem() = default;
+    ~CEditorItem() override;
+    CEditorItem& operator=(const CEditorItem&) = delete;
+
+    // ---- virtual operations ----
+    // The mesh transform; then the zones' children shown, the zone boxes placed, and the children of every
+    // zone chain that holds a player hidden; then every child that is not hidden, recursively.
+    void Update() override;
+    // The base box with the parent's world position added to the centre.
+    bool GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec3* pHalfSizes) const override;
+    // Settings from a level or group file element; the base lets its children read it. True.
+    virtual bool ReadXml(const tinyxml2::XMLElement* pElement);
+    // False without children; otherwise an "info" element under the parent into which every child writes.
+    virtual bool WriteXml(tinyxml2::XMLDocument* pDocument, tinyxml2::XMLElement* pParent) const;
+    // A new item of the same kind, a copy of this one (CopyFrom).
+    virtual std::unique_ptr<CEditorItem> Clone() const;
+    virtual void NotifyChildren(int32_t nFlag);
+    // Nothing when hidden or nArg is 0; otherwise the children are activated with 1.
+    virtual void Activate(int32_t nArg);
+    // Deactivates every child (each told its position).
+    virtual void Deactivate(int32_t nPositionInParent);
+    virtual void SyncTransform(int32_t nFlag);
+    // Children (hidden ones only when asked) whose box the segment hits, while the capacity lasts; with the
+    // recursive flag each visited child's own hits follow it. The number stored.
+    virtual int32_t CollectHits(CEditorItem** ppOut, int32_t nCapacity, const SVec3& vCentre, const SVec3& vDirection,
+                                float fHalfLength, const SVec3* pHalfSizes, bool bRecursive, bool bIncludeHidden);
+    // The first descendant whose box the segment hits (each child before its own children); null when none.
+    virtual CEditorItem* FindFirstHit(const SVec3& vCentre, const SVec3& vDirection, float fHalfLength,
+                                      const SVec3* pHalfSizes, bool bRecursive, bool bIncludeHidden);
+    virtual void UpdateConditions(int32_t nVisibleOnly);
+    // Appends the child (parent set to this item), registered under the name's id, or without a name under
+    // the child's own name when it has one, and in every zone holding its world position. True when a zone
+    // took it; false also for a null child or a full children array (the child is then destroyed, logged).
+    virtual bool AddChild(std::unique_ptr<CEditorItem> pChild, const char* pName = nullptr);
+    // Takes the child out (the last child moves into its place) and hands it back; null when it is not a
+    // child of this item.
+    virtual std::unique_ptr<CEditorItem> RemoveChild(CEditorItem* pChild);
+
+    // ---- tree ----
+    CEditorItem* const* GetChildren(int32_t* pCount) const;
+    int32_t GetChildCount() const { return static_cast<int32_t>(m_Children.size()); }
+    CEditorItem* GetChild(int32_t i) const; // null outside the children
+    CEditorItem* GetParent() const { return m_pParent; }
+    void SetParent(CEditorItem* pParent) { m_pParent = pParent; }
+    uint16_t GetKind() const { return m_nCategory; }
+    const char* GetName() const { return m_pName; }
+    int32_t GetId() const { return m_nId; }
+    bool IsHidden() const { return m_nFlags != 0; }
+    // The parent's RemoveChild with this item: the item comes back owned; null without a parent.
+    std::unique_ptr<CEditorItem> RemoveFromParent();
+    // Destroys every child (deactivated first).
+    void DeleteChildren();
+    // Copies the transform, mesh reference, flags, kind, name and id, the editor bytes and the zones, and
+    // replaces the children by clones of the other's; the parent stays.
+    void CopyFrom(const CEditorItem& other);
+
+    // ---- queries over the tree ----
+    // This item when its id matches, then (recursive) the matching descendants, depth first, while the
+    // capacity lasts; hidden descendants only when asked. The count stored.
+    int32_t FindItemsById(int32_t nId, CEditorItem** ppOut, int32_t nCapacity, bool bRecursive, bool bIncludeHidden);
+    int32_t FindItemsByName(const char* pName, CEditorItem** ppOut, int32_t nCapacity, bool bRecursive,
+                            bool bIncludeHidden);
+    // The entries of the named-children map, plus (recursive) those of the descendants.
+    int32_t CountNamedChildren(bool bRecursive, bool bIncludeHidden) const;
+    // Adds every (id, position) entry of the visible named children (hidden ones when asked), and
+    // (recursive) the descendants'.
+    void CollectIdEntries(std::multimap<int32_t, uint16_t>* pOut, bool bRecursive, bool bIncludeHidden) const;
+    // The distinct ids among those entries, in id order, at most the capacity; their number in *pCount.
+    void CollectIds(int32_t* pOut, int32_t nCapacity, int32_t* pCount, bool bRecursive, bool bIncludeHidden) const;
+    // World positions (3 floats each) of the children registered under the id (hidden ones only when asked),
+    // then (recursive) those of each child's own tree in child order, while a whole position fits in the
+    // capacity (in floats). Their number in *pCount.
+    void CollectItemPositions(int32_t nId, float* pOut, int32_t nCapacityFloats, int32_t* pCount, bool bRecursive,
+                              bool bIncludeHidden) const;
+    void CollectItemPositionsByName(const char* pName, float* pOut, int32_t nCapacityFloats, int32_t* pCount,
+                                    bool bRecursive, bool bIncludeHidden) const;
+
+    // ---- world transform ----
+    // Parent's world position + (parent's world scale x position) x parent's world rotation. A parent
+    // chain longer than 64 items (a loop) is cut there, logged.
+    SVec3 GetWorldPosition() const;
+    static void GetWorldPosition(const CEditorItem* pItem, SVec3* pOut);
+    // Own rotation x parent's world rotation (rows).
+    void GetWorldRotation(float* pOut9) const;
+    // Parent's world scale x own scale, component-wise.
+    SVec3 GetWorldScale() const;
+    // The position that puts the item at that world point under its parent.
+    void SetWorldPosition(const SVec3& vPoint);
+
+    // ---- zones ----
+    // Rebuilds the zones from the house nodes (flag 0x800) of the CPU mesh: box from the node transform
+    // with its extents x 100; pair from the name's last two characters (a digit's value, 0 for another
+    // character or a name shorter than two). At most kMaxZones: further nodes are left out, logged.
+    void BuildZones(int32_t hCpuMesh);
+    // Adds one zone with that local box and pair, chained with the earlier zones of its pair; its index,
+    // or -1 (logged) when kMaxZones are held. The children already inside it join it.
+    int32_t AddZone(const SOrientedBox& localBox, uint8_t nPairFirst, uint8_t nPairSecond);
+    void ClearZones() { m_Zones.clear(); }
+    int32_t GetZoneCount() const { return static_cast<int32_t>(m_Zones.size()); }
+    const SItemZone* GetZone(int32_t n) const;
+    // The first own zone whose box (world scale applied) holds the point; with the recursive flag, else the
+    // first answer of a visible child. -1 when none.
+    int32_t FindZoneAt(const SVec3& vPoint, bool bRecursive) const;
+
+    // The box, given in this item's space, carried by its world transform (extents times the world scale).
+    SOrientedBox PlaceInWorld(const SOrientedBox& local) const;
+
+    // ---- gameplay names ----
+    // Null clears the name (the id stays). Otherwise the item refers to the table's text (added when new)
+    // and takes its hash as id; false, item unchanged, when the table is full ("Maximum gameplay surfaces
+    // names reached (%d), increase the limit").
+    bool SetGameplayName(const char* pName);
+
+    CEditorItem* m_pParent = nullptr;
+    uint16_t m_nFlags = 0;      // kFlagHidden | kFlagDisabled
+    uint16_t m_nCategory = 0;   // kind: 1 items group, 2 gameplay surface or trigger, 3 spawn point, 0 others
+    uint8_t m_bSolid = 1;       // takes part in the collision file and the navigation obstacles
+    uint8_t m_bDeletable = 0;   // placed in the editor, which may delete it
+    bool m_bHideable = true;    // an items group may draw "no variant"
+    uint8_t m_bEditable = 1;
+    mutable int32_t m_nZoneQueries = 0; // FindZoneAt calls (main thread)
+
+protected:
+    // CopyFrom of the other item; the parent stays unset.
     CEditorItem(const CEditorItem& other);
 
 private:
-    std::vector<std::unique_ptr<CEditorItem>> m_Children;
+    struct SWorldTransform
+    {
+        SVec3 vPosition;
+        float aRotation[9];
+        SVec3 vScale;
+    };
+    void GetWorldTransform(SWorldTransform* pOut) const;
+    static SOrientedBox PlaceBox(const SOrientedBox& local, const SWorldTransform& world);
+    void CollectPositions(int32_t nId, float* pOut, int32_t nCapacityFloats, int32_t* pCount, bool bRecursive,
+                          bool bIncludeHidden) const;
+
+    std::vector<CEditorItem*> m_Children; // owned
+    std::multimap<int32_t, uint16_t> m_NamedChildren; // name id -> position in m_Children
+    const char* m_pName = nullptr; // a text of the gameplay names table
+    int32_t m_nId = 0;             // name hash, 0 when never named
+    std::vector<SItemZone> m_Zones;
 };
+
+// The id of a gameplay name: 5381, then hash x 33 XOR each character as a signed byte.
+int32_t GameplayNameId(const char* pName);
+// Position of the text in the gameplay names table, -1 when absent.
+int32_t FindGameplayName(const char* pName);
+int32_t GetGameplayNameCount();
+// Empties the table (the level close, once its items are gone).
+void ClearGameplayNames();
+
+// Where the level items find the players that hide zones: up to nCapacity world positions of the active
+// players; their number. Installed by the layer that owns the players; none means no player.
+using FActivePlayerPositions = int32_t (*)(SVec3* pOut, int32_t nCapacity);
+void SetActivePlayerPositions(FActivePlayerPositions pfnPositions);
 
 // Reads exactly n floats ("%f %f ...", n at most 9) from the element's attribute into pOut; false, pOut
 // untouched, when the attribute is missing or holds fewer numbers.
@@ -115,23 +298,15 @@ private:
     CNavMeshSpawn(const CNavMeshSpawn& other) = default;
 };
 
-// Axis-aligned zone item of a block, in world units.
-struct SZoneBox
-{
-    SVec3 m_vMin;
-    SVec3 m_vMax;
-};
-
 // A grid block item (one 2,000-unit cell of the level grid): one block mesh turned by quarter turns, with
-// the items placed on it (the items groups of its LOD file) as children.
+// the items placed on it (the items groups of its LOD file) as children; its zones and its children's
+// answer which zone holds a position.
 class CBlock : public CEditorItem
 {
 public:
     CBlock() = default;
     std::unique_ptr<CEditorItem> Clone() const override;
 
-    // Index of the zone item that holds the position, -1 when none.
-    virtual int32_t FindZoneAt(const SVec3& vPosition) const;
     using CEditorItem::SetRotation;
     // Quarter turns about the vertical axis: 0..3 sets the rotation rows (cos a, 0, -sin a), (0, 1, 0),
     // (sin a, 0, cos a) for a = k x pi/2 and keeps k; other values are ignored.
@@ -148,10 +323,76 @@ public:
     bool LoadMeshAndLod(const char* pPath);
 
     std::string m_sMeshFile;          // the block definition's mesh placed here; empty: none
-    std::vector<SZoneBox> m_Zones;
-    mutable int32_t m_nZoneQueries = 0; // main thread: FindZoneAt calls
 
 private:
     CBlock(const CBlock& other) = default;
     int32_t m_nRotation = 0;
 };
+
+// A gameplay surface: an invisible item outlining an area where the raid logic spawns resources or
+// enemies. Its gameplay name (the "id" of its group file) is its type.
+class CGameplaySurface : public CEditorItem
+{
+public:
+    // Kind 2, state 0, no container link.
+    CGameplaySurface();
+    std::unique_ptr<CEditorItem> Clone() const override;
+    // Needs "file" (the mesh) and a parent element with "id", which becomes the gameplay name; false
+    // without either (logged).
+    bool ReadXml(const tinyxml2::XMLElement* pElement) override;
+
+    std::string m_sMeshFile;
+    int32_t m_nState = 0;
+    int32_t m_nContainerEntityId = -1; // the container entity placed here, -1 none
+    int32_t m_nContainerSlot = -1;
+    int32_t m_nSpawnKind = 0;          // 0 none, 1 resources, 2 enemies
+    uint16_t m_nEnemyCount = 0;
+    int32_t m_nResource = -1;          // object record index of the resource, -1 none
+    uint16_t m_nStack = 0;
+    int32_t m_anRaidValues[2] = {-1, -1};
+
+private:
+    CGameplaySurface(const CGameplaySurface& other);
+};
+
+// A trigger: an item whose oriented volume answers trigger queries while it is in the active table.
+class CGameplayTrigger : public CEditorItem
+{
+public:
+    static constexpr int32_t kMaxActive = 64;
+
+    CGameplayTrigger();
+    // Leaves the active table.
+    ~CGameplayTrigger() override;
+    std::unique_ptr<CEditorItem> Clone() const override;
+    // Needs "file" (the mesh) and a parent element with "id", which becomes the gameplay name; false
+    // without either (logged).
+    bool ReadXml(const tinyxml2::XMLElement* pElement) override;
+    // Nothing when hidden. In the table already: it leaves it. Otherwise it enters it (when fewer than 64
+    // are there, else it is activated without being registered, logged), the children are activated and
+    // the volume takes the world transform.
+    void Activate(int32_t nArg) override;
+    void Deactivate(int32_t nPositionInParent) override;
+    void UpdateConditions(int32_t nVisibleOnly) override;
+
+    // The volume in the trigger's own space (from the mesh's trigger nodes, extents x 100).
+    void SetLocalVolume(const SOrientedBox& box) { m_LocalVolume = box; }
+    const SOrientedBox& GetVolume() const { return m_Volume; }
+    // The volume placed by the trigger's world position, rotation and scale.
+    void PlaceVolume();
+
+    std::string m_sMeshFile;
+
+private:
+    CGameplayTrigger(const CGameplayTrigger& other);
+    SOrientedBox m_LocalVolume;
+    SOrientedBox m_Volume;
+};
+
+// The id of the first active, non-hidden trigger whose volume holds the point; 0 when none.
+int32_t FindTriggerAt(const SVec3& vPoint);
+// True when an active, non-hidden trigger with that id holds the point.
+bool IsInTrigger(const SVec3& vPoint, int32_t nId);
+int32_t GetActiveTriggerCount();
+// Empties the active triggers table (the level close).
+void ClearTriggers();

@@ -4,6 +4,9 @@
 // their kinds and the few values the character reads, and answer no message, so every query of the
 // character keeps its default. Main thread.
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/entities/GameComponent.h"
 
@@ -92,4 +95,22 @@ public:
 
 private:
     float m_fHeight;
+};
+
+// The component one element of an NPC description builds, until the NPC behaviour brings each kind's own
+// class: it keeps the element's name, its attributes, and for an attack chooser the component indices of
+// the attacks its children bound (in child order, -1 for a child that bound none).
+class CNpcComponent_FromElement : public CGameComponent
+{
+public:
+    CNpcComponent_FromElement(int32_t nKind, const char* pElement) : CGameComponent(nKind, nullptr, nullptr),
+        m_sElement(pElement ? pElement : "")
+    {
+    }
+    const std::string& GetElement() const { return m_sElement; }
+    std::vector<std::pair<std::string, std::string>> m_Attributes;
+    std::vector<int32_t> m_BoundAttacks;
+
+private:
+    std::string m_sElement;
 };

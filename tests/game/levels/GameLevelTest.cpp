@@ -216,8 +216,13 @@ TEST(GameLevel, FindZoneAtSearchesTheNeighbourSectorsInsideTheGrid)
 
     // A zone item of the neighbouring block that reaches over the border is found.
     CBlock* pNeighbour = sectors.GetBlock(1, 0);
-    pNeighbour->m_Zones.push_back({SVec3(-9000, -10, -9000), SVec3(-9000, -10, -9000)});
-    pNeighbour->m_Zones.push_back({SVec3(-7600, -10, -7600), SVec3(-5000, 10, -5000)});
+    SOrientedBox point;
+    point.vCentre = SVec3(-9000, -10, -9000);
+    SOrientedBox reaching;
+    reaching.vCentre = SVec3(-6300, 0, -6300);
+    reaching.vExtents = SVec3(1300, 10, 1300);
+    ASSERT_EQ(pNeighbour->AddZone(point, 0, 1), 0);
+    ASSERT_EQ(pNeighbour->AddZone(reaching, 0, 2), 1);
     EXPECT_TRUE(sectors.FindZoneAt(SVec3(-7500, 0, -7500), &nZone, nullptr, nullptr));
     EXPECT_EQ(nZone, 1);
 

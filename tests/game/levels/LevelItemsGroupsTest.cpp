@@ -139,7 +139,8 @@ TEST_F(LevelItemsGroupsTest, ObstaclesChooseVariantsThroughTheMatch)
     EXPECT_EQ(sectors.GetPlayerSpawn(0), Item(pCell, 3)->GetChild(0));
     SVec3 at;
     CEditorItem::GetWorldPosition(sectors.GetPlayerSpawn(0), &at);
-    EXPECT_FLOAT_EQ(at.x, -700.0f);
+    EXPECT_NEAR(at.x, -1000.0f, 1e-3f) << "300 along the cell's x, turned a quarter onto -z";
+    EXPECT_NEAR(at.z, pCell->m_vLocalPosition.z - 300.0f, 1e-3f);
 
     // The other cell has the definition's items as the LOD file chose them, none activated.
     const CBlock* pOther = sectors.GetBlock(1, 0);

@@ -1,0 +1,189 @@
+#include "game/npc/NpcDescriptionTable.h"
+
+#include "engine/foundation/io/Crc32.h"
+#include "game/data/DataChecksum.h"
+#include "game/data/DataMessage.h"
+#include "game/data/EncipheredFiles.h"
+#include "game/data/GameConfig.h"
+#include "game/data/LoadingTime.h"
+#include "game/data/NameTables.h"
+#include "game/data/StringId.h"
+#include "game/data/TextTable.h"
+#include "game/entities/EntityPool.h"
+#include "game/npc/GameEntityCharacter.h"
+#include "platform/CallTrace.h"
+
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+CNpcDescriptionTable* s_pTable = nullptr; // main thread
+
+int32_t TextIdOf(const tinyxml2::XMLElement* pElement, const char* pAttribute)
+{
+    const char* p = pElement->Attribute(pAttribute);
+    return p ? CTextTable::GetTextId(p) : -1;
+}
+} // namespace
+
+int32_t NpcNameId(const char* pName)
+{
+    if (!pName)
+        return -1;
+    return static_cast<int32_t>(HashName(pName, static_cast<int32_t>(std::strlen(pName))));
+}
+
+CNpcDescriptionTable::CNpcDescriptionTable() : CNpcDescriptionTable(nullptr)
+{
+    char dataFolder[CGameConfig::kPathCapacity];
+    char documents[CGameConfig::kPathCapacity];
+    CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
+    CGameConfig::GetDocumentsFolder(documents, sizeof(documents));
+    const std::string sDocumentsPath = std::string(documents) + kFileName;
+    LoadFile((std::string(dataFolder) + sDocumentsPath).c_str());
+    CDataChecksum::AddFile(sDocumentsPath.c_str(), false);
+}
+
+CNpcDescriptionTable::CNpcDescriptionTable(const char* pPath)
+{
+    TraceCall("CNpcDescriptionTable::CNpcDescriptionTable");
+    m_Descriptions.reserve(kMaxDescriptions);
+    s_pTable = this;
+    if (pPath)
+        LoadFile(pPath);
+}
+
+CNpcDescriptionTable::~CNpcDescriptionTable()
+{
+    if (s_pTable == this)
+        s_pTable = nullptr;
+    Clear();
+}
+
+CNpcDescriptionTable* CNpcDescriptionTable::Get()
+{
+    return s_pTable;
+}
+
+void CNpcDescriptionTable::Clear()
+{
+    m_Groups.clear();
+    m_Waves.clear();
+    // The characters keep out of the entity registry, so the table that built them destroys them; the
+    // pool that lent them out goes with the same session.
+    for (SNpcDescription& description : m_Descriptions)
+        for (CGameEntity_Character* pInstance : description.instances)
+            delete pInstance;
+    m_Descriptions.clear();
+}
+
+bool CNpcDescriptionTable::LoadFile(const char* pPath)
+{
+    LogLoadingTime("start load npcs");
+    tinyxml2::XMLDocument doc;
+    const int nResult = pPath ? LoadCipheredXML(pPath, doc) : e_CipheredXmlMissing;
+    if (nResult != e_CipheredXmlLoaded)
+        LogPrintf("NpcDescription : can't read %s (%d), no NPC described\n", pPath ? pPath : "(null)", nResult);
+    const tinyxml2::XMLElement* pRoot = nResult == e_CipheredXmlLoaded ? doc.FirstChildElement("NpcDescription")
+                                                                      : nullptr;
+    if (pRoot)
+    {
+        for (const tinyxml2::XMLElement* pNpc = pRoot->FirstChildElement("Npc"); pNpc;
+             pNpc = pNpc->NextSiblingElement("Npc"))
+        {
+            const char* pName = pNpc->Attribute("name");
+            int nInstances = 0;
+            if (pNpc->QueryIntAttribute("dynamic_instances", &nInstances) != tinyxml2::XML_SUCCESS)
+            {
+                DataMessage("NpcDescription.xml : Npc %s without a valid dynamic_instances, reading stops",
+                            pName ? pName : "(no name)");
+                return false;
+            }
+            if (!pName)
+            {
+                DataMessage("NpcDescription.xml : Npc without name skipped");
+                continue;
+            }
+            if (nInstances < 0)
+            {
+                DataMessage("NpcDescription.xml : Npc %s with %d dynamic instances, none built", pName, nInstances);
+                nInstances = 0;
+            }
+            const char* pQuest = pNpc->Attribute("RequieredforQuest");
+            const int32_t nIndex = AddDescription(
+                pName, TextIdOf(pNpc, "TextName"), TextIdOf(pNpc, "Icon2D"), TextIdOf(pNpc, "Portrait"),
+                pQuest ? static_cast<int32_t>(HashStringId(pQuest)) : -1, nInstances,
+                ParseNpcCategory(pNpc->Attribute("Category")));
+            if (nIndex >= 0)
+                ReadComponents(nIndex, pNpc);
+        }
+        ReadGroups(pRoot);
+        ReadWaves(pRoot);
+    }
+    PlaceInstances();
+    LogLoadingTime("end load npcs");
+    return true;
+}
+
+int32_t CNpcDescriptionTable::AddDescription(const char* pName, int32_t nNameTextId, int32_t nIconTextId,
+                                             int32_t nPortraitTextId, int32_t nRequiredQuestId, int32_t nInstanceCount,
+                                             int32_t nCategory)
+{
+    if (GetDescriptionCount() >= kMaxDescriptions)
+    {
+        DataMessage("NpcDescription.xml : more than %d NPC descriptions, %s skipped", kMaxDescriptions,
+                    pName ? pName : "(no name)");
+        return -1;
+    }
+    const int32_t nIndex = GetDescriptionCount();
+    SNpcDescription& description = m_Descriptions.emplace_back();
+    description.sName = pName ? pName : "";
+    description.nId = NpcNameId(description.sName.c_str());
+    description.nNameTextId = nNameTextId;
+    description.nIconTextId = nIconTextId;
+    description.nPortraitTextId = nPortraitTextId;
+    description.nRequiredQuestId = nRequiredQuestId;
+    description.nCategory = nCategory;
+    description.nInstanceCount = nInstanceCount > 0 ? nInstanceCount : 0;
+    description.instances.reserve(static_cast<size_t>(description.nInstanceCount));
+    CEntityPool* pPool = CEntityPool::Get();
+    for (int32_t i = 0; i < description.nInstanceCount; ++i)
+    {
+        auto* pInstance = new CGameEntity_Character();
+        pInstance->SetEntityType(kNpcEntityTypeBase + nIndex);
+        description.instances.push_back(pInstance);
+        if (pPool)
+            pPool->AddEntity(pInstance);
+    }
+    return nIndex;
+}
+
+const SNpcDescription* CNpcDescriptionTable::GetDescription(int32_t nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetDescriptionCount() ? &m_Descriptions[static_cast<size_t>(nIndex)] : nullptr;
+}
+
+int32_t CNpcDescriptionTable::FindNpcDescriptionIndex(int32_t nId) const
+{
+    for (size_t i = 0; i < m_Descriptions.size(); ++i)
+        if (m_Descriptions[i].nId == nId)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t CNpcDescriptionTable::GetInstances(int32_t nIndex, CGameEntity_Character** ppOut, int32_t nCapacity,
+                                           int32_t* pCount) const
+{
+    const SNpcDescription* pDescription = GetDescription(nIndex);
+    const int32_t nTotal = pDescription ? pDescription->nInstanceCount : 0;
+    int32_t nCopied = 0;
+    if (ppOut)
+        for (; nCopied < nTotal && nCopied < nCapacity; ++nCopied)
+            ppOut[nCopied] = pDescription->instances[static_cast<size_t>(nCopied)];
+    if (pCount)
+        *pCount = nCopied;
+    return nTotal;
+}
