@@ -293,6 +293,13 @@ void SetRenderTarget(Gpu::IRenderTargetView* pView, int nIndex)
     L().m_pCurrent->m_apRenderTargets[nIndex] = pView;
 }
 
+void SetNoColourTargets()
+{
+    for (int i = 0; i < 8; ++i)
+        L().m_apWantedTargets[i] = L().m_pCurrent->m_apRenderTargets[i] = nullptr;
+    L().m_nTargetCount = 0;
+}
+
 void SetDepthTarget(Gpu::IDepthStencilView* pView)
 {
     L().m_pWantedDepth = pView;

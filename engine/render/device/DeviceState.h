@@ -91,6 +91,9 @@ int32_t GetBackBufferHeight();
 // Nothing before the display has a back buffer.
 void SetDefaultRenderTarget();
 void SetRenderTarget(Gpu::IRenderTargetView* pView, int nIndex);
+// No colour target at all (SetRenderTarget with none at slot 0 selects the back buffer): the next apply
+// binds the depth target alone, for a depth-only pass whose target need not be the back buffer's size.
+void SetNoColourTargets();
 void SetDepthTarget(Gpu::IDepthStencilView* pView);
 bool ApplyRenderTargets();
 // Drops every binding of a view that is about to be released (render target, depth target or texture, in

@@ -44,6 +44,19 @@ LightsManagerLight::LightsManagerLight()
 
 void LightsManagerLight::Snapshot()
 {
+    if (m_Drawn.m_bDrawn)
+    {
+        m_nLastDrawnFrame = m_Drawn.m_nFrame;
+        m_Drawn.m_bDrawn = 0;
+    }
+    if (m_Drawn.m_bMatrices)
+    {
+        std::memcpy(m_aEye, m_Drawn.m_aEye, sizeof(m_aEye));
+        std::memcpy(m_aView, m_Drawn.m_aView, sizeof(m_aView));
+        std::memcpy(m_aProjection, m_Drawn.m_aProjection, sizeof(m_aProjection));
+        std::memcpy(m_aViewProjection, m_Drawn.m_aViewProjection, sizeof(m_aViewProjection));
+        m_Drawn.m_bMatrices = 0;
+    }
     std::memcpy(m_aRenderView, m_aView, sizeof(m_aView));
     std::memcpy(m_aRenderProjection, m_aProjection, sizeof(m_aProjection));
     std::memcpy(m_aRenderEye, m_aEye, sizeof(m_aEye));

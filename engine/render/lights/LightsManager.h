@@ -3,10 +3,13 @@
 // current level (one LightsManagerLight per engine light id), the owner of the three main directional
 // lights and of the eased tweens that animate their angles and every light's colour and intensity.
 //
-// Threads: the main thread writes everything except what the shadow renderer writes on the rendering
-// thread (a record's last drawn frame and render view-projection, and for point and spot lights the eye
-// and view-projection). The rendering thread reads the render copies that Snapshot writes; the frame
-// hand-off orders the snapshot before the rendering thread starts, so no lock guards the records.
+// Threads: each field has one writer. The main thread writes everything except what the shadow renderer
+// writes on the rendering thread: a record's render view-projection and its drawn shadow (m_Drawn: the
+// frame it was drawn in and, for point and spot lights, the matrices made at draw time). Snapshot, on the
+// main thread while the rendering thread is idle (the frame hand-off orders it between two drawn frames),
+// copies the main thread's view into the render copies and brings the drawn shadow back into the fields
+// the main thread reads (the last drawn frame, the point and spot matrices). So no lock guards the records,
+// and the main thread's shadow-view update never reads what the rendering thread is writing.
 #include <cstdint>
 
 class CMorvaBaseLight;
@@ -32,6 +35,19 @@ struct LightTween
     float Factor(float fNow);
     // The value for a factor of Factor (the target for a negative one).
     float ValueAt(float s) const { return s < 0.0f ? m_fTo : (1.0f - s) * m_fFrom + s * m_fTo; }
+};
+
+// What the rendering thread leaves when it draws a record's shadow map: its own fields, read back by the
+// main thread only in LightsManagerLight::Snapshot.
+struct LightsManagerDrawnShadow
+{
+    float m_aEye[4] = {};
+    float m_aView[16] = {};
+    float m_aProjection[16] = {};                  // projection-setter layout
+    float m_aViewProjection[16] = {};              // column-vector form: transpose(projection) x view
+    uint32_t m_nFrame = 0;                         // engine frame number of the draw
+    uint8_t m_bDrawn = 0;                          // drawn since the last snapshot
+    uint8_t m_bMatrices = 0;                       // the matrices above were made (point and spot lights)
 };
 
 // The per-light shadow and render record.
@@ -65,10 +81,13 @@ struct LightsManagerLight
     float m_fRenderIntensityFactor = 1.0f;
     float m_fIntensityFactor = 1.0f;               // 0..1, set by game code
     float m_fExtent = 3000.0f;                     // world units: a directional light's shadow box
-    uint32_t m_nLastDrawnFrame = 0;                // engine frame number of the last shadow draw
+    uint32_t m_nLastDrawnFrame = 0;                // engine frame number of the last shadow draw (main thread's copy)
+    LightsManagerDrawnShadow m_Drawn;              // rendering thread
 
     void SetLight(CMorvaBaseLight* pLight) { m_pLight = pLight; }
-    // Copies the main-thread shadow view into the render copies (not the view-projection).
+    // Rendering thread idle: takes back what the rendering thread drew (the last drawn frame and, for point
+    // and spot lights, the eye, view, projection and view-projection made at draw time), then copies the
+    // main-thread shadow view into the render copies (not the view-projection).
     void Snapshot();
 };
 

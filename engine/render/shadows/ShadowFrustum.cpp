@@ -227,10 +227,12 @@ void ShadowRenderer::ComputeLocalShadowMatrices(LightsManagerLight* pRecord, con
     CMorvaBaseLight* pLight = RecordLight(pRecord);
     if (pLight == nullptr)
         return;
-    float* pEye = pRecord->m_aEye;
+    // The rendering thread's own copy: the main thread takes it back at the next snapshot.
+    LightsManagerDrawnShadow& drawn = pRecord->m_Drawn;
+    float* pEye = drawn.m_aEye;
     pLight->GetPosition(pEye);
     const int32_t nKind = pLight->GetKind();
-    float* P = pRecord->m_aProjection;
+    float* P = drawn.m_aProjection;
     float aTarget[4];
     float aUp[4] = {0.0f, 1.0f, 0.0f, 0.0f};
     if (nKind == MorvaEngine::e_LightSpotSphere || nKind == MorvaEngine::e_LightSpotCone)
@@ -267,6 +269,7 @@ void ShadowRenderer::ComputeLocalShadowMatrices(LightsManagerLight* pRecord, con
         aUp[1] = 0.0f;
         Identity44(P);
     }
-    Matrix44LookAt(pRecord->m_aView, pEye, aTarget, aUp);
-    StoreViewProjection(pRecord->m_aViewProjection, P, pRecord->m_aView);
+    Matrix44LookAt(drawn.m_aView, pEye, aTarget, aUp);
+    StoreViewProjection(drawn.m_aViewProjection, P, drawn.m_aView);
+    drawn.m_bMatrices = 1;
 }

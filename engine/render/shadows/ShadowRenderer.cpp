@@ -116,10 +116,11 @@ void DrawIntoShadowMap(LightsManagerLight* pRecord, const float* pView, const fl
 
     PushDeviceState();
     SetViewport(0, 0, pRecord->m_nShadowMapWidth, pRecord->m_nShadowMapHeight);
-    // The render matrix set takes row-vector matrices: the view is the transpose of ours, the projection
-    // is already in the setter's layout.
-    SetViewMatrixTransposed(pView);
-    SetProjectionMatrix(pProjection);
+    // The render matrix set holds column-vector matrices, as the rasterizer's views leave it (its
+    // view-projection is projection x view): our view as it is, the projection out of the setter's layout.
+    // The casters then draw with the view-projection stored for the light.
+    SetViewMatrix(pView);
+    SetProjectionMatrixTransposed(pProjection);
     float aColumnProjection[16];
     Transpose44(aColumnProjection, pProjection);
     Matrix44Multiply(pViewProjectionOut, aColumnProjection, pView);
@@ -138,9 +139,10 @@ void DrawIntoShadowMap(LightsManagerLight* pRecord, const float* pView, const fl
         ++s_state.m_nDynamicCount;
     }
 
+    // Depth alone: the shadow map is not the back buffer's size, and a colour target of another size would
+    // clip the draws to it.
     ResetRenderTargetCache(true);
-    for (int i = 0; i < 8; ++i)
-        SetRenderTarget(nullptr, i);
+    SetNoColourTargets();
     BindDepthBitmap(pRecord->m_pShadowMap->m_nBitmap);
     SetViewport(0, 0, pRecord->m_nShadowMapWidth, pRecord->m_nShadowMapHeight);
     ClearAllTargets(6, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0); // depth 1.0 and stencil 0
@@ -154,7 +156,9 @@ void DrawIntoShadowMap(LightsManagerLight* pRecord, const float* pView, const fl
 
     if (DrawList* pLists = DrawList::Get())
         pLists->Flush(e_DrawBucket1 | e_DrawBucket2 | e_DrawLayers, 0x12u, e_DrawOrderList);
-    pRecord->m_nLastDrawnFrame = static_cast<uint32_t>(GetFrameNumber());
+    // The main thread reads the frame at the next snapshot, never while this thread draws.
+    pRecord->m_Drawn.m_nFrame = static_cast<uint32_t>(GetFrameNumber());
+    pRecord->m_Drawn.m_bDrawn = 1;
 
     SetCurrentViewMask(nSavedMask);
     SetDrawListCallback(nullptr);
@@ -417,11 +421,11 @@ void ShadowRenderer::BindShadowParameters(const LightsManagerLight* pRecord, Ren
         pRecord->m_pLight->GetDirection(aDirection);
         const float fNear = 1.0f;
         const float fFar = pRecord->m_pLight->GetRange();
-        Set(kSemShadowPosition, pRecord->m_aEye);
+        Set(kSemShadowPosition, pRecord->m_Drawn.m_aEye);
         Set(kSemShadowDirection, aDirection);
         Set(kSemShadowNear, &fNear);
         Set(kSemShadowFar, &fFar);
-        Set(kSemShadowMatrix, pRecord->m_aViewProjection);
+        Set(kSemShadowMatrix, pRecord->m_Drawn.m_aViewProjection);
     }
     const int32_t nBitmap = pRecord->m_pShadowMap ? pRecord->m_pShadowMap->m_nBitmap : -1;
     Set(kSemShadowMap, &nBitmap);
@@ -458,8 +462,8 @@ void RenderShadowMap(LightsManagerLight* pRecord)
     const DrawCallback pfnCaster = nKind == MorvaEngine::e_LightPointShadow
                                        ? GetLibraryEffect(e_EffectParaboloidShadow)
                                        : &DrawShadowCaster;
-    DrawIntoShadowMap(pRecord, pRecord->m_aView, pRecord->m_aProjection, pRecord->m_aViewProjection, pfnCaster,
-                      true);
+    LightsManagerDrawnShadow& drawn = pRecord->m_Drawn;
+    DrawIntoShadowMap(pRecord, drawn.m_aView, drawn.m_aProjection, drawn.m_aViewProjection, pfnCaster, true);
 }
 
 void RenderCascadesShadowMap(LightsManagerLight* pRecord)

@@ -92,8 +92,9 @@ public:
 
     // ---- point and spot matrices (rendering thread, at draw time) ----
     // Eye, view and projection of a point or spot light; pDeviceView16 is the view matrix current on the
-    // device (row-vector form: its third row is the camera's backward axis). Writes the record's eye,
-    // view, projection and view-projection.
+    // device (row-vector form: its third row is the camera's backward axis). Writes the eye, view,
+    // projection and view-projection of the record's drawn shadow (m_Drawn), which the main thread takes
+    // back at the next snapshot.
     static void ComputeLocalShadowMatrices(LightsManagerLight* pRecord, const float* pDeviceView16);
 };
 

@@ -502,9 +502,9 @@ TEST_F(LightVolumesTest, TheShadowRendererServesThePointLightAndAFullPoolDrawsIt
 
     // The mask in call 2 (the shadow map drawn for this frame), the light in 3, the targets back in 4.
     const uint32_t nFrame = uint32_t(GetFrameNumber());
-    pRecord->m_nLastDrawnFrame = nFrame - 5;
+    pRecord->m_Drawn.m_nFrame = nFrame - 5;
     EXPECT_EQ(1, Run(&DrawPointLight, 2));
-    EXPECT_EQ(nFrame, pRecord->m_nLastDrawnFrame);
+    EXPECT_EQ(nFrame, pRecord->m_Drawn.m_nFrame);
     ASSERT_NE(nullptr, ShadowRenderer::GetShadowMaskTarget());
     RenderTargetPoolEntry* pMask = ShadowRenderer::GetShadowMaskTarget();
     EXPECT_EQ(1, Run(&DrawPointLight, 3));

@@ -230,13 +230,13 @@ TEST_F(ShadowFrustumTest, SpotProjectionWidensTheSphereSpot)
         pRecord->m_pLight->m_fConeAngle = 1.0f;
         ShadowRenderer::ComputeLocalShadowMatrices(pRecord, aDeviceView);
         const float t = std::tan(c.fHalfFactor);
-        const float* P = pRecord->m_aProjection;
+        const float* P = pRecord->m_Drawn.m_aProjection;
         EXPECT_FLOAT_EQ(P[0], -1.0f / t);
         EXPECT_FLOAT_EQ(P[5], 1.0f / t);
         EXPECT_FLOAT_EQ(P[10], 400.0f / 399.0f);
         EXPECT_EQ(P[11], 1.0f);
         EXPECT_FLOAT_EQ(P[14], -400.0f / 399.0f);
-        EXPECT_EQ(pRecord->m_aEye[0], 1234.5f);
+        EXPECT_EQ(pRecord->m_Drawn.m_aEye[0], 1234.5f);
         // A point straight ahead at the range maps to depth 1.
         float p[4] = {1234.5f, 800.0f, -777.25f, 1.0f};
         const float* d = pRecord->m_pLight->m_aDirection;
@@ -244,7 +244,7 @@ TEST_F(ShadowFrustumTest, SpotProjectionWidensTheSphereSpot)
         for (int i = 0; i < 3; ++i)
             p[i] += 400.0f * d[i] / fLen;
         float clip[4];
-        Transform(pRecord->m_aViewProjection, p, clip);
+        Transform(pRecord->m_Drawn.m_aViewProjection, p, clip);
         EXPECT_NEAR(clip[2] / clip[3], 1.0f, 1e-4f);
         EXPECT_NEAR(clip[0] / clip[3], 0.0f, 1e-4f);
     }
@@ -255,7 +255,7 @@ TEST_F(ShadowFrustumTest, PointLightLooksDownWithIdentityProjection)
     LightsManagerLight* pRecord = AddShadowed(MorvaEngine::e_LightPointShadow, 512);
     ShadowRenderer::ComputeLocalShadowMatrices(pRecord, nullptr);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(pRecord->m_aProjection[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+        EXPECT_EQ(pRecord->m_Drawn.m_aProjection[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
     // Forward row (third) of the view is straight down.
-    EXPECT_NEAR(pRecord->m_aView[9], -1.0f, 1e-6f);
+    EXPECT_NEAR(pRecord->m_Drawn.m_aView[9], -1.0f, 1e-6f);
 }

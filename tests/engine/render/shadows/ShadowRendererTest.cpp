@@ -17,6 +17,7 @@
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/texture/TextureHandle.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,8 +158,8 @@ TEST_F(ShadowRendererTest, NoMapOrNoCastingDrawsNothing)
     for (LightsManagerLight* pRecord : {pNoMap, pOff})
     {
         RenderShadowMap(pRecord);
-        EXPECT_EQ(pRecord->m_nLastDrawnFrame, 0u);
-        EXPECT_EQ(pRecord->m_aViewProjection[15], 0.0f);
+        EXPECT_EQ(pRecord->m_Drawn.m_bDrawn, 0);
+        EXPECT_EQ(pRecord->m_Drawn.m_aViewProjection[15], 0.0f);
     }
     EXPECT_EQ(GetCurrentViewMask(), 0x5u);
     EXPECT_EQ(Calls(Gpu::e_CallClearDepthStencilView), nClears);
@@ -180,13 +181,13 @@ TEST_F(ShadowRendererTest, PointAndSpotDrawsCountPerFrameAndRestoreState)
     RenderShadowMap(pPoint);
     RenderShadowMap(pSpot);
     const uint32_t nFrame = static_cast<uint32_t>(GetFrameNumber());
-    EXPECT_EQ(pPoint->m_nLastDrawnFrame, nFrame);
-    EXPECT_EQ(pSpot->m_nLastDrawnFrame, nFrame);
+    EXPECT_EQ(pPoint->m_Drawn.m_nFrame, nFrame);
+    EXPECT_EQ(pSpot->m_Drawn.m_nFrame, nFrame);
     EXPECT_EQ(GetCurrentViewMask(), 0x3u);
     float aAfter[16];
     GetViewMatrix(aAfter);
     EXPECT_EQ(aAfter[5], 1.0f);
-    EXPECT_NEAR(pSpot->m_aViewProjection[13], -1.0f, 1e-6f); // w = depth along the spot direction (0, -1, 0)
+    EXPECT_NEAR(pSpot->m_Drawn.m_aViewProjection[13], -1.0f, 1e-6f); // w = depth along the spot direction (0, -1, 0)
 
     IncrementFrameNumber();
     RenderShadowMap(pPoint);
@@ -195,6 +196,53 @@ TEST_F(ShadowRendererTest, PointAndSpotDrawsCountPerFrameAndRestoreState)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Nb Shadow Lights dynamiques 0");
     EXPECT_EQ(lines[1], "Nb Shadow Lights dynamiques 2");
+}
+
+namespace
+{
+// The frustum views the main thread's shadow-view update sets.
+class CFrustumViews final : public IShadowViews
+{
+public:
+    void SetViewSphere(int32_t, const float*, float) override { ++m_nSet; }
+    void SetViewFrustum(int32_t, const float* pMatrix16) override
+    {
+        ++m_nSet;
+        std::copy(pMatrix16, pMatrix16 + 16, m_aMatrix);
+    }
+    int m_nSet = 0;
+    float m_aMatrix[16] = {};
+};
+} // namespace
+
+// The rendering thread draws a frame while the main thread updates the next one's shadow views: what the
+// draw leaves reaches the main thread through the hand-off's snapshot only, never while it is written.
+TEST_F(ShadowRendererTest, ADrawnShadowReachesTheMainThreadAtTheSnapshot)
+{
+    LightsManagerLight* pSpot = AddLight(MorvaEngine::e_LightSpotCone, 1);
+    for (int i = 0; i < 5; ++i)
+        IncrementFrameNumber();
+    const uint32_t nFrame = static_cast<uint32_t>(GetFrameNumber());
+    pSpot->m_nLastDrawnFrame = nFrame - 5; // not drawn lately: its view stays as it is
+    const float aView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    SetViewMatrix(aView);
+    RenderShadowMap(pSpot);
+
+    CFrustumViews views;
+    ShadowRenderer::BeginShadowViews(nullptr, &views);
+    ShadowRenderer::UpdateShadowView(pSpot);
+    EXPECT_EQ(views.m_nSet, 0);
+    EXPECT_EQ(pSpot->m_nLastDrawnFrame, nFrame - 5);
+    EXPECT_EQ(pSpot->m_aViewProjection[13], 0.0f);
+
+    LightsManager::GetInstance()->SnapshotShadowLights();
+    EXPECT_EQ(pSpot->m_nLastDrawnFrame, nFrame);
+    ShadowRenderer::BeginShadowViews(nullptr, &views);
+    ShadowRenderer::UpdateShadowView(pSpot);
+    EXPECT_EQ(views.m_nSet, 1);
+    EXPECT_NEAR(views.m_aMatrix[13], -1.0f, 1e-6f); // the frustum of the shadow drawn
+    EXPECT_NEAR(pSpot->m_aRenderView[5], pSpot->m_Drawn.m_aView[5], 1e-6f);
+    ShadowRenderer::BeginShadowViews(nullptr, nullptr);
 }
 
 TEST_F(ShadowRendererTest, CascadePathUsesTheRenderCopies)
@@ -210,7 +258,7 @@ TEST_F(ShadowRendererTest, CascadePathUsesTheRenderCopies)
     EXPECT_EQ(pMain->m_aRenderViewProjection[0], 2.0f);
     EXPECT_EQ(pMain->m_aRenderViewProjection[11], 3.0f);
     EXPECT_EQ(pMain->m_aViewProjection[0], 0.0f); // the main-thread copy is not touched
-    EXPECT_EQ(pMain->m_nLastDrawnFrame, static_cast<uint32_t>(GetFrameNumber()));
+    EXPECT_EQ(pMain->m_Drawn.m_nFrame, static_cast<uint32_t>(GetFrameNumber()));
     EXPECT_TRUE(ScreenLines().empty()); // not counted as a dynamic shadow
 }
 
@@ -225,8 +273,9 @@ TEST_F(ShadowRendererTest, ShadowParametersGoOnTheItemsOwnList)
     pMain->m_aRenderEye[0] = 7.0f;
     pMain->m_aRenderViewProjection[3] = 9.0f;
     pMain->m_aViewProjection[3] = -9.0f; // main-thread copy: not the one bound
-    pPoint->m_aEye[0] = 3.0f;
-    pPoint->m_aViewProjection[3] = 4.0f;
+    pPoint->m_Drawn.m_aEye[0] = 3.0f; // made when its shadow map was drawn
+    pPoint->m_Drawn.m_aViewProjection[3] = 4.0f;
+    pPoint->m_aViewProjection[3] = -4.0f; // main-thread copy: not the one bound
 
     const auto Float = [](const RenderRecord& item, int32_t nOffset, int n) {
         const auto* p = static_cast<const float*>(FindSemanticInList(item.m_pSemantics, GameSemantic(nOffset)));
