@@ -107,8 +107,10 @@ void main()
 )";
 
 // A diffuse surface: no specular light, no glow. Register 5.x the shininess (kept for the light passes),
-// 20.y the alpha mask.
-const char* const kGlslDiffusePixel = R"(#version 450 core
+// 20.y the alpha mask. The blended variants (drawn with alpha blending into the G-buffer): TRANSPARENCY 1
+// lays the surface over what is there by its alpha, normal and surface included; TRANSPARENCY 2 darkens
+// the albedo under it by its alpha (a shadow laid on the ground) and leaves the normal and surface.
+const char* const kGlslDiffusePixelBody = R"(
 layout(location = 0) in vec3 vNormal;
 layout(location = 1) in vec2 vTexCoord;
 layout(location = 2) in vec4 vTint;
@@ -127,9 +129,19 @@ void main()
     if (g_vRegisters[20].y > 0.0 && albedo.a < g_vRegisters[20].y)
         discard;
     vec3 n = normalize(vNormal);
+#if TRANSPARENCY == 1
+    outAlbedo = albedo;
+    outNormal = vec4(n * 0.5 + 0.5, albedo.a);
+    outSurface = vec4(0.0, 0.0, 0.0, albedo.a);
+#elif TRANSPARENCY == 2
+    outAlbedo = vec4(0.0, 0.0, 0.0, albedo.a);
+    outNormal = vec4(0.0);
+    outSurface = vec4(0.0);
+#else
     outAlbedo = vec4(albedo.rgb, 1.0);
     outNormal = vec4(n * 0.5 + 0.5, clamp(surface.x / 256.0, 0.0, 1.0));
     outSurface = vec4(0.0);
+#endif
 }
 )";
 
@@ -246,6 +258,23 @@ struct SNormalSpecSources
 {
     std::string m_sRigid, m_sScrolling, m_sSkinned, m_sPixel, m_sMask, m_sBloom;
 };
+struct SDiffuseSources
+{
+    std::string m_sPlain, m_sTransparency, m_sShadow;
+};
+const SDiffuseSources& DiffuseSources()
+{
+    static const SDiffuseSources s = [] {
+        const std::string version = "#version 450 core\n";
+        SDiffuseSources out;
+        out.m_sPlain = version + "#define TRANSPARENCY 0\n" + kGlslDiffusePixelBody;
+        out.m_sTransparency = version + "#define TRANSPARENCY 1\n" + kGlslDiffusePixelBody;
+        out.m_sShadow = version + "#define TRANSPARENCY 2\n" + kGlslDiffusePixelBody;
+        return out;
+    }();
+    return s;
+}
+
 const SNormalSpecSources& NormalSpecSources()
 {
     static const SNormalSpecSources s = [] {
@@ -284,12 +313,16 @@ void main()
 // The three main lights over the whole screen. Registers: 0 camera position, 1 ambient colour 1 minus
 // ambient colour 2, 2/4/6 the directions towards main lights 0-2, 3/5/7 their weighted colours, 8-11 the
 // inverse view-projection rows, 12 ambient colour 2 (the ambient of surfaces facing down; facing up they
-// get ambient colour 1). Where nothing was drawn (depth 1) no light is added.
-const char* const kGlslDirLightPixel = R"(#version 450 core
+// get ambient colour 1). Where nothing was drawn (depth 1) no light is added. The shadowed variant (SHADOW)
+// scales main light 0 by the shadow mask in slot 3 (1 lit, 0 in shadow).
+const char* const kGlslDirLightPixelBody = R"(
 layout(location = 0) in vec2 vTexCoord;
 layout(binding = 0) uniform sampler2D g_tDepth;
 layout(binding = 1) uniform sampler2D g_tNormal;
 layout(binding = 2) uniform sampler2D g_tSurface;
+#if SHADOW
+layout(binding = 3) uniform sampler2D g_tShadowMask;
+#endif
 layout(std140, binding = 14) uniform PsParams
 {
     vec4 g_vCamera;
@@ -329,6 +362,10 @@ void main()
             continue;
         l /= len;
         vec3 colour = g_vLights[2 * i + 1].rgb;
+#if SHADOW
+        if (i == 0)
+            colour *= texture(g_tShadowMask, vTexCoord).r;
+#endif
         float nl = max(dot(n, l), 0.0);
         diffuse += colour * nl;
         if (nl > 0.0)
@@ -471,6 +508,179 @@ void main()
 const char* const kGlslSpotLightPixel = GLSL_SPOT_LIGHT("false");
 const char* const kGlslSpotLightTexturedPixel = GLSL_SPOT_LIGHT("true");
 
+// ---- shadows ----------------------------------------------------------------------------------------------
+
+// Shadow casters into the light's depth map, one source for the variants (defines before it: SKINNED; the
+// bones' first register FIRST_BONE). Registers 0-3 the light's view-projection rows, 4-5 position scale and
+// bias, 6-7 texture coordinate scale and bias, for the leaf casters register 8 their wind (unused: leaves
+// cast their shadow at rest), bones (three rows each) from FIRST_BONE; a rigid sub-mesh is placed by its
+// first palette bone. A skinned vertex without weights (a rigid mesh drawn by a skinned
+// caster) follows the first bone.
+const char* const kGlslShadowCasterVertexBody = R"(
+layout(location = 0) in vec4 inPosition;
+#if SKINNED
+layout(location = 1) in vec4 inWeights;
+layout(location = 2) in vec4 inIndices;
+layout(location = 3) in vec2 inTexCoord;
+#else
+layout(location = 1) in vec2 inTexCoord;
+#endif
+layout(std140, binding = 0) uniform VsParams
+{
+    vec4 g_vViewProjection[4];
+    vec4 g_vPositionScale;
+    vec4 g_vPositionBias;
+    vec4 g_vTexCoordScale;
+    vec4 g_vTexCoordBias;
+#if FIRST_BONE > 8
+    vec4 g_vWind;
+#endif
+    vec4 g_vBones[BONE_REGISTERS];
+};
+layout(location = 0) out vec2 vTexCoord;
+void main()
+{
+    vec4 local = vec4(inPosition.xyz * g_vPositionScale.xyz + g_vPositionBias.xyz, 1.0);
+#if SKINNED
+    vec4 r0 = vec4(0.0), r1 = vec4(0.0), r2 = vec4(0.0);
+    float total = inWeights.x + inWeights.y + inWeights.z + inWeights.w;
+    bool unweighted = total <= 0.0 || (inWeights == vec4(0.0, 0.0, 0.0, 1.0) && inIndices == vec4(0.0, 0.0, 0.0, 1.0));
+    vec4 weights = unweighted ? vec4(1.0, 0.0, 0.0, 0.0) : inWeights / total;
+    vec4 indices = unweighted ? vec4(0.0) : inIndices;
+    for (int i = 0; i < 4; ++i)
+    {
+        int bone = clamp(int(indices[i]), 0, BONE_REGISTERS / 3 - 1) * 3;
+        r0 += g_vBones[bone] * weights[i];
+        r1 += g_vBones[bone + 1] * weights[i];
+        r2 += g_vBones[bone + 2] * weights[i];
+    }
+#else
+    vec4 r0 = g_vBones[0], r1 = g_vBones[1], r2 = g_vBones[2];
+#endif
+    vec4 world = vec4(dot(r0, local), dot(r1, local), dot(r2, local), 1.0);
+    gl_Position = vec4(dot(g_vViewProjection[0], world), dot(g_vViewProjection[1], world),
+                       dot(g_vViewProjection[2], world), dot(g_vViewProjection[3], world));
+    vTexCoord = inTexCoord * g_vTexCoordScale.xy + g_vTexCoordBias.xy;
+}
+)";
+
+// Depth only.
+const char* const kGlslShadowCasterPixel = R"(#version 450 core
+void main()
+{
+}
+)";
+
+// Depth of what the diffuse texture's alpha covers: register 0.x the alpha mask.
+const char* const kGlslShadowCasterAlphaTestPixel = R"(#version 450 core
+layout(location = 0) in vec2 vTexCoord;
+layout(binding = 0) uniform sampler2D g_tDiffuse;
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vAlphaMask;
+};
+void main()
+{
+    if (texture(g_tDiffuse, vTexCoord).a < g_vAlphaMask.x)
+        discard;
+}
+)";
+
+struct SShadowCasterSources
+{
+    std::string m_sRigid, m_sSkinned, m_sLeafRigid, m_sLeafSkinned;
+};
+const SShadowCasterSources& ShadowCasterSources()
+{
+    static const SShadowCasterSources s = [] {
+        const std::string version = "#version 450 core\n";
+        const std::string rigid = "#define SKINNED 0\n#define BONE_REGISTERS 3\n";
+        const std::string skinned = "#define SKINNED 1\n#define BONE_REGISTERS 240\n";
+        SShadowCasterSources out;
+        out.m_sRigid = version + rigid + "#define FIRST_BONE 8\n" + kGlslShadowCasterVertexBody;
+        out.m_sSkinned = version + skinned + "#define FIRST_BONE 8\n" + kGlslShadowCasterVertexBody;
+        out.m_sLeafRigid = version + rigid + "#define FIRST_BONE 9\n" + kGlslShadowCasterVertexBody;
+        out.m_sLeafSkinned = version + skinned + "#define FIRST_BONE 9\n" + kGlslShadowCasterVertexBody;
+        return out;
+    }();
+    return s;
+}
+
+// The directional light's shadow mask over the screen: 1 where the surface under the pixel is lit, 0 where
+// the shadow map holds something nearer the light. Slot 0 the G-buffer's depth, slot 1 the shadow map.
+// Registers: 1-4 the shadow map's view-projection rows, 5 its eye, 6 its direction, 7 (near, far), 8-11 the
+// inverse view-projection rows; with CASCADE, 12-19 eight offsets (x, y, in shadow-map texture coordinates)
+// whose samples are averaged with the centre's. The depth compared is moved towards the light by one and a
+// half shadow-map texels' worth of depth (the map's box is orthographic), so that a lit surface does not
+// shadow itself.
+const char* const kGlslShadowQuadPixelBody = R"(
+layout(location = 0) in vec2 vTexCoord;
+layout(binding = 0) uniform sampler2D g_tDepth;
+layout(binding = 1) uniform sampler2D g_tShadowMap;
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vUnused;
+    vec4 g_vShadowMatrix[4];
+    vec4 g_vShadowEye;
+    vec4 g_vShadowDirection;
+    vec4 g_vShadowRange;
+    vec4 g_vInverseViewProjection[4];
+    vec4 g_vOffsets[8];
+};
+layout(location = 0) out vec4 outMask;
+float Lit(vec2 uv, float depth)
+{
+    return depth <= texture(g_tShadowMap, uv).r ? 1.0 : 0.0;
+}
+void main()
+{
+    outMask = vec4(1.0);
+    float depth = texture(g_tDepth, vTexCoord).r;
+    if (depth >= 1.0)
+        return;
+    vec4 ndc = vec4(vTexCoord.x * 2.0 - 1.0, 1.0 - vTexCoord.y * 2.0, depth, 1.0);
+    vec4 h = vec4(dot(g_vInverseViewProjection[0], ndc), dot(g_vInverseViewProjection[1], ndc),
+                  dot(g_vInverseViewProjection[2], ndc), dot(g_vInverseViewProjection[3], ndc));
+    vec4 world = vec4(h.xyz / h.w, 1.0);
+    vec4 s = vec4(dot(g_vShadowMatrix[0], world), dot(g_vShadowMatrix[1], world), dot(g_vShadowMatrix[2], world),
+                  dot(g_vShadowMatrix[3], world));
+    if (s.w <= 0.0)
+        return;
+    s.xyz /= s.w;
+    vec2 uv = vec2(s.x * 0.5 + 0.5, 0.5 - s.y * 0.5);
+    if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || s.z < 0.0 || s.z > 1.0)
+        return;
+    float scale = length(g_vShadowMatrix[0].xyz) * float(textureSize(g_tShadowMap, 0).x);
+    float texel = scale > 0.0 ? 2.0 / scale : 0.0;
+    float compared = s.z - 1.5 * texel * length(g_vShadowMatrix[2].xyz) - 1e-6;
+    float lit = Lit(uv, compared);
+#if CASCADE
+    for (int i = 0; i < 8; ++i)
+        lit += Lit(uv + g_vOffsets[i].xy, compared);
+    lit /= 9.0;
+#endif
+    outMask = vec4(lit);
+}
+)";
+
+struct SShadowMaskSources
+{
+    std::string m_sQuad, m_sQuadCascade, m_sDirLight, m_sDirLightShadow;
+};
+const SShadowMaskSources& ShadowMaskSources()
+{
+    static const SShadowMaskSources s = [] {
+        const std::string version = "#version 450 core\n";
+        SShadowMaskSources out;
+        out.m_sQuad = version + "#define CASCADE 0\n" + kGlslShadowQuadPixelBody;
+        out.m_sQuadCascade = version + "#define CASCADE 1\n" + kGlslShadowQuadPixelBody;
+        out.m_sDirLight = version + "#define SHADOW 0\n" + kGlslDirLightPixelBody;
+        out.m_sDirLightShadow = version + "#define SHADOW 1\n" + kGlslDirLightPixelBody;
+        return out;
+    }();
+    return s;
+}
+
 // ---- composition and bloom ---------------------------------------------------------------------------------
 
 // Albedo x diffuse light + specular light + albedo x glow, then luminosity, contrast and saturation
@@ -578,6 +788,36 @@ void main()
 {
     vec4 c = texture(g_tScene, vTexCoord);
     outColour = vec4(clamp(c.rgb + texture(g_tBloom, vTexCoord).rgb * g_vBloom.x, 0.0, 1.0), 1.0);
+}
+)";
+
+// ---- fog ---------------------------------------------------------------------------------------------------
+
+// Distance fog over the scene target (blended by alpha): slot 0 the scene's depth. Registers 0-3 the inverse
+// view-projection rows, 4 the camera position and (fog end - fog start), 5 the fog colour (its alpha the
+// densest the fog gets), 6.x the fog start. The fog thickens linearly from its start to its end (where
+// nothing was drawn, at the far plane's distance).
+const char* const kGlslFogPixel = R"(#version 450 core
+layout(location = 0) in vec2 vTexCoord;
+layout(binding = 0) uniform sampler2D g_tDepth;
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vInverseViewProjection[4];
+    vec4 g_vCamera;
+    vec4 g_vColour;
+    vec4 g_vStart;
+};
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    float depth = texture(g_tDepth, vTexCoord).r;
+    vec4 ndc = vec4(vTexCoord.x * 2.0 - 1.0, 1.0 - vTexCoord.y * 2.0, depth, 1.0);
+    vec4 h = vec4(dot(g_vInverseViewProjection[0], ndc), dot(g_vInverseViewProjection[1], ndc),
+                  dot(g_vInverseViewProjection[2], ndc), dot(g_vInverseViewProjection[3], ndc));
+    float amount = 1.0;
+    if (abs(h.w) > 1e-8)
+        amount = clamp((length(h.xyz / h.w - g_vCamera.xyz) - g_vStart.x) / max(g_vCamera.w, 0.0001), 0.0, 1.0);
+    outColour = vec4(g_vColour.rgb, g_vColour.a * amount);
 }
 )";
 
@@ -705,6 +945,15 @@ std::vector<SSignatureElement> SkinnedMeshInputs()
     return {In("POSITION", 0, 0, 0xF), In("NORMAL", 0, 1, 0x7), In("BLENDWEIGHT", 0, 2, 0xF),
             In("BLENDINDICES", 0, 3, 0xF), In("TEXCOORD", 0, 4, 0x3)};
 }
+std::vector<SSignatureElement> CasterInputs()
+{
+    return {In("POSITION", 0, 0, 0xF), In("TEXCOORD", 0, 1, 0x3)};
+}
+std::vector<SSignatureElement> SkinnedCasterInputs()
+{
+    return {In("POSITION", 0, 0, 0xF), In("BLENDWEIGHT", 0, 1, 0xF), In("BLENDINDICES", 0, 2, 0xF),
+            In("TEXCOORD", 0, 3, 0x3)};
+}
 std::vector<SSignatureElement> ScreenInputs()
 {
     return {In("POSITION", 0, 0, 0xF)};
@@ -740,9 +989,11 @@ const std::vector<SSoftwareProgram>& Programs()
 {
     static const std::vector<SSoftwareProgram> s_aPrograms = {
         Vertex("Diffuse", MeshInputs(), 14, kGlslDiffuseVertex),
-        Pixel("Diffuse", MeshPixelInputs(), 33, kGlslDiffusePixel),
+        Pixel("Diffuse", MeshPixelInputs(), 33, DiffuseSources().m_sPlain.c_str()),
+        Pixel("Diffuse_Transparency", MeshPixelInputs(), 33, DiffuseSources().m_sTransparency.c_str()),
+        Pixel("Diffuse_Shadow", MeshPixelInputs(), 33, DiffuseSources().m_sShadow.c_str()),
         Vertex("DiffuseSkin", SkinnedMeshInputs(), 11 + 3 * 80, kGlslDiffuseSkinVertex),
-        Pixel("DiffuseSkin", MeshPixelInputs(), 33, kGlslDiffusePixel),
+        Pixel("DiffuseSkin", MeshPixelInputs(), 33, DiffuseSources().m_sPlain.c_str()),
         Vertex("DiffuseNormalSpec", NormalMapInputs(), 14, NormalSpecSources().m_sRigid.c_str()),
         Vertex("DiffuseScrollNormalSpec", NormalMapInputs(), 14, NormalSpecSources().m_sScrolling.c_str()),
         Vertex("DiffuseSkinNormalSpec", SkinnedNormalMapInputs(), 11 + 3 * 80, NormalSpecSources().m_sSkinned.c_str()),
@@ -760,12 +1011,27 @@ const std::vector<SSoftwareProgram>& Programs()
         Pixel("DiffuseSkinNormalSpec_Hole4", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
         Pixel("DiffuseSkinNormalSpecBloom", MeshPixelInputs(), 33, NormalSpecSources().m_sBloom.c_str()),
         Vertex("DirLightShader", ScreenInputs(), 1, kGlslScreenVertex),
-        Pixel("DirLightShader", ScreenPixelInputs(), 14, kGlslDirLightPixel),
+        Pixel("DirLightShader", ScreenPixelInputs(), 14, ShadowMaskSources().m_sDirLight.c_str()),
+        Vertex("DirLightShadowShader", ScreenInputs(), 1, kGlslScreenVertex),
+        Pixel("DirLightShadowShader", ScreenPixelInputs(), 14, ShadowMaskSources().m_sDirLightShadow.c_str()),
+        Vertex("ShadowQuadShader", ScreenInputs(), 1, kGlslScreenVertex),
+        Pixel("ShadowQuadShader", ScreenPixelInputs(), 12, ShadowMaskSources().m_sQuad.c_str()),
+        Pixel("ShadowQuadCascadeShader", ScreenPixelInputs(), 20, ShadowMaskSources().m_sQuadCascade.c_str()),
+        Vertex("Shadow", SkinnedCasterInputs(), 8 + 3 * 80, ShadowCasterSources().m_sSkinned.c_str()),
+        Vertex("ShadowAlphatest", SkinnedCasterInputs(), 8 + 3 * 80, ShadowCasterSources().m_sSkinned.c_str()),
+        Vertex("ShadowAlphatestNoSkin", CasterInputs(), 11, ShadowCasterSources().m_sRigid.c_str()),
+        Vertex("ShadowLeafAlphatest", SkinnedCasterInputs(), 9 + 3 * 80, ShadowCasterSources().m_sLeafSkinned.c_str()),
+        Vertex("ShadowLeafAlphaTestNoSkin", CasterInputs(), 12, ShadowCasterSources().m_sLeafRigid.c_str()),
+        Pixel("Shadow", ScreenPixelInputs(), 0, kGlslShadowCasterPixel),
+        Pixel("ShadowAlphatest", ScreenPixelInputs(), 1, kGlslShadowCasterAlphaTestPixel),
         Vertex("PointLightShader", ScreenInputs(), 4, kGlslVolumeVertex),
         Pixel("PointLightShader", ScreenPixelInputs(), 8, kGlslPointLightPixel),
         Vertex("SpotLightShader", ScreenInputs(), 4, kGlslVolumeVertex),
         Pixel("SpotLightShader", ScreenPixelInputs(), 14, kGlslSpotLightPixel),
         Pixel("SpotLightTexturedShader", ScreenPixelInputs(), 14, kGlslSpotLightTexturedPixel),
+        Vertex("Fog", ScreenInputs(), 1, kGlslScreenVertex),
+        Pixel("Fog", ScreenPixelInputs(), 7, kGlslFogPixel),
+        Pixel("FogClassic", ScreenPixelInputs(), 7, kGlslFogPixel),
         Vertex("DeferredShader", ScreenInputs(), 1, kGlslScreenVertex),
         Pixel("DeferredShader", ScreenPixelInputs(), 1, kGlslDeferredPixel),
         Vertex("CopyKeepAlpha", ScreenInputs(), 1, kGlslScreenVertex),

@@ -31,6 +31,7 @@
 #include "engine/render/frame/Viewports.h"
 #include "engine/render/lights/LightVolumes.h"
 #include "engine/render/lights/LightsManager.h"
+#include "engine/render/shadows/ShadowRenderer.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
 #include "engine/scene/assets/SceneGpuDevice.h"
 #include "engine/scene/material/Semantic.h"
@@ -294,6 +295,11 @@ public:
         if (!m_bStarted)
             return;
         m_bStarted = false;
+        ShadowRenderer::StaticDestroy();
+        ClearGlobalSemantics(); // the shadow pass publishes its parameters there
+        if (m_fShadowExtent > 0.0f)
+            ShadowRenderer::SetShadowQuality(m_nSavedShadowQuality);
+        m_fShadowExtent = 0.0f;
         SceneTargets::Release();
         RenderTargetPool::FreeLevelPool();
         LightsManager::DestroyInstance();
@@ -344,6 +350,21 @@ public:
         pSun->SetIntensity(x == 0.0f && y == 0.0f && z == 0.0f ? 0.0f : 2.0f);
     }
 
+    // Main light 0 casts its shadow from here on, through a box of the given width around the world's
+    // origin (the level's default box is far wider than the scene).
+    void EnableSunShadow(float fExtent)
+    {
+        m_nSavedShadowQuality = ShadowRenderer::GetShadowQuality();
+        ShadowRenderer::SetShadowQuality(0); // the smallest map, 1600 texels a side
+        ShadowRenderer::CreateFullScreenShadowTarget();
+        LightsManagerLight* pSun = m_pLights->GetMainLightRecord(0);
+        ShadowRenderer::AssignShadowMap(pSun, 0);
+        pSun->SetLight(LightsManager::GetEngineLight(m_pLights->GetMainLightId(0)));
+        pSun->m_fExtent = fExtent;
+        pSun->m_bAlwaysUpdate = 1;
+        m_fShadowExtent = fExtent;
+    }
+
     // A white engine light of the kind (3 point, 5 spot shining down) at the position.
     static void AddLight(int32_t nKind, const float* pPosition3, float fRange)
     {
@@ -364,6 +385,8 @@ public:
     // the frame drawn and presented; the presented frame (RGBA bytes).
     const std::vector<uint32_t>& DrawFrame()
     {
+        if (m_fShadowExtent > 0.0f)
+            UpdateSunShadowView();
         static const float s_aCrate[12] = {1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0};
         static const float s_aRoom[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
         for (auto [pItem, nMesh, pWorld] :
@@ -381,6 +404,7 @@ public:
             RenderItem::SSubmit q;
             q.m_pItem = pItem;
             q.m_fBoundsRadius = 20.0f;
+            q.m_nViewMask = ~0u; // in every view: the camera's and the lights' (their shadow casters)
             RenderItem::Submit(q);
         }
         LightVolumes::BeginFrame(m_pLights);
@@ -407,6 +431,22 @@ public:
     }
 
 private:
+    // The game update's shadow view and the hand-off's snapshot: the sun placed so that its shadow box is
+    // centred on the world's origin (the box's eye sits 50 units along the camera's view from the light).
+    void UpdateSunShadowView()
+    {
+        const float aBack[3] = {0.0f, 5.5f / std::sqrt(5.5f * 5.5f + 13.0f * 13.0f),
+                                -13.0f / std::sqrt(5.5f * 5.5f + 13.0f * 13.0f)};
+        float aCamera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        aCamera[2] = aBack[0], aCamera[6] = aBack[1], aCamera[10] = aBack[2];
+        CMorvaBaseLight* pSun = LightsManager::GetEngineLight(m_pLights->GetMainLightId(0));
+        for (int i = 0; i < 3; ++i)
+            pSun->m_aPosition[i] = -100.0f * pSun->m_aDirection[i] + 50.0f * aBack[i];
+        pSun->m_aPosition[3] = 1.0f;
+        ShadowRenderer::UpdateShadowViewsForFrame(aCamera, INT32_MAX);
+        m_pLights->SnapshotShadowLights();
+    }
+
     static bool Fail(std::string* pError, const std::string& sWhy)
     {
         if (pError)
@@ -415,6 +455,8 @@ private:
     }
 
     bool m_bStarted = false;
+    float m_fShadowExtent = 0.0f; // 0: the sun casts no shadow
+    int32_t m_nSavedShadowQuality = 1;
     uint32_t m_nSavedChoice = 0;
     fs::path m_Dir;
     std::string m_sFolder;

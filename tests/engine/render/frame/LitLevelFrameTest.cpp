@@ -77,6 +77,49 @@ TEST_F(LitLevelFrameTest, CrateOnTheMenuFloorIsLitWhereTheLightReachesIt)
     EXPECT_EQ(Sum(sky), 0) << sky[0] << "," << sky[1] << "," << sky[2];
 }
 
+// The sun shines steeply from the crate's right: the crate's shadow darkens the floor on its left, down to
+// the ambient light, while the floor as far away on its right stays lit.
+TEST_F(LitLevelFrameTest, TheCrateCastsTheSunsShadowOnTheFloor)
+{
+    m_Scene.SetSun(-0.5f, -0.866025f, 0.0f);
+    m_Scene.EnableSunShadow(120.0f);
+    const std::vector<uint32_t>& frame = Frame();
+    ASSERT_EQ(frame.size(), size_t(m_Scene.m_nWidth) * size_t(m_Scene.m_nHeight));
+    const auto shadowed = At(frame, -1.6f, 0.0f, 0.0f), lit = At(frame, 1.6f, 0.0f, 0.0f);
+    const auto open = At(frame, -4.0f, 0.0f, -4.0f), top = At(frame, 0.3f, 2.0f, 0.3f);
+    EXPECT_GT(lit[0], 100) << lit[0];
+    EXPECT_NEAR(shadowed[0], 24, 8) << shadowed[0];
+    // Past the shadow's end the floor is lit again, and the crate's top, nearest the light, shadows nothing.
+    EXPECT_NEAR(open[0], lit[0], 6) << open[0] << " " << lit[0];
+    EXPECT_GT(Sum(top), 150);
+}
+
+// Red distance fog from 6 to 12 units, measured from the effects' camera position (the world's origin in
+// this scene, whose views stay the identity): the floor near it keeps its grey, the far floor turns red by
+// how far it lies (the scene's lights and ambient as in the first test).
+TEST_F(LitLevelFrameTest, DistanceFogThickensWithTheDistance)
+{
+    m_Scene.SetSun(0.0f, -0.894427f, -0.447214f);
+    UpdateEffectEnvironment([](SEffectEnvironment& e) {
+        e.m_fFogStart = 6.0f;
+        e.m_fFogEnd = 12.0f;
+        const uint8_t aRed[4] = {255, 0, 0, 255};
+        std::memcpy(e.m_aFogColour, aRed, sizeof(aRed));
+    });
+    const std::vector<uint32_t>& frame = Frame();
+    ASSERT_EQ(frame.size(), size_t(m_Scene.m_nWidth) * size_t(m_Scene.m_nHeight));
+    const auto nearFloor = At(frame, 4.0f, 0.0f, -4.0f), farFloor = At(frame, -6.0f, 0.0f, 8.0f);
+    const auto sky = Pixel(frame, {m_Scene.m_nWidth / 2, 2});
+    EXPECT_NEAR(nearFloor[0], nearFloor[1], 3) << nearFloor[0] << "," << nearFloor[1];
+    // Two thirds of the way into the fog: mostly red, some of the grey left.
+    EXPECT_GT(farFloor[0], 200) << farFloor[0];
+    EXPECT_LT(farFloor[1], 90) << farFloor[1];
+    EXPECT_GT(farFloor[1], 15) << farFloor[1];
+    // The far plane lies past the fog's end.
+    EXPECT_GT(sky[0], 240) << sky[0];
+    EXPECT_LT(sky[1], 10) << sky[1];
+}
+
 // With the main lights dark, a point light in front of the crate and a spot light shining down on the floor
 // to one side: each lights what lies within its reach, the ambient light alone shows elsewhere.
 TEST_F(LitLevelFrameTest, PointAndSpotLightsLightOnlyWhatTheyReach)
