@@ -2,6 +2,9 @@
 #include "app/MainGame.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/HitQueue.h"
+#include "game/levels/LevelItems.h"
+#include "game/npc/NpcDescriptionTable.h"
+#include "game/player/Personnage.h"
 
 #include "game/data/GameConfig.h"
 #include "app/frame/GameDisplay.h"
@@ -82,6 +85,8 @@ CMainGame::CMainGame()
     m_pSubtitles = std::make_unique<CSubtitlePlayer>();
     m_pCameraRig = std::make_unique<CRookfieldCameraKillzone>(nullptr);
     InstallSessionHitServices();
+    InstallNpcDescriptionTable();
+    SetActivePlayerPositions(CPersonnage::CollectActivePositions);
     CHitEventQueue::SetShotSender(CBulletNetworkManager::SendQueuedShots);
 }
 

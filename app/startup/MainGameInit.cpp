@@ -5,6 +5,7 @@
 // their own failures and start-up goes on without them.
 #include "app/MainGame.h"
 #include "game/data/LoadingTime.h"
+#include "game/npc/NpcDescriptionTable.h"
 
 #include "engine/scene/texture/BitmapTable.h"
 
@@ -658,12 +659,14 @@ void CMainGame::WarmUpWorld()
     SetLevelResourceMode(false);
     m_InstanceList.Create();
     // One pass over the level-wide objects, so their first-use costs fall in the start-up: the physics
-    // engine and a world with its instance table. (The player character, the entity pool and the NPC
-    // descriptions join the pass with their modules.)
+    // engine, a world with its instance table and the NPC descriptions with their entities. (The player
+    // character and the entity pool join the pass with their modules.)
     MorvaEngine::CPhysicsEngine* pPhysics = MorvaEngine::CPhysicsEngine::Create();
     CKelvarWorld* pWorld = new CKelvarWorld(nullptr);
     pWorld->InitInstanceTable(kWarmUpInstances);
     pWorld->SetInstanceCount(0);
+    CreateNpcDescriptionTable();
+    DestroyNpcDescriptionTable();
     delete pPhysics;
     delete pWorld; // clears the process-wide world pointer
     // The item and building meshes, once for the whole run (level loads do not load them again).

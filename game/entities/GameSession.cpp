@@ -24,6 +24,8 @@ struct SServiceHooks
 };
 SServiceHooks s_aServiceHooks[CGameSession::kMaxServiceHooks] = {};
 int32_t s_nServiceHooks = 0;
+CGameSession::FServiceHook s_pfnBuildDescriptions = nullptr;   // main thread
+CGameSession::FServiceHook s_pfnDestroyDescriptions = nullptr;
 } // namespace
 
 CGameSession::CGameSession()
@@ -35,6 +37,8 @@ CGameSession::CGameSession()
 
 CGameSession::~CGameSession()
 {
+    if (s_pfnDestroyDescriptions)
+        s_pfnDestroyDescriptions();
     // The entities belong to the registry; the pool and the tables only point at them.
     CGameEntity::DestroyRegistry();
 }
@@ -51,6 +55,12 @@ bool CGameSession::AddServiceHooks(FServiceHook pfnCreate, FServiceHook pfnDestr
     }
     s_aServiceHooks[s_nServiceHooks++] = {pfnCreate, pfnDestroy};
     return true;
+}
+
+void CGameSession::SetDescriptionTableHooks(FServiceHook pfnBuild, FServiceHook pfnDestroy)
+{
+    s_pfnBuildDescriptions = pfnBuild;
+    s_pfnDestroyDescriptions = pfnDestroy;
 }
 
 void CGameSession::RemoveServiceHooks(FServiceHook pfnCreate)
@@ -160,6 +170,8 @@ void CGameSession::CreateEntityPools(bool)
 {
     TraceCall("CGameSession::CreateEntityPools");
     ++m_nEntityPoolsCreated;
+    if (s_pfnBuildDescriptions)
+        s_pfnBuildDescriptions();
 }
 
 bool CGameSession::SetPlayer(int32_t nSlot, CPersonnage* pPlayer)

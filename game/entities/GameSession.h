@@ -53,6 +53,9 @@ public:
     // kMaxServiceHooks pairs are installed.
     static bool AddServiceHooks(FServiceHook pfnCreate, FServiceHook pfnDestroy);
     static void RemoveServiceHooks(FServiceHook pfnCreate);
+    // The NPC description table (the NPC layer installs the pair): built as the last step of
+    // CreateEntityPools, destroyed with the session before its entities. Null hooks: none.
+    static void SetDescriptionTableHooks(FServiceHook pfnBuild, FServiceHook pfnDestroy);
 
     void SetCamera(IGameSessionCamera* pCamera) { m_pCamera = pCamera; }
     IGameSessionCamera* GetCamera() const { return m_pCamera; }

@@ -10,17 +10,20 @@
 #include "game/data/StringId.h"
 #include "game/data/TextTable.h"
 #include "game/entities/EntityPool.h"
+#include "game/entities/GameSession.h"
 #include "game/npc/GameEntityCharacter.h"
 #include "platform/CallTrace.h"
 
 #include <tinyxml2.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace
 {
 CNpcDescriptionTable* s_pTable = nullptr; // main thread
+std::unique_ptr<CNpcDescriptionTable> s_pSessionTable; // main thread: the one the session builds
 
 int32_t TextIdOf(const tinyxml2::XMLElement* pElement, const char* pAttribute)
 {
@@ -186,4 +189,20 @@ int32_t CNpcDescriptionTable::GetInstances(int32_t nIndex, CGameEntity_Character
     if (pCount)
         *pCount = nCopied;
     return nTotal;
+}
+
+void CreateNpcDescriptionTable()
+{
+    s_pSessionTable.reset();
+    s_pSessionTable = std::make_unique<CNpcDescriptionTable>();
+}
+
+void DestroyNpcDescriptionTable()
+{
+    s_pSessionTable.reset();
+}
+
+void InstallNpcDescriptionTable()
+{
+    CGameSession::SetDescriptionTableHooks(CreateNpcDescriptionTable, DestroyNpcDescriptionTable);
 }

@@ -136,5 +136,12 @@ private:
     std::vector<SNpcWave> m_Waves;
 };
 
+// The game session's table: Create builds it from the documents folder's file (a previous one goes first),
+// Destroy destroys it; Install hands the pair to the game session, which builds the table as the last step
+// of its entity pools and destroys it with itself. Main thread.
+void CreateNpcDescriptionTable();
+void DestroyNpcDescriptionTable();
+void InstallNpcDescriptionTable();
+
 // HashName of a name as the NPC data matches names (descriptions, groups, waves); -1 for null.
 int32_t NpcNameId(const char* pName);

@@ -81,6 +81,18 @@ bool CPersonnage::IsActivePlayer(const CPersonnage* pPlayer)
     return pPlayer && pPlayer->m_nActionState != kActionStateOut;
 }
 
+int32_t CPersonnage::CollectActivePositions(SVec3* pOut, int32_t nCapacity)
+{
+    int32_t nCount = 0;
+    for (int32_t i = 0; i < GetPlayerCount() && nCount < nCapacity && pOut; ++i)
+    {
+        const CPersonnage* pPlayer = GetPlayerAt(i);
+        if (IsActivePlayer(pPlayer))
+            pOut[nCount++] = pPlayer->GetPosition();
+    }
+    return nCount;
+}
+
 void CPersonnage::SetInputEnabled(bool bEnabled)
 {
     TraceCall("CPersonnage::SetInputEnabled");

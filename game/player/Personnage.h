@@ -42,6 +42,8 @@ public:
 
     // True when the player exists (its slot is in use) and is not out of play.
     static bool IsActivePlayer(const CPersonnage* pPlayer);
+    // Positions of the active players of the player table, at most nCapacity; their number.
+    static int32_t CollectActivePositions(SVec3* pOut, int32_t nCapacity);
     int32_t m_nActionState = 0;
 
     void SetInputEnabled(bool bEnabled);

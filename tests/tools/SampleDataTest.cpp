@@ -38,6 +38,7 @@ extern "C" {
 #include "game/levels/RaidInfo.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/sample_data/SampleData.h"
+#include "game/npc/NpcDescriptionTable.h"
 
 namespace
 {
@@ -119,6 +120,16 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     }
     const CWeaponAnimSetsXML animSets((documents + "WeaponAnimSets.xml").c_str());
     EXPECT_EQ(animSets.GetCount(), 1);
+    {
+        const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
+        ASSERT_EQ(npcs.GetDescriptionCount(), 1);
+        EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 2);
+        const SNpcGroup* pGroup = npcs.GetGroup(npcs.FindGroupIndexByName("GROUP_WALKERS"));
+        ASSERT_NE(pGroup, nullptr);
+        EXPECT_EQ(pGroup->entries[0].nDescriptionIndex, 0);
+        EXPECT_FLOAT_EQ(CNpcDescriptionTable::GetWaveDuration(npcs.GetWave(npcs.FindWaveIndexByName("WAVE_WALKERS"))),
+                        20.0f);
+    }
     const CMeleeCombosXML combos((documents + "MeleeCombos.xml").c_str());
     ASSERT_EQ(combos.GetComboSetCount(), 1);
     EXPECT_EQ(combos.GetComboAttackCount(0), 1);

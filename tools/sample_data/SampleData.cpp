@@ -19,6 +19,7 @@
 #include "engine/scene/world/WorldFile.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/data/GameDataWriter.h"
+#include "game/npc/NpcDescriptionWriter.h"
 #include "game/data/TuningFile.h"
 #include "game/data/XmlDataSets.h"
 #include "game/levels/RaidInfo.h"
@@ -163,6 +164,15 @@ bool WriteGameDataSamples(const fs::path& root)
     const std::string sQuests = (documents / "QuestsList.xml").string();
     if (!WriteQuestsList(sQuests.c_str()))
         bOk = Fail("quests list", sQuests);
+    // One NPC kind with two ready entities, a group of it and a wave of that group.
+    SNpcDescriptionData walker("NPC_WALKER", 2);
+    walker.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
+    walker.components = {{"Mesh_Simple", {{"file", "ObjetCommun/Objects/Props/Crate/crate.p3m"}}, {}},
+                         {"Component_Life", {{"life", "100"}}, {}}};
+    const std::string sNpcs = (documents / "NpcDescription.xml").string();
+    if (!WriteNpcDescriptions(sNpcs.c_str(), {walker}, {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}},
+                              {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {20.0f, "GROUP_WALKERS", true}}}}))
+        bOk = Fail("NPC descriptions", sNpcs);
 
     SWeaponAnimSet hands;
     hands.sName = "ANIMSET_HANDS";

@@ -6,7 +6,7 @@
 //     DebugRes.rck                                                 resource banks with a box-glyph font
 //   Layer1/Common.h, Local.h                                       the text-id headers
 //   XML/WDM2/Documents/WDM2_Test.ynm, QuestsList.ynm,
-//     WeaponAnimSets.ynm, MeleeCombos.ynm                          the game data sets (enciphered)
+//     WeaponAnimSets.ynm, MeleeCombos.ynm, NpcDescription.ynm      the game data sets (enciphered)
 //   GeneralVars2.dat                                               the 157 tuning values
 //   Raids/Lvl_Menu/save.gel                                        the menu level's world: a walled floor
 //   Raids/Lvl_Menu/save.zsc                                        the menu level's script program

@@ -1,0 +1,161 @@
+// The NPC description table: descriptions with their ready entities in the pool, the fixed order of the
+// component elements, attack choosers bound to the attacks they name, the session's build and the limits
+// of the file (stopping value, full table, missing file).
+#include "game/data/DataTestSupport.h"
+#include "game/data/EncipheredFiles.h"
+#include "game/data/NameTables.h"
+#include "game/entities/EntityPool.h"
+#include "game/entities/GameSession.h"
+#include "game/npc/GameEntityCharacter.h"
+#include "game/npc/NpcComponents.h"
+#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/NpcDescriptionWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+using datatest::CMessages;
+using datatest::CTempFolder;
+
+SNpcComponentData Element(const char* pName, std::vector<SNpcComponentData> children = {})
+{
+    SNpcComponentData element;
+    element.sElement = pName;
+    element.children = std::move(children);
+    return element;
+}
+
+// The element names of the components an NPC entity got from its description, in component order.
+std::vector<std::string> ElementComponents(const CGameEntity_Character* pNpc)
+{
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < pNpc->GetComponentCount(); ++i)
+        if (auto* p = dynamic_cast<const CNpcComponent_FromElement*>(pNpc->GetComponent(i)))
+            names.push_back(p->GetElement());
+    return names;
+}
+
+class NpcDescriptionTableTest : public ::testing::Test
+{
+protected:
+    std::string Write(const std::vector<SNpcDescriptionData>& npcs)
+    {
+        const std::string path = m_folder.File(CNpcDescriptionTable::kFileName);
+        EXPECT_TRUE(WriteNpcDescriptions(path.c_str(), npcs, {}, {}));
+        return path;
+    }
+    CTempFolder m_folder{"npc_descriptions"};
+    CMessages m_messages;
+    CEntityPool m_pool;
+};
+
+TEST_F(NpcDescriptionTableTest, DescriptionsBuildTheirEntitiesInTheFixedComponentOrder)
+{
+    SNpcDescriptionData walker("walker", 3);
+    walker.sCategory = "NPC_CATEGORY_UNKNOWN";
+    walker.components = {Element("Component_Life"), Element("Talk"),
+                         Element("Attack_Choice_Random", {Element("Behavior_Attack_Melee"), Element("Behavior_Attack_Melee"),
+                                                          Element("Behavior_Attack_Melee")}),
+                         Element("Behavior_Attack_Melee"), Element("Mesh_Simple"), Element("Behavior_Attack_Melee"),
+                         Element("Aggro_Cone"), Element("Aggro_Cone")};
+    SNpcDescriptionData ghost("ghost", 0);
+    ghost.sCategory = "NPC_CATEGORY_NOT_THERE";
+    ghost.components = {Element("Talk"), Element("Mesh_Simple")};
+    const CNpcDescriptionTable table(Write({walker, ghost}).c_str());
+    EXPECT_EQ(CNpcDescriptionTable::Get(), &table);
+
+    ASSERT_EQ(table.GetDescriptionCount(), 2);
+    const SNpcDescription* pWalker = table.GetDescription(0);
+    EXPECT_EQ(pWalker->nCategory, kNpcCategoryUnknown);
+    EXPECT_EQ(pWalker->bTalk, 1);
+    ASSERT_EQ(pWalker->instances.size(), 3u);
+    EXPECT_EQ(m_pool.GetInactiveCount(), 3) << "the ready entities wait in the pool";
+    for (const CGameEntity_Character* pNpc : pWalker->instances)
+    {
+        EXPECT_EQ(pNpc->GetEntityType(), kNpcEntityTypeBase);
+        EXPECT_EQ(ElementComponents(pNpc),
+                  (std::vector<std::string>{"Mesh_Simple", "Aggro_Cone", "Behavior_Attack_Melee", "Behavior_Attack_Melee",
+                                            "Attack_Choice_Random", "Component_Life", "Talk"}))
+            << "the reading order, one Aggro_Cone, whatever the file's order";
+    }
+    // The chooser's first two children bind the first and second melee attacks, the third none.
+    const CGameEntity_Character* pLast = pWalker->instances[2];
+    const int32_t nFirst = pLast->GetComponentCount() - 5;
+    const CNpcComponent_FromElement* pChooser = nullptr;
+    for (int32_t i = 0; i < pLast->GetComponentCount(); ++i)
+        if (auto* p = dynamic_cast<const CNpcComponent_FromElement*>(pLast->GetComponent(i)))
+            if (p->GetElement() == "Attack_Choice_Random")
+                pChooser = p;
+    ASSERT_NE(pChooser, nullptr);
+    EXPECT_EQ(pChooser->m_BoundAttacks, (std::vector<int32_t>{nFirst, nFirst + 1, -1}));
+
+    const SNpcDescription* pGhost = table.GetDescription(1);
+    EXPECT_EQ(pGhost->nInstanceCount, 0);
+    EXPECT_TRUE(pGhost->instances.empty());
+    EXPECT_EQ(pGhost->bTalk, 0) << "no instance: the talk flag stays clear";
+    EXPECT_EQ(pGhost->nCategory, kNpcCategoryUnknown);
+
+    EXPECT_EQ(table.FindNpcDescriptionIndex(NpcNameId("ghost")), 1);
+    EXPECT_EQ(table.FindNpcDescriptionIndex(NpcNameId("nobody")), -1);
+    CGameEntity_Character* apOut[2] = {};
+    int32_t nCopied = 0;
+    EXPECT_EQ(table.GetInstances(0, apOut, 2, &nCopied), 3);
+    EXPECT_EQ(nCopied, 2);
+    EXPECT_EQ(apOut[1], pWalker->instances[1]);
+    EXPECT_EQ(table.GetInstances(7, apOut, 2, &nCopied), 0);
+    EXPECT_EQ(nCopied, 0);
+}
+
+TEST_F(NpcDescriptionTableTest, AMissingInstanceCountStopsTheReading)
+{
+    const std::string path = m_folder.File(CNpcDescriptionTable::kFileName);
+    const std::string xml = R"(<NpcDescription>
+  <Npc name="first" dynamic_instances="1"/>
+  <Npc dynamic_instances="1"/>
+  <Npc name="second" dynamic_instances="many"/>
+  <Npc name="third" dynamic_instances="1"/>
+  <NpcGroup GroupID="G"><NpcTypeList><NpcID>first</NpcID><NpcMin>1</NpcMin><NpcMax>1</NpcMax><CampLvlAppear>0</CampLvlAppear></NpcTypeList></NpcGroup>
+</NpcDescription>)";
+    ASSERT_TRUE(WriteCipheredFile(path.c_str(), xml.data(), xml.size()));
+    CNpcDescriptionTable table(nullptr);
+    EXPECT_FALSE(table.LoadFile(path.c_str()));
+    EXPECT_EQ(table.GetDescriptionCount(), 1) << "the Npc without name is skipped, the reading stops at 'second'";
+    EXPECT_EQ(table.GetGroupCount(), 0) << "nothing after the stop is read";
+}
+
+TEST_F(NpcDescriptionTableTest, TheTableHoldsAtMost256AndAMissingFileIsEmpty)
+{
+    std::vector<SNpcDescriptionData> many;
+    for (int i = 0; i < CNpcDescriptionTable::kMaxDescriptions + 2; ++i)
+        many.emplace_back("npc_" + std::to_string(i), 0);
+    const CNpcDescriptionTable full(Write(many).c_str());
+    EXPECT_EQ(full.GetDescriptionCount(), CNpcDescriptionTable::kMaxDescriptions);
+    EXPECT_EQ(full.FindNpcDescriptionIndex(NpcNameId("npc_256")), -1);
+    const auto& texts = m_messages.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "NpcDescription.xml : more than 256 NPC descriptions, npc_257 skipped"),
+              texts.end());
+
+    CNpcDescriptionTable empty(nullptr);
+    EXPECT_TRUE(empty.LoadFile(m_folder.File("absent.xml").c_str()));
+    EXPECT_EQ(empty.GetDescriptionCount(), 0);
+    EXPECT_EQ(empty.GetDescription(0), nullptr);
+}
+
+TEST(NpcDescriptionTableSession, BuiltWithTheEntityPoolsAndDestroyedWithTheSession)
+{
+    InstallNpcDescriptionTable();
+    {
+        CGameSession session;
+        EXPECT_EQ(CNpcDescriptionTable::Get(), nullptr);
+        session.CreateEntityPools(false);
+        EXPECT_NE(CNpcDescriptionTable::Get(), nullptr);
+    }
+    EXPECT_EQ(CNpcDescriptionTable::Get(), nullptr);
+    CGameSession::SetDescriptionTableHooks(nullptr, nullptr);
+}
+} // namespace
