@@ -93,6 +93,10 @@ bool FindAssetFile(EAssetFolderKind eKind, const char* szName, char* pOut, size_
     if (szName == nullptr || eKind < 0 || eKind > e_AssetFolderTexture)
         return false;
     auto compose = [&](const char* szFolder) {
+        // A name already under the folder (a data path made from the same folder) is taken as it is.
+        const size_t nFolder = std::strlen(szFolder);
+        if (nFolder > 0 && std::strncmp(szName, szFolder, nFolder) == 0)
+            szFolder = "";
         const int n = std::snprintf(pOut, nCapacity, "%s%s", szFolder, szName);
         return n >= 0 && static_cast<size_t>(n) < nCapacity;
     };

@@ -35,7 +35,8 @@ const char* GetTextureFolder(int nSlot);
 
 // Full path of an asset: in a single-folder table (slot 1 empty) the first non-empty slot + name, without
 // testing that the file exists; otherwise the first folder where the file exists. False when none holds it
-// (pOut then holds the first folder's candidate) or the path does not fit.
+// (pOut then holds the first folder's candidate) or the path does not fit. A name already under a folder
+// (a data path made from it) is not prefixed again.
 bool FindAssetFile(EAssetFolderKind eKind, const char* szName, char* pOut, size_t nCapacity);
 
 // ---- Modes -----------------------------------------------------------------------------------------------

@@ -54,10 +54,15 @@ TEST(AssetLoaderSettings, FoldersAndSingleFolderLookup)
     char path[512];
     EXPECT_TRUE(FindAssetFile(e_AssetFolderTexture, "missing.dds", path, sizeof(path)));
     EXPECT_EQ(std::string(path), a + "missing.dds");
+    // A data path made from that folder is not prefixed again.
+    EXPECT_TRUE(FindAssetFile(e_AssetFolderTexture, (a + "sub/missing.dds").c_str(), path, sizeof(path)));
+    EXPECT_EQ(std::string(path), a + "sub/missing.dds");
 
     // Two folders: the first one holding the file.
     SetTextureFolder(1, b.c_str());
     EXPECT_TRUE(FindAssetFile(e_AssetFolderTexture, "only_in_b.dds", path, sizeof(path)));
+    EXPECT_EQ(std::string(path), b + "only_in_b.dds");
+    EXPECT_TRUE(FindAssetFile(e_AssetFolderTexture, (b + "only_in_b.dds").c_str(), path, sizeof(path)));
     EXPECT_EQ(std::string(path), b + "only_in_b.dds");
     EXPECT_FALSE(FindAssetFile(e_AssetFolderTexture, "nowhere.dds", path, sizeof(path)));
     EXPECT_EQ(std::string(path), a + "nowhere.dds");
