@@ -2,7 +2,9 @@
 #include "app/MainGame.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/HitQueue.h"
+#include "game/data/QuestRecords.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/RaidInfo.h"
 #include "game/npc/NpcDescriptionTable.h"
 #include "game/player/Personnage.h"
 
@@ -86,6 +88,8 @@ CMainGame::CMainGame()
     m_pCameraRig = std::make_unique<CRookfieldCameraKillzone>(nullptr);
     InstallSessionHitServices();
     InstallNpcDescriptionTable();
+    // A quest plays in a raid of the raid list.
+    SetQuestRaidCheck([](int32_t nRaidId) { return CRaidInfo::Get().FindRaid(nRaidId) != nullptr; });
     SetActivePlayerPositions(CPersonnage::CollectActivePositions);
     CHitEventQueue::SetShotSender(CBulletNetworkManager::SendQueuedShots);
 }

@@ -394,10 +394,39 @@ bool WriteAchievementsInfo(const char* pPath, const std::vector<SAchievementData
     return SaveCipheredXML(pPath, doc);
 }
 
-bool WriteQuestsList(const char* pPath)
+namespace
+{
+void AddQuestElement(XMLElement* pParent, const SQuestElementData& element)
+{
+    XMLElement* p = Child(pParent, element.sName.c_str());
+    for (const auto& [sName, sValue] : element.attributes)
+        p->SetAttribute(sName.c_str(), sValue.c_str());
+    if (!element.sText.empty())
+        p->SetText(element.sText.c_str());
+    for (const SQuestElementData& child : element.children)
+        AddQuestElement(p, child);
+}
+} // namespace
+
+bool WriteQuestsList(const char* pPath, const std::vector<SQuestGiverData>& givers,
+                     const std::vector<SQuestElementData>& intraCampLinks)
 {
     tinyxml2::XMLDocument doc;
-    doc.InsertEndChild(doc.NewElement("QuestsList"));
+    XMLElement* pRoot = doc.NewElement("QuestsList");
+    doc.InsertEndChild(pRoot);
+    for (const SQuestGiverData& giver : givers)
+    {
+        XMLElement* pGiver = Child(pRoot, "QuestNpcGivers");
+        pGiver->SetAttribute("QuestNPCGiverID", giver.sGiver.c_str());
+        for (const SQuestElementData& quest : giver.quests)
+            AddQuestElement(pGiver, quest);
+    }
+    if (!intraCampLinks.empty())
+    {
+        XMLElement* pLinks = Child(pRoot, "QuestsIntraCamp");
+        for (const SQuestElementData& link : intraCampLinks)
+            AddQuestElement(pLinks, link);
+    }
     return SaveCipheredXML(pPath, doc);
 }
 

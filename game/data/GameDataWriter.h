@@ -207,8 +207,26 @@ struct SAchievementData
     std::vector<std::string> requirements;
 };
 bool WriteAchievementsInfo(const char* pPath, const std::vector<SAchievementData>& achievements);
-// A quests list without quests: its root only.
-bool WriteQuestsList(const char* pPath);
+// An element of a quest: its name, attributes in order, text and children (objectives, rewards, targets,
+// conditions).
+struct SQuestElementData
+{
+    std::string sName;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string sText; // empty: none
+    std::vector<SQuestElementData> children;
+};
+// The quests of one giver: each quest a "Quests" element (its attributes, "QuestID" and "RaidID" among
+// them, and its children).
+struct SQuestGiverData
+{
+    std::string sGiver;
+    std::vector<SQuestElementData> quests;
+};
+// The quests list: the givers' quests, then the intra-camp links ("Quest" elements under
+// "QuestsIntraCamp", written only when there are some).
+bool WriteQuestsList(const char* pPath, const std::vector<SQuestGiverData>& givers = {},
+                     const std::vector<SQuestElementData>& intraCampLinks = {});
 bool WriteWeaponAnimSets(const char* pPath, const std::vector<SWeaponAnimSet>& sets);
 bool WriteMeleeCombos(const char* pPath, const std::vector<SComboSet>& sets);
 // "<name>:<value>" for each of the 157 tuning values, in the table's order and code page.

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/Crc32.h"
 #include "game/data/DataChecksum.h"
 #include "game/data/DataMessage.h"
 #include "game/data/EncipheredFiles.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace
@@ -287,15 +290,63 @@ bool CGameDataXML::LoadQuests(const char* pPath)
         LogPrintf("Quests list %s could not be read\n", pPath ? pPath : "(null)");
         return false;
     }
-    // The quest records come with the quests list reader; the shell's quests are added through AddQuest.
+    m_Quests.clear();
+    m_QuestGivers.clear();
+    m_IntraCampQuests.clear();
+    uint16_t nCounter = 0;
+    for (const tinyxml2::XMLElement* pGiver = doc.RootElement()->FirstChildElement(); pGiver;
+         pGiver = pGiver->NextSiblingElement())
+    {
+        if (std::strcmp(pGiver->Name(), "QuestNpcGivers") != 0)
+            continue;
+        const char* pGiverName = pGiver->Attribute("QuestNPCGiverID");
+        if (!pGiverName)
+        {
+            DataMessage("Quests : QuestNpcGivers without QuestNPCGiverID skipped");
+            continue;
+        }
+        const uint32_t nGiverId = HashName(pGiverName, static_cast<int32_t>(std::strlen(pGiverName)));
+        const uint16_t nFirst = nCounter;
+        for (const tinyxml2::XMLElement* p = pGiver->FirstChildElement("Quests"); p; p = p->NextSiblingElement("Quests"))
+        {
+            if (GetQuestCount() >= kMaxQuests)
+            {
+                DataMessage("Quests : more than %d quests, %s skipped", kMaxQuests,
+                            p->Attribute("QuestID") ? p->Attribute("QuestID") : "(no id)");
+                continue;
+            }
+            auto pQuest = std::make_unique<SQuestRecord>();
+            pQuest->nGiverNpcId = static_cast<int32_t>(nGiverId);
+            if (!ReadQuest(*pQuest, p, *this))
+                continue;
+            EnterId(pQuest->nId, GetQuestCount());
+            m_Quests.push_back(*pQuest);
+            ++nCounter;
+        }
+        m_QuestGivers.emplace(nGiverId, SQuestRange{nFirst, static_cast<uint16_t>(nCounter - nFirst)});
+    }
+    if (const tinyxml2::XMLElement* pLinks = doc.RootElement()->FirstChildElement("QuestsIntraCamp"))
+        for (const tinyxml2::XMLElement* p = pLinks->FirstChildElement("Quest"); p; p = p->NextSiblingElement("Quest"))
+        {
+            SIntraCampQuest link;
+            ReadIntraCampQuest(link, p);
+            m_IntraCampQuests.push_back(link);
+        }
     return true;
+}
+
+const SIntraCampQuest* CGameDataXML::GetIntraCampQuest(int32_t nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetIntraCampQuestCount() ? &m_IntraCampQuests[static_cast<size_t>(nIndex)] : nullptr;
 }
 
 void CGameDataXML::ResetData()
 {
     TraceCall("CGameDataXML::ResetData");
     ++m_nResetDataCalls;
-    // Quest objectives name NPCs of the level's NPC description table, which comes with the NPCs.
+    LogLoadingTime("quest Npc retreiving");
+    for (SQuestRecord& quest : m_Quests)
+        ResolveQuestNpcs(quest);
     m_bLoaded = true;
 }
 

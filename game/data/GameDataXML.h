@@ -19,6 +19,7 @@
 #include "game/data/RecipeRecords.h"
 #include "game/data/SkillRecords.h"
 #include "game/data/Modifiers.h"
+#include "game/data/QuestRecords.h"
 #include "game/data/SoundEnvironment.h"
 
 namespace tinyxml2
@@ -53,16 +54,6 @@ enum EGlobalCurve
 };
 const char* GetGlobalCurveName(int nCurve); // the element name, null outside the eight
 
-// A quest of the game database: its hashed id, whether it can be played once only, and the id of the
-// level it takes place in: the raid id (HashStringId of the raid's "RaidID", any 32-bit value), -1 for
-// none.
-struct SQuestRecord
-{
-    uint32_t nId = 0;
-    bool bOneTime = false;
-    int32_t nLevelId = -1;
-};
-
 // The quests of one giver: first index and count; first 0xFFFF and count 0 for an NPC that gives none.
 struct SQuestRange
 {
@@ -91,7 +82,9 @@ public:
     // The world description; false when the file is missing, has no root or a required part fails (the
     // records read before stay).
     bool LoadWorldDescription(const char* pPath);
-    // The quests list; a missing file leaves the quest tables empty.
+    // The quests list: the quests of every "QuestNpcGivers" (a quest the reader rejects is dropped), the
+    // giver map (a giver met again keeps its first range) and the intra-camp links. False, tables as they
+    // were, when the file cannot be read.
     bool LoadQuests(const char* pPath);
     // Removes the items that place a building the id map does not hold, reporting each; the items after
     // a removed one move down, and their id map entries follow them. Every item kept gets the reference
@@ -144,6 +137,8 @@ public:
     // the table is full.
     int32_t AddQuest(const SQuestRecord& quest);
     void GetGiverQuests(SQuestRange& out, uint32_t nNpcId) const;
+    int32_t GetIntraCampQuestCount() const { return static_cast<int32_t>(m_IntraCampQuests.size()); }
+    const SIntraCampQuest* GetIntraCampQuest(int32_t nIndex) const; // null outside the table
 
     // Text names of text ids: the first name registered for an id stays.
     void RegisterTextName(int32_t nTextId, const char* pName);
@@ -169,6 +164,7 @@ private:
     std::vector<bool> m_ObjectOwnsId; // whether each item's id entry is its own
     std::vector<SBuildingRecord> m_Buildings;
     std::vector<SQuestRecord> m_Quests;
+    std::vector<SIntraCampQuest> m_IntraCampQuests;
     std::vector<SSearchObjectRecord> m_SearchObjects;
     std::vector<SMoveObjectRecord> m_MoveObjects;
     std::vector<CLootList> m_LootLists;

@@ -7,6 +7,7 @@
 #include "game/data/GameConfig.h"
 #include "game/data/LoadingTime.h"
 #include "game/data/NameTables.h"
+#include "game/data/QuestRecords.h"
 #include "game/data/StringId.h"
 #include "game/data/TextTable.h"
 #include "game/entities/EntityPool.h"
@@ -166,15 +167,12 @@ int32_t CNpcDescriptionTable::AddDescription(const char* pName, int32_t nNameTex
 
 const SNpcDescription* CNpcDescriptionTable::GetDescription(int32_t nIndex) const
 {
-    return nIndex >= 0 && nIndex < GetDescriptionCount() ? &m_Descriptions[static_cast<size_t>(nIndex)] : nullptr;
+    return At(m_Descriptions, nIndex);
 }
 
 int32_t CNpcDescriptionTable::FindNpcDescriptionIndex(int32_t nId) const
 {
-    for (size_t i = 0; i < m_Descriptions.size(); ++i)
-        if (m_Descriptions[i].nId == nId)
-            return static_cast<int32_t>(i);
-    return -1;
+    return FindFirstId(m_Descriptions, nId);
 }
 
 int32_t CNpcDescriptionTable::GetInstances(int32_t nIndex, CGameEntity_Character** ppOut, int32_t nCapacity,
@@ -205,4 +203,11 @@ void DestroyNpcDescriptionTable()
 void InstallNpcDescriptionTable()
 {
     CGameSession::SetDescriptionTableHooks(CreateNpcDescriptionTable, DestroyNpcDescriptionTable);
+    SetQuestNpcResolver([](int32_t nNpcId, int32_t* pIndex) {
+        const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+        if (!pTable)
+            return false;
+        *pIndex = pTable->FindNpcDescriptionIndex(nNpcId);
+        return true;
+    });
 }

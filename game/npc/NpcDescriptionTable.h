@@ -125,6 +125,21 @@ public:
     static float GetWaveDuration(const SNpcWave* pWave);
 
 private:
+    // The first record of the list with that id, -1 when none; the record at an index, null outside.
+    template <typename T>
+    static int32_t FindFirstId(const std::vector<T>& records, int32_t nId)
+    {
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i].nId == nId)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+    template <typename T>
+    static const T* At(const std::vector<T>& records, int32_t nIndex)
+    {
+        return nIndex >= 0 && static_cast<size_t>(nIndex) < records.size() ? &records[static_cast<size_t>(nIndex)]
+                                                                           : nullptr;
+    }
     void Clear();
     // The component elements of description nIndex, attached to each of its instances.
     void ReadComponents(int32_t nIndex, const tinyxml2::XMLElement* pNpc);
@@ -138,7 +153,7 @@ private:
 
 // The game session's table: Create builds it from the documents folder's file (a previous one goes first),
 // Destroy destroys it; Install hands the pair to the game session, which builds the table as the last step
-// of its entity pools and destroys it with itself. Main thread.
+// of its entity pools and destroys it with itself, and lets the quests find their NPCs in it. Main thread.
 void CreateNpcDescriptionTable();
 void DestroyNpcDescriptionTable();
 void InstallNpcDescriptionTable();

@@ -126,15 +126,12 @@ void CNpcDescriptionTable::ReadWaves(const tinyxml2::XMLElement* pRoot)
 
 const SNpcGroup* CNpcDescriptionTable::GetGroup(int32_t nIndex) const
 {
-    return nIndex >= 0 && nIndex < GetGroupCount() ? &m_Groups[static_cast<size_t>(nIndex)] : nullptr;
+    return At(m_Groups, nIndex);
 }
 
 int32_t CNpcDescriptionTable::FindGroupIndex(int32_t nId) const
 {
-    for (size_t i = 0; i < m_Groups.size(); ++i)
-        if (m_Groups[i].nId == nId)
-            return static_cast<int32_t>(i);
-    return -1;
+    return FindFirstId(m_Groups, nId);
 }
 
 int32_t CNpcDescriptionTable::FindGroupIndexByName(const char* pName) const
@@ -144,15 +141,12 @@ int32_t CNpcDescriptionTable::FindGroupIndexByName(const char* pName) const
 
 const SNpcWave* CNpcDescriptionTable::GetWave(int32_t nIndex) const
 {
-    return nIndex >= 0 && nIndex < GetWaveCount() ? &m_Waves[static_cast<size_t>(nIndex)] : nullptr;
+    return At(m_Waves, nIndex);
 }
 
 int32_t CNpcDescriptionTable::FindWaveIndex(int32_t nId) const
 {
-    for (size_t i = 0; i < m_Waves.size(); ++i)
-        if (m_Waves[i].nId == nId)
-            return static_cast<int32_t>(i);
-    return -1;
+    return FindFirstId(m_Waves, nId);
 }
 
 int32_t CNpcDescriptionTable::FindWaveIndexByName(const char* pName) const

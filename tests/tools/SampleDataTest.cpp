@@ -117,6 +117,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetAttackWave(0)->npcs.size(), 2u);
         EXPECT_EQ(data.GetSkillCount(), 1);
         EXPECT_EQ(data.GetDestructible(0)->nLootListId, HashStringId("LOOT_CRATE"));
+        ASSERT_EQ(data.GetQuestCount(), 1);
+        EXPECT_EQ(data.GetQuest(0)->nId, HashStringId("QUEST_ID_CAMP"));
+        EXPECT_EQ(data.GetQuest(0)->aObjectives[0].nKind, e_QuestTalk);
     }
     const CWeaponAnimSetsXML animSets((documents + "WeaponAnimSets.xml").c_str());
     EXPECT_EQ(animSets.GetCount(), 1);

@@ -162,7 +162,11 @@ bool WriteGameDataSamples(const fs::path& root)
     if (!WriteWorldDescription(sWorld.c_str(), world))
         bOk = Fail("world description", sWorld);
     const std::string sQuests = (documents / "QuestsList.xml").string();
-    if (!WriteQuestsList(sQuests.c_str()))
+    // The camp's quest, given by the sample's NPC kind.
+    const std::vector<SQuestGiverData> givers = {
+        {"NPC_WALKER", {{"Quests", {{"QuestID", "QUEST_ID_CAMP"}, {"RaidID", kCampRaidId}, {"AutoStart", "true"}}, "",
+                         {{"Talk", {{"ID", "1"}}, "", {{"NPC", {{"NPCID", "NPC_WALKER"}}, "", {}}}}}}}}};
+    if (!WriteQuestsList(sQuests.c_str(), givers))
         bOk = Fail("quests list", sQuests);
     // One NPC kind with two ready entities, a group of it and a wave of that group.
     SNpcDescriptionData walker("NPC_WALKER", 2);

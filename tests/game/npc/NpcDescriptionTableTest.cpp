@@ -3,6 +3,8 @@
 // of the file (stopping value, full table, missing file).
 #include "game/data/DataTestSupport.h"
 #include "game/data/EncipheredFiles.h"
+#include "game/data/GameDataWriter.h"
+#include "game/data/GameDataXML.h"
 #include "game/data/NameTables.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
@@ -157,5 +159,31 @@ TEST(NpcDescriptionTableSession, BuiltWithTheEntityPoolsAndDestroyedWithTheSessi
     }
     EXPECT_EQ(CNpcDescriptionTable::Get(), nullptr);
     CGameSession::SetDescriptionTableHooks(nullptr, nullptr);
+    SetQuestNpcResolver(nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(NpcDescriptionTableTest, TheLevelResetFindsTheQuestsNpcs)
+{
+    const CNpcDescriptionTable table(Write({{"walker", 1}}).c_str());
+    using E = SQuestElementData;
+    const std::string quests = m_folder.File("QuestsList.xml");
+    ASSERT_TRUE(WriteQuestsList(quests.c_str(),
+                                {{"walker", {E{"Quests", {{"QuestID", "QUEST_ID_WALK"}, {"RaidID", "RAID_A"}}, "",
+                                               {E{"Talk", {{"ID", "1"}}, "", {E{"NPC", {{"NPCID", "walker"}}, "", {}}}},
+                                                E{"Kill", {{"ID", "2"}}, "", {E{"NPC", {}, "", {E{"ID", {}, "nobody", {}}}}}}}}}}}));
+    CGameDataXML data;
+    ASSERT_TRUE(data.LoadQuests(quests.c_str()));
+    InstallNpcDescriptionTable();
+    data.ResetData();
+    const SQuestRecord* pQuest = data.GetQuest(0);
+    ASSERT_NE(pQuest, nullptr);
+    EXPECT_EQ(pQuest->aObjectives[0].aNpcs[0].nNpcIndex, 0);
+    EXPECT_EQ(pQuest->aObjectives[1].aNpcs[0].nNpcIndex, -1);
+    EXPECT_EQ(m_messages.Last(), "The NPC used to the objective 'kill' of the quest 'QUEST_ID_WALK' is invalid.");
+    CGameSession::SetDescriptionTableHooks(nullptr, nullptr);
+    SetQuestNpcResolver(nullptr);
 }
 } // namespace
