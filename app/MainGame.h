@@ -187,7 +187,9 @@ public:
 
     bool IsGameMode10() const { return m_nGameMode == 10; }
     bool IsGameMode27() const { return m_nGameMode == 27; }
-    bool IsGameMode29() const { return m_nGameMode == 29; }
+    // The start mode (game mode 29) holds the players back until the level start has finished.
+    bool CheckStartMode() const { return m_nGameMode == 29; }
+    int32_t GetGameMode() const { return m_nGameMode; }
 
     // The rendering thread's suspend handshake, run after each drawn frame.
     void SuspendRendering();

@@ -46,6 +46,26 @@ public:
             pGame->ShowStartMenuError(int32_t(nTextId), 1, 1);
     }
     bool IsNetworkDebugDisplay() const override { return GetDebugKeyState().bNetworkDebug; }
+    int32_t GetState() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame ? pGame->GetState() : 0;
+    }
+    int32_t GetGameMode() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame ? pGame->GetGameMode() : 0;
+    }
+    bool IsSessionReady() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame && pGame->IsSessionReady();
+    }
+    bool CheckStartMode() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame && pGame->CheckStartMode();
+    }
 };
 CMainGameValues s_Values; // main thread
 } // namespace

@@ -343,19 +343,21 @@ void CMainGame::HandleDebugKeys()
             x = 0.0f;
             z = 1.0f;
         }
-        pFirst->SetPositionAndFacing(SVec3(pCamera->m_aPosition[0], pCamera->m_aPosition[1], pCamera->m_aPosition[2]),
-                                     SVec3(x, 0.0f, z));
+        const float aPosition[3] = {pCamera->m_aPosition[0], pCamera->m_aPosition[1], pCamera->m_aPosition[2]};
+        const float aDirection[3] = {x, 0.0f, z};
+        pFirst->SetPosition(aPosition, false);
+        pFirst->SetDirection(aDirection);
     }
     if (pFirst && DebugKeyPressed(e_KeyF))
     {
-        const SVec3& v = pFirst->GetPosition();
+        const SVec3& v = pFirst->GetLogicalPosition();
         const float position[3] = {v.x, v.y + 170.0f, v.z};
         CKelvarCamera::SetDebugCameraPosition(position);
     }
     if (pFirst && DebugKeyPressed(e_KeyX))
     {
         // a death for the statistics where the first player stands
-        const SVec3& v = pFirst->GetPosition();
+        const SVec3& v = pFirst->GetLogicalPosition();
         LogPrintf("RegisterDeath %f, %f\n", static_cast<double>(v.x), static_cast<double>(v.z));
         CStatsSteam::Get().RegisterDeath(v.x, v.y, v.z);
     }
@@ -400,7 +402,7 @@ void CMainGame::HandleDebugKeys()
             CFxRecord::Get().AdjustDayWeather(n, bFast);
     toggle(e_KeyPeriod, dbg.bRenderItemFlag);
     if (DebugKeyPressed(e_KeyM))
-        ForEachPlayer([](CPersonnage& player) { player.TakeHit(kDebugHitKind, player.GetHealth() * kDebugHitShare); });
+        ForEachPlayer([](CPersonnage& player) { player.TakeHit(kDebugHitKind, player.GetLife() * kDebugHitShare); });
     if (DebugKeyPressed(e_KeyK))
     {
         dbg.bTrapsInfo = !dbg.bTrapsInfo;

@@ -204,11 +204,8 @@ void CMainGame::UpdateGame()
     // 5: the lights: each lit light record of the lights manager takes its shadow view from the camera
     // views just updated (shadow views from view 10 on).
     PrepareRendererFrame();
-    // 6: the players' own steps.
-    ForEachPlayer([](CPersonnage& player) {
-        player.FrameStep();
-        player.UpdateSlot(3, 4);
-    });
+    // 6: the players' second pass, after the cameras.
+    ForEachPlayer([](CPersonnage& player) { player.LateUpdate(); });
     // 7: dynamic instances and lights, the world instances' passes.
     CollectDynamicInstances();
     GetGameEventRing().Tick(unpausedDt);
@@ -220,7 +217,7 @@ void CMainGame::UpdateGame()
     if (CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable())
         pTable->FrameStep();
     ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(6, 0); });
-    ForEachPlayer([](CPersonnage& player) { player.UpdateSlot(6); });
+    ForEachPlayer([](CPersonnage& player) { player.UpdateInstance(); });
     CCharacterMessage::EndFrame();
     // 9: the level script in step with the peers.
     if (!m_pScriptTickPort && !m_pScriptMachinePort)
@@ -283,14 +280,9 @@ void CMainGame::UpdateGame()
 
 void CMainGame::UpdatePlayers()
 {
-    // Input only while playing unpaused.
-    const bool bInput = !(m_nFrameFlags.load() & e_FramePaused) && m_nState.load() == e_StatePlay;
-    ForEachPlayer([bInput](CPersonnage& player) {
-        player.SetInputEnabled(bInput);
-        player.UpdateSlot(4);
-        player.UpdateSlot(3, 1);
-        player.UpdateSlot(5);
-    });
+    // The players run for play only while playing unpaused.
+    const bool bSimulate = !(m_nFrameFlags.load() & e_FramePaused) && m_nState.load() == e_StatePlay;
+    ForEachPlayer([bSimulate](CPersonnage& player) { player.Update(bSimulate); });
 }
 
 void CMainGame::CollectDynamicInstances()

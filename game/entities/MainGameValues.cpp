@@ -58,6 +58,26 @@ bool MainGameIsNetworkDebugDisplay()
     return s_pValues && s_pValues->IsNetworkDebugDisplay();
 }
 
+int32_t MainGameGetState()
+{
+    return s_pValues ? s_pValues->GetState() : 0;
+}
+
+int32_t MainGameGetGameMode()
+{
+    return s_pValues ? s_pValues->GetGameMode() : 0;
+}
+
+bool MainGameIsSessionReady()
+{
+    return s_pValues && s_pValues->IsSessionReady();
+}
+
+bool MainGameCheckStartMode()
+{
+    return s_pValues && s_pValues->CheckStartMode();
+}
+
 float GetGameFrameTime()
 {
     return s_fGameFrameTime;

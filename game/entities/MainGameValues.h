@@ -22,6 +22,12 @@ public:
     virtual void ShowStartMenuError(uint32_t nTextId) = 0;
     // The network debug display switch of the main game.
     virtual bool IsNetworkDebugDisplay() const = 0;
+    // The main game's state (0 start-up, 1 play, ...; the shell's numbering), its game mode, whether the
+    // session is ready, and whether the start mode (game mode 29) holds players back.
+    virtual int32_t GetState() const { return 0; }
+    virtual int32_t GetGameMode() const { return 0; }
+    virtual bool IsSessionReady() const { return false; }
+    virtual bool CheckStartMode() const { return false; }
 };
 
 // The installed values (null: the defaults answer); returns the previous one.
@@ -35,6 +41,10 @@ bool MainGameIsClosing();
 bool MainGameIsMenuInStack(int32_t nMenu);
 void MainGameShowStartMenuError(uint32_t nTextId);
 bool MainGameIsNetworkDebugDisplay();
+int32_t MainGameGetState();
+int32_t MainGameGetGameMode();
+bool MainGameIsSessionReady();
+bool MainGameCheckStartMode();
 
 // The game frame time: the duration of the current frame in seconds, 0 while the game is paused; every
 // timer of the game layer advances by it. The frame loop stores it once a frame.

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/entities/GameComponent.h"
+#include "game/entities/CommonComponents.h"
 
 class CAnimPlayer;
 
@@ -18,7 +18,6 @@ enum ENpcComponentKind : int32_t
     e_ComponentKind_GotoActivity = 6,
     e_ComponentKind_Aggro = 16,
     e_ComponentKind_Mesh = 17,
-    e_ComponentKind_NetworkPos = 20,
     e_ComponentKind_Armor = 41,
 };
 
@@ -74,13 +73,11 @@ private:
         Name() : CGameComponent(Kind, nullptr, nullptr) {}                     \
     }
 
-ROOKFIELD_NPC_COMPONENT(CGameComponent_NetworkPos, e_ComponentKind_NetworkPos);
 ROOKFIELD_NPC_COMPONENT(CGameComponent_GotoActivity, e_ComponentKind_GotoActivity);
 ROOKFIELD_NPC_COMPONENT(CGameComponent_GroupId, e_ComponentKind_Generic);
 ROOKFIELD_NPC_COMPONENT(CGameComponent_Multiplayer_LifeScaler, e_ComponentKind_Generic);
 ROOKFIELD_NPC_COMPONENT(CGameComponent_NpcLoot, e_ComponentKind_Generic);
 ROOKFIELD_NPC_COMPONENT(CGameComponent_FxWater, e_ComponentKind_Generic);
-ROOKFIELD_NPC_COMPONENT(CGameComponent_NetworkStat, e_ComponentKind_Generic);
 ROOKFIELD_NPC_COMPONENT(CNpcComponent_AlienTransform, e_ComponentKind_AlienTransform);
 
 // The overlay's text height (220 units above the NPC).

@@ -1,16 +1,36 @@
+// The player character: construction, destruction, the player table, life, points, rumble and the small
+// operations. The per-frame update is in PersoUpdate.cpp, the movement resolution in PersoMovement.cpp.
 #include "game/player/Personnage.h"
 
-#include "game/entities/EntityDispatcher.h"
-#include "game/entities/GameComponent.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Pad.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/camp/CampComponents.h"
+#include "game/data/GameConfig.h"
+#include "game/data/StringId.h"
+#include "game/entities/CommonComponents.h"
+#include "game/entities/MainGameValues.h"
 #include "game/entities/SessionPlayers.h"
-#include "platform/CallTrace.h"
+#include "game/player/PadGoals.h"
+#include "game/player/PersoComponents.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace
 {
-std::vector<CPersonnage*> s_apPlayers; // the player table; main thread
+// Life and points live in memory XOR this mask.
+constexpr uint32_t kValueMask = 0x5A3C9E71u;
+constexpr int32_t kInventoryCapacity = 1024;
+constexpr int32_t kDrawAppearanceApplied = 160;
+
+std::vector<CPersonnage*> s_apPlayers;   // the player table; main thread
+CPersonnage* s_pCurrentPlayer = nullptr; // main thread
+int32_t s_nRunningNumber = 1;            // main thread
 
 // The player table as the entity layer's list of the session's player characters.
 class CSessionPlayerTable : public ISessionPlayers
@@ -26,45 +46,211 @@ public:
 };
 CSessionPlayerTable s_SessionPlayers; // main thread
 
-// The player's network half: its activation event has the dispatcher announce its next entity number.
-class CPlayerActivationHalf : public CGC_DrawInterface
+uint32_t FloatBits(float f)
 {
-public:
-    void ProcessNetworkEvent(uint16_t nEventId, const void*, int32_t) override
-    {
-        if (nEventId == e_EntityEvent_Activation)
-            if (CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get())
-                pDispatcher->SendNextEntityNumber();
-    }
-};
+    uint32_t n;
+    std::memcpy(&n, &f, sizeof(n));
+    return n;
+}
+
+float BitsFloat(uint32_t n)
+{
+    float f;
+    std::memcpy(&f, &n, sizeof(f));
+    return f;
+}
+
+// A component made without throwing; null (logged by name) when it cannot be made.
+template <class T, class... Args> T* MakeComponent(const char* pName, Args... args)
+{
+    T* p = new (std::nothrow) T(args...);
+    if (!p)
+        LogPrintf("CPersonnage: component %s could not be created, the player goes without it\n", pName);
+    return p;
+}
 } // namespace
 
-CPersonnage::CPersonnage()
+// ---- construction and destruction ----
+
+CPersonnage::CPersonnage() : Network::NetworkObject(1, Network::kPeerNone)
 {
-    SetEntityType(kEntityType);
-    AddComponent(new CGameComponent(e_ComponentKind_Generic, nullptr, new CPlayerActivationHalf));
+    m_nMaskedLife = FloatBits(kMaxLife) ^ kValueMask;
+    m_nMaskedPoints = kValueMask;
+    m_Params.SetDefaults(false, 0.0f);
+    m_Mover.Bind(this, &m_Params);
+    m_Mover.Reset(nullptr);
+    m_Fall.Bind(this);
+    m_Fall.Reset();
+    m_Shuffle100.Init();
+
     s_apPlayers.push_back(this);
     if (!GetSessionPlayers())
         SetSessionPlayers(&s_SessionPlayers);
-}
+    SetEntityType(kEntityType);
+    SetGameTypeKind(kPlayerKind);
 
-void CPersonnage::GetPosition(SEntityPosition* pOut)
-{
-    *pOut = SEntityPosition{};
-    pOut->x = m_vPosition.x;
-    pOut->y = m_vPosition.y;
-    pOut->z = m_vPosition.z;
-}
+    // The fifteen components, in their fixed order.
+    CGameComponent* apComponents[kComponentCount] = {
+        MakeComponent<CPersoComponent_Jauges>("CPersoComponent_Jauges"),
+        MakeComponent<CGameComponent_Inventory>("CGameComponent_Inventory", kInventoryCapacity, 0),
+        MakeComponent<CPersoComponent_NetworkEvent>("CPersoComponent_NetworkEvent"),
+        MakeComponent<CPersoComponent_NetworkObject>("CPersoComponent_NetworkObject", this),
+        MakeComponent<CGameComponent_NetworkPos>("CGameComponent_NetworkPos"),
+        MakeComponent<CPersoComponent_ArmorAndWeaponSettings>("CPersoComponent_ArmorAndWeaponSettings", this),
+        MakeComponent<CGameComponent_Skills>("CGameComponent_Skills"),
+        MakeComponent<CGameComponent_GlobalLevel>("CGameComponent_GlobalLevel"),
+        MakeComponent<CPersoComponent_Potion>("CPersoComponent_Potion"),
+        MakeComponent<CPersoComponent_Tutorials>("CPersoComponent_Tutorials"),
+        MakeComponent<CPersoComponent_TeleportBase>("CPersoComponent_TeleportBase"),
+        MakeComponent<CPersoComponent_Apparence>("CPersoComponent_Apparence", this),
+        MakeComponent<CPersoComponent_ItemsLog>("CPersoComponent_ItemsLog"),
+        MakeComponent<CGameComponent_NetworkStat>("CGameComponent_NetworkStat"),
+        MakeComponent<CGameComponent_Craft>("CGameComponent_Craft"),
+    };
+    for (CGameComponent* pComponent : apComponents)
+        if (pComponent && AddComponent(pComponent) < 0)
+        {
+            LogPrintf("CPersonnage: a component of kind %d could not be attached\n", pComponent->GetKind());
+            delete pComponent;
+        }
 
-void CPersonnage::AdjustSyncInterval(float* pInterval, CGameEntity*, uint8_t)
-{
-    *pInterval = std::min(*pInterval, kMaxSyncInterval);
+    uint32_t nPlayerId = HashStringId("ID_PLAYER");
+    SendGameplayMessage(kMessagePlayerId, &nPlayerId, sizeof(nPlayerId));
+
+    s_pCurrentPlayer = this;
+    m_nRunningNumber = s_nRunningNumber++;
+    static constexpr int32_t kPatternSet[3] = {10, 20, 0};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        m_apPatterns[i].reset(new (std::nothrow) SRandomPattern);
+        if (m_apPatterns[i])
+            m_apPatterns[i]->Init(100, kPatternSet[i]);
+        else
+            LogPrintf("CPersonnage: random pattern %d could not be created\n", i);
+    }
+
+    if (g_pKelvarWorld)
+        g_pKelvarWorld->AddInstance(this);
+
+    Init(-1);
+    SendDrawMessage(kDrawAppearanceApplied, nullptr, 0);
+
+    SPlayerInfo* pInfo = new (std::nothrow) SPlayerInfo;
+    if (pInfo)
+    {
+        if (!LoadPlayerInfo(*pInfo, kInfoFolder, kInfoFile))
+            LogPrintf("CPersonnage: player info %s/%s did not load whole; what was read is applied\n", kInfoFolder,
+                      kInfoFile);
+        ApplyPlayerInfo(*pInfo);
+        delete pInfo;
+    }
+    m_bInPlay = 1;
 }
 
 CPersonnage::~CPersonnage()
 {
+    if (s_pCurrentPlayer == this)
+        s_pCurrentPlayer = nullptr;
+    s_nRunningNumber = 1;
+    if (g_pKelvarWorld && m_nId >= 0 && g_pKelvarWorld->GetInstance(m_nId) == this)
+        g_pKelvarWorld->ReleaseInstance(this);
+    // The players go together with the session's pools: the table empties.
     s_apPlayers.clear();
 }
+
+void CPersonnage::Init(int32_t nSlot)
+{
+    m_fFrameTime = 0.0f;
+    m_nSlot = nSlot;
+    m_nLocalIndex = nSlot < 0 ? 0 : nSlot;
+    m_nPad = nSlot == 0 ? 0 : -1;
+    m_fSpeedRatio = 0.0f;
+    m_fFacingAngle = std::atan2(m_Mover.GetFacing().x, m_Mover.GetFacing().z);
+    m_vLogical = m_vPosition;
+    m_vPreviousLogical = m_vPosition;
+    m_Mover.Bind(this, &m_Params);
+    m_Mover.SetPadIndex(m_nPad);
+    m_Fall.Bind(this);
+    m_vStartPosition = m_vLogical;
+    m_vSavedPosition = m_vLogical;
+    const SVec3 vForward(m_mOrientation[6], m_mOrientation[7], m_mOrientation[8]);
+    const float fLength = std::sqrt(vForward.x * vForward.x + vForward.y * vForward.y + vForward.z * vForward.z);
+    m_vSavedDirection = fLength > 0.0f ? vForward * (1.0f / fLength) : SVec3(0.0f, 0.0f, 1.0f);
+    m_nFrameCountdown = -1;
+    m_fStandardHeight = m_fCurrentHeight = m_Params.Get(SPersoMoveParams::e_StandardHeight);
+    m_fBaseRadius = m_Params.Get(SPersoMoveParams::e_BaseRadius);
+    m_fStepHeight = m_Params.Get(SPersoMoveParams::e_StepHeight);
+    CreateOwnedObjects();
+    ResetState(true);
+    SetMaskedPoints(0);
+}
+
+void CPersonnage::CreateOwnedObjects()
+{
+    if (!m_pBorderWalls)
+    {
+        m_pBorderWalls.reset(new (std::nothrow) CPersoBorderWalls(this));
+        if (!m_pBorderWalls)
+            LogPrintf("CPersonnage: border walls could not be created\n");
+    }
+    if (m_pBorderWalls)
+        m_pBorderWalls->DisableAll();
+    if (!m_apPatterns[3])
+    {
+        m_apPatterns[3].reset(new (std::nothrow) SRandomPattern);
+        if (m_apPatterns[3])
+            m_apPatterns[3]->Init(10, 3);
+        else
+            LogPrintf("CPersonnage: random pattern 3 could not be created\n");
+    }
+    if (!m_pShuffled)
+    {
+        m_pShuffled.reset(new (std::nothrow) SShuffledIndices);
+        if (m_pShuffled)
+            m_pShuffled->Init(3);
+        else
+            LogPrintf("CPersonnage: shuffled indices could not be created\n");
+    }
+}
+
+void CPersonnage::ApplyPlayerInfo(const SPlayerInfo& info)
+{
+    if (&info != &m_Info)
+        m_Info = info;
+    RefillLife();
+}
+
+void CPersonnage::ResetState(bool bFull)
+{
+    s_bHealed = false;
+    if (bFull)
+        m_Mover.Reset(&m_Mover.GetFacing());
+    m_bOnGround = 1;
+    m_nDown = 0;
+    m_fDyingTimer = 0.0f;
+    m_fHitImmunity = 0.0f;
+    m_fBusyTimer = 0.0f;
+    SetMovementLock(0.0f, true);
+    if (bFull)
+    {
+        RefillLife();
+        m_bStoodOnce = 0;
+    }
+    SetActionState(e_PersoState_Free);
+    m_Fall.Reset();
+    m_vLastSafe = m_vLogical;
+    m_fFallAccumulator = 0.0f;
+    m_fVerticalSpeed = 0.0f;
+    m_vRequestedMove = {};
+}
+
+void CPersonnage::InstanceReset()
+{
+    CCharacterMessage::InstanceReset();
+    ResetState(true);
+}
+
+// ---- the player table ----
 
 int32_t CPersonnage::GetPlayerCount()
 {
@@ -76,9 +262,14 @@ CPersonnage* CPersonnage::GetPlayerAt(int32_t nIndex)
     return nIndex >= 0 && nIndex < GetPlayerCount() ? s_apPlayers[static_cast<size_t>(nIndex)] : nullptr;
 }
 
+CPersonnage* CPersonnage::GetCurrentPlayer()
+{
+    return s_pCurrentPlayer;
+}
+
 bool CPersonnage::IsActivePlayer(const CPersonnage* pPlayer)
 {
-    return pPlayer && pPlayer->m_nActionState != kActionStateOut;
+    return pPlayer && pPlayer->m_nActionState != e_PersoState_Dead;
 }
 
 int32_t CPersonnage::CollectActivePositions(SVec3* pOut, int32_t nCapacity)
@@ -88,39 +279,117 @@ int32_t CPersonnage::CollectActivePositions(SVec3* pOut, int32_t nCapacity)
     {
         const CPersonnage* pPlayer = GetPlayerAt(i);
         if (IsActivePlayer(pPlayer))
-            pOut[nCount++] = pPlayer->GetPosition();
+            pOut[nCount++] = pPlayer->GetLogicalPosition();
     }
     return nCount;
 }
 
-void CPersonnage::SetInputEnabled(bool bEnabled)
+void CPersonnage::EntityGetPosition(SEntityPosition* pOut)
 {
-    TraceCall("CPersonnage::SetInputEnabled");
-    m_bInput = bEnabled;
+    *pOut = SEntityPosition{};
+    pOut->x = m_vLogical.x;
+    pOut->y = m_vLogical.y;
+    pOut->z = m_vLogical.z;
 }
 
-void CPersonnage::UpdateSlot(int32_t nSlot, int32_t nPhase)
+void CPersonnage::AdjustSyncInterval(float* pInterval, CGameEntity*, uint8_t)
 {
-    static const char* const kNames[kSlots] = {"", "", "", "CPersonnage::UpdateSlot3", "CPersonnage::UpdateSlot4",
-                                               "CPersonnage::UpdateSlot5", "CPersonnage::UpdateSlot6", ""};
-    if (nSlot < 3 || nSlot > 6)
+    *pInterval = std::min(*pInterval, kMaxSyncInterval);
+}
+
+CGameComponent_Inventory* CPersonnage::GetInventory() const
+{
+    const int32_t n = FindComponentIndex(e_ComponentKind_Inventory);
+    return n >= 0 ? dynamic_cast<CGameComponent_Inventory*>(GetComponent(n)) : nullptr;
+}
+
+// ---- life and points ----
+
+float CPersonnage::GetLife()
+{
+    return BitsFloat(m_nMaskedLife ^ kValueMask);
+}
+
+void CPersonnage::SetLife(float fLife)
+{
+    m_nMaskedLife = FloatBits(fLife) ^ kValueMask;
+}
+
+bool CPersonnage::AddLife(float fAmount, bool bNotify)
+{
+    if (fAmount == 0.0f)
+        return false;
+    const float fLife = GetLife();
+    const bool bWasBelow = m_fMaxLife > fLife;
+    SetLife(std::min(fLife + fAmount, m_fMaxLife));
+    if (bWasBelow && bNotify && fAmount > 0.0f)
+        s_bHealed = true;
+    return bWasBelow;
+}
+
+void CPersonnage::RefillLife()
+{
+    SetLife(m_fMaxLife);
+}
+
+float CPersonnage::UpdateMaxLife()
+{
+    // The life-by-level table comes with the character stats; until then the maximum stays.
+    return m_fMaxLife;
+}
+
+int32_t CPersonnage::GetPoints() const
+{
+    return static_cast<int32_t>(m_nMaskedPoints ^ kValueMask);
+}
+
+void CPersonnage::SetMaskedPoints(int32_t nPoints)
+{
+    m_nMaskedPoints = static_cast<uint32_t>(nPoints) ^ kValueMask;
+}
+
+void CPersonnage::AddPoints(int32_t nAmount)
+{
+    const int64_t nSum = int64_t(GetPoints()) + int64_t(nAmount);
+    SetMaskedPoints(nSum < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(nSum, kMaxPoints)));
+}
+
+bool CPersonnage::AddBonusFraction(int32_t nIndex, float fAmount)
+{
+    if (nIndex < 0 || nIndex > 2)
+        return false;
+    const bool bResult = m_afBonus[nIndex] < 1.0f && fAmount != 0.0f;
+    m_afBonus[nIndex] = std::clamp(m_afBonus[nIndex] + fAmount, 0.0f, 1.0f);
+    return bResult;
+}
+
+void CPersonnage::TakeFallDamage(float fDamage)
+{
+    SetLife(GetLife() - fDamage);
+    m_fFallDamageTotal += fDamage;
+    const float fStrength = m_Params.Get(SPersoMoveParams::e_LandingRumbleStrength);
+    Vibrate(fStrength, fStrength, m_Params.Get(SPersoMoveParams::e_LandingRumbleTime), 0.0f);
+    if (const auto pfnShake = CInstance_Game::GetKeyEffects().pfnCameraShake)
+        pfnShake(&m_vLogical.x, 30.0f, 0.5f, 0.0f);
+    if (GetLife() <= 0.0f)
+    {
+        SetLife(0.0f);
+        KnockDown(2, m_Mover.GetFacing());
+    }
+}
+
+void CPersonnage::KnockDown(int32_t, const SVec3& vDirection)
+{
+    if (m_nDown)
         return;
-    (void)nPhase;
-    TraceCall(kNames[nSlot]);
-    ++m_anSlotUpdates[nSlot];
+    m_nDown = 1;
+    m_Mover.SetFacing(vDirection);
+    SetActionState(e_PersoState_LastStand);
 }
 
-void CPersonnage::FrameStep()
+bool CPersonnage::IsDownOrDead() const
 {
-    TraceCall("CPersonnage::FrameStep");
-    ++m_nFrameSteps;
-}
-
-void CPersonnage::TeleportStep(int32_t nMode)
-{
-    TraceCall("CPersonnage::TeleportStep");
-    ++m_nTeleportSteps;
-    m_nLastTeleportMode = nMode;
+    return m_nDown != 0 || m_nActionState == e_PersoState_Dying || m_nActionState == e_PersoState_Dead;
 }
 
 void CPersonnage::TakeHit(int32_t nKind, float fDamage)
@@ -128,13 +397,134 @@ void CPersonnage::TakeHit(int32_t nKind, float fDamage)
     ++m_nHits;
     m_nLastHitKind = nKind;
     m_fLastHitDamage = fDamage;
-    m_fHealth -= fDamage;
-    if (!(m_fHealth > 0.0f))
-        m_fHealth = 0.0f;
+    SetLife(std::max(GetLife() - fDamage, 0.0f));
 }
 
-void CPersonnage::SetPositionAndFacing(const SVec3& vPosition, const SVec3& vFacing)
+void CPersonnage::TeleportStep(int32_t nMode)
 {
-    m_vPosition = vPosition;
-    m_vFacing = vFacing;
+    ++m_nTeleportSteps;
+    m_nLastTeleportMode = nMode;
+}
+
+// ---- pad, rumble, timers ----
+
+void CPersonnage::Vibrate(float fFirst, float fSecond, float fHold, float fFade)
+{
+    if (m_nActionState == e_PersoState_Dying || GetGameFrameTime() == 0.0f || m_nPad < 0 || IsKeyboardMouseMode())
+        return;
+    const CPaddleManager* pPads = CPaddleManager::Get();
+    CPCPaddle* pPad = pPads ? CPCPaddle::Get(pPads->GetPlayerDeviceIndex(m_nPad)) : nullptr;
+    if (!pPad)
+        return;
+    if (fFade < 0.0f)
+        fFade = fHold;
+    pPad->Vibrate(fSecond, fFirst, fHold, fFade);
+}
+
+void CPersonnage::SetPadIndex(int32_t nPad)
+{
+    m_nPad = nPad;
+    m_Mover.SetPadIndex(nPad);
+}
+
+bool CPersonnage::IsAnyMoveInputHeld() const
+{
+    for (int32_t nGoal : {3, 2, 0, 1})
+        if (PadGoalHeld(m_nPad, nGoal))
+            return true;
+    return false;
+}
+
+void CPersonnage::SetMovementLock(float fSeconds, bool bForce)
+{
+    m_fMovementLock = bForce ? fSeconds : std::max(m_fMovementLock, fSeconds);
+}
+
+void CPersonnage::SetHitImmunity(float fSeconds, bool bForce)
+{
+    m_fHitImmunity = bForce ? fSeconds : std::max(m_fHitImmunity, fSeconds);
+}
+
+float CPersonnage::GetEncumbrance() const
+{
+    const CGameConfig* pConfig = GetGameConfig();
+    if (pConfig && pConfig->m_nDeveloperMode)
+        return 0.1f;
+    const CGameComponent_Inventory* pInventory = GetInventory();
+    // Stat 44 (the weight bonus) comes with the character stats; until then it is 100.
+    constexpr float kWeightBonus = 100.0f;
+    return pInventory ? pInventory->GetCarriedWeight() / kWeightBonus : 0.0f;
+}
+
+float CPersonnage::GetMoveSpeed() const
+{
+    return m_Params.Get(SPersoMoveParams::e_RunSpeed);
+}
+
+float CPersonnage::GetGroundAnimSpeedFactor() const
+{
+    return 1.0f;
+}
+
+bool CPersonnage::CanAct() const
+{
+    return m_nActionState != e_PersoState_NetIdle && m_fBusyTimer <= 0.0f && m_fMovementLock <= 0.0f &&
+           !IsDownOrDead();
+}
+
+// ---- character operations ----
+
+void CPersonnage::GetEyePoint(float* pOut3) const
+{
+    pOut3[0] = m_vLogical.x;
+    pOut3[1] = m_vLogical.y + 1.0f;
+    pOut3[2] = m_vLogical.z;
+}
+
+void CPersonnage::GetCentrePoint(float* pOut3) const
+{
+    pOut3[0] = m_vPosition.x;
+    pOut3[1] = m_vPosition.y + m_fCurrentHeight * m_vScale[0] * 0.5f;
+    pOut3[2] = m_vPosition.z;
+}
+
+void CPersonnage::GetDirection(float* pOut3)
+{
+    const SVec3& v = m_Mover.GetFacing();
+    pOut3[0] = v.x;
+    pOut3[1] = v.y;
+    pOut3[2] = v.z;
+}
+
+void CPersonnage::SetDirection(const float* pDirection3)
+{
+    m_Mover.SetFacing(SVec3(pDirection3[0], pDirection3[1], pDirection3[2]));
+    m_fFacingAngle = std::atan2(pDirection3[0], pDirection3[2]);
+}
+
+float CPersonnage::GetRadius()
+{
+    return m_nActionState == e_PersoState_Dying ? 2.0f * m_fBaseRadius : m_fBaseRadius;
+}
+
+float CPersonnage::GetHeight()
+{
+    return m_fCurrentHeight * m_vScale[0];
+}
+
+void CPersonnage::GetVelocity(float* pOut3)
+{
+    SVec3 v = m_Mover.GetFacing();
+    if (m_nActionState == e_PersoState_Reserved4)
+        v = v * -1.0f;
+    const float fHorizontal = std::sqrt(m_vRequestedMove.x * m_vRequestedMove.x + m_vRequestedMove.z * m_vRequestedMove.z);
+    const float fSpeed = m_fFrameTime > 0.0f ? fHorizontal / m_fFrameTime : 0.0f;
+    pOut3[0] = v.x * fSpeed + m_vExtraVelocity.x;
+    pOut3[1] = v.y * fSpeed + m_vExtraVelocity.y;
+    pOut3[2] = v.z * fSpeed + m_vExtraVelocity.z;
+}
+
+float CPersonnage::GetSpeed()
+{
+    return m_fFrameTime > 0.0f ? std::max(m_fMoved / m_fFrameTime, 0.0f) : 0.0f;
 }

@@ -1,79 +1,223 @@
 #pragma once
-// The player character (entity type 0) as the game update drives it: its input switch, the slot updates of
-// the players' passes (slot 3 with a phase, slots 4, 5 and 6) and its own per-frame step, the owner byte of
-// its network object and its local flag. The character itself comes with the player; this keeps the input
-// switch and counts the steps. Every constructed player joins the process-wide player table, which is the
-// game session's list of player characters for the entity layer and which the level load hands a draw
-// message; a player's destruction empties the table (the players go together with the session's pools).
-// Main thread only.
+// CPersonnage: the player character, one per player slot of the session. It is at once a character of the
+// level (a placed game instance joined to a game entity made of components) and a replicated network
+// object: the peer that owns the network object runs its inputs, action states and components; the other
+// peers show the replicated state and move it through the movement resolution only.
+//
+// Construction attaches the fifteen player components in their fixed order, announces the player to them
+// (message 98), enters the player in the process-wide player table and in the world, creates its owned
+// objects (Init) and applies the player info file of "ObjetCommun/Characters/MaleWhite". A component or
+// owned object that cannot be created is logged by name and left null; every later use checks for it.
+//
+// Per frame the game update runs Update(simulate) for every player in session order, then, after the
+// cameras, LateUpdate. Life and points live in memory masked with a fixed 32-bit mask and are read and
+// written only through their accessors. Main thread only.
 #include <cstdint>
+#include <memory>
 
+#include "engine/foundation/memory/IdContainers.h"
+#include "engine/scene/contact/GroundContact.h"
 #include "engine/scene/world/SceneVector.h"
-#include "game/entities/GameEntity.h"
+#include "game/levels/CharacterMessage.h"
+#include "game/player/PersoMover.h"
+#include "game/player/PersoStates.h"
+#include "game/player/PlayerInfo.h"
+#include "net/NetworkObject.h"
 
-class CPersonnage : public CGameEntity
+class CGameComponent_Inventory;
+
+// The player's four screen-border walls: collision-only walls at the edges of a shared camera's view,
+// solid only during the sweep of the player's own movement. Their placement comes with several players on
+// one screen; a single-player game never enables them.
+class CPersoBorderWalls
 {
 public:
+    static constexpr int32_t kWalls = 4;
+    explicit CPersoBorderWalls(class CPersonnage* pPlayer) : m_pPlayer(pPlayer) {}
+    void DisableAll()
+    {
+        for (uint8_t& bEnabled : m_abEnabled)
+            bEnabled = 0;
+    }
+    bool IsEnabled(int32_t n) const { return n >= 0 && n < kWalls && m_abEnabled[n] != 0; }
+    CPersonnage* GetPlayer() const { return m_pPlayer; }
+
+private:
+    CPersonnage* m_pPlayer;
+    uint8_t m_abEnabled[kWalls] = {};
+};
+
+// What the level answers about where a player may stand: its kill volumes and its NPC path graph. The
+// level installs it; without one no point is in a kill volume and no path node is known.
+class IPersoLevelQueries
+{
+public:
+    virtual ~IPersoLevelQueries() = default;
+    virtual bool IsInKillVolume(const SVec3& vPoint) const = 0;
+    // The path node (not bound to an instance) nearest to the point in the horizontal plane within
+    // fMaxRise vertically; false when none.
+    virtual bool FindNearestPathNode(const SVec3& vPoint, float fMaxRise, SVec3* pOut) const = 0;
+};
+
+class CPersonnage : public CCharacterMessage, public Network::NetworkObject
+{
+public:
+    static constexpr int32_t kEntityType = 0;
+    static constexpr uint32_t kPlayerKind = 1;   // the game type word's kind of a player character
+    static constexpr float kMaxSyncInterval = 0.5f; // seconds
+    static constexpr int32_t kComponentCount = 15;
+    static constexpr int32_t kMessagePlayerId = 98;
+    static constexpr float kMaxLife = 100.0f;     // until the level table gives one
+    static constexpr int32_t kMaxPoints = 2000000000;
+    static constexpr float kTeleportDistance2 = 2250000.0f; // 1,500 units, squared
+    static constexpr float kHeadHeight = 140.0f;
+    static constexpr float kPublishLift = 71.0f;
+    static constexpr float kStandingPushLimit2 = 20.0f;
+    static constexpr uint32_t kPushingSubtype = 17;
+    static constexpr const char* kInfoFolder = "ObjetCommun/Characters/MaleWhite";
+    static constexpr const char* kInfoFile = "Info.xml";
+
     CPersonnage();
     ~CPersonnage() override;
     CPersonnage(const CPersonnage&) = delete;
     CPersonnage& operator=(const CPersonnage&) = delete;
 
-    static constexpr int32_t kEntityType = 0;
-    static constexpr float kMaxSyncInterval = 0.5f; // seconds
-
-    // The owner byte of the player's network object (the peer that controls it) and whether it is
-    // controlled on this machine.
-    uint8_t GetOwner() const { return m_nOwner; }
-    void SetOwner(uint8_t nOwner) { m_nOwner = nOwner; }
-    bool IsLocal() const { return m_bLocal; }
-    void SetLocal(bool bLocal) { m_bLocal = bLocal; }
-
-    void GetPosition(SEntityPosition* pOut) override;
-    // Caps the state interval at 0.5 s.
-    void AdjustSyncInterval(float* pInterval, CGameEntity* pPlayer, uint8_t nPeerId) override;
-
-    // The player table: the players constructed since the last player's destruction, in order.
+    // ---- the player table and the current player ----
+    // The players constructed since the last player's destruction, in order.
     static int32_t GetPlayerCount();
     static CPersonnage* GetPlayerAt(int32_t nIndex); // null outside 0..count-1
-
-    static constexpr int32_t kSlots = 8;
-    static constexpr int32_t kActionStateOut = 23; // a player out of play
-
-    // True when the player exists (its slot is in use) and is not out of play.
+    static CPersonnage* GetCurrentPlayer();
+    // True when the player exists and is not dead.
     static bool IsActivePlayer(const CPersonnage* pPlayer);
     // Positions of the active players of the player table, at most nCapacity; their number.
     static int32_t CollectActivePositions(SVec3* pOut, int32_t nCapacity);
-    int32_t m_nActionState = 0;
 
-    void SetInputEnabled(bool bEnabled);
-    bool IsInputEnabled() const { return m_bInput; }
-    // One of the instance slot updates (3..6); others are ignored. Slot 3 takes a phase (1 or 4).
-    void UpdateSlot(int32_t nSlot, int32_t nPhase = 0);
-    // The player's own per-frame step.
-    void FrameStep();
-    bool IsKeyboardMouseMode() const { return m_bKeyboardMouse; }
-    void SetKeyboardMouseMode(bool bOn) { m_bKeyboardMouse = bOn; }
+    // ---- entity and network object ----
+    void EntityGetPosition(SEntityPosition* pOut) override;
+    // Caps the state interval at 0.5 s.
+    void AdjustSyncInterval(float* pInterval, CGameEntity* pPlayer, uint8_t nPeerId) override;
+    const char* GetTypeName() const override { return "CPersonnage"; }
+    void InstanceReset() override;
 
-    // The teleport step (mode 1: back to the player's spawn).
-    void TeleportStep(int32_t nMode);
-    // A hit of that kind taking that much health (kept at 0 or more).
-    void TakeHit(int32_t nKind, float fDamage);
-    float GetHealth() const { return m_fHealth; }
-    void SetHealth(float fHealth) { m_fHealth = fHealth; }
-    // Places the player with a facing on the ground.
-    void SetPositionAndFacing(const SVec3& vPosition, const SVec3& vFacing);
-    const SVec3& GetPosition() const { return m_vPosition; }
-    const SVec3& GetFacing() const { return m_vFacing; }
+    // ---- creation ----
+    // Creates the player's sub-objects for the slot (-1 from the constructor, 0..3 from the session).
+    void Init(int32_t nSlot);
+    // The player info file into the record: 1 on success, 0 on failure (what was read stays).
+    static int32_t LoadPlayerInfo(SPlayerInfo& info, const char* pFolder, const char* pFile);
+    static void ResetPlayerInfo(SPlayerInfo& info);
+    // Keeps the record and refills life.
+    void ApplyPlayerInfo(const SPlayerInfo& info);
+    const SPlayerInfo& GetPlayerInfo() const { return m_Info; }
+    // The per-life reset: action records, timers, life (with bFull), state Free, last safe position.
+    void ResetState(bool bFull);
 
+    // ---- per frame ----
+    void Update(bool bSimulate);
+    void LateUpdate();
+    // The per-frame instance update: head point, instance timer, teleported byte.
+    void UpdateInstance();
+    void SetActionState(int32_t nState);
+    void ApplyMoverMotion(bool bSteering);
+    void ResolveMovement();
+    // Pushes the move (in/out) out of the other characters of this frame's list.
+    void ResolveCharacterPush(const SVec3& vPosition, SVec3* pMove);
+    void RecoverFromKillZone();
+    void SnapToGround();
+    // Copies the logical position to the instance and relinks it at the point lifted by fLift.
+    void PublishPosition(float fLift);
+    // The instance at the logical position, relinked in the world.
+    void PlaceInstance();
+
+    // ---- character operations ----
+    void SetPosition(const float* pPosition3, bool bSnap) override;
+    void GetDirection(float* pOut3) override;
+    void SetDirection(const float* pDirection3) override;
+    float GetRadius() override;
+    float GetHeight() override;
+    bool IsDead() override { return m_nActionState == e_PersoState_Dead; }
+    float GetLife() override;
+    void GetVelocity(float* pOut3) override;
+    float GetSpeed() override;
+    bool CanAct() const;
+    void GetEyePoint(float* pOut3) const;
+    void GetCentrePoint(float* pOut3) const;
+
+    // ---- life, points, bonuses ----
+    // False without change for 0; the life is capped at the maximum (no floor); true when it was below.
+    bool AddLife(float fAmount, bool bNotify);
+    void RefillLife();
+    float GetMaxLife() const { return m_fMaxLife; }
+    float UpdateMaxLife();
+    int32_t GetPoints() const;
+    // Never below 0, at most 2,000,000,000.
+    void AddPoints(int32_t nAmount);
+    bool AddBonusFraction(int32_t nIndex, float fAmount);
+    float GetBonusFraction(int32_t nIndex) const { return nIndex >= 0 && nIndex < 3 ? m_afBonus[nIndex] : 0.0f; }
+    // A hard landing's damage: life, statistic, rumble, camera shake; at 0 the player is knocked down.
+    void TakeFallDamage(float fDamage);
+    float GetFallDamageTotal() const { return m_fFallDamageTotal; }
+    // The player goes down (last stand) for that reason, facing that way.
+    void KnockDown(int32_t nReason, const SVec3& vDirection);
+    bool IsDown() const { return m_nDown != 0; }
+    bool IsDownOrDead() const;
+    static bool WasHealed() { return s_bHealed; }
+    static void ClearHealed() { s_bHealed = false; }
+
+    // ---- pad, rumble, input mode ----
+    void Vibrate(float fFirst, float fSecond, float fHold, float fFade);
+    bool IsKeyboardMouseMode() const { return m_bKeyboardMouse != 0; }
+    void SetKeyboardMouseMode(bool bOn) { m_bKeyboardMouse = bOn ? 1 : 0; }
+    void SetPadIndex(int32_t nPad);
+    int32_t GetPadIndex() const { return m_nPad; }
+    bool IsAnyMoveInputHeld() const;
+    void SetMovementLock(float fSeconds, bool bForce);
+    void SetHitImmunity(float fSeconds, bool bForce);
+    float GetMovementLock() const { return m_fMovementLock; }
+
+    // ---- state read by the controllers and the other parts ----
+    int32_t GetActionState() const { return m_nActionState; }
+    int32_t GetPreviousActionState() const { return m_nPreviousActionState; }
+    int32_t GetReplicatedActionState() const { return m_nReplicatedActionState; }
+    int32_t GetSlot() const { return m_nSlot; }
+    int32_t GetRunningNumber() const { return m_nRunningNumber; }
+    bool IsRemote() const { return m_bRemote != 0; }
+    bool IsSimulating() const { return m_bSimulating != 0; }
+    float GetFrameTime() const { return m_fFrameTime; }
+    bool IsOnGround() const { return m_bOnGround != 0; }
+    bool IsBlocked() const { return m_bBlocked != 0; }
+    bool IsTeleported() const { return m_bTeleported != 0; }
+    bool HasStoodOnce() const { return m_bStoodOnce != 0; }
+    float GetEncumbrance() const;
+    float GetMoveSpeed() const;
+    float GetGroundAnimSpeedFactor() const;
+    float GetSpeedRatio() const { return m_fSpeedRatio; }
+    void SetSpeedRatio(float fRatio) { m_fSpeedRatio = fRatio; }
+    const SVec3& GetLogicalPosition() const { return m_vLogical; }
+    const SVec3& GetRequestedMove() const { return m_vRequestedMove; }
+    const SVec3& GetLastSafePosition() const { return m_vLastSafe; }
+    const SVec3& GetHeadPoint() const { return m_vHead; }
+    float GetGroundHeight() const { return m_fGroundHeight; }
+    const SPersoMoveParams& GetMoveParams() const { return m_Params; }
+    CPersoMover& GetMover() { return m_Mover; }
+    CPersoFall& GetFall() { return m_Fall; }
+    SGroundContact& GetContactRecord() { return m_Contact; }
+    CGameComponent_Inventory* GetInventory() const;
+    CPersoBorderWalls* GetBorderWalls() const { return m_pBorderWalls.get(); }
+    void SetEdgeGuard(float fSeconds) { m_fEdgeGuard = fSeconds; }
+
+    // The level's kill volumes and path graph (null: none).
+    static void SetLevelQueries(const IPersoLevelQueries* pQueries) { s_pLevelQueries = pQueries; }
+
+    // ---- developer displays and stand-ins of later steps ----
     // The melee combo and melee collision displays (process-wide switches).
     static void SetMeleeCombosDisplay(bool bOn) { s_bMeleeCombos = bOn; }
     static bool IsMeleeCombosDisplay() { return s_bMeleeCombos; }
     static void SetMeleeCollisionsDisplay(bool bOn) { s_bMeleeCollisions = bOn; }
     static bool IsMeleeCollisionsDisplay() { return s_bMeleeCollisions; }
-
-    int32_t m_anSlotUpdates[kSlots] = {};
-    int32_t m_nFrameSteps = 0;
+    // The teleport step (mode 1: back to the player's start position).
+    void TeleportStep(int32_t nMode);
+    // A hit of that kind taking that much life (kept at 0 or more).
+    void TakeHit(int32_t nKind, float fDamage);
     int32_t m_nTeleportSteps = 0;
     int32_t m_nLastTeleportMode = 0;
     int32_t m_nHits = 0;
@@ -81,13 +225,104 @@ public:
     float m_fLastHitDamage = 0.0f;
 
 private:
+    void CreateOwnedObjects();
+    void DispatchActionState();
+    void ProbeLedge();
+    void ReorientInstance();
+    void EndFrameAnimation();
+    void SetLife(float fLife);
+    void SetMaskedPoints(int32_t nPoints);
+
     static inline bool s_bMeleeCombos = false;     // main thread
     static inline bool s_bMeleeCollisions = false; // main thread
-    float m_fHealth = 100.0f;
-    SVec3 m_vPosition;
-    SVec3 m_vFacing{0.0f, 0.0f, 1.0f};
-    bool m_bInput = false;
-    bool m_bKeyboardMouse = false;
-    uint8_t m_nOwner = 255;
-    bool m_bLocal = true;
+    static inline bool s_bHealed = false;          // main thread: read by the HUD
+    static inline const IPersoLevelQueries* s_pLevelQueries = nullptr;
+
+    // identity
+    int32_t m_nSlot = -1;
+    int32_t m_nLocalIndex = 0;
+    int32_t m_nPad = -1;
+    int32_t m_nRunningNumber = 0;
+    uint8_t m_bKeyboardMouse = 0;
+    uint8_t m_bInPlay = 0;
+
+    // action state
+    int32_t m_nActionState = e_PersoState_Free;
+    int32_t m_nPreviousActionState = e_PersoState_Free;
+    int32_t m_nReplicatedActionState = -1;
+    uint8_t m_bRemote = 0;
+    uint8_t m_bSimulating = 0;
+    uint8_t m_bFirstUpdate = 1;
+    float m_fFrameTime = 0.0f;
+    float m_fStateTimer = 0.0f;
+    int32_t m_nFrameCountdown = -1;
+    float m_fIdleSince = 0.0f;
+    float m_fLastUsePress = 0.0f;
+    float m_fPlayTime = 0.0f;
+    float m_afRestOrientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+    // timers
+    float m_fMovementLock = 0.0f;
+    float m_fHitImmunity = 0.0f;
+    float m_fAnimChangeTimer = 0.0f;
+    float m_fBusyTimer = 0.0f;
+    float m_fInstanceTimer = 0.0f;
+    float m_fDyingTimer = 0.0f;
+    float m_fEdgeGuard = 0.0f;
+
+    // motion
+    SPersoMoveParams m_Params;
+    CPersoMover m_Mover;
+    CPersoFall m_Fall;
+    SVec3 m_vLogical;
+    SVec3 m_vPreviousLogical;
+    SVec3 m_vRequestedMove;
+    SVec3 m_vMoveStart;
+    SVec3 m_vLastSafe;
+    SVec3 m_vStartPosition;
+    SVec3 m_vSavedPosition;
+    SVec3 m_vSavedDirection{0.0f, 0.0f, 1.0f};
+    SVec3 m_vExtraVelocity;
+    SVec3 m_vPlatformVelocity;
+    SVec3 m_vHead;
+    SVec3 m_vLastInstancePosition;
+    float m_fVerticalSpeed = 0.0f;
+    float m_fFallAccumulator = 0.0f;
+    float m_fMoved = 0.0f;
+    float m_fSpeedRatio = 0.0f;
+    float m_fStandardHeight = 180.0f;
+    float m_fCurrentHeight = 180.0f;
+    float m_fBaseRadius = 43.0f;
+    float m_fStepHeight = 35.0f;
+    float m_fGroundHeight = 0.0f;
+    float m_fHeightAboveGround = 0.0f;
+    float m_fFacingAngle = 0.0f;
+    int32_t m_nGroundInstance = -1;
+    int32_t m_nLandingKey = 0;
+    SGroundContact m_Contact;
+    uint8_t m_bOnGround = 1;
+    uint8_t m_bBlocked = 0;
+    uint8_t m_bMovedByte = 0;
+    uint8_t m_bMovingFast = 0;
+    uint8_t m_bLedge = 0;
+    uint8_t m_bTeleported = 0;
+    uint8_t m_bInstanceSeen = 0;
+    uint8_t m_bStoodOnce = 0;
+    uint8_t m_bDyingMove = 0;
+
+    // life and points (masked)
+    uint32_t m_nMaskedLife = 0;
+    uint32_t m_nMaskedPoints = 0;
+    float m_fMaxLife = kMaxLife;
+    float m_afBonus[3] = {0.0f, 0.0f, 0.0f};
+    int32_t m_nDown = 0;
+    float m_fFallDamageTotal = 0.0f;
+
+    // owned objects
+    std::unique_ptr<CPersoBorderWalls> m_pBorderWalls;
+    std::unique_ptr<SRandomPattern> m_apPatterns[4];
+    std::unique_ptr<SShuffledIndices> m_pShuffled;
+    SShuffle100 m_Shuffle100;
+    SShortRing m_aRings[2];
+    SPlayerInfo m_Info;
 };

@@ -62,6 +62,10 @@ public:
     // phase, 1 or 4). The base does nothing; the game objects give them their behaviour.
     virtual void UpdateSlot(int32_t nSlot, int32_t nPhase) {}
 
+    // False for an instance that something else owns (a player character): the world's destructor leaves
+    // it to its owner, only taking it out of the world.
+    virtual bool IsOwnedByWorld() const { return true; }
+
     int32_t GetKind() const { return static_cast<int32_t>(m_nFlags & e_InstanceKind_Mask); }
 
     // Links into the sector under pPoint (own position when null) unless already linked.

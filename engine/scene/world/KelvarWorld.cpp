@@ -85,7 +85,9 @@ CKelvarWorld::~CKelvarWorld()
 {
     for (CKelvarInstance*& pInstance : m_apInstances)
     {
-        if (pInstance && pInstance->GetKind() != e_InstanceKind_Light)
+        if (pInstance && !pInstance->IsOwnedByWorld())
+            ReleaseInstance(pInstance);
+        else if (pInstance && pInstance->GetKind() != e_InstanceKind_Light)
             delete pInstance;
         pInstance = nullptr;
     }
@@ -199,6 +201,28 @@ CKelvarInstance* CKelvarWorld::ReplaceInstance(int32_t nId, CKelvarInstance* pIn
     }
     m_apInstances[nSlot] = pInstance;
     return pOld;
+}
+
+void CKelvarWorld::ReleaseInstance(CKelvarInstance* pInstance)
+{
+    if (!pInstance)
+        return;
+    if (pInstance->m_nSector != -1)
+        UnlinkInstance(pInstance);
+    pInstance->m_pNextInSector = nullptr;
+    pInstance->m_nSector = -1;
+    pInstance->m_nFloorZone = -1;
+    for (CKelvarInstance** ppLink = &m_pActiveList; *ppLink; ppLink = &(*ppLink)->m_pNextActive)
+        if (*ppLink == pInstance)
+        {
+            *ppLink = pInstance->m_pNextActive;
+            break;
+        }
+    pInstance->m_pNextActive = nullptr;
+    const uint32_t nSlot = static_cast<uint32_t>(pInstance->m_nId) & INSTANCE_SLOT_MASK;
+    if (pInstance->m_nId >= 0 && nSlot < static_cast<uint32_t>(m_nInstanceCapacity) && m_apInstances[nSlot] == pInstance)
+        m_apInstances[nSlot] = nullptr;
+    pInstance->m_nId = -1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -21,7 +21,8 @@ class CKelvarWorld
 public:
     // Sets the process-wide world pointer, starts empty and loads "<name>.gel" when a name is given.
     explicit CKelvarWorld(const char* pName, bool bCellDataInLevelArena = false);
-    // Destroys every instance of the table except lights (kind 2), then the geometry.
+    // Destroys every instance of the table except lights (kind 2) and instances owned elsewhere (which are
+    // only released), then the geometry.
     ~CKelvarWorld();
     CKelvarWorld(const CKelvarWorld&) = delete;
     CKelvarWorld& operator=(const CKelvarWorld&) = delete;
@@ -41,6 +42,9 @@ public:
     // list (the new one takes its place there). Returns the instance that was in the slot (the caller
     // destroys it); null, with a log line, for a negative id, a slot outside the table or a null instance.
     CKelvarInstance* ReplaceInstance(int32_t nId, CKelvarInstance* pInstance);
+    // Takes the instance out of the world: its slot (when it still holds it) and the active list are
+    // cleared and it leaves its sector; its id becomes -1. The instance itself is not destroyed.
+    void ReleaseInstance(CKelvarInstance* pInstance);
     int32_t GetInstanceCount() const { return m_nInstanceCount; }
     void SetInstanceCount(int32_t nCount);
     int32_t GetInstanceCapacity() const { return m_nInstanceCapacity; }

@@ -262,7 +262,8 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     Press(43);
     EXPECT_EQ(pSession->m_nMode, nMode);
 
-    first.SetPositionAndFacing(SVec3(12, 3, -40), SVec3(0, 0, 1));
+    const float aAt[3] = {12, 3, -40};
+    first.SetPosition(aAt, false);
     const int32_t nDeaths = CStatsSteam::Get().GetDeathRecords();
     Press(44); // X: the third-person camera and a death where the first player stands
     EXPECT_EQ(CStatsSteam::Get().GetDeathRecords(), nDeaths + 1);
@@ -354,12 +355,12 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     CPersonnage* pOld[2] = {pSession->GetPlayer(0), pSession->GetPlayer(1)};
     ASSERT_TRUE(pSession->SetPlayer(0, &first));
     ASSERT_TRUE(pSession->SetPlayer(1, &second));
-    second.SetHealth(50.0f);
+    second.AddLife(-50.0f, false);
 
     Press(49); // M: kind 15 for 98% of the health
     EXPECT_EQ(first.m_nLastHitKind, 15);
     EXPECT_FLOAT_EQ(first.m_fLastHitDamage, 98.0f);
-    EXPECT_FLOAT_EQ(second.GetHealth(), 1.0f);
+    EXPECT_FLOAT_EQ(second.GetLife(), 1.0f);
     const int32_t resets = CFxManager::Get().m_nLevelResets;
     Press(16); // W: teleport step 1 for every player, the effects reset
     EXPECT_EQ(first.m_nTeleportSteps, 1);
@@ -369,7 +370,8 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     EXPECT_TRUE(CPersonnage::IsMeleeCombosDisplay());
     Press(34); // H
     EXPECT_TRUE(CPersonnage::IsMeleeCollisionsDisplay());
-    first.SetPositionAndFacing(SVec3(10, 20, 30), SVec3(0, 0, 1));
+    const float aAbove[3] = {10, 20, 30};
+    first.SetPosition(aAbove, false);
     Press(32); // F: the debug camera goes above the first player
     float eye[3] = {};
     const CKelvarCamera* pDebug = CKelvarCamera::GetDebugCamera().Chosen();
@@ -380,9 +382,11 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     EXPECT_FLOAT_EQ(eye[1], 190.0f);
     EXPECT_FLOAT_EQ(eye[2], 30.0f);
     Press(17); // E: the first player takes the debug camera's place on a flattened heading
-    EXPECT_FLOAT_EQ(first.GetPosition().y, 190.0f);
-    EXPECT_FLOAT_EQ(first.GetFacing().y, 0.0f);
-    EXPECT_NEAR(std::hypot(first.GetFacing().x, first.GetFacing().z), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(first.GetLogicalPosition().y, 190.0f);
+    float aFacing[3] = {};
+    first.GetDirection(aFacing);
+    EXPECT_FLOAT_EQ(aFacing[1], 0.0f);
+    EXPECT_NEAR(std::hypot(aFacing[0], aFacing[2]), 1.0f, 1e-5f);
     const int32_t weather = CFxRecord::Get().m_nWeatherSteps;
     Press(9);
     EXPECT_EQ(CFxRecord::Get().m_nWeatherSteps, weather + 1);

@@ -260,9 +260,8 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
     const std::vector<std::string> names = {
         "CFxManager::Update",          "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
         "CFxManager::SetGamePaused",   "CFxManager::FrameStep",
-        "CPersonnage::SetInputEnabled", "CPersonnage::UpdateSlot4",          "CPersonnage::UpdateSlot3",
-        "CPersonnage::UpdateSlot5",     "CGameSession::Update",              "CPersonnage::FrameStep",
-        "CGameEntityManager::UpdateAll", "CPersonnage::UpdateSlot6",          "CCharacterMessage::EndFrame",
+        "CPersonnage::Update",          "CGameSession::Update",              "CPersonnage::LateUpdate",
+        "CGameEntityManager::UpdateAll", "CPersonnage::UpdateInstance",       "CCharacterMessage::EndFrame",
         "CWorldItemManager::TimedUpdate", "CBoomerangManager::TimedUpdate",  "CWorldItemManager::Update",
         "CBoomerangManager::Update",    "CGameSession::LateUpdate",          "CAmbientMusic::Update",
         "CRasterizer::MessageStep",     "PlacedObjectsFrameStep"};
@@ -272,16 +271,14 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
         const std::vector<std::string> expected = {
             "CFxManager::Update",       "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
             "CFxManager::SetGamePaused", "CFxManager::FrameStep",
-            "CPersonnage::SetInputEnabled", "CPersonnage::UpdateSlot4",      "CPersonnage::UpdateSlot3",
-            "CPersonnage::UpdateSlot5", "CGameSession::Update",              "CRasterizer::MessageStep",
-            "CPersonnage::FrameStep",
-            "CPersonnage::UpdateSlot3", "CGameEntityManager::UpdateAll",      "CPersonnage::UpdateSlot6",
+            "CPersonnage::Update",      "CGameSession::Update",              "CRasterizer::MessageStep",
+            "CPersonnage::LateUpdate",  "CGameEntityManager::UpdateAll",     "CPersonnage::UpdateInstance",
             "CCharacterMessage::EndFrame", "CWorldItemManager::Update",      "CBoomerangManager::Update",
             "CGameSession::LateUpdate", "CAmbientMusic::Update",             "PlacedObjectsFrameStep",
             "CFxManager::Update"};
         EXPECT_EQ(Only(recorder.Calls(), names), expected);
     }
-    EXPECT_TRUE(player.IsInputEnabled()) << "playing unpaused";
+    EXPECT_TRUE(player.IsSimulating()) << "playing unpaused";
     EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 0) << "the script has not run 2 s yet";
 
     // Ten ticks run: the last starts at 2.0 s and the timed steps join in the same frame.
@@ -298,7 +295,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
     m_pGame->Frame();
     EXPECT_TRUE(CFxManager::Get().IsGamePaused()) << "the effects see the pause";
     m_pGame->SetPauseRequest(false);
-    EXPECT_FALSE(player.IsInputEnabled());
+    EXPECT_FALSE(player.IsSimulating());
     EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 1);
     EXPECT_EQ(pSession->m_nLateUpdates, lates);
     EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, updates + 1);
