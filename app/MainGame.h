@@ -187,6 +187,10 @@ public:
 
     bool IsGameMode10() const { return m_nGameMode == 10; }
     bool IsGameMode27() const { return m_nGameMode == 27; }
+    // The direct start ("+direct_start"): the start-up goes straight into a level in play, and the session
+    // asks for its own start there.
+    void SetDirectStart(bool bOn) { m_bDirectStart = bOn; }
+    bool IsDirectStart() const { return m_bDirectStart; }
     // The start mode (game mode 29) holds the players back until the level start has finished.
     bool CheckStartMode() const { return m_nGameMode == 29; }
     int32_t GetGameMode() const { return m_nGameMode; }
@@ -478,6 +482,7 @@ private:
     int32_t m_nVideoReturnState = e_StateMenu;     // state that started the numbered series
     float m_fIntroDelay = 0.0f;                    // seconds
     bool m_bSkipStarted = false;
+    bool m_bDirectStart = false;
     float m_fSkipFade = 0.0f;                      // seconds
     VideoPlayerFactory m_pVideoFactory = nullptr;
     std::unique_ptr<CEIHM_MenuList> m_pMenuList;   // the menus of every screen

@@ -66,6 +66,11 @@ public:
         const CMainGame* pGame = GetMainGame();
         return pGame && pGame->CheckStartMode();
     }
+    bool IsDirectStart() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame && pGame->IsDirectStart();
+    }
 };
 CMainGameValues s_Values; // main thread
 } // namespace

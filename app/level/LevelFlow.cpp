@@ -393,9 +393,12 @@ bool CMainGame::LoadLevelPrelude(int32_t nLevelKind)
     }
     if (nLevelKind > 0 && nLevelKind < kLevelKinds)
     {
+        // Kind 3 takes the level of the level path block when it names one (the direct start's).
+        const SLevelPathBlock* pBlock = GetLevelPathBlock();
+        const bool bFromBlock = nLevelKind == 3 && pBlock && pBlock->sLevelFile[0];
         StringCopyBounded(m_sLevelPath, sizeof(m_sLevelPath), m_pGameConfig->m_sExportFolder);
         StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), "/../../");
-        StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), kLevelPaths[nLevelKind]);
+        StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), bFromBlock ? pBlock->sLevelFile : kLevelPaths[nLevelKind]);
         DebugPrintf("Loading: %s", m_sLevelPath);
         // The level's folder: up to and including the last separator.
         StringCopyBounded(m_sLevelFolder, sizeof(m_sLevelFolder), m_sLevelPath);

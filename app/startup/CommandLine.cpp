@@ -6,6 +6,12 @@
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 
+#include "engine/foundation/text/BoundedString.h"
+#include "game/data/EncipheredFiles.h"
+#include "game/data/GameConfig.h"
+#include "game/levels/LevelPathBlock.h"
+
+#include <algorithm>
 #include <cstring>
 
 std::string JoinCommandLine(const std::vector<std::string>& args)
@@ -60,6 +66,63 @@ uint64_t ParseConnectLobbyOption(const char* pCommandLine)
     if (CMainGame* pGame = GetMainGame())
         pGame->OnInviteAccepted();
     return id;
+}
+
+std::string FindLevelOption(const std::vector<std::string>& args, const char* pDataFolder)
+{
+    const auto it = std::find(args.begin(), args.end(), std::string("+level"));
+    if (it == args.end())
+        return std::string();
+    if (it + 1 == args.end() || (it + 1)->empty() || (*(it + 1))[0] == '+' || (*(it + 1))[0] == '-')
+    {
+        LogPrintf("\"+level\" without a level file: the normal start follows\n");
+        return std::string();
+    }
+    const std::string& path = *(it + 1);
+    if (path.size() >= SLevelPathBlock::kPathBytes)
+    {
+        LogPrintf("\"+level\": a path of %zu characters is over %d: the normal start follows\n", path.size(),
+                  SLevelPathBlock::kPathBytes - 1);
+        return std::string();
+    }
+    // The level lies under the data folder: no absolute path, no step up out of it.
+    if (path[0] == '/' || path[0] == '\\' || path.find("..") != std::string::npos || path.find(':') != std::string::npos)
+    {
+        LogPrintf("\"+level\": %s is not a path under the data folder: the normal start follows\n", path.c_str());
+        return std::string();
+    }
+    const std::string full = std::string(pDataFolder ? pDataFolder : "") + path;
+    if (!ReadCipheredFile(full.c_str()))
+    {
+        LogPrintf("\"+level\": the level file %s cannot be read: the normal start follows\n", full.c_str());
+        return std::string();
+    }
+    return path;
+}
+
+bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame& game)
+{
+    const bool bDirect = std::find(args.begin(), args.end(), std::string("+direct_start")) != args.end();
+    char dataFolder[SLevelPathBlock::kPathBytes];
+    CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
+    const std::string level = FindLevelOption(args, dataFolder);
+    if (!bDirect)
+        return false;
+    if (level.empty())
+    {
+        LogPrintf("\"+direct_start\" without a valid \"+level\": the normal start follows\n");
+        return false;
+    }
+    CGameConfig* pConfig = GetGameConfig();
+    if (!pConfig)
+        return false;
+    pConfig->m_bDirectConnection = 1;
+    pConfig->m_nDirectRole = 0; // host
+    game.SetDirectStart(true);
+    SLevelPathBlock& block = CreateLevelPathBlock();
+    StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), level.c_str());
+    LogPrintf("Direct start in %s\n", level.c_str());
+    return true;
 }
 
 std::string FindCommandLineValue(const std::vector<std::string>& args, const char* sName)

@@ -1,7 +1,9 @@
 #pragma once
-// The command line: "+connect_lobby <id>" joins a Steam lobby at start-up; "-device gl|memory|auto" chooses
-// the render device (auto: OpenGL where a context can be made); "-framepng <file>" saves the last
-// presented frame as a PNG when the game closes (scripts/run gives it on headless runs).
+// The command line: "+connect_lobby <id>" joins a Steam lobby at start-up; "+direct_start" starts straight
+// in play, as host, in the level "+level <path>" names (a level file under the data folder, e.g.
+// "Raids/Camp/Camp/save.xml"); "-device gl|memory|auto" chooses the render device (auto: OpenGL where a
+// context can be made); "-framepng <file>" saves the last presented frame as a PNG when the game closes
+// (scripts/run gives it on headless runs).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,17 @@ uint64_t FindConnectLobbyOption(const char* pCommandLine);
 // Joins the lobby of FindConnectLobbyOption, when there is one: stores it as the invitation (flag 0) and
 // runs the main game's invitation handling. Returns the id (0: nothing done).
 uint64_t ParseConnectLobbyOption(const char* pCommandLine);
+
+// The level file given with "+level": the argument after it, when it is at most 511 characters and the
+// file can be read under the data folder. Empty otherwise (logged when the option was given).
+std::string FindLevelOption(const std::vector<std::string>& args, const char* pDataFolder);
+
+class CMainGame;
+// "+direct_start" and "+level": with both (the level valid), the configuration's direct connection is set
+// as host, the main game's direct-start flag is set and the level file goes into the level path block,
+// which the start-up's level load of kind 3 reads. A "+level" without a valid level gives the normal start.
+// True when the direct start was set up. Call after the main game object is made, before its Init.
+bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame& game);
 
 // The argument after the first "-name" option; empty when the option is absent or ends the line.
 std::string FindCommandLineValue(const std::vector<std::string>& args, const char* sName);

@@ -187,6 +187,7 @@ int GameMain(const SGameStartup& startup)
     CMainGame& game = *s_pMainGame;
     game.SetRequireDefaultFont(startup.bRequireDefaultFont);
     game.SetLevelLoadingQuiz(startup.bLoadingQuiz);
+    ApplyDirectStartCommandLine(startup.args, game);
     int exitCode = 0;
     bool running = true;
     if (!game.Init(display))

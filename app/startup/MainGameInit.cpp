@@ -4,6 +4,7 @@
 // they run; their log labels keep the order the start-up log is read by. The data services' steps log
 // their own failures and start-up goes on without them.
 #include "app/MainGame.h"
+#include "game/player/Personnage.h"
 #include "game/data/LoadingTime.h"
 #include "game/npc/NpcDescriptionTable.h"
 
@@ -659,12 +660,13 @@ void CMainGame::WarmUpWorld()
     SetLevelResourceMode(false);
     m_InstanceList.Create();
     // One pass over the level-wide objects, so their first-use costs fall in the start-up: the physics
-    // engine, a world with its instance table and the NPC descriptions with their entities. (The player
-    // character and the entity pool join the pass with their modules.)
+    // engine, a world with its instance table, a player character in it and the NPC descriptions with their
+    // entities. (The entity pool joins the pass with its module.)
     MorvaEngine::CPhysicsEngine* pPhysics = MorvaEngine::CPhysicsEngine::Create();
     CKelvarWorld* pWorld = new CKelvarWorld(nullptr);
     pWorld->InitInstanceTable(kWarmUpInstances);
     pWorld->SetInstanceCount(0);
+    delete new CPersonnage; // joins the world and leaves it again
     CreateNpcDescriptionTable();
     DestroyNpcDescriptionTable();
     delete pPhysics;

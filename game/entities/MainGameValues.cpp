@@ -78,6 +78,11 @@ bool MainGameCheckStartMode()
     return s_pValues && s_pValues->CheckStartMode();
 }
 
+bool MainGameIsDirectStart()
+{
+    return s_pValues && s_pValues->IsDirectStart();
+}
+
 float GetGameFrameTime()
 {
     return s_fGameFrameTime;

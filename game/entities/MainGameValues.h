@@ -28,6 +28,8 @@ public:
     virtual int32_t GetGameMode() const { return 0; }
     virtual bool IsSessionReady() const { return false; }
     virtual bool CheckStartMode() const { return false; }
+    // The run started straight in a level ("+direct_start"): the session asks for its own start there.
+    virtual bool IsDirectStart() const { return false; }
 };
 
 // The installed values (null: the defaults answer); returns the previous one.
@@ -45,6 +47,7 @@ int32_t MainGameGetState();
 int32_t MainGameGetGameMode();
 bool MainGameIsSessionReady();
 bool MainGameCheckStartMode();
+bool MainGameIsDirectStart();
 
 // The game frame time: the duration of the current frame in seconds, 0 while the game is paused; every
 // timer of the game layer advances by it. The frame loop stores it once a frame.

@@ -1,6 +1,10 @@
 // The sample data set: each part made by the writer of its format.
 #include "tools/sample_data/SampleData.h"
 
+#include "engine/foundation/text/BoundedString.h"
+#include "game/player/Personnage.h"
+#include "game/player/PlayerInfo.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -254,14 +258,13 @@ SLevelDescription MenuLevel()
     return level;
 }
 
-// The menu level's world: a 20 x 20 floor at height 0 walled on its four sides, 3 high, all in one box
-// cell of one sector. Polygons face the inside; vertices run counter-clockwise seen from there.
-SWorldFileData MenuWorld()
+// A world of one box cell in one sector holding every polygon (vertices counter-clockwise seen from the
+// side the polygon faces).
+SWorldFileData OneCellWorld(const std::vector<std::vector<SVec3>>& polygons, const float (&box)[6])
 {
-    constexpr float kHalf = 10.0f, kHeight = 3.0f;
     SWorldFileData data;
-    auto add = [&data](std::initializer_list<SVec3> corners) {
-        const std::vector<SVec3> v(corners);
+    for (const std::vector<SVec3>& v : polygons)
+    {
         SWorldFilePolygon polygon;
         const SVec3 n = Cross(v[1] - v[0], v[2] - v[0]);
         polygon.m_vNormal = n * (1.0f / Length(n));
@@ -276,25 +279,46 @@ SWorldFileData MenuWorld()
             data.m_aVertices.push_back(vertex);
         }
         data.m_aPolygons.push_back(polygon);
-    };
-    const float a = -kHalf, b = kHalf, h = kHeight;
-    add({{a, 0, a}, {a, 0, b}, {b, 0, b}, {b, 0, a}}); // floor, facing +y
-    add({{a, 0, a}, {a, h, a}, {a, h, b}, {a, 0, b}}); // wall at x min, facing +x
-    add({{b, 0, a}, {b, 0, b}, {b, h, b}, {b, h, a}}); // wall at x max, facing -x
-    add({{a, 0, a}, {b, 0, a}, {b, h, a}, {a, h, a}}); // wall at z min, facing +z
-    add({{a, 0, b}, {a, h, b}, {b, h, b}, {b, 0, b}}); // wall at z max, facing -z
+    }
     data.m_aZoneEnds = {int32_t(data.m_aPolygons.size())};
-
     SWorldFileCell cell;
     for (int32_t i = 0; i < int32_t(data.m_aPolygons.size()); ++i)
         cell.m_aPolygons.push_back(i);
-    const float box[6] = {a - 1, b + 1, -1, h + 1, a - 1, b + 1};
     std::copy(box, box + 6, cell.m_afBox);
     data.m_aCells.push_back(cell);
     data.m_aSectors.push_back(cell);
     // One sector node whose both sides are the one cell.
     data.m_aTree.push_back(WorldNode{0, 0, 0.0f, -1, -1});
     return data;
+}
+
+// The menu level's world: a 20 x 20 floor at height 0 walled on its four sides, 3 high.
+SWorldFileData MenuWorld()
+{
+    constexpr float kHalf = 10.0f, kHeight = 3.0f;
+    const float a = -kHalf, b = kHalf, h = kHeight;
+    const float box[6] = {a - 1, b + 1, -1, h + 1, a - 1, b + 1};
+    return OneCellWorld({{{a, 0, a}, {a, 0, b}, {b, 0, b}, {b, 0, a}},  // floor, facing +y
+                         {{a, 0, a}, {a, h, a}, {a, h, b}, {a, 0, b}},  // wall at x min, facing +x
+                         {{b, 0, a}, {b, 0, b}, {b, h, b}, {b, h, a}},  // wall at x max, facing -x
+                         {{a, 0, a}, {b, 0, a}, {b, h, a}, {a, h, a}},  // wall at z min, facing +z
+                         {{a, 0, b}, {a, h, b}, {b, h, b}, {b, 0, b}}}, // wall at z max, facing -z
+                        box);
+}
+
+// The camp level's world: 2 x 2 ground blocks, the far one a ledge lower.
+SWorldFileData CampWorld()
+{
+    const float s = kCampBlockSize, d = -kCampLedge;
+    const float box[6] = {-1, 2 * s + 1, d - 1, 1000, -1, 2 * s + 1};
+    // Three blocks at height 0 and the far one a ledge lower; the ledge's two faces look at the low block.
+    return OneCellWorld({{{0, 0, 0}, {0, 0, s}, {s, 0, s}, {s, 0, 0}},
+                         {{s, 0, 0}, {s, 0, s}, {2 * s, 0, s}, {2 * s, 0, 0}},
+                         {{0, 0, s}, {0, 0, 2 * s}, {s, 0, 2 * s}, {s, 0, s}},
+                         {{s, d, s}, {s, d, 2 * s}, {2 * s, d, 2 * s}, {2 * s, d, s}},
+                         {{s, d, s}, {s, 0, s}, {s, 0, 2 * s}, {s, d, 2 * s}},          // facing +x
+                         {{s, d, s}, {2 * s, d, s}, {2 * s, 0, s}, {s, 0, s}}},         // facing +z
+                        box);
 }
 
 // One animation "idle" of the crate's node: a full turn about the vertical axis in two seconds.
@@ -515,7 +539,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
 
     // The raid list: the camp, the base raid that the default quest's session is played in, and the menu
     // level shown behind the front-end menus. The camp's level file is the menu's grid (the session's
-    // data checksum reads it at start-up); its world is not part of the sample.
+    // data checksum reads it at start-up); its world is 2 x 2 blocks of floor with a ledge.
     const fs::path campRaid = root / kCampRaidFolder;
     if (!MakeFolder(campRaid))
         bOk = Fail("raid folder", campRaid.string());
@@ -524,6 +548,9 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::string sCampLevel = (root / kCampLevel).string();
     if (!WriteCipheredFile(sCampLevel.c_str(), sMenuLevelXml.data(), sMenuLevelXml.size()))
         bOk = Fail("level file", sCampLevel);
+    const std::string sCampWorld = (root / kCampWorld).string() + ".gel";
+    if (!SaveWorldFile(sCampWorld.c_str(), CampWorld()))
+        bOk = Fail("world", sCampWorld);
     const SRaidListEntry raids[] = {{kCampLevel, true, false}, {kMenuLevel, false, true}};
     const std::string sRaids = (root / kRaidsList).string();
     if (!WriteRaidsList(sRaids.c_str(), raids, 2))
@@ -555,6 +582,25 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!MakeFolder(sharedBank.parent_path()) ||
         !WriteAnimStoreFile(sharedBank.string().c_str(), CrateAnimations()))
         bOk = Fail("shared animation bank", sharedBank.string());
+
+    // The player character's info file: its files in the character folder, the rig's bones, no variants.
+    {
+        SPlayerInfo info;
+        const std::string folder = CPersonnage::kInfoFolder;
+        StringCopyBounded(info.m_sName, sizeof(info.m_sName), "MaleWhite");
+        for (auto [pField, pFile] : {std::pair{info.m_sMesh, "MaleWhite.p3m"}, std::pair{info.m_sAnim, "Mocap.big"},
+                                     std::pair{info.m_sMoverMesh, "Mover.p3m"}, std::pair{info.m_sMoverAnim, "Mover.big"}})
+            StringCopyBounded(pField, SPlayerInfo::kPathCapacity, (folder + "/" + pFile).c_str());
+        const char* const aBones[SPlayerInfo::e_Bone_Count] = {"SK_Spine",   "SK_RightShoulder", "SK_LeftLeg",
+                                                               "SK_RightLeg", "SK_LeftHandProps", "SK_RightHandProps"};
+        for (int32_t i = 0; i < SPlayerInfo::e_Bone_Count; ++i)
+            StringCopyBounded(info.m_asBones[i], SPlayerInfo::kBoneNameCapacity, aBones[i]);
+        for (uint8_t& nStat : info.m_anStats)
+            nStat = 1;
+        const std::string sInfo = (root / kPlayerInfo).string();
+        if (!WritePlayerInfo(info, CPersonnage::kInfoFolder, sInfo.c_str(), false))
+            bOk = Fail("player info", sInfo);
+    }
 
     // Stub shaders of the built-in programs and the registered shaders.
     if (!WriteShaders(root / kShaderFolder, options.m_aShaders))

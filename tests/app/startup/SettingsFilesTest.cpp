@@ -1,9 +1,11 @@
-// "general.cfg" written at quit, "accesspoint.txt" and the "+connect_lobby" option.
+// "general.cfg" written at quit, "accesspoint.txt", the "+connect_lobby" and "+level" options.
 #include "app/AppTestSupport.h"
 
 #include "app/startup/AccessPoint.h"
 #include "app/startup/CommandLine.h"
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "game/data/EncipheredFiles.h"
+#include "support/LogCapture.h"
 #include "net/NetworkLayer.h"
 #include "online/HttpClient.h"
 
@@ -112,6 +114,40 @@ TEST(CommandLine, ConnectLobbyOption)
     };
     for (const SCase& c : cases)
         EXPECT_EQ(FindConnectLobbyOption(c.pLine), c.nLobby) << c.pLine;
+}
+
+TEST_F(SettingsFilesTest, LevelOptionTakesOnlyAReadableLevelUnderTheDataFolder)
+{
+    std::filesystem::create_directories(m_folder.Path() / "Data" / "Raids" / "Camp");
+    const std::string data = (m_folder.Path() / "Data").string() + "/";
+    ASSERT_TRUE(WriteCipheredFile((data + "Raids/Camp/save.xml").c_str(), "<level/>", 8));
+    const std::string longPath = std::string(512, 'a') + ".xml";
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* pExpected;
+        const char* pLogged; // part of the log line, null when nothing is logged
+    } cases[] = {
+        {{"-device", "memory"}, "", nullptr},
+        {{"+level", "Raids/Camp/save.xml"}, "Raids/Camp/save.xml", nullptr},
+        {{"+direct_start", "+level", "Raids/Camp/save.xml"}, "Raids/Camp/save.xml", nullptr},
+        {{"+level"}, "", "without a level file"},
+        {{"+level", "+direct_start"}, "", "without a level file"},
+        {{"+level", longPath}, "", "is over 511"},
+        {{"+level", "Raids/Camp/missing.xml"}, "", "cannot be read"},
+        {{"+level", "../Data/Raids/Camp/save.xml"}, "", "not a path under the data folder"},
+        {{"+level", data + "Raids/Camp/save.xml"}, "", "not a path under the data folder"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string found;
+        const std::string log = CaptureLog([&] { found = FindLevelOption(c.args, data.c_str()); });
+        EXPECT_EQ(found, c.pExpected) << c.args.back();
+        if (c.pLogged)
+            EXPECT_NE(log.find(c.pLogged), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("+level"), std::string::npos) << log;
+    }
 }
 
 TEST(CommandLine, ParsedLobbyIsStoredAsTheInvitation)
