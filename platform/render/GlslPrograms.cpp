@@ -12,7 +12,9 @@
 #include "platform/render/SoftwarePrograms_local.h"
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Gpu
@@ -24,6 +26,17 @@ namespace
 SListingMember Registers(const char* sName, uint32_t n)
 {
     return {std::string("float4 ") + sName + "[" + std::to_string(n) + "]", 0, n * 16, false};
+}
+
+// The GLSL of one variant of a program whose variants share a body: the version line, the variant's
+// defines, the body. Made once (the program table is built once) and kept for the process.
+const char* Variant(const char* sDefines, const char* sBody)
+{
+    static std::map<std::pair<std::string, const char*>, std::string> s_Sources;
+    std::string& source = s_Sources[{sDefines, sBody}];
+    if (source.empty())
+        source = std::string("#version 450 core\n") + sDefines + sBody;
+    return source.c_str();
 }
 
 // ---- G-buffer fill -----------------------------------------------------------------------------------------
@@ -253,49 +266,14 @@ void main()
 }
 )";
 
-// The sources of the normal-mapped variants, made once.
-struct SNormalSpecSources
-{
-    std::string m_sRigid, m_sScrolling, m_sSkinned, m_sPixel, m_sMask, m_sBloom;
-};
-struct SDiffuseSources
-{
-    std::string m_sPlain, m_sTransparency, m_sShadow;
-};
-const SDiffuseSources& DiffuseSources()
-{
-    static const SDiffuseSources s = [] {
-        const std::string version = "#version 450 core\n";
-        SDiffuseSources out;
-        out.m_sPlain = version + "#define TRANSPARENCY 0\n" + kGlslDiffusePixelBody;
-        out.m_sTransparency = version + "#define TRANSPARENCY 1\n" + kGlslDiffusePixelBody;
-        out.m_sShadow = version + "#define TRANSPARENCY 2\n" + kGlslDiffusePixelBody;
-        return out;
-    }();
-    return s;
-}
-
-const SNormalSpecSources& NormalSpecSources()
-{
-    static const SNormalSpecSources s = [] {
-        const std::string version = "#version 450 core\n";
-        const std::string rigid = "#define SKINNED 0\n#define LOC_POSITION 0\n#define LOC_NORMAL 1\n"
-                                  "#define LOC_TANGENT 2\n#define LOC_BINORMAL 3\n#define LOC_TEXCOORD 4\n"
-                                  "#define BONE_REGISTERS 3\n";
-        const std::string skinned = "#define SKINNED 1\n#define LOC_POSITION 0\n#define LOC_NORMAL 1\n"
-                                    "#define LOC_TANGENT 2\n#define LOC_BINORMAL 3\n#define LOC_WEIGHTS 4\n"
-                                    "#define LOC_INDICES 5\n#define LOC_TEXCOORD 6\n#define BONE_REGISTERS 240\n";
-        SNormalSpecSources out;
-        out.m_sRigid = version + rigid + "#define SCROLLING 0\n" + kGlslNormalSpecVertexBody;
-        out.m_sScrolling = version + rigid + "#define SCROLLING 1\n" + kGlslNormalSpecVertexBody;
-        out.m_sSkinned = version + skinned + "#define SCROLLING 0\n" + kGlslNormalSpecVertexBody;
-        out.m_sPixel = version + "#define MASK 0\n#define BLOOM 0\n" + kGlslNormalSpecPixelBody;
-        out.m_sMask = version + "#define MASK 1\n#define BLOOM 0\n" + kGlslNormalSpecPixelBody;
-        out.m_sBloom = version + "#define MASK 0\n#define BLOOM 1\n" + kGlslNormalSpecPixelBody;
-        return out;
-    }();
-    return s;
-}
+// The defines of the normal-mapped fill's vertex variants.
+#define GLSL_NORMALSPEC_RIGID                                                                                   \
+    "#define SKINNED 0\n#define LOC_POSITION 0\n#define LOC_NORMAL 1\n#define LOC_TANGENT 2\n"                   \
+    "#define LOC_BINORMAL 3\n#define LOC_TEXCOORD 4\n#define BONE_REGISTERS 3\n"
+#define GLSL_NORMALSPEC_SKINNED                                                                                 \
+    "#define SKINNED 1\n#define LOC_POSITION 0\n#define LOC_NORMAL 1\n#define LOC_TANGENT 2\n"                   \
+    "#define LOC_BINORMAL 3\n#define LOC_WEIGHTS 4\n#define LOC_INDICES 5\n#define LOC_TEXCOORD 6\n"             \
+    "#define BONE_REGISTERS 240\n"
 
 // ---- lights ------------------------------------------------------------------------------------------------
 
@@ -586,26 +564,6 @@ void main()
 }
 )";
 
-struct SShadowCasterSources
-{
-    std::string m_sRigid, m_sSkinned, m_sLeafRigid, m_sLeafSkinned;
-};
-const SShadowCasterSources& ShadowCasterSources()
-{
-    static const SShadowCasterSources s = [] {
-        const std::string version = "#version 450 core\n";
-        const std::string rigid = "#define SKINNED 0\n#define BONE_REGISTERS 3\n";
-        const std::string skinned = "#define SKINNED 1\n#define BONE_REGISTERS 240\n";
-        SShadowCasterSources out;
-        out.m_sRigid = version + rigid + "#define FIRST_BONE 8\n" + kGlslShadowCasterVertexBody;
-        out.m_sSkinned = version + skinned + "#define FIRST_BONE 8\n" + kGlslShadowCasterVertexBody;
-        out.m_sLeafRigid = version + rigid + "#define FIRST_BONE 9\n" + kGlslShadowCasterVertexBody;
-        out.m_sLeafSkinned = version + skinned + "#define FIRST_BONE 9\n" + kGlslShadowCasterVertexBody;
-        return out;
-    }();
-    return s;
-}
-
 // The directional light's shadow mask over the screen: 1 where the surface under the pixel is lit, 0 where
 // the shadow map holds something nearer the light. Slot 0 the G-buffer's depth, slot 1 the shadow map.
 // Registers: 1-4 the shadow map's view-projection rows, 5 its eye, 6 its direction, 7 (near, far), 8-11 the
@@ -662,24 +620,6 @@ void main()
     outMask = vec4(lit);
 }
 )";
-
-struct SShadowMaskSources
-{
-    std::string m_sQuad, m_sQuadCascade, m_sDirLight, m_sDirLightShadow;
-};
-const SShadowMaskSources& ShadowMaskSources()
-{
-    static const SShadowMaskSources s = [] {
-        const std::string version = "#version 450 core\n";
-        SShadowMaskSources out;
-        out.m_sQuad = version + "#define CASCADE 0\n" + kGlslShadowQuadPixelBody;
-        out.m_sQuadCascade = version + "#define CASCADE 1\n" + kGlslShadowQuadPixelBody;
-        out.m_sDirLight = version + "#define SHADOW 0\n" + kGlslDirLightPixelBody;
-        out.m_sDirLightShadow = version + "#define SHADOW 1\n" + kGlslDirLightPixelBody;
-        return out;
-    }();
-    return s;
-}
 
 // ---- composition and bloom ---------------------------------------------------------------------------------
 
@@ -898,24 +838,6 @@ void main()
 }
 )";
 
-struct SInterfaceSources
-{
-    std::string m_sPlain, m_sFont, m_sClip, m_sClipFont;
-};
-const SInterfaceSources& InterfaceSources()
-{
-    static const SInterfaceSources s = [] {
-        const std::string version = "#version 450 core\n";
-        SInterfaceSources out;
-        out.m_sPlain = version + "#define FONT 0\n#define CLIP 0\n" + kGlslInterfacePixelBody;
-        out.m_sFont = version + "#define FONT 1\n#define CLIP 0\n" + kGlslInterfacePixelBody;
-        out.m_sClip = version + "#define FONT 0\n#define CLIP 1\n" + kGlslInterfacePixelBody;
-        out.m_sClipFont = version + "#define FONT 1\n#define CLIP 1\n" + kGlslInterfacePixelBody;
-        return out;
-    }();
-    return s;
-}
-
 std::vector<SSignatureElement> SpriteInputs()
 {
     return {In("POSITION", 0, 0, 0x7), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)};
@@ -989,39 +911,39 @@ const std::vector<SSoftwareProgram>& Programs()
 {
     static const std::vector<SSoftwareProgram> s_aPrograms = {
         Vertex("Diffuse", MeshInputs(), 14, kGlslDiffuseVertex),
-        Pixel("Diffuse", MeshPixelInputs(), 33, DiffuseSources().m_sPlain.c_str()),
-        Pixel("Diffuse_Transparency", MeshPixelInputs(), 33, DiffuseSources().m_sTransparency.c_str()),
-        Pixel("Diffuse_Shadow", MeshPixelInputs(), 33, DiffuseSources().m_sShadow.c_str()),
+        Pixel("Diffuse", MeshPixelInputs(), 33, Variant("#define TRANSPARENCY 0\n", kGlslDiffusePixelBody)),
+        Pixel("Diffuse_Transparency", MeshPixelInputs(), 33, Variant("#define TRANSPARENCY 1\n", kGlslDiffusePixelBody)),
+        Pixel("Diffuse_Shadow", MeshPixelInputs(), 33, Variant("#define TRANSPARENCY 2\n", kGlslDiffusePixelBody)),
         Vertex("DiffuseSkin", SkinnedMeshInputs(), 11 + 3 * 80, kGlslDiffuseSkinVertex),
-        Pixel("DiffuseSkin", MeshPixelInputs(), 33, DiffuseSources().m_sPlain.c_str()),
-        Vertex("DiffuseNormalSpec", NormalMapInputs(), 14, NormalSpecSources().m_sRigid.c_str()),
-        Vertex("DiffuseScrollNormalSpec", NormalMapInputs(), 14, NormalSpecSources().m_sScrolling.c_str()),
-        Vertex("DiffuseSkinNormalSpec", SkinnedNormalMapInputs(), 11 + 3 * 80, NormalSpecSources().m_sSkinned.c_str()),
-        Pixel("DiffuseNormalSpec", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
-        Pixel("DiffuseNormalSpecHole", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
-        Pixel("DiffuseNormalSpecHole4", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
-        Pixel("DiffuseNormalSpec_Mask", MeshPixelInputs(), 33, NormalSpecSources().m_sMask.c_str()),
-        Pixel("DiffuseNormalSpec_Mask_Hole", MeshPixelInputs(), 33, NormalSpecSources().m_sMask.c_str()),
-        Pixel("DiffuseNormalSpec_Mask_Hole4", MeshPixelInputs(), 33, NormalSpecSources().m_sMask.c_str()),
-        Pixel("DiffuseNormalSpecBloom", MeshPixelInputs(), 33, NormalSpecSources().m_sBloom.c_str()),
-        Pixel("DiffuseNormalSpecBloom_Hole", MeshPixelInputs(), 33, NormalSpecSources().m_sBloom.c_str()),
-        Pixel("DiffuseNormalSpecBloom_Hole4", MeshPixelInputs(), 33, NormalSpecSources().m_sBloom.c_str()),
-        Pixel("DiffuseSkinNormalSpec", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
-        Pixel("DiffuseSkinNormalSpec_Hole", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
-        Pixel("DiffuseSkinNormalSpec_Hole4", MeshPixelInputs(), 33, NormalSpecSources().m_sPixel.c_str()),
-        Pixel("DiffuseSkinNormalSpecBloom", MeshPixelInputs(), 33, NormalSpecSources().m_sBloom.c_str()),
+        Pixel("DiffuseSkin", MeshPixelInputs(), 33, Variant("#define TRANSPARENCY 0\n", kGlslDiffusePixelBody)),
+        Vertex("DiffuseNormalSpec", NormalMapInputs(), 14, Variant(GLSL_NORMALSPEC_RIGID "#define SCROLLING 0\n", kGlslNormalSpecVertexBody)),
+        Vertex("DiffuseScrollNormalSpec", NormalMapInputs(), 14, Variant(GLSL_NORMALSPEC_RIGID "#define SCROLLING 1\n", kGlslNormalSpecVertexBody)),
+        Vertex("DiffuseSkinNormalSpec", SkinnedNormalMapInputs(), 11 + 3 * 80, Variant(GLSL_NORMALSPEC_SKINNED "#define SCROLLING 0\n", kGlslNormalSpecVertexBody)),
+        Pixel("DiffuseNormalSpec", MeshPixelInputs(), 33, Variant("#define MASK 0\n#define BLOOM 0\n", kGlslNormalSpecPixelBody)),
+        Pixel("DiffuseNormalSpecHole", MeshPixelInputs(), 33, Variant("#define MASK 0\n#define BLOOM 0\n", kGlslNormalSpecPixelBody)),
+        Pixel("DiffuseNormalSpecHole4", MeshPixelInputs(), 33, Variant("#define MASK 0\n#define BLOOM 0\n", kGlslNormalSpecPixelBody)),
+        Pixel("DiffuseNormalSpec_Mask", MeshPixelInputs(), 33, Variant("#define MASK 1\n#define BLOOM 0\n", kGlslNormalSpecPixelBody)),
+        Pixel("DiffuseNormalSpec_Mask_Hole", MeshPixelInputs(), 33, Variant("#define MASK 1\n#define BLOOM 0\n", kGlslNormalSpecPixelBody)),
+        Pixel("DiffuseNormalSpec_Mask_Hole4", MeshPixelInputs(), 33, Variant("#define MASK 1\n#define BLOOM 0\n", kGlslNormalSpecPixelBody)),
+        Pixel("DiffuseNormalSpecBloom", MeshPixelInputs(), 33, Variant("#define MASK 0\n#define BLOOM 1\n", kGlslNormalSpecPixelBody)),
+        Pixel("DiffuseNormalSpecBloom_Hole", MeshPixelInputs(), 33, Variant("#define MASK 0\n#define BLOOM 1\n", kGlslNormalSpecPixelBody)),
+        Pixel("DiffuseNormalSpecBloom_Hole4", MeshPixelInputs(), 33, Variant("#define MASK 0\n#define BLOOM 1\n", kGlslNormalSpecPixelBody)),
+        Pixel("DiffuseSkinNormalSpec", MeshPixelInputs(), 33, Variant("#define MASK 0\n#define BLOOM 0\n", kGlslNormalSpecPixelBody)),
+        Pixel("DiffuseSkinNormalSpec_Hole", MeshPixelInputs(), 33, Variant("#define MASK 0\n#define BLOOM 0\n", kGlslNormalSpecPixelBody)),
+        Pixel("DiffuseSkinNormalSpec_Hole4", MeshPixelInputs(), 33, Variant("#define MASK 0\n#define BLOOM 0\n", kGlslNormalSpecPixelBody)),
+        Pixel("DiffuseSkinNormalSpecBloom", MeshPixelInputs(), 33, Variant("#define MASK 0\n#define BLOOM 1\n", kGlslNormalSpecPixelBody)),
         Vertex("DirLightShader", ScreenInputs(), 1, kGlslScreenVertex),
-        Pixel("DirLightShader", ScreenPixelInputs(), 14, ShadowMaskSources().m_sDirLight.c_str()),
+        Pixel("DirLightShader", ScreenPixelInputs(), 14, Variant("#define SHADOW 0\n", kGlslDirLightPixelBody)),
         Vertex("DirLightShadowShader", ScreenInputs(), 1, kGlslScreenVertex),
-        Pixel("DirLightShadowShader", ScreenPixelInputs(), 14, ShadowMaskSources().m_sDirLightShadow.c_str()),
+        Pixel("DirLightShadowShader", ScreenPixelInputs(), 14, Variant("#define SHADOW 1\n", kGlslDirLightPixelBody)),
         Vertex("ShadowQuadShader", ScreenInputs(), 1, kGlslScreenVertex),
-        Pixel("ShadowQuadShader", ScreenPixelInputs(), 12, ShadowMaskSources().m_sQuad.c_str()),
-        Pixel("ShadowQuadCascadeShader", ScreenPixelInputs(), 20, ShadowMaskSources().m_sQuadCascade.c_str()),
-        Vertex("Shadow", SkinnedCasterInputs(), 8 + 3 * 80, ShadowCasterSources().m_sSkinned.c_str()),
-        Vertex("ShadowAlphatest", SkinnedCasterInputs(), 8 + 3 * 80, ShadowCasterSources().m_sSkinned.c_str()),
-        Vertex("ShadowAlphatestNoSkin", CasterInputs(), 11, ShadowCasterSources().m_sRigid.c_str()),
-        Vertex("ShadowLeafAlphatest", SkinnedCasterInputs(), 9 + 3 * 80, ShadowCasterSources().m_sLeafSkinned.c_str()),
-        Vertex("ShadowLeafAlphaTestNoSkin", CasterInputs(), 12, ShadowCasterSources().m_sLeafRigid.c_str()),
+        Pixel("ShadowQuadShader", ScreenPixelInputs(), 12, Variant("#define CASCADE 0\n", kGlslShadowQuadPixelBody)),
+        Pixel("ShadowQuadCascadeShader", ScreenPixelInputs(), 20, Variant("#define CASCADE 1\n", kGlslShadowQuadPixelBody)),
+        Vertex("Shadow", SkinnedCasterInputs(), 8 + 3 * 80, Variant("#define SKINNED 1\n#define BONE_REGISTERS 240\n#define FIRST_BONE 8\n", kGlslShadowCasterVertexBody)),
+        Vertex("ShadowAlphatest", SkinnedCasterInputs(), 8 + 3 * 80, Variant("#define SKINNED 1\n#define BONE_REGISTERS 240\n#define FIRST_BONE 8\n", kGlslShadowCasterVertexBody)),
+        Vertex("ShadowAlphatestNoSkin", CasterInputs(), 11, Variant("#define SKINNED 0\n#define BONE_REGISTERS 3\n#define FIRST_BONE 8\n", kGlslShadowCasterVertexBody)),
+        Vertex("ShadowLeafAlphatest", SkinnedCasterInputs(), 9 + 3 * 80, Variant("#define SKINNED 1\n#define BONE_REGISTERS 240\n#define FIRST_BONE 9\n", kGlslShadowCasterVertexBody)),
+        Vertex("ShadowLeafAlphaTestNoSkin", CasterInputs(), 12, Variant("#define SKINNED 0\n#define BONE_REGISTERS 3\n#define FIRST_BONE 9\n", kGlslShadowCasterVertexBody)),
         Pixel("Shadow", ScreenPixelInputs(), 0, kGlslShadowCasterPixel),
         Pixel("ShadowAlphatest", ScreenPixelInputs(), 1, kGlslShadowCasterAlphaTestPixel),
         Vertex("PointLightShader", ScreenInputs(), 4, kGlslVolumeVertex),
@@ -1043,15 +965,15 @@ const std::vector<SSoftwareProgram>& Programs()
         Vertex("BloomMerge", ScreenInputs(), 1, kGlslScreenVertex),
         Pixel("BloomMerge", ScreenPixelInputs(), 1, kGlslBloomMergePixel),
         Vertex("2DViewportShader", SpriteInputs(), 0, kGlsl2DViewportVertex),
-        Pixel("2DViewportShader", SpritePixelInputs(), 2, InterfaceSources().m_sClip.c_str()),
-        Pixel("FontAlphaViewportShader", SpritePixelInputs(), 2, InterfaceSources().m_sClipFont.c_str()),
+        Pixel("2DViewportShader", SpritePixelInputs(), 2, Variant("#define FONT 0\n#define CLIP 1\n", kGlslInterfacePixelBody)),
+        Pixel("FontAlphaViewportShader", SpritePixelInputs(), 2, Variant("#define FONT 1\n#define CLIP 1\n", kGlslInterfacePixelBody)),
         Vertex("2D_Interface3D", SpriteInputs(), 4, kGlslInterface3DVertex),
         Vertex("2D_Interface3D_Viewport", SpriteInputs(), 4, kGlslInterface3DVertex),
-        Pixel("2D_Interface3D", SpritePixelInputs(), 0, InterfaceSources().m_sPlain.c_str()),
-        Pixel("2D_Interface3D_Font", SpritePixelInputs(), 0, InterfaceSources().m_sFont.c_str()),
-        Pixel("2D_Interface3D_Viewport", SpritePixelInputs(), 5, InterfaceSources().m_sClip.c_str()),
-        Pixel("2D_Interface3D_Viewport_Additive", SpritePixelInputs(), 5, InterfaceSources().m_sClip.c_str()),
-        Pixel("2D_Interface3D_Viewport_Font", SpritePixelInputs(), 5, InterfaceSources().m_sClipFont.c_str()),
+        Pixel("2D_Interface3D", SpritePixelInputs(), 0, Variant("#define FONT 0\n#define CLIP 0\n", kGlslInterfacePixelBody)),
+        Pixel("2D_Interface3D_Font", SpritePixelInputs(), 0, Variant("#define FONT 1\n#define CLIP 0\n", kGlslInterfacePixelBody)),
+        Pixel("2D_Interface3D_Viewport", SpritePixelInputs(), 5, Variant("#define FONT 0\n#define CLIP 1\n", kGlslInterfacePixelBody)),
+        Pixel("2D_Interface3D_Viewport_Additive", SpritePixelInputs(), 5, Variant("#define FONT 0\n#define CLIP 1\n", kGlslInterfacePixelBody)),
+        Pixel("2D_Interface3D_Viewport_Font", SpritePixelInputs(), 5, Variant("#define FONT 1\n#define CLIP 1\n", kGlslInterfacePixelBody)),
     };
     return s_aPrograms;
 }
