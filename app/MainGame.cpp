@@ -26,6 +26,7 @@
 #include "engine/render/frame/FrameRenderer.h"
 #include "app/frame/WorldEventDispatch.h"
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/foundation/core/EngineModules.h"
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine.h"
@@ -143,6 +144,9 @@ CMainGame::~CMainGame()
     DestroyPlayerInput();
     ShutdownRendererServices();
     DestroyGameDisplay(m_pDisplay);
+    // Last: everything above may still hold records in the arenas.
+    if (m_bEngineModulesMade)
+        ShutdownEngineModules();
     delete m_pSuspendEvent;
     delete m_pResumeEvent;
     if (s_pMainGame == this)

@@ -406,6 +406,7 @@ private:
     bool m_bMultiThreaded = true;
     bool m_bRequireDefaultFont = true;
     bool m_bRenderingThreadMade = false;           // Init made the rendering thread; the destructor stops it
+    bool m_bEngineModulesMade = false;             // Init made the engine's arenas; the destructor frees them
     CKelvarEvent* m_pSuspendEvent = nullptr;
     CKelvarEvent* m_pResumeEvent = nullptr;
     std::atomic<bool> m_bSuspendRequest{false};

@@ -356,6 +356,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     // The drawing mode and the frame modules come first: the modules' step makes the draw lists.
     InstallRenderHandOff(m_bMultiThreaded);
     SEngineSizeTable sizes = MakeEngineSizeTable(*m_pGameConfig, m_bMultiThreaded);
+    m_bEngineModulesMade = true;
     if (!InitEngineModules(&sizes))
         LogPrintf("Engine modules could not all be initialized\n");
     StartRenderHandOff();

@@ -19,6 +19,8 @@
 #include "engine/render/lights/LightsManager.h"
 #include "engine/render/lights/StaticLightSystem.h"
 #include "engine/render/frame/PerfCounterSet.h"
+#include "engine/render/device/ShaderProgram.h"
+#include "engine/render/device/ShaderRegistry.h"
 #include "engine/render/frame/FrameHandoff.h"
 #include "engine/render/frame/FrameRenderer.h"
 #include "engine/scene/instance/RenderRecord.h"
@@ -28,6 +30,7 @@
 #include "engine/scene/world/Rasterizer.h"
 #include "online/FadeSlot.h"
 #include "platform/WindowPC.h"
+#include "platform/render/ShaderBlob.h"
 #include "ui/framework/MenuList.h"
 #include "ThreadWait.h"
 
@@ -37,6 +40,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -617,6 +621,39 @@ TEST_F(MainGameFrameTest, FrameSectionsTimeTheUpdateAndTheWholeFrame)
         EXPECT_GE(GetGameplaySeconds(), 0.02) << bSingleThreaded;
         EXPECT_GE(GetWholeFrameSeconds(), GetGameplaySeconds()) << bSingleThreaded;
         m_pGame.reset();
+    }
+}
+
+// An ended game gives its arenas back and releases the shaders whose records they held; a start after it
+// loads the shaders again into its own arena.
+TEST_F(MainGameFrameTest, EndedGameGivesBackItsArenasAndTheNextStartLoadsItsShadersAgain)
+{
+    testsupport::CTempRunFolder run; // the game reads "Shaders/" from the working folder
+    std::filesystem::current_path(run.Path());
+    MakeGame(true); // registers the shaders, none of which is found here
+    m_pGame.reset();
+    VertexShaderRegistration* pShader = GetVertexShaderRegistrations();
+    ASSERT_NE(pShader, nullptr);
+    EXPECT_EQ(*pShader->m_ppHandle, nullptr);
+    std::filesystem::create_directories(run.Path() / "Shaders");
+    ASSERT_TRUE(Gpu::WriteStubShaderFiles((run.Path() / "Shaders").string().c_str(), pShader->m_szName, true));
+    const auto inMainArena = [](const void* p) {
+        const MorvaEngine::CMixedAllocator* pMain = MorvaEngine::GetMainArena();
+        const uint8_t* pByte = static_cast<const uint8_t*>(p);
+        return pMain && pByte >= pMain->GetBlock() && pByte < pMain->GetBlock() + pMain->GetSubBufferSize();
+    };
+    for (int nStart = 0; nStart < 2; ++nStart)
+    {
+        SCOPED_TRACE(nStart == 0 ? "first start" : "second start");
+        MakeGame(true);
+        ASSERT_NE(*pShader->m_ppHandle, nullptr) << pShader->m_szName;
+        EXPECT_TRUE(inMainArena(*pShader->m_ppHandle));
+        EXPECT_NE((*pShader->m_ppHandle)->m_pShader, nullptr);
+        m_pGame.reset();
+        EXPECT_EQ(*pShader->m_ppHandle, nullptr);
+        EXPECT_EQ(MorvaEngine::GetFrameArena(), nullptr);
+        EXPECT_EQ(MorvaEngine::GetLevelArena(), nullptr);
+        EXPECT_EQ(MorvaEngine::GetMainArena(), nullptr);
     }
 }
 

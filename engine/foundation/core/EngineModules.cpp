@@ -100,3 +100,9 @@ bool InitEngineModules(const SEngineSizeTable* pTable)
               table.m_nMainArenaSize);
     return true;
 }
+
+void ShutdownEngineModules()
+{
+    DestroyMaterialTable();
+    MorvaEngine::DestroyGlobalArenas();
+}

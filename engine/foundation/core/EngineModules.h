@@ -53,3 +53,7 @@ SEngineModuleHooks& GetEngineModuleHooks();
 // line at the first step that fails (nothing is undone). An arena whose block cannot be had fails its
 // step. On success logs "Engine modules initialized" and returns true.
 bool InitEngineModules(const SEngineSizeTable* pTable);
+
+// The engine's shutdown: the tables that point into the arenas forget them, then the arenas run their
+// destructor records and give their blocks back. InitEngineModules may run again afterwards.
+void ShutdownEngineModules();

@@ -3,8 +3,11 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "platform/KelvarThread.h"
+#include "platform/PageMemory.h"
 
-#include <cstdlib>
+#if defined(ROOKFIELD_ARENA_POISON)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace MorvaEngine
 {
@@ -36,8 +39,12 @@ CMixedAllocator::CMixedAllocator(uint64_t nSubBufferSize, uint32_t nSubBufferCou
     const uint64_t nTotal = bOverflow ? 0 : nSubBufferSize * nCount;
     if (nTotal != 0 && nTotal <= SIZE_MAX - kBlockAlign)
     {
-        const size_t nRounded = static_cast<size_t>((nTotal + kBlockAlign - 1) / kBlockAlign * kBlockAlign);
-        m_pBlock = static_cast<uint8_t*>(std::aligned_alloc(kBlockAlign, nRounded));
+        // Whole pages (page-aligned, so more than kBlockAlign): a block of many megabytes is committed
+        // only as far as it is used, and the sanitizers' heap neither fills nor quarantines it.
+        m_nBlockBytes = static_cast<size_t>((nTotal + kBlockAlign - 1) / kBlockAlign * kBlockAlign);
+        m_pBlock = static_cast<uint8_t*>(PlatformTakePages(m_nBlockBytes));
+        if (!m_pBlock)
+            m_nBlockBytes = 0;
     }
     if (!m_pBlock)
     {
@@ -49,7 +56,14 @@ CMixedAllocator::CMixedAllocator(uint64_t nSubBufferSize, uint32_t nSubBufferCou
     m_pTop = m_pBlock;
     m_pFloor = m_pBlock ? AlignDown(m_pBlock + m_nSubBufferSize, kRecordAlign) : nullptr;
     if (m_pBlock)
+    {
+#if defined(ROOKFIELD_ARENA_POISON)
+        // Outside the heap, the block is read by the leak checker as the heap block it replaces would
+        // be: what the arena's objects point to is still reachable.
+        __lsan_register_root_region(m_pBlock, m_nBlockBytes);
+#endif
         Poison(m_pBlock, m_nSubBufferSize * m_nSubBufferCount);
+    }
 }
 
 CMixedAllocator::~CMixedAllocator()
@@ -57,9 +71,14 @@ CMixedAllocator::~CMixedAllocator()
     Reset();
     // A kept block goes back to its owner as it came: every byte usable.
     if (m_pBlock)
+    {
         Unpoison(m_pBlock, m_nSubBufferSize * m_nSubBufferCount);
+#if defined(ROOKFIELD_ARENA_POISON)
+        __lsan_unregister_root_region(m_pBlock, m_nBlockBytes);
+#endif
+    }
     if (!(m_nFlags & kFlagKeepBlock))
-        std::free(m_pBlock);
+        PlatformGivePages(m_pBlock, m_nBlockBytes);
     delete m_pLock;
 }
 
@@ -143,6 +162,15 @@ bool Replace(CMixedAllocator*& pArena, uint64_t nSize, uint32_t nCount, bool bSi
 bool CreateFrameArena(uint64_t nSize, uint32_t nCount) { return Replace(s_pFrameArena, nSize, nCount, false); }
 bool CreateLevelArena(uint64_t nSize) { return Replace(s_pLevelArena, nSize, 1, true); }
 bool CreateMainArena(uint64_t nSize) { return Replace(s_pMainArena, nSize, 1, true); }
+void DestroyGlobalArenas()
+{
+    delete s_pFrameArena;
+    s_pFrameArena = nullptr;
+    delete s_pLevelArena;
+    s_pLevelArena = nullptr;
+    delete s_pMainArena;
+    s_pMainArena = nullptr;
+}
 CMixedAllocator* GetFrameArena() { return s_pFrameArena; }
 CMixedAllocator* GetLevelArena() { return s_pLevelArena; }
 CMixedAllocator* GetMainArena() { return s_pMainArena; }

@@ -197,6 +197,7 @@ private:
     }
 
     uint8_t* m_pBlock = nullptr;           // owned; sub-buffer count × sub-buffer size bytes
+    size_t m_nBlockBytes = 0;              // the block as taken from the system's pages
     uint64_t m_nSubBufferSize = 0;         // bytes
     uint32_t m_nSubBufferCount = 1;        // >= 1
     uint32_t m_nCurrent = 0;               // 0 .. count − 1
@@ -250,6 +251,9 @@ T* CMixedAllocator::Alloc(unsigned n, T** ppOut)
 bool CreateFrameArena(uint64_t nSize, uint32_t nCount);
 bool CreateLevelArena(uint64_t nSize);
 bool CreateMainArena(uint64_t nSize);
+// Runs the global arenas' destructor records and gives their blocks back (the engine's shutdown); the
+// arenas are null afterwards, as before creation.
+void DestroyGlobalArenas();
 // The global arenas; null before creation.
 CMixedAllocator* GetFrameArena();
 CMixedAllocator* GetLevelArena();

@@ -5,6 +5,7 @@
 #include "engine/render/frame/CameraEnvironment.h"
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/device/Display.h"
+#include "engine/render/device/ShaderRegistry.h"
 #include "engine/render/frame/DrawOps.h"
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/effects/EffectFramework.h"
@@ -250,5 +251,8 @@ void ShutdownRendererServices()
     s_pSpriteBatch.reset();
     GetDebugMenu().DestroyTexture();
     ReleaseEffectLibraryPresets();
+    // The shaders' records live in the main arena, which the engine's shutdown gives back: their device
+    // objects are released first, and the handles emptied so that a later start loads them again.
+    ReleaseRegisteredShaders();
     CKelvarRasterizer::Destroy();
 }
