@@ -35,6 +35,7 @@ extern "C" {
 #include "game/data/XmlDataSets.h"
 #include "game/data/StringId.h"
 #include "game/levels/DataFolders.h"
+#include "game/levels/GameMap.h"
 #include "game/levels/RaidInfo.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/sample_data/SampleData.h"
@@ -217,9 +218,14 @@ TEST_F(SampleDataTest, RaidListNamesTheCampAsTheBaseRaidAndTheMenuLevel)
     EXPECT_EQ(level.placements[0].nDef, 0);
     CutLevelExtension(path);
     EXPECT_EQ(std::string(path), In(SampleData::kMenuWorld));
-    char map[512];
-    ASSERT_TRUE(MakeLevelSidePath(map, sizeof(map), In(SampleData::kMenuLevel).c_str(), ".bmp"));
-    EXPECT_TRUE(fs::is_regular_file(map));
+    // Both levels have the map picture the level load gives the game map (else "Map loading error").
+    for (const char* pLevel : {SampleData::kMenuLevel, SampleData::kCampLevel})
+    {
+        char map[512];
+        ASSERT_TRUE(MakeLevelSidePath(map, sizeof(map), In(pLevel).c_str(), ".bmp"));
+        CGameMap gameMap;
+        EXPECT_TRUE(gameMap.Init(map)) << map;
+    }
     raids.Reset();
     ClearDataFolders();
 }

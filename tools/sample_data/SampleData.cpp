@@ -551,6 +551,9 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::string sCampWorld = (root / kCampWorld).string() + ".gel";
     if (!SaveWorldFile(sCampWorld.c_str(), CampWorld()))
         bOk = Fail("world", sCampWorld);
+    const std::string sCampMap = (root / kCampMap).string();
+    if (!WriteBmp24(sCampMap.c_str(), mapPixels.data(), kMenuMapSide, kMenuMapSide))
+        bOk = Fail("level map", sCampMap);
     const SRaidListEntry raids[] = {{kCampLevel, true, false}, {kMenuLevel, false, true}};
     const std::string sRaids = (root / kRaidsList).string();
     if (!WriteRaidsList(sRaids.c_str(), raids, 2))

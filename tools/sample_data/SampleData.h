@@ -45,6 +45,7 @@ inline constexpr const char* kCampLevel = "Raids/Camp/Camp/save.xml";
 inline constexpr const char* kCampRaidFolder = "Raids/Camp/Camp/";
 inline constexpr const char* kCampRaidId = "RAID_CAMP";
 inline constexpr const char* kCampWorld = "Raids/Camp/Camp/save"; // + ".gel"
+inline constexpr const char* kCampMap = "Raids/Camp/Camp/save.bmp";
 inline constexpr float kCampBlockSize = 2000.0f;
 inline constexpr float kCampLedge = 100.0f;
 inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
