@@ -4,6 +4,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/entities/EntityDispatcher.h"
+#include "game/entities/EntityGrid.h"
 #include "game/entities/EntityOwner.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/EntityTypeTable.h"
@@ -31,6 +32,7 @@ CGameSession::FServiceHook s_pfnDestroyDescriptions = nullptr;
 CGameSession::CGameSession()
     : m_pPool(std::make_unique<CEntityPool>()), m_pEntityManager(std::make_unique<CGameEntityManager>()),
       m_pDispatcher(std::make_unique<CGameEntity_Dispatcher>()), m_pOwner(std::make_unique<CGameEntity_Owner>()),
+      m_pGrid(std::make_unique<CEntityGrid>()),
       m_pTypeTable(std::make_unique<CEntityTypeTable>()), m_pTimedEvents(std::make_unique<CTimedEntityEvents>())
 {
 }

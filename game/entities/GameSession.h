@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+class CEntityGrid;
 class CEntityPool;
 class CEntityTypeTable;
 class CGameEntityManager;
@@ -34,8 +35,8 @@ public:
     static constexpr int32_t kMaxLocalPlayers = 4;
 
     // The level's entity layer: the pool, the active-entity table, the dispatcher, the owner table, the
-    // entity type table and the timed entity-event queue, made here and destroyed with the session, which
-    // first destroys every registered entity.
+    // entity grid, the entity type table and the timed entity-event queue, made here and destroyed with
+    // the session, which first destroys every registered entity.
     CGameSession();
     ~CGameSession();
     CGameSession(const CGameSession&) = delete;
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<CGameEntityManager> m_pEntityManager;
     std::unique_ptr<CGameEntity_Dispatcher> m_pDispatcher;
     std::unique_ptr<CGameEntity_Owner> m_pOwner;
+    std::unique_ptr<CEntityGrid> m_pGrid;
     std::unique_ptr<CEntityTypeTable> m_pTypeTable;
     std::unique_ptr<CTimedEntityEvents> m_pTimedEvents;
     SSessionWorldRecord m_WorldRecord;

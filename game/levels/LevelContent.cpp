@@ -13,6 +13,7 @@
 #include "engine/scene/instance/RenderInstanceTable.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/data/XmlDataSets.h"
+#include "game/entities/EntityGrid.h"
 #include "game/entities/GameSession.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
@@ -225,6 +226,9 @@ void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAsse
         pBuild->pGrid = std::make_unique<CBlockGrid>(side);
         pBuild->pGrid->BuildCells(1.0f);
         pGrid = pBuild->pGrid.get();
+        // The entity grid covers the block grid: 2000 units per block.
+        if (CEntityGrid* pEntityGrid = CEntityGrid::Get())
+            pEntityGrid->SetWorldSize(side * 2000);
     }
     for (const tinyxml2::XMLElement* b = pLevel->FirstChildElement("block"); b; b = b->NextSiblingElement("block"))
     {

@@ -2,6 +2,7 @@
 // that the layers above keep with it.
 #include "game/entities/GameSession.h"
 
+#include "game/entities/EntityGrid.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/EntityTypeTable.h"
 #include "game/entities/GameEntity.h"
@@ -31,6 +32,7 @@ TEST(GameSession, ClosingTheSessionDestroysTheLevelsEntitiesAndTables)
     ASSERT_NE(CEntityPool::Get(), nullptr);
     ASSERT_NE(CGameEntityManager::Get(), nullptr);
     ASSERT_NE(CEntityTypeTable::Get(), nullptr);
+    ASSERT_NE(CEntityGrid::Get(), nullptr);
     int nDestroyed = 0;
     const int32_t nFirst = CGameEntity::GetRegistryCount();
     for (int i = 0; i < 3; ++i)
@@ -43,6 +45,7 @@ TEST(GameSession, ClosingTheSessionDestroysTheLevelsEntitiesAndTables)
     EXPECT_EQ(CGameEntity::GetRegistered(nFirst), nullptr);
     EXPECT_EQ(CEntityPool::Get(), nullptr);
     EXPECT_EQ(CEntityTypeTable::Get(), nullptr);
+    EXPECT_EQ(CEntityGrid::Get(), nullptr);
 
     // The next level's entities register from index 0 again.
     CGameSession::Create();

@@ -1,0 +1,125 @@
+// Radius queries of 2,000 units on the entity grid over 3,000 entities spread on a 32,000-unit level,
+// against a scan of every entity doing the same type and distance test for the same answers.
+#include "game/entities/EntityGrid.h"
+#include "game/entities/GameEntity.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kEntities = 3000;
+constexpr int kCentres = 256;
+constexpr float kLevel = 32000.0f;
+constexpr float kRadius = 2000.0f;
+constexpr int32_t kType = 2002;
+
+class CBenchEntity : public CGameEntity
+{
+public:
+    CBenchEntity(int32_t nType, const SVec3& vAt) : m_vAt(vAt) { SetEntityType(nType); }
+    void GetPosition(SEntityPosition* pOut) override
+    {
+        pOut->x = m_vAt.x;
+        pOut->y = m_vAt.y;
+        pOut->z = m_vAt.z;
+    }
+    SVec3 m_vAt;
+};
+
+struct SLevel
+{
+    SLevel()
+    {
+        grid.SetWorldSize(int32_t(kLevel));
+        uint32_t nSeed = 2024;
+        auto next = [&nSeed]() {
+            nSeed = nSeed * 1664525u + 1013904223u;
+            return (float((nSeed >> 8) & 0xFFFF) / 65535.0f - 0.5f) * kLevel * 0.999f;
+        };
+        for (int i = 0; i < kEntities; ++i)
+        {
+            const SVec3 vAt{next(), next() * 0.05f, next()};
+            entities.push_back(std::make_unique<CBenchEntity>(kType + i % 4, vAt));
+            grid.Add(entities.back().get(), vAt);
+        }
+        for (int i = 0; i < kCentres; ++i)
+            centres.push_back({next(), 0.0f, next()});
+    }
+
+    int32_t Scan(const SVec3& vCentre, CGameEntity** ppOut, int32_t nMax)
+    {
+        int32_t nCount = 0;
+        for (const auto& pEntity : entities)
+        {
+            if (pEntity->GetEntityType() != kType)
+                continue;
+            SEntityPosition position;
+            pEntity->GetPosition(&position);
+            const SVec3 d{position.x - vCentre.x, position.y - vCentre.y, position.z - vCentre.z};
+            if (LengthSq(d) < kRadius * kRadius && nCount < nMax)
+                ppOut[nCount++] = pEntity.get();
+        }
+        return nCount;
+    }
+
+    CEntityGrid grid;
+    std::vector<std::unique_ptr<CBenchEntity>> entities;
+    std::vector<SVec3> centres;
+};
+
+SLevel& Level()
+{
+    static SLevel* s_pLevel = [] {
+        auto* pLevel = new SLevel;
+        // Both ways give the same answers, or the comparison means nothing.
+        CGameEntity* apGrid[kEntities];
+        CGameEntity* apScan[kEntities];
+        for (const SVec3& vCentre : pLevel->centres)
+            if (pLevel->grid.FindInRadius(vCentre, kRadius, kType, apGrid, kEntities) !=
+                pLevel->Scan(vCentre, apScan, kEntities))
+            {
+                std::fprintf(stderr, "grid and scan disagree\n");
+                std::abort();
+            }
+        return pLevel;
+    }();
+    return *s_pLevel;
+}
+
+void BM_GridRadiusQuery(benchmark::State& state)
+{
+    SLevel& level = Level();
+    CGameEntity* apFound[kEntities];
+    int64_t nFound = 0;
+    for (auto _ : state)
+        for (const SVec3& vCentre : level.centres)
+        {
+            nFound += level.grid.FindInRadius(vCentre, kRadius, kType, apFound, kEntities);
+            benchmark::DoNotOptimize(apFound);
+        }
+    state.SetItemsProcessed(state.iterations() * kCentres);
+    state.counters["found"] = double(nFound) / double(state.iterations() * kCentres);
+}
+BENCHMARK(BM_GridRadiusQuery);
+
+void BM_ScanRadiusQuery(benchmark::State& state)
+{
+    SLevel& level = Level();
+    CGameEntity* apFound[kEntities];
+    int64_t nFound = 0;
+    for (auto _ : state)
+        for (const SVec3& vCentre : level.centres)
+        {
+            nFound += level.Scan(vCentre, apFound, kEntities);
+            benchmark::DoNotOptimize(apFound);
+        }
+    state.SetItemsProcessed(state.iterations() * kCentres);
+    state.counters["found"] = double(nFound) / double(state.iterations() * kCentres);
+}
+BENCHMARK(BM_ScanRadiusQuery);
+} // namespace
