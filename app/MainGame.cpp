@@ -11,6 +11,7 @@
 #include "game/data/GameConfig.h"
 #include "app/frame/GameDisplay.h"
 #include "app/level/AmbientSounds.h"
+#include "app/frame/CameraRigWorld.h"
 #include "game/entities/CameraRig.h"
 #include "game/levels/LevelContent.h"
 #include "app/frame/Subtitles.h"
@@ -86,7 +87,7 @@ CMainGame::CMainGame()
     // game camera rig.
     m_pLoader = std::make_unique<CThreadResourceLoader>();
     m_pSubtitles = std::make_unique<CSubtitlePlayer>();
-    m_pCameraRig = std::make_unique<CRookfieldCameraKillzone>(nullptr);
+    m_pCameraRig = std::make_unique<CRookfieldCameraKillzone>(GetCameraRigWorld());
     InstallSessionHitServices();
     InstallNpcDescriptionTable();
     // A quest plays in a raid of the raid list.

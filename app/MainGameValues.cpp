@@ -11,6 +11,8 @@
 
 namespace
 {
+constexpr int32_t kSessionStatePlay = 2;
+
 class CMainGameValues : public IMainGameValues
 {
 public:
@@ -70,6 +72,23 @@ public:
     {
         const CMainGame* pGame = GetMainGame();
         return pGame && pGame->IsDirectStart();
+    }
+    int32_t GetSessionState() const override
+    {
+        // The session plays once a level of play (not the menu level) runs.
+        const CMainGame* pGame = GetMainGame();
+        return pGame && IsLevelRunning() && pGame->GetLevelKind() != 0 ? kSessionStatePlay : 0;
+    }
+    void OpenMenu(int32_t nMenu, CGameEntity*) override
+    {
+        // The screens keep their owner once they come; the stack takes the page.
+        if (CEIHM_MenuList* pMenus = GetMenuList())
+            pMenus->PushMenu(nMenu, 0, 0);
+    }
+    void OpenPauseMenu(int32_t nPad) override
+    {
+        // The pause screen comes with the menus; the request is logged with the pad that made it.
+        LogPrintf("Pause menu asked by pad %d\n", nPad);
     }
 };
 CMainGameValues s_Values; // main thread

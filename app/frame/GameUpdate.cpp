@@ -5,6 +5,7 @@
 #include "game/data/GameConfig.h"
 #include "app/level/AmbientSounds.h"
 #include "game/entities/CameraRig.h"
+#include "game/fx/LevelStartState.h"
 #include "app/debug/CheatKeys.h"
 #include "game/entities/GameEventRing.h"
 #include "game/entities/DialoguePlayer.h"
@@ -357,9 +358,11 @@ void CMainGame::UpdateLevelStartFade()
     {
         FadeFromColor(m_nLevelKind != 0 ? 2.0f : 1.0f, 0x000000);
         m_bLevelStartFadeDone = true;
+        CLevelStartState::Set(CLevelStartState::e_Done);
     }
     else
     {
+        CLevelStartState::Set(CLevelStartState::e_Starting);
         DrawBlackScreen();
         SetBlackScreenTime(0.1f);
     }

@@ -69,6 +69,8 @@
 #include "game/entities/WorldItemManager.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxManager.h"
+#include "game/fx/LevelStartState.h"
+#include "game/entities/CameraRig.h"
 #include "game/levels/GameSounds.h"
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/GameObject.h"
@@ -555,6 +557,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     if (nLevelKind == 0)
         CFxManager::Get().LevelReset();
     m_bLevelStartFadeDone = false;
+    CLevelStartState::Set(CLevelStartState::e_NotStarted);
     m_ScriptTick.fScriptTime = 0.0f;
     m_ScriptTick.fAccumulator = 0.0f;
     m_nFrameFlags.fetch_or(e_FrameLevelLoaded);
@@ -647,6 +650,9 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     LogPrintf("%0.3f : END LOAD LEVEL (IsHost : %d / IsDispatch : %d)\n", now, HoldsSessionRole(0) ? 1 : 0,
               HoldsSessionRole(1) ? 1 : 0);
     LogPrintf("Network current owner %d\n", static_cast<int>(GetLocalPeerId()));
+    // The game camera takes the engine camera of a level of play.
+    if (m_pCameraRig && nLevelKind != 0)
+        m_pCameraRig->Refresh(0);
     return true;
 }
 

@@ -18,6 +18,10 @@ public:
     static void Create();
     static void Destroy();
 
+    // The network id of the camp's entity: negative until the entity has one.
+    int32_t GetCampEntityNetworkId() const { return m_nCampEntityNetworkId; }
+    void SetCampEntityNetworkId(int32_t nId) { m_nCampEntityNetworkId = nId; }
+
     // One step of the camp (main thread, from the game update).
     void Update(float fFrameTime);
 
@@ -65,4 +69,5 @@ private:
     static inline bool s_bTrapsInfo = false; // main thread
     SBuilding m_aBuildings[kMaxBuildings] = {};
     int32_t m_nBuildingCount = 0;
+    int32_t m_nCampEntityNetworkId = -1;
 };

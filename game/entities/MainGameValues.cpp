@@ -83,6 +83,23 @@ bool MainGameIsDirectStart()
     return s_pValues && s_pValues->IsDirectStart();
 }
 
+int32_t MainGameGetSessionState()
+{
+    return s_pValues ? s_pValues->GetSessionState() : 0;
+}
+
+void MainGameOpenMenu(int32_t nMenu, CGameEntity* pOwner)
+{
+    if (s_pValues)
+        s_pValues->OpenMenu(nMenu, pOwner);
+}
+
+void MainGameOpenPauseMenu(int32_t nPad)
+{
+    if (s_pValues)
+        s_pValues->OpenPauseMenu(nPad);
+}
+
 float GetGameFrameTime()
 {
     return s_fGameFrameTime;

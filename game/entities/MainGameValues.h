@@ -4,6 +4,8 @@
 // not loading, level kind 0, not closing, no menu on the stack. Main thread only.
 #include <cstdint>
 
+class CGameEntity;
+
 class IMainGameValues
 {
 public:
@@ -30,6 +32,12 @@ public:
     virtual bool CheckStartMode() const { return false; }
     // The run started straight in a level ("+direct_start"): the session asks for its own start there.
     virtual bool IsDirectStart() const { return false; }
+    // The game session's state: 2 while the level is played.
+    virtual int32_t GetSessionState() const { return 0; }
+    // Pushes the menu page on the menu stack, with that entity as the menu's owner (null: none).
+    virtual void OpenMenu(int32_t /*nMenu*/, CGameEntity* /*pOwner*/) {}
+    // The pad becomes the menus' controller and the main game opens its pause menu.
+    virtual void OpenPauseMenu(int32_t /*nPad*/) {}
 };
 
 // The installed values (null: the defaults answer); returns the previous one.
@@ -48,6 +56,9 @@ int32_t MainGameGetGameMode();
 bool MainGameIsSessionReady();
 bool MainGameCheckStartMode();
 bool MainGameIsDirectStart();
+int32_t MainGameGetSessionState();
+void MainGameOpenMenu(int32_t nMenu, CGameEntity* pOwner);
+void MainGameOpenPauseMenu(int32_t nPad);
 
 // The game frame time: the duration of the current frame in seconds, 0 while the game is paused; every
 // timer of the game layer advances by it. The frame loop stores it once a frame.

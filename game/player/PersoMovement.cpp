@@ -36,7 +36,10 @@ void CPersonnage::SetPosition(const float* pPosition3, bool bSnap)
     if (bSnap)
         SnapToGround();
     else
+    {
         m_Contact.Reset();
+        m_Attach.Reset();
+    }
     PublishPosition(kPublishLift);
 }
 

@@ -6,8 +6,12 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/camp/CampManager.h"
+#include "game/data/TuningFile.h"
 #include "game/entities/MainGameValues.h"
+#include "game/fx/LevelStartState.h"
 #include "game/player/PadGoals.h"
+#include "net/NetworkLayer.h"
 #include "platform/CallTrace.h"
 
 #include <cmath>
@@ -15,9 +19,17 @@
 namespace
 {
 constexpr int32_t kDrawReplicatedState = 150;
+constexpr int32_t kDrawCharacterInstance = 162;
 constexpr int32_t kMessagePosition = 12;
 constexpr int32_t kMessageDirection = 13;
+constexpr int32_t kGoalMenu = 16;
 constexpr int32_t kGoalSprint = 26;
+constexpr int32_t kSessionPlay = 2;
+constexpr int32_t kMainStatePlay = 1;
+constexpr int32_t kStartCheckMode = 1;
+constexpr int32_t kRoleHost = 0;
+constexpr int32_t kParentKindSkipped = 4;
+constexpr int32_t kTuningSprintWeightLimit = 149; // "Poids, sprint limite poids(%)"
 constexpr int32_t kGoalUse = 34;
 constexpr float kLedgeProbeHalf = 40.0f;
 constexpr float kLedgeProbeLength = 20.0f;
@@ -102,18 +114,35 @@ void CPersonnage::Update(bool bSimulate)
     // 1: a player simulated elsewhere is always updated.
     if (!IsSimulatedHere())
         bSimulate = true;
+    // 2
+    if (MainGameGetSessionState() == kSessionPlay)
+        m_bInPlay = 1;
+    // 4: the host's start check.
+    CheckStart();
     // 5: the state the owner replicates.
     uint8_t nReplicated = 255;
     SendDrawMessage(kDrawReplicatedState, &nReplicated, 1);
     m_nReplicatedActionState = static_cast<int8_t>(nReplicated);
+    // 6: the gauges come with their component; the input device.
+    UpdateInputDevice();
     // 7: no simulation while the start mode holds the level start.
-    if (MainGameCheckStartMode())
+    if (!CLevelStartState::IsDone() && MainGameCheckStartMode())
         bSimulate = false;
     m_bSimulating = bSimulate ? 1 : 0;
+    m_bInteractionFrame = 0;
+    m_nInteractionCandidate = -2;
+    // 8: the player's HUD.
+    OpenHudMenus();
     // 9-10
     const float fGlobalDt = GetGameFrameTime();
     CountDown(m_fHitImmunity, fGlobalDt);
     m_fPlayTime += fGlobalDt;
+    // 11: held by a parent instance, the player faces along it.
+    FaceAttachParent();
+    // 12
+    UpdateWeaponSelection();
+    UpdatePet();
+    UpdateRadialChat();
 
     // 13: presentation only.
     if (!bSimulate)
@@ -147,6 +176,14 @@ void CPersonnage::Update(bool bSimulate)
     if (bOwned)
     {
         CountDown(m_fBusyTimer, m_fFrameTime);
+        CheckPause();
+        DrawPlayerNames();
+        UpdateClimb();
+        UpdateSprint();
+        UpdateScreenInputs();
+        UpdateInteraction();
+        UpdateAimStance();
+        UpdateQuickUse();
     }
 
     // 20: one handler by action state, then the resolution.
@@ -213,7 +250,7 @@ void CPersonnage::ApplyMoverMotion(bool bSteering)
     // 1-3: steering is refused while the movement lock runs.
     if (m_fMovementLock > 0.0f)
         bSteering = false;
-    const bool bSprint = m_bSimulating && IsLocallyOwned() && PadGoalHeld(m_nPad, kGoalSprint);
+    const bool bSprint = m_bSimulating && IsLocallyOwned() && m_bSprinting;
     m_Mover.Update(bSteering, bSprint);
     // 4: the mover's motion of this frame.
     SVec3 vMove = m_Mover.GetVelocity() * m_fFrameTime;
@@ -284,8 +321,95 @@ void CPersonnage::EndFrameAnimation()
 void CPersonnage::LateUpdate()
 {
     TraceCall("CPersonnage::LateUpdate");
-    // The flashlight, the equipment, the aim target, the melee and the last stand come with their own
-    // steps; the per-frame counter of the character is cleared by the character lists' frame end.
+    // 1: the flashlight.
+    UpdateFlashlight();
+    // 2-3: the equipment comes with its slots; the appearance component takes the character instance.
+    CInstance_Polygonal* pCharacter = this;
+    SendDrawMessage(kDrawCharacterInstance, &pCharacter, sizeof(pCharacter));
+    // 4: the aim target.
+    UpdateAimPoint();
+    // 5
+    if (!IsRemote())
+    {
+        UpdateMelee();
+        UpdateAimPitch();
+    }
+    // 6
+    UpdateLastStand();
+    // 7: the character's per-frame counter goes with the frame lists' end (CCharacterMessage::EndFrame).
+    // 8
+    UpdateRangedTargets();
+    DrawMouseCursor();
+}
+
+void CPersonnage::CheckStart()
+{
+    if (!IsSimulatedHere() || MainGameGetGameMode() != kStartCheckMode ||
+        !Network::CNetworkSessions::Get().LocalPlayerHasRole(kRoleHost))
+        return;
+    const CCampManager* pCamp = CCampManager::Get();
+    if (pCamp && pCamp->GetCampEntityNetworkId() >= 0)
+        return;
+    if (MainGameIsMenuInStack(kStartErrorMenu) || MainGameIsClosing())
+        return;
+    MainGameShowStartMenuError(kStartErrorTextId);
+}
+
+void CPersonnage::OpenHudMenus()
+{
+    if (!IsSimulatedHere() || MainGameGetSessionState() != kSessionPlay || m_nActionState == e_PersoState_Talk ||
+        MainGameIsSessionReady())
+        return;
+    const int32_t nHud = kHudMenu + m_nLocalIndex;
+    if (!MainGameIsMenuInStack(nHud))
+        MainGameOpenMenu(nHud, this);
+    if (!MainGameIsMenuInStack(kHudOverlayMenu))
+        MainGameOpenMenu(kHudOverlayMenu, nullptr);
+}
+
+void CPersonnage::AttachTo(int32_t nParentId, int32_t nMode, int32_t nAttachIndex, const SVec3& vLocalDirection)
+{
+    m_Attach.nMode = static_cast<uint8_t>(nMode);
+    m_Attach.nParentId = nParentId;
+    m_Attach.nAttachIndex = nAttachIndex;
+    m_Attach.vLocalDirection = vLocalDirection;
+}
+
+void CPersonnage::FaceAttachParent()
+{
+    if (m_nActionState == e_PersoState_Reserved2 || !g_pKelvarWorld)
+        return;
+    if (m_Attach.nMode != 2 && !(m_Attach.nMode == 1 && m_nActionState == e_PersoState_Reserved1))
+        return;
+    const auto* pParent = dynamic_cast<const CInstance_Polygonal*>(g_pKelvarWorld->GetInstance(m_Attach.nParentId));
+    if (!pParent || pParent->GetKind() == kParentKindSkipped)
+        return;
+    // The attach point's axes: the parent's own until its skeleton's attach points are tracked.
+    const float* m = pParent->m_mOrientation;
+    const SVec3& v = m_Attach.vLocalDirection;
+    const SVec3 vAxis(v.x * m[0] + v.y * m[3] + v.z * m[6], v.x * m[1] + v.y * m[4] + v.z * m[7],
+                      v.x * m[2] + v.y * m[5] + v.z * m[8]);
+    const SVec3 vFacing = Normalised(SVec3(-vAxis.x, 0.0f, -vAxis.z));
+    if (vFacing.x != 0.0f || vFacing.z != 0.0f)
+        m_Mover.SetFacing(vFacing);
+}
+
+void CPersonnage::CheckPause()
+{
+    const bool bAsked = (PadGoalJustPressed(m_nPad, kGoalMenu) && !m_bPlacementCamera) || m_bPauseRequest;
+    if (bAsked && MainGameGetSessionState() == kSessionPlay && CLevelStartState::IsDone() &&
+        MainGameGetState() == kMainStatePlay)
+        MainGameOpenPauseMenu(m_nPad);
+    m_bPauseRequest = 0;
+}
+
+void CPersonnage::UpdateSprint()
+{
+    // The sprint's speed and stamina come with the gauges; here the sprint goal and the weight limit.
+    const float fLimit = CFileVar::GetValue(kTuningSprintWeightLimit) / 100.0f;
+    const bool bMayRun = m_nActionState == e_PersoState_Free || m_nActionState == e_PersoState_SwitchWeapon;
+    const bool bLight = fLimit <= 0.0f || GetEncumbrance() <= fLimit;
+    m_bSprinting = bMayRun && bLight && PadGoalHeld(m_nPad, kGoalSprint) ? 1 : 0;
 }
 
 void CPersonnage::UpdateInstance()

@@ -176,6 +176,7 @@ void CPersonnage::Init(int32_t nSlot)
     const SVec3 vForward(m_mOrientation[6], m_mOrientation[7], m_mOrientation[8]);
     const float fLength = std::sqrt(vForward.x * vForward.x + vForward.y * vForward.y + vForward.z * vForward.z);
     m_vSavedDirection = fLength > 0.0f ? vForward * (1.0f / fLength) : SVec3(0.0f, 0.0f, 1.0f);
+    m_Attach.Reset();
     m_nFrameCountdown = -1;
     m_fStandardHeight = m_fCurrentHeight = m_Params.Get(SPersoMoveParams::e_StandardHeight);
     m_fBaseRadius = m_Params.Get(SPersoMoveParams::e_BaseRadius);

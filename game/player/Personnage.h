@@ -59,6 +59,18 @@ public:
     virtual bool FindNearestPathNode(const SVec3& vPoint, float fMaxRise, SVec3* pOut) const = 0;
 };
 
+// What holds the player to a parent instance (a vehicle, a lift): the mode (0 none, 1 held while in state 1
+// only, 2 attached), the parent's instance id in the world, its attach point (-1: the parent's own axes) and
+// the player's direction in the attach point's frame.
+struct SPersoAttach
+{
+    uint8_t nMode = 0;
+    int32_t nParentId = -1;
+    int32_t nAttachIndex = -1;
+    SVec3 vLocalDirection{0.0f, 0.0f, 1.0f};
+    void Reset() { *this = SPersoAttach{}; }
+};
+
 class CPersonnage : public CCharacterMessage, public Network::NetworkObject
 {
 public:
@@ -118,6 +130,25 @@ public:
     void UpdateInstance();
     void SetActionState(int32_t nState);
     void ApplyMoverMotion(bool bSteering);
+    // The common steps of other actions, each run once per frame by Update or LateUpdate in its place.
+    void UpdateInputDevice();
+    void UpdateWeaponSelection();
+    void UpdatePet();
+    void UpdateRadialChat();
+    void DrawPlayerNames();
+    void UpdateClimb();
+    void UpdateSprint();
+    void UpdateScreenInputs();
+    void UpdateInteraction();
+    void UpdateAimStance();
+    void UpdateQuickUse();
+    void UpdateFlashlight();
+    void UpdateAimPoint();
+    void UpdateRangedTargets();
+    void UpdateMelee();
+    void UpdateAimPitch();
+    void UpdateLastStand();
+    void DrawMouseCursor();
     void ResolveMovement();
     // Pushes the move (in/out) out of the other characters of this frame's list.
     void ResolveCharacterPush(const SVec3& vPosition, SVec3* pMove);
@@ -179,6 +210,21 @@ public:
     int32_t GetPreviousActionState() const { return m_nPreviousActionState; }
     int32_t GetReplicatedActionState() const { return m_nReplicatedActionState; }
     int32_t GetSlot() const { return m_nSlot; }
+    int32_t GetLocalIndex() const { return m_nLocalIndex; }
+    bool IsInPlay() const { return m_bInPlay != 0; }
+    bool IsSprinting() const { return m_bSprinting != 0; }
+    // The pause asked by the player's menus (taken by the next simulated update).
+    void RequestPause() { m_bPauseRequest = 1; }
+    // While the building-placement camera is on, the menu goal does not pause.
+    void SetPlacementCamera(bool bOn) { m_bPlacementCamera = bOn ? 1 : 0; }
+    // Holds the player to the parent instance; SetPosition without snap lets it go.
+    void AttachTo(int32_t nParentId, int32_t nMode, int32_t nAttachIndex, const SVec3& vLocalDirection);
+    const SPersoAttach& GetAttach() const { return m_Attach; }
+    // The start check's text: the camp's entity has no network id yet.
+    static constexpr uint32_t kStartErrorTextId = 0x0102316F;
+    static constexpr int32_t kHudMenu = 19;       // plus the local index
+    static constexpr int32_t kHudOverlayMenu = 45;
+    static constexpr int32_t kStartErrorMenu = 49;
     int32_t GetRunningNumber() const { return m_nRunningNumber; }
     bool IsRemote() const { return m_bRemote != 0; }
     bool IsSimulating() const { return m_bSimulating != 0; }
@@ -228,6 +274,10 @@ private:
     void CreateOwnedObjects();
     void DispatchActionState();
     void ProbeLedge();
+    void CheckStart();
+    void OpenHudMenus();
+    void FaceAttachParent();
+    void CheckPause();
     void ReorientInstance();
     void EndFrameAnimation();
     void SetLife(float fLife);
@@ -245,6 +295,12 @@ private:
     int32_t m_nRunningNumber = 0;
     uint8_t m_bKeyboardMouse = 0;
     uint8_t m_bInPlay = 0;
+    uint8_t m_bPauseRequest = 0;
+    uint8_t m_bPlacementCamera = 0;
+    uint8_t m_bSprinting = 0;
+    uint8_t m_bInteractionFrame = 0;
+    int32_t m_nInteractionCandidate = -2;
+    SPersoAttach m_Attach;
 
     // action state
     int32_t m_nActionState = e_PersoState_Free;

@@ -1,0 +1,89 @@
+#include "app/frame/CameraRigWorld.h"
+
+#include "app/MainGame.h"
+#include "game/entities/CameraRig.h"
+#include "game/entities/GameSession.h"
+#include "game/player/Personnage.h"
+#include "ui/framework/MenuList.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int32_t kChatMenu = 29;
+
+class CCameraRigWorld : public ICameraRigWorld
+{
+public:
+    int32_t GetSessionPlayerCount() const override
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < kPlayerSlots; ++i)
+            if (Player(i))
+                ++n;
+        return n;
+    }
+    bool IsActivePlayer(int32_t nPlayer) const override
+    {
+        const CPersonnage* p = Player(nPlayer);
+        return p && p->GetActionState() != e_PersoState_Dead;
+    }
+    bool PlayerExists(int32_t nPlayer) const override { return Player(nPlayer) != nullptr; }
+    bool IsPlayerDead(int32_t nPlayer) const override
+    {
+        const CPersonnage* p = Player(nPlayer);
+        return p && p->GetActionState() == e_PersoState_Dead;
+    }
+    int32_t GetPlayerActionState(int32_t nPlayer) const override
+    {
+        const CPersonnage* p = Player(nPlayer);
+        return p ? p->GetActionState() : 0;
+    }
+    SVec3 GetPlayerPosition(int32_t nPlayer) const override
+    {
+        const CPersonnage* p = Player(nPlayer);
+        return p ? p->GetLogicalPosition() : SVec3();
+    }
+    SVec3 GetPlayerFacing(int32_t nPlayer) const override
+    {
+        CPersonnage* p = Player(nPlayer);
+        if (!p)
+            return ICameraRigWorld::GetPlayerFacing(nPlayer);
+        float d[3];
+        p->GetDirection(d);
+        const float l = std::sqrt(d[0] * d[0] + d[2] * d[2]);
+        return l > 0.0f ? SVec3(d[0] / l, 0.0f, d[2] / l) : ICameraRigWorld::GetPlayerFacing(nPlayer);
+    }
+    void ResetPlayerForRecentre(int32_t nPlayer) override
+    {
+        if (CPersonnage* p = Player(nPlayer))
+            p->PlaceInstance();
+    }
+    bool AreMenusHoldingCamera() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        const CEIHM_MenuList* pMenus = GetMenuList();
+        // In play the session counts as ready only behind a blocking menu.
+        return (pGame && pGame->GetState() == e_StatePlay && pGame->IsSessionReady()) ||
+               (pMenus && pMenus->IsMenuInStack(kChatMenu));
+    }
+    bool IsGamePaused() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame && (pGame->GetFrameFlags() & e_FramePaused) != 0;
+    }
+
+private:
+    static CPersonnage* Player(int32_t nSlot)
+    {
+        const CGameSession* pSession = CGameSession::Get();
+        return pSession && nSlot >= 0 && nSlot < kPlayerSlots ? pSession->GetPlayer(nSlot) : nullptr;
+    }
+};
+CCameraRigWorld s_CameraRigWorld; // main thread
+} // namespace
+
+ICameraRigWorld* GetCameraRigWorld()
+{
+    return &s_CameraRigWorld;
+}
