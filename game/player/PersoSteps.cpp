@@ -16,7 +16,14 @@ void CPersonnage::UpdateQuickUse() {}
 void CPersonnage::UpdateFlashlight() {}
 void CPersonnage::UpdateAimPoint() {}
 void CPersonnage::UpdateRangedTargets() {}
-void CPersonnage::UpdateMelee() {}
+
+void CPersonnage::UpdateMelee()
+{
+    // The combo attacks come with the melee code; the attack input feeds its history here.
+    if (m_pAttackHistory)
+        m_pAttackHistory->Update();
+}
+
 void CPersonnage::UpdateAimPitch() {}
 void CPersonnage::UpdateLastStand() {}
 void CPersonnage::DrawMouseCursor() {}

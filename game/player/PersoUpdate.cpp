@@ -151,6 +151,8 @@ void CPersonnage::Update(bool bSimulate)
             AddToLivingList();
         EndFrameAnimation();
         ReorientInstance();
+        if (m_pAttackHistory)
+            m_pAttackHistory->Clear();
         ApplyMoverMotion(false);
         return;
     }

@@ -204,6 +204,14 @@ void CPersonnage::CreateOwnedObjects()
         else
             LogPrintf("CPersonnage: random pattern 3 could not be created\n");
     }
+    if (!m_pAttackHistory)
+    {
+        m_pAttackHistory.reset(new (std::nothrow) CAttackButtonHistory);
+        if (!m_pAttackHistory)
+            LogPrintf("CPersonnage: attack button history could not be created\n");
+    }
+    if (m_pAttackHistory)
+        m_pAttackHistory->Bind(m_nPad, &m_WeaponTracker);
     if (!m_pShuffled)
     {
         m_pShuffled.reset(new (std::nothrow) SShuffledIndices);
@@ -426,6 +434,8 @@ void CPersonnage::SetPadIndex(int32_t nPad)
 {
     m_nPad = nPad;
     m_Mover.SetPadIndex(nPad);
+    if (m_pAttackHistory)
+        m_pAttackHistory->Bind(nPad, &m_WeaponTracker);
 }
 
 bool CPersonnage::IsAnyMoveInputHeld() const

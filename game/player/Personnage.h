@@ -19,8 +19,10 @@
 #include "engine/scene/contact/GroundContact.h"
 #include "engine/scene/world/SceneVector.h"
 #include "game/levels/CharacterMessage.h"
+#include "game/player/AttackButtonHistory.h"
 #include "game/player/PersoMover.h"
 #include "game/player/PersoStates.h"
+#include "game/player/PersoWeaponTracker.h"
 #include "game/player/PlayerInfo.h"
 #include "net/NetworkObject.h"
 
@@ -249,6 +251,8 @@ public:
     SGroundContact& GetContactRecord() { return m_Contact; }
     CGameComponent_Inventory* GetInventory() const;
     CPersoBorderWalls* GetBorderWalls() const { return m_pBorderWalls.get(); }
+    CAttackButtonHistory* GetAttackHistory() const { return m_pAttackHistory.get(); }
+    const CPersoWeaponTracker& GetWeaponTracker() const { return m_WeaponTracker; }
     void SetEdgeGuard(float fSeconds) { m_fEdgeGuard = fSeconds; }
 
     // The level's kill volumes and path graph (null: none).
@@ -378,6 +382,8 @@ private:
     std::unique_ptr<CPersoBorderWalls> m_pBorderWalls;
     std::unique_ptr<SRandomPattern> m_apPatterns[4];
     std::unique_ptr<SShuffledIndices> m_pShuffled;
+    std::unique_ptr<CAttackButtonHistory> m_pAttackHistory;
+    CPersoWeaponTracker m_WeaponTracker;
     SShuffle100 m_Shuffle100;
     SShortRing m_aRings[2];
     SPlayerInfo m_Info;
