@@ -5,6 +5,7 @@
 #include "game/data/GameConfig.h"
 #include "app/level/AmbientSounds.h"
 #include "game/entities/CameraRig.h"
+#include "game/entities/HudProgressGauge.h"
 #include "game/fx/LevelStartState.h"
 #include "app/debug/CheatKeys.h"
 #include "game/entities/GameEventRing.h"
@@ -191,6 +192,7 @@ void CMainGame::UpdateGame()
     CFxManager::Get().FrameStep();
     // 4: players, the game session, cameras.
     UpdatePlayers();
+    CHudProgressGauge::UpdatePool(dt);
     CGameSession* pSession = CGameSession::Get();
     if (pSession)
         pSession->Update(dt);

@@ -71,6 +71,7 @@
 #include "game/fx/FxManager.h"
 #include "game/fx/LevelStartState.h"
 #include "game/entities/CameraRig.h"
+#include "game/entities/HudProgressGauge.h"
 #include "game/levels/GameSounds.h"
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/GameObject.h"
@@ -558,6 +559,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
         CFxManager::Get().LevelReset();
     m_bLevelStartFadeDone = false;
     CLevelStartState::Set(CLevelStartState::e_NotStarted);
+    CHudProgressGauge::ResetPool();
     m_ScriptTick.fScriptTime = 0.0f;
     m_ScriptTick.fAccumulator = 0.0f;
     m_nFrameFlags.fetch_or(e_FrameLevelLoaded);

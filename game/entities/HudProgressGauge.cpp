@@ -9,7 +9,47 @@ namespace
 {
 IHudProgressGaugeView* s_pView = nullptr; // main thread
 constexpr uint32_t kBarGrey = 0x808080;
+CHudProgressGauge s_aPool[CHudProgressGauge::kPoolSize]; // main thread
 } // namespace
+
+int32_t CHudProgressGauge::TakeFree()
+{
+    for (int32_t i = 0; i < kPoolSize; ++i)
+        if (s_aPool[i].IsFree())
+        {
+            s_aPool[i].SetFree(false);
+            return i;
+        }
+    return -1;
+}
+
+void CHudProgressGauge::Show(int32_t nGauge, const float* pAnchor, float fHeight, float fRatio, float /*fSpeed*/,
+                             uint32_t nColour, int32_t nMode)
+{
+    CHudProgressGauge* pGauge = GetPooled(nGauge);
+    if (!pGauge || pGauge->IsFree())
+        return;
+    pGauge->Start(pAnchor, fHeight, fRatio, kShowTime, static_cast<int32_t>(nColour), nMode);
+}
+
+void CHudProgressGauge::UpdatePool(float fDt)
+{
+    // A gauge taken and not shown since goes back to the pool as well.
+    for (CHudProgressGauge& gauge : s_aPool)
+        if (!gauge.IsFree())
+            gauge.Update(fDt);
+}
+
+CHudProgressGauge* CHudProgressGauge::GetPooled(int32_t nGauge)
+{
+    return nGauge >= 0 && nGauge < kPoolSize ? &s_aPool[nGauge] : nullptr;
+}
+
+void CHudProgressGauge::ResetPool()
+{
+    for (CHudProgressGauge& gauge : s_aPool)
+        gauge = CHudProgressGauge();
+}
 
 void SetHudProgressGaugeView(IHudProgressGaugeView* pView)
 {

@@ -69,6 +69,20 @@ public:
     // Draws the empty bar, then the part cut to the progress (only with the world-sign display on).
     void Draw();
 
+    // The pool of six world gauges that timed actions use. TakeFree: the first free gauge, taken and made
+    // fresh, -1 when all six are in use. Show: the gauge drawn this frame filled to the ratio above the
+    // anchor point (three floats, read while the gauge shows), with its colour and mode; a gauge not shown
+    // again goes back to the pool after kShowTime. UpdatePool: once a frame, after the players.
+    static constexpr int32_t kPoolSize = 6;
+    static constexpr float kShowTime = 0.1f; // seconds
+    static int32_t TakeFree();
+    static void Show(int32_t nGauge, const float* pAnchor, float fHeight, float fRatio, float fSpeed, uint32_t nColour,
+                     int32_t nMode);
+    static void UpdatePool(float fDt);
+    static CHudProgressGauge* GetPooled(int32_t nGauge);
+    // Every gauge of the pool free (a level's start).
+    static void ResetPool();
+
 private:
     void Place();
 

@@ -30,6 +30,8 @@ constexpr int32_t kStartCheckMode = 1;
 constexpr int32_t kRoleHost = 0;
 constexpr int32_t kParentKindSkipped = 4;
 constexpr int32_t kTuningSprintWeightLimit = 149; // "Poids, sprint limite poids(%)"
+constexpr int32_t kTuningSprintStaminaCost = 108;  // "Perso Stamina, sprint vitesse reduction par sec"
+constexpr int32_t kTuningSprintStaminaDelay = 109; // "Perso Stamina, sprint delay par sec recover apres jauge à 0"
 constexpr int32_t kGoalUse = 34;
 constexpr float kLedgeProbeHalf = 40.0f;
 constexpr float kLedgeProbeLength = 20.0f;
@@ -123,7 +125,11 @@ void CPersonnage::Update(bool bSimulate)
     uint8_t nReplicated = 255;
     SendDrawMessage(kDrawReplicatedState, &nReplicated, 1);
     m_nReplicatedActionState = static_cast<int8_t>(nReplicated);
-    // 6: the gauges come with their component; the input device.
+    // 6: stamina, then the progress bar; the input device.
+    if (m_pStamina)
+        m_pStamina->Update();
+    if (m_pProgressBar)
+        m_pProgressBar->Update();
     UpdateInputDevice();
     // 7: no simulation while the start mode holds the level start.
     if (!CLevelStartState::IsDone() && MainGameCheckStartMode())
@@ -407,11 +413,20 @@ void CPersonnage::CheckPause()
 
 void CPersonnage::UpdateSprint()
 {
-    // The sprint's speed and stamina come with the gauges; here the sprint goal and the weight limit.
+    // The sprint's speed ramp comes with the ground animations; here the sprint goal, the weight limit and
+    // the stamina it costs.
     const float fLimit = CFileVar::GetValue(kTuningSprintWeightLimit) / 100.0f;
     const bool bMayRun = m_nActionState == e_PersoState_Free || m_nActionState == e_PersoState_SwitchWeapon;
     const bool bLight = fLimit <= 0.0f || GetEncumbrance() <= fLimit;
     m_bSprinting = bMayRun && bLight && PadGoalHeld(m_nPad, kGoalSprint) ? 1 : 0;
+    if (!m_bSprinting || !m_pStamina || !m_pStats)
+        return;
+    const float fDuration = m_pStats->GetStat(e_PersoStat_SprintDuration);
+    const float fCost = fDuration > 0.0f ? CFileVar::GetValue(kTuningSprintStaminaCost) / fDuration * 0.01f * m_fFrameTime
+                                         : 0.0f;
+    m_pStamina->Consume(fCost);
+    if (m_pStamina->GetValue() - m_pStamina->GetPending() <= 0.0f)
+        m_pStamina->SetRecoverDelay(m_fFrameTime * CFileVar::GetValue(kTuningSprintStaminaDelay));
 }
 
 void CPersonnage::UpdateInstance()

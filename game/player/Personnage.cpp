@@ -184,6 +184,12 @@ void CPersonnage::Init(int32_t nSlot)
     CreateOwnedObjects();
     ResetState(true);
     SetMaskedPoints(0);
+    if (!m_pStats)
+    {
+        m_pStats.reset(new (std::nothrow) CPersoStats(this));
+        if (!m_pStats)
+            LogPrintf("CPersonnage: stats could not be created\n");
+    }
 }
 
 void CPersonnage::CreateOwnedObjects()
@@ -196,6 +202,20 @@ void CPersonnage::CreateOwnedObjects()
     }
     if (m_pBorderWalls)
         m_pBorderWalls->DisableAll();
+    if (!m_pStamina)
+    {
+        m_pStamina.reset(new (std::nothrow) CPersoStamina(this));
+        if (!m_pStamina)
+            LogPrintf("CPersonnage: stamina gauge could not be created\n");
+    }
+    if (!m_pProgressBar)
+    {
+        m_pProgressBar.reset(new (std::nothrow) CPersoProgressBar);
+        if (!m_pProgressBar)
+            LogPrintf("CPersonnage: progress bar could not be created\n");
+    }
+    if (m_pProgressBar)
+        m_pProgressBar->Bind(this, 0.0f);
     if (!m_apPatterns[3])
     {
         m_apPatterns[3].reset(new (std::nothrow) SRandomPattern);

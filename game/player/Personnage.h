@@ -21,6 +21,8 @@
 #include "game/levels/CharacterMessage.h"
 #include "game/player/AttackButtonHistory.h"
 #include "game/player/PersoMover.h"
+#include "game/player/PersoStamina.h"
+#include "game/player/PersoStats.h"
 #include "game/player/PersoStates.h"
 #include "game/player/PersoWeaponTracker.h"
 #include "game/player/PlayerInfo.h"
@@ -252,6 +254,11 @@ public:
     CGameComponent_Inventory* GetInventory() const;
     CPersoBorderWalls* GetBorderWalls() const { return m_pBorderWalls.get(); }
     CAttackButtonHistory* GetAttackHistory() const { return m_pAttackHistory.get(); }
+    CPersoStats* GetStats() const { return m_pStats.get(); }
+    CPersoStamina* GetStaminaGauge() const { return m_pStamina.get(); }
+    CPersoProgressBar* GetProgressBar() const { return m_pProgressBar.get(); }
+    // The stamina left (0..1); 0 without a gauge.
+    float GetStamina() const { return m_pStamina ? m_pStamina->GetValue() : 0.0f; }
     const CPersoWeaponTracker& GetWeaponTracker() const { return m_WeaponTracker; }
     void SetEdgeGuard(float fSeconds) { m_fEdgeGuard = fSeconds; }
 
@@ -383,6 +390,9 @@ private:
     std::unique_ptr<SRandomPattern> m_apPatterns[4];
     std::unique_ptr<SShuffledIndices> m_pShuffled;
     std::unique_ptr<CAttackButtonHistory> m_pAttackHistory;
+    std::unique_ptr<CPersoStamina> m_pStamina;
+    std::unique_ptr<CPersoProgressBar> m_pProgressBar;
+    std::unique_ptr<CPersoStats> m_pStats;
     CPersoWeaponTracker m_WeaponTracker;
     SShuffle100 m_Shuffle100;
     SShortRing m_aRings[2];
