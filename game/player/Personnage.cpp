@@ -68,6 +68,17 @@ template <class T, class... Args> T* MakeComponent(const char* pName, Args... ar
         LogPrintf("CPersonnage: component %s could not be created, the player goes without it\n", pName);
     return p;
 }
+// Makes the owned object when it is missing (logged by name when it cannot be made); true when it exists.
+template <class T, class... Args> bool MakeOwned(std::unique_ptr<T>& p, const char* pName, Args... args)
+{
+    if (!p)
+    {
+        p.reset(new (std::nothrow) T(args...));
+        if (!p)
+            LogPrintf("CPersonnage: %s could not be created\n", pName);
+    }
+    return p != nullptr;
+}
 } // namespace
 
 // ---- construction and destruction ----
@@ -184,62 +195,23 @@ void CPersonnage::Init(int32_t nSlot)
     CreateOwnedObjects();
     ResetState(true);
     SetMaskedPoints(0);
-    if (!m_pStats)
-    {
-        m_pStats.reset(new (std::nothrow) CPersoStats(this));
-        if (!m_pStats)
-            LogPrintf("CPersonnage: stats could not be created\n");
-    }
+    MakeOwned(m_pStats, "stats", this);
 }
 
 void CPersonnage::CreateOwnedObjects()
 {
-    if (!m_pBorderWalls)
-    {
-        m_pBorderWalls.reset(new (std::nothrow) CPersoBorderWalls(this));
-        if (!m_pBorderWalls)
-            LogPrintf("CPersonnage: border walls could not be created\n");
-    }
-    if (m_pBorderWalls)
+    // Made once; an object that cannot be made is logged by name and stays null.
+    if (MakeOwned(m_pBorderWalls, "border walls", this))
         m_pBorderWalls->DisableAll();
-    if (!m_pStamina)
-    {
-        m_pStamina.reset(new (std::nothrow) CPersoStamina(this));
-        if (!m_pStamina)
-            LogPrintf("CPersonnage: stamina gauge could not be created\n");
-    }
-    if (!m_pProgressBar)
-    {
-        m_pProgressBar.reset(new (std::nothrow) CPersoProgressBar);
-        if (!m_pProgressBar)
-            LogPrintf("CPersonnage: progress bar could not be created\n");
-    }
-    if (m_pProgressBar)
+    MakeOwned(m_pStamina, "stamina gauge", this);
+    if (MakeOwned(m_pProgressBar, "progress bar"))
         m_pProgressBar->Bind(this, 0.0f);
-    if (!m_apPatterns[3])
-    {
-        m_apPatterns[3].reset(new (std::nothrow) SRandomPattern);
-        if (m_apPatterns[3])
-            m_apPatterns[3]->Init(10, 3);
-        else
-            LogPrintf("CPersonnage: random pattern 3 could not be created\n");
-    }
-    if (!m_pAttackHistory)
-    {
-        m_pAttackHistory.reset(new (std::nothrow) CAttackButtonHistory);
-        if (!m_pAttackHistory)
-            LogPrintf("CPersonnage: attack button history could not be created\n");
-    }
-    if (m_pAttackHistory)
+    if (!m_apPatterns[3] && MakeOwned(m_apPatterns[3], "random pattern 3"))
+        m_apPatterns[3]->Init(10, 3);
+    if (MakeOwned(m_pAttackHistory, "attack button history"))
         m_pAttackHistory->Bind(m_nPad, &m_WeaponTracker);
-    if (!m_pShuffled)
-    {
-        m_pShuffled.reset(new (std::nothrow) SShuffledIndices);
-        if (m_pShuffled)
-            m_pShuffled->Init(3);
-        else
-            LogPrintf("CPersonnage: shuffled indices could not be created\n");
-    }
+    if (!m_pShuffled && MakeOwned(m_pShuffled, "shuffled indices"))
+        m_pShuffled->Init(3);
 }
 
 void CPersonnage::ApplyPlayerInfo(const SPlayerInfo& info)
