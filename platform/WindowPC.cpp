@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 
 // [SECTION] state shared with other threads
 namespace
@@ -26,6 +27,10 @@ std::atomic<uint32_t> s_nQuitEvent{0};
 // threads, which never read the window object itself: the window thread may destroy it at any time.
 std::atomic<CWindowPC*> s_pWindow{nullptr};
 std::atomic<uint32_t> s_nWindowId{0};
+// The current window's native handle. Threads that draw into the window hold the lock while they do;
+// the window thread takes it to destroy the window, so a window is never drawn into once it is gone.
+std::mutex s_liveLock;
+void* s_pLiveNative = nullptr; // guarded by s_liveLock
 // Messages made from one SDL event beyond the first, waiting for the next PlatformGetMessage.
 // Owned by the window thread.
 std::deque<SWindowMessage> s_pending;
@@ -228,6 +233,10 @@ CWindowPC* CWindowPC::Create(const SWindowDesc& desc)
     s_pending.clear();
     s_nWindowId.store(pWindow->m_nWindowId);
     s_pWindow.store(pWindow);
+    {
+        std::lock_guard<std::mutex> lock(s_liveLock);
+        s_pLiveNative = native;
+    }
     SDL_StartTextInput();
     return pWindow;
 }
@@ -239,7 +248,12 @@ void CWindowPC::Destroy(CWindowPC* pWindow)
     CWindowPC* expected = pWindow;
     if (s_pWindow.compare_exchange_strong(expected, nullptr))
         s_nWindowId.store(0);
-    SDL_DestroyWindow(static_cast<SDL_Window*>(pWindow->m_pNative));
+    {
+        std::lock_guard<std::mutex> lock(s_liveLock);
+        if (s_pLiveNative == pWindow->m_pNative)
+            s_pLiveNative = nullptr;
+        SDL_DestroyWindow(static_cast<SDL_Window*>(pWindow->m_pNative));
+    }
     delete pWindow;
     s_pending.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -368,6 +382,23 @@ bool PlatformPostMessage(CWindowPC* pWindow, uint32_t nMessage, uint64_t nWParam
     e.user.data1 = reinterpret_cast<void*>(static_cast<uintptr_t>(nWParam));
     e.user.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(nLParam));
     return SDL_PushEvent(&e) == 1;
+}
+
+void* PlatformCurrentNativeWindow()
+{
+    std::lock_guard<std::mutex> lock(s_liveLock);
+    return s_pLiveNative;
+}
+
+CLiveWindowLock::CLiveWindowLock(void* pNative)
+{
+    s_liveLock.lock();
+    m_bLive = pNative && pNative == s_pLiveNative;
+}
+
+CLiveWindowLock::~CLiveWindowLock()
+{
+    s_liveLock.unlock();
 }
 
 bool PlatformPostQuitMessage()

@@ -135,3 +135,23 @@ int64_t PlatformDispatchMessage(const SWindowMessage& msg);
 bool PlatformPostMessage(CWindowPC* pWindow, uint32_t nMessage, uint64_t nWParam, int64_t nLParam);
 // Any thread: queues the quit message that ends PlatformGetMessage's loop.
 bool PlatformPostQuitMessage();
+
+// --- Other threads drawing into the window ---
+
+// Any thread: the current window's native handle (SDL_Window*), null when there is none.
+void* PlatformCurrentNativeWindow();
+
+// Any thread: while it lives, the window whose native handle was given cannot be destroyed; IsLive() is
+// false when that window is already gone (or was never made), and the handle must then not be used.
+class CLiveWindowLock
+{
+public:
+    explicit CLiveWindowLock(void* pNative);
+    ~CLiveWindowLock();
+    CLiveWindowLock(const CLiveWindowLock&) = delete;
+    CLiveWindowLock& operator=(const CLiveWindowLock&) = delete;
+    bool IsLive() const { return m_bLive; }
+
+private:
+    bool m_bLive = false;
+};

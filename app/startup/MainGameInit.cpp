@@ -527,8 +527,9 @@ bool CMainGame::Init(const SDisplaySettings& display)
 
 void CMainGame::InitDisplay(bool& bOk, const SDisplaySettings& display)
 {
-    CWindowPC* pWindow = GetWindowThread().GetWindow();
-    m_pDisplay = CreateGameDisplay(pWindow ? pWindow->GetNativeHandle() : nullptr, display);
+    // The window belongs to the window thread: its handle is taken from the platform, never from the
+    // window object, which that thread may destroy at any time.
+    m_pDisplay = CreateGameDisplay(PlatformCurrentNativeWindow(), display);
     bOk = m_pDisplay != nullptr;
     if (bOk)
         m_pDisplay->m_nLayoutMode = 2; // the 2D layout of the game's screens

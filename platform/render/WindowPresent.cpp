@@ -1,6 +1,8 @@
 // Presented frames shown in an SDL window.
 #include "platform/render/WindowPresent.h"
 
+#include "platform/WindowPC.h"
+
 #include <SDL.h>
 
 namespace Gpu
@@ -10,6 +12,10 @@ bool ShowFrameInWindow(void* pWindow, const uint32_t* pTexels, uint32_t width, u
 {
     SDL_Window* window = static_cast<SDL_Window*>(pWindow);
     if (!window || !pTexels || width == 0 || height == 0)
+        return false;
+    // The window thread may close the window at any time: it is not destroyed while the frame goes in.
+    CLiveWindowLock live(pWindow);
+    if (!live.IsLive())
         return false;
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (!target)

@@ -5,6 +5,7 @@
 
 namespace Gpu
 {
-// pWindow is the native window (SDL_Window*); false when it has no surface or the copy fails.
+// pWindow is the native window (SDL_Window*); false when the window is gone, has no surface or the copy
+// fails. Any thread.
 bool ShowFrameInWindow(void* pWindow, const uint32_t* pTexels, uint32_t width, uint32_t height);
 } // namespace Gpu

@@ -2,6 +2,7 @@
 #include "platform/ClipboardPC.h"
 #include "platform/CloseSignalsPC.h"
 #include "platform/WindowPC.h"
+#include "platform/render/WindowPresent.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -140,6 +141,28 @@ TEST_F(WindowPCTest, PostingToAWindowThatIsGoneFailsWithoutReadingIt)
     ASSERT_TRUE(PlatformPostMessage(m_pWindow, e_WmChar, 'y', 0));
     Pump();
     EXPECT_EQ(CharsSeen(), (std::vector<uint64_t>{'y'}));
+}
+
+// The rendering thread shows frames in the window while the window thread may destroy it: a frame for a
+// window that is gone is refused without touching it; the current window takes its frames.
+TEST_F(WindowPCTest, FramesAreShownOnlyInTheWindowThatLives)
+{
+    const std::vector<uint32_t> frame(16 * 8, 0xFF336699u);
+    void* pGoneNative = m_pWindow->GetNativeHandle();
+    EXPECT_EQ(PlatformCurrentNativeWindow(), pGoneNative);
+    EXPECT_TRUE(Gpu::ShowFrameInWindow(pGoneNative, frame.data(), 16, 8));
+
+    CWindowPC* pGone = m_pWindow;
+    SWindowDesc desc;
+    desc.pTitle = "second";
+    desc.pProc = RecordingProc;
+    m_pWindow = CWindowPC::Create(desc);
+    ASSERT_NE(m_pWindow, nullptr);
+    CWindowPC::Destroy(pGone);
+
+    EXPECT_FALSE(Gpu::ShowFrameInWindow(pGoneNative, frame.data(), 16, 8));
+    EXPECT_EQ(PlatformCurrentNativeWindow(), m_pWindow->GetNativeHandle());
+    EXPECT_TRUE(Gpu::ShowFrameInWindow(m_pWindow->GetNativeHandle(), frame.data(), 16, 8));
 }
 
 TEST_F(WindowPCTest, ClipboardKeepsTextWhileTheVideoRuns)

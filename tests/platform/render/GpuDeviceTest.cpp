@@ -1,5 +1,6 @@
 // The memory render device: creation rules, validation of descriptions and calls, drawing, deferred
 // contexts, queries and presented frames.
+#include "platform/WindowPC.h"
 #include "platform/render/GpuDevice.h"
 #include "platform/render/ShaderBlob.h"
 
@@ -681,9 +682,13 @@ namespace
 
 TEST(GpuWindowPresent, FrameShownInAnSdlWindow)
 {
-    ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
-    SDL_Window* window = SDL_CreateWindow("frame", 0, 0, 32, 16, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(nullptr, window) << SDL_GetError();
+    SWindowDesc desc;
+    desc.pTitle = "frame";
+    desc.nWidth = 32;
+    desc.nHeight = 16;
+    CWindowPC* pWindow = CWindowPC::Create(desc);
+    ASSERT_NE(nullptr, pWindow);
+    SDL_Window* window = static_cast<SDL_Window*>(pWindow->GetNativeHandle());
     ResetDeviceTestHooks();
     SSwapChainDesc d;
     d.m_nWidth = 32;
@@ -718,8 +723,7 @@ TEST(GpuWindowPresent, FrameShownInAnSdlWindow)
     ctx->Release();
     chain->Release();
     dev->Release();
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    CWindowPC::Destroy(pWindow);
 }
 
 } // namespace
