@@ -76,9 +76,7 @@ private:
 ROOKFIELD_NPC_COMPONENT(CGameComponent_GotoActivity, e_ComponentKind_GotoActivity);
 ROOKFIELD_NPC_COMPONENT(CGameComponent_GroupId, e_ComponentKind_Generic);
 ROOKFIELD_NPC_COMPONENT(CGameComponent_Multiplayer_LifeScaler, e_ComponentKind_Generic);
-ROOKFIELD_NPC_COMPONENT(CGameComponent_NpcLoot, e_ComponentKind_Generic);
 ROOKFIELD_NPC_COMPONENT(CGameComponent_FxWater, e_ComponentKind_Generic);
-ROOKFIELD_NPC_COMPONENT(CNpcComponent_AlienTransform, e_ComponentKind_AlienTransform);
 
 // The overlay's text height (220 units above the NPC).
 class CGameComponent_DrawInfos : public CGameComponent
@@ -94,20 +92,33 @@ private:
     float m_fHeight;
 };
 
-// The component one element of an NPC description builds, until the NPC behaviour brings each kind's own
-// class: it keeps the element's name, its attributes, and for an attack chooser the component indices of
-// the attacks its children bound (in child order, -1 for a child that bound none).
-class CNpcComponent_FromElement : public CGameComponent
+// Gameplay messages the description reader sends to every instance of a description.
+enum ENpcDescriptionMessage : int32_t
+{
+    e_MsgSetLootList = 45,        // payload: the 4-byte index of the NPC's loot list
+    e_MsgImmuneAlienTransform = 63, // no payload
+};
+
+// The NPC's loot: the loot list its description names (message 45), -1 none.
+class CGameComponent_NpcLoot : public CGameComponent
 {
 public:
-    CNpcComponent_FromElement(int32_t nKind, const char* pElement) : CGameComponent(nKind, nullptr, nullptr),
-        m_sElement(pElement ? pElement : "")
-    {
-    }
-    const std::string& GetElement() const { return m_sElement; }
-    std::vector<std::pair<std::string, std::string>> m_Attributes;
-    std::vector<int32_t> m_BoundAttacks;
+    CGameComponent_NpcLoot();
+    int32_t GetLootList() const { return m_nLootList; }
 
 private:
-    std::string m_sElement;
+    class CGameplay;
+    int32_t m_nLootList = -1;
+};
+
+// The alien transformation of a hit of kind 44; an NPC immune to it (message 63) never transforms.
+class CNpcComponent_AlienTransform : public CGameComponent
+{
+public:
+    CNpcComponent_AlienTransform();
+    bool IsImmune() const { return m_bImmune; }
+
+private:
+    class CGameplay;
+    bool m_bImmune = false;
 };

@@ -175,8 +175,36 @@ bool WriteGameDataSamples(const fs::path& root)
     // One NPC kind with two ready entities, a group of it and a wave of that group.
     SNpcDescriptionData walker("NPC_WALKER", 2);
     walker.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
-    walker.components = {{"Mesh_Simple", {{"file", "ObjetCommun/Objects/Props/Crate/crate.p3m"}}, {}},
-                         {"Component_Life", {{"life", "100"}}, {}}};
+    // One element of each component family: mesh, perception, movement, idle, attacks and their chooser,
+    // hit reaction, deaths, life, armour, obstacles, presentation and sounds.
+    using A = std::vector<std::pair<std::string, std::string>>;
+    walker.components = {
+        {"Mesh_Simple", A{{"file", "ObjetCommun/Objects/Props/Crate/crate.p3m"}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
+        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
+        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "900"}, {"radius360", "250"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
+        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
+                              {"Run", A{{"animRun", "2"}, {"speedRun", "300"}, {"turnSpeedRun", "5"}}, {}}}},
+        {"Behavior_Attack_Melee", A{{"distAttack", "120"}, {"anim", "3"}, {"animMover", "3"}, {"damage", "10"}}, {}},
+        {"Behavior_Flee", {}, {}},
+        {"Attack_Choice_Random", {}, {{"Behavior_Attack_Melee", A{{"weight", "3"}}, {}}, {"Behavior_Flee", A{{"weight", "1"}, {"lifeMax", "0.2"}}, {}}}},
+        {"Behavior_HitMover", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+        {"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
+        {"Component_Life", A{{"startLife", "100"}}, {}},
+        {"Component_HealthBar", {}, {}},
+        {"Behavior_DoActivity", A{{"activityName", "ACTIVITY_WANDER"}}, {{"singleAnim", A{{"anim", "0"}, {"speed", "1"}}, {}}}},
+        {"Behavior_Obstacle", A{{"animStartLoopWall", "6"}, {"animStartLoopBarriere", "6"}, {"minTime", "1"}, {"maxTime", "3"}}, {}},
+        {"Behavior_Falling", A{{"animFall", "7"}, {"animFallBarriere", "7"}, {"animReceptionSoft", "8"}, {"animReceptionHard", "8"}}, {}},
+        {"Component_XP", A{{"value", "20"}}, {}},
+        {"Behavior_Alert", A{{"animFront", "0"}, {"animLeft", "0"}, {"animRight", "0"}, {"animBack", "0"}, {"animFrontMover", "0"},
+                             {"animLeftMover", "0"}, {"animRightMover", "0"}, {"animBackMover", "0"}}, {}},
+        {"loot_list", A{{"name", "LOOT_CRATE"}}, {}},
+        {"Behavior_StunFinish", {}, {}},
+        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
+        {"Immune", A{{"hitType", "GLUE"}}, {}},
+        {"Armor", A{{"life", "50"}, {"penetrationMin", "1"}, {"penetrationMax", "3"}}, {{"Armor_loot", A{{"objectID", "ID_BULLETS"}, {"maxNb", "2"}}, {}}}},
+        {"sounds", A{{"staticIntervalMin", "4"}, {"staticIntervalMax", "9"}, {"walkIntervalMin", "3"}, {"walkIntervalMax", "6"},
+                     {"runIntervalMin", "2"}, {"runIntervalMax", "4"}}, {}},
+        {"music", A{{"maxNpcForActionMusic", "4"}}, {}}};
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
     if (!WriteNpcDescriptions(sNpcs.c_str(), {walker}, {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}},
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {20.0f, "GROUP_WALKERS", true}}}}))

@@ -9,7 +9,7 @@
 #include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
 #include "game/npc/GameEntityCharacter.h"
-#include "game/npc/NpcComponents.h"
+#include "game/npc/NpcDescribedComponents.h"
 #include "game/npc/NpcDescriptionTable.h"
 #include "game/npc/NpcDescriptionWriter.h"
 
@@ -32,13 +32,23 @@ SNpcComponentData Element(const char* pName, std::vector<SNpcComponentData> chil
     return element;
 }
 
-// The element names of the components an NPC entity got from its description, in component order.
-std::vector<std::string> ElementComponents(const CGameEntity_Character* pNpc)
+SNpcComponentData Element(const char* pName, std::vector<std::pair<std::string, std::string>> attributes,
+                          std::vector<SNpcComponentData> children = {})
+{
+    SNpcComponentData element = Element(pName, std::move(children));
+    element.attributes = std::move(attributes);
+    return element;
+}
+
+// The class names of the components an NPC entity got from its description, in component order.
+std::vector<std::string> DescribedComponents(const CGameEntity_Character* pNpc)
 {
     std::vector<std::string> names;
     for (int32_t i = 0; i < pNpc->GetComponentCount(); ++i)
-        if (auto* p = dynamic_cast<const CNpcComponent_FromElement*>(pNpc->GetComponent(i)))
-            names.push_back(p->GetElement());
+        if (auto* p = dynamic_cast<const CNpcComponentRecord*>(pNpc->GetComponent(i)))
+            names.push_back(p->GetClassName());
+        else if (dynamic_cast<const CGameComponent_Talk*>(pNpc->GetComponent(i)))
+            names.push_back("CGameComponent_Talk");
     return names;
 }
 
@@ -60,11 +70,18 @@ TEST_F(NpcDescriptionTableTest, DescriptionsBuildTheirEntitiesInTheFixedComponen
 {
     SNpcDescriptionData walker("walker", 3);
     walker.sCategory = "NPC_CATEGORY_UNKNOWN";
-    walker.components = {Element("Component_Life"), Element("Talk"),
-                         Element("Attack_Choice_Random", {Element("Behavior_Attack_Melee"), Element("Behavior_Attack_Melee"),
-                                                          Element("Behavior_Attack_Melee")}),
-                         Element("Behavior_Attack_Melee"), Element("Mesh_Simple"), Element("Behavior_Attack_Melee"),
-                         Element("Aggro_Cone"), Element("Aggro_Cone")};
+    const SNpcComponentData melee = Element("Behavior_Attack_Melee", {{"distAttack", "90"}, {"anim", "3"}, {"animMover", "4"}});
+    const SNpcComponentData choice = Element("Behavior_Attack_Melee", {{"weight", "1"}});
+    const SNpcComponentData cone = Element("Aggro_Cone", {{"angle", "60"}, {"radius", "800"}, {"radius360", "200"},
+                                                          {"activateTime", "0.5"}, {"forgetTime", "8"}});
+    walker.components = {Element("Component_Life", {{"startLife", "150"}}),
+                         Element("Talk"),
+                         Element("Attack_Choice_Random", {}, {choice, choice, choice}),
+                         melee,
+                         Element("Mesh_Simple", {{"rayCollide", "40"}, {"heightCollide", "170"}}),
+                         melee,
+                         cone,
+                         cone};
     SNpcDescriptionData ghost("ghost", 0);
     ghost.sCategory = "NPC_CATEGORY_NOT_THERE";
     ghost.components = {Element("Talk"), Element("Mesh_Simple")};
@@ -80,21 +97,23 @@ TEST_F(NpcDescriptionTableTest, DescriptionsBuildTheirEntitiesInTheFixedComponen
     for (const CGameEntity_Character* pNpc : pWalker->instances)
     {
         EXPECT_EQ(pNpc->GetEntityType(), kNpcEntityTypeBase);
-        EXPECT_EQ(ElementComponents(pNpc),
-                  (std::vector<std::string>{"Mesh_Simple", "Aggro_Cone", "Behavior_Attack_Melee", "Behavior_Attack_Melee",
-                                            "Attack_Choice_Random", "Component_Life", "Talk"}))
+        EXPECT_EQ(DescribedComponents(pNpc),
+                  (std::vector<std::string>{"CGameComponent_MeshSimple", "CGameComponent_Aggro_SimpleCone",
+                                            "CGameComponent_Attack_Melee", "CGameComponent_Attack_Melee",
+                                            "CGameComponent_ChooseAttack_Random", "CGameComponent_Life",
+                                            "CGameComponent_LifeScaler", "CGameComponent_Talk"}))
             << "the reading order, one Aggro_Cone, whatever the file's order";
     }
     // The chooser's first two children bind the first and second melee attacks, the third none.
     const CGameEntity_Character* pLast = pWalker->instances[2];
-    const int32_t nFirst = pLast->GetComponentCount() - 5;
-    const CNpcComponent_FromElement* pChooser = nullptr;
-    for (int32_t i = 0; i < pLast->GetComponentCount(); ++i)
-        if (auto* p = dynamic_cast<const CNpcComponent_FromElement*>(pLast->GetComponent(i)))
-            if (p->GetElement() == "Attack_Choice_Random")
-                pChooser = p;
+    const int32_t nFirst = pLast->GetComponentCount() - 6;
+    auto* pChooser = dynamic_cast<const CNpcAttackChooser*>(pLast->GetComponent(nFirst + 2));
     ASSERT_NE(pChooser, nullptr);
-    EXPECT_EQ(pChooser->m_BoundAttacks, (std::vector<int32_t>{nFirst, nFirst + 1, -1}));
+    ASSERT_EQ(pChooser->GetAttacks().size(), 2u);
+    EXPECT_EQ(pChooser->GetAttacks()[0].nComponent, nFirst);
+    EXPECT_EQ(pChooser->GetAttacks()[1].nComponent, nFirst + 1);
+    EXPECT_EQ(pLast->GetComponent(nFirst)->GetEntity(), pLast) << "each instance's chooser binds its own attacks";
+    EXPECT_FLOAT_EQ(static_cast<const CGameComponent_MeshBase*>(pLast->GetComponent(nFirst - 2))->GetHeight(), 170.0f);
 
     const SNpcDescription* pGhost = table.GetDescription(1);
     EXPECT_EQ(pGhost->nInstanceCount, 0);

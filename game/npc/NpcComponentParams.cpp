@@ -1,0 +1,169 @@
+#include "game/npc/NpcComponentParams.h"
+
+#include "game/data/DataMessage.h"
+#include "game/entities/GameEntity.h"
+#include "game/npc/NpcDescribedComponents.h"
+
+#include <cstring>
+
+SNpcParam& SNpcParams::Slot(const char* pName)
+{
+    for (SNpcParam& value : m_Values)
+        if (value.sName == pName)
+            return value;
+    m_Values.push_back(SNpcParam{pName, SNpcParam::e_Int, 0, 0.0f, {}});
+    return m_Values.back();
+}
+
+const SNpcParam* SNpcParams::Find(const char* pName) const
+{
+    for (const SNpcParam& value : m_Values)
+        if (value.sName == pName)
+            return &value;
+    return nullptr;
+}
+
+void SNpcParams::SetInt(const char* pName, int32_t nValue)
+{
+    SNpcParam& slot = Slot(pName);
+    slot.eType = SNpcParam::e_Int;
+    slot.nValue = nValue;
+}
+
+void SNpcParams::SetFloat(const char* pName, float fValue)
+{
+    SNpcParam& slot = Slot(pName);
+    slot.eType = SNpcParam::e_Float;
+    slot.fValue = fValue;
+}
+
+void SNpcParams::SetText(const char* pName, const char* pText)
+{
+    SNpcParam& slot = Slot(pName);
+    slot.eType = pText ? SNpcParam::e_Text : SNpcParam::e_NoText;
+    slot.sText = pText ? pText : "";
+}
+
+int32_t SNpcParams::Int(const char* pName, int32_t nDefault) const
+{
+    const SNpcParam* p = Find(pName);
+    return p && p->eType == SNpcParam::e_Int ? p->nValue : nDefault;
+}
+
+float SNpcParams::Float(const char* pName, float fDefault) const
+{
+    const SNpcParam* p = Find(pName);
+    return p && p->eType == SNpcParam::e_Float ? p->fValue : fDefault;
+}
+
+const char* SNpcParams::Text(const char* pName) const
+{
+    const SNpcParam* p = Find(pName);
+    return p && p->eType == SNpcParam::e_Text ? p->sText.c_str() : nullptr;
+}
+
+std::vector<SNpcParams>& SNpcParams::List(const char* pName)
+{
+    for (auto& [sName, entries] : m_Lists)
+        if (sName == pName)
+            return entries;
+    m_Lists.emplace_back(pName, std::vector<SNpcParams>{});
+    return m_Lists.back().second;
+}
+
+const std::vector<SNpcParams>& SNpcParams::List(const char* pName) const
+{
+    static const std::vector<SNpcParams> s_None;
+    for (const auto& [sName, entries] : m_Lists)
+        if (sName == pName)
+            return entries;
+    return s_None;
+}
+
+void STalkParams::AddText(int32_t nKind, int32_t nQuestId, const STalkText& text)
+{
+    if (static_cast<int>(texts.size()) >= kMaxTexts)
+        return;
+    STalkGroup* pGroup = nullptr;
+    for (STalkGroup& group : groups)
+        if (group.nKind == nKind && group.nQuestId == nQuestId)
+            pGroup = &group;
+    if (!pGroup)
+    {
+        if (static_cast<int>(groups.size()) >= kMaxGroups)
+            return;
+        groups.push_back(STalkGroup{nKind, nQuestId, {}});
+        pGroup = &groups.back();
+    }
+    pGroup->texts.push_back(static_cast<int32_t>(texts.size()));
+    texts.push_back(text);
+}
+
+bool CNpcAttackChooser::AddAttack(CGameComponent* pAttack, const SNpcParams& entry)
+{
+    if (static_cast<int32_t>(m_Attacks.size()) >= m_nCapacity)
+    {
+        if (m_pFullMessage)
+            DataMessage("%s", m_pFullMessage);
+        return false;
+    }
+    CGameEntity* pEntity = GetEntity();
+    if (!pEntity || !pAttack)
+        return false;
+    for (int32_t i = 0; i < pEntity->GetComponentCount(); ++i)
+        if (pEntity->GetComponent(i) == pAttack)
+        {
+            m_Attacks.push_back(SChoice{i, entry});
+            return true;
+        }
+    return false;
+}
+
+int32_t CutBodyPartFromName(const char* pName)
+{
+    static const char* const s_apParts[] = {"torso", "leftArm", "rightArm", "head"};
+    for (int32_t i = 0; i < 4; ++i)
+        if (pName && !std::strcmp(pName, s_apParts[i]))
+            return i;
+    DataMessage("CutBodyPart, unknown part %s", pName ? pName : "");
+    return -1;
+}
+
+class CGameComponent_NpcLoot::CGameplay : public CGC_GameplayInterface
+{
+public:
+    explicit CGameplay(CGameComponent_NpcLoot& owner) : m_Owner(owner) {}
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId == e_MsgSetLootList && pPayload && nLength == 4)
+            std::memcpy(&m_Owner.m_nLootList, pPayload, 4);
+    }
+
+private:
+    CGameComponent_NpcLoot& m_Owner;
+};
+
+CGameComponent_NpcLoot::CGameComponent_NpcLoot() : CGameComponent(e_ComponentKind_Generic, nullptr, nullptr)
+{
+    m_pGameplay = new CGameplay(*this);
+}
+
+class CNpcComponent_AlienTransform::CGameplay : public CGC_GameplayInterface
+{
+public:
+    explicit CGameplay(CNpcComponent_AlienTransform& owner) : m_Owner(owner) {}
+    void HandleMessage(int32_t nId, void*, int32_t, bool*) override
+    {
+        if (nId == e_MsgImmuneAlienTransform)
+            m_Owner.m_bImmune = true;
+    }
+
+private:
+    CNpcComponent_AlienTransform& m_Owner;
+};
+
+CNpcComponent_AlienTransform::CNpcComponent_AlienTransform()
+    : CGameComponent(e_ComponentKind_AlienTransform, nullptr, nullptr)
+{
+    m_pGameplay = new CGameplay(*this);
+}

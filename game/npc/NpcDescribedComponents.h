@@ -1,0 +1,176 @@
+#pragma once
+// The NPC components that the elements of an NPC description attach to its instances (meshes, movement,
+// perception, idle behaviours, attacks and their choosers, hit reactions, deaths, life, armour, obstacles
+// and presentation extras). Their behaviour comes with the NPC behaviour; until then each keeps the
+// parameter record it was built with, under its class name, and the mesh and aggro families answer the
+// character's direct questions (body capsule, target). Main thread.
+#include "game/npc/NpcComponentParams.h"
+#include "game/npc/NpcComponents.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// The record half of a described component: its class name and its parameters.
+class CNpcComponentRecord
+{
+public:
+    CNpcComponentRecord(const char* pClassName, SNpcParams params) : m_pClassName(pClassName), m_Params(std::move(params))
+    {
+    }
+    virtual ~CNpcComponentRecord() = default;
+    const char* GetClassName() const { return m_pClassName; }
+    const SNpcParams& GetParams() const { return m_Params; }
+
+private:
+    const char* m_pClassName;
+    SNpcParams m_Params;
+};
+
+#define ROOKFIELD_DESCRIBED_COMPONENT(Name, Kind)                                                                  \
+    class Name : public CGameComponent, public CNpcComponentRecord                                                 \
+    {                                                                                                              \
+    public:                                                                                                        \
+        explicit Name(SNpcParams params) : CGameComponent(Kind, nullptr, nullptr), CNpcComponentRecord(#Name, std::move(params)) {} \
+    }
+
+// Meshes: the body capsule is the record's "rayCollide" and "heightCollide".
+#define ROOKFIELD_DESCRIBED_MESH(Name)                                                                             \
+    class Name : public CGameComponent_MeshBase, public CNpcComponentRecord                                        \
+    {                                                                                                              \
+    public:                                                                                                        \
+        explicit Name(SNpcParams params)                                                                           \
+            : CGameComponent_MeshBase(params.Float("rayCollide"), params.Float("heightCollide")),                  \
+              CNpcComponentRecord(#Name, std::move(params))                                                        \
+        {                                                                                                          \
+        }                                                                                                          \
+    }
+
+#define ROOKFIELD_DESCRIBED_AGGRO(Name)                                                                            \
+    class Name : public CGameComponent_AggroBase, public CNpcComponentRecord                                       \
+    {                                                                                                              \
+    public:                                                                                                        \
+        explicit Name(SNpcParams params) : CNpcComponentRecord(#Name, std::move(params)) {}                        \
+    }
+
+ROOKFIELD_DESCRIBED_MESH(CGameComponent_MeshSimple);
+ROOKFIELD_DESCRIBED_MESH(CGameComponent_MeshCondition);
+ROOKFIELD_DESCRIBED_MESH(CGameComponent_MeshMultiple);
+ROOKFIELD_DESCRIBED_MESH(CGameComponent_MeshSimple_Physic);
+ROOKFIELD_DESCRIBED_AGGRO(CGameComponent_Aggro_SimpleCone);
+ROOKFIELD_DESCRIBED_AGGRO(CGameComponent_Aggro_OnScreen);
+
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Static, 1);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Follow, 1);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_MeleeWalking, 3);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Melee, 3);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackSpit, 3);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Explode, 3);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Rush, 3);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponentAttackUnderwater, 3);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Call_Teammates, 3);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Flee, 3);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackRange, 3);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_HitMover, 4);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_HitStoppingPower, 4);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadAnimMover, 5);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadExplode, 5);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadPhysic, 5);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_StunFinish, 5);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_DoActivity, 7);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_NpcObstacle, 8);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_PassObstacle, 9);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_AttackObstacle, 10);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_Falling, 11);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Alert, 12);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FinishMove, 13);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Move_WalkRun, 18);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Move_WalkRun_Dependent_Life, 18);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Life, 21);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Armor, 41);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcCOmponent_ImmuneHit, 42);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_HealthBar, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Critic_Infos, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Appear, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_GlowDeadBody, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Special, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FxBone, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_GenericSounds, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Music, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_RangeShield, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Bleeding, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_ExplodeHead, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_CutBodyPart, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_LifeScaler, 43);
+ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_XP, 44);
+
+// What a talk component says, from the description's "Talk".
+class CGameComponent_Talk : public CGameComponent
+{
+public:
+    explicit CGameComponent_Talk(STalkParams params) : CGameComponent(22, nullptr, nullptr), m_Params(std::move(params)) {}
+    const STalkParams& GetParams() const { return m_Params; }
+
+private:
+    STalkParams m_Params;
+};
+
+// An attack chooser: the attacks it may launch, each the index of an attack component of its own entity
+// with the entry the description gave it (weight and the chooser's own values), at most a fixed number.
+class CNpcAttackChooser : public CGameComponent, public CNpcComponentRecord
+{
+public:
+    struct SChoice
+    {
+        int32_t nComponent;
+        SNpcParams entry;
+    };
+    // Keeps the attack when there is room and it is a component of the chooser's entity.
+    bool AddAttack(CGameComponent* pAttack, const SNpcParams& entry);
+    const std::vector<SChoice>& GetAttacks() const { return m_Attacks; }
+
+protected:
+    CNpcAttackChooser(int32_t nKind, const char* pClassName, SNpcParams params, int32_t nCapacity, const char* pFullMessage)
+        : CGameComponent(nKind, nullptr, nullptr), CNpcComponentRecord(pClassName, std::move(params)),
+          m_nCapacity(nCapacity), m_pFullMessage(pFullMessage)
+    {
+    }
+
+private:
+    int32_t m_nCapacity;
+    const char* m_pFullMessage; // shown for a refused attack, null for none
+    std::vector<SChoice> m_Attacks;
+};
+
+class CGameComponent_ChooseAttack_Random : public CNpcAttackChooser
+{
+public:
+    explicit CGameComponent_ChooseAttack_Random(SNpcParams params)
+        : CNpcAttackChooser(2, "CGameComponent_ChooseAttack_Random", std::move(params), 16,
+                            "Too many attacks declared for ChooseAttack_Random")
+    {
+    }
+};
+
+class CGameComponent_ChooseAttack_WaterRandom : public CNpcAttackChooser
+{
+public:
+    explicit CGameComponent_ChooseAttack_WaterRandom(SNpcParams params)
+        : CNpcAttackChooser(2, "CGameComponent_ChooseAttack_WaterRandom", std::move(params), 16, nullptr)
+    {
+    }
+};
+
+class CGameComponent_LaunchAttackInLight : public CNpcAttackChooser
+{
+public:
+    explicit CGameComponent_LaunchAttackInLight(SNpcParams params)
+        : CNpcAttackChooser(43, "CGameComponent_LaunchAttackInLight", std::move(params), 6, nullptr)
+    {
+    }
+};
+
+// Part types of a cut body part: "torso" 0, "leftArm" 1, "rightArm" 2, "head" 3; any other text shows
+// "CutBodyPart, unknown part %s" and gives -1.
+int32_t CutBodyPartFromName(const char* pName);
