@@ -51,6 +51,10 @@ void WriteItem(XMLElement* p, const SItemData& item)
         Child(p, "TextID")->SetAttribute("TextID", item.sTextId.c_str());
     if (!item.sRewardObject.empty())
         Child(p, "QuickUse")->SetAttribute("RewardObjectAfterUse", item.sRewardObject.c_str());
+    if (item.fVolume >= 0.0f)
+        Child(p, "Volume")->SetText(item.fVolume);
+    if (item.bRaidOnly)
+        p->SetAttribute("IsRaidOnlyItem", true);
     const std::string kind = !item.sKind.empty() ? item.sKind : !item.sBuilding.empty() ? "Building" : "";
     if (kind.empty())
         return;

@@ -56,6 +56,8 @@ struct SItemData
     float fDamage = 0.0f;    // ammunition: "AmmunitionValues" "Damage"
     std::string sModuleType; // modules: "ModuleType"
     std::string sRewardObject; // "QuickUse" "RewardObjectAfterUse"
+    float fVolume = -1.0f;     // "Volume" (the unit weight) when not negative
+    bool bRaidOnly = false;    // "IsRaidOnlyItem"
 };
 
 struct SRecipeObjectData
