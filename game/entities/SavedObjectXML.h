@@ -4,6 +4,11 @@
 // table at a level close, before the level's objects are destroyed. Main thread only.
 #include <cstdint>
 
+namespace tinyxml2
+{
+class XMLDocument;
+}
+
 class CSavedObjectXML
 {
 public:
@@ -15,7 +20,11 @@ public:
     CSavedObjectXML(const CSavedObjectXML&) = delete;
     CSavedObjectXML& operator=(const CSavedObjectXML&) = delete;
 
+    // Whether the save may be written now (the save manager asks again later when not).
     virtual bool IsSaved() { return true; }
+    // Writes the object's top-level element into the save document, and reads it back.
+    virtual void SaveXML(tinyxml2::XMLDocument& /*doc*/) {}
+    virtual void LoadXML(tinyxml2::XMLDocument& /*doc*/) {}
 
     int32_t GetSavedIndex() const { return m_nSavedIndex; }
     static CSavedObjectXML* GetSavedObject(int32_t nIndex);
