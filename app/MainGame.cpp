@@ -6,6 +6,7 @@
 #include "game/levels/LevelItems.h"
 #include "game/levels/RaidInfo.h"
 #include "game/npc/NpcDescriptionTable.h"
+#include "game/player/ConditionWorld.h"
 #include "game/player/Personnage.h"
 
 #include "game/data/GameConfig.h"
@@ -90,6 +91,7 @@ CMainGame::CMainGame()
     m_pCameraRig = std::make_unique<CRookfieldCameraKillzone>(GetCameraRigWorld());
     InstallSessionHitServices();
     InstallNpcDescriptionTable();
+    CConditionWorld::Install();
     // A quest plays in a raid of the raid list.
     SetQuestRaidCheck([](int32_t nRaidId) { return CRaidInfo::Get().FindRaid(nRaidId) != nullptr; });
     SetActivePlayerPositions(CPersonnage::CollectActivePositions);
@@ -104,6 +106,7 @@ void CMainGame::SetLevelEditor(std::unique_ptr<CLevelEditor> pEditor)
 CMainGame::~CMainGame()
 {
     FreeLevelScript(); // the script machine stops pointing into the level's program
+    SetConditionWorld(nullptr);
     if (GetMenuList() == m_pMenuList.get())
         SetMenuList(nullptr);
     if (m_bRenderingThreadMade)

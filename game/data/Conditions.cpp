@@ -1,5 +1,9 @@
 #include "game/data/Conditions.h"
 
+#include "game/data/BuildingRecords.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/GameLevels.h"
+#include "game/data/QuestRecords.h"
 #include "game/data/StringId.h"
 
 #include <tinyxml2.h>
@@ -10,6 +14,10 @@
 
 namespace
 {
+IConditionWorld* s_pWorld = nullptr; // main thread
+constexpr int32_t kMaxBuildings = 4096;
+constexpr int32_t kMaxPlayers = 16;
+
 uint32_t HashAttribute(const tinyxml2::XMLElement* pElement, const char* pName)
 {
     const char* pText = pElement->Attribute(pName);
@@ -98,12 +106,109 @@ bool CCondition::Parse(const tinyxml2::XMLElement* pElement)
     return true;
 }
 
-bool CCondition::Evaluate() const
+IConditionWorld* SetConditionWorld(IConditionWorld* pWorld)
+{
+    IConditionWorld* pPrevious = s_pWorld;
+    s_pWorld = pWorld;
+    return pPrevious;
+}
+
+bool CCondition::Evaluate(const CPersonnage* pPlayer) const
 {
     if (m_nKind == e_ConditionNone)
         return false;
-    const bool bTest = false;
+    const bool bTest = s_pWorld && Test(pPlayer);
     return m_bReverse ? !bTest : bTest;
+}
+
+bool CCondition::Test(const CPersonnage* pPlayer) const
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    switch (m_nKind)
+    {
+    case e_ConditionQuestOngoing:
+    {
+        int32_t nQuest = 0;
+        int32_t aStates[IConditionWorld::kObjectives] = {};
+        if (!s_pWorld->GetTrackedQuest(&nQuest, aStates) || static_cast<uint32_t>(nQuest) != m_nId)
+            return false;
+        if (m_nValue == -1)
+            return true;
+        const SQuestRecord* pQuest = pData ? pData->GetQuest(pData->FindObjectIndexById(m_nId)) : nullptr;
+        for (int32_t i = 0; pQuest && i < pQuest->nObjectiveCount && i < IConditionWorld::kObjectives; ++i)
+            if (pQuest->aObjectives[i].nId == m_nValue)
+                return aStates[i] == 1 || aStates[i] == 2;
+        return false;
+    }
+    case e_ConditionBuildingExists:
+    {
+        static uint32_t s_aIds[kMaxBuildings]; // main thread
+        const int32_t nBuildings = s_pWorld->GetBuildingIds(s_aIds, kMaxBuildings);
+        if (nBuildings <= 0)
+            return false;
+        if (m_nId == 0)
+            return nBuildings >= m_nValue;
+        int32_t nMatches = 0;
+        for (int32_t i = 0; i < nBuildings && pData; ++i)
+        {
+            const SBuildingRecord* pBuilding = pData->GetBuilding(pData->FindObjectIndexById(s_aIds[i]));
+            if (pBuilding && pBuilding->nId == m_nId && ++nMatches >= m_nValue)
+                return true;
+        }
+        return false;
+    }
+    case e_ConditionCampLevel:
+        return InBounds(GetGameLevels().m_nCampLevel);
+    case e_ConditionTimeOfDay:
+    {
+        const auto nHour = static_cast<uint16_t>(static_cast<int32_t>(s_pWorld->GetHour() * 100.0f));
+        return m_nMin <= nHour && nHour <= m_nMax;
+    }
+    case e_ConditionDate:
+    {
+        const int64_t nNow = s_pWorld->GetTimeOfYear(s_pWorld->GetNetworkTime());
+        return (m_nMinTime == 0 || nNow >= s_pWorld->GetTimeOfYear(m_nMinTime)) &&
+               (m_nMaxTime == 0 || nNow <= s_pWorld->GetTimeOfYear(m_nMaxTime));
+    }
+    default:
+        break;
+    }
+    // The player kinds: that player, or any active one.
+    if (pPlayer)
+        return TestPlayer(pPlayer);
+    const CPersonnage* apPlayers[kMaxPlayers] = {};
+    const int32_t nPlayers = s_pWorld->GetActivePlayers(apPlayers, kMaxPlayers);
+    for (int32_t i = 0; i < nPlayers; ++i)
+        if (TestPlayer(apPlayers[i]))
+            return true;
+    return false;
+}
+
+bool CCondition::TestPlayer(const CPersonnage* pPlayer) const
+{
+    switch (m_nKind)
+    {
+    case e_ConditionQuestOver:
+        return s_pWorld->GetQuestState(pPlayer, m_nId) >= 1;
+    case e_ConditionPlayerLevel:
+        return InBounds(s_pWorld->GetPlayerLevel(pPlayer));
+    case e_ConditionIsEquipped:
+        return s_pWorld->IsEquipped(pPlayer, m_nId);
+    case e_ConditionHasObject:
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const int32_t nDefinition = pData ? pData->FindObjectIndexById(m_nId) : -1;
+        return nDefinition >= 0 && pData->GetObjectRecord(nDefinition) &&
+               s_pWorld->CountObject(pPlayer, nDefinition) >= m_nValue;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CCondition::InBounds(int32_t nLevel) const
+{
+    return (m_nMin == 0 || nLevel >= m_nMin) && (m_nMax == 0 || nLevel <= m_nMax);
 }
 
 uint16_t ReadConditions(CCondition* pSlots, int nSlots, const tinyxml2::XMLElement* pConditions)

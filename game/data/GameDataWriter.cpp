@@ -138,6 +138,16 @@ void WriteRecipe(XMLElement* p, const SRecipeData& recipe)
     }
     if (recipe.nWorkshopLevel >= 0)
         Child(p, "WorkshopLevelNeeded")->SetText(recipe.nWorkshopLevel);
+    if (!recipe.conditions.empty())
+    {
+        XMLElement* pConditions = Child(p, "Conditions");
+        for (const auto& [sKind, attributes] : recipe.conditions)
+        {
+            XMLElement* pCondition = Child(pConditions, sKind.c_str());
+            for (const auto& [sName, sValue] : attributes)
+                pCondition->SetAttribute(sName.c_str(), sValue.c_str());
+        }
+    }
 }
 
 void WriteSkills(XMLElement* pSkills, const std::vector<SSkillData>& skills)

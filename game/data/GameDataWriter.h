@@ -81,6 +81,8 @@ struct SRecipeData
     std::vector<SRecipeObjectData> results;
     std::vector<SRecipeObjectData> ingredients; // consumed when used
     int32_t nWorkshopLevel = -1; // "WorkshopLevelNeeded" when not negative
+    // The "Conditions" children: each an element name ("BuildingExists" ...) with its attributes.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> conditions;
 };
 
 struct SSkillData

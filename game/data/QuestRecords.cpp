@@ -256,6 +256,12 @@ void SetQuestNpcResolver(FQuestNpcResolver pfnResolver)
     s_pfnNpcResolver = pfnResolver;
 }
 
+int32_t FindQuestNpcIndex(int32_t nNpcId)
+{
+    int32_t nIndex = -1;
+    return s_pfnNpcResolver && s_pfnNpcResolver(nNpcId, &nIndex) ? nIndex : -1;
+}
+
 void ResolveQuestNpcs(SQuestRecord& quest)
 {
     int32_t nIndex = -1;

@@ -155,6 +155,9 @@ void SetQuestNpcResolver(FQuestNpcResolver pfnResolver);
 // The level reset's step: every NPC entry of the talk, kill and protect objectives takes its description
 // index; an NPC the table does not hold is reported and keeps -1. Nothing without a table.
 void ResolveQuestNpcs(SQuestRecord& quest);
+// The description index of an NPC id through the installed resolver; -1 without a table or for an id it
+// does not hold.
+int32_t FindQuestNpcIndex(int32_t nNpcId);
 
 // One "Quests" element into a record whose giver id is set; false rejects the quest (a raid the raid list
 // lacks, or no "QuestID"). Other problems are reported and leave their value at its default.

@@ -16,6 +16,8 @@ public:
     // The same with the ramp lying inside the day hours.
     static float GetNightFactorInside(const CDayNightCycle* pCycle, float fWidth);
 
+    // The hour of the day, 0..24.
+    float GetHour() const { return m_fHour; }
     // Publishes the fog and ambient colours (every frame).
     void Update();
 

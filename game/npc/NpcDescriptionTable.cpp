@@ -12,6 +12,7 @@
 #include "game/data/TextTable.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/quests/QuestTracker.h"
 #include "game/npc/GameEntityCharacter.h"
 #include "platform/CallTrace.h"
 
@@ -203,6 +204,11 @@ void DestroyNpcDescriptionTable()
 void InstallNpcDescriptionTable()
 {
     CGameSession::SetDescriptionTableHooks(CreateNpcDescriptionTable, DestroyNpcDescriptionTable);
+    CGameComponent_QuestTracker::SetNpcQuestLookup([](int32_t nNpcId) {
+        const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+        const SNpcDescription* pDescription = pTable ? pTable->GetDescription(pTable->FindNpcDescriptionIndex(nNpcId)) : nullptr;
+        return pDescription ? pDescription->nRequiredQuestId : -1;
+    });
     SetQuestNpcResolver([](int32_t nNpcId, int32_t* pIndex) {
         const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
         if (!pTable)

@@ -20,6 +20,7 @@
 #include "engine/scene/world/SceneVector.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/player/AttackButtonHistory.h"
+#include "game/player/PersoEquipment.h"
 #include "game/player/PersoMover.h"
 #include "game/player/PersoStamina.h"
 #include "game/player/PersoStats.h"
@@ -275,6 +276,9 @@ public:
     void TeleportStep(int32_t nMode);
     // A hit of that kind taking that much life (kept at 0 or more).
     void TakeHit(int32_t nKind, float fDamage);
+    // The player's progress in a quest (0 never played); the quest steps keep none yet.
+    int32_t GetQuestState(uint32_t /*nQuestId*/) const { return 0; }
+    const CPersoEquipment& GetEquipment() const { return m_Equipment; }
     int32_t m_nTeleportSteps = 0;
     int32_t m_nLastTeleportMode = 0;
     int32_t m_nHits = 0;
@@ -282,6 +286,7 @@ public:
     float m_fLastHitDamage = 0.0f;
 
 private:
+    CPersoEquipment m_Equipment;
     void CreateOwnedObjects();
     void DispatchActionState();
     void ProbeLedge();

@@ -39,6 +39,8 @@ extern "C" {
 #include "game/levels/RaidInfo.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/sample_data/SampleData.h"
+#include "game/npc/GameEntityCharacter.h"
+#include "game/npc/NpcDescribedComponents.h"
 #include "game/npc/NpcDescriptionTable.h"
 
 namespace
@@ -121,6 +123,27 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         ASSERT_EQ(data.GetQuestCount(), 1);
         EXPECT_EQ(data.GetQuest(0)->nId, HashStringId("QUEST_ID_CAMP"));
         EXPECT_EQ(data.GetQuest(0)->aObjectives[0].nKind, e_QuestTalk);
+        EXPECT_EQ(data.GetRecipe(1)->nConditionCount, 1) << "the spikes wait for a workshop";
+        // The NPC kind's elements are all read against the database: every family attaches its component,
+        // the armour finds its loot item and the loot list reaches the character's loot component.
+        const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
+        ASSERT_EQ(npcs.GetDescriptionCount(), 1);
+        const CGameEntity_Character* pWalker = npcs.GetDescription(0)->instances.at(1);
+        int32_t nDescribed = 0;
+        const CGameComponent_Armor* pArmor = nullptr;
+        const CGameComponent_NpcLoot* pLoot = nullptr;
+        for (int32_t i = 0; i < pWalker->GetComponentCount(); ++i)
+        {
+            nDescribed += dynamic_cast<const CNpcComponentRecord*>(pWalker->GetComponent(i)) ? 1 : 0;
+            pArmor = pArmor ? pArmor : dynamic_cast<const CGameComponent_Armor*>(pWalker->GetComponent(i));
+            pLoot = pLoot ? pLoot : dynamic_cast<const CGameComponent_NpcLoot*>(pWalker->GetComponent(i));
+        }
+        EXPECT_EQ(nDescribed, 22) << "every element with a component, the life with its scaler";
+        ASSERT_NE(pArmor, nullptr);
+        EXPECT_EQ(pArmor->GetParams().List("loot").size(), 1u);
+        ASSERT_NE(pLoot, nullptr);
+        EXPECT_EQ(pLoot->GetLootList(), 0);
+        EXPECT_EQ(pWalker->GetTeam(), 2);
     }
     const CWeaponAnimSetsXML animSets((documents + "WeaponAnimSets.xml").c_str());
     EXPECT_EQ(animSets.GetCount(), 1);

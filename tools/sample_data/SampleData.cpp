@@ -127,6 +127,8 @@ void AddStartingKit(SWorldDescriptionData& world)
     world.defenses = {spikes};
     world.recipes = {SRecipeData{"RECIPE_WORKSHOP", 10.0f, {"ID_WORKSHOP"}, {{"ID_KIT_WORKSHOP", 1}}, {{"ID_PLANK", 4}}, 0},
                      SRecipeData{"RECIPE_SPIKES", 5.0f, {"ID_WORKSHOP"}, {{"ID_KIT_SPIKES", 1}}, {{"ID_PLANK", 2}}, 1}};
+    // The spikes are made once the camp stands a workshop.
+    world.recipes[1].conditions = {{"BuildingExists", {{"ID", "ID_WORKSHOP"}}}};
     world.skills = {SSkillData{"ID_SKILL_RIFLE_EXPERT", "SKILL_TYPE_CHARACTER"}};
     world.skills[0].stepCosts = {1, 2};
     CLootList loot{"LOOT_CRATE", 0, {}};

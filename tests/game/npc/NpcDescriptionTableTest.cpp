@@ -8,6 +8,7 @@
 #include "game/data/NameTables.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/quests/QuestTracker.h"
 #include "game/npc/GameEntityCharacter.h"
 #include "game/npc/NpcDescribedComponents.h"
 #include "game/npc/NpcDescriptionTable.h"
@@ -179,6 +180,7 @@ TEST(NpcDescriptionTableSession, BuiltWithTheEntityPoolsAndDestroyedWithTheSessi
     EXPECT_EQ(CNpcDescriptionTable::Get(), nullptr);
     CGameSession::SetDescriptionTableHooks(nullptr, nullptr);
     SetQuestNpcResolver(nullptr);
+    CGameComponent_QuestTracker::SetNpcQuestLookup(nullptr);
 }
 } // namespace
 
@@ -204,5 +206,6 @@ TEST_F(NpcDescriptionTableTest, TheLevelResetFindsTheQuestsNpcs)
     EXPECT_EQ(m_messages.Last(), "The NPC used to the objective 'kill' of the quest 'QUEST_ID_WALK' is invalid.");
     CGameSession::SetDescriptionTableHooks(nullptr, nullptr);
     SetQuestNpcResolver(nullptr);
+    CGameComponent_QuestTracker::SetNpcQuestLookup(nullptr);
 }
 } // namespace

@@ -1,0 +1,145 @@
+#pragma once
+// The quest tracker: the component (kind 36) of the level's one quest-tracker entity (type 2007) that
+// follows the current quest: each objective pending, active, done or failed with its counters and time
+// left, and the quest running, completed or ended. The peer that simulates the entity (the host) changes
+// the progress in answer to the progress events that players and NPCs send; the 304-byte state block
+// replicates to everybody, and every peer's presentation half answers the game conditions (message 195),
+// runs the objectives' hooks and drives the quest screens through the interface the shell installs.
+// Main thread only.
+#include "game/entities/GameComponent.h"
+#include "game/entities/GameEntity.h"
+
+#include <cstdint>
+
+struct SQuestRecord;
+
+constexpr int32_t kQuestTrackerEntityType = 2007;
+constexpr int32_t kComponentKindQuestTracker = 36;
+
+enum EQuestState : int32_t
+{
+    e_QuestStateNone = 0,
+    e_QuestStateRunning = 1,
+    e_QuestStateCompleted = 2,
+    e_QuestStateEnded = 3,
+};
+
+enum EObjectiveState : int32_t
+{
+    e_ObjectivePending = 0,
+    e_ObjectiveActive = 1,
+    e_ObjectiveDone = 2,
+    e_ObjectiveFailed = 3,
+};
+
+enum EQuestTrackerMessage : int32_t
+{
+    e_MsgQuestStart = 99,     // gameplay: quest id int32
+    e_MsgContainerOpened = 137, // presentation, to a container: answers 1 once opened
+    e_MsgContainerTarget = 138, // presentation, to a container: answers its target id
+    e_MsgQuestTrackerState = 195, // presentation: SQuestTrackerAnswer
+};
+
+enum EQuestTrackerEvent : uint16_t
+{
+    e_QuestEventNpcTrigger = 283,
+    e_QuestEventNpcTriggerEnd = 284,
+    e_QuestEventStart = 314,
+    e_QuestEventStop = 315,
+    e_QuestEventItems = 316,
+    e_QuestEventKill = 317,
+    e_QuestEventTalk = 318,
+    e_QuestEventDestroy = 319,
+    e_QuestEventPossessions = 320,
+    e_QuestEventRefresh = 321,
+    e_QuestEventTriggerCount = 323,
+    e_QuestEventEnd = 324,
+};
+
+// One objective's progress: 28 bytes.
+struct SObjectiveProgress
+{
+    int32_t nState;
+    float fTimeLeft;
+    uint8_t aCounters[20];
+
+    // The per-kind counters: 16-bit (Gather per entry, Destroy at 0, Possess groups from byte 10), 8-bit
+    // (Possess and Kill per entry, Talk's talked byte), 32-bit (Trigger's count and Open's target at 0).
+    uint16_t Get16(int32_t nByte) const;
+    void Set16(int32_t nByte, uint16_t nValue);
+    int32_t Get32(int32_t nByte) const;
+    void Set32(int32_t nByte, int32_t nValue);
+};
+
+// The replicated state block: 304 bytes.
+struct SQuestTrackerState
+{
+    static constexpr int32_t kObjectives = 10;
+    int32_t nQuestId;       // HashStringId of the tracked quest, 0 none
+    int32_t nRecordId;      // the quest record's id
+    float fCompletionTime;  // engine clock when every mandatory objective was done, -1 before
+    int32_t nQuestState;    // EQuestState
+    int32_t nEndResult;     // 1 failed, 2 failed because a quest NPC died
+    SObjectiveProgress aObjectives[kObjectives];
+    uint8_t bRunning;
+    uint8_t aPad[3];
+};
+static_assert(sizeof(SQuestTrackerState) == 304);
+
+// The answer to presentation message 195: the quest id and the rest of the block (from the record id on).
+struct SQuestTrackerAnswer
+{
+    int32_t nQuestId = 0;
+    const int32_t* pState = nullptr;
+};
+
+// The quest screens and HUD the shell installs (all optional).
+class IQuestTrackerScreens
+{
+public:
+    virtual ~IQuestTrackerScreens() = default;
+    virtual void RefreshHud() {}                           // event 321
+    virtual void ShowEndResult(int32_t /*nResult*/) {}     // an elite quest failed (event 324)
+    virtual void Notify(uint32_t /*nPackedTextId*/) {}     // an objective starts with more than 2 players
+};
+
+class CGameComponent_QuestTracker : public CGameComponent
+{
+public:
+    // The HUD notification of a new objective: bank 1, type 2, index 18478.
+    static constexpr uint32_t kNewObjectiveTextId = 0x0102482E;
+
+    CGameComponent_QuestTracker();
+
+    // The host's progress (the gameplay block) and what this peer shows (the presentation block).
+    const SQuestTrackerState& GetState() const { return m_State; }
+    const SQuestTrackerState& GetShownState() const { return m_Shown; }
+
+    static void SetScreens(IQuestTrackerScreens* pScreens);
+    // The quest id of an NPC description (HashName id) the NPC layer installs; none: no NPC belongs to a quest.
+    using NpcQuestLookup = int32_t (*)(int32_t nNpcId);
+    static void SetNpcQuestLookup(NpcQuestLookup pfnLookup);
+
+private:
+    class CGameplay;
+    class CDraw;
+    friend class CGameplay;
+    friend class CDraw;
+    SQuestTrackerState m_State;
+    SQuestTrackerState m_Shown;
+};
+
+// The level's quest-tracker entity; the session host owns it.
+class CGameEntity_QuestTracker : public CGameEntity
+{
+public:
+    CGameEntity_QuestTracker();
+    void GetPosition(SEntityPosition* pOut) override;
+    CGameComponent_QuestTracker* GetTracker() const { return m_pTracker; }
+
+private:
+    CGameComponent_QuestTracker* m_pTracker;
+};
+
+// The quest record of that id, null when the game database has none.
+const SQuestRecord* FindQuestRecord(uint32_t nQuestId);

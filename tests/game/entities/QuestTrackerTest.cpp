@@ -1,0 +1,183 @@
+// The quest tracker on the host: objectives that wait for others, gathering capped at the number asked,
+// kills shared by the entries of one element, time limits of secondary and mandatory objectives, the end
+// when a quest's own NPC dies, and the state the game conditions read.
+#include "EntityFixture.h"
+
+#include "game/data/DataChecksum.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/StringId.h"
+#include "game/entities/quests/QuestTracker.h"
+
+#include <memory>
+
+namespace
+{
+constexpr int32_t kTrackerId = 10000;
+const uint32_t kQuest = HashStringId("QUEST_ID_TEST");
+
+class QuestTrackerTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0); // the host
+        m_pData = std::make_unique<CGameDataXML>();
+        m_pTracker = std::make_unique<CGameEntity_QuestTracker>();
+        m_pPool->AddEntity(m_pTracker.get());
+        m_pPool->SetLoadTimeIds(0);
+        m_pDispatcher->RegisterOwner(0, kTrackerId, kQuestTrackerEntityType);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kQuestTrackerEntityType, kTrackerId), m_pTracker.get());
+        ASSERT_TRUE(m_pTracker->IsSimulatedHere());
+    }
+    void TearDown() override
+    {
+        CGameComponent_QuestTracker::SetNpcQuestLookup(nullptr);
+        m_pData.reset();
+        CDataChecksum::Reset();
+        EntityLayerTest::TearDown();
+        m_pTracker.reset();
+    }
+    void Add(const SQuestRecord& quest) { ASSERT_GE(m_pData->AddQuest(quest), 0); }
+    void Start()
+    {
+        int32_t nQuest = static_cast<int32_t>(kQuest);
+        m_pTracker->SendGameplayMessage(e_MsgQuestStart, &nQuest, 4);
+    }
+    void Event(uint16_t nEvent, int32_t a, int32_t b = 0, int32_t c = 0)
+    {
+        // Three int32, the last declared travelling first.
+        const int32_t aPayload[3] = {c, b, a};
+        m_pTracker->ProcessNetworkEvent(nEvent, aPayload, 12);
+    }
+    void Items(int32_t nItemId, int32_t nCount)
+    {
+        const int32_t aPayload[2] = {nItemId, nCount};
+        m_pTracker->ProcessNetworkEvent(e_QuestEventItems, aPayload, 8);
+    }
+    const SQuestTrackerState& State() const { return m_pTracker->GetTracker()->GetState(); }
+    int32_t Objective(int n) const { return State().aObjectives[n].nState; }
+
+    std::unique_ptr<CGameDataXML> m_pData;
+    std::unique_ptr<CGameEntity_QuestTracker> m_pTracker;
+};
+
+TEST_F(QuestTrackerTest, AnObjectiveWaitsForTheOneItRequiresAndGatheringIsCapped)
+{
+    SQuestRecord quest(kQuest, false, -1);
+    quest.nObjectiveCount = 3;
+    SQuestObjective& gather = quest.aObjectives[0];
+    gather.nKind = e_QuestGather;
+    gather.nItemCount = 1;
+    gather.aItems[0].nItemId = 77;
+    gather.aItems[0].nNumber = 5;
+    SQuestObjective& destroy = quest.aObjectives[1];
+    destroy.nKind = e_QuestDestroy;
+    destroy.nTargetId = 9;
+    destroy.nCount = 2;
+    destroy.nRequiredObjective = 0;
+    quest.aObjectives[2].nKind = e_QuestTalk; // secondary, never done
+    quest.aObjectives[2].bSecondary = true;
+    quest.aObjectives[2].nNpcCount = 1;
+    quest.aObjectives[2].aNpcs[0].nNpcId = 3;
+    Add(quest);
+
+    Start();
+    EXPECT_EQ(State().nQuestId, static_cast<int32_t>(kQuest));
+    EXPECT_EQ(State().nQuestState, e_QuestStateRunning);
+    EXPECT_EQ(Objective(0), e_ObjectiveActive);
+    EXPECT_EQ(Objective(1), e_ObjectivePending);
+    Event(e_QuestEventDestroy, 9);
+    EXPECT_EQ(State().aObjectives[1].Get16(0), 0) << "a pending objective does not count";
+
+    Items(77, 3);
+    Items(55, 9);
+    EXPECT_EQ(State().aObjectives[0].Get16(0), 3);
+    Items(77, 4);
+    EXPECT_EQ(State().aObjectives[0].Get16(0), 5) << "capped at the number asked";
+    EXPECT_EQ(Objective(0), e_ObjectiveDone);
+    EXPECT_EQ(Objective(1), e_ObjectiveActive) << "activated in the same evaluation";
+    EXPECT_EQ(State().nQuestState, e_QuestStateRunning);
+
+    Event(e_QuestEventDestroy, 9);
+    Event(e_QuestEventDestroy, 8);
+    EXPECT_EQ(Objective(1), e_ObjectiveActive);
+    SetEngineClockTime(123.0f);
+    Event(e_QuestEventDestroy, 9);
+    EXPECT_EQ(Objective(1), e_ObjectiveDone);
+    EXPECT_EQ(State().nQuestState, e_QuestStateCompleted) << "the secondary talk is not needed";
+    EXPECT_FLOAT_EQ(State().fCompletionTime, 123.0f);
+
+    // The game conditions read the state through message 195.
+    SQuestTrackerAnswer answer;
+    m_pTracker->SendDrawMessage(e_MsgQuestTrackerState, &answer, sizeof(answer));
+    EXPECT_EQ(answer.nQuestId, static_cast<int32_t>(kQuest));
+    ASSERT_NE(answer.pState, nullptr);
+    EXPECT_EQ(answer.pState[2], e_QuestStateCompleted);
+}
+
+TEST_F(QuestTrackerTest, ASecondaryObjectiveFailsAloneAMandatoryOneFailsTheQuest)
+{
+    SQuestRecord quest(kQuest, false, -1);
+    quest.nObjectiveCount = 2;
+    quest.aObjectives[0].nKind = e_QuestDestroy;
+    quest.aObjectives[0].bSecondary = true;
+    quest.aObjectives[0].fTimeLimit = 1.0f;
+    quest.aObjectives[1].nKind = e_QuestDestroy;
+    quest.aObjectives[1].fTimeLimit = 2.0f;
+    Add(quest);
+    Start();
+    SetGameFrameTime(0.25f);
+    Step(5);
+    EXPECT_EQ(Objective(0), e_ObjectiveFailed);
+    EXPECT_EQ(Objective(1), e_ObjectiveActive);
+    EXPECT_EQ(State().nQuestState, e_QuestStateRunning);
+    Step(4);
+    EXPECT_EQ(Objective(1), e_ObjectiveFailed);
+    EXPECT_EQ(State().nQuestState, e_QuestStateEnded);
+    EXPECT_EQ(State().nEndResult, 1);
+    // An ended quest takes no more progress.
+    Event(e_QuestEventDestroy, 0);
+    EXPECT_EQ(State().aObjectives[1].Get16(0), 0);
+}
+
+TEST_F(QuestTrackerTest, KillsCountForEveryEntryOfTheirElementAndAQuestNpcsDeathEndsIt)
+{
+    SQuestRecord quest(kQuest, false, -1);
+    quest.nObjectiveCount = 1;
+    SQuestObjective& kill = quest.aObjectives[0];
+    kill.nKind = e_QuestKill;
+    kill.nNpcCount = 3;
+    kill.aNpcs[0] = SQuestNpcEntry{};
+    kill.aNpcs[0].nNpcId = 101;
+    kill.aNpcs[0].nNumber = 2;
+    kill.aNpcs[1].nNpcId = 102;
+    kill.aNpcs[1].nNumber = 2; // same element as the first
+    kill.aNpcs[2].nNpcId = 103;
+    kill.aNpcs[2].nNumber = 1;
+    kill.aNpcs[2].nElement = 1;
+    Add(quest);
+    CGameComponent_QuestTracker::SetNpcQuestLookup([](int32_t nNpcId) {
+        return nNpcId == 500 ? static_cast<int32_t>(kQuest) : -1;
+    });
+    Start();
+    Event(e_QuestEventKill, 102);
+    EXPECT_EQ(State().aObjectives[0].aCounters[0], 1);
+    EXPECT_EQ(State().aObjectives[0].aCounters[1], 1);
+    EXPECT_EQ(State().aObjectives[0].aCounters[2], 0);
+    Event(e_QuestEventKill, 101);
+    Event(e_QuestEventKill, 101);
+    EXPECT_EQ(State().aObjectives[0].aCounters[0], 2) << "no entry below its number: no count";
+    EXPECT_EQ(Objective(0), e_ObjectiveActive);
+    Event(e_QuestEventKill, 103);
+    EXPECT_EQ(Objective(0), e_ObjectiveDone);
+
+    // A truncated event changes nothing; the quest's own NPC dying ends it with result 2.
+    const int32_t nShort = 500;
+    m_pTracker->ProcessNetworkEvent(e_QuestEventKill, &nShort, 4);
+    EXPECT_EQ(State().nQuestState, e_QuestStateCompleted);
+    Event(e_QuestEventKill, 500);
+    EXPECT_EQ(State().nQuestState, e_QuestStateEnded);
+    EXPECT_EQ(State().nEndResult, 2);
+}
+} // namespace
