@@ -79,6 +79,7 @@ CMainGame::CMainGame()
     m_pGameConfig = std::make_unique<CGameConfig>(GetGeneralSettings());
     s_pMainGame = this;
     InstallMainGameValues();
+    InstallRaidLoaderServices();
     m_fTimeScale = 1.0f;
     m_pSuspendEvent = CKelvarEvent::Create();
     m_pResumeEvent = CKelvarEvent::Create();

@@ -507,6 +507,8 @@ private:
 CMainGame* GetMainGame();
 // Installs the game layer's view of the main game's values (game/entities/MainGameValues.h).
 void InstallMainGameValues();
+// Installs the raid loader's view of the NPC descriptions and of the world settings it sets.
+void InstallRaidLoaderServices();
 void SetMainGame(CMainGame* pGame);
 
 // The viewport of the screen-size option s (0..1) on a W x H display: a centred area of s times its size.

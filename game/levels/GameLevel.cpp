@@ -113,6 +113,13 @@ void CGameLevel::Clear()
     if (m_pHeatMaps == m_pOwnedHeatMaps.get())
         m_pHeatMaps = nullptr;
     m_pOwnedHeatMaps.reset();
+    m_SoundZones.clear();
+    m_nDefaultSoundEnvironment = -1;
+}
+
+void CGameLevel::AddSoundEnvironmentZone(int32_t nSoundEnvironment, int32_t nHeatMap)
+{
+    m_SoundZones.push_back({nSoundEnvironment, nHeatMap});
 }
 
 bool CGameLevel::InitGrid(int32_t nSide)

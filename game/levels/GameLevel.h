@@ -108,8 +108,20 @@ public:
     void Update(float fDt);
     // Each frame while the level editor is not active: the grid's cells.
     void RefreshGrid();
-    // Drops the grid (its blocks with it) and the heat maps.
+    // Drops the grid (its blocks with it), the heat maps and the sound environment zones.
     void Clear();
+
+    // Sound environment zones of the raid: a sound environment (its index in the game database) for the
+    // cells of a heat map (-1: the whole level); the level's default sound environment (-1 none).
+    struct SSoundEnvironmentZone
+    {
+        int32_t nSoundEnvironment;
+        int32_t nHeatMap;
+    };
+    void AddSoundEnvironmentZone(int32_t nSoundEnvironment, int32_t nHeatMap);
+    const std::vector<SSoundEnvironmentZone>& GetSoundEnvironmentZones() const { return m_SoundZones; }
+    void SetDefaultSoundEnvironment(int32_t nSoundEnvironment) { m_nDefaultSoundEnvironment = nSoundEnvironment; }
+    int32_t GetDefaultSoundEnvironment() const { return m_nDefaultSoundEnvironment; }
 
     // Player spawns: up to 10; further ones are refused with a log line, null ones ignored.
     void AddPlayerSpawn(CPlayerSpawn* pSpawn) override;
@@ -154,6 +166,8 @@ private:
     uint32_t m_nSeed = 0;
     std::string m_sLevelFile;
     std::unique_ptr<CKelvarWorld> m_pBuiltWorld;
+    std::vector<SSoundEnvironmentZone> m_SoundZones;
+    int32_t m_nDefaultSoundEnvironment = -1;
 };
 
 // The level object while one exists (main thread); null otherwise.

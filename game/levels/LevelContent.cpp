@@ -664,7 +664,11 @@ void CLevelContent::LoadHeatMapsAndRaid(CGameLevel& sectors, const char* pLevelP
     {
         char path[1024];
         if (MakeRaidInfoPath(path, sizeof(path), pLevelPath))
+        {
             raid.Load(path, sectors.GetMap(), &sectors);
+            // A level loaded without a current raid plays as the camp.
+            raid.SetCurrentRaidId(raid.GetBaseRaidId());
+        }
         else
             LogPrintf("No raid description path for %s\n", pLevelPath ? pLevelPath : "");
     }

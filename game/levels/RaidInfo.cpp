@@ -4,8 +4,11 @@
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/data/EncipheredFiles.h"
+#include "game/data/GameLevels.h"
 #include "game/data/StringId.h"
 #include "game/levels/DataFolders.h"
+#include "game/levels/GameLevel.h"
+#include "game/levels/RaidLoader.h"
 #include "platform/CallTrace.h"
 
 #include <tinyxml2.h>
@@ -15,8 +18,6 @@
 
 namespace
 {
-// The raid of a description read from a level's own folder that does not name its raid.
-constexpr int32_t kLevelRaid = 0;
 constexpr size_t kPathBytes = 512;
 constexpr size_t kRaidsReserved = 256;
 constexpr const char* kRaidFileName = "raidinfos.xml";
@@ -169,20 +170,25 @@ bool CRaidInfo::GetRaidLevelPath(char* pDest, size_t nSize, int32_t nRaidId) con
     return true;
 }
 
-bool CRaidInfo::Load(const char* pRaidInfosPath, CHeatMaps*, CGameLevel*)
+bool CRaidInfo::Load(const char* pRaidInfosPath, CHeatMaps* pHeatMaps, CGameLevel* pLevel)
 {
     TraceCall("CRaidInfo::Load");
     ++m_nLoads;
     m_sLastPath = pRaidInfosPath ? pRaidInfosPath : "";
+    LogPrintf("Load raid file : %s\n", m_sLastPath.c_str());
     tinyxml2::XMLDocument doc;
-    if (m_sLastPath.empty() || LoadCipheredXML(m_sLastPath.c_str(), doc) == e_CipheredXmlMissing)
+    if (m_sLastPath.empty() || !LoadXmlFile(m_sLastPath.c_str(), doc))
     {
-        LogPrintf("Raid description %s cannot be read\n", m_sLastPath.c_str());
+        MessageBoxPrintf("The file 'raidinfos.xml' can't be found in the save folder.");
         return false;
     }
-    // The raid the description names becomes current.
-    const char* pId = doc.RootElement() ? doc.RootElement()->Attribute("RaidID") : nullptr;
-    m_Quests.nCurrent = pId && *pId ? static_cast<int32_t>(HashStringId(pId)) : kLevelRaid;
+    // The raid content: read in document order, then spread over the level's spawn points.
+    CRaidLoader loader(pHeatMaps, pLevel ? pLevel->GetBlockGrid() : nullptr, pLevel,
+                       GetGameLevels().m_nProfileLevel);
+    for (const tinyxml2::XMLElement* pChild = doc.RootElement()->FirstChildElement(); pChild;
+         pChild = pChild->NextSiblingElement())
+        loader.ReadElement(pChild);
+    loader.SpawnAll();
     return true;
 }
 
@@ -248,9 +254,8 @@ bool WriteRaidsList(const char* pPath, const SRaidListEntry* pEntries, int32_t n
     return pPath && SaveCipheredXML(pPath, doc);
 }
 
-bool WriteRaidHeader(const char* pPath, const SRaidRecord& record)
+tinyxml2::XMLElement* NewRaidHeader(tinyxml2::XMLDocument& doc, const SRaidRecord& record)
 {
-    tinyxml2::XMLDocument doc;
     tinyxml2::XMLElement* pRoot = doc.NewElement("Raid");
     doc.InsertFirstChild(pRoot);
     pRoot->SetAttribute("RaidID", record.sRaidId.c_str());
@@ -259,5 +264,12 @@ bool WriteRaidHeader(const char* pPath, const SRaidRecord& record)
     tinyxml2::XMLElement* pLevels = pRoot->InsertNewChildElement("LevelInfo");
     pLevels->SetAttribute("LevelMin", record.nLevelMin);
     pLevels->SetAttribute("LevelMax", record.nLevelMax);
+    return pRoot;
+}
+
+bool WriteRaidHeader(const char* pPath, const SRaidRecord& record)
+{
+    tinyxml2::XMLDocument doc;
+    NewRaidHeader(doc, record);
     return pPath && SaveCipheredXML(pPath, doc);
 }

@@ -3,8 +3,9 @@
 // quests send players to): the raid list ("Raids/RaidsList.xml" under the data folder) names each raid's
 // level file, and the "raidinfos.xml" beside that file carries the raid's id text, title and level range.
 // This keeps a record per raid by id (HashStringId of the id text), which raid is the camp ("base") and
-// which the menu level, turns raid ids into level paths, and keeps the raid state of the game: which raid
-// is current (-1 none) and the quest ids of the sessions around it. Reading a raid's content at a level load comes with the levels; Load keeps the last path and a count.
+// which the menu level, turns raid ids into level paths, keeps the raid state of the game: which raid is
+// current (-1 none) and the quest ids of the sessions around it, and loads a level's raid content (the
+// raid loader, game/levels/RaidLoader.h).
 // Process-wide, main thread only.
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,12 @@
 
 class CHeatMaps;
 class CGameLevel;
+
+namespace tinyxml2
+{
+class XMLDocument;
+class XMLElement;
+}
 
 // The raid state: the current raid id and three quest ids (the previous one, the one before it and the
 // next one, which the session flow sets when it asks for a session). Leaving a level moves them up.
@@ -65,9 +72,10 @@ public:
     // raid or a path that does not fit.
     bool GetRaidLevelPath(char* pDest, size_t nSize, int32_t nRaidId) const;
 
-    // Reads the raid description at that path and makes the raid it names ("RaidID") current (0 for a
-    // description without one); false (logged) when it cannot be opened, which leaves the current raid
-    // as it was.
+    // Reads the raid description at that path and populates the level with its content: resource stacks,
+    // NPCs, containers and destructibles over the spawn points of the level's block grid by the heat maps,
+    // the doors, NPC groups, waves, time, weather, fog, water levels, sound environments and designer
+    // buildings. False (with its message box) when the file cannot be read. The current raid stays.
     bool Load(const char* pRaidInfosPath, CHeatMaps* pHeatMaps, CGameLevel* pLevel);
     // Loads the description of the current raid (its "raidinfos.xml" beside its level file, under the data
     // folder); false without a current raid or when that file cannot be read. A raid id the list lacks
@@ -109,3 +117,5 @@ struct SRaidListEntry
 };
 bool WriteRaidsList(const char* pPath, const SRaidListEntry* pEntries, int32_t nCount);
 bool WriteRaidHeader(const char* pPath, const SRaidRecord& record);
+// The raid header as the root of the document (the content's writer adds the content below it).
+tinyxml2::XMLElement* NewRaidHeader(tinyxml2::XMLDocument& doc, const SRaidRecord& record);

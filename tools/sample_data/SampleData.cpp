@@ -27,6 +27,7 @@
 #include "game/data/TuningFile.h"
 #include "game/data/XmlDataSets.h"
 #include "game/levels/RaidInfo.h"
+#include "game/levels/RaidLoader.h"
 #include "platform/ProcessPC.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/resource_samples/ResourceSamples.h"
@@ -63,15 +64,34 @@ bool WriteTextFile(const std::string& sPath, const std::string& sText)
     return std::fclose(pFile) == 0 && bOk;
 }
 
-// The "raidinfos.xml" of a raid folder: the id, levels 1 to 100.
-bool WriteSampleRaidHeader(const fs::path& folder, const char* szRaidId)
+// The "raidinfos.xml" of a raid folder: the id, levels 1 to 100, and the raid's content.
+bool WriteSampleRaid(const fs::path& folder, const char* szRaidId, const SRaidContentData& content = {})
 {
     SRaidRecord raid;
     raid.sRaidId = szRaidId;
     raid.nLevelMin = 1;
     raid.nLevelMax = 100;
-    const std::string sHeader = (folder / "raidinfos.xml").string();
-    return WriteRaidHeader(sHeader.c_str(), raid) || Fail("raid file", sHeader);
+    const std::string sPath = (folder / "raidinfos.xml").string();
+    return WriteRaidInfos(sPath.c_str(), raid, content) || Fail("raid file", sPath);
+}
+
+// The menu raid's content: a cycling morning, soft sun with a light fog, the camp's sound environment over
+// the whole level, and half of the doors open, a quarter of the closed ones locked.
+SRaidContentData MenuRaidContent()
+{
+    SRaidContentData content;
+    content.sInitialTime = "08:30";
+    content.bCyclingTime = true;
+    content.sWeather = "WEATHER_TYPE_SOFT_SUN";
+    content.fFogOpacity = 20.0f;
+    content.fFogHeight = 300.0f;
+    content.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", -1}};
+    content.bDoors = true;
+    content.nOpen = 50;
+    content.nClosed = 50;
+    content.nLocked = 25;
+    content.nUnlocked = 75;
+    return content;
 }
 
 constexpr int kMenuMapSide = 4;
@@ -564,7 +584,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::vector<uint8_t> mapPixels(4 * kMenuMapSide * kMenuMapSide, 0x80);
     if (!WriteBmp24(sMenuMap.c_str(), mapPixels.data(), kMenuMapSide, kMenuMapSide))
         bOk = Fail("level map", sMenuMap);
-    if (!WriteSampleRaidHeader(level, kMenuRaidId))
+    if (!WriteSampleRaid(level, kMenuRaidId, MenuRaidContent()))
         bOk = false;
 
     // The raid list: the camp, the base raid that the default quest's session is played in, and the menu
@@ -573,7 +593,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const fs::path campRaid = root / kCampRaidFolder;
     if (!MakeFolder(campRaid))
         bOk = Fail("raid folder", campRaid.string());
-    if (!WriteSampleRaidHeader(campRaid, kCampRaidId))
+    if (!WriteSampleRaid(campRaid, kCampRaidId))
         bOk = false;
     const std::string sCampLevel = (root / kCampLevel).string();
     if (!WriteCipheredFile(sCampLevel.c_str(), sMenuLevelXml.data(), sMenuLevelXml.size()))

@@ -334,13 +334,20 @@ TEST(LevelContent, HeatMapsThenTheRaidDescriptionBesideTheLevelOrTheCurrentRaid)
     EXPECT_EQ(raid.GetCurrentRaidId(), -1);
     EXPECT_LT(recorder.Find("CHeatMaps::LoadXml"), recorder.Find("CRaidInfo::Load"));
 
-    // The description beside the level makes its raid current; from then on the current raid loads.
+    // After a load of the description beside the level the base raid (the camp) is current; from then on
+    // the current raid's description loads.
+    SRaidRecord camp;
+    camp.sRaidId = "RAID_CAMP";
+    camp.sLevelPath = "Raids/Camp/save.xml";
+    ASSERT_TRUE(raid.AddRaid(camp, true, false));
     WriteDataXml(folder.File("raidinfos.xml"), "<r/>");
     content.LoadHeatMapsAndRaid(sectors, path.c_str());
-    EXPECT_EQ(raid.GetCurrentRaidId(), 0);
-    content.LoadHeatMapsAndRaid(sectors, path.c_str());
     EXPECT_EQ(raid.m_nLoads, 2);
+    EXPECT_EQ(raid.GetLastPath(), folder.File("raidinfos.xml"));
+    EXPECT_EQ(raid.GetCurrentRaidId(), raid.GetBaseRaidId());
+    content.LoadHeatMapsAndRaid(sectors, path.c_str());
     EXPECT_EQ(raid.m_nCurrentLoads, 1);
+    EXPECT_NE(raid.GetLastPath().find("Raids/Camp/raidinfos.xml"), std::string::npos);
     sectors.Clear();
     EXPECT_EQ(sectors.GetMap(), nullptr) << "the heat maps go with the level's content";
     EXPECT_EQ(sectors.GetBlock(3, 2), nullptr);

@@ -173,17 +173,17 @@ TEST_F(RaidInfoTest, MissingOrMalformedListsLeaveTheRecordsAsTheyWere)
     EXPECT_FALSE(raids.LoadRaidsList(nullptr));
 }
 
-TEST_F(RaidInfoTest, ADescriptionBesideALevelMakesTheRaidItNamesCurrent)
+TEST_F(RaidInfoTest, ALoadLeavesTheCurrentRaidAndAMissingDescriptionSaysSo)
 {
     CRaidInfo& raids = CRaidInfo::Get();
     WriteRaid("Raids/Forest", "RAID_FOREST");
+    raids.SetCurrentRaidId(RaidId("RAID_CAMP"));
     EXPECT_TRUE(raids.Load((m_folder / "Raids/Forest/raidinfos.xml").string().c_str(), nullptr, nullptr));
-    EXPECT_EQ(raids.GetCurrentRaidId(), RaidId("RAID_FOREST"));
+    EXPECT_EQ(raids.GetCurrentRaidId(), RaidId("RAID_CAMP"));
+    EXPECT_TRUE(m_boxes.texts.empty());
     EXPECT_FALSE(raids.Load((m_folder / "Raids/None/raidinfos.xml").string().c_str(), nullptr, nullptr));
-    EXPECT_EQ(raids.GetCurrentRaidId(), RaidId("RAID_FOREST")) << "a missing description changes nothing";
-    Write("Raids/Bare/raidinfos.xml", "<Raid/>");
-    EXPECT_TRUE(raids.Load((m_folder / "Raids/Bare/raidinfos.xml").string().c_str(), nullptr, nullptr));
-    EXPECT_EQ(raids.GetCurrentRaidId(), 0) << "a description without an id";
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "The file 'raidinfos.xml' can't be found in the save folder.");
 }
 
 TEST_F(RaidInfoTest, LeavingALevelMovesTheQuestHistoryUp)

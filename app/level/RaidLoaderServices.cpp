@@ -1,0 +1,52 @@
+// What the raid loader (game/levels/RaidLoader.h) asks of the subsystems above the levels: the NPC
+// descriptions' types, groups and waves. The day clock, the weather, the fog and the water levels are
+// logged until their subsystem takes them.
+#include "app/MainGame.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "game/levels/RaidLoader.h"
+#include "game/npc/NpcDescriptionTable.h"
+
+namespace
+{
+class CRaidLoaderServices : public IRaidLoaderServices
+{
+public:
+    int32_t FindNpcEntityType(const char* pName) override
+    {
+        const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+        const int32_t nIndex = pTable ? pTable->FindNpcDescriptionIndex(NpcNameId(pName)) : -1;
+        return nIndex < 0 ? -1 : 1000 + nIndex;
+    }
+    int32_t FindNpcGroupIndex(const char* pName) override
+    {
+        const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+        return pTable ? pTable->FindGroupIndexByName(pName) : -1;
+    }
+    int32_t FindNpcWaveIndex(const char* pName) override
+    {
+        const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+        return pTable ? pTable->FindWaveIndexByName(pName) : -1;
+    }
+    void SetDayTime(int32_t nHoursMinutes, bool bCycling, float fSpeed) override
+    {
+        LogPrintf("Raid: day time %02d:%02d, %s, speed x%.2f\n", nHoursMinutes / 100, nHoursMinutes % 100,
+                  bCycling ? "cycling" : "stopped", static_cast<double>(fSpeed));
+    }
+    void SetWeather(int32_t nType, bool bDynamic) override
+    {
+        LogPrintf("Raid: weather %d%s\n", nType, bDynamic ? ", dynamic" : "");
+    }
+    void SetFog(float fOpacity, float fAltitude, float fHeight, int32_t nColour) override
+    {
+        LogPrintf("Raid: fog %.0f%% from %.0f, %.0f high, colour %d\n", static_cast<double>(fOpacity),
+                  static_cast<double>(fAltitude), static_cast<double>(fHeight), nColour);
+    }
+};
+} // namespace
+
+void InstallRaidLoaderServices()
+{
+    static CRaidLoaderServices s_Services;
+    SetRaidLoaderServices(&s_Services);
+}
