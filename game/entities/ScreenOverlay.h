@@ -1,0 +1,112 @@
+#pragma once
+// The screen overlay of a level and the game layer's small drawing services.
+//
+// CScreenOverlay exists from a level's start to its close (one process-wide pointer reaches it): its show
+// flags, the state the session clears when a player slot is reset, the menu flag, and the per-frame step
+// that refreshes the idle world messages and runs the FX lights' and the players' HUD steps. The world
+// message records (on-screen messages shown as billboards) live for the whole process.
+//
+// The free functions: the aspect correction of the 1280-unit reference screen (AdjustScreenX), the UV
+// table of the 4 x 4 sprite atlas, a line of text placed by its alignment (DrawTextAt) and a bounded
+// formatter (Sprintf128). Main thread only.
+#include <cstdint>
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/text/GlyphText.h"
+
+// ---- world messages ----
+
+struct SWorldMessage
+{
+    int32_t nState = 0; // 0 idle, 1 shown
+    int32_t nTextId = -1;
+    float fTime = 0.0f; // the frame time of its last refresh
+};
+
+constexpr int32_t kWorldMessages = 6;
+// Record n, null outside 0..5.
+SWorldMessage* GetWorldMessage(int32_t n);
+
+// ---- the overlay ----
+
+// What the overlay's per-frame step calls beyond the game entities; installed by the layers that own them.
+struct SScreenOverlayHooks
+{
+    void (*pfnRefreshWorldMessage)(SWorldMessage& message, float fFrameTime) = nullptr;
+    void (*pfnFxLightsStep)() = nullptr;
+    void (*pfnPlayersHudStep)() = nullptr;
+    bool (*pfnIsEditorActive)() = nullptr;
+};
+void SetScreenOverlayHooks(const SScreenOverlayHooks& hooks);
+
+class CScreenOverlay
+{
+public:
+    static constexpr int32_t kButtonGlyphs = 12;
+    static constexpr int32_t kBlockBytes = 64;
+
+    // The constructor publishes the overlay and sets the overlay font (when loaded) for a 640 x 480 space
+    // without offsets; the destructor withdraws it.
+    CScreenOverlay();
+    ~CScreenOverlay();
+    CScreenOverlay(const CScreenOverlay&) = delete;
+    CScreenOverlay& operator=(const CScreenOverlay&) = delete;
+    // The level's overlay; null outside a level.
+    static CScreenOverlay* Get();
+
+    // State = 0 (a player slot was reset).
+    void ClearState() { m_nState = 0; }
+    // Once per frame while the game plays: keeps the frame time; when enabled and the level editor is
+    // off, every idle world message is refreshed with it, then the FX lights' and the players' HUD steps.
+    void Update(float fFrameTime);
+    // Hides the first shown world message; its index, -1 when none is shown.
+    int32_t StopFirstShownMessage();
+
+    uint8_t m_abShow[4] = {1, 1, 1, 1};
+    uint8_t m_abFlags[2] = {1, 1};
+    int32_t m_nState = 0;
+    int32_t m_anValues[2] = {0, 0};
+    int32_t m_nEight = 8;
+    uint8_t m_bEnabled = 1;
+    uint8_t m_bMenu = 0;
+    uint8_t m_aaBlocks[3][kBlockBytes] = {};
+    float m_fFrameTime = 0.0f;
+};
+
+// ---- drawing services ----
+
+constexpr uint32_t kOverlayFontId = 0x1030000;
+
+enum EOverlayTextAlign : int32_t
+{
+    e_OverlayAlignLeft = 0,
+    e_OverlayAlignCentre = 1, // centred on x
+    e_OverlayAlignRight = 2,  // ends at x
+};
+
+// (aspect / 1.3333334) x (x - 640) + 640: x of the 1280-unit reference screen on a display of that aspect;
+// the one-argument form takes the display's aspect (4:3 without a display).
+float AdjustScreenX(float x, float fAspect);
+float AdjustScreenX(float x);
+
+// The UV rectangle of a cell of the 4 x 4 sprite atlas in a 256-pixel texture: u from (64 c + 0.5) / 256
+// over 63/256, v from 1 - (64 r + 0.5) / 256 down by 63/256.
+struct SAtlasSprite
+{
+    float fU0, fV0, fU1, fV1;
+};
+constexpr int32_t kAtlasSprites = 16;
+// Fills the table (start-up, each level load and close).
+void BuildAtlasUVs();
+// Sprite n = 4 x row + column; null outside 0..15.
+const SAtlasSprite* GetAtlasSprite(int32_t n);
+
+// Draws the 16-bit text at (x, y) in the font (kOverlayFontId for 0) at that size and colour, placed by
+// the alignment, turned by fAngle radians when it is not 0. Returns the x where the text ends; x itself
+// when the font is not loaded or the text is null.
+float DrawTextAt(float x, float y, uint32_t nColour, const GlyphCode* pText, float fSize, int32_t nAlign,
+                 uint32_t nFontId = 0, float fAngle = 0.0f);
+
+// Formats into a 128-character buffer (127 characters and the terminator at most); returns the length the
+// whole text needs, as vsnprintf does, so that a cut shows.
+int Sprintf128(char* pBuffer, const char* pFormat, ...) KELVAR_PRINTF(2, 3);
