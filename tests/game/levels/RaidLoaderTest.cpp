@@ -4,6 +4,8 @@
 
 #include "engine/foundation/math/Random.h"
 #include "game/data/GameDataWriter.h"
+#include "game/entities/EntityFixture.h"
+#include "game/entities/EntityGrid.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/StringId.h"
 #include "game/levels/BlockGrid.h"
@@ -18,7 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -527,3 +531,98 @@ TEST_F(RaidLoaderTest, OneSeedGivesTheSamePlacementsTwice)
     EXPECT_LE(nTotal, 20);
 }
 } // namespace
+
+namespace
+{
+// A door: its gameplay half answers the state question (message 96) and logs the events it receives.
+class CDoorHalf : public CTestGameplayHalf
+{
+public:
+    explicit CDoorHalf(int32_t nReply) : CTestGameplayHalf(0), m_nReply(nReply) {}
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override
+    {
+        if (nId == e_RaidMsg_DoorState && nLength == int32_t(sizeof(m_nReply)))
+            std::memcpy(pPayload, &m_nReply, sizeof(m_nReply));
+        CTestGameplayHalf::HandleMessage(nId, pPayload, nLength, pContinue);
+    }
+    int32_t m_nReply;
+};
+
+// Ten doors of the entity grid, owned here: three that must be left alone, two open already, five closed.
+class RaidDoorsTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0);
+        m_Grid.SetWorldSize(64000);
+        const int32_t replies[] = {0, 0, 0, 1, 1, 2, 2, 2, 2, 2};
+        for (int32_t i = 0; i < 10; ++i)
+        {
+            CTestEntity* pDoor = Active(10000 + i, 0, e_RaidEntityDoor);
+            m_apDoors[i] = new CDoorHalf(replies[i]);
+            ASSERT_GE(pDoor->AddComponent(new CGameComponent(43, m_apDoors[i], new CTestDrawHalf(0))), 0);
+            m_Grid.Add(pDoor, {float(i) * 300.0f, 0.0f, 0.0f});
+        }
+    }
+    // Doors opened and locked by one door configuration; each door gets one event at most.
+    std::pair<int32_t, int32_t> Apply(uint32_t nSeed, uint16_t nLocked, uint16_t nUnlocked, uint16_t nOpen,
+                                      uint16_t nClosed)
+    {
+        for (CDoorHalf* p : m_apDoors)
+        {
+            p->log.events.clear();
+            p->log.eventPayloads.clear();
+        }
+        RandomSeed(nSeed);
+        CRaidLoader loader(nullptr, nullptr, nullptr, 10);
+        loader.ApplyDoorsConfig(nLocked, nUnlocked, nOpen, nClosed);
+        int32_t nOpened = 0, nLocks = 0;
+        for (int32_t i = 0; i < 10; ++i)
+        {
+            const std::vector<uint16_t>& events = m_apDoors[i]->log.events;
+            EXPECT_LE(events.size(), 1u) << "door " << i;
+            if (i < 3)
+            {
+                EXPECT_TRUE(events.empty()) << "a door answering 0 is left alone";
+            }
+            for (size_t e = 0; e < events.size(); ++e)
+            {
+                if (events[e] == e_RaidEvent_DoorOpen)
+                {
+                    ++nOpened;
+                    // The door event record: -1, a second value, byte 0, byte 1.
+                    EXPECT_EQ(m_apDoors[i]->log.eventPayloads[e],
+                              (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 1}));
+                }
+                nLocks += events[e] == e_RaidEvent_DoorLock;
+            }
+        }
+        return {nOpened, nLocks};
+    }
+
+    CEntityGrid m_Grid;
+    CDoorHalf* m_apDoors[10] = {};
+};
+} // namespace
+
+TEST_F(RaidDoorsTest, WithoutDoorsConfigARandomShareOpensAndAPartOfTheRestLocks)
+{
+    std::set<int32_t> opened, locked;
+    for (uint32_t nSeed = 1; nSeed <= 40; ++nSeed)
+    {
+        const auto [nOpened, nLocks] = Apply(nSeed, 0, 0, 0, 0);
+        EXPECT_LE(nOpened + nLocks, 7) << "seven candidates";
+        opened.insert(nOpened);
+        locked.insert(nLocks);
+    }
+    EXPECT_GE(opened.size(), 3u) << "from none to all of them";
+    EXPECT_TRUE(opened.count(0));
+    EXPECT_GE(locked.size(), 2u);
+
+    // Every closed door opened (and a random share of the others), the rest all locked.
+    const auto [nOpened, nLocks] = Apply(5, 100, 0, 100, 0);
+    EXPECT_GE(nOpened, 5);
+    EXPECT_EQ(nOpened + nLocks, 7);
+}
