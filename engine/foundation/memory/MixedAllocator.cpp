@@ -5,6 +5,8 @@
 #include "platform/KelvarThread.h"
 #include "platform/PageMemory.h"
 
+#include <atomic>
+
 #if defined(ROOKFIELD_ARENA_POISON)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -28,10 +30,16 @@ uint8_t* AlignDown(uint8_t* p, uintptr_t nAlign)
 CMixedAllocator* s_pFrameArena = nullptr;
 CMixedAllocator* s_pLevelArena = nullptr;
 CMixedAllocator* s_pMainArena = nullptr;
+
+// Epochs are handed out process-wide, so that two arenas (or one made again at the same address) never
+// share one.
+std::atomic<uint64_t> s_nNextEpoch{1};
+uint64_t NextEpoch() { return s_nNextEpoch.fetch_add(1, std::memory_order_relaxed); }
 } // namespace
 
 CMixedAllocator::CMixedAllocator(uint64_t nSubBufferSize, uint32_t nSubBufferCount)
-    : m_nSubBufferSize(nSubBufferSize), m_nSubBufferCount(nSubBufferCount == 0 ? 1 : nSubBufferCount)
+    : m_nSubBufferSize(nSubBufferSize), m_nSubBufferCount(nSubBufferCount == 0 ? 1 : nSubBufferCount),
+      m_nEpoch(NextEpoch())
 {
     // The block size is computed in 64 bits; a product that overflows is refused rather than wrapped.
     const uint64_t nCount = m_nSubBufferCount;
@@ -113,6 +121,7 @@ void CMixedAllocator::Reset()
         pRecord += nSize;
     }
     m_nRecordCount = 0;
+    m_nEpoch = NextEpoch();
     m_nCurrent = (m_nCurrent + 1) % m_nSubBufferCount;
     if (m_pBlock)
     {

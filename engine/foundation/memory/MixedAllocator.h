@@ -132,6 +132,10 @@ public:
     uint8_t* GetTop() const { return m_pTop; }
     uint8_t* GetFloor() const { return m_pFloor; }
     uint32_t GetRecordCount() const { return m_nRecordCount; }
+    // A number that changes at every reset and that no other arena of the process ever has: what was
+    // taken under one epoch is gone once the epoch differs (the caller keeping such memory across
+    // frames compares it).
+    uint64_t GetEpoch() const { return m_nEpoch; }
     bool IsLockEnabled() const { return m_bLockEnabled != 0; }
     // Bytes still free in the current sub-buffer (between top and floor).
     uint64_t GetFreeBytes() const { return static_cast<uint64_t>(m_pFloor - m_pTop); }
@@ -205,6 +209,7 @@ private:
     uint8_t* m_pTop = nullptr;             // first free byte of the current sub-buffer
     uint8_t* m_pFloor = nullptr;           // lowest destructor record; start <= top <= floor <= end
     uint32_t m_nRecordCount = 0;           // records pushed since the last reset
+    uint64_t m_nEpoch = 0;                 // see GetEpoch
     uint8_t m_bLockEnabled = 0;
     CKelvarMutex* m_pLock = nullptr;       // owned
 };

@@ -36,6 +36,10 @@ struct SDeviceLayerState
     DeviceState* m_pCurrent = &m_Default;
     uint32_t m_nTriangles = 0;
     int32_t m_nRefusedPushes = 0; // pushes refused since InitDeviceState whose pops are still to come
+    // The frame arena and its epoch when the records above the default one were taken: records of an
+    // earlier epoch lie in memory the arena has released.
+    const MorvaEngine::CMixedAllocator* m_pRecordArena = nullptr;
+    uint64_t m_nRecordEpoch = 0;
 
     int32_t m_aViewport[4] = {0, 0, 0, 0}; // last applied
 
@@ -163,9 +167,16 @@ void ResetCurrentDeviceState() { ResetDeviceStateRecord(L().m_pCurrent); }
 bool PushDeviceState()
 {
     DeviceState* cur = L().m_pCurrent;
+    MorvaEngine::CMixedAllocator* arena = MorvaEngine::GetFrameArena();
+    if (cur == &L().m_Default && cur->m_pNext &&
+        (arena != L().m_pRecordArena || !arena || arena->GetEpoch() != L().m_nRecordEpoch))
+    {
+        // Drawing that did not start its frame with InitDeviceState: the records pushed in an earlier
+        // frame went with the arena's reset, so new ones are taken.
+        cur->m_pNext = nullptr;
+    }
     if (!cur->m_pNext)
     {
-        MorvaEngine::CMixedAllocator* arena = MorvaEngine::GetFrameArena();
         DeviceState* next = arena ? arena->AllocPlain<DeviceState>(1) : nullptr;
         if (!next || L().m_nRefusedPushes > 0)
         {
@@ -178,6 +189,11 @@ bool PushDeviceState()
         next->m_pNext = nullptr;
         next->m_pPrevious = cur;
         cur->m_pNext = next;
+        if (cur == &L().m_Default)
+        {
+            L().m_pRecordArena = arena;
+            L().m_nRecordEpoch = arena->GetEpoch();
+        }
     }
     else if (L().m_nRefusedPushes > 0)
     {

@@ -5,7 +5,8 @@
 // rows); the apply functions compare with what was last sent and send only the difference. The current
 // DeviceState record (shaders, vertex format, streams, targets, viewport, topology) can be pushed and
 // popped around a self-contained piece of drawing; records above the static default one come from the
-// frame arena and are reused within a frame.
+// frame arena and are reused within a frame. InitDeviceState drops them at the start of a frame; a push
+// after the arena's reset takes new ones even where drawing did not start its frame so.
 //
 // Threads: this state is used by one drawing thread at a time (the rendering thread, the loading-screen
 // thread during a load, or the main thread before the rendering thread starts), on the immediate context.

@@ -54,6 +54,29 @@ TEST_F(DeviceStateTest, PushChangePopRestoresTargetsAndViewport)
     b->Release();
 }
 
+// Pushed records live in the frame arena. Drawing that pushes again after the arena's reset, without a new
+// InitDeviceState, takes new records (the old ones went with the reset; the sanitized build reports any
+// read of them), and its pushes and pops still nest.
+TEST_F(DeviceStateTest, PushAfterTheFrameArenaResetTakesNewRecords)
+{
+    Gpu::IRenderTargetView* a = Target("A");
+    Gpu::IRenderTargetView* b = Target("B");
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SetRenderTarget(a, 0);
+        ASSERT_TRUE(PushDeviceState());
+        ASSERT_TRUE(PushDeviceState());
+        SetRenderTarget(b, 0);
+        ASSERT_TRUE(PopDeviceState());
+        EXPECT_EQ(a, GetCurrentDeviceState()->m_apRenderTargets[0]);
+        ASSERT_TRUE(PopDeviceState());
+        EXPECT_FALSE(PopDeviceState()); // back at the default record
+        MorvaEngine::GetFrameArena()->Reset();
+    }
+    a->Release();
+    b->Release();
+}
+
 TEST_F(DeviceStateTest, NullTargetZeroSelectsTheBackBuffer)
 {
     Gpu::IRenderTargetView* a = Target("A");

@@ -77,6 +77,22 @@ TEST_F(LitLevelFrameTest, CrateOnTheMenuFloorIsLitWhereTheLightReachesIt)
     EXPECT_EQ(Sum(sky), 0) << sky[0] << "," << sky[1] << "," << sky[2];
 }
 
+// Frames follow each other on one frame arena: the second frame, drawn after the arena was reset, shows
+// what the first did, shadow included.
+TEST_F(LitLevelFrameTest, TheNextFrameDrawsTheSameScene)
+{
+    m_Scene.SetSun(-0.5f, -0.866025f, 0.0f);
+    m_Scene.EnableSunShadow(120.0f);
+    const std::vector<uint32_t> first = Frame();
+    const std::vector<uint32_t>& second = Frame();
+    ASSERT_EQ(second.size(), first.size());
+    size_t nDiffering = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        nDiffering += first[i] != second[i];
+    EXPECT_EQ(nDiffering, 0u);
+    EXPECT_NEAR(At(second, -1.6f, 0.0f, 0.0f)[0], 24, 8);
+}
+
 // The sun shines steeply from the crate's right: the crate's shadow darkens the floor on its left, down to
 // the ambient light, while the floor as far away on its right stays lit.
 TEST_F(LitLevelFrameTest, TheCrateCastsTheSunsShadowOnTheFloor)
