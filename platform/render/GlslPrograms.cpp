@@ -39,6 +39,29 @@ const char* Variant(const char* sDefines, const char* sBody)
     return source.c_str();
 }
 
+// ---- skinning ---------------------------------------------------------------------------------------------
+
+// The bone rows of a skinned vertex, shared by the G-buffer fills and the shadow casters so that a mesh
+// casts its shadow where it is drawn: the rows of up to four palette bones (indices into the palette, whose
+// bones sit three registers each in g_vBones[BONE_REGISTERS]) blended by the vertex's weights, made to sum
+// to 1. A vertex whose weights are all 0 follows the bone of its first index.
+#define GLSL_SKIN_ROWS                                                                                          \
+    "void SkinRows(vec4 inWeights, vec4 inIndices, out vec4 r0, out vec4 r1, out vec4 r2)\n"                 \
+    "{\n"                                                                                                      \
+    "    float total = inWeights.x + inWeights.y + inWeights.z + inWeights.w;\n"                              \
+    "    vec4 weights = total > 0.0 ? inWeights / total : vec4(1.0, 0.0, 0.0, 0.0);\n"                        \
+    "    r0 = vec4(0.0);\n"                                                                                    \
+    "    r1 = vec4(0.0);\n"                                                                                    \
+    "    r2 = vec4(0.0);\n"                                                                                    \
+    "    for (int i = 0; i < 4; ++i)\n"                                                                        \
+    "    {\n"                                                                                                  \
+    "        int bone = clamp(int(inIndices[i]), 0, BONE_REGISTERS / 3 - 1) * 3;\n"                           \
+    "        r0 += g_vBones[bone] * weights[i];\n"                                                             \
+    "        r1 += g_vBones[bone + 1] * weights[i];\n"                                                         \
+    "        r2 += g_vBones[bone + 2] * weights[i];\n"                                                         \
+    "    }\n"                                                                                                  \
+    "}\n"
+
 // ---- G-buffer fill -----------------------------------------------------------------------------------------
 
 // Registers 0-3 view-projection rows, 4 tint, 5 second colour, 6-7 position scale and bias, 8-9 texture
@@ -75,8 +98,8 @@ void main()
 }
 )";
 
-// As the rigid fill, each vertex blended from up to four palette bones (indices into the palette).
-const char* const kGlslDiffuseSkinVertex = R"(#version 450 core
+// As the rigid fill, each vertex placed by its palette bones (GLSL_SKIN_ROWS).
+const char* const kGlslDiffuseSkinVertex = "#version 450 core\n#define BONE_REGISTERS 240\n" R"(
 layout(location = 0) in vec4 inPosition;
 layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec4 inWeights;
@@ -92,24 +115,17 @@ layout(std140, binding = 0) uniform VsParams
     vec4 g_vTexCoordScale;
     vec4 g_vTexCoordBias;
     vec4 g_vScroll;
-    vec4 g_vBones[240];
+    vec4 g_vBones[BONE_REGISTERS];
 };
 layout(location = 0) out vec3 vNormal;
 layout(location = 1) out vec2 vTexCoord;
 layout(location = 2) out vec4 vTint;
+)" GLSL_SKIN_ROWS R"(
 void main()
 {
     vec4 local = vec4(inPosition.xyz * g_vPositionScale.xyz + g_vPositionBias.xyz, 1.0);
-    vec4 r0 = vec4(0.0), r1 = vec4(0.0), r2 = vec4(0.0);
-    float total = inWeights.x + inWeights.y + inWeights.z + inWeights.w;
-    vec4 weights = total > 0.0 ? inWeights / total : vec4(1.0, 0.0, 0.0, 0.0);
-    for (int i = 0; i < 4; ++i)
-    {
-        int bone = clamp(int(inIndices[i]), 0, 79) * 3;
-        r0 += g_vBones[bone] * weights[i];
-        r1 += g_vBones[bone + 1] * weights[i];
-        r2 += g_vBones[bone + 2] * weights[i];
-    }
+    vec4 r0, r1, r2;
+    SkinRows(inWeights, inIndices, r0, r1, r2);
     vec4 world = vec4(dot(r0, local), dot(r1, local), dot(r2, local), 1.0);
     gl_Position = vec4(dot(g_vViewProjection[0], world), dot(g_vViewProjection[1], world),
                        dot(g_vViewProjection[2], world), dot(g_vViewProjection[3], world));
@@ -190,20 +206,15 @@ layout(location = 1) out vec2 vTexCoord;
 layout(location = 2) out vec4 vTint;
 layout(location = 3) out vec3 vTangent;
 layout(location = 4) out vec3 vBinormal;
+#if SKINNED
+)" GLSL_SKIN_ROWS R"(
+#endif
 void main()
 {
     vec4 local = vec4(inPosition.xyz * g_vPositionScale.xyz + g_vPositionBias.xyz, 1.0);
 #if SKINNED
-    vec4 r0 = vec4(0.0), r1 = vec4(0.0), r2 = vec4(0.0);
-    float total = inWeights.x + inWeights.y + inWeights.z + inWeights.w;
-    vec4 weights = total > 0.0 ? inWeights / total : vec4(1.0, 0.0, 0.0, 0.0);
-    for (int i = 0; i < 4; ++i)
-    {
-        int bone = clamp(int(inIndices[i]), 0, BONE_REGISTERS / 3 - 1) * 3;
-        r0 += g_vBones[bone] * weights[i];
-        r1 += g_vBones[bone + 1] * weights[i];
-        r2 += g_vBones[bone + 2] * weights[i];
-    }
+    vec4 r0, r1, r2;
+    SkinRows(inWeights, inIndices, r0, r1, r2);
 #else
     vec4 r0 = g_vBones[0], r1 = g_vBones[1], r2 = g_vBones[2];
 #endif
@@ -492,8 +503,7 @@ const char* const kGlslSpotLightTexturedPixel = GLSL_SPOT_LIGHT("true");
 // bones' first register FIRST_BONE). Registers 0-3 the light's view-projection rows, 4-5 position scale and
 // bias, 6-7 texture coordinate scale and bias, for the leaf casters register 8 their wind (unused: leaves
 // cast their shadow at rest), bones (three rows each) from FIRST_BONE; a rigid sub-mesh is placed by its
-// first palette bone. A skinned vertex without weights (a rigid mesh drawn by a skinned
-// caster) follows the first bone.
+// first palette bone; a skinned one as the G-buffer fill places it (GLSL_SKIN_ROWS).
 const char* const kGlslShadowCasterVertexBody = R"(
 layout(location = 0) in vec4 inPosition;
 #if SKINNED
@@ -516,22 +526,15 @@ layout(std140, binding = 0) uniform VsParams
     vec4 g_vBones[BONE_REGISTERS];
 };
 layout(location = 0) out vec2 vTexCoord;
+#if SKINNED
+)" GLSL_SKIN_ROWS R"(
+#endif
 void main()
 {
     vec4 local = vec4(inPosition.xyz * g_vPositionScale.xyz + g_vPositionBias.xyz, 1.0);
 #if SKINNED
-    vec4 r0 = vec4(0.0), r1 = vec4(0.0), r2 = vec4(0.0);
-    float total = inWeights.x + inWeights.y + inWeights.z + inWeights.w;
-    bool unweighted = total <= 0.0 || (inWeights == vec4(0.0, 0.0, 0.0, 1.0) && inIndices == vec4(0.0, 0.0, 0.0, 1.0));
-    vec4 weights = unweighted ? vec4(1.0, 0.0, 0.0, 0.0) : inWeights / total;
-    vec4 indices = unweighted ? vec4(0.0) : inIndices;
-    for (int i = 0; i < 4; ++i)
-    {
-        int bone = clamp(int(indices[i]), 0, BONE_REGISTERS / 3 - 1) * 3;
-        r0 += g_vBones[bone] * weights[i];
-        r1 += g_vBones[bone + 1] * weights[i];
-        r2 += g_vBones[bone + 2] * weights[i];
-    }
+    vec4 r0, r1, r2;
+    SkinRows(inWeights, inIndices, r0, r1, r2);
 #else
     vec4 r0 = g_vBones[0], r1 = g_vBones[1], r2 = g_vBones[2];
 #endif

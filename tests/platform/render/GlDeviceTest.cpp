@@ -582,6 +582,107 @@ TEST(GlDevice, LinksEveryProgramPairTheEffectsBind)
     vb->Release();
 }
 
+// The skinned G-buffer fills and shadow casters place a vertex alike: by its weights over the palette bones
+// its indices name, even the full weight on the last of four (0, 0, 0, 1) on bone 1; a vertex without
+// weights follows the bone of its first index, here bone 0. Bone 0 and bone 1 are the identity and a move off
+// the target, one way round or the other; the target is coloured only where the draw lands.
+TEST(GlDevice, SkinnedFillsAndCastersPlaceVerticesByTheSameBones)
+{
+    struct SCase
+    {
+        const char* m_sProgram;
+        uint32_t m_nFirstBone; // register
+    };
+    const SCase kCases[] = {{"DiffuseSkin", 11}, {"DiffuseSkinNormalSpec", 11}, {"Shadow", 8}, {"ShadowAlphatest", 8}};
+    SDeviceUnderTest gl;
+    MAKE_GL_DEVICE(gl);
+    IDevice* dev = gl.m_pDevice;
+    IContext* ctx = gl.m_pContext;
+    SFlatScene target;
+    ASSERT_NO_FATAL_FAILURE(target.Make(dev));
+    auto buffer = [&](const std::vector<float>& data, uint32_t bind) {
+        SBufferDesc d;
+        d.m_nByteWidth = uint32_t(data.size() * sizeof(float));
+        d.m_nBindFlags = bind;
+        SSubresourceData init{data.data(), 0, 0};
+        IBuffer* b = nullptr;
+        EXPECT_EQ(e_Ok, dev->CreateBuffer(d, &init, &b));
+        return b;
+    };
+    // A triangle over the whole target; every other input 0 but the weights and indices.
+    IBuffer* positions = buffer({-1, 3, 0.5f, 1, 3, -1, 0.5f, 1, -1, -1, 0.5f, 1}, e_BindVertexBuffer);
+    IBuffer* lastOfFour = buffer({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, e_BindVertexBuffer);
+    IBuffer* zeros = buffer(std::vector<float>(12, 0.0f), e_BindVertexBuffer);
+    for (const SCase& c : kCases)
+        for (const bool bUnweighted : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.m_sProgram) + (bUnweighted ? ", no weights" : ", weighted on bone 1"));
+            // Registers: the identity view-projection, position and texture scales 1, a white tint (4 in the
+            // fills); the bone the vertex must follow is the identity, the other one moves it away.
+            std::vector<float> registers(size_t(c.m_nFirstBone + 6) * 4, 0.0f);
+            for (uint32_t r = 0; r < 4; ++r)
+                registers[r * 4 + r] = 1.0f;
+            const bool bFill = c.m_nFirstBone == 11;
+            for (uint32_t r : bFill ? std::vector<uint32_t>{4, 6, 8} : std::vector<uint32_t>{4, 6})
+                for (uint32_t k = 0; k < 4; ++k)
+                    registers[r * 4 + k] = 1.0f;
+            for (uint32_t bone = 0; bone < 2; ++bone)
+                for (uint32_t row = 0; row < 3; ++row)
+                {
+                    float* p = &registers[size_t(c.m_nFirstBone + bone * 3 + row) * 4];
+                    p[row] = 1.0f;
+                    if (row == 0 && (bone == 0) != bUnweighted)
+                        p[3] = 10.0f;
+                }
+            IBuffer* constants = buffer(registers, e_BindConstantBuffer);
+
+            const std::vector<uint8_t> vsCode = Blob(c.m_sProgram, true), psCode = Blob("FlatShader", false);
+            SShaderBlobInfo info;
+            ASSERT_TRUE(ParseShaderBlob(vsCode.data(), vsCode.size(), &info, nullptr));
+            std::vector<SInputElementDesc> elements;
+            std::vector<IBuffer*> streams;
+            for (size_t i = 0; i < info.m_aInputs.size(); ++i)
+            {
+                const std::string& name = info.m_aInputs[i].m_sName;
+                elements.push_back({name.c_str(), info.m_aInputs[i].m_nIndex, e_FormatR32G32B32A32Float, uint32_t(i), 0});
+                const bool bSkinning = name == "BLENDWEIGHT" || name == "BLENDINDICES";
+                streams.push_back(name == "POSITION" ? positions : bSkinning && !bUnweighted ? lastOfFour : zeros);
+            }
+            IVertexShader* vs = nullptr;
+            IPixelShader* ps = nullptr;
+            IInputLayout* il = nullptr;
+            ASSERT_EQ(e_Ok, dev->CreateVertexShader(vsCode.data(), vsCode.size(), &vs));
+            ASSERT_EQ(e_Ok, dev->CreatePixelShader(psCode.data(), psCode.size(), &ps));
+            ASSERT_EQ(e_Ok, dev->CreateInputLayout(elements.data(), uint32_t(elements.size()), vsCode.data(),
+                                                   vsCode.size(), &il));
+            const float black[4] = {0, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+            ctx->ClearRenderTargetView(target.m_pView, black);
+            ctx->UpdateSubresource(target.m_pColour, 0, green, 0);
+            const SViewport vp{0, 0, 8, 8, 0, 1};
+            ctx->RSSetViewports(1, &vp);
+            ctx->OMSetRenderTargets(1, &target.m_pView, nullptr);
+            ctx->IASetPrimitiveTopology(e_TopologyTriangleList);
+            ctx->IASetInputLayout(il);
+            const uint32_t stride = 16, offset = 0;
+            for (uint32_t slot = 0; slot < streams.size(); ++slot)
+                ctx->IASetVertexBuffers(slot, 1, &streams[slot], &stride, &offset);
+            ctx->VSSetShader(vs);
+            ctx->VSSetConstantBuffers(0, 1, &constants);
+            ctx->PSSetShader(ps);
+            ctx->PSSetConstantBuffers(0, 1, &target.m_pColour);
+            ctx->Draw(3, 0);
+            ctx->ClearState();
+            EXPECT_EQ(0xFF00FF00u, ReadFirstTexel(dev, ctx, target.m_pTarget));
+            il->Release();
+            ps->Release();
+            vs->Release();
+            constants->Release();
+        }
+    zeros->Release();
+    lastOfFour->Release();
+    positions->Release();
+}
+
 // Interface sprites drawn through the menu clip-zone program: a full-screen sprite shows inside the zone
 // (pixel register 0, screen fractions) and fades over its margins (register 1); the glyph variant scales
 // the vertex colour's alpha by the glyph sheet's.
