@@ -1,7 +1,8 @@
 // Programs of the renderer's shaders that only the OpenGL device draws: the G-buffer fill of the lit
-// materials (diffuse and normal-mapped, rigid and skinned), the directional, point and spot lights, the
-// deferred composition, the bloom chain that brings the composition into the scene target, and the
-// interface sprites clipped to menu zones or placed in the 3D view. The memory device records their draws and draws nothing.
+// materials (diffuse and normal-mapped, rigid and skinned), the directional, point and spot lights with
+// their shadows (casters, screen masks and the blur that softens them), the deferred composition, the
+// bloom chain that brings the composition into the scene target, and the interface sprites clipped to menu
+// zones or placed in the 3D view. The memory device records their draws and draws nothing.
 //
 // The G-buffer they share (RGBA8 each):
 //   target 0  albedo (rgb), 1 where a surface was drawn (a)
@@ -403,7 +404,11 @@ void main()
 
 // A point light. Registers: 0 camera position, 1 light position and range, 2 weighted colour, 3 (screen
 // texel, intensity factor), 4-7 the inverse view-projection rows. The light falls to nothing at its range.
-const char* const kGlslPointLightPixel = "#version 450 core\n" GLSL_GBUFFER_SURFACE R"(
+// The shadowed variant (SHADOWED) scales it by the softened shadow mask in slot 3 (1 lit, 0 in shadow).
+const char* const kGlslPointLightPixelBody = GLSL_GBUFFER_SURFACE R"(
+#if SHADOWED
+layout(binding = 3) uniform sampler2D g_tShadowMask;
+#endif
 layout(std140, binding = 14) uniform PsParams
 {
     vec4 g_vCamera;
@@ -429,6 +434,9 @@ void main()
     l /= max(distance, 0.0001);
     float nl = max(dot(n, l), 0.0);
     vec3 colour = g_vColour.rgb * g_vTexel.z * falloff;
+#if SHADOWED
+    colour *= texture(g_tShadowMask, gl_FragCoord.xy / vec2(textureSize(g_tDepth, 0))).r;
+#endif
     vec3 toEye = normalize(g_vCamera.xyz - position);
     float power = max(packedNormal.a * 256.0, 1.0);
     outDiffuse = vec4(colour * nl, 0.0);
@@ -442,68 +450,75 @@ void main()
 // 5 screen texel, 6-9 the inverse view-projection rows, 10-13 the cone's projection-view rows. The light
 // fades from the narrower cone to the wider one. The textured variant multiplies the light by its projected
 // texture (slot 3) as far as the texture's alpha covers it: a light without a picture (the default texture,
-// transparent) stays plain.
-#define GLSL_SPOT_LIGHT(TEXTURED)                                                                              \
-    "#version 450 core\n" GLSL_GBUFFER_SURFACE                                                                 \
-    "layout(binding = 3) uniform sampler2D g_tProjected;\n"                                                    \
-    "layout(std140, binding = 14) uniform PsParams\n"                                                          \
-    "{\n"                                                                                                      \
-    "    vec4 g_vCamera;\n"                                                                                    \
-    "    vec4 g_vPosition;\n"                                                                                  \
-    "    vec4 g_vColour;\n"                                                                                    \
-    "    vec4 g_vDirection;\n"                                                                                 \
-    "    vec4 g_vCone;\n"                                                                                      \
-    "    vec4 g_vTexel;\n"                                                                                     \
-    "    vec4 g_vInverseViewProjection[4];\n"                                                                  \
-    "    vec4 g_vSpotProjection[4];\n"                                                                         \
-    "};\n"                                                                                                     \
-    "layout(location = 0) out vec4 outDiffuse;\n"                                                              \
-    "layout(location = 1) out vec4 outSpecular;\n"                                                             \
-    "void main()\n"                                                                                            \
-    "{\n"                                                                                                      \
-    "    vec3 position, n;\n"                                                                                  \
-    "    vec4 packedNormal;\n"                                                                                 \
-    "    float specularIntensity;\n"                                                                           \
-    "    if (!Surface(g_vInverseViewProjection, position, n, packedNormal, specularIntensity))\n"              \
-    "        discard;\n"                                                                                       \
-    "    vec3 l = g_vPosition.xyz - position;\n"                                                               \
-    "    float distance = length(l);\n"                                                                        \
-    "    l /= max(distance, 0.0001);\n"                                                                        \
-    "    float falloff = clamp(1.0 - distance / max(g_vCone.y, 0.001), 0.0, 1.0);\n"                          \
-    "    vec3 axis = normalize(g_vDirection.xyz + vec3(0.0, 0.0, 1e-6));\n"                                    \
-    "    float cosAngle = dot(-l, axis);\n"                                                                    \
-    "    float outer = min(g_vCone.z, g_vCone.w), inner = max(max(g_vCone.z, g_vCone.w), outer + 0.0001);\n"   \
-    "    float cone = clamp((cosAngle - outer) / (inner - outer), 0.0, 1.0);\n"                                \
-    "    vec3 colour = g_vColour.rgb * g_vDirection.w * falloff * falloff * cone;\n"                           \
-    "    if (" TEXTURED ")\n"                                                                                  \
-    "    {\n"                                                                                                  \
-    "        vec4 p = vec4(position, 1.0);\n"                                                                  \
-    "        vec4 c = vec4(dot(g_vSpotProjection[0], p), dot(g_vSpotProjection[1], p),\n"                      \
-    "                      dot(g_vSpotProjection[2], p), dot(g_vSpotProjection[3], p));\n"                     \
-    "        if (c.w > 0.0)\n"                                                                                 \
-    "        {\n"                                                                                             \
-    "            vec4 t = texture(g_tProjected, vec2(c.x / c.w * 0.5 + 0.5, 0.5 - c.y / c.w * 0.5));\n"        \
-    "            colour *= mix(vec3(1.0), t.rgb, t.a);\n"                                                      \
-    "        }\n"                                                                                             \
-    "    }\n"                                                                                                  \
-    "    float nl = max(dot(n, l), 0.0);\n"                                                                    \
-    "    vec3 toEye = normalize(g_vCamera.xyz - position);\n"                                                  \
-    "    float power = max(packedNormal.a * 256.0, 1.0);\n"                                                    \
-    "    outDiffuse = vec4(colour * nl, 0.0);\n"                                                               \
-    "    outSpecular = vec4(nl > 0.0 ? colour * pow(max(dot(n, normalize(l + toEye)), 0.0), power) *\n"        \
-    "                                      specularIntensity : vec3(0.0), 0.0);\n"                             \
-    "}\n"
+// transparent) stays plain. The shadowed variants (SHADOWED) scale it by the softened shadow mask in slot 4.
+const char* const kGlslSpotLightPixelBody = GLSL_GBUFFER_SURFACE R"(
+layout(binding = 3) uniform sampler2D g_tProjected;
+#if SHADOWED
+layout(binding = 4) uniform sampler2D g_tShadowMask;
+#endif
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vCamera;
+    vec4 g_vPosition;
+    vec4 g_vColour;
+    vec4 g_vDirection;
+    vec4 g_vCone;
+    vec4 g_vTexel;
+    vec4 g_vInverseViewProjection[4];
+    vec4 g_vSpotProjection[4];
+};
+layout(location = 0) out vec4 outDiffuse;
+layout(location = 1) out vec4 outSpecular;
+void main()
+{
+    vec3 position, n;
+    vec4 packedNormal;
+    float specularIntensity;
+    if (!Surface(g_vInverseViewProjection, position, n, packedNormal, specularIntensity))
+        discard;
+    vec3 l = g_vPosition.xyz - position;
+    float distance = length(l);
+    l /= max(distance, 0.0001);
+    float falloff = clamp(1.0 - distance / max(g_vCone.y, 0.001), 0.0, 1.0);
+    vec3 axis = normalize(g_vDirection.xyz + vec3(0.0, 0.0, 1e-6));
+    float cosAngle = dot(-l, axis);
+    float outer = min(g_vCone.z, g_vCone.w), inner = max(max(g_vCone.z, g_vCone.w), outer + 0.0001);
+    float cone = clamp((cosAngle - outer) / (inner - outer), 0.0, 1.0);
+    vec3 colour = g_vColour.rgb * g_vDirection.w * falloff * falloff * cone;
+#if TEXTURED
+    {
+        vec4 p = vec4(position, 1.0);
+        vec4 c = vec4(dot(g_vSpotProjection[0], p), dot(g_vSpotProjection[1], p),
+                      dot(g_vSpotProjection[2], p), dot(g_vSpotProjection[3], p));
+        if (c.w > 0.0)
+        {
+            vec4 t = texture(g_tProjected, vec2(c.x / c.w * 0.5 + 0.5, 0.5 - c.y / c.w * 0.5));
+            colour *= mix(vec3(1.0), t.rgb, t.a);
+        }
+    }
+#endif
+#if SHADOWED
+    colour *= texture(g_tShadowMask, gl_FragCoord.xy / vec2(textureSize(g_tDepth, 0))).r;
+#endif
+    float nl = max(dot(n, l), 0.0);
+    vec3 toEye = normalize(g_vCamera.xyz - position);
+    float power = max(packedNormal.a * 256.0, 1.0);
+    outDiffuse = vec4(colour * nl, 0.0);
+    outSpecular = vec4(nl > 0.0 ? colour * pow(max(dot(n, normalize(l + toEye)), 0.0), power) *
+                                      specularIntensity : vec3(0.0), 0.0);
+}
+)";
 
-const char* const kGlslSpotLightPixel = GLSL_SPOT_LIGHT("false");
-const char* const kGlslSpotLightTexturedPixel = GLSL_SPOT_LIGHT("true");
 
 // ---- shadows ----------------------------------------------------------------------------------------------
 
-// Shadow casters into the light's depth map, one source for the variants (defines before it: SKINNED; the
-// bones' first register FIRST_BONE). Registers 0-3 the light's view-projection rows, 4-5 position scale and
+// Shadow casters into the light's depth map, one source for the variants (defines before it: SKINNED,
+// PARABOLOID; the bones' first register FIRST_BONE). Registers 0-3 the light's view-projection rows, 4-5 position scale and
 // bias, 6-7 texture coordinate scale and bias, for the leaf casters register 8 their wind (unused: leaves
 // cast their shadow at rest), bones (three rows each) from FIRST_BONE; a rigid sub-mesh is placed by its
-// first palette bone; a skinned one as the G-buffer fill places it (GLSL_SKIN_ROWS).
+// first palette bone; a skinned one as the G-buffer fill places it (GLSL_SKIN_ROWS). The paraboloid
+// casters of point lights (PARABOLOID) have the light's view alone in registers 0-3 and its range (far)
+// in 7.z.
 const char* const kGlslShadowCasterVertexBody = R"(
 layout(location = 0) in vec4 inPosition;
 #if SKINNED
@@ -541,6 +556,13 @@ void main()
     vec4 world = vec4(dot(r0, local), dot(r1, local), dot(r2, local), 1.0);
     gl_Position = vec4(dot(g_vViewProjection[0], world), dot(g_vViewProjection[1], world),
                        dot(g_vViewProjection[2], world), dot(g_vViewProjection[3], world));
+#if PARABOLOID
+    // The light's view alone: the point at the paraboloid below the light, the distance over far as depth
+    // (w = 1 + the direction's z clips what lies above the light).
+    float distance = max(length(gl_Position.xyz), 0.0001);
+    vec3 d = gl_Position.xyz / distance;
+    gl_Position = vec4(d.xy, distance / max(g_vTexCoordBias.z, 0.0001) * (1.0 + d.z), 1.0 + d.z);
+#endif
     vTexCoord = inTexCoord * g_vTexCoordScale.xy + g_vTexCoordBias.xy;
 }
 )";
@@ -621,6 +643,90 @@ void main()
     lit /= 9.0;
 #endif
     outMask = vec4(lit);
+}
+)";
+
+// A spot or point light's shadow mask, drawn with the light's volume: 1 where the surface under the pixel
+// is lit, 0 where the light's shadow map holds something nearer the light. Slot 0 the G-buffer's depth,
+// slot 1 the shadow map. Registers: 1-4 the shadow map's view-projection rows, 7 (near, far), 8-11 the
+// inverse view-projection rows. A spot's map is a perspective whose w is the distance along the spot: the
+// map's depth is brought back to that distance. A point light's map (PARABOLOID) holds the hemisphere below
+// the light (its view's +z), each direction at its paraboloid point, the distance over far as its depth;
+// what lies above the light is lit. The distance compared is moved towards the light by one and a half
+// shadow-map texels' width at that distance, so that a lit surface does not shadow itself.
+const char* const kGlslLocalShadowMaskPixelBody = GLSL_GBUFFER_SURFACE R"(
+layout(binding = 1) uniform sampler2D g_tShadowMap;
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vUnused;
+    vec4 g_vShadowMatrix[4];
+    vec4 g_vShadowEye;
+    vec4 g_vShadowDirection;
+    vec4 g_vShadowRange;
+    vec4 g_vInverseViewProjection[4];
+    vec4 g_vSecondMap;
+};
+layout(location = 0) out vec4 outMask;
+void main()
+{
+    vec3 position, n;
+    vec4 packedNormal;
+    float specularIntensity;
+    outMask = vec4(1.0);
+    if (!Surface(g_vInverseViewProjection, position, n, packedNormal, specularIntensity))
+        return;
+    vec4 world = vec4(position, 1.0);
+    vec4 s = vec4(dot(g_vShadowMatrix[0], world), dot(g_vShadowMatrix[1], world), dot(g_vShadowMatrix[2], world),
+                  dot(g_vShadowMatrix[3], world));
+    float near = max(g_vShadowRange.x, 0.0001), far = max(g_vShadowRange.y, near + 0.0001);
+    float size = float(textureSize(g_tShadowMap, 0).x);
+#if PARABOLOID
+    float distance = length(s.xyz);
+    if (distance <= 0.0001 || distance >= far)
+        return;
+    vec3 d = s.xyz / distance;
+    if (d.z <= 0.0)
+        return;
+    vec2 uv = vec2(d.x / (1.0 + d.z) * 0.5 + 0.5, 0.5 - d.y / (1.0 + d.z) * 0.5);
+    float mapDistance = texture(g_tShadowMap, uv).r * far;
+    // A texel spans 4 / size radians below the light, twice that at the hemisphere's rim.
+    float texel = distance * 4.0 / (size * d.z);
+#else
+    float distance = s.w;
+    if (distance <= 0.0)
+        return;
+    vec2 uv = vec2(s.x / s.w * 0.5 + 0.5, 0.5 - s.y / s.w * 0.5);
+    if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))))
+        return;
+    float mapDistance = near * far / max(far - texture(g_tShadowMap, uv).r * (far - near), 0.0001);
+    float scale = length(g_vShadowMatrix[0].xyz) * size;
+    float texel = scale > 0.0 ? 2.0 * distance / scale : 0.0;
+#endif
+    outMask = vec4(distance - 1.5 * texel - 0.01 <= mapDistance ? 1.0 : 0.0);
+}
+)";
+
+// One pass of the separable blur that softens a shadow mask: the texel and its two neighbours on each side
+// along the pass's axis (HORIZONTAL or not), weighted by pixel register 0 (centre, first, second
+// neighbours). Slot 0 the source.
+const char* const kGlslBlurPixelBody = R"(
+layout(location = 0) in vec2 vTexCoord;
+layout(binding = 0) uniform sampler2D g_tSource;
+layout(std140, binding = 14) uniform PsParams
+{
+    vec4 g_vWeights;
+};
+layout(location = 0) out vec4 outColour;
+void main()
+{
+#if HORIZONTAL
+    vec2 step = vec2(1.0 / float(textureSize(g_tSource, 0).x), 0.0);
+#else
+    vec2 step = vec2(0.0, 1.0 / float(textureSize(g_tSource, 0).y));
+#endif
+    outColour = texture(g_tSource, vTexCoord) * g_vWeights.x +
+                (texture(g_tSource, vTexCoord - step) + texture(g_tSource, vTexCoord + step)) * g_vWeights.y +
+                (texture(g_tSource, vTexCoord - 2.0 * step) + texture(g_tSource, vTexCoord + 2.0 * step)) * g_vWeights.z;
 }
 )";
 
@@ -942,18 +1048,34 @@ const std::vector<SSoftwareProgram>& Programs()
         Vertex("ShadowQuadShader", ScreenInputs(), 1, kGlslScreenVertex),
         Pixel("ShadowQuadShader", ScreenPixelInputs(), 12, Variant("#define CASCADE 0\n", kGlslShadowQuadPixelBody)),
         Pixel("ShadowQuadCascadeShader", ScreenPixelInputs(), 20, Variant("#define CASCADE 1\n", kGlslShadowQuadPixelBody)),
-        Vertex("Shadow", SkinnedCasterInputs(), 8 + 3 * 80, Variant("#define SKINNED 1\n#define BONE_REGISTERS 240\n#define FIRST_BONE 8\n", kGlslShadowCasterVertexBody)),
-        Vertex("ShadowAlphatest", SkinnedCasterInputs(), 8 + 3 * 80, Variant("#define SKINNED 1\n#define BONE_REGISTERS 240\n#define FIRST_BONE 8\n", kGlslShadowCasterVertexBody)),
-        Vertex("ShadowAlphatestNoSkin", CasterInputs(), 11, Variant("#define SKINNED 0\n#define BONE_REGISTERS 3\n#define FIRST_BONE 8\n", kGlslShadowCasterVertexBody)),
-        Vertex("ShadowLeafAlphatest", SkinnedCasterInputs(), 9 + 3 * 80, Variant("#define SKINNED 1\n#define BONE_REGISTERS 240\n#define FIRST_BONE 9\n", kGlslShadowCasterVertexBody)),
-        Vertex("ShadowLeafAlphaTestNoSkin", CasterInputs(), 12, Variant("#define SKINNED 0\n#define BONE_REGISTERS 3\n#define FIRST_BONE 9\n", kGlslShadowCasterVertexBody)),
+        Vertex("Shadow", SkinnedCasterInputs(), 8 + 3 * 80, Variant("#define SKINNED 1\n#define PARABOLOID 0\n#define BONE_REGISTERS 240\n#define FIRST_BONE 8\n", kGlslShadowCasterVertexBody)),
+        Vertex("ShadowAlphatest", SkinnedCasterInputs(), 8 + 3 * 80, Variant("#define SKINNED 1\n#define PARABOLOID 0\n#define BONE_REGISTERS 240\n#define FIRST_BONE 8\n", kGlslShadowCasterVertexBody)),
+        Vertex("ShadowAlphatestNoSkin", CasterInputs(), 11, Variant("#define SKINNED 0\n#define PARABOLOID 0\n#define BONE_REGISTERS 3\n#define FIRST_BONE 8\n", kGlslShadowCasterVertexBody)),
+        Vertex("ShadowLeafAlphatest", SkinnedCasterInputs(), 9 + 3 * 80, Variant("#define SKINNED 1\n#define PARABOLOID 0\n#define BONE_REGISTERS 240\n#define FIRST_BONE 9\n", kGlslShadowCasterVertexBody)),
+        Vertex("ShadowLeafAlphaTestNoSkin", CasterInputs(), 12, Variant("#define SKINNED 0\n#define PARABOLOID 0\n#define BONE_REGISTERS 3\n#define FIRST_BONE 9\n", kGlslShadowCasterVertexBody)),
         Pixel("Shadow", ScreenPixelInputs(), 0, kGlslShadowCasterPixel),
         Pixel("ShadowAlphatest", ScreenPixelInputs(), 1, kGlslShadowCasterAlphaTestPixel),
+        Vertex("ShadowParaboloid", SkinnedCasterInputs(), 8 + 3 * 80, Variant("#define SKINNED 1\n#define PARABOLOID 1\n#define BONE_REGISTERS 240\n#define FIRST_BONE 8\n", kGlslShadowCasterVertexBody)),
+        Vertex("ShadowParaboloidAlphatest", CasterInputs(), 11, Variant("#define SKINNED 0\n#define PARABOLOID 1\n#define BONE_REGISTERS 3\n#define FIRST_BONE 8\n", kGlslShadowCasterVertexBody)),
+        Pixel("ShadowParaboloid", ScreenPixelInputs(), 1, kGlslShadowCasterPixel),
+        Pixel("ShadowParaboloidAlphatest", ScreenPixelInputs(), 1, kGlslShadowCasterAlphaTestPixel),
+        Vertex("ShadowShader", ScreenInputs(), 4, kGlslVolumeVertex),
+        Pixel("ShadowShader", ScreenPixelInputs(), 13, Variant("#define PARABOLOID 0\n", kGlslLocalShadowMaskPixelBody)),
+        Pixel("ShadowParaboloidShader", ScreenPixelInputs(), 13, Variant("#define PARABOLOID 1\n", kGlslLocalShadowMaskPixelBody)),
+        Vertex("BlurVertical", ScreenInputs(), 1, kGlslScreenVertex),
+        Pixel("BlurVertical", ScreenPixelInputs(), 1, Variant("#define HORIZONTAL 0\n", kGlslBlurPixelBody)),
+        Vertex("BlurHorizontal", ScreenInputs(), 1, kGlslScreenVertex),
+        Pixel("BlurHorizontal", ScreenPixelInputs(), 1, Variant("#define HORIZONTAL 1\n", kGlslBlurPixelBody)),
         Vertex("PointLightShader", ScreenInputs(), 4, kGlslVolumeVertex),
-        Pixel("PointLightShader", ScreenPixelInputs(), 8, kGlslPointLightPixel),
+        Pixel("PointLightShader", ScreenPixelInputs(), 8, Variant("#define SHADOWED 0\n", kGlslPointLightPixelBody)),
+        Vertex("PointLightShadowShader", ScreenInputs(), 4, kGlslVolumeVertex),
+        Pixel("PointLightShadowShader", ScreenPixelInputs(), 8, Variant("#define SHADOWED 1\n", kGlslPointLightPixelBody)),
         Vertex("SpotLightShader", ScreenInputs(), 4, kGlslVolumeVertex),
-        Pixel("SpotLightShader", ScreenPixelInputs(), 14, kGlslSpotLightPixel),
-        Pixel("SpotLightTexturedShader", ScreenPixelInputs(), 14, kGlslSpotLightTexturedPixel),
+        Pixel("SpotLightShader", ScreenPixelInputs(), 14, Variant("#define TEXTURED 0\n#define SHADOWED 0\n", kGlslSpotLightPixelBody)),
+        Pixel("SpotLightTexturedShader", ScreenPixelInputs(), 14, Variant("#define TEXTURED 1\n#define SHADOWED 0\n", kGlslSpotLightPixelBody)),
+        Vertex("SpotLightShadowShader", ScreenInputs(), 4, kGlslVolumeVertex),
+        Pixel("SpotLightShadowShader", ScreenPixelInputs(), 14, Variant("#define TEXTURED 0\n#define SHADOWED 1\n", kGlslSpotLightPixelBody)),
+        Pixel("SpotLightTexturedShadowShader", ScreenPixelInputs(), 14, Variant("#define TEXTURED 1\n#define SHADOWED 1\n", kGlslSpotLightPixelBody)),
         Vertex("Fog", ScreenInputs(), 1, kGlslScreenVertex),
         Pixel("Fog", ScreenPixelInputs(), 7, kGlslFogPixel),
         Pixel("FogClassic", ScreenPixelInputs(), 7, kGlslFogPixel),

@@ -352,6 +352,8 @@ void DrawScreenPass(ShadowRenderer::MaskEffect pfnEffect, const RenderTargetPool
     if (pfnEffect == nullptr || pInput == nullptr || pOutput == nullptr)
         return;
     BindTargetBitmap(pOutput->m_nBitmap, 0);
+    // The whole output, whatever its size: the screen targets of the mask are 0.6 times the back buffer's.
+    SetViewport(0, 0, pOutput->m_nWidth, pOutput->m_nHeight);
     RenderRecord item;
     item.m_pArena = MorvaEngine::GetFrameArena();
     const int32_t nIn = GameSemantic(e_GameInputBitmap0);
@@ -368,7 +370,8 @@ void DrawScreenPass(ShadowRenderer::MaskEffect pfnEffect, const RenderTargetPool
         context.m_nPass = nPass;
         if (pfnEffect(&context) <= 0)
             break;
-        DrawFullScreenQuad(false);
+        // A screen pass: without the scene's depth target (another size) and the light volume's stencil test.
+        DrawFullScreenQuad(true);
     }
 }
 } // namespace
@@ -386,13 +389,15 @@ void ShadowRenderer::BlurShadowMask()
 
     if (s_state.m_pHalfA == nullptr || s_state.m_pMask == nullptr)
         return;
+    // The light pass that follows keeps its targets and viewport: the passes below set the screen targets'.
+    PushDeviceState();
     SetBlendState(GetBlendRow(e_BlendOpaque)); // opaque: blending off, every channel written
     DrawScreenPass(s_maskEffects.m_pfnCopy, s_state.m_pMask, s_state.m_pHalfA);
-    if (s_state.m_pHalfB == nullptr)
-        return;
-    PushDeviceState();
-    DrawScreenPass(s_maskEffects.m_pfnBlurVertical, s_state.m_pHalfA, s_state.m_pHalfB);
-    DrawScreenPass(s_maskEffects.m_pfnBlurHorizontal, s_state.m_pHalfB, s_state.m_pHalfA);
+    if (s_state.m_pHalfB != nullptr)
+    {
+        DrawScreenPass(s_maskEffects.m_pfnBlurVertical, s_state.m_pHalfA, s_state.m_pHalfB);
+        DrawScreenPass(s_maskEffects.m_pfnBlurHorizontal, s_state.m_pHalfB, s_state.m_pHalfA);
+    }
     PopDeviceState();
 }
 

@@ -297,8 +297,9 @@ public:
         m_bStarted = false;
         ShadowRenderer::StaticDestroy();
         ClearGlobalSemantics(); // the shadow pass publishes its parameters there
-        if (m_fShadowExtent > 0.0f)
+        if (m_bShadows)
             ShadowRenderer::SetShadowQuality(m_nSavedShadowQuality);
+        m_bShadows = false;
         m_fShadowExtent = 0.0f;
         SceneTargets::Release();
         RenderTargetPool::FreeLevelPool();
@@ -354,19 +355,30 @@ public:
     // origin (the level's default box is far wider than the scene).
     void EnableSunShadow(float fExtent)
     {
-        m_nSavedShadowQuality = ShadowRenderer::GetShadowQuality();
-        ShadowRenderer::SetShadowQuality(0); // the smallest map, 1600 texels a side
-        ShadowRenderer::CreateFullScreenShadowTarget();
-        LightsManagerLight* pSun = m_pLights->GetMainLightRecord(0);
-        ShadowRenderer::AssignShadowMap(pSun, 0);
-        pSun->SetLight(LightsManager::GetEngineLight(m_pLights->GetMainLightId(0)));
-        pSun->m_fExtent = fExtent;
-        pSun->m_bAlwaysUpdate = 1;
+        EnableShadow(m_pLights->GetMainLightId(0), 0)->m_fExtent = fExtent;
         m_fShadowExtent = fExtent;
     }
 
-    // A white engine light of the kind (3 point, 5 spot shining down) at the position.
-    static void AddLight(int32_t nKind, const float* pPosition3, float fRange)
+    // The engine light casts its shadow from here on, through the shadow map of the slot (0 the directional
+    // map, 1 and 2 the point and spot map). Its record.
+    LightsManagerLight* EnableShadow(int32_t nLightId, int32_t nSlot)
+    {
+        if (!m_bShadows)
+        {
+            m_nSavedShadowQuality = ShadowRenderer::GetShadowQuality();
+            ShadowRenderer::SetShadowQuality(0); // the smallest maps, 1600 and 512 texels a side
+            ShadowRenderer::CreateFullScreenShadowTarget();
+            m_bShadows = true;
+        }
+        LightsManagerLight* pRecord = m_pLights->GetLight(nLightId);
+        ShadowRenderer::AssignShadowMap(pRecord, nSlot);
+        pRecord->SetLight(LightsManager::GetEngineLight(nLightId));
+        pRecord->m_bAlwaysUpdate = 1;
+        return pRecord;
+    }
+
+    // A white engine light of the kind (3 point, 5 spot shining down) at the position; its engine light id.
+    static int32_t AddLight(int32_t nKind, const float* pPosition3, float fRange, float fConeAngle = 1.2f)
     {
         auto* p = new CMorvaBaseLight;
         p->m_nKind = nKind;
@@ -377,16 +389,17 @@ public:
         const float aWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         std::memcpy(p->m_aColour, aWhite, sizeof(aWhite));
         p->m_aDirection[1] = -1.0f;
-        p->m_fConeAngle = 1.2f;
+        p->m_fConeAngle = fConeAngle;
         p->m_nId = ObjectListAdd(p, 0);
+        return p->m_nId;
     }
 
     // The crate (a 2-unit box) standing at the middle of the floor and the room submitted, the lights queued,
     // the frame drawn and presented; the presented frame (RGBA bytes).
     const std::vector<uint32_t>& DrawFrame()
     {
-        if (m_fShadowExtent > 0.0f)
-            UpdateSunShadowView();
+        if (m_bShadows)
+            UpdateShadowViews();
         static const float s_aCrate[12] = {1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0};
         static const float s_aRoom[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
         for (auto [pItem, nMesh, pWorld] :
@@ -431,18 +444,22 @@ public:
     }
 
 private:
-    // The game update's shadow view and the hand-off's snapshot: the sun placed so that its shadow box is
-    // centred on the world's origin (the box's eye sits 50 units along the camera's view from the light).
-    void UpdateSunShadowView()
+    // The game update's shadow views and the hand-off's snapshot; the sun, when it casts its shadow, placed
+    // so that its shadow box is centred on the world's origin (the box's eye sits 50 units along the
+    // camera's view from the light).
+    void UpdateShadowViews()
     {
         const float aBack[3] = {0.0f, 5.5f / std::sqrt(5.5f * 5.5f + 13.0f * 13.0f),
                                 -13.0f / std::sqrt(5.5f * 5.5f + 13.0f * 13.0f)};
         float aCamera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         aCamera[2] = aBack[0], aCamera[6] = aBack[1], aCamera[10] = aBack[2];
         CMorvaBaseLight* pSun = LightsManager::GetEngineLight(m_pLights->GetMainLightId(0));
-        for (int i = 0; i < 3; ++i)
-            pSun->m_aPosition[i] = -100.0f * pSun->m_aDirection[i] + 50.0f * aBack[i];
-        pSun->m_aPosition[3] = 1.0f;
+        if (m_fShadowExtent > 0.0f && pSun)
+        {
+            for (int i = 0; i < 3; ++i)
+                pSun->m_aPosition[i] = -100.0f * pSun->m_aDirection[i] + 50.0f * aBack[i];
+            pSun->m_aPosition[3] = 1.0f;
+        }
         ShadowRenderer::UpdateShadowViewsForFrame(aCamera, INT32_MAX);
         m_pLights->SnapshotShadowLights();
     }
@@ -455,6 +472,7 @@ private:
     }
 
     bool m_bStarted = false;
+    bool m_bShadows = false;      // some light casts its shadow
     float m_fShadowExtent = 0.0f; // 0: the sun casts no shadow
     int32_t m_nSavedShadowQuality = 1;
     uint32_t m_nSavedChoice = 0;

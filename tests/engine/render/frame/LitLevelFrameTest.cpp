@@ -110,6 +110,20 @@ TEST_F(LitLevelFrameTest, TheCrateCastsTheSunsShadowOnTheFloor)
     EXPECT_GT(Sum(top), 150);
 }
 
+// A point light over the crate's right edge with its shadow (the paraboloid map below the light): the
+// floor just past the crate's far edge is in the crate's shadow, down to the ambient light, while the floor
+// as far beside the crate is lit.
+TEST_F(LitLevelFrameTest, TheCrateCastsAPointLightsShadow)
+{
+    const float aPoint[3] = {1.5f, 6.0f, 0.0f};
+    m_Scene.EnableShadow(CLitLevelScene::AddLight(3, aPoint, 20.0f), 1);
+    const std::vector<uint32_t>& frame = Frame();
+    ASSERT_EQ(frame.size(), size_t(m_Scene.m_nWidth) * size_t(m_Scene.m_nHeight));
+    const auto shadowed = At(frame, -1.3f, 0.0f, 0.0f), lit = At(frame, -1.3f, 0.0f, -2.8f);
+    EXPECT_NEAR(shadowed[0], 24, 8) << shadowed[0];
+    EXPECT_GT(lit[0], 2 * 24 + 10) << lit[0];
+}
+
 // Red distance fog from 6 to 12 units, measured from the effects' camera position (the world's origin in
 // this scene, whose views stay the identity): the floor near it keeps its grey, the far floor turns red by
 // how far it lies (the scene's lights and ambient as in the first test).

@@ -308,6 +308,7 @@ struct SMaskPass
 {
     const char* pEffect;
     int32_t nInput, nOutput, nPass;
+    int32_t nViewportWidth, nViewportHeight;
 };
 std::vector<SMaskPass> s_aMaskPasses;
 
@@ -317,7 +318,8 @@ template <int N> int RecordMaskPass(MorvaEngine::SDrawItem* pItem)
     const auto* pRecord = static_cast<const RenderRecord*>(pItem->m_pData);
     const auto* pIn = static_cast<const int32_t*>(FindSemanticInList(pRecord->m_pSemantics, GameSemantic(41)));
     const auto* pOut = static_cast<const int32_t*>(FindSemanticInList(pRecord->m_pSemantics, GameSemantic(45)));
-    s_aMaskPasses.push_back({aNames[N], pIn ? *pIn : -9, pOut ? *pOut : -9, pItem->m_nPass});
+    s_aMaskPasses.push_back(
+        {aNames[N], pIn ? *pIn : -9, pOut ? *pOut : -9, pItem->m_nPass, GetViewportWidth(), GetViewportHeight()});
     return pItem->m_nPass == 0 ? 1 : 0; // one drawn pass each
 }
 } // namespace
@@ -333,10 +335,20 @@ TEST_F(ShadowRendererTest, MaskIsCopiedThenBlurredThroughTheHalfTargets)
     const int32_t nMask = ShadowRenderer::GetShadowMaskTarget()->m_nBitmap;
     const int32_t nA = ShadowRenderer::GetHalfTargetA()->m_nBitmap;
     const int32_t nB = ShadowRenderer::GetHalfTargetB()->m_nBitmap;
+    const RenderTargetPoolEntry* pHalf = ShadowRenderer::GetHalfTargetA();
+    SetViewport(0, 0, GetBackBufferWidth(), GetBackBufferHeight());
     ShadowRenderer::BlurShadowMask();
     ASSERT_EQ(s_aMaskPasses.size(), 6u); // each effect: a drawn pass, then the call that ends it
-    const SMaskPass aExpected[3] = {{"CopyShader", nMask, nA, 0}, {"BlurVertical", nA, nB, 0},
-                                    {"BlurHorizontal", nB, nA, 0}};
+    // Each pass covers its whole output, 0.6 times the back buffer; the caller's viewport comes back.
+    for (const SMaskPass& pass : s_aMaskPasses)
+    {
+        EXPECT_EQ(pass.nViewportWidth, pHalf->m_nWidth) << pass.pEffect;
+        EXPECT_EQ(pass.nViewportHeight, pHalf->m_nHeight) << pass.pEffect;
+    }
+    EXPECT_EQ(GetViewportWidth(), GetBackBufferWidth());
+    EXPECT_EQ(GetViewportHeight(), GetBackBufferHeight());
+    const SMaskPass aExpected[3] = {{"CopyShader", nMask, nA, 0, 0, 0}, {"BlurVertical", nA, nB, 0, 0, 0},
+                                    {"BlurHorizontal", nB, nA, 0, 0, 0}};
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_STREQ(s_aMaskPasses[size_t(2 * i)].pEffect, aExpected[i].pEffect);
