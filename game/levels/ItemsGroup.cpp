@@ -211,6 +211,14 @@ std::vector<std::string> SplitLines(const std::vector<char>& text)
     return lines;
 }
 
+// The mesh path (cut to 1,023 characters) with everything from its last "." replaced by ".lod".
+std::string LodPath(const char* pMeshPath)
+{
+    std::string sLod(pMeshPath, std::min(std::strlen(pMeshPath), kLodPathChars));
+    const size_t nDot = sLod.rfind('.');
+    return (nDot == std::string::npos ? sLod : sLod.substr(0, nDot)) + ".lod";
+}
+
 bool ReadLodText(const char* pPath, std::vector<char>& text)
 {
     MorvaEngine::CFile file;
@@ -232,11 +240,8 @@ int32_t LoadLodFile(CEditorItem& owner, const char* pMeshPath)
 {
     if (!pMeshPath)
         return -1;
-    std::string sLod(pMeshPath, std::min(std::strlen(pMeshPath), kLodPathChars));
-    const size_t nDot = sLod.rfind('.');
-    sLod = (nDot == std::string::npos ? sLod : sLod.substr(0, nDot)) + ".lod";
     char dataPath[1024];
-    MakeDataPath(dataPath, sizeof(dataPath), sLod.c_str());
+    MakeDataPath(dataPath, sizeof(dataPath), LodPath(pMeshPath).c_str());
     std::vector<char> text;
     if (!ReadLodText(dataPath, text))
         return -1;
@@ -303,4 +308,50 @@ int32_t LoadLodFile(CEditorItem& owner, const char* pMeshPath)
         ++nLine; // the line after the entry's instances
     }
     return nPlaced;
+}
+
+bool WriteGroupFile(const char* pPath, const char* pType, bool bRandom, const std::vector<std::string>& variants)
+{
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* pRoot = doc.NewElement("group");
+    doc.InsertEndChild(pRoot);
+    pRoot->SetAttribute("type", pType ? pType : "");
+    pRoot->SetAttribute("random", bRandom);
+    for (const std::string& sVariant : variants)
+        pRoot->InsertNewChildElement(sVariant.c_str());
+    return pPath && SaveCipheredXML(pPath, doc);
+}
+
+bool WriteLodFile(const char* pMeshPath, const std::vector<SLodGroupPlacement>& groups)
+{
+    if (!pMeshPath)
+        return false;
+    // The entry count, a line the reader skips, then per group its line, its instances and a skipped line.
+    std::string sText = std::to_string(groups.size()) + "\n\n";
+    char line[kLodLineChars + 1];
+    for (const SLodGroupPlacement& group : groups)
+    {
+        sText += std::to_string(group.instances.size()) + " " + group.sGroupFile + "\n";
+        for (const SLodGroupPlacement::SInstance& in : group.instances)
+        {
+            const float* r = in.aRotation;
+            const float* p = in.aPosition;
+            std::snprintf(line, sizeof(line), "%f %f %f %f %f %f %f %f %f %f %f %f %d\n", r[0], r[1], r[2], r[3], r[4],
+                          r[5], r[6], r[7], r[8], p[0], p[1], p[2], in.nVariant);
+            sText += line;
+        }
+        sText += "\n";
+    }
+    const std::string sPath = LodPath(pMeshPath);
+    MorvaEngine::CFile file;
+    if (!file.Open(sPath.c_str(), MorvaEngine::e_FileWrite | MorvaEngine::e_FileBinary, false))
+    {
+        LogPrintf("LOD file %s cannot be written\n", sPath.c_str());
+        return false;
+    }
+    const bool bOk = file.Write(sText.data(), static_cast<uint32_t>(sText.size())) == sText.size();
+    file.Close();
+    if (!bOk)
+        LogPrintf("LOD file %s cannot be written\n", sPath.c_str());
+    return bOk;
 }

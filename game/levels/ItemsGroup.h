@@ -5,6 +5,8 @@
 // file or by the LOD file beside a block's mesh (LoadLodFile), and is copied by cloning. Variants are
 // drawn from the level's random numbers (LevelRandom.h). Main thread only.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "game/levels/LevelItems.h"
 
@@ -62,3 +64,24 @@ private:
 // ("LOD : XML file can't be found : %s"); a malformed line ends the read (logged). Returns the number of
 // groups placed, -1 when the file did not open.
 int32_t LoadLodFile(CEditorItem& owner, const char* pMeshPath);
+
+// A group file (enciphered, as LoadGroupFile reads it): the root "group" with the variants' kind, the random
+// flag and one element per variant named as given. False (logged) when it cannot be written.
+bool WriteGroupFile(const char* pPath, const char* pType, bool bRandom, const std::vector<std::string>& variants);
+
+// One group line of a LOD file and its instances: rotation rows (scaled by the instance's scale), position
+// and variant index.
+struct SLodGroupPlacement
+{
+    std::string sGroupFile;
+    struct SInstance
+    {
+        float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        float aPosition[3] = {};
+        int32_t nVariant = 0;
+    };
+    std::vector<SInstance> instances;
+};
+// The LOD file beside a mesh (what LoadLodFile reads; the path as given, not data-relative). False when it
+// cannot be written.
+bool WriteLodFile(const char* pMeshPath, const std::vector<SLodGroupPlacement>& groups);

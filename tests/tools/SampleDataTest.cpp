@@ -23,6 +23,7 @@ extern "C" {
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/anim/AnimStore.h"
+#include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/material/MaterialFile.h"
 #include "engine/scene/mesh/MeshFile.h"
@@ -34,8 +35,12 @@ extern "C" {
 #include "game/data/TuningFile.h"
 #include "game/data/XmlDataSets.h"
 #include "game/data/StringId.h"
+#include "game/levels/BlockGrid.h"
 #include "game/levels/DataFolders.h"
+#include "game/levels/GameLevel.h"
 #include "game/levels/GameMap.h"
+#include "game/levels/LevelItems.h"
+#include "game/levels/navigation/NavMeshManager.h"
 #include "game/levels/RaidInfo.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/sample_data/SampleData.h"
@@ -269,6 +274,52 @@ TEST_F(SampleDataTest, MenuWorldLoadsAsAWalledFloor)
     // Every polygon faces the middle of the room.
     for (int32_t i = 0; i < world.GetPolygonCount(); ++i)
         EXPECT_GT(world.GetPolygon(i).Distance({0, 1, 0}), 0.0f) << i;
+}
+
+// The camp level as a run loads it: its blocks' LOD file gives the one activated player spawn, the
+// navigation built from the blocks loads with its drop and jump links at the ledge, and the collision world
+// built from them holds the player on each block's floor.
+TEST_F(SampleDataTest, CampLevelLoadsItsSpawnNavigationAndWorldBuiltFromItsBlocks)
+{
+    ClearDataFolders();
+    ASSERT_TRUE(AddDataFolder((m_out.string() + "/").c_str()));
+    {
+        CGameLevel level;
+        level.InstallAsSpawnRegistry();
+        CLevelContent content;
+        ASSERT_TRUE(level.LoadLevelFile(In(SampleData::kCampLevel).c_str(), content));
+        EXPECT_EQ(content.GetDescription().nSkipped, 0);
+        EXPECT_EQ(content.GetDescription().placements.size(), 4u);
+        ASSERT_EQ(level.GetPlayerSpawnCount(), 1);
+        SVec3 spawn;
+        CEditorItem::GetWorldPosition(level.GetPlayerSpawn(0), &spawn);
+        EXPECT_EQ(spawn, SVec3(-1000, 0, -1000)) << "the centre of the first cell";
+        ASSERT_NE(level.GetBlockGrid(), nullptr);
+        CNavMeshManager& navigation = level.GetBlockGrid()->GetNavMeshManager();
+        EXPECT_TRUE(navigation.HasNavigation());
+        EXPECT_GT(navigation.GetOffMeshConnections().nCount, 0) << "links over the ledge";
+    }
+    ClearDataFolders();
+
+    const std::vector<uint8_t> bytes = ReadBytes(In(SampleData::kCampWorld) + ".gel");
+    SWorldFileData data;
+    std::string sError;
+    ASSERT_TRUE(ReadWorldFile(bytes.data(), bytes.size(), data, sError)) << sError;
+    EXPECT_EQ(data.m_aZoneEnds.size(), 4u) << "one zone per block";
+    EXPECT_EQ(data.m_aPolygons.size(), 3u * 2u + 3u * 2u) << "three floors, the low floor and its two walls";
+    CKelvarWorld world(nullptr);
+    ASSERT_TRUE(world.Load(In(SampleData::kCampWorld).c_str()));
+    for (const auto& [at, fGround] : {std::pair{SVec3{-1000, 50, -1000}, 0.0f}, std::pair{SVec3{1500, 50, -500}, 0.0f},
+                                      std::pair{SVec3{-500, 50, 1500}, 0.0f}, std::pair{SVec3{1000, 50, 1000}, -100.0f}})
+    {
+        world.FindGroundHeight(at);
+        EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << at.x << " " << at.z;
+        EXPECT_NEAR(WorldQueryResult.m_fGroundHeight, fGround, 1e-3f) << at.x << " " << at.z;
+    }
+    // The ledge's wall stops a walk from the low block towards the first row.
+    world.QuerySegment(SVec3{1000, -50, 1000}, SVec3{1000, -50, -1000});
+    EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon);
+    EXPECT_NEAR(WorldQueryResult.m_fHitDistance, 0.5f, 1e-3f);
 }
 
 TEST_F(SampleDataTest, MenuScriptLoadsAndCountsVisits)

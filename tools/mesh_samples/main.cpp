@@ -1,6 +1,11 @@
-// rookfield_mesh_samples <folder>: writes "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a
-// collision node), "crate.mat", "Default.mat" and the texture "crate_diffuse.tga" into the folder.
+// rookfield_mesh_samples <folder> [crate|blocks]
+//   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
+//     "crate.mat", "Default.mat" and the texture "crate_diffuse.tga";
+//   blocks: the ground blocks of a level grid, 2,000 units on a side about their centre, each with its
+//     collision ("col_") and navigation ("nav_") nodes: "Ground" (flat at height 0) and "GroundLow" (a
+//     ledge of 100 lower, walled on its -x and -z sides), as "p3m" and "cmh".
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +38,51 @@ void PutF(std::vector<uint8_t>& a, float f)
 uint16_t Snorm(float f)
 {
     return static_cast<uint16_t>(static_cast<int16_t>(f * 32767.0f));
+}
+
+using SVertex = std::array<float, 3>;
+using SQuad = std::array<uint16_t, 4>;
+
+// A CPU-mesh node of quads (each facing the side from which its corners run clockwise, as the collision
+// build reads them): its vertices, unit weights on bone 0, the faces and their planes.
+void AddQuadNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, const std::vector<SVertex>& vertices,
+                 const std::vector<SQuad>& quads)
+{
+    SCpuMeshNodeRecord r{};
+    r.m_nVertexCount = uint32_t(vertices.size());
+    r.m_nInfluences = 1;
+    r.m_nFaceCount = uint32_t(quads.size());
+    r.m_nCornerCount = uint32_t(quads.size() * 4);
+    w.CpuNode(r, sName);
+    std::vector<float> aVertices;
+    for (const SVertex& v : vertices)
+        aVertices.insert(aVertices.end(), {v[0], v[1], v[2], 1.0f});
+    w.CpuData(nNode, 6, aVertices.data(), uint32_t(aVertices.size() * sizeof(float)));
+    const std::vector<float> aWeights(vertices.size(), 1.0f);
+    w.CpuData(nNode, 32, aWeights.data(), uint32_t(aWeights.size() * sizeof(float)));
+    const std::vector<uint16_t> aBones(vertices.size(), 0);
+    w.CpuData(nNode, 33, aBones.data(), uint32_t(aBones.size() * sizeof(uint16_t)));
+    std::vector<uint16_t> aIndices, aStarts;
+    std::vector<uint8_t> aSizes;
+    std::vector<float> aPlanes;
+    for (const SQuad& q : quads)
+    {
+        aStarts.push_back(uint16_t(aIndices.size()));
+        aSizes.push_back(4);
+        aIndices.insert(aIndices.end(), q.begin(), q.end());
+        // The plane of the first three corners a, b, c: the unit normal of (c - b) x (a - b), d = -(n . a).
+        const SVertex &a = vertices[q[0]], &b = vertices[q[1]], &c = vertices[q[2]];
+        const float u[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]}, v[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+        float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const float fLength = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (float& f : n)
+            f = f / fLength + 0.0f; // no negative zero
+        aPlanes.insert(aPlanes.end(), {n[0], n[1], n[2], -(n[0] * a[0] + n[1] * a[1] + n[2] * a[2]) + 0.0f});
+    }
+    w.CpuData(nNode, 0x2000, aIndices.data(), uint32_t(aIndices.size() * sizeof(uint16_t)));
+    w.CpuData(nNode, 0x2001, aStarts.data(), uint32_t(aStarts.size() * sizeof(uint16_t)));
+    w.CpuData(nNode, 0x2002, aSizes.data(), uint32_t(aSizes.size()));
+    w.CpuData(nNode, 0x2003, aPlanes.data(), uint32_t(aPlanes.size() * sizeof(float)));
 }
 
 CMeshFileWriter Crate(bool bSwapped)
@@ -85,29 +135,38 @@ CMeshFileWriter Crate(bool bSwapped)
     w.SubMesh(s);
 
     // The collision hull: eight corners, six quads with their outward planes.
-    SCpuMeshNodeRecord r{};
-    r.m_nVertexCount = 8;
-    r.m_nInfluences = 1;
-    r.m_nFaceCount = 6;
-    r.m_nCornerCount = 24;
-    w.CpuNode(r, "col_crate");
-    float aVertices[8][4];
-    for (int v = 0; v < 8; ++v)
-        aVertices[v][0] = kCorners[v][0], aVertices[v][1] = kCorners[v][1], aVertices[v][2] = kCorners[v][2], aVertices[v][3] = 1;
-    w.CpuData(0, 6, aVertices, sizeof(aVertices));
-    const float aWeights[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-    w.CpuData(0, 32, aWeights, sizeof(aWeights));
-    const uint16_t aBones[8] = {};
-    w.CpuData(0, 33, aBones, sizeof(aBones));
-    w.CpuData(0, 0x2000, kFaces, sizeof(kFaces));
-    const uint16_t aStarts[6] = {0, 4, 8, 12, 16, 20};
-    w.CpuData(0, 0x2001, aStarts, sizeof(aStarts));
-    const uint8_t aSizes[6] = {4, 4, 4, 4, 4, 4};
-    w.CpuData(0, 0x2002, aSizes, sizeof(aSizes));
-    float aPlanes[6][4];
-    for (int f = 0; f < 6; ++f)
-        aPlanes[f][0] = kNormals[f][0], aPlanes[f][1] = kNormals[f][1], aPlanes[f][2] = kNormals[f][2], aPlanes[f][3] = -1;
-    w.CpuData(0, 0x2003, aPlanes, sizeof(aPlanes));
+    std::vector<SVertex> corners;
+    for (const float* c : kCorners)
+        corners.push_back({c[0], c[1], c[2]});
+    std::vector<SQuad> quads;
+    for (const uint16_t* f : kFaces)
+        quads.push_back({f[0], f[1], f[2], f[3]});
+    AddQuadNode(w, 0, "col_crate", corners, quads);
+    w.End();
+    return w;
+}
+
+// A ground block: its floor as collision and navigation; the low block's floor lies a ledge lower and its
+// two walls, on the -x and -z sides, face into it.
+CMeshFileWriter GroundBlock(bool bLow)
+{
+    constexpr float h = 1000.0f, kLedge = 100.0f;
+    const float y = bLow ? -kLedge : 0.0f;
+    CMeshFileWriter w;
+    const float c[3] = {0, y / 2, 0}, e[3] = {h, kLedge / 2, h};
+    w.Header(c, h * 1.4143f, e, 0);
+    const std::vector<SVertex> floor = {{-h, y, -h}, {-h, y, h}, {h, y, h}, {h, y, -h}};
+    const SQuad floorQuad = {0, 1, 2, 3};
+    std::vector<SVertex> walls = floor;
+    std::vector<SQuad> wallQuads = {floorQuad};
+    if (bLow)
+    {
+        walls.insert(walls.end(), {{-h, 0, -h}, {-h, 0, h}, {h, 0, -h}});
+        wallQuads.push_back({0, 4, 5, 1}); // x = -h, facing +x
+        wallQuads.push_back({0, 3, 6, 4}); // z = -h, facing +z
+    }
+    AddQuadNode(w, 0, bLow ? "col_ground_low" : "col_ground", walls, wallQuads);
+    AddQuadNode(w, 1, bLow ? "nav_ground_low" : "nav_ground", floor, {floorQuad});
     w.End();
     return w;
 }
@@ -139,22 +198,35 @@ bool WriteTga(const std::string& sPath)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const std::string sKind = argc == 3 ? argv[2] : "crate";
+    if ((argc != 2 && argc != 3) || (sKind != "crate" && sKind != "blocks"))
     {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> [crate|blocks]\n", argv[0]);
         return 2;
     }
     std::string sFolder = argv[1];
     if (!sFolder.empty() && sFolder.back() != '/')
         sFolder += '/';
-    bool bOk = Crate(true).Save((sFolder + "crate.p3m").c_str());
-    bOk &= Crate(false).Save((sFolder + "crate.cmh").c_str());
-    bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
-    bOk &= WriteText(sFolder + "crate.mat", "<material type=\"Diffuse\">\n"
-                                            "  <parameter semantic=\"TRANSPARENCY_TYPE\"><float>0</float></parameter>\n"
-                                            "  <texture semantic=\"DIFFUSEMAP\"><file>crate_diffuse.tga</file></texture>\n"
-                                            "</material>\n");
-    bOk &= WriteTga(sFolder + "crate_diffuse.tga");
+    bool bOk = true;
+    if (sKind == "blocks")
+    {
+        for (const char* szExtension : {".p3m", ".cmh"})
+        {
+            bOk &= GroundBlock(false).Save((sFolder + "Ground" + szExtension).c_str());
+            bOk &= GroundBlock(true).Save((sFolder + "GroundLow" + szExtension).c_str());
+        }
+    }
+    else
+    {
+        bOk &= Crate(true).Save((sFolder + "crate.p3m").c_str());
+        bOk &= Crate(false).Save((sFolder + "crate.cmh").c_str());
+        bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
+        bOk &= WriteText(sFolder + "crate.mat", "<material type=\"Diffuse\">\n"
+                                                "  <parameter semantic=\"TRANSPARENCY_TYPE\"><float>0</float></parameter>\n"
+                                                "  <texture semantic=\"DIFFUSEMAP\"><file>crate_diffuse.tga</file></texture>\n"
+                                                "</material>\n");
+        bOk &= WriteTga(sFolder + "crate_diffuse.tga");
+    }
     if (!bOk)
     {
         std::fprintf(stderr, "cannot write the samples into %s\n", sFolder.c_str());

@@ -6,13 +6,23 @@
 #include "game/player/PlayerInfo.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <tuple>
 
+#include "engine/scene/assets/AssetLoaderSettings.h"
+#include "engine/scene/mesh/MeshFile.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/levels/BlockGrid.h"
+#include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelContent.h"
+#include "game/levels/LevelItems.h"
+#include "game/levels/collision/CollisionBuild.h"
+#include "game/levels/navigation/NavMeshBuilder.h"
 #include "engine/foundation/io/Bmp24.h"
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/media/video/VideoWriter.h"
@@ -92,6 +102,17 @@ SRaidContentData MenuRaidContent()
     content.nLocked = 25;
     content.nUnlocked = 75;
     return content;
+}
+
+// Runs the mesh sample writer for one kind of samples into the folder.
+bool RunMeshTool(const std::string& sMeshTool, const std::string& sFolder, const char* szKind)
+{
+    const char* const aArgs[] = {sFolder.c_str(), szKind};
+    const int nResult = sMeshTool.empty() ? -1 : RunProgramAndWait(sMeshTool.c_str(), aArgs, 2);
+    if (nResult != 0)
+        std::fprintf(stderr, "sample data: the mesh sample writer %s (%s) ended with %d\n",
+                     sMeshTool.empty() ? "(none)" : sMeshTool.c_str(), szKind, nResult);
+    return nResult == 0;
 }
 
 constexpr int kMenuMapSide = 4;
@@ -356,19 +377,132 @@ SWorldFileData MenuWorld()
                         box);
 }
 
-// The camp level's world: 2 x 2 ground blocks, the far one a ledge lower.
-SWorldFileData CampWorld()
+// The camp level's file: 2 x 2 ground blocks, the far one (column 1, row 1) a ledge lower. The flat block's
+// definition places the player spawn group at its centre (as its LOD file does); only the first cell shows it.
+SLevelDescription CampLevel()
 {
-    const float s = kCampBlockSize, d = -kCampLedge;
-    const float box[6] = {-1, 2 * s + 1, d - 1, 1000, -1, 2 * s + 1};
-    // Three blocks at height 0 and the far one a ledge lower; the ledge's two faces look at the low block.
-    return OneCellWorld({{{0, 0, 0}, {0, 0, s}, {s, 0, s}, {s, 0, 0}},
-                         {{s, 0, 0}, {s, 0, s}, {2 * s, 0, s}, {2 * s, 0, 0}},
-                         {{0, 0, s}, {0, 0, 2 * s}, {s, 0, 2 * s}, {s, 0, s}},
-                         {{s, d, s}, {s, d, 2 * s}, {2 * s, d, 2 * s}, {2 * s, d, s}},
-                         {{s, d, s}, {s, 0, s}, {s, 0, 2 * s}, {s, d, 2 * s}},          // facing +x
-                         {{s, d, s}, {2 * s, d, s}, {2 * s, 0, s}, {s, 0, s}}},         // facing +z
-                        box);
+    SLevelDescription level;
+    SLevelBlockDef ground;
+    ground.sMeshFile = kGroundBlock;
+    SLevelInfo spawn;
+    spawn.sFile = kPlayerSpawnGroup;
+    spawn.bHasPos = spawn.bHasRot = true;
+    ground.infos = {spawn};
+    SLevelBlockDef low;
+    low.sMeshFile = kGroundLowBlock;
+    level.defs = {ground, low};
+    level.nGridSide = 2;
+    for (int32_t nCell = 0; nCell < 4; ++nCell)
+    {
+        SLevelPlacement place;
+        place.nX = nCell % 2;
+        place.nY = nCell / 2;
+        place.nDef = nCell == 3 ? 1 : 0;
+        if (nCell == 0)
+            place.sel = {0};
+        level.placements.push_back(place);
+    }
+    return level;
+}
+
+// The ground blocks' meshes, the spawn group and the LOD file that places it on the flat block.
+bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
+{
+    const fs::path folder = root / kBlockFolder;
+    if (!MakeFolder(folder))
+        return Fail("block folder", folder.string());
+    bool bOk = RunMeshTool(sMeshTool, folder.string(), "blocks");
+    const std::string sGroup = (root / kPlayerSpawnGroup).string();
+    if (!WriteGroupFile(sGroup.c_str(), "Pspawn", false, {"spawn"}))
+        bOk = Fail("player spawn group", sGroup);
+    SLodGroupPlacement spawn;
+    spawn.sGroupFile = kPlayerSpawnGroup;
+    spawn.instances.resize(1);
+    const std::string sGround = (root / kGroundBlock).string();
+    if (!WriteLodFile(sGround.c_str(), {spawn}))
+        bOk = Fail("LOD file", sGround);
+    return bOk;
+}
+
+// Mesh loading from the data folder in the native format, for one scope: the mesh folders and the format
+// mode are put back as they were.
+class CDataMeshScope
+{
+public:
+    explicit CDataMeshScope(const std::string& sRoot) : m_sRoot(sRoot + "/")
+    {
+        for (int i = 0; i < kAssetFolderSlots; ++i)
+        {
+            const char* szFolder = GetAssetFolder(e_AssetFolderMesh, i);
+            m_aFolders[size_t(i)] = szFolder ? std::optional<std::string>(szFolder) : std::nullopt;
+            SetMeshFolder(i, i == 0 ? m_sRoot.c_str() : nullptr);
+        }
+        m_nMode = GetMeshFormatMode();
+        SetMeshFormatMode(0);
+    }
+    ~CDataMeshScope()
+    {
+        for (int i = 0; i < kAssetFolderSlots; ++i)
+            SetMeshFolder(i, m_aFolders[size_t(i)] ? m_aFolders[size_t(i)]->c_str() : nullptr);
+        SetMeshFormatMode(m_nMode);
+    }
+    CDataMeshScope(const CDataMeshScope&) = delete;
+    CDataMeshScope& operator=(const CDataMeshScope&) = delete;
+
+private:
+    std::string m_sRoot;
+    std::array<std::optional<std::string>, kAssetFolderSlots> m_aFolders;
+    int m_nMode = 0;
+};
+
+// The camp's collision world and navigation, built from its blocks as the level editor builds them: each
+// placed block's mesh, at its cell's place and turn, gives its collision triangles (one zone per block
+// that has any, in grid order, row by row) and its navigation geometry; the drop and jump links are tested
+// against the new world.
+bool WriteCampBuilds(const fs::path& root, const SLevelDescription& level)
+{
+    CDataMeshScope meshes(root.string());
+    CBlockGrid grid(level.nGridSide);
+    grid.BuildCells(1.0f);
+    CCollisionBuilder collision;
+    CNavMeshManager manager;
+    CNavMeshBuilder navigation(manager);
+    std::vector<int32_t> defMeshes(level.defs.size(), -2); // -2: not loaded yet
+    int32_t nZone = 0;
+    for (int32_t nRow = 0; nRow < level.nGridSide; ++nRow)
+        for (int32_t nColumn = 0; nColumn < level.nGridSide; ++nColumn)
+            for (const SLevelPlacement& place : level.placements)
+            {
+                if (place.nX != nColumn || place.nY != nRow)
+                    continue;
+                int32_t& nMesh = defMeshes[size_t(place.nDef)];
+                if (nMesh == -2)
+                    nMesh = LoadMesh(level.defs[size_t(place.nDef)].sMeshFile.c_str());
+                CBlock* pCell = grid.GetCell(nColumn, nRow);
+                if (nMesh < 0 || !pCell)
+                    return Fail("camp builds (block mesh)", level.defs[size_t(place.nDef)].sMeshFile);
+                pCell->SetRotation(place.nRotation);
+                const SVec3 vPosition = pCell->GetWorldPosition(), vScale = pCell->GetWorldScale();
+                const float afPosition[3] = {vPosition.x, vPosition.y, vPosition.z};
+                const float afScale[3] = {vScale.x, vScale.y, vScale.z};
+                float afRotation[9];
+                pCell->GetWorldRotation(afRotation);
+                if (collision.AddMeshCollision(nMesh, afPosition, afRotation, afScale, nullptr, nZone) > 0)
+                    ++nZone;
+                navigation.AddItemGeometry(nMesh, afPosition, afRotation, afScale, true, true);
+            }
+    const std::string sLevel = (root / kCampLevel).string();
+    std::string sGel;
+    if (!collision.Save(sLevel.c_str(), &sGel))
+        return Fail("camp world", sGel);
+    CKelvarWorld world(nullptr);
+    if (!world.Load((root / kCampWorld).string().c_str()))
+        return Fail("camp world (reloaded)", sGel);
+    navigation.SetCollisionWorld(&world);
+    const std::string sNavigation = (root / kCampNavigation).string();
+    if (!navigation.BuildTiledNavigation() || !navigation.SaveNavMeshFile(sNavigation.c_str()))
+        return Fail("camp navigation", sNavigation);
+    return true;
 }
 
 // One animation "idle" of the crate's node: a full turn about the vertical axis in two seconds.
@@ -588,22 +722,24 @@ bool Write(const std::string& sFolder, const SOptions& options)
         bOk = false;
 
     // The raid list: the camp, the base raid that the default quest's session is played in, and the menu
-    // level shown behind the front-end menus. The camp's level file is the menu's grid (the session's
-    // data checksum reads it at start-up); its world is 2 x 2 blocks of floor with a ledge.
+    // level shown behind the front-end menus. The camp's level is 2 x 2 ground blocks with a ledge; its
+    // world and navigation are built from them.
     const fs::path campRaid = root / kCampRaidFolder;
     if (!MakeFolder(campRaid))
         bOk = Fail("raid folder", campRaid.string());
     if (!WriteSampleRaid(campRaid, kCampRaidId))
         bOk = false;
+    const std::string sMeshTool = options.m_sMeshTool.empty() ? DefaultMeshTool() : options.m_sMeshTool;
+    const SLevelDescription campLevel = CampLevel();
     const std::string sCampLevel = (root / kCampLevel).string();
-    if (!WriteCipheredFile(sCampLevel.c_str(), sMenuLevelXml.data(), sMenuLevelXml.size()))
+    const std::string sCampLevelXml = WriteLevelXml(campLevel);
+    if (!WriteCipheredFile(sCampLevel.c_str(), sCampLevelXml.data(), sCampLevelXml.size()))
         bOk = Fail("level file", sCampLevel);
-    const std::string sCampWorld = (root / kCampWorld).string() + ".gel";
-    if (!SaveWorldFile(sCampWorld.c_str(), CampWorld()))
-        bOk = Fail("world", sCampWorld);
     const std::string sCampMap = (root / kCampMap).string();
     if (!WriteBmp24(sCampMap.c_str(), mapPixels.data(), kMenuMapSide, kMenuMapSide))
         bOk = Fail("level map", sCampMap);
+    if (!WriteBlocks(root, sMeshTool) || !WriteCampBuilds(root, campLevel))
+        bOk = false;
     const SRaidListEntry raids[] = {{kCampLevel, true, false}, {kMenuLevel, false, true}};
     const std::string sRaids = (root / kRaidsList).string();
     if (!WriteRaidsList(sRaids.c_str(), raids, 2))
@@ -617,16 +753,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const fs::path crate = root / kCrateFolder;
     if (!MakeFolder(crate))
         bOk = Fail("crate folder", crate.string());
-    const std::string sMeshTool = options.m_sMeshTool.empty() ? DefaultMeshTool() : options.m_sMeshTool;
-    const std::string sCrateFolder = crate.string();
-    const char* const aMeshArgs[] = {sCrateFolder.c_str()};
-    const int nMeshResult = sMeshTool.empty() ? -1 : RunProgramAndWait(sMeshTool.c_str(), aMeshArgs, 1);
-    if (nMeshResult != 0)
-    {
-        std::fprintf(stderr, "sample data: the mesh sample writer %s ended with %d\n",
-                     sMeshTool.empty() ? "(none)" : sMeshTool.c_str(), nMeshResult);
+    if (!RunMeshTool(sMeshTool, crate.string(), "crate"))
         bOk = false;
-    }
     const std::string sAnimation = (root / kCrateAnimation).string();
     if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))
         bOk = Fail("animation", sAnimation);

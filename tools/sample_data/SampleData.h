@@ -12,10 +12,17 @@
 //   Raids/Lvl_Menu/save.zsc                                        the menu level's script program
 //   Raids/Lvl_Menu/save.ynm, save.bmp, raidinfos.ynm               the menu level's level file (a one-cell
 //                                                                  grid), map picture and raid header
-//   Raids/RaidsList.ynm, Raids/Camp/Camp/raidinfos.ynm,
-//     Raids/Camp/Camp/save.ynm                                     the raid list with the camp raid (its
-//                                                                  level file the menu's grid) and the
+//   Raids/RaidsList.ynm, Raids/Camp/Camp/raidinfos.ynm           the raid list with the camp raid and the
 //                                                                  menu raid
+//   Raids/Camp/Camp/save.ynm, save.bmp                           the camp level's file (2 x 2 ground
+//                                                                  blocks, the player spawn on the first)
+//                                                                  and its map picture
+//   Raids/Camp/Camp/save.gel, save.nvm                           the camp's collision world and navigation,
+//                                                                  built from its blocks' meshes
+//   ObjetCommun/Blocks/Ground/Ground.p3m, .cmh, .lod,
+//     GroundLow.p3m, .cmh, PlayerSpawn.ynm                       the ground blocks (collision and navigation
+//                                                                  nodes), the LOD file placing the player
+//                                                                  spawn group on the flat one, the group
 //   ObjetCommun/Objects/Props/Crate/crate.p3m, crate.cmh           a crate mesh in both formats
 //   ObjetCommun/Objects/Props/Crate/crate.mat, Default.mat,
 //     crate_diffuse.tga                                            its material files and texture
@@ -46,8 +53,11 @@ inline constexpr const char* kCampRaidFolder = "Raids/Camp/Camp/";
 inline constexpr const char* kCampRaidId = "RAID_CAMP";
 inline constexpr const char* kCampWorld = "Raids/Camp/Camp/save"; // + ".gel"
 inline constexpr const char* kCampMap = "Raids/Camp/Camp/save.bmp";
-inline constexpr float kCampBlockSize = 2000.0f;
-inline constexpr float kCampLedge = 100.0f;
+inline constexpr const char* kCampNavigation = "Raids/Camp/Camp/save.nvm";
+inline constexpr const char* kBlockFolder = "ObjetCommun/Blocks/Ground/";
+inline constexpr const char* kGroundBlock = "ObjetCommun/Blocks/Ground/Ground.cmh";
+inline constexpr const char* kGroundLowBlock = "ObjetCommun/Blocks/Ground/GroundLow.cmh";
+inline constexpr const char* kPlayerSpawnGroup = "ObjetCommun/Blocks/Ground/PlayerSpawn.xml";
 inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
 inline constexpr const char* kCrateAnimation = "ObjetCommun/Objects/Props/Crate/crate.anim";
 inline constexpr const char* kSharedAnimationBank = "ObjetCommun/Characters/MaleWhite/Mocap.big";
@@ -77,7 +87,8 @@ std::vector<std::string> GameLanguages();
 // The mesh sample writer built with the project (absolute path).
 std::string DefaultMeshTool();
 
-// Writes the whole set into sFolder (created when missing). False, with a line on the standard error
+// Writes the whole set into sFolder (created when missing). The camp's builds load its block meshes: the
+// mesh tables must be set up (the asset folders and the mesh format mode are restored afterwards). False, with a line on the standard error
 // stream naming the part, when any file cannot be written; the other parts are still written.
 bool Write(const std::string& sFolder, const SOptions& options);
 

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/mesh/CpuMesh.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "tools/resource_samples/ResourceSamples.h"
 #include "tools/sample_data/SampleData.h"
 
@@ -32,6 +36,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
             return 2;
         }
+    }
+    // The mesh tables the level builds load the block meshes into.
+    if (!MorvaEngine::CreateMainArena(16u << 20) || !MorvaEngine::CreateLevelArena(16u << 20) ||
+        !InitNameDictionary(64, 4096) || !InitMeshTable(64, 4) || !InitCpuMeshTable(16, 32))
+    {
+        std::fprintf(stderr, "sample data: the mesh tables cannot be set up\n");
+        return 1;
     }
     return SampleData::Write(argv[1], options) ? 0 : 1;
 }

@@ -34,11 +34,13 @@ void LinearAllocator::reset()
 
 void* LinearAllocator::alloc(size_t nSize)
 {
-    if (!m_pBuffer || m_nTop + nSize > m_nCapacity)
+    // Each block starts at the next multiple of kAlignment, so that the structures the tile cache builds
+    // in it (polygon meshes, contour sets) are aligned for their members.
+    const size_t nStart = (m_nTop + kAlignment - 1) / kAlignment * kAlignment;
+    if (!m_pBuffer || nStart > m_nCapacity || nSize > m_nCapacity - nStart)
         return nullptr;
-    unsigned char* p = m_pBuffer + m_nTop;
-    m_nTop += nSize;
-    return p;
+    m_nTop = nStart + nSize;
+    return m_pBuffer + nStart;
 }
 
 int FastLZCompressor::maxCompressedSize(int nBufferSize)

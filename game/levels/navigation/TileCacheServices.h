@@ -9,10 +9,14 @@
 
 struct SOffMeshConnections;
 
-// One buffer from Detour's allocator; allocations move a top that each reset brings back to 0.
+// One buffer from Detour's allocator; allocations move a top that each reset brings back to 0. Each
+// allocation starts on a multiple of kAlignment bytes from the buffer's start (Detour's allocator gives
+// blocks aligned at least as much).
 class LinearAllocator : public dtTileCacheAlloc
 {
 public:
+    static constexpr size_t kAlignment = alignof(std::max_align_t);
+
     explicit LinearAllocator(size_t nCapacity);
     ~LinearAllocator() override;
     LinearAllocator(const LinearAllocator&) = delete;

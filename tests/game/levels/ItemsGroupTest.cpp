@@ -281,6 +281,36 @@ TEST_F(ItemsGroupTest, LodFilePlacesItsGroupsUnderTheOwner)
     EXPECT_EQ(owner.GetChildCount(), 2);
 }
 
+// The writers give back what the readers read: the group's kind, flag and variants; each LOD line's
+// instances with their turn, scale, place and variant.
+TEST_F(ItemsGroupTest, WrittenGroupAndLodFilesReadBack)
+{
+    std::filesystem::create_directories(m_folder / "w");
+    ASSERT_TRUE(WriteGroupFile((m_folder / "w/spawn.xml").string().c_str(), "Pspawn", false, {"a", "b"}));
+    ASSERT_TRUE(WriteGroupFile((m_folder / "w/g.xml").string().c_str(), "mesh", true, {"a", "b", "c"}));
+    SLodGroupPlacement spawn{"w/spawn.xml", {{}}};
+    spawn.instances[0].aPosition[0] = 300.0f;
+    SLodGroupPlacement group{"w/g.xml", {{}, {}}};
+    group.instances[1] = {{0, 0, -2, 0, 2, 0, 2, 0, 0}, {-100.5f, 10, 50}, 2};
+    ASSERT_TRUE(WriteLodFile((m_folder / "w/b.cmh").string().c_str(), {spawn, group}));
+    EXPECT_FALSE(WriteLodFile((m_folder / "none/b.cmh").string().c_str(), {spawn}));
+
+    CBlock owner;
+    ASSERT_EQ(LoadLodFile(owner, "w/b.p3m"), 3);
+    auto* pSpawn = dynamic_cast<CItemsGroup*>(owner.GetChild(0));
+    auto* pTurned = dynamic_cast<CItemsGroup*>(owner.GetChild(2));
+    ASSERT_TRUE(pSpawn && pTurned);
+    EXPECT_EQ(pSpawn->GetChildCount(), 1) << "a spawn group has one variant";
+    EXPECT_NE(dynamic_cast<CPlayerSpawn*>(pSpawn->GetChild(0)), nullptr);
+    EXPECT_FLOAT_EQ(pSpawn->m_vLocalPosition.x, 300.0f);
+    EXPECT_EQ(pTurned->GetChildCount(), 3);
+    EXPECT_TRUE(pTurned->IsRandom());
+    EXPECT_FLOAT_EQ(pTurned->m_vLocalPosition.x, -100.5f);
+    EXPECT_FLOAT_EQ(pTurned->m_vScale.z, 2.0f);
+    EXPECT_FLOAT_EQ(pTurned->GetRotationRows()[2], -2.0f);
+    EXPECT_TRUE(m_boxes.texts.empty());
+}
+
 TEST_F(ItemsGroupTest, CorruptLodFilesStopWithoutCrashing)
 {
     Write("g.xml", R"(<group><a/></group>)");

@@ -9,6 +9,7 @@
 #include <recastnavigation/DetourAlloc.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 using navtest::CCorridorTest;
@@ -140,6 +141,25 @@ TEST_F(CCorridorTest, RequestQueueLimits)
     EXPECT_EQ(cache.GetRequestCount(), 0) << "reference 0 queues nothing";
     EXPECT_EQ(m_Manager.ChangeObstacleArea(65, 2), DT_FAILURE | DT_INVALID_PARAM);
     EXPECT_EQ(m_Manager.RemoveObstacle(1u << 16 | 70), DT_FAILURE | DT_INVALID_PARAM);
+}
+
+// The rebuild's allocator hands out aligned blocks (the tile cache builds structures with pointers in
+// them), refuses what does not fit, however large, and starts again at each reset.
+TEST(LinearAllocatorTest, BlocksAreAlignedWithinTheCapacity)
+{
+    LinearAllocator allocator(100);
+    const auto aligned = [](const void* p) { return reinterpret_cast<uintptr_t>(p) % LinearAllocator::kAlignment == 0; };
+    void* p0 = allocator.alloc(3);
+    void* p1 = allocator.alloc(5);
+    ASSERT_TRUE(p0 && p1);
+    EXPECT_TRUE(aligned(p0) && aligned(p1));
+    EXPECT_EQ(static_cast<unsigned char*>(p1) - static_cast<unsigned char*>(p0), ptrdiff_t(LinearAllocator::kAlignment));
+    EXPECT_EQ(allocator.alloc(100), nullptr);
+    EXPECT_EQ(allocator.alloc(SIZE_MAX), nullptr);
+    const size_t nTop = allocator.GetTop();
+    allocator.reset();
+    EXPECT_EQ(allocator.GetPeak(), nTop);
+    EXPECT_EQ(allocator.alloc(100), p0) << "the whole buffer again";
 }
 
 TEST(NavTileCacheTest, RequestsWaitUntilTheirTilesFitTheUpdateQueue)
