@@ -80,6 +80,7 @@ CMainGame::CMainGame()
     s_pMainGame = this;
     InstallMainGameValues();
     InstallRaidLoaderServices();
+    InstallSessionShell();
     m_fTimeScale = 1.0f;
     m_pSuspendEvent = CKelvarEvent::Create();
     m_pResumeEvent = CKelvarEvent::Create();

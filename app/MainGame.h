@@ -450,6 +450,7 @@ private:
     std::unique_ptr<CLevelContent> m_pLevelContent;
     std::unique_ptr<CAmbientSounds> m_pAmbientSounds; // the level's, from the load to the close
     std::unique_ptr<CRookfieldCameraKillzone> m_pCameraRig; // the game camera of the levels in play
+    int32_t m_nKeptSessionMode = 0; // the game session's mode, carried over a level change
     std::unique_ptr<CSubtitlePlayer> m_pSubtitles; // the videos' subtitles
     std::unique_ptr<CTextDrawList> m_pTextDrawList; // the fonts' draw target, emptied each frame
     int32_t m_nLevelsLoaded = 0;
@@ -509,6 +510,8 @@ CMainGame* GetMainGame();
 void InstallMainGameValues();
 // Installs the raid loader's view of the NPC descriptions and of the world settings it sets.
 void InstallRaidLoaderServices();
+// The main game's services to the game session.
+void InstallSessionShell();
 void SetMainGame(CMainGame* pGame);
 
 // The viewport of the screen-size option s (0..1) on a W x H display: a centred area of s times its size.

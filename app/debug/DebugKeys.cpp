@@ -94,7 +94,7 @@ void ForEachPlayer(F&& f)
     CGameSession* pSession = CGameSession::Get();
     if (!pSession)
         return;
-    for (int32_t i = 0; i < CGameSession::kMaxLocalPlayers; ++i)
+    for (int32_t i = 0; i < pSession->GetPlayerCount(); ++i)
         if (CPersonnage* pPlayer = pSession->GetPlayer(i))
             f(*pPlayer);
 }
@@ -287,7 +287,7 @@ void CMainGame::HandleDebugKeys()
     CGameSession* pSession = CGameSession::Get();
     for (int32_t nPlayer = 1; nPlayer < CGameSession::kMaxLocalPlayers; ++nPlayer)
         if (pSession && DebugKeyPressed(e_Key2 + nPlayer - 1))
-            pSession->AddLocalPlayer(nPlayer);
+            pSession->JoinLocalPlayer(nPlayer, nPlayer);
     toggle(e_Key5, dbg.bNetworkStats);
     toggle(e_KeyEquals, dbg.bSky);
     if (DebugKeyPressed(e_KeyX))
@@ -321,7 +321,7 @@ void CMainGame::HandleDebugKeys()
         CFxManager::Get().LevelReset();
     }
     if (pSession && DebugKeyPressed(e_KeyZ))
-        pSession->m_nMode = pSession->m_nMode ? 0 : 1;
+        pSession->SetSessionMode(pSession->GetSessionMode() ? 0 : 1);
     if (DebugKeyPressed(e_KeyB))
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->HitBuildings(kBuildingHitFraction);

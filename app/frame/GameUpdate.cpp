@@ -62,13 +62,13 @@ namespace
 {
 constexpr float kLevelStartFadeAt = 0.2f;   // seconds of script time
 constexpr float kTimedManagersAt = 2.0f;   // seconds of script time before the managers' timed steps
-// The game session's player characters in slot order.
+// The game session's player characters in session order.
 template <typename Step>
 void ForEachPlayer(Step step)
 {
     if (CGameSession* pSession = CGameSession::Get())
-        for (int32_t slot = 0; slot < CGameSession::kMaxLocalPlayers; ++slot)
-            if (CPersonnage* pPlayer = pSession->GetPlayer(slot))
+        for (int32_t i = 0; i < pSession->GetPlayerCount(); ++i)
+            if (CPersonnage* pPlayer = pSession->GetPlayer(i))
                 step(*pPlayer);
 }
 
@@ -247,7 +247,7 @@ void CMainGame::UpdateGame()
     if (pBoomerangs)
         pBoomerangs->Update(dt);
     if (pSession && !bPaused)
-        pSession->LateUpdate(dt);
+        pSession->UpdateCamera(dt);
     CAmbientMusic::Get().Update(dt);
     PlacedObjectsFrameStep();
     if (CDialoguePlayer* pDialogue = CDialoguePlayer::Get())
@@ -264,7 +264,7 @@ void CMainGame::UpdateGame()
     if (m_pAmbientSounds)
         m_pAmbientSounds->Update(dt);
     if (CCampManager* pCamp = CCampManager::Get())
-        if (m_nState.load() != e_StateMenu || (pSession && pSession->m_nMode == 1))
+        if (m_nState.load() != e_StateMenu || (pSession && pSession->GetSessionMode() == 1))
         {
             pCamp->Update(dt);
         }

@@ -253,6 +253,8 @@ void CMainGame::CloseLevel()
     m_InputRecorder.Reset();
     // 9: the game session (which destroys the level's entities) and the level's managers; the registry
     // is emptied once more for entities built after the session went.
+    if (const CGameSession* pSession = CGameSession::Get())
+        m_nKeptSessionMode = pSession->GetSessionMode();
     CGameSession::Destroy();
     CGameEntity::DestroyRegistry();
     CNetworkInstance::ResetIds();
@@ -475,7 +477,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FramePaused | e_FrameClosing)));
     // 9: the session and its entity layer; nothing of the last level loops back any more.
     CEntityLoopback::Get().Clear();
-    CGameSession::Create();
+    CGameSession::Create()->SetSessionMode(m_nKeptSessionMode);
     // 10: physics at 60 steps a second, 3 sub-steps.
     LogLoadingTime("avant init physic");
     m_pPhysics = MorvaEngine::CPhysicsEngine::Create();
@@ -754,7 +756,7 @@ void CMainGame::ScriptInitPass()
 void CMainGame::InitGame()
 {
     if (CGameSession* pSession = CGameSession::Get())
-        pSession->LevelStart();
+        pSession->StartLevel();
     LogLoadingTime("avant PhysicWorld");
     if (m_pPhysics)
         m_pPhysics->BuildStaticLevel();

@@ -109,25 +109,7 @@ void CNetworkSessionTables::ClearInviteJoinPending()
 
 bool CGameDataQuests::ResolveLevelPath(int32_t nQuestId, char* pOut, int32_t nSize)
 {
-    if (!pOut || nSize <= 0)
-        return false;
-    pOut[0] = '\0';
-    bool bResolved = false;
-    if (static_cast<uint32_t>(nQuestId) == GetDefaultQuestId())
-        bResolved = !m_resolveLevel || m_resolveLevel(CRaidInfo::kNoRaid, pOut, nSize);
-    else
-    {
-        const int32_t index = m_pGameData ? m_pGameData->FindObjectIndexById(static_cast<uint32_t>(nQuestId)) : -1;
-        const SQuestRecord* pQuest = m_pGameData ? m_pGameData->GetQuest(index) : nullptr;
-        bResolved = pQuest && pQuest->nLevelId != CRaidInfo::kNoRaid && m_resolveLevel &&
-                    m_resolveLevel(pQuest->nLevelId, pOut, nSize);
-    }
-    if (!bResolved)
-    {
-        LogPrintf("No level path for quest %08x\n", static_cast<unsigned>(nQuestId));
-        return false;
-    }
-    return true;
+    return nSize > 0 && CRaidInfo::Get().GetQuestLevelPath(pOut, static_cast<size_t>(nSize), nQuestId);
 }
 
 bool CGameDataQuests::IsKnownQuest(int32_t nQuestId)
@@ -155,18 +137,8 @@ CGameDataQuests& GetGameDataQuests()
     return s_quests;
 }
 
-bool ResolveRaidLevelPath(int32_t nRaidId, char* pOut, int32_t nSize)
-{
-    if (!pOut || nSize <= 0)
-        return false;
-    const CRaidInfo& raids = CRaidInfo::Get();
-    const int32_t raid = nRaidId == CRaidInfo::kNoRaid ? raids.GetBaseRaidId() : nRaidId;
-    return raids.GetRaidLevelPath(pOut, static_cast<size_t>(nSize), raid);
-}
-
 void InstallSessionServices(CMainGame& game, const CGameDataXML* pGameData)
 {
     GetGameDataQuests().SetGameData(pGameData);
-    GetGameDataQuests().SetLevelPathResolver(ResolveRaidLevelPath);
     game.SetSessionServices(&GetNetworkSessionTables(), &GetGameDataQuests());
 }

@@ -26,16 +26,11 @@ public:
     void ClearInviteJoinPending() override;
 };
 
-// Over the game database's quest records. A quest's level id (its raid id) becomes a level path through
-// the level resolver, which is given -1 for the default quest (the camp); a quest without a level (-1)
-// has no path. Without a resolver only the default quest resolves, to an empty path.
+// Over the game database's quest records; a quest's level path is its raid's (CRaidInfo::GetQuestLevelPath).
 class CGameDataQuests : public IQuestDatabase
 {
 public:
-    using FLevelPathResolver = std::function<bool(int32_t nLevelId, char* pOut, int32_t nSize)>;
-
     void SetGameData(const CGameDataXML* pGameData) { m_pGameData = pGameData; }
-    void SetLevelPathResolver(FLevelPathResolver resolver) { m_resolveLevel = std::move(resolver); }
 
     bool ResolveLevelPath(int32_t nQuestId, char* pOut, int32_t nSize) override;
     bool IsKnownQuest(int32_t nQuestId) override;
@@ -43,13 +38,9 @@ public:
 
 private:
     const CGameDataXML* m_pGameData = nullptr;
-    FLevelPathResolver m_resolveLevel;
 };
 
 // The process's session services (main thread), installed on the game object with that game database.
 CNetworkSessionTables& GetNetworkSessionTables();
 CGameDataQuests& GetGameDataQuests();
 
-// The game's level resolver: the raid information's level path of the raid (the base raid, the camp, for
-// -1).
-bool ResolveRaidLevelPath(int32_t nRaidId, char* pOut, int32_t nSize);

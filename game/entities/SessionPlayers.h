@@ -4,7 +4,10 @@
 // character and the level no camp. Main thread only.
 #include <cstdint>
 
+#include "engine/scene/world/SceneVector.h"
+
 class CGameEntity;
+class CPersonnage;
 
 class ISessionPlayers
 {
@@ -15,6 +18,38 @@ public:
     virtual CGameEntity* GetPlayer(int32_t nIndex) const = 0;
     // The owner byte of the player's network object.
     virtual uint8_t GetPlayerOwner(int32_t nIndex) const = 0;
+
+    // What the game session does to the player characters it takes and lists; without the player
+    // subsystem an entity of type 0 is no player character and nothing happens.
+    // The player character an entity is (null for any other entity).
+    virtual CPersonnage* AsPlayer(CGameEntity* /*pEntity*/) const { return nullptr; }
+    // The character's own full reset (on joining the list), its initialisation for a local player slot
+    // (when taken for a start or a join) and the load of its character from its profile.
+    virtual void ResetCharacter(CPersonnage* /*pPlayer*/) {}
+    virtual void InitialiseCharacter(CPersonnage* /*pPlayer*/, int32_t /*nSlot*/) {}
+    virtual void LoadCharacter(CPersonnage* /*pPlayer*/) {}
+    // A player slot's reset: the current position becomes the saved one (no file written), then the
+    // full reset. The level start: back at the start position.
+    virtual void SaveAndReset(CPersonnage* /*pPlayer*/) {}
+    virtual void ReturnToStart(CPersonnage* /*pPlayer*/) {}
+    virtual SVec3 GetCharacterPosition(const CPersonnage* /*pPlayer*/) const { return SVec3(); }
+    // Placed on the ground there, which becomes its start and saved position.
+    virtual void TeleportTo(CPersonnage* /*pPlayer*/, const SVec3& /*vPosition*/) {}
+    // The pad that controls the character, its local player index and its profile.
+    virtual void SetControl(CPersonnage* /*pPlayer*/, int32_t /*nPad*/, int32_t /*nIndex*/, int32_t /*nProfile*/) {}
+    virtual int32_t GetPad(const CPersonnage* /*pPlayer*/) const { return -1; }
+    virtual int32_t GetPlayerIndex(const CPersonnage* /*pPlayer*/) const { return 0; }
+    virtual int32_t GetProfile(const CPersonnage* /*pPlayer*/) const { return -1; }
+    // Controlled on this machine; not dead.
+    virtual bool IsLocalCharacter(const CPersonnage* /*pPlayer*/) const { return true; }
+    virtual bool IsAlive(const CPersonnage* /*pPlayer*/) const { return true; }
+    virtual void SetActionState(CPersonnage* /*pPlayer*/, int32_t /*nState*/) {}
+    // Both protection timers raised to the time: while the first runs hits do no damage, while the
+    // second runs the character cannot act.
+    virtual void SetProtection(CPersonnage* /*pPlayer*/, float /*fSeconds*/) {}
+    virtual void SetMultiPlayer(CPersonnage* /*pPlayer*/, bool /*bOn*/) {}
+    virtual void ClearMenuInput(CPersonnage* /*pPlayer*/) {}
+    virtual int32_t GetNetworkId(const CPersonnage* /*pPlayer*/) const { return -1; }
 };
 
 class ICampEntities

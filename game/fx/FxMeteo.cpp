@@ -18,7 +18,6 @@ bool FocusFromSession(float* pOut3)
     CGameSession* p = CGameSession::Get();
     if (!p || !p->GetCamera())
         return false;
-    ++p->m_nFocusQueries;
     p->GetCamera()->GetFocusPosition(pOut3);
     return true;
 }

@@ -5,6 +5,8 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/data/GameLevels.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/TextTable.h"
 #include "game/data/StringId.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/GameLevel.h"
@@ -75,6 +77,7 @@ bool CRaidInfo::LoadRaidsList(const char* pPath)
     if (!pPath || !LoadXmlFile(pPath, doc))
     {
         LogPrintf("Raid list %s could not be read\n", pPath ? pPath : "");
+        MessageBoxPrintf("The file 'raidinfos.xml' can't be found in the save folder.");
         m_bListLoaded = false;
         return false;
     }
@@ -120,7 +123,10 @@ bool CRaidInfo::ReadRaidHeader(const char* pPath, SRaidRecord& record)
         if (std::strcmp(pChild->Name(), "TitleID") == 0)
         {
             if (const char* pTitle = pChild->Attribute("TitleID"))
+            {
                 record.sTitleName = pTitle;
+                record.nTitleId = CTextTable::GetTextId(pTitle);
+            }
         }
         else if (std::strcmp(pChild->Name(), "LevelInfo") == 0)
         {
@@ -165,6 +171,41 @@ bool CRaidInfo::GetRaidLevelPath(char* pDest, size_t nSize, int32_t nRaidId) con
     {
         LogPrintf("Level path of raid %s does not fit in %u characters\n", pRaid->sRaidId.c_str(),
                   static_cast<unsigned>(nSize - 1));
+        return false;
+    }
+    return true;
+}
+
+int32_t CRaidInfo::GetCampQuestId()
+{
+    return static_cast<int32_t>(HashStringId(kCampQuest));
+}
+
+bool CRaidInfo::GetQuestLevelPath(char* pDest, size_t nSize, int32_t nQuestId) const
+{
+    if (!pDest || nSize == 0)
+        return false;
+    pDest[0] = '\0';
+    int32_t nRaid = kNoRaid;
+    if (nQuestId == GetCampQuestId())
+        nRaid = m_nBaseRaid;
+    else
+    {
+        const CGameDataXML* pGameData = CGameDataXML::Get();
+        const SQuestRecord* pQuest =
+            pGameData ? pGameData->GetQuest(pGameData->FindObjectIndexById(static_cast<uint32_t>(nQuestId))) : nullptr;
+        if (!pQuest)
+        {
+            LogPrintf("No level path for quest %08x: the game data holds no such quest\n",
+                      static_cast<unsigned>(nQuestId));
+            return false;
+        }
+        nRaid = pQuest->nLevelId;
+    }
+    if (!GetRaidLevelPath(pDest, nSize, nRaid))
+    {
+        LogPrintf("No level path for quest %08x: its raid %08x is not listed\n", static_cast<unsigned>(nQuestId),
+                  static_cast<unsigned>(nRaid));
         return false;
     }
     return true;
@@ -225,7 +266,7 @@ void CRaidInfo::Reset()
 
 SQuestHistory CRaidInfo::InitialQuests()
 {
-    const int32_t camp = static_cast<int32_t>(HashStringId(kCampQuest));
+    const int32_t camp = GetCampQuestId();
     return SQuestHistory{kNoRaid, camp, camp, camp};
 }
 
@@ -234,7 +275,7 @@ void CRaidInfo::MoveQuestHistory(int32_t nNextRaidId)
     m_Quests.nCurrent = nNextRaidId;
     m_Quests.nPrevious = m_Quests.nBefore;
     m_Quests.nBefore = m_Quests.nNext;
-    m_Quests.nNext = static_cast<int32_t>(HashStringId(kCampQuest));
+    m_Quests.nNext = GetCampQuestId();
 }
 
 bool WriteRaidsList(const char* pPath, const SRaidListEntry* pEntries, int32_t nCount)

@@ -35,7 +35,8 @@ struct SRaidRecord
 {
     std::string sRaidId;    // the "RaidID" text
     std::string sLevelPath; // the level file, relative to the data folder
-    std::string sTitleName; // the "TitleID" text-id name (the text tables turn it into an id)
+    std::string sTitleName; // the "TitleID" text-id name
+    int32_t nTitleId = -1;  // its text id (CTextTable::GetTextId), -1 for a name no header defines
     int16_t nLevelMin = 0;  // "LevelInfo" range
     int16_t nLevelMax = 0;
 };
@@ -52,8 +53,9 @@ public:
     static CRaidInfo& Get();
 
     // Reads the raid list at that path (plain XML) and each listed raid's header; true also for a list
-    // without raids. False (logged) when the list cannot be read: the records already known stay. A raid
-    // whose header cannot be read or has no id is dropped with a message box.
+    // without raids. False (logged, with the message box a missing raid file shows) when the list cannot
+    // be read: the records already known stay. A raid whose header cannot be read or has no id is dropped
+    // with a message box.
     bool LoadRaidsList(const char* pPath);
     // Reads the raid header at that path (the root's "RaidID", "TitleID" and "LevelInfo") into the record;
     // false (logged) when the file cannot be read or parsed.
@@ -71,6 +73,11 @@ public:
     // The data path of the raid's level file (MakeDataPath), bounded by size; false for -1, an unknown
     // raid or a path that does not fit.
     bool GetRaidLevelPath(char* pDest, size_t nSize, int32_t nRaidId) const;
+    // The level path of a quest's raid: the base raid (the camp) for the camp quest id, else the raid of
+    // the quest record the game database holds under that id; false (logged) for a quest the database
+    // does not hold, a quest without a raid, and as GetRaidLevelPath.
+    bool GetQuestLevelPath(char* pDest, size_t nSize, int32_t nQuestId) const;
+    static int32_t GetCampQuestId();
 
     // Reads the raid description at that path and populates the level with its content: resource stacks,
     // NPCs, containers and destructibles over the spawn points of the level's block grid by the heat maps,

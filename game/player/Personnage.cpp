@@ -10,6 +10,7 @@
 #include "game/data/GameConfig.h"
 #include "game/data/StringId.h"
 #include "game/entities/CommonComponents.h"
+#include "game/entities/GameSession.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/SessionPlayers.h"
 #include "game/player/PadGoals.h"
@@ -43,6 +44,38 @@ public:
         const CPersonnage* pPlayer = CPersonnage::GetPlayerAt(nIndex);
         return pPlayer ? pPlayer->GetOwner() : 255;
     }
+
+    CPersonnage* AsPlayer(CGameEntity* pEntity) const override { return dynamic_cast<CPersonnage*>(pEntity); }
+    void ResetCharacter(CPersonnage* p) override { p->InstanceReset(); }
+    void InitialiseCharacter(CPersonnage* p, int32_t nSlot) override { p->Init(nSlot); }
+    void SaveAndReset(CPersonnage* p) override
+    {
+        p->SetSavedPosition(nullptr, nullptr);
+        p->InstanceReset();
+    }
+    void ReturnToStart(CPersonnage* p) override { p->ReturnToStartPosition(); }
+    SVec3 GetCharacterPosition(const CPersonnage* p) const override { return p->GetLogicalPosition(); }
+    void TeleportTo(CPersonnage* p, const SVec3& vPosition) override { p->TeleportTo(vPosition); }
+    void SetControl(CPersonnage* p, int32_t nPad, int32_t nIndex, int32_t nProfile) override
+    {
+        p->SetPadIndex(nPad);
+        p->SetLocalIndex(nIndex);
+        p->SetProfileIndex(nProfile);
+    }
+    int32_t GetPad(const CPersonnage* p) const override { return p->GetPadIndex(); }
+    int32_t GetPlayerIndex(const CPersonnage* p) const override { return p->GetLocalIndex(); }
+    int32_t GetProfile(const CPersonnage* p) const override { return p->GetProfileIndex(); }
+    bool IsLocalCharacter(const CPersonnage* p) const override { return p->IsLocallyOwned(); }
+    bool IsAlive(const CPersonnage* p) const override { return CPersonnage::IsActivePlayer(p); }
+    void SetActionState(CPersonnage* p, int32_t nState) override { p->SetActionState(nState); }
+    void SetProtection(CPersonnage* p, float fSeconds) override
+    {
+        p->SetHitImmunity(fSeconds, false);
+        p->SetMovementLock(fSeconds, false);
+    }
+    void SetMultiPlayer(CPersonnage* p, bool bOn) override { p->SetMultiPlayer(bOn); }
+    void ClearMenuInput(CPersonnage* p) override { p->SetMenuInput(false); }
+    int32_t GetNetworkId(const CPersonnage* p) const override { return p->GetNetworkId(); }
 };
 CSessionPlayerTable s_SessionPlayers; // main thread
 
@@ -160,6 +193,9 @@ CPersonnage::CPersonnage() : Network::NetworkObject(1, Network::kPeerNone)
 
 CPersonnage::~CPersonnage()
 {
+    // A player destroyed while listed (outside the pools' end) leaves the session first.
+    if (CGameSession* pSession = CGameSession::Get())
+        pSession->RemovePlayer(this);
     if (s_pCurrentPlayer == this)
         s_pCurrentPlayer = nullptr;
     s_nRunningNumber = 1;
@@ -249,6 +285,47 @@ void CPersonnage::InstanceReset()
 {
     CCharacterMessage::InstanceReset();
     ResetState(true);
+}
+
+void CPersonnage::EntityReset()
+{
+    CCharacterMessage::EntityReset();
+    if (CGameSession* pSession = CGameSession::Get())
+        pSession->AddPlayer(this);
+    SetMaskedPoints(0);
+}
+
+void CPersonnage::Deactivate()
+{
+    CCharacterMessage::Deactivate();
+    if (CGameSession* pSession = CGameSession::Get())
+        pSession->RemovePlayer(this);
+    SetOwner(Network::kPeerNone);
+}
+
+// ---- start and saved positions ----
+
+void CPersonnage::SetSavedPosition(const SVec3* pPosition, const SVec3* pDirection)
+{
+    m_vSavedPosition = pPosition ? *pPosition : m_vLogical;
+    m_vSavedDirection = pDirection ? *pDirection : m_Mover.GetFacing();
+}
+
+void CPersonnage::TeleportTo(const SVec3& vPosition)
+{
+    const float aPosition[3] = {vPosition.x, vPosition.y, vPosition.z};
+    SetPosition(aPosition, true);
+    SetSavedPosition(nullptr, nullptr);
+    m_vStartPosition = m_vLogical;
+    m_vPosition = m_vLogical;
+}
+
+void CPersonnage::ReturnToStartPosition()
+{
+    InstanceReset();
+    m_vLogical = m_vStartPosition;
+    m_vPosition = m_vStartPosition;
+    SnapToGround();
 }
 
 // ---- the player table ----

@@ -115,6 +115,11 @@ public:
     void AdjustSyncInterval(float* pInterval, CGameEntity* pPlayer, uint8_t nPeerId) override;
     const char* GetTypeName() const override { return "CPersonnage"; }
     void InstanceReset() override;
+    // The entity part taken from the pool: the player joins the game session's players (which runs its
+    // full reset) with its points at 0. Deactivated: it leaves them and its network object is owned by
+    // nobody.
+    void EntityReset() override;
+    void Deactivate() override;
 
     // ---- creation ----
     // Creates the player's sub-objects for the slot (-1 from the constructor, 0..3 from the session).
@@ -198,6 +203,30 @@ public:
     bool IsDownOrDead() const;
     static bool WasHealed() { return s_bHealed; }
     static void ClearHealed() { s_bHealed = false; }
+
+    // ---- the session's control of the player ----
+    // The local player index (its HUD menu is 19 plus it) and the profile it plays with (-1: none).
+    void SetLocalIndex(int32_t nIndex) { m_nLocalIndex = nIndex; }
+    void SetProfileIndex(int32_t nProfile) { m_nProfile = nProfile; }
+    int32_t GetProfileIndex() const { return m_nProfile; }
+    // Set on every player character when a local player joins.
+    void SetMultiPlayer(bool bOn) { m_bMultiPlayer = bOn ? 1 : 0; }
+    bool IsMultiPlayer() const { return m_bMultiPlayer != 0; }
+    // The menu-input flag; the return to play clears it.
+    void SetMenuInput(bool bOn) { m_bMenuInput = bOn ? 1 : 0; }
+    bool HasMenuInput() const { return m_bMenuInput != 0; }
+
+    // ---- start and saved positions ----
+    // The saved pair: the position given (the logical position when null) and the direction given (the
+    // mover's when null).
+    void SetSavedPosition(const SVec3* pPosition, const SVec3* pDirection);
+    // Snapped to the ground at the position, which becomes the start and the saved position.
+    void TeleportTo(const SVec3& vPosition);
+    // Reset, back at the start position, snapped to the ground.
+    void ReturnToStartPosition();
+    const SVec3& GetStartPosition() const { return m_vStartPosition; }
+    const SVec3& GetSavedPosition() const { return m_vSavedPosition; }
+    const SVec3& GetSavedDirection() const { return m_vSavedDirection; }
 
     // ---- pad, rumble, input mode ----
     void Vibrate(float fFirst, float fSecond, float fHold, float fFade);
@@ -309,6 +338,7 @@ private:
     int32_t m_nLocalIndex = 0;
     int32_t m_nPad = -1;
     int32_t m_nRunningNumber = 0;
+    int32_t m_nProfile = -1;
     uint8_t m_bKeyboardMouse = 0;
     uint8_t m_bInPlay = 0;
     uint8_t m_bPauseRequest = 0;
@@ -317,6 +347,8 @@ private:
     uint8_t m_bInteractionFrame = 0;
     int32_t m_nInteractionCandidate = -2;
     SPersoAttach m_Attach;
+    uint8_t m_bMultiPlayer = 0;
+    uint8_t m_bMenuInput = 0;
 
     // action state
     int32_t m_nActionState = e_PersoState_Free;

@@ -20,6 +20,7 @@ std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder)
         "ERROR READING",                      // world description
         "XML invalid (",                      // characters' customisation
         "Checksum file not found",            // game data sets and the session's level
+        "The file 'raidinfos.xml' can't be found", // the raid list and the raids' files
     };
     std::vector<std::string> boxes;
     for (const std::string& box : recorder.Boxes())

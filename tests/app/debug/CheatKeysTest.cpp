@@ -18,6 +18,7 @@
 #include "game/data/GameDataWriter.h"
 #include "game/data/TuningFile.h"
 #include "online/StatsSteam.h"
+#include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
 #include "game/fx/FxManager.h"
 #include "game/player/Personnage.h"
@@ -239,10 +240,10 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     // The players leave before a session made here closes (a session's close destroys the level's entities).
     auto pFirst = std::make_unique<CPersonnage>();
     CPersonnage& first = *pFirst;
-    CPersonnage* pOld = pSession->GetPlayer(0);
-    ASSERT_TRUE(pSession->SetPlayer(0, &first));
-    const int32_t nPlayers = pSession->GetLocalPlayerCount();
-    const int32_t nMode = pSession->m_nMode;
+    ASSERT_TRUE(pSession->AddPlayer(&first));
+    pSession->MakeFirst(&first);
+    const int32_t nPlayers = pSession->GetPlayerCount();
+    const int32_t nMode = pSession->GetSessionMode();
 
     // debug mode off: U simulates an owner change
     const int32_t nOwnerChanges = pSession->m_nOwnerChanges;
@@ -255,12 +256,21 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     Press(21);
     EXPECT_EQ(pSession->m_nOwnerChanges, nOwnerChanges + 1) << "U only outside debug mode";
 
-    Press(3); // the third local player
-    EXPECT_EQ(pSession->GetLocalPlayerCount(), std::max(nPlayers, 3));
+    // 3 joins a local player on pad 2 from the free player characters: none, then one.
+    Press(3);
+    EXPECT_EQ(pSession->GetPlayerCount(), nPlayers);
+    auto* pFree = new CPersonnage; // owned by the entity registry
+    ASSERT_GE(CEntityPool::Get()->AddEntity(pFree), 0);
+    Press(3);
+    ASSERT_EQ(pSession->GetPlayerCount(), nPlayers + 1);
+    EXPECT_EQ(pSession->GetPlayer(nPlayers), pFree);
+    EXPECT_EQ(pFree->GetPadIndex(), 2);
+    pSession->LeaveLocalPlayer(pFree);
+    EXPECT_EQ(pSession->GetPlayerCount(), nPlayers) << "it leaves again";
     Press(43); // Z
-    EXPECT_EQ(pSession->m_nMode, nMode ? 0 : 1);
+    EXPECT_EQ(pSession->GetSessionMode(), nMode ? 0 : 1);
     Press(43);
-    EXPECT_EQ(pSession->m_nMode, nMode);
+    EXPECT_EQ(pSession->GetSessionMode(), nMode);
 
     const float aAt[3] = {12, 3, -40};
     first.SetPosition(aAt, false);
@@ -334,7 +344,7 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     EXPECT_EQ(menu.GetMode(), CDebugMenu::e_ModeScreenLog);
     menu.SetMode(CDebugMenu::e_ModeOff);
 
-    pSession->SetPlayer(0, pOld);
+    pSession->RemovePlayer(&first);
     pFirst.reset();
     if (!bHadSession)
         CGameSession::Destroy();
@@ -352,9 +362,9 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     auto pSecond = std::make_unique<CPersonnage>();
     CPersonnage& first = *pFirst;
     CPersonnage& second = *pSecond;
-    CPersonnage* pOld[2] = {pSession->GetPlayer(0), pSession->GetPlayer(1)};
-    ASSERT_TRUE(pSession->SetPlayer(0, &first));
-    ASSERT_TRUE(pSession->SetPlayer(1, &second));
+    ASSERT_TRUE(pSession->AddPlayer(&first));
+    ASSERT_TRUE(pSession->AddPlayer(&second));
+    pSession->MakeFirst(&first);
     second.AddLife(-50.0f, false);
 
     Press(49); // M: kind 15 for 98% of the health
@@ -402,8 +412,8 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     Press(36); // K
     EXPECT_EQ(CFxRecord::Get().m_nExplosions, explosions + 1);
 
-    pSession->SetPlayer(0, pOld[0]);
-    pSession->SetPlayer(1, pOld[1]);
+    pSession->RemovePlayer(&first);
+    pSession->RemovePlayer(&second);
     pSecond.reset();
     pFirst.reset();
     if (!bHadSession)

@@ -255,7 +255,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
     ASSERT_NE(CWorldItemManager::Get(), nullptr);
     ASSERT_NE(CBoomerangManager::Get(), nullptr);
     CPersonnage player;
-    pSession->SetPlayer(1, &player);
+    pSession->AddPlayer(&player);
     m_pGame->SetState(e_StatePlay);
     const std::vector<std::string> names = {
         "CFxManager::Update",          "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
@@ -263,7 +263,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
         "CPersonnage::Update",          "CGameSession::Update",              "CPersonnage::LateUpdate",
         "CGameEntityManager::UpdateAll", "CPersonnage::UpdateInstance",       "CCharacterMessage::EndFrame",
         "CWorldItemManager::TimedUpdate", "CBoomerangManager::TimedUpdate",  "CWorldItemManager::Update",
-        "CBoomerangManager::Update",    "CGameSession::LateUpdate",          "CAmbientMusic::Update",
+        "CBoomerangManager::Update",    "CGameSession::UpdateCamera",          "CAmbientMusic::Update",
         "CRasterizer::MessageStep",     "PlacedObjectsFrameStep"};
     {
         apptest::CRecorder recorder;
@@ -274,7 +274,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
             "CPersonnage::Update",      "CGameSession::Update",              "CRasterizer::MessageStep",
             "CPersonnage::LateUpdate",  "CGameEntityManager::UpdateAll",     "CPersonnage::UpdateInstance",
             "CCharacterMessage::EndFrame", "CWorldItemManager::Update",      "CBoomerangManager::Update",
-            "CGameSession::LateUpdate", "CAmbientMusic::Update",             "PlacedObjectsFrameStep",
+            "CGameSession::UpdateCamera", "CAmbientMusic::Update",             "PlacedObjectsFrameStep",
             "CFxManager::Update"};
         EXPECT_EQ(Only(recorder.Calls(), names), expected);
     }
@@ -289,7 +289,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
     EXPECT_EQ(CBoomerangManager::Get()->m_nTimedUpdates, 1);
 
     // Paused: no input, no timed steps, no late update; the managers' frame steps go on.
-    const int32_t lates = pSession->m_nLateUpdates;
+    apptest::CRecorder pausedRecorder;
     const int32_t updates = CWorldItemManager::Get()->m_nUpdates;
     m_pGame->SetPauseRequest(true);
     m_pGame->Frame();
@@ -297,9 +297,9 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
     m_pGame->SetPauseRequest(false);
     EXPECT_FALSE(player.IsSimulating());
     EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 1);
-    EXPECT_EQ(pSession->m_nLateUpdates, lates);
+    EXPECT_EQ(Only(pausedRecorder.Calls(), {"CGameSession::UpdateCamera"}), std::vector<std::string>{});
     EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, updates + 1);
-    pSession->SetPlayer(1, nullptr);
+    pSession->RemovePlayer(&player);
 }
 
 // A world instance that is no game object: it counts the slot steps it is given.

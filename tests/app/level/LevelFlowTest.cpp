@@ -478,7 +478,7 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
         "CGameSession::Create",       "SeedLevelRandom",               "CGameSession::CreateEntityPools",
         "CGameDataXML::ResetData",      "CWorldItemManager::Create",
         "CBoomerangManager::Create",  "CAccountManager::LevelReset",    "CAccountManager::SetLevelKind",
-        "CStatsSteam::LevelStart",    "CGameSession::LevelStart",       "CGameSession::ReloadDescriptions",
+        "CStatsSteam::LevelStart",    "CGameSession::StartLevel",       "CGameSession::ReloadDescriptions",
         "CWDM2Connection::LevelStep", "CSaveXMLManagerPC::LevelStep",   "CSaveXMLManagerPC::LoadStep",
         "NetworkLowerHold"};
     last = load;
@@ -498,7 +498,7 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     EXPECT_EQ(CAccountManager::Get().GetLevelKind(), 1) << "told the camp's kind without a direct connection";
     EXPECT_EQ(CSaveXMLManagerPC::Get().m_nLevelSteps, levelSteps + 1);
     ASSERT_NE(CGameSession::Get(), nullptr);
-    EXPECT_EQ(CGameSession::Get()->m_nLevelStarts, 1) << "a new session for the new level";
+    EXPECT_EQ(CGameSession::Get()->GetFrameCount(), 0) << "a new session for the new level";
     EXPECT_NE(CWorldItemManager::Get(), nullptr);
     EXPECT_NE(CBoomerangManager::Get(), nullptr);
     ASSERT_NE(CMorvaInstanceTable::GetTable(), nullptr);
@@ -695,7 +695,7 @@ TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleas
         expectOrder(load, {"CMorvaInstanceTable::Create", "OpenLevelRenderer", "ResetCharacterLists",
                            "CGameSession::Create", "CGameSession::CreateEntityPools", "CLevelRenderList::Create",
                            "CRonces::ShowAll",
-                           "CVirtualNpcSpawner::CreateSharedLists", "CGameSession::LevelStart",
+                           "CVirtualNpcSpawner::CreateSharedLists", "CGameSession::StartLevel",
                            "CFxLightPool::Init", "CSaveXMLManagerPC::LevelStep"});
         EXPECT_EQ(m_recorder->Count("CLevelRenderList::Destroy"), m_recorder->Count("CLevelRenderList::Create") - 1)
             << "every level's list but the open one is gone";

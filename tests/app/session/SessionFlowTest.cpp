@@ -144,15 +144,15 @@ TEST_F(SessionFlowTest, LeaveLevelCloseModesAndQuestHistory)
     CGameSession* pSession = bHadSession ? CGameSession::Get() : CGameSession::Create();
     // The player leaves before a session made here closes (a session's close destroys the level's entities).
     auto pPlayer = std::make_unique<CPersonnage>();
-    CPersonnage* pOld = pSession->GetPlayer(0);
-    pSession->SetPlayer(0, pPlayer.get());
+    pSession->AddPlayer(pPlayer.get());
+    pSession->MakeFirst(pPlayer.get());
     for (bool bOn : {true, false})
     {
         pPlayer->SetKeyboardMouseMode(bOn);
         game.LeaveLevel(0.5f, -1, false);
         EXPECT_EQ(game.IsFirstPlayerKeyboardMouse(), bOn);
     }
-    pSession->SetPlayer(0, pOld);
+    pSession->RemovePlayer(pPlayer.get());
     pPlayer.reset();
     if (!bHadSession)
         CGameSession::Destroy();
@@ -350,26 +350,29 @@ protected:
         camp.sRaidId = "RAID_CAMP";
         camp.sLevelPath = "Raids/Camp/Camp/save.xml";
         CRaidInfo::Get().AddRaid(camp, true, false);
+        for (const char* pRaid : {"RAID_MINE", "RAID_ONCE"})
+        {
+            SRaidRecord raid;
+            raid.sRaidId = pRaid;
+            raid.sLevelPath = std::string("Raids/") + pRaid + "/save.xml";
+            CRaidInfo::Get().AddRaid(raid, false, false);
+        }
         m_pGame = std::make_unique<CMainGame>();
         m_pGame->SetSingleThreadedRendering(true);
         m_pGame->SetRequireDefaultFont(false);
         ASSERT_TRUE(m_pGame->Init());
-        m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_MINE"), false, 4});
-        m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_ONCE"), true, 5});
-        m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_NOWHERE"), false, 9});
-        GetGameDataQuests().SetGameData(&m_data);
-        GetGameDataQuests().SetLevelPathResolver([](int32_t nLevel, char* pOut, int32_t nSize) {
-            if (nLevel == 9)
-                return false;
-            std::snprintf(pOut, static_cast<size_t>(nSize), "Raids/Level%d/save.xml", nLevel);
-            return true;
-        });
+        // The game database the quests are looked up in (the one made last).
+        m_pData = std::make_unique<CGameDataXML>();
+        m_pData->AddQuest(SQuestRecord{HashStringId("QUEST_ID_MINE"), false, Quest("RAID_MINE")});
+        m_pData->AddQuest(SQuestRecord{HashStringId("QUEST_ID_ONCE"), true, Quest("RAID_ONCE")});
+        m_pData->AddQuest(SQuestRecord{HashStringId("QUEST_ID_NOWHERE"), false, 9});
+        GetGameDataQuests().SetGameData(m_pData.get());
     }
     void TearDown() override
     {
         m_pGame.reset();
         GetGameDataQuests().SetGameData(nullptr);
-        GetGameDataQuests().SetLevelPathResolver(ResolveRaidLevelPath);
+        m_pData.reset();
         ResetNetworkLayerRecord();
         CRaidInfo::Get().Reset();
     }
@@ -377,7 +380,7 @@ protected:
     Network::CNetworkSessions& Sessions() { return Network::CNetworkSessions::Get(); }
 
     std::unique_ptr<CMainGame> m_pGame;
-    CGameDataXML m_data;
+    std::unique_ptr<CGameDataXML> m_pData;
 };
 
 TEST_F(SessionServicesTest, StartUpOpensTheDefaultQuestSessionThroughTheTables)
@@ -415,15 +418,14 @@ TEST_F(SessionServicesTest, CreateSessionHandsKnownQuestsToTheTablesAndRefusesTh
 TEST_F(SessionServicesTest, QuestLevelsResolveThroughTheRaidInformation)
 {
     CMainGame& game = *m_pGame;
-    GetGameDataQuests().SetLevelPathResolver(ResolveRaidLevelPath); // the one start-up installs
     SRaidRecord forest;
     forest.sRaidId = "RAID_FOREST"; // its id is negative as a signed value
     forest.sLevelPath = "Raids/Forest/save.xml";
     ASSERT_TRUE(CRaidInfo::Get().AddRaid(forest, false, false));
     const int32_t raid = static_cast<int32_t>(HashStringId("RAID_FOREST"));
     ASSERT_LT(raid, 0);
-    m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_FOREST"), false, raid});
-    m_data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_VIDEO"), false, -1});
+    m_pData->AddQuest(SQuestRecord{HashStringId("QUEST_ID_FOREST"), false, raid});
+    m_pData->AddQuest(SQuestRecord{HashStringId("QUEST_ID_VIDEO"), false, -1});
 
     const int creates = Sessions().m_nCreateCalls;
     ASSERT_TRUE(game.CreateSession(Quest("QUEST_ID_FOREST"), 2, 4));
@@ -436,7 +438,7 @@ TEST_F(SessionServicesTest, QuestLevelsResolveThroughTheRaidInformation)
 
     // A quest without a level, a raid the list lacks, and no camp at all: no session is asked for.
     EXPECT_FALSE(game.CreateSession(Quest("QUEST_ID_VIDEO"), 2, 4));
-    EXPECT_FALSE(game.StartQuestSession(0, Quest("QUEST_ID_MINE"), 2, 4)) << "raid 4 is not listed";
+    EXPECT_FALSE(game.StartQuestSession(0, Quest("QUEST_ID_NOWHERE"), 2, 4)) << "raid 9 is not listed";
     CRaidInfo::Get().Reset();
     EXPECT_FALSE(game.CreateSession(static_cast<int32_t>(GetDefaultQuestId()), -1, 4));
     EXPECT_EQ(Sessions().m_nCreateCalls, creates + 2);

@@ -7,6 +7,10 @@
 #include "game/entities/EntityTypeTable.h"
 #include "game/entities/GameEntity.h"
 #include "game/entities/GameEntityManager.h"
+#include "game/entities/MainGameValues.h"
+#include "game/player/Personnage.h"
+#include "engine/render/frame/KelvarRasterizer.h"
+#include "engine/render/frame/Viewports.h"
 
 #include <gtest/gtest.h>
 
@@ -77,5 +81,200 @@ TEST(GameSession, ServiceHooksRunInTheirOrderAndAreDestroyedInReverse)
     CGameSession::Destroy();
     EXPECT_EQ(s_sSteps, "+A+B-B-A+B-B");
     CGameSession::RemoveServiceHooks(createB);
+}
+} // namespace
+
+// ---- the session's players: starts, joins, spawns and the view ----
+
+namespace
+{
+// The main game as the session sees it: level kind 2, every pad slot and answer under the test's control.
+class CTestShell : public ISessionShell
+{
+public:
+    bool IsPlayerSlotUsed(int32_t nPad) const override { return abUsed[nPad]; }
+    int32_t GetPlayerSlotProfile(int32_t nPad) const override { return anProfile[nPad]; }
+    void SetPlayerSlot(int32_t nPad, bool bUsed, int32_t nProfile) override
+    {
+        abUsed[nPad] = bUsed;
+        anProfile[nPad] = nProfile;
+    }
+    bool GetRandomStartPosition(SVec3* pOut) override
+    {
+        *pOut = vStart;
+        return true;
+    }
+    bool QuerySpawnPosition(SVec3* pInOut, int32_t, int32_t) override
+    {
+        *pInOut = vSpawn;
+        return bSpawnReady;
+    }
+    void FindFreeSpawnPosition(SVec3* pOut, const SVec3& vCentre, float fRadius) override
+    {
+        *pOut = vCentre + SVec3(fRadius * 0.5f, 0.0f, 0.0f);
+    }
+    bool IsSegmentFree(const SVec3&, const SVec3&) const override { return bSegmentFree; }
+
+    bool abUsed[4] = {};
+    int32_t anProfile[4] = {-1, -1, -1, -1};
+    SVec3 vStart{5.0f, 0.0f, 5.0f};
+    SVec3 vSpawn{1000.0f, 20.0f, 500.0f};
+    bool bSpawnReady = true;
+    bool bSegmentFree = true;
+};
+
+class CKindTwoValues : public IMainGameValues
+{
+public:
+    bool IsLevelRunning() const override { return true; }
+    bool IsLoading() const override { return false; }
+    int32_t GetLevelKind() const override { return 2; }
+    bool IsClosing() const override { return false; }
+    bool IsMenuInStack(int32_t) const override { return false; }
+    void ShowStartMenuError(uint32_t) override {}
+    bool IsNetworkDebugDisplay() const override { return false; }
+};
+
+class GameSessionPlayers : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pPreviousShell = CGameSession::SetShell(&m_Shell);
+        m_pPreviousValues = SetMainGameValues(&m_Values);
+        m_fFrameTime = GetGameFrameTime();
+        SetGameFrameTime(0.02f);
+        m_pSession = CGameSession::Create();
+    }
+    void TearDown() override
+    {
+        CGameSession::Destroy();
+        SetGameFrameTime(m_fFrameTime);
+        SetMainGameValues(m_pPreviousValues);
+        CGameSession::SetShell(m_pPreviousShell);
+    }
+    // Free player characters in the level's pool.
+    void PoolPlayers(int32_t nCount)
+    {
+        for (int32_t i = 0; i < nCount; ++i)
+            CEntityPool::Get()->AddEntity(new CPersonnage); // owned by the entity registry
+    }
+
+    CTestShell m_Shell;
+    CKindTwoValues m_Values;
+    CGameSession* m_pSession = nullptr;
+
+private:
+    ISessionShell* m_pPreviousShell = nullptr;
+    IMainGameValues* m_pPreviousValues = nullptr;
+    float m_fFrameTime = 0.0f;
+};
+
+TEST_F(GameSessionPlayers, FourPlayersSpawnOnTheLevelsSpawnPositionWithTheirOffsets)
+{
+    PoolPlayers(4);
+    for (int32_t nPad = 1; nPad < 4; ++nPad)
+        m_Shell.SetPlayerSlot(nPad, true, nPad);
+    m_Shell.SetPlayerSlot(0, true, 0);
+    m_pSession->RequestStart();
+    int32_t nFrames = 0;
+    while (m_pSession->GetStartState() != CGameSession::e_StartStarted && nFrames < 100)
+    {
+        m_pSession->Update(0.02f);
+        ++nFrames;
+    }
+    ASSERT_EQ(m_pSession->GetStartState(), CGameSession::e_StartStarted);
+    EXPECT_GE(nFrames, 10) << "the players wait for ten ready frames";
+    ASSERT_EQ(m_pSession->GetPlayerCount(), 4);
+    EXPECT_EQ(m_pSession->CountLocalPlayers(), 4);
+    const SVec3 aOffsets[4] = {{0, 0, 0}, {0, 0, 60}, {60, 0, 0}, {60, 0, 60}};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const CPersonnage* pPlayer = m_pSession->GetPlayer(i);
+        const int32_t nIndex = pPlayer->GetLocalIndex();
+        ASSERT_GE(nIndex, 0);
+        ASSERT_LT(nIndex, 4);
+        EXPECT_EQ(pPlayer->GetPadIndex(), nIndex);
+        EXPECT_EQ(pPlayer->GetProfileIndex(), nIndex);
+        const SVec3 vExpected = m_Shell.vSpawn + aOffsets[nIndex];
+        EXPECT_EQ(pPlayer->GetLogicalPosition(), vExpected) << "player " << nIndex;
+    }
+    EXPECT_EQ(m_pSession->GetPlayer(0)->GetLocalIndex(), 0) << "the starting player comes first";
+}
+
+TEST_F(GameSessionPlayers, AJoinNeedsAFreePlayerCharacterAndLandsNearTheFirstPlayer)
+{
+    auto* pFirst = new CPersonnage; // owned by the entity registry
+    ASSERT_TRUE(m_pSession->AddPlayer(pFirst));
+    pFirst->TeleportTo(SVec3(100.0f, 0.0f, 200.0f));
+
+    // No free player character: the join is refused and changes nothing.
+    EXPECT_EQ(m_pSession->JoinLocalPlayer(1, 3), nullptr);
+    EXPECT_EQ(m_pSession->GetPlayerCount(), 1);
+    EXPECT_FALSE(m_Shell.abUsed[1]);
+
+    PoolPlayers(2);
+    CPersonnage* pJoined = m_pSession->JoinLocalPlayer(1, 3);
+    ASSERT_NE(pJoined, nullptr);
+    EXPECT_EQ(m_pSession->GetPlayerCount(), 2);
+    EXPECT_EQ(m_pSession->GetPlayer(0), pFirst);
+    EXPECT_EQ(pJoined->GetPadIndex(), 1);
+    EXPECT_EQ(pJoined->GetProfileIndex(), 3);
+    EXPECT_EQ(pJoined->GetLogicalPosition(), SVec3(175.0f, 0.0f, 200.0f)) << "the free spot near the first player";
+    EXPECT_TRUE(m_Shell.abUsed[1]);
+    EXPECT_EQ(m_Shell.anProfile[1], 3);
+    EXPECT_TRUE(pFirst->IsMultiPlayer());
+    EXPECT_EQ(m_pSession->GetLocalPlayerCount(), 2);
+
+    // The way to the free spot is blocked: the joining player stands on the first one.
+    m_Shell.bSegmentFree = false;
+    CPersonnage* pBlocked = m_pSession->JoinLocalPlayer(2, 0);
+    ASSERT_NE(pBlocked, nullptr);
+    EXPECT_EQ(pBlocked->GetLogicalPosition(), pFirst->GetLogicalPosition());
+
+    // A start request without a free player character is refused too, and can be asked again.
+    m_pSession->RequestStart();
+    m_Shell.SetPlayerSlot(0, true, 0);
+    m_pSession->Update(0.02f);
+    m_pSession->Update(0.02f);
+    EXPECT_EQ(m_pSession->GetStartRequestState(), 0);
+    EXPECT_EQ(m_pSession->GetStartState(), CGameSession::e_StartIdle);
+    EXPECT_EQ(m_pSession->GetPlayerCount(), 3);
+}
+
+TEST_F(GameSessionPlayers, PadsTogglePlayersAndThreeLocalPlayersShareOneView)
+{
+    auto* pFirst = new CPersonnage;
+    ASSERT_TRUE(m_pSession->AddPlayer(pFirst));
+    PoolPlayers(2);
+    m_pSession->ToggleLocalPlayer(1, 1);
+    m_pSession->ToggleLocalPlayer(2, 2);
+    m_pSession->ToggleLocalPlayer(2, -1); // present already: a press without a profile does nothing
+    ASSERT_EQ(m_pSession->CountLocalPlayers(), 3);
+
+    const bool bHadRasterizer = CKelvarRasterizer::Get() != nullptr;
+    CKelvarRasterizer* pRasterizer = bHadRasterizer ? CKelvarRasterizer::Get() : CKelvarRasterizer::Create(16, 1024);
+    const int32_t nViews = pRasterizer->GetViewCount();
+    const bool bSecondViewport = ViewportIsActive(1);
+    pRasterizer->SetViewCount(3);
+    ViewportDeactivate(1);
+    m_pSession->StartLevel();
+    EXPECT_EQ(pRasterizer->GetViewCount(), 1);
+    EXPECT_FALSE(ViewportIsActive(1));
+    m_pSession->SetSessionMode(1);
+    m_pSession->StartLevel();
+    EXPECT_EQ(pRasterizer->GetViewCount(), 1);
+    EXPECT_TRUE(ViewportIsActive(1)) << "session mode 1 also shows the second viewport";
+
+    pRasterizer->SetViewCount(nViews);
+    bSecondViewport ? ViewportActivate(1) : ViewportDeactivate(1);
+    if (!bHadRasterizer)
+        CKelvarRasterizer::Destroy();
+
+    // The second pad leaves when pressed with a profile.
+    CPersonnage* pSecond = m_pSession->GetPlayer(2);
+    ASSERT_NE(pSecond, nullptr);
+    m_pSession->ToggleLocalPlayer(pSecond->GetPadIndex(), 0);
+    EXPECT_EQ(m_pSession->CountLocalPlayers(), 2);
 }
 } // namespace

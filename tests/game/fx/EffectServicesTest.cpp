@@ -94,7 +94,6 @@ TEST(EffectServices, FocusComesFromTheSessionCamera)
     s->SetCamera(&cam);
     EXPECT_TRUE(GetEffectFocusPoint(f));
     EXPECT_EQ(3.0f, f[2]);
-    EXPECT_EQ(1, s->m_nFocusQueries);
     EXPECT_FALSE(s->SetLocalPlayerCount(5));
     EXPECT_TRUE(s->SetLocalPlayerCount(1));
     EXPECT_EQ(nullptr, s->GetLocalPlayerLamp(0));

@@ -1,6 +1,8 @@
 // The raid list and the raid records: the list's entries and their headers beside the level files, the
 // base and menu raids, level paths made under the data folder, and lists that are missing or malformed.
+#include "game/data/GameDataXML.h"
 #include "game/data/StringId.h"
+#include "game/data/TextTable.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/RaidInfo.h"
 #include "game/levels/RaidList.h"
@@ -68,6 +70,7 @@ TEST_F(RaidInfoTest, ListedRaidsAreKeptByIdWithTheirHeaderAndLevelPath)
     ASSERT_NE(pCamp, nullptr);
     EXPECT_EQ(pCamp->sLevelPath, "Raids/Camp/save.xml");
     EXPECT_EQ(pCamp->sTitleName, "T_CAMP");
+    EXPECT_EQ(pCamp->nTitleId, -1) << "no header defines the title";
     EXPECT_EQ(pCamp->nLevelMin, 3);
     EXPECT_EQ(pCamp->nLevelMax, 12);
 
@@ -162,7 +165,8 @@ TEST_F(RaidInfoTest, MissingOrMalformedListsLeaveTheRecordsAsTheyWere)
         m_boxes.texts.clear();
         EXPECT_FALSE(raids.LoadRaidsList(ListPath().c_str())) << (pText ? pText : "(none)");
         EXPECT_FALSE(raids.IsListLoaded());
-        EXPECT_TRUE(m_boxes.texts.empty()) << "a missing list is logged only";
+        ASSERT_EQ(m_boxes.texts.size(), 1u) << "a list that cannot be read says so";
+        EXPECT_EQ(m_boxes.texts[0], "The file 'raidinfos.xml' can't be found in the save folder.");
         EXPECT_EQ(raids.GetRaidCount(), 1);
         EXPECT_EQ(raids.GetBaseRaidId(), RaidId("RAID_CAMP"));
     }
@@ -247,5 +251,35 @@ TEST_F(RaidInfoTest, CurrentRaidLoadsTheDescriptionBesideItsLevelFile)
     std::filesystem::remove(m_folder / "Raids/Menu/raidinfos.ynm");
     EXPECT_FALSE(raids.LoadCurrentRaid(nullptr, nullptr));
     EXPECT_EQ(raids.GetCurrentRaidId(), RaidId("RAID_MENU"));
+}
+} // namespace
+
+namespace
+{
+TEST_F(RaidInfoTest, QuestsLeadToTheirRaidsLevelAndTitlesToTheirTextIds)
+{
+    Write("Layer1/Common.h", "#define T_FOREST 0x01020304\n");
+    CTextTable texts; // the process's table while it lives
+    ASSERT_TRUE(texts.Parse((m_folder / "Layer1/Common.h").string().c_str()));
+    WriteRaid("Raids/Camp", "RAID_CAMP");
+    WriteRaid("Raids/Forest", "RAID_FOREST", "<TitleID TitleID=\"T_FOREST\"/>");
+    Write("Raids/RaidsList.xml", "<Raids><Raid base=\"true\">Raids/Camp/save.xml</Raid>"
+                                 "<Raid>Raids/Forest/save.xml</Raid></Raids>");
+    CRaidInfo& raids = CRaidInfo::Get();
+    ASSERT_TRUE(raids.LoadRaidsList(ListPath().c_str()));
+    ASSERT_NE(raids.FindRaid(RaidId("RAID_FOREST")), nullptr);
+    EXPECT_EQ(raids.FindRaid(RaidId("RAID_FOREST"))->nTitleId, 0x01020304);
+
+    CGameDataXML data; // the process's game database while it lives
+    data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_FOREST"), false, RaidId("RAID_FOREST")});
+    data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_VIDEO"), false, -1});
+    data.AddQuest(SQuestRecord{HashStringId("QUEST_ID_LOST"), false, RaidId("RAID_LOST")});
+    char path[512];
+    ASSERT_TRUE(raids.GetQuestLevelPath(path, sizeof(path), CRaidInfo::GetCampQuestId()));
+    EXPECT_EQ(std::string(path), m_folder.string() + "/Raids/Camp/save.xml") << "the camp quest plays in the base";
+    ASSERT_TRUE(raids.GetQuestLevelPath(path, sizeof(path), RaidId("QUEST_ID_FOREST")));
+    EXPECT_EQ(std::string(path), m_folder.string() + "/Raids/Forest/save.xml");
+    for (const char* pQuest : {"QUEST_ID_VIDEO", "QUEST_ID_LOST", "QUEST_ID_ABSENT"})
+        EXPECT_FALSE(raids.GetQuestLevelPath(path, sizeof(path), RaidId(pQuest))) << pQuest;
 }
 } // namespace

@@ -1,0 +1,75 @@
+// The main game's services as the game session calls them (game/entities/GameSession.h): the game camera,
+// the controls, the four local player slots, the level's start positions, the free spot of a join and a
+// character's save. The black and waiting screens, fades, profiles and statistics of the session are not
+// connected yet: they keep the interface's defaults.
+#include "app/MainGame.h"
+#include "app/session/PlayerControls.h"
+#include "game/entities/GameSession.h"
+#include "game/levels/GameLevel.h"
+#include "game/npc/SpawnPosition.h"
+#include "online/SaveXMLManager.h"
+#include "ui/framework/MenuList.h"
+
+namespace
+{
+constexpr int32_t kLocalSlots = 4;
+
+class CSessionShell : public ISessionShell
+{
+public:
+    CRookfieldCameraKillzone* GetCameraRig() override
+    {
+        CMainGame* pGame = GetMainGame();
+        return pGame ? pGame->GetCameraRig() : nullptr;
+    }
+    void ApplyControls() override { GetControls().Apply(true); }
+    bool IsPlayerSlotUsed(int32_t nPad) const override { return IsSlot(nPad) && m_aSlots[nPad].bUsed; }
+    int32_t GetPlayerSlotProfile(int32_t nPad) const override { return IsSlot(nPad) ? m_aSlots[nPad].nProfile : -1; }
+    void SetPlayerSlot(int32_t nPad, bool bUsed, int32_t nProfile) override
+    {
+        if (IsSlot(nPad))
+            m_aSlots[nPad] = {bUsed, nProfile};
+    }
+    bool IsSessionReady() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return !pGame || pGame->IsSessionReady();
+    }
+    int32_t GetGameState() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame ? pGame->GetState() : 0;
+    }
+    bool IsMenuOnTop(int32_t nMenu) const override
+    {
+        const CEIHM_MenuList* pMenus = GetMenuList();
+        return pMenus && pMenus->GetTopMenu() == nMenu;
+    }
+    bool GetRandomStartPosition(SVec3* pOut) override { return g_pGameLevel && g_pGameLevel->GetRandomItemPosition(pOut); }
+    void FindFreeSpawnPosition(SVec3* pOut, const SVec3& vCentre, float fRadius) override
+    {
+        const SNavQueryFilter filter;
+        ::FindFreeSpawnPosition(pOut, vCentre, fRadius, 0, &filter);
+    }
+    void RequestSaveCharacter(int32_t nProfile) override
+    {
+        if (nProfile >= 0 && nProfile < kLocalSlots)
+            CSaveXMLManagerPC::Get().RequestSaveCharacter(nProfile);
+    }
+
+private:
+    struct SSlot
+    {
+        bool bUsed = false;
+        int32_t nProfile = -1;
+    };
+    static bool IsSlot(int32_t nPad) { return nPad >= 0 && nPad < kLocalSlots; }
+    SSlot m_aSlots[kLocalSlots];
+};
+CSessionShell s_Shell; // main thread
+} // namespace
+
+void InstallSessionShell()
+{
+    CGameSession::SetShell(&s_Shell);
+}
