@@ -87,17 +87,6 @@ SVec3 PointAheadOfPlayers(float fDistance)
 constexpr int32_t kDebugHitKind = 15;
 constexpr float kDebugHitShare = 0.98f;
 
-// Calls f on each local player of the running game session.
-template <typename F>
-void ForEachPlayer(F&& f)
-{
-    CGameSession* pSession = CGameSession::Get();
-    if (!pSession)
-        return;
-    for (int32_t i = 0; i < pSession->GetPlayerCount(); ++i)
-        if (CPersonnage* pPlayer = pSession->GetPlayer(i))
-            f(*pPlayer);
-}
 
 // The capture flag of the first mouse (its exclusive mode), flipped; the debug state follows it.
 void ToggleMouseCapture(SDebugKeyState& dbg)
@@ -317,7 +306,7 @@ void CMainGame::HandleDebugKeys()
             dbg.bDebugCamera = false;
             CKelvarCamera::ClearDebugCamera();
         }
-        ForEachPlayer([](CPersonnage& player) { player.TeleportStep(1); });
+        CGameSession::ForEachPlayer([](CPersonnage& player) { player.TeleportStep(1); });
         CFxManager::Get().LevelReset();
     }
     if (pSession && DebugKeyPressed(e_KeyZ))
@@ -402,7 +391,7 @@ void CMainGame::HandleDebugKeys()
             CFxRecord::Get().AdjustDayWeather(n, bFast);
     toggle(e_KeyPeriod, dbg.bRenderItemFlag);
     if (DebugKeyPressed(e_KeyM))
-        ForEachPlayer([](CPersonnage& player) { player.TakeHit(kDebugHitKind, player.GetLife() * kDebugHitShare); });
+        CGameSession::ForEachPlayer([](CPersonnage& player) { player.TakeHit(kDebugHitKind, player.GetLife() * kDebugHitShare); });
     if (DebugKeyPressed(e_KeyK))
     {
         dbg.bTrapsInfo = !dbg.bTrapsInfo;

@@ -62,16 +62,6 @@ namespace
 {
 constexpr float kLevelStartFadeAt = 0.2f;   // seconds of script time
 constexpr float kTimedManagersAt = 2.0f;   // seconds of script time before the managers' timed steps
-// The game session's player characters in session order.
-template <typename Step>
-void ForEachPlayer(Step step)
-{
-    if (CGameSession* pSession = CGameSession::Get())
-        for (int32_t i = 0; i < pSession->GetPlayerCount(); ++i)
-            if (CPersonnage* pPlayer = pSession->GetPlayer(i))
-                step(*pPlayer);
-}
-
 // The world's instances in the order of its active list. A step may take its own instance off the list:
 // the next one is read before it.
 template <typename Step>
@@ -208,7 +198,7 @@ void CMainGame::UpdateGame()
     // views just updated (shadow views from view 10 on).
     PrepareRendererFrame();
     // 6: the players' second pass, after the cameras.
-    ForEachPlayer([](CPersonnage& player) { player.LateUpdate(); });
+    CGameSession::ForEachPlayer([](CPersonnage& player) { player.LateUpdate(); });
     // 7: dynamic instances and lights, the world instances' passes.
     CollectDynamicInstances();
     GetGameEventRing().Tick(unpausedDt);
@@ -220,7 +210,7 @@ void CMainGame::UpdateGame()
     if (CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable())
         pTable->FrameStep();
     ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(6, 0); });
-    ForEachPlayer([](CPersonnage& player) { player.UpdateInstance(); });
+    CGameSession::ForEachPlayer([](CPersonnage& player) { player.UpdateInstance(); });
     CCharacterMessage::EndFrame();
     // 9: the level script in step with the peers.
     if (!m_pScriptTickPort && !m_pScriptMachinePort)
@@ -285,7 +275,7 @@ void CMainGame::UpdatePlayers()
 {
     // The players run for play only while playing unpaused.
     const bool bSimulate = !(m_nFrameFlags.load() & e_FramePaused) && m_nState.load() == e_StatePlay;
-    ForEachPlayer([bSimulate](CPersonnage& player) { player.Update(bSimulate); });
+    CGameSession::ForEachPlayer([bSimulate](CPersonnage& player) { player.Update(bSimulate); });
 }
 
 void CMainGame::CollectDynamicInstances()

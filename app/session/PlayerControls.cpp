@@ -110,9 +110,11 @@ void CControls::ClearPadMap(SPadMap& map)
         std::fill(std::begin(goal), std::end(goal), -1);
 }
 
-void CControls::SetSession(IControlsSession* pSession)
+IControlsSession* CControls::SetSession(IControlsSession* pSession)
 {
+    IControlsSession* pPrevious = s_pSession;
     s_pSession = pSession;
+    return pPrevious;
 }
 
 int CControls::GetPlayerController(int nPlayer) const

@@ -84,7 +84,9 @@ public:
     // session's player characters learn who plays with keyboard and mouse.
     void Apply(bool bUpdatePlayers);
 
-    static void SetSession(IControlsSession* pSession);
+    // The session whose players the controls reach (null: one player, outside a game); returns the
+    // previous one.
+    static IControlsSession* SetSession(IControlsSession* pSession);
 
     SControlsBindingSet m_Live;    // loaded, saved and applied
     int32_t m_nCustomised = 0;     // 1 once a player changed a binding in the controls screens

@@ -1,12 +1,14 @@
 // The main game's services as the game session calls them (game/entities/GameSession.h): the game camera,
 // the controls, the four local player slots, the level's start positions, the free spot of a join and a
-// character's save. The black and waiting screens, fades, profiles and statistics of the session are not
-// connected yet: they keep the interface's defaults.
+// character's save; and the session's local players as the controls see them. The black and waiting
+// screens, fades, profiles and statistics of the session are not connected yet: they keep the
+// interface's defaults.
 #include "app/MainGame.h"
 #include "app/session/PlayerControls.h"
 #include "game/entities/GameSession.h"
 #include "game/levels/GameLevel.h"
 #include "game/npc/SpawnPosition.h"
+#include "game/player/Personnage.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/MenuList.h"
 
@@ -67,9 +69,46 @@ private:
     SSlot m_aSlots[kLocalSlots];
 };
 CSessionShell s_Shell; // main thread
+
+// The game session's local players as the controls see them: a controller slot is active while a local
+// player of the session plays on that pad (slot 0 counts as active outside a game).
+class CControlsSession final : public IControlsSession
+{
+public:
+    int GetPlayerCount() const override
+    {
+        CGameSession* pSession = CGameSession::Get();
+        return pSession ? pSession->GetLocalPlayerCount() : 1;
+    }
+    bool IsPlayerActive(int nPlayer) const override
+    {
+        if (!CGameSession::Get())
+            return nPlayer == 0;
+        return FindPlayerOfPad(nPlayer) != nullptr;
+    }
+    void ClearInterfaceFlag() override {}
+    void SetCharacterKeyboardMouse(int nSlot, bool bKeyboardMouse) override
+    {
+        if (CPersonnage* pPlayer = FindPlayerOfPad(nSlot))
+            pPlayer->SetKeyboardMouseMode(bKeyboardMouse);
+    }
+
+private:
+    static CPersonnage* FindPlayerOfPad(int nPad)
+    {
+        CPersonnage* pFound = nullptr;
+        CGameSession::ForEachPlayer([&](CPersonnage& player) {
+            if (!pFound && !player.IsRemote() && player.GetPadIndex() == nPad)
+                pFound = &player;
+        });
+        return pFound;
+    }
+};
+CControlsSession s_ControlsSession; // main thread
 } // namespace
 
 void InstallSessionShell()
 {
     CGameSession::SetShell(&s_Shell);
+    CControls::SetSession(&s_ControlsSession);
 }

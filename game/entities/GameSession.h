@@ -201,6 +201,16 @@ public:
     void MakeFirst(CPersonnage* pPlayer);
     int32_t GetPlayerCount() const { return m_nPlayers; }
     CPersonnage* GetPlayer(int32_t nIndex) const; // null outside 0..count-1
+    // Calls step(CPersonnage&) on each player character of the running session in session order; the
+    // count is read again after each step, so a step may take its player off the list.
+    template <typename Step>
+    static void ForEachPlayer(Step&& step)
+    {
+        if (const CGameSession* pSession = Get())
+            for (int32_t i = 0; i < pSession->m_nPlayers; ++i)
+                if (CPersonnage* pPlayer = pSession->m_apPlayers[i])
+                    step(*pPlayer);
+    }
     // Counts the players controlled here (and the effects' local player count with them).
     int32_t CountLocalPlayers();
     // Local joins and leaves. JoinLocalPlayer returns the joined player, null (logged) when none of the

@@ -1,10 +1,13 @@
 #include "app/AppTestSupport.h"
 #include "tests/engine/foundation/input/KeyboardFakeInput.h"
 
+#include "app/MainGame.h"
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "game/entities/GameSession.h"
+#include "game/player/Personnage.h"
 #include "ui/framework/WarningManager.h"
 
 #include <gtest/gtest.h>
@@ -288,4 +291,40 @@ TEST_F(PlayerControlsTest, OversizedFileIsRefused)
     WriteFileBytes(path, std::vector<uint8_t>(big.begin(), big.end()));
     EXPECT_FALSE(m_controls.LoadFile(path.c_str()));
     EXPECT_EQ(m_controls.GetPlayerController(0), 3);
+}
+
+// In a game the controls reach the session's local player of each pad: the keyboard player's character
+// plays with keyboard and mouse, the pad player's does not.
+TEST(PlayerControlsInGame, KeyboardModeReachesTheSessionsPlayerOfThatPad)
+{
+    CFakeInputScope input;
+    auto pm = std::make_unique<CPaddleManager>();
+    IControlsSession* pPreviousControls = CControls::SetSession(nullptr);
+    ISessionShell* pPreviousShell = CGameSession::SetShell(nullptr);
+    InstallSessionShell();
+    const bool bHadSession = CGameSession::Get() != nullptr;
+    CGameSession* pSession = CGameSession::Create();
+    auto pFirst = std::make_unique<CPersonnage>();
+    auto pSecond = std::make_unique<CPersonnage>();
+    ASSERT_TRUE(pSession->AddPlayer(pFirst.get()));
+    ASSERT_TRUE(pSession->AddPlayer(pSecond.get()));
+    pFirst->SetPadIndex(0);
+    pSecond->SetPadIndex(1);
+    pFirst->SetKeyboardMouseMode(true);
+    pSession->CountLocalPlayers();
+
+    CControls controls;
+    controls.SetPlayerController(0, 0);
+    controls.SetPlayerController(1, kControllerKeyboard);
+    controls.Apply(true);
+    EXPECT_FALSE(pFirst->IsKeyboardMouseMode());
+    EXPECT_TRUE(pSecond->IsKeyboardMouseMode());
+
+    pSecond.reset(); // leaves the session
+    pFirst.reset();
+    EXPECT_EQ(pSession->GetPlayerCount(), 0);
+    if (!bHadSession)
+        CGameSession::Destroy();
+    CGameSession::SetShell(pPreviousShell);
+    CControls::SetSession(pPreviousControls);
 }

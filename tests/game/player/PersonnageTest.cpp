@@ -322,6 +322,23 @@ TEST(Personnage, TheTeleportedByteMarksMovesOfMoreThan1500Units)
     EXPECT_FLOAT_EQ(player.GetHeadPoint().y, 140.0f);
 }
 
+// Without a world there is no ground to snap to: the teleport places the player where asked, and that
+// place becomes its start and saved position, the one it goes back to after wandering off.
+TEST(Personnage, ATeleportSetsTheStartAndSavedPositionsItReturnsTo)
+{
+    CPersonnage player;
+    player.TeleportTo(SVec3(300.0f, 12.0f, -40.0f));
+    EXPECT_EQ(player.GetLogicalPosition(), SVec3(300.0f, 12.0f, -40.0f));
+    EXPECT_EQ(player.GetSavedPosition(), SVec3(300.0f, 12.0f, -40.0f));
+    const float away[3] = {900.0f, 0.0f, 900.0f};
+    player.SetPosition(away, false);
+    player.AddLife(-30.0f, false);
+    player.ReturnToStartPosition();
+    EXPECT_EQ(player.GetLogicalPosition(), SVec3(300.0f, 12.0f, -40.0f));
+    EXPECT_EQ(player.m_vPosition, SVec3(300.0f, 12.0f, -40.0f)) << "the instance goes with it";
+    EXPECT_FLOAT_EQ(player.GetLife(), player.GetMaxLife()) << "the return resets the player";
+}
+
 TEST(Personnage, VibrateReachesThePadOfThePlayerOnly)
 {
     CPaddleManager manager;
