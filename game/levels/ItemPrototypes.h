@@ -7,7 +7,7 @@
 
 class CEditorItem;
 
-enum EItemKind : int32_t
+enum EEditorItemKind : int32_t
 {
     e_ItemKindMesh = 0,
     e_ItemKindSurface = 1,
