@@ -18,6 +18,8 @@ public:
     int32_t GetEntityNetworkId() const { return m_nEntityNetworkId; }
 
     void OnCustomKey(const SAnimCustomKey& key, int32_t nRow) override;
+    // The component that shows its entity owns it: the world only takes it out when the world goes.
+    bool IsOwnedByWorld() const override { return false; }
 
 private:
     int32_t m_nEntityNetworkId = -1;
