@@ -107,12 +107,31 @@ void WriteBuilding(XMLElement* p, const SBuildingData& building)
     if (!building.trapLevels.empty())
     {
         XMLElement* pTrap = Child(p, "Trap");
-        Child(pTrap, "SingleTrap");
+        Child(pTrap, building.bLoopTrap ? "LoopTrap" : "SingleTrap");
+        // The values are written only where they differ from the reader's defaults.
+        const STrapLevel& v = building.trapValues;
+        const STrapLevel d;
+        const struct
+        {
+            const char* pName;
+            float fValue, fDefault;
+        } values[] = {
+            {"damage", v.fDamage, d.fDamage},
+            {"stoppingPower", v.fStoppingPower, d.fStoppingPower},
+            {"penetrationPower", v.fPenetrationPower, d.fPenetrationPower},
+            {"additional_detect_radius", v.fAdditionalDetectRadius, d.fAdditionalDetectRadius},
+            {"durabilityLostPerHit", v.fDurabilityLostPerHit, d.fDurabilityLostPerHit},
+            {"single_timeBetweenActivations", v.fSingleTimeBetweenActivations, d.fSingleTimeBetweenActivations},
+            {"single_attract_success_percent", v.fSingleAttractSuccessPercent, d.fSingleAttractSuccessPercent},
+        };
         for (const auto& [nMin, nMax] : building.trapLevels)
         {
             XMLElement* pLevel = Child(pTrap, "Level");
             pLevel->SetAttribute("Min", nMin);
             pLevel->SetAttribute("Max", nMax);
+            for (const auto& value : values)
+                if (value.fValue != value.fDefault)
+                    pLevel->SetAttribute(value.pName, value.fValue);
         }
     }
 }

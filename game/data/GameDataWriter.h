@@ -106,6 +106,8 @@ struct SBuildingData
     int32_t nLevelMin = -1; // "LevelInfo" when not negative
     int32_t nLevelMax = -1;
     std::vector<std::pair<int32_t, int32_t>> trapLevels; // "Trap" with single-trap levels {min, max}
+    bool bLoopTrap = false;  // "LoopTrap" in place of "SingleTrap"
+    STrapLevel trapValues;   // the values every trap level is written with (its range aside)
 };
 
 struct SCampStepData
