@@ -17,6 +17,9 @@
 #include "game/levels/LevelContent.h"
 #include "app/frame/Subtitles.h"
 #include "game/levels/GameLevel.h"
+#include "game/levels/ItemMeshLoader.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/MeshPass.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/editor/LevelEditor.h"
 #include "app/level/LoadingScreenThread.h"
@@ -109,6 +112,14 @@ CMainGame::~CMainGame()
 {
     FreeLevelScript(); // the script machine stops pointing into the level's program
     SetConditionWorld(nullptr);
+    if (m_pItemMeshLoader)
+    {
+        if (CGameDataXML* pGameData = CGameDataXML::Get())
+            pGameData->ClearItemMeshes();
+        if (GetItemMeshLoader() == m_pItemMeshLoader.get())
+            SetItemMeshLoader(nullptr);
+        m_pItemMeshLoader.reset();
+    }
     if (GetMenuList() == m_pMenuList.get())
         SetMenuList(nullptr);
     if (m_bRenderingThreadMade)

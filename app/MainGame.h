@@ -28,6 +28,7 @@ class CGameConfig;
 class CKelvarEvent;
 class CJobManager;
 class CScriptProgramData;
+class CItemMeshLoader;
 class CKelvarWorld;
 class CThreadResourceLoader;
 class CGameLevel;
@@ -431,6 +432,7 @@ private:
     IScriptTickPort* m_pScriptTickPort = nullptr;
     std::unique_ptr<IScriptTickPort> m_pScriptMachinePort;
     std::unique_ptr<CScriptProgramData> m_pLevelScript; // installed in the script machine while its level runs
+    std::unique_ptr<CItemMeshLoader> m_pItemMeshLoader;  // the item and building instances, for the run
     bool m_bLevelStartFadeDone = false;
     bool m_bCampSaveRequest = false;
     bool m_bSessionFlag = false;

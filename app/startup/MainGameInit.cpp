@@ -55,6 +55,8 @@
 #include "game/entities/SavedObjectXML.h"
 #include "game/data/GameLevels.h"
 #include "game/data/TextTable.h"
+#include "game/data/MeshPass.h"
+#include "game/levels/ItemMeshLoader.h"
 #include "game/data/TuningFile.h"
 #include "game/data/XmlDataSets.h"
 #include "game/levels/DataFolders.h"
@@ -673,9 +675,15 @@ void CMainGame::WarmUpWorld()
     DestroyNpcDescriptionTable();
     delete pPhysics;
     delete pWorld; // clears the process-wide world pointer
-    // The item and building meshes, once for the whole run (level loads do not load them again).
+    // The item and building meshes, once for the whole run (level loads do not load them again); their
+    // instances stay with the loader, outside every level's instance table.
     if (CGameDataXML* pGameData = CGameDataXML::Get())
+    {
+        if (!m_pItemMeshLoader)
+            m_pItemMeshLoader = std::make_unique<CItemMeshLoader>();
+        SetItemMeshLoader(m_pItemMeshLoader.get());
         pGameData->LoadItemMeshes();
+    }
     // The entity layer's shared network objects, every peer may send them; the level events.
     CNetworkEntityEvent::Get().RegisterEntityEvent();
     CEntity_NetworkReliable::Get().RegisterShared();

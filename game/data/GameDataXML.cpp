@@ -363,6 +363,14 @@ void CGameDataXML::LoadItemMeshes()
         LoadBuildingMeshes(building);
 }
 
+void CGameDataXML::ClearItemMeshes()
+{
+    for (SObjectRecord& item : m_Objects)
+        ClearObjectMeshes(item);
+    for (SBuildingRecord& building : m_Buildings)
+        ClearBuildingMeshes(building);
+}
+
 int32_t CGameDataXML::FindSkillIndexByName(const char* pName) const
 {
     const uint32_t nId = HashStringId(pName ? pName : "");

@@ -96,6 +96,8 @@ public:
     // Start-up's one preparation of the item and building meshes (the mesh pass of each record, through
     // the installed mesh loader), with its loading-time steps and the asset counts logged.
     void LoadItemMeshes();
+    // Every record forgets its engine instances (their loader is going).
+    void ClearItemMeshes();
 
     int32_t FindObjectIndexById(uint32_t nId) const; // -1 when absent
     int32_t FindObjectIndexByName(const char* pName) const; // HashStringId of the name; -1 for null

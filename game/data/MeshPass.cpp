@@ -68,3 +68,18 @@ void LoadBuildingMeshes(SBuildingRecord& record)
                 pEntry->pInstance = s_pLoader->LoadInstance(pEntry->sPath.c_str());
         }
 }
+
+void ClearObjectMeshes(SObjectRecord& record)
+{
+    for (SMeshEntry& entry : record.meshes)
+        ClearInstances(entry);
+}
+
+void ClearBuildingMeshes(SBuildingRecord& record)
+{
+    for (SMeshPair& pair : record.meshes)
+    {
+        ClearInstances(pair.display);
+        ClearInstances(pair.broken);
+    }
+}

@@ -36,3 +36,6 @@ IItemMeshLoader* GetItemMeshLoader();
 void LoadObjectMeshes(SObjectRecord& record);
 // The building's display and broken meshes, without animation and never the cube.
 void LoadBuildingMeshes(SBuildingRecord& record);
+// The record forgets its instances (their loader is going).
+void ClearObjectMeshes(SObjectRecord& record);
+void ClearBuildingMeshes(SBuildingRecord& record);

@@ -48,6 +48,15 @@ void ApplyDefaults(CMorvaInstance* p)
     p->m_nId = static_cast<int32_t>(kInvalidInstanceHandle);
     std::copy(kStartOrientation, kStartOrientation + 9, p->m_aOrientation);
 }
+
+// Initialised, and counted as placed without being linked into a sector (its sector stays -1, so that no
+// unlink of a list it is not in ever runs).
+void InitPlaced(CMorvaInstance* p)
+{
+    p->Init();
+    p->m_nFloorZone = 0;
+    p->m_nFlags = (p->m_nFlags & ~kLoaderClearedFlags) | kLoaderSetFlags;
+}
 } // namespace
 
 CMorvaInstanceTable::CMorvaInstanceTable()
@@ -132,8 +141,14 @@ int32_t CMorvaInstanceTable::FindMesh(const char* pDataPath)
     const auto it = m_MeshByPath.find(pDataPath);
     if (it != m_MeshByPath.end())
         return it->second;
-    const int32_t nMesh = LoadMesh(pDataPath);
+    const int32_t nMesh = LoadMeshReported(pDataPath);
     m_MeshByPath.emplace(pDataPath, nMesh);
+    return nMesh;
+}
+
+int32_t CMorvaInstanceTable::LoadMeshReported(const char* pDataPath)
+{
+    const int32_t nMesh = LoadMesh(pDataPath);
     if (nMesh < 0 && !s_bMeshFailureShown)
     {
         s_bMeshFailureShown = true;
@@ -144,13 +159,16 @@ int32_t CMorvaInstanceTable::FindMesh(const char* pDataPath)
     return nMesh;
 }
 
+void CMorvaInstanceTable::PrepareInstance(CMorvaInstance* p, int32_t nMesh)
+{
+    p->m_nMesh = nMesh;
+    ApplyDefaults(p);
+    InitPlaced(p);
+}
+
 void CMorvaInstanceTable::Finish(CMorvaInstance* p, bool bSkipIfRegistered)
 {
-    p->Init();
-    // Counts as placed without being linked into a sector (its sector stays -1, so that no unlink of a
-    // list it is not in ever runs).
-    p->m_nFloorZone = 0;
-    p->m_nFlags = (p->m_nFlags & ~kLoaderClearedFlags) | kLoaderSetFlags;
+    InitPlaced(p);
     Register(p, bSkipIfRegistered);
 }
 

@@ -88,6 +88,11 @@ public:
     static CKelvarMutex* GetLoadingMutex();
     // Forgets that a mesh failure was shown this run (tests).
     static void ResetMeshFailureReport();
+    // The mesh at that data path, loaded; -1 when it cannot be (logged, and the run's first failure shown).
+    static int32_t LoadMeshReported(const char* pDataPath);
+    // What every loaded instance gets before its owner places it: the mesh, the loader's start values
+    // (no handle, the turned start orientation, unit scale) and Init; flagged placed without a sector.
+    static void PrepareInstance(CMorvaInstance* p, int32_t nMesh);
 
 private:
     // Steps of creating or re-initialising an instance shared by the loaders.
