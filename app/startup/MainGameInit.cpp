@@ -547,9 +547,14 @@ void CMainGame::InitEngine(int32_t nShadowQuality)
     // 2: the asset folders.
     SetMeshFolder(0, m_sDataFolder);
     SetMeshFolder(1, nullptr);
+    // Material files are found under the data folder by the folder each mesh names for them.
+    SetMaterialFolder(0, m_sDataFolder);
     SetTextureFolder(0, m_sDataFolder);
     for (int slot = 1; slot < kAssetFolderSlots; ++slot)
+    {
+        SetMaterialFolder(slot, nullptr);
         SetTextureFolder(slot, nullptr);
+    }
     char shaders[1100];
     char cwd[1024];
     if (!PlatformGetWorkingFolder(cwd, sizeof(cwd)))

@@ -1,6 +1,7 @@
 #include "game/levels/ItemMeshLoader.h"
 
 #include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/mesh/MeshFile.h"
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/texture/TextureHandle.h"
 #include "game/levels/DataFolders.h"
@@ -13,7 +14,13 @@ constexpr size_t kPathBytes = 512;
 } // namespace
 
 CItemMeshLoader::CItemMeshLoader() = default;
-CItemMeshLoader::~CItemMeshLoader() = default;
+// Its meshes were loaded outside every level, so no level close frees them: they go with the loader.
+CItemMeshLoader::~CItemMeshLoader()
+{
+    for (const auto& [sPath, nMesh] : m_MeshByPath)
+        if (nMesh >= 0)
+            MeshRelease(nMesh);
+}
 
 CMorvaInstance* CItemMeshLoader::MakeInstance(int32_t nMesh)
 {

@@ -2,7 +2,8 @@
 // The engine instances of the item and building definitions. The start-up loads them once, before any
 // level, and they stay for the whole run: they belong to this loader, not to a level's instance table,
 // which the level close empties. Each mesh path is loaded once; a mesh that cannot be loaded still gives
-// its instance, without a mesh (the run's first such failure is shown). Main thread.
+// its instance, without a mesh (the run's first such failure is shown). The loader frees its meshes when it
+// goes. Main thread.
 #include "game/data/MeshPass.h"
 
 #include <memory>

@@ -351,24 +351,31 @@ TEST_F(SampleDataTest, MenuScriptLoadsAndCountsVisits)
     ScriptClearEvents();
 }
 
-TEST_F(SampleDataTest, CrateMeshesMaterialTextureAndAnimationLoad)
+// The crate and the cube load with the asset folders the game sets (the data folder for meshes, materials
+// and textures): each mesh names its material by its own folder, and the data folder has no "Default"
+// material to fall back on, so a load only succeeds with the mesh's own material file.
+TEST_F(SampleDataTest, CrateAndCubeMeshesMaterialTextureAndAnimationLoad)
 {
     const std::string sCrate = In(SampleData::kCrateFolder);
-    SetMeshFolder(0, sCrate.c_str());
-    SetMaterialFolder(0, sCrate.c_str());
-    SetTextureFolder(0, sCrate.c_str());
-    for (int nMode : {1, 0}) // swapped "p3m", then native "cmh"
-    {
-        SetMeshFormatMode(nMode);
-        const MeshHandle h = LoadMesh(nMode == 1 ? "crate.p3m" : "crate.cmh");
-        ASSERT_GE(h, 0) << "format mode " << nMode;
-        ASSERT_EQ(MeshGetSubMeshCount(h), 1u);
-        EXPECT_EQ(MeshGetSubMeshTriangleCount(h, 0, 0), 12);
-        EXPECT_EQ(MeshGetSubMeshVertexCount(h, 0, 0), 24);
-        EXPECT_GE(MeshGetSubMeshMaterial(h, 0), 0);
-    }
+    const std::string sRoot = m_out.string() + "/";
+    SetMeshFolder(0, sRoot.c_str());
+    SetMaterialFolder(0, sRoot.c_str());
+    SetTextureFolder(0, sRoot.c_str());
+    ASSERT_FALSE(fs::exists(m_out / "Default.mat"));
+    for (const char* szFolder : {SampleData::kCrateFolder, SampleData::kCubeFolder})
+        for (int nMode : {1, 0}) // swapped "p3m", then native "cmh"
+        {
+            SetMeshFormatMode(nMode);
+            const std::string sMesh = std::string(szFolder) + (szFolder == SampleData::kCrateFolder ? "crate.cmh" : "Cube.cmh");
+            const MeshHandle h = LoadMesh(sMesh.c_str());
+            ASSERT_GE(h, 0) << sMesh << ", format mode " << nMode;
+            ASSERT_EQ(MeshGetSubMeshCount(h), 1u);
+            EXPECT_EQ(MeshGetSubMeshTriangleCount(h, 0, 0), 12);
+            EXPECT_EQ(MeshGetSubMeshVertexCount(h, 0, 0), 24);
+            EXPECT_GE(MeshGetSubMeshMaterial(h, 0), 0);
+        }
     const int32_t nMaterial = MaterialCreate("crate-sample");
-    EXPECT_TRUE(LoadMaterialFile(nMaterial, "crate", nullptr, nullptr));
+    EXPECT_TRUE(LoadMaterialFile(nMaterial, "crate", SampleData::kCrateFolder, nullptr));
     EXPECT_GE(BitmapFindOrLoad((sCrate + "crate_diffuse.tga").c_str(), "crate_diffuse.tga"), 0);
 
     AnimSet set{};

@@ -1,6 +1,9 @@
-// rookfield_mesh_samples <folder> [crate|blocks]
+// rookfield_mesh_samples <folder> [crate|cube|blocks] [material folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
-//     "crate.mat", "Default.mat" and the texture "crate_diffuse.tga";
+//     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
+//   cube: "Cube.p3m" and "Cube.cmh", the same box with the plain material "Cube.mat";
+//   the box meshes name their material with the material folder given (the folder's path under the data
+//   folder, where the loader looks for material files), none when it is not given;
 //   blocks: the ground blocks of a level grid, 2,000 units on a side about their centre, each with its
 //     collision ("col_") and navigation ("nav_") nodes: "Ground" (flat at height 0) and "GroundLow" (a
 //     ledge of 100 lower, walled on its -x and -z sides), as "p3m" and "cmh".
@@ -85,15 +88,21 @@ void AddQuadNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, c
     w.CpuData(nNode, 0x2003, aPlanes.data(), uint32_t(aPlanes.size() * sizeof(float)));
 }
 
-CMeshFileWriter Crate(bool bSwapped)
+// A unit box of one sub-mesh on the node of that name, with its material (its file's folder under the data
+// folder, if any) and a collision hull.
+CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, const std::string& sMaterialFolder,
+                    bool bSwapped)
 {
     CMeshFileWriter w;
     const float c[3] = {0, 0, 0}, e[3] = {1, 1, 1};
     w.Header(c, 1.7320508f, e, 1);
-    w.NodeNames({"crate"}, {-1});
-    w.BoneNames({"crate"});
+    w.NodeNames({sNode}, {-1});
+    w.BoneNames({sNode});
     w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}, {{0, 0, 0}});
-    w.Materials({"crate"});
+    if (sMaterialFolder.empty())
+        w.Materials({sMaterial});
+    else
+        w.MaterialPaths({{sMaterial, sMaterialFolder}});
     CMeshFileWriter::SSubMesh s;
     s.m_aElements = {{1, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}}, {2, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}}, {18, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}}};
     s.m_aPalette = {0};
@@ -141,7 +150,7 @@ CMeshFileWriter Crate(bool bSwapped)
     std::vector<SQuad> quads;
     for (const uint16_t* f : kFaces)
         quads.push_back({f[0], f[1], f[2], f[3]});
-    AddQuadNode(w, 0, "col_crate", corners, quads);
+    AddQuadNode(w, 0, "col_" + sNode, corners, quads);
     w.End();
     return w;
 }
@@ -178,30 +187,87 @@ bool WriteText(const std::string& sPath, const char* szText)
     return bool(f);
 }
 
-// 32-bit uncompressed TGA, rows from the bottom: a checker of two browns.
-bool WriteTga(const std::string& sPath)
+// The crate's texture: a 64 x 64 checker of two browns, as red, green, blue, alpha bytes, rows from the top.
+constexpr uint32_t kTextureSize = 64;
+std::vector<uint8_t> CheckerPixels()
 {
-    std::vector<uint8_t> a(18, 0);
-    a[2] = 2;
-    a[12] = 64, a[14] = 64, a[16] = 32;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
+    std::vector<uint8_t> a;
+    for (uint32_t y = 0; y < kTextureSize; ++y)
+        for (uint32_t x = 0; x < kTextureSize; ++x)
         {
-            const bool b = ((x / 8) + (y / 8)) % 2 != 0;
-            a.insert(a.end(), {uint8_t(b ? 40 : 30), uint8_t(b ? 90 : 60), uint8_t(b ? 140 : 100), 255});
+            const uint32_t nUp = kTextureSize - 1 - y; // rows counted from the bottom
+            const bool b = ((x / 8) + (nUp / 8)) % 2 != 0;
+            a.insert(a.end(), {uint8_t(b ? 140 : 100), uint8_t(b ? 90 : 60), uint8_t(b ? 40 : 30), 255});
         }
+    return a;
+}
+
+bool WriteBytes(const std::string& sPath, const std::vector<uint8_t>& a)
+{
     std::ofstream f(sPath, std::ios::binary);
     f.write(reinterpret_cast<const char*>(a.data()), std::streamsize(a.size()));
     return bool(f);
+}
+
+void Put32(std::vector<uint8_t>& a, uint32_t n)
+{
+    for (int i = 0; i < 4; ++i)
+        a.push_back(uint8_t(n >> (8 * i)));
+}
+
+// 32-bit uncompressed TGA (blue, green, red, alpha), rows from the bottom.
+bool WriteTga(const std::string& sPath)
+{
+    const std::vector<uint8_t> pixels = CheckerPixels();
+    std::vector<uint8_t> a(18, 0);
+    a[2] = 2;
+    a[12] = uint8_t(kTextureSize), a[14] = uint8_t(kTextureSize), a[16] = 32;
+    const size_t nRow = kTextureSize * 4;
+    for (size_t y = kTextureSize; y-- > 0;)
+        for (size_t x = 0; x < nRow; x += 4)
+        {
+            const uint8_t* p = &pixels[y * nRow + x];
+            a.insert(a.end(), {p[2], p[1], p[0], p[3]});
+        }
+    return WriteBytes(sPath, a);
+}
+
+// The same picture as an uncompressed DDS of one level: 32 bits a pixel, red in the low byte, rows from the
+// top (the texture search of the game's default mode asks for the ".dds" form of the material's name).
+bool WriteDds(const std::string& sPath)
+{
+    std::vector<uint8_t> a = {'D', 'D', 'S', ' '};
+    Put32(a, 124);                              // header size
+    Put32(a, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);   // caps, height, width, pitch, pixel format
+    Put32(a, kTextureSize);                     // height
+    Put32(a, kTextureSize);                     // width
+    Put32(a, kTextureSize * 4);                 // pitch
+    Put32(a, 0);                                // depth
+    Put32(a, 1);                                // levels
+    for (int i = 0; i < 11; ++i)
+        Put32(a, 0);
+    Put32(a, 32);                               // pixel format size
+    Put32(a, 0x40 | 0x1);                       // RGB with alpha
+    Put32(a, 0);                                // no four-character code
+    Put32(a, 32);                               // bits a pixel
+    for (uint32_t nMask : {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u})
+        Put32(a, nMask);
+    Put32(a, 0x1000);                           // texture
+    for (int i = 0; i < 4; ++i)
+        Put32(a, 0);                            // caps 2 to 4, reserved
+    const std::vector<uint8_t> pixels = CheckerPixels();
+    a.insert(a.end(), pixels.begin(), pixels.end());
+    return WriteBytes(sPath, a);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string sKind = argc == 3 ? argv[2] : "crate";
-    if ((argc != 2 && argc != 3) || (sKind != "crate" && sKind != "blocks"))
+    const std::string sKind = argc >= 3 ? argv[2] : "crate";
+    const std::string sMaterialFolder = argc >= 4 ? argv[3] : "";
+    if (argc < 2 || argc > 4 || (sKind != "crate" && sKind != "cube" && sKind != "blocks"))
     {
-        std::fprintf(stderr, "usage: %s <folder> [crate|blocks]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> [crate|cube|blocks] [material folder]\n", argv[0]);
         return 2;
     }
     std::string sFolder = argv[1];
@@ -216,16 +282,23 @@ int main(int argc, char** argv)
             bOk &= GroundBlock(true).Save((sFolder + "GroundLow" + szExtension).c_str());
         }
     }
+    else if (sKind == "cube")
+    {
+        bOk &= Box("cube", "Cube", sMaterialFolder, true).Save((sFolder + "Cube.p3m").c_str());
+        bOk &= Box("cube", "Cube", sMaterialFolder, false).Save((sFolder + "Cube.cmh").c_str());
+        bOk &= WriteText(sFolder + "Cube.mat", "<material type=\"default\"/>\n");
+    }
     else
     {
-        bOk &= Crate(true).Save((sFolder + "crate.p3m").c_str());
-        bOk &= Crate(false).Save((sFolder + "crate.cmh").c_str());
+        bOk &= Box("crate", "crate", sMaterialFolder, true).Save((sFolder + "crate.p3m").c_str());
+        bOk &= Box("crate", "crate", sMaterialFolder, false).Save((sFolder + "crate.cmh").c_str());
         bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
         bOk &= WriteText(sFolder + "crate.mat", "<material type=\"Diffuse\">\n"
                                                 "  <parameter semantic=\"TRANSPARENCY_TYPE\"><float>0</float></parameter>\n"
                                                 "  <texture semantic=\"DIFFUSEMAP\"><file>crate_diffuse.tga</file></texture>\n"
                                                 "</material>\n");
         bOk &= WriteTga(sFolder + "crate_diffuse.tga");
+        bOk &= WriteDds(sFolder + "crate_diffuse.dds");
     }
     if (!bOk)
     {

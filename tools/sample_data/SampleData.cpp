@@ -104,11 +104,13 @@ SRaidContentData MenuRaidContent()
     return content;
 }
 
-// Runs the mesh sample writer for one kind of samples into the folder.
-bool RunMeshTool(const std::string& sMeshTool, const std::string& sFolder, const char* szKind)
+// Runs the mesh sample writer for one kind of samples into the folder (its path under the data folder:
+// where the meshes name their materials' folder).
+bool RunMeshTool(const std::string& sMeshTool, const fs::path& root, const char* szFolder, const char* szKind)
 {
-    const char* const aArgs[] = {sFolder.c_str(), szKind};
-    const int nResult = sMeshTool.empty() ? -1 : RunProgramAndWait(sMeshTool.c_str(), aArgs, 2);
+    const std::string sFolder = (root / szFolder).string();
+    const char* const aArgs[] = {sFolder.c_str(), szKind, szFolder};
+    const int nResult = sMeshTool.empty() ? -1 : RunProgramAndWait(sMeshTool.c_str(), aArgs, 3);
     if (nResult != 0)
         std::fprintf(stderr, "sample data: the mesh sample writer %s (%s) ended with %d\n",
                      sMeshTool.empty() ? "(none)" : sMeshTool.c_str(), szKind, nResult);
@@ -411,7 +413,7 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
     const fs::path folder = root / kBlockFolder;
     if (!MakeFolder(folder))
         return Fail("block folder", folder.string());
-    bool bOk = RunMeshTool(sMeshTool, folder.string(), "blocks");
+    bool bOk = RunMeshTool(sMeshTool, root, kBlockFolder, "blocks");
     const std::string sGroup = (root / kPlayerSpawnGroup).string();
     if (!WriteGroupFile(sGroup.c_str(), "Pspawn", false, {"spawn"}))
         bOk = Fail("player spawn group", sGroup);
@@ -749,12 +751,15 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!WriteGameDataSamples(root))
         bOk = false;
 
-    // The crate: meshes, materials and texture from the mesh sample writer, then its animation.
-    const fs::path crate = root / kCrateFolder;
-    if (!MakeFolder(crate))
-        bOk = Fail("crate folder", crate.string());
-    if (!RunMeshTool(sMeshTool, crate.string(), "crate"))
-        bOk = false;
+    // The crate and the cube that items without a mesh show: meshes, materials and texture from the mesh
+    // sample writer, then the crate's animation.
+    for (const auto& [szFolder, szKind] : {std::pair{kCrateFolder, "crate"}, std::pair{kCubeFolder, "cube"}})
+    {
+        if (!MakeFolder(root / szFolder))
+            bOk = Fail("mesh folder", (root / szFolder).string());
+        else if (!RunMeshTool(sMeshTool, root, szFolder, szKind))
+            bOk = false;
+    }
     const std::string sAnimation = (root / kCrateAnimation).string();
     if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))
         bOk = Fail("animation", sAnimation);

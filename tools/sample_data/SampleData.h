@@ -23,9 +23,12 @@
 //     GroundLow.p3m, .cmh, PlayerSpawn.ynm                       the ground blocks (collision and navigation
 //                                                                  nodes), the LOD file placing the player
 //                                                                  spawn group on the flat one, the group
-//   ObjetCommun/Objects/Props/Crate/crate.p3m, crate.cmh           a crate mesh in both formats
+//   ObjetCommun/Objects/Props/Crate/crate.p3m, crate.cmh           a crate mesh in both formats, naming
+//                                                                  its material with its folder
 //   ObjetCommun/Objects/Props/Crate/crate.mat, Default.mat,
-//     crate_diffuse.tga                                            its material files and texture
+//     crate_diffuse.tga, crate_diffuse.dds                         its material files and texture (the
+//                                                                  game's texture search asks for ".dds")
+//   ObjetCommun/Objects/Props/Cube/Cube.p3m, Cube.cmh, Cube.mat    the cube of items without a mesh
 //   ObjetCommun/Objects/Props/Crate/crate.anim                     an animation of the crate's node
 //   ObjetCommun/Characters/MaleWhite/Mocap.big                     the game objects' shared animation bank
 //   Shaders/<name>_v.bin/.lst, <name>_p.bin/.lst                   stub shaders of the built-in programs,
@@ -59,6 +62,7 @@ inline constexpr const char* kGroundBlock = "ObjetCommun/Blocks/Ground/Ground.cm
 inline constexpr const char* kGroundLowBlock = "ObjetCommun/Blocks/Ground/GroundLow.cmh";
 inline constexpr const char* kPlayerSpawnGroup = "ObjetCommun/Blocks/Ground/PlayerSpawn.xml";
 inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
+inline constexpr const char* kCubeFolder = "ObjetCommun/Objects/Props/Cube/";
 inline constexpr const char* kCrateAnimation = "ObjetCommun/Objects/Props/Crate/crate.anim";
 inline constexpr const char* kSharedAnimationBank = "ObjetCommun/Characters/MaleWhite/Mocap.big";
 inline constexpr const char* kPlayerInfo = "ObjetCommun/Characters/MaleWhite/Info.xml";

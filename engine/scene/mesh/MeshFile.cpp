@@ -703,7 +703,7 @@ int ReadMeshChunks(CFile* pFile, MeshHandle hMesh, CMaterialXmlParser* pParser, 
     return nError;
 }
 
-void MeshResetAfterFailure(MeshHandle h)
+void MeshRelease(MeshHandle h)
 {
     {
         CKelvarMutexLock lock(LoaderLock(0));
@@ -719,6 +719,11 @@ void MeshResetAfterFailure(MeshHandle h)
     p->m_aRestPose.clear();
     p->m_aNodeVectors.clear();
     p->m_nCpuMesh = -1;
+}
+
+void MeshResetAfterFailure(MeshHandle h)
+{
+    MeshRelease(h);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -66,5 +66,8 @@ bool ResolveMeshPath(const char* szName, char* pOutPath, char* pOutName, bool* p
                      size_t nNameSize);
 int ReadMeshChunks(MorvaEngine::CFile* pFile, MeshHandle hMesh, CMaterialXmlParser* pParser, bool bSwapped,
                    const char* szFileName = nullptr);
-// Empties a mesh record after a failed load: no sub-meshes, streams, bind pose or CPU mesh.
+// Frees a mesh's GPU streams and empties its record: no sub-meshes, streams, bind pose or CPU mesh. The
+// handle stays taken; a mesh loaded outside a level, which no level close frees, goes this way.
+void MeshRelease(MeshHandle h);
+// Empties a mesh record after a failed load, as MeshRelease.
 void MeshResetAfterFailure(MeshHandle h);

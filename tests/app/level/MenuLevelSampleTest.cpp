@@ -4,7 +4,10 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/MainGame.h"
 #include "engine/media/script/ScriptMachine.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/data/GameDataXML.h"
 #include "game/data/StringId.h"
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/RaidInfo.h"
@@ -60,6 +63,7 @@ TEST(MenuLevelSampleData, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
     CRaidInfo& raids = CRaidInfo::Get();
     raids.Reset();
     GetGeneralSettings().SetStartValues();
+    MeshHandle hCrate = -1;
     {
         CRecorder recorder;
         auto pGame = std::make_unique<CMainGame>();
@@ -87,10 +91,24 @@ TEST(MenuLevelSampleData, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
         // object with its counter.
         EXPECT_EQ(ScriptGetProgram().m_nObjectCount, 1u);
         EXPECT_EQ(ScriptGetProgram().m_nVariableCount, 2u);
+        // The start-up's item meshes: the rifle shows the crate, the ammunition without a mesh the cube.
+        const CGameDataXML* pData = CGameDataXML::Get();
+        ASSERT_NE(pData, nullptr);
+        for (const char* pItem : {"ID_RIFLE", "ID_BULLETS"})
+        {
+            const SObjectRecord* pRecord = pData->GetObjectRecord(pData->FindObjectIndexByName(pItem));
+            ASSERT_TRUE(pRecord && !pRecord->meshes.empty()) << pItem;
+            ASSERT_NE(pRecord->meshes[0].pInstance, nullptr) << pItem;
+            EXPECT_GE(pRecord->meshes[0].pInstance->m_nMesh, 0) << pItem;
+        }
+        hCrate = pData->GetObjectRecord(pData->FindObjectIndexByName("ID_RIFLE"))->meshes[0].pInstance->m_nMesh;
+        EXPECT_EQ(MeshGetSubMeshCount(hCrate), 1u);
         // Nothing the level needs is missing (the missing shader files have their own boxes).
         for (const std::string& box : recorder.Boxes())
             EXPECT_NE(box.find("shader default used"), std::string::npos) << box;
     }
+    // The item meshes, loaded outside every level, went with the game.
+    EXPECT_EQ(MeshGetSubMeshCount(hCrate), 0u);
     // The program went with its level: the machine holds the empty one again.
     EXPECT_EQ(ScriptGetProgram().m_nObjectCount, 0u);
     EXPECT_EQ(ScriptGetProgram().m_pCode, nullptr);

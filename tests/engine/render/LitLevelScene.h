@@ -63,6 +63,9 @@ namespace LitScene
 {
 namespace fs = std::filesystem;
 
+// The crate's folder under the sample data folder.
+inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
+
 // The camera: right-handed as the world, depth 0..1; column-vector form, row-major storage. Drawing thread.
 inline float g_aViewProjection[16];
 
@@ -244,7 +247,9 @@ public:
         fs::create_directories(m_Dir);
         m_sFolder = m_Dir.string() + "/";
         std::error_code ec;
-        fs::copy(fs::path(szData) / "ObjetCommun/Objects/Props/Crate", m_Dir,
+        // The crate keeps its folder under the data folder: its mesh names its material by that folder.
+        fs::create_directories(m_Dir / kCrateFolder, ec);
+        fs::copy(fs::path(szData) / kCrateFolder, m_Dir / kCrateFolder,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
         if (ec)
             return Fail(pError, "the crate's files: " + ec.message());
@@ -269,7 +274,7 @@ public:
                                              "  <texture semantic=\"DIFFUSEMAP\"><file>room.tga</file></texture>\n"
                                              "</material>\n";
         m_nFirstTextureBitmap = BitmapGetMaxId();
-        m_nCrate = LoadMesh("crate.cmh");
+        m_nCrate = LoadMesh((std::string(kCrateFolder) + "crate.cmh").c_str());
         m_nRoom = LoadMesh("room.cmh");
         if (m_nCrate < 0 || m_nRoom < 0)
             return Fail(pError, "the meshes");
