@@ -43,6 +43,32 @@ ERequirementKind RequirementKind(int32_t nAchievement)
     default: return e_RequireNothing;
     }
 }
+// Whether the id names a record of that kind. The database's id map gives an index within the table of the
+// id's own kind, so the record at that index must carry the id: an item's index alone can fall among the
+// quests or recipes.
+bool NamesRecordOfKind(const CGameDataXML& data, ERequirementKind kind, uint32_t nId)
+{
+    const int32_t nIndex = data.FindObjectIndexById(nId);
+    switch (kind)
+    {
+    case e_RequireQuest:
+    {
+        const SQuestRecord* pQuest = data.GetQuest(nIndex);
+        return pQuest && pQuest->nId == nId;
+    }
+    case e_RequireItem:
+    {
+        const SObjectRecord* pItem = data.GetObjectRecord(nIndex);
+        return pItem && pItem->nId == nId;
+    }
+    case e_RequireRecipe:
+    {
+        const SRecipeRecord* pRecipe = data.GetRecipe(nIndex);
+        return pRecipe && pRecipe->nId == nId;
+    }
+    default: return true;
+    }
+}
 } // namespace
 
 CAchievementsInfoXML::CAchievementsInfoXML(const char* pPath)
@@ -111,15 +137,10 @@ bool CAchievementsInfoXML::CheckRequirements() const
         const ERequirementKind kind = RequirementKind(n);
         if (kind == e_RequireNothing)
             continue;
-        const int32_t nRecords = !pData                   ? 0
-                                 : kind == e_RequireQuest ? pData->GetQuestCount()
-                                 : kind == e_RequireItem  ? pData->GetObjectCount()
-                                                          : pData->GetRecipeCount();
         const char* pKind = kind == e_RequireQuest ? "Quest" : kind == e_RequireItem ? "Item" : "Recipe";
         for (const SAchievementRequirement& requirement : m_aRecords[n].requirements)
         {
-            const int32_t nIndex = pData ? pData->FindObjectIndexById(requirement.nId) : -1;
-            if (nIndex >= 0 && nIndex < nRecords)
+            if (pData && NamesRecordOfKind(*pData, kind, requirement.nId))
                 continue;
             DataMessage("[Achievement.xml] %s doesn't exists: %s", pKind, requirement.sId.c_str());
             bOk = false;

@@ -123,6 +123,11 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetLootListCount(), 1);
         EXPECT_EQ(data.GetCampDesc().GetMaxLevel(), 5);
         EXPECT_EQ(data.GetAttackWave(0)->npcs.size(), 2u);
+        // The achievements' requirements name the kit's recipes and item and the camp's quest.
+        const CAchievementsInfoXML achievements((documents + CAchievementsInfoXML::kFileName).c_str());
+        EXPECT_EQ(achievements.GetAchievementInfo(43)->nValue, 10);
+        EXPECT_EQ(achievements.GetAchievementInfo(42)->requirements.size(), 1u);
+        EXPECT_TRUE(achievements.CheckRequirements());
         EXPECT_EQ(data.GetSkillCount(), 1);
         EXPECT_EQ(data.GetDestructible(0)->nLootListId, HashStringId("LOOT_CRATE"));
         ASSERT_EQ(data.GetQuestCount(), 1);
@@ -171,8 +176,6 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     ASSERT_EQ(custom.GetCharacterCount(), 1);
     EXPECT_EQ(custom.GetCount(0, 1, 0, 0), 2);
     EXPECT_EQ(custom.GetCount(0, 6, 0, 0), 2);
-    const CAchievementsInfoXML achievements((documents + CAchievementsInfoXML::kFileName).c_str());
-    EXPECT_EQ(achievements.GetAchievementInfo(43)->nValue, 10);
 
     ASSERT_TRUE(CFileVar::Load(In(SampleData::kTuningFile).c_str()));
     for (int i = 0; i < CFileVar::kCount; ++i)

@@ -187,9 +187,9 @@ void AddStartingKit(SWorldDescriptionData& world)
 }
 
 // The game data sets of the documents folder: the world description with its curves, one difficulty,
-// two filters, the camp, town and swamp sound environments and the starting kit; an empty quests list; one
-// weapon animation set, one melee combo set with two finish moves, one character's customisation and
-// three achievements.
+// two filters, the camp, town and swamp sound environments and the starting kit; the quests list with the
+// camp's quest; one weapon animation set, one melee combo set with two finish moves, one character's
+// customisation and four achievements.
 bool WriteGameDataSamples(const fs::path& root)
 {
     bool bOk = true;
@@ -298,6 +298,7 @@ bool WriteGameDataSamples(const fs::path& root)
     const std::string sAchievements = (documents / CAchievementsInfoXML::kFileName).string();
     if (!WriteAchievementsInfo(sAchievements.c_str(), {{"ACHIEV_ID_COOK_ALL_RECIPES", -1, {"RECIPE_WORKSHOP", "RECIPE_SPIKES"}},
                                                        {"ACHIEV_ID_USE_X_POTIONS", 10, {"ID_POTION"}},
+                                                       {"ACHIEV_ID_FINISH_ALL_NPC_QUESTS", -1, {"QUEST_ID_CAMP"}},
                                                        {"ACHIEV_ID_KILL_X_ENEMIES", 100, {}}}))
         bOk = Fail("achievements", sAchievements);
 

@@ -171,20 +171,27 @@ TEST_F(XmlDataSetsTest, AchievementsReadValuesAndCheckTheirRequirements)
     ASSERT_TRUE(WriteWorldDescription(world.c_str(), datatest::FixtureWorld()));
     CGameDataXML data;
     ASSERT_TRUE(data.LoadWorldDescription(world.c_str()));
+    ASSERT_EQ(data.AddQuest(SQuestRecord(HashStringId("QUEST_ID_CAMP"), false, -1)), 0);
     const std::string longId(200, 'r');
     const std::string path = m_folder.File(CAchievementsInfoXML::kFileName);
     ASSERT_TRUE(WriteAchievementsInfo(path.c_str(), {{"ACHIEV_ID_COOK_ALL_RECIPES", -1, {"RECIPE_GUN", "RECIPE_NONE", "ID_PLANK"}},
                                                      {"ACHIEV_ID_KILL_X_ENEMIES", 50, {"RECIPE_NONE", longId}},
                                                      {"ACHIEV_ID_NOT_ONE", 7, {}},
                                                      {"ACHIEV_ID_USE_X_POTIONS", 3, {"ID_POTION", "RECIPE_GUN"}},
+                                                     {"ACHIEV_ID_FINISH_ALL_NPC_QUESTS", -1, {"QUEST_ID_CAMP", "ID_GUN", "QUEST_ID_NONE"}},
                                                      {"ACHIEV_ID_KILL_X_ENEMIES", 60, {"MORE"}}}));
     m_messages.Clear();
     const CAchievementsInfoXML achievements(path.c_str());
     EXPECT_EQ(CAchievementsInfoXML::Get(), &achievements);
     const std::vector<std::string> expected = {"XML achievement name unknown : ACHIEV_ID_NOT_ONE",
                                                "[Achievement.xml] Recipe doesn't exists: RECIPE_NONE",
-                                               "[Achievement.xml] Recipe doesn't exists: ID_PLANK"};
-    EXPECT_EQ(m_messages.Texts(), expected) << "an item past the recipes; the kill achievement is not checked";
+                                               "[Achievement.xml] Recipe doesn't exists: ID_PLANK",
+                                               "[Achievement.xml] Quest doesn't exists: ID_GUN",
+                                               "[Achievement.xml] Quest doesn't exists: QUEST_ID_NONE",
+                                               "[Achievement.xml] Item doesn't exists: RECIPE_GUN"};
+    EXPECT_EQ(m_messages.Texts(), expected)
+        << "records of another kind are reported even where their index lies within the expected table (the "
+           "gun is item 0, the gun's recipe 1); the kill achievement is not checked";
     const SAchievementInfo* pCook = achievements.GetAchievementInfo(24);
     EXPECT_EQ(pCook->nValue, -1);
     EXPECT_EQ(pCook->nIndex, 24);
