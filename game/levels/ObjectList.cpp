@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-int32_t CObjectList::Add(const char* pCodeName, int32_t nKind)
+int32_t CObjectList::Add(const char* pCodeName, int32_t nKind, uint8_t nKeep, uint8_t nJunk)
 {
     if (GetCount() >= kCapacity)
     {
@@ -17,6 +17,8 @@ int32_t CObjectList::Add(const char* pCodeName, int32_t nKind)
     def.m_nCodeNameHash = HashObjectCodeName(pCodeName);
     def.m_sName = pCodeName ? pCodeName : "";
     def.m_nKind = nKind;
+    def.m_nKeep = nKeep;
+    def.m_nJunk = nJunk;
     m_aDefinitions.push_back(std::move(def));
     return GetCount() - 1;
 }

@@ -11,6 +11,8 @@ struct SObjectDefinition
     uint32_t m_nCodeNameHash = 0;
     std::string m_sName;
     int32_t m_nKind = 0;
+    uint8_t m_nKeep = 0; // never sacrificed for another ground object
+    uint8_t m_nJunk = 0; // may take the place of another ground object
 };
 
 class CObjectList
@@ -19,7 +21,7 @@ public:
     static constexpr int32_t kCapacity = 512;
 
     // Appends a definition; -1 (logged) when the list is full, else its index.
-    int32_t Add(const char* pCodeName, int32_t nKind);
+    int32_t Add(const char* pCodeName, int32_t nKind, uint8_t nKeep = 0, uint8_t nJunk = 0);
     void Clear() { m_aDefinitions.clear(); }
     int32_t GetCount() const { return static_cast<int32_t>(m_aDefinitions.size()); }
 
