@@ -509,7 +509,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     EngineLogPrintf("game level load end");
     LogLoadingTime("apres CKelvarLightSystem");
     // 13: the level's managers, the statistics' level start; the fades start afresh.
-    CWorldItemManager::Create();
+    CWorldItemManager::Create(IsGameMode27() ? CWorldItemManager::kLargeCapacity : CWorldItemManager::kCapacity);
     CBoomerangManager::Create();
     CAccountManager& accounts = CAccountManager::Get();
     accounts.LevelReset();

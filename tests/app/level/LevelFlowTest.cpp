@@ -499,7 +499,8 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     EXPECT_EQ(CSaveXMLManagerPC::Get().m_nLevelSteps, levelSteps + 1);
     ASSERT_NE(CGameSession::Get(), nullptr);
     EXPECT_EQ(CGameSession::Get()->GetFrameCount(), 0) << "a new session for the new level";
-    EXPECT_NE(CWorldItemManager::Get(), nullptr);
+    ASSERT_NE(CWorldItemManager::Get(), nullptr);
+    EXPECT_EQ(CWorldItemManager::Get()->GetCapacity(), CWorldItemManager::kCapacity) << "not the crowded mode";
     EXPECT_NE(CBoomerangManager::Get(), nullptr);
     ASSERT_NE(CMorvaInstanceTable::GetTable(), nullptr);
     EXPECT_EQ(CMorvaInstanceTable::GetTable()->GetSize(), 9000) << "the level's engine-instance slots";
