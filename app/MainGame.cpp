@@ -1,6 +1,7 @@
 // The main game object: construction, small state operations, the suspend handshake.
 #include "app/MainGame.h"
 #include "game/camp/BulletNetworkManager.h"
+#include "game/entities/GameSession.h"
 #include "game/entities/HitQueue.h"
 #include "game/data/QuestRecords.h"
 #include "game/levels/LevelItems.h"
@@ -96,6 +97,7 @@ CMainGame::CMainGame()
     m_pCameraRig = std::make_unique<CRookfieldCameraKillzone>(GetCameraRigWorld());
     InstallSessionHitServices();
     InstallNpcDescriptionTable();
+    CPersonnage::InstallInSession();
     CConditionWorld::Install();
     // A quest plays in a raid of the raid list.
     SetQuestRaidCheck([](int32_t nRaidId) { return CRaidInfo::Get().FindRaid(nRaidId) != nullptr; });
@@ -111,6 +113,9 @@ void CMainGame::SetLevelEditor(std::unique_ptr<CLevelEditor> pEditor)
 CMainGame::~CMainGame()
 {
     FreeLevelScript(); // the script machine stops pointing into the level's program
+    // The open level's session goes with the game, its entities before the world they stand in.
+    CGameSession::Destroy();
+    CPersonnage::UninstallFromSession();
     SetConditionWorld(nullptr);
     if (m_pItemMeshLoader)
     {

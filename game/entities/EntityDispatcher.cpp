@@ -227,8 +227,11 @@ void CGameEntity_Dispatcher::Update(bool bForced)
         if (CGameEntityManager* pManager = CGameEntityManager::Get())
             for (int32_t p = 0; p < nPlayers; ++p)
             {
+                // The characters of a peer that left go; this peer's own never leave it, recorded or not
+                // (offline it has no player record).
                 const CGameEntity* pPlayer = pPlayers->GetPlayer(p);
-                if (pPlayer && pPlayer->GetNetworkId() >= 0 && !IsPlayerRecorded(pPlayers->GetPlayerOwner(p)))
+                const uint8_t nOwner = pPlayers->GetPlayerOwner(p);
+                if (pPlayer && pPlayer->GetNetworkId() >= 0 && nOwner != GetLocalPeerId() && !IsPlayerRecorded(nOwner))
                     pManager->RequestRecycle(pPlayer->GetNetworkId());
             }
         if (bForced || nPlayers > 0)

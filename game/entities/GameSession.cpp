@@ -34,6 +34,40 @@ SServiceHooks s_aServiceHooks[CGameSession::kMaxServiceHooks] = {};
 int32_t s_nServiceHooks = 0;
 CGameSession::FServiceHook s_pfnBuildDescriptions = nullptr;   // main thread
 CGameSession::FServiceHook s_pfnDestroyDescriptions = nullptr;
+// The pooled entity types in the order the pools are filled, with their counts and makers. The camp
+// buildings of the workshops (type 2010, five per workshop definition) come with the building definitions.
+struct SPooledType
+{
+    int32_t nType;
+    int32_t nCount;
+    bool bTakeAtOnce; // the level's one entity of the type is taken from the pool as soon as it is made
+    CGameSession::FEntityFactory pfnMake;
+};
+SPooledType s_aPooledTypes[] = {
+    {0, CGameSession::kMaxPlayers, false, nullptr},
+    {2001, 30, false, nullptr},
+    {2002, 1000, false, nullptr},
+    {2013, 10, false, nullptr},
+    {2011, 500, false, nullptr},
+    {2003, 75, false, nullptr},
+    {2005, 25, false, nullptr},
+    {2016, 150, false, nullptr},
+    {2017, 150, false, nullptr},
+    {2014, 75, false, nullptr},
+    {2007, 1, false, nullptr},
+    {2012, 25, false, nullptr},
+    {2008, 600, false, nullptr},
+    {2015, 200, false, nullptr},
+    {2009, 1, true, nullptr},
+}; // main thread
+
+SPooledType* FindPooledType(int32_t nType)
+{
+    for (SPooledType& row : s_aPooledTypes)
+        if (row.nType == nType)
+            return &row;
+    return nullptr;
+}
 ISessionShell s_DefaultShell;
 ISessionShell* s_pShell = nullptr;
 // No player subsystem: no player, and nothing done to one.
@@ -107,6 +141,25 @@ void CGameSession::SetDescriptionTableHooks(FServiceHook pfnBuild, FServiceHook 
 {
     s_pfnBuildDescriptions = pfnBuild;
     s_pfnDestroyDescriptions = pfnDestroy;
+}
+
+CGameSession::FEntityFactory CGameSession::SetEntityFactory(int32_t nType, FEntityFactory pfnMake)
+{
+    SPooledType* pRow = FindPooledType(nType);
+    if (!pRow)
+    {
+        LogPrintf("Game session: entity type %d is not pooled, its maker is refused\n", nType);
+        return nullptr;
+    }
+    const FEntityFactory pfnPrevious = pRow->pfnMake;
+    pRow->pfnMake = pfnMake;
+    return pfnPrevious;
+}
+
+int32_t CGameSession::GetPooledCount(int32_t nType)
+{
+    const SPooledType* pRow = FindPooledType(nType);
+    return pRow ? pRow->nCount : 0;
 }
 
 void CGameSession::RemoveServiceHooks(FServiceHook pfnCreate)
@@ -381,6 +434,15 @@ void CGameSession::StartLevel()
         m_vCentre = vSum * (1.0f / float(m_nPlayers));
     LayOutView();
     RecentreCamera();
+    // A run started straight in a level has no character-slot screen: the first pad plays with profile 0
+    // and the session asks for its own start.
+    if (MainGameIsDirectStart())
+    {
+        ISessionShell& shell = GetShell();
+        if (!shell.IsPlayerSlotUsed(0))
+            shell.SetPlayerSlot(0, true, 0);
+        RequestStart();
+    }
 }
 
 void CGameSession::LayOutView()
@@ -433,6 +495,26 @@ void CGameSession::ReloadDescriptions()
 void CGameSession::CreateEntityPools(bool)
 {
     TraceCall("CGameSession::CreateEntityPools");
+    for (const SPooledType& row : s_aPooledTypes)
+    {
+        if (!row.pfnMake)
+            continue;
+        for (int32_t i = 0; i < row.nCount; ++i)
+        {
+            // The entity belongs to the registry from its construction; the pool only points at it.
+            CGameEntity* pEntity = row.pfnMake();
+            if (!pEntity)
+            {
+                LogPrintf("Game session: only %d of the %d entities of type %d could be made\n", i, row.nCount,
+                          row.nType);
+                break;
+            }
+            pEntity->SetEntityType(row.nType);
+            m_pPool->AddEntity(pEntity);
+        }
+        if (row.bTakeAtOnce)
+            m_pPool->TakeEntity(row.nType);
+    }
     if (s_pfnBuildDescriptions)
         s_pfnBuildDescriptions();
 }

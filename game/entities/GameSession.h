@@ -166,6 +166,14 @@ public:
     // The NPC description table (the NPC layer installs the pair): built as the last step of
     // CreateEntityPools, destroyed with the session before its entities. Null hooks: none.
     static void SetDescriptionTableHooks(FServiceHook pfnBuild, FServiceHook pfnDestroy);
+    // The maker of a pooled entity type's entities, installed by the layer that owns their class (the
+    // player subsystem for the player characters, type 0): CreateEntityPools makes the type's count of
+    // them. A type without a maker has none in the pools. Returns the previous maker; a type that is not
+    // pooled is refused (logged) and null returned.
+    using FEntityFactory = CGameEntity* (*)();
+    static FEntityFactory SetEntityFactory(int32_t nType, FEntityFactory pfnMake);
+    // How many entities of the type the pools get (0 for a type that is not pooled).
+    static int32_t GetPooledCount(int32_t nType);
     // The main game's services (null: the defaults); returns the previous one.
     static ISessionShell* SetShell(ISessionShell* pShell);
     static ISessionShell& GetShell();

@@ -328,6 +328,19 @@ void CPersonnage::ReturnToStartPosition()
     SnapToGround();
 }
 
+// ---- the game session ----
+
+void CPersonnage::InstallInSession()
+{
+    SetSessionPlayers(&s_SessionPlayers);
+    CGameSession::SetEntityFactory(kEntityType, []() -> CGameEntity* { return new (std::nothrow) CPersonnage; });
+}
+
+void CPersonnage::UninstallFromSession()
+{
+    CGameSession::SetEntityFactory(kEntityType, nullptr);
+}
+
 // ---- the player table ----
 
 int32_t CPersonnage::GetPlayerCount()

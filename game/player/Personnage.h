@@ -99,6 +99,11 @@ public:
     CPersonnage(const CPersonnage&) = delete;
     CPersonnage& operator=(const CPersonnage&) = delete;
 
+    // The player characters join the game session: its pools get the level's player characters (entity
+    // type 0) from here on, and the session reads and moves them. Uninstall takes the maker away again.
+    static void InstallInSession();
+    static void UninstallFromSession();
+
     // ---- the player table and the current player ----
     // The players constructed since the last player's destruction, in order.
     static int32_t GetPlayerCount();
@@ -114,6 +119,8 @@ public:
     // Caps the state interval at 0.5 s.
     void AdjustSyncInterval(float* pInterval, CGameEntity* pPlayer, uint8_t nPeerId) override;
     const char* GetTypeName() const override { return "CPersonnage"; }
+    // The entity registry owns the player; a world that goes first only takes it out.
+    bool IsOwnedByWorld() const override { return false; }
     void InstanceReset() override;
     // The entity part taken from the pool: the player joins the game session's players (which runs its
     // full reset) with its points at 0. Deactivated: it leaves them and its network object is owned by

@@ -18,7 +18,6 @@
 #include "game/data/GameDataWriter.h"
 #include "game/data/TuningFile.h"
 #include "online/StatsSteam.h"
-#include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
 #include "game/fx/FxManager.h"
 #include "game/player/Personnage.h"
@@ -256,16 +255,13 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     Press(21);
     EXPECT_EQ(pSession->m_nOwnerChanges, nOwnerChanges + 1) << "U only outside debug mode";
 
-    // 3 joins a local player on pad 2 from the free player characters: none, then one.
-    Press(3);
-    EXPECT_EQ(pSession->GetPlayerCount(), nPlayers);
-    auto* pFree = new CPersonnage; // owned by the entity registry
-    ASSERT_GE(CEntityPool::Get()->AddEntity(pFree), 0);
+    // 3 joins a local player on pad 2 with one of the level's free player characters.
     Press(3);
     ASSERT_EQ(pSession->GetPlayerCount(), nPlayers + 1);
-    EXPECT_EQ(pSession->GetPlayer(nPlayers), pFree);
-    EXPECT_EQ(pFree->GetPadIndex(), 2);
-    pSession->LeaveLocalPlayer(pFree);
+    CPersonnage* pJoined = pSession->GetPlayer(nPlayers);
+    EXPECT_EQ(pJoined->GetEntityType(), CPersonnage::kEntityType);
+    EXPECT_EQ(pJoined->GetPadIndex(), 2);
+    pSession->LeaveLocalPlayer(pJoined);
     EXPECT_EQ(pSession->GetPlayerCount(), nPlayers) << "it leaves again";
     Press(43); // Z
     EXPECT_EQ(pSession->GetSessionMode(), nMode ? 0 : 1);

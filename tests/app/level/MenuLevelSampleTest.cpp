@@ -1,16 +1,26 @@
 // The game's start-up on the bundled sample data: the raid list names the menu raid, whose level file,
-// raid description and world the menu level loads.
+// raid description and world the menu level loads; started straight in the camp level, the first player
+// spawns there and stands on its floor.
 #include "app/AppTestSupport.h"
-#include "engine/foundation/settings/GeneralConfig.h"
 #include "app/MainGame.h"
+#include "app/startup/CommandLine.h"
+#include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/script/ScriptMachine.h"
+#include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/StringId.h"
+#include "game/entities/GameEntity.h"
+#include "game/entities/GameSession.h"
+#include "game/levels/GameLevel.h"
+#include "game/levels/LevelItems.h"
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/RaidInfo.h"
+#include "game/player/Personnage.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/ZorvFile.h"
 
 #include <gtest/gtest.h>
 
@@ -31,44 +41,63 @@ bool EndsWith(const std::string& s, const std::string& tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-TEST(MenuLevelSampleData, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
+// The game run in a temporary <run>/Bin folder on a copy of the bundled sample data; the level path block
+// and the raid information it fills are put back afterwards.
+class SampleDataRun : public ::testing::Test
 {
-    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
-    if (!szData || !*szData)
-        GTEST_SKIP() << "no data folder given";
-    // The level path block the load fills names this run's folder: the one there was before comes back.
-    struct SKeepLevelPathBlock
+protected:
+    void SetUp() override
     {
-        std::optional<SLevelPathBlock> saved =
-            GetLevelPathBlock() ? std::optional<SLevelPathBlock>(*GetLevelPathBlock()) : std::nullopt;
-        ~SKeepLevelPathBlock()
-        {
-            if (saved)
-                CreateLevelPathBlock() = *saved;
-            else
-                DestroyLevelPathBlock();
-        }
-    } keepBlock;
-    // The game runs in <run>/Bin and finds its data in "../Data/".
-    CTempRunFolder folder;
-    fs::copy(szData, folder.Path() / "Data", fs::copy_options::recursive);
-    // The text headers are read from the layer folder's "Layer1", as the run script places them.
-    const fs::path layer = folder.Path() / "Data/ObjetCommun/WldExportation/Layer1";
-    fs::create_directories(layer);
-    for (const char* pHeader : {"Common.h", "Local.h"})
-        fs::copy(folder.Path() / "Data/Layer1" / pHeader, layer / pHeader);
-    fs::create_directories(folder.Path() / "Bin");
-    fs::current_path(folder.Path() / "Bin");
-
-    CRaidInfo& raids = CRaidInfo::Get();
-    raids.Reset();
-    GetGeneralSettings().SetStartValues();
-    MeshHandle hCrate = -1;
+        const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+        if (!szData || !*szData)
+            GTEST_SKIP() << "no data folder given";
+        if (const SLevelPathBlock* pBlock = GetLevelPathBlock())
+            m_savedBlock = *pBlock;
+        // The game runs in <run>/Bin and finds its data in "../Data/".
+        m_pFolder = std::make_unique<CTempRunFolder>();
+        const fs::path root = m_pFolder->Path();
+        fs::copy(szData, root / "Data", fs::copy_options::recursive);
+        // The text headers are read from the layer folder's "Layer1", as the run script places them.
+        const fs::path layer = root / "Data/ObjetCommun/WldExportation/Layer1";
+        fs::create_directories(layer);
+        for (const char* pHeader : {"Common.h", "Local.h"})
+            fs::copy(root / "Data/Layer1" / pHeader, layer / pHeader);
+        fs::create_directories(root / "Bin");
+        fs::current_path(root / "Bin");
+        CRaidInfo::Get().Reset();
+        GetGeneralSettings().SetStartValues();
+    }
+    void TearDown() override
     {
-        CRecorder recorder;
+        if (!m_pFolder)
+            return;
+        CRaidInfo::Get().Reset();
+        if (m_savedBlock)
+            CreateLevelPathBlock() = *m_savedBlock;
+        else
+            DestroyLevelPathBlock();
+        m_pFolder.reset();
+    }
+    static std::unique_ptr<CMainGame> MakeGame()
+    {
         auto pGame = std::make_unique<CMainGame>();
         pGame->SetSingleThreadedRendering(true);
         pGame->SetRequireDefaultFont(false); // the banks are read from the layer folder, not copied here
+        return pGame;
+    }
+
+private:
+    std::optional<SLevelPathBlock> m_savedBlock;
+    std::unique_ptr<CTempRunFolder> m_pFolder;
+};
+
+TEST_F(SampleDataRun, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
+{
+    CRaidInfo& raids = CRaidInfo::Get();
+    MeshHandle hCrate = -1;
+    {
+        CRecorder recorder;
+        auto pGame = MakeGame();
         ASSERT_TRUE(pGame->Init());
         EXPECT_EQ(pGame->GetLevelKind(), 0);
         EXPECT_TRUE(pGame->IsLevelLoaded());
@@ -112,6 +141,66 @@ TEST(MenuLevelSampleData, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
     // The program went with its level: the machine holds the empty one again.
     EXPECT_EQ(ScriptGetProgram().m_nObjectCount, 0u);
     EXPECT_EQ(ScriptGetProgram().m_pCode, nullptr);
-    raids.Reset();
+}
+
+// Started straight in the camp level, the session takes one of the level's player characters for the first
+// pad and spawns it at the camp's player spawn once the level is ready; stepped in game time, the player
+// stands on the camp's floor there.
+TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
+{
+    auto pGame = MakeGame();
+    ASSERT_TRUE(ApplyDirectStartCommandLine({"+direct_start", "+level", "Raids/Camp/Camp/save.xml"}, *pGame));
+    CSteppedTimeSource clock(1.0 / 60.0);
+    // The run's log, "Log.txt" beside the game as the run writes it.
+    static CZorvFile s_logFile; // the log keeps a pointer to its file object
+    SetDatedLogging(false);
+    OpenLog(&s_logFile);
+    struct SCloseLog
+    {
+        ~SCloseLog()
+        {
+            CloseLog();
+            SetDatedLogging(true);
+        }
+    } closeLog;
+    ASSERT_TRUE(pGame->Init());
+    pGame->SetFrameTimeSource(&clock);
+    ASSERT_EQ(pGame->GetLevelKind(), 3);
+    ASSERT_NE(g_pGameLevel, nullptr);
+    ASSERT_GE(g_pGameLevel->GetPlayerSpawnCount(), 1) << "the camp places one player spawn";
+    SVec3 vSpawn;
+    CEditorItem::GetWorldPosition(g_pGameLevel->GetPlayerSpawn(0), &vSpawn);
+    CGameSession* pSession = CGameSession::Get();
+    ASSERT_NE(pSession, nullptr);
+    int32_t nCharacters = 0;
+    for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
+        if (const CGameEntity* pEntity = CGameEntity::GetRegistered(i))
+            nCharacters += pEntity->GetEntityType() == CPersonnage::kEntityType &&
+                           dynamic_cast<const CPersonnage*>(pEntity) != nullptr;
+    EXPECT_EQ(nCharacters, CGameSession::kMaxPlayers) << "the level's player characters";
+
+    // Three seconds of game time: the start, ten ready frames, the spawn and the first landing.
+    for (int i = 0; i < 180; ++i)
+        pGame->Frame();
+    EXPECT_EQ(pSession->GetStartState(), CGameSession::e_StartStarted);
+    ASSERT_EQ(pSession->GetPlayerCount(), 1);
+    const CPersonnage* pPlayer = pSession->GetPlayer(0);
+    EXPECT_EQ(pPlayer->GetPadIndex(), 0);
+    EXPECT_EQ(pPlayer->GetProfileIndex(), 0);
+    EXPECT_EQ(pSession->GetLocalPlayerCount(), 1);
+    // On the spawn point, feet on the floor under it.
+    const SVec3& vAt = pPlayer->GetLogicalPosition();
+    EXPECT_NEAR(vAt.x, vSpawn.x, 0.5f);
+    EXPECT_NEAR(vAt.z, vSpawn.z, 0.5f);
+    EXPECT_TRUE(pPlayer->HasStoodOnce());
+    EXPECT_TRUE(pPlayer->IsOnGround());
+    EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Free);
+    ASSERT_NE(g_pKelvarWorld, nullptr);
+    g_pKelvarWorld->DropToFloor(SVec3(vAt.x, vAt.y + 50.0f, vAt.z));
+    ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "a floor under the player";
+    EXPECT_NEAR(vAt.y, WorldQueryResult.m_fGroundHeight, 0.5f);
+    const std::string log = ReadFileText("Log.txt");
+    EXPECT_NE(log.find("-- Player spawn. Frames : "), std::string::npos) << log;
+    EXPECT_NE(log.find("Player 0 stands at ("), std::string::npos) << log;
 }
 } // namespace

@@ -151,6 +151,19 @@ TEST_F(EntityLayerTest, OwnershipFollowsTheNearestPlayer)
     }
 }
 
+// A character whose peer has no player record has left and is freed; this peer's own stays, recorded or
+// not: offline it never is.
+TEST_F(EntityLayerTest, CharactersOfDepartedPeersAreFreedButNeverThisPeersOwn)
+{
+    SetLocalPeerId(Network::kPeerNone);
+    CTestEntity* pMine = Active(10000, Network::kPeerNone, 0);
+    CTestEntity* pTheirs = Active(10001, 3, 0);
+    m_Players.players = {{pMine, Network::kPeerNone}, {pTheirs, 3}};
+    Step(3);
+    EXPECT_TRUE(pMine->IsActive()) << "the offline player stays in the game";
+    EXPECT_FALSE(pTheirs->IsActive()) << "peer 3 left";
+}
+
 TEST_F(EntityLayerTest, PinnedEntitiesStayAndRoleEntitiesGoToTheRoleHolder)
 {
     JoinSession(0);

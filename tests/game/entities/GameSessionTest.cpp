@@ -82,6 +82,46 @@ TEST(GameSession, ServiceHooksRunInTheirOrderAndAreDestroyedInReverse)
     EXPECT_EQ(s_sSteps, "+A+B-B-A+B-B");
     CGameSession::RemoveServiceHooks(createB);
 }
+
+// The pools get each pooled type's count from the maker its owner installed; the type is the pooled one
+// whatever the maker set, the level's one wave spawner is taken at once, and a maker that fails ends its
+// type's share with what was made.
+TEST(GameSession, EntityPoolsAreFilledByTheInstalledMakers)
+{
+    static int s_nMade = 0;
+    static int s_nDestroyed = 0;
+    s_nMade = 0;
+    s_nDestroyed = 0;
+    const CGameSession::FEntityFactory pfnItems = [] () -> CGameEntity* {
+        ++s_nMade;
+        return new CCountedEntity(&s_nDestroyed);
+    };
+    const CGameSession::FEntityFactory pfnFailing = [] () -> CGameEntity* {
+        return ++s_nMade <= CGameSession::GetPooledCount(2001) + 3 ? new CCountedEntity(&s_nDestroyed) : nullptr;
+    };
+    ASSERT_EQ(CGameSession::GetPooledCount(2001), 30);
+    const CGameSession::FEntityFactory pfnPreviousItems = CGameSession::SetEntityFactory(2001, pfnItems);
+    const CGameSession::FEntityFactory pfnPreviousSpawner = CGameSession::SetEntityFactory(2009, pfnItems);
+    const CGameSession::FEntityFactory pfnPreviousPuddles = CGameSession::SetEntityFactory(2008, pfnFailing);
+    EXPECT_EQ(CGameSession::SetEntityFactory(2004, pfnItems), nullptr) << "NPC groups are not pooled";
+    EXPECT_EQ(CGameSession::GetPooledCount(2004), 0);
+
+    CGameSession::Create()->CreateEntityPools(false);
+    CEntityPool* pPool = CEntityPool::Get();
+    EXPECT_EQ(s_nMade, 30 + 1 + 4) << "30 items, the spawner, 3 puddles and the failed one";
+    EXPECT_EQ(pPool->GetInactiveCount(), 30 + 3);
+    EXPECT_EQ(pPool->GetAwaitingCount(), 1) << "the spawner is taken from the pool at once";
+    int32_t nItems = 0;
+    for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
+        nItems += CGameEntity::GetRegistered(i)->GetEntityType() == 2001;
+    EXPECT_EQ(nItems, 30);
+    CGameSession::Destroy();
+    EXPECT_EQ(s_nDestroyed, 34) << "the made entities go with the session";
+
+    CGameSession::SetEntityFactory(2001, pfnPreviousItems);
+    CGameSession::SetEntityFactory(2009, pfnPreviousSpawner);
+    CGameSession::SetEntityFactory(2008, pfnPreviousPuddles);
+}
 } // namespace
 
 // ---- the session's players: starts, joins, spawns and the view ----
@@ -128,7 +168,10 @@ class CKindTwoValues : public IMainGameValues
 public:
     bool IsLevelRunning() const override { return true; }
     bool IsLoading() const override { return false; }
-    int32_t GetLevelKind() const override { return 2; }
+    int32_t GetLevelKind() const override { return nKind; }
+    bool IsDirectStart() const override { return bDirectStart; }
+    int32_t nKind = 2;
+    bool bDirectStart = false;
     bool IsClosing() const override { return false; }
     bool IsMenuInStack(int32_t) const override { return false; }
     void ShowStartMenuError(uint32_t) override {}
@@ -240,6 +283,36 @@ TEST_F(GameSessionPlayers, AJoinNeedsAFreePlayerCharacterAndLandsNearTheFirstPla
     EXPECT_EQ(m_pSession->GetStartRequestState(), 0);
     EXPECT_EQ(m_pSession->GetStartState(), CGameSession::e_StartIdle);
     EXPECT_EQ(m_pSession->GetPlayerCount(), 3);
+}
+
+// Started straight in a level, the session asks for its own start when the level starts: pad 0 plays with
+// profile 0 without a character-slot screen, and the level of kind 3 spawns it without waiting for the
+// spawn query. A normal start waits for the shell's request.
+TEST_F(GameSessionPlayers, ADirectStartRequestsItsOwnStartWhenTheLevelStarts)
+{
+    m_Values.nKind = 3;
+    m_Shell.bSpawnReady = false;
+    PoolPlayers(1);
+    m_pSession->StartLevel();
+    EXPECT_EQ(m_pSession->GetStartRequestState(), 0) << "no request outside a direct start";
+    EXPECT_FALSE(m_Shell.abUsed[0]);
+
+    m_Values.bDirectStart = true;
+    m_pSession->StartLevel();
+    EXPECT_EQ(m_pSession->GetStartRequestState(), 1);
+    EXPECT_TRUE(m_Shell.abUsed[0]);
+    EXPECT_EQ(m_Shell.anProfile[0], 0);
+    for (int32_t i = 0; i < 100 && m_pSession->GetStartState() != CGameSession::e_StartStarted; ++i)
+        m_pSession->Update(0.02f);
+    ASSERT_EQ(m_pSession->GetStartState(), CGameSession::e_StartStarted);
+    ASSERT_EQ(m_pSession->GetPlayerCount(), 1);
+    const CPersonnage* pPlayer = m_pSession->GetPlayer(0);
+    EXPECT_EQ(pPlayer->GetPadIndex(), 0);
+    EXPECT_EQ(pPlayer->GetProfileIndex(), 0);
+    EXPECT_EQ(pPlayer->GetLogicalPosition(), m_Shell.vSpawn) << "the spawn query's position, unready or not";
+
+    m_pSession->StartLevel();
+    EXPECT_EQ(m_pSession->GetStartRequestState(), 0) << "a started session is not started again";
 }
 
 TEST_F(GameSessionPlayers, PadsTogglePlayersAndThreeLocalPlayersShareOneView)
