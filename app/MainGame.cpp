@@ -4,7 +4,9 @@
 #include "game/entities/GameSession.h"
 #include "game/entities/HitQueue.h"
 #include "game/data/QuestRecords.h"
+#include "game/levels/DataFolders.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/LevelPathBlock.h"
 #include "game/levels/RaidInfo.h"
 #include "game/npc/NpcDescriptionTable.h"
 #include "game/player/ConditionWorld.h"
@@ -169,6 +171,14 @@ CMainGame::~CMainGame()
     // Last: everything above may still hold records in the arenas.
     if (m_bEngineModulesMade)
         ShutdownEngineModules();
+    // A later game in this process starts from nothing of this one's data: no data folder, raid list or
+    // level path.
+    if (m_bDataFolderRegistered)
+    {
+        ClearDataFolders();
+        CRaidInfo::Get().Reset();
+        DestroyLevelPathBlock();
+    }
     delete m_pSuspendEvent;
     delete m_pResumeEvent;
     if (s_pMainGame == this)

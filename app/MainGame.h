@@ -408,6 +408,7 @@ private:
     bool m_bRequireDefaultFont = true;
     bool m_bRenderingThreadMade = false;           // Init made the rendering thread; the destructor stops it
     bool m_bEngineModulesMade = false;             // Init made the engine's arenas; the destructor frees them
+    bool m_bDataFolderRegistered = false;          // Init registered the data folder; the destructor forgets it
     CKelvarEvent* m_pSuspendEvent = nullptr;
     CKelvarEvent* m_pResumeEvent = nullptr;
     std::atomic<bool> m_bSuspendRequest{false};

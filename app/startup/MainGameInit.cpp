@@ -573,7 +573,7 @@ void CMainGame::InitEngine(int32_t nShadowQuality)
 
     // 5: the data folder that data-relative paths are made from; glyph pages keep their colours.
     ClearDataFolders();
-    AddDataFolder(m_sDataFolder);
+    m_bDataFolderRegistered = AddDataFolder(m_sDataFolder);
     SetKeepPageColours(true);
 
     // 6: shadow-map size from the settings.

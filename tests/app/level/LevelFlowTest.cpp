@@ -116,7 +116,7 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     for (const std::string& box : BoxesBesidesMissingData(*m_recorder))
         if (box.find("shader default used") == std::string::npos)
             boxes.push_back(box);
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
     EXPECT_NE(boxes[0].find("XML File can't be found : "), std::string::npos);
     EXPECT_NE(boxes[0].find("Raids/Camp/Camp/save.xml"), std::string::npos);
 
@@ -158,7 +158,7 @@ TEST_F(LevelFlowTest, CloseWithoutRequestSaysSoAndCloses)
     CMainGame& game = *m_pGame;
     game.CloseLevel();
     const std::vector<std::string> boxes = BoxesBesidesMissingData(*m_recorder); // no data folder here
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
     EXPECT_NE(boxes[0].find("The only way to close a level is to set m_bHaveToClose to true !!!"), std::string::npos);
     EXPECT_FALSE(game.IsLevelLoaded());
     EXPECT_EQ(g_pKelvarWorld, nullptr);
