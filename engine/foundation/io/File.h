@@ -100,7 +100,8 @@ public:
     const char* GetPath() const { return m_Stream.GetPath(); }
 
 private:
-    CFileStream m_Stream{{kReadAhead, kDirectRead, kCompressedChunk, false}};
+    static constexpr CFileStream::SSizes kStreamSizes{kReadAhead, kDirectRead, kCompressedChunk, false};
+    CFileStream m_Stream{kStreamSizes};
     uint8_t m_bQueryOnly = 0;
     const char* m_pBaseFolder = nullptr;   // not copied
     uint8_t m_bUseDefaultFolder = 0;

@@ -73,5 +73,6 @@ public:
 private:
     const char* m_pBaseFolder = nullptr;   // not copied
     uint8_t m_bUseDefaultFolder = 0;
-    CFileStream m_Stream{{kReadAhead, kDirectRead, kCompressedChunk, true}};
+    static constexpr CFileStream::SSizes kStreamSizes{kReadAhead, kDirectRead, kCompressedChunk, true};
+    CFileStream m_Stream{kStreamSizes};
 };
