@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 
 using namespace testsupport;
@@ -191,5 +197,71 @@ TEST_F(LevelItemsGroupsTest, MissingOrCorruptGroupFilesLeaveEmptyGroupsAndTheLoa
     EXPECT_EQ(Item(pCell, 4)->GetChildCount(), 0);
     EXPECT_NE(m_sectors.GetBlock(1, 0), nullptr) << "the rest of the level is read";
     EXPECT_TRUE(m_recorder.Boxes().empty());
+}
+// Mutated LOD and level files: a number swapped for an out-of-range, negative, huge or non-numeric one,
+// or the file cut short. The load is refused or gives a level whose groups answer: every cell's items
+// are walked, each group shows a variant it has (or none), is copied and draws a random variant.
+TEST_F(LevelItemsGroupsTest, MutatedLodAndLevelFilesLoadOrAreRefusedAndTheirGroupsAnswer)
+{
+    const std::string lod = "4\nblock items\n"
+                            "1 g/a.xml\n1 0 0 0 1 0 0 0 1 0 0 0 1\n\n"
+                            "1 g/b.xml\n1 0 0 0 1 0 0 0 1 100 0 0 1\n\n"
+                            "1 g/a.xml\n1 0 0 0 1 0 0 0 1 200 0 0 1\n\n"
+                            "1 g/spawn.xml\n1 0 0 0 1 0 0 0 1 300 0 0 0\n\n";
+    const std::string level = R"(<blocks size="1"><mesh file="blk.p3m"><items>)" + std::string(kInfos) +
+                              R"(</items></mesh></blocks><assets size="1"><a name="crate" file="g/a.xml"/></assets>)"
+                              R"(<level size="2"><block><mesh index="0"/><position x="0" y="0"/>)"
+                              R"(<obstacles sel="1 -1 2 0 -2 "/><assets><x name="crate" pos="1 0 1"/></assets>)"
+                              R"(</block><block><mesh index="0"/><position x="1" y="0"/></block></level>)";
+    const char* const kValues[] = {"-1", "0", "7", "-2", "4294967295", "2147483648", "-2147483649", "nan", "inf",
+                                   "1e39", "99999999999999999999", "x", ""};
+    // Positions where a digit starts a number (after a separator).
+    auto numbers = [](const std::string& text) {
+        std::vector<size_t> at;
+        for (size_t i = 0; i < text.size(); ++i)
+            if ((std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '-') &&
+                (i == 0 || std::strchr(" \n\"", text[i - 1])))
+                at.push_back(i);
+        return at;
+    };
+    auto mutate = [&](std::string text, std::mt19937& random) {
+        if (random() % 5 == 0)
+            return text.substr(0, random() % text.size());
+        const std::vector<size_t> at = numbers(text);
+        const size_t start = at[random() % at.size()];
+        size_t end = start;
+        while (end < text.size() && !std::strchr(" \n\"", text[end]))
+            ++end;
+        return text.replace(start, end - start, kValues[random() % (sizeof kValues / sizeof kValues[0])]);
+    };
+    std::function<void(const CEditorItem&)> walk = [&](const CEditorItem& item) {
+        if (const auto* pGroup = dynamic_cast<const CItemsGroup*>(&item))
+        {
+            const CEditorItem* pShown = pGroup->GetSelectedVariant();
+            EXPECT_TRUE(pShown == nullptr || pGroup->GetSelected() < uint32_t(pGroup->GetChildCount()));
+            std::unique_ptr<CEditorItem> pCopy = pGroup->Clone();
+            static_cast<CItemsGroup&>(*pCopy).ChooseRandomVariant();
+        }
+        for (int32_t i = 0; i < item.GetChildCount(); ++i)
+            if (const CEditorItem* pChild = item.GetChild(i))
+                walk(*pChild);
+    };
+    std::mt19937 random(77);
+    int nLoaded = 0;
+    for (int i = 0; i < 120; ++i)
+    {
+        Write("blk.lod", i % 2 ? mutate(lod, random) : lod);
+        Write("lvl.xml", i % 2 ? level : mutate(level, random));
+        CGameLevel sectors;
+        CLevelContent content;
+        if (!sectors.LoadLevelFile(m_folder.File("lvl.xml").c_str(), content))
+            continue;
+        ++nLoaded;
+        for (int32_t column = 0; column < sectors.GetSide(); ++column)
+            for (int32_t row = 0; row < sectors.GetSide(); ++row)
+                if (const CBlock* pCell = sectors.GetBlock(column, row))
+                    walk(*pCell);
+    }
+    EXPECT_GT(nLoaded, 0) << "changes the reader cannot see still load";
 }
 } // namespace
