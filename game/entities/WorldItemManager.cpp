@@ -1,6 +1,8 @@
 #include "game/entities/WorldItemManager.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/render/frame/RenderViews.h"
+#include "game/entities/NetworkInstance.h"
 #include "game/levels/ObjectList.h"
 #include "platform/CallTrace.h"
 
@@ -59,16 +61,13 @@ void CWorldItemManager::Destroy()
     s_pManager.reset();
 }
 
-void CWorldItemManager::TimedUpdate(float)
-{
-    TraceCall("CWorldItemManager::TimedUpdate");
-    ++m_nTimedUpdates;
-}
-
-void CWorldItemManager::Update(float)
+void CWorldItemManager::Update(float fSeconds)
 {
     TraceCall("CWorldItemManager::Update");
     ++m_nUpdates;
+    if (!CNetworkInstance::IsHostPeerOrOffline())
+        return;
+    Expire(fSeconds, [](const float* pPoint) { return ViewTestSphere(pPoint, kViewRadius, 0) != 0; });
 }
 
 const SWorldItemSlot* CWorldItemManager::GetSlot(int32_t nSlot) const

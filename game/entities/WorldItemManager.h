@@ -69,7 +69,8 @@ public:
     static CWorldItemManager* Create(int32_t nCapacity = kCapacity);
     static void Destroy();
 
-    void TimedUpdate(float fSeconds);
+    // The frame's work: on the host (or offline) the lifetimes count down by the frame time and expired
+    // objects go as Expire says, seen through the main view; a peer's table follows the host's events.
     void Update(float fSeconds);
 
     // ---- The table ------------------------------------------------------------------------------------
@@ -96,7 +97,9 @@ public:
     // view). The world ids removed, in slot order.
     std::vector<int32_t> Expire(float fSeconds, const std::function<bool(const float* pPoint)>& pfnInView);
 
-    int32_t m_nTimedUpdates = 0;
+    // The display point counts as in view while a sphere of this radius about it touches the main view.
+    static constexpr float kViewRadius = 100.0f;
+
     int32_t m_nUpdates = 0;
 
 private:

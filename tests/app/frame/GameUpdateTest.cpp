@@ -262,7 +262,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
         "CFxManager::SetGamePaused",   "CFxManager::FrameStep",
         "CPersonnage::Update",          "CGameSession::Update",              "CPersonnage::LateUpdate",
         "CGameEntityManager::UpdateAll", "CPersonnage::UpdateInstance",       "CCharacterMessage::EndFrame",
-        "CWorldItemManager::TimedUpdate", "CBoomerangManager::TimedUpdate",  "CWorldItemManager::Update",
+        "CBoomerangManager::TimedUpdate",  "CWorldItemManager::Update",
         "CBoomerangManager::Update",    "CGameSession::UpdateCamera",          "CAmbientMusic::Update",
         "CRasterizer::MessageStep",     "PlacedObjectsFrameStep"};
     {
@@ -279,13 +279,12 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
         EXPECT_EQ(Only(recorder.Calls(), names), expected);
     }
     EXPECT_TRUE(player.IsSimulating()) << "playing unpaused";
-    EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 0) << "the script has not run 2 s yet";
+    EXPECT_EQ(CBoomerangManager::Get()->m_nTimedUpdates, 0) << "the script has not run 2 s yet";
 
     // Ten ticks run: the last starts at 2.0 s and the timed steps join in the same frame.
     m_port.nLocal = 16;
     m_pGame->Frame();
     EXPECT_FLOAT_EQ(m_pGame->GetScriptTime(), 2.0f);
-    EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 1);
     EXPECT_EQ(CBoomerangManager::Get()->m_nTimedUpdates, 1);
 
     // Paused: no input, no timed steps, no late update; the managers' frame steps go on.
@@ -296,7 +295,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
     EXPECT_TRUE(CFxManager::Get().IsGamePaused()) << "the effects see the pause";
     m_pGame->SetPauseRequest(false);
     EXPECT_FALSE(player.IsSimulating());
-    EXPECT_EQ(CWorldItemManager::Get()->m_nTimedUpdates, 1);
+    EXPECT_EQ(CBoomerangManager::Get()->m_nTimedUpdates, 1);
     EXPECT_EQ(Only(pausedRecorder.Calls(), {"CGameSession::UpdateCamera"}), std::vector<std::string>{});
     EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, updates + 1);
     pSession->RemovePlayer(&player);

@@ -2,7 +2,9 @@
 // package, the dropped object), take requests, updates and the host's expiry.
 #include "game/entities/WorldItemManager.h"
 
+#include "engine/render/frame/RenderViews.h"
 #include "game/levels/ObjectList.h"
+#include "net/NetworkObject.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
 
@@ -169,5 +171,44 @@ TEST_F(WorldItemManagerTest, ExpiredObjectsGoOnceOutOfViewEmptyOrHidden)
     bLooking = false; // the camera looks away
     EXPECT_EQ(items.Expire(0.1f, inView), (std::vector<int32_t>{1}));
     EXPECT_EQ(items.GetObjectCount(), 0);
+}
+
+// The frame's update counts down only on the host, and an expired object goes once the main view no longer
+// holds the sphere about its display point.
+TEST_F(WorldItemManagerTest, TheHostsFrameUpdateExpiresObjectsOutOfTheMainView)
+{
+    const uint8_t nPeer = GetLocalPeerId();
+    CWorldItemManager items;
+    ASSERT_GE(items.Add(Event(m_nRock, 1), 0.0f), 0);
+    ASSERT_GE(items.Add(Event(m_nRock, 2), 0.0f), 0);
+    SWorldItemEvent far = Event(m_nRock, 3);
+    far.aPosition[0] = 5000.0f;
+    ASSERT_GE(items.Add(far, 0.0f), 0);
+    for (int32_t nId : {1, 2, 3})
+        ASSERT_TRUE(items.UpdateObject(nId, 1, 1.0f));
+    ASSERT_TRUE(items.UpdateObject(2, 0, 1.0f)); // hidden
+    ClearViews();
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    SetViewSphere(0, centre, 50.0f);
+
+    SetLocalPeerId(2); // a peer: the host's events alone change its table
+    items.Update(5.0f);
+    EXPECT_EQ(items.GetObjectCount(), 3);
+    EXPECT_FLOAT_EQ(items.GetSlot(items.FindSlotByWorldId(1))->fLifetime, 1.0f);
+
+    SetLocalPeerId(0); // the host
+    items.Update(0.5f);
+    EXPECT_EQ(items.GetObjectCount(), 3) << "nothing has expired yet";
+    items.Update(0.5f);
+    EXPECT_EQ(items.FindSlotByWorldId(2), -1) << "hidden";
+    EXPECT_EQ(items.FindSlotByWorldId(3), -1) << "out of view";
+    ASSERT_GE(items.FindSlotByWorldId(1), 0) << "an expired object in view stays";
+    const float away[3] = {9000.0f, 0.0f, 0.0f};
+    SetViewSphere(0, away, 50.0f); // the camera moves on
+    items.Update(0.1f);
+    EXPECT_EQ(items.GetObjectCount(), 0);
+
+    ClearViews();
+    SetLocalPeerId(nPeer);
 }
 } // namespace
