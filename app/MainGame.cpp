@@ -24,6 +24,7 @@
 #include "game/data/GameDataXML.h"
 #include "game/data/MeshPass.h"
 #include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/objects/DynamicPhysicInstances.h"
 #include "game/levels/editor/LevelEditor.h"
 #include "app/level/LoadingScreenThread.h"
 #include "engine/scene/world/KelvarWorld.h"
@@ -98,6 +99,7 @@ CMainGame::CMainGame()
     m_pSubtitles = std::make_unique<CSubtitlePlayer>();
     m_pCameraRig = std::make_unique<CRookfieldCameraKillzone>(GetCameraRigWorld());
     InstallSessionHitServices();
+    CDynamicPhysicInstances::InstallSessionHooks();
     InstallNpcDescriptionTable();
     CPersonnage::InstallInSession();
     CConditionWorld::Install();

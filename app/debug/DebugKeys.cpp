@@ -18,6 +18,7 @@
 #include "game/entities/GameSession.h"
 #include "game/fx/FxManager.h"
 #include "game/player/Personnage.h"
+#include "game/levels/objects/Obstacle.h"
 #include "online/CheatModes.h"
 #include "online/StatsSteam.h"
 #include "ui/framework/DrawInterface.h"
@@ -31,7 +32,7 @@ namespace
 enum EDebugKey : int32_t
 {
     e_Key2 = 2, e_Key3 = 3, e_Key4 = 4, e_Key5 = 5, e_Key6 = 6, e_Key8 = 8, e_Key9 = 9, e_Key0 = 10,
-    e_KeyMinus = 11, e_KeyEquals = 12, e_KeyBackspace = 13, e_KeyW = 16, e_KeyE = 17, e_KeyT = 19, e_KeyY = 20,
+    e_KeyMinus = 11, e_KeyEquals = 12, e_KeyBackspace = 13, e_KeyW = 16, e_KeyE = 17, e_KeyR = 18, e_KeyT = 19, e_KeyY = 20,
     e_KeyU = 21, e_KeyO = 23, e_KeyF = 32, e_KeyH = 34, e_KeyJ = 35, e_KeyK = 36, e_KeyL = 37, e_KeyZ = 43,
     e_KeyX = 44, e_KeyC = 45, e_KeyB = 47, e_KeyN = 48, e_KeyM = 49, e_KeyF3 = 60, e_KeyF4 = 61, e_KeyF5 = 62,
     e_KeyF6 = 63, e_KeyF7 = 64, e_KeyF8 = 65, e_KeyF9 = 66, e_KeyF10 = 67, e_KeyF11 = 84, e_KeyF12 = 85,
@@ -309,6 +310,8 @@ void CMainGame::HandleDebugKeys()
         CGameSession::ForEachPlayer([](CPersonnage& player) { player.TeleportStep(1); });
         CFxManager::Get().LevelReset();
     }
+    if (DebugKeyPressed(e_KeyR))
+        CObstacle::ReactivateAllObstacles();
     if (pSession && DebugKeyPressed(e_KeyZ))
         pSession->SetSessionMode(pSession->GetSessionMode() ? 0 : 1);
     if (DebugKeyPressed(e_KeyB))

@@ -6,6 +6,9 @@
 #include "engine/scene/world/WorldEvent.h"
 #include "game/fx/FxInstances.h"
 #include "game/levels/GameObject.h"
+#include "game/levels/objects/CollisionPathfinding.h"
+#include "game/levels/objects/Obstacle.h"
+#include "game/levels/objects/PhysicInstance.h"
 
 #include <new>
 

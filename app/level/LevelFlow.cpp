@@ -17,6 +17,7 @@
 #include "engine/render/frame/RendererSetup.h"
 #include "game/levels/GameLevel.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/navigation/PathfindingGraph.h"
 #include "app/level/LoadingScreenThread.h"
 #include "app/frame/WorldEventDispatch.h"
 #include "engine/foundation/text/BoundedString.h"
@@ -261,6 +262,7 @@ void CMainGame::CloseLevel()
     DestroyInstanceEvent();
     CWorldItemManager::Destroy();
     CBoomerangManager::Destroy();
+    FreePathfindingGraph();
     ReleaseLevelRenderObjects();
     // 10: the instance list drops what was not read.
     m_InstanceList.DropUnread();

@@ -195,6 +195,12 @@ void CInstance_Game::CollectTaggedPosition(uint8_t nTag, float (*pPoints)[3], in
         }
 }
 
+void CInstance_Game::SetGlow(float fLevel, float fAlpha, int32_t /*nSubMesh*/, bool /*bTransparency*/)
+{
+    m_fGlowLevel = fLevel > 0.0f ? fLevel : 0.0f;
+    m_fGlowAlpha = fLevel >= 1.0f ? fAlpha : 1.0f;
+}
+
 void CInstance_Game::SetTargetFade(float fLevel, bool bImmediate)
 {
     m_fTargetFade = fLevel;

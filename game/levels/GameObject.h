@@ -82,6 +82,12 @@ public:
     virtual void HelperToWorld(float* pOut3, const float* pPoint3, int32_t nHelper);
     virtual void WorldToHelper(float* pOut3, const float* pPoint3, int32_t nHelper);
     virtual void RemoveFromWorld() { UnlinkFromCell(); }
+    // A network event addressed to the object's visibility object that it does not handle itself; true
+    // when the object took it.
+    virtual bool OnInstanceNetworkEvent(int32_t /*nEventId*/, const void* /*pData*/, int32_t /*nLength*/)
+    {
+        return false;
+    }
     // A custom key of an animation the engine instance plays.
     using CInstance_Polygonal::OnMocapCustomKey;
     virtual void OnMocapCustomKey(const SAnimCustomKey& key);
@@ -109,6 +115,12 @@ public:
         m_nAppearEvent = nAppear;
         m_nDisappearEvent = nDisappear;
     }
+    // The glow and fade that remains and placement previews are drawn with: a level of 0 or below draws
+    // plainly again, a level below 1 glows at that level, a level of 1 or more draws transparent with the
+    // alpha (0 invisible). nSubMesh -1 means every sub-mesh.
+    void SetGlow(float fLevel, float fAlpha, int32_t nSubMesh, bool bTransparency);
+    float GetGlowLevel() const { return m_fGlowLevel; }
+    float GetGlowAlpha() const { return m_fGlowAlpha; }
     // True when there is no type word, the kind differs, or the subtype is not negative and differs.
     bool IsNotOfType(int32_t nKind, int32_t nSubtype);
     bool IsHidden() const { return (m_nFlags & kHiddenFlag) != 0; }
@@ -166,6 +178,8 @@ private:
     int32_t m_nLastUpdateFrame = -1;
     std::unique_ptr<CInstance_Game_VisibleInterface> m_pVisible;
     CInstanceLightManager m_LightManager;
+    float m_fGlowLevel = 0.0f;
+    float m_fGlowAlpha = 1.0f;
 };
 
 // The game part of any world instance: null for plain engine instances.
@@ -182,8 +196,6 @@ ROOKFIELD_GAME_OBJECT_CLASS(CNpcPath);
 ROOKFIELD_GAME_OBJECT_CLASS(CGazContainer);
 ROOKFIELD_GAME_OBJECT_CLASS(CSpawnerPolyline);
 ROOKFIELD_GAME_OBJECT_CLASS(CCameraCollision);
-ROOKFIELD_GAME_OBJECT_CLASS(CPhysicInstance);
-ROOKFIELD_GAME_OBJECT_CLASS(CCollision_Pathfinding);
 ROOKFIELD_GAME_OBJECT_CLASS(CMorvaCameraInstance);
 ROOKFIELD_GAME_OBJECT_CLASS(CWrongPlace);
 ROOKFIELD_GAME_OBJECT_CLASS(CFollowerInstance);
@@ -238,15 +250,6 @@ private:
     CRonces* m_pNext = nullptr; // the level's list
     bool m_bListed = false;
     bool m_bHidden = false;
-};
-
-// An obstacle of the type number it was created for (1221 or 1223).
-class CObstacle : public CInstance_Game
-{
-public:
-    explicit CObstacle(int64_t nType) : m_nType(nType) {}
-    const char* GetClassName() const override { return "CObstacle"; }
-    int64_t m_nType;
 };
 
 // A fire (kind 0) or water (kind 2) generator.

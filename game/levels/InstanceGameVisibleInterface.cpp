@@ -42,6 +42,6 @@ void CInstance_Game_VisibleInterface::ProcessNetworkEvent(int32_t nEventId, cons
         pPlayer->Reset();
         pPlayer->Play(nAnim, 1.0f, 0, -1, 1.0f);
     }
-    else
+    else if (!m_pInstance || !m_pInstance->OnInstanceNetworkEvent(nEventId, p, nLength))
         LogPrintf("%s: network event %d ignored\n", GetClassName(), nEventId);
 }

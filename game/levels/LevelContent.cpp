@@ -1,6 +1,8 @@
 // Level content: the level file's reader and writer, the derived paths, the grid built from it, the
 // level's world and the level object's content load that runs them in order.
 #include "game/levels/LevelContent.h"
+#include "game/levels/navigation/PathfindingGraph.h"
+#include "game/levels/objects/DynamicPhysicInstances.h"
 
 #include "game/data/GameConfig.h"
 #include "game/levels/GameLevel.h"
@@ -647,6 +649,7 @@ bool CGameLevel::LoadLevelFile(const char* pLevelPath, CLevelContent& content, L
         if (MakeLevelSidePath(side, sizeof(side), pLevelPath, ".bmp") && !GetGameMap().Init(side))
             MessageBoxPrintf("Map loading error : %s", side);
     }
+    LoadLevelPathfindingGraph(pLevelPath);
     return true;
 }
 
@@ -720,7 +723,11 @@ std::unique_ptr<CKelvarWorld> LoadLevelWorld(CLevelContent& content, const char*
     // The game database, loaded once, with its quests' references resolved against the new pools.
     LogLoadingTime("CGameDataXML::ResetData");
     if (CGameDataXML* pGameData = CGameDataXML::Get())
+    {
         pGameData->ResetData();
+        if (CDynamicPhysicInstances* pPools = CDynamicPhysicInstances::Get())
+            pPools->AddItemTypes(*pGameData);
+    }
     LogLoadingTime("CGameDataXML::ResetData end");
     return pWorld;
 }

@@ -37,6 +37,7 @@
 #include "game/data/TuningFile.h"
 #include "game/data/XmlDataSets.h"
 #include "game/levels/RaidInfo.h"
+#include "game/levels/navigation/PathfindingGraph.h"
 #include "game/levels/RaidLoader.h"
 #include "platform/ProcessPC.h"
 #include "platform/render/ShaderBlob.h"
@@ -721,6 +722,14 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::vector<uint8_t> mapPixels(4 * kMenuMapSide * kMenuMapSide, 0x80);
     if (!WriteBmp24(sMenuMap.c_str(), mapPixels.data(), kMenuMapSide, kMenuMapSide))
         bOk = Fail("level map", sMenuMap);
+    // Its pathfinding graph: six points on the floor, two rows of three joined along and across.
+    const std::string sMenuGraph = (root / kMenuGraph).string();
+    if (!WritePathfindingGraph(sMenuGraph.c_str(),
+                               {{-8, 0, -8}, {0, 0, -8}, {8, 0, -8}, {-8, 0, 8}, {0, 0, 8}, {8, 0, 8}},
+                               {{0, 1, 1.0f}, {1, 2, 1.0f}, {3, 4, 1.0f}, {4, 5, 1.0f}, {0, 3, 1.0f}, {1, 4, 1.0f},
+                                {2, 5, 1.0f}},
+                               0))
+        bOk = Fail("pathfinding graph", sMenuGraph);
     if (!WriteSampleRaid(level, kMenuRaidId, MenuRaidContent()))
         bOk = false;
 

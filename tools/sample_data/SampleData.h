@@ -49,6 +49,7 @@ inline constexpr const char* kMenuWorld = "Raids/Lvl_Menu/save";   // + ".gel"
 inline constexpr const char* kMenuScript = "Raids/Lvl_Menu/save.zsc";
 inline constexpr const char* kMenuLevel = "Raids/Lvl_Menu/save.xml";
 inline constexpr const char* kMenuMap = "Raids/Lvl_Menu/save.bmp";
+inline constexpr const char* kMenuGraph = "Raids/Lvl_Menu/save.pfg";
 inline constexpr const char* kMenuRaidId = "RAID_MENU";
 inline constexpr const char* kRaidsList = "Raids/RaidsList.xml";
 inline constexpr const char* kCampLevel = "Raids/Camp/Camp/save.xml";

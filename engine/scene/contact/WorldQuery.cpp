@@ -13,6 +13,7 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/contact/WorldQuery_local.h"
+#include "engine/scene/world/KelvarWorld.h"
 
 SWorldQueryResult WorldQueryResult;
 SWorldQueryState g_worldQueries;
@@ -491,4 +492,12 @@ void CKelvarWorld::QuerySegment(const SVec3& start, const SVec3& end, int32_t nS
             continue;
         pInstance->CollideSegment(start, end, OpenIdArgument(pInstance->m_nId));
     }
+}
+
+bool IsWorldSegmentClear(const float* pStart3, const float* pEnd3)
+{
+    if (!g_pKelvarWorld)
+        return true;
+    g_pKelvarWorld->QuerySegment(SVec3{pStart3[0], pStart3[1], pStart3[2]}, SVec3{pEnd3[0], pEnd3[1], pEnd3[2]});
+    return WorldQueryResult.m_nHitState != e_WorldHit_Polygon && WorldQueryResult.m_nHitState != e_WorldHit_Instance;
 }

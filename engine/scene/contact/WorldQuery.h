@@ -75,5 +75,9 @@ int32_t GetVisitedCell(int32_t n);
 // Stamp of the current instance pass: hooks compare it with their m_nQueryStamp.
 uint32_t GetInstanceQueryStamp();
 
+// The sight-line test of gameplay code: true when a segment query of the loaded world (g_pKelvarWorld)
+// between the two points hits neither a polygon nor an instance; true without a world.
+bool IsWorldSegmentClear(const float* pStart3, const float* pEnd3);
+
 // True when the line through start along dir passes through the polygon seen against its winding.
 bool RayCrossesPolygon(const CKelvarWorld& world, const WorldPolygon& polygon, const SVec3& start, const SVec3& dir);

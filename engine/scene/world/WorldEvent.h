@@ -14,3 +14,9 @@ struct SWorldEvent
     uint64_t m_aArgs[kWorldEventMaxArgs] = {};
 };
 static_assert(sizeof(SWorldEvent) == 88, "world events keep their 88-byte layout");
+
+// Text arguments (data paths) travel as references that whoever owns the script's texts resolves; an
+// argument is never taken as an address. Null without a resolver or for an unknown reference.
+using FWorldEventText = const char* (*)(uint64_t nArg);
+void SetWorldEventTextResolver(FWorldEventText pfn);
+const char* GetWorldEventText(uint64_t nArg);

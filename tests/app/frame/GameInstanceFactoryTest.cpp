@@ -10,6 +10,7 @@
 #include "engine/scene/world/WorldEvent.h"
 #include "game/fx/FxInstances.h"
 #include "game/levels/GameObject.h"
+#include "game/levels/objects/Obstacle.h"
 
 #include <gtest/gtest.h>
 

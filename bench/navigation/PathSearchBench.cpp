@@ -1,0 +1,124 @@
+// The path search in its cost-search mode over a 5,000-point grid-like graph (100 x 50 points, 100 units
+// apart with a little jitter, joined to their right and lower neighbours and, every third point, along a
+// diagonal), corner to corner, against a plain A* with std::priority_queue over the same points, edges
+// and factors.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <vector>
+
+#include "game/levels/navigation/PathfindingGraph.h"
+
+namespace
+{
+constexpr int32_t kWidth = 100;
+constexpr int32_t kHeight = 50;
+
+struct SGrid
+{
+    std::vector<std::array<float, 3>> points;
+    std::vector<SPathEdge> edges;
+    std::unique_ptr<SPathfindingGraph> graph;
+    SGrid()
+    {
+        for (int32_t z = 0; z < kHeight; ++z)
+            for (int32_t x = 0; x < kWidth; ++x)
+            {
+                const float jx = 20.0f * std::sin(float(x * 7 + z * 3));
+                const float jz = 20.0f * std::cos(float(x * 5 - z * 11));
+                points.push_back({float(x) * 100.0f + jx, 0.0f, float(z) * 100.0f + jz});
+            }
+        auto id = [](int32_t x, int32_t z) { return z * kWidth + x; };
+        for (int32_t z = 0; z < kHeight; ++z)
+            for (int32_t x = 0; x < kWidth; ++x)
+            {
+                // Some edges cost more, as obstacles and barricades make them.
+                const float f = ((x * 31 + z * 17) % 11 == 0) ? 3.0f : 1.0f;
+                if (x + 1 < kWidth)
+                    edges.push_back({id(x, z), id(x + 1, z), f});
+                if (z + 1 < kHeight)
+                    edges.push_back({id(x, z), id(x, z + 1), 1.0f});
+                if (x + 1 < kWidth && z + 1 < kHeight && (x + z) % 3 == 0)
+                    edges.push_back({id(x, z), id(x + 1, z + 1), 1.0f});
+            }
+        graph = BuildPathfindingGraph(points, edges, 1);
+    }
+};
+
+const SGrid& Grid()
+{
+    static const SGrid s_grid;
+    return s_grid;
+}
+
+// A* with a binary heap over the graph's own neighbour lists and factors.
+int32_t ReferenceAStar(const SPathfindingGraph& g, int32_t nStart, int32_t nGoal, std::vector<int32_t>& path)
+{
+    const int32_t n = g.nNodeCount;
+    std::vector<float> cost(size_t(n), INFINITY);
+    std::vector<int32_t> parent(size_t(n), -1);
+    std::vector<char> closed(size_t(n), 0);
+    const float* goal = g.nodes[size_t(nGoal)].vPosition;
+    auto h = [&](int32_t v) {
+        const float* p = g.nodes[size_t(v)].vPosition;
+        const float dx = p[0] - goal[0], dy = p[1] - goal[1], dz = p[2] - goal[2];
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    using Item = std::pair<float, int32_t>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+    cost[size_t(nStart)] = 0.0f;
+    open.push({h(nStart), nStart});
+    while (!open.empty())
+    {
+        const int32_t v = open.top().second;
+        open.pop();
+        if (closed[size_t(v)])
+            continue;
+        if (v == nGoal)
+            break;
+        closed[size_t(v)] = 1;
+        const SPathfindingNode& node = g.nodes[size_t(v)];
+        for (int32_t s = 0; s < node.nNeighbours; ++s)
+        {
+            const int32_t u = node.aNeighbours[s].nNode;
+            const float f = g.edgeFactors[size_t(v * kPathNeighbours + s)];
+            if (f > kPathClosedFactor || closed[size_t(u)])
+                continue;
+            const float c = cost[size_t(v)] + f * node.aNeighbours[s].fLength;
+            if (c < cost[size_t(u)])
+            {
+                cost[size_t(u)] = c;
+                parent[size_t(u)] = v;
+                open.push({c + h(u), u});
+            }
+        }
+    }
+    path.clear();
+    for (int32_t v = nGoal; v >= 0; v = parent[size_t(v)])
+        path.push_back(v);
+    return int32_t(path.size());
+}
+
+void BM_FindPathCostSearch(benchmark::State& state)
+{
+    const SGrid& grid = Grid();
+    const float from[3] = {0.0f, 0.0f, 0.0f};
+    const float to[3] = {float(kWidth - 1) * 100.0f, 0.0f, float(kHeight - 1) * 100.0f};
+    std::vector<SPathPoint> out(256);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindPath(grid.graph.get(), from, to, out.data(), int32_t(out.size())));
+}
+BENCHMARK(BM_FindPathCostSearch);
+
+void BM_ReferenceAStarPriorityQueue(benchmark::State& state)
+{
+    const SGrid& grid = Grid();
+    std::vector<int32_t> path;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReferenceAStar(*grid.graph, 0, kWidth * kHeight - 1, path));
+}
+BENCHMARK(BM_ReferenceAStarPriorityQueue);
+} // namespace

@@ -1,0 +1,615 @@
+#include "game/levels/navigation/PathfindingGraph.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/ZorvFile.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "game/levels/GameObject.h"
+#include "game/levels/LevelContent.h"
+#include "game/levels/objects/CollisionPathfinding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <queue>
+
+namespace
+{
+std::unique_ptr<SPathfindingGraph> s_pGraph; // main thread
+
+constexpr char kMagic[4] = {'R', 'P', 'F', 'G'};
+constexpr uint32_t kVersion = 1;
+constexpr uint32_t kHeaderBytes = 20;
+constexpr uint32_t kEdgeBytes = 12;
+
+float Distance2(const float* a, const float* b)
+{
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+float Factor(const SPathfindingGraph& g, int32_t nNode, int32_t nSlot)
+{
+    return g.edgeFactors.empty() ? 1.0f : g.edgeFactors[static_cast<size_t>(nNode * kPathNeighbours + nSlot)];
+}
+
+void NodePoint(const SPathfindingGraph& g, int32_t nNode, SPathPoint* pOut)
+{
+    const SPathfindingNode& n = g.nodes[static_cast<size_t>(nNode)];
+    pOut->nKind = n.nKind;
+    pOut->pBound = n.pBound;
+    GetNodePosition(&g, nNode, nullptr, pOut->vPosition);
+}
+
+// A point bound to an instance is where the instance stands; a fixed point is its stored position.
+void BoundOrStored(int32_t nKind, const CInstance_Game* pBound, const float* pStored3, float* pOut3)
+{
+    if (nKind == 1 && pBound)
+    {
+        pOut3[0] = pBound->m_vPosition.x;
+        pOut3[1] = pBound->m_vPosition.y;
+        pOut3[2] = pBound->m_vPosition.z;
+    }
+    else
+        std::memcpy(pOut3, pStored3, 12);
+}
+
+void PointPosition(const SPathPoint& p, float* pOut3)
+{
+    BoundOrStored(p.nKind, p.pBound, p.vPosition, pOut3);
+}
+
+bool Clear(const float* a, const float* b)
+{
+    return IsWorldSegmentClear(a, b);
+}
+
+template <class T> bool Take(const uint8_t*& p, const uint8_t* pEnd, T* pOut)
+{
+    if (static_cast<size_t>(pEnd - p) < sizeof(T))
+        return false;
+    std::memcpy(pOut, p, sizeof(T));
+    p += sizeof(T);
+    return true;
+}
+} // namespace
+
+// ---- graph ----
+
+void SPathfindingGraph::BuildNextHopTable()
+{
+    const int32_t n = nNodeCount;
+    nRowStride = (n + 1) / 2;
+    nextHop.assign(static_cast<size_t>(n) * static_cast<size_t>(nRowStride), 0);
+    nTableCount = n * nRowStride;
+    // Incoming edges of each node, for a shortest-path pass from every goal.
+    std::vector<std::vector<std::pair<int32_t, float>>> incoming(static_cast<size_t>(n));
+    for (int32_t a = 0; a < n; ++a)
+        for (int32_t s = 0; s < nodes[size_t(a)].nNeighbours; ++s)
+        {
+            const SPathNeighbour& e = nodes[size_t(a)].aNeighbours[s];
+            incoming[size_t(e.nNode)].push_back({a, e.fLength});
+        }
+    std::vector<float> dist(static_cast<size_t>(n));
+    using Item = std::pair<float, int32_t>;
+    for (int32_t goal = 0; goal < n; ++goal)
+    {
+        std::fill(dist.begin(), dist.end(), std::numeric_limits<float>::infinity());
+        dist[size_t(goal)] = 0.0f;
+        std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+        open.push({0.0f, goal});
+        while (!open.empty())
+        {
+            const auto [d, v] = open.top();
+            open.pop();
+            if (d > dist[size_t(v)])
+                continue;
+            for (const auto& [u, len] : incoming[size_t(v)])
+                if (d + len < dist[size_t(u)])
+                {
+                    dist[size_t(u)] = d + len;
+                    open.push({d + len, u});
+                }
+        }
+        for (int32_t a = 0; a < n; ++a)
+        {
+            if (a == goal || !std::isfinite(dist[size_t(a)]))
+                continue;
+            int32_t nBest = -1;
+            float fBest = std::numeric_limits<float>::infinity();
+            for (int32_t s = 0; s < nodes[size_t(a)].nNeighbours; ++s)
+            {
+                const SPathNeighbour& e = nodes[size_t(a)].aNeighbours[s];
+                const float f = e.fLength + dist[size_t(e.nNode)];
+                if (f < fBest)
+                {
+                    fBest = f;
+                    nBest = s;
+                }
+            }
+            if (nBest < 0)
+                continue;
+            uint8_t& byte = nextHop[size_t(a) * size_t(nRowStride) + size_t(goal / 2)];
+            const uint8_t v = static_cast<uint8_t>(nBest + 1);
+            byte = (goal & 1) ? static_cast<uint8_t>((byte & 0x0F) | (v << 4)) : static_cast<uint8_t>((byte & 0xF0) | v);
+        }
+    }
+}
+
+SPathfindingGraph* GetPathfindingGraph()
+{
+    return s_pGraph.get();
+}
+
+void SetPathfindingGraph(std::unique_ptr<SPathfindingGraph> pGraph)
+{
+    s_pGraph = std::move(pGraph);
+}
+
+void FreePathfindingGraph()
+{
+    s_pGraph.reset();
+}
+
+std::unique_ptr<SPathfindingGraph> BuildPathfindingGraph(const std::vector<std::array<float, 3>>& points,
+                                                         const std::vector<SPathEdge>& edges, uint8_t nSearchMode)
+{
+    if (points.size() > static_cast<size_t>(kPathMaxNodes))
+    {
+        LogPrintf("Pathfinding graph of %zu points refused: at most %d\n", points.size(), kPathMaxNodes);
+        return nullptr;
+    }
+    auto g = std::make_unique<SPathfindingGraph>();
+    g->nNodeCount = static_cast<int32_t>(points.size());
+    g->nodes.resize(points.size());
+    g->edgeFactors.assign(points.size() * kPathNeighbours, 1.0f);
+    g->nSearchMode = nSearchMode;
+    for (size_t i = 0; i < points.size(); ++i)
+        std::memcpy(g->nodes[i].vPosition, points[i].data(), 12);
+    for (const SPathEdge& e : edges)
+    {
+        if (e.nFrom < 0 || e.nTo < 0 || e.nFrom >= g->nNodeCount || e.nTo >= g->nNodeCount || e.nFrom == e.nTo)
+        {
+            LogPrintf("Pathfinding graph refused: edge %d-%d names a missing node (%d nodes)\n", e.nFrom, e.nTo,
+                      g->nNodeCount);
+            return nullptr;
+        }
+        const float fLength = std::sqrt(Distance2(points[size_t(e.nFrom)].data(), points[size_t(e.nTo)].data()));
+        for (const auto& [a, b] : {std::pair{e.nFrom, e.nTo}, std::pair{e.nTo, e.nFrom}})
+        {
+            SPathfindingNode& node = g->nodes[size_t(a)];
+            if (node.nNeighbours >= kPathNeighbours)
+            {
+                LogPrintf("Pathfinding graph refused: point %d has more than %d edges\n", a, kPathNeighbours);
+                return nullptr;
+            }
+            const int32_t s = node.nNeighbours++;
+            node.aNeighbours[s].fLength = fLength;
+            node.aNeighbours[s].nNode = static_cast<int16_t>(b);
+            g->edgeFactors[size_t(a) * kPathNeighbours + size_t(s)] = e.fFactor;
+        }
+    }
+    g->BuildNextHopTable();
+    return g;
+}
+
+std::unique_ptr<SPathfindingGraph> LoadPathfindingGraph(const char* pPath)
+{
+    CZorvFile file;
+    if (!pPath || !file.Open(pPath, e_ZorvRead, false))
+    {
+        LogPrintf("Pathfinding graph %s refused: cannot be opened\n", pPath ? pPath : "(null)");
+        return nullptr;
+    }
+    const uint32_t nSize = file.GetSize();
+    std::vector<uint8_t> bytes(nSize);
+    const bool bRead = !nSize || file.Read(bytes.data(), nSize) == nSize;
+    file.Close();
+    if (!bRead)
+    {
+        LogPrintf("Pathfinding graph %s refused: read error\n", pPath);
+        return nullptr;
+    }
+    const uint8_t* p = bytes.data();
+    const uint8_t* pEnd = p + bytes.size();
+    char magic[4];
+    uint32_t nVersion = 0;
+    int32_t nNodes = 0, nEdges = 0;
+    uint8_t nMode = 0;
+    uint8_t pad[3];
+    if (!Take(p, pEnd, &magic) || std::memcmp(magic, kMagic, 4) != 0 || !Take(p, pEnd, &nVersion) ||
+        !Take(p, pEnd, &nNodes) || !Take(p, pEnd, &nEdges) || !Take(p, pEnd, &nMode) || !Take(p, pEnd, &pad))
+    {
+        LogPrintf("Pathfinding graph %s refused: not a graph file\n", pPath);
+        return nullptr;
+    }
+    if (nVersion != kVersion)
+    {
+        LogPrintf("Pathfinding graph %s refused: version %u\n", pPath, nVersion);
+        return nullptr;
+    }
+    const uint64_t nNeeded = uint64_t(kHeaderBytes) + uint64_t(uint32_t(nNodes)) * 12u + uint64_t(uint32_t(nEdges)) * kEdgeBytes;
+    if (nNodes < 0 || nEdges < 0 || nNeeded > bytes.size())
+    {
+        LogPrintf("Pathfinding graph %s refused: %d points and %d edges do not fit its %u bytes\n", pPath, nNodes,
+                  nEdges, nSize);
+        return nullptr;
+    }
+    std::vector<std::array<float, 3>> points(static_cast<size_t>(nNodes));
+    for (auto& pt : points)
+        Take(p, pEnd, &pt);
+    std::vector<SPathEdge> edges(static_cast<size_t>(nEdges));
+    for (SPathEdge& e : edges)
+    {
+        Take(p, pEnd, &e.nFrom);
+        Take(p, pEnd, &e.nTo);
+        Take(p, pEnd, &e.fFactor);
+        if (!std::isfinite(e.fFactor))
+            e.fFactor = 1.0f;
+    }
+    for (const auto& pt : points)
+        if (!std::isfinite(pt[0]) || !std::isfinite(pt[1]) || !std::isfinite(pt[2]))
+        {
+            LogPrintf("Pathfinding graph %s refused: a point is not a number\n", pPath);
+            return nullptr;
+        }
+    auto g = BuildPathfindingGraph(points, edges, nMode ? 1 : 0);
+    if (!g)
+        LogPrintf("Pathfinding graph %s refused\n", pPath);
+    return g;
+}
+
+bool WritePathfindingGraph(const char* pPath, const std::vector<std::array<float, 3>>& points,
+                           const std::vector<SPathEdge>& edges, uint8_t nSearchMode)
+{
+    std::vector<uint8_t> bytes;
+    auto put = [&bytes](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    };
+    const int32_t nNodes = static_cast<int32_t>(points.size());
+    const int32_t nEdges = static_cast<int32_t>(edges.size());
+    const uint8_t pad[3] = {0, 0, 0};
+    put(kMagic, 4);
+    put(&kVersion, 4);
+    put(&nNodes, 4);
+    put(&nEdges, 4);
+    put(&nSearchMode, 1);
+    put(pad, 3);
+    for (const auto& pt : points)
+        put(pt.data(), 12);
+    for (const SPathEdge& e : edges)
+    {
+        put(&e.nFrom, 4);
+        put(&e.nTo, 4);
+        put(&e.fFactor, 4);
+    }
+    CZorvFile file;
+    if (!pPath || !file.Open(pPath, e_ZorvWrite, false))
+        return false;
+    const bool bOk = file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), 1) == bytes.size();
+    file.Close();
+    return bOk;
+}
+
+void LoadLevelPathfindingGraph(const char* pLevelPath)
+{
+    FreePathfindingGraph();
+    char side[1024];
+    if (!pLevelPath || !MakeLevelSidePath(side, sizeof(side), pLevelPath, ".pfg"))
+        return;
+    if (!CZorvFile::Exists(side, nullptr))
+    {
+        LogPrintf("Pathfinding graph %s: none, the level has no graph\n", side);
+        return;
+    }
+    std::unique_ptr<SPathfindingGraph> g = LoadPathfindingGraph(side);
+    if (!g)
+        return;
+    int32_t nEdges = 0;
+    for (const SPathfindingNode& n : g->nodes)
+        nEdges += n.nNeighbours;
+    LogPrintf("Pathfinding graph %s: %d nodes, %d edges\n", side, g->nNodeCount, nEdges / 2);
+    SetPathfindingGraph(std::move(g));
+}
+
+// ---- queries ----
+
+void GetNodePosition(const SPathfindingGraph* pGraph, int32_t nNode, const float* /*pReference*/, float* pOut3)
+{
+    pOut3[0] = pOut3[1] = pOut3[2] = 0.0f;
+    if (!pGraph || nNode < 0 || nNode >= pGraph->nNodeCount)
+        return;
+    const SPathfindingNode& n = pGraph->nodes[size_t(nNode)];
+    BoundOrStored(n.nKind, n.pBound, n.vPosition, pOut3);
+}
+
+int32_t GetNextHop(const SPathfindingGraph* pGraph, int32_t nFrom, int32_t nTo)
+{
+    if (!pGraph || nFrom < 0 || nTo < 0 || nFrom >= pGraph->nNodeCount || nTo >= pGraph->nNodeCount ||
+        pGraph->nTableCount == 0)
+        return -1;
+    const uint8_t byte = pGraph->nextHop[size_t(nFrom) * size_t(pGraph->nRowStride) + size_t(nTo / 2)];
+    const int32_t v = (nTo & 1) ? (byte >> 4) : (byte & 0x0F);
+    if (v == 0 || v > pGraph->nodes[size_t(nFrom)].nNeighbours)
+        return -1;
+    return pGraph->nodes[size_t(nFrom)].aNeighbours[v - 1].nNode;
+}
+
+int32_t FindNearestNode(const SPathfindingGraph* pGraph, const float* pPoint, const float* /*pOther*/,
+                        bool bIncludeBound)
+{
+    if (!pGraph)
+        return -1;
+    int32_t aBest[3] = {-1, -1, -1};
+    float aDist[3] = {0, 0, 0};
+    int32_t nKept = 0;
+    for (int32_t i = 0; i < pGraph->nNodeCount; ++i)
+    {
+        const SPathfindingNode& n = pGraph->nodes[size_t(i)];
+        if (n.nKind == 1 && !bIncludeBound)
+            continue;
+        float pos[3];
+        GetNodePosition(pGraph, i, nullptr, pos);
+        if (std::fabs(pos[1] - pPoint[1]) > 150.0f)
+            continue;
+        const float dx = pos[0] - pPoint[0], dz = pos[2] - pPoint[2];
+        const float d = dx * dx + dz * dz;
+        int32_t k = nKept;
+        while (k > 0 && d < aDist[k - 1])
+            --k;
+        if (k >= 3)
+            continue;
+        for (int32_t j = std::min(nKept, 2); j > k; --j)
+        {
+            aBest[j] = aBest[j - 1];
+            aDist[j] = aDist[j - 1];
+        }
+        aBest[k] = i;
+        aDist[k] = d;
+        nKept = std::min(nKept + 1, 3);
+    }
+    if (nKept == 0)
+        return 0;
+    for (int32_t k = 0; k < nKept; ++k)
+    {
+        float pos[3];
+        GetNodePosition(pGraph, aBest[k], pPoint, pos);
+        pos[1] += 10.0f;
+        if (Clear(pPoint, pos) || (k == 0 && nKept == 1))
+            return aBest[k];
+    }
+    return aBest[0];
+}
+
+int32_t SearchPath(const SPathfindingGraph* pGraph, int32_t nStart, int32_t nGoal, SPathPoint* pOut, int32_t nMax)
+{
+    if (!pGraph || nStart < 0 || nGoal < 0 || nStart >= kPathSearchNodes || nGoal >= kPathSearchNodes ||
+        nStart >= pGraph->nNodeCount || nGoal >= pGraph->nNodeCount)
+        return -1;
+    const int32_t nRecords = std::min(pGraph->nNodeCount, kPathSearchNodes);
+    if (static_cast<int32_t>(pGraph->searchWork.size()) < nRecords)
+        pGraph->searchWork.resize(static_cast<size_t>(nRecords));
+    if (static_cast<int32_t>(pGraph->searchChain.size()) < nRecords)
+        pGraph->searchChain.resize(static_cast<size_t>(nRecords));
+    SPathSearchRecord* w = pGraph->searchWork.data();
+    int32_t* pChain = pGraph->searchChain.data();
+    for (int32_t i = 0; i < nRecords; ++i)
+        w[i].nNode = -1;
+    float goal[3];
+    GetNodePosition(pGraph, nGoal, nullptr, goal);
+    auto estimate = [&](int32_t nNode) {
+        float pos[3];
+        GetNodePosition(pGraph, nNode, nullptr, pos);
+        return std::sqrt(Distance2(pos, goal));
+    };
+    w[nStart] = {nStart, -1, 0.0f, estimate(nStart), -1, false};
+    int32_t nOpen = nStart;
+    int32_t nFound = -1;
+    while (nOpen >= 0)
+    {
+        // The least cost plus estimate; the newest record (the head) wins a tie.
+        int32_t nPick = nOpen, nPickPrev = -1;
+        float fPick = w[nOpen].fCost + w[nOpen].fEstimate;
+        for (int32_t prev = nOpen, r = w[nOpen].nNextOpen; r >= 0; prev = r, r = w[r].nNextOpen)
+        {
+            const float f = w[r].fCost + w[r].fEstimate;
+            if (f < fPick)
+            {
+                fPick = f;
+                nPick = r;
+                nPickPrev = prev;
+            }
+        }
+        if (nPick == nGoal)
+        {
+            nFound = nPick;
+            break;
+        }
+        if (nPickPrev < 0)
+            nOpen = w[nPick].nNextOpen;
+        else
+            w[nPickPrev].nNextOpen = w[nPick].nNextOpen;
+        w[nPick].bClosed = true;
+        const SPathfindingNode& node = pGraph->nodes[size_t(nPick)];
+        for (int32_t s = 0; s < node.nNeighbours; ++s)
+        {
+            const int32_t nb = node.aNeighbours[s].nNode;
+            if (nb < 0 || nb >= nRecords)
+                continue;
+            const float fFactor = Factor(*pGraph, nPick, s);
+            const float fCost = fFactor * node.aNeighbours[s].fLength + w[nPick].fCost;
+            if (w[nb].nNode < 0)
+            {
+                if (fFactor > kPathClosedFactor)
+                    continue;
+                w[nb] = {nb, nPick, fCost, estimate(nb), nOpen, false};
+                nOpen = nb;
+            }
+            else if (!w[nb].bClosed && fCost < w[nb].fCost)
+            {
+                w[nb].fCost = fCost;
+                w[nb].nParent = nPick;
+            }
+        }
+    }
+    if (nFound < 0)
+        return -1;
+    int32_t nCount = 0;
+    for (int32_t r = nFound; r >= 0 && nCount < nRecords; r = w[r].nParent)
+        pChain[nCount++] = r;
+    // The chain runs goal to start: keep the start end when cutting.
+    const int32_t nWrite = std::min(nCount, std::max(nMax, 0));
+    for (int32_t i = 0; i < nWrite; ++i)
+        NodePoint(*pGraph, pChain[nCount - 1 - i], &pOut[i]);
+    return nWrite;
+}
+
+int32_t FindPath(const SPathfindingGraph* pGraph, const float* pFrom, const float* pTo, SPathPoint* pOut, int32_t nMax)
+{
+    if (!pGraph || pGraph->nNodeCount == 0 || !pOut || nMax < 1)
+        return -1;
+    CCollision_Pathfinding::ShowAll();
+    struct SHide
+    {
+        ~SHide() { CCollision_Pathfinding::HideAll(); }
+    } hide;
+    const float from30[3] = {pFrom[0], pFrom[1] + 30.0f, pFrom[2]};
+    const float to30[3] = {pTo[0], pTo[1] + 30.0f, pTo[2]};
+    SPathPoint dest;
+    std::memcpy(dest.vPosition, pTo, 12);
+    if (Distance2(pFrom, pTo) < 4000000.0f && Clear(from30, to30))
+    {
+        pOut[0] = dest;
+        return 1;
+    }
+    const int32_t nStart = FindNearestNode(pGraph, pFrom, pTo, false);
+    const int32_t nGoal = FindNearestNode(pGraph, pTo, pFrom, false);
+    int32_t nCount = 0;
+    if (nStart == nGoal)
+    {
+        NodePoint(*pGraph, nStart, &pOut[0]);
+        nCount = 1;
+    }
+    else
+    {
+        if (GetNextHop(pGraph, nStart, nGoal) < 0)
+            return -1;
+        if (pGraph->nSearchMode)
+        {
+            nCount = SearchPath(pGraph, nStart, nGoal, pOut, nMax);
+            if (nCount < 0)
+                return -1;
+        }
+        else
+        {
+            // Every hop of the table, bounded by the caller's buffer and by the node count.
+            NodePoint(*pGraph, nStart, &pOut[0]);
+            nCount = 1;
+            int32_t nNode = nStart;
+            for (int32_t nSteps = 0; nNode != nGoal && nSteps < pGraph->nNodeCount; ++nSteps)
+            {
+                nNode = GetNextHop(pGraph, nNode, nGoal);
+                if (nNode < 0)
+                    return -1;
+                SPathPoint hop;
+                NodePoint(*pGraph, nNode, &hop);
+                if (nSteps == 0)
+                {
+                    float pos[3];
+                    GetNodePosition(pGraph, nNode, pFrom, pos);
+                    if (Clear(from30, pos))
+                    {
+                        pOut[0] = hop;
+                        continue;
+                    }
+                }
+                if (nCount >= nMax)
+                    break; // cut at the goal end
+                pOut[nCount++] = hop;
+            }
+        }
+        if (nCount >= 2)
+        {
+            float pos[3];
+            PointPosition(pOut[nCount - 2], pos);
+            if (Clear(pos, to30))
+                --nCount;
+        }
+        if (nCount <= 0)
+            return nCount;
+    }
+    float last[3];
+    PointPosition(pOut[nCount - 1], last);
+    if (Distance2(last, pTo) > 225.0f && nCount < nMax)
+        pOut[nCount++] = dest;
+    return nCount;
+}
+
+void AddEdgeCost(SPathfindingGraph* pGraph, const float* pCentre, float fRadius, float fAmount)
+{
+    if (!pGraph || pGraph->edgeFactors.empty())
+        return;
+    for (int32_t i = 0; i < pGraph->nNodeCount; ++i)
+    {
+        SPathfindingNode& n = pGraph->nodes[size_t(i)];
+        float a[3];
+        GetNodePosition(pGraph, i, nullptr, a);
+        const float d = std::sqrt(Distance2(a, pCentre));
+        if (d > fRadius + 2000.0f)
+            continue;
+        for (int32_t s = 0; s < n.nNeighbours; ++s)
+        {
+            float& factor = pGraph->edgeFactors[size_t(i) * kPathNeighbours + size_t(s)];
+            if (d < fRadius)
+            {
+                factor += fAmount;
+                continue;
+            }
+            float b[3];
+            GetNodePosition(pGraph, n.aNeighbours[s].nNode, nullptr, b);
+            const float D[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const float M[3] = {a[0] - pCentre[0], a[1] - pCentre[1], a[2] - pCentre[2]};
+            const float qa = D[0] * D[0] + D[1] * D[1] + D[2] * D[2];
+            const float qb = 2.0f * (D[0] * M[0] + D[1] * M[1] + D[2] * M[2]);
+            const float qc = M[0] * M[0] + M[1] * M[1] + M[2] * M[2] - fRadius * fRadius;
+            const float disc = qb * qb - 4.0f * qa * qc;
+            if (qa <= 0.0f || disc < 0.0f)
+                continue;
+            const float t = (-qb - std::sqrt(disc)) / (2.0f * qa);
+            if (t >= 0.0f && t < 1.0f)
+                factor += fAmount;
+        }
+    }
+}
+
+void SetCrossingEdgeFactor(SPathfindingGraph* pGraph, const float* p, const float* q, float /*fUnused*/, float fFactor)
+{
+    if (!pGraph || pGraph->edgeFactors.empty())
+        return;
+    const float r[2] = {q[0] - p[0], q[2] - p[2]};
+    for (int32_t i = 0; i < pGraph->nNodeCount; ++i)
+    {
+        const SPathfindingNode& n = pGraph->nodes[size_t(i)];
+        float a[3];
+        GetNodePosition(pGraph, i, nullptr, a);
+        for (int32_t s = 0; s < n.nNeighbours; ++s)
+        {
+            float b[3];
+            GetNodePosition(pGraph, n.aNeighbours[s].nNode, nullptr, b);
+            const float e[2] = {b[0] - a[0], b[2] - a[2]};
+            const float cross = e[0] * r[1] - e[1] * r[0];
+            if (cross * cross < 0.0001f)
+                continue;
+            const float w[2] = {p[0] - a[0], p[2] - a[2]};
+            const float t = (w[0] * r[1] - w[1] * r[0]) / cross; // along the edge
+            const float u = (w[0] * e[1] - w[1] * e[0]) / cross; // along p-q
+            if (t < 0.0f || t > 1.0f || u < 0.0f || u > 1.0f)
+                continue;
+            float& factor = pGraph->edgeFactors[size_t(i) * kPathNeighbours + size_t(s)];
+            if (factor < 10.0f)
+                factor = fFactor;
+        }
+    }
+}

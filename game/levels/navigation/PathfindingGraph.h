@@ -1,0 +1,120 @@
+#pragma once
+// The level's pathfinding graph: points joined by weighted edges (at most 10 per point) with a next-hop
+// table, for characters that cannot walk straight to a destination. One graph per level, reached through
+// a process-wide pointer (null when the level has none; every operation then answers "no path" or does
+// nothing). Edge factors multiply edge lengths into costs; objects raise and lower them while the level
+// runs, and a factor above 500 closes an edge for the cost search. Main thread only.
+//
+// Graph file (".pfg" beside the level file; little-endian, no padding):
+//   magic "RPFG", version (uint32, 1), node count (int32), edge count (int32), search mode (uint8: 0
+//   follow the next-hop table, 1 cost search), 3 zero bytes;
+//   node count x position (3 floats, y up);
+//   edge count x {from node (int32), to node (int32), factor (float)}: an edge joins both ways, its length
+//   is the distance between its points.
+// The next-hop table is not stored: the loader fills it with a shortest-path pass over the edge lengths.
+// A file that is truncated, names more nodes than it holds, an edge to a missing node, a point with more
+// than 10 edges, or more than 32,767 nodes, is refused with a log line.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CInstance_Game;
+
+constexpr int32_t kPathNeighbours = 10;
+constexpr int32_t kPathSearchNodes = 6000;     // work records of the cost search
+constexpr float kPathClosedFactor = 500.0f;    // above: closed for the cost search
+constexpr int32_t kPathMaxNodes = 32767;       // neighbour indices are 16-bit
+
+struct SPathNeighbour
+{
+    float fLength = 0.0f;
+    int16_t nNode = -1;
+};
+
+struct SPathfindingNode
+{
+    int32_t nKind = 0;                   // 0 a fixed point, 1 a point bound to a level instance
+    float vPosition[3] = {0, 0, 0};      // kind 0
+    CInstance_Game* pBound = nullptr;    // kind 1 (not owned)
+    SPathNeighbour aNeighbours[kPathNeighbours];
+    int8_t nNeighbours = 0;
+};
+
+struct SPathPoint
+{
+    int32_t nKind = 0;
+    float vPosition[3] = {0, 0, 0};
+    CInstance_Game* pBound = nullptr;
+};
+
+// One work record of the cost search.
+struct SPathSearchRecord
+{
+    int32_t nNode;      // -1 unvisited
+    int32_t nParent;
+    float fCost;
+    float fEstimate;
+    int32_t nNextOpen;  // the open list, newest first
+    bool bClosed;
+};
+
+struct SPathfindingGraph
+{
+    std::vector<SPathfindingNode> nodes;
+    int32_t nNodeCount = 0;
+    std::vector<uint8_t> nextHop;        // row a, byte b / 2: low nibble even b, high nibble odd b
+    int32_t nTableCount = 0;
+    int32_t nRowStride = 0;
+    std::vector<float> edgeFactors;      // node x 10 + neighbour slot; empty: no factors
+    uint8_t nSearchMode = 0;
+    // The cost search's work records (one per node below 6000), made with the graph's first search and
+    // kept, so that a search allocates nothing.
+    mutable std::vector<SPathSearchRecord> searchWork;
+    mutable std::vector<int32_t> searchChain;
+
+    // Fills the next-hop table from the edges (shortest paths by edge length).
+    void BuildNextHopTable();
+};
+
+// The level's graph; null when it has none. Setting one frees the previous one.
+SPathfindingGraph* GetPathfindingGraph();
+void SetPathfindingGraph(std::unique_ptr<SPathfindingGraph> pGraph);
+// The level close.
+void FreePathfindingGraph();
+
+// A graph of fixed points from positions and edges {from, to, factor} (both ways), with its table; null
+// (logged) for an edge to a missing node or a point with more than 10 edges.
+struct SPathEdge
+{
+    int32_t nFrom = 0;
+    int32_t nTo = 0;
+    float fFactor = 1.0f;
+};
+std::unique_ptr<SPathfindingGraph> BuildPathfindingGraph(const std::vector<std::array<float, 3>>& points,
+                                                         const std::vector<SPathEdge>& edges, uint8_t nSearchMode);
+// The file's reader and writer. The reader logs why it refuses a file; the writer answers false when the
+// file cannot be written.
+std::unique_ptr<SPathfindingGraph> LoadPathfindingGraph(const char* pPath);
+bool WritePathfindingGraph(const char* pPath, const std::vector<std::array<float, 3>>& points,
+                           const std::vector<SPathEdge>& edges, uint8_t nSearchMode);
+// The level load: the graph beside the level file (".pfg"), or none; its one-line report is logged.
+void LoadLevelPathfindingGraph(const char* pLevelPath);
+
+// Kind 0: the stored point; kind 1: the bound instance's position. Zero for an index outside the graph.
+void GetNodePosition(const SPathfindingGraph* pGraph, int32_t nNode, const float* pReference, float* pOut3);
+// -1 when there is no route (or no graph).
+int32_t GetNextHop(const SPathfindingGraph* pGraph, int32_t nFrom, int32_t nTo);
+// The node nearest the point horizontally within 150 of its height, preferring one in sight; 0 when none
+// (and -1 without a graph). The other point is not used.
+int32_t FindNearestNode(const SPathfindingGraph* pGraph, const float* pPoint, const float* pOther, bool bIncludeBound);
+// Writes the path's points from near `from` to `to`; the count, or -1 without a route.
+int32_t FindPath(const SPathfindingGraph* pGraph, const float* pFrom, const float* pTo, SPathPoint* pOut,
+                 int32_t nMax);
+// The cost search between two nodes; -1 when the goal cannot be reached (or a node is 6000 or above).
+int32_t SearchPath(const SPathfindingGraph* pGraph, int32_t nStart, int32_t nGoal, SPathPoint* pOut, int32_t nMax);
+// Adds the amount to the factors of the edges near the centre.
+void AddEdgeCost(SPathfindingGraph* pGraph, const float* pCentre, float fRadius, float fAmount);
+// Every edge crossing the segment p-q horizontally whose factor is below 10 takes the factor.
+void SetCrossingEdgeFactor(SPathfindingGraph* pGraph, const float* p, const float* q, float fUnused, float fFactor);

@@ -1,0 +1,280 @@
+// The level's pathfinding graph: its table walk and cost search, the nearest point, the edge costs that
+// obstacles and barricades change, its file, and a level without a graph.
+#include "game/levels/navigation/PathfindingGraph.h"
+
+#include "game/levels/objects/CollisionPathfinding.h"
+#include "support/LogCapture.h"
+#include "support/RunFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Points = std::vector<std::array<float, 3>>;
+
+std::vector<int32_t> Nodes(const SPathfindingGraph& g, const SPathPoint* p, int32_t n)
+{
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        int32_t nFound = -1;
+        for (int32_t k = 0; k < g.nNodeCount; ++k)
+            if (p[i].vPosition[0] == g.nodes[size_t(k)].vPosition[0] && p[i].vPosition[2] == g.nodes[size_t(k)].vPosition[2])
+                nFound = k;
+        out.push_back(nFound);
+    }
+    return out;
+}
+
+float Factor(const SPathfindingGraph& g, int32_t nNode, int32_t nTo)
+{
+    const SPathfindingNode& n = g.nodes[size_t(nNode)];
+    for (int32_t s = 0; s < n.nNeighbours; ++s)
+        if (n.aNeighbours[s].nNode == nTo)
+            return g.edgeFactors[size_t(nNode * kPathNeighbours + s)];
+    return -1.0f;
+}
+
+// Six points along x, 1000 apart.
+std::unique_ptr<SPathfindingGraph> Line(uint8_t nMode)
+{
+    Points pts;
+    std::vector<SPathEdge> edges;
+    for (int i = 0; i < 6; ++i)
+    {
+        pts.push_back({1000.0f * float(i), 0.0f, 0.0f});
+        if (i)
+            edges.push_back({i - 1, i, 1.0f});
+    }
+    return BuildPathfindingGraph(pts, edges, nMode);
+}
+
+// A square 0 (0,0) - 1 (1000,0) - 3 (1000,1000) and 0 - 2 (0,1000) - 3: two routes of equal length.
+std::unique_ptr<SPathfindingGraph> Square()
+{
+    return BuildPathfindingGraph({{0, 0, 0}, {1000, 0, 0}, {0, 0, 1000}, {1000, 0, 1000}},
+                                 {{0, 1, 1.0f}, {0, 2, 1.0f}, {1, 3, 1.0f}, {2, 3, 1.0f}}, 1);
+}
+
+TEST(PathfindingGraphTest, WithoutAGraphThereIsNoPath)
+{
+    SPathPoint out[8];
+    const float a[3] = {0, 0, 0}, b[3] = {100, 0, 0};
+    EXPECT_EQ(FindPath(nullptr, a, b, out, 8), -1);
+    EXPECT_EQ(SearchPath(nullptr, 0, 1, out, 8), -1);
+    EXPECT_EQ(GetNextHop(nullptr, 0, 1), -1);
+    EXPECT_EQ(FindNearestNode(nullptr, a, b, true), -1);
+    AddEdgeCost(nullptr, a, 250.0f, 1000.0f);
+    SetCrossingEdgeFactor(nullptr, a, b, 0.0f, 3.0f);
+    FreePathfindingGraph();
+    EXPECT_EQ(GetPathfindingGraph(), nullptr);
+}
+
+TEST(PathfindingGraphTest, TableWalkAndShortcuts)
+{
+    auto g = Line(0);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(GetNextHop(g.get(), 0, 5), 1);
+    EXPECT_EQ(GetNextHop(g.get(), 5, 0), 4);
+    EXPECT_EQ(GetNextHop(g.get(), 2, 2), -1);
+    SPathPoint out[16];
+
+    // Near and in sight: the destination alone.
+    const float from[3] = {0, 0, -50}, near[3] = {1500, 0, 900};
+    ASSERT_EQ(FindPath(g.get(), from, near, out, 16), 1);
+    EXPECT_EQ(out[0].vPosition[0], 1500.0f);
+    EXPECT_EQ(out[0].vPosition[2], 900.0f);
+
+    // Far: the first hop replaces the start when it is in sight, the last node goes when the one before
+    // it sees the destination, and the destination closes the path.
+    const float far[3] = {3000, 0, 2500};
+    const int32_t n = FindPath(g.get(), from, far, out, 16);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(Nodes(*g, out, 2), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(out[2].vPosition[2], 2500.0f);
+
+    // Start and goal at one node: that node, then the destination lying more than 15 away.
+    const float a[3] = {3000, 0, -1100}, b[3] = {3000, 0, 1100};
+    ASSERT_EQ(FindPath(g.get(), a, b, out, 16), 2);
+    EXPECT_EQ(Nodes(*g, out, 1), std::vector<int32_t>{3});
+    EXPECT_EQ(out[1].vPosition[2], 1100.0f);
+
+    // The caller's buffer bounds the table walk too.
+    const float end[3] = {5000, 0, 2500};
+    EXPECT_LE(FindPath(g.get(), a, end, out, 2), 2);
+}
+
+TEST(PathfindingGraphTest, CostSearchOrderClosedEdgesAndCuts)
+{
+    auto g = Square();
+    ASSERT_NE(g, nullptr);
+    SPathPoint out[8];
+    // Equal totals: the most recently opened record goes first, so the route through node 2 wins.
+    ASSERT_EQ(SearchPath(g.get(), 0, 3, out, 8), 3);
+    EXPECT_EQ(Nodes(*g, out, 3), (std::vector<int32_t>{0, 2, 3}));
+    // Above 500 an edge opens no node.
+    g->edgeFactors[size_t(0 * kPathNeighbours + 1)] = 501.0f; // 0 -> 2
+    ASSERT_EQ(SearchPath(g.get(), 0, 3, out, 8), 3);
+    EXPECT_EQ(Nodes(*g, out, 3), (std::vector<int32_t>{0, 1, 3}));
+    g->edgeFactors[size_t(0 * kPathNeighbours + 0)] = 600.0f; // 0 -> 1
+    EXPECT_EQ(SearchPath(g.get(), 0, 3, out, 8), -1);
+    g->edgeFactors[size_t(0 * kPathNeighbours + 0)] = 500.0f; // exactly 500 stays open
+    EXPECT_EQ(SearchPath(g.get(), 0, 3, out, 8), 3);
+    // Cut at the goal end.
+    ASSERT_EQ(SearchPath(g.get(), 0, 3, out, 2), 2);
+    EXPECT_EQ(Nodes(*g, out, 2), (std::vector<int32_t>{0, 1}));
+
+    // Work records cover nodes below 6000 only: beyond, -1 and never a read past them.
+    SPathfindingGraph big;
+    big.nNodeCount = 6002;
+    big.nodes.resize(6002);
+    big.nodes[0].nNeighbours = 1;
+    big.nodes[0].aNeighbours[0] = {10.0f, 6001};
+    big.nodes[6001].nNeighbours = 1;
+    big.nodes[6001].aNeighbours[0] = {10.0f, 0};
+    EXPECT_EQ(SearchPath(&big, 0, 6001, out, 8), -1);
+    EXPECT_EQ(SearchPath(&big, 6001, 0, out, 8), -1);
+    EXPECT_EQ(SearchPath(&big, 0, 0, out, 8), 1);
+}
+
+TEST(PathfindingGraphTest, NearestNodeKeepsToItsHeight)
+{
+    auto g = BuildPathfindingGraph({{0, 400, 0}, {100, 0, 0}, {50, 160, 0}, {60, 150, 0}}, {}, 0);
+    ASSERT_NE(g, nullptr);
+    const float p[3] = {0, 0, 0};
+    EXPECT_EQ(FindNearestNode(g.get(), p, p, false), 3) << "the nearest within 150 of the height";
+    const float high[3] = {0, 1000, 0};
+    EXPECT_EQ(FindNearestNode(g.get(), high, high, false), 0) << "none left: 0";
+    // The earlier node wins a tie.
+    auto tie = BuildPathfindingGraph({{10, 0, 0}, {-10, 0, 0}}, {}, 0);
+    EXPECT_EQ(FindNearestNode(tie.get(), p, p, false), 0);
+}
+
+TEST(PathfindingGraphTest, ObstaclesAndBarricadesChangeEdgeCosts)
+{
+    auto g = Line(1);
+    // An obstacle on the edge 1-2 at x 1500: its edges, and those of nodes inside the sphere.
+    const float obstacle[3] = {1500, 0, 0};
+    AddEdgeCost(g.get(), obstacle, 250.0f, 1000.0f);
+    EXPECT_FLOAT_EQ(Factor(*g, 1, 2), 1001.0f);
+    EXPECT_FLOAT_EQ(Factor(*g, 2, 1), 1001.0f);
+    EXPECT_FLOAT_EQ(Factor(*g, 0, 1), 1.0f);
+    EXPECT_FLOAT_EQ(Factor(*g, 2, 3), 1.0f);
+    SPathPoint out[8];
+    EXPECT_EQ(SearchPath(g.get(), 0, 5, out, 8), -1) << "the only route is closed";
+    AddEdgeCost(g.get(), obstacle, 250.0f, -1000.0f);
+    EXPECT_FLOAT_EQ(Factor(*g, 1, 2), 1.0f);
+    EXPECT_EQ(SearchPath(g.get(), 0, 5, out, 8), 6);
+
+    // A barricade across the edge 3-4; an edge at 10 or more keeps its factor.
+    const float p[3] = {3500, 0, -100}, q[3] = {3500, 0, 100};
+    g->edgeFactors[size_t(4 * kPathNeighbours + 1)] = 12.0f; // 4 -> 5
+    SetCrossingEdgeFactor(g.get(), p, q, 0.0f, 3.0f);
+    EXPECT_FLOAT_EQ(Factor(*g, 3, 4), 3.0f);
+    EXPECT_FLOAT_EQ(Factor(*g, 4, 3), 3.0f);
+    EXPECT_FLOAT_EQ(Factor(*g, 2, 3), 1.0f);
+    const float r[3] = {4500, 0, -100}, s[3] = {4500, 0, 100};
+    SetCrossingEdgeFactor(g.get(), r, s, 0.0f, 3.0f);
+    EXPECT_FLOAT_EQ(Factor(*g, 4, 5), 12.0f);
+    // Parallel segments do not cross.
+    const float u[3] = {0, 0, 0}, v[3] = {5000, 0, 0};
+    SetCrossingEdgeFactor(g.get(), u, v, 0.0f, 7.0f);
+    EXPECT_FLOAT_EQ(Factor(*g, 0, 1), 1.0f);
+}
+
+class PathfindingFileTest : public ::testing::Test
+{
+protected:
+    std::string Path(const char* pName) const { return (m_folder.Path() / pName).string(); }
+    void WriteBytes(const char* pName, const std::vector<uint8_t>& bytes) const
+    {
+        std::ofstream(Path(pName), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                           std::streamsize(bytes.size()));
+    }
+    std::vector<uint8_t> ReadBytes(const char* pName) const
+    {
+        std::ifstream in(Path(pName), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    testsupport::CTempRunFolder m_folder;
+};
+
+TEST_F(PathfindingFileTest, RoundTripAndRefusals)
+{
+    const Points pts = {{0, 0, 0}, {500, 0, 0}, {500, 0, 500}, {0, 0, 500}, {250, 0, 900}, {-400, 0, 250}};
+    const std::vector<SPathEdge> edges = {{0, 1, 1.0f}, {1, 2, 1.0f}, {2, 3, 2.0f}, {3, 0, 1.0f}, {2, 4, 1.0f},
+                                          {3, 5, 1.0f}};
+    ASSERT_TRUE(WritePathfindingGraph(Path("g.pfg").c_str(), pts, edges, 1));
+    auto g = LoadPathfindingGraph(Path("g.pfg").c_str());
+    ASSERT_NE(g, nullptr);
+    auto ref = BuildPathfindingGraph(pts, edges, 1);
+    EXPECT_EQ(g->nNodeCount, 6);
+    EXPECT_EQ(g->nSearchMode, 1);
+    EXPECT_EQ(g->nextHop, ref->nextHop);
+    EXPECT_EQ(g->edgeFactors, ref->edgeFactors);
+    EXPECT_FLOAT_EQ(Factor(*g, 3, 2), 2.0f);
+    EXPECT_FLOAT_EQ(g->nodes[1].aNeighbours[0].fLength, 500.0f);
+    // Following the table from anywhere reaches the goal.
+    for (int32_t a = 0; a < 6; ++a)
+        for (int32_t b = 0; b < 6; ++b)
+        {
+            int32_t n = a, nSteps = 0;
+            while (n != b && n >= 0 && nSteps++ < 6)
+                n = GetNextHop(g.get(), n, b);
+            EXPECT_EQ(n, b) << a << " to " << b;
+        }
+
+    const std::vector<uint8_t> good = ReadBytes("g.pfg");
+    struct SCase
+    {
+        const char* pName;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<SCase> cases;
+    cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.end() - 5)});
+    cases.push_back({"header only", std::vector<uint8_t>(good.begin(), good.begin() + 10)});
+    std::vector<uint8_t> counts = good;
+    counts[8] = 0xFF; // node count far past the file
+    cases.push_back({"counts past the file", counts});
+    std::vector<uint8_t> missing = good;
+    const size_t nEdge = 20 + 6 * 12;
+    missing[nEdge + 4] = 9; // the first edge goes to node 9
+    cases.push_back({"edge to a missing node", missing});
+    std::vector<uint8_t> magic = good;
+    magic[0] = 'X';
+    cases.push_back({"not a graph", magic});
+    for (const SCase& c : cases)
+    {
+        WriteBytes("bad.pfg", c.bytes);
+        const std::string sLog = testsupport::CaptureLog([&] { EXPECT_EQ(LoadPathfindingGraph(Path("bad.pfg").c_str()), nullptr) << c.pName; });
+        EXPECT_NE(sLog.find("refused"), std::string::npos) << c.pName << ": " << sLog;
+    }
+}
+
+TEST(CollisionPathfindingTest, ShapesBlockSightOnlyDuringTheSearch)
+{
+    {
+        CCollision_Pathfinding a, b;
+        a.Reset();
+        b.Reset();
+        EXPECT_TRUE(a.IsHidden());
+        CCollision_Pathfinding::ShowAll();
+        EXPECT_FALSE(a.IsHidden());
+        EXPECT_FALSE(b.IsHidden());
+        CCollision_Pathfinding::HideAll();
+        EXPECT_TRUE(b.IsHidden());
+        // The search leaves them hidden whatever it answers.
+        auto g = Line(0);
+        SPathPoint out[8];
+        const float p[3] = {0, 0, 0}, q[3] = {9000, 0, 0};
+        FindPath(g.get(), p, q, out, 8);
+        EXPECT_TRUE(a.IsHidden());
+    }
+    EXPECT_EQ(CCollision_Pathfinding::GetFirst(), nullptr);
+}
+} // namespace
