@@ -26,6 +26,7 @@
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/objects/DynamicPhysicInstances.h"
 #include "game/levels/editor/LevelEditor.h"
+#include "game/levels/QuestTriggers.h"
 #include "app/level/LoadingScreenThread.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/media/physics/PhysicsEngine.h"
@@ -102,6 +103,7 @@ CMainGame::CMainGame()
     CDynamicPhysicInstances::InstallSessionHooks();
     InstallNpcDescriptionTable();
     CPersonnage::InstallInSession();
+    InstallQuestTriggers();
     CConditionWorld::Install();
     // A quest plays in a raid of the raid list.
     SetQuestRaidCheck([](int32_t nRaidId) { return CRaidInfo::Get().FindRaid(nRaidId) != nullptr; });

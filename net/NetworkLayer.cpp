@@ -253,6 +253,7 @@ bool CNetworkSessions::CreateSession(const SSessionRequest& request)
     // player is in it.
     m_LocalSession.nOwner = GetLocalPeerId();
     ++m_LocalSession.nNumber;
+    m_nLocalStatus = kSessionOpen;
     for (int32_t& owner : m_aRoleOwners)
         owner = m_LocalSession.nOwner;
     const SPlayerRecord record{static_cast<uint8_t>(m_LocalSession.nNumber), 0};

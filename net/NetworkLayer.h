@@ -195,6 +195,11 @@ public:
     uint32_t GetPresentPeersMask() const { return m_nPresentPeers; }
     // Sets the local session's number (0: no network session); the session record's first byte.
     void SetLocalSessionNumber(int32_t nNumber) { m_LocalSession.nNumber = nNumber; }
+    // The local session's status as the session list shows it to others; a new session starts open (0).
+    static constexpr int32_t kSessionOpen = 0;
+    static constexpr int32_t kSessionClosed = 2; // its quest is over: nobody joins any more
+    void SetLocalSessionStatus(int32_t nStatus) { m_nLocalStatus = nStatus; }
+    int32_t GetLocalSessionStatus() const { return m_nLocalStatus; }
     void SetJoinNeeded(bool bNeeded) { m_bJoinNeeded = bNeeded; }
     // The raid the local session plays (-1 none); the menu level's load hands it the current raid.
     int32_t GetRaid() const { return m_nRaid; }
@@ -222,6 +227,7 @@ private:
     bool m_aHasFuture[kPlayers] = {};
     bool m_bJoinNeeded = false;
     int32_t m_nRaid = -1;
+    int32_t m_nLocalStatus = kSessionOpen;
 };
 
 // The lobby controller of the match-making service (main thread).

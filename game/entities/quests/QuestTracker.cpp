@@ -10,6 +10,7 @@
 #include "game/entities/PackList.h"
 #include "game/entities/SessionPlayers.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "net/NetworkLayer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,7 @@ using Network::PackList;
 namespace
 {
 IQuestTrackerScreens* s_pScreens = nullptr;                     // main thread
+IQuestTriggers* s_pTriggers = nullptr;                          // main thread
 CGameComponent_QuestTracker::NpcQuestLookup s_pfnNpcQuest = nullptr; // main thread
 
 constexpr int32_t kContainerEntityType = 2001;
@@ -60,6 +62,29 @@ bool ReadInt(const void* pData, int32_t nLength, int32_t* pValue)
         return false;
     std::memcpy(pValue, pData, 4);
     return true;
+}
+
+// The active NPC characters of the quest NPC's description that are alive (or whose life nobody answers).
+constexpr int32_t kMaxQuestNpcs = 256;
+int32_t FindLivingQuestNpcs(int32_t nNpcId, CGameEntity** apOut)
+{
+    CGameEntityManager* pManager = CGameEntityManager::Get();
+    const int32_t nDescription = pManager ? FindQuestNpcIndex(nNpcId) : -1;
+    CGameEntity* apNpcs[kMaxQuestNpcs];
+    const int32_t nNpcs = nDescription >= 0 ? pManager->FindAllByType(1000 + nDescription, apNpcs, kMaxQuestNpcs) : 0;
+    int32_t nLiving = 0;
+    for (int32_t i = 0; i < nNpcs; ++i)
+    {
+        uint8_t aLife[8] = {};
+        const float fUnknown = -1.0f;
+        std::memcpy(aLife, &fUnknown, 4);
+        apNpcs[i]->SendGameplayMessage(kMsgLife, aLife, 8);
+        float fLife = 0.0f;
+        std::memcpy(&fLife, aLife, 4);
+        if (fLife > 0.0f || fLife == -1.0f)
+            apOut[nLiving++] = apNpcs[i];
+    }
+    return nLiving;
 }
 } // namespace
 
@@ -199,28 +224,18 @@ void CGameComponent_QuestTracker::CGameplay::Activate(const SQuestRecord& quest,
     const ISessionPlayers* pPlayers = GetSessionPlayers();
     if (s_pScreens && pPlayers && pPlayers->GetPlayerCount() > 2)
         s_pScreens->Notify(kNewObjectiveTextId);
-    CGameEntityManager* pManager = CGameEntityManager::Get();
-    if (objective.nKind == e_QuestTrigger && objective.nTargetKind == 1 && !objective.bStartStay && pManager)
+    if (objective.nKind == e_QuestTrigger && objective.nTargetKind == 1 && !objective.bStartStay)
     {
-        const int32_t nDescription = FindQuestNpcIndex(objective.nTargetId);
-        CGameEntity* apNpcs[256];
-        const int32_t nNpcs = nDescription >= 0 ? pManager->FindAllByType(1000 + nDescription, apNpcs, 256) : 0;
+        CGameEntity* apNpcs[kMaxQuestNpcs];
+        const int32_t nNpcs = FindLivingQuestNpcs(objective.nTargetId, apNpcs);
         for (int32_t i = 0; i < nNpcs; ++i)
-        {
-            uint8_t aLife[8] = {};
-            const float fUnknown = -1.0f;
-            std::memcpy(aLife, &fUnknown, 4);
-            apNpcs[i]->SendGameplayMessage(kMsgLife, aLife, 8);
-            float fLife = 0.0f;
-            std::memcpy(&fLife, aLife, 4);
-            if (fLife > 0.0f || fLife == -1.0f) // living, or nobody answers for its life
-                SendInt(apNpcs[i]->GetNetworkId(), e_QuestEventNpcTrigger, -1, true);
-        }
+            SendInt(apNpcs[i]->GetNetworkId(), e_QuestEventNpcTrigger, -1, true);
     }
     if (objective.nKind == e_QuestOpen)
     {
         progress.Set32(0, -1);
         CGameEntity* apContainers[kMaxContainers];
+        CGameEntityManager* pManager = CGameEntityManager::Get();
         const int32_t nContainers = pManager ? pManager->FindAllByType(kContainerEntityType, apContainers, kMaxContainers) : 0;
         for (int32_t i = 0; i < nContainers; ++i)
         {
@@ -539,6 +554,7 @@ void CGameComponent_QuestTracker::CGameplay::Update()
         m_nEndReported != m_S.nQuestState)
     {
         LogPrintf("Quest tracker : quest %08x over (state %d)\n", static_cast<unsigned>(m_S.nQuestId), m_S.nQuestState);
+        Network::CNetworkSessions::Get().SetLocalSessionStatus(Network::CNetworkSessions::kSessionClosed);
         m_nEndReported = m_S.nQuestState;
     }
     if (bChanged)
@@ -609,6 +625,8 @@ public:
         {
             const SQuestObjective& objective = pQuest->aObjectives[i];
             const int32_t nNow = state.aObjectives[i].nState;
+            if (nNow == e_ObjectiveActive && objective.nKind == e_QuestTrigger)
+                CheckTrigger(objective);
             if (m_anLastSeen[i] == e_ObjectivePending && nNow == e_ObjectiveActive && objective.pfnStart)
                 objective.pfnStart();
             else if (m_anLastSeen[i] == e_ObjectiveActive && nNow != e_ObjectiveActive && objective.pfnEnd)
@@ -620,6 +638,51 @@ public:
     }
 
 private:
+    // Tells the tracker's owner how many of the objective's targets stand in its trigger (event 323).
+    void CheckTrigger(const SQuestObjective& objective)
+    {
+        if (!s_pTriggers || !m_pEntity)
+            return;
+        int32_t nCount = 0;
+        int32_t nTarget = objective.nTargetId;
+        if (objective.nTargetKind == 0)
+        {
+            const ISessionPlayers* pPlayers = GetSessionPlayers();
+            for (int32_t i = 0; pPlayers && i < pPlayers->GetPlayerCount() && nCount == 0; ++i)
+                if (CGameEntity* pPlayer = pPlayers->GetPlayer(i))
+                {
+                    SEntityPosition position;
+                    pPlayer->GetPosition(&position);
+                    nCount = s_pTriggers->IsInTrigger(&position.x, objective.nTriggerId) ? 1 : 0;
+                }
+            nTarget = 0;
+        }
+        else if (objective.nTargetKind == 2)
+            nCount = s_pTriggers->CountMovablesInTrigger(objective.nTriggerId);
+        else if (objective.nTargetKind == 1)
+        {
+            CGameEntity* apNpcs[kMaxQuestNpcs];
+            const int32_t nNpcs = FindLivingQuestNpcs(objective.nTargetId, apNpcs);
+            for (int32_t i = 0; i < nNpcs; ++i)
+            {
+                SEntityPosition position;
+                apNpcs[i]->GetPosition(&position);
+                if (!s_pTriggers->IsInTrigger(&position.x, objective.nTriggerId))
+                    continue;
+                ++nCount;
+                if (objective.bEndStay)
+                    SendInt(apNpcs[i]->GetNetworkId(), e_QuestEventNpcTriggerEnd, -1, true);
+            }
+        }
+        if (nCount <= 0)
+            return;
+        SIntTripleEvent event;
+        event.a = nTarget;
+        event.b = objective.nTriggerId;
+        event.c = nCount;
+        CGameEntity::SendNetworkEvent(m_pEntity->GetNetworkId(), e_QuestEventTriggerCount, &event.list, true, false);
+    }
+
     CGameComponent_QuestTracker& m_Owner;
     bool m_bSummaryShown = false;
     float m_fBlink = 0.3f;
@@ -639,6 +702,11 @@ CGameComponent_QuestTracker::CGameComponent_QuestTracker()
 void CGameComponent_QuestTracker::SetScreens(IQuestTrackerScreens* pScreens)
 {
     s_pScreens = pScreens;
+}
+
+void CGameComponent_QuestTracker::SetTriggers(IQuestTriggers* pTriggers)
+{
+    s_pTriggers = pTriggers;
 }
 
 void CGameComponent_QuestTracker::SetNpcQuestLookup(NpcQuestLookup pfnLookup)

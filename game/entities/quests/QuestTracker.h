@@ -103,6 +103,17 @@ public:
     virtual void Notify(uint32_t /*nPackedTextId*/) {}     // an objective starts with more than 2 players
 };
 
+// What the level answers about its triggers for the "Trigger" objectives (the level layer installs it).
+class IQuestTriggers
+{
+public:
+    virtual ~IQuestTriggers() = default;
+    // Whether the point (3 float) lies in an active trigger with that id.
+    virtual bool IsInTrigger(const float* pPoint3, int32_t nTriggerId) = 0;
+    // The active movable objects whose position lies in an active trigger with that id.
+    virtual int32_t CountMovablesInTrigger(int32_t nTriggerId) = 0;
+};
+
 class CGameComponent_QuestTracker : public CGameComponent
 {
 public:
@@ -116,6 +127,8 @@ public:
     const SQuestTrackerState& GetShownState() const { return m_Shown; }
 
     static void SetScreens(IQuestTrackerScreens* pScreens);
+    // None installed: nothing stands in any trigger.
+    static void SetTriggers(IQuestTriggers* pTriggers);
     // The quest id of an NPC description (HashName id) the NPC layer installs; none: no NPC belongs to a quest.
     using NpcQuestLookup = int32_t (*)(int32_t nNpcId);
     static void SetNpcQuestLookup(NpcQuestLookup pfnLookup);

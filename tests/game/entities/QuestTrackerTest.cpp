@@ -132,10 +132,13 @@ TEST_F(QuestTrackerTest, ASecondaryObjectiveFailsAloneAMandatoryOneFailsTheQuest
     EXPECT_EQ(Objective(0), e_ObjectiveFailed);
     EXPECT_EQ(Objective(1), e_ObjectiveActive);
     EXPECT_EQ(State().nQuestState, e_QuestStateRunning);
+    EXPECT_EQ(Network::CNetworkSessions::Get().GetLocalSessionStatus(), Network::CNetworkSessions::kSessionOpen);
     Step(4);
     EXPECT_EQ(Objective(1), e_ObjectiveFailed);
     EXPECT_EQ(State().nQuestState, e_QuestStateEnded);
     EXPECT_EQ(State().nEndResult, 1);
+    // The session closes with its quest.
+    EXPECT_EQ(Network::CNetworkSessions::Get().GetLocalSessionStatus(), Network::CNetworkSessions::kSessionClosed);
     // An ended quest takes no more progress.
     Event(e_QuestEventDestroy, 0);
     EXPECT_EQ(State().aObjectives[1].Get16(0), 0);
@@ -181,3 +184,50 @@ TEST_F(QuestTrackerTest, KillsCountForEveryEntryOfTheirElementAndAQuestNpcsDeath
     EXPECT_EQ(State().nEndResult, 2);
 }
 } // namespace
+
+namespace
+{
+// Trigger 7 holds every point beyond x = 100; trigger 8 holds as many movable objects as set.
+class CTestTriggers : public IQuestTriggers
+{
+public:
+    bool IsInTrigger(const float* p, int32_t nTriggerId) override { return nTriggerId == 7 && p[0] > 100.0f; }
+    int32_t CountMovablesInTrigger(int32_t nTriggerId) override { return nTriggerId == 8 ? nMovables : 0; }
+    int32_t nMovables = 0;
+};
+} // namespace
+
+TEST_F(QuestTrackerTest, TriggerObjectivesCountPlayersAndMovableObjectsInTheirTrigger)
+{
+    CTestTriggers triggers;
+    CGameComponent_QuestTracker::SetTriggers(&triggers);
+    CTestEntity player(0);
+    m_Players.players = {{&player, 0}};
+    SQuestRecord quest(kQuest, false, -1);
+    quest.nObjectiveCount = 2;
+    quest.aObjectives[0].nKind = e_QuestTrigger;
+    quest.aObjectives[0].nTargetKind = 0;
+    quest.aObjectives[0].nTriggerId = 7;
+    quest.aObjectives[1].nKind = e_QuestTrigger;
+    quest.aObjectives[1].nTargetKind = 2;
+    quest.aObjectives[1].nTriggerId = 8;
+    quest.aObjectives[1].nCount = 2;
+    Add(quest);
+    Start();
+    Step(2);
+    EXPECT_EQ(Objective(0), e_ObjectiveActive);
+    player.position.x = 150.0f;
+    Step(2);
+    EXPECT_EQ(Objective(0), e_ObjectiveDone);
+
+    triggers.nMovables = 1;
+    Step(2);
+    EXPECT_EQ(Objective(1), e_ObjectiveActive);
+    EXPECT_EQ(State().aObjectives[1].Get32(0), 1);
+    triggers.nMovables = 2;
+    Step(2);
+    EXPECT_EQ(Objective(1), e_ObjectiveDone);
+    EXPECT_EQ(State().nQuestState, e_QuestStateCompleted);
+    m_Players.players.clear();
+    CGameComponent_QuestTracker::SetTriggers(nullptr);
+}
