@@ -1,12 +1,16 @@
 #include "game/entities/WorldItemManager.h"
 
+#include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/frame/RenderViews.h"
 #include "game/entities/NetworkInstance.h"
 #include "game/levels/ObjectList.h"
+#include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
 #include "platform/CallTrace.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -38,7 +42,65 @@ void QuaternionToRows(const float* q, float* m)
     m[3] = 2 * (x * y - z * w), m[4] = 1 - 2 * (x * x + z * z), m[5] = 2 * (y * z + x * w);
     m[6] = 2 * (x * z + y * w), m[7] = 2 * (y * z - x * w), m[8] = 1 - 2 * (x * x + y * y);
 }
+// A plain list of 32-bit values (events 56, 58, 59), declared in order.
+template <size_t N> struct SIntList
+{
+    explicit SIntList(std::initializer_list<int32_t> values = {})
+    {
+        size_t i = 0;
+        for (int32_t v : values)
+            a[i++] = v;
+        Network::PackList::Begin(&list);
+        for (i = 0; i < N; ++i)
+            Network::PackList::AddField(&list, &a[i], 4, &nodes[i]);
+    }
+    SIntList(const SIntList&) = delete;
+    SIntList& operator=(const SIntList&) = delete;
+    bool Read(const void* pData, int32_t nLength)
+    {
+        return pData && nLength == static_cast<int32_t>(4 * N) &&
+               list.Unpack(static_cast<const uint8_t*>(pData), static_cast<uint32_t>(nLength));
+    }
+    int32_t a[N] = {};
+    Network::PackList list;
+    Network::SPackField nodes[N];
+};
+
+// Events only the host may send: the delivering peer is the host peer, or the game has no session.
+bool FromHost()
+{
+    return CNetworkInstanceEvent::GetDeliveringPeer() == 0 || GetLocalPeerId() == Network::kPeerNone;
+}
 } // namespace
+
+CWorldItemEventFields::CWorldItemEventFields(SWorldItemEvent& e)
+{
+    using Network::PackList;
+    PackList::Begin(&m_List);
+    void* apFields[] = {&e.nDefinition, &e.nWorldId, &e.nCount, &e.nValue, e.aPosition, &e.nShown,
+                        &e.nReplaceable, &e.nThirdFlag, &e.nPartyOnly, &e.nFifthFlag, &e.nRequester,
+                        &e.nCustomTransform, &e.nEffect, e.aDisplayPosition, e.aOrientation};
+    const uint32_t anBytes[] = {4, 4, 4, 4, 12, 1, 1, 1, 1, 1, 4, 1, 1, 12, 16};
+    for (size_t i = 0; i < std::size(anBytes); ++i)
+        PackList::AddField(&m_List, apFields[i], anBytes[i], &m_aNodes[i]);
+}
+
+SWorldItemGivenEvent::SWorldItemGivenEvent()
+{
+    Network::PackList::Begin(&m_List);
+    Network::PackList::AddField(&m_List, &nDefinition, 4, &m_aNodes[0]);
+    Network::PackList::AddField(&m_List, &nCount, 4, &m_aNodes[1]);
+    Network::PackList::AddField(&m_List, &nByte, 1, &m_aNodes[2]);
+    Network::PackList::AddField(&m_List, &nValue, 4, &m_aNodes[3]);
+}
+
+SWorldItemUpdateEvent::SWorldItemUpdateEvent()
+{
+    Network::PackList::Begin(&m_List);
+    Network::PackList::AddField(&m_List, &nWorldId, 4, &m_aNodes[0]);
+    Network::PackList::AddField(&m_List, &nShown, 1, &m_aNodes[1]);
+    Network::PackList::AddField(&m_List, &fLifetime, 4, &m_aNodes[2]);
+}
 
 CWorldItemManager::CWorldItemManager(int32_t nCapacity) : m_aSlots(static_cast<size_t>(nCapacity > 0 ? nCapacity : kCapacity)) {}
 
@@ -50,6 +112,8 @@ CWorldItemManager* CWorldItemManager::Get()
 CWorldItemManager* CWorldItemManager::Create(int32_t nCapacity)
 {
     TraceCall("CWorldItemManager::Create");
+    // The old manager goes first: a network instance's destruction discards the level's instance table.
+    s_pManager.reset();
     s_pManager = std::make_unique<CWorldItemManager>(nCapacity);
     return s_pManager.get();
 }
@@ -61,13 +125,198 @@ void CWorldItemManager::Destroy()
     s_pManager.reset();
 }
 
-void CWorldItemManager::Update(float fSeconds)
+std::vector<int32_t> CWorldItemManager::Update(float fSeconds)
 {
     TraceCall("CWorldItemManager::Update");
     ++m_nUpdates;
     if (!CNetworkInstance::IsHostPeerOrOffline())
+        return {};
+    std::vector<int32_t> removed =
+        Expire(fSeconds, [](const float* pPoint) { return ViewTestSphere(pPoint, kViewRadius, 0) != 0; });
+    for (int32_t nWorldId : removed)
+    {
+        SIntList<1> list({nWorldId});
+        SendEvent(GetNetworkInstanceId(), e_EventRemove, &list.list);
+    }
+    return removed;
+}
+
+bool CWorldItemManager::RequestAdd(const SWorldItemEvent& event, bool bOther)
+{
+    SWorldItemEvent copy = event;
+    CWorldItemEventFields fields(copy);
+    return SendEvent(GetNetworkInstanceId(), bOther ? e_EventAddRequestOther : e_EventAddRequest, &fields.m_List);
+}
+
+bool CWorldItemManager::RequestTake(int32_t nWorldId, int32_t nRequesterId)
+{
+    SIntList<2> list({nWorldId, nRequesterId});
+    return SendEvent(GetNetworkInstanceId(), e_EventTakeRequest, &list.list);
+}
+
+bool CWorldItemManager::SendUpdate(int32_t nWorldId, uint8_t nShown, float fLifetime)
+{
+    SWorldItemUpdateEvent update;
+    update.nWorldId = nWorldId;
+    update.nShown = nShown;
+    update.fLifetime = fLifetime;
+    return SendEvent(GetNetworkInstanceId(), e_EventUpdate, &update.m_List);
+}
+
+void CWorldItemManager::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
+{
+    switch (nEventId)
+    {
+    case e_EventAddRequest:
+    case e_EventAddRequestOther:
+        OnAddRequest(static_cast<uint16_t>(nEventId), pData, nLength);
+        break;
+    case e_EventAdd:
+    case e_EventAddOther:
+        OnAdd(static_cast<uint16_t>(nEventId), pData, nLength);
+        break;
+    case e_EventTakeRequest:
+        OnTakeRequest(pData, nLength);
+        break;
+    case e_EventRemove:
+        OnRemove(pData, nLength);
+        break;
+    case e_EventUpdate:
+        OnUpdate(pData, nLength);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CWorldItemManager::ReadAddEvent(uint16_t nEventId, const void* pData, int32_t nLength, SWorldItemEvent& event) const
+{
+    CWorldItemEventFields fields(event);
+    if (!pData || nLength != static_cast<int32_t>(CWorldItemEventFields::kBytes) ||
+        !fields.m_List.Unpack(static_cast<const uint8_t*>(pData), static_cast<uint32_t>(nLength)))
+    {
+        LogPrintf("CWorldItemManager : event %d of %d bytes from peer %d refused\n", nEventId, nLength,
+                  CNetworkInstanceEvent::GetDeliveringPeer());
+        return false;
+    }
+    if (!Definition(event.nDefinition) || event.nCount < 1 || !std::isfinite(event.aPosition[0]) ||
+        !std::isfinite(event.aPosition[1]) || !std::isfinite(event.aPosition[2]))
+    {
+        LogPrintf("CWorldItemManager : event %d from peer %d refused (definition %d, count %d)\n", nEventId,
+                  CNetworkInstanceEvent::GetDeliveringPeer(), event.nDefinition, event.nCount);
+        return false;
+    }
+    return true;
+}
+
+void CWorldItemManager::OnAddRequest(uint16_t nEventId, const void* pData, int32_t nLength)
+{
+    if (!IsHostPeerOrOffline())
         return;
-    Expire(fSeconds, [](const float* pPoint) { return ViewTestSphere(pPoint, kViewRadius, 0) != 0; });
+    SWorldItemEvent event;
+    if (!ReadAddEvent(nEventId, pData, nLength, event))
+        return;
+    if (event.nRequester >= 0 && !GetByIndex(event.nRequester))
+    {
+        LogPrintf("CWorldItemManager : add request from peer %d for unknown requester %d refused\n",
+                  CNetworkInstanceEvent::GetDeliveringPeer(), event.nRequester);
+        return;
+    }
+    event.nWorldId = TakeWorldId();
+    const int32_t nRequester = event.nRequester;
+    {
+        CWorldItemEventFields fields(event);
+        SendEvent(GetNetworkInstanceId(), nEventId == e_EventAddRequest ? e_EventAdd : e_EventAddOther, &fields.m_List);
+    }
+    if (nRequester >= 0)
+    {
+        SIntList<2> reply({event.nDefinition, event.nWorldId});
+        SendEvent(GetId(nRequester), e_EventAddReply, &reply.list);
+    }
+}
+
+void CWorldItemManager::OnAdd(uint16_t nEventId, const void* pData, int32_t nLength)
+{
+    if (!FromHost())
+    {
+        LogPrintf("CWorldItemManager : add %d from peer %d, not the host, refused\n", nEventId,
+                  CNetworkInstanceEvent::GetDeliveringPeer());
+        return;
+    }
+    SWorldItemEvent event;
+    if (!ReadAddEvent(nEventId, pData, nLength, event))
+        return;
+    if (FindSlotByWorldId(event.nWorldId) >= 0)
+    {
+        LogPrintf("CWorldItemManager : add of world id %d, already on the ground, refused\n", event.nWorldId);
+        return;
+    }
+    // Turned by a random angle in [0, 6.28).
+    m_nAngleSeed = m_nAngleSeed * 1664525u + 1013904223u;
+    const float fAngle = static_cast<float>(m_nAngleSeed >> 8) / 16777216.0f * 6.28f;
+    Add(event, GetEngineClockTime(), fAngle);
+}
+
+void CWorldItemManager::OnTakeRequest(const void* pData, int32_t nLength)
+{
+    if (!IsHostPeerOrOffline())
+        return;
+    SIntList<2> request;
+    if (!request.Read(pData, nLength))
+    {
+        LogPrintf("CWorldItemManager : take request of %d bytes from peer %d refused\n", nLength,
+                  CNetworkInstanceEvent::GetDeliveringPeer());
+        return;
+    }
+    const int32_t nWorldId = request.a[0];
+    const int32_t nRequester = request.a[1];
+    const int32_t nSlot = FindTakeable(nWorldId);
+    if (nSlot < 0)
+        return;
+    // The taker is named by its instance's low 24 bits.
+    const int32_t nIndex = nRequester < 0 ? -1 : static_cast<int32_t>(static_cast<uint32_t>(nRequester) & 0xFFFFFFu);
+    if (!GetByIndex(nIndex))
+    {
+        LogPrintf("CWorldItemManager : take request of world id %d from peer %d for unknown taker %d refused\n",
+                  nWorldId, CNetworkInstanceEvent::GetDeliveringPeer(), nRequester);
+        return;
+    }
+    const SWorldItemSlot& slot = m_aSlots[static_cast<size_t>(nSlot)];
+    {
+        SWorldItemGivenEvent given;
+        given.nDefinition = slot.nDefinition;
+        given.nCount = slot.nCount;
+        given.nValue = slot.nValue;
+        SendEvent(GetId(nIndex), e_EventGiven, &given.m_List);
+    }
+    SIntList<1> remove({nWorldId});
+    SendEvent(GetNetworkInstanceId(), e_EventRemove, &remove.list);
+}
+
+void CWorldItemManager::OnRemove(const void* pData, int32_t nLength)
+{
+    SIntList<1> remove;
+    if (!FromHost() || !remove.Read(pData, nLength))
+    {
+        LogPrintf("CWorldItemManager : removal of %d bytes from peer %d refused\n", nLength,
+                  CNetworkInstanceEvent::GetDeliveringPeer());
+        return;
+    }
+    Remove(remove.a[0]);
+}
+
+void CWorldItemManager::OnUpdate(const void* pData, int32_t nLength)
+{
+    SWorldItemUpdateEvent update;
+    if (!FromHost() || !pData || nLength != static_cast<int32_t>(SWorldItemUpdateEvent::kBytes) ||
+        !update.m_List.Unpack(static_cast<const uint8_t*>(pData), static_cast<uint32_t>(nLength)) ||
+        !std::isfinite(update.fLifetime))
+    {
+        LogPrintf("CWorldItemManager : update of %d bytes from peer %d refused\n", nLength,
+                  CNetworkInstanceEvent::GetDeliveringPeer());
+        return;
+    }
+    UpdateObject(update.nWorldId, update.nShown, update.fLifetime);
 }
 
 const SWorldItemSlot* CWorldItemManager::GetSlot(int32_t nSlot) const

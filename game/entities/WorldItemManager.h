@@ -5,9 +5,17 @@
 // slots; when it is full an add sacrifices the oldest replaceable object, then a junk object by priority,
 // and otherwise the new object is dropped with a message. The host counts the lifetimes down (Expire, given
 // the view test). One manager per level, created by the level load and deleted by its close. Main thread.
+//
+// The manager is a network instance: peers ask the host for adds (52, 53) and takes (56); the host hands out
+// the world ids and tells everybody of adds (54, 55), removals (58) and updates (60); the requester of an add
+// hears its world id (59) and the taker receives the object (57). Every field of an arriving event is checked
+// first; a forged or malformed event is refused with a log line and changes nothing.
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "game/entities/NetworkInstance.h"
+#include "game/entities/PackList.h"
 
 // An add as the peers send it: the object, its place and its flags.
 struct SWorldItemEvent
@@ -27,6 +35,53 @@ struct SWorldItemEvent
     uint8_t nEffect = 0;
     float aDisplayPosition[3] = {0, 0, 0};
     float aOrientation[4] = {0, 0, 0, 1}; // quaternion x, y, z, w
+};
+
+// The wire forms: each record's fields in declaration order, travelling in reverse order, without padding.
+class CWorldItemEventFields
+{
+public:
+    static constexpr uint32_t kBytes = 67;
+    explicit CWorldItemEventFields(SWorldItemEvent& event);
+    Network::PackList m_List;
+
+private:
+    Network::SPackField m_aNodes[18];
+};
+
+// What a taker receives (event 57).
+struct SWorldItemGivenEvent
+{
+    SWorldItemGivenEvent();
+    SWorldItemGivenEvent(const SWorldItemGivenEvent&) = delete;
+    SWorldItemGivenEvent& operator=(const SWorldItemGivenEvent&) = delete;
+
+    static constexpr uint32_t kBytes = 13;
+    Network::PackList m_List;
+    int32_t nDefinition = -1;
+    int32_t nCount = 0;
+    uint8_t nByte = 0;
+    int32_t nValue = 0;
+
+private:
+    Network::SPackField m_aNodes[4];
+};
+
+// A host's change of one object's shown byte and lifetime (event 60).
+struct SWorldItemUpdateEvent
+{
+    SWorldItemUpdateEvent();
+    SWorldItemUpdateEvent(const SWorldItemUpdateEvent&) = delete;
+    SWorldItemUpdateEvent& operator=(const SWorldItemUpdateEvent&) = delete;
+
+    static constexpr uint32_t kBytes = 9;
+    Network::PackList m_List;
+    int32_t nWorldId = 0;
+    uint8_t nShown = 0;
+    float fLifetime = 0.0f;
+
+private:
+    Network::SPackField m_aNodes[3];
 };
 
 // One ground object; a negative definition marks a free slot.
@@ -56,9 +111,23 @@ struct SWorldItemSlot
     bool IsFree() const { return nDefinition < 0; }
 };
 
-class CWorldItemManager
+class CWorldItemManager : public CNetworkInstance
 {
 public:
+    // The manager's network-instance events.
+    enum EEvent : uint16_t
+    {
+        e_EventAddRequest = 52,       // to the host: an add
+        e_EventAddRequestOther = 53,  // to the host: an add, broadcast as 55
+        e_EventAdd = 54,              // from the host: an add with its world id
+        e_EventAddOther = 55,         // from the host: the same
+        e_EventTakeRequest = 56,      // to the host: {world id, requester instance id}
+        e_EventGiven = 57,            // from the host to the taker's instance: SWorldItemGivenEvent
+        e_EventRemove = 58,           // from the host: {world id}
+        e_EventAddReply = 59,         // from the host to the requester's instance: {definition, world id}
+        e_EventUpdate = 60,           // from the host: SWorldItemUpdateEvent
+    };
+
     static constexpr int32_t kCapacity = 128;
     static constexpr int32_t kLargeCapacity = 512; // the game mode with crowded levels
     static constexpr float kDisplayRaise = 7.0f;  // drawn this far above the point where it lies
@@ -70,8 +139,20 @@ public:
     static void Destroy();
 
     // The frame's work: on the host (or offline) the lifetimes count down by the frame time and expired
-    // objects go as Expire says, seen through the main view; a peer's table follows the host's events.
-    void Update(float fSeconds);
+    // objects go as Expire says, seen through the main view, each removal sent to everybody (58); a peer's
+    // table follows the host's events. The world ids removed.
+    std::vector<int32_t> Update(float fSeconds);
+
+    // ---- Requests (sent through the level's instance event; the host also receives its own) -----------
+    // Asks the host to add the object (52, or 53 when bOther); the requester id of the event hears its
+    // world id (59). False when nothing was sent.
+    bool RequestAdd(const SWorldItemEvent& event, bool bOther = false);
+    // Asks the host to give the object of that world id to the requester's instance (56).
+    bool RequestTake(int32_t nWorldId, int32_t nRequesterId);
+    // The host's change of an object's shown byte and lifetime, sent to everybody (60).
+    bool SendUpdate(int32_t nWorldId, uint8_t nShown, float fLifetime);
+
+    void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
 
     // ---- The table ------------------------------------------------------------------------------------
     int32_t GetCapacity() const { return static_cast<int32_t>(m_aSlots.size()); }
@@ -103,9 +184,17 @@ public:
     int32_t m_nUpdates = 0;
 
 private:
+    void OnAddRequest(uint16_t nEventId, const void* pData, int32_t nLength);
+    void OnAdd(uint16_t nEventId, const void* pData, int32_t nLength);
+    void OnTakeRequest(const void* pData, int32_t nLength);
+    void OnRemove(const void* pData, int32_t nLength);
+    void OnUpdate(const void* pData, int32_t nLength);
+    // Unpacks an add event and checks its fields; false (logged) when it is refused.
+    bool ReadAddEvent(uint16_t nEventId, const void* pData, int32_t nLength, SWorldItemEvent& event) const;
     int32_t FindPlacement(const SWorldItemEvent& event) const;
     void Fill(SWorldItemSlot& slot, const SWorldItemEvent& event, float fClock, float fAngle);
 
     std::vector<SWorldItemSlot> m_aSlots;
     int32_t m_nNextWorldId = 0;
+    uint32_t m_nAngleSeed = 0x2545F491u; // the turns of objects without their own transform
 };

@@ -1,16 +1,24 @@
 // The ground objects' table: placement in a full table (oldest replaceable, junk priority, the quest
-// package, the dropped object), take requests, updates and the host's expiry.
+// package, the dropped object), take requests, updates and the host's expiry; the requests and
+// announcements between the host and a peer through the level's instance event, and forged events.
 #include "game/entities/WorldItemManager.h"
 
+#include "engine/foundation/core/PerfTime.h"
 #include "engine/render/frame/RenderViews.h"
 #include "game/levels/ObjectList.h"
+#include "net/NetworkChannels.h"
+#include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
+#include "net/ScriptedPeer.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -30,7 +38,12 @@ protected:
         m_nPackage = list.Add("QUEST_PACKAGE", 30);
         m_nCan = list.Add("CAN_EMPTY", 30, 0, 1);
     }
-    void TearDown() override { CObjectList::Get().Clear(); }
+    void TearDown() override
+    {
+        CNetworkInstance::ResetIds();
+        DestroyInstanceEvent();
+        CObjectList::Get().Clear();
+    }
 
     // Fills every slot with that object, one second apart, the world id being the slot.
     void Fill(CWorldItemManager& items, int32_t nDefinition, uint8_t nReplaceable)
@@ -210,5 +223,303 @@ TEST_F(WorldItemManagerTest, TheHostsFrameUpdateExpiresObjectsOutOfTheMainView)
 
     ClearViews();
     SetLocalPeerId(nPeer);
+}
+
+// ---- The events between the host (peer 0) and a peer (peer 1), played in one process: each side's
+// outgoing messages are read from its channel and delivered to the other side through a scripted peer.
+class CRecordingInstance : public CNetworkInstance
+{
+public:
+    void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(pData);
+        events.push_back({nEventId, std::vector<uint8_t>(p, p + (pData ? nLength : 0))});
+    }
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> events;
+};
+
+class WorldItemEventsTest : public WorldItemManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldItemManagerTest::SetUp();
+        m_nPeer = GetLocalPeerId();
+        m_Sessions = Network::CNetworkSessions::Get();
+        m_fClock = GetEngineClockTime();
+        m_bMessageBoxes = AreMessageBoxesEnabled();
+        SetMessageBoxesEnabled(false);
+        SetEngineClockTime(50.0f);
+        Network::ClearChannelMessages();
+        m_pItems = std::make_unique<CWorldItemManager>();
+        m_pTaker = std::make_unique<CRecordingInstance>();
+    }
+    void TearDown() override
+    {
+        m_pTaker.reset();
+        m_pItems.reset();
+        Network::ClearChannelMessages();
+        Network::CNetworkSessions::Get() = m_Sessions;
+        SetLocalPeerId(m_nPeer);
+        SetEngineClockTime(m_fClock);
+        SetMessageBoxesEnabled(m_bMessageBoxes);
+        WorldItemManagerTest::TearDown();
+    }
+
+    // The local peer becomes that peer of a session numbered 1 (peer 0 hosts).
+    static void BecomePeer(uint8_t nPeer)
+    {
+        SetLocalPeerId(nPeer);
+        Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+        sessions.SetLocalSessionNumber(1);
+        for (int32_t role = 0; role < Network::CNetworkSessions::kRoles; ++role)
+            sessions.SetRoleOwner(role, 0);
+    }
+    // What the local peer sent to nTo while running f, given that peer.
+    template <class F> static std::vector<std::vector<uint8_t>> Sent(uint8_t nTo, F&& f)
+    {
+        Network::CScriptedPeer other(nTo);
+        f(other);
+        std::vector<std::vector<uint8_t>> out;
+        for (const Network::SChannelMessage& message : other.Receive())
+            out.push_back(message.Bytes);
+        return out;
+    }
+    // Delivers the messages to the local peer as nFrom's; the number accepted.
+    static int Deliver(uint8_t nFrom, const std::vector<std::vector<uint8_t>>& messages)
+    {
+        Network::CScriptedPeer from(nFrom);
+        return Deliver(from, messages);
+    }
+    static int Deliver(const Network::CScriptedPeer& from, const std::vector<std::vector<uint8_t>>& messages)
+    {
+        int n = 0;
+        for (const std::vector<uint8_t>& bytes : messages)
+            n += from.Send("CNetworkInstanceEvent", bytes) ? 1 : 0;
+        return n;
+    }
+    // An instance event as it travels: target, event id, packed length, payload.
+    std::vector<uint8_t> Wire(uint16_t nEventId, const std::vector<uint8_t>& payload) const
+    {
+        const int32_t nIndex = m_pItems->GetNetworkInstanceId().nIndex;
+        std::vector<uint8_t> out(8, 0);
+        std::memcpy(out.data(), &nIndex, 4);
+        out.push_back(uint8_t(nEventId & 0xFF));
+        out.push_back(uint8_t(nEventId >> 8));
+        out.push_back(payload.empty() ? 0 : 1);
+        if (!payload.empty())
+            out.push_back(uint8_t(payload.size()));
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    }
+    static std::vector<uint8_t> Pack(const Network::PackList& list)
+    {
+        std::vector<uint8_t> out(list.GetPackedSize());
+        EXPECT_EQ(list.Pack(out.data(), uint32_t(out.size())), int32_t(out.size()));
+        return out;
+    }
+    static std::vector<uint8_t> Ints(std::initializer_list<int32_t> values)
+    {
+        std::vector<uint8_t> out;
+        for (int32_t v : values) // declared first, travelling last
+        {
+            uint8_t b[4];
+            std::memcpy(b, &v, 4);
+            out.insert(out.begin(), b, b + 4);
+        }
+        return out;
+    }
+    static std::vector<uint8_t> AddPayload(SWorldItemEvent event)
+    {
+        CWorldItemEventFields fields(event);
+        return Pack(fields.m_List);
+    }
+    // A snapshot of the table's occupied slots: (world id, definition, count, shown, lifetime).
+    std::vector<std::tuple<int32_t, int32_t, int32_t, int, float>> Table() const
+    {
+        std::vector<std::tuple<int32_t, int32_t, int32_t, int, float>> out;
+        for (int32_t i = 0; i < m_pItems->GetCapacity(); ++i)
+            if (const SWorldItemSlot* p = m_pItems->GetSlot(i); !p->IsFree())
+                out.emplace_back(p->nWorldId, p->nDefinition, p->nCount, p->nShown, p->fLifetime);
+        return out;
+    }
+
+    std::unique_ptr<CWorldItemManager> m_pItems;
+    std::unique_ptr<CRecordingInstance> m_pTaker;
+    uint8_t m_nPeer = 0;
+    Network::CNetworkSessions m_Sessions;
+    float m_fClock = 0.0f;
+    bool m_bMessageBoxes = true;
+};
+
+TEST_F(WorldItemEventsTest, AnAddRequestGetsTheHostsWorldIdOnEveryPeerAndTheRequesterHearsIt)
+{
+    const int32_t nTaker = m_pTaker->GetNetworkInstanceId().nIndex;
+    SWorldItemEvent event = Event(m_nRock, 777);
+    event.nCount = 2;
+    event.nValue = 0x5150;
+    event.nRequester = nTaker;
+
+    // The peer asks; its own table waits for the host.
+    BecomePeer(1);
+    const auto requests = Sent(0, [&](const Network::CScriptedPeer&) {
+        EXPECT_TRUE(m_pItems->RequestAdd(event));
+        EXPECT_TRUE(m_pItems->RequestAdd(event, true));
+    });
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].size(), 12u + CWorldItemEventFields::kBytes);
+    EXPECT_TRUE(Table().empty());
+
+    // The host numbers the objects and tells everybody; the requester hears each world id.
+    BecomePeer(0);
+    const auto announced = Sent(1, [&](const Network::CScriptedPeer& peer) { EXPECT_EQ(Deliver(peer, requests), 2); });
+    using Row = std::tuple<int32_t, int32_t, int32_t, int, float>;
+    const std::vector<Row> expected = {{0, m_nRock, 2, 1, SWorldItemSlot::kFreeLifetime},
+                                       {1, m_nRock, 2, 1, SWorldItemSlot::kFreeLifetime}};
+    EXPECT_EQ(Table(), expected);
+    EXPECT_FLOAT_EQ(m_pItems->GetSlot(0)->fCreationTime, 50.0f);
+    ASSERT_EQ(m_pTaker->events.size(), 2u);
+    EXPECT_EQ(m_pTaker->events[0].first, CWorldItemManager::e_EventAddReply);
+    EXPECT_EQ(m_pTaker->events[0].second, Ints({m_nRock, 0}));
+    EXPECT_EQ(m_pTaker->events[1].second, Ints({m_nRock, 1}));
+    ASSERT_EQ(announced.size(), 4u); // 54, 59, 55, 59
+
+    // The peer's table follows the host's announcements.
+    for (int32_t nId : {0, 1})
+        ASSERT_TRUE(m_pItems->Remove(nId));
+    m_pTaker->events.clear();
+    BecomePeer(1);
+    EXPECT_EQ(Deliver(0, announced), 4);
+    EXPECT_EQ(Table(), expected);
+    EXPECT_EQ(m_pItems->GetSlot(0)->nValue, 0x5150);
+    EXPECT_EQ(m_pTaker->events.size(), 2u);
+}
+
+TEST_F(WorldItemEventsTest, ATakeGivesTheObjectOnceAndRemovesItEverywhere)
+{
+    const int32_t nTaker = m_pTaker->GetNetworkInstanceId().nIndex;
+    SWorldItemEvent event = Event(m_nBottle, 9);
+    event.nCount = 3;
+    event.nValue = 12;
+    ASSERT_GE(m_pItems->Add(event, 0.0f), 0);
+
+    BecomePeer(1);
+    const auto requests = Sent(0, [&](const Network::CScriptedPeer&) {
+        // The taker names itself with its high bits set: only the low 24 bits index it.
+        EXPECT_TRUE(m_pItems->RequestTake(9, nTaker | 0x7000000));
+        EXPECT_TRUE(m_pItems->RequestTake(9, nTaker));
+    });
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(m_pItems->GetObjectCount(), 1);
+
+    BecomePeer(0);
+    const auto answers = Sent(1, [&](const Network::CScriptedPeer& peer) { EXPECT_EQ(Deliver(peer, requests), 2); });
+    EXPECT_EQ(m_pItems->GetObjectCount(), 0);
+    ASSERT_EQ(m_pTaker->events.size(), 1u) << "the second request finds nothing";
+    EXPECT_EQ(m_pTaker->events[0].first, CWorldItemManager::e_EventGiven);
+    SWorldItemGivenEvent given;
+    const std::vector<uint8_t>& payload = m_pTaker->events[0].second;
+    ASSERT_TRUE(given.m_List.Unpack(payload.data(), uint32_t(payload.size())));
+    EXPECT_EQ(given.nDefinition, m_nBottle);
+    EXPECT_EQ(given.nCount, 3);
+    EXPECT_EQ(given.nValue, 12);
+    ASSERT_EQ(answers.size(), 2u); // 57, 58
+
+    BecomePeer(1);
+    ASSERT_GE(m_pItems->Add(event, 0.0f), 0);
+    EXPECT_EQ(Deliver(0, answers), 2);
+    EXPECT_EQ(m_pItems->GetObjectCount(), 0);
+}
+
+TEST_F(WorldItemEventsTest, TheHostsUpdatesAndExpiriesReachThePeers)
+{
+    ASSERT_GE(m_pItems->Add(Event(m_nRock, 4), 0.0f), 0);
+    SWorldItemEvent far = Event(m_nRock, 5);
+    far.aPosition[0] = 5000.0f;
+    ASSERT_GE(m_pItems->Add(far, 0.0f), 0);
+    ClearViews();
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    SetViewSphere(0, centre, 50.0f);
+
+    BecomePeer(0);
+    std::vector<int32_t> expired;
+    const auto sent = Sent(1, [&](const Network::CScriptedPeer&) {
+        EXPECT_TRUE(m_pItems->SendUpdate(4, 0, 2.0f));
+        EXPECT_TRUE(m_pItems->SendUpdate(5, 1, 1.0f));
+        expired = m_pItems->Update(1.5f);
+    });
+    EXPECT_EQ(expired, std::vector<int32_t>{5});
+    ASSERT_EQ(sent.size(), 3u); // 60, 60, 58
+    ClearViews();
+
+    BecomePeer(1);
+    ASSERT_GE(m_pItems->Add(far, 0.0f), 0);
+    EXPECT_EQ(Deliver(0, sent), 3);
+    using Row = std::tuple<int32_t, int32_t, int32_t, int, float>;
+    EXPECT_EQ(Table(), (std::vector<Row>{{4, m_nRock, 1, 0, 2.0f}}));
+}
+
+TEST_F(WorldItemEventsTest, ForgedOrMalformedEventsChangeNothing)
+{
+    ASSERT_GE(m_pItems->Add(Event(m_nRock, 3), 0.0f), 0);
+    const auto before = Table();
+    SWorldItemEvent unknown = Event(999, 20);
+    SWorldItemEvent empty = Event(m_nRock, 21);
+    empty.nCount = 0;
+    SWorldItemEvent duplicate = Event(m_nBottle, 3);
+    std::vector<uint8_t> shortAdd = AddPayload(Event(m_nRock, 22));
+    shortAdd.pop_back();
+    SWorldItemUpdateEvent update;
+    update.nWorldId = 3;
+    update.fLifetime = 0.5f;
+    std::vector<uint8_t> shortUpdate = Pack(update.m_List);
+    shortUpdate.pop_back();
+
+    // At a peer: announcements that do not come from the host, or that do not hold together.
+    struct SCase
+    {
+        const char* pWhat;
+        uint8_t nFrom; // at the host, always peer 1
+        uint16_t nEvent;
+        std::vector<uint8_t> payload;
+    };
+    BecomePeer(1);
+    const std::vector<SCase> atPeer = {
+        {"an add from a peer", 2, 54, AddPayload(Event(m_nRock, 20))},
+        {"a removal from a peer", 2, 58, Ints({3})},
+        {"an update from a peer", 2, 60, Pack(update.m_List)},
+        {"a short add", 0, 55, shortAdd},
+        {"an unknown definition", 0, 54, AddPayload(unknown)},
+        {"a count of 0", 0, 54, AddPayload(empty)},
+        {"a world id already on the ground", 0, 54, AddPayload(duplicate)},
+        {"a long removal", 0, 58, Ints({3, 3})},
+        {"a removal without its id", 0, 58, {}},
+        {"a short update", 0, 60, shortUpdate},
+    };
+    for (const SCase& c : atPeer)
+    {
+        Deliver(c.nFrom, {Wire(c.nEvent, c.payload)});
+        EXPECT_EQ(Table(), before) << c.pWhat;
+    }
+
+    // At the host: requests naming no instance, or short ones; nothing is announced, no id is spent.
+    BecomePeer(0);
+    SWorldItemEvent stranger = Event(m_nRock, 0);
+    stranger.nRequester = 999;
+    const std::vector<SCase> atHost = {
+        {"an add for an unknown requester", 1, 52, AddPayload(stranger)},
+        {"an add of a count of 0", 1, 53, AddPayload(empty)},
+        {"a take for an unknown taker", 1, 56, Ints({3, 999})},
+        {"a take for a negative taker", 1, 56, Ints({3, -1})},
+        {"a short take", 1, 56, Ints({3})},
+    };
+    for (const SCase& c : atHost)
+    {
+        const auto sent = Sent(1, [&](const Network::CScriptedPeer& peer) { Deliver(peer, {Wire(c.nEvent, c.payload)}); });
+        EXPECT_TRUE(sent.empty()) << c.pWhat;
+        EXPECT_EQ(Table(), before) << c.pWhat;
+    }
+    EXPECT_EQ(m_pItems->TakeWorldId(), 0);
+    EXPECT_TRUE(m_pTaker->events.empty());
 }
 } // namespace
