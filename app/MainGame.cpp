@@ -5,6 +5,7 @@
 #include "game/entities/HitQueue.h"
 #include "game/data/QuestRecords.h"
 #include "game/levels/DataFolders.h"
+#include "game/levels/BuildingTrap.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/RaidInfo.h"
@@ -24,6 +25,7 @@
 #include "game/data/GameDataXML.h"
 #include "game/data/MeshPass.h"
 #include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/MovableObject.h"
 #include "game/levels/objects/DynamicPhysicInstances.h"
 #include "game/levels/editor/LevelEditor.h"
 #include "game/levels/QuestTriggers.h"
@@ -103,6 +105,8 @@ CMainGame::CMainGame()
     CDynamicPhysicInstances::InstallSessionHooks();
     InstallNpcDescriptionTable();
     CPersonnage::InstallInSession();
+    CGameComponent_MovableObject::InstallInSession();
+    CGameComponent_BuildingTrap::InstallInSession();
     InstallQuestTriggers();
     CConditionWorld::Install();
     // A quest plays in a raid of the raid list.
@@ -122,6 +126,8 @@ CMainGame::~CMainGame()
     // The open level's session goes with the game, its entities before the world they stand in.
     CGameSession::Destroy();
     CPersonnage::UninstallFromSession();
+    CGameComponent_MovableObject::UninstallFromSession();
+    CGameComponent_BuildingTrap::UninstallFromSession();
     SetConditionWorld(nullptr);
     if (m_pItemMeshLoader)
     {

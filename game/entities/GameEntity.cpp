@@ -175,6 +175,21 @@ int32_t CGameEntity::AddComponent(CGameComponent* pComponent)
     return nIndex;
 }
 
+bool CGameEntity::AddComponents(std::initializer_list<CGameComponent*> components)
+{
+    bool bAll = true;
+    for (CGameComponent* pComponent : components)
+    {
+        if (bAll && AddComponent(pComponent) >= 0)
+            continue;
+        if (bAll)
+            LogPrintf("Entity of type %d: a component could not be attached\n", m_nEntityType);
+        bAll = false;
+        delete pComponent;
+    }
+    return bAll;
+}
+
 CGameComponent* CGameEntity::GetComponent(int32_t nIndex) const
 {
     return nIndex >= 0 && nIndex < m_nComponentCount ? m_apComponents[nIndex] : nullptr;

@@ -6,6 +6,7 @@
 // them out and the active-entity table (game/entities/GameEntityManager.h) updates them once a frame.
 // Main thread only.
 #include <cstdint>
+#include <initializer_list>
 
 #include "game/entities/EntityDataManager.h"
 
@@ -64,6 +65,9 @@ public:
 
     // Attaches the component: its index, or -1 when the halves' blocks differ in length or 128 are held.
     int32_t AddComponent(CGameComponent* pComponent);
+    // Attaches the components in order; false (logged) when one is null or refused: the ones not attached
+    // are destroyed, the attached ones stay with the entity.
+    bool AddComponents(std::initializer_list<CGameComponent*> components);
     CGameComponent* GetComponent(int32_t nIndex) const;
     int32_t FindComponentIndex(int32_t nKind) const;
     int32_t FindComponent(const CGameComponent* pComponent) const;

@@ -17,6 +17,7 @@
 #include "game/data/BuildingRecords.h"
 #include "game/data/GameDataXML.h"
 #include "game/entities/GameEntity.h"
+#include "game/entities/GameSession.h"
 #include "game/entities/HitInfo.h"
 #include "game/entities/HitQueue.h"
 #include "game/entities/MainGameValues.h"
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -84,6 +86,25 @@ const SBuildingRecord* FindBuildingRecord(uint32_t nId)
 CGameComponent_BuildingTrap::CGameComponent_BuildingTrap()
     : CGameComponent(kComponentKindBuildingTrap, new CGameplayClass(), new CDrawClass())
 {
+}
+
+void CGameComponent_BuildingTrap::InstallInSession()
+{
+    CGameSession::SetEntityFactory(kDefenceEntityType, []() -> CGameEntity* {
+        auto* pEntity = new (std::nothrow) CGameEntity_Building(kDefenceEntityType);
+        if (pEntity && !pEntity->AddComponents({new (std::nothrow) CGameComponent_Building,
+                                                new (std::nothrow) CGameComponent_BuildingTrap}))
+        {
+            delete pEntity;
+            return nullptr;
+        }
+        return pEntity;
+    });
+}
+
+void CGameComponent_BuildingTrap::UninstallFromSession()
+{
+    CGameSession::SetEntityFactory(kDefenceEntityType, nullptr);
 }
 
 CGameComponent_BuildingTrap::CGameplayClass* CGameComponent_BuildingTrap::Gameplay() const

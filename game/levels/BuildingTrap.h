@@ -79,6 +79,11 @@ public:
     CGameComponent_BuildingTrap();
     CGameplayClass* Gameplay() const;
     CDrawClass* Draw() const;
+
+    // Installs the maker of the session's pooled defences (type 2011: a CGameEntity_Building with its
+    // building component, then this component) from here on; Uninstall takes it away again.
+    static void InstallInSession();
+    static void UninstallFromSession();
 };
 
 class CGameComponent_BuildingTrap::CGameplayClass : public CGC_GameplayInterface

@@ -20,12 +20,15 @@
 #include "game/data/CampRecords.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/StringId.h"
+#include "game/entities/CommonComponents.h"
 #include "game/entities/EntityGrid.h"
 #include "game/entities/EntityTypeTable.h"
 #include "game/entities/GameEntity.h"
+#include "game/entities/GameSession.h"
 #include "game/entities/LoopSounds.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/NoiseEvent.h"
+#include "game/levels/AutoUpdateEntity.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/MorvaInstanceEntity.h"
@@ -36,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 using MorvaEngine::CPhysicsEngine;
 using MorvaEngine::CPhysicsMeshData;
@@ -260,6 +264,25 @@ int32_t CGameComponent_MovableObject::GetHandles(int16_t* pActive) const
 const float* CGameComponent_MovableObject::GetDrawPosition() const
 {
     return Draw()->m_State.aPosition;
+}
+
+void CGameComponent_MovableObject::InstallInSession()
+{
+    CGameSession::SetEntityFactory(kMovableObjectEntityType, []() -> CGameEntity* {
+        auto* pEntity = new (std::nothrow) CGameEntity_AutoUpdate;
+        if (pEntity && !pEntity->AddComponents({new (std::nothrow) CGameComponent_NetworkMat,
+                                                new (std::nothrow) CGameComponent_MovableObject}))
+        {
+            delete pEntity;
+            return nullptr;
+        }
+        return pEntity;
+    });
+}
+
+void CGameComponent_MovableObject::UninstallFromSession()
+{
+    CGameSession::SetEntityFactory(kMovableObjectEntityType, nullptr);
 }
 
 // ---- gameplay -------------------------------------------------------------------------------------------

@@ -97,6 +97,11 @@ public:
     static CGameComponent_MovableObject* GetActive(int32_t n); // null outside 0..count-1
     static void ClearActiveList();
 
+    // Installs the maker of the session's pooled movable objects (type 2005: a CGameEntity_AutoUpdate with
+    // its network transform, then this component) from here on; Uninstall takes it away again.
+    static void InstallInSession();
+    static void UninstallFromSession();
+
     // What the player layer answers for the session's first player character: the distance it keeps from
     // a handle while pushing (none installed: 50).
     using PushDistanceSource = float (*)();

@@ -5,6 +5,7 @@
 // per building, its components adding their own children) and restores it: a saved building that already
 // stands at its place takes its components' data, the others are taken from the pools and set up from
 // the save. Main thread only.
+#include "game/entities/GameComponent.h"
 #include "game/entities/GameEntity.h"
 #include "game/entities/SavedObjectXML.h"
 
@@ -17,6 +18,7 @@ class XMLDocument;
 
 constexpr int32_t kBuildingEntityType = 2010;
 constexpr int32_t kDefenceEntityType = 2011;
+constexpr int32_t kComponentKindBuilding = 29;
 
 // The building info its components answer to message 171 and take in message 91: 48 bytes.
 struct SBuildingInfo
@@ -41,6 +43,14 @@ enum EBuildingMessage : int32_t
     e_MsgBuildingLoadEnd = 93,
     e_MsgBuildingSetId = 98,      // building id int32
     e_MsgBuildingInfo = 171,      // SBuildingInfo, gameplay and presentation
+};
+
+// The heart of every camp building and defence (which definition it stands for, its level, upgrades and
+// repairs). Its behaviour comes with the camp; here it carries its kind.
+class CGameComponent_Building : public CGameComponent
+{
+public:
+    CGameComponent_Building() : CGameComponent(kComponentKindBuilding, nullptr, nullptr) {}
 };
 
 class CGameEntity_Building : public CGameEntity
