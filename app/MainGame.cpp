@@ -1,5 +1,6 @@
 // The main game object: construction, small state operations, the suspend handshake.
 #include "app/MainGame.h"
+#include "game/camp/CampBuildings.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/HitQueue.h"
@@ -107,6 +108,7 @@ CMainGame::CMainGame()
     CPersonnage::InstallInSession();
     CGameComponent_MovableObject::InstallInSession();
     CGameComponent_BuildingTrap::InstallInSession();
+    InstallCampBuildingsInSession();
     InstallQuestTriggers();
     CConditionWorld::Install();
     // A quest plays in a raid of the raid list.
@@ -128,6 +130,7 @@ CMainGame::~CMainGame()
     CPersonnage::UninstallFromSession();
     CGameComponent_MovableObject::UninstallFromSession();
     CGameComponent_BuildingTrap::UninstallFromSession();
+    UninstallCampBuildingsFromSession();
     SetConditionWorld(nullptr);
     if (m_pItemMeshLoader)
     {

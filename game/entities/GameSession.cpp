@@ -6,6 +6,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/frame/KelvarRasterizer.h"
 #include "engine/render/frame/Viewports.h"
+#include "game/data/GameDataXML.h"
 #include "game/entities/CameraRig.h"
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/EntityGrid.h"
@@ -36,10 +37,13 @@ CGameSession::FServiceHook s_pfnBuildDescriptions = nullptr;   // main thread
 CGameSession::FServiceHook s_pfnDestroyDescriptions = nullptr;
 // The pooled entity types in the order the pools are filled, with their counts and makers. The camp
 // buildings of the workshops (type 2010, five per workshop definition) come with the building definitions.
+constexpr int32_t kWorkshopEntityType = 2010;
+constexpr int32_t kEntitiesPerWorkshop = 5;
+
 struct SPooledType
 {
     int32_t nType;
-    int32_t nCount;
+    int32_t nCount; // the workshops' count comes from the building definitions
     bool bTakeAtOnce; // the level's one entity of the type is taken from the pool as soon as it is made
     CGameSession::FEntityFactory pfnMake;
 };
@@ -47,6 +51,7 @@ SPooledType s_aPooledTypes[] = {
     {0, CGameSession::kMaxPlayers, false, nullptr},
     {2001, 30, false, nullptr},
     {2002, 1000, false, nullptr},
+    {kWorkshopEntityType, 0, false, nullptr},
     {2013, 10, false, nullptr},
     {2011, 500, false, nullptr},
     {2003, 75, false, nullptr},
@@ -68,6 +73,29 @@ SPooledType* FindPooledType(int32_t nType)
             return &row;
     return nullptr;
 }
+// The building definitions that make workshops: a collision mesh (the first mesh pair's path) and at
+// least one unlocked skill or recipe.
+int32_t CountWorkshopDefinitions()
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (!pData)
+        return 0;
+    int32_t nWorkshops = 0;
+    for (int32_t i = 0; i < pData->GetBuildingCount(); ++i)
+    {
+        const SBuildingRecord* pRecord = pData->GetBuilding(i);
+        if (pRecord && !pRecord->meshes.empty() && !pRecord->meshes[0].display.sPath.empty() &&
+            (!pRecord->unlockedSkills.empty() || !pRecord->recipes.empty()))
+            ++nWorkshops;
+    }
+    return nWorkshops;
+}
+
+int32_t PooledCount(const SPooledType& row)
+{
+    return row.nType == kWorkshopEntityType ? kEntitiesPerWorkshop * CountWorkshopDefinitions() : row.nCount;
+}
+
 ISessionShell s_DefaultShell;
 ISessionShell* s_pShell = nullptr;
 // No player subsystem: no player, and nothing done to one.
@@ -159,7 +187,7 @@ CGameSession::FEntityFactory CGameSession::SetEntityFactory(int32_t nType, FEnti
 int32_t CGameSession::GetPooledCount(int32_t nType)
 {
     const SPooledType* pRow = FindPooledType(nType);
-    return pRow ? pRow->nCount : 0;
+    return pRow ? PooledCount(*pRow) : 0;
 }
 
 void CGameSession::RemoveServiceHooks(FServiceHook pfnCreate)
@@ -499,13 +527,14 @@ void CGameSession::CreateEntityPools(bool)
     {
         if (!row.pfnMake)
             continue;
-        for (int32_t i = 0; i < row.nCount; ++i)
+        const int32_t nCount = PooledCount(row);
+        for (int32_t i = 0; i < nCount; ++i)
         {
             // The entity belongs to the registry from its construction; the pool only points at it.
             CGameEntity* pEntity = row.pfnMake();
             if (!pEntity)
             {
-                LogPrintf("Game session: only %d of the %d entities of type %d could be made\n", i, row.nCount,
+                LogPrintf("Game session: only %d of the %d entities of type %d could be made\n", i, nCount,
                           row.nType);
                 break;
             }

@@ -172,7 +172,8 @@ public:
     // pooled is refused (logged) and null returned.
     using FEntityFactory = CGameEntity* (*)();
     static FEntityFactory SetEntityFactory(int32_t nType, FEntityFactory pfnMake);
-    // How many entities of the type the pools get (0 for a type that is not pooled).
+    // How many entities of the type the pools get (0 for a type that is not pooled); the workshops (type
+    // 2010) get 5 for each building definition with a collision mesh and an unlocked skill or a recipe.
     static int32_t GetPooledCount(int32_t nType);
     // The main game's services (null: the defaults); returns the previous one.
     static ISessionShell* SetShell(ISessionShell* pShell);

@@ -1,0 +1,86 @@
+// The level's pools of camp buildings: five for each building definition with a collision mesh (its
+// first mesh pair's path, which a missing one takes from the first display mesh) and an unlocked skill or
+// a recipe, each a building entity with its components in order; none once the maker
+// is uninstalled.
+#include "game/camp/CampBuildings.h"
+
+#include "game/camp/CampComponents.h"
+#include "game/data/DataChecksum.h"
+#include "game/data/DataTestSupport.h"
+#include "game/data/GameDataFixture.h"
+#include "game/data/GameDataWriter.h"
+#include "game/data/GameDataXML.h"
+#include "game/entities/EntityPool.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/items/InventoryComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+int32_t CountRegisteredOfType(int32_t nType)
+{
+    int32_t nCount = 0;
+    for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
+        if (CGameEntity* pEntity = CGameEntity::GetRegistered(i); pEntity && pEntity->GetEntityType() == nType)
+            ++nCount;
+    return nCount;
+}
+
+TEST(CampBuildings, PoolsHoldFiveBuildingsPerWorkshopDefinition)
+{
+    const bool bHadLoader = CBuildingLoader::Get() != nullptr;
+    struct SCase
+    {
+        const char* pName;
+        bool bForgeMeshes;
+        int32_t nExpected;
+    };
+    // The fixture's workshop and forge have a collision mesh and recipes; its wall defence has no recipe.
+    const SCase cases[] = {{"workshop and forge", true, 10}, {"forge without meshes", false, 5}};
+    datatest::CTempFolder folder{"campbuildings"};
+    InstallCampBuildingsInSession();
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pName);
+        SWorldDescriptionData world = datatest::FixtureWorld();
+        if (!c.bForgeMeshes)
+        {
+            world.workshops[1].sCollisionMesh.clear();
+            world.workshops[1].meshes.clear();
+        }
+        const std::string path = folder.File("WDM2_Test.xml");
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+        auto pData = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(pData->LoadWorldDescription(path.c_str()));
+
+        EXPECT_EQ(CGameSession::GetPooledCount(kBuildingEntityType), c.nExpected);
+        CGameSession::Create()->CreateEntityPools(false);
+        EXPECT_EQ(CountRegisteredOfType(kBuildingEntityType), c.nExpected);
+        EXPECT_EQ(CEntityPool::Get()->GetInactiveCount(), c.nExpected);
+        CGameEntity* pEntity = CEntityPool::Get()->FindInactiveByType(kBuildingEntityType);
+        ASSERT_NE(pEntity, nullptr);
+        EXPECT_NE(dynamic_cast<CGameEntity_Building*>(pEntity), nullptr);
+        const int32_t nBuilding = pEntity->FindComponentIndex(kComponentKindBuilding);
+        EXPECT_GT(nBuilding, 0);
+        EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Skills), nBuilding + 1);
+        EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Inventory), nBuilding + 2);
+        EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Craft), nBuilding + 3);
+        CGameSession::Destroy();
+        pData.reset();
+        CDataChecksum::Reset();
+    }
+    EXPECT_EQ(CGameSession::GetPooledCount(kBuildingEntityType), 0) << "no building definitions without data";
+
+    UninstallCampBuildingsFromSession();
+    CGameSession::Create()->CreateEntityPools(false);
+    EXPECT_EQ(CountRegisteredOfType(kBuildingEntityType), 0);
+    CGameSession::Destroy();
+    if (!bHadLoader)
+        CBuildingLoader::Destroy();
+}
+} // namespace
