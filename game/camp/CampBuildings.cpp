@@ -15,16 +15,11 @@ constexpr int32_t kBuildingInventorySlots = 1024;
 void InstallCampBuildingsInSession()
 {
     CGameSession::SetEntityFactory(kBuildingEntityType, []() -> CGameEntity* {
-        auto* pEntity = new (std::nothrow) CGameEntity_Building(kBuildingEntityType);
-        if (pEntity && !pEntity->AddComponents({new (std::nothrow) CGameComponent_Building,
-                                                new (std::nothrow) CGameComponent_Skills,
-                                                new (std::nothrow) CGameComponent_Inventory(kBuildingInventorySlots, true),
-                                                new (std::nothrow) CGameComponent_Craft}))
-        {
-            delete pEntity;
-            return nullptr;
-        }
-        return pEntity;
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Building(kBuildingEntityType),
+                                     {new (std::nothrow) CGameComponent_Building,
+                                      new (std::nothrow) CGameComponent_Skills,
+                                      new (std::nothrow) CGameComponent_Inventory(kBuildingInventorySlots, true),
+                                      new (std::nothrow) CGameComponent_Craft});
     });
 }
 

@@ -190,6 +190,20 @@ bool CGameEntity::AddComponents(std::initializer_list<CGameComponent*> component
     return bAll;
 }
 
+CGameEntity* CGameEntity::Assemble(CGameEntity* pEntity, std::initializer_list<CGameComponent*> components)
+{
+    if (!pEntity)
+    {
+        for (CGameComponent* pComponent : components)
+            delete pComponent;
+        return nullptr;
+    }
+    if (pEntity->AddComponents(components))
+        return pEntity;
+    delete pEntity;
+    return nullptr;
+}
+
 CGameComponent* CGameEntity::GetComponent(int32_t nIndex) const
 {
     return nIndex >= 0 && nIndex < m_nComponentCount ? m_apComponents[nIndex] : nullptr;

@@ -68,6 +68,9 @@ public:
     // Attaches the components in order; false (logged) when one is null or refused: the ones not attached
     // are destroyed, the attached ones stay with the entity.
     bool AddComponents(std::initializer_list<CGameComponent*> components);
+    // A pool maker's entity with its components attached in order; null (the entity and every component
+    // destroyed) when the entity is null or a component cannot be attached.
+    static CGameEntity* Assemble(CGameEntity* pEntity, std::initializer_list<CGameComponent*> components);
     CGameComponent* GetComponent(int32_t nIndex) const;
     int32_t FindComponentIndex(int32_t nKind) const;
     int32_t FindComponent(const CGameComponent* pComponent) const;

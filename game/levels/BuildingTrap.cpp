@@ -91,14 +91,9 @@ CGameComponent_BuildingTrap::CGameComponent_BuildingTrap()
 void CGameComponent_BuildingTrap::InstallInSession()
 {
     CGameSession::SetEntityFactory(kDefenceEntityType, []() -> CGameEntity* {
-        auto* pEntity = new (std::nothrow) CGameEntity_Building(kDefenceEntityType);
-        if (pEntity && !pEntity->AddComponents({new (std::nothrow) CGameComponent_Building,
-                                                new (std::nothrow) CGameComponent_BuildingTrap}))
-        {
-            delete pEntity;
-            return nullptr;
-        }
-        return pEntity;
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Building(kDefenceEntityType),
+                                     {new (std::nothrow) CGameComponent_Building,
+                                      new (std::nothrow) CGameComponent_BuildingTrap});
     });
 }
 

@@ -269,14 +269,9 @@ const float* CGameComponent_MovableObject::GetDrawPosition() const
 void CGameComponent_MovableObject::InstallInSession()
 {
     CGameSession::SetEntityFactory(kMovableObjectEntityType, []() -> CGameEntity* {
-        auto* pEntity = new (std::nothrow) CGameEntity_AutoUpdate;
-        if (pEntity && !pEntity->AddComponents({new (std::nothrow) CGameComponent_NetworkMat,
-                                                new (std::nothrow) CGameComponent_MovableObject}))
-        {
-            delete pEntity;
-            return nullptr;
-        }
-        return pEntity;
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_AutoUpdate,
+                                     {new (std::nothrow) CGameComponent_NetworkMat,
+                                      new (std::nothrow) CGameComponent_MovableObject});
     });
 }
 
