@@ -340,6 +340,13 @@ public:
     virtual int TestScriptVolumes(const SVec3& vPoint, const CKelvarInstance* pMover);
     virtual int TrackScriptVolumes(const SVec3& vPoint, const CKelvarInstance* pMover);
     int IsInsideScriptVolume(const SVec3& vPoint);
+    // Script volume nVolume (0-based in the skin's list): the inverse of its bone's current world matrix
+    // with the instance's scale, which takes world points into the volume's model space. False without
+    // that volume or its matrix.
+    bool GetScriptVolumeInverse(int32_t nVolume, float* pInverse12);
+    // A world point taken into the volume's space by a matrix of GetScriptVolumeInverse lies in front of
+    // none of the volume's polygons (a point on a face is inside). False without that volume or polygons.
+    bool IsInsideScriptVolumeSpace(int32_t nVolume, const float* pInverse12, const SVec3& vPoint) const;
 
     // World matrix of bone n (1-based) for this frame, evaluating the skeleton first when needed; null
     // when the bone or its matrix does not exist.

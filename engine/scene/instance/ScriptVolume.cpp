@@ -18,27 +18,11 @@ SVec3 Transform(const float* m, const SVec3& p)
             p.x * m[2] + p.y * m[5] + p.z * m[8] + m[11]};
 }
 
-// The point lies in front of none of the bone's polygons (a point on a face is inside). A bone without
-// polygons bounds nothing.
-bool PointInBoneHull(CInstance_Polygonal& inst, int32_t nBone, const SVec3& vPoint)
+// The point lies in front of none of the volume's polygons (a point on a face is inside).
+bool PointInVolume(CInstance_Polygonal& inst, int32_t nVolume, const SVec3& vPoint)
 {
-    const SSkinBone* pBone = inst.m_pSkin->GetBone(nBone);
-    const float* m = inst.GetBoneMatrix(nBone);
-    if (!pBone || !m || pBone->m_nPolygonCount <= 0 || !pBone->m_pPolygons)
-        return false;
     float inv[12];
-    Matrix34InverseScaled(m, inst.m_vScale[0], inst.m_vScale[1], inst.m_vScale[2], inv);
-    const SVec3 p = Transform(inv, vPoint);
-    const SHullPolygon* pPolygon = pBone->m_pPolygons;
-    for (int32_t k = 0; k < pBone->m_nPolygonCount; ++k, pPolygon = pPolygon->Next())
-    {
-        if (!inst.m_pSkin->PolygonFits(*pBone, pPolygon))
-            return false;
-        const float* n = pPolygon->m_vNormal;
-        if (n[0] * p.x + n[1] * p.y + n[2] * p.z + pPolygon->m_fDistance > 0.0f)
-            return false;
-    }
-    return true;
+    return inst.GetScriptVolumeInverse(nVolume, inv) && inst.IsInsideScriptVolumeSpace(nVolume, inv, vPoint);
 }
 
 void DrawVolume(CInstance_Polygonal& inst, int32_t nBone, IScriptVolumeEvents& events)
@@ -76,12 +60,44 @@ IScriptVolumeEvents* GetScriptVolumeEvents() { return g_pScriptVolumeEvents; }
 void SetScriptVolumeDebug(bool bOn) { g_bScriptVolumeDebug = bOn; }
 bool IsScriptVolumeDebug() { return g_bScriptVolumeDebug; }
 
+bool CInstance_Polygonal::GetScriptVolumeInverse(int32_t nVolume, float* pInverse12)
+{
+    if (!m_pSkin || !m_pSkin->m_pScriptVolumeBones || nVolume < 0 || nVolume >= m_pSkin->m_nScriptVolumeCount)
+        return false;
+    const float* m = GetBoneMatrix(m_pSkin->m_pScriptVolumeBones[nVolume]);
+    if (!m)
+        return false;
+    Matrix34InverseScaled(m, m_vScale[0], m_vScale[1], m_vScale[2], pInverse12);
+    return true;
+}
+
+bool CInstance_Polygonal::IsInsideScriptVolumeSpace(int32_t nVolume, const float* pInverse12,
+                                                    const SVec3& vPoint) const
+{
+    if (!m_pSkin || !m_pSkin->m_pScriptVolumeBones || nVolume < 0 || nVolume >= m_pSkin->m_nScriptVolumeCount)
+        return false;
+    const SSkinBone* pBone = m_pSkin->GetBone(m_pSkin->m_pScriptVolumeBones[nVolume]);
+    if (!pBone || pBone->m_nPolygonCount <= 0 || !pBone->m_pPolygons)
+        return false; // a bone without polygons bounds nothing
+    const SVec3 p = Transform(pInverse12, vPoint);
+    const SHullPolygon* pPolygon = pBone->m_pPolygons;
+    for (int32_t k = 0; k < pBone->m_nPolygonCount; ++k, pPolygon = pPolygon->Next())
+    {
+        if (!m_pSkin->PolygonFits(*pBone, pPolygon))
+            return false;
+        const float* n = pPolygon->m_vNormal;
+        if (n[0] * p.x + n[1] * p.y + n[2] * p.z + pPolygon->m_fDistance > 0.0f)
+            return false;
+    }
+    return true;
+}
+
 int CInstance_Polygonal::IsInsideScriptVolume(const SVec3& vPoint)
 {
     if (!m_pSkin || !m_pSkin->m_pScriptVolumeBones)
         return 0;
     for (int32_t i = 0; i < m_pSkin->m_nScriptVolumeCount; ++i)
-        if (PointInBoneHull(*this, m_pSkin->m_pScriptVolumeBones[i], vPoint))
+        if (PointInVolume(*this, i, vPoint))
             return 1;
     return 0;
 }
@@ -95,7 +111,7 @@ int CInstance_Polygonal::TestScriptVolumes(const SVec3& vPoint, const CKelvarIns
     int nResult = 0;
     for (int32_t i = 0; i < m_pSkin->m_nScriptVolumeCount; ++i)
     {
-        const bool bInside = PointInBoneHull(*this, m_pSkin->m_pScriptVolumeBones[i], vPoint);
+        const bool bInside = PointInVolume(*this, i, vPoint);
         nResult |= bInside ? 1 : 0;
         if (!pEvents)
             continue;
@@ -121,7 +137,7 @@ int CInstance_Polygonal::TrackScriptVolumes(const SVec3& vPoint, const CKelvarIn
     for (int32_t i = 0; i < m_pSkin->m_nScriptVolumeCount; ++i)
     {
         const int32_t nBone = m_pSkin->m_pScriptVolumeBones[i];
-        const bool bInside = PointInBoneHull(*this, nBone, vPoint);
+        const bool bInside = PointInVolume(*this, i, vPoint);
         nResult |= bInside ? 1 : 0;
         if (!pEvents)
             continue;
