@@ -9,6 +9,7 @@
 #include "game/levels/objects/CollisionPathfinding.h"
 #include "game/levels/objects/Obstacle.h"
 #include "game/levels/objects/PhysicInstance.h"
+#include "game/levels/objects/ToxicCloud.h"
 
 #include <new>
 

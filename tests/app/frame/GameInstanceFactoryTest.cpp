@@ -11,6 +11,7 @@
 #include "game/fx/FxInstances.h"
 #include "game/levels/GameObject.h"
 #include "game/levels/objects/Obstacle.h"
+#include "game/levels/objects/VirtualIsItInOptimizer.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST(GameObjectTypes, TableNamesTheClassAndItsArgument)
                  {1900, "CSoundEnvironment"},  {5, "CInstance_Game"},
                  {2000, "CInstance_Game"},     {-7, "CInstance_Game"},
                  {10, nullptr},                {1853, nullptr},
-                 {1680, nullptr}};
+                 {1680, nullptr},              {1663, "CToxicCloud"}};
     for (const auto& c : cases)
     {
         std::unique_ptr<CInstance_Game> p(NewGameObjectOfType(c.nType));
@@ -95,6 +96,9 @@ TEST(GameObjectTypes, TableNamesTheClassAndItsArgument)
     EXPECT_EQ(static_cast<CObstacle*>(pObstacle.get())->m_nType, 1223);
     std::unique_ptr<CInstance_Game> pWater(NewGameObjectOfType(1653));
     EXPECT_EQ(static_cast<CFireWaterGenerator*>(pWater.get())->m_nKind, 2);
+    // A toxic cloud answers its inside test from its cached volume.
+    std::unique_ptr<CInstance_Game> pCloud(NewGameObjectOfType(1663));
+    EXPECT_NE(dynamic_cast<CVirtualIsItInOptimizer*>(pCloud.get()), nullptr);
 }
 
 TEST_F(FactoryTest, UnknownTypeBecomesAPlainGameObjectInTheSameSlot)
