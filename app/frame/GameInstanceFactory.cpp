@@ -7,6 +7,8 @@
 #include "game/fx/FxInstances.h"
 #include "game/levels/GameObject.h"
 #include "game/levels/objects/CollisionPathfinding.h"
+#include "game/levels/objects/NpcPath.h"
+#include "game/levels/objects/NpcSpawners.h"
 #include "game/levels/objects/Obstacle.h"
 #include "game/levels/objects/PhysicInstance.h"
 #include "game/levels/objects/ToxicCloud.h"
@@ -78,6 +80,7 @@ void MovePlainInstanceData(CKelvarInstance* pOld, CInstance_Game* pNew)
     pNew->m_nId = pOld->m_nId;
     pNew->m_vPosition = pOld->m_vPosition;
     pNew->m_nReserved = pOld->m_nReserved;
+    pNew->m_pPolyline = pOld->m_pPolyline;
     pNew->m_nFlags = (pNew->m_nFlags & e_InstanceKind_Mask) | (pOld->m_nFlags & ~uint32_t(e_InstanceKind_Mask));
 }
 

@@ -22,8 +22,6 @@ namespace
 {
 // Main thread.
 int32_t s_nLiveGameObjects = 0;
-CVirtualNpcSpawner* s_pSpawners = nullptr; // the level's virtual spawners, newest first
-bool s_bSpawnerLists = false;              // their shared timed id lists exist
 CRonces* s_pRonces = nullptr;              // the level's bramble patches, newest first
 bool s_bGamePaused = false;
 SInstanceKeyEffects s_KeyEffects;
@@ -523,39 +521,6 @@ CInstance_Game* GetGamePartOf(CKelvarInstance* pInstance)
 {
     CInstance_Game* pGame = dynamic_cast<CInstance_Game*>(pInstance);
     return pGame ? pGame->GetGamePart() : nullptr;
-}
-
-CVirtualNpcSpawner::CVirtualNpcSpawner()
-{
-    m_pNext = s_pSpawners;
-    s_pSpawners = this;
-}
-
-CVirtualNpcSpawner::~CVirtualNpcSpawner()
-{
-    Unlink(s_pSpawners, this, &CVirtualNpcSpawner::m_pNext);
-    if (!s_pSpawners)
-        s_bSpawnerLists = false;
-}
-
-void CVirtualNpcSpawner::CreateSharedLists()
-{
-    TraceCall("CVirtualNpcSpawner::CreateSharedLists");
-    if (s_pSpawners)
-        s_bSpawnerLists = true;
-}
-
-bool CVirtualNpcSpawner::HasSharedLists()
-{
-    return s_bSpawnerLists;
-}
-
-int32_t CVirtualNpcSpawner::GetCount()
-{
-    int32_t n = 0;
-    for (const CVirtualNpcSpawner* p = s_pSpawners; p; p = p->m_pNext)
-        ++n;
-    return n;
 }
 
 CRonces::~CRonces()

@@ -192,9 +192,7 @@ CInstance_Game* GetGamePartOf(CKelvarInstance* pInstance);
         const char* GetClassName() const override { return #Name; }   \
     }
 
-ROOKFIELD_GAME_OBJECT_CLASS(CNpcPath);
 ROOKFIELD_GAME_OBJECT_CLASS(CGazContainer);
-ROOKFIELD_GAME_OBJECT_CLASS(CSpawnerPolyline);
 ROOKFIELD_GAME_OBJECT_CLASS(CCameraCollision);
 ROOKFIELD_GAME_OBJECT_CLASS(CMorvaCameraInstance);
 ROOKFIELD_GAME_OBJECT_CLASS(CWrongPlace);
@@ -205,28 +203,6 @@ ROOKFIELD_GAME_OBJECT_CLASS(CInstance_GameQuest);
 ROOKFIELD_GAME_OBJECT_CLASS(CHerb);
 ROOKFIELD_GAME_OBJECT_CLASS(CFishZone);
 ROOKFIELD_GAME_OBJECT_CLASS(CSoundEnvironment);
-
-// A virtual NPC spawner. The spawners of the level form a list (newest first); the level load makes their
-// two shared timed id lists once the level's instances exist.
-class CVirtualNpcSpawner : public CInstance_Game
-{
-public:
-    CVirtualNpcSpawner();
-    ~CVirtualNpcSpawner() override;
-    const char* GetClassName() const override { return "CVirtualNpcSpawner"; }
-
-    // With at least one spawner in the level: the two shared timed id lists (capacity 100, lifetimes 10
-    // and 5 seconds). They go with the level's last spawner.
-    static void CreateSharedLists();
-    static bool HasSharedLists();
-    static int32_t GetCount();
-
-    static constexpr int32_t kSharedListCapacity = 100;
-    static constexpr float kSharedListLifetimes[2] = {10.0f, 5.0f}; // seconds
-
-private:
-    CVirtualNpcSpawner* m_pNext = nullptr; // the level's list
-};
 
 // A bramble patch. Its reset joins the level's list; it is hidden once stopped until the level load shows
 // every patch of the list.

@@ -7,6 +7,7 @@
 
 #include "engine/scene/world/SceneVector.h"
 
+struct SPolyline;
 struct SWorldEvent;
 
 // Instance id: the low 24 bits give the slot in the world's instance table; negative = none.
@@ -84,4 +85,5 @@ public:
     int32_t m_nReserved = 0;
     CKelvarInstance* m_pNextInSector = nullptr;
     CKelvarInstance* m_pNextActive = nullptr;
+    SPolyline* m_pPolyline = nullptr; // the path the level placed with the instance; not owned, null: none
 };

@@ -1,0 +1,175 @@
+#include "game/levels/objects/NpcSpawners.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/camera/Polyline.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/levels/navigation/PathfindingGraph.h"
+#include "platform/CallTrace.h"
+
+#include <algorithm>
+
+namespace
+{
+// Main thread.
+CSpawnerPolyline* s_pPolylineSpawners = nullptr; // newest first
+CVirtualNpcSpawner* s_pVirtualSpawners = nullptr; // newest first
+bool s_bSharedLists = false;                      // the virtual spawners' shared timed id lists exist
+
+template <class T>
+void Unlink(T*& pHead, T* pItem, T* T::*pNext)
+{
+    for (T** pp = &pHead; *pp; pp = &((*pp)->*pNext))
+        if (*pp == pItem)
+        {
+            *pp = pItem->*pNext;
+            return;
+        }
+}
+
+// The ground height under the point; false (height untouched) without a world or a floor below.
+bool GroundHeightUnder(const SVec3& point, float* pHeight)
+{
+    if (!g_pKelvarWorld)
+        return false;
+    g_pKelvarWorld->FindGroundHeight(point);
+    if (WorldQueryResult.m_nHitState != e_WorldHit_Polygon && WorldQueryResult.m_nHitState != e_WorldHit_Instance)
+        return false;
+    *pHeight = WorldQueryResult.m_fGroundHeight;
+    return true;
+}
+} // namespace
+
+// ---- CSpawnerPolyline ----
+
+CSpawnerPolyline::CSpawnerPolyline() : m_pNext(s_pPolylineSpawners)
+{
+    s_pPolylineSpawners = this;
+}
+
+CSpawnerPolyline::~CSpawnerPolyline()
+{
+    Unlink(s_pPolylineSpawners, this, &CSpawnerPolyline::m_pNext);
+}
+
+void CSpawnerPolyline::Reset()
+{
+    CInstance_Game::Reset();
+    float fHeight = 0.0f;
+    if (GroundHeightUnder(m_vPosition, &fHeight))
+        m_vPosition.y = fHeight + kGroundLift;
+    if (!m_pPolyline)
+        return;
+    for (int32_t i = 0; i < m_pPolyline->m_nPointCount; ++i)
+    {
+        SPolylinePoint& point = m_pPolyline->m_pPoints[i];
+        if (GroundHeightUnder(SVec3(point.x, point.y, point.z), &fHeight))
+            point.y = fHeight + kGroundLift;
+    }
+}
+
+void CSpawnerPolyline::StopAnimation()
+{
+    for (SSpawnReservation& r : m_aReservations)
+        r = SSpawnReservation();
+}
+
+int32_t CSpawnerPolyline::GetCount()
+{
+    int32_t n = 0;
+    for (const CSpawnerPolyline* p = s_pPolylineSpawners; p; p = p->m_pNext)
+        ++n;
+    return n;
+}
+
+// ---- CVirtualNpcSpawner ----
+
+CVirtualNpcSpawner::CVirtualNpcSpawner() : m_pNext(s_pVirtualSpawners)
+{
+    s_pVirtualSpawners = this;
+}
+
+CVirtualNpcSpawner::~CVirtualNpcSpawner()
+{
+    Unlink(s_pVirtualSpawners, this, &CVirtualNpcSpawner::m_pNext);
+    if (!s_pVirtualSpawners)
+        s_bSharedLists = false;
+}
+
+void CVirtualNpcSpawner::Reset()
+{
+    CInstance_Game::Reset();
+    m_nTypeWord = (m_nTypeWord & ~0x7FFu) | kGameKind | (kSubtype << 5);
+    CollectPoints();
+    for (int k = 0; k < 3; ++k)
+    {
+        m_vExtents[k] = m_vScale[k] * kExtentScale;
+        m_vScale[k] = kHiddenScale;
+    }
+    if (m_mOrientation[4] < kTiltLimit)
+        ScreenPrintf("CVirtualNpcSpawner : ne pas coucher les virtuals de spawn, le calcul de distance par rapport "
+                     "aux bords sera incorrect");
+    m_aRecords.clear();
+    m_bAllIdle = true;
+}
+
+void CVirtualNpcSpawner::CollectPoints()
+{
+    m_aPoints.clear();
+    const SPathfindingGraph* pGraph = GetPathfindingGraph();
+    int32_t nNodes = pGraph ? pGraph->nNodeCount : 0;
+    if (nNodes >= kMaxPoints)
+    {
+        MessageBoxPrintf("CVirtualNpcSpawner : Trop de point de pathfinding, augmentez la limite");
+        nNodes = kMaxPoints;
+    }
+    LinkToCell();
+    // Game objects hand their placement to their engine instance; the volume is a bone of this object's
+    // own skin, posed here from the same placement.
+    UpdateSkeleton(1);
+    CInstance_Polygonal::UpdateSkeleton(1);
+    float mInverse[12];
+    if (!GetScriptVolumeInverse(0, mInverse))
+    {
+        MessageBoxPrintf("CVirtualNpcSpawner : pas de volumes dans une instance VirtualNpcSpawner %x",
+                         static_cast<unsigned>(m_nId));
+        return;
+    }
+    for (int32_t i = 0; i < nNodes; ++i)
+    {
+        float p[3];
+        GetNodePosition(pGraph, i, nullptr, p);
+        if (IsInsideScriptVolumeSpace(0, mInverse, SVec3(p[0], p[1], p[2])))
+            m_aPoints.push_back(static_cast<int16_t>(i));
+    }
+    if (m_aPoints.empty())
+        MessageBoxPrintf("CVirtualNpcSpawner %x ne contient pas de points de pathfinding, il est donc inutile.\n"
+                         "Verifiez qu'il est bien plac\xEF\xBF\xBD.",
+                         static_cast<unsigned>(m_nId));
+}
+
+void CVirtualNpcSpawner::Update()
+{
+    m_bAllIdle = std::none_of(m_aRecords.begin(), m_aRecords.end(),
+                              [](const SVirtualSpawnRecord& r) { return r.nState == 1; });
+}
+
+void CVirtualNpcSpawner::CreateSharedLists()
+{
+    TraceCall("CVirtualNpcSpawner::CreateSharedLists");
+    if (s_pVirtualSpawners)
+        s_bSharedLists = true;
+}
+
+bool CVirtualNpcSpawner::HasSharedLists()
+{
+    return s_bSharedLists;
+}
+
+int32_t CVirtualNpcSpawner::GetCount()
+{
+    int32_t n = 0;
+    for (const CVirtualNpcSpawner* p = s_pVirtualSpawners; p; p = p->m_pNext)
+        ++n;
+    return n;
+}
