@@ -6,12 +6,16 @@
 #include "engine/scene/world/WorldEvent.h"
 #include "game/fx/FxInstances.h"
 #include "game/levels/GameObject.h"
+#include "game/levels/objects/Brambles.h"
 #include "game/levels/objects/CollisionPathfinding.h"
 #include "game/levels/objects/NpcPath.h"
 #include "game/levels/objects/NpcSpawners.h"
 #include "game/levels/objects/Obstacle.h"
 #include "game/levels/objects/PhysicInstance.h"
+#include "game/levels/objects/SwitchDestructible.h"
+#include "game/levels/objects/TaintedMeal.h"
 #include "game/levels/objects/ToxicCloud.h"
+#include "game/levels/objects/WrongPlace.h"
 
 #include <new>
 

@@ -76,6 +76,7 @@
 #include "game/levels/GameSounds.h"
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/GameObject.h"
+#include "game/levels/objects/Brambles.h"
 #include "game/levels/objects/NpcSpawners.h"
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/MorvaInstanceTable.h"

@@ -96,6 +96,17 @@ CHitEventQueue::ShotSender CHitEventQueue::GetShotSender()
     return s_pfnSendShots;
 }
 
+void QueueOrSendHit(CGameEntity* pTarget, const HitInfo& hit)
+{
+    if (CHitEventQueue* pQueue = CHitEventQueue::Get())
+    {
+        if (HitInfo* pEntry = pQueue->Push(nullptr, pTarget))
+            *pEntry = hit;
+        return;
+    }
+    SendHitNow(pTarget, hit);
+}
+
 bool SendHitNow(const CGameEntity* pTarget, const HitInfo& hit)
 {
     if (!pTarget)

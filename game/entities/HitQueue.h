@@ -13,6 +13,8 @@ constexpr int32_t kHitQueueCapacity = 128;
 // Sends one hit at once, outside the frame's batch, as entity network event 1 to the target's owner only.
 // False (logged) without a target.
 bool SendHitNow(const CGameEntity* pTarget, const HitInfo& hit);
+// Into the running session's queue when there is one (dropped when it is full), else sent at once.
+void QueueOrSendHit(CGameEntity* pTarget, const HitInfo& hit);
 
 class CHitEventQueue
 {

@@ -22,7 +22,6 @@ namespace
 {
 // Main thread.
 int32_t s_nLiveGameObjects = 0;
-CRonces* s_pRonces = nullptr;              // the level's bramble patches, newest first
 bool s_bGamePaused = false;
 SInstanceKeyEffects s_KeyEffects;
 CAnimPlayer* s_pSharedBank = nullptr;      // the shared motion-capture animations
@@ -35,18 +34,6 @@ constexpr float kKeyAttenuation = 1.5f;
 constexpr float kHalfFadeSpeed = 4.0f;
 constexpr float kHiddenThreshold = 0.9f;
 const char* const kSharedBankPath = "ObjetCommun/Characters/MaleWhite/Mocap.big";
-
-// Unlinks pItem from a singly linked list threaded through m_pNext.
-template <class T>
-void Unlink(T*& pHead, T* pItem, T* T::*pNext)
-{
-    for (T** pp = &pHead; *pp; pp = &((*pp)->*pNext))
-        if (*pp == pItem)
-        {
-            *pp = pItem->*pNext;
-            return;
-        }
-}
 
 int32_t RenderFrame()
 {
@@ -521,42 +508,4 @@ CInstance_Game* GetGamePartOf(CKelvarInstance* pInstance)
 {
     CInstance_Game* pGame = dynamic_cast<CInstance_Game*>(pInstance);
     return pGame ? pGame->GetGamePart() : nullptr;
-}
-
-CRonces::~CRonces()
-{
-    if (m_bListed)
-        Unlink(s_pRonces, this, &CRonces::m_pNext);
-}
-
-void CRonces::Reset()
-{
-    CInstance_Game::Reset();
-    if (!m_bListed)
-    {
-        m_bListed = true;
-        m_pNext = s_pRonces;
-        s_pRonces = this;
-    }
-}
-
-void CRonces::StopAnimation()
-{
-    CInstance_Game::StopAnimation();
-    m_bHidden = true;
-}
-
-void CRonces::ShowAll()
-{
-    TraceCall("CRonces::ShowAll");
-    for (CRonces* p = s_pRonces; p; p = p->m_pNext)
-        p->m_bHidden = false;
-}
-
-int32_t CRonces::GetCount()
-{
-    int32_t n = 0;
-    for (const CRonces* p = s_pRonces; p; p = p->m_pNext)
-        ++n;
-    return n;
 }

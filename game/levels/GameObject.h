@@ -192,40 +192,14 @@ CInstance_Game* GetGamePartOf(CKelvarInstance* pInstance);
         const char* GetClassName() const override { return #Name; }   \
     }
 
-ROOKFIELD_GAME_OBJECT_CLASS(CGazContainer);
 ROOKFIELD_GAME_OBJECT_CLASS(CCameraCollision);
 ROOKFIELD_GAME_OBJECT_CLASS(CMorvaCameraInstance);
-ROOKFIELD_GAME_OBJECT_CLASS(CWrongPlace);
 ROOKFIELD_GAME_OBJECT_CLASS(CFollowerInstance);
-ROOKFIELD_GAME_OBJECT_CLASS(CTaintedMeal);
 ROOKFIELD_GAME_OBJECT_CLASS(CWaterDynamicGenerator);
 ROOKFIELD_GAME_OBJECT_CLASS(CInstance_GameQuest);
 ROOKFIELD_GAME_OBJECT_CLASS(CHerb);
 ROOKFIELD_GAME_OBJECT_CLASS(CFishZone);
 ROOKFIELD_GAME_OBJECT_CLASS(CSoundEnvironment);
-
-// A bramble patch. Its reset joins the level's list; it is hidden once stopped until the level load shows
-// every patch of the list.
-class CRonces : public CInstance_Game
-{
-public:
-    ~CRonces() override;
-    const char* GetClassName() const override { return "CRonces"; }
-    // Base reset, then joins the list.
-    void Reset() override;
-    // Base stop, then hidden.
-    void StopAnimation() override;
-    bool IsHidden() const { return m_bHidden; }
-
-    // Every patch of the list becomes visible.
-    static void ShowAll();
-    static int32_t GetCount();
-
-private:
-    CRonces* m_pNext = nullptr; // the level's list
-    bool m_bListed = false;
-    bool m_bHidden = false;
-};
 
 // A fire (kind 0) or water (kind 2) generator.
 class CFireWaterGenerator : public CInstance_Game

@@ -35,16 +35,6 @@ void Normalise(float* v, int n)
             v[k] /= f;
 }
 
-void SendCharacterHit(CCharacterMessage* pTarget, const HitInfo& hit)
-{
-    if (CHitEventQueue* pQueue = CHitEventQueue::Get())
-    {
-        if (HitInfo* pEntry = pQueue->Push(nullptr, pTarget->AsEntity()))
-            *pEntry = hit;
-        return;
-    }
-    SendHitNow(pTarget->AsEntity(), hit);
-}
 } // namespace
 
 void SetBlastEffects(const SBlastEffects& effects)
@@ -151,7 +141,7 @@ void ExplodeAt(const float* pPoint3, int32_t nAttackerId, float fRadius, float f
         charHit.m_vImpulse[0] = d[0] * 900.0f;
         charHit.m_vImpulse[1] = fDistance < fReach * 0.5f ? 900.0f : 300.0f;
         charHit.m_vImpulse[2] = d[2] * 900.0f;
-        SendCharacterHit(c, charHit);
+        QueueOrSendHit(c->AsEntity(), charHit);
     }
 
     // NPCs within hearing, through walls.

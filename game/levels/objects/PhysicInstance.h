@@ -132,6 +132,10 @@ public:
     // Recomputes the bounds now (at most once per render frame otherwise).
     void RefreshBounds();
 
+protected:
+    // Both the maximum and the current life.
+    void SetLife(float fLife) { m_fMaxLife = m_fLife = fLife; }
+
 private:
     class CExplodeEvent : public Network::ReliableEvent
     {

@@ -80,7 +80,10 @@ TEST(GameObjectTypes, TableNamesTheClassAndItsArgument)
                  {1900, "CSoundEnvironment"},  {5, "CInstance_Game"},
                  {2000, "CInstance_Game"},     {-7, "CInstance_Game"},
                  {10, nullptr},                {1853, nullptr},
-                 {1680, nullptr},              {1663, "CToxicCloud"}};
+                 {1680, nullptr},              {1663, "CToxicCloud"},
+                 {456, "CGazContainer"},       {1622, "CTaintedMeal"},
+                 {1652, "CWaterDynamicGenerator"}, {1000, "CSpawnerPolyline"},
+                 {1051, "CVirtualNpcSpawner"}, {1500, "CWrongPlace"}};
     for (const auto& c : cases)
     {
         std::unique_ptr<CInstance_Game> p(NewGameObjectOfType(c.nType));

@@ -34,6 +34,7 @@
 #include "game/levels/DataFolders.h"
 #include "game/fx/FxLightPool.h"
 #include "game/levels/GameObject.h"
+#include "game/levels/objects/Brambles.h"
 #include "game/levels/objects/NpcSpawners.h"
 #include "game/levels/editor/LevelEditor.h"
 #include "game/player/Personnage.h"

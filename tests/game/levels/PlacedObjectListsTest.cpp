@@ -2,6 +2,7 @@
 // (the bramble patches it shows, the virtual spawners whose shared lists it makes), and the level's
 // dynamic instance table that the load creates and the close destroys.
 #include "game/levels/GameObject.h"
+#include "game/levels/objects/Brambles.h"
 #include "game/levels/objects/NpcSpawners.h"
 #include "game/levels/MorvaInstanceTable.h"
 

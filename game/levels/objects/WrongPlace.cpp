@@ -1,0 +1,59 @@
+#include "game/levels/objects/WrongPlace.h"
+
+#include "engine/scene/world/Rasterizer.h"
+
+namespace
+{
+CWrongPlace* s_pFirst = nullptr; // the level's wrong places, newest first; main thread
+
+uint32_t RenderFrame()
+{
+    return g_pRasterizer ? static_cast<uint32_t>(g_pRasterizer->m_nFrameCounter) : 0u;
+}
+} // namespace
+
+CWrongPlace::~CWrongPlace()
+{
+    if (!m_bListed)
+        return;
+    for (CWrongPlace** pp = &s_pFirst; *pp; pp = &(*pp)->m_pNext)
+        if (*pp == this)
+        {
+            *pp = m_pNext;
+            return;
+        }
+}
+
+void CWrongPlace::Reset()
+{
+    CInstance_Game::Reset();
+    if (!m_bListed)
+    {
+        m_bListed = true;
+        m_pNext = s_pFirst;
+        s_pFirst = this;
+    }
+}
+
+void CWrongPlace::UpdateSkeleton(uint32_t nFlags)
+{
+    CInstance_Game::UpdateSkeleton(nFlags);
+    if (nFlags == 1)
+    {
+        CInstance_Polygonal::UpdateSkeleton(1);
+        m_nSkeletonFrame = RenderFrame();
+    }
+}
+
+bool CWrongPlace::IsInWrongPlace(const SVec3& vPoint)
+{
+    const uint32_t nFrame = RenderFrame();
+    for (CWrongPlace* p = s_pFirst; p; p = p->m_pNext)
+    {
+        if (p->m_nSkeletonFrame != nFrame)
+            p->UpdateSkeleton(1);
+        if (p->m_nSkeletonFrame == nFrame && p->IsInsideScriptVolume(vPoint))
+            return true;
+    }
+    return false;
+}
