@@ -3,6 +3,7 @@
 #include "game/camp/CampBuildings.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/GameSession.h"
+#include "game/fx/FxFireServices.h"
 #include "game/entities/HitQueue.h"
 #include "game/data/QuestRecords.h"
 #include "game/levels/DataFolders.h"
@@ -91,6 +92,7 @@ CMainGame::CMainGame()
     s_pMainGame = this;
     InstallMainGameValues();
     InstallRaidLoaderServices();
+    InstallFireServices();
     InstallSessionShell();
     m_fTimeScale = 1.0f;
     m_pSuspendEvent = CKelvarEvent::Create();

@@ -8,6 +8,7 @@
 #include "game/levels/GameObject.h"
 #include "game/levels/objects/Brambles.h"
 #include "game/levels/objects/CollisionPathfinding.h"
+#include "game/levels/objects/FireWaterGenerator.h"
 #include "game/levels/objects/NpcPath.h"
 #include "game/levels/objects/NpcSpawners.h"
 #include "game/levels/objects/Obstacle.h"

@@ -43,6 +43,7 @@
 #include "game/entities/WorldItemManager.h"
 #include "game/fx/FxManager.h"
 #include "game/levels/BoomerangManager.h"
+#include "game/levels/objects/FireWaterGenerator.h"
 #include "game/levels/GameObject.h"
 #include "game/levels/GameSounds.h"
 #include "game/levels/MorvaInstanceTable.h"
@@ -235,6 +236,7 @@ void CMainGame::UpdateGame()
         pSession->UpdateCamera(dt);
     CAmbientMusic::Get().Update(dt);
     PlacedObjectsFrameStep();
+    CFireWaterGenerator::UpdateRain();
     if (CDialoguePlayer* pDialogue = CDialoguePlayer::Get())
         pDialogue->Update(dt);
     // 11: the level-start fade.

@@ -195,20 +195,9 @@ CInstance_Game* GetGamePartOf(CKelvarInstance* pInstance);
 ROOKFIELD_GAME_OBJECT_CLASS(CCameraCollision);
 ROOKFIELD_GAME_OBJECT_CLASS(CMorvaCameraInstance);
 ROOKFIELD_GAME_OBJECT_CLASS(CFollowerInstance);
-ROOKFIELD_GAME_OBJECT_CLASS(CWaterDynamicGenerator);
 ROOKFIELD_GAME_OBJECT_CLASS(CInstance_GameQuest);
 ROOKFIELD_GAME_OBJECT_CLASS(CHerb);
-ROOKFIELD_GAME_OBJECT_CLASS(CFishZone);
 ROOKFIELD_GAME_OBJECT_CLASS(CSoundEnvironment);
-
-// A fire (kind 0) or water (kind 2) generator.
-class CFireWaterGenerator : public CInstance_Game
-{
-public:
-    explicit CFireWaterGenerator(int32_t nKind) : m_nKind(nKind) {}
-    const char* GetClassName() const override { return "CFireWaterGenerator"; }
-    int32_t m_nKind;
-};
 
 class CTowerDefense_Obstacle : public CInstance_Game
 {

@@ -10,6 +10,7 @@
 #include "engine/scene/world/WorldEvent.h"
 #include "game/fx/FxInstances.h"
 #include "game/levels/GameObject.h"
+#include "game/levels/objects/FireWaterGenerator.h"
 #include "game/levels/objects/Obstacle.h"
 #include "game/levels/objects/VirtualIsItInOptimizer.h"
 
@@ -98,7 +99,7 @@ TEST(GameObjectTypes, TableNamesTheClassAndItsArgument)
     std::unique_ptr<CInstance_Game> pObstacle(NewGameObjectOfType(1223));
     EXPECT_EQ(static_cast<CObstacle*>(pObstacle.get())->m_nType, 1223);
     std::unique_ptr<CInstance_Game> pWater(NewGameObjectOfType(1653));
-    EXPECT_EQ(static_cast<CFireWaterGenerator*>(pWater.get())->m_nKind, 2);
+    EXPECT_EQ(static_cast<CFireWaterGenerator*>(pWater.get())->GetKind(), 2);
     // A toxic cloud answers its inside test from its cached volume.
     std::unique_ptr<CInstance_Game> pCloud(NewGameObjectOfType(1663));
     EXPECT_NE(dynamic_cast<CVirtualIsItInOptimizer*>(pCloud.get()), nullptr);
