@@ -3,6 +3,7 @@
 #include "game/camp/CampComponents.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/LifeComponent.h"
 #include "game/entities/items/InventoryComponent.h"
 
 #include <new>
@@ -17,9 +18,11 @@ void InstallCampBuildingsInSession()
     CGameSession::SetEntityFactory(kBuildingEntityType, []() -> CGameEntity* {
         return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Building(kBuildingEntityType),
                                      {new (std::nothrow) CGameComponent_Building,
+                                      new (std::nothrow) CGameComponent_Life(kBuildingMaximumLife, false),
                                       new (std::nothrow) CGameComponent_Skills,
                                       new (std::nothrow) CGameComponent_Inventory(kBuildingInventorySlots, true),
-                                      new (std::nothrow) CGameComponent_Craft});
+                                      new (std::nothrow) CGameComponent_Craft,
+                                      new (std::nothrow) CGameComponent_SaveBaseStatus});
     });
 }
 

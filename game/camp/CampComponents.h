@@ -1,6 +1,7 @@
 #pragma once
-// The camp's components that a player carries: its skills, its global level and its crafting. Their
-// behaviour comes with the camp; here they carry their kinds. Main thread only.
+// The camp's components that a player or a building carries: its skills, its global level and its
+// crafting, whose behaviour comes with the camp (here they carry their kinds), and the saved-status
+// component that puts its entity in the camp manager's list of saved entities. Main thread only.
 #include <cstdint>
 
 #include "game/entities/GameComponent.h"
@@ -27,4 +28,19 @@ class CGameComponent_Craft : public CGameComponent
 {
 public:
     CGameComponent_Craft() : CGameComponent(e_ComponentKind_Craft, nullptr, nullptr) {}
+};
+
+// Presentation half only, without state: while its entity is in use (from its reset to its deactivation)
+// the entity stands in the camp manager's list of entities that travel in the camp save.
+class CGameComponent_SaveBaseStatus : public CGameComponent
+{
+public:
+    class CDrawClass : public CGC_DrawInterface
+    {
+    public:
+        ~CDrawClass() override;
+        void Reset() override;
+        void Deactivate() override;
+    };
+    CGameComponent_SaveBaseStatus() : CGameComponent(e_ComponentKind_Generic, nullptr, new CDrawClass) {}
 };

@@ -1,12 +1,14 @@
 #include "game/camp/CampManager.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/entities/GameEntity.h"
 
 #include <memory>
 
 namespace
 {
-std::unique_ptr<CCampManager> s_pCamp; // main thread
+std::unique_ptr<CCampManager> s_pCamp;     // main thread
+ICampEntities* s_pPreviousCamp = nullptr;  // what the entity layer read before the manager
 } // namespace
 
 CCampManager* CCampManager::Get()
@@ -16,13 +18,56 @@ CCampManager* CCampManager::Get()
 
 void CCampManager::Create()
 {
-    if (!s_pCamp)
-        s_pCamp = std::make_unique<CCampManager>();
+    if (s_pCamp)
+        return;
+    s_pCamp = std::make_unique<CCampManager>();
+    s_pPreviousCamp = SetCampEntities(s_pCamp.get());
 }
 
 void CCampManager::Destroy()
 {
+    if (!s_pCamp)
+        return;
+    SetCampEntities(s_pPreviousCamp);
+    s_pPreviousCamp = nullptr;
     s_pCamp.reset();
+}
+
+int32_t CCampManager::RegisterSavedEntity(CGameEntity* pEntity)
+{
+    if (!pEntity)
+        return -1;
+    if (m_nSavedEntities >= kMaxSavedEntities)
+    {
+        LogPrintf("Camp: %d saved entities held, an entity of type %d is not saved\n", kMaxSavedEntities,
+                  pEntity->GetEntityType());
+        return -1;
+    }
+    m_apSavedEntities[m_nSavedEntities] = pEntity;
+    return m_nSavedEntities++;
+}
+
+void CCampManager::UnregisterSavedEntity(int32_t nNetworkId)
+{
+    for (int32_t i = 0; i < m_nSavedEntities;)
+        if (m_apSavedEntities[i]->GetNetworkId() == nNetworkId)
+            m_apSavedEntities[i] = m_apSavedEntities[--m_nSavedEntities];
+        else
+            ++i;
+}
+
+void CCampManager::ForgetSavedEntity(const CGameEntity* pEntity)
+{
+    for (int32_t i = 0; i < m_nSavedEntities;)
+        if (m_apSavedEntities[i] == pEntity)
+            m_apSavedEntities[i] = m_apSavedEntities[--m_nSavedEntities];
+        else
+            ++i;
+}
+
+int32_t CCampManager::GetSavedEntityId(int32_t nIndex) const
+{
+    return nIndex >= 0 && nIndex < m_nSavedEntities ? m_apSavedEntities[nIndex]->GetNetworkId() : -1;
 }
 
 void CCampManager::Update(float fFrameTime)

@@ -1,12 +1,17 @@
 #pragma once
-// The camp manager: the camp's step of the game update, and the entity messages of the camp's objects
-// (the land mine's placement, the spawner's wave event). The camp's buildings and attacks come with their
-// own module; until then the manager counts what it was asked.
+// The camp manager: the camp's step of the game update, the entity messages of the camp's objects (the
+// land mine's placement, the spawner's wave event) and the list of entities whose state travels in the
+// camp save, which the entity layer reads as the camp's restored entities while the manager exists. The
+// camp's buildings and attacks come with their own module; until then the manager counts what it was
+// asked.
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/SessionPlayers.h"
 
-class CCampManager
+class CGameEntity;
+
+class CCampManager : public ICampEntities
 {
 public:
     static constexpr int32_t kLandMineType = 2015;   // takes message 197 (position)
@@ -44,6 +49,22 @@ public:
     // false when there is none.
     bool FindSpawnBuilding(int32_t nEntityType, SVec3* pOut);
 
+    // The entities of the camp save (their CGameComponent_SaveBaseStatus registers them). Register
+    // appends one when fewer than kMaxSavedEntities are held and returns its index (-1, logged, when
+    // full); Unregister removes every entry with that network id; Forget every entry of that entity.
+    static constexpr int32_t kMaxSavedEntities = 4096;
+    int32_t RegisterSavedEntity(CGameEntity* pEntity);
+    void UnregisterSavedEntity(int32_t nNetworkId);
+    void ForgetSavedEntity(const CGameEntity* pEntity);
+    int32_t GetSavedEntityCount() const { return m_nSavedEntities; }
+    // The entry's network id; -1 outside 0..count-1.
+    int32_t GetSavedEntityId(int32_t nIndex) const;
+
+    // What the entity layer reads of the camp: no camp entity yet; the saved entities.
+    CGameEntity* GetCampEntity() const override { return nullptr; }
+    int32_t GetRestoredCount() const override { return m_nSavedEntities; }
+    int32_t GetRestoredId(int32_t nIndex) const override { return GetSavedEntityId(nIndex); }
+
     // Places a land mine (entity type 2015) and sends it message 197 with its position.
     void CreateLandMine(const SVec3& vPosition);
     // Sends the spawner (type 2009) event 329 for each wave entity (type 2010) with its wave value;
@@ -70,4 +91,6 @@ private:
     SBuilding m_aBuildings[kMaxBuildings] = {};
     int32_t m_nBuildingCount = 0;
     int32_t m_nCampEntityNetworkId = -1;
+    CGameEntity* m_apSavedEntities[kMaxSavedEntities] = {};
+    int32_t m_nSavedEntities = 0;
 };

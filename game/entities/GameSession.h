@@ -107,6 +107,10 @@ public:
     virtual void RequestSaveCharacter(int32_t /*nProfile*/) {}
     // A statistic grows by the value (hours for the play-time statistics).
     virtual void AddStatistic(int32_t /*nStatistic*/, float /*fValue*/) {}
+    // A named statistic of this peer grows by one.
+    virtual void IncrementStatistic(const char* /*pName*/) {}
+    // A kill by this peer's first local player: its statistics and achievements, from the hit history.
+    virtual void RegisterKill(int32_t /*nHitId*/, int32_t /*nKilledEntityType*/) {}
     // The network session: in one, whether the camp is public, whether the local peer dispatches.
     virtual bool IsInNetworkSession() const { return false; }
     virtual bool IsCampPublic() const { return false; }
@@ -222,6 +226,10 @@ public:
     }
     // Counts the players controlled here (and the effects' local player count with them).
     int32_t CountLocalPlayers();
+    // The network id of the first player controlled here at the last count; -1 without one.
+    int32_t GetFirstLocalPlayerNetworkId() const;
+    // A kill credited to this peer's first local player (the shell counts it).
+    static void RegisterKill(int32_t nHitId, int32_t nKilledEntityType);
     // Local joins and leaves. JoinLocalPlayer returns the joined player, null (logged) when none of the
     // 16 player characters is free.
     CPersonnage* JoinLocalPlayer(int32_t nPad, int32_t nProfile);

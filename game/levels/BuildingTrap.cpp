@@ -20,6 +20,7 @@
 #include "game/entities/GameSession.h"
 #include "game/entities/HitInfo.h"
 #include "game/entities/HitQueue.h"
+#include "game/entities/LifeComponent.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/NoiseEvent.h"
 #include "game/entities/buildings/BuildingLoader.h"
@@ -93,6 +94,7 @@ void CGameComponent_BuildingTrap::InstallInSession()
     CGameSession::SetEntityFactory(kDefenceEntityType, []() -> CGameEntity* {
         return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Building(kDefenceEntityType),
                                      {new (std::nothrow) CGameComponent_Building,
+                                      new (std::nothrow) CGameComponent_Life(kBuildingMaximumLife, false),
                                       new (std::nothrow) CGameComponent_BuildingTrap});
     });
 }

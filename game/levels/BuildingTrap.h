@@ -81,7 +81,7 @@ public:
     CDrawClass* Draw() const;
 
     // Installs the maker of the session's pooled defences (type 2011: a CGameEntity_Building with its
-    // building component, then this component) from here on; Uninstall takes it away again.
+    // building and life components, then this component) from here on; Uninstall takes it away again.
     static void InstallInSession();
     static void UninstallFromSession();
 };

@@ -1,9 +1,11 @@
 #pragma once
 // The NPC components that the elements of an NPC description attach to its instances (meshes, movement,
 // perception, idle behaviours, attacks and their choosers, hit reactions, deaths, life, armour, obstacles
-// and presentation extras). Their behaviour comes with the NPC behaviour; until then each keeps the
-// parameter record it was built with, under its class name, and the mesh and aggro families answer the
-// character's direct questions (body capsule, target). Main thread.
+// and presentation extras). The life is the entities' own (CGameComponent_Life); the others' behaviour
+// comes with the NPC behaviour, and until then each keeps the parameter record it was built with, under
+// its class name, and the mesh and aggro families answer the character's direct questions (body capsule,
+// target). Main thread.
+#include "game/entities/LifeComponent.h"
 #include "game/npc/NpcComponentParams.h"
 #include "game/npc/NpcComponents.h"
 
@@ -87,7 +89,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Alert, 12);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FinishMove, 13);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Move_WalkRun, 18);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Move_WalkRun_Dependent_Life, 18);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Life, 21);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Armor, 41);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcCOmponent_ImmuneHit, 42);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_HealthBar, 43);

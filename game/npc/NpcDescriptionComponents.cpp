@@ -204,6 +204,12 @@ CGameComponent* Make(const SNpcParams& params, const SElementEffects&)
     return new T(params);
 }
 
+// The life of a described NPC: its "startLife", replicated in percent.
+CGameComponent* MakeLife(const SNpcParams& params, const SElementEffects&)
+{
+    return new CGameComponent_Life(params.Float("startLife"), params.Int("flag") != 0);
+}
+
 CGameComponent* MakeTalk(const SNpcParams&, const SElementEffects& effects)
 {
     return new CGameComponent_Talk(effects.talk);
@@ -736,7 +742,7 @@ const SNpcElementKind kElementKinds[] = {
     {"Attack_In_Light", false, e_RoleChooser, false, e_FlagNone, false, kInLight, ReadLightChoices, ONE(CGameComponent_LaunchAttackInLight)},
     {"Behavior_HitMover", true, e_RolePlain, false, e_FlagNone, false, kHitMover, nullptr, ONE(CNpcComponent_HitMover)},
     {"Behavior_DeadWithAnimMover", true, e_RolePlain, false, e_FlagNone, false, kDeadAnimMover, nullptr, ONE(CNpcComponent_DeadAnimMover)},
-    {"Component_Life", false, e_RolePlain, false, e_FlagNone, false, kLife, ReadLife, {Make<CGameComponent_Life>, Make<CGameComponent_LifeScaler>}},
+    {"Component_Life", false, e_RolePlain, false, e_FlagNone, false, kLife, ReadLife, {MakeLife, Make<CGameComponent_LifeScaler>}},
     {"Component_HealthBar", false, e_RolePlain, false, e_FlagNone, false, kNone, nullptr, ONE(CGameComponent_HealthBar)},
     {"Behavior_DoActivity", true, e_RolePlain, false, e_FlagNone, false, kNone, ReadDoActivity, ONE(CGameComponent_DoActivity)},
     {"Talk", false, e_RolePlain, true, e_FlagTalk, false, kNone, ReadTalk, {MakeTalk, nullptr}},

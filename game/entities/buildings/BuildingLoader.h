@@ -19,6 +19,8 @@ class XMLDocument;
 constexpr int32_t kBuildingEntityType = 2010;
 constexpr int32_t kDefenceEntityType = 2011;
 constexpr int32_t kComponentKindBuilding = 29;
+// The maximum life the pools give a building's life component (the building sets its own later).
+constexpr float kBuildingMaximumLife = 3.0f;
 
 // The building info its components answer to message 171 and take in message 91: 48 bytes.
 struct SBuildingInfo

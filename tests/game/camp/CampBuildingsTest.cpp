@@ -5,6 +5,7 @@
 #include "game/camp/CampBuildings.h"
 
 #include "game/camp/CampComponents.h"
+#include "game/camp/CampManager.h"
 #include "game/data/DataChecksum.h"
 #include "game/data/DataTestSupport.h"
 #include "game/data/GameDataFixture.h"
@@ -13,6 +14,7 @@
 #include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/LifeComponent.h"
 #include "game/entities/items/InventoryComponent.h"
 
 #include <gtest/gtest.h>
@@ -67,9 +69,11 @@ TEST(CampBuildings, PoolsHoldFiveBuildingsPerWorkshopDefinition)
         EXPECT_NE(dynamic_cast<CGameEntity_Building*>(pEntity), nullptr);
         const int32_t nBuilding = pEntity->FindComponentIndex(kComponentKindBuilding);
         EXPECT_GT(nBuilding, 0);
-        EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Skills), nBuilding + 1);
-        EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Inventory), nBuilding + 2);
-        EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Craft), nBuilding + 3);
+        EXPECT_EQ(pEntity->FindComponentIndex(kComponentKindLife), nBuilding + 1);
+        EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Skills), nBuilding + 2);
+        EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Inventory), nBuilding + 3);
+        EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Craft), nBuilding + 4);
+        EXPECT_NE(dynamic_cast<CGameComponent_SaveBaseStatus*>(pEntity->GetComponent(nBuilding + 5)), nullptr);
         CGameSession::Destroy();
         pData.reset();
         CDataChecksum::Reset();
@@ -80,6 +84,39 @@ TEST(CampBuildings, PoolsHoldFiveBuildingsPerWorkshopDefinition)
     CGameSession::Create()->CreateEntityPools(false);
     EXPECT_EQ(CountRegisteredOfType(kBuildingEntityType), 0);
     CGameSession::Destroy();
+    if (!bHadLoader)
+        CBuildingLoader::Destroy();
+}
+
+// A building in use stands in the camp's list of saved entities, which the entity layer reads as the
+// camp's restored entities; its deactivation, or its destruction, takes it out.
+TEST(CampBuildings, BuildingsInUseStandInTheCampSaveList)
+{
+    const bool bHadLoader = CBuildingLoader::Get() != nullptr;
+    ICampEntities* pBefore = GetCampEntities();
+    CCampManager::Create();
+    CCampManager* pCamp = CCampManager::Get();
+    ASSERT_EQ(GetCampEntities(), pCamp);
+    {
+        CGameEntity_Building first;
+        CGameEntity_Building second;
+        for (CGameEntity_Building* p : {&first, &second})
+        {
+            p->AddComponent(new CGameComponent_SaveBaseStatus);
+            p->SetNetworkId(p == &first ? 40 : 41);
+            p->Reset();
+        }
+        ASSERT_EQ(pCamp->GetRestoredCount(), 2);
+        EXPECT_EQ(pCamp->GetRestoredId(0), 40);
+        EXPECT_EQ(pCamp->GetRestoredId(1), 41);
+        EXPECT_EQ(pCamp->GetRestoredId(2), -1);
+        first.Deactivate();
+        ASSERT_EQ(pCamp->GetRestoredCount(), 1);
+        EXPECT_EQ(pCamp->GetRestoredId(0), 41);
+    }
+    EXPECT_EQ(pCamp->GetSavedEntityCount(), 0) << "a destroyed entity leaves no pointer behind";
+    CCampManager::Destroy();
+    EXPECT_EQ(GetCampEntities(), pBefore);
     if (!bHadLoader)
         CBuildingLoader::Destroy();
 }

@@ -16,6 +16,7 @@
 #include "game/data/StringId.h"
 #include "game/entities/EntityFixture.h"
 #include "game/entities/HitQueue.h"
+#include "game/entities/LifeComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/levels/CharacterMessage.h"
 
@@ -343,6 +344,23 @@ TEST_F(BuildingTrapTest, EachHitWearsTheBuilding)
     EXPECT_EQ(hit.m_nHitKind, e_HitKind_CampTrap);
     EXPECT_FLOAT_EQ(hit.m_fDamage, 4.0f);
     EXPECT_EQ(hit.m_nAttackerId, kTrapId);
+}
+
+TEST_F(BuildingTrapTest, WearTakesTheDefencesLifeUntilTheTrapStops)
+{
+    MakeTrap(true, 2.0f);
+    // The defence's own life answers after the building part, so its value is the one the trap reads.
+    auto* pLife = new CGameComponent_Life(3.0f, false);
+    ASSERT_GT(m_pTrap->AddComponent(pLife), 0);
+    pLife->Reset();
+    Character(1000, 3, 0.0f);
+    RunFor(kStrokeLength + 0.3f);
+    ASSERT_EQ(State(), CGameComponent_BuildingTrap::e_StateLoopWorking);
+    EXPECT_FLOAT_EQ(pLife->Gameplay()->GetLife(), 1.0f) << "one hit, one wear";
+    Character(1001, 4, 10.0f);
+    RunFor(0.2f);
+    EXPECT_FLOAT_EQ(pLife->Gameplay()->GetLife(), 0.0f);
+    EXPECT_EQ(State(), CGameComponent_BuildingTrap::e_StateLoopStopping) << "a worn-out defence stops";
 }
 
 TEST_F(BuildingTrapTest, EveryPeerFollowsTheEventsAndTheStopWaitsForTheLoop)

@@ -4,6 +4,7 @@
 #include "game/entities/CommonComponents.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/LifeComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/levels/AutoUpdateEntity.h"
 #include "game/levels/BuildingTrap.h"
@@ -68,7 +69,8 @@ TEST_F(LevelEntityPoolsTest, PoolsHoldTheMovableObjectsAndTheDefences)
         EXPECT_NE(dynamic_cast<CGameEntity_Building*>(pEntity), nullptr);
         const int32_t nBuilding = pEntity->FindComponentIndex(kComponentKindBuilding);
         EXPECT_GT(nBuilding, 0);
-        EXPECT_GT(pEntity->FindComponentIndex(kComponentKindBuildingTrap), nBuilding);
+        EXPECT_EQ(pEntity->FindComponentIndex(kComponentKindLife), nBuilding + 1);
+        EXPECT_EQ(pEntity->FindComponentIndex(kComponentKindBuildingTrap), nBuilding + 2);
         EXPECT_FALSE(pEntity->IsActive());
     }
     CEntityPool* pPool = CEntityPool::Get();

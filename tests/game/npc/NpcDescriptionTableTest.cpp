@@ -101,9 +101,18 @@ TEST_F(NpcDescriptionTableTest, DescriptionsBuildTheirEntitiesInTheFixedComponen
         EXPECT_EQ(DescribedComponents(pNpc),
                   (std::vector<std::string>{"CGameComponent_MeshSimple", "CGameComponent_Aggro_SimpleCone",
                                             "CGameComponent_Attack_Melee", "CGameComponent_Attack_Melee",
-                                            "CGameComponent_ChooseAttack_Random", "CGameComponent_Life",
-                                            "CGameComponent_LifeScaler", "CGameComponent_Talk"}))
+                                            "CGameComponent_ChooseAttack_Random", "CGameComponent_LifeScaler",
+                                            "CGameComponent_Talk"}))
             << "the reading order, one Aggro_Cone, whatever the file's order";
+        // The life, just before its scaler, starts at "startLife" and replicates in percent.
+        const int32_t nLife = pNpc->FindComponentIndex(kComponentKindLife);
+        ASSERT_GT(nLife, 0);
+        auto* pLife = dynamic_cast<const CGameComponent_Life*>(pNpc->GetComponent(nLife));
+        ASSERT_NE(pLife, nullptr);
+        EXPECT_FLOAT_EQ(pLife->Gameplay()->GetMaximum(), 150.0f);
+        EXPECT_EQ(pLife->GetGameplay()->GetNetworkDataLength(), 1);
+        EXPECT_EQ(std::string(dynamic_cast<const CNpcComponentRecord*>(pNpc->GetComponent(nLife + 1))->GetClassName()),
+                  "CGameComponent_LifeScaler");
     }
     // The chooser's first two children bind the first and second melee attacks, the third none.
     const CGameEntity_Character* pLast = pWalker->instances[2];
