@@ -226,10 +226,15 @@ void CMainGame::UpdateGame()
     // 10: world items and managers once the script has run 2 s; dialogue and music.
     CWorldItemManager* pItems = CWorldItemManager::Get();
     CBoomerangManager* pBoomerangs = CBoomerangManager::Get();
-    if (!bPaused && m_ScriptTick.fScriptTime >= kTimedManagersAt && pBoomerangs)
-        pBoomerangs->TimedUpdate(dt);
+    if (!bPaused && m_ScriptTick.fScriptTime >= kTimedManagersAt)
+    {
+        if (pItems)
+            pItems->Update(dt);
+        if (pBoomerangs)
+            pBoomerangs->TimedUpdate(dt);
+    }
     if (pItems)
-        pItems->Update(dt);
+        pItems->Draw();
     if (pBoomerangs)
         pBoomerangs->Update(dt);
     if (pSession && !bPaused)

@@ -58,6 +58,11 @@ bool MainGameIsNetworkDebugDisplay()
     return s_pValues && s_pValues->IsNetworkDebugDisplay();
 }
 
+bool MainGameIsDebugListing()
+{
+    return s_pValues && s_pValues->IsDebugListing();
+}
+
 int32_t MainGameGetState()
 {
     return s_pValues ? s_pValues->GetState() : 0;

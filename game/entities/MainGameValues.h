@@ -24,6 +24,8 @@ public:
     virtual void ShowStartMenuError(uint32_t nTextId) = 0;
     // The network debug display switch of the main game.
     virtual bool IsNetworkDebugDisplay() const = 0;
+    // The main game's debug listing switch (developer listings in the log).
+    virtual bool IsDebugListing() const { return false; }
     // The main game's state (0 start-up, 1 play, ...; the shell's numbering), its game mode, whether the
     // session is ready, and whether the start mode (game mode 29) holds players back.
     virtual int32_t GetState() const { return 0; }
@@ -51,6 +53,7 @@ bool MainGameIsClosing();
 bool MainGameIsMenuInStack(int32_t nMenu);
 void MainGameShowStartMenuError(uint32_t nTextId);
 bool MainGameIsNetworkDebugDisplay();
+bool MainGameIsDebugListing();
 int32_t MainGameGetState();
 int32_t MainGameGetGameMode();
 bool MainGameIsSessionReady();

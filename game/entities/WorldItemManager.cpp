@@ -3,6 +3,13 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/frame/RenderViews.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/Rasterizer.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/MainGameValues.h"
 #include "game/entities/NetworkInstance.h"
 #include "game/levels/ObjectList.h"
 #include "net/NetworkLayer.h"
@@ -17,6 +24,7 @@
 namespace
 {
 std::unique_ptr<CWorldItemManager> s_pManager; // main thread
+bool s_bListingWritten = false;                 // once per process; main thread
 
 // The objects a junk object may take the place of, tried in this order when the table is full.
 constexpr const char* kJunkPriority[] = {"BOTTLE_EMPTY", "RACINE_02", "RACINE_01", "ARMOR_PART_SOLDIER_HELMET",
@@ -41,6 +49,39 @@ void QuaternionToRows(const float* q, float* m)
     m[0] = 1 - 2 * (y * y + z * z), m[1] = 2 * (x * y + z * w), m[2] = 2 * (x * z - y * w);
     m[3] = 2 * (x * y - z * w), m[4] = 1 - 2 * (x * x + z * z), m[5] = 2 * (y * z + x * w);
     m[6] = 2 * (x * z + y * w), m[7] = 2 * (y * z - x * w), m[8] = 1 - 2 * (x * x + y * y);
+}
+
+void Cross(const float* a, const float* b, float* pOut)
+{
+    pOut[0] = a[1] * b[2] - a[2] * b[1];
+    pOut[1] = a[2] * b[0] - a[0] * b[2];
+    pOut[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+void Normalise(float* v)
+{
+    const float fLength = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (fLength > 0.0f)
+        for (int i = 0; i < 3; ++i)
+            v[i] /= fLength;
+}
+
+// The camera's rows (right, up, forward) turned about the up row by the angle, then made orthonormal
+// again: the third row is the cross product of the first two, the first is normalised and the second is
+// recomputed from them.
+void TurnedCameraRows(const float* pCamera, float fAngle, float* m)
+{
+    const float c = std::cos(fAngle), s = std::sin(fAngle);
+    for (int i = 0; i < 3; ++i)
+    {
+        m[i] = c * pCamera[i] - s * pCamera[6 + i];
+        m[3 + i] = pCamera[3 + i];
+        m[6 + i] = s * pCamera[i] + c * pCamera[6 + i];
+    }
+    Cross(m, m + 3, m + 6);
+    Normalise(m + 6);
+    Normalise(m);
+    Cross(m + 6, m, m + 3);
 }
 // A plain list of 32-bit values (events 56, 58, 59), declared in order.
 template <size_t N> struct SIntList
@@ -102,7 +143,11 @@ SWorldItemUpdateEvent::SWorldItemUpdateEvent()
     Network::PackList::AddField(&m_List, &fLifetime, 4, &m_aNodes[2]);
 }
 
-CWorldItemManager::CWorldItemManager(int32_t nCapacity) : m_aSlots(static_cast<size_t>(nCapacity > 0 ? nCapacity : kCapacity)) {}
+CWorldItemManager::CWorldItemManager(int32_t nCapacity)
+    : m_aSlots(static_cast<size_t>(nCapacity > 0 ? nCapacity : kCapacity)),
+      m_aCellHeads(static_cast<size_t>(g_pKelvarWorld ? g_pKelvarWorld->GetFloorZoneCount() : 0), -1)
+{
+}
 
 CWorldItemManager* CWorldItemManager::Get()
 {
@@ -138,7 +183,88 @@ std::vector<int32_t> CWorldItemManager::Update(float fSeconds)
         SIntList<1> list({nWorldId});
         SendEvent(GetNetworkInstanceId(), e_EventRemove, &list.list);
     }
+    WriteListingIfDue();
     return removed;
+}
+
+bool CWorldItemManager::WriteListingIfDue()
+{
+    if (s_bListingWritten || !MainGameIsDebugListing() || !(GetEngineClockTime() > kListingTime))
+        return false;
+    s_bListingWritten = true;
+    LogPrintf("\ndescription items au sol\n");
+    for (int32_t i = 0; i < GetCapacity(); ++i)
+        if (!m_aSlots[static_cast<size_t>(i)].IsFree())
+            LogPrintf("objet %d, nom %s\n", i, NameOf(m_aSlots[static_cast<size_t>(i)].nDefinition));
+    LogPrintf("fin\n");
+    return true;
+}
+
+void CWorldItemManager::ResetListing()
+{
+    s_bListingWritten = false;
+}
+
+int32_t CWorldItemManager::GetCellHead(int32_t nCell) const
+{
+    return nCell >= 0 && nCell < GetCellCount() ? m_aCellHeads[static_cast<size_t>(nCell)] : -1;
+}
+
+int32_t CWorldItemManager::Draw()
+{
+    TraceCall("CWorldItemManager::Draw");
+    if (!g_pRasterizer)
+        return 0;
+    const CGameSession* pSession = CGameSession::Get();
+    const bool bParty = pSession && pSession->GetPlayerCount() >= 2;
+    int32_t nDrawn = 0;
+    for (int32_t nCell = 0; nCell < GetCellCount(); ++nCell)
+    {
+        if (!g_pRasterizer->GetZoneViewMask(nCell))
+            continue;
+        for (int32_t i = m_aCellHeads[static_cast<size_t>(nCell)]; i >= 0; i = m_aSlots[static_cast<size_t>(i)].nNext)
+        {
+            const SWorldItemSlot& slot = m_aSlots[static_cast<size_t>(i)];
+            if (slot.IsFree() || !slot.nShown || (slot.nPartyOnly && !bParty))
+                continue;
+            nDrawn += DrawObject(slot) ? 1 : 0;
+        }
+    }
+    return nDrawn;
+}
+
+bool CWorldItemManager::DrawObject(const SWorldItemSlot& slot)
+{
+    const SObjectDefinition* pDefinition = Definition(slot.nDefinition);
+    CMorvaInstance* pInstance = pDefinition ? pDefinition->m_pInstance : nullptr;
+    if (!pInstance || pInstance->m_nMesh == -1)
+        return false;
+    // One engine instance draws every object of its definition: each draw builds a render item of its own.
+    pInstance->m_vPosition = {slot.aDisplayPosition[0], slot.aDisplayPosition[1], slot.aDisplayPosition[2]};
+    std::memcpy(pInstance->m_aOrientation, slot.aOrientation, sizeof(slot.aOrientation));
+    pInstance->m_nBuildFrame = -1;
+    pInstance->m_nDrawFrame = -2;
+    pInstance->m_nBoundsFrame = -2;
+    const bool bLarge = IsKindInRange20To23(pDefinition->m_nKind);
+    const int32_t nMask = pDefinition->m_nSubMeshMask;
+    if (nMask >= 0)
+        for (int32_t nMaterial = 1, nDigits = nMask; nMaterial <= 6; ++nMaterial, nDigits /= 10)
+            pInstance->SetSubMeshFlag(static_cast<float>(nMaterial), 0, (nDigits % 10) % 2 == 0);
+    pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+    if (bLarge && pInstance->m_pBoneMatrices)
+    {
+        float aPlacement[12];
+        pInstance->GetWorldMatrix(aPlacement);
+        for (int32_t nBone = 1; nBone < pInstance->m_nMatrixCount; ++nBone)
+            pInstance->SetBoneMatrix(nBone, aPlacement);
+    }
+    if (bLarge && pInstance->GetRenderItem())
+        pInstance->GetRenderItem()->m_fSphereRadius = kLargeKindRadius;
+    pInstance->Update(CMorvaInstance::e_UpdateSubmit);
+    if (nMask >= 0)
+        for (int32_t nMaterial = 1; nMaterial <= 6; ++nMaterial)
+            pInstance->SetSubMeshFlag(static_cast<float>(nMaterial), 0, false);
+    return true;
 }
 
 bool CWorldItemManager::RequestAdd(const SWorldItemEvent& event, bool bOther)
@@ -385,9 +511,28 @@ int32_t CWorldItemManager::FindPlacement(const SWorldItemEvent& event) const
     return -1;
 }
 
-void CWorldItemManager::Fill(SWorldItemSlot& slot, const SWorldItemEvent& event, float fClock, float fAngle)
+void CWorldItemManager::Unlink(int32_t nSlot)
 {
-    slot = SWorldItemSlot{};
+    SWorldItemSlot& slot = m_aSlots[static_cast<size_t>(nSlot)];
+    if (slot.nPrevious >= 0)
+        m_aSlots[static_cast<size_t>(slot.nPrevious)].nNext = slot.nNext;
+    else if (slot.nCell >= 0 && slot.nCell < GetCellCount() && m_aCellHeads[static_cast<size_t>(slot.nCell)] == nSlot)
+        m_aCellHeads[static_cast<size_t>(slot.nCell)] = slot.nNext;
+    if (slot.nNext >= 0)
+        m_aSlots[static_cast<size_t>(slot.nNext)].nPrevious = slot.nPrevious;
+    slot.nNext = slot.nPrevious = -1;
+}
+
+void CWorldItemManager::Free(int32_t nSlot)
+{
+    Unlink(nSlot);
+    m_aSlots[static_cast<size_t>(nSlot)] = SWorldItemSlot{};
+}
+
+void CWorldItemManager::Fill(int32_t nSlot, const SWorldItemEvent& event, float fClock, float fAngle)
+{
+    Free(nSlot);
+    SWorldItemSlot& slot = m_aSlots[static_cast<size_t>(nSlot)];
     slot.nDefinition = event.nDefinition;
     slot.nWorldId = event.nWorldId;
     slot.nCount = event.nCount;
@@ -407,16 +552,26 @@ void CWorldItemManager::Fill(SWorldItemSlot& slot, const SWorldItemEvent& event,
         QuaternionToRows(event.aOrientation, slot.aOrientation);
         for (int i = 0; i < 3; ++i)
             slot.aDisplayPosition[i] = event.aDisplayPosition[i];
-        return;
     }
-    slot.aDisplayPosition[0] = event.aPosition[0];
-    slot.aDisplayPosition[1] = event.aPosition[1] + kDisplayRaise;
-    slot.aDisplayPosition[2] = event.aPosition[2];
-    // Turned about the vertical axis.
-    const float c = std::cos(fAngle), s = std::sin(fAngle);
-    const float aRows[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
-    for (int i = 0; i < 9; ++i)
-        slot.aOrientation[i] = aRows[i];
+    else
+    {
+        slot.aDisplayPosition[0] = event.aPosition[0];
+        slot.aDisplayPosition[1] = event.aPosition[1] + kDisplayRaise;
+        slot.aDisplayPosition[2] = event.aPosition[2];
+        float aCamera[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // kept without a camera
+        CKelvarCamera::GetCameraMatrix(0, aCamera);
+        TurnedCameraRows(aCamera, fAngle, slot.aOrientation);
+    }
+    // The cell: the floor zone under the point, looked for from a little above it.
+    const SVec3 vAbove(event.aPosition[0], event.aPosition[1] + kFloorLookUp, event.aPosition[2]);
+    slot.nCell = g_pKelvarWorld ? g_pKelvarWorld->FindFloorZone(vAbove, -1) : -1;
+    if (slot.nCell < 0 || slot.nCell >= GetCellCount())
+        return; // never drawn, still expires
+    int32_t& nHead = m_aCellHeads[static_cast<size_t>(slot.nCell)];
+    slot.nNext = nHead;
+    if (nHead >= 0)
+        m_aSlots[static_cast<size_t>(nHead)].nPrevious = nSlot;
+    nHead = nSlot;
 }
 
 int32_t CWorldItemManager::Add(const SWorldItemEvent& event, float fClock, float fAngle)
@@ -434,7 +589,7 @@ int32_t CWorldItemManager::Add(const SWorldItemEvent& event, float fClock, float
                          NameOf(event.nDefinition));
         return -1;
     }
-    Fill(m_aSlots[static_cast<size_t>(nSlot)], event, fClock, fAngle);
+    Fill(nSlot, event, fClock, fAngle);
     return nSlot;
 }
 
@@ -443,7 +598,7 @@ bool CWorldItemManager::Remove(int32_t nWorldId)
     const int32_t nSlot = FindSlotByWorldId(nWorldId);
     if (nSlot < 0)
         return false;
-    m_aSlots[static_cast<size_t>(nSlot)] = SWorldItemSlot{};
+    Free(nSlot);
     return true;
 }
 
@@ -471,8 +626,9 @@ int32_t CWorldItemManager::FindTakeable(int32_t nWorldId) const
 std::vector<int32_t> CWorldItemManager::Expire(float fSeconds, const std::function<bool(const float* pPoint)>& pfnInView)
 {
     std::vector<int32_t> removed;
-    for (SWorldItemSlot& slot : m_aSlots)
+    for (int32_t i = 0; i < GetCapacity(); ++i)
     {
+        SWorldItemSlot& slot = m_aSlots[static_cast<size_t>(i)];
         if (slot.IsFree())
             continue;
         slot.fLifetime -= fSeconds;
@@ -481,7 +637,7 @@ std::vector<int32_t> CWorldItemManager::Expire(float fSeconds, const std::functi
         if (slot.nCount < 1 || !slot.nShown || !pfnInView || !pfnInView(slot.aDisplayPosition))
         {
             removed.push_back(slot.nWorldId);
-            slot = SWorldItemSlot{};
+            Free(i);
         }
     }
     return removed;

@@ -4,7 +4,10 @@
 // with a count, a lifetime and a world id that the session host hands out. The table has a fixed number of
 // slots; when it is full an add sacrifices the oldest replaceable object, then a junk object by priority,
 // and otherwise the new object is dropped with a message. The host counts the lifetimes down (Expire, given
-// the view test). One manager per level, created by the level load and deleted by its close. Main thread.
+// the view test). Every object stands in the list of the floor zone under it (the zones are the world's
+// cells of visibility), and each frame Draw shows the objects of the zones some view sees through their
+// definition's engine instance. One manager per level, created by the level load and deleted by its close.
+// Main thread.
 //
 // The manager is a network instance: peers ask the host for adds (52, 53) and takes (56); the host hands out
 // the world ids and tells everybody of adds (54, 55), removals (58) and updates (60); the requester of an add
@@ -107,6 +110,8 @@ struct SWorldItemSlot
     float aPosition[3] = {0, 0, 0};
     float aOrientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows
     float aDisplayPosition[3] = {0, 0, 0};
+    int32_t nNext = -1;      // the next and previous slots of the cell's list, -1 none
+    int32_t nPrevious = -1;
 
     bool IsFree() const { return nDefinition < 0; }
 };
@@ -131,6 +136,8 @@ public:
     static constexpr int32_t kCapacity = 128;
     static constexpr int32_t kLargeCapacity = 512; // the game mode with crowded levels
     static constexpr float kDisplayRaise = 7.0f;  // drawn this far above the point where it lies
+    static constexpr float kFloorLookUp = 30.0f;  // the floor is looked for below the point raised this much
+    static constexpr float kLargeKindRadius = 200.0f; // the draw radius of kinds 20 to 23
 
     explicit CWorldItemManager(int32_t nCapacity = kCapacity);
 
@@ -138,10 +145,32 @@ public:
     static CWorldItemManager* Create(int32_t nCapacity = kCapacity);
     static void Destroy();
 
-    // The frame's work: on the host (or offline) the lifetimes count down by the frame time and expired
-    // objects go as Expire says, seen through the main view, each removal sent to everybody (58); a peer's
-    // table follows the host's events. The world ids removed.
+    // The timed step of the frame (the game update runs it while not paused): on the host (or offline) the
+    // lifetimes count down by the frame time and expired objects go as Expire says, seen through the main
+    // view, each removal sent to everybody (58); a peer's table follows the host's events. Then the
+    // developer listing, when it is due. The world ids removed.
     std::vector<int32_t> Update(float fSeconds);
+    // Every frame, on every peer: the objects of the cells some view sees (see DrawObject); a party-only
+    // object needs two players in the game session, a hidden one is not drawn. The number drawn.
+    int32_t Draw();
+    // One object through its definition's engine instance, placed at the display point with the object's
+    // orientation: kinds 20 to 23 are drawn with a radius of 200 and every bone from the second on takes
+    // the object's placement; the sub-mesh mask shows the sub-meshes of material ids 1 to 6 whose digit
+    // (units first) is odd and hides those whose digit is even, then every sub-mesh is shown again. False
+    // when the definition has no engine instance to draw.
+    bool DrawObject(const SWorldItemSlot& slot);
+
+    // The cells: as many as the world's floor zones at construction; each lists the slots of the objects
+    // lying in it, newest first. The first slot of a cell's list (-1 when empty or out of range).
+    int32_t GetCellCount() const { return static_cast<int32_t>(m_aCellHeads.size()); }
+    int32_t GetCellHead(int32_t nCell) const;
+
+    // The developer listing of the objects on the ground, once per process once the engine clock has passed
+    // kListingTime, while the main game's debug listing switch is on; true when it was written now.
+    static constexpr float kListingTime = 5.0f;
+    bool WriteListingIfDue();
+    // The process's listing is written already (a test's reset).
+    static void ResetListing();
 
     // ---- Requests (sent through the level's instance event; the host also receives its own) -----------
     // Asks the host to add the object (52, or 53 when bOther); the requester id of the event hears its
@@ -163,8 +192,9 @@ public:
     // The host's next world id, taken.
     int32_t TakeWorldId() { return m_nNextWorldId++; }
     // Places the object of the event by the placement rule at the clock's time: its slot, or -1 when the
-    // table is full and nothing may make room (the object is dropped with a message box). fAngle turns an
-    // object without its own transform about the vertical axis.
+    // table is full and nothing may make room (the object is dropped with a message box). An object without
+    // its own transform takes the main camera's orientation turned about its vertical axis by fAngle. The
+    // object joins the list of the floor zone under its position raised by kFloorLookUp.
     int32_t Add(const SWorldItemEvent& event, float fClock, float fAngle = 0.0f);
     // The slot of that world id is emptied; false when no slot holds it.
     bool Remove(int32_t nWorldId);
@@ -192,9 +222,13 @@ private:
     // Unpacks an add event and checks its fields; false (logged) when it is refused.
     bool ReadAddEvent(uint16_t nEventId, const void* pData, int32_t nLength, SWorldItemEvent& event) const;
     int32_t FindPlacement(const SWorldItemEvent& event) const;
-    void Fill(SWorldItemSlot& slot, const SWorldItemEvent& event, float fClock, float fAngle);
+    void Fill(int32_t nSlot, const SWorldItemEvent& event, float fClock, float fAngle);
+    // The slot leaves its cell's list and becomes free.
+    void Free(int32_t nSlot);
+    void Unlink(int32_t nSlot);
 
     std::vector<SWorldItemSlot> m_aSlots;
+    std::vector<int32_t> m_aCellHeads;
     int32_t m_nNextWorldId = 0;
     uint32_t m_nAngleSeed = 0x2545F491u; // the turns of objects without their own transform
 };

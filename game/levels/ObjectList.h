@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class CMorvaInstance;
+
 struct SObjectDefinition
 {
     uint32_t m_nCodeNameHash = 0;
@@ -13,6 +15,10 @@ struct SObjectDefinition
     int32_t m_nKind = 0;
     uint8_t m_nKeep = 0; // never sacrificed for another ground object
     uint8_t m_nJunk = 0; // may take the place of another ground object
+    // How it is drawn on the ground: its engine instance (not owned; null: not drawn) and its sub-mesh
+    // mask, six decimal digits for material ids 1 to 6, units first (-1: none).
+    CMorvaInstance* m_pInstance = nullptr;
+    int32_t m_nSubMeshMask = -1;
 };
 
 class CObjectList

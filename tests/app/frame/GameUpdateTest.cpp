@@ -104,10 +104,10 @@ TEST_F(GameUpdateTest, EachPassOfAPlayFrameTakesEffect)
     ASSERT_NE(pMenus, nullptr);
     ASSERT_NE(CWorldItemManager::Get(), nullptr);
     const int menuUpdates = pMenus->m_nUpdates;
-    const int itemUpdates = CWorldItemManager::Get()->m_nUpdates;
     const float centre[3] = {0.0f, 0.0f, 0.0f};
     SetViewSphere(20, centre, 10.0f); // a view left from an earlier frame
     AddTextureRequest();
+    apptest::CRecorder recorder;
     m_pGame->Frame();
     const float dt = m_pGame->GetClock().m_fFrameTime;
     EXPECT_FLOAT_EQ(GetAnimEngineTime(), static_cast<float>(m_pGame->GetClock().m_fGameTime))
@@ -116,7 +116,8 @@ TEST_F(GameUpdateTest, EachPassOfAPlayFrameTakesEffect)
     ASSERT_NE(GetRenderView(0), nullptr);
     EXPECT_TRUE(GetRenderView(0)->m_bUsed) << "the cameras pass builds the camera views";
     EXPECT_FALSE(GetRenderView(20)->m_bUsed) << "after emptying the view table";
-    EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, itemUpdates + 1) << "the managers pass";
+    const std::vector<std::string> calls = recorder.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "CWorldItemManager::Draw"), calls.end()) << "the managers pass";
     EXPECT_EQ(pMenus->m_nUpdates, menuUpdates + 1) << "the menus pass";
     EXPECT_FLOAT_EQ(pMenus->m_fLastUpdateSeconds, dt);
     EXPECT_FLOAT_EQ(CFxManager::Get().GetUnpausedFrameTime(), dt) << "the effects see the frame";
@@ -262,7 +263,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
         "CFxManager::SetGamePaused",   "CFxManager::FrameStep",
         "CPersonnage::Update",          "CGameSession::Update",              "CPersonnage::LateUpdate",
         "CGameEntityManager::UpdateAll", "CPersonnage::UpdateInstance",       "CCharacterMessage::EndFrame",
-        "CBoomerangManager::TimedUpdate",  "CWorldItemManager::Update",
+        "CBoomerangManager::TimedUpdate",  "CWorldItemManager::Update",     "CWorldItemManager::Draw",
         "CBoomerangManager::Update",    "CGameSession::UpdateCamera",          "CAmbientMusic::Update",
         "CRasterizer::MessageStep",     "PlacedObjectsFrameStep"};
     {
@@ -273,21 +274,24 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
             "CFxManager::SetGamePaused", "CFxManager::FrameStep",
             "CPersonnage::Update",      "CGameSession::Update",              "CRasterizer::MessageStep",
             "CPersonnage::LateUpdate",  "CGameEntityManager::UpdateAll",     "CPersonnage::UpdateInstance",
-            "CCharacterMessage::EndFrame", "CWorldItemManager::Update",      "CBoomerangManager::Update",
+            "CCharacterMessage::EndFrame", "CWorldItemManager::Draw",        "CBoomerangManager::Update",
             "CGameSession::UpdateCamera", "CAmbientMusic::Update",             "PlacedObjectsFrameStep",
             "CFxManager::Update"};
         EXPECT_EQ(Only(recorder.Calls(), names), expected);
     }
     EXPECT_TRUE(player.IsSimulating()) << "playing unpaused";
     EXPECT_EQ(CBoomerangManager::Get()->m_nTimedUpdates, 0) << "the script has not run 2 s yet";
+    const int32_t nItemUpdates = CWorldItemManager::Get()->m_nUpdates;
 
     // Ten ticks run: the last starts at 2.0 s and the timed steps join in the same frame.
     m_port.nLocal = 16;
     m_pGame->Frame();
     EXPECT_FLOAT_EQ(m_pGame->GetScriptTime(), 2.0f);
     EXPECT_EQ(CBoomerangManager::Get()->m_nTimedUpdates, 1);
+    EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, nItemUpdates + 1) << "the ground objects' timed step";
 
-    // Paused: no input, no timed steps, no late update; the managers' frame steps go on.
+    // Paused: no input, no timed steps (the ground objects' lifetimes stand still), no late update; the
+    // managers' frame steps go on.
     apptest::CRecorder pausedRecorder;
     const int32_t updates = CWorldItemManager::Get()->m_nUpdates;
     m_pGame->SetPauseRequest(true);
@@ -297,7 +301,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
     EXPECT_FALSE(player.IsSimulating());
     EXPECT_EQ(CBoomerangManager::Get()->m_nTimedUpdates, 1);
     EXPECT_EQ(Only(pausedRecorder.Calls(), {"CGameSession::UpdateCamera"}), std::vector<std::string>{});
-    EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, updates + 1);
+    EXPECT_EQ(CWorldItemManager::Get()->m_nUpdates, updates);
     pSession->RemovePlayer(&player);
 }
 

@@ -5,6 +5,18 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/render/frame/RenderViews.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/Rasterizer.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/MainGameValues.h"
+#include "game/player/Personnage.h"
+#include "tests/engine/scene/mesh/MeshTestFixture.h"
+#include "tests/engine/scene/world/WorldFixture.h"
+#include "engine/scene/instance/RenderRecord.h"
 #include "game/levels/ObjectList.h"
 #include "net/NetworkChannels.h"
 #include "net/NetworkLayer.h"
@@ -223,6 +235,252 @@ TEST_F(WorldItemManagerTest, TheHostsFrameUpdateExpiresObjectsOutOfTheMainView)
 
     ClearViews();
     SetLocalPeerId(nPeer);
+}
+
+// Objects lie in the list of the floor zone under them; Draw shows those of the zones some view sees, a
+// party-only object once the session has two players, never a hidden one, each where it is drawn; the
+// large kinds carry every bone from the second on along with them.
+class WorldItemCellsTest : public AssetTablesTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetTablesTest::SetUp();
+        CObjectList& list = CObjectList::Get();
+        list.Clear();
+        m_nShown = list.Add("SHOWN_BOX", 30);
+        m_nLarge = list.Add("LARGE_BOX", 21);
+        m_nBare = list.Add("BARE_BOX", 30);
+        const_cast<SObjectDefinition*>(list.GetAt(m_nShown))->m_pInstance = &m_Instance;
+        const_cast<SObjectDefinition*>(list.GetAt(m_nLarge))->m_pInstance = &m_Instance;
+        m_pPreviousWorld = g_pKelvarWorld;
+        m_pPreviousRasterizer = g_pRasterizer;
+        // Two cells along x, each with its floor (zone 0 under x < 100, zone 1 beyond).
+        CWorldBuilder builder({0, 0, 0}, {200, 100, 100}, 2, 1, 1);
+        builder.AddFloor(10, 0, 100, 0, 100);
+        builder.AddFloor(10, 100, 200, 0, 100);
+        builder.m_aZoneEnds = {1, 2};
+        m_pWorld = std::make_unique<CKelvarWorld>(nullptr);
+        ASSERT_TRUE(m_pWorld->LoadFromData(builder.Build(), "items"));
+        ASSERT_EQ(m_pWorld->GetFloorZoneCount(), 2);
+        m_pRasterizer = std::make_unique<CRasterizer>(16);
+        // A mesh of one sub-mesh and three bones in a chain, root -> arm -> hand, with identity bind poses.
+        static const char* const s_apNames[] = {"root", "arm", "hand"};
+        static const int32_t s_aNodes[3][2] = {{0, -1}, {1, 0}, {2, 1}};
+        const int nHierarchy = RegisterHierarchy(SHierarchyDescription{3, s_apNames, 3, s_aNodes});
+        ASSERT_GE(nHierarchy, 0);
+        float aIdentity[36] = {};
+        for (int b = 0; b < 3; ++b)
+            aIdentity[b * 12 + 0] = aIdentity[b * 12 + 5] = aIdentity[b * 12 + 10] = 1.0f;
+        SMeshRecordDesc mesh;
+        mesh.m_nHierarchy = nHierarchy;
+        mesh.m_nBoneCount = 3;
+        mesh.m_pBoneTransforms = aIdentity;
+        mesh.m_pInverseBindPose = aIdentity;
+        const int32_t nMesh = MeshAddRecord(mesh);
+        ASSERT_GE(nMesh, 0);
+        MeshRecord* pMesh = MeshGetRecord(nMesh);
+        pMesh->m_nSubMeshCount = 1;
+        pMesh->m_aSubMeshes.assign(1, SubMeshRecord());
+        pMesh->m_aSubMeshes[0].m_nPassMask = 1;
+        m_Instance.m_nMesh = nMesh;
+        GetSceneGpuRecorder()->Clear();
+    }
+    void TearDown() override
+    {
+        CGameSession::Destroy();
+        m_Instance.m_pBoneMatrices = m_Instance.m_pSkinMatrices = nullptr;
+        m_Instance.m_nMatrixCount = 0;
+        GetSceneGpuRecorder()->Clear();
+        m_pRasterizer.reset();
+        m_pWorld.reset();
+        g_pKelvarWorld = m_pPreviousWorld;
+        g_pRasterizer = m_pPreviousRasterizer;
+        CObjectList::Get().Clear();
+        AssetTablesTest::TearDown();
+    }
+    static SWorldItemEvent At(int32_t nDefinition, int32_t nWorldId, float x)
+    {
+        SWorldItemEvent event;
+        event.nDefinition = nDefinition;
+        event.nWorldId = nWorldId;
+        event.aPosition[0] = x;
+        event.aPosition[1] = 10.0f;
+        event.aPosition[2] = 50.0f;
+        return event;
+    }
+    // The world ids of a cell's list, in list order.
+    static std::vector<int32_t> Listed(const CWorldItemManager& items, int32_t nCell)
+    {
+        std::vector<int32_t> ids;
+        for (int32_t i = items.GetCellHead(nCell); i >= 0; i = items.GetSlot(i)->nNext)
+            ids.push_back(items.GetSlot(i)->nWorldId);
+        return ids;
+    }
+    // The x of the draws the renderer received since the last call, in order.
+    static std::vector<float> DrawnAt()
+    {
+        std::vector<float> xs;
+        CSceneGpuRecorder* pGpu = GetSceneGpuRecorder();
+        for (int i = 0; i < pGpu->GetDrawCount(); ++i)
+            xs.push_back(pGpu->GetDraw(i)->m_vCentre[0]);
+        pGpu->Clear();
+        return xs;
+    }
+
+    CKelvarWorld* m_pPreviousWorld = nullptr;
+    CRasterizer* m_pPreviousRasterizer = nullptr;
+    std::unique_ptr<CKelvarWorld> m_pWorld;
+    std::unique_ptr<CRasterizer> m_pRasterizer;
+    CMorvaInstance m_Instance;
+    int32_t m_nShown = -1, m_nLarge = -1, m_nBare = -1;
+};
+
+TEST_F(WorldItemCellsTest, ObjectsListInTheirFloorZoneAndLeaveItWhenTheyGo)
+{
+    CWorldItemManager items;
+    ASSERT_EQ(items.GetCellCount(), 2);
+    ASSERT_EQ(items.Add(At(m_nShown, 1, 50.0f), 0.0f), 0);
+    ASSERT_EQ(items.Add(At(m_nShown, 2, 150.0f), 0.0f), 1);
+    ASSERT_EQ(items.Add(At(m_nShown, 3, 60.0f), 0.0f), 2);
+    SWorldItemEvent below = At(m_nShown, 4, 50.0f);
+    below.aPosition[1] = -100.0f; // no floor under it: in no list, still on the ground
+    ASSERT_EQ(items.Add(below, 0.0f), 3);
+    EXPECT_EQ(items.GetSlot(3)->nCell, -1);
+    EXPECT_EQ(Listed(items, 0), (std::vector<int32_t>{3, 1})) << "newest first";
+    EXPECT_EQ(Listed(items, 1), (std::vector<int32_t>{2}));
+
+    // Removals, expiries and a slot taken over by another object unlink the old object.
+    ASSERT_TRUE(items.Remove(3));
+    EXPECT_EQ(Listed(items, 0), (std::vector<int32_t>{1}));
+    ASSERT_TRUE(items.UpdateObject(1, 0, 0.0f));
+    EXPECT_EQ(items.Expire(0.1f, nullptr), (std::vector<int32_t>{1}));
+    EXPECT_TRUE(Listed(items, 0).empty());
+    ASSERT_EQ(items.Add(At(m_nShown, 5, 20.0f), 0.0f), 0);
+    ASSERT_EQ(items.Add(At(m_nShown, 6, 30.0f), 0.0f), 2);
+    EXPECT_EQ(Listed(items, 0), (std::vector<int32_t>{6, 5}));
+    EXPECT_EQ(items.GetCellHead(2), -1);
+}
+
+TEST_F(WorldItemCellsTest, DrawShowsTheObjectsOfTheSeenZones)
+{
+    CWorldItemManager items;
+    ASSERT_GE(items.Add(At(m_nShown, 1, 50.0f), 0.0f), 0);
+    SWorldItemEvent party = At(m_nShown, 2, 40.0f);
+    party.nPartyOnly = 1;
+    ASSERT_GE(items.Add(party, 0.0f), 0);
+    SWorldItemEvent hidden = At(m_nShown, 3, 30.0f);
+    hidden.nShown = 0;
+    ASSERT_GE(items.Add(hidden, 0.0f), 0);
+    ASSERT_GE(items.Add(At(m_nShown, 4, 150.0f), 0.0f), 0);
+
+    EXPECT_EQ(items.Draw(), 0) << "no view sees a zone";
+    EXPECT_TRUE(DrawnAt().empty());
+    m_pRasterizer->SetZoneViews(1, 1u, 0);
+    EXPECT_EQ(items.Draw(), 1);
+    EXPECT_EQ(DrawnAt(), std::vector<float>{150.0f});
+    ASSERT_NE(m_Instance.GetRenderItem(), nullptr);
+    EXPECT_FLOAT_EQ(m_Instance.GetRenderItem()->m_vPosition[1], 10.0f + CWorldItemManager::kDisplayRaise)
+        << "at the display point";
+    m_pRasterizer->SetZoneViews(1, 0u, 0);
+    m_pRasterizer->SetZoneViews(0, 1u, 0);
+    EXPECT_EQ(items.Draw(), 1) << "one player: no party-only object; never a hidden one";
+    EXPECT_EQ(DrawnAt(), std::vector<float>{50.0f});
+
+    CGameSession* pSession = CGameSession::Create();
+    ASSERT_TRUE(pSession->AddPlayer(new CPersonnage)); // owned by the entity registry
+    ASSERT_TRUE(pSession->AddPlayer(new CPersonnage));
+    EXPECT_EQ(items.Draw(), 2) << "a second player joined";
+    EXPECT_EQ(DrawnAt(), (std::vector<float>{40.0f, 50.0f})) << "each object of one definition has its draw";
+}
+
+TEST_F(WorldItemCellsTest, LargeKindsCarryTheirBonesAndAnObjectWithoutInstanceIsNotDrawn)
+{
+    float aBones[36] = {};
+    float aSkin[36] = {};
+    for (int b = 0; b < 3; ++b)
+        aBones[b * 12 + 0] = aBones[b * 12 + 5] = aBones[b * 12 + 10] = 1.0f;
+    m_Instance.m_pBoneMatrices = aBones;
+    m_Instance.m_pSkinMatrices = aSkin;
+    m_Instance.m_nMatrixCount = 3;
+    CWorldItemManager items;
+    ASSERT_EQ(items.Add(At(m_nLarge, 1, 150.0f), 0.0f), 0);
+    ASSERT_TRUE(items.DrawObject(*items.GetSlot(0)));
+    EXPECT_FLOAT_EQ(aBones[0 * 12 + 3], 0.0f) << "the first bone keeps its own pose";
+    for (int32_t nBone : {1, 2})
+    {
+        EXPECT_FLOAT_EQ(aBones[nBone * 12 + 3], 150.0f);
+        EXPECT_FLOAT_EQ(aBones[nBone * 12 + 7], 10.0f + CWorldItemManager::kDisplayRaise);
+    }
+    ASSERT_NE(m_Instance.GetRenderItem(), nullptr);
+    EXPECT_FLOAT_EQ(m_Instance.GetRenderItem()->m_fSphereRadius, CWorldItemManager::kLargeKindRadius);
+    EXPECT_EQ(DrawnAt().size(), 1u);
+    ASSERT_EQ(items.Add(At(m_nBare, 2, 150.0f), 0.0f), 1);
+    EXPECT_FALSE(items.DrawObject(*items.GetSlot(1))) << "a definition without engine instance";
+    EXPECT_TRUE(DrawnAt().empty());
+}
+
+// Without its own transform an object takes the main camera's orientation turned about the camera's
+// vertical axis, made orthonormal again.
+TEST_F(WorldItemManagerTest, ObjectsFaceTheCameraTurnedAboutItsVerticalAxis)
+{
+    CKelvarCamera* pCamera = CKelvarCamera::GetActiveCamera(0);
+    ASSERT_NE(pCamera, nullptr);
+    float aSaved[9];
+    std::memcpy(aSaved, pCamera->m_aOrientation, sizeof(aSaved));
+    // Rolled a quarter turn about the forward axis: the camera's up is the world's -x.
+    const float aRolled[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    std::memcpy(pCamera->m_aOrientation, aRolled, sizeof(aRolled));
+    float aRows[9];
+    CKelvarCamera::GetCameraMatrix(0, aRows);
+    CWorldItemManager items;
+    ASSERT_EQ(items.Add(Event(m_nRock, 1), 0.0f, 0.0f), 0);
+    ASSERT_EQ(items.Add(Event(m_nRock, 2), 0.0f, 1.5707964f), 1);
+    std::memcpy(pCamera->m_aOrientation, aSaved, sizeof(aSaved));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(items.GetSlot(0)->aOrientation[i], aRows[i], 1e-6f) << i;
+    const float* m = items.GetSlot(1)->aOrientation;
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(m[3 + i], aRows[3 + i], 1e-6f) << "the vertical axis stays";
+        EXPECT_NEAR(m[i], -aRows[6 + i], 1e-6f) << "right turns to the former back";
+        EXPECT_NEAR(m[6 + i], aRows[i], 1e-6f) << "forward turns to the former right";
+    }
+}
+
+TEST_F(WorldItemManagerTest, TheDeveloperListingIsWrittenOnceAfterFiveSeconds)
+{
+    class CListingValues : public IMainGameValues
+    {
+    public:
+        bool IsLevelRunning() const override { return true; }
+        bool IsLoading() const override { return false; }
+        int32_t GetLevelKind() const override { return 2; }
+        bool IsClosing() const override { return false; }
+        bool IsMenuInStack(int32_t) const override { return false; }
+        void ShowStartMenuError(uint32_t) override {}
+        bool IsNetworkDebugDisplay() const override { return false; }
+        bool IsDebugListing() const override { return true; }
+    } values;
+    const float fClock = GetEngineClockTime();
+    CWorldItemManager::ResetListing();
+    CWorldItemManager items;
+    ASSERT_EQ(items.Add(Event(m_nRock, 1), 0.0f), 0);
+    ASSERT_EQ(items.Add(Event(m_nBottle, 2), 0.0f), 1);
+    ASSERT_TRUE(items.Remove(1));
+    SetEngineClockTime(6.0f);
+    EXPECT_FALSE(items.WriteListingIfDue()) << "the switch is off";
+    IMainGameValues* pPrevious = SetMainGameValues(&values);
+    SetEngineClockTime(4.0f);
+    EXPECT_FALSE(items.WriteListingIfDue()) << "before 5 s";
+    SetEngineClockTime(6.0f);
+    std::string log;
+    log = testsupport::CaptureLog([&] { EXPECT_TRUE(items.WriteListingIfDue()); });
+    EXPECT_NE(log.find("\ndescription items au sol\nobjet 1, nom BOTTLE_EMPTY\nfin\n"), std::string::npos) << log;
+    EXPECT_FALSE(items.WriteListingIfDue()) << "once per process";
+    SetMainGameValues(pPrevious);
+    SetEngineClockTime(fClock);
+    CWorldItemManager::ResetListing();
 }
 
 // ---- The events between the host (peer 0) and a peer (peer 1), played in one process: each side's
