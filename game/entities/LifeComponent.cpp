@@ -68,15 +68,6 @@ CGameComponent_Life::CDrawClass* CGameComponent_Life::Draw() const
 
 // ---- gameplay -------------------------------------------------------------------------------------------
 
-CGameComponent_Life::CGameplayClass::CGameplayClass(float fMaximum, bool bPercentMode)
-    : m_fMaximum(fMaximum), m_bPercentMode(bPercentMode ? 1 : 0)
-{
-    if (m_bPercentMode)
-        SetNetworkData(&m_nPercent, 1);
-    else
-        SetNetworkData(&m_fReplicated, 4);
-}
-
 void CGameComponent_Life::CGameplayClass::Reset()
 {
     m_nPercent = 100;
@@ -254,15 +245,6 @@ void CGameComponent_Life::CGameplayClass::HandleMessage(int32_t nId, void* pPayl
 }
 
 // ---- presentation ---------------------------------------------------------------------------------------
-
-CGameComponent_Life::CDrawClass::CDrawClass(float fMaximum, bool bPercentMode)
-    : m_fMaximum(fMaximum), m_bPercentMode(bPercentMode ? 1 : 0)
-{
-    if (m_bPercentMode)
-        SetNetworkData(&m_nPercent, 1);
-    else
-        SetNetworkData(&m_fReplicated, 4);
-}
 
 void CGameComponent_Life::CDrawClass::Reset()
 {

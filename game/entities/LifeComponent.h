@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct HitInfo;
+
 constexpr int32_t kComponentKindLife = 21;
 
 enum ELifeEvent : uint16_t
@@ -47,26 +49,23 @@ public:
     CDrawClass* Draw() const;
 };
 
-class CGameComponent_Life::CGameplayClass : public CGC_GameplayInterface
+// What both halves hold: the maximum, the percent and the replicated life (the network block: the percent
+// alone in percent mode, the replicated life otherwise) and the current (on the presentation half, the
+// displayed) life.
+template <class Interface> class CLifeHalf : public Interface
 {
 public:
-    explicit CGameplayClass(float fMaximum, bool bPercentMode);
-    void Reset() override;
-    void Update() override;
-    void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
-    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
-    void OnNetworkDataReceived() override;
-
     float GetLife() const { return m_fLife; }
     float GetMaximum() const { return m_fMaximum; }
-    uint8_t GetPercent() const { return m_nPercent; }
-    float GetReplicatedLife() const { return m_fReplicated; }
 
-private:
-    void ApplyHit(const void* pData, int32_t nLength);
-    void ApplyHeal(const void* pData, int32_t nLength);
-    void CreditKill(const struct HitInfo& hit);
-    void StoreReplicated();
+protected:
+    CLifeHalf(float fMaximum, bool bPercentMode) : m_fMaximum(fMaximum), m_bPercentMode(bPercentMode ? 1 : 0)
+    {
+        if (m_bPercentMode)
+            this->SetNetworkData(&m_nPercent, 1);
+        else
+            this->SetNetworkData(&m_fReplicated, 4);
+    }
 
     float m_fMaximum;
     uint8_t m_nPercent = 100;
@@ -75,22 +74,32 @@ private:
     uint8_t m_bPercentMode;
 };
 
-class CGameComponent_Life::CDrawClass : public CGC_DrawInterface
+class CGameComponent_Life::CGameplayClass : public CLifeHalf<CGC_GameplayInterface>
 {
 public:
-    explicit CDrawClass(float fMaximum, bool bPercentMode);
+    CGameplayClass(float fMaximum, bool bPercentMode) : CLifeHalf(fMaximum, bPercentMode) {}
     void Reset() override;
     void Update() override;
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+    void OnNetworkDataReceived() override;
 
-    float GetLife() const { return m_fLife; }
-    float GetMaximum() const { return m_fMaximum; }
+    uint8_t GetPercent() const { return m_nPercent; }
+    float GetReplicatedLife() const { return m_fReplicated; }
 
 private:
-    float m_fMaximum;
-    uint8_t m_nPercent = 100;
-    float m_fReplicated = 1.0f;
-    float m_fLife = 1.0f; // displayed
-    uint8_t m_bPercentMode;
+    void ApplyHit(const void* pData, int32_t nLength);
+    void ApplyHeal(const void* pData, int32_t nLength);
+    void CreditKill(const HitInfo& hit);
+    void StoreReplicated();
+};
+
+class CGameComponent_Life::CDrawClass : public CLifeHalf<CGC_DrawInterface>
+{
+public:
+    CDrawClass(float fMaximum, bool bPercentMode) : CLifeHalf(fMaximum, bPercentMode) {}
+    void Reset() override;
+    void Update() override;
+    void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
 };
