@@ -111,6 +111,8 @@ public:
     virtual void IncrementStatistic(const char* /*pName*/) {}
     // A kill by this peer's first local player: its statistics and achievements, from the hit history.
     virtual void RegisterKill(int32_t /*nHitId*/, int32_t /*nKilledEntityType*/) {}
+    // The platform trophy of that number is awarded to this peer's players.
+    virtual void TriggerTrophy(int32_t /*nTrophy*/) {}
     // The network session: in one, whether the camp is public, whether the local peer dispatches.
     virtual bool IsInNetworkSession() const { return false; }
     virtual bool IsCampPublic() const { return false; }

@@ -24,7 +24,10 @@
 #include "game/entities/EntityGrid.h"
 #include "game/entities/EntityTypeTable.h"
 #include "game/entities/GameEntity.h"
+#include "game/entities/GameEntityManager.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/HitInfo.h"
+#include "game/entities/HitQueue.h"
 #include "game/entities/LoopSounds.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/NoiseEvent.h"
@@ -63,6 +66,10 @@ constexpr float kCharacterRadiusFactor = 1.25f;
 constexpr int32_t kNpcKind = 3;             // game type kind of NPC characters
 constexpr uint32_t kHiddenBit = 0x40;
 constexpr float kIconSize = 50.0f;
+constexpr int32_t kMaxTouched = 16;          // bodies looked at among the contacts of a step
+constexpr int32_t kContainerEntityType = 2001;
+constexpr int32_t kAlarmComponentKind = 24;
+constexpr int32_t kAlarmTrophy = 45;
 
 CGameComponent_MovableObject* s_apActive[CGameComponent_MovableObject::kActiveListSize] = {}; // main thread
 int32_t s_nActive = 0;
@@ -645,6 +652,30 @@ bool CGameComponent_MovableObject::CGameplayClass::IsMoveBlocked(const float* pD
     return false;
 }
 
+void CGameComponent_MovableObject::CGameplayClass::TouchContainers()
+{
+    // Other objects find this one among their contacts by its entity.
+    m_pBody->SetUserId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    if (!pManager)
+        return;
+    CPhysicsMeshData* apTouched[kMaxTouched] = {};
+    const int32_t nTouched = std::min(m_pBody->GetContacts(-1, apTouched, kMaxTouched), kMaxTouched);
+    for (int32_t i = 0; i < nTouched; ++i)
+    {
+        if (!apTouched[i] || apTouched[i] == m_pBody || apTouched[i]->GetUserId() < 0)
+            continue; // the level itself, or a body no entity owns
+        CGameEntity* pEntity = pManager->FindByNetworkId(apTouched[i]->GetUserId());
+        if (!pEntity || pEntity->GetEntityType() != kContainerEntityType)
+            continue;
+        if (pEntity->FindComponentIndex(kAlarmComponentKind) >= 0)
+            CGameSession::GetShell().TriggerTrophy(kAlarmTrophy);
+        HitInfo hit;
+        hit.m_fDamage = 0.0f;
+        SendHitNow(pEntity, hit);
+    }
+}
+
 void CGameComponent_MovableObject::CGameplayClass::EmitNoise(const SMoveObjectRecord& record, int32_t nTested)
 {
     m_fNoiseTimer -= GetGameFrameTime();
@@ -740,6 +771,7 @@ void CGameComponent_MovableObject::CGameplayClass::Update()
             pusher.fHoldTimer = 0.0f;
         fPush = 0.0f;
     }
+    TouchContainers();
     EmitNoise(*pRecord, nTested);
 
     if (fPush > 0.0f)

@@ -155,6 +155,9 @@ private:
     // The combined direction and the number of agreeing handles; the handles that were tested to nTested.
     int32_t CombinePushers(float* pDirection, int32_t* pTested);
     bool IsMoveBlocked(const float* pDirection, float fSpeed, float fSeconds);
+    // The containers (entity type 2001) the body touched in the last physics step each take a hit of no
+    // damage; an alarmed one awards the pushed-into-an-alarm trophy.
+    void TouchContainers();
     void EmitNoise(const SMoveObjectRecord& record, int32_t nTested);
     void Uprighting();
     void CopyBodyToState();

@@ -82,5 +82,13 @@ public:
     virtual bool GetFlag(int nFlag) { return false; }
     // [queued] A negative index addresses every body and also changes the object's flag bit.
     virtual void SetFlag(int nIndex, int nFlag, bool bValue) {}
+
+    // An id the object's owner gives it (-1 none), so that an object found among another's contacts can be
+    // traced back to whoever made it. Main thread.
+    void SetUserId(int32_t nId) { m_nUserId = nId; }
+    int32_t GetUserId() const { return m_nUserId; }
+
+private:
+    int32_t m_nUserId = -1;
 };
 } // namespace MorvaEngine

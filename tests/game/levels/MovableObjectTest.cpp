@@ -1,6 +1,6 @@
 // Movable objects: the speed the agreeing pushers give, opposite pushes cancelling, a wall or a character in
 // the way stopping the push, the object pulled upright, the push events' range checks, the presentation's
-// pusher ids and queries, and the active list.
+// pusher ids and queries, the active list, and the containers the object runs into.
 #include "game/levels/MovableObject.h"
 
 #include "engine/media/physics/PhysicsMeshData.h"
@@ -13,13 +13,17 @@
 #include "game/data/GameDataWriter.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/StringId.h"
+#include "game/entities/EntityFixture.h"
 #include "game/entities/GameEntity.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/HitInfo.h"
 #include "game/entities/MainGameValues.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/levels/MorvaInstanceEntity.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -41,6 +45,13 @@ public:
     void SetRotation(int, const float* p) override { std::memcpy(aRotation, p, sizeof(aRotation)); }
     void SetLinearVelocity(int, const float* p) override { std::memcpy(aVelocity, p, sizeof(aVelocity)); }
     void GetLinearVelocity(int, float* pOut3) override { std::memcpy(pOut3, aVelocity, sizeof(aVelocity)); }
+    int GetContacts(int, CPhysicsMeshData** pOut, int nMax) override
+    {
+        const int n = std::min(int(contacts.size()), nMax);
+        std::copy_n(contacts.begin(), n, pOut);
+        return n;
+    }
+    std::vector<CPhysicsMeshData*> contacts; // what the last step touched (null: the level)
     float aPosition[3] = {0, 0, 0};
     float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float aVelocity[3] = {0, 0, 0};
@@ -336,4 +347,97 @@ TEST_F(MovableObjectTest, PresentationTracksPushersAndTheActiveList)
     EXPECT_EQ(CGameComponent_MovableObject::GetActiveCount(), 0);
     m_pEntity->Reset();
     EXPECT_EQ(CGameComponent_MovableObject::GetActiveCount(), 1);
+}
+
+namespace
+{
+class CTrophyShell : public ISessionShell
+{
+public:
+    void TriggerTrophy(int32_t nTrophy) override { trophies.push_back(nTrophy); }
+    std::vector<int32_t> trophies;
+};
+
+// A movable object in the entity layer, touching what its body's last step touched.
+class MovableContactsTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0);
+        m_pPreviousShell = CGameSession::SetShell(&m_Shell);
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        const std::string path = m_folder.File("WDM2_Test.xml");
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), datatest::FixtureWorld()));
+        m_pData = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+        m_pMovable = Active(300, 0, kMovableObjectEntityType);
+        ASSERT_NE(m_pMovable, nullptr);
+        m_pComponent = new CGameComponent_MovableObject();
+        ASSERT_GE(m_pMovable->AddComponent(m_pComponent), 0);
+        m_pMovable->Reset();
+        m_pComponent->Gameplay()->Attach(new CMorvaInstanceEntity(), &m_Body, nullptr, 0);
+        int32_t nId = int32_t(HashStringId("MOVE_CART"));
+        m_pComponent->Gameplay()->HandleMessage(e_MsgMovableObjectId, &nId, 4, nullptr);
+    }
+    void TearDown() override
+    {
+        m_pMovable->Deactivate();
+        m_pData.reset();
+        CDataChecksum::Reset();
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        CGameSession::SetShell(m_pPreviousShell);
+        EntityLayerTest::TearDown();
+    }
+    // An active entity of the type with a recorder (and an alarm when asked), and a body of its own.
+    CTestComponent* Touchable(int32_t nId, int32_t nType, bool bAlarm, CTestBody& body)
+    {
+        CTestEntity* pEntity = Active(nId, 0, nType);
+        if (bAlarm)
+            pEntity->AddComponent(new CTestComponent(24, 0));
+        auto* pLog = new CTestComponent(e_ComponentKind_Generic, 0);
+        pEntity->AddComponent(pLog);
+        body.SetUserId(nId);
+        return pLog;
+    }
+    static int32_t Hits(const CTestComponent* pLog)
+    {
+        const auto& events = pLog->Gameplay()->log.events;
+        return int32_t(std::count(events.begin(), events.end(), uint16_t(kNetEventHit)));
+    }
+
+    datatest::CTempFolder m_folder{"movable_contacts"};
+    std::unique_ptr<CGameDataXML> m_pData;
+    CTrophyShell m_Shell;
+    ISessionShell* m_pPreviousShell = nullptr;
+    CTestEntity* m_pMovable = nullptr;
+    CGameComponent_MovableObject* m_pComponent = nullptr;
+    CTestBody m_Body;
+};
+} // namespace
+
+TEST_F(MovableContactsTest, ContainersItRunsIntoTakeAHitAndAnAlarmedOneAwardsTheTrophy)
+{
+    CTestBody alarmed, plain, door, stray;
+    CTestComponent* pAlarmed = Touchable(301, 2001, true, alarmed);
+    CTestComponent* pPlain = Touchable(302, 2001, false, plain);
+    CTestComponent* pDoor = Touchable(303, 2003, true, door);
+    m_Body.contacts = {nullptr, &alarmed, &stray, &door, &plain};
+    m_pComponent->Gameplay()->Update();
+    EXPECT_EQ(m_Body.GetUserId(), 300) << "others find the object by its entity";
+    EXPECT_EQ(Hits(pAlarmed), 1);
+    EXPECT_EQ(Hits(pPlain), 1);
+    EXPECT_EQ(Hits(pDoor), 0) << "only containers";
+    EXPECT_EQ(m_Shell.trophies, std::vector<int32_t>{45});
+    HitInfo hit;
+    const auto& payload = pPlain->Gameplay()->log.eventPayloads.back();
+    ASSERT_TRUE(hit.Unpack(payload.data(), uint32_t(payload.size())));
+    EXPECT_FLOAT_EQ(hit.m_fDamage, 0.0f);
+
+    m_Body.contacts.clear();
+    m_pComponent->Gameplay()->Update();
+    EXPECT_EQ(Hits(pAlarmed), 1) << "nothing touched, nothing hit";
 }
