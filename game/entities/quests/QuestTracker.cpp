@@ -610,11 +610,26 @@ public:
     {
         const SQuestTrackerState& state = Current();
         const SQuestRecord* pQuest = FindQuestRecord(static_cast<uint32_t>(state.nQuestId));
+        if (s_pScreens && s_pScreens->AreQuestLogsOn())
+            WriteQuestLogs(state, pQuest);
+        const bool bInPlay = MainGameGetState() == kPlayState;
+        if (bInPlay && MainGameGetLevelKind() == kCampLevelKind && s_pScreens && !s_pScreens->IsAnyScreenOpen())
+            s_pScreens->OpenScreen(e_QuestScreenCamp);
         if (pQuest && state.nQuestState != e_QuestStateRunning && !m_bSummaryShown)
         {
             const bool bJustChanged = state.nQuestState != m_nLastQuestState;
             if (bJustChanged && pQuest->bAutoEnd && m_pEntity && m_pEntity->IsSimulatedHere())
+            {
+                if (s_pScreens)
+                    s_pScreens->CloseScreen(e_QuestScreenTracker);
+                // The summary shows the quest as it ended; the stop forgets it here at once.
+                const SQuestTrackerState ended = state;
                 CGameEntity::SendNetworkEvent(m_pEntity->GetNetworkId(), e_QuestEventStop, nullptr, false, false);
+                m_bSummaryShown = true;
+                if (const ISessionPlayers* pPlayers = GetSessionPlayers())
+                    if (const CGameEntity* pFirst = pPlayers->GetPlayer(0))
+                        OpenSummary(pFirst->GetNetworkId(), ended);
+            }
             m_bSummaryShown = true;
         }
         m_nLastQuestState = state.nQuestState;
@@ -627,17 +642,78 @@ public:
             const int32_t nNow = state.aObjectives[i].nState;
             if (nNow == e_ObjectiveActive && objective.nKind == e_QuestTrigger)
                 CheckTrigger(objective);
-            if (m_anLastSeen[i] == e_ObjectivePending && nNow == e_ObjectiveActive && objective.pfnStart)
-                objective.pfnStart();
+            if (m_anLastSeen[i] == e_ObjectivePending && nNow == e_ObjectiveActive)
+            {
+                if (s_pScreens)
+                    s_pScreens->AddMapPin(objective.nTriggerId);
+                if (objective.pfnStart)
+                    objective.pfnStart();
+            }
             else if (m_anLastSeen[i] == e_ObjectiveActive && nNow != e_ObjectiveActive && objective.pfnEnd)
                 objective.pfnEnd();
             else if (m_anLastSeen[i] == e_ObjectiveActive && nNow == e_ObjectiveActive && objective.pfnAll)
                 objective.pfnAll();
             m_anLastSeen[i] = nNow;
         }
+        if (bInPlay && s_pScreens)
+        {
+            if (!FindQuestRecord(static_cast<uint32_t>(state.nQuestId)))
+                s_pScreens->CloseScreen(e_QuestScreenTracker);
+            else
+            {
+                if (!s_pScreens->IsScreenOpen(e_QuestScreenTracker) &&
+                    !s_pScreens->IsScreenOpen(e_QuestScreenKeepsTrackerClosed))
+                    s_pScreens->OpenScreen(e_QuestScreenTracker);
+                s_pScreens->ShowTrackerState(state);
+            }
+        }
     }
 
+    void ShowQuestSummary(int32_t nPlayerEntityId) { OpenSummary(nPlayerEntityId, Current()); }
+
 private:
+    void OpenSummary(int32_t nPlayerEntityId, const SQuestTrackerState& state)
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const int32_t nIndex = pData && state.nQuestId ? pData->FindObjectIndexById(static_cast<uint32_t>(state.nQuestId)) : -1;
+        if (s_pScreens)
+            s_pScreens->OpenQuestSummary(m_bSummaryShown ? e_QuestScreenSummary : e_QuestScreenBriefing,
+                                         nPlayerEntityId, state, nIndex);
+    }
+
+    static constexpr int32_t kPlayState = 1;
+    static constexpr int32_t kCampLevelKind = 1;
+
+    // The developer's view of the quest: who stands in the active triggers, the quest and its objectives.
+    void WriteQuestLogs(const SQuestTrackerState& state, const SQuestRecord* pQuest) const
+    {
+        static constexpr const char* kKinds[] = {" - Gather", " - Talk", " - Kill", " - Unknown",
+                                                 " - Unknown", " - Trigger", " - Destroy"};
+        const int32_t nObjectives = pQuest ? std::min(pQuest->nObjectiveCount, SQuestTrackerState::kObjectives) : 0;
+        const ISessionPlayers* pPlayers = GetSessionPlayers();
+        for (int32_t i = 0; i < nObjectives && s_pTriggers && pPlayers; ++i)
+        {
+            const SQuestObjective& objective = pQuest->aObjectives[i];
+            if (objective.nKind != e_QuestTrigger || state.aObjectives[i].nState != e_ObjectiveActive)
+                continue;
+            for (int32_t p = 0; p < pPlayers->GetPlayerCount(); ++p)
+                if (CGameEntity* pPlayer = pPlayers->GetPlayer(p))
+                {
+                    SEntityPosition position;
+                    pPlayer->GetPosition(&position);
+                    if (s_pTriggers->IsInTrigger(&position.x, objective.nTriggerId))
+                        LogPrintf("-- Trigger : Player %d is in trigger %d\n", p, objective.nTriggerId);
+                }
+        }
+        LogPrintf("-- Current quest : %d\n", state.nQuestId);
+        for (int32_t i = 0; i < nObjectives; ++i)
+        {
+            const int32_t nKind = pQuest->aObjectives[i].nKind;
+            LogPrintf("-- Quest Objective %d state : %d%s\n", i, state.aObjectives[i].nState,
+                      nKind >= 0 && nKind < static_cast<int32_t>(std::size(kKinds)) ? kKinds[nKind] : " - Unknown");
+        }
+    }
+
     // Tells the tracker's owner how many of the objective's targets stand in its trigger (event 323).
     void CheckTrigger(const SQuestObjective& objective)
     {
@@ -689,6 +765,11 @@ private:
     int32_t m_anLastSeen[SQuestTrackerState::kObjectives] = {};
     int32_t m_nLastQuestState = e_QuestStateNone;
 };
+
+void CGameComponent_QuestTracker::ShowQuestSummary(int32_t nPlayerEntityId)
+{
+    static_cast<CDraw*>(m_pDraw)->ShowQuestSummary(nPlayerEntityId);
+}
 
 CGameComponent_QuestTracker::CGameComponent_QuestTracker()
     : CGameComponent(kComponentKindQuestTracker, nullptr, nullptr), m_State{}, m_Shown{}

@@ -93,6 +93,16 @@ struct SQuestTrackerAnswer
     const int32_t* pState = nullptr;
 };
 
+// The quest screens by number.
+enum EQuestScreen : int32_t
+{
+    e_QuestScreenBriefing = 25,
+    e_QuestScreenSummary = 26,
+    e_QuestScreenTracker = 27, // the HUD tracker
+    e_QuestScreenCamp = 28,    // opened in the camp while no screen is open
+    e_QuestScreenKeepsTrackerClosed = 38,
+};
+
 // The quest screens and HUD the shell installs (all optional).
 class IQuestTrackerScreens
 {
@@ -101,6 +111,23 @@ public:
     virtual void RefreshHud() {}                           // event 321
     virtual void ShowEndResult(int32_t /*nResult*/) {}     // an elite quest failed (event 324)
     virtual void Notify(uint32_t /*nPackedTextId*/) {}     // an objective starts with more than 2 players
+    // Whether that screen (or any screen) is open; opening and closing one.
+    virtual bool IsScreenOpen(int32_t /*nScreen*/) { return false; }
+    virtual bool IsAnyScreenOpen() { return false; }
+    virtual void OpenScreen(int32_t /*nScreen*/) {}
+    virtual void CloseScreen(int32_t /*nScreen*/) {}
+    // The HUD tracker shows this state block.
+    virtual void ShowTrackerState(const SQuestTrackerState& /*state*/) {}
+    // The trigger of an objective that has just become active goes on the level map (50 pins at most).
+    virtual void AddMapPin(int32_t /*nTriggerId*/) {}
+    // The summary (26) or briefing (25) screen for a player's entity, with the block and the quest's index
+    // in the game data.
+    virtual void OpenQuestSummary(int32_t /*nScreen*/, int32_t /*nPlayerEntityId*/,
+                                  const SQuestTrackerState& /*state*/, int32_t /*nQuestIndex*/)
+    {
+    }
+    // The developer switch of the quest logs.
+    virtual bool AreQuestLogsOn() { return false; }
 };
 
 // What the level answers about its triggers for the "Trigger" objectives (the level layer installs it).
@@ -127,6 +154,9 @@ public:
     const SQuestTrackerState& GetShownState() const { return m_Shown; }
 
     static void SetScreens(IQuestTrackerScreens* pScreens);
+    // A player asks for the quest's screen: the summary once the quest's summary was shown, the briefing
+    // before (the player character calls it with its entity's network id).
+    void ShowQuestSummary(int32_t nPlayerEntityId);
     // None installed: nothing stands in any trigger.
     static void SetTriggers(IQuestTriggers* pTriggers);
     // The quest id of an NPC description (HashName id) the NPC layer installs; none: no NPC belongs to a quest.

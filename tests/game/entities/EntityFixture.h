@@ -136,7 +136,9 @@ public:
     bool IsMenuInStack(int32_t) const override { return false; }
     void ShowStartMenuError(uint32_t nTextId) override { errors.push_back(nTextId); }
     bool IsNetworkDebugDisplay() const override { return false; }
+    int32_t GetState() const override { return nState; }
     bool bRunning = true;
+    int32_t nState = 0; // 1 in play
     bool bLoading = false;
     int32_t nKind = 2;
     std::vector<uint32_t> errors;

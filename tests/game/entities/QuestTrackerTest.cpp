@@ -8,7 +8,13 @@
 #include "game/data/StringId.h"
 #include "game/entities/quests/QuestTracker.h"
 
+#include "support/LogCapture.h"
+
+#include <array>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -230,4 +236,91 @@ TEST_F(QuestTrackerTest, TriggerObjectivesCountPlayersAndMovableObjectsInTheirTr
     EXPECT_EQ(State().nQuestState, e_QuestStateCompleted);
     m_Players.players.clear();
     CGameComponent_QuestTracker::SetTriggers(nullptr);
+}
+
+namespace
+{
+// The screens as a set of open screen numbers, with the pins, the summaries and the last block shown.
+class CTestScreens : public IQuestTrackerScreens
+{
+public:
+    bool IsScreenOpen(int32_t nScreen) override { return open.count(nScreen) != 0; }
+    bool IsAnyScreenOpen() override { return !open.empty(); }
+    void OpenScreen(int32_t nScreen) override { open.insert(nScreen); }
+    void CloseScreen(int32_t nScreen) override { open.erase(nScreen); }
+    void ShowTrackerState(const SQuestTrackerState& state) override { nShownQuest = state.nQuestId; }
+    void AddMapPin(int32_t nTriggerId) override { pins.push_back(nTriggerId); }
+    void OpenQuestSummary(int32_t nScreen, int32_t nPlayer, const SQuestTrackerState&, int32_t nIndex) override
+    {
+        summaries.push_back({nScreen, nPlayer, nIndex});
+    }
+    bool AreQuestLogsOn() override { return bLogs; }
+    std::set<int32_t> open;
+    int32_t nShownQuest = 0;
+    std::vector<int32_t> pins;
+    std::vector<std::array<int32_t, 3>> summaries;
+    bool bLogs = false;
+};
+} // namespace
+
+TEST_F(QuestTrackerTest, TheScreensPinsSummaryAndLogsFollowTheQuestInPlay)
+{
+    CTestScreens screens;
+    CTestTriggers triggers;
+    CGameComponent_QuestTracker::SetScreens(&screens);
+    CGameComponent_QuestTracker::SetTriggers(&triggers);
+    CTestEntity player(0);
+    player.SetNetworkId(42);
+    m_Players.players = {{&player, 0}};
+    m_Values.nState = 1; // in play
+    m_Values.nKind = 1;  // the camp
+    Step();
+    EXPECT_EQ(screens.open, std::set<int32_t>{e_QuestScreenCamp}) << "the camp's screen; no tracker without a quest";
+
+    SQuestRecord quest(kQuest, false, -1);
+    quest.bAutoEnd = true;
+    quest.nObjectiveCount = 1;
+    quest.aObjectives[0].nKind = e_QuestTrigger;
+    quest.aObjectives[0].nTargetKind = 0;
+    quest.aObjectives[0].nTriggerId = 7;
+    Add(quest);
+    Start();
+    Step(2);
+    ASSERT_EQ(Objective(0), e_ObjectiveActive);
+    EXPECT_EQ(screens.pins, std::vector<int32_t>{7}) << "the active objective's trigger, once";
+    EXPECT_TRUE(screens.IsScreenOpen(e_QuestScreenTracker));
+    EXPECT_EQ(screens.nShownQuest, static_cast<int32_t>(kQuest));
+    m_pTracker->GetTracker()->ShowQuestSummary(42);
+    ASSERT_EQ(screens.summaries.size(), 1u);
+    EXPECT_EQ(screens.summaries[0][0], e_QuestScreenBriefing) << "before the end, the briefing";
+
+    // A screen that keeps the tracker closed.
+    screens.CloseScreen(e_QuestScreenTracker);
+    screens.OpenScreen(e_QuestScreenKeepsTrackerClosed);
+    Step();
+    EXPECT_FALSE(screens.IsScreenOpen(e_QuestScreenTracker));
+    screens.CloseScreen(e_QuestScreenKeepsTrackerClosed);
+
+    // The developer's logs.
+    screens.bLogs = true;
+    player.position.x = 150.0f;
+    const std::string log = testsupport::CaptureLog([&] { Step(); });
+    screens.bLogs = false;
+    EXPECT_NE(log.find("-- Trigger : Player 0 is in trigger 7"), std::string::npos) << log;
+    EXPECT_NE(log.find("-- Current quest : " + std::to_string(static_cast<int32_t>(kQuest))), std::string::npos);
+    EXPECT_NE(log.find("-- Quest Objective 0 state : 1 - Trigger"), std::string::npos);
+
+    // The quest completes and ends by itself: the tracker closes and the first player sees the summary.
+    Step(3);
+    ASSERT_EQ(State().nQuestState, e_QuestStateCompleted);
+    ASSERT_EQ(screens.summaries.size(), 2u);
+    const std::array<int32_t, 3> summary = {e_QuestScreenSummary, 42, m_pData->FindObjectIndexById(kQuest)};
+    EXPECT_EQ(screens.summaries[1], summary);
+    EXPECT_FALSE(screens.IsScreenOpen(e_QuestScreenTracker));
+
+    m_Values.nState = 0;
+    m_Values.nKind = 2;
+    m_Players.players.clear();
+    CGameComponent_QuestTracker::SetTriggers(nullptr);
+    CGameComponent_QuestTracker::SetScreens(nullptr);
 }
