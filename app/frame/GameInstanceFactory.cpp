@@ -13,6 +13,7 @@
 #include "game/levels/objects/NpcSpawners.h"
 #include "game/levels/objects/Obstacle.h"
 #include "game/levels/objects/PhysicInstance.h"
+#include "game/levels/objects/SmallLevelObjects.h"
 #include "game/levels/objects/SwitchDestructible.h"
 #include "game/levels/objects/TaintedMeal.h"
 #include "game/levels/objects/ToxicCloud.h"

@@ -192,13 +192,6 @@ CInstance_Game* GetGamePartOf(CKelvarInstance* pInstance);
         const char* GetClassName() const override { return #Name; }   \
     }
 
-ROOKFIELD_GAME_OBJECT_CLASS(CCameraCollision);
-ROOKFIELD_GAME_OBJECT_CLASS(CMorvaCameraInstance);
-ROOKFIELD_GAME_OBJECT_CLASS(CFollowerInstance);
-ROOKFIELD_GAME_OBJECT_CLASS(CInstance_GameQuest);
-ROOKFIELD_GAME_OBJECT_CLASS(CHerb);
-ROOKFIELD_GAME_OBJECT_CLASS(CSoundEnvironment);
-
 class CTowerDefense_Obstacle : public CInstance_Game
 {
 public:

@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/GameObject.h"
 #include "game/levels/GameSounds.h"
 
@@ -44,4 +45,16 @@ void CInstance_Game_VisibleInterface::ProcessNetworkEvent(int32_t nEventId, cons
     }
     else if (!m_pInstance || !m_pInstance->OnInstanceNetworkEvent(nEventId, p, nLength))
         LogPrintf("%s: network event %d ignored\n", GetClassName(), nEventId);
+}
+
+const CNetworkInstance* FindNetworkInstanceOfWorldInstance(int32_t nId)
+{
+    if (nId < 0 || !g_pKelvarWorld)
+        return nullptr;
+    CKelvarInstance* pInstance =
+        g_pKelvarWorld->GetInstance(static_cast<int32_t>(static_cast<uint32_t>(nId) & INSTANCE_SLOT_MASK));
+    if (const CNetworkInstance* pSelf = dynamic_cast<CNetworkInstance*>(pInstance))
+        return pSelf;
+    CInstance_Game* pGame = GetGamePartOf(pInstance);
+    return pGame ? pGame->GetVisibleInterface() : nullptr;
 }

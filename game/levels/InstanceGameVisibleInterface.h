@@ -26,3 +26,8 @@ public:
 private:
     CInstance_Game* m_pInstance; // not owned
 };
+
+// The network instance that answers for the world instance of that id (its low 24 bits): the instance
+// itself when it is one, else the visibility object of its game part; null for a negative id or when there
+// is none.
+const CNetworkInstance* FindNetworkInstanceOfWorldInstance(int32_t nId);

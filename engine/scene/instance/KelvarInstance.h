@@ -3,6 +3,7 @@
 // instances, lights). The world's instance table addresses instances by id; an instance links
 // itself into the sector under its position so that the world finds the instances near a point.
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
@@ -22,6 +23,48 @@ enum EInstanceFlags : uint32_t
     e_InstanceKind_Render = 4,
     e_InstanceFlag_Dynamic = 0x20,     // gathered each frame into the queries' dynamic list
     e_InstanceFlag_NoCollision = 0x40, // takes no part in collision queries
+};
+
+// The flag word of an instance. Worker threads may set or clear bits of it (the rain hides the camera and
+// pathfinding collisions) while the main thread reads it, so every access is atomic; relaxed, since no
+// other data is published through it. It reads and assigns as a plain 32-bit word, and the bit operations
+// are single atomic steps, so concurrent changes to other bits are never lost.
+class CInstanceFlags
+{
+public:
+    CInstanceFlags(uint32_t nBits = 0) : m_nBits(nBits) {}
+    CInstanceFlags(const CInstanceFlags& other) : m_nBits(other.Load()) {}
+    CInstanceFlags& operator=(const CInstanceFlags& other)
+    {
+        Store(other.Load());
+        return *this;
+    }
+    CInstanceFlags& operator=(uint32_t nBits)
+    {
+        Store(nBits);
+        return *this;
+    }
+    operator uint32_t() const { return Load(); }
+    CInstanceFlags& operator|=(uint32_t nBits)
+    {
+        m_nBits.fetch_or(nBits, std::memory_order_relaxed);
+        return *this;
+    }
+    CInstanceFlags& operator&=(uint32_t nBits)
+    {
+        m_nBits.fetch_and(nBits, std::memory_order_relaxed);
+        return *this;
+    }
+    CInstanceFlags& operator^=(uint32_t nBits)
+    {
+        m_nBits.fetch_xor(nBits, std::memory_order_relaxed);
+        return *this;
+    }
+    uint32_t Load() const { return m_nBits.load(std::memory_order_relaxed); }
+    void Store(uint32_t nBits) { m_nBits.store(nBits, std::memory_order_relaxed); }
+
+private:
+    std::atomic<uint32_t> m_nBits;
 };
 
 class CKelvarInstance
@@ -77,7 +120,7 @@ public:
     void Relink(const SVec3* pPoint = nullptr);
 
     int32_t m_nId = -1;
-    uint32_t m_nFlags = 0;
+    CInstanceFlags m_nFlags = 0;
     SVec3 m_vPosition;
     int32_t m_nFloorZone = -1;   // floor zone at the last link, -1 when unlinked
     int32_t m_nSector = -1;      // sector linked into, -1 when unlinked

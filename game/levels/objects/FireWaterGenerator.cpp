@@ -276,12 +276,7 @@ bool CFireWaterGenerator::HandleMessage(const SWorldEvent* pEvent)
 
 const CNetworkInstance* CFireWaterGenerator::FindRequester(int32_t nRequester, int32_t nEventId) const
 {
-    const int32_t nSlot = static_cast<int32_t>(static_cast<uint32_t>(nRequester) & INSTANCE_SLOT_MASK);
-    CKelvarInstance* pInstance = g_pKelvarWorld && nRequester >= 0 ? g_pKelvarWorld->GetInstance(nSlot) : nullptr;
-    const CNetworkInstance* pTarget = dynamic_cast<CNetworkInstance*>(pInstance);
-    if (!pTarget)
-        if (CInstance_Game* pGame = GetGamePartOf(pInstance))
-            pTarget = pGame->GetVisibleInterface();
+    const CNetworkInstance* pTarget = FindNetworkInstanceOfWorldInstance(nRequester);
     if (!pTarget)
         LogPrintf("%s %x: requester %d of event %d has no network instance, dropped\n", GetClassName(),
                   static_cast<unsigned>(m_nId), nRequester, nEventId);
