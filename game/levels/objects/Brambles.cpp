@@ -3,6 +3,7 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/WorldEvent.h"
 #include "platform/CallTrace.h"
+#include "game/levels/objects/LevelLists.h"
 
 namespace
 {
@@ -11,25 +12,14 @@ CRonces* s_pFirst = nullptr; // the level's patches, newest first; main thread
 
 CRonces::~CRonces()
 {
-    if (!m_bListed)
-        return;
-    for (CRonces** pp = &s_pFirst; *pp; pp = &(*pp)->m_pNext)
-        if (*pp == this)
-        {
-            *pp = m_pNext;
-            return;
-        }
+    if (m_bListed)
+        levellists::Unlink(s_pFirst, this, &CRonces::m_pNext);
 }
 
 void CRonces::Reset()
 {
     CInstance_Game::Reset();
-    if (!m_bListed)
-    {
-        m_bListed = true;
-        m_pNext = s_pFirst;
-        s_pFirst = this;
-    }
+    levellists::Join(s_pFirst, this, &CRonces::m_pNext, &m_bListed);
     m_nTypeWord = (m_nTypeWord & ~0x7FFu) | kGameKind | (kSubtype << 5);
     m_bTwoViewOnly = false;
 }
@@ -65,8 +55,5 @@ void CRonces::ShowAll()
 
 int32_t CRonces::GetCount()
 {
-    int32_t n = 0;
-    for (const CRonces* p = s_pFirst; p; p = p->m_pNext)
-        ++n;
-    return n;
+    return levellists::Count(s_pFirst, &CRonces::m_pNext);
 }

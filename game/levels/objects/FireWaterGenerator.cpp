@@ -2,6 +2,7 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
+#include "game/levels/objects/LevelLists.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/render/frame/RenderViews.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -56,16 +57,6 @@ bool FromHost()
     return CNetworkInstanceEvent::GetDeliveringPeer() == 0 || GetLocalPeerId() == Network::kPeerNone;
 }
 
-template <class T>
-void Unlink(T*& pHead, T* pItem, T* T::*pNext)
-{
-    for (T** pp = &pHead; *pp; pp = &((*pp)->*pNext))
-        if (*pp == pItem)
-        {
-            *pp = pItem->*pNext;
-            return;
-        }
-}
 } // namespace
 
 void SetFireServices(const SFireServices& services)
@@ -444,7 +435,7 @@ CWaterDynamicGenerator::CWaterDynamicGenerator() : CFireWaterGenerator(e_Water),
 
 CWaterDynamicGenerator::~CWaterDynamicGenerator()
 {
-    Unlink(s_pWells, this, &CWaterDynamicGenerator::m_pNext);
+    levellists::Unlink(s_pWells, this, &CWaterDynamicGenerator::m_pNext);
 }
 
 void CWaterDynamicGenerator::Reset()
@@ -533,23 +524,16 @@ void CWaterDynamicGenerator::ChangeAllLevels(float fDelta)
 CFishZone::~CFishZone()
 {
     if (m_bListed)
-        Unlink(s_pFishZones, this, &CFishZone::m_pNext);
+        levellists::Unlink(s_pFishZones, this, &CFishZone::m_pNext);
 }
 
 void CFishZone::Reset()
 {
     CInstance_Game::Reset();
-    if (m_bListed)
-        return;
-    m_bListed = true;
-    m_pNext = s_pFishZones;
-    s_pFishZones = this;
+    levellists::Join(s_pFishZones, this, &CFishZone::m_pNext, &m_bListed);
 }
 
 int32_t CFishZone::GetCount()
 {
-    int32_t n = 0;
-    for (const CFishZone* p = s_pFishZones; p; p = p->m_pNext)
-        ++n;
-    return n;
+    return levellists::Count(s_pFishZones, &CFishZone::m_pNext);
 }

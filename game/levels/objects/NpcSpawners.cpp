@@ -1,6 +1,7 @@
 #include "game/levels/objects/NpcSpawners.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/levels/objects/LevelLists.h"
 #include "engine/scene/camera/Polyline.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
@@ -15,17 +16,6 @@ namespace
 CSpawnerPolyline* s_pPolylineSpawners = nullptr; // newest first
 CVirtualNpcSpawner* s_pVirtualSpawners = nullptr; // newest first
 bool s_bSharedLists = false;                      // the virtual spawners' shared timed id lists exist
-
-template <class T>
-void Unlink(T*& pHead, T* pItem, T* T::*pNext)
-{
-    for (T** pp = &pHead; *pp; pp = &((*pp)->*pNext))
-        if (*pp == pItem)
-        {
-            *pp = pItem->*pNext;
-            return;
-        }
-}
 
 // The ground height under the point; false (height untouched) without a world or a floor below.
 bool GroundHeightUnder(const SVec3& point, float* pHeight)
@@ -49,7 +39,7 @@ CSpawnerPolyline::CSpawnerPolyline() : m_pNext(s_pPolylineSpawners)
 
 CSpawnerPolyline::~CSpawnerPolyline()
 {
-    Unlink(s_pPolylineSpawners, this, &CSpawnerPolyline::m_pNext);
+    levellists::Unlink(s_pPolylineSpawners, this, &CSpawnerPolyline::m_pNext);
 }
 
 void CSpawnerPolyline::Reset()
@@ -76,10 +66,7 @@ void CSpawnerPolyline::StopAnimation()
 
 int32_t CSpawnerPolyline::GetCount()
 {
-    int32_t n = 0;
-    for (const CSpawnerPolyline* p = s_pPolylineSpawners; p; p = p->m_pNext)
-        ++n;
-    return n;
+    return levellists::Count(s_pPolylineSpawners, &CSpawnerPolyline::m_pNext);
 }
 
 // ---- CVirtualNpcSpawner ----
@@ -91,7 +78,7 @@ CVirtualNpcSpawner::CVirtualNpcSpawner() : m_pNext(s_pVirtualSpawners)
 
 CVirtualNpcSpawner::~CVirtualNpcSpawner()
 {
-    Unlink(s_pVirtualSpawners, this, &CVirtualNpcSpawner::m_pNext);
+    levellists::Unlink(s_pVirtualSpawners, this, &CVirtualNpcSpawner::m_pNext);
     if (!s_pVirtualSpawners)
         s_bSharedLists = false;
 }
@@ -101,14 +88,7 @@ void CVirtualNpcSpawner::Reset()
     CInstance_Game::Reset();
     m_nTypeWord = (m_nTypeWord & ~0x7FFu) | kGameKind | (kSubtype << 5);
     CollectPoints();
-    for (int k = 0; k < 3; ++k)
-    {
-        m_vExtents[k] = m_vScale[k] * kExtentScale;
-        m_vScale[k] = kHiddenScale;
-    }
-    if (m_mOrientation[4] < kTiltLimit)
-        ScreenPrintf("CVirtualNpcSpawner : ne pas coucher les virtuals de spawn, le calcul de distance par rapport "
-                     "aux bords sera incorrect");
+    TakeVolumeExtents(*this, m_vExtents);
     m_aRecords.clear();
     m_bAllIdle = true;
 }
@@ -168,8 +148,5 @@ bool CVirtualNpcSpawner::HasSharedLists()
 
 int32_t CVirtualNpcSpawner::GetCount()
 {
-    int32_t n = 0;
-    for (const CVirtualNpcSpawner* p = s_pVirtualSpawners; p; p = p->m_pNext)
-        ++n;
-    return n;
+    return levellists::Count(s_pVirtualSpawners, &CVirtualNpcSpawner::m_pNext);
 }

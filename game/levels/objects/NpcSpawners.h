@@ -63,9 +63,6 @@ public:
     static constexpr int32_t kMaxPoints = 16000;
     static constexpr uint32_t kGameKind = 9;
     static constexpr uint32_t kSubtype = 41;
-    static constexpr float kExtentScale = 200.0f;
-    static constexpr float kHiddenScale = 1e-6f;
-    static constexpr float kTiltLimit = 0.8f; // vertical part of the up axis
 
     // Joins the level's list.
     CVirtualNpcSpawner();

@@ -1,6 +1,7 @@
 #include "game/levels/objects/SmallLevelObjects.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/levels/objects/LevelLists.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/WorldEvent.h"
@@ -19,36 +20,6 @@ CSoundEnvironment* s_pSoundEnvironments = nullptr;
 
 constexpr uint32_t kInViewFlag = 0x80;
 constexpr int32_t kCameraTargetMode = 1;
-
-template <class T>
-void Unlink(T*& pHead, T* pItem, T* T::*pNext)
-{
-    for (T** pp = &pHead; *pp; pp = &((*pp)->*pNext))
-        if (*pp == pItem)
-        {
-            *pp = pItem->*pNext;
-            return;
-        }
-}
-
-template <class T>
-void Join(T*& pHead, T* pItem, T* T::*pNext, bool* pListed)
-{
-    if (*pListed)
-        return;
-    *pListed = true;
-    pItem->*pNext = pHead;
-    pHead = pItem;
-}
-
-template <class T>
-int32_t CountList(const T* p, T* T::*pNext)
-{
-    int32_t n = 0;
-    for (; p; p = p->*pNext)
-        ++n;
-    return n;
-}
 
 void SetTypeWord(uint32_t* pWord, uint32_t nKind, uint32_t nSubtype)
 {
@@ -89,13 +60,13 @@ int32_t MapCharacterCodeToSubtype(int32_t nCode)
 CHerb::~CHerb()
 {
     if (m_bListed)
-        Unlink(s_pHerbs, this, &CHerb::m_pNext);
+        levellists::Unlink(s_pHerbs, this, &CHerb::m_pNext);
 }
 
 void CHerb::Reset()
 {
     CInstance_Game::Reset();
-    Join(s_pHerbs, this, &CHerb::m_pNext, &m_bListed);
+    levellists::Join(s_pHerbs, this, &CHerb::m_pNext, &m_bListed);
     SetTypeWord(&m_nTypeWord, kGameKind, kSubtype);
 }
 
@@ -128,7 +99,7 @@ void CHerb::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLe
 
 int32_t CHerb::GetCount()
 {
-    return CountList(s_pHerbs, &CHerb::m_pNext);
+    return levellists::Count(s_pHerbs, &CHerb::m_pNext);
 }
 
 // ---- CFollowerInstance ----
@@ -227,14 +198,14 @@ void CInstance_GameQuest::Update()
 CCameraCollision::~CCameraCollision()
 {
     if (m_bListed)
-        Unlink(s_pCameraCollisions, this, &CCameraCollision::m_pNext);
+        levellists::Unlink(s_pCameraCollisions, this, &CCameraCollision::m_pNext);
 }
 
 void CCameraCollision::Reset()
 {
     CInstance_Game::Reset();
     m_nFlags |= kHiddenFlag;
-    Join(s_pCameraCollisions, this, &CCameraCollision::m_pNext, &m_bListed);
+    levellists::Join(s_pCameraCollisions, this, &CCameraCollision::m_pNext, &m_bListed);
 }
 
 void CCameraCollision::HideAll()
@@ -245,7 +216,7 @@ void CCameraCollision::HideAll()
 
 int32_t CCameraCollision::GetCount()
 {
-    return CountList(s_pCameraCollisions, &CCameraCollision::m_pNext);
+    return levellists::Count(s_pCameraCollisions, &CCameraCollision::m_pNext);
 }
 
 // ---- CMorvaCameraInstance ----
@@ -296,22 +267,15 @@ bool CMorvaCameraInstance::HandleMessage(const SWorldEvent* pEvent)
 CSoundEnvironment::~CSoundEnvironment()
 {
     if (m_bListed)
-        Unlink(s_pSoundEnvironments, this, &CSoundEnvironment::m_pNext);
+        levellists::Unlink(s_pSoundEnvironments, this, &CSoundEnvironment::m_pNext);
 }
 
 void CSoundEnvironment::Reset()
 {
     CInstance_Game::Reset();
-    Join(s_pSoundEnvironments, this, &CSoundEnvironment::m_pNext, &m_bListed);
+    levellists::Join(s_pSoundEnvironments, this, &CSoundEnvironment::m_pNext, &m_bListed);
     m_nEnvironment = 1;
-    for (int k = 0; k < 3; ++k)
-    {
-        m_vExtents[k] = m_vScale[k] * kExtentScale;
-        m_vScale[k] = kHiddenScale;
-    }
-    if (m_mOrientation[4] < kTiltLimit)
-        ScreenPrintf("CVirtualNpcSpawner : ne pas coucher les virtuals de spawn, le calcul de distance par rapport "
-                     "aux bords sera incorrect");
+    TakeVolumeExtents(*this, m_vExtents);
 }
 
 void CSoundEnvironment::Update()
@@ -335,5 +299,5 @@ bool CSoundEnvironment::HandleMessage(const SWorldEvent* pEvent)
 
 int32_t CSoundEnvironment::GetCount()
 {
-    return CountList(s_pSoundEnvironments, &CSoundEnvironment::m_pNext);
+    return levellists::Count(s_pSoundEnvironments, &CSoundEnvironment::m_pNext);
 }

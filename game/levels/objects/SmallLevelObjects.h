@@ -128,9 +128,6 @@ class CSoundEnvironment : public CInstance_Game
 {
 public:
     static constexpr uint32_t kMsgEnvironment = 435;
-    static constexpr float kExtentScale = 200.0f;
-    static constexpr float kHiddenScale = 1e-6f;
-    static constexpr float kTiltLimit = 0.8f;
 
     ~CSoundEnvironment() override;
     const char* GetClassName() const override { return "CSoundEnvironment"; }

@@ -1,6 +1,7 @@
 #include "game/levels/objects/WrongPlace.h"
 
 #include "engine/scene/world/Rasterizer.h"
+#include "game/levels/objects/LevelLists.h"
 
 namespace
 {
@@ -14,25 +15,14 @@ uint32_t RenderFrame()
 
 CWrongPlace::~CWrongPlace()
 {
-    if (!m_bListed)
-        return;
-    for (CWrongPlace** pp = &s_pFirst; *pp; pp = &(*pp)->m_pNext)
-        if (*pp == this)
-        {
-            *pp = m_pNext;
-            return;
-        }
+    if (m_bListed)
+        levellists::Unlink(s_pFirst, this, &CWrongPlace::m_pNext);
 }
 
 void CWrongPlace::Reset()
 {
     CInstance_Game::Reset();
-    if (!m_bListed)
-    {
-        m_bListed = true;
-        m_pNext = s_pFirst;
-        s_pFirst = this;
-    }
+    levellists::Join(s_pFirst, this, &CWrongPlace::m_pNext, &m_bListed);
 }
 
 void CWrongPlace::UpdateSkeleton(uint32_t nFlags)
