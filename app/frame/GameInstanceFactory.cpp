@@ -6,6 +6,7 @@
 #include "engine/scene/world/WorldEvent.h"
 #include "game/fx/FxInstances.h"
 #include "game/levels/GameObject.h"
+#include "game/levels/objects/Barricade.h"
 #include "game/levels/objects/Brambles.h"
 #include "game/levels/objects/CollisionPathfinding.h"
 #include "game/levels/objects/FireWaterGenerator.h"

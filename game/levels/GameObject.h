@@ -191,11 +191,3 @@ CInstance_Game* GetGamePartOf(CKelvarInstance* pInstance);
     public:                                                            \
         const char* GetClassName() const override { return #Name; }   \
     }
-
-class CTowerDefense_Obstacle : public CInstance_Game
-{
-public:
-    explicit CTowerDefense_Obstacle(int32_t nValue) : m_nValue(nValue) {}
-    const char* GetClassName() const override { return "CTowerDefense_Obstacle"; }
-    int32_t m_nValue;
-};

@@ -1,0 +1,286 @@
+// Barricades: the part table and footprint from the mesh's names, the fit tests of a placement (walls
+// across an edge, characters inside or touching an edge), building in stages with the replicated lives,
+// the crossing costs a placed barricade raises, the pool, and pieces breaking off and fading.
+#include "game/levels/objects/Barricade.h"
+
+#include "engine/media/physics/PhysicsMeshData.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/Rasterizer.h"
+#include "game/levels/CharacterMessage.h"
+#include "game/levels/InstanceGameVisibleInterface.h"
+#include "game/levels/LevelsTestSupport.h"
+#include "game/levels/navigation/PathfindingGraph.h"
+#include "game/levels/objects/PhysicsTestBodies.h"
+#include "net/ScriptedPeer.h"
+#include "tests/engine/scene/world/WorldFixture.h"
+#include "tests/game/entities/EntityFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class CStander : public CCharacterMessage
+{
+public:
+    CStander(float x, float z) { m_vPosition = {x, 0.0f, z}; }
+    void SetPosition(const float* p, bool) override { m_vPosition = {p[0], p[1], p[2]}; }
+    void GetDirection(float* pOut) override { pOut[0] = 1, pOut[1] = 0, pOut[2] = 0; }
+    void SetDirection(const float*) override {}
+    float GetRadius() override { return 30.0f; }
+    float GetHeight() override { return 180.0f; }
+};
+
+// A 200 x 100 footprint: capsule lines along its four sides (touching ends share a corner), a collision
+// sphere in its middle; one sub-mesh per piece, one body per sub-mesh.
+SBarricadeMeshInfo Mesh()
+{
+    SBarricadeMeshInfo mesh;
+    const char* aNames[] = {"Bois25", "Bois50", "Bois75", "Bois100", "Grille25", "Grille50",
+                            "Grille75", "Grille100", "Fer25", "Fer50", "Fer75", "Fer100"};
+    for (const char* p : aNames)
+        mesh.aSubMeshNames.push_back(std::string("Barriere_") + p);
+    for (int i = 0; i < 12; ++i)
+        mesh.aBodyNodes.push_back(i);
+    mesh.aNodes = {{"capsule_line01", {0, 0, 0}, {200, 0, 0}},
+                   {"capsule_line02", {200, 0, 5}, {200, 0, 100}},
+                   {"capsule_line03", {0, 0, 100}, {195, 0, 100}},
+                   {"helper", {500, 0, 500}, {600, 0, 600}},
+                   {"sphere_collision", {100, 0, 50}, {40, 0, 0}}};
+    return mesh;
+}
+
+class BarricadeTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        CTowerDefense_Obstacle::ForgetPartTable();
+        ASSERT_TRUE(CTowerDefense_Obstacle::BuildPartTable(Mesh()));
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        CWorldBuilder builder({-3000, -100, -3000}, {3000, 1000, 3000}, 1, 1, 1);
+        builder.AddFloor(0, -3000, 3000, -3000, 3000);
+        // Two walls across where barricades will stand: one facing -x, one facing +x.
+        builder.AddWallFacingMinusX(100, 0, 1000, -50, 50);
+        builder.AddWallFacingPlusX(1100, 0, 1000, -50, 50);
+        ASSERT_TRUE(m_world.LoadFromData(builder.Build(), "barricades"));
+    }
+    void TearDown() override
+    {
+        m_barricades.clear();
+        m_standers.clear();
+        CNetworkInstance::ResetIds();
+        CTowerDefense_Obstacle::ForgetPartTable();
+        FreePathfindingGraph();
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        CCharacterMessage::SwapFrameLists();
+        EntityLayerTest::TearDown();
+    }
+    CTowerDefense_Obstacle* Barricade(float x, float z = 0.0f)
+    {
+        m_barricades.push_back(std::make_unique<CTowerDefense_Obstacle>(1));
+        CTowerDefense_Obstacle* p = m_barricades.back().get();
+        p->m_vPosition = {x, 0.0f, z};
+        p->Reset();
+        p->StopAnimation();
+        p->UnlinkFromCell();
+        return p;
+    }
+    void Stand(float x, float z)
+    {
+        m_standers.push_back(std::make_unique<CStander>(x, z));
+        m_standers.back()->AddToLivingList();
+        CCharacterMessage::SwapFrameLists();
+    }
+
+    CKelvarWorld m_world{nullptr};
+    std::vector<std::unique_ptr<CTowerDefense_Obstacle>> m_barricades;
+    std::vector<std::unique_ptr<CStander>> m_standers;
+};
+
+TEST_F(BarricadeTest, ThePartTableAndFootprintComeFromTheMeshNames)
+{
+    EXPECT_FALSE(CTowerDefense_Obstacle::BuildPartTable(Mesh())) << "once per process";
+    for (int k = 0; k < CTowerDefense_Obstacle::kPieces; ++k)
+    {
+        const auto& part = CTowerDefense_Obstacle::GetPart(k);
+        EXPECT_EQ(part.nMaterialId, k + 1);
+        // "Bois25" is also found in no other name; "Bois100" does not contain "Bois50".
+        ASSERT_EQ(part.nCount, 1) << k;
+        EXPECT_EQ(part.aSubMeshes[0], k);
+        EXPECT_EQ(part.aBodies[0], k);
+    }
+    // Touching capsule-line ends give one corner.
+    ASSERT_EQ(CTowerDefense_Obstacle::GetCornerCount(), 4);
+    EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(2), SVec3(200, 0, 100));
+    EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(3), SVec3(0, 0, 100));
+
+    // More than 16 matching sub-meshes: the rest are dropped.
+    CTowerDefense_Obstacle::ForgetPartTable();
+    SBarricadeMeshInfo many;
+    for (int i = 0; i < 20; ++i)
+        many.aSubMeshNames.push_back("Fer50_" + std::to_string(i));
+    ASSERT_TRUE(CTowerDefense_Obstacle::BuildPartTable(many));
+    EXPECT_EQ(CTowerDefense_Obstacle::GetPart(9).nCount, 16);
+    EXPECT_EQ(CTowerDefense_Obstacle::GetPart(9).aBodies[0], -1) << "no body moves it";
+}
+
+TEST_F(BarricadeTest, WallsAcrossAnEdgeAndCharactersInOrOnItRefuseThePlacement)
+{
+    CTowerDefense_Obstacle* pAtWallMinus = Barricade(0.0f);
+    CTowerDefense_Obstacle* pAtWallPlus = Barricade(1000.0f);
+    CTowerDefense_Obstacle* pClear = Barricade(-1000.0f);
+    // The edges, 50 above the footprint: 0-U along x, N-V along x at z 100, 0-N and U-V along z.
+    SVec3 edges[4][2];
+    pClear->ComputeEdges(edges);
+    EXPECT_EQ(edges[0][0], SVec3(-1000, 50, 0));
+    EXPECT_EQ(edges[0][1], SVec3(-800, 50, 0));
+    EXPECT_EQ(edges[2][1], SVec3(-1000, 50, 100));
+    EXPECT_EQ(edges[3][1], SVec3(-800, 50, 100));
+
+    EXPECT_FALSE(pAtWallMinus->CanPlace()) << "a wall facing one way";
+    EXPECT_FALSE(pAtWallPlus->CanPlace()) << "a wall facing the other way";
+    EXPECT_TRUE(pClear->CanPlace());
+
+    Stand(-950.0f, -100.0f); // clear of the quad and of every edge
+    EXPECT_TRUE(pClear->CanPlace());
+    Stand(-900.0f, -20.0f); // outside the quad, its capsule over edge 0-U
+    EXPECT_FALSE(pClear->CanPlace());
+    m_standers.clear();
+    CCharacterMessage::ResetCharacterLists();
+    CCharacterMessage::SwapFrameLists();
+    Stand(-900.0f, 50.0f); // inside
+    EXPECT_FALSE(pClear->CanPlace());
+}
+
+TEST_F(BarricadeTest, PlacedBarricadesTripleTheCostOfTheEdgesAcrossThem)
+{
+    // Two points on either side of the barricade's footprint, and a pair beside it.
+    SetPathfindingGraph(BuildPathfindingGraph({{-900, 0, -300}, {-900, 0, 300}, {-500, 0, -300}, {-500, 0, 300}},
+                                              {{0, 1, 1.0f}, {2, 3, 1.0f}}, 1));
+    CTowerDefense_Obstacle* p = Barricade(-1000.0f);
+    p->SetValidLook();
+    EXPECT_FLOAT_EQ(p->GetPreviewColour()[1], 1.0f);
+    p->Place();
+    EXPECT_TRUE(p->IsPlaced());
+    EXPECT_GE(p->m_nSector, 0) << "in the world";
+    EXPECT_FLOAT_EQ(p->GetPreviewColour()[3], 0.0f) << "plain look";
+    const SPathfindingGraph* pGraph = GetPathfindingGraph();
+    ASSERT_FALSE(pGraph->edgeFactors.empty());
+    EXPECT_FLOAT_EQ(pGraph->edgeFactors[0 * kPathNeighbours], 3.0f);
+    EXPECT_FLOAT_EQ(pGraph->edgeFactors[2 * kPathNeighbours], 1.0f) << "the edge beside it";
+}
+
+TEST_F(BarricadeTest, MaterialsGrowOneStageABuildAndTheirLivesReachThePeers)
+{
+    JoinSession(0);
+    Network::CScriptedPeer peer(2);
+    CTowerDefense_Obstacle* p = Barricade(-1000.0f);
+    int32_t nStage = -1, nCount = -1;
+    p->GetStatus(CTowerDefense_Obstacle::e_Grate, &nStage, &nCount);
+    EXPECT_EQ(nStage, 1) << "reset builds one stage of grate";
+    EXPECT_EQ(nCount, 4);
+    p->BuildWood();
+    EXPECT_TRUE(p->Build(CTowerDefense_Obstacle::e_Wood));
+    p->GetStatus(CTowerDefense_Obstacle::e_Wood, &nStage, &nCount);
+    EXPECT_EQ(nStage, 2) << "half its maximum";
+    EXPECT_FLOAT_EQ(p->GetLife(CTowerDefense_Obstacle::e_Grate), 0.0f) << "a build starts from fresh pieces";
+    for (int i = 0; i < 4; ++i)
+        p->Build(CTowerDefense_Obstacle::e_Iron);
+    EXPECT_FLOAT_EQ(p->GetHealth(), 1.5f / 3.0f);
+    const auto countLives = [&] {
+        int32_t n = 0;
+        for (const Network::SChannelMessage& m : peer.Receive())
+            n += m.sObject == "CNetworkInstanceEvent";
+        return n;
+    };
+    countLives();
+    EXPECT_FALSE(p->Build(CTowerDefense_Obstacle::e_Iron)) << "full";
+    EXPECT_EQ(countLives(), 0) << "a full material sends nothing";
+    EXPECT_TRUE(p->Build(CTowerDefense_Obstacle::e_Wood));
+    EXPECT_EQ(countLives(), 1);
+
+    // The lives event: three finite lives within their maxima, else dropped.
+    const auto send = [&](std::vector<float> lives, int32_t nBytes) {
+        p->GetVisibleInterface()->ProcessNetworkEvent(CTowerDefense_Obstacle::kEventLives, lives.data(), nBytes);
+    };
+    send({0.25f, 0.5f, 1.0f}, 12);
+    EXPECT_FLOAT_EQ(p->GetLife(CTowerDefense_Obstacle::e_Grate), 0.5f);
+    send({0.5f, 0.5f, std::numeric_limits<float>::quiet_NaN()}, 12);
+    send({0.5f, 2.0f, 1.0f}, 12);
+    send({0.5f, -1.0f, 1.0f}, 12);
+    send({1.0f, 1.0f, 1.0f}, 8);
+    EXPECT_FLOAT_EQ(p->GetLife(CTowerDefense_Obstacle::e_Wood), 0.25f);
+    EXPECT_FLOAT_EQ(p->GetLife(CTowerDefense_Obstacle::e_Grate), 0.5f);
+}
+
+TEST_F(BarricadeTest, ThePoolHandsOutBarricadesOutOfTheWorld)
+{
+    levelstest::CBoxes boxes;
+    SetMessageBoxHandler(&boxes);
+    SetMessageBoxesEnabled(true);
+    CTowerDefense_Obstacle* a = Barricade(-1000.0f);
+    CTowerDefense_Obstacle* b = Barricade(-2000.0f);
+    EXPECT_EQ(CTowerDefense_Obstacle::GetPoolCount(), 2);
+    EXPECT_EQ(CTowerDefense_Obstacle::FindFree(), a);
+    a->Place();
+    EXPECT_EQ(CTowerDefense_Obstacle::FindFree(), b);
+    b->Place();
+    EXPECT_EQ(CTowerDefense_Obstacle::FindFree(), nullptr);
+    SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Plus de Barricade disponible : max = 2"});
+    EXPECT_TRUE(CTowerDefense_Obstacle::SetPreview(1, b));
+    EXPECT_FALSE(CTowerDefense_Obstacle::SetPreview(2, a));
+    EXPECT_EQ(CTowerDefense_Obstacle::GetPreview(1), b);
+    EXPECT_EQ(CTowerDefense_Obstacle::GetPreview(2), nullptr);
+    a->UnlinkFromCell();
+    b->UnlinkFromCell();
+    m_barricades.clear();
+    EXPECT_EQ(CTowerDefense_Obstacle::GetPoolCount(), 0);
+    EXPECT_EQ(CTowerDefense_Obstacle::GetPreview(1), nullptr);
+}
+
+TEST_F(BarricadeTest, BrokenPiecesFlyOffStayFadeAndHide)
+{
+    CRasterizer raster{2048};
+    raster.AdvanceFrame(0.25f, 0.25f);
+    SetGameFrameTime(0.25f);
+    CTowerDefense_Obstacle* p = Barricade(-1000.0f);
+    levelstest::CMemoryBodies bodies(12);
+    p->SetBodySet(&bodies);
+    p->GetPiece(5).bBreakRequest = true;
+    p->UpdateSkeleton(1);
+    EXPECT_TRUE(p->GetPiece(5).bBroken);
+    EXPECT_TRUE(bodies.BodyFlag(5, MorvaEngine::CPhysicsMeshData::e_FlagDynamic));
+    EXPECT_FALSE(bodies.BodyFlag(4, MorvaEngine::CPhysicsMeshData::e_FlagDynamic));
+    const auto& v = bodies.linear[5];
+    const float fSpeed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    EXPECT_TRUE(fSpeed >= 199.0f && fSpeed <= 701.0f) << fSpeed;
+    for (float w : bodies.angular[5])
+        EXPECT_TRUE(std::fabs(w) >= 3.0f && std::fabs(w) <= 6.0f) << w;
+
+    // 5 s nearly opaque, then 2 s fading, then hidden and whole again.
+    for (int i = 0; i < 20; ++i)
+        p->Update();
+    EXPECT_TRUE(p->IsTranslucent());
+    EXPECT_FLOAT_EQ(p->GetMaterialAlpha(6), 0.999f);
+    for (int i = 0; i < 4; ++i)
+        p->Update();
+    EXPECT_FLOAT_EQ(p->GetMaterialAlpha(6), 0.5f) << "1 s into the fade";
+    for (int i = 0; i < 5; ++i)
+        p->Update();
+    EXPECT_FALSE(p->GetPiece(5).bBroken);
+    EXPECT_FALSE(bodies.BodyFlag(5, MorvaEngine::CPhysicsMeshData::e_FlagCollides));
+    EXPECT_FALSE(p->IsTranslucent());
+    p->SetBodySet(nullptr);
+}
+} // namespace
