@@ -1,0 +1,168 @@
+// Boomerangs: the side and return points of a throw, their flight out and back, one hit per contact on
+// the host, and throw and catch events checked before they start or end a flight.
+#include "game/levels/BoomerangManager.h"
+
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/entities/HitQueue.h"
+#include "game/levels/CharacterMessage.h"
+#include "tests/engine/scene/world/WorldFixture.h"
+#include "tests/game/entities/EntityFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+class CTarget : public CCharacterMessage
+{
+public:
+    CTarget(float x, float z, uint32_t nKind)
+    {
+        m_vPosition = {x, 0.0f, z};
+        m_nTypeWord = nKind;
+    }
+    void SetPosition(const float* p, bool) override { m_vPosition = {p[0], p[1], p[2]}; }
+    void GetDirection(float* pOut) override { pOut[0] = 1, pOut[1] = 0, pOut[2] = 0; }
+    void SetDirection(const float*) override {}
+    float GetRadius() override { return 30.0f; }
+    float GetHeight() override { return 180.0f; }
+    bool IsOwnedByWorld() const override { return false; }
+};
+
+std::vector<uint8_t> Throw(const SVec3& s, const SVec3& d, int32_t nTarget, const SVec3& t, int16_t nThrower,
+                           int32_t nThrowId)
+{
+    std::vector<uint8_t> b(CBoomerangManager::kThrowBytes);
+    const float aS[3] = {s.x, s.y, s.z}, aD[3] = {d.x, d.y, d.z}, aT[3] = {t.x, t.y, t.z};
+    const int16_t nWeapon = -1;
+    std::memcpy(b.data(), aS, 12);
+    std::memcpy(b.data() + 12, aD, 12);
+    std::memcpy(b.data() + 24, &nTarget, 4);
+    std::memcpy(b.data() + 28, aT, 12);
+    std::memcpy(b.data() + 40, &nWeapon, 2);
+    std::memcpy(b.data() + 42, &nThrower, 2);
+    b[44] = 1;
+    std::memcpy(b.data() + 45, &nThrowId, 4);
+    return b;
+}
+
+class BoomerangManagerTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        CWorldBuilder builder({-3000, -200, -3000}, {3000, 1000, 3000}, 1, 1, 1);
+        builder.AddFloor(-200, -3000, 3000, -3000, 3000);
+        ASSERT_TRUE(m_world.LoadFromData(builder.Build(), "boomerangs"));
+        m_world.InitInstanceTable(16);
+        m_world.SetInstanceCount(0);
+        m_pManager = CBoomerangManager::Create();
+    }
+    void TearDown() override
+    {
+        CBoomerangManager::Destroy();
+        CNetworkInstance::ResetIds();
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        CCharacterMessage::SwapFrameLists();
+        EntityLayerTest::TearDown();
+    }
+
+    CKelvarWorld m_world{nullptr};
+    CBoomerangManager* m_pManager = nullptr;
+};
+
+TEST(BoomerangCurves, SideValuesFollowTheAngleBetweenThrowAndTarget)
+{
+    const SVec3 S(0, 0, 0), T(1000, 0, 0);
+    // Straight at the target: no side offset, the return point on the line at max(g, 800).
+    SBoomerangCurve straight = CBoomerangManager::BuildCurve(S, SVec3(1, 0, 0), T, false);
+    EXPECT_FLOAT_EQ(straight.fSide, 0.0f);
+    EXPECT_NEAR(straight.vSide.x, 500.0f, 1e-3f);
+    EXPECT_NEAR(straight.vSide.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(straight.vReturn.x, 1000.0f, 1e-3f);
+    const SBoomerangCurve near = CBoomerangManager::BuildCurve(S, SVec3(1, 0, 0), SVec3(300, 0, 0), false);
+    EXPECT_NEAR(near.vReturn.x, 800.0f, 1e-3f) << "at least 800 out";
+    // Beyond 90 degrees: the full 750 to one side, and the return point on the other.
+    for (const SVec3& d : {SVec3(-0.2f, 0, 1), SVec3(-1, 0, 0.2f)})
+    {
+        const SBoomerangCurve wide = CBoomerangManager::BuildCurve(S, d, T, false);
+        EXPECT_NEAR(std::fabs(wide.fSide), 1.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(wide.vSide.z), 750.0f, 1e-2f);
+        EXPECT_LT(wide.vSide.z * wide.vReturn.z, 0.0f) << "opposite sides";
+    }
+    const SBoomerangCurve left = CBoomerangManager::BuildCurve(S, SVec3(1, 0, 1), T, false);
+    const SBoomerangCurve right = CBoomerangManager::BuildCurve(S, SVec3(1, 0, -1), T, false);
+    // Headings are approximate to a few thousandths of a radian.
+    EXPECT_LT(left.fSide * right.fSide, 0.0f) << "mirrored throws, mirrored sides";
+    EXPECT_NEAR(std::fabs(left.fSide), 0.785398f / 1.57f, 1e-2f);
+    EXPECT_NEAR(std::fabs(right.fSide), 0.785398f / 1.57f, 1e-2f);
+    // After a hit the return point comes to 0.7 of the way.
+    EXPECT_NEAR(CBoomerangManager::BuildCurve(S, SVec3(1, 0, 0), T, true).vReturn.x, 700.0f, 1e-3f);
+}
+
+TEST_F(BoomerangManagerTest, ACharacterIsHitOncePerContactOnTheWayOutAndAgainOnTheWayBack)
+{
+    CHitEventQueue queue;
+    auto* pThrower = new CInstance_Game();
+    pThrower->m_vPosition = {0.0f, -50.0f, 0.0f};
+    ASSERT_TRUE(m_world.PlaceInstance(1, pThrower));
+    CTarget npc(500.0f, 0.0f, 3);
+    npc.m_vPosition.y = 0.0f;
+    npc.AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+    const std::vector<uint8_t> t = Throw({0, 100, 0}, {1, 0, 0}, -1, {1000, 100, 0}, 1, 77);
+    m_pManager->ProcessNetworkEvent(CBoomerangManager::e_EventThrow, t.data(), int32_t(t.size()));
+    ASSERT_EQ(m_pManager->GetRecord(0).nState, 1);
+    std::vector<int32_t> hitFrames;
+    int32_t nFrame = 0;
+    for (; nFrame < 600 && m_pManager->GetRecord(0).nState != 0; ++nFrame)
+    {
+        const int32_t nBefore = queue.GetCount();
+        m_pManager->UpdateAll(1.0f / 60.0f);
+        if (queue.GetCount() > nBefore)
+            hitFrames.push_back(nFrame);
+    }
+    EXPECT_EQ(m_pManager->GetRecord(0).nState, 0) << "caught and freed";
+    ASSERT_EQ(hitFrames.size(), 2u) << "out and back";
+    EXPECT_GT(hitFrames[1] - hitFrames[0], 10);
+    EXPECT_EQ(queue.GetEntry(0)->m_nHitKind, CBoomerangManager::kHitKind);
+}
+
+TEST_F(BoomerangManagerTest, ThrowsAndCatchesAreCheckedAndAnEleventhThrowIsDropped)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<uint8_t> bad = Throw({0, 0, 0}, {nan, 0, 0}, -1, {1000, 0, 0}, 1, 1);
+    m_pManager->ProcessNetworkEvent(CBoomerangManager::e_EventThrow, bad.data(), int32_t(bad.size()));
+    bad = Throw({0, 0, 0}, {0, 0, 0}, -1, {1000, 0, 0}, 1, 1);
+    m_pManager->ProcessNetworkEvent(CBoomerangManager::e_EventThrow, bad.data(), int32_t(bad.size()));
+    const std::vector<uint8_t> good = Throw({0, 0, 0}, {1, 0, 0}, -1, {1000, 0, 0}, 1, 5);
+    m_pManager->ProcessNetworkEvent(CBoomerangManager::e_EventThrow, good.data(), int32_t(good.size()) - 1);
+    for (int i = 0; i < CBoomerangManager::kRecords; ++i)
+        EXPECT_EQ(m_pManager->GetRecord(i).nState, 0) << "nothing started";
+
+    for (int i = 0; i < CBoomerangManager::kRecords + 1; ++i)
+    {
+        const std::vector<uint8_t> t = Throw({0, 0, 0}, {1, 0, 0}, -1, {1000, 0, 0}, 1, 100 + i);
+        m_pManager->ProcessNetworkEvent(CBoomerangManager::e_EventThrow, t.data(), int32_t(t.size()));
+    }
+    for (int i = 0; i < CBoomerangManager::kRecords; ++i)
+        EXPECT_EQ(m_pManager->GetRecord(i).nThrowId, 100 + i);
+
+    const int32_t nUnknown = 999, nKnown = 104;
+    m_pManager->ProcessNetworkEvent(CBoomerangManager::e_EventCatch, &nUnknown, 4);
+    m_pManager->ProcessNetworkEvent(CBoomerangManager::e_EventCatch, &nKnown, 3);
+    for (int i = 0; i < CBoomerangManager::kRecords; ++i)
+        EXPECT_EQ(m_pManager->GetRecord(i).nState, 1);
+    m_pManager->ProcessNetworkEvent(CBoomerangManager::e_EventCatch, &nKnown, 4);
+    EXPECT_EQ(m_pManager->GetRecord(4).nState, 5);
+    EXPECT_FLOAT_EQ(m_pManager->GetRecord(4).fCaughtTimer, 1.0f);
+}
+} // namespace
