@@ -54,6 +54,7 @@
 #include "engine/media/video/KelvarVideo.h"
 #include "game/data/StringId.h"
 #include "ui/framework/MenuList.h"
+#include "ui/hud/QuestScreens.h"
 #include "engine/render/frame/TextDrawList.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "net/NetworkLayer.h"
@@ -112,6 +113,7 @@ CMainGame::CMainGame()
     CGameComponent_BuildingTrap::InstallInSession();
     InstallCampBuildingsInSession();
     InstallQuestTriggers();
+    CQuestScreens::Install();
     CConditionWorld::Install();
     // A quest plays in a raid of the raid list.
     SetQuestRaidCheck([](int32_t nRaidId) { return CRaidInfo::Get().FindRaid(nRaidId) != nullptr; });
@@ -133,6 +135,7 @@ CMainGame::~CMainGame()
     CGameComponent_MovableObject::UninstallFromSession();
     CGameComponent_BuildingTrap::UninstallFromSession();
     UninstallCampBuildingsFromSession();
+    CQuestScreens::Uninstall();
     SetConditionWorld(nullptr);
     if (m_pItemMeshLoader)
     {

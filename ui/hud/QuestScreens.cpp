@@ -1,0 +1,75 @@
+#include "ui/hud/QuestScreens.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "ui/framework/MenuList.h"
+
+#include <algorithm>
+
+CQuestScreens& CQuestScreens::Get()
+{
+    static CQuestScreens s_screens; // main thread
+    return s_screens;
+}
+
+void CQuestScreens::Install()
+{
+    CGameComponent_QuestTracker::SetScreens(&Get());
+}
+
+void CQuestScreens::Uninstall()
+{
+    CGameComponent_QuestTracker::SetScreens(nullptr);
+    Get().Clear();
+}
+
+bool CQuestScreens::IsScreenOpen(int32_t nScreen)
+{
+    const CEIHM_MenuList* pMenus = GetMenuList();
+    return m_Open.count(nScreen) != 0 || (pMenus && pMenus->IsMenuInStack(nScreen));
+}
+
+bool CQuestScreens::IsAnyScreenOpen()
+{
+    const CEIHM_MenuList* pMenus = GetMenuList();
+    return !m_Open.empty() || (pMenus && pMenus->GetStackDepth() > 0);
+}
+
+void CQuestScreens::OpenScreen(int32_t nScreen)
+{
+    if (m_Open.insert(nScreen).second)
+        LogPrintf("Quest screen %d opened\n", nScreen);
+}
+
+void CQuestScreens::CloseScreen(int32_t nScreen)
+{
+    if (m_Open.erase(nScreen) != 0)
+        LogPrintf("Quest screen %d closed\n", nScreen);
+}
+
+void CQuestScreens::ShowTrackerState(const SQuestTrackerState& state)
+{
+    m_nShownQuestId = state.nQuestId;
+}
+
+void CQuestScreens::AddMapPin(int32_t nTriggerId)
+{
+    if (int32_t(m_Pins.size()) >= kMaxPins || std::find(m_Pins.begin(), m_Pins.end(), nTriggerId) != m_Pins.end())
+        return;
+    m_Pins.push_back(nTriggerId);
+}
+
+void CQuestScreens::OpenQuestSummary(int32_t nScreen, int32_t nPlayerEntityId, const SQuestTrackerState& state,
+                                     int32_t nQuestIndex)
+{
+    m_nShownQuestId = state.nQuestId;
+    m_Summaries.push_back({nScreen, nPlayerEntityId, nQuestIndex});
+    LogPrintf("Quest screen %d for player %d, quest %d\n", nScreen, nPlayerEntityId, nQuestIndex);
+}
+
+void CQuestScreens::Clear()
+{
+    m_Open.clear();
+    m_Pins.clear();
+    m_Summaries.clear();
+    m_nShownQuestId = 0;
+}
