@@ -235,8 +235,11 @@ void CMainGame::PlayVideoState()
                 bEnded = true;
             }
         }
-        // The last picture still shows in the frame that ends the video (a skip has cleared it by now).
+        // The last picture still shows in the frame that ends the video (a skip has cleared it by now). The
+        // step itself may end the movie on the frame's clock: it ends in this frame, not over a cleared
+        // picture in the next.
         g_pVideoPlayer->Update(dt);
+        bEnded = bEnded || g_pVideoPlayer->IsFinished();
         if (s_bVideoOverlay)
             DrawVideoFrame();
         else

@@ -14,10 +14,13 @@ public:
     // 1 when the file opened, -2 when it did not.
     virtual int OpenSized(const char* pszPath, bool bWithSound, bool bUseDisplaySize) { (void)bUseDisplaySize; return Open(pszPath, bWithSound); }
     virtual int Open(const char* pszPath, bool bWithSound) = 0;
-    // Advances the player clock by the frame time (seconds) and presents the picture for it.
+    // Advances the player clock by the frame time (seconds) and presents the picture for it. A movie
+    // stepped this way plays on the caller's clock to its end, whether that clock runs faster or slower
+    // than the sound output: its end does not wait for the sound to play out.
     virtual void Update(float fFrameTime) { (void)fFrameTime; UpdateSynced(); }
     // Presents the picture for the sound track's clock (or the wall clock without sound).
     virtual void UpdateSynced() = 0;
+    // Whether playback has reached its end (on the clock the player is stepped by).
     virtual bool IsFinished() const = 0;
     // Whether a picture has been presented into the video texture since the file opened.
     virtual bool HasPicture() const { return true; }

@@ -82,6 +82,8 @@ CKelvarVideoLibav::~CKelvarVideoLibav()
 int CKelvarVideoLibav::OpenSized(const char* pszPath, bool bWithSound, bool bUseDisplaySize)
 {
     m_nPlaying = 1;
+    m_nGameClock = 0;
+    m_fShownTime = -1;
     m_nWithSound = bWithSound ? 1 : 0;
     m_pStream->m_nPictureWidth = bUseDisplaySize ? s_nDisplayWidth : m_nWidth;
     m_pStream->m_nPictureHeight = bUseDisplaySize ? s_nDisplayHeight : m_nHeight;
@@ -141,6 +143,7 @@ void CKelvarVideoLibav::Update(float fFrameTime)
 {
     if (m_nPaused || m_pStream->m_bBuffering || !m_nPlaying)
         return;
+    m_nGameClock = 1;
     m_pStream->UpdateWallClock();
     m_pStream->m_fPlayerClock += fFrameTime;
     Present(m_pStream->m_fPlayerClock);
@@ -150,12 +153,14 @@ void CKelvarVideoLibav::UpdateSynced()
 {
     if (m_nPaused || m_pStream->m_bBuffering || m_pStream->m_bFinished || !m_nPlaying)
         return;
+    m_nGameClock = 0;
     m_pStream->UpdateWallClock();
     Present(m_pStream->m_bHasSound ? m_pStream->m_Track.Clock() : m_pStream->m_fWallClock);
 }
 
 void CKelvarVideoLibav::Present(float fClock)
 {
+    m_pStream->m_fPresentedClock = fClock;
     SVideoPicture* pPicture = m_pStream->GetPicture(fClock);
     if (pPicture)
     {
@@ -175,8 +180,12 @@ void CKelvarVideoLibav::Present(float fClock)
         m_pStream->m_pFreePictureSem->Release();
         return;
     }
-    // No picture and no more to come (the decode threads have ended): playback ends.
-    if (m_pStream->m_bFinished)
+    // No picture now and no more to come: playback ends. On the game clock that is once every picture has
+    // been shown and the clock has reached the movie's end, whatever the sound output has played by then
+    // (the game may run faster or slower than real time); on the sound track's or the wall clock, once the
+    // stream's threads have ended, the sound having played out.
+    const bool bEnded = m_nGameClock ? m_pStream->HasPresentedAll() && fClock >= EndTime() : bool(m_pStream->m_bFinished);
+    if (bEnded)
     {
         Stop();
         Close();
@@ -185,7 +194,15 @@ void CKelvarVideoLibav::Present(float fClock)
 
 bool CKelvarVideoLibav::IsFinished() const
 {
-    return m_pStream->m_bFinished;
+    // On the game clock the stream's threads may end before the clock has shown the last pictures: the
+    // movie has finished only when the presenter has ended it (or it was closed).
+    return m_pStream->m_bFinished && (!m_nGameClock || !m_nPlaying);
+}
+
+float CKelvarVideoLibav::EndTime() const
+{
+    // The container's duration covers the sound as well; without one, the last picture ends the movie.
+    return m_pStream->m_fDuration > 0.0f ? m_pStream->m_fDuration : float(m_fShownTime);
 }
 
 void CKelvarVideoLibav::Stop()

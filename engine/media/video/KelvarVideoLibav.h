@@ -44,12 +44,15 @@ public:
 
 private:
     void Present(float fClock);
+    // Seconds on the player clock at which a movie stepped by the game clock ends.
+    float EndTime() const;
 
     int32_t m_nOverlay = 0;        // 1 when the video plays over the running game
     int32_t m_nTexture = -1;
     int32_t m_nWithSound = 0;
     int32_t m_nPaused = 0;
     int32_t m_nPlaying = 0;
+    int32_t m_nGameClock = 0;      // 1 once stepped by Update (the game's clock), 0 by UpdateSynced
     std::unique_ptr<SVideoStream> m_pStream;
     int32_t m_nBitmap = -1;
     double m_fShownTime = -1;

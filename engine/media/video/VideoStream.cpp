@@ -111,7 +111,9 @@ bool SVideoStream::OpenStreams(const char* pszPath, bool bWithSound, int nPixelF
     m_bDemuxDone = false;
     m_bFinished = false;
     m_bStopped = false;
+    m_bVideoDone = false;
     m_fPlayerClock = 0;
+    m_fPresentedClock = 0;
     m_fWallClock = 0;
     m_nWallClockStart = -1;
     m_nLastShownTimestamp = -1;
@@ -432,6 +434,7 @@ void SVideoStream::RunVideo()
         m_pVideoSpace->Release();
         m_pVideoAvailable->Wait();
     }
+    m_bVideoDone = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -453,11 +456,17 @@ void SVideoStream::DecodeAudioPacket(AVPacket* pPacket)
         av_frame_unref(m_pAudioFrame);
         if (nSamples <= 0)
             continue;
-        // No sound is queued before the first picture, nor beyond what the track can take.
-        while (m_bRunning && (m_bBuffering || !m_Track.CanTakeBuffer()))
+        // No sound is queued before the first picture, nor beyond what the track can take. Sound that the
+        // pictures have already passed (a player stepped by a game clock that runs ahead of the output) is
+        // dropped instead of waited for: it would only play late, and waiting would hold back the demuxer
+        // and with it the pictures.
+        const float fEnd = float(double(nTimestamp) * m_fAudioTimeBase + double(nSamples) / double(m_Track.m_nSampleRate));
+        while (m_bRunning && (m_bBuffering || !m_Track.CanTakeBuffer()) && !IsSoundLate(fEnd))
             SleepMicroseconds(100);
         if (!m_bRunning)
             return;
+        if (IsSoundLate(fEnd))
+            continue;
         m_Track.Queue(m_pConverted, nSamples * m_nOutputChannels * m_nOutputBytesPerSample,
                       float(double(nTimestamp) * m_fAudioTimeBase));
         m_Track.StartIfStopped();
@@ -528,6 +537,18 @@ SVideoPicture* SVideoStream::GetPicture(float fClock)
         m_FreePictures.Push(pPicture);
         m_pFreePictureSem->Release();
     }
+}
+
+bool SVideoStream::HasPresentedAll() const
+{
+    // The video thread queues its last picture before it ends.
+    return m_bVideoDone && (!m_DecodedPictures.m_pMutex || m_DecodedPictures.Count() == 0);
+}
+
+bool SVideoStream::IsSoundLate(float fEnd) const
+{
+    // A looping movie's sound starts again from 0 before its pictures do: it is never late.
+    return !m_bLoop && !m_bBuffering && fEnd < m_fPresentedClock.load();
 }
 
 void SVideoStream::UpdateWallClock()

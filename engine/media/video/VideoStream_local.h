@@ -138,6 +138,7 @@ struct SVideoStream : public CKelvarThreadWorker
     std::atomic<bool> m_bDemuxDone{false};
     std::atomic<bool> m_bLoop{false};
     std::atomic<bool> m_bHasSound{false};
+    std::atomic<bool> m_bVideoDone{false}; // the video thread has ended: every picture has been queued
 
     int32_t m_nPictureHeight = 0;
     int32_t m_nPictureWidth = 0;
@@ -190,11 +191,16 @@ struct SVideoStream : public CKelvarThreadWorker
     float m_fWallClock = 0;             // seconds
     int64_t m_nWallClockStart = -1;     // microseconds
     float m_fDuration = 0;              // seconds
+    std::atomic<float> m_fPresentedClock{0}; // seconds: the clock of the latest presentation
 
     ~SVideoStream() override;
     bool Open(const char* pszPath, bool bWithSound, int nPixelFormatChoice);
     void Stop();
     SVideoPicture* GetPicture(float fClock);
+    // Whether every picture of the movie has been taken by the presenter (never for a looping movie).
+    bool HasPresentedAll() const;
+    // Whether sound ending at fEnd (seconds) comes too late for the pictures, which have passed it.
+    bool IsSoundLate(float fEnd) const;
     void UpdateWallClock();
 
     // Demux thread.

@@ -129,6 +129,37 @@ TEST_F(VideoPlaybackTest, PicturesBehindTheClockAreDropped)
     EXPECT_NEAR(p->GetShownTime(), 0.3, 1e-6);
 }
 
+TEST_F(VideoPlaybackTest, OnTheGameClockAMovieWithSoundEndsWhenTheClockReachesItsEnd)
+{
+    // Stepped by the game's clock, the movie's end follows that clock: the sound output plays in real time
+    // and the stream's threads end with it, but the last picture stays until the clock has passed it.
+    const std::string path = TempPath("game_clock.mkv");
+    ASSERT_TRUE(WriteMovie(path, 8, 8, 5, 10, true));
+    CKelvarVideoLibav* p = Create();
+    ASSERT_EQ(p->Open(path.c_str(), true), 1);
+    ASSERT_TRUE(p->HasSound());
+    ASSERT_TRUE(WaitUntil([&] { return !p->IsBuffering(); }));
+    for (int k = 0; k < 5; ++k)
+    {
+        ASSERT_TRUE(WaitPictures(p, 1)) << k;
+        p->Update(k == 0 ? 0.01f : 0.1f);
+        ASSERT_NEAR(p->GetShownTime(), k * 0.1, 1e-6) << k;
+    }
+    // The game stands still at 0.41 s while the sound plays out and every thread of the stream ends.
+    ASSERT_TRUE(WaitUntil([&] {
+        p->Update(0.0f);
+        return CountThreads("VideoStreamWork") == 0 && CountThreads("VideoWorker") == 0 && CountThreads("AudioWorker") == 0;
+    }));
+    p->Update(0.0f);
+    EXPECT_TRUE(p->IsPlaying());
+    EXPECT_FALSE(p->IsFinished());
+    ExpectColour(Pixel(p, 3, 3), FrameColour(4), "the last picture stays");
+    // The clock passes the movie's end (0.5 s).
+    p->Update(0.1f);
+    EXPECT_FALSE(p->IsPlaying());
+    EXPECT_TRUE(p->IsFinished());
+}
+
 TEST_F(VideoPlaybackTest, LoopingVideoRestartsItsClock)
 {
     const std::string path = TempPath("loop.mkv");
