@@ -36,7 +36,7 @@ enum EGlKind : uint32_t
     e_GlTextureFailed, // the format has no OpenGL storage; logged once
     e_GlShader,
     e_GlShaderFailed,  // no GLSL source, or it does not compile; logged once
-    e_GlSampler,
+    e_GlSampler,       // names: sampler as described, its twin without anisotropy (0 when it has none)
 };
 
 constexpr uint32_t kMaxAttributes = 16;
@@ -110,7 +110,7 @@ private:
     // Context thread only.
     GLuint Buffer(CBufferMem* pBuffer);
     GLuint Texture(CTextureMem* pTexture);
-    GLuint Sampler(CSamplerMem* pSampler);
+    GLuint Sampler(CSamplerMem* pSampler, const CTextureMem* pTexture);
     template <class T> GLuint Shader(T* pShader, bool bVertex);
     GLuint Program(GLuint vs, GLuint ps, const char* sVs, const char* sPs);
     GLuint Framebuffer(const FramebufferKey& key);
@@ -181,7 +181,17 @@ GLuint CGlBackend::Texture(CTextureMem* t)
     return name;
 }
 
-GLuint CGlBackend::Sampler(CSamplerMem* s)
+// Render and depth targets of one level (the G-buffer, light targets, shadow maps and their masks) are
+// read as pictures of the screen or of a light's view, never as a surface seen at a slant: they are read
+// through the sampler's twin without anisotropy. Anisotropic footprints over such a target average depths
+// across the edges of what it shows (where a shadow lookup's screen derivatives are largest), and software
+// rasterisers spend seconds a frame on them.
+bool ReadAsPicture(const CTextureMem* t)
+{
+    return t && t->m_Desc.m_nMipLevels == 1 && (t->m_Desc.m_nBindFlags & (e_BindRenderTarget | e_BindDepthStencil));
+}
+
+GLuint CGlBackend::Sampler(CSamplerMem* s, const CTextureMem* pTexture)
 {
     if (!s)
         return m_nDefaultSampler;
@@ -190,9 +200,14 @@ GLuint CGlBackend::Sampler(CSamplerMem* s)
     {
         glCreateSamplers(1, &n.m_aNames[0]);
         SetSamplerParameters(n.m_aNames[0], s->m_Desc, m_bAnisotropy);
+        if (m_bAnisotropy && (s->m_Desc.m_nFilter & 0x40))
+        {
+            glCreateSamplers(1, &n.m_aNames[1]);
+            SetSamplerParameters(n.m_aNames[1], s->m_Desc, false);
+        }
         n.m_nKind = e_GlSampler;
     }
-    return n.m_aNames[0];
+    return n.m_aNames[1] && ReadAsPicture(pTexture) ? n.m_aNames[1] : n.m_aNames[0];
 }
 
 template <class T> GLuint CGlBackend::Shader(T* s, bool bVertex)
@@ -302,7 +317,7 @@ void CGlBackend::Forget(const SBackendNames& names)
         switch (names.m_nKind)
         {
         case e_GlBuffer: glDeleteBuffers(1, &name); break;
-        case e_GlSampler: glDeleteSamplers(1, &name); break;
+        case e_GlSampler: glDeleteSamplers(names.m_aNames[1] ? 2 : 1, names.m_aNames); break;
         case e_GlTexture:
             for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
             {
@@ -678,8 +693,9 @@ void CGlBackend::RunDraw(const SPipelineState& s, const SDrawCall& c)
     }
     for (GLuint i = 0; i < 16; ++i)
     {
-        glBindTextureUnit(i, s.m_aSrv[i] ? Texture(s.m_aSrv[i]->Texture()) : 0);
-        glBindSampler(i, Sampler(s.m_aSampler[i].get()));
+        CTextureMem* texture = s.m_aSrv[i] ? s.m_aSrv[i]->Texture() : nullptr;
+        glBindTextureUnit(i, Texture(texture));
+        glBindSampler(i, Sampler(s.m_aSampler[i].get(), texture));
     }
 
     const GLenum mode = GlTopology(s.m_nTopology);
