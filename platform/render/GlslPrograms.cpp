@@ -40,7 +40,7 @@ const char* Variant(const char* sDefines, const char* sBody)
     return source.c_str();
 }
 
-// ---- skinning ---------------------------------------------------------------------------------------------
+// ---- vertex placement ----------------------------------------------------------------------------------
 
 // The bone rows of a skinned vertex, shared by the G-buffer fills and the shadow casters so that a mesh
 // casts its shadow where it is drawn: the rows of up to four palette bones (indices into the palette, whose
@@ -63,49 +63,43 @@ const char* Variant(const char* sDefines, const char* sBody)
     "    }\n"                                                                                                  \
     "}\n"
 
+// Where a vertex of a fill or a shadow caster stands: its local position scaled and biased (g_vPositionScale,
+// g_vPositionBias), placed in the world by its bone rows (its palette bones blended when SKINNED, the first
+// palette bone otherwise), then projected (g_vViewProjection). The rows are handed back for the normals.
+// The program declares those registers, g_vBones[BONE_REGISTERS] and inPosition (inWeights and inIndices
+// when SKINNED) before it.
+#define GLSL_PLACE_VERTEX                                                                                       \
+    "#if SKINNED\n" GLSL_SKIN_ROWS "#endif\n"                                                                 \
+    "void PlaceVertex(out vec4 r0, out vec4 r1, out vec4 r2)\n"                                             \
+    "{\n"                                                                                                      \
+    "    vec4 local = vec4(inPosition.xyz * g_vPositionScale.xyz + g_vPositionBias.xyz, 1.0);\n"              \
+    "#if SKINNED\n"                                                                                            \
+    "    SkinRows(inWeights, inIndices, r0, r1, r2);\n"                                                       \
+    "#else\n"                                                                                                  \
+    "    r0 = g_vBones[0];\n"                                                                                 \
+    "    r1 = g_vBones[1];\n"                                                                                 \
+    "    r2 = g_vBones[2];\n"                                                                                 \
+    "#endif\n"                                                                                                 \
+    "    vec4 world = vec4(dot(r0, local), dot(r1, local), dot(r2, local), 1.0);\n"                          \
+    "    gl_Position = vec4(dot(g_vViewProjection[0], world), dot(g_vViewProjection[1], world),\n"           \
+    "                       dot(g_vViewProjection[2], world), dot(g_vViewProjection[3], world));\n"          \
+    "}\n"
+
 // ---- G-buffer fill -----------------------------------------------------------------------------------------
 
 // Registers 0-3 view-projection rows, 4 tint, 5 second colour, 6-7 position scale and bias, 8-9 texture
-// coordinate scale and bias, 10 scrolling, bones (three rows each) from 11. A rigid sub-mesh is placed by
-// its first palette bone.
-const char* const kGlslDiffuseVertex = R"(#version 450 core
+// coordinate scale and bias, 10 scrolling, bones (three rows each) from 11. A rigid sub-mesh (SKINNED 0,
+// BONE_REGISTERS 3) is placed by its first palette bone.
+const char* const kGlslDiffuseVertexBody = R"(
 layout(location = 0) in vec4 inPosition;
 layout(location = 1) in vec3 inNormal;
-layout(location = 2) in vec2 inTexCoord;
-layout(std140, binding = 0) uniform VsParams
-{
-    vec4 g_vViewProjection[4];
-    vec4 g_vTint;
-    vec4 g_vSecondColour;
-    vec4 g_vPositionScale;
-    vec4 g_vPositionBias;
-    vec4 g_vTexCoordScale;
-    vec4 g_vTexCoordBias;
-    vec4 g_vScroll;
-    vec4 g_vBone[3];
-};
-layout(location = 0) out vec3 vNormal;
-layout(location = 1) out vec2 vTexCoord;
-layout(location = 2) out vec4 vTint;
-void main()
-{
-    vec4 local = vec4(inPosition.xyz * g_vPositionScale.xyz + g_vPositionBias.xyz, 1.0);
-    vec4 world = vec4(dot(g_vBone[0], local), dot(g_vBone[1], local), dot(g_vBone[2], local), 1.0);
-    gl_Position = vec4(dot(g_vViewProjection[0], world), dot(g_vViewProjection[1], world),
-                       dot(g_vViewProjection[2], world), dot(g_vViewProjection[3], world));
-    vNormal = vec3(dot(g_vBone[0].xyz, inNormal), dot(g_vBone[1].xyz, inNormal), dot(g_vBone[2].xyz, inNormal));
-    vTexCoord = inTexCoord * g_vTexCoordScale.xy + g_vTexCoordBias.xy;
-    vTint = g_vTint;
-}
-)";
-
-// As the rigid fill, each vertex placed by its palette bones (GLSL_SKIN_ROWS).
-const char* const kGlslDiffuseSkinVertex = "#version 450 core\n#define BONE_REGISTERS 240\n" R"(
-layout(location = 0) in vec4 inPosition;
-layout(location = 1) in vec3 inNormal;
+#if SKINNED
 layout(location = 2) in vec4 inWeights;
 layout(location = 3) in vec4 inIndices;
 layout(location = 4) in vec2 inTexCoord;
+#else
+layout(location = 2) in vec2 inTexCoord;
+#endif
 layout(std140, binding = 0) uniform VsParams
 {
     vec4 g_vViewProjection[4];
@@ -121,15 +115,11 @@ layout(std140, binding = 0) uniform VsParams
 layout(location = 0) out vec3 vNormal;
 layout(location = 1) out vec2 vTexCoord;
 layout(location = 2) out vec4 vTint;
-)" GLSL_SKIN_ROWS R"(
+)" GLSL_PLACE_VERTEX R"(
 void main()
 {
-    vec4 local = vec4(inPosition.xyz * g_vPositionScale.xyz + g_vPositionBias.xyz, 1.0);
     vec4 r0, r1, r2;
-    SkinRows(inWeights, inIndices, r0, r1, r2);
-    vec4 world = vec4(dot(r0, local), dot(r1, local), dot(r2, local), 1.0);
-    gl_Position = vec4(dot(g_vViewProjection[0], world), dot(g_vViewProjection[1], world),
-                       dot(g_vViewProjection[2], world), dot(g_vViewProjection[3], world));
+    PlaceVertex(r0, r1, r2);
     vNormal = vec3(dot(r0.xyz, inNormal), dot(r1.xyz, inNormal), dot(r2.xyz, inNormal));
     vTexCoord = inTexCoord * g_vTexCoordScale.xy + g_vTexCoordBias.xy;
     vTint = g_vTint;
@@ -207,21 +197,11 @@ layout(location = 1) out vec2 vTexCoord;
 layout(location = 2) out vec4 vTint;
 layout(location = 3) out vec3 vTangent;
 layout(location = 4) out vec3 vBinormal;
-#if SKINNED
-)" GLSL_SKIN_ROWS R"(
-#endif
+)" GLSL_PLACE_VERTEX R"(
 void main()
 {
-    vec4 local = vec4(inPosition.xyz * g_vPositionScale.xyz + g_vPositionBias.xyz, 1.0);
-#if SKINNED
     vec4 r0, r1, r2;
-    SkinRows(inWeights, inIndices, r0, r1, r2);
-#else
-    vec4 r0 = g_vBones[0], r1 = g_vBones[1], r2 = g_vBones[2];
-#endif
-    vec4 world = vec4(dot(r0, local), dot(r1, local), dot(r2, local), 1.0);
-    gl_Position = vec4(dot(g_vViewProjection[0], world), dot(g_vViewProjection[1], world),
-                       dot(g_vViewProjection[2], world), dot(g_vViewProjection[3], world));
+    PlaceVertex(r0, r1, r2);
     vNormal = vec3(dot(r0.xyz, inNormal), dot(r1.xyz, inNormal), dot(r2.xyz, inNormal));
     vTangent = vec3(dot(r0.xyz, inTangent), dot(r1.xyz, inTangent), dot(r2.xyz, inTangent));
     vBinormal = vec3(dot(r0.xyz, inBinormal), dot(r1.xyz, inBinormal), dot(r2.xyz, inBinormal));
@@ -515,8 +495,8 @@ void main()
 // Shadow casters into the light's depth map, one source for the variants (defines before it: SKINNED,
 // PARABOLOID; the bones' first register FIRST_BONE). Registers 0-3 the light's view-projection rows, 4-5 position scale and
 // bias, 6-7 texture coordinate scale and bias, for the leaf casters register 8 their wind (unused: leaves
-// cast their shadow at rest), bones (three rows each) from FIRST_BONE; a rigid sub-mesh is placed by its
-// first palette bone; a skinned one as the G-buffer fill places it (GLSL_SKIN_ROWS). The paraboloid
+// cast their shadow at rest), bones (three rows each) from FIRST_BONE; every vertex is placed as the
+// G-buffer fills place it (GLSL_PLACE_VERTEX). The paraboloid
 // casters of point lights (PARABOLOID) have the light's view alone in registers 0-3 and its range (far)
 // in 7.z.
 const char* const kGlslShadowCasterVertexBody = R"(
@@ -541,21 +521,11 @@ layout(std140, binding = 0) uniform VsParams
     vec4 g_vBones[BONE_REGISTERS];
 };
 layout(location = 0) out vec2 vTexCoord;
-#if SKINNED
-)" GLSL_SKIN_ROWS R"(
-#endif
+)" GLSL_PLACE_VERTEX R"(
 void main()
 {
-    vec4 local = vec4(inPosition.xyz * g_vPositionScale.xyz + g_vPositionBias.xyz, 1.0);
-#if SKINNED
     vec4 r0, r1, r2;
-    SkinRows(inWeights, inIndices, r0, r1, r2);
-#else
-    vec4 r0 = g_vBones[0], r1 = g_vBones[1], r2 = g_vBones[2];
-#endif
-    vec4 world = vec4(dot(r0, local), dot(r1, local), dot(r2, local), 1.0);
-    gl_Position = vec4(dot(g_vViewProjection[0], world), dot(g_vViewProjection[1], world),
-                       dot(g_vViewProjection[2], world), dot(g_vViewProjection[3], world));
+    PlaceVertex(r0, r1, r2);
 #if PARABOLOID
     // The light's view alone: the point at the paraboloid below the light, the distance over far as depth
     // (w = 1 + the direction's z clips what lies above the light).
@@ -1019,11 +989,11 @@ SSoftwareProgram Pixel(const char* sName, std::vector<SSignatureElement> inputs,
 const std::vector<SSoftwareProgram>& Programs()
 {
     static const std::vector<SSoftwareProgram> s_aPrograms = {
-        Vertex("Diffuse", MeshInputs(), 14, kGlslDiffuseVertex),
+        Vertex("Diffuse", MeshInputs(), 14, Variant("#define SKINNED 0\n#define BONE_REGISTERS 3\n", kGlslDiffuseVertexBody)),
         Pixel("Diffuse", MeshPixelInputs(), 33, Variant("#define TRANSPARENCY 0\n", kGlslDiffusePixelBody)),
         Pixel("Diffuse_Transparency", MeshPixelInputs(), 33, Variant("#define TRANSPARENCY 1\n", kGlslDiffusePixelBody)),
         Pixel("Diffuse_Shadow", MeshPixelInputs(), 33, Variant("#define TRANSPARENCY 2\n", kGlslDiffusePixelBody)),
-        Vertex("DiffuseSkin", SkinnedMeshInputs(), 11 + 3 * 80, kGlslDiffuseSkinVertex),
+        Vertex("DiffuseSkin", SkinnedMeshInputs(), 11 + 3 * 80, Variant("#define SKINNED 1\n#define BONE_REGISTERS 240\n", kGlslDiffuseVertexBody)),
         Pixel("DiffuseSkin", MeshPixelInputs(), 33, Variant("#define TRANSPARENCY 0\n", kGlslDiffusePixelBody)),
         Vertex("DiffuseNormalSpec", NormalMapInputs(), 14, Variant(GLSL_NORMALSPEC_RIGID "#define SCROLLING 0\n", kGlslNormalSpecVertexBody)),
         Vertex("DiffuseScrollNormalSpec", NormalMapInputs(), 14, Variant(GLSL_NORMALSPEC_RIGID "#define SCROLLING 1\n", kGlslNormalSpecVertexBody)),
