@@ -124,6 +124,27 @@ TEST_F(LitLevelFrameTest, TheCrateCastsAPointLightsShadow)
     EXPECT_GT(lit[0], 2 * 24 + 10) << lit[0];
 }
 
+// A spot light straight above the crate's right edge, shining down: with its shadow, the floor just past
+// the crate's far edge is in the crate's shadow, down to the ambient light, while the floor beside the crate,
+// within the cone, keeps the light it had without the shadow.
+TEST_F(LitLevelFrameTest, TheCrateCastsASpotLightsShadow)
+{
+    const float aSpot[3] = {1.5f, 6.0f, 0.0f};
+    const int32_t nSpot = CLitLevelScene::AddLight(5, aSpot, 20.0f, 1.6f);
+    const std::array<float, 3> kShadowed = {-1.3f, 0.0f, 0.0f}, kBeside = {-1.3f, 0.0f, -2.8f}, kRight = {3.5f, 0.0f, 0.0f};
+    auto at = [&](const std::vector<uint32_t>& frame, const std::array<float, 3>& p) { return At(frame, p[0], p[1], p[2])[0]; };
+    const std::vector<uint32_t> unshadowed = Frame();
+    ASSERT_EQ(unshadowed.size(), size_t(m_Scene.m_nWidth) * size_t(m_Scene.m_nHeight));
+    EXPECT_GT(at(unshadowed, kShadowed), 24 + 10) << "the spot light reaches the floor left of the crate";
+    m_Scene.EnableShadow(nSpot, 2);
+    const std::vector<uint32_t>& frame = Frame();
+    ASSERT_EQ(frame.size(), unshadowed.size());
+    EXPECT_NEAR(at(frame, kShadowed), 24, 8);
+    for (const auto& p : {kBeside, kRight})
+        EXPECT_NEAR(at(frame, p), at(unshadowed, p), 6) << "at " << p[0] << ", " << p[2];
+    EXPECT_GT(at(frame, kRight), 2 * 24 + 10);
+}
+
 // Red distance fog from 6 to 12 units, measured from the effects' camera position (the world's origin in
 // this scene, whose views stay the identity): the floor near it keeps its grey, the far floor turns red by
 // how far it lies (the scene's lights and ambient as in the first test).
