@@ -45,6 +45,21 @@ uint32_t FormatBytes(uint32_t format)
     }
 }
 
+uint32_t FormatBlockBytes(uint32_t format)
+{
+    switch (format)
+    {
+    case e_FormatBC1Unorm:
+    case e_FormatBC4Unorm:
+    case e_FormatBC4Snorm: return 8;
+    case e_FormatBC2Unorm:
+    case e_FormatBC3Unorm:
+    case e_FormatBC5Unorm:
+    case e_FormatBC5Snorm: return 16;
+    default: return 0;
+    }
+}
+
 bool IsTypelessFormat(uint32_t f)
 {
     return f == e_FormatR8G8B8A8Typeless || f == e_FormatR32Typeless || f == e_FormatR24G8Typeless;
@@ -94,7 +109,8 @@ bool IsVertexFormat(uint32_t f)
 }
 bool IsSampleableFormat(uint32_t f)
 {
-    return FormatBytes(f) != 0 && !IsTypelessFormat(f) && !IsDepthFormat(f) && f != e_FormatR16Uint;
+    return FormatBlockBytes(f) != 0 ||
+           (FormatBytes(f) != 0 && !IsTypelessFormat(f) && !IsDepthFormat(f) && f != e_FormatR16Uint);
 }
 
 uint32_t FormatFamily(uint32_t f)
@@ -112,6 +128,91 @@ uint32_t FormatFamily(uint32_t f)
     case e_FormatR24UnormX8Typeless:
     case e_FormatX24TypelessG8Uint: return e_FormatR24G8Typeless;
     default: return f;
+    }
+}
+
+namespace
+{
+// Texel i (row by row, 0..15) of a colour block: two RGB 5:6:5 end points and 2-bit codes. With fewer than
+// four colours (BC1 whose first end point is not above the second), code 2 is the mid-point and code 3
+// transparent black.
+void DecodeColourBlock(const uint8_t* b, uint32_t i, bool bFourColours, float out[4])
+{
+    const uint32_t c0 = uint32_t(b[0]) | uint32_t(b[1]) << 8, c1 = uint32_t(b[2]) | uint32_t(b[3]) << 8;
+    float e[2][3];
+    for (int k = 0; k < 2; ++k)
+    {
+        const uint32_t c = k ? c1 : c0;
+        e[k][0] = float((c >> 11) & 31) / 31.0f;
+        e[k][1] = float((c >> 5) & 63) / 63.0f;
+        e[k][2] = float(c & 31) / 31.0f;
+    }
+    const uint32_t code = (b[4 + i / 4] >> (2 * (i % 4))) & 3;
+    const bool four = bFourColours || c0 > c1;
+    out[3] = (!four && code == 3) ? 0.0f : 1.0f;
+    for (int c = 0; c < 3; ++c)
+        switch (code)
+        {
+        case 0: out[c] = e[0][c]; break;
+        case 1: out[c] = e[1][c]; break;
+        case 2: out[c] = four ? (2.0f * e[0][c] + e[1][c]) / 3.0f : (e[0][c] + e[1][c]) / 2.0f; break;
+        default: out[c] = four ? (e[0][c] + 2.0f * e[1][c]) / 3.0f : 0.0f; break;
+        }
+}
+
+// Texel i of a one-channel block: two 8-bit end points and 3-bit codes; eight values between them when the
+// first is above the second, else six with the range's two ends as codes 6 and 7.
+float DecodeChannelBlock(const uint8_t* b, uint32_t i, bool bSigned)
+{
+    auto end = [&](int k) {
+        return bSigned ? std::max(-1.0f, float(int8_t(b[k])) / 127.0f) : float(b[k]) / 255.0f;
+    };
+    const float e0 = end(0), e1 = end(1);
+    uint64_t bits = 0;
+    for (int k = 0; k < 6; ++k)
+        bits |= uint64_t(b[2 + k]) << (8 * k);
+    const uint32_t code = uint32_t(bits >> (3 * i)) & 7;
+    if (code < 2)
+        return code ? e1 : e0;
+    const bool eight = bSigned ? int8_t(b[0]) > int8_t(b[1]) : b[0] > b[1];
+    if (eight)
+        return (float(8 - code) * e0 + float(code - 1) * e1) / 7.0f;
+    if (code >= 6)
+        return code == 7 ? 1.0f : (bSigned ? -1.0f : 0.0f);
+    return (float(6 - code) * e0 + float(code - 1) * e1) / 5.0f;
+}
+} // namespace
+
+void DecodeBlockTexel(uint32_t format, const uint8_t* pTexels, uint32_t rowPitch, uint32_t x, uint32_t y, float out[4])
+{
+    const uint8_t* b = pTexels + size_t(y / 4) * rowPitch + size_t(x / 4) * FormatBlockBytes(format);
+    const uint32_t i = (y % 4) * 4 + x % 4;
+    const bool bSigned = format == e_FormatBC4Snorm || format == e_FormatBC5Snorm;
+    switch (format)
+    {
+    case e_FormatBC1Unorm: DecodeColourBlock(b, i, false, out); break;
+    case e_FormatBC2Unorm:
+        DecodeColourBlock(b + 8, i, true, out);
+        out[3] = float((b[i / 2] >> (4 * (i % 2))) & 15) / 15.0f;
+        break;
+    case e_FormatBC3Unorm:
+        DecodeColourBlock(b + 8, i, true, out);
+        out[3] = DecodeChannelBlock(b, i, false);
+        break;
+    case e_FormatBC4Unorm:
+    case e_FormatBC4Snorm:
+        out[0] = DecodeChannelBlock(b, i, bSigned);
+        out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        break;
+    case e_FormatBC5Unorm:
+    case e_FormatBC5Snorm:
+        out[0] = DecodeChannelBlock(b, i, bSigned);
+        out[1] = DecodeChannelBlock(b + 8, i, bSigned);
+        out[2] = 0.0f;
+        out[3] = 1.0f;
+        break;
+    default: out[0] = out[1] = out[2] = out[3] = 0.0f; break;
     }
 }
 

@@ -16,6 +16,8 @@ bool IsSampleableFormat(uint32_t format);
 uint32_t FormatFamily(uint32_t format);
 
 void DecodeTexel(uint32_t format, const uint8_t* p, float out[4]);
+// Texel (x, y) of a block-compressed subresource whose rows of blocks lie rowPitch bytes apart.
+void DecodeBlockTexel(uint32_t format, const uint8_t* pTexels, uint32_t rowPitch, uint32_t x, uint32_t y, float out[4]);
 void EncodeTexel(uint32_t format, const float in[4], uint8_t* p);
 uint32_t PackRgba8(const float c[4]);
 // A depth in 0..1 as the 24-bit unsigned normalised value of a D24 texel.

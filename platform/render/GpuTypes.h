@@ -49,10 +49,20 @@ enum EFormat : uint32_t
     e_FormatR16Uint = 57,
     e_FormatR8Unorm = 61,
     e_FormatR8G8B8G8Unorm = 68,
+    // Block-compressed: 4 x 4 texels in 8 bytes (BC1, BC4) or 16 bytes (BC2, BC3, BC5).
+    e_FormatBC1Unorm = 71,
+    e_FormatBC2Unorm = 74,
+    e_FormatBC3Unorm = 77,
+    e_FormatBC4Unorm = 80,
+    e_FormatBC4Snorm = 81,
+    e_FormatBC5Unorm = 83,
+    e_FormatBC5Snorm = 84,
     e_FormatB8G8R8A8Unorm = 87,
 };
-// Bytes per texel, 0 for a format the device does not know.
+// Bytes per texel, 0 for a format the device does not know or a block-compressed one.
 uint32_t FormatBytes(uint32_t format);
+// Bytes per 4 x 4 block of a block-compressed format, 0 for any other.
+uint32_t FormatBlockBytes(uint32_t format);
 
 enum EUsage : uint32_t { e_UsageDefault = 0, e_UsageImmutable = 1, e_UsageDynamic = 2, e_UsageStaging = 3 };
 

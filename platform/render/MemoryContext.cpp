@@ -562,7 +562,7 @@ void CMemoryContext::UpdateSubresource(IResource* resource, uint32_t sub, const 
         if (pitch < row)
             return Core().Message(e_MessageError, "UpdateSubresource: row pitch %u below %u", pitch, row);
         std::vector<uint8_t> copy(t->SubresourceBytes(sub));
-        for (uint32_t y = 0, h = t->MipHeight(sub % t->m_Desc.m_nMipLevels); y < h; ++y)
+        for (uint32_t y = 0, h = t->RowCount(sub); y < h; ++y)
             std::memcpy(copy.data() + size_t(y) * row, static_cast<const uint8_t*>(data) + size_t(y) * pitch, row);
         if (Deferred())
             return Record([r = TRef<IResource>(resource), sub, copy](CMemoryContext& c) {

@@ -170,9 +170,12 @@ public:
         STexture2DDesc d = din;
         if (d.m_nWidth == 0 || d.m_nHeight == 0 || d.m_nWidth > kMaxTextureSize || d.m_nHeight > kMaxTextureSize)
             REFUSE("CreateTexture2D: size %ux%u out of range", d.m_nWidth, d.m_nHeight);
-        const uint32_t bytes = FormatBytes(d.m_nFormat);
-        if (bytes == 0 || d.m_nFormat == e_FormatR16Uint)
+        const uint32_t bytes = FormatBytes(d.m_nFormat), blockBytes = FormatBlockBytes(d.m_nFormat);
+        if ((bytes == 0 && blockBytes == 0) || d.m_nFormat == e_FormatR16Uint)
             REFUSE("CreateTexture2D: format %u not supported for textures", d.m_nFormat);
+        if (blockBytes && (d.m_nWidth % 4 || d.m_nHeight % 4))
+            REFUSE("CreateTexture2D: a block-compressed texture of %ux%u is not made of whole 4 x 4 blocks",
+                   d.m_nWidth, d.m_nHeight);
         uint32_t fullChain = 1;
         for (uint32_t s = std::max(d.m_nWidth, d.m_nHeight); s > 1; s >>= 1)
             ++fullChain;
@@ -207,6 +210,7 @@ public:
         auto* t = new CTextureMem(m_pCore);
         t->m_Desc = d;
         t->m_nTexelBytes = bytes;
+        t->m_nBlockBytes = blockBytes;
         t->m_aMapped.assign(t->SubresourceCount(), 0);
         if (init)
         {
@@ -224,7 +228,7 @@ public:
                     REFUSE("CreateTexture2D: row pitch %u below the row size %u", pitch, t->RowPitch(s));
                 }
                 uint8_t* dst = t->Texels(s);
-                const uint32_t rows = t->MipHeight(s % d.m_nMipLevels);
+                const uint32_t rows = t->RowCount(s);
                 for (uint32_t y = 0; y < rows; ++y)
                     std::memcpy(dst + size_t(y) * t->RowPitch(s),
                                 static_cast<const uint8_t*>(init[s].m_pData) + size_t(y) * pitch, t->RowPitch(s));

@@ -206,11 +206,18 @@ public:
     uint32_t SubresourceCount() const { return m_Desc.m_nMipLevels * m_Desc.m_nArraySize; }
     uint32_t MipWidth(uint32_t mip) const { return std::max(1u, m_Desc.m_nWidth >> mip); }
     uint32_t MipHeight(uint32_t mip) const { return std::max(1u, m_Desc.m_nHeight >> mip); }
-    uint32_t RowPitch(uint32_t sub) const { return MipWidth(sub % m_Desc.m_nMipLevels) * m_nTexelBytes; }
-    size_t SubresourceBytes(uint32_t sub) const
+    // Bytes of a row of texels, or of 4 x 4 blocks in a block-compressed format; rows in a subresource.
+    uint32_t RowPitch(uint32_t sub) const
     {
-        return size_t(RowPitch(sub)) * MipHeight(sub % m_Desc.m_nMipLevels);
+        const uint32_t w = MipWidth(sub % m_Desc.m_nMipLevels);
+        return m_nBlockBytes ? (w + 3) / 4 * m_nBlockBytes : w * m_nTexelBytes;
     }
+    uint32_t RowCount(uint32_t sub) const
+    {
+        const uint32_t h = MipHeight(sub % m_Desc.m_nMipLevels);
+        return m_nBlockBytes ? (h + 3) / 4 : h;
+    }
+    size_t SubresourceBytes(uint32_t sub) const { return size_t(RowPitch(sub)) * RowCount(sub); }
     // The texels of a subresource, made (zero) on first write.
     uint8_t* Texels(uint32_t sub);
     const uint8_t* TexelsIfMade(uint32_t sub) const
@@ -220,6 +227,7 @@ public:
 
     STexture2DDesc m_Desc;
     uint32_t m_nTexelBytes = 4;
+    uint32_t m_nBlockBytes = 0; // a block-compressed format's bytes per 4 x 4 block, else 0
     std::vector<std::vector<uint8_t>> m_aSubs;
     std::vector<uint8_t> m_aMapped; // subresources mapped (one flag each)
     SBackendNames m_Backend;

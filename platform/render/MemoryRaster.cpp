@@ -77,7 +77,10 @@ void SShadeContext::Sample(uint32_t slot, float u, float v, float out[4]) const
     auto fetch = [&](int x, int y, float t[4]) {
         x = std::clamp(x, 0, w - 1);
         y = std::clamp(y, 0, h - 1);
-        DecodeTexel(view->m_nFormat, texels + size_t(y) * pitch + size_t(x) * bytes, t);
+        if (tex->m_nBlockBytes)
+            DecodeBlockTexel(view->m_nFormat, texels, pitch, uint32_t(x), uint32_t(y), t);
+        else
+            DecodeTexel(view->m_nFormat, texels + size_t(y) * pitch + size_t(x) * bytes, t);
     };
     const bool wrapU = s.m_nAddressU == e_AddressWrap, wrapV = s.m_nAddressV == e_AddressWrap;
     if (!(s.m_nFilter & 0x4)) // point magnification

@@ -68,7 +68,7 @@ uint32_t CSceneGpuDevice::GetFeatureLevel()
 
 uint32_t CSceneGpuDevice::GetFormatSupport(uint32_t nFormat)
 {
-    return Gpu::FormatBytes(nFormat) ? 0x20u : 0u;
+    return Gpu::FormatBytes(nFormat) || Gpu::FormatBlockBytes(nFormat) ? 0x20u : 0u;
 }
 
 void* CSceneGpuDevice::CreateTexture(const SSceneTextureDesc& d, const SSceneSubresource* pSubresources)

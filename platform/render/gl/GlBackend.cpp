@@ -125,6 +125,7 @@ private:
     GLuint m_nZeroBuffer = 0; // bound to the constant-buffer slots a draw leaves empty
     uint32_t m_nEnabledAttributes = 0; // bit per attribute location enabled on the vertex array
     bool m_bAnisotropy = false;
+    bool m_bS3tc = false; // S3TC blocks (BC1-BC3) can be made
     std::map<std::pair<GLuint, GLuint>, GLuint> m_Programs; // (vertex, fragment) shader: program, 0 if broken
     std::map<FramebufferKey, GLuint> m_Framebuffers;
 };
@@ -155,7 +156,11 @@ GLuint CGlBackend::Texture(CTextureMem* t)
     if (n.m_nKind == e_GlTextureFailed)
         return 0;
     const STexture2DDesc& d = t->m_Desc;
-    const SGlTextureFormat f = GlTextureFormat(d.m_nFormat, d.m_nBindFlags & e_BindDepthStencil);
+    SGlTextureFormat f = GlTextureFormat(d.m_nFormat, d.m_nBindFlags & e_BindDepthStencil);
+    // BC1-BC3 blocks are S3TC, an extension: a driver without it makes them as it makes no other format.
+    if (f.m_nInternal >= GL_COMPRESSED_RGBA_S3TC_DXT1_EXT && f.m_nInternal <= GL_COMPRESSED_RGBA_S3TC_DXT5_EXT &&
+        !m_bS3tc)
+        f.m_nInternal = 0;
     if (!f.m_nInternal)
     {
         n.m_nKind = e_GlTextureFailed;
@@ -382,7 +387,15 @@ void CGlBackend::Upload(CTextureMem* t, uint32_t sub, const uint8_t* pBytes)
         pBytes = reinterpret_cast<const uint8_t*>(converted.data());
     }
     const GLsizei w = GLsizei(t->MipWidth(mip)), h = GLsizei(t->MipHeight(mip));
-    if (t->m_Backend.m_aNames[1] == GL_TEXTURE_2D)
+    if (f.m_bCompressed)
+    {
+        const GLsizei bytes = GLsizei(t->SubresourceBytes(sub));
+        if (t->m_Backend.m_aNames[1] == GL_TEXTURE_2D)
+            glCompressedTextureSubImage2D(name, GLint(mip), 0, 0, w, h, f.m_nInternal, bytes, pBytes);
+        else
+            glCompressedTextureSubImage3D(name, GLint(mip), 0, 0, GLint(slice), w, h, 1, f.m_nInternal, bytes, pBytes);
+    }
+    else if (t->m_Backend.m_aNames[1] == GL_TEXTURE_2D)
         glTextureSubImage2D(name, GLint(mip), 0, 0, w, h, f.m_nFormat, f.m_nType, pBytes);
     else
         glTextureSubImage3D(name, GLint(mip), 0, 0, GLint(slice), w, h, 1, f.m_nFormat, f.m_nType, pBytes);
@@ -397,6 +410,9 @@ void CGlBackend::ReadBack(CTextureMem* t, uint32_t sub, uint8_t* pOut)
     const STexture2DDesc& d = t->m_Desc;
     const SGlTextureFormat f = GlTextureFormat(d.m_nFormat, d.m_nBindFlags & e_BindDepthStencil);
     const uint32_t mip = sub % d.m_nMipLevels, slice = sub / d.m_nMipLevels;
+    if (f.m_bCompressed)
+        return glGetCompressedTextureSubImage(name, GLint(mip), 0, 0, GLint(slice), GLsizei(t->MipWidth(mip)),
+                                              GLsizei(t->MipHeight(mip)), 1, GLsizei(bytes), pOut);
     glGetTextureSubImage(name, GLint(mip), 0, 0, GLint(slice), GLsizei(t->MipWidth(mip)), GLsizei(t->MipHeight(mip)),
                          1, f.m_nFormat, f.m_nType, GLsizei(bytes), pOut);
     if (f.m_nType == GL_UNSIGNED_INT_24_8)
@@ -745,6 +761,7 @@ bool CGlBackend::Start(std::string* pReason, std::string* pRenderer)
         glCreateVertexArrays(1, &m_nVao);
         m_bAnisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+        m_bS3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
         glCreateSamplers(1, &m_nDefaultSampler);
         SetSamplerParameters(m_nDefaultSampler, SSamplerDesc(), m_bAnisotropy);
         // As large as the largest constant buffer a shader may declare (4,096 registers).

@@ -39,6 +39,13 @@ SGlTextureFormat GlTextureFormat(uint32_t format, bool bDepthTarget)
     case e_FormatR16Float: return {GL_R16F, GL_RED, GL_HALF_FLOAT};
     case e_FormatR8Unorm: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
     case e_FormatB8G8R8A8Unorm: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+    case e_FormatBC1Unorm: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, false, false, true};
+    case e_FormatBC2Unorm: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, false, false, true};
+    case e_FormatBC3Unorm: return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, false, false, true};
+    case e_FormatBC4Unorm: return {GL_COMPRESSED_RED_RGTC1, 0, 0, false, false, true};
+    case e_FormatBC4Snorm: return {GL_COMPRESSED_SIGNED_RED_RGTC1, 0, 0, false, false, true};
+    case e_FormatBC5Unorm: return {GL_COMPRESSED_RG_RGTC2, 0, 0, false, false, true};
+    case e_FormatBC5Snorm: return {GL_COMPRESSED_SIGNED_RG_RGTC2, 0, 0, false, false, true};
     default: return {}; // R8G8_B8G8 (two texels in four bytes) has no OpenGL storage
     }
 }

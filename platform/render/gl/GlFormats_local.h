@@ -14,6 +14,7 @@ struct SGlTextureFormat
     GLenum m_nInternal = 0; // 0: OpenGL cannot make the format
     GLenum m_nFormat = 0, m_nType = 0;
     bool m_bDepth = false, m_bStencil = false;
+    bool m_bCompressed = false; // uploaded and read back as blocks (m_nFormat and m_nType unused)
 };
 // The storage of a texture of the format; bDepthTarget picks depth storage for a typeless 32-bit format.
 SGlTextureFormat GlTextureFormat(uint32_t format, bool bDepthTarget);

@@ -1,5 +1,5 @@
 // The OpenGL device: the same frame as the memory device, read-back, deferred recording, shaders it cannot
-// draw, and the device choice.
+// draw, block-compressed textures, and the device choice.
 //
 // The OpenGL device runs headless (EGL surfaceless, llvmpipe without a GPU). Where no context can be made
 // the tests fail with the reason; set ROOKFIELD_SKIP_GL_TESTS=1 to skip them instead on such a machine.
@@ -840,6 +840,154 @@ TEST(GlDevice, ReadsTargetsAsPicturesThroughAnisotropicSamplers)
     sampler->Release();
     view->Release();
     source->Release();
+}
+
+// Copies an 8 x 4 block-compressed texture (two blocks side by side) into a render target of its size with
+// point sampling, and reads back the target's first row.
+std::vector<uint32_t> DrawBlocks(SDeviceUnderTest& t, uint32_t format, const std::vector<uint8_t>& blocks)
+{
+    IDevice* dev = t.m_pDevice;
+    IContext* ctx = t.m_pContext;
+    std::vector<IObject*> made;
+    auto keep = [&](auto* p) {
+        made.push_back(p);
+        return p;
+    };
+    STexture2DDesc d;
+    d.m_nWidth = 8;
+    d.m_nHeight = 4;
+    d.m_nFormat = format;
+    d.m_nUsage = e_UsageImmutable;
+    d.m_nBindFlags = e_BindShaderResource;
+    SSubresourceData init{blocks.data(), uint32_t(blocks.size()), 0};
+    ITexture2D* tex = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateTexture2D(d, &init, &tex));
+    if (!tex)
+        return {};
+    keep(tex);
+    IShaderResourceView* srv = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateShaderResourceView(tex, nullptr, &srv));
+    keep(srv);
+    d.m_nFormat = e_FormatR8G8B8A8Unorm;
+    d.m_nUsage = e_UsageDefault;
+    d.m_nBindFlags = e_BindRenderTarget;
+    ITexture2D* target = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateTexture2D(d, nullptr, &target));
+    keep(target);
+    IRenderTargetView* rtv = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateRenderTargetView(target, nullptr, &rtv));
+    keep(rtv);
+    const std::vector<uint8_t> vsCode = Blob("CopyShader", true), psCode = Blob("CopyShader", false);
+    IVertexShader* vs = nullptr;
+    IPixelShader* ps = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateVertexShader(vsCode.data(), vsCode.size(), &vs));
+    keep(vs);
+    EXPECT_EQ(e_Ok, dev->CreatePixelShader(psCode.data(), psCode.size(), &ps));
+    keep(ps);
+    const SInputElementDesc position = {"POSITION", 0, e_FormatR32G32B32A32Float, 0, 0};
+    IInputLayout* il = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateInputLayout(&position, 1, vsCode.data(), vsCode.size(), &il));
+    keep(il);
+    const float fullScreen[] = {-1, 1, 0, 1, 1, 1, 0, 1, -1, -1, 0, 1, -1, -1, 0, 1, 1, 1, 0, 1, 1, -1, 0, 1};
+    SBufferDesc bd;
+    bd.m_nByteWidth = sizeof fullScreen;
+    bd.m_nUsage = e_UsageImmutable;
+    bd.m_nBindFlags = e_BindVertexBuffer;
+    SSubresourceData vertices{fullScreen, 0, 0};
+    IBuffer* vb = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateBuffer(bd, &vertices, &vb));
+    keep(vb);
+    SSamplerDesc pointDesc;
+    pointDesc.m_nFilter = e_FilterMinMagMipPoint;
+    ISamplerState* point = nullptr;
+    EXPECT_EQ(e_Ok, dev->CreateSamplerState(pointDesc, &point));
+    keep(point);
+
+    const SViewport vp{0, 0, 8, 4, 0, 1};
+    ctx->RSSetViewports(1, &vp);
+    ctx->OMSetRenderTargets(1, &rtv, nullptr);
+    ctx->IASetPrimitiveTopology(e_TopologyTriangleList);
+    ctx->IASetInputLayout(il);
+    const uint32_t stride = 16, offset = 0;
+    ctx->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+    ctx->VSSetShader(vs);
+    ctx->PSSetShader(ps);
+    ctx->PSSetShaderResources(0, 1, &srv);
+    ctx->PSSetSamplers(0, 1, &point);
+    ctx->Draw(6, 0);
+    ctx->ClearState();
+    std::vector<uint32_t> row = ReadFirstRow(dev, ctx, target);
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        (*it)->Release();
+    return row;
+}
+
+// Block-compressed textures, as DDS files hold them, draw the texels their blocks encode on both devices:
+// colour blocks of four colours and of three with transparent black, explicit and interpolated alpha,
+// one- and two-channel blocks, signed and unsigned. The first row of each block is probed.
+TEST(GlDevice, DrawsBlockCompressedTexturesAsTheMemoryDeviceDoes)
+{
+    SDeviceUnderTest memory, gl;
+    ASSERT_TRUE(memory.Make(e_DeviceMemory));
+    MAKE_GL_DEVICE(gl);
+    // Channel blocks: end points (255, 0) coded 0, 1, 2, 7 (eight values), then (0, 255) coded 6, 7, 2, 0 (six).
+    const std::vector<uint8_t> kEight = {255, 0, 0x88, 0x0E, 0, 0, 0, 0}, kSix = {0, 255, 0xBE, 0, 0, 0, 0, 0};
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    // Colour blocks: red and blue, then blue and red (three colours), each coded 0, 1, 2, 3 along row 0.
+    const std::vector<uint8_t> kFour = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0};
+    const std::vector<uint8_t> kThree = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0, 0, 0};
+    const std::vector<uint8_t> kWhite = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0}, kGreen = {0xE0, 0x07, 0, 0, 0, 0, 0, 0};
+    struct SCase
+    {
+        const char* m_sName;
+        uint32_t m_nFormat;
+        std::vector<uint8_t> m_aBlocks;
+        uint32_t m_aExpected[8]; // row 0, 0xAABBGGRR
+    };
+    const SCase kCases[] = {
+        {"BC1", e_FormatBC1Unorm, join({kFour, kThree}),
+         {0xFF0000FFu, 0xFFFF0000u, 0xFF5500AAu, 0xFFAA0055u, 0xFFFF0000u, 0xFF0000FFu, 0xFF800080u, 0x00000000u}},
+        {"BC2", e_FormatBC2Unorm, join({{0x0F, 0x38, 0, 0, 0, 0, 0, 0}, kWhite, std::vector<uint8_t>(8, 0), kGreen}),
+         {0xFFFFFFFFu, 0x00FFFFFFu, 0x88FFFFFFu, 0x33FFFFFFu, 0x0000FF00u, 0x0000FF00u, 0x0000FF00u, 0x0000FF00u}},
+        {"BC3", e_FormatBC3Unorm, join({kEight, kGreen, kSix, kGreen}),
+         {0xFF00FF00u, 0x0000FF00u, 0xDB00FF00u, 0x2400FF00u, 0x0000FF00u, 0xFF00FF00u, 0x3300FF00u, 0x0000FF00u}},
+        {"BC4", e_FormatBC4Unorm, join({kEight, kSix}),
+         {0xFF0000FFu, 0xFF000000u, 0xFF0000DBu, 0xFF000024u, 0xFF000000u, 0xFF0000FFu, 0xFF000033u, 0xFF000000u}},
+        // Signed: (127, 0) is (1, 0), eight values; (-127, 127) is (-1, 1), six values, negatives drawn as 0.
+        {"BC4 signed", e_FormatBC4Snorm, join({{127, 0, 0x88, 0x0E, 0, 0, 0, 0}, {0x81, 127, 0xBE, 0, 0, 0, 0, 0}}),
+         {0xFF0000FFu, 0xFF000000u, 0xFF0000DBu, 0xFF000024u, 0xFF000000u, 0xFF0000FFu, 0xFF000000u, 0xFF000000u}},
+        {"BC5", e_FormatBC5Unorm, join({kEight, kSix, std::vector<uint8_t>(16, 0)}),
+         {0xFF0000FFu, 0xFF00FF00u, 0xFF0033DBu, 0xFF000024u, 0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}},
+    };
+    for (const SCase& c : kCases)
+    {
+        SCOPED_TRACE(c.m_sName);
+        for (SDeviceUnderTest* t : {&memory, &gl})
+        {
+            SCOPED_TRACE(t == &gl ? "OpenGL" : "memory");
+            const std::vector<uint32_t> row = DrawBlocks(*t, c.m_nFormat, c.m_aBlocks);
+            ASSERT_EQ(8u, row.size());
+            for (int i = 0; i < 8; ++i)
+                for (int ch = 0; ch < 4; ++ch)
+                    EXPECT_NEAR(int((row[size_t(i)] >> (8 * ch)) & 0xFF), int((c.m_aExpected[i] >> (8 * ch)) & 0xFF), 2)
+                        << "texel " << i << " channel " << ch << " is " << std::hex << row[size_t(i)];
+        }
+    }
+    // A block-compressed texture is made of whole blocks.
+    STexture2DDesc d;
+    d.m_nWidth = 6;
+    d.m_nHeight = 4;
+    d.m_nFormat = e_FormatBC1Unorm;
+    d.m_nBindFlags = e_BindShaderResource;
+    ITexture2D* tex = nullptr;
+    EXPECT_NE(e_Ok, gl.m_pDevice->CreateTexture2D(d, nullptr, &tex));
+    EXPECT_EQ(nullptr, tex);
+    EXPECT_TRUE(gl.HasMessage("not made of whole 4 x 4 blocks"));
 }
 
 TEST(GlDevice, NamesATextureFormatItCannotMake)
