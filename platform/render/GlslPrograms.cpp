@@ -2,7 +2,7 @@
 // materials (diffuse and normal-mapped, rigid and skinned), the directional, point and spot lights with
 // their shadows (casters, screen masks and the blur that softens them), the deferred composition, the
 // bloom chain that brings the composition into the scene target, and the interface sprites clipped to menu
-// zones or placed in the 3D view. The memory device records their draws and draws nothing.
+// zones, placed in the 3D view or showing the in-game map. The memory device records their draws and draws nothing.
 //
 // The G-buffer they share (RGBA8 each):
 //   target 0  albedo (rgb), 1 where a surface was drawn (a)
@@ -843,12 +843,19 @@ void main()
 // ---- interface ----------------------------------------------------------------------------------------------
 
 // Screen sprites clipped to a menu clip zone. Vertex: positions are 0..1 screen fractions (y down), as the
-// 2D program's. Pixel registers: 0 the zone's corners (left, top, right, bottom; screen fractions), 1 its
-// margins (x, y): the sprite fades out over the margins at the zone's edges.
-const char* const kGlsl2DViewportVertex = R"(#version 450 core
+// 2D program's; the in-game map's (TINT) colours are scaled by vertex register 0. Pixel registers: 0 the
+// zone's corners (left, top, right, bottom; screen fractions), 1 its margins (x, y): the sprite fades out
+// over the margins at the zone's edges.
+const char* const kGlsl2DViewportVertexBody = R"(
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec2 inTexCoord;
 layout(location = 2) in vec4 inColour;
+#if TINT
+layout(std140, binding = 0) uniform VsParams
+{
+    vec4 g_vTint;
+};
+#endif
 layout(location = 0) out vec2 vTexCoord;
 layout(location = 1) out vec4 vColour;
 layout(location = 2) out vec4 vClip;
@@ -856,7 +863,11 @@ void main()
 {
     gl_Position = vec4(inPosition.x * 2.0 - 1.0, 1.0 - inPosition.y * 2.0, inPosition.z, 1.0);
     vTexCoord = inTexCoord;
+#if TINT
+    vColour = inColour * g_vTint;
+#else
     vColour = inColour;
+#endif
     vClip = gl_Position;
 }
 )";
@@ -1059,9 +1070,11 @@ const std::vector<SSoftwareProgram>& Programs()
         Pixel("SeparableGaussian", ScreenPixelInputs(), 4, kGlslGaussianPixel),
         Vertex("BloomMerge", ScreenInputs(), 1, kGlslScreenVertex),
         Pixel("BloomMerge", ScreenPixelInputs(), 1, kGlslBloomMergePixel),
-        Vertex("2DViewportShader", SpriteInputs(), 0, kGlsl2DViewportVertex),
+        Vertex("2DViewportShader", SpriteInputs(), 0, Variant("#define TINT 0\n", kGlsl2DViewportVertexBody)),
         Pixel("2DViewportShader", SpritePixelInputs(), 2, Variant("#define FONT 0\n#define CLIP 1\n", kGlslInterfacePixelBody)),
         Pixel("FontAlphaViewportShader", SpritePixelInputs(), 2, Variant("#define FONT 1\n#define CLIP 1\n", kGlslInterfacePixelBody)),
+        Vertex("2DMapInGame", SpriteInputs(), 1, Variant("#define TINT 1\n", kGlsl2DViewportVertexBody)),
+        Pixel("2DMapInGame", SpritePixelInputs(), 2, Variant("#define FONT 0\n#define CLIP 1\n", kGlslInterfacePixelBody)),
         Vertex("2D_Interface3D", SpriteInputs(), 4, kGlslInterface3DVertex),
         Vertex("2D_Interface3D_Viewport", SpriteInputs(), 4, kGlslInterface3DVertex),
         Pixel("2D_Interface3D", SpritePixelInputs(), 0, Variant("#define FONT 0\n#define CLIP 0\n", kGlslInterfacePixelBody)),

@@ -692,104 +692,124 @@ TEST(GlDevice, SkinnedFillsAndCastersPlaceVerticesByTheSameBones)
     positions->Release();
 }
 
-// Interface sprites drawn through the menu clip-zone program: a full-screen sprite shows inside the zone
-// (pixel register 0, screen fractions) and fades over its margins (register 1); the glyph variant scales
-// the vertex colour's alpha by the glyph sheet's.
+// Interface sprites drawn through the menu clip-zone programs: a full-screen sprite shows inside the zone
+// (pixel register 0, screen fractions) and fades over its margins (register 1); the in-game map's program
+// also scales the vertex colour by its tint (vertex register 0).
 TEST(GlDevice, ClipsInterfaceSpritesToTheirZone)
 {
-    SDeviceUnderTest gl;
-    MAKE_GL_DEVICE(gl);
-    IDevice* dev = gl.m_pDevice;
-    IContext* ctx = gl.m_pContext;
-    std::vector<IObject*> made;
-    auto keep = [&](auto* p) {
-        made.push_back(p);
-        return p;
-    };
-    const uint32_t white = 0xFFFFFFFFu;
-    STexture2DDesc td;
-    td.m_nWidth = td.m_nHeight = 1;
-    td.m_nFormat = e_FormatR8G8B8A8Unorm;
-    td.m_nUsage = e_UsageImmutable;
-    td.m_nBindFlags = e_BindShaderResource;
-    SSubresourceData texel{&white, 4, 0};
-    ITexture2D* tex = nullptr;
-    ASSERT_EQ(e_Ok, dev->CreateTexture2D(td, &texel, &tex));
-    keep(tex);
-    IShaderResourceView* srv = nullptr;
-    ASSERT_EQ(e_Ok, dev->CreateShaderResourceView(tex, nullptr, &srv));
-    keep(srv);
-    const std::vector<uint8_t> vsCode = Blob("2DViewportShader", true), psCode = Blob("2DViewportShader", false);
-    IVertexShader* vs = nullptr;
-    IPixelShader* ps = nullptr;
-    ASSERT_EQ(e_Ok, dev->CreateVertexShader(vsCode.data(), vsCode.size(), &vs));
-    keep(vs);
-    ASSERT_EQ(e_Ok, dev->CreatePixelShader(psCode.data(), psCode.size(), &ps));
-    keep(ps);
-    const SInputElementDesc layout[] = {{"POSITION", 0, e_FormatR32G32B32Float, 0, 0},
-                                        {"TEXCOORD", 0, e_FormatR32G32Float, 0, 12},
-                                        {"COLOR", 0, e_FormatR8G8B8A8Unorm, 0, 20}};
-    IInputLayout* il = nullptr;
-    ASSERT_EQ(e_Ok, dev->CreateInputLayout(layout, 3, vsCode.data(), vsCode.size(), &il));
-    keep(il);
-    std::vector<SVertex2D> quad;
-    Quad(quad, 0.0f, 0.0f, 1.0f, 1.0f, 0xFF2080E0u);
-    SBufferDesc bd;
-    bd.m_nByteWidth = uint32_t(quad.size() * sizeof(SVertex2D));
-    bd.m_nUsage = e_UsageImmutable;
-    bd.m_nBindFlags = e_BindVertexBuffer;
-    SSubresourceData init{quad.data(), 0, 0};
-    IBuffer* vb = nullptr;
-    ASSERT_EQ(e_Ok, dev->CreateBuffer(bd, &init, &vb));
-    keep(vb);
-    // The zone: a quarter of the width in from each side, half the height in from the top; margins of a
-    // sixteenth of the frame's width and of a pixel's height.
-    const float zone[8] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f / 16, 0.5f / kHeight, 0, 0};
-    SBufferDesc cd;
-    cd.m_nByteWidth = sizeof zone;
-    cd.m_nUsage = e_UsageImmutable;
-    cd.m_nBindFlags = e_BindConstantBuffer;
-    SSubresourceData zoneInit{zone, 0, 0};
-    IBuffer* cb = nullptr;
-    ASSERT_EQ(e_Ok, dev->CreateBuffer(cd, &zoneInit, &cb));
-    keep(cb);
-    SBlendDesc alphaDesc;
-    alphaDesc.m_aTargets[0].m_bEnable = true;
-    alphaDesc.m_aTargets[0].m_nSrc = e_BlendSrcAlpha;
-    alphaDesc.m_aTargets[0].m_nDest = e_BlendInvSrcAlpha;
-    IBlendState* alpha = nullptr;
-    ASSERT_EQ(e_Ok, dev->CreateBlendState(alphaDesc, &alpha));
-    keep(alpha);
+    struct
+    {
+        const char* m_sProgram;
+        float m_fRedTint; // 0: the program has no tint register
+        int m_nRedInside;
+    } const kCases[] = {{"2DViewportShader", 0.0f, 0xE0}, {"2DMapInGame", 0.5f, 0x70}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.m_sProgram);
+        SDeviceUnderTest gl;
+        MAKE_GL_DEVICE(gl);
+        IDevice* dev = gl.m_pDevice;
+        IContext* ctx = gl.m_pContext;
+        std::vector<IObject*> made;
+        auto keep = [&](auto* p) {
+            made.push_back(p);
+            return p;
+        };
+        const uint32_t white = 0xFFFFFFFFu;
+        STexture2DDesc td;
+        td.m_nWidth = td.m_nHeight = 1;
+        td.m_nFormat = e_FormatR8G8B8A8Unorm;
+        td.m_nUsage = e_UsageImmutable;
+        td.m_nBindFlags = e_BindShaderResource;
+        SSubresourceData texel{&white, 4, 0};
+        ITexture2D* tex = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateTexture2D(td, &texel, &tex));
+        keep(tex);
+        IShaderResourceView* srv = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateShaderResourceView(tex, nullptr, &srv));
+        keep(srv);
+        const std::vector<uint8_t> vsCode = Blob(c.m_sProgram, true), psCode = Blob(c.m_sProgram, false);
+        IVertexShader* vs = nullptr;
+        IPixelShader* ps = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateVertexShader(vsCode.data(), vsCode.size(), &vs));
+        keep(vs);
+        ASSERT_EQ(e_Ok, dev->CreatePixelShader(psCode.data(), psCode.size(), &ps));
+        keep(ps);
+        const SInputElementDesc layout[] = {{"POSITION", 0, e_FormatR32G32B32Float, 0, 0},
+                                            {"TEXCOORD", 0, e_FormatR32G32Float, 0, 12},
+                                            {"COLOR", 0, e_FormatR8G8B8A8Unorm, 0, 20}};
+        IInputLayout* il = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateInputLayout(layout, 3, vsCode.data(), vsCode.size(), &il));
+        keep(il);
+        std::vector<SVertex2D> quad;
+        Quad(quad, 0.0f, 0.0f, 1.0f, 1.0f, 0xFF2080E0u);
+        SBufferDesc bd;
+        bd.m_nByteWidth = uint32_t(quad.size() * sizeof(SVertex2D));
+        bd.m_nUsage = e_UsageImmutable;
+        bd.m_nBindFlags = e_BindVertexBuffer;
+        SSubresourceData init{quad.data(), 0, 0};
+        IBuffer* vb = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateBuffer(bd, &init, &vb));
+        keep(vb);
+        // The zone: a quarter of the width in from each side, half the height in from the top; margins of a
+        // sixteenth of the frame's width and of a pixel's height.
+        const float zone[8] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f / 16, 0.5f / kHeight, 0, 0};
+        SBufferDesc cd;
+        cd.m_nByteWidth = sizeof zone;
+        cd.m_nUsage = e_UsageImmutable;
+        cd.m_nBindFlags = e_BindConstantBuffer;
+        SSubresourceData zoneInit{zone, 0, 0};
+        IBuffer* cb = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateBuffer(cd, &zoneInit, &cb));
+        keep(cb);
+        SBlendDesc alphaDesc;
+        alphaDesc.m_aTargets[0].m_bEnable = true;
+        alphaDesc.m_aTargets[0].m_nSrc = e_BlendSrcAlpha;
+        alphaDesc.m_aTargets[0].m_nDest = e_BlendInvSrcAlpha;
+        IBlendState* alpha = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateBlendState(alphaDesc, &alpha));
+        keep(alpha);
 
-    const SViewport vp{0, 0, float(kWidth), float(kHeight), 0, 1};
-    ctx->RSSetViewports(1, &vp);
-    const float black[4] = {0, 0, 0, 1};
-    ctx->ClearRenderTargetView(gl.m_pBackView, black);
-    ctx->OMSetRenderTargets(1, &gl.m_pBackView, nullptr);
-    ctx->OMSetBlendState(alpha, nullptr, 0xFFFFFFFFu);
-    ctx->IASetPrimitiveTopology(e_TopologyTriangleList);
-    const uint32_t stride = sizeof(SVertex2D), offset = 0;
-    ctx->IASetInputLayout(il);
-    ctx->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
-    ctx->VSSetShader(vs);
-    ctx->PSSetShader(ps);
-    ctx->PSSetShaderResources(0, 1, &srv);
-    ctx->PSSetConstantBuffers(0, 1, &cb);
-    ctx->Draw(uint32_t(quad.size()), 0);
-    ctx->ClearState();
-    ASSERT_EQ(e_Ok, gl.m_pChain->Present(0, 0));
-    const std::vector<uint32_t>& frame = gl.m_pChain->GetFrameImage();
-    auto red = [&](uint32_t x, uint32_t y) { return int(PixelAt(frame, x, y) & 0xFF); };
-    EXPECT_EQ(0xE0, red(kWidth / 2, kHeight * 3 / 4)) << "inside the zone";
-    EXPECT_EQ(0, red(kWidth / 2, kHeight / 4)) << "above the zone";
-    EXPECT_EQ(0, red(4, kHeight * 3 / 4)) << "left of the zone";
-    EXPECT_EQ(0, red(kWidth - 4, kHeight * 3 / 4)) << "right of the zone";
-    // Over the margin, a few pixels inside the left edge: part of the colour.
-    const int edge = red(kWidth / 4 + 2, kHeight * 3 / 4);
-    EXPECT_GT(edge, 0);
-    EXPECT_LT(edge, 0xE0);
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
-        (*it)->Release();
+        const SViewport vp{0, 0, float(kWidth), float(kHeight), 0, 1};
+        ctx->RSSetViewports(1, &vp);
+        const float black[4] = {0, 0, 0, 1};
+        ctx->ClearRenderTargetView(gl.m_pBackView, black);
+        ctx->OMSetRenderTargets(1, &gl.m_pBackView, nullptr);
+        ctx->OMSetBlendState(alpha, nullptr, 0xFFFFFFFFu);
+        ctx->IASetPrimitiveTopology(e_TopologyTriangleList);
+        const uint32_t stride = sizeof(SVertex2D), offset = 0;
+        ctx->IASetInputLayout(il);
+        ctx->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+        ctx->VSSetShader(vs);
+        ctx->PSSetShader(ps);
+        ctx->PSSetShaderResources(0, 1, &srv);
+        ctx->PSSetConstantBuffers(0, 1, &cb);
+        if (c.m_fRedTint > 0.0f)
+        {
+            const float tint[4] = {c.m_fRedTint, 1, 1, 1};
+            SSubresourceData tintInit{tint, 0, 0};
+            cd.m_nByteWidth = sizeof tint;
+            IBuffer* tintBuffer = nullptr;
+            ASSERT_EQ(e_Ok, dev->CreateBuffer(cd, &tintInit, &tintBuffer));
+            keep(tintBuffer);
+            ctx->VSSetConstantBuffers(0, 1, &tintBuffer);
+        }
+        ctx->Draw(uint32_t(quad.size()), 0);
+        ctx->ClearState();
+        ASSERT_EQ(e_Ok, gl.m_pChain->Present(0, 0));
+        const std::vector<uint32_t>& frame = gl.m_pChain->GetFrameImage();
+        auto red = [&](uint32_t x, uint32_t y) { return int(PixelAt(frame, x, y) & 0xFF); };
+        EXPECT_NEAR(c.m_nRedInside, red(kWidth / 2, kHeight * 3 / 4), 1) << "inside the zone";
+        EXPECT_EQ(0, red(kWidth / 2, kHeight / 4)) << "above the zone";
+        EXPECT_EQ(0, red(4, kHeight * 3 / 4)) << "left of the zone";
+        EXPECT_EQ(0, red(kWidth - 4, kHeight * 3 / 4)) << "right of the zone";
+        // Over the margin, a few pixels inside the left edge: part of the colour.
+        const int edge = red(kWidth / 4 + 2, kHeight * 3 / 4);
+        EXPECT_GT(edge, 0);
+        EXPECT_LT(edge, c.m_nRedInside);
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            (*it)->Release();
+    }
 }
 
 // Render and depth targets are read as pictures of the screen or of a light's view, even through the
