@@ -313,6 +313,16 @@ CMorvaInstance* CMorvaInstanceTable::CloneEngineInstance(const CMorvaInstance* p
     return pTarget;
 }
 
+void CMorvaInstanceTable::Forget(const CMorvaInstance* pInstance)
+{
+    if (!pInstance)
+        return;
+    std::replace(m_apSlots.begin(), m_apSlots.end(), const_cast<CMorvaInstance*>(pInstance),
+                 static_cast<CMorvaInstance*>(nullptr));
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_apCreated.erase(std::remove(m_apCreated.begin(), m_apCreated.end(), pInstance), m_apCreated.end());
+}
+
 bool CMorvaInstanceTable::IsCreated(const CMorvaInstance* pInstance) const
 {
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -78,6 +78,9 @@ public:
     // Re-initialises pTarget as a copy of pTemplate's mesh with the loader's defaults and a fresh
     // animation player of the template's size; registered as created. Returns pTarget.
     CMorvaInstance* CloneEngineInstance(const CMorvaInstance* pTemplate, CMorvaInstance* pTarget);
+    // An instance its owner destroys before the level closes leaves the table: its slots are emptied and it
+    // is no longer in the created list (the table will not destroy it again).
+    void Forget(const CMorvaInstance* pInstance);
     // True when the instance is in the created list (under the lock).
     bool IsCreated(const CMorvaInstance* pInstance) const;
     int32_t GetCreatedCount() const;

@@ -8,6 +8,7 @@
 #include "engine/scene/contact/SweptMove.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/entities/GameSession.h"
 
 #include <cmath>
 
@@ -22,6 +23,13 @@ constexpr float kKillZoneMaxRise = 150.0f;
 constexpr float kKillZoneLock = 4.5f;      // seconds
 constexpr float kProbeSlack = 0.2f;
 constexpr int32_t kLandingKey = 17;
+
+// The players of the game: the session's, or the player table's without a session.
+int32_t GamePlayerCount()
+{
+    const CGameSession* pSession = CGameSession::Get();
+    return pSession ? pSession->GetPlayerCount() : CPersonnage::GetPlayerCount();
+}
 
 uint32_t SubtypeOf(CCharacterMessage& character)
 {
@@ -109,7 +117,10 @@ void CPersonnage::ResolveCharacterPush(const SVec3& vPosition, SVec3* pMove)
 
 void CPersonnage::ResolveMovement()
 {
-    // 1-3: the walls stay disabled while one player has the screen; the height of this frame.
+    // 1: players sharing the game stay in the shared view: the walls at its edges are solid for the sweep.
+    if (m_pBorderWalls && m_bScreenBound && m_fMovementLock <= 0.0f && !IsDead() && GamePlayerCount() > 1)
+        PlaceBorderWalls();
+    // 2-3: the height of this frame.
     m_fCurrentHeight = m_fStandardHeight;
     // 4: the other characters.
     ResolveCharacterPush(m_vLogical, &m_vRequestedMove);
@@ -134,9 +145,9 @@ void CPersonnage::ResolveMovement()
     m_vLogical = vSwept;
     const SVec3 vMoved = vSwept - m_vMoveStart;
     m_fMoved = std::sqrt(Dot(vMoved, vMoved));
-    // 9
+    // 9: the walls are solid for this sweep only.
     if (m_pBorderWalls)
-        m_pBorderWalls->DisableAll();
+        DisableBorderWalls(*m_pBorderWalls);
     // 11: the last safe position.
     if (m_bOnGround)
         m_vLastSafe = m_vMoveStart;

@@ -211,6 +211,7 @@ void CPersonnage::Init(int32_t nSlot)
     m_nSlot = nSlot;
     m_nLocalIndex = nSlot < 0 ? 0 : nSlot;
     m_nPad = nSlot == 0 ? 0 : -1;
+    m_bScreenBound = m_nPad >= 0 ? 1 : 0;
     m_fSpeedRatio = 0.0f;
     m_fFacingAngle = std::atan2(m_Mover.GetFacing().x, m_Mover.GetFacing().z);
     m_vLogical = m_vPosition;
@@ -238,7 +239,7 @@ void CPersonnage::CreateOwnedObjects()
 {
     // Made once; an object that cannot be made is logged by name and stays null.
     if (MakeOwned(m_pBorderWalls, "border walls", this))
-        m_pBorderWalls->DisableAll();
+        CreateBorderWalls(*m_pBorderWalls, this);
     MakeOwned(m_pStamina, "stamina gauge", this);
     if (MakeOwned(m_pProgressBar, "progress bar"))
         m_pProgressBar->Bind(this, 0.0f);
@@ -515,6 +516,7 @@ void CPersonnage::Vibrate(float fFirst, float fSecond, float fHold, float fFade)
 void CPersonnage::SetPadIndex(int32_t nPad)
 {
     m_nPad = nPad;
+    m_bScreenBound = nPad >= 0 ? 1 : 0;
     m_Mover.SetPadIndex(nPad);
     if (m_pAttackHistory)
         m_pAttackHistory->Bind(nPad, &m_WeaponTracker);

@@ -20,6 +20,7 @@
 #include "engine/scene/world/SceneVector.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/player/AttackButtonHistory.h"
+#include "game/player/PersoBorderWalls.h"
 #include "game/player/PersoEquipment.h"
 #include "game/player/PersoMover.h"
 #include "game/player/PersoStamina.h"
@@ -30,27 +31,6 @@
 #include "net/NetworkObject.h"
 
 class CGameComponent_Inventory;
-
-// The player's four screen-border walls: collision-only walls at the edges of a shared camera's view,
-// solid only during the sweep of the player's own movement. Their placement comes with several players on
-// one screen; a single-player game never enables them.
-class CPersoBorderWalls
-{
-public:
-    static constexpr int32_t kWalls = 4;
-    explicit CPersoBorderWalls(class CPersonnage* pPlayer) : m_pPlayer(pPlayer) {}
-    void DisableAll()
-    {
-        for (uint8_t& bEnabled : m_abEnabled)
-            bEnabled = 0;
-    }
-    bool IsEnabled(int32_t n) const { return n >= 0 && n < kWalls && m_abEnabled[n] != 0; }
-    CPersonnage* GetPlayer() const { return m_pPlayer; }
-
-private:
-    CPersonnage* m_pPlayer;
-    uint8_t m_abEnabled[kWalls] = {};
-};
 
 // What the level answers about where a player may stand: its kill volumes and its NPC path graph. The
 // level installs it; without one no point is in a kill volume and no path node is known.
@@ -167,6 +147,11 @@ public:
     void UpdateLastStand();
     void DrawMouseCursor();
     void ResolveMovement();
+    // The screen-border walls of a player: made with the player's owned objects, disabled after every
+    // sweep, placed at the shared camera's view edges for the sweep while several players share the game.
+    static void CreateBorderWalls(CPersoBorderWalls& walls, CPersonnage* pPlayer);
+    static void DisableBorderWalls(CPersoBorderWalls& walls);
+    void PlaceBorderWalls();
     // Pushes the move (in/out) out of the other characters of this frame's list.
     void ResolveCharacterPush(const SVec3& vPosition, SVec3* pMove);
     void RecoverFromKillZone();
@@ -239,7 +224,10 @@ public:
     void Vibrate(float fFirst, float fSecond, float fHold, float fFade);
     bool IsKeyboardMouseMode() const { return m_bKeyboardMouse != 0; }
     void SetKeyboardMouseMode(bool bOn) { m_bKeyboardMouse = bOn ? 1 : 0; }
+    // A player with a pad plays on this machine's screen and is bound to it (its border walls hold it in
+    // the shared view); a player without one is not.
     void SetPadIndex(int32_t nPad);
+    bool IsScreenBound() const { return m_bScreenBound != 0; }
     int32_t GetPadIndex() const { return m_nPad; }
     bool IsAnyMoveInputHeld() const;
     void SetMovementLock(float fSeconds, bool bForce);
@@ -347,6 +335,7 @@ private:
     int32_t m_nRunningNumber = 0;
     int32_t m_nProfile = -1;
     uint8_t m_bKeyboardMouse = 0;
+    uint8_t m_bScreenBound = 0;
     uint8_t m_bInPlay = 0;
     uint8_t m_bPauseRequest = 0;
     uint8_t m_bPlacementCamera = 0;

@@ -1,4 +1,4 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks] [material folder]
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision] [material folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
 //   cube: "Cube.p3m" and "Cube.cmh", the same box with the plain material "Cube.mat";
@@ -6,7 +6,9 @@
 //   folder, where the loader looks for material files), none when it is not given;
 //   blocks: the ground blocks of a level grid, 2,000 units on a side about their centre, each with its
 //     collision ("col_") and navigation ("nav_") nodes: "Ground" (flat at height 0) and "GroundLow" (a
-//     ledge of 100 lower, walled on its -x and -z sides), as "p3m" and "cmh".
+//     ledge of 100 lower, walled on its -x and -z sides), as "p3m" and "cmh";
+//   collision: "Collision1x1" as "p3m" and "cmh", the unit collision box that placed collision-only walls
+//     scale.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -17,11 +19,12 @@
 #include <vector>
 
 #include "engine/scene/mesh/MeshFileWriter.h"
+#include "tools/mesh_samples/MeshSamples.h"
 
 namespace
 {
-const float kCorners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
-const uint16_t kFaces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+using MeshSamples::kBoxCorners;
+using MeshSamples::kBoxFaces;
 const float kNormals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
 
 void Put16(std::vector<uint8_t>& a, uint16_t n, bool bSwapped)
@@ -41,51 +44,6 @@ void PutF(std::vector<uint8_t>& a, float f)
 uint16_t Snorm(float f)
 {
     return static_cast<uint16_t>(static_cast<int16_t>(f * 32767.0f));
-}
-
-using SVertex = std::array<float, 3>;
-using SQuad = std::array<uint16_t, 4>;
-
-// A CPU-mesh node of quads (each facing the side from which its corners run clockwise, as the collision
-// build reads them): its vertices, unit weights on bone 0, the faces and their planes.
-void AddQuadNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, const std::vector<SVertex>& vertices,
-                 const std::vector<SQuad>& quads)
-{
-    SCpuMeshNodeRecord r{};
-    r.m_nVertexCount = uint32_t(vertices.size());
-    r.m_nInfluences = 1;
-    r.m_nFaceCount = uint32_t(quads.size());
-    r.m_nCornerCount = uint32_t(quads.size() * 4);
-    w.CpuNode(r, sName);
-    std::vector<float> aVertices;
-    for (const SVertex& v : vertices)
-        aVertices.insert(aVertices.end(), {v[0], v[1], v[2], 1.0f});
-    w.CpuData(nNode, 6, aVertices.data(), uint32_t(aVertices.size() * sizeof(float)));
-    const std::vector<float> aWeights(vertices.size(), 1.0f);
-    w.CpuData(nNode, 32, aWeights.data(), uint32_t(aWeights.size() * sizeof(float)));
-    const std::vector<uint16_t> aBones(vertices.size(), 0);
-    w.CpuData(nNode, 33, aBones.data(), uint32_t(aBones.size() * sizeof(uint16_t)));
-    std::vector<uint16_t> aIndices, aStarts;
-    std::vector<uint8_t> aSizes;
-    std::vector<float> aPlanes;
-    for (const SQuad& q : quads)
-    {
-        aStarts.push_back(uint16_t(aIndices.size()));
-        aSizes.push_back(4);
-        aIndices.insert(aIndices.end(), q.begin(), q.end());
-        // The plane of the first three corners a, b, c: the unit normal of (c - b) x (a - b), d = -(n . a).
-        const SVertex &a = vertices[q[0]], &b = vertices[q[1]], &c = vertices[q[2]];
-        const float u[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]}, v[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-        float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        const float fLength = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (float& f : n)
-            f = f / fLength + 0.0f; // no negative zero
-        aPlanes.insert(aPlanes.end(), {n[0], n[1], n[2], -(n[0] * a[0] + n[1] * a[1] + n[2] * a[2]) + 0.0f});
-    }
-    w.CpuData(nNode, 0x2000, aIndices.data(), uint32_t(aIndices.size() * sizeof(uint16_t)));
-    w.CpuData(nNode, 0x2001, aStarts.data(), uint32_t(aStarts.size() * sizeof(uint16_t)));
-    w.CpuData(nNode, 0x2002, aSizes.data(), uint32_t(aSizes.size()));
-    w.CpuData(nNode, 0x2003, aPlanes.data(), uint32_t(aPlanes.size() * sizeof(float)));
 }
 
 // A unit box of one sub-mesh on the node of that name, with its material (its file's folder under the data
@@ -110,7 +68,7 @@ CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, cons
     for (int f = 0; f < 6; ++f)
         for (int k = 0; k < 4; ++k)
         {
-            const float* p = kCorners[kFaces[f][k]];
+            const float* p = kBoxCorners[kBoxFaces[f][k]];
             if (bSwapped)
             {
                 for (int i = 0; i < 3; ++i)
@@ -144,13 +102,7 @@ CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, cons
     w.SubMesh(s);
 
     // The collision hull: eight corners, six quads with their outward planes.
-    std::vector<SVertex> corners;
-    for (const float* c : kCorners)
-        corners.push_back({c[0], c[1], c[2]});
-    std::vector<SQuad> quads;
-    for (const uint16_t* f : kFaces)
-        quads.push_back({f[0], f[1], f[2], f[3]});
-    AddQuadNode(w, 0, "col_" + sNode, corners, quads);
+    MeshSamples::AddBoxHullNode(w, 0, "col_" + sNode, 1.0f);
     w.End();
     return w;
 }
@@ -164,18 +116,18 @@ CMeshFileWriter GroundBlock(bool bLow)
     CMeshFileWriter w;
     const float c[3] = {0, y / 2, 0}, e[3] = {h, kLedge / 2, h};
     w.Header(c, h * 1.4143f, e, 0);
-    const std::vector<SVertex> floor = {{-h, y, -h}, {-h, y, h}, {h, y, h}, {h, y, -h}};
-    const SQuad floorQuad = {0, 1, 2, 3};
-    std::vector<SVertex> walls = floor;
-    std::vector<SQuad> wallQuads = {floorQuad};
+    const std::vector<MeshSamples::SVertex> floor = {{-h, y, -h}, {-h, y, h}, {h, y, h}, {h, y, -h}};
+    const MeshSamples::SQuad floorQuad = {0, 1, 2, 3};
+    std::vector<MeshSamples::SVertex> walls = floor;
+    std::vector<MeshSamples::SQuad> wallQuads = {floorQuad};
     if (bLow)
     {
         walls.insert(walls.end(), {{-h, 0, -h}, {-h, 0, h}, {h, 0, -h}});
         wallQuads.push_back({0, 4, 5, 1}); // x = -h, facing +x
         wallQuads.push_back({0, 3, 6, 4}); // z = -h, facing +z
     }
-    AddQuadNode(w, 0, bLow ? "col_ground_low" : "col_ground", walls, wallQuads);
-    AddQuadNode(w, 1, bLow ? "nav_ground_low" : "nav_ground", floor, {floorQuad});
+    MeshSamples::AddQuadNode(w, 0, bLow ? "col_ground_low" : "col_ground", walls, wallQuads);
+    MeshSamples::AddQuadNode(w, 1, bLow ? "nav_ground_low" : "nav_ground", floor, {floorQuad});
     w.End();
     return w;
 }
@@ -265,9 +217,10 @@ int main(int argc, char** argv)
 {
     const std::string sKind = argc >= 3 ? argv[2] : "crate";
     const std::string sMaterialFolder = argc >= 4 ? argv[3] : "";
-    if (argc < 2 || argc > 4 || (sKind != "crate" && sKind != "cube" && sKind != "blocks"))
+    if (argc < 2 || argc > 4 || (sKind != "crate" && sKind != "cube" && sKind != "blocks" &&
+                                                 sKind != "collision"))
     {
-        std::fprintf(stderr, "usage: %s <folder> [crate|cube|blocks] [material folder]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> [crate|cube|blocks|collision] [material folder]\n", argv[0]);
         return 2;
     }
     std::string sFolder = argv[1];
@@ -281,6 +234,12 @@ int main(int argc, char** argv)
             bOk &= GroundBlock(false).Save((sFolder + "Ground" + szExtension).c_str());
             bOk &= GroundBlock(true).Save((sFolder + "GroundLow" + szExtension).c_str());
         }
+    }
+    else if (sKind == "collision")
+    {
+        // No drawn sub-mesh: the same bytes serve both forms.
+        for (const char* szExtension : {".p3m", ".cmh"})
+            bOk &= MeshSamples::CollisionBox().Save((sFolder + MeshSamples::kCollisionBoxName + szExtension).c_str());
     }
     else if (sKind == "cube")
     {

@@ -761,9 +761,10 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!WriteGameDataSamples(root))
         bOk = false;
 
-    // The crate and the cube that items without a mesh show: meshes, materials and texture from the mesh
-    // sample writer, then the crate's animation.
-    for (const auto& [szFolder, szKind] : {std::pair{kCrateFolder, "crate"}, std::pair{kCubeFolder, "cube"}})
+    // The crate and the cube that items without a mesh show (meshes, materials and texture) and the unit
+    // collision box of the screen-border walls, from the mesh sample writer; then the crate's animation.
+    for (const auto& [szFolder, szKind] : {std::pair{kCrateFolder, "crate"}, std::pair{kCubeFolder, "cube"},
+                                           std::pair{kCollisionBoxFolder, "collision"}})
     {
         if (!MakeFolder(root / szFolder))
             bOk = Fail("mesh folder", (root / szFolder).string());

@@ -64,6 +64,8 @@ inline constexpr const char* kGroundLowBlock = "ObjetCommun/Blocks/Ground/Ground
 inline constexpr const char* kPlayerSpawnGroup = "ObjetCommun/Blocks/Ground/PlayerSpawn.xml";
 inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
 inline constexpr const char* kCubeFolder = "ObjetCommun/Objects/Props/Cube/";
+// The unit collision box of the players' screen-border walls.
+inline constexpr const char* kCollisionBoxFolder = "Objects/Collisions/Collision1x1/";
 inline constexpr const char* kCrateAnimation = "ObjetCommun/Objects/Props/Crate/crate.anim";
 inline constexpr const char* kSharedAnimationBank = "ObjetCommun/Characters/MaleWhite/Mocap.big";
 inline constexpr const char* kPlayerInfo = "ObjetCommun/Characters/MaleWhite/Info.xml";

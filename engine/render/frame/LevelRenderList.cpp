@@ -2,6 +2,7 @@
 
 #include "platform/CallTrace.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -31,6 +32,11 @@ void CLevelRenderList::Add(CMorvaInstance* pInstance)
 {
     if (pInstance)
         m_apInstances.push_back(pInstance);
+}
+
+void CLevelRenderList::Remove(const CMorvaInstance* pInstance)
+{
+    m_apInstances.erase(std::remove(m_apInstances.begin(), m_apInstances.end(), pInstance), m_apInstances.end());
 }
 
 CMorvaInstance* CLevelRenderList::GetAt(int32_t nIndex) const

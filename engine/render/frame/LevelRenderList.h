@@ -19,6 +19,8 @@ public:
 
     // Appends an instance (null is ignored).
     void Add(CMorvaInstance* pInstance);
+    // Takes every entry of the instance out (an instance destroyed before the level closes).
+    void Remove(const CMorvaInstance* pInstance);
     int32_t GetCount() const { return static_cast<int32_t>(m_apInstances.size()); }
     // Null outside 0..count-1.
     CMorvaInstance* GetAt(int32_t nIndex) const;
