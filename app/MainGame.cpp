@@ -53,6 +53,7 @@
 #include "engine/media/sound/SoundManager.h"
 #include "engine/media/video/KelvarVideo.h"
 #include "game/data/StringId.h"
+#include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/MenuList.h"
 #include "ui/hud/QuestScreens.h"
 #include "engine/render/frame/TextDrawList.h"
@@ -275,6 +276,20 @@ void CMainGame::SetState(int32_t nState)
     // Menus and play hear the game's sounds; a video over the game switches them to its context.
     m_pSoundManager->m_nContext = nState == e_StateVideoOver ? 1 : 0;
     m_pSoundManager->m_nStarted = 1;
+}
+
+void CMainGame::OpenPauseMenu()
+{
+    m_bPauseRequest.store(true);
+    if (m_pMenuList)
+        m_pMenuList->PushMenu(CMenuUpgrade::kMenuIndex, 1, 1);
+    CMenuUpgrade::Open();
+}
+
+void CMainGame::ReturnToPlay()
+{
+    m_bPauseRequest.store(false);
+    SetState(e_StatePlay);
 }
 
 uint32_t CMainGame::TakeFrameEventFlags(uint32_t nMask)

@@ -169,6 +169,11 @@ public:
     bool GetMenuStateSeen() const { return m_bMenuStateSeen; }
     void SetTimeScale(float fScale) { m_fTimeScale = fScale; }
     void SetPauseRequest(bool bPause) { m_bPauseRequest.store(bPause); }
+    bool IsPauseRequested() const { return m_bPauseRequest.load(); }
+    // The pause menu over the game: the game pauses and the menu (index 7) goes on top of the menu stack.
+    void OpenPauseMenu();
+    // Back from the pause menu: the pause is lifted and the game plays.
+    void ReturnToPlay();
     uint32_t TakeFrameEventFlags(uint32_t nMask);
     void SetFrameEventFlags(uint32_t nMask);
     uint8_t GetFrameFlags() const { return m_nFrameFlags.load(); }

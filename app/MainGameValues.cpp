@@ -7,6 +7,8 @@
 #include "game/levels/GameObject.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/core/PerfTime.h"
+#include "ui/camp/MenuUpgrade.h"
+#include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 
 namespace
@@ -87,8 +89,10 @@ public:
     }
     void OpenPauseMenu(int32_t nPad) override
     {
-        // The pause screen comes with the menus; the request is logged with the pad that made it.
-        LogPrintf("Pause menu asked by pad %d\n", nPad);
+        LogPrintf("Pause menu opened by pad %d\n", nPad);
+        CGameMenu::SetActiveController(nPad);
+        if (CMainGame* pGame = GetMainGame())
+            pGame->OpenPauseMenu();
     }
 };
 CMainGameValues s_Values; // main thread
@@ -97,6 +101,10 @@ CMainGameValues s_Values; // main thread
 void InstallMainGameValues()
 {
     SetMainGameValues(&s_Values);
+    CMenuUpgrade::SetReturnToPlay([] {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->ReturnToPlay();
+    });
     // The animation keys of game objects that set the time scale.
     SInstanceKeyEffects effects;
     effects.pfnSetTimeScale = [](float fScale) {

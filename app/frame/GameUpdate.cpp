@@ -53,6 +53,7 @@
 #include "game/player/Personnage.h"
 #include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
+#include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/MenuList.h"
 #include "net/NetworkChannels.h"
 
@@ -137,7 +138,10 @@ void CMainGame::Update()
     if (pMenus)
     {
         if (m_nState.load() != e_StateVideoOver)
+        {
             pMenus->Update(m_pClock->m_fFrameTime);
+            CMenuUpgrade::Update(*pMenus);
+        }
         pMenus->Draw();
     }
     // 7: the world's debug overlays, the on-screen debug text once a frame has been counted, the end of

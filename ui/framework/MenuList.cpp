@@ -62,6 +62,19 @@ void CEIHM_MenuList::PushMenu(int32_t nPage, int32_t, int32_t)
     m_aStack[m_nStackDepth++] = nPage;
 }
 
+bool CEIHM_MenuList::RemoveFromStack(int32_t nPage)
+{
+    for (int32_t i = m_nStackDepth - 1; i >= 0; --i)
+        if (m_aStack[i] == nPage)
+        {
+            for (int32_t j = i; j + 1 < m_nStackDepth; ++j)
+                m_aStack[j] = m_aStack[j + 1];
+            --m_nStackDepth;
+            return true;
+        }
+    return false;
+}
+
 void CEIHM_MenuList::ClearStack()
 {
     TraceCall("CEIHM_MenuList::ClearStack");

@@ -37,6 +37,8 @@ public:
     // The menu stack (main thread): opens a page on top, empties the stack, the page on top (-1 none).
     static constexpr int kMaxStack = 16;
     virtual void PushMenu(int32_t nPage, int32_t nMode, int32_t nFlag);
+    // Takes the page out of the stack, the pages above it moving down; false when it is not on it.
+    virtual bool RemoveFromStack(int32_t nPage);
     virtual void ClearStack();
     int32_t GetTopMenu() const { return m_nStackDepth > 0 ? m_aStack[m_nStackDepth - 1] : -1; }
     bool IsMenuInStack(int32_t nPage) const;
