@@ -30,6 +30,39 @@ void WriteSetting(XMLElement* pSetting, const std::string& sLoop, float fVolume,
         Child(pSetting, "sound_random")->SetAttribute("res", sound.c_str());
 }
 
+// Attributes of a values element; the accurate-shot ones go on its "AccurateShootValues" child.
+void WriteValues(XMLElement* p, const std::vector<std::pair<std::string, float>>& values)
+{
+    static constexpr const char* kAccurate[] = {
+        "DisplayTime", "CursorSpeed", "PercentAccurateShoot", "PercentBadShoot", "CriticDamageMultiplier",
+        "CriticStoppingPowerMultiplier", "RecoilTime", "CriticPenetrationMultiplier",
+        "DisplayTimeMultiplier", "CursorSpeedMultiplier", "PercentAccurateShootMultiplier",
+        "PercentBadShootMultiplier", "RecoilTimeMultiplier"};
+    XMLElement* pAccurate = nullptr;
+    for (const auto& [name, fValue] : values)
+    {
+        bool bAccurate = false;
+        for (const char* pName : kAccurate)
+            bAccurate = bAccurate || name == pName;
+        if (bAccurate && !pAccurate)
+            pAccurate = Child(p, "AccurateShootValues");
+        (bAccurate ? pAccurate : p)->SetAttribute(name.c_str(), fValue);
+    }
+}
+
+// A "GameplayModifier" with its stat bonuses and weapon modifier values, when there are any.
+void WriteGameplayModifier(XMLElement* pParent, const std::vector<std::pair<std::string, float>>& statBonuses,
+                           const std::vector<std::pair<std::string, float>>& modifiers)
+{
+    if (statBonuses.empty() && modifiers.empty())
+        return;
+    XMLElement* pModifier = Child(pParent, "GameplayModifier");
+    for (const auto& [name, fValue] : statBonuses)
+        pModifier->SetAttribute(name.c_str(), fValue);
+    if (!modifiers.empty())
+        WriteValues(Child(pModifier, "WeaponModifierValues"), modifiers);
+}
+
 void WriteItem(XMLElement* p, const SItemData& item)
 {
     p->SetAttribute("ID", item.sId.c_str());
@@ -65,8 +98,19 @@ void WriteItem(XMLElement* p, const SItemData& item)
     {
         if (!item.sWeaponType.empty())
             Child(pKind, "WeaponType")->SetText(item.sWeaponType.c_str());
-        if (!item.sAnimSet.empty())
-            Child(pKind, "WeaponValues")->SetAttribute("AnimSet", item.sAnimSet.c_str());
+        if (!item.sAnimSet.empty() || !item.weaponValues.empty())
+        {
+            XMLElement* pValues = Child(pKind, "WeaponValues");
+            if (!item.sAnimSet.empty())
+                pValues->SetAttribute("AnimSet", item.sAnimSet.c_str());
+            WriteValues(pValues, item.weaponValues);
+        }
+        for (const std::string& bone : item.weaponBones)
+        {
+            XMLElement* pBone = Child(pKind, "Weapon3DBone");
+            pBone->SetAttribute("name", bone.c_str());
+            pBone->SetAttribute("matrix", "1 0 0 0 1 0 0 0 1 0 0 0");
+        }
         for (const std::string& name : item.compatibleAmmunition)
             Child(pKind, "CompatibleAmmunitionList")->SetAttribute("ObjectList", name.c_str());
         for (const std::string& name : item.compatibleModules)
@@ -78,8 +122,15 @@ void WriteItem(XMLElement* p, const SItemData& item)
             Child(pKind, "AmmoType")->SetAttribute("Type", item.sAmmoType.c_str());
         Child(pKind, "AmmunitionValues")->SetAttribute("Damage", item.fDamage);
     }
-    else if (kind == "WeaponModule" && !item.sModuleType.empty())
-        pKind->SetAttribute("ModuleType", item.sModuleType.c_str());
+    else if (kind == "WeaponModule")
+    {
+        if (!item.sModuleType.empty())
+            pKind->SetAttribute("ModuleType", item.sModuleType.c_str());
+        if (!item.modifiers.empty())
+            WriteValues(Child(pKind, "WeaponModifierValues"), item.modifiers);
+    }
+    else if (kind == "Armor" || kind == "Potion")
+        WriteGameplayModifier(pKind, item.statBonuses, item.modifiers);
 }
 
 void WriteBuilding(XMLElement* p, const SBuildingData& building)
@@ -169,6 +220,8 @@ void WriteRecipe(XMLElement* p, const SRecipeData& recipe)
     }
 }
 
+const std::vector<std::pair<std::string, float>> kNoValues;
+
 void WriteSkills(XMLElement* pSkills, const std::vector<SSkillData>& skills)
 {
     for (const SSkillData& skill : skills)
@@ -183,8 +236,13 @@ void WriteSkills(XMLElement* pSkills, const std::vector<SSkillData>& skills)
             pParent->SetAttribute("SkillList", name.c_str());
             pParent->SetAttribute("StepNeeded", nStep);
         }
-        for (int32_t nCost : skill.stepCosts)
-            Child(p, "Step")->SetAttribute("XpCost", nCost);
+        for (size_t i = 0; i < skill.stepCosts.size(); ++i)
+        {
+            XMLElement* pStep = Child(p, "Step");
+            pStep->SetAttribute("XpCost", skill.stepCosts[i]);
+            WriteGameplayModifier(pStep, i < skill.stepStatBonuses.size() ? skill.stepStatBonuses[i] : kNoValues,
+                                  i < skill.stepModifiers.size() ? skill.stepModifiers[i] : kNoValues);
+        }
     }
 }
 

@@ -58,6 +58,14 @@ struct SItemData
     std::string sRewardObject; // "QuickUse" "RewardObjectAfterUse"
     float fVolume = -1.0f;     // "Volume" (the unit weight) when not negative
     bool bRaidOnly = false;    // "IsRaidOnlyItem"
+    // Weapons: further "WeaponValues" attributes (the "AccurateShootValues" ones on that child) and the
+    // names of the "Weapon3DBone" entries (identity offsets).
+    std::vector<std::pair<std::string, float>> weaponValues;
+    std::vector<std::string> weaponBones;
+    // Armour and potions: the "GameplayModifier" stat bonuses by stat key; with modules, the
+    // "WeaponModifierValues" attributes (the "AccurateShootValues" ones on that child).
+    std::vector<std::pair<std::string, float>> statBonuses;
+    std::vector<std::pair<std::string, float>> modifiers;
 };
 
 struct SRecipeObjectData
@@ -92,6 +100,9 @@ struct SSkillData
     std::string sType; // "SkillType" text, empty for none
     std::vector<std::pair<std::string, int32_t>> parents; // skill name, step needed
     std::vector<int32_t> stepCosts; // one "Step" per cost
+    // Per step (by position), the "GameplayModifier" stat bonuses and "WeaponModifierValues" attributes.
+    std::vector<std::vector<std::pair<std::string, float>>> stepStatBonuses;
+    std::vector<std::vector<std::pair<std::string, float>>> stepModifiers;
 };
 
 struct SBuildingData

@@ -176,6 +176,7 @@ void ReadWeaponValues(SWeaponValues& w, const XMLElement* pWeapon, const XMLElem
             continue;
         }
         SWeapon3DBone& bone = w.aBones[nBones++];
+        w.nBoneCount = nBones;
         bone.nBone = FindWeapon3DBone(p->Attribute("name"));
         char* pEnd = nullptr;
         const char* pAt = pMatrix;

@@ -151,6 +151,7 @@ struct SWeaponValues
     float fRecoilTime = 0.5f;
     float fCriticPenetrationMultiplier = 1.0f;
     SWeapon3DBone aBones[2];
+    int32_t nBoneCount = 0; // "Weapon3DBone" entries read
     std::vector<SCompatibleEntry> compatibleModules;
     std::vector<SCompatibleEntry> compatibleAmmunition;
     int32_t anMeleeHitSounds[4] = {-1, -1, -1, -1}; // normal min, normal max, critical min, critical max

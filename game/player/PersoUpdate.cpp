@@ -331,7 +331,9 @@ void CPersonnage::LateUpdate()
     TraceCall("CPersonnage::LateUpdate");
     // 1: the flashlight.
     UpdateFlashlight();
-    // 2-3: the equipment comes with its slots; the appearance component takes the character instance.
+    // 2: the equipment follows the inventory; 3: the appearance component takes the character instance.
+    if (IsSimulatedHere())
+        m_Equipment.Update(GetGameFrameTime());
     CInstance_Polygonal* pCharacter = this;
     SendDrawMessage(kDrawCharacterInstance, &pCharacter, sizeof(pCharacter));
     // 4: the aim target.

@@ -13,8 +13,11 @@
 #include "game/entities/GameSession.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/SessionPlayers.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "game/player/PadGoals.h"
 #include "game/player/PersoComponents.h"
+
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -230,6 +233,8 @@ void CPersonnage::Init(int32_t nSlot)
     m_fBaseRadius = m_Params.Get(SPersoMoveParams::e_BaseRadius);
     m_fStepHeight = m_Params.Get(SPersoMoveParams::e_StepHeight);
     CreateOwnedObjects();
+    CGameComponent_Inventory* pInventory = GetInventory();
+    m_Equipment.Bind(this, pInventory ? &pInventory->GetInventory() : nullptr);
     ResetState(true);
     SetMaskedPoints(0);
     MakeOwned(m_pStats, "stats", this);
@@ -302,6 +307,20 @@ void CPersonnage::Deactivate()
     if (CGameSession* pSession = CGameSession::Get())
         pSession->RemovePlayer(this);
     SetOwner(Network::kPeerNone);
+}
+
+void CPersonnage::SaveCharacterElements(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pCharacter)
+{
+    SSaveXmlMessage payload{&doc, pCharacter};
+    SendGameplayMessage(e_MsgSaveXML, &payload, sizeof(payload));
+    m_Equipment.Save(doc, pCharacter ? pCharacter : doc.RootElement());
+}
+
+void CPersonnage::LoadCharacterElements(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pCharacter)
+{
+    SSaveXmlMessage payload{&doc, pCharacter};
+    SendGameplayMessage(e_MsgLoadXML, &payload, sizeof(payload));
+    m_Equipment.Load(pCharacter ? pCharacter : doc.RootElement());
 }
 
 // ---- start and saved positions ----

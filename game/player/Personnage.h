@@ -31,6 +31,11 @@
 #include "net/NetworkObject.h"
 
 class CGameComponent_Inventory;
+namespace tinyxml2
+{
+class XMLDocument;
+class XMLElement;
+}
 
 // What the level answers about where a player may stand: its kill volumes and its NPC path graph. The
 // level installs it; without one no point is in a kill volume and no path node is known.
@@ -303,6 +308,13 @@ public:
     // The player's progress in a quest (0 never played); the quest steps keep none yet.
     int32_t GetQuestState(uint32_t /*nQuestId*/) const { return 0; }
     const CPersoEquipment& GetEquipment() const { return m_Equipment; }
+    CPersoEquipment& GetEquipment() { return m_Equipment; }
+    // The random starting equipment (after the starting kit).
+    void EquipStartingItems() { m_Equipment.EquipStartingItems(); }
+    // The character save's elements of the player: the components write (message 130) or read (message
+    // 131) theirs, the inventory first, then the equipment slots ("carry_slots").
+    void SaveCharacterElements(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pCharacter);
+    void LoadCharacterElements(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pCharacter);
     int32_t m_nTeleportSteps = 0;
     int32_t m_nLastTeleportMode = 0;
     int32_t m_nHits = 0;
