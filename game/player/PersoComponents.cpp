@@ -2,6 +2,11 @@
 
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/GameEntity.h"
+#include "game/entities/MainGameValues.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/ItemRecords.h"
+
+#include <cstring>
 
 namespace
 {
@@ -20,4 +25,83 @@ public:
 CPersoComponent_NetworkEvent::CPersoComponent_NetworkEvent()
     : CPersoComponent(e_ComponentKind_Generic, nullptr, new CPlayerEventsHalf)
 {
+}
+
+// ---- potions ----
+
+namespace
+{
+const SGameplayModifier* PotionTiming(int32_t nItem)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SObjectRecord* pRecord = pData ? pData->GetObjectRecord(nItem) : nullptr;
+    return pRecord ? &pRecord->potion : nullptr;
+}
+} // namespace
+
+CPersoComponent_Potion::CPersoComponent_Potion()
+    : CPersoComponent(e_ComponentKind_Potion, nullptr, nullptr, new CGameplayClass)
+{
+}
+
+void CPersoComponent_Potion::CGameplayClass::Reset()
+{
+    for (SPotionBuff& buff : m_aBuffs)
+        buff = SPotionBuff{};
+    m_nCount = 0;
+}
+
+bool CPersoComponent_Potion::CGameplayClass::Start(int32_t nItem)
+{
+    const SGameplayModifier* pTiming = PotionTiming(nItem);
+    const float fEffect = pTiming ? pTiming->fEffectTime : 0.0f;
+    for (int32_t i = 0; i < m_nCount; ++i)
+        if (m_aBuffs[i].nItem == nItem)
+        {
+            if (pTiming && pTiming->fCooldownTime > 0.0f)
+                return false;
+            m_aBuffs[i].nStatus = SPotionBuff::kRunning;
+            m_aBuffs[i].fTime = fEffect;
+            return true;
+        }
+    if (m_nCount >= kMaxBuffs)
+        return false;
+    m_aBuffs[m_nCount++] = SPotionBuff{SPotionBuff::kRunning, fEffect, nItem};
+    return true;
+}
+
+void CPersoComponent_Potion::CGameplayClass::Update()
+{
+    const float dt = GetGameFrameTime();
+    int32_t nKept = 0;
+    for (int32_t i = 0; i < m_nCount; ++i)
+    {
+        SPotionBuff buff = m_aBuffs[i];
+        if (buff.nStatus == SPotionBuff::kRunning || buff.nStatus == SPotionBuff::kCooldown)
+        {
+            buff.fTime -= dt;
+            if (buff.fTime <= 0.0f)
+            {
+                const SGameplayModifier* pTiming = PotionTiming(buff.nItem);
+                if (buff.nStatus == SPotionBuff::kRunning && pTiming && pTiming->fCooldownTime > 0.0f)
+                    buff = SPotionBuff{SPotionBuff::kCooldown, pTiming->fCooldownTime, buff.nItem};
+                else
+                    buff = SPotionBuff{};
+            }
+        }
+        if (buff.nStatus != SPotionBuff::kFree)
+            m_aBuffs[nKept++] = buff;
+    }
+    for (int32_t i = nKept; i < m_nCount; ++i)
+        m_aBuffs[i] = SPotionBuff{};
+    m_nCount = nKept;
+}
+
+void CPersoComponent_Potion::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)
+{
+    if (nId != kMessageStart || !pPayload || nLength < 5)
+        return;
+    int32_t nItem = -1;
+    std::memcpy(&nItem, pPayload, sizeof(nItem));
+    static_cast<uint8_t*>(pPayload)[4] = Start(nItem) ? 1 : 0;
 }

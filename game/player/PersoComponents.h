@@ -19,8 +19,9 @@ enum EPersoComponentKind : int32_t
 class CPersoComponent : public CGameComponent
 {
 public:
-    CPersoComponent(int32_t nKind, CPersonnage* pPlayer, CGC_DrawInterface* pDraw = nullptr)
-        : CGameComponent(nKind, nullptr, pDraw), m_pPlayer(pPlayer)
+    CPersoComponent(int32_t nKind, CPersonnage* pPlayer, CGC_DrawInterface* pDraw = nullptr,
+                    CGC_GameplayInterface* pGameplay = nullptr)
+        : CGameComponent(nKind, pGameplay, pDraw), m_pPlayer(pPlayer)
     {
     }
     CPersonnage* GetPlayer() const { return m_pPlayer; }
@@ -58,10 +59,47 @@ public:
     }
 };
 
+// One potion whose effect or cooldown runs on the character.
+struct SPotionBuff
+{
+    static constexpr int32_t kFree = 0;
+    static constexpr int32_t kRunning = 1;
+    static constexpr int32_t kCooldown = 2;
+    int32_t nStatus = kFree;
+    float fTime = 0.0f;  // seconds left of the current phase
+    int32_t nItem = -1;  // the potion's object record
+    bool IsRunning() const { return nStatus == kRunning; }
+};
+
+// The potions running on the character, in the order they were drunk (gameplay half only, not
+// replicated): the stat calculator combines the values of every running one into the character's stats.
 class CPersoComponent_Potion : public CPersoComponent
 {
 public:
-    CPersoComponent_Potion() : CPersoComponent(e_ComponentKind_Potion, nullptr) {}
+    static constexpr int32_t kMaxBuffs = 64;
+    static constexpr int32_t kMessageStart = 144; // {item int32 in, accepted byte out}, 8 bytes
+
+    class CGameplayClass : public CGC_GameplayInterface
+    {
+    public:
+        void Reset() override;
+        // Each phase counts down by the frame time; a finished effect starts its cooldown (when the potion
+        // has one), a finished cooldown frees the entry; free entries leave the list, the order kept.
+        void Update() override;
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+        // Starts the potion's effect: a running entry of a potion without cooldown starts over; one with a
+        // cooldown, or a full list, refuses.
+        bool Start(int32_t nItem);
+        int32_t GetCount() const { return m_nCount; }
+        const SPotionBuff& GetBuff(int32_t n) const { return m_aBuffs[n]; }
+
+    private:
+        SPotionBuff m_aBuffs[kMaxBuffs];
+        int32_t m_nCount = 0;
+    };
+
+    CPersoComponent_Potion();
+    const CGameplayClass* GetBuffs() const { return static_cast<const CGameplayClass*>(GetGameplay()); }
 };
 
 class CPersoComponent_Tutorials : public CPersoComponent
