@@ -114,12 +114,6 @@ public:
     CPersoComponent_TeleportBase() : CPersoComponent(e_ComponentKind_Generic, nullptr) {}
 };
 
-class CPersoComponent_Apparence : public CPersoComponent
-{
-public:
-    explicit CPersoComponent_Apparence(CPersonnage* pPlayer) : CPersoComponent(e_ComponentKind_Apparence, pPlayer) {}
-};
-
 class CPersoComponent_ItemsLog : public CPersoComponent
 {
 public:

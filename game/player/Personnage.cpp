@@ -15,6 +15,7 @@
 #include "game/entities/SessionPlayers.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/PadGoals.h"
+#include "game/player/PersoApparenceComponent.h"
 #include "game/player/PersoComponents.h"
 
 #include <tinyxml2.h>
