@@ -309,6 +309,11 @@ public:
     int32_t GetQuestState(uint32_t /*nQuestId*/) const { return 0; }
     const CPersoEquipment& GetEquipment() const { return m_Equipment; }
     CPersoEquipment& GetEquipment() { return m_Equipment; }
+    // The animation of a key through the weapon animation set in the hands (keys 8000..8047; any other
+    // number is the animation itself) and the blend the animation player is told about.
+    int32_t ResolveAnimKey(uint32_t nKey) const;
+    void GetTransitionBlend(bool& bFirst, bool& bSecond, float& fTime, int32_t nOldAnim, int32_t nNewAnim,
+                            int32_t nKind) const;
     // The random starting equipment (after the starting kit).
     void EquipStartingItems() { m_Equipment.EquipStartingItems(); }
     // The character save's elements of the player: the components write (message 130) or read (message
