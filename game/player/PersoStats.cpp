@@ -173,6 +173,16 @@ template <class F> void CPersoStats::ForEachArmour(F f) const
     }
 }
 
+template <class F> void CPersoStats::ForEachModule(const SResolved& r, F f)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (!r.query.bIncludeModules || !pData)
+        return;
+    for (int16_t nModule : r.query.anModules)
+        if (const SObjectRecord* pModule = nModule >= 0 ? pData->GetObjectRecord(nModule) : nullptr)
+            f(pModule->module);
+}
+
 template <class F> void CPersoStats::ForEachPotion(F f) const
 {
     const CGameDataXML* pData = CGameDataXML::Get();
@@ -283,12 +293,8 @@ void CPersoStats::Resolve(const SStatQuery* pQuery, SResolved& r) const
 
 float CPersoStats::ItemModifier(const SResolved& r, int32_t nField) const
 {
-    const CGameDataXML* pData = CGameDataXML::Get();
     float m = 1.0f;
-    if (r.query.bIncludeModules && pData)
-        for (int16_t nModule : r.query.anModules)
-            if (const SObjectRecord* pModule = nModule >= 0 ? pData->GetObjectRecord(nModule) : nullptr)
-                m *= GetModifierField(pModule->module, nField);
+    ForEachModule(r, [&](const SWeaponModifierValues& module) { m *= GetModifierField(module, nField); });
     if (r.query.bIncludeEquipment)
         ForEachArmour([&](const SGameplayModifier& armour) { m *= GetModifierField(armour.weaponModifiers, nField); });
     ForEachPotion([&](const SGameplayModifier& potion) { m *= GetModifierField(potion.weaponModifiers, nField); });
@@ -404,12 +410,8 @@ int32_t CPersoStats::GetItemCapacity(const SStatQuery* pQuery) const
 {
     SResolved r;
     Resolve(pQuery, r);
-    const CGameDataXML* pData = CGameDataXML::Get();
     int32_t n = WeaponOf(r.pRecord).nMagazineCapacity;
-    if (r.query.bIncludeModules && pData)
-        for (int16_t nModule : r.query.anModules)
-            if (const SObjectRecord* pModule = nModule >= 0 ? pData->GetObjectRecord(nModule) : nullptr)
-                n += pModule->module.nMagazineCapacityAddition;
+    ForEachModule(r, [&](const SWeaponModifierValues& module) { n += module.nMagazineCapacityAddition; });
     auto add = [&](const SGameplayModifier& m) { n += m.weaponModifiers.nMagazineCapacityAddition; };
     if (r.query.bIncludeEquipment)
         ForEachArmour(add);
@@ -452,15 +454,9 @@ bool CPersoStats::IsAutoFire(const SStatQuery* pQuery) const
 {
     SResolved r;
     Resolve(pQuery, r);
-    if (WeaponOf(r.pRecord).bAutoFire)
-        return true;
-    const CGameDataXML* pData = CGameDataXML::Get();
-    if (r.query.bIncludeModules && pData)
-        for (int16_t nModule : r.query.anModules)
-            if (const SObjectRecord* pModule = nModule >= 0 ? pData->GetObjectRecord(nModule) : nullptr)
-                if (pModule->module.bAutoFire)
-                    return true;
-    return false;
+    bool bAutoFire = WeaponOf(r.pRecord).bAutoFire;
+    ForEachModule(r, [&](const SWeaponModifierValues& module) { bAutoFire = bAutoFire || module.bAutoFire; });
+    return bAutoFire;
 }
 
 float CPersoStats::GetSustainedDamage(const SStatQuery* pQuery) const

@@ -168,7 +168,9 @@ private:
         const SObjectRecord* pRecord = nullptr;
         bool bHasStack = false;
     };
-    // The modifier of each worn armour piece, each running potion, each learnt skill level.
+    // The modifier values of each included module; the modifier of each worn armour piece, each running
+    // potion, each learnt skill level.
+    template <class F> static void ForEachModule(const SResolved& r, F f);
     template <class F> void ForEachArmour(F f) const;
     template <class F> void ForEachPotion(F f) const;
     template <class F> static void ForEachSkillLevel(CGameEntity* pEntity, F f);
