@@ -36,12 +36,101 @@ public:
     CPersoComponent_Jauges() : CPersoComponent(e_ComponentKind_Generic, nullptr) {}
 };
 
-// The player's entity network events. Its presentation half answers the activation event (the first
-// update after the player got its network id) by having the dispatcher announce its next entity number.
+// The player's entity network events and gameplay messages. The gameplay half takes the events addressed
+// to the player (hits, building placement, revival, chat, item pickups, rewards, quest results, kills made
+// by this player on other peers, the state sync of a newly activated player) and the gameplay messages of
+// its entity; the presentation half takes the presentation events (sounds, the hit flash, the flashlight,
+// the clock and the level number) and runs the hit flash. Records are read by their declared layout: a
+// payload shorter than its record is dropped with a log line; unknown ids are ignored. Main thread.
 class CPersoComponent_NetworkEvent : public CPersoComponent
 {
 public:
+    // Events of the gameplay half.
+    enum EEvent : uint16_t
+    {
+        e_Event_Hit = 1,
+        e_Event_Flashlight = 14,
+        e_Event_Blast = 113,
+        e_Event_OpenPlacement = 251,
+        e_Event_PlacementRequest = 252,
+        e_Event_PlacementAnswer = 253,
+        e_Event_EndTalk = 254,
+        e_Event_Revived = 255,
+        e_Event_CampBuildingNews = 256,
+        e_Event_PlayerNews = 257,
+        e_Event_PlacingNotice = 258,
+        e_Event_Chat = 259,
+        e_Event_ItemEffect = 260,
+        e_Event_Activated = 267,
+        e_Event_Save = 268,
+        e_Event_ItemUse = 294,
+        e_Event_ItemPickedUp = 295,
+        e_Event_ItemUseOther = 298,
+        e_Event_Points = 309,
+        e_Event_QuestResult = 310,
+        e_Event_Screen11 = 312,
+        e_Event_TrackerItem = 316,
+        e_Event_AnnounceItems = 320,
+        e_Event_Screen17 = 326,
+        e_Event_MultiChest = 336,
+        e_Event_MultiChestValue = 337,
+        e_Event_KilledEntity = 341,
+    };
+    // Events of the presentation half.
+    enum EDrawEvent : uint16_t
+    {
+        e_DrawEvent_Sound = 5,
+        e_DrawEvent_HitFeedback = 12,
+        e_DrawEvent_Clock = 175,
+        e_DrawEvent_Level = 177,
+    };
+    // Gameplay messages.
+    enum EMessage : int32_t
+    {
+        e_Message_RemoveItem = 79,
+        e_Message_LevelUp = 126,
+        e_Message_Tutorial = 145,
+        e_Message_EndClimb = 156,
+        e_Message_FireFeedback = 169,
+        e_Message_LeaveBusyStates = 170,
+    };
+    static constexpr int32_t kTrackerEntityType = 2007;
+
+    class CGameplayClass : public CGC_GameplayInterface
+    {
+    public:
+        void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+        // Puts a picked-up weapon or its ammunition in a free slot of the equipment (item database index).
+        void AutoEquipPickedItem(int32_t nIndex);
+    };
+
+    // The hit flash record: the player's instance, colour, intensity, duration and time left.
+    struct SFlash
+    {
+        const void* pInstance = nullptr;
+        float afColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float fIntensity = 0.0f;
+        float fDuration = 0.0f;
+        float fRemaining = 0.0f;
+        float fThird = 0.0f;
+    };
+
+    class CDrawClass : public CGC_DrawInterface
+    {
+    public:
+        void Reset() override;
+        void Update() override;
+        void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
+        const SFlash& GetFlash() const { return m_Flash; }
+
+    private:
+        SFlash m_Flash;
+    };
+
     CPersoComponent_NetworkEvent();
+    CGameplayClass* Gameplay() const { return static_cast<CGameplayClass*>(GetGameplay()); }
+    CDrawClass* Draw() const { return static_cast<CDrawClass*>(GetDraw()); }
 };
 
 class CPersoComponent_NetworkObject : public CPersoComponent

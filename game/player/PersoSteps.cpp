@@ -27,3 +27,56 @@ void CPersonnage::UpdateMelee()
 void CPersonnage::UpdateAimPitch() {}
 void CPersonnage::UpdateLastStand() {}
 void CPersonnage::DrawMouseCursor() {}
+
+// What the network events ask of actions still to come: each leaves the player as it is, except that a
+// state the action owns is left.
+void CPersonnage::StartPlaceBuilding(const uint8_t*, int32_t) {}
+void CPersonnage::HandlePlacementRequest(const uint8_t*, int32_t) {}
+void CPersonnage::HandlePlacementAnswer(const uint8_t*, int32_t) {}
+
+void CPersonnage::EndPlaceBuilding()
+{
+    if (m_nActionState == e_PersoState_PlaceBuilding)
+        SetActionState(e_PersoState_Free);
+}
+
+void CPersonnage::EndPicklock()
+{
+    if (m_nActionState == e_PersoState_Picklock)
+        SetActionState(e_PersoState_Free);
+}
+
+void CPersonnage::EndPushObject()
+{
+    if (m_nActionState == e_PersoState_PushObject)
+        SetActionState(e_PersoState_Free);
+}
+
+void CPersonnage::EndTalk()
+{
+    if (m_nActionState == e_PersoState_Talk)
+        SetActionState(e_PersoState_Free);
+}
+
+bool CPersonnage::ApplyItemEffects(int32_t, int32_t)
+{
+    return false;
+}
+
+void CPersonnage::ReceiveFlashlightByte(uint8_t) {}
+
+uint8_t CPersonnage::GetFlashlightByte() const
+{
+    return 0;
+}
+
+void CPersonnage::ShowChatBubble(const char*) {}
+
+bool CPersonnage::IsOnScreen() const
+{
+    return false;
+}
+
+void CPersonnage::SetQuestState(uint32_t, uint8_t, uint8_t, int32_t) {}
+void CPersonnage::ReviveFromLastStand(int32_t, float) {}
+void CPersonnage::PlayFireFeedback() {}

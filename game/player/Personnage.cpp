@@ -512,6 +512,11 @@ void CPersonnage::TakeHit(int32_t nKind, float fDamage)
     SetLife(std::max(GetLife() - fDamage, 0.0f));
 }
 
+void CPersonnage::TakeHit(const HitInfo& hit)
+{
+    TakeHit(hit.m_nHitKind, hit.m_fDamage);
+}
+
 void CPersonnage::TeleportStep(int32_t nMode)
 {
     ++m_nTeleportSteps;

@@ -18,6 +18,7 @@
 #include "engine/foundation/memory/IdContainers.h"
 #include "engine/scene/contact/GroundContact.h"
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/HitInfo.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/player/AttackButtonHistory.h"
 #include "game/player/PersoBorderWalls.h"
@@ -305,6 +306,8 @@ public:
     void TeleportStep(int32_t nMode);
     // A hit of that kind taking that much life (kept at 0 or more).
     void TakeHit(int32_t nKind, float fDamage);
+    // A hit record received by the owner of the player.
+    void TakeHit(const HitInfo& hit);
     // The player's progress in a quest (0 never played); the quest steps keep none yet.
     int32_t GetQuestState(uint32_t /*nQuestId*/) const { return 0; }
     const CPersoEquipment& GetEquipment() const { return m_Equipment; }
@@ -320,6 +323,36 @@ public:
     // 131) theirs, the inventory first, then the equipment slots ("carry_slots").
     void SaveCharacterElements(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pCharacter);
     void LoadCharacterElements(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pCharacter);
+
+    // ---- what the network events ask of the player's actions ----
+    // Camp building placement: the opening request (event 251), a placement request on the host (252)
+    // and the answer on the requester (253), each handed the record as received (the placement code
+    // checks its length); EndPlaceBuilding leaves the placement state.
+    void StartPlaceBuilding(const uint8_t* pRecord, int32_t nLength);
+    void HandlePlacementRequest(const uint8_t* pRecord, int32_t nLength);
+    void HandlePlacementAnswer(const uint8_t* pRecord, int32_t nLength);
+    void EndPlaceBuilding();
+    // The lock picking, the pushing and the talk leave their states.
+    void EndPicklock();
+    void EndPushObject();
+    void EndTalk();
+    // A consumable's effects for its database index and inventory handle (-1: none): whether the item is
+    // to be consumed.
+    bool ApplyItemEffects(int32_t nIndex, int32_t nHandle);
+    // The flashlight byte every peer displays: written on event 14 (set: the switch-on step runs), read
+    // by the state sync of a newly activated player.
+    void ReceiveFlashlightByte(uint8_t nOn);
+    uint8_t GetFlashlightByte() const;
+    // The chat bubble over the player for 5 s; whether the player is on a local screen.
+    void ShowChatBubble(const char* pText);
+    bool IsOnScreen() const;
+    // A revival from last stand, by an item (its database index, -1 for none) or a teammate's factor.
+    void ReviveFromLastStand(int32_t nItem, float fFactor);
+    // The fire feedback of the current aim code (a shot of this player reached an NPC).
+    void PlayFireFeedback();
+    // The player's progress in a quest changes (the quest results and the quest steps).
+    void SetQuestState(uint32_t nQuestId, uint8_t nFirst, uint8_t nSecond, int32_t nFlag);
+
     int32_t m_nTeleportSteps = 0;
     int32_t m_nLastTeleportMode = 0;
     int32_t m_nHits = 0;
