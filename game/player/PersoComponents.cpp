@@ -5,6 +5,10 @@
 #include "game/entities/MainGameValues.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/ItemRecords.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "engine/foundation/debug/Log.h"
+
+#include <tinyxml2.h>
 
 #include <cstring>
 
@@ -78,8 +82,65 @@ void CPersoComponent_Potion::CGameplayClass::Update()
     m_nCount = nKept;
 }
 
+void CPersoComponent_Potion::CGameplayClass::Save(tinyxml2::XMLDocument& doc, tinyxml2::XMLNode& parent) const
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    tinyxml2::XMLElement* pBuffs = doc.NewElement(kSaveElement);
+    for (int32_t i = 0; i < m_nCount; ++i)
+    {
+        const SPotionBuff& buff = m_aBuffs[i];
+        const SObjectRecord* pRecord = pData ? pData->GetObjectRecord(buff.nItem) : nullptr;
+        if (buff.nStatus == SPotionBuff::kFree || !pRecord)
+            continue;
+        tinyxml2::XMLElement* pBuff = pBuffs->InsertNewChildElement("b");
+        pBuff->SetAttribute("item", pRecord->sId.c_str());
+        pBuff->SetAttribute("status", buff.nStatus);
+        pBuff->SetAttribute("time", buff.fTime);
+    }
+    parent.InsertEndChild(pBuffs);
+}
+
+void CPersoComponent_Potion::CGameplayClass::Load(const tinyxml2::XMLNode& parent)
+{
+    Reset();
+    const tinyxml2::XMLElement* pBuffs = parent.FirstChildElement(kSaveElement);
+    const CGameDataXML* pData = CGameDataXML::Get();
+    int32_t nDropped = 0;
+    for (const tinyxml2::XMLElement* p = pBuffs ? pBuffs->FirstChildElement("b") : nullptr; p;
+         p = p->NextSiblingElement("b"))
+    {
+        const char* pItem = p->Attribute("item");
+        const int32_t nItem = pItem && pData ? pData->FindObjectIndexByName(pItem) : -1;
+        if (nItem < 0 || !pData->GetObjectRecord(nItem))
+            continue;
+        // The list holds 64 potions; the ones beyond are dropped.
+        if (m_nCount >= kMaxBuffs)
+        {
+            ++nDropped;
+            continue;
+        }
+        m_aBuffs[m_nCount++] = SPotionBuff{p->IntAttribute("status", 0), p->FloatAttribute("time", 0.0f), nItem};
+    }
+    if (nDropped > 0)
+        LogPrintf("CPersoComponent_Potion: the save lists %d potions beyond the %d kept; dropped\n", nDropped,
+                  kMaxBuffs);
+}
+
 void CPersoComponent_Potion::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)
 {
+    if ((nId == e_MsgSaveXML || nId == e_MsgLoadXML) && pPayload && nLength == int32_t(sizeof(SSaveXmlMessage)))
+    {
+        const auto* pMessage = static_cast<const SSaveXmlMessage*>(pPayload);
+        if (!pMessage->pDocument)
+            return;
+        tinyxml2::XMLNode* pParent = pMessage->pElement ? static_cast<tinyxml2::XMLNode*>(pMessage->pElement)
+                                                        : static_cast<tinyxml2::XMLNode*>(pMessage->pDocument);
+        if (nId == e_MsgSaveXML)
+            Save(*pMessage->pDocument, *pParent);
+        else
+            Load(*pParent);
+        return;
+    }
     if (nId != kMessageStart || !pPayload || nLength < 5)
         return;
     int32_t nItem = -1;

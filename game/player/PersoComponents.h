@@ -7,6 +7,11 @@
 #include "game/entities/GameComponent.h"
 
 class CPersonnage;
+namespace tinyxml2
+{
+class XMLDocument;
+class XMLNode;
+}
 
 enum EPersoComponentKind : int32_t
 {
@@ -167,6 +172,7 @@ class CPersoComponent_Potion : public CPersoComponent
 public:
     static constexpr int32_t kMaxBuffs = 64;
     static constexpr int32_t kMessageStart = 144; // {item int32 in, accepted byte out}, 8 bytes
+    static constexpr const char* kSaveElement = "buffs";
 
     class CGameplayClass : public CGC_GameplayInterface
     {
@@ -181,6 +187,11 @@ public:
         bool Start(int32_t nItem);
         int32_t GetCount() const { return m_nCount; }
         const SPotionBuff& GetBuff(int32_t n) const { return m_aBuffs[n]; }
+        // Messages 130 and 131: the "buffs" element of the character save, one "b" per potion in use
+        // ("item" its code name, "status", "time" the phase's remaining seconds); a load clears the list
+        // first, skips unknown items and keeps the first 64.
+        void Save(tinyxml2::XMLDocument& doc, tinyxml2::XMLNode& parent) const;
+        void Load(const tinyxml2::XMLNode& parent);
 
     private:
         SPotionBuff m_aBuffs[kMaxBuffs];

@@ -12,6 +12,7 @@
 #include "PlayerItemsFixture.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <cstring>
 
@@ -170,5 +171,39 @@ TEST_F(PersoStats, FirearmValuesFollowTheirModulesAndAmmunition)
     byRecord.nDatabaseItem = m_data.Def("ID_GUN");
     EXPECT_FLOAT_EQ(Stats().GetSustainedDamage(&byRecord), 0.0f);
     EXPECT_EQ(Stats().GetItemCapacity(&byRecord), 6) << "the record alone answers the item values";
+}
+TEST_F(PersoStats, RunningPotionsAreSavedByNameAndLoadedBack)
+{
+    CPersoComponent_Potion::CGameplayClass* pPotions = Potions();
+    ASSERT_NE(pPotions, nullptr);
+    ASSERT_TRUE(pPotions->Start(m_data.Def("ID_POTION")));
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* pCharacter = doc.NewElement("character");
+    doc.InsertEndChild(pCharacter);
+    m_player.SaveCharacterElements(doc, pCharacter);
+    const tinyxml2::XMLElement* pBuff = pCharacter->FirstChildElement("buffs")->FirstChildElement("b");
+    ASSERT_NE(pBuff, nullptr);
+    EXPECT_STREQ(pBuff->Attribute("item"), "ID_POTION");
+    EXPECT_EQ(pBuff->IntAttribute("status"), SPotionBuff::kRunning);
+
+    // An unknown potion and 70 more entries than the list holds: the known ones up to 64, in order.
+    tinyxml2::XMLElement* pBuffs = pCharacter->FirstChildElement("buffs");
+    tinyxml2::XMLElement* pUnknown = doc.NewElement("b");
+    pUnknown->SetAttribute("item", "ID_NO_SUCH_POTION");
+    pBuffs->InsertFirstChild(pUnknown);
+    for (int i = 0; i < 70; ++i)
+    {
+        tinyxml2::XMLElement* p = pBuffs->InsertNewChildElement("b");
+        p->SetAttribute("item", "ID_POTION");
+        p->SetAttribute("status", SPotionBuff::kCooldown);
+        p->SetAttribute("time", float(i));
+    }
+    pPotions->Reset();
+    m_player.LoadCharacterElements(doc, pCharacter);
+    ASSERT_EQ(pPotions->GetCount(), CPersoComponent_Potion::kMaxBuffs);
+    EXPECT_EQ(pPotions->GetBuff(0).nItem, m_data.Def("ID_POTION"));
+    EXPECT_EQ(pPotions->GetBuff(0).nStatus, SPotionBuff::kRunning);
+    EXPECT_EQ(pPotions->GetBuff(1).nStatus, SPotionBuff::kCooldown);
+    EXPECT_FLOAT_EQ(pPotions->GetBuff(63).fTime, 62.0f);
 }
 } // namespace
