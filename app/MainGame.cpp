@@ -14,6 +14,7 @@
 #include "game/npc/NpcDescriptionTable.h"
 #include "game/player/ConditionWorld.h"
 #include "game/player/Personnage.h"
+#include "engine/scene/assets/AssetTables.h"
 
 #include "game/data/GameConfig.h"
 #include "app/frame/GameDisplay.h"
@@ -167,6 +168,8 @@ CMainGame::~CMainGame()
     m_pSectors.reset();
     CMorvaInstanceTable::Destroy();
     m_pWorld.reset();
+    // The running level's meshes, bitmaps and texture handles go with it, as at a level close.
+    ReleaseLevelAssetTables();
     m_pCameraRig.reset();
     m_pSubtitles.reset();
     if (m_pTextDrawList)

@@ -236,6 +236,22 @@ CMorvaInstance* CMorvaInstanceTable::LoadInstanceAt(uint32_t nHandle, const char
     return p;
 }
 
+bool CMorvaInstanceTable::LoadOwnedInstance(CMorvaInstance* pInstance, const char* pPath, int32_t nRows,
+                                            int32_t nChannels)
+{
+    if (!pInstance || !pPath)
+        return false;
+    if (!s_pTable)
+    {
+        // Meshes belong to a level: outside one the instance stays without a mesh.
+        PrepareInstance(pInstance, -1);
+        return false;
+    }
+    s_pTable->LoadInstance(pPath, nRows, nChannels, pInstance, nullptr);
+    s_pTable->Forget(pInstance);
+    return pInstance->m_nMesh >= 0;
+}
+
 void CMorvaInstanceTable::AddAnimationFile(CMorvaInstance* pInstance, const char* pPath, int32_t nBase)
 {
     if (!pInstance || !pPath)

@@ -66,8 +66,13 @@ public:
     // the given one. A handle outside the table is refused (logged, nothing created): null.
     CMorvaInstance* LoadInstanceAt(uint32_t nHandle, const char* pPath, int32_t nRows, int32_t nChannels,
                                    CMorvaInstance* pExisting, bool bSkipIfRegistered);
+    // Loads the data-relative mesh into an instance its caller keeps, through the published table's mesh of
+    // that path (the table then neither holds it in a slot nor destroys it): the loader's defaults and, when
+    // both are positive, an animation player of nRows x nChannels. Outside a level (no table) the instance
+    // is prepared without a mesh, as when the mesh cannot be loaded (logged): false.
+    static bool LoadOwnedInstance(CMorvaInstance* pInstance, const char* pPath, int32_t nRows, int32_t nChannels);
     // Adds the data-relative animation file to the instance's animation player.
-    void AddAnimationFile(CMorvaInstance* pInstance, const char* pPath, int32_t nBase);
+    static void AddAnimationFile(CMorvaInstance* pInstance, const char* pPath, int32_t nBase);
     // The same for the slot's instance; logs "pas d'instance Collada pour %x" without one.
     void AddAnimationFileAt(uint32_t nHandle, const char* pPath, int32_t nBase);
     // Copies the world instance's placement of the handle's index into the slot's engine instance (when

@@ -10,6 +10,7 @@
 #include "game/data/TuningFile.h"
 #include "game/entities/MainGameValues.h"
 #include "game/fx/LevelStartState.h"
+#include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
 #include "net/NetworkLayer.h"
 #include "platform/CallTrace.h"
@@ -20,6 +21,7 @@ namespace
 {
 constexpr int32_t kDrawReplicatedState = 150;
 constexpr int32_t kDrawCharacterInstance = 162;
+constexpr int32_t kDrawApplyAppearance = 168;
 constexpr int32_t kMessagePosition = 12;
 constexpr int32_t kMessageDirection = 13;
 constexpr int32_t kGoalMenu = 16;
@@ -322,8 +324,7 @@ void CPersonnage::ReorientInstance()
 
 void CPersonnage::EndFrameAnimation()
 {
-    // The ground animations come with the animation keys; the previous logical position is kept here.
-    m_vPreviousLogical = m_vLogical;
+    UpdateGroundAnimation();
 }
 
 void CPersonnage::LateUpdate()
@@ -334,8 +335,12 @@ void CPersonnage::LateUpdate()
     // 2: the equipment follows the inventory; 3: the appearance component takes the character instance.
     if (IsSimulatedHere())
         m_Equipment.Update(GetGameFrameTime());
-    CInstance_Polygonal* pCharacter = this;
-    SendDrawMessage(kDrawCharacterInstance, &pCharacter, sizeof(pCharacter));
+    SendDrawMessage(kDrawApplyAppearance, nullptr, 0);
+    CMorvaInstance* pCharacter = m_pCharacter;
+    if (pCharacter)
+        SendDrawMessage(kDrawCharacterInstance, &pCharacter, sizeof(pCharacter));
+    if (IsSimulatedHere())
+        UpdateEquipmentMeshes();
     // 4: the aim target.
     UpdateAimPoint();
     // 5

@@ -5,6 +5,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Pad.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/camp/CampComponents.h"
 #include "game/data/GameConfig.h"
@@ -14,6 +15,8 @@
 #include "game/entities/MainGameValues.h"
 #include "game/entities/SessionPlayers.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/levels/MorvaInstanceTable.h"
+#include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
 #include "game/player/PersoApparenceComponent.h"
 #include "game/player/PersoComponents.h"
@@ -32,6 +35,7 @@ namespace
 constexpr uint32_t kValueMask = 0x5A3C9E71u;
 constexpr int32_t kInventoryCapacity = 1024;
 constexpr int32_t kDrawAppearanceApplied = 160;
+constexpr int32_t kDrawTakeVariant = 164;
 
 std::vector<CPersonnage*> s_apPlayers;   // the player table; main thread
 CPersonnage* s_pCurrentPlayer = nullptr; // main thread
@@ -251,6 +255,10 @@ void CPersonnage::CreateOwnedObjects()
         m_pProgressBar->Bind(this, 0.0f);
     if (!m_apPatterns[3] && MakeOwned(m_apPatterns[3], "random pattern 3"))
         m_apPatterns[3]->Init(10, 3);
+    if (MakeOwned(m_pAttachments, "equipment meshes"))
+        m_pAttachments->Bind(this);
+    if (MakeOwned(m_pWeaponBones, "weapon bones"))
+        m_pWeaponBones->Bind(this);
     if (MakeOwned(m_pAttackHistory, "attack button history"))
         m_pAttackHistory->Bind(m_nPad, &m_WeaponTracker);
     if (!m_pShuffled && MakeOwned(m_pShuffled, "shuffled indices"))
@@ -262,6 +270,70 @@ void CPersonnage::ApplyPlayerInfo(const SPlayerInfo& info)
     if (&info != &m_Info)
         m_Info = info;
     RefillLife();
+    SwapCharacterInstances();
+}
+
+void CPersonnage::SwapCharacterInstances()
+{
+    CPersoComponent_Apparence::SVariantRefs refs;
+    SendDrawMessage(kDrawTakeVariant, &refs, sizeof(refs));
+    // The new instance takes over where the current one stands and what it plays.
+    const auto takeOver = [](CMorvaInstance* pOld, CMorvaInstance* pNew) {
+        if (!pOld || !pNew || pOld == pNew)
+            return;
+        pNew->m_vPosition = pOld->m_vPosition;
+        std::memcpy(pNew->m_aPosition, pOld->m_aPosition, sizeof(pNew->m_aPosition));
+        std::memcpy(pNew->m_aOrientation, pOld->m_aOrientation, sizeof(pNew->m_aOrientation));
+        pNew->m_nFloorZone = pOld->m_nFloorZone;
+        CAnimPlayer* pFrom = pOld->GetAnimPlayer();
+        CAnimPlayer* pTo = pNew->GetAnimPlayer();
+        if (pFrom && pTo && pFrom->GetCurrentAnim(0) >= 0)
+        {
+            pTo->PlayLoop(pFrom->GetCurrentAnim(0), pFrom->GetSpeed(0), 0, 0, 1.0f);
+            pTo->SetTime(pFrom->GetTime(0), 0);
+        }
+        if (pOld->m_nDrawFrame >= 0 && pOld->m_nDrawFrame == pOld->m_nBuildFrame)
+            pNew->Update(CMorvaInstance::e_UpdateSubmit);
+    };
+    takeOver(m_pCharacter, refs.pCharacter);
+    takeOver(m_apCompanions[0], refs.pSecond);
+    takeOver(m_apCompanions[1], refs.pThird);
+    m_pCharacter = refs.pCharacter;
+    m_apCompanions[0] = refs.pSecond;
+    m_apCompanions[1] = refs.pThird;
+    m_pMoverAnim = refs.pMover;
+    m_pMoverAnim2 = refs.pMover2;
+    m_nCharacterType = refs.nCharacterType;
+    // The level's table draws the character instance as the player's engine instance.
+    CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
+    if (pTable && m_pCharacter && m_nId >= 0 && pTable->IsInside(uint32_t(m_nId)))
+    {
+        m_pCharacter->m_nId = m_nId;
+        pTable->Set(uint32_t(m_nId), m_pCharacter);
+        SetEngineHandle(uint32_t(m_nId));
+    }
+    // The equipment meshes follow the new skeleton; the hands are the info's helpers on it.
+    if (m_pCharacter && m_pCharacter->m_nMesh >= 0 && m_pAttachments)
+        m_pAttachments->ResolveAttachBones(m_pCharacter->m_nMesh);
+    if (m_pCharacter && m_pWeaponBones)
+        m_pWeaponBones->SetHandHelpers(m_pCharacter->FindBone(m_Info.m_asBones[SPlayerInfo::e_Bone_RightHandProps]),
+                                       m_pCharacter->FindBone(m_Info.m_asBones[SPlayerInfo::e_Bone_LeftHandProps]));
+}
+
+void CPersonnage::UpdateEquipmentMeshes()
+{
+    if (!m_pCharacter || !m_pAttachments)
+        return;
+    m_pAttachments->AttachFromEquipment(m_pCharacter, false);
+    // The tracker follows the weapon in the hands.
+    const int32_t nItem = m_pAttachments->GetInHandsItem();
+    CMorvaInstance* pWeapon = m_pAttachments->GetInHandsMesh();
+    if (nItem != m_WeaponTracker.GetItem())
+        m_WeaponTracker.SetWeapon(nItem, pWeapon ? pWeapon->m_nMesh : -1);
+    int32_t nBones = 0;
+    const float* pBones = m_pAttachments->GetInHandsBones(&nBones);
+    if (pBones)
+        m_WeaponTracker.UpdateHitSpheres(pBones, nBones);
 }
 
 void CPersonnage::ResetState(bool bFull)

@@ -21,6 +21,7 @@
 #include "game/entities/HitInfo.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/player/AttackButtonHistory.h"
+#include "game/player/PersoAttachments.h"
 #include "game/player/PersoBorderWalls.h"
 #include "game/player/PersoEquipment.h"
 #include "game/player/PersoMover.h"
@@ -32,6 +33,9 @@
 #include "net/NetworkObject.h"
 
 class CGameComponent_Inventory;
+class CMorvaInstance;
+class CMorvaPerso;
+class CMoverAnim;
 namespace tinyxml2
 {
 class XMLDocument;
@@ -317,6 +321,26 @@ public:
     int32_t ResolveAnimKey(uint32_t nKey) const;
     void GetTransitionBlend(bool& bFirst, bool& bSecond, float& fTime, int32_t nOldAnim, int32_t nNewAnim,
                             int32_t nKind) const;
+    // The character variant's engine objects (message 164 of the appearance): the current ones move their
+    // place, orientation and row-0 animation to the new ones, which replace them; the character instance
+    // is entered in the level's instance table at the player's handle and drawn as the player.
+    void SwapCharacterInstances();
+    CMorvaPerso* GetCharacterInstance() const { return m_pCharacter; }
+    CPersoAttachments* GetAttachments() const { return m_pAttachments.get(); }
+    CPersoWeaponBones* GetWeaponBones() const { return m_pWeaponBones.get(); }
+    // The equipment placed on the character instance and the hit spheres of the weapon in the hands, once per
+    // frame of the local player.
+    void UpdateEquipmentMeshes();
+    CMorvaInstance* GetCompanionInstance(int32_t n) const { return n == 0 || n == 1 ? m_apCompanions[n] : nullptr; }
+    CMoverAnim* GetMoverAnim() const { return m_pMoverAnim; }
+    int32_t GetCharacterType() const { return m_nCharacterType; }
+    // After the animation step of the character instance: the run layer (row 1) follows the walk layer.
+    virtual void SyncAnimationLayers();
+    // Once per frame from the update: idle, walk and run blended by speed, sprint, falls and landings on
+    // the character instance (rows 0 and 1) in the states that move freely.
+    void UpdateGroundAnimation();
+    float GetDisplayedSpeed() const { return m_fDisplayedSpeed; }
+    static constexpr float kGroundWalkSpeed = 150.0f; // units per second at which "walk" plays at speed 1
     // The random starting equipment (after the starting kit).
     void EquipStartingItems() { m_Equipment.EquipStartingItems(); }
     // The character save's elements of the player: the components write (message 130) or read (message
@@ -477,6 +501,22 @@ private:
     std::unique_ptr<CPersoProgressBar> m_pProgressBar;
     std::unique_ptr<CPersoStats> m_pStats;
     CPersoWeaponTracker m_WeaponTracker;
+    std::unique_ptr<CPersoAttachments> m_pAttachments;
+    std::unique_ptr<CPersoWeaponBones> m_pWeaponBones;
+    // the current character variant (owned by the appearance component)
+    CMorvaPerso* m_pCharacter = nullptr;
+    CMorvaInstance* m_apCompanions[2] = {nullptr, nullptr};
+    CMoverAnim* m_pMoverAnim = nullptr;
+    CMoverAnim* m_pMoverAnim2 = nullptr;
+    int32_t m_nCharacterType = 6;
+    // the ground animations
+    float m_fDisplayedSpeed = 0.0f;
+    int32_t m_nLastLocomotionAnim = -1;
+    float m_fIdleTime = 0.0f;
+    float m_fLongIdle = 0.0f;
+    float m_fLandingLock = 0.0f;
+    uint8_t m_bWasMoving = 0;
+    uint8_t m_bLandingPlayed = 0;
     SShuffle100 m_Shuffle100;
     SShortRing m_aRings[2];
     SPlayerInfo m_Info;

@@ -26,7 +26,9 @@ extern "C" {
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/material/MaterialFile.h"
+#include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/mesh/MeshFile.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
 #include "engine/scene/world/WorldFile.h"
 #include "game/data/DataChecksum.h"
@@ -112,7 +114,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
         // The starting kit: every reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 15);
+        EXPECT_EQ(data.GetObjectCount(), 16);
         const SObjectRecord* pRifle = data.GetObjectRecord(data.FindObjectIndexByName("ID_RIFLE"));
         ASSERT_NE(pRifle, nullptr);
         EXPECT_EQ(pRifle->weapon.compatibleAmmunition[0].nIndex, data.FindObjectIndexByName("ID_BULLETS"));
@@ -390,6 +392,34 @@ TEST_F(SampleDataTest, CrateAndCubeMeshesMaterialTextureAndAnimationLoad)
     AnimSet shared{};
     LoadAnimStore(&shared, In(SampleData::kSharedAnimationBank).c_str());
     EXPECT_EQ(shared.m_nAnimCount, 1) << "the shared animation bank";
+}
+
+TEST_F(SampleDataTest, PlayerBodyAndBatCarryTheirBonesAndTheBodyItsAnimations)
+{
+    const std::string sRoot = m_out.string() + "/";
+    SetMeshFolder(0, sRoot.c_str());
+    SetMaterialFolder(0, sRoot.c_str());
+    const struct
+    {
+        const char* szMesh;
+        std::vector<const char*> bones;
+    } aMeshes[] = {{SampleData::kCharacterMesh, {"SK_Head", "SK_LeftForeArm", "SK_RightHandProps", "SK_Weapon_Slot_Leg_R"}},
+                   {SampleData::kBatMesh, {"SK_Fire", "sphere_hit_0", "sphere_hit_3"}}};
+    for (const auto& mesh : aMeshes)
+        for (int nMode : {1, 0})
+        {
+            SCOPED_TRACE(mesh.szMesh);
+            SetMeshFormatMode(nMode);
+            const MeshHandle h = LoadMesh(mesh.szMesh + 1);
+            ASSERT_GE(h, 0) << "format mode " << nMode;
+            EXPECT_EQ(MeshGetSubMeshCount(h), 1u);
+            const int32_t nHierarchy = MeshGetHierarchy(h);
+            for (const char* szBone : mesh.bones)
+                EXPECT_GE(HierarchyFindNode(nHierarchy, NameToId(szBone)), 0) << szBone;
+        }
+    AnimSet set{};
+    LoadAnimStore(&set, In(SampleData::kCharacterAnimation).c_str());
+    EXPECT_EQ(set.m_nAnimCount, 20) << "idle, walk, run, sprint ... fall, landings and roll";
 }
 
 TEST_F(SampleDataTest, StubShadersParseWithTheirStage)

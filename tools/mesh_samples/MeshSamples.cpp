@@ -1,6 +1,7 @@
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace MeshSamples
 {
@@ -57,6 +58,145 @@ void AddBoxHullNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName
     for (const uint16_t* f : kBoxFaces)
         quads.push_back({f[0], f[1], f[2], f[3]});
     AddQuadNode(w, nNode, sName, corners, quads);
+}
+
+namespace
+{
+const float kNormals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+
+void Put16(std::vector<uint8_t>& a, uint16_t n, bool bSwapped)
+{
+    if (bSwapped)
+        n = static_cast<uint16_t>((n >> 8) | (n << 8));
+    a.push_back(uint8_t(n));
+    a.push_back(uint8_t(n >> 8));
+}
+void PutF(std::vector<uint8_t>& a, float f)
+{
+    uint8_t b[4];
+    std::memcpy(b, &f, 4);
+    a.insert(a.end(), b, b + 4);
+}
+// A signed unit value as a 16-bit component.
+uint16_t Snorm(float f)
+{
+    return static_cast<uint16_t>(static_cast<int16_t>(f * 32767.0f));
+}
+} // namespace
+
+CMeshFileWriter::SSubMesh BoxSubMesh(const float vCentre[3], const float vHalf[3], bool bSwapped)
+{
+    CMeshFileWriter::SSubMesh s;
+    const bool bUnit = vCentre[0] == 0 && vCentre[1] == 0 && vCentre[2] == 0 && vHalf[0] == 1 && vHalf[1] == 1 && vHalf[2] == 1;
+    CMeshFileWriter::SElement position{1, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}};
+    if (bSwapped && !bUnit)
+        for (int i = 0; i < 3; ++i)
+        {
+            position.m_aScale[i] = vHalf[i];
+            position.m_aBias[i] = vCentre[i];
+        }
+    s.m_aElements = {position, {2, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}}, {18, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}}};
+    s.m_aPalette = {0};
+    for (int i = 0; i < 3; ++i)
+    {
+        s.m_vCentre[i] = vCentre[i];
+        s.m_vExtents[i] = vHalf[i];
+    }
+    const float aUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int f = 0; f < 6; ++f)
+        for (int k = 0; k < 4; ++k)
+        {
+            const float* p = kBoxCorners[kBoxFaces[f][k]];
+            if (bSwapped)
+            {
+                for (int i = 0; i < 3; ++i)
+                    Put16(s.m_aVertexBytes, Snorm(p[i]), true);
+                Put16(s.m_aVertexBytes, Snorm(1.0f), true);
+                for (int i = 0; i < 3; ++i)
+                    Put16(s.m_aVertexBytes, Snorm(kNormals[f][i]), true);
+                Put16(s.m_aVertexBytes, Snorm(aUv[k][0]), true);
+                Put16(s.m_aVertexBytes, Snorm(aUv[k][1]), true);
+                Put16(s.m_aVertexBytes, 0, true);
+            }
+            else
+            {
+                for (int i = 0; i < 3; ++i)
+                    PutF(s.m_aVertexBytes, vCentre[i] + p[i] * vHalf[i]);
+                PutF(s.m_aVertexBytes, 1.0f);
+                for (int i = 0; i < 3; ++i)
+                    PutF(s.m_aVertexBytes, kNormals[f][i]);
+                PutF(s.m_aVertexBytes, aUv[k][0]);
+                PutF(s.m_aVertexBytes, aUv[k][1]);
+                PutF(s.m_aVertexBytes, 0);
+            }
+            ++s.m_nVertexCount;
+        }
+    for (uint16_t f = 0; f < 6; ++f)
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+        {
+            const uint16_t n = static_cast<uint16_t>(f * 4 + i);
+            s.m_aIndices.push_back(bSwapped ? static_cast<uint16_t>((n >> 8) | (n << 8)) : n);
+        }
+    return s;
+}
+
+CMeshFileWriter SkinnedMesh(const std::vector<SSampleBone>& bones, const float vCentre[3], const float vHalf[3],
+                            const std::string& sMaterial, const std::string& sMaterialFolder, bool bSwapped)
+{
+    CMeshFileWriter w;
+    const float fRadius = std::sqrt(vHalf[0] * vHalf[0] + vHalf[1] * vHalf[1] + vHalf[2] * vHalf[2]);
+    w.Header(vCentre, fRadius + std::sqrt(vCentre[0] * vCentre[0] + vCentre[1] * vCentre[1] + vCentre[2] * vCentre[2]),
+             vHalf, 1);
+    std::vector<std::string> names;
+    std::vector<int32_t> parents;
+    std::vector<std::array<float, 12>> matrices;
+    std::vector<std::array<float, 3>> vectors;
+    for (const SSampleBone& b : bones)
+    {
+        names.push_back(b.sName);
+        parents.push_back(b.nParent);
+        // The bind block holds each bone's inverse bind (model to bone space): the inverse of the scale k
+        // about the bone's position, so that the bone's bind reads back as the scale and the position.
+        const float k = 1.0f / b.fScale;
+        matrices.push_back({k, 0, 0, -b.vPosition[0] * k, 0, k, 0, -b.vPosition[1] * k, 0, 0, k, -b.vPosition[2] * k});
+        vectors.push_back(b.vPosition);
+    }
+    w.NodeNames(names, parents);
+    w.BoneNames(names);
+    w.BindBlock(matrices, vectors);
+    if (sMaterialFolder.empty())
+        w.Materials({sMaterial});
+    else
+        w.MaterialPaths({{sMaterial, sMaterialFolder}});
+    w.SubMesh(BoxSubMesh(vCentre, vHalf, bSwapped));
+    w.End();
+    return w;
+}
+
+std::vector<SSampleBone> CharacterBones()
+{
+    std::vector<SSampleBone> b = {
+        {"SK_Root", -1, {0, 0, 0}},           {"SK_Spine", 0, {0, 100, 0}},           {"SK_Head", 1, {0, 165, 0}},
+        {"SK_LeftShoulder", 1, {20, 145, 0}}, {"SK_LeftArm", 3, {30, 140, 0}},        {"SK_LeftForeArm", 4, {45, 115, 0}},
+        {"SK_RightShoulder", 1, {-20, 145, 0}}, {"SK_RightArm", 6, {-30, 140, 0}},    {"SK_RightForeArm", 7, {-45, 115, 0}},
+        {"SK_LeftLeg", 0, {12, 90, 0}},       {"SK_RightLeg", 0, {-12, 90, 0}},
+        {"SK_LeftHandProps", 5, {55, 90, 0}}, {"SK_RightHandProps", 8, {-55, 90, 0}},
+    };
+    const char* const aSlots[8] = {"SK_Weapon_Slot_Back_L",  "SK_Weapon_Slot_Back_R",  "SK_Weapon_Slot_Belt_L",
+                                   "SK_Weapon_Slot_Belt_R",  "SK_Weapon_Slot_Chest_L", "SK_Weapon_Slot_Chest_R",
+                                   "SK_Weapon_Slot_Leg_L",   "SK_Weapon_Slot_Leg_R"};
+    const float aHeights[8] = {140, 140, 95, 95, 130, 130, 60, 60};
+    for (int i = 0; i < 8; ++i)
+        b.push_back({aSlots[i], 1, {i % 2 == 0 ? 15.0f : -15.0f, aHeights[i], i < 2 ? -15.0f : 10.0f}});
+    return b;
+}
+
+std::vector<SSampleBone> BatBones()
+{
+    std::vector<SSampleBone> b = {{"SK_RightHandProps", -1, {0, 0, 0}}, {"SK_Blade", 0, {0, 30, 0}}, {"SK_Fire", 1, {0, 80, 0}}};
+    for (int k = 0; k < 4; ++k)
+        b.push_back({"sphere_hit_" + std::to_string(k), 1, {0, 40.0f + 12.0f * float(k), 0}, 6.0f});
+    return b;
 }
 
 CMeshFileWriter CollisionBox()

@@ -33,4 +33,29 @@ void AddBoxHullNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName
 // The unit collision box: one collision node ("col_"), no drawn sub-mesh; its vertices follow bone 0, which
 // the instance that holds it places.
 CMeshFileWriter CollisionBox();
+
+// A drawn box about vCentre with those half sides, skinned on bone 0: positions, normals and texture
+// coordinates as floats, or (bSwapped, the "p3m" form) as swapped 16-bit unit values that the position
+// element's scale and bias carry to the box.
+CMeshFileWriter::SSubMesh BoxSubMesh(const float vCentre[3], const float vHalf[3], bool bSwapped);
+
+// A bone of a skinned sample: its name, its parent (-1 for the root) and its rest position in model space;
+// a helper's scale gives its size (a hit sphere's radius).
+struct SSampleBone
+{
+    std::string sName;
+    int32_t nParent = -1;
+    std::array<float, 3> vPosition{0, 0, 0};
+    float fScale = 1.0f;
+};
+// A skinned mesh of one box sub-mesh on bone 0 with that material (named with its folder under the data
+// folder when one is given), whose skeleton has the bones given.
+CMeshFileWriter SkinnedMesh(const std::vector<SSampleBone>& bones, const float vCentre[3], const float vHalf[3],
+                            const std::string& sMaterial, const std::string& sMaterialFolder, bool bSwapped);
+// The player character: a body 180 high standing on its origin, with the bones the player's code looks for
+// (head, shoulders, arms and forearms, spine and legs, the hand helpers, the eight weapon attach bones).
+std::vector<SSampleBone> CharacterBones();
+// The baseball bat: its handle bone (named like the character's right-hand helper, which it follows in the
+// hands), a blade bone, the fire bone and four "sphere_hit_" helpers along the blade.
+std::vector<SSampleBone> BatBones();
 } // namespace MeshSamples

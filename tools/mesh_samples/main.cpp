@@ -8,7 +8,11 @@
 //     collision ("col_") and navigation ("nav_") nodes: "Ground" (flat at height 0) and "GroundLow" (a
 //     ledge of 100 lower, walled on its -x and -z sides), as "p3m" and "cmh";
 //   collision: "Collision1x1" as "p3m" and "cmh", the unit collision box that placed collision-only walls
-//     scale.
+//     scale;
+//   character: "Character.p3m" and "Character.cmh", the skinned player body with its named bones, its hair
+//     "CharacterHair.p3m" and "CharacterHair.cmh" on the head bone, and "Default.mat";
+//   bat: "BaseballBat.p3m" and "BaseballBat.cmh", the bat with its fire bone and "sphere_hit_" helpers, and
+//     "Default.mat".
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -23,29 +27,6 @@
 
 namespace
 {
-using MeshSamples::kBoxCorners;
-using MeshSamples::kBoxFaces;
-const float kNormals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
-
-void Put16(std::vector<uint8_t>& a, uint16_t n, bool bSwapped)
-{
-    if (bSwapped)
-        n = static_cast<uint16_t>((n >> 8) | (n << 8));
-    a.push_back(uint8_t(n));
-    a.push_back(uint8_t(n >> 8));
-}
-void PutF(std::vector<uint8_t>& a, float f)
-{
-    uint8_t b[4];
-    std::memcpy(b, &f, 4);
-    a.insert(a.end(), b, b + 4);
-}
-// A signed unit value as a 16-bit component.
-uint16_t Snorm(float f)
-{
-    return static_cast<uint16_t>(static_cast<int16_t>(f * 32767.0f));
-}
-
 // A unit box of one sub-mesh on the node of that name, with its material (its file's folder under the data
 // folder, if any) and a collision hull.
 CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, const std::string& sMaterialFolder,
@@ -61,45 +42,8 @@ CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, cons
         w.Materials({sMaterial});
     else
         w.MaterialPaths({{sMaterial, sMaterialFolder}});
-    CMeshFileWriter::SSubMesh s;
-    s.m_aElements = {{1, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}}, {2, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}}, {18, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}}};
-    s.m_aPalette = {0};
-    const float aUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int f = 0; f < 6; ++f)
-        for (int k = 0; k < 4; ++k)
-        {
-            const float* p = kBoxCorners[kBoxFaces[f][k]];
-            if (bSwapped)
-            {
-                for (int i = 0; i < 3; ++i)
-                    Put16(s.m_aVertexBytes, Snorm(p[i]), true);
-                Put16(s.m_aVertexBytes, Snorm(1.0f), true);
-                for (int i = 0; i < 3; ++i)
-                    Put16(s.m_aVertexBytes, Snorm(kNormals[f][i]), true);
-                Put16(s.m_aVertexBytes, Snorm(aUv[k][0]), true);
-                Put16(s.m_aVertexBytes, Snorm(aUv[k][1]), true);
-                Put16(s.m_aVertexBytes, 0, true);
-            }
-            else
-            {
-                for (int i = 0; i < 3; ++i)
-                    PutF(s.m_aVertexBytes, p[i]);
-                PutF(s.m_aVertexBytes, 1.0f);
-                for (int i = 0; i < 3; ++i)
-                    PutF(s.m_aVertexBytes, kNormals[f][i]);
-                PutF(s.m_aVertexBytes, aUv[k][0]);
-                PutF(s.m_aVertexBytes, aUv[k][1]);
-                PutF(s.m_aVertexBytes, 0);
-            }
-            ++s.m_nVertexCount;
-        }
-    for (uint16_t f = 0; f < 6; ++f)
-        for (uint16_t i : {0, 1, 2, 0, 2, 3})
-        {
-            const uint16_t n = static_cast<uint16_t>(f * 4 + i);
-            s.m_aIndices.push_back(bSwapped ? static_cast<uint16_t>((n >> 8) | (n << 8)) : n);
-        }
-    w.SubMesh(s);
+    const float aHalf[3] = {1, 1, 1}, aCentre[3] = {0, 0, 0};
+    w.SubMesh(MeshSamples::BoxSubMesh(aCentre, aHalf, bSwapped));
 
     // The collision hull: eight corners, six quads with their outward planes.
     MeshSamples::AddBoxHullNode(w, 0, "col_" + sNode, 1.0f);
@@ -218,9 +162,9 @@ int main(int argc, char** argv)
     const std::string sKind = argc >= 3 ? argv[2] : "crate";
     const std::string sMaterialFolder = argc >= 4 ? argv[3] : "";
     if (argc < 2 || argc > 4 || (sKind != "crate" && sKind != "cube" && sKind != "blocks" &&
-                                                 sKind != "collision"))
+                                                 sKind != "collision" && sKind != "character" && sKind != "bat"))
     {
-        std::fprintf(stderr, "usage: %s <folder> [crate|cube|blocks|collision] [material folder]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> [crate|cube|blocks|collision|character|bat] [material folder]\n", argv[0]);
         return 2;
     }
     std::string sFolder = argv[1];
@@ -240,6 +184,26 @@ int main(int argc, char** argv)
         // No drawn sub-mesh: the same bytes serve both forms.
         for (const char* szExtension : {".p3m", ".cmh"})
             bOk &= MeshSamples::CollisionBox().Save((sFolder + MeshSamples::kCollisionBoxName + szExtension).c_str());
+    }
+    else if (sKind == "character" || sKind == "bat")
+    {
+        const bool bBody = sKind == "character";
+        const float aBodyCentre[3] = {0, 90, 0}, aBodyHalf[3] = {25, 90, 15};
+        const float aBatCentre[3] = {0, 40, 0}, aBatHalf[3] = {3, 40, 3};
+        const std::string sName = bBody ? "Character" : "BaseballBat";
+        const auto bones = bBody ? MeshSamples::CharacterBones() : MeshSamples::BatBones();
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::SkinnedMesh(bones, bBody ? aBodyCentre : aBatCentre, bBody ? aBodyHalf : aBatHalf,
+                                            "Default", sMaterialFolder, bSwapped)
+                       .Save((sFolder + sName + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        // The body's hair: a cap on the head bone.
+        const float aHairCentre[3] = {0, 175, 0}, aHairHalf[3] = {14, 8, 14};
+        for (const bool bSwapped : {true, false})
+            if (bBody)
+                bOk &= MeshSamples::SkinnedMesh({{"SK_Head", -1, {0, 165, 0}}}, aHairCentre, aHairHalf, "Default",
+                                                sMaterialFolder, bSwapped)
+                           .Save((sFolder + "CharacterHair" + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
     }
     else if (sKind == "cube")
     {

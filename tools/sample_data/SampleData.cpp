@@ -144,7 +144,16 @@ void AddStartingKit(SWorldDescriptionData& world)
     scope.sModuleType = "MODULE_SIGHT";
     SItemData potion{"ID_POTION", "", "Potion"};
     potion.sRewardObject = "ID_FLASK";
+    // The bat of the starting kit: a melee weapon of the first weapon slot, level 0.
+    SItemData bat{"ID_WEAPON_BASEBALL_BAT", "", "Weapon"};
+    bat.meshes = {kBatMesh};
+    bat.slots = {"SLOT_WEAPON_01"};
+    bat.sWeaponType = "WEAPON_TYPE_MELEE";
+    bat.sAnimSet = "ANIMSET_HANDS";
+    bat.nLevelMin = 0;
+    bat.nLevelMax = 0;
     world.items = {rifle,
+                   bat,
                    bullets,
                    scope,
                    SItemData{"ID_JACKET", "", "Armor"},
@@ -256,8 +265,14 @@ bool WriteGameDataSamples(const fs::path& root)
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {20.0f, "GROUP_WALKERS", true}}}}))
         bOk = Fail("NPC descriptions", sNpcs);
 
+    // The bare hands' set names the character store's idle, walk, run and sprint.
     SWeaponAnimSet hands;
     hands.sName = "ANIMSET_HANDS";
+    hands.nStatic = 0;
+    hands.nCustomize = 0;
+    hands.nWalk = 1;
+    hands.nRun = 2;
+    hands.nRush = 3;
     const std::string sAnimSets = (documents / "WeaponAnimSets.xml").string();
     if (!WriteWeaponAnimSets(sAnimSets.c_str(), {hands}))
         bOk = Fail("weapon animation sets", sAnimSets);
@@ -283,13 +298,14 @@ bool WriteGameDataSamples(const fs::path& root)
         bOk = Fail("finish moves", sFinish);
     const std::string sPersoFile = std::string(kDocumentsFolder) + "PersoApparence_Survivor.xml";
     SPersoApparenceData survivor;
-    survivor.sMesh = "/ObjetCommun/Objects/Props/Crate/crate.cmh";
-    survivor.sAnim = "/ObjetCommun/Objects/Props/Crate/crate.anim";
+    survivor.sMesh = kCharacterMesh;
+    survivor.sAnim = std::string("/") + kCharacterAnimation;
     survivor.sMoverMesh = survivor.sMesh;
     survivor.sMoverAnim = survivor.sAnim;
     survivor.sCharacterType = "MEDIUM_MAN";
-    survivor.textureLists = {{"HEAD", "head", {"/head_a.tga", "/head_b.tga"}}, {"SKIN", "skin", {"/skin_a.tga"}}};
-    survivor.accessoryLists = {{"HAIR", {{"/hair_short.cmh", {"/hair_brown.tga"}}}}};
+    const std::string sCrateTexture = std::string("/") + kCrateFolder + "crate_diffuse.tga";
+    survivor.textureLists = {{"HEAD", "head", {sCrateTexture, sCrateTexture}}, {"SKIN", "skin", {sCrateTexture}}};
+    survivor.accessoryLists = {{"HAIR", {{kCharacterHairMesh, {sCrateTexture}}}}};
     const std::string sPerso = (root / sPersoFile).string();
     if (!WritePersoApparence(sPerso.c_str(), survivor))
         bOk = Fail("character appearance", sPerso);
@@ -534,6 +550,39 @@ std::vector<SAnimStoreAnim> CrateAnimations()
     return {anim};
 }
 
+// The player's animations: idle (0), walk (1), run (2), sprint (3), then rest poses up to the fall (16),
+// the landing (17), the hard landing (18) and the roll (19). The body sways about its root, a faster sway
+// the faster the gait.
+std::vector<SAnimStoreAnim> CharacterAnimations()
+{
+    constexpr int32_t kKeys = 11;
+    constexpr float kRate = 10.0f;
+    std::vector<SAnimStoreAnim> anims;
+    for (int32_t a = 0; a < 20; ++a)
+    {
+        SAnimStoreAnim anim;
+        anim.m_aNodeNames = {"SK_Root"};
+        anim.m_fSampleRate = kRate;
+        anim.m_fLastInterval = 1.0f / kRate;
+        anim.m_nKeyCount = kKeys;
+        anim.m_fLength = float(kKeys - 1) / kRate;
+        SAnimStoreTrack track;
+        track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
+        const float fSway = a < 4 ? 0.02f * float(a + 1) : 0.0f;
+        for (int32_t k = 0; k < kKeys; ++k)
+        {
+            const float fHalfAngle = fSway * std::sin(2.0f * float(M_PI) * float(k) / float(kKeys - 1));
+            BoneTransform t = kBoneIdentity;
+            t.m_aRotation[2] = std::sin(fHalfAngle);
+            t.m_aRotation[3] = std::cos(fHalfAngle);
+            track.m_aKeys.push_back(t);
+        }
+        anim.m_aTracks.push_back(track);
+        anims.push_back(anim);
+    }
+    return anims;
+}
+
 // Script opcodes the menu program uses.
 enum : uint32_t
 {
@@ -764,13 +813,17 @@ bool Write(const std::string& sFolder, const SOptions& options)
     // The crate and the cube that items without a mesh show (meshes, materials and texture) and the unit
     // collision box of the screen-border walls, from the mesh sample writer; then the crate's animation.
     for (const auto& [szFolder, szKind] : {std::pair{kCrateFolder, "crate"}, std::pair{kCubeFolder, "cube"},
-                                           std::pair{kCollisionBoxFolder, "collision"}})
+                                           std::pair{kCollisionBoxFolder, "collision"},
+                                           std::pair{kCharacterFolder, "character"}, std::pair{kBatFolder, "bat"}})
     {
         if (!MakeFolder(root / szFolder))
             bOk = Fail("mesh folder", (root / szFolder).string());
         else if (!RunMeshTool(sMeshTool, root, szFolder, szKind))
             bOk = false;
     }
+    const std::string sCharacterAnimation = (root / kCharacterAnimation).string();
+    if (!WriteAnimStoreFile(sCharacterAnimation.c_str(), CharacterAnimations()))
+        bOk = Fail("character animation", sCharacterAnimation);
     const std::string sAnimation = (root / kCrateAnimation).string();
     if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))
         bOk = Fail("animation", sAnimation);

@@ -66,6 +66,13 @@ inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
 inline constexpr const char* kCubeFolder = "ObjetCommun/Objects/Props/Cube/";
 // The unit collision box of the players' screen-border walls.
 inline constexpr const char* kCollisionBoxFolder = "Objects/Collisions/Collision1x1/";
+// The player's skinned body, its animation store, and the baseball bat of the starting kit.
+inline constexpr const char* kCharacterFolder = "ObjetCommun/Characters/MaleWhite/";
+inline constexpr const char* kCharacterMesh = "/ObjetCommun/Characters/MaleWhite/Character.cmh";
+inline constexpr const char* kCharacterAnimation = "ObjetCommun/Characters/MaleWhite/Character.anim";
+inline constexpr const char* kCharacterHairMesh = "/ObjetCommun/Characters/MaleWhite/CharacterHair.cmh";
+inline constexpr const char* kBatFolder = "ObjetCommun/Objects/Weapons/BaseballBat/";
+inline constexpr const char* kBatMesh = "/ObjetCommun/Objects/Weapons/BaseballBat/BaseballBat.cmh";
 inline constexpr const char* kCrateAnimation = "ObjetCommun/Objects/Props/Crate/crate.anim";
 inline constexpr const char* kSharedAnimationBank = "ObjetCommun/Characters/MaleWhite/Mocap.big";
 inline constexpr const char* kPlayerInfo = "ObjetCommun/Characters/MaleWhite/Info.xml";

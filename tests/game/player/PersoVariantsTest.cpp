@@ -1,0 +1,366 @@
+// The player's character variants: every variant of the customisation data built as engine instances once,
+// the current one taken by the player and entered in the level's instance table at the player's handle, a
+// changed variant swapped in with the animation it plays, hair and beard placed on the character's bones,
+// and the ground animations on the character instance.
+#include "game/player/Personnage.h"
+
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/anim/AnimStoreWriter.h"
+#include "engine/scene/mesh/MeshTestFixture.h"
+#include "engine/scene/world/Rasterizer.h"
+#include "engine/scene/world/WorldFixture.h"
+#include "game/data/GameDataWriter.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/MeshPass.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/levels/ItemMeshLoader.h"
+#include "game/data/PersoApparence.h"
+#include "game/entities/MainGameValues.h"
+#include "game/levels/DataFolders.h"
+#include "game/levels/MorvaInstanceTable.h"
+#include "game/npc/MoverAnim.h"
+#include "game/player/MorvaPerso.h"
+#include "game/player/PersoApparenceComponent.h"
+#include "tools/mesh_samples/MeshSamples.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace
+{
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Three animations of one second each (idle, walk, run), every node at rest.
+std::vector<SAnimStoreAnim> Animations()
+{
+    std::vector<SAnimStoreAnim> anims;
+    for (int i = 0; i < 3; ++i)
+    {
+        SAnimStoreAnim anim;
+        anim.m_aNodeNames = {"SK_Root"};
+        anim.m_fSampleRate = 10.0f;
+        anim.m_fLastInterval = 0.1f;
+        anim.m_nKeyCount = 11;
+        anim.m_fLength = 1.0f;
+        SAnimStoreTrack track;
+        track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
+        track.m_aKeys.assign(11, kBoneIdentity);
+        anim.m_aTracks.push_back(track);
+        anims.push_back(anim);
+    }
+    return anims;
+}
+
+// A level (world, instance table) and a data folder with the skinned character, a hair mesh (one bone named
+// like the character's head, one unknown), the movers and three characters of the customisation data.
+class PersoVariants : public AssetTablesTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetTablesTest::SetUp();
+        m_fFrameBefore = GetGameFrameTime();
+        SetGameFrameTime(kFrame);
+        ClearDataFolders();
+        AddDataFolder(m_sFolder.c_str());
+        const float c[3] = {0, 90, 0}, h[3] = {25, 90, 15};
+        const std::vector<MeshSamples::SSampleBone> hair = {{"SK_Head", -1, {0, 165, 0}}, {"SK_Ponytail", 0, {0, 160, -10}}};
+        const std::vector<MeshSamples::SSampleBone> mover = {{"SK_Root", -1, {0, 0, 0}}, {"SK_Mover", 0, {0, 0, 0}}};
+        const std::vector<MeshSamples::SSampleBone> chest = {{"SK_Spine", -1, {0, 100, 0}}, {"SK_LeftShoulder", 0, {20, 145, 0}}};
+        for (const char* szExtension : {".p3m", ".cmh"})
+        {
+            const bool bSwapped = std::strcmp(szExtension, ".p3m") == 0;
+            const std::string s = szExtension;
+            ASSERT_TRUE(MeshSamples::SkinnedMesh(MeshSamples::CharacterBones(), c, h, "Default", "", bSwapped).Save((m_dir / ("Body" + s)).string().c_str()));
+            ASSERT_TRUE(MeshSamples::SkinnedMesh(hair, c, h, "Default", "", bSwapped).Save((m_dir / ("Hair" + s)).string().c_str()));
+            ASSERT_TRUE(MeshSamples::SkinnedMesh(mover, c, h, "Default", "", bSwapped).Save((m_dir / ("Mover" + s)).string().c_str()));
+            ASSERT_TRUE(MeshSamples::SkinnedMesh(MeshSamples::BatBones(), c, h, "Default", "", bSwapped).Save((m_dir / ("Bat" + s)).string().c_str()));
+            ASSERT_TRUE(MeshSamples::SkinnedMesh(chest, c, h, "Default", "", bSwapped).Save((m_dir / ("Chest" + s)).string().c_str()));
+        }
+        {
+            std::ofstream material(m_dir / "Default.mat");
+            material << "<material type=\"default\"/>\n";
+        }
+        ASSERT_TRUE(WriteAnimStoreFile((m_dir / "Body.anim").string().c_str(), Animations()));
+        SPersoApparenceData character;
+        character.sMesh = "/Body.cmh";
+        character.sAnim = "/Body.anim";
+        character.sMoverMesh = "/Mover.cmh";
+        character.sMoverAnim = "/Body.anim";
+        character.sCharacterType = "MEDIUM_MAN";
+        character.accessoryLists = {{"HAIR", {{"/Hair.cmh", {}}}}, {"BEARD", {{"/Hair.cmh", {}}}}};
+        ASSERT_TRUE(WritePersoApparence((m_dir / "Man.xml").string().c_str(), character));
+        const std::string custo = (m_dir / CPersoApparenceXML::kFileName).string();
+        ASSERT_TRUE(WriteCharactersCusto(custo.c_str(), {"Man.xml", "Man.xml", "Man.xml"}));
+        m_pCusto = std::make_unique<CPersoApparenceXML>(custo.c_str(), m_sFolder.c_str());
+        ASSERT_EQ(m_pCusto->GetCharacterCount(), 3);
+
+        m_pRasterizer = std::make_unique<CRasterizer>(16);
+        m_pRasterizer->m_nFrameCounter = 1000;
+        CWorldBuilder builder({-4000, -800, -4000}, {4000, 800, 4000}, 8, 2, 8);
+        builder.AddFloor(0.0f, -3900, 3900, -3900, 3900);
+        m_pWorld = std::make_unique<CKelvarWorld>(nullptr);
+        m_pWorld->LoadFromData(builder.Build(), "test");
+        m_pWorld->InitInstanceTable(64);
+        m_pWorld->SetInstanceCount(0);
+        CMorvaInstanceTable::Create().Init();
+    }
+    void TearDown() override
+    {
+        m_pPlayer.reset();
+        CMorvaInstanceTable::Destroy();
+        m_pWorld.reset();
+        m_pRasterizer.reset();
+        m_pCusto.reset();
+        if (m_pGear)
+            SetItemMeshLoader(nullptr);
+        m_pGear.reset();
+        m_pMeshLoader.reset();
+        ClearDataFolders();
+        SetGameFrameTime(m_fFrameBefore);
+        AssetTablesTest::TearDown();
+    }
+    CPersonnage& Player()
+    {
+        if (!m_pPlayer)
+            m_pPlayer = std::make_unique<CPersonnage>();
+        return *m_pPlayer;
+    }
+    CPersoComponent_Apparence& Appearance()
+    {
+        const int32_t n = Player().FindComponentIndex(e_ComponentKind_Apparence);
+        return *static_cast<CPersoComponent_Apparence*>(Player().GetComponent(n));
+    }
+    // The record as the customisation screen sets it, handed to the draw half.
+    void SetRecord(std::initializer_list<std::pair<int32_t, int8_t>> bytes)
+    {
+        SApparenceRecord record;
+        for (const auto& [nByte, nValue] : bytes)
+            record.ab[nByte] = nValue;
+        Player().SendGameplayMessage(CPersoComponent_Apparence::kMessageSet, &record, sizeof(record));
+        Appearance().GetDrawHalf()->CopyStateFrom(Appearance().GetGameplayHalf());
+    }
+    void Apply() { Player().SendDrawMessage(CPersoComponent_Apparence::kDrawApply, nullptr, 0); }
+    // A bat (no weapon bones: attach point 8) and two chest pieces with meshes, loaded by the item mesh pass.
+    void LoadGear()
+    {
+        SWorldDescriptionData world;
+        SItemData bat{"ID_BAT", "", "Weapon"};
+        bat.meshes = {"/Bat.cmh"};
+        bat.slots = {"SLOT_WEAPON_01"};
+        SItemData jacket{"ID_JACKET", "", "Armor"};
+        jacket.meshes = {"/Chest.cmh"};
+        jacket.slots = {"SLOT_ARMOR_CHEST"};
+        SItemData coat{"ID_COAT", "", "Armor"};
+        coat.meshes = {"/Chest.cmh"};
+        coat.slots = {"SLOT_ARMOR_CHEST"};
+        world.items = {bat, jacket, coat};
+        const std::string path = (m_dir / "WDM2_Test.xml").string();
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+        m_pGear = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(m_pGear->LoadWorldDescription(path.c_str()));
+        m_pMeshLoader = std::make_unique<CItemMeshLoader>();
+        SetItemMeshLoader(m_pMeshLoader.get());
+        m_pGear->LoadItemMeshes();
+    }
+    int32_t Give(const char* pName)
+    {
+        const int32_t nDef = m_pGear->FindObjectIndexByName(pName);
+        const SObjectRecord* pRecord = m_pGear->GetObjectRecord(nDef);
+        return Player().GetInventory()->GetInventory().Add(
+            MakeItemStack(nDef, 1, pRecord && pRecord->nKind == e_ItemWeapon ? e_StackWeapon : e_StackPlain), true);
+    }
+    // The character posed this frame, then the equipment placed on it.
+    void Frame()
+    {
+        ++m_pRasterizer->m_nFrameCounter;
+        Player().GetCharacterInstance()->Update(CMorvaInstance::e_UpdateBuildItem);
+        Player().UpdateEquipmentMeshes();
+    }
+    static bool SameMatrix(const float* a, const float* b)
+    {
+        for (int i = 0; i < 12; ++i)
+            if (std::fabs(a[i] - b[i]) > 1e-3f)
+                return false;
+        return true;
+    }
+
+    float m_fFrameBefore = 0.0f;
+    std::unique_ptr<CPersoApparenceXML> m_pCusto;
+    std::unique_ptr<CItemMeshLoader> m_pMeshLoader;
+    std::unique_ptr<CGameDataXML> m_pGear;
+    std::unique_ptr<CRasterizer> m_pRasterizer;
+    std::unique_ptr<CKelvarWorld> m_pWorld;
+    std::unique_ptr<CPersonnage> m_pPlayer;
+};
+
+TEST_F(PersoVariants, EveryVariantIsBuiltAndThePlayerIsDrawnAsTheCurrentOne)
+{
+    CPersonnage& player = Player();
+    const auto* pDraw = Appearance().GetDrawHalf();
+    ASSERT_EQ(pDraw->GetVariantCount(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const auto* p = pDraw->GetVariantAt(i);
+        ASSERT_TRUE(p->pMain && p->pSecond && p->pThird);
+        EXPECT_GE(p->pMain->m_nMesh, 0);
+        EXPECT_EQ(p->pMain->GetOwner(), &player);
+        EXPECT_NE(p->pMain->m_pSkeleton, nullptr) << "it plays animations";
+        EXPECT_EQ(p->pMain->GetAnimPlayer()->GetRowCount(), 6);
+        EXPECT_EQ(p->pThird->GetAnimPlayer()->GetRowCount(), 1);
+        ASSERT_TRUE(p->apMovers[0] && p->apMovers[1]);
+        EXPECT_GE(p->apMovers[0]->GetBone(), 0) << "the mover bone";
+        EXPECT_NE(p->apMovers[0].get(), p->apMovers[1].get());
+    }
+    const auto* pCurrent = pDraw->GetVariantAt(pDraw->GetVariant());
+    EXPECT_EQ(player.GetCharacterInstance(), pCurrent->pMain.get());
+    EXPECT_EQ(player.GetCompanionInstance(0), pCurrent->pSecond.get());
+    EXPECT_EQ(player.GetCompanionInstance(1), pCurrent->pThird.get());
+    EXPECT_EQ(player.GetMoverAnim(), pCurrent->apMovers[0].get());
+    ASSERT_GE(player.m_nId, 0);
+    EXPECT_EQ(CMorvaInstanceTable::GetTable()->Get(uint32_t(player.m_nId)), pCurrent->pMain.get());
+    EXPECT_EQ(player.GetEngineInstance(), pCurrent->pMain.get()) << "the game instance draws through it";
+}
+
+TEST_F(PersoVariants, AChangedVariantIsSwappedInWithWhatTheOldOnePlayed)
+{
+    CPersonnage& player = Player();
+    SetRecord({{e_Apparence_MeshId, 0}});
+    Apply();
+    Apply();
+    CMorvaPerso* pOld = player.GetCharacterInstance();
+    ASSERT_NE(pOld, nullptr);
+    pOld->m_vPosition = SVec3(300, 0, -200);
+    pOld->GetAnimPlayer()->PlayLoop(2, 1.0f, 0, 0, 1.0f);
+    pOld->GetAnimPlayer()->SetTime(0.5f, 0);
+
+    SetRecord({{e_Apparence_MeshId, 2}});
+    auto* pDraw = Appearance().GetDrawHalf();
+    EXPECT_EQ(pDraw->GetApplyState(), CPersoComponent_Apparence::CDrawClass::e_Changed);
+    Apply();
+    EXPECT_EQ(pDraw->GetApplyState(), CPersoComponent_Apparence::CDrawClass::e_TexturesPending);
+    CMorvaPerso* pNew = player.GetCharacterInstance();
+    EXPECT_EQ(pNew, pDraw->GetVariantAt(2)->pMain.get());
+    ASSERT_NE(pNew, pOld);
+    EXPECT_EQ(pNew->m_vPosition.x, 300.0f);
+    EXPECT_EQ(pNew->m_vPosition.z, -200.0f);
+    EXPECT_EQ(pNew->GetAnimPlayer()->GetCurrentAnim(0), 2);
+    EXPECT_NEAR(pNew->GetAnimPlayer()->GetTime(0), 0.5f, 1e-4f);
+    EXPECT_EQ(CMorvaInstanceTable::GetTable()->Get(uint32_t(player.m_nId)), pNew);
+    Apply();
+    EXPECT_EQ(pDraw->GetApplyState(), CPersoComponent_Apparence::CDrawClass::e_Idle);
+}
+
+TEST_F(PersoVariants, HairAndBeardFollowTheCharactersBones)
+{
+    CPersonnage& player = Player();
+    auto* pDraw = Appearance().GetDrawHalf();
+    const auto* pVariant = pDraw->GetVariantAt(0);
+    ASSERT_EQ(pVariant->aHair.size(), 2u);
+    const auto& hair = *pVariant->aHair[1];
+    const int32_t nHead = pVariant->pMain->FindBone("SK_Head");
+    ASSERT_GE(nHead, 0);
+    EXPECT_EQ(hair.nBones, 2);
+    EXPECT_EQ(hair.anBoneMap[0], nHead);
+    EXPECT_EQ(hair.anBoneMap[1], -1) << "a bone the character lacks";
+
+    SetRecord({{e_Apparence_MeshHair, 0}, {e_Apparence_MeshBeard, 0}});
+    CMorvaPerso* pCharacter = player.GetCharacterInstance();
+    pCharacter->Update(CMorvaInstance::e_UpdateBuildItem);
+    ASSERT_NE(pCharacter->m_pBoneMatrices, nullptr);
+    EXPECT_EQ(pDraw->DrawAccessories(pCharacter, false), 0) << "no hair and no beard: nothing drawn";
+
+    SetRecord({{e_Apparence_MeshHair, 1}, {e_Apparence_MeshBeard, 1}});
+    CMorvaInstance* apDrawn[2] = {nullptr, nullptr};
+    ASSERT_EQ(pDraw->DrawAccessories(pCharacter, false, apDrawn), 2);
+    EXPECT_EQ(apDrawn[0], hair.apInstances[0].get()) << "the play instance";
+    ASSERT_NE(apDrawn[0]->m_pBoneMatrices, nullptr);
+    EXPECT_EQ(std::memcmp(apDrawn[0]->m_pBoneMatrices, pCharacter->m_pBoneMatrices + size_t(nHead) * 12,
+                          12 * sizeof(float)),
+              0)
+        << "the hair's head bone is the character's";
+    EXPECT_EQ(apDrawn[0]->m_nDrawFrame, m_pRasterizer->m_nFrameCounter) << "submitted this frame";
+    CMorvaInstance* apPreview[2] = {nullptr, nullptr};
+    ASSERT_EQ(pDraw->DrawAccessories(pCharacter, true, apPreview), 2);
+    EXPECT_EQ(apPreview[0], hair.apInstances[1].get()) << "the preview instance";
+}
+
+TEST_F(PersoVariants, AStandingPlayerPlaysTheIdleAndStopsTheRunLayer)
+{
+    CPersonnage& player = Player();
+    CAnimPlayer* pAnim = player.GetCharacterInstance()->GetAnimPlayer();
+    pAnim->PlayLoop(1, 1.0f, 1, 0, 1.0f);
+    player.UpdateGroundAnimation();
+    EXPECT_EQ(pAnim->GetCurrentAnim(0), player.ResolveAnimKey(8000));
+    EXPECT_EQ(pAnim->GetCurrentAnim(1), -1) << "row 1 stops each frame";
+}
+TEST_F(PersoVariants, AWeaponIsDrawnInTheHandsOnceOrHangsFromItsAttachPoint)
+{
+    LoadGear();
+    CPersonnage& player = Player();
+    CPersoEquipment& equipment = player.GetEquipment();
+    const int32_t nBat = Give("ID_BAT");
+    equipment.SetSlotItem(e_Slot_Weapon_01, nBat);
+    ASSERT_EQ(equipment.GetInHands(), int32_t(e_Slot_Weapon_01));
+    Frame();
+    const CPersoAttachments& attachments = *player.GetAttachments();
+    CMorvaPerso* pCharacter = player.GetCharacterInstance();
+    CMorvaInstance* pInHands = attachments.GetInHandsMesh();
+    ASSERT_NE(pInHands, nullptr);
+    const SObjectRecord* pBat = m_pGear->GetObjectRecord(m_pGear->FindObjectIndexByName("ID_BAT"));
+    EXPECT_EQ(pInHands, pBat->meshes[0].apHolderCopies[0]) << "the player's own copy";
+    for (int32_t p = 0; p < CPersoAttachments::kAttachPoints; ++p)
+        EXPECT_EQ(attachments.GetAttachPointSlot(p), -1) << "drawn in the hands only, not on the body";
+    const int32_t nHand = pCharacter->FindBone("SK_RightHandProps");
+    EXPECT_TRUE(SameMatrix(attachments.GetSlot(e_Slot_Weapon_01).afBones, pCharacter->m_pBoneMatrices + nHand * 12))
+        << "the handle follows the hand";
+    EXPECT_EQ(pInHands->m_nDrawFrame, m_pRasterizer->m_nFrameCounter) << "submitted this frame";
+    // The hit spheres follow the weapon in the hands.
+    const CPersoWeaponTracker& tracker = player.GetWeaponTracker();
+    EXPECT_EQ(tracker.GetItem(), m_pGear->FindObjectIndexByName("ID_BAT"));
+    ASSERT_EQ(tracker.GetSphereCount(), 4);
+    SVec3 vTip;
+    ASSERT_TRUE(tracker.GetPointAlong(1.0f, &vTip));
+    const float* pHand = pCharacter->m_pBoneMatrices + nHand * 12;
+    const SVec3 vAlong = vTip - SVec3(pHand[3], pHand[7], pHand[11]);
+    EXPECT_NEAR(std::sqrt(vAlong.x * vAlong.x + vAlong.y * vAlong.y + vAlong.z * vAlong.z), 76.0f, 0.01f)
+        << "the last sphere 76 units up the blade from the hand";
+    EXPECT_FLOAT_EQ(tracker.GetSphere(0).fRadius, 6.0f);
+
+    // Put away: attach point 8 (none of its own) hangs from attach point 0.
+    equipment.SetInHands(-1);
+    Frame();
+    EXPECT_EQ(attachments.GetInHandsMesh(), nullptr);
+    EXPECT_EQ(attachments.GetAttachPointSlot(0), int32_t(e_Slot_Weapon_01));
+    const int32_t nBack = pCharacter->FindBone("SK_Weapon_Slot_Back_L");
+    EXPECT_TRUE(SameMatrix(attachments.GetSlot(e_Slot_Weapon_01).afBones, pCharacter->m_pBoneMatrices + nBack * 12));
+    EXPECT_EQ(attachments.GetSlot(e_Slot_Weapon_01).pInstance, pBat->meshes[0].pInstance) << "the shared mesh";
+}
+
+TEST_F(PersoVariants, AVanityPieceHidesTheRealOneAndAnEmptiedSlotDrawsNothing)
+{
+    LoadGear();
+    CPersonnage& player = Player();
+    CPersoEquipment& equipment = player.GetEquipment();
+    equipment.SetSlotItem(e_Slot_Chest, Give("ID_JACKET"));
+    equipment.SetSlotItem(e_Slot_Vanity_Chest, Give("ID_COAT"));
+    Frame();
+    const CPersoAttachments& attachments = *player.GetAttachments();
+    EXPECT_EQ(attachments.GetSlot(e_Slot_Chest).pInstance, nullptr) << "hidden by the vanity chest";
+    ASSERT_NE(attachments.GetSlot(e_Slot_Vanity_Chest).pInstance, nullptr);
+    const int32_t nSpine = player.GetCharacterInstance()->FindBone("SK_Spine");
+    EXPECT_EQ(attachments.GetSlot(e_Slot_Vanity_Chest).anBoneMap[0], nSpine);
+
+    equipment.SetSlotItem(e_Slot_Vanity_Chest, -1);
+    Frame();
+    EXPECT_EQ(attachments.GetSlot(e_Slot_Vanity_Chest).pInstance, nullptr);
+    EXPECT_NE(attachments.GetSlot(e_Slot_Chest).pInstance, nullptr) << "the real chest shows again";
+}
+} // namespace
