@@ -35,6 +35,7 @@
 #include "app/level/LoadingScreenThread.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/media/physics/PhysicsEngine.h"
+#include "app/session/CustomisationPreview.h"
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
 #include "engine/render/frame/RendererSetup.h"
@@ -111,6 +112,7 @@ CMainGame::CMainGame()
     CDynamicPhysicInstances::InstallSessionHooks();
     InstallNpcDescriptionTable();
     CPersonnage::InstallInSession();
+    InstallCustomisationPreview();
     CGameComponent_MovableObject::InstallInSession();
     CGameComponent_BuildingTrap::InstallInSession();
     InstallCampBuildingsInSession();
@@ -134,6 +136,7 @@ CMainGame::~CMainGame()
     // The open level's session goes with the game, its entities before the world they stand in.
     CGameSession::Destroy();
     CPersonnage::UninstallFromSession();
+    UninstallCustomisationPreview();
     CGameComponent_MovableObject::UninstallFromSession();
     CGameComponent_BuildingTrap::UninstallFromSession();
     UninstallCampBuildingsFromSession();

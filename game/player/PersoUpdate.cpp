@@ -336,11 +336,18 @@ void CPersonnage::LateUpdate()
     if (IsSimulatedHere())
         m_Equipment.Update(GetGameFrameTime());
     SendDrawMessage(kDrawApplyAppearance, nullptr, 0);
+    // The character instance takes the player's place and pose (the players are drawn by their own pass,
+    // not the world's game objects); hair, beard and equipment follow its bones; then it is drawn.
     CMorvaInstance* pCharacter = m_pCharacter;
     if (pCharacter)
+    {
+        UpdateSkeleton(1);
         SendDrawMessage(kDrawCharacterInstance, &pCharacter, sizeof(pCharacter));
+    }
     if (IsSimulatedHere())
         UpdateEquipmentMeshes();
+    if (pCharacter)
+        UpdateSkeleton(4);
     // 4: the aim target.
     UpdateAimPoint();
     // 5

@@ -19,6 +19,9 @@
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/RaidInfo.h"
 #include "game/player/Personnage.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "game/levels/MorvaInstanceTable.h"
+#include "game/player/MorvaPerso.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
 
@@ -199,6 +202,18 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
     g_pKelvarWorld->DropToFloor(SVec3(vAt.x, vAt.y + 50.0f, vAt.z));
     ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "a floor under the player";
     EXPECT_NEAR(vAt.y, WorldQueryResult.m_fGroundHeight, 0.5f);
+    // Drawn as its character variant: the skinned body at the player's handle in the level's instance
+    // table, submitted every frame, standing idle.
+    CMorvaPerso* pBody = pPlayer->GetCharacterInstance();
+    ASSERT_NE(pBody, nullptr);
+    EXPECT_GE(pBody->m_nMesh, 0);
+    ASSERT_NE(CMorvaInstanceTable::GetTable(), nullptr);
+    EXPECT_EQ(CMorvaInstanceTable::GetTable()->Get(uint32_t(pPlayer->m_nId)), pBody);
+    const int32_t nDrawn = pBody->m_nDrawFrame;
+    pGame->Frame();
+    EXPECT_GT(pBody->m_nDrawFrame, nDrawn) << "submitted again the next frame";
+    EXPECT_NE(pBody->m_pSkinMatrices, nullptr) << "skinned";
+    EXPECT_EQ(pBody->GetAnimPlayer()->GetCurrentAnim(0), 0) << "the idle of the bare hands";
     const std::string log = ReadFileText("Log.txt");
     EXPECT_NE(log.find("-- Player spawn. Frames : "), std::string::npos) << log;
     EXPECT_NE(log.find("Player 0 stands at ("), std::string::npos) << log;

@@ -258,6 +258,28 @@ TEST_F(PersoVariants, AChangedVariantIsSwappedInWithWhatTheOldOnePlayed)
     EXPECT_EQ(pDraw->GetApplyState(), CPersoComponent_Apparence::CDrawClass::e_Idle);
 }
 
+// The customisation screen as the shell installs it.
+class CFakePreview : public ICustomisationPreview
+{
+public:
+    bool IsOnTop() const override { return bOnTop; }
+    void SetPreviewInstance(CMorvaInstance* pInstance) override { pShown = pInstance; }
+    bool bOnTop = false;
+    CMorvaInstance* pShown = nullptr;
+};
+
+TEST_F(PersoVariants, TheCustomisationPreviewShowsTheLocalPlayersNewVariant)
+{
+    CFakePreview preview;
+    CPersoComponent_Apparence::SetCustomisationPreview(&preview);
+    CPersonnage& player = Player();
+    ASSERT_TRUE(player.IsLocallyOwned());
+    SetRecord({{e_Apparence_MeshId, 1}});
+    Apply();
+    CPersoComponent_Apparence::SetCustomisationPreview(nullptr);
+    EXPECT_EQ(preview.pShown, Appearance().GetDrawHalf()->GetVariantAt(1)->pSecond.get());
+}
+
 TEST_F(PersoVariants, HairAndBeardFollowTheCharactersBones)
 {
     CPersonnage& player = Player();
