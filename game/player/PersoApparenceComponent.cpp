@@ -15,6 +15,7 @@
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/npc/MoverAnim.h"
 #include "game/player/MorvaPerso.h"
+#include "game/player/PersoAttachments.h"
 #include "game/player/PersoEquipment.h"
 #include "game/player/Personnage.h"
 
@@ -44,27 +45,6 @@ constexpr int32_t kCharacterChannels = 4;
 constexpr int32_t kCharacterAnimSets = 2;
 constexpr int32_t kMoverRows = 2;
 constexpr int32_t kSecondInstanceRows = 1;
-
-// 3 x 4 matrices of rows (axis components, translation last): out = a then b applied after (b * a).
-void ComposeRows(float* pOut, const float* b, const float* a)
-{
-    for (int r = 0; r < 3; ++r)
-    {
-        for (int c = 0; c < 4; ++c)
-            pOut[r * 4 + c] = b[r * 4 + 0] * a[0 * 4 + c] + b[r * 4 + 1] * a[1 * 4 + c] + b[r * 4 + 2] * a[2 * 4 + c];
-        pOut[r * 4 + 3] += b[r * 4 + 3];
-    }
-}
-
-// The instance placed like the target.
-void PlaceLike(CMorvaInstance& instance, const CMorvaInstance& target)
-{
-    instance.m_vPosition = target.m_vPosition;
-    std::memcpy(instance.m_aPosition, target.m_aPosition, sizeof(instance.m_aPosition));
-    std::memcpy(instance.m_aOrientation, target.m_aOrientation, sizeof(instance.m_aOrientation));
-    std::memcpy(instance.m_aScale, target.m_aScale, sizeof(instance.m_aScale));
-    instance.m_nFloorZone = target.m_nFloorZone;
-}
 
 int32_t ListCount(int32_t nCount)
 {
@@ -470,11 +450,10 @@ bool CPersoComponent_Apparence::CDrawClass::PlaceAccessory(SAccessory& accessory
     CMorvaInstance* pInstance = accessory.apInstances[nInstance].get();
     if (!pInstance || pInstance->m_nMesh < 0)
         return false;
-    PlaceLike(*pInstance, *pTarget);
-    // Each mapped bone takes the target's matrix of its bone; the skinning follows the accessory's bind.
+    PlaceLikeTarget(*pInstance, *pTarget);
+    // Each mapped bone takes the target's matrix of its bone, the others the target's placement.
     float* pBones = accessory.afMatrices.data() + size_t(nInstance) * size_t(accessory.nBones) * 24;
     float* pSkin = pBones + size_t(accessory.nBones) * 12;
-    const float* pInverseBind = MeshGetInverseBindPose(pInstance->m_nMesh);
     float afWorld[12];
     pTarget->GetWorldMatrix(afWorld);
     for (int32_t b = 0; b < accessory.nBones; ++b)
@@ -484,18 +463,9 @@ bool CPersoComponent_Apparence::CDrawClass::PlaceAccessory(SAccessory& accessory
                                    ? pTarget->m_pBoneMatrices + size_t(nMapped) * 12
                                    : afWorld;
         std::memcpy(pBones + size_t(b) * 12, pSource, 12 * sizeof(float));
-        if (pInverseBind)
-            ComposeRows(pSkin + size_t(b) * 12, pSource, pInverseBind + size_t(b) * 12);
-        else
-            std::memcpy(pSkin + size_t(b) * 12, pSource, 12 * sizeof(float));
     }
-    pInstance->m_pBoneMatrices = accessory.nBones > 0 ? pBones : nullptr;
-    pInstance->m_pSkinMatrices = accessory.nBones > 0 ? pSkin : nullptr;
-    pInstance->m_nMatrixCount = accessory.nBones;
-    pInstance->m_nBuildFrame = -1;
-    pInstance->m_nDrawFrame = -2;
     (void)nTexture;
-    pInstance->Update(CMorvaInstance::e_UpdateSubmit);
+    SkinAndSubmit(*pInstance, accessory.nBones, pBones, pSkin);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "game/player/PersoAttachments.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/EngineMatrix.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshTable.h"
@@ -20,41 +21,12 @@ const char* const CPersoAttachments::kAttachBoneNames[kAttachPoints] = {
 
 namespace
 {
-constexpr float kIdentity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 constexpr int32_t kSideLeft = 1;
 constexpr int32_t kSideRight = 2;
 
-// 3 x 4 matrices of rows (axis components, translation last): out = b after a.
-void Compose(float* pOut, const float* b, const float* a)
-{
-    for (int r = 0; r < 3; ++r)
-    {
-        for (int c = 0; c < 4; ++c)
-            pOut[r * 4 + c] = b[r * 4 + 0] * a[0 * 4 + c] + b[r * 4 + 1] * a[1 * 4 + c] + b[r * 4 + 2] * a[2 * 4 + c];
-        pOut[r * 4 + 3] += b[r * 4 + 3];
-    }
-}
+} // namespace
 
-bool Invert(float* pOut, const float* m)
-{
-    const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
-    const float fDet = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-    if (std::fabs(fDet) < 1e-12f)
-        return false;
-    const float k = 1.0f / fDet;
-    const float r[9] = {(e * i - f * h) * k, (c * h - b * i) * k, (b * f - c * e) * k,
-                        (f * g - d * i) * k, (a * i - c * g) * k, (c * d - a * f) * k,
-                        (d * h - e * g) * k, (b * g - a * h) * k, (a * e - b * d) * k};
-    for (int row = 0; row < 3; ++row)
-    {
-        for (int col = 0; col < 3; ++col)
-            pOut[row * 4 + col] = r[row * 3 + col];
-        pOut[row * 4 + 3] = -(r[row * 3] * m[3] + r[row * 3 + 1] * m[7] + r[row * 3 + 2] * m[11]);
-    }
-    return true;
-}
-
-void PlaceLike(CMorvaInstance& instance, const CMorvaInstance& target)
+void PlaceLikeTarget(CMorvaInstance& instance, const CMorvaInstance& target)
 {
     instance.m_vPosition = target.m_vPosition;
     std::memcpy(instance.m_aPosition, target.m_aPosition, sizeof(instance.m_aPosition));
@@ -66,6 +38,8 @@ void PlaceLike(CMorvaInstance& instance, const CMorvaInstance& target)
     instance.m_nDrawFrame = -2;
 }
 
+namespace
+{
 // The skinning of each bone of the mesh from its placed bone matrix; the bone matrix itself without a bind.
 void Skin(int32_t nMesh, int32_t nBones, const float* pBones, float* pSkin)
 {
@@ -73,7 +47,7 @@ void Skin(int32_t nMesh, int32_t nBones, const float* pBones, float* pSkin)
     for (int32_t b = 0; b < nBones; ++b)
     {
         if (pInverseBind)
-            Compose(pSkin + size_t(b) * 12, pBones + size_t(b) * 12, pInverseBind + size_t(b) * 12);
+            Matrix34Multiply(pSkin + size_t(b) * 12, pBones + size_t(b) * 12, pInverseBind + size_t(b) * 12);
         else
             std::memcpy(pSkin + size_t(b) * 12, pBones + size_t(b) * 12, 12 * sizeof(float));
     }
@@ -85,23 +59,26 @@ void FollowBoneZero(int32_t nMesh, int32_t b, const float* pBone0, float* pOut)
 {
     const float* pInverseBind = MeshGetInverseBindPose(nMesh);
     float afBind[12], afRelative[12];
-    if (!pInverseBind || !Invert(afBind, pInverseBind + size_t(b) * 12))
+    if (!pInverseBind)
     {
         std::memcpy(pOut, pBone0, 12 * sizeof(float));
         return;
     }
-    Compose(afRelative, pInverseBind, afBind);
-    Compose(pOut, pBone0, afRelative);
+    Matrix34RotationInverse(afBind, pInverseBind + size_t(b) * 12);
+    Matrix34Multiply(afRelative, pInverseBind, afBind);
+    Matrix34Multiply(pOut, pBone0, afRelative);
 }
 
-void Submit(CMorvaInstance& instance, int32_t nBones, float* pBones, float* pSkin)
+} // namespace
+
+void SkinAndSubmit(CMorvaInstance& instance, int32_t nBones, float* pBones, float* pSkin)
 {
+    Skin(instance.m_nMesh, nBones, pBones, pSkin);
     instance.m_pBoneMatrices = nBones > 0 ? pBones : nullptr;
     instance.m_pSkinMatrices = nBones > 0 ? pSkin : nullptr;
     instance.m_nMatrixCount = nBones;
     instance.Update(CMorvaInstance::e_UpdateSubmit);
 }
-} // namespace
 
 CPersoAttachments::CPersoAttachments()
 {
@@ -247,7 +224,7 @@ void CPersoAttachments::PlaceItemMesh(SSlotRecord& slot, const SObjectRecord& re
     if (!pInstance || pInstance->m_nMesh < 0)
         return;
     // 4
-    PlaceLike(*pInstance, *pTarget);
+    PlaceLikeTarget(*pInstance, *pTarget);
     float afWorld[12];
     pTarget->GetWorldMatrix(afWorld);
     // 2 and 5: a weapon carried on the body hangs from its attach point.
@@ -274,7 +251,7 @@ void CPersoAttachments::PlaceItemMesh(SSlotRecord& slot, const SObjectRecord& re
                 afOffset[r * 4 + a] = pOffset->afMatrix[a * 3 + r];
             afOffset[r * 4 + 3] = pOffset->afMatrix[9 + r];
         }
-        Compose(slot.afBones, afAttach, afOffset);
+        Matrix34Multiply(slot.afBones, afAttach, afOffset);
         for (int32_t b = 1; b < slot.nBoneCount; ++b)
             FollowBoneZero(pInstance->m_nMesh, b, slot.afBones, slot.afBones + size_t(b) * 12);
     }
@@ -296,17 +273,19 @@ void CPersoAttachments::PlaceItemMesh(SSlotRecord& slot, const SObjectRecord& re
             {
                 const float* pInverseBind = MeshGetInverseBindPose(pInstance->m_nMesh);
                 float afBind[12];
-                if (pInverseBind && Invert(afBind, pInverseBind + size_t(b) * 12))
-                    Compose(pOut, afWorld, afBind);
+                if (pInverseBind)
+                {
+                    Matrix34RotationInverse(afBind, pInverseBind + size_t(b) * 12);
+                    Matrix34Multiply(pOut, afWorld, afBind);
+                }
                 else
                     std::memcpy(pOut, afWorld, sizeof(afWorld));
             }
             bZeroPlaced = bZeroPlaced || b == 0;
         }
     }
-    Skin(pInstance->m_nMesh, slot.nBoneCount, slot.afBones, slot.afSkin);
     // 6
-    Submit(*pInstance, slot.nBoneCount, slot.afBones, slot.afSkin);
+    SkinAndSubmit(*pInstance, slot.nBoneCount, slot.afBones, slot.afSkin);
     slot.pInstance = pInstance;
     if (bInHands && pModules)
         PlaceModules(slot, pModules, pTarget, bPreview);
@@ -334,10 +313,9 @@ void CPersoAttachments::PlaceModules(const SSlotRecord& weapon, const int16_t* p
         const int32_t nWeaponBone = weapon.pInstance->FindBone(NameFromId(HierarchyGetNodeNameId(nHierarchy, 0)));
         if (nWeaponBone < 0 || nWeaponBone >= weapon.nBoneCount)
             continue;
-        PlaceLike(*pInstance, *pTarget);
+        PlaceLikeTarget(*pInstance, *pTarget);
         std::memcpy(module.afBones, weapon.afBones + size_t(nWeaponBone) * 12, sizeof(module.afBones));
-        Skin(pInstance->m_nMesh, 1, module.afBones, module.afSkin);
-        Submit(*pInstance, 1, module.afBones, module.afSkin);
+        SkinAndSubmit(*pInstance, 1, module.afBones, module.afSkin);
         module.pInstance = pInstance;
         module.nItem = pModules[i];
     }

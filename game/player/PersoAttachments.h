@@ -14,6 +14,12 @@ class CPersonnage;
 class CMorvaInstance;
 struct SObjectRecord;
 
+// What the equipment and the hair and beard share: the instance placed like the target with a fresh render
+// item; then skinned from its placed bone matrices (model to world, pSkin filled from the mesh's inverse
+// bind) and submitted for drawing. The instance keeps pointing at the two arrays.
+void PlaceLikeTarget(CMorvaInstance& instance, const CMorvaInstance& target);
+void SkinAndSubmit(CMorvaInstance& instance, int32_t nBones, float* pBones, float* pSkin);
+
 class CPersoAttachments
 {
 public:

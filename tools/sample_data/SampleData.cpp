@@ -525,60 +525,47 @@ bool WriteCampBuilds(const fs::path& root, const SLevelDescription& level)
     return true;
 }
 
-// One animation "idle" of the crate's node: a full turn about the vertical axis in two seconds.
-std::vector<SAnimStoreAnim> CrateAnimations()
+// One node turning about an axis (1 vertical, 2 forward): nKeys keys at 10 a second, the rotation's half
+// angle at key k given by fHalfAngle(t), t running from 0 to 1 over the animation.
+template <class F> SAnimStoreAnim TurningNode(const char* szNode, int nAxis, int32_t nKeys, F fHalfAngle)
 {
-    constexpr int32_t kKeys = 21;
     constexpr float kRate = 10.0f;
     SAnimStoreAnim anim;
-    anim.m_aNodeNames = {"crate"};
+    anim.m_aNodeNames = {szNode};
     anim.m_fSampleRate = kRate;
     anim.m_fLastInterval = 1.0f / kRate;
-    anim.m_nKeyCount = kKeys;
-    anim.m_fLength = float(kKeys - 1) / kRate;
+    anim.m_nKeyCount = nKeys;
+    anim.m_fLength = float(nKeys - 1) / kRate;
     SAnimStoreTrack track;
     track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
-    for (int32_t k = 0; k < kKeys; ++k)
+    for (int32_t k = 0; k < nKeys; ++k)
     {
-        const float fHalfAngle = float(M_PI) * float(k) / float(kKeys - 1);
+        const float fHalf = fHalfAngle(float(k) / float(nKeys - 1));
         BoneTransform t = kBoneIdentity;
-        t.m_aRotation[1] = std::sin(fHalfAngle);
-        t.m_aRotation[3] = std::cos(fHalfAngle);
+        t.m_aRotation[nAxis] = std::sin(fHalf);
+        t.m_aRotation[3] = std::cos(fHalf);
         track.m_aKeys.push_back(t);
     }
     anim.m_aTracks.push_back(track);
-    return {anim};
+    return anim;
+}
+
+// One animation "idle" of the crate's node: a full turn about the vertical axis in two seconds.
+std::vector<SAnimStoreAnim> CrateAnimations()
+{
+    return {TurningNode("crate", 1, 21, [](float t) { return float(M_PI) * t; })};
 }
 
 // The player's animations: idle (0), walk (1), run (2), sprint (3), then rest poses up to the fall (16),
-// the landing (17), the hard landing (18) and the roll (19). The body sways about its root, a faster sway
+// the landing (17), the hard landing (18) and the roll (19). The body sways about its root, a wider sway
 // the faster the gait.
 std::vector<SAnimStoreAnim> CharacterAnimations()
 {
-    constexpr int32_t kKeys = 11;
-    constexpr float kRate = 10.0f;
     std::vector<SAnimStoreAnim> anims;
     for (int32_t a = 0; a < 20; ++a)
     {
-        SAnimStoreAnim anim;
-        anim.m_aNodeNames = {"SK_Root"};
-        anim.m_fSampleRate = kRate;
-        anim.m_fLastInterval = 1.0f / kRate;
-        anim.m_nKeyCount = kKeys;
-        anim.m_fLength = float(kKeys - 1) / kRate;
-        SAnimStoreTrack track;
-        track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
         const float fSway = a < 4 ? 0.02f * float(a + 1) : 0.0f;
-        for (int32_t k = 0; k < kKeys; ++k)
-        {
-            const float fHalfAngle = fSway * std::sin(2.0f * float(M_PI) * float(k) / float(kKeys - 1));
-            BoneTransform t = kBoneIdentity;
-            t.m_aRotation[2] = std::sin(fHalfAngle);
-            t.m_aRotation[3] = std::cos(fHalfAngle);
-            track.m_aKeys.push_back(t);
-        }
-        anim.m_aTracks.push_back(track);
-        anims.push_back(anim);
+        anims.push_back(TurningNode("SK_Root", 2, 11, [fSway](float t) { return fSway * std::sin(2.0f * float(M_PI) * t); }));
     }
     return anims;
 }

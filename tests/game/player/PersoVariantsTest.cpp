@@ -314,6 +314,18 @@ TEST_F(PersoVariants, HairAndBeardFollowTheCharactersBones)
     EXPECT_EQ(apPreview[0], hair.apInstances[1].get()) << "the preview instance";
 }
 
+TEST_F(PersoVariants, TheRunLayerKeepsInStepWithTheWalkLayer)
+{
+    CAnimPlayer* pAnim = Player().GetCharacterInstance()->GetAnimPlayer();
+    pAnim->PlayLoop(1, 1.0f, 0, 0, 1.0f);
+    pAnim->SetTime(0.25f, 0);
+    pAnim->PlayLoop(2, 1.0f, 1, 0, 0.5f);
+    pAnim->SetTime(0.9f, 1);
+    Player().SyncAnimationLayers();
+    EXPECT_NEAR(pAnim->GetTime(1), pAnim->GetProgress(0) * pAnim->GetCurrentAnimLength(1), 1e-4f);
+    EXPECT_NEAR(pAnim->GetTime(1), 0.25f, 0.01f);
+}
+
 TEST_F(PersoVariants, AStandingPlayerPlaysTheIdleAndStopsTheRunLayer)
 {
     CPersonnage& player = Player();
