@@ -43,6 +43,10 @@ public:
     // The platform statistic of that id grows by one; the maximum-level achievement check.
     virtual void AddOneToStatistic(int32_t /*nStatId*/) {}
     virtual void CheckMaxLevelAchievement(CPersonnage* /*pPlayer*/) {}
+    // The current difficulty's row of the game database.
+    virtual int32_t GetDifficulty() const { return 0; }
+    // The menu stack cleared and the main game back in play.
+    virtual void ReturnToPlay() {}
     // The camera blend of both cameras over the time with the curve.
     virtual void BlendCameras(float /*fSeconds*/, int32_t /*nCurve*/) {}
 };

@@ -1,31 +1,19 @@
-// The player's per-frame steps that belong to actions still to come (weapons, companions, chat, climbing,
-// screens, interactions, aiming, quick use, the flashlight, melee and the last stand). Update and
+// The player's per-frame steps that belong to actions still to come (companions, chat, climbing, screens,
+// interactions, quick use and the flashlight). Update and
 // LateUpdate call each in its place; until its action comes a step leaves the player as it is.
 #include "game/player/Personnage.h"
 
 void CPersonnage::UpdateInputDevice() {}
-void CPersonnage::UpdateWeaponSelection() {}
 void CPersonnage::UpdatePet() {}
 void CPersonnage::UpdateRadialChat() {}
 void CPersonnage::DrawPlayerNames() {}
 void CPersonnage::UpdateClimb() {}
 void CPersonnage::UpdateScreenInputs() {}
 void CPersonnage::UpdateInteraction() {}
-void CPersonnage::UpdateAimStance() {}
 void CPersonnage::UpdateQuickUse() {}
 void CPersonnage::UpdateFlashlight() {}
-void CPersonnage::UpdateAimPoint() {}
-void CPersonnage::UpdateRangedTargets() {}
-
-void CPersonnage::UpdateMelee()
-{
-    // The combo attacks come with the melee code; the attack input feeds its history here.
-    if (m_pAttackHistory)
-        m_pAttackHistory->Update();
-}
 
 void CPersonnage::UpdateAimPitch() {}
-void CPersonnage::UpdateLastStand() {}
 void CPersonnage::DrawMouseCursor() {}
 
 // What the network events ask of actions still to come: each leaves the player as it is, except that a
@@ -78,5 +66,8 @@ bool CPersonnage::IsOnScreen() const
 }
 
 void CPersonnage::SetQuestState(uint32_t, uint8_t, uint8_t, int32_t) {}
-void CPersonnage::ReviveFromLastStand(int32_t, float) {}
-void CPersonnage::PlayFireFeedback() {}
+
+int32_t CPersonnage::GetInteractMode() const
+{
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include "game/data/TuningFile.h"
 #include "game/entities/MainGameValues.h"
 #include "game/fx/LevelStartState.h"
+#include "game/player/AimCodes.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
 #include "net/NetworkLayer.h"
@@ -100,7 +101,10 @@ SVec3 Normalised(const SVec3& v)
 void CPersonnage::SetActionState(int32_t nState)
 {
     if (nState != m_nActionState)
+    {
         m_fAnimChangeTimer = 0.0f;
+        m_Melee.nPhase = e_MeleePhase_Idle;
+    }
     if (IsLocallyOwned())
     {
         if (nState != m_nActionState)
@@ -240,6 +244,14 @@ void CPersonnage::Update(bool bSimulate)
 
 void CPersonnage::DispatchActionState()
 {
+    if (m_nActionState == e_PersoState_HitReaction)
+        UpdateHitReaction();
+    else if (m_nActionState == e_PersoState_SwitchWeapon)
+        UpdateWeaponSwitch();
+    else if (m_nActionState == e_PersoState_Dying)
+        UpdateDying();
+    else if (m_nActionState == e_PersoState_Dead)
+        UpdateDead();
     const SStateDispatch& d = kDispatch[m_nActionState];
     switch (d.nStep)
     {
@@ -447,6 +459,8 @@ void CPersonnage::UpdateInstance()
 {
     TraceCall("CPersonnage::UpdateInstance");
     m_vHead = m_vLogical + SVec3(0.0f, kHeadHeight, 0.0f);
+    if (CAimCode* pCode = GetAimCode())
+        pCode->Update();
     CountDown(m_fInstanceTimer, GetGameFrameTime());
     if (!m_bInstanceSeen)
     {

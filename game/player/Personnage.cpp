@@ -16,6 +16,7 @@
 #include "game/entities/SessionPlayers.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/MorvaInstanceTable.h"
+#include "game/player/AimCodes.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
 #include "game/player/PersoApparenceComponent.h"
@@ -233,11 +234,13 @@ void CPersonnage::Init(int32_t nSlot)
     const float fLength = std::sqrt(vForward.x * vForward.x + vForward.y * vForward.y + vForward.z * vForward.z);
     m_vSavedDirection = fLength > 0.0f ? vForward * (1.0f / fLength) : SVec3(0.0f, 0.0f, 1.0f);
     m_Attach.Reset();
+    m_nDeaths = 0;
     m_nFrameCountdown = -1;
     m_fStandardHeight = m_fCurrentHeight = m_Params.Get(SPersoMoveParams::e_StandardHeight);
     m_fBaseRadius = m_Params.Get(SPersoMoveParams::e_BaseRadius);
     m_fStepHeight = m_Params.Get(SPersoMoveParams::e_StepHeight);
     CreateOwnedObjects();
+    CreateAimCodes();
     CGameComponent_Inventory* pInventory = GetInventory();
     m_Equipment.Bind(this, pInventory ? &pInventory->GetInventory() : nullptr);
     ResetState(true);
@@ -343,6 +346,8 @@ void CPersonnage::ResetState(bool bFull)
         m_Mover.Reset(&m_Mover.GetFacing());
     m_bOnGround = 1;
     m_nDown = 0;
+    m_nLastStandPhase = 0;
+    m_bDeathPenalty = 1;
     m_fDyingTimer = 0.0f;
     m_fHitImmunity = 0.0f;
     m_fBusyTimer = 0.0f;
@@ -558,35 +563,13 @@ void CPersonnage::TakeFallDamage(float fDamage)
     if (GetLife() <= 0.0f)
     {
         SetLife(0.0f);
-        KnockDown(2, m_Mover.GetFacing());
+        EnterLastStand(2, &m_Mover.GetFacing());
     }
-}
-
-void CPersonnage::KnockDown(int32_t, const SVec3& vDirection)
-{
-    if (m_nDown)
-        return;
-    m_nDown = 1;
-    m_Mover.SetFacing(vDirection);
-    SetActionState(e_PersoState_LastStand);
 }
 
 bool CPersonnage::IsDownOrDead() const
 {
     return m_nDown != 0 || m_nActionState == e_PersoState_Dying || m_nActionState == e_PersoState_Dead;
-}
-
-void CPersonnage::TakeHit(int32_t nKind, float fDamage)
-{
-    ++m_nHits;
-    m_nLastHitKind = nKind;
-    m_fLastHitDamage = fDamage;
-    SetLife(std::max(GetLife() - fDamage, 0.0f));
-}
-
-void CPersonnage::TakeHit(const HitInfo& hit)
-{
-    TakeHit(hit.m_nHitKind, hit.m_fDamage);
 }
 
 void CPersonnage::TeleportStep(int32_t nMode)

@@ -24,6 +24,7 @@
 #include "game/player/PersoAttachments.h"
 #include "game/player/PersoBorderWalls.h"
 #include "game/player/PersoEquipment.h"
+#include "game/player/PersoMelee.h"
 #include "game/player/PersoMover.h"
 #include "game/player/PersoStamina.h"
 #include "game/player/PersoStats.h"
@@ -32,6 +33,7 @@
 #include "game/player/PlayerInfo.h"
 #include "net/NetworkObject.h"
 
+class CAimCode;
 class CGameComponent_Inventory;
 class CMorvaInstance;
 class CMorvaPerso;
@@ -199,8 +201,9 @@ public:
     // A hard landing's damage: life, statistic, rumble, camera shake; at 0 the player is knocked down.
     void TakeFallDamage(float fDamage);
     float GetFallDamageTotal() const { return m_fFallDamageTotal; }
-    // The player goes down (last stand) for that reason, facing that way.
-    void KnockDown(int32_t nReason, const SVec3& vDirection);
+    // The player goes down (last stand) for that reason (falls pass 2), hit from that direction (null:
+    // none); refused while the level closes, while hits are ignored or while a downing is recorded.
+    void EnterLastStand(int32_t nReason, const SVec3* pDirection);
     bool IsDown() const { return m_nDown != 0; }
     bool IsDownOrDead() const;
     static bool WasHealed() { return s_bHealed; }
@@ -308,10 +311,8 @@ public:
     static bool IsMeleeCollisionsDisplay() { return s_bMeleeCollisions; }
     // The teleport step (mode 1: back to the player's start position).
     void TeleportStep(int32_t nMode);
-    // A hit of that kind taking that much life (kept at 0 or more).
+    // A hit record of that kind and damage, taken as a received one (the debug keys).
     void TakeHit(int32_t nKind, float fDamage);
-    // A hit record received by the owner of the player.
-    void TakeHit(const HitInfo& hit);
     // The player's progress in a quest (0 never played); the quest steps keep none yet.
     int32_t GetQuestState(uint32_t /*nQuestId*/) const { return 0; }
     const CPersoEquipment& GetEquipment() const { return m_Equipment; }
@@ -348,6 +349,101 @@ public:
     void SaveCharacterElements(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pCharacter);
     void LoadCharacterElements(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pCharacter);
 
+    // ---- aiming, weapon switching and the aim codes ----
+    static constexpr float kDefaultAimLift = 123.65f;
+    static constexpr float kAimAssistRange = 2500.0f;
+    // The aim ray: the muzzle of the weapon in hand (the chest along the facing without one), turned
+    // towards the aim point in keyboard-and-mouse mode or with a hovered target, outside last stand.
+    void GetAimRay(SVec3* pOrigin, SVec3* pDirection) const;
+    const SVec3& GetAimPoint() const { return m_vAimPoint; }
+    // The character or instance the player aims at, null when none.
+    const void* GetHoveredTarget() const { return m_pHoveredTarget; }
+    bool IsAiming() const { return m_nActionState == e_PersoState_Aim; }
+    // The current aim code and the code of an index (null for the empty entries 4 and 5).
+    CAimCode* GetAimCode() const { return GetAimCodeAt(m_nAimCode); }
+    CAimCode* GetAimCodeAt(int32_t nIndex) const;
+    int32_t GetAimCodeIndex() const { return m_nAimCode; }
+    // A new index resets the new code.
+    void SetAimCode(int32_t nIndex);
+    // The handler of e_PersoState_SwitchWeapon.
+    void UpdateWeaponSwitch();
+    // The draw animation's variant (0 or 1) for an attach point.
+    int32_t GetDrawVariant(int32_t nAttachPoint) const;
+    static bool IsStrongDamageMode() { return s_bStrongDamage; }
+
+    // ---- last stand, death and respawn ----
+    static constexpr int32_t kGameOverMenu = 44;
+    static constexpr int32_t kAnimFallFirst = 250;
+    static constexpr int32_t kAnimDrawFromInventory = 355;
+    static constexpr int32_t kAnimDrawFromSlot = 356;
+    static constexpr int32_t kAnimGetUp = 353;
+    static constexpr int32_t kAnimDeath = 286;
+    bool HasLastStandChance() const;
+    // The handle of a handgun in weapon slot 9 or 10, else the first one of the inventory; -1 when none.
+    int32_t FindSidearm() const;
+    // The first inventory item that revives (its level within the player's), -1 when none.
+    int32_t FindRevivalItem() const;
+    void SelectRevivalItem();
+    int32_t GetQuickItem() const { return m_nQuickItem; }
+    void Die();
+    void UpdateDying();
+    void UpdateDead();
+    int32_t ApplyDeathPenalty();
+    bool IsRespawnBlocked() const;
+    int32_t GetLastStandPhase() const { return m_nLastStandPhase; }
+    float GetLastStandTotal() const;
+    // The HUD's questions: the gauge (0 outside last stand, 1 while falling and drawing, then the share
+    // of time left), the dead timer while dead, and the raid's experience penalty (0..100).
+    float GetLastStandGauge() const;
+    float GetRespawnCountdown() const;
+    static int32_t GetRaidXpPenaltyPercent();
+    int32_t GetDeathCount() const { return m_nDeaths; }
+    void SetRespawned() { m_bRespawned = 1; }
+    bool IsRespawned() const { return m_bRespawned != 0; }
+    // The developer option under which hits never knock a player down.
+    static void SetIgnoreHits(bool bOn) { s_bIgnoreHits = bOn; }
+
+    // ---- hits taken ----
+    static constexpr uint16_t kEventLifeChanged = 12;
+    static constexpr uint16_t kEventBlast = 113;
+    static constexpr uint8_t kHitKindMarker = 33;
+    // A hit record received by the owner of the player: a record with a value that is not a number is
+    // dropped (logged); otherwise the damage is scaled, taken from life and the reaction chosen.
+    void TakeHit(const HitInfo& hit);
+    void ChooseHitReaction(const HitInfo& hit);
+    void PlayHitFlinch(bool bFromFront);
+    // The handler of e_PersoState_HitReaction.
+    void UpdateHitReaction();
+    void CountDeath(const HitInfo& hit);
+    int32_t GetLastHitKind() const { return m_nLastHitKind; }
+    int32_t GetReactionClass() const { return m_nReactionClass; }
+    int32_t GetReactionAnim() const { return m_nReactionAnim; }
+    int32_t GetFlinchKey() const { return m_nFlinchKey; }
+    float GetDamageTaken() const { return m_fDamageTaken; }
+    static float GetLastHitOnPlayerTime() { return s_fLastHitOnPlayer; }
+    // The debug modes: players take no damage; the reaction forced (0 small, 1 medium, 2 hard, other: by
+    // the stopping power).
+    static void SetStrongDamageMode(bool bOn) { s_bStrongDamage = bOn; }
+    static void SetForcedReaction(int32_t nClass) { s_nForcedReaction = nClass; }
+    // The interaction's mode (2: reviving a teammate), 0 outside an interaction.
+    int32_t GetInteractMode() const;
+
+    // ---- melee combo attacks ----
+    static constexpr uint16_t kEventMeleeAttack = 126; // the attack's animation, to every peer
+    static constexpr int32_t kDestructibleEntityType = 2014;
+    // The melee update of the late pass: feedback, history, the chain of attacks and their hits.
+    bool ChooseComboAttack();
+    void UpdateMeleeHits();
+    // The nearest character strictly within 340 units, strictly in front along the direction.
+    CCharacterMessage* FindMeleeTarget(const SVec3& vDirection);
+    bool CancelMeleeByMove();
+    void ApplyMeleeRootMotion();
+    void TurnDuringAttack();
+    void UpdateAttackDummy();
+    float GetMeleeDamageFactor() const;
+    float GetMeleeStoppingPowerFactor() const;
+    const SPersoMelee& GetMelee() const { return m_Melee; }
+
     // ---- what the network events ask of the player's actions ----
     // Camp building placement: the opening request (event 251), a placement request on the host (252)
     // and the answer on the requester (253), each handed the record as received (the placement code
@@ -379,13 +475,11 @@ public:
 
     int32_t m_nTeleportSteps = 0;
     int32_t m_nLastTeleportMode = 0;
-    int32_t m_nHits = 0;
-    int32_t m_nLastHitKind = -1;
-    float m_fLastHitDamage = 0.0f;
 
 private:
     CPersoEquipment m_Equipment;
     void CreateOwnedObjects();
+    void CreateAimCodes();
     void DispatchActionState();
     void ProbeLedge();
     void CheckStart();
@@ -396,11 +490,21 @@ private:
     void EndFrameAnimation();
     void SetLife(float fLife);
     void SetMaskedPoints(int32_t nPoints);
+    void SendLifeChanged(bool bTimeStamped);
+    void SendBlast(float fHeightFactor);
+    void PlayHurtSounds();
+    void UpdateLastStandCountdown(float fTotal);
+    // The length of an animation of the character instance, 0 without it.
+    float GetAnimLength(int32_t nAnim) const;
 
     static inline bool s_bMeleeCombos = false;     // main thread
     static inline bool s_bMeleeCollisions = false; // main thread
     static inline bool s_bHealed = false;          // main thread: read by the HUD
     static inline const IPersoLevelQueries* s_pLevelQueries = nullptr;
+    static inline float s_fLastHitOnPlayer = -100.0f; // main thread
+    static inline bool s_bStrongDamage = false;       // main thread
+    static inline int32_t s_nForcedReaction = -1;     // main thread
+    static inline bool s_bIgnoreHits = false;         // main thread
 
     // identity
     int32_t m_nSlot = -1;
@@ -492,6 +596,38 @@ private:
     int32_t m_nDown = 0;
     float m_fFallDamageTotal = 0.0f;
 
+    // hits taken and last stand
+    float m_fDamageTaken = 0.0f;
+    uint8_t m_bHitThisFrame = 0;
+    int32_t m_nLastHitKind = -1;
+    float m_fLastPuddleHit = -100.0f;
+    float m_fLastMarkerHit = -100.0f;
+    int32_t m_nReactionClass = 0;
+    float m_fReactionTimer = 0.0f;
+    int32_t m_nReactionAnim = -1;
+    int32_t m_nReactionMoverAnim = -1;
+    int32_t m_nFlinchKey = -1;
+    float m_fFlinchWeight = 0.0f;
+    int32_t m_nLastStandPhase = 0;
+    float m_fLastStandTimer = 0.0f;
+    float m_fLastStandHitTime = -100.0f;
+    float m_fLastStandHalf = 0.0f;
+    float m_fLastStandRatio = 0.0f;
+    int32_t m_nLastStandFall = -1;
+    int32_t m_nLastStandSidearm = -1;
+    int32_t m_nLastStandInHands = -1;
+    uint8_t m_bLastStandChance = 0;
+    uint8_t m_bSidearmDrawn = 0;
+    float m_fLastShotTime = -100.0f;
+    int32_t m_nShots = 0;
+    float m_fGiveUpHold = 0.0f;
+    int32_t m_nQuickItem = -1;
+    float m_fDeadTimer = 0.0f;
+    float m_fTimeOfDeath = 0.0f;
+    int32_t m_nDeaths = 0;
+    uint8_t m_bDeathPenalty = 1;
+    uint8_t m_bRespawned = 0;
+
     // owned objects
     std::unique_ptr<CPersoBorderWalls> m_pBorderWalls;
     std::unique_ptr<SRandomPattern> m_apPatterns[4];
@@ -518,6 +654,17 @@ private:
     uint8_t m_bWasMoving = 0;
     uint8_t m_bLandingPlayed = 0;
     SShuffle100 m_Shuffle100;
-    SShortRing m_aRings[2];
+    SShortRing m_aRings[2]; // 0: the instances the current melee attack has hit
+    SPersoMelee m_Melee;
+    std::unique_ptr<CAimCode> m_apAimCodes[9];
+    int32_t m_nAimCode = 1;
+    SVec3 m_vAimPoint;
+    const void* m_pHoveredTarget = nullptr;
+    float m_fAimAssistRange = kAimAssistRange;
+    int32_t m_nRangedTargets = 0;
+    float m_fNearestRangedTarget = 1e11f;
+    int32_t m_nPendingSlot = -1;
+    float m_fSwitchTimer = 0.0f;
+    float m_fSwapTimer = 0.0f;
     SPlayerInfo m_Info;
 };

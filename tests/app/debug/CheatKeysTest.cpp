@@ -364,8 +364,8 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     second.AddLife(-50.0f, false);
 
     Press(49); // M: kind 15 for 98% of the health
-    EXPECT_EQ(first.m_nLastHitKind, 15);
-    EXPECT_FLOAT_EQ(first.m_fLastHitDamage, 98.0f);
+    EXPECT_EQ(first.GetLastHitKind(), 15);
+    EXPECT_FLOAT_EQ(first.GetLife(), 2.0f);
     EXPECT_FLOAT_EQ(second.GetLife(), 1.0f);
     const int32_t resets = CFxManager::Get().m_nLevelResets;
     Press(16); // W: teleport step 1 for every player, the effects reset

@@ -1,32 +1,12 @@
 // The player's network events as a peer sends them: the packed bytes of the entity event arrive from a
 // scripted peer of the session, reach the player's component and change the player; short records and
 // peers outside the session change nothing.
-#include "game/entities/EntityFixture.h"
+#include "PlayerEntityFixture.h"
 #include "game/player/PersoComponents.h"
-#include "game/player/PersoShell.h"
-#include "game/player/Personnage.h"
-#include "net/ScriptedPeer.h"
 #include "support/LogCapture.h"
-
-#include <climits>
-#include <memory>
 
 namespace
 {
-constexpr uint8_t kPeer = 2;
-
-// The entity event's wire form: target id, event id, payload length, no time stamp, payload.
-std::vector<uint8_t> EntityEventBytes(int32_t nTarget, uint16_t nEvent, const std::vector<uint8_t>& payload)
-{
-    Network::CNetworkStream stream(4096);
-    Network::WritePackedInt(stream, nTarget);
-    Network::WriteValue(stream, nEvent);
-    Network::WritePackedInt(stream, int32_t(payload.size()));
-    Network::WriteValue(stream, -1.0f);
-    stream.Write(payload.data(), uint32_t(payload.size()));
-    return stream.GetBytes();
-}
-
 template <class T> void Append(std::vector<uint8_t>& bytes, T value)
 {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
@@ -40,39 +20,9 @@ public:
     float fScale = 1.0f;
 };
 
-class PersoNetworkEvents : public EntityLayerTest
+class PersoNetworkEvents : public playertest::CPlayerEntityTest<CPointsShell>
 {
 protected:
-    void SetUp() override
-    {
-        EntityLayerTest::SetUp();
-        JoinSession(0);
-        m_pPeer = std::make_unique<Network::CScriptedPeer>(kPeer);
-        m_pPreviousShell = SetPersoShell(&m_Shell);
-    }
-    void TearDown() override
-    {
-        SetPersoShell(m_pPreviousShell);
-        m_pPeer.reset();
-        m_Players.clear();
-        EntityLayerTest::TearDown();
-    }
-    // A player character active with that id, owned by this peer.
-    CPersonnage* Player(int32_t nId)
-    {
-        m_Players.push_back(std::make_unique<CPersonnage>());
-        CPersonnage* pPlayer = m_Players.back().get();
-        m_pPool->AddEntity(pPlayer);
-        m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(0, nId, CPersonnage::kEntityType);
-        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(CPersonnage::kEntityType, nId), pPlayer);
-        pPlayer->SetOwner(0);
-        return pPlayer;
-    }
-    bool Send(int32_t nTarget, uint16_t nEvent, const std::vector<uint8_t>& payload)
-    {
-        return m_pPeer->Send("ReliableEvent", EntityEventBytes(nTarget, nEvent, payload));
-    }
     static std::vector<uint8_t> HitBytes(float fDamage)
     {
         HitInfo hit;
@@ -82,11 +32,6 @@ protected:
         EXPECT_EQ(hit.Pack(bytes.data(), uint32_t(bytes.size())), int32_t(kHitInfoPayloadBytes));
         return bytes;
     }
-
-    std::unique_ptr<Network::CScriptedPeer> m_pPeer;
-    std::vector<std::unique_ptr<CPersonnage>> m_Players;
-    CPointsShell m_Shell;
-    IPersoShell* m_pPreviousShell = nullptr;
 };
 
 TEST_F(PersoNetworkEvents, AHitDuringPlacementOrTalkEndsThemOnEveryLocalPlayer)
@@ -152,7 +97,7 @@ TEST_F(PersoNetworkEvents, AnEventFromAPeerOutsideTheSessionChangesNothing)
     CPersonnage* pPlayer = Player(20000);
     const float fLife = pPlayer->GetLife();
     const std::vector<uint8_t> bytes =
-        EntityEventBytes(20000, CPersoComponent_NetworkEvent::e_Event_Hit, HitBytes(5.0f));
+        playertest::EntityEventBytes(20000, CPersoComponent_NetworkEvent::e_Event_Hit, HitBytes(5.0f));
     EXPECT_FALSE(Network::DeliverChannelMessage(9, "ReliableEvent", bytes.data(), uint32_t(bytes.size())));
     EXPECT_FLOAT_EQ(pPlayer->GetLife(), fLife);
 }

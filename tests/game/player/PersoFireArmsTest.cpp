@@ -1,0 +1,137 @@
+// Firearms: the fire input held or pressed while aiming shoots through the bullet manager, empties the
+// magazine and uses the ammunition; an empty magazine reloads; the reload input is refused on a full
+// magazine; in last stand the magazine is kept while the ammunition is still used.
+#include "PlayerEntityFixture.h"
+#include "PlayerItemsFixture.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "game/camp/BulletNetworkManager.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/player/AimCodes.h"
+
+namespace
+{
+constexpr int kFireKey = 0x39;   // space
+constexpr int kReloadKey = 0x13; // R
+
+class PersoFireArms : public playertest::CPlayerEntityTest<IPersoShell>
+{
+protected:
+    void SetUp() override
+    {
+        CPlayerEntityTest::SetUp();
+        SetGameFrameTime(0.05f);
+        SWorldDescriptionData world = playertest::GearWorld();
+        SItemData smg{"ID_SMG", "", "Weapon"};
+        smg.sAnimSet = "ANIMSET_GUN";
+        smg.slots = {"SLOT_WEAPON_01"};
+        smg.sWeaponType = "WEAPON_TYPE_SMG_BULLET";
+        smg.compatibleAmmunition = {"ID_SHELLS"};
+        smg.weaponValues = {{"AutoFire", 1.0f}, {"MagazineCapacity", 3.0f}, {"ReloadingTime", 1.0f},
+                            {"TimeBetweenBullets", 0.1f}};
+        world.items.push_back(smg);
+        const std::string path = m_run.File("WDM2_Test.xml");
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), world) && m_data.LoadWorldDescription(path.c_str()));
+        m_pPlayer = Player(20000);
+        m_pPlayer->SetPadIndex(0);
+        ASSERT_TRUE(m_manager.SetLinkKeyboard(0, CAimCode_FireArms::kGoalFire, KeyOfScanCode(kFireKey)));
+        ASSERT_TRUE(m_manager.SetLinkKeyboard(0, CAimCode_FireArms::kGoalReload, KeyOfScanCode(kReloadKey)));
+        m_manager.SetPlayerPaddle(0, 0, 0);
+        for (int i = 0; i < 6; ++i)
+            m_manager.Update(GetGameFrameTime());
+        CBulletNetworkManager::SendQueuedShots();
+        CBulletNetworkManager::ResetSendCount();
+    }
+    void TearDown() override
+    {
+        CBulletNetworkManager::SendQueuedShots();
+        CBulletNetworkManager::ResetSendCount();
+        CAimCode::ResetSharedRumble();
+        m_pPlayer = nullptr;
+        m_Players.clear();
+        CPlayerEntityTest::TearDown();
+    }
+    // The weapon in slot 9 with that many loaded, its ammunition stack in slot 12.
+    void Equip(const char* pWeapon, int16_t nLoaded, uint32_t nAmmunition)
+    {
+        SInventory& inventory = m_pPlayer->GetInventory()->GetInventory();
+        const int32_t nDef = m_data.FindObjectIndexByName(pWeapon);
+        const int32_t nWeapon = inventory.Add(MakeItemStack(nDef, 1, e_StackWeapon), true);
+        inventory.GetItem(nWeapon)->state.weapon.nBullets = nLoaded;
+        m_pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_01, nWeapon);
+        const int32_t nShells = m_data.FindObjectIndexByName("ID_SHELLS");
+        m_nAmmo = inventory.Add(MakeItemStack(nShells, nAmmunition, e_StackPlain), true);
+        m_pPlayer->GetEquipment().SetSlotItem(e_Slot_Ammo_01, m_nAmmo);
+        Frames(1);
+        ASSERT_EQ(m_pPlayer->GetAimCodeIndex(), e_AimCode_FireArms);
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            m_manager.Update(GetGameFrameTime());
+            SetEngineClockTime(GetEngineClockTime() + GetGameFrameTime());
+            m_pPlayer->Update(true);
+            m_pPlayer->UpdateInstance();
+            m_pPlayer->LateUpdate();
+        }
+    }
+    CAimCode_FireArms& Code() { return *static_cast<CAimCode_FireArms*>(m_pPlayer->GetAimCode()); }
+    int32_t Loaded() const { return m_pPlayer->GetEquipment().GetLoadedAmmoCount(e_Slot_Ammo_01); }
+    uint32_t Ammunition() { return m_pPlayer->GetInventory()->GetInventory().GetItem(m_nAmmo)->GetCount(); }
+
+    testsupport::CTempRunFolder m_run;
+    CGameDataXML m_data;
+    inputtest::CFakeInputScope m_input;
+    CPaddleManager m_manager;
+    CPersonnage* m_pPlayer = nullptr;
+    int32_t m_nAmmo = -1;
+};
+
+TEST_F(PersoFireArms, HeldFireShootsUntilTheMagazineIsEmptyThenReloadsWithWhatIsHeld)
+{
+    Equip("ID_SMG", 2, 4);
+    m_input.m_backend.Key(kFireKey, true);
+    Frames(12); // the pose rises for 0.2 s, then a shot every 0.1 s
+    EXPECT_EQ(CBulletNetworkManager::GetQueuedCount(), 2);
+    const SBulletShot* pShot = CBulletNetworkManager::GetQueuedShot(0);
+    ASSERT_NE(pShot, nullptr);
+    EXPECT_EQ(pShot->nShooterId, 20000);
+    EXPECT_EQ(pShot->nProjectileItem, m_data.FindObjectIndexByName("ID_SHELLS"));
+    EXPECT_FLOAT_EQ(pShot->fFixed, 2.0f);
+    EXPECT_EQ(Ammunition(), 2u) << "each shot uses one unit of the stack";
+    EXPECT_EQ(Code().GetState(), CAimCode_FireArms::e_Reloading) << "the empty magazine reloads";
+    m_input.m_backend.Key(kFireKey, false);
+    Frames(22);
+    EXPECT_EQ(Loaded(), 2) << "the reload ends with what is held, below the capacity of 3";
+}
+
+TEST_F(PersoFireArms, TheReloadInputIsRefusedOnAFullMagazine)
+{
+    Equip("ID_SMG", 3, 10);
+    m_input.m_backend.Key(kReloadKey, true);
+    Frames(2);
+    EXPECT_NE(Code().GetState(), CAimCode_FireArms::e_Reloading);
+    m_input.m_backend.Key(kReloadKey, false);
+    Frames(3);
+    m_pPlayer->GetEquipment().SendWeaponValue(e_Slot_Ammo_01, 1);
+    m_input.m_backend.Key(kReloadKey, true);
+    Frames(1);
+    EXPECT_EQ(Code().GetState(), CAimCode_FireArms::e_Reloading);
+    EXPECT_TRUE(Code().IsReloading());
+}
+
+TEST_F(PersoFireArms, InLastStandTheMagazineIsKeptAndTheAmmunitionUsed)
+{
+    Equip("ID_SMG", 2, 5);
+    m_pPlayer->EnterLastStand(1, nullptr);
+    m_pPlayer->GetEquipment().SetSlotItem(e_Slot_Ammo_01, m_nAmmo);
+    m_pPlayer->GetEquipment().SetInHands(e_Slot_Weapon_01);
+    Code().RequestShot();
+    m_pPlayer->UpdateInstance();
+    EXPECT_EQ(CBulletNetworkManager::GetQueuedCount(), 1);
+    EXPECT_EQ(Loaded(), 2);
+    EXPECT_EQ(Ammunition(), 4u);
+}
+} // namespace
