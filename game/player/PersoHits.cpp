@@ -5,11 +5,13 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/TuningFile.h"
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/PackList.h"
+#include "game/player/MorvaPerso.h"
 #include "game/player/PersoShell.h"
 #include "net/NetworkCampParams.h"
 
@@ -290,7 +292,8 @@ void CPersonnage::CountDeath(const HitInfo& hit)
         shell.AddOneToStatistic(kStatModeDeaths);
 }
 
-float CPersonnage::GetAnimLength(int32_t) const
+float CPersonnage::GetAnimLength(int32_t nAnim) const
 {
-    return 0.0f;
+    CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr;
+    return pAnims && nAnim >= 0 ? pAnims->GetAnimLength(nAnim) : 0.0f;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/ItemRecords.h"
@@ -15,6 +16,7 @@
 #include "game/entities/HitQueue.h"
 #include "game/entities/MainGameValues.h"
 #include "game/levels/GameObject.h"
+#include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
 #include "game/player/PersoAnimKeys.h"
 
@@ -168,7 +170,7 @@ void CPersonnage::UpdateMelee()
             {
                 // The rest of the animation playing on the whole-body row ends the chain.
                 m.nPhase = e_MeleePhase_Finishing;
-                m.fComboLeft = 0.0f;
+                m.fComboLeft = std::fmax(GetAnimLength(m.nRowAnim) - m.fRowTime, 0.0f);
                 m_pAttackHistory->Clear();
             }
         }
@@ -262,6 +264,16 @@ bool CPersonnage::ChooseComboAttack()
     m.nComboSet = nSet;
     m.nAttack = anResults[0];
     const SComboAttack& attack = pCombos->GetComboAttack(nSet, m.nAttack);
+    // 9: the character's animation banks must hold the attack.
+    if (CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr)
+    {
+        int32_t nBase = 0;
+        if (!pAnims->FindAnimSet(attack.nAnim, &nBase))
+        {
+            LogPrintf("Attack anim not exist %d\n", attack.nAnim);
+            return false;
+        }
+    }
     // 10: stamina.
     if (m_pStamina && m_pStats)
     {

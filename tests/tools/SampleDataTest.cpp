@@ -172,7 +172,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     }
     const CMeleeCombosXML combos((documents + "MeleeCombos.xml").c_str());
     ASSERT_EQ(combos.GetComboSetCount(), 1);
-    EXPECT_EQ(combos.GetComboAttackCount(0), 1);
+    ASSERT_EQ(combos.GetComboAttackCount(0), 2);
+    EXPECT_EQ(combos.GetComboAttack(0, 0).nFollowKind, e_FollowAnimation) << "the first jab starts a combo";
+    EXPECT_EQ(combos.GetComboAttack(0, 1).nFollowTypeId, combos.GetComboAttack(0, 0).nTypeId);
     const CFinishMovesXML finishMoves((documents + CFinishMovesXML::kFileName).c_str());
     EXPECT_EQ(finishMoves.PickFinishMove(e_FinishSideLeft, 0, -1), 1);
     const CPersoApparenceXML custom((documents + CPersoApparenceXML::kFileName).c_str(), (m_out.string() + "/").c_str());

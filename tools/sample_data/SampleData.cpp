@@ -278,15 +278,28 @@ bool WriteGameDataSamples(const fs::path& root)
         bOk = Fail("weapon animation sets", sAnimSets);
     SComboSet fists;
     fists.sName = "COMBO_FISTS";
+    // Every weapon without a combo set of its own (the bat among them) strikes with these: a jab that
+    // starts from the standing animation, and a second jab that follows it.
     SComboAttack jab;
     jab.sType = "JAB";
     jab.nAnim = 0;
     jab.nAnimMover = 0;
+    jab.nFollowKind = e_FollowAnimation;
+    jab.followAnims = {SComboFollowAnim{0, 0.0f, 100000.0f}};
     jab.fAngleDelta = 180.0f;
     jab.fDistMin = 0.0f;
     jab.fDistMax = 200.0f;
     jab.fComboTime = 0.5f;
-    fists.attacks = {jab};
+    jab.fHitStartTime = 0.1f;
+    jab.fHitEndTime = 0.35f;
+    SComboAttack second = jab;
+    second.sType = "JAB_2";
+    second.nFollowKind = e_FollowAttackType;
+    second.followAnims.clear();
+    second.sFollowType = "JAB";
+    second.fFollowWindowMin = 0.0f;
+    second.fDamageScale = 1.5f;
+    fists.attacks = {jab, second};
     const std::string sCombos = (documents / "MeleeCombos.xml").string();
     if (!WriteMeleeCombos(sCombos.c_str(), {fists}))
         bOk = Fail("melee combos", sCombos);
