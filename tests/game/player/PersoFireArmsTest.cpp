@@ -14,6 +14,8 @@ namespace
 {
 constexpr int kFireKey = 0x39;   // space
 constexpr int kReloadKey = 0x13; // R
+constexpr int kSlot2Key = 0x03;  // 2
+constexpr int kSlot3Key = 0x04;  // 3
 
 class PersoFireArms : public playertest::CPlayerEntityTest<IPersoShell>
 {
@@ -37,6 +39,8 @@ protected:
         m_pPlayer->SetPadIndex(0);
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, CAimCode_FireArms::kGoalFire, KeyOfScanCode(kFireKey)));
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, CAimCode_FireArms::kGoalReload, KeyOfScanCode(kReloadKey)));
+        ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 21, KeyOfScanCode(kSlot2Key)));
+        ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 22, KeyOfScanCode(kSlot3Key)));
         m_manager.SetPlayerPaddle(0, 0, 0);
         for (int i = 0; i < 6; ++i)
             m_manager.Update(GetGameFrameTime());
@@ -133,5 +137,28 @@ TEST_F(PersoFireArms, InLastStandTheMagazineIsKeptAndTheAmmunitionUsed)
     EXPECT_EQ(CBulletNetworkManager::GetQueuedCount(), 1);
     EXPECT_EQ(Loaded(), 2);
     EXPECT_EQ(Ammunition(), 4u);
+}
+
+TEST_F(PersoFireArms, TheSlotInputDrawsTheWeaponAtHalfOfTheDraw)
+{
+    Equip("ID_SMG", 3, 10);
+    m_input.m_backend.Key(kSlot3Key, true); // the grenade slot is empty: nothing starts
+    Frames(1);
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free);
+    EXPECT_EQ(m_pPlayer->GetEquipment().GetInHands(), e_Slot_Weapon_01);
+    SInventory& inventory = m_pPlayer->GetInventory()->GetInventory();
+    const int32_t nGun = inventory.Add(MakeItemStack(m_data.FindObjectIndexByName("ID_GUN"), 1, e_StackWeapon), true);
+    m_pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_02, nGun);
+    m_pPlayer->GetEquipment().SetInHands(e_Slot_Weapon_01);
+    SetGameFrameTime(0.02f);
+    m_input.m_backend.Key(kSlot2Key, true);
+    Frames(2); // the switch runs in the frame it starts: 0.04 s of the 0.1 s a draw without animation takes
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_SwitchWeapon);
+    EXPECT_EQ(m_pPlayer->GetEquipment().GetInHands(), e_Slot_LastStandWeapon) << "the hands are empty until the swap";
+    Frames(1); // past half of the draw
+    EXPECT_EQ(m_pPlayer->GetEquipment().GetInHands(), e_Slot_Weapon_02);
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_SwitchWeapon);
+    Frames(2);
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free);
 }
 } // namespace
