@@ -36,6 +36,15 @@ void CBlockGrid::Refresh()
 {
     TraceCall("CBlockGrid::Refresh");
     ++m_nRefreshes;
+    m_apInView.clear();
+    for (const std::unique_ptr<CBlock>& pCell : m_Cells)
+    {
+        if (!pCell || !pCell->m_pMeshInstance)
+            continue;
+        pCell->UpdateConditions(1);
+        if (pCell->ApplyTransform())
+            m_apInView.push_back(pCell.get());
+    }
 }
 
 CBlock* CBlockGrid::GetCell(int32_t nColumn, int32_t nRow) const

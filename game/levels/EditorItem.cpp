@@ -5,6 +5,7 @@
 #include "game/levels/LevelItems.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/CpuMesh.h"
 #include "game/data/DataMessage.h"
 
@@ -110,6 +111,28 @@ bool CGameInstance::GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec
         for (int i = 0; i < 3; ++i)
             pHalfAxes3[i] = SVec3(m_aRotation[3 * i], m_aRotation[3 * i + 1], m_aRotation[3 * i + 2]) * (*pHalfSizes)[i];
     return true;
+}
+
+void CGameInstance::Update()
+{
+    ApplyMeshTransform(m_vLocalPosition, m_aRotation, m_vScale);
+}
+
+void CGameInstance::ApplyMeshTransform(const SVec3& vPosition, const float* pRows9, const SVec3& vScale) const
+{
+    CMorvaInstance* p = m_pMeshInstance;
+    if (!p)
+        return;
+    p->m_vPosition = vPosition;
+    std::memcpy(p->m_aOrientation, pRows9, sizeof(p->m_aOrientation));
+    p->m_aScale[0] = vScale.x;
+    p->m_aScale[1] = vScale.y;
+    p->m_aScale[2] = vScale.z;
+    p->m_nBuildFrame = -1;
+    p->m_nDrawFrame = -2;
+    p->m_nBoundsFrame = -2;
+    p->Update(CMorvaInstance::e_UpdateBuildItem);
+    p->Update(CMorvaInstance::e_UpdateSubmit);
 }
 
 void CGameInstance::SetRotation(const float* pRows)
@@ -315,7 +338,12 @@ void CEditorItem::UpdateConditions(int32_t nVisibleOnly)
 
 void CEditorItem::Update()
 {
-    CGameInstance::Update();
+    if (m_pMeshInstance)
+    {
+        SWorldTransform world;
+        GetWorldTransform(&world);
+        ApplyMeshTransform(world.vPosition, world.aRotation, world.vScale);
+    }
     if (!m_Zones.empty())
     {
         for (const SItemZone& zone : m_Zones)

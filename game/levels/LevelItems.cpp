@@ -1,7 +1,10 @@
 #include "game/levels/LevelItems.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/render/frame/RenderViews.h"
 #include "game/levels/ItemsGroup.h"
+#include "game/levels/MorvaInstanceCustom.h"
+#include "game/levels/MorvaInstanceTable.h"
 
 #include <tinyxml2.h>
 
@@ -120,6 +123,32 @@ void CBlock::ReplaceContent(const CBlock* pTemplate)
 bool CBlock::LoadMeshAndLod(const char* pPath)
 {
     m_sMeshFile = pPath ? pPath : "";
+    m_pMeshInstance = nullptr;
+    if (CMorvaInstanceTable* pTable = pPath ? CMorvaInstanceTable::GetTable() : nullptr)
+    {
+        CMorvaInstance* pInstance = pTable->LoadInstance(pPath, -1, -1, new CMorvaInstanceCustom(), nullptr);
+        if (pInstance && pInstance->m_nMesh == -1)
+        {
+            // The table reported the mesh; the block stays without an instance.
+            pTable->Forget(pInstance);
+            delete pInstance;
+            pInstance = nullptr;
+        }
+        m_pMeshInstance = pInstance;
+    }
     LoadLodFile(*this, pPath);
     return true;
+}
+
+bool CBlock::ApplyTransform()
+{
+    m_bInView = false;
+    if (!m_pMeshInstance)
+        return false;
+    const float aCentre[3] = {m_vLocalPosition.x, m_vLocalPosition.y, m_vLocalPosition.z};
+    const float aHalf[3] = {1000.0f, 1000.0f, 1000.0f};
+    m_bInView = static_cast<int32_t>(GetBoxViewMask(aCentre, aHalf)) > 0;
+    if (m_bInView)
+        Update();
+    return m_bInView;
 }

@@ -17,6 +17,7 @@ namespace tinyxml2
 class XMLDocument;
 class XMLElement;
 }
+class CMorvaInstance;
 
 // An oriented box: centre, three unit axes and the half extent along each (world units).
 struct SOrientedBox
@@ -44,8 +45,8 @@ public:
     CGameInstance() = default;
     virtual ~CGameInstance() = default;
 
-    // Hands the world transform to the mesh instance; nothing without one.
-    virtual void Update() {}
+    // Hands the item's transform to the mesh instance and submits it for drawing; nothing without one.
+    virtual void Update();
     // With half sizes: centre the position, axes the rotation rows times the half sizes. Without: the
     // mesh's bounds, which come with the mesh loader (false until then, and always without a mesh).
     virtual bool GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec3* pHalfSizes) const;
@@ -60,11 +61,14 @@ public:
     float m_aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows: the item's axes (points are row vectors)
     SVec3 m_vScale{1.0f, 1.0f, 1.0f};
     uint8_t m_bVisible = 1;
-    void* m_pMeshInstance = nullptr; // the engine render instance of the mesh, not owned
+    CMorvaInstance* m_pMeshInstance = nullptr; // the engine render instance of the mesh, not owned
 
 protected:
     CGameInstance(const CGameInstance&) = default;
     CGameInstance& operator=(const CGameInstance&) = default;
+    // The mesh instance takes the transform (its cached frame stamps forgotten, so that items sharing one
+    // instance each draw it where they stand), builds its render item and submits it. Nothing without one.
+    void ApplyMeshTransform(const SVec3& vPosition, const float* pRows9, const SVec3& vScale) const;
 };
 
 // A zone of an item: an oriented box from one house node of the item's mesh, the pair of digits that
@@ -318,15 +322,23 @@ public:
     // Takes the template's mesh and items while keeping its own position, quarter turns and scale; a null
     // template does nothing.
     void ReplaceContent(const CBlock* pTemplate);
-    // Takes the mesh file and, beside it, its LOD file's items groups as children (LoadLodFile). The mesh
-    // itself is the renderer's; true.
+    // Takes the mesh file, gives the block its engine instance of that mesh when the level's engine
+    // instance table exists (a mesh that does not load leaves it without one: never drawn), and, beside
+    // the mesh, its LOD file's items groups as children (LoadLodFile). True.
     bool LoadMeshAndLod(const char* pPath);
+
+    // Per frame, from the grid: without an engine instance the block is not in view; otherwise it is when
+    // the views touch the box of half extents 1,000 about its position (view 31 alone does not count),
+    // and then the item's update places and submits its mesh and updates its children. Whether it is.
+    bool ApplyTransform();
+    bool IsInView() const { return m_bInView; }
 
     std::string m_sMeshFile;          // the block definition's mesh placed here; empty: none
 
 private:
     CBlock(const CBlock& other) = default;
     int32_t m_nRotation = 0;
+    bool m_bInView = false; // the block touched a view in its last update
 };
 
 // A gameplay surface: an invisible item outlining an area where the raid logic spawns resources or

@@ -42,6 +42,10 @@ extern "C" {
 #include "game/levels/GameLevel.h"
 #include "game/levels/GameMap.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/MorvaInstanceTable.h"
+#include "engine/render/frame/RenderViews.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/instance/RenderRecord.h"
 #include "game/levels/navigation/NavMeshManager.h"
 #include "game/levels/RaidInfo.h"
 #include "platform/render/ShaderBlob.h"
@@ -314,7 +318,8 @@ TEST_F(SampleDataTest, CampLevelLoadsItsSpawnNavigationAndWorldBuiltFromItsBlock
     std::string sError;
     ASSERT_TRUE(ReadWorldFile(bytes.data(), bytes.size(), data, sError)) << sError;
     EXPECT_EQ(data.m_aZoneEnds.size(), 4u) << "one zone per block";
-    EXPECT_EQ(data.m_aPolygons.size(), 3u * 2u + 3u * 2u) << "three floors, the low floor and its two walls";
+    EXPECT_EQ(data.m_aPolygons.size(), 3u * 2u + 3u * 2u + 10u * 12u)
+        << "three floors, the low floor and its two walls, the hulls of the ten crates that stand on them";
     CKelvarWorld world(nullptr);
     ASSERT_TRUE(world.Load(In(SampleData::kCampWorld).c_str()));
     for (const auto& [at, fGround] : {std::pair{SVec3{-1000, 50, -1000}, 0.0f}, std::pair{SVec3{1500, 50, -500}, 0.0f},
@@ -328,6 +333,63 @@ TEST_F(SampleDataTest, CampLevelLoadsItsSpawnNavigationAndWorldBuiltFromItsBlock
     world.QuerySegment(SVec3{1000, -50, 1000}, SVec3{1000, -50, -1000});
     EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon);
     EXPECT_NEAR(WorldQueryResult.m_fHitDistance, 0.5f, 1e-3f);
+    // A crate of the first block (100 units wide, from x = -700) stops a walk across it.
+    world.QuerySegment(SVec3{-900, 50, -850}, SVec3{-400, 50, -850});
+    EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon);
+    EXPECT_NEAR(WorldQueryResult.m_fHitDistance, 0.4f, 1e-3f);
+}
+
+// Loaded as a level load does (with its engine instance table), each cell of the camp takes an engine
+// instance of its block's mesh, drawn as the ground and the crates; the grid's refresh submits the two
+// sub-meshes of the cells a view sees, each placed at its cell, and nothing of the others.
+TEST_F(SampleDataTest, CampBlocksAreDrawnWhereAViewSeesThem)
+{
+    ClearDataFolders();
+    ASSERT_TRUE(AddDataFolder((m_out.string() + "/").c_str()));
+    const std::string sRoot = m_out.string() + "/";
+    SetMeshFolder(0, sRoot.c_str());
+    SetMaterialFolder(0, sRoot.c_str());
+    SetTextureFolder(0, sRoot.c_str());
+    CMorvaInstanceTable::Create().Init();
+    CSceneGpuRecorder& recorder = *GetSceneGpuRecorder();
+    {
+        CGameLevel level;
+        CLevelContent content;
+        ASSERT_TRUE(level.LoadLevelFile(In(SampleData::kCampLevel).c_str(), content));
+        CBlockGrid* pGrid = level.GetBlockGrid();
+        ASSERT_NE(pGrid, nullptr);
+        for (int32_t nCell = 0; nCell < 4; ++nCell)
+        {
+            const CBlock* pCell = pGrid->GetCell(nCell % 2, nCell / 2);
+            ASSERT_NE(pCell->m_pMeshInstance, nullptr) << nCell;
+            EXPECT_EQ(MeshGetSubMeshCount(pCell->m_pMeshInstance->m_nMesh), 2u) << "the ground and the crates";
+        }
+        // A view over the first cell alone.
+        ClearViews();
+        const float aCentre[3] = {-1000, 0, -1000};
+        SetViewSphere(0, aCentre, 100.0f);
+        recorder.Clear();
+        pGrid->Refresh();
+        ClearViews();
+        ASSERT_EQ(pGrid->GetBlocksInView().size(), 1u);
+        EXPECT_EQ(pGrid->GetBlocksInView()[0], pGrid->GetCell(0, 0));
+        ASSERT_EQ(recorder.GetDrawCount(), 2);
+        for (int i = 0; i < 2; ++i)
+        {
+            const MeshDrawRecord* pDraw = recorder.GetDraw(i);
+            EXPECT_EQ(pDraw->m_nSubMesh, i);
+            ASSERT_NE(pDraw->m_pRecord, nullptr);
+            EXPECT_FLOAT_EQ(pDraw->m_pRecord->m_vPosition[0], -1000.0f);
+            EXPECT_FLOAT_EQ(pDraw->m_pRecord->m_vPosition[2], -1000.0f);
+            // Drawn where the cell stands: the bone that places the sub-meshes is the cell's placement.
+            ASSERT_GE(pDraw->m_pRecord->m_nBoneMatrixCount, 1);
+            EXPECT_FLOAT_EQ(pDraw->m_pRecord->m_pBoneMatrices[3], -1000.0f);
+            EXPECT_FLOAT_EQ(pDraw->m_pRecord->m_pBoneMatrices[11], -1000.0f);
+        }
+        recorder.Clear();
+    }
+    CMorvaInstanceTable::Destroy();
+    ClearDataFolders();
 }
 
 TEST_F(SampleDataTest, MenuScriptLoadsAndCountsVisits)

@@ -1,5 +1,6 @@
 #include "tools/mesh_samples/MeshSamples.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -49,11 +50,11 @@ void AddQuadNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, c
     w.CpuData(nNode, 0x2003, aPlanes.data(), uint32_t(aPlanes.size() * sizeof(float)));
 }
 
-void AddBoxHullNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, float fHalf)
+void AddBoxHullNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, float fHalf, const SVertex& centre)
 {
     std::vector<SVertex> corners;
     for (const float* c : kBoxCorners)
-        corners.push_back({c[0] * fHalf, c[1] * fHalf, c[2] * fHalf});
+        corners.push_back({centre[0] + c[0] * fHalf, centre[1] + c[1] * fHalf, centre[2] + c[2] * fHalf});
     std::vector<SQuad> quads;
     for (const uint16_t* f : kBoxFaces)
         quads.push_back({f[0], f[1], f[2], f[3]});
@@ -62,8 +63,6 @@ void AddBoxHullNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName
 
 namespace
 {
-const float kNormals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
-
 void Put16(std::vector<uint8_t>& a, uint16_t n, bool bSwapped)
 {
     if (bSwapped)
@@ -82,62 +81,98 @@ uint16_t Snorm(float f)
 {
     return static_cast<uint16_t>(static_cast<int16_t>(f * 32767.0f));
 }
+
+// The unit normal of the quad's first three corners a, b, c: (c - b) x (a - b), as the collision planes.
+std::array<float, 3> QuadNormal(const SDrawnQuad& q)
+{
+    const SVertex &a = q.m_aCorners[0], &b = q.m_aCorners[1], &c = q.m_aCorners[2];
+    const float u[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]}, v[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    std::array<float, 3> n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float fLength = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (float& f : n)
+        f = f / fLength + 0.0f; // no negative zero
+    return n;
+}
 } // namespace
 
-CMeshFileWriter::SSubMesh BoxSubMesh(const float vCentre[3], const float vHalf[3], bool bSwapped)
+std::vector<SDrawnQuad> BoxQuads(const float vCentre[3], const float vHalf[3])
+{
+    std::vector<SDrawnQuad> quads;
+    for (const uint16_t* f : kBoxFaces)
+    {
+        SDrawnQuad q;
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const float* c = kBoxCorners[f[k]];
+            q.m_aCorners[k] = {vCentre[0] + c[0] * vHalf[0], vCentre[1] + c[1] * vHalf[1], vCentre[2] + c[2] * vHalf[2]};
+        }
+        q.m_aUv = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+        quads.push_back(q);
+    }
+    return quads;
+}
+
+CMeshFileWriter::SSubMesh QuadSubMesh(const std::vector<SDrawnQuad>& quads, uint32_t nMaterial, float fPositionRange,
+                                      float fUvRange, bool bSwapped)
 {
     CMeshFileWriter::SSubMesh s;
-    const bool bUnit = vCentre[0] == 0 && vCentre[1] == 0 && vCentre[2] == 0 && vHalf[0] == 1 && vHalf[1] == 1 && vHalf[2] == 1;
-    CMeshFileWriter::SElement position{1, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}};
-    if (bSwapped && !bUnit)
-        for (int i = 0; i < 3; ++i)
-        {
-            position.m_aScale[i] = vHalf[i];
-            position.m_aBias[i] = vCentre[i];
-        }
-    s.m_aElements = {position, {2, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}}, {18, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}}};
+    const float fPositionScale = bSwapped ? fPositionRange / 32767.0f : 1.0f;
+    const float fUvScale = bSwapped ? fUvRange / 32767.0f : 1.0f;
+    s.m_aElements = {{1, 0, 0, {fPositionScale, fPositionScale, fPositionScale, 1}, {0, 0, 0, 0}},
+                     {2, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}},
+                     {18, 0, 0, {fUvScale, fUvScale, 1, 1}, {0, 0, 0, 0}}};
     s.m_aPalette = {0};
-    for (int i = 0; i < 3; ++i)
+    s.m_nMaterial = nMaterial;
+    float aMin[3] = {1e30f, 1e30f, 1e30f}, aMax[3] = {-1e30f, -1e30f, -1e30f};
+    for (const SDrawnQuad& q : quads)
     {
-        s.m_vCentre[i] = vCentre[i];
-        s.m_vExtents[i] = vHalf[i];
-    }
-    const float aUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int f = 0; f < 6; ++f)
-        for (int k = 0; k < 4; ++k)
+        const std::array<float, 3> n = QuadNormal(q);
+        for (size_t k = 0; k < 4; ++k)
         {
-            const float* p = kBoxCorners[kBoxFaces[f][k]];
+            const SVertex& p = q.m_aCorners[k];
+            for (size_t i = 0; i < 3; ++i)
+            {
+                aMin[i] = std::min(aMin[i], p[i]);
+                aMax[i] = std::max(aMax[i], p[i]);
+            }
+            const std::array<float, 2>& uv = q.m_aUv[k];
             if (bSwapped)
             {
-                for (int i = 0; i < 3; ++i)
-                    Put16(s.m_aVertexBytes, Snorm(p[i]), true);
+                for (size_t i = 0; i < 3; ++i)
+                    Put16(s.m_aVertexBytes, Snorm(p[i] / fPositionRange), true);
                 Put16(s.m_aVertexBytes, Snorm(1.0f), true);
-                for (int i = 0; i < 3; ++i)
-                    Put16(s.m_aVertexBytes, Snorm(kNormals[f][i]), true);
-                Put16(s.m_aVertexBytes, Snorm(aUv[k][0]), true);
-                Put16(s.m_aVertexBytes, Snorm(aUv[k][1]), true);
+                for (size_t i = 0; i < 3; ++i)
+                    Put16(s.m_aVertexBytes, Snorm(n[i]), true);
+                Put16(s.m_aVertexBytes, Snorm(uv[0] / fUvRange), true);
+                Put16(s.m_aVertexBytes, Snorm(uv[1] / fUvRange), true);
                 Put16(s.m_aVertexBytes, 0, true);
             }
             else
-            {
-                for (int i = 0; i < 3; ++i)
-                    PutF(s.m_aVertexBytes, vCentre[i] + p[i] * vHalf[i]);
-                PutF(s.m_aVertexBytes, 1.0f);
-                for (int i = 0; i < 3; ++i)
-                    PutF(s.m_aVertexBytes, kNormals[f][i]);
-                PutF(s.m_aVertexBytes, aUv[k][0]);
-                PutF(s.m_aVertexBytes, aUv[k][1]);
-                PutF(s.m_aVertexBytes, 0);
-            }
+                for (float f : {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], uv[0], uv[1], 0.0f})
+                    PutF(s.m_aVertexBytes, f);
             ++s.m_nVertexCount;
         }
-    for (uint16_t f = 0; f < 6; ++f)
+    }
+    for (size_t f = 0; f < quads.size(); ++f)
         for (uint16_t i : {0, 1, 2, 0, 2, 3})
         {
             const uint16_t n = static_cast<uint16_t>(f * 4 + i);
             s.m_aIndices.push_back(bSwapped ? static_cast<uint16_t>((n >> 8) | (n << 8)) : n);
         }
+    for (int i = 0; i < 3; ++i)
+    {
+        s.m_vCentre[i] = (aMin[i] + aMax[i]) / 2;
+        s.m_vExtents[i] = (aMax[i] - aMin[i]) / 2;
+    }
     return s;
+}
+
+CMeshFileWriter::SSubMesh BoxSubMesh(const float vCentre[3], const float vHalf[3], bool bSwapped)
+{
+    float fRange = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        fRange = std::max(fRange, std::fabs(vCentre[i]) + vHalf[i]);
+    return QuadSubMesh(BoxQuads(vCentre, vHalf), 0, fRange, 1.0f, bSwapped);
 }
 
 CMeshFileWriter SkinnedMesh(const std::vector<SSampleBone>& bones, const float vCentre[3], const float vHalf[3],

@@ -28,15 +28,28 @@ inline constexpr float kCollisionBoxHalf = 50.0f;
 // build reads them): its vertices, unit weights on bone 0, the faces and their planes.
 void AddQuadNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, const std::vector<SVertex>& vertices,
                  const std::vector<SQuad>& quads);
-// The box's hull, scaled by fHalf, as the node of that name.
-void AddBoxHullNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, float fHalf);
+// The box's hull, scaled by fHalf and moved to the centre, as the node of that name.
+void AddBoxHullNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, float fHalf,
+                    const SVertex& centre = {0, 0, 0});
 // The unit collision box: one collision node ("col_"), no drawn sub-mesh; its vertices follow bone 0, which
 // the instance that holds it places.
 CMeshFileWriter CollisionBox();
 
-// A drawn box about vCentre with those half sides, skinned on bone 0: positions, normals and texture
-// coordinates as floats, or (bSwapped, the "p3m" form) as swapped 16-bit unit values that the position
-// element's scale and bias carry to the box.
+// A drawn quad: four corners running clockwise seen from the side it faces, and their texture coordinates.
+struct SDrawnQuad
+{
+    std::array<SVertex, 4> m_aCorners;
+    std::array<std::array<float, 2>, 4> m_aUv;
+};
+// The six faces of the box about vCentre with those half sides, each with the whole texture.
+std::vector<SDrawnQuad> BoxQuads(const float vCentre[3], const float vHalf[3]);
+// One drawn sub-mesh of quads on bone 0 with the material of that index: per corner its position, the
+// quad's normal and its texture coordinates, as floats, or (bSwapped, the "p3m" form) as swapped 16-bit
+// integers read as they are: positions in steps of fPositionRange / 32767 and texture coordinates in steps
+// of fUvRange / 32767, the steps being the elements' scales.
+CMeshFileWriter::SSubMesh QuadSubMesh(const std::vector<SDrawnQuad>& quads, uint32_t nMaterial, float fPositionRange,
+                                      float fUvRange, bool bSwapped);
+// A drawn box about vCentre with those half sides, skinned on bone 0 (its quads as above).
 CMeshFileWriter::SSubMesh BoxSubMesh(const float vCentre[3], const float vHalf[3], bool bSwapped);
 
 // A bone of a skinned sample: its name, its parent (-1 for the root) and its rest position in model space;

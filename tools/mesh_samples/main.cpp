@@ -1,18 +1,21 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks|collision] [material folder]
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|bat] [material folder] [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
 //   cube: "Cube.p3m" and "Cube.cmh", the same box with the plain material "Cube.mat";
 //   the box meshes name their material with the material folder given (the folder's path under the data
 //   folder, where the loader looks for material files), none when it is not given;
-//   blocks: the ground blocks of a level grid, 2,000 units on a side about their centre, each with its
-//     collision ("col_") and navigation ("nav_") nodes: "Ground" (flat at height 0) and "GroundLow" (a
-//     ledge of 100 lower, walled on its -x and -z sides), as "p3m" and "cmh";
+//   blocks: the ground blocks of a level grid, 2,000 units on a side about their centre, each drawn with
+//     the ground material "Ground.mat" (its texture "ground_diffuse.tga" and ".dds") and a few crates of
+//     the crate material from the crate folder given (the fourth argument), with its collision ("col_",
+//     the crates' hulls among them) and navigation ("nav_") nodes: "Ground" (flat at height 0) and
+//     "GroundLow" (a ledge of 100 lower, walled on its -x and -z sides), as "p3m" and "cmh";
 //   collision: "Collision1x1" as "p3m" and "cmh", the unit collision box that placed collision-only walls
 //     scale;
 //   character: "Character.p3m" and "Character.cmh", the skinned player body with its named bones, its hair
 //     "CharacterHair.p3m" and "CharacterHair.cmh" on the head bone, and "Default.mat";
 //   bat: "BaseballBat.p3m" and "BaseballBat.cmh", the bat with its fire bone and "sphere_hit_" helpers, and
 //     "Default.mat".
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -51,15 +54,36 @@ CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, cons
     return w;
 }
 
-// A ground block: its floor as collision and navigation; the low block's floor lies a ledge lower and its
-// two walls, on the -x and -z sides, face into it.
-CMeshFileWriter GroundBlock(bool bLow)
+// The crates that dress a block: centres on its floor and half sides.
+struct SBlockCrate
 {
-    constexpr float h = 1000.0f, kLedge = 100.0f;
+    MeshSamples::SVertex m_Centre;
+    float m_fHalf;
+};
+
+// A ground block: its floor drawn with the ground material and kept as collision and navigation; the low
+// block's floor lies a ledge lower and its two walls, on the -x and -z sides, face into it. A few crates
+// stand on each floor, away from its centre (where the player spawn stands), drawn with the crate's
+// material and kept as collision hulls.
+CMeshFileWriter GroundBlock(bool bLow, const std::string& sMaterialFolder, const std::string& sCrateFolder, bool bSwapped)
+{
+    constexpr float h = 1000.0f, kLedge = 100.0f, kTile = 200.0f; // the ground texture repeats every tile
     const float y = bLow ? -kLedge : 0.0f;
+    const std::vector<SBlockCrate> crates =
+        bLow ? std::vector<SBlockCrate>{{{300, y + 60, 250}, 60}}
+             : std::vector<SBlockCrate>{{{350, y + 50, 150}, 50}, {{-300, y + 40, 400}, 40}, {{200, y + 70, -450}, 70}};
+    float fTop = 0.0f;
+    for (const SBlockCrate& crate : crates)
+        fTop = std::max(fTop, crate.m_Centre[1] + crate.m_fHalf);
     CMeshFileWriter w;
-    const float c[3] = {0, y / 2, 0}, e[3] = {h, kLedge / 2, h};
-    w.Header(c, h * 1.4143f, e, 0);
+    const float c[3] = {0, (y + fTop) / 2, 0}, e[3] = {h, (fTop - y) / 2, h};
+    w.Header(c, std::sqrt(2 * h * h + e[1] * e[1]), e, 2);
+    const std::string sBone = bLow ? "ground_low" : "ground";
+    w.NodeNames({sBone}, {-1});
+    w.BoneNames({sBone});
+    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}, {{0, 0, 0}});
+    w.MaterialPaths({{"Ground", sMaterialFolder}, {"crate", sCrateFolder}});
+
     const std::vector<MeshSamples::SVertex> floor = {{-h, y, -h}, {-h, y, h}, {h, y, h}, {h, y, -h}};
     const MeshSamples::SQuad floorQuad = {0, 1, 2, 3};
     std::vector<MeshSamples::SVertex> walls = floor;
@@ -70,8 +94,35 @@ CMeshFileWriter GroundBlock(bool bLow)
         wallQuads.push_back({0, 4, 5, 1}); // x = -h, facing +x
         wallQuads.push_back({0, 3, 6, 4}); // z = -h, facing +z
     }
-    MeshSamples::AddQuadNode(w, 0, bLow ? "col_ground_low" : "col_ground", walls, wallQuads);
-    MeshSamples::AddQuadNode(w, 1, bLow ? "nav_ground_low" : "nav_ground", floor, {floorQuad});
+    // The drawn ground: the floor and walls, the texture laid flat on the floor and upright on the walls.
+    std::vector<MeshSamples::SDrawnQuad> ground;
+    for (size_t n = 0; n < wallQuads.size(); ++n)
+    {
+        MeshSamples::SDrawnQuad q;
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const MeshSamples::SVertex& p = walls[wallQuads[n][k]];
+            q.m_aCorners[k] = p;
+            q.m_aUv[k] = n == 0 ? std::array<float, 2>{p[0] / kTile, p[2] / kTile}
+                                : std::array<float, 2>{(p[0] + p[2]) / kTile, p[1] / kTile};
+        }
+        ground.push_back(q);
+    }
+    w.SubMesh(MeshSamples::QuadSubMesh(ground, 0, h, h / kTile, bSwapped));
+    std::vector<MeshSamples::SDrawnQuad> boxes;
+    for (const SBlockCrate& crate : crates)
+    {
+        const float aHalf[3] = {crate.m_fHalf, crate.m_fHalf, crate.m_fHalf};
+        for (const MeshSamples::SDrawnQuad& q : MeshSamples::BoxQuads(crate.m_Centre.data(), aHalf))
+            boxes.push_back(q);
+    }
+    w.SubMesh(MeshSamples::QuadSubMesh(boxes, 1, h, 1.0f, bSwapped));
+
+    uint32_t nNode = 0;
+    MeshSamples::AddQuadNode(w, nNode++, bLow ? "col_ground_low" : "col_ground", walls, wallQuads);
+    MeshSamples::AddQuadNode(w, nNode++, bLow ? "nav_ground_low" : "nav_ground", floor, {floorQuad});
+    for (size_t i = 0; i < crates.size(); ++i)
+        MeshSamples::AddBoxHullNode(w, nNode++, "col_crate_" + std::to_string(i), crates[i].m_fHalf, crates[i].m_Centre);
     w.End();
     return w;
 }
@@ -83,9 +134,13 @@ bool WriteText(const std::string& sPath, const char* szText)
     return bool(f);
 }
 
-// The crate's texture: a 64 x 64 checker of two browns, as red, green, blue, alpha bytes, rows from the top.
+// A texture: a 64 x 64 checker of two colours (red, green, blue), as red, green, blue, alpha bytes, rows from
+// the top. The crate's is of two browns, the ground's of two greens.
 constexpr uint32_t kTextureSize = 64;
-std::vector<uint8_t> CheckerPixels()
+using SRgb = std::array<uint8_t, 3>;
+const SRgb kCrateColours[2] = {{100, 60, 30}, {140, 90, 40}};
+const SRgb kGroundColours[2] = {{70, 105, 45}, {90, 120, 55}};
+std::vector<uint8_t> CheckerPixels(const SRgb (&colours)[2])
 {
     std::vector<uint8_t> a;
     for (uint32_t y = 0; y < kTextureSize; ++y)
@@ -93,7 +148,8 @@ std::vector<uint8_t> CheckerPixels()
         {
             const uint32_t nUp = kTextureSize - 1 - y; // rows counted from the bottom
             const bool b = ((x / 8) + (nUp / 8)) % 2 != 0;
-            a.insert(a.end(), {uint8_t(b ? 140 : 100), uint8_t(b ? 90 : 60), uint8_t(b ? 40 : 30), 255});
+            const SRgb& c = colours[b ? 1 : 0];
+            a.insert(a.end(), {c[0], c[1], c[2], 255});
         }
     return a;
 }
@@ -112,9 +168,9 @@ void Put32(std::vector<uint8_t>& a, uint32_t n)
 }
 
 // 32-bit uncompressed TGA (blue, green, red, alpha), rows from the bottom.
-bool WriteTga(const std::string& sPath)
+bool WriteTga(const std::string& sPath, const SRgb (&colours)[2])
 {
-    const std::vector<uint8_t> pixels = CheckerPixels();
+    const std::vector<uint8_t> pixels = CheckerPixels(colours);
     std::vector<uint8_t> a(18, 0);
     a[2] = 2;
     a[12] = uint8_t(kTextureSize), a[14] = uint8_t(kTextureSize), a[16] = 32;
@@ -130,7 +186,7 @@ bool WriteTga(const std::string& sPath)
 
 // The same picture as an uncompressed DDS of one level: 32 bits a pixel, red in the low byte, rows from the
 // top (the texture search of the game's default mode asks for the ".dds" form of the material's name).
-bool WriteDds(const std::string& sPath)
+bool WriteDds(const std::string& sPath, const SRgb (&colours)[2])
 {
     std::vector<uint8_t> a = {'D', 'D', 'S', ' '};
     Put32(a, 124);                              // header size
@@ -151,7 +207,7 @@ bool WriteDds(const std::string& sPath)
     Put32(a, 0x1000);                           // texture
     for (int i = 0; i < 4; ++i)
         Put32(a, 0);                            // caps 2 to 4, reserved
-    const std::vector<uint8_t> pixels = CheckerPixels();
+    const std::vector<uint8_t> pixels = CheckerPixels(colours);
     a.insert(a.end(), pixels.begin(), pixels.end());
     return WriteBytes(sPath, a);
 }
@@ -161,10 +217,13 @@ int main(int argc, char** argv)
 {
     const std::string sKind = argc >= 3 ? argv[2] : "crate";
     const std::string sMaterialFolder = argc >= 4 ? argv[3] : "";
-    if (argc < 2 || argc > 4 || (sKind != "crate" && sKind != "cube" && sKind != "blocks" &&
-                                                 sKind != "collision" && sKind != "character" && sKind != "bat"))
+    const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
+    if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
+        (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" &&
+         sKind != "bat"))
     {
-        std::fprintf(stderr, "usage: %s <folder> [crate|cube|blocks|collision|character|bat] [material folder]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> [crate|cube|blocks|collision|character|bat] [material folder] [crate folder]\n",
+                     argv[0]);
         return 2;
     }
     std::string sFolder = argv[1];
@@ -173,11 +232,17 @@ int main(int argc, char** argv)
     bool bOk = true;
     if (sKind == "blocks")
     {
-        for (const char* szExtension : {".p3m", ".cmh"})
+        for (bool bSwapped : {true, false})
         {
-            bOk &= GroundBlock(false).Save((sFolder + "Ground" + szExtension).c_str());
-            bOk &= GroundBlock(true).Save((sFolder + "GroundLow" + szExtension).c_str());
+            const std::string sExtension = bSwapped ? ".p3m" : ".cmh";
+            bOk &= GroundBlock(false, sMaterialFolder, sCrateFolder, bSwapped).Save((sFolder + "Ground" + sExtension).c_str());
+            bOk &= GroundBlock(true, sMaterialFolder, sCrateFolder, bSwapped).Save((sFolder + "GroundLow" + sExtension).c_str());
         }
+        bOk &= WriteText(sFolder + "Ground.mat", "<material type=\"Diffuse\">\n"
+                                                 "  <texture semantic=\"DIFFUSEMAP\"><file>ground_diffuse.tga</file></texture>\n"
+                                                 "</material>\n");
+        bOk &= WriteTga(sFolder + "ground_diffuse.tga", kGroundColours);
+        bOk &= WriteDds(sFolder + "ground_diffuse.dds", kGroundColours);
     }
     else if (sKind == "collision")
     {
@@ -220,8 +285,8 @@ int main(int argc, char** argv)
                                                 "  <parameter semantic=\"TRANSPARENCY_TYPE\"><float>0</float></parameter>\n"
                                                 "  <texture semantic=\"DIFFUSEMAP\"><file>crate_diffuse.tga</file></texture>\n"
                                                 "</material>\n");
-        bOk &= WriteTga(sFolder + "crate_diffuse.tga");
-        bOk &= WriteDds(sFolder + "crate_diffuse.dds");
+        bOk &= WriteTga(sFolder + "crate_diffuse.tga", kCrateColours);
+        bOk &= WriteDds(sFolder + "crate_diffuse.dds", kCrateColours);
     }
     if (!bOk)
     {

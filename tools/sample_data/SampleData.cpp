@@ -105,13 +105,29 @@ SRaidContentData MenuRaidContent()
     return content;
 }
 
+// The camp raid's content: a cycling late morning in soft sun with a light fog, and the camp's sound
+// environment over the whole level.
+SRaidContentData CampRaidContent()
+{
+    SRaidContentData content;
+    content.sInitialTime = "10:00";
+    content.bCyclingTime = true;
+    content.sWeather = "WEATHER_TYPE_SOFT_SUN";
+    content.fFogOpacity = 20.0f;
+    content.fFogHeight = 300.0f;
+    content.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", -1}};
+    return content;
+}
+
 // Runs the mesh sample writer for one kind of samples into the folder (its path under the data folder:
 // where the meshes name their materials' folder).
-bool RunMeshTool(const std::string& sMeshTool, const fs::path& root, const char* szFolder, const char* szKind)
+// A further folder (the crates' material folder of the blocks) is passed after it when given.
+bool RunMeshTool(const std::string& sMeshTool, const fs::path& root, const char* szFolder, const char* szKind,
+                 const char* szOtherFolder = nullptr)
 {
     const std::string sFolder = (root / szFolder).string();
-    const char* const aArgs[] = {sFolder.c_str(), szKind, szFolder};
-    const int nResult = sMeshTool.empty() ? -1 : RunProgramAndWait(sMeshTool.c_str(), aArgs, 3);
+    const char* const aArgs[] = {sFolder.c_str(), szKind, szFolder, szOtherFolder};
+    const int nResult = sMeshTool.empty() ? -1 : RunProgramAndWait(sMeshTool.c_str(), aArgs, szOtherFolder ? 4 : 3);
     if (nResult != 0)
         std::fprintf(stderr, "sample data: the mesh sample writer %s (%s) ended with %d\n",
                      sMeshTool.empty() ? "(none)" : sMeshTool.c_str(), szKind, nResult);
@@ -438,13 +454,14 @@ SLevelDescription CampLevel()
     return level;
 }
 
-// The ground blocks' meshes, the spawn group and the LOD file that places it on the flat block.
+// The ground blocks' meshes, the spawn group, the LOD file that places it on the flat block and the low
+// block's empty one.
 bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
 {
     const fs::path folder = root / kBlockFolder;
     if (!MakeFolder(folder))
         return Fail("block folder", folder.string());
-    bool bOk = RunMeshTool(sMeshTool, root, kBlockFolder, "blocks");
+    bool bOk = RunMeshTool(sMeshTool, root, kBlockFolder, "blocks", kCrateFolder);
     const std::string sGroup = (root / kPlayerSpawnGroup).string();
     if (!WriteGroupFile(sGroup.c_str(), "Pspawn", false, {"spawn"}))
         bOk = Fail("player spawn group", sGroup);
@@ -454,37 +471,55 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
     const std::string sGround = (root / kGroundBlock).string();
     if (!WriteLodFile(sGround.c_str(), {spawn}))
         bOk = Fail("LOD file", sGround);
+    // The low block places no group: its LOD file is empty.
+    const std::string sGroundLow = (root / kGroundLowBlock).string();
+    if (!WriteLodFile(sGroundLow.c_str(), {}))
+        bOk = Fail("LOD file", sGroundLow);
     return bOk;
 }
 
-// Mesh loading from the data folder in the native format, for one scope: the mesh folders and the format
-// mode are put back as they were.
+// Mesh loading from the data folder in the native format, for one scope: the meshes, their materials and
+// textures come from the data folder; the asset folders and the format mode are put back as they were.
 class CDataMeshScope
 {
 public:
     explicit CDataMeshScope(const std::string& sRoot) : m_sRoot(sRoot + "/")
     {
-        for (int i = 0; i < kAssetFolderSlots; ++i)
-        {
-            const char* szFolder = GetAssetFolder(e_AssetFolderMesh, i);
-            m_aFolders[size_t(i)] = szFolder ? std::optional<std::string>(szFolder) : std::nullopt;
-            SetMeshFolder(i, i == 0 ? m_sRoot.c_str() : nullptr);
-        }
+        for (size_t k = 0; k < kKinds.size(); ++k)
+            for (int i = 0; i < kAssetFolderSlots; ++i)
+            {
+                const char* szFolder = GetAssetFolder(kKinds[k], i);
+                m_aFolders[k][size_t(i)] = szFolder ? std::optional<std::string>(szFolder) : std::nullopt;
+                SetFolder(kKinds[k], i, i == 0 ? m_sRoot.c_str() : nullptr);
+            }
         m_nMode = GetMeshFormatMode();
         SetMeshFormatMode(0);
     }
     ~CDataMeshScope()
     {
-        for (int i = 0; i < kAssetFolderSlots; ++i)
-            SetMeshFolder(i, m_aFolders[size_t(i)] ? m_aFolders[size_t(i)]->c_str() : nullptr);
+        for (size_t k = 0; k < kKinds.size(); ++k)
+            for (int i = 0; i < kAssetFolderSlots; ++i)
+                SetFolder(kKinds[k], i, m_aFolders[k][size_t(i)] ? m_aFolders[k][size_t(i)]->c_str() : nullptr);
         SetMeshFormatMode(m_nMode);
     }
     CDataMeshScope(const CDataMeshScope&) = delete;
     CDataMeshScope& operator=(const CDataMeshScope&) = delete;
 
 private:
+    static constexpr std::array<EAssetFolderKind, 3> kKinds = {e_AssetFolderMesh, e_AssetFolderMaterial,
+                                                               e_AssetFolderTexture};
+    static void SetFolder(EAssetFolderKind eKind, int nSlot, const char* szFolder)
+    {
+        if (eKind == e_AssetFolderMesh)
+            SetMeshFolder(nSlot, szFolder);
+        else if (eKind == e_AssetFolderMaterial)
+            SetMaterialFolder(nSlot, szFolder);
+        else
+            SetTextureFolder(nSlot, szFolder);
+    }
+
     std::string m_sRoot;
-    std::array<std::optional<std::string>, kAssetFolderSlots> m_aFolders;
+    std::array<std::array<std::optional<std::string>, kAssetFolderSlots>, 3> m_aFolders;
     int m_nMode = 0;
 };
 
@@ -782,15 +817,28 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!WriteSampleRaid(level, kMenuRaidId, MenuRaidContent()))
         bOk = false;
 
+    const std::string sMeshTool = options.m_sMeshTool.empty() ? DefaultMeshTool() : options.m_sMeshTool;
+    // The crate and the cube that items without a mesh show (meshes, materials and texture) and the unit
+    // collision box of the screen-border walls, from the mesh sample writer (before the camp's blocks,
+    // whose crates take the crate's material).
+    for (const auto& [szFolder, szKind] : {std::pair{kCrateFolder, "crate"}, std::pair{kCubeFolder, "cube"},
+                                           std::pair{kCollisionBoxFolder, "collision"},
+                                           std::pair{kCharacterFolder, "character"}, std::pair{kBatFolder, "bat"}})
+    {
+        if (!MakeFolder(root / szFolder))
+            bOk = Fail("mesh folder", (root / szFolder).string());
+        else if (!RunMeshTool(sMeshTool, root, szFolder, szKind))
+            bOk = false;
+    }
+
     // The raid list: the camp, the base raid that the default quest's session is played in, and the menu
     // level shown behind the front-end menus. The camp's level is 2 x 2 ground blocks with a ledge; its
     // world and navigation are built from them.
     const fs::path campRaid = root / kCampRaidFolder;
     if (!MakeFolder(campRaid))
         bOk = Fail("raid folder", campRaid.string());
-    if (!WriteSampleRaid(campRaid, kCampRaidId))
+    if (!WriteSampleRaid(campRaid, kCampRaidId, CampRaidContent()))
         bOk = false;
-    const std::string sMeshTool = options.m_sMeshTool.empty() ? DefaultMeshTool() : options.m_sMeshTool;
     const SLevelDescription campLevel = CampLevel();
     const std::string sCampLevel = (root / kCampLevel).string();
     const std::string sCampLevelXml = WriteLevelXml(campLevel);
@@ -810,17 +858,6 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!WriteGameDataSamples(root))
         bOk = false;
 
-    // The crate and the cube that items without a mesh show (meshes, materials and texture) and the unit
-    // collision box of the screen-border walls, from the mesh sample writer; then the crate's animation.
-    for (const auto& [szFolder, szKind] : {std::pair{kCrateFolder, "crate"}, std::pair{kCubeFolder, "cube"},
-                                           std::pair{kCollisionBoxFolder, "collision"},
-                                           std::pair{kCharacterFolder, "character"}, std::pair{kBatFolder, "bat"}})
-    {
-        if (!MakeFolder(root / szFolder))
-            bOk = Fail("mesh folder", (root / szFolder).string());
-        else if (!RunMeshTool(sMeshTool, root, szFolder, szKind))
-            bOk = false;
-    }
     const std::string sCharacterAnimation = (root / kCharacterAnimation).string();
     if (!WriteAnimStoreFile(sCharacterAnimation.c_str(), CharacterAnimations()))
         bOk = Fail("character animation", sCharacterAnimation);

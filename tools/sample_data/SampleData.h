@@ -20,9 +20,12 @@
 //   Raids/Camp/Camp/save.gel, save.nvm                           the camp's collision world and navigation,
 //                                                                  built from its blocks' meshes
 //   ObjetCommun/Blocks/Ground/Ground.p3m, .cmh, .lod,
-//     GroundLow.p3m, .cmh, PlayerSpawn.ynm                       the ground blocks (collision and navigation
-//                                                                  nodes), the LOD file placing the player
-//                                                                  spawn group on the flat one, the group
+//     GroundLow.p3m, .cmh, .lod, PlayerSpawn.ynm,                the ground blocks (drawn floors and crates,
+//     Ground.mat, ground_diffuse.tga, .dds                       collision and navigation nodes), their
+//                                                                  material and texture, the LOD files
+//                                                                  placing the player spawn group on the
+//                                                                  flat one and nothing on the low one, the
+//                                                                  group
 //   ObjetCommun/Objects/Props/Crate/crate.p3m, crate.cmh           a crate mesh in both formats, naming
 //                                                                  its material with its folder
 //   ObjetCommun/Objects/Props/Crate/crate.mat, Default.mat,

@@ -9,6 +9,11 @@
 #include <string>
 
 #include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/resources/MaterialTable.h"
+#include "engine/scene/assets/AssetLoaderSettings.h"
+#include "engine/scene/material/Semantic.h"
+#include "engine/scene/texture/BitmapTable.h"
+#include "engine/scene/texture/TextureHandle.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshTable.h"
@@ -37,12 +42,14 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    // The mesh tables the level builds load the block meshes into.
+    // The tables the level builds load the block meshes, their materials and textures into.
     if (!MorvaEngine::CreateMainArena(16u << 20) || !MorvaEngine::CreateLevelArena(16u << 20) ||
-        !InitNameDictionary(64, 4096) || !InitMeshTable(64, 4) || !InitCpuMeshTable(16, 32))
+        !InitNameDictionary(64, 4096) || !InitMeshTable(64, 4) || !InitCpuMeshTable(16, 32) ||
+        !InitMaterialTable(64) || !InitBitmapTable(64) || !InitTextureHandleTable(64) || !InitXmlParser())
     {
         std::fprintf(stderr, "sample data: the mesh tables cannot be set up\n");
         return 1;
     }
+    RegisterEngineSemanticsOnce();
     return SampleData::Write(argv[1], options) ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Shader programs: creation from compiled files and listings, binding, vertex formats and constants.
 #include "engine/render/device/ShaderProgram.h"
+#include "engine/scene/assets/AssetLoaderSettings.h"
 
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/debug/Log.h"
@@ -34,22 +35,20 @@ const uint32_t kTypeFormats[12] = {
     Gpu::e_FormatR16G16B16A16Sint,  Gpu::e_FormatR8G8B8A8Unorm,        Gpu::e_FormatR16G16Snorm,
     Gpu::e_FormatR16G16B16A16Snorm, Gpu::e_FormatR16G16Unorm,          Gpu::e_FormatR16G16B16A16Unorm};
 
-int32_t s_nPackedMeshMode = 0;
-
-// Input-layout cache: [variant][mask], null until made; entries are never released. Allocated on first
+// Input-layout cache: [packed or normal types][mask], null until made; entries are never released. Allocated on first
 // use (2 x 2^20 pointers). Shared by the drawing thread and a thread recording a level load: looked up and
 // filled under s_LayoutLock.
 std::unique_ptr<Gpu::IInputLayout*[]> s_pLayoutCache;
 std::mutex s_LayoutLock;
 
-Gpu::IInputLayout*& LayoutEntry(int variant, uint32_t mask)
+Gpu::IInputLayout*& LayoutEntry(int kind, uint32_t mask)
 {
     if (!s_pLayoutCache)
     {
         s_pLayoutCache.reset(new Gpu::IInputLayout*[2u << 20]);
         std::memset(s_pLayoutCache.get(), 0, sizeof(Gpu::IInputLayout*) * (2u << 20));
     }
-    return s_pLayoutCache[(size_t(variant & 1) << 20) | (mask & 0xFFFFF)];
+    return s_pLayoutCache[(size_t(kind & 1) << 20) | (mask & 0xFFFFF)];
 }
 
 Gpu::IDevice* Device() { return GetDisplay() ? GetDisplay()->m_pDevice : nullptr; }
@@ -115,8 +114,9 @@ template <class T> T* NewRecord()
 
 const SVertexElementRow* GetVertexElementTable() { return kRows; }
 uint32_t VertexTypeFormat(uint32_t nType) { return nType < 12 ? kTypeFormats[nType] : 0; }
-void SetPackedMeshMode(int32_t nMode) { s_nPackedMeshMode = nMode; }
-int32_t GetPackedMeshMode() { return s_nPackedMeshMode; }
+// The scene loader's mesh format mode is the packed mesh mode: with 1 the meshes come from the packed files.
+void SetPackedMeshMode(int32_t nMode) { SetMeshFormatMode(nMode); }
+int32_t GetPackedMeshMode() { return GetMeshFormatMode(); }
 
 void ResetInputLayoutCache()
 {
@@ -257,9 +257,11 @@ int32_t SetVertexFormat(uint32_t nMask, VertexShaderRecord* pShader)
     if (nMask == 0 || nMask == kNoVertexFormat)
         return kVertexFormatNone;
     DeviceState* s = GetCurrentDeviceState();
-    const int variant = s->m_nVertexVariant == 1 ? 1 : 0;
+    // The layouts differ only where the packed types apply: the cache is kept by that, so that a change of
+    // the mesh mode never finds a layout made for the other one.
+    const bool packed = s->m_nVertexVariant == 1 && GetPackedMeshMode() == 1;
     std::unique_lock<std::mutex> cache(s_LayoutLock);
-    Gpu::IInputLayout*& entry = LayoutEntry(variant, nMask);
+    Gpu::IInputLayout*& entry = LayoutEntry(packed ? 1 : 0, nMask);
     if (!entry)
     {
         if (!pShader || pShader == NoVertexShader() || !pShader->m_pBytecode)
@@ -270,7 +272,6 @@ int32_t SetVertexFormat(uint32_t nMask, VertexShaderRecord* pShader)
         // One element per set bit of the low 20 bits: the table has 20 rows, so 20 descriptions suffice.
         Gpu::SInputElementDesc el[kVertexElementRows];
         uint32_t n = 0;
-        const bool packed = variant == 1 && s_nPackedMeshMode == 1;
         for (int row = 0; row < kVertexElementRows; ++row)
         {
             if (!(nMask & (1u << row)))

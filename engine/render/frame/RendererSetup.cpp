@@ -23,6 +23,7 @@
 #include "engine/render/frame/RenderItem.h"
 #include "engine/render/frame/RenderMatrix.h"
 #include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/SceneMeshDraws.h"
 #include "engine/render/shadows/ShadowRenderer.h"
 #include "engine/render/frame/SpriteBatch.h"
 #include "engine/render/lights/StaticLightSystem.h"
@@ -52,6 +53,7 @@ bool s_bRegistered = false;    // the process-wide registrations have run
 // buffers it made may be released after the renderer's shutdown); replaced when a new display's device
 // takes over.
 CSceneGpuDevice* s_pSceneDevice = nullptr;
+CSceneMeshDraws s_SceneDraws; // the scene device's draw sink: its mesh draws go to the draw lists
 // The process's sprite batch (the loading screens draw with it on the loader thread while the main thread
 // loads); made at start-up, gone at shutdown.
 std::unique_ptr<CSpriteBatch> s_pSpriteBatch;
@@ -79,7 +81,7 @@ void InstallSceneDevice()
     if (!pDisplay || !pDisplay->m_pDevice || (s_pSceneDevice && s_pSceneDevice->GetDevice() == pDisplay->m_pDevice))
         return;
     CSceneGpuDevice* pOld = s_pSceneDevice;
-    s_pSceneDevice = new CSceneGpuDevice(pDisplay->m_pDevice);
+    s_pSceneDevice = new CSceneGpuDevice(pDisplay->m_pDevice, &s_SceneDraws);
     SetSceneGpu(s_pSceneDevice);
     delete pOld;
 }

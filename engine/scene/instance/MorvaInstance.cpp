@@ -5,6 +5,7 @@
 // [SECTION] sub-mesh flags and bones
 #include "engine/scene/instance/MorvaInstance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +185,8 @@ void CMorvaInstance::BuildRenderItem(int32_t nFrame)
     pItem->m_nCpuMesh = MeshGetCpuMesh(m_nMesh);
     pItem->m_pBoneMatrices = m_pSkinMatrices;
     pItem->m_nBoneMatrixCount = m_pSkinMatrices ? m_nMatrixCount : 0;
+    if (!m_pSkinMatrices)
+        PlaceRigidBones(pItem, pArena);
     if (!(m_nStateBits & kStateBuildingVisible))
         RefreshBounds(nFrame);
     pItem->m_vSphereCentre[0] = m_vBoundsCentre.x;
@@ -198,6 +201,23 @@ void CMorvaInstance::BuildRenderItem(int32_t nFrame)
     // The chains follow the animated bones with the frame's time step.
     if (m_pSpringChains)
         m_pSpringChains->Step(g_pRasterizer ? g_pRasterizer->m_fFrameTime : 0.0f, false);
+}
+
+void CMorvaInstance::PlaceRigidBones(RenderRecord* pItem, MorvaEngine::CMixedAllocator* pArena)
+{
+    // Without a posed skeleton every bone stands at rest, where the bind pose puts it: its skinning matrix
+    // is the instance's placement (placement x bind x inverse bind), so the mesh is drawn where the
+    // instance stands rather than at the world's origin.
+    const int32_t nBones = std::max<int32_t>(1, MeshGetBoneCount(m_nMesh));
+    void* pMemory = pArena->AllocRaw(size_t(nBones) * 12 * sizeof(float), alignof(float), 0, nullptr);
+    if (!pMemory)
+        return;
+    auto* pMatrices = static_cast<float*>(pMemory);
+    GetWorldMatrix(pMatrices);
+    for (int32_t i = 1; i < nBones; ++i)
+        std::memcpy(pMatrices + size_t(i) * 12, pMatrices, 12 * sizeof(float));
+    pItem->m_pBoneMatrices = pMatrices;
+    pItem->m_nBoneMatrixCount = nBones;
 }
 
 void CMorvaInstance::Update(uint32_t nFlags)

@@ -191,6 +191,9 @@ private:
     int32_t NodeBone(int32_t nNode);
     void SegmentQuery(const SVec3& vStart, const SVec3& vEnd, uint32_t nIdArg, float fScale);
     void BuildRenderItem(int32_t nFrame);
+    // The item's bone matrices when no skeleton is posed: one per bone of the mesh (at least one), each the
+    // instance's placement; none when the arena refuses.
+    void PlaceRigidBones(RenderRecord* pItem, MorvaEngine::CMixedAllocator* pArena);
     void RefreshBounds(int32_t nFrame);
     // The animation player's posed bounds; false without a player holding a pose.
     bool PosedBounds(SVec3* pCentre, float* pRadius);

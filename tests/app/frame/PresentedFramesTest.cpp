@@ -1,5 +1,7 @@
-// A whole run on the bundled sample data, headless on the memory device: the frames the swap chain
-// presents show the start-up movies' pictures, and the menu level's fade from black over them.
+// A whole run on the bundled sample data, headless: on the memory device the frames the swap chain presents
+// show the start-up movies' pictures, and the menu level's fade from black over them; on the OpenGL device
+// (EGL surfaceless, llvmpipe without a GPU; ROOKFIELD_SKIP_GL_TESTS=1 skips it where no context can be
+// made) a frame of the sample camp shows its lit ground.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -9,6 +11,7 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/video/KelvarVideo.h"
 #include "engine/render/device/Display.h"
+#include "game/entities/GameSession.h"
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 
@@ -170,5 +173,53 @@ TEST_F(PresentedFramesTest, StartUpMoviesAndTheirFadeReachTheSwapChain)
     }
     EXPECT_GT(shown, 0) << "no frame showed a movie uncovered";
     EXPECT_GT(halfway, 0) << "no frame was presented halfway through the fade";
+}
+
+// Started straight in the sample camp on the OpenGL device, stepped in game time: once the level's fade
+// from black is over and the first player has spawned, the presented frame shows the camp's ground, a lit
+// green checker, not the fog's colour or the clear colour alone.
+TEST_F(PresentedFramesTest, TheCampShowsItsLitGroundOnTheOpenGLDevice)
+{
+    if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+        GTEST_SKIP() << "OpenGL tests skipped";
+    m_startup.args = {"-device", "gl", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSteppedTimeSource clock(1.0 / 30.0);
+    std::vector<uint32_t> texels;
+    int32_t nFramesAfterFade = 0;
+    bool bOpenGL = false;
+    m_startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        const CDisplay* pDisplay = GetDisplay();
+        bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
+        // A few frames after the fade and the first player's spawn (the camera follows the player): the
+        // frame built then has been drawn and presented.
+        const CGameSession* pSession = CGameSession::Get();
+        if (game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+            pSession->GetPlayerCount() > 0 && ++nFramesAfterFade == 10)
+        {
+            if (pDisplay && pDisplay->m_pSwapChain)
+                texels = pDisplay->m_pSwapChain->GetFrameImage();
+            game.RequestQuit();
+        }
+        if (game.GetFrameCount() >= 600)
+            game.RequestQuit();
+    };
+    ASSERT_EQ(GameMain(m_startup), 0);
+    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_EQ(texels.size(), size_t(kWidth) * kHeight) << "the camp's frame was not presented";
+    // Ground texels: the checker's greens, green the strongest channel; the fog's blue-grey and the clear
+    // colour have none. The checker's two tones make the frame more than one colour.
+    int32_t nGround = 0;
+    uint32_t nLowest = 0xFFFFFFFF, nHighest = 0;
+    for (uint32_t t : texels)
+    {
+        const int r = int(t & 0xFF), g = int((t >> 8) & 0xFF), b = int((t >> 16) & 0xFF);
+        nGround += g > b && g >= r;
+        nLowest = std::min(nLowest, t & 0xFFFFFF);
+        nHighest = std::max(nHighest, t & 0xFFFFFF);
+    }
+    EXPECT_GT(nGround, int32_t(texels.size() / 3)) << nGround << " ground texels of " << texels.size();
+    EXPECT_NE(nLowest, nHighest) << "one colour over the whole frame";
 }
 } // namespace
