@@ -192,4 +192,35 @@ TEST_F(LitLevelFrameTest, PointAndSpotLightsLightOnlyWhatTheyReach)
     EXPECT_GT(underSpot[0], 2 * dark[0]) << underSpot[0];
     EXPECT_NEAR(underSpot[0], underSpot[2], 3);
 }
+
+// The point light's stencil passes mark the surfaces inside its volume: after the frame, bit 0 of the
+// scene's stencil is set under the floor beside the light, and clear under the floor seen through the
+// volume but lying past it and under the floor far from it. (The light pass draws only where the bit is
+// set; outside the volume its light has fallen to nothing, so the frame's colours cannot tell.)
+TEST_F(LitLevelFrameTest, PointLightStencilPassesMarkTheSurfacesInsideItsVolume)
+{
+    const float aPoint[3] = {0.0f, 1.0f, -2.2f};
+    CLitLevelScene::AddLight(3, aPoint, 5.0f);
+    const std::vector<uint32_t>& frame = Frame();
+    ASSERT_EQ(frame.size(), size_t(m_Scene.m_nWidth) * size_t(m_Scene.m_nHeight));
+    SceneTargets* pTargets = SceneTargets::Get();
+    ASSERT_NE(pTargets, nullptr);
+    const int32_t nDepth = SceneTargets::Bitmap(pTargets->m_pDepth);
+    uint32_t nPitch = 0;
+    const auto* pTexels = static_cast<const uint8_t*>(BitmapLock(nDepth, 0, 0, &nPitch));
+    ASSERT_NE(pTexels, nullptr);
+    // Depth in the low 24 bits of a texel, the stencil in its high byte.
+    auto stencil = [&](float x, float y, float z) {
+        const std::array<int, 2> p = m_Scene.Project(x, y, z);
+        uint32_t v = 0;
+        std::memcpy(&v, pTexels + size_t(p[1]) * nPitch + size_t(p[0]) * 4, 4);
+        return int(v >> 24);
+    };
+    // Inside the sphere (2.0 from the light), past it on the floor seen through it (6.8), far beside it (9.4).
+    const int nInside = stencil(1.5f, 0.0f, -3.0f), nPast = stencil(3.0f, 0.0f, 3.8f), nFar = stencil(6.0f, 0.0f, 5.0f);
+    BitmapUnlock(nDepth, 0);
+    EXPECT_EQ(nInside & 1, 1) << nInside;
+    EXPECT_EQ(nPast & 1, 0) << nPast;
+    EXPECT_EQ(nFar & 1, 0) << nFar;
+}
 } // namespace
