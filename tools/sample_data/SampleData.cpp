@@ -86,17 +86,25 @@ bool WriteSampleRaid(const fs::path& folder, const char* szRaidId, const SRaidCo
     return WriteRaidInfos(sPath.c_str(), raid, content) || Fail("raid file", sPath);
 }
 
-// The menu raid's content: a cycling morning, soft sun with a light fog, the camp's sound environment over
-// the whole level, and half of the doors open, a quarter of the closed ones locked.
-SRaidContentData MenuRaidContent()
+// A raid's cycling day from the given time, in soft sun with a light fog, with the camp's sound environment
+// over the whole level.
+SRaidContentData SunnyRaidContent(const char* szTime)
 {
     SRaidContentData content;
-    content.sInitialTime = "08:30";
+    content.sInitialTime = szTime;
     content.bCyclingTime = true;
     content.sWeather = "WEATHER_TYPE_SOFT_SUN";
     content.fFogOpacity = 20.0f;
     content.fFogHeight = 300.0f;
     content.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", -1}};
+    return content;
+}
+
+// The menu raid's content: a sunny morning from 08:30, half of the doors open, a quarter of the closed ones
+// locked.
+SRaidContentData MenuRaidContent()
+{
+    SRaidContentData content = SunnyRaidContent("08:30");
     content.bDoors = true;
     content.nOpen = 50;
     content.nClosed = 50;
@@ -105,23 +113,9 @@ SRaidContentData MenuRaidContent()
     return content;
 }
 
-// The camp raid's content: a cycling late morning in soft sun with a light fog, and the camp's sound
-// environment over the whole level.
-SRaidContentData CampRaidContent()
-{
-    SRaidContentData content;
-    content.sInitialTime = "10:00";
-    content.bCyclingTime = true;
-    content.sWeather = "WEATHER_TYPE_SOFT_SUN";
-    content.fFogOpacity = 20.0f;
-    content.fFogHeight = 300.0f;
-    content.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", -1}};
-    return content;
-}
-
 // Runs the mesh sample writer for one kind of samples into the folder (its path under the data folder:
-// where the meshes name their materials' folder).
-// A further folder (the crates' material folder of the blocks) is passed after it when given.
+// where the meshes name their materials' folder); a further folder (the crates' material folder of the
+// blocks) is passed after it when given.
 bool RunMeshTool(const std::string& sMeshTool, const fs::path& root, const char* szFolder, const char* szKind,
                  const char* szOtherFolder = nullptr)
 {
@@ -837,7 +831,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const fs::path campRaid = root / kCampRaidFolder;
     if (!MakeFolder(campRaid))
         bOk = Fail("raid folder", campRaid.string());
-    if (!WriteSampleRaid(campRaid, kCampRaidId, CampRaidContent()))
+    if (!WriteSampleRaid(campRaid, kCampRaidId, SunnyRaidContent("10:00")))
         bOk = false;
     const SLevelDescription campLevel = CampLevel();
     const std::string sCampLevel = (root / kCampLevel).string();
