@@ -637,29 +637,43 @@ bool MenuScript(CScriptProgramData& out)
     return a.Finish(out) && out.Validate();
 }
 
-// Checks a GLSL program with glslangValidator (Debian's glslang-tools), so that a broken program fails the
-// data build rather than the game. The source goes through a file named for its stage, in the shader
-// folder, removed afterwards.
-bool ValidateGlsl(const fs::path& folder, const std::string& sName, bool bVertex, const char* szSource)
+// Checks the GLSL programs with glslangValidator (Debian's glslang-tools), so that a broken program fails the
+// data build rather than the game. Each source goes through a file named for its stage, in the shader
+// folder, removed afterwards. One run checks them all (the validator's start-up is most of its cost); when
+// it fails, each file is checked alone to name the broken programs.
+struct SGlslCheck
+{
+    std::string m_sName;
+    bool m_bVertex = false;
+    std::string m_sFile;
+};
+
+bool ValidateGlsl(const std::vector<SGlslCheck>& checks)
 {
     static const char* const kValidator = "/usr/bin/glslangValidator";
+    if (checks.empty())
+        return true;
     std::error_code ec;
     if (!fs::exists(kValidator, ec))
     {
         std::fprintf(stderr, "sample data: %s is missing (package glslang-tools): GLSL cannot be checked\n", kValidator);
         return false;
     }
-    const fs::path file = folder / (".check-" + sName + (bVertex ? ".vert" : ".frag"));
-    if (!WriteTextFile(file.string(), szSource))
-        return Fail("GLSL check file", file.string());
-    const std::string sFile = file.string();
-    const char* args[] = {sFile.c_str()};
-    const int rc = RunProgramAndWait(kValidator, args, 1);
-    fs::remove(file, ec);
-    if (rc != 0)
-        std::fprintf(stderr, "sample data: the GLSL of %s (%s stage) does not compile (glslangValidator %d)\n",
-                     sName.c_str(), bVertex ? "vertex" : "pixel", rc);
-    return rc == 0;
+    std::vector<const char*> args;
+    args.reserve(checks.size());
+    for (const SGlslCheck& check : checks)
+        args.push_back(check.m_sFile.c_str());
+    if (RunProgramAndWait(kValidator, args.data(), static_cast<int>(args.size())) == 0)
+        return true;
+    for (const SGlslCheck& check : checks)
+    {
+        const char* one[] = {check.m_sFile.c_str()};
+        const int rc = RunProgramAndWait(kValidator, one, 1);
+        if (rc != 0)
+            std::fprintf(stderr, "sample data: the GLSL of %s (%s stage) does not compile (glslangValidator %d)\n",
+                         check.m_sName.c_str(), check.m_bVertex ? "vertex" : "pixel", rc);
+    }
+    return false;
 }
 
 bool WriteShaders(const fs::path& folder, const std::vector<std::string>& extra)
@@ -668,13 +682,26 @@ bool WriteShaders(const fs::path& folder, const std::vector<std::string>& extra)
         return Fail("shader folder", folder.string());
     bool bOk = true;
     const std::string sFolder = folder.string() + "/";
+    std::vector<SGlslCheck> checks;
     for (const SShaderStub& stub : ShaderStubs(extra))
     {
         if (!Gpu::WriteStubShaderFiles(sFolder.c_str(), stub.m_sName.c_str(), stub.m_bVertex))
             bOk = Fail("stub shader", sFolder + stub.m_sName + (stub.m_bVertex ? "_v" : "_p"));
-        if (const char* szGlsl = Gpu::BuiltInGlslSource(stub.m_sName.c_str(), stub.m_bVertex))
-            bOk = ValidateGlsl(folder, stub.m_sName, stub.m_bVertex, szGlsl) && bOk;
+        const char* szGlsl = Gpu::BuiltInGlslSource(stub.m_sName.c_str(), stub.m_bVertex);
+        if (!szGlsl)
+            continue;
+        const fs::path file = folder / (".check-" + stub.m_sName + (stub.m_bVertex ? ".vert" : ".frag"));
+        if (!WriteTextFile(file.string(), szGlsl))
+        {
+            bOk = Fail("GLSL check file", file.string());
+            continue;
+        }
+        checks.push_back({stub.m_sName, stub.m_bVertex, file.string()});
     }
+    bOk = ValidateGlsl(checks) && bOk;
+    std::error_code ec;
+    for (const SGlslCheck& check : checks)
+        fs::remove(check.m_sFile, ec);
     return bOk;
 }
 
