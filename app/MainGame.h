@@ -520,6 +520,8 @@ void InstallMainGameValues();
 void InstallRaidLoaderServices();
 // The main game's services to the game session.
 void InstallSessionShell();
+// The ambient music's view of the game (app/session/AmbientMusicWorld.cpp).
+void InstallAmbientMusicWorld();
 void SetMainGame(CMainGame* pGame);
 
 // The viewport of the screen-size option s (0..1) on a W x H display: a centred area of s times its size.

@@ -243,7 +243,8 @@ void CMainGame::UpdateGame()
         pBoomerangs->Update(dt);
     if (pSession && !bPaused)
         pSession->UpdateCamera(dt);
-    CAmbientMusic::Get().Update(dt);
+    if (pSession)
+        pSession->GetAmbientMusic().Update(dt);
     PlacedObjectsFrameStep();
     CFireWaterGenerator::UpdateRain();
     if (CDialoguePlayer* pDialogue = CDialoguePlayer::Get())

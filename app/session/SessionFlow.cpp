@@ -178,8 +178,8 @@ void CMainGame::LeaveLevel(float fFadeSeconds, int32_t nPlayer, bool bSave)
         mode = 1;
     raids.MoveQuestHistory(nPlayer);
     RequestClose(fFadeSeconds, mode);
-    if (m_nLevelKind != 0)
-        CAmbientMusic::Get().SetMode(1);
+    if (CGameSession* pSession = CGameSession::Get(); pSession && m_nLevelKind != 0)
+        pSession->GetAmbientMusic().SetMode(CAmbientMusic::e_ModeDay);
 }
 
 void CMainGame::OnInviteAccepted()

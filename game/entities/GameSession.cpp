@@ -7,6 +7,7 @@
 #include "engine/render/frame/KelvarRasterizer.h"
 #include "engine/render/frame/Viewports.h"
 #include "game/data/GameDataXML.h"
+#include "game/entities/AmbientMusic.h"
 #include "game/entities/CameraRig.h"
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/EntityGrid.h"
@@ -137,7 +138,8 @@ CGameSession::CGameSession()
     : m_pPool(std::make_unique<CEntityPool>()), m_pEntityManager(std::make_unique<CGameEntityManager>()),
       m_pDispatcher(std::make_unique<CGameEntity_Dispatcher>()), m_pOwner(std::make_unique<CGameEntity_Owner>()),
       m_pGrid(std::make_unique<CEntityGrid>()),
-      m_pTypeTable(std::make_unique<CEntityTypeTable>()), m_pTimedEvents(std::make_unique<CTimedEntityEvents>())
+      m_pTypeTable(std::make_unique<CEntityTypeTable>()), m_pTimedEvents(std::make_unique<CTimedEntityEvents>()),
+      m_pMusic(std::make_unique<CAmbientMusic>())
 {
     for (int32_t i = 0; i < kPlayTimeStats; ++i)
         m_aPlayTime[i].nStatistic = kFirstPlayTimeStat + i;

@@ -11,6 +11,7 @@
 
 #include "engine/scene/world/SceneVector.h"
 
+class CAmbientMusic;
 class CEntityGrid;
 class CEntityPool;
 class CEntityTypeTable;
@@ -252,6 +253,8 @@ public:
     void SimulateOwnerChange() { ++m_nOwnerChanges; }
     // The level's world record, which the game update hands to the physics engine each frame.
     SSessionWorldRecord* GetWorldRecord() { return &m_WorldRecord; }
+    // The level's ambient music.
+    CAmbientMusic& GetAmbientMusic() { return *m_pMusic; }
     int32_t m_nOwnerChanges = 0;
 
 private:
@@ -283,6 +286,7 @@ private:
     std::unique_ptr<CEntityGrid> m_pGrid;
     std::unique_ptr<CEntityTypeTable> m_pTypeTable;
     std::unique_ptr<CTimedEntityEvents> m_pTimedEvents;
+    std::unique_ptr<CAmbientMusic> m_pMusic;
     SSessionWorldRecord m_WorldRecord;
     IGameSessionCamera* m_pCamera = nullptr;
     int32_t m_nLocalPlayers = 0;

@@ -260,11 +260,13 @@ TEST_F(SessionFlowTest, InviteInALevelFadesOutThenOpensTheScreenAfterTheLoad)
     game.RequestLevelClose(0.0f, true, 2, e_StatePlay, 0, false);
     game.Frame();
     ASSERT_EQ(game.GetLevelKind(), 2);
-    CAmbientMusic::Get().SetMode(0);
+    ASSERT_NE(CGameSession::Get(), nullptr);
+    CAmbientMusic& music = CGameSession::Get()->GetAmbientMusic();
+    music = CAmbientMusic(); // as the level made it: no mode yet
     m_sessions.bInvite = true;
     game.OnInviteAccepted();
     EXPECT_EQ(m_sessions.nLeaves, 1);
-    EXPECT_EQ(CAmbientMusic::Get().GetMode(), 1) << "leaving a level sets the ambient music's mode";
+    EXPECT_EQ(music.GetMode(), 1) << "leaving a level sets the ambient music's mode";
     EXPECT_TRUE(game.IsClosing());
     EXPECT_EQ(game.GetNextLevelKind(), 0);
     EXPECT_EQ(game.GetNextScreen(), 65);

@@ -1,0 +1,77 @@
+// The situation the level's ambient music reads (game/entities/AmbientMusic.h): the frame's characters with
+// the NPCs' threat towards the players, the players controlled here, the level kind, the day/night clock
+// and the level's current sound environment.
+#include "app/MainGame.h"
+#include "app/level/AmbientSounds.h"
+#include "game/entities/AmbientMusic.h"
+#include "game/entities/GameSession.h"
+#include "game/fx/DayNightCycle.h"
+#include "game/levels/CharacterMessage.h"
+#include "game/levels/objects/FireWaterGenerator.h"
+#include "game/player/Personnage.h"
+#include "game/player/PersoStates.h"
+
+namespace
+{
+constexpr int32_t kTeamSurvivors = 0;
+constexpr uint32_t kGameKindMask = 0x1F;
+constexpr uint32_t kGameKindNpc = 3;
+
+class CAmbientMusicWorld : public IAmbientMusicWorld
+{
+public:
+    int32_t GetCharacterCount() const override { return CCharacterMessage::GetListedCount(); }
+    bool GetCharacter(int32_t nIndex, SCharacter* pOut) const override
+    {
+        CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(nIndex);
+        if (!pCharacter)
+            return false;
+        float v[3];
+        pCharacter->GetPosition(v);
+        pOut->vPosition = SVec3{v[0], v[1], v[2]};
+        pOut->bActive = pCharacter->AsEntity()->IsActive();
+        // An NPC of another team than the survivors that is still in the fight.
+        pOut->bThreat = (*pCharacter->GetTypeWord() & kGameKindMask) == kGameKindNpc &&
+                        pCharacter->GetTeam() != kTeamSurvivors && !pCharacter->IsNonCombatant() &&
+                        !pCharacter->IsOutOfPlay();
+        pOut->pEntity = pCharacter->AsEntity();
+        return true;
+    }
+    int32_t CountLocalPlayers(int32_t* pDown) const override
+    {
+        int32_t nLocal = 0;
+        *pDown = 0;
+        CGameSession::ForEachPlayer([&](CPersonnage& player) {
+            if (player.IsRemote())
+                return;
+            ++nLocal;
+            if (player.IsDown() && player.GetActionState() != e_PersoState_LastStand)
+                ++*pDown;
+        });
+        return nLocal;
+    }
+    int32_t GetLevelKind() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame ? pGame->GetLevelKind() : 1;
+    }
+    bool IsNight() const override
+    {
+        const CDayNightCycle* pCycle = CDayNightCycle::Get();
+        const float h = pCycle->GetHour();
+        return h < pCycle->m_fDayStart || h >= pCycle->m_fDayEnd;
+    }
+    float GetAmbientNightFactor() const override { return ::GetAmbientNightFactor(); }
+    int32_t GetSoundEnvironment() const override
+    {
+        const CAmbientSounds* pSounds = GetAmbientSounds();
+        return pSounds ? pSounds->GetCurrentEnvironment() : -1;
+    }
+};
+CAmbientMusicWorld s_World; // main thread
+} // namespace
+
+void InstallAmbientMusicWorld()
+{
+    CAmbientMusic::SetWorld(&s_World);
+}
