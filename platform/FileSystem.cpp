@@ -37,6 +37,17 @@ bool PlatformDeleteFile(const char* pPath)
     return pPath && unlink(pPath) == 0;
 }
 
+EFileAccess PlatformCheckFileAccess(const char* pPath)
+{
+    if (!pPath || !pPath[0])
+        return e_FileMissing;
+    if (access(pPath, R_OK | W_OK) == 0)
+        return e_FileWritable;
+    if (errno == ENOENT)
+        return e_FileMissing;
+    return errno == EACCES ? e_FileReadOnly : e_FileInaccessible;
+}
+
 bool PlatformRenameFile(const char* pFrom, const char* pTo)
 {
     return pFrom && pTo && std::rename(pFrom, pTo) == 0;

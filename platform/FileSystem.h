@@ -38,5 +38,16 @@ struct SFolderEntry
 using FolderVisitor = void (*)(const SFolderEntry& entry, void* pUser);
 bool PlatformListFolder(const char* pPath, FolderVisitor pVisit, void* pUser);
 
+// Whether the file may be read and written: e_FileWritable, e_FileMissing (it does not exist),
+// e_FileReadOnly (it exists without write permission) or e_FileInaccessible (another reason).
+enum EFileAccess : int32_t
+{
+    e_FileWritable = 0,
+    e_FileMissing = 1,
+    e_FileReadOnly = 2,
+    e_FileInaccessible = 3,
+};
+EFileAccess PlatformCheckFileAccess(const char* pPath);
+
 // Renames a file, replacing the destination when it exists; true on success.
 bool PlatformRenameFile(const char* pFrom, const char* pTo);
