@@ -38,7 +38,7 @@ int32_t FirstKeyPressedThisFrame();
 struct SDebugKeyState
 {
     bool bDebugMode = false;       // F5
-    bool bFreeCamera = false;      // BACKSPACE with the level editor
+    bool bLevelEditorActive = false; // BACKSPACE in editor mode
     bool bDebugCamera = false;     // F4
     bool bShowNpcInfo = false;     // F6
     bool bStaticCollisions = false;// F7

@@ -178,16 +178,16 @@ void CMainGame::HandleDebugKeys()
     dbg.nHelpLines = 0;
     // 1
     CheatSequenceStep();
-    // 2: the free camera, with the level editor only.
-    if (m_pGameConfig->m_nDeveloperMode && DebugKeyPressed(e_KeyBackspace))
+    // 2: the level editor on and off, in editor mode only.
+    if (m_pGameConfig->m_bLevelEditor && DebugKeyPressed(e_KeyBackspace))
     {
         ToggleMouseCapture(dbg);
-        dbg.bFreeCamera = !dbg.bFreeCamera;
-        if (!dbg.bFreeCamera && m_pCameraRig)
+        dbg.bLevelEditorActive = !dbg.bLevelEditorActive;
+        if (!dbg.bLevelEditorActive && m_pCameraRig)
             m_pCameraRig->Refresh(0);
     }
-    // 3: the rest needs players (a level in play) and no free camera.
-    if (!IsLevelLoaded() || m_nState.load() != e_StatePlay || dbg.bFreeCamera)
+    // 3: the rest needs players (a level in play) and the level editor off.
+    if (!IsLevelLoaded() || m_nState.load() != e_StatePlay || dbg.bLevelEditorActive)
         return;
     const bool bCheats = m_CheatSequence.IsUnlocked();
     // 4

@@ -100,25 +100,24 @@ void CMainGame::Update()
     CEIHM_MenuList* pMenus = GetMenuList();
     ResetDebugTextCounters();
     ResetTextureRequestCounters();
-    // 2: the level editor's pre-update.
+    // 2: the level editor's start of frame, before and after the game-state update.
     if (m_pLevelEditor)
-    {
-        m_pLevelEditor->PreUpdate();
-    }
+        m_pLevelEditor->BeginFrame();
     // 3: the level's update; the animation viewer (update mode 1) has none.
     if (m_nUpdateMode == 0)
         UpdateGame();
-    // 4: the level object: the navigation mesh, then the grid's cells; the level editor refreshes the
-    // grid itself, around the sectors' update.
+    if (m_pLevelEditor)
+        m_pLevelEditor->BeginFrame();
+    // 4: the level object: the navigation mesh, then the grid's cells; with the level editor, its frame
+    // while it is active (Backspace) and its HUD, the grid being the editor's.
     if (m_pLevelEditor)
     {
-        const bool bFreeCamera = GetDebugKeyState().bFreeCamera;
-        m_pLevelEditor->Update();
-        if (bFreeCamera)
-            m_pLevelEditor->UpdateFreeCamera();
+        const bool bActive = GetDebugKeyState().bLevelEditorActive;
+        if (bActive)
+            m_pLevelEditor->Update(m_pClock->m_fFrameTime);
         if (m_pSectors)
             m_pSectors->Update(m_pClock->m_fFrameTime);
-        m_pLevelEditor->MainUpdate(bFreeCamera);
+        m_pLevelEditor->DrawHud(bActive);
     }
     else
     {

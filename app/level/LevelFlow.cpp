@@ -497,7 +497,10 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     if (m_pGameConfig->m_bLevelEditor)
     {
         m_pLevelEditor = std::make_unique<CLevelEditor>(m_pSectors.get());
-        m_pLevelEditor->Load();
+        m_pLevelEditor->Load(nLevelKind);
+        if (std::unique_ptr<CKelvarWorld> pWorld = m_pLevelEditor->TakeWorld())
+            m_pWorld = std::move(pWorld);
+        m_nRandSeed = GetLevelRandomSeed();
     }
     else
         LoadLevelContent(nLevelKind);

@@ -7,6 +7,7 @@
 #include "game/entities/GameSession.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/levels/CharacterMessage.h"
+#include "game/levels/GameLevel.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/player/Personnage.h"
 #include "game/player/PersoStates.h"
@@ -62,8 +63,13 @@ public:
         return h < pCycle->m_fDayStart || h >= pCycle->m_fDayEnd;
     }
     float GetAmbientNightFactor() const override { return ::GetAmbientNightFactor(); }
+    // The level's default sound environment (the raid description's, or the underground one after the
+    // spawn); the ambient sounds' own choice while the level has none.
     int32_t GetSoundEnvironment() const override
     {
+        const int32_t nLevel = g_pGameLevel ? g_pGameLevel->GetDefaultSoundEnvironment() : -1;
+        if (nLevel >= 0)
+            return nLevel;
         const CAmbientSounds* pSounds = GetAmbientSounds();
         return pSounds ? pSounds->GetCurrentEnvironment() : -1;
     }

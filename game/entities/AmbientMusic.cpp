@@ -25,6 +25,7 @@ constexpr int kMusicCurve = e_CurveCosine;
 
 void PlayTrack(int32_t nTrack, bool bLoop, float fFade)
 {
+    LogPrintf("Ambient music: track %d%s, fading in over %.3f s\n", nTrack, bLoop ? " looped" : "", double(fFade));
     if (g_pSoundManager)
         g_pSoundManager->PlayMusicTrack(nTrack, bLoop, fFade, true, kMusicCurve);
 }
@@ -86,6 +87,8 @@ void CAmbientMusic::Play(int32_t nPreviousMode)
         }
         if (nTrack < 0)
         {
+            LogPrintf("Ambient music: sound environment %d has no track for mode %d, the music stops\n", nEnvironment,
+                      m_nMode);
             if (g_pSoundManager)
                 g_pSoundManager->StopMainMusic(kStopFade, kMusicCurve);
             return;

@@ -102,6 +102,8 @@ void ReadBlockDefs(const tinyxml2::XMLElement* pBlocks, const char* pPath, Level
         }
         SLevelBlockDef& def = out.defs[static_cast<size_t>(i)];
         def.sMeshFile = pFile;
+        if (const char* pName = m->Attribute("name"))
+            def.sName = pName;
         // The definition's block with the items of its mesh, and a group per info, placed as it says.
         std::unique_ptr<CBlock> pDefBlock;
         std::vector<std::unique_ptr<CItemsGroup>> infoGroups;
@@ -151,6 +153,24 @@ void ReadBlockDefs(const tinyxml2::XMLElement* pBlocks, const char* pPath, Level
         }
         ++i;
     }
+}
+
+// The element as compact XML text.
+std::string PrintElement(const tinyxml2::XMLElement* e)
+{
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    e->Accept(&printer);
+    return printer.CStr();
+}
+
+// Appends the element written as text (PrintElement) under the parent; false when it does not parse.
+bool AppendElementText(tinyxml2::XMLElement* pParent, const std::string& sText)
+{
+    tinyxml2::XMLDocument piece;
+    if (piece.Parse(sText.c_str(), sText.size()) != tinyxml2::XML_SUCCESS || !piece.FirstChildElement())
+        return false;
+    pParent->InsertEndChild(piece.FirstChildElement()->DeepClone(pParent->GetDocument()));
+    return true;
 }
 
 // "%d " numbers of a sel attribute; at most nMax are kept.
@@ -222,6 +242,7 @@ void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAsse
         return;
     }
     out.nGridSide = side;
+    out.bHasLevel = true;
     CBlockGrid* pGrid = nullptr;
     if (pBuild && side > 0 && pBuild->pSectors->InitGrid(side))
     {
@@ -307,6 +328,7 @@ void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAsse
                         continue;
                     }
                     place.obstacleIds.push_back(id);
+                    place.obstacleElements.push_back(PrintElement(o));
                 }
                 if (pCell)
                     ApplyObstacles(*pCell, *pBuild, place.nDef, place, c);
@@ -324,6 +346,7 @@ void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAsse
                         continue;
                     }
                     place.assets.push_back(pAsset);
+                    place.assetElements.push_back(PrintElement(a));
                     // A copy of the asset's group on the cell, placed by the element.
                     if (const CItemsGroup* pAssetGroup = pCell ? table.GetGroup(table.Find(pAsset)) : nullptr)
                     {
@@ -462,6 +485,8 @@ void ReadLevelDocument(const tinyxml2::XMLDocument& doc, const char* pPath, Leve
             out.sBlocksFile = f->Attribute("file");
         else if (std::strcmp(f->Name(), "assetsfile") == 0 && f->Attribute("file") && out.sAssetsFile.empty())
             out.sAssetsFile = f->Attribute("file");
+        else if (std::strcmp(f->Name(), "heatmaps") == 0 && out.sHeatMapsXml.empty())
+            out.sHeatMapsXml = PrintElement(f);
     }
     while (e && std::strcmp(e->Name(), "blocks") != 0)
         e = e->NextSiblingElement();
@@ -521,20 +546,36 @@ std::string WriteLevelXml(const SLevelDescription& level)
         doc.InsertEndChild(e);
         return e;
     };
-    if (!level.sBlocksFile.empty())
-        add("blocksfile")->SetAttribute("file", level.sBlocksFile.c_str());
     if (!level.sAssetsFile.empty())
         add("assetsfile")->SetAttribute("file", level.sAssetsFile.c_str());
+    if (!level.sBlocksFile.empty())
+        add("blocksfile")->SetAttribute("file", level.sBlocksFile.c_str());
+    if (!level.sHeatMapsXml.empty())
+    {
+        tinyxml2::XMLDocument piece;
+        if (piece.Parse(level.sHeatMapsXml.c_str(), level.sHeatMapsXml.size()) == tinyxml2::XML_SUCCESS &&
+            piece.FirstChildElement())
+            doc.InsertEndChild(piece.FirstChildElement()->DeepClone(&doc));
+        else
+            LogPrintf("Level writer: the heat maps element does not parse, not written\n");
+    }
     tinyxml2::XMLElement* pBlocks = add("blocks");
     pBlocks->SetAttribute("size", static_cast<int>(level.defs.size()));
     char buf[512];
+    int index = 0;
     for (const SLevelBlockDef& def : level.defs)
     {
         tinyxml2::XMLElement* m = pBlocks->InsertNewChildElement("mesh");
         if (def.sMeshFile.empty())
+        {
+            ++index;
             continue;
+        }
         m->SetAttribute("file", def.sMeshFile.c_str());
-        tinyxml2::XMLElement* items = m->InsertNewChildElement("items");
+        if (!def.sName.empty())
+            m->SetAttribute("name", def.sName.c_str());
+        m->SetAttribute("index", index++);
+        tinyxml2::XMLElement* items = m->InsertNewChildElement("obstacles");
         items->SetAttribute("count", static_cast<int>(def.infos.size()));
         for (const SLevelInfo& info : def.infos)
         {
@@ -551,9 +592,9 @@ std::string WriteLevelXml(const SLevelDescription& level)
     pAssets->SetAttribute("size", static_cast<int>(level.assets.size()));
     for (const auto& a : level.assets)
     {
-        tinyxml2::XMLElement* e = pAssets->InsertNewChildElement("asset");
-        e->SetAttribute("name", a.first.c_str());
+        tinyxml2::XMLElement* e = pAssets->InsertNewChildElement("xml");
         e->SetAttribute("file", a.second.c_str());
+        e->SetAttribute("name", a.first.c_str());
     }
     tinyxml2::XMLElement* pLevel = add("level");
     pLevel->SetAttribute("size", level.nGridSide);
@@ -572,15 +613,17 @@ std::string WriteLevelXml(const SLevelDescription& level)
                 sel += std::to_string(v) + " ";
             tinyxml2::XMLElement* o = b->InsertNewChildElement("obstacles");
             o->SetAttribute("sel", sel.c_str());
-            for (int32_t id : p.obstacleIds)
-                o->InsertNewChildElement("item")->SetAttribute("id", id);
+            for (size_t k = 0; k < p.obstacleIds.size(); ++k)
+                if (k >= p.obstacleElements.size() || !AppendElementText(o, p.obstacleElements[k]))
+                    o->InsertNewChildElement("item")->SetAttribute("id", p.obstacleIds[k]);
         }
         if (!p.assets.empty())
         {
             tinyxml2::XMLElement* a = b->InsertNewChildElement("assets");
             a->SetAttribute("size", static_cast<int>(p.assets.size()));
-            for (const std::string& name : p.assets)
-                a->InsertNewChildElement("asset")->SetAttribute("name", name.c_str());
+            for (size_t k = 0; k < p.assets.size(); ++k)
+                if (k >= p.assetElements.size() || !AppendElementText(a, p.assetElements[k]))
+                    a->InsertNewChildElement("asset")->SetAttribute("name", p.assets[k].c_str());
         }
     }
     tinyxml2::XMLPrinter printer;
@@ -732,27 +775,31 @@ std::unique_ptr<CKelvarWorld> LoadLevelWorld(CLevelContent& content, const char*
     return pWorld;
 }
 
-namespace
-{
-// The level file of the load: the load's own path when it has one; else, with a raid current, the raid's
-// (written into the level path block; a raid without a valid path says so and the block keeps what it
-// held), else the level path block's. Empty when there is none.
-void ChooseLevelPath(const char* pLoadPath, char* pOut, size_t nSize)
+bool TakeCurrentRaidLevelPath()
 {
     CRaidInfo& raids = CRaidInfo::Get();
     const int32_t raid = raids.GetCurrentRaidId();
-    if (raid != CRaidInfo::kNoRaid) // raid ids are hashes: any value but -1 names a raid
+    if (raid == CRaidInfo::kNoRaid) // raid ids are hashes: any value but -1 names a raid
+        return false;
+    SLevelPathBlock& block = CreateLevelPathBlock();
+    char path[SLevelPathBlock::kPathBytes];
+    if (raids.GetRaidLevelPath(path, sizeof(path), raid))
+        StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), path);
+    else
     {
-        SLevelPathBlock& block = CreateLevelPathBlock();
-        char path[SLevelPathBlock::kPathBytes];
-        if (raids.GetRaidLevelPath(path, sizeof(path), raid))
-            StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), path);
-        else
-        {
-            const SRaidRecord* pRaid = raids.FindRaid(raid);
-            MessageBoxPrintf("Level path '%s' is incorrect.", pRaid ? pRaid->sRaidId.c_str() : "");
-        }
+        const SRaidRecord* pRaid = raids.FindRaid(raid);
+        MessageBoxPrintf("Level path '%s' is incorrect.", pRaid ? pRaid->sRaidId.c_str() : "");
     }
+    return true;
+}
+
+namespace
+{
+// The level file of the load: the load's own path when it has one; else, with a raid current, the raid's,
+// else the level path block's. Empty when there is none.
+void ChooseLevelPath(const char* pLoadPath, char* pOut, size_t nSize)
+{
+    TakeCurrentRaidLevelPath();
     const SLevelPathBlock* pBlock = GetLevelPathBlock();
     StringCopyBounded(pOut, nSize, pLoadPath && pLoadPath[0] ? pLoadPath : (pBlock ? pBlock->sLevelFile : ""));
 }

@@ -84,6 +84,7 @@ struct SLevelInfo
 struct SLevelBlockDef
 {
     std::string sMeshFile;           // empty: an empty definition
+    std::string sName;               // the model's name (empty when the file gives none)
     std::vector<SLevelInfo> infos;
 };
 
@@ -96,6 +97,10 @@ struct SLevelPlacement
     std::vector<int32_t> sel;              // per info: -1 random variant, -2 none, n variant n
     std::vector<int32_t> obstacleIds;      // items of the cell whose variant reads its settings
     std::vector<std::string> assets;       // asset names added to the cell
+    // The option elements themselves, as written (with their "id"), and the elements of the cell's
+    // assets: kept so that a level read and written again loses none of its items' settings.
+    std::vector<std::string> obstacleElements;
+    std::vector<std::string> assetElements;
 };
 
 struct SLevelDescription
@@ -107,6 +112,8 @@ struct SLevelDescription
     int32_t nGridSide = 0;
     std::vector<SLevelPlacement> placements;
     int32_t nSkipped = 0;                  // elements refused by the reader (each logged)
+    bool bHasLevel = false;                // the file has a "level" element with a valid size
+    std::string sHeatMapsXml;              // the "heatmaps" element as written, empty without one
 };
 
 // Reads a level file's text. False for text that is not XML (logged with the path); bad elements are
@@ -114,8 +121,15 @@ struct SLevelDescription
 // name table of 512 entries: an info that finds it full is skipped ("Can't load '%s' in '%s'.").
 bool ParseLevelXml(const char* pText, size_t nSize, const char* pPath, LevelMeshCheck pfnMesh,
                    SLevelDescription& out);
-// The level file of a description (what ParseLevelXml reads back).
+// The level file of a description (what ParseLevelXml reads back), top-level elements in this order:
+// assetsfile, blocksfile, heatmaps, blocks (each mesh with file, name when known, index and its
+// "obstacles" with count and the info elements), assets ("xml" children with file and name), level.
 std::string WriteLevelXml(const SLevelDescription& level);
+
+// With a raid current, its level path goes into the level path block (made when missing); a raid whose
+// path is not valid says so ("Level path '%s' is incorrect.") and the block keeps what it held. False
+// without a current raid.
+bool TakeCurrentRaidLevelPath();
 
 // The level file's top-level blocksfile and assetsfile: each one's file attribute, behind the data folder,
 // goes into the block's blocks-file and assets-file fields (cut to the field). A missing element leaves its

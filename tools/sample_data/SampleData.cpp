@@ -224,7 +224,8 @@ bool WriteGameDataSamples(const fs::path& root)
     world.difficulties.resize(1);
     world.filters = {{"FILTER_ALL", "TXT_FILTER_ALL", true}, {"FILTER_WEAPONS", "TXT_FILTER_WEAPONS", false}};
     AddStartingKit(world);
-    world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, -1, -1, {}},
+    // The camp plays its ambient music: track 3 by day, track 1 by night (kMusicTracks).
+    world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, 3, 1, {}},
                                {"SOUND_ENVIRONMENT_TOWN", "", "", 1.0f, -1, -1, {}},
                                {"SOUND_ENVIRONMENT_SWAMP", "", "", 1.0f, -1, -1, {}}};
     const std::string sWorld = (documents / "WDM2_Test.xml").string();
@@ -427,14 +428,18 @@ SLevelDescription CampLevel()
     SLevelDescription level;
     SLevelBlockDef ground;
     ground.sMeshFile = kGroundBlock;
+    ground.sName = "Ground";
     SLevelInfo spawn;
     spawn.sFile = kPlayerSpawnGroup;
     spawn.bHasPos = spawn.bHasRot = true;
     ground.infos = {spawn};
     SLevelBlockDef low;
     low.sMeshFile = kGroundLowBlock;
+    low.sName = "GroundLow";
     level.defs = {ground, low};
     level.nGridSide = 2;
+    // The camp's sound environment (and its music) follows from the assets list's name.
+    level.sAssetsFile = "ObjetCommun/Assets/assets_camp.xml";
     for (int32_t nCell = 0; nCell < 4; ++nCell)
     {
         SLevelPlacement place;
@@ -927,6 +932,16 @@ bool Write(const std::string& sFolder, const SOptions& options)
         const std::string sTrack = (root / szTrack).string();
         if (!WriteTrack(sTrack, nFrames))
             bOk = Fail("spoken track", sTrack);
+    }
+
+    // The ambient music: the menu theme (track 0) and the camp's day and night themes.
+    if (!MakeFolder(root / kMusicFolder))
+        bOk = Fail("music folder", (root / kMusicFolder).string());
+    for (const char* szMusic : kMusicTracks)
+    {
+        const std::string sPath = (root / szMusic).string();
+        if (!WriteTrack(sPath, kMusicFrames))
+            bOk = Fail("music track", sPath);
     }
     return bOk;
 }

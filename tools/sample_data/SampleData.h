@@ -40,6 +40,8 @@
 //   Video/Title_screen.mp4, Video/Intro.mp4                        the title and intro movies: a few
 //                                                                  small pictures with a sound track
 //   Video/Title_screen.ogg, Video/Intro.ogg                        their spoken tracks (Ogg Vorbis)
+//   Musics/menu.ogg, Musics/Ambient_Night.ogg, Musics/ambient_01.ogg  the menu theme and the camp's night
+//                                                                  and day themes (Ogg Vorbis)
 #include <string>
 #include <vector>
 
@@ -85,6 +87,10 @@ inline constexpr const char* kTitleVideo = "Video/Title_screen.mp4";
 inline constexpr const char* kIntroVideo = "Video/Intro.mp4";
 inline constexpr const char* kTitleTrack = "Video/Title_screen.ogg";
 inline constexpr const char* kIntroTrack = "Video/Intro.ogg";
+// The music player's tracks 0 (the menu theme), 1 (the camp's night theme) and 3 (its day theme).
+inline constexpr const char* kMusicFolder = "Musics/";
+inline constexpr const char* kMusicTracks[] = {"Musics/menu.ogg", "Musics/Ambient_Night.ogg", "Musics/ambient_01.ogg"};
+inline constexpr int kMusicFrames = 20; // seconds x 10
 inline constexpr const char* kDocumentsFolder = "XML/WDM2/Documents/";
 inline constexpr const char* kTuningFile = "GeneralVars2.dat";
 

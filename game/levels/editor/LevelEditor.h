@@ -1,39 +1,247 @@
 #pragma once
-// The in-game level editor as the level load and the game update drive it: made around the level's world
-// sectors and loaded once in place of the game's own level reading; each frame a pre-update before the
-// level's update, then its update (with the free camera's step while that camera is on) and, after the
-// level object's update, its main update; deleted by the level close. The load sequence and the editing
-// come with the editor's tools; this counts the steps. Main thread.
+// The in-game level editor's container. In editor mode the level load makes it around the new level
+// object and runs its load sequence in place of the game's own level reading; it owns what the editor
+// needs while the level is open (the blocks and assets lists, the editor grid and its snapshot of the
+// last load or save, the undo ring and the clipboard, the save state) and is deleted by the level close.
+// At most one exists; GetLevelEditor names it. Each frame the shell calls BeginFrame before and after the
+// game-state update, Update while the editor is active (Backspace in editor mode) and DrawHud.
+// Main thread, except the map image baker's drawing (MapImageBaker.h).
+//
+// Files: the level file (LevelFile.cpp: ReadLevelFile, WriteLevelFile), "editor.conf" (the mouse
+// sensitivity, LoadConfig), the level selection's "editor.nam" (LevelPathBlock.h).
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/world/SceneVector.h"
+#include "game/levels/editor/EditorGrid.h"
 
 class CGameLevel;
+class CKelvarWorld;
+class CKeyboardZozUre;
+class CMapImageBaker;
+class CMouseZozUre;
+
+// Scan codes of the editor's keys (PC set 1), turned into key numbers with KeyOfScanCode. The help texts
+// name them by the caps of a French keyboard ("Undo : Ctrl + Z" is the key in the W position).
+enum EEditorScanCode : int32_t
+{
+    e_ScanEscape = 0x01,
+    e_ScanQ = 0x10, // "A" on the help's keyboard
+    e_ScanW = 0x11, // "Z"
+    e_ScanE = 0x12,
+    e_ScanR = 0x13,
+    e_ScanO = 0x18,
+    e_ScanA = 0x1E, // "Q"
+    e_ScanS = 0x1F,
+    e_ScanF = 0x21,
+    e_ScanH = 0x23,
+    e_ScanK = 0x25,
+    e_ScanL = 0x26,
+    e_ScanSemicolon = 0x27, // "M"
+    e_ScanLeftShift = 0x2A,
+    e_ScanZ = 0x2C, // "W"
+    e_ScanX = 0x2D,
+    e_ScanC = 0x2E,
+    e_ScanV = 0x2F,
+    e_ScanB = 0x30,
+    e_ScanM = 0x32, // "?"
+    e_ScanRightShift = 0x36,
+    e_ScanLeftAlt = 0x38,
+    e_ScanSpace = 0x39,
+    e_ScanF3 = 0x3D,
+    e_ScanLeftControl = 0x1D,
+    e_ScanRightControl = 0x9D,
+    e_ScanUp = 0xC8,
+    e_ScanLeft = 0xCB,
+    e_ScanRight = 0xCD,
+    e_ScanDown = 0xD0,
+    e_ScanDelete = 0xD3,
+};
+
+// A text of the editor's HUD this frame: screen fractions, scale, colour.
+struct SEditorHudText
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float fScale = 7.0f;
+    uint32_t nColour = 0xFFFFFF;
+    std::string sText;
+};
 
 class CLevelEditor
 {
 public:
-    // The editor of the level object's sectors (not owned).
-    explicit CLevelEditor(CGameLevel* pSectors = nullptr) : m_pSectors(pSectors) {}
+    static constexpr int32_t kUndoRecords = 512;
+    static constexpr int32_t kClipboardRecords = 1024;
+    static constexpr float kAutosavePeriod = 300.0f; // seconds
+    static constexpr int32_t kDefaultGridSide = 16;
+    static constexpr const char* kConfigFile = "editor.conf";
+
+    enum EUndoKind : int32_t
+    {
+        e_UndoEmpty = 0,
+        e_UndoBlockContent = 1,
+        e_UndoBlockRotation = 2,
+        e_UndoItemAdded = 3,
+        e_UndoItemDeleted = 4,
+        e_UndoItemTransformed = 5,
+        e_UndoItemHidden = 6,
+        e_ClipBlock = 7,
+        e_ClipItem = 8,
+    };
+    enum ESaveState : int32_t
+    {
+        e_SaveIdle = 0,
+        e_SaveRequested = 1,
+        e_SaveDue = 2,
+    };
+
+    struct SUndoRecord
+    {
+        int32_t nKind = e_UndoEmpty;
+        uint8_t bChained = 0;
+        int32_t nColumn = 0;
+        int32_t nRow = 0;
+        CEditorBlock block;
+    };
+
+    // The editor of the level object (not owned); becomes the process-wide editor.
+    explicit CLevelEditor(CGameLevel* pLevel);
+    ~CLevelEditor();
     CLevelEditor(const CLevelEditor&) = delete;
     CLevelEditor& operator=(const CLevelEditor&) = delete;
 
-    CGameLevel* GetSectors() const { return m_pSectors; }
+    // The load sequence, once, right after construction: the seed, the level path (the current raid's,
+    // else the level selection), the blocks and assets paths, the world, "editor.conf", the blocks and
+    // assets lists, the level file, the heat maps, the raid description and the map image path.
+    void Load(int32_t nLevelKind = 1);
+    // The world the load made (null when it reloaded the existing one), handed to its owner.
+    std::unique_ptr<CKelvarWorld> TakeWorld();
+    // The level selection (the editor's in editor mode, else the game's); the block is made first when
+    // there is none. Cancel ends the program with exit code 1.
+    static int32_t AskLevelPath(bool bEditorMode);
+    void BeginFrame();
+    // One editor frame with the frame time: the save state, the mouse, the keys, the timed save.
+    void Update(float fFrameTime);
+    // The HUD of the frame (only the texts of the collisions display while not active).
+    void DrawHud(bool bActive);
 
-    // The editor's load sequence, run once by the level load right after construction.
-    void Load();
+    // ---- level file (LevelFile.cpp)
+    void ReadLevelFile(const char* pLevelPath);
+    // Writes the level file: the plain XML at the path and its enciphered sibling, each through a
+    // temporary file; false (message box) when a write fails, nothing else changed then. Without
+    // bAutosave also the snapshot, the timer and the modified byte.
+    bool WriteLevelFile(const char* pPath, bool bAutosave);
+    void TakeSnapshot();
+    void RestoreSnapshot();
 
-    void PreUpdate();
-    void Update();
-    void UpdateFreeCamera();
-    void MainUpdate(bool bFreeCamera);
+    // ---- settings (EditorInput.cpp)
+    // Reads "editor.conf" (from its enciphered sibling); a missing, unreadable or foreign file, or one
+    // without a sensitivity, is replaced by the default document, written as plain XML.
+    void LoadConfig(const char* pFileName);
+    void HandleMouse();
+    void HandleKeys();
 
-    // Steps taken (tests).
-    int32_t m_nLoads = 0;
-    int32_t m_nPreUpdates = 0;
-    int32_t m_nUpdates = 0;
-    int32_t m_nFreeCameraSteps = 0;
-    int32_t m_nMainUpdates = 0;
-    bool m_bLastFreeCamera = false;
+    // ---- editing (EditorEditing.cpp)
+    void RecordBlockUndo(int32_t nKind, int32_t nColumn, int32_t nRow, bool bChained);
+    void ReleaseUndoRecord(SUndoRecord& record);
+    void Undo();
+    void DeleteSelection();
+    void RotateSelection();
+    void PaintSelection();
+    void MoveSelection(int32_t nColumns, int32_t nRows);
+    void CopySelection(bool bCut);
+    // Pastes at the ground point under the view (no point given) or at the point.
+    void PasteClipboard(const SVec3* pPoint);
+    void BackToSave();
+
+    // ---- picking
+    // Where the ray from the camera eye towards its target meets y = 0, and its distance from the eye;
+    // 0 and (0, 0, 0) for a view within 0.01 of horizontal.
+    float PickGroundPoint(SVec3* pOut) const;
+    // The cell of a world point on the ground, false outside the grid.
+    bool CellOfPoint(const SVec3& vPoint, int32_t* pColumn, int32_t* pRow) const;
+
+    static const char* DataPath(const char* pRelative);
+    bool IsCameraHoleOn() const { return m_bCameraHole != 0; }
+
+    // State the shell, the HUD and tests read.
+    CEditorGrid* GetGrid() { return m_pGrid.get(); }
+    CEditorGrid* GetSnapshotGrid() { return m_pSnapshot.get(); }
+    CBlockList* GetBlockList() { return m_pBlocks.get(); }
+    CAssetsList* GetAssetsList() { return m_pAssets.get(); }
+    CGameLevel* GetLevel() const { return m_pLevel; }
+    const std::string& GetLevelPath() const { return m_sLevelPath; }
+    int32_t GetSaveState() const { return m_nSaveState; }
+    float GetAutosaveTimer() const { return m_fAutosaveTimer; }
+    bool IsModified() const { return m_bModified != 0; }
+    int32_t GetUndoCount() const { return m_nUndoCount; }
+    int32_t GetClipboardCount() const { return int32_t(m_nClipboardCount); }
+    float GetMouseSensitivity() const { return m_fSensitivity; }
+    bool IsHelpShown() const { return m_bHelpShown != 0; }
+    const std::vector<SEditorHudText>& GetHudTexts() const { return m_Hud; }
+    // The camera: eye and target (the free camera's, set by the shell or tests), distance.
+    void SetCamera(const SVec3& vEye, const SVec3& vTarget);
+    // The devices read by the input (null: none); taken at load from the first keyboard and mouse.
+    void SetDevices(CKeyboardZozUre* pKeyboard, CMouseZozUre* pMouse);
 
 private:
-    CGameLevel* m_pSectors = nullptr;
+    void ReleasePanels();
+    void Text(float x, float y, float fScale, const char* pFormat, ...);
+    bool KeyPressed(int32_t nScanCode) const;
+    bool KeyDown(int32_t nScanCode) const;
+    void SelectCell(int32_t nColumn, int32_t nRow, bool bAdd);
+    // The ground point under the cursor (virtual 640 x 480 position); false for a ray within 0.01 of
+    // horizontal or one that meets the ground behind the eye.
+    bool CursorRay(float fCursorX, float fCursorY, SVec3* pOut) const;
+    void FocusOnSelection();
+    void DrawHudTexts();
+    // The cells with a model drawn from above into the map image beside the level.
+    void BakeMapImage();
+
+    SVec3 m_vEye{0.0f, 12000.0f, -12000.0f};
+    SVec3 m_vTarget{0.0f, 0.0f, 0.0f};
+    float m_fDistance = 12000.0f;
+    std::unique_ptr<CEditorGrid> m_pSnapshot;
+    std::unique_ptr<CEditorGrid> m_pGrid;
+    std::unique_ptr<CBlockList> m_pBlocks;
+    std::unique_ptr<CAssetsList> m_pAssets;
+    CGameLevel* m_pLevel = nullptr;
+    std::string m_sLevelPath;
+    uint8_t m_bHelpShown = 0;
+    uint8_t m_bDebugShown = 0;
+    uint8_t m_bCollisionsShown = 0;
+    uint8_t m_bOptionsShown = 0;
+    float m_fAutosaveTimer = 1.0f;
+    float m_fAutosavePeriod = kAutosavePeriod;
+    uint8_t m_bModified = 0;
+    std::unique_ptr<SUndoRecord[]> m_pUndo;
+    int32_t m_nUndoHead = -1;
+    int32_t m_nUndoCount = 0;
+    std::unique_ptr<SUndoRecord[]> m_pClipboard;
+    uint32_t m_nClipboardCount = 0;
+    int32_t m_nSaveState = e_SaveIdle;
+    uint8_t m_bCameraHole = 0;
+    uint8_t m_bWeatherControl = 0;
+    int32_t m_nNavMeshDisplay = 0;
+    float m_fSensitivity = 1.0f;
+    CMouseZozUre* m_pMouse = nullptr;
+    CKeyboardZozUre* m_pKeyboard = nullptr;
+    CMapImageBaker* m_pBaker = nullptr;
+    std::vector<SEditorHudText> m_Hud;
+    std::unique_ptr<CKelvarWorld> m_pWorld;
+    std::string m_sHeatMapsXml; // the level file's heat maps, written back as read
+    uint16_t m_nDragState = 0; // 0 no button, 1 over the panel, 2 over the level
+    SVec3 m_vAreaStart;
+    SVec3 m_vAreaEnd;
+    float m_fCollisionsBuildTime = 0.0f;
 };
+
+// The position just past the last occurrence of the pattern in the text; null when there is none.
+const char* FindLastOccurrenceEnd(const char* pText, const char* pPattern, size_t nPatternLength);
+
+// The open level editor; null when none.
+CLevelEditor* GetLevelEditor();

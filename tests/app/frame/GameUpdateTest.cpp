@@ -123,41 +123,41 @@ TEST_F(GameUpdateTest, EachPassOfAPlayFrameTakesEffect)
     EXPECT_FLOAT_EQ(CFxManager::Get().GetUnpausedFrameTime(), dt) << "the effects see the frame";
 }
 
-TEST_F(GameUpdateTest, LevelEditorRunsItsStepsAroundTheLevelUpdateAndTheSectors)
+TEST_F(GameUpdateTest, LevelEditorFrameRunsAroundTheLevelUpdateWhileActive)
 {
     m_pGame->SetLevelEditor(std::make_unique<CLevelEditor>(m_pGame->GetGameLevel()));
     CLevelEditor& editor = *m_pGame->GetLevelEditor();
     SDebugKeyState& dbg = GetDebugKeyState();
-    const bool bFreeCameraBefore = dbg.bFreeCamera;
-    struct SCase
+    const bool bActiveBefore = dbg.bLevelEditorActive;
+    for (const bool bActive : {false, true})
     {
-        bool bFreeCamera;
-        int32_t nFreeCameraSteps;
-    };
-    const SCase cases[] = {{false, 0}, {true, 1}};
-    for (const SCase& c : cases)
-    {
-        SCOPED_TRACE(c.bFreeCamera ? "free camera on" : "free camera off");
-        dbg.bFreeCamera = c.bFreeCamera;
-        editor.m_nFreeCameraSteps = 0;
+        SCOPED_TRACE(bActive ? "editor active" : "editor off");
+        dbg.bLevelEditorActive = bActive;
+        const float fTimer = editor.GetAutosaveTimer();
         m_pGame->SetState(e_StatePlay);
         apptest::CRecorder recorder;
         m_pGame->Frame();
-        EXPECT_EQ(editor.m_nFreeCameraSteps, c.nFreeCameraSteps);
-        EXPECT_EQ(editor.m_bLastFreeCamera, c.bFreeCamera);
         std::vector<std::string> calls;
         for (const std::string& call : recorder.Calls())
-            if (call.rfind("CLevelEditor::", 0) == 0)
+            if (call.rfind("CLevelEditor::", 0) == 0 || call == "CAmbientMusic::Update")
                 calls.push_back(call);
-        std::vector<std::string> expectedCalls = {"CLevelEditor::PreUpdate", "CLevelEditor::Update"};
-        if (c.bFreeCamera)
-            expectedCalls.push_back("CLevelEditor::UpdateFreeCamera");
-        expectedCalls.push_back("CLevelEditor::MainUpdate");
+        std::vector<std::string> expectedCalls = {"CLevelEditor::BeginFrame", "CAmbientMusic::Update",
+                                                  "CLevelEditor::BeginFrame"};
+        if (bActive)
+            expectedCalls.push_back("CLevelEditor::Update");
+        expectedCalls.push_back("CLevelEditor::DrawHud");
         EXPECT_EQ(calls, expectedCalls);
+        // Only the active editor's frame counts towards the timed save and shows its HUD.
+        if (bActive)
+            EXPECT_GT(editor.GetAutosaveTimer(), fTimer);
+        else
+            EXPECT_EQ(editor.GetAutosaveTimer(), fTimer);
+        bool bHelpLine = false;
+        for (const SEditorHudText& text : editor.GetHudTexts())
+            bHelpLine = bHelpLine || text.sText == "? : Display Help";
+        EXPECT_EQ(bHelpLine, bActive);
     }
-    EXPECT_EQ(editor.m_nPreUpdates, 2);
-    EXPECT_EQ(editor.m_nMainUpdates, 2);
-    dbg.bFreeCamera = bFreeCameraBefore;
+    dbg.bLevelEditorActive = bActiveBefore;
     m_pGame->SetLevelEditor(nullptr);
 }
 

@@ -730,26 +730,27 @@ TEST_F(LevelFlowTest, WithTheLevelEditorOnTheEditorLoadsTheLevelAndTheCloseDelet
     ASSERT_NE(pConfig, nullptr);
     EXPECT_EQ(game.GetLevelEditor(), nullptr) << "off by default";
     pConfig->m_bLevelEditor = 1;
-    const int reads = m_recorder->Count("SeedLevelRandom");
     game.RequestClose(0.0f, 1);
     game.Frame();
     ASSERT_EQ(game.GetLevelKind(), 1);
     CLevelEditor* pEditor = game.GetLevelEditor();
     ASSERT_NE(pEditor, nullptr);
-    EXPECT_EQ(pEditor->m_nLoads, 1);
-    EXPECT_EQ(pEditor->GetSectors(), game.GetGameLevel()) << "made around the level object";
-    EXPECT_EQ(m_recorder->Count("SeedLevelRandom"), reads) << "the game's own level reading does not run";
+    EXPECT_EQ(GetLevelEditor(), pEditor) << "the open editor";
+    EXPECT_EQ(pEditor->GetLevel(), game.GetGameLevel()) << "made around the level object";
+    ASSERT_NE(pEditor->GetGrid(), nullptr);
+    EXPECT_EQ(pEditor->GetGrid()->GetSize(), 16) << "no level file here: an empty 16 x 16 grid";
     const int load = m_recorder->Find("CMainGame::LoadLevel", m_recorder->Find("CMainGame::CloseLevel"));
     EXPECT_LT(m_recorder->Find("CGameSession::Create", load), m_recorder->Find("CLevelEditor::Load", load));
     EXPECT_LT(m_recorder->Find("CLevelEditor::Load", load), m_recorder->Find("CWorldItemManager::Create", load));
+    const int frames = m_recorder->Count("CLevelEditor::DrawHud");
     game.Frame(); // the game update drives the editor
-    EXPECT_EQ(pEditor->m_nPreUpdates, 1);
+    EXPECT_EQ(m_recorder->Count("CLevelEditor::DrawHud"), frames + 1);
 
     pConfig->m_bLevelEditor = 0;
     game.RequestClose(0.0f, 0);
     game.Frame();
     ASSERT_EQ(game.GetLevelKind(), 0);
     EXPECT_EQ(game.GetLevelEditor(), nullptr) << "the close deleted it and the next load made none";
-    EXPECT_GT(m_recorder->Count("SeedLevelRandom"), reads);
+    EXPECT_EQ(GetLevelEditor(), nullptr);
 }
 } // namespace

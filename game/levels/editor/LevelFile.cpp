@@ -1,0 +1,235 @@
+// The level editor's level file: the reader, which maps the file's models by name onto the blocks list
+// and fills the editor grid, and the writer, which numbers the models in use and writes the grid.
+#include "game/levels/editor/LevelEditor.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/ZorvFile.h"
+#include "game/data/EncipheredFiles.h"
+#include "game/levels/BlockGrid.h"
+#include "game/levels/GameLevel.h"
+#include "game/levels/LevelContent.h"
+#include "game/levels/LevelPathBlock.h"
+#include "platform/FileSystem.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+const char* FindLastOccurrenceEnd(const char* pText, const char* pPattern, size_t nPatternLength)
+{
+    if (!pText || !pPattern || nPatternLength == 0)
+        return nullptr;
+    const char* pFound = nullptr;
+    for (const char* p = std::strstr(pText, pPattern); p; p = std::strstr(p + 1, pPattern))
+        pFound = p + nPatternLength;
+    return pFound;
+}
+
+namespace
+{
+constexpr const char* kExportRoot = "WldExportation/../../";
+constexpr const char* kDataRoot = "Data";
+
+// The path after the root: the last (or first) "WldExportation/../../", else the last (or first) "Data";
+// empty when the path holds neither.
+std::string RelativeToDataRoot(const std::string& sPath, bool bLast)
+{
+    const auto after = [&](const char* pRoot) -> const char* {
+        const size_t n = std::strlen(pRoot);
+        if (bLast)
+            return FindLastOccurrenceEnd(sPath.c_str(), pRoot, n);
+        const char* p = std::strstr(sPath.c_str(), pRoot);
+        return p ? p + n : nullptr;
+    };
+    const char* p = after(kExportRoot);
+    if (!p)
+        p = after(kDataRoot);
+    return p ? std::string(p) : std::string();
+}
+
+// Writes the bytes to a temporary file beside the path, then puts it in the path's place.
+bool WriteFileReplacing(const char* pPath, const std::string& sText)
+{
+    const std::string temporary = std::string(pPath) + ".tmp";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool bWritten = std::fwrite(sText.data(), 1, sText.size(), f) == sText.size();
+    if (std::fclose(f) != 0 || !bWritten || !PlatformRenameFile(temporary.c_str(), pPath))
+    {
+        PlatformDeleteFile(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void CLevelEditor::ReadLevelFile(const char* pLevelPath)
+{
+    const std::string sPath = pLevelPath ? pLevelPath : "";
+    m_sLevelPath = sPath; // the file the saves write
+    if (!m_pBlocks)
+        m_pBlocks = std::make_unique<CBlockList>();
+    m_pGrid.reset();
+    SLevelDescription desc;
+    size_t nLength = 0;
+    const std::unique_ptr<char[]> pText = ReadCipheredFile(sPath.c_str(), &nLength);
+    if (!pText || !ParseLevelXml(pText.get(), nLength, sPath.c_str(), nullptr, desc))
+    {
+        LogPrintf("Level editor: %s cannot be read, an empty grid follows\n", sPath.c_str());
+        MessageBoxPrintf("XML File can't be found : %s\n\nThe file will be created during the first save.",
+                         sPath.c_str());
+        desc = SLevelDescription{};
+    }
+    m_sHeatMapsXml = desc.sHeatMapsXml;
+    // The file's models: by name onto the blocks list, or, without a blocks list, the file's own.
+    std::vector<int32_t> remap;
+    const bool bRemap = m_pBlocks->IsLoaded();
+    if (!bRemap)
+        m_pBlocks->SetModels(desc.defs);
+    else
+    {
+        if (int32_t(desc.defs.size()) > m_pBlocks->GetCount())
+            MessageBoxPrintf("There are more blocks in : %s\nthan there are in : %s.", sPath.c_str(),
+                             m_pBlocks->GetPath().c_str());
+        remap.assign(desc.defs.size(), 0);
+        for (size_t j = 0; j < desc.defs.size(); ++j)
+        {
+            const SLevelBlockDef& def = desc.defs[j];
+            if (def.sName.empty())
+                continue; // the empty model
+            int32_t n = m_pBlocks->FindByHash(HashModelName(def.sName.c_str()));
+            if (n < 0)
+            {
+                MessageBoxPrintf("The block '%s' ('%s') from the save file isn't listed in the models list.",
+                                 def.sName.c_str(), def.sMeshFile.c_str());
+                n = m_pBlocks->AddModel(def.sMeshFile.c_str(), def.sName.c_str());
+                m_pBlocks->GetModel(n)->groups = def.infos;
+            }
+            remap[j] = n;
+        }
+    }
+    // The grid: the file's side, or 16 x 16 without a level.
+    m_pGrid = std::make_unique<CEditorGrid>(desc.bHasLevel && desc.nGridSide > 0 ? desc.nGridSide : kDefaultGridSide);
+    for (const SLevelPlacement& place : desc.placements)
+    {
+        CEditorBlock* pBlock = m_pGrid->GetBlock(place.nX, place.nY);
+        if (!pBlock || place.nDef < 0)
+            continue; // the reader reported it
+        const int32_t nModel = bRemap ? (size_t(place.nDef) < remap.size() ? remap[size_t(place.nDef)] : 0) : place.nDef + 1;
+        CBlockList::SModel* pModel = m_pBlocks->GetModel(nModel);
+        if (!pModel)
+        {
+            LogPrintf("Level editor: %s: model %d of a block is not in the blocks list, block left empty\n",
+                      sPath.c_str(), nModel);
+            continue;
+        }
+        pBlock->nModel = nModel;
+        ++pModel->nUseCount;
+        pBlock->SetRotation(place.nRotation);
+        pBlock->sel = place.sel;
+        pBlock->obstacleIds = place.obstacleIds;
+        pBlock->obstacleElements = place.obstacleElements;
+        pBlock->assets = place.assets;
+        pBlock->assetElements = place.assetElements;
+    }
+    // The snapshot of what was read.
+    m_pSnapshot = std::make_unique<CEditorGrid>(m_pGrid->GetSize());
+    TakeSnapshot();
+    // The level's own grid of the same side, its navigation mesh and its map image.
+    if (m_pLevel)
+    {
+        m_pLevel->Clear();
+        m_pLevel->InitGrid(m_pGrid->GetSize());
+        auto pLevelGrid = std::make_unique<CBlockGrid>(m_pGrid->GetSize());
+        pLevelGrid->BuildCells(1.0f);
+        m_pLevel->SetBlockGrid(std::move(pLevelGrid));
+        char side[1024];
+        if (MakeLevelSidePath(side, sizeof(side), sPath.c_str(), ".nvm"))
+        {
+            if (CZorvFile::Exists(side, nullptr))
+                m_pLevel->GetBlockGrid()->GetNavMeshManager().LoadNavMesh(side);
+            else
+                LogPrintf("Navigation mesh %s cannot be opened\n", side);
+            if (MakeLevelSidePath(side, sizeof(side), sPath.c_str(), ".bmp") && !m_pLevel->GetGameMap().Init(side))
+                MessageBoxPrintf("Map loading error : %s", side);
+        }
+    }
+}
+
+bool CLevelEditor::WriteLevelFile(const char* pPath, bool bAutosave)
+{
+    if (!pPath || !pPath[0] || !m_pGrid || !m_pBlocks)
+    {
+        LogPrintf("Level editor: nothing to save, or no path\n");
+        return false;
+    }
+    SLevelDescription desc;
+    if (const SLevelPathBlock* pBlock = GetLevelPathBlock())
+    {
+        desc.sBlocksFile = RelativeToDataRoot(pBlock->sBlocksFile, true);
+        desc.sAssetsFile = RelativeToDataRoot(pBlock->sAssetsFile, false);
+    }
+    desc.sHeatMapsXml = m_sHeatMapsXml;
+    // The models in use, numbered in blocks-list order.
+    std::vector<int32_t> written(size_t(m_pBlocks->GetCount()), 0);
+    for (int32_t i = 1; i < m_pBlocks->GetCount(); ++i)
+    {
+        const CBlockList::SModel* pModel = m_pBlocks->GetModel(i);
+        if (pModel->nUseCount <= 0)
+            continue;
+        written[size_t(i)] = int32_t(desc.defs.size());
+        SLevelBlockDef def;
+        def.sMeshFile = pModel->sFile;
+        def.sName = pModel->sName;
+        def.infos = pModel->groups;
+        desc.defs.push_back(std::move(def));
+    }
+    // The cells row by row, with the assets they use in order of first use.
+    desc.nGridSide = m_pGrid->GetSize();
+    for (int32_t row = 0; row < desc.nGridSide; ++row)
+        for (int32_t column = 0; column < desc.nGridSide; ++column)
+        {
+            const CEditorBlock* pBlock = m_pGrid->GetBlock(column, row);
+            if (!pBlock->HasModel() || size_t(pBlock->nModel) >= written.size())
+                continue;
+            SLevelPlacement place;
+            place.nDef = written[size_t(pBlock->nModel)];
+            place.nX = column;
+            place.nY = row;
+            place.nRotation = pBlock->nRotation;
+            place.sel = pBlock->sel;
+            place.obstacleIds = pBlock->obstacleIds;
+            place.obstacleElements = pBlock->obstacleElements;
+            place.assets = pBlock->assets;
+            place.assetElements = pBlock->assetElements;
+            for (const std::string& sAsset : pBlock->assets)
+            {
+                const int32_t n = m_pAssets ? m_pAssets->FindAsset(sAsset) : -1;
+                bool bListed = false;
+                for (const auto& a : desc.assets)
+                    bListed = bListed || a.first == sAsset;
+                if (n >= 0 && !bListed)
+                    desc.assets.push_back(m_pAssets->GetAsset(n));
+            }
+            desc.placements.push_back(std::move(place));
+        }
+    const std::string sText = WriteLevelXml(desc);
+    // The plain file under its own name, and the enciphered sibling that the reader reads, so that the
+    // next load shows this save.
+    if (!WriteFileReplacing(pPath, sText) || !WriteCipheredFile(pPath, sText.data(), sText.size()))
+    {
+        LogPrintf("Level editor: %s cannot be saved\n", pPath);
+        MessageBoxPrintf("An error has occured during the save :\n%s.", pPath);
+        return false;
+    }
+    LogPrintf("Level editor: %s saved%s\n", pPath, bAutosave ? " (timed save)" : "");
+    if (!bAutosave)
+    {
+        TakeSnapshot();
+        m_fAutosaveTimer = 0.0f;
+        m_bModified = 0;
+    }
+    return true;
+}

@@ -1,0 +1,166 @@
+// The level editor's load sequence: the current raid's level without a question, the level selection
+// when nothing names a level (Cancel ends the program with exit code 1), and the sample menu level read,
+// saved to another folder and read back equal.
+#include "EditorFixture.h"
+
+#include "game/data/StringId.h"
+#include "game/levels/HeatMaps.h"
+#include "game/levels/editor/MapImageBaker.h"
+#include "platform/LinePrompt.h"
+#include "support/RunFolder.h"
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+
+using editortest::EditorTest;
+
+namespace
+{
+class CAnswers : public ILinePromptHandler
+{
+public:
+    explicit CAnswers(std::deque<std::string> answers) : m_Answers(std::move(answers))
+    {
+        m_pPrevious = SetLinePromptHandler(this);
+    }
+    ~CAnswers() override { SetLinePromptHandler(m_pPrevious); }
+    bool Ask(const char*, std::string& sAnswer) override
+    {
+        ++nAsked;
+        if (m_Answers.empty())
+            return false;
+        sAnswer = m_Answers.front();
+        m_Answers.pop_front();
+        return true;
+    }
+    int nAsked = 0;
+
+private:
+    std::deque<std::string> m_Answers;
+    ILinePromptHandler* m_pPrevious = nullptr;
+};
+
+constexpr const char* kLevel = "<blocksfile file=\"Blocks/list.xml\"/>"
+                               "<blocks size=\"1\"><mesh file=\"Blocks/b4.p3m\" name=\"b4\" index=\"0\"/></blocks>"
+                               "<assets size=\"0\"/><level size=\"3\"><block><mesh index=\"0\"/>"
+                               "<position x=\"2\" y=\"1\"/><rotation value=\"1\"/></block></level>";
+
+class LoadSequenceTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        m_Run = std::make_unique<testsupport::CTempRunFolder>(); // "editor.conf" and "editor.nam" go here
+        std::filesystem::current_path(m_Run->Path());
+    }
+    void TearDown() override
+    {
+        EditorTest::TearDown();
+        m_Run.reset();
+    }
+    CLevelEditor& Load()
+    {
+        m_pEditor = std::make_unique<CLevelEditor>(m_pLevel.get());
+        m_pEditor->Load();
+        return *m_pEditor;
+    }
+    std::unique_ptr<testsupport::CTempRunFolder> m_Run;
+};
+} // namespace
+
+TEST_F(LoadSequenceTest, TheCurrentRaidsLevelLoadsWithoutAQuestion)
+{
+    Write("Raids/T/level.xml", kLevel);
+    SRaidRecord raid;
+    raid.sRaidId = "RAID_T";
+    raid.sLevelPath = "Raids/T/level.xml";
+    ASSERT_TRUE(CRaidInfo::Get().AddRaid(raid, false, false));
+    CRaidInfo::Get().SetCurrentRaidId(int32_t(HashStringId("RAID_T")));
+    CAnswers answers({});
+    CLevelEditor& editor = Load();
+    EXPECT_EQ(answers.nAsked, 0);
+    EXPECT_EQ(editor.GetLevelPath(), Path("Raids/T/level.xml"));
+    ASSERT_NE(GetLevelPathBlock(), nullptr);
+    EXPECT_EQ(std::string(GetLevelPathBlock()->sBlocksFile), Path("Blocks/list.xml")) << "from the level file";
+    EXPECT_EQ(editor.GetBlockList()->GetCount(), 11) << "the blocks list was read";
+    CEditorGrid& grid = *editor.GetGrid();
+    EXPECT_EQ(grid.GetSize(), 3);
+    EXPECT_EQ(grid.GetBlock(2, 1)->nModel, 5) << "b4 by name";
+    EXPECT_EQ(grid.GetBlock(2, 1)->nRotation, 1);
+    ASSERT_NE(m_pLevel->GetBlockGrid(), nullptr) << "the level's grid of the same side";
+    EXPECT_EQ(m_pLevel->GetSide(), 3);
+    ASSERT_NE(m_pLevel->GetMap(), nullptr) << "the heat maps go to the level";
+    EXPECT_EQ(std::string(CMapImageBaker::Get().GetOutputPath()), Path("Raids/T/level.bmp"));
+    EXPECT_TRUE(std::filesystem::exists("editor.conf")) << "the default settings file";
+    EXPECT_EQ(GetLevelEditor(), &editor);
+    m_pEditor.reset();
+    EXPECT_EQ(GetLevelEditor(), nullptr);
+}
+
+TEST_F(LoadSequenceTest, WithoutALevelTheSelectionAsksAndABlockAlreadyThereDoesNot)
+{
+    Write("Raids/U/level.xml", kLevel);
+    {
+        CAnswers answers({Path("Raids/U/level.xml"), "n"});
+        CLevelEditor& editor = Load();
+        EXPECT_EQ(answers.nAsked, 2);
+        EXPECT_EQ(editor.GetLevelPath(), Path("Raids/U/level.xml"));
+        EXPECT_EQ(editor.GetGrid()->GetBlock(2, 1)->nModel, 5);
+    }
+    CAnswers none({});
+    Load();
+    EXPECT_EQ(none.nAsked, 0) << "the block names the level";
+}
+
+TEST_F(LoadSequenceTest, CancellingTheSelectionEndsTheProgramWithExitCode1)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CAnswers answers({""});
+            Load();
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(LoadSequenceTest, SampleMenuLevelSavedElsewhereReadsBackEqual)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const std::filesystem::path level = std::filesystem::path(szData) / "Raids/Lvl_Menu/save.xml";
+    SLevelPathBlock& block = CreateLevelPathBlock();
+    ASSERT_LT(level.string().size(), sizeof(block.sLevelFile));
+    level.string().copy(block.sLevelFile, level.string().size());
+    block.sLevelFile[level.string().size()] = '\0';
+    CLevelEditor& editor = Load();
+    CEditorGrid& grid = *editor.GetGrid();
+    const std::string copy = Path("Lvl_Menu_copy.xml");
+    ASSERT_TRUE(editor.WriteLevelFile(copy.c_str(), false));
+    std::vector<CEditorBlock> cells;
+    for (int32_t r = 0; r < grid.GetSize(); ++r)
+        for (int32_t c = 0; c < grid.GetSize(); ++c)
+            cells.push_back(*grid.GetBlock(c, r));
+    const int32_t nSide = grid.GetSize();
+
+    // Read back with the file's own models, as an editor without a blocks list does.
+    CLevelEditor again(m_pLevel.get());
+    again.ReadLevelFile(copy.c_str());
+    ASSERT_EQ(again.GetGrid()->GetSize(), nSide);
+    size_t i = 0;
+    for (int32_t r = 0; r < nSide; ++r)
+        for (int32_t c = 0; c < nSide; ++c, ++i)
+        {
+            const CEditorBlock& b = *again.GetGrid()->GetBlock(c, r);
+            const CBlockList::SModel* pBack = again.GetBlockList()->GetModel(b.nModel);
+            const CBlockList::SModel* pFirst = editor.GetBlockList()->GetModel(cells[i].nModel);
+            ASSERT_NE(pBack, nullptr);
+            ASSERT_NE(pFirst, nullptr);
+            EXPECT_EQ(pBack->sFile, pFirst->sFile) << c << "," << r;
+            EXPECT_EQ(b.nRotation, cells[i].nRotation);
+            EXPECT_EQ(b.sel, cells[i].sel);
+            EXPECT_EQ(b.assets, cells[i].assets);
+        }
+}
