@@ -87,6 +87,14 @@ bool CCampManager::AddBuilding(const SBuilding& building)
     return true;
 }
 
+bool CCampManager::IsBuildingListed(uint32_t nBuildingId) const
+{
+    for (int32_t i = 0; i < m_nBuildingCount; ++i)
+        if (m_aBuildings[i].nBuildingId == nBuildingId)
+            return true;
+    return false;
+}
+
 bool CCampManager::FindSpawnBuilding(int32_t nEntityType, SVec3* pOut)
 {
     ++m_nSpawnBuildingQueries;

@@ -31,13 +31,16 @@ public:
     void Update(float fFrameTime);
 
     // A building of the camp as placed in the level: its entity type, whether its definition marks it
-    // as the players' spawn point, whether it is loaded, and its position.
+    // as the players' spawn point, whether it is loaded, its position, its definition's id (the hash of
+    // its id text, 0 unknown) and its yaw.
     struct SBuilding
     {
         int32_t nEntityType = 0;
         bool bSpawnPoint = false;
         bool bLoaded = true;
         SVec3 vPosition;
+        uint32_t nBuildingId = 0;
+        float fYaw = 0.0f;
     };
     static constexpr int32_t kMaxBuildings = 256;
 
@@ -48,6 +51,18 @@ public:
     // Position of the first loaded building of that entity type whose definition is a spawn point;
     // false when there is none.
     bool FindSpawnBuilding(int32_t nEntityType, SVec3* pOut);
+    const SBuilding* GetBuilding(int32_t nIndex) const
+    {
+        return nIndex >= 0 && nIndex < m_nBuildingCount ? &m_aBuildings[nIndex] : nullptr;
+    }
+    // Whether a building of that definition is already listed.
+    bool IsBuildingListed(uint32_t nBuildingId) const;
+
+    // The camp entity's state, as it answers message 182: 2 while the camp is under attack.
+    static constexpr int32_t kMessageCampState = 182;
+    static constexpr int32_t kCampUnderAttack = 2;
+    int32_t GetCampState() const { return m_nCampState; }
+    void SetCampState(int32_t nState) { m_nCampState = nState; }
 
     // The entities of the camp save (their CGameComponent_SaveBaseStatus registers them). Register
     // appends one when fewer than kMaxSavedEntities are held and returns its index (-1, logged, when
@@ -91,6 +106,7 @@ private:
     SBuilding m_aBuildings[kMaxBuildings] = {};
     int32_t m_nBuildingCount = 0;
     int32_t m_nCampEntityNetworkId = -1;
+    int32_t m_nCampState = 0;
     CGameEntity* m_apSavedEntities[kMaxSavedEntities] = {};
     int32_t m_nSavedEntities = 0;
 };

@@ -82,8 +82,16 @@ void WriteItem(XMLElement* p, const SItemData& item)
         Child(p, "Mesh3D")->SetAttribute("Mesh3D", mesh.c_str());
     if (!item.sTextId.empty())
         Child(p, "TextID")->SetAttribute("TextID", item.sTextId.c_str());
-    if (!item.sRewardObject.empty())
-        Child(p, "QuickUse")->SetAttribute("RewardObjectAfterUse", item.sRewardObject.c_str());
+    if (!item.sRewardObject.empty() || item.bNextUseWithoutRelease)
+    {
+        XMLElement* pQuickUse = Child(p, "QuickUse");
+        if (!item.sRewardObject.empty())
+            pQuickUse->SetAttribute("RewardObjectAfterUse", item.sRewardObject.c_str());
+        if (item.bNextUseWithoutRelease)
+            pQuickUse->SetAttribute("NextUseWithoutReleaseButton", 1);
+    }
+    if (item.fTimeToUse >= 0.0f)
+        Child(p, "TimeToUse")->SetText(item.fTimeToUse);
     if (item.fVolume >= 0.0f)
         Child(p, "Volume")->SetText(item.fVolume);
     if (item.bRaidOnly)
@@ -137,6 +145,10 @@ void WriteBuilding(XMLElement* p, const SBuildingData& building)
 {
     p->SetAttribute("ID", building.sId.c_str());
     p->SetAttribute("CanBeUsedInParty", "1");
+    if (building.bUnique)
+        p->SetAttribute("IsUnique", 1);
+    if (building.bCollisionsWithBox)
+        p->SetAttribute("ComputeCollisionsWithBox", 1);
     if (building.nLevelMin >= 0)
     {
         XMLElement* pLevel = Child(p, "LevelInfo");

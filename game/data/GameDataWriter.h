@@ -56,13 +56,16 @@ struct SItemData
     float fDamage = 0.0f;    // ammunition: "AmmunitionValues" "Damage"
     std::string sModuleType; // modules: "ModuleType"
     std::string sRewardObject; // "QuickUse" "RewardObjectAfterUse"
+    bool bNextUseWithoutRelease = false; // "QuickUse" "NextUseWithoutReleaseButton"
+    float fTimeToUse = -1.0f;  // "TimeToUse" (hundredths of a second) when not negative
     float fVolume = -1.0f;     // "Volume" (the unit weight) when not negative
     bool bRaidOnly = false;    // "IsRaidOnlyItem"
     // Weapons: further "WeaponValues" attributes (the "AccurateShootValues" ones on that child) and the
     // names of the "Weapon3DBone" entries (identity offsets).
     std::vector<std::pair<std::string, float>> weaponValues;
     std::vector<std::string> weaponBones;
-    // Armour and potions: the "GameplayModifier" stat bonuses by stat key; with modules, the
+    // Armour and potions: the "GameplayModifier" attributes (stat bonuses by stat key, and the consumable
+    // values such as "EffectTime", "Heal" or "HungerDuration"); with modules, the
     // "WeaponModifierValues" attributes (the "AccurateShootValues" ones on that child).
     std::vector<std::pair<std::string, float>> statBonuses;
     std::vector<std::pair<std::string, float>> modifiers;
@@ -118,6 +121,8 @@ struct SBuildingData
     int32_t nLevelMax = -1;
     std::vector<std::pair<int32_t, int32_t>> trapLevels; // "Trap" with single-trap levels {min, max}
     bool bLoopTrap = false;  // "LoopTrap" in place of "SingleTrap"
+    bool bUnique = false;    // "IsUnique"
+    bool bCollisionsWithBox = false; // "ComputeCollisionsWithBox": it blocks other such buildings
     STrapLevel trapValues;   // the values every trap level is written with (its range aside)
 };
 

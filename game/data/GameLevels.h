@@ -1,5 +1,6 @@
 #pragma once
-// SGameLevels: the profile, raid and camp levels of the current game, each within 1..100. Main thread only.
+// SGameLevels: the profile, raid and camp levels of the current game, each within 1..100, and its
+// difficulty. Main thread only.
 #include <cstdint>
 
 struct SGameLevels
@@ -17,6 +18,7 @@ struct SGameLevels
     int32_t m_nProfileLevel = 100;
     int32_t m_nRaidLevel = 100;
     int32_t m_nCampLevel = 1;
+    int32_t m_nDifficulty = 0; // the current difficulty record of the game database
 };
 
 // The process-wide levels.

@@ -173,6 +173,11 @@ void CGameSession::SetDescriptionTableHooks(FServiceHook pfnBuild, FServiceHook 
     s_pfnDestroyDescriptions = pfnDestroy;
 }
 
+bool CGameSession::IsPooledType(int32_t nType)
+{
+    return FindPooledType(nType) != nullptr;
+}
+
 CGameSession::FEntityFactory CGameSession::SetEntityFactory(int32_t nType, FEntityFactory pfnMake)
 {
     SPooledType* pRow = FindPooledType(nType);

@@ -179,6 +179,8 @@ public:
     // pooled is refused (logged) and null returned.
     using FEntityFactory = CGameEntity* (*)();
     static FEntityFactory SetEntityFactory(int32_t nType, FEntityFactory pfnMake);
+    // Whether the level's pools hold entities of that type.
+    static bool IsPooledType(int32_t nType);
     // How many entities of the type the pools get (0 for a type that is not pooled); the workshops (type
     // 2010) get 5 for each building definition with a collision mesh and an unlocked skill or a recipe.
     static int32_t GetPooledCount(int32_t nType);

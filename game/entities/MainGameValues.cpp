@@ -45,6 +45,14 @@ bool MainGameIsMenuInStack(int32_t nMenu)
     return s_pValues && s_pValues->IsMenuInStack(nMenu);
 }
 
+void MainGameShowMessageScreen(uint32_t nTextId)
+{
+    if (s_pValues)
+        s_pValues->ShowMessageScreen(nTextId);
+    else
+        LogPrintf("Message screen, textId %x (no main game)\n", nTextId);
+}
+
 void MainGameShowStartMenuError(uint32_t nTextId)
 {
     if (s_pValues)

@@ -40,6 +40,8 @@ public:
     virtual void OpenMenu(int32_t /*nMenu*/, CGameEntity* /*pOwner*/) {}
     // The pad becomes the menus' controller and the main game opens its pause menu.
     virtual void OpenPauseMenu(int32_t /*nPad*/) {}
+    // The main game's message screen (menu 51) with the text of that id, pushed on the menu stack.
+    virtual void ShowMessageScreen(uint32_t /*nTextId*/) {}
 };
 
 // The installed values (null: the defaults answer); returns the previous one.
@@ -52,6 +54,7 @@ int32_t MainGameGetLevelKind();
 bool MainGameIsClosing();
 bool MainGameIsMenuInStack(int32_t nMenu);
 void MainGameShowStartMenuError(uint32_t nTextId);
+void MainGameShowMessageScreen(uint32_t nTextId);
 bool MainGameIsNetworkDebugDisplay();
 bool MainGameIsDebugListing();
 int32_t MainGameGetState();

@@ -15,6 +15,7 @@
 namespace
 {
 CTimedEntityEvents* s_pTimedEvents = nullptr; // main thread
+uint8_t s_nDeliverySender = 255;                // main thread: the sender of the event being delivered
 
 CGameEntity* FindEventTarget(int32_t nTargetId)
 {
@@ -109,8 +110,16 @@ bool CNetworkEntityEvent::ReadEvent(Network::CNetworkStream& stream)
     // The record is the event's own buffer: a local delivery reads back what Send wrote there.
     uint8_t aPayload[kMaxPayload];
     stream.Read(aPayload, uint32_t(nLength));
+    const uint8_t nOuterSender = s_nDeliverySender;
+    s_nDeliverySender = stream.GetSender();
     Deliver(nTarget, nEventId, aPayload, nLength, fTimeStamp);
+    s_nDeliverySender = nOuterSender;
     return true;
+}
+
+uint8_t CNetworkEntityEvent::GetDeliverySender()
+{
+    return s_nDeliverySender;
 }
 
 void CNetworkEntityEvent::Deliver(int32_t nTargetId, uint16_t nEventId, const uint8_t* pPayload, int32_t nLength,

@@ -38,6 +38,9 @@ public:
     // pool's awaiting list); nothing when no entity has the id.
     static void Deliver(int32_t nTargetId, uint16_t nEventId, const uint8_t* pPayload, int32_t nLength,
                         float fTimeStamp);
+    // The peer that sent the event being handed to its entity right now (the local peer for a local
+    // delivery); 255 outside a delivery from the network. Receivers that act for a peer check it.
+    static uint8_t GetDeliverySender();
 
 protected:
     bool WriteEvent(Network::CNetworkStream& stream) override;

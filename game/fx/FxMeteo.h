@@ -15,6 +15,7 @@ public:
     float m_fWaterLevel = 0.0f;
     float m_fCloud = 0.0f;
     float m_fLightValue = 0.0f;   // the directional light effect doubles it
+    float m_fDarkness = 0.0f;     // 0..1: how dark the weather makes the day (above 0.5 lights the flashlights)
     int32_t m_nPublished = 0;     // Publish calls (tests)
 };
 

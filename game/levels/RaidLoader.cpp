@@ -85,26 +85,6 @@ CGameEntity* TakeEntity(int32_t nType)
 }
 
 // The door event record: two 32-bit values and two bytes, in that order on the wire.
-struct STwoIntTwoFlagEvent
-{
-    Network::PackList list;
-    int32_t nValue = 0;
-    int32_t nValue2 = 0;
-    uint8_t bFlag = 0;
-    uint8_t bFlag2 = 0;
-    Network::SPackField aNodes[4];
-
-    STwoIntTwoFlagEvent()
-    {
-        // Each declaration is prepended: the last declared travels first.
-        Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, &bFlag2, 1, &aNodes[0]);
-        Network::PackList::AddField(&list, &bFlag, 1, &aNodes[1]);
-        Network::PackList::AddField(&list, &nValue2, 4, &aNodes[2]);
-        Network::PackList::AddField(&list, &nValue, 4, &aNodes[3]);
-    }
-};
-
 // Takes one of the candidates at random out of the list (its last entry moves into its place).
 CGameEntity* PickCandidate(std::vector<CGameEntity*>& candidates)
 {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/PackList.h"
 
 namespace tinyxml2
 {
@@ -158,6 +159,30 @@ struct SRaidNpcGroup
     float fNextInterestMinDist = 0.0f;
     float fNextInterestMaxDist = 0.0f;
     std::vector<SRaidInterestPoint> interestPoints;
+};
+
+// The door and container event record (264 and 263): two ints and two flags, the first int first on the
+// wire.
+struct STwoIntTwoFlagEvent
+{
+    Network::PackList list;
+    int32_t nValue = 0;
+    int32_t nValue2 = 0;
+    uint8_t bFlag = 0;
+    uint8_t bFlag2 = 0;
+    Network::SPackField aNodes[4];
+
+    STwoIntTwoFlagEvent()
+    {
+        // Each declaration is prepended: the last declared travels first.
+        Network::PackList::Begin(&list);
+        Network::PackList::AddField(&list, &bFlag2, 1, &aNodes[0]);
+        Network::PackList::AddField(&list, &bFlag, 1, &aNodes[1]);
+        Network::PackList::AddField(&list, &nValue2, 4, &aNodes[2]);
+        Network::PackList::AddField(&list, &nValue, 4, &aNodes[3]);
+    }
+    STwoIntTwoFlagEvent(const STwoIntTwoFlagEvent&) = delete;
+    STwoIntTwoFlagEvent& operator=(const STwoIntTwoFlagEvent&) = delete;
 };
 
 // The placement a designer building receives with message 91 (48 bytes).

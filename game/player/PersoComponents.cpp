@@ -10,6 +10,7 @@
 
 #include <tinyxml2.h>
 
+#include <cmath>
 #include <cstring>
 
 // ---- potions ----
@@ -38,12 +39,18 @@ void CPersoComponent_Potion::CGameplayClass::Reset()
 
 bool CPersoComponent_Potion::CGameplayClass::Start(int32_t nItem)
 {
+    // Only potions of the database start: an index without an object record is refused.
     const SGameplayModifier* pTiming = PotionTiming(nItem);
-    const float fEffect = pTiming ? pTiming->fEffectTime : 0.0f;
+    if (!pTiming)
+    {
+        LogPrintf("CPersoComponent_Potion: item %d has no object record, the potion is refused\n", nItem);
+        return false;
+    }
+    const float fEffect = pTiming->fEffectTime;
     for (int32_t i = 0; i < m_nCount; ++i)
         if (m_aBuffs[i].nItem == nItem)
         {
-            if (pTiming && pTiming->fCooldownTime > 0.0f)
+            if (pTiming->fCooldownTime > 0.0f)
                 return false;
             m_aBuffs[i].nStatus = SPotionBuff::kRunning;
             m_aBuffs[i].fTime = fEffect;
@@ -119,7 +126,9 @@ void CPersoComponent_Potion::CGameplayClass::Load(const tinyxml2::XMLNode& paren
             ++nDropped;
             continue;
         }
-        m_aBuffs[m_nCount++] = SPotionBuff{p->IntAttribute("status", 0), p->FloatAttribute("time", 0.0f), nItem};
+        // A time that is not a finite number reads as 0.
+        const float fTime = p->FloatAttribute("time", 0.0f);
+        m_aBuffs[m_nCount++] = SPotionBuff{p->IntAttribute("status", 0), std::isfinite(fTime) ? fTime : 0.0f, nItem};
     }
     if (nDropped > 0)
         LogPrintf("CPersoComponent_Potion: the save lists %d potions beyond the %d kept; dropped\n", nDropped,

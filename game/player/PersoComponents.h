@@ -35,12 +35,6 @@ private:
     CPersonnage* m_pPlayer;
 };
 
-class CPersoComponent_Jauges : public CPersoComponent
-{
-public:
-    CPersoComponent_Jauges() : CPersoComponent(e_ComponentKind_Generic, nullptr) {}
-};
-
 // The player's entity network events and gameplay messages. The gameplay half takes the events addressed
 // to the player (hits, building placement, revival, chat, item pickups, rewards, quest results, kills made
 // by this player on other peers, the state sync of a newly activated player) and the gameplay messages of

@@ -140,7 +140,7 @@ int32_t CPersonnage::FindRevivalItem() const
 
 void CPersonnage::SelectRevivalItem()
 {
-    m_nQuickItem = FindRevivalItem();
+    m_QuickUse.nItem = FindRevivalItem();
 }
 
 float CPersonnage::GetLastStandTotal() const
@@ -218,7 +218,7 @@ void CPersonnage::UpdateLastStand()
     case 5: // using a revival item
         m_fLastStandTimer -= dt;
         if (m_fLastStandTimer <= 0.0f)
-            ReviveFromLastStand(m_nQuickItem, 0.0f);
+            ReviveFromLastStand(m_QuickUse.nItem, 0.0f);
         return;
     case 6: // getting up
         m_fLastStandTimer -= dt;

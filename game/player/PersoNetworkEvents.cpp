@@ -160,7 +160,7 @@ void CPersoComponent_NetworkEvent::CGameplayClass::ProcessNetworkEvent(uint16_t 
         {
         case e_PersoState_Picklock: pPlayer->EndPicklock(); break;
         case e_PersoState_PlaceBuilding: pPlayer->EndPlaceBuilding(); break;
-        case e_PersoState_PushObject: pPlayer->EndPushObject(); break;
+        case e_PersoState_PushObject: pPlayer->EndPush(); break;
         case e_PersoState_Talk: pPlayer->EndTalk(); break;
         default: break;
         }
@@ -412,10 +412,7 @@ void CPersoComponent_NetworkEvent::CGameplayClass::HandleMessage(int32_t nId, vo
         pPlayer->UpdateMaxLife();
         GetPersoShell().CheckMaxLevelAchievement(pPlayer);
         return;
-    case e_Message_EndClimb:
-        if (pPlayer->GetActionState() == e_PersoState_Climb)
-            pPlayer->SetActionState(e_PersoState_Free);
-        return;
+    case e_Message_EndClimb: pPlayer->EndClimb(); return;
     case e_Message_FireFeedback: pPlayer->PlayFireFeedback(); return;
     case e_Message_LeaveBusyStates:
         pPlayer->EndPlaceBuilding();

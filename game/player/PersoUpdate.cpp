@@ -108,7 +108,10 @@ void CPersonnage::SetActionState(int32_t nState)
     if (IsLocallyOwned())
     {
         if (nState != m_nActionState)
+        {
             m_fStateTimer = 0.0f;
+            m_Interact.bFailed = 0;
+        }
         m_nPreviousActionState = m_nActionState;
         m_nActionState = nState;
     }
@@ -244,14 +247,19 @@ void CPersonnage::Update(bool bSimulate)
 
 void CPersonnage::DispatchActionState()
 {
-    if (m_nActionState == e_PersoState_HitReaction)
-        UpdateHitReaction();
-    else if (m_nActionState == e_PersoState_SwitchWeapon)
-        UpdateWeaponSwitch();
-    else if (m_nActionState == e_PersoState_Dying)
-        UpdateDying();
-    else if (m_nActionState == e_PersoState_Dead)
-        UpdateDead();
+    // The handlers of the timed actions, the hit reactions, the weapon switch and death.
+    switch (m_nActionState)
+    {
+    case e_PersoState_HitReaction: UpdateHitReaction(); break;
+    case e_PersoState_SwitchWeapon: UpdateWeaponSwitch(); break;
+    case e_PersoState_Dying: UpdateDying(); break;
+    case e_PersoState_Dead: UpdateDead(); break;
+    case e_PersoState_Interact: UpdateTimedInteraction(); break;
+    case e_PersoState_Picklock: UpdatePicklock(); break;
+    case e_PersoState_PlaceBuilding: UpdatePlaceBuilding(); break;
+    case e_PersoState_PushObject: UpdatePush(); break;
+    default: break;
+    }
     const SStateDispatch& d = kDispatch[m_nActionState];
     switch (d.nStep)
     {
@@ -462,6 +470,14 @@ void CPersonnage::UpdateInstance()
     if (CAimCode* pCode = GetAimCode())
         pCode->Update();
     CountDown(m_fInstanceTimer, GetGameFrameTime());
+    CountDown(m_HeadMessage.fTimer, GetGameFrameTime());
+    DrawMessage();
+    // The interaction override goes back to none a frame after the interaction ended.
+    if (m_Interact.bEnded)
+    {
+        m_Interact.bEnded = 0;
+        m_Interact.nOverride = -1;
+    }
     if (!m_bInstanceSeen)
     {
         m_bInstanceSeen = 1;

@@ -18,9 +18,11 @@
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/player/AimCodes.h"
 #include "game/player/MorvaPerso.h"
+#include "game/fx/FxLightPool.h"
 #include "game/player/PadGoals.h"
 #include "game/player/PersoApparenceComponent.h"
 #include "game/player/PersoComponents.h"
+#include "game/player/PersoJaugesComponent.h"
 
 #include <tinyxml2.h>
 
@@ -144,7 +146,7 @@ CPersonnage::CPersonnage() : Network::NetworkObject(1, Network::kPeerNone)
 
     // The fifteen components, in their fixed order.
     CGameComponent* apComponents[kComponentCount] = {
-        MakeComponent<CPersoComponent_Jauges>("CPersoComponent_Jauges"),
+        MakeComponent<CPersoComponent_Jauges>("CPersoComponent_Jauges", this),
         MakeComponent<CGameComponent_Inventory>("CGameComponent_Inventory", kInventoryCapacity, 0),
         MakeComponent<CPersoComponent_NetworkEvent>("CPersoComponent_NetworkEvent"),
         MakeComponent<CPersoComponent_NetworkObject>("CPersoComponent_NetworkObject", this),
@@ -208,6 +210,8 @@ CPersonnage::~CPersonnage()
     if (s_pCurrentPlayer == this)
         s_pCurrentPlayer = nullptr;
     s_nRunningNumber = 1;
+    if (CFxLightPool::Get())
+        ReleaseFlashlight();
     if (g_pKelvarWorld && m_nId >= 0 && g_pKelvarWorld->GetInstance(m_nId) == this)
         g_pKelvarWorld->ReleaseInstance(this);
     // The players go together with the session's pools: the table empties.
@@ -382,6 +386,8 @@ void CPersonnage::EntityReset()
 void CPersonnage::Deactivate()
 {
     CCharacterMessage::Deactivate();
+    if (CFxLightPool::Get())
+        ReleaseFlashlight();
     if (CGameSession* pSession = CGameSession::Get())
         pSession->RemovePlayer(this);
     SetOwner(Network::kPeerNone);

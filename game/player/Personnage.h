@@ -17,10 +17,12 @@
 
 #include "engine/foundation/memory/IdContainers.h"
 #include "engine/scene/contact/GroundContact.h"
+#include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/world/SceneVector.h"
 #include "game/entities/HitInfo.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/player/AttackButtonHistory.h"
+#include "game/player/PersoActionRecords.h"
 #include "game/player/PersoAttachments.h"
 #include "game/player/PersoBorderWalls.h"
 #include "game/player/PersoEquipment.h"
@@ -34,6 +36,10 @@
 #include "net/NetworkObject.h"
 
 class CAimCode;
+class CFireWaterGenerator;
+class CRookfieldCameraKillzone;
+struct SBuildingPlacement;
+struct SBuildingRecord;
 class CGameComponent_Inventory;
 class CMorvaInstance;
 class CMorvaPerso;
@@ -384,7 +390,6 @@ public:
     // The first inventory item that revives (its level within the player's), -1 when none.
     int32_t FindRevivalItem() const;
     void SelectRevivalItem();
-    int32_t GetQuickItem() const { return m_nQuickItem; }
     void Die();
     void UpdateDying();
     void UpdateDead();
@@ -444,25 +449,9 @@ public:
     float GetMeleeStoppingPowerFactor() const;
     const SPersoMelee& GetMelee() const { return m_Melee; }
 
-    // ---- what the network events ask of the player's actions ----
-    // Camp building placement: the opening request (event 251), a placement request on the host (252)
-    // and the answer on the requester (253), each handed the record as received (the placement code
-    // checks its length); EndPlaceBuilding leaves the placement state.
-    void StartPlaceBuilding(const uint8_t* pRecord, int32_t nLength);
-    void HandlePlacementRequest(const uint8_t* pRecord, int32_t nLength);
-    void HandlePlacementAnswer(const uint8_t* pRecord, int32_t nLength);
-    void EndPlaceBuilding();
-    // The lock picking, the pushing and the talk leave their states.
-    void EndPicklock();
-    void EndPushObject();
+    // ---- what the network events ask of the player's other actions ----
+    // The talk leaves its state.
     void EndTalk();
-    // A consumable's effects for its database index and inventory handle (-1: none): whether the item is
-    // to be consumed.
-    bool ApplyItemEffects(int32_t nIndex, int32_t nHandle);
-    // The flashlight byte every peer displays: written on event 14 (set: the switch-on step runs), read
-    // by the state sync of a newly activated player.
-    void ReceiveFlashlightByte(uint8_t nOn);
-    uint8_t GetFlashlightByte() const;
     // The chat bubble over the player for 5 s; whether the player is on a local screen.
     void ShowChatBubble(const char* pText);
     bool IsOnScreen() const;
@@ -472,6 +461,160 @@ public:
     void PlayFireFeedback();
     // The player's progress in a quest changes (the quest results and the quest steps).
     void SetQuestState(uint32_t nQuestId, uint8_t nFirst, uint8_t nSecond, int32_t nFlag);
+
+    // ---- the timed interaction: drinking, dry sources, reviving ----
+    // Enters e_PersoState_Interact in that mode (SPersoInteract) toward the point with the animation.
+    void StartInteraction(int32_t nMode, const SVec3& vTarget, int32_t nAnim);
+    // The revive of a teammate in last stand (its entity's network id and position), and the use of a
+    // dry source (its network instance index).
+    void StartRevive(int32_t nDownedNetworkId, const SVec3& vDownedPosition);
+    void StartDrySource(int32_t nSourceInstance, const SVec3& vTarget, int32_t nAnim);
+    // The per-frame handler of e_PersoState_Interact.
+    void UpdateTimedInteraction();
+    // Asks the source for water (event 181): the player's instance id and the amount.
+    void SendDrinkRequest(bool bGiveToGauge, CFireWaterGenerator* pSource, int16_t nAmount);
+    // The source's answer to a drink request (event 182): an amount below 1 ends the drink.
+    void ReceiveDrinkAnswer(int32_t nAmount);
+    // The health fraction a revive gives: the difficulty's revive percentage with RevivingHealth, in 0..1.
+    float GetReviveHealthFraction() const;
+    const SPersoInteract& GetInteract() const { return m_Interact; }
+    // A gauge's value through the gauge component (full without one).
+    float GetJaugeValue(int32_t nJauge);
+
+    // ---- camp building placement ----
+    static constexpr uint32_t kPlacementRefusedBuildingText = 0x01024BA2;
+    static constexpr uint32_t kPlacementRefusedTrapText = 0x01024B9F;
+    static constexpr float kInsideMargin = 50.0f;
+    // Whether a building of that hashed id may stand at the spot with that yaw: a full navigation path
+    // from the player, no character nor blocking building inside its box nodes, nothing of the world in
+    // them, and a floor close under their bottom corners. Run on the placing player and on the host.
+    bool CanPlaceBuilding(uint32_t nBuildingId, const SVec3& vSpot, float fYaw);
+    // The player's cylinder (radius + 50) against the box nodes of that CPU mesh placed at the position.
+    bool IsInsideBoxes(CpuMeshHandle hMesh, const SVec3& vPosition, float fYaw);
+    // The opening request (event 251, the record as received) and its direct form: the placement mode
+    // for that building; false when the definition is missing or the level has no pool for its type.
+    void StartPlaceBuilding(const uint8_t* pRecord, int32_t nLength);
+    bool OpenPlacement(uint32_t nBuildingId, int32_t nCount, int32_t nA, int32_t nB, int32_t nC);
+    // The per-frame handler of e_PersoState_PlaceBuilding.
+    void UpdatePlaceBuilding();
+    // Leaves the placement mode (cancel, done, a hit, message 170).
+    void EndPlaceBuilding();
+    // On the host: a placement request (event 252) checked again, the building created from the pool and
+    // the answer (event 253) sent to the requester; a bad request is answered with id 0.
+    void HandlePlacementRequest(const uint8_t* pRecord, int32_t nLength);
+    // The building id placed for the request from that peer (0 refused; *pRefused set for a unique
+    // building that already exists).
+    int32_t PlaceRequestedBuilding(const SBuildingPlacement& request, uint8_t nSender, uint8_t* pRefused);
+    // On the requester: the host's answer (event 253).
+    void HandlePlacementAnswer(const uint8_t* pRecord, int32_t nLength);
+    const SPersoPlacement& GetPlacement() const { return m_Placement; }
+    // The peer may build (right 6), or the developer flag lifts the check.
+    static bool HasBuildRight(uint8_t nPeer);
+
+    // ---- interaction prompts and the use action ----
+    enum EInteractionSearch : int32_t
+    {
+        e_Search_Near = 0,    // items and mines: horizontally within the radius, in the height window
+        e_Search_Points = 1,  // containers and doors: an interaction point within the radius
+        e_Search_Handles = 2, // movable objects: a free handle within the radius at grip height
+        e_Search_Front = 3,   // camp objects: the one most aligned with the facing (the value is a score)
+    };
+    // The best entity of the type for the search (radius in, distance or score out), null when none.
+    CGameEntity* FindNearestInteractable(int32_t nType, float* pRadiusOrScore, int32_t nSearch);
+    // The lock of a locked target: 0 blocked, 1 pickable, 2 missing skill (tutorial 17; out 19), 3 needs
+    // an item (tutorial 17; out the item).
+    int32_t CheckLock(CGameEntity* pTarget, int32_t* pOut);
+    const SPersoInteraction& GetInteraction() const { return m_Interaction; }
+    // The head message's fade, each frame while it shows.
+    void DrawMessage();
+
+    // ---- picking locks and pushing objects ----
+    // The lock of the target (network id) at the interaction point chosen by the use action.
+    void SetPicklockPoint(int32_t nPoint) { m_Picklock.nPoint = nPoint; }
+    void StartPicklock(int32_t nTarget);
+    // The per-frame handler of e_PersoState_Picklock.
+    void UpdatePicklock();
+    // Ends the lock picking (also on a hit).
+    void EndPicklock();
+    const SPersoPicklock& GetPicklock() const { return m_Picklock; }
+    // Pushing the movable object (network id) by its handle.
+    void StartPush(int32_t nTarget, int32_t nHandle);
+    // The push animation of a motion against the facing (both horizontal): 379 idle below 0.1, 381
+    // forward, 384 backward, 390 or 387 to either side.
+    static int32_t PushDirectionClass(const SVec3& v, const SVec3& f);
+    // The per-frame handler of e_PersoState_PushObject.
+    void UpdatePush();
+    // Ends the push (also on a hit): the handle is released.
+    void EndPush();
+    const SPersoPush& GetPush() const { return m_Push; }
+
+    // ---- climbing ----
+    // The probe of a climbable wall or ledge in front of the player (in e_PersoState_Free); the kind found
+    // (SPersoClimb) is kept, 0 when none.
+    bool FindClimbSpot();
+    // The side test of a top point against walls along the wall (normal given): false when both sides
+    // are blocked or the floor under the centred point is not the top; else the top becomes the centred
+    // point on the floor, 6 units beyond the wall face.
+    bool CentreClimbSpot(SVec3* pTop, const SVec3& vNormal) const;
+    // The climb's speed factor: 1, falling to tuning 152 % at the weight limit of tuning 151 %.
+    float GetClimbSpeed() const;
+    void StartClimb();
+    // Ends a climb (also gameplay message 156).
+    void EndClimb();
+    const SPersoClimb& GetClimb() const { return m_Climb; }
+
+    // ---- the flashlight ----
+    static constexpr const char* kFlashlightItem = "ID_TOOL_FLASHLIGHT";
+    // The inventory holds the flashlight item.
+    bool HasFlashlight() const;
+    // Underground, a dark weather, an indoor zone, or the hours from 21:00 to 6:00.
+    bool IsDarkHere() const;
+    // Tells every peer (event 14) when the state differs from the displayed byte; nothing else.
+    void SetFlashlightOn(bool bOn);
+    // The byte every peer displays: written when event 14 arrives.
+    void ReceiveFlashlightByte(uint8_t nOn);
+    uint8_t GetFlashlightByte() const { return m_Flashlight.bOn; }
+    int32_t GetFlashlightMode() const { return m_Flashlight.nMode; }
+    const SPersoFlashlight& GetFlashlight() const { return m_Flashlight; }
+    // Once a frame before the lights are drawn: the spot's shadow slot, -1 when it casts none.
+    void UpdateFlashlightShadow();
+    int32_t GetFlashlightShadowIndex() const { return m_Flashlight.nShadowIndex; }
+    // Every light the player holds goes back to the pool.
+    void ReleaseFlashlight();
+
+    // ---- consumables, potions and the head message ----
+    static constexpr uint32_t kPotionRefusedTextId = 0x01024FA0;
+    // The quick-inventory item (database index, -1 none) the quick-use button uses.
+    int32_t GetQuickItem() const { return m_QuickUse.nItem; }
+    void SetQuickItem(int32_t nIndex) { m_QuickUse.nItem = nIndex; }
+    const SPersoQuickUse& GetQuickUse() const { return m_QuickUse; }
+    // The handle of the first inventory item of the quick-inventory type (of the first ten), -1 none.
+    int32_t FindQuickItem() const;
+    // A flashlight always; a consumable with a revival value in last stand phases 3 and 4, one without
+    // in the free state.
+    bool CanQuickUse(int32_t nHandle) const;
+    // For the HUD: free, or in last stand phases 1..4.
+    bool CanUseQuickItemNow() const;
+    // Applies the item's effects and, when it is to be consumed, consumes it.
+    void UseSlotItem(int32_t nHandle);
+    // A consumable's effects for its database index and inventory handle (-1: none): the revival, the
+    // timed buff (the potion component may refuse it), the heal, the gauges, its sound; the flashlight
+    // tool switches the light. Whether the item is to be consumed.
+    bool ApplyItemEffects(int32_t nIndex, int32_t nHandle);
+    // Asks the inventory to remove one (event 298) and gives the reward object after use.
+    void ConsumeItem(int32_t nHandle);
+    // The text over the player's head for 1.5 s.
+    void ShowMessage(uint32_t nTextId);
+    const SPersoHeadMessage& GetHeadMessage() const { return m_HeadMessage; }
+    // Puts the last stand in a phase (1..5) with its timer.
+    void SetLastStandPhase(int32_t nPhase, float fTimer)
+    {
+        m_nLastStandPhase = nPhase;
+        m_fLastStandTimer = fTimer;
+    }
+    float GetLastStandPhaseTimer() const { return m_fLastStandTimer; }
+    // The action animation on row 0 and the seconds since it started (-1: none).
+    int32_t GetActionAnim() const { return m_nActionAnim; }
 
     int32_t m_nTeleportSteps = 0;
     int32_t m_nLastTeleportMode = 0;
@@ -621,12 +764,38 @@ private:
     float m_fLastShotTime = -100.0f;
     int32_t m_nShots = 0;
     float m_fGiveUpHold = 0.0f;
-    int32_t m_nQuickItem = -1;
     float m_fDeadTimer = 0.0f;
     float m_fTimeOfDeath = 0.0f;
     int32_t m_nDeaths = 0;
     uint8_t m_bDeathPenalty = 1;
     uint8_t m_bRespawned = 0;
+    // timed actions and tools
+    // Starts an action animation on row 0 (a key resolves through the weapon set); its length in seconds,
+    // 0 when the character has no such animation.
+    float PlayActionAnim(int32_t nAnim, bool bLoop, float fSpeed);
+    void FireInteractionEffect();
+    void EndInteraction();
+    static CRookfieldCameraKillzone* PlacementCamera();
+    void ShowPlacementGhost(const SBuildingRecord& building, const float* pTint);
+    void RequestPlacement();
+    SPersoPlacement m_Placement;
+    SPersoClimb m_Climb;
+    SPersoInteraction m_Interaction;
+    bool IsFreeForInteraction() const;
+    void FindInteraction();
+    void UseInteraction();
+    SPersoPicklock m_Picklock;
+    SPersoPush m_Push;
+    static bool GetInteractionPoint(CGameEntity* pTarget, int32_t nPoint, SVec3* pOut);
+    bool GetHandleStand(CGameEntity* pTarget, int32_t nHandle, SVec3* pStand, SVec3* pDirection);
+    float GetObjectSpeed(CGameEntity* pTarget) const;
+    SPersoQuickUse m_QuickUse;
+    SPersoHeadMessage m_HeadMessage;
+    SPersoInteract m_Interact;
+    SPersoFlashlight m_Flashlight;
+    int32_t m_nActionAnim = -1;
+    float m_fActionAnimTime = 0.0f;
+    uint8_t m_bActionAnimLoop = 0;
 
     // owned objects
     std::unique_ptr<CPersoBorderWalls> m_pBorderWalls;

@@ -118,7 +118,14 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
         // The starting kit: every reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 16);
+        EXPECT_EQ(data.GetObjectCount(), 20);
+        // The quick-use consumables carry their use time and effects.
+        const SObjectRecord* pMedkit = data.GetObjectRecord(data.FindObjectIndexByName("ID_MEDKIT"));
+        ASSERT_NE(pMedkit, nullptr);
+        EXPECT_FLOAT_EQ(pMedkit->potion.fHeal, 40.0f);
+        EXPECT_FLOAT_EQ(pMedkit->fTimeToUse, 150.0f);
+        EXPECT_GE(data.GetObjectRecord(data.FindObjectIndexByName("ID_WATER_BOTTLE"))->nRewardObjectIndex, 0);
+        EXPECT_EQ(data.GetObjectRecord(data.FindObjectIndexByName("ID_TOOL_FLASHLIGHT"))->nKind, e_ItemLight);
         const SObjectRecord* pRifle = data.GetObjectRecord(data.FindObjectIndexByName("ID_RIFLE"));
         ASSERT_NE(pRifle, nullptr);
         EXPECT_EQ(pRifle->weapon.compatibleAmmunition[0].nIndex, data.FindObjectIndexByName("ID_BULLETS"));

@@ -131,7 +131,8 @@ bool RunMeshTool(const std::string& sMeshTool, const fs::path& root, const char*
 constexpr int kMenuMapSide = 4;
 
 // The starting kit of the world description: one item of each kind (one showing the crate, one with an
-// empty mesh path), a workshop with the recipe that builds it, a defence, a skill, a loot list, the camp
+// empty mesh path), the quick-use consumables (a potion, food, a drink, a medkit, the flashlight), a
+// workshop with the recipe that builds it, a defence, a skill, a loot list, the camp
 // description with one level step and one wave, and a search, a movable and a destructible object.
 void AddStartingKit(SWorldDescriptionData& world)
 {
@@ -154,6 +155,22 @@ void AddStartingKit(SWorldDescriptionData& world)
     scope.sModuleType = "MODULE_SIGHT";
     SItemData potion{"ID_POTION", "", "Potion"};
     potion.sRewardObject = "ID_FLASK";
+    potion.statBonuses = {{"EffectTime", 60.0f}, {"CooldownTime", 30.0f}, {"DamageReduction", 0.8f}};
+    potion.fTimeToUse = 50.0f;
+    // The consumables of the quick-use button: food and drink feed the gauges, the medkit heals, the
+    // flashlight lights the dark.
+    SItemData stew{"ID_STEW", "", "Potion"};
+    stew.statBonuses = {{"HungerDuration", 40.0f}};
+    stew.fTimeToUse = 100.0f;
+    SItemData water{"ID_WATER_BOTTLE", "", "Potion"};
+    water.statBonuses = {{"ThirstDuration", 30.0f}};
+    water.fTimeToUse = 50.0f;
+    water.sRewardObject = "ID_FLASK";
+    SItemData medkit{"ID_MEDKIT", "", "Potion"};
+    medkit.statBonuses = {{"Heal", 40.0f}};
+    medkit.fTimeToUse = 150.0f;
+    SItemData flashlight{"ID_TOOL_FLASHLIGHT", "", "Light"};
+    flashlight.fTimeToUse = 5.0f;
     // The bat of the starting kit: a melee weapon of the first weapon slot, level 0.
     SItemData bat{"ID_WEAPON_BASEBALL_BAT", "", "Weapon"};
     bat.meshes = {kBatMesh};
@@ -168,6 +185,10 @@ void AddStartingKit(SWorldDescriptionData& world)
                    scope,
                    SItemData{"ID_JACKET", "", "Armor"},
                    potion,
+                   stew,
+                   water,
+                   medkit,
+                   flashlight,
                    SItemData{"ID_FLASK", "", "Container"},
                    SItemData{"ID_HAMMER", "", "Tool"},
                    SItemData{"ID_TORCH", "", "Light"},

@@ -13,6 +13,7 @@
 #include "game/player/Personnage.h"
 #include "game/player/PersoStats.h"
 #include "support/RunFolder.h"
+#include "PlayerItemsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,29 +24,8 @@
 
 namespace
 {
+using playertest::CTuningScope;
 constexpr float kFrame = 1.0f / 60.0f;
-
-// Tuning values written to a file and loaded; the defaults come back at the end.
-class CTuningScope
-{
-public:
-    explicit CTuningScope(std::initializer_list<std::pair<int, float>> values)
-    {
-        float af[CFileVar::kCount];
-        for (int i = 0; i < CFileVar::kCount; ++i)
-            af[i] = CFileVar::GetValue(i);
-        for (const auto& [n, f] : values)
-            af[n] = f;
-        const std::string path = m_Run.File("Tuning.dat");
-        m_bLoaded = WriteTuningFile(path.c_str(), af) && CFileVar::Load(path.c_str());
-    }
-    ~CTuningScope() { CFileVar::ResetToDefaults(); }
-    bool IsLoaded() const { return m_bLoaded; }
-
-private:
-    testsupport::CTempRunFolder m_Run;
-    bool m_bLoaded = false;
-};
 
 // The gauge component's answer to message 148: how full the hunger and thirst gauges are (0..1).
 class CGaugesAnswer : public CGC_GameplayInterface

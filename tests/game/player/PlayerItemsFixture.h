@@ -4,16 +4,41 @@
 // levels, written through the world-description writer and loaded as the process's database.
 #include "game/data/GameDataWriter.h"
 #include "game/data/GameDataXML.h"
+#include "game/data/TuningFile.h"
 #include "game/entities/items/Inventory.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace playertest
 {
+// Tuning values written to a file and loaded; the defaults come back at the end.
+class CTuningScope
+{
+public:
+    explicit CTuningScope(std::initializer_list<std::pair<int, float>> values)
+    {
+        float af[CFileVar::kCount];
+        for (int i = 0; i < CFileVar::kCount; ++i)
+            af[i] = CFileVar::GetValue(i);
+        for (const auto& [n, f] : values)
+            af[n] = f;
+        const std::string path = m_Run.File("Tuning.dat");
+        m_bLoaded = WriteTuningFile(path.c_str(), af) && CFileVar::Load(path.c_str());
+    }
+    ~CTuningScope() { CFileVar::ResetToDefaults(); }
+    bool IsLoaded() const { return m_bLoaded; }
+
+private:
+    testsupport::CTempRunFolder m_Run;
+    bool m_bLoaded = false;
+};
+
 inline SWorldDescriptionData GearWorld()
 {
     SWorldDescriptionData world;

@@ -1,0 +1,406 @@
+// Interaction prompts and the use action: each frame a locally owned, free player looks around for the
+// one thing it could interact with, in order of priority (a teammate in last stand, an item on the
+// ground, a container or door, a movable object, a mine to take back, a camp building or trap), keeps
+// the prompt to show for it, and the use input starts that interaction.
+#include "game/player/Personnage.h"
+
+#include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/debug/Log.h"
+#include "game/camp/CampManager.h"
+#include "game/entities/EntityGrid.h"
+#include "game/entities/GameEntityManager.h"
+#include "game/entities/PackList.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/levels/GameSounds.h"
+#include "game/levels/MovableObject.h"
+#include "game/player/PadGoals.h"
+#include "game/player/PersoPlacement.h"
+#include "net/NetworkLayer.h"
+#include "net/NetworkRights.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int32_t kGoalUse = 34;
+constexpr int32_t kMaxCandidates = 900;
+constexpr float kReviveRadius = 100.0f;
+constexpr float kItemRadius = 100.0f;
+constexpr float kItemBelow = 80.0f;
+constexpr float kContainerReach = 1000.0f;
+constexpr float kPointRadius = 100.0f;
+constexpr float kLockBelow = 30.0f;
+constexpr float kHandleRadius = 100.0f;
+constexpr float kHandleHeight = 75.0f;
+constexpr float kGripHeight = 100.0f;
+constexpr float kMineRadius = 80.0f;
+constexpr float kMineBelow = 20.0f;
+constexpr int32_t kEntityTypeGroundItem = 2002;
+constexpr int32_t kEntityTypeContainer = 2001;
+constexpr int32_t kEntityTypeDoor = 2003;
+constexpr int32_t kEntityTypeMine = 2015;
+constexpr int32_t kEntityTypeCampObject = 2013;
+constexpr int32_t kMessageItemId = 175;
+constexpr int32_t kMessageLocked = 136;
+constexpr int32_t kMessageInteractionPoints = 143;
+constexpr int32_t kMessageDoorKind = 176;
+constexpr int32_t kMessageLockQuery = 183;
+constexpr int32_t kMessageTutorial = 145;
+constexpr int32_t kMessageOpenScreen = 172;
+constexpr int32_t kMessageTrapOffer = 173;
+constexpr int32_t kTutorialPicklock = 17;
+constexpr int32_t kRightTakeBackMine = 11;
+constexpr uint16_t kEventPickUp = 261;
+constexpr uint16_t kEventOpen = 262;
+constexpr uint16_t kEventOpenDoor = 264;
+constexpr int32_t kSoundPickUp = 257;
+constexpr float kSoundMinDistance = 600.0f;
+constexpr float kSoundAttenuation = 1.5f;
+constexpr int32_t kStatPicklockMissing = 19;
+
+float Horizontal2(const SVec3& a, const SVec3& b)
+{
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+
+SVec3 EntityPosition(CGameEntity* pEntity)
+{
+    SEntityPosition p;
+    pEntity->GetPosition(&p);
+    return SVec3(p.x, p.y, p.z);
+}
+
+// A one-int event record (the player's network id) to the entity's owner.
+void SendIdEvent(int32_t nTarget, uint16_t nEvent, int32_t nValue)
+{
+    Network::PackList list;
+    Network::SPackField node;
+    Network::PackList::Begin(&list);
+    Network::PackList::AddField(&list, &nValue, 4, &node);
+    CGameEntity::SendNetworkEvent(nTarget, nEvent, &list, true, false);
+}
+} // namespace
+
+bool CPersonnage::IsFreeForInteraction() const
+{
+    switch (m_nActionState)
+    {
+    case e_PersoState_Free:
+    case e_PersoState_Reserved5:
+    case e_PersoState_Reserved11:
+    case e_PersoState_Reserved12:
+    case e_PersoState_Reserved13: return true;
+    default: return false;
+    }
+}
+
+int32_t CPersonnage::CheckLock(CGameEntity* pTarget, int32_t* pOut)
+{
+    SLockQuery lock;
+    lock.nPlayer = GetNetworkId();
+    pTarget->SendDrawMessage(kMessageLockQuery, &lock, sizeof(lock));
+    if (lock.bBlocked)
+        return 0;
+    if (!m_pStats || m_pStats->GetStat(e_PersoStat_PicklockPossibility) == 0.0f)
+    {
+        int32_t nTutorial = kTutorialPicklock;
+        SendGameplayMessage(kMessageTutorial, &nTutorial, sizeof(nTutorial));
+        *pOut = kStatPicklockMissing;
+        return 2;
+    }
+    if (lock.bPickable)
+        return 1;
+    *pOut = lock.nItem;
+    int32_t nTutorial = kTutorialPicklock;
+    SendGameplayMessage(kMessageTutorial, &nTutorial, sizeof(nTutorial));
+    return 3;
+}
+
+CGameEntity* CPersonnage::FindNearestInteractable(int32_t nType, float* pRadiusOrScore, int32_t nSearch)
+{
+    const CEntityGrid* pGrid = CEntityGrid::Get();
+    if (!pGrid)
+        return nullptr;
+    CGameEntity* apCandidates[kMaxCandidates];
+    const int32_t n = pGrid->FindNearOfType(m_vLogical, true, nType, apCandidates, kMaxCandidates);
+    const bool bScore = nSearch == e_Search_Front;
+    float fBest = bScore ? *pRadiusOrScore : *pRadiusOrScore * *pRadiusOrScore;
+    CGameEntity* pBest = nullptr;
+    const SVec3& f = m_Mover.GetFacing();
+    const float fHeight = GetHeight();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        CGameEntity* pEntity = apCandidates[i];
+        if (!pEntity || !pEntity->IsActive())
+            continue;
+        const SVec3 v = EntityPosition(pEntity);
+        const float fRise = v.y - m_vLogical.y;
+        switch (nSearch)
+        {
+        case e_Search_Near:
+        {
+            const float fBelow = nType == kEntityTypeMine ? kMineBelow : kItemBelow;
+            const float d2 = Horizontal2(v, m_vLogical);
+            if (d2 < fBest && fRise >= -fBelow && fRise <= fHeight + fBelow)
+            {
+                fBest = d2;
+                pBest = pEntity;
+            }
+            break;
+        }
+        case e_Search_Points:
+        {
+            if (Horizontal2(v, m_vLogical) > kContainerReach * kContainerReach)
+                break;
+            SInteractionPoints points;
+            pEntity->SendDrawMessage(kMessageInteractionPoints, &points, sizeof(points));
+            for (int32_t p = 0; p < points.nCount && points.pPoints; ++p)
+            {
+                const SVec3 q(points.pPoints[4 * p], points.pPoints[4 * p + 1], points.pPoints[4 * p + 2]);
+                const float fPointRise = q.y - m_vLogical.y;
+                const float d2 = Horizontal2(q, m_vLogical);
+                const bool bFront = (q.x - m_vLogical.x) * f.x + (q.z - m_vLogical.z) * f.z > 0.0f;
+                // A door uses its last point; a container the best one in front of the player.
+                if ((nType == kEntityTypeDoor || bFront) && d2 < fBest && fPointRise >= -kLockBelow &&
+                    fPointRise <= fHeight + kLockBelow)
+                {
+                    fBest = d2;
+                    pBest = pEntity;
+                    m_Interaction.nPoint = p;
+                }
+            }
+            break;
+        }
+        case e_Search_Handles:
+        {
+            if (Horizontal2(v, m_vLogical) > kContainerReach * kContainerReach)
+                break;
+            const int32_t nMovable = pEntity->FindComponentIndex(kComponentKindMovableObject);
+            const auto* pMovable = nMovable >= 0 ? dynamic_cast<CGameComponent_MovableObject*>(pEntity->GetComponent(nMovable)) : nullptr;
+            if (!pMovable)
+                break;
+            int16_t nActive = 0;
+            const int32_t nHandles = pMovable->GetHandles(&nActive);
+            for (int32_t h = 0; h < std::min(nHandles, 16); ++h)
+            {
+                float m[12];
+                if ((nActive & (1 << h)) || !pMovable->GetHandleMatrix(h, m))
+                    continue;
+                const SVec3 q(m[3], m[7], m[11]);
+                const float d2 = Horizontal2(q, m_vLogical);
+                if (d2 < fBest && std::fabs(q.y - (m_vLogical.y + kGripHeight)) <= kHandleHeight)
+                {
+                    fBest = d2;
+                    pBest = pEntity;
+                    m_Interaction.nHandle = h;
+                }
+            }
+            break;
+        }
+        case e_Search_Front:
+        {
+            SVec3 d = v - m_vLogical;
+            d.y = 0.0f;
+            const float fLength = Length(d);
+            const float fScore = fLength > 0.0f ? Dot(d, f) / fLength : -1.0f;
+            if (fScore > 0.0f && fScore > fBest)
+            {
+                fBest = fScore;
+                pBest = pEntity;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    *pRadiusOrScore = bScore ? fBest : std::sqrt(fBest);
+    return pBest;
+}
+
+void CPersonnage::FindInteraction()
+{
+    SPersoInteraction& t = m_Interaction;
+    t.nKind = e_Interaction_None;
+    t.nPrompt = e_Prompt_None;
+    t.nTarget = -1;
+    t.nItem = -1;
+    t.nLockResult = -1;
+    t.nLockItem = -1;
+    // 1: a teammate in last stand within 100 units.
+    for (int32_t i = 0; i < GetPlayerCount(); ++i)
+    {
+        CPersonnage* pOther = GetPlayerAt(i);
+        if (!pOther || pOther == this || pOther->GetActionState() != e_PersoState_LastStand)
+            continue;
+        const SVec3 d = pOther->GetLogicalPosition() - m_vLogical;
+        if (Dot(d, d) <= kReviveRadius * kReviveRadius)
+        {
+            t.nKind = e_Interaction_Revive;
+            t.nTarget = pOther->GetNetworkId();
+            t.vTarget = pOther->GetLogicalPosition();
+            t.nPrompt = e_Prompt_Revive;
+        }
+    }
+    if (t.nKind != e_Interaction_None)
+        return;
+    // 3: an item on the ground.
+    float fRadius = kItemRadius;
+    if (CGameEntity* pItem = FindNearestInteractable(kEntityTypeGroundItem, &fRadius, e_Search_Near))
+    {
+        int32_t nItem = -1;
+        pItem->SendDrawMessage(kMessageItemId, &nItem, sizeof(nItem));
+        t.nKind = e_Interaction_GroundItem;
+        t.nTarget = pItem->GetNetworkId();
+        t.nItem = nItem;
+        t.nPrompt = e_Prompt_Take;
+        return;
+    }
+    // 5-6: a container or a door, with its lock.
+    for (int32_t nType : {kEntityTypeContainer, kEntityTypeDoor})
+    {
+        fRadius = kPointRadius;
+        CGameEntity* pTarget = FindNearestInteractable(nType, &fRadius, e_Search_Points);
+        if (!pTarget)
+            continue;
+        if (nType == kEntityTypeDoor)
+        {
+            int32_t nDoorKind = 0;
+            pTarget->SendDrawMessage(kMessageDoorKind, &nDoorKind, sizeof(nDoorKind));
+            if (nDoorKind == 1)
+            {
+                t.nKind = e_Interaction_Door;
+                t.nTarget = pTarget->GetNetworkId();
+                t.nPrompt = e_Prompt_Door;
+                return;
+            }
+            if (nDoorKind != 2 && nDoorKind != 5)
+                continue;
+        }
+        t.nKind = nType == kEntityTypeDoor ? e_Interaction_Door : e_Interaction_Container;
+        t.nTarget = pTarget->GetNetworkId();
+        uint8_t bLocked = 0;
+        pTarget->SendDrawMessage(kMessageLocked, &bLocked, sizeof(bLocked));
+        if (!bLocked)
+        {
+            t.nPrompt = e_Prompt_Open;
+            return;
+        }
+        t.nLockResult = CheckLock(pTarget, &t.nLockItem);
+        static constexpr int32_t kLockPrompts[4] = {e_Prompt_Blocked, e_Prompt_Picklock, e_Prompt_MissingSkill,
+                                                    e_Prompt_NeedsItem};
+        t.nPrompt = kLockPrompts[t.nLockResult];
+        if (t.nLockResult == 2)
+        {
+            // Without the skill the target is dropped.
+            t.nKind = e_Interaction_None;
+            t.nTarget = -1;
+        }
+        return;
+    }
+    // 8: a movable object with a free handle within reach.
+    fRadius = kHandleRadius;
+    m_Interaction.nHandle = -1;
+    if (CGameEntity* pObject = FindNearestInteractable(kMovableObjectEntityType, &fRadius, e_Search_Handles))
+    {
+        t.nKind = e_Interaction_Push;
+        t.nTarget = pObject->GetNetworkId();
+        t.nPrompt = e_Prompt_Push;
+        return;
+    }
+    // 10: a mine to take back, with right 11.
+    fRadius = kMineRadius;
+    if (Network::CNetworkRights::Get().HasRight(GetLocalPeerId(), kRightTakeBackMine))
+        if (CGameEntity* pMine = FindNearestInteractable(kEntityTypeMine, &fRadius, e_Search_Near))
+        {
+            t.nKind = e_Interaction_Mine;
+            t.nTarget = pMine->GetNetworkId();
+            t.nPrompt = e_Prompt_TakeBack;
+            return;
+        }
+    // After the list: a trap, a building or another camp object in front, unless the camp is under attack.
+    const CCampManager* pCamp = CCampManager::Get();
+    if (pCamp && pCamp->GetCampState() == CCampManager::kCampUnderAttack)
+        return;
+    for (int32_t nType : {kEntityTypeTrap, kEntityTypeCampBuilding, kEntityTypeCampObject})
+    {
+        float fScore = -1.0f;
+        if (CGameEntity* pObject = FindNearestInteractable(nType, &fScore, e_Search_Front))
+        {
+            if (nType == kEntityTypeTrap)
+                pObject->SendDrawMessage(kMessageTrapOffer, nullptr, 0);
+            t.nKind = e_Interaction_CampObject;
+            t.nTarget = pObject->GetNetworkId();
+            t.nPrompt = e_Prompt_Use;
+            return;
+        }
+    }
+}
+
+void CPersonnage::UpdateInteraction()
+{
+    if (!IsLocallyOwned())
+        return;
+    const bool bFree = IsFreeForInteraction();
+    if ((bFree || m_nActionState == e_PersoState_MeleeAttack) && CanAct())
+        FindInteraction();
+    else
+    {
+        m_Interaction.nKind = e_Interaction_None;
+        m_Interaction.nPrompt = e_Prompt_None;
+    }
+    if (!bFree || !PadGoalJustPressed(m_nPad, kGoalUse))
+        return;
+    UseInteraction();
+}
+
+void CPersonnage::UseInteraction()
+{
+    SPersoInteraction& t = m_Interaction;
+    m_fLastUsePress = GetEngineClockTime();
+    switch (t.nKind)
+    {
+    case e_Interaction_GroundItem:
+    {
+        const CGameComponent_Inventory* pInventory = GetInventory();
+        if (pInventory && pInventory->GetInventory().IsFull())
+            return;
+        SendIdEvent(t.nTarget, kEventPickUp, GetNetworkId());
+        PlaySound3D(kSoundPickUp, this, 1.0f, 1.0f, &m_vLogical.x, kSoundMinDistance, kSoundAttenuation);
+        return;
+    }
+    case e_Interaction_Revive: StartRevive(t.nTarget, t.vTarget); return;
+    case e_Interaction_Container:
+    case e_Interaction_Door:
+        if (t.nLockResult >= 0)
+        {
+            // A locked one: the picking asks the lock whether it can be picked.
+            SetPicklockPoint(t.nPoint);
+            StartPicklock(t.nTarget);
+            return;
+        }
+        SendIdEvent(t.nTarget, t.nKind == e_Interaction_Door ? kEventOpenDoor : kEventOpen, GetNetworkId());
+        return;
+    case e_Interaction_Push: StartPush(t.nTarget, t.nHandle); return;
+    case e_Interaction_CampObject:
+        if (const CGameEntityManager* pManager = CGameEntityManager::Get())
+            if (CGameEntity* pObject = pManager->FindByNetworkId(t.nTarget))
+                pObject->SendDrawMessage(kMessageOpenScreen, nullptr, 0);
+        return;
+    case e_Interaction_Mine:
+        SendIdEvent(t.nTarget, kEventPickUp, GetNetworkId());
+        return;
+    default: return;
+    }
+}
+
+void CPersonnage::DrawMessage()
+{
+    // The box and text rise by up to 50 pixels and fade out in the last 0.75 s; the HUD draws them from
+    // the head message and this alpha.
+    if (m_HeadMessage.fTimer <= 0.0f)
+        return;
+    m_HeadMessage.fAlpha =
+        1.0f - std::max(0.0f, SPersoHeadMessage::kFadeTime - m_HeadMessage.fTimer) / SPersoHeadMessage::kFadeTime;
+}
