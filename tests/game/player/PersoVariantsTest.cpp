@@ -9,7 +9,6 @@
 #include "engine/scene/anim/AnimStoreWriter.h"
 #include "engine/scene/mesh/MeshTestFixture.h"
 #include "engine/scene/world/Rasterizer.h"
-#include "engine/scene/world/WorldFixture.h"
 #include "game/data/GameDataWriter.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/MeshPass.h"
@@ -22,6 +21,7 @@
 #include "game/npc/MoverAnim.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PersoApparenceComponent.h"
+#include "tests/game/player/FlatLevelWorld.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include <gtest/gtest.h>
@@ -103,12 +103,7 @@ protected:
 
         m_pRasterizer = std::make_unique<CRasterizer>(16);
         m_pRasterizer->m_nFrameCounter = 1000;
-        CWorldBuilder builder({-4000, -800, -4000}, {4000, 800, 4000}, 8, 2, 8);
-        builder.AddFloor(0.0f, -3900, 3900, -3900, 3900);
-        m_pWorld = std::make_unique<CKelvarWorld>(nullptr);
-        m_pWorld->LoadFromData(builder.Build(), "test");
-        m_pWorld->InitInstanceTable(64);
-        m_pWorld->SetInstanceCount(0);
+        m_pWorld = MakeFlatLevelWorld();
         CMorvaInstanceTable::Create().Init();
     }
     void TearDown() override

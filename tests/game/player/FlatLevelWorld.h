@@ -1,0 +1,18 @@
+#pragma once
+// A level world for the player's tests: one wide floor at y = 0, 7,800 units a side around the origin, with
+// an empty 64-entry instance table.
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/WorldFixture.h"
+
+#include <memory>
+
+inline std::unique_ptr<CKelvarWorld> MakeFlatLevelWorld()
+{
+    CWorldBuilder builder({-4000, -800, -4000}, {4000, 800, 4000}, 8, 2, 8);
+    builder.AddFloor(0.0f, -3900, 3900, -3900, 3900);
+    auto pWorld = std::make_unique<CKelvarWorld>(nullptr);
+    pWorld->LoadFromData(builder.Build(), "test");
+    pWorld->InitInstanceTable(64);
+    pWorld->SetInstanceCount(0);
+    return pWorld;
+}
