@@ -48,7 +48,7 @@
 #include "game/levels/GameSounds.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/PlacedObjects.h"
-#include "game/levels/WorldDebugOverlays.h"
+#include "game/levels/DebugDraw.h"
 #include "game/levels/editor/LevelEditor.h"
 #include "game/player/Personnage.h"
 #include "net/NetworkLayer.h"

@@ -16,6 +16,9 @@
 #include "app/level/LevelTexturePack.h"
 #include "engine/render/frame/RendererSetup.h"
 #include "game/levels/GameLevel.h"
+#include "game/levels/ItemsGroup.h"
+#include "game/levels/LightSource.h"
+#include "game/levels/MeshInstanceManager.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/navigation/PathfindingGraph.h"
 #include "app/level/LoadingScreenThread.h"
@@ -290,9 +293,13 @@ void CMainGame::CloseLevel()
     m_pLevelEditor.reset();
     m_pLevelContent.reset();
     m_pSectors.reset();
-    // The level's items are gone: their trigger registrations and gameplay names go too.
+    // The level's items are gone: their trigger registrations, gameplay names and the groups left over
+    // go too.
     ClearTriggers();
     ClearGameplayNames();
+    CItemsGroup::DestroyAll();
+    MeshInstanceManager::Clear();
+    CLightSource::ClearList();
     CMorvaInstanceTable::Destroy();
     m_pWorld.reset();
     CloseLevelRenderer(); // after the world: its instance table holds the static lights

@@ -47,6 +47,13 @@ public:
         const CEIHM_MenuList* pMenus = GetMenuList();
         return pMenus && pMenus->GetTopMenu() == nMenu;
     }
+    void UpdateFogOfWar() override
+    {
+        const CGameSession* pSession = CGameSession::Get();
+        const CPersonnage* pFirst = pSession ? pSession->GetPlayer(0) : nullptr;
+        if (g_pGameLevel && pFirst)
+            g_pGameLevel->GetGameMap().GetFogOfWar().Update(pFirst->GetLogicalPosition());
+    }
     bool GetRandomStartPosition(SVec3* pOut) override { return g_pGameLevel && g_pGameLevel->GetRandomItemPosition(pOut); }
     void FindFreeSpawnPosition(SVec3* pOut, const SVec3& vCentre, float fRadius) override
     {

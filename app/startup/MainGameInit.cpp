@@ -60,6 +60,8 @@
 #include "game/data/TuningFile.h"
 #include "game/data/XmlDataSets.h"
 #include "game/levels/DataFolders.h"
+#include "game/levels/DebugDraw.h"
+#include "game/fx/FxLevelEffects.h"
 #include "game/levels/RaidList.h"
 #include "net/MatchMakingEvents.h"
 #include "net/NetworkLayer.h"
@@ -390,6 +392,9 @@ bool CMainGame::Init(const SDisplaySettings& display)
     LoadAllVertexShaders();
     LoadAllPixelShaders();
     LogLoadingTime("apres InitShaders");
+    // The level's debug drawing is on from the start; what draws is switched by each debug view.
+    EnableDebugLines(true);
+    InstallLevelEffects();
 
     // 14: resources and language.
     LogLoadingTime("avant InitRessources");

@@ -585,6 +585,8 @@ void CGameSession::Update(float fSeconds)
     else if (m_nStartState == e_StartIdle && !shell.IsMenuOnTop(1))
         shell.DrawBlackScreen();
     UpdateSquad(fSeconds);
+    if (m_nPlayers > 0)
+        shell.UpdateFogOfWar();
     if (CLoopSounds* pLoopSounds = CLoopSounds::Get())
         pLoopSounds->Update();
     UpdateClock(fSeconds);

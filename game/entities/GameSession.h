@@ -96,6 +96,8 @@ public:
     virtual bool IsSegmentFree(const SVec3& /*vFrom*/, const SVec3& /*vTo*/) const { return true; }
     // The navigation tile cache's update with time 0.
     virtual void UpdateNavigationTiles() {}
+    // The level's fog of war revealed around the session's first player (each frame).
+    virtual void UpdateFogOfWar() {}
     // Profiles and saves: the global default profile, the profile selection and menu 54 of a pad, the
     // load of the current profile, whether the save manager can save, its per-frame step and a
     // character's save.

@@ -8,6 +8,7 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/CpuMesh.h"
 #include "game/data/DataMessage.h"
+#include "game/levels/MeshInstanceManager.h"
 
 #include <tinyxml2.h>
 
@@ -99,6 +100,17 @@ bool SegmentHitsOrientedBox(const SVec3& vSegmentCentre, const SVec3& vDirection
     return true;
 }
 
+bool SItemZone::AddMember(uint16_t nPosition)
+{
+    if (children.size() >= kMaxMembers)
+    {
+        LogPrintf("House zone: a member beyond the %zu a zone holds is refused\n", kMaxMembers);
+        return false;
+    }
+    children.push_back(nPosition);
+    return true;
+}
+
 // ------------------------------------------------------------------------------------- CGameInstance
 
 bool CGameInstance::GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec3* pHalfSizes) const
@@ -120,19 +132,7 @@ void CGameInstance::Update()
 
 void CGameInstance::ApplyMeshTransform(const SVec3& vPosition, const float* pRows9, const SVec3& vScale) const
 {
-    CMorvaInstance* p = m_pMeshInstance;
-    if (!p)
-        return;
-    p->m_vPosition = vPosition;
-    std::memcpy(p->m_aOrientation, pRows9, sizeof(p->m_aOrientation));
-    p->m_aScale[0] = vScale.x;
-    p->m_aScale[1] = vScale.y;
-    p->m_aScale[2] = vScale.z;
-    p->m_nBuildFrame = -1;
-    p->m_nDrawFrame = -2;
-    p->m_nBoundsFrame = -2;
-    p->Update(CMorvaInstance::e_UpdateBuildItem);
-    p->Update(CMorvaInstance::e_UpdateSubmit);
+    GetItemMeshSource().PlaceInstance(m_pMeshInstance, vPosition, pRows9, vScale);
 }
 
 void CGameInstance::SetRotation(const float* pRows)
@@ -161,6 +161,8 @@ void CEditorItem::CopyFrom(const CEditorItem& other)
     m_vScale = other.m_vScale;
     std::memcpy(m_aRotation, other.m_aRotation, sizeof(m_aRotation));
     m_pMeshInstance = other.m_pMeshInstance;
+    m_nMesh = other.m_nMesh;
+    m_bCameraHoleTest = other.m_bCameraHoleTest;
     m_bVisible = other.m_bVisible;
     m_bSolid = other.m_bSolid;
     m_nCategory = other.m_nCategory;
@@ -183,6 +185,36 @@ void CEditorItem::CopyFrom(const CEditorItem& other)
     }
     m_NamedChildren = other.m_NamedChildren;
     m_Zones = other.m_Zones;
+}
+
+bool CEditorItem::LoadMesh(const char* pPath, int32_t nRows, int32_t nCount, bool bAnimations)
+{
+    if (!pPath)
+        return false;
+    IItemMeshSource& source = GetItemMeshSource();
+    int32_t nMesh = -1;
+    // Always a new instance: the one the item holds may be the mesh cache's, shared with other items.
+    void* pInstance = source.LoadInstance(pPath, nRows, nCount, nullptr, &nMesh);
+    if (!pInstance || nMesh < 0)
+    {
+        if (pInstance)
+            source.DropInstance(pInstance);
+        m_pMeshInstance = nullptr;
+        m_nMesh = -1;
+        return false;
+    }
+    m_pMeshInstance = pInstance;
+    m_nMesh = nMesh;
+    if (nCount > 0 && bAnimations)
+    {
+        char bank[512];
+        MakeAnimationBankPath(bank, sizeof(bank), pPath);
+        source.AddAnimationFile(pInstance, bank);
+    }
+    const int32_t hCpuMesh = source.GetCpuMesh(pInstance);
+    if (hCpuMesh >= 0)
+        BuildZones(hCpuMesh);
+    return true;
 }
 
 std::unique_ptr<CEditorItem> CEditorItem::Clone() const
@@ -236,11 +268,8 @@ bool CEditorItem::AddChild(std::unique_ptr<CEditorItem> pChild, const char* pNam
     const SVec3 vAt = p->GetWorldPosition();
     bool bTaken = false;
     for (SItemZone& zone : m_Zones)
-        if (PlaceBox(zone.localBox, world).Contains(vAt))
-        {
-            zone.children.push_back(nPosition);
+        if (PlaceBox(zone.localBox, world).Contains(vAt) && zone.AddMember(nPosition))
             bTaken = true;
-        }
     return bTaken;
 }
 
@@ -658,7 +687,7 @@ int32_t CEditorItem::AddZone(const SOrientedBox& localBox, uint8_t nPairFirst, u
     const SOrientedBox placed = PlaceBox(localBox, world);
     for (size_t n = 0; n < m_Children.size(); ++n)
         if (placed.Contains(m_Children[n]->GetWorldPosition()))
-            zone.children.push_back(static_cast<uint16_t>(n));
+            zone.AddMember(static_cast<uint16_t>(n));
     return nIndex;
 }
 
@@ -727,6 +756,11 @@ int32_t CEditorItem::FindZoneAt(const SVec3& vPoint, bool bRecursive) const
 void SetActivePlayerPositions(FActivePlayerPositions pfnPositions)
 {
     s_pfnPlayerPositions = pfnPositions;
+}
+
+int32_t CollectActivePlayerPositions(SVec3* pOut, int32_t nCapacity)
+{
+    return s_pfnPlayerPositions && pOut && nCapacity > 0 ? s_pfnPlayerPositions(pOut, nCapacity) : 0;
 }
 
 // ------------------------------------------------------------------------------------ gameplay names

@@ -4,8 +4,11 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/BlockGrid.h"
+#include "game/levels/DebugDraw.h"
 #include "game/levels/HeatMaps.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/LightSource.h"
+#include "engine/scene/camera/KelvarCamera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,12 +100,16 @@ void CGameLevel::Update(float fDt)
 {
     if (m_pGrid)
         m_pGrid->GetNavMeshManager().Update(fDt);
+    CLightSource::CullLights();
+    // Every frame, whatever the debug flag: a batch kept from the last frame would point into that
+    // frame's recycled memory.
+    ClearDebugLineBuffers();
 }
 
 void CGameLevel::RefreshGrid()
 {
     if (m_pGrid)
-        m_pGrid->Refresh();
+        m_pGrid->Update();
 }
 
 void CGameLevel::Clear()
@@ -182,17 +189,17 @@ CPlayerSpawn* CGameLevel::GetPlayerSpawn(int32_t i) const
     return (i >= 0 && i < kMaxPlayerSpawns) ? m_apPlayerSpawns[i] : nullptr;
 }
 
-void CGameLevel::AddNavSpawn(CNavMeshSpawn* pSpawn)
+void CGameLevel::AddNavMeshSpawn(CNavMeshSpawn* pSpawn)
 {
     AddToList(m_apNavSpawns, &m_nNavSpawnCount, pSpawn, "navigation spawn list");
 }
 
-void CGameLevel::RemoveNavSpawn(CNavMeshSpawn* pSpawn)
+void CGameLevel::RemoveNavMeshSpawn(CNavMeshSpawn* pSpawn)
 {
     RemoveFromList(m_apNavSpawns, &m_nNavSpawnCount, pSpawn);
 }
 
-CNavMeshSpawn* CGameLevel::GetNavSpawn(int32_t i) const
+CNavMeshSpawn* CGameLevel::GetNavMeshSpawn(int32_t i) const
 {
     return (i >= 0 && i < kMaxNavSpawns) ? m_apNavSpawns[i] : nullptr;
 }
@@ -271,4 +278,22 @@ bool CGameLevel::FindZoneAt(const SVec3& vPosition, int32_t* pZone, int8_t* pCol
     if (pZone)
         *pZone = -1;
     return false;
+}
+
+bool IsUndergroundAt(const SVec3* pPosition)
+{
+    if (!g_pGameLevel || !g_pGameLevel->GetMap())
+        return false;
+    SVec3 vAt;
+    if (pPosition)
+        vAt = *pPosition;
+    else
+    {
+        float aTarget[3] = {};
+        CKelvarCamera::GetTargetPoint(0, aTarget);
+        vAt = SVec3(aTarget[0], aTarget[1], aTarget[2]);
+    }
+    int8_t nColumn = 0, nRow = 0;
+    g_pGameLevel->GetSector(vAt, &nColumn, &nRow);
+    return g_pGameLevel->GetMap()->GetValue(CHeatMaps::kUndergroundMap, nColumn, nRow) > 6;
 }

@@ -81,6 +81,8 @@ public:
     // The world that Load made, handed to its owner; null when Load reloaded the existing world.
     std::unique_ptr<CKelvarWorld> TakeWorld();
     bool GetDebugLines() const { return m_bDebugLines; }
+    // The kind of the level Load read (0 none, 1 the camp, 2 or 3).
+    int32_t GetLevelKind() const { return m_nLevelKind; }
 
     // Makes an empty grid of side n (0..127 sectors; others are refused, logged); blocks are set after.
     bool InitGrid(int32_t nSide);
@@ -104,7 +106,8 @@ public:
     void SetBlockGrid(std::unique_ptr<CBlockGrid> pGrid);
     CBlockGrid* GetBlockGrid() const { return m_pGrid.get(); }
     CGameMap& GetGameMap() { return m_GameMap; }
-    // Each frame: the grid's navigation mesh, stepped by the frame time.
+    // Each frame: the grid's navigation mesh, stepped by the frame time; the light sources out of view give
+    // their pool lights back; then the debug drawing's batches of the last frame are forgotten.
     void Update(float fDt);
     // Each frame while the level editor is not active: the grid's cells.
     void RefreshGrid();
@@ -132,10 +135,10 @@ public:
     int32_t GetPlayerSpawnCount() const { return m_nPlayerSpawnCount; }
 
     // Navigation spawns: the same with 30 entries.
-    void AddNavSpawn(CNavMeshSpawn* pSpawn) override;
-    void RemoveNavSpawn(CNavMeshSpawn* pSpawn) override;
-    CNavMeshSpawn* GetNavSpawn(int32_t i) const;
-    int32_t GetNavSpawnCount() const { return m_nNavSpawnCount; }
+    void AddNavMeshSpawn(CNavMeshSpawn* pSpawn) override;
+    void RemoveNavMeshSpawn(CNavMeshSpawn* pSpawn) override;
+    CNavMeshSpawn* GetNavMeshSpawn(int32_t i) const;
+    int32_t GetNavMeshSpawnCount() const { return m_nNavSpawnCount; }
 
     // World position of a player spawn chosen uniformly at random; nothing written without one.
     // Returns whether a position was written.
@@ -163,6 +166,7 @@ private:
     std::unique_ptr<CHeatMaps> m_pOwnedHeatMaps;
     CGameMap m_GameMap;
     bool m_bDebugLines = false;
+    int32_t m_nLevelKind = 0;
     uint32_t m_nSeed = 0;
     std::string m_sLevelFile;
     std::unique_ptr<CKelvarWorld> m_pBuiltWorld;
@@ -172,3 +176,7 @@ private:
 
 // The level object while one exists (main thread); null otherwise.
 extern CGameLevel* g_pGameLevel;
+
+// True when the underground heat map (19) of the level's heat maps holds a value above 6 in the sector of
+// the position (null: the target point of camera 0). False without a level or heat maps.
+bool IsUndergroundAt(const SVec3* pPosition);

@@ -2,6 +2,8 @@
 #include "game/levels/LevelItems.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/levels/MeshInstanceManager.h"
+#include "game/levels/ObjectList.h"
 
 #include <tinyxml2.h>
 
@@ -57,6 +59,7 @@ CGameplaySurface::CGameplaySurface()
 
 CGameplaySurface::CGameplaySurface(const CGameplaySurface& other) : CEditorItem(other), m_sMeshFile(other.m_sMeshFile)
 {
+    // The spawn settings keep their defaults.
 }
 
 std::unique_ptr<CEditorItem> CGameplaySurface::Clone() const
@@ -66,7 +69,40 @@ std::unique_ptr<CEditorItem> CGameplaySurface::Clone() const
 
 bool CGameplaySurface::ReadXml(const tinyxml2::XMLElement* pElement)
 {
+    const char* pFile = pElement ? pElement->Attribute("file") : nullptr;
+    if (!pFile)
+    {
+        LogPrintf("Gameplay surface without file, left unread\n");
+        return false;
+    }
+    const int32_t nAnim = pElement->IntAttribute("anim", 0);
+    if (!MeshInstanceManager::Load(*this, pFile, -1, nAnim))
+    {
+        LogPrintf("Gameplay surface %s: its mesh does not load, left unread\n", pFile);
+        return false;
+    }
     return ReadMeshAndName(*this, pElement, &m_sMeshFile, "Gameplay surface");
+}
+
+void CGameplaySurface::Update()
+{
+    // Its mesh is placed only while the editor shows the items.
+    if (IsItemDebugDisplayOn())
+        CEditorItem::Update();
+}
+
+void CGameplaySurface::DrawInfo(float x, float* pY) const
+{
+    DrawItemInfoLine(x, pY, "Type : Spawn ( %d )", m_nSpawnKind);
+    DrawItemInfoLine(x, pY, "ID : %s", GetName() ? GetName() : "");
+    if (m_nSpawnKind == 1)
+    {
+        const SObjectDefinition* pResource = m_nResource >= 0 ? CObjectList::Get().GetAt(m_nResource) : nullptr;
+        DrawItemInfoLine(x, pY, "Resources : %s", pResource ? pResource->m_sName.c_str() : "None");
+        DrawItemInfoLine(x, pY, "Stack : %d", m_nStack);
+    }
+    else if (m_nSpawnKind == 2)
+        DrawItemInfoLine(x, pY, "Enemies Count : %d", m_nEnemyCount);
 }
 
 CGameplayTrigger::CGameplayTrigger()

@@ -1,40 +1,64 @@
 #pragma once
-// The level's heat maps, one cell per grid block, read from the level's heat-map file: up to 20 maps of
-// size x size cells, each cell a heat value that ranks it (0 never chosen, 7 first). The maps' content comes
-// with the levels: until then no map is held and every cell's heat is 1. Main thread only.
+// The level's 20 heat maps: square grids of small integers, one cell per block of the level's grid, that
+// the raid data, the NPC logic and the effects read to decide where things happen. Map 18 is the water map
+// and map 19 the underground map. They are stored in the level file as its "heatmaps" element (a "map"
+// child per map, each holding every cell row by row as "%d "), read right after the level file and
+// written by the level writer. Main thread only.
 #include <cstdint>
 #include <memory>
-#include <string>
+
+namespace tinyxml2
+{
+class XMLDocument;
+class XMLElement;
+}
 
 class CHeatMaps
 {
 public:
-    explicit CHeatMaps(int32_t nGridSide);
-
-    // Reads the maps stored with the level file at that path; false (logged) when it cannot be opened,
-    // which leaves the maps empty.
-    bool LoadXml(const char* pLevelPath);
-
     static constexpr int32_t kMaps = 20;
+    static constexpr int32_t kNameChars = 32; // a name holds at most 31 characters
+    static constexpr int32_t kDefaultValue = 4;
+    static constexpr int32_t kWaterMap = 18;
+    static constexpr int32_t kUndergroundMap = 19;
 
-    int32_t GetGridSide() const { return m_nGridSide; }
-    // Cells per side of each map.
-    int32_t GetSize() const { return m_nSize; }
-    // Map n (size x size heat values, [column][row]: column x size + row); null outside 0..19 or when the
-    // level has none.
-    const uint8_t* GetMap(int32_t nIndex) const;
-    uint8_t* GetMap(int32_t nIndex);
-    // Every map becomes size x size cells of heat 1 (tests, and the maps' reader).
+    // The 20 maps of nSize x nSize cells holding 4; maps 18 and 19 named "Water Map" and "Underground Map".
+    explicit CHeatMaps(int32_t nSize);
+    virtual ~CHeatMaps();
+    CHeatMaps(const CHeatMaps&) = delete;
+    CHeatMaps& operator=(const CHeatMaps&) = delete;
+
+    // Frees the maps; for a size above 0, 20 maps of size x size cells holding 4, each named "HeatMap %d".
+    // A size of 0 (or below) leaves no maps.
     void Resize(int32_t nSize);
-    // The heat of a cell in map n: 1 without that map, 0 outside the map.
-    int32_t GetHeat(int32_t nIndex, int32_t nColumn, int32_t nRow) const;
-    bool IsLoaded() const { return m_bLoaded; }
-    const std::string& GetLastPath() const { return m_sLastPath; }
+
+    // Map n, size rows of size cells (cell [row][column] at row x size + column); null outside 0..19 or
+    // without maps.
+    int32_t* GetMap(int32_t nIndex);
+    const int32_t* GetMap(int32_t nIndex) const;
+    int32_t GetSize() const { return m_nSize; }
+    const char* GetName(int32_t nIndex) const;
+    // Cell [row][column] of map n; -1 for a map outside 0..19 or a column or row outside 0..size-1.
+    int32_t GetValue(int32_t nMap, int32_t nColumn, int32_t nRow) const;
+    // Sets that cell; false (nothing changed) where GetValue answers -1.
+    bool SetValue(int32_t nMap, int32_t nColumn, int32_t nRow, int32_t nValue);
+
+    // Reads the "heatmaps" element of the level file at that path (enciphered XML). False (logged) when
+    // the file cannot be read or has no "heatmaps"; the maps keep what they held. Stored maps of another
+    // size keep their rows and columns: new cells hold 4, cells beyond the size are dropped. A map whose
+    // text holds too few values (or a malformed one) fills the rest with 4 (logged); maps past the 20th are
+    // ignored with a message box.
+    bool LoadXml(const char* pLevelPath);
+    // Reads an element as LoadXml reads the file's "heatmaps".
+    void ReadElement(const tinyxml2::XMLElement* pHeatMaps, const char* pWhere);
+    // A new "heatmaps" element of the document (not inserted: the level writer places it) with "count" 20,
+    // "size" and one "map" per allocated map holding every cell. Null without a document.
+    tinyxml2::XMLElement* WriteXml(tinyxml2::XMLDocument* pDocument) const;
 
 private:
-    int32_t m_nGridSide = 0;
+    void SetName(int32_t nIndex, const char* pName);
+
     int32_t m_nSize = 0;
-    std::unique_ptr<uint8_t[]> m_apMaps[kMaps];
-    bool m_bLoaded = false;
-    std::string m_sLastPath;
+    std::unique_ptr<int32_t[]> m_apMaps[kMaps];
+    char m_aNames[kMaps][kNameChars] = {};
 };

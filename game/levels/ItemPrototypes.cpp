@@ -1,6 +1,8 @@
 #include "game/levels/ItemPrototypes.h"
 
 #include "game/levels/LevelItems.h"
+#include "game/levels/LightSource.h"
+#include "game/levels/MeshInstance.h"
 
 #include <cstring>
 #include <memory>
@@ -13,26 +15,19 @@ struct SPrototypeRow
     std::unique_ptr<CEditorItem> pPrototype;
 };
 
-std::unique_ptr<CEditorItem> MakeItem(uint16_t nCategory)
-{
-    auto p = std::make_unique<CEditorItem>();
-    p->m_nCategory = nCategory;
-    return p;
-}
-
 // Built on first use and kept for the process.
 SPrototypeRow* GetRows()
 {
     static SPrototypeRow s_aRows[e_ItemKindCount] = {
-        {"mesh", MakeItem(0)},
+        {"mesh", std::make_unique<CMeshInstance>()},
         {"surface", std::make_unique<CGameplaySurface>()},
-        {"light", MakeItem(0)},
-        {"fx", MakeItem(0)},
+        {"light", std::make_unique<CLightSource>()},
+        {"fx", std::make_unique<CFxSource>()},
         {"trigger", std::make_unique<CGameplayTrigger>()},
         {"Pspawn", std::make_unique<CPlayerSpawn>()},
         {"NMspawn", std::make_unique<CNavMeshSpawn>()},
-        {"door", MakeItem(3)},
-        {"movable", MakeItem(3)},
+        {"door", std::make_unique<CSpawnPoint>()},
+        {"movable", std::make_unique<CSpawnPoint>()},
     };
     return s_aRows;
 }

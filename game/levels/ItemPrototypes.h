@@ -1,8 +1,8 @@
 #pragma once
 // The item prototype table: one default item per item kind, found by the kind's keyword, from which new
-// items of that kind are cloned. The concrete kinds (meshes, surfaces, lights, effect sources, triggers,
-// spawn points) grow their own classes with the levels; until then those kinds clone a plain item.
-// The prototypes live until the process ends. Main thread only.
+// items of that kind are cloned: meshes, gameplay surfaces, light sources, effect sources, triggers, player
+// and navigation-mesh spawns, and the spawn points of doors and movable objects. The prototypes live until
+// the process ends. Main thread only.
 #include <cstdint>
 
 class CEditorItem;

@@ -12,6 +12,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,14 +37,154 @@ float Distance2(const float* a, const float* b)
 
 } // namespace
 
+namespace
+{
+// The live groups: a slot per group, null when free; grows by 1,024 slots. Main thread.
+std::vector<CItemsGroup*> s_LiveGroups;
+uint32_t s_nFirstFree = 0;
+} // namespace
+
 CItemsGroup::CItemsGroup()
 {
     m_nCategory = 1;
+    TakeSlot();
+}
+
+CItemsGroup::CItemsGroup(const CItemsGroup& other)
+    : CEditorItem(other), m_nSelected(other.m_nSelected), m_nFileId(other.m_nFileId), m_bRandom(other.m_bRandom),
+      m_nConditions(other.m_nConditions)
+{
+    for (int32_t i = 0; i < kMaxConditions; ++i)
+        m_aConditions[i] = other.m_aConditions[i];
+    TakeSlot();
+}
+
+CItemsGroup::~CItemsGroup()
+{
+    FreeSlot();
 }
 
 std::unique_ptr<CEditorItem> CItemsGroup::Clone() const
 {
     return std::unique_ptr<CEditorItem>(new CItemsGroup(*this));
+}
+
+void CItemsGroup::TakeSlot()
+{
+    if (s_nFirstFree >= s_LiveGroups.size())
+        s_LiveGroups.resize(s_LiveGroups.size() + kTableGrowth, nullptr);
+    uint32_t nSlot = s_nFirstFree;
+    while (s_LiveGroups[nSlot])
+        ++nSlot; // the first-free index always names a null slot or the end, which was grown above
+    s_LiveGroups[nSlot] = this;
+    m_nTableSlot = nSlot;
+    s_nFirstFree = nSlot + 1;
+    while (s_nFirstFree < s_LiveGroups.size() && s_LiveGroups[s_nFirstFree])
+        ++s_nFirstFree;
+}
+
+void CItemsGroup::FreeSlot()
+{
+    if (m_nTableSlot < s_LiveGroups.size() && s_LiveGroups[m_nTableSlot] == this)
+    {
+        s_LiveGroups[m_nTableSlot] = nullptr;
+        s_nFirstFree = std::min(s_nFirstFree, m_nTableSlot);
+    }
+}
+
+bool CItemsGroup::MoveToSlot(uint32_t nSlot)
+{
+    if (nSlot == m_nTableSlot && nSlot < s_LiveGroups.size() && s_LiveGroups[nSlot] == this)
+        return false;
+    if (nSlot >= s_LiveGroups.size())
+    {
+        // Room up to the slot, in whole steps of the table's growth.
+        const size_t nWanted = (size_t(nSlot) / kTableGrowth + 1) * kTableGrowth;
+        if (nWanted > size_t(1) << 24)
+        {
+            LogPrintf("Items group: slot %u refused (beyond the table's limit)\n", nSlot);
+            return false;
+        }
+        s_LiveGroups.resize(nWanted, nullptr);
+    }
+    if (s_LiveGroups[nSlot])
+        return false;
+    FreeSlot();
+    s_LiveGroups[nSlot] = this;
+    m_nTableSlot = nSlot;
+    while (s_nFirstFree < s_LiveGroups.size() && s_LiveGroups[s_nFirstFree])
+        ++s_nFirstFree;
+    return true;
+}
+
+void CItemsGroup::DestroyAll()
+{
+    // Deleting a group deletes the groups below it, which free their own slots: each slot is read again.
+    for (size_t i = 0; i < s_LiveGroups.size(); ++i)
+    {
+        CItemsGroup* pGroup = s_LiveGroups[i];
+        if (!pGroup)
+            continue;
+        std::unique_ptr<CEditorItem> pOwned = pGroup->RemoveFromParent();
+        if (!pOwned)
+            delete pGroup;
+    }
+    std::vector<CItemsGroup*>().swap(s_LiveGroups);
+    s_nFirstFree = 0;
+}
+
+CItemsGroup* CItemsGroup::GetLiveGroup(uint32_t nSlot)
+{
+    return nSlot < s_LiveGroups.size() ? s_LiveGroups[nSlot] : nullptr;
+}
+
+uint32_t CItemsGroup::GetTableCapacity()
+{
+    return static_cast<uint32_t>(s_LiveGroups.size());
+}
+
+void CItemsGroup::Update()
+{
+    if (CEditorItem* pVariant = GetSelectedVariant(); pVariant && pVariant->m_nFlags == 0)
+        pVariant->Update();
+}
+
+bool CItemsGroup::GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec3* pHalfSizes) const
+{
+    if (const CEditorItem* pVariant = GetSelectedVariant())
+        if (pVariant->GetOrientedBox(pCentre, pHalfAxes3, pHalfSizes))
+            return true;
+    const float fSide = pHalfSizes ? pHalfSizes->x : 25.0f;
+    if (pCentre)
+        *pCentre = GetWorldPosition() + SVec3(25.0f, 25.0f, -25.0f);
+    if (pHalfAxes3)
+    {
+        pHalfAxes3[0] = SVec3(fSide, 0.0f, 0.0f);
+        pHalfAxes3[1] = SVec3(0.0f, fSide, 0.0f);
+        pHalfAxes3[2] = SVec3(0.0f, 0.0f, fSide);
+    }
+    return true;
+}
+
+void CItemsGroup::Deactivate(int32_t)
+{
+    if (CEditorItem* pVariant = GetSelectedVariant())
+        pVariant->Deactivate(static_cast<int32_t>(m_nSelected));
+}
+
+void CItemsGroup::UpdateConditions(int32_t nVisibleOnly)
+{
+    CEditorItem* pVariant = GetSelectedVariant();
+    if (!pVariant)
+        return;
+    bool bHold = true;
+    for (int32_t i = 0; i < m_nConditions && bHold; ++i)
+        bHold = m_aConditions[i].Evaluate(nullptr);
+    if (bHold)
+        pVariant->m_nFlags &= static_cast<uint16_t>(~kFlagDisabled);
+    else
+        pVariant->m_nFlags |= kFlagDisabled;
+    pVariant->UpdateConditions(nVisibleOnly);
 }
 
 CEditorItem* CItemsGroup::GetSelectedVariant() const
@@ -158,11 +299,24 @@ bool CItemsGroup::LoadGroupFile(const char* pPath)
     bool bRandom = m_bRandom;
     if (pRoot->QueryBoolAttribute("random", &bRandom) == tinyxml2::XML_SUCCESS)
         m_bRandom = bRandom;
-    CreateVariants(pRoot, pRoot->Attribute("type"));
+    CreateVariants(pRoot, pRoot->Attribute("type"), dataPath);
+    // The conditions: the children of the root's next sibling "conditions", at most five; one that does
+    // not parse is skipped.
+    m_nConditions = 0;
+    if (const tinyxml2::XMLElement* pConditions = pRoot->NextSiblingElement("conditions"))
+        for (const tinyxml2::XMLElement* c = pConditions->FirstChildElement(); c && m_nConditions < kMaxConditions;
+             c = c->NextSiblingElement())
+        {
+            CCondition condition;
+            if (condition.Parse(c))
+                m_aConditions[m_nConditions++] = condition;
+            else
+                LogPrintf("Items group file %s: condition <%s> not understood, skipped\n", dataPath, c->Name());
+        }
     return true;
 }
 
-void CItemsGroup::CreateVariants(const tinyxml2::XMLElement* pRoot, const char* pType)
+void CItemsGroup::CreateVariants(const tinyxml2::XMLElement* pRoot, const char* pType, const char* pDataPath)
 {
     DeleteChildren();
     if (!pRoot->FirstChildElement())
@@ -174,8 +328,10 @@ void CItemsGroup::CreateVariants(const tinyxml2::XMLElement* pRoot, const char* 
         variants.push_back(prototype.Clone());
     else if (nKind == e_ItemKindDoor || nKind == e_ItemKindMovable)
     {
-        variants.push_back(prototype.Clone());
-        variants.back()->ReadXml(pRoot);
+        auto pSpawn = std::make_unique<CSpawnPoint>();
+        pSpawn->ReadXml(pRoot);
+        pSpawn->SetFilePath(pDataPath);
+        variants.push_back(std::move(pSpawn));
     }
     else
         for (const tinyxml2::XMLElement* e = pRoot->FirstChildElement(); e; e = e->NextSiblingElement())

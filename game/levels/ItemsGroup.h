@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data/Conditions.h"
 #include "game/levels/LevelItems.h"
 
 class CItemsGroup : public CEditorItem
@@ -15,10 +16,28 @@ class CItemsGroup : public CEditorItem
 public:
     static constexpr float kMatchDistance2 = 0.1f; // squared distance within which two groups match
 
-    // Selected 0, not random, item category 1.
+    static constexpr int32_t kMaxConditions = 5;
+    static constexpr uint32_t kTableGrowth = 1024;
+
+    // Selected 0, not random, no conditions, item category 1; takes a slot of the live-group table.
     CItemsGroup();
-    // A copy with the same variants (cloned), selection, random flag and file id.
+    // Frees its slot of the table.
+    ~CItemsGroup() override;
+    // A copy with the same variants (cloned), selection, random flag, file id and conditions, in a slot of
+    // its own.
     std::unique_ptr<CEditorItem> Clone() const override;
+
+    // The shown variant's update, only while its flag word is 0.
+    void Update() override;
+    // The shown variant's box; without one a box of the half size's first component (25 without a half
+    // size) about the group's world position + (25, 25, -25).
+    bool GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec3* pHalfSizes) const override;
+    // Forwarded to the shown variant when there are variants.
+    void Deactivate(int32_t nPositionInParent) override;
+    // The shown variant is disabled (flag bit 1) while one of the conditions fails and enabled while they
+    // all hold (or there are none); then its own conditions are re-evaluated. Nothing when the selection
+    // lies past the variants.
+    void UpdateConditions(int32_t nVisibleOnly) override;
 
     // A group file: false (logged) when the file cannot be read or is not XML; the group then has no
     // variants. The file id is the name hash of the path as given ("\" turned into "/", 255 characters).
@@ -41,6 +60,20 @@ public:
     // Forwarded to the shown variant while the group's flag word is 0 and it has variants.
     void Activate(int32_t nArg) override;
 
+    // Moves the group to that slot of the live-group table when it is free (its old slot freed); false
+    // (nothing changed) when it is taken or the group is already there.
+    bool MoveToSlot(uint32_t nSlot);
+    uint32_t GetTableSlot() const { return m_nTableSlot; }
+    // Destroys every live group (one held by a parent item leaves it first), frees the table and resets it
+    // (the level close).
+    static void DestroyAll();
+    // The live group in a slot; null for a free slot or one past the table.
+    static CItemsGroup* GetLiveGroup(uint32_t nSlot);
+    static uint32_t GetTableCapacity();
+
+    int32_t GetConditionCount() const { return m_nConditions; }
+    const CCondition* GetConditions() const { return m_aConditions; }
+
     uint32_t GetSelected() const { return m_nSelected; }
     bool IsRandom() const { return m_bRandom; }
     uint32_t GetFileId() const { return m_nFileId; }
@@ -48,12 +81,17 @@ public:
     CEditorItem* GetSelectedVariant() const;
 
 private:
-    CItemsGroup(const CItemsGroup& other) = default;
-    void CreateVariants(const tinyxml2::XMLElement* pRoot, const char* pType);
+    CItemsGroup(const CItemsGroup& other);
+    void CreateVariants(const tinyxml2::XMLElement* pRoot, const char* pType, const char* pDataPath);
+    void TakeSlot();
+    void FreeSlot();
 
     uint32_t m_nSelected = 0; // index of the shown variant among the children
     uint32_t m_nFileId = 0;   // HashName of the group file's path
     bool m_bRandom = false;
+    CCondition m_aConditions[kMaxConditions];
+    int32_t m_nConditions = 0;
+    uint32_t m_nTableSlot = 0;
 };
 
 // The LOD file beside a mesh (the mesh path with ".lod" from its last "."): replaces the owner's children
@@ -66,7 +104,8 @@ private:
 int32_t LoadLodFile(CEditorItem& owner, const char* pMeshPath);
 
 // A group file (enciphered, as LoadGroupFile reads it): the root "group" with the variants' kind, the random
-// flag and one element per variant named as given. False (logged) when it cannot be written.
+// flag and one element per variant named as given (without attributes). False (logged) when it cannot be
+// written.
 bool WriteGroupFile(const char* pPath, const char* pType, bool bRandom, const std::vector<std::string>& variants);
 
 // One group line of a LOD file and its instances: rotation rows (scaled by the instance's scale), position

@@ -15,7 +15,6 @@
 #include "engine/scene/instance/RenderInstanceTable.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/data/XmlDataSets.h"
-#include "game/entities/EntityGrid.h"
 #include "game/entities/GameSession.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/HeatMaps.h"
@@ -247,11 +246,8 @@ void ReadGrid(const tinyxml2::XMLElement* pLevel, const char* pPath, const CAsse
     if (pBuild && side > 0 && pBuild->pSectors->InitGrid(side))
     {
         pBuild->pGrid = std::make_unique<CBlockGrid>(side);
-        pBuild->pGrid->BuildCells(1.0f);
+        pBuild->pGrid->BuildEmpty(1.0f);
         pGrid = pBuild->pGrid.get();
-        // The entity grid covers the block grid: 2000 units per block.
-        if (CEntityGrid* pEntityGrid = CEntityGrid::Get())
-            pEntityGrid->SetWorldSize(side * 2000);
     }
     for (const tinyxml2::XMLElement* b = pLevel->FirstChildElement("block"); b; b = b->NextSiblingElement("block"))
     {
@@ -462,6 +458,21 @@ bool MakeLevelSidePath(char* pDest, size_t nSize, const char* pLevelPath, const 
     return StringAppendBounded(pDest, nSize, pExtension) && StringAppendBounded(pDest, nSize, pXml + 4);
 }
 
+void MakeLevelFolder(char* pDest, size_t nSize, const char* pLevelPath)
+{
+    if (!pDest || nSize == 0)
+        return;
+    StringCopyBounded(pDest, nSize, pLevelPath ? pLevelPath : "");
+    char* pLast = std::strrchr(pDest, '/');
+    char* pBackslash = std::strrchr(pDest, '\\');
+    if (pBackslash && (!pLast || pBackslash > pLast))
+        pLast = pBackslash;
+    if (pLast)
+        pLast[1] = '\0';
+    else
+        pDest[0] = '\0';
+}
+
 void CutLevelExtension(char* pPath)
 {
     if (!pPath)
@@ -538,7 +549,7 @@ bool ParseLevelXml(const char* pText, size_t nSize, const char* pPath, LevelMesh
     return true;
 }
 
-std::string WriteLevelXml(const SLevelDescription& level)
+std::string WriteLevelXml(const SLevelDescription& level, const CHeatMaps* pHeatMaps)
 {
     tinyxml2::XMLDocument doc;
     auto add = [&doc](const char* pName) {
@@ -550,7 +561,9 @@ std::string WriteLevelXml(const SLevelDescription& level)
         add("assetsfile")->SetAttribute("file", level.sAssetsFile.c_str());
     if (!level.sBlocksFile.empty())
         add("blocksfile")->SetAttribute("file", level.sBlocksFile.c_str());
-    if (!level.sHeatMapsXml.empty())
+    if (pHeatMaps)
+        doc.InsertEndChild(pHeatMaps->WriteXml(&doc));
+    else if (!level.sHeatMapsXml.empty())
     {
         tinyxml2::XMLDocument piece;
         if (piece.Parse(level.sHeatMapsXml.c_str(), level.sHeatMapsXml.size()) == tinyxml2::XML_SUCCESS &&
@@ -685,13 +698,16 @@ bool CGameLevel::LoadLevelFile(const char* pLevelPath, CLevelContent& content, L
         if (CBlockGrid* pGrid = GetBlockGrid())
         {
             if (CZorvFile::Exists(side, nullptr))
-                pGrid->GetNavMeshManager().LoadNavMesh(side);
+                pGrid->LoadNavMesh(side);
             else
                 LogPrintf("Navigation mesh %s cannot be opened\n", side);
         }
-        if (MakeLevelSidePath(side, sizeof(side), pLevelPath, ".bmp") && !GetGameMap().Init(side))
-            MessageBoxPrintf("Map loading error : %s", side);
     }
+    // The level map: the "GameMap" picture of the level's folder, the bounds and the fog grid.
+    char folder[1024];
+    MakeLevelFolder(folder, sizeof(folder), pLevelPath);
+    if (!GetGameMap().Init(folder, GetBlockGrid()))
+        MessageBoxPrintf("Map loading error : %sGameMap", folder);
     LoadLevelPathfindingGraph(pLevelPath);
     return true;
 }
@@ -817,6 +833,7 @@ bool CGameLevel::Load(CLevelContent& content, const SLevelLoadRequest& request)
     }
     LogPrintf("---\nRandom Seed %u\n---\n", m_nSeed);
     SeedLevelRandom(m_nSeed);
+    m_nLevelKind = request.nLevelKind;
     std::srand(m_nSeed);
     // 2-3
     char levelFile[SLevelPathBlock::kPathBytes];

@@ -69,6 +69,8 @@ std::vector<int32_t> MatchInfosWithItems(const std::vector<std::unique_ptr<CItem
 bool MakeRaidInfoPath(char* pDest, size_t nSize, const char* pLevelPath);
 // The level path with its first ".xml" replaced by the extension (".nvm", ".bmp"); false without ".xml".
 bool MakeLevelSidePath(char* pDest, size_t nSize, const char* pLevelPath, const char* pExtension);
+// The level file's folder: the path up to and with its last '/' or '\\' (empty without one), cut to the size.
+void MakeLevelFolder(char* pDest, size_t nSize, const char* pLevelPath);
 // The path without its extension when the last '.' begins a tail of at most 5 characters.
 void CutLevelExtension(char* pPath);
 
@@ -122,9 +124,10 @@ struct SLevelDescription
 bool ParseLevelXml(const char* pText, size_t nSize, const char* pPath, LevelMeshCheck pfnMesh,
                    SLevelDescription& out);
 // The level file of a description (what ParseLevelXml reads back), top-level elements in this order:
-// assetsfile, blocksfile, heatmaps, blocks (each mesh with file, name when known, index and its
-// "obstacles" with count and the info elements), assets ("xml" children with file and name), level.
-std::string WriteLevelXml(const SLevelDescription& level);
+// assetsfile, blocksfile, heatmaps (the given heat maps, else the element the description was read with),
+// blocks (each mesh with file, name when known, index and its "obstacles" with count and the info elements),
+// assets ("xml" children with file and name), level.
+std::string WriteLevelXml(const SLevelDescription& level, const CHeatMaps* pHeatMaps = nullptr);
 
 // With a raid current, its level path goes into the level path block (made when missing); a raid whose
 // path is not valid says so ("Level path '%s' is incorrect.") and the block keeps what it held. False

@@ -2,19 +2,57 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/frame/RenderViews.h"
+#include "game/levels/DebugDraw.h"
 #include "game/levels/ItemsGroup.h"
 #include "game/levels/MorvaInstanceCustom.h"
 #include "game/levels/MorvaInstanceTable.h"
 
 #include <tinyxml2.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace
 {
 ISpawnRegistry* s_pSpawnRegistry = nullptr; // main thread
+bool s_bItemDebugDisplay = false;
+bool s_bDrawingThumbnails = false;
 } // namespace
+
+void SetDrawingItemThumbnails(bool bOn)
+{
+    s_bDrawingThumbnails = bOn;
+}
+
+bool IsDrawingItemThumbnails()
+{
+    return s_bDrawingThumbnails;
+}
+
+void DrawItemInfoLine(float x, float* pY, const char* pFormat, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, pFormat);
+    std::vsnprintf(line, sizeof(line), pFormat, args);
+    va_end(args);
+    const float y = pY ? *pY : 0.0f;
+    DrawDebugText(x, y, 7.0f, 0xFFFFFF, "%s", line);
+    if (pY)
+        *pY += 0.02f;
+}
+
+void SetItemDebugDisplay(bool bOn)
+{
+    s_bItemDebugDisplay = bOn;
+}
+
+bool IsItemDebugDisplayOn()
+{
+    return s_bItemDebugDisplay;
+}
 
 bool ReadXmlFloats(const tinyxml2::XMLElement* pElement, const char* pName, float* pOut, int n)
 {
@@ -45,43 +83,28 @@ ISpawnRegistry* GetSpawnRegistry()
     return s_pSpawnRegistry;
 }
 
-CPlayerSpawn::~CPlayerSpawn()
+CBlock::CBlock(const CBlock& other)
+    : CEditorItem(other), m_sMeshFile(other.m_sMeshFile), m_nFloorZone(other.m_nFloorZone),
+      m_nRotation(other.m_nRotation)
 {
-    if (s_pSpawnRegistry)
-        s_pSpawnRegistry->RemovePlayerSpawn(this);
-}
-
-std::unique_ptr<CEditorItem> CPlayerSpawn::Clone() const
-{
-    return std::unique_ptr<CEditorItem>(new CPlayerSpawn(*this));
-}
-
-void CPlayerSpawn::Activate(int32_t)
-{
-    if (s_pSpawnRegistry)
-        s_pSpawnRegistry->AddPlayerSpawn(this);
-}
-
-CNavMeshSpawn::~CNavMeshSpawn()
-{
-    if (s_pSpawnRegistry)
-        s_pSpawnRegistry->RemoveNavSpawn(this);
-}
-
-std::unique_ptr<CEditorItem> CNavMeshSpawn::Clone() const
-{
-    return std::unique_ptr<CEditorItem>(new CNavMeshSpawn(*this));
-}
-
-void CNavMeshSpawn::Activate(int32_t)
-{
-    if (s_pSpawnRegistry)
-        s_pSpawnRegistry->AddNavSpawn(this);
 }
 
 std::unique_ptr<CEditorItem> CBlock::Clone() const
 {
     return std::unique_ptr<CEditorItem>(new CBlock(*this));
+}
+
+void CBlock::Update()
+{
+    m_bInView = false;
+    if (!HasMesh())
+        return;
+    const float aCentre[3] = {m_vLocalPosition.x, m_vLocalPosition.y, m_vLocalPosition.z};
+    const float aHalf[3] = {1000.0f, 1000.0f, 1000.0f};
+    // Taken as a signed value: view 31 alone does not count.
+    m_bInView = static_cast<int32_t>(GetBoxViewMask(aCentre, aHalf)) > 0;
+    if (m_bInView)
+        CEditorItem::Update();
 }
 
 void CBlock::SetRotation(int32_t nQuarterTurns)
@@ -140,15 +163,3 @@ bool CBlock::LoadMeshAndLod(const char* pPath)
     return true;
 }
 
-bool CBlock::ApplyTransform()
-{
-    m_bInView = false;
-    if (!m_pMeshInstance)
-        return false;
-    const float aCentre[3] = {m_vLocalPosition.x, m_vLocalPosition.y, m_vLocalPosition.z};
-    const float aHalf[3] = {1000.0f, 1000.0f, 1000.0f};
-    m_bInView = static_cast<int32_t>(GetBoxViewMask(aCentre, aHalf)) > 0;
-    if (m_bInView)
-        Update();
-    return m_bInView;
-}

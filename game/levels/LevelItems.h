@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/debug/Log.h" // KELVAR_PRINTF
 #include "engine/scene/world/SceneVector.h"
 
 namespace tinyxml2
@@ -61,7 +62,9 @@ public:
     float m_aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows: the item's axes (points are row vectors)
     SVec3 m_vScale{1.0f, 1.0f, 1.0f};
     uint8_t m_bVisible = 1;
-    CMorvaInstance* m_pMeshInstance = nullptr; // the engine render instance of the mesh, not owned
+    bool m_bCameraHoleTest = true;             // false: the instance is drawn without the camera-hole test
+    void* m_pMeshInstance = nullptr;           // the engine render instance of the mesh, not owned
+    int32_t m_nMesh = -1;                      // the mesh the instance shows, -1 none
 
 protected:
     CGameInstance(const CGameInstance&) = default;
@@ -80,7 +83,11 @@ struct SItemZone
     uint8_t aPair[2] = {0, 0};
     int32_t nPrevious = -1;  // nearest earlier zone with the same pair
     int32_t nNext = -1;      // nearest later zone with the same pair
-    std::vector<uint16_t> children; // positions in the item's children
+    std::vector<uint16_t> children; // positions in the item's children, at most kMaxMembers
+
+    static constexpr size_t kMaxMembers = 64;
+    // Adds a member; a 65th is refused (false, logged).
+    bool AddMember(uint16_t nPosition);
 };
 
 // The base of every placed level item: a transform relative to its parent, owned children (some
@@ -101,7 +108,7 @@ public:
     CEditorItem& operator=(const CEditorItem&) = delete;
 
     // ---- virtual operations ----
-    // The mesh transform; then the zones' children shown, the zone boxes placed, and the children of every
+    // The mesh instance takes the item's world transform; then the zones' children shown, the zone boxes placed, and the children of every
     // zone chain that holds a player hidden; then every child that is not hidden, recursively.
     void Update() override;
     // The base box with the parent's world position added to the centre.
@@ -126,6 +133,13 @@ public:
     virtual CEditorItem* FindFirstHit(const SVec3& vCentre, const SVec3& vDirection, float fHalfLength,
                                       const SVec3* pHalfSizes, bool bRecursive, bool bIncludeHidden);
     virtual void UpdateConditions(int32_t nVisibleOnly);
+    // The editor's lines about the item, from (x, *pY) in screen fractions, *pY moving 0.02 down a line; the
+    // base draws nothing.
+    virtual void DrawInfo(float x, float* pY) const {}
+    // The item's options in the editor's options panel (top-left and bottom-right corners in screen
+    // fractions) and a click in it; the base has none.
+    virtual void DrawOptions(float x0, float y0, float x1, float y1) {}
+    virtual void ClickOptions(float x0, float y0, float x1, float y1) {}
     // Appends the child (parent set to this item), registered under the name's id, or without a name under
     // the child's own name when it has one, and in every zone holding its world position. True when a zone
     // took it; false also for a null child or a full children array (the child is then destroyed, logged).
@@ -151,6 +165,14 @@ public:
     // Copies the transform, mesh reference, flags, kind, name and id, the editor bytes and the zones, and
     // replaces the children by clones of the other's; the parent stays.
     void CopyFrom(const CEditorItem& other);
+
+    // ---- meshes ----
+    // A new engine instance of its own for the item (an earlier one, possibly shared, is left to its owner)
+    // showing the data-relative mesh,
+    // with the animation bank beside the mesh ("/Mocap.big") when nCount is positive and bAnimations set;
+    // then the house zones of the mesh. False (the instance dropped, the item without one) when the mesh
+    // does not load.
+    bool LoadMesh(const char* pPath, int32_t nRows, int32_t nCount, bool bAnimations);
 
     // ---- queries over the tree ----
     // This item when its id matches, then (recursive) the matching descendants, depth first, while the
@@ -253,6 +275,19 @@ void ClearGameplayNames();
 // players; their number. Installed by the layer that owns the players; none means no player.
 using FActivePlayerPositions = int32_t (*)(SVec3* pOut, int32_t nCapacity);
 void SetActivePlayerPositions(FActivePlayerPositions pfnPositions);
+// The installed answer (0 without one).
+int32_t CollectActivePlayerPositions(SVec3* pOut, int32_t nCapacity);
+
+// The editor's debug display of items (on while the editor shows the items' spheres): the level items
+// draw their debug shapes only while it is on. Off at start; main thread.
+void SetItemDebugDisplay(bool bOn);
+bool IsItemDebugDisplayOn();
+// Raised while the editor's lists draw item thumbnails: items draw without the camera-hole test and effects
+// stay where they are.
+void SetDrawingItemThumbnails(bool bOn);
+bool IsDrawingItemThumbnails();
+// One line of an item's editor information (white, text scale 7) at (x, *pY); *pY moves 0.02 down.
+void DrawItemInfoLine(float x, float* pY, const char* pFormat, ...) KELVAR_PRINTF(3, 4);
 
 // Reads exactly n floats ("%f %f ...", n at most 9) from the element's attribute into pOut; false, pOut
 // untouched, when the attribute is missing or holds fewer numbers.
@@ -268,38 +303,115 @@ public:
     virtual ~ISpawnRegistry() = default;
     virtual void AddPlayerSpawn(CPlayerSpawn* pSpawn) = 0;
     virtual void RemovePlayerSpawn(CPlayerSpawn* pSpawn) = 0;
-    virtual void AddNavSpawn(CNavMeshSpawn* pSpawn) = 0;
-    virtual void RemoveNavSpawn(CNavMeshSpawn* pSpawn) = 0;
+    virtual void AddNavMeshSpawn(CNavMeshSpawn* pSpawn) = 0;
+    virtual void RemoveNavMeshSpawn(CNavMeshSpawn* pSpawn) = 0;
 };
 // Main thread. Null when no level object exists.
 void SetSpawnRegistry(ISpawnRegistry* pRegistry);
 ISpawnRegistry* GetSpawnRegistry();
 
-// A place where players appear: listed by the level object when activated, taken off the list when
-// destroyed, so the list never holds a destroyed spawn.
+// A place where players may start ("Pspawn"): offered to the level's player-spawn list on its first
+// activation (a full list leaves it out, flagged as listed all the same), off the list when destroyed, so
+// the list never holds a destroyed spawn. Shown as a sphere while the editor shows items.
 class CPlayerSpawn : public CEditorItem
 {
 public:
+    static constexpr uint32_t kColour = 0xF060F0;
     CPlayerSpawn() = default;
     ~CPlayerSpawn() override;
     std::unique_ptr<CEditorItem> Clone() const override;
     void Activate(int32_t nArg = 0) override;
+    void Update() override;
+    // The spawn box: centred on the world position, the half size given or 25 x the scale a side.
+    bool GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec3* pHalfSizes) const override;
+    // An element of "type" "Pspawn" flags the spawn as listed (true); any other lets the children read it
+    // (false).
+    bool ReadXml(const tinyxml2::XMLElement* pElement) override;
+    void DrawInfo(float x, float* pY) const override;
+    bool IsListed() const { return m_bListed; }
 
 private:
-    CPlayerSpawn(const CPlayerSpawn& other) = default;
+    // A copy is not listed.
+    CPlayerSpawn(const CPlayerSpawn& other) : CEditorItem(other) {}
+    bool m_bListed = false;
 };
 
-// A spawn point on the navigation mesh; the same registration as player spawns.
+// A place on the navigation mesh from which NPCs may be spawned ("NMspawn"): the same listing in the
+// level's navigation-mesh spawn list.
 class CNavMeshSpawn : public CEditorItem
 {
 public:
+    static constexpr uint32_t kColour = 0x50F080;
     CNavMeshSpawn() = default;
     ~CNavMeshSpawn() override;
     std::unique_ptr<CEditorItem> Clone() const override;
     void Activate(int32_t nArg = 0) override;
+    void Update() override;
+    bool GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec3* pHalfSizes) const override;
+    void DrawInfo(float x, float* pY) const override;
+    bool IsListed() const { return m_bListed; }
 
 private:
     CNavMeshSpawn(const CNavMeshSpawn& other) = default;
+    bool m_bListed = false;
+};
+
+class CGameEntity;
+
+// A placeholder for a pooled game entity ("door" 2003, "movable" 2005): activated, it takes an entity of
+// its kind from the entity pools, places it on itself and hands it its description (an XML data file);
+// then every move of the spawn point moves the entity. Item category 3, not part of the navigation build.
+class CSpawnPoint : public CEditorItem
+{
+public:
+    static constexpr int32_t kNameChars = 63;
+    static constexpr int32_t kPathChars = 255;
+    static constexpr uint32_t kColour = 0xFFFFFF;
+    // Entity messages.
+    static constexpr int32_t kMessageSetPosition = 16;
+    static constexpr int32_t kMessageSetOrientation = 17;
+    static constexpr int32_t kMessageWrite = 130;
+    static constexpr int32_t kMessageRead = 131;
+    static constexpr int32_t kMessageDrawOptions = 133;
+    static constexpr int32_t kMessageClickOptions = 134;
+
+    CSpawnPoint();
+    std::unique_ptr<CEditorItem> Clone() const override;
+    // With an entity: its position, orientation and the element go to it. Without: "type" names the kind
+    // and the first child element's "file" gives a mesh. Then the children read the element. True.
+    bool ReadXml(const tinyxml2::XMLElement* pElement) override;
+    // The entity writes its state under the element (true); without one nothing (false).
+    bool WriteXml(tinyxml2::XMLDocument* pDocument, tinyxml2::XMLElement* pParent) const override;
+    // Nothing while hidden or disabled. With an entity, it is placed again; without, one of the kind is
+    // taken from the pools, placed and handed the description file (an unknown kind, a missing file or an
+    // empty pool spawns nothing, logged, and the children stay inactive).
+    void Activate(int32_t nArg) override;
+    // The entity goes back to the pools.
+    void Deactivate(int32_t nPositionInParent) override;
+    void SetPosition(const SVec3& v) override;
+    void SetRotation(const float* pRows) override;
+    // The entity follows the item's world transform when the local peer holds role 1.
+    void SyncTransform(int32_t nFlag) override;
+    void Update() override;
+    void DrawInfo(float x, float* pY) const override;
+    void DrawOptions(float x0, float y0, float x1, float y1) override;
+    void ClickOptions(float x0, float y0, float x1, float y1) override;
+
+    void SetName(const char* pName);
+    void SetFilePath(const char* pPath);
+    const char* GetSpawnName() const { return m_sName; }
+    const char* GetFilePath() const { return m_sFile; }
+    CGameEntity* GetEntity() const { return m_pEntity; }
+    // The entity type of a kind keyword ("door" 2003, "movable" 2005); -1 for another.
+    static int32_t EntityTypeOf(const char* pName);
+
+private:
+    CSpawnPoint(const CSpawnPoint& other);
+    void SendTransform();
+
+    char m_sName[kNameChars + 1] = {};
+    char m_sFile[kPathChars + 1] = {};
+    CGameEntity* m_pEntity = nullptr;
 };
 
 // A grid block item (one 2,000-unit cell of the level grid): one block mesh turned by quarter turns, with
@@ -310,6 +422,13 @@ class CBlock : public CEditorItem
 public:
     CBlock() = default;
     std::unique_ptr<CEditorItem> Clone() const override;
+    // In view when it has a mesh and the box of its 2,000-unit cell (half extents 1,000) touches a view
+    // other than view 31 alone; then the item base's update (its transform, zones and shown children).
+    void Update() override;
+    bool IsInView() const { return m_bInView; }
+    // The grid's visible list.
+    CBlock* GetNextVisible() const { return m_pNextVisible; }
+    void SetNextVisible(CBlock* pNext) { m_pNextVisible = pNext; }
 
     using CEditorItem::SetRotation;
     // Quarter turns about the vertical axis: 0..3 sets the rotation rows (cos a, 0, -sin a), (0, 1, 0),
@@ -327,18 +446,17 @@ public:
     // the mesh, its LOD file's items groups as children (LoadLodFile). True.
     bool LoadMeshAndLod(const char* pPath);
 
-    // Per frame, from the grid: without an engine instance the block is not in view; otherwise it is when
-    // the views touch the box of half extents 1,000 about its position (view 31 alone does not count),
-    // and then the item's update places and submits its mesh and updates its children. Whether it is.
-    bool ApplyTransform();
-    bool IsInView() const { return m_bInView; }
 
     std::string m_sMeshFile;          // the block definition's mesh placed here; empty: none
+    int32_t m_nFloorZone = -1;        // the world's floor zone under the block's centre, -1 none
+    // A mesh placed here (its engine instance or the definition's file).
+    bool HasMesh() const { return m_pMeshInstance || !m_sMeshFile.empty(); }
 
 private:
-    CBlock(const CBlock& other) = default;
+    CBlock(const CBlock& other);
     int32_t m_nRotation = 0;
     bool m_bInView = false; // the block touched a view in its last update
+    CBlock* m_pNextVisible = nullptr;
 };
 
 // A gameplay surface: an invisible item outlining an area where the raid logic spawns resources or
@@ -349,9 +467,14 @@ public:
     // Kind 2, state 0, no container link.
     CGameplaySurface();
     std::unique_ptr<CEditorItem> Clone() const override;
-    // Needs "file" (the mesh) and a parent element with "id", which becomes the gameplay name; false
-    // without either (logged).
+    // Needs "file" (the mesh, through the mesh cache with "anim" animations, 0 when absent) and a parent
+    // element with "id", which becomes the gameplay name; false without either or when the mesh does not
+    // load (logged).
     bool ReadXml(const tinyxml2::XMLElement* pElement) override;
+    // Only while the editor shows the items: in play its mesh is never moved.
+    void Update() override;
+    // "Type : Spawn ( kind )", "ID : name", then the resource and stack or the enemies.
+    void DrawInfo(float x, float* pY) const override;
 
     std::string m_sMeshFile;
     int32_t m_nState = 0;

@@ -339,6 +339,23 @@ void CMorvaInstanceTable::Forget(const CMorvaInstance* pInstance)
     m_apCreated.erase(std::remove(m_apCreated.begin(), m_apCreated.end(), pInstance), m_apCreated.end());
 }
 
+int32_t CMorvaInstanceTable::FindLoadedMesh(const char* pDataPath) const
+{
+    const auto it = pDataPath ? m_MeshByPath.find(pDataPath) : m_MeshByPath.end();
+    return it != m_MeshByPath.end() ? it->second : -1;
+}
+
+CMorvaInstance* CMorvaInstanceTable::FindCreatedWithMesh(int32_t nMesh) const
+{
+    if (nMesh < 0)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (CMorvaInstance* p : m_apCreated)
+        if (p && p->m_nMesh == nMesh)
+            return p;
+    return nullptr;
+}
+
 bool CMorvaInstanceTable::IsCreated(const CMorvaInstance* pInstance) const
 {
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -86,6 +86,10 @@ public:
     // An instance its owner destroys before the level closes leaves the table: its slots are emptied and it
     // is no longer in the created list (the table will not destroy it again).
     void Forget(const CMorvaInstance* pInstance);
+    // The mesh already loaded for that data path (-1 when none was, or it failed), loading nothing.
+    int32_t FindLoadedMesh(const char* pDataPath) const;
+    // The first created instance showing that mesh (under the lock); null when none.
+    CMorvaInstance* FindCreatedWithMesh(int32_t nMesh) const;
     // True when the instance is in the created list (under the lock).
     bool IsCreated(const CMorvaInstance* pInstance) const;
     int32_t GetCreatedCount() const;

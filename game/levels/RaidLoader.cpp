@@ -621,7 +621,7 @@ void CRaidLoader::IndexSpawnPoints(int32_t nHeatMap)
     for (const SCandidate& candidate : m_Candidates)
     {
         const int32_t nHeat = nHeatMap < kNoHeatMapList && m_pHeatMaps
-                                  ? m_pHeatMaps->GetHeat(nHeatMap, candidate.nColumn, candidate.nRow)
+                                  ? m_pHeatMaps->GetValue(nHeatMap, candidate.nColumn, candidate.nRow)
                                   : 1;
         if (nHeat >= kHeatValues && !bReported)
         {

@@ -11,7 +11,6 @@
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxMeteo.h"
-#include "game/fx/FxWorldQueries.h"
 #include "game/levels/GameLevel.h"
 
 #include <cmath>

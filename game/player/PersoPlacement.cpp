@@ -24,7 +24,6 @@
 #include "game/entities/NetworkEntityEvent.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/fx/FxLightPool.h"
-#include "game/fx/FxWorldQueries.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/GameLevel.h"
 #include "game/levels/RaidLoader.h"

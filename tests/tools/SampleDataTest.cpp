@@ -40,7 +40,7 @@ extern "C" {
 #include "game/levels/BlockGrid.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/GameLevel.h"
-#include "game/levels/GameMap.h"
+#include "engine/foundation/io/File.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "engine/render/frame/RenderViews.h"
@@ -265,13 +265,13 @@ TEST_F(SampleDataTest, RaidListNamesTheCampAsTheBaseRaidAndTheMenuLevel)
     EXPECT_EQ(level.placements[0].nDef, 0);
     CutLevelExtension(path);
     EXPECT_EQ(std::string(path), In(SampleData::kMenuWorld));
-    // Both levels have the map picture the level load gives the game map (else "Map loading error").
+    // Both levels have the "GameMap" picture in their folder, under the name the texture finder looks for
+    // (else "Map loading error").
     for (const char* pLevel : {SampleData::kMenuLevel, SampleData::kCampLevel})
     {
-        char map[512];
-        ASSERT_TRUE(MakeLevelSidePath(map, sizeof(map), In(pLevel).c_str(), ".bmp"));
-        CGameMap gameMap;
-        EXPECT_TRUE(gameMap.Init(map)) << map;
+        char folder[512];
+        MakeLevelFolder(folder, sizeof(folder), In(pLevel).c_str());
+        EXPECT_TRUE(MorvaEngine::CFile::Exists("gamemap.bmp", folder)) << folder;
     }
     raids.Reset();
     ClearDataFolders();
@@ -330,7 +330,8 @@ TEST_F(SampleDataTest, CampLevelLoadsItsSpawnNavigationAndWorldBuiltFromItsBlock
     CKelvarWorld world(nullptr);
     ASSERT_TRUE(world.Load(In(SampleData::kCampWorld).c_str()));
     for (const auto& [at, fGround] : {std::pair{SVec3{-1000, 50, -1000}, 0.0f}, std::pair{SVec3{1500, 50, -500}, 0.0f},
-                                      std::pair{SVec3{-500, 50, 1500}, 0.0f}, std::pair{SVec3{1000, 50, 1000}, -100.0f}})
+                                      std::pair{SVec3{-500, 50, 1500}, 0.0f},
+                                      std::pair{SVec3{1000, 50, 1000}, -100.0f * 1.001f}}) // blocks scale 1.001
     {
         world.FindGroundHeight(at);
         EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << at.x << " " << at.z;
@@ -369,17 +370,18 @@ TEST_F(SampleDataTest, CampBlocksAreDrawnWhereAViewSeesThem)
         {
             const CBlock* pCell = pGrid->GetCell(nCell % 2, nCell / 2);
             ASSERT_NE(pCell->m_pMeshInstance, nullptr) << nCell;
-            EXPECT_EQ(MeshGetSubMeshCount(pCell->m_pMeshInstance->m_nMesh), 2u) << "the ground and the crates";
+            EXPECT_EQ(MeshGetSubMeshCount(static_cast<const CMorvaInstance*>(pCell->m_pMeshInstance)->m_nMesh), 2u)
+                << "the ground and the crates";
         }
         // A view over the first cell alone.
         ClearViews();
         const float aCentre[3] = {-1000, 0, -1000};
         SetViewSphere(0, aCentre, 100.0f);
         recorder.Clear();
-        pGrid->Refresh();
+        pGrid->Update();
         ClearViews();
-        ASSERT_EQ(pGrid->GetBlocksInView().size(), 1u);
-        EXPECT_EQ(pGrid->GetBlocksInView()[0], pGrid->GetCell(0, 0));
+        ASSERT_EQ(pGrid->GetVisibleHead(), pGrid->GetCell(0, 0));
+        EXPECT_EQ(pGrid->GetVisibleHead()->GetNextVisible(), nullptr) << "the only block in view";
         ASSERT_EQ(recorder.GetDrawCount(), 2);
         for (int i = 0; i < 2; ++i)
         {

@@ -96,6 +96,8 @@ bool Write(const CResourceFileWriter& w, const std::filesystem::path& path)
 } // namespace
 
 
+constexpr int32_t kLocalTextures = 32;
+
 bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std::string>& suffixes)
 {
     const std::filesystem::path folder = std::filesystem::path(sDataFolder) / "Layer1";
@@ -119,6 +121,10 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
         }
         CResourceFileWriter local(0);
         local.AddDataBlock(s.c_str(), uint32_t(s.size() + 1));
+        // Interface textures 0-31: 0 plain white (what debug drawing samples), 31 the level map's texture,
+        // which the level's map picture replaces; the others transparent.
+        for (int32_t i = 0; i < kLocalTextures; ++i)
+            local.AddTexture(2, 2, 0, std::vector<uint32_t>(4, i == 0 ? 0xFFFFFFFFu : 0u));
         bOk = Write(local, folder / ("Local_PC" + s)) && bOk;
     }
 

@@ -14,10 +14,13 @@
 #include <optional>
 #include <tuple>
 
+#include <tinyxml2.h>
+
 #include "engine/scene/assets/AssetLoaderSettings.h"
 #include "engine/scene/mesh/MeshFile.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/BlockGrid.h"
+#include "game/levels/HeatMaps.h"
 #include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelContent.h"
 #include "game/levels/LevelItems.h"
@@ -488,8 +491,40 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
     SLodGroupPlacement spawn;
     spawn.sGroupFile = kPlayerSpawnGroup;
     spawn.instances.resize(1);
+    // The camp's items: each group file holds one variant of its kind.
+    const auto group = [&](const char* pPath, const char* pType, const char* pVariant,
+                           std::initializer_list<std::pair<const char*, const char*>> attributes,
+                           const char* pCondition) {
+        tinyxml2::XMLDocument doc;
+        tinyxml2::XMLElement* pRoot = doc.NewElement("group");
+        doc.InsertEndChild(pRoot);
+        pRoot->SetAttribute("type", pType);
+        pRoot->SetAttribute("random", false);
+        tinyxml2::XMLElement* pItem = pRoot->InsertNewChildElement(pVariant);
+        for (const auto& [pName, pValue] : attributes)
+            pItem->SetAttribute(pName, pValue);
+        if (pCondition)
+            doc.InsertEndChild(doc.NewElement("conditions"))->ToElement()->InsertNewChildElement(pCondition)->SetAttribute(
+                "Max", 2400);
+        const std::string sPath = (root / pPath).string();
+        if (!SaveCipheredXML(sPath.c_str(), doc))
+            bOk = Fail("group file", sPath);
+    };
+    group(kCampLightGroup, "light", "light",
+          {{"far", "900"}, {"near", "300"}, {"int", "1.5"}, {"r", "1"}, {"g", "0.8"}, {"b", "0.5"}}, "TimeOfDay");
+    group(kCampFireGroup, "fx", "fx", {{"id", "barrel_fire"}}, nullptr);
+    // Placed on the flat block, each at its own spot.
+    std::vector<SLodGroupPlacement> placements = {spawn};
+    for (const auto& [pGroup, x, z] : {std::tuple{kCampLightGroup, 400.0f, 400.0f}, {kCampFireGroup, -400.0f, 300.0f}})
+    {
+        SLodGroupPlacement& placement = placements.emplace_back();
+        placement.sGroupFile = pGroup;
+        placement.instances.resize(1);
+        placement.instances[0].aPosition[0] = x;
+        placement.instances[0].aPosition[2] = z;
+    }
     const std::string sGround = (root / kGroundBlock).string();
-    if (!WriteLodFile(sGround.c_str(), {spawn}))
+    if (!WriteLodFile(sGround.c_str(), placements))
         bOk = Fail("LOD file", sGround);
     // The low block places no group: its LOD file is empty.
     const std::string sGroundLow = (root / kGroundLowBlock).string();
@@ -551,7 +586,7 @@ bool WriteCampBuilds(const fs::path& root, const SLevelDescription& level)
 {
     CDataMeshScope meshes(root.string());
     CBlockGrid grid(level.nGridSide);
-    grid.BuildCells(1.0f);
+    grid.BuildEmpty(1.0f);
     CCollisionBuilder collision;
     CNavMeshManager manager;
     CNavMeshBuilder navigation(manager);
@@ -888,7 +923,10 @@ bool Write(const std::string& sFolder, const SOptions& options)
         bOk = false;
     const SLevelDescription campLevel = CampLevel();
     const std::string sCampLevel = (root / kCampLevel).string();
-    const std::string sCampLevelXml = WriteLevelXml(campLevel);
+    // Its heat maps: 4 everywhere but the water map, which marks the low block (row 1, column 1).
+    CHeatMaps campHeat(campLevel.nGridSide);
+    campHeat.SetValue(CHeatMaps::kWaterMap, 1, 1, 7);
+    const std::string sCampLevelXml = WriteLevelXml(campLevel, &campHeat);
     if (!WriteCipheredFile(sCampLevel.c_str(), sCampLevelXml.data(), sCampLevelXml.size()))
         bOk = Fail("level file", sCampLevel);
     const std::string sCampMap = (root / kCampMap).string();
@@ -911,6 +949,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::string sAnimation = (root / kCrateAnimation).string();
     if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))
         bOk = Fail("animation", sAnimation);
+
     // The shared motion-capture bank of the game objects without animations of their own.
     const fs::path sharedBank = root / kSharedAnimationBank;
     if (!MakeFolder(sharedBank.parent_path()) ||

@@ -10,22 +10,22 @@
 //   GeneralVars2.dat                                               the 157 tuning values
 //   Raids/Lvl_Menu/save.gel                                        the menu level's world: a walled floor
 //   Raids/Lvl_Menu/save.zsc                                        the menu level's script program
-//   Raids/Lvl_Menu/save.ynm, save.bmp, raidinfos.ynm               the menu level's level file (a one-cell
+//   Raids/Lvl_Menu/save.ynm, gamemap.bmp, raidinfos.ynm            the menu level's level file (a one-cell
 //                                                                  grid), map picture and raid header
 //   Raids/RaidsList.ynm, Raids/Camp/Camp/raidinfos.ynm           the raid list with the camp raid and the
 //                                                                  menu raid
-//   Raids/Camp/Camp/save.ynm, save.bmp                           the camp level's file (2 x 2 ground
-//                                                                  blocks, the player spawn on the first)
-//                                                                  and its map picture
+//   Raids/Camp/Camp/save.ynm, gamemap.bmp                        the camp level's file (2 x 2 ground
+//                                                                  blocks, the player spawn on the first,
+//                                                                  its heat maps) and its map picture
 //   Raids/Camp/Camp/save.gel, save.nvm                           the camp's collision world and navigation,
 //                                                                  built from its blocks' meshes
 //   ObjetCommun/Blocks/Ground/Ground.p3m, .cmh, .lod,
 //     GroundLow.p3m, .cmh, .lod, PlayerSpawn.ynm,                the ground blocks (drawn floors and crates,
-//     Ground.mat, ground_diffuse.tga, .dds                       collision and navigation nodes), their
-//                                                                  material and texture, the LOD files
-//                                                                  placing the player spawn group on the
-//                                                                  flat one and nothing on the low one, the
-//                                                                  group
+//     CampLight.ynm, CampFire.ynm, Ground.mat,                   collision and navigation nodes), their
+//     ground_diffuse.tga, .dds                                   material and texture, the LOD files
+//                                                                  placing the player spawn, a light source
+//                                                                  and a fire barrel on the flat one and
+//                                                                  nothing on the low one, the group
 //   ObjetCommun/Objects/Props/Crate/crate.p3m, crate.cmh           a crate mesh in both formats, naming
 //                                                                  its material with its folder
 //   ObjetCommun/Objects/Props/Crate/crate.mat, Default.mat,
@@ -53,7 +53,7 @@ inline constexpr const char* kMenuLevelFolder = "Raids/Lvl_Menu/";
 inline constexpr const char* kMenuWorld = "Raids/Lvl_Menu/save";   // + ".gel"
 inline constexpr const char* kMenuScript = "Raids/Lvl_Menu/save.zsc";
 inline constexpr const char* kMenuLevel = "Raids/Lvl_Menu/save.xml";
-inline constexpr const char* kMenuMap = "Raids/Lvl_Menu/save.bmp";
+inline constexpr const char* kMenuMap = "Raids/Lvl_Menu/gamemap.bmp";
 inline constexpr const char* kMenuGraph = "Raids/Lvl_Menu/save.pfg";
 inline constexpr const char* kMenuRaidId = "RAID_MENU";
 inline constexpr const char* kRaidsList = "Raids/RaidsList.xml";
@@ -61,12 +61,15 @@ inline constexpr const char* kCampLevel = "Raids/Camp/Camp/save.xml";
 inline constexpr const char* kCampRaidFolder = "Raids/Camp/Camp/";
 inline constexpr const char* kCampRaidId = "RAID_CAMP";
 inline constexpr const char* kCampWorld = "Raids/Camp/Camp/save"; // + ".gel"
-inline constexpr const char* kCampMap = "Raids/Camp/Camp/save.bmp";
+inline constexpr const char* kCampMap = "Raids/Camp/Camp/gamemap.bmp";
 inline constexpr const char* kCampNavigation = "Raids/Camp/Camp/save.nvm";
 inline constexpr const char* kBlockFolder = "ObjetCommun/Blocks/Ground/";
 inline constexpr const char* kGroundBlock = "ObjetCommun/Blocks/Ground/Ground.cmh";
 inline constexpr const char* kGroundLowBlock = "ObjetCommun/Blocks/Ground/GroundLow.cmh";
 inline constexpr const char* kPlayerSpawnGroup = "ObjetCommun/Blocks/Ground/PlayerSpawn.xml";
+// The camp's placed items on the flat block: a light source and a fire barrel.
+inline constexpr const char* kCampLightGroup = "ObjetCommun/Blocks/Ground/CampLight.xml";
+inline constexpr const char* kCampFireGroup = "ObjetCommun/Blocks/Ground/CampFire.xml";
 inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
 inline constexpr const char* kCubeFolder = "ObjetCommun/Objects/Props/Cube/";
 // The unit collision box of the players' screen-border walls.

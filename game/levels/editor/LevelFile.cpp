@@ -143,18 +143,20 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
         m_pLevel->Clear();
         m_pLevel->InitGrid(m_pGrid->GetSize());
         auto pLevelGrid = std::make_unique<CBlockGrid>(m_pGrid->GetSize());
-        pLevelGrid->BuildCells(1.0f);
+        pLevelGrid->BuildEmpty(1.0f);
         m_pLevel->SetBlockGrid(std::move(pLevelGrid));
         char side[1024];
         if (MakeLevelSidePath(side, sizeof(side), sPath.c_str(), ".nvm"))
         {
             if (CZorvFile::Exists(side, nullptr))
-                m_pLevel->GetBlockGrid()->GetNavMeshManager().LoadNavMesh(side);
+                m_pLevel->GetBlockGrid()->LoadNavMesh(side);
             else
                 LogPrintf("Navigation mesh %s cannot be opened\n", side);
-            if (MakeLevelSidePath(side, sizeof(side), sPath.c_str(), ".bmp") && !m_pLevel->GetGameMap().Init(side))
-                MessageBoxPrintf("Map loading error : %s", side);
         }
+        char folder[1024];
+        MakeLevelFolder(folder, sizeof(folder), sPath.c_str());
+        if (!m_pLevel->GetGameMap().Init(folder, m_pLevel->GetBlockGrid()))
+            MessageBoxPrintf("Map loading error : %sGameMap", folder);
     }
 }
 

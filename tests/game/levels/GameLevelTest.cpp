@@ -68,12 +68,12 @@ TEST(GameLevel, SpawnListsAreBoundedAndRemoveEveryCopy)
 
     std::vector<CNavMeshSpawn> nav(31);
     for (CNavMeshSpawn& s : nav)
-        sectors.AddNavSpawn(&s);
-    EXPECT_EQ(sectors.GetNavSpawnCount(), 30);
-    EXPECT_EQ(sectors.GetNavSpawn(30), nullptr);
-    sectors.RemoveNavSpawn(&nav[0]);
-    EXPECT_EQ(sectors.GetNavSpawnCount(), 29);
-    EXPECT_EQ(sectors.GetNavSpawn(0), &nav[29]);
+        sectors.AddNavMeshSpawn(&s);
+    EXPECT_EQ(sectors.GetNavMeshSpawnCount(), 30);
+    EXPECT_EQ(sectors.GetNavMeshSpawn(30), nullptr);
+    sectors.RemoveNavMeshSpawn(&nav[0]);
+    EXPECT_EQ(sectors.GetNavMeshSpawnCount(), 29);
+    EXPECT_EQ(sectors.GetNavMeshSpawn(0), &nav[29]);
 }
 
 namespace
@@ -256,11 +256,11 @@ TEST(GameLevel, SpawnsListThemselvesWhenActivatedAndLeaveWhenDestroyed)
             CNavMeshSpawn nav;
             nav.Activate();
             EXPECT_EQ(sectors.GetPlayerSpawnCount(), 2);
-            EXPECT_EQ(sectors.GetNavSpawnCount(), 1);
+            EXPECT_EQ(sectors.GetNavMeshSpawnCount(), 1);
         }
         EXPECT_EQ(sectors.GetPlayerSpawnCount(), 1);
         EXPECT_EQ(sectors.GetPlayerSpawn(0), &kept);
-        EXPECT_EQ(sectors.GetNavSpawnCount(), 0);
+        EXPECT_EQ(sectors.GetNavMeshSpawnCount(), 0);
         sectors.RemovePlayerSpawn(&kept);
     }
     EXPECT_EQ(GetSpawnRegistry(), nullptr);

@@ -21,8 +21,8 @@ class CSpawnList : public ISpawnRegistry
 public:
     void AddPlayerSpawn(CPlayerSpawn* p) override { players.push_back(p); }
     void RemovePlayerSpawn(CPlayerSpawn* p) override { std::erase(players, p); }
-    void AddNavSpawn(CNavMeshSpawn*) override {}
-    void RemoveNavSpawn(CNavMeshSpawn*) override {}
+    void AddNavMeshSpawn(CNavMeshSpawn*) override {}
+    void RemoveNavMeshSpawn(CNavMeshSpawn*) override {}
     std::vector<CPlayerSpawn*> players;
 };
 
@@ -375,5 +375,90 @@ TEST_F(ItemsGroupTest, BlockTurnsAndTakesATemplatesContent)
     EXPECT_FLOAT_EQ(block.m_vScale.x, 1.001f);
     block.ReplaceContent(nullptr);
     EXPECT_EQ(block.GetChildCount(), 1);
+}
+} // namespace
+
+namespace
+{
+// The day clock is all the conditions below read.
+class CClockWorld : public IConditionWorld
+{
+public:
+    int32_t GetActivePlayers(const CPersonnage**, int32_t) const override { return 0; }
+    bool GetTrackedQuest(int32_t*, int32_t (&)[kObjectives]) const override { return false; }
+    int32_t GetQuestState(const CPersonnage*, uint32_t) const override { return 0; }
+    int32_t GetBuildingIds(uint32_t*, int32_t) const override { return 0; }
+    int32_t GetPlayerLevel(const CPersonnage*) const override { return 0; }
+    bool IsEquipped(const CPersonnage*, uint32_t) const override { return false; }
+    uint16_t CountObject(const CPersonnage*, int32_t) const override { return 0; }
+    float GetHour() const override { return m_fHour; }
+    int64_t GetNetworkTime() const override { return 0; }
+    int64_t GetTimeOfYear(int64_t) const override { return 0; }
+    float m_fHour = 12.0f;
+};
+
+TEST_F(ItemsGroupTest, AFailingConditionDisablesTheShownVariantUntilItHoldsAgain)
+{
+    // Day only (6:00 to 18:00); an unknown condition and those past the fifth are skipped.
+    Write("day.xml", R"(<group><a/><b/></group><conditions><TimeOfDay Min="600" Max="1800"/><Nonsense/>)"
+                     R"(<TimeOfDay Min="0" Max="2400"/><TimeOfDay Min="0" Max="2400"/><TimeOfDay Min="0" Max="2400"/>)"
+                     R"(<TimeOfDay Min="0" Max="2400"/><TimeOfDay Min="2300" Max="2400"/></conditions>)");
+    CClockWorld world;
+    IConditionWorld* pOld = SetConditionWorld(&world);
+    auto pGroup = Load("day.xml");
+    EXPECT_EQ(pGroup->GetConditionCount(), 5);
+    ASSERT_TRUE(pGroup->SelectVariant(1));
+    pGroup->UpdateConditions(1);
+    EXPECT_EQ(pGroup->GetChild(1)->m_nFlags, 0) << "noon: shown";
+    world.m_fHour = 22.0f;
+    pGroup->UpdateConditions(1);
+    EXPECT_EQ(pGroup->GetChild(1)->m_nFlags, CEditorItem::kFlagDisabled) << "night: disabled";
+    EXPECT_EQ(pGroup->GetChild(0)->m_nFlags, CEditorItem::kFlagHidden) << "the other variant only hidden";
+    world.m_fHour = 7.0f;
+    pGroup->UpdateConditions(1);
+    EXPECT_EQ(pGroup->GetChild(1)->m_nFlags, 0) << "morning: back";
+    // A clone keeps the conditions.
+    auto pClone = CloneOf(*pGroup);
+    world.m_fHour = 2.0f;
+    pClone->UpdateConditions(1);
+    EXPECT_EQ(pClone->GetChild(1)->m_nFlags, CEditorItem::kFlagDisabled);
+    SetConditionWorld(pOld);
+}
+
+TEST_F(ItemsGroupTest, LiveGroupTableSlotsMovesAndDestroyAll)
+{
+    CItemsGroup::DestroyAll();
+    auto a = std::make_unique<CItemsGroup>();
+    auto b = std::make_unique<CItemsGroup>();
+    EXPECT_EQ(a->GetTableSlot(), 0u);
+    EXPECT_EQ(b->GetTableSlot(), 1u);
+    EXPECT_EQ(CItemsGroup::GetTableCapacity(), CItemsGroup::kTableGrowth);
+    EXPECT_FALSE(b->MoveToSlot(0)) << "a taken slot";
+    EXPECT_EQ(b->GetTableSlot(), 1u);
+    ASSERT_TRUE(b->MoveToSlot(5));
+    EXPECT_EQ(CItemsGroup::GetLiveGroup(5), b.get());
+    EXPECT_EQ(CItemsGroup::GetLiveGroup(1), nullptr);
+    ASSERT_TRUE(b->MoveToSlot(3000)) << "the table grows to the slot";
+    EXPECT_EQ(CItemsGroup::GetTableCapacity(), 3u * CItemsGroup::kTableGrowth);
+    auto c = std::make_unique<CItemsGroup>();
+    EXPECT_EQ(c->GetTableSlot(), 1u) << "the first free slot";
+    a.reset();
+    auto d = std::make_unique<CItemsGroup>();
+    EXPECT_EQ(d->GetTableSlot(), 0u) << "a destroyed group's slot is free again";
+
+    // DestroyAll deletes the groups a parent holds (out of the parent first) and those without one.
+    CBlock owner;
+    auto pHeld = std::make_unique<CItemsGroup>();
+    const uint32_t nHeld = pHeld->GetTableSlot();
+    owner.AddChild(std::move(pHeld));
+    b.release();
+    c.release();
+    d.release();
+    CItemsGroup::DestroyAll();
+    EXPECT_EQ(owner.GetChildCount(), 0);
+    EXPECT_EQ(CItemsGroup::GetLiveGroup(nHeld), nullptr);
+    EXPECT_EQ(CItemsGroup::GetTableCapacity(), 0u);
+    auto e = std::make_unique<CItemsGroup>();
+    EXPECT_EQ(e->GetTableSlot(), 0u);
 }
 } // namespace

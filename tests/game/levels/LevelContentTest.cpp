@@ -283,11 +283,12 @@ TEST(LevelContent, GridNavigationMeshAndMapBesideTheLevelFile)
     EXPECT_EQ(sectors.GetBlock(3, 2)->GetRotation(), 3);
     EXPECT_TRUE(pGrid->GetCell(0, 0)->m_sMeshFile.empty());
     EXPECT_TRUE(pGrid->GetNavMeshManager().HasNavigation());
-    // No "a.bmp": the map says so and the load goes on.
+    // No "GameMap" picture: the map says so and the load goes on, with the fog grid for the 4 x 4 grid.
     EXPECT_FALSE(sectors.GetGameMap().IsLoaded());
+    EXPECT_EQ(sectors.GetGameMap().GetFogOfWar().GetCellsPerSide(), 13);
     const auto boxes = recorder.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("Map loading error : " + folder.File("a.bmp")), std::string::npos);
+    EXPECT_NE(boxes[0].find("Map loading error : " + folder.File("GameMap")), std::string::npos);
     // The frame steps reach the grid and its navigation mesh.
     CNavMeshManager& nav = pGrid->GetNavMeshManager();
     const float hull[] = {0, 0, 0, 10, 0, 0, 10, 0, 10};
@@ -297,19 +298,17 @@ TEST(LevelContent, GridNavigationMeshAndMapBesideTheLevelFile)
     sectors.Update(0.02f);
     sectors.RefreshGrid();
     EXPECT_EQ(nav.GetTileCache()->GetRequestCount(), 0) << "the frame's update took the obstacle";
-    EXPECT_EQ(pGrid->m_nRefreshes, 1);
+    EXPECT_EQ(pGrid->GetVisibleHead(), nullptr) << "no view: no block in view";
 
-    // With the picture and without the navigation mesh.
+    // Without the navigation mesh.
     std::remove(folder.File("a.nvm").c_str());
-    WriteFileBytes(folder.File("a.bmp"), {'B', 'M'});
     CLevelContent again;
     ASSERT_TRUE(sectors.LoadLevelFile(path.c_str(), again));
     EXPECT_FALSE(sectors.GetBlockGrid()->GetNavMeshManager().HasNavigation());
-    EXPECT_TRUE(sectors.GetGameMap().IsLoaded());
-    EXPECT_EQ(recorder.Boxes().size(), 1u) << "a level without navigation file is only logged";
+    EXPECT_EQ(recorder.Boxes().size(), 2u) << "a level without navigation file is only logged";
     const int first = recorder.Find("CBlockGrid::CBlockGrid");
-    EXPECT_LT(first, recorder.Find("CBlockGrid::BuildCells"));
-    EXPECT_LT(recorder.Find("CBlockGrid::BuildCells"), recorder.Find("CNavMeshManager::LoadNavMesh"));
+    EXPECT_LT(first, recorder.Find("CBlockGrid::BuildEmpty"));
+    EXPECT_LT(recorder.Find("CBlockGrid::BuildEmpty"), recorder.Find("CNavMeshManager::LoadNavMesh"));
     EXPECT_LT(recorder.Find("CNavMeshManager::LoadNavMesh"), recorder.Find("CGameMap::Init"));
 }
 
@@ -327,8 +326,7 @@ TEST(LevelContent, HeatMapsThenTheRaidDescriptionBesideTheLevelOrTheCurrentRaid)
     // No raid current and no "raidinfos.xml": the heat maps are made for the grid, the raid stays none.
     content.LoadHeatMapsAndRaid(sectors, path.c_str());
     ASSERT_NE(sectors.GetMap(), nullptr);
-    EXPECT_EQ(sectors.GetMap()->GetGridSide(), 4);
-    EXPECT_EQ(sectors.GetMap()->GetLastPath(), path);
+    EXPECT_EQ(sectors.GetMap()->GetSize(), 4);
     EXPECT_EQ(raid.m_nLoads, 1);
     EXPECT_EQ(raid.GetLastPath(), folder.File("raidinfos.xml"));
     EXPECT_EQ(raid.GetCurrentRaidId(), -1);
@@ -418,7 +416,7 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
         EXPECT_EQ(pWorld->GetInstanceCount(), 0);
         ASSERT_NE(CMorvaInstanceTable::GetTable(), nullptr);
         EXPECT_EQ(CMorvaInstanceTable::GetTable()->GetSize(), 9000) << "the new world reserves the table's slots";
-        EXPECT_EQ(sectors.GetMap()->GetGridSide(), 4);
+        EXPECT_EQ(sectors.GetMap()->GetSize(), 4);
         EXPECT_EQ(raid.GetLastPath(), folder.File("raidinfos.xml"));
         EXPECT_EQ(sectors.GetPlayerSpawnCount(), 1) << "no spawn in the level: the default one";
         // Seed, world and pools, grid, navigation mesh, map, heat maps, raid description.

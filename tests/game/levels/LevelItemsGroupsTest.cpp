@@ -40,7 +40,6 @@ protected:
         Write("g/b.xml", R"(<group type="mesh"><v/><v/><v/></group>)");
         Write("g/spawn.xml", R"(<group type="Pspawn"><v/></group>)");
         Write("g/bad.xml", R"(<group><v/><v)");
-        Write("lvl.bmp", "BM"); // the level map, so that only the level file's own messages show
         // The block mesh's LOD file: a at x 0, b at 100, a at 200, the spawn at 300; variant 1 where
         // there is one.
         Write("blk.lod", "4\nblock items\n"
@@ -77,6 +76,13 @@ protected:
         CLevelContent content;
         EXPECT_TRUE(m_sectors.LoadLevelFile(path.c_str(), content));
         return m_sectors.GetBlock(0, 0);
+    }
+    // The message boxes of the level file's own reading (the level map has no picture or map resource here).
+    std::vector<std::string> LevelBoxes() const
+    {
+        std::vector<std::string> boxes = m_recorder.Boxes();
+        std::erase_if(boxes, [](const std::string& s) { return s.find("Map loading error") != std::string::npos; });
+        return boxes;
     }
     static CItemsGroup* Item(const CBlock* pCell, int32_t i)
     {
@@ -146,7 +152,7 @@ TEST_F(LevelItemsGroupsTest, ObstaclesChooseVariantsThroughTheMatch)
     SVec3 at;
     CEditorItem::GetWorldPosition(sectors.GetPlayerSpawn(0), &at);
     EXPECT_NEAR(at.x, -1000.0f, 1e-3f) << "300 along the cell's x, turned a quarter onto -z";
-    EXPECT_NEAR(at.z, pCell->m_vLocalPosition.z - 300.0f, 1e-3f);
+    EXPECT_NEAR(at.z, pCell->m_vLocalPosition.z - 300.0f * 1.001f, 1e-3f) << "the block's scale 1.001 with it";
 
     // The other cell has the definition's items as the LOD file chose them, none activated.
     const CBlock* pOther = sectors.GetBlock(1, 0);
@@ -154,7 +160,7 @@ TEST_F(LevelItemsGroupsTest, ObstaclesChooseVariantsThroughTheMatch)
     ASSERT_EQ(pOther->GetChildCount(), 4);
     EXPECT_EQ(Item(pOther, 2)->GetSelected(), 1u);
     EXPECT_NE(pOther->GetChild(0), pCell->GetChild(0));
-    EXPECT_TRUE(m_recorder.Boxes().empty());
+    EXPECT_TRUE(LevelBoxes().empty());
 
     // A new level file: the old cells and their spawn go.
     pCell = LoadFirstCell(WriteLevel("", ""));
@@ -175,7 +181,7 @@ TEST_F(LevelItemsGroupsTest, AssetsArePlacedCopiesAndUnknownNamesAreIgnored)
     EXPECT_EQ(pCrate->GetSelected(), 1u);
     EXPECT_FLOAT_EQ(pCrate->m_vLocalPosition.z, 7.0f);
     EXPECT_EQ(pCrate->m_pParent, pCell);
-    const auto boxes = m_recorder.Boxes();
+    const auto boxes = LevelBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("The asset 'ghost' is not loaded in the assets.xml file, it will be ignored"),
               std::string::npos);
@@ -196,7 +202,7 @@ TEST_F(LevelItemsGroupsTest, MissingOrCorruptGroupFilesLeaveEmptyGroupsAndTheLoa
     EXPECT_EQ(Item(pCell, 2)->GetSelected(), 1u) << "untouched";
     EXPECT_EQ(Item(pCell, 4)->GetChildCount(), 0);
     EXPECT_NE(m_sectors.GetBlock(1, 0), nullptr) << "the rest of the level is read";
-    EXPECT_TRUE(m_recorder.Boxes().empty());
+    EXPECT_TRUE(LevelBoxes().empty());
 }
 // Mutated LOD and level files: a number swapped for an out-of-range, negative, huge or non-numeric one,
 // or the file cut short. The load is refused or gives a level whose groups answer: every cell's items

@@ -279,6 +279,22 @@ TEST_F(LevelItemZonesTest, OversizedAndShortNamedMeshesStayInBounds)
     EXPECT_EQ(item.GetZone(CEditorItem::kMaxZones), nullptr);
 }
 
+TEST_F(LevelItemZonesTest, AZoneHoldsSixtyFourMembersAndRefusesTheNext)
+{
+    CEditorItem item;
+    SOrientedBox box;
+    box.vExtents = SVec3(100, 100, 100);
+    ASSERT_EQ(item.AddZone(box, 0, 1), 0);
+    for (int32_t i = 0; i < 65; ++i)
+    {
+        auto pChild = std::make_unique<CEditorItem>();
+        pChild->SetPosition(SVec3(float(i), 0, 0));
+        EXPECT_EQ(item.AddChild(std::move(pChild)), i < 64) << i;
+    }
+    EXPECT_EQ(item.GetChildCount(), 65) << "the child itself is kept";
+    EXPECT_EQ(item.GetZone(0)->children.size(), SItemZone::kMaxMembers);
+}
+
 TEST(SegmentHitsOrientedBox, SeparatingAxes)
 {
     const SVec3 halfAxes[3] = {SVec3(10, 0, 0), SVec3(0, 10, 0), SVec3(0, 0, 10)};

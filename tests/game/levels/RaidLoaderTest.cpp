@@ -81,7 +81,7 @@ protected:
     {
         CDataFolderTest::SetUp();
         ClearGameplayNames();
-        m_Grid.BuildCells(1.0f);
+        m_Grid.BuildEmpty(1.0f);
         m_Maps.Resize(2);
         RandomSeed(20261213);
         SetRaidLoaderServices(&m_Services);
@@ -142,7 +142,7 @@ protected:
     }
     void SetHeat(int32_t nMap, int32_t nColumn, int32_t nRow, uint8_t nHeat)
     {
-        m_Maps.GetMap(nMap)[nColumn * m_Maps.GetSize() + nRow] = nHeat;
+        m_Maps.SetValue(nMap, nColumn, nRow, nHeat);
     }
 
     CBlockGrid m_Grid{2};
@@ -428,7 +428,7 @@ TEST_F(RaidLoaderTest, AWrittenRaidFileFillsTheLevelAndOneSeedGivesOneLevel)
 
     CGameLevel level;
     auto pGrid = std::make_unique<CBlockGrid>(2);
-    pGrid->BuildCells(1.0f);
+    pGrid->BuildEmpty(1.0f);
     std::vector<CGameplaySurface*> slots;
     for (int32_t i = 0; i < 8; ++i)
     {

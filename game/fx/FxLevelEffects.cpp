@@ -1,0 +1,89 @@
+#include "game/fx/FxLevelEffects.h"
+
+#include "engine/render/lights/LightsManager.h"
+#include "engine/scene/world/EngineLight.h"
+#include "game/fx/DayNightCycle.h"
+#include "game/fx/FxLightPool.h"
+
+#include <cstring>
+
+void CFX_BarrelFire::Update(float fSeconds)
+{
+    if (fSeconds > 0.0f)
+        m_fBurnTime += fSeconds;
+}
+
+std::unique_ptr<CFX_BaseEditor> CFX_BarrelFire::Clone() const
+{
+    auto p = std::make_unique<CFX_BarrelFire>();
+    p->m_vPosition = m_vPosition;
+    return p;
+}
+
+namespace
+{
+class CFxLevelEffects : public ILevelEffects
+{
+public:
+    void* AcquireLight(bool bShadow) override
+    {
+        CFxLightPool* pPool = CFxLightPool::Get();
+        SFxLightEntry* pEntry = pPool ? pPool->Acquire(bShadow ? 1 : 0) : nullptr;
+        if (pEntry && pEntry->m_pLight)
+            pEntry->m_pLight->SwitchOn();
+        return pEntry;
+    }
+    void ReleaseLight(void* pLight) override
+    {
+        auto* pEntry = static_cast<SFxLightEntry*>(pLight);
+        if (pEntry && pEntry->m_pLight)
+            pEntry->m_pLight->SwitchOff();
+        CFxLightPool::Release(pEntry);
+    }
+    void SetupLight(void* pLight, float fRadius, float fInner, const float* pRgb3, float fIntensity) override
+    {
+        CMorvaInstanceLight* p = Light(pLight);
+        if (!p)
+            return;
+        p->m_fRange = fRadius;
+        p->m_fVolumeParameter = fInner;
+        std::memcpy(p->m_aColour, pRgb3, 3 * sizeof(float));
+        p->SetIntensity(fIntensity);
+    }
+    void PlaceLight(void* pLight, const SVec3& vPosition, float fIntensity) override
+    {
+        CMorvaInstanceLight* p = Light(pLight);
+        if (!p)
+            return;
+        const float aAt[4] = {vPosition.x, vPosition.y, vPosition.z, 1.0f};
+        p->SetPosition(aAt);
+        p->SetIntensity(fIntensity);
+    }
+    void SetLightFactor(void* pLight, float fFactor) override
+    {
+        const auto* pEntry = static_cast<const SFxLightEntry*>(pLight);
+        if (pEntry && pEntry->m_nLightIndex >= 0 && LightsManager::HasInstance())
+            SetLightIntensityFactor(LightsManager::GetInstance()->GetLight(pEntry->m_nLightIndex), fFactor);
+    }
+    float GetNightFactor() override { return CDayNightCycle::GetNightFactor(CDayNightCycle::Get(), -5.0f, 1); }
+    std::unique_ptr<CFX_BaseEditor> CreateEffect(const char* pId) override
+    {
+        if (pId && std::strcmp(pId, "barrel_fire") == 0)
+            return std::make_unique<CFX_BarrelFire>();
+        return nullptr;
+    }
+
+private:
+    static CMorvaInstanceLight* Light(void* pLight)
+    {
+        return pLight ? static_cast<SFxLightEntry*>(pLight)->m_pLight : nullptr;
+    }
+};
+
+CFxLevelEffects s_Effects;
+} // namespace
+
+void InstallLevelEffects()
+{
+    SetLevelEffects(&s_Effects);
+}

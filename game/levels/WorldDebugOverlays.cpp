@@ -1,8 +1,0 @@
-#include "game/levels/WorldDebugOverlays.h"
-
-#include "platform/CallTrace.h"
-
-void DrawWorldDebugOverlays()
-{
-    TraceCall("DrawWorldDebugOverlays");
-}
