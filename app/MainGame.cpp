@@ -98,6 +98,7 @@ CMainGame::CMainGame()
     InstallRaidLoaderServices();
     InstallFireServices();
     InstallSessionShell();
+    InstallPlayerShell();
     m_fTimeScale = 1.0f;
     m_pSuspendEvent = CKelvarEvent::Create();
     m_pResumeEvent = CKelvarEvent::Create();
@@ -136,6 +137,7 @@ CMainGame::~CMainGame()
     // The open level's session goes with the game, its entities before the world they stand in.
     CGameSession::Destroy();
     CPersonnage::UninstallFromSession();
+    UninstallPlayerShell();
     UninstallCustomisationPreview();
     CGameComponent_MovableObject::UninstallFromSession();
     CGameComponent_BuildingTrap::UninstallFromSession();

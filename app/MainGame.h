@@ -522,6 +522,9 @@ void InstallRaidLoaderServices();
 void InstallSessionShell();
 // The ambient music's view of the game (app/session/AmbientMusicWorld.cpp).
 void InstallAmbientMusicWorld();
+// The main game's services to the player characters (statistics, achievements, the return to play).
+void InstallPlayerShell();
+void UninstallPlayerShell();
 void SetMainGame(CMainGame* pGame);
 
 // The viewport of the screen-size option s (0..1) on a W x H display: a centred area of s times its size.

@@ -9,6 +9,7 @@
 
 #include "engine/scene/world/SceneVector.h"
 
+class CAnimPlayer;
 class CPersonnage;
 struct SObjectRecord;
 
@@ -51,6 +52,10 @@ int32_t AimCodeOfWeaponType(int32_t nWeaponType);
 struct SAccurateShot
 {
     static constexpr uint32_t kStartColour = 0xFF232323u;
+    // The HUD sprites of the reticle: aiming, blocked, ready.
+    static constexpr uint32_t kSpriteAiming = 0x000103FDu;
+    static constexpr uint32_t kSpriteBlocked = 0x000103FEu;
+    static constexpr uint32_t kSpriteReady = 0x0001000Du;
     CPersonnage* pOwner = nullptr;
     float fElapsed = 0.0f;
     uint8_t bReady = 0;
@@ -62,8 +67,11 @@ struct SAccurateShot
     SVec3 vTargetPoint;
 
     void Reset();
-    // One frame of tracking: the hovered target held while aiming with a weapon in hand.
+    // One frame of tracking: the hovered target held while aiming with a weapon in hand; the reticle is
+    // drawn at the target point.
     void Update();
+    // The reticle's colour at a progress: the start colour blended toward the end colour by progress cubed.
+    static uint32_t BlendColour(uint32_t nFrom, uint32_t nTo, float fProgress);
     bool IsReady() const { return bReady != 0; }
 };
 
@@ -101,6 +109,9 @@ public:
     float GetFireInterval() const;
     // Recoil and rumble of a shot from the point along the direction, by the WeaponType in hand.
     void ApplyRecoil(const SVec3& vStart, const SVec3& vDirection);
+    // The aiming beam along the muzzle: up to 350 units toward the aim point, fading at its end.
+    void DrawAimBeam();
+    bool IsBeamDrawn() const { return m_bBeam != 0; }
     SAccurateShot& GetAccurateShot() { return m_Accurate; }
     float GetLastStanceChange() const { return m_fLastStanceChange; }
     // The rumble the last shot of any player left (first and second strength, duration).
@@ -108,6 +119,19 @@ public:
     static void ResetSharedRumble();
 
 protected:
+    // The owner's character animations, null without a character instance.
+    CAnimPlayer* GetAnims() const;
+    // The aiming stance on row 0: the aim pose standing, a turn on the spot, or the eight moving directions.
+    void UpdateStance();
+    // The aim-pose rows at the weight: row 3 straight ahead, rows 4 and 5 up and down by the aim pitch,
+    // following row 3's position; stopped at weight 0.
+    void UpdatePoseRows(float fWeight);
+    // Rows 3, 4, 5 loop the aim pose (keys 8016-8018) unless they play it already.
+    void PlayIdlePose();
+    // Keys nKey, nKey + nStep, nKey + 2 nStep once on rows 3, 4, 5 from the start at the speed that plays
+    // row 3's animation in fLengthTime, the aim pose queued after them; that speed (1 without a length).
+    float PlayPoseOnce(int32_t nKey, int32_t nStep, float fLengthTime);
+
     CPersonnage* m_pOwner;
     SAccurateShot m_Accurate;
     float m_fLastStanceChange = kNoTime;
@@ -123,6 +147,7 @@ class CAimCode_Melee : public CAimCode
 {
 public:
     using CAimCode::CAimCode;
+    // Stops the aim-pose rows.
     void Reset() override;
 };
 

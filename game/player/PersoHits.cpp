@@ -11,6 +11,7 @@
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/PackList.h"
+#include "game/npc/NpcDescriptionTable.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PersoShell.h"
 #include "net/NetworkCampParams.h"
@@ -35,6 +36,11 @@ constexpr int32_t kStatDeaths = 0;
 constexpr int32_t kStatKilledByPlayer = 2;
 constexpr int32_t kStatKilledByOther = 1;
 constexpr int32_t kStatModeDeaths = 27;
+constexpr int32_t kLastNpcEntityType = 1999;
+constexpr int32_t kPainVoiceFirst = 46;
+constexpr int32_t kSecondVoiceOffset = 279;
+constexpr int32_t kModeCamp = 1;
+constexpr int32_t kModeRaid = 2;
 
 
 bool IsFinite3(const float* p)
@@ -85,7 +91,15 @@ void CPersonnage::SendBlast(float fHeightFactor)
 void CPersonnage::PlayHurtSounds()
 {
     SendFloatEvent(138 + std::rand() % 6, 1.0f, false);
-    SendFloatEvent(46 + std::rand() % 5, 1.0f, false);
+    SendFloatEvent(RemapVoiceSound(kPainVoiceFirst + std::rand() % 5), 1.0f, false);
+}
+
+int32_t CPersonnage::RemapVoiceSound(int32_t nSound) const
+{
+    // The pain voices have a second set for the character types 3 to 5.
+    if (nSound >= kPainVoiceFirst && nSound <= kPainVoiceFirst + 4 && m_nCharacterType >= 3 && m_nCharacterType <= 5)
+        return nSound + kSecondVoiceOffset;
+    return nSound;
 }
 
 void CPersonnage::TakeHit(const HitInfo& hitIn)
@@ -284,12 +298,24 @@ void CPersonnage::CountDeath(const HitInfo& hit)
         const int32_t nType = pAttacker->GetEntityType();
         if (nType == 0)
             shell.AddOneToStatistic(kStatKilledByPlayer);
-        else if (nType < 1000 || nType > 1999)
+        else if (nType >= kNpcEntityTypeBase && nType <= kLastNpcEntityType)
+        {
+            // The NPC's kind (its description's category) names the statistic of deaths it causes.
+            const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+            const SNpcDescription* pNpc = pTable ? pTable->GetDescription(nType - kNpcEntityTypeBase) : nullptr;
+            const int32_t nStat = pNpc ? shell.GetKilledByStatistic(pNpc->nCategory) : -1;
+            if (nStat >= 0)
+                shell.AddOneToStatistic(nStat);
+        }
+        else
             shell.AddOneToStatistic(kStatKilledByOther);
-        // An NPC's kill counts on its description's statistic, which the NPC descriptions give.
     }
-    if (MainGameGetGameMode() == 1)
+    const int32_t nMode = MainGameGetGameMode();
+    if (nMode == kModeCamp)
         shell.AddOneToStatistic(kStatModeDeaths);
+    else if (nMode == kModeRaid)
+        if (const int32_t nStat = shell.GetLevelStatistic(); nStat >= 0)
+            shell.AddOneToStatistic(nStat);
 }
 
 float CPersonnage::GetAnimLength(int32_t nAnim) const

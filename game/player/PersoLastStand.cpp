@@ -4,14 +4,17 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/ItemRecords.h"
 #include "game/data/TuningFile.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/PackList.h"
+#include "game/entities/SessionPlayers.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/AimCodes.h"
+#include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
 #include "game/player/PersoShell.h"
 
@@ -29,7 +32,7 @@ constexpr int32_t kStatHealingIngested = 17;
 constexpr int32_t kGoalUse = 34;
 constexpr int32_t kGoalFire = 23;
 constexpr int32_t kStatLastStandFireRate = 15;
-constexpr float kGiveUpHold = 1.5f;
+constexpr float kGiveUpHold = CPersonnage::kGiveUpHoldTime;
 constexpr float kDeadForever = 10000000.0f;
 constexpr int32_t kMainStateMenu = 0;
 constexpr int32_t kPlayModeCamp = 1;
@@ -39,6 +42,20 @@ constexpr uint16_t kEventSave = 268;
 constexpr int16_t kPointsDeathPenalty = 18;
 constexpr float kCos45 = 0.70710678f;
 constexpr int32_t kMenuHoldingPlay = 52;
+constexpr int32_t kMessageTarget = 74;      // an NPC's answer: {has target, target entity id}
+constexpr uint16_t kEventFollow = 283;      // with -1: follow nobody
+constexpr uint16_t kEventStopFollowing = 284;
+constexpr float kPi = 3.14159265f;
+constexpr float kPoseBlend = 0.1f;
+
+// The answer of an NPC to message 74.
+struct STargetAnswer
+{
+    uint8_t bHasTarget = 0;
+    uint8_t aPad[3] = {};
+    int32_t nTarget = -1;
+};
+static_assert(sizeof(STargetAnswer) == 8);
 
 const SObjectRecord* RecordOf(int32_t nIndex)
 {
@@ -51,10 +68,38 @@ bool IsSidearm(const SObjectRecord* p)
     return p && p->nKind == e_ItemWeapon && (p->weapon.nWeaponType == 1 || p->weapon.nWeaponType == 2);
 }
 
+// The session's players in session order: the game session's while a game runs, else the entity layer's.
 int32_t SessionPlayerCount()
 {
-    const CGameSession* pSession = CGameSession::Get();
-    return pSession ? pSession->GetPlayerCount() : 0;
+    if (const CGameSession* pSession = CGameSession::Get())
+        return pSession->GetPlayerCount();
+    const ISessionPlayers* pPlayers = GetSessionPlayers();
+    return pPlayers ? pPlayers->GetPlayerCount() : 0;
+}
+
+CPersonnage* SessionPlayer(int32_t n)
+{
+    if (const CGameSession* pSession = CGameSession::Get())
+        return pSession->GetPlayer(n);
+    const ISessionPlayers* pPlayers = GetSessionPlayers();
+    return pPlayers ? dynamic_cast<CPersonnage*>(pPlayers->GetPlayer(n)) : nullptr;
+}
+
+float WrapAngle(float a)
+{
+    a = std::fmod(a, 2.0f * kPi);
+    return a < 0.0f ? a + 2.0f * kPi : a;
+}
+
+// The shortest signed turn from a to b.
+float AngleDelta(float a, float b)
+{
+    float d = std::fmod(b - a, 2.0f * kPi);
+    if (d > kPi)
+        d -= 2.0f * kPi;
+    else if (d < -kPi)
+        d += 2.0f * kPi;
+    return d;
 }
 } // namespace
 
@@ -87,6 +132,11 @@ void CPersonnage::EnterLastStand(int32_t nReason, const SVec3* pDirection)
     m_fLastStandRatio = 1.0f;
     m_fLastShotTime = -100.0f;
     m_bLastStandChance = HasLastStandChance() ? 1 : 0;
+    m_fLastStandAimTarget = -1.0f;
+    m_LastStandPose = SLastStandPose{};
+    m_nPoseShots = m_nShots;
+    FreeGiveUpDisplay();
+    m_bGiveUpPrompt = 0;
     m_fGiveUpHold = 0.0f;
     m_nLastStandInHands = m_Equipment.GetInHands();
     SelectRevivalItem();
@@ -194,9 +244,14 @@ void CPersonnage::UpdateLastStand()
         {
             m_nLastStandPhase = 4;
             m_fLastStandTimer = T;
+            const SVec3& f = m_Mover.GetFacing();
+            m_fLastStandAimHeading = m_fLastStandAimTarget = WrapAngle(std::atan2(f.x, f.z));
+            m_LastStandPose.fTime = 0.0f;
         }
         return;
-    case 4: // shooting with the sidearm, paced by the fire rate
+    case 4: // shooting with the sidearm, paced by the fire rate, toward the aim point
+        if (const SVec3 d = m_vAimPoint - m_vLogical; d.x * d.x + d.z * d.z > 1.0f)
+            m_fLastStandAimTarget = WrapAngle(std::atan2(d.x, d.z));
         if (auto* pCode = dynamic_cast<CAimCode_FireArms*>(GetAimCode()); pCode && PadGoalHeld(m_nPad, kGoalFire))
         {
             const float fRate = m_pStats ? m_pStats->GetStat(kStatLastStandFireRate) : 1.0f;
@@ -244,20 +299,38 @@ void CPersonnage::UpdateLastStandCountdown(float T)
         m_fLastStandTimer = T;
     m_fLastStandRatio = T > 0.0f ? m_fLastStandTimer / T : 0.0f;
     m_fLastStandTimer -= m_fFrameTime;
-    // Giving up: the use input held for 1.5 s while at least 1.5 s are left.
-    if (m_fLastStandTimer >= kGiveUpHold)
+    // Giving up: the prompt shows while at least 1.5 s are left; use held for 1.5 s ends the countdown,
+    // its progress shown at the player; releasing starts the hold again.
+    m_bGiveUpPrompt = m_fLastStandTimer >= kGiveUpHold ? 1 : 0;
+    if (m_bGiveUpPrompt)
     {
         if (PadGoalHeld(m_nPad, kGoalUse))
         {
             m_fGiveUpHold += m_fFrameTime;
+            m_nGiveUpDisplay = GetPersoShell().ShowHoldProgress(this, m_nGiveUpDisplay, std::fmin(GetGiveUpFill(), 1.0f));
             if (m_fGiveUpHold >= kGiveUpHold - 1e-4f)
                 m_fLastStandTimer = 0.0f;
         }
         else
+        {
             m_fGiveUpHold = 0.0f;
+            FreeGiveUpDisplay();
+        }
     }
     if (m_fLastStandTimer <= 0.0f)
+    {
+        m_bGiveUpPrompt = 0;
+        m_fGiveUpHold = 0.0f;
+        FreeGiveUpDisplay();
         Die();
+    }
+}
+
+void CPersonnage::FreeGiveUpDisplay()
+{
+    if (m_nGiveUpDisplay >= 0)
+        GetPersoShell().FreeHoldProgress(m_nGiveUpDisplay);
+    m_nGiveUpDisplay = -1;
 }
 
 void CPersonnage::ReviveFromLastStand(int32_t nItem, float fFactor)
@@ -279,6 +352,10 @@ void CPersonnage::ReviveFromLastStand(int32_t nItem, float fFactor)
     SetLife(std::clamp(m_fMaxLife * fFactor, 0.0f, m_fMaxLife));
     m_nLastStandPhase = 6;
     m_fLastStandTimer = GetAnimLength(kAnimGetUp);
+    m_fLastStandAimTarget = -1.0f;
+    m_bGiveUpPrompt = 0;
+    m_fGiveUpHold = 0.0f;
+    FreeGiveUpDisplay();
 }
 
 void CPersonnage::Die()
@@ -301,7 +378,6 @@ void CPersonnage::UpdateDying()
         ApplyDeathPenalty();
         m_bDeathPenalty = 0;
     }
-    const CGameSession* pSession = CGameSession::Get();
     if (SessionPlayerCount() < 2)
     {
         MainGameOpenMenu(kGameOverMenu, nullptr);
@@ -310,8 +386,8 @@ void CPersonnage::UpdateDying()
     SetActionState(e_PersoState_Dead);
     m_fDeadTimer = CFileVar::GetValue(kTuningRespawnTime);
     bool bAllDead = true;
-    for (int32_t i = 0; i < pSession->GetPlayerCount(); ++i)
-        if (const CPersonnage* p = pSession->GetPlayer(i))
+    for (int32_t i = 0; i < SessionPlayerCount(); ++i)
+        if (const CPersonnage* p = SessionPlayer(i))
             bAllDead = bAllDead && p->m_nActionState == e_PersoState_Dead;
     if (bAllDead)
     {
@@ -319,6 +395,31 @@ void CPersonnage::UpdateDying()
         MainGameOpenMenu(kGameOverMenu, nullptr);
     }
     GetPersoShell().BlendCameras(1.5f, 4);
+    DropAsNpcTarget();
+}
+
+void CPersonnage::DropAsNpcTarget()
+{
+    const int32_t nId = GetNetworkId();
+    if (nId < 0)
+        return;
+    for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
+    {
+        CCharacterMessage* p = CCharacterMessage::GetListedCharacter(i);
+        if (!p || p == this || p->GetNetworkId() < 0)
+            continue;
+        STargetAnswer answer;
+        p->SendGameplayMessage(kMessageTarget, &answer, sizeof(answer));
+        if (!answer.bHasTarget || answer.nTarget != nId)
+            continue;
+        int32_t nNobody = -1;
+        Network::PackList list;
+        Network::SPackField node;
+        Network::PackList::Begin(&list);
+        Network::PackList::AddField(&list, &nNobody, sizeof(nNobody), &node);
+        CGameEntity::SendNetworkEvent(p->GetNetworkId(), kEventStopFollowing, nullptr, true, false);
+        CGameEntity::SendNetworkEvent(p->GetNetworkId(), kEventFollow, &list, true, false);
+    }
 }
 
 int32_t CPersonnage::ApplyDeathPenalty()
@@ -349,20 +450,18 @@ void CPersonnage::UpdateDead()
         m_fDeadTimer -= m_fFrameTime;
     if (m_fDeadTimer > 0.0f)
         return;
-    const CGameSession* pSession = CGameSession::Get();
-    if (!pSession)
-        return;
     // The teammate to respawn beside: standing, else in last stand, else the last one who died.
+    const int32_t nPlayers = SessionPlayerCount();
     CPersonnage* pTeammate = nullptr;
-    for (int32_t i = 0; i < pSession->GetPlayerCount() && !pTeammate; ++i)
-        if (CPersonnage* p = pSession->GetPlayer(i); p && p != this && !p->IsDown() && !p->IsDownOrDead())
+    for (int32_t i = 0; i < nPlayers && !pTeammate; ++i)
+        if (CPersonnage* p = SessionPlayer(i); p && p != this && !p->IsDown() && !p->IsDownOrDead())
             pTeammate = p;
-    for (int32_t i = 0; i < pSession->GetPlayerCount() && !pTeammate; ++i)
-        if (CPersonnage* p = pSession->GetPlayer(i); p && p != this && p->m_nActionState == e_PersoState_LastStand)
+    for (int32_t i = 0; i < nPlayers && !pTeammate; ++i)
+        if (CPersonnage* p = SessionPlayer(i); p && p != this && p->m_nActionState == e_PersoState_LastStand)
             pTeammate = p;
     if (!pTeammate)
-        for (int32_t i = pSession->GetPlayerCount() - 1; i >= 0 && !pTeammate; --i)
-            if (CPersonnage* p = pSession->GetPlayer(i); p && p != this && p->m_fTimeOfDeath > 0.0f)
+        for (int32_t i = nPlayers - 1; i >= 0 && !pTeammate; --i)
+            if (CPersonnage* p = SessionPlayer(i); p && p != this && p->m_fTimeOfDeath > 0.0f)
                 pTeammate = p;
     if (!pTeammate)
         return;
@@ -393,11 +492,88 @@ float CPersonnage::GetRespawnCountdown() const
 
 int32_t CPersonnage::GetRaidXpPenaltyPercent()
 {
-    const CGameSession* pSession = CGameSession::Get();
     int64_t nDeaths = 0;
-    for (int32_t i = 0; pSession && i < pSession->GetPlayerCount(); ++i)
-        if (const CPersonnage* p = pSession->GetPlayer(i))
+    for (int32_t i = 0; i < SessionPlayerCount(); ++i)
+        if (const CPersonnage* p = SessionPlayer(i))
             nDeaths += p->m_nDeaths;
     const int64_t nPercent = nDeaths * int64_t(CFileVar::GetValue(kTuningRaidPenalty + GetPersoShell().GetDifficulty()));
     return int32_t(std::clamp<int64_t>(nPercent, 0, 100));
+}
+
+// ---- the downed pose ----
+
+void CPersonnage::UpdateLastStandPose()
+{
+    const bool bDown = m_nActionState == e_PersoState_LastStand ||
+                       (IsRemote() && m_nReplicatedActionState == e_PersoState_LastStand);
+    if (!bDown || m_fLastStandAimTarget < 0.0f)
+        return;
+    // 1
+    m_fLastStandAimHeading = WrapAngle(m_fLastStandAimHeading +
+                                       AngleDelta(m_fLastStandAimHeading, m_fLastStandAimTarget) * kPoseBlend);
+    // 2
+    AdvanceLastStandPoseTime();
+    // 3: the two directional aims around the angle from the facing to the heading.
+    const SVec3& f = m_Mover.GetFacing();
+    const float fDelta = AngleDelta(WrapAngle(std::atan2(f.x, f.z)), m_fLastStandAimHeading);
+    const float c = std::fabs(fDelta);
+    const bool bRight = fDelta >= 0.0f;
+    struct SQuadrant
+    {
+        int32_t nRight[2], nLeft[2];
+        const char* pRight;
+        const char* pLeft;
+    };
+    static constexpr SQuadrant kQuadrants[4] = {
+        {{254, 258}, {254, 262}, "FRONT - FRONT RIGHT", "FRONT - FRONT LEFT"},
+        {{258, 282}, {262, 266}, "FRONT RIGHT - RIGHT", "FRONT LEFT - LEFT"},
+        {{278, 282}, {270, 266}, "RIGHT - BACK RIGHT", "LEFT - BACK LEFT"},
+        {{278, 274}, {270, 274}, "BACK RIGHT - BACK", "BACK LEFT - BACK"},
+    };
+    const int32_t nQuadrant = c <= kPi * 0.25f ? 0 : (c <= kPi * 0.5f ? 1 : (c <= kPi * 0.75f ? 2 : 3));
+    const SQuadrant& q = kQuadrants[nQuadrant];
+    const int32_t* pIds = bRight ? q.nRight : q.nLeft;
+    const int32_t nOffset = m_LastStandPose.bShot ? kLastStandShotOffset : 0;
+    m_LastStandPose.nFirst = pIds[0] + nOffset;
+    m_LastStandPose.nSecond = pIds[1] + nOffset;
+    m_LastStandPose.fWeight = std::fmod(c, kPi * 0.25f) / (kPi * 0.25f);
+    ScreenPrintf("Perso LAST STAND : %s", bRight ? q.pRight : q.pLeft);
+    // 4
+    if (CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr)
+    {
+        const int32_t anRows[2] = {3, 4};
+        const int32_t anAnims[2] = {m_LastStandPose.nFirst, m_LastStandPose.nSecond};
+        const float afWeights[2] = {1.0f, m_LastStandPose.fWeight};
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            if (pAnims->GetCurrentAnim(anRows[i]) != anAnims[i])
+                pAnims->Play(anAnims[i], 0.0f, anRows[i], 0, afWeights[i]);
+            pAnims->SetRowWeight(afWeights[i], anRows[i], false);
+            pAnims->SetTime(m_LastStandPose.fTime, anRows[i]);
+        }
+    }
+}
+
+void CPersonnage::AdvanceLastStandPoseTime()
+{
+    if (m_nShots != m_nPoseShots)
+    {
+        m_nPoseShots = m_nShots;
+        m_LastStandPose.bShot = 1;
+        m_LastStandPose.fTime = 0.0f;
+        return;
+    }
+    m_LastStandPose.fTime += m_fFrameTime;
+    if (m_LastStandPose.bShot)
+    {
+        const float fLength = GetAnimLength(kAnimLastStandAim + kLastStandShotOffset);
+        if (m_LastStandPose.fTime >= fLength)
+        {
+            m_LastStandPose.bShot = 0;
+            m_LastStandPose.fTime = 0.0f;
+        }
+        return;
+    }
+    const float fLength = GetAnimLength(kAnimLastStandAim);
+    m_LastStandPose.fTime = fLength > 0.0f ? std::fmod(m_LastStandPose.fTime, fLength) : 0.0f;
 }

@@ -42,6 +42,12 @@ public:
     virtual void ReadClockPacket(const float* /*p4*/) {}
     // The platform statistic of that id grows by one; the maximum-level achievement check.
     virtual void AddOneToStatistic(int32_t /*nStatId*/) {}
+    // The statistic of the players' deaths caused by an NPC kind (0..27), and the statistic of the level
+    // being played; -1 when none.
+    virtual int32_t GetKilledByStatistic(int32_t /*nNpcKind*/) const { return -1; }
+    virtual int32_t GetLevelStatistic() const { return -1; }
+    // An achievement unlocked (or advanced, for the ones counted in steps).
+    virtual void TriggerAchievement(int32_t /*nAchievement*/) {}
     virtual void CheckMaxLevelAchievement(CPersonnage* /*pPlayer*/) {}
     // The current difficulty's row of the game database.
     virtual int32_t GetDifficulty() const { return 0; }
@@ -49,6 +55,22 @@ public:
     virtual void ReturnToPlay() {}
     // The camera blend of both cameras over the time with the curve.
     virtual void BlendCameras(float /*fSeconds*/, int32_t /*nCurve*/) {}
+    // The HUD's hold-progress display at a player, filled to the share (0..1): the display given (-1 for
+    // a new one) is kept or replaced; the display shown, -1 without a HUD. Free gives it back.
+    virtual int32_t ShowHoldProgress(CPersonnage* /*pPlayer*/, int32_t /*nDisplay*/, float /*fFill*/) { return -1; }
+    virtual void FreeHoldProgress(int32_t /*nDisplay*/) {}
+    // The effects of the aim codes: the camera kick of a shot (camera, seconds, strength, the screen
+    // direction of the kick), the muzzle flash of a WeaponType at the muzzle transform (3 axis rows and
+    // the position), the aiming beam (start, unit direction, length, width, the colours at both ends) and
+    // the accurate-shot reticle (world point, HUD sprite, colour, size).
+    virtual void CameraKick(int32_t /*nCamera*/, float /*fSeconds*/, float /*fStrength*/, float /*fScreenX*/,
+                            float /*fScreenY*/) {}
+    virtual void MuzzleFlash(int32_t /*nWeaponType*/, const float* /*pTransform12*/) {}
+    virtual void DrawAimBeam(const float* /*pStart3*/, const float* /*pDirection3*/, float /*fLength*/, float /*fWidth*/,
+                             uint32_t /*nStartColour*/, uint32_t /*nEndColour*/) {}
+    virtual void DrawReticle(const float* /*pPoint3*/, uint32_t /*nSprite*/, uint32_t /*nColour*/, float /*fSize*/) {}
+    // The screen point (x, y) of a world point on camera 0; false when it cannot be projected.
+    virtual bool ProjectToScreen(const float* /*pPoint3*/, float* /*pScreen2*/) const { return false; }
 };
 
 // Installs the implementation (null: the defaults); returns the previous one.

@@ -376,8 +376,9 @@ void CPersonnage::LateUpdate()
         UpdateMelee();
         UpdateAimPitch();
     }
-    // 6
+    // 6: the downed pose goes with the weapon animations of the frame.
     UpdateLastStand();
+    UpdateLastStandPose();
     // 7: the character's per-frame counter goes with the frame lists' end (CCharacterMessage::EndFrame).
     // 8
     UpdateRangedTargets();

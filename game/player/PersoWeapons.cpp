@@ -3,9 +3,12 @@
 #include "game/player/Personnage.h"
 
 #include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "game/data/ItemRecords.h"
 #include "game/data/WeaponAnimSets.h"
 #include "game/player/AimCodes.h"
+#include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
 
 #include <cmath>
@@ -203,4 +206,17 @@ void CPersonnage::UpdateAimStance()
         SetActionState(e_PersoState_Free);
     if (CAimCode* p = GetAimCode())
         p->UpdateAim();
+}
+
+int32_t CPersonnage::NextShotVariant()
+{
+    return m_pShuffled ? m_pShuffled->Next() : 0;
+}
+
+int32_t CPersonnage::GetUpperBodyMask() const
+{
+    const int32_t nHierarchy = m_pCharacter ? MeshGetHierarchy(m_pCharacter->m_nMesh) : -1;
+    const int32_t nName = m_Info.m_asBones[SPlayerInfo::e_Bone_Spine][0] ? NameToId(m_Info.m_asBones[SPlayerInfo::e_Bone_Spine]) : -1;
+    const int32_t nNode = nHierarchy >= 0 && nName >= 0 ? HierarchyFindNode(nHierarchy, nName) : -1;
+    return nNode > 0 ? nNode : 0;
 }

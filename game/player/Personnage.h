@@ -376,6 +376,12 @@ public:
     // The draw animation's variant (0 or 1) for an attach point.
     int32_t GetDrawVariant(int32_t nAttachPoint) const;
     static bool IsStrongDamageMode() { return s_bStrongDamage; }
+    // The aim pitch (-1 down .. 1 up) the aim poses lean by.
+    float GetAimPitch() const { return m_fAimPitch; }
+    // The next of the three shot variants, in a shuffled order.
+    int32_t NextShotVariant();
+    // The node under which the upper-body animations play (the spine), 0 (the whole body) without one.
+    int32_t GetUpperBodyMask() const;
 
     // ---- last stand, death and respawn ----
     static constexpr int32_t kGameOverMenu = 44;
@@ -405,6 +411,29 @@ public:
     int32_t GetDeathCount() const { return m_nDeaths; }
     void SetRespawned() { m_bRespawned = 1; }
     bool IsRespawned() const { return m_bRespawned != 0; }
+    // The give-up prompt over a downed player (shown while at least 1.5 s are left) and the share of the
+    // 1.5 s hold done (0 while use is not held).
+    bool IsGiveUpPromptShown() const { return m_bGiveUpPrompt != 0; }
+    float GetGiveUpFill() const { return m_fGiveUpHold / kGiveUpHoldTime; }
+    static constexpr float kGiveUpHoldTime = 1.5f;
+    // The downed pose: the aim heading blends toward its target, the pose time runs (the shot variant
+    // restarts it on each shot) and rows 3 and 4 play the two directional aims around the heading.
+    void UpdateLastStandPose();
+    void AdvanceLastStandPoseTime();
+    struct SLastStandPose
+    {
+        int32_t nFirst = -1;   // row 3, weight 1
+        int32_t nSecond = -1;  // row 4
+        float fWeight = 0.0f;  // row 4's weight
+        float fTime = 0.0f;
+        uint8_t bShot = 0;     // the shot variant plays
+    };
+    const SLastStandPose& GetLastStandPose() const { return m_LastStandPose; }
+    float GetLastStandAimHeading() const { return m_fLastStandAimHeading; }
+    // Where a downed player aims (radians; negative: no aim target).
+    void SetLastStandAimTarget(float fHeading) { m_fLastStandAimTarget = fHeading; }
+    static constexpr int32_t kAnimLastStandAim = 254;
+    static constexpr int32_t kLastStandShotOffset = 1; // the shot variant follows each directional aim
     // The developer option under which hits never knock a player down.
     static void SetIgnoreHits(bool bOn) { s_bIgnoreHits = bOn; }
 
@@ -430,6 +459,9 @@ public:
     // the stopping power).
     static void SetStrongDamageMode(bool bOn) { s_bStrongDamage = bOn; }
     static void SetForcedReaction(int32_t nClass) { s_nForcedReaction = nClass; }
+    // The voice of the player's appearance for a voice sound (the pain voices 46-50 of the character types
+    // 3 to 5 are 325-329); other sounds unchanged.
+    int32_t RemapVoiceSound(int32_t nSound) const;
     // The interaction's mode (2: reviving a teammate), 0 outside an interaction.
     int32_t GetInteractMode() const;
 
@@ -637,6 +669,9 @@ private:
     void SendBlast(float fHeightFactor);
     void PlayHurtSounds();
     void UpdateLastStandCountdown(float fTotal);
+    void FreeGiveUpDisplay();
+    // Every NPC whose target is this player is told to drop it (events 284 and 283 to its owner).
+    void DropAsNpcTarget();
     // The length of an animation of the character instance, 0 without it.
     float GetAnimLength(int32_t nAnim) const;
 
@@ -764,6 +799,12 @@ private:
     float m_fLastShotTime = -100.0f;
     int32_t m_nShots = 0;
     float m_fGiveUpHold = 0.0f;
+    int32_t m_nGiveUpDisplay = -1;
+    uint8_t m_bGiveUpPrompt = 0;
+    float m_fLastStandAimTarget = -1.0f;
+    float m_fLastStandAimHeading = 0.0f;
+    int32_t m_nPoseShots = 0;
+    SLastStandPose m_LastStandPose;
     float m_fDeadTimer = 0.0f;
     float m_fTimeOfDeath = 0.0f;
     int32_t m_nDeaths = 0;
@@ -827,6 +868,7 @@ private:
     SPersoMelee m_Melee;
     std::unique_ptr<CAimCode> m_apAimCodes[9];
     int32_t m_nAimCode = 1;
+    float m_fAimPitch = 0.0f;
     SVec3 m_vAimPoint;
     const void* m_pHoveredTarget = nullptr;
     float m_fAimAssistRange = kAimAssistRange;

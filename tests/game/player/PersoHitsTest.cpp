@@ -1,6 +1,7 @@
 // Hits taken by the player: the reaction by stopping power, friendly fire scaled by the camp setting,
 // puddles, explosive bullets, a lethal hit, and records that carry a value that is not a number.
 #include "PlayerEntityFixture.h"
+#include "game/npc/NpcDescriptionTable.h"
 #include "game/data/GameDataWriter.h"
 #include "game/data/TuningFile.h"
 #include "net/NetworkCampParams.h"
@@ -16,7 +17,17 @@ class CStatsShell : public IPersoShell
 {
 public:
     void AddOneToStatistic(int32_t nStat) override { stats.push_back(nStat); }
+    // Deaths by NPC kind k count on 100 + k; the level played has statistic 28.
+    int32_t GetKilledByStatistic(int32_t nKind) const override { return 100 + nKind; }
+    int32_t GetLevelStatistic() const override { return 28; }
     std::vector<int32_t> stats;
+};
+
+class CModeValues : public CTestValues
+{
+public:
+    int32_t GetGameMode() const override { return nMode; }
+    int32_t nMode = 0;
 };
 
 class PersoHits : public playertest::CPlayerEntityTest<CStatsShell>
@@ -116,6 +127,40 @@ TEST_F(PersoHits, ALethalHitCountsTheDeathAndKnocksThePlayerDown)
     EXPECT_TRUE(pPlayer->IsDown());
     EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_LastStand);
     EXPECT_EQ(m_Shell.stats, std::vector<int32_t>{0});
+}
+
+TEST_F(PersoHits, ADeathCountsTheKillersAndTheModesStatistics)
+{
+    CNpcDescriptionTable table(nullptr);
+    ASSERT_EQ(table.AddDescription("wolf", -1, -1, -1, -1, 0, 5), 0);
+    Active(30000, 0, kNpcEntityTypeBase); // an NPC of the wolf's description (kind 5)
+    Active(30001, 0, CPersonnage::kEntityType);
+    Active(30002, 0, 2014);
+    Active(30003, 0, kNpcEntityTypeBase + 1); // a description the table does not hold
+    CModeValues values;
+    IMainGameValues* pPrevious = SetMainGameValues(&values);
+    const struct
+    {
+        int32_t nAttacker;
+        int32_t nMode; // 1 camp, 2 raid
+        std::vector<int32_t> stats;
+    } cases[] = {
+        {30000, 1, {0, 105, 27}},
+        {30001, 2, {0, 2, 28}},
+        {30002, 0, {0, 1}},
+        {30003, 1, {0, 27}},
+        {-1, 2, {0, 28}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        m_Shell.stats.clear();
+        values.nMode = cases[i].nMode;
+        CPersonnage* pPlayer = Player(20000 + int32_t(i));
+        pPlayer->TakeHit(Hit(7, pPlayer->GetLife() * 100.0f, cases[i].nAttacker)); // past friendly fire
+        ASSERT_TRUE(pPlayer->IsDown());
+        EXPECT_EQ(m_Shell.stats, cases[i].stats) << "attacker " << cases[i].nAttacker;
+    }
+    SetMainGameValues(pPrevious);
 }
 
 TEST_F(PersoHits, ARecordWithAValueThatIsNotANumberIsDropped)
