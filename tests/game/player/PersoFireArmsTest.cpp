@@ -1,6 +1,7 @@
 // Firearms: the fire input held or pressed while aiming shoots through the bullet manager, empties the
 // magazine and uses the ammunition; an empty magazine reloads; the reload input is refused on a full
-// magazine; in last stand the magazine is kept while the ammunition is still used.
+// magazine; in last stand the magazine is kept while the ammunition is still used; shots kick the camera,
+// aiming shows the beam and a shot that reached an NPC shows the muzzle flash.
 #include "PlayerEntityFixture.h"
 #include "PlayerItemsFixture.h"
 #include "engine/foundation/input/Keyboard.h"
@@ -16,8 +17,42 @@ constexpr int kFireKey = 0x39;   // space
 constexpr int kReloadKey = 0x13; // R
 constexpr int kSlot2Key = 0x03;  // 2
 constexpr int kSlot3Key = 0x04;  // 3
+constexpr int kAimKey = 0x2E;    // C
 
-class PersoFireArms : public playertest::CPlayerEntityTest<IPersoShell>
+// The aim codes' effects as the shell shows them; the screen sees the world from above and aside.
+class CAimEffectsShell : public IPersoShell
+{
+public:
+    struct SKick
+    {
+        float fSeconds, fStrength, fX, fY;
+    };
+    struct SBeam
+    {
+        float fLength, fWidth;
+        uint32_t nStart, nEnd;
+    };
+    void CameraKick(int32_t, float fSeconds, float fStrength, float fX, float fY) override
+    {
+        kicks.push_back({fSeconds, fStrength, fX, fY});
+    }
+    void MuzzleFlash(int32_t nWeaponType, const float*) override { flashes.push_back(nWeaponType); }
+    void DrawAimBeam(const float*, const float*, float fLength, float fWidth, uint32_t nStart, uint32_t nEnd) override
+    {
+        beams.push_back({fLength, fWidth, nStart, nEnd});
+    }
+    bool ProjectToScreen(const float* p, float* pScreen) const override
+    {
+        pScreen[0] = p[0] + 0.5f * p[2];
+        pScreen[1] = p[1] + 0.25f * p[2];
+        return true;
+    }
+    std::vector<SKick> kicks;
+    std::vector<int32_t> flashes;
+    std::vector<SBeam> beams;
+};
+
+class PersoFireArms : public playertest::CPlayerEntityTest<CAimEffectsShell>
 {
 protected:
     void SetUp() override
@@ -41,6 +76,7 @@ protected:
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, CAimCode_FireArms::kGoalReload, KeyOfScanCode(kReloadKey)));
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 21, KeyOfScanCode(kSlot2Key)));
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 22, KeyOfScanCode(kSlot3Key)));
+        ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 36, KeyOfScanCode(kAimKey)));
         m_manager.SetPlayerPaddle(0, 0, 0);
         for (int i = 0; i < 6; ++i)
             m_manager.Update(GetGameFrameTime());
@@ -160,5 +196,53 @@ TEST_F(PersoFireArms, TheSlotInputDrawsTheWeaponAtHalfOfTheDraw)
     EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_SwitchWeapon);
     Frames(2);
     EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free);
+}
+
+TEST_F(PersoFireArms, ShotsKickTheCameraAndAimingShowsTheBeamOutsideReloads)
+{
+    Equip("ID_SMG", 3, 10);
+    m_input.m_backend.Key(kAimKey, true);
+    Frames(6);
+    ASSERT_TRUE(m_pPlayer->IsAiming());
+    ASSERT_FALSE(m_Shell.beams.empty());
+    const CAimEffectsShell::SBeam& beam = m_Shell.beams.back();
+    EXPECT_FLOAT_EQ(beam.fLength, 350.0f) << "the aim point lies beyond the beam's reach";
+    EXPECT_FLOAT_EQ(beam.fWidth, 15.0f);
+    EXPECT_EQ(beam.nStart, SAccurateShot::kStartColour);
+    EXPECT_EQ(beam.nEnd, 0xFF000000u) << "the colour fades out at the far end";
+    EXPECT_TRUE(m_Shell.kicks.empty());
+
+    m_input.m_backend.Key(kFireKey, true);
+    Frames(6);
+    ASSERT_FALSE(m_Shell.kicks.empty());
+    for (const CAimEffectsShell::SKick& kick : m_Shell.kicks)
+    {
+        EXPECT_FLOAT_EQ(kick.fSeconds, 0.125f);
+        EXPECT_FLOAT_EQ(kick.fStrength, 3.0f * 0.0005f);
+        EXPECT_NEAR(kick.fX * kick.fX + kick.fY * kick.fY, 1.0f, 1e-4f);
+    }
+    for (int i = 0; i < 20 && Code().GetState() != CAimCode_FireArms::e_Reloading; ++i)
+        Frames(1);
+    m_input.m_backend.Key(kFireKey, false);
+    ASSERT_EQ(Code().GetState(), CAimCode_FireArms::e_Reloading) << "the magazine ran dry";
+    const size_t nBeams = m_Shell.beams.size();
+    Frames(4);
+    EXPECT_EQ(m_Shell.beams.size(), nBeams) << "no beam while reloading";
+    m_input.m_backend.Key(kAimKey, false);
+}
+
+TEST_F(PersoFireArms, AShotThatReachedAnNpcShowsTheMuzzleFlashOfTheGun)
+{
+    Equip("ID_SMG", 3, 10);
+    m_pPlayer->PlayFireFeedback();
+    EXPECT_EQ(m_Shell.flashes, std::vector<int32_t>{e_WeaponType_SmgBullet});
+}
+
+TEST(AccurateShot, TheReticleColourBlendsEachChannel)
+{
+    EXPECT_EQ(SAccurateShot::BlendColour(0xFF232323u, 0xFF800000u, 0.0f), 0xFF232323u);
+    EXPECT_EQ(SAccurateShot::BlendColour(0xFF232323u, 0xFF800000u, 1.0f), 0xFF800000u);
+    EXPECT_EQ(SAccurateShot::BlendColour(0x00000000u, 0xFF80C0FFu, 0.5f), 0x80406080u);
+    EXPECT_EQ(SAccurateShot::BlendColour(0xFF232323u, 0xFF800000u, 2.0f), 0xFF800000u) << "held at the end";
 }
 } // namespace

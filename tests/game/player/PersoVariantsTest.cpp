@@ -1,9 +1,10 @@
 // The player's character variants: every variant of the customisation data built as engine instances once,
 // the current one taken by the player and entered in the level's instance table at the player's handle, a
 // changed variant swapped in with the animation it plays, hair and beard placed on the character's bones,
-// and the ground animations on the character instance.
+// the ground animations and the aim pose rows on the character instance.
 #include "game/player/Personnage.h"
 
+#include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/AnimStoreWriter.h"
@@ -19,6 +20,7 @@
 #include "game/levels/DataFolders.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/npc/MoverAnim.h"
+#include "game/player/AimCodes.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PersoApparenceComponent.h"
 #include "tests/game/player/FlatLevelWorld.h"
@@ -391,5 +393,40 @@ TEST_F(PersoVariants, AVanityPieceHidesTheRealOneAndAnEmptiedSlotDrawsNothing)
     Frame();
     EXPECT_EQ(attachments.GetSlot(e_Slot_Vanity_Chest).pInstance, nullptr);
     EXPECT_NE(attachments.GetSlot(e_Slot_Chest).pInstance, nullptr) << "the real chest shows again";
+}
+} // namespace
+
+namespace
+{
+TEST_F(PersoVariants, AimingRaisesTheAimPoseOnTheUpperRowsAndLoweringStopsThem)
+{
+    CPersonnage& player = Player();
+    CAnimPlayer* pAnim = player.GetCharacterInstance()->GetAnimPlayer();
+    CAimCode* pCode = player.GetAimCode();
+    ASSERT_NE(pCode, nullptr);
+    const float fClock = GetEngineClockTime();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+        {
+            SetEngineClockTime(GetEngineClockTime() + kFrame);
+            pCode->UpdateAim();
+        }
+    };
+    player.SetActionState(e_PersoState_Aim);
+    frames(15); // the pose rises at 5 per second
+    EXPECT_EQ(pAnim->GetCurrentAnim(0), player.ResolveAnimKey(8016)) << "the stance standing still";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pAnim->GetCurrentAnim(3 + i), player.ResolveAnimKey(8016 + uint32_t(i))) << "row " << 3 + i;
+    EXPECT_FLOAT_EQ(pAnim->GetCurrentWeight(3), 1.0f);
+    EXPECT_FLOAT_EQ(pAnim->GetCurrentWeight(4), 0.0f) << "no pitch: neither up";
+    EXPECT_FLOAT_EQ(pAnim->GetCurrentWeight(5), 0.0f) << "nor down";
+    player.SetActionState(e_PersoState_Free);
+    frames(5);
+    EXPECT_GT(pAnim->GetCurrentWeight(3), 0.0f) << "the pose lowers over 0.2 s";
+    EXPECT_LT(pAnim->GetCurrentWeight(3), 1.0f);
+    frames(10);
+    for (int r = 3; r < 6; ++r)
+        EXPECT_EQ(pAnim->GetCurrentAnim(r), -1) << "row " << r << " stopped";
+    SetEngineClockTime(fClock);
 }
 } // namespace
