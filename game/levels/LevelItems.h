@@ -388,9 +388,11 @@ public:
     void Activate(int32_t nArg) override;
     // The entity goes back to the pools.
     void Deactivate(int32_t nPositionInParent) override;
+    // A moved spawn point moves its entity, whose state then goes to every player of the session again.
     void SetPosition(const SVec3& v) override;
     void SetRotation(const float* pRows) override;
-    // The entity follows the item's world transform when the local peer holds role 1.
+    // The entity follows the item's world transform when the local peer holds role 1 (its state sent
+    // again).
     void SyncTransform(int32_t nFlag) override;
     void Update() override;
     void DrawInfo(float x, float* pY) const override;

@@ -266,6 +266,7 @@ void CSpawnPoint::SetPosition(const SVec3& v)
         const SVec3 vAt = GetWorldPosition();
         float aPosition[3] = {vAt.x, vAt.y, vAt.z};
         m_pEntity->SendGameplayMessage(kMessageSetPosition, aPosition, sizeof(aPosition));
+        m_pEntity->RequestReliableSync();
     }
 }
 
@@ -277,13 +278,17 @@ void CSpawnPoint::SetRotation(const float* pRows)
         float aOrientation[12] = {};
         GetWorldRotation(aOrientation);
         m_pEntity->SendGameplayMessage(kMessageSetOrientation, aOrientation, sizeof(aOrientation));
+        m_pEntity->RequestReliableSync();
     }
 }
 
 void CSpawnPoint::SyncTransform(int32_t nFlag)
 {
     if (m_pEntity && Network::CNetworkSessions::Get().LocalPlayerHasRole(1))
+    {
         SendTransform();
+        m_pEntity->RequestReliableSync();
+    }
     CEditorItem::SyncTransform(nFlag);
 }
 

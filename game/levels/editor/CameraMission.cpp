@@ -151,12 +151,24 @@ void CCameraMission::Step(const SMissionCameraInput& input)
     }
 }
 
+CCameraMission::~CCameraMission()
+{
+    // The slot follows the points it was given until told otherwise: it must not read them once we are gone.
+    if (CKelvarCamera_Target* pTarget = CKelvarCamera::GetTargetCamera(0); pTarget && pTarget->m_pTarget == m_aSlotTarget)
+        pTarget->m_pTarget = nullptr;
+    for (CKelvarCamera* pCamera : {static_cast<CKelvarCamera*>(CKelvarCamera::GetTargetCamera(0)),
+                                   static_cast<CKelvarCamera*>(CKelvarCamera::GetFreeCamera(0))})
+        if (pCamera && pCamera->m_Motion.m_Params.m_Fixe.m_pPosition == m_aSlotEye)
+            pCamera->m_Motion.m_Params.m_Fixe.m_pPosition = nullptr;
+}
+
 void CCameraMission::Update()
 {
     Step(ReadDevices());
-    const float aTarget[3] = {m_vTarget.x, m_vTarget.y, m_vTarget.z};
-    const float aEye[3] = {m_vEye.x, m_vEye.y, m_vEye.z};
-    CKelvarCamera::SetTargetMode(0, aTarget, 0.0f);
-    CKelvarCamera::SetFixeMotion(0, aEye);
+    // The slot keeps the addresses and reads the points live: they are the camera's own.
+    m_aSlotTarget[0] = m_vTarget.x, m_aSlotTarget[1] = m_vTarget.y, m_aSlotTarget[2] = m_vTarget.z;
+    m_aSlotEye[0] = m_vEye.x, m_aSlotEye[1] = m_vEye.y, m_aSlotEye[2] = m_vEye.z;
+    CKelvarCamera::SetTargetMode(0, m_aSlotTarget, 0.0f);
+    CKelvarCamera::SetFixeMotion(0, m_aSlotEye);
     CKelvarCamera::SetFov(0, m_fFov);
 }

@@ -30,7 +30,10 @@ public:
 
     // Target at the origin, 12,000 units away, field of view 40 degrees, turned by the initial angles.
     CCameraMission();
-    virtual ~CCameraMission() = default;
+    // Camera slot 0 lets go of the camera's points.
+    virtual ~CCameraMission();
+    CCameraMission(const CCameraMission&) = delete;
+    CCameraMission& operator=(const CCameraMission&) = delete;
 
     // Absolute: the eye on the third row of the rotation of the three angles, behind the target. Relative:
     // the current orientation turned by b about the vertical axis, then by the rotation of (a, 0, c) in
@@ -39,7 +42,8 @@ public:
     bool SetAngles(float a, float b, float c, bool bAbsolute);
     // New target and distance; the eye keeps its direction from the target.
     void LookAt(const SVec3& vPoint, float fDistance);
-    // The devices' inputs (first mouse, first keyboard), then Step and the camera of slot 0.
+    // The devices' inputs (first mouse, first keyboard), then Step; camera slot 0 then follows the target
+    // and eye, which the slot reads live from this camera.
     virtual void Update();
     // One frame of the inputs.
     void Step(const SMissionCameraInput& input);
@@ -60,4 +64,6 @@ private:
     float m_fDistance = kInitialDistance;
     float m_fInitialDistance = kInitialDistance;
     float m_fFov = 40.0f;
+    float m_aSlotTarget[3] = {}; // what camera slot 0 follows
+    float m_aSlotEye[3] = {};
 };

@@ -2,11 +2,13 @@
 
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/Mouse.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "game/levels/LevelItems.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -22,9 +24,11 @@ protected:
         ASSERT_NE(m_pMouse, nullptr);
         ASSERT_NE(m_pKeyboard, nullptr);
         m_pMouse->m_Cursor.m_fSensibility = 1.0f;
+        CKelvarCamera::ResetAll();
     }
     void TearDown() override
     {
+        CKelvarCamera::ResetAll();
         CMouseZozUre::DestroyAllMice();
         CKeyboardZozUre::DestroyAllKeyboards();
         SetActivePlayerPositions(nullptr);
@@ -121,5 +125,31 @@ TEST_F(CameraMissionTest, ResetKeyReturnsToTheFirstPlayer)
     camera.Update();
     EXPECT_EQ(camera.GetTarget(), SVec3(500, 20, -700));
     EXPECT_NEAR(Distance(camera), 300.0f, 0.1f);
+}
+
+TEST_F(CameraMissionTest, EachUpdateDrivesCameraSlotZero)
+{
+    CCameraMission camera;
+    camera.LookAt(SVec3(1000, 0, -500), 2000.0f);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Frame(camera, true, 30, -10, i == 1); // an orbit, then a pan
+        CKelvarCamera::UpdateSlot(0, 1.0f / 30.0f); // the frame's camera step
+        float aEye[3] = {}, aTarget[3] = {}, fFov = 0.0f;
+        CKelvarCamera::GetPosition(0, aEye);
+        CKelvarCamera::GetTargetPoint(0, aTarget);
+        CKelvarCamera::GetFov(0, &fFov);
+        EXPECT_NEAR(Length(SVec3(aEye[0], aEye[1], aEye[2]) - camera.GetEye()), 0.0f, 0.01f) << i;
+        EXPECT_EQ(SVec3(aTarget[0], aTarget[1], aTarget[2]), camera.GetTarget()) << i;
+        EXPECT_FLOAT_EQ(fFov, 40.0f);
+        EXPECT_NE(CKelvarCamera::GetMode(0), 0) << "the slot shows its target camera";
+    }
+    EXPECT_NE(camera.GetTarget(), SVec3(1000, 0, -500)) << "the pan moved the target";
+
+    // A camera that is gone leaves the slot nothing of its own to read.
+    auto pGone = std::make_unique<CCameraMission>();
+    pGone->Update();
+    pGone.reset();
+    CKelvarCamera::UpdateSlot(0, 1.0f / 30.0f);
 }
 } // namespace
