@@ -47,6 +47,15 @@ struct SPersoHeadMessage
     float fAlpha = 0.0f; // 1, fading to 0 over the last 0.75 s
 };
 
+// Message 151's answer from the player's own components: a use offered here (two choices and a variant).
+// Message 152 carries it back to them when the use input takes it.
+struct SOfferedUse
+{
+    uint8_t bFirst = 0;
+    uint8_t bSecond = 0;
+    int32_t nVariant = 0;
+};
+
 // What the interaction search found this frame, and the prompt shown for it.
 enum EPersoInteraction : int32_t
 {
@@ -58,6 +67,8 @@ enum EPersoInteraction : int32_t
     e_Interaction_Push,
     e_Interaction_Mine,
     e_Interaction_CampObject,
+    e_Interaction_NpcLoot,
+    e_Interaction_Offered, // a use offered by the player's own components
 };
 enum EPersoPrompt : int32_t
 {
@@ -73,6 +84,11 @@ enum EPersoPrompt : int32_t
     e_Prompt_Push,
     e_Prompt_TakeBack,
     e_Prompt_Use,
+    // The four offered uses: the first choice, its variant, the second choice, both choices.
+    e_Prompt_Offered0,
+    e_Prompt_Offered1,
+    e_Prompt_Offered2,
+    e_Prompt_Offered3,
 };
 struct SPersoInteraction
 {
@@ -80,11 +96,13 @@ struct SPersoInteraction
     int32_t nPrompt = e_Prompt_None;
     int32_t nTarget = -1;    // network id
     SVec3 vTarget;           // the downed teammate's position
-    int32_t nItem = -1;      // a ground item's id
+    int32_t nItem = -1;      // a ground item's or NPC loot's item id
     int32_t nPoint = -1;     // the interaction point of a container or door
     int32_t nHandle = -1;    // the free handle of a movable object
     int32_t nLockResult = -1; // CheckLock's answer for a locked target, -1 unlocked
     int32_t nLockItem = -1;  // the item the lock needs (or the missing stat)
+    uint8_t bTwoChoice = 0;  // both offered uses and a chat menu of several entries: read by the chat menu
+    SOfferedUse offer;       // the offered use found
 };
 
 // Message 183's payload: the asking player's entity (in), the item the lock needs (-1 none), whether it

@@ -1,7 +1,8 @@
 // Interaction prompts and the use action: each frame a locally owned, free player looks around for the
 // one thing it could interact with, in order of priority (a teammate in last stand, an item on the
-// ground, a container or door, a movable object, a mine to take back, a camp building or trap), keeps
-// the prompt to show for it, and the use input starts that interaction.
+// ground or an NPC's loot, a held ground item, a container or door, a movable object, a use offered by
+// the player's own components, a mine to take back, a camp building or trap), keeps the prompt to show
+// for it, and the use input starts that interaction. The chat input opens the chat menu instead.
 #include "game/player/Personnage.h"
 
 #include "engine/foundation/core/PerfTime.h"
@@ -15,6 +16,7 @@
 #include "game/levels/MovableObject.h"
 #include "game/player/PadGoals.h"
 #include "game/player/PersoPlacement.h"
+#include "game/player/PersoShell.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkRights.h"
 
@@ -24,6 +26,7 @@
 namespace
 {
 constexpr int32_t kGoalUse = 34;
+constexpr int32_t kGoalChat = 35;
 constexpr int32_t kMaxCandidates = 900;
 constexpr float kReviveRadius = 100.0f;
 constexpr float kItemRadius = 100.0f;
@@ -36,12 +39,18 @@ constexpr float kHandleHeight = 75.0f;
 constexpr float kGripHeight = 100.0f;
 constexpr float kMineRadius = 80.0f;
 constexpr float kMineBelow = 20.0f;
+constexpr float kLootHeight = 180.0f;
 constexpr int32_t kEntityTypeGroundItem = 2002;
+constexpr int32_t kEntityTypeHeldItem = 2017;
 constexpr int32_t kEntityTypeContainer = 2001;
 constexpr int32_t kEntityTypeDoor = 2003;
 constexpr int32_t kEntityTypeMine = 2015;
 constexpr int32_t kEntityTypeCampObject = 2013;
 constexpr int32_t kMessageItemId = 175;
+constexpr int32_t kMessageLootItem = 42;
+constexpr int32_t kMessageHeldTakeable = 198;
+constexpr int32_t kMessageOfferedUse = 151;
+constexpr int32_t kMessageUseOffered = 152;
 constexpr int32_t kMessageLocked = 136;
 constexpr int32_t kMessageInteractionPoints = 143;
 constexpr int32_t kMessageDoorKind = 176;
@@ -54,7 +63,9 @@ constexpr int32_t kRightTakeBackMine = 11;
 constexpr uint16_t kEventPickUp = 261;
 constexpr uint16_t kEventOpen = 262;
 constexpr uint16_t kEventOpenDoor = 264;
+constexpr uint16_t kEventTakeLoot = 276;
 constexpr int32_t kSoundPickUp = 257;
+constexpr int32_t kSoundOfferedUse = 337;
 constexpr float kSoundMinDistance = 600.0f;
 constexpr float kSoundAttenuation = 1.5f;
 constexpr int32_t kStatPicklockMissing = 19;
@@ -80,6 +91,16 @@ void SendIdEvent(int32_t nTarget, uint16_t nEvent, int32_t nValue)
     Network::PackList::Begin(&list);
     Network::PackList::AddField(&list, &nValue, 4, &node);
     CGameEntity::SendNetworkEvent(nTarget, nEvent, &list, true, false);
+}
+
+// The prompt of an offered use: both choices, the second alone, the first with or without its variant.
+int32_t OfferedPrompt(const SOfferedUse& offer)
+{
+    if (offer.bFirst && offer.bSecond)
+        return e_Prompt_Offered3;
+    if (offer.bSecond)
+        return e_Prompt_Offered2;
+    return offer.nVariant != 0 ? e_Prompt_Offered1 : e_Prompt_Offered0;
 }
 } // namespace
 
@@ -145,6 +166,14 @@ CGameEntity* CPersonnage::FindNearestInteractable(int32_t nType, float* pRadiusO
             const float d2 = Horizontal2(v, m_vLogical);
             if (d2 < fBest && fRise >= -fBelow && fRise <= fHeight + fBelow)
             {
+                // A held ground item qualifies only while its holder lets it be taken.
+                if (nType == kEntityTypeHeldItem)
+                {
+                    uint8_t bTakeable = 0;
+                    pEntity->SendDrawMessage(kMessageHeldTakeable, &bTakeable, sizeof(bTakeable));
+                    if (!bTakeable)
+                        break;
+                }
                 fBest = d2;
                 pBest = pEntity;
             }
@@ -228,6 +257,7 @@ void CPersonnage::FindInteraction()
     t.nItem = -1;
     t.nLockResult = -1;
     t.nLockItem = -1;
+    t.bTwoChoice = 0;
     // 1: a teammate in last stand within 100 units.
     for (int32_t i = 0; i < GetPlayerCount(); ++i)
     {
@@ -245,16 +275,45 @@ void CPersonnage::FindInteraction()
     }
     if (t.nKind != e_Interaction_None)
         return;
-    // 3: an item on the ground.
-    float fRadius = kItemRadius;
-    if (CGameEntity* pItem = FindNearestInteractable(kEntityTypeGroundItem, &fRadius, e_Search_Near))
-    {
+    // An item to take: its entity and the item id it answers to the message.
+    const auto take = [&t](int32_t nKind, CGameEntity* pTarget, int32_t nMessage) {
         int32_t nItem = -1;
-        pItem->SendDrawMessage(kMessageItemId, &nItem, sizeof(nItem));
-        t.nKind = e_Interaction_GroundItem;
-        t.nTarget = pItem->GetNetworkId();
+        pTarget->SendDrawMessage(nMessage, &nItem, sizeof(nItem));
+        t.nKind = nKind;
+        t.nTarget = pTarget->GetNetworkId();
         t.nItem = nItem;
         t.nPrompt = e_Prompt_Take;
+    };
+    // 3: an item on the ground; an NPC's loot nearer than it (or within reach without one) replaces it.
+    float fRadius = kItemRadius;
+    CGameEntity* pItem = FindNearestInteractable(kEntityTypeGroundItem, &fRadius, e_Search_Near);
+    if (pItem)
+        take(e_Interaction_GroundItem, pItem, kMessageItemId);
+    float fBestLoot = pItem ? fRadius * fRadius : kItemRadius * kItemRadius;
+    CCharacterMessage* pLoot = nullptr;
+    for (int32_t i = 0; i < CCharacterMessage::GetLootListCount(); ++i)
+    {
+        CCharacterMessage* pCandidate = CCharacterMessage::GetLootListed(i);
+        if (!pCandidate)
+            continue;
+        SVec3 v;
+        pCandidate->GetPosition(&v.x);
+        const float d2 = Horizontal2(v, m_vLogical);
+        if (d2 < fBestLoot && std::fabs(v.y - m_vLogical.y) <= kLootHeight)
+        {
+            fBestLoot = d2;
+            pLoot = pCandidate;
+        }
+    }
+    if (pLoot)
+        take(e_Interaction_NpcLoot, pLoot, kMessageLootItem);
+    if (t.nKind != e_Interaction_None)
+        return;
+    // 4: a held ground item its holder lets go of.
+    fRadius = kItemRadius;
+    if (CGameEntity* pHeld = FindNearestInteractable(kEntityTypeHeldItem, &fRadius, e_Search_Near))
+    {
+        take(e_Interaction_GroundItem, pHeld, kMessageItemId);
         return;
     }
     // 5-6: a container or a door, with its lock.
@@ -309,6 +368,17 @@ void CPersonnage::FindInteraction()
         t.nPrompt = e_Prompt_Push;
         return;
     }
+    // 9: a use the player's own components offer here.
+    SOfferedUse offer;
+    SendGameplayMessage(kMessageOfferedUse, &offer, sizeof(offer));
+    if (offer.bFirst || offer.bSecond)
+    {
+        t.nKind = e_Interaction_Offered;
+        t.nPrompt = OfferedPrompt(offer);
+        t.offer = offer;
+        t.bTwoChoice = offer.bFirst && offer.bSecond && GetPersoShell().GetChatMenuEntryCount(this) > 1;
+        return;
+    }
     // 10: a mine to take back, with right 11.
     fRadius = kMineRadius;
     if (Network::CNetworkRights::Get().HasRight(GetLocalPeerId(), kRightTakeBackMine))
@@ -343,6 +413,12 @@ void CPersonnage::UpdateInteraction()
     if (!IsLocallyOwned())
         return;
     const bool bFree = IsFreeForInteraction();
+    // 1: the chat input opens the chat menu, in its second mode when two choices are offered.
+    if ((bFree || m_nActionState == e_PersoState_PushObject) && PadGoalJustPressed(m_nPad, kGoalChat))
+    {
+        GetPersoShell().OpenChatMenu(this, m_nPad, m_Interaction.bTwoChoice != 0);
+        return;
+    }
     if ((bFree || m_nActionState == e_PersoState_MeleeAttack) && CanAct())
         FindInteraction();
     else
@@ -370,6 +446,19 @@ void CPersonnage::UseInteraction()
         PlaySound3D(kSoundPickUp, this, 1.0f, 1.0f, &m_vLogical.x, kSoundMinDistance, kSoundAttenuation);
         return;
     }
+    case e_Interaction_NpcLoot:
+    {
+        // The loot's owner gives the item to the player: his entity id, then the item.
+        Network::PackList list;
+        Network::SPackField nodes[2];
+        int32_t anValues[2] = {GetNetworkId(), t.nItem};
+        Network::PackList::Begin(&list);
+        Network::PackList::AddField(&list, &anValues[0], 4, &nodes[0]);
+        Network::PackList::AddField(&list, &anValues[1], 4, &nodes[1]);
+        CGameEntity::SendNetworkEvent(t.nTarget, kEventTakeLoot, &list, true, false);
+        PlaySound3D(kSoundPickUp, this, 1.0f, 1.0f, &m_vLogical.x, kSoundMinDistance, kSoundAttenuation);
+        return;
+    }
     case e_Interaction_Revive: StartRevive(t.nTarget, t.vTarget); return;
     case e_Interaction_Container:
     case e_Interaction_Door:
@@ -391,6 +480,13 @@ void CPersonnage::UseInteraction()
     case e_Interaction_Mine:
         SendIdEvent(t.nTarget, kEventPickUp, GetNetworkId());
         return;
+    case e_Interaction_Offered:
+    {
+        PlaySound3D(kSoundOfferedUse, this, 1.0f, 1.0f, &m_vLogical.x, -1.0f, -1.0f);
+        SOfferedUse offer = t.offer;
+        SendGameplayMessage(kMessageUseOffered, &offer, sizeof(offer));
+        return;
+    }
     default: return;
     }
 }

@@ -53,6 +53,10 @@ public:
     virtual int32_t GetDifficulty() const { return 0; }
     // The menu stack cleared and the main game back in play.
     virtual void ReturnToPlay() {}
+    // The chat menu (menu 29) for the player's controller, in its second mode when asked (a copy already
+    // open is closed first); the number of entries the player's chat menu would show.
+    virtual void OpenChatMenu(CPersonnage* /*pPlayer*/, int32_t /*nPad*/, bool /*bSecondMode*/) {}
+    virtual int32_t GetChatMenuEntryCount(const CPersonnage* /*pPlayer*/) const { return 0; }
     // The camera blend of both cameras over the time with the curve.
     virtual void BlendCameras(float /*fSeconds*/, int32_t /*nCurve*/) {}
     // The HUD's hold-progress display at a player, filled to the share (0..1): the display given (-1 for

@@ -1,7 +1,8 @@
 // Interaction prompts and the use action: a teammate in last stand comes before an item under the
 // player's feet, a full inventory shows the item's prompt but takes nothing, a lock without the skill
-// shows the missing-skill prompt and requests the tutorial, and traps are not offered while the camp is
-// under attack.
+// shows the missing-skill prompt and requests the tutorial, traps are not offered while the camp is
+// under attack, an NPC's loot nearer than a ground item replaces it, a held item is offered only while its
+// holder lets it go, and the uses the player's own components offer go back to them and to the chat menu.
 #include "game/player/Personnage.h"
 
 #include "game/camp/CampManager.h"
@@ -9,6 +10,7 @@
 #include "game/entities/EntityGrid.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/PersoPlacement.h"
+#include "game/player/PersoShell.h"
 #include "PlayerItemsFixture.h"
 #include "PlayerPadKeys.h"
 
@@ -20,6 +22,7 @@ namespace
 {
 const SVec3 kFacingZ(0.0f, 0.0f, 1.0f);
 constexpr int kKeyUse = 0x12;
+constexpr int kKeyChat = 0x13;
 
 // A presentation half that answers the interaction queries of a world object: its item id (175), its
 // lock (136, 183) and its interaction points (143).
@@ -38,11 +41,55 @@ public:
             *static_cast<SInteractionPoints*>(pPayload) = SInteractionPoints{afPoint, 1};
         else if (nId == 172)
             ++nScreens;
+        else if (nId == 198 && nLength >= 1)
+            *static_cast<uint8_t*>(pPayload) = bTakeable;
+        else if (nId == 42 && nLength >= 4)
+            std::memcpy(pPayload, &nLootItem, 4);
     }
     int32_t nItem = 5;
+    int32_t nLootItem = 8;
+    uint8_t bTakeable = 0;
     uint8_t bLocked = 0;
     float afPoint[4] = {};
     int32_t nScreens = 0;
+};
+
+// A dead NPC that lists itself with its loot each frame.
+class CLootCharacter : public CCharacterMessage
+{
+public:
+    void SetPosition(const float* p, bool) override { m_vPosition = {p[0], p[1], p[2]}; }
+    void GetDirection(float* pOut) override { pOut[0] = 0.0f, pOut[1] = 0.0f, pOut[2] = 1.0f; }
+    void SetDirection(const float*) override {}
+    float GetRadius() override { return 30.0f; }
+    float GetHeight() override { return 180.0f; }
+};
+
+// The shell's chat menu: the openings asked and the entries it holds.
+class CChatShell : public IPersoShell
+{
+public:
+    void OpenChatMenu(CPersonnage*, int32_t, bool bSecondMode) override { openings.push_back(bSecondMode); }
+    int32_t GetChatMenuEntryCount(const CPersonnage*) const override { return nEntries; }
+    std::vector<bool> openings;
+    int32_t nEntries = 2;
+};
+
+// The player's own component offering a use here (message 151) and taking it (152).
+class COfferingHalf : public CTestGameplayHalf
+{
+public:
+    COfferingHalf() : CTestGameplayHalf(0) {}
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override
+    {
+        CTestGameplayHalf::HandleMessage(nId, pPayload, nLength, pContinue);
+        if (nId == 151 && nLength >= int32_t(sizeof(SOfferedUse)))
+            *static_cast<SOfferedUse*>(pPayload) = offer;
+        else if (nId == 152 && nLength >= int32_t(sizeof(SOfferedUse)))
+            taken.push_back(*static_cast<SOfferedUse*>(pPayload));
+    }
+    SOfferedUse offer;
+    std::vector<SOfferedUse> taken;
 };
 
 class PersoInteraction : public EntityLayerTest
@@ -60,10 +107,15 @@ protected:
     }
     void TearDown() override
     {
+        SetPersoShell(m_pPreviousShell);
         m_pOther.reset();
         m_pPlayer.reset();
         CCampManager::Destroy();
         EntityLayerTest::TearDown();
+        // The loot list forgets the NPC before it goes.
+        CCharacterMessage::SwapFrameLists();
+        CCharacterMessage::SwapFrameLists();
+        m_pLoot.reset();
     }
     // An active object of the type at the point, in the grid, answering the queries.
     CObjectAnswers* Object(int32_t nId, int32_t nType, const SVec3& v)
@@ -82,14 +134,42 @@ protected:
     }
     void Frame()
     {
+        if (m_pLoot)
+            CCharacterMessage::AddToLootList(m_pLoot.get());
         CCharacterMessage::SwapFrameLists();
         m_pPlayer->Update(true);
     }
+    // A dead NPC with loot at the point, active under that network id, its loot answering message 42.
+    CObjectAnswers* Loot(int32_t nId, const SVec3& v, CTestGameplayHalf** ppEvents)
+    {
+        m_pLoot = std::make_unique<CLootCharacter>();
+        const float a[3] = {v.x, v.y, v.z};
+        m_pLoot->SetPosition(a, false);
+        auto* pAnswers = new CObjectAnswers;
+        auto* pEvents = new CTestGameplayHalf(0);
+        m_pLoot->AddComponent(new CGameComponent(43, pEvents, pAnswers));
+        m_pLoot->SetEntityType(2020);
+        m_pPool->AddEntity(m_pLoot.get());
+        m_pPool->SetLoadTimeIds(0);
+        m_pDispatcher->RegisterOwner(0, nId, 2020);
+        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(2020, nId), m_pLoot.get());
+        *ppEvents = pEvents;
+        return pAnswers;
+    }
+    void Release(int nKey)
+    {
+        m_keys.Up(nKey);
+        for (int i = 0; i < 8; ++i)
+            m_keys.Hold();
+    }
 
     CEntityGrid m_Grid;
-    playertest::CPadKeys m_keys{{34, kKeyUse}};
+    playertest::CPadKeys m_keys{{34, kKeyUse}, {35, kKeyChat}};
     std::unique_ptr<CPersonnage> m_pPlayer;
     std::unique_ptr<CPersonnage> m_pOther;
+    std::unique_ptr<CLootCharacter> m_pLoot;
+    CChatShell m_Shell;
+    IPersoShell* m_pPreviousShell = SetPersoShell(&m_Shell);
 };
 
 TEST_F(PersoInteraction, ATeammateInLastStandComesBeforeAnItemUnderFoot)
@@ -167,5 +247,84 @@ TEST_F(PersoInteraction, TrapsAreHiddenWhileTheCampIsUnderAttack)
     m_keys.Down(kKeyUse);
     Frame();
     EXPECT_EQ(pTrap->nScreens, 1) << "the use input opens its screen";
+}
+
+TEST_F(PersoInteraction, AnNpcLootNearerThanTheGroundItemReplacesIt)
+{
+    Object(10304, 2002, SVec3(60, 0, 0));
+    CTestGameplayHalf* pLootEvents = nullptr;
+    Loot(10305, SVec3(0, 0, 70), &pLootEvents);
+    Frame();
+    EXPECT_EQ(m_pPlayer->GetInteraction().nKind, e_Interaction_GroundItem) << "the loot is farther";
+
+    const float aNear[3] = {0.0f, 150.0f, 40.0f};
+    m_pLoot->SetPosition(aNear, false);
+    Frame();
+    EXPECT_EQ(m_pPlayer->GetInteraction().nKind, e_Interaction_NpcLoot) << "nearer, 150 units higher";
+    EXPECT_EQ(m_pPlayer->GetInteraction().nItem, 8) << "its item from message 42";
+    EXPECT_EQ(m_pPlayer->GetInteraction().nPrompt, e_Prompt_Take);
+    m_keys.Down(kKeyUse);
+    Frame();
+    ASSERT_EQ(pLootEvents->log.events, std::vector<uint16_t>{276});
+    const std::vector<uint8_t>& payload = pLootEvents->log.eventPayloads[0];
+    ASSERT_EQ(payload.size(), 8u);
+    int32_t anValues[2];
+    std::memcpy(anValues, payload.data(), 8);
+    // Packed last added first: the item, then the taker.
+    EXPECT_EQ(anValues[0], 8);
+    EXPECT_EQ(anValues[1], m_pPlayer->GetNetworkId());
+
+    const float aHigh[3] = {0.0f, 181.0f, 40.0f};
+    m_pLoot->SetPosition(aHigh, false);
+    Frame();
+    EXPECT_EQ(m_pPlayer->GetInteraction().nKind, e_Interaction_GroundItem) << "181 units higher is out of reach";
+}
+
+TEST_F(PersoInteraction, AHeldItemIsOfferedOnlyWhileItsHolderLetsItGo)
+{
+    CObjectAnswers* pHeld = Object(10306, 2017, SVec3(0, 0, 50));
+    pHeld->nItem = 12;
+    Frame();
+    EXPECT_EQ(m_pPlayer->GetInteraction().nPrompt, e_Prompt_None);
+    pHeld->bTakeable = 1;
+    Frame();
+    EXPECT_EQ(m_pPlayer->GetInteraction().nPrompt, e_Prompt_Take);
+    EXPECT_EQ(m_pPlayer->GetInteraction().nItem, 12);
+}
+
+TEST_F(PersoInteraction, AnOfferedUseGoesBackToTheComponentsAndTheChatMenu)
+{
+    auto* pHalf = new COfferingHalf;
+    m_pPlayer->AddComponent(new CGameComponent(43, pHalf, nullptr));
+    struct SCase
+    {
+        uint8_t bFirst, bSecond;
+        int32_t nVariant, nEntries, nPrompt;
+        bool bTwoChoice;
+    };
+    const SCase cases[] = {
+        {1, 0, 0, 2, e_Prompt_Offered0, false}, {1, 0, 3, 2, e_Prompt_Offered1, false},
+        {0, 1, 0, 2, e_Prompt_Offered2, false}, {1, 1, 0, 2, e_Prompt_Offered3, true},
+        {1, 1, 0, 1, e_Prompt_Offered3, false}, {0, 0, 1, 2, e_Prompt_None, false},
+    };
+    for (const SCase& c : cases)
+    {
+        pHalf->offer = SOfferedUse{c.bFirst, c.bSecond, c.nVariant};
+        m_Shell.nEntries = c.nEntries;
+        Frame();
+        EXPECT_EQ(m_pPlayer->GetInteraction().nPrompt, c.nPrompt) << int(c.bFirst) << int(c.bSecond) << c.nVariant;
+        EXPECT_EQ(m_pPlayer->GetInteraction().bTwoChoice != 0, c.bTwoChoice) << int(c.bFirst) << int(c.bSecond);
+    }
+
+    pHalf->offer = SOfferedUse{1, 1, 4};
+    Frame();
+    m_keys.Down(kKeyChat);
+    Frame();
+    EXPECT_EQ(m_Shell.openings, std::vector<bool>{true}) << "the chat menu opens in its second mode";
+    Release(kKeyChat);
+    m_keys.Down(kKeyUse);
+    Frame();
+    ASSERT_EQ(pHalf->taken.size(), 1u) << "message 152 takes the offer";
+    EXPECT_EQ(pHalf->taken[0].nVariant, 4);
 }
 } // namespace
