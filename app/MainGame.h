@@ -293,6 +293,8 @@ public:
     void ShowStartMenuPopup(int32_t nTextId);
     void ShowStartMenuPage(int32_t nValue, int32_t nParameter);
     void ShowStartMenuPage51(int32_t nValue, int32_t nParameter);
+    // The notification pop-up (page 51) with the text of that id (the game's message screen).
+    void ShowNotificationPage(int32_t nTextId);
     void OpenScreen7();
     // State 0 without the rest of SetState (game code).
     void ReturnToMenuState();

@@ -87,6 +87,12 @@ public:
         if (CEIHM_MenuList* pMenus = GetMenuList())
             pMenus->PushMenu(nMenu, 0, 0);
     }
+    void ShowMessageScreen(uint32_t nTextId) override
+    {
+        LogPrintf("Message screen: text 0x%08X\n", static_cast<unsigned>(nTextId));
+        if (CMainGame* pGame = GetMainGame())
+            pGame->ShowNotificationPage(static_cast<int32_t>(nTextId));
+    }
     void OpenPauseMenu(int32_t nPad) override
     {
         LogPrintf("Pause menu opened by pad %d\n", nPad);

@@ -290,6 +290,11 @@ void CMainGame::ShowStartMenuPage51(int32_t nValue, int32_t nParameter)
     OpenStartMenuPage(kStartMenuPage51, -1, nValue, nParameter);
 }
 
+void CMainGame::ShowNotificationPage(int32_t nTextId)
+{
+    OpenStartMenuPage(kStartMenuPage51, nTextId, 0, 0);
+}
+
 void CMainGame::OpenStartMenuPage(int32_t nPage, int32_t nTextId, int32_t nValue, int32_t nParameter)
 {
     m_StartMenuPopup = SStartMenuPopup{nPage, nTextId, nValue, nParameter};

@@ -7,6 +7,7 @@
 #include "game/data/StringId.h"
 #include "game/entities/AmbientMusic.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/MainGameValues.h"
 #include "game/player/Personnage.h"
 #include "game/data/XmlDataSets.h"
 #include "net/NetworkLayer.h"
@@ -316,6 +317,8 @@ TEST_F(SessionFlowTest, StartMenuErrorsOpenTheirPagesAndPopUps)
         {[](CMainGame& g) { g.ShowStartMenuPopup(0x55); }, 52, 0x55, 0, 0},
         {[](CMainGame& g) { g.ShowStartMenuPage(4, 5); }, 50, -1, 4, 5},
         {[](CMainGame& g) { g.ShowStartMenuPage51(6, 7); }, 51, -1, 6, 7},
+        // The game layer's message screen (a refused building placement) is the notification page.
+        {[](CMainGame&) { MainGameShowMessageScreen(0x01024BA2); }, 51, 0x01024BA2, 0, 0},
     };
     for (const SCase& c : cases)
     {
