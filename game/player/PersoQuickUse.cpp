@@ -6,6 +6,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
+#include "game/data/AchievementsInfo.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/ItemRecords.h"
 #include "game/entities/MainGameValues.h"
@@ -14,6 +15,7 @@
 #include "game/player/PadGoals.h"
 #include "game/player/PersoComponents.h"
 #include "game/player/PersoJaugesComponent.h"
+#include "game/player/PersoShell.h"
 
 #include <cstring>
 
@@ -26,6 +28,8 @@ constexpr uint32_t kQuickUseColour = 0xFF00FF00;
 constexpr int32_t kReviveAnim = 357;
 constexpr int32_t kSoundFlashlightOn = 677;
 constexpr int32_t kSoundFlashlightOff = 676;
+constexpr int32_t kAchievementPotions = 43;
+constexpr int32_t kStatPotionsUsed = 175;
 
 const SObjectRecord* Record(int32_t nIndex)
 {
@@ -148,6 +152,14 @@ bool CPersonnage::ApplyItemEffects(int32_t nIndex, int32_t nHandle)
         {
             ShowMessage(kPotionRefusedTextId);
             bResult = false;
+        }
+        else if (const CAchievementsInfoXML* pAchievements = CAchievementsInfoXML::Get())
+        {
+            // Each listing of the item among the potions achievement's requirements counts once.
+            if (const SAchievementInfo* pInfo = pAchievements->GetAchievementInfo(kAchievementPotions))
+                for (const SAchievementRequirement& requirement : pInfo->requirements)
+                    if (requirement.nId == pRecord->nId)
+                        GetPersoShell().AddOneToStatistic(kStatPotionsUsed);
         }
     }
     // 4-5: the heal, then the gauges; a revival only feeds.

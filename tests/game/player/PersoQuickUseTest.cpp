@@ -1,8 +1,11 @@
 // Quick use of consumables through the quick-use button: the hold time with its bar, the release and
 // chained uses, potions the potion component refuses (not consumed, nothing applied), food and medical
-// items by state, revival items in last stand only, and the flashlight tool that stays in the bag.
+// items by state, revival items in last stand only, the flashlight tool that stays in the bag, and the
+// accepted potions the potions achievement lists counting for its statistic.
 #include "game/player/Personnage.h"
 
+#include "game/data/AchievementsInfo.h"
+#include "game/data/GameDataWriter.h"
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/HudProgressGauge.h"
 #include "game/entities/MainGameValues.h"
@@ -10,6 +13,7 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/player/PersoJaugesComponent.h"
+#include "game/player/PersoShell.h"
 #include "PlayerItemsFixture.h"
 #include "PlayerPadKeys.h"
 
@@ -240,5 +244,33 @@ TEST_F(PersoQuickUse, TheFlashlightToolTogglesAndStays)
     Release();
     Press();
     EXPECT_EQ(m_pPlayer->GetFlashlightMode(), 0);
+}
+
+class CStatisticsShell : public IPersoShell
+{
+public:
+    void AddOneToStatistic(int32_t nStat) override { stats.push_back(nStat); }
+    std::vector<int32_t> stats;
+};
+
+TEST_F(PersoQuickUse, AcceptedPotionsTheAchievementListsCountForItsStatistic)
+{
+    const std::string path = m_folder.File("AchievementsInfo.xml");
+    ASSERT_TRUE(WriteAchievementsInfo(path.c_str(), {{"ACHIEV_ID_USE_X_POTIONS", 20, {"ID_BUFF", "ID_STEW"}},
+                                                     {"ACHIEV_ID_CRAFT_FIRST_POTION", 1, {"ID_BANDAGE"}}}));
+    CAchievementsInfoXML achievements(path.c_str());
+    CStatisticsShell shell;
+    IPersoShell* pPrevious = SetPersoShell(&shell);
+    Give("ID_BUFF", 2);
+    Press();
+    EXPECT_EQ(shell.stats, std::vector<int32_t>{175}) << "a listed potion, accepted";
+    Release();
+    Press();
+    EXPECT_EQ(shell.stats.size(), 1u) << "refused during its cooldown: not counted";
+    Release();
+    Give("ID_BANDAGE", 1);
+    Press();
+    EXPECT_EQ(shell.stats.size(), 1u) << "listed by another achievement only, and no timed buff";
+    SetPersoShell(pPrevious);
 }
 } // namespace
