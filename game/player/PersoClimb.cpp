@@ -56,6 +56,7 @@ constexpr float kLiftSpan[4] = {0.0f, 0.15f, 0.54f, 0.3f};
 constexpr float kKind3Shortening = 0.05f;
 constexpr float kBlendTime = 0.2f;
 constexpr float kLaunchSpeed = -550.0f;
+constexpr int32_t kClimbUpLanding = 120; // what the landing key (8012) plays after a climb without a ledge
 
 // A world segment: true on a hit, with the hit point and the plane's normal.
 bool Segment(const SVec3& a, const SVec3& b, SVec3* pHit = nullptr, SVec3* pNormal = nullptr)
@@ -277,7 +278,10 @@ void CPersonnage::UpdateClimb()
     if (m_Climb.fRemaining <= 0.0f)
     {
         if (nKind == 3)
+        {
             m_Fall.SetPendingLaunch(kLaunchSpeed, std::max(m_Climb.vStart.y - m_vLogical.y, 0.0f));
+            m_nLandingKey = kClimbUpLanding;
+        }
         EndClimb();
     }
 }

@@ -143,6 +143,19 @@ TEST_F(PersoClimb, TheClimbCostsStaminaAndEndsOnTheTop)
     EXPECT_NEAR(m_pPlayer->GetLogicalPosition().y, 100.0f, 1.0f) << "on the top";
     EXPECT_GT(m_pPlayer->GetLogicalPosition().x, 100.0f);
 
+    // The end of a climb without a ledge beyond gives the landing key (8012) its climb landing, until the
+    // next grounded frame.
+    Build(SClimbWorld{100.0f});
+    keys.Hold();
+    CCharacterMessage::SwapFrameLists();
+    m_pPlayer->Update(true);
+    ASSERT_EQ(m_pPlayer->GetClimb().nKind, 3);
+    EXPECT_NE(m_pPlayer->ResolveAnimKey(8012), 120);
+    for (int i = 0; i < 120 && m_pPlayer->GetActionState() == e_PersoState_Climb; ++i)
+        m_pPlayer->UpdateClimb();
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free);
+    EXPECT_EQ(m_pPlayer->ResolveAnimKey(8012), 120);
+
     // The weight slows the climb down to tuning 152 at the limit of tuning 151.
     const struct
     {
