@@ -24,6 +24,7 @@ constexpr float kDarkWeather = 0.5f;
 constexpr float kNightWidth = -5.0f;
 constexpr float kSpotLift = 150.0f;
 constexpr float kSpotSide = 30.0f;
+constexpr float kStrafeTurn = 1.57f; // radians of shoulder turn at a full strafe
 constexpr float kSpotIntensity = 1.5f;
 constexpr float kSpotRange = 1500.0f;
 constexpr float kSpotInnerRatio = 0.66f;
@@ -95,8 +96,10 @@ void CPersonnage::UpdateFlashlight()
     }
     const bool bOn = m_Flashlight.bOn != 0;
     const SVec3& f = m_Mover.GetFacing();
-    const SVec3 vSide(-f.z, 0.0f, f.x);
-    // 2-3: the spot at the shoulder, forward and down.
+    // 2-3: the spot at the shoulder, forward and down; the shoulder turns with the strafe.
+    const float fTurn = m_Mover.GetStrafeValue() * kStrafeTurn;
+    const SVec3 vTurned = f * std::cos(fTurn) + SVec3(-f.z, 0.0f, f.x) * std::sin(fTurn);
+    const SVec3 vSide(-vTurned.z, 0.0f, vTurned.x);
     if (CMorvaInstanceLight* pSpot = m_Flashlight.pSpot ? m_Flashlight.pSpot->m_pLight : nullptr)
     {
         const float fStrength = IsUndergroundAt(nullptr) ? 1.0f

@@ -405,6 +405,8 @@ void CPersoMover::SetStrafe(bool bOn)
     m_bStrafe = bOn ? 1 : 0;
     if (bOn)
         m_fStrafeAngle = Heading(m_vFacing);
+    else
+        m_vStrafeOutput = {};
     if (m_pPlayer)
     {
         float aDirection[3] = {m_vFacing.x, m_vFacing.y, m_vFacing.z};
@@ -424,6 +426,7 @@ void CPersoMover::UpdateStrafe()
         return;
     m_vVelocity = {};
     ScreenPrintf("Strafe angle %f", static_cast<double>(m_fStrafeAngle));
+    m_vStrafeOutput = {};
     const float fFrameTime = GetGameFrameTime();
     // The target: the aim stick's direction when it gives one, else the player's direction.
     SVec3 vTarget;
@@ -457,4 +460,9 @@ void CPersoMover::UpdateStrafe()
     ScreenPrintf("strafe wanted speed %f, current speed %f", static_cast<double>(m_fWantedStrafeSpeed),
                  static_cast<double>(m_fStrafeSpeed));
     m_vVelocity = m_vStrafeDirection * m_fStrafeSpeed;
+    const float fShare = m_fMaxStrafeSpeed > 0.0f ? std::clamp(m_fStrafeSpeed / m_fMaxStrafeSpeed, 0.0f, 1.0f) : 0.0f;
+    const SVec3& f = m_vStrafeFacing;
+    m_vStrafeOutput = SVec3(m_vStrafeDirection.x * -f.z + m_vStrafeDirection.z * f.x, 0.0f,
+                            m_vStrafeDirection.x * f.x + m_vStrafeDirection.z * f.z) *
+                      fShare;
 }

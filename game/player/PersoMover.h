@@ -136,6 +136,11 @@ public:
     int32_t GetWalkState() const { return m_nWalkState; }
     bool IsMoving() const { return m_bMoving != 0; }
     bool IsStrafing() const { return m_bStrafe != 0; }
+    // The strafe step's output: the strafe motion in the frame of the strafe facing (x sideways along
+    // (-facing.z, 0, facing.x), z forward), scaled by the current over the maximum strafe speed; zero while
+    // not strafing. Its x is the player's strafe value.
+    const SVec3& GetStrafeOutput() const { return m_vStrafeOutput; }
+    float GetStrafeValue() const { return m_vStrafeOutput.x; }
     const SSpeedRamp& GetRamp() const { return m_Ramp; }
     uint8_t GetTurnByte() const { return m_bTurn; }
     const SFloatRing& GetTurnRing() const { return m_TurnRing; }
@@ -166,6 +171,7 @@ private:
     float m_fStrafeSpeed = 0.0f;
     float m_fWantedStrafeSpeed = 0.0f;
     SVec3 m_vStrafeDirection{0.0f, 0.0f, 1.0f};
+    SVec3 m_vStrafeOutput;
     float m_fMaxStrafeSpeed = 300.0f;
     SFloatRing m_TurnRing;
 };

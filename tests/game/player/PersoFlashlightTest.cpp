@@ -1,6 +1,6 @@
 // The flashlight: the owner switches it on in the dark (21:00 to 6:00, a dark weather) and off again,
 // telling every peer through event 14 only when the state changes; a player without the item switches
-// it off once; every peer's lights follow the byte it received.
+// it off once; every peer's lights follow the byte it received, the spot's shoulder turning with the strafe.
 #include "game/player/Personnage.h"
 
 #include "engine/foundation/memory/LightInstanceList.h"
@@ -14,6 +14,7 @@
 #include "game/fx/FxMeteo.h"
 #include "net/ScriptedPeer.h"
 #include "PlayerItemsFixture.h"
+#include "PlayerPadKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -136,5 +137,41 @@ TEST_F(PersoFlashlight, OnlyTheFreeStateSwitchesAndALostItemSwitchesOffOnce)
     At(22.0f);
     At(12.0f);
     EXPECT_TRUE(Sent().empty()) << "without the item and the byte clear, nothing more";
+}
+
+TEST_F(PersoFlashlight, TheShoulderTurnsWithTheStrafe)
+{
+    constexpr int kKeyRight = 0x20;
+    playertest::CPadKeys keys{{3, kKeyRight}};
+    m_pPlayer->SetPadIndex(0);
+    const float aFacing[3] = {0.0f, 0.0f, 1.0f};
+    m_pPlayer->SetDirection(aFacing);
+    const auto shoulder = [&] {
+        m_pPlayer->UpdateFlashlight();
+        const float* p = m_pPlayer->GetFlashlight().pSpot->m_pLight->m_aPosition;
+        return SVec3(p[0], p[1], p[2]) - m_pPlayer->GetLogicalPosition() - SVec3(0.0f, 150.0f, 0.0f);
+    };
+    const SVec3 vStill = shoulder();
+    EXPECT_NEAR(std::fabs(vStill.x), 30.0f, 1e-3f) << "across the facing";
+    EXPECT_NEAR(vStill.z, 0.0f, 1e-3f);
+
+    // A full-speed strafe sideways turns the shoulder by a quarter turn: the offset lies along the facing.
+    CPersoMover& mover = m_pPlayer->GetMover();
+    mover.SetStrafe(true);
+    keys.Down(kKeyRight);
+    for (int i = 0; i < 60; ++i)
+    {
+        keys.Hold();
+        mover.UpdateStrafe();
+    }
+    const float fValue = mover.GetStrafeValue();
+    EXPECT_NEAR(std::fabs(fValue), 1.0f, 1e-3f) << "moving straight sideways at the strafe's top speed";
+    const SVec3 vStrafing = shoulder();
+    EXPECT_NEAR(std::fabs(vStrafing.z), 30.0f, 0.1f);
+    EXPECT_NEAR(vStrafing.x, 0.0f, 0.1f);
+
+    mover.SetStrafe(false);
+    EXPECT_FLOAT_EQ(mover.GetStrafeValue(), 0.0f);
+    EXPECT_NEAR(shoulder().x, vStill.x, 1e-3f) << "back across the facing";
 }
 } // namespace
