@@ -20,7 +20,10 @@ endfunction()
 #   One GoogleTest binary "test_<name>" from every .cpp under tests/<folder of the caller>. ctest runs it
 #   once per suite ("<name>:<suite>"): a suite's tests share one process, so what a fixture starts once
 #   per process (the main game object) is started once per suite; suites run in parallel.
+#   With ROOKFIELD_TEST_PER_BINARY, ctest runs each binary once instead ("<name>"), all its tests in one
+#   process: a test that leaves a process-wide value changed then shows in the tests after it.
 set(PROJECT_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ListTestSuites.cmake)
+option(ROOKFIELD_TEST_PER_BINARY "Run all the tests of a test binary in one process" OFF)
 function(project_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -36,6 +39,13 @@ function(project_test name)
   # Every test runs with the headless drivers, through env, both when listed and when run.
   set(executor env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
                ROOKFIELD_TEST_DATA=${PROJECT_SOURCE_DIR}/data)
+  if(ROOKFIELD_TEST_PER_BINARY)
+    add_test(NAME ${name} COMMAND ${executor} $<TARGET_FILE:test_${name}>
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # The time limit only ends a hung binary.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 3600)
+    return()
+  endif()
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
   # A whole suite in one process: the time limit only ends a hung suite.
   add_custom_command(TARGET test_${name} POST_BUILD
