@@ -56,6 +56,7 @@
 #include "engine/media/video/KelvarVideo.h"
 #include "game/data/StringId.h"
 #include "ui/camp/MenuUpgrade.h"
+#include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 #include "ui/hud/QuestScreens.h"
 #include "engine/render/frame/TextDrawList.h"
@@ -288,10 +289,15 @@ void CMainGame::SetState(int32_t nState)
 
 void CMainGame::OpenPauseMenu()
 {
+    CGameMenu::CentreCursor();
     m_bPauseRequest.store(true);
     if (m_pMenuList)
         m_pMenuList->PushMenu(CMenuUpgrade::kMenuIndex, 1, 1);
-    CMenuUpgrade::Open();
+    CMenuUpgrade::SOpenContext context;
+    context.nPlayer = CGameMenu::GetActiveController();
+    context.bDeveloperCheats = m_CheatSequence.IsUnlocked();
+    context.bLevelKind1 = IsLevelKind1();
+    CMenuUpgrade::Open(context);
 }
 
 void CMainGame::ReturnToPlay()

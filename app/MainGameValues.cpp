@@ -5,6 +5,7 @@
 #include "app/debug/CheatKeys.h"
 #include "app/MainGame.h"
 #include "game/levels/GameObject.h"
+#include "game/levels/RaidInfo.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "ui/camp/MenuUpgrade.h"
@@ -14,6 +15,7 @@
 namespace
 {
 constexpr int32_t kSessionStatePlay = 2;
+constexpr int32_t kEveryPlayer = 255; // a quest session for the whole local party
 
 class CMainGameValues : public IMainGameValues
 {
@@ -107,10 +109,25 @@ CMainGameValues s_Values; // main thread
 void InstallMainGameValues()
 {
     SetMainGameValues(&s_Values);
-    CMenuUpgrade::SetReturnToPlay([] {
+    CMenuUpgrade::SShellHooks pause;
+    pause.pfnReturnToPlay = [] {
         if (CMainGame* pGame = GetMainGame())
             pGame->ReturnToPlay();
-    });
+    };
+    pause.pfnAskConfirmation = [](int32_t nTextId) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->ShowStartMenuPage(nTextId, 0);
+    };
+    pause.pfnOpenConnection = [](int32_t nTarget) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->ShowStartMenuPopup(nTarget);
+    };
+    pause.pfnStartDefaultQuest = [] {
+        CMainGame* pGame = GetMainGame();
+        return pGame && pGame->StartQuestSession(kEveryPlayer, int32_t(GetDefaultQuestId()), -1, -1);
+    };
+    pause.pfnGetCurrentRaidId = [] { return CRaidInfo::Get().GetCurrentRaidId(); };
+    CMenuUpgrade::SetShellHooks(pause);
     // The animation keys of game objects that set the time scale.
     SInstanceKeyEffects effects;
     effects.pfnSetTimeScale = [](float fScale) {

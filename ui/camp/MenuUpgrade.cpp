@@ -1,61 +1,278 @@
 #include "ui/camp/MenuUpgrade.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 
+#include <cmath>
+
 namespace
 {
-CMenuUpgrade::FReturnToPlay s_pfnReturnToPlay = nullptr; // main thread
-bool s_bOpening = false;                                  // main thread: opened this frame
+constexpr CMenuUpgrade::SButton kButtons[CMenuUpgrade::e_Button_Count] = {
+    {CMenuUpgrade::e_Button_Build, -1, "Build"},
+    {CMenuUpgrade::e_Button_SpawnNpc, -1, "Spawn Npc"},
+    {CMenuUpgrade::e_Button_LeaveCoop, 0x10231eb, nullptr},
+    {CMenuUpgrade::e_Button_ComboList, 0x1023e8d, nullptr},
+    {CMenuUpgrade::e_Button_Controls, 0x10200ce, nullptr},
+    {CMenuUpgrade::e_Button_Options, 0x10200d2, nullptr},
+    {CMenuUpgrade::e_Button_Twitch, 0x1023e55, nullptr},
+    {CMenuUpgrade::e_Button_ReturnToCamp, 0x10200cf, nullptr},
+    {CMenuUpgrade::e_Button_QuitGame, 0x10200bb, nullptr},
+};
+// The mouse reports its cursor in a 640 x 480 space; the menus' pointer moves when it changes by more than
+// 1 unit of a 1000 x 1000 screen.
+constexpr float kMouseWidth = 640.0f;
+constexpr float kMouseHeight = 480.0f;
+constexpr float kDesignWidth = 1920.0f;
+constexpr float kDesignHeight = 1080.0f;
+constexpr float kPointerMoveUnits = 1.0f;
+constexpr int kMouseClickButton = 4; // the mouse's first button
+constexpr float kMouseDown = 500.0f;
+
+// Main thread.
+struct SPauseMenuState
+{
+    CMenuUpgrade::SShellHooks hooks;
+    bool abShown[CMenuUpgrade::e_Button_Count] = {};
+    int32_t nPlayer = 0;
+    int32_t nHighlight = -1;
+    int32_t nPendingCode = -1; // a leave button waiting for its confirmation
+    bool bOpening = false;     // opened this frame
+    bool bMouseDown = false;
+    float fMouseX = -1.0f, fMouseY = -1.0f; // 1000-unit screen; -1 unknown
+};
+SPauseMenuState s_Menu;
 
 bool JustPressed(int32_t nPad, int32_t nGoal)
 {
     const CPaddleManager* pPads = CPaddleManager::Get();
     return pPads && nPad >= 0 && pPads->HasGoal(nPad, nGoal) && pPads->IsJustPressed(nPad, nGoal);
 }
-} // namespace
 
-CMenuUpgrade::FReturnToPlay CMenuUpgrade::SetReturnToPlay(FReturnToPlay pfn)
+bool IsValidCode(int32_t nCode)
 {
-    const FReturnToPlay pfnPrevious = s_pfnReturnToPlay;
-    s_pfnReturnToPlay = pfn;
-    return pfnPrevious;
+    return nCode >= 0 && nCode < CMenuUpgrade::e_Button_Count;
 }
 
-void CMenuUpgrade::Open()
+// The next shown button from the highlight in the direction (+1 down, -1 up), wrapping round; the
+// highlight itself when no other button shows.
+int32_t NextShown(int32_t nFrom, int32_t nStep)
 {
-    s_bOpening = true;
+    for (int32_t i = 1; i <= CMenuUpgrade::e_Button_Count; ++i)
+    {
+        const int32_t n = ((nFrom + nStep * i) % CMenuUpgrade::e_Button_Count + CMenuUpgrade::e_Button_Count) %
+                          CMenuUpgrade::e_Button_Count;
+        if (s_Menu.abShown[n])
+            return n;
+    }
+    return nFrom;
+}
+
+void RunHook(void (*pfn)(), const char* pName)
+{
+    if (pfn)
+        pfn();
+    else
+        LogPrintf("Pause menu: no %s hook\n", pName);
+}
+
+void PushScreen(CEIHM_MenuList& menus, int32_t nMenu)
+{
+    menus.PushMenu(nMenu, 1, 1);
+}
+
+// The mouse: the button under a moving pointer takes the highlight; a fresh click chooses the button
+// under the pointer.
+void UpdatePointer(CEIHM_MenuList& menus, bool bTakeInput)
+{
+    CMouseZozUre* pMouse = CMouseZozUre::Get(0);
+    if (!pMouse)
+        return;
+    const float fX = pMouse->m_Cursor.m_fX / kMouseWidth * 1000.0f;
+    const float fY = pMouse->m_Cursor.m_fY / kMouseHeight * 1000.0f;
+    const bool bMoved = s_Menu.fMouseX >= 0.0f && s_Menu.fMouseY >= 0.0f &&
+                        (std::fabs(fX - s_Menu.fMouseX) > kPointerMoveUnits ||
+                         std::fabs(fY - s_Menu.fMouseY) > kPointerMoveUnits);
+    s_Menu.fMouseX = fX;
+    s_Menu.fMouseY = fY;
+    const bool bDown = pMouse->GetPressure(kMouseClickButton) >= kMouseDown;
+    const bool bClick = bDown && !s_Menu.bMouseDown;
+    s_Menu.bMouseDown = bDown;
+    if (!bTakeInput)
+        return;
+    const int32_t nUnder = CMenuUpgrade::ButtonAt(fX / 1000.0f * kDesignWidth, fY / 1000.0f * kDesignHeight);
+    if (bMoved && nUnder >= 0)
+        s_Menu.nHighlight = nUnder;
+    if (bClick && nUnder >= 0)
+        CMenuUpgrade::SelectMenu(menus, nUnder);
+}
+} // namespace
+
+const CMenuUpgrade::SButton& CMenuUpgrade::GetButton(int32_t nCode)
+{
+    return kButtons[IsValidCode(nCode) ? nCode : e_Button_QuitGame];
+}
+
+CMenuUpgrade::SShellHooks CMenuUpgrade::SetShellHooks(const SShellHooks& hooks)
+{
+    const SShellHooks previous = s_Menu.hooks;
+    s_Menu.hooks = hooks;
+    return previous;
+}
+
+void CMenuUpgrade::Open(const SOpenContext& context)
+{
+    s_Menu.nPlayer = context.nPlayer;
+    for (int32_t n = 0; n < e_Button_Count; ++n)
+        s_Menu.abShown[n] = true;
+    s_Menu.abShown[e_Button_Build] = context.bDeveloperCheats;
+    s_Menu.abShown[e_Button_SpawnNpc] = context.bDeveloperCheats;
+    s_Menu.abShown[e_Button_LeaveCoop] = context.nPlayer != 0;
+    s_Menu.abShown[e_Button_ReturnToCamp] = !context.bLevelKind1;
+    s_Menu.nHighlight = NextShown(-1, 1);
+    s_Menu.nPendingCode = -1;
+    s_Menu.bOpening = true;
+}
+
+bool CMenuUpgrade::IsButtonShown(int32_t nCode)
+{
+    return IsValidCode(nCode) && s_Menu.abShown[nCode];
+}
+
+int32_t CMenuUpgrade::GetHighlight()
+{
+    return s_Menu.nHighlight;
+}
+
+int32_t CMenuUpgrade::ButtonAt(float fX, float fY)
+{
+    if (fX < kButtonX || fX >= kButtonX + kButtonWidth)
+        return -1;
+    for (int32_t n = 0; n < e_Button_Count; ++n)
+    {
+        const float fTop = kButtonY + kButtonStep * static_cast<float>(n);
+        if (s_Menu.abShown[n] && fY >= fTop && fY < fTop + kButtonHeight)
+            return n;
+    }
+    return -1;
 }
 
 void CMenuUpgrade::Update(CEIHM_MenuList& menus)
 {
-    if (menus.GetTopMenu() != kMenuIndex)
+    const bool bOnTop = menus.GetTopMenu() == kMenuIndex;
+    // The pointer is followed every frame so that a press or move made under another screen is not taken
+    // as a fresh one once the menu is on top again.
+    const bool bTakeInput = bOnTop && !s_Menu.bOpening;
+    s_Menu.bOpening = false;
+    if (!bTakeInput)
     {
-        s_bOpening = false;
-        return;
-    }
-    if (s_bOpening)
-    {
-        s_bOpening = false;
+        UpdatePointer(menus, false);
         return;
     }
     const int32_t nPad = CGameMenu::GetActiveController();
     if (JustPressed(nPad, kGoalCancel) || JustPressed(nPad, kGoalPause))
-        Close(menus, kCodeBack);
+    {
+        SelectMenu(menus, kCodeBack);
+        return;
+    }
+    if (JustPressed(nPad, kGoalUp))
+        s_Menu.nHighlight = NextShown(s_Menu.nHighlight, -1);
+    if (JustPressed(nPad, kGoalDown))
+        s_Menu.nHighlight = NextShown(s_Menu.nHighlight, 1);
+    if (JustPressed(nPad, kGoalConfirm) && IsButtonShown(s_Menu.nHighlight))
+    {
+        SelectMenu(menus, s_Menu.nHighlight);
+        UpdatePointer(menus, false);
+        return;
+    }
+    UpdatePointer(menus, true);
+}
+
+void CMenuUpgrade::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
+{
+    if (nCode != kCodeBack && !IsButtonShown(nCode))
+    {
+        LogPrintf("Pause menu: button %d is not shown\n", nCode);
+        return;
+    }
+    if (nCode == e_Button_ReturnToCamp || nCode == e_Button_QuitGame)
+    {
+        s_Menu.nPendingCode = nCode;
+        const int32_t nText = nCode == e_Button_QuitGame ? kTextConfirmQuit : kTextConfirmReturnToCamp;
+        if (s_Menu.hooks.pfnAskConfirmation)
+            s_Menu.hooks.pfnAskConfirmation(nText);
+        else
+            LogPrintf("Pause menu: no confirmation hook\n");
+        return;
+    }
+    Close(menus, nCode);
+}
+
+void CMenuUpgrade::OnConfirmAnswer(CEIHM_MenuList& menus, int32_t nAnswer)
+{
+    const int32_t nCode = s_Menu.nPendingCode;
+    s_Menu.nPendingCode = -1;
+    if (nCode < 0)
+    {
+        LogPrintf("Pause menu: a confirmation answer (%d) nobody asked for\n", nAnswer);
+        return;
+    }
+    if (nAnswer != 0)
+        return; // the menu stays open with its buttons as they were
+    const SShellHooks& hooks = s_Menu.hooks;
+    const int32_t nRaid = hooks.pfnGetCurrentRaidId ? hooks.pfnGetCurrentRaidId() : -1;
+    if (nCode == e_Button_QuitGame)
+    {
+        if (hooks.pfnOpenConnection)
+            hooks.pfnOpenConnection(kTargetQuit);
+        else
+            LogPrintf("Pause menu: no connection hook\n");
+        CGameMenu::SetActiveController(0);
+    }
+    else if (hooks.pfnStartDefaultQuest && hooks.pfnStartDefaultQuest())
+    {
+        if (hooks.pfnOpenConnection)
+            hooks.pfnOpenConnection(nRaid);
+    }
+    else
+    {
+        LogPrintf("Pause menu: the return to the camp was refused\n");
+    }
+    Close(menus, nCode);
 }
 
 void CMenuUpgrade::Close(CEIHM_MenuList& menus, int32_t nCode)
 {
     if (!menus.RemoveFromStack(kMenuIndex))
         return;
-    OnClosed(nCode);
+    LogPrintf("Pause menu closed (code %d)\n", nCode);
+    OnClosed(menus, nCode);
 }
 
-void CMenuUpgrade::OnClosed(int32_t nCode)
+void CMenuUpgrade::OnClosed(CEIHM_MenuList& menus, int32_t nCode)
 {
-    LogPrintf("Pause menu closed (code %d): back to play\n", nCode);
-    if (s_pfnReturnToPlay)
-        s_pfnReturnToPlay();
+    const SShellHooks& hooks = s_Menu.hooks;
+    switch (nCode)
+    {
+    case e_Button_Build:
+        PushScreen(menus, kMenuBuilding);
+        RunHook(hooks.pfnReturnToPlay, "return-to-play");
+        break;
+    case e_Button_SpawnNpc: PushScreen(menus, kMenuSpawnNpc); break;
+    case e_Button_LeaveCoop:
+        if (hooks.pfnRemoveLocalPlayer)
+            hooks.pfnRemoveLocalPlayer(s_Menu.nPlayer);
+        else
+            LogPrintf("Pause menu: no hook to remove local player %d\n", s_Menu.nPlayer);
+        RunHook(hooks.pfnReturnToPlay, "return-to-play");
+        break;
+    case e_Button_ComboList: PushScreen(menus, kMenuComboList); break;
+    case e_Button_Controls: PushScreen(menus, kMenuControls); break;
+    case e_Button_Options: PushScreen(menus, kMenuOptions); break;
+    case e_Button_Twitch: PushScreen(menus, kMenuTwitch); break;
+    case e_Button_QuitGame: break; // the connection screen takes over
+    default: RunHook(hooks.pfnReturnToPlay, "return-to-play"); break;
+    }
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The in-game pause menu (menu index 7). The main game pushes it over a paused game; backing out of it
-// (the menus' controller pressing cancel or the pause goal again) takes it off the stack and returns to
-// play through the application shell's hook. Its buttons (combo list, controls, options, leaving the game)
-// come with their screens. Main thread only.
+// The in-game pause menu (menu index 7): a column of nine captioned buttons over a paused game. The
+// menus' controller moves its highlight up and down (hidden buttons are skipped) and confirms it; the
+// mouse highlights the button under the pointer and clicks it; backing out (cancel, or the pause goal
+// again) closes the menu back to play. Choosing a button closes the menu with the button's code and runs
+// the button's action, except the two leave buttons, which first ask the player to confirm. What the menu
+// asks of the application shell goes through the hooks it installs. Main thread only.
 #include <cstdint>
 
 class CEIHM_MenuList;
@@ -12,20 +14,100 @@ class CMenuUpgrade
 public:
     static constexpr int32_t kMenuIndex = 7;
     static constexpr int32_t kCodeBack = -2;
+    // Paddle goals read by the menu (the menus' pad table: up, down, confirm, back) and the pause goal.
+    static constexpr int32_t kGoalUp = 8;
+    static constexpr int32_t kGoalDown = 9;
+    static constexpr int32_t kGoalConfirm = 12;
     static constexpr int32_t kGoalCancel = 13;
     static constexpr int32_t kGoalPause = 16;
 
-    // What the menu asks of the application shell when it closes back to play (null: nothing).
-    using FReturnToPlay = void (*)();
-    static FReturnToPlay SetReturnToPlay(FReturnToPlay pfn);
+    // Button codes, top to bottom.
+    enum EButton : int32_t
+    {
+        e_Button_Build = 0,       // developer cheat mode only
+        e_Button_SpawnNpc = 1,    // developer cheat mode only
+        e_Button_LeaveCoop = 2,   // only for a player other than the first
+        e_Button_ComboList = 3,
+        e_Button_Controls = 4,
+        e_Button_Options = 5,
+        e_Button_Twitch = 6,
+        e_Button_ReturnToCamp = 7, // hidden in the camp (level kind 1)
+        e_Button_QuitGame = 8,
+        e_Button_Count = 9,
+    };
+    // The screens the buttons open.
+    static constexpr int32_t kMenuBuilding = 64;
+    static constexpr int32_t kMenuSpawnNpc = 63;
+    static constexpr int32_t kMenuComboList = 61;
+    static constexpr int32_t kMenuControls = 39;
+    static constexpr int32_t kMenuOptions = 37;
+    static constexpr int32_t kMenuTwitch = 58;
+    // The confirmation texts of the two leave buttons.
+    static constexpr int32_t kTextConfirmReturnToCamp = 0x10231a2;
+    static constexpr int32_t kTextConfirmQuit = 0x10231a5;
+    // Target of the connection screen that leaves the online game.
+    static constexpr int32_t kTargetQuit = -2;
 
-    // The menu was pushed: the press that opened it is not taken as the one that closes it.
-    static void Open();
-    // Once a frame after the menus' update: while the menu is on top of the stack, a fresh cancel or pause
-    // press of the menus' controller closes it with the back code.
+    // The buttons' boxes in the 1920 x 1080 design space: 300 x 50 at (810, 150 + 75 k).
+    static constexpr float kButtonX = 810.0f;
+    static constexpr float kButtonY = 150.0f;
+    static constexpr float kButtonStep = 75.0f;
+    static constexpr float kButtonWidth = 300.0f;
+    static constexpr float kButtonHeight = 50.0f;
+
+    struct SButton
+    {
+        int32_t nCode;
+        int32_t nTextId;   // caption; -1 for the two developer buttons, which have fixed captions
+        const char* pText; // fixed caption, or null
+    };
+    static const SButton& GetButton(int32_t nCode);
+
+    // What the menu asks of the application shell; a null hook is skipped with a log line.
+    struct SShellHooks
+    {
+        void (*pfnReturnToPlay)() = nullptr;
+        // Shows the confirmation pop-up with the text over the menu; its answer comes back through
+        // OnConfirmAnswer.
+        void (*pfnAskConfirmation)(int32_t nTextId) = nullptr;
+        // Opens the session connection screen with its target (a raid id, or kTargetQuit).
+        void (*pfnOpenConnection)(int32_t nTarget) = nullptr;
+        // Starts the default quest for every player; false when refused.
+        bool (*pfnStartDefaultQuest)() = nullptr;
+        int32_t (*pfnGetCurrentRaidId)() = nullptr;
+        // The local player leaves the game.
+        void (*pfnRemoveLocalPlayer)(int32_t nPlayer) = nullptr;
+    };
+    // Installs the hooks; returns the previous ones.
+    static SShellHooks SetShellHooks(const SShellHooks& hooks);
+
+    // What decides which buttons show, set at every opening.
+    struct SOpenContext
+    {
+        int32_t nPlayer = 0;            // the player whose pad opened the menu
+        bool bDeveloperCheats = false;  // the developer cheat mode is unlocked
+        bool bLevelKind1 = false;       // the running level is the camp
+    };
+    // The menu was pushed: sets the buttons' visibility and puts the highlight on the first shown button.
+    // The press that opened the menu is not taken as one that closes it.
+    static void Open(const SOpenContext& context);
+    static bool IsButtonShown(int32_t nCode);
+    // The highlighted button's code; -1 when none.
+    static int32_t GetHighlight();
+    // The shown button whose box holds the design point; -1 when none.
+    static int32_t ButtonAt(float fX, float fY);
+
+    // Once a frame after the menus' update, while the menu is on top of the stack: the controller's moves,
+    // confirm and back, then the mouse's pointer and click.
     static void Update(CEIHM_MenuList& menus);
+    // A button chosen (code 0..8) or the back code: the leave buttons ask their confirmation and keep the
+    // menu open; any other code closes the menu with it. Hidden buttons cannot be chosen.
+    static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);
+    // The confirmation pop-up's answer (0 confirmed, 1 declined, 2 backed out): 0 runs the leave action of
+    // the button that asked and closes the menu; any other answer leaves the menu open as it was.
+    static void OnConfirmAnswer(CEIHM_MenuList& menus, int32_t nAnswer);
     // Takes the menu off the stack and closes it with the code.
     static void Close(CEIHM_MenuList& menus, int32_t nCode);
-    // The back code (and every code without a screen of its own yet) returns to play.
-    static void OnClosed(int32_t nCode);
+    // The action of the code once the menu is closed: a screen opened, a player leaving, or back to play.
+    static void OnClosed(CEIHM_MenuList& menus, int32_t nCode);
 };

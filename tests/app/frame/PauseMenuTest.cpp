@@ -17,6 +17,7 @@
 namespace
 {
 constexpr int kBackScan = 0x0E;
+constexpr int kOtherBackScan = 0x2C; // a key of no goal of the menus' controller
 
 TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
 {
@@ -35,7 +36,7 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
     const int32_t nController = CGameMenu::GetActiveController();
     // Pad 1 backs out with its key; pad 0 has the same goal on another key.
     ASSERT_TRUE(manager.SetLinkKeyboard(1, CMenuUpgrade::kGoalCancel, KeyOfScanCode(kBackScan)));
-    ASSERT_TRUE(manager.SetLinkKeyboard(0, CMenuUpgrade::kGoalCancel, KeyOfScanCode(0x39)));
+    ASSERT_TRUE(manager.SetLinkKeyboard(0, CMenuUpgrade::kGoalCancel, KeyOfScanCode(kOtherBackScan)));
     manager.SetPlayerPaddle(0, 0, 0);
     manager.SetPlayerPaddle(1, 1, 0);
     for (int i = 0; i < 6; ++i)
@@ -45,6 +46,8 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
     ASSERT_FALSE(game.GetFrameFlags() & e_FramePaused);
     ASSERT_GT(GetGameFrameTime(), 0.0f);
 
+    float fOldX = 0.0f, fOldY = 0.0f;
+    ASSERT_TRUE(CGameMenu::GetCursorPosition(1, fOldX, fOldY));
     MainGameOpenPauseMenu(1); // what a player's pause step asks
     for (int i = 0; i < 3; ++i)
     {
@@ -57,11 +60,15 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
         }
     }
     EXPECT_EQ(CGameMenu::GetActiveController(), 1) << "the asking player's pad drives the menus";
+    float fX = 0.0f, fY = 0.0f;
+    ASSERT_TRUE(CGameMenu::GetCursorPosition(1, fX, fY));
+    EXPECT_EQ(fX, 960.0f) << "its pointer starts at the centre of the screen";
+    EXPECT_EQ(fY, 540.0f);
 
     // Another pad's back press does nothing; the controller's closes the menu and the game plays on.
-    input.m_backend.Key(0x39, true);
+    input.m_backend.Key(kOtherBackScan, true);
     game.Frame();
-    input.m_backend.Key(0x39, false);
+    input.m_backend.Key(kOtherBackScan, false);
     game.Frame();
     EXPECT_EQ(GetMenuList()->GetTopMenu(), CMenuUpgrade::kMenuIndex);
     EXPECT_TRUE(game.IsPauseRequested());
@@ -76,6 +83,8 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
     game.Frame();
     EXPECT_GT(GetGameFrameTime(), 0.0f) << "the game clock runs again";
 
+    CGameMenu::SetActiveController(1);
+    CGameMenu::SetCursorPosition(fOldX, fOldY);
     CGameMenu::SetActiveController(nController);
     WindowActive().store(bWasActive);
 }

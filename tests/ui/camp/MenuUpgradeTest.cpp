@@ -1,0 +1,262 @@
+// The pause menu's buttons: which show, how the controller's pad and the mouse reach them, and what each
+// choice does to the menu stack and the game.
+#include "ui/camp/MenuUpgrade.h"
+
+#include "engine/foundation/input/InputDevice.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "ui/framework/GameMenu.h"
+#include "ui/framework/MenuList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+constexpr float kFrame = 0.02f;
+// Scan codes of the keys linked to the menu goals of pad 0.
+constexpr int kUpScan = 0x48, kDownScan = 0x50, kConfirmScan = 0x1C, kBackScan = 0x0E;
+
+// What the menu asked of the shell.
+struct SShellRecord
+{
+    int nReturns = 0;
+    std::vector<int32_t> asked;       // confirmation texts
+    std::vector<int32_t> connections; // connection targets
+    bool bQuestAccepted = true;
+    int nQuestStarts = 0;
+    std::vector<int32_t> removed;     // local players removed
+};
+SShellRecord* s_pRecord = nullptr;
+
+class MenuUpgradeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_pRecord = &m_record;
+        CMenuUpgrade::SShellHooks hooks;
+        hooks.pfnReturnToPlay = [] { ++s_pRecord->nReturns; };
+        hooks.pfnAskConfirmation = [](int32_t nText) { s_pRecord->asked.push_back(nText); };
+        hooks.pfnOpenConnection = [](int32_t nTarget) { s_pRecord->connections.push_back(nTarget); };
+        hooks.pfnStartDefaultQuest = [] {
+            ++s_pRecord->nQuestStarts;
+            return s_pRecord->bQuestAccepted;
+        };
+        hooks.pfnGetCurrentRaidId = [] { return int32_t(12); };
+        hooks.pfnRemoveLocalPlayer = [](int32_t nPlayer) { s_pRecord->removed.push_back(nPlayer); };
+        m_previousHooks = CMenuUpgrade::SetShellHooks(hooks);
+        m_nController = CGameMenu::GetActiveController();
+        CGameMenu::SetActiveController(0);
+
+        const int aLinks[][2] = {{CMenuUpgrade::kGoalUp, kUpScan},
+                                 {CMenuUpgrade::kGoalDown, kDownScan},
+                                 {CMenuUpgrade::kGoalConfirm, kConfirmScan},
+                                 {CMenuUpgrade::kGoalCancel, kBackScan}};
+        for (const auto& link : aLinks)
+            ASSERT_TRUE(m_pads.SetLinkKeyboard(0, link[0], KeyOfScanCode(link[1])));
+        m_pads.SetPlayerPaddle(0, 0, 0);
+        m_pads.CreatePeripheral(CDevice::e_Type_Mouse, 1);
+        m_input.m_backend.m_bHasWindow = true;
+        for (int i = 0; i < 6; ++i)
+            m_pads.Update(kFrame); // a freshly linked key is inhibited for 0.1 s
+    }
+    void TearDown() override
+    {
+        CMenuUpgrade::SetShellHooks(m_previousHooks);
+        CGameMenu::SetActiveController(m_nController);
+        s_pRecord = nullptr;
+    }
+
+    void Open(const CMenuUpgrade::SOpenContext& context)
+    {
+        m_menus.PushMenu(CMenuUpgrade::kMenuIndex, 1, 1);
+        CMenuUpgrade::Open(context);
+        Frame(); // the frame of the opening press
+    }
+    void Frame()
+    {
+        m_pads.Update(kFrame);
+        CMenuUpgrade::Update(m_menus);
+    }
+    void Press(int nScan)
+    {
+        m_input.m_backend.Key(nScan, true);
+        Frame();
+        m_input.m_backend.Key(nScan, false);
+        for (int i = 0; i < 6; ++i)
+            Frame(); // a key is taken again 0.1 s after its release
+    }
+    // The mouse's cursor at a design position (the window's client area is 1280 x 960).
+    void MouseAt(float fX, float fY)
+    {
+        m_input.m_backend.m_nCursorX = static_cast<int>(fX / 1920.0f * 1280.0f);
+        m_input.m_backend.m_nCursorY = static_cast<int>(fY / 1080.0f * 960.0f);
+        Frame();
+    }
+    void Click()
+    {
+        m_input.m_backend.m_Mouse.aButtons[0] = 0x80;
+        Frame();
+        m_input.m_backend.m_Mouse.aButtons[0] = 0;
+        Frame();
+    }
+    static float RowY(int32_t nCode) { return CMenuUpgrade::kButtonY + CMenuUpgrade::kButtonStep * nCode + 25.0f; }
+    bool MenuOpen() const { return m_menus.IsMenuInStack(CMenuUpgrade::kMenuIndex); }
+
+    inputtest::CFakeInputScope m_input;
+    CPaddleManager m_pads;
+    CEIHM_MenuList m_menus;
+    SShellRecord m_record;
+    CMenuUpgrade::SShellHooks m_previousHooks;
+    int32_t m_nController = 0;
+};
+
+TEST_F(MenuUpgradeTest, ButtonsShowByPlayerCheatModeAndLevelKind)
+{
+    using B = CMenuUpgrade::EButton;
+    struct SCase
+    {
+        CMenuUpgrade::SOpenContext context;
+        std::vector<int32_t> shown;
+    };
+    const SCase cases[] = {
+        {{0, false, true}, {B::e_Button_ComboList, B::e_Button_Controls, B::e_Button_Options, B::e_Button_Twitch,
+                            B::e_Button_QuitGame}},
+        {{0, false, false}, {3, 4, 5, 6, 7, 8}},
+        {{1, false, true}, {2, 3, 4, 5, 6, 8}},
+        {{0, true, true}, {0, 1, 3, 4, 5, 6, 8}},
+    };
+    for (const SCase& c : cases)
+    {
+        CMenuUpgrade::Open(c.context);
+        std::vector<int32_t> shown;
+        for (int32_t n = 0; n < CMenuUpgrade::e_Button_Count; ++n)
+            if (CMenuUpgrade::IsButtonShown(n))
+                shown.push_back(n);
+        EXPECT_EQ(shown, c.shown) << "player " << c.context.nPlayer;
+        EXPECT_EQ(CMenuUpgrade::GetHighlight(), c.shown.front()) << "the first shown button is highlighted";
+        // Each shown button owns its 300 x 50 box; a hidden one answers nothing.
+        for (int32_t n = 0; n < CMenuUpgrade::e_Button_Count; ++n)
+        {
+            const bool bShown = CMenuUpgrade::IsButtonShown(n);
+            EXPECT_EQ(CMenuUpgrade::ButtonAt(811.0f, RowY(n)), bShown ? n : -1) << n;
+            EXPECT_EQ(CMenuUpgrade::ButtonAt(1109.0f, RowY(n) + 24.0f), bShown ? n : -1) << n;
+        }
+    }
+    EXPECT_EQ(CMenuUpgrade::ButtonAt(809.0f, RowY(8)), -1);
+    EXPECT_EQ(CMenuUpgrade::ButtonAt(1110.0f, RowY(8)), -1);
+    EXPECT_EQ(CMenuUpgrade::ButtonAt(900.0f, RowY(8) + 26.0f), -1) << "between two buttons";
+}
+
+TEST_F(MenuUpgradeTest, ThePadMovesOverShownButtonsAndConfirmsOrBacksOut)
+{
+    Open({0, false, true}); // buttons 3, 4, 5, 6, 8
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), 3);
+    Press(kUpScan);
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), 8) << "up from the first wraps to the last";
+    Press(kUpScan);
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), 6) << "the hidden return-to-camp button is skipped";
+    Press(kDownScan);
+    Press(kDownScan);
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), 3);
+    Press(kDownScan);
+    Press(kDownScan);
+    Press(kConfirmScan);
+    EXPECT_FALSE(MenuOpen());
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuUpgrade::kMenuOptions) << "the options open in the menu's place";
+    EXPECT_EQ(m_record.nReturns, 0) << "the game stays paused under the options";
+
+    m_menus.ClearStack();
+    Open({0, false, true});
+    Press(kBackScan);
+    EXPECT_FALSE(MenuOpen());
+    EXPECT_EQ(m_menus.GetStackDepth(), 0);
+    EXPECT_EQ(m_record.nReturns, 1) << "backing out returns to play";
+}
+
+TEST_F(MenuUpgradeTest, ThePointerHighlightsAndClicksTheButtonUnderIt)
+{
+    float fX = 0.0f, fY = 0.0f;
+    ASSERT_TRUE(CGameMenu::GetCursorPosition(0, fX, fY));
+    const float fOldX = fX, fOldY = fY;
+    CGameMenu::CentreCursor();
+    ASSERT_TRUE(CGameMenu::GetCursorPosition(0, fX, fY));
+    EXPECT_EQ(fX, 960.0f);
+    EXPECT_EQ(fY, 540.0f);
+    EXPECT_FALSE(CGameMenu::GetCursorPosition(7, fX, fY));
+    CGameMenu::SetCursorPosition(fOldX, fOldY);
+
+    MouseAt(960.0f, RowY(8)); // resting on the quit button as the menu opens
+    Open({0, false, true});
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), 3) << "a pointer that has not moved takes no highlight";
+    MouseAt(960.0f, RowY(5));
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), 5);
+    MouseAt(960.0f, RowY(7));
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), 5) << "the hidden button under the pointer takes nothing";
+    Click();
+    EXPECT_TRUE(MenuOpen()) << "a click on a hidden button does nothing";
+    EXPECT_TRUE(m_record.asked.empty());
+
+    // Quit: asked first; declining leaves the menu as it was, confirming leaves the online game.
+    MouseAt(960.0f, RowY(8));
+    Click();
+    ASSERT_EQ(m_record.asked, std::vector<int32_t>{CMenuUpgrade::kTextConfirmQuit});
+    EXPECT_TRUE(MenuOpen());
+    CMenuUpgrade::OnConfirmAnswer(m_menus, 1);
+    EXPECT_TRUE(MenuOpen());
+    EXPECT_TRUE(m_record.connections.empty());
+    CGameMenu::SetActiveController(2);
+    CMenuUpgrade::SelectMenu(m_menus, CMenuUpgrade::e_Button_QuitGame);
+    CMenuUpgrade::OnConfirmAnswer(m_menus, 0);
+    EXPECT_FALSE(MenuOpen());
+    EXPECT_EQ(m_record.connections, std::vector<int32_t>{CMenuUpgrade::kTargetQuit});
+    EXPECT_EQ(CGameMenu::GetActiveController(), 0) << "the menus go back to the first controller";
+    EXPECT_EQ(m_record.nReturns, 0) << "quitting does not return to play";
+    CMenuUpgrade::OnConfirmAnswer(m_menus, 0);
+    EXPECT_EQ(m_record.connections.size(), 1u) << "an answer nobody asked for does nothing";
+}
+
+TEST_F(MenuUpgradeTest, LeaveActionsOfTheOtherButtons)
+{
+    // Return to the camp from a raid: the default quest starts and the connection screen loads the raid.
+    Open({0, false, false});
+    CMenuUpgrade::SelectMenu(m_menus, CMenuUpgrade::e_Button_ReturnToCamp);
+    ASSERT_EQ(m_record.asked, std::vector<int32_t>{CMenuUpgrade::kTextConfirmReturnToCamp});
+    CMenuUpgrade::OnConfirmAnswer(m_menus, 0);
+    EXPECT_EQ(m_record.nQuestStarts, 1);
+    EXPECT_EQ(m_record.connections, std::vector<int32_t>{12});
+    EXPECT_FALSE(MenuOpen());
+    EXPECT_EQ(m_record.nReturns, 1);
+
+    // A refused quest start only closes the menu.
+    m_menus.ClearStack();
+    m_record.bQuestAccepted = false;
+    Open({0, false, false});
+    CMenuUpgrade::SelectMenu(m_menus, CMenuUpgrade::e_Button_ReturnToCamp);
+    CMenuUpgrade::OnConfirmAnswer(m_menus, 0);
+    EXPECT_EQ(m_record.connections.size(), 1u);
+    EXPECT_FALSE(MenuOpen());
+
+    // A co-op guest leaves; the building screen opens over the game in play.
+    m_menus.ClearStack();
+    Open({2, true, true});
+    CMenuUpgrade::SelectMenu(m_menus, CMenuUpgrade::e_Button_LeaveCoop);
+    EXPECT_EQ(m_record.removed, std::vector<int32_t>{2});
+    m_menus.ClearStack();
+    Open({2, true, true});
+    const int nReturns = m_record.nReturns;
+    CMenuUpgrade::SelectMenu(m_menus, CMenuUpgrade::e_Button_Build);
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuUpgrade::kMenuBuilding);
+    EXPECT_EQ(m_record.nReturns, nReturns + 1);
+
+    // The first player cannot choose the hidden leave button.
+    m_menus.ClearStack();
+    Open({0, false, true});
+    CMenuUpgrade::SelectMenu(m_menus, CMenuUpgrade::e_Button_LeaveCoop);
+    EXPECT_TRUE(MenuOpen());
+    EXPECT_EQ(m_record.removed.size(), 1u);
+}
+} // namespace
