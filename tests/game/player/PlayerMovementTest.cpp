@@ -11,6 +11,7 @@
 #include "game/data/TuningFile.h"
 #include "game/entities/CommonComponents.h"
 #include "game/entities/MainGameValues.h"
+#include "PlayerPadKeys.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
 
@@ -223,6 +224,36 @@ TEST_F(PlayerMovement, TheMovementGoalsWalkTurnAndSprintThePlayer)
     EXPECT_NEAR(m_pPlayer->GetLogicalPosition().x - x0, 350.0f * 0.5f, 5.0f);
     input.m_backend.Key(scans[4], false);
     EXPECT_TRUE(boxes.m_texts.empty()) << "goals the paddle lacks are read as released, silently";
+}
+
+TEST_F(PlayerMovement, TheStrafeSpeedRisesFromRestToItsMaximumInAThirdOfASecond)
+{
+    constexpr int kRightScan = 0x20;
+    playertest::CPadKeys keys({{3, kRightScan}});
+    m_pPlayer->Init(0);
+    Place(-1500, 0, 0);
+    CPersoMover& mover = m_pPlayer->GetMover();
+    mover.SetStrafe(true);
+    keys.Down(kRightScan);
+    mover.UpdateStrafe();
+    auto strafeFrames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+        {
+            keys.Hold();
+            mover.UpdateStrafe();
+        }
+        const SVec3& v = mover.GetVelocity();
+        return std::sqrt(v.x * v.x + v.z * v.z);
+    };
+    EXPECT_NEAR(strafeFrames(8), 150.0f, 0.1f) << "1000 units per second squared";
+    EXPECT_LT(strafeFrames(8), 300.0f - 10.0f);
+    EXPECT_NEAR(strafeFrames(1), 300.0f, 0.01f) << "300 after 0.3 s";
+    EXPECT_NEAR(strafeFrames(30), 300.0f, 0.01f) << "and no more";
+    const SVec3& v = mover.GetVelocity();
+    EXPECT_NEAR(v.x, 300.0f, 0.01f) << "sideways along the camera's right";
+    keys.Up(kRightScan);
+    mover.UpdateStrafe();
+    EXPECT_NEAR(strafeFrames(2), 250.0f, 0.1f) << "released: it slows at the same rate";
 }
 
 TEST_F(PlayerMovement, OtherCharactersPushAStandingPlayerAtMostRootTwentyAFrame)
