@@ -289,6 +289,11 @@ void CMainGame::SetState(int32_t nState)
 
 void CMainGame::OpenPauseMenu()
 {
+    if (m_pMenuList && m_pMenuList->IsMenuInStack(CMenuUpgrade::kMenuIndex))
+    {
+        LogPrintf("Pause menu already open\n");
+        return;
+    }
     CGameMenu::CentreCursor();
     m_bPauseRequest.store(true);
     if (m_pMenuList)

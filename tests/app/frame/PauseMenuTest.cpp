@@ -46,9 +46,12 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
     ASSERT_FALSE(game.GetFrameFlags() & e_FramePaused);
     ASSERT_GT(GetGameFrameTime(), 0.0f);
 
+    const int32_t nDepth = GetMenuList()->GetStackDepth();
     float fOldX = 0.0f, fOldY = 0.0f;
     ASSERT_TRUE(CGameMenu::GetCursorPosition(1, fOldX, fOldY));
     MainGameOpenPauseMenu(1); // what a player's pause step asks
+    MainGameOpenPauseMenu(1); // asked again while it is open: one menu still
+    EXPECT_EQ(GetMenuList()->GetStackDepth(), nDepth + 1);
     for (int i = 0; i < 3; ++i)
     {
         game.Frame();
