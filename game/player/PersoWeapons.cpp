@@ -180,14 +180,27 @@ void CPersonnage::UpdateAimPoint()
     if (m_nAimCode != e_AimCode_Javelin)
         m_vAimPoint.y += kDefaultAimLift;
     // 2: only the player controlled here aims at something.
-    m_pHoveredTarget = nullptr;
     if (!IsLocallyOwned())
+    {
+        SetHoveredCharacter(nullptr);
         return;
-    // 5: along the facing, at the aim code's range (picking under the cursor and the pad's aim assist
-    // come with the level's pickable instances).
+    }
     const CAimCode* pCode = GetAimCode();
     const float fRange = pCode ? pCode->GetAimRange() : CAimCode::kDefaultAimRange;
-    m_vAimPoint = m_vLogical + f * fRange;
+    // 5: the pad aims along the movement stick, else along the facing (picking under the cursor comes
+    // with the level's pickable instances).
+    SVec3 vDirection;
+    if (!m_Mover.GetMoveStickWorldVector(-1.0f, &vDirection) || LengthSq(vDirection) <= 0.0f)
+        vDirection = f;
+    vDirection = Normalised(SVec3(vDirection.x, 0.0f, vDirection.z));
+    m_vAimPoint = m_vLogical + vDirection * fRange;
+    if (!m_Equipment.GetInHandsRecord())
+    {
+        SetHoveredCharacter(nullptr);
+        return;
+    }
+    // 6
+    UpdatePadAimAssist(vDirection);
 }
 
 void CPersonnage::UpdateRangedTargets()

@@ -364,6 +364,10 @@ public:
     const SVec3& GetAimPoint() const { return m_vAimPoint; }
     // The character or instance the player aims at, null when none.
     const void* GetHoveredTarget() const { return m_pHoveredTarget; }
+    // The hovered target when it is a character still in play, null otherwise.
+    CCharacterMessage* GetHoveredCharacter() const;
+    // The pad aim assist's first step: a character on the aim ray before the hovered target takes its place.
+    void RetargetAlongAimRay();
     bool IsAiming() const { return m_nActionState == e_PersoState_Aim; }
     // The current aim code and the code of an index (null for the empty entries 4 and 5).
     CAimCode* GetAimCode() const { return GetAimCodeAt(m_nAimCode); }
@@ -869,6 +873,12 @@ private:
     std::unique_ptr<CAimCode> m_apAimCodes[9];
     int32_t m_nAimCode = 1;
     float m_fAimPitch = 0.0f;
+    int32_t m_nHoveredId = -1; // the hovered character's network id
+    void SetHoveredCharacter(CCharacterMessage* pCharacter);
+    // An active, targetable, living character of another team than the player's.
+    bool IsAimAssistCandidate(CCharacterMessage& character) const;
+    // Steps b to d of the pad's aim assist along the aim direction.
+    void UpdatePadAimAssist(const SVec3& vAim);
     SVec3 m_vAimPoint;
     const void* m_pHoveredTarget = nullptr;
     float m_fAimAssistRange = kAimAssistRange;

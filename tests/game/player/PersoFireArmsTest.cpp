@@ -1,13 +1,15 @@
 // Firearms: the fire input held or pressed while aiming shoots through the bullet manager, empties the
 // magazine and uses the ammunition; an empty magazine reloads; the reload input is refused on a full
 // magazine; in last stand the magazine is kept while the ammunition is still used; shots kick the camera,
-// aiming shows the beam and a shot that reached an NPC shows the muzzle flash.
+// aiming shows the beam and a shot that reached an NPC shows the muzzle flash; the pad's aim assist takes
+// the nearest NPC in its cone, keeps it in a wider one, and yields to a nearer destructible object.
 #include "PlayerEntityFixture.h"
 #include "PlayerItemsFixture.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/camp/BulletNetworkManager.h"
+#include "game/entities/EntityGrid.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/AimCodes.h"
 
@@ -244,5 +246,75 @@ TEST(AccurateShot, TheReticleColourBlendsEachChannel)
     EXPECT_EQ(SAccurateShot::BlendColour(0xFF232323u, 0xFF800000u, 1.0f), 0xFF800000u);
     EXPECT_EQ(SAccurateShot::BlendColour(0x00000000u, 0xFF80C0FFu, 0.5f), 0x80406080u);
     EXPECT_EQ(SAccurateShot::BlendColour(0xFF232323u, 0xFF800000u, 2.0f), 0xFF800000u) << "held at the end";
+}
+
+// An NPC standing where the test puts it, of another team than the players'.
+class CAimTarget : public CCharacterMessage
+{
+public:
+    CAimTarget()
+    {
+        SetEntityType(1000);
+        SetTeam(2);
+        SetGameTypeSubtype(60);
+    }
+    void SetPosition(const float* p, bool) override { m_vPosition = SVec3(p[0], p[1], p[2]); }
+    void GetDirection(float* pOut) override { pOut[0] = 0.0f, pOut[1] = 0.0f, pOut[2] = 1.0f; }
+    void SetDirection(const float*) override {}
+    float GetRadius() override { return 40.0f; }
+    float GetHeight() override { return 200.0f; }
+    void Place(float x, float z)
+    {
+        const float a[3] = {x, 0.0f, z};
+        SetPosition(a, false);
+    }
+};
+
+TEST_F(PersoFireArms, ThePadAimAssistTakesTheNpcInItsConeUnlessADestructibleIsNearer)
+{
+    Equip("ID_SMG", 3, 10);
+    CAimTarget ahead, aside;
+    const int32_t anIds[2] = {30000, 30001};
+    CAimTarget* apTargets[2] = {&ahead, &aside};
+    for (int i = 0; i < 2; ++i)
+    {
+        m_pPool->AddEntity(apTargets[i]);
+        m_pPool->SetLoadTimeIds(0);
+        m_pDispatcher->RegisterOwner(0, anIds[i], 1000);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(1000, anIds[i]), apTargets[i]);
+    }
+    ahead.Place(0.0f, 400.0f);
+    aside.Place(110.0f, 300.0f); // 20 degrees off the facing: outside the 15 degree cone
+    CCharacterMessage::SwapFrameLists();
+    ahead.AddToLivingList();
+    aside.AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+    CEntityGrid grid;
+    grid.SetWorldSize(64000);
+
+    m_pPlayer->UpdateAimPoint();
+    EXPECT_EQ(m_pPlayer->GetHoveredCharacter(), &ahead);
+    EXPECT_FLOAT_EQ(m_pPlayer->GetAimPoint().y, 160.0f) << "0.8 of the target's height";
+
+    ahead.Place(180.0f, 400.0f); // 24 degrees: kept in the 30 degree cone
+    m_pPlayer->UpdateAimPoint();
+    EXPECT_EQ(m_pPlayer->GetHoveredCharacter(), &ahead);
+    ahead.Place(300.0f, 400.0f); // 37 degrees: dropped, and nothing else lies in the narrow cone
+    m_pPlayer->UpdateAimPoint();
+    EXPECT_EQ(m_pPlayer->GetHoveredTarget(), nullptr);
+
+    ahead.Place(0.0f, 400.0f);
+    CTestEntity* pFar = Pooled(2014);
+    pFar->position.z = 600.0f;
+    ASSERT_NE(grid.Add(pFar, SVec3(0.0f, 0.0f, 600.0f)), CEntityGrid::kOutside);
+    m_pPlayer->UpdateAimPoint();
+    EXPECT_EQ(m_pPlayer->GetHoveredCharacter(), &ahead) << "a farther object leaves the aim to the NPC";
+    CTestEntity* pNear = Pooled(2014);
+    pNear->position.z = 200.0f;
+    ASSERT_NE(grid.Add(pNear, SVec3(0.0f, 0.0f, 200.0f)), CEntityGrid::kOutside);
+    m_pPlayer->UpdateAimPoint();
+    EXPECT_EQ(m_pPlayer->GetHoveredTarget(), pNear);
+    EXPECT_FLOAT_EQ(m_pPlayer->GetAimPoint().z, 200.0f);
+    CCharacterMessage::SwapFrameLists();
 }
 } // namespace
