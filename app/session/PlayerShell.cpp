@@ -1,8 +1,10 @@
 // The main game's services as the player characters call them (game/player/PersoShell.h): the platform
-// statistics and achievements, and the return to play. The other requests keep the interface's defaults
-// until their screens are connected.
+// statistics and achievements, the return to play, the camera blends and the shot's camera kick on the
+// game cameras. The other requests keep the interface's defaults until their screens and effects are
+// connected.
 #include "app/MainGame.h"
 #include "app/startup/MainStatistics.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "game/levels/RaidInfo.h"
 #include "game/player/PersoShell.h"
 #include "online/StatsSteam.h"
@@ -32,6 +34,25 @@ public:
             pMenus->ClearStack();
         if (CMainGame* pGame = GetMainGame())
             pGame->ReturnToPlay();
+    }
+    void BlendCameras(float fSeconds, int32_t nCurve) override
+    {
+        CKelvarCamera::StartTransition(0, fSeconds, nCurve);
+        CKelvarCamera::StartTargetTransition(0, fSeconds, nCurve);
+    }
+    // The kick is a short shake of the target camera along the screen direction.
+    void CameraKick(int32_t nCamera, float fSeconds, float fStrength, float fScreenX, float fScreenY) override
+    {
+        const float afDirection[3] = {fScreenX, fScreenY, 0.0f};
+        CKelvarCamera_Target::StartDirectionalShake(CKelvarCamera::GetTargetCamera(nCamera), fSeconds, fStrength,
+                                                    afDirection);
+    }
+    bool ProjectToScreen(const float* pPoint3, float* pScreen2) const override
+    {
+        if (CKelvarCamera::GetDepthInFront(0, pPoint3) <= 0.0f)
+            return false;
+        CKelvarCamera::ProjectToScreen(0, pPoint3, pScreen2);
+        return true;
     }
 };
 CPlayerShell s_PlayerShell;              // main thread
