@@ -4,6 +4,8 @@
 // connected.
 #include "app/MainGame.h"
 #include "app/startup/MainStatistics.h"
+#include "engine/foundation/input/Mouse.h"
+#include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/levels/RaidInfo.h"
 #include "game/player/PersoShell.h"
@@ -11,8 +13,12 @@
 #include "online/Trophy.h"
 #include "ui/framework/MenuList.h"
 
+#include <cmath>
+
 namespace
 {
+constexpr float kCursorDepth = 30.0f;
+
 class CPlayerShell : public IPersoShell
 {
 public:
@@ -46,6 +52,26 @@ public:
         const float afDirection[3] = {fScreenX, fScreenY, 0.0f};
         CKelvarCamera_Target::StartDirectionalShake(CKelvarCamera::GetTargetCamera(nCamera), fSeconds, fStrength,
                                                     afDirection);
+    }
+    bool GetCursorRay(float* pOrigin3, float* pDirection3) const override
+    {
+        const CMouseZozUre* pMouse = CMouseZozUre::Get(0);
+        if (!pMouse)
+            return false;
+        float afPoint[3];
+        CKelvarCamera::GetPosition(0, pOrigin3);
+        // The cursor moves over the virtual screen the cameras project to.
+        const CCursor& cursor = pMouse->m_Cursor;
+        const float x = cursor.m_fMaxX > 0.0f ? cursor.m_fX * CameraMath::kVirtualScreenW / cursor.m_fMaxX : 0.0f;
+        const float y = cursor.m_fMaxY > 0.0f ? cursor.m_fY * CameraMath::kVirtualScreenH / cursor.m_fMaxY : 0.0f;
+        CKelvarCamera::UnprojectFromScreen(0, x, y, afPoint, kCursorDepth);
+        const float d[3] = {afPoint[0] - pOrigin3[0], afPoint[1] - pOrigin3[1], afPoint[2] - pOrigin3[2]};
+        const float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (!(l > 0.0f))
+            return false;
+        for (int32_t i = 0; i < 3; ++i)
+            pDirection3[i] = d[i] / l;
+        return true;
     }
     bool ProjectToScreen(const float* pPoint3, float* pScreen2) const override
     {

@@ -10,6 +10,7 @@
 #include "game/player/AimCodes.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
+#include "game/player/PersoShell.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -187,8 +188,25 @@ void CPersonnage::UpdateAimPoint()
     }
     const CAimCode* pCode = GetAimCode();
     const float fRange = pCode ? pCode->GetAimRange() : CAimCode::kDefaultAimRange;
-    // 5: the pad aims along the movement stick, else along the facing (picking under the cursor comes
-    // with the level's pickable instances).
+    // 4: keyboard and mouse: where the cursor's ray meets the plane of the default aim point, at most the
+    // aim range from the player (picking under the cursor comes with the level's pickable instances).
+    if (IsKeyboardMouseMode())
+    {
+        SetHoveredCharacter(nullptr);
+        SVec3 vOrigin, vRay;
+        if (GetPersoShell().GetCursorRay(&vOrigin.x, &vRay.x) && std::fabs(vRay.y) > 1e-6f)
+        {
+            const float t = (m_vAimPoint.y - vOrigin.y) / vRay.y;
+            if (t > 0.0f)
+            {
+                const SVec3 vOffset = vOrigin + vRay * t - m_vLogical;
+                const float fDistance = Length(vOffset);
+                m_vAimPoint = m_vLogical + (fDistance > fRange ? vOffset * (fRange / fDistance) : vOffset);
+            }
+        }
+        return;
+    }
+    // 5: the pad aims along the movement stick, else along the facing.
     SVec3 vDirection;
     if (!m_Mover.GetMoveStickWorldVector(-1.0f, &vDirection) || LengthSq(vDirection) <= 0.0f)
         vDirection = f;

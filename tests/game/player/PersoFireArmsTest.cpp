@@ -2,7 +2,8 @@
 // magazine and uses the ammunition; an empty magazine reloads; the reload input is refused on a full
 // magazine; in last stand the magazine is kept while the ammunition is still used; shots kick the camera,
 // aiming shows the beam and a shot that reached an NPC shows the muzzle flash; the pad's aim assist takes
-// the nearest NPC in its cone, keeps it in a wider one, and yields to a nearer destructible object.
+// the nearest NPC in its cone, keeps it in a wider one, and yields to a nearer destructible object; the
+// mouse aims where the cursor points, never beyond the aim range.
 #include "PlayerEntityFixture.h"
 #include "PlayerItemsFixture.h"
 #include "engine/foundation/input/Keyboard.h"
@@ -43,12 +44,25 @@ public:
     {
         beams.push_back({fLength, fWidth, nStart, nEnd});
     }
+    bool GetCursorRay(float* pOrigin, float* pDirection) const override
+    {
+        const SVec3 d = vCursorPoint - vCamera;
+        const float l = Length(d);
+        for (int i = 0; i < 3; ++i)
+        {
+            pOrigin[i] = vCamera[i];
+            pDirection[i] = d[i] / l;
+        }
+        return true;
+    }
     bool ProjectToScreen(const float* p, float* pScreen) const override
     {
         pScreen[0] = p[0] + 0.5f * p[2];
         pScreen[1] = p[1] + 0.25f * p[2];
         return true;
     }
+    SVec3 vCamera{0.0f, 1000.0f, -600.0f};
+    SVec3 vCursorPoint{0.0f, 0.0f, 0.0f}; // a point the cursor's ray passes through
     std::vector<SKick> kicks;
     std::vector<int32_t> flashes;
     std::vector<SBeam> beams;
@@ -316,5 +330,24 @@ TEST_F(PersoFireArms, ThePadAimAssistTakesTheNpcInItsConeUnlessADestructibleIsNe
     EXPECT_EQ(m_pPlayer->GetHoveredTarget(), pNear);
     EXPECT_FLOAT_EQ(m_pPlayer->GetAimPoint().z, 200.0f);
     CCharacterMessage::SwapFrameLists();
+}
+
+TEST_F(PersoFireArms, TheMouseAimsWhereTheCursorMeetsTheAimHeightWithinTheAimRange)
+{
+    Equip("ID_SMG", 3, 10);
+    m_pPlayer->SetKeyboardMouseMode(true);
+    const float fHeight = m_pPlayer->GetLogicalPosition().y + CPersonnage::kDefaultAimLift;
+    m_Shell.vCursorPoint = SVec3(100.0f, fHeight, 200.0f);
+    m_pPlayer->UpdateAimPoint();
+    EXPECT_NEAR(m_pPlayer->GetAimPoint().x, 100.0f, 1e-2f);
+    EXPECT_NEAR(m_pPlayer->GetAimPoint().y, fHeight, 1e-2f);
+    EXPECT_NEAR(m_pPlayer->GetAimPoint().z, 200.0f, 1e-2f);
+    m_Shell.vCursorPoint = SVec3(0.0f, fHeight, 3000.0f);
+    m_pPlayer->UpdateAimPoint();
+    const float fRange = m_pPlayer->GetAimCode()->GetAimRange();
+    EXPECT_NEAR(Length(m_pPlayer->GetAimPoint() - m_pPlayer->GetLogicalPosition()), fRange, 1e-2f)
+        << "brought back to the aim range along the line from the player";
+    EXPECT_GT(m_pPlayer->GetAimPoint().z, 0.0f);
+    EXPECT_EQ(m_pPlayer->GetHoveredTarget(), nullptr);
 }
 } // namespace
