@@ -41,25 +41,7 @@ public:
     std::vector<int32_t> menus;
 };
 
-// A tuning file with some values changed, loaded for the test and put back afterwards.
-class CTuningScope
-{
-public:
-    explicit CTuningScope(std::initializer_list<std::pair<int, float>> values)
-    {
-        float afValues[CFileVar::kCount];
-        for (int i = 0; i < CFileVar::kCount; ++i)
-            afValues[i] = CFileVar::GetValue(i);
-        for (const auto& v : values)
-            afValues[v.first] = v.second;
-        EXPECT_TRUE(WriteTuningFile(m_run.File("Tuning.dat").c_str(), afValues));
-        EXPECT_TRUE(CFileVar::Load(m_run.File("Tuning.dat").c_str()));
-    }
-    ~CTuningScope() { CFileVar::ResetToDefaults(); }
-
-private:
-    testsupport::CTempRunFolder m_run;
-};
+using playertest::CTuningScope;
 
 class PersoLastStand : public playertest::CPlayerEntityTest<CHoldShell>
 {
@@ -118,6 +100,7 @@ TEST_F(PersoLastStand, HoldingUseForOneAndAHalfSecondsGivesUp)
 {
     testsupport::CTempRunFolder run;
     const CTuningScope tuning({{117, 10.0f}}); // last stand lasts 10 s
+    ASSERT_TRUE(tuning.IsLoaded());
     SWorldDescriptionData world = playertest::GearWorld();
     SItemData syringe{"ID_SYRINGE", "", "Potion"};
     syringe.statBonuses = {{"ReviveHealth", 50.0f}};
@@ -172,6 +155,7 @@ TEST_F(PersoLastStand, HoldingUseForOneAndAHalfSecondsGivesUp)
 TEST_F(PersoLastStand, TheGiveUpPromptGoesWhenLessThanOneAndAHalfSecondsAreLeft)
 {
     const CTuningScope tuning({{117, 10.0f}});
+    ASSERT_TRUE(tuning.IsLoaded());
     SetGameFrameTime(0.05f);
     CPersonnage* pPlayer = Player(20000);
     EntityLayerTest::m_Players.players = {{pPlayer, 0}, {Player(20001), 0}}; // a team: the full time
@@ -221,6 +205,7 @@ protected:
 TEST_F(PersoLastStandTeam, TheSecondDeathOfTwoPlayersOpensTheGameOverScreen)
 {
     const CTuningScope tuning({{126, 5.0f}});
+    ASSERT_TRUE(tuning.IsLoaded());
     CPersonnage* pFirst = Player(20000);
     CPersonnage* pSecond = Player(20001);
     EntityLayerTest::m_Players.players = {{pFirst, 0}, {pSecond, 0}};
@@ -240,6 +225,7 @@ TEST_F(PersoLastStandTeam, TheSecondDeathOfTwoPlayersOpensTheGameOverScreen)
 TEST_F(PersoLastStandTeam, ARespawnPicksTheTeammateStandingOverOneInLastStand)
 {
     const CTuningScope tuning({{126, 0.5f}});
+    ASSERT_TRUE(tuning.IsLoaded());
     CPersonnage* pDead = Player(20000);
     CPersonnage* pDown = Player(20001);
     CPersonnage* pStanding = Player(20002);
