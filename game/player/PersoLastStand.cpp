@@ -317,6 +317,11 @@ void CPersonnage::UpdateLastStandCountdown(float T)
             FreeGiveUpDisplay();
         }
     }
+    else
+    {
+        m_fGiveUpHold = 0.0f;
+        FreeGiveUpDisplay();
+    }
     if (m_fLastStandTimer <= 0.0f)
     {
         m_bGiveUpPrompt = 0;
