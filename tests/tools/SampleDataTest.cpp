@@ -41,7 +41,11 @@ extern "C" {
 #include "game/levels/DataFolders.h"
 #include "game/levels/GameLevel.h"
 #include "engine/foundation/io/File.h"
+#include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/MeshInstance.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "tools/sample_data/CampMeshItems.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "engine/render/frame/RenderViews.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -348,8 +352,9 @@ TEST_F(SampleDataTest, CampLevelLoadsItsSpawnNavigationAndWorldBuiltFromItsBlock
 }
 
 // Loaded as a level load does (with its engine instance table), each cell of the camp takes an engine
-// instance of its block's mesh, drawn as the ground and the crates; the grid's refresh submits the two
-// sub-meshes of the cells a view sees, each placed at its cell, and nothing of the others.
+// instance of its block's mesh, drawn as the ground and the crates, and the first cell its gameplay surface
+// and animated mesh; the grid's refresh submits the two sub-meshes of the cells a view sees, each placed at
+// its cell, and the animated mesh, and nothing of the others.
 TEST_F(SampleDataTest, CampBlocksAreDrawnWhereAViewSeesThem)
 {
     ClearDataFolders();
@@ -373,6 +378,27 @@ TEST_F(SampleDataTest, CampBlocksAreDrawnWhereAViewSeesThem)
             EXPECT_EQ(MeshGetSubMeshCount(static_cast<const CMorvaInstance*>(pCell->m_pMeshInstance)->m_nMesh), 2u)
                 << "the ground and the crates";
         }
+        // The first cell's groups: a gameplay surface with its group's id, and an animated mesh with an engine
+        // instance of its own playing the animation bank beside its mesh.
+        const CBlock* pFirst = pGrid->GetCell(0, 0);
+        const CGameplaySurface* pSurface = nullptr;
+        const CMeshInstance* pAnimated = nullptr;
+        for (int32_t i = 0; i < pFirst->GetChildCount(); ++i)
+            if (const auto* pGroup = dynamic_cast<const CItemsGroup*>(pFirst->GetChild(i)))
+            {
+                const CEditorItem* pVariant = pGroup->GetSelectedVariant();
+                pSurface = pSurface ? pSurface : dynamic_cast<const CGameplaySurface*>(pVariant);
+                pAnimated = pAnimated ? pAnimated : dynamic_cast<const CMeshInstance*>(pVariant);
+            }
+        ASSERT_NE(pSurface, nullptr);
+        EXPECT_STREQ(pSurface->GetName(), SampleData::kCampSurfaceId);
+        EXPECT_NE(pSurface->m_pMeshInstance, nullptr);
+        ASSERT_NE(pAnimated, nullptr);
+        EXPECT_EQ(pAnimated->m_nAnimCount, 1);
+        ASSERT_NE(pAnimated->m_pMeshInstance, nullptr);
+        const CAnimPlayer* pPlayer = static_cast<CMorvaInstance*>(pAnimated->m_pMeshInstance)->GetAnimPlayer();
+        ASSERT_NE(pPlayer, nullptr);
+        EXPECT_GT(pPlayer->GetAnimSetCount(), 0);
         // A view over the first cell alone.
         ClearViews();
         const float aCentre[3] = {-1000, 0, -1000};
@@ -382,7 +408,12 @@ TEST_F(SampleDataTest, CampBlocksAreDrawnWhereAViewSeesThem)
         ClearViews();
         ASSERT_EQ(pGrid->GetVisibleHead(), pGrid->GetCell(0, 0));
         EXPECT_EQ(pGrid->GetVisibleHead()->GetNextVisible(), nullptr) << "the only block in view";
-        ASSERT_EQ(recorder.GetDrawCount(), 2);
+        // The cell's ground and crates, then its animated mesh where its group stands in the cell; the
+        // surface is not drawn in play.
+        ASSERT_EQ(recorder.GetDrawCount(), 3);
+        ASSERT_NE(recorder.GetDraw(2)->m_pRecord, nullptr);
+        EXPECT_NEAR(recorder.GetDraw(2)->m_pRecord->m_vPosition[0], -1000.0f + 300.0f, 1.0f) << "blocks scale 1.001";
+        EXPECT_NEAR(recorder.GetDraw(2)->m_pRecord->m_vPosition[2], -1000.0f - 200.0f, 1.0f);
         for (int i = 0; i < 2; ++i)
         {
             const MeshDrawRecord* pDraw = recorder.GetDraw(i);

@@ -45,6 +45,7 @@
 #include "platform/ProcessPC.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/resource_samples/ResourceSamples.h"
+#include "tools/sample_data/CampMeshItems.h"
 
 #ifndef ROOKFIELD_MESH_SAMPLES_TOOL
 #define ROOKFIELD_MESH_SAMPLES_TOOL ""
@@ -523,6 +524,7 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
         placement.instances[0].aPosition[0] = x;
         placement.instances[0].aPosition[2] = z;
     }
+    WriteCampMeshItems(root, &placements, &bOk);
     const std::string sGround = (root / kGroundBlock).string();
     if (!WriteLodFile(sGround.c_str(), placements))
         bOk = Fail("LOD file", sGround);

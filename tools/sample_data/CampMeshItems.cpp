@@ -1,0 +1,61 @@
+#include "tools/sample_data/CampMeshItems.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include <tinyxml2.h>
+
+#include "game/data/EncipheredFiles.h"
+
+namespace SampleData
+{
+namespace
+{
+// A group file of one variant element, its attributes given; the group's own attributes besides its type.
+bool WriteGroup(const std::filesystem::path& root, const char* pPath, const char* pType,
+                std::initializer_list<std::pair<const char*, const char*>> groupAttributes,
+                std::initializer_list<std::pair<const char*, const char*>> variantAttributes)
+{
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* pRoot = doc.NewElement("group");
+    doc.InsertEndChild(pRoot);
+    pRoot->SetAttribute("type", pType);
+    pRoot->SetAttribute("random", false);
+    for (const auto& [pName, pValue] : groupAttributes)
+        pRoot->SetAttribute(pName, pValue);
+    tinyxml2::XMLElement* pItem = pRoot->InsertNewChildElement(pType);
+    for (const auto& [pName, pValue] : variantAttributes)
+        pItem->SetAttribute(pName, pValue);
+    const std::string sPath = (root / pPath).string();
+    if (SaveCipheredXML(sPath.c_str(), doc))
+        return true;
+    std::fprintf(stderr, "sample data: cannot write the group file (%s)\n", sPath.c_str());
+    return false;
+}
+} // namespace
+
+void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroupPlacement>* pPlacements, bool* pOk)
+{
+    bool bOk = WriteGroup(root, kCampSurfaceGroup, "surface", {{"id", kCampSurfaceId}}, {{"file", kCampSurfaceMesh}});
+    bOk = WriteGroup(root, kCampAnimatedGroup, "mesh", {}, {{"file", kCampAnimatedMesh}, {"animCount", "1"}}) && bOk;
+    const std::string sLod = (root / kCampAnimatedMesh).string();
+    if (!WriteLodFile(sLod.c_str(), {}))
+    {
+        std::fprintf(stderr, "sample data: cannot write the LOD file (%s)\n", sLod.c_str());
+        bOk = false;
+    }
+    if (!bOk && pOk)
+        *pOk = false;
+    for (const auto& [pGroup, x, z] : {std::tuple{kCampSurfaceGroup, 0.0f, -400.0f}, {kCampAnimatedGroup, 300.0f, -200.0f}})
+    {
+        SLodGroupPlacement& placement = pPlacements->emplace_back();
+        placement.sGroupFile = pGroup;
+        placement.instances.resize(1);
+        placement.instances[0].aPosition[0] = x;
+        placement.instances[0].aPosition[2] = z;
+    }
+}
+} // namespace SampleData

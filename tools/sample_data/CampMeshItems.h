@@ -1,0 +1,20 @@
+#pragma once
+// The camp's mesh items on its flat block: a gameplay surface outlining a resource spawn area and an
+// animated mesh (the character's body looping its first animation, with an empty LOD file of its own).
+#include <filesystem>
+#include <vector>
+
+#include "game/levels/ItemsGroup.h"
+
+namespace SampleData
+{
+inline constexpr const char* kCampSurfaceGroup = "ObjetCommun/Blocks/Ground/CampSurface.xml";
+inline constexpr const char* kCampSurfaceId = "SPAWN_CAMP_RESOURCES";
+inline constexpr const char* kCampSurfaceMesh = "ObjetCommun/Objects/Props/Cube/Cube.cmh";
+inline constexpr const char* kCampAnimatedGroup = "ObjetCommun/Blocks/Ground/CampAnimated.xml";
+inline constexpr const char* kCampAnimatedMesh = "ObjetCommun/Characters/MaleWhite/Character.cmh";
+
+// Writes both group files and the animated mesh's LOD file under root and adds their placements on the
+// flat block. *pOk becomes false (with a line on the standard error stream) when a file cannot be written.
+void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroupPlacement>* pPlacements, bool* pOk);
+} // namespace SampleData
