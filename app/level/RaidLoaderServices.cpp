@@ -1,9 +1,11 @@
 // What the raid loader (game/levels/RaidLoader.h) asks of the subsystems above the levels: the NPC
-// descriptions' types, groups and waves. The day clock, the weather, the fog and the water levels are
+// descriptions' types, groups and waves, the day clock and the weather. The fog and the water levels are
 // logged until their subsystem takes them.
 #include "app/MainGame.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/fx/DayNightCycle.h"
+#include "game/fx/FxMeteo.h"
 #include "game/levels/RaidLoader.h"
 #include "game/npc/NpcDescriptionTable.h"
 
@@ -32,10 +34,12 @@ public:
     {
         LogPrintf("Raid: day time %02d:%02d, %s, speed x%.2f\n", nHoursMinutes / 100, nHoursMinutes % 100,
                   bCycling ? "cycling" : "stopped", static_cast<double>(fSpeed));
+        CDayNightCycle::Get()->SetDayTime(nHoursMinutes, bCycling, fSpeed);
     }
     void SetWeather(int32_t nType, bool bDynamic) override
     {
         LogPrintf("Raid: weather %d%s\n", nType, bDynamic ? ", dynamic" : "");
+        CFX_Meteo::Get()->SetInitialWeather(nType);
     }
     void SetFog(float fOpacity, float fAltitude, float fHeight, int32_t nColour) override
     {

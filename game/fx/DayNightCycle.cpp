@@ -4,6 +4,11 @@
 #include <cstring>
 
 #include "engine/render/effects/EffectEnvironment.h"
+#include "game/data/TuningFile.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/MainGameValues.h"
+#include "game/fx/DayNightLighting.h"
+#include "game/fx/FxMeteo.h"
 
 namespace
 {
@@ -69,4 +74,84 @@ void CDayNightCycle::Update()
         std::memcpy(e.m_aAmbientColour1, m_aAmbientColour1, sizeof(e.m_aAmbientColour1));
         std::memcpy(e.m_aAmbientColour2, m_aAmbientColour2, sizeof(e.m_aAmbientColour2));
     });
+}
+
+float CDayNightCycle::StartHourOfHHMM(int32_t v)
+{
+    return float(v / 100) + float(v % 100) / 60.0f;
+}
+
+void CDayNightCycle::SetDayTime(int32_t nHoursMinutes, bool bRunning, float fSpeed)
+{
+    m_fStartHour = StartHourOfHHMM(nHoursMinutes);
+    m_bRunning = bRunning;
+    m_fSpeed = std::isfinite(fSpeed) ? fSpeed : 1.0f;
+    m_dClock = 0.0;
+    m_fHour = m_fStartHour;
+}
+
+namespace
+{
+// The tuning file gave the dawn and dusk hours, within the day.
+bool HasDayHours()
+{
+    for (int n : {0, 1})
+        if (!CFileVar::IsFound(n) || !(CFileVar::GetValue(n) >= 0.0f && CFileVar::GetValue(n) <= 24.0f))
+            return false;
+    return true;
+}
+
+// The lights follow the hour while someone sees the level: a player of the session, or the menu level.
+bool IsLevelSeen()
+{
+    const CGameSession* pSession = CGameSession::Get();
+    if (pSession && pSession->GetPlayerCount() > 0)
+        return true;
+    return MainGameGetLevelKind() == 0;
+}
+} // namespace
+
+void CDayNightCycle::Step(float fDt)
+{
+    const float fDayLength = CFileVar::GetValue(2);
+    if (std::isfinite(fDt) && fDt > 0.0f)
+    {
+        m_dClock += double(fDt) * double(m_fSpeed);
+        if (fDayLength > 0.0f && m_dClock > double(fDayLength))
+            m_dClock -= double(fDayLength);
+    }
+    float h = m_fStartHour;
+    if (m_bRunning && fDayLength > 0.0f)
+    {
+        const float t = float(m_dClock);
+        h += (t - float(int32_t(t / fDayLength)) * fDayLength) / fDayLength * 24.0f;
+    }
+    while (h > 24.0f)
+        h -= 24.0f;
+    while (h < 0.0f)
+        h += 24.0f;
+    m_fHour = h;
+    if (!HasDayHours())
+        return;
+    m_fDayStart = CFileVar::GetValue(0);
+    m_fDayEnd = CFileVar::GetValue(1);
+
+    const CFX_Meteo* pMeteo = CFX_Meteo::Get();
+    const SDayNightLight light = ComputeDayNightLight(h, pMeteo ? pMeteo->m_fDarkness : 0.0f, false);
+    std::memcpy(m_aAmbientColor, light.aAmbientOfHour, sizeof(m_aAmbientColor));
+    if (!IsLevelSeen())
+    {
+        DarkenFillLights();
+        return;
+    }
+    ApplyDayNightLight(light);
+    for (int i = 0; i < 4; ++i)
+    {
+        m_aSunColor[i] = light.aSun[i] * (light.fSunIntensity < 1.0f ? light.fSunIntensity : 1.0f);
+        m_aAmbientColour1[i] = light.aAmbient[i] * 0.25f;
+        m_aAmbientColour2[i] = light.aAmbient[i];
+        m_aFogColour[i] = light.aFogColour[i];
+    }
+    m_fFogStart = light.fFogStart;
+    m_fFogEnd = light.fFogEnd;
 }

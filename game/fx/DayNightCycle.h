@@ -1,7 +1,9 @@
 #pragma once
-// The day-and-night clock as far as the renderer's effects read it: night factors for a ramp around the
-// day's start and end hours, and the per-frame update that publishes the distance fog and the two ambient
-// colours to the effects (engine/render/effects/EffectEnvironment.h). Main thread.
+// The day-and-night clock: the level's clock runs from the raid's start hour (one in-game day per "duree du
+// jour en secondes" of game time) and lights the level each frame with the sun, the ambient fills and the
+// fog of the hour (DayNightLighting.h); night factors for a ramp around the day's start and end hours; the
+// update that publishes the distance fog and the two ambient colours to the effects
+// (engine/render/effects/EffectEnvironment.h). Main thread.
 #include <cstdint>
 
 class CDayNightCycle
@@ -20,6 +22,24 @@ public:
     float GetHour() const { return m_fHour; }
     // Publishes the fog and ambient colours (every frame).
     void Update();
+
+    // A level's start (the raid's "InitialTime"): the hour at clock 0 as hours x 100 + minutes, whether the
+    // hour runs and how fast; the clock starts again from 0.
+    void SetDayTime(int32_t nHoursMinutes, bool bRunning, float fSpeed);
+    // hours x 100 + minutes as an hour: 1830 gives 18.5.
+    static float StartHourOfHHMM(int32_t nHoursMinutes);
+    // One frame of fDt seconds of game time: the clock runs, the hour follows, and once the tuning file has
+    // given the dawn and dusk hours they become the day's start and end and the hour lights the level (the
+    // weather's cloud darkness dims it): while the session has a player, or in the menu level. A day length
+    // that is not positive stops the hour at the start hour.
+    void Step(float fDt);
+
+    double m_dClock = 0.0;       // seconds into the day's cycle
+    float m_fStartHour = 12.0f;  // the hour at clock 0
+    float m_fSpeed = 1.0f;       // on the game time
+    bool m_bRunning = true;      // the hour runs
+    float m_aAmbientColor[4] = {}; // the ambient colour of the hour (0..1)
+    float m_aSunColor[4] = {};     // the sun's colour as lit (0..1)
 
     float m_fHour = 12.0f;       // 0..24
     float m_fDayStart = 6.0f;    // hours

@@ -1,5 +1,6 @@
 #include "game/fx/FxManager.h"
 
+#include "game/fx/DayNightCycle.h"
 #include "platform/CallTrace.h"
 
 CFxManager& CFxManager::Get()
@@ -24,6 +25,7 @@ void CFxManager::SetGamePaused(bool bPaused)
 void CFxManager::FrameStep()
 {
     TraceCall("CFxManager::FrameStep");
+    CDayNightCycle::Get()->Step(m_fUnpausedFrameTime);
 }
 
 void CFxManager::LevelStep()

@@ -15,6 +15,7 @@ public:
 
     // The frame's time and the pause flag; the unpaused frame time follows from them.
     void Update(float fFrameTime, bool bPaused);
+    // Once a game frame: the day-and-night clock steps with the unpaused frame time.
     void FrameStep();
     void LevelStep();
     void LevelReset();

@@ -39,6 +39,17 @@ void CFX_Meteo::Publish()
     });
 }
 
+void CFX_Meteo::SetInitialWeather(int32_t nType)
+{
+    if (nType < 0 || nType > 5)
+        return;
+    const bool bWet = nType == 3 || nType == 4;
+    m_fCloud = nType == 0 ? 0.0f : 1.0f;
+    m_fDarkness = nType >= 2 ? 1.0f : 0.0f;
+    m_fSkinDiffuse = m_fWaterLevel = bWet ? 1.0f : 0.0f;
+    Publish();
+}
+
 CMorvaInstanceLight* CEffectLightPool::CreateLight(int32_t* pIndex)
 {
     if (pIndex)

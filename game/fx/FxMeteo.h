@@ -10,6 +10,10 @@ public:
 
     void Publish();
     float GetWetSkin() const { return m_fSkinDiffuse * 0.55f; }
+    // A level's weather from its raid description: 0 sun, 1 soft sun (clouds without darkness), 2 clouds
+    // (dark), 3 rain, 4 wet storm, 5 dry storm (dark; the ground and skin wet but for the dry storm); other
+    // types change nothing. Published at once.
+    void SetInitialWeather(int32_t nType);
 
     float m_fSkinDiffuse = 0.0f;  // 0..1
     float m_fWaterLevel = 0.0f;

@@ -46,6 +46,7 @@
 #include "platform/render/ShaderBlob.h"
 #include "tools/resource_samples/ResourceSamples.h"
 #include "tools/sample_data/CampMeshItems.h"
+#include "tools/sample_data/SampleDayNight.h"
 
 #ifndef ROOKFIELD_MESH_SAMPLES_TOOL
 #define ROOKFIELD_MESH_SAMPLES_TOOL ""
@@ -368,10 +369,11 @@ bool WriteGameDataSamples(const fs::path& root)
                                                        {"ACHIEV_ID_KILL_X_ENEMIES", 100, {}}}))
         bOk = Fail("achievements", sAchievements);
 
-    // The tuning values at their defaults, every name present.
+    // The tuning values at their defaults but the day and night's, every name present.
     float afValues[CFileVar::kCount];
     for (int i = 0; i < CFileVar::kCount; ++i)
         afValues[i] = CFileVar::GetValue(i);
+    SetSampleDayNightTuning(afValues);
     const std::string sTuning = (root / kTuningFile).string();
     if (!WriteTuningFile(sTuning.c_str(), afValues))
         bOk = Fail("tuning file", sTuning);
