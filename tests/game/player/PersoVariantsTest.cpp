@@ -1,7 +1,8 @@
 // The player's character variants: every variant of the customisation data built as engine instances once,
 // the current one taken by the player and entered in the level's instance table at the player's handle, a
 // changed variant swapped in with the animation it plays, hair and beard placed on the character's bones,
-// the ground animations and the aim pose rows on the character instance.
+// the ground animations on the character instance, walking and running as the player moves, and the aim
+// pose rows.
 #include "game/player/Personnage.h"
 
 #include "engine/foundation/core/PerfTime.h"
@@ -16,6 +17,7 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/ItemMeshLoader.h"
 #include "game/data/PersoApparence.h"
+#include "game/data/WeaponAnimSets.h"
 #include "game/entities/MainGameValues.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/MorvaInstanceTable.h"
@@ -24,6 +26,7 @@
 #include "game/player/MorvaPerso.h"
 #include "game/player/PersoApparenceComponent.h"
 #include "tests/game/player/FlatLevelWorld.h"
+#include "tests/game/player/PlayerPadKeys.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include <gtest/gtest.h>
@@ -393,6 +396,63 @@ TEST_F(PersoVariants, AVanityPieceHidesTheRealOneAndAnEmptiedSlotDrawsNothing)
     Frame();
     EXPECT_EQ(attachments.GetSlot(e_Slot_Vanity_Chest).pInstance, nullptr);
     EXPECT_NE(attachments.GetSlot(e_Slot_Chest).pInstance, nullptr) << "the real chest shows again";
+}
+
+TEST_F(PersoVariants, AMovingPlayerWalksThenBlendsInTheRunWithItsSpeed)
+{
+    // The empty hands' set: idle 0, walk 1, run 2 (the fixture's three animations).
+    SWeaponAnimSet hands;
+    hands.nStatic = 0;
+    hands.nWalk = 1;
+    hands.nRun = 2;
+    const std::string sets = (m_dir / "WeaponAnimSets.xml").string();
+    ASSERT_TRUE(WriteWeaponAnimSets(sets.c_str(), {hands}));
+    CWeaponAnimSetsXML animSets(sets.c_str());
+    constexpr int kKeyForward = 0x11;
+    playertest::CPadKeys keys{{0, kKeyForward}};
+    CPersonnage& player = Player();
+    player.SetPadIndex(0);
+    const float aStart[3] = {0.0f, 0.0f, 0.0f};
+    player.SetPosition(aStart, true);
+    CAnimPlayer* pAnim = player.GetCharacterInstance()->GetAnimPlayer();
+    const auto frame = [&] {
+        keys.Hold();
+        ++m_pRasterizer->m_nFrameCounter;
+        CCharacterMessage::SwapFrameLists();
+        player.Update(true);
+    };
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(pAnim->GetCurrentAnim(0), 0) << "standing: the idle";
+
+    // Setting off: the walk alone while the speed stays below the walk speed (150).
+    keys.Down(kKeyForward);
+    bool bWalkedAlone = false;
+    for (int i = 0; i < 120; ++i)
+    {
+        frame();
+        const float fSpeed = player.GetSpeed();
+        if (fSpeed > 12.0f && fSpeed < 140.0f)
+        {
+            EXPECT_EQ(pAnim->GetCurrentAnim(0), 1) << "walking at " << fSpeed;
+            EXPECT_EQ(pAnim->GetCurrentAnim(1), -1) << "no run layer at " << fSpeed;
+            bWalkedAlone = true;
+        }
+    }
+    EXPECT_TRUE(bWalkedAlone) << "the speed ramp passes through the walk";
+    // At the run speed the run layer plays at full weight over the walk.
+    EXPECT_GE(player.GetSpeed(), player.GetMoveParams().Get(SPersoMoveParams::e_RunSpeed) - 1.0f);
+    EXPECT_EQ(pAnim->GetCurrentAnim(0), 1);
+    EXPECT_EQ(pAnim->GetCurrentAnim(1), 2);
+    EXPECT_NEAR(pAnim->GetCurrentWeight(1), 1.0f, 1e-3f);
+
+    // Let go: below 4 the player stands and the idle comes back.
+    keys.Up(kKeyForward);
+    for (int i = 0; i < 120; ++i)
+        frame();
+    EXPECT_LT(player.GetSpeed(), 4.0f);
+    EXPECT_EQ(pAnim->GetCurrentAnim(0), 0);
+    EXPECT_EQ(pAnim->GetCurrentAnim(1), -1);
 }
 } // namespace
 
