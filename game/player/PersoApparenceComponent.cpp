@@ -464,8 +464,7 @@ bool CPersoComponent_Apparence::CDrawClass::PlaceAccessory(SAccessory& accessory
                                    : afWorld;
         std::memcpy(pBones + size_t(b) * 12, pSource, 12 * sizeof(float));
     }
-    (void)nTexture;
-    SkinAndSubmit(*pInstance, accessory.nBones, pBones, pSkin);
+    SkinAndSubmit(*pInstance, accessory.nBones, pBones, pSkin, nInstance == 1, nTexture);
     return true;
 }
 

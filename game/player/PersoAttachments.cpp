@@ -3,7 +3,9 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/EngineMatrix.h"
 #include "engine/foundation/text/NameDictionary.h"
+#include "engine/render/effects/GameSemantics.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/ItemRecords.h"
@@ -23,6 +25,8 @@ namespace
 {
 constexpr int32_t kSideLeft = 1;
 constexpr int32_t kSideRight = 2;
+constexpr int32_t kCameraHoleTestSemantic = 184; // "CAMERA_HOLE_TEST" of the game list
+constexpr int32_t kRenderFlagsSemantic = 9;      // the engine list's render-flag value
 
 } // namespace
 
@@ -71,12 +75,23 @@ void FollowBoneZero(int32_t nMesh, int32_t b, const float* pBone0, float* pOut)
 
 } // namespace
 
-void SkinAndSubmit(CMorvaInstance& instance, int32_t nBones, float* pBones, float* pSkin)
+void SkinAndSubmit(CMorvaInstance& instance, int32_t nBones, float* pBones, float* pSkin, bool bPreview,
+                   int32_t nDiffuse)
 {
     Skin(instance.m_nMesh, nBones, pBones, pSkin);
     instance.m_pBoneMatrices = nBones > 0 ? pBones : nullptr;
     instance.m_pSkinMatrices = nBones > 0 ? pSkin : nullptr;
     instance.m_nMatrixCount = nBones;
+    instance.Update(CMorvaInstance::e_UpdateBuildItem);
+    if (RenderRecord* pItem = instance.GetRenderItem(); pItem && GetGameSemanticBase() >= 0)
+    {
+        const float fNoHoleTest = 0.0f;
+        SetSemanticValue(GameSemantic(kCameraHoleTestSemantic), pItem, &fNoHoleTest);
+        const int32_t nFlags = bPreview ? kPreviewRenderFlags : kPlayerRenderFlags;
+        SetSemanticValue(EngineSemantic(kRenderFlagsSemantic), pItem, &nFlags);
+        if (nDiffuse >= 0)
+            SetSemanticValue(GameSemantic(e_GameDiffuseMap), pItem, &nDiffuse);
+    }
     instance.Update(CMorvaInstance::e_UpdateSubmit);
 }
 
@@ -285,7 +300,7 @@ void CPersoAttachments::PlaceItemMesh(SSlotRecord& slot, const SObjectRecord& re
         }
     }
     // 6
-    SkinAndSubmit(*pInstance, slot.nBoneCount, slot.afBones, slot.afSkin);
+    SkinAndSubmit(*pInstance, slot.nBoneCount, slot.afBones, slot.afSkin, bPreview);
     slot.pInstance = pInstance;
     if (bInHands && pModules)
         PlaceModules(slot, pModules, pTarget, bPreview);
@@ -315,7 +330,7 @@ void CPersoAttachments::PlaceModules(const SSlotRecord& weapon, const int16_t* p
             continue;
         PlaceLikeTarget(*pInstance, *pTarget);
         std::memcpy(module.afBones, weapon.afBones + size_t(nWeaponBone) * 12, sizeof(module.afBones));
-        SkinAndSubmit(*pInstance, 1, module.afBones, module.afSkin);
+        SkinAndSubmit(*pInstance, 1, module.afBones, module.afSkin, bPreview);
         module.pInstance = pInstance;
         module.nItem = pModules[i];
     }

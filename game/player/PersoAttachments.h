@@ -16,9 +16,14 @@ struct SObjectRecord;
 
 // What the equipment and the hair and beard share: the instance placed like the target with a fresh render
 // item; then skinned from its placed bone matrices (model to world, pSkin filled from the mesh's inverse
-// bind) and submitted for drawing. The instance keeps pointing at the two arrays.
+// bind) and submitted for drawing. The instance keeps pointing at the two arrays. Its draw record carries
+// the player's render values: no camera-hole test, the render flags of a player in play (18) or in a menu
+// preview (54), and the diffuse texture when one is given (-1: the material's).
 void PlaceLikeTarget(CMorvaInstance& instance, const CMorvaInstance& target);
-void SkinAndSubmit(CMorvaInstance& instance, int32_t nBones, float* pBones, float* pSkin);
+void SkinAndSubmit(CMorvaInstance& instance, int32_t nBones, float* pBones, float* pSkin, bool bPreview,
+                   int32_t nDiffuse = -1);
+constexpr int32_t kPlayerRenderFlags = 18;
+constexpr int32_t kPreviewRenderFlags = 54;
 
 class CPersoAttachments
 {

@@ -7,8 +7,11 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/text/NameDictionary.h"
+#include "engine/render/effects/GameSemantics.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/AnimStoreWriter.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/MeshTestFixture.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "game/data/GameDataWriter.h"
@@ -106,6 +109,8 @@ protected:
         m_pCusto = std::make_unique<CPersoApparenceXML>(custo.c_str(), m_sFolder.c_str());
         ASSERT_EQ(m_pCusto->GetCharacterCount(), 3);
 
+        if (GetGameSemanticBase() < 0)
+            GetGameSemanticList()->RegisterAll();
         m_pRasterizer = std::make_unique<CRasterizer>(16);
         m_pRasterizer->m_nFrameCounter = 1000;
         m_pWorld = MakeFlatLevelWorld();
@@ -182,6 +187,14 @@ protected:
         ++m_pRasterizer->m_nFrameCounter;
         Player().GetCharacterInstance()->Update(CMorvaInstance::e_UpdateBuildItem);
         Player().UpdateEquipmentMeshes();
+    }
+    // The render values of an instance's draw record: its camera-hole test and its render flags (-1 unset).
+    static std::pair<float, int32_t> RenderValues(const CMorvaInstance* pInstance)
+    {
+        const RenderRecord* pItem = pInstance ? pInstance->GetRenderItem() : nullptr;
+        const void* pHole = pItem ? FindSemanticInList(pItem->m_pSemantics, GameSemantic(184)) : nullptr;
+        const void* pFlags = pItem ? FindSemanticInList(pItem->m_pSemantics, EngineSemantic(9)) : nullptr;
+        return {pHole ? *static_cast<const float*>(pHole) : -1.0f, pFlags ? *static_cast<const int32_t*>(pFlags) : -1};
     }
     static bool SameMatrix(const float* a, const float* b)
     {
@@ -309,9 +322,11 @@ TEST_F(PersoVariants, HairAndBeardFollowTheCharactersBones)
               0)
         << "the hair's head bone is the character's";
     EXPECT_EQ(apDrawn[0]->m_nDrawFrame, m_pRasterizer->m_nFrameCounter) << "submitted this frame";
+    EXPECT_EQ(RenderValues(apDrawn[0]), std::make_pair(0.0f, 18)) << "no camera-hole test; a player in play";
     CMorvaInstance* apPreview[2] = {nullptr, nullptr};
     ASSERT_EQ(pDraw->DrawAccessories(pCharacter, true, apPreview), 2);
     EXPECT_EQ(apPreview[0], hair.apInstances[1].get()) << "the preview instance";
+    EXPECT_EQ(RenderValues(apPreview[0]), std::make_pair(0.0f, 54)) << "the render flags of a menu preview";
 }
 
 TEST_F(PersoVariants, TheRunLayerKeepsInStepWithTheWalkLayer)
@@ -356,6 +371,7 @@ TEST_F(PersoVariants, AWeaponIsDrawnInTheHandsOnceOrHangsFromItsAttachPoint)
     EXPECT_TRUE(SameMatrix(attachments.GetSlot(e_Slot_Weapon_01).afBones, pCharacter->m_pBoneMatrices + nHand * 12))
         << "the handle follows the hand";
     EXPECT_EQ(pInHands->m_nDrawFrame, m_pRasterizer->m_nFrameCounter) << "submitted this frame";
+    EXPECT_EQ(RenderValues(pInHands), std::make_pair(0.0f, 18));
     // The hit spheres follow the weapon in the hands.
     const CPersoWeaponTracker& tracker = player.GetWeaponTracker();
     EXPECT_EQ(tracker.GetItem(), m_pGear->FindObjectIndexByName("ID_BAT"));
