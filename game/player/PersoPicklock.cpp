@@ -6,7 +6,9 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/CampRecords.h"
 #include "game/data/GameDataXML.h"
+#include "game/entities/EntityGrid.h"
 #include "game/entities/GameEntityManager.h"
+#include "game/entities/MainGameValues.h"
 #include "game/entities/PackList.h"
 #include "game/levels/MovableObject.h"
 #include "game/levels/RaidLoader.h"
@@ -38,6 +40,9 @@ constexpr int32_t kMessageInteractionPoints = 143;
 constexpr int32_t kMessageTutorial = 145;
 constexpr int32_t kTutorialPicklock = 17;
 constexpr int32_t kReleasesBeforeTutorial = 2;
+constexpr float kRemotePushReach = 900.0f;
+constexpr float kRemoteBlendRate = 2.0f; // weight per second
+constexpr int32_t kMaxPushCandidates = 64;
 constexpr uint16_t kEventUnlockContainer = 263;
 constexpr uint16_t kEventUnlockDoor = 264;
 constexpr int32_t kEntityTypeContainer = 2001;
@@ -404,4 +409,65 @@ void CPersonnage::EndPush()
     m_Push.fEndTime = PlayActionAnim(kAnimPushEnd, false, 1.0f) - kAnimEndMargin;
     if (m_nActionState == e_PersoState_PushObject && m_Push.fEndTime <= 0.0f)
         SetActionState(e_PersoState_Free);
+}
+
+void CPersonnage::PoseRemotePusher()
+{
+    if (IsLocallyOwned())
+        return;
+    SPersoPush& push = m_Push;
+    const float dt = GetGameFrameTime();
+    const SVec3 vReceived = m_vLogical;
+    const SVec3 vReceivedFacing = m_Mover.GetFacing();
+    SVec3 vPose = vReceived;
+    SVec3 vFacing = vReceivedFacing;
+    if (m_nReplicatedActionState != e_PersoState_PushObject)
+    {
+        // Let go: the held pose fades into the received one.
+        if (push.fRemoteWeight <= 0.0f)
+            return;
+        push.fRemoteWeight = std::max(push.fRemoteWeight - kRemoteBlendRate * dt, 0.0f);
+        vPose = vReceived + (push.vRemotePosition - vReceived) * push.fRemoteWeight;
+        vFacing = vReceivedFacing + (push.vRemoteDirection - vReceivedFacing) * push.fRemoteWeight;
+    }
+    else
+    {
+        // The object whose handle this player holds, within reach.
+        CGameEntity* pObject = nullptr;
+        int32_t nHandle = -1;
+        if (const CEntityGrid* pGrid = CEntityGrid::Get())
+        {
+            CGameEntity* apCandidates[kMaxPushCandidates];
+            const int32_t n = pGrid->FindNearOfType(m_vLogical, true, kMovableObjectEntityType, apCandidates,
+                                                    kMaxPushCandidates);
+            for (int32_t i = 0; i < n && !pObject; ++i)
+            {
+                const CGameComponent_MovableObject* pMovable = MovableOf(apCandidates[i]);
+                SEntityPosition p;
+                if (!pMovable)
+                    continue;
+                apCandidates[i]->GetPosition(&p);
+                const SVec3 d = SVec3(p.x, p.y, p.z) - m_vLogical;
+                if (Dot(d, d) > kRemotePushReach * kRemotePushReach)
+                    continue;
+                nHandle = pMovable->FindHandleOfPusher(GetNetworkId());
+                if (nHandle >= 0)
+                    pObject = apCandidates[i];
+            }
+        }
+        SVec3 vStand, vDirection;
+        if (!pObject || !GetHandleStand(pObject, nHandle, &vStand, &vDirection))
+            return;
+        // Drawn toward the handle's standing point over half a second, then held there.
+        push.fRemoteWeight = std::min(push.fRemoteWeight + kRemoteBlendRate * dt, 1.0f);
+        vPose = vReceived + (vStand - vReceived) * push.fRemoteWeight;
+        vFacing = vReceivedFacing + (vDirection - vReceivedFacing) * push.fRemoteWeight;
+        push.vRemotePosition = vPose;
+        push.vRemoteDirection = vFacing;
+    }
+    m_vLogical = vPose;
+    m_vPosition = vPose;
+    vFacing.y = 0.0f;
+    if (Length(vFacing) > 0.0f)
+        m_Mover.SetFacing(vFacing * (1.0f / Length(vFacing)));
 }

@@ -208,6 +208,8 @@ void CPersonnage::Update(bool bSimulate)
         DispatchActionState();
     else
         ResolveMovement();
+    if (!bOwned)
+        PoseRemotePusher();
 
     // 21: the ledge probe.
     ProbeLedge();

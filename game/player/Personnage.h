@@ -582,6 +582,10 @@ public:
     void UpdatePush();
     // Ends the push (also on a hit): the handle is released.
     void EndPush();
+    // On a copy that is not locally owned, after its pose came from the network: while its replicated
+    // state is pushing, it is drawn over 0.5 s to the standing point of the handle it holds (an object
+    // within 900 units) and held there; after the push, that pose fades back into the received one.
+    void PoseRemotePusher();
     const SPersoPush& GetPush() const { return m_Push; }
 
     // ---- climbing ----
