@@ -527,6 +527,8 @@ void InstallAmbientMusicWorld();
 // The main game's services to the player characters (statistics, achievements, the return to play).
 void InstallPlayerShell();
 void UninstallPlayerShell();
+// The world gauges' camera and drawing (app/session/ProgressGaugeView.cpp).
+void InstallProgressGaugeView();
 void SetMainGame(CMainGame* pGame);
 
 // The viewport of the screen-size option s (0..1) on a W x H display: a centred area of s times its size.

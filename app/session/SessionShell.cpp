@@ -119,4 +119,5 @@ void InstallSessionShell()
     CGameSession::SetShell(&s_Shell);
     CControls::SetSession(&s_ControlsSession);
     InstallAmbientMusicWorld();
+    InstallProgressGaugeView();
 }

@@ -1,0 +1,33 @@
+// The world gauges' view of the game: the camera of the first view, the world-sign display (the session's
+// interface settings keep the signs shown) and the world-sprite drawing of the frame.
+#include "app/MainGame.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "game/entities/HudProgressGauge.h"
+#include "game/levels/WorldSprites.h"
+
+namespace
+{
+class CProgressGaugeView : public IHudProgressGaugeView
+{
+public:
+    bool GetCamera(float* pPosition3, float* pForward3) override
+    {
+        if (!CKelvarCamera::GetActiveCamera(0))
+            return false;
+        float aOrientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        CKelvarCamera::GetPosition(0, pPosition3);
+        CKelvarCamera::GetCameraMatrix(0, aOrientation);
+        for (int i = 0; i < 3; ++i)
+            pForward3[i] = aOrientation[6 + i]; // the forward row
+        return true;
+    }
+    bool IsWorldSignDisplayEnabled() override { return true; }
+    void DrawWorldSprite(const SWorldSprite& sprite) override { ::DrawWorldSprite(sprite); }
+};
+CProgressGaugeView s_View; // main thread
+} // namespace
+
+void InstallProgressGaugeView()
+{
+    SetHudProgressGaugeView(&s_View);
+}
