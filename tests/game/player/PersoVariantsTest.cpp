@@ -102,7 +102,16 @@ protected:
         character.sMoverMesh = "/Mover.cmh";
         character.sMoverAnim = "/Body.anim";
         character.sCharacterType = "MEDIUM_MAN";
-        character.accessoryLists = {{"HAIR", {{"/Hair.cmh", {}}}}, {"BEARD", {{"/Hair.cmh", {}}}}};
+        character.accessoryLists = {{"HAIR", {{"/Hair.cmh", {"/HairBlond.tga"}}}}, {"BEARD", {{"/Hair.cmh", {}}}}};
+        {
+            // A 4 x 4 true-colour picture.
+            std::vector<uint8_t> tga(18, 0);
+            tga[2] = 2, tga[12] = 4, tga[14] = 4, tga[16] = 32;
+            for (int i = 0; i < 16; ++i)
+                tga.insert(tga.end(), {40, 180, 220, 255});
+            std::ofstream(m_dir / "HairBlond.tga", std::ios::binary)
+                .write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
+        }
         ASSERT_TRUE(WritePersoApparence((m_dir / "Man.xml").string().c_str(), character));
         const std::string custo = (m_dir / CPersoApparenceXML::kFileName).string();
         ASSERT_TRUE(WriteCharactersCusto(custo.c_str(), {"Man.xml", "Man.xml", "Man.xml"}));
@@ -323,6 +332,13 @@ TEST_F(PersoVariants, HairAndBeardFollowTheCharactersBones)
         << "the hair's head bone is the character's";
     EXPECT_EQ(apDrawn[0]->m_nDrawFrame, m_pRasterizer->m_nFrameCounter) << "submitted this frame";
     EXPECT_EQ(RenderValues(apDrawn[0]), std::make_pair(0.0f, 18)) << "no camera-hole test; a player in play";
+    ASSERT_EQ(hair.anTextures.size(), 1u);
+    ASSERT_GE(hair.anTextures[0], 0) << "the hair's texture is loaded";
+    const void* pDiffuse = FindSemanticInList(apDrawn[0]->GetRenderItem()->m_pSemantics, GameSemantic(e_GameDiffuseMap));
+    ASSERT_NE(pDiffuse, nullptr);
+    EXPECT_EQ(*static_cast<const int32_t*>(pDiffuse), hair.anTextures[0]) << "the chosen hair texture";
+    EXPECT_EQ(FindSemanticInList(apDrawn[1]->GetRenderItem()->m_pSemantics, GameSemantic(e_GameDiffuseMap)), nullptr)
+        << "a beard without textures keeps its material's";
     CMorvaInstance* apPreview[2] = {nullptr, nullptr};
     ASSERT_EQ(pDraw->DrawAccessories(pCharacter, true, apPreview), 2);
     EXPECT_EQ(apPreview[0], hair.apInstances[1].get()) << "the preview instance";
