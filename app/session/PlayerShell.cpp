@@ -1,12 +1,16 @@
 // The main game's services as the player characters call them (game/player/PersoShell.h): the platform
 // statistics and achievements, the return to play, the camera blends and the shot's camera kick on the
-// game cameras. The other requests keep the interface's defaults until their screens and effects are
+// game cameras, the aiming beam in the world and the accurate-shot reticle on the screen's 2D list. The
+// other requests keep the interface's defaults until their screens and effects are
 // connected.
 #include "app/MainGame.h"
 #include "app/startup/MainStatistics.h"
 #include "engine/foundation/input/Mouse.h"
+#include "engine/render/effects/EffectUploads.h"
+#include "engine/render/frame/SpriteBatch.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/levels/DebugDraw.h"
 #include "game/levels/RaidInfo.h"
 #include "game/player/PersoShell.h"
 #include "online/StatsSteam.h"
@@ -18,6 +22,8 @@
 namespace
 {
 constexpr float kCursorDepth = 30.0f;
+constexpr int32_t kScreenLayer = 8;          // the frame's 2D list
+constexpr float kUntexturedReticle = 32.0f;  // virtual pixels of a reticle whose texture is not loaded
 
 class CPlayerShell : public IPersoShell
 {
@@ -52,6 +58,47 @@ public:
         const float afDirection[3] = {fScreenX, fScreenY, 0.0f};
         CKelvarCamera_Target::StartDirectionalShake(CKelvarCamera::GetTargetCamera(nCamera), fSeconds, fStrength,
                                                     afDirection);
+    }
+    // The beam is a flat ribbon along its direction, turned to face camera 0, drawn with the world.
+    void DrawAimBeam(const float* pStart3, const float* pDirection3, float fLength, float fWidth,
+                     uint32_t nStartColour, uint32_t nEndColour) override
+    {
+        if (!pStart3 || !pDirection3 || !(fLength > 0.0f) || !(fWidth > 0.0f))
+            return;
+        const SVec3 vStart(pStart3[0], pStart3[1], pStart3[2]);
+        const SVec3 vDirection(pDirection3[0], pDirection3[1], pDirection3[2]);
+        float afCamera[3];
+        CKelvarCamera::GetPosition(0, afCamera);
+        SVec3 vSide = Cross(vDirection, SVec3(afCamera[0], afCamera[1], afCamera[2]) - vStart);
+        if (!(LengthSq(vSide) > 1e-6f))
+            vSide = Cross(vDirection, SVec3(0.0f, 1.0f, 0.0f)); // seen along its length: lie flat
+        if (!(LengthSq(vSide) > 1e-6f))
+            vSide = SVec3(1.0f, 0.0f, 0.0f); // straight up or down
+        vSide = vSide * (0.5f * fWidth / Length(vSide));
+        const SVec3 vEnd = vStart + vDirection * fLength;
+        const SVec3 aCorners[4] = {vStart - vSide, vStart + vSide, vEnd + vSide, vEnd - vSide};
+        const uint32_t aColours[4] = {nStartColour, nStartColour, nEndColour, nEndColour};
+        DrawEffectQuad(aCorners, aColours);
+    }
+    // The reticle's sprite is its whole texture, centred on the point's projection and scaled by the size.
+    void DrawReticle(const float* pPoint3, uint32_t nSprite, uint32_t nColour, float fSize) override
+    {
+        float afScreen[2];
+        if (!pPoint3 || !(fSize > 0.0f) || !ProjectToScreen(pPoint3, afScreen))
+            return;
+        SSpriteRecord sprite;
+        sprite.m_nResourceId = int32_t(nSprite);
+        sprite.m_fRight = sprite.m_fBottom = 1.0f;
+        float fWidth = GetSpriteWidth(sprite), fHeight = GetSpriteHeight(sprite);
+        if (fWidth <= 1.0f || fHeight <= 1.0f)
+            fWidth = fHeight = kUntexturedReticle;
+        const float fHalfW = 0.5f * fWidth * fSize / CameraMath::kVirtualScreenW;
+        const float fHalfH = 0.5f * fHeight * fSize / CameraMath::kVirtualScreenH;
+        const float x = afScreen[0] / CameraMath::kVirtualScreenW, y = afScreen[1] / CameraMath::kVirtualScreenH;
+        const float aCorners[4][2] = {{x - fHalfW, y - fHalfH}, {x + fHalfW, y - fHalfH}, {x - fHalfW, y + fHalfH},
+                                      {x + fHalfW, y + fHalfH}};
+        static const float kUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+        SubmitQuadToDrawLists(aCorners, kUv, nColour, ResourceTextureHandle(nSprite), true, kScreenLayer);
     }
     bool GetCursorRay(float* pOrigin3, float* pDirection3) const override
     {

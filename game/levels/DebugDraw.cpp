@@ -107,10 +107,9 @@ void SetTexturedValues(SBatch& batch, bool bTriangle)
     }
 }
 
-void Append(EDebugBatch eBatch, const SVec3* pPoints, const uint32_t* pColours)
+// One primitive into the batch of the kind, whatever the debug switch.
+void AppendPrimitive(EDebugBatch eBatch, const SVec3* pPoints, const uint32_t* pColours)
 {
-    if (!s_bEnabled)
-        return;
     SBatch* pBatch = Room(eBatch);
     if (!pBatch)
         return;
@@ -128,6 +127,12 @@ void Append(EDebugBatch eBatch, const SVec3* pPoints, const uint32_t* pColours)
     pBatch->pDraw->m_nVertexCount = pBatch->nPrimitives * nPer;
     if (eBatch == e_DebugBatch2DLines || eBatch == e_DebugBatchTriangles)
         SetTexturedValues(*pBatch, eBatch == e_DebugBatchTriangles);
+}
+
+void Append(EDebugBatch eBatch, const SVec3* pPoints, const uint32_t* pColours)
+{
+    if (s_bEnabled)
+        AppendPrimitive(eBatch, pPoints, pColours);
 }
 
 // v x rows (a row vector through a 3 x 3 frame stored row by row).
@@ -225,6 +230,18 @@ void DrawDebugTriangle(const SVec3& a, const SVec3& b, const SVec3& c, uint32_t 
     const SVec3 aPoints[3] = {a, b, c};
     const uint32_t aColours[3] = {nColour, nColour, nColour};
     Append(e_DebugBatchTriangles, aPoints, aColours);
+}
+
+void DrawEffectQuad(const SVec3* pCorners4, const uint32_t* pColours4)
+{
+    if (!pCorners4 || !pColours4)
+        return;
+    const SVec3 aFirst[3] = {pCorners4[0], pCorners4[1], pCorners4[2]};
+    const uint32_t aFirstColours[3] = {pColours4[0], pColours4[1], pColours4[2]};
+    const SVec3 aSecond[3] = {pCorners4[0], pCorners4[2], pCorners4[3]};
+    const uint32_t aSecondColours[3] = {pColours4[0], pColours4[2], pColours4[3]};
+    AppendPrimitive(e_DebugBatchTriangles, aFirst, aFirstColours);
+    AppendPrimitive(e_DebugBatchTriangles, aSecond, aSecondColours);
 }
 
 void DrawDebugCircle(const SVec3& vCentre, float fRadius, uint32_t nColour, const float* pFrame9, bool bOverlay)

@@ -1,10 +1,10 @@
 #pragma once
 // Debug drawing over the scene for the level editor, the level items and other debug views: coloured
-// lines (3D depth-tested, 3D over everything, 2D on the screen), triangles, wire shapes and text. Every
-// primitive goes into one of four batches, each a dynamic-geometry draw command of the current frame's
-// draw lists; a full batch stays in the frame as it is and a new one takes its slot. The batches live for
-// one frame: ClearDebugLineBuffers forgets them. Everything but the switch and the clearing does nothing
-// while debug lines are switched off. Main thread only.
+// lines (3D depth-tested, 3D over everything, 2D on the screen), triangles, wire shapes and text; also the
+// gameplay effects' quads. Every primitive goes into one of four batches, each a dynamic-geometry draw
+// command of the current frame's draw lists; a full batch stays in the frame as it is and a new one takes
+// its slot. The batches live for one frame: ClearDebugLineBuffers forgets them. Everything but the switch,
+// the clearing and the effects' quads does nothing while debug lines are switched off. Main thread only.
 #include <cstdint>
 
 #include "engine/foundation/debug/Log.h" // KELVAR_PRINTF
@@ -39,6 +39,9 @@ void DrawDebugLine(const SVec3& vFrom, const SVec3& vTo, uint32_t nColourFrom, u
 // Positions in 2D screen space (z kept).
 void DrawDebug2DLine(const SVec3& vFrom, const SVec3& vTo, uint32_t nColourFrom, uint32_t nColourTo);
 void DrawDebugTriangle(const SVec3& a, const SVec3& b, const SVec3& c, uint32_t nColour);
+// A quad of the gameplay effects (the aiming beam) drawn whatever the debug switch: two triangles of the
+// triangle batch, the corners given in order around the quad, each with its colour.
+void DrawEffectQuad(const SVec3* pCorners4, const uint32_t* pColours4);
 // 20 segments; the circle lies in the plane of the frame's first and third rows (three rows, row-major;
 // null: the identity, a horizontal circle).
 void DrawDebugCircle(const SVec3& vCentre, float fRadius, uint32_t nColour, const float* pFrame9, bool bOverlay);
