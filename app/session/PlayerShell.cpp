@@ -1,6 +1,6 @@
 // The main game's services as the player characters call them (game/player/PersoShell.h): the platform
 // statistics and achievements, the return to play, the camera blends and the shot's camera kick on the
-// game cameras, the aiming beam in the world and the accurate-shot reticle on the screen's 2D list. The
+// game cameras, the hold-progress displays on the HUD's world gauges, the aiming beam in the world and the accurate-shot reticle on the screen's 2D list. The
 // other requests keep the interface's defaults until their screens and effects are
 // connected.
 #include "app/MainGame.h"
@@ -10,9 +10,11 @@
 #include "engine/render/frame/SpriteBatch.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/entities/HudProgressGauge.h"
 #include "game/levels/DebugDraw.h"
 #include "game/levels/RaidInfo.h"
 #include "game/player/PersoShell.h"
+#include "game/player/Personnage.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
 #include "ui/framework/MenuList.h"
@@ -22,6 +24,10 @@
 namespace
 {
 constexpr float kCursorDepth = 30.0f;
+constexpr float kHoldGaugeHeight = 100.0f;   // above the player's feet
+constexpr uint32_t kHoldGaugeColour = 0xFF800000u;
+constexpr float kHoldGaugeSpeed = 0.5f;
+constexpr int32_t kHoldGaugeMode = 1;
 constexpr int32_t kScreenLayer = 8;          // the frame's 2D list
 constexpr float kUntexturedReticle = 32.0f;  // virtual pixels of a reticle whose texture is not loaded
 
@@ -51,6 +57,26 @@ public:
     {
         CKelvarCamera::StartTransition(0, fSeconds, nCurve);
         CKelvarCamera::StartTargetTransition(0, fSeconds, nCurve);
+    }
+    // A world gauge of the HUD's pool above the player, kept while it is shown each frame; a display that
+    // went back to the pool (or none yet) is replaced by a free one.
+    int32_t ShowHoldProgress(CPersonnage* pPlayer, int32_t nDisplay, float fFill) override
+    {
+        if (!pPlayer)
+            return nDisplay;
+        const CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(nDisplay);
+        if (!pGauge || pGauge->IsFree())
+            nDisplay = CHudProgressGauge::TakeFree();
+        if (nDisplay < 0)
+            return -1;
+        CHudProgressGauge::Show(nDisplay, &pPlayer->GetLogicalPosition().x, kHoldGaugeHeight, fFill, kHoldGaugeSpeed,
+                                kHoldGaugeColour, kHoldGaugeMode);
+        return nDisplay;
+    }
+    void FreeHoldProgress(int32_t nDisplay) override
+    {
+        if (CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(nDisplay))
+            pGauge->SetFree(true);
     }
     // The kick is a short shake of the target camera along the screen direction.
     void CameraKick(int32_t nCamera, float fSeconds, float fStrength, float fScreenX, float fScreenY) override

@@ -1,6 +1,7 @@
 // The main game's services to the player characters: statistics reach the platform statistics (deaths by
 // an NPC kind and the current raid's statistic named by the statistics tables), achievements the platform's;
-// the aiming beam and the accurate-shot reticle become draws of the frame.
+// a held action's progress takes a world gauge of the HUD; the aiming beam and the accurate-shot reticle
+// become draws of the frame.
 #include "tests/engine/render/FrameFixture.h"
 
 #include "app/MainGame.h"
@@ -9,10 +10,12 @@
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/entities/HudProgressGauge.h"
 #include "game/levels/DebugDraw.h"
 #include "game/data/StringId.h"
 #include "game/levels/RaidInfo.h"
 #include "game/player/PersoShell.h"
+#include "game/player/Personnage.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
 
@@ -55,6 +58,40 @@ TEST(PlayerShell, StatisticsAndAchievementsReachThePlatformServices)
     CTrophy::Clear();
     CRaidInfo::Get().Reset();
     stats.SetValue(0, nDeaths);
+}
+
+TEST(PlayerShell, HoldProgressIsAWorldGaugeAboveThePlayerUntilFreed)
+{
+    CHudProgressGauge::ResetPool();
+    InstallPlayerShell();
+    IPersoShell& shell = GetPersoShell();
+    CPersonnage player;
+    const int32_t nGauge = shell.ShowHoldProgress(&player, -1, 0.25f);
+    const CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(nGauge);
+    ASSERT_NE(pGauge, nullptr);
+    EXPECT_FALSE(pGauge->IsFree());
+    EXPECT_FLOAT_EQ(pGauge->GetProgress(), 0.25f);
+    EXPECT_EQ(shell.ShowHoldProgress(&player, nGauge, 0.5f), nGauge) << "the display is kept while shown";
+    EXPECT_FLOAT_EQ(pGauge->GetProgress(), 0.5f);
+
+    // Not shown for longer than a gauge lasts: it goes back to the pool, and the next frame of the hold
+    // takes a gauge again.
+    CHudProgressGauge::UpdatePool(1.0f);
+    ASSERT_TRUE(pGauge->IsFree());
+    const int32_t nAgain = shell.ShowHoldProgress(&player, nGauge, 0.75f);
+    ASSERT_GE(nAgain, 0);
+    EXPECT_FLOAT_EQ(CHudProgressGauge::GetPooled(nAgain)->GetProgress(), 0.75f);
+
+    // Freed: back to the pool at once. With every gauge in use, no display and no failure.
+    shell.FreeHoldProgress(nAgain);
+    EXPECT_TRUE(CHudProgressGauge::GetPooled(nAgain)->IsFree());
+    for (int32_t i = 0; i < CHudProgressGauge::kPoolSize; ++i)
+        ASSERT_GE(CHudProgressGauge::TakeFree(), 0);
+    EXPECT_EQ(shell.ShowHoldProgress(&player, -1, 0.5f), -1);
+    shell.FreeHoldProgress(-1);
+
+    UninstallPlayerShell();
+    CHudProgressGauge::ResetPool();
 }
 
 // The frame's draw lists on the memory device, the 2D shader from stub shader files, the debug material
