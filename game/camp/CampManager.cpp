@@ -1,6 +1,7 @@
 #include "game/camp/CampManager.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/entities/EntityPool.h"
 #include "game/entities/GameEntity.h"
 
 #include <memory>
@@ -111,11 +112,27 @@ bool CCampManager::FindSpawnBuilding(int32_t nEntityType, SVec3* pOut)
     return false;
 }
 
-void CCampManager::CreateLandMine(const SVec3& vPosition)
+CGameEntity* CCampManager::CreateLandMine(const SVec3& vPosition)
 {
     ++m_nLandMines;
     m_vLastLandMine = vPosition;
-    LogPrintf("Land mine (type %d) at %.1f %.1f %.1f\n", kLandMineType, vPosition.x, vPosition.y, vPosition.z);
+    CEntityPool* pPool = CEntityPool::Get();
+    CGameEntity* pMine = pPool ? pPool->TakeEntity(kLandMineType) : nullptr;
+    if (!pMine)
+    {
+        LogPrintf("Land mine (type %d) at %.1f %.1f %.1f: no free mine in the pool\n", kLandMineType, vPosition.x,
+                  vPosition.y, vPosition.z);
+        return nullptr;
+    }
+    // Message 197: the position, the mine item (none) and the explosive boost.
+    struct
+    {
+        float afPosition[3];
+        int32_t nItem;
+        float fBoost;
+    } arm{{vPosition.x, vPosition.y, vPosition.z}, -1, 0.0f};
+    pMine->SendGameplayMessage(kMessageArmMine, &arm, sizeof(arm));
+    return pMine;
 }
 
 int32_t CCampManager::SendWaveEvents()

@@ -15,6 +15,7 @@ class CCampManager : public ICampEntities
 {
 public:
     static constexpr int32_t kLandMineType = 2015;   // takes message 197 (position)
+    static constexpr int32_t kMessageArmMine = 197;
     static constexpr int32_t kSpawnerType = 2009;    // takes event 329 for its wave entities
     static constexpr int32_t kWaveEntityType = 2010;
 
@@ -80,8 +81,9 @@ public:
     int32_t GetRestoredCount() const override { return m_nSavedEntities; }
     int32_t GetRestoredId(int32_t nIndex) const override { return GetSavedEntityId(nIndex); }
 
-    // Places a land mine (entity type 2015) and sends it message 197 with its position.
-    void CreateLandMine(const SVec3& vPosition);
+    // Takes a land mine (entity type 2015) from the pool and sends it message 197 (20 bytes: position,
+    // mine item, explosive boost); null (logged) when the pool has none free.
+    CGameEntity* CreateLandMine(const SVec3& vPosition);
     // Sends the spawner (type 2009) event 329 for each wave entity (type 2010) with its wave value;
     // returns how many events went.
     int32_t SendWaveEvents();

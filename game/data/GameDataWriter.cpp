@@ -128,7 +128,9 @@ void WriteItem(XMLElement* p, const SItemData& item)
     {
         if (!item.sAmmoType.empty())
             Child(pKind, "AmmoType")->SetAttribute("Type", item.sAmmoType.c_str());
-        Child(pKind, "AmmunitionValues")->SetAttribute("Damage", item.fDamage);
+        XMLElement* pValues = Child(pKind, "AmmunitionValues");
+        pValues->SetAttribute("Damage", item.fDamage);
+        WriteValues(pValues, item.ammunitionValues);
     }
     else if (kind == "WeaponModule")
     {

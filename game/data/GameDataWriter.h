@@ -54,6 +54,7 @@ struct SItemData
     std::vector<std::string> compatibleModules;
     std::string sAmmoType;   // ammunition: "AmmoType" "Type"
     float fDamage = 0.0f;    // ammunition: "AmmunitionValues" "Damage"
+    std::vector<std::pair<std::string, float>> ammunitionValues; // further "AmmunitionValues" attributes
     std::string sModuleType; // modules: "ModuleType"
     std::string sRewardObject; // "QuickUse" "RewardObjectAfterUse"
     bool bNextUseWithoutRelease = false; // "QuickUse" "NextUseWithoutReleaseButton"

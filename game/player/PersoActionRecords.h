@@ -69,6 +69,7 @@ enum EPersoInteraction : int32_t
     e_Interaction_CampObject,
     e_Interaction_NpcLoot,
     e_Interaction_Offered, // a use offered by the player's own components
+    e_Interaction_Finish, // an NPC offers a finish move (no prompt)
 };
 enum EPersoPrompt : int32_t
 {
@@ -203,4 +204,40 @@ struct SPersoClimb
     SVec3 vDirection;    // into the wall
     float fTop = 0.0f;   // the top's height
     float fLanding = kNoLanding;
+};
+
+class CCharacterMessage;
+
+// An NPC offering itself for a finish move this frame, and whether the finish would be perfect.
+struct SFinishProposal
+{
+    CCharacterMessage* pNpc = nullptr;
+    uint8_t bPerfect = 0;
+};
+
+// The finish move of e_PersoState_FinishMove: mode 0 a finish offered by an NPC (record of
+// "FinishMoves.xml"), mode 1 the finish of a stunned NPC (an animation pair given by the NPC).
+struct SPersoFinish
+{
+    static constexpr int32_t kModeOffered = 0;
+    static constexpr int32_t kModeStunned = 1;
+    // Slot 0 collects this frame's proposals, 1 the previous frame's, 2 the frame before.
+    SFinishProposal aProposals[3];
+    CCharacterMessage* pTarget = nullptr;
+    int32_t nRecord = -1;
+    int32_t nMode = kModeOffered;
+    float fRemaining = 0.0f; // seconds of the player's animation left
+    float fElapsed = 0.0f;
+    int32_t nCheckCountdown = -1; // frames until the final distance check, -1 idle
+    uint8_t bChecked = 0;
+    SVec3 vNpcPosition;
+    float fSlideScale = 1.0f;
+    float fSavedZoom = 1.0f;
+    // mode 1
+    SVec3 vStartPosition;
+    SVec3 vStartDirection{0.0f, 0.0f, 1.0f};
+    SVec3 vTargetPosition;
+    SVec3 vTargetDirection{0.0f, 0.0f, 1.0f};
+    float fInterpolTime = 0.0f;
+    SVec3 vMove; // the approach of this frame, in place of the mover's motion
 };

@@ -10,6 +10,7 @@
 #include "game/data/GameDataXML.h"
 #include "game/data/ItemRecords.h"
 #include "game/entities/items/Inventory.h"
+#include "game/player/AimCodes.h"
 #include "game/player/PersoEquipment.h"
 #include "game/player/Personnage.h"
 
@@ -367,7 +368,9 @@ void CPersoAttachments::AttachFromEquipment(CMorvaInstance* pTarget, bool bPrevi
             nHandle == equipment.GetSlotItem(e_Slot_LastStandWeapon))
             continue;
         const SItemStack* pStack = pInventory && nHandle != -1 ? pInventory->GetItem(nHandle) : nullptr;
-        if (!pStack || !equipment.IsSlotVisible(i))
+        const CAimCode* pCode = m_pPlayer->GetAimCode();
+        const bool bReleased = i == m_nInHandsSlot && pCode && pCode->IsProjectileReleased() == 1;
+        if (!pStack || !equipment.IsSlotVisible(i) || bReleased)
         {
             if (slot.nItem != -1)
                 ClearSlot(slot);
@@ -382,6 +385,32 @@ void CPersoAttachments::AttachFromEquipment(CMorvaInstance* pTarget, bool bPrevi
         const int16_t* pModules = pStack->nKind == e_StackWeapon ? pStack->state.weapon.aModules : nullptr;
         PlaceItemMesh(slot, *pRecord, pTarget, bPreview, bBackpack, pModules);
     }
+}
+
+void CPersoAttachments::BeginReplicated(int32_t nInHandsSlot)
+{
+    std::fill(m_anOccupancy, m_anOccupancy + kAttachPoints, -1);
+    m_nInHandsSlot = nInHandsSlot;
+}
+
+void CPersoAttachments::AttachReplicatedSlot(int32_t nSlot, int32_t nItem, const int16_t* pModules,
+                                             int32_t nAttachPoint, bool bBackpack, CMorvaInstance* pTarget)
+{
+    if (nSlot < 0 || nSlot >= kSlots || !pTarget)
+        return;
+    SSlotRecord& slot = m_aSlots[nSlot];
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SObjectRecord* pRecord = pData && nItem >= 0 ? pData->GetObjectRecord(nItem) : nullptr;
+    if (!pRecord)
+    {
+        if (slot.nItem != -1)
+            ClearSlot(slot);
+        slot.pInstance = nullptr;
+        return;
+    }
+    SetSlotItem(slot, nItem, pTarget);
+    slot.nAttachPoint = nAttachPoint;
+    PlaceItemMesh(slot, *pRecord, pTarget, false, bBackpack, pModules);
 }
 
 CMorvaInstance* CPersoAttachments::GetInHandsMesh() const

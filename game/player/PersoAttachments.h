@@ -59,6 +59,11 @@ public:
     void AttachFromEquipment(CMorvaInstance* pTarget, bool bPreview);
     // The mesh entry of the item's record for the slot and character type, -1 when none.
     static int32_t SelectItemMesh(const SObjectRecord& record, int32_t nSlot, int32_t nCharacterType);
+    // Remote copies: the attach points emptied and the in-hands slot taken before the replicated slots
+    // are attached one by one (an item outside the game database shows nothing).
+    void BeginReplicated(int32_t nInHandsSlot);
+    void AttachReplicatedSlot(int32_t nSlot, int32_t nItem, const int16_t* pModules, int32_t nAttachPoint,
+                              bool bBackpack, CMorvaInstance* pTarget);
     // The per-player instance of the weapon in the hands, null without one; its placed bone matrices (model
     // to world) and their count, and the item, -1 without one.
     CMorvaInstance* GetInHandsMesh() const;

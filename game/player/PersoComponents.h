@@ -132,19 +132,138 @@ public:
     CDrawClass* Draw() const { return static_cast<CDrawClass*>(GetDraw()); }
 };
 
+// The replicated animation state (PersoAnimState.h): the gameplay half packs what the owner's animation
+// player plays every frame; the record travels as the component's state, its length given by its mask;
+// the presentation half of a remote copy plays it on the copy's character instance and answers the
+// replicated action state (message 150). A record whose length disagrees with its mask or with what was
+// received is dropped with a log line. Nothing here allocates. Main thread.
 class CPersoComponent_NetworkObject : public CPersoComponent
 {
 public:
-    explicit CPersoComponent_NetworkObject(CPersonnage* pPlayer) : CPersoComponent(e_ComponentKind_Generic, pPlayer) {}
+    static constexpr int32_t kMessageActionState = 150; // {state byte out}
+    static constexpr uint16_t kEventRestart = 126;      // row 0 of a remote copy starts over
+
+    class CGameplayClass : public CGC_GameplayInterface
+    {
+    public:
+        CGameplayClass();
+        void Update() override;
+        const uint8_t* GetRecord() const { return m_aRecord; }
+        int32_t GetLength() const { return m_nLength; }
+
+    private:
+        uint8_t m_aRecord[106] = {};
+        int32_t m_nLength = 0;
+    };
+
+    class CDrawClass : public CGC_DrawInterface
+    {
+    public:
+        explicit CDrawClass(const CGameplayClass* pGameplay);
+        void Reset() override;
+        void Deactivate() override;
+        void Update() override;
+        void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
+        // The length the received record's mask asks for, -1 (logged) when it is not a record.
+        int32_t ReceiveTimedState(const void* pSrc, float fTimeStamp) override;
+        int32_t ReadState(const void* pSrc) override;
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+        const uint8_t* GetRecord() const { return m_aRecord; }
+        int32_t GetLength() const { return m_nLength; }
+        bool IsRestartPending() const { return m_bRestart != 0; }
+
+    private:
+        const CGameplayClass* m_pGameplay;
+        uint8_t m_aRecord[106] = {};
+        int32_t m_nLength = 0;
+        uint8_t m_bRestart = 0;
+    };
+
+    explicit CPersoComponent_NetworkObject(CPersonnage* pPlayer);
+    CGameplayClass* Gameplay() const { return static_cast<CGameplayClass*>(GetGameplay()); }
+    CDrawClass* Draw() const { return static_cast<CDrawClass*>(GetDraw()); }
 };
+
+// The part of a player's look that other peers need to draw it, 112 bytes replicated as the component's
+// state: the item shown in each of the 32 equipment slots, the modules of the weapons, the attach points
+// of the two weapon slots, the in-hands slot, the aim code with its load state and the animation of the
+// weapon in the hands. The owner fills it every frame; remote copies rebuild their equipment meshes and
+// the weapon's animation from it. An item outside the game database shows nothing; an aim-code index
+// outside the codes selects the firearms code. Main thread.
+struct SArmorWeaponBlock
+{
+    static constexpr int32_t kSlots = 32;
+    static constexpr int32_t kModules = 5;
+    static constexpr uint8_t kAimCodeBits = 0x1F;
+    static constexpr int32_t kCounterShift = 5;
+    int16_t anItems[kSlots];           // game-database index shown in each slot, -1 none
+    int16_t anModules[3][kModules];    // slots 9, 10 and 30 (the in-hands slot)
+    uint8_t nAttachPoint9;
+    uint8_t nAttachPoint10;
+    int8_t nInHands;
+    uint8_t nLoadState;
+    uint8_t nAimCodeAndCounter;        // bits 0-4 aim-code index, 5-7 weapon-animation change counter
+    uint8_t nUnused99;
+    int16_t nAnim;                     // row 0 of the weapon mesh in the hands, -1 none
+    int16_t nAnimSpeed;                // x 10,000
+    uint8_t bAnimLoop;
+    uint8_t nUnused105;
+    int16_t nQueuedAnim;
+    int16_t nQueuedSpeed;
+    uint8_t bQueuedLoop;
+    uint8_t nUnused111;
+    int32_t GetAimCode() const { return nAimCodeAndCounter & kAimCodeBits; }
+    int32_t GetCounter() const { return nAimCodeAndCounter >> kCounterShift; }
+};
+static_assert(sizeof(SArmorWeaponBlock) == 112, "the replicated settings block is 112 bytes");
 
 class CPersoComponent_ArmorAndWeaponSettings : public CPersoComponent
 {
 public:
-    explicit CPersoComponent_ArmorAndWeaponSettings(CPersonnage* pPlayer)
-        : CPersoComponent(e_ComponentKind_ArmorAndWeaponSettings, pPlayer)
+    static constexpr int32_t kMessageSlotItem = 155; // SSlotItemQuery
+    struct SSlotItemQuery
     {
-    }
+        int32_t nSlot = -1;
+        int16_t nItem = -1;
+    };
+
+    class CGameplayClass : public CGC_GameplayInterface
+    {
+    public:
+        CGameplayClass();
+        void Reset() override;
+        // Fills the block from the owner's equipment.
+        void Update() override;
+        const SArmorWeaponBlock& GetBlock() const { return m_Block; }
+
+    private:
+        SArmorWeaponBlock m_Block;
+    };
+
+    class CDrawClass : public CGC_DrawInterface
+    {
+    public:
+        CDrawClass();
+        void Reset() override;
+        // Remote copies: the equipment meshes and the weapon's animation rebuilt from the block.
+        void Update() override;
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+        const SArmorWeaponBlock& GetBlock() const { return m_Block; }
+        SArmorWeaponBlock& GetBlock() { return m_Block; }
+        int32_t GetAppliedCounter() const { return m_nAppliedCounter; }
+
+    private:
+        void ApplyWeaponAnimation(CPersonnage& player);
+        SArmorWeaponBlock m_Block;
+        int32_t m_nAppliedCounter = -2;
+    };
+
+    explicit CPersoComponent_ArmorAndWeaponSettings(CPersonnage* pPlayer);
+    CGameplayClass* Gameplay() const { return static_cast<CGameplayClass*>(GetGameplay()); }
+    CDrawClass* Draw() const { return static_cast<CDrawClass*>(GetDraw()); }
+    // The load state of the player's aim code as the player's own peer sees it (gameplay half for the
+    // owner, the received block elsewhere).
+    int32_t GetLoadState(bool bOwner) const;
 };
 
 // One potion whose effect or cooldown runs on the character.

@@ -275,6 +275,13 @@ void CPersonnage::FindInteraction()
     }
     if (t.nKind != e_Interaction_None)
         return;
+    // 2: an NPC offering a finish move; the use input asks for it, without a prompt.
+    if (m_Finish.aProposals[0].pNpc)
+    {
+        t.nKind = e_Interaction_Finish;
+        t.nTarget = m_Finish.aProposals[0].pNpc->GetNetworkId();
+        return;
+    }
     // An item to take: its entity and the item id it answers to the message.
     const auto take = [&t](int32_t nKind, CGameEntity* pTarget, int32_t nMessage) {
         int32_t nItem = -1;
@@ -381,7 +388,7 @@ void CPersonnage::FindInteraction()
     }
     // 10: a mine to take back, with right 11.
     fRadius = kMineRadius;
-    if (Network::CNetworkRights::Get().HasRight(GetLocalPeerId(), kRightTakeBackMine))
+    if (HasPeerRight(GetLocalPeerId(), kRightTakeBackMine))
         if (CGameEntity* pMine = FindNearestInteractable(kEntityTypeMine, &fRadius, e_Search_Near))
         {
             t.nKind = e_Interaction_Mine;
@@ -426,7 +433,7 @@ void CPersonnage::UpdateInteraction()
         m_Interaction.nKind = e_Interaction_None;
         m_Interaction.nPrompt = e_Prompt_None;
     }
-    if (!bFree || !PadGoalJustPressed(m_nPad, kGoalUse))
+    if ((!bFree && m_Interaction.nKind != e_Interaction_Finish) || !PadGoalJustPressed(m_nPad, kGoalUse))
         return;
     UseInteraction();
 }
@@ -460,6 +467,9 @@ void CPersonnage::UseInteraction()
         return;
     }
     case e_Interaction_Revive: StartRevive(t.nTarget, t.vTarget); return;
+    case e_Interaction_Finish:
+        RequestFinishMove(m_Finish.aProposals[0].pNpc, m_Finish.aProposals[0].bPerfect != 0);
+        return;
     case e_Interaction_Container:
     case e_Interaction_Door:
         if (t.nLockResult >= 0)
@@ -477,9 +487,7 @@ void CPersonnage::UseInteraction()
             if (CGameEntity* pObject = pManager->FindByNetworkId(t.nTarget))
                 pObject->SendDrawMessage(kMessageOpenScreen, nullptr, 0);
         return;
-    case e_Interaction_Mine:
-        SendIdEvent(t.nTarget, kEventPickUp, GetNetworkId());
-        return;
+    case e_Interaction_Mine: StartPickUpMine(t.nTarget); return;
     case e_Interaction_Offered:
     {
         PlaySound3D(kSoundOfferedUse, this, 1.0f, 1.0f, &m_vLogical.x, -1.0f, -1.0f);

@@ -27,6 +27,7 @@ namespace
 {
 constexpr int32_t kMainStatePlay = 1;
 constexpr int32_t kGoalSprint = 26;
+constexpr int32_t kGoalFinish = 34; // the use input asks for an offered finish move
 constexpr int32_t kMoveGoals[4] = {0, 1, 2, 3};
 constexpr int32_t kTuningMeleeRecoverDelay = 112; // "Perso Stamina, melee delai recover (en sec)"
 constexpr int32_t kTuningMeleeDamage = 114;       // "Perso Stamina, jauge 0 - melee facteur degats"
@@ -163,6 +164,11 @@ void CPersonnage::UpdateMelee()
         ApplyMeleeRootMotion();
         UpdateMeleeHits();
         TurnDuringAttack();
+        if (!m.pLatchedFinish && m_Finish.aProposals[0].pNpc && PadGoalJustPressed(m_nPad, kGoalFinish))
+        {
+            m.pLatchedFinish = m_Finish.aProposals[0].pNpc;
+            m.bLatchedPerfect = m_Finish.aProposals[0].bPerfect;
+        }
         if (m.fComboLeft <= 0.0f)
         {
             ++m.nPressCursor;
@@ -173,10 +179,17 @@ void CPersonnage::UpdateMelee()
                 m.fComboLeft = std::fmax(GetAnimLength(m.nRowAnim) - m.fRowTime, 0.0f);
                 m_pAttackHistory->Clear();
             }
+            if (CCharacterMessage* pLatched = m.pLatchedFinish)
+            {
+                m.pLatchedFinish = nullptr;
+                RequestFinishMove(pLatched, m.bLatchedPerfect != 0);
+            }
         }
         break;
     case e_MeleePhase_Finishing:
         m.fElapsed += m_fFrameTime;
+        if (!m.pLatchedFinish && m_Finish.aProposals[0].pNpc && PadGoalJustPressed(m_nPad, kGoalFinish))
+            RequestFinishMove(m_Finish.aProposals[0].pNpc, m_Finish.aProposals[0].bPerfect != 0);
         if (CancelMeleeByMove())
             return;
         ApplyMeleeRootMotion();

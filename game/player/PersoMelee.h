@@ -40,4 +40,7 @@ struct SPersoMelee
     // The animation the attack plays on the whole-body row and how long it has played.
     int32_t nRowAnim = -1;
     float fRowTime = 0.0f;
+    // A finish move asked for during an attack, asked of the NPC once the attack step is over.
+    CCharacterMessage* pLatchedFinish = nullptr;
+    uint8_t bLatchedPerfect = 0;
 };

@@ -77,6 +77,25 @@ public:
     virtual bool GetCursorRay(float* /*pOrigin3*/, float* /*pDirection3*/) const { return false; }
     // The screen point (x, y) of a world point on camera 0; false when it cannot be projected.
     virtual bool ProjectToScreen(const float* /*pPoint3*/, float* /*pScreen2*/) const { return false; }
+
+    // ---- the player's screens and cursor ----
+    // The character screens (category screen with its tabs and the player's inventory view) for the player.
+    virtual void OpenCharacterScreens(CPersonnage* /*pPlayer*/) {}
+    // The HUD learns whether the first local player plays with keyboard and mouse.
+    virtual void SetHudKeyboardMouse(bool /*bOn*/) {}
+    // The camp's category screens for the player.
+    virtual void OpenCampScreens(CPersonnage* /*pPlayer*/) {}
+    // The quest tracker shows the player of that entity network id.
+    virtual void ShowPlayerOnQuestTracker(int32_t /*nNetworkId*/) {}
+    virtual bool IsGamePaused() const { return false; }
+    virtual bool IsHudActive() const { return false; }
+    virtual bool IsBlockingMenuOpen() const { return false; }
+    // The cursor sprite at the mouse position.
+    virtual void DrawMouseCursor(float /*fScale*/, uint32_t /*nColour*/) {}
+    // The main game's camera rig starts over (a player placed by a peer).
+    virtual void ResetCameraRig() {}
+    // The weather's rain, 0..1.
+    virtual float GetRainIntensity() const { return 0.0f; }
 };
 
 // Installs the implementation (null: the defaults); returns the previous one.

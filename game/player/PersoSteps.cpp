@@ -6,10 +6,6 @@ void CPersonnage::UpdateInputDevice() {}
 void CPersonnage::UpdatePet() {}
 void CPersonnage::UpdateRadialChat() {}
 void CPersonnage::DrawPlayerNames() {}
-void CPersonnage::UpdateScreenInputs() {}
-
-void CPersonnage::UpdateAimPitch() {}
-void CPersonnage::DrawMouseCursor() {}
 
 // What the network events ask of actions still to come: each leaves the player as it is, except that a
 // state the action owns is left.

@@ -26,15 +26,11 @@ constexpr int32_t kDrawApplyAppearance = 168;
 constexpr int32_t kMessagePosition = 12;
 constexpr int32_t kMessageDirection = 13;
 constexpr int32_t kGoalMenu = 16;
-constexpr int32_t kGoalSprint = 26;
 constexpr int32_t kSessionPlay = 2;
 constexpr int32_t kMainStatePlay = 1;
 constexpr int32_t kStartCheckMode = 1;
 constexpr int32_t kRoleHost = 0;
 constexpr int32_t kParentKindSkipped = 4;
-constexpr int32_t kTuningSprintWeightLimit = 149; // "Poids, sprint limite poids(%)"
-constexpr int32_t kTuningSprintStaminaCost = 108;  // "Perso Stamina, sprint vitesse reduction par sec"
-constexpr int32_t kTuningSprintStaminaDelay = 109; // "Perso Stamina, sprint delay par sec recover apres jauge à 0"
 constexpr int32_t kGoalUse = 34;
 constexpr float kLedgeProbeHalf = 40.0f;
 constexpr float kLedgeProbeLength = 20.0f;
@@ -145,12 +141,14 @@ void CPersonnage::Update(bool bSimulate)
         bSimulate = false;
     m_bSimulating = bSimulate ? 1 : 0;
     m_bInteractionFrame = 0;
+    m_bCursorDrawn = 0;
     m_nInteractionCandidate = -2;
     // 8: the player's HUD.
     OpenHudMenus();
     // 9-10
     const float fGlobalDt = GetGameFrameTime();
     CountDown(m_fHitImmunity, fGlobalDt);
+    CountDown(m_fStunTimer, fGlobalDt);
     m_fPlayTime += fGlobalDt;
     // 11: held by a parent instance, the player faces along it.
     FaceAttachParent();
@@ -169,6 +167,7 @@ void CPersonnage::Update(bool bSimulate)
         if (m_pAttackHistory)
             m_pAttackHistory->Clear();
         ApplyMoverMotion(false);
+        ShiftFinishProposals();
         return;
     }
 
@@ -245,6 +244,7 @@ void CPersonnage::Update(bool bSimulate)
     float aDirection[3] = {1.0f, 0.0f, 0.0f};
     GetDirection(aDirection);
     SendGameplayMessage(kMessageDirection, aDirection, sizeof(aDirection));
+    ShiftFinishProposals();
 }
 
 void CPersonnage::DispatchActionState()
@@ -260,6 +260,9 @@ void CPersonnage::DispatchActionState()
     case e_PersoState_Picklock: UpdatePicklock(); break;
     case e_PersoState_PlaceBuilding: UpdatePlaceBuilding(); break;
     case e_PersoState_PushObject: UpdatePush(); break;
+    case e_PersoState_FinishMove: UpdateFinishMove(); break;
+    case e_PersoState_PlaceMine: UpdatePlaceMine(); break;
+    case e_PersoState_PickUpMine: UpdatePickUpMine(); break;
     default: break;
     }
     const SStateDispatch& d = kDispatch[m_nActionState];
@@ -286,6 +289,8 @@ void CPersonnage::ApplyMoverMotion(bool bSteering)
     m_Mover.Update(bSteering, bSprint);
     // 4: the mover's motion of this frame.
     SVec3 vMove = m_Mover.GetVelocity() * m_fFrameTime;
+    if (m_nActionState == e_PersoState_FinishMove)
+        vMove = m_Finish.vMove;
     // 5: a landing replaces it by the landing's root motion, which stands still until the mover
     // animation gives it a speed.
     if (m_Fall.IsLanding())
@@ -446,24 +451,6 @@ void CPersonnage::CheckPause()
         MainGameGetState() == kMainStatePlay)
         MainGameOpenPauseMenu(m_nPad);
     m_bPauseRequest = 0;
-}
-
-void CPersonnage::UpdateSprint()
-{
-    // The sprint's speed ramp comes with the ground animations; here the sprint goal, the weight limit and
-    // the stamina it costs.
-    const float fLimit = CFileVar::GetValue(kTuningSprintWeightLimit) / 100.0f;
-    const bool bMayRun = m_nActionState == e_PersoState_Free || m_nActionState == e_PersoState_SwitchWeapon;
-    const bool bLight = fLimit <= 0.0f || GetEncumbrance() <= fLimit;
-    m_bSprinting = bMayRun && bLight && PadGoalHeld(m_nPad, kGoalSprint) ? 1 : 0;
-    if (!m_bSprinting || !m_pStamina || !m_pStats)
-        return;
-    const float fDuration = m_pStats->GetStat(e_PersoStat_SprintDuration);
-    const float fCost = fDuration > 0.0f ? CFileVar::GetValue(kTuningSprintStaminaCost) / fDuration * 0.01f * m_fFrameTime
-                                         : 0.0f;
-    m_pStamina->Consume(fCost);
-    if (m_pStamina->GetValue() - m_pStamina->GetPending() <= 0.0f)
-        m_pStamina->SetRecoverDelay(m_fFrameTime * CFileVar::GetValue(kTuningSprintStaminaDelay));
 }
 
 void CPersonnage::UpdateInstance()

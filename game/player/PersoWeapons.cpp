@@ -8,6 +8,7 @@
 #include "game/data/ItemRecords.h"
 #include "game/data/WeaponAnimSets.h"
 #include "game/player/AimCodes.h"
+#include "game/player/AimCodesProjectile.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
 #include "game/player/PersoShell.h"
@@ -22,8 +23,6 @@ constexpr int32_t kGoalNext = 18;
 constexpr int32_t kGoalPrevious = 19;
 constexpr int32_t kGoalSlots[3] = {20, 21, 22};
 constexpr int32_t kSlotsOfGoals[3] = {e_Slot_Weapon_01, e_Slot_Weapon_02, e_Slot_Grenade};
-constexpr int32_t kGoalFire = 23;
-constexpr int32_t kGoalAim = 36;
 constexpr float kMinSwitchTime = 0.1f;
 constexpr float kMinAimDistance2 = 10000.0f; // 100 units, squared
 constexpr float kChestHeight = 120.0f;
@@ -42,11 +41,16 @@ void CPersonnage::CreateAimCodes()
         m_apAimCodes[e_AimCode_Melee].reset(new (std::nothrow) CAimCode_Melee(this));
     if (!m_apAimCodes[e_AimCode_FireArms])
         m_apAimCodes[e_AimCode_FireArms].reset(new (std::nothrow) CAimCode_FireArms(this));
-    // The bows and the thrown and laid weapons aim as the base code until their own codes come.
-    for (int32_t n : {int32_t(e_AimCode_Longbow), int32_t(e_AimCode_Crossbow), int32_t(e_AimCode_Grenade),
-                      int32_t(e_AimCode_Javelin), int32_t(e_AimCode_Mine)})
-        if (!m_apAimCodes[n])
-            m_apAimCodes[n].reset(new (std::nothrow) CAimCode(this));
+    if (!m_apAimCodes[e_AimCode_Longbow])
+        m_apAimCodes[e_AimCode_Longbow].reset(new (std::nothrow) CAimCode_Longbow(this));
+    if (!m_apAimCodes[e_AimCode_Crossbow])
+        m_apAimCodes[e_AimCode_Crossbow].reset(new (std::nothrow) CAimCode_Crossbow(this));
+    if (!m_apAimCodes[e_AimCode_Grenade])
+        m_apAimCodes[e_AimCode_Grenade].reset(new (std::nothrow) CAimCode_Grenade(this));
+    if (!m_apAimCodes[e_AimCode_Javelin])
+        m_apAimCodes[e_AimCode_Javelin].reset(new (std::nothrow) CAimCode_Javelin(this));
+    if (!m_apAimCodes[e_AimCode_Mine])
+        m_apAimCodes[e_AimCode_Mine].reset(new (std::nothrow) CAimCode_Mine(this));
     m_nAimCode = e_AimCode_FireArms;
     if (CAimCode* p = GetAimCode())
         p->Reset();
@@ -226,17 +230,6 @@ void CPersonnage::UpdateRangedTargets()
     // No weapon mesh carries a fire bone the visible object knows: no target is ever listed.
     m_nRangedTargets = 0;
     m_fNearestRangedTarget = 1e11f;
-}
-
-void CPersonnage::UpdateAimStance()
-{
-    // The aiming stance while the aim key or the fire input is held, from the free state.
-    if (m_nActionState == e_PersoState_Free && (PadGoalHeld(m_nPad, kGoalAim) || PadGoalHeld(m_nPad, kGoalFire)))
-        SetActionState(e_PersoState_Aim);
-    else if (m_nActionState == e_PersoState_Aim && !PadGoalHeld(m_nPad, kGoalAim) && !PadGoalHeld(m_nPad, kGoalFire))
-        SetActionState(e_PersoState_Free);
-    if (CAimCode* p = GetAimCode())
-        p->UpdateAim();
 }
 
 int32_t CPersonnage::NextShotVariant()

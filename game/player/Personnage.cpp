@@ -363,6 +363,16 @@ void CPersonnage::ResetState(bool bFull)
     }
     SetActionState(e_PersoState_Free);
     m_Fall.Reset();
+    // The finish move: no target or record, the check idle, no recent use press, the camera's own zoom.
+    m_Finish.pTarget = nullptr;
+    m_Finish.nRecord = -1;
+    m_Finish.nMode = SPersoFinish::kModeOffered;
+    m_Finish.nCheckCountdown = -1;
+    m_Finish.bChecked = 0;
+    m_Finish.fSavedZoom = 1.0f;
+    m_fLastUsePress = -100.0f;
+    m_fCurrentMaxSpeed = 0.0f;
+    m_fScreenInputHold = 0.0f;
     m_vLastSafe = m_vLogical;
     m_fFallAccumulator = 0.0f;
     m_fVerticalSpeed = 0.0f;
@@ -639,7 +649,8 @@ float CPersonnage::GetEncumbrance() const
 
 float CPersonnage::GetMoveSpeed() const
 {
-    return m_Params.Get(SPersoMoveParams::e_RunSpeed);
+    // The sprint's ramped maximum once the owner's update has run; the run speed before.
+    return m_fCurrentMaxSpeed > 0.0f ? m_fCurrentMaxSpeed : m_Params.Get(SPersoMoveParams::e_RunSpeed);
 }
 
 float CPersonnage::GetGroundAnimSpeedFactor() const

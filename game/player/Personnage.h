@@ -261,6 +261,8 @@ public:
     int32_t GetLocalIndex() const { return m_nLocalIndex; }
     bool IsInPlay() const { return m_bInPlay != 0; }
     bool IsSprinting() const { return m_bSprinting != 0; }
+    // A remote copy sprints as its owner's record says.
+    void SetReplicatedSprint(bool bOn) { m_bSprinting = bOn ? 1 : 0; }
     // The pause asked by the player's menus (taken by the next simulated update).
     void RequestPause() { m_bPauseRequest = 1; }
     // While the building-placement camera is on, the menu goal does not pause.
@@ -285,6 +287,12 @@ public:
     float GetMoveSpeed() const;
     float GetGroundAnimSpeedFactor() const;
     float GetSpeedRatio() const { return m_fSpeedRatio; }
+    // The heading of the last-stand crawl (radians), replicated to remote copies.
+    float GetLastStandHeading() const { return m_fLastStandHeading; }
+    void SetLastStandHeading(float fHeading) { m_fLastStandHeading = fHeading; }
+    // The network id of the player's private chest entity, -1 none.
+    int32_t GetPrivateChestId() const { return m_nPrivateChestId; }
+    void SetPrivateChestId(int32_t nId) { m_nPrivateChestId = nId; }
     void SetSpeedRatio(float fRatio) { m_fSpeedRatio = fRatio; }
     const SVec3& GetLogicalPosition() const { return m_vLogical; }
     const SVec3& GetRequestedMove() const { return m_vRequestedMove; }
@@ -369,6 +377,25 @@ public:
     // The pad aim assist's first step: a character on the aim ray before the hovered target takes its place.
     void RetargetAlongAimRay();
     bool IsAiming() const { return m_nActionState == e_PersoState_Aim; }
+    // ---- aim stance, aim pitch, sprint and screen inputs ----
+    // An aim stick counts only from this length on (no rescale below).
+    static constexpr float kAimStickDeadZone = 0.4f;
+    static constexpr float kMapHoldLimit = 2.5f; // seconds: a longer hold of the map goal opens nothing
+    // The aim stick (x, y) after the dead zone: zero below kAimStickDeadZone, else unchanged.
+    static void ApplyAimStickDeadZone(float* pX, float* pY);
+    // Fire pressed this frame / fire held while the stance stays, both only on the ground (read by the
+    // aim codes).
+    bool IsFirePressed() const { return m_bFirePressed != 0; }
+    bool IsFiring() const { return m_bFiring != 0; }
+    // The aim pitch the aim poses lean by: -1 (down) .. 1 (up), eased toward the aim point's pitch while
+    // aiming at a target.
+    float GetAimPitch() const { return m_fAimPitch; }
+    // The ramped maximum speed of the locomotion: toward the sprint speed while sprinting.
+    float GetCurrentMaxSpeed() const { return m_fCurrentMaxSpeed; }
+    // The player's inputs are taken by something else (a menu of its own, a cinematic).
+    void SetInputBlocked(bool bOn) { m_bInputBlocked = bOn ? 1 : 0; }
+    bool IsInputBlocked() const { return m_bInputBlocked != 0; }
+    float GetScreenInputHold() const { return m_fScreenInputHold; }
     // The current aim code and the code of an index (null for the empty entries 4 and 5).
     CAimCode* GetAimCode() const { return GetAimCodeAt(m_nAimCode); }
     CAimCode* GetAimCodeAt(int32_t nIndex) const;
@@ -377,11 +404,26 @@ public:
     void SetAimCode(int32_t nIndex);
     // The handler of e_PersoState_SwitchWeapon.
     void UpdateWeaponSwitch();
+    // The length of the animation of a key (keys 8000..8047 through the weapon set), 0 without it.
+    float GetKeyLength(uint32_t nKey) const { return GetAnimLength(ResolveAnimKey(nKey)); }
+    // The peer holds the right (0..11), or the developer flag lifts the check.
+    static bool HasPeerRight(uint8_t nPeer, int nRight);
+    // ---- mines ----
+    static constexpr int32_t kMineEntityType = 2015;
+    static constexpr int32_t kRightTakeBack = 11;
+    static constexpr uint16_t kEventMineTaken = 261;
+    static constexpr int32_t kAnimPickUpMine = 617;
+    static constexpr int32_t kMoverAnimPlaceMine = 59;
+    // e_PersoState_PlaceMine: the lay animation; its mine key lays the mine through the mine code.
+    void StartPlaceMine();
+    // e_PersoState_PickUpMine toward the mine entity of that network id; false (nothing starts) when it is
+    // not a mine or this peer may not take mines back.
+    bool StartPickUpMine(int32_t nMineId);
+    void UpdatePlaceMine();
+    void UpdatePickUpMine();
     // The draw animation's variant (0 or 1) for an attach point.
     int32_t GetDrawVariant(int32_t nAttachPoint) const;
     static bool IsStrongDamageMode() { return s_bStrongDamage; }
-    // The aim pitch (-1 down .. 1 up) the aim poses lean by.
-    float GetAimPitch() const { return m_fAimPitch; }
     // The next of the three shot variants, in a shuffled order.
     int32_t NextShotVariant();
     // The node under which the upper-body animations play (the spine), 0 (the whole body) without one.
@@ -484,6 +526,51 @@ public:
     float GetMeleeDamageFactor() const;
     float GetMeleeStoppingPowerFactor() const;
     const SPersoMelee& GetMelee() const { return m_Melee; }
+
+    // ---- finish moves ----
+    static constexpr uint16_t kEventFinishRequest = 76;
+    static constexpr uint16_t kEventFinishGiveUp = 77;
+    static constexpr uint16_t kEventFinishWarning = 84;
+    static constexpr float kFinishWarnRange2 = 360000.0f; // 600 units, squared
+    static constexpr float kFinishFullSlide = 600.0f;     // farther than this the slide scale is 1
+    static constexpr float kPerfectUseWindow = 1.5f;      // seconds: a use press this recent spoils it
+    // An NPC in reach offers itself this frame: the closer of two wins, an equal distance is refused.
+    bool ProposeFinishTarget(CCharacterMessage* pNpc, bool bPerfect);
+    // Every frame: the proposals move one slot back, slot 0 is emptied.
+    void ShiftFinishProposals();
+    const SFinishProposal& GetFinishProposal(int32_t nSlot) const { return m_Finish.aProposals[nSlot]; }
+    // Asks the NPC's owner for a finish (event 76); the finish starts when the NPC answers.
+    void RequestFinishMove(CCharacterMessage* pNpc, bool bPerfect);
+    // The NPC's answer: the finish of that record toward the point.
+    void StartFinishMove(CCharacterMessage* pNpc, int32_t nRecord, const SVec3& vPoint);
+    void StartStunFinish(CCharacterMessage* pNpc, int32_t nAnim, int32_t nMoverAnim, float fDistance,
+                         float fInterpolTime);
+    // The handlers of e_PersoState_FinishMove, by mode.
+    void UpdateFinishMove();
+    void UpdateStunFinish();
+    // (g - end) / (start - end), 1 beyond kFinishFullSlide.
+    static float GetFinishSlideScale(float fDistance, float fStartDist, float fEndDist);
+    const SPersoFinish& GetFinish() const { return m_Finish; }
+    // The finish record forced by the debug menu's "finish move index" (-1: chosen at random).
+    static void SetDebugFinishIndex(int32_t nIndex) { s_nDebugFinishIndex = nIndex; }
+
+    // ---- the receive operation of the player's network instance ----
+    enum EReceiveEvent : uint16_t
+    {
+        e_Receive_Hit = 1,
+        e_Receive_DrySource = 36,
+        e_Receive_Stun = 122,
+        e_Receive_NetIdle = 161,
+        e_Receive_EndNetIdle = 162,
+        e_Receive_Place = 176,
+        e_Receive_Explosion = 179,
+        e_Receive_PlaceBarricade = 218,
+    };
+    // The events of every peer, then on the owner those of the owner; the others go to the character
+    // layer. A short or non-finite record is dropped with a log line.
+    void ReceiveNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength);
+    float GetStunTimer() const { return m_fStunTimer; }
+    const SVec3& GetCameraFocus() const { return m_vCameraFocus; }
 
     // ---- what the network events ask of the player's other actions ----
     // The talk leaves its state.
@@ -691,6 +778,8 @@ private:
     static inline bool s_bStrongDamage = false;       // main thread
     static inline int32_t s_nForcedReaction = -1;     // main thread
     static inline bool s_bIgnoreHits = false;         // main thread
+    static inline int32_t s_nDebugFinishIndex = -1;   // main thread: the debug menu's entry
+    static inline bool s_bFinishDebugEntry = false;   // main thread
 
     // identity
     int32_t m_nSlot = -1;
@@ -709,6 +798,13 @@ private:
     SPersoAttach m_Attach;
     uint8_t m_bMultiPlayer = 0;
     uint8_t m_bMenuInput = 0;
+    uint8_t m_bInputBlocked = 0;
+    uint8_t m_bFirePressed = 0;
+    uint8_t m_bFiring = 0;
+    uint8_t m_bCursorDrawn = 0;
+    float m_fAimPitch = 0.0f;
+    float m_fCurrentMaxSpeed = 0.0f;
+    float m_fScreenInputHold = 0.0f;
 
     // action state
     int32_t m_nActionState = e_PersoState_Free;
@@ -721,7 +817,7 @@ private:
     float m_fStateTimer = 0.0f;
     int32_t m_nFrameCountdown = -1;
     float m_fIdleSince = 0.0f;
-    float m_fLastUsePress = 0.0f;
+    float m_fLastUsePress = -100.0f;
     float m_fPlayTime = 0.0f;
     float m_afRestOrientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
@@ -754,6 +850,8 @@ private:
     float m_fFallAccumulator = 0.0f;
     float m_fMoved = 0.0f;
     float m_fSpeedRatio = 0.0f;
+    float m_fLastStandHeading = 0.0f;
+    int32_t m_nPrivateChestId = -1;
     float m_fStandardHeight = 180.0f;
     float m_fCurrentHeight = 180.0f;
     float m_fBaseRadius = 43.0f;
@@ -842,6 +940,25 @@ private:
     SPersoHeadMessage m_HeadMessage;
     SPersoInteract m_Interact;
     SPersoFlashlight m_Flashlight;
+    SPersoFinish m_Finish;
+    // The finish helpers: the record's player animation is in the character's bank; the camera zoom kept
+    // and restored for a single local player; the warning to characters nearby.
+    bool HasBankAnim(int32_t nAnim) const;
+    void KeepFinishZoom();
+    void RestoreFinishZoom();
+    void WarnFinishNeighbours();
+    void EndFinishMove();
+    // The two groups of the receive operation: true when the event was taken.
+    bool ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32_t nLength);
+    bool ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t nLength);
+    void ReceiveBarricadePlacement(const void* pData, int32_t nLength);
+    float m_fStunTimer = 0.0f;
+    // the mine states: action and release timers, the walk target, the mine taken back
+    float m_fMineTimer = 0.0f;
+    float m_fMineRelease = 0.0f;
+    SVec3 m_vMineTarget;
+    int32_t m_nMineId = -1;
+    SVec3 m_vCameraFocus;
     int32_t m_nActionAnim = -1;
     float m_fActionAnimTime = 0.0f;
     uint8_t m_bActionAnimLoop = 0;
@@ -876,7 +993,6 @@ private:
     SPersoMelee m_Melee;
     std::unique_ptr<CAimCode> m_apAimCodes[9];
     int32_t m_nAimCode = 1;
-    float m_fAimPitch = 0.0f;
     int32_t m_nHoveredId = -1; // the hovered character's network id
     void SetHoveredCharacter(CCharacterMessage* pCharacter);
     // An active, targetable, living character of another team than the player's.

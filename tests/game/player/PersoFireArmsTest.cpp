@@ -20,7 +20,7 @@ constexpr int kFireKey = 0x39;   // space
 constexpr int kReloadKey = 0x13; // R
 constexpr int kSlot2Key = 0x03;  // 2
 constexpr int kSlot3Key = 0x04;  // 3
-constexpr int kAimKey = 0x2E;    // C
+constexpr int kAimKey = 0x2A;    // left shift: the aim key of keyboard-and-mouse play
 
 // The aim codes' effects as the shell shows them; the screen sees the world from above and aside.
 class CAimEffectsShell : public IPersoShell
@@ -93,6 +93,7 @@ protected:
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 21, KeyOfScanCode(kSlot2Key)));
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 22, KeyOfScanCode(kSlot3Key)));
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 36, KeyOfScanCode(kAimKey)));
+        m_Values.nState = 1;
         m_manager.SetPlayerPaddle(0, 0, 0);
         for (int i = 0; i < 6; ++i)
             m_manager.Update(GetGameFrameTime());
@@ -148,6 +149,8 @@ protected:
 TEST_F(PersoFireArms, HeldFireShootsUntilTheMagazineIsEmptyThenReloadsWithWhatIsHeld)
 {
     Equip("ID_SMG", 2, 4);
+    m_pPlayer->SetKeyboardMouseMode(true); // the aim key counts in keyboard-and-mouse play
+    m_input.m_backend.Key(kAimKey, true);
     m_input.m_backend.Key(kFireKey, true);
     Frames(12); // the pose rises for 0.2 s, then a shot every 0.1 s
     EXPECT_EQ(CBulletNetworkManager::GetQueuedCount(), 2);
@@ -217,6 +220,9 @@ TEST_F(PersoFireArms, TheSlotInputDrawsTheWeaponAtHalfOfTheDraw)
 TEST_F(PersoFireArms, ShotsKickTheCameraAndAimingShowsTheBeamOutsideReloads)
 {
     Equip("ID_SMG", 3, 10);
+    // The aim key of keyboard-and-mouse play, the cursor far ahead.
+    m_pPlayer->SetKeyboardMouseMode(true);
+    m_Shell.vCursorPoint = SVec3(0.0f, m_pPlayer->GetLogicalPosition().y + CPersonnage::kDefaultAimLift, 3000.0f);
     m_input.m_backend.Key(kAimKey, true);
     Frames(6);
     ASSERT_TRUE(m_pPlayer->IsAiming());

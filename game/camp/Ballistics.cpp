@@ -1,0 +1,32 @@
+#include "game/camp/Ballistics.h"
+
+#include <cmath>
+
+namespace Ballistics
+{
+float GravityForRange(float fRange, float fSpeed)
+{
+    if (!(fRange > 0.0f) || !(fSpeed > 0.0f))
+        return 0.0f;
+    const float t = fRange / fSpeed;
+    const float fTan = std::tan(kLaunchDegrees * 3.14159265358979f / 180.0f);
+    return 2.0f * (-kDropOverRange - fTan * fSpeed * t) / (t * t);
+}
+
+float VerticalSpeedToReach(const SVec3& vStart, const SVec3& vTarget, float fSpeed, float fGravity)
+{
+    const float dx = vTarget.x - vStart.x;
+    const float dz = vTarget.z - vStart.z;
+    const float fDistance = std::sqrt(dx * dx + dz * dz);
+    if (!(fSpeed > 0.0f) || !(fDistance > 0.0f))
+        return 0.0f;
+    const float t = fDistance / fSpeed;
+    return (vTarget.y - vStart.y - fGravity * 0.5f * t * t) / t;
+}
+
+float ElevationAngle(float fVertical, float fHorizontal)
+{
+    const float l = std::sqrt(fVertical * fVertical + fHorizontal * fHorizontal);
+    return l > 0.0f ? std::asin(fVertical / l) : 0.0f;
+}
+} // namespace Ballistics

@@ -1,0 +1,285 @@
+// The player's receive operation: events addressed to the player's network instance. A first group acts on
+// every peer; then, on the peer that owns the player, a second group. Ids a group does not handle go to the
+// character layer's handler (on the owner such an id reaches it twice, once per group). Payloads come from
+// other peers: a payload shorter than its record, a position or orientation that is not finite, or an id
+// that resolves to nothing is dropped with a log line; no handler runs on a record it could not read.
+#include "game/player/Personnage.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/data/GameDataXML.h"
+#include "game/entities/CameraRig.h"
+#include "game/entities/GameEntityManager.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/PackList.h"
+#include "game/levels/InstanceGameVisibleInterface.h"
+#include "game/levels/objects/Barricade.h"
+#include "game/levels/objects/ExplosionBlast.h"
+#include "game/player/MorvaPerso.h"
+#include "game/player/PersoAnimKeys.h"
+#include "game/player/PersoShell.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t kNotificationText = 0x01020000; // bank 1, text type, index 0
+constexpr int32_t kNotificationIcon = 0;
+constexpr uint16_t kEventStunShown = 123;
+constexpr uint16_t kEventPing = 129;
+constexpr uint16_t kEventPosition = 192;
+constexpr float kStunTime = 4.0f;
+constexpr float kStunTimeInRain = 1.0f;
+constexpr float kStunRain = 0.3f;
+constexpr float kFocusLift = 200.0f;
+constexpr float kIdleBlend = 0.2f;
+constexpr int32_t kVectorBytes = 12;
+constexpr int32_t kPlacementBBytes = 2 + 4 * kVectorBytes + 2;
+constexpr const char* kBarricadeKinds[3] = {"BARRICADE_WOOD", "BARRICADE_FENCE", "BARRICADE_METAL"};
+
+// The record's fields read in wire order; Read fails (and the record is dropped) past its end.
+class CReader
+{
+public:
+    CReader(const void* p, int32_t n) : m_p(static_cast<const uint8_t*>(p)), m_n(p && n > 0 ? n : 0) {}
+    template <class T> bool Read(T* pOut)
+    {
+        if (m_nAt + int32_t(sizeof(T)) > m_n)
+            return false;
+        std::memcpy(pOut, m_p + m_nAt, sizeof(T));
+        m_nAt += int32_t(sizeof(T));
+        return true;
+    }
+    bool ReadVector(SVec3* pOut)
+    {
+        float a[3];
+        if (!Read(&a))
+            return false;
+        *pOut = SVec3(a[0], a[1], a[2]);
+        return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]);
+    }
+
+private:
+    const uint8_t* m_p;
+    int32_t m_n;
+    int32_t m_nAt = 0;
+};
+
+// Logs the dropped event; answers true (the event is taken, nothing passes it on).
+bool Dropped(CPersonnage& player, uint16_t nEvent, int32_t nLength, const char* pWhy)
+{
+    LogPrintf("CPersonnage::ReceiveNetworkEvent: event %d of %d bytes for player %d dropped (%s)\n", nEvent,
+              nLength, player.GetNetworkId(), pWhy);
+    return true;
+}
+} // namespace
+
+void CPersonnage::ReceiveNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
+{
+    if (!ReceiveOnEveryPeer(nEventId, pData, nLength))
+        OnCharacterEvent(nEventId, pData, nLength);
+    if (IsLocallyOwned() && !ReceiveOnOwner(nEventId, pData, nLength))
+        OnCharacterEvent(nEventId, pData, nLength);
+}
+
+bool CPersonnage::ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32_t nLength)
+{
+    CReader in(pData, nLength);
+    switch (nEventId)
+    {
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 39:
+    case 40: return true;
+    case e_Receive_Place:
+    {
+        SVec3 v;
+        if (!in.ReadVector(&v))
+            return Dropped(*this, nEventId, nLength, "no finite point");
+        const float a[3] = {v.x, v.y, v.z};
+        SetPosition(a, true);
+        m_vCameraFocus = m_vLogical + SVec3(0.0f, kFocusLift, 0.0f);
+        GetPersoShell().ResetCameraRig();
+        return true;
+    }
+    case e_Receive_Explosion:
+    {
+        SVec3 v;
+        int32_t nInstance = -1;
+        if (!in.ReadVector(&v) || !in.Read(&nInstance))
+            return Dropped(*this, nEventId, nLength, "no finite point and instance");
+        ExplodeAt(&v.x, nInstance, -1.0f, -1.0f, -1.0f, true, nullptr);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t nLength)
+{
+    CReader in(pData, nLength);
+    IPersoShell& shell = GetPersoShell();
+    switch (nEventId)
+    {
+    case e_Receive_Hit:
+    {
+        HitInfo hit;
+        if (nLength != int32_t(kHitInfoPayloadBytes) ||
+            !hit.Unpack(static_cast<const uint8_t*>(pData), uint32_t(nLength)))
+            return Dropped(*this, nEventId, nLength, "not a hit record");
+        if (!IsDead())
+            TakeHit(hit);
+        return true;
+    }
+    case 26:
+    case 128:
+    case 129:
+    case 131:
+    case 132:
+    case 139:
+    case 224:
+    case 225: return true;
+    // Read and ignored: only their length is checked.
+    case 27:
+    case 28:
+    case 42:
+    case 220:
+    case 227:
+    {
+        const int32_t nRecord = nEventId == 27 ? 2 : nEventId == 220 ? 1 : nEventId == 227 ? 4 : nEventId == 28 ? 8 : 4;
+        if (nLength < nRecord)
+            Dropped(*this, nEventId, nLength, "short");
+        return true;
+    }
+    case 57: return true; // an item stack: no effect on the player
+    case 37: shell.PostNotification(kNotificationIcon, kNotificationText, nullptr); return true;
+    case e_Receive_Stun:
+        if (m_fStunTimer <= 0.0f)
+            if (const CInstance_Game_VisibleInterface* pVisible = GetVisibleInterface())
+                CNetworkInstance::SendEvent(pVisible->GetNetworkInstanceId(), kEventStunShown, nullptr);
+        m_fStunTimer = shell.GetRainIntensity() > kStunRain ? kStunTimeInRain : kStunTime;
+        return true;
+    case 127:
+    {
+        int32_t a[4];
+        if (!in.Read(&a))
+            return Dropped(*this, nEventId, nLength, "short");
+        const CGameEntityManager* pManager = CGameEntityManager::Get();
+        if (pManager && pManager->FindByNetworkId(a[0]))
+            CGameEntity::SendNetworkEvent(a[0], kEventPing, nullptr, false, false);
+        else
+            Dropped(*this, nEventId, nLength, "no such object");
+        return true;
+    }
+    case e_Receive_NetIdle:
+        if (IsDead())
+            return true;
+        SetActionState(e_PersoState_NetIdle);
+        if (CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr)
+        {
+            pAnims->PlayLoop(ResolveAnimKey(e_AnimKey_Idle), 1.0f, 0, 0, 1.0f);
+            pAnims->StopRow(1);
+            pAnims->StartPoseBlend(kIdleBlend);
+        }
+        m_Mover.Reset(&m_Mover.GetFacing());
+        return true;
+    case e_Receive_EndNetIdle:
+        shell.ReturnToPlay();
+        if (m_nActionState == e_PersoState_NetIdle)
+            SetActionState(e_PersoState_Free);
+        return true;
+    case 182:
+    {
+        int16_t nAmount = 0, nFirst = 0;
+        if (!in.Read(&nAmount) || !in.Read(&nFirst))
+            return Dropped(*this, nEventId, nLength, "short");
+        ReceiveDrinkAnswer(nAmount);
+        return true;
+    }
+    case 187:
+    {
+        int8_t nResult = 0;
+        int16_t nFirst = 0;
+        if (!in.Read(&nResult) || !in.Read(&nFirst))
+            return Dropped(*this, nEventId, nLength, "short");
+        if (nResult < 1)
+            shell.PostNotification(kNotificationIcon, kNotificationText, nullptr);
+        return true;
+    }
+    case 191:
+    {
+        int16_t nInstance = -1;
+        if (!in.Read(&nInstance))
+            return Dropped(*this, nEventId, nLength, "short");
+        const CNetworkInstance* pTarget = FindNetworkInstanceOfWorldInstance(nInstance);
+        if (!pTarget)
+            return Dropped(*this, nEventId, nLength, "no such instance");
+        float a[3] = {m_vLogical.x, m_vLogical.y, m_vLogical.z};
+        Network::PackList list;
+        Network::SPackField node;
+        Network::PackList::Begin(&list);
+        Network::PackList::AddField(&list, a, sizeof(a), &node);
+        CNetworkInstance::SendEvent(pTarget->GetNetworkInstanceId(), kEventPosition, &list);
+        return true;
+    }
+    case e_Receive_PlaceBarricade: ReceiveBarricadePlacement(pData, nLength); return true;
+    default: return false;
+    }
+}
+
+void CPersonnage::ReceiveBarricadePlacement(const void* pData, int32_t nLength)
+{
+    // Variant B in wire order: the kind, the three orientation rows, the position, the instance id.
+    if (nLength < kPlacementBBytes)
+    {
+        Dropped(*this, e_Receive_PlaceBarricade, nLength, "short");
+        return;
+    }
+    CReader in(pData, nLength);
+    int16_t nKind = 0, nInstance = -1;
+    SVec3 aRows[3], vPosition;
+    in.Read(&nKind);
+    bool bFinite = true;
+    for (SVec3& row : aRows)
+        bFinite = in.ReadVector(&row) && bFinite;
+    bFinite = in.ReadVector(&vPosition) && bFinite;
+    in.Read(&nInstance);
+    if (!bFinite)
+    {
+        Dropped(*this, e_Receive_PlaceBarricade, nLength, "not finite");
+        return;
+    }
+    const int32_t nSlot = int32_t(uint32_t(uint16_t(nInstance)) & INSTANCE_SLOT_MASK);
+    auto* pBarricade = g_pKelvarWorld && nSlot < g_pKelvarWorld->GetInstanceCount()
+                           ? dynamic_cast<CTowerDefense_Obstacle*>(g_pKelvarWorld->GetInstance(nSlot))
+                           : nullptr;
+    if (!pBarricade)
+    {
+        Dropped(*this, e_Receive_PlaceBarricade, nLength, "not a barricade");
+        return;
+    }
+    pBarricade->m_vPosition = vPosition;
+    for (int32_t r = 0; r < 3; ++r)
+    {
+        pBarricade->m_mOrientation[r * 3 + 0] = aRows[r].x;
+        pBarricade->m_mOrientation[r * 3 + 1] = aRows[r].y;
+        pBarricade->m_mOrientation[r * 3 + 2] = aRows[r].z;
+    }
+    // The three forms by their code names, resolved once.
+    static int32_t s_anKinds[3] = {-2, -2, -2};
+    if (s_anKinds[0] == -2)
+        for (int32_t i = 0; i < 3; ++i)
+            s_anKinds[i] = CGameDataXML::Get() ? CGameDataXML::Get()->FindObjectIndexByName(kBarricadeKinds[i]) : -1;
+    if (nKind >= 0 && nKind == s_anKinds[0])
+        pBarricade->BuildWood();
+    else if (nKind >= 0 && nKind == s_anKinds[1])
+        pBarricade->BuildGrate();
+    else if (nKind >= 0 && nKind == s_anKinds[2])
+        pBarricade->BuildIron();
+    else
+        pBarricade->Place();
+}

@@ -1,0 +1,161 @@
+// The player's receive operation: a hit on a dead player does nothing, 161 and 162 bracket the idle state
+// held by a peer, a placement that is short or not finite is dropped and leaves the player where it was,
+// a barricade placement for an instance that is no barricade changes nothing, the stun timer.
+#include "PlayerEntityFixture.h"
+#include "engine/scene/world/WorldFixture.h"
+#include "FlatLevelWorld.h"
+#include "support/LogCapture.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+class CReceiveShell : public IPersoShell
+{
+public:
+    void ReturnToPlay() override { ++nReturns; }
+    float GetRainIntensity() const override { return fRain; }
+    int32_t nReturns = 0;
+    float fRain = 0.0f;
+};
+
+std::vector<uint8_t> HitBytes(float fDamage)
+{
+    HitInfo hit;
+    hit.m_fDamage = fDamage;
+    hit.m_nHitKind = 7;
+    std::vector<uint8_t> bytes(kHitInfoPayloadBytes);
+    EXPECT_EQ(hit.Pack(bytes.data(), uint32_t(bytes.size())), int32_t(kHitInfoPayloadBytes));
+    return bytes;
+}
+
+std::vector<uint8_t> Floats(std::initializer_list<float> values)
+{
+    std::vector<uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.begin(), bytes.size());
+    return bytes;
+}
+
+class PersoReceive : public playertest::CPlayerEntityTest<CReceiveShell>
+{
+protected:
+    void SetUp() override
+    {
+        CPlayerEntityTest::SetUp();
+        m_pPlayer = Player(20000);
+    }
+    void TearDown() override
+    {
+        m_pPlayer = nullptr;
+        m_Players.clear();
+        CPlayerEntityTest::TearDown();
+    }
+    void Receive(uint16_t nEvent, const std::vector<uint8_t>& bytes)
+    {
+        m_pPlayer->ReceiveNetworkEvent(nEvent, bytes.empty() ? nullptr : bytes.data(), int32_t(bytes.size()));
+    }
+    CPersonnage* m_pPlayer = nullptr;
+};
+
+TEST_F(PersoReceive, AHitOnTheOwnerHurtsUnlessThePlayerIsDead)
+{
+    const float fLife = m_pPlayer->GetLife();
+    Receive(CPersonnage::e_Receive_Hit, HitBytes(5.0f));
+    EXPECT_LT(m_pPlayer->GetLife(), fLife);
+
+    const float fHurt = m_pPlayer->GetLife();
+    std::vector<uint8_t> shortHit = HitBytes(5.0f);
+    shortHit.pop_back();
+    const std::string log = testsupport::CaptureLog([&] { Receive(CPersonnage::e_Receive_Hit, shortHit); });
+    EXPECT_NE(log.find("dropped"), std::string::npos);
+    EXPECT_FLOAT_EQ(m_pPlayer->GetLife(), fHurt);
+
+    m_pPlayer->SetActionState(e_PersoState_Dead);
+    Receive(CPersonnage::e_Receive_Hit, HitBytes(5.0f));
+    EXPECT_FLOAT_EQ(m_pPlayer->GetLife(), fHurt);
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Dead);
+}
+
+TEST_F(PersoReceive, IdleHeldByAPeerIsBracketedByItsTwoEvents)
+{
+    Receive(CPersonnage::e_Receive_NetIdle, {});
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_NetIdle);
+    EXPECT_FALSE(m_pPlayer->CanAct());
+    Receive(CPersonnage::e_Receive_EndNetIdle, {});
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free);
+    EXPECT_EQ(m_Shell.nReturns, 1) << "the game returns to play";
+
+    // A dead player is not held; the end still returns the game to play and leaves the state.
+    m_pPlayer->SetActionState(e_PersoState_Dead);
+    Receive(CPersonnage::e_Receive_NetIdle, {});
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Dead);
+    Receive(CPersonnage::e_Receive_EndNetIdle, {});
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Dead);
+    EXPECT_EQ(m_Shell.nReturns, 2);
+
+    // On a peer that does not own the player, the owner's events do nothing.
+    CPersonnage* pRemote = Player(20001, kPeer);
+    pRemote->ReceiveNetworkEvent(CPersonnage::e_Receive_NetIdle, nullptr, 0);
+    EXPECT_EQ(pRemote->GetActionState(), e_PersoState_Free);
+}
+
+TEST_F(PersoReceive, APlacementThatIsShortOrNotFiniteLeavesThePlayerWhereItWas)
+{
+    auto pWorld = MakeFlatLevelWorld();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        std::vector<uint8_t> bytes;
+        bool bMoves;
+    } cases[] = {
+        {Floats({100.0f, 0.0f, 50.0f}), true},
+        {Floats({300.0f, 0.0f}), false},
+        {Floats({nan, 0.0f, 0.0f}), false},
+        {Floats({0.0f, inf, 0.0f}), false},
+        {{}, false},
+    };
+    for (const auto& c : cases)
+    {
+        const float a[3] = {0.0f, 0.0f, 0.0f};
+        m_pPlayer->SetPosition(a, false);
+        const std::string log = testsupport::CaptureLog([&] { Receive(CPersonnage::e_Receive_Place, c.bytes); });
+        const SVec3& v = m_pPlayer->GetLogicalPosition();
+        EXPECT_EQ(v.x == 100.0f && v.z == 50.0f, c.bMoves) << c.bytes.size();
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        EXPECT_EQ(log.find("dropped") != std::string::npos, !c.bMoves) << c.bytes.size();
+    }
+    EXPECT_FLOAT_EQ(m_pPlayer->GetCameraFocus().y, m_pPlayer->GetLogicalPosition().y + 200.0f);
+}
+
+TEST_F(PersoReceive, ABarricadePlacementForAnotherInstanceChangesNothing)
+{
+    auto pWorld = MakeFlatLevelWorld();
+    CInstance_Polygonal other;
+    pWorld->AddInstance(&other);
+    const SVec3 vBefore = other.m_vPosition;
+    // Variant B in wire order: kind, three rows, position, instance id.
+    std::vector<uint8_t> bytes(2);
+    const std::vector<uint8_t> vectors = Floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 500, 0, 500});
+    bytes.insert(bytes.end(), vectors.begin(), vectors.end());
+    const int16_t nId = int16_t(other.m_nId);
+    bytes.resize(bytes.size() + 2);
+    std::memcpy(&bytes[bytes.size() - 2], &nId, 2);
+    const std::string log =
+        testsupport::CaptureLog([&] { Receive(CPersonnage::e_Receive_PlaceBarricade, bytes); });
+    EXPECT_NE(log.find("not a barricade"), std::string::npos);
+    EXPECT_FLOAT_EQ(other.m_vPosition.x, vBefore.x);
+    pWorld->ReleaseInstance(&other);
+}
+
+TEST_F(PersoReceive, AStunLastsFourSecondsOrOneInTheRain)
+{
+    Receive(CPersonnage::e_Receive_Stun, {});
+    EXPECT_FLOAT_EQ(m_pPlayer->GetStunTimer(), 4.0f);
+    m_Shell.fRain = 0.5f;
+    Receive(CPersonnage::e_Receive_Stun, {});
+    EXPECT_FLOAT_EQ(m_pPlayer->GetStunTimer(), 1.0f);
+}
+} // namespace
