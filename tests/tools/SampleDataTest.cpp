@@ -121,8 +121,14 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
-        // The starting kit: every reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 20);
+        // The starting kit and the projectile weapons: every reference resolves.
+        EXPECT_EQ(data.GetObjectCount(), 31);
+        const SObjectRecord* pGrenade = data.GetObjectRecord(data.FindObjectIndexByName("ID_GRENADE"));
+        ASSERT_NE(pGrenade, nullptr);
+        ASSERT_EQ(pGrenade->weapon.compatibleAmmunition.size(), 1u);
+        const SObjectRecord* pCharge = data.GetObjectRecord(pGrenade->weapon.compatibleAmmunition.front().nIndex);
+        ASSERT_NE(pCharge, nullptr) << "the grenade's charge resolves";
+        EXPECT_FLOAT_EQ(pCharge->ammunition.fDelayTime, 3.0f);
         // The quick-use consumables carry their use time and effects.
         const SObjectRecord* pMedkit = data.GetObjectRecord(data.FindObjectIndexByName("ID_MEDKIT"));
         ASSERT_NE(pMedkit, nullptr);
@@ -174,7 +180,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(pWalker->GetTeam(), 2);
     }
     const CWeaponAnimSetsXML animSets((documents + "WeaponAnimSets.xml").c_str());
-    EXPECT_EQ(animSets.GetCount(), 1);
+    EXPECT_EQ(animSets.GetCount(), 6) << "the hands and the five projectile weapon sets";
     {
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
         ASSERT_EQ(npcs.GetDescriptionCount(), 1);

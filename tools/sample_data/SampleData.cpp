@@ -1,5 +1,6 @@
 // The sample data set: each part made by the writer of its format.
 #include "tools/sample_data/SampleData.h"
+#include "tools/sample_data/SampleWeapons.h"
 
 #include "engine/foundation/text/BoundedString.h"
 #include "game/player/Personnage.h"
@@ -250,6 +251,7 @@ bool WriteGameDataSamples(const fs::path& root)
     world.difficulties.resize(1);
     world.filters = {{"FILTER_ALL", "TXT_FILTER_ALL", true}, {"FILTER_WEAPONS", "TXT_FILTER_WEAPONS", false}};
     AddStartingKit(world);
+    AddProjectileWeapons(world);
     // The camp plays its ambient music: track 3 by day, track 1 by night (kMusicTracks).
     world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, 3, 1, {}},
                                {"SOUND_ENVIRONMENT_TOWN", "", "", 1.0f, -1, -1, {}},
@@ -311,7 +313,9 @@ bool WriteGameDataSamples(const fs::path& root)
     hands.nRun = 2;
     hands.nRush = 3;
     const std::string sAnimSets = (documents / "WeaponAnimSets.xml").string();
-    if (!WriteWeaponAnimSets(sAnimSets.c_str(), {hands}))
+    std::vector<SWeaponAnimSet> animSets = {hands};
+    AddProjectileAnimSets(animSets);
+    if (!WriteWeaponAnimSets(sAnimSets.c_str(), animSets))
         bOk = Fail("weapon animation sets", sAnimSets);
     SComboSet fists;
     fists.sName = "COMBO_FISTS";

@@ -1,0 +1,95 @@
+#include "tools/sample_data/SampleWeapons.h"
+
+namespace SampleData
+{
+namespace
+{
+constexpr const char* kWeaponMesh = "/ObjetCommun/Objects/Props/Crate/crate.cmh";
+
+SItemData Weapon(const char* pId, const char* pType, const char* pAnimSet, const char* pSlot)
+{
+    SItemData w{pId, "", "Weapon"};
+    w.meshes = {kWeaponMesh};
+    w.slots = {pSlot};
+    w.sWeaponType = pType;
+    w.sAnimSet = pAnimSet;
+    w.nStartDurability = 100;
+    w.nLevelMin = 1;
+    w.nLevelMax = 10;
+    return w;
+}
+
+SItemData Ammunition(const char* pId, const char* pType, float fDamage,
+                     std::vector<std::pair<std::string, float>> values)
+{
+    SItemData a{pId, "", "Ammunition"};
+    a.sAmmoType = pType;
+    a.fDamage = fDamage;
+    a.meshes = {""};
+    a.ammunitionValues = std::move(values);
+    return a;
+}
+
+// One set per weapon class: the character store's first animations (0 idle, 1 walk, 2 run, 3 sprint)
+// stand for every row the aim code plays.
+SWeaponAnimSet AnimSet(const char* pName)
+{
+    SWeaponAnimSet s;
+    s.sName = pName;
+    s.nStatic = 0;
+    s.nWalk = 1;
+    s.nRun = 2;
+    s.nRush = 3;
+    s.nAimFrontUpDown = 4;
+    s.nAimMove = 7;
+    s.nShootMiddle = 15;
+    s.nShootUp = 15;
+    s.nShootDown = 15;
+    s.nReload = 18;
+    s.nAimTurnRightLeft = 0;
+    s.nBowShootStart = 15;
+    s.nBowShootLoop = 4;
+    s.nJavelinAimStart = 15;
+    s.nDraw = 18;
+    return s;
+}
+} // namespace
+
+void AddProjectileWeapons(SWorldDescriptionData& world)
+{
+    SItemData pistol = Weapon("ID_PISTOL", "WEAPON_TYPE_GUN_BULLET", "ANIMSET_PISTOL", "SLOT_WEAPON_02");
+    pistol.compatibleAmmunition = {"ID_PISTOL_ROUNDS"};
+    pistol.weaponValues = {{"MagazineCapacity", 8.0f}, {"ReloadingTime", 1.2f}, {"TimeBetweenBullets", 0.3f},
+                           {"MaxAimDist", 2500.0f}};
+    SItemData longbow = Weapon("ID_LONGBOW", "WEAPON_TYPE_LONGBOW", "ANIMSET_LONGBOW", "SLOT_WEAPON_01");
+    longbow.compatibleAmmunition = {"ID_ARROWS"};
+    longbow.weaponValues = {{"MagazineCapacity", 1.0f}, {"TimeBetweenBullets", 1.0f}, {"MaxAimDist", 2000.0f}};
+    SItemData crossbow = Weapon("ID_CROSSBOW", "WEAPON_TYPE_CROSBOW", "ANIMSET_CROSSBOW", "SLOT_WEAPON_01");
+    crossbow.compatibleAmmunition = {"ID_BOLTS"};
+    crossbow.weaponValues = {{"MagazineCapacity", 1.0f}, {"TimeBetweenBullets", 1.5f}, {"MaxAimDist", 2200.0f}};
+    SItemData javelin = Weapon("ID_JAVELIN", "WEAPON_TYPE_JAVELIN", "ANIMSET_JAVELIN", "SLOT_WEAPON_02");
+    javelin.compatibleAmmunition = {"ID_JAVELIN_SHAFT"};
+    javelin.weaponValues = {{"NeedAmmo", 0.0f}, {"TimeBetweenBullets", 1.0f}, {"MaxAimDist", 1500.0f}};
+    SItemData grenade = Weapon("ID_GRENADE", "WEAPON_TYPE_GRENADE", "ANIMSET_THROWN", "SLOT_GRENADE");
+    grenade.compatibleAmmunition = {"ID_GRENADE_CHARGE"};
+    grenade.weaponValues = {{"NeedAmmo", 0.0f}, {"TimeBetweenBullets", 1.0f}, {"MaxAimDist", 1200.0f}};
+    SItemData mine = Weapon("ID_LANDMINE", "WEAPON_TYPE_LANDMINE", "ANIMSET_THROWN", "SLOT_GRENADE");
+    mine.weaponValues = {{"NeedAmmo", 0.0f}, {"MineDetectRadius", 80.0f}, {"MineExplodeRadius", 250.0f}};
+    world.items.insert(
+        world.items.end(),
+        {pistol, longbow, crossbow, javelin, grenade, mine,
+         Ammunition("ID_PISTOL_ROUNDS", "AMMO_TYPE_BULLET", 18.0f, {{"ProjectileSpeed", 6000.0f}, {"Noise", 900.0f}}),
+         Ammunition("ID_ARROWS", "AMMO_TYPE_ARROW", 40.0f, {{"ProjectileSpeed", 2500.0f}, {"ProjectileLength", 60.0f}}),
+         Ammunition("ID_BOLTS", "AMMO_TYPE_BOLT", 55.0f, {{"ProjectileSpeed", 3000.0f}, {"ProjectileLength", 35.0f}}),
+         Ammunition("ID_JAVELIN_SHAFT", "AMMO_TYPE_JAVELIN", 70.0f,
+                    {{"ProjectileSpeed", 1400.0f}, {"ProjectileLength", 90.0f}}),
+         Ammunition("ID_GRENADE_CHARGE", "AMMO_TYPE_GRENADE", 120.0f,
+                    {{"ProjectileSpeed", 900.0f}, {"DelayTime", 3.0f}, {"ExplosiveRadius", 300.0f}})});
+}
+
+void AddProjectileAnimSets(std::vector<SWeaponAnimSet>& sets)
+{
+    for (const char* pName : {"ANIMSET_PISTOL", "ANIMSET_LONGBOW", "ANIMSET_CROSSBOW", "ANIMSET_JAVELIN", "ANIMSET_THROWN"})
+        sets.push_back(AnimSet(pName));
+}
+} // namespace SampleData
