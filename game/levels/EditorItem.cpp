@@ -172,6 +172,7 @@ void CEditorItem::CopyFrom(const CEditorItem& other)
     m_bDeletable = other.m_bDeletable;
     m_bHideable = other.m_bHideable;
     m_bEditable = other.m_bEditable;
+    m_bMovable = other.m_bMovable;
     for (int32_t i = 0; i < GetChildCount(); ++i)
         m_Children[static_cast<size_t>(i)]->Deactivate(i);
     DeleteChildren();
@@ -798,6 +799,12 @@ int32_t FindGameplayName(const char* pName)
 int32_t GetGameplayNameCount()
 {
     return static_cast<int32_t>(GameplayNames().size());
+}
+
+const char* GetGameplayName(int32_t nIndex)
+{
+    const auto& names = GameplayNames();
+    return nIndex >= 0 && size_t(nIndex) < names.size() ? names[size_t(nIndex)]->c_str() : nullptr;
 }
 
 void ClearGameplayNames()

@@ -4,6 +4,7 @@
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/io/Crc32.h"
 #include "engine/foundation/io/File.h"
+#include "engine/foundation/io/ZorvFile.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/levels/DataFolders.h"
@@ -223,6 +224,14 @@ void CItemsGroup::ChooseRandomVariant()
     m_bRandom = true;
 }
 
+uint32_t CItemsGroup::CycleVariant()
+{
+    const int32_t n = GetChildCount();
+    if (m_bEditable && n > 0)
+        SelectVariant((m_nSelected + 1) % static_cast<uint32_t>(n));
+    return m_nSelected;
+}
+
 bool CItemsGroup::Matches(const CItemsGroup& other) const
 {
     if (GetChildCount() != other.GetChildCount() || m_nFileId != other.m_nFileId)
@@ -392,15 +401,16 @@ bool ReadLodText(const char* pPath, std::vector<char>& text)
 }
 } // namespace
 
-int32_t LoadLodFile(CEditorItem& owner, const char* pMeshPath)
+int32_t ReadLodPlacements(const char* pMeshPath, std::vector<SLodGroupPlacement>& out)
 {
+    out.clear();
     if (!pMeshPath)
         return -1;
     char dataPath[1024];
     MakeDataPath(dataPath, sizeof(dataPath), LodPath(pMeshPath).c_str());
     std::vector<char> text;
-    if (!ReadLodText(dataPath, text))
-        return -1;
+    if (!CZorvFile::Exists(dataPath, nullptr) || !ReadLodText(dataPath, text))
+        return -1; // a mesh without a LOD file places nothing
     const std::vector<std::string> lines = SplitLines(text);
     int nEntries = 0;
     if (lines.empty() || std::sscanf(lines[0].c_str(), "%d", &nEntries) != 1 || nEntries < 0)
@@ -408,9 +418,7 @@ int32_t LoadLodFile(CEditorItem& owner, const char* pMeshPath)
         LogPrintf("LOD file %s: no entry count\n", dataPath);
         nEntries = 0;
     }
-    owner.DeleteChildren();
     size_t nLine = 2;
-    int32_t nPlaced = 0;
     for (int entry = 0; entry < nEntries; ++entry)
     {
         int nInstances = 0;
@@ -423,36 +431,54 @@ int32_t LoadLodFile(CEditorItem& owner, const char* pMeshPath)
             break;
         }
         ++nLine;
-        const CItemsGroup* pPrevious = nullptr; // the entry's last group, owned by the owner
-        bool bFailed = false;
+        SLodGroupPlacement& group = out.emplace_back();
+        group.sGroupFile = groupPath;
         for (int instance = 0; instance < nInstances; ++instance, ++nLine)
         {
-            float m[12];
-            int nVariant = 0;
+            SLodGroupPlacement::SInstance in;
+            float* m = in.aRotation;
+            float* p = in.aPosition;
             if (std::sscanf(lines[nLine].c_str(), "%f %f %f %f %f %f %f %f %f %f %f %f %d", &m[0], &m[1], &m[2], &m[3],
-                            &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &nVariant) != 13)
+                            &m[4], &m[5], &m[6], &m[7], &m[8], &p[0], &p[1], &p[2], &in.nVariant) != 13)
             {
                 LogPrintf("LOD file %s: instance line %zu malformed, skipped\n", dataPath, nLine + 1);
                 continue;
             }
-            if (bFailed)
-                continue;
+            group.instances.push_back(in);
+        }
+        ++nLine; // the line after the entry's instances
+    }
+    return static_cast<int32_t>(out.size());
+}
+
+int32_t LoadLodFile(CEditorItem& owner, const char* pMeshPath)
+{
+    std::vector<SLodGroupPlacement> groups;
+    if (ReadLodPlacements(pMeshPath, groups) < 0)
+        return -1;
+    owner.DeleteChildren();
+    int32_t nPlaced = 0;
+    for (const SLodGroupPlacement& group : groups)
+    {
+        const CItemsGroup* pPrevious = nullptr; // the entry's last group, owned by the owner
+        for (const SLodGroupPlacement::SInstance& in : group.instances)
+        {
             std::unique_ptr<CItemsGroup> pGroup;
             if (!pPrevious)
             {
                 pGroup = std::make_unique<CItemsGroup>();
-                if (!pGroup->LoadGroupFile(groupPath))
+                if (!pGroup->LoadGroupFile(group.sGroupFile.c_str()))
                 {
-                    MessageBoxPrintf("LOD : XML file can't be found : %s", groupPath);
-                    bFailed = true;
-                    continue;
+                    MessageBoxPrintf("LOD : XML file can't be found : %s", group.sGroupFile.c_str());
+                    break;
                 }
             }
             else
                 pGroup.reset(static_cast<CItemsGroup*>(pPrevious->Clone().release()));
-            pGroup->SetPosition(SVec3{m[9], m[10], m[11]});
+            const float* m = in.aRotation;
+            pGroup->SetPosition(SVec3{in.aPosition[0], in.aPosition[1], in.aPosition[2]});
             if (!pGroup->IsRandom())
-                pGroup->SelectVariant(static_cast<uint32_t>(nVariant));
+                pGroup->SelectVariant(static_cast<uint32_t>(in.nVariant));
             pGroup->SetRotation(m);
             pGroup->SetScale(SVec3{std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]),
                                    std::sqrt(m[3] * m[3] + m[4] * m[4] + m[5] * m[5]),
@@ -461,7 +487,6 @@ int32_t LoadLodFile(CEditorItem& owner, const char* pMeshPath)
             owner.AddChild(std::move(pGroup));
             ++nPlaced;
         }
-        ++nLine; // the line after the entry's instances
     }
     return nPlaced;
 }

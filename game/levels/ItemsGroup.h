@@ -49,6 +49,11 @@ public:
     // Draws a variant from the level's random numbers, or, for a hideable group, possibly none (the whole
     // group hidden); the group becomes random.
     void ChooseRandomVariant();
+    // An editable group shows its next variant (after the last, the first); the chosen index. A group that
+    // is not editable, or has no variant, keeps its choice.
+    uint32_t CycleVariant();
+    // The random flag alone (the shown variant stays).
+    void SetRandom(bool bRandom) { m_bRandom = bRandom; }
     // The same number of variants and file id, positions within a squared distance of 0.1 and each of the
     // three rotation rows likewise: the same group in the same place.
     bool Matches(const CItemsGroup& other) const;
@@ -80,8 +85,10 @@ public:
     // The shown variant; null when the selection lies past the variants.
     CEditorItem* GetSelectedVariant() const;
 
-private:
+protected:
     CItemsGroup(const CItemsGroup& other);
+
+private:
     void CreateVariants(const tinyxml2::XMLElement* pRoot, const char* pType, const char* pDataPath);
     void TakeSlot();
     void FreeSlot();
@@ -121,6 +128,9 @@ struct SLodGroupPlacement
     };
     std::vector<SInstance> instances;
 };
+// The groups and instances of the LOD file beside a (data-relative) mesh, as LoadLodFile reads them: their
+// number, -1 when the file does not open.
+int32_t ReadLodPlacements(const char* pMeshPath, std::vector<SLodGroupPlacement>& out);
 // The LOD file beside a mesh (what LoadLodFile reads; the path as given, not data-relative). False when it
 // cannot be written.
 bool WriteLodFile(const char* pMeshPath, const std::vector<SLodGroupPlacement>& groups);

@@ -238,6 +238,7 @@ public:
     uint8_t m_bDeletable = 0;   // placed in the editor, which may delete it
     bool m_bHideable = true;    // an items group may draw "no variant"
     uint8_t m_bEditable = 1;
+    uint8_t m_bMovable = 0;     // the editor's gizmo may move, turn and scale it
     mutable int32_t m_nZoneQueries = 0; // FindZoneAt calls (main thread)
 
 protected:
@@ -268,6 +269,8 @@ int32_t GameplayNameId(const char* pName);
 // Position of the text in the gameplay names table, -1 when absent.
 int32_t FindGameplayName(const char* pName);
 int32_t GetGameplayNameCount();
+// The text at that position of the table; null outside it.
+const char* GetGameplayName(int32_t nIndex);
 // Empties the table (the level close, once its items are gone).
 void ClearGameplayNames();
 

@@ -1,5 +1,6 @@
 // The sample data set: each part made by the writer of its format.
 #include "tools/sample_data/SampleData.h"
+#include "tools/sample_data/CampEditorLists.h"
 #include "tools/sample_data/SampleWeapons.h"
 
 #include "engine/foundation/text/BoundedString.h"
@@ -26,6 +27,7 @@
 #include "game/levels/LevelContent.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/collision/CollisionBuild.h"
+#include "game/levels/editor/EditorGrid.h"
 #include "game/levels/navigation/NavMeshBuilder.h"
 #include "engine/foundation/io/Bmp24.h"
 #include "engine/media/script/ScriptProgram.h"
@@ -470,7 +472,8 @@ SLevelDescription CampLevel()
     level.defs = {ground, low};
     level.nGridSide = 2;
     // The camp's sound environment (and its music) follows from the assets list's name.
-    level.sAssetsFile = "ObjetCommun/Assets/assets_camp.xml";
+    level.sAssetsFile = kCampAssetsList;
+    level.sBlocksFile = kCampBlocksList;
     for (int32_t nCell = 0; nCell < 4; ++nCell)
     {
         SLevelPlacement place;
@@ -586,52 +589,34 @@ private:
     int m_nMode = 0;
 };
 
-// The camp's collision world and navigation, built from its blocks as the level editor builds them: each
-// placed block's mesh, at its cell's place and turn, gives its collision triangles (one zone per block
-// that has any, in grid order, row by row) and its navigation geometry; the drop and jump links are tested
+// The camp's collision world and navigation, built by the level editor's grid from the placed blocks: each
+// placed block's mesh, at its cell's place and turn, gives its collision triangles (one zone per block that
+// has any, in grid order, row by row) and its navigation geometry; the drop and jump links are tested
 // against the new world.
 bool WriteCampBuilds(const fs::path& root, const SLevelDescription& level)
 {
     CDataMeshScope meshes(root.string());
-    CBlockGrid grid(level.nGridSide);
-    grid.BuildEmpty(1.0f);
-    CCollisionBuilder collision;
-    CNavMeshManager manager;
-    CNavMeshBuilder navigation(manager);
-    std::vector<int32_t> defMeshes(level.defs.size(), -2); // -2: not loaded yet
-    int32_t nZone = 0;
-    for (int32_t nRow = 0; nRow < level.nGridSide; ++nRow)
-        for (int32_t nColumn = 0; nColumn < level.nGridSide; ++nColumn)
-            for (const SLevelPlacement& place : level.placements)
-            {
-                if (place.nX != nColumn || place.nY != nRow)
-                    continue;
-                int32_t& nMesh = defMeshes[size_t(place.nDef)];
-                if (nMesh == -2)
-                    nMesh = LoadMesh(level.defs[size_t(place.nDef)].sMeshFile.c_str());
-                CBlock* pCell = grid.GetCell(nColumn, nRow);
-                if (nMesh < 0 || !pCell)
-                    return Fail("camp builds (block mesh)", level.defs[size_t(place.nDef)].sMeshFile);
-                pCell->SetRotation(place.nRotation);
-                const SVec3 vPosition = pCell->GetWorldPosition(), vScale = pCell->GetWorldScale();
-                const float afPosition[3] = {vPosition.x, vPosition.y, vPosition.z};
-                const float afScale[3] = {vScale.x, vScale.y, vScale.z};
-                float afRotation[9];
-                pCell->GetWorldRotation(afRotation);
-                if (collision.AddMeshCollision(nMesh, afPosition, afRotation, afScale, nullptr, nZone) > 0)
-                    ++nZone;
-                navigation.AddItemGeometry(nMesh, afPosition, afRotation, afScale, true, true);
-            }
+    CBlockList blocks;
+    blocks.SetModels(level.defs);
+    CEditorGrid grid(level.nGridSide);
+    for (const SLevelPlacement& place : level.placements)
+        if (CEditorBlock* pBlock = grid.GetBlock(place.nX, place.nY); pBlock && place.nDef >= 0)
+        {
+            pBlock->nModel = place.nDef + 1;
+            pBlock->SetRotation(place.nRotation);
+        }
     const std::string sLevel = (root / kCampLevel).string();
-    std::string sGel;
-    if (!collision.Save(sLevel.c_str(), &sGel))
-        return Fail("camp world", sGel);
+    grid.BuildCollisions(blocks, sLevel.c_str());
+    if (grid.GetCollisionPolygonCount() <= 0)
+        return Fail("camp world", MakeWorldFilePath(sLevel.c_str()));
     CKelvarWorld world(nullptr);
     if (!world.Load((root / kCampWorld).string().c_str()))
-        return Fail("camp world (reloaded)", sGel);
-    navigation.SetCollisionWorld(&world);
+        return Fail("camp world (reloaded)", MakeWorldFilePath(sLevel.c_str()));
+    CNavMeshManager manager;
+    grid.AttachNavigation(manager);
+    grid.GetNavMeshBuilder()->SetCollisionWorld(&world);
     const std::string sNavigation = (root / kCampNavigation).string();
-    if (!navigation.BuildTiledNavigation() || !navigation.SaveNavMeshFile(sNavigation.c_str()))
+    if (!grid.BuildNavMesh(blocks, {}, nullptr) || !grid.SaveNavMesh(sNavigation.c_str()))
         return Fail("camp navigation", sNavigation);
     return true;
 }
@@ -941,6 +926,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!WriteBmp24(sCampMap.c_str(), mapPixels.data(), kMenuMapSide, kMenuMapSide))
         bOk = Fail("level map", sCampMap);
     if (!WriteBlocks(root, sMeshTool) || !WriteCampBuilds(root, campLevel))
+        bOk = false;
+    if (!WriteCampEditorLists(sFolder, campLevel))
         bOk = false;
     const SRaidListEntry raids[] = {{kCampLevel, true, false}, {kMenuLevel, false, true}};
     const std::string sRaids = (root / kRaidsList).string();

@@ -2,8 +2,8 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/EncipheredFiles.h"
+#include "game/levels/navigation/NavMeshBuilder.h"
 
-#include <tinyxml2.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,98 +15,6 @@ uint32_t HashModelName(const char* pName)
     for (const char* p = pName ? pName : ""; *p; ++p)
         h = (h * 33u) ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
     return h;
-}
-
-CBlockList::CBlockList()
-{
-    m_Models.emplace_back(); // the empty model
-}
-
-bool CBlockList::Read(const char* pPath)
-{
-    m_sPath = pPath ? pPath : "";
-    size_t nLength = 0;
-    const std::unique_ptr<char[]> pText = ReadCipheredFile(m_sPath.c_str(), &nLength);
-    SLevelDescription desc;
-    if (!pText || !ParseLevelXml(pText.get(), nLength, m_sPath.c_str(), nullptr, desc))
-    {
-        LogPrintf("Blocks list %s cannot be read\n", m_sPath.c_str());
-        return false;
-    }
-    SetModels(desc.defs);
-    return true;
-}
-
-void CBlockList::SetModels(const std::vector<SLevelBlockDef>& defs)
-{
-    m_Models.resize(1);
-    for (const SLevelBlockDef& def : defs)
-    {
-        SModel model;
-        model.sFile = def.sMeshFile;
-        model.sName = def.sName;
-        model.nHash = HashModelName(def.sName.c_str());
-        model.groups = def.infos;
-        m_Models.push_back(std::move(model));
-    }
-    m_bLoaded = true;
-}
-
-int32_t CBlockList::AddModel(const char* pFile, const char* pName)
-{
-    SModel model;
-    model.sFile = pFile ? pFile : "";
-    model.sName = pName ? pName : "";
-    model.nHash = HashModelName(model.sName.c_str());
-    m_Models.push_back(std::move(model));
-    return GetCount() - 1;
-}
-
-int32_t CBlockList::FindByHash(uint32_t nHash) const
-{
-    for (int32_t i = 1; i < GetCount(); ++i)
-        if (m_Models[size_t(i)].nHash == nHash)
-            return i;
-    return -1;
-}
-
-CBlockList::SModel* CBlockList::GetModel(int32_t nPosition)
-{
-    return nPosition >= 0 && nPosition < GetCount() ? &m_Models[size_t(nPosition)] : nullptr;
-}
-
-const CBlockList::SModel* CBlockList::GetModel(int32_t nPosition) const
-{
-    return nPosition >= 0 && nPosition < GetCount() ? &m_Models[size_t(nPosition)] : nullptr;
-}
-
-namespace
-{
-void CollectAssets(const tinyxml2::XMLNode* pParent, CAssetsList& list, int32_t nDepth)
-{
-    for (const tinyxml2::XMLElement* e = pParent->FirstChildElement(); e; e = e->NextSiblingElement())
-    {
-        const char* pName = e->Attribute("name");
-        const char* pFile = e->Attribute("file");
-        if (pName && pFile)
-            list.Add(pName, pFile);
-        else if (nDepth < 2)
-            CollectAssets(e, list, nDepth + 1);
-    }
-}
-} // namespace
-
-bool CAssetsList::Read(const char* pPath)
-{
-    m_sPath = pPath ? pPath : "";
-    tinyxml2::XMLDocument doc;
-    if (LoadCipheredXML(m_sPath.c_str(), doc) != e_CipheredXmlLoaded)
-    {
-        LogPrintf("Assets list %s cannot be read\n", m_sPath.c_str());
-        return false;
-    }
-    CollectAssets(&doc, *this, 0);
-    return true;
 }
 
 int32_t CAssetsList::Add(const std::string& sName, const std::string& sFile)

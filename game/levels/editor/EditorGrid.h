@@ -5,18 +5,66 @@
 // its model, quarter turns, item-group choices and extra assets, and a cell selection of up to 1,024).
 // Main thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/scene/world/SceneVector.h"
 #include "game/levels/LevelContent.h"
+#include "game/levels/editor/DisplayList.h"
+
+class CBlockGrid;
+class CNavMeshBuilder;
+class CNavMeshManager;
 
 // Name hash of the block models: h = 5381, then h = h x 33 XOR c for each character (a signed byte),
 // 32 bits, wrapping; the terminating zero is not hashed.
 uint32_t HashModelName(const char* pName);
 
-class CBlockList
+class CBlockList;
+
+// One page of the blocks list: the thumbnails of some of its models in two columns, a highlighted one.
+class SBlockGroup : public CDisplayListElement
 {
 public:
+    SBlockGroup(const CBlockList& owner, uint32_t nCapacity);
+    void AddBlock(int32_t nSlot);
+    void ClearBlocks() { m_Blocks.clear(); m_bLayout = 1; }
+    // The slot of the thumbnail in that column (right or left) and visible row; -1 beyond the page's
+    // blocks (the page keeps its highlight then).
+    int32_t Pick(bool bRightColumn, int32_t nRow);
+    void Scroll(bool bUp);
+    void SetRect(float fLeft, float fTop, float fRight, float fBottom) override;
+    void Draw() override;
+
+    const std::vector<int32_t>& GetBlocks() const { return m_Blocks; }
+    int32_t m_nSelected = 0;     // a slot, highlighted
+    int32_t m_nFirstVisible = 0; // row
+    uint8_t m_bLayout = 1;       // the thumbnails are placed again at the next draw
+
+private:
+    const CBlockList& m_Owner;
+    std::vector<int32_t> m_Blocks; // slots, in order
+    std::vector<SVec3> m_Places;   // each thumbnail's world point, placed at layout
+};
+
+// A named page of a blocks-list file: the names of the models it shows.
+struct SBlockListPage
+{
+    std::string sName;
+    std::vector<std::string> names;
+};
+
+class CBlockList : public CDisplayListPage
+{
+public:
+    static constexpr int32_t kNameChars = 31;
+    static constexpr int32_t kPathChars = 127;
+    static constexpr int32_t kDefaultSize = 100;
+    static constexpr int32_t kDefaultPageSize = 30;
+    static constexpr int32_t kMaxSize = 4096;       // "size" and "count" above are refused
+    static constexpr int32_t kMaxSavedGroups = 1024;
+
     struct SModel
     {
         std::string sName;
@@ -26,20 +74,24 @@ public:
         std::vector<SLevelInfo> groups; // the model's default item groups
     };
 
-    // Position 0, the empty model.
+    // Position 0, the empty model "No Block"; wrap mode.
     CBlockList();
-    void SetName(const char* pName) { m_sName = pName ? pName : ""; }
-    const std::string& GetName() const { return m_sName; }
 
-    // The models of a blocks-list file (a "blocks" element of "mesh" children, read from its enciphered
-    // sibling); false (logged) when the file cannot be read, the list then keeps the empty model only.
-    bool Read(const char* pPath);
-    // The models of a parsed "blocks" element (position i + 1 for definition i).
+    // Reads a blocks-list file (enciphered XML): the root "blocks" ("size" models), its "mesh" children
+    // with "file" (the model's item file), "name" (missing: "NoName %d") and the saved groups of their
+    // first child element, then the pages: "All" and one per "group" element after the root. A missing
+    // file is shown by message and leaves the list empty (false). Models beyond the declared size are
+    // still loaded and the missing count is shown after the file; a "size" or "count" that is negative or
+    // above kMaxSize is refused with a message; a group element with more children than its "count" keeps
+    // "count" groups (logged). A model whose saved groups differ from its LOD file's asks which to keep.
+    bool LoadBlocksList(const char* pPath);
+    // The models of a parsed "blocks" element (position i + 1 for definition i), with the page "All".
     void SetModels(const std::vector<SLevelBlockDef>& defs);
     bool IsLoaded() const { return m_bLoaded; }
     const std::string& GetPath() const { return m_sPath; }
 
-    // Adds a model; its position.
+    // Adds a model (file cut at 127, name at 31 characters; missing name "NoName %d"), also to the page
+    // "All" when the pages exist; its position.
     int32_t AddModel(const char* pFile, const char* pName);
     // The first position whose model has the name's hash; -1 when none.
     int32_t FindByHash(uint32_t nHash) const;
@@ -47,24 +99,71 @@ public:
     // Null outside the list.
     SModel* GetModel(int32_t nPosition);
     const SModel* GetModel(int32_t nPosition) const;
+    // The slot the user picked (0 at creation, -1 after a miss): what painting copies.
     int32_t GetPaintModel() const { return m_nPaintModel; }
     void SetPaintModel(int32_t nPosition) { m_nPaintModel = nPosition; }
+    // The page (element 1 on) or null.
+    SBlockGroup* GetPage(int32_t nElement) const;
+
+    // The list inside the main panel: the separator, the page's name, the small arrows, the page.
+    void Draw() override;
+    // 4 in the content: a pick on the page (its result, which becomes the selected block) or the entry
+    // column's choice; 4 in the arrow row cycles the pages, in the title row shows the entries; 5 in the
+    // content picks without changing pages (-1 on the entries); 8 / 9 scroll. Other input -1.
+    int32_t OnInput(int32_t nInput, bool bPressed) override;
 
 private:
-    std::string m_sName;
+    void MakePages(const std::vector<SBlockListPage>& pages);
+    // The slot's saved groups against those of the LOD file beside its model: on a difference a Yes/No box
+    // asks whether to keep the saved groups (Yes) or take the LOD file's (No).
+    void CheckAgainstLod(int32_t nSlot);
+
     std::string m_sPath;
     std::vector<SModel> m_Models;
     bool m_bLoaded = false;
     int32_t m_nPaintModel = 0;
 };
 
-class CAssetsList
+// The text of a blocks-list file: "blocks" with "size" and a "mesh" per definition (its groups in an
+// "obstacles" element with "count"), then a "group" element per page with a "mesh" child naming each model.
+std::string WriteBlocksListXml(const std::vector<SLevelBlockDef>& defs, const std::vector<SBlockListPage>& pages);
+
+class CEditorItem;
+class CEditorItemsGroup;
+class CElementsList;
+
+// One asset group of an assets-list file: its name and its items groups' files.
+struct SAssetGroupDef
+{
+    std::string sName;
+    std::vector<std::string> files;
+};
+
+// The assets: a page per asset group of the assets-list file, each an elements list of items groups, and
+// the list ".lod" of the groups the blocks' LOD files place. The names and files of the loaded groups are
+// what the level file's "assets" element lists.
+class CAssetsList : public CDisplayListPage
 {
 public:
-    void SetName(const char* pName) { m_sName = pName ? pName : ""; }
-    // Every element with "name" and "file" of an assets-list file (read from its enciphered sibling);
-    // false (logged) when it cannot be read.
-    bool Read(const char* pPath);
+    static constexpr int32_t kDefaultGroupSize = 10;
+    static constexpr int32_t kMaxGroupSize = 4096; // a "count" above (or below 0) is refused
+    static constexpr const char* kLodList = ".lod";
+
+    CAssetsList();
+    // Reads an assets-list file (enciphered XML): every element at document level is an asset group
+    // ("name", else "Assets %d" by its position; "count" its room), whose "mesh" children with "file" load
+    // an items group each. A missing file or an asset that does not load is shown by message (false for a
+    // missing file); loading goes on with the others. The list ".lod" comes first.
+    bool LoadAssetsList(const char* pPath);
+    // The elements list of that name (made, with room for 10 and owned, when there is none).
+    CElementsList* FindOrCreateList(const char* pName);
+    // Adds a copy of every items group below the item (recursively) to the list, each element name once;
+    // the number added.
+    int32_t AddLodGroups(CElementsList& list, const CEditorItem& item);
+    // Shows the page and element of the group's name and makes the panel's group mirror it (choice, random,
+    // hidden and flags); null shows the entry columns again (true). False when no page holds the name.
+    bool SelectItem(const CEditorItemsGroup* pGroup);
+
     // Adds an asset unless one of that name is listed; its position.
     int32_t Add(const std::string& sName, const std::string& sFile);
     // The asset of that name (same length, same characters); -1 when none.
@@ -77,11 +176,14 @@ public:
     void SetSelected(int32_t n) { m_nSelected = n >= 0 && n < GetCount() ? n : -1; }
 
 private:
-    std::string m_sName;
     std::string m_sPath;
     std::vector<std::pair<std::string, std::string>> m_Assets; // name, file
     int32_t m_nSelected = -1;
 };
+
+// The text of an assets-list file: an element "group" per asset group with "name", "count" and a "mesh"
+// child with "file" per items group.
+std::string WriteAssetsListXml(const std::vector<SAssetGroupDef>& groups);
 
 // One cell's block: its model and what the level file says of it.
 class CEditorBlock
@@ -91,6 +193,7 @@ public:
     int32_t nRow = 0;
     int32_t nModel = 0;                        // blocks-list position, 0 the empty model
     int32_t nRotation = 0;                     // quarter turns 0..3
+    int32_t nZone = -1;                        // collision zone of the last build, -1 none
     std::vector<int32_t> sel;                  // per default group: -1 random, -2 hidden, n variant n
     std::vector<int32_t> obstacleIds;          // the group of each option element
     std::vector<std::string> obstacleElements; // option elements of the groups (with their "id")
@@ -110,8 +213,14 @@ public:
     static constexpr int32_t kMaxSelection = 1024;
     static constexpr int32_t kMaxSide = 127;
 
+    static constexpr float kBlockSize = 2000.0f;
+    static constexpr float kBlockScale = 1.0f + 0.001f; // the blocks' scale, as the level's block grid places them
+
     // side x side empty blocks (a side outside 1..127 becomes 16, logged).
     explicit CEditorGrid(int32_t nSide);
+    ~CEditorGrid();
+    CEditorGrid(const CEditorGrid&) = delete;
+    CEditorGrid& operator=(const CEditorGrid&) = delete;
     int32_t GetSize() const { return m_nSide; }
     // The block at the cell; null outside the grid.
     CEditorBlock* GetBlock(int32_t nColumn, int32_t nRow);
@@ -129,8 +238,49 @@ public:
     };
     const std::vector<SCell>& GetSelection() const { return m_Selection; }
 
+    // The centre of a cell's block: ((2 column - side + 1) x 1000, 0, (2 row - side + 1) x 1000).
+    SVec3 GetCellCentre(int32_t nColumn, int32_t nRow) const;
+    // A block's world rotation rows (its quarter turns about the vertical axis).
+    static void GetBlockRotation(int32_t nQuarterTurns, float* pRows9);
+
+    // ---- drawing (EditorGridBuilds.cpp)
+    // The navigation view by its mode (seen from the eye, the manager stepped by the frame time), then with
+    // bShowLines the red grid lines at height 2 and a green square at height 20 around each selected cell.
+    void Draw(bool bShowLines, const SVec3& vEye, float fFrameTime);
+    void DrawGridLines() const;
+
+    // ---- builds (EditorGridBuilds.cpp)
+    // The navigation builder works on that manager (the level's); one per grid.
+    void AttachNavigation(CNavMeshManager& manager);
+    CNavMeshBuilder* GetNavMeshBuilder() const { return m_pNavBuilder.get(); }
+    // The collision triangles the blocks' models hold (an estimate until a build counts them).
+    int32_t CountCollisionPolygons(const CBlockList& blocks);
+    int32_t GetCollisionPolygonCount() const { return m_nCollisionPolygons; }
+    // The "col_" triangles of every placed model, one zone per block that has any (grid order), built
+    // into the collision world written beside the level file (".gel"); the process-wide world is
+    // reloaded from it. Nothing is written without a triangle. The build time in microseconds.
+    int32_t BuildCollisions(const CBlockList& blocks, const char* pLevelPath);
+    // The navigation of every placed model, built on the attached manager, then the reachable-item index
+    // from the spawns over the items of the level's grid (when given). False without a builder, input or
+    // a result.
+    bool BuildNavMesh(const CBlockList& blocks, const std::vector<SVec3>& spawns, const CBlockGrid* pItems);
+    // Every item registered by name below the item grid's blocks that a path reaches from one of the
+    // spawns goes into the manager's reachable-item index under its cell and name id; the index is
+    // cleared first. The number added.
+    int32_t FillReachableItems(const std::vector<SVec3>& spawns, const CBlockGrid& items);
+    bool LoadNavMesh(const char* pPath);
+    bool SaveNavMesh(const char* pPath);
+    int32_t GetNavigationView() const { return m_nNavigationView; }
+    void SetNavigationView(int32_t nMode) { m_nNavigationView = nMode >= 0 && nMode <= 2 ? nMode : 0; }
+
 private:
+    // The model's mesh, loaded once per build (-1 when it does not load).
+    int32_t ModelMesh(const CBlockList& blocks, int32_t nModel, std::vector<int32_t>& cache) const;
+
     int32_t m_nSide = 0;
     std::vector<CEditorBlock> m_Blocks; // column + row x side
     std::vector<SCell> m_Selection;
+    int32_t m_nCollisionPolygons = 0;
+    std::unique_ptr<CNavMeshBuilder> m_pNavBuilder;
+    int32_t m_nNavigationView = 0;
 };

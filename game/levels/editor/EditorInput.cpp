@@ -9,6 +9,8 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/entities/ScreenOverlay.h"
+#include "game/levels/editor/EditorGizmo.h"
+#include "game/levels/editor/EditorHeatMaps.h"
 #include "game/levels/editor/MapImageBaker.h"
 #include "platform/CallTrace.h"
 #include "platform/MessageBox.h"
@@ -34,6 +36,8 @@ constexpr float kHudTextSize = 0.003f; // font size per unit of the HUD's text s
 constexpr int kMouseLeft = 4;
 constexpr int kMouseRight = 5;
 constexpr int kMouseMiddle = 6;
+constexpr int kMouseWheelForward = 8;
+constexpr int kMouseWheelBack = 9;
 
 // The plain document under its name and its enciphered sibling (the form the reader reads).
 bool SaveDocument(const char* pFileName, tinyxml2::XMLDocument& doc)
@@ -136,6 +140,19 @@ void CLevelEditor::HandleMouse()
 {
     if (!m_pMouse)
         return;
+    const float x = m_pMouse->m_Cursor.m_fX, y = m_pMouse->m_Cursor.m_fY;
+    const float fx = x / kVirtualWidth, fy = y / kVirtualHeight;
+    const float fPreviousX = m_fLastCursorX, fPreviousY = m_fLastCursorY;
+    m_fLastCursorX = x;
+    m_fLastCursorY = y;
+    SetPanelPointer(x, y);
+    SetPanelView(m_vEye, m_vTarget, kViewFovDegrees);
+    // The wheel over the main panel's columns scrolls it.
+    const bool bWheelForward = m_pMouse->GetPressure(kMouseWheelForward) > 0.0f;
+    const bool bWheelBack = m_pMouse->GetPressure(kMouseWheelBack) > 0.0f;
+    if ((bWheelForward || bWheelBack) && m_pMainPanel && fx >= m_pMainPanel->ListLeft() &&
+        fx <= m_pMainPanel->ListRight())
+        m_pMainPanel->OnInput(bWheelForward ? e_PanelInputWheelForward : e_PanelInputWheelBack, true);
     const bool bLeft = m_pMouse->GetPressure(kMouseLeft) > 0.0f;
     const bool bRight = m_pMouse->GetPressure(kMouseRight) > 0.0f;
     const bool bMiddle = m_pMouse->GetPressure(kMouseMiddle) > 0.0f;
@@ -145,19 +162,49 @@ void CLevelEditor::HandleMouse()
     {
         m_nDragState = 0;
         m_vAreaStart = m_vAreaEnd = SVec3{};
+        if (m_pGizmo)
+            m_pGizmo->ResetPick();
         return;
     }
-    const float x = m_pMouse->m_Cursor.m_fX, y = m_pMouse->m_Cursor.m_fY;
     const bool bCtrl = KeyDown(e_ScanLeftControl) || KeyDown(e_ScanRightControl);
+    const bool bShift = KeyDown(e_ScanLeftShift) || KeyDown(e_ScanRightShift);
+    const bool bHeatMapsShown = m_pHeatMaps && m_pMainPanel && m_pMainPanel->GetCurrentElement() == m_pHeatMaps;
+    const auto strictlyInside = [&](const CDisplayList* pPanel) {
+        return pPanel && fx > pPanel->ListLeft() && fx < pPanel->ListRight() && fy > pPanel->ListTop() &&
+               fy < pPanel->ListBottom();
+    };
     SVec3 g;
     if (m_nDragState == 0)
     {
-        if (x / kVirtualWidth > kPanelLeft)
+        if (bLeft && strictlyInside(m_pMainPanel.get()))
         {
-            m_nDragState = 1; // the list panel's own handling
+            m_nDragState = 1;
+            m_pMainPanel->OnInput(e_PanelInputLeft, true);
+            return;
+        }
+        if (bLeft && m_bOptionsShown && strictlyInside(m_pOptionsPanel.get()))
+        {
+            m_nDragState = 3;
+            m_pOptionsPanel->OnInput(e_PanelInputLeft, true);
+            return;
+        }
+        if (!bLeft && m_pMainPanel && fx > m_pMainPanel->ListLeft() && fx < m_pMainPanel->ListRight())
+        {
+            m_nDragState = 1;
+            if (m_pMainPanel->OnInput(e_PanelInputRight, true) >= 0 &&
+                m_pMainPanel->GetCurrentElement() == m_pBlocks.get())
+                PaintSelection();
+            return;
+        }
+        if (!m_pMainPanel && x / kVirtualWidth > kPanelLeft)
+        {
+            m_nDragState = 1; // no panels: the panel's column still takes the click
             return;
         }
         m_nDragState = 2;
+        // The gizmo's handles first: the ray from the eye through the cursor, twice the camera distance.
+        if (bLeft && m_pGizmo && m_pGizmo->Pick(m_vEye, PanelPointToWorld(x, y, 2.0f * m_fDistance)))
+            return;
         if (!CursorRay(x, y, &g))
             return; // a horizontal ray picks nothing
         int32_t nColumn = 0, nRow = 0;
@@ -172,13 +219,45 @@ void CLevelEditor::HandleMouse()
                     m_pBlocks->SetPaintModel(0);
                 return;
             }
+            if (bHeatMapsShown)
+            {
+                if (m_pHeatMaps->PaintCell(nColumn, nRow, +1, bShift))
+                    m_bModified = 1;
+                return;
+            }
+            if (m_pMainPanel && m_pBlocks && m_pBlocks->m_nIndex > 0)
+                m_pMainPanel->SetCurrent(m_pBlocks->m_nIndex);
             SelectCell(nColumn, nRow, bCtrl);
         }
-        else if (CellOfPoint(g, &nColumn, &nRow) && m_pBlocks && m_pBlocks->GetPaintModel() != 0)
+        else if (CellOfPoint(g, &nColumn, &nRow))
         {
-            SelectCell(nColumn, nRow, false);
-            PaintSelection();
+            if (bHeatMapsShown)
+            {
+                if (m_pHeatMaps->PaintCell(nColumn, nRow, -1, bShift))
+                    m_bModified = 1;
+            }
+            else if (m_pBlocks && m_pBlocks->GetPaintModel() != 0 && m_pGrid)
+            {
+                // The cell alone is painted with the chosen model (selecting it must not take its model).
+                m_pGrid->Select(nColumn, nRow, false);
+                PaintSelection();
+            }
         }
+        return;
+    }
+    // Held over a panel: with Shift the panel follows the pointer.
+    if (m_nDragState == 1 || m_nDragState == 3)
+    {
+        CDisplayList* pPanel = m_nDragState == 1 ? m_pMainPanel.get() : m_pOptionsPanel.get();
+        if (bLeft && bShift && pPanel)
+            pPanel->OnInput(e_PanelInputLeft, false);
+        return;
+    }
+    // Held over the level: a picked gizmo handle follows the cursor.
+    if (m_nDragState == 2 && m_pGizmo && m_pGizmo->HasPick())
+    {
+        if (x != fPreviousX || y != fPreviousY)
+            m_pGizmo->Drag(PanelPointToWorld(fPreviousX, fPreviousY, m_fDistance), PanelPointToWorld(x, y, m_fDistance));
         return;
     }
     // Held over the level: the area from where the button went down to the cursor.
@@ -244,11 +323,25 @@ void CLevelEditor::HandleKeys()
         else if (KeyPressed(e_ScanF3))
             m_bDebugShown = !m_bDebugShown;
         else if (KeyPressed(e_ScanA))
+        {
             m_nNavMeshDisplay = m_nNavMeshDisplay >= 2 ? 0 : m_nNavMeshDisplay + 1;
+            if (m_pGrid)
+                m_pGrid->SetNavigationView(m_nNavMeshDisplay);
+        }
         else if (KeyPressed(e_ScanQ))
             m_bCollisionsShown = !m_bCollisionsShown;
-        else if (KeyPressed(e_ScanZ) || KeyPressed(e_ScanE) || KeyPressed(e_ScanR))
+        else if (KeyPressed(e_ScanZ) || KeyPressed(e_ScanE))
         {
+            if (m_pGizmo)
+            {
+                m_pGizmo->SetMode(KeyPressed(e_ScanZ) ? CEditorGizmo::e_ModeTranslate : CEditorGizmo::e_ModeRotate);
+                m_pGizmo->SetGlobal(!m_pGizmo->IsGlobal());
+            }
+        }
+        else if (KeyPressed(e_ScanR))
+        {
+            if (m_pGizmo)
+                m_pGizmo->SetMode(CEditorGizmo::e_ModeScale);
         }
         else if (KeyPressed(e_ScanH))
             m_bCameraHole = !m_bCameraHole;
@@ -258,6 +351,8 @@ void CLevelEditor::HandleKeys()
             m_bOptionsShown = !m_bOptionsShown;
         else if (KeyPressed(e_ScanK))
             m_bWeatherControl = !m_bWeatherControl;
+        if (m_pGizmo)
+            m_pGizmo->SetGroundSnap(KeyDown(e_ScanS)); // "Snapping mode : Hold S"
         return;
     }
     if (KeyPressed(e_ScanC))
@@ -265,7 +360,10 @@ void CLevelEditor::HandleKeys()
     else if (KeyPressed(e_ScanX))
         CopySelection(true);
     else if (KeyPressed(e_ScanL))
-        LogPrintf("Editor: Collisions keys pressed.\n");
+    {
+        LogPrintf("%0.2f - Editor: Collisions keys pressed.\n", m_fClock);
+        BuildCollisions();
+    }
     else if (KeyPressed(e_ScanV))
         PasteClipboard(nullptr);
     else if (KeyPressed(e_ScanW))
@@ -279,8 +377,7 @@ void CLevelEditor::HandleKeys()
     else if (KeyPressed(e_ScanS))
         m_nSaveState = e_SaveRequested;
     else if (KeyPressed(e_ScanB))
-    {
-    }
+        BakeNavMesh();
     else if (KeyPressed(e_ScanSemicolon))
         BakeMapImage();
 }
@@ -300,30 +397,11 @@ void CLevelEditor::FocusOnSelection()
     m_vEye = centre + back * m_fDistance;
 }
 
-void CLevelEditor::BakeMapImage()
-{
-    // The cells with a model, seen from above, into the map image beside the level.
-    if (!m_pGrid || !m_pBaker)
-        return;
-    const float fHalf = float(m_pGrid->GetSize()) * 1000.0f;
-    for (int32_t row = 0; row < m_pGrid->GetSize(); ++row)
-        for (int32_t column = 0; column < m_pGrid->GetSize(); ++column)
-            if (m_pGrid->GetBlock(column, row)->HasModel())
-            {
-                const float x0 = float(column) * 2000.0f - fHalf, z0 = float(row) * 2000.0f - fHalf;
-                const float a[3] = {x0, 0.0f, z0}, b[3] = {x0 + 2000.0f, 0.0f, z0}, c[3] = {x0 + 2000.0f, 0.0f, z0 + 2000.0f},
-                            d[3] = {x0, 0.0f, z0 + 2000.0f};
-                m_pBaker->AddTriangle(a, b, c);
-                m_pBaker->AddTriangle(a, c, d);
-            }
-    m_pBaker->RenderAndSave();
-}
-
 void CLevelEditor::DrawHud(bool bActive)
 {
     TraceCall("CLevelEditor::DrawHud");
     if (m_bCollisionsShown)
-        Text(0.3f, 0.97f, 8.0f, "Collisions Polygons : %d", 0);
+        Text(0.3f, 0.97f, 8.0f, "Collisions Polygons : %d", m_pGrid ? m_pGrid->GetCollisionPolygonCount() : 0);
     if (!bActive)
     {
         DrawHudTexts();
@@ -331,6 +409,7 @@ void CLevelEditor::DrawHud(bool bActive)
     }
     if (m_fCollisionsBuildTime != 0.0f)
         Text(0.3f, 0.95f, 8.0f, "Collisions build time : %0.3f s", double(m_fCollisionsBuildTime));
+    DrawPanels();
     if (m_bHelpShown)
     {
         Text(0.3f, 0.035f, 8.0f, "Block Informations :");

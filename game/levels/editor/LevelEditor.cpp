@@ -14,6 +14,9 @@
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/LevelRandom.h"
 #include "game/levels/RaidInfo.h"
+#include "game/levels/editor/EditorGizmo.h"
+#include "game/levels/editor/EditorHeatMaps.h"
+#include "game/levels/editor/EditorOptions.h"
 #include "game/levels/editor/MapImageBaker.h"
 #include "net/NetworkLayer.h"
 #include "platform/CallTrace.h"
@@ -64,6 +67,8 @@ CLevelEditor::~CLevelEditor()
 
 void CLevelEditor::ReleasePanels()
 {
+    m_pMainPanel.reset();
+    m_pOptionsPanel.reset();
     m_pSnapshot.reset();
     m_pAssets.reset();
     m_pBlocks.reset();
@@ -142,23 +147,25 @@ void CLevelEditor::Load(int32_t nLevelKind)
     m_pBlocks = std::make_unique<CBlockList>();
     m_pBlocks->SetName("Blocks");
     if (block.sBlocksFile[0])
-        m_pBlocks->Read(block.sBlocksFile);
+        m_pBlocks->LoadBlocksList(block.sBlocksFile);
     const double t5 = NowMs();
     m_pAssets = std::make_unique<CAssetsList>();
     m_pAssets->SetName("Assets");
     if (block.sAssetsFile[0])
-        m_pAssets->Read(block.sAssetsFile);
+        m_pAssets->LoadAssetsList(block.sAssetsFile);
+    m_pAssets->FindOrCreateList(CAssetsList::kLodList);
+    m_pAssets->SelectItem(nullptr); // every list shows its entries
     // 9
     ReadLevelFile(m_sLevelPath.c_str());
     const double t6 = NowMs();
     LogPrintf("Level loading time : %0.3f ms : \n", t6 - t5);
-    // 11: the heat maps of the grid, read from the level path, kept by the level.
-    if (m_pLevel)
-    {
-        auto pMaps = std::make_unique<CHeatMaps>(m_pGrid->GetSize());
-        pMaps->LoadXml(m_sLevelPath.c_str());
-        m_pLevel->AdoptHeatMaps(std::move(pMaps));
-    }
+    // 10
+    const double t7 = NowMs();
+    if (m_pGrid && m_pBlocks)
+        m_pGrid->CountCollisionPolygons(*m_pBlocks);
+    LogPrintf("Checksum / Poly count time : %0.3f ms : \n", NowMs() - t7);
+    // 11-14: the heat maps of the grid (read from the level path, kept by the level) and the panels.
+    CreatePanels();
     // 15: the raid description beside the level file, or the current raid's.
     CHeatMaps* pMaps = m_pLevel ? m_pLevel->GetMap() : nullptr;
     if (nRaid == CRaidInfo::kNoRaid)
@@ -201,6 +208,7 @@ void CLevelEditor::Update(float fFrameTime)
         WriteLevelFile(m_sLevelPath.c_str(), m_fAutosaveTimer == 0.0f);
         m_nSaveState = e_SaveIdle;
     }
+    m_fClock += double(fFrameTime);
     // 2-3
     HandleMouse();
     HandleKeys();

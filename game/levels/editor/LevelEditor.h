@@ -16,9 +16,15 @@
 #include <vector>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/levels/editor/DisplayList.h"
 #include "game/levels/editor/EditorGrid.h"
 
+class CEditorGizmo;
+class CEditorHeatMaps;
+class CEditorItem;
 class CGameLevel;
+class CGameplaySurfacesList;
+class CItemOptionsList;
 class CKelvarWorld;
 class CKeyboardZozUre;
 class CMapImageBaker;
@@ -158,6 +164,34 @@ public:
     void PasteClipboard(const SVec3* pPoint);
     void BackToSave();
 
+    // ---- panels and builds (EditorPanels.cpp)
+    // The heat maps page (given to the level as its heat maps), the main panel (0.8, 0)-(1, 1) in wrap
+    // mode with the blocks list, the assets list and the heat maps, and the options panel
+    // (0.6, 0.75)-(0.8, 1) in fixed mode; both draggable. The load sequence makes them.
+    void CreatePanels();
+    CDisplayList* GetMainPanel() const { return m_pMainPanel.get(); }
+    CDisplayList* GetOptionsPanel() const { return m_pOptionsPanel.get(); }
+    CEditorHeatMaps* GetHeatMaps() const { return m_pHeatMaps; }
+    CItemOptionsList* GetOptionsList() const { return m_pOptionsList.get(); }
+    CGameplaySurfacesList* GetSurfacesList() const { return m_pSurfaces.get(); }
+    bool AreOptionsShown() const { return m_bOptionsShown != 0; }
+    CEditorGizmo* GetGizmo() const { return m_pGizmo.get(); }
+    // The item becomes the selection (bReplace) or joins it; the gizmo takes it and, alone, it lends the
+    // options panel its options. Null with bReplace empties the selection.
+    void SelectItem(CEditorItem* pItem, bool bReplace);
+    // The panels' frame: the pointer and the view go to the widgets, then both panels draw; the ground
+    // shows the heat maps while their page is the current one, and the grid draws its view.
+    void DrawPanels();
+    // "Create Collisions": the grid's collision world beside the level file; the build time in seconds.
+    float BuildCollisions();
+    // "Bake NavMesh": the grid's navigation, written beside the level file (".nvm"); false when nothing
+    // was built or written.
+    bool BakeNavMesh();
+    float GetCollisionsBuildTime() const { return m_fCollisionsBuildTime; }
+    // The spawn points the builds start from: the level's player spawns (at most 10), then its
+    // navigation-mesh spawns (at most 30).
+    std::vector<SVec3> CollectSpawnPositions() const;
+
     // ---- picking
     // Where the ray from the camera eye towards its target meets y = 0, and its distance from the eye;
     // 0 and (0, 0, 0) for a view within 0.01 of horizontal.
@@ -233,7 +267,16 @@ private:
     CMapImageBaker* m_pBaker = nullptr;
     std::vector<SEditorHudText> m_Hud;
     std::unique_ptr<CKelvarWorld> m_pWorld;
-    std::string m_sHeatMapsXml; // the level file's heat maps, written back as read
+    std::string m_sHeatMapsXml; // the level file's heat maps, written back as read without a level object
+    std::unique_ptr<CItemOptionsList> m_pOptionsList;
+    std::unique_ptr<CGameplaySurfacesList> m_pSurfaces;
+    std::unique_ptr<CDisplayList> m_pMainPanel;    // its pages are the editor's
+    std::unique_ptr<CDisplayList> m_pOptionsPanel;
+    double m_fClock = 0.0; // seconds of editor frames
+    std::unique_ptr<CEditorGizmo> m_pGizmo;
+    float m_fLastCursorX = 0.0f, m_fLastCursorY = 0.0f; // the cursor of the previous frame
+    CEditorHeatMaps* m_pHeatMaps = nullptr; // the level's heat maps (owned by the level object)
+    std::unique_ptr<CEditorHeatMaps> m_pOwnedHeatMaps; // without a level object
     uint16_t m_nDragState = 0; // 0 no button, 1 over the panel, 2 over the level
     SVec3 m_vAreaStart;
     SVec3 m_vAreaEnd;

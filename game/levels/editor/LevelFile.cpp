@@ -7,8 +7,12 @@
 #include "game/data/EncipheredFiles.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/GameLevel.h"
+#include "game/levels/HeatMaps.h"
 #include "game/levels/LevelContent.h"
 #include "game/levels/LevelPathBlock.h"
+#include "game/levels/editor/EditorGizmo.h"
+#include "game/levels/editor/EditorHeatMaps.h"
+#include "game/levels/editor/EditorOptions.h"
 #include "platform/FileSystem.h"
 
 #include <cstdio>
@@ -140,11 +144,20 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
     // The level's own grid of the same side, its navigation mesh and its map image.
     if (m_pLevel)
     {
+        // The level's heat maps and items go with its clearing: the panels that show them and the gizmo
+        // that holds its items are made again.
+        m_pMainPanel.reset();
+        m_pOptionsPanel.reset();
+        m_pGizmo.reset();
+        m_pSurfaces.reset();
+        m_pHeatMaps = nullptr;
         m_pLevel->Clear();
         m_pLevel->InitGrid(m_pGrid->GetSize());
         auto pLevelGrid = std::make_unique<CBlockGrid>(m_pGrid->GetSize());
         pLevelGrid->BuildEmpty(1.0f);
         m_pLevel->SetBlockGrid(std::move(pLevelGrid));
+        // The grid's builds work on the level's navigation.
+        m_pGrid->AttachNavigation(m_pLevel->GetBlockGrid()->GetNavMeshManager());
         char side[1024];
         if (MakeLevelSidePath(side, sizeof(side), sPath.c_str(), ".nvm"))
         {
@@ -174,6 +187,8 @@ bool CLevelEditor::WriteLevelFile(const char* pPath, bool bAutosave)
         desc.sAssetsFile = RelativeToDataRoot(pBlock->sAssetsFile, false);
     }
     desc.sHeatMapsXml = m_sHeatMapsXml;
+    // The level's heat maps as they stand (painted in the editor), else the element read.
+    const CHeatMaps* pHeatMaps = m_pLevel && m_pLevel->GetMap() ? m_pLevel->GetMap() : m_pHeatMaps;
     // The models in use, numbered in blocks-list order.
     std::vector<int32_t> written(size_t(m_pBlocks->GetCount()), 0);
     for (int32_t i = 1; i < m_pBlocks->GetCount(); ++i)
@@ -217,7 +232,7 @@ bool CLevelEditor::WriteLevelFile(const char* pPath, bool bAutosave)
             }
             desc.placements.push_back(std::move(place));
         }
-    const std::string sText = WriteLevelXml(desc);
+    const std::string sText = WriteLevelXml(desc, pHeatMaps);
     // The plain file under its own name, and the enciphered sibling that the reader reads, so that the
     // next load shows this save.
     if (!WriteFileReplacing(pPath, sText) || !WriteCipheredFile(pPath, sText.data(), sText.size()))

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/scene/world/SceneVector.h"
 #include "game/levels/navigation/NavMeshManager.h"
 
 struct rcConfig;
@@ -74,11 +75,27 @@ public:
     void BuildOffMeshLinks(const unsigned char* pLayerData, int32_t nLayerSize, const rcHeightfield& solid,
                            const rcCompactHeightfield& chf, const rcConfig& cfg);
 
+    CNavMeshManager& GetManager() { return m_Manager; }
+
     // The world whose collision the links are tested against (null: the process-wide world).
     void SetCollisionWorld(CKelvarWorld* pWorld) { m_pWorld = pWorld; }
 
     // Clear, then the manager reads the file.
     void Reload(const char* pPath);
+
+    // ---- reachability map and navigation view (NavigationView.cpp)
+    // Receives a triangle of the map mesh (three points); false when the mesh is full.
+    using FAddMapTriangle = bool (*)(void* pMap, const float* p0, const float* p1, const float* p2);
+    static constexpr float kViewRange = 4000.0f;
+    // Paints every ground polygon a path reaches from one of the spawns (each spawn on its own, so a
+    // polygon reachable from several is painted once per spawn) into the map, through its detail
+    // triangles. A spawn off the mesh is shown by message and skipped; a full map ends the spawn's
+    // painting (logged once). The triangles painted.
+    int32_t BuildReachabilityMap(const std::vector<SVec3>& spawns, FAddMapTriangle pfnAdd, void* pMap);
+    // Mode 0 only updates the manager; 1 draws the mesh near the eye (within 4,000 in x and z), its links,
+    // the reachable-item entries, the debug agent and its straight path, and the build's figures; 2 draws
+    // the polygon edges over everything.
+    void DrawNavigation(int32_t nMode, const SVec3& vEye, float fDt);
     // Writes the manager's navigation; nothing while it has none.
     bool SaveNavMeshFile(const char* pPath);
 

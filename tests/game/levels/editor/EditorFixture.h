@@ -88,7 +88,7 @@ protected:
         m_pEditor->SetDevices(&m_Keyboard, nullptr);
         SLevelPathBlock& block = CreateLevelPathBlock();
         StringCopyBoundedForTest(block.sBlocksFile, Path("WldExportation/../../Data/Blocks/list.xml"));
-        m_pEditor->GetBlockList()->Read(Path("Blocks/list.xml").c_str());
+        m_pEditor->GetBlockList()->LoadBlocksList(Path("Blocks/list.xml").c_str());
         if (pLevel)
             m_pEditor->ReadLevelFile(Path(pLevel).c_str());
         return *m_pEditor;

@@ -1,0 +1,277 @@
+// The editor grid's drawing and builds: the collision world and the navigation of the placed models, the
+// reachable-item index, and the navigation file.
+#include "game/levels/editor/EditorGrid.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/mesh/CpuMesh.h"
+#include "engine/scene/mesh/MeshFile.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/levels/BlockGrid.h"
+#include "game/levels/DebugDraw.h"
+#include "game/levels/LevelItems.h"
+#include "game/levels/collision/CollisionBuild.h"
+#include "game/levels/navigation/BuildContext.h"
+#include "game/levels/navigation/NavMeshBuilder.h"
+
+#include <recastnavigation/DetourNavMeshQuery.h>
+
+namespace
+{
+constexpr uint32_t kGridLineColour = 0xff0000;
+constexpr uint32_t kSelectionColour = 0x00ff00;
+constexpr int32_t kMaxItemIds = 256;
+constexpr int32_t kMaxItemPositions = 512;
+
+// A block's world transform as the level's block grid places it.
+struct SBlockTransform
+{
+    float afPosition[3];
+    float afRotation[9];
+    float afScale[3];
+};
+
+SBlockTransform BlockTransform(const CEditorGrid& grid, const CEditorBlock& block)
+{
+    SBlockTransform t;
+    const SVec3 centre = grid.GetCellCentre(block.nColumn, block.nRow);
+    t.afPosition[0] = centre.x;
+    t.afPosition[1] = centre.y;
+    t.afPosition[2] = centre.z;
+    CEditorGrid::GetBlockRotation(block.nRotation, t.afRotation);
+    t.afScale[0] = t.afScale[1] = t.afScale[2] = CEditorGrid::kBlockScale;
+    return t;
+}
+
+bool IsCollisionNode(uint32_t nFlags)
+{
+    return (nFlags & e_CpuNodeCollision) && !(nFlags & (e_CpuNodeSphere | e_CpuNodeCapsule | e_CpuNodeBox));
+}
+} // namespace
+
+CEditorGrid::~CEditorGrid() = default;
+
+SVec3 CEditorGrid::GetCellCentre(int32_t nColumn, int32_t nRow) const
+{
+    return SVec3{float(2 * nColumn - m_nSide + 1) * 1000.0f, 0.0f, float(2 * nRow - m_nSide + 1) * 1000.0f};
+}
+
+void CEditorGrid::GetBlockRotation(int32_t nQuarterTurns, float* pRows9)
+{
+    // The block item's own rows (exact quarter turns).
+    CBlock block;
+    block.SetRotation(nQuarterTurns >= 0 && nQuarterTurns <= 3 ? nQuarterTurns : 0);
+    block.GetWorldRotation(pRows9);
+}
+
+int32_t CEditorGrid::ModelMesh(const CBlockList& blocks, int32_t nModel, std::vector<int32_t>& cache) const
+{
+    if (cache.size() < size_t(blocks.GetCount()))
+        cache.resize(size_t(blocks.GetCount()), -2);
+    const CBlockList::SModel* pModel = blocks.GetModel(nModel);
+    if (nModel <= 0 || !pModel)
+        return -1;
+    int32_t& nMesh = cache[size_t(nModel)];
+    if (nMesh == -2)
+    {
+        nMesh = pModel->sFile.empty() ? -1 : LoadMesh(pModel->sFile.c_str());
+        if (nMesh < 0)
+            LogPrintf("Editor grid: the mesh %s of block '%s' cannot be loaded\n", pModel->sFile.c_str(),
+                      pModel->sName.c_str());
+    }
+    return nMesh;
+}
+
+// ---- drawing
+
+void CEditorGrid::Draw(bool bShowLines, const SVec3& vEye, float fFrameTime)
+{
+    if (m_pNavBuilder)
+        m_pNavBuilder->DrawNavigation(m_nNavigationView, vEye, fFrameTime);
+    if (!bShowLines)
+        return;
+    DrawGridLines();
+    for (const SCell& cell : m_Selection)
+    {
+        const SVec3 c = GetCellCentre(cell.nColumn, cell.nRow);
+        const SVec3 a{c.x - 1000.0f, 20.0f, c.z - 1000.0f}, b{c.x + 1000.0f, 20.0f, c.z - 1000.0f};
+        const SVec3 d{c.x + 1000.0f, 20.0f, c.z + 1000.0f}, e{c.x - 1000.0f, 20.0f, c.z + 1000.0f};
+        DrawDebugLine(a, b, kSelectionColour, kSelectionColour, false);
+        DrawDebugLine(b, d, kSelectionColour, kSelectionColour, false);
+        DrawDebugLine(d, e, kSelectionColour, kSelectionColour, false);
+        DrawDebugLine(e, a, kSelectionColour, kSelectionColour, false);
+    }
+}
+
+void CEditorGrid::DrawGridLines() const
+{
+    const float fHalf = 1000.0f * float(m_nSide);
+    for (int32_t i = 0; i <= m_nSide; ++i)
+    {
+        const float f = -fHalf + 2000.0f * float(i);
+        DrawDebugLine(SVec3{f, 2.0f, -fHalf}, SVec3{f, 2.0f, fHalf}, kGridLineColour, kGridLineColour, false);
+        DrawDebugLine(SVec3{-fHalf, 2.0f, f}, SVec3{fHalf, 2.0f, f}, kGridLineColour, kGridLineColour, false);
+    }
+}
+
+// ---- builds
+
+void CEditorGrid::AttachNavigation(CNavMeshManager& manager)
+{
+    if (!m_pNavBuilder)
+        m_pNavBuilder = std::make_unique<CNavMeshBuilder>(manager);
+}
+
+int32_t CEditorGrid::CountCollisionPolygons(const CBlockList& blocks)
+{
+    std::vector<int32_t> meshes;
+    int32_t nCount = 0;
+    for (const CEditorBlock& block : m_Blocks)
+    {
+        const CpuMeshHandle h = block.HasModel() ? MeshGetCpuMesh(ModelMesh(blocks, block.nModel, meshes)) : -1;
+        if (h < 0)
+            continue;
+        for (int32_t n = 0; n < int32_t(CpuMeshGetNodeCount(h)); ++n)
+            if (IsCollisionNode(CpuMeshGetNodeFlags(h, n)))
+                nCount += int32_t(CpuMeshGetNodeTriangleCount(h, n));
+    }
+    m_nCollisionPolygons = nCount;
+    return nCount;
+}
+
+int32_t CEditorGrid::BuildCollisions(const CBlockList& blocks, const char* pLevelPath)
+{
+    BuildContext context;
+    context.resetTimers();
+    context.startTimer(RC_TIMER_TOTAL);
+    CCollisionBuilder builder;
+    std::vector<int32_t> meshes;
+    int32_t nZone = 0;
+    for (int32_t row = 0; row < m_nSide; ++row)
+        for (int32_t column = 0; column < m_nSide; ++column)
+        {
+            CEditorBlock& block = *GetBlock(column, row);
+            block.nZone = -1;
+            const int32_t nMesh = block.HasModel() ? ModelMesh(blocks, block.nModel, meshes) : -1;
+            if (nMesh < 0)
+                continue;
+            const SBlockTransform t = BlockTransform(*this, block);
+            if (builder.AddMeshCollision(nMesh, t.afPosition, t.afRotation, t.afScale, nullptr, nZone) > 0)
+                block.nZone = nZone++;
+        }
+    m_nCollisionPolygons = builder.GetPolygonCount();
+    if (m_nCollisionPolygons > 0)
+    {
+        std::string sWorld;
+        if (builder.Save(pLevelPath ? pLevelPath : "", &sWorld) && g_pKelvarWorld)
+        {
+            // The world reloads from the new file (its name without the extension).
+            const size_t nDot = sWorld.rfind('.');
+            g_pKelvarWorld->Load(sWorld.substr(0, nDot).c_str());
+        }
+    }
+    else
+        LogPrintf("Editor grid: no collision polygon, no world file written\n");
+    context.stopTimer(RC_TIMER_TOTAL);
+    return context.getAccumulatedTime(RC_TIMER_TOTAL);
+}
+
+bool CEditorGrid::BuildNavMesh(const CBlockList& blocks, const std::vector<SVec3>& spawns, const CBlockGrid* pItems)
+{
+    if (!m_pNavBuilder)
+        return false;
+    BuildContext context;
+    context.resetTimers();
+    context.startTimer(RC_TIMER_TOTAL);
+    m_pNavBuilder->Clear();
+    std::vector<int32_t> meshes;
+    for (int32_t row = 0; row < m_nSide; ++row)
+        for (int32_t column = 0; column < m_nSide; ++column)
+        {
+            const CEditorBlock& block = *GetBlock(column, row);
+            const int32_t nMesh = block.HasModel() ? ModelMesh(blocks, block.nModel, meshes) : -1;
+            if (nMesh < 0)
+                continue;
+            const SBlockTransform t = BlockTransform(*this, block);
+            m_pNavBuilder->AddItemGeometry(nMesh, t.afPosition, t.afRotation, t.afScale, true, true);
+        }
+    const bool bBuilt = m_pNavBuilder->BuildTiledNavigation();
+    context.startTimer(RC_TIMER_TEMP);
+    if (bBuilt && pItems)
+        FillReachableItems(spawns, *pItems);
+    context.stopTimer(RC_TIMER_TEMP);
+    context.stopTimer(RC_TIMER_TOTAL);
+    m_pNavBuilder->m_fBuildTime = float(context.getAccumulatedTime(RC_TIMER_TOTAL)) / 1e6f;
+    if (!bBuilt)
+        LogPrintf("Editor grid: the navigation mesh could not be built\n");
+    return bBuilt;
+}
+
+int32_t CEditorGrid::FillReachableItems(const std::vector<SVec3>& spawns, const CBlockGrid& items)
+{
+    if (!m_pNavBuilder)
+        return 0;
+    CNavMeshManager& manager = m_pNavBuilder->GetManager();
+    SReachableItemIndex& index = manager.GetReachableItems();
+    ReachableItemIndexClear(index);
+    dtNavMeshQuery* pQuery = manager.GetQuery();
+    if (!pQuery)
+        return 0;
+    dtQueryFilter filter;
+    SetQueryFilterDefaultFlags(filter);
+    static const float kExtents[3] = {700.0f, 300.0f, 700.0f};
+    static dtPolyRef s_aPath[256]; // main thread
+    int32_t nAdded = 0;
+    int32_t aIds[kMaxItemIds];
+    static float s_afPositions[kMaxItemPositions * 3];
+    for (const SVec3& source : spawns)
+    {
+        const float afFrom[3] = {source.x, source.y, source.z};
+        dtPolyRef nFrom = 0;
+        float afFromNearest[3];
+        pQuery->findNearestPoly(afFrom, kExtents, &filter, &nFrom, afFromNearest);
+        for (int32_t k = 0; k < items.GetSide(); ++k)
+            for (int32_t l = 0; l < items.GetSide(); ++l)
+            {
+                const CBlock* pBlock = items.GetCell(l, k);
+                if (!pBlock)
+                    continue;
+                int32_t nIds = 0;
+                pBlock->CollectIds(aIds, kMaxItemIds, &nIds, true, false);
+                for (int32_t i = 0; i < nIds; ++i)
+                {
+                    int32_t nPositions = 0;
+                    pBlock->CollectItemPositions(aIds[i], s_afPositions, kMaxItemPositions * 3, &nPositions, true, false);
+                    for (int32_t p = 0; p < nPositions; ++p)
+                    {
+                        const float* pTarget = &s_afPositions[3 * p];
+                        dtPolyRef nTo = 0;
+                        float afTo[3];
+                        pQuery->findNearestPoly(pTarget, kExtents, &filter, &nTo, afTo);
+                        int nPath = 0;
+                        if (!nFrom || !nTo)
+                            continue;
+                        const dtStatus status =
+                            pQuery->findPath(nFrom, nTo, afFromNearest, afTo, &filter, s_aPath, &nPath, 256);
+                        if (dtStatusFailed(status) || dtStatusDetail(status, DT_PARTIAL_RESULT) || nPath <= 0)
+                            continue;
+                        if (ReachableItemIndexAdd(index, l, k, aIds[i], pTarget) == e_ReachableFound)
+                            ++nAdded;
+                    }
+                }
+            }
+    }
+    return nAdded;
+}
+
+bool CEditorGrid::LoadNavMesh(const char* pPath)
+{
+    if (!m_pNavBuilder || !pPath)
+        return false;
+    m_pNavBuilder->Reload(pPath);
+    return m_pNavBuilder->GetManager().HasNavigation();
+}
+
+bool CEditorGrid::SaveNavMesh(const char* pPath)
+{
+    return m_pNavBuilder && pPath && m_pNavBuilder->SaveNavMeshFile(pPath);
+}
