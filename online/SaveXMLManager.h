@@ -27,6 +27,17 @@ public:
     void SetStartFlag(bool bStart) { m_bStartFlag.store(bStart); }
     bool GetStartFlag() const { return m_bStartFlag.load(); }
 
+    // The character saves: the save slot of the local player being saved or loaded, the success flag of
+    // the save in progress (a failed one is discarded), the number of characters saved, and whether the
+    // profile's saves may be read and written now (always, until saves go to the cloud).
+    void SetCurrentSaveSlot(int32_t nSlot) { m_nCurrentSaveSlot.store(nSlot); }
+    int32_t GetCurrentSaveSlot() const { return m_nCurrentSaveSlot.load(); }
+    void SetSaveSucceeded(bool bSucceeded) { m_bSaveSucceeded.store(bSucceeded); }
+    bool HasSaveSucceeded() const { return m_bSaveSucceeded.load(); }
+    void CountCharacterSaved() { ++m_nCharactersSaved; }
+    int32_t GetCharactersSaved() const { return m_nCharactersSaved.load(); }
+    bool CanSave() const { return true; }
+
     int32_t m_nBaseSaveRequests = 0;
     int32_t m_nCharacterSaveRequests = 0;
     int32_t m_nLevelSteps = 0;
@@ -37,4 +48,7 @@ public:
 private:
     std::mutex m_Lock;
     std::atomic<bool> m_bStartFlag{false};
+    std::atomic<int32_t> m_nCurrentSaveSlot{0};
+    std::atomic<bool> m_bSaveSucceeded{true};
+    std::atomic<int32_t> m_nCharactersSaved{0};
 };

@@ -38,6 +38,7 @@ enum EDebugKey : int32_t
     e_KeyF6 = 63, e_KeyF7 = 64, e_KeyF8 = 65, e_KeyF9 = 66, e_KeyF10 = 67, e_KeyF11 = 84, e_KeyF12 = 85,
     e_KeyBracketOpen = 25, e_KeyBracketClose = 26, e_KeyApostrophe = 39, e_KeyPeriod = 51,
     e_KeyPad7 = 70, e_KeyPad8 = 71, e_KeyPad9 = 72, e_KeyPad4 = 74, e_KeyPad5 = 75, e_KeyPad6 = 76,
+    e_KeyP = 24, e_KeyG = 33,
 };
 // The held keys of the five day-and-weather adjusters, adjuster 0 first.
 constexpr int32_t kDayWeatherKeys[CFxRecord::kDayWeatherAdjusters] = {e_KeyEquals, e_KeyMinus, e_KeyBracketOpen,
@@ -307,7 +308,7 @@ void CMainGame::HandleDebugKeys()
             dbg.bDebugCamera = false;
             CKelvarCamera::ClearDebugCamera();
         }
-        CGameSession::ForEachPlayer([](CPersonnage& player) { player.TeleportStep(1); });
+        CGameSession::ForEachPlayer([](CPersonnage& player) { player.ReturnToStartPosition(); });
         CFxManager::Get().LevelReset();
     }
     if (DebugKeyPressed(e_KeyR))
@@ -340,6 +341,16 @@ void CMainGame::HandleDebugKeys()
         pFirst->SetPosition(aPosition, false);
         pFirst->SetDirection(aDirection);
     }
+    if (pFirst && DebugKeyPressed(e_KeyP))
+    {
+        // The camera's place becomes the first player's saved position, written to the file.
+        const CKelvarCamera* pCamera = CKelvarCamera::GetDebugCamera().Chosen();
+        const SVec3 vPosition(pCamera->m_aPosition[0], pCamera->m_aPosition[1], pCamera->m_aPosition[2]);
+        const SVec3 vDirection(-pCamera->m_aOrientation[6], -pCamera->m_aOrientation[7], pCamera->m_aOrientation[8]);
+        pFirst->SetSavedPosition(&vPosition, true, &vDirection);
+    }
+    if (DebugKeyPressed(e_KeyG))
+        CGameSession::ForEachPlayer([](CPersonnage& player) { player.LoadSavedPosition(true); });
     if (pFirst && DebugKeyPressed(e_KeyF))
     {
         const SVec3& v = pFirst->GetLogicalPosition();

@@ -1,8 +1,8 @@
 // The main game's services as the player characters call them (game/player/PersoShell.h): the platform
 // statistics and achievements, the return to play, the camera blends and the shot's camera kick on the
-// game cameras, the hold-progress displays on the HUD's world gauges, the aiming beam in the world and the accurate-shot reticle on the screen's 2D list. The
-// other requests keep the interface's defaults until their screens and effects are
-// connected.
+// game cameras, the fades, the hold-progress displays on the HUD's world gauges, the aiming beam in the
+// world and the accurate-shot reticle on the screen's 2D list. The other requests keep the interface's
+// defaults until their screens and effects are connected.
 #include "app/MainGame.h"
 #include "app/startup/MainStatistics.h"
 #include "engine/foundation/input/Mouse.h"
@@ -52,6 +52,21 @@ public:
             pMenus->ClearStack();
         if (CMainGame* pGame = GetMainGame())
             pGame->ReturnToPlay();
+    }    // The trips between locators fade to black and back.
+    void FadeToColor(float fSeconds, uint32_t nColour) override
+    {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->FadeToColor(fSeconds, nColour);
+    }
+    void FadeFromColor(float fSeconds, uint32_t nColour) override
+    {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->FadeFromColor(fSeconds, nColour);
+    }
+    void DrawBlackScreen() override
+    {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->DrawBlackScreen();
     }
     void BlendCameras(float fSeconds, int32_t nCurve) override
     {

@@ -4,6 +4,7 @@
 // screens, fades, profiles and statistics of the session are not connected yet: they keep the
 // interface's defaults.
 #include "app/MainGame.h"
+#include "app/session/CharacterSaveBridge.h"
 #include "app/session/PlayerControls.h"
 #include "game/entities/GameSession.h"
 #include "game/levels/GameLevel.h"
@@ -60,6 +61,7 @@ public:
         const SNavQueryFilter filter;
         ::FindFreeSpawnPosition(pOut, vCentre, fRadius, 0, &filter);
     }
+    bool CanSave() const override { return CSaveXMLManagerPC::Get().CanSave(); }
     void RequestSaveCharacter(int32_t nProfile) override
     {
         if (nProfile >= 0 && nProfile < kLocalSlots)
@@ -120,4 +122,6 @@ void InstallSessionShell()
     CControls::SetSession(&s_ControlsSession);
     InstallAmbientMusicWorld();
     InstallProgressGaugeView();
+    InstallCharacterSaveBridge();
+    CPersonnage::SetInputSwitching(true);
 }

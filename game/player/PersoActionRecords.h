@@ -70,6 +70,8 @@ enum EPersoInteraction : int32_t
     e_Interaction_NpcLoot,
     e_Interaction_Offered, // a use offered by the player's own components
     e_Interaction_Finish, // an NPC offers a finish move (no prompt)
+    e_Interaction_Talk,
+    e_Interaction_PrivateChest,
 };
 enum EPersoPrompt : int32_t
 {
@@ -90,6 +92,7 @@ enum EPersoPrompt : int32_t
     e_Prompt_Offered1,
     e_Prompt_Offered2,
     e_Prompt_Offered3,
+    e_Prompt_Talk,
 };
 struct SPersoInteraction
 {

@@ -13,6 +13,25 @@
 #include <cmath>
 #include <cstring>
 
+bool IsSaveXmlMessage(int32_t nId, void* pPayload, int32_t nLength, tinyxml2::XMLDocument** ppDoc,
+                      tinyxml2::XMLElement** ppParent)
+{
+    if ((nId != e_MsgSaveXML && nId != e_MsgLoadXML) || !pPayload || nLength != int32_t(sizeof(SSaveXmlMessage)))
+        return false;
+    const auto* pMessage = static_cast<const SSaveXmlMessage*>(pPayload);
+    *ppDoc = pMessage->pDocument;
+    *ppParent = pMessage->pElement;
+    return pMessage->pDocument != nullptr;
+}
+
+void AppendSaveElement(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent, tinyxml2::XMLElement* pElement)
+{
+    if (pParent)
+        pParent->InsertEndChild(pElement);
+    else
+        doc.InsertEndChild(pElement);
+}
+
 // ---- potions ----
 
 namespace

@@ -10,6 +10,7 @@ class CPersonnage;
 namespace tinyxml2
 {
 class XMLDocument;
+class XMLElement;
 class XMLNode;
 }
 
@@ -19,6 +20,13 @@ enum EPersoComponentKind : int32_t
     e_ComponentKind_Potion = 39,
     e_ComponentKind_Apparence = 40,
 };
+
+// Messages 130 and 131 (save and load) of a component that keeps saved state: true for them with a
+// document, which is handed out with the element given (null: the document's top level).
+bool IsSaveXmlMessage(int32_t nId, void* pPayload, int32_t nLength, tinyxml2::XMLDocument** ppDoc,
+                      tinyxml2::XMLElement** ppParent);
+// The element appended as the parent's last child (the document's when the parent is null).
+void AppendSaveElement(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent, tinyxml2::XMLElement* pElement);
 
 // A player component that knows its player.
 class CPersoComponent : public CGameComponent
@@ -313,22 +321,4 @@ public:
 
     CPersoComponent_Potion();
     const CGameplayClass* GetBuffs() const { return static_cast<const CGameplayClass*>(GetGameplay()); }
-};
-
-class CPersoComponent_Tutorials : public CPersoComponent
-{
-public:
-    CPersoComponent_Tutorials() : CPersoComponent(e_ComponentKind_Generic, nullptr) {}
-};
-
-class CPersoComponent_TeleportBase : public CPersoComponent
-{
-public:
-    CPersoComponent_TeleportBase() : CPersoComponent(e_ComponentKind_Generic, nullptr) {}
-};
-
-class CPersoComponent_ItemsLog : public CPersoComponent
-{
-public:
-    CPersoComponent_ItemsLog() : CPersoComponent(e_ComponentKind_Generic, nullptr) {}
 };

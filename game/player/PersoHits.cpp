@@ -96,6 +96,18 @@ void CPersonnage::PlayHurtSounds()
 
 int32_t CPersonnage::RemapVoiceSound(int32_t nSound) const
 {
+    // A mask muffles the breaths: the visible face item (the vanity one over the worn one) with a noise
+    // modifier below 1.
+    if (nSound == 22 || nSound == 24 || nSound == 25)
+    {
+        const int32_t nVanity = m_Equipment.GetSlotItem(e_Slot_Vanity_Face);
+        const int32_t nItem = nVanity >= 0 ? nVanity : m_Equipment.GetSlotItem(e_Slot_Face);
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const SObjectRecord* pRecord = pData && nItem >= 0 ? pData->GetObjectRecord(nItem) : nullptr;
+        if (pRecord && pRecord->armor.weaponModifiers.fNoiseMultiplier < 1.0f)
+            return nSound == 22 ? 319 : nSound == 24 ? 320 : 322;
+        return nSound;
+    }
     // The pain voices have a second set for the character types 3 to 5.
     if (nSound >= kPainVoiceFirst && nSound <= kPainVoiceFirst + 4 && m_nCharacterType >= 3 && m_nCharacterType <= 5)
         return nSound + kSecondVoiceOffset;

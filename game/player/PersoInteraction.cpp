@@ -365,6 +365,14 @@ void CPersonnage::FindInteraction()
         }
         return;
     }
+    // 7: a character to talk to.
+    if (CCharacterMessage* pPartner = FindTalkPartner())
+    {
+        t.nKind = e_Interaction_Talk;
+        t.nTarget = pPartner->GetNetworkId();
+        t.nPrompt = e_Prompt_Talk;
+        return;
+    }
     // 8: a movable object with a free handle within reach.
     fRadius = kHandleRadius;
     m_Interaction.nHandle = -1;
@@ -412,6 +420,12 @@ void CPersonnage::FindInteraction()
             t.nPrompt = e_Prompt_Use;
             return;
         }
+    }
+    if (IsPrivateChestInFront())
+    {
+        t.nKind = e_Interaction_PrivateChest;
+        t.nTarget = m_pPrivateChest->GetNetworkId();
+        t.nPrompt = e_Prompt_Use;
     }
 }
 
@@ -487,6 +501,11 @@ void CPersonnage::UseInteraction()
             if (CGameEntity* pObject = pManager->FindByNetworkId(t.nTarget))
                 pObject->SendDrawMessage(kMessageOpenScreen, nullptr, 0);
         return;
+    case e_Interaction_PrivateChest:
+        if (m_pPrivateChest)
+            m_pPrivateChest->SendDrawMessage(kMessageOpenScreen, nullptr, 0);
+        return;
+    case e_Interaction_Talk: StartTalk(t.nTarget); return;
     case e_Interaction_Mine: StartPickUpMine(t.nTarget); return;
     case e_Interaction_Offered:
     {

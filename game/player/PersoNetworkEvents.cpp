@@ -338,7 +338,7 @@ void CPersoComponent_NetworkEvent::CGameplayClass::ProcessNetworkEvent(uint16_t 
         const uint8_t nSecond = in.Read<uint8_t>();
         const uint8_t nFirst = in.Read<uint8_t>();
         const uint32_t nQuest = in.Read<uint32_t>();
-        pPlayer->SetQuestState(nQuest, nFirst, nSecond, 1);
+        pPlayer->SetQuestState(nQuest, nFirst != 0, nSecond != 0, true);
         return;
     }
     case e_Event_Screen11:

@@ -28,6 +28,32 @@ public:
     virtual const char* GetBuildingName(int32_t /*nBuilding*/) const { return nullptr; }
     // The name of the peer that owns a player, null when unknown.
     virtual const char* GetPeerName(uint8_t /*nPeer*/) const { return nullptr; }
+
+    // ---- trips, tutorials, talking and what is drawn over the players ----
+    // The main game's full-screen fade to the colour (0: black) or back from it over the seconds, and the
+    // black screen drawn this frame.
+    virtual void FadeToColor(float /*fSeconds*/, uint32_t /*nColour*/) {}
+    virtual void FadeFromColor(float /*fSeconds*/, uint32_t /*nColour*/) {}
+    virtual void DrawBlackScreen() {}
+    // The session camera's killzone is reset (after a trip).
+    virtual void ResetCameraKillzone() {}
+    // The sound environment becomes the database's one of that index (-1: the level's own).
+    virtual void SetSoundEnvironment(int32_t /*nIndex*/) {}
+    // The tutorial screen (menu 43) pushed for the tutorial, with the player's controller in charge.
+    virtual void ShowTutorial(CPersonnage* /*pPlayer*/, int32_t /*nTutorial*/) {}
+    // Talking: the game camera's talk framing on or off, and the main game's state (0 a menu over the
+    // running game, 1 play).
+    virtual void SetTalkCamera(bool /*bOn*/) {}
+    virtual void SetMainGameState(int32_t /*nState*/) {}
+    // The menu screen is closed when it is open.
+    virtual void CloseScreen(int32_t /*nScreen*/) {}
+    // A text centred at the screen point in the font at the size and colour (ARGB).
+    virtual void DrawScreenText(float /*fX*/, float /*fY*/, const char* /*pText*/, uint32_t /*nFont*/, float /*fSize*/,
+                                uint32_t /*nColour*/)
+    {
+    }
+    // A sprite of the interface's sprite bank centred at the screen point.
+    virtual void DrawScreenSprite(float /*fX*/, float /*fY*/, uint32_t /*nSprite*/, uint32_t /*nColour*/, float /*fScale*/) {}
     // Whether the peer is in the table of players to come, and whether the session has a host record.
     virtual bool IsFuturePlayer(uint8_t /*nPeer*/) const { return false; }
     virtual bool HasHostRecord() const { return false; }

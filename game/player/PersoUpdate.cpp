@@ -124,6 +124,8 @@ void CPersonnage::Update(bool bSimulate)
     // 2
     if (MainGameGetSessionState() == kSessionPlay)
         m_bInPlay = 1;
+    // 3
+    UpdateLowLifeWarning(GetGameFrameTime());
     // 4: the host's start check.
     CheckStart();
     // 5: the state the owner replicates.
@@ -149,13 +151,14 @@ void CPersonnage::Update(bool bSimulate)
     const float fGlobalDt = GetGameFrameTime();
     CountDown(m_fHitImmunity, fGlobalDt);
     CountDown(m_fStunTimer, fGlobalDt);
-    m_fPlayTime += fGlobalDt;
+    AdvancePlayTime();
     // 11: held by a parent instance, the player faces along it.
     FaceAttachParent();
     // 12
     UpdateWeaponSelection();
     UpdatePet();
     UpdateRadialChat();
+    DrawPlayerNumber();
 
     // 13: presentation only.
     if (!bSimulate)
@@ -168,6 +171,7 @@ void CPersonnage::Update(bool bSimulate)
             m_pAttackHistory->Clear();
         ApplyMoverMotion(false);
         ShiftFinishProposals();
+        UpdateFocusPoint();
         return;
     }
 
@@ -194,6 +198,7 @@ void CPersonnage::Update(bool bSimulate)
         CountDown(m_fBusyTimer, m_fFrameTime);
         CheckPause();
         DrawPlayerNames();
+        DrawChatBubbles();
         UpdateClimb();
         UpdateSprint();
         UpdateScreenInputs();
@@ -245,6 +250,8 @@ void CPersonnage::Update(bool bSimulate)
     GetDirection(aDirection);
     SendGameplayMessage(kMessageDirection, aDirection, sizeof(aDirection));
     ShiftFinishProposals();
+    UpdateFocusPoint();
+    m_bNetworkSynchronised = 1;
 }
 
 void CPersonnage::DispatchActionState()

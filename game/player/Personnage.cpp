@@ -22,7 +22,11 @@
 #include "game/player/PadGoals.h"
 #include "game/player/PersoApparenceComponent.h"
 #include "game/player/PersoComponents.h"
+#include "game/player/PersoItemsLog.h"
 #include "game/player/PersoJaugesComponent.h"
+#include "game/player/PersoSaveServices.h"
+#include "game/player/PersoTeleportBase.h"
+#include "game/player/PersoTutorials.h"
 
 #include <tinyxml2.h>
 
@@ -61,7 +65,7 @@ public:
     void InitialiseCharacter(CPersonnage* p, int32_t nSlot) override { p->Init(nSlot); }
     void SaveAndReset(CPersonnage* p) override
     {
-        p->SetSavedPosition(nullptr, nullptr);
+        p->SetSavedPosition(nullptr, false, nullptr);
         p->InstanceReset();
     }
     void ReturnToStart(CPersonnage* p) override { p->ReturnToStartPosition(); }
@@ -73,11 +77,25 @@ public:
         p->SetLocalIndex(nIndex);
         p->SetProfileIndex(nProfile);
     }
+    // The character of the player's profile, as the save manager holds it (none yet: the defaults).
+    void LoadCharacter(CPersonnage* p) override
+    {
+        ICharacterSaveServices& services = GetCharacterSaveServices();
+        const int32_t nSlot = p->GetProfileIndex();
+        services.SetCurrentSaveSlot(nSlot);
+        p->SetSaveSlot(nSlot);
+        if (!p->GetPrivateChest())
+            p->BindPrivateChest();
+        tinyxml2::XMLDocument doc;
+        if (!services.ReadCharacterDocument(nSlot, doc))
+            doc.Clear();
+        p->LoadCharacter(doc);
+    }
     int32_t GetPad(const CPersonnage* p) const override { return p->GetPadIndex(); }
     int32_t GetPlayerIndex(const CPersonnage* p) const override { return p->GetLocalIndex(); }
     int32_t GetProfile(const CPersonnage* p) const override { return p->GetProfileIndex(); }
     bool IsLocalCharacter(const CPersonnage* p) const override { return p->IsLocallyOwned(); }
-    bool IsAlive(const CPersonnage* p) const override { return CPersonnage::IsActivePlayer(p); }
+    bool IsAlive(const CPersonnage* p) const override { return p && p->IsInGame(); }
     void SetActionState(CPersonnage* p, int32_t nState) override { p->SetActionState(nState); }
     void SetProtection(CPersonnage* p, float fSeconds) override
     {
@@ -385,24 +403,6 @@ void CPersonnage::InstanceReset()
     ResetState(true);
 }
 
-void CPersonnage::EntityReset()
-{
-    CCharacterMessage::EntityReset();
-    if (CGameSession* pSession = CGameSession::Get())
-        pSession->AddPlayer(this);
-    SetMaskedPoints(0);
-}
-
-void CPersonnage::Deactivate()
-{
-    CCharacterMessage::Deactivate();
-    if (CFxLightPool::Get())
-        ReleaseFlashlight();
-    if (CGameSession* pSession = CGameSession::Get())
-        pSession->RemovePlayer(this);
-    SetOwner(Network::kPeerNone);
-}
-
 void CPersonnage::SaveCharacterElements(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pCharacter)
 {
     SSaveXmlMessage payload{&doc, pCharacter};
@@ -415,31 +415,6 @@ void CPersonnage::LoadCharacterElements(tinyxml2::XMLDocument& doc, tinyxml2::XM
     SSaveXmlMessage payload{&doc, pCharacter};
     SendGameplayMessage(e_MsgLoadXML, &payload, sizeof(payload));
     m_Equipment.Load(pCharacter ? pCharacter : doc.RootElement());
-}
-
-// ---- start and saved positions ----
-
-void CPersonnage::SetSavedPosition(const SVec3* pPosition, const SVec3* pDirection)
-{
-    m_vSavedPosition = pPosition ? *pPosition : m_vLogical;
-    m_vSavedDirection = pDirection ? *pDirection : m_Mover.GetFacing();
-}
-
-void CPersonnage::TeleportTo(const SVec3& vPosition)
-{
-    const float aPosition[3] = {vPosition.x, vPosition.y, vPosition.z};
-    SetPosition(aPosition, true);
-    SetSavedPosition(nullptr, nullptr);
-    m_vStartPosition = m_vLogical;
-    m_vPosition = m_vLogical;
-}
-
-void CPersonnage::ReturnToStartPosition()
-{
-    InstanceReset();
-    m_vLogical = m_vStartPosition;
-    m_vPosition = m_vStartPosition;
-    SnapToGround();
 }
 
 // ---- the game session ----
@@ -472,18 +447,13 @@ CPersonnage* CPersonnage::GetCurrentPlayer()
     return s_pCurrentPlayer;
 }
 
-bool CPersonnage::IsActivePlayer(const CPersonnage* pPlayer)
-{
-    return pPlayer && pPlayer->m_nActionState != e_PersoState_Dead;
-}
-
 int32_t CPersonnage::CollectActivePositions(SVec3* pOut, int32_t nCapacity)
 {
     int32_t nCount = 0;
     for (int32_t i = 0; i < GetPlayerCount() && nCount < nCapacity && pOut; ++i)
     {
         const CPersonnage* pPlayer = GetPlayerAt(i);
-        if (IsActivePlayer(pPlayer))
+        if (pPlayer && pPlayer->IsInGame())
             pOut[nCount++] = pPlayer->GetLogicalPosition();
     }
     return nCount;
@@ -586,12 +556,6 @@ void CPersonnage::TakeFallDamage(float fDamage)
 bool CPersonnage::IsDownOrDead() const
 {
     return m_nDown != 0 || m_nActionState == e_PersoState_Dying || m_nActionState == e_PersoState_Dead;
-}
-
-void CPersonnage::TeleportStep(int32_t nMode)
-{
-    ++m_nTeleportSteps;
-    m_nLastTeleportMode = nMode;
 }
 
 // ---- pad, rumble, timers ----

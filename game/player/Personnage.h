@@ -14,6 +14,7 @@
 // written only through their accessors. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "engine/foundation/memory/IdContainers.h"
 #include "engine/scene/contact/GroundContact.h"
@@ -36,6 +37,7 @@
 #include "net/NetworkObject.h"
 
 class CAimCode;
+struct SAnimCustomKey;
 class CFireWaterGenerator;
 class CRookfieldCameraKillzone;
 struct SBuildingPlacement;
@@ -107,9 +109,10 @@ public:
     static int32_t GetPlayerCount();
     static CPersonnage* GetPlayerAt(int32_t nIndex); // null outside 0..count-1
     static CPersonnage* GetCurrentPlayer();
-    // True when the player exists and is not dead.
-    static bool IsActivePlayer(const CPersonnage* pPlayer);
-    // Positions of the active players of the player table, at most nCapacity; their number.
+    // The first player that joined the session (set by the entity reset while the session lists fewer
+    // than two players), null when none.
+    static CPersonnage* GetFirstLocalPlayer() { return s_pFirstLocalPlayer; }
+    // Positions of the players of the player table that are in play, at most nCapacity; their number.
     static int32_t CollectActivePositions(SVec3* pOut, int32_t nCapacity);
 
     // ---- entity and network object ----
@@ -120,11 +123,48 @@ public:
     // The entity registry owns the player; a world that goes first only takes it out.
     bool IsOwnedByWorld() const override { return false; }
     void InstanceReset() override;
-    // The entity part taken from the pool: the player joins the game session's players (which runs its
-    // full reset) with its points at 0. Deactivated: it leaves them and its network object is owned by
-    // nobody.
+    // The entity part taken from the pool: at the origin, the player joins the game session's players
+    // (the first one becomes the first local player) with no save slot, its points at 0, no quest known,
+    // the full reset, the starting kit and the starting equipment, no private chest; in mode 1 the host
+    // sends the day-and-night clock and the weather so that every peer sees the same.
     void EntityReset() override;
+    // Deactivated: the flashlight off, the player leaves the session's players, its network object is
+    // owned by nobody, the save slot goes and the private chest's entity is given back.
     void Deactivate() override;
+    // The player's network objects are owned by the peer that owns its entity id.
+    void Activate() override;
+    // The entity update, then the first-frame flag is cleared.
+    void EntityUpdate() override;
+    // The player's network-synchronised flag (set by its update) and the game's synchronisation switch.
+    bool IsNetworkSynchronised() override;
+    static void SetSynchronisationSwitch(bool bOn) { s_bSynchronisation = bOn; }
+    bool IsFirstFrame() const { return m_bFirstFrame != 0; }
+
+    // ---- state queries ----
+    // The player slot is in use (listed by the session) and the player is not dead.
+    bool IsActivePlayer() const;
+    bool IsSlotInUse() const { return m_bSlotInUse != 0; }
+    // Own or replicated action state 21.
+    bool IsInLastStand() const;
+    // Own or replicated state 22, in last stand, or own or replicated state 23.
+    bool IsDownState() const;
+    // Hidden (instance flag 0x40), or down without being in last stand.
+    bool IsOutOfPlay() override { return !IsInGame(); }
+    bool IsInGame() const;
+    void EnterSpawnState();
+    // The camera focus: 200 units above the position.
+    void AdvancePlayTime();
+    void UpdateFocusPoint();
+    const SVec3& GetFocusPoint() const { return m_vFocusPoint; }
+    float GetPlayTime() const { return m_fPlayTime; }
+
+    // ---- starting kit and reward items ----
+    static constexpr const char* kStartingKit[3] = {"ID_BACKPACK_01_01", "ID_WEAPON_BASEBALL_BAT", "ID_TOOL_FLASHLIGHT"};
+    // Empties the inventory, then adds one of each starting-kit item the game database knows.
+    void GiveStartingKit();
+    // For a player whose slot is in use and who has a private chest: each reward item the database knows
+    // and that neither the inventory nor the chest holds goes into the chest.
+    void GrantRewardItems();
 
     // ---- creation ----
     // Creates the player's sub-objects for the slot (-1 from the constructor, 0..3 from the session).
@@ -185,7 +225,10 @@ public:
     void SetDirection(const float* pDirection3) override;
     float GetRadius() override;
     float GetHeight() override;
-    bool IsDead() override { return m_nActionState == e_PersoState_Dead; }
+    bool IsDead() override
+    {
+        return m_nActionState == e_PersoState_Dead || m_nReplicatedActionState == e_PersoState_Dead;
+    }
     float GetLife() override;
     void GetVelocity(float* pOut3) override;
     float GetSpeed() override;
@@ -228,13 +271,24 @@ public:
     bool HasMenuInput() const { return m_bMenuInput != 0; }
 
     // ---- start and saved positions ----
+    static constexpr const char* kSavedPositionFile = "SavePos.bin";
+    static constexpr int32_t kSavedPositionFileSize = 24;
     // The saved pair: the position given (the logical position when null) and the direction given (the
-    // mover's when null).
-    void SetSavedPosition(const SVec3* pPosition, const SVec3* pDirection);
+    // mover's when null). With bWriteFile the pair is written to the saved-position file (6 little-endian
+    // floats); a file that does not open is skipped, the pair in memory is set all the same.
+    void SetSavedPosition(const SVec3* pPosition, bool bWriteFile, const SVec3* pDirection);
+    // Back at the saved position (read from the file first with bReadFile): reset and snapped to the
+    // ground. A file that cannot be opened, is short or holds values that are not finite numbers leaves
+    // the saved pair as it was (logged); the file is never deleted.
+    void LoadSavedPosition(bool bReadFile);
     // Snapped to the ground at the position, which becomes the start and the saved position.
     void TeleportTo(const SVec3& vPosition);
     // Reset, back at the start position, snapped to the ground.
     void ReturnToStartPosition();
+    // The file the debug keys write and read (the name above in the working folder unless set).
+    static void SetSavedPositionPath(const char* pPath);
+    static const char* GetSavedPositionPath();
+    bool HasStartFlag() const { return m_bStartFlag != 0; }
     const SVec3& GetStartPosition() const { return m_vStartPosition; }
     const SVec3& GetSavedPosition() const { return m_vSavedPosition; }
     const SVec3& GetSavedDirection() const { return m_vSavedDirection; }
@@ -323,12 +377,48 @@ public:
     static bool IsMeleeCombosDisplay() { return s_bMeleeCombos; }
     static void SetMeleeCollisionsDisplay(bool bOn) { s_bMeleeCollisions = bOn; }
     static bool IsMeleeCollisionsDisplay() { return s_bMeleeCollisions; }
-    // The teleport step (mode 1: back to the player's start position).
-    void TeleportStep(int32_t nMode);
     // A hit record of that kind and damage, taken as a received one (the debug keys).
     void TakeHit(int32_t nKind, float fDamage);
-    // The player's progress in a quest (0 never played); the quest steps keep none yet.
-    int32_t GetQuestState(uint32_t /*nQuestId*/) const { return 0; }
+    // ---- character save, quests and the private chest ----
+    static constexpr const char* kCharacterElement = "character";
+    static constexpr const char* kChestElement = "chest";
+    static constexpr const char* kAchievementsElement = "achievementStats";
+    static constexpr const char* kPrivateChestLocator = "POS_PRIVATE_CHEST";
+    static constexpr const char* kPrivateChestBuilding = "ID_BUILDING_PRIVATE_CHEST";
+    static constexpr int32_t kPrivateChestEntityType = 2012;
+    static constexpr int32_t kMaxSaveCounter = 2000000000;
+    static constexpr int32_t kSaveCounterRestart = 1000;
+    static constexpr float kMinLoadedLife = 0.25f; // of the maximum life
+    // The character save's top level: "character" (experience, life, the components' elements, the
+    // equipment slots, the quests, the quick item, the fog of war, the save counter), "chest" with the
+    // private chest and "achievementStats". Only for a player whose slot is in use, with an entity id and
+    // whose save slot is the current one.
+    void SaveCharacter(tinyxml2::XMLDocument& doc);
+    // Reads it back for a player whose save slot is the current one; a missing element leaves its value,
+    // a value that is not a finite number is logged and ignored. Then the reward items are granted.
+    void LoadCharacter(tinyxml2::XMLDocument& doc);
+    virtual void SaveAchievementStats(tinyxml2::XMLDocument& doc);
+    virtual void LoadAchievementStats(tinyxml2::XMLDocument& doc);
+    // The state of a quest (0 known, 1 in progress, 2 completed), -1 when the quest is not in the map.
+    int32_t GetQuestState(uint32_t nQuestId) const;
+    // Completed or in progress; with bShare a completion also completes the quest for every other active
+    // player who has it in progress. Unless bWithoutSave, a save of the player's slot is asked for.
+    void SetQuestState(uint32_t nQuestId, bool bCompleted, bool bWithoutSave, bool bShare);
+    // Every quest of the game database at state 0.
+    void ResetQuestMap();
+    const std::unordered_map<uint32_t, int32_t>& GetQuestMap() const { return m_QuestMap; }
+    int32_t GetSaveSlot() const { return m_nSaveSlot; }
+    void SetSaveSlot(int32_t nSlot) { m_nSaveSlot = nSlot; }
+    int32_t GetSaveCounter() const { return m_nSaveCounter; }
+    void SetSaveCounter(int32_t nCounter) { m_nSaveCounter = nCounter; }
+    // A private chest entity (type 2012) from the pool, placed at the level's chest locator.
+    void BindPrivateChest();
+    void PlacePrivateChest();
+    // The first placed item with the chest locator (world cells row by row): its position and yaw; without
+    // one (0, -10000, 0), yaw 0 and false.
+    static bool FindPrivateChestPosition(SVec3* pOut, float* pYaw);
+    CGameEntity* GetPrivateChest() const { return m_pPrivateChest; }
+    void SetPrivateChest(CGameEntity* pChest) { m_pPrivateChest = pChest; }
     const CPersoEquipment& GetEquipment() const { return m_Equipment; }
     CPersoEquipment& GetEquipment() { return m_Equipment; }
     // The animation of a key through the weapon animation set in the hands (keys 8000..8047; any other
@@ -506,7 +596,8 @@ public:
     static void SetStrongDamageMode(bool bOn) { s_bStrongDamage = bOn; }
     static void SetForcedReaction(int32_t nClass) { s_nForcedReaction = nClass; }
     // The voice of the player's appearance for a voice sound (the pain voices 46-50 of the character types
-    // 3 to 5 are 325-329); other sounds unchanged.
+    // 3 to 5 are 325-329; the breaths 22, 24 and 25 behind a mask are 319, 320 and 322); other sounds
+    // unchanged.
     int32_t RemapVoiceSound(int32_t nSound) const;
     // The interaction's mode (2: reviving a teammate), 0 outside an interaction.
     int32_t GetInteractMode() const;
@@ -572,18 +663,69 @@ public:
     float GetStunTimer() const { return m_fStunTimer; }
     const SVec3& GetCameraFocus() const { return m_vCameraFocus; }
 
-    // ---- what the network events ask of the player's other actions ----
-    // The talk leaves its state.
+
+    // ---- talking, companions, input device and what is drawn over the players ----
+    static constexpr int32_t kDrawTalkStart = 157;
+    static constexpr int32_t kDrawTalkEnd = 158;
+    static constexpr int32_t kRadialChatScreen = 57;
+    static constexpr int32_t kRadialChatPrepareScreen = 38;
+    static constexpr int32_t kGoalRadialChat = 44;
+    static constexpr float kChatBubbleTime = 5.0f;
+    static constexpr int32_t kMaxBubbleChars = 127;
+    static constexpr int32_t kMaxPersonaChars = 64;
+    static constexpr uint32_t kOverheadFont = 0x01030000;
+    static constexpr uint32_t kPlayerNumberSprite = 0x000103E2;
+    static constexpr float kFootstepGap = 0.2f;
+    static constexpr float kMinHeartbeatPeriod = 0.5f;
+    static constexpr int32_t kHeartbeatSounds[2] = {612, 613};
+    // Talking to the partner (its network id): the partner is told, the player loops its idle in
+    // e_PersoState_Talk, its HUD closes and the main game shows the talk over the running game. Without
+    // the partner entity the talk ends at once.
+    void StartTalk(int32_t nPartnerId);
+    // The talk leaves its state: the partner is told, the main game is back in play.
     void EndTalk();
-    // The chat bubble over the player for 5 s; whether the player is on a local screen.
+    int32_t GetTalkPartner() const { return m_nTalkPartner; }
+    // The first listed character that talks (a talk component), within 130 units and in sight from 130
+    // units above the feet; null when none.
+    CCharacterMessage* FindTalkPartner() const;
+    // The player's private chest lies in front of it.
+    bool IsPrivateChestInFront() const;
+    // The idle of the weapon in hand looping on row 0 (talks and trips).
+    void LoopIdleAnimation();
+    // The chat bubble over the player for 5 s (a bounded copy of the text); whether the player is on a
+    // local screen.
     void ShowChatBubble(const char* pText);
+    const char* GetChatBubble() const { return m_szChatBubble; }
+    float GetChatBubbleTime() const { return m_fChatBubbleTime; }
     bool IsOnScreen() const;
+    // The texts over the players (first local player only) and the player-number sprite in split screen.
+    void DrawChatBubbles();
+    void DrawPlayerNumber();
+    // The name shown over a player: its owner peer's persona name, with " (n)" for the second and later
+    // players of one peer. False when the player shows no name (not listed, or local).
+    static bool GetOverheadName(const CPersonnage* pPlayer, char* pOut, int32_t nCapacity);
+    // The player's animation keys: chance and random sounds in the player's voice (a footstep at most
+    // every 0.2 s, quieter when slow); the other keys, and a footstep too soon, go to the instance's own
+    // handler.
+    using CCharacterMessage::OnMocapCustomKey;
+    void OnMocapCustomKey(const SAnimCustomKey& key) override;
+    float GetLastFootstepTime() const { return m_fLastFootstep; }
+    // The heartbeat under half life of the first local player.
+    void UpdateLowLifeWarning(float fFrameTime);
+    float GetHeartbeatPeriod() const { return m_fHeartbeatPeriod; }
+    float GetLowLifeIntensity() const { return m_fLowLifeIntensity; }
+    int32_t GetPetItem() const { return m_nPetItem; }
+    CGameEntity* GetPet() const { return m_pPet; }
+    bool IsRadialChatOpen() const { return m_bRadialChatOpen != 0; }
+    // Whether the controls let the first pad's player switch between the pad and the keyboard and mouse
+    // by the last device used (the main game's controls turn it on; off by default).
+    static void SetInputSwitching(bool bOn) { s_bInputSwitching = bOn; }
+
+    // ---- what the network events ask of the player's other actions ----
     // A revival from last stand, by an item (its database index, -1 for none) or a teammate's factor.
     void ReviveFromLastStand(int32_t nItem, float fFactor);
     // The fire feedback of the current aim code (a shot of this player reached an NPC).
     void PlayFireFeedback();
-    // The player's progress in a quest changes (the quest results and the quest steps).
-    void SetQuestState(uint32_t nQuestId, uint8_t nFirst, uint8_t nSecond, int32_t nFlag);
 
     // ---- the timed interaction: drinking, dry sources, reviving ----
     // Enters e_PersoState_Interact in that mode (SPersoInteract) toward the point with the animation.
@@ -743,9 +885,6 @@ public:
     // The action animation on row 0 and the seconds since it started (-1: none).
     int32_t GetActionAnim() const { return m_nActionAnim; }
 
-    int32_t m_nTeleportSteps = 0;
-    int32_t m_nLastTeleportMode = 0;
-
 private:
     CPersoEquipment m_Equipment;
     void CreateOwnedObjects();
@@ -780,6 +919,38 @@ private:
     static inline bool s_bIgnoreHits = false;         // main thread
     static inline int32_t s_nDebugFinishIndex = -1;   // main thread: the debug menu's entry
     static inline bool s_bFinishDebugEntry = false;   // main thread
+    static inline CPersonnage* s_pFirstLocalPlayer = nullptr; // main thread
+    // talking, companions, input device, presentation
+    int32_t m_nTalkPartner = -1;
+    int32_t m_nPetItem = -1;
+    CGameEntity* m_pPet = nullptr;
+    float m_fActivationTime = 0.0f;
+    float m_fChatBubbleTime = 0.0f;
+    char m_szChatBubble[kMaxBubbleChars + 1] = {};
+    uint8_t m_bRadialChatOpen = 0;
+    float m_fLastFootstep = -100.0f;
+    uint8_t m_abBeats[2] = {0, 0};
+    float m_fHeartbeatPeriod = 0.0f;
+    float m_fHeartbeatTimer = 0.0f;
+    float m_fLowLifeIntensity = 1.0f;
+    // The input levels of the last frame: pads (4 x 16), keyboard keys, mouse buttons.
+    float m_afPadLevels[4][16] = {};
+    float m_afKeyLevels[145] = {};
+    float m_afMouseLevels[18] = {};
+    uint8_t m_bInputLevelsKnown = 0;
+    static inline bool s_bSynchronisation = true;             // main thread
+    static inline bool s_bInputSwitching = false;             // main thread
+
+    // character save and lifecycle
+    int32_t m_nSaveSlot = -1;
+    int32_t m_nSaveCounter = 0;
+    uint8_t m_bSlotInUse = 0;
+    uint8_t m_bFirstFrame = 1;
+    uint8_t m_bNetworkSynchronised = 0;
+    uint8_t m_bStartFlag = 0;
+    CGameEntity* m_pPrivateChest = nullptr;
+    std::unordered_map<uint32_t, int32_t> m_QuestMap;
+    SVec3 m_vFocusPoint;
 
     // identity
     int32_t m_nSlot = -1;

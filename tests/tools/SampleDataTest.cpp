@@ -37,6 +37,7 @@ extern "C" {
 #include "game/data/TuningFile.h"
 #include "game/data/XmlDataSets.h"
 #include "game/data/StringId.h"
+#include "game/player/Personnage.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/GameLevel.h"
@@ -122,7 +123,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
         // The starting kit and the projectile weapons: every reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 31);
+        EXPECT_EQ(data.GetObjectCount(), 32);
+        for (const char* pId : CPersonnage::kStartingKit)
+            EXPECT_GE(data.FindObjectIndexByName(pId), 0) << pId;
         const SObjectRecord* pGrenade = data.GetObjectRecord(data.FindObjectIndexByName("ID_GRENADE"));
         ASSERT_NE(pGrenade, nullptr);
         ASSERT_EQ(pGrenade->weapon.compatibleAmmunition.size(), 1u);
@@ -142,7 +145,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_GE(data.GetObjectRecord(data.FindObjectIndexByName("ID_POTION"))->nRewardObjectIndex, 0);
         EXPECT_EQ(data.GetBuilding(0)->nBuildingRecipe, 0);
         EXPECT_EQ(data.GetBuilding(0)->recipes, (std::vector<int32_t>{0, 1}));
-        EXPECT_TRUE(data.GetBuilding(1)->AreTrapLevelsComplete());
+        EXPECT_TRUE(data.GetBuilding(data.FindObjectIndexById(HashStringId("ID_SPIKES")))->AreTrapLevelsComplete());
+        EXPECT_NE(data.GetBuilding(data.FindObjectIndexById(HashStringId(CPersonnage::kPrivateChestBuilding))), nullptr);
         EXPECT_EQ(data.GetLootListCount(), 1);
         EXPECT_EQ(data.GetCampDesc().GetMaxLevel(), 5);
         EXPECT_EQ(data.GetAttackWave(0)->npcs.size(), 2u);
@@ -153,8 +157,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_TRUE(achievements.CheckRequirements());
         EXPECT_EQ(data.GetSkillCount(), 1);
         EXPECT_EQ(data.GetDestructible(0)->nLootListId, HashStringId("LOOT_CRATE"));
-        ASSERT_EQ(data.GetQuestCount(), 1);
+        ASSERT_EQ(data.GetQuestCount(), 2);
         EXPECT_EQ(data.GetQuest(0)->nId, HashStringId("QUEST_ID_CAMP"));
+        EXPECT_EQ(data.GetQuest(1)->nId, HashStringId("QUEST_ID_S01E02")) << "the quest that opens the base";
         EXPECT_EQ(data.GetQuest(0)->aObjectives[0].nKind, e_QuestTalk);
         EXPECT_EQ(data.GetRecipe(1)->nConditionCount, 1) << "the spikes wait for a workshop";
         // The NPC kind's elements are all read against the database: every family attaches its component,

@@ -2,6 +2,7 @@
 #include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/CampEditorLists.h"
 #include "tools/sample_data/SampleWeapons.h"
+#include "tools/sample_data/CharacterSamples.h"
 
 #include "engine/foundation/text/BoundedString.h"
 #include "game/player/Personnage.h"
@@ -254,6 +255,7 @@ bool WriteGameDataSamples(const fs::path& root)
     world.filters = {{"FILTER_ALL", "TXT_FILTER_ALL", true}, {"FILTER_WEAPONS", "TXT_FILTER_WEAPONS", false}};
     AddStartingKit(world);
     AddProjectileWeapons(world);
+    AddCharacterItems(world);
     // The camp plays its ambient music: track 3 by day, track 1 by night (kMusicTracks).
     world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, 3, 1, {}},
                                {"SOUND_ENVIRONMENT_TOWN", "", "", 1.0f, -1, -1, {}},
@@ -263,9 +265,10 @@ bool WriteGameDataSamples(const fs::path& root)
         bOk = Fail("world description", sWorld);
     const std::string sQuests = (documents / "QuestsList.xml").string();
     // The camp's quest, given by the sample's NPC kind.
-    const std::vector<SQuestGiverData> givers = {
+    std::vector<SQuestGiverData> givers = {
         {"NPC_WALKER", {{"Quests", {{"QuestID", "QUEST_ID_CAMP"}, {"RaidID", kCampRaidId}, {"AutoStart", "true"}}, "",
                          {{"Talk", {{"ID", "1"}}, "", {{"NPC", {{"NPCID", "NPC_WALKER"}}, "", {}}}}}}}}};
+    AddCharacterQuests(givers);
     if (!WriteQuestsList(sQuests.c_str(), givers))
         bOk = Fail("quests list", sQuests);
     // One NPC kind with two ready entities, a group of it and a wave of that group.
@@ -534,6 +537,7 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
         placement.instances[0].aPosition[2] = z;
     }
     WriteCampMeshItems(root, &placements, &bOk);
+    bOk = AddTravelLocators(root, placements) && bOk;
     const std::string sGround = (root / kGroundBlock).string();
     if (!WriteLodFile(sGround.c_str(), placements))
         bOk = Fail("LOD file", sGround);

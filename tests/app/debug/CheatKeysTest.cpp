@@ -9,6 +9,7 @@
 #include "ui/framework/MenuList.h"
 #include "ui/framework/DrawInterface.h"
 #include "app/AppTestSupport.h"
+#include "support/RunFolder.h"
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/text/ZorvFont.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include <map>
 #include <memory>
@@ -368,9 +370,13 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     EXPECT_FLOAT_EQ(first.GetLife(), 2.0f);
     EXPECT_FLOAT_EQ(second.GetLife(), 1.0f);
     const int32_t resets = CFxManager::Get().m_nLevelResets;
-    Press(16); // W: teleport step 1 for every player, the effects reset
-    EXPECT_EQ(first.m_nTeleportSteps, 1);
-    EXPECT_EQ(second.m_nLastTeleportMode, 1);
+    first.TeleportTo(SVec3(100.0f, 0.0f, 200.0f));
+    const float aAway[3] = {500.0f, 0.0f, 500.0f};
+    first.SetPosition(aAway, false);
+    Press(16); // W: every player back at its start position, the effects reset
+    EXPECT_FLOAT_EQ(first.GetLogicalPosition().x, first.GetStartPosition().x);
+    EXPECT_FLOAT_EQ(first.GetLogicalPosition().z, first.GetStartPosition().z);
+    EXPECT_FLOAT_EQ(first.GetStartPosition().z, 200.0f);
     EXPECT_EQ(CFxManager::Get().m_nLevelResets, resets + 1);
     Press(45); // C
     EXPECT_TRUE(CPersonnage::IsMeleeCombosDisplay());
@@ -393,6 +399,25 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     first.GetDirection(aFacing);
     EXPECT_FLOAT_EQ(aFacing[1], 0.0f);
     EXPECT_NEAR(std::hypot(aFacing[0], aFacing[2]), 1.0f, 1e-5f);
+    // P: the camera's place is the first player's saved position, written with the camera's direction
+    // (x and y negated); G: every player goes to the saved position read back.
+    testsupport::CTempRunFolder savedFolder;
+    CPersonnage::SetSavedPositionPath(savedFolder.File(CPersonnage::kSavedPositionFile).c_str());
+    Press(24);
+    std::ifstream saved(CPersonnage::GetSavedPositionPath(), std::ios::binary);
+    float aSaved[6] = {};
+    saved.read(reinterpret_cast<char*>(aSaved), sizeof(aSaved));
+    EXPECT_EQ(saved.gcount(), std::streamsize(sizeof(aSaved)));
+    EXPECT_FLOAT_EQ(aSaved[1], pDebug->m_aPosition[1]);
+    EXPECT_FLOAT_EQ(aSaved[3], -pDebug->m_aOrientation[6]);
+    EXPECT_FLOAT_EQ(aSaved[4], -pDebug->m_aOrientation[7]);
+    EXPECT_FLOAT_EQ(aSaved[5], pDebug->m_aOrientation[8]);
+    const float aElsewhere[3] = {-300, 0, -300};
+    second.SetPosition(aElsewhere, false);
+    Press(33);
+    EXPECT_FLOAT_EQ(second.GetSavedPosition().x, pDebug->m_aPosition[0]);
+    EXPECT_FLOAT_EQ(second.GetLogicalPosition().x, pDebug->m_aPosition[0]);
+    CPersonnage::SetSavedPositionPath(nullptr);
     const int32_t weather = CFxRecord::Get().m_nWeatherSteps;
     Press(9);
     EXPECT_EQ(CFxRecord::Get().m_nWeatherSteps, weather + 1);

@@ -14,6 +14,7 @@
 #include "game/data/StringId.h"
 #include "game/entities/GameEntity.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "game/levels/GameLevel.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/LevelPathBlock.h"
@@ -220,5 +221,16 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
     const std::string log = ReadFileText("Log.txt");
     EXPECT_NE(log.find("-- Player spawn. Frames : "), std::string::npos) << log;
     EXPECT_NE(log.find("Player 0 stands at ("), std::string::npos) << log;
+    // The start loaded the player's character (no save yet) before the spawn, with the starting kit.
+    const size_t nRead = log.find("-- Character save reading is over --");
+    const size_t nLoaded = log.find("-- Character loading is over --");
+    EXPECT_LT(nRead, nLoaded) << log;
+    EXPECT_LT(nLoaded, log.find("-- Player spawn. Frames : ")) << log;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    ASSERT_NE(pData, nullptr);
+    int32_t nHandle = -1;
+    for (const char* pId : CPersonnage::kStartingKit)
+        EXPECT_EQ(pPlayer->GetInventory()->GetInventory().GetItems(pData->FindObjectIndexByName(pId), &nHandle, 1), 1)
+            << pId;
 }
 } // namespace

@@ -1,0 +1,138 @@
+// Talking, names and bubbles over players, the pad and keyboard switch and the low-life heartbeat.
+#include "game/entities/GameSession.h"
+#include "game/entities/MainGameValues.h"
+#include "game/player/PersoShell.h"
+#include "game/player/Personnage.h"
+#include "PlayerEntityFixture.h"
+#include "PlayerPadKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+class CNamesShell : public IPersoShell
+{
+public:
+    const char* GetPeerName(uint8_t nPeer) const override { return nPeer == 3 ? sLongName.c_str() : "Alice"; }
+    void SetMainGameState(int32_t nState) override { nMainState = nState; }
+    std::string sLongName = std::string(200, 'x');
+    int32_t nMainState = -1;
+};
+
+class CKindValues : public CTestValues
+{
+public:
+    CKindValues() { nKind = 1; }
+};
+
+class PersoTalk : public playertest::CPlayerEntityTest<CNamesShell>
+{
+protected:
+    void SetUp() override
+    {
+        CPlayerEntityTest::SetUp();
+        m_pSession = CGameSession::Create();
+        ASSERT_NE(m_pSession, nullptr);
+    }
+    void TearDown() override
+    {
+        // The players go before the session, which deletes the entities still registered.
+        m_Players.clear();
+        CGameSession::Destroy();
+        CPlayerEntityTest::TearDown();
+    }
+    // A player taken from the pool joins the session's players.
+    CPersonnage* Listed(int32_t nId, uint8_t nOwner) { return Player(nId, nOwner); }
+    CGameSession* m_pSession = nullptr;
+};
+
+TEST_F(PersoTalk, NamesOfOnePeerAreNumberedAndBounded)
+{
+    CPersonnage* pLocal = Listed(5, 0);
+    CPersonnage* pFirst = Listed(6, 2);
+    CPersonnage* pSecond = Listed(7, 2);
+    CPersonnage* pLong = Listed(8, 3);
+    char sz[128];
+    EXPECT_FALSE(CPersonnage::GetOverheadName(pLocal, sz, int32_t(sizeof(sz)))) << "no name over a local player";
+    ASSERT_TRUE(CPersonnage::GetOverheadName(pFirst, sz, int32_t(sizeof(sz))));
+    EXPECT_STREQ(sz, "Alice");
+    ASSERT_TRUE(CPersonnage::GetOverheadName(pSecond, sz, int32_t(sizeof(sz))));
+    EXPECT_STREQ(sz, "Alice (1)");
+    ASSERT_TRUE(CPersonnage::GetOverheadName(pLong, sz, int32_t(sizeof(sz))));
+    EXPECT_EQ(std::strlen(sz), size_t(CPersonnage::kMaxPersonaChars)) << "persona names are cut at 64";
+
+    // Chat bubbles keep a bounded copy for 5 s.
+    pFirst->ShowChatBubble(m_Shell.sLongName.c_str());
+    EXPECT_EQ(std::strlen(pFirst->GetChatBubble()), size_t(CPersonnage::kMaxBubbleChars));
+    EXPECT_FLOAT_EQ(pFirst->GetChatBubbleTime(), CPersonnage::kChatBubbleTime);
+}
+
+TEST_F(PersoTalk, ATalkWithoutItsPartnerEndsAtOnce)
+{
+    CPersonnage* pPlayer = Listed(5, 0);
+    pPlayer->StartTalk(999);
+    EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Free);
+    EXPECT_EQ(pPlayer->GetTalkPartner(), -1);
+    EXPECT_EQ(m_Shell.nMainState, 1) << "the main game is back in play";
+
+    CPersonnage* pPartner = Listed(6, 0);
+    pPlayer->StartTalk(6);
+    EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Talk);
+    EXPECT_EQ(m_Shell.nMainState, 0);
+    EXPECT_EQ(pPlayer->GetTalkPartner(), pPartner->GetNetworkId());
+    pPlayer->EndTalk();
+    EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Free);
+    EXPECT_EQ(m_Shell.nMainState, 1);
+}
+
+TEST_F(PersoTalk, TheHeartbeatQuickensWithLowLifeButNeverBelowHalfASecond)
+{
+    CKindValues values;
+    IMainGameValues* pPrevious = SetMainGameValues(&values);
+    CPersonnage* pPlayer = Listed(5, 0);
+    ASSERT_EQ(CPersonnage::GetFirstLocalPlayer(), pPlayer);
+    const float fMax = pPlayer->GetMaxLife();
+    const struct
+    {
+        float fLife;
+        float fPeriod;
+    } rows[] = {{0.5f, 1.5f}, {0.1f, 0.5f}, {0.01f, 0.5f}};
+    for (const auto& r : rows)
+    {
+        pPlayer->RefillLife();
+        pPlayer->AddLife(-fMax * (1.0f - r.fLife), false);
+        // Let the running period end, then the next one starts from this life.
+        pPlayer->UpdateLowLifeWarning(0.05f);
+        for (int32_t i = 0; i < 400 && pPlayer->GetHeartbeatPeriod() != r.fPeriod; ++i)
+            pPlayer->UpdateLowLifeWarning(0.05f);
+        EXPECT_FLOAT_EQ(pPlayer->GetHeartbeatPeriod(), r.fPeriod) << r.fLife;
+        EXPECT_FLOAT_EQ(pPlayer->GetLowLifeIntensity(), std::min(2.0f * r.fLife, 1.0f)) << r.fLife;
+    }
+    SetMainGameValues(pPrevious);
+}
+
+TEST_F(PersoTalk, TheSwitchToKeyboardNeedsARealPress)
+{
+    constexpr int kScanA = 0x1E;
+    playertest::CPadKeys keys({{13, kScanA}}); // any link makes the keyboard
+    CPersonnage* pPlayer = Listed(5, 0);
+    pPlayer->SetPadIndex(0);
+    pPlayer->SetKeyboardMouseMode(false);
+    CPersonnage::SetInputSwitching(true);
+    keys.Down(kScanA);
+    pPlayer->UpdateInputDevice(); // the levels are learnt: the key was held before
+    keys.Hold();
+    pPlayer->UpdateInputDevice();
+    EXPECT_FALSE(pPlayer->IsKeyboardMouseMode()) << "a key held across the switch does not count";
+    keys.Up(kScanA);
+    pPlayer->UpdateInputDevice();
+    EXPECT_FALSE(pPlayer->IsKeyboardMouseMode()) << "nor does its release";
+    keys.Down(kScanA);
+    pPlayer->UpdateInputDevice();
+    EXPECT_TRUE(pPlayer->IsKeyboardMouseMode());
+    CPersonnage::SetInputSwitching(false);
+}
+} // namespace
