@@ -424,7 +424,8 @@ void CPersonnage::UpdateLowLifeWarning(float fFrameTime)
 
 float CPersonnage::GetMoveSpeed() const
 {
-    float s = m_Params.Get(SPersoMoveParams::e_RunSpeed);
+    // The base speed: the sprint's ramped maximum once the owner's update has run, the run speed before.
+    float s = m_fCurrentMaxSpeed > 0.0f ? m_fCurrentMaxSpeed : m_Params.Get(SPersoMoveParams::e_RunSpeed);
     const float e = GetEncumbrance();
     if (!IsSprinting() && e > 1.0f)
     {

@@ -611,12 +611,6 @@ float CPersonnage::GetEncumbrance() const
     return pInventory ? pInventory->GetCarriedWeight() / kWeightBonus : 0.0f;
 }
 
-float CPersonnage::GetMoveSpeed() const
-{
-    // The sprint's ramped maximum once the owner's update has run; the run speed before.
-    return m_fCurrentMaxSpeed > 0.0f ? m_fCurrentMaxSpeed : m_Params.Get(SPersoMoveParams::e_RunSpeed);
-}
-
 float CPersonnage::GetGroundAnimSpeedFactor() const
 {
     return 1.0f;
