@@ -70,10 +70,10 @@ void AddProjectileWeapons(SWorldDescriptionData& world)
     SItemData javelin = Weapon("ID_JAVELIN", "WEAPON_TYPE_JAVELIN", "ANIMSET_JAVELIN", "SLOT_WEAPON_02");
     javelin.compatibleAmmunition = {"ID_JAVELIN_SHAFT"};
     javelin.weaponValues = {{"NeedAmmo", 0.0f}, {"TimeBetweenBullets", 1.0f}, {"MaxAimDist", 1500.0f}};
-    SItemData grenade = Weapon("ID_GRENADE", "WEAPON_TYPE_GRENADE", "ANIMSET_THROWN", "SLOT_GRENADE");
+    SItemData grenade = Weapon("ID_GRENADE", "WEAPON_TYPE_GRENADE", "ANIMSET_THROWN", "SLOT_WEAPON_GRENADE");
     grenade.compatibleAmmunition = {"ID_GRENADE_CHARGE"};
     grenade.weaponValues = {{"NeedAmmo", 0.0f}, {"TimeBetweenBullets", 1.0f}, {"MaxAimDist", 1200.0f}};
-    SItemData mine = Weapon("ID_LANDMINE", "WEAPON_TYPE_LANDMINE", "ANIMSET_THROWN", "SLOT_GRENADE");
+    SItemData mine = Weapon("ID_LANDMINE", "WEAPON_TYPE_LANDMINE", "ANIMSET_THROWN", "SLOT_WEAPON_GRENADE");
     mine.weaponValues = {{"NeedAmmo", 0.0f}, {"MineDetectRadius", 80.0f}, {"MineExplodeRadius", 250.0f}};
     world.items.insert(
         world.items.end(),
