@@ -326,6 +326,24 @@ float CAimCode::GetFireInterval() const
     return m_pOwner->GetStats() ? m_pOwner->GetStats()->GetItemValue9() : 1.0f;
 }
 
+void CAimCode::BeginShot(SBulletShot* pShot, int32_t nProjectile, const SObjectRecord& projectile) const
+{
+    const CPersoStats* pStats = m_pOwner->GetStats();
+    SBulletShot& shot = *pShot;
+    shot.Init();
+    shot.nShooterId = m_pOwner->GetNetworkId();
+    shot.bAccurate = m_Accurate.bReady;
+    shot.nProjectileItem = nProjectile;
+    shot.fDamageFactor = pStats ? pStats->GetItemValue3() : 1.0f;
+    if (shot.bAccurate && pStats)
+        shot.fDamageFactor *= pStats->GetItemValue41();
+    if (CPersonnage::IsStrongDamageMode())
+        shot.fDamageFactor += kStrongDamageBonus;
+    shot.fExplosiveBoost = pStats ? pStats->GetStat(kStatExplosiveBoost) : 0.0f;
+    shot.fStoppingPower = projectile.ammunition.fStoppingPower;
+    shot.fPenetration = projectile.ammunition.fPenetrationPower;
+}
+
 void CAimCode::Fire()
 {
     const int32_t nProjectile = GetProjectileItem();
@@ -336,9 +354,7 @@ void CAimCode::Fire()
     const CPersoStats* pStats = player.GetStats();
     const CPersoEquipment& equipment = player.GetEquipment();
     SBulletShot shot;
-    shot.Init();
-    shot.nShooterId = player.GetNetworkId();
-    shot.bAccurate = m_Accurate.bReady;
+    BeginShot(&shot, nProjectile, *pProjectile);
     SVec3 vMuzzle, vDirection;
     player.GetAimRay(&vMuzzle, &vDirection);
     const SVec3 vVelocity = vDirection * pProjectile->ammunition.fProjectileSpeed;
@@ -365,15 +381,6 @@ void CAimCode::Fire()
     shot.fFixed = kFixedShotValue;
     const SItemStack* pInHands = equipment.GetInventory() ? equipment.GetInventory()->GetItem(equipment.GetSlotItem(equipment.GetInHands())) : nullptr;
     shot.nWeaponItem = pInHands ? pInHands->nDefinition : -1;
-    shot.nProjectileItem = nProjectile;
-    shot.fDamageFactor = pStats ? pStats->GetItemValue3() : 1.0f;
-    if (shot.bAccurate && pStats)
-        shot.fDamageFactor *= pStats->GetItemValue41();
-    if (CPersonnage::IsStrongDamageMode())
-        shot.fDamageFactor += kStrongDamageBonus;
-    shot.fExplosiveBoost = pStats ? pStats->GetStat(kStatExplosiveBoost) : 0.0f;
-    shot.fStoppingPower = pProjectile->ammunition.fStoppingPower;
-    shot.fPenetration = pProjectile->ammunition.fPenetrationPower;
     if (shot.nWeaponItem >= 0 && pStats)
     {
         shot.fStoppingPower *= pStats->GetItemValue21();

@@ -12,6 +12,7 @@
 class CAnimPlayer;
 class CPersonnage;
 struct SObjectRecord;
+struct SBulletShot;
 
 // WeaponType values of the item records.
 enum EWeaponType : int32_t
@@ -109,6 +110,9 @@ public:
     float GetFireInterval() const;
     // Recoil and rumble of a shot from the point along the direction, by the WeaponType in hand.
     void ApplyRecoil(const SVec3& vStart, const SVec3& vDirection);
+    // A new shot of the projectile (its database index and record) by the owner: shooter, accuracy,
+    // projectile, and the damage, explosive boost, stopping power and penetration the owner's stats give it.
+    void BeginShot(SBulletShot* pShot, int32_t nProjectile, const SObjectRecord& projectile) const;
     // The aiming beam along the muzzle: up to 350 units toward the aim point, fading at its end.
     void DrawAimBeam();
     bool IsBeamDrawn() const { return m_bBeam != 0; }

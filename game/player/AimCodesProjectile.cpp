@@ -506,22 +506,10 @@ void CAimCode_Javelin::Fire()
     if (nProjectile < 0 || !pProjectile)
         return;
     CPersonnage& player = *m_pOwner;
-    const CPersoStats* pStats = player.GetStats();
     SBulletShot shot;
-    shot.Init();
-    shot.nShooterId = player.GetNetworkId();
-    shot.bAccurate = m_Accurate.bReady;
+    BeginShot(&shot, nProjectile, *pProjectile);
     shot.fFixed = 2.0f;
     shot.nWeaponItem = InHandsItem(player);
-    shot.nProjectileItem = nProjectile;
-    shot.fDamageFactor = pStats ? pStats->GetItemValue3() : 1.0f;
-    if (shot.bAccurate && pStats)
-        shot.fDamageFactor *= pStats->GetItemValue41();
-    if (CPersonnage::IsStrongDamageMode())
-        shot.fDamageFactor += 15.0f;
-    shot.fExplosiveBoost = pStats ? pStats->GetStat(kStatExplosiveBoost) : 0.0f;
-    shot.fStoppingPower = pProjectile->ammunition.fStoppingPower;
-    shot.fPenetration = pProjectile->ammunition.fPenetrationPower;
     // A horizontal throw at the projectile's speed, lifted so that the arc reaches the target.
     SVec3 vOrigin, vDirection;
     player.GetAimRay(&vOrigin, &vDirection);
