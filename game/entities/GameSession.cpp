@@ -406,6 +406,7 @@ CPersonnage* CGameSession::JoinLocalPlayer(int32_t nPad, int32_t nProfile)
     if (!shell.IsSegmentFree(vFirst + vLift, vSpot + vLift))
         vSpot = vFirst;
     players.TeleportTo(pPlayer, vSpot);
+    players.MarkSpawned(pPlayer);
     players.SetControl(pPlayer, nPad, nPad, nProfile);
     shell.LoadProfile(nProfile);
     players.LoadCharacter(pPlayer);
@@ -765,6 +766,7 @@ void CGameSession::SpawnPlayers(const SVec3& vSpawn, int32_t nSecondQuest)
             vAt.z += float(nIndex % 2) * kSpawnSpacing;
         }
         players.TeleportTo(pPlayer, vAt);
+        players.MarkSpawned(pPlayer);
         players.SetActionState(pPlayer, 0);
     }
     shell.CheckUndergroundSpawn(vSpawn);

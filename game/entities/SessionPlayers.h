@@ -35,6 +35,8 @@ public:
     virtual SVec3 GetCharacterPosition(const CPersonnage* /*pPlayer*/) const { return SVec3(); }
     // Placed on the ground there, which becomes its start and saved position.
     virtual void TeleportTo(CPersonnage* /*pPlayer*/, const SVec3& /*vPosition*/) {}
+    // Spawned (or joined) in play: the first time it stands on the ground after this is logged.
+    virtual void MarkSpawned(CPersonnage* /*pPlayer*/) {}
     // The pad that controls the character, its local player index and its profile.
     virtual void SetControl(CPersonnage* /*pPlayer*/, int32_t /*nPad*/, int32_t /*nIndex*/, int32_t /*nProfile*/) {}
     virtual int32_t GetPad(const CPersonnage* /*pPlayer*/) const { return -1; }

@@ -207,8 +207,9 @@ void CPersonnage::ResolveMovement()
         m_vLogical.y = m_fGroundHeight;
         m_bOnGround = 1;
         m_nLandingKey = kLandingKey;
-        if (!m_bStoodOnce)
+        if (m_bStandLogPending)
         {
+            m_bStandLogPending = 0;
             m_bStoodOnce = 1;
             LogPrintf("Player %d stands at (%.0f, %.0f, %.0f)\n", m_nSlot < 0 ? 0 : m_nSlot,
                       static_cast<double>(m_vLogical.x), static_cast<double>(m_vLogical.y),

@@ -71,6 +71,7 @@ public:
     void ReturnToStart(CPersonnage* p) override { p->ReturnToStartPosition(); }
     SVec3 GetCharacterPosition(const CPersonnage* p) const override { return p->GetLogicalPosition(); }
     void TeleportTo(CPersonnage* p, const SVec3& vPosition) override { p->TeleportTo(vPosition); }
+    void MarkSpawned(CPersonnage* p) override { p->MarkSpawned(); }
     void SetControl(CPersonnage* p, int32_t nPad, int32_t nIndex, int32_t nProfile) override
     {
         p->SetPadIndex(nPad);

@@ -283,6 +283,13 @@ public:
     void LoadSavedPosition(bool bReadFile);
     // Snapped to the ground at the position, which becomes the start and the saved position.
     void TeleportTo(const SVec3& vPosition);
+    // Spawned in play: the next grounded resolution logs where the player stands, once. Placements
+    // before the spawn (the start request's, a level reset's) log nothing.
+    void MarkSpawned()
+    {
+        m_bStandLogPending = 1;
+        m_bStoodOnce = 0;
+    }
     // Reset, back at the start position, snapped to the ground.
     void ReturnToStartPosition();
     // The file the debug keys write and read (the name above in the working folder unless set).
@@ -1041,6 +1048,7 @@ private:
     uint8_t m_bTeleported = 0;
     uint8_t m_bInstanceSeen = 0;
     uint8_t m_bStoodOnce = 0;
+    uint8_t m_bStandLogPending = 0;
     uint8_t m_bDyingMove = 0;
 
     // life and points (masked)

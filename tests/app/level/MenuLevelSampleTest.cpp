@@ -221,6 +221,8 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
     const std::string log = ReadFileText("Log.txt");
     EXPECT_NE(log.find("-- Player spawn. Frames : "), std::string::npos) << log;
     EXPECT_NE(log.find("Player 0 stands at ("), std::string::npos) << log;
+    EXPECT_LT(log.find("-- Player spawn. Frames : "), log.find("Player 0 stands at (")) << "stands after its spawn";
+    EXPECT_EQ(log.find("stands at"), log.rfind("stands at")) << "once per spawn";
     // The start loaded the player's character (no save yet) before the spawn, with the starting kit.
     const size_t nRead = log.find("-- Character save reading is over --");
     const size_t nLoaded = log.find("-- Character loading is over --");

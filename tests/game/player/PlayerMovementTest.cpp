@@ -83,7 +83,13 @@ TEST_F(PlayerMovement, APlayerInTheWorldStandsOnItsFloorAndLogsItOnce)
 {
     EXPECT_EQ(m_pWorld->GetInstance(m_pPlayer->m_nId), m_pPlayer.get()) << "the player joined the world";
     Place(-200, 0.1f, 50);
+    // Standing before any spawn (the start placement) logs nothing.
+    const std::string before = testsupport::CaptureLog([&] { Frames(5); });
+    EXPECT_EQ(before.find("stands at"), std::string::npos) << before;
+    EXPECT_FALSE(m_pPlayer->HasStoodOnce());
+    m_pPlayer->MarkSpawned();
     const std::string log = testsupport::CaptureLog([&] { Frames(30); });
+    EXPECT_TRUE(m_pPlayer->HasStoodOnce());
     EXPECT_TRUE(m_pPlayer->IsOnGround());
     EXPECT_NEAR(m_pPlayer->GetLogicalPosition().y, 0.0f, 0.01f);
     EXPECT_NEAR(m_pPlayer->GetLogicalPosition().x, -200.0f, 0.01f) << "no input, no move";
