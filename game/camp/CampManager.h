@@ -65,6 +65,10 @@ public:
     int32_t GetCampState() const { return m_nCampState; }
     void SetCampState(int32_t nState) { m_nCampState = nState; }
 
+    // The world instance id of the barricade that placement requests (player event 217) move; -1 none.
+    int32_t GetPlacementAnchor() const { return m_nPlacementAnchor; }
+    void SetPlacementAnchor(int32_t nInstanceId) { m_nPlacementAnchor = nInstanceId; }
+
     // The entities of the camp save (their CGameComponent_SaveBaseStatus registers them). Register
     // appends one when fewer than kMaxSavedEntities are held and returns its index (-1, logged, when
     // full); Unregister removes every entry with that network id; Forget every entry of that entity.
@@ -109,6 +113,7 @@ private:
     int32_t m_nBuildingCount = 0;
     int32_t m_nCampEntityNetworkId = -1;
     int32_t m_nCampState = 0;
+    int32_t m_nPlacementAnchor = -1;
     CGameEntity* m_apSavedEntities[kMaxSavedEntities] = {};
     int32_t m_nSavedEntities = 0;
 };

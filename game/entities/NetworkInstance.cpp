@@ -9,32 +9,41 @@
 
 namespace
 {
-// The level's instance table, its id counter and its event (main thread).
+// The level's instance table indexed by id, the ids handed out in this level (the table's used length),
+// the instances alive in it, and the level's event (main thread).
 CNetworkInstance* s_apInstances[CNetworkInstance::kMaxInstances] = {};
-int32_t s_nInstanceCount = 0;
 int32_t s_nIdCounter = 0;
+int32_t s_nLiveCount = 0;
 std::unique_ptr<CNetworkInstanceEvent> s_pInstanceEvent;
 uint8_t s_nDeliveringPeer = Network::kPeerNone;
 } // namespace
 
 CNetworkInstance::CNetworkInstance()
 {
-    if (s_nInstanceCount >= kMaxInstances)
+    if (s_nIdCounter >= kMaxInstances)
     {
-        MessageBoxPrintf("Trop d'instances dans le level (%d)", s_nInstanceCount);
-        LogPrintf("Trop d'instances dans le level (%d)\n", s_nInstanceCount);
+        MessageBoxPrintf("Trop d'instances dans le level (%d)", s_nIdCounter);
+        LogPrintf("Trop d'instances dans le level (%d)\n", s_nIdCounter);
         std::exit(1);
     }
     m_Id.nIndex = s_nIdCounter++;
-    s_apInstances[s_nInstanceCount++] = this;
+    s_apInstances[m_Id.nIndex] = this;
+    ++s_nLiveCount;
     if (!s_pInstanceEvent)
         s_pInstanceEvent = std::make_unique<CNetworkInstanceEvent>();
 }
 
 CNetworkInstance::~CNetworkInstance()
 {
-    s_nInstanceCount = 0;
-    s_nIdCounter = 0;
+    // Only this instance leaves: the others keep their ids and their entries. An instance that outlived
+    // its level's table (the table was reset under it) finds another instance or nothing at its index and
+    // leaves the table alone.
+    if (m_Id.nIndex < 0 || m_Id.nIndex >= kMaxInstances || s_apInstances[m_Id.nIndex] != this)
+        return;
+    s_apInstances[m_Id.nIndex] = nullptr;
+    // The level's last instance gone, the next level's instances count from 0 again.
+    if (--s_nLiveCount == 0)
+        s_nIdCounter = 0;
 }
 
 void CNetworkInstance::ProcessNetworkEvent(int32_t, const void*, int32_t)
@@ -43,7 +52,7 @@ void CNetworkInstance::ProcessNetworkEvent(int32_t, const void*, int32_t)
 
 CNetworkInstance* CNetworkInstance::GetByIndex(int32_t nIndex)
 {
-    return nIndex >= 0 && nIndex < s_nInstanceCount ? s_apInstances[nIndex] : nullptr;
+    return nIndex >= 0 && nIndex < s_nIdCounter ? s_apInstances[nIndex] : nullptr;
 }
 
 SNetworkInstanceId CNetworkInstance::GetId(int32_t nIndex)
@@ -54,12 +63,14 @@ SNetworkInstanceId CNetworkInstance::GetId(int32_t nIndex)
 
 int32_t CNetworkInstance::GetCount()
 {
-    return s_nInstanceCount;
+    return s_nLiveCount;
 }
 
 void CNetworkInstance::ResetIds()
 {
-    s_nInstanceCount = 0;
+    for (int32_t i = 0; i < s_nIdCounter; ++i)
+        s_apInstances[i] = nullptr;
+    s_nLiveCount = 0;
     s_nIdCounter = 0;
 }
 

@@ -24,10 +24,11 @@ class CNetworkInstance
 public:
     static constexpr int32_t kMaxInstances = 3072;
 
-    // Takes the next id and the next table entry (creating the level's instance event with the first);
-    // the 3073rd instance of a level ends the program.
+    // Takes the next id and its table entry (creating the level's instance event with the first); the
+    // 3073rd id of a level ends the program.
     CNetworkInstance();
-    // Discards the whole table: the level's instances are destroyed together.
+    // Takes only this instance out of the table: the others keep their ids. When the last instance of the
+    // table goes, the ids start again at 0.
     virtual ~CNetworkInstance();
     CNetworkInstance(const CNetworkInstance&) = delete;
     CNetworkInstance& operator=(const CNetworkInstance&) = delete;
@@ -37,8 +38,10 @@ public:
 
     const SNetworkInstanceId& GetNetworkInstanceId() const { return m_Id; }
 
+    // The instance of that id; null for an id not handed out or whose instance is gone.
     static CNetworkInstance* GetByIndex(int32_t nIndex);
     static SNetworkInstanceId GetId(int32_t nIndex);
+    // The instances alive in the table.
     static int32_t GetCount();
     // The level close: the table is discarded and the next instance built takes id 0 again.
     static void ResetIds();

@@ -10,6 +10,7 @@
 #include "game/camp/CampManager.h"
 #include "game/entities/EntityGrid.h"
 #include "game/entities/GameEntityManager.h"
+#include "game/entities/MainGameValues.h"
 #include "game/entities/PackList.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/GameSounds.h"
@@ -17,6 +18,7 @@
 #include "game/player/PadGoals.h"
 #include "game/player/PersoPlacement.h"
 #include "game/player/PersoShell.h"
+#include "game/player/PersoVisibleInterface.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkRights.h"
 
@@ -26,6 +28,8 @@
 namespace
 {
 constexpr int32_t kGoalUse = 34;
+constexpr int32_t kMainStateMenu = 0;  // a full-screen menu
+constexpr int32_t kMainStateVideo = 3; // a video over the game
 constexpr int32_t kGoalChat = 35;
 constexpr int32_t kMaxCandidates = 900;
 constexpr float kReviveRadius = 100.0f;
@@ -258,8 +262,10 @@ void CPersonnage::FindInteraction()
     t.nLockResult = -1;
     t.nLockItem = -1;
     t.bTwoChoice = 0;
-    // 1: a teammate in last stand within 100 units.
-    for (int32_t i = 0; i < GetPlayerCount(); ++i)
+    // 1: a teammate in last stand within 100 units, unless the visible object's switch-off is on.
+    const CPersoVisibleInterface* pVisible = GetPersoVisible();
+    const bool bReviveOff = pVisible && pVisible->IsTeammateSearchSet();
+    for (int32_t i = 0; !bReviveOff && i < GetPlayerCount(); ++i)
     {
         CPersonnage* pOther = GetPlayerAt(i);
         if (!pOther || pOther == this || pOther->GetActionState() != e_PersoState_LastStand)
@@ -526,4 +532,16 @@ void CPersonnage::DrawMessage()
         return;
     m_HeadMessage.fAlpha =
         1.0f - std::max(0.0f, SPersoHeadMessage::kFadeTime - m_HeadMessage.fTimer) / SPersoHeadMessage::kFadeTime;
+}
+
+void CPersonnage::UpdatePresenceStatus()
+{
+    CPersoVisibleInterface* pVisible = GetPersoVisible();
+    if (!pVisible || !IsLocallyOwned())
+        return;
+    const int32_t nMainState = MainGameGetState();
+    if (m_nActionState == e_PersoState_NetIdle || nMainState == kMainStateVideo)
+        pVisible->SetPresenceStatus(CPersoVisibleInterface::kPresenceAway);
+    else if (nMainState == kMainStateMenu)
+        pVisible->SetPresenceStatus(CPersoVisibleInterface::kPresenceInMenu);
 }

@@ -16,6 +16,10 @@
 #include "game/levels/InstanceGameVisibleInterface.h"
 #include "game/levels/objects/Barricade.h"
 #include "game/levels/objects/ExplosionBlast.h"
+#include "game/levels/objects/FireWaterGenerator.h"
+#include "game/camp/CampManager.h"
+#include "game/player/PersoAnimKeys.h"
+#include "game/player/PersoVisibleInterface.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PersoAnimKeys.h"
 #include "game/player/PersoShell.h"
@@ -36,7 +40,8 @@ constexpr float kStunRain = 0.3f;
 constexpr float kFocusLift = 200.0f;
 constexpr float kIdleBlend = 0.2f;
 constexpr int32_t kVectorBytes = 12;
-constexpr int32_t kPlacementBBytes = 2 + 4 * kVectorBytes + 2;
+constexpr int32_t kPlacementABytes = 2 + 4 * kVectorBytes;
+constexpr int32_t kPlacementBBytes = kPlacementABytes + 2;
 constexpr const char* kBarricadeKinds[3] = {"BARRICADE_WOOD", "BARRICADE_FENCE", "BARRICADE_METAL"};
 
 // The record's fields read in wire order; Read fails (and the record is dropped) past its end.
@@ -75,6 +80,30 @@ bool Dropped(CPersonnage& player, uint16_t nEvent, int32_t nLength, const char* 
     return true;
 }
 } // namespace
+
+void CPersonnage::SetOwner(uint8_t nPeer)
+{
+    Network::NetworkObject::SetOwner(nPeer);
+    m_bOwnerChanged = 1;
+    if (CPersoVisibleInterface* pVisible = GetPersoVisible())
+        pVisible->SetOwner(nPeer);
+}
+
+CPersoVisibleInterface* CPersonnage::GetPersoVisible() const
+{
+    return dynamic_cast<CPersoVisibleInterface*>(GetVisibleInterface());
+}
+
+bool CPersonnage::OnInstanceNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
+{
+    if (nEventId < 0 || nEventId > 0xFFFF)
+    {
+        Dropped(*this, uint16_t(0), nLength, "event id outside 16 bits");
+        return true;
+    }
+    ReceiveNetworkEvent(uint16_t(nEventId), pData, nLength);
+    return true;
+}
 
 void CPersonnage::ReceiveNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
 {
@@ -226,8 +255,67 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
         CNetworkInstance::SendEvent(pTarget->GetNetworkInstanceId(), kEventPosition, &list);
         return true;
     }
+    case e_Receive_DrySource: ReceiveDrySource(); return true;
+    case e_Receive_PlaceBarricadeRequest: ReceiveBarricadeRequest(pData, nLength); return true;
     case e_Receive_PlaceBarricade: ReceiveBarricadePlacement(pData, nLength); return true;
     default: return false;
+    }
+}
+
+void CPersonnage::ReceiveDrySource()
+{
+    CFireWaterGenerator* pSource = nullptr;
+    CFireWaterGenerator::FindAt(&m_vLogical.x, &pSource);
+    if (!pSource || !CFireWaterGenerator::IsFireOut(pSource))
+    {
+        m_Interact.nSourceNetworkId = -1;
+        return;
+    }
+    // The Part names no animation of its own for the dry source: the weapon's idle plays out.
+    StartDrySource(pSource->GetNetworkInstanceId().nIndex, pSource->m_vPosition, e_AnimKey_Idle);
+}
+
+void CPersonnage::ReceiveBarricadeRequest(const void* pData, int32_t nLength)
+{
+    // Variant A in wire order: the kind, the three orientation rows, the position.
+    if (nLength < kPlacementABytes)
+    {
+        Dropped(*this, e_Receive_PlaceBarricadeRequest, nLength, "short");
+        return;
+    }
+    CReader in(pData, nLength);
+    int16_t nKind = 0;
+    in.Read(&nKind);
+    bool bFinite = true;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        SVec3 v;
+        bFinite = in.ReadVector(&v) && bFinite;
+    }
+    if (!bFinite)
+    {
+        Dropped(*this, e_Receive_PlaceBarricadeRequest, nLength, "not finite");
+        return;
+    }
+    const CCampManager* pCamp = CCampManager::Get();
+    if (!pCamp || pCamp->GetPlacementAnchor() < 0)
+        return;
+    // Variant B: the same kind and vectors, the anchor's instance id declared first (it travels last).
+    uint8_t aVectors[kPlacementABytes - 2];
+    std::memcpy(aVectors, static_cast<const uint8_t*>(pData) + 2, sizeof(aVectors));
+    int16_t nAnchor = int16_t(pCamp->GetPlacementAnchor());
+    Network::PackList list;
+    Network::SPackField aNodes[3];
+    Network::PackList::Begin(&list);
+    Network::PackList::AddField(&list, &nAnchor, sizeof(nAnchor), &aNodes[0]);
+    Network::PackList::AddField(&list, aVectors, sizeof(aVectors), &aNodes[1]);
+    Network::PackList::AddField(&list, &nKind, sizeof(nKind), &aNodes[2]);
+    for (int32_t i = 0; i < GetPlayerCount(); ++i)
+    {
+        const CPersonnage* pLocal = GetPlayerAt(i);
+        const CInstance_Game_VisibleInterface* pVisible = pLocal ? pLocal->GetVisibleInterface() : nullptr;
+        if (pVisible && pLocal->IsLocallyOwned())
+            CNetworkInstance::SendEvent(pVisible->GetNetworkInstanceId(), e_Receive_PlaceBarricade, &list);
     }
 }
 

@@ -469,6 +469,7 @@ void CPersonnage::UpdateInstance()
     CountDown(m_fInstanceTimer, GetGameFrameTime());
     CountDown(m_HeadMessage.fTimer, GetGameFrameTime());
     DrawMessage();
+    UpdatePresenceStatus();
     // The interaction override goes back to none a frame after the interaction ended.
     if (m_Interact.bEnded)
     {

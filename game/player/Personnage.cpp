@@ -27,6 +27,7 @@
 #include "game/player/PersoSaveServices.h"
 #include "game/player/PersoTeleportBase.h"
 #include "game/player/PersoTutorials.h"
+#include "game/player/PersoVisibleInterface.h"
 
 #include <tinyxml2.h>
 
@@ -269,6 +270,16 @@ void CPersonnage::Init(int32_t nSlot)
     ResetState(true);
     SetMaskedPoints(0);
     MakeOwned(m_pStats, "stats", this);
+    // The network-visible object, made once for the player's instance id, owned by nobody yet.
+    if (!GetVisibleInterface())
+    {
+        std::unique_ptr<CPersoVisibleInterface> pVisible(new (std::nothrow) CPersoVisibleInterface(this, m_nId));
+        if (pVisible)
+            SetVisibleInterface(std::move(pVisible));
+        else
+            LogPrintf("CPersonnage: network-visible object could not be created\n");
+    }
+    SetOwner(Network::kPeerNone);
 }
 
 void CPersonnage::CreateOwnedObjects()
@@ -619,6 +630,9 @@ float CPersonnage::GetGroundAnimSpeedFactor() const
 
 bool CPersonnage::CanAct() const
 {
+    const CPersoVisibleInterface* pVisible = GetPersoVisible();
+    if (pVisible && pVisible->GetState() == CPersoVisibleInterface::kStateNoAction)
+        return false;
     return m_nActionState != e_PersoState_NetIdle && m_fBusyTimer <= 0.0f && m_fMovementLock <= 0.0f &&
            !IsDownOrDead();
 }

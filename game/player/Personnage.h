@@ -46,6 +46,7 @@ class CGameComponent_Inventory;
 class CMorvaInstance;
 class CMorvaPerso;
 class CMoverAnim;
+class CPersoVisibleInterface;
 namespace tinyxml2
 {
 class XMLDocument;
@@ -133,6 +134,17 @@ public:
     void Deactivate() override;
     // The player's network objects are owned by the peer that owns its entity id.
     void Activate() override;
+    // The owner of the player's network object, given to its network-visible object too; the
+    // owner-changed byte is set.
+    void SetOwner(uint8_t nPeer) override;
+    // The player's network-visible object (made by Init, owned by the instance), null when it could not be
+    // made. Events addressed to it that it does not answer itself reach ReceiveNetworkEvent.
+    CPersoVisibleInterface* GetPersoVisible() const;
+    bool OnInstanceNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
+    // The owner's presence status in the visible record: 2 in net idle or while a video plays over the
+    // game, 3 under a full-screen menu, otherwise unchanged. Nothing on other peers.
+    void UpdatePresenceStatus();
+    bool HasOwnerChanged() const { return m_bOwnerChanged != 0; }
     // The entity update, then the first-frame flag is cleared.
     void EntityUpdate() override;
     // The player's network-synchronised flag (set by its update) and the game's synchronisation switch.
@@ -662,6 +674,7 @@ public:
         e_Receive_EndNetIdle = 162,
         e_Receive_Place = 176,
         e_Receive_Explosion = 179,
+        e_Receive_PlaceBarricadeRequest = 217,
         e_Receive_PlaceBarricade = 218,
     };
     // The events of every peer, then on the owner those of the owner; the others go to the character
@@ -1131,7 +1144,10 @@ private:
     bool ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32_t nLength);
     bool ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t nLength);
     void ReceiveBarricadePlacement(const void* pData, int32_t nLength);
+    void ReceiveBarricadeRequest(const void* pData, int32_t nLength);
+    void ReceiveDrySource();
     float m_fStunTimer = 0.0f;
+    uint8_t m_bOwnerChanged = 0;
     // the mine states: action and release timers, the walk target, the mine taken back
     float m_fMineTimer = 0.0f;
     float m_fMineRelease = 0.0f;

@@ -48,6 +48,50 @@ TEST_F(EntityLayerTest, NetworkInstancesTakeEqualIdsEveryLevel)
     }
 }
 
+
+TEST_F(EntityLayerTest, AnInstanceThatGoesTakesOnlyItselfOutOfTheTable)
+{
+    JoinSession(0);
+    Network::CScriptedPeer peer(3);
+    auto pFirst = std::make_unique<CRecordingInstance>();
+    auto pGoing = std::make_unique<CRecordingInstance>();
+    auto pLast = std::make_unique<CRecordingInstance>();
+    const int32_t nFirst = pFirst->GetNetworkInstanceId().nIndex;
+    const int32_t nGone = pGoing->GetNetworkInstanceId().nIndex;
+    const int32_t nLast = pLast->GetNetworkInstanceId().nIndex;
+    const int32_t nLive = CNetworkInstance::GetCount();
+    pGoing.reset();
+
+    EXPECT_EQ(CNetworkInstance::GetCount(), nLive - 1);
+    EXPECT_EQ(CNetworkInstance::GetByIndex(nFirst), pFirst.get());
+    EXPECT_EQ(CNetworkInstance::GetByIndex(nGone), nullptr);
+    EXPECT_EQ(CNetworkInstance::GetByIndex(nLast), pLast.get());
+    // Events still find the instances that stay, on this peer and from the other one.
+    ASSERT_TRUE(CNetworkInstance::SendEvent(pLast->GetNetworkInstanceId(), 57, nullptr));
+    EXPECT_TRUE(peer.Send("CNetworkInstanceEvent", Bytes({nFirst, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0x00})));
+    EXPECT_EQ(pLast->events, std::vector<int32_t>{57});
+    EXPECT_EQ(pFirst->events, std::vector<int32_t>{58});
+    // An event for the gone one is dropped; a new instance takes a new id, never the gone one's.
+    EXPECT_FALSE(peer.Send("CNetworkInstanceEvent", Bytes({nGone, 0, 0, 0, 0, 0, 0, 0, 59, 0, 0x00})));
+    CRecordingInstance next;
+    EXPECT_EQ(next.GetNetworkInstanceId().nIndex, nLast + 1);
+    EXPECT_EQ(CNetworkInstance::GetByIndex(nGone), nullptr);
+}
+
+TEST_F(EntityLayerTest, AnInstanceOutlivingItsLevelLeavesTheNextTableAlone)
+{
+    auto pOld = std::make_unique<CRecordingInstance>();
+    const int32_t nOld = pOld->GetNetworkInstanceId().nIndex;
+    CNetworkInstance::ResetIds(); // the level closes without it
+    // The next level's instances up to the one that takes the old one's id.
+    std::vector<std::unique_ptr<CRecordingInstance>> next;
+    for (int32_t i = 0; i <= nOld; ++i)
+        next.push_back(std::make_unique<CRecordingInstance>());
+    ASSERT_EQ(next.back()->GetNetworkInstanceId().nIndex, nOld);
+    pOld.reset();
+    EXPECT_EQ(CNetworkInstance::GetByIndex(nOld), next.back().get());
+    EXPECT_EQ(CNetworkInstance::GetCount(), nOld + 1);
+}
 TEST_F(EntityLayerTest, InstanceEventsReachTheLocalPeerInsideTheSendAndGoToEveryPeer)
 {
     JoinSession(0);
