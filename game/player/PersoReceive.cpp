@@ -223,9 +223,13 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
         return true;
     case 182:
     {
-        int16_t nAmount = 0, nFirst = 0;
-        if (!in.Read(&nAmount) || !in.Read(&nFirst))
+        // The source answers with the requester's instance id first on the wire, then the amount served
+        // (as it reads the request); reading the amount first took the requester's id for the amount.
+        int16_t nRequester = -1, nAmount = 0;
+        if (!in.Read(&nRequester) || !in.Read(&nAmount))
             return Dropped(*this, nEventId, nLength, "short");
+        if (nAmount == 0 && m_Interact.bPendingGive)
+            shell.PostNotification(kNotificationIcon, kNotificationText, nullptr);
         ReceiveDrinkAnswer(nAmount);
         return true;
     }

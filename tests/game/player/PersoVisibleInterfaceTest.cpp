@@ -8,6 +8,7 @@
 #include "game/entities/HudProgressGauge.h"
 #include "game/entities/NetworkInstance.h"
 #include "game/levels/objects/FireWaterGenerator.h"
+#include "game/player/PersoJaugesComponent.h"
 #include "game/player/PersoVisibleInterface.h"
 #include "support/LogCapture.h"
 
@@ -19,6 +20,9 @@ namespace
 {
 class CVisibleShell : public IPersoShell
 {
+public:
+    void PostNotification(int32_t, uint32_t nTextId, const char*) override { notes.push_back(nTextId); }
+    std::vector<uint32_t> notes;
 };
 
 std::vector<uint8_t> Bytes(const void* p, size_t n)
@@ -323,6 +327,38 @@ TEST_F(PersoVisible, ADrySourceUnderThePlayerStartsTheTimedUseElseTheSourceIsFor
     ASSERT_TRUE(SendToVisible(m_pPlayer, CPersonnage::e_Receive_DrySource, {}));
     EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free);
     EXPECT_EQ(m_pPlayer->GetInteract().nSourceNetworkId, -1);
+}
+
+TEST_F(PersoVisible, AWaterSourceAnswersTheDrinkThroughTheVisibleObject)
+{
+    auto* pWater = new CFireWaterGenerator(CFireWaterGenerator::e_Water);
+    pWater->m_vPosition = SVec3(0.0f, 0.0f, 0.0f);
+    pWater->m_nId = 41;
+    ASSERT_TRUE(m_pWorld->PlaceInstance(41, pWater));
+    pWater->Reset();
+    SJaugeAdd drain{e_Jauge_Thirst, -0.5f};
+    m_pPlayer->SendGameplayMessage(CPersoComponent_Jauges::kMessageAdd, &drain, sizeof(drain));
+    Player(20001, kPeer); // two players: the whole amount goes to the gauge
+    const float fBefore = m_pPlayer->GetJaugeValue(e_Jauge_Thirst);
+    ASSERT_LT(fBefore, 0.75f);
+
+    // The host's source answers 182 to the player's network instance inside the send.
+    const struct
+    {
+        int16_t nAmount;
+        float fGain;
+        bool bFailed;
+    } cases[] = {{1, 1.0f, false}, {0, 0.0f, true}};
+    for (const auto& c : cases)
+    {
+        const float fFrom = m_pPlayer->GetJaugeValue(e_Jauge_Thirst);
+        m_Shell.notes.clear();
+        m_pPlayer->SendDrinkRequest(true, pWater, c.nAmount);
+        EXPECT_EQ(m_pPlayer->GetInteract().bPendingGive, 0) << "answered";
+        EXPECT_EQ(m_pPlayer->GetInteract().bFailed != 0, c.bFailed);
+        EXPECT_NEAR(m_pPlayer->GetJaugeValue(e_Jauge_Thirst), std::fmin(1.0f, fFrom + c.fGain), 1e-5f);
+        EXPECT_EQ(m_Shell.notes.size(), c.nAmount == 0 ? 1u : 0u) << "nothing served is told";
+    }
 }
 
 TEST_F(PersoVisible, APlacementRequestGoesToTheLocalPlayersOnlyWithAnAnchor)
