@@ -4,6 +4,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/EncipheredFiles.h"
+#include "game/levels/ItemsGroup.h"
 #include "game/levels/editor/EditorItemsGroup.h"
 #include "platform/MessageBox.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 CAssetsList::CAssetsList() : CDisplayListPage(10)
 {
@@ -108,6 +110,33 @@ int32_t CAssetsList::AddLodGroups(CElementsList& list, const CEditorItem& item)
     return nAdded;
 }
 
+int32_t CAssetsList::AddLodFileGroups(const char* pMeshPath)
+{
+    std::vector<SLodGroupPlacement> placements;
+    if (!pMeshPath || ReadLodPlacements(pMeshPath, placements) < 0)
+        return 0;
+    CElementsList& list = *FindOrCreateList(kLodList);
+    int32_t nAdded = 0;
+    for (const SLodGroupPlacement& placement : placements)
+    {
+        auto pGroup = std::make_unique<CEditorItemsGroup>();
+        if (!pGroup->LoadGroupFile(placement.sGroupFile.c_str()))
+            continue; // the LOD reader reported it
+        bool bListed = false;
+        for (uint32_t e = 1; e < list.GetCount() && !bListed; ++e)
+            bListed = std::strcmp(list.GetElement(e)->GetName(), pGroup->GetElementName()) == 0;
+        if (bListed)
+            continue;
+        pGroup->m_bHideable = true;
+        pGroup->m_bEditable = 1;
+        pGroup->m_bMovable = 1;
+        Add(pGroup->GetElementName(), pGroup->GetFilePath());
+        list.AddElement(pGroup.release(), true);
+        ++nAdded;
+    }
+    return nAdded;
+}
+
 bool CAssetsList::SelectItem(const CEditorItemsGroup* pGroup)
 {
     if (!pGroup)
@@ -145,6 +174,33 @@ bool CAssetsList::SelectItem(const CEditorItemsGroup* pGroup)
         }
     }
     return false;
+}
+
+const CEditorItemsGroup* CAssetsList::FindAssetGroup(const char* pName) const
+{
+    if (!pName)
+        return nullptr;
+    const size_t nLength = std::strlen(pName);
+    for (uint32_t i = 1; i < CDisplayList::GetCount(); ++i)
+        if (const auto* pList = dynamic_cast<const CElementsList*>(GetElement(i)))
+            for (uint32_t e = 1; e < pList->GetCount(); ++e)
+            {
+                const CDisplayListElement* pElement = pList->GetElement(e);
+                if (pElement && size_t(pElement->GetNameLength()) == nLength && std::strcmp(pElement->GetName(), pName) == 0)
+                    if (const auto* pGroup = dynamic_cast<const CEditorItemsGroup*>(pElement))
+                        return pGroup;
+            }
+    return nullptr;
+}
+
+CEditorItemsGroup* CAssetsList::GetSelectedAsset() const
+{
+    if (CDisplayList::GetCount() == 0 || GetCurrent() <= 0)
+        return nullptr;
+    const auto* pList = dynamic_cast<const CElementsList*>(GetElement(uint32_t(GetCurrent())));
+    if (!pList || pList->GetCount() == 0 || pList->GetCurrent() <= 0)
+        return nullptr;
+    return dynamic_cast<CEditorItemsGroup*>(pList->GetElement(uint32_t(pList->GetCurrent())));
 }
 
 std::string WriteAssetsListXml(const std::vector<SAssetGroupDef>& groups)

@@ -267,6 +267,7 @@ bool CEditorGizmo::Drag(const SVec3& vFrom, const SVec3& vTo)
     if (vFrom == vTo || m_nCount == 0 || !m_bEnabled || !HasPick())
         return false;
     const SVec3 d = vTo - vFrom;
+    m_vLastStep = SVec3{}; // a step that applies nothing reports nothing
     if (m_nMode == e_ModeTranslate)
         DragTranslate(d);
     else if (m_nMode == e_ModeRotate)

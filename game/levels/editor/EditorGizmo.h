@@ -58,6 +58,13 @@ public:
     bool IsGlobal() const { return m_bGlobal != 0; }
     void SetGroundSnap(bool bSnap) { m_bGroundSnap = bSnap ? 1 : 0; }
     bool IsEnabled() const { return m_bEnabled != 0; }
+    // The grabbed handle's axis weights (all 0: none), as a pick sets them.
+    void SetActiveAxis(const SVec3& vWeights)
+    {
+        m_afWeights[0] = vWeights.x;
+        m_afWeights[1] = vWeights.y;
+        m_afWeights[2] = vWeights.z;
+    }
     bool HasPick() const { return m_afWeights[0] != 0.0f || m_afWeights[1] != 0.0f || m_afWeights[2] != 0.0f; }
     const float* GetWeights() const { return m_afWeights; }
     int32_t GetCount() const { return int32_t(m_nCount); }

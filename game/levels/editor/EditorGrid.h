@@ -160,6 +160,9 @@ public:
     // Adds a copy of every items group below the item (recursively) to the list, each element name once;
     // the number added.
     int32_t AddLodGroups(CElementsList& list, const CEditorItem& item);
+    // The groups the LOD file beside the (data-relative) block mesh places go to the list ".lod", each
+    // element name once, and become assets; the number added (a file that does not open adds none).
+    int32_t AddLodFileGroups(const char* pMeshPath);
     // Shows the page and element of the group's name and makes the panel's group mirror it (choice, random,
     // hidden and flags); null shows the entry columns again (true). False when no page holds the name.
     bool SelectItem(const CEditorItemsGroup* pGroup);
@@ -171,7 +174,13 @@ public:
     int32_t GetCount() const { return int32_t(m_Assets.size()); }
     const std::pair<std::string, std::string>& GetAsset(int32_t n) const { return m_Assets[size_t(n)]; }
     const std::string& GetPath() const { return m_sPath; }
-    // The current entry (-1 none): what the right button places.
+    // The items group shown for the asset of that name on a page (from element 1 on; position 0 is the
+    // list's header); null when none.
+    const CEditorItemsGroup* FindAssetGroup(const char* pName) const;
+    // The group of the current page's current element, when the list and that page are both past their
+    // entry columns; null otherwise. What a right click places.
+    CEditorItemsGroup* GetSelectedAsset() const;
+    // The current entry (-1 none).
     int32_t GetSelected() const { return m_nSelected; }
     void SetSelected(int32_t n) { m_nSelected = n >= 0 && n < GetCount() ? n : -1; }
 

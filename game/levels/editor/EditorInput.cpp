@@ -9,6 +9,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/entities/ScreenOverlay.h"
+#include "game/levels/ItemsGroup.h"
 #include "game/levels/editor/EditorGizmo.h"
 #include "game/levels/editor/EditorHeatMaps.h"
 #include "game/levels/editor/MapImageBaker.h"
@@ -161,6 +162,8 @@ void CLevelEditor::HandleMouse()
     if (!bLeft && !bRight)
     {
         m_nDragState = 0;
+        if (m_bTransforming)
+            EndTransform();
         m_vAreaStart = m_vAreaEnd = SVec3{};
         if (m_pGizmo)
             m_pGizmo->ResetPick();
@@ -191,9 +194,12 @@ void CLevelEditor::HandleMouse()
         if (!bLeft && m_pMainPanel && fx > m_pMainPanel->ListLeft() && fx < m_pMainPanel->ListRight())
         {
             m_nDragState = 1;
-            if (m_pMainPanel->OnInput(e_PanelInputRight, true) >= 0 &&
-                m_pMainPanel->GetCurrentElement() == m_pBlocks.get())
+            if (m_pMainPanel->OnInput(e_PanelInputRight, true) < 0)
+                return;
+            if (m_pMainPanel->GetCurrentElement() == m_pBlocks.get())
                 PaintSelection();
+            else if (m_pMainPanel->GetCurrentElement() == m_pAssets.get() && m_pGizmo && m_pGizmo->GetCount() == 1)
+                ApplyAssetToSelection();
             return;
         }
         if (!m_pMainPanel && x / kVirtualWidth > kPanelLeft)
@@ -211,12 +217,22 @@ void CLevelEditor::HandleMouse()
         if (bLeft)
         {
             m_vAreaStart = m_vAreaEnd = g;
+            // An item of the selected cells under the cursor; clicks at one spot step through them.
+            if (CEditorItem* pPicked = PickItem(m_vEye, PanelPointToWorld(x, y, 2.0f * m_fDistance), x, y))
+            {
+                if (KeyDown(e_ScanLeftAlt))
+                    if (auto* pGroup = dynamic_cast<CItemsGroup*>(pPicked))
+                        pGroup->CycleVariant();
+                SelectItem(pPicked, !bCtrl, false);
+                return;
+            }
             if (!CellOfPoint(g, &nColumn, &nRow))
             {
                 if (m_pGrid)
                     m_pGrid->ClearSelection();
                 if (m_pBlocks)
                     m_pBlocks->SetPaintModel(0);
+                ClearItemSelection();
                 return;
             }
             if (bHeatMapsShown)
@@ -225,13 +241,16 @@ void CLevelEditor::HandleMouse()
                     m_bModified = 1;
                 return;
             }
+            ClearItemSelection();
             if (m_pMainPanel && m_pBlocks && m_pBlocks->m_nIndex > 0)
                 m_pMainPanel->SetCurrent(m_pBlocks->m_nIndex);
             SelectCell(nColumn, nRow, bCtrl);
         }
         else if (CellOfPoint(g, &nColumn, &nRow))
         {
-            if (bHeatMapsShown)
+            if (m_pMainPanel && m_pAssets && m_pMainPanel->GetCurrentElement() == m_pAssets.get())
+                PlaceAsset(g);
+            else if (bHeatMapsShown)
             {
                 if (m_pHeatMaps->PaintCell(nColumn, nRow, -1, bShift))
                     m_bModified = 1;
@@ -257,7 +276,8 @@ void CLevelEditor::HandleMouse()
     if (m_nDragState == 2 && m_pGizmo && m_pGizmo->HasPick())
     {
         if (x != fPreviousX || y != fPreviousY)
-            m_pGizmo->Drag(PanelPointToWorld(fPreviousX, fPreviousY, m_fDistance), PanelPointToWorld(x, y, m_fDistance));
+            DragTransform(PanelPointToWorld(x, y, m_fDistance), PanelPointToWorld(fPreviousX, fPreviousY, m_fDistance),
+                          m_vEye);
         return;
     }
     // Held over the level: the area from where the button went down to the cursor.
@@ -302,6 +322,7 @@ void CLevelEditor::HandleKeys()
         {
             if (m_pGrid)
                 m_pGrid->ClearSelection();
+            ClearItemSelection();
         }
         else if (KeyPressed(e_ScanLeft))
             MoveSelection(0, -1);
@@ -384,7 +405,12 @@ void CLevelEditor::HandleKeys()
 
 void CLevelEditor::FocusOnSelection()
 {
-    // The camera looks at the selected cells' centre from its current direction.
+    // The selected items first; without items, the selected cells' centre from the current direction.
+    if (m_pGizmo && m_pGizmo->GetCount() > 0)
+    {
+        FocusOnItems();
+        return;
+    }
     if (!m_pGrid || m_pGrid->GetSelection().empty())
         return;
     SVec3 sum;
@@ -407,10 +433,27 @@ void CLevelEditor::DrawHud(bool bActive)
         DrawHudTexts();
         return;
     }
+    if (m_bTransforming)
+        Text(0.3f, 0.8f, 8.0f, "Transformation Offset -> X : %.2f / Y : %.2f / Z : %.2f", double(m_vTransformOffset.x),
+             double(m_vTransformOffset.y), double(m_vTransformOffset.z));
     if (m_fCollisionsBuildTime != 0.0f)
         Text(0.3f, 0.95f, 8.0f, "Collisions build time : %0.3f s", double(m_fCollisionsBuildTime));
     DrawPanels();
-    if (m_bHelpShown)
+    const CDisplayListElement* pCurrent = m_pMainPanel ? m_pMainPanel->GetCurrentElement() : nullptr;
+    const bool bAssetsShown = pCurrent && pCurrent == m_pAssets.get();
+    const bool bBlocksShown = !m_pMainPanel || pCurrent == m_pBlocks.get();
+    if (m_bHelpShown && bAssetsShown)
+    {
+        Text(0.3f, 0.035f, 8.0f, "Group Informations :");
+        Text(0.3f, 0.06f, 7.0f, "More options : O");
+        Text(0.3f, 0.08f, 7.0f, "Rotation / Translation Gizmos : %s", m_pGizmo && m_pGizmo->IsGlobal() ? "Global" : "Local");
+        if (m_pGizmo && m_pGizmo->GetCount() == 1)
+        {
+            float y = 0.09f;
+            m_pGizmo->GetItem(0)->DrawInfo(0.3f, &y);
+        }
+    }
+    if (m_bHelpShown && bBlocksShown)
     {
         Text(0.3f, 0.035f, 8.0f, "Block Informations :");
         const CEditorBlock* pBlock = nullptr;
@@ -458,6 +501,14 @@ void CLevelEditor::DrawHud(bool bActive)
             {0.32f, "Bake NavMesh : Ctrl + B"},
             {0.34f, "Create Collisions : Ctrl + L"},
             {0.37f, "Weather control : K"},
+        };
+        for (const auto& line : kHelp)
+            Text(0.01f, line.y, 7.0f, "%s", line.pText);
+        static const struct
+        {
+            float y;
+            const char* pText;
+        } kBlocksHelp[] = {
             {0.40f, "Group Selection : Ctrl + click"},
             {0.42f, "Area Block Selection : Hold click + move"},
             {0.44f, "Area Items Selection : Alt + hold click + move"},
@@ -468,9 +519,34 @@ void CLevelEditor::DrawHud(bool bActive)
             {0.55f, "Paste : Ctrl + V"},
             {0.58f, "Block Rotation : Space bar"},
             {0.60f, "Delete selection : Delete"},
+        }, kAssetsHelp[] = {
+            {0.40f, "Area Items Selection : Alt + hold click + move"},
+            {0.42f, "Cancel Selection : Esc"},
+            {0.45f, "Undo : Ctrl + Z"},
+            {0.47f, "Copy : Ctrl + C"},
+            {0.49f, "Cut : Ctrl + X"},
+            {0.51f, "Paste : Ctrl + V"},
+            {0.54f, "Translation mode : W"},
+            {0.56f, "Rotation mode : E"},
+            {0.58f, "Scale mode : R"},
+            {0.60f, "Global / Local space : W / R"},
+            {0.62f, "Slower Transformations : Hold Alt during transformation"},
+            {0.64f, "Snapping mode : Hold S"},
+        }, kHeatMapsHelp[] = {
+            {0.40f, "Increase Heat : Left click"},
+            {0.42f, "Decrease Heat : Right click"},
+            {0.44f, "All maps changes : Shift + click"},
         };
-        for (const auto& line : kHelp)
-            Text(0.01f, line.y, 7.0f, "%s", line.pText);
+        const auto lines = [&](const auto& table) {
+            for (const auto& line : table)
+                Text(0.01f, line.y, 7.0f, "%s", line.pText);
+        };
+        if (bBlocksShown)
+            lines(kBlocksHelp);
+        else if (bAssetsShown)
+            lines(kAssetsHelp);
+        else if (m_pHeatMaps && pCurrent == m_pHeatMaps)
+            lines(kHeatMapsHelp);
     }
     if (m_nSaveState != e_SaveIdle)
         Text(0.7f, 0.035f, 8.0f, "Saving...");

@@ -95,18 +95,6 @@ void CLevelEditor::DrawPanels()
         m_pOptionsPanel->Draw();
 }
 
-void CLevelEditor::SelectItem(CEditorItem* pItem, bool bReplace)
-{
-    if (!m_pGizmo)
-        return;
-    if (bReplace)
-        m_pGizmo->Clear();
-    if (pItem)
-        m_pGizmo->AddItem(pItem);
-    if (m_pOptionsList)
-        m_pOptionsList->SetTarget(m_pGizmo->GetCount() == 1 ? m_pGizmo->GetItem(0) : nullptr);
-}
-
 std::vector<SVec3> CLevelEditor::CollectSpawnPositions() const
 {
     std::vector<SVec3> spawns;

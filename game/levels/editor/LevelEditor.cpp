@@ -10,6 +10,7 @@
 #include "game/levels/DataFolders.h"
 #include "game/levels/GameLevel.h"
 #include "game/levels/HeatMaps.h"
+#include "game/levels/LevelItems.h"
 #include "game/levels/LevelContent.h"
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/LevelRandom.h"
@@ -61,6 +62,9 @@ CLevelEditor::CLevelEditor(CGameLevel* pLevel)
 CLevelEditor::~CLevelEditor()
 {
     ReleasePanels();
+    ReleaseClipboard();
+    for (int32_t i = 0; i < kUndoRecords; ++i)
+        ReleaseUndoRecord(m_pUndo[size_t(i)]);
     if (s_pEditor == this)
         s_pEditor = nullptr;
 }
@@ -153,8 +157,7 @@ void CLevelEditor::Load(int32_t nLevelKind)
     m_pAssets->SetName("Assets");
     if (block.sAssetsFile[0])
         m_pAssets->LoadAssetsList(block.sAssetsFile);
-    m_pAssets->FindOrCreateList(CAssetsList::kLodList);
-    m_pAssets->SelectItem(nullptr); // every list shows its entries
+    LoadLodAssets();
     // 9
     ReadLevelFile(m_sLevelPath.c_str());
     const double t6 = NowMs();
@@ -185,6 +188,15 @@ void CLevelEditor::Load(int32_t nLevelKind)
     if (MakeLevelSidePath(image, sizeof(image), m_sLevelPath.c_str(), ".bmp"))
         m_pBaker->SetOutputPath(image);
     LogPrintf("Editor loading time : %0.3f ms : \n", NowMs() - t0);
+}
+
+void CLevelEditor::LoadLodAssets()
+{
+    // The ".lod" list: the groups the blocks' LOD files place, block by block in list order.
+    m_pAssets->FindOrCreateList(CAssetsList::kLodList);
+    for (int32_t i = 1; m_pBlocks && i < m_pBlocks->GetCount(); ++i)
+        m_pAssets->AddLodFileGroups(m_pBlocks->GetModel(i)->sFile.c_str());
+    m_pAssets->SelectItem(nullptr); // every list shows its entries
 }
 
 void CLevelEditor::BeginFrame()
@@ -254,6 +266,7 @@ void CLevelEditor::TakeSnapshot()
 {
     if (!m_pGrid || !m_pSnapshot)
         return;
+    CaptureLevelBlocks();
     for (int32_t row = 0; row < m_pGrid->GetSize(); ++row)
         for (int32_t column = 0; column < m_pGrid->GetSize(); ++column)
             if (CEditorBlock* pCopy = m_pSnapshot->GetBlock(column, row))
@@ -277,6 +290,7 @@ void CLevelEditor::RestoreSnapshot()
             *pBlock = *pCopy;
             if (CBlockList::SModel* pNew = m_pBlocks ? m_pBlocks->GetModel(pBlock->nModel) : nullptr)
                 ++pNew->nUseCount;
+            ApplyBlock(column, row);
         }
     m_bModified = 0;
 }

@@ -19,6 +19,7 @@
 #include "game/levels/editor/DisplayList.h"
 #include "game/levels/editor/EditorGrid.h"
 
+class CBlock;
 class CEditorGizmo;
 class CEditorHeatMaps;
 class CEditorItem;
@@ -105,6 +106,10 @@ public:
         e_SaveDue = 2,
     };
 
+    // One change the ring can take back, or one clipboard entry. Items are named by their slot in the
+    // live items-group table (-1 none), which a deleted item's slot no longer answers, and their parent by
+    // its cell of the level's grid (-1 none), so a record never holds a pointer that a block's reload
+    // could leave behind.
     struct SUndoRecord
     {
         int32_t nKind = e_UndoEmpty;
@@ -112,6 +117,12 @@ public:
         int32_t nColumn = 0;
         int32_t nRow = 0;
         CEditorBlock block;
+        SVec3 vOffset;             // kind 8: the item's offset from the selection's pivot
+        int32_t nParentColumn = -1; // kinds 4 and 5: the cell of the item's block at recording time
+        int32_t nParentRow = -1;
+        int32_t nFirst = -1;        // kind 4: the deleted item's slot; kind 5: the clone's
+        int32_t nSecond = -1;       // kinds 3, 5, 6: the item's slot; kind 4: the clone's; kind 8: the clone's
+        uint16_t nSavedFlags = 0;   // kind 6: the item's flags before hiding
     };
 
     // The editor of the level object (not owned); becomes the process-wide editor.
@@ -135,6 +146,9 @@ public:
     // The HUD of the frame (only the texts of the collisions display while not active).
     void DrawHud(bool bActive);
 
+    // The assets list's ".lod" page filled from the blocks' LOD files; every page back to its entries.
+    void LoadLodAssets();
+
     // ---- level file (LevelFile.cpp)
     void ReadLevelFile(const char* pLevelPath);
     // Writes the level file: the plain XML at the path and its enciphered sibling, each through a
@@ -153,6 +167,9 @@ public:
 
     // ---- editing (EditorEditing.cpp)
     void RecordBlockUndo(int32_t nKind, int32_t nColumn, int32_t nRow, bool bChained);
+    // Records an item change (kinds 3 added, 4 deleted, 5 transformed, 6 hidden); items that are not items
+    // groups are not recorded (false).
+    bool RecordItemUndo(int32_t nKind, CEditorItem* pItem, bool bChained);
     void ReleaseUndoRecord(SUndoRecord& record);
     void Undo();
     void DeleteSelection();
@@ -178,7 +195,39 @@ public:
     CEditorGizmo* GetGizmo() const { return m_pGizmo.get(); }
     // The item becomes the selection (bReplace) or joins it; the gizmo takes it and, alone, it lends the
     // options panel its options. Null with bReplace empties the selection.
-    void SelectItem(CEditorItem* pItem, bool bReplace);
+    // An item already selected leaves the selection when added again. With bFocus the camera looks at the
+    // selection's pivot. The item's position in the selection (-1 when refused).
+    int32_t SelectItem(CEditorItem* pItem, bool bReplace, bool bFocus = false);
+    void ClearItemSelection();
+    // The items groups the segment from the eye through the cursor hits on the selected cells' blocks
+    // (at most 16); repeated clicks within 32 units of the virtual screen step through them. Null when
+    // none.
+    CEditorItem* PickItem(const SVec3& vStart, const SVec3& vEnd, float fCursorX, float fCursorY);
+    // The assets list's selected asset cloned at the point, on the block of its cell; null outside the
+    // grid or without an asset.
+    CEditorItem* PlaceAsset(const SVec3& vPoint);
+    // A gizmo drag between two cursor points (world points at the camera distance): the first step of a
+    // transformation records the selected items (or, translating with Shift held, copies them in place
+    // and moves the copies); the applied step adds to the transform offset.
+    void DragTransform(const SVec3& vCurrent, const SVec3& vPrevious, const SVec3& vEye);
+    void EndTransform();
+    // The assets list's selected asset applied to the one selected items group (its variant, random or
+    // hidden choice), recorded as a transformation.
+    void ApplyAssetToSelection();
+    // The camera looks at the selected items' pivot from n x 1,005 units (n items).
+    void FocusOnItems();
+    bool IsTransforming() const { return m_bTransforming != 0; }
+    const SVec3& GetTransformOffset() const { return m_vTransformOffset; }
+    // The block of the level's grid at the cell takes the editor block's content: the model's mesh and
+    // LOD groups, the quarter turns, the groups' choices and options, the placed assets.
+    void ApplyBlock(int32_t nColumn, int32_t nRow);
+    // The editor block takes what the level's block holds now: its groups' choices and its placed assets.
+    void CaptureBlock(int32_t nColumn, int32_t nRow);
+    // The level's block at the cell; null without a level grid or outside it.
+    CBlock* GetLevelBlock(int32_t nColumn, int32_t nRow) const;
+    // Every cell with a model applied to the level's grid; every level block captured.
+    void BuildLevelBlocks();
+    void CaptureLevelBlocks();
     // The panels' frame: the pointer and the view go to the widgets, then both panels draw; the ground
     // shows the heat maps while their page is the current one, and the grid draws its view.
     void DrawPanels();
@@ -224,6 +273,14 @@ public:
 
 private:
     void ReleasePanels();
+    // The block of the model with its mesh and LOD groups, loaded once (position 0 and positions outside
+    // the list: an empty block).
+    const CBlock* BlockTemplate(int32_t nModel);
+    // Deletes a deletable item as the editor does (recorded as kind 4) and drops it from the selection.
+    void DeleteItem(CEditorItem* pItem, bool bChained);
+    // The cell of the level's block that is the item's parent; false when the parent is no grid block.
+    bool ParentCell(const CEditorItem* pItem, int32_t* pColumn, int32_t* pRow) const;
+    void ReleaseClipboard();
     void Text(float x, float y, float fScale, const char* pFormat, ...);
     bool KeyPressed(int32_t nScanCode) const;
     bool KeyDown(int32_t nScanCode) const;
@@ -278,6 +335,11 @@ private:
     CEditorHeatMaps* m_pHeatMaps = nullptr; // the level's heat maps (owned by the level object)
     std::unique_ptr<CEditorHeatMaps> m_pOwnedHeatMaps; // without a level object
     uint16_t m_nDragState = 0; // 0 no button, 1 over the panel, 2 over the level
+    uint8_t m_bTransforming = 0;
+    SVec3 m_vTransformOffset;   // summed while a gizmo transformation runs (degrees when turning)
+    int32_t m_nPickCycle = 0;   // the hit of the last item pick
+    float m_fLastClickX = 0.0f, m_fLastClickY = 0.0f; // virtual screen
+    std::vector<std::unique_ptr<CBlock>> m_BlockTemplates; // per blocks-list position, loaded when first placed
     SVec3 m_vAreaStart;
     SVec3 m_vAreaEnd;
     float m_fCollisionsBuildTime = 0.0f;

@@ -138,10 +138,14 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
         pBlock->assets = place.assets;
         pBlock->assetElements = place.assetElements;
     }
-    // The snapshot of what was read.
-    m_pSnapshot = std::make_unique<CEditorGrid>(m_pGrid->GetSize());
-    TakeSnapshot();
-    // The level's own grid of the same side, its navigation mesh and its map image.
+    // The level's own grid of the same side with the blocks the file places, its navigation mesh and its
+    // map image; the undo ring and the clipboard name items of the grid that goes.
+    for (int32_t i = 0; i < kUndoRecords; ++i)
+        ReleaseUndoRecord(m_pUndo[size_t(i)]);
+    m_nUndoHead = -1;
+    m_nUndoCount = 0;
+    ReleaseClipboard();
+    m_BlockTemplates.clear();
     if (m_pLevel)
     {
         // The level's heat maps and items go with its clearing: the panels that show them and the gizmo
@@ -156,6 +160,7 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
         auto pLevelGrid = std::make_unique<CBlockGrid>(m_pGrid->GetSize());
         pLevelGrid->BuildEmpty(1.0f);
         m_pLevel->SetBlockGrid(std::move(pLevelGrid));
+        BuildLevelBlocks();
         // The grid's builds work on the level's navigation.
         m_pGrid->AttachNavigation(m_pLevel->GetBlockGrid()->GetNavMeshManager());
         char side[1024];
@@ -171,6 +176,9 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
         if (!m_pLevel->GetGameMap().Init(folder, m_pLevel->GetBlockGrid()))
             MessageBoxPrintf("Map loading error : %sGameMap", folder);
     }
+    // The snapshot of what was read.
+    m_pSnapshot = std::make_unique<CEditorGrid>(m_pGrid->GetSize());
+    TakeSnapshot();
 }
 
 bool CLevelEditor::WriteLevelFile(const char* pPath, bool bAutosave)
@@ -180,6 +188,7 @@ bool CLevelEditor::WriteLevelFile(const char* pPath, bool bAutosave)
         LogPrintf("Level editor: nothing to save, or no path\n");
         return false;
     }
+    CaptureLevelBlocks(); // the items as they stand
     SLevelDescription desc;
     if (const SLevelPathBlock* pBlock = GetLevelPathBlock())
     {

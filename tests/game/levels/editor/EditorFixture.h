@@ -5,6 +5,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/Mouse.h"
 #include "game/levels/GameLevel.h"
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/RaidInfo.h"
@@ -36,6 +37,28 @@ public:
         for (int i = 0; i < kKeyCount; ++i)
             m_aCurrent[i] = m_aPressed[i] = 0;
     }
+};
+
+// A mouse whose buttons and position the test sets.
+class CTestMouse : public CMouseZozUre
+{
+public:
+    void Update(float) override {}
+    void DestroyAll() override {}
+    float GetPressure(int nButton) override { return nButton >= 0 && nButton < 16 && abHeld[nButton] ? 1.0f : 0.0f; }
+    void Hold(int nButton, float x, float y)
+    {
+        Release();
+        abHeld[nButton] = true;
+        m_Cursor.m_fX = x;
+        m_Cursor.m_fY = y;
+    }
+    void Release()
+    {
+        for (bool& b : abHeld)
+            b = false;
+    }
+    bool abHeld[16] = {};
 };
 
 // A blocks list of ten models "b0".."b9" (files "Blocks/b<n>.p3m"), model 5 with two default groups.

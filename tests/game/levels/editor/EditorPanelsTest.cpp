@@ -14,32 +14,11 @@
 
 #include <cmath>
 
+using editortest::CTestMouse;
 using editortest::EditorTest;
 
 namespace
 {
-// A mouse whose buttons and position the test sets.
-class CTestMouse : public CMouseZozUre
-{
-public:
-    void Update(float) override {}
-    void DestroyAll() override {}
-    float GetPressure(int nButton) override { return nButton >= 0 && nButton < 16 && abHeld[nButton] ? 1.0f : 0.0f; }
-    void Hold(int nButton, float x, float y)
-    {
-        Release();
-        abHeld[nButton] = true;
-        m_Cursor.m_fX = x;
-        m_Cursor.m_fY = y;
-    }
-    void Release()
-    {
-        for (bool& b : abHeld)
-            b = false;
-    }
-    bool abHeld[16] = {};
-};
-
 class EditorPanelsTest : public EditorTest
 {
 protected:
