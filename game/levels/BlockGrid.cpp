@@ -31,7 +31,7 @@ void CBlockGrid::BuildEmpty(float fScale)
     for (int32_t row = 0; row < m_nSide; ++row)
         for (int32_t column = 0; column < m_nSide; ++column)
         {
-            auto pBlock = std::make_unique<CBlock>();
+            std::unique_ptr<CBlock> pBlock = NewBlock();
             pBlock->SetPosition(SVec3{float(2 * column - m_nSide + 1) * 1000.0f, 0.0f,
                                       float(2 * row - m_nSide + 1) * 1000.0f});
             pBlock->SetScale(SVec3{s, s, s});
@@ -40,6 +40,11 @@ void CBlockGrid::BuildEmpty(float fScale)
             m_Cells[static_cast<size_t>(column + row * m_nSide)] = std::move(pBlock);
         }
     m_pVisibleHead = nullptr;
+}
+
+std::unique_ptr<CBlock> CBlockGrid::NewBlock() const
+{
+    return std::make_unique<CBlock>();
 }
 
 void CBlockGrid::Update()

@@ -44,6 +44,10 @@ public:
     CBlock* GetVisibleHead() const { return m_pVisibleHead; }
     CNavMeshManager& GetNavMeshManager() { return m_NavMesh; }
 
+protected:
+    // The block BuildEmpty places in a cell (the editor's grid places its own kind).
+    virtual std::unique_ptr<CBlock> NewBlock() const;
+
 private:
     int32_t m_nSide = 0;
     std::vector<std::unique_ptr<CBlock>> m_Cells; // column + row x side

@@ -151,7 +151,7 @@ void CLevelEditor::Undo()
                     AddUse(m_pBlocks.get(), record.block.nModel, +1);
                 }
                 ClearItemSelection();
-                *pBlock = record.block;
+                pBlock->SetData(record.block);
                 ApplyBlock(record.nColumn, record.nRow);
                 if (m_pBlocks)
                     m_pBlocks->SetPaintModel(pBlock->nModel);
@@ -278,7 +278,7 @@ void CLevelEditor::DeleteSelection()
     }
     for (const CEditorGrid::SCell& c : m_pGrid->GetSelection())
     {
-        m_pGrid->GetBlock(c.nColumn, c.nRow)->TakeContent(CEditorBlock{});
+        m_pGrid->GetBlock(c.nColumn, c.nRow)->TakeContent(SEditorBlockData{});
         ApplyBlock(c.nColumn, c.nRow);
     }
 }
@@ -318,7 +318,7 @@ void CLevelEditor::PaintSelection()
     const CBlockList::SModel* pModel = m_pBlocks->GetModel(nPaint);
     for (const CEditorGrid::SCell& c : m_pGrid->GetSelection())
     {
-        CEditorBlock fresh;
+        SEditorBlockData fresh;
         fresh.nModel = nPaint;
         fresh.sel.assign(pModel->groups.size(), -1);
         if (nPaint == 0)
@@ -407,7 +407,7 @@ void CLevelEditor::CopySelection(bool bCut)
     if (bCut)
         for (const CEditorGrid::SCell& c : cells)
         {
-            m_pGrid->GetBlock(c.nColumn, c.nRow)->TakeContent(CEditorBlock{});
+            m_pGrid->GetBlock(c.nColumn, c.nRow)->TakeContent(SEditorBlockData{});
             ApplyBlock(c.nColumn, c.nRow);
         }
 }

@@ -36,49 +36,66 @@ int32_t CAssetsList::FindAsset(const std::string& sName) const
 
 void CEditorBlock::SetRotation(int32_t nQuarterTurns)
 {
-    if (nQuarterTurns >= 0 && nQuarterTurns <= 3)
-        nRotation = nQuarterTurns;
+    if (nQuarterTurns < 0 || nQuarterTurns > 3)
+        return;
+    nRotation = nQuarterTurns;
+    CBlock::SetRotation(nQuarterTurns);
 }
 
-void CEditorBlock::TakeContent(const CEditorBlock& other)
+void CEditorBlock::TakeContent(const SEditorBlockData& other)
 {
     const int32_t nOwnColumn = nColumn, nOwnRow = nRow;
-    *this = other;
+    SetData(other);
     nColumn = nOwnColumn;
     nRow = nOwnRow;
 }
 
-CEditorGrid::CEditorGrid(int32_t nSide)
+namespace
 {
-    if (nSide < 1 || nSide > kMaxSide)
-    {
-        LogPrintf("Editor grid: a side of %d is refused, 16 is used\n", nSide);
-        nSide = 16;
-    }
-    m_nSide = nSide;
-    m_Blocks.resize(size_t(nSide) * size_t(nSide));
-    for (int32_t row = 0; row < nSide; ++row)
-        for (int32_t column = 0; column < nSide; ++column)
+int32_t ValidSide(int32_t nSide)
+{
+    if (nSide >= 1 && nSide <= CEditorGrid::kMaxSide)
+        return nSide;
+    LogPrintf("Editor grid: a side of %d is refused, 16 is used\n", nSide);
+    return 16;
+}
+} // namespace
+
+CEditorGrid::CEditorGrid(int32_t nSide) : CBlockGrid(ValidSide(nSide))
+{
+    BuildEmpty(1.0f);
+}
+
+void CEditorGrid::BuildEmpty(float fScale)
+{
+    CBlockGrid::BuildEmpty(fScale);
+    for (int32_t row = 0; row < GetSide(); ++row)
+        for (int32_t column = 0; column < GetSide(); ++column)
         {
-            CEditorBlock& b = m_Blocks[size_t(column + row * nSide)];
+            CEditorBlock& b = *GetBlock(column, row);
             b.nColumn = column;
             b.nRow = row;
         }
 }
 
+std::unique_ptr<CBlock> CEditorGrid::NewBlock() const
+{
+    return std::make_unique<CEditorBlock>();
+}
+
 bool CEditorGrid::IsInside(int32_t nColumn, int32_t nRow) const
 {
-    return nColumn >= 0 && nRow >= 0 && nColumn < m_nSide && nRow < m_nSide;
+    return nColumn >= 0 && nRow >= 0 && nColumn < GetSide() && nRow < GetSide();
 }
 
 CEditorBlock* CEditorGrid::GetBlock(int32_t nColumn, int32_t nRow)
 {
-    return IsInside(nColumn, nRow) ? &m_Blocks[size_t(nColumn + nRow * m_nSide)] : nullptr;
+    return static_cast<CEditorBlock*>(GetCell(nColumn, nRow));
 }
 
 const CEditorBlock* CEditorGrid::GetBlock(int32_t nColumn, int32_t nRow) const
 {
-    return IsInside(nColumn, nRow) ? &m_Blocks[size_t(nColumn + nRow * m_nSide)] : nullptr;
+    return static_cast<const CEditorBlock*>(GetCell(nColumn, nRow));
 }
 
 bool CEditorGrid::Select(int32_t nColumn, int32_t nRow, bool bAdd)

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/levels/BlockGrid.h"
 #include "game/levels/LevelContent.h"
+#include "game/levels/LevelItems.h"
 #include "game/levels/editor/DisplayList.h"
 
-class CBlockGrid;
 class CNavMeshBuilder;
 class CNavMeshManager;
 
@@ -194,10 +195,10 @@ private:
 // child with "file" per items group.
 std::string WriteAssetsListXml(const std::vector<SAssetGroupDef>& groups);
 
-// One cell's block: its model and what the level file says of it.
-class CEditorBlock
+// What the level file says of one cell's block: its model, quarter turns, item-group choices and options,
+// and the assets placed on it. The undo ring, the clipboard and the snapshot keep blocks in this form.
+struct SEditorBlockData
 {
-public:
     int32_t nColumn = 0;
     int32_t nRow = 0;
     int32_t nModel = 0;                        // blocks-list position, 0 the empty model
@@ -209,14 +210,27 @@ public:
     std::vector<std::string> assets;           // extra items by asset name
     std::vector<std::string> assetElements;    // the extra items' elements
 
-    // Quarter turns 0..3; other values are ignored.
-    void SetRotation(int32_t nRotation);
-    // Takes the other block's content and keeps its own cell placement.
-    void TakeContent(const CEditorBlock& other);
     bool HasModel() const { return nModel != 0; }
 };
 
-class CEditorGrid
+// A cell's block in the editor: a block of the level's grid (its mesh, its model's LOD groups and the
+// placed assets as children, see CLevelEditor::ApplyBlock) with what the level file says of it.
+class CEditorBlock : public CBlock, public SEditorBlockData
+{
+public:
+    CEditorBlock() = default;
+    using CBlock::SetRotation;
+    // Quarter turns 0..3, of the record and of the block; other values are ignored.
+    void SetRotation(int32_t nQuarterTurns);
+    // Takes the other block's record and keeps its own cell placement.
+    void TakeContent(const SEditorBlockData& other);
+    // Takes the record whole.
+    void SetData(const SEditorBlockData& other) { static_cast<SEditorBlockData&>(*this) = other; }
+    const SEditorBlockData& GetData() const { return *this; }
+};
+
+// The level's block grid as the editor has it: its cells hold editor blocks.
+class CEditorGrid : public CBlockGrid
 {
 public:
     static constexpr int32_t kMaxSelection = 1024;
@@ -225,12 +239,14 @@ public:
     static constexpr float kBlockSize = 2000.0f;
     static constexpr float kBlockScale = 1.0f + 0.001f; // the blocks' scale, as the level's block grid places them
 
-    // side x side empty blocks (a side outside 1..127 becomes 16, logged).
+    // side x side empty blocks in their places (a side outside 1..127 becomes 16, logged).
     explicit CEditorGrid(int32_t nSide);
-    ~CEditorGrid();
+    ~CEditorGrid() override;
     CEditorGrid(const CEditorGrid&) = delete;
     CEditorGrid& operator=(const CEditorGrid&) = delete;
-    int32_t GetSize() const { return m_nSide; }
+    int32_t GetSize() const { return GetSide(); }
+    // Every cell a new empty editor block in its place, knowing its cell.
+    void BuildEmpty(float fScale) override;
     // The block at the cell; null outside the grid.
     CEditorBlock* GetBlock(int32_t nColumn, int32_t nRow);
     const CEditorBlock* GetBlock(int32_t nColumn, int32_t nRow) const;
@@ -253,7 +269,8 @@ public:
     static void GetBlockRotation(int32_t nQuarterTurns, float* pRows9);
 
     // ---- drawing (EditorGridBuilds.cpp)
-    // The navigation view by its mode (seen from the eye, the manager stepped by the frame time), then with
+    // The blocks that have a mesh drawn with their shown items (CBlockGrid::Update), the navigation view by
+    // its mode (seen from the eye, the manager stepped by the frame time), then with
     // bShowLines the red grid lines at height 2 and a green square at height 20 around each selected cell.
     void Draw(bool bShowLines, const SVec3& vEye, float fFrameTime);
     void DrawGridLines() const;
@@ -282,12 +299,13 @@ public:
     int32_t GetNavigationView() const { return m_nNavigationView; }
     void SetNavigationView(int32_t nMode) { m_nNavigationView = nMode >= 0 && nMode <= 2 ? nMode : 0; }
 
+protected:
+    std::unique_ptr<CBlock> NewBlock() const override;
+
 private:
     // The model's mesh, loaded once per build (-1 when it does not load).
     int32_t ModelMesh(const CBlockList& blocks, int32_t nModel, std::vector<int32_t>& cache) const;
 
-    int32_t m_nSide = 0;
-    std::vector<CEditorBlock> m_Blocks; // column + row x side
     std::vector<SCell> m_Selection;
     int32_t m_nCollisionPolygons = 0;
     std::unique_ptr<CNavMeshBuilder> m_pNavBuilder;

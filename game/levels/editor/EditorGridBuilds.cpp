@@ -52,7 +52,7 @@ CEditorGrid::~CEditorGrid() = default;
 
 SVec3 CEditorGrid::GetCellCentre(int32_t nColumn, int32_t nRow) const
 {
-    return SVec3{float(2 * nColumn - m_nSide + 1) * 1000.0f, 0.0f, float(2 * nRow - m_nSide + 1) * 1000.0f};
+    return SVec3{float(2 * nColumn - GetSide() + 1) * 1000.0f, 0.0f, float(2 * nRow - GetSide() + 1) * 1000.0f};
 }
 
 void CEditorGrid::GetBlockRotation(int32_t nQuarterTurns, float* pRows9)
@@ -85,6 +85,8 @@ int32_t CEditorGrid::ModelMesh(const CBlockList& blocks, int32_t nModel, std::ve
 
 void CEditorGrid::Draw(bool bShowLines, const SVec3& vEye, float fFrameTime)
 {
+    // The blocks with a mesh: their conditions, then their meshes and shown items, as the level draws them.
+    CBlockGrid::Update();
     if (m_pNavBuilder)
         m_pNavBuilder->DrawNavigation(m_nNavigationView, vEye, fFrameTime);
     if (!bShowLines)
@@ -104,8 +106,8 @@ void CEditorGrid::Draw(bool bShowLines, const SVec3& vEye, float fFrameTime)
 
 void CEditorGrid::DrawGridLines() const
 {
-    const float fHalf = 1000.0f * float(m_nSide);
-    for (int32_t i = 0; i <= m_nSide; ++i)
+    const float fHalf = 1000.0f * float(GetSide());
+    for (int32_t i = 0; i <= GetSide(); ++i)
     {
         const float f = -fHalf + 2000.0f * float(i);
         DrawDebugLine(SVec3{f, 2.0f, -fHalf}, SVec3{f, 2.0f, fHalf}, kGridLineColour, kGridLineColour, false);
@@ -125,8 +127,9 @@ int32_t CEditorGrid::CountCollisionPolygons(const CBlockList& blocks)
 {
     std::vector<int32_t> meshes;
     int32_t nCount = 0;
-    for (const CEditorBlock& block : m_Blocks)
+    for (int32_t nCell = 0; nCell < GetSide() * GetSide(); ++nCell)
     {
+        const CEditorBlock& block = *GetBlock(nCell % GetSide(), nCell / GetSide());
         const CpuMeshHandle h = block.HasModel() ? MeshGetCpuMesh(ModelMesh(blocks, block.nModel, meshes)) : -1;
         if (h < 0)
             continue;
@@ -146,8 +149,8 @@ int32_t CEditorGrid::BuildCollisions(const CBlockList& blocks, const char* pLeve
     CCollisionBuilder builder;
     std::vector<int32_t> meshes;
     int32_t nZone = 0;
-    for (int32_t row = 0; row < m_nSide; ++row)
-        for (int32_t column = 0; column < m_nSide; ++column)
+    for (int32_t row = 0; row < GetSide(); ++row)
+        for (int32_t column = 0; column < GetSide(); ++column)
         {
             CEditorBlock& block = *GetBlock(column, row);
             block.nZone = -1;
@@ -184,8 +187,8 @@ bool CEditorGrid::BuildNavMesh(const CBlockList& blocks, const std::vector<SVec3
     context.startTimer(RC_TIMER_TOTAL);
     m_pNavBuilder->Clear();
     std::vector<int32_t> meshes;
-    for (int32_t row = 0; row < m_nSide; ++row)
-        for (int32_t column = 0; column < m_nSide; ++column)
+    for (int32_t row = 0; row < GetSide(); ++row)
+        for (int32_t column = 0; column < GetSide(); ++column)
         {
             const CEditorBlock& block = *GetBlock(column, row);
             const int32_t nMesh = block.HasModel() ? ModelMesh(blocks, block.nModel, meshes) : -1;

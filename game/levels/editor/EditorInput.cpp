@@ -430,6 +430,9 @@ void CLevelEditor::DrawHud(bool bActive)
         Text(0.3f, 0.97f, 8.0f, "Collisions Polygons : %d", m_pGrid ? m_pGrid->GetCollisionPolygonCount() : 0);
     if (!bActive)
     {
+        // The level as it plays: the blocks, without the editor's lines.
+        if (m_pGrid)
+            m_pGrid->Draw(false, m_vEye, 0.0f);
         DrawHudTexts();
         return;
     }

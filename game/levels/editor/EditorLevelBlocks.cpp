@@ -1,8 +1,7 @@
-// The level's blocks under the editor: each cell of the level's grid holds the block that the editor
-// block of the same cell describes (its model's mesh and LOD groups, its quarter turns, its groups' choices
-// and options, the assets placed on it). The editor block is the block's content as the level file,
-// the undo ring, the clipboard and the snapshot keep it; the level's block holds the live items that the
-// selection, the gizmo and the item operations work on.
+// The editor blocks' content: each editor block of the level's grid is a block (its model's mesh and LOD
+// groups, its quarter turns, its groups' choices and options, the assets placed on it, as live items) and
+// the record of that content as the level file, the undo ring, the clipboard and the snapshot keep it.
+// ApplyBlock makes the block from the record; CaptureBlock writes the record from the live items.
 #include "game/levels/editor/LevelEditor.h"
 
 #include "engine/foundation/debug/Log.h"
@@ -56,8 +55,7 @@ bool IsBelow(const CEditorItem* pItem, const CEditorItem* pAncestor)
 
 CBlock* CLevelEditor::GetLevelBlock(int32_t nColumn, int32_t nRow) const
 {
-    const CBlockGrid* pGrid = m_pLevel ? m_pLevel->GetBlockGrid() : nullptr;
-    return pGrid ? pGrid->GetCell(nColumn, nRow) : nullptr;
+    return m_pGrid ? m_pGrid->GetBlock(nColumn, nRow) : nullptr;
 }
 
 const CBlock* CLevelEditor::BlockTemplate(int32_t nModel)
@@ -80,10 +78,10 @@ const CBlock* CLevelEditor::BlockTemplate(int32_t nModel)
 
 void CLevelEditor::ApplyBlock(int32_t nColumn, int32_t nRow)
 {
-    CBlock* pCell = GetLevelBlock(nColumn, nRow);
-    const CEditorBlock* pBlock = m_pGrid ? m_pGrid->GetBlock(nColumn, nRow) : nullptr;
-    if (!pCell || !pBlock)
+    CEditorBlock* pBlock = m_pGrid ? m_pGrid->GetBlock(nColumn, nRow) : nullptr;
+    if (!pBlock)
         return;
+    CBlock* pCell = pBlock; // the block the level draws and the items hang from
     // The block's items are replaced: none of them may stay selected.
     if (m_pGizmo)
         for (int32_t i = m_pGizmo->GetCount() - 1; i >= 0; --i)
@@ -143,10 +141,10 @@ void CLevelEditor::ApplyBlock(int32_t nColumn, int32_t nRow)
 
 void CLevelEditor::CaptureBlock(int32_t nColumn, int32_t nRow)
 {
-    const CBlock* pCell = GetLevelBlock(nColumn, nRow);
     CEditorBlock* pBlock = m_pGrid ? m_pGrid->GetBlock(nColumn, nRow) : nullptr;
-    if (!pCell || !pBlock || !pBlock->HasModel())
+    if (!pBlock || !pBlock->HasModel())
         return;
+    const CBlock* pCell = pBlock;
     // The model's groups give the choices when they stand for its saved groups one for one.
     const CBlockList::SModel* pModel = m_pBlocks ? m_pBlocks->GetModel(pBlock->nModel) : nullptr;
     const std::vector<CItemsGroup*> groups = DefaultGroups(*pCell);
@@ -178,7 +176,7 @@ void CLevelEditor::CaptureBlock(int32_t nColumn, int32_t nRow)
 
 void CLevelEditor::BuildLevelBlocks()
 {
-    if (!m_pLevel || !m_pGrid)
+    if (!m_pGrid)
         return;
     for (int32_t row = 0; row < m_pGrid->GetSize(); ++row)
         for (int32_t column = 0; column < m_pGrid->GetSize(); ++column)
@@ -188,7 +186,7 @@ void CLevelEditor::BuildLevelBlocks()
 
 void CLevelEditor::CaptureLevelBlocks()
 {
-    if (!m_pLevel || !m_pGrid)
+    if (!m_pGrid)
         return;
     for (int32_t row = 0; row < m_pGrid->GetSize(); ++row)
         for (int32_t column = 0; column < m_pGrid->GetSize(); ++column)

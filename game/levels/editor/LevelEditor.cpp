@@ -270,7 +270,7 @@ void CLevelEditor::TakeSnapshot()
     for (int32_t row = 0; row < m_pGrid->GetSize(); ++row)
         for (int32_t column = 0; column < m_pGrid->GetSize(); ++column)
             if (CEditorBlock* pCopy = m_pSnapshot->GetBlock(column, row))
-                *pCopy = *m_pGrid->GetBlock(column, row);
+                pCopy->SetData(m_pGrid->GetBlock(column, row)->GetData());
 }
 
 void CLevelEditor::RestoreSnapshot()
@@ -287,7 +287,7 @@ void CLevelEditor::RestoreSnapshot()
             // The models' use counts follow the blocks.
             if (CBlockList::SModel* pOld = m_pBlocks ? m_pBlocks->GetModel(pBlock->nModel) : nullptr)
                 --pOld->nUseCount;
-            *pBlock = *pCopy;
+            pBlock->SetData(pCopy->GetData());
             if (CBlockList::SModel* pNew = m_pBlocks ? m_pBlocks->GetModel(pBlock->nModel) : nullptr)
                 ++pNew->nUseCount;
             ApplyBlock(column, row);

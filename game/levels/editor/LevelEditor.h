@@ -116,7 +116,7 @@ public:
         uint8_t bChained = 0;
         int32_t nColumn = 0;
         int32_t nRow = 0;
-        CEditorBlock block;
+        SEditorBlockData block;
         SVec3 vOffset;             // kind 8: the item's offset from the selection's pivot
         int32_t nParentColumn = -1; // kinds 4 and 5: the cell of the item's block at recording time
         int32_t nParentRow = -1;
@@ -252,7 +252,7 @@ public:
     bool IsCameraHoleOn() const { return m_bCameraHole != 0; }
 
     // State the shell, the HUD and tests read.
-    CEditorGrid* GetGrid() { return m_pGrid.get(); }
+    CEditorGrid* GetGrid() { return m_pGrid; }
     CEditorGrid* GetSnapshotGrid() { return m_pSnapshot.get(); }
     CBlockList* GetBlockList() { return m_pBlocks.get(); }
     CAssetsList* GetAssetsList() { return m_pAssets.get(); }
@@ -297,7 +297,8 @@ private:
     SVec3 m_vTarget{0.0f, 0.0f, 0.0f};
     float m_fDistance = 12000.0f;
     std::unique_ptr<CEditorGrid> m_pSnapshot;
-    std::unique_ptr<CEditorGrid> m_pGrid;
+    CEditorGrid* m_pGrid = nullptr;              // the level's grid (owned by the level object), else m_pOwnedGrid
+    std::unique_ptr<CEditorGrid> m_pOwnedGrid;   // without a level object
     std::unique_ptr<CBlockList> m_pBlocks;
     std::unique_ptr<CAssetsList> m_pAssets;
     CGameLevel* m_pLevel = nullptr;

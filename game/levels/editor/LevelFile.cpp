@@ -75,7 +75,11 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
     m_sLevelPath = sPath; // the file the saves write
     if (!m_pBlocks)
         m_pBlocks = std::make_unique<CBlockList>();
-    m_pGrid.reset();
+    // The items of the grid that goes leave the selection first.
+    if (m_pGizmo)
+        m_pGizmo->Clear();
+    m_pGrid = nullptr;
+    m_pOwnedGrid.reset();
     SLevelDescription desc;
     size_t nLength = 0;
     const std::unique_ptr<char[]> pText = ReadCipheredFile(sPath.c_str(), &nLength);
@@ -115,10 +119,11 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
         }
     }
     // The grid: the file's side, or 16 x 16 without a level.
-    m_pGrid = std::make_unique<CEditorGrid>(desc.bHasLevel && desc.nGridSide > 0 ? desc.nGridSide : kDefaultGridSide);
+    auto pGrid = std::make_unique<CEditorGrid>(desc.bHasLevel && desc.nGridSide > 0 ? desc.nGridSide : kDefaultGridSide);
+    const int32_t nSide = pGrid->GetSize();
     for (const SLevelPlacement& place : desc.placements)
     {
-        CEditorBlock* pBlock = m_pGrid->GetBlock(place.nX, place.nY);
+        CEditorBlock* pBlock = pGrid->GetBlock(place.nX, place.nY);
         if (!pBlock || place.nDef < 0)
             continue; // the reader reported it
         const int32_t nModel = bRemap ? (size_t(place.nDef) < remap.size() ? remap[size_t(place.nDef)] : 0) : place.nDef + 1;
@@ -138,15 +143,21 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
         pBlock->assets = place.assets;
         pBlock->assetElements = place.assetElements;
     }
-    // The level's own grid of the same side with the blocks the file places, its navigation mesh and its
-    // map image; the undo ring and the clipboard name items of the grid that goes.
+    // The grid becomes the level's, with the blocks the file places, its navigation mesh and its map
+    // image; the undo ring and the clipboard name items of the grid that went.
     for (int32_t i = 0; i < kUndoRecords; ++i)
         ReleaseUndoRecord(m_pUndo[size_t(i)]);
     m_nUndoHead = -1;
     m_nUndoCount = 0;
     ReleaseClipboard();
     m_BlockTemplates.clear();
-    if (m_pLevel)
+    m_pGrid = pGrid.get();
+    if (!m_pLevel)
+    {
+        m_pOwnedGrid = std::move(pGrid);
+        BuildLevelBlocks();
+    }
+    else
     {
         // The level's heat maps and items go with its clearing: the panels that show them and the gizmo
         // that holds its items are made again.
@@ -156,13 +167,11 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
         m_pSurfaces.reset();
         m_pHeatMaps = nullptr;
         m_pLevel->Clear();
-        m_pLevel->InitGrid(m_pGrid->GetSize());
-        auto pLevelGrid = std::make_unique<CBlockGrid>(m_pGrid->GetSize());
-        pLevelGrid->BuildEmpty(1.0f);
-        m_pLevel->SetBlockGrid(std::move(pLevelGrid));
+        m_pLevel->InitGrid(nSide);
+        m_pLevel->SetBlockGrid(std::move(pGrid));
         BuildLevelBlocks();
-        // The grid's builds work on the level's navigation.
-        m_pGrid->AttachNavigation(m_pLevel->GetBlockGrid()->GetNavMeshManager());
+        // The grid's builds work on the level's navigation, which the grid holds.
+        m_pGrid->AttachNavigation(m_pGrid->GetNavMeshManager());
         char side[1024];
         if (MakeLevelSidePath(side, sizeof(side), sPath.c_str(), ".nvm"))
         {

@@ -414,3 +414,42 @@ TEST_F(ItemEditingTest, TheLodPageListsTheGroupsOfTheBlocksLodFilesOnceEach)
     EXPECT_EQ(lod.GetCount(), 3u) << "loading again adds nothing";
     EXPECT_EQ(assets.GetCurrent(), 0);
 }
+
+TEST_F(ItemEditingTest, TheEditorGridIsTheLevelsGridAndPaintedCellsCarryTheirModelsItems)
+{
+    SLodGroupPlacement lod;
+    lod.sGroupFile = "Props/Crate.xml";
+    lod.instances.resize(2);
+    lod.instances[0].aPosition[0] = 200.0f;
+    lod.instances[1].aPosition[2] = -300.0f;
+    ASSERT_TRUE(WriteLodFile(Path("Blocks/b5.p3m").c_str(), {lod}));
+    CLevelEditor& editor = Open("b4", {});
+    EXPECT_EQ(m_pLevel->GetBlockGrid(), editor.GetGrid()) << "one grid";
+    EXPECT_EQ(m_pLevel->GetBlock(1, 1), &Block(1, 1)) << "the placed block is listed by the level";
+    EXPECT_EQ(m_pLevel->GetBlock(0, 0), nullptr);
+
+    const int32_t nModel = editor.GetBlockList()->FindByHash(HashModelName("b5"));
+    ASSERT_GT(nModel, 0);
+    editor.GetGrid()->Select(0, 0, false);
+    editor.GetBlockList()->SetPaintModel(nModel);
+    editor.PaintSelection();
+    CBlock& painted = Block(0, 0);
+    EXPECT_EQ(painted.m_sMeshFile, "Blocks/b5.p3m");
+    ASSERT_EQ(painted.GetChildCount(), 2) << "the model's LOD groups";
+    EXPECT_EQ(m_pLevel->GetBlock(0, 0), &painted);
+    ExpectNear(painted.GetChild(0)->GetWorldPosition(), SVec3(-2000.0f + 200.2f, 0.0f, -2000.0f), "in the block");
+
+    Keys({}, {e_ScanSpace});
+    EXPECT_EQ(painted.GetRotation(), 1);
+    const SVec3 turned = painted.GetChild(0)->GetWorldPosition() - SVec3(-2000.0f, 0.0f, -2000.0f);
+    EXPECT_NEAR(std::fabs(turned.z), 200.2f, 0.05f) << "the items turn with their block";
+    EXPECT_NEAR(turned.x, 0.0f, 0.05f);
+
+    Keys({e_ScanLeftControl}, {e_ScanW});
+    EXPECT_EQ(painted.GetRotation(), 0);
+    Keys({e_ScanLeftControl}, {e_ScanW});
+    EXPECT_EQ(painted.GetChildCount(), 0);
+    EXPECT_TRUE(painted.m_sMeshFile.empty());
+    EXPECT_EQ(m_pLevel->GetBlock(0, 0), nullptr);
+    EXPECT_EQ(editor.GetBlockList()->GetModel(nModel)->nUseCount, 0);
+}

@@ -139,7 +139,7 @@ TEST_F(LoadSequenceTest, SampleMenuLevelSavedElsewhereReadsBackEqual)
     CEditorGrid& grid = *editor.GetGrid();
     const std::string copy = Path("Lvl_Menu_copy.xml");
     ASSERT_TRUE(editor.WriteLevelFile(copy.c_str(), false));
-    std::vector<CEditorBlock> cells;
+    std::vector<SEditorBlockData> cells;
     for (int32_t r = 0; r < grid.GetSize(); ++r)
         for (int32_t c = 0; c < grid.GetSize(); ++c)
             cells.push_back(*grid.GetBlock(c, r));
