@@ -15,6 +15,7 @@
 #include "game/levels/LevelItems.h"
 #include "game/levels/editor/DisplayList.h"
 
+class CKelvarWorld;
 class CNavMeshBuilder;
 class CNavMeshManager;
 
@@ -274,6 +275,10 @@ public:
     // bShowLines the red grid lines at height 2 and a green square at height 20 around each selected cell.
     void Draw(bool bShowLines, const SVec3& vEye, float fFrameTime);
     void DrawGridLines() const;
+    // The collisions display: the triangles of the world's floor zones under the point (looked for from
+    // 30 units above it) and under the centres of the eight cells around its cell, each zone once, as white
+    // lines. The number of lines.
+    int32_t DrawFloorZones(const CKelvarWorld& world, const SVec3& vPoint) const;
 
     // ---- builds (EditorGridBuilds.cpp)
     // The navigation builder works on that manager (the level's); one per grid.

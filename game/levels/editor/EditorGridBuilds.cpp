@@ -15,10 +15,14 @@
 
 #include <recastnavigation/DetourNavMeshQuery.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 constexpr uint32_t kGridLineColour = 0xff0000;
 constexpr uint32_t kSelectionColour = 0x00ff00;
+constexpr uint32_t kFloorZoneColour = 0xffffff;
 constexpr int32_t kMaxItemIds = 256;
 constexpr int32_t kMaxItemPositions = 512;
 
@@ -113,6 +117,49 @@ void CEditorGrid::DrawGridLines() const
         DrawDebugLine(SVec3{f, 2.0f, -fHalf}, SVec3{f, 2.0f, fHalf}, kGridLineColour, kGridLineColour, false);
         DrawDebugLine(SVec3{-fHalf, 2.0f, f}, SVec3{fHalf, 2.0f, f}, kGridLineColour, kGridLineColour, false);
     }
+}
+
+int32_t CEditorGrid::DrawFloorZones(const CKelvarWorld& world, const SVec3& vPoint) const
+{
+    constexpr float kAbove = 30.0f;
+    constexpr int32_t kPoints = 9;
+    SVec3 points[kPoints];
+    int32_t nPoints = 0;
+    points[nPoints++] = SVec3{vPoint.x, vPoint.y + kAbove, vPoint.z};
+    const float fHalf = 1000.0f * float(GetSide());
+    const int32_t nColumn = int32_t(std::floor((vPoint.x + fHalf) / kBlockSize));
+    const int32_t nRow = int32_t(std::floor((vPoint.z + fHalf) / kBlockSize));
+    for (int32_t dr = -1; dr <= 1; ++dr)
+        for (int32_t dc = -1; dc <= 1; ++dc)
+            if ((dc != 0 || dr != 0) && IsInside(nColumn + dc, nRow + dr))
+            {
+                const SVec3 c = GetCellCentre(nColumn + dc, nRow + dr);
+                points[nPoints++] = SVec3{c.x, kAbove, c.z};
+            }
+    int32_t zones[kPoints];
+    int32_t nZones = 0, nLines = 0;
+    for (int32_t p = 0; p < nPoints; ++p)
+    {
+        const int32_t nZone = world.FindFloorZone(points[p]);
+        if (nZone < 0 || nZone >= world.GetFloorZoneCount() || std::find(zones, zones + nZones, nZone) != zones + nZones)
+            continue;
+        zones[nZones++] = nZone;
+        const FloorZone& zone = world.GetFloorZone(nZone);
+        for (int32_t n = zone.m_nFirstPolygon; n <= zone.m_nLastPolygon && n < world.GetPolygonCount(); ++n)
+        {
+            const WorldPolygon& polygon = world.GetPolygon(n);
+            for (int32_t v = 0; v < polygon.m_nVertexCount; ++v)
+            {
+                const int32_t a = polygon.m_pVertices[v];
+                const int32_t b = polygon.m_pVertices[(v + 1) % polygon.m_nVertexCount];
+                if (a < 0 || b < 0 || a >= world.GetVertexCount() || b >= world.GetVertexCount())
+                    continue;
+                DrawDebugLine(world.GetVertex(a), world.GetVertex(b), kFloorZoneColour, kFloorZoneColour, false);
+                ++nLines;
+            }
+        }
+    }
+    return nLines;
 }
 
 // ---- builds

@@ -7,11 +7,13 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/text/GlyphText.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/entities/ScreenOverlay.h"
 #include "game/levels/ItemsGroup.h"
 #include "game/levels/editor/EditorGizmo.h"
 #include "game/levels/editor/EditorHeatMaps.h"
+#include "game/levels/editor/EditorOptions.h"
 #include "game/levels/editor/MapImageBaker.h"
 #include "platform/CallTrace.h"
 #include "platform/MessageBox.h"
@@ -294,22 +296,43 @@ void CLevelEditor::HandleMouse()
     clampedCell(m_vAreaStart, &c0, &r0);
     clampedCell(m_vAreaEnd, &c1, &r1);
     const std::vector<CEditorGrid::SCell>& sel = m_pGrid->GetSelection();
-    if (!sel.empty() && sel.back().nColumn == c1 && sel.back().nRow == r1)
-        return;
-    const int32_t dc = c1 >= c0 ? 1 : -1, dr = r1 >= r0 ? 1 : -1;
-    bool bFirst = true;
-    for (int32_t r = r0;; r += dr)
+    if (sel.empty() || sel.back().nColumn != c1 || sel.back().nRow != r1)
     {
-        for (int32_t c = c0;; c += dc)
+        const int32_t dc = c1 >= c0 ? 1 : -1, dr = r1 >= r0 ? 1 : -1;
+        bool bFirst = true;
+        for (int32_t r = r0;; r += dr)
         {
-            m_pGrid->Select(c, r, !bFirst);
-            bFirst = false;
-            if (c == c1)
+            for (int32_t c = c0;; c += dc)
+            {
+                m_pGrid->Select(c, r, !bFirst);
+                bFirst = false;
+                if (c == c1)
+                    break;
+            }
+            if (r == r1)
                 break;
         }
-        if (r == r1)
-            break;
     }
+    // "Area Items Selection : Alt + hold click + move": the items of the selected cells' blocks standing
+    // strictly inside the area.
+    if (!KeyDown(e_ScanLeftAlt) || !m_pGizmo)
+        return;
+    ClearItemSelection();
+    const float fMinX = std::min(m_vAreaStart.x, m_vAreaEnd.x), fMaxX = std::max(m_vAreaStart.x, m_vAreaEnd.x);
+    const float fMinZ = std::min(m_vAreaStart.z, m_vAreaEnd.z), fMaxZ = std::max(m_vAreaStart.z, m_vAreaEnd.z);
+    for (const CEditorGrid::SCell& c : m_pGrid->GetSelection())
+    {
+        const CEditorBlock* pBlock = m_pGrid->GetBlock(c.nColumn, c.nRow);
+        for (int32_t i = 0; i < pBlock->GetChildCount() && m_pGizmo->GetCount() < CEditorGizmo::kMaxItems; ++i)
+        {
+            CEditorItem* pItem = pBlock->GetChild(i);
+            const SVec3 p = pItem->GetWorldPosition();
+            if (p.x > fMinX && p.x < fMaxX && p.z > fMinZ && p.z < fMaxZ)
+                m_pGizmo->AddItem(pItem);
+        }
+    }
+    if (m_pOptionsList)
+        m_pOptionsList->SetTarget(m_pGizmo->GetCount() == 1 ? m_pGizmo->GetItem(0) : nullptr);
 }
 
 void CLevelEditor::HandleKeys()
@@ -427,7 +450,11 @@ void CLevelEditor::DrawHud(bool bActive)
 {
     TraceCall("CLevelEditor::DrawHud");
     if (m_bCollisionsShown)
+    {
         Text(0.3f, 0.97f, 8.0f, "Collisions Polygons : %d", m_pGrid ? m_pGrid->GetCollisionPolygonCount() : 0);
+        if (m_pGrid && g_pKelvarWorld)
+            m_pGrid->DrawFloorZones(*g_pKelvarWorld, m_vTarget);
+    }
     if (!bActive)
     {
         // The level as it plays: the blocks, without the editor's lines.

@@ -119,6 +119,11 @@ TEST_F(EditorBuildsTest, CtrlLAndCtrlBRebuildTheSampleCampsFilesByteForByte)
     EXPECT_GT(editor.GetGrid()->GetCollisionPolygonCount(), 0);
     EXPECT_EQ(editor.GetGrid()->GetBlock(0, 0)->nZone, 0) << "zones in grid order";
     EXPECT_GT(world.GetPolygonCount(), 0) << "the world was reloaded from the new file";
+    // The collisions display walks the floor zones under a point and the cells around it.
+    const int32_t nAround = editor.GetGrid()->DrawFloorZones(world, editor.GetGrid()->GetCellCentre(0, 0));
+    EXPECT_GT(nAround, 0);
+    EXPECT_EQ(editor.GetGrid()->DrawFloorZones(world, SVec3(90000.0f, -5000.0f, 90000.0f)), 0)
+        << "no floor below a point outside the world and the grid";
     m_Keyboard.Press({e_ScanLeftControl}, {e_ScanB});
     Frame();
     ASSERT_TRUE(fs::exists(Path("Camp/save.gel")));

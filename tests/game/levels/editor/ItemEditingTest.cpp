@@ -453,3 +453,25 @@ TEST_F(ItemEditingTest, TheEditorGridIsTheLevelsGridAndPaintedCellsCarryTheirMod
     EXPECT_EQ(m_pLevel->GetBlock(0, 0), nullptr);
     EXPECT_EQ(editor.GetBlockList()->GetModel(nModel)->nUseCount, 0);
 }
+
+TEST_F(ItemEditingTest, AnAltDragSelectsTheItemsInsideTheArea)
+{
+    CLevelEditor& editor = Open("b4", {{-500, 0, -500}, {-200, 0, -100}, {600, 0, 700}});
+    Gizmo().SetSize(1.0f); // the drag starts beside the gizmo's handles
+    LookAt(SVec3{-800.0f, 0.0f, -800.0f});
+    m_Keyboard.Press({e_ScanLeftAlt}, {});
+    m_Mouse.Hold(4, kCentreX, kCentreY);
+    Frame();
+    // The camera moves so that the cursor now points at (100, 0, 100): the area spans the first two crates.
+    LookAt(SVec3{100.0f, 0.0f, 100.0f});
+    m_Keyboard.Press({e_ScanLeftAlt}, {});
+    m_Mouse.Hold(4, kCentreX + 1.0f, kCentreY);
+    Frame();
+    EXPECT_EQ(editor.GetGrid()->GetSelection().size(), 1u) << "both corners in cell (1, 1)";
+    ASSERT_EQ(Gizmo().GetCount(), 2);
+    EXPECT_EQ(Gizmo().GetItem(0), Block().GetChild(0));
+    EXPECT_EQ(Gizmo().GetItem(1), Block().GetChild(1));
+    m_Mouse.Release();
+    Frame();
+    EXPECT_EQ(Gizmo().GetCount(), 2) << "the selection stays when the button goes up";
+}
