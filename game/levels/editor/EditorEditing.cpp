@@ -162,6 +162,7 @@ void CLevelEditor::Undo()
             if (CItemsGroup* pItem = LiveGroup(record.nSecond))
             {
                 const CItemsGroup* pClone = LiveGroup(record.nFirst);
+                RemoveItemObstacle(*pItem);
                 CBlock* pParent = GetLevelBlock(record.nParentColumn, record.nParentRow);
                 if (pParent && pItem->GetParent() != pParent)
                     if (std::unique_ptr<CEditorItem> pOwned = pItem->RemoveFromParent())
@@ -181,6 +182,7 @@ void CLevelEditor::Undo()
                 bFirstItem = false;
                 if (m_pGizmo)
                     m_pGizmo->NotifyItems();
+                AddItemObstacles(*pItem);
             }
             DeleteOrphanGroup(record.nFirst);
             break;
@@ -206,6 +208,7 @@ void CLevelEditor::Undo()
                     pClone->Activate(1);
                     SelectItem(pClone, bFirstItem, true);
                     bFirstItem = false;
+                    AddItemObstacles(*pClone);
                 }
                 else
                     delete pClone; // no block to go back to
@@ -232,6 +235,7 @@ void CLevelEditor::Undo()
 void CLevelEditor::DeleteItem(CEditorItem* pItem, bool bChained)
 {
     RecordItemUndo(e_UndoItemDeleted, pItem, bChained);
+    RemoveItemObstacle(*pItem);
     if (m_pGizmo)
         m_pGizmo->RemoveItem(pItem);
     std::unique_ptr<CEditorItem> pOwned = pItem->RemoveFromParent();

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/levels/ItemsGroup.h"
+#include "game/levels/navigation/NavMeshManager.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/editor/EditorGizmo.h"
 #include "game/levels/editor/EditorItemsGroup.h"
@@ -20,6 +21,7 @@ constexpr float kGizmoSizePerDistance = 0.0625f;
 constexpr float kFocusDistancePerItem = 0.67f * 1500.0f;
 constexpr float kDegreesPerRadian = 57.295776f;
 constexpr float kSlowTransform = 0.1f;
+constexpr uint8_t kObstacleArea = 0; // what an item's obstacle paints: no walking
 
 // The nearest items group at or above the item, below the block; null when none.
 CItemsGroup* GroupOf(CEditorItem* pItem, const CEditorItem* pBlock)
@@ -30,6 +32,28 @@ CItemsGroup* GroupOf(CEditorItem* pItem, const CEditorItem* pBlock)
     return nullptr;
 }
 } // namespace
+
+void CLevelEditor::RemoveItemObstacle(const CEditorItem& item)
+{
+    if (!m_pGrid)
+        return;
+    const SVec3 p = item.GetWorldPosition();
+    const float afPoint[3] = {p.x, p.y, p.z};
+    m_pGrid->GetNavMeshManager().RemoveObstacleAt(afPoint);
+}
+
+void CLevelEditor::AddItemObstacles(const CEditorItem& item)
+{
+    const auto* pGroup = dynamic_cast<const CItemsGroup*>(&item);
+    const CEditorItem* pShown = pGroup ? pGroup->GetSelectedVariant() : nullptr;
+    if (!m_pGrid || !pShown || !pShown->m_bSolid || pShown->m_nMesh < 0)
+        return;
+    const SVec3 p = item.GetWorldPosition(), s = item.GetWorldScale();
+    const float afPosition[3] = {p.x, p.y, p.z}, afScale[3] = {s.x, s.y, s.z};
+    float afRotation[9];
+    item.GetWorldRotation(afRotation);
+    m_pGrid->GetNavMeshManager().AddMeshObstacles(pShown->m_nMesh, afPosition, afRotation, afScale, kObstacleArea);
+}
 
 void CLevelEditor::ClearItemSelection()
 {
@@ -152,6 +176,7 @@ CEditorItem* CLevelEditor::PlaceAsset(const SVec3& vPoint)
     pItem->Activate(1);
     RecordItemUndo(e_UndoItemAdded, pItem, false);
     SelectItem(pItem, true, false);
+    AddItemObstacles(*pItem);
     if (m_pGizmo)
     {
         m_pGizmo->SetGlobal(true);
@@ -188,13 +213,17 @@ void CLevelEditor::ApplyAssetToSelection()
             pGroup->m_nFlags &= uint16_t(~CEditorItem::kFlagHidden);
             pGroup->Activate(1);
         }
-        return;
     }
-    pGroup->Deactivate(0);
-    pGroup->ChooseRandomVariant();
-    pAsset->SelectVariant(pGroup->GetSelected());
-    pAsset->SetRandom(true);
-    pGroup->Activate(1);
+    else
+    {
+        pGroup->Deactivate(0);
+        pGroup->ChooseRandomVariant();
+        pAsset->SelectVariant(pGroup->GetSelected());
+        pAsset->SetRandom(true);
+        pGroup->Activate(1);
+    }
+    RemoveItemObstacle(*pGroup);
+    AddItemObstacles(*pGroup);
 }
 
 void CLevelEditor::DragTransform(const SVec3& vCurrent, const SVec3& vPrevious, const SVec3& vEye)
@@ -224,8 +253,11 @@ void CLevelEditor::DragTransform(const SVec3& vCurrent, const SVec3& vPrevious, 
         {
             bool bChained = false;
             for (int32_t i = 0; i < m_pGizmo->GetCount(); ++i)
+            {
                 if (RecordItemUndo(e_UndoItemTransformed, m_pGizmo->GetItem(i), bChained))
                     bChained = true;
+                RemoveItemObstacle(*m_pGizmo->GetItem(i));
+            }
         }
         m_bTransforming = 1;
         m_vTransformOffset = SVec3{};
@@ -245,6 +277,8 @@ void CLevelEditor::EndTransform()
 {
     if (m_pGizmo)
     {
+        for (int32_t i = 0; i < m_pGizmo->GetCount(); ++i)
+            AddItemObstacles(*m_pGizmo->GetItem(i));
         m_pGizmo->NotifyItems();
         m_pGizmo->RecomputePivot();
     }

@@ -8,7 +8,9 @@
 // Main thread, except the map image baker's drawing (MapImageBaker.h).
 //
 // Files: the level file (LevelFile.cpp: ReadLevelFile, WriteLevelFile), "editor.conf" (the mouse
-// sensitivity, LoadConfig), the level selection's "editor.nam" (LevelPathBlock.h).
+// sensitivity, LoadConfig), the level selection's "editor.nam" (LevelPathBlock.h). The editing is in
+// EditorEditing.cpp (undo ring, cells, clipboard), EditorItemSelection.cpp (items: picking, placing, gizmo
+// drags) and EditorLevelBlocks.cpp (an editor block's record and its live items).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -281,6 +283,11 @@ private:
     // The cell of the level's block that is the item's parent; false when the parent is no grid block.
     bool ParentCell(const CEditorItem* pItem, int32_t* pColumn, int32_t* pRow) const;
     void ReleaseClipboard();
+    // The navigation obstacle standing at the item's world position leaves the level's navigation; the
+    // obstacles of the item's shown mesh (a solid items group's variant with a mesh) join it, placed by
+    // the item's world transform.
+    void RemoveItemObstacle(const CEditorItem& item);
+    void AddItemObstacles(const CEditorItem& item);
     void Text(float x, float y, float fScale, const char* pFormat, ...);
     bool KeyPressed(int32_t nScanCode) const;
     bool KeyDown(int32_t nScanCode) const;

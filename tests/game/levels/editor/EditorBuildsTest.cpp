@@ -17,6 +17,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/editor/EditorItemsGroup.h"
 #include "game/levels/editor/MapImageBaker.h"
 #include "game/levels/navigation/NavMeshBuilder.h"
 #include "support/RunFolder.h"
@@ -133,6 +134,30 @@ TEST_F(EditorBuildsTest, CtrlLAndCtrlBRebuildTheSampleCampsFilesByteForByte)
     EXPECT_EQ(testsupport::ReadFileText(Path("Camp/save.nvm")),
               testsupport::ReadFileText((m_Data / "Raids/Camp/Camp/save.nvm").string()));
     EXPECT_TRUE(m_pLevel->GetBlockGrid()->GetNavMeshManager().HasNavigation());
+
+    // Deleting a placed item takes the obstacle standing at its place out of the navigation.
+    CNavMeshManager& navigation = m_pLevel->GetBlockGrid()->GetNavMeshManager();
+    const SVec3 place = editor.GetGrid()->GetCellCentre(0, 0), other = place + SVec3(400.0f, 0.0f, 0.0f);
+    auto pOwned = std::make_unique<CEditorItemsGroup>();
+    CEditorItemsGroup* pItem = pOwned.get();
+    pItem->m_bDeletable = 1;
+    editor.GetGrid()->GetBlock(0, 0)->AddChild(std::move(pOwned));
+    pItem->SetWorldPosition(place);
+    for (const SVec3& p : {place, other})
+    {
+        const float at[3] = {p.x, p.y, p.z};
+        const float hull[12] = {p.x - 40, p.y, p.z - 40, p.x + 40, p.y, p.z - 40, p.x + 40, p.y, p.z + 40, p.x - 40, p.y, p.z + 40};
+        ASSERT_FALSE(dtStatusFailed(navigation.AddConvexObstacle(at, hull, 4, 100.0f, 0, nullptr)));
+    }
+    navigation.FlushObstacleRequests();
+    editor.CreatePanels();
+    ASSERT_EQ(editor.SelectItem(pItem, true), 0);
+    m_Keyboard.Press({}, {e_ScanDelete});
+    Frame();
+    EXPECT_EQ(editor.GetGrid()->GetBlock(0, 0)->GetChildCount(), 0);
+    const float afPlace[3] = {place.x, place.y, place.z}, afOther[3] = {other.x, other.y, other.z};
+    EXPECT_TRUE(dtStatusFailed(navigation.RemoveObstacleAt(afPlace))) << "gone with its item";
+    EXPECT_FALSE(dtStatusFailed(navigation.RemoveObstacleAt(afOther))) << "the other one stayed";
     editor.DrawHud(false);
     EXPECT_FALSE(HudShows("Collisions Polygons : 0"));
 }
