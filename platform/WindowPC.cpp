@@ -219,7 +219,15 @@ CWindowPC* CWindowPC::Create(const SWindowDesc& desc)
         flags |= SDL_WINDOW_RESIZABLE;
     int width = desc.nWidth > 0 ? desc.nWidth : 640;
     int height = desc.nHeight > 0 ? desc.nHeight : 480;
-    SDL_Window* native = SDL_CreateWindow(desc.pTitle ? desc.pTitle : "", desc.nX, desc.nY, width, height, flags);
+    // Made for OpenGL where the video driver offers it, so the render device can draw into it; SDL's dummy
+    // driver has none, and a driver refusing it still gives a window the frames are copied into.
+    SDL_Window* native = nullptr;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcasecmp(driver, "dummy") != 0)
+        native = SDL_CreateWindow(desc.pTitle ? desc.pTitle : "", desc.nX, desc.nY, width, height,
+                                  flags | SDL_WINDOW_OPENGL);
+    if (!native)
+        native = SDL_CreateWindow(desc.pTitle ? desc.pTitle : "", desc.nX, desc.nY, width, height, flags);
     if (!native)
     {
         std::fprintf(stderr, "SDL window could not be created: %s\n", SDL_GetError());

@@ -3,6 +3,7 @@
 #include "platform/render/MemoryDevice_local.h"
 #include "platform/render/gl/GlBackend.h"
 
+#include <SDL.h>
 #include <strings.h>
 
 namespace Gpu
@@ -39,6 +40,18 @@ bool ParseDeviceChoice(const char* sText, uint32_t* pChoice)
     return false;
 }
 
+uint32_t ChooseContextPlace(const char* sVideoDriver, bool bWindow, bool bWithoutDisplay)
+{
+    if (!bWindow)
+        return e_ContextHeadless;
+    if (bWithoutDisplay)
+        return e_ContextOnWindow;
+    if (!sVideoDriver || !*sVideoDriver || strcasecmp(sVideoDriver, "dummy") == 0 ||
+        strcasecmp(sVideoDriver, "offscreen") == 0)
+        return e_ContextHeadless;
+    return e_ContextOnWindow;
+}
+
 HResult CreateDeviceAndSwapChain(uint32_t driverType, uint32_t flags, const uint32_t* levels, uint32_t levelCount,
                                  const SSwapChainDesc* chainDesc, ISwapChain** outChain, IDevice** outDevice,
                                  uint32_t* outLevel, IContext** outContext)
@@ -47,14 +60,25 @@ HResult CreateDeviceAndSwapChain(uint32_t driverType, uint32_t flags, const uint
     SDeviceChoiceReport report;
     if (choice != e_DeviceMemory)
     {
-        std::string reason, renderer;
+        std::string reason, renderer, windowNote;
+        void* window = chainDesc ? chainDesc->m_pWindow : nullptr;
+        const char* driver = window ? SDL_GetCurrentVideoDriver() : nullptr;
+        const bool onWindow = ChooseContextPlace(driver, window != nullptr,
+                                                 DeviceTestHooks().m_bWindowContextWithoutDisplay) ==
+                              e_ContextOnWindow;
+        if (window && !onWindow)
+            windowNote = std::string("no display (SDL video driver \"") + (driver ? driver : "none") + "\")";
+        bool madeOnWindow = false;
         const BackendFactory makeGl = [&](CDeviceCore* core) -> std::unique_ptr<IDeviceBackend> {
             if (DeviceTestHooks().m_bFailOpenGL)
             {
                 reason = "refused (test hook)";
                 return nullptr;
             }
-            return CreateGlBackend(core, &reason, &renderer);
+            std::unique_ptr<IDeviceBackend> backend =
+                CreateGlBackend(core, onWindow ? window : nullptr, &reason, &renderer, onWindow ? &windowNote : nullptr);
+            madeOnWindow = backend && backend->DrawsIntoWindow();
+            return backend;
         };
         const HResult hr = CreateMemoryDevice(driverType, flags, levels, levelCount, chainDesc, outChain, outDevice,
                                               outLevel, outContext, makeGl);
@@ -62,7 +86,8 @@ HResult CreateDeviceAndSwapChain(uint32_t driverType, uint32_t flags, const uint
         {
             std::lock_guard<std::mutex> lock(s_ReportMutex);
             if (hr == e_Ok)
-                s_Report = {e_DeviceOpenGL, renderer, ""};
+                s_Report = {e_DeviceOpenGL, renderer, "", madeOnWindow ? e_ContextOnWindow : e_ContextHeadless,
+                            madeOnWindow ? "" : windowNote};
             else if (!reason.empty())
                 s_Report.m_sFallbackReason = "no OpenGL context: " + reason;
             return hr;

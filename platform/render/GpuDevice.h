@@ -152,6 +152,10 @@ public:
     virtual const std::vector<uint32_t>& GetFrameImage() const = 0;
     // Writes the last presented frame as a PNG; false (and a device message) when it cannot.
     virtual bool SaveFramePng(const char* sPath) const = 0;
+    // What the window shows when the device draws into it (an OpenGL context on the window): RGBA8 texels,
+    // row after row from the top, of the window's drawable size. False when frames reach the window as
+    // copies (or not at all), or the window is gone.
+    virtual bool ReadWindowFrame(std::vector<uint32_t>* pTexels, uint32_t* pWidth, uint32_t* pHeight) const = 0;
     // Called on the presenting thread with each presented frame (the window code shows it); null for none.
     using PresentListener = void (*)(void* pUser, const uint32_t* pTexels, uint32_t width, uint32_t height);
     virtual void SetPresentListener(PresentListener pfn, void* pUser) = 0;
@@ -232,6 +236,7 @@ struct SDeviceTestHooks
     bool m_bFailInputLayouts = false;
     bool m_bFailQueries = false;
     bool m_bFailOpenGL = false;              // no OpenGL context can be made
+    bool m_bWindowContextWithoutDisplay = false; // OpenGL contexts go on the window whatever the video driver
     uint32_t m_nQueryHoldPolls = 0;          // GetData answers "not ready" this many times per result
     // Called inside every context call once the calling thread holds the context (tests use it to make a
     // second thread arrive while the first is inside).
@@ -250,13 +255,27 @@ enum EDeviceChoice : uint32_t
 };
 void SetDeviceChoice(uint32_t choice);
 uint32_t GetDeviceChoice();
+// Where the OpenGL device makes its context.
+enum EContextPlace : uint32_t
+{
+    e_ContextHeadless = 0, // EGL surfaceless: presented frames are read back and copied into the window
+    e_ContextOnWindow = 1, // on the swap chain's window: presented frames are copied there by the GPU
+};
+// On the window when there is one and SDL's video driver shows windows on a display; headless without a
+// window, with no driver, or with SDL's "dummy" and "offscreen" drivers (no display). bWithoutDisplay
+// puts it on the window whatever the driver (tests reach SDL's offscreen OpenGL windows so).
+uint32_t ChooseContextPlace(const char* sVideoDriver, bool bWindow, bool bWithoutDisplay);
+
 // What the last successful creation made: e_DeviceMemory or e_DeviceOpenGL, the OpenGL renderer's name,
-// and why an automatic choice fell back to the memory device ("" when it did not).
+// and why an automatic choice fell back to the memory device ("" when it did not); for OpenGL, where its
+// context is and, when a window was given but the context is headless, why.
 struct SDeviceChoiceReport
 {
     uint32_t m_nDevice = e_DeviceMemory;
     std::string m_sRenderer;
     std::string m_sFallbackReason;
+    uint32_t m_nContextPlace = e_ContextHeadless;
+    std::string m_sWindowNote;
 };
 SDeviceChoiceReport LastDeviceChoiceReport();
 // Parses a device choice as given on a command line: "gl" / "opengl", "memory", "auto". False when unknown.

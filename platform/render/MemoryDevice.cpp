@@ -607,15 +607,37 @@ public:
             m_pCore->Message(e_MessageError, "Present: sync interval %u above 4", syncInterval);
             return e_InvalidArg;
         }
-        if (IDeviceBackend* backend = m_pCore->Backend())
+        IDeviceBackend* backend = m_pCore->Backend();
+        if (backend && backend->DrawsIntoWindow())
         {
-            if (!backend->ReadTexture(m_pBack.get(), m_aFrame.data(), m_aFrame.size()))
+            // The GPU copies the frame into the window; the CPU copy is read only when someone wants it.
+            backend->ShowInWindow(m_pBack.get(), syncInterval);
+            {
+                std::lock_guard<std::mutex> lock(m_FrameMutex);
+                m_bFrameStale = true;
+            }
+            ++m_nPresents;
+            m_pContext->TracePresent(m_pBack->GetDebugName());
+            if (m_pfnListener)
+            {
+                const std::vector<uint32_t>& frame = GetFrameImage();
+                m_pfnListener(m_pListenerUser, frame.data(), m_Desc.m_nWidth, m_Desc.m_nHeight);
+            }
+            return e_Ok;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_FrameMutex);
+            m_bFrameStale = false;
+            if (backend)
+            {
+                if (!backend->ReadTexture(m_pBack.get(), m_aFrame.data(), m_aFrame.size()))
+                    std::fill(m_aFrame.begin(), m_aFrame.end(), 0u);
+            }
+            else if (const uint8_t* p = m_pBack->TexelsIfMade(0))
+                std::memcpy(m_aFrame.data(), p, m_aFrame.size() * 4);
+            else
                 std::fill(m_aFrame.begin(), m_aFrame.end(), 0u);
         }
-        else if (const uint8_t* p = m_pBack->TexelsIfMade(0))
-            std::memcpy(m_aFrame.data(), p, m_aFrame.size() * 4);
-        else
-            std::fill(m_aFrame.begin(), m_aFrame.end(), 0u);
         ++m_nPresents;
         m_pContext->TracePresent(m_pBack->GetDebugName());
         if (m_pfnListener)
@@ -638,7 +660,25 @@ public:
     uint32_t GetWindowAssociation() const override { return m_nAssociation; }
     const SSwapChainDesc& GetDesc() const override { return m_Desc; }
     uint64_t GetPresentCount() const override { return m_nPresents; }
-    const std::vector<uint32_t>& GetFrameImage() const override { return m_aFrame; }
+    // A frame the GPU showed in the window is read back here, once, when first asked for (the back buffer
+    // holds it until the next frame is drawn).
+    const std::vector<uint32_t>& GetFrameImage() const override
+    {
+        std::lock_guard<std::mutex> lock(m_FrameMutex);
+        if (m_bFrameStale)
+        {
+            m_bFrameStale = false;
+            IDeviceBackend* backend = m_pCore->Backend();
+            if (!backend || !backend->ReadTexture(m_pBack.get(), m_aFrame.data(), m_aFrame.size()))
+                std::fill(m_aFrame.begin(), m_aFrame.end(), 0u);
+        }
+        return m_aFrame;
+    }
+    bool ReadWindowFrame(std::vector<uint32_t>* pTexels, uint32_t* pWidth, uint32_t* pHeight) const override
+    {
+        IDeviceBackend* backend = m_pCore->Backend();
+        return backend && backend->DrawsIntoWindow() && backend->ReadWindow(pTexels, pWidth, pHeight);
+    }
     void SetPresentListener(PresentListener pfn, void* pUser) override
     {
         m_pfnListener = pfn;
@@ -646,7 +686,8 @@ public:
     }
     bool SaveFramePng(const char* sPath) const override
     {
-        if (!sPath || !SaveRgba8Png(sPath, m_aFrame.data(), m_Desc.m_nWidth, m_Desc.m_nHeight))
+        const std::vector<uint32_t>& frame = GetFrameImage();
+        if (!sPath || !SaveRgba8Png(sPath, frame.data(), m_Desc.m_nWidth, m_Desc.m_nHeight))
         {
             m_pCore->Message(e_MessageError, "SaveFramePng: cannot write \"%s\"", sPath ? sPath : "(null)");
             return false;
@@ -658,7 +699,9 @@ private:
     SSwapChainDesc m_Desc;
     TRef<CTextureMem> m_pBack;
     TRef<CMemoryContext> m_pContext;
-    std::vector<uint32_t> m_aFrame;
+    mutable std::mutex m_FrameMutex;    // guards the frame copy and its staleness
+    mutable std::vector<uint32_t> m_aFrame;
+    mutable bool m_bFrameStale = false; // the window shows a frame not yet read back
     uint64_t m_nPresents = 0;
     bool m_bFullScreen = false;
     uint32_t m_nAssociation = 0;

@@ -131,6 +131,14 @@ public:
     virtual void Finish() = 0;
     // Mip 0 of an RGBA8 texture into n texels (row after row); false when it cannot.
     virtual bool ReadTexture(CTextureMem* pTexture, uint32_t* pOut, size_t n) = 0;
+    // True when the context was made on the swap chain's window: frames then go to it by ShowInWindow.
+    virtual bool DrawsIntoWindow() const = 0;
+    // Copies the back buffer into the window and shows it (one frame in flight: waits for the previous
+    // one). A window that is gone takes nothing (one device message).
+    virtual void ShowInWindow(CTextureMem* pBack, uint32_t syncInterval) = 0;
+    // What the window shows, RGBA8 row after row from the top, of its drawable size; false when the
+    // context is headless or the window is gone.
+    virtual bool ReadWindow(std::vector<uint32_t>* pTexels, uint32_t* pWidth, uint32_t* pHeight) = 0;
 };
 
 // ---- [SECTION] shared device core -------------------------------------------------------------------

@@ -104,6 +104,11 @@ int32_t CDisplay::Create(const SDisplayCreateParams& params)
     if (report.m_nDevice == Gpu::e_DeviceOpenGL)
     {
         LogPrintf("Render device: OpenGL (%s)\n", report.m_sRenderer.c_str());
+        if (report.m_nContextPlace == Gpu::e_ContextOnWindow)
+            LogPrintf("Render device: frames are drawn into the window\n");
+        else if (!report.m_sWindowNote.empty())
+            LogPrintf("Render device: frames are drawn headless and copied into the window (%s)\n",
+                      report.m_sWindowNote.c_str());
         // What the driver reports and the draws it cannot make (a shader without a program, a broken
         // program, a format it has no storage for) go to the log.
         m_pDevice->SetMessageListener(

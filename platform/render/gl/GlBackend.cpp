@@ -15,11 +15,13 @@
 #include "platform/render/MemoryDevice_local.h"
 #include "platform/render/gl/GlFormats_local.h"
 #include "platform/render/gl/GlThread_local.h"
+#include "platform/render/gl/GlWindowContext_local.h"
 
 #include <epoxy/gl.h>
 
 #include <array>
 #include <cstring>
+#include <future>
 #include <map>
 #include <vector>
 
@@ -94,7 +96,7 @@ class CGlBackend final : public IDeviceBackend
 public:
     explicit CGlBackend(CDeviceCore* pCore) : m_pCore(pCore) {}
     ~CGlBackend() override { m_Thread.Stop(); }
-    bool Start(std::string* pReason, std::string* pRenderer);
+    bool Start(void* pWindow, std::string* pReason, std::string* pRenderer, std::string* pWindowNote);
 
     void BufferWritten(CBufferMem* pBuffer) override;
     void TextureWritten(CTextureMem* pTexture, uint32_t sub) override;
@@ -105,6 +107,9 @@ public:
     void Draw(const SPipelineState& state, const SDrawCall& call) override;
     void Finish() override { m_Thread.Call([] {}); }
     bool ReadTexture(CTextureMem* pTexture, uint32_t* pOut, size_t n) override;
+    bool DrawsIntoWindow() const override { return m_bOnWindow; }
+    void ShowInWindow(CTextureMem* pBack, uint32_t syncInterval) override;
+    bool ReadWindow(std::vector<uint32_t>* pTexels, uint32_t* pWidth, uint32_t* pHeight) override;
 
 private:
     // Context thread only.
@@ -126,6 +131,8 @@ private:
     uint32_t m_nEnabledAttributes = 0; // bit per attribute location enabled on the vertex array
     bool m_bAnisotropy = false;
     bool m_bS3tc = false; // S3TC blocks (BC1-BC3) can be made
+    bool m_bOnWindow = false; // the context is on the swap chain's window; set at the start
+    std::future<void> m_PreviousShow; // presenting thread: the frame last handed to the window
     std::map<std::pair<GLuint, GLuint>, GLuint> m_Programs; // (vertex, fragment) shader: program, 0 if broken
     std::map<FramebufferKey, GLuint> m_Framebuffers;
 };
@@ -515,6 +522,34 @@ bool CGlBackend::ReadTexture(CTextureMem* t, uint32_t* pOut, size_t n)
     return ok;
 }
 
+void CGlBackend::ShowInWindow(CTextureMem* pBack, uint32_t syncInterval)
+{
+    if (!m_bOnWindow || !pBack)
+        return;
+    // One frame in flight: the thread drawing frames never runs more than one frame ahead of the window.
+    if (m_PreviousShow.valid())
+        m_PreviousShow.wait();
+    auto shown = std::make_shared<std::promise<void>>();
+    m_PreviousShow = shown->get_future();
+    m_Thread.Post([this, ref = TRef<CTextureMem>(pBack), syncInterval, shown] {
+        FramebufferKey key{};
+        key[0] = Texture(ref.get());
+        if (key[0] && !m_Thread.WindowContext()->Show(Framebuffer(key), ref->m_Desc.m_nWidth,
+                                                     ref->m_Desc.m_nHeight, syncInterval))
+            m_pCore->Message(e_MessageWarning, "Present: the window is gone; frames are kept, not shown");
+        shown->set_value();
+    });
+}
+
+bool CGlBackend::ReadWindow(std::vector<uint32_t>* pTexels, uint32_t* pWidth, uint32_t* pHeight)
+{
+    if (!m_bOnWindow || !pTexels || !pWidth || !pHeight)
+        return false;
+    bool ok = false;
+    m_Thread.Call([&] { ok = m_Thread.WindowContext()->ReadShown(pTexels, pWidth, pHeight); });
+    return ok;
+}
+
 // ---- [SECTION] clears and draws ---------------------------------------------------------------------
 
 void CGlBackend::ClearTarget(CRtvMem* pView, const float colour[4])
@@ -732,15 +767,16 @@ void CGlBackend::RunDraw(const SPipelineState& s, const SDrawCall& c)
 
 // ---- [SECTION] creation -----------------------------------------------------------------------------
 
-bool CGlBackend::Start(std::string* pReason, std::string* pRenderer)
+bool CGlBackend::Start(void* pWindow, std::string* pReason, std::string* pRenderer, std::string* pWindowNote)
 {
 #ifdef NDEBUG
     const bool debug = false;
 #else
     const bool debug = true;
 #endif
-    if (!m_Thread.Start(debug, pReason))
+    if (!m_Thread.Start(debug, pWindow, pReason, pWindowNote))
         return false;
+    m_bOnWindow = m_Thread.WindowContext() != nullptr;
     m_Thread.Call([&] {
         if (pRenderer)
         {
@@ -774,10 +810,11 @@ bool CGlBackend::Start(std::string* pReason, std::string* pRenderer)
 
 } // namespace
 
-std::unique_ptr<IDeviceBackend> CreateGlBackend(CDeviceCore* pCore, std::string* pReason, std::string* pRenderer)
+std::unique_ptr<IDeviceBackend> CreateGlBackend(CDeviceCore* pCore, void* pWindow, std::string* pReason,
+                                                std::string* pRenderer, std::string* pWindowNote)
 {
     auto backend = std::make_unique<CGlBackend>(pCore);
-    if (!backend->Start(pReason, pRenderer))
+    if (!backend->Start(pWindow, pReason, pRenderer, pWindowNote))
         return nullptr;
     return backend;
 }

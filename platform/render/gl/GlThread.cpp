@@ -1,6 +1,8 @@
 // The OpenGL context thread: EGL display and context on Mesa's surfaceless platform, and the job queue.
 #include "platform/render/gl/GlThread_local.h"
 
+#include "platform/render/gl/GlWindowContext_local.h"
+
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
@@ -59,17 +61,32 @@ struct SEglContext
 
 } // namespace
 
-bool CGlThread::Start(bool bDebug, std::string* pReason)
+bool CGlThread::Start(bool bDebug, void* pWindow, std::string* pReason, std::string* pWindowNote)
 {
+    struct SStarted
+    {
+        std::string m_sReason, m_sWindowNote;
+        CGlWindowContext* m_pWindowContext = nullptr;
+    };
     auto queue = std::make_shared<SQueue>();
-    std::promise<std::string> started;
-    std::future<std::string> result = started.get_future();
-    m_Thread = std::thread([queue, bDebug, started = std::move(started)]() mutable {
+    std::promise<SStarted> started;
+    std::future<SStarted> result = started.get_future();
+    m_Thread = std::thread([queue, bDebug, pWindow, started = std::move(started)]() mutable {
         pthread_setname_np(pthread_self(), "GLDevice");
+        CGlWindowContext window;
         SEglContext egl;
-        std::string reason;
-        const bool ok = egl.Make(bDebug, &reason);
-        started.set_value(ok ? std::string() : (reason.empty() ? "unknown" : reason));
+        SStarted state;
+        bool ok = false;
+        if (pWindow && window.Make(pWindow, bDebug, &state.m_sWindowNote))
+        {
+            ok = true;
+            state.m_pWindowContext = &window;
+        }
+        else
+            ok = egl.Make(bDebug, &state.m_sReason);
+        if (!ok && state.m_sReason.empty())
+            state.m_sReason = "unknown";
+        started.set_value(state);
         if (!ok)
         {
             egl.Release();
@@ -93,17 +110,23 @@ bool CGlThread::Start(bool bDebug, std::string* pReason)
             std::lock_guard<std::mutex> lock(queue->m_Mutex);
             queue->m_aJobs.clear();
         }
-        egl.Release();
+        if (window.IsMade())
+            window.Release();
+        else
+            egl.Release();
     });
     m_Id = m_Thread.get_id();
-    const std::string reason = result.get();
-    if (!reason.empty())
+    const SStarted state = result.get();
+    if (pWindowNote)
+        *pWindowNote = state.m_sWindowNote;
+    if (!state.m_sReason.empty())
     {
         m_Thread.join();
         if (pReason)
-            *pReason = reason;
+            *pReason = state.m_sReason;
         return false;
     }
+    m_pWindowContext = state.m_pWindowContext;
     m_pQueue = std::move(queue);
     return true;
 }
@@ -150,6 +173,7 @@ void CGlThread::Stop()
     else
         m_Thread.join();
     m_pQueue.reset();
+    m_pWindowContext = nullptr;
 }
 
 } // namespace Gpu
