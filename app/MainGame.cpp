@@ -244,8 +244,8 @@ bool CMainGame::IsSessionReady() const
 {
     if (m_nState.load() != e_StatePlay)
         return true;
-    // In play the session is ready only behind a blocking menu; the blocking test comes with the menus.
-    return false;
+    // In play the session is held only while a stacked screen blocks the game.
+    return m_pMenuList && m_pMenuList->IsAnyOpenMenuBlocking();
 }
 
 SViewportRect ApplyScreenSizeViewport(float fScreenSize, float fWidth, float fHeight)

@@ -182,7 +182,8 @@ public:
     void RequestSingleStep();
 
     bool IsLevelKind1() const { return m_nLevelKind == 1; }
-    // True unless the game is in play; in play only while a menu on the stack blocks it.
+    // True unless the game is in play; in play only while a screen on the menu stack blocks the game (the
+    // overlays of play never do).
     bool IsSessionReady() const;
 
     // The fade slots (ticked each frame outside the full-screen video state).
@@ -290,8 +291,14 @@ public:
     void ShowStartMenuError(int32_t nTextId, int32_t nValue, int32_t nParameter);
     void ShowStartMenuErrorFlag(int32_t nFlag);
     void ShowStartMenuErrorValue(int32_t nValue, int32_t nParameter);
-    void ShowStartMenuPopup(int32_t nTextId);
-    void ShowStartMenuPage(int32_t nValue, int32_t nParameter);
+    // The session connection screen (page 52) with its target (a raid id to load, or -2 to leave the
+    // online game) and a function run once when it asks for the level change (null: none).
+    void ShowStartMenuPopup(int32_t nTarget, void (*pfnCallback)() = nullptr);
+    // The confirmation pop-up (page 50) with the text; once it has closed it calls the function once with
+    // 0 when the player confirmed, 1 when the player declined and 2 when the player backed out. Returns
+    // the push's result (0 opened); a refused push shows nothing and never calls the function, unless the
+    // pop-up is already on top, which then takes the new text and function.
+    int32_t ShowStartMenuPage(int32_t nTextId, void (*pfnAnswer)(int32_t nAnswer));
     void ShowStartMenuPage51(int32_t nValue, int32_t nParameter);
     // The notification pop-up (page 51) with the text of that id (the game's message screen).
     void ShowNotificationPage(int32_t nTextId);

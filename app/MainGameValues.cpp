@@ -8,7 +8,9 @@
 #include "game/levels/RaidInfo.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/core/PerfTime.h"
+#include "game/entities/GameSession.h"
 #include "ui/camp/MenuUpgrade.h"
+#include "ui/frontend/MenuConnectSession.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 
@@ -114,9 +116,9 @@ void InstallMainGameValues()
         if (CMainGame* pGame = GetMainGame())
             pGame->ReturnToPlay();
     };
-    pause.pfnAskConfirmation = [](int32_t nTextId) {
+    pause.pfnAskConfirmation = [](int32_t nTextId, void (*pfnAnswer)(int32_t)) {
         if (CMainGame* pGame = GetMainGame())
-            pGame->ShowStartMenuPage(nTextId, 0);
+            pGame->ShowStartMenuPage(nTextId, pfnAnswer);
     };
     pause.pfnOpenConnection = [](int32_t nTarget) {
         if (CMainGame* pGame = GetMainGame())
@@ -127,7 +129,36 @@ void InstallMainGameValues()
         return pGame && pGame->StartQuestSession(kEveryPlayer, int32_t(GetDefaultQuestId()), -1, -1);
     };
     pause.pfnGetCurrentRaidId = [] { return CRaidInfo::Get().GetCurrentRaidId(); };
+    pause.pfnRemoveLocalPlayer = [](int32_t nPlayer) {
+        CGameSession* pSession = CGameSession::Get();
+        if (!pSession || !pSession->RemoveLocalPlayer(nPlayer))
+            LogPrintf("Pause menu: local player %d cannot leave\n", nPlayer);
+    };
     CMenuUpgrade::SetShellHooks(pause);
+    // The session connection screen's view of the main game.
+    CMenuConnectSession::SShellHooks connect;
+    connect.pfnSetState = [](int32_t nState) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->SetState(nState);
+    };
+    connect.pfnGetLevelKind = [] {
+        const CMainGame* pGame = GetMainGame();
+        return pGame ? pGame->GetLevelKind() : 0;
+    };
+    connect.pfnIsPlayerTableComplete = [] { return CGameSession::Get() != nullptr; };
+    connect.pfnLeaveGame = [](bool bGiveUpLock) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->LeaveGame(bGiveUpLock);
+    };
+    connect.pfnLeaveLevel = [](float fFadeSeconds, int32_t nTarget, bool bSave) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->LeaveLevel(fFadeSeconds, nTarget, bSave);
+    };
+    connect.pfnShowError = [](int32_t nTextId, int32_t nLines) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->ShowStartMenuError(nTextId, nLines, 0);
+    };
+    CMenuConnectSession::SetShellHooks(connect);
     // The animation keys of game objects that set the time scale.
     SInstanceKeyEffects effects;
     effects.pfnSetTimeScale = [](float fScale) {

@@ -120,6 +120,11 @@ void ResetNetworkLayerRecord()
     s_bInRoom = false;
 }
 
+void SetNetworkHostResult(int32_t nResult)
+{
+    s_hostRecord.nResult = nResult;
+}
+
 void WithholdNetworkHostRecord(bool bWithhold)
 {
     s_record.bWithholdHostRecord = bWithhold;
@@ -284,6 +289,13 @@ bool CNetworkSessions::Next(int32_t nPlayer, const SSessionRequest& request)
             SetFuturePlayer(i, record);
     m_bJoinNeeded = true;
     return true;
+}
+
+void CNetworkSessions::Leave()
+{
+    TraceCall("CNetworkSessions::Leave");
+    ++m_nLeaveCalls;
+    LogPrintf("Session %d left\n", m_LocalSession.nNumber);
 }
 
 void CNetworkSessions::Join()

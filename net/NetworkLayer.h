@@ -113,6 +113,7 @@ struct SHostRecord
 {
     uint32_t nHostId = 0;
     uint32_t nRandomSeed = 0;
+    int32_t nResult = 0; // the answer to the last move: 0 accepted, 1 refused, other values failed
 };
 
 // A request for a session carrying a quest.
@@ -168,6 +169,8 @@ public:
     bool Next(int32_t nPlayer, const SSessionRequest& request);
     // Asks the owner of the wanted session to take the local peer in.
     void Join();
+    // The local peer leaves the session it is in (the quit of an online game).
+    void Leave();
     // True while the local peer's wanted session differs from the one it is in.
     bool IsJoinNeeded() const { return m_bJoinNeeded; }
     const SSessionName& GetLocalSession() const { return m_LocalSession; }
@@ -210,6 +213,7 @@ public:
     int m_nCreateCalls = 0;
     int m_nNextCalls = 0;
     int m_nJoinCalls = 0;
+    int m_nLeaveCalls = 0;
     int32_t m_nLastNextPlayer = 0;
     SSessionRequest m_LastRequest;
 
@@ -297,3 +301,6 @@ const SNetworkLayerRecord& GetNetworkLayerRecord();
 void ResetNetworkLayerRecord();
 // Keeps the host record from appearing (a session that never opens), until the next reset.
 void WithholdNetworkHostRecord(bool bWithhold);
+// The answer the host record gives to the next moves (0 accepted, 1 refused, other failed), until the next
+// reset.
+void SetNetworkHostResult(int32_t nResult);

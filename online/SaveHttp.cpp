@@ -4,6 +4,7 @@
 
 int SaveHTTP::s_nUpdateCalls = 0;
 int SaveHTTP::s_nResetCalls = 0;
+int SaveHTTP::s_nStopCalls = 0;
 
 void SaveHTTP::Update()
 {
@@ -15,4 +16,10 @@ void SaveHTTP::Reset()
 {
     TraceCall("SaveHTTP::Reset");
     ++s_nResetCalls;
+}
+
+void SaveHTTP::Stop()
+{
+    TraceCall("SaveHTTP::Stop");
+    ++s_nStopCalls;
 }

@@ -49,3 +49,9 @@ void CStatsSteam::LevelEnd()
 {
     TraceCall("CStatsSteam::LevelEnd");
 }
+
+void CStatsSteam::RequestStore()
+{
+    TraceCall("CStatsSteam::RequestStore");
+    ++m_nStoreRequests;
+}

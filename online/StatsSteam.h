@@ -25,6 +25,9 @@ public:
     void LevelStart();
     void LevelEnd();
     int32_t GetLevelStarts() const { return m_nLevelStarts; }
+    // Asks the platform to store the statistics set so far.
+    void RequestStore();
+    int32_t GetStoreRequests() const { return m_nStoreRequests; }
 
     static CStatsSteam& Get();
 
@@ -32,6 +35,7 @@ private:
     std::map<int32_t, int32_t> m_Values;
     int32_t m_nSetCalls = 0;
     int32_t m_nLevelStarts = 0;
+    int32_t m_nStoreRequests = 0;
     int32_t m_nDeathRecords = 0;
     float m_afLastDeath[3] = {};
 };

@@ -54,6 +54,8 @@
 #include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
 #include "ui/camp/MenuUpgrade.h"
+#include "ui/framework/MenuPopUpConfirmation.h"
+#include "ui/frontend/MenuConnectSession.h"
 #include "ui/framework/MenuList.h"
 #include "net/NetworkChannels.h"
 
@@ -139,7 +141,11 @@ void CMainGame::Update()
         if (m_nState.load() != e_StateVideoOver)
         {
             pMenus->Update(m_pClock->m_fFrameTime);
+            // The screens take their input while on top; one that closes hands the top to the screen
+            // below it from the next frame on, so a press is taken by one screen only.
             CMenuUpgrade::Update(*pMenus);
+            CMenuPopUpConfirmation::Update(*pMenus);
+            CMenuConnectSession::Update(*pMenus, m_pClock->m_fFrameTime);
         }
         pMenus->Draw();
     }

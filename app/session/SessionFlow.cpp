@@ -20,6 +20,8 @@
 #include "online/SaveXMLManager.h"
 #include "platform/CallTrace.h"
 #include "ui/framework/MenuList.h"
+#include "ui/framework/MenuPopUpConfirmation.h"
+#include "ui/frontend/MenuConnectSession.h"
 #include "ui/frontend/MenuConnection.h"
 
 namespace
@@ -275,14 +277,29 @@ void CMainGame::ShowStartMenuErrorValue(int32_t nValue, int32_t nParameter)
     }
 }
 
-void CMainGame::ShowStartMenuPopup(int32_t nTextId)
+void CMainGame::ShowStartMenuPopup(int32_t nTarget, void (*pfnCallback)())
 {
-    OpenStartMenuPage(kStartMenuPopupPage, nTextId, 0, 0);
+    m_StartMenuPopup = SStartMenuPopup{kStartMenuPopupPage, -1, nTarget, 0};
+    CEIHM_MenuList* pMenus = GetMenuList();
+    if (pMenus && pMenus->PushMenu(kStartMenuPopupPage, 1, 1) == CEIHM_MenuList::kPushDone)
+        CMenuConnectSession::Open();
+    CMenuConnectSession::SetTarget(nTarget, pfnCallback);
 }
 
-void CMainGame::ShowStartMenuPage(int32_t nValue, int32_t nParameter)
+int32_t CMainGame::ShowStartMenuPage(int32_t nTextId, void (*pfnAnswer)(int32_t nAnswer))
 {
-    OpenStartMenuPage(kStartMenuPage50, -1, nValue, nParameter);
+    m_StartMenuPopup = SStartMenuPopup{kStartMenuPage50, nTextId, 0, 0};
+    CEIHM_MenuList* pMenus = GetMenuList();
+    if (!pMenus)
+        return CEIHM_MenuList::kPushRefused;
+    const int32_t nResult = pMenus->PushMenu(kStartMenuPage50, 1, 1);
+    if (nResult == CEIHM_MenuList::kPushDone)
+        CMenuPopUpConfirmation::Open();
+    if (pMenus->GetTopMenu() == kStartMenuPage50)
+        CMenuPopUpConfirmation::SetData(nTextId, pfnAnswer);
+    else
+        LogPrintf("Confirmation pop-up (text 0x%x) not opened\n", static_cast<unsigned>(nTextId));
+    return nResult;
 }
 
 void CMainGame::ShowStartMenuPage51(int32_t nValue, int32_t nParameter)

@@ -38,6 +38,11 @@ public:
         const CMainGame* pGame = GetMainGame();
         return !pGame || pGame->IsSessionReady();
     }
+    bool IsConnectingOrHudBlocked() const override
+    {
+        const CEIHM_MenuList* pMenus = GetMenuList();
+        return pMenus && pMenus->IsConnecting();
+    }
     int32_t GetGameState() const override
     {
         const CMainGame* pGame = GetMainGame();

@@ -437,6 +437,17 @@ void CGameSession::LeaveLocalPlayer(CPersonnage* pPlayer)
     shell.ApplyControls();
 }
 
+bool CGameSession::RemoveLocalPlayer(int32_t nPad)
+{
+    if (nPad < 0)
+        return false; // a player without a pad is nobody's to remove
+    const int32_t nIndex = FindLocalPlayerIndexOfPad(nPad);
+    if (nIndex < 0)
+        return false;
+    LeaveLocalPlayer(m_apPlayers[nIndex]);
+    return true;
+}
+
 void CGameSession::ToggleLocalPlayer(int32_t nPad, int32_t nProfile)
 {
     const int32_t nIndex = FindLocalPlayerIndexOfPad(nPad);

@@ -241,6 +241,9 @@ public:
     // 16 player characters is free.
     CPersonnage* JoinLocalPlayer(int32_t nPad, int32_t nProfile);
     void LeaveLocalPlayer(CPersonnage* pPlayer);
+    // The local player of the pad leaves the game (the pause menu's co-op leave); false when no local
+    // player plays on that pad.
+    bool RemoveLocalPlayer(int32_t nPad);
     void ToggleLocalPlayer(int32_t nPad, int32_t nProfile);
     // The first player's start: 1 when the start-request and start states are both idle; returns 0.
     int32_t RequestStart();

@@ -1,12 +1,8 @@
 #include "ui/camp/MenuUpgrade.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "engine/foundation/input/Mouse.h"
-#include "engine/foundation/input/PaddleManager.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
-
-#include <cmath>
 
 namespace
 {
@@ -21,16 +17,6 @@ constexpr CMenuUpgrade::SButton kButtons[CMenuUpgrade::e_Button_Count] = {
     {CMenuUpgrade::e_Button_ReturnToCamp, 0x10200cf, nullptr},
     {CMenuUpgrade::e_Button_QuitGame, 0x10200bb, nullptr},
 };
-// The mouse reports its cursor in a 640 x 480 space; the menus' pointer moves when it changes by more than
-// 1 unit of a 1000 x 1000 screen.
-constexpr float kMouseWidth = 640.0f;
-constexpr float kMouseHeight = 480.0f;
-constexpr float kDesignWidth = 1920.0f;
-constexpr float kDesignHeight = 1080.0f;
-constexpr float kPointerMoveUnits = 1.0f;
-constexpr int kMouseClickButton = 4; // the mouse's first button
-constexpr float kMouseDown = 500.0f;
-
 // Main thread.
 struct SPauseMenuState
 {
@@ -40,16 +26,9 @@ struct SPauseMenuState
     int32_t nHighlight = -1;
     int32_t nPendingCode = -1; // a leave button waiting for its confirmation
     bool bOpening = false;     // opened this frame
-    bool bMouseDown = false;
-    float fMouseX = -1.0f, fMouseY = -1.0f; // 1000-unit screen; -1 unknown
+    CGameMenu::CMouseFollower mouse;
 };
 SPauseMenuState s_Menu;
-
-bool JustPressed(int32_t nPad, int32_t nGoal)
-{
-    const CPaddleManager* pPads = CPaddleManager::Get();
-    return pPads && nPad >= 0 && pPads->HasGoal(nPad, nGoal) && pPads->IsJustPressed(nPad, nGoal);
-}
 
 bool IsValidCode(int32_t nCode)
 {
@@ -87,25 +66,15 @@ void PushScreen(CEIHM_MenuList& menus, int32_t nMenu)
 // under the pointer.
 void UpdatePointer(CEIHM_MenuList& menus, bool bTakeInput)
 {
-    CMouseZozUre* pMouse = CMouseZozUre::Get(0);
-    if (!pMouse)
+    CGameMenu::SMouseRead mouse;
+    if (!s_Menu.mouse.Read(mouse))
         return;
-    const float fX = pMouse->m_Cursor.m_fX / kMouseWidth * 1000.0f;
-    const float fY = pMouse->m_Cursor.m_fY / kMouseHeight * 1000.0f;
-    const bool bMoved = s_Menu.fMouseX >= 0.0f && s_Menu.fMouseY >= 0.0f &&
-                        (std::fabs(fX - s_Menu.fMouseX) > kPointerMoveUnits ||
-                         std::fabs(fY - s_Menu.fMouseY) > kPointerMoveUnits);
-    s_Menu.fMouseX = fX;
-    s_Menu.fMouseY = fY;
-    const bool bDown = pMouse->GetPressure(kMouseClickButton) >= kMouseDown;
-    const bool bClick = bDown && !s_Menu.bMouseDown;
-    s_Menu.bMouseDown = bDown;
     if (!bTakeInput)
         return;
-    const int32_t nUnder = CMenuUpgrade::ButtonAt(fX / 1000.0f * kDesignWidth, fY / 1000.0f * kDesignHeight);
-    if (bMoved && nUnder >= 0)
+    const int32_t nUnder = CMenuUpgrade::ButtonAt(mouse.fX, mouse.fY);
+    if (mouse.bMoved && nUnder >= 0)
         s_Menu.nHighlight = nUnder;
-    if (bClick && nUnder >= 0)
+    if (mouse.bClick && nUnder >= 0)
         CMenuUpgrade::SelectMenu(menus, nUnder);
 }
 } // namespace
@@ -171,17 +140,16 @@ void CMenuUpgrade::Update(CEIHM_MenuList& menus)
         UpdatePointer(menus, false);
         return;
     }
-    const int32_t nPad = CGameMenu::GetActiveController();
-    if (JustPressed(nPad, kGoalCancel) || JustPressed(nPad, kGoalPause))
+    if (CGameMenu::IsGoalJustPressed(kGoalCancel) || CGameMenu::IsGoalJustPressed(kGoalPause))
     {
         SelectMenu(menus, kCodeBack);
         return;
     }
-    if (JustPressed(nPad, kGoalUp))
+    if (CGameMenu::IsGoalJustPressed(kGoalUp))
         s_Menu.nHighlight = NextShown(s_Menu.nHighlight, -1);
-    if (JustPressed(nPad, kGoalDown))
+    if (CGameMenu::IsGoalJustPressed(kGoalDown))
         s_Menu.nHighlight = NextShown(s_Menu.nHighlight, 1);
-    if (JustPressed(nPad, kGoalConfirm) && IsButtonShown(s_Menu.nHighlight))
+    if (CGameMenu::IsGoalJustPressed(kGoalConfirm) && IsButtonShown(s_Menu.nHighlight))
     {
         SelectMenu(menus, s_Menu.nHighlight);
         UpdatePointer(menus, false);
@@ -202,7 +170,7 @@ void CMenuUpgrade::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
         s_Menu.nPendingCode = nCode;
         const int32_t nText = nCode == e_Button_QuitGame ? kTextConfirmQuit : kTextConfirmReturnToCamp;
         if (s_Menu.hooks.pfnAskConfirmation)
-            s_Menu.hooks.pfnAskConfirmation(nText);
+            s_Menu.hooks.pfnAskConfirmation(nText, &CMenuUpgrade::OnConfirmAnswer);
         else
             LogPrintf("Pause menu: no confirmation hook\n");
         return;
@@ -241,6 +209,14 @@ void CMenuUpgrade::OnConfirmAnswer(CEIHM_MenuList& menus, int32_t nAnswer)
         LogPrintf("Pause menu: the return to the camp was refused\n");
     }
     Close(menus, nCode);
+}
+
+void CMenuUpgrade::OnConfirmAnswer(int32_t nAnswer)
+{
+    if (CEIHM_MenuList* pMenus = GetMenuList())
+        OnConfirmAnswer(*pMenus, nAnswer);
+    else
+        LogPrintf("Pause menu: a confirmation answer (%d) without menus\n", nAnswer);
 }
 
 void CMenuUpgrade::Close(CEIHM_MenuList& menus, int32_t nCode)

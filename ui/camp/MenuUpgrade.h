@@ -7,6 +7,8 @@
 // asks of the application shell goes through the hooks it installs. Main thread only.
 #include <cstdint>
 
+#include "ui/framework/GameMenu.h"
+
 class CEIHM_MenuList;
 
 class CMenuUpgrade
@@ -15,11 +17,11 @@ public:
     static constexpr int32_t kMenuIndex = 7;
     static constexpr int32_t kCodeBack = -2;
     // Paddle goals read by the menu (the menus' pad table: up, down, confirm, back) and the pause goal.
-    static constexpr int32_t kGoalUp = 8;
-    static constexpr int32_t kGoalDown = 9;
-    static constexpr int32_t kGoalConfirm = 12;
-    static constexpr int32_t kGoalCancel = 13;
-    static constexpr int32_t kGoalPause = 16;
+    static constexpr int32_t kGoalUp = CGameMenu::kGoalUp;
+    static constexpr int32_t kGoalDown = CGameMenu::kGoalDown;
+    static constexpr int32_t kGoalConfirm = CGameMenu::kGoalConfirm;
+    static constexpr int32_t kGoalCancel = CGameMenu::kGoalCancel;
+    static constexpr int32_t kGoalPause = CGameMenu::kGoalPause;
 
     // Button codes, top to bottom.
     enum EButton : int32_t
@@ -67,9 +69,9 @@ public:
     struct SShellHooks
     {
         void (*pfnReturnToPlay)() = nullptr;
-        // Shows the confirmation pop-up with the text over the menu; its answer comes back through
-        // OnConfirmAnswer.
-        void (*pfnAskConfirmation)(int32_t nTextId) = nullptr;
+        // Shows the confirmation pop-up with the text over the menu; the pop-up hands its answer to the
+        // completion function once it has closed (the menu gives OnConfirmAnswer's).
+        void (*pfnAskConfirmation)(int32_t nTextId, void (*pfnAnswer)(int32_t nAnswer)) = nullptr;
         // Opens the session connection screen with its target (a raid id, or kTargetQuit).
         void (*pfnOpenConnection)(int32_t nTarget) = nullptr;
         // Starts the default quest for every player; false when refused.
@@ -106,6 +108,8 @@ public:
     // The confirmation pop-up's answer (0 confirmed, 1 declined, 2 backed out): 0 runs the leave action of
     // the button that asked and closes the menu; any other answer leaves the menu open as it was.
     static void OnConfirmAnswer(CEIHM_MenuList& menus, int32_t nAnswer);
+    // The same on the process-wide menu list: the completion function handed to the pop-up.
+    static void OnConfirmAnswer(int32_t nAnswer);
     // Takes the menu off the stack and closes it with the code.
     static void Close(CEIHM_MenuList& menus, int32_t nCode);
     // The action of the code once the menu is closed: a screen opened, a player leaving, or back to play.

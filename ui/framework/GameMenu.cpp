@@ -1,11 +1,22 @@
 #include "ui/framework/GameMenu.h"
 
+#include "engine/foundation/input/Mouse.h"
+#include "engine/foundation/input/PaddleManager.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
-constexpr float kDesignWidth = 1920.0f;
-constexpr float kDesignHeight = 1080.0f;
+constexpr float kDesignWidth = CGameMenu::kDesignWidth;
+constexpr float kDesignHeight = CGameMenu::kDesignHeight;
+// The mouse reports its cursor in a 640 x 480 space; the menus' pointer moves when it changes by more than
+// 1 unit of a 1000 x 1000 screen.
+constexpr float kMouseWidth = 640.0f;
+constexpr float kMouseHeight = 480.0f;
+constexpr float kPointerMoveUnits = 1.0f;
+constexpr int kMouseClickButton = 4; // the mouse's first button
+constexpr float kMouseDown = 500.0f;
 
 struct SPointer
 {
@@ -45,5 +56,31 @@ bool CGameMenu::GetCursorPosition(int32_t nPad, float& fX, float& fY)
         return false;
     fX = s_aPointers[nPad].fX;
     fY = s_aPointers[nPad].fY;
+    return true;
+}
+
+bool CGameMenu::IsGoalJustPressed(int32_t nGoal)
+{
+    const CPaddleManager* pPads = CPaddleManager::Get();
+    const int32_t nPad = s_nActiveController;
+    return pPads && nPad >= 0 && pPads->HasGoal(nPad, nGoal) && pPads->IsJustPressed(nPad, nGoal);
+}
+
+bool CGameMenu::CMouseFollower::Read(SMouseRead& out)
+{
+    CMouseZozUre* pMouse = CMouseZozUre::Get(0);
+    if (!pMouse)
+        return false;
+    const float fX = pMouse->m_Cursor.m_fX / kMouseWidth * 1000.0f;
+    const float fY = pMouse->m_Cursor.m_fY / kMouseHeight * 1000.0f;
+    out.bMoved = m_fX >= 0.0f && m_fY >= 0.0f &&
+                 (std::fabs(fX - m_fX) > kPointerMoveUnits || std::fabs(fY - m_fY) > kPointerMoveUnits);
+    m_fX = fX;
+    m_fY = fY;
+    const bool bDown = pMouse->GetPressure(kMouseClickButton) >= kMouseDown;
+    out.bClick = bDown && !m_bDown;
+    m_bDown = bDown;
+    out.fX = fX / 1000.0f * kDesignWidth;
+    out.fY = fY / 1000.0f * kDesignHeight;
     return true;
 }

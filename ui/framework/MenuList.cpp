@@ -7,6 +7,18 @@
 
 namespace
 {
+// The screens of play that never block it.
+constexpr int32_t kOverlayPages[] = {
+    19, 20, 21, 22, // the four players' HUDs
+    27,             // the quest tracker
+    28,             // the camp objectives
+    29,             // the level map (its bunker travel puts the game in the menu state)
+    45,             // the notification feed
+    56,             // the camp-attack overlay
+    57,             // the radial chat
+};
+constexpr int32_t kConnectionScreen = 52;
+
 CEIHM_MenuList* s_pMenuList = nullptr; // main thread
 int s_nMenusLevelSetups = 0;           // main thread
 } // namespace
@@ -51,15 +63,18 @@ void CEIHM_MenuList::SendMessage(int32_t nCode, void* pData, int32_t nSize)
     }
 }
 
-void CEIHM_MenuList::PushMenu(int32_t nPage, int32_t, int32_t)
+int32_t CEIHM_MenuList::PushMenu(int32_t nPage, int32_t, int32_t)
 {
     TraceCall("CEIHM_MenuList::PushMenu");
     if (m_nStackDepth >= kMaxStack)
     {
         LogPrintf("CEIHM_MenuList::PushMenu: the stack is full, page %d not opened\n", nPage);
-        return;
+        return kPushRefused;
     }
+    if (GetTopMenu() == nPage)
+        return kPushRefused;
     m_aStack[m_nStackDepth++] = nPage;
+    return kPushDone;
 }
 
 bool CEIHM_MenuList::RemoveFromStack(int32_t nPage)
@@ -111,6 +126,27 @@ bool CEIHM_MenuList::IsMenuInStack(int32_t nPage) const
         if (m_aStack[i] == nPage)
             return true;
     return false;
+}
+
+bool CEIHM_MenuList::IsBlockingPage(int32_t nPage)
+{
+    for (const int32_t nOverlay : kOverlayPages)
+        if (nPage == nOverlay)
+            return false;
+    return true;
+}
+
+bool CEIHM_MenuList::IsAnyOpenMenuBlocking() const
+{
+    for (int32_t i = 0; i < m_nStackDepth; ++i)
+        if (IsBlockingPage(m_aStack[i]))
+            return true;
+    return false;
+}
+
+bool CEIHM_MenuList::IsConnecting() const
+{
+    return IsMenuInStack(kConnectionScreen);
 }
 
 CEIHM_MenuList* GetMenuList()

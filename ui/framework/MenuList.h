@@ -35,13 +35,25 @@ public:
     virtual void SendMessage(int32_t nCode, void* pData, int32_t nSize);
 
     // The menu stack (main thread): opens a page on top, empties the stack, the page on top (-1 none).
+    // PushMenu answers 0 when the page was opened and 1 when it was refused: the stack is full, or the
+    // page is already on top (a page stacked lower down is stacked a second time).
     static constexpr int kMaxStack = 16;
-    virtual void PushMenu(int32_t nPage, int32_t nMode, int32_t nFlag);
+    static constexpr int32_t kPushDone = 0;
+    static constexpr int32_t kPushRefused = 1;
+    virtual int32_t PushMenu(int32_t nPage, int32_t nMode, int32_t nFlag);
     // Takes the page out of the stack, the pages above it moving down; false when it is not on it.
     virtual bool RemoveFromStack(int32_t nPage);
     virtual void ClearStack();
     int32_t GetTopMenu() const { return m_nStackDepth > 0 ? m_aStack[m_nStackDepth - 1] : -1; }
     bool IsMenuInStack(int32_t nPage) const;
+    // Whether a stacked screen covers the game view and takes control from the players: every screen
+    // does but the overlays of play (the players' HUDs, the quest tracker, the camp objectives, the
+    // notification feed, the camp-attack overlay, the radial chat and the level map's view). False for
+    // an empty stack.
+    bool IsAnyOpenMenuBlocking() const;
+    static bool IsBlockingPage(int32_t nPage);
+    // The session connection screen is stacked (the party is moving to another session).
+    bool IsConnecting() const;
     int32_t GetStackDepth() const { return m_nStackDepth; }
 
     // The frame's update of the open menus (seconds) and their drawing, after the game update. The screens

@@ -11,6 +11,8 @@
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
+#include "ui/framework/MenuPopUpConfirmation.h"
+#include "ui/frontend/MenuConnectSession.h"
 
 #include <gtest/gtest.h>
 
@@ -90,5 +92,106 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
     CGameMenu::SetCursorPosition(fOldX, fOldY);
     CGameMenu::SetActiveController(nController);
     WindowActive().store(bWasActive);
+}
+
+// The quit button of the pause menu, reached and chosen with the controller's pad: the confirmation
+// pop-up asks first; declining returns to the pause menu as it was, confirming leaves the game through the
+// connection screen, and the level closes for the menu level and its start screen.
+class PauseMenuLeaveTest : public ::testing::Test
+{
+protected:
+    static constexpr int kUpScan = 0x48, kRightScan = 0x4D, kConfirmScan = 0x1C;
+    void SetUp() override
+    {
+        GetGeneralSettings().SetStartValues();
+        m_game.SetSingleThreadedRendering(true);
+        m_game.SetRequireDefaultFont(false);
+        ASSERT_TRUE(m_game.Init());
+        m_game.SetFrameTimeSource(&m_clock);
+        m_bWasActive = WindowActive().load();
+        WindowActive().store(true);
+        m_nController = CGameMenu::GetActiveController();
+        const int aLinks[][2] = {{CGameMenu::kGoalUp, kUpScan},
+                                 {CGameMenu::kGoalRight, kRightScan},
+                                 {CGameMenu::kGoalConfirm, kConfirmScan}};
+        for (const auto& link : aLinks)
+            ASSERT_TRUE(m_pads.SetLinkKeyboard(0, link[0], KeyOfScanCode(link[1])));
+        m_pads.SetPlayerPaddle(0, 0, 0);
+        for (int i = 0; i < 6; ++i)
+            m_game.Frame(); // a freshly linked key is inhibited for 0.1 s
+        m_game.SetState(e_StatePlay);
+        m_game.Frame();
+    }
+    void TearDown() override
+    {
+        CGameMenu::SetActiveController(m_nController);
+        WindowActive().store(m_bWasActive);
+    }
+    void Press(int nScan)
+    {
+        m_input.m_backend.Key(nScan, true);
+        m_game.Frame();
+        m_input.m_backend.Key(nScan, false);
+        for (int i = 0; i < 6; ++i)
+            m_game.Frame(); // a key is taken again 0.1 s after its release
+    }
+
+    inputtest::CFakeInputScope m_input;
+    CPaddleManager m_pads; // the game's input reads it
+    apptest::CRecorder m_recorder;
+    CMainGame m_game;
+    apptest::CSteppedTimeSource m_clock{0.02};
+    bool m_bWasActive = false;
+    int32_t m_nController = 0;
+};
+
+TEST_F(PauseMenuLeaveTest, QuitAsksFirstThenLeavesForTheStartMenu)
+{
+    CEIHM_MenuList& menus = *GetMenuList();
+    const int32_t nLoads = m_game.GetLevelsLoaded();
+    menus.ClearStack();
+    menus.PushMenu(19, 0, 0); // the first player's HUD and the feed: the screens of play
+    menus.PushMenu(45, 0, 0);
+    EXPECT_FALSE(m_game.IsSessionReady()) << "the overlays of play hold nothing";
+    MainGameOpenPauseMenu(0);
+    EXPECT_TRUE(m_game.IsSessionReady()) << "the pause menu holds the session";
+    m_game.Frame();
+    ASSERT_EQ(menus.GetTopMenu(), CMenuUpgrade::kMenuIndex);
+    Press(kUpScan); // from the first shown button up to the last: quit
+    ASSERT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_QuitGame);
+    Press(kConfirmScan);
+    ASSERT_EQ(menus.GetTopMenu(), CMenuPopUpConfirmation::kMenuIndex) << "the pop-up asks over the pause menu";
+    EXPECT_TRUE(menus.IsMenuInStack(CMenuUpgrade::kMenuIndex));
+    EXPECT_EQ(CMenuPopUpConfirmation::GetTextId(), CMenuUpgrade::kTextConfirmQuit);
+    EXPECT_TRUE(m_game.GetFrameFlags() & e_FramePaused) << "the game stays paused while it asks";
+
+    // No (the left button, highlighted first): back to the pause menu as it was.
+    Press(kConfirmScan);
+    EXPECT_EQ(menus.GetTopMenu(), CMenuUpgrade::kMenuIndex);
+    EXPECT_FALSE(menus.IsMenuInStack(CMenuPopUpConfirmation::kMenuIndex));
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_QuitGame);
+    EXPECT_FALSE(menus.IsMenuInStack(CMenuConnectSession::kMenuIndex));
+    EXPECT_TRUE(m_game.IsPauseRequested());
+    EXPECT_FALSE(m_game.IsCloseRequested());
+
+    // Yes: the connection screen leaves the game, then the level closes for the menu level.
+    Press(kConfirmScan);
+    ASSERT_EQ(menus.GetTopMenu(), CMenuPopUpConfirmation::kMenuIndex);
+    Press(kRightScan);
+    Press(kConfirmScan);
+    EXPECT_FALSE(menus.IsMenuInStack(CMenuPopUpConfirmation::kMenuIndex));
+    EXPECT_FALSE(menus.IsMenuInStack(CMenuUpgrade::kMenuIndex)) << "the pause menu has closed";
+    EXPECT_TRUE(menus.IsMenuInStack(CMenuConnectSession::kMenuIndex) || m_game.GetLevelsLoaded() > nLoads);
+    for (int i = 0; i < 300 && m_game.GetLevelsLoaded() == nLoads; ++i)
+        m_game.Frame();
+    ASSERT_EQ(m_game.GetLevelsLoaded(), nLoads + 1) << "one level change";
+    m_game.Frame();
+    EXPECT_EQ(m_game.GetLevelKind(), 0) << "the menu level";
+    EXPECT_EQ(m_game.GetState(), e_StateMenu);
+    EXPECT_TRUE(menus.IsMenuInStack(0)) << "the start screen";
+    EXPECT_FALSE(menus.IsMenuInStack(CMenuConnectSession::kMenuIndex));
+    EXPECT_FALSE(m_game.IsPauseRequested());
+    EXPECT_EQ(CGameMenu::GetActiveController(), 0) << "the first controller drives the menus";
+    EXPECT_EQ(m_game.GetExitCode(), 0);
 }
 } // namespace

@@ -314,8 +314,8 @@ TEST_F(SessionFlowTest, StartMenuErrorsOpenTheirPagesAndPopUps)
     } cases[] = {
         {[](CMainGame& g) { g.ShowStartMenuErrorFlag(3); }, 49, 0x102300D, 3, 1},
         {[](CMainGame& g) { g.ShowStartMenuErrorValue(8, 2); }, 49, -1, 8, 2},
-        {[](CMainGame& g) { g.ShowStartMenuPopup(0x55); }, 52, 0x55, 0, 0},
-        {[](CMainGame& g) { g.ShowStartMenuPage(4, 5); }, 50, -1, 4, 5},
+        {[](CMainGame& g) { g.ShowStartMenuPopup(0x55); }, 52, -1, 0x55, 0},
+        {[](CMainGame& g) { g.ShowStartMenuPage(0x10231a5, nullptr); }, 50, 0x10231a5, 0, 0},
         {[](CMainGame& g) { g.ShowStartMenuPage51(6, 7); }, 51, -1, 6, 7},
         // The game layer's message screen (a refused building placement) is the notification page.
         {[](CMainGame&) { MainGameShowMessageScreen(0x01024BA2); }, 51, 0x01024BA2, 0, 0},

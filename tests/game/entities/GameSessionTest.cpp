@@ -285,6 +285,30 @@ TEST_F(GameSessionPlayers, AJoinNeedsAFreePlayerCharacterAndLandsNearTheFirstPla
     EXPECT_EQ(m_pSession->GetPlayerCount(), 3);
 }
 
+// A co-op player who leaves from the pause menu names its pad: that player leaves the session and frees its
+// slot; the first player and a pad without a player stay as they are.
+TEST_F(GameSessionPlayers, APadsLocalPlayerLeavesThroughItsPad)
+{
+    auto* pFirst = new CPersonnage; // owned by the entity registry
+    ASSERT_TRUE(m_pSession->AddPlayer(pFirst));
+    PoolPlayers(2);
+    ASSERT_NE(m_pSession->JoinLocalPlayer(1, 1), nullptr);
+    ASSERT_NE(m_pSession->JoinLocalPlayer(3, 2), nullptr);
+    ASSERT_EQ(m_pSession->GetPlayerCount(), 3);
+
+    EXPECT_FALSE(m_pSession->RemoveLocalPlayer(2)) << "nobody plays on pad 2";
+    EXPECT_FALSE(m_pSession->RemoveLocalPlayer(-1));
+    EXPECT_EQ(m_pSession->GetPlayerCount(), 3);
+    EXPECT_TRUE(m_pSession->RemoveLocalPlayer(3));
+    ASSERT_EQ(m_pSession->GetPlayerCount(), 2);
+    EXPECT_EQ(m_pSession->GetLocalPlayerCount(), 2);
+    EXPECT_FALSE(m_Shell.abUsed[3]) << "its pad slot is free again";
+    EXPECT_TRUE(m_Shell.abUsed[1]);
+    EXPECT_EQ(m_pSession->GetPlayer(0), pFirst);
+    EXPECT_EQ(m_pSession->GetPlayer(1)->GetPadIndex(), 1);
+    EXPECT_FALSE(m_pSession->RemoveLocalPlayer(3)) << "gone already";
+}
+
 // Started straight in a level, the session asks for its own start when the level starts: pad 0 plays with
 // profile 0 without a character-slot screen, and the level of kind 3 spawns it without waiting for the
 // spawn query. A normal start waits for the shell's request.

@@ -39,7 +39,7 @@ protected:
         s_pRecord = &m_record;
         CMenuUpgrade::SShellHooks hooks;
         hooks.pfnReturnToPlay = [] { ++s_pRecord->nReturns; };
-        hooks.pfnAskConfirmation = [](int32_t nText) { s_pRecord->asked.push_back(nText); };
+        hooks.pfnAskConfirmation = [](int32_t nText, void (*)(int32_t)) { s_pRecord->asked.push_back(nText); };
         hooks.pfnOpenConnection = [](int32_t nTarget) { s_pRecord->connections.push_back(nTarget); };
         hooks.pfnStartDefaultQuest = [] {
             ++s_pRecord->nQuestStarts;

@@ -1,0 +1,206 @@
+// The confirmation pop-up: the controller's pad and the mouse choose one of its two buttons or back out,
+// and the caller's completion function hears the answer once the pop-up has left the menu stack.
+#include "ui/framework/MenuPopUpConfirmation.h"
+
+#include "engine/foundation/input/InputDevice.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "ui/framework/GameMenu.h"
+#include "ui/framework/MenuList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using Pop = CMenuPopUpConfirmation;
+constexpr float kFrame = 0.02f;
+constexpr int kPageUnder = 7; // the screen that asked
+// Scan codes of the keys linked to the menu goals of pad 0.
+constexpr int kLeftScan = 0x4B, kRightScan = 0x4D, kConfirmScan = 0x1C, kBackScan = 0x0E;
+
+// What the completion function heard, and whether the pop-up was still stacked when it ran.
+struct SAnswers
+{
+    std::vector<int32_t> answers;
+    bool bStackedDuringAnswer = false;
+    CEIHM_MenuList* pMenus = nullptr;
+};
+SAnswers* s_pAnswers = nullptr;
+
+void Answer(int32_t nAnswer)
+{
+    s_pAnswers->answers.push_back(nAnswer);
+    s_pAnswers->bStackedDuringAnswer |= s_pAnswers->pMenus->IsMenuInStack(Pop::kMenuIndex);
+}
+
+class MenuPopUpConfirmationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_pAnswers = &m_answers;
+        m_answers.pMenus = &m_menus;
+        m_nController = CGameMenu::GetActiveController();
+        CGameMenu::SetActiveController(0);
+        const int aLinks[][2] = {{CGameMenu::kGoalLeft, kLeftScan},
+                                 {CGameMenu::kGoalRight, kRightScan},
+                                 {CGameMenu::kGoalConfirm, kConfirmScan},
+                                 {CGameMenu::kGoalCancel, kBackScan}};
+        for (const auto& link : aLinks)
+            ASSERT_TRUE(m_pads.SetLinkKeyboard(0, link[0], KeyOfScanCode(link[1])));
+        m_pads.SetPlayerPaddle(0, 0, 0);
+        m_pads.CreatePeripheral(CDevice::e_Type_Mouse, 1);
+        m_input.m_backend.m_bHasWindow = true;
+        for (int i = 0; i < 6; ++i)
+            m_pads.Update(kFrame); // a freshly linked key is inhibited for 0.1 s
+        m_menus.PushMenu(kPageUnder, 1, 1);
+    }
+    void TearDown() override
+    {
+        CGameMenu::SetActiveController(m_nController);
+        s_pAnswers = nullptr;
+    }
+
+    // What CMainGame::ShowStartMenuPage does: the push, then the text and the function.
+    void Show(int32_t nText)
+    {
+        ASSERT_EQ(m_menus.PushMenu(Pop::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
+        Pop::Open();
+        Pop::SetData(nText, &Answer);
+        Frame(); // the frame of the press that asked
+    }
+    void Frame()
+    {
+        m_pads.Update(kFrame);
+        Pop::Update(m_menus);
+    }
+    void Press(int nScan)
+    {
+        m_input.m_backend.Key(nScan, true);
+        Frame();
+        m_input.m_backend.Key(nScan, false);
+        for (int i = 0; i < 6; ++i)
+            Frame(); // a key is taken again 0.1 s after its release
+    }
+    // The mouse's cursor at a design position (the window's client area is 1280 x 960).
+    void MouseAt(float fX, float fY)
+    {
+        m_input.m_backend.m_nCursorX = static_cast<int>(fX / 1920.0f * 1280.0f);
+        m_input.m_backend.m_nCursorY = static_cast<int>(fY / 1080.0f * 960.0f);
+        Frame();
+    }
+    void Click()
+    {
+        m_input.m_backend.m_Mouse.aButtons[0] = 0x80;
+        Frame();
+        m_input.m_backend.m_Mouse.aButtons[0] = 0;
+        Frame();
+    }
+
+    inputtest::CFakeInputScope m_input;
+    CPaddleManager m_pads;
+    CEIHM_MenuList m_menus;
+    SAnswers m_answers;
+    int32_t m_nController = 0;
+};
+
+TEST_F(MenuPopUpConfirmationTest, ThePadChoosesAButtonOrBacksOutAndTheAnswerComesAfterTheClose)
+{
+    struct SCase
+    {
+        std::vector<int> presses;
+        int32_t nAnswer;
+    };
+    const SCase cases[] = {
+        {{kConfirmScan}, Pop::kAnswerDeclined},                          // the left button has the highlight
+        {{kRightScan, kConfirmScan}, Pop::kAnswerConfirmed},             // the right one
+        {{kRightScan, kLeftScan, kConfirmScan}, Pop::kAnswerDeclined},   // and back
+        {{kRightScan, kRightScan, kConfirmScan}, Pop::kAnswerDeclined},  // two buttons: a move goes to the other
+        {{kRightScan, kBackScan}, Pop::kAnswerBack},
+    };
+    for (const SCase& c : cases)
+    {
+        m_answers.answers.clear();
+        Show(0x10231a5);
+        EXPECT_EQ(Pop::GetHighlight(), Pop::kCodeLeft);
+        EXPECT_EQ(Pop::GetTextId(), 0x10231a5);
+        for (size_t i = 0; i + 1 < c.presses.size(); ++i)
+        {
+            Press(c.presses[i]);
+            EXPECT_TRUE(m_menus.IsMenuInStack(Pop::kMenuIndex)) << "only confirm and back close it";
+        }
+        Press(c.presses.back());
+        EXPECT_EQ(m_answers.answers, std::vector<int32_t>{c.nAnswer}) << "one answer, once";
+        EXPECT_FALSE(m_menus.IsMenuInStack(Pop::kMenuIndex));
+        EXPECT_EQ(m_menus.GetTopMenu(), kPageUnder) << "the screen that asked is on top again";
+        EXPECT_EQ(Pop::GetTextId(), -1);
+    }
+    EXPECT_FALSE(m_answers.bStackedDuringAnswer) << "the answer comes once the pop-up has left the stack";
+}
+
+TEST_F(MenuPopUpConfirmationTest, TheOpeningPressIsNotAChoice)
+{
+    // The confirm press that asked is still down in the pop-up's first frame.
+    m_input.m_backend.Key(kConfirmScan, true);
+    m_pads.Update(kFrame);
+    ASSERT_EQ(m_menus.PushMenu(Pop::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
+    Pop::Open();
+    Pop::SetData(1, &Answer);
+    Pop::Update(m_menus);
+    m_input.m_backend.Key(kConfirmScan, false);
+    for (int i = 0; i < 6; ++i)
+        Frame();
+    EXPECT_TRUE(m_menus.IsMenuInStack(Pop::kMenuIndex));
+    EXPECT_TRUE(m_answers.answers.empty());
+    Press(kBackScan);
+    EXPECT_EQ(m_answers.answers, std::vector<int32_t>{Pop::kAnswerBack});
+}
+
+TEST_F(MenuPopUpConfirmationTest, ThePointerHighlightsAndClicksTheButtons)
+{
+    EXPECT_EQ(Pop::ButtonAt(760.0f, 594.0f), Pop::kCodeLeft);
+    EXPECT_EQ(Pop::ButtonAt(859.0f, 633.0f), Pop::kCodeLeft);
+    EXPECT_EQ(Pop::ButtonAt(1060.0f, 594.0f), Pop::kCodeRight);
+    EXPECT_EQ(Pop::ButtonAt(1159.0f, 633.0f), Pop::kCodeRight);
+    EXPECT_EQ(Pop::ButtonAt(960.0f, 600.0f), -1) << "between the buttons";
+    EXPECT_EQ(Pop::ButtonAt(1060.0f, 634.0f), -1) << "under them";
+
+    MouseAt(960.0f, 540.0f);
+    Show(2);
+    Click();
+    EXPECT_TRUE(m_answers.answers.empty()) << "a click on the panel chooses nothing";
+    MouseAt(1100.0f, 610.0f);
+    EXPECT_EQ(Pop::GetHighlight(), Pop::kCodeRight);
+    Click();
+    EXPECT_EQ(m_answers.answers, std::vector<int32_t>{Pop::kAnswerConfirmed});
+    Click();
+    EXPECT_EQ(m_answers.answers.size(), 1u) << "a click once it is closed does nothing";
+}
+
+TEST_F(MenuPopUpConfirmationTest, TheFunctionBelongsToOneOpening)
+{
+    // Given before the push, the function is lost (the opening clears it): the choice still closes.
+    Pop::SetData(3, &Answer);
+    ASSERT_EQ(m_menus.PushMenu(Pop::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
+    Pop::Open();
+    Frame();
+    Press(kConfirmScan);
+    EXPECT_FALSE(m_menus.IsMenuInStack(Pop::kMenuIndex));
+    EXPECT_TRUE(m_answers.answers.empty());
+
+    // A second opening of the pop-up already on top is refused by the stack; it takes the new text and
+    // function, and one choice answers once.
+    Show(4);
+    EXPECT_EQ(m_menus.PushMenu(Pop::kMenuIndex, 1, 1), CEIHM_MenuList::kPushRefused);
+    Pop::SetData(5, &Answer);
+    EXPECT_EQ(m_menus.GetStackDepth(), 2);
+    Press(kBackScan);
+    EXPECT_EQ(m_answers.answers, std::vector<int32_t>{Pop::kAnswerBack});
+    EXPECT_EQ(m_menus.GetTopMenu(), kPageUnder);
+    Pop::SelectMenu(m_menus, Pop::kCodeRight);
+    EXPECT_EQ(m_answers.answers.size(), 1u) << "a choice while it is not open answers nothing";
+}
+} // namespace

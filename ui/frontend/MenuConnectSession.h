@@ -1,0 +1,66 @@
+#pragma once
+// The session connection screen (menu index 52): the waiting screen shown while the party moves to another
+// session (a raid joined, the return to the camp, the quit of an online game). It follows the session
+// manager and, once the move is settled, asks the application shell to close the level and load the
+// target, or closes itself and shows the failure. The player cannot close it. What it asks of the shell
+// goes through the hooks the shell installs. Main thread only.
+#include <cstdint>
+
+class CEIHM_MenuList;
+
+class CMenuConnectSession
+{
+public:
+    static constexpr int32_t kMenuIndex = 52;
+    // Targets: a raid id to load once the session is ready, or one of these.
+    static constexpr int32_t kTargetNone = -1;
+    static constexpr int32_t kTargetQuit = -2; // leave the online game
+    static constexpr float kQuitDelay = 0.5f;       // seconds between leaving the session and the game
+    static constexpr float kLevelFadeSeconds = 0.5f;
+    static constexpr float kSpinnerPeriod = 30.0f;  // seconds; the spinner's timer starts again after it
+    // Texts: the waiting line, a refused move (one line), a failed move (two lines).
+    static constexpr int32_t kTextWaiting = 0x10231E0;
+    static constexpr int32_t kTextRefused = 0x1023835;
+    static constexpr int32_t kTextFailed = 0x1023182;
+
+    // The connection status, shared with the games list.
+    enum EStatus : int32_t
+    {
+        e_Status_Pending = 0,
+        e_Status_LevelChange = 1, // the level change has been asked for
+        e_Status_Refused = 3,     // the session refused the move
+        e_Status_Failed = 4,      // the move failed
+    };
+    static int32_t GetStatus();
+
+    using Callback = void (*)();
+
+    // What the screen asks of the application shell; a null hook is skipped with a log line.
+    struct SShellHooks
+    {
+        void (*pfnSetState)(int32_t nState) = nullptr;
+        int32_t (*pfnGetLevelKind)() = nullptr;
+        // The game's local-player table is complete (a camp save may be asked).
+        bool (*pfnIsPlayerTableComplete)() = nullptr;
+        void (*pfnLeaveGame)(bool bGiveUpLock) = nullptr;
+        void (*pfnLeaveLevel)(float fFadeSeconds, int32_t nTarget, bool bSave) = nullptr;
+        void (*pfnShowError)(int32_t nTextId, int32_t nLines) = nullptr;
+    };
+    // Installs the hooks; returns the previous ones.
+    static SShellHooks SetShellHooks(const SShellHooks& hooks);
+
+    // The screen was pushed: the game shows the menu state, the target and callback are forgotten, the
+    // status is pending; the host asks a save of the camp (in the camp, with its player table complete)
+    // and the platform statistics are stored.
+    static void Open();
+    // The target of this opening and, when given, the function run once when the level change is asked.
+    static void SetTarget(int32_t nTarget, Callback pfnCallback);
+    static int32_t GetTarget();
+    static float GetTimer();
+
+    // Once a frame after the menus' update, while the screen is on the stack.
+    static void Update(CEIHM_MenuList& menus, float fSeconds);
+    // Id 0 closes the screen (and shows the failure of a refused or failed move); every other id, back
+    // included, is ignored.
+    static void SelectMenu(CEIHM_MenuList& menus, int32_t nId);
+};
