@@ -18,6 +18,7 @@
 #include "engine/render/frame/FrameRenderer.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/text/BoundedString.h"
+#include "engine/foundation/text/InlineTagTable.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "engine/foundation/core/EngineModules.h"
 #include "engine/foundation/debug/DebugMenu.h"
@@ -666,6 +667,8 @@ void CMainGame::LoadLanguageResources()
         LogPrintf("Language resources %s could not all be loaded\n", m_sLanguageSuffix);
     if (!LoadDebugResources(m_pGameConfig->m_sExportFolder))
         LogPrintf("Debug resources could not be loaded\n");
+    // The fonts' inline tags: the escape code and the tag rows of the common resources.
+    FillInlineTagTable();
 }
 
 void CMainGame::WarmUpWorld()

@@ -81,6 +81,17 @@ void AddCodeBlocks(CResourceFileWriter& w)
         digits.push_back(CodeOf('0' + d));
     w.AddGlyphTable(digits);              // 8: digit glyphs
     w.AddGlyphTable({kEscapeCode, 0});    // 9: inline-tag escape
+    // 10-19: the inline tags' names: two colours, four interface icons, four pad buttons.
+    const char* const apNames[] = {"green", "darkgreen", "icon1", "icon2", "icon3",
+                                   "icon4", "padA",      "padB",  "padX",  "padY"};
+    for (const char* pName : apNames)
+    {
+        std::vector<uint16_t> name;
+        for (const char* p = pName; *p; ++p)
+            name.push_back(CodeOf(static_cast<unsigned char>(*p)));
+        name.push_back(0);
+        w.AddGlyphTable(name);
+    }
 }
 
 bool Write(const CResourceFileWriter& w, const std::filesystem::path& path)

@@ -1,0 +1,119 @@
+#include "engine/foundation/text/InlineTagTable.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/text/GlyphText.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int kColourRows = 2;
+constexpr int kIconRows = 4;
+
+// The installed table; the names are copies, so that unloading a bank leaves no name pointing into it.
+// Main thread.
+struct SInlineTags
+{
+    STextTag aRows[kMaxInlineTags];
+    GlyphCode aNames[kMaxInlineTags][kMaxInlineTagNameLength + 1] = {};
+    int nRows = 0;
+    bool bFilled = false;
+};
+SInlineTags s_Tags;
+
+// The block's glyph string cut to the name length; false when the block is absent, empty or odd-sized.
+bool ReadName(uint32_t nId, GlyphCode* pOut)
+{
+    uint32_t nSize = 0;
+    const void* pData = GetResourceData(nId, &nSize);
+    if (!pData || nSize < sizeof(GlyphCode) || nSize % sizeof(GlyphCode) != 0)
+        return false;
+    const size_t nCodes = nSize / sizeof(GlyphCode);
+    size_t n = 0;
+    for (; n < nCodes && n < size_t(kMaxInlineTagNameLength); ++n)
+    {
+        GlyphCode c;
+        std::memcpy(&c, static_cast<const uint8_t*>(pData) + n * sizeof(GlyphCode), sizeof(c));
+        if (c == kGlyphEnd)
+            break;
+        pOut[n] = c;
+    }
+    pOut[n] = kGlyphEnd;
+    return n > 0;
+}
+
+void SetRow(STextTag& row, int nName)
+{
+    if (nName < kColourRows)
+    {
+        row.m_nKind = e_TagColour;
+        row.m_nColour = kInlineTagColours[nName];
+        return;
+    }
+    const bool bPad = nName >= kColourRows + kIconRows;
+    const int nCell = nName - kColourRows;
+    row.m_nKind = e_TagIcon;
+    row.m_nIconTexture = kInlineTagIconTexture;
+    row.m_fX0 = kInlineTagCellLeft;
+    row.m_fX1 = kInlineTagCellLeft + kInlineTagCellSize - 2.0f * kInlineTagCellInset;
+    row.m_fY0 = kInlineTagCellSize * float(nCell) + kInlineTagCellInset;
+    row.m_fY1 = kInlineTagCellSize * float(nCell + 1) - kInlineTagCellInset;
+    const float fScale = (bPad ? kInlineTagPadScale : kInlineTagIconScale) * GetGlyphWidthFactor();
+    row.m_fScaleX = fScale;
+    row.m_fScaleY = fScale;
+    row.m_nIconColour = kInlineTagIconColour;
+}
+} // namespace
+
+int FillInlineTagTable()
+{
+    // Off while the table is rebuilt: no text reads a half-made row.
+    SetInlineTagEscape(-1);
+    SetInlineTagTable(nullptr);
+    s_Tags = SInlineTags{};
+    s_Tags.bFilled = true;
+
+    uint32_t nSize = 0;
+    const void* pEscape = GetResourceData(kInlineTagEscape, &nSize);
+    GlyphCode nEscape = kGlyphEnd;
+    if (pEscape && nSize >= sizeof(GlyphCode))
+        std::memcpy(&nEscape, pEscape, sizeof(nEscape));
+    if (nEscape == kGlyphEnd)
+    {
+        LogPrintf("Inline tags: no escape code in block 0x%x, the tags are off\n", kInlineTagEscape);
+        return 0;
+    }
+
+    int nMissing = 0;
+    for (int i = 0; i < kInlineTagNameCount; ++i)
+    {
+        const int nRow = s_Tags.nRows;
+        if (!ReadName(kInlineTagNameFirst + uint32_t(i), s_Tags.aNames[nRow]))
+        {
+            ++nMissing;
+            continue;
+        }
+        STextTag& row = s_Tags.aRows[nRow];
+        row.m_pName = s_Tags.aNames[nRow];
+        SetRow(row, i);
+        ++s_Tags.nRows;
+    }
+    if (nMissing > 0)
+        LogPrintf("Inline tags: %d of the %d tag names are missing from the common resources\n", nMissing,
+                  kInlineTagNameCount);
+    s_Tags.aRows[s_Tags.nRows] = STextTag(); // the closing record
+    SetInlineTagTable(s_Tags.aRows);
+    SetInlineTagEscape(nEscape);
+    return s_Tags.nRows;
+}
+
+const STextTag* GetInlineTagTable()
+{
+    return s_Tags.bFilled ? s_Tags.aRows : nullptr;
+}
+
+int GetInlineTagCount()
+{
+    return s_Tags.nRows;
+}

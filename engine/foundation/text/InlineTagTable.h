@@ -1,0 +1,36 @@
+#pragma once
+// The fonts' inline tags as the common resources give them: the escape code (the first code unit of data
+// block 0x1020009) and the tag table whose names are the glyph strings of the blocks that follow it
+// (0x102000A to 0x1020013). Start-up fills the table once the language resources are loaded; it is read by
+// every text drawn or measured afterwards. Main thread, before the rendering thread draws any text.
+#include <cstdint>
+
+#include "engine/foundation/text/ZorvFont.h"
+
+constexpr uint32_t kInlineTagNameFirst = 0x102000A; // the first tag name; the others follow it
+constexpr int kInlineTagNameCount = 10;
+constexpr int kMaxInlineTags = 64;                  // records, the closing one included
+constexpr int kMaxInlineTagNameLength = 15;         // glyphs of a name; a longer block is cut
+
+// The rows by the index of their name (the game's layout):
+//   0, 1  colours: 0xFF308030 and 0xFF008000 (the second use of a colour in a text restores the text's own);
+//   2..5  icons of the interface page (1024 x 1024 texels): the last column of 128-texel cells, one cell a
+//         row from the top, drawn at 1.5 times the width factor;
+//   6..9  the pad buttons' glyphs: the same column's next four cells, drawn at 2.5.
+constexpr uint32_t kInlineTagIconTexture = 0x1010000; // the common bank's interface page
+constexpr uint32_t kInlineTagColours[2] = {0xFF308030u, 0xFF008000u};
+constexpr uint32_t kInlineTagIconColour = 0xFF808080u;
+constexpr float kInlineTagIconScale = 1.5f;
+constexpr float kInlineTagPadScale = 2.5f;
+constexpr float kInlineTagCellLeft = 896.5f;          // texels
+constexpr float kInlineTagCellSize = 128.0f;          // texels
+constexpr float kInlineTagCellInset = 0.5f;           // texels kept clear on each side of a cell
+
+// Reads the escape code and the names from the loaded banks, builds the table and installs both. A name
+// block that is absent, empty or not a glyph string leaves its row out; without the escape block the tags
+// stay off (escape -1). Returns the number of rows installed (the closing record not counted); every
+// problem is logged once per call.
+int FillInlineTagTable();
+// The installed rows (null before the first fill) and their count.
+const STextTag* GetInlineTagTable();
+int GetInlineTagCount();

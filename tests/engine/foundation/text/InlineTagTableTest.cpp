@@ -1,0 +1,139 @@
+// The fonts' inline tags from the common resources: the escape code and the named rows, and text drawn
+// with them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "FontTestBank.h"
+#include "engine/foundation/text/FontDrawTarget.h"
+#include "engine/foundation/text/InlineTagTable.h"
+#include "engine/foundation/text/ZorvFont.h"
+
+namespace
+{
+using namespace FontTestBank;
+
+// Loads the test bank with the tag name blocks after its escape block (data blocks 10 on); bWithEscape
+// false writes a bank that ends before the escape block.
+bool LoadWithNames(const std::vector<std::vector<uint16_t>>& names, bool bWithEscape = true)
+{
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(1);
+    CResourceFileWriter w = bWithEscape ? MakeCommonWriter() : CResourceFileWriter(1);
+    if (!bWithEscape)
+        w.AddDataBlock("text", 5);
+    for (const std::vector<uint16_t>& name : names)
+    {
+        if (name.empty())
+            w.AddDataBlock("x", 1); // an odd-sized block is no glyph string
+        else
+            w.AddGlyphTable(name);
+    }
+    const std::vector<uint8_t> bytes = w.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    return LoadResourceStream(&stream, -1, -1);
+}
+
+class InlineTagTableTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        SetFontDrawTarget(nullptr);
+        SetInlineTagTable(nullptr);
+        SetInlineTagEscape(-1);
+        UnloadAll();
+    }
+};
+
+TEST_F(InlineTagTableTest, TheBanksNamesMakeTheRowsOfTheirIndex)
+{
+    // Ten names: the two colours, four icons, four pad glyphs.
+    std::vector<std::vector<uint16_t>> names;
+    for (uint16_t i = 0; i < kInlineTagNameCount; ++i)
+        names.push_back({uint16_t(20 + i), uint16_t(40 + i), 0});
+    ASSERT_TRUE(LoadWithNames(names));
+    ASSERT_EQ(FillInlineTagTable(), kInlineTagNameCount);
+    EXPECT_EQ(GetInlineTagEscape(), kEscape);
+    const STextTag* pRows = GetInlineTagTable();
+    ASSERT_NE(pRows, nullptr);
+    EXPECT_EQ(pRows[0].m_nKind, e_TagColour);
+    EXPECT_EQ(pRows[0].m_nColour, 0xFF308030u);
+    EXPECT_EQ(pRows[1].m_nColour, 0xFF008000u);
+    EXPECT_EQ(pRows[1].m_pName[0], 21);
+    EXPECT_EQ(pRows[1].m_pName[1], 41);
+    EXPECT_EQ(pRows[1].m_pName[2], 0);
+    for (int i = 2; i < kInlineTagNameCount; ++i)
+    {
+        const STextTag& row = pRows[i];
+        EXPECT_EQ(row.m_nKind, e_TagIcon) << i;
+        EXPECT_EQ(row.m_nIconTexture, kInlineTagIconTexture);
+        EXPECT_FLOAT_EQ(row.m_fX0, 896.5f);
+        EXPECT_FLOAT_EQ(row.m_fX1, 1023.5f);
+        EXPECT_FLOAT_EQ(row.m_fY0, 128.0f * float(i - 2) + 0.5f) << i;
+        EXPECT_FLOAT_EQ(row.m_fY1, 128.0f * float(i - 1) - 0.5f) << i;
+        EXPECT_FLOAT_EQ(row.m_fScaleX, i < 6 ? 1.5f : 2.5f) << i;
+    }
+    EXPECT_EQ(pRows[kInlineTagNameCount].m_nKind, e_TagEnd);
+}
+
+TEST_F(InlineTagTableTest, MissingOrBrokenNamesLeaveTheirRowsOut)
+{
+    struct SCase
+    {
+        std::vector<std::vector<uint16_t>> names;
+        int nRows;
+        int nFirstKind; // of the first row
+    };
+    const SCase cases[] = {
+        {{}, 0, e_TagEnd},                                 // no name block at all
+        {{{}, {30, 0}}, 1, e_TagColour},                   // an odd-sized block, then the second colour
+        {{{0}, {0}, {31, 0}}, 1, e_TagIcon},               // two empty names, then the first icon
+        {{{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}}, 1, e_TagColour}, // cut to 15
+    };
+    for (const SCase& c : cases)
+    {
+        ASSERT_TRUE(LoadWithNames(c.names));
+        EXPECT_EQ(FillInlineTagTable(), c.nRows) << c.names.size() << " blocks";
+        EXPECT_EQ(GetInlineTagCount(), c.nRows);
+        EXPECT_EQ(GetInlineTagTable()[0].m_nKind, c.nFirstKind);
+        EXPECT_EQ(GetInlineTagTable()[c.nRows].m_nKind, e_TagEnd);
+        EXPECT_EQ(GetInlineTagEscape(), kEscape);
+        UnloadAll();
+    }
+    ASSERT_TRUE(LoadWithNames({{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}}));
+    FillInlineTagTable();
+    const GlyphCode* pName = GetInlineTagTable()[0].m_pName;
+    int n = 0;
+    while (pName[n])
+        ++n;
+    EXPECT_EQ(n, kMaxInlineTagNameLength);
+}
+
+TEST_F(InlineTagTableTest, WithoutTheEscapeBlockTheTagsStayOff)
+{
+    ASSERT_TRUE(LoadWithNames({}, false));
+    EXPECT_EQ(FillInlineTagTable(), 0);
+    EXPECT_EQ(GetInlineTagEscape(), -1);
+}
+
+TEST_F(InlineTagTableTest, AColourTagOfTheBankColoursTheTextAfterIt)
+{
+    const GlyphCode kGreen[] = {Glyph('g'), 0};
+    ASSERT_TRUE(LoadWithNames({{kGreen[0], 0}}));
+    ASSERT_EQ(FillInlineTagTable(), 1);
+    CFontDrawRecorder recorder;
+    recorder.SetDisplaySize(640, 480);
+    SetFontDrawTarget(&recorder);
+    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
+    ASSERT_NE(pFont, nullptr);
+    pFont->SetCoordinateFrame(3);
+    pFont->m_nColour = 0x80FFFFFF;
+    const GlyphCode text[] = {Glyph('A'), kEscape, kGreen[0], Glyph('B'), 0};
+    float x = 0.0f, y = 0.0f;
+    pFont->DrawText(&x, &y, text, false, 1, 0, true, true, false);
+    ASSERT_EQ(recorder.Commands().size(), 2u) << "the tag itself draws nothing";
+    EXPECT_EQ(recorder.Vertices(recorder.Commands()[0])->m_nColour, 0x80FFFFFFu);
+    EXPECT_EQ(recorder.Vertices(recorder.Commands()[1])->m_nColour, 0x80308030u);
+}
+} // namespace
