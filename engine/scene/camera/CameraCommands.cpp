@@ -168,6 +168,27 @@ void CKelvarCamera::SetInstanceMode(int32_t nSlot, CInstance_Polygonal* pInstanc
     c->m_pInstance = pInstance;
 }
 
+void CKelvarCamera::RetargetInstance(const CKelvarInstance* pInstance)
+{
+    if (!pInstance)
+        return;
+    for (int32_t nSlot = 0; nSlot < kSlotCount; ++nSlot)
+    {
+        CKelvarCamera* pTarget = GetTargetCamera(nSlot);
+        CInstance_Polygonal* pHand = pTarget ? pTarget->m_Motion.m_Params.m_Hand.m_pInstance : nullptr;
+        if (pHand && static_cast<const CKelvarInstance*>(pHand) == pInstance &&
+            pTarget->m_Motion.GetMotionType() == e_Motion_HandCamera)
+            SetHandCameraMotion(nSlot, pHand);
+        CKelvarCamera_Instance* pFollower = GetInstanceCamera(nSlot);
+        if (pFollower && pFollower->m_pInstance &&
+            static_cast<const CKelvarInstance*>(pFollower->m_pInstance) == pInstance)
+        {
+            pFollower->m_nTransition = 0;
+            pFollower->m_PositionInterp.Reset();
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Script camera commands
 

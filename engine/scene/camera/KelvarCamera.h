@@ -132,6 +132,10 @@ public:
     static void SetHandCameraMotion(int32_t nSlot, CInstance_Polygonal* pInstance);
     static void Set2DCameraMotion(int32_t nSlot, const float* pTarget, const float* pDirection3, bool bInit);
     static void SetInstanceMode(int32_t nSlot, CInstance_Polygonal* pInstance);
+    // Every slot camera that follows the instance takes it up again where it now stands (after the
+    // instance was moved in one jump): a hand-held rig starts over behind it, an instance camera drops
+    // its running transitions. Cameras following other instances are left alone.
+    static void RetargetInstance(const CKelvarInstance* pInstance);
 
     // ---- views and projections (CameraMath with the slots' cameras, viewports and display) ----
     // What the view of the slot is built from: the debug camera's Free camera when it replaces the slot,

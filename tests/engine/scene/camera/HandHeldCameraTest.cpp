@@ -158,3 +158,34 @@ TEST_F(HandHeldCamera, SweepKeepsTheCameraOnItsSideOfAWall)
     EXPECT_LE(r.rig.m_vCamera.x, -49.0f);
     EXPECT_GT(r.rig.m_vCamera.x, -70.0f);
 }
+
+TEST_F(HandHeldCamera, AJumpOfTheFollowedInstanceIsTakenUpAtOnceWhenRetargeted)
+{
+    CInstance_Polygonal inst, other; // at the origin, facing +x
+    CKelvarCamera::SetHandCameraMotion(0, &inst);
+    CKelvarCamera::SetHandCameraMotion(1, &other);
+    for (int i = 0; i < 30; ++i)
+    {
+        CKelvarCamera::UpdateSlot(0, 1.0f / 30.0f);
+        CKelvarCamera::UpdateSlot(1, 1.0f / 30.0f);
+    }
+    CKelvarCamera* c = CKelvarCamera::GetActiveCamera(0);
+    CKelvarCamera* d = CKelvarCamera::GetActiveCamera(1);
+    ASSERT_NEAR(c->m_aPosition[0], -400.0f, 0.5f);
+
+    // Both instances jump far away; only the first is retargeted.
+    inst.m_vPosition = SVec3(5000, 0, 3000);
+    other.m_vPosition = SVec3(5000, 0, 3000);
+    CKelvarCamera::RetargetInstance(&inst);
+    CKelvarCamera::UpdateSlot(0, 1.0f / 30.0f);
+    CKelvarCamera::UpdateSlot(1, 1.0f / 30.0f);
+    EXPECT_LT(Horizontal(SVec3(c->m_aPosition[0], c->m_aPosition[1], c->m_aPosition[2]), inst.m_vPosition), 500.0f)
+        << "the retargeted camera stands by the instance's new place";
+    EXPECT_GT(Horizontal(SVec3(d->m_aPosition[0], d->m_aPosition[1], d->m_aPosition[2]), other.m_vPosition), 2000.0f)
+        << "the other camera still trails from the old place";
+    float aLook[3];
+    CKelvarCamera::GetTargetPoint(0, aLook);
+    EXPECT_NEAR(aLook[0], 5000.0f, 1.0f);
+
+    CKelvarCamera::RetargetInstance(nullptr); // nothing to follow: nothing happens
+}
