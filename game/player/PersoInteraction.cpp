@@ -8,6 +8,8 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/CampManager.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/TextTable.h"
 #include "game/entities/EntityGrid.h"
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/MainGameValues.h"
@@ -95,6 +97,15 @@ void SendIdEvent(int32_t nTarget, uint16_t nEvent, int32_t nValue)
     Network::PackList::Begin(&list);
     Network::PackList::AddField(&list, &nValue, 4, &node);
     CGameEntity::SendNetworkEvent(nTarget, nEvent, &list, true, false);
+}
+
+// The text id of an item's name (its id), -1 when the database does not know it.
+int32_t ItemNameTextId(int32_t nItemId)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const int32_t nIndex = pData && nItemId >= 0 ? pData->FindObjectIndexById(uint32_t(nItemId)) : -1;
+    const SObjectRecord* pRecord = nIndex >= 0 ? pData->GetObjectRecord(nIndex) : nullptr;
+    return pRecord && !pRecord->textIds.empty() ? pRecord->textIds.front() : -1;
 }
 
 // The prompt of an offered use: both choices, the second alone, the first with or without its variant.
@@ -453,9 +464,84 @@ void CPersonnage::UpdateInteraction()
         m_Interaction.nKind = e_Interaction_None;
         m_Interaction.nPrompt = e_Prompt_None;
     }
-    if ((!bFree && m_Interaction.nKind != e_Interaction_Finish) || !PadGoalJustPressed(m_nPad, kGoalUse))
+    if ((bFree || m_Interaction.nKind == e_Interaction_Finish) && PadGoalJustPressed(m_nPad, kGoalUse))
+        UseInteraction();
+    // 5: the prompt of what was found (a finish move has none).
+    const SPersoInteraction& t = m_Interaction;
+    if (t.nPrompt == e_Prompt_None || t.nKind == e_Interaction_Finish)
         return;
-    UseInteraction();
+    int32_t nSuffix = -1;
+    if (t.nPrompt == e_Prompt_NeedsItem)
+        nSuffix = ItemNameTextId(t.nLockItem);
+    if ((t.nKind == e_Interaction_GroundItem || t.nKind == e_Interaction_NpcLoot) && t.nItem >= 0)
+        DrawItemLabel(t.nItem);
+    DrawPrompt(GetPromptTextId(t.nPrompt), this, true, true, nSuffix);
+}
+
+bool CPersonnage::GetPromptAnchor(float* pScreen2) const
+{
+    const float a[3] = {m_vPosition.x, m_vPosition.y + m_fCurrentHeight + kPromptLift, m_vPosition.z};
+    return GetPersoShell().ProjectToScreen(a, pScreen2);
+}
+
+void CPersonnage::DrawItemLabel(int32_t nItemId) const
+{
+    const int32_t nName = ItemNameTextId(nItemId);
+    float xy[2] = {0.0f, 0.0f};
+    if (nName >= 0 && GetPromptAnchor(xy))
+        GetPersoShell().DrawPromptLine(xy[0], xy[1], kItemLabelLine, nName, -1, nullptr, kPromptBrightAlpha,
+                                       uint8_t(kPromptBrightAlpha / 3));
+}
+
+const char* CPersonnage::GetPromptTextName(int32_t nPrompt)
+{
+    // In EPersoPrompt order.
+    static constexpr const char* kNames[] = {
+        nullptr,
+        "TEXT_PROMPT_REVIVE",
+        "TEXT_PROMPT_TAKE",
+        "TEXT_PROMPT_OPEN",
+        "TEXT_PROMPT_DOOR",
+        "TEXT_PROMPT_BLOCKED",
+        "TEXT_PROMPT_PICKLOCK",
+        "TEXT_PROMPT_MISSING_SKILL",
+        "TEXT_PROMPT_NEEDS_ITEM",
+        "TEXT_PROMPT_PUSH",
+        "TEXT_PROMPT_TAKE_BACK",
+        "TEXT_PROMPT_USE",
+        "TEXT_PROMPT_OFFERED_USE_0",
+        "TEXT_PROMPT_OFFERED_USE_1",
+        "TEXT_PROMPT_OFFERED_USE_2",
+        "TEXT_PROMPT_OFFERED_USE_3",
+        "TEXT_PROMPT_TALK",
+    };
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == e_Prompt_Talk + 1, "one name for each prompt");
+    return nPrompt > e_Prompt_None && nPrompt <= e_Prompt_Talk ? kNames[nPrompt] : nullptr;
+}
+
+int32_t CPersonnage::GetPromptTextId(int32_t nPrompt)
+{
+    const char* pName = GetPromptTextName(nPrompt);
+    return pName ? CTextTable::GetTextId(pName) : -1;
+}
+
+void CPersonnage::DrawPrompt(int32_t nTextId, const CPersonnage* pPlayer, bool bKeyHint, bool bBright,
+                             int32_t nSuffixTextId) const
+{
+    const CPersonnage& over = pPlayer ? *pPlayer : *this;
+    float xy[2] = {0.0f, 0.0f};
+    if (!over.GetPromptAnchor(xy))
+        return;
+    IPersoShell& shell = GetPersoShell();
+    const uint8_t nAlpha = bBright ? kPromptBrightAlpha : kPromptDimAlpha;
+    const uint8_t nBoxAlpha = uint8_t(nAlpha / 3);
+    const bool bKeyboard = over.IsKeyboardMouseMode();
+    shell.DrawPromptLine(xy[0], xy[1], 0, nTextId, nSuffixTextId,
+                         bKeyHint ? (bKeyboard ? kUseKeyCode : kPadUseButtonCode) : nullptr, nAlpha, nBoxAlpha);
+    if (over.m_Interaction.bTwoChoice)
+        shell.DrawPromptLine(xy[0], xy[1], 1, GetPromptTextId(e_Prompt_Offered2), -1,
+                             bKeyHint ? (bKeyboard ? kSecondUseKeyCode : kPadUseButtonCode) : nullptr, nAlpha,
+                             nBoxAlpha);
 }
 
 void CPersonnage::UseInteraction()
@@ -526,12 +612,17 @@ void CPersonnage::UseInteraction()
 
 void CPersonnage::DrawMessage()
 {
-    // The box and text rise by up to 50 pixels and fade out in the last 0.75 s; the HUD draws them from
-    // the head message and this alpha.
     if (m_HeadMessage.fTimer <= 0.0f)
         return;
     m_HeadMessage.fAlpha =
         1.0f - std::max(0.0f, SPersoHeadMessage::kFadeTime - m_HeadMessage.fTimer) / SPersoHeadMessage::kFadeTime;
+    float xy[2] = {0.0f, 0.0f};
+    if (!GetPromptAnchor(xy))
+        return;
+    IPersoShell& shell = GetPersoShell();
+    const uint8_t nAlpha = uint8_t(std::lround(255.0f * std::clamp(m_HeadMessage.fAlpha, 0.0f, 1.0f)));
+    shell.DrawPromptLine(xy[0], xy[1] - kMessageRise * (1.0f - m_HeadMessage.fAlpha), 0,
+                         int32_t(m_HeadMessage.nTextId), -1, nullptr, nAlpha, uint8_t(nAlpha / 3));
 }
 
 void CPersonnage::UpdatePresenceStatus()

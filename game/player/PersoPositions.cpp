@@ -6,6 +6,9 @@
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/io/LittleEndianWriter.h"
 #include "engine/foundation/io/ZorvFile.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "game/player/MorvaPerso.h"
+#include "game/player/PersoShell.h"
 
 #include <cmath>
 #include <string>
@@ -84,7 +87,13 @@ void CPersonnage::LoadSavedPosition(bool bReadFile)
     }
     m_vLogical = m_vSavedPosition;
     InstanceReset();
+    // The cameras that follow the player take it up at its new place: the engine's followers of its
+    // instance, then, once it stands on the ground, the game camera.
+    if (bReadFile)
+        CKelvarCamera::RetargetInstance(m_pCharacter);
     SnapToGround();
+    if (bReadFile)
+        GetPersoShell().ResetCameraKillzone();
 }
 
 void CPersonnage::TeleportTo(const SVec3& vPosition)

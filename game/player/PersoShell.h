@@ -54,6 +54,15 @@ public:
     }
     // A sprite of the interface's sprite bank centred at the screen point.
     virtual void DrawScreenSprite(float /*fX*/, float /*fY*/, uint32_t /*nSprite*/, uint32_t /*nColour*/, float /*fScale*/) {}
+    // A prompt line over a player, centred at the screen point on a background box: the key code (an
+    // inline text code, null for none) and a blank before the text, the suffix text in brackets after it
+    // (-1 for none); line n stands n boxes under line 0 (-1 above it). Alphas of the text and of the box,
+    // 0..255.
+    virtual void DrawPromptLine(float /*fX*/, float /*fY*/, int32_t /*nLine*/, int32_t /*nTextId*/,
+                                int32_t /*nSuffixTextId*/, const char* /*pKeyCode*/, uint8_t /*nTextAlpha*/,
+                                uint8_t /*nBoxAlpha*/)
+    {
+    }
     // Whether the peer is in the table of players to come, and whether the session has a host record.
     virtual bool IsFuturePlayer(uint8_t /*nPeer*/) const { return false; }
     virtual bool HasHostRecord() const { return false; }

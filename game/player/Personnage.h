@@ -810,8 +810,37 @@ public:
     // an item (tutorial 17; out the item).
     int32_t CheckLock(CGameEntity* pTarget, int32_t* pOut);
     const SPersoInteraction& GetInteraction() const { return m_Interaction; }
-    // The head message's fade, each frame while it shows.
+    // The head message each frame while it shows: its box and text at the head anchor, rising by up to
+    // 50 pixels while they fade out over the last 0.75 s.
     void DrawMessage();
+
+    // ---- the prompt box ----
+    static constexpr float kPromptLift = 20.0f;     // above the player's height
+    static constexpr float kMessageRise = 50.0f;    // virtual pixels the head message rises as it fades
+    static constexpr uint8_t kPromptBrightAlpha = 255;
+    static constexpr uint8_t kPromptDimAlpha = 84;
+    // The inline key codes of the use action's two bindings, and the pad's button for it.
+    static constexpr const char* kUseKeyCode = "\xA4PC_CONFIG_09";
+    static constexpr const char* kSecondUseKeyCode = "\xA4PC_CONFIG_21";
+    static constexpr const char* kPadUseButtonCode = "\xA4" "ba";
+    // The language files' name of a prompt's text (EPersoPrompt), null for none.
+    static const char* GetPromptTextName(int32_t nPrompt);
+    // Its text id in the text table, -1 when none.
+    static int32_t GetPromptTextId(int32_t nPrompt);
+    // The prompt box over the player (this one when null), anchored at its position raised by its height
+    // + 20 and drawn only when the anchor is in front of the camera: the text (with the suffix text in
+    // brackets, -1 none) at alpha 255 when bright, else 84, its box at a third of that; the use action's
+    // key (keyboard and mouse) or pad button before it when asked; a second line for the second choice
+    // when the player's prompt offers two.
+    void DrawPrompt(int32_t nTextId, const CPersonnage* pPlayer, bool bKeyHint, bool bBright,
+                    int32_t nSuffixTextId = -1) const;
+    // The item's name (its id) over the player, on the line above the prompt; nothing for an item the
+    // database does not name.
+    static constexpr int32_t kItemLabelLine = -1;
+    void DrawItemLabel(int32_t nItemId) const;
+    // The prompts' anchor on the screen: the position raised by the player's height + 20; false behind
+    // the camera.
+    bool GetPromptAnchor(float* pScreen2) const;
 
     // ---- picking locks and pushing objects ----
     // The lock of the target (network id) at the interaction point chosen by the use action.

@@ -6,6 +6,8 @@
 #include "game/player/Personnage.h"
 
 #include "game/camp/CampManager.h"
+#include "game/data/TextTable.h"
+#include "game/entities/MainGameValues.h"
 #include "game/entities/EntityFixture.h"
 #include "game/entities/EntityGrid.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -16,7 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -65,14 +73,34 @@ public:
     float GetHeight() override { return 180.0f; }
 };
 
-// The shell's chat menu: the openings asked and the entries it holds.
+// The shell's chat menu: the openings asked and the entries it holds. Its screen is the world's x and z
+// (a point with z below -500 lies behind the camera), and it keeps the prompt lines drawn.
 class CChatShell : public IPersoShell
 {
 public:
+    struct SPromptLine
+    {
+        float x, y;
+        int32_t nLine, nTextId, nSuffix;
+        std::string sKey;
+        uint8_t nTextAlpha, nBoxAlpha;
+    };
     void OpenChatMenu(CPersonnage*, int32_t, bool bSecondMode) override { openings.push_back(bSecondMode); }
     int32_t GetChatMenuEntryCount(const CPersonnage*) const override { return nEntries; }
+    bool ProjectToScreen(const float* p, float* pScreen) const override
+    {
+        pScreen[0] = p[0];
+        pScreen[1] = -p[1];
+        return p[2] >= -500.0f;
+    }
+    void DrawPromptLine(float x, float y, int32_t nLine, int32_t nTextId, int32_t nSuffix, const char* pKey,
+                        uint8_t nTextAlpha, uint8_t nBoxAlpha) override
+    {
+        prompts.push_back({x, y, nLine, nTextId, nSuffix, pKey ? pKey : "", nTextAlpha, nBoxAlpha});
+    }
     std::vector<bool> openings;
     int32_t nEntries = 2;
+    std::vector<SPromptLine> prompts;
 };
 
 // The player's own component offering a use here (message 151) and taking it (152).
@@ -326,5 +354,141 @@ TEST_F(PersoInteraction, AnOfferedUseGoesBackToTheComponentsAndTheChatMenu)
     Frame();
     ASSERT_EQ(pHalf->taken.size(), 1u) << "message 152 takes the offer";
     EXPECT_EQ(pHalf->taken[0].nVariant, 4);
+}
+} // namespace
+
+namespace
+{
+// The prompts' texts named in a text header, as the language files give them.
+class PersoPrompt : public PersoInteraction
+{
+protected:
+    void SetUp() override
+    {
+        PersoInteraction::SetUp();
+        m_Header = std::filesystem::path(::testing::TempDir()) / ("prompts_" + std::to_string(::getpid()) + ".h");
+        FILE* f = std::fopen(m_Header.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("#define TEXT_PROMPT_TAKE 0x1024101\n#define TEXT_PROMPT_OFFERED_USE_2 0x1024102\n"
+                   "#define TEXT_PROMPT_OFFERED_USE_3 0x1024103\n", f);
+        std::fclose(f);
+        m_pTable = std::make_unique<CTextTable>();
+        ASSERT_TRUE(m_pTable->Parse(m_Header.c_str()));
+    }
+    void TearDown() override
+    {
+        m_pTable.reset();
+        std::error_code ec;
+        std::filesystem::remove(m_Header, ec);
+        PersoInteraction::TearDown();
+    }
+    std::filesystem::path m_Header;
+    std::unique_ptr<CTextTable> m_pTable;
+};
+
+TEST_F(PersoPrompt, TheFoundPromptIsDrawnBrightOverThePlayerWithTheUseInput)
+{
+    const float a[3] = {40.0f, 0.0f, 0.0f};
+    m_pPlayer->SetPosition(a, false);
+    Object(10310, 2002, SVec3(40, 0, 20));
+    Frame();
+    ASSERT_EQ(m_Shell.prompts.size(), 1u);
+    const CChatShell::SPromptLine& line = m_Shell.prompts[0];
+    EXPECT_EQ(line.nTextId, 0x1024101) << "the take prompt's text";
+    EXPECT_FLOAT_EQ(line.x, 40.0f);
+    EXPECT_FLOAT_EQ(line.y, -(180.0f + CPersonnage::kPromptLift)) << "above the player's height";
+    EXPECT_EQ(line.nLine, 0);
+    EXPECT_EQ(line.nSuffix, -1);
+    EXPECT_EQ(line.sKey, CPersonnage::kPadUseButtonCode) << "a pad player sees its button";
+    EXPECT_EQ(line.nTextAlpha, 255);
+    EXPECT_EQ(line.nBoxAlpha, 85) << "the box at a third";
+
+    m_Shell.prompts.clear();
+    m_pPlayer->SetKeyboardMouseMode(true);
+    Frame();
+    ASSERT_EQ(m_Shell.prompts.size(), 1u);
+    EXPECT_EQ(m_Shell.prompts[0].sKey, CPersonnage::kUseKeyCode) << "keyboard and mouse: the bound key";
+
+    // Nothing to offer: no prompt.
+    m_Shell.prompts.clear();
+    m_pPlayer->SetPosition(std::array<float, 3>{4000.0f, 0.0f, 0.0f}.data(), false);
+    Frame();
+    EXPECT_TRUE(m_Shell.prompts.empty());
+}
+
+TEST_F(PersoPrompt, DimPromptsBehindTheCameraAndTwoChoices)
+{
+    struct SCase
+    {
+        bool bBright;
+        float z;            // the player's depth: below -500 behind the camera
+        size_t nLines;
+        uint8_t nText, nBox;
+    };
+    const SCase kCases[] = {{true, 0.0f, 1, 255, 85}, {false, 0.0f, 1, 84, 28}, {true, -600.0f, 0, 0, 0}};
+    for (const SCase& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << "bright " << c.bBright << " depth " << c.z);
+        m_Shell.prompts.clear();
+        const float a[3] = {0.0f, 0.0f, c.z};
+        m_pPlayer->SetPosition(a, false);
+        m_pPlayer->DrawPrompt(0x1024101, nullptr, false, c.bBright);
+        ASSERT_EQ(m_Shell.prompts.size(), c.nLines);
+        if (c.nLines)
+        {
+            EXPECT_EQ(m_Shell.prompts[0].nTextAlpha, c.nText);
+            EXPECT_EQ(m_Shell.prompts[0].nBoxAlpha, c.nBox);
+            EXPECT_EQ(m_Shell.prompts[0].sKey, "") << "no key asked";
+        }
+    }
+
+    // Both offered uses with a chat menu of several entries: a second line for the second choice, with
+    // the use action's second binding.
+    auto* pOffering = new COfferingHalf;
+    pOffering->offer = SOfferedUse{1, 1, 0};
+    m_pPlayer->AddComponent(new CGameComponent(43, pOffering, nullptr));
+    m_pPlayer->SetKeyboardMouseMode(true);
+    m_Shell.prompts.clear();
+    const float a[3] = {0.0f, 0.0f, 0.0f};
+    m_pPlayer->SetPosition(a, false);
+    Frame();
+    ASSERT_EQ(m_Shell.prompts.size(), 2u);
+    EXPECT_EQ(m_Shell.prompts[0].nTextId, 0x1024103) << "both choices";
+    EXPECT_EQ(m_Shell.prompts[1].nLine, 1);
+    EXPECT_EQ(m_Shell.prompts[1].nTextId, 0x1024102) << "the second choice";
+    EXPECT_EQ(m_Shell.prompts[1].sKey, CPersonnage::kSecondUseKeyCode);
+}
+
+TEST_F(PersoPrompt, TheHeadMessageRisesAndFadesInItsLastThreeQuarterSecond)
+{
+    const float fFrameBefore = GetGameFrameTime();
+    SetGameFrameTime(0.5f);
+    m_pPlayer->ShowMessage(0x1024FA0);
+    struct SStep
+    {
+        float fAlpha; // -1: no longer drawn
+        float fRise;
+    };
+    // The timer at 1.0, 0.5 and 0 after each half second.
+    const SStep kSteps[] = {{1.0f, 0.0f}, {1.0f - 0.25f / 0.75f, 50.0f * 0.25f / 0.75f}, {-1.0f, 0.0f}};
+    for (const SStep& step : kSteps)
+    {
+        m_Shell.prompts.clear();
+        m_pPlayer->UpdateInstance();
+        std::vector<CChatShell::SPromptLine> lines;
+        for (const CChatShell::SPromptLine& line : m_Shell.prompts)
+            if (line.nTextId == 0x1024FA0)
+                lines.push_back(line);
+        if (step.fAlpha < 0.0f)
+        {
+            EXPECT_TRUE(lines.empty()) << "the message is over";
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].nTextAlpha, uint8_t(std::lround(255.0f * step.fAlpha)));
+        EXPECT_NEAR(lines[0].y, -(180.0f + CPersonnage::kPromptLift) - step.fRise, 1e-3f);
+        EXPECT_EQ(lines[0].sKey, "");
+    }
+    SetGameFrameTime(fFrameBefore);
 }
 } // namespace
