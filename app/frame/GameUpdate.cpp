@@ -56,6 +56,7 @@
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/MenuPopUpConfirmation.h"
 #include "ui/frontend/MenuConnectSession.h"
+#include "ui/hud/MenuTutorial.h"
 #include "ui/framework/MenuList.h"
 #include "net/NetworkChannels.h"
 
@@ -146,8 +147,10 @@ void CMainGame::Update()
             CMenuUpgrade::Update(*pMenus);
             CMenuPopUpConfirmation::Update(*pMenus);
             CMenuConnectSession::Update(*pMenus, m_pClock->m_fFrameTime);
+            CMenuTutorial::Update(*pMenus);
         }
         pMenus->Draw();
+        CMenuTutorial::Draw(*pMenus);
     }
     // 7: the world's debug overlays, the on-screen debug text once a frame has been counted, the end of
     // the debug menu's frame.

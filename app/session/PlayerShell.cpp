@@ -1,15 +1,26 @@
 // The main game's services as the player characters call them (game/player/PersoShell.h): the platform
 // statistics and achievements, the return to play, the camera blends and the shot's camera kick on the
-// game cameras, the fades, the hold-progress displays on the HUD's world gauges, the aiming beam in the
-// world and the accurate-shot reticle on the screen's 2D list. The other requests keep the interface's
-// defaults until their screens and effects are connected.
+// game cameras, the talk framing and the game camera's reset after a trip, the main game's state and its
+// screens, the level's sound environment, the fades, the hold-progress displays on the HUD's world
+// gauges, the aiming beam in the world, and on the screen's 2D list the accurate-shot reticle, the
+// texts and sprites over the players (names, chat bubbles, player numbers) and the prompt boxes. The
+// other requests keep the interface's defaults until their screens and effects are connected.
 #include "app/MainGame.h"
+#include "app/level/AmbientSounds.h"
 #include "app/startup/MainStatistics.h"
 #include "engine/foundation/input/Mouse.h"
+#include "engine/foundation/io/File.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/foundation/text/FontDrawTarget.h"
+#include "engine/foundation/text/ZorvFont.h"
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/frame/SpriteBatch.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/data/TextTable.h"
+#include "game/entities/GameSession.h"
+#include "game/levels/GameSounds.h"
+#include "game/entities/CameraRig.h"
 #include "game/entities/HudProgressGauge.h"
 #include "game/levels/DebugDraw.h"
 #include "game/levels/RaidInfo.h"
@@ -17,6 +28,9 @@
 #include "game/player/Personnage.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
+#include "ui/framework/DrawInterface.h"
+#include "ui/framework/GameMenu.h"
+#include "ui/hud/MenuTutorial.h"
 #include "ui/framework/MenuList.h"
 
 #include <cmath>
@@ -29,7 +43,69 @@ constexpr uint32_t kHoldGaugeColour = 0xFF800000u;
 constexpr float kHoldGaugeSpeed = 0.5f;
 constexpr int32_t kHoldGaugeMode = 1;
 constexpr int32_t kScreenLayer = 8;          // the frame's 2D list
-constexpr float kUntexturedReticle = 32.0f;  // virtual pixels of a reticle whose texture is not loaded
+constexpr float kUntexturedSprite = 32.0f;   // virtual pixels of a sprite whose texture is not loaded
+constexpr int32_t kWholeDisplayLayout = 1;   // 2D layout mode: the virtual screen over the whole display
+constexpr uint32_t kPromptFont = 0x01030000u;
+constexpr float kPromptTextSize = 20.0f;     // design units
+constexpr float kPromptPadding = 8.0f;       // design units around the text inside its box
+constexpr int32_t kPromptCapacity = 256;     // glyphs of a prompt line with its key code and suffix
+constexpr int32_t kVoiceSlot = 0;            // the music slot of the tutorials' narrator
+constexpr int32_t kVoicePathCapacity = 512;
+
+// The display's height in the menus' design units (the design width across the display).
+float DesignDisplayHeight()
+{
+    const IFontDrawTarget* pTarget = GetFontDrawTarget();
+    const float w = pTarget ? float(pTarget->GetDisplayWidth()) : 0.0f;
+    const float h = pTarget ? float(pTarget->GetDisplayHeight()) : 0.0f;
+    return w > 0.0f && h > 0.0f ? CEIHM_DrawInterface::kDesignWidth * h / w : CEIHM_DrawInterface::kDesignHeight;
+}
+
+// A point of the virtual screen the cameras project to, in the design units of the menus' drawing laid
+// over the whole display.
+void VirtualToDesign(float x, float y, float* pX, float* pY)
+{
+    *pX = x * CEIHM_DrawInterface::kDesignWidth / CameraMath::kVirtualScreenW;
+    *pY = y * DesignDisplayHeight() / CameraMath::kVirtualScreenH;
+}
+
+// A quad of the frame's 2D list between two corners of the virtual screen (0..1), with the texture (-1
+// a plain colour).
+void SubmitScreenQuad(float fLeft, float fTop, float fRight, float fBottom, uint32_t nColour, int32_t nTexture)
+{
+    const float aCorners[4][2] = {{fLeft, fTop}, {fRight, fTop}, {fLeft, fBottom}, {fRight, fBottom}};
+    static const float kUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    SubmitQuadToDrawLists(aCorners, kUv, nColour, nTexture, true, kScreenLayer);
+}
+
+// A sprite's whole texture centred on a point of the virtual screen, scaled.
+void DrawSpriteAt(float x, float y, uint32_t nSprite, uint32_t nColour, float fScale)
+{
+    SSpriteRecord sprite;
+    sprite.m_nResourceId = int32_t(nSprite);
+    sprite.m_fRight = sprite.m_fBottom = 1.0f;
+    float fWidth = GetSpriteWidth(sprite), fHeight = GetSpriteHeight(sprite);
+    if (fWidth <= 1.0f || fHeight <= 1.0f)
+        fWidth = fHeight = kUntexturedSprite;
+    const float fHalfW = 0.5f * fWidth * fScale / CameraMath::kVirtualScreenW;
+    const float fHalfH = 0.5f * fHeight * fScale / CameraMath::kVirtualScreenH;
+    const float u = x / CameraMath::kVirtualScreenW, v = y / CameraMath::kVirtualScreenH;
+    SubmitScreenQuad(u - fHalfW, v - fHalfH, u + fHalfW, v + fHalfH, nColour, ResourceTextureHandle(nSprite));
+}
+
+// Appends the glyphs to the line (ending with 0), as many as fit.
+void AppendGlyphs(GlyphCode* pLine, int32_t& nLength, const GlyphCode* pGlyphs)
+{
+    for (; pGlyphs && *pGlyphs && nLength + 1 < kPromptCapacity; ++pGlyphs)
+        pLine[nLength++] = *pGlyphs;
+    pLine[nLength] = 0;
+}
+void AppendText(GlyphCode* pLine, int32_t& nLength, const char* pText)
+{
+    GlyphCode aGlyphs[kPromptCapacity];
+    if (CZorvFont::ToGlyphs(pText, aGlyphs, kPromptCapacity) > 0)
+        AppendGlyphs(pLine, nLength, aGlyphs);
+}
 
 class CPlayerShell : public IPersoShell
 {
@@ -127,19 +203,115 @@ public:
         float afScreen[2];
         if (!pPoint3 || !(fSize > 0.0f) || !ProjectToScreen(pPoint3, afScreen))
             return;
-        SSpriteRecord sprite;
-        sprite.m_nResourceId = int32_t(nSprite);
-        sprite.m_fRight = sprite.m_fBottom = 1.0f;
-        float fWidth = GetSpriteWidth(sprite), fHeight = GetSpriteHeight(sprite);
-        if (fWidth <= 1.0f || fHeight <= 1.0f)
-            fWidth = fHeight = kUntexturedReticle;
-        const float fHalfW = 0.5f * fWidth * fSize / CameraMath::kVirtualScreenW;
-        const float fHalfH = 0.5f * fHeight * fSize / CameraMath::kVirtualScreenH;
-        const float x = afScreen[0] / CameraMath::kVirtualScreenW, y = afScreen[1] / CameraMath::kVirtualScreenH;
-        const float aCorners[4][2] = {{x - fHalfW, y - fHalfH}, {x + fHalfW, y - fHalfH}, {x - fHalfW, y + fHalfH},
-                                      {x + fHalfW, y + fHalfH}};
-        static const float kUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-        SubmitQuadToDrawLists(aCorners, kUv, nColour, ResourceTextureHandle(nSprite), true, kScreenLayer);
+        DrawSpriteAt(afScreen[0], afScreen[1], nSprite, nColour, fSize);
+    }
+    // Names and chat bubbles: the text centred on the point.
+    void DrawScreenText(float fX, float fY, const char* pText, uint32_t nFont, float fSize, uint32_t nColour) override
+    {
+        GlyphCode aGlyphs[CEIHM_DrawInterface::kMaxStringLength + 1];
+        if (!pText || CZorvFont::ToGlyphs(pText, aGlyphs, CEIHM_DrawInterface::kMaxStringLength + 1) <= 0)
+            return;
+        float x = 0.0f, y = 0.0f;
+        VirtualToDesign(fX, fY, &x, &y);
+        SEIHM_TextParams params;
+        params.m_nLayoutMode = kWholeDisplayLayout;
+        GetDrawInterface().DrawTextCentred(x, y, aGlyphs, nFont, fSize, nColour, 0.0f, 0xFF000000u, params);
+    }
+    // The player-number sprite.
+    void DrawScreenSprite(float fX, float fY, uint32_t nSprite, uint32_t nColour, float fScale) override
+    {
+        if (fScale > 0.0f)
+            DrawSpriteAt(fX, fY, nSprite, nColour, fScale);
+    }
+    // The line's text is the key code, a blank, the text and the suffix text in brackets; its box is the
+    // text's measure with a margin, in black, the text white.
+    void DrawPromptLine(float fX, float fY, int32_t nLine, int32_t nTextId, int32_t nSuffixTextId,
+                        const char* pKeyCode, uint8_t nTextAlpha, uint8_t nBoxAlpha) override
+    {
+        GlyphCode aLine[kPromptCapacity] = {};
+        int32_t nLength = 0;
+        if (pKeyCode)
+        {
+            AppendText(aLine, nLength, pKeyCode);
+            AppendText(aLine, nLength, " ");
+        }
+        const GlyphCode* pText = nTextId >= 0 ? CTextTable::GetText(nTextId) : nullptr;
+        AppendGlyphs(aLine, nLength, pText); // copied before the suffix's text replaces it
+        if (const GlyphCode* pSuffix = nSuffixTextId >= 0 ? CTextTable::GetText(nSuffixTextId) : nullptr)
+        {
+            GlyphCode aSuffix[kPromptCapacity];
+            int32_t n = 0;
+            AppendGlyphs(aSuffix, n, pSuffix);
+            AppendText(aLine, nLength, " (");
+            AppendGlyphs(aLine, nLength, aSuffix);
+            AppendText(aLine, nLength, ")");
+        }
+        float w = 0.0f, h = 0.0f;
+        if (!pText || !CEIHM_DrawInterface::MeasureText(aLine, kPromptFont, kPromptTextSize, &w, &h))
+            return; // no text, or no font: nothing to frame
+        float x = 0.0f, y = 0.0f;
+        VirtualToDesign(fX, fY, &x, &y);
+        const float fBoxW = w + 2.0f * kPromptPadding, fBoxH = h + 2.0f * kPromptPadding;
+        y += float(nLine) * fBoxH;
+        const float fDesignH = DesignDisplayHeight();
+        SubmitScreenQuad((x - 0.5f * fBoxW) / CEIHM_DrawInterface::kDesignWidth, (y - 0.5f * fBoxH) / fDesignH,
+                         (x + 0.5f * fBoxW) / CEIHM_DrawInterface::kDesignWidth, (y + 0.5f * fBoxH) / fDesignH,
+                         uint32_t(nBoxAlpha) << 24, -1);
+        SEIHM_TextParams params;
+        params.m_nLayoutMode = kWholeDisplayLayout;
+        GetDrawInterface().DrawTextCentred(x, y, aLine, kPromptFont, kPromptTextSize,
+                                           (uint32_t(nTextAlpha) << 24) | 0x00FFFFFFu, 0.0f, 0xFF000000u, params);
+    }
+    // Talking frames the players from the game camera's closest zoom; the zoom they had comes back after.
+    void SetTalkCamera(bool bOn) override
+    {
+        CRookfieldCameraKillzone* pRig = GetSessionCameraRig();
+        if (!pRig)
+            return;
+        if (bOn && !m_bTalkFraming)
+            m_fZoomBeforeTalk = pRig->SetZoomLevel(1.0f);
+        else if (!bOn && m_bTalkFraming)
+            pRig->SetZoomLevel(m_fZoomBeforeTalk);
+        m_bTalkFraming = bOn;
+    }
+    void SetMainGameState(int32_t nState) override
+    {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->SetState(nState);
+    }
+    void CloseScreen(int32_t nScreen) override
+    {
+        if (CEIHM_MenuList* pMenus = GetMenuList())
+            pMenus->RemoveFromStack(nScreen);
+    }
+    // The tutorial screen with the player's pad in charge of the menus.
+    void ShowTutorial(CPersonnage* pPlayer, int32_t nTutorial) override
+    {
+        CEIHM_MenuList* pMenus = GetMenuList();
+        if (!pMenus)
+            return;
+        if (pPlayer)
+            CGameMenu::SetActiveController(pPlayer->GetPadIndex());
+        CMenuTutorial::SetTutorial(nTutorial);
+        pMenus->PushMenu(CMenuTutorial::kMenuIndex, 1, 0);
+        CMenuTutorial::Open(*pMenus);
+    }
+    // After a trip the game camera takes the players' new places at once.
+    void ResetCameraKillzone() override
+    {
+        if (CRookfieldCameraKillzone* pRig = GetSessionCameraRig())
+            pRig->Recentre(0, 0, 0);
+    }
+    // -1 gives the level its own environment back.
+    void SetSoundEnvironment(int32_t nIndex) override
+    {
+        CAmbientSounds* pAmbience = GetAmbientSounds();
+        if (!pAmbience)
+            return;
+        if (nIndex < 0)
+            pAmbience->RestoreDefaultEnvironment();
+        else
+            pAmbience->SetCurrentEnvironment(nIndex);
     }
     bool GetCursorRay(float* pOrigin3, float* pDirection3) const override
     {
@@ -168,6 +340,10 @@ public:
         CKelvarCamera::ProjectToScreen(0, pPoint3, pScreen2);
         return true;
     }
+
+private:
+    bool m_bTalkFraming = false;
+    float m_fZoomBeforeTalk = 0.0f;
 };
 CPlayerShell s_PlayerShell;              // main thread
 IPersoShell* s_pPreviousShell = nullptr; // main thread
@@ -176,10 +352,32 @@ IPersoShell* s_pPreviousShell = nullptr; // main thread
 void InstallPlayerShell()
 {
     s_pPreviousShell = SetPersoShell(&s_PlayerShell);
+    CMenuTutorial::SShellHooks tutorial;
+    tutorial.pfnSetMainGameState = [](int32_t nState) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->SetState(nState);
+    };
+    tutorial.pfnPlayVoice = [](const char* pPath) {
+        char szPath[kVoicePathCapacity];
+        FindInSearchFolders(szPath, int(sizeof(szPath)), pPath); // the data folder's file
+        if (g_pSoundManager && g_pSoundManager->SetMusic(szPath, kVoiceSlot) >= 0)
+            g_pSoundManager->PlayMusic(nullptr, false, kVoiceSlot);
+    };
+    tutorial.pfnStopVoice = [] {
+        if (g_pSoundManager)
+            g_pSoundManager->StopMusic(0.0f, 0, kVoiceSlot);
+    };
+    tutorial.pfnPlaySound = [](int32_t nSound) { PlaySoundWithVolume(nSound, 1.0f, 0.0f, 1.0f); };
+    tutorial.pfnIsKeyboardMouse = [] {
+        const CPersonnage* pFirst = CPersonnage::GetFirstLocalPlayer();
+        return pFirst && pFirst->IsKeyboardMouseMode();
+    };
+    CMenuTutorial::SetShellHooks(tutorial);
 }
 
 void UninstallPlayerShell()
 {
+    CMenuTutorial::SetShellHooks({});
     SetPersoShell(s_pPreviousShell);
     s_pPreviousShell = nullptr;
 }

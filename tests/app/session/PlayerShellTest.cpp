@@ -10,6 +10,8 @@
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "app/level/AmbientSounds.h"
+#include "game/entities/CameraRig.h"
 #include "game/entities/HudProgressGauge.h"
 #include "game/levels/DebugDraw.h"
 #include "game/data/StringId.h"
@@ -20,9 +22,13 @@
 #include "online/Trophy.h"
 
 #include "platform/render/ShaderBlob.h"
+#include "engine/foundation/text/FontDrawTarget.h"
+#include "engine/foundation/text/ZorvFont.h"
+#include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -92,6 +98,62 @@ TEST(PlayerShell, HoldProgressIsAWorldGaugeAboveThePlayerUntilFreed)
 
     UninstallPlayerShell();
     CHudProgressGauge::ResetPool();
+}
+
+// The game camera's players: one player standing where the test puts it.
+class COnePlayerRigWorld : public ICameraRigWorld
+{
+public:
+    int32_t GetSessionPlayerCount() const override { return 1; }
+    bool IsActivePlayer(int32_t nPlayer) const override { return nPlayer == 0; }
+    bool PlayerExists(int32_t nPlayer) const override { return nPlayer == 0; }
+    SVec3 GetPlayerPosition(int32_t) const override { return vPlayer; }
+    SVec3 vPlayer;
+};
+
+TEST(PlayerShell, TripsAndTalksMoveTheGameCameraAndTheSoundEnvironment)
+{
+    CKelvarCamera::ResetAll();
+    InstallPlayerShell();
+    IPersoShell& shell = GetPersoShell();
+    shell.ResetCameraKillzone(); // without a game camera: nothing
+    shell.SetTalkCamera(true);
+    shell.SetTalkCamera(false);
+    shell.SetSoundEnvironment(3); // without ambience: nothing
+    {
+        COnePlayerRigWorld world;
+        CRookfieldCameraKillzone rig(&world);
+        rig.Recentre(0, 0, 0);
+        // A trip: the player is far away at once, and the game camera takes it up there.
+        world.vPlayer = SVec3(4000.0f, 120.0f, -2500.0f);
+        shell.ResetCameraKillzone();
+        SVec3 vFocus;
+        rig.GetFocus(&vFocus);
+        EXPECT_FLOAT_EQ(vFocus.x, 4000.0f);
+        EXPECT_FLOAT_EQ(vFocus.z, -2500.0f);
+
+        // A talk frames from the closest zoom, then the player's own zoom comes back.
+        rig.SetZoomLevel(0.5f);
+        shell.SetTalkCamera(true);
+        EXPECT_FLOAT_EQ(rig.GetZoomLevel(), 1.0f);
+        shell.SetTalkCamera(true); // asked again while talking: the zoom to restore stays
+        shell.SetTalkCamera(false);
+        EXPECT_FLOAT_EQ(rig.GetZoomLevel(), 0.5f);
+        shell.SetTalkCamera(false);
+        EXPECT_FLOAT_EQ(rig.GetZoomLevel(), 0.5f);
+    }
+    {
+        // The base's environment underground, the level's own back above.
+        CAmbientSounds ambience(nullptr, nullptr);
+        ambience.SetDefaultEnvironment(2);
+        ambience.RestoreDefaultEnvironment();
+        shell.SetSoundEnvironment(5);
+        EXPECT_EQ(ambience.GetCurrentEnvironment(), 5);
+        shell.SetSoundEnvironment(-1);
+        EXPECT_EQ(ambience.GetCurrentEnvironment(), 2);
+    }
+    UninstallPlayerShell();
+    CKelvarCamera::ResetAll();
 }
 
 // The frame's draw lists on the memory device, the 2D shader from stub shader files, the debug material
@@ -206,5 +268,127 @@ TEST_F(PlayerShellFrame, TheAimingBeamAndTheReticleAreDrawnInTheFrame)
         }
     EXPECT_EQ(nReticles, 1) << "the reticle is drawn on the screen's 2D list, not the one behind the camera";
 }
-} // namespace
 
+// The texts drawn over the players, their boxes and sprites: the common text bank's font as the overhead
+// font (its text 0x1020000 reads "text", 0x1020007 "seven"), the fonts' commands recorded on a display of
+// 1280 x 1024 (another shape than the design area's).
+class PlayerShellScreen : public PlayerShellFrame
+{
+protected:
+    void SetUp() override
+    {
+        PlayerShellFrame::SetUp();
+        ASSERT_TRUE(FontTestBank::LoadCommon());
+        m_pPreviousTarget = GetFontDrawTarget();
+        m_Recorder.SetDisplaySize(1280, 1024);
+        SetFontDrawTarget(&m_Recorder);
+    }
+    void TearDown() override
+    {
+        SetFontDrawTarget(m_pPreviousTarget);
+        FontTestBank::UnloadAll();
+        PlayerShellFrame::TearDown();
+    }
+    // The recorded text's box on the display (0..1) and the colour of its first vertex.
+    struct SBox
+    {
+        float fLeft = 1e9f, fTop = 1e9f, fRight = -1e9f, fBottom = -1e9f;
+        uint32_t nColour = 0;
+        int32_t nVertices = 0;
+    };
+    SBox TextBox() const
+    {
+        SBox b;
+        for (const SFontDrawCommand& cmd : m_Recorder.Commands())
+            for (int32_t i = 0; i < cmd.m_nVertexCount; ++i)
+            {
+                const SFontVertex& v = m_Recorder.Vertices(cmd)[i];
+                if (b.nVertices++ == 0)
+                    b.nColour = v.m_nColour;
+                b.fLeft = std::min(b.fLeft, v.m_fX);
+                b.fRight = std::max(b.fRight, v.m_fX);
+                b.fTop = std::min(b.fTop, v.m_fY);
+                b.fBottom = std::max(b.fBottom, v.m_fY);
+            }
+        return b;
+    }
+    // The 2D shader's draws of the screen's list: their count, each one quad on the screen.
+    int32_t ScreenQuads()
+    {
+        DynamicGeometry::EndFrame();
+        Dev()->ClearTrace();
+        DrawList::Get()->Flush(e_DrawLayers, DrawLayerBit(kDebugDraw2DLayer), e_DrawOrderList);
+        int32_t n = 0;
+        for (const Gpu::STraceRecord& r : Dev()->GetTrace())
+            if (r.m_sCall.find("Draw") == 0 && r.m_sVertexShader.find("2DShader") != std::string::npos)
+            {
+                ++n;
+                EXPECT_EQ(r.m_nCount, 4u) << "one quad";
+                EXPECT_GT(r.m_nPixels, 0u) << "on the screen";
+            }
+        return n;
+    }
+
+    CFontDrawRecorder m_Recorder;
+    IFontDrawTarget* m_pPreviousTarget = nullptr;
+};
+
+TEST_F(PlayerShellScreen, ANameIsCentredOnItsProjectionOnAnyDisplayShape)
+{
+    IPersoShell& shell = GetPersoShell();
+    // A point off the screen's centre: its projection, then the name centred there.
+    const float afHead[3] = {120.0f, 140.0f, 50.0f};
+    float afScreen[2] = {};
+    ASSERT_TRUE(shell.ProjectToScreen(afHead, afScreen));
+    shell.DrawScreenText(afScreen[0], afScreen[1] - 30.0f, "Alice (1)", CPersonnage::kOverheadFont, 20.0f, 0xFFFFFFFFu);
+    const SBox b = TextBox();
+    ASSERT_EQ(b.nVertices, 9 * 6) << "two triangles a glyph";
+    // Centred across (the last glyph is drawn narrower than its advance) and on its line.
+    EXPECT_NEAR(0.5f * (b.fLeft + b.fRight), afScreen[0] / 640.0f, 1e-3f);
+    EXPECT_NEAR(0.5f * (b.fTop + b.fBottom), (afScreen[1] - 30.0f) / 480.0f, 2e-2f) << "centred on its line";
+    EXPECT_EQ(b.nColour, 0xFFFFFFFFu);
+
+    // Behind nothing: an empty text and a font that is not loaded draw nothing.
+    m_Recorder.Clear();
+    shell.DrawScreenText(320.0f, 240.0f, "", CPersonnage::kOverheadFont, 20.0f, 0xFFFFFFFFu);
+    shell.DrawScreenText(320.0f, 240.0f, "Bob", 0x01030007u, 20.0f, 0xFFFFFFFFu);
+    EXPECT_EQ(TextBox().nVertices, 0);
+}
+
+TEST_F(PlayerShellScreen, APromptIsItsKeyTextAndSuffixOnABox)
+{
+    IPersoShell& shell = GetPersoShell();
+    // "text (seven)" without a key, bright, on line 0 at the screen's centre.
+    shell.DrawPromptLine(320.0f, 240.0f, 0, 0x1020000, 0x1020007, nullptr, 255, 85);
+    const SBox b = TextBox();
+    EXPECT_EQ(b.nVertices, 12 * 6) << "\"text (seven)\"";
+    EXPECT_NEAR(0.5f * (b.fLeft + b.fRight), 0.5f, 1e-3f);
+    EXPECT_EQ(b.nColour, 0xFFFFFFFFu) << "white at alpha 255";
+
+    // Dim, with a key code before it: the key's glyphs and a blank come first, the text fades to 84.
+    m_Recorder.Clear();
+    shell.DrawPromptLine(320.0f, 240.0f, 0, 0x1020000, -1, "AB", 84, 28);
+    const SBox d = TextBox();
+    EXPECT_EQ(d.nVertices, 7 * 6) << "\"AB text\"";
+    EXPECT_EQ(d.nColour, 0x54FFFFFFu);
+
+    // The second line stands under the first.
+    m_Recorder.Clear();
+    shell.DrawPromptLine(320.0f, 240.0f, 1, 0x1020000, -1, nullptr, 255, 85);
+    EXPECT_GT(TextBox().fTop, b.fBottom) << "line 1 under line 0";
+
+    // A text the banks do not hold shows nothing, not even its key and box.
+    m_Recorder.Clear();
+    shell.DrawPromptLine(320.0f, 240.0f, 0, 0x1020FFF, -1, "AB", 255, 85);
+    EXPECT_EQ(TextBox().nVertices, 0);
+    EXPECT_EQ(ScreenQuads(), 3) << "one box for each line drawn";
+}
+
+TEST_F(PlayerShellScreen, ThePlayerNumberIsASpriteOnTheScreensList)
+{
+    IPersoShell& shell = GetPersoShell();
+    shell.DrawScreenSprite(320.0f, 200.0f, CPersonnage::kPlayerNumberSprite + 1, 0xFF808080u, 0.375f);
+    shell.DrawScreenSprite(320.0f, 200.0f, CPersonnage::kPlayerNumberSprite, 0xFF808080u, 0.0f); // no size
+    EXPECT_EQ(ScreenQuads(), 1);
+}
+} // namespace

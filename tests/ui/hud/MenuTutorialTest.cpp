@@ -1,0 +1,196 @@
+// The tutorial pop-up: its panel sized from its lines, the keyboard-and-mouse texts, and the screen's
+// life on the menu stack: the narrator on its first update, OK or back closing it, the game given back.
+#include "ui/hud/MenuTutorial.h"
+
+#include "engine/foundation/input/InputDevice.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "game/data/TextTable.h"
+#include "tests/engine/foundation/text/FontTestBank.h" // the text tests' font
+#include "ui/framework/DrawInterface.h"
+#include "ui/framework/GameMenu.h"
+#include "ui/framework/MenuList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float kFrame = 0.02f;
+constexpr int kConfirmScan = 0x1C, kBackScan = 0x0E;
+
+// A bank whose texts 0x1020002 to 0x1020004 are "ABAB", an empty line and "AB" (0x1020001 is the code
+// page), with the test font.
+bool LoadTutorialTexts()
+{
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(1);
+    CResourceFileWriter w(1);
+    w.AddDataBlock("A", 2);
+    std::vector<uint16_t> page(256);
+    for (int b = 0; b < 256; ++b)
+        page[size_t(b)] = uint16_t(b + FontTestBank::kCodeOffset);
+    w.AddGlyphTable(page);
+    w.AddDataBlock("ABAB", 5);
+    w.AddDataBlock("", 1);
+    w.AddDataBlock("AB", 3);
+    w.AddFont(FontTestBank::MakeFont());
+    const std::vector<uint8_t> bytes = w.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    return LoadResourceStream(&stream, -1, -1);
+}
+
+TEST(MenuTutorialLayout, ThePanelFitsItsLinesAgainstTheLowerRight)
+{
+    ASSERT_TRUE(LoadTutorialTexts());
+    const CMenuTutorial::SLayout layout = CMenuTutorial::Layout(0x1020002);
+    EXPECT_EQ(layout.nLineCount, 3) << "the empty line in the middle counts, the missing ones after do not";
+    float fWidest = 0.0f, h = 0.0f;
+    ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(CTextTable::GetText(0x1020002), CMenuTutorial::kTextFont,
+                                                 CMenuTutorial::kTextSize, &fWidest, &h));
+    EXPECT_FLOAT_EQ(layout.fWidth, fWidest + 40.0f);
+    EXPECT_FLOAT_EQ(layout.fHeight, 50.0f + 30.0f + 3 * 22.0f * 1.5f + 40.0f);
+    EXPECT_FLOAT_EQ(layout.x + layout.fWidth, 1920.0f);
+    EXPECT_FLOAT_EQ(layout.y + layout.fHeight, 1000.0f);
+    EXPECT_NEAR(layout.fButtonX - layout.x, (layout.fWidth - 150.0f) * 0.5f, 1e-3f) << "centred";
+    EXPECT_FLOAT_EQ(layout.y + layout.fHeight - (layout.fButtonY + 50.0f), 10.0f);
+
+    // No text at all: no line, the panel holds only its margins and the button.
+    const CMenuTutorial::SLayout empty = CMenuTutorial::Layout(0x1020FF0);
+    EXPECT_EQ(empty.nLineCount, 0);
+    EXPECT_FLOAT_EQ(empty.fWidth, 40.0f);
+    FontTestBank::UnloadAll();
+}
+
+TEST(MenuTutorialLayout, FourTutorialsHaveKeyboardTexts)
+{
+    struct SCase
+    {
+        int32_t nTutorial;
+        bool bKeyboard;
+        int32_t nFirst;
+    };
+    const SCase kCases[] = {{10, true, 0x1023184}, {10, false, 0x102112A}, {22, true, 0x1024E1B},
+                            {24, true, 0x102423B}, {13, true, 0x1024E26},  {0, true, 0x1021102},
+                            {24, false, 0x1023F0A}, {25, false, -1},       {-1, true, -1}};
+    for (const SCase& c : kCases)
+        EXPECT_EQ(CMenuTutorial::GetFirstTextId(c.nTutorial, c.bKeyboard), c.nFirst)
+            << c.nTutorial << " keyboard " << c.bKeyboard;
+}
+
+// What the screen asked of the shell.
+struct SShellRecord
+{
+    std::vector<int32_t> states;
+    std::vector<std::string> voices;
+    int nStops = 0;
+    std::vector<int32_t> sounds;
+};
+SShellRecord* s_pRecord = nullptr;
+
+class MenuTutorialTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_pRecord = &m_record;
+        CMenuTutorial::SShellHooks hooks;
+        hooks.pfnSetMainGameState = [](int32_t nState) { s_pRecord->states.push_back(nState); };
+        hooks.pfnPlayVoice = [](const char* pPath) { s_pRecord->voices.push_back(pPath); };
+        hooks.pfnStopVoice = [] { ++s_pRecord->nStops; };
+        hooks.pfnPlaySound = [](int32_t nSound) { s_pRecord->sounds.push_back(nSound); };
+        m_previousHooks = CMenuTutorial::SetShellHooks(hooks);
+        m_nController = CGameMenu::GetActiveController();
+        m_nTutorial = CMenuTutorial::GetTutorial();
+        CGameMenu::SetActiveController(0);
+        ASSERT_TRUE(m_pads.SetLinkKeyboard(0, CMenuTutorial::kGoalConfirm, KeyOfScanCode(kConfirmScan)));
+        ASSERT_TRUE(m_pads.SetLinkKeyboard(0, CMenuTutorial::kGoalCancel, KeyOfScanCode(kBackScan)));
+        m_pads.SetPlayerPaddle(0, 0, 0);
+        m_input.m_backend.m_bHasWindow = true;
+        for (int i = 0; i < 6; ++i)
+            m_pads.Update(kFrame); // a freshly linked key is inhibited for 0.1 s
+    }
+    void TearDown() override
+    {
+        CMenuTutorial::SetShellHooks(m_previousHooks);
+        CMenuTutorial::SetTutorial(m_nTutorial);
+        CGameMenu::SetActiveController(m_nController);
+        s_pRecord = nullptr;
+    }
+    void Show(int32_t nTutorial)
+    {
+        CMenuTutorial::SetTutorial(nTutorial);
+        m_menus.PushMenu(CMenuTutorial::kMenuIndex, 1, 0);
+        CMenuTutorial::Open(m_menus);
+    }
+    void Frame()
+    {
+        m_pads.Update(kFrame);
+        CMenuTutorial::Update(m_menus);
+    }
+    void Press(int nScan)
+    {
+        m_input.m_backend.Key(nScan, true);
+        Frame();
+        m_input.m_backend.Key(nScan, false);
+        for (int i = 0; i < 6; ++i)
+            Frame();
+    }
+    bool Shown() const { return m_menus.IsMenuInStack(CMenuTutorial::kMenuIndex); }
+
+    inputtest::CFakeInputScope m_input;
+    CPaddleManager m_pads;
+    CEIHM_MenuList m_menus;
+    SShellRecord m_record;
+    CMenuTutorial::SShellHooks m_previousHooks;
+    int32_t m_nController = 0;
+    int32_t m_nTutorial = -1;
+};
+
+TEST_F(MenuTutorialTest, TheNarratorReadsUntilOkGivesTheGameBack)
+{
+    Show(3);
+    EXPECT_EQ(m_record.states, std::vector<int32_t>{CMenuTutorial::kStateMenuOverGame}) << "over the running game";
+    Frame();
+    ASSERT_EQ(m_record.voices.size(), 1u);
+    EXPECT_EQ(m_record.voices[0], "Voices/TEXT_WDM2_ADDITIONAL_03_TUTORIAL_HUNGER_GAUGE_ALERT_01.ogg");
+    Frame();
+    EXPECT_EQ(m_record.voices.size(), 1u) << "read once";
+    EXPECT_TRUE(Shown());
+
+    Press(kConfirmScan);
+    EXPECT_FALSE(Shown());
+    EXPECT_EQ(m_record.states.back(), CMenuTutorial::kStatePlay);
+    EXPECT_EQ(m_record.nStops, 1) << "the narrator stops with the screen";
+    EXPECT_TRUE(m_record.sounds.empty()) << "OK plays no back sound";
+}
+
+TEST_F(MenuTutorialTest, BackingOutPlaysItsSoundAndAScreenAboveKeepsTheInput)
+{
+    Show(17);
+    Frame();
+    // Another screen over the tutorial takes the presses.
+    m_menus.PushMenu(7, 1, 1);
+    Press(kBackScan);
+    EXPECT_TRUE(Shown());
+    m_menus.RemoveFromStack(7);
+    Press(kBackScan);
+    EXPECT_FALSE(Shown());
+    EXPECT_EQ(m_record.sounds, std::vector<int32_t>{CMenuTutorial::kSoundBack});
+    EXPECT_EQ(m_record.states.back(), CMenuTutorial::kStatePlay);
+}
+
+TEST_F(MenuTutorialTest, AnUnknownTutorialNeverHoldsTheGame)
+{
+    for (int32_t nTutorial : {25, -1})
+    {
+        m_record = {};
+        Show(nTutorial);
+        EXPECT_FALSE(Shown()) << nTutorial;
+        EXPECT_TRUE(m_record.states.empty()) << "the game stays in play";
+    }
+}
+} // namespace

@@ -1,0 +1,245 @@
+#include "ui/hud/MenuTutorial.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/text/FontDrawTarget.h"
+#include "engine/render/effects/EffectUploads.h"
+#include "engine/render/frame/SpriteBatch.h"
+#include "game/data/TextTable.h"
+#include "ui/framework/DrawInterface.h"
+#include "ui/framework/GameMenu.h"
+#include "ui/framework/MenuList.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+constexpr float kPanelMargin = 40.0f;     // added to the widest line, and to the lines' height
+constexpr float kLineSpacing = 1.5f;      // a line's height over the text size
+constexpr float kButtonGap = 30.0f;       // the button's share of the panel besides its height
+constexpr float kButtonLift = 10.0f;      // the button's bottom above the panel's
+constexpr float kInnerInset = 10.0f;
+constexpr float kLineX = 20.0f;
+constexpr float kLineY = 40.0f;
+constexpr int32_t kScreenLayer = 8;       // the frame's 2D list
+constexpr int32_t kWholeDisplayLayout = 1;
+constexpr int32_t kVoicePathCapacity = 256;
+
+constexpr CMenuTutorial::SEntry kEntries[CMenuTutorial::kTutorialCount] = {
+    {0x1021102, "TEXT_WDM2_ID_TUTORIAL_HUNGER_01_01"},
+    {0x102110C, "TEXT_WDM2_ID_TUTORIAL_THIRST_01_01"},
+    {0x102329A, "TEXT_WDM2_ADDITIONAL_03_TUTORIAL_ENCUMBRANCE_WARNING_01"},
+    {0x102328F, "TEXT_WDM2_ADDITIONAL_03_TUTORIAL_HUNGER_GAUGE_ALERT_01"},
+    {0x1023284, "TEXT_WDM2_ADDITIONAL_03_TUTORIAL_THIRST_GAUGE_ALERT_01"},
+    {0x10232A5, "TEXT_WDM2_ADDITIONAL_03_TUTORIAL_ENCUMBRANCE_ALERT_01"},
+    {0x1024DE4, "TEXT_WDM2_ID_TUTORIAL_CRITICAL_HUNGER_01_01"},
+    {0x1021116, "TEXT_WDM2_ID_TUTORIAL_HEALTH_01_01"},
+    {0x102113E, "TEXT_WDM2_ID_TUTORIAL_PLAYER_CRAFTING_01_01"},
+    {0x1021120, "TEXT_WDM2_ID_TUTORIAL_INVENTORY_01_01"},
+    {0x102112A, "TEXT_WDM2_ID_TUTORIAL_MAP_01_01"},
+    {0x1021134, "TEXT_WDM2_ID_TUTORIAL_QUESTSYSTEM_01_01"},
+    {0x1021148, "TEXT_WDM2_ID_TUTORIAL_WORKSHOP_BUILD_01_01"},
+    {0x1024E31, "TEXT_WDM2_ID_TUTORIAL_WORKSHOP_CRAFTING_01_01"},
+    {0x102115C, "TEXT_WDM2_ID_TUTORIAL_WORKSHOP_UPGRADE_01_01"},
+    {0x1021166, "TEXT_WDM2_ID_TUTORIAL_WORKSHOP_REPAIR_01_01"},
+    {0x1021170, "TEXT_WDM2_ID_TUTORIAL_WORKSHOP_SKILL_01_01"},
+    {0x102117A, "TEXT_WDM2_ID_TUTORIAL_PICKLOCK_01_01"},
+    {0x1021184, "TEXT_WDM2_ID_TUTORIAL_MOBILEOBJECT_01_01"},
+    {0x102118E, "TEXT_WDM2_ID_TUTORIAL_THREAT_GAUGE_01_01"},
+    {0x1021198, "TEXT_WDM2_ID_TUTORIAL_DEFENSES_01_01"},
+    {0x10211A2, "TEXT_WDM2_ID_TUTORIAL_XP_ASSIGNMENT_01_01"},
+    {0x10211AD, "TEXT_WDM2_ID_TUTORIAL_DISTANT_WEAPON_01_01"},
+    {0x10231FD, "TEXT_ID_TUTORIAL_QUESTS_ELITE_01_01"},
+    {0x1023F0A, "TEXT_ADD06_TUTO_ESCORT_01"},
+};
+
+// The keyboard-and-mouse texts of four tutorials.
+struct SKeyboardText
+{
+    int32_t nTutorial;
+    int32_t nFirstTextId;
+};
+constexpr SKeyboardText kKeyboardTexts[] = {{10, 0x1023184}, {22, 0x1024E1B}, {24, 0x102423B}, {13, 0x1024E26}};
+
+struct STutorialState
+{
+    CMenuTutorial::SShellHooks hooks;
+    int32_t nTutorial = -1;
+    bool bPlayVoice = false;
+};
+STutorialState s_Screen; // main thread
+
+bool JustPressed(int32_t nPad, int32_t nGoal)
+{
+    const CPaddleManager* pPads = CPaddleManager::Get();
+    return pPads && nPad >= 0 && pPads->HasGoal(nPad, nGoal) && pPads->IsJustPressed(nPad, nGoal);
+}
+
+bool IsKeyboardMouse()
+{
+    return s_Screen.hooks.pfnIsKeyboardMouse && s_Screen.hooks.pfnIsKeyboardMouse();
+}
+
+void SetMainGameState(int32_t nState)
+{
+    if (s_Screen.hooks.pfnSetMainGameState)
+        s_Screen.hooks.pfnSetMainGameState(nState);
+}
+
+// The display's height in design units (the design width across the display).
+float DesignDisplayHeight()
+{
+    const IFontDrawTarget* pTarget = GetFontDrawTarget();
+    const float w = pTarget ? float(pTarget->GetDisplayWidth()) : 0.0f;
+    const float h = pTarget ? float(pTarget->GetDisplayHeight()) : 0.0f;
+    return w > 0.0f && h > 0.0f ? CEIHM_DrawInterface::kDesignWidth * h / w : CEIHM_DrawInterface::kDesignHeight;
+}
+
+// A textured panel given in design units, drawn on the frame's 2D list with the design area in the
+// display's vertical middle as the menus' texts are.
+void DrawPanel(float x, float y, float fWidth, float fHeight, uint32_t nTexture, uint32_t nColour)
+{
+    const float s = DesignDisplayHeight();
+    const float a = (s - CEIHM_DrawInterface::kDesignHeight) * 0.5f;
+    const float l = x / CEIHM_DrawInterface::kDesignWidth, r = (x + fWidth) / CEIHM_DrawInterface::kDesignWidth;
+    const float t = (y + a) / s, b = (y + fHeight + a) / s;
+    const float aCorners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
+    static const float kUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    SubmitQuadToDrawLists(aCorners, kUv, nColour, ResourceTextureHandle(nTexture), true, kScreenLayer,
+                          kWholeDisplayLayout);
+}
+
+uint32_t Grey(uint32_t nLevel)
+{
+    return 0xFF000000u | (nLevel << 16) | (nLevel << 8) | nLevel;
+}
+} // namespace
+
+const CMenuTutorial::SEntry* CMenuTutorial::GetEntry(int32_t nTutorial)
+{
+    return nTutorial >= 0 && nTutorial < kTutorialCount ? &kEntries[nTutorial] : nullptr;
+}
+
+int32_t CMenuTutorial::GetFirstTextId(int32_t nTutorial, bool bKeyboardMouse)
+{
+    const SEntry* pEntry = GetEntry(nTutorial);
+    if (!pEntry)
+        return -1;
+    if (bKeyboardMouse)
+        for (const SKeyboardText& k : kKeyboardTexts)
+            if (k.nTutorial == nTutorial)
+                return k.nFirstTextId;
+    return pEntry->nFirstTextId;
+}
+
+CMenuTutorial::SLayout CMenuTutorial::Layout(int32_t nFirstTextId)
+{
+    SLayout layout;
+    float fWidest = 0.0f;
+    for (int32_t i = 0; i < kMaxLines && nFirstTextId >= 0; ++i)
+    {
+        float w = 0.0f, h = 0.0f;
+        const GlyphCode* pLine = CTextTable::GetText(nFirstTextId + i);
+        if (!pLine || !pLine[0])
+            continue;
+        layout.nLineCount = i + 1;
+        if (CEIHM_DrawInterface::MeasureText(pLine, kTextFont, kTextSize, &w, &h))
+            fWidest = std::max(fWidest, w);
+    }
+    layout.fWidth = fWidest + kPanelMargin;
+    const float fText = float(layout.nLineCount) * kTextSize * kLineSpacing + kPanelMargin;
+    layout.fHeight = kButtonHeight + kButtonGap + fText;
+    layout.x = kPanelRight - layout.fWidth;
+    layout.y = kPanelBottom - layout.fHeight;
+    layout.fButtonX = layout.x + (layout.fWidth - kButtonWidth) * 0.5f;
+    layout.fButtonY = layout.y + layout.fHeight - kButtonLift - kButtonHeight;
+    return layout;
+}
+
+CMenuTutorial::SShellHooks CMenuTutorial::SetShellHooks(const SShellHooks& hooks)
+{
+    const SShellHooks previous = s_Screen.hooks;
+    s_Screen.hooks = hooks;
+    return previous;
+}
+
+void CMenuTutorial::SetTutorial(int32_t nTutorial)
+{
+    s_Screen.nTutorial = nTutorial;
+}
+
+int32_t CMenuTutorial::GetTutorial()
+{
+    return s_Screen.nTutorial;
+}
+
+void CMenuTutorial::Open(CEIHM_MenuList& menus)
+{
+    if (!GetEntry(s_Screen.nTutorial))
+    {
+        LogPrintf("CMenuTutorial: no tutorial %d; the screen closes\n", s_Screen.nTutorial);
+        menus.RemoveFromStack(kMenuIndex);
+        return;
+    }
+    SetMainGameState(kStateMenuOverGame);
+    s_Screen.bPlayVoice = true;
+}
+
+void CMenuTutorial::Update(CEIHM_MenuList& menus)
+{
+    if (menus.GetTopMenu() != kMenuIndex)
+        return;
+    const SEntry* pEntry = GetEntry(s_Screen.nTutorial);
+    if (!pEntry)
+    {
+        Close(menus, kCodeBack);
+        return;
+    }
+    if (s_Screen.bPlayVoice)
+    {
+        s_Screen.bPlayVoice = false;
+        char szPath[kVoicePathCapacity];
+        std::snprintf(szPath, sizeof(szPath), "Voices/%s.ogg", pEntry->pVoiceKey);
+        if (s_Screen.hooks.pfnPlayVoice)
+            s_Screen.hooks.pfnPlayVoice(szPath);
+        return; // the press that opened the screen is not the one that closes it
+    }
+    const int32_t nPad = CGameMenu::GetActiveController();
+    if (JustPressed(nPad, kGoalConfirm))
+        Close(menus, kCodeOk);
+    else if (JustPressed(nPad, kGoalCancel))
+        Close(menus, kCodeBack);
+}
+
+void CMenuTutorial::Close(CEIHM_MenuList& menus, int32_t nCode)
+{
+    if (!menus.RemoveFromStack(kMenuIndex))
+        return;
+    if (nCode == kCodeBack && s_Screen.hooks.pfnPlaySound)
+        s_Screen.hooks.pfnPlaySound(kSoundBack);
+    if (s_Screen.hooks.pfnStopVoice)
+        s_Screen.hooks.pfnStopVoice();
+    s_Screen.bPlayVoice = false;
+    SetMainGameState(kStatePlay);
+}
+
+void CMenuTutorial::Draw(const CEIHM_MenuList& menus)
+{
+    if (!menus.IsMenuInStack(kMenuIndex))
+        return;
+    const int32_t nFirst = GetFirstTextId(s_Screen.nTutorial, IsKeyboardMouse());
+    if (nFirst < 0)
+        return;
+    const SLayout layout = Layout(nFirst);
+    DrawPanel(layout.x, layout.y, layout.fWidth, layout.fHeight, kOuterTexture, Grey(kOuterBrightness));
+    DrawPanel(layout.x + kInnerInset, layout.y + kInnerInset, layout.fWidth - 2.0f * kInnerInset,
+              layout.fHeight - kButtonGap - kButtonHeight, kInnerTexture, Grey(kInnerBrightness));
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    for (int32_t i = 0; i < layout.nLineCount; ++i)
+        draw.DrawText(layout.x + kLineX, layout.y + kLineY + kLineStep * float(i), CTextTable::GetText(nFirst + i),
+                      kTextFont, kTextSize, 0xFF000000u, 0.0f, 0xFF000000u);
+    draw.DrawTextCentred(layout.fButtonX + kButtonWidth * 0.5f, layout.fButtonY + kButtonHeight * 0.5f,
+                         CTextTable::GetText(kButtonTextId), kButtonFont, kButtonTextSize, 0xFFFFFFFFu, 0.0f,
+                         0xFF000000u);
+}
