@@ -13,7 +13,7 @@
 #include "engine/scene/world/Rasterizer.h"
 #include "game/camp/CampManager.h"
 #include "game/data/TuningFile.h"
-#include "game/npc/NpcDebugDisplays.h"
+#include "game/npc/NpcDescribedComponents.h"
 #include "game/npc/NpcEntityList.h"
 #include "game/entities/GameSession.h"
 #include "game/fx/FxManager.h"

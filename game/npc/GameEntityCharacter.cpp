@@ -6,7 +6,7 @@
 #include "game/entities/MainGameValues.h"
 #include "game/levels/ClickableList.h"
 #include "game/npc/NpcComponents.h"
-#include "game/npc/NpcDebugDisplays.h"
+#include "game/npc/NpcDescribedComponents.h"
 
 #include <cstdio>
 #include <cstring>

@@ -11,39 +11,39 @@ int32_t s_nInfoSwitches = 0;
 int32_t s_nGroupSwitches = 0;
 } // namespace
 
-void CGameComponent_Aggro_SimpleCone::SetDrawEnabled(bool bOn)
+void CAggroConeDisplaySwitches::SetDrawEnabled(bool bOn)
 {
     s_bAggroDraw = bOn;
     ++s_nAggroSwitches;
 }
 
-bool CGameComponent_Aggro_SimpleCone::IsDrawEnabled()
+bool CAggroConeDisplaySwitches::IsDrawEnabled()
 {
     return s_bAggroDraw;
 }
 
-void CGameComponent_Aggro_SimpleCone::SetInfoEnabled(bool bOn)
+void CAggroConeDisplaySwitches::SetInfoEnabled(bool bOn)
 {
     s_bNpcInfo = bOn;
     ++s_nInfoSwitches;
 }
 
-bool CGameComponent_Aggro_SimpleCone::IsInfoEnabled()
+bool CAggroConeDisplaySwitches::IsInfoEnabled()
 {
     return s_bNpcInfo;
 }
 
-int32_t CGameComponent_Aggro_SimpleCone::GetDrawSwitchCount()
+int32_t CAggroConeDisplaySwitches::GetDrawSwitchCount()
 {
     return s_nAggroSwitches;
 }
 
-int32_t CGameComponent_Aggro_SimpleCone::GetInfoSwitchCount()
+int32_t CAggroConeDisplaySwitches::GetInfoSwitchCount()
 {
     return s_nInfoSwitches;
 }
 
-void CGameComponent_Aggro_SimpleCone::ResetSwitches()
+void CAggroConeDisplaySwitches::ResetSwitches()
 {
     s_bAggroDraw = s_bNpcInfo = false;
     s_nAggroSwitches = s_nInfoSwitches = 0;

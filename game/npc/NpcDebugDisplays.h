@@ -1,10 +1,11 @@
 #pragma once
 // The NPC components' process-wide display switches: the aggro, vision cone and noise display and the NPC
 // information display (read by the aggro component and the other NPC components), and the NPC group
-// display. Main thread only.
+// display. Main thread only. The aggro switches are read as CGameComponent_Aggro_SimpleCone's
+// (game/npc/NpcDescribedComponents.h), which inherits them.
 #include <cstdint>
 
-class CGameComponent_Aggro_SimpleCone
+class CAggroConeDisplaySwitches
 {
 public:
     static void SetDrawEnabled(bool bOn);

@@ -7,6 +7,7 @@
 // target). Main thread.
 #include "game/entities/LifeComponent.h"
 #include "game/npc/NpcComponentParams.h"
+#include "game/npc/NpcDebugDisplays.h"
 #include "game/npc/NpcComponents.h"
 
 #include <cstdint>
@@ -59,7 +60,17 @@ ROOKFIELD_DESCRIBED_MESH(CGameComponent_MeshSimple);
 ROOKFIELD_DESCRIBED_MESH(CGameComponent_MeshCondition);
 ROOKFIELD_DESCRIBED_MESH(CGameComponent_MeshMultiple);
 ROOKFIELD_DESCRIBED_MESH(CGameComponent_MeshSimple_Physic);
-ROOKFIELD_DESCRIBED_AGGRO(CGameComponent_Aggro_SimpleCone);
+// The vision-cone aggro also carries the process-wide aggro and NPC information display switches.
+class CGameComponent_Aggro_SimpleCone : public CGameComponent_AggroBase,
+                                        public CNpcComponentRecord,
+                                        public CAggroConeDisplaySwitches
+{
+public:
+    explicit CGameComponent_Aggro_SimpleCone(SNpcParams params)
+        : CNpcComponentRecord("CGameComponent_Aggro_SimpleCone", std::move(params))
+    {
+    }
+};
 ROOKFIELD_DESCRIBED_AGGRO(CGameComponent_Aggro_OnScreen);
 
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Static, 1);

@@ -22,7 +22,7 @@
 #include "game/entities/GameSession.h"
 #include "game/fx/FxManager.h"
 #include "game/player/Personnage.h"
-#include "game/npc/NpcDebugDisplays.h"
+#include "game/npc/NpcDescribedComponents.h"
 #include "game/npc/NpcEntityList.h"
 
 #include <gtest/gtest.h>
