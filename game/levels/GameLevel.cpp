@@ -2,6 +2,7 @@
 
 #include "game/data/GameConfig.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/DebugDraw.h"
@@ -278,6 +279,17 @@ bool CGameLevel::FindZoneAt(const SVec3& vPosition, int32_t* pZone, int8_t* pCol
     if (pZone)
         *pZone = -1;
     return false;
+}
+
+bool FindGroundHeightUnder(const SVec3& vPoint, float* pHeight)
+{
+    if (!g_pKelvarWorld || !pHeight)
+        return false;
+    g_pKelvarWorld->FindGroundHeight(vPoint);
+    if (WorldQueryResult.m_nHitState != e_WorldHit_Polygon && WorldQueryResult.m_nHitState != e_WorldHit_Instance)
+        return false;
+    *pHeight = WorldQueryResult.m_fGroundHeight;
+    return true;
 }
 
 bool IsUndergroundAt(const SVec3* pPosition)

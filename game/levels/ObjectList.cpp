@@ -2,6 +2,8 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/Crc32.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/ItemRecords.h"
 
 #include <cstring>
 
@@ -21,6 +23,25 @@ int32_t CObjectList::Add(const char* pCodeName, int32_t nKind, uint8_t nKeep, ui
     def.m_nJunk = nJunk;
     m_aDefinitions.push_back(std::move(def));
     return GetCount() - 1;
+}
+
+int32_t CObjectList::FillFromGameData(const CGameDataXML& data)
+{
+    Clear();
+    const int32_t nItems = data.GetObjectCount();
+    if (nItems > kCapacity)
+        LogPrintf("CObjectList: the game data holds %d items, only the first %d are listed\n", nItems, kCapacity);
+    for (int32_t i = 0; i < nItems && i < kCapacity; ++i)
+    {
+        const SObjectRecord* pItem = data.GetObjectRecord(i);
+        SObjectDefinition def;
+        def.m_nCodeNameHash = HashName(pItem->sId.c_str(), static_cast<int32_t>(pItem->sId.size()));
+        def.m_sName = pItem->sId;
+        def.m_nKind = pItem->nKind;
+        def.m_pInstance = pItem->meshes.empty() ? nullptr : pItem->meshes[0].pInstance;
+        m_aDefinitions.push_back(std::move(def));
+    }
+    return GetCount();
 }
 
 const SObjectDefinition* CObjectList::GetAt(int32_t nIndex) const

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class CGameDataXML;
 class CMorvaInstance;
 
 struct SObjectDefinition
@@ -29,6 +30,11 @@ public:
     // Appends a definition; -1 (logged) when the list is full, else its index.
     int32_t Add(const char* pCodeName, int32_t nKind, uint8_t nKeep = 0, uint8_t nJunk = 0);
     void Clear() { m_aDefinitions.clear(); }
+    // The list becomes the game database's items in the database's order, so that an object's index here
+    // is its index there: each definition takes the item's code name ("ID" text), its kind and the engine
+    // instance of its first mesh (the start-up's mesh pass made it; null before that pass or without a
+    // mesh). Items past the capacity are left out with one log line. The number listed.
+    int32_t FillFromGameData(const CGameDataXML& data);
     int32_t GetCount() const { return static_cast<int32_t>(m_aDefinitions.size()); }
 
     // Null outside 0..count-1.

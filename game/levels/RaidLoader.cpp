@@ -38,6 +38,7 @@ IRaidLoaderServices* s_pServices = &s_BaseServices; // main thread
 constexpr int32_t kRingSizes[4] = {6, 12, 18, 24};
 constexpr float kRingStep = 100.0f;
 constexpr float kRingLift = 100.0f;
+constexpr float kContainerLift = 100.0f;
 constexpr int32_t kMaxBuildingSpots = 768;
 
 // A random integer in a..b (b >= a).
@@ -836,8 +837,10 @@ bool CRaidLoader::SpawnContainerAt(SRaidSpawnEntry& entry, CGameplaySurface& slo
     if (CGameEntity* pEntity = TakeEntity(e_RaidEntityContainer))
     {
         slot.m_anRaidValues[1] = pEntity->GetNetworkId();
+        // Raised, then dropped to the ground under it.
         SVec3 vAt = slot.GetWorldPosition();
-        vAt.y += 100.0f;
+        vAt.y += kContainerLift;
+        FindGroundHeightUnder(vAt, &vAt.y);
         float aRotation[9];
         slot.GetWorldRotation(aRotation);
         s_pServices->PlaceContainer(pEntity, vAt, aRotation, object.nSearchObject);
@@ -882,7 +885,9 @@ SVec3 CRaidLoader::NpcRingPosition(const SVec3& vSlot, int32_t n)
     const int32_t nPlace = nEnd + nPlaces - n; // counted from the ring's last place
     const float fRadius = kRingStep * float(nRing + 1);
     const float fAngle = float(nPlace) * 6.28318530718f / float(nPlaces);
-    return {vSlot.x + std::cos(fAngle) * fRadius, vSlot.y + kRingLift, vSlot.z + std::sin(fAngle) * fRadius};
+    SVec3 vAt(vSlot.x + std::cos(fAngle) * fRadius, vSlot.y + kRingLift, vSlot.z + std::sin(fAngle) * fRadius);
+    FindGroundHeightUnder(vAt, &vAt.y); // dropped to the ground; without one it stays raised
+    return vAt;
 }
 
 // ---- entities of the output ----
@@ -972,7 +977,15 @@ void WriteSpawn(tinyxml2::XMLElement* pRoot, const SRaidSpawnData& spawn)
     const char* pIdElement = nKind == e_RaidEntryResources ? "RessourceIDList" : "ObjectIDList";
     if (nKind != e_RaidEntryNpcs)
         for (const std::string& sId : spawn.ids)
-            pEntry->InsertNewChildElement(pIdElement)->SetText(sId.c_str());
+        {
+            tinyxml2::XMLElement* pId = pEntry->InsertNewChildElement(pIdElement);
+            pId->SetText(sId.c_str());
+            if (nKind == e_RaidEntryContainers && spawn.bLocked)
+            {
+                pId->SetAttribute("IsLocked", true);
+                pId->SetAttribute("PickLockMultiplier", spawn.fPickLockMultiplier);
+            }
+        }
 }
 } // namespace
 

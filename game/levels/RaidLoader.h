@@ -282,7 +282,8 @@ public:
     // The doors of the entity grid opened and locked in those proportions (percentages).
     void ApplyDoorsConfig(uint16_t nLocked, uint16_t nUnlocked, uint16_t nOpen, uint16_t nClosed);
     // The place of the n-th extra NPC (1..60) around a spawn point: rings of 6, 12, 18 and 24 places at
-    // 100, 200, 300 and 400 units, 100 units up, each ring filled from its last place.
+    // 100, 200, 300 and 400 units, each ring filled from its last place, 100 units up and dropped to the
+    // ground under it (left raised without a world or a floor there).
     static SVec3 NpcRingPosition(const SVec3& vSlot, int32_t n);
 
     // Slots of resources and destructibles in the order they were filled; slots of containers.
@@ -355,6 +356,8 @@ struct SRaidSpawnData
     int32_t nRaidMaxLevel = 0;
     std::vector<std::pair<std::string, uint16_t>> types; // spawn point type name, chance
     std::vector<std::string> ids; // resources, search objects or destructibles by ID
+    bool bLocked = false;             // search objects: each one locked ("IsLocked")
+    float fPickLockMultiplier = 1.0f; // and its "PickLockMultiplier" when locked
 };
 
 struct SRaidContentData

@@ -196,6 +196,9 @@ void CFireWaterGenerator::Update()
         m_fFlickerPeriod = 0.1f + RandomFloat() * 0.2f;
         m_fFlickerTo = 0.3f + RandomFloat() * 1.7f;
     }
+    // A frame longer than the new period would carry the flame past its target (even below zero): the
+    // flicker stops at the target instead.
+    m_fFlickerTime = std::min(m_fFlickerTime, m_fFlickerPeriod);
     m_fIntensity = m_fFlickerPeriod > 0.0f
                        ? m_fFlickerFrom + (m_fFlickerTo - m_fFlickerFrom) * m_fFlickerTime / m_fFlickerPeriod
                        : m_fFlickerFrom;

@@ -1,6 +1,7 @@
 #include "game/levels/objects/NpcSpawners.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/levels/GameLevel.h"
 #include "game/levels/objects/LevelLists.h"
 #include "engine/scene/camera/Polyline.h"
 #include "engine/scene/contact/WorldQuery.h"
@@ -17,17 +18,6 @@ CSpawnerPolyline* s_pPolylineSpawners = nullptr; // newest first
 CVirtualNpcSpawner* s_pVirtualSpawners = nullptr; // newest first
 bool s_bSharedLists = false;                      // the virtual spawners' shared timed id lists exist
 
-// The ground height under the point; false (height untouched) without a world or a floor below.
-bool GroundHeightUnder(const SVec3& point, float* pHeight)
-{
-    if (!g_pKelvarWorld)
-        return false;
-    g_pKelvarWorld->FindGroundHeight(point);
-    if (WorldQueryResult.m_nHitState != e_WorldHit_Polygon && WorldQueryResult.m_nHitState != e_WorldHit_Instance)
-        return false;
-    *pHeight = WorldQueryResult.m_fGroundHeight;
-    return true;
-}
 } // namespace
 
 // ---- CSpawnerPolyline ----
@@ -46,14 +36,14 @@ void CSpawnerPolyline::Reset()
 {
     CInstance_Game::Reset();
     float fHeight = 0.0f;
-    if (GroundHeightUnder(m_vPosition, &fHeight))
+    if (FindGroundHeightUnder(m_vPosition, &fHeight))
         m_vPosition.y = fHeight + kGroundLift;
     if (!m_pPolyline)
         return;
     for (int32_t i = 0; i < m_pPolyline->m_nPointCount; ++i)
     {
         SPolylinePoint& point = m_pPolyline->m_pPoints[i];
-        if (GroundHeightUnder(SVec3(point.x, point.y, point.z), &fHeight))
+        if (FindGroundHeightUnder(SVec3(point.x, point.y, point.z), &fHeight))
             point.y = fHeight + kGroundLift;
     }
 }

@@ -14,6 +14,8 @@
 #include "game/levels/LevelItems.h"
 #include "game/levels/LevelsTestSupport.h"
 #include "game/levels/RaidInfo.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "tests/engine/scene/world/WorldFixture.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -625,4 +627,84 @@ TEST_F(RaidDoorsTest, WithoutDoorsConfigARandomShareOpensAndAPartOfTheRestLocks)
     const auto [nOpened, nLocks] = Apply(5, 100, 0, 100, 0);
     EXPECT_GE(nOpened, 5);
     EXPECT_EQ(nOpened + nLocks, 7);
+}
+
+namespace
+{
+// A level with a floor at height 10 over [-3000, 3000] and a pool holding one container.
+class RaidGroundTest : public EntityLayerTest
+{
+protected:
+    class CContainerServices : public IRaidLoaderServices
+    {
+    public:
+        void PlaceContainer(CGameEntity* pEntity, const SVec3& vAt, const float*, int32_t nSearchObject) override
+        {
+            placed.push_back({pEntity, vAt});
+            nLastSearchObject = nSearchObject;
+        }
+        std::vector<std::pair<CGameEntity*, SVec3>> placed;
+        int32_t nLastSearchObject = -1;
+    };
+
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0);
+        ClearGameplayNames();
+        CWorldBuilder builder({-3000, -200, -3000}, {3000, 1000, 3000}, 1, 1, 1);
+        builder.AddFloor(10, -3000, 3000, -3000, 3000);
+        ASSERT_TRUE(m_World.LoadFromData(builder.Build(), "raidground"));
+        m_Grid.BuildEmpty(1.0f);
+        SetRaidLoaderServices(&m_Services);
+    }
+    void TearDown() override
+    {
+        SetRaidLoaderServices(nullptr);
+        m_Grid.GetCell(0, 0)->DeleteChildren();
+        ClearGameplayNames();
+        EntityLayerTest::TearDown();
+    }
+
+    CKelvarWorld m_World{nullptr};
+    CBlockGrid m_Grid{1};
+    CContainerServices m_Services;
+};
+} // namespace
+
+TEST_F(RaidGroundTest, RingPlacesAndContainersAreDroppedToTheGround)
+{
+    // An extra NPC's place, 100 units up, comes down to the floor; over no floor it stays raised.
+    const struct
+    {
+        SVec3 vSlot;
+        float fExpected;
+    } rings[] = {{SVec3(0, 10, 0), 10.0f}, {SVec3(0, 60, 0), 10.0f}, {SVec3(9000, 10, 0), 110.0f}};
+    for (const auto& c : rings)
+        EXPECT_FLOAT_EQ(CRaidLoader::NpcRingPosition(c.vSlot, 3).y, c.fExpected) << c.vSlot.x << ", " << c.vSlot.y;
+
+    // A container on a spawn point 40 units above the floor: raised by 100, then dropped onto the floor.
+    Pooled(e_RaidEntityContainer);
+    m_pPool->SetLoadTimeIds(1);
+    auto pSurface = std::make_unique<CGameplaySurface>();
+    pSurface->SetPosition(SVec3(250, 50, -120));
+    ASSERT_TRUE(pSurface->SetGameplayName("SP_CHEST"));
+    CGameplaySurface* pSlot = pSurface.get();
+    m_Grid.GetCell(0, 0)->AddChild(std::move(pSurface));
+    CRaidLoader loader(nullptr, &m_Grid, nullptr, 10);
+    SRaidSpawnEntry chests;
+    chests.nKind = e_RaidEntryContainers;
+    chests.nRemaining = 1;
+    chests.containers.push_back({5, true, 2.0f, -1});
+    chests.AddType("SP_CHEST", 1);
+    loader.AddEntry(chests, -1);
+    loader.SpawnAll();
+    EXPECT_EQ(pSlot->m_nState, e_RaidSlotContainer);
+    ASSERT_EQ(m_Services.placed.size(), 1u);
+    const SVec3& vAt = m_Services.placed[0].second;
+    const SVec3 vSpot = pSlot->GetWorldPosition();
+    EXPECT_FLOAT_EQ(vAt.x, vSpot.x);
+    EXPECT_FLOAT_EQ(vAt.y, 10.0f) << "on the floor, neither raised nor at the spot's height";
+    EXPECT_FLOAT_EQ(vAt.z, vSpot.z);
+    EXPECT_EQ(m_Services.nLastSearchObject, 5);
 }

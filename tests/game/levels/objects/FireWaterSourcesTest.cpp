@@ -1,6 +1,7 @@
 // Fire, water and fuel sources: which source covers a point, fires lit by players and put out by rain with
 // their borrowed light, wells serving whole units and easing their shown level, and the night factors.
 #include "game/levels/objects/FireWaterGenerator.h"
+#include "engine/foundation/math/Random.h"
 
 #include "engine/render/frame/RenderViews.h"
 #include "engine/scene/world/KelvarWorld.h"
@@ -145,6 +146,27 @@ TEST_F(FireWaterSourcesTest, The65thSourceIsReportedAndLeftOutOfTheTable)
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"Trop de generateurs d'eau, feu, essence : 64"});
     const float last[3] = {-2400.0f, 0.0f, 200.0f};
     EXPECT_EQ(CFireWaterGenerator::FindAt(last, nullptr), 100006);
+}
+
+// Whatever the frame time and the random draws, a lit fire's flame stays between its flicker's bounds
+// (0.3 to 2.0): a frame longer than the flicker's period stops the flame at its target instead of carrying
+// it past it, below zero at times, which left a fire in view without its light.
+TEST_F(FireWaterSourcesTest, AFlameFlickersWithinItsBoundsWhateverTheFrameTime)
+{
+    CFireWaterGenerator* pFire = Place<CFireWaterGenerator>(1, {0, 0, 0}, 0);
+    pFire->ProcessNetworkEvent(CFireWaterGenerator::e_EventLight, nullptr, 0);
+    for (const float fFrame : {1.0f / 60.0f, 0.25f, 0.7f, 2.0f})
+        for (uint32_t nSeed = 1; nSeed <= 20; ++nSeed)
+        {
+            SetGameFrameTime(fFrame);
+            RandomSeed(nSeed);
+            for (int i = 0; i < 12; ++i)
+            {
+                pFire->Update();
+                ASSERT_GE(pFire->GetIntensity(), 0.0f) << "frame " << fFrame << ", seed " << nSeed << ", update " << i;
+                ASSERT_LE(pFire->GetIntensity(), 2.0f) << "frame " << fFrame << ", seed " << nSeed << ", update " << i;
+            }
+        }
 }
 
 TEST_F(FireWaterSourcesTest, FiresBurnWithABorrowedLightInViewAndRainPutsThemOut)

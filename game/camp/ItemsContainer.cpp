@@ -1,0 +1,231 @@
+#include "game/camp/ItemsContainer.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/media/physics/PhysicsBodyRegistry.h"
+#include "engine/media/physics/PhysicsEngine.h"
+#include "engine/media/physics/PhysicsMeshData.h"
+#include "game/entities/EntityGrid.h"
+#include "game/entities/GameEntityManager.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/InteractionMessages.h"
+#include "game/entities/LifeComponent.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+using MorvaEngine::CPhysicsEngine;
+using MorvaEngine::CPhysicsMeshData;
+
+namespace
+{
+constexpr int32_t kPlayerEntityType = 0;
+constexpr int32_t kUnlockEventBytes = 10; // two ints, two flags
+
+// The container's box: one body of one box, its base on the container's place.
+const SPhysicsMeshDesc& ContainerBox()
+{
+    static const SPhysicsMeshDesc s_Desc = [] {
+        constexpr float h = CGameComponent_ItemsContainer::kBodyHalfExtent;
+        SPhysicsBoxDesc box{{0.0f, h, 0.0f}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {h, h, h}};
+        SPhysicsBodyDesc body;
+        body.m_aBoxes.push_back(box);
+        SPhysicsMeshDesc desc;
+        desc.m_aBodies.push_back(body);
+        return desc;
+    }();
+    return s_Desc;
+}
+} // namespace
+
+CGameComponent_ItemsContainer::CGameComponent_ItemsContainer()
+    : CGameComponent(kComponentKindItemsContainer, nullptr, nullptr)
+{
+    m_pGameplay = new CGameplayClass(this);
+    m_pDraw = new CDrawClass(this);
+}
+
+CGameComponent_ItemsContainer::~CGameComponent_ItemsContainer()
+{
+    LeaveGrid();
+    DestroyBody();
+}
+
+CGameComponent_ItemsContainer* CGameComponent_ItemsContainer::Of(CGameEntity* pEntity)
+{
+    const int32_t n = pEntity ? pEntity->FindComponentIndex(kComponentKindItemsContainer) : -1;
+    return n >= 0 ? dynamic_cast<CGameComponent_ItemsContainer*>(pEntity->GetComponent(n)) : nullptr;
+}
+
+void CGameComponent_ItemsContainer::Place(const SVec3& vAt, const float* pRotation9, int32_t nSearchObject)
+{
+    m_vPosition = vAt;
+    if (pRotation9)
+        std::memcpy(m_aRotation, pRotation9, sizeof(m_aRotation));
+    m_aPoint[0] = vAt.x;
+    m_aPoint[1] = vAt.y;
+    m_aPoint[2] = vAt.z;
+    m_nSearchObject = nSearchObject;
+    LeaveGrid();
+    if (CEntityGrid* pGrid = CEntityGrid::Get(); pGrid && m_pEntity)
+        m_nGridKey = pGrid->Add(m_pEntity, vAt);
+    CPhysicsEngine* pEngine = CPhysicsEngine::GetInstance();
+    if (!pEngine)
+        return;
+    const float aPosition[3] = {vAt.x, vAt.y, vAt.z};
+    if (!m_pBody)
+        m_pBody = pEngine->CreateMeshData(&ContainerBox(), aPosition, m_aRotation, nullptr, nullptr);
+    if (!m_pBody)
+        return;
+    m_pBody->SetPosition(0, aPosition);
+    m_pBody->SetRotation(0, m_aRotation);
+    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagGravity, false);
+    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagDynamic, false);
+    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagCollides, true);
+    m_pBody->SetUserId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+}
+
+void CGameComponent_ItemsContainer::Unlock(const void* pData, int32_t nLength)
+{
+    if (nLength != kUnlockEventBytes || !pData)
+    {
+        LogPrintf("Items container: an unlock of %d bytes is refused\n", nLength);
+        return;
+    }
+    int32_t nPlayer = -1;
+    std::memcpy(&nPlayer, pData, sizeof(nPlayer));
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pPlayer = pManager && nPlayer >= 0 ? pManager->FindByNetworkId(nPlayer) : nullptr;
+    SEntityPosition at;
+    if (pPlayer && pPlayer->GetEntityType() == kPlayerEntityType)
+        pPlayer->GetPosition(&at);
+    const float dx = at.x - m_vPosition.x, dz = at.z - m_vPosition.z;
+    if (!pPlayer || pPlayer->GetEntityType() != kPlayerEntityType || !(dx * dx + dz * dz <= kUnlockReach * kUnlockReach))
+    {
+        LogPrintf("Items container: an unlock by %d, no player within %.0f units, is refused\n", nPlayer,
+                  static_cast<double>(kUnlockReach));
+        return;
+    }
+    m_bLocked = 0;
+}
+
+void CGameComponent_ItemsContainer::LeaveGrid()
+{
+    if (m_nGridKey >= 0)
+        if (CEntityGrid* pGrid = CEntityGrid::Get())
+            pGrid->Remove(m_pEntity, m_nGridKey);
+    m_nGridKey = -1;
+}
+
+void CGameComponent_ItemsContainer::DestroyBody()
+{
+    // The engine frees the bodies it still holds when it goes; without one there is nothing to free.
+    if (m_pBody)
+        if (CPhysicsEngine* pEngine = CPhysicsEngine::GetInstance())
+            pEngine->DestroyMeshData(m_pBody);
+    m_pBody = nullptr;
+}
+
+// ---- the halves ----
+
+void CGameComponent_ItemsContainer::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength,
+                                                                  bool* pContinue)
+{
+    if (nId == e_ContainerMsg_Lock && pPayload && nLength == int32_t(sizeof(float)))
+    {
+        float fMultiplier = 1.0f;
+        std::memcpy(&fMultiplier, pPayload, sizeof(fMultiplier));
+        m_pOwner->m_bLocked = 1;
+        m_pOwner->m_fPickLockMultiplier = std::isfinite(fMultiplier) && fMultiplier > 0.0f ? fMultiplier : 1.0f;
+    }
+    else if (nId == e_ContainerMsg_Ids && pPayload && nLength == int32_t(2 * sizeof(int32_t)))
+    {
+        std::memcpy(&m_pOwner->m_nSearchObjectId, pPayload, sizeof(int32_t));
+        std::memcpy(&m_pOwner->m_nAlarmWave, static_cast<const char*>(pPayload) + sizeof(int32_t), sizeof(int32_t));
+    }
+    else
+        CGC_GameplayInterface::HandleMessage(nId, pPayload, nLength, pContinue);
+}
+
+void CGameComponent_ItemsContainer::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData,
+                                                                        int32_t nLength)
+{
+    if (nEventId == e_ContainerEvent_Unlock)
+        m_pOwner->Unlock(pData, nLength);
+}
+
+void CGameComponent_ItemsContainer::CDrawClass::Reset()
+{
+    m_pOwner->m_bLocked = 0;
+    m_pOwner->m_fPickLockMultiplier = 1.0f;
+    m_pOwner->m_nSearchObjectId = -1;
+    m_pOwner->m_nAlarmWave = -1;
+    if (m_pOwner->m_pBody && m_pEntity)
+        m_pOwner->m_pBody->SetUserId(m_pEntity->GetNetworkId());
+}
+
+void CGameComponent_ItemsContainer::CDrawClass::Update()
+{
+    if (m_pOwner->m_pBody && m_pEntity)
+        m_pOwner->m_pBody->SetUserId(m_pEntity->GetNetworkId());
+}
+
+void CGameComponent_ItemsContainer::CDrawClass::Deactivate()
+{
+    m_pOwner->LeaveGrid();
+    m_pOwner->DestroyBody();
+}
+
+void CGameComponent_ItemsContainer::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength,
+                                                              bool* pContinue)
+{
+    switch (nId)
+    {
+    case e_InteractionMsg_Locked:
+        if (pPayload && nLength >= 1)
+            *static_cast<uint8_t*>(pPayload) = m_pOwner->m_bLocked;
+        return;
+    case e_InteractionMsg_InteractionPoints:
+        if (pPayload && nLength >= int32_t(sizeof(SInteractionPoints)))
+            *static_cast<SInteractionPoints*>(pPayload) = SInteractionPoints{m_pOwner->m_aPoint, 1};
+        return;
+    case e_InteractionMsg_LockQuery:
+        if (pPayload && nLength >= int32_t(sizeof(SLockQuery)))
+        {
+            SLockQuery* pQuery = static_cast<SLockQuery*>(pPayload);
+            pQuery->bPickable = m_pOwner->m_bLocked;
+            pQuery->bBlocked = 0;
+            pQuery->nItem = -1;
+        }
+        return;
+    default:
+        CGC_DrawInterface::HandleMessage(nId, pPayload, nLength, pContinue);
+    }
+}
+
+void CGameEntity_Item::GetPosition(SEntityPosition* pOut)
+{
+    *pOut = SEntityPosition{};
+    if (const CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(this))
+    {
+        pOut->x = pContainer->GetPosition().x;
+        pOut->y = pContainer->GetPosition().y;
+        pOut->z = pContainer->GetPosition().z;
+    }
+    pOut->nOwnerRole = 0;
+}
+
+void InstallItemsContainersInSession()
+{
+    CGameSession::SetEntityFactory(kItemsContainerEntityType, []() -> CGameEntity* {
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Item(kItemsContainerEntityType),
+                                     {new (std::nothrow) CGameComponent_ItemsContainer,
+                                      new (std::nothrow) CGameComponent_Alarm,
+                                      new (std::nothrow) CGameComponent_Life(kItemsContainerLife, true)});
+    });
+}
+
+void UninstallItemsContainersFromSession()
+{
+    CGameSession::SetEntityFactory(kItemsContainerEntityType, nullptr);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// Searchable containers (entity type 2001): a CGameEntity_Item with its items container, alarm and life
+// components, taken from the level's pools by the raid loader and placed on a spawn point. The container
+// keeps its place, its search object, its ids and its lock; it stands in the entity grid at its position,
+// where players find it, and carries a fixed physics box there whose user id is its entity's network id,
+// so that a movable object pushed into it finds it among its body's contacts. Its contents, searching and
+// alarms come with the camp. Main thread only.
+#include <cstdint>
+
+#include "engine/scene/world/SceneVector.h"
+#include "game/entities/GameComponent.h"
+#include "game/entities/GameEntity.h"
+
+namespace MorvaEngine
+{
+class CPhysicsMeshData;
+}
+
+constexpr int32_t kItemsContainerEntityType = 2001;
+constexpr int32_t kComponentKindItemsContainer = 23;
+constexpr int32_t kComponentKindAlarm = 24;
+constexpr int32_t kItemsContainersPooled = 30;
+constexpr float kItemsContainerLife = 5.0f; // percent mode
+
+enum EItemsContainerMessage : int32_t
+{
+    e_ContainerMsg_Ids = 84,          // gameplay: {search object id, alarm wave id}
+    e_ContainerMsg_Lock = 89,         // gameplay: pick-lock multiplier (float); the container is locked
+    e_ContainerEvent_Unlock = 263,    // network: two ints and two flags, the first int the picking player
+};
+
+class CGameComponent_ItemsContainer : public CGameComponent
+{
+public:
+    static constexpr float kBodyHalfExtent = 40.0f; // the fixed box standing on the container's place
+    static constexpr float kUnlockReach = 400.0f;   // an unlocking player stands this near (horizontally)
+
+    CGameComponent_ItemsContainer();
+    ~CGameComponent_ItemsContainer() override;
+
+    // The container of an entity, null when it has none.
+    static CGameComponent_ItemsContainer* Of(CGameEntity* pEntity);
+
+    // Puts the container at the point with the rotation (nine floats, rows) and gives it its search object
+    // (an index in the game database): it joins the entity grid there and its physics box stands there
+    // when the level has a physics engine.
+    void Place(const SVec3& vAt, const float* pRotation9, int32_t nSearchObject);
+    const SVec3& GetPosition() const { return m_vPosition; }
+    int32_t GetSearchObject() const { return m_nSearchObject; }
+    int32_t GetSearchObjectId() const { return m_nSearchObjectId; }
+    int32_t GetAlarmWave() const { return m_nAlarmWave; }
+    bool IsLocked() const { return m_bLocked != 0; }
+    float GetPickLockMultiplier() const { return m_fPickLockMultiplier; }
+    MorvaEngine::CPhysicsMeshData* GetBody() const { return m_pBody; }
+
+private:
+    class CGameplayClass : public CGC_GameplayInterface
+    {
+    public:
+        explicit CGameplayClass(CGameComponent_ItemsContainer* pOwner) : m_pOwner(pOwner) {}
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+        void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
+
+    private:
+        CGameComponent_ItemsContainer* m_pOwner;
+    };
+    class CDrawClass : public CGC_DrawInterface
+    {
+    public:
+        explicit CDrawClass(CGameComponent_ItemsContainer* pOwner) : m_pOwner(pOwner) {}
+        void Reset() override;
+        void Deactivate() override;
+        // The body follows the entity's network id, which may arrive after the placement.
+        void Update() override;
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+
+    private:
+        CGameComponent_ItemsContainer* m_pOwner;
+    };
+
+    // The picking player's unlock: refused (logged) unless it names a player character standing within
+    // reach.
+    void Unlock(const void* pData, int32_t nLength);
+    void LeaveGrid();
+    void DestroyBody();
+
+    SVec3 m_vPosition;
+    float m_aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float m_aPoint[4] = {0, 0, 0, 0}; // the one interaction point: the position, then 0
+    int32_t m_nSearchObject = -1;
+    int32_t m_nSearchObjectId = -1;
+    int32_t m_nAlarmWave = -1;
+    uint8_t m_bLocked = 0;
+    float m_fPickLockMultiplier = 1.0f;
+    int32_t m_nGridKey = -1;
+    MorvaEngine::CPhysicsMeshData* m_pBody = nullptr; // owned through the physics engine
+};
+
+// The alarm a container may carry; its behaviour comes with the camp, here it carries its kind.
+class CGameComponent_Alarm : public CGameComponent
+{
+public:
+    CGameComponent_Alarm() : CGameComponent(kComponentKindAlarm, nullptr, nullptr) {}
+};
+
+// The entity of searchable containers, world items and doors; its position is its container's.
+class CGameEntity_Item : public CGameEntity
+{
+public:
+    explicit CGameEntity_Item(int32_t nType) { SetEntityType(nType); }
+    void GetPosition(SEntityPosition* pOut) override;
+};
+
+// Installs the maker of the session's pooled containers (type 2001: a CGameEntity_Item with its items
+// container, alarm and life components) from here on; Uninstall takes it away again.
+void InstallItemsContainersInSession();
+void UninstallItemsContainersFromSession();

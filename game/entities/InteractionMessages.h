@@ -1,0 +1,28 @@
+#pragma once
+// The payloads of the presentation messages a player sends to what it may open, pick or use (containers,
+// doors): the lock query (183) and the interaction points (143). Main thread only.
+#include <cstdint>
+
+enum EInteractionMessage : int32_t
+{
+    e_InteractionMsg_Locked = 136,            // a byte: 1 while the target is locked
+    e_InteractionMsg_InteractionPoints = 143, // SInteractionPoints
+    e_InteractionMsg_LockQuery = 183,         // SLockQuery
+};
+
+// Message 183's payload: the asking player's entity (in), the item the lock needs (-1 none), whether it
+// can be picked and whether it is blocked (out).
+struct SLockQuery
+{
+    int32_t nPlayer = -1;
+    int32_t nItem = -1;
+    uint8_t bPickable = 0;
+    uint8_t bBlocked = 0;
+};
+
+// Message 143's answer: the target's interaction points (four floats each, the position first).
+struct SInteractionPoints
+{
+    const float* pPoints = nullptr;
+    int32_t nCount = 0;
+};

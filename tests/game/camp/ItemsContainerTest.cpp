@@ -1,0 +1,216 @@
+// Searchable containers: the level's pools hold thirty of them; a placed container stands in the entity
+// grid and carries a fixed physics box whose user id is its entity, so that a body driven into it finds it
+// among its contacts; it is locked by the raid loader's message and unlocked only by a player picking it
+// from near by.
+#include "game/camp/ItemsContainer.h"
+
+#include "engine/media/physics/PhysicsBodyRegistry.h"
+#include "engine/media/physics/PhysicsEngine.h"
+#include "engine/media/physics/PhysicsMeshData.h"
+#include "game/entities/EntityFixture.h"
+#include "game/entities/EntityGrid.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/InteractionMessages.h"
+#include "game/entities/LifeComponent.h"
+#include "game/levels/RaidLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using MorvaEngine::CPhysicsEngine;
+using MorvaEngine::CPhysicsMeshData;
+
+namespace
+{
+TEST(ItemsContainers, PoolsHoldThirtyContainersWithTheirComponents)
+{
+    InstallItemsContainersInSession();
+    CGameSession::Create()->CreateEntityPools(false);
+    int32_t nContainers = 0;
+    for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
+        if (CGameEntity* pEntity = CGameEntity::GetRegistered(i);
+            pEntity && pEntity->GetEntityType() == kItemsContainerEntityType)
+        {
+            ++nContainers;
+            EXPECT_NE(dynamic_cast<CGameEntity_Item*>(pEntity), nullptr);
+            const int32_t nContainer = pEntity->FindComponentIndex(kComponentKindItemsContainer);
+            EXPECT_GT(nContainer, 0);
+            EXPECT_EQ(pEntity->FindComponentIndex(kComponentKindAlarm), nContainer + 1);
+            EXPECT_EQ(pEntity->FindComponentIndex(kComponentKindLife), nContainer + 2);
+        }
+    EXPECT_EQ(nContainers, kItemsContainersPooled);
+    CGameSession::Destroy();
+    UninstallItemsContainersFromSession();
+    CGameSession::Create()->CreateEntityPools(false);
+    int32_t nLeft = 0;
+    for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
+        if (CGameEntity* pEntity = CGameEntity::GetRegistered(i))
+            nLeft += pEntity->GetEntityType() == kItemsContainerEntityType;
+    EXPECT_EQ(nLeft, 0) << "no maker, no containers";
+    CGameSession::Destroy();
+}
+
+// A container of the level's entity layer, with a physics engine and an entity grid.
+class ItemsContainerTest : public EntityLayerTest
+{
+protected:
+    static constexpr int32_t kContainerId = 700;
+    static constexpr int32_t kPlayerId = 701;
+
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0);
+        m_pEngine.reset(CPhysicsEngine::Create());
+        m_pEngine->SetGravity(0, 0, 0);
+        m_pGrid = std::make_unique<CEntityGrid>();
+        m_pGrid->SetWorldSize(4000);
+        m_Item.AddComponents({new CGameComponent_ItemsContainer, new CGameComponent_Alarm,
+                              new CGameComponent_Life(kItemsContainerLife, true)});
+        m_pPool->AddEntity(&m_Item);
+        m_pPool->SetLoadTimeIds(0);
+        m_pDispatcher->RegisterOwner(0, kContainerId, kItemsContainerEntityType);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kItemsContainerEntityType, kContainerId), &m_Item);
+        m_pContainer = CGameComponent_ItemsContainer::Of(&m_Item);
+        ASSERT_NE(m_pContainer, nullptr);
+    }
+    void TearDown() override
+    {
+        m_Item.Deactivate();
+        m_pGrid.reset();
+        m_pEngine.reset();
+        EntityLayerTest::TearDown();
+    }
+    void StepPhysics(int nSteps)
+    {
+        for (int i = 0; i < nSteps; ++i)
+        {
+            m_pEngine->StartStep(1.0f / 60.0f);
+            m_pEngine->WaitStep();
+        }
+    }
+    static bool Locked(CGameEntity& entity)
+    {
+        uint8_t bLocked = 0xFF;
+        entity.SendDrawMessage(e_InteractionMsg_Locked, &bLocked, sizeof(bLocked));
+        return bLocked == 1;
+    }
+    void SendUnlock(int32_t nPlayer, int32_t nLength = 10)
+    {
+        STwoIntTwoFlagEvent unlock;
+        unlock.nValue = nPlayer;
+        uint8_t aBytes[16] = {};
+        const int32_t nPacked = unlock.list.Pack(aBytes, sizeof(aBytes));
+        ASSERT_EQ(nPacked, 10);
+        m_Item.ProcessNetworkEvent(e_ContainerEvent_Unlock, aBytes, nLength);
+    }
+
+    std::unique_ptr<CPhysicsEngine> m_pEngine;
+    std::unique_ptr<CEntityGrid> m_pGrid;
+    CGameEntity_Item m_Item{kItemsContainerEntityType};
+    CGameComponent_ItemsContainer* m_pContainer = nullptr;
+};
+
+TEST_F(ItemsContainerTest, APlacedContainerStandsInTheGridAndABodyDrivenIntoItFindsItsEntity)
+{
+    const float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    m_pContainer->Place(SVec3(300, 0, -200), aRotation, 3);
+    EXPECT_EQ(m_pContainer->GetSearchObject(), 3);
+    SEntityPosition at;
+    m_Item.GetPosition(&at);
+    EXPECT_EQ(SVec3(at.x, at.y, at.z), SVec3(300, 0, -200));
+    CGameEntity* apNear[8] = {};
+    ASSERT_EQ(m_pGrid->FindNearOfType(SVec3(310, 0, -190), false, kItemsContainerEntityType, apNear, 8), 1);
+    EXPECT_EQ(apNear[0], &m_Item);
+
+    CPhysicsMeshData* pBox = m_pContainer->GetBody();
+    ASSERT_NE(pBox, nullptr);
+    m_Item.Update();
+    EXPECT_EQ(pBox->GetUserId(), kContainerId) << "the body names its entity";
+
+    // A dynamic crate 200 units away is driven into the container.
+    SPhysicsMeshDesc crate;
+    crate.m_aBodies.emplace_back();
+    crate.m_aBodies[0].m_aBoxes.push_back(SPhysicsBoxDesc{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {20, 20, 20}});
+    const float aFrom[3] = {100, 40, -200};
+    CPhysicsMeshData* pCrate = m_pEngine->CreateMeshData(&crate, aFrom, aRotation, nullptr, nullptr);
+    ASSERT_NE(pCrate, nullptr);
+    pCrate->SetFlagAll(CPhysicsMeshData::e_FlagDynamic, true);
+    pCrate->SetFlagAll(CPhysicsMeshData::e_FlagCollides, true);
+    const float aVelocity[3] = {1500, 0, 0};
+    bool bTouched = false;
+    for (int nStep = 0; nStep < 60 && !bTouched; ++nStep)
+    {
+        pCrate->SetLinearVelocity(0, aVelocity);
+        StepPhysics(1);
+        CPhysicsMeshData* apTouched[4] = {};
+        const int32_t n = pCrate->GetContacts(-1, apTouched, 4);
+        bTouched = std::find(apTouched, apTouched + n, pBox) != apTouched + n;
+    }
+    ASSERT_TRUE(bTouched) << "the crate ran into the container's box";
+    EXPECT_EQ(m_pManager->FindByNetworkId(pBox->GetUserId()), &m_Item);
+    float aBox[3];
+    pBox->GetPosition(0, aBox);
+    EXPECT_NEAR(aBox[0], 300.0f, 0.01f) << "the container's box does not move";
+
+    // Gone from the level, it leaves the grid and its box goes.
+    m_Item.Deactivate();
+    EXPECT_EQ(m_pGrid->FindNearOfType(SVec3(310, 0, -190), false, kItemsContainerEntityType, apNear, 8), 0);
+    EXPECT_EQ(m_pContainer->GetBody(), nullptr);
+}
+
+TEST_F(ItemsContainerTest, ALockedContainerOpensOnlyToAPlayerPickingItFromNearBy)
+{
+    const float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    m_pContainer->Place(SVec3(0, 0, 0), aRotation, 0);
+    EXPECT_FALSE(Locked(m_Item));
+    float fMultiplier = 1.5f;
+    m_Item.SendGameplayMessage(e_ContainerMsg_Lock, &fMultiplier, sizeof(fMultiplier));
+    int32_t anIds[2] = {1234, 77};
+    m_Item.SendGameplayMessage(e_ContainerMsg_Ids, anIds, sizeof(anIds));
+    EXPECT_TRUE(Locked(m_Item));
+    EXPECT_FLOAT_EQ(m_pContainer->GetPickLockMultiplier(), 1.5f);
+    EXPECT_EQ(m_pContainer->GetSearchObjectId(), 1234);
+    EXPECT_EQ(m_pContainer->GetAlarmWave(), 77);
+    SLockQuery query;
+    query.nPlayer = kPlayerId;
+    m_Item.SendDrawMessage(e_InteractionMsg_LockQuery, &query, sizeof(query));
+    EXPECT_EQ(query.bPickable, 1);
+    EXPECT_EQ(query.bBlocked, 0);
+    SInteractionPoints points;
+    m_Item.SendDrawMessage(e_InteractionMsg_InteractionPoints, &points, sizeof(points));
+    ASSERT_EQ(points.nCount, 1);
+    EXPECT_EQ(points.pPoints[0], 0.0f);
+
+    // Unlocks that are refused: a short record, an unknown sender, an entity that is no player, a player
+    // far away.
+    CTestEntity* pPlayer = Active(kPlayerId, 0, 0);
+    CTestEntity* pCrate = Active(kPlayerId + 1, 0, 2005);
+    pPlayer->position.x = 1000.0f;
+    struct SCase
+    {
+        const char* pName;
+        int32_t nSender;
+        int32_t nLength;
+    };
+    for (const SCase& c : {SCase{"short record", kPlayerId, 6}, SCase{"unknown sender", 999, 10},
+                           SCase{"not a player", kPlayerId + 1, 10}, SCase{"player far away", kPlayerId, 10}})
+    {
+        SendUnlock(c.nSender, c.nLength);
+        EXPECT_TRUE(Locked(m_Item)) << c.pName;
+    }
+    (void)pCrate;
+    pPlayer->position.x = 150.0f;
+    SendUnlock(kPlayerId);
+    EXPECT_FALSE(Locked(m_Item));
+
+    // A forged lock multiplier falls back to 1; a new use of the entity starts unlocked.
+    fMultiplier = -3.0f;
+    m_Item.SendGameplayMessage(e_ContainerMsg_Lock, &fMultiplier, sizeof(fMultiplier));
+    EXPECT_FLOAT_EQ(m_pContainer->GetPickLockMultiplier(), 1.0f);
+    m_Item.Reset();
+    EXPECT_FALSE(Locked(m_Item));
+}
+} // namespace
