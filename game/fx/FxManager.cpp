@@ -1,4 +1,5 @@
 #include "game/fx/FxManager.h"
+#include "game/fx/WaterLevels.h"
 
 #include "game/fx/DayNightCycle.h"
 #include "platform/CallTrace.h"
@@ -31,6 +32,7 @@ void CFxManager::FrameStep()
 void CFxManager::LevelStep()
 {
     TraceCall("CFxManager::LevelStep");
+    ResetWaterLevels(); // before the raid file sets its own heights
 }
 
 void CFxManager::LevelReset()

@@ -1,4 +1,5 @@
 #include "game/levels/GameLevel.h"
+#include "game/levels/GroundHeight.h"
 
 #include "game/data/GameConfig.h"
 #include "engine/foundation/debug/Log.h"

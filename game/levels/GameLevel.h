@@ -177,10 +177,6 @@ private:
 // The level object while one exists (main thread); null otherwise.
 extern CGameLevel* g_pGameLevel;
 
-// The ground height under the point (the world's polygons or a standing instance); false, the height
-// untouched, without a world or without a floor below.
-bool FindGroundHeightUnder(const SVec3& vPoint, float* pHeight);
-
 // True when the underground heat map (19) of the level's heat maps holds a value above 6 in the sector of
 // the position (null: the target point of camera 0). False without a level or heat maps.
 bool IsUndergroundAt(const SVec3* pPosition);

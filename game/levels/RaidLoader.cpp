@@ -24,6 +24,7 @@
 #include "game/levels/BlockGrid.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/levels/GameLevel.h"
+#include "game/levels/GroundHeight.h"
 #include "game/levels/HeatMaps.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/RaidInfo.h"

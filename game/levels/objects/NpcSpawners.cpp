@@ -1,7 +1,7 @@
 #include "game/levels/objects/NpcSpawners.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/levels/GameLevel.h"
+#include "game/levels/GroundHeight.h"
 #include "game/levels/objects/LevelLists.h"
 #include "engine/scene/camera/Polyline.h"
 #include "engine/scene/contact/WorldQuery.h"
