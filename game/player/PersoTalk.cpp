@@ -19,6 +19,7 @@
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/MainGameValues.h"
+#include "game/fx/WaterLevels.h"
 #include "game/levels/CustomKeyData.h"
 #include "game/levels/GameSounds.h"
 #include "game/npc/NpcDescriptionTable.h"
@@ -53,6 +54,9 @@ constexpr float kNumberScale = 0.375f;
 constexpr float kKeySoundMinDistance = 600.0f;
 constexpr float kKeySoundAttenuation = 1.5f;
 constexpr float kFootstepVolume = 0.7f;
+constexpr int32_t kWaterFootstepSound = 195; // the first of ten splashing steps
+constexpr int32_t kWaterFootstepSounds = 10;
+constexpr float kWaterSpeedLimit = 0.7f;      // of the factored base speed while wading
 constexpr int32_t kTuningWeightLimit = 147; // "Poids, course limite poids(%)"
 constexpr int32_t kTuningWeightSpeed = 148; // "Poids, course limite vitesse(%)"
 constexpr int32_t kTalkComponentKind = 22;
@@ -375,7 +379,14 @@ void CPersonnage::OnMocapCustomKey(const SAnimCustomKey& key)
                 return;
             }
             m_fLastFootstep = fNow;
-            fVolume *= kFootstepVolume * std::min(m_fSpeedRatio, 1.0f);
+            if (IsUnderWaterAt(m_vLogical))
+            {
+                // Steps in water splash instead.
+                nFirst = kWaterFootstepSound;
+                nLast = kWaterFootstepSound + kWaterFootstepSounds - 1;
+            }
+            else
+                fVolume *= kFootstepVolume * std::min(m_fSpeedRatio, 1.0f);
         }
         int32_t nSound = 0;
         if (fVolume > 0.0f && PickSoundInRange(nFirst, nLast, &nSound))
@@ -434,5 +445,14 @@ float CPersonnage::GetMoveSpeed() const
         const float fSlow = s * CFileVar::GetValue(kTuningWeightSpeed) / 100.0f;
         s += (fSlow - s) * t;
     }
-    return GetGroundAnimSpeedFactor() * s;
+    const float fFactor = GetGroundAnimSpeedFactor();
+    float fSpeed = fFactor * s;
+    // Wading: the water surface above the player's feet caps the speed, then the stat scales it.
+    if (GetWaterLevelAt(m_vLogical) > m_vLogical.y)
+    {
+        fSpeed = std::min(fSpeed, kWaterSpeedLimit * fFactor * s);
+        if (m_pStats)
+            fSpeed *= m_pStats->GetStat(e_PersoStat_WaterMoveSpeedMultiplier);
+    }
+    return fSpeed;
 }

@@ -6,9 +6,14 @@
 #include "PlayerEntityFixture.h"
 #include "PlayerPadKeys.h"
 
+#include "game/fx/WaterLevels.h"
+#include "game/levels/GameLevel.h"
+#include "game/levels/HeatMaps.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace
@@ -134,5 +139,38 @@ TEST_F(PersoTalk, TheSwitchToKeyboardNeedsARealPress)
     pPlayer->UpdateInputDevice();
     EXPECT_TRUE(pPlayer->IsKeyboardMouseMode());
     CPersonnage::SetInputSwitching(false);
+}
+// Wading: where the level's water map puts the surface above the player's feet, the move speed is capped
+// at 0.7 of its dry value; out of the water, or above a surface lower than the feet, it is not.
+TEST_F(PersoTalk, WadingInTheLevelsWaterCapsTheMoveSpeed)
+{
+    ResetWaterLevels();
+    CGameLevel level; // 2 x 2 sectors, from -2000 to 2000
+    ASSERT_TRUE(level.InitGrid(2));
+    auto pMaps = std::make_unique<CHeatMaps>(2);
+    pMaps->SetValue(CHeatMaps::kWaterMap, 0, 0, 0); // dry
+    pMaps->SetValue(CHeatMaps::kWaterMap, 1, 0, 7); // a pond, its surface at 30
+    pMaps->SetValue(CHeatMaps::kWaterMap, 0, 1, 3); // its surface at -150
+    level.AdoptHeatMaps(std::move(pMaps));
+    CPersonnage* pPlayer = Listed(5, 0);
+    const float aDry[3] = {-500, 0, -500};
+    pPlayer->SetPosition(aDry, false);
+    const float fDry = pPlayer->GetMoveSpeed();
+    ASSERT_GT(fDry, 0.0f);
+    const struct
+    {
+        const char* pName;
+        float aAt[3];
+        float fFactor;
+    } rows[] = {{"in the pond", {500, 0, -500}, 0.7f},
+                {"above the pond's surface", {500, 31, -500}, 1.0f},
+                {"above a low surface", {-500, 0, 500}, 1.0f},
+                {"outside the level", {9000, -500, 0}, 1.0f}};
+    for (const auto& r : rows)
+    {
+        pPlayer->SetPosition(r.aAt, false);
+        EXPECT_FLOAT_EQ(pPlayer->GetMoveSpeed(), fDry * r.fFactor) << r.pName;
+    }
+    ResetWaterLevels();
 }
 } // namespace
