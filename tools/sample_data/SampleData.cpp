@@ -109,6 +109,22 @@ SRaidContentData SunnyRaidContent(const char* szTime)
     return content;
 }
 
+// The camp raid's content: a sunny morning from 10:00, and a locked chest on the camp's resource spot, the
+// sample of lock picking and searching.
+SRaidContentData CampRaidContent()
+{
+    SRaidContentData content = SunnyRaidContent("10:00");
+    SRaidSpawnData chest;
+    chest.nKind = e_RaidEntryContainers;
+    chest.nTotal = 1;
+    chest.types = {{kCampSurfaceId, 100}};
+    chest.ids = {"SEARCH_CHEST"};
+    chest.bLocked = true;
+    chest.fPickLockMultiplier = 1.5f;
+    content.spawns.push_back(chest);
+    return content;
+}
+
 // The menu raid's content: a sunny morning from 08:30, half of the doors open, a quarter of the closed ones
 // locked.
 SRaidContentData MenuRaidContent()
@@ -916,7 +932,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const fs::path campRaid = root / kCampRaidFolder;
     if (!MakeFolder(campRaid))
         bOk = Fail("raid folder", campRaid.string());
-    if (!WriteSampleRaid(campRaid, kCampRaidId, SunnyRaidContent("10:00")))
+    if (!WriteSampleRaid(campRaid, kCampRaidId, CampRaidContent()))
         bOk = false;
     const SLevelDescription campLevel = CampLevel();
     const std::string sCampLevel = (root / kCampLevel).string();
