@@ -1,6 +1,7 @@
 // The main game object: construction, small state operations, the suspend handshake.
 #include "app/MainGame.h"
 #include "game/camp/CampBuildings.h"
+#include "game/camp/ItemsContainer.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/GameSession.h"
 #include "game/fx/FxFireServices.h"
@@ -10,6 +11,7 @@
 #include "game/levels/BuildingTrap.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/LevelPathBlock.h"
+#include "game/levels/ObjectList.h"
 #include "game/levels/RaidInfo.h"
 #include "game/npc/NpcDescriptionTable.h"
 #include "game/player/ConditionWorld.h"
@@ -118,6 +120,7 @@ CMainGame::CMainGame()
     CGameComponent_MovableObject::InstallInSession();
     CGameComponent_BuildingTrap::InstallInSession();
     InstallCampBuildingsInSession();
+    InstallItemsContainersInSession();
     InstallQuestTriggers();
     CQuestScreens::Install();
     CConditionWorld::Install();
@@ -143,10 +146,12 @@ CMainGame::~CMainGame()
     CGameComponent_MovableObject::UninstallFromSession();
     CGameComponent_BuildingTrap::UninstallFromSession();
     UninstallCampBuildingsFromSession();
+    UninstallItemsContainersFromSession();
     CQuestScreens::Uninstall();
     SetConditionWorld(nullptr);
     if (m_pItemMeshLoader)
     {
+        CObjectList::Get().Clear(); // its definitions point at the item instances
         if (CGameDataXML* pGameData = CGameDataXML::Get())
             pGameData->ClearItemMeshes();
         if (GetItemMeshLoader() == m_pItemMeshLoader.get())

@@ -1,11 +1,13 @@
 // What the raid loader (game/levels/RaidLoader.h) asks of the subsystems above the levels: the NPC
-// descriptions' types, groups and waves, the day clock and the weather. The fog and the water levels are
-// logged until their subsystem takes them.
+// descriptions' types, groups and waves, the day clock, the weather, the water levels and the placing of
+// containers. The fog is logged until its subsystem takes it.
 #include "app/MainGame.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/camp/ItemsContainer.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxMeteo.h"
+#include "game/fx/WaterLevels.h"
 #include "game/levels/RaidLoader.h"
 #include "game/npc/NpcDescriptionTable.h"
 
@@ -45,6 +47,12 @@ public:
     {
         LogPrintf("Raid: fog %.0f%% from %.0f, %.0f high, colour %d\n", static_cast<double>(fOpacity),
                   static_cast<double>(fAltitude), static_cast<double>(fHeight), nColour);
+    }
+    bool SetWaterLevel(int32_t nIndex, float fHeight) override { return SetWaterLevelOfClass(nIndex, fHeight); }
+    void PlaceContainer(CGameEntity* pEntity, const SVec3& vAt, const float* pRotation9, int32_t nSearchObject) override
+    {
+        if (CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pEntity))
+            pContainer->Place(vAt, pRotation9, nSearchObject);
     }
 };
 } // namespace

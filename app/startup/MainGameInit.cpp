@@ -58,6 +58,7 @@
 #include "game/data/TextTable.h"
 #include "game/data/MeshPass.h"
 #include "game/levels/ItemMeshLoader.h"
+#include "game/levels/ObjectList.h"
 #include "game/data/TuningFile.h"
 #include "game/data/XmlDataSets.h"
 #include "game/levels/DataFolders.h"
@@ -696,6 +697,8 @@ void CMainGame::WarmUpWorld()
             m_pItemMeshLoader = std::make_unique<CItemMeshLoader>();
         SetItemMeshLoader(m_pItemMeshLoader.get());
         pGameData->LoadItemMeshes();
+        // The objects on the ground and the thrown weapons are drawn through these instances.
+        CObjectList::Get().FillFromGameData(*pGameData);
     }
     // The entity layer's shared network objects, every peer may send them; the level events.
     CNetworkEntityEvent::Get().RegisterEntityEvent();

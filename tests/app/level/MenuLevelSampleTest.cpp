@@ -14,6 +14,8 @@
 #include "game/data/StringId.h"
 #include "game/entities/GameEntity.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/GameEntityManager.h"
+#include "game/camp/ItemsContainer.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/GameLevel.h"
 #include "game/levels/LevelItems.h"
@@ -22,6 +24,8 @@
 #include "game/player/Personnage.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/ObjectList.h"
+#include "game/entities/WorldItemManager.h"
 #include "game/player/MorvaPerso.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
@@ -136,6 +140,26 @@ TEST_F(SampleDataRun, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
         }
         hCrate = pData->GetObjectRecord(pData->FindObjectIndexByName("ID_RIFLE"))->meshes[0].pInstance->m_nMesh;
         EXPECT_EQ(MeshGetSubMeshCount(hCrate), 1u);
+        // The object list is the database's items with their meshes, so a rifle lying on the floor is drawn
+        // through the rifle's own instance.
+        const CObjectList& objects = CObjectList::Get();
+        EXPECT_EQ(objects.GetCount(), pData->GetObjectCount());
+        const int32_t nRifle = pData->FindObjectIndexByName("ID_RIFLE");
+        EXPECT_EQ(objects.FindByCodeName("ID_RIFLE"), nRifle);
+        ASSERT_NE(objects.GetAt(nRifle), nullptr);
+        CMorvaInstance* pRifle = pData->GetObjectRecord(nRifle)->meshes[0].pInstance;
+        EXPECT_EQ(objects.GetAt(nRifle)->m_pInstance, pRifle);
+        CWorldItemManager* pItems = CWorldItemManager::Get();
+        ASSERT_NE(pItems, nullptr);
+        SWorldItemEvent rifle;
+        rifle.nDefinition = nRifle;
+        rifle.nWorldId = pItems->TakeWorldId();
+        rifle.aPosition[1] = 1.0f;
+        const int32_t nSlot = pItems->Add(rifle, 0.0f);
+        ASSERT_GE(nSlot, 0);
+        EXPECT_TRUE(pItems->DrawObject(*pItems->GetSlot(nSlot)));
+        EXPECT_EQ(pRifle->m_vPosition, SVec3(0.0f, 1.0f + CWorldItemManager::kDisplayRaise, 0.0f))
+            << "drawn at its display point";
         // Nothing the level needs is missing (the missing shader files have their own boxes; the level map's
         // texture resource is one of the banks, which are not copied here).
         for (const std::string& box : recorder.Boxes())
@@ -143,8 +167,9 @@ TEST_F(SampleDataRun, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
                         box.find("Map loading error") != std::string::npos)
                 << box;
     }
-    // The item meshes, loaded outside every level, went with the game.
+    // The item meshes, loaded outside every level, went with the game, and the object list with them.
     EXPECT_EQ(MeshGetSubMeshCount(hCrate), 0u);
+    EXPECT_EQ(CObjectList::Get().GetCount(), 0);
     // The program went with its level: the machine holds the empty one again.
     EXPECT_EQ(ScriptGetProgram().m_nObjectCount, 0u);
     EXPECT_EQ(ScriptGetProgram().m_pCode, nullptr);
@@ -230,6 +255,19 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
     EXPECT_LT(nLoaded, log.find("-- Player spawn. Frames : ")) << log;
     const CGameDataXML* pData = CGameDataXML::Get();
     ASSERT_NE(pData, nullptr);
+    // The camp's raid put its locked chest on the camp's resource spot, standing on the floor there.
+    CGameEntityManager* pManager = CGameEntityManager::Get();
+    ASSERT_NE(pManager, nullptr);
+    CGameEntity* pChest = pManager->FindByType(kItemsContainerEntityType);
+    ASSERT_NE(pChest, nullptr) << "the camp's chest";
+    const CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pChest);
+    ASSERT_NE(pContainer, nullptr);
+    EXPECT_TRUE(pContainer->IsLocked());
+    EXPECT_EQ(pContainer->GetSearchObject(), pData->FindObjectIndexByName("SEARCH_CHEST"));
+    g_pKelvarWorld->DropToFloor(pContainer->GetPosition() + SVec3(0.0f, 50.0f, 0.0f));
+    ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "a floor under the chest";
+    EXPECT_NEAR(pContainer->GetPosition().y, WorldQueryResult.m_fGroundHeight, 0.5f);
+    EXPECT_NE(pContainer->GetBody(), nullptr) << "with its physics box";
     int32_t nHandle = -1;
     for (const char* pId : CPersonnage::kStartingKit)
         EXPECT_EQ(pPlayer->GetInventory()->GetInventory().GetItems(pData->FindObjectIndexByName(pId), &nHandle, 1), 1)

@@ -1,8 +1,16 @@
-// Player spawn positions through the game's own anchors: the camp's spawn building and a listed NPC.
+// Player spawn positions through the game's own anchors: the camp's spawn building and a quest's giver.
 #include "app/level/SpawnAnchorHooks.h"
 #include "game/camp/CampManager.h"
 #include "game/levels/RaidInfo.h"
-#include "game/npc/NpcEntityList.h"
+#include "game/data/DataChecksum.h"
+#include "game/data/DataTestSupport.h"
+#include "game/data/GameDataWriter.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/QuestRecords.h"
+#include "game/data/StringId.h"
+#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/NpcDescriptionWriter.h"
+#include "tests/game/entities/EntityFixture.h"
 #include "game/npc/SpawnPosition.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +25,6 @@ protected:
         ResetFreeSpawnRecord();
         CRaidInfo::Get().Reset();
         CCampManager::Destroy();
-        CNpcEntityList::Get().Clear();
         m_Spawn.m_vLocalPosition = SVec3(1, 2, 3);
         m_Sectors.AddPlayerSpawn(&m_Spawn);
         m_Sectors.SetSpawnAnchorQueries(GetGameSpawnAnchorQueries());
@@ -25,7 +32,6 @@ protected:
     void TearDown() override
     {
         CCampManager::Destroy();
-        CNpcEntityList::Get().Clear();
         CRaidInfo::Get().Reset();
         ResetFreeSpawnRecord();
     }
@@ -57,22 +63,6 @@ TEST_F(SpawnAnchorHooksTest, TheCampSpawnIsTheFirstLoadedSpawnBuildingOfTheWaveT
     EXPECT_FALSE(camp.AddBuilding(SBuilding{})) << "a full camp refuses";
 }
 
-TEST_F(SpawnAnchorHooksTest, AnNpcAnchorIsTheFirstEntityOfTheObjectWithANetworkId)
-{
-    SVec3 v;
-    CNpcEntityList& npcs = CNpcEntityList::Get();
-    npcs.Add(CNpcEntityList::SEntry{42, -1, SVec3(1, 1, 1)}); // no network id yet
-    npcs.Add(CNpcEntityList::SEntry{41, 5, SVec3(2, 2, 2)});
-    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, 42, -1));
-    EXPECT_EQ(v, SVec3(1, 2, 3)) << "the spawn item's position stays";
-    npcs.Add(CNpcEntityList::SEntry{42, 9, SVec3(-300, 10, 40)});
-    npcs.Add(CNpcEntityList::SEntry{42, 10, SVec3(7, 7, 7)});
-    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, 42, -1));
-    EXPECT_EQ(npcs.m_nLastAnchorObject, 42);
-    EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(-300, 10, 40));
-    EXPECT_EQ(GetFreeSpawnRecord().m_fLastRadius, 200.0f);
-}
-
 TEST_F(SpawnAnchorHooksTest, TheCurrentRaidComesFromTheRaidInformation)
 {
     CCampManager::Create();
@@ -84,5 +74,72 @@ TEST_F(SpawnAnchorHooksTest, TheCurrentRaidComesFromTheRaidInformation)
     EXPECT_EQ(CCampManager::Get()->m_nSpawnBuildingQueries, 0);
     ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, 6, 6)) << "the current raid's camp";
     EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(500, 0, 500));
+}
+
+// The quest's giver: the first active entity of the giver's NPC description stands at the anchor, within
+// 200 units of which the player appears.
+class QuestGiverAnchorTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0);
+        ResetFreeSpawnRecord();
+        CRaidInfo::Get().Reset();
+        m_Spawn.m_vLocalPosition = SVec3(1, 2, 3);
+        m_Sectors.AddPlayerSpawn(&m_Spawn);
+        m_Sectors.SetSpawnAnchorQueries(GetGameSpawnAnchorQueries());
+        const std::string npcs = m_folder.File(CNpcDescriptionTable::kFileName);
+        ASSERT_TRUE(WriteNpcDescriptions(npcs.c_str(), {{"hermit", 0}, {"walker", 0}}, {}, {}));
+        m_pTable = std::make_unique<CNpcDescriptionTable>(npcs.c_str());
+        using E = SQuestElementData;
+        const std::string quests = m_folder.File("QuestsList.xml");
+        ASSERT_TRUE(WriteQuestsList(quests.c_str(),
+                                    {{"walker", {E{"Quests", {{"QuestID", "QUEST_ID_WALK"}, {"RaidID", "RAID_A"}}, "", {}}}},
+                                     {"nobody", {E{"Quests", {{"QuestID", "QUEST_ID_LOST"}, {"RaidID", "RAID_A"}}, "", {}}}}}));
+        SetQuestRaidCheck([](int32_t) { return true; }); // no raid list here
+        m_pData = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(m_pData->LoadQuests(quests.c_str()));
+    }
+    void TearDown() override
+    {
+        m_pData.reset();
+        m_pTable.reset();
+        SetQuestRaidCheck(nullptr);
+        CDataChecksum::Reset();
+        CRaidInfo::Get().Reset();
+        ResetFreeSpawnRecord();
+        EntityLayerTest::TearDown();
+    }
+    static int32_t Quest(const char* pId) { return static_cast<int32_t>(HashStringId(pId)); }
+
+    datatest::CTempFolder m_folder{"spawn_anchor"};
+    std::unique_ptr<CNpcDescriptionTable> m_pTable;
+    std::unique_ptr<CGameDataXML> m_pData;
+    CPlayerSpawn m_Spawn;
+    CGameLevel m_Sectors;
+};
+
+TEST_F(QuestGiverAnchorTest, ThePlayerAppearsNearTheFirstActiveEntityOfTheQuestsGiver)
+{
+    SVec3 v;
+    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, Quest("QUEST_ID_WALK"), -1)) << "no walker in the level";
+    EXPECT_EQ(v, SVec3(1, 2, 3)) << "the spawn item's position stays";
+    Active(40, 0, 1000)->position = SEntityPosition{5, 0, 5};       // a hermit
+    CTestEntity* pWalker = Active(42, 0, 1001);                   // the giver's description is the second
+    pWalker->position = SEntityPosition{-300, 10, 40};
+    Active(43, 0, 1001)->position = SEntityPosition{7, 7, 7};
+    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, Quest("QUEST_ID_WALK"), -1));
+    EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(-300, 10, 40)) << "the first walker by id";
+    EXPECT_EQ(GetFreeSpawnRecord().m_fLastRadius, 200.0f);
+
+    // A quest whose giver has no description, and an id that names no quest, have no anchor.
+    ResetFreeSpawnRecord();
+    for (const int32_t nQuest : {Quest("QUEST_ID_LOST"), Quest("QUEST_ID_NONE")})
+        EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, nQuest, -1)) << nQuest;
+    m_pManager->Free(42);
+    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, Quest("QUEST_ID_WALK"), -1));
+    EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(7, 7, 7)) << "the next active walker";
 }
 } // namespace
