@@ -488,6 +488,14 @@ bool CEntityPacketQueue::ReadData(Network::CNetworkStream& stream, bool)
         }
         if (!pEntity)
             continue;
+        // Only the peer that simulates an entity speaks for it: a state from any other peer of the session
+        // would overwrite the owner's.
+        const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(nId) : Network::kPeerNone;
+        if (nOwner < Network::kPeerUnassigned && nOwner != nSender)
+        {
+            LogPrintf("%s: state of entity %d from peer %d, owned by peer %d, dropped\n", pName, nId, nSender, nOwner);
+            continue;
+        }
         if (nType != pEntity->GetEntityType())
         {
             if (IsReliable())

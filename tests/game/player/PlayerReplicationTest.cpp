@@ -112,6 +112,37 @@ TEST_F(PlayerReplication, TheCopyShowsTheOwnersEquipmentAndHoldsItsAnimationReco
               0);
 }
 
+TEST_F(PlayerReplication, OnlyThePeerThatOwnsAPlayerSpeaksForIt)
+{
+    using CSettings = CPersoComponent_ArmorAndWeaponSettings;
+    const int32_t nHelmet = m_pOwner->GetInventory()->GetInventory().Add(m_pGear->Stack("ID_HELMET"), true);
+    m_pOwner->GetEquipment().SetSlotItem(e_Slot_Helmet, nHelmet);
+    m_pOwner->EntityUpdate();
+    uint8_t aPacket[CEntityPacketQueue::kMaxPacket];
+    int32_t nLength = 0;
+    ASSERT_TRUE(m_pOwner->BuildStatePacket(aPacket, int32_t(sizeof(aPacket)), &nLength));
+    // The peer sends a state for the player this peer owns, and another session peer one for the copy
+    // that peer 2 owns: both are refused, neither player changes.
+    Network::CScriptedPeer third(5);
+    const struct
+    {
+        const Network::CScriptedPeer* pFrom;
+        CPersonnage* pTarget;
+    } cases[] = {{m_pPeer.get(), m_pOwner}, {&third, m_pCopy}};
+    for (const auto& c : cases)
+    {
+        const SArmorWeaponBlock before = Component<CSettings>(c.pTarget)->Draw()->GetBlock();
+        const std::string log = testsupport::CaptureLog([&] {
+            c.pFrom->Send("CEntity_NetworkReliable",
+                          ReliableMessage(c.pTarget->GetNetworkId(), CPersonnage::kEntityType, aPacket, nLength));
+            c.pTarget->EntityUpdate();
+        });
+        EXPECT_NE(log.find("dropped"), std::string::npos) << int(c.pFrom->GetPeer());
+        EXPECT_EQ(std::memcmp(&Component<CSettings>(c.pTarget)->Draw()->GetBlock(), &before, sizeof(before)), 0);
+    }
+    EXPECT_EQ(Component<CSettings>(m_pCopy)->Draw()->GetBlock().anItems[e_Slot_Helmet], -1);
+}
+
 TEST_F(PlayerReplication, AnEventRoundTripsThroughTheVisibleObjects)
 {
     // The peer stuns the player this peer owns: the receive operation runs on the owner, which answers
