@@ -632,15 +632,34 @@ void CMainGame::InitSound(const SGeneralSettings& settings)
     m_pSoundManager->SetTrackTable(m_apMusicPaths, kMusicTracks);
 }
 
+namespace
+{
+// The sound handlers of a bank: its sound elements become the sound manager's resources.
+void RegisterSoundResourceHandlers(int nBank)
+{
+    RegisterResourceType(nBank, e_ResourceSound, LoadSoundResource, nullptr, FreeSoundResource, nullptr,
+                         EndSoundResources, nullptr);
+}
+} // namespace
+
 void CMainGame::InitResources()
 {
-    // 1-3: the banks, the logo resources (their bitmaps stay below the level's), the common handlers.
+    // 1-3: the banks, the logo resources (their bitmaps stay below the level's), the common handlers; with
+    // sound on, the banks' sounds go to the sound manager.
     InitResourceBanks();
+    const bool bSound = m_pGameConfig->m_nSoundOn != 0;
+    if (bSound)
+        RegisterSoundResourceHandlers(kLogoBank);
     m_nBitmapBoundary = BitmapGetMaxId();
     if (!LoadLogoResources(m_pGameConfig->m_sExportFolder))
         LogPrintf("Logo resources could not be loaded\n");
     m_nLogoBitmapEnd = BitmapGetMaxId();
     RegisterCommonResourceHandlers();
+    if (bSound)
+    {
+        RegisterSoundResourceHandlers(0);
+        RegisterSoundResourceHandlers(1);
+    }
     // 4: the language from Steam's.
     const char* pSuffix = ".eng";
     ChooseLanguage(SteamCurrentGameLanguage(), m_nLanguageIndex, pSuffix);

@@ -9,6 +9,8 @@
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/io/ZorvFile.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
 #include "game/data/TuningFile.h"
 #include "game/data/GameDataXML.h"
 #include "net/MatchMakingEvents.h"
@@ -120,6 +122,34 @@ TEST_F(StartupServicesTest, MissingFilesAreReportedAndStartUpEndsInTheMenuLevel)
         pos = found + 1;
     }
     EXPECT_EQ(log.find("No host record"), std::string::npos);
+}
+
+// With sound on, a sound element of a common bank becomes the sound manager's resource; with sound off
+// the banks keep no sound.
+TEST_F(StartupServicesTest, TheBanksSoundsReachTheSoundManagerOnlyWithSoundOn)
+{
+    constexpr uint32_t kSampleBytes = 400;
+    std::vector<uint8_t> record(8, 0); // 8 ignored bytes, then byte count, rate, bits and channels
+    for (const uint32_t v : {kSampleBytes, 22050u, 16u, 1u})
+        for (int b = 0; b < 4; ++b)
+            record.push_back(uint8_t(v >> (8 * b)));
+    record.resize(record.size() + kSampleBytes, 0);
+    CResourceFileWriter writer(0);
+    writer.AddSound(record);
+    const std::vector<uint8_t> bytes = writer.Build();
+    for (const bool bSound : {true, false})
+    {
+        GetGeneralSettings().m_nSfxOn = bSound ? 1 : 0;
+        GetGeneralSettings().m_nMusicOn = bSound ? 1 : 0;
+        ASSERT_TRUE(InitGame());
+        ASSERT_NE(m_pGame->GetSoundManager(), nullptr);
+        CMemoryResourceStream stream(bytes.data(), bytes.size());
+        LoadResourceStream(&stream, -1, -1);
+        const void* pSound = CResourceBank::Find(PackResourceId(0, e_ResourceSound, 0));
+        EXPECT_EQ(pSound != nullptr, bSound) << "sound " << bSound;
+        m_pGame.reset();
+    }
+    GetGeneralSettings().SetStartValues();
 }
 
 TEST_F(StartupServicesTest, SessionThatNeverOpensIsLoggedAndStartUpGoesOn)
