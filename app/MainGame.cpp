@@ -16,6 +16,7 @@
 #include "game/npc/NpcDescriptionTable.h"
 #include "game/player/ConditionWorld.h"
 #include "game/player/Personnage.h"
+#include "engine/foundation/resources/ResourceBank.h"
 #include "engine/scene/assets/AssetTables.h"
 
 #include "game/data/GameConfig.h"
@@ -196,6 +197,9 @@ CMainGame::~CMainGame()
     if (m_pGameSoundPlayer)
         SetGameSoundPlayer(nullptr);
     m_pGameSoundPlayer.reset();
+    // The banks' sounds go back to the sound manager before it goes (their free handler needs it).
+    for (int nBank = 0; nBank < kResourceBankCount; ++nBank)
+        UnloadResourceTypes(nBank, 1u << e_ResourceSound);
     m_pSoundController.reset();
     m_pSoundManager.reset();
     DestroyPlayerInput();
