@@ -7,6 +7,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/ItemRecords.h"
+#include "game/data/TextTable.h"
 #include "game/data/TuningFile.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/MainGameValues.h"
@@ -33,6 +34,7 @@ constexpr int32_t kGoalUse = 34;
 constexpr int32_t kGoalFire = 23;
 constexpr int32_t kStatLastStandFireRate = 15;
 constexpr float kGiveUpHold = CPersonnage::kGiveUpHoldTime;
+constexpr const char* kGiveUpPromptText = "TEXT_PROMPT_GIVE_UP"; // the language files' name of its text
 constexpr float kDeadForever = 10000000.0f;
 constexpr int32_t kMainStateMenu = 0;
 constexpr int32_t kPlayModeCamp = 1;
@@ -304,6 +306,7 @@ void CPersonnage::UpdateLastStandCountdown(float T)
     m_bGiveUpPrompt = m_fLastStandTimer >= kGiveUpHold ? 1 : 0;
     if (m_bGiveUpPrompt)
     {
+        DrawPrompt(CTextTable::GetTextId(kGiveUpPromptText), this, true, true);
         if (PadGoalHeld(m_nPad, kGoalUse))
         {
             m_fGiveUpHold += m_fFrameTime;

@@ -1,7 +1,8 @@
 // Last stand: alone and without a chance it lasts one second and ends in death; a teammate's revival
 // (event 255 from a peer) restores the share of life it carries and the player gets up; giving up shows
-// its hold progress; in a team the dead wait and respawn beside a standing teammate, the last death ends
-// the game, and the NPCs that hunted the dead player drop it; the downed pose blends two directional aims.
+// its prompt and its hold progress; in a team the dead wait and respawn beside a standing teammate, the
+// last death ends the game, and the NPCs that hunted the dead player drop it; the downed pose blends two
+// directional aims.
 #include "PlayerEntityFixture.h"
 #include "PlayerItemsFixture.h"
 #include "engine/foundation/input/Keyboard.h"
@@ -10,6 +11,9 @@
 #include "game/data/TuningFile.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/PersoComponents.h"
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -29,8 +33,27 @@ public:
         return nDisplay;
     }
     void FreeHoldProgress(int32_t nDisplay) override { freed.at(size_t(nDisplay)) = true; }
+    // The screen is the world's x and z; the prompt lines drawn are kept.
+    bool ProjectToScreen(const float* p, float* pScreen) const override
+    {
+        pScreen[0] = p[0];
+        pScreen[1] = p[2];
+        return true;
+    }
+    void DrawPromptLine(float, float, int32_t nLine, int32_t, int32_t, const char* pKey, uint8_t nAlpha,
+                        uint8_t) override
+    {
+        prompts.push_back({nLine, pKey ? pKey : "", nAlpha});
+    }
+    struct SPrompt
+    {
+        int32_t nLine;
+        std::string sKey;
+        uint8_t nAlpha;
+    };
     std::vector<float> fills;
     std::vector<bool> freed;
+    std::vector<SPrompt> prompts;
 };
 
 // The menus the game opens.
@@ -163,10 +186,16 @@ TEST_F(PersoLastStand, TheGiveUpPromptGoesWhenLessThanOneAndAHalfSecondsAreLeft)
     Frames(pPlayer, 2);
     EXPECT_TRUE(pPlayer->IsGiveUpPromptShown());
     pPlayer->SetLastStandPhase(3, 1.56f);
+    m_Shell.prompts.clear();
     Frames(pPlayer, 1);
     EXPECT_TRUE(pPlayer->IsGiveUpPromptShown()) << "1.51 s left";
+    ASSERT_EQ(m_Shell.prompts.size(), 1u) << "its prompt box is drawn over the player";
+    EXPECT_EQ(m_Shell.prompts[0].nAlpha, 255);
+    EXPECT_FALSE(m_Shell.prompts[0].sKey.empty()) << "with the use input";
+    m_Shell.prompts.clear();
     Frames(pPlayer, 1);
     EXPECT_FALSE(pPlayer->IsGiveUpPromptShown());
+    EXPECT_TRUE(m_Shell.prompts.empty());
 }
 
 class PersoLastStandTeam : public PersoLastStand
