@@ -70,12 +70,12 @@ void VirtualToDesign(float x, float y, float* pX, float* pY)
 }
 
 // A quad of the frame's 2D list between two corners of the virtual screen (0..1), with the texture (-1
-// a plain colour).
+// a plain colour). The virtual screen is laid over the whole display, as the cameras project to it.
 void SubmitScreenQuad(float fLeft, float fTop, float fRight, float fBottom, uint32_t nColour, int32_t nTexture)
 {
     const float aCorners[4][2] = {{fLeft, fTop}, {fRight, fTop}, {fLeft, fBottom}, {fRight, fBottom}};
     static const float kUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    SubmitQuadToDrawLists(aCorners, kUv, nColour, nTexture, true, kScreenLayer);
+    SubmitQuadToDrawLists(aCorners, kUv, nColour, nTexture, true, kScreenLayer, kWholeDisplayLayout);
 }
 
 // A sprite's whole texture centred on a point of the virtual screen, scaled.
