@@ -347,6 +347,7 @@ private:
 };
 CPlayerShell s_PlayerShell;              // main thread
 IPersoShell* s_pPreviousShell = nullptr; // main thread
+CMenuTutorial::SShellHooks s_PreviousTutorialHooks; // main thread
 } // namespace
 
 void InstallPlayerShell()
@@ -372,12 +373,13 @@ void InstallPlayerShell()
         const CPersonnage* pFirst = CPersonnage::GetFirstLocalPlayer();
         return pFirst && pFirst->IsKeyboardMouseMode();
     };
-    CMenuTutorial::SetShellHooks(tutorial);
+    s_PreviousTutorialHooks = CMenuTutorial::SetShellHooks(tutorial);
 }
 
 void UninstallPlayerShell()
 {
-    CMenuTutorial::SetShellHooks({});
+    CMenuTutorial::SetShellHooks(s_PreviousTutorialHooks);
+    s_PreviousTutorialHooks = {};
     SetPersoShell(s_pPreviousShell);
     s_pPreviousShell = nullptr;
 }

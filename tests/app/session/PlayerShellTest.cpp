@@ -13,6 +13,9 @@
 #include "app/level/AmbientSounds.h"
 #include "game/entities/CameraRig.h"
 #include "game/entities/HudProgressGauge.h"
+#include "ui/framework/GameMenu.h"
+#include "ui/framework/MenuList.h"
+#include "ui/hud/MenuTutorial.h"
 #include "game/levels/DebugDraw.h"
 #include "game/data/StringId.h"
 #include "game/levels/RaidInfo.h"
@@ -154,6 +157,32 @@ TEST(PlayerShell, TripsAndTalksMoveTheGameCameraAndTheSoundEnvironment)
     }
     UninstallPlayerShell();
     CKelvarCamera::ResetAll();
+}
+
+TEST(PlayerShell, ATutorialOpensItsScreenForThePlayersPad)
+{
+    const int32_t nController = CGameMenu::GetActiveController();
+    const int32_t nTutorial = CMenuTutorial::GetTutorial();
+    CEIHM_MenuList* pPreviousMenus = GetMenuList();
+    CEIHM_MenuList menus;
+    SetMenuList(&menus);
+    InstallPlayerShell();
+    CPersonnage player;
+    player.SetPadIndex(2);
+    GetPersoShell().ShowTutorial(&player, 5);
+    EXPECT_EQ(menus.GetTopMenu(), CMenuTutorial::kMenuIndex);
+    EXPECT_EQ(CMenuTutorial::GetTutorial(), 5);
+    EXPECT_EQ(CGameMenu::GetActiveController(), 2) << "the player's pad answers it";
+
+    // A tutorial the screen does not know never stays on the stack.
+    CMenuTutorial::Close(menus, CMenuTutorial::kCodeOk);
+    GetPersoShell().ShowTutorial(nullptr, 25);
+    EXPECT_FALSE(menus.IsMenuInStack(CMenuTutorial::kMenuIndex));
+
+    UninstallPlayerShell();
+    SetMenuList(pPreviousMenus);
+    CMenuTutorial::SetTutorial(nTutorial);
+    CGameMenu::SetActiveController(nController);
 }
 
 // The frame's draw lists on the memory device, the 2D shader from stub shader files, the debug material
