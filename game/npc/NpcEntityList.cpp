@@ -19,20 +19,6 @@ bool CNpcEntityList::Add(const SEntry& entry)
     return true;
 }
 
-bool CNpcEntityList::FindAnchor(int32_t nObjectId, SVec3* pOut)
-{
-    ++m_nAnchorQueries;
-    m_nLastAnchorObject = nObjectId;
-    for (int32_t i = 0; i < m_nCount; ++i)
-        if (m_aEntries[i].nObjectId == nObjectId && m_aEntries[i].nNetworkId >= 0)
-        {
-            if (pOut)
-                *pOut = m_aEntries[i].vNetworkPosition;
-            return true;
-        }
-    return false;
-}
-
 int32_t CNpcEntityList::SendToAll(int32_t nMessage, const SPush* pPush)
 {
     ++m_nMessagesSent;

@@ -24,8 +24,6 @@ public:
     bool Add(const SEntry& entry);
     void Clear() { m_nCount = 0; }
     int32_t GetCount() const { return m_nCount; }
-    // Network position of the first entity with a network id of that object; false when none.
-    bool FindAnchor(int32_t nObjectId, SVec3* pOut);
 
     // Sends every listed NPC a message: 112 carries a push (a direction on the ground and a length),
     // 113 nothing. Returns how many NPCs it reached.
@@ -39,11 +37,9 @@ public:
     };
     int32_t SendToAll(int32_t nMessage, const SPush* pPush);
 
-    int32_t m_nAnchorQueries = 0;
     int32_t m_nMessagesSent = 0;  // calls of SendToAll
     int32_t m_nLastMessage = -1;
     SPush m_LastPush;
-    int32_t m_nLastAnchorObject = -1;
 
 private:
     SEntry m_aEntries[kCapacity] = {};
