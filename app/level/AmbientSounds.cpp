@@ -76,28 +76,44 @@ CAmbientSounds::~CAmbientSounds()
         g_pAmbientSounds = nullptr;
 }
 
+namespace
+{
+// The table's entry for the assets file, null for none.
+SAssetsEnvironment* FindAssetsEnvironment(const char* pAssetsFile)
+{
+    if (!pAssetsFile)
+        return nullptr;
+    const char* pBase = pAssetsFile;
+    for (const char* p = pAssetsFile; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            pBase = p + 1;
+    char sLower[64];
+    size_t n = 0;
+    for (; pBase[n] && n + 1 < sizeof(sLower); ++n)
+        sLower[n] = char(std::tolower(static_cast<unsigned char>(pBase[n])));
+    sLower[n] = 0;
+    if (pBase[n]) // a longer name matches no entry
+        return nullptr;
+    for (SAssetsEnvironment& a : g_aAssetsEnvironments)
+        if (std::strcmp(sLower, a.m_pAssetsFile) == 0)
+            return &a;
+    return nullptr;
+}
+} // namespace
+
+const char* SoundEnvironmentOfAssets(const char* pAssetsFile)
+{
+    const SAssetsEnvironment* pEntry = FindAssetsEnvironment(pAssetsFile);
+    return pEntry ? pEntry->m_pEnvironment : nullptr;
+}
+
 int32_t CAmbientSounds::ChooseSoundEnvironment(const char* pAssetsFile, int32_t nLevelKind)
 {
-    if (pAssetsFile)
+    if (SAssetsEnvironment* pEntry = FindAssetsEnvironment(pAssetsFile))
     {
-        const char* pBase = pAssetsFile;
-        for (const char* p = pAssetsFile; *p; ++p)
-            if (*p == '/' || *p == '\\')
-                pBase = p + 1;
-        char sLower[64];
-        size_t n = 0;
-        for (; pBase[n] && n + 1 < sizeof(sLower); ++n)
-            sLower[n] = char(std::tolower(static_cast<unsigned char>(pBase[n])));
-        sLower[n] = 0;
-        if (!pBase[n]) // a longer name matches no entry
-            for (SAssetsEnvironment& a : g_aAssetsEnvironments)
-                if (std::strcmp(sLower, a.m_pAssetsFile) == 0)
-                {
-                    if (a.m_nIndex == -2)
-                        a.m_nIndex = m_pServices->FindEnvironmentByName(a.m_pEnvironment);
-                    m_nDefault = a.m_nIndex;
-                    break;
-                }
+        if (pEntry->m_nIndex == -2)
+            pEntry->m_nIndex = m_pServices->FindEnvironmentByName(pEntry->m_pEnvironment);
+        m_nDefault = pEntry->m_nIndex;
     }
     if (nLevelKind == 0)
         m_nDefault = -1;

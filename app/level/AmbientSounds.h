@@ -55,6 +55,10 @@ public:
     virtual bool GetListenerPosition(float* pOut3) const;
 };
 
+// The sound environment a level's assets file names by its base name (case ignored): "assets_camp.xml"
+// the camp's, "assets_town.xml" the town's, "assets_swamps.xml" the swamp's; null for any other file.
+const char* SoundEnvironmentOfAssets(const char* pAssetsFile);
+
 class CAmbientSounds
 {
 public:

@@ -1,10 +1,12 @@
 // What the raid loader (game/levels/RaidLoader.h) asks of the subsystems above the levels: the NPC
-// descriptions' types, groups and waves, the day clock, the weather, the water levels and the placing of
-// containers. The fog is logged until its subsystem takes it.
+// descriptions' types, groups and waves, the default sound environment by the level's assets list, the day
+// clock, the weather, the water levels and the placing of containers. The fog is logged until its subsystem takes it.
 #include "app/MainGame.h"
+#include "app/level/AmbientSounds.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/ItemsContainer.h"
+#include "game/data/GameDataXML.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxMeteo.h"
 #include "game/fx/WaterLevels.h"
@@ -47,6 +49,12 @@ public:
     {
         LogPrintf("Raid: fog %.0f%% from %.0f, %.0f high, colour %d\n", static_cast<double>(fOpacity),
                   static_cast<double>(fAltitude), static_cast<double>(fHeight), nColour);
+    }
+    int32_t ChooseDefaultSoundEnvironment(const char* pAssetsFile) override
+    {
+        const char* pName = SoundEnvironmentOfAssets(pAssetsFile);
+        const CGameDataXML* pData = CGameDataXML::Get();
+        return pName && pData ? pData->FindSoundEnvironmentIndex(pName) : -1;
     }
     bool SetWaterLevel(int32_t nIndex, float fHeight) override { return SetWaterLevelOfClass(nIndex, fHeight); }
     void PlaceContainer(CGameEntity* pEntity, const SVec3& vAt, const float* pRotation9, int32_t nSearchObject) override

@@ -24,6 +24,7 @@
 #include "game/levels/LevelRandom.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/RaidInfo.h"
+#include "game/levels/RaidLoader.h"
 #include "net/NetworkLayer.h"
 
 #include <tinyxml2.h>
@@ -719,8 +720,10 @@ void CLevelContent::LoadHeatMapsAndRaid(CGameLevel& sectors, const char* pLevelP
     auto pMaps = std::make_unique<CHeatMaps>(sectors.GetSide());
     pMaps->LoadXml(pLevelPath);
     sectors.AdoptHeatMaps(std::move(pMaps));
-    // The raid: the description beside the level file when none is current, else the current one's.
+    // The raid: the description beside the level file when none is current, else the current one's. The
+    // level's default sound environment comes from its assets list first; the raid file may name another.
     LogLoadingTime("load raid xml");
+    sectors.SetDefaultSoundEnvironment(GetRaidLoaderServices().ChooseDefaultSoundEnvironment(m_Level.sAssetsFile.c_str()));
     CRaidInfo& raid = CRaidInfo::Get();
     if (raid.GetCurrentRaidId() == CRaidInfo::kNoRaid)
     {

@@ -230,6 +230,8 @@ public:
     virtual void SetWeather(int32_t /*nType*/, bool /*bDynamic*/) {}
     // Opacity in percent.
     virtual void SetFog(float /*fOpacity*/, float /*fAltitude*/, float /*fHeight*/, int32_t /*nColour*/) {}
+    // The level's default sound environment by the name of its assets list (a database index, -1 none).
+    virtual int32_t ChooseDefaultSoundEnvironment(const char* /*pAssetsFile*/) { return -1; }
     // Water level 0..7; false when it cannot be set.
     virtual bool SetWaterLevel(int32_t /*nIndex*/, float /*fHeight*/) { return true; }
     // The container and world item components of entities the loader took from the pools.

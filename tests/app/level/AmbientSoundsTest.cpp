@@ -255,4 +255,25 @@ TEST_F(AmbientSounds, AssetsFileChoosesTheDefaultEnvironment)
     EXPECT_EQ(ambient.GetCurrentEnvironment(), 2);
 }
 
+TEST(AmbientSoundsAssets, AnAssetsFileNamesItsSoundEnvironmentByItsBaseName)
+{
+    const struct
+    {
+        const char* pFile;
+        const char* pEnvironment;
+    } cases[] = {{"Levels/Camp/assets_camp.xml", "SOUND_ENVIRONMENT_CAMP"},
+                 {"Levels\\Town\\ASSETS_TOWN.XML", "SOUND_ENVIRONMENT_TOWN"},
+                 {"assets_swamps.xml", "SOUND_ENVIRONMENT_SWAMP"},
+                 {"Levels/x/assets_other.xml", nullptr},
+                 {"", nullptr},
+                 {nullptr, nullptr}};
+    for (const auto& c : cases)
+    {
+        const char* pFound = SoundEnvironmentOfAssets(c.pFile);
+        if (c.pEnvironment)
+            EXPECT_STREQ(pFound, c.pEnvironment) << c.pFile;
+        else
+            EXPECT_EQ(pFound, nullptr) << (c.pFile ? c.pFile : "(null)");
+    }
+}
 } // namespace

@@ -12,6 +12,7 @@
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/RaidInfo.h"
+#include "game/levels/RaidLoader.h"
 #include "game/levels/navigation/NavTileCache.h"
 #include "game/levels/navigation/NavMeshManager.h"
 #include "game/levels/navigation/NavTestSupport.h"
@@ -346,6 +347,22 @@ TEST(LevelContent, HeatMapsThenTheRaidDescriptionBesideTheLevelOrTheCurrentRaid)
     content.LoadHeatMapsAndRaid(sectors, path.c_str());
     EXPECT_EQ(raid.m_nCurrentLoads, 1);
     EXPECT_NE(raid.GetLastPath().find("Raids/Camp/raidinfos.xml"), std::string::npos);
+    // The level's default sound environment comes from its assets list before the raid file is read.
+    struct CAssetsServices : IRaidLoaderServices
+    {
+        int32_t ChooseDefaultSoundEnvironment(const char* pAssetsFile) override
+        {
+            sAsked = pAssetsFile ? pAssetsFile : "(null)";
+            return 3;
+        }
+        std::string sAsked = "(none)";
+    } services;
+    SetRaidLoaderServices(&services);
+    sectors.SetDefaultSoundEnvironment(-1);
+    content.LoadHeatMapsAndRaid(sectors, path.c_str());
+    SetRaidLoaderServices(nullptr);
+    EXPECT_EQ(services.sAsked, content.GetDescription().sAssetsFile);
+    EXPECT_EQ(sectors.GetDefaultSoundEnvironment(), 3) << "the raid file names none";
     sectors.Clear();
     EXPECT_EQ(sectors.GetMap(), nullptr) << "the heat maps go with the level's content";
     EXPECT_EQ(sectors.GetBlock(3, 2), nullptr);
