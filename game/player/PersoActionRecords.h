@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/InteractionMessages.h"
 
 struct SFxLightEntry;
 
@@ -109,16 +110,6 @@ struct SPersoInteraction
     SOfferedUse offer;       // the offered use found
 };
 
-// Message 183's payload: the asking player's entity (in), the item the lock needs (-1 none), whether it
-// can be picked and whether it is blocked (out).
-struct SLockQuery
-{
-    int32_t nPlayer = -1;
-    int32_t nItem = -1;
-    uint8_t bPickable = 0;
-    uint8_t bBlocked = 0;
-};
-
 struct SPersoFlashlight
 {
     uint8_t bOn = 0;      // what every peer displays (event 14)
@@ -127,13 +118,6 @@ struct SPersoFlashlight
     SFxLightEntry* pPoint = nullptr;
     SFxLightEntry* pThird = nullptr;
     int32_t nShadowIndex = -1;
-};
-
-// Message 143's answer: the target's interaction points (four floats each, the position first).
-struct SInteractionPoints
-{
-    const float* pPoints = nullptr;
-    int32_t nCount = 0;
 };
 
 struct SPersoPicklock
