@@ -5,6 +5,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/instance/InstancePolygonal.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/MeshFile.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/DataFolders.h"
@@ -59,10 +60,16 @@ void InitPlaced(CMorvaInstance* p)
 }
 } // namespace
 
+SemanticValue** ResolveSemantics(int32_t nHandle)
+{
+    return s_pTable && nHandle >= 0 ? s_pTable->GetSemanticList(uint32_t(nHandle)) : nullptr;
+}
+
 CMorvaInstanceTable::CMorvaInstanceTable()
 {
     s_pTable = this;
     SetMorvaInstanceResolver(&ResolveSlot);
+    SetInstanceSemanticListResolver(&ResolveSemantics);
     if (!s_pLoadingMutex && IsThreadedLoading())
         s_pLoadingMutex = CKelvarMutex::Create();
 }
@@ -73,6 +80,7 @@ CMorvaInstanceTable::~CMorvaInstanceTable()
     {
         s_pTable = nullptr;
         SetMorvaInstanceResolver(nullptr);
+        SetInstanceSemanticListResolver(nullptr);
     }
     std::vector<CMorvaInstance*> created;
     {
@@ -111,6 +119,13 @@ void CMorvaInstanceTable::Reserve(int32_t nCount)
         return;
     }
     m_apSlots.assign(static_cast<size_t>(nCount), nullptr);
+    m_apSemantics.assign(static_cast<size_t>(nCount), nullptr);
+}
+
+SemanticValue** CMorvaInstanceTable::GetSemanticList(uint32_t nHandle)
+{
+    const size_t nSlot = nHandle & kHandleSlotMask;
+    return nSlot < m_apSlots.size() && m_apSlots[nSlot] ? &m_apSemantics[nSlot] : nullptr;
 }
 
 bool CMorvaInstanceTable::IsInside(uint32_t nHandle) const

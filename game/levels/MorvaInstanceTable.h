@@ -19,6 +19,7 @@ class CMorvaInstance;
 class CMorvaInstanceGame;
 class CInstance_Game;
 class CKelvarMutex;
+struct SemanticValue;
 
 // The handle of no engine instance.
 constexpr uint32_t kInvalidInstanceHandle = 0x12300000;
@@ -55,6 +56,10 @@ public:
     int32_t GetFrameSteps() const { return m_nFrameSteps; }
     // True when the handle's low 24 bits name a slot of the table.
     bool IsInside(uint32_t nHandle) const;
+    // The render values of the slot's instance (the engine's per-instance semantic list, its values in the
+    // level arena): null for an empty slot or a handle outside the table. While the table is published the
+    // engine's instance lookups of render values answer from it.
+    SemanticValue** GetSemanticList(uint32_t nHandle);
 
     // Creates (pExisting null: a new CMorvaInstanceGame) or re-initialises an engine instance from the
     // data-relative mesh path, with an animation player of nRows x nChannels when both are positive and
@@ -116,6 +121,7 @@ private:
     void Register(CMorvaInstance* pInstance, bool bSkipIfRegistered);
 
     std::vector<CMorvaInstance*> m_apSlots;
+    std::vector<SemanticValue*> m_apSemantics; // per slot, the head of its render values
     std::vector<CMorvaInstance*> m_apCreated; // guarded by m_Lock
     mutable std::mutex m_Lock;
     std::map<std::string, int32_t> m_MeshByPath;

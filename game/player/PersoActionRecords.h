@@ -191,6 +191,10 @@ struct SPersoClimb
     SVec3 vDirection;    // into the wall
     float fTop = 0.0f;   // the top's height
     float fLanding = kNoLanding;
+    // With the climb's mover animation: the place and facing its root motion carries from the target.
+    bool bRootMotion = false;
+    SVec3 vMoverPosition;
+    SVec3 vMoverFacing;
 };
 
 class CCharacterMessage;

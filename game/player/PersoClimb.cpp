@@ -8,6 +8,7 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/TuningFile.h"
+#include "game/npc/MoverAnim.h"
 #include "game/player/PadGoals.h"
 
 #include <algorithm>
@@ -51,6 +52,11 @@ constexpr float kTargetOut = 100.0f;
 constexpr float kTargetDown = 100.0f;
 constexpr float kDefaultClimbTime = 1.0f; // seconds, for a character without the climb animations
 constexpr int32_t kClimbAnims[4] = {0, 13, 14, 15};
+constexpr int32_t kClimbMoverAnims[4] = {0, 10, 11, 12};
+constexpr float kLiftBeginKind2 = 0.9f;   // remaining seconds at which a low wall's height change ends
+constexpr float kLedgeHeightLess = 100.0f; // a ledge climb's height change is that much smaller
+// Elapsed seconds over which the height blends in from the start: kind 1, then kinds 2 and 3.
+constexpr float kHeightBlend[2][2] = {{0.0f, 0.2f}, {0.15f, 0.3f}};
 constexpr float kLiftStart[4] = {0.0f, 0.14f, 0.5f, 0.0f};
 constexpr float kLiftSpan[4] = {0.0f, 0.15f, 0.54f, 0.3f};
 constexpr float kKind3Shortening = 0.05f;
@@ -225,6 +231,68 @@ void CPersonnage::StartClimb()
     m_Climb.vStart = m_vLogical;
     m_Climb.vStartFacing = m_Mover.GetFacing();
     m_Climb.fTotal = m_Climb.fRemaining;
+    // The mover animation starts from the climb target, the player's facing kept.
+    const int32_t nMover = kClimbMoverAnims[m_Climb.nKind];
+    m_Climb.bRootMotion = m_pMoverAnim && m_pMoverAnim->GetAnimLength(nMover) > 0.0f;
+    if (m_Climb.bRootMotion)
+    {
+        m_Climb.vMoverPosition = m_Climb.vTarget;
+        m_Climb.vMoverFacing = m_Climb.vStartFacing;
+        m_pMoverAnim->Start(m_Climb.vTarget, m_mOrientation, m_Climb.vStartFacing, nMover, m_Climb.fSpeed);
+    }
+}
+
+void CPersonnage::UpdateClimbRootMotion()
+{
+    const int32_t nKind = m_Climb.nKind;
+    const float dt = m_fFrameTime * m_Climb.fSpeed;
+    const float l = kLiftStart[nKind];
+    const float m = l + kLiftSpan[nKind];
+    const float o = nKind == 2 ? kLiftBeginKind2 : l;
+    // 1
+    m_Climb.fElapsed += dt;
+    // 2: the root motion carries the mover's place from the target until m seconds remain.
+    if (m_Climb.fRemaining > m)
+        m_pMoverAnim->Update(m_Climb.vMoverPosition, m_Climb.vMoverFacing);
+    SVec3 vPosition = m_Climb.vMoverPosition;
+    SVec3 vFacing = m_Climb.vMoverFacing;
+    // 3: from m down to o remaining seconds the height goes evenly to the landing.
+    if (nKind != 3 && m_Climb.fLanding != SPersoClimb::kNoLanding && m > o)
+    {
+        const float fChange = m_Climb.fLanding - m_Climb.vTarget.y - (nKind == 1 ? kLedgeHeightLess : 0.0f);
+        vPosition.y += fChange * std::clamp((m - m_Climb.fRemaining) / (m - o), 0.0f, 1.0f);
+    }
+    // 4: blended in from the start: the horizontal place and facing over the first 0.2 s, the height
+    // over its own span.
+    const float fFlat = std::min(m_Climb.fElapsed / kBlendTime, 1.0f);
+    const float* pSpan = kHeightBlend[nKind == 1 ? 0 : 1];
+    const float fRise = std::clamp((m_Climb.fElapsed - pSpan[0]) / (pSpan[1] - pSpan[0]), 0.0f, 1.0f);
+    const SVec3& s = m_Climb.vStart;
+    m_vLogical = SVec3(s.x + (vPosition.x - s.x) * fFlat, s.y + (vPosition.y - s.y) * fRise,
+                       s.z + (vPosition.z - s.z) * fFlat);
+    m_vPosition = m_vLogical;
+    vFacing = m_Climb.vStartFacing * (1.0f - fFlat) + vFacing * fFlat;
+    vFacing.y = 0.0f;
+    if (Length(vFacing) > 0.0f)
+        m_Mover.SetFacing(vFacing * (1.0f / Length(vFacing)));
+    // 5: late in the climb the stick hands the motion back, at the root motion's speed.
+    m_Climb.fRemaining -= dt;
+    if ((nKind == 1 || nKind == 2) && m_Climb.fRemaining < l && IsAnyMoveInputHeld())
+    {
+        m_Mover.SetSpeed(m_pMoverAnim->GetSpeed());
+        EndClimb();
+        return;
+    }
+    // 6
+    if (m_Climb.fRemaining <= 0.0f)
+    {
+        if (nKind == 3)
+        {
+            m_Fall.SetPendingLaunch(kLaunchSpeed, std::max(m_Climb.vStart.y - m_vLogical.y, 0.0f));
+            m_nLandingKey = kClimbUpLanding;
+        }
+        EndClimb();
+    }
 }
 
 void CPersonnage::UpdateClimb()
@@ -238,6 +306,12 @@ void CPersonnage::UpdateClimb()
     // A climb state entered without a climb found moves nothing.
     if (m_nActionState != e_PersoState_Climb || m_Climb.nKind == 0)
         return;
+    if (m_Climb.bRootMotion && m_pMoverAnim)
+    {
+        UpdateClimbRootMotion();
+        return;
+    }
+    // Without the climb's mover animation the player is carried along a fixed path.
     const int32_t nKind = m_Climb.nKind;
     const float dt = m_fFrameTime * m_Climb.fSpeed;
     // 1: the lift ends when m seconds remain (l + the kind's lift span).

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/entities/GameComponent.h"
+#include "game/player/HitFlash.h"
 
 class CPersonnage;
 namespace tinyxml2
@@ -112,27 +113,17 @@ public:
         void AutoEquipPickedItem(int32_t nIndex);
     };
 
-    // The hit flash record: the player's instance, colour, intensity, duration and time left.
-    struct SFlash
-    {
-        const void* pInstance = nullptr;
-        float afColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        float fIntensity = 0.0f;
-        float fDuration = 0.0f;
-        float fRemaining = 0.0f;
-        float fThird = 0.0f;
-    };
-
     class CDrawClass : public CGC_DrawInterface
     {
     public:
         void Reset() override;
         void Update() override;
         void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
-        const SFlash& GetFlash() const { return m_Flash; }
+        // The player's hit flash, on the player's character instance.
+        const SHitFlash& GetFlash() const { return m_Flash; }
 
     private:
-        SFlash m_Flash;
+        SHitFlash m_Flash;
     };
 
     CPersoComponent_NetworkEvent();

@@ -222,7 +222,7 @@ void CPersonnage::StartFinishMove(CCharacterMessage* pNpc, int32_t nRecord, cons
     CAnimPlayer* pAnims = m_pCharacter->GetAnimPlayer();
     pAnims->Play(pMove->nAnimPerso, 1.0f, 0, 0, 1.0f);
     if (m_pMoverAnim)
-        m_pMoverAnim->Start(pMove->nAnimMoverPerso, 1.0f);
+        m_pMoverAnim->Start(*this, pMove->nAnimMoverPerso, 1.0f);
     // 5
     m_Finish.fRemaining = pAnims->GetCurrentAnimLength(0);
     m_Finish.fElapsed = 0.0f;
@@ -256,7 +256,7 @@ void CPersonnage::StartStunFinish(CCharacterMessage* pNpc, int32_t nAnim, int32_
     CAnimPlayer* pAnims = m_pCharacter->GetAnimPlayer();
     pAnims->Play(nAnim, 1.0f, 0, 0, 1.0f);
     if (m_pMoverAnim)
-        m_pMoverAnim->Start(nMoverAnim, 1.0f);
+        m_pMoverAnim->Start(*this, nMoverAnim, 1.0f);
     m_Finish.fRemaining = pAnims->GetCurrentAnimLength(0);
     m_Finish.fElapsed = 0.0f;
     m_Finish.nCheckCountdown = -1;
@@ -298,9 +298,12 @@ void CPersonnage::UpdateFinishMove()
     const float e0 = m_Finish.fElapsed;
     m_Finish.fRemaining -= dt;
     m_Finish.fElapsed += dt;
-    // 2: the root motion moves a copy of the player (the mover bone's displacement; none without one).
+    // 2: the root motion moves a copy of the player.
     SVec3 vMoved = m_vLogical;
-    // 3: a short turn toward the NPC first.
+    SVec3 vMovedFacing = m_Mover.GetFacing();
+    if (m_pMoverAnim)
+        m_pMoverAnim->Update(vMoved, vMovedFacing);
+    // 3: a short turn toward the NPC first, then the facing of the root motion.
     if (m_Finish.fElapsed < kFaceTargetTime && m_Finish.pTarget)
     {
         const SVec3 vTarget = PositionOf(m_Finish.pTarget);
@@ -309,6 +312,8 @@ void CPersonnage::UpdateFinishMove()
         if (TurnTowards(&vTarget.x, 0.0f, kFinishTurnRate, 2, &bReached, aFacing))
             m_Mover.SetFacing(SVec3(aFacing[0], aFacing[1], aFacing[2]));
     }
+    else if (m_Finish.fElapsed >= kFaceTargetTime && (vMovedFacing.x != 0.0f || vMovedFacing.z != 0.0f))
+        m_Mover.SetFacing(vMovedFacing);
     // 4: the final distance check.
     if (m_Finish.nCheckCountdown >= 0)
     {
@@ -348,6 +353,9 @@ void CPersonnage::UpdateStunFinish()
     const float dt = m_fFrameTime;
     m_Finish.fRemaining -= dt;
     m_Finish.fElapsed += dt;
+    // 2: the root motion carries the spot in front of the NPC, not the player.
+    if (m_pMoverAnim)
+        m_pMoverAnim->Update(m_Finish.vTargetPosition, m_Finish.vTargetDirection);
     // 3-4: from the start toward the spot in front of the NPC, the heading the shorter way.
     const float t = m_Finish.fInterpolTime > 0.0f && m_Finish.fElapsed < m_Finish.fInterpolTime
                         ? m_Finish.fElapsed / m_Finish.fInterpolTime

@@ -11,6 +11,7 @@
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/PackList.h"
+#include "game/npc/MoverAnim.h"
 #include "game/npc/NpcDescriptionTable.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PersoShell.h"
@@ -277,9 +278,12 @@ void CPersonnage::ChooseHitReaction(const HitInfo& hit)
     m_nReactionAnim = (nClass == 1 ? kAnimMedium : kAnimHard) + nSide;
     m_nReactionMoverAnim = m_nReactionAnim - kMoverAnimOffset;
     m_Melee.nPhase = e_MeleePhase_Idle;
-    m_vRequestedMove = {};
-    // The reaction lasts as long as its animation on the character instance.
+    m_vRootMove = {};
+    // The reaction lasts as long as its animation on the character instance; its mover pushes the player.
     m_fReactionTimer = GetAnimLength(m_nReactionAnim);
+    ReorientInstance();
+    if (m_pMoverAnim)
+        m_pMoverAnim->Start(*this, m_nReactionMoverAnim, 1.0f);
 }
 
 void CPersonnage::PlayHitFlinch(bool bFromFront)
@@ -295,6 +299,7 @@ void CPersonnage::UpdateHitReaction()
     const float fBreak = m_nReactionClass == 2 ? 0.5f : (m_nReactionClass == 1 ? 0.25f : 10000.0f);
     if (m_fReactionTimer < fBreak && IsAnyMoveInputHeld())
         m_fReactionTimer = 0.0f;
+    m_vRootMove = RootMotionStep();
     if (fBefore >= 0.5f && m_fReactionTimer < 0.5f && m_pAttackHistory)
         m_pAttackHistory->Clear();
     if (m_fReactionTimer <= 0.0f)

@@ -5,9 +5,11 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/EngineMatrix.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "game/data/ItemRecords.h"
 #include "game/data/MeleeCombos.h"
 #include "game/data/TuningFile.h"
@@ -16,12 +18,16 @@
 #include "game/entities/HitQueue.h"
 #include "game/entities/MainGameValues.h"
 #include "game/levels/GameObject.h"
+#include "game/npc/MoverAnim.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
 #include "game/player/PersoAnimKeys.h"
+#include "game/player/PersoAttachments.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -298,7 +304,7 @@ bool CPersonnage::ChooseComboAttack()
         m_pStamina->SetRecoverDelay(CFileVar::GetValue(kTuningMeleeRecoverDelay));
     }
     // 11
-    m_vRequestedMove = {};
+    m_vRootMove = {};
     SetActionState(e_PersoState_MeleeAttack);
     if (attack.bResetComboTimer)
         m_pAttackHistory->SetResetPoint(m.nPressCursor);
@@ -311,7 +317,11 @@ bool CPersonnage::ChooseComboAttack()
     Network::PackList::AddField(&list, &nAnim, sizeof(nAnim), &node);
     if (GetNetworkId() >= 0)
         CGameEntity::SendNetworkEvent(GetNetworkId(), kEventMeleeAttack, &list, false, false);
-    // 13
+    // 13: the attack on the whole-body row, its root motion on the player.
+    if (CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr)
+        pAnims->Play(attack.nAnim, 1.0f, 0, 0, 1.0f);
+    if (m_pMoverAnim)
+        m_pMoverAnim->Start(*this, attack.nAnimMover, 1.0f);
     m.nRowAnim = attack.nAnim;
     m.fRowTime = 0.0f;
     m.fComboLeft = attack.fComboTime;
@@ -327,6 +337,31 @@ bool CPersonnage::ChooseComboAttack()
     const float fCorrection =
         attack.fAngleCorrectionTime > 0.0f ? attack.fAngleCorrectionTime : SPersoMelee::kDefaultCorrectionTime;
     m.fTurnRate = (vAim.x != 0.0f || vAim.z != 0.0f) ? AngleBetween(fDesired, Heading(vAim)) / fCorrection : 0.0f;
+    // 15: the attack dummy plays the attack the interpolation time ahead.
+    const float L = CEntityDataManager::GetInterpolationTime();
+    m.vDummyPosition = m_vLogical;
+    m.vDummyFacing = m_Mover.GetFacing();
+    if (CMorvaInstance* pDummy = m_apCompanions[0])
+    {
+        if (CAnimPlayer* pDummyAnims = pDummy->GetAnimPlayer())
+        {
+            pDummyAnims->Play(attack.nAnim, 1.0f, 0, 0, 1.0f);
+            pDummyAnims->SetTime(L, 0);
+        }
+        if (m_pMoverAnim2)
+        {
+            m_pMoverAnim2->Start(m_vLogical, m_mOrientation, m.vDummyFacing, attack.nAnimMover, 1.0f);
+            m_pMoverAnim2->SetTime(L);
+        }
+        m.vDummyFacing = FromHeading(Heading(m.vDummyFacing) + m.fTurnRate * std::fmin(attack.fAngleCorrectionTime, L));
+        if (attack.fAngleCorrectionTime < L && pTarget)
+        {
+            const SVec3 vToTarget = Flat(vTarget - m.vDummyPosition);
+            if (vToTarget.x != 0.0f || vToTarget.z != 0.0f)
+                m.vDummyFacing = vToTarget;
+        }
+        PlaceAttackDummy();
+    }
     // 16
     m.nHitId = NextHitId();
     RecordGameEvent(&GetGameEventRing(), m.nHitId, GetNetworkId(), m_WeaponTracker.GetItem(), -1, 255, m.bHeavy);
@@ -468,13 +503,21 @@ bool CPersonnage::CancelMeleeByMove()
     m_Melee.nPhase = e_MeleePhase_Idle;
     if (m_pAttackHistory)
         m_pAttackHistory->Clear();
+    // The run starts at the attack's horizontal root-motion speed of this frame.
+    float fSpeed = 0.0f;
+    if (m_pMoverAnim && m_fFrameTime != 0.0f)
+    {
+        const SVec3 d = m_pMoverAnim->GetDelta();
+        fSpeed = std::sqrt(d.x * d.x + d.z * d.z) / m_fFrameTime;
+    }
+    m_Mover.SetSpeed(fSpeed);
     return true;
 }
 
 void CPersonnage::ApplyMeleeRootMotion()
 {
-    // The attack's mover animation drives the character instance; without its motion the player stands.
-    m_vRequestedMove = {};
+    // The attack's root motion from the player's place and facing, kept for the root-motion step.
+    m_vRootMove = RootMotionStep() * GetGroundAnimSpeedFactor();
 }
 
 void CPersonnage::TurnDuringAttack()
@@ -497,9 +540,75 @@ void CPersonnage::TurnDuringAttack()
         TurnTowards(&vTarget.x, 0.0f, SPersoMelee::kTargetTurnSpeed, 2, &bReached, aDirection);
         SetDirection(aDirection);
     }
+    // The dummy the same way, its window the interpolation time further on.
+    if (!m_apCompanions[0])
+        return;
+    SPersoMelee& m = m_Melee;
+    if (CEntityDataManager::GetInterpolationTime() + m.fElapsed <= pAttack->fAngleCorrectionTime)
+        m.vDummyFacing = FromHeading(Heading(m.vDummyFacing) + m.fTurnRate * m_fFrameTime);
+    else if (m.pTarget)
+    {
+        const SVec3 vTarget = PositionOf(m.pTarget);
+        float aDirection[3] = {m.vDummyFacing.x, m.vDummyFacing.y, m.vDummyFacing.z};
+        uint8_t bReached = 0;
+        TurnTowards(&vTarget.x, 0.0f, SPersoMelee::kTargetTurnSpeed, 2, &bReached, aDirection);
+        m.vDummyFacing = SVec3(aDirection[0], aDirection[1], aDirection[2]);
+    }
+    PlaceAttackDummy();
+}
+
+void CPersonnage::PlaceAttackDummy()
+{
+    CMorvaInstance* pDummy = m_apCompanions[0];
+    if (!pDummy)
+        return;
+    const SPersoMelee& m = m_Melee;
+    // Where the character instance stands relative to the logical position, and upright along the facing.
+    pDummy->m_vPosition = m.vDummyPosition + (m_vPosition - m_vLogical);
+    pDummy->m_aPosition[0] = pDummy->m_vPosition.x;
+    pDummy->m_aPosition[1] = pDummy->m_vPosition.y;
+    pDummy->m_aPosition[2] = pDummy->m_vPosition.z;
+    const SVec3& f = m.vDummyFacing;
+    const float aRows[9] = {f.z, 0.0f, -f.x, 0.0f, 1.0f, 0.0f, f.x, 0.0f, f.z};
+    std::memcpy(pDummy->m_aOrientation, aRows, sizeof(aRows));
+    if (m_pCharacter)
+        std::memcpy(pDummy->m_aScale, m_pCharacter->m_aScale, sizeof(pDummy->m_aScale));
+    if (CAnimPlayer* pAnims = pDummy->GetAnimPlayer(); pAnims && pDummy->m_pSkeleton)
+        pAnims->UpdateFrame(uint32_t(g_pRasterizer ? g_pRasterizer->m_nFrameCounter : 0));
 }
 
 void CPersonnage::UpdateAttackDummy()
 {
-    // The attack dummy is the character instance's; the weapon's spheres follow its weapon bone there.
+    SPersoMelee& m = m_Melee;
+    CMorvaInstance* pDummy = m_apCompanions[0];
+    if (!pDummy || (m.nPhase != e_MeleePhase_Attacking && m.nPhase != e_MeleePhase_Finishing))
+        return;
+    // Carried by its own root motion, kept out of the other characters.
+    if (m_pMoverAnim2)
+    {
+        SVec3 vMoved = m.vDummyPosition;
+        SVec3 vFacing = m.vDummyFacing;
+        m_pMoverAnim2->Update(vMoved, vFacing);
+        SVec3 vMove = vMoved - m.vDummyPosition;
+        ResolveCharacterPush(m.vDummyPosition, &vMove);
+        m.vDummyPosition += vMove;
+        const SVec3 vFlat = Flat(vFacing);
+        if (vFlat.x != 0.0f || vFlat.z != 0.0f)
+            m.vDummyFacing = vFlat;
+    }
+    PlaceAttackDummy();
+    // The weapon in the hands moves from the character's hand to the dummy's: its hit spheres follow.
+    const int32_t nHand = m_pWeaponBones ? m_pWeaponBones->GetRightHandHelper() : -1;
+    int32_t nBones = 0;
+    const float* pBones = m_pAttachments ? m_pAttachments->GetInHandsBones(&nBones) : nullptr;
+    nBones = std::min<int32_t>(nBones, int32_t(sizeof(m_afDummyWeapon) / sizeof(m_afDummyWeapon[0]) / 12));
+    if (!pBones || nBones <= 0 || nHand < 0 || !m_pCharacter || !m_pCharacter->m_pBoneMatrices ||
+        nHand >= m_pCharacter->m_nMatrixCount || !pDummy->m_pBoneMatrices || nHand >= pDummy->m_nMatrixCount)
+        return;
+    float afInverse[12], afStep[12];
+    Matrix34RotationInverse(afInverse, m_pCharacter->m_pBoneMatrices + size_t(nHand) * 12);
+    Matrix34Multiply(afStep, pDummy->m_pBoneMatrices + size_t(nHand) * 12, afInverse);
+    for (int32_t b = 0; b < nBones; ++b)
+        Matrix34Multiply(m_afDummyWeapon + size_t(b) * 12, afStep, pBones + size_t(b) * 12);
+    m_WeaponTracker.UpdateHitSpheres(m_afDummyWeapon, nBones);
 }

@@ -3,6 +3,8 @@
 // being played, its timers, the turn towards the target and the targets already hit by this attack.
 #include <cstdint>
 
+#include "engine/scene/world/SceneVector.h"
+
 class CCharacterMessage;
 
 enum EMeleePhase : int32_t
@@ -43,4 +45,9 @@ struct SPersoMelee
     // A finish move asked for during an attack, asked of the NPC once the attack step is over.
     CCharacterMessage* pLatchedFinish = nullptr;
     uint8_t bLatchedPerfect = 0;
+    // The attack dummy: the player's second instance playing the attack the entity interpolation time
+    // ahead, carried by the second mover; the weapon's hit spheres are placed on its hand.
+    SVec3 vDummyPosition;
+    SVec3 vDummyFacing{0.0f, 0.0f, 1.0f};
+    static constexpr float kDummyTurnLimit = 400.0f; // radians per second: a full turn at once
 };

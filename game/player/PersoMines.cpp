@@ -34,7 +34,7 @@ void CPersonnage::StartPlaceMine()
     m_fMineTimer = GetAnimLength(nAnim);
     m_vMineTarget = {};
     if (m_pMoverAnim)
-        m_pMoverAnim->Start(kMoverAnimPlaceMine, 1.0f);
+        m_pMoverAnim->Start(*this, kMoverAnimPlaceMine, 1.0f);
     // The lay animation's mine key asks for the mine; a character without the animation lays at once.
     if (m_fMineTimer <= 0.0f)
         if (auto* pMine = dynamic_cast<CAimCode_Mine*>(GetAimCodeAt(e_AimCode_Mine)))
@@ -43,6 +43,8 @@ void CPersonnage::StartPlaceMine()
 
 void CPersonnage::UpdatePlaceMine()
 {
+    // The walk target takes the placing animation's root motion of the frame.
+    m_vMineTarget = RootMotionStep();
     m_fMineTimer -= m_fFrameTime;
     if (m_fMineTimer > 0.0f)
         return;

@@ -5,6 +5,7 @@
 #include "game/data/TuningFile.h"
 #include "game/entities/MainGameValues.h"
 #include "game/levels/GameObject.h"
+#include "game/npc/MoverAnim.h"
 #include "game/player/PadGoals.h"
 #include "game/player/Personnage.h"
 #include "game/player/PersoStates.h"
@@ -140,8 +141,15 @@ void CPersoFall::Update(bool, bool)
     {
         if (!m_bNoLandingAnimation)
         {
+            // The landing's root motion sets the landing time (its own length when the mover has it).
             m_nLandingAnimation = kLandingAnimation;
             m_fLandingTime = kLandingAnimationLength;
+            if (CMoverAnim* pMover = m_pPlayer->GetMoverAnim())
+            {
+                pMover->Start(*m_pPlayer, kLandingAnimation, 1.0f);
+                if (const float fLength = pMover->GetAnimLength(kLandingAnimation); fLength > 0.0f)
+                    m_fLandingTime = fLength;
+            }
         }
         m_nState = e_Grounded;
     }

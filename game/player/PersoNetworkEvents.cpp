@@ -14,6 +14,7 @@
 #include "game/entities/PackList.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/GameSounds.h"
+#include "game/player/MorvaPerso.h"
 #include "game/player/PersoShell.h"
 #include "game/player/Personnage.h"
 #include "net/NetworkLayer.h"
@@ -42,6 +43,7 @@ constexpr float kSoundAttenuation = 1.5f;
 constexpr float kFlashDuration = 0.35f;
 constexpr float kFlashIntensity = 0.6f;
 constexpr float kFlashThird = 0.3f;
+constexpr float kFlashRed = 0.5f;
 constexpr char kStyleByte = char(0xA4);
 
 // The fields of a received record in wire order; every read is bounded by the payload.
@@ -481,14 +483,18 @@ void CPersoComponent_NetworkEvent::CGameplayClass::AutoEquipPickedItem(int32_t n
 
 void CPersoComponent_NetworkEvent::CDrawClass::Reset()
 {
-    m_Flash = SFlash{};
-    m_Flash.pInstance = GetEntity();
+    m_Flash.Stop();
+    m_Flash = SHitFlash{};
+    const CPersonnage* pPlayer = PlayerOf(this);
+    m_Flash.pInstance = pPlayer ? pPlayer->GetCharacterInstance() : nullptr;
 }
 
 void CPersoComponent_NetworkEvent::CDrawClass::Update()
 {
-    if (m_Flash.fRemaining > 0.0f)
-        m_Flash.fRemaining -= GetGameFrameTime();
+    // The flash follows the character instance the player shows now.
+    if (const CPersonnage* pPlayer = PlayerOf(this))
+        m_Flash.pInstance = pPlayer->GetCharacterInstance();
+    m_Flash.Update();
 }
 
 void CPersoComponent_NetworkEvent::CDrawClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData,
@@ -519,14 +525,8 @@ void CPersoComponent_NetworkEvent::CDrawClass::ProcessNetworkEvent(uint16_t nEve
         return;
     }
     case e_DrawEvent_HitFeedback:
-        m_Flash.pInstance = GetEntity();
-        m_Flash.afColour[0] = 0.5f;
-        m_Flash.afColour[1] = 0.0f;
-        m_Flash.afColour[2] = 0.0f;
-        m_Flash.afColour[3] = 1.0f;
-        m_Flash.fIntensity = kFlashIntensity;
-        m_Flash.fDuration = m_Flash.fRemaining = kFlashDuration;
-        m_Flash.fThird = kFlashThird;
+        m_Flash.pInstance = pPlayer->GetCharacterInstance();
+        m_Flash.Start(kFlashDuration, kFlashRed, 0.0f, 0.0f, kFlashIntensity, kFlashThird);
         return;
     case e_Event_Flashlight:
         if (HasRecord(nEventId, nLength, 1, GetEntity()))

@@ -10,6 +10,7 @@
 #include "game/data/TuningFile.h"
 #include "game/entities/MainGameValues.h"
 #include "game/fx/LevelStartState.h"
+#include "game/npc/MoverAnim.h"
 #include "game/player/AimCodes.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
@@ -296,12 +297,22 @@ void CPersonnage::ApplyMoverMotion(bool bSteering)
     m_Mover.Update(bSteering, bSprint);
     // 4: the mover's motion of this frame.
     SVec3 vMove = m_Mover.GetVelocity() * m_fFrameTime;
-    if (m_nActionState == e_PersoState_FinishMove)
-        vMove = m_Finish.vMove;
-    // 5: a landing replaces it by the landing's root motion, which stands still until the mover
-    // animation gives it a speed.
+    switch (m_nActionState)
+    {
+    case e_PersoState_HitReaction:
+    case e_PersoState_MeleeAttack: vMove = m_vRootMove; break;
+    case e_PersoState_FinishMove: vMove = m_Finish.vMove; break;
+    case e_PersoState_PlaceMine: vMove = m_vMineTarget; break;
+    default: break;
+    }
+    // 5: a landing keeps the move's direction at the landing animation's root-motion speed.
     if (m_Fall.IsLanding())
-        vMove = {};
+    {
+        const float fLength = Length(vMove);
+        const SVec3 vDirection = fLength > 0.0f ? vMove * (1.0f / fLength) : m_Mover.GetFacing();
+        const float fSpeed = m_pMoverAnim ? m_pMoverAnim->GetSpeed() : 0.0f;
+        vMove = vDirection * (fSpeed * GetGameFrameTime());
+    }
     // 6
     if (!IsLocallyOwned())
         return;
@@ -315,6 +326,22 @@ void CPersonnage::ApplyMoverMotion(bool bSteering)
     m_vRequestedMove.y += m_fVerticalSpeed * m_fFrameTime;
     if (m_vRequestedMove.x == 0.0f && m_vRequestedMove.z == 0.0f)
         m_fIdleSince = GetEngineClockTime();
+}
+
+SVec3 CPersonnage::RootMotionStep(SVec3* pFacing)
+{
+    SVec3 vMoved = m_vLogical;
+    SVec3 vFacing = m_Mover.GetFacing();
+    if (m_pMoverAnim)
+        m_pMoverAnim->Update(vMoved, vFacing);
+    if (pFacing)
+        *pFacing = vFacing;
+    return vMoved - m_vLogical;
+}
+
+bool CPersonnage::IsInMoverAnimation() const
+{
+    return m_pMoverAnim && m_pMoverAnim->GetState() == 1;
 }
 
 void CPersonnage::ProbeLedge()

@@ -457,6 +457,14 @@ public:
     void UpdateEquipmentMeshes();
     CMorvaInstance* GetCompanionInstance(int32_t n) const { return n == 0 || n == 1 ? m_apCompanions[n] : nullptr; }
     CMoverAnim* GetMoverAnim() const { return m_pMoverAnim; }
+    // True while the mover animation runs (its state 1).
+    bool IsInMoverAnimation() const;
+    // The mover animation's motion of this frame: a copy of the logical position and facing moved by it,
+    // minus the logical position (zero without a mover); pFacing, when given, takes the moved facing.
+    SVec3 RootMotionStep(SVec3* pFacing = nullptr);
+    // The root-motion move kept for the hit reaction and the melee attack, which the root-motion step of
+    // those states takes in place of the locomotion.
+    const SVec3& GetRootMove() const { return m_vRootMove; }
     int32_t GetCharacterType() const { return m_nCharacterType; }
     // After the animation step of the character instance: the run layer (row 1) follows the walk layer.
     virtual void SyncAnimationLayers();
@@ -633,6 +641,8 @@ public:
     void ApplyMeleeRootMotion();
     void TurnDuringAttack();
     void UpdateAttackDummy();
+    // The attack dummy (the second companion instance) at its place and facing, posed for this frame.
+    void PlaceAttackDummy();
     float GetMeleeDamageFactor() const;
     float GetMeleeStoppingPowerFactor() const;
     const SPersoMelee& GetMelee() const { return m_Melee; }
@@ -879,6 +889,8 @@ public:
     void StartClimb();
     // Ends a climb (also gameplay message 156).
     void EndClimb();
+    // A climb frame carried by the climb's mover animation.
+    void UpdateClimbRootMotion();
     const SPersoClimb& GetClimb() const { return m_Climb; }
 
     // ---- the flashlight ----
@@ -1057,6 +1069,8 @@ private:
     SVec3 m_vLogical;
     SVec3 m_vPreviousLogical;
     SVec3 m_vRequestedMove;
+    SVec3 m_vRootMove; // the pending root-motion move (hit reaction, melee attack)
+    float m_afDummyWeapon[32 * 12] = {}; // the weapon in the hands placed on the attack dummy's hand
     SVec3 m_vMoveStart;
     SVec3 m_vLastSafe;
     SVec3 m_vStartPosition;
