@@ -56,6 +56,7 @@ constexpr float kPushInterval = 0.05f;
 constexpr float kAnimSpeedDivisor = 65.0f;
 constexpr float kMoving = 0.1f;
 constexpr int32_t kStatPicklocks = 176;
+constexpr int32_t kPicklockTrophy = 47;
 
 CGameEntity* FindEntity(int32_t nNetworkId)
 {
@@ -214,6 +215,7 @@ void CPersonnage::UpdatePicklock()
             unlock.nValue = GetNetworkId();
             CGameEntity::SendNetworkEvent(m_Picklock.nTarget, nEvent, &unlock.list, true, false);
             GetPersoShell().AddOneToStatistic(kStatPicklocks);
+            GetPersoShell().TriggerAchievement(kPicklockTrophy);
             EndPicklock();
         }
         return;
