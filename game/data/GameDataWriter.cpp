@@ -430,6 +430,10 @@ bool WriteFinishMoves(const char* pPath, const std::vector<SFinishMoveData>& mov
         p->SetAttribute("animZombie", m.nAnimZombie);
         p->SetAttribute("startDist", m.fStartDist);
         p->SetAttribute("endDist", m.fEndDist);
+        if (m.nAnimMoverPerso >= 0)
+            p->SetAttribute("animMoverPerso", m.nAnimMoverPerso);
+        if (m.fInterpolTime > 0.0f)
+            p->SetAttribute("interpolTime", m.fInterpolTime);
         if (!m.sComboSet.empty())
             p->SetAttribute("MeleeComboAnimSet", m.sComboSet.c_str());
         if (!m.sFinishMoveSet.empty())

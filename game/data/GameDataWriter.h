@@ -192,6 +192,8 @@ struct SFinishMoveData
     int32_t nAnimZombie = 0;
     float fStartDist = 100.0f;
     float fEndDist = 100.0f;
+    int32_t nAnimMoverPerso = -1; // written when 0 or more
+    float fInterpolTime = -1.0f;  // written when above 0
 };
 bool WriteFinishMoves(const char* pPath, const std::vector<SFinishMoveData>& moves);
 

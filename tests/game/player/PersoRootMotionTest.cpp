@@ -16,6 +16,7 @@
 #include "engine/scene/mesh/MeshTestFixture.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "engine/scene/world/WorldFixture.h"
+#include "game/data/FinishMoves.h"
 #include "game/data/GameDataWriter.h"
 #include "game/data/MeleeCombos.h"
 #include "game/data/PersoApparence.h"
@@ -315,6 +316,44 @@ TEST_F(PersoRootMotion, AClimbIsCarriedByTheClimbsRootMotionFromTheClimbTarget)
     EXPECT_NEAR(vAt.y, vTarget.y + kStep * fCarried, 2.0f);
     EXPECT_NEAR(vAt.z, 0.0f, 0.5f);
     EXPECT_NEAR(player.GetMover().GetFacing().x, 1.0f, 1e-3f) << "still facing the wall";
+}
+
+// An NPC standing where the test puts it, facing the player.
+class CStandingNpc : public CCharacterMessage
+{
+public:
+    void SetPosition(const float* p, bool) override { m_vPosition = SVec3(p[0], p[1], p[2]); }
+    void GetDirection(float* pOut) override { pOut[0] = 0.0f, pOut[1] = 0.0f, pOut[2] = -1.0f; }
+    void SetDirection(const float*) override {}
+    float GetRadius() override { return 40.0f; }
+    float GetHeight() override { return 180.0f; }
+};
+
+TEST_F(PersoRootMotion, AFinishMoveSlidesByItsRootMotionScaledUntilTheDistanceCheck)
+{
+    // The step as the finish's root motion; the slide scale between 400 and 100 units is 2/3 at 300 units,
+    // the distance check two frames after 0.5 s.
+    SFinishMoveData finish{"", "COMBO_BAT", "", kAttackAnim, 0, 400.0f, 100.0f, kAttackAnim, 0.5f};
+    const std::string path = Path("FinishMoves.xml");
+    ASSERT_TRUE(WriteFinishMoves(path.c_str(), {finish}));
+    CFinishMovesXML moves(path.c_str());
+    ASSERT_EQ(moves.GetCount(), 1);
+    CPersonnage& player = Player(SVec3(0, 0, 0), SVec3(0, 0, 1));
+    CStandingNpc npc;
+    const float aNpc[3] = {0.0f, 0.0f, 300.0f};
+    npc.SetPosition(aNpc, false);
+    Frames(3);
+    const SVec3 vStart = player.GetLogicalPosition();
+    player.StartFinishMove(&npc, 0, SVec3(0, 0, 300));
+    ASSERT_EQ(player.GetActionState(), e_PersoState_FinishMove);
+    for (int i = 0; i < 90 && player.GetActionState() == e_PersoState_FinishMove; ++i)
+        Frames(1);
+    EXPECT_EQ(player.GetActionState(), e_PersoState_Free) << "over with its animation";
+    // About 32 frames of the step at 2/3 of its 100 units a second, the rest of its second at full speed.
+    const SVec3 vMoved = player.GetLogicalPosition() - vStart;
+    const float fFrame = kStep / 60.0f;
+    EXPECT_NEAR(vMoved.z, 32.0f * fFrame * 2.0f / 3.0f + 28.0f * fFrame, 2.5f);
+    EXPECT_NEAR(vMoved.x, 0.0f, 0.5f) << "straight at the NPC";
 }
 
 TEST_F(PersoRootMotion, WithoutTheMoversAnimationTheAttackStandsStill)
