@@ -2,6 +2,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/lights/LightsManager.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/EngineLight.h"
 #include "game/fx/FxMeteo.h"
 #include "platform/CallTrace.h"
@@ -48,6 +49,15 @@ CFxLightPool& CFxLightPool::Init(int32_t n, int32_t nShadow)
     if (nRefused > 0)
         LogPrintf("CFxLightPool::Init: %d of %d lights could not be made\n", nRefused, pool.GetCount());
     return pool;
+}
+
+int32_t CFxLightPool::GetShadowView(const SFxLightEntry* pEntry)
+{
+    const LightsManagerLight* pRecord = pEntry ? LightRecord(pEntry->m_nLightIndex) : nullptr;
+    if (!pRecord || !pRecord->m_pShadowMap || pRecord->m_nViewIndex < CMorvaInstance::kFirstLightView ||
+        pRecord->m_nViewIndex > CMorvaInstance::kLastLightView)
+        return -1;
+    return pRecord->m_nViewIndex;
 }
 
 CFxLightPool* CFxLightPool::Get()

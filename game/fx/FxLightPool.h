@@ -36,6 +36,9 @@ public:
     SFxLightEntry* Acquire(uint8_t nKind);
     // Back to the pool, switched off: colour, ranges, intensity and intensity factor 0. Twice is harmless.
     static void Release(SFxLightEntry* pEntry);
+    // The light view that draws the entry's shadow casters this frame (an instance's light-mask bit): its
+    // lights-manager record's view when the record has a shadow map, -1 otherwise. Main thread.
+    static int32_t GetShadowView(const SFxLightEntry* pEntry);
     int32_t CountFree() const;
     int32_t GetCount() const { return static_cast<int32_t>(m_aEntries.size()); }
     const SFxLightEntry* GetEntry(int32_t nIndex) const;

@@ -38,6 +38,8 @@ void PlaceLikeTarget(CMorvaInstance& instance, const CMorvaInstance& target)
     std::memcpy(instance.m_aOrientation, target.m_aOrientation, sizeof(instance.m_aOrientation));
     std::memcpy(instance.m_aScale, target.m_aScale, sizeof(instance.m_aScale));
     instance.m_nFloorZone = target.m_nFloorZone;
+    // What the target casts no shadow for (the player's own flashlight), its items cast none for either.
+    instance.m_nLightMask = target.m_nLightMask;
     // A fresh render item with this player's matrices.
     instance.m_nBuildFrame = -1;
     instance.m_nDrawFrame = -2;

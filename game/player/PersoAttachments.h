@@ -14,8 +14,8 @@ class CPersonnage;
 class CMorvaInstance;
 struct SObjectRecord;
 
-// What the equipment and the hair and beard share: the instance placed like the target with a fresh render
-// item; then skinned from its placed bone matrices (model to world, pSkin filled from the mesh's inverse
+// What the equipment and the hair and beard share: the instance placed like the target (with its light
+// mask) with a fresh render item; then skinned from its placed bone matrices (model to world, pSkin filled from the mesh's inverse
 // bind) and submitted for drawing. The instance keeps pointing at the two arrays. Its draw record carries
 // the player's render values: no camera-hole test, the render flags of a player in play (18) or in a menu
 // preview (54), and the diffuse texture when one is given (-1: the material's).

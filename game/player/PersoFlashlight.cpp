@@ -5,6 +5,7 @@
 #include "game/player/Personnage.h"
 
 #include "engine/scene/world/EngineLight.h"
+#include "game/player/MorvaPerso.h"
 #include "game/data/GameDataXML.h"
 #include "game/entities/PackList.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -164,7 +165,14 @@ void CPersonnage::UpdateFlashlightShadow()
     const SFxLightEntry* pSpot = m_Flashlight.pSpot;
     if (pSpot && pSpot->m_pLight && pSpot->m_nLightIndex >= 0 && pSpot->m_nKind == 1 &&
         pSpot->m_pLight->GetIntensity() != 0.0f)
-        m_Flashlight.nShadowIndex = pSpot->m_nLightIndex;
+        m_Flashlight.nShadowIndex = CFxLightPool::GetShadowView(pSpot);
+    // 3: the player casts no shadow in its own light. The character instance's light mask is the player's
+    // alone; its hair, beard, equipment and weapon modules take it when placed like it.
+    if (CMorvaInstance* pCharacter = m_pCharacter)
+    {
+        pCharacter->m_nLightMask = ~0u;
+        pCharacter->SetLightMaskBit(m_Flashlight.nShadowIndex, false);
+    }
 }
 
 void CPersonnage::ReleaseFlashlight()

@@ -391,8 +391,9 @@ void CPersonnage::EndFrameAnimation()
 void CPersonnage::LateUpdate()
 {
     TraceCall("CPersonnage::LateUpdate");
-    // 1: the flashlight.
+    // 1: the flashlight, and its shadow slot before the character and its items are drawn.
     UpdateFlashlight();
+    UpdateFlashlightShadow();
     // 2: the equipment follows the inventory; 3: the appearance component takes the character instance.
     if (IsSimulatedHere())
         m_Equipment.Update(GetGameFrameTime());

@@ -906,7 +906,8 @@ public:
     uint8_t GetFlashlightByte() const { return m_Flashlight.bOn; }
     int32_t GetFlashlightMode() const { return m_Flashlight.nMode; }
     const SPersoFlashlight& GetFlashlight() const { return m_Flashlight; }
-    // Once a frame before the lights are drawn: the spot's shadow slot, -1 when it casts none.
+    // Once a frame before the lights are drawn: the spot's shadow slot (the light view drawing its shadow
+    // casters), -1 when it casts none; the character instance is kept out of that view.
     void UpdateFlashlightShadow();
     int32_t GetFlashlightShadowIndex() const { return m_Flashlight.nShadowIndex; }
     // Every light the player holds goes back to the pool.

@@ -12,6 +12,7 @@
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/lights/LightsManager.h"
 #include "engine/render/frame/RenderViews.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/EngineLight.h"
 
 #include <algorithm>
@@ -31,6 +32,10 @@ public:
     void SetViewFrustum(int32_t nView, const float* pMatrix16) override { ::SetViewFrustum(nView, pMatrix16); }
 };
 CRenderViewTable s_renderViewTable;
+
+// The instances' light masks name these views.
+static_assert(ShadowRenderer::kFirstShadowView == CMorvaInstance::kFirstLightView &&
+              ShadowRenderer::kLastView == CMorvaInstance::kLastLightView);
 
 // Main thread, game update.
 int32_t s_nShadowViewCounter = ShadowRenderer::kFirstShadowView;

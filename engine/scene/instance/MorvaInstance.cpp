@@ -196,7 +196,7 @@ void CMorvaInstance::BuildRenderItem(int32_t nFrame)
     pItem->m_fSphereRadius = m_fBoundsRadius;
     const float vHalf[3] = {m_fBoundsRadius, m_fBoundsRadius, m_fBoundsRadius};
     m_nViewMask = GetSceneGpu()->GetBoxViewMask(pItem->m_vSphereCentre, vHalf);
-    pItem->m_nViewMask = m_nViewMask;
+    pItem->m_nViewMask = ApplyLightMask(m_nViewMask);
     m_pRenderItem = pItem;
     // The chains follow the animated bones with the frame's time step.
     if (m_pSpringChains)
@@ -233,6 +233,17 @@ void CMorvaInstance::Update(uint32_t nFlags)
         const uint8_t* pFlags = m_nSubMeshFlagCount >= int32_t(MeshGetSubMeshCount(m_nMesh)) ? m_pSubMeshFlags : nullptr;
         MeshSubmitDraw(m_nMesh, m_pRenderItem, uint32_t(m_nDrawListArg), pFlags);
     }
+}
+
+void CMorvaInstance::SetLightMaskBit(int32_t nView, bool bOn)
+{
+    if (nView < kFirstLightView || nView > kLastLightView)
+        return;
+    const uint32_t nBit = 1u << nView;
+    m_nLightMask = bOn ? (m_nLightMask | nBit) : (m_nLightMask & ~nBit);
+    // A render item already built this frame follows at once.
+    if (m_pRenderItem && m_nBuildFrame == RenderFrame() && !bOn)
+        m_pRenderItem->m_nViewMask &= ~nBit;
 }
 
 uint32_t CMorvaInstance::ComputeViewMask()

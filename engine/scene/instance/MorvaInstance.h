@@ -150,6 +150,20 @@ public:
     // The owner the chains and capsule colliders of this instance are given.
     CMorvaSpringOwner* GetSpringOwner() { return &m_SpringOwner; }
 
+    // ---- light mask ----
+    // Views from here up are the shadow views of lights (one per shadowed light and frame, the views that
+    // draw its shadow casters); the views below are the cameras'.
+    static constexpr int32_t kFirstLightView = 10;
+    static constexpr int32_t kLastLightView = 31;
+    // Keeps the instance out of (bOn false) or back in the shadow view of one light: cleared, the instance
+    // casts no shadow for that light and still draws everywhere else. Views outside the lights' are ignored.
+    void SetLightMaskBit(int32_t nView, bool bOn);
+    // The views an instance seen by nViews is drawn in once its light mask applies.
+    uint32_t ApplyLightMask(uint32_t nViews) const
+    {
+        return nViews & (m_nLightMask | ((1u << kFirstLightView) - 1u));
+    }
+
     float m_vTint[4] = {1, 1, 1, 1};         // tint colour handed to the effects
     float m_vSecondColour[4] = {0, 0, 0, 0};
     uint8_t m_nShadowGroup = 0;              // copied into the render item
@@ -162,6 +176,7 @@ public:
     uint32_t m_nScriptVolumeTracks = 0;
 
     uint32_t m_nViewMask = ~0u;           // views that see the instance
+    uint32_t m_nLightMask = ~0u;          // the draw record's light mask: bit n clear, not in light view n
     uint32_t m_nStateBits = 0;            // bit 0: the visibility test is building the item
     int32_t m_nDrawListArg = -1;          // pass mask handed to the mesh submission
     const int32_t* m_pScriptVolumeIds = nullptr; // per CPU-mesh node, set by the level loader (not owned)

@@ -34,6 +34,7 @@
 #include "engine/render/shadows/ShadowRenderer.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
 #include "engine/scene/assets/SceneGpuDevice.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshFile.h"
@@ -422,7 +423,9 @@ public:
             RenderItem::SSubmit q;
             q.m_pItem = pItem;
             q.m_fBoundsRadius = 20.0f;
-            q.m_nViewMask = ~0u; // in every view: the camera's and the lights' (their shadow casters)
+            // In every view: the camera's and the lights' (their shadow casters), but the lights' views the
+            // crate's render instance, when it has one, masks out.
+            q.m_nViewMask = pItem == &m_Crate && m_pCrateInstance ? m_pCrateInstance->ApplyLightMask(~0u) : ~0u;
             RenderItem::Submit(q);
         }
         LightVolumes::BeginFrame(m_pLights);
@@ -436,6 +439,9 @@ public:
         m_pDisplay->Present();
         return m_pDisplay->m_pSwapChain->GetFrameImage();
     }
+
+    // The render instance whose light mask the crate's draws follow (null: none, drawn in every view).
+    const CMorvaInstance* m_pCrateInstance = nullptr;
 
     // The pixel a world point projects to.
     std::array<int, 2> Project(float x, float y, float z) const

@@ -5,13 +5,16 @@
 
 #include "engine/foundation/memory/LightInstanceList.h"
 #include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/frame/RenderTargetPool.h"
 #include "engine/render/lights/LightsManager.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/EngineLight.h"
 #include "game/entities/EntityFixture.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxMeteo.h"
+#include "game/player/PersoAttachments.h"
 #include "net/ScriptedPeer.h"
 #include "PlayerItemsFixture.h"
 #include "PlayerPadKeys.h"
@@ -137,6 +140,45 @@ TEST_F(PersoFlashlight, OnlyTheFreeStateSwitchesAndALostItemSwitchesOffOnce)
     At(22.0f);
     At(12.0f);
     EXPECT_TRUE(Sent().empty()) << "without the item and the byte clear, nothing more";
+}
+
+// The shadow slot is the light view drawing the spot's shadow casters, only while the spot is lit and has a
+// shadow map; the player's items, placed like its character, leave that view with it.
+TEST_F(PersoFlashlight, TheShadowSlotIsTheLitSpotsShadowView)
+{
+    At(22.0f);
+    Sent();
+    At(22.0f);
+    const SFxLightEntry* pSpot = m_pPlayer->GetFlashlight().pSpot;
+    ASSERT_NE(pSpot, nullptr);
+    LightsManagerLight* pRecord = LightsManager::GetInstance()->GetLight(pSpot->m_nLightIndex);
+    ASSERT_NE(pRecord, nullptr);
+    RenderTargetPoolEntry shadowMap{};
+    const struct
+    {
+        bool m_bShadowMap;
+        int32_t m_nView;
+        float m_fHour;
+        int32_t m_nSlot;
+    } kCases[] = {{true, 13, 22.0f, 13}, {false, 13, 22.0f, -1}, {true, 13, 12.0f, -1}, {true, 40, 22.0f, -1},
+                  {true, 10, 23.0f, 10}};
+    for (const auto& c : kCases)
+    {
+        pRecord->m_pShadowMap = c.m_bShadowMap ? &shadowMap : nullptr;
+        pRecord->m_nViewIndex = c.m_nView;
+        At(c.m_fHour);
+        Sent();
+        At(c.m_fHour); // the byte received switches the lights
+        m_pPlayer->UpdateFlashlightShadow();
+        EXPECT_EQ(m_pPlayer->GetFlashlightShadowIndex(), c.m_nSlot)
+            << "shadow map " << c.m_bShadowMap << " view " << c.m_nView << " at " << c.m_fHour;
+    }
+    pRecord->m_pShadowMap = nullptr;
+
+    CMorvaInstance character, item;
+    character.SetLightMaskBit(13, false);
+    PlaceLikeTarget(item, character);
+    EXPECT_EQ(item.m_nLightMask, ~(1u << 13));
 }
 
 TEST_F(PersoFlashlight, TheShoulderTurnsWithTheStrafe)

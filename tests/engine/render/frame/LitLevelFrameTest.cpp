@@ -145,6 +145,36 @@ TEST_F(LitLevelFrameTest, TheCrateCastsASpotLightsShadow)
     EXPECT_GT(at(frame, kRight), 2 * 24 + 10);
 }
 
+// The same spot light and shadow, the crate's render instance keeping it out of the light's shadow view
+// (as the player keeps itself out of its own flashlight's): the crate casts no shadow for that light, yet is
+// still drawn; kept out of another light's view instead, its shadow stays.
+TEST_F(LitLevelFrameTest, AnInstanceOutOfALightsShadowViewCastsNoShadowForIt)
+{
+    const float aSpot[3] = {1.5f, 6.0f, 0.0f};
+    const int32_t nSpot = CLitLevelScene::AddLight(5, aSpot, 20.0f, 1.6f);
+    const std::array<float, 3> kShadowed = {-1.3f, 0.0f, 0.0f}, kCrateTop = {0.3f, 2.0f, 0.3f};
+    auto at = [&](const std::vector<uint32_t>& frame, const std::array<float, 3>& p) { return At(frame, p[0], p[1], p[2])[0]; };
+    const LightsManagerLight* pRecord = m_Scene.EnableShadow(nSpot, 2);
+    CMorvaInstance crate;
+    m_Scene.m_pCrateInstance = &crate;
+    const std::vector<uint32_t> shadowed = Frame();
+    ASSERT_EQ(shadowed.size(), size_t(m_Scene.m_nWidth) * size_t(m_Scene.m_nHeight));
+    EXPECT_NEAR(at(shadowed, kShadowed), 24, 8) << "the crate's shadow";
+    const int32_t nView = pRecord->m_nViewIndex;
+    ASSERT_GE(nView, CMorvaInstance::kFirstLightView);
+    ASSERT_LT(nView, CMorvaInstance::kLastLightView);
+
+    crate.SetLightMaskBit(nView + 1, false);
+    EXPECT_NEAR(at(Frame(), kShadowed), 24, 8) << "another light's view masked: the shadow stays";
+
+    crate.m_nLightMask = ~0u;
+    crate.SetLightMaskBit(nView, false);
+    const std::vector<uint32_t>& frame = Frame();
+    EXPECT_GT(at(frame, kShadowed), 24 + 10) << "no shadow of the crate in this light";
+    EXPECT_NEAR(at(frame, kCrateTop), at(shadowed, kCrateTop), 6) << "the crate is still drawn and lit";
+    m_Scene.m_pCrateInstance = nullptr;
+}
+
 // Red distance fog from 6 to 12 units, measured from the effects' camera position (the world's origin in
 // this scene, whose views stay the identity): the floor near it keeps its grey, the far floor turns red by
 // how far it lies (the scene's lights and ambient as in the first test).

@@ -141,6 +141,49 @@ TEST_F(MorvaInstanceTest, RenderItemIsBuiltAndSubmittedOncePerFrame)
     EXPECT_EQ(3, GetSceneGpuRecorder()->GetDrawCount());
 }
 
+// The light mask keeps an instance out of one light's shadow view (it casts no shadow for that light)
+// while every camera view and every other light's view still draws it; views outside the lights' are
+// never masked.
+TEST_F(MorvaInstanceTest, LightMaskTakesTheInstanceOutOfOneLightsShadowViewOnly)
+{
+    MakeMesh(1, {0});
+    CMorvaInstance inst;
+    inst.m_nMesh = 1;
+    ASSERT_EQ(0, inst.Init());
+    const struct
+    {
+        int32_t m_nView;
+        bool m_bMasked;
+    } kCases[] = {{10, true}, {17, true}, {31, true}, {9, false}, {0, false}, {-1, false}, {32, false}, {40, false}};
+    for (const auto& c : kCases)
+    {
+        inst.m_nLightMask = ~0u;
+        inst.SetLightMaskBit(c.m_nView, false);
+        m_pRasterizer->AdvanceFrame(1.0f / 30, 1.0f / 30);
+        inst.Update(CMorvaInstance::e_UpdateBuildItem);
+        ASSERT_NE(nullptr, inst.GetRenderItem());
+        const uint32_t nViews = inst.GetRenderItem()->m_nViewMask;
+        const uint32_t nOthers = c.m_bMasked ? ~(1u << c.m_nView) : ~0u;
+        EXPECT_EQ(nViews & nOthers, inst.m_nViewMask & nOthers) << "view " << c.m_nView;
+        if (c.m_bMasked)
+        {
+            EXPECT_EQ(nViews & (1u << c.m_nView), 0u) << "view " << c.m_nView;
+        }
+        EXPECT_NE(nViews & 1u, 0u) << "the camera's view " << c.m_nView;
+    }
+    // Cleared after this frame's item was built: the item follows at once; set again, the next frame's.
+    inst.m_nLightMask = ~0u;
+    m_pRasterizer->AdvanceFrame(1.0f / 30, 1.0f / 30);
+    inst.Update(CMorvaInstance::e_UpdateBuildItem);
+    ASSERT_NE(inst.GetRenderItem()->m_nViewMask & (1u << 12), 0u);
+    inst.SetLightMaskBit(12, false);
+    EXPECT_EQ(inst.GetRenderItem()->m_nViewMask & (1u << 12), 0u);
+    inst.SetLightMaskBit(12, true);
+    m_pRasterizer->AdvanceFrame(1.0f / 30, 1.0f / 30);
+    inst.Update(CMorvaInstance::e_UpdateBuildItem);
+    EXPECT_NE(inst.GetRenderItem()->m_nViewMask & (1u << 12), 0u);
+}
+
 TEST_F(MorvaInstanceTest, WithoutAMeshNothingIsBuiltOrQueried)
 {
     CMorvaInstance inst;
