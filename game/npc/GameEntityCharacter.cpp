@@ -3,6 +3,8 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimStore.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/entities/EntityDispatcher.h"
+#include "game/entities/GameSession.h"
 #include "game/entities/MainGameValues.h"
 #include "game/levels/ClickableList.h"
 #include "game/npc/NpcComponents.h"
@@ -306,8 +308,12 @@ void CGameEntity_Character::DrawOverlay()
     if (!(aScreen[0] >= -0.5f * float(w) && aScreen[0] <= 1.5f * float(w) && aScreen[1] >= -0.5f * float(h) &&
           aScreen[1] <= 1.5f * float(h)))
         return;
+    // The colour of the peer that owns the entity (none known: -1), by the session's player count.
+    const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+    const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(GetNetworkId()) : uint8_t(255);
+    const CGameSession* pSession = CGameSession::Get();
     uint8_t rgb[3];
-    OverlayColour(-1, 1, rgb);
+    OverlayColour(nOwner == 255 ? -1 : int32_t(nOwner), pSession ? pSession->GetPlayerCount() : 0, rgb);
     float y = aScreen[1] - 75.0f;
     char line[256];
     const auto print = [&](const char* pText) {

@@ -5,6 +5,7 @@
 
 #include "engine/scene/anim/AnimStore.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/entities/EntityDispatcher.h"
 #include "game/entities/GameComponent.h"
 #include "game/entities/MainGameValues.h"
 #include "game/levels/ClickableList.h"
@@ -208,6 +209,24 @@ TEST_F(GameEntityCharacterTest, OverlayOnlyBehindTheSwitch)
     EXPECT_EQ(s_lines[1], "NO IA");
     EXPECT_EQ(s_lines[2], "penetration power 1.0");
     EXPECT_EQ(s_lines[3], "entityID -1, groupID -1, nbStaticInfos -1");
+
+    // The lines take the colour of the peer owning the entity: none registered, the grey of a game of
+    // fewer than two players; owned by peer 3, its own.
+    static std::vector<std::vector<int>> s_colours;
+    CGameEntity_Character::SetOverlayPrinter([](float, float, uint8_t r, uint8_t g, uint8_t b, const char*) {
+        s_colours.push_back({r, g, b});
+    });
+    CGameEntity_Dispatcher dispatcher;
+    npc.AsEntity()->SetNetworkId(40);
+    CGameComponent_Aggro_SimpleCone::SetInfoEnabled(true);
+    npc.AsEntity()->Update();
+    ASSERT_FALSE(s_colours.empty());
+    EXPECT_EQ(s_colours.back(), (std::vector<int>{128, 128, 128}));
+    dispatcher.RegisterOwner(3, 40, 1000);
+    npc.AsEntity()->Update();
+    CGameComponent_Aggro_SimpleCone::SetInfoEnabled(false);
+    CGameEntity_Character::SetOverlayPrinter(nullptr);
+    EXPECT_EQ(s_colours.back(), (std::vector<int>{128, 128, 0}));
 
     uint8_t rgb[3];
     CGameEntity_Character::OverlayColour(1, 2, rgb);
