@@ -6,6 +6,7 @@
 #include "engine/scene/anim/AnimStore.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "game/entities/MainGameValues.h"
 #include "game/levels/CustomKeyData.h"
@@ -32,6 +33,7 @@ constexpr uint32_t kCountMask = 0x5A3C96E1u;
 constexpr float kKeyMinDistance = 600.0f;
 constexpr float kKeyAttenuation = 1.5f;
 constexpr float kHalfFadeSpeed = 4.0f;
+constexpr float kGlowTransparencyType = 11.0f; // transparent glow and fade
 constexpr float kHiddenThreshold = 0.9f;
 const char* const kSharedBankPath = "ObjetCommun/Characters/MaleWhite/Mocap.big";
 
@@ -180,10 +182,26 @@ void CInstance_Game::CollectTaggedPosition(uint8_t nTag, float (*pPoints)[3], in
         }
 }
 
-void CInstance_Game::SetGlow(float fLevel, float fAlpha, int32_t /*nSubMesh*/, bool /*bTransparency*/)
+void CInstance_Game::SetGlow(float fLevel, float fAlpha, int32_t /*nSubMesh*/, bool bTransparency)
 {
     m_fGlowLevel = fLevel > 0.0f ? fLevel : 0.0f;
     m_fGlowAlpha = fLevel >= 1.0f ? fAlpha : 1.0f;
+    // Drawn transparent: type 11, when the object has an engine instance slot to carry it.
+    CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
+    if (fLevel >= 1.0f && bTransparency && pTable && pTable->GetSemanticList(m_nEngineHandle))
+        SetTransparencyType(kGlowTransparencyType);
+}
+
+bool CInstance_Game::SetTransparencyType(float fType)
+{
+    CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
+    if (!pTable || !pTable->GetSemanticList(m_nEngineHandle) ||
+        !AddSemanticValueToInstance(EngineSemantic(e_EngineTransparencyType), int32_t(m_nEngineHandle), &fType))
+    {
+        LogPrintf("CInstance_Game::SetTransparencyType: no engine instance slot for %x\n", m_nEngineHandle);
+        return false;
+    }
+    return true;
 }
 
 void CInstance_Game::SetTargetFade(float fLevel, bool bImmediate)

@@ -119,6 +119,9 @@ public:
     // plainly again, a level below 1 glows at that level, a level of 1 or more draws transparent with the
     // alpha (0 invisible). nSubMesh -1 means every sub-mesh.
     void SetGlow(float fLevel, float fAlpha, int32_t nSubMesh, bool bTransparency);
+    // The engine instance's "TRANSPARENCY_TYPE" render value (its draw lists and blending); false (logged)
+    // when the handle names no slot of the level's table.
+    bool SetTransparencyType(float fType);
     float GetGlowLevel() const { return m_fGlowLevel; }
     float GetGlowAlpha() const { return m_fGlowAlpha; }
     // True when there is no type word, the kind differs, or the subtype is not negative and differs.

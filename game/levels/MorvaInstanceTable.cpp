@@ -34,6 +34,11 @@ CMorvaInstance* ResolveSlot(uint32_t nSlot)
     return s_pTable ? s_pTable->Get(nSlot) : nullptr;
 }
 
+SemanticValue** ResolveSemanticList(int32_t nHandle)
+{
+    return s_pTable && nHandle >= 0 ? s_pTable->GetSemanticList(uint32_t(nHandle)) : nullptr;
+}
+
 // The loader's start orientation ((-1,0,0),(0,0,1),(0,1,0)) turned by -90 degrees about the vertical axis.
 constexpr float kStartOrientation[9] = {0, 0, -1, -1, 0, 0, 0, 1, 0};
 
@@ -60,16 +65,11 @@ void InitPlaced(CMorvaInstance* p)
 }
 } // namespace
 
-SemanticValue** ResolveSemantics(int32_t nHandle)
-{
-    return s_pTable && nHandle >= 0 ? s_pTable->GetSemanticList(uint32_t(nHandle)) : nullptr;
-}
-
 CMorvaInstanceTable::CMorvaInstanceTable()
 {
     s_pTable = this;
     SetMorvaInstanceResolver(&ResolveSlot);
-    SetInstanceSemanticListResolver(&ResolveSemantics);
+    SetInstanceSemanticListResolver(&ResolveSemanticList);
     if (!s_pLoadingMutex && IsThreadedLoading())
         s_pLoadingMutex = CKelvarMutex::Create();
 }

@@ -3,8 +3,10 @@
 #include "game/levels/MorvaInstanceTable.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/AnimTestData.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/GameObject.h"
@@ -186,3 +188,41 @@ TEST(ObjectListTest, CodeNamesHashAndLookUp)
     EXPECT_TRUE(IsKind3To6Or8(8) && !IsKind3To6Or8(7));
     EXPECT_TRUE(IsKindInRange3To13(13) && !IsKindInRange3To13(2));
 }
+
+// Each slot of the table carries its instance's render values, which render items of that instance read;
+// a game object sets its transparency type there (and a glow of level 1 or more with transparency sets
+// type 11). Handles outside the table carry none; the values go with the table.
+TEST_F(MorvaInstanceTableTest, SlotsCarryTheirInstancesRenderValues)
+{
+    const bool bOwnArena = MorvaEngine::GetLevelArena() == nullptr;
+    if (bOwnArena)
+    {
+        ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20));
+    }
+    const int32_t nKey = EngineSemantic(e_EngineTransparencyType);
+    CInstance_Game object;
+    object.SetEngineHandle(0x1000005);
+    ASSERT_TRUE(object.SetTransparencyType(3.0f));
+    const void* pValue = GetInstanceSemanticValue(nKey, 0x1000005);
+    ASSERT_NE(pValue, nullptr);
+    EXPECT_FLOAT_EQ(*static_cast<const float*>(pValue), 3.0f);
+    EXPECT_EQ(GetInstanceSemanticValue(nKey, 6), nullptr) << "another slot";
+    object.SetGlow(1.0f, 0.5f, -1, true);
+    EXPECT_FLOAT_EQ(*static_cast<const float*>(GetInstanceSemanticValue(nKey, 5)), 11.0f);
+
+    CInstance_Game outside;
+    for (const uint32_t nHandle : {9000u, 0x12300000u})
+    {
+        outside.SetEngineHandle(nHandle);
+        std::string sLog;
+        sLog = testsupport::CaptureLog([&] { EXPECT_FALSE(outside.SetTransparencyType(2.0f)); });
+        EXPECT_NE(sLog.find("SetTransparencyType: no engine instance slot"), std::string::npos) << sLog;
+    }
+    CMorvaInstanceTable::Destroy();
+    EXPECT_EQ(GetInstanceSemanticValue(nKey, 5), nullptr) << "gone with the table";
+    CMorvaInstanceTable::Create().Init();
+    EXPECT_EQ(GetInstanceSemanticValue(nKey, 5), nullptr) << "a new table starts without values";
+    if (bOwnArena)
+        MorvaEngine::DestroyGlobalArenas();
+}
+
