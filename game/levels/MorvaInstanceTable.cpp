@@ -125,7 +125,7 @@ void CMorvaInstanceTable::Reserve(int32_t nCount)
 SemanticValue** CMorvaInstanceTable::GetSemanticList(uint32_t nHandle)
 {
     const size_t nSlot = nHandle & kHandleSlotMask;
-    return nSlot < m_apSlots.size() && m_apSlots[nSlot] ? &m_apSemantics[nSlot] : nullptr;
+    return nHandle != kInvalidInstanceHandle && nSlot < m_apSemantics.size() ? &m_apSemantics[nSlot] : nullptr;
 }
 
 bool CMorvaInstanceTable::IsInside(uint32_t nHandle) const

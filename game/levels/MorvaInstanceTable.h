@@ -56,9 +56,9 @@ public:
     int32_t GetFrameSteps() const { return m_nFrameSteps; }
     // True when the handle's low 24 bits name a slot of the table.
     bool IsInside(uint32_t nHandle) const;
-    // The render values of the slot's instance (the engine's per-instance semantic list, its values in the
-    // level arena): null for an empty slot or a handle outside the table. While the table is published the
-    // engine's instance lookups of render values answer from it.
+    // The render values of the handle's slot (the engine's per-instance semantic list, its values in the
+    // level arena, kept while the table lives): null for a handle outside the reserved slots. While the
+    // table is published the engine's instance lookups of render values answer from it.
     SemanticValue** GetSemanticList(uint32_t nHandle);
 
     // Creates (pExisting null: a new CMorvaInstanceGame) or re-initialises an engine instance from the

@@ -31,12 +31,7 @@ std::vector<uint8_t> HitBytes(float fDamage)
     return bytes;
 }
 
-std::vector<uint8_t> Floats(std::initializer_list<float> values)
-{
-    std::vector<uint8_t> bytes(values.size() * 4);
-    std::memcpy(bytes.data(), values.begin(), bytes.size());
-    return bytes;
-}
+using playertest::Floats;
 
 class PersoReceive : public playertest::CPlayerEntityTest<CReceiveShell>
 {

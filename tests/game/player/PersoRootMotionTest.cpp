@@ -45,7 +45,7 @@
 
 namespace
 {
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kMoverFrame = 1.0f / 60.0f;
 constexpr int32_t kAttackAnim = 3;  // the character's swing and the mover's step of the swing
 constexpr int32_t kClimbUpMover = 12; // the mover's climb without a ledge: up and forward
 constexpr int32_t kAnimCount = 16;    // the character's climbs are 13 to 15
@@ -116,7 +116,7 @@ protected:
         m_fFrameBefore = GetGameFrameTime();
         m_fAnimTimeBefore = GetAnimEngineTime();
         m_fClockBefore = GetEngineClockTime();
-        SetGameFrameTime(kFrame);
+        SetGameFrameTime(kMoverFrame);
         SetAnimEngineTime(m_fTime);
         m_Values.nState = 1;
         m_pValuesBefore = SetMainGameValues(&m_Values);
@@ -194,9 +194,9 @@ protected:
         for (int i = 0; i < n; ++i)
         {
             ++m_pRasterizer->m_nFrameCounter;
-            m_fTime += kFrame;
+            m_fTime += kMoverFrame;
             SetAnimEngineTime(m_fTime);
-            SetEngineClockTime(GetEngineClockTime() + kFrame);
+            SetEngineClockTime(GetEngineClockTime() + kMoverFrame);
             CCharacterMessage::SwapFrameLists();
             m_pPlayer->Update(true);
             m_pPlayer->LateUpdate();
@@ -447,7 +447,7 @@ TEST_F(PersoHitFlash, AHitTintsTheCharacterInstanceWhileTheFlashFades)
     // It fades with the game time: after 0.1 s of frames, (0.35 - 0.1) / 0.35 of 0.6.
     for (int i = 0; i < 6; ++i)
         pDraw->Update();
-    EXPECT_NEAR(Value(SHitFlash::kIntensityValue, nHandle), (0.35f - 6.0f * kFrame) / 0.35f * 0.6f, 1e-4f);
+    EXPECT_NEAR(Value(SHitFlash::kIntensityValue, nHandle), (0.35f - 6.0f * kMoverFrame) / 0.35f * 0.6f, 1e-4f);
     for (int i = 0; i < 20; ++i)
         pDraw->Update();
     EXPECT_FALSE(pDraw->GetFlash().IsRunning());

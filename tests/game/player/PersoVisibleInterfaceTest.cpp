@@ -31,10 +31,7 @@ std::vector<uint8_t> Bytes(const void* p, size_t n)
     return std::vector<uint8_t>(b, b + n);
 }
 
-std::vector<uint8_t> Floats(std::initializer_list<float> values)
-{
-    return Bytes(values.begin(), values.size() * 4);
-}
+using playertest::Floats;
 
 // The instance event's wire form: target id, event id, payload length, payload.
 std::vector<uint8_t> InstanceEventBytes(int32_t nTarget, uint16_t nEvent, const std::vector<uint8_t>& payload)

@@ -7,11 +7,21 @@
 #include "game/player/Personnage.h"
 #include "net/ScriptedPeer.h"
 
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 namespace playertest
 {
+// The values as a record's payload, four bytes each in the machine's order.
+inline std::vector<uint8_t> Floats(std::initializer_list<float> values)
+{
+    std::vector<uint8_t> bytes(values.size() * sizeof(float));
+    std::memcpy(bytes.data(), values.begin(), bytes.size());
+    return bytes;
+}
+
 // The entity event's wire form: target id, event id, payload length, no time stamp, payload.
 inline std::vector<uint8_t> EntityEventBytes(int32_t nTarget, uint16_t nEvent, const std::vector<uint8_t>& payload)
 {
