@@ -2,20 +2,12 @@
 // choice does to the menu stack and the game.
 #include "ui/camp/MenuUpgrade.h"
 
-#include "engine/foundation/input/InputDevice.h"
-#include "engine/foundation/input/Keyboard.h"
-#include "engine/foundation/input/KeyboardFakeInput.h"
-#include "engine/foundation/input/PaddleManager.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
-
-#include <gtest/gtest.h>
+#include "ui/MenuInputTest.h"
 
 #include <vector>
 
 namespace
 {
-constexpr float kFrame = 0.02f;
 // Scan codes of the keys linked to the menu goals of pad 0.
 constexpr int kUpScan = 0x48, kDownScan = 0x50, kConfirmScan = 0x1C, kBackScan = 0x0E;
 
@@ -31,7 +23,7 @@ struct SShellRecord
 };
 SShellRecord* s_pRecord = nullptr;
 
-class MenuUpgradeTest : public ::testing::Test
+class MenuUpgradeTest : public menutest::CMenuInputTest
 {
 protected:
     void SetUp() override
@@ -48,26 +40,16 @@ protected:
         hooks.pfnGetCurrentRaidId = [] { return int32_t(12); };
         hooks.pfnRemoveLocalPlayer = [](int32_t nPlayer) { s_pRecord->removed.push_back(nPlayer); };
         m_previousHooks = CMenuUpgrade::SetShellHooks(hooks);
-        m_nController = CGameMenu::GetActiveController();
-        CGameMenu::SetActiveController(0);
-
-        const int aLinks[][2] = {{CMenuUpgrade::kGoalUp, kUpScan},
-                                 {CMenuUpgrade::kGoalDown, kDownScan},
-                                 {CMenuUpgrade::kGoalConfirm, kConfirmScan},
-                                 {CMenuUpgrade::kGoalCancel, kBackScan}};
-        for (const auto& link : aLinks)
-            ASSERT_TRUE(m_pads.SetLinkKeyboard(0, link[0], KeyOfScanCode(link[1])));
-        m_pads.SetPlayerPaddle(0, 0, 0);
-        m_pads.CreatePeripheral(CDevice::e_Type_Mouse, 1);
-        m_input.m_backend.m_bHasWindow = true;
-        for (int i = 0; i < 6; ++i)
-            m_pads.Update(kFrame); // a freshly linked key is inhibited for 0.1 s
+        SetUpInput({{CMenuUpgrade::kGoalUp, kUpScan},
+                    {CMenuUpgrade::kGoalDown, kDownScan},
+                    {CMenuUpgrade::kGoalConfirm, kConfirmScan},
+                    {CMenuUpgrade::kGoalCancel, kBackScan}});
     }
     void TearDown() override
     {
         CMenuUpgrade::SetShellHooks(m_previousHooks);
-        CGameMenu::SetActiveController(m_nController);
         s_pRecord = nullptr;
+        CMenuInputTest::TearDown();
     }
 
     void Open(const CMenuUpgrade::SOpenContext& context)
@@ -76,42 +58,12 @@ protected:
         CMenuUpgrade::Open(context);
         Frame(); // the frame of the opening press
     }
-    void Frame()
-    {
-        m_pads.Update(kFrame);
-        CMenuUpgrade::Update(m_menus);
-    }
-    void Press(int nScan)
-    {
-        m_input.m_backend.Key(nScan, true);
-        Frame();
-        m_input.m_backend.Key(nScan, false);
-        for (int i = 0; i < 6; ++i)
-            Frame(); // a key is taken again 0.1 s after its release
-    }
-    // The mouse's cursor at a design position (the window's client area is 1280 x 960).
-    void MouseAt(float fX, float fY)
-    {
-        m_input.m_backend.m_nCursorX = static_cast<int>(fX / 1920.0f * 1280.0f);
-        m_input.m_backend.m_nCursorY = static_cast<int>(fY / 1080.0f * 960.0f);
-        Frame();
-    }
-    void Click()
-    {
-        m_input.m_backend.m_Mouse.aButtons[0] = 0x80;
-        Frame();
-        m_input.m_backend.m_Mouse.aButtons[0] = 0;
-        Frame();
-    }
+    void UpdateMenu() override { CMenuUpgrade::Update(m_menus); }
     static float RowY(int32_t nCode) { return CMenuUpgrade::kButtonY + CMenuUpgrade::kButtonStep * nCode + 25.0f; }
     bool MenuOpen() const { return m_menus.IsMenuInStack(CMenuUpgrade::kMenuIndex); }
 
-    inputtest::CFakeInputScope m_input;
-    CPaddleManager m_pads;
-    CEIHM_MenuList m_menus;
     SShellRecord m_record;
     CMenuUpgrade::SShellHooks m_previousHooks;
-    int32_t m_nController = 0;
 };
 
 TEST_F(MenuUpgradeTest, ButtonsShowByPlayerCheatModeAndLevelKind)

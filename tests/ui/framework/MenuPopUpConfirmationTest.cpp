@@ -2,21 +2,13 @@
 // and the caller's completion function hears the answer once the pop-up has left the menu stack.
 #include "ui/framework/MenuPopUpConfirmation.h"
 
-#include "engine/foundation/input/InputDevice.h"
-#include "engine/foundation/input/Keyboard.h"
-#include "engine/foundation/input/KeyboardFakeInput.h"
-#include "engine/foundation/input/PaddleManager.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
-
-#include <gtest/gtest.h>
+#include "ui/MenuInputTest.h"
 
 #include <vector>
 
 namespace
 {
 using Pop = CMenuPopUpConfirmation;
-constexpr float kFrame = 0.02f;
 constexpr int kPageUnder = 7; // the screen that asked
 // Scan codes of the keys linked to the menu goals of pad 0.
 constexpr int kLeftScan = 0x4B, kRightScan = 0x4D, kConfirmScan = 0x1C, kBackScan = 0x0E;
@@ -36,32 +28,23 @@ void Answer(int32_t nAnswer)
     s_pAnswers->bStackedDuringAnswer |= s_pAnswers->pMenus->IsMenuInStack(Pop::kMenuIndex);
 }
 
-class MenuPopUpConfirmationTest : public ::testing::Test
+class MenuPopUpConfirmationTest : public menutest::CMenuInputTest
 {
 protected:
     void SetUp() override
     {
         s_pAnswers = &m_answers;
         m_answers.pMenus = &m_menus;
-        m_nController = CGameMenu::GetActiveController();
-        CGameMenu::SetActiveController(0);
-        const int aLinks[][2] = {{CGameMenu::kGoalLeft, kLeftScan},
-                                 {CGameMenu::kGoalRight, kRightScan},
-                                 {CGameMenu::kGoalConfirm, kConfirmScan},
-                                 {CGameMenu::kGoalCancel, kBackScan}};
-        for (const auto& link : aLinks)
-            ASSERT_TRUE(m_pads.SetLinkKeyboard(0, link[0], KeyOfScanCode(link[1])));
-        m_pads.SetPlayerPaddle(0, 0, 0);
-        m_pads.CreatePeripheral(CDevice::e_Type_Mouse, 1);
-        m_input.m_backend.m_bHasWindow = true;
-        for (int i = 0; i < 6; ++i)
-            m_pads.Update(kFrame); // a freshly linked key is inhibited for 0.1 s
+        SetUpInput({{CGameMenu::kGoalLeft, kLeftScan},
+                    {CGameMenu::kGoalRight, kRightScan},
+                    {CGameMenu::kGoalConfirm, kConfirmScan},
+                    {CGameMenu::kGoalCancel, kBackScan}});
         m_menus.PushMenu(kPageUnder, 1, 1);
     }
     void TearDown() override
     {
-        CGameMenu::SetActiveController(m_nController);
         s_pAnswers = nullptr;
+        CMenuInputTest::TearDown();
     }
 
     // What CMainGame::ShowStartMenuPage does: the push, then the text and the function.
@@ -72,39 +55,9 @@ protected:
         Pop::SetData(nText, &Answer);
         Frame(); // the frame of the press that asked
     }
-    void Frame()
-    {
-        m_pads.Update(kFrame);
-        Pop::Update(m_menus);
-    }
-    void Press(int nScan)
-    {
-        m_input.m_backend.Key(nScan, true);
-        Frame();
-        m_input.m_backend.Key(nScan, false);
-        for (int i = 0; i < 6; ++i)
-            Frame(); // a key is taken again 0.1 s after its release
-    }
-    // The mouse's cursor at a design position (the window's client area is 1280 x 960).
-    void MouseAt(float fX, float fY)
-    {
-        m_input.m_backend.m_nCursorX = static_cast<int>(fX / 1920.0f * 1280.0f);
-        m_input.m_backend.m_nCursorY = static_cast<int>(fY / 1080.0f * 960.0f);
-        Frame();
-    }
-    void Click()
-    {
-        m_input.m_backend.m_Mouse.aButtons[0] = 0x80;
-        Frame();
-        m_input.m_backend.m_Mouse.aButtons[0] = 0;
-        Frame();
-    }
+    void UpdateMenu() override { Pop::Update(m_menus); }
 
-    inputtest::CFakeInputScope m_input;
-    CPaddleManager m_pads;
-    CEIHM_MenuList m_menus;
     SAnswers m_answers;
-    int32_t m_nController = 0;
 };
 
 TEST_F(MenuPopUpConfirmationTest, ThePadChoosesAButtonOrBacksOutAndTheAnswerComesAfterTheClose)
