@@ -79,7 +79,11 @@ bool CMoverAnim::Init(const char* pMesh, const char* pAnim, const char* pBone, i
     m_nBone = m_pInstance->FindBone(pName);
     if (m_nBone < 0)
     {
-        LogPrintf("CMoverAnim: mover mesh %s has no bone %s, its root moves the character\n", pMesh, pName);
+        // Every character of a level binds the same mesh: said once a run, not once a character.
+        static bool s_bNoBoneShown = false; // main thread
+        if (!s_bNoBoneShown)
+            LogPrintf("CMoverAnim: mover mesh %s has no bone %s, its root moves the character\n", pMesh, pName);
+        s_bNoBoneShown = true;
         m_nBone = 0;
     }
     return true;
