@@ -47,12 +47,7 @@ void CLevelEditor::RecordBlockUndo(int32_t nKind, int32_t nColumn, int32_t nRow,
     if (!pBlock)
         return;
     CaptureBlock(nColumn, nRow); // the copy holds the block's items as they stand
-    m_nUndoHead = m_nUndoHead + 1 >= kUndoRecords ? 0 : m_nUndoHead + 1;
-    SUndoRecord& record = m_pUndo[size_t(m_nUndoHead)];
-    if (record.nKind != e_UndoEmpty)
-        ReleaseUndoRecord(record);
-    m_nUndoCount = std::min(m_nUndoCount + 1, kUndoRecords);
-    record.bChained = bChained ? 1 : 0;
+    SUndoRecord& record = NextUndoRecord(bChained);
     record.nColumn = nColumn;
     record.nRow = nRow;
     record.block = *pBlock;
@@ -60,17 +55,23 @@ void CLevelEditor::RecordBlockUndo(int32_t nKind, int32_t nColumn, int32_t nRow,
     m_bModified = 1;
 }
 
-bool CLevelEditor::RecordItemUndo(int32_t nKind, CEditorItem* pItem, bool bChained)
+CLevelEditor::SUndoRecord& CLevelEditor::NextUndoRecord(bool bChained)
 {
-    auto* pGroup = dynamic_cast<CItemsGroup*>(pItem);
-    if (!pGroup)
-        return false;
     m_nUndoHead = m_nUndoHead + 1 >= kUndoRecords ? 0 : m_nUndoHead + 1;
     SUndoRecord& record = m_pUndo[size_t(m_nUndoHead)];
     if (record.nKind != e_UndoEmpty)
         ReleaseUndoRecord(record);
     m_nUndoCount = std::min(m_nUndoCount + 1, kUndoRecords);
     record.bChained = bChained ? 1 : 0;
+    return record;
+}
+
+bool CLevelEditor::RecordItemUndo(int32_t nKind, CEditorItem* pItem, bool bChained)
+{
+    auto* pGroup = dynamic_cast<CItemsGroup*>(pItem);
+    if (!pGroup)
+        return false;
+    SUndoRecord& record = NextUndoRecord(bChained);
     record.nKind = nKind;
     const int32_t nSlot = int32_t(pGroup->GetTableSlot());
     switch (nKind)

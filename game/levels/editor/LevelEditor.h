@@ -173,6 +173,8 @@ public:
     // groups are not recorded (false).
     bool RecordItemUndo(int32_t nKind, CEditorItem* pItem, bool bChained);
     void ReleaseUndoRecord(SUndoRecord& record);
+    // The ring's next record, emptied of what it held (the oldest is overwritten once the ring is full).
+    SUndoRecord& NextUndoRecord(bool bChained);
     void Undo();
     void DeleteSelection();
     void RotateSelection();
