@@ -4,6 +4,7 @@
 #include "engine/scene/world/EngineLight.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxLightPool.h"
+#include "game/fx/FxParticles.h"
 
 #include <cstring>
 
@@ -72,8 +73,22 @@ public:
             return std::make_unique<CFX_BarrelFire>();
         return nullptr;
     }
+    void EmitSprite(float fSize, uint32_t nRgb, uint8_t nAlpha, const SVec3& vPosition, int32_t nTexture) override
+    {
+        CFxParticleDesc desc;
+        CFxParticleDesc::Init(&desc);
+        desc.m_vPos[0] = vPosition.x, desc.m_vPos[1] = vPosition.y, desc.m_vPos[2] = vPosition.z;
+        desc.m_Color[0] = uint8_t(nRgb >> 16), desc.m_Color[1] = uint8_t(nRgb >> 8), desc.m_Color[2] = uint8_t(nRgb);
+        desc.m_Color[3] = nAlpha;
+        desc.m_nAngle = 0;
+        desc.m_fSize = fSize;
+        desc.m_nTexture = nTexture;
+        desc.m_nTransparency = kSpriteAlphaTransparency;
+        CFxParticleDesc::Draw(&desc, 0);
+    }
 
 private:
+    static constexpr int32_t kSpriteAlphaTransparency = 4; // the alpha-type variant
     static CMorvaInstanceLight* Light(void* pLight)
     {
         return pLight ? static_cast<SFxLightEntry*>(pLight)->m_pLight : nullptr;

@@ -2,6 +2,7 @@
 #include "game/fx/WaterLevels.h"
 
 #include "game/fx/DayNightCycle.h"
+#include "game/fx/FxScreenEffects.h"
 #include "platform/CallTrace.h"
 
 CFxManager& CFxManager::Get()
@@ -13,6 +14,7 @@ CFxManager& CFxManager::Get()
 void CFxManager::Update(float fFrameTime, bool bPaused)
 {
     TraceCall("CFxManager::Update");
+    UpdateBillboardViewBases();
     ++m_nUpdates;
     m_fUnpausedFrameTime = bPaused ? 0.0f : fFrameTime;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What the level items need of the effects layer, which sits above the levels and installs its answers at
-// start-up: the pool of effect lights that light sources borrow, the day-and-night factor, and the editable
-// effects that effect sources place. Without an installed answer no light is free, it is always day and no
-// effect is known. Main thread only.
+// start-up: the pool of effect lights that light sources borrow, the day-and-night factor, the editable
+// effects that effect sources place, and camera-facing sprites drawn for one frame. Without an installed
+// answer no light is free, it is always day, no effect is known and no sprite is drawn. Main thread only.
 #include <cstdint>
 #include <memory>
 
@@ -37,6 +37,12 @@ public:
     virtual float GetNightFactor() = 0;
     // The effect of an effect source's id ("barrel_fire"); null for an unknown id.
     virtual std::unique_ptr<CFX_BaseEditor> CreateEffect(const char* pId) = 0;
+    // A camera-facing sprite of edge fSize (world units) centred at vPosition, drawn for this frame with the
+    // texture's packed resource id, its colour (0xRRGGBB) and alpha (0-255). Without effects: nothing.
+    virtual void EmitSprite(float /*fSize*/, uint32_t /*nRgb*/, uint8_t /*nAlpha*/, const SVec3& /*vPosition*/,
+                            int32_t /*nTexture*/)
+    {
+    }
 };
 // Null puts the default answers back.
 void SetLevelEffects(ILevelEffects* pEffects);

@@ -34,6 +34,7 @@
 #include "game/levels/AutoUpdateEntity.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/levels/DataFolders.h"
+#include "game/levels/LevelEffects.h"
 #include "game/levels/MorvaInstanceEntity.h"
 
 #include <tinyxml2.h>
@@ -65,7 +66,10 @@ constexpr float kHandleLift = 107.5f;
 constexpr float kCharacterRadiusFactor = 1.25f;
 constexpr int32_t kNpcKind = 3;             // game type kind of NPC characters
 constexpr uint32_t kHiddenBit = 0x40;
-constexpr float kIconSize = 50.0f;
+constexpr float kIconSize = 50.0f;          // the players-needed icon: its edge,
+constexpr float kIconHeight = 210.0f;       // its height above the object,
+constexpr uint32_t kIconRgb = 0xFFFFFF;     // white
+constexpr uint8_t kIconAlpha = 192;
 constexpr int32_t kMaxTouched = 16;          // bodies looked at among the contacts of a step
 constexpr int32_t kContainerEntityType = 2001;
 constexpr int32_t kAlarmComponentKind = 24;
@@ -921,6 +925,12 @@ void CGameComponent_MovableObject::CDrawClass::Update()
         m_pEntity->SendDrawMessage(e_MsgMovableDrawTransform, aTransform, sizeof(aTransform));
         SetInstanceTransform(m_pInstance, aTransform, aTransform + 9);
         m_pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+    }
+
+    if (m_nIcon >= 0)
+    {
+        const SVec3 vIcon(m_State.aPosition[0], m_State.aPosition[1] + kIconHeight, m_State.aPosition[2]);
+        GetLevelEffects().EmitSprite(kIconSize, kIconRgb, kIconAlpha, vIcon, m_nIcon);
     }
 
     const bool bRolling = Dot3(m_State.aVelocity, m_State.aVelocity) > kRollingSpeed * kRollingSpeed;
