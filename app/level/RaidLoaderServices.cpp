@@ -1,6 +1,6 @@
 // What the raid loader (game/levels/RaidLoader.h) asks of the subsystems above the levels: the NPC
 // descriptions' types, groups and waves, the default sound environment by the level's assets list, the day
-// clock, the weather, the water levels and the placing of containers. The fog is logged until its subsystem takes it.
+// clock, the weather, the water levels, the placing of containers and their item slots. The fog is logged until its subsystem takes it.
 #include "app/MainGame.h"
 #include "app/level/AmbientSounds.h"
 
@@ -61,6 +61,12 @@ public:
     {
         if (CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pEntity))
             pContainer->Place(vAt, pRotation9, nSearchObject);
+    }
+    int32_t GetContainerSlots(CGameEntity* pEntity, SContainerSlot** ppSlots) override
+    {
+        CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pEntity);
+        *ppSlots = pContainer ? pContainer->GetSlots() : nullptr;
+        return pContainer ? pContainer->GetSlotCount() : 0;
     }
 };
 } // namespace

@@ -4,6 +4,9 @@
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
+#include "game/data/Attachments.h"
+#include "game/data/CampRecords.h"
+#include "game/data/GameDataXML.h"
 #include "game/entities/EntityGrid.h"
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/GameSession.h"
@@ -11,6 +14,7 @@
 #include "game/entities/LifeComponent.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -66,6 +70,7 @@ void CGameComponent_ItemsContainer::Place(const SVec3& vAt, const float* pRotati
     m_aPoint[1] = vAt.y;
     m_aPoint[2] = vAt.z;
     m_nSearchObject = nSearchObject;
+    FillSlots();
     LeaveGrid();
     if (CEntityGrid* pGrid = CEntityGrid::Get(); pGrid && m_pEntity)
         m_nGridKey = pGrid->Add(m_pEntity, vAt);
@@ -83,6 +88,26 @@ void CGameComponent_ItemsContainer::Place(const SVec3& vAt, const float* pRotati
     m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagDynamic, false);
     m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagCollides, true);
     m_pBody->SetUserId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+}
+
+void CGameComponent_ItemsContainer::FillSlots()
+{
+    m_nSlots = 0;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SSearchObjectRecord* pRecord = pData ? pData->GetSearchObject(m_nSearchObject) : nullptr;
+    if (!pRecord)
+        return;
+    const SBoneAttachmentList& bones = pRecord->bones;
+    for (int32_t i = 0; i < bones.nCount && i < SBoneAttachmentList::kCapacity && m_nSlots < kMaxSlots; ++i)
+    {
+        if (bones.aEntries[i].nKind != e_AttachLock)
+            continue;
+        SContainerSlot& slot = m_aSlots[m_nSlots];
+        slot = SContainerSlot();
+        slot.nSlot = static_cast<uint16_t>(m_nSlots);
+        std::snprintf(slot.szTypeName, sizeof(slot.szTypeName), "%s", bones.aEntries[i].sBone);
+        ++m_nSlots;
+    }
 }
 
 void CGameComponent_ItemsContainer::Unlock(const void* pData, int32_t nLength)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/ContainerSlot.h"
 #include "game/entities/GameComponent.h"
 #include "game/entities/GameEntity.h"
 
@@ -34,6 +35,7 @@ class CGameComponent_ItemsContainer : public CGameComponent
 public:
     static constexpr float kBodyHalfExtent = 40.0f; // the fixed box standing on the container's place
     static constexpr float kUnlockReach = 400.0f;   // an unlocking player stands this near (horizontally)
+    static constexpr int32_t kMaxSlots = 15;         // item slots of one container
 
     CGameComponent_ItemsContainer();
     ~CGameComponent_ItemsContainer() override;
@@ -43,8 +45,14 @@ public:
 
     // Puts the container at the point with the rotation (nine floats, rows) and gives it its search object
     // (an index in the game database): it joins the entity grid there and its physics box stands there
-    // when the level has a physics engine.
+    // when the level has a physics engine. The container's item slots are the search object's item-slot
+    // attachments (kind 0), in their order, each offering the attachment's name as its spawn point type;
+    // every slot starts free.
     void Place(const SVec3& vAt, const float* pRotation9, int32_t nSearchObject);
+    // The item slots and their spawn records.
+    int32_t GetSlotCount() const { return m_nSlots; }
+    SContainerSlot* GetSlot(int32_t n) { return n >= 0 && n < m_nSlots ? &m_aSlots[n] : nullptr; }
+    SContainerSlot* GetSlots() { return m_aSlots; }
     const SVec3& GetPosition() const { return m_vPosition; }
     int32_t GetSearchObject() const { return m_nSearchObject; }
     int32_t GetSearchObjectId() const { return m_nSearchObjectId; }
@@ -83,6 +91,8 @@ private:
     void Unlock(const void* pData, int32_t nLength);
     void LeaveGrid();
     void DestroyBody();
+    // The item slots of the search object, all free.
+    void FillSlots();
 
     SVec3 m_vPosition;
     float m_aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -94,6 +104,8 @@ private:
     float m_fPickLockMultiplier = 1.0f;
     int32_t m_nGridKey = -1;
     MorvaEngine::CPhysicsMeshData* m_pBody = nullptr; // owned through the physics engine
+    SContainerSlot m_aSlots[kMaxSlots];
+    int32_t m_nSlots = 0;
 };
 
 // The alarm a container may carry; its behaviour comes with the camp, here it carries its kind.

@@ -341,6 +341,12 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
             if (!o.sAnim.empty())
                 pMesh->SetAttribute("AnimFile", o.sAnim.c_str());
         }
+        if (!o.bones.empty())
+        {
+            XMLElement* pBones = Child(p, "Bones");
+            for (const auto& [sKind, sBone] : o.bones)
+                Child(pBones, sKind.c_str())->SetText(sBone.c_str());
+        }
     }
     XMLElement* pMove = Child(pRoot, "MoveObjects");
     for (const SWorldObjectData& o : data.moveObjects)

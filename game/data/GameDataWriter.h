@@ -158,6 +158,9 @@ struct SWorldObjectData
     std::string sLootList; // destructibles, empty for none
     int32_t nPlayers = 1;  // movable objects
     float fSpeed = 100.0f; // movable objects
+    // Search objects' bone attachments in order: the element's name ("Lock" an item slot, "Light", "NPC",
+    // "FX", any other a named node) and the bone's name.
+    std::vector<std::pair<std::string, std::string>> bones;
 };
 
 struct SWorldDescriptionData

@@ -26,6 +26,7 @@
 #include "game/levels/GameLevel.h"
 #include "game/levels/GroundHeight.h"
 #include "game/levels/HeatMaps.h"
+#include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/RaidInfo.h"
 
@@ -134,6 +135,8 @@ CRaidLoader::CRaidLoader(const CHeatMaps* pHeatMaps, const CBlockGrid* pGrid, CG
     : m_pHeatMaps(pHeatMaps), m_pGrid(pGrid), m_pLevel(pLevel), m_nProfileLevel(nProfileLevel)
 {
 }
+
+CRaidLoader::~CRaidLoader() = default;
 
 // ---- readers ----
 
@@ -739,29 +742,107 @@ void CRaidLoader::SpawnAll()
         IndexSpawnPoints(nHeatMap);
         for (int32_t nKind : {e_RaidEntryContainers, e_RaidEntryNpcs, e_RaidEntryDestructibles, e_RaidEntryResources})
         {
+            // Before the resources, the containers placed so far offer their item slots.
+            if (nKind == e_RaidEntryResources)
+                AddContainerSpawnPoints(nHeatMap);
             std::vector<SRaidSpawnEntry>& list = m_aLists[nKind - 1][nHeatMap];
             while (!list.empty())
                 SpawnRound(list);
         }
+        // The slots' spawn points leave the index; what their slots hold stays in the containers.
+        for (auto& [nType, lists] : m_Index)
+            for (std::vector<CBlock*>& list : lists)
+                list.clear();
     }
     PlaceOutputEntities();
+}
+
+int32_t CRaidLoader::HeatAt(int32_t nHeatMap, const SVec3& vAt) const
+{
+    if (nHeatMap >= kNoHeatMapList || !m_pHeatMaps)
+        return 1;
+    const int32_t nSide = m_pGrid ? m_pGrid->GetSide() : 0;
+    // The grid's cells are 2,000 units wide and centred on the world's origin.
+    const float fColumn = (vAt.x + float(nSide) * CBlockGrid::kBlockSize * 0.5f) / CBlockGrid::kBlockSize;
+    const float fRow = (vAt.z + float(nSide) * CBlockGrid::kBlockSize * 0.5f) / CBlockGrid::kBlockSize;
+    if (!(fColumn >= 0.0f && fRow >= 0.0f && fColumn < float(nSide) && fRow < float(nSide)))
+        return -1;
+    return m_pHeatMaps->GetValue(nHeatMap, static_cast<int32_t>(fColumn), static_cast<int32_t>(fRow));
+}
+
+void CRaidLoader::AddContainerSpawnPoints(int32_t nHeatMap)
+{
+    CBlock* apBlocks[kHeatValues] = {};
+    for (const SPlacedContainer& placed : m_PlacedContainers)
+    {
+        SContainerSlot* pSlots = nullptr;
+        const int32_t nSlots = s_pServices->GetContainerSlots(placed.pEntity, &pSlots);
+        const int32_t nHeat = HeatAt(nHeatMap, placed.vAt);
+        if (nSlots <= 0 || !pSlots || nHeat < 0 || nHeat >= kHeatValues)
+            continue;
+        if (!apBlocks[nHeat])
+        {
+            m_ContainerBlocks.push_back(std::make_unique<CBlock>());
+            apBlocks[nHeat] = m_ContainerBlocks.back().get();
+        }
+        for (int32_t i = 0; i < nSlots; ++i)
+        {
+            SContainerSlot& record = pSlots[i];
+            auto pSurface = std::make_unique<CGameplaySurface>();
+            if (!pSurface->SetGameplayName(record.szTypeName))
+                continue; // a name the table refuses (reported there)
+            pSurface->SetPosition(placed.vAt);
+            pSurface->m_nContainerEntityId = placed.pEntity->GetNetworkId();
+            pSurface->m_nContainerSlot = record.nSlot;
+            pSurface->m_nState = record.nState;
+            pSurface->m_anRaidValues[0] = record.nValue;
+            pSurface->m_anRaidValues[1] = record.nSpawnedId;
+            pSurface->m_nResource = record.nResource;
+            pSurface->m_nStack = record.nStack;
+            pSurface->m_nEnemyCount = record.nEnemyCount;
+            m_ContainerSlotRecords[pSurface.get()] = &record;
+            auto pGroup = std::make_unique<CItemsGroup>();
+            pGroup->AddChild(std::move(pSurface));
+            apBlocks[nHeat]->AddChild(std::move(pGroup));
+            SIndexEntry& entry = m_Index[static_cast<int32_t>(HashStringId(record.szTypeName))];
+            if (std::find(entry[nHeat].begin(), entry[nHeat].end(), apBlocks[nHeat]) == entry[nHeat].end())
+                entry[nHeat].push_back(apBlocks[nHeat]);
+        }
+    }
 }
 
 // ---- slot callbacks ----
 
 bool CRaidLoader::OfferSlot(SRaidSpawnEntry& entry, CGameplaySurface& slot)
 {
+    bool bAccepted = false;
     switch (entry.nKind)
     {
     case e_RaidEntryNpcs:
-        return SpawnNpcAt(entry, slot);
+        bAccepted = SpawnNpcAt(entry, slot);
+        break;
     case e_RaidEntryContainers:
-        return SpawnContainerAt(entry, slot);
+        bAccepted = SpawnContainerAt(entry, slot);
+        break;
     case e_RaidEntryDestructibles:
-        return SpawnDestructibleAt(entry, slot);
+        bAccepted = SpawnDestructibleAt(entry, slot);
+        break;
     default:
-        return SpawnResourceAt(entry, slot);
+        bAccepted = SpawnResourceAt(entry, slot);
+        break;
     }
+    // A container's slot keeps what it holds in the container's own record.
+    if (const auto found = m_ContainerSlotRecords.find(&slot); bAccepted && found != m_ContainerSlotRecords.end())
+    {
+        SContainerSlot& record = *found->second;
+        record.nState = slot.m_nState;
+        record.nValue = slot.m_anRaidValues[0];
+        record.nSpawnedId = slot.m_anRaidValues[1];
+        record.nResource = slot.m_nResource;
+        record.nStack = slot.m_nStack;
+        record.nEnemyCount = slot.m_nEnemyCount;
+    }
+    return bAccepted;
 }
 
 bool CRaidLoader::SpawnResourceAt(SRaidSpawnEntry& entry, CGameplaySurface& slot)
@@ -845,6 +926,7 @@ bool CRaidLoader::SpawnContainerAt(SRaidSpawnEntry& entry, CGameplaySurface& slo
         float aRotation[9];
         slot.GetWorldRotation(aRotation);
         s_pServices->PlaceContainer(pEntity, vAt, aRotation, object.nSearchObject);
+        m_PlacedContainers.push_back({pEntity, vAt});
         if (object.bLocked)
         {
             float fMultiplier = object.fPickLockMultiplier;
@@ -904,7 +986,8 @@ void CRaidLoader::PlaceOutputEntities()
         if (pSlot->m_nState == e_RaidSlotResource && pSlot->m_anRaidValues[0] != -1)
         {
             if (CGameEntity* pEntity = TakeEntity(e_RaidEntityWorldItem))
-                s_pServices->PlaceWorldItem(pEntity, pSlot->m_anRaidValues[0], pSlot->m_nStack, vAt, aRotation);
+                s_pServices->PlaceWorldItem(pEntity, pSlot->m_anRaidValues[0], pSlot->m_nStack, vAt, aRotation,
+                                            pSlot->m_nContainerEntityId, pSlot->m_nContainerSlot);
         }
         else if (pSlot->m_nState == e_RaidSlotDestructible)
         {

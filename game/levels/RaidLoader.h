@@ -15,11 +15,13 @@
 //
 // [Sections] spawn entries and records - services of the layers above - the loader - the file's writer
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/ContainerSlot.h"
 #include "game/entities/PackList.h"
 
 namespace tinyxml2
@@ -236,9 +238,17 @@ public:
     virtual bool SetWaterLevel(int32_t /*nIndex*/, float /*fHeight*/) { return true; }
     // The container and world item components of entities the loader took from the pools.
     virtual void PlaceContainer(CGameEntity*, const SVec3& /*vAt*/, const float* /*pRotation9*/, int32_t /*nSearchObject*/) {}
+    // A world item lying in a container's slot carries the container's entity id and the slot's number
+    // (-1 and -1 for one lying on the level's own spawn point).
     virtual void PlaceWorldItem(CGameEntity*, int32_t /*nItemId*/, int32_t /*nCount*/, const SVec3& /*vAt*/,
-                                const float* /*pRotation9*/)
+                                const float* /*pRotation9*/, int32_t /*nContainerId*/, int32_t /*nContainerSlot*/)
     {
+    }
+    // The item slots of a container entity the loader placed; 0 (and null) when it has none.
+    virtual int32_t GetContainerSlots(CGameEntity*, SContainerSlot** ppSlots)
+    {
+        *ppSlots = nullptr;
+        return 0;
     }
 };
 // Installs the services (not owned); null puts the base back.
@@ -263,6 +273,9 @@ public:
     // None is owned; each may be null (no map: heat 1 everywhere; no grid: no spawn point; no level: the
     // sound environments go nowhere). The profile level filters the search objects and destructibles.
     CRaidLoader(const CHeatMaps* pHeatMaps, const CBlockGrid* pGrid, CGameLevel* pLevel, int32_t nProfileLevel);
+    ~CRaidLoader();
+    CRaidLoader(const CRaidLoader&) = delete;
+    CRaidLoader& operator=(const CRaidLoader&) = delete;
 
     // One child of the file's root, dispatched by its name; other names are ignored. False (reported)
     // when the element is skipped.
@@ -288,7 +301,8 @@ public:
     // ground under it (left raised without a world or a floor there).
     static SVec3 NpcRingPosition(const SVec3& vSlot, int32_t n);
 
-    // Slots of resources and destructibles in the order they were filled; slots of containers.
+    // Slots of resources and destructibles in the order they were filled; slots of containers. A slot may
+    // be one of a container's item slots: those spawn points live as long as the loader.
     const std::vector<CGameplaySurface*>& GetObjectOutput() const { return m_ObjectOutput; }
     const std::vector<CGameplaySurface*>& GetContainerOutput() const { return m_ContainerOutput; }
     int32_t GetCandidateCount() const { return static_cast<int32_t>(m_Candidates.size()); }
@@ -330,7 +344,11 @@ private:
     bool SpawnContainerAt(SRaidSpawnEntry& entry, CGameplaySurface& slot);
     bool SpawnDestructibleAt(SRaidSpawnEntry& entry, CGameplaySurface& slot);
     void PlaceOutputEntities();
-
+    // Every container placed so far offers its item slots as spawn points for the pass of that heat map:
+    // one surface per slot, at the container, in a block of the heat of the container's cell.
+    void AddContainerSpawnPoints(int32_t nHeatMap);
+    // The heat of the cell under a position for that heat map (1 without a map; -1 outside the grid).
+    int32_t HeatAt(int32_t nHeatMap, const SVec3& vAt) const;
     const CHeatMaps* m_pHeatMaps;
     const CBlockGrid* m_pGrid;
     CGameLevel* m_pLevel;
@@ -341,6 +359,16 @@ private:
     std::vector<SRaidSpawnEntry> m_aLists[4][kHeatLists]; // by kind - 1, then heat map
     std::vector<CGameplaySurface*> m_ObjectOutput;
     std::vector<CGameplaySurface*> m_ContainerOutput;
+    // The containers placed, where they stand (on the ground).
+    struct SPlacedContainer
+    {
+        CGameEntity* pEntity;
+        SVec3 vAt;
+    };
+    std::vector<SPlacedContainer> m_PlacedContainers;
+    // The blocks holding the containers' slot surfaces, and the record behind each such surface.
+    std::vector<std::unique_ptr<CBlock>> m_ContainerBlocks;
+    std::unordered_map<const CGameplaySurface*, SContainerSlot*> m_ContainerSlotRecords;
 };
 
 // ---- the file's writer ----

@@ -4,6 +4,12 @@
 // from near by.
 #include "game/camp/ItemsContainer.h"
 
+#include "game/data/DataChecksum.h"
+#include "game/data/DataTestSupport.h"
+#include "game/data/GameDataFixture.h"
+#include "game/data/GameDataWriter.h"
+#include "game/data/GameDataXML.h"
+
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
@@ -17,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
 
 using MorvaEngine::CPhysicsEngine;
 using MorvaEngine::CPhysicsMeshData;
@@ -212,5 +220,45 @@ TEST_F(ItemsContainerTest, ALockedContainerOpensOnlyToAPlayerPickingItFromNearBy
     EXPECT_FLOAT_EQ(m_pContainer->GetPickLockMultiplier(), 1.0f);
     m_Item.Reset();
     EXPECT_FALSE(Locked(m_Item));
+}
+
+TEST_F(ItemsContainerTest, ItsItemSlotsAreItsSearchObjectsSlotAttachmentsAllFree)
+{
+    // The chest's attachments: two item slots around a light and a named node.
+    datatest::CTempFolder folder("container_slots");
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    world.searchObjects[0].bones = {{"Lock", "SP_CRATE_SLOT"}, {"Light", "lamp"}, {"Node", "lid"},
+                                    {"Lock", "SP_TOOL_SLOT_WITH_A_NAME_LONGER_THAN_31"}};
+    const std::string path = folder.File("WDM2_Test.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    auto pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(pData->LoadWorldDescription(path.c_str()));
+
+    const float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    m_pContainer->Place(SVec3(0, 0, 0), aRotation, 0);
+    ASSERT_EQ(m_pContainer->GetSlotCount(), 2);
+    const SContainerSlot* pFirst = m_pContainer->GetSlot(0);
+    const SContainerSlot* pSecond = m_pContainer->GetSlot(1);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_STREQ(pFirst->szTypeName, "SP_CRATE_SLOT");
+    EXPECT_EQ(pFirst->nSlot, 0);
+    EXPECT_EQ(std::strlen(pSecond->szTypeName), 31u) << "a long name is cut, never past the record";
+    EXPECT_EQ(pSecond->nSlot, 1);
+    EXPECT_EQ(pFirst->nState, 0);
+    EXPECT_EQ(m_pContainer->GetSlot(2), nullptr);
+    EXPECT_EQ(m_pContainer->GetSlot(-1), nullptr);
+
+    // A slot that held something is free again once the container is placed anew; an unknown search
+    // object gives no slots.
+    m_pContainer->GetSlot(0)->nState = 1;
+    m_pContainer->Place(SVec3(0, 0, 0), aRotation, 0);
+    EXPECT_EQ(m_pContainer->GetSlot(0)->nState, 0);
+    m_pContainer->Place(SVec3(0, 0, 0), aRotation, 99);
+    EXPECT_EQ(m_pContainer->GetSlotCount(), 0);
+    pData.reset();
+    CDataChecksum::Reset();
+    m_pContainer->Place(SVec3(0, 0, 0), aRotation, 0);
+    EXPECT_EQ(m_pContainer->GetSlotCount(), 0) << "no game data, no slots";
 }
 } // namespace

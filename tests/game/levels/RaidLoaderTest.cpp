@@ -21,8 +21,11 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -216,11 +219,9 @@ TEST_F(RaidLoaderTest, AStackNeverFallsBelowItsMinimumAndTopsUpASlotOfTheSameIte
     slots[0]->m_nResource = 7;
     slots[0]->m_nStack = 2;
     CRaidLoader loader(&m_Maps, &m_Grid, nullptr, 10);
-    SRaidSpawnEntry entry = Resources(2, 2, 5, "SP_WOOD");
-    loader.SpawnAll(); // the index
-    ASSERT_TRUE(loader.SpawnEntryOnce(entry, 0));
-    EXPECT_EQ(slots[0]->m_nStack, 4);
-    EXPECT_EQ(entry.nRemaining, 0);
+    loader.AddEntry(Resources(2, 2, 5, "SP_WOOD"), -1);
+    loader.SpawnAll();
+    EXPECT_EQ(slots[0]->m_nStack, 4) << "the whole stack of 2 went onto the slot, nothing is left";
     EXPECT_TRUE(loader.GetObjectOutput().empty()) << "a topped-up slot is no new stack";
 }
 
@@ -643,8 +644,32 @@ protected:
             placed.push_back({pEntity, vAt});
             nLastSearchObject = nSearchObject;
         }
+        // Each container placed gets two item slots offering "SP_CRATE_SLOT" and "SP_TOOL_SLOT".
+        int32_t GetContainerSlots(CGameEntity* pEntity, SContainerSlot** ppSlots) override
+        {
+            std::vector<SContainerSlot>& slots = containerSlots[pEntity];
+            if (slots.empty())
+                for (const char* pType : {"SP_CRATE_SLOT", "SP_TOOL_SLOT"})
+                {
+                    SContainerSlot slot;
+                    slot.nSlot = static_cast<uint16_t>(slots.size());
+                    std::snprintf(slot.szTypeName, sizeof(slot.szTypeName), "%s", pType);
+                    slots.push_back(slot);
+                }
+            *ppSlots = slots.data();
+            return static_cast<int32_t>(slots.size());
+        }
+        void PlaceWorldItem(CGameEntity*, int32_t nItemId, int32_t nCount, const SVec3& vAt, const float*,
+                            int32_t nContainerId, int32_t nContainerSlot) override
+        {
+            worldItems.push_back({nItemId, nCount, nContainerId, nContainerSlot});
+            worldItemPlaces.push_back(vAt);
+        }
         std::vector<std::pair<CGameEntity*, SVec3>> placed;
         int32_t nLastSearchObject = -1;
+        std::map<CGameEntity*, std::vector<SContainerSlot>> containerSlots;
+        std::vector<std::array<int32_t, 4>> worldItems; // item id, count, container id, slot number
+        std::vector<SVec3> worldItemPlaces;
     };
 
     void SetUp() override
@@ -707,4 +732,55 @@ TEST_F(RaidGroundTest, RingPlacesAndContainersAreDroppedToTheGround)
     EXPECT_FLOAT_EQ(vAt.y, 10.0f) << "on the floor, neither raised nor at the spot's height";
     EXPECT_FLOAT_EQ(vAt.z, vSpot.z);
     EXPECT_EQ(m_Services.nLastSearchObject, 5);
+}
+
+TEST_F(RaidGroundTest, AContainersItemSlotsBecomeSpawnPointsAndKeepWhatTheyHold)
+{
+    // One chest spawn point on the level; the resources' type exists only on the chest's item slots.
+    Pooled(e_RaidEntityContainer);
+    for (int32_t i = 0; i < 3; ++i)
+        Pooled(e_RaidEntityWorldItem);
+    m_pPool->SetLoadTimeIds(1);
+    auto pSurface = std::make_unique<CGameplaySurface>();
+    pSurface->SetPosition(SVec3(250, 50, -120));
+    ASSERT_TRUE(pSurface->SetGameplayName("SP_CHEST"));
+    m_Grid.GetCell(0, 0)->AddChild(std::move(pSurface));
+    CRaidLoader loader(nullptr, &m_Grid, nullptr, 10);
+    SRaidSpawnEntry chests;
+    chests.nKind = e_RaidEntryContainers;
+    chests.nRemaining = 1;
+    chests.containers.push_back({5, false, 1.0f, -1});
+    chests.AddType("SP_CHEST", 1);
+    loader.AddEntry(chests, -1);
+    // Three pieces of wood wanted, at most 2 a stack: the crate slot fills up to 2 and the rest finds no
+    // room; the tool slot's type is never asked for.
+    SRaidSpawnEntry wood;
+    wood.nKind = e_RaidEntryResources;
+    wood.nRemaining = 3;
+    wood.nMinStack = 1;
+    wood.nMaxStack = 2;
+    wood.resources.push_back({7, static_cast<int32_t>(HashStringId("WOOD"))});
+    wood.AddType("SP_CRATE_SLOT", 1);
+    loader.AddEntry(wood, -1);
+    loader.SpawnAll();
+
+    ASSERT_EQ(m_Services.placed.size(), 1u);
+    CGameEntity* pChest = m_Services.placed[0].first;
+    const std::vector<SContainerSlot>& slots = m_Services.containerSlots[pChest];
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[0].nState, e_RaidSlotResource) << "the crate slot holds the wood";
+    EXPECT_EQ(slots[0].nValue, static_cast<int32_t>(HashStringId("WOOD")));
+    EXPECT_EQ(slots[0].nResource, 7);
+    EXPECT_EQ(slots[0].nStack, 2) << "filled up to its maximum stack";
+    EXPECT_EQ(slots[1].nState, e_RaidSlotFree) << "no entry asked for the tool slot";
+
+    // The stack lies in the chest: a world item at the chest's place, linked to the chest's slot 0.
+    ASSERT_EQ(m_Services.worldItems.size(), 1u);
+    EXPECT_EQ(m_Services.worldItems[0][0], static_cast<int32_t>(HashStringId("WOOD")));
+    EXPECT_EQ(m_Services.worldItems[0][2], pChest->GetNetworkId());
+    EXPECT_EQ(m_Services.worldItems[0][3], 0);
+    EXPECT_FLOAT_EQ(m_Services.worldItemPlaces[0].y, 10.0f) << "where the chest stands, on the floor";
+    EXPECT_FLOAT_EQ(m_Services.worldItemPlaces[0].x, m_Services.placed[0].second.x);
+    ASSERT_EQ(loader.GetObjectOutput().size(), 1u);
+    EXPECT_EQ(loader.GetObjectOutput()[0]->m_nContainerSlot, 0);
 }
