@@ -6,12 +6,15 @@
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "engine/scene/contact/InstanceCollision.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/contact/WorldQuery.h"
+#include "engine/foundation/text/GlyphText.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/PackList.h"
+#include "game/entities/ScreenOverlay.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/levels/InstanceGameVisibleInterface.h"
 #include "game/levels/MorvaInstanceTable.h"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 using MorvaEngine::CPhysicsMeshData;
@@ -246,6 +250,40 @@ void CTowerDefense_Obstacle::UpdateSkeleton(uint32_t nFlags)
         ApplyPieceRequests();
         FollowDebris();
     }
+    if (nFlags == 4 && m_bStatusShown)
+        DrawStageText();
+}
+
+void CTowerDefense_Obstacle::DrawStageText()
+{
+    const CScreenOverlay* pOverlay = CScreenOverlay::Get();
+    if (!m_nPhysical || !pOverlay || !pOverlay->m_bEnabled || !(GetHealth() > 0.0f))
+        return;
+    const float aAt[3] = {m_vPosition.x, m_vPosition.y + kStageTextHeight, m_vPosition.z};
+    if (!(CKelvarCamera::GetDepthInFront(0, aAt) > 0.0f))
+        return; // behind the view: nothing to write
+    float aScreen[2] = {0.0f, 0.0f};
+    CKelvarCamera::ProjectToScreen(0, aAt, aScreen); // the 640 x 480 virtual screen
+    const float x = AdjustScreenX(aScreen[0] * (1280.0f / 640.0f));
+    const float y = aScreen[1] * (720.0f / 480.0f) + kStageTextDown;
+    for (int32_t i = 0; i < kMaterials; ++i)
+    {
+        int32_t nStage = 0, nStages = 0;
+        GetStatus(i, &nStage, &nStages);
+        char text[16];
+        std::snprintf(text, sizeof(text), "%d/%d", int(nStage), int(nStages));
+        GlyphCode glyphs[16];
+        TextToGlyphs(glyphs, text, sizeof(glyphs) / sizeof(glyphs[0]));
+        const float xText = x + float(i - 1) * kStageTextSpacing;
+        DrawTextAt(xText + kStageTextShadow, y + kStageTextShadow, kStageTextShadowColour, glyphs, kStageTextScale,
+                   e_OverlayAlignLeft);
+        DrawTextAt(xText, y, kStageTextColour, glyphs, kStageTextScale, e_OverlayAlignLeft);
+    }
+}
+
+void CTowerDefense_Obstacle::ShowStatus()
+{
+    m_bStatusShown = true;
 }
 
 void CTowerDefense_Obstacle::DrawOverlays()

@@ -86,6 +86,10 @@ public:
     // With flag 1, once per render frame: the pieces' break and repair requests, then the debris followed.
     void UpdateSkeleton(uint32_t nFlags) override;
     void DrawOverlays() override;
+    // The stage of each material is written over the barricade when it is next drawn (until its overlays
+    // are drawn).
+    void ShowStatus();
+    bool IsStatusShown() const { return m_bStatusShown; }
     // Base, then the pieces' stay and fade timers.
     void Update() override;
     // 221 (three current lives, finite, within 0..maximum); other events as the base.
@@ -143,6 +147,16 @@ public:
     static CTowerDefense_Obstacle* GetPreview(int32_t nIndex);
 
 private:
+    // The stage text: "stage/count" of each material, 107.5 above the barricade, 83 apart on the 1280 x 720
+    // screen, grey over a black shadow.
+    static constexpr float kStageTextHeight = 107.5f;
+    static constexpr float kStageTextDown = 13.0f;
+    static constexpr float kStageTextSpacing = 83.0f;
+    static constexpr float kStageTextShadow = 1.0f;
+    static constexpr float kStageTextScale = 0.04f;
+    static constexpr uint32_t kStageTextColour = 0xFF808080u;
+    static constexpr uint32_t kStageTextShadowColour = 0xFF000000u;
+    void DrawStageText();
     void SendLives();
     void SetPieceBodies(int32_t nPiece, bool bDynamic, bool bGravity, bool bCollides);
     void HidePiece(int32_t nPiece, bool bHidden);

@@ -3,7 +3,12 @@
 // the crossing costs a placed barricade raises, the pool, and pieces breaking off and fading.
 #include "game/levels/objects/Barricade.h"
 
+#include "engine/foundation/text/FontDrawTarget.h"
+#include "engine/foundation/text/FontTestBank.h"
+#include "engine/foundation/text/ZorvFont.h"
 #include "engine/media/physics/PhysicsMeshData.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "game/entities/ScreenOverlay.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "game/levels/CharacterMessage.h"
@@ -17,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -284,3 +290,91 @@ TEST_F(BarricadeTest, BrokenPiecesFlyOffStayFadeAndHide)
     p->SetBodySet(nullptr);
 }
 } // namespace
+
+namespace
+{
+// The grey glyph runs (first vertex x, display fraction) and the shadow runs written this frame.
+struct SStageTexts
+{
+    std::vector<float> grey;
+    int32_t nShadows = 0;
+};
+SStageTexts StageTexts(const CFontDrawRecorder& recorder)
+{
+    SStageTexts texts;
+    for (const SFontDrawCommand& cmd : recorder.Commands())
+    {
+        const SFontVertex* v = recorder.Vertices(cmd);
+        if (v->m_nColour == 0xFF808080u)
+            texts.grey.push_back(v->m_fX);
+        else if (v->m_nColour == 0xFF000000u)
+            ++texts.nShadows;
+    }
+    return texts;
+}
+} // namespace
+
+TEST_F(BarricadeTest, AShownStatusWritesEachMaterialsStageOverTheBarricade)
+{
+    using namespace FontTestBank;
+    ASSERT_TRUE(LoadCommon());
+    CFontDrawRecorder recorder;
+    IFontDrawTarget* pPrevious = GetFontDrawTarget();
+    SetFontDrawTarget(&recorder);
+    // View 0 looks along +z at the barricade from 1,000 units away, at the text's height.
+    CKelvarCamera_Free* pCamera = CKelvarCamera::GetFreeCamera(0);
+    float aKeptPosition[3], aKeptOrientation[9];
+    std::memcpy(aKeptPosition, pCamera->m_aPosition, sizeof(aKeptPosition));
+    std::memcpy(aKeptOrientation, pCamera->m_aOrientation, sizeof(aKeptOrientation));
+    const float aEye[3] = {0.0f, 107.5f, -1000.0f}, aIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(pCamera->m_aPosition, aEye, sizeof(aEye));
+    std::memcpy(pCamera->m_aOrientation, aIdentity, sizeof(aIdentity));
+    auto pOverlay = std::make_unique<CScreenOverlay>();
+    // The texts are placed on the 1280 x 720 screen.
+    CZorvFont* pFont = GetResourceFont(kOverlayFontId);
+    ASSERT_NE(pFont, nullptr);
+    pFont->SetReferenceSize(1280.0f, 720.0f);
+
+    CTowerDefense_Obstacle* p = Barricade(0.0f);
+    p->UpdateSkeleton(4);
+    EXPECT_TRUE(StageTexts(recorder).grey.empty()) << "nothing while the status is not shown";
+
+    // Wood at a quarter, grate at its first stage, iron empty: "1/4", "1/4", "0/4".
+    ASSERT_TRUE(p->Build(CTowerDefense_Obstacle::e_Wood));
+    p->ShowStatus();
+    p->UpdateSkeleton(1);
+    EXPECT_TRUE(StageTexts(recorder).grey.empty()) << "only the draw step writes";
+    p->UpdateSkeleton(4);
+    const SStageTexts texts = StageTexts(recorder);
+    ASSERT_FALSE(texts.grey.empty());
+    EXPECT_EQ(texts.grey.size() % 3, 0u) << "three texts of three glyphs";
+    EXPECT_EQ(static_cast<size_t>(texts.nShadows), texts.grey.size()) << "each over its black shadow";
+    EXPECT_LT(*std::min_element(texts.grey.begin(), texts.grey.end()), 0.5f) << "the first left of the barricade";
+    EXPECT_GT(*std::max_element(texts.grey.begin(), texts.grey.end()), 0.5f) << "the last right of it";
+
+    // Overlays drawn, the overlay disabled, or the view turned away: nothing more.
+    struct SCase
+    {
+        const char* pName;
+        bool bDrawOverlays, bOverlayOff, bTurnAway;
+    };
+    for (const SCase& k : {SCase{"overlays drawn", true, false, false}, SCase{"overlay disabled", false, true, false},
+                           SCase{"behind the view", false, false, true}})
+    {
+        recorder.Clear();
+        p->ShowStatus();
+        if (k.bDrawOverlays)
+            p->DrawOverlays();
+        pOverlay->m_bEnabled = k.bOverlayOff ? 0 : 1;
+        const float aBack[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+        std::memcpy(pCamera->m_aOrientation, k.bTurnAway ? aBack : aIdentity, sizeof(aIdentity));
+        p->UpdateSkeleton(4);
+        EXPECT_TRUE(StageTexts(recorder).grey.empty()) << k.pName;
+    }
+
+    pOverlay.reset();
+    std::memcpy(pCamera->m_aPosition, aKeptPosition, sizeof(aKeptPosition));
+    std::memcpy(pCamera->m_aOrientation, aKeptOrientation, sizeof(aKeptOrientation));
+    SetFontDrawTarget(pPrevious);
+    UnloadAll();
+}
