@@ -42,6 +42,7 @@
 #include "game/entities/GameSession.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/fx/FxManager.h"
+#include "game/entities/ScreenOverlay.h"
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/levels/GameObject.h"
@@ -253,6 +254,9 @@ void CMainGame::UpdateGame()
         pSession->UpdateCamera(dt);
     if (pSession)
         pSession->GetAmbientMusic().Update(dt);
+    if (CScreenOverlay* pOverlay = CScreenOverlay::Get();
+        pOverlay && (m_nState.load() != e_StateMenu || (pSession && pSession->GetSessionMode() == 1)))
+        pOverlay->Update(dt);
     PlacedObjectsFrameStep();
     CFireWaterGenerator::UpdateRain();
     if (CDialoguePlayer* pDialogue = CDialoguePlayer::Get())

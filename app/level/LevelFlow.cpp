@@ -77,6 +77,7 @@
 #include "game/entities/CameraRig.h"
 #include "game/entities/HudProgressGauge.h"
 #include "game/levels/GameSounds.h"
+#include "game/entities/ScreenOverlay.h"
 #include "game/levels/BoomerangManager.h"
 #include "game/levels/GameObject.h"
 #include "game/levels/objects/Brambles.h"
@@ -98,6 +99,7 @@
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/framework/MenuList.h"
 #include "ui/hud/HudLevelSteps.h"
+#include "ui/hud/QuestScreens.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -267,6 +269,8 @@ void CMainGame::CloseLevel()
     DestroyInstanceEvent();
     CWorldItemManager::Destroy();
     CBoomerangManager::Destroy();
+    CScreenOverlay::Destroy();
+    CQuestScreens::Get().ClearMapPins();
     FreePathfindingGraph();
     ReleaseLevelRenderObjects();
     // 10: the instance list drops what was not read.
@@ -525,6 +529,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     // 13: the level's managers, the statistics' level start; the fades start afresh.
     CWorldItemManager::Create(IsGameMode27() ? CWorldItemManager::kLargeCapacity : CWorldItemManager::kCapacity);
     CBoomerangManager::Create();
+    CScreenOverlay::Create();
     CAccountManager& accounts = CAccountManager::Get();
     accounts.LevelReset();
     if (!m_pGameConfig->m_bDirectConnection)

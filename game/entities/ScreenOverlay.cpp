@@ -1,5 +1,7 @@
 #include "game/entities/ScreenOverlay.h"
 
+#include <memory>
+
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +56,23 @@ CScreenOverlay::~CScreenOverlay()
 CScreenOverlay* CScreenOverlay::Get()
 {
     return s_pOverlay;
+}
+
+namespace
+{
+std::unique_ptr<CScreenOverlay> s_pLevelOverlay; // main thread: the level's, owned from Create to Destroy
+} // namespace
+
+CScreenOverlay* CScreenOverlay::Create()
+{
+    s_pLevelOverlay.reset();
+    s_pLevelOverlay = std::make_unique<CScreenOverlay>();
+    return s_pLevelOverlay.get();
+}
+
+void CScreenOverlay::Destroy()
+{
+    s_pLevelOverlay.reset();
 }
 
 void CScreenOverlay::Update(float fFrameTime)

@@ -53,6 +53,10 @@ public:
     CScreenOverlay& operator=(const CScreenOverlay&) = delete;
     // The level's overlay; null outside a level.
     static CScreenOverlay* Get();
+    // The level's overlay is made when a level starts (replacing one left over) and destroyed when it
+    // closes; the process keeps it in between.
+    static CScreenOverlay* Create();
+    static void Destroy();
 
     // State = 0 (a player slot was reset).
     void ClearState() { m_nState = 0; }

@@ -42,6 +42,8 @@ public:
     int32_t GetShownQuestId() const { return m_nShownQuestId; }
     // Everything back to its start: no screen open, no pin, no summary.
     void Clear();
+    // The level map's pins belong to its level: a level close takes them all away.
+    void ClearMapPins() { m_Pins.clear(); }
 
 private:
     std::set<int32_t> m_Open;

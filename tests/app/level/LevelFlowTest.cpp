@@ -30,6 +30,8 @@
 #include "game/entities/GameSession.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/levels/BoomerangManager.h"
+#include "game/entities/ScreenOverlay.h"
+#include "ui/hud/QuestScreens.h"
 #include "game/data/StringId.h"
 #include "game/levels/DataFolders.h"
 #include "game/fx/FxLightPool.h"
@@ -504,6 +506,7 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     ASSERT_NE(CWorldItemManager::Get(), nullptr);
     EXPECT_EQ(CWorldItemManager::Get()->GetCapacity(), CWorldItemManager::kCapacity) << "not the crowded mode";
     EXPECT_NE(CBoomerangManager::Get(), nullptr);
+    EXPECT_NE(CScreenOverlay::Get(), nullptr) << "the level's screen overlay";
     ASSERT_NE(CMorvaInstanceTable::GetTable(), nullptr);
     EXPECT_EQ(CMorvaInstanceTable::GetTable()->GetSize(), 9000) << "the level's engine-instance slots";
     ASSERT_NE(g_pKelvarWorld, nullptr);
@@ -532,10 +535,12 @@ TEST_F(LevelFlowTest, LevelChangeSetsUpTheMenusAndTheLevelsTablesAndDropsTheUnre
     EXPECT_GE(game.GetBitmapBoundary(), 0) << "start-up records the bitmap boundary before the logos";
     EXPECT_GE(game.GetLogoBitmapEnd(), game.GetBitmapBoundary());
     const int setups = GetMenusLevelSetupCount();
+    CQuestScreens::Get().AddMapPin(4242);
 
     game.RequestClose(0.0f, 1);
     game.Frame();
     ASSERT_EQ(game.GetLevelKind(), 1);
+    EXPECT_TRUE(CQuestScreens::Get().GetPins().empty()) << "the level map's pins go with their level";
     EXPECT_EQ(list.nRead, 7) << "the close drops what was not read";
     EXPECT_EQ(list.nWrite, 7);
     EXPECT_EQ(GetMenusLevelSetupCount(), setups + 1) << "once per level change";
