@@ -4,6 +4,10 @@
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -37,13 +41,29 @@ public:
 CRecordingBox s_box;
 
 void QuietDebugOutput(const char*, void*) {}
+
+// "<suite>.<test>" of the running test ("" outside a test), reduced to letters, digits, '.' and '_'.
+std::string RunningTestName()
+{
+    const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!pInfo)
+        return "";
+    std::string s = std::string(pInfo->test_suite_name()) + "." + pInfo->name();
+    for (char& c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.')
+            c = '_';
+    return s;
+}
 } // namespace
 
 CTempRunFolder::CTempRunFolder()
 {
     std::random_device rd;
     m_previous = std::filesystem::current_path();
-    m_path = std::filesystem::temp_directory_path() / ("rookfield_app_" + std::to_string(rd()) + std::to_string(rd()));
+    // The test's name says whose folder a leftover is; the process id and a random number keep the tests of
+    // parallel runs, and two folders of one test, apart.
+    m_path = std::filesystem::temp_directory_path() / ("rookfield_" + RunningTestName() + "_" + std::to_string(::getpid()) +
+                                                       "_" + std::to_string(rd()));
     std::filesystem::create_directories(m_path);
 }
 

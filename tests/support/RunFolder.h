@@ -9,8 +9,9 @@
 namespace testsupport
 {
 
-// A fresh folder under the system's temporary folder; the working folder is restored and the folder
-// removed when the object goes.
+// A fresh folder under the system's temporary folder, named after the running test and unique to the
+// object ("rookfield_<suite>.<test>_<process>_<random>"); the working folder is restored and the folder
+// removed when the object goes, also when a failed assertion ends the test.
 class CTempRunFolder
 {
 public:

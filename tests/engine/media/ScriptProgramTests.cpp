@@ -1,5 +1,6 @@
 // Script program files: the writer and loader agree, and damaged or inconsistent programs are refused.
 #include "ScriptTestUtil.h"
+#include "support/RunFolder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -45,7 +46,8 @@ TEST(ScriptProgram, WriterAndLoaderAgree)
     EXPECT_EQ(loaded.m_CollisionDependents, data.m_CollisionDependents);
     EXPECT_EQ(loaded.m_Constants, data.m_Constants);
 
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "script_program_test.zsc";
+    const testsupport::CTempRunFolder folder;
+    const std::filesystem::path path = folder.Path() / "script_program_test.zsc";
     ASSERT_TRUE(data.SaveFile(path.c_str()));
     CScriptProgramData fromFile;
     EXPECT_TRUE(fromFile.LoadFile(path.c_str()));

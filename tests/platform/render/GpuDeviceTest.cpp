@@ -5,6 +5,7 @@
 #include "platform/render/ShaderBlob.h"
 
 #include <gtest/gtest.h>
+#include "support/RunFolder.h"
 #include <png.h>
 
 #include <cstdio>
@@ -383,7 +384,8 @@ TEST_F(GpuDeviceTest, ClearPresentAndPngScreenshot)
     const uint32_t expected = 0u | 32u << 8 | 77u << 16 | 255u << 24;
     EXPECT_EQ(expected, chain->GetFrameImage()[0]);
 
-    const std::string path = ::testing::TempDir() + "gpu_frame.png";
+    const testsupport::CTempRunFolder folder;
+    const std::string path = folder.File("gpu_frame.png");
     ASSERT_TRUE(chain->SaveFramePng(path.c_str()));
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -398,7 +400,6 @@ TEST_F(GpuDeviceTest, ClearPresentAndPngScreenshot)
     EXPECT_EQ(32, px[1]);
     EXPECT_EQ(77, px[2]);
     EXPECT_EQ(255, px[3]);
-    std::remove(path.c_str());
     EXPECT_FALSE(chain->SaveFramePng("/nonexistent-dir/x.png"));
     rtv->Release();
     back->Release();

@@ -4,6 +4,7 @@
 
 #include "engine/render/device/GpuPerformanceQueries.h"
 #include "engine/render/frame/Viewports.h"
+#include "support/RunFolder.h"
 
 #include <png.h>
 
@@ -106,7 +107,8 @@ TEST_F(DisplayTest, ScreenshotAfterClearDecodesToTheClearColour)
     const float colour[4] = {1.0f, 0.5f, 0.0f, 1.0f};
     m_pDisplay->ClearRenderTarget(nullptr, colour);
     m_pDisplay->Present();
-    const std::string path = ::testing::TempDir() + "display_shot.png";
+    const testsupport::CTempRunFolder folder;
+    const std::string path = folder.File("display_shot.png");
     ASSERT_TRUE(m_pDisplay->m_pSwapChain->SaveFramePng(path.c_str()));
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -115,7 +117,6 @@ TEST_F(DisplayTest, ScreenshotAfterClearDecodesToTheClearColour)
     image.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> px(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, px.data(), 0, nullptr));
-    std::remove(path.c_str());
     ASSERT_EQ(64u * 48u * 4u, px.size());
     for (size_t i = 0; i < px.size(); i += 4)
     {

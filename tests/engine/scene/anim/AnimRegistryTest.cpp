@@ -1,5 +1,6 @@
 // Animation file registry: path hashing, capacity, level close and shared loading.
 #include <gtest/gtest.h>
+#include "support/RunFolder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -114,8 +115,8 @@ TEST_F(AnimRegistryFixture, ConcurrentRegistrationsUnderTheLockAllLand)
 
 TEST_F(AnimRegistryFixture, LevelCloseForgetsLevelFilesAndKeepsResidentOnes)
 {
-    const std::string dir = ::testing::TempDir();
-    const std::string resident = dir + "anim_resident.anim", level = dir + "anim_level.anim";
+    const testsupport::CTempRunFolder folder;
+    const std::string resident = folder.File("anim_resident.anim"), level = folder.File("anim_level.anim");
     ASSERT_TRUE(WriteAnimStoreFile(resident.c_str(), {AnimTest::MovingAnim({"root"}, 3)}));
     ASSERT_TRUE(WriteAnimStoreFile(level.c_str(), {AnimTest::MovingAnim({"a", "b"}, 3)}));
 
@@ -134,8 +135,6 @@ TEST_F(AnimRegistryFixture, LevelCloseForgetsLevelFilesAndKeepsResidentOnes)
     EXPECT_NE(pReread, pLevel);
     EXPECT_EQ(pReread->m_nAnimCount, 1);
     EXPECT_EQ(pReread->m_pAnims[0].m_nNodeCount, 2);
-    std::remove(resident.c_str());
-    std::remove(level.c_str());
 }
 
 TEST_F(AnimRegistryFixture, MissingFileGivesAnEmptySharedSet)

@@ -1,5 +1,6 @@
 // Animation store files: decoding, sampling, evaluation, custom keys and corrupt input.
 #include <gtest/gtest.h>
+#include "support/RunFolder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -294,14 +295,14 @@ TEST_F(AnimStoreFixture, MissingFileLeavesSetEmpty)
 
 TEST_F(AnimStoreFixture, ReadsFileFromDisk)
 {
-    const std::string path = ::testing::TempDir() + "anim_store_disk.anim";
+    const testsupport::CTempRunFolder folder;
+    const std::string path = folder.File("anim_store_disk.anim");
     ASSERT_TRUE(WriteAnimStoreFile(path.c_str(), {MovingAnim({"root"}, 3), MovingAnim({"a", "b"}, 5)}));
     AnimSet set;
     LoadAnimStore(&set, path.c_str());
     ASSERT_EQ(set.m_nAnimCount, 2);
     EXPECT_EQ(set.m_pAnims[1].m_nNodeCount, 2);
     EXPECT_FLOAT_EQ(set.m_pAnims[1].m_fLength, 0.4f);
-    std::remove(path.c_str());
 }
 
 // Corrupt input: every case must load without reading outside the bytes, log a line, and keep what its

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/RunFolder.h"
 
 #include <cstdio>
 #include <string>
@@ -220,7 +221,8 @@ TEST(KelvarWorldFile, EmptyWorldCoversAllSpace)
 
 TEST(KelvarWorldFile, ZeroPolygonFileGivesEmptyWorld)
 {
-    const std::string sBase = ::testing::TempDir() + "zero_world";
+    const testsupport::CTempRunFolder folder;
+    const std::string sBase = folder.File("zero_world");
     std::FILE* pFile = std::fopen((sBase + ".gel").c_str(), "wb");
     const int32_t nZero = 0;
     std::fwrite(&nZero, 4, 1, pFile);
@@ -237,7 +239,8 @@ TEST(KelvarWorldFile, LoadsSavedFileAndAnswers)
     for (int i = 0; i < 7; ++i)
         builder.AddFloor(10, 50.0f * i, 50.0f * (i + 1), 0, 100);
     builder.m_aZoneEnds = {3, 7};
-    const std::string sBase = ::testing::TempDir() + "zones_world";
+    const testsupport::CTempRunFolder folder;
+    const std::string sBase = folder.File("zones_world");
     ASSERT_TRUE(SaveWorldFile((sBase + ".gel").c_str(), builder.Build()));
 
     CKelvarWorld world(sBase.c_str());

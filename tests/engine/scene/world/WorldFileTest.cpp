@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/RunFolder.h"
 
 #include <cstring>
 #include <functional>
@@ -181,14 +182,15 @@ TEST(WorldFile, DamagedFileOnDiskGivesEmptyWorld)
 {
     std::vector<uint8_t> aBytes = WriteWorldFile(SampleWorld());
     aBytes.resize(aBytes.size() / 2);
-    const std::string sBase = ::testing::TempDir() + "damaged_world";
+    const testsupport::CTempRunFolder folder;
+    const std::string sBase = folder.File("damaged_world");
     std::FILE* pFile = std::fopen((sBase + ".gel").c_str(), "wb");
     std::fwrite(aBytes.data(), 1, aBytes.size(), pFile);
     std::fclose(pFile);
     CKelvarWorld world(sBase.c_str());
     EXPECT_EQ(world.GetPolygonCount(), 0);
     EXPECT_EQ(world.GetCellCount(), 1);
-    CKelvarWorld missing((::testing::TempDir() + "no_such_world").c_str());
+    CKelvarWorld missing(folder.File("no_such_world").c_str());
     EXPECT_EQ(missing.GetCellCount(), 1);
 }
 
