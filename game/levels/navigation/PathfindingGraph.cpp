@@ -83,19 +83,29 @@ void SPathfindingGraph::BuildNextHopTable()
     nRowStride = (n + 1) / 2;
     nextHop.assign(static_cast<size_t>(n) * static_cast<size_t>(nRowStride), 0);
     nTableCount = n * nRowStride;
-    // Incoming edges of each node, for a shortest-path pass from every goal.
-    std::vector<std::vector<std::pair<int32_t, float>>> incoming(static_cast<size_t>(n));
+    // Incoming edges of each node (the node they leave and their slot there), for a shortest-path pass from
+    // every goal.
+    struct SIncoming
+    {
+        int32_t nFrom;
+        int32_t nSlot;
+        float fLength;
+    };
+    std::vector<std::vector<SIncoming>> incoming(static_cast<size_t>(n));
     for (int32_t a = 0; a < n; ++a)
         for (int32_t s = 0; s < nodes[size_t(a)].nNeighbours; ++s)
         {
             const SPathNeighbour& e = nodes[size_t(a)].aNeighbours[s];
-            incoming[size_t(e.nNode)].push_back({a, e.fLength});
+            incoming[size_t(e.nNode)].push_back({a, s, e.fLength});
         }
     std::vector<float> dist(static_cast<size_t>(n));
+    // The slot through which the search reached each node: a tree towards the goal, without cycles.
+    std::vector<int32_t> treeSlot(static_cast<size_t>(n));
     using Item = std::pair<float, int32_t>;
     for (int32_t goal = 0; goal < n; ++goal)
     {
         std::fill(dist.begin(), dist.end(), std::numeric_limits<float>::infinity());
+        std::fill(treeSlot.begin(), treeSlot.end(), -1);
         dist[size_t(goal)] = 0.0f;
         std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
         open.push({0.0f, goal});
@@ -105,29 +115,35 @@ void SPathfindingGraph::BuildNextHopTable()
             open.pop();
             if (d > dist[size_t(v)])
                 continue;
-            for (const auto& [u, len] : incoming[size_t(v)])
-                if (d + len < dist[size_t(u)])
+            for (const SIncoming& in : incoming[size_t(v)])
+                if (d + in.fLength < dist[size_t(in.nFrom)])
                 {
-                    dist[size_t(u)] = d + len;
-                    open.push({d + len, u});
+                    dist[size_t(in.nFrom)] = d + in.fLength;
+                    treeSlot[size_t(in.nFrom)] = in.nSlot;
+                    open.push({d + in.fLength, in.nFrom});
                 }
         }
         for (int32_t a = 0; a < n; ++a)
         {
             if (a == goal || !std::isfinite(dist[size_t(a)]))
                 continue;
+            // The shortest neighbour route, among the neighbours strictly nearer the goal, so that following
+            // the table never comes back to a point. Where lengths too small for the distances (or points
+            // at one place) leave no neighbour nearer, the search's own tree gives the hop.
             int32_t nBest = -1;
             float fBest = std::numeric_limits<float>::infinity();
             for (int32_t s = 0; s < nodes[size_t(a)].nNeighbours; ++s)
             {
                 const SPathNeighbour& e = nodes[size_t(a)].aNeighbours[s];
                 const float f = e.fLength + dist[size_t(e.nNode)];
-                if (f < fBest)
+                if (f < fBest && dist[size_t(e.nNode)] < dist[size_t(a)])
                 {
                     fBest = f;
                     nBest = s;
                 }
             }
+            if (nBest < 0)
+                nBest = treeSlot[size_t(a)];
             if (nBest < 0)
                 continue;
             uint8_t& byte = nextHop[size_t(a) * size_t(nRowStride) + size_t(goal / 2)];

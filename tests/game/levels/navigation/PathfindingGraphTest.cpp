@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -253,6 +255,96 @@ TEST_F(PathfindingFileTest, RoundTripAndRefusals)
         WriteBytes("bad.pfg", c.bytes);
         const std::string sLog = testsupport::CaptureLog([&] { EXPECT_EQ(LoadPathfindingGraph(Path("bad.pfg").c_str()), nullptr) << c.pName; });
         EXPECT_NE(sLog.find("refused"), std::string::npos) << c.pName << ": " << sLog;
+    }
+}
+
+// Mutated files (bytes changed, replaced by extreme values, cut short or lengthened): each is refused with a
+// log line, or gives a graph whose every query answers inside the graph: the table walk reaches its goal or
+// says there is no route, the cost search and the path between points stay within their output, and the
+// nearest point is one of the graph's.
+TEST_F(PathfindingFileTest, MutatedFilesAreRefusedOrGiveAGraphThatAnswers)
+{
+    const Points pts = {{0, 0, 0}, {500, 0, 0}, {500, 0, 500}, {0, 0, 500}, {250, 0, 900}, {-400, 0, 250}};
+    const std::vector<SPathEdge> edges = {{0, 1, 1.0f}, {1, 2, 1.0f}, {2, 3, 2.0f}, {3, 0, 1.0f}, {2, 4, 1.0f},
+                                          {3, 5, 1.0f}};
+    for (uint8_t nMode : {uint8_t(0), uint8_t(1)})
+    {
+        ASSERT_TRUE(WritePathfindingGraph(Path("g.pfg").c_str(), pts, edges, nMode));
+        const std::vector<uint8_t> good = ReadBytes("g.pfg");
+        uint32_t nSeed = 0x9E3779B9u + nMode;
+        const auto next = [&nSeed] {
+            nSeed = nSeed * 1664525u + 1013904223u;
+            return nSeed >> 8;
+        };
+        const uint32_t aExtremes[] = {0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x7F800000u /* +inf */,
+                                      0x7FC00000u /* NaN */, 0xFF800000u /* -inf */, 0x7F7FFFFFu /* largest */, 11u,
+                                      6u, 5u};
+        int nLoaded = 0, nRefused = 0;
+        for (int nCase = 0; nCase < 240; ++nCase)
+        {
+            std::vector<uint8_t> bytes = good;
+            switch (nCase % 4)
+            {
+            case 0: // a few bytes changed
+                for (uint32_t k = 1 + next() % 4; k > 0; --k)
+                    bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+                break;
+            case 1: // a word replaced by an extreme value, aligned as the file's fields are
+            {
+                const size_t at = (next() % (bytes.size() / 4)) * 4;
+                const uint32_t v = aExtremes[next() % std::size(aExtremes)];
+                std::memcpy(bytes.data() + at, &v, 4);
+                break;
+            }
+            case 2: // cut short
+                bytes.resize(next() % bytes.size());
+                break;
+            default: // lengthened with noise
+                for (uint32_t k = 1 + next() % 64; k > 0; --k)
+                    bytes.push_back(static_cast<uint8_t>(next()));
+                break;
+            }
+            WriteBytes("m.pfg", bytes);
+            std::unique_ptr<SPathfindingGraph> g;
+            const std::string sLog =
+                testsupport::CaptureLog([&] { g = LoadPathfindingGraph(Path("m.pfg").c_str()); });
+            SCOPED_TRACE("mode " + std::to_string(nMode) + ", case " + std::to_string(nCase));
+            if (!g)
+            {
+                ++nRefused;
+                EXPECT_NE(sLog.find("refused"), std::string::npos) << sLog;
+                continue;
+            }
+            ++nLoaded;
+            ASSERT_EQ(g->nNodeCount, static_cast<int32_t>(g->nodes.size()));
+            const int32_t n = g->nNodeCount;
+            for (int32_t a = 0; a < n; ++a)
+                for (int32_t b = 0; b < n; ++b)
+                {
+                    int32_t at = a, nSteps = 0;
+                    while (at != b && at >= 0 && nSteps++ <= n)
+                    {
+                        at = GetNextHop(g.get(), at, b);
+                        ASSERT_LT(at, n) << a << " to " << b;
+                    }
+                    EXPECT_TRUE(at == b || at == -1) << a << " to " << b << ": the walk loops";
+                    SPathPoint aOut[8];
+                    const int32_t nFound = SearchPath(g.get(), a, b, aOut, 8);
+                    EXPECT_LE(nFound, 8);
+                }
+            SPathPoint aOut[8];
+            for (const auto& from : pts)
+                for (const auto& to : pts)
+                {
+                    const int32_t nPath = FindPath(g.get(), from.data(), to.data(), aOut, 8);
+                    EXPECT_LE(nPath, 8);
+                    const int32_t nNear = FindNearestNode(g.get(), from.data(), to.data(), true);
+                    EXPECT_TRUE(nNear >= 0 && (nNear < n || n == 0)) << nNear;
+                }
+        }
+        // The mutations reach both outcomes: the reader is not refusing everything.
+        EXPECT_GT(nLoaded, 0);
+        EXPECT_GT(nRefused, 0);
     }
 }
 
