@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -42,6 +43,51 @@ CRecordingBox s_box;
 
 void QuietDebugOutput(const char*, void*) {}
 
+// The folders of this process that exist now, each with the process that made it. A process that ends
+// through exit() while a folder exists (a death test's child, which runs the test's set-up again and then
+// ends the program) removes the folders it made; a forked child leaves its parent's folders alone.
+struct SLiveFolders
+{
+    std::mutex lock;
+    std::vector<std::pair<std::filesystem::path, pid_t>> folders;
+};
+SLiveFolders& LiveFolders()
+{
+    static SLiveFolders s_live;
+    return s_live;
+}
+void RemoveFoldersLeftAtExit()
+{
+    SLiveFolders& live = LiveFolders();
+    std::lock_guard<std::mutex> guard(live.lock);
+    for (const auto& [path, pid] : live.folders)
+        if (pid == ::getpid())
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    live.folders.clear();
+}
+void AddLiveFolder(const std::filesystem::path& path)
+{
+    SLiveFolders& live = LiveFolders();
+    static const bool s_bRemovalAtExit = std::atexit(RemoveFoldersLeftAtExit) == 0;
+    (void)s_bRemovalAtExit;
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.folders.emplace_back(path, ::getpid());
+}
+void DropLiveFolder(const std::filesystem::path& path)
+{
+    SLiveFolders& live = LiveFolders();
+    std::lock_guard<std::mutex> guard(live.lock);
+    for (size_t i = 0; i < live.folders.size(); ++i)
+        if (live.folders[i].first == path)
+        {
+            live.folders.erase(live.folders.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+}
+
 // "<suite>.<test>" of the running test ("" outside a test), reduced to letters, digits, '.' and '_'.
 std::string RunningTestName()
 {
@@ -65,6 +111,7 @@ CTempRunFolder::CTempRunFolder()
     m_path = std::filesystem::temp_directory_path() / ("rookfield_" + RunningTestName() + "_" + std::to_string(::getpid()) +
                                                        "_" + std::to_string(rd()));
     std::filesystem::create_directories(m_path);
+    AddLiveFolder(m_path);
 }
 
 CTempRunFolder::~CTempRunFolder()
@@ -72,6 +119,7 @@ CTempRunFolder::~CTempRunFolder()
     std::error_code ec;
     std::filesystem::current_path(m_previous, ec);
     std::filesystem::remove_all(m_path, ec);
+    DropLiveFolder(m_path);
 }
 
 CRecorder::CRecorder()
