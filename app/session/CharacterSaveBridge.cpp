@@ -1,9 +1,16 @@
 // The character save's services as the save manager gives them: its current save slot, success flag,
-// count of characters saved and save requests; the "saveId" element keeps the game's own form.
+// count of characters saved and save requests; the "saveId" element keeps the game's own form. The
+// achievement lists are the achievement progress's, read with the player's quest states.
 #include "app/session/CharacterSaveBridge.h"
 
+#include "app/session/AchievementData.h"
 #include "game/player/PersoSaveServices.h"
+#include "game/player/Personnage.h"
+#include "online/AchievementProgress.h"
 #include "online/SaveXMLManager.h"
+
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -21,6 +28,16 @@ public:
         if (nSlot >= 0)
             CSaveXMLManagerPC::Get().RequestSaveCharacter(nSlot);
     }
+    void LoadAchievementStats(const tinyxml2::XMLElement* pStats, const CPersonnage& player) override
+    {
+        const auto& questMap = player.GetQuestMap();
+        const std::vector<std::pair<uint32_t, int32_t>> questStates(questMap.begin(), questMap.end());
+        CAchievementProgress::Get().Load(pStats, questStates);
+    }
+    void SaveAchievementStats(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement& stats) override
+    {
+        CAchievementProgress::Get().Save(doc, stats);
+    }
 };
 CCharacterSaveBridge s_Bridge; // main thread
 } // namespace
@@ -28,4 +45,5 @@ CCharacterSaveBridge s_Bridge; // main thread
 void InstallCharacterSaveBridge()
 {
     SetCharacterSaveServices(&s_Bridge);
+    InstallAchievementData();
 }

@@ -1,0 +1,101 @@
+// The game database as the achievement progress reads it: the achievement infos, recipes, items, quests
+// and NPC descriptions, with the running level's kind. There is no level table yet, so no maximum level.
+#include "app/session/AchievementData.h"
+
+#include "game/data/AchievementsInfo.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/StringId.h"
+#include "game/entities/MainGameValues.h"
+#include "game/npc/NpcDescriptionTable.h"
+#include "online/AchievementProgress.h"
+
+namespace
+{
+class CAchievementGameData final : public IAchievementGameData
+{
+public:
+    uint32_t HashId(const char* pText) const override { return pText ? HashStringId(pText) : 0; }
+    int32_t GetLevelKind() const override { return MainGameGetLevelKind(); }
+    int32_t GetInfoEntryCount(int32_t nInfo) const override
+    {
+        const SAchievementInfo* pInfo = Info(nInfo);
+        return pInfo ? static_cast<int32_t>(pInfo->requirements.size()) : 0;
+    }
+    uint32_t GetInfoEntryId(int32_t nInfo, int32_t nEntry) const override
+    {
+        const SAchievementRequirement* pEntry = Entry(nInfo, nEntry);
+        return pEntry ? pEntry->nId : 0;
+    }
+    const char* GetInfoEntryName(int32_t nInfo, int32_t nEntry) const override
+    {
+        const SAchievementRequirement* pEntry = Entry(nInfo, nEntry);
+        return pEntry ? pEntry->sId.c_str() : nullptr;
+    }
+    const char* GetRecipeName(uint32_t nId) const override
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const SRecipeRecord* pRecipe = pData ? pData->GetRecipe(pData->FindObjectIndexById(nId)) : nullptr;
+        return pRecipe && pRecipe->nId == nId ? pRecipe->sId.c_str() : nullptr;
+    }
+    const char* GetItemName(uint32_t nId) const override
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const SObjectRecord* pItem = pData ? pData->GetObjectRecord(pData->FindObjectIndexById(nId)) : nullptr;
+        return pItem && pItem->nId == nId ? pItem->sId.c_str() : nullptr;
+    }
+    int32_t GetQuestCount() const override
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        return pData ? pData->GetQuestCount() : 0;
+    }
+    uint32_t GetQuestId(int32_t nIndex) const override
+    {
+        const SQuestRecord* pQuest = Quest(nIndex);
+        return pQuest ? pQuest->nId : 0;
+    }
+    const char* GetQuestName(int32_t nIndex) const override
+    {
+        const SQuestRecord* pQuest = Quest(nIndex);
+        return pQuest ? pQuest->szQuestId : nullptr;
+    }
+    bool IsRaidQuest(int32_t nIndex) const override
+    {
+        const SQuestRecord* pQuest = Quest(nIndex);
+        return pQuest && pQuest->nLevelId != -1;
+    }
+    bool IsKnownNpc(const char* pName) const override
+    {
+        const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+        for (int32_t i = 0; pTable && pName && i < pTable->GetDescriptionCount(); ++i)
+            if (const SNpcDescription* pDescription = pTable->GetDescription(i))
+                if (pDescription->sName == pName)
+                    return true;
+        return false;
+    }
+
+private:
+    static const SAchievementInfo* Info(int32_t nInfo)
+    {
+        const CAchievementsInfoXML* pInfos = CAchievementsInfoXML::Get();
+        return pInfos ? pInfos->GetAchievementInfo(nInfo) : nullptr;
+    }
+    static const SAchievementRequirement* Entry(int32_t nInfo, int32_t nEntry)
+    {
+        const SAchievementInfo* pInfo = Info(nInfo);
+        if (!pInfo || nEntry < 0 || nEntry >= static_cast<int32_t>(pInfo->requirements.size()))
+            return nullptr;
+        return &pInfo->requirements[static_cast<size_t>(nEntry)];
+    }
+    static const SQuestRecord* Quest(int32_t nIndex)
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        return pData ? pData->GetQuest(nIndex) : nullptr;
+    }
+};
+CAchievementGameData s_AchievementData; // main thread
+} // namespace
+
+void InstallAchievementData()
+{
+    CAchievementProgress::SetGameData(&s_AchievementData);
+}

@@ -1,0 +1,72 @@
+// The character save's achievement lists as the application connects them: the achievement progress,
+// reading the game database's quests and achievement infos, fills "achievementStats" and reads it back
+// with the player's completed quests.
+#include "app/session/CharacterSaveBridge.h"
+
+#include "game/data/AchievementsInfo.h"
+#include "game/data/GameDataWriter.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/StringId.h"
+#include "game/player/PersoSaveServices.h"
+#include "game/player/Personnage.h"
+#include "online/AchievementProgress.h"
+#include "tests/support/RunFolder.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace
+{
+SQuestRecord AchievementQuest(const char* pName, int32_t nRaid)
+{
+    SQuestRecord quest(HashStringId(pName), false, nRaid);
+    std::strncpy(quest.szQuestId, pName, sizeof(quest.szQuestId) - 1);
+    return quest;
+}
+
+TEST(AchievementData, TheSavedListsNameTheGameDatasQuestsAndComeBackWithTheCompletedOnes)
+{
+    testsupport::CTempRunFolder folder;
+    const std::string path = folder.File("AchievementsInfo.xml");
+    ASSERT_TRUE(WriteAchievementsInfo(path.c_str(), {{"ACHIEV_ID_FINISH_FIRST_BARSK_CHALLENGE_INTACT", -1, {"QUEST_ID_ATTACK"}},
+                                                     {"ACHIEV_ID_FINISH_ALL_NPC_QUESTS", -1, {"QUEST_ID_ATTACK", "QUEST_ID_MINE"}}}));
+    auto pData = std::make_unique<CGameDataXML>();
+    pData->AddQuest(AchievementQuest("QUEST_ID_ATTACK", -1));
+    pData->AddQuest(AchievementQuest("QUEST_ID_MINE", 7));
+    CAchievementsInfoXML infos(path.c_str());
+
+    ICharacterSaveServices* pPrevious = SetCharacterSaveServices(nullptr);
+    InstallCharacterSaveBridge();
+    CAchievementProgress& progress = CAchievementProgress::Get();
+    progress.Reset();
+    progress.SetBestValue(HashStringId("QUEST_ID_ATTACK"), 80, false);
+    progress.SetBestValue(HashStringId("QUEST_ID_UNKNOWN"), 100, false);
+
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* pStats = doc.NewElement(CAchievementProgress::kElement);
+    doc.InsertEndChild(pStats);
+    GetCharacterSaveServices().SaveAchievementStats(doc, *pStats);
+    const tinyxml2::XMLElement* pQuest = pStats->FirstChildElement("campAttacks")->FirstChildElement("Quest");
+    ASSERT_NE(pQuest, nullptr);
+    EXPECT_STREQ(pQuest->Attribute("QuestID"), "QUEST_ID_ATTACK");
+    EXPECT_EQ(pQuest->IntAttribute("emitterHealth"), 80);
+    EXPECT_EQ(pQuest->NextSiblingElement("Quest"), nullptr) << "a quest the game data does not know is left out";
+
+    CPersonnage player;
+    player.ResetQuestMap();
+    player.SetQuestState(HashStringId("QUEST_ID_ATTACK"), true, true, false);
+    progress.Reset();
+    GetCharacterSaveServices().LoadAchievementStats(pStats, player);
+    EXPECT_EQ(progress.GetBestValue(HashStringId("QUEST_ID_ATTACK")), 80);
+    EXPECT_EQ(progress.GetBestValue(HashStringId("QUEST_ID_UNKNOWN")), -1);
+    EXPECT_EQ(progress.GetRemainingQuests(), 1) << "the completed first quest is off the list of info 42";
+
+    progress.Reset();
+    SetCharacterSaveServices(pPrevious);
+    CAchievementProgress::SetGameData(nullptr);
+}
+} // namespace
