@@ -405,15 +405,26 @@ void CNetworkSessions::SetPeerPresent(uint8_t nPeer, bool bPresent)
     if (pListener)
         pListener->OnPeerLeft(nPeer);
     m_nPresentPeers &= ~(1u << nPeer);
+    m_aPeerSteamIds[nPeer] = 0;
+    m_aPeerWebIds[nPeer] = 0;
+}
+
+void CNetworkSessions::SetPeerAccounts(uint8_t nPeer, uint64_t nSteamId, uint64_t nWebId)
+{
+    if (!IsPeerPresent(nPeer))
+        return;
+    m_aPeerSteamIds[nPeer] = nSteamId;
+    m_aPeerWebIds[nPeer] = nWebId;
 }
 
 const CWDM2Connection::SPlayerInfo* CWDM2Connection::GetPlayerInfo(uint8_t nOwner)
 {
     static SPlayerInfo s_Info; // main thread
+    const CNetworkSessions& sessions = CNetworkSessions::Get();
     if (nOwner == GetLocalPeerId())
-        s_Info = SPlayerInfo{nOwner, kPeerNone};
-    else if (CNetworkSessions::Get().IsPeerPresent(nOwner))
-        s_Info = SPlayerInfo{nOwner, nOwner};
+        s_Info = SPlayerInfo{nOwner, kPeerNone, GetLocalConnection().m_nSteamId, 0};
+    else if (sessions.IsPeerPresent(nOwner))
+        s_Info = SPlayerInfo{nOwner, nOwner, sessions.GetPeerSteamId(nOwner), sessions.GetPeerWebId(nOwner)};
     else
         return nullptr;
     return &s_Info;

@@ -79,6 +79,8 @@ public:
     {
         uint8_t nOwner = 0;
         uint8_t nChannel = 255;
+        uint64_t nSteamId = 0; // 0 when not known
+        uint64_t nWebId = 0;
     };
     // The local peer, or a present peer of the local session; null for any other owner id.
     static const SPlayerInfo* GetPlayerInfo(uint8_t nOwner);
@@ -196,6 +198,10 @@ public:
     bool IsPeerPresent(uint8_t nPeer) const { return nPeer < kPeerSlots && (m_nPresentPeers >> nPeer) & 1u; }
     // Bit i set for each present peer slot i.
     uint32_t GetPresentPeersMask() const { return m_nPresentPeers; }
+    // The platform user and web account of a present peer, as its join gave them; forgotten when it goes.
+    void SetPeerAccounts(uint8_t nPeer, uint64_t nSteamId, uint64_t nWebId);
+    uint64_t GetPeerSteamId(uint8_t nPeer) const { return IsPeerPresent(nPeer) ? m_aPeerSteamIds[nPeer] : 0; }
+    uint64_t GetPeerWebId(uint8_t nPeer) const { return IsPeerPresent(nPeer) ? m_aPeerWebIds[nPeer] : 0; }
     // Sets the local session's number (0: no network session); the session record's first byte.
     void SetLocalSessionNumber(int32_t nNumber) { m_LocalSession.nNumber = nNumber; }
     // The local session's status as the session list shows it to others; a new session starts open (0).
@@ -225,6 +231,8 @@ private:
     SSessionName m_LocalSession;
     int32_t m_aRoleOwners[kRoles] = {-1, -1, -1};
     uint32_t m_nPresentPeers = 0;
+    uint64_t m_aPeerSteamIds[kPeerSlots] = {};
+    uint64_t m_aPeerWebIds[kPeerSlots] = {};
     SPlayerRecord m_aPresent[kPlayers] = {};
     SPlayerRecord m_aFuture[kPlayers] = {};
     bool m_aHasPresent[kPlayers] = {};

@@ -14,3 +14,6 @@ bool SteamMusicAvailable();
 int SteamMusicPlaybackStatus();
 // The client's language name; null when the client is absent.
 const char* SteamCurrentGameLanguage();
+// The signed-in user's persona name. Without the client it is the system login name of the user running
+// the game (empty when the system has none); at most 64 characters, main thread.
+const char* SteamPersonaName();

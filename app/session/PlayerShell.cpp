@@ -26,6 +26,9 @@
 #include "game/levels/RaidInfo.h"
 #include "game/player/PersoShell.h"
 #include "game/player/Personnage.h"
+#include "net/FriendHelper.h"
+#include "net/NetworkLayer.h"
+#include "online/AchievementProgress.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
 #include "ui/framework/DrawInterface.h"
@@ -42,6 +45,7 @@ constexpr float kHoldGaugeHeight = 100.0f;   // above the player's feet
 constexpr uint32_t kHoldGaugeColour = 0xFF800000u;
 constexpr float kHoldGaugeSpeed = 0.5f;
 constexpr int32_t kHoldGaugeMode = 1;
+constexpr int32_t kPlayerShellLevelMessage = 125; // gameplay: the level as the first int32 of 8 bytes
 constexpr int32_t kScreenLayer = 8;          // the frame's 2D list
 constexpr float kUntexturedSprite = 32.0f;   // virtual pixels of a sprite whose texture is not loaded
 constexpr int32_t kWholeDisplayLayout = 1;   // 2D layout mode: the virtual screen over the whole display
@@ -122,6 +126,21 @@ public:
         return pRaid ? FindRaidStatistic(HashRaidName(pRaid->sRaidId.c_str())) : -1;
     }
     void TriggerAchievement(int32_t nAchievement) override { CTrophy::Trigger(nAchievement, CTrophy::kUnlock); }
+    // The persona name of the peer's platform user; null for a peer the connection does not know.
+    const char* GetPeerName(uint8_t nPeer) const override
+    {
+        const Network::CWDM2Connection::SPlayerInfo* pInfo = Network::CWDM2Connection::GetPlayerInfo(nPeer);
+        return pInfo ? FriendHelper::GetFriendName(pInfo->nSteamId) : nullptr;
+    }
+    // The player's level (message 125's first int32, 1 when no component answers) against the maximum.
+    void CheckMaxLevelAchievement(CPersonnage* pPlayer) override
+    {
+        if (!pPlayer)
+            return;
+        int32_t aAnswer[2] = {1, 0};
+        pPlayer->SendDrawMessage(kPlayerShellLevelMessage, aAnswer, sizeof(aAnswer));
+        CAchievementProgress::Get().CheckPlayerLevel(aAnswer[0]);
+    }
     void ReturnToPlay() override
     {
         if (CEIHM_MenuList* pMenus = GetMenuList())

@@ -21,6 +21,8 @@
 #include "game/levels/RaidInfo.h"
 #include "game/player/PersoShell.h"
 #include "game/player/Personnage.h"
+#include "net/FriendHelper.h"
+#include "net/NetworkLayer.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
 
@@ -67,6 +69,23 @@ TEST(PlayerShell, StatisticsAndAchievementsReachThePlatformServices)
     CTrophy::Clear();
     CRaidInfo::Get().Reset();
     stats.SetValue(0, nDeaths);
+}
+
+TEST(PlayerShell, APeersNameIsThePersonaOfItsPlatformUser)
+{
+    InstallPlayerShell();
+    IPersoShell& shell = GetPersoShell();
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    constexpr uint8_t kPeer = 9;
+    EXPECT_EQ(shell.GetPeerName(kPeer), nullptr) << "a peer the connection does not know has no name";
+    sessions.SetPeerPresent(kPeer, true);
+    sessions.SetPeerAccounts(kPeer, 76561190000000009ull, 0);
+    FriendHelper::SetFriendName(76561190000000009ull, "Marguerite");
+    ASSERT_NE(shell.GetPeerName(kPeer), nullptr);
+    EXPECT_STREQ(shell.GetPeerName(kPeer), "Marguerite");
+    FriendHelper::ClearFriendNames();
+    sessions.SetPeerPresent(kPeer, false);
+    UninstallPlayerShell();
 }
 
 TEST(PlayerShell, HoldProgressIsAWorldGaugeAboveThePlayerUntilFreed)
