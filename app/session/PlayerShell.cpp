@@ -46,6 +46,7 @@ constexpr uint32_t kHoldGaugeColour = 0xFF800000u;
 constexpr float kHoldGaugeSpeed = 0.5f;
 constexpr int32_t kHoldGaugeMode = 1;
 constexpr int32_t kPlayerShellLevelMessage = 125; // gameplay: the level as the first int32 of 8 bytes
+constexpr int32_t kPlayerShellHudMenus = 4;       // one per local player
 constexpr int32_t kScreenLayer = 8;          // the frame's 2D list
 constexpr float kUntexturedSprite = 32.0f;   // virtual pixels of a sprite whose texture is not loaded
 constexpr int32_t kWholeDisplayLayout = 1;   // 2D layout mode: the virtual screen over the whole display
@@ -126,6 +127,17 @@ public:
         return pRaid ? FindRaidStatistic(HashRaidName(pRaid->sRaidId.c_str())) : -1;
     }
     void TriggerAchievement(int32_t nAchievement) override { CTrophy::Trigger(nAchievement, CTrophy::kUnlock); }
+    // The pad's pointer is parked only while the players' HUDs are all the menus show: an open screen
+    // (the pause menu, a camp screen) keeps the pointer it placed.
+    void ParkMenuCursor(int32_t nPad) override
+    {
+        const CEIHM_MenuList* pMenus = GetMenuList();
+        const int32_t nTop = pMenus ? pMenus->GetTopMenu() : -1;
+        if (nTop < 0 || (nTop >= CPersonnage::kHudMenu && nTop < CPersonnage::kHudMenu + kPlayerShellHudMenus))
+            CGameMenu::ParkCursor(nPad);
+    }
+    void ResetMenuCursor(int32_t nPad) override { CGameMenu::ResetCursor(nPad); }
+    void SetMenuController(int32_t nPad) override { CGameMenu::SetActiveController(nPad); }
     // The persona name of the peer's platform user; null for a peer the connection does not know.
     const char* GetPeerName(uint8_t nPeer) const override
     {

@@ -28,6 +28,12 @@ public:
     virtual const char* GetBuildingName(int32_t /*nBuilding*/) const { return nullptr; }
     // The name of the peer that owns a player, null when unknown.
     virtual const char* GetPeerName(uint8_t /*nPeer*/) const { return nullptr; }
+    // The menus' pointer of the pad: parked off the screen while its player plays with the keyboard and the
+    // mouse (left where it is while a screen other than the players' HUDs is open), reset when the player
+    // takes the keyboard and the mouse up again; the pad of a player who took up his pad drives the menus.
+    virtual void ParkMenuCursor(int32_t /*nPad*/) {}
+    virtual void ResetMenuCursor(int32_t /*nPad*/) {}
+    virtual void SetMenuController(int32_t /*nPad*/) {}
 
     // ---- trips, tutorials, talking and what is drawn over the players ----
     // The main game's full-screen fade to the colour (0: black) or back from it over the seconds, and the

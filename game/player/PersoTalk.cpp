@@ -207,6 +207,9 @@ void CPersonnage::UpdateInputDevice()
     // The player of the first pad shares the keyboard and the mouse.
     if (!s_bInputSwitching || !IsLocallyOwned() || m_nPad != 0)
         return;
+    IPersoShell& shell = GetPersoShell();
+    if (IsKeyboardMouseMode())
+        shell.ParkMenuCursor(m_nPad);
     const bool bKnown = m_bInputLevelsKnown != 0;
     m_bInputLevelsKnown = 1;
     bool bPad = false;
@@ -239,9 +242,15 @@ void CPersonnage::UpdateInputDevice()
     if (!bKnown)
         return;
     if (IsKeyboardMouseMode() && bPad)
+    {
         SetKeyboardMouseMode(false);
+        shell.SetMenuController(m_nPad);
+    }
     else if (!IsKeyboardMouseMode() && bKeyboardMouse)
+    {
         SetKeyboardMouseMode(true);
+        shell.ResetMenuCursor(m_nPad);
+    }
 }
 
 // ---- radial chat and chat bubbles ----

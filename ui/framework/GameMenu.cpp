@@ -59,6 +59,23 @@ bool CGameMenu::GetCursorPosition(int32_t nPad, float& fX, float& fY)
     return true;
 }
 
+void CGameMenu::ParkCursor(int32_t nPad)
+{
+    if (IsPad(nPad))
+        s_aPointers[nPad] = {kParkedCursor, kParkedCursor};
+}
+
+void CGameMenu::ResetCursor(int32_t nPad)
+{
+    if (IsPad(nPad))
+        s_aPointers[nPad] = {kCentreX, kCentreY};
+}
+
+bool CGameMenu::IsCursorParked(int32_t nPad)
+{
+    return IsPad(nPad) && s_aPointers[nPad].fX == kParkedCursor && s_aPointers[nPad].fY == kParkedCursor;
+}
+
 bool CGameMenu::IsGoalJustPressed(int32_t nGoal)
 {
     const CPaddleManager* pPads = CPaddleManager::Get();

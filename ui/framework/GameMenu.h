@@ -55,4 +55,11 @@ public:
     static void CentreCursor() { SetCursorPosition(kCentreX, kCentreY); }
     // A pad's pointer in design units; false (nothing written) for a pad outside 0..6.
     static bool GetCursorPosition(int32_t nPad, float& fX, float& fY);
+    // A pad's pointer parked off the screen at (kParkedCursor, kParkedCursor), where it points at nothing,
+    // while its player plays with the keyboard and the mouse; reset, it is back at the centre. Pads outside
+    // 0..6 are ignored.
+    static constexpr float kParkedCursor = -10000.0f;
+    static void ParkCursor(int32_t nPad);
+    static void ResetCursor(int32_t nPad);
+    static bool IsCursorParked(int32_t nPad);
 };

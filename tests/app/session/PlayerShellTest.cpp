@@ -13,6 +13,7 @@
 #include "app/level/AmbientSounds.h"
 #include "game/entities/CameraRig.h"
 #include "game/entities/HudProgressGauge.h"
+#include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 #include "ui/hud/MenuTutorial.h"
@@ -85,6 +86,47 @@ TEST(PlayerShell, APeersNameIsThePersonaOfItsPlatformUser)
     EXPECT_STREQ(shell.GetPeerName(kPeer), "Marguerite");
     FriendHelper::ClearFriendNames();
     sessions.SetPeerPresent(kPeer, false);
+    UninstallPlayerShell();
+}
+
+// Keyboard-and-mouse play parks the pad's menu pointer off the screen, but not under an open screen,
+// whose pointer stays where that screen put it; taking the keyboard up again puts it back at the centre.
+TEST(PlayerShell, TheMenuPointerIsParkedOnlyWhileNoScreenIsOpen)
+{
+    InstallPlayerShell();
+    IPersoShell& shell = GetPersoShell();
+    CEIHM_MenuList* pPreviousMenus = GetMenuList();
+    CEIHM_MenuList menus;
+    SetMenuList(&menus);
+    const int32_t nController = CGameMenu::GetActiveController();
+    float fOldX = 0.0f, fOldY = 0.0f;
+    ASSERT_TRUE(CGameMenu::GetCursorPosition(0, fOldX, fOldY));
+
+    menus.PushMenu(CPersonnage::kHudMenu, 0, 0);
+    shell.ParkMenuCursor(0);
+    EXPECT_TRUE(CGameMenu::IsCursorParked(0)) << "only the HUD shows";
+    float fX = 0.0f, fY = 0.0f;
+    ASSERT_TRUE(CGameMenu::GetCursorPosition(0, fX, fY));
+    EXPECT_EQ(fX, CGameMenu::kParkedCursor);
+    shell.ResetMenuCursor(0);
+    ASSERT_TRUE(CGameMenu::GetCursorPosition(0, fX, fY));
+    EXPECT_EQ(fX, CGameMenu::kCentreX);
+    EXPECT_EQ(fY, CGameMenu::kCentreY);
+
+    menus.PushMenu(CMenuUpgrade::kMenuIndex, 0, 0); // the pause menu
+    shell.ParkMenuCursor(0);
+    EXPECT_FALSE(CGameMenu::IsCursorParked(0)) << "the pause menu keeps its pointer";
+    shell.ParkMenuCursor(9);
+    EXPECT_FALSE(CGameMenu::IsCursorParked(9)) << "no such pad";
+
+    shell.SetMenuController(2);
+    EXPECT_EQ(CGameMenu::GetActiveController(), 2) << "the pad taken up drives the menus";
+
+    menus.ClearStack();
+    CGameMenu::SetActiveController(0);
+    CGameMenu::SetCursorPosition(fOldX, fOldY);
+    CGameMenu::SetActiveController(nController);
+    SetMenuList(pPreviousMenus);
     UninstallPlayerShell();
 }
 

@@ -23,8 +23,14 @@ class CNamesShell : public IPersoShell
 public:
     const char* GetPeerName(uint8_t nPeer) const override { return nPeer == 3 ? sLongName.c_str() : "Alice"; }
     void SetMainGameState(int32_t nState) override { nMainState = nState; }
+    // The menus' pointer of pad 0 and the menus' controller, as the menus would keep them.
+    void ParkMenuCursor(int32_t nPad) override { sPointer = nPad == 0 ? "parked" : "wrong pad"; }
+    void ResetMenuCursor(int32_t nPad) override { sPointer = nPad == 0 ? "centre" : "wrong pad"; }
+    void SetMenuController(int32_t nPad) override { nController = nPad; }
     std::string sLongName = std::string(200, 'x');
     int32_t nMainState = -1;
+    std::string sPointer = "centre";
+    int32_t nController = -1;
 };
 
 class CKindValues : public CTestValues
@@ -135,9 +141,14 @@ TEST_F(PersoTalk, TheSwitchToKeyboardNeedsARealPress)
     keys.Up(kScanA);
     pPlayer->UpdateInputDevice();
     EXPECT_FALSE(pPlayer->IsKeyboardMouseMode()) << "nor does its release";
+    EXPECT_EQ(m_Shell.sPointer, "centre") << "pad play leaves the pad's pointer alone";
     keys.Down(kScanA);
     pPlayer->UpdateInputDevice();
     EXPECT_TRUE(pPlayer->IsKeyboardMouseMode());
+    EXPECT_EQ(m_Shell.sPointer, "centre") << "taking the keyboard up resets the pointer";
+    keys.Hold();
+    pPlayer->UpdateInputDevice();
+    EXPECT_EQ(m_Shell.sPointer, "parked") << "the mouse points from now on";
     CPersonnage::SetInputSwitching(false);
 }
 // Wading: where the level's water map puts the surface above the player's feet, the move speed is capped
