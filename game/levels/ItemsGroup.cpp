@@ -234,14 +234,19 @@ uint32_t CItemsGroup::CycleVariant()
 
 bool CItemsGroup::Matches(const CItemsGroup& other) const
 {
-    if (GetChildCount() != other.GetChildCount() || m_nFileId != other.m_nFileId)
+    const float aOther[3] = {other.m_vLocalPosition.x, other.m_vLocalPosition.y, other.m_vLocalPosition.z};
+    return MatchesPlacement(other.GetChildCount(), other.m_nFileId, aOther, other.m_aRotation);
+}
+
+bool CItemsGroup::MatchesPlacement(int32_t nVariants, uint32_t nFileId, const float* pPos3, const float* pRot9) const
+{
+    if (GetChildCount() != nVariants || m_nFileId != nFileId || !pPos3 || !pRot9)
         return false;
     const float aPos[3] = {m_vLocalPosition.x, m_vLocalPosition.y, m_vLocalPosition.z};
-    const float aOther[3] = {other.m_vLocalPosition.x, other.m_vLocalPosition.y, other.m_vLocalPosition.z};
-    if (!(Distance2(aPos, aOther) <= kMatchDistance2))
+    if (!(Distance2(aPos, pPos3) <= kMatchDistance2))
         return false;
     for (int row = 0; row < 3; ++row)
-        if (!(Distance2(m_aRotation + 3 * row, other.m_aRotation + 3 * row) <= kMatchDistance2))
+        if (!(Distance2(m_aRotation + 3 * row, pRot9 + 3 * row) <= kMatchDistance2))
             return false;
     return true;
 }

@@ -76,6 +76,20 @@ public:
     static CItemsGroup* GetLiveGroup(uint32_t nSlot);
     static uint32_t GetTableCapacity();
 
+    // The saved slot numbers of a level (ItemsGroupSlots.cpp): its groups' table slots, kept beside the
+    // level file as "<level>.slots.xml" (kSlotsExtension in place of the level's ".xml"), enciphered like
+    // the level file ("<level>.slots.ynm"): a root "groupSlots" with one "g" per live group, attributes "slot", "file" (the file id),
+    // "n" (the variant count), "pos" (three floats) and "rot" (nine floats, row-major). The level save writes
+    // it; the level loaders restore it: each live group that matches a record (as Matches compares two
+    // groups) moves to the record's slot. A missing file restores nothing; records that are malformed, name
+    // a slot taken by a group matching no record, or match no group are skipped with a log line. SaveSlots
+    // is false (logged) when the file cannot be written; RestoreSlots gives the number of groups moved.
+    static constexpr const char* kSlotsExtension = ".slots.xml";
+    static bool SaveSlots(const char* pLevelPath);
+    static int32_t RestoreSlots(const char* pLevelPath);
+    // Matches against a group's recorded placement: variant count, file id, position and rotation rows.
+    bool MatchesPlacement(int32_t nVariants, uint32_t nFileId, const float* pPos3, const float* pRot9) const;
+
     int32_t GetConditionCount() const { return m_nConditions; }
     const CCondition* GetConditions() const { return m_aConditions; }
 

@@ -690,6 +690,8 @@ bool CGameLevel::LoadLevelFile(const char* pLevelPath, CLevelContent& content, L
         if (build.pGrid)
             SetBlockGrid(std::move(build.pGrid));
     }
+    // The groups' saved table slots, when the level was saved with them.
+    CItemsGroup::RestoreSlots(pLevelPath);
     // The navigation mesh and the level map beside the level file.
     LogLoadingTime("LoadLevelFile : nav mesh");
     char side[1024];

@@ -8,6 +8,7 @@
 #include "game/levels/BlockGrid.h"
 #include "game/levels/GameLevel.h"
 #include "game/levels/HeatMaps.h"
+#include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelContent.h"
 #include "game/levels/LevelPathBlock.h"
 #include "game/levels/editor/EditorGizmo.h"
@@ -185,6 +186,7 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
         if (!m_pLevel->GetGameMap().Init(folder, m_pLevel->GetBlockGrid()))
             MessageBoxPrintf("Map loading error : %sGameMap", folder);
     }
+    CItemsGroup::RestoreSlots(sPath.c_str());
     // The snapshot of what was read.
     m_pSnapshot = std::make_unique<CEditorGrid>(m_pGrid->GetSize());
     TakeSnapshot();
@@ -259,6 +261,7 @@ bool CLevelEditor::WriteLevelFile(const char* pPath, bool bAutosave)
         MessageBoxPrintf("An error has occured during the save :\n%s.", pPath);
         return false;
     }
+    CItemsGroup::SaveSlots(pPath); // logged when it fails; the level itself is saved
     LogPrintf("Level editor: %s saved%s\n", pPath, bAutosave ? " (timed save)" : "");
     if (!bAutosave)
     {

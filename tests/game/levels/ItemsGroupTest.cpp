@@ -462,3 +462,78 @@ TEST_F(ItemsGroupTest, LiveGroupTableSlotsMovesAndDestroyAll)
     EXPECT_EQ(e->GetTableSlot(), 0u);
 }
 } // namespace
+
+// The saved table slots come back after a reload: each group that matches its saved placement moves to
+// its saved slot, also when two groups want each other's slots; a slot held by a group that matches
+// nothing stays with it.
+namespace
+{
+std::unique_ptr<CItemsGroup> GroupAt(float fX)
+{
+    auto p = std::make_unique<CItemsGroup>();
+    p->SetPosition(SVec3{fX, 0.0f, 0.0f});
+    return p;
+}
+} // namespace
+
+TEST_F(ItemsGroupTest, SavedSlotsComeBackAfterAReload)
+{
+    const std::string level = (m_folder / "save.xml").string();
+    CItemsGroup::DestroyAll();
+    EXPECT_EQ(CItemsGroup::RestoreSlots(level.c_str()), 0) << "no slots saved yet";
+    {
+        auto a = GroupAt(0.0f), b = GroupAt(100.0f), c = GroupAt(200.0f);
+        ASSERT_TRUE(a->MoveToSlot(7));
+        ASSERT_TRUE(b->MoveToSlot(3));
+        ASSERT_EQ(c->GetTableSlot(), 2u);
+        ASSERT_TRUE(CItemsGroup::SaveSlots(level.c_str()));
+    }
+    CItemsGroup::DestroyAll();
+    auto c = GroupAt(200.0f), b = GroupAt(100.0f), a = GroupAt(0.0f), stranger = GroupAt(999.0f);
+    ASSERT_EQ(stranger->GetTableSlot(), 3u);
+    EXPECT_EQ(CItemsGroup::RestoreSlots(level.c_str()), 2);
+    EXPECT_EQ(a->GetTableSlot(), 7u);
+    EXPECT_EQ(c->GetTableSlot(), 2u) << "once the group holding it moved on";
+    EXPECT_EQ(b->GetTableSlot(), 1u) << "its slot is held by a group that matches nothing";
+    EXPECT_EQ(stranger->GetTableSlot(), 3u);
+    a.reset();
+    b.reset();
+    c.reset();
+    stranger.reset();
+
+    CItemsGroup::DestroyAll();
+    {
+        auto x = GroupAt(10.0f), y = GroupAt(20.0f);
+        ASSERT_TRUE(CItemsGroup::SaveSlots(level.c_str()));
+    }
+    CItemsGroup::DestroyAll();
+    auto y = GroupAt(20.0f), x = GroupAt(10.0f);
+    EXPECT_EQ(CItemsGroup::RestoreSlots(level.c_str()), 2);
+    EXPECT_EQ(x->GetTableSlot(), 0u);
+    EXPECT_EQ(y->GetTableSlot(), 1u) << "two groups wanting each other's slots swap";
+    x.reset();
+    y.reset();
+    CItemsGroup::DestroyAll();
+}
+
+TEST_F(ItemsGroupTest, MalformedSlotRecordsAreSkipped)
+{
+    CItemsGroup::DestroyAll();
+    const std::string rot = " rot=\"1 0 0 0 1 0 0 0 1\"";
+    Write("save.slots.xml", "<groupSlots>"
+                            "<g slot=\"-1\" file=\"0\" n=\"0\" pos=\"5 0 0\"" + rot + "/>"
+                            "<g slot=\"9\" file=\"0\" n=\"0\" pos=\"5 0 0\"/>"
+                            "<g slot=\"9\" file=\"0\" n=\"0\" pos=\"nan 0 0\"" + rot + "/>"
+                            "<g slot=\"99999999999\" file=\"0\" n=\"0\" pos=\"5 0 0\"" + rot + "/>"
+                            "<g slot=\"4\" file=\"0\" n=\"0\" pos=\"5 0 0\"" + rot + "/>"
+                            "</groupSlots>");
+    auto group = GroupAt(5.0f);
+    EXPECT_EQ(CItemsGroup::RestoreSlots((m_folder / "save.xml").string().c_str()), 1);
+    EXPECT_EQ(group->GetTableSlot(), 4u) << "only the well-formed record moves it";
+    group.reset();
+    Write("save.slots.xml", "not xml <");
+    auto other = GroupAt(5.0f);
+    EXPECT_EQ(CItemsGroup::RestoreSlots((m_folder / "save.xml").string().c_str()), 0);
+    other.reset();
+    CItemsGroup::DestroyAll();
+}
