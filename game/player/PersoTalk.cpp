@@ -19,10 +19,12 @@
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/MainGameValues.h"
+#include "game/fx/FxWaterSplash.h"
 #include "game/fx/WaterLevels.h"
 #include "game/levels/CustomKeyData.h"
 #include "game/levels/GameSounds.h"
 #include "game/npc/NpcDescriptionTable.h"
+#include "game/player/AimCodesProjectile.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
 #include "game/player/PersoAnimKeys.h"
@@ -56,6 +58,14 @@ constexpr float kKeySoundAttenuation = 1.5f;
 constexpr float kFootstepVolume = 0.7f;
 constexpr int32_t kWaterFootstepSound = 195; // the first of ten splashing steps
 constexpr int32_t kWaterFootstepSounds = 10;
+constexpr int32_t kEffectKeyType = 2;
+constexpr int32_t kSplashKeyEffect = 100;       // the effect key's value for the player's water splash
+constexpr uint32_t kSplashColour = 0xFF808080u; // grey (128, 128, 128)
+constexpr float kSplashSize = 0.8f;
+constexpr float kSplashStrength = 1.0f;
+constexpr float kSplashAhead = 40.0f;           // units in front of the player
+constexpr float kSplashSide = 10.0f;            // units to his right
+constexpr int32_t kMineKeyType = 17;
 constexpr float kWaterSpeedLimit = 0.7f;      // of the factored base speed while wading
 constexpr int32_t kTuningWeightLimit = 147; // "Poids, course limite poids(%)"
 constexpr int32_t kTuningWeightSpeed = 148; // "Poids, course limite vitesse(%)"
@@ -402,10 +412,31 @@ void CPersonnage::OnMocapCustomKey(const SAnimCustomKey& key)
             PlaySound3D(RemapVoiceSound(nSound), this, fVolume, fPitch, aAt, kKeySoundMinDistance, kKeySoundAttenuation);
         return;
     }
-    default:
-        CCharacterMessage::OnMocapCustomKey(key);
+    case kEffectKeyType:
+    {
+        SEffectKey effect;
+        CKeyReader peek(key);
+        if (!effect.Read(peek) || effect.nSubtype != kSplashKeyEffect)
+            break;
+        // In front of the player and to his right, on the ground plane of his facing.
+        const SVec3& vFacing = m_Mover.GetFacing();
+        const float fLength = std::sqrt(vFacing.x * vFacing.x + vFacing.z * vFacing.z);
+        const float fx = fLength > 0.0f ? vFacing.x / fLength : 0.0f;
+        const float fz = fLength > 0.0f ? vFacing.z / fLength : 1.0f;
+        const SVec3 vAt{m_vPosition.x + kSplashAhead * fx + kSplashSide * fz, m_vPosition.y,
+                        m_vPosition.z + kSplashAhead * fz - kSplashSide * fx};
+        SpawnWaterSplashFx(vAt, kSplashColour, kSplashSize, kSplashStrength);
         return;
     }
+    case kMineKeyType:
+        if (IsLocallyOwned())
+            if (auto* pMine = dynamic_cast<CAimCode_Mine*>(GetAimCodeAt(e_AimCode_Mine)))
+                pMine->RequestLay();
+        return;
+    default:
+        break;
+    }
+    CCharacterMessage::OnMocapCustomKey(key);
 }
 
 // ---- the low-life heartbeat ----

@@ -6,6 +6,7 @@
 #include "PlayerEntityFixture.h"
 #include "PlayerPadKeys.h"
 
+#include "game/fx/FxWaterSplash.h"
 #include "game/fx/WaterLevels.h"
 #include "game/levels/GameLevel.h"
 #include "game/levels/HeatMaps.h"
@@ -151,6 +152,39 @@ TEST_F(PersoTalk, TheSwitchToKeyboardNeedsARealPress)
     EXPECT_EQ(m_Shell.sPointer, "parked") << "the mouse points from now on";
     CPersonnage::SetInputSwitching(false);
 }
+// Animation key 2 with value 100 splashes grey water 40 units in front of the player and 10 to his right;
+// another effect of key 2 is the instance's own.
+TEST_F(PersoTalk, TheSplashKeySplashesInFrontOfThePlayer)
+{
+    CPersonnage* pPlayer = Listed(5, 0);
+    const float aAt[3] = {100.0f, 5.0f, 200.0f};
+    pPlayer->SetPosition(aAt, false);
+    const float aFacing[3] = {1.0f, 0.0f, 0.0f};
+    pPlayer->SetDirection(aFacing);
+    ClearWaterSplashFx();
+    const auto keyOf = [](const int32_t (&aData)[3]) {
+        SAnimCustomKey key{};
+        key.m_nType = 2;
+        key.m_pData = reinterpret_cast<const uint8_t*>(aData);
+        key.m_nDataBytes = int32_t(sizeof(aData));
+        return key;
+    };
+    const int32_t aOther[3] = {7, 0, 0};
+    pPlayer->OnMocapCustomKey(keyOf(aOther));
+    EXPECT_EQ(GetWaterSplashFxCount(), 0);
+    const int32_t aSplash[3] = {100, 0, 0};
+    pPlayer->OnMocapCustomKey(keyOf(aSplash));
+    ASSERT_EQ(GetWaterSplashFxCount(), 1);
+    const SWaterSplashFx& splash = GetLastWaterSplashFx();
+    EXPECT_FLOAT_EQ(splash.vAt.x, 140.0f);
+    EXPECT_FLOAT_EQ(splash.vAt.y, 5.0f);
+    EXPECT_FLOAT_EQ(splash.vAt.z, 190.0f) << "facing +x, his right is -z";
+    EXPECT_EQ(splash.nColour, 0xFF808080u);
+    EXPECT_FLOAT_EQ(splash.fSize, 0.8f);
+    EXPECT_FLOAT_EQ(splash.fStrength, 1.0f);
+    ClearWaterSplashFx();
+}
+
 // Wading: where the level's water map puts the surface above the player's feet, the move speed is capped
 // at 0.7 of its dry value; out of the water, or above a surface lower than the feet, it is not.
 TEST_F(PersoTalk, WadingInTheLevelsWaterCapsTheMoveSpeed)
