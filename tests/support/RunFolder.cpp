@@ -68,26 +68,6 @@ void RemoveFoldersLeftAtExit()
         }
     live.folders.clear();
 }
-void AddLiveFolder(const std::filesystem::path& path)
-{
-    SLiveFolders& live = LiveFolders();
-    static const bool s_bRemovalAtExit = std::atexit(RemoveFoldersLeftAtExit) == 0;
-    (void)s_bRemovalAtExit;
-    std::lock_guard<std::mutex> guard(live.lock);
-    live.folders.emplace_back(path, ::getpid());
-}
-void DropLiveFolder(const std::filesystem::path& path)
-{
-    SLiveFolders& live = LiveFolders();
-    std::lock_guard<std::mutex> guard(live.lock);
-    for (size_t i = 0; i < live.folders.size(); ++i)
-        if (live.folders[i].first == path)
-        {
-            live.folders.erase(live.folders.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
-}
-
 // "<suite>.<test>" of the running test ("" outside a test), reduced to letters, digits, '.' and '_'.
 std::string RunningTestName()
 {
@@ -102,6 +82,26 @@ std::string RunningTestName()
 }
 } // namespace
 
+void RemoveFolderAtExit(const std::filesystem::path& path)
+{
+    SLiveFolders& live = LiveFolders();
+    static const bool s_bRemovalAtExit = std::atexit(RemoveFoldersLeftAtExit) == 0;
+    (void)s_bRemovalAtExit;
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.folders.emplace_back(path, ::getpid());
+}
+void ForgetFolderAtExit(const std::filesystem::path& path)
+{
+    SLiveFolders& live = LiveFolders();
+    std::lock_guard<std::mutex> guard(live.lock);
+    for (size_t i = 0; i < live.folders.size(); ++i)
+        if (live.folders[i].first == path)
+        {
+            live.folders.erase(live.folders.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+}
+
 CTempRunFolder::CTempRunFolder()
 {
     std::random_device rd;
@@ -111,7 +111,7 @@ CTempRunFolder::CTempRunFolder()
     m_path = std::filesystem::temp_directory_path() / ("rookfield_" + RunningTestName() + "_" + std::to_string(::getpid()) +
                                                        "_" + std::to_string(rd()));
     std::filesystem::create_directories(m_path);
-    AddLiveFolder(m_path);
+    RemoveFolderAtExit(m_path);
 }
 
 CTempRunFolder::~CTempRunFolder()
@@ -119,7 +119,7 @@ CTempRunFolder::~CTempRunFolder()
     std::error_code ec;
     std::filesystem::current_path(m_previous, ec);
     std::filesystem::remove_all(m_path, ec);
-    DropLiveFolder(m_path);
+    ForgetFolderAtExit(m_path);
 }
 
 CRecorder::CRecorder()

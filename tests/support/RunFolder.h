@@ -38,6 +38,12 @@ public:
     int Find(const char* pName, int nFrom = 0) const;
 };
 
+// Folders that go when the process exits without reaching their owner's clean-up (a death test's child
+// process ends inside the test, before the fixture's TearDown): a folder is registered while it exists
+// and forgotten once its owner has removed it.
+void RemoveFolderAtExit(const std::filesystem::path& folder);
+void ForgetFolderAtExit(const std::filesystem::path& folder);
+
 std::string ReadFileText(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // The magic (little-endian) followed by nBlockBytes bytes, byte i of the block being (i & 0xFF).

@@ -4,6 +4,7 @@
 #include "game/data/EncipheredFiles.h"
 #include "game/levels/DataFolders.h"
 #include "platform/MessageBox.h"
+#include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ protected:
                    (m_sPrefix + std::to_string(getpid()) + "_" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_folder);
+        testsupport::RemoveFolderAtExit(m_folder); // a death test's child never reaches TearDown
         ClearDataFolders();
         ASSERT_TRUE(AddDataFolder((m_folder.string() + "/").c_str()));
         SetMessageBoxHandler(&m_boxes);
@@ -46,6 +48,7 @@ protected:
         SetMessageBoxHandler(nullptr);
         ClearDataFolders();
         std::filesystem::remove_all(m_folder);
+        testsupport::ForgetFolderAtExit(m_folder);
     }
     // Writes a file under the data folder (folders made as needed); an XML data file ("*.xml") is written
     // in its enciphered form, as the game reads it.

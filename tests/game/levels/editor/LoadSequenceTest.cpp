@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 using editortest::EditorTest;
 
@@ -40,6 +41,8 @@ private:
     std::deque<std::string> m_Answers;
     ILinePromptHandler* m_pPrevious = nullptr;
 };
+
+constexpr const char* kChildFoldersVariable = "ROOKFIELD_TEST_CHILD_FOLDERS";
 
 constexpr const char* kLevel = "<blocksfile file=\"Blocks/list.xml\"/>"
                                "<blocks size=\"1\"><mesh file=\"Blocks/b4.p3m\" name=\"b4\" index=\"0\"/></blocks>"
@@ -117,12 +120,29 @@ TEST_F(LoadSequenceTest, WithoutALevelTheSelectionAsksAndABlockAlreadyThereDoesN
 TEST_F(LoadSequenceTest, CancellingTheSelectionEndsTheProgramWithExitCode1)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child process runs this test again with folders of its own and ends inside Load, before its
+    // TearDown: it names its folders in a file of this test's folder, and they are gone once it has ended.
+    // The child sees the parent's variable: only the parent sets it.
+    const bool bParent = std::getenv(kChildFoldersVariable) == nullptr;
+    if (bParent)
+        setenv(kChildFoldersVariable, Path("child_folders.txt").c_str(), 1);
+    const std::string names = std::getenv(kChildFoldersVariable);
     EXPECT_EXIT(
         {
+            if (const char* pNames = std::getenv(kChildFoldersVariable))
+                std::ofstream(pNames) << m_folder.string() << '\n' << m_Run->Path().string() << '\n';
             CAnswers answers({""});
             Load();
         },
         ::testing::ExitedWithCode(1), "");
+    if (bParent)
+        unsetenv(kChildFoldersVariable);
+    std::ifstream in(names);
+    std::string sDataFolder, sRunFolder;
+    ASSERT_TRUE(std::getline(in, sDataFolder) && std::getline(in, sRunFolder)) << "the child named its folders";
+    EXPECT_NE(sDataFolder, m_folder.string());
+    EXPECT_FALSE(std::filesystem::exists(sDataFolder)) << sDataFolder;
+    EXPECT_FALSE(std::filesystem::exists(sRunFolder)) << sRunFolder;
 }
 
 TEST_F(LoadSequenceTest, SampleMenuLevelSavedElsewhereReadsBackEqual)
