@@ -271,10 +271,13 @@ public:
 
     // ---- drawing (EditorGridBuilds.cpp)
     // The blocks that have a mesh drawn with their shown items (CBlockGrid::Update), the navigation view by
-    // its mode (seen from the eye, the manager stepped by the frame time), then with
-    // bShowLines the red grid lines at height 2 and a green square at height 20 around each selected cell.
+    // its mode (seen from the eye, the manager stepped by the frame time), then with bShowLines the house
+    // zones of the selected blocks (white outlines), the red grid lines at height 2 and a green square at height 20 around each selected cell.
     void Draw(bool bShowLines, const SVec3& vEye, float fFrameTime);
     void DrawGridLines() const;
+    // The outlines of the item's house zones (the twelve edges of each zone's box in the world), white. The
+    // number of lines.
+    static int32_t DrawHouseZones(const CEditorItem& item);
     // The collisions display: the triangles of the world's floor zones under the point (looked for from
     // 30 units above it) and under the centres of the eight cells around its cell, each zone once, as white
     // lines. The number of lines.

@@ -23,6 +23,7 @@ namespace
 constexpr uint32_t kGridLineColour = 0xff0000;
 constexpr uint32_t kSelectionColour = 0x00ff00;
 constexpr uint32_t kFloorZoneColour = 0xffffff;
+constexpr uint32_t kHouseZoneColour = 0xffffff;
 constexpr int32_t kMaxItemIds = 256;
 constexpr int32_t kMaxItemPositions = 512;
 
@@ -91,6 +92,11 @@ void CEditorGrid::Draw(bool bShowLines, const SVec3& vEye, float fFrameTime)
 {
     // The blocks with a mesh: their conditions, then their meshes and shown items, as the level draws them.
     CBlockGrid::Update();
+    // A selected block shows the outlines of its house zones.
+    if (bShowLines)
+        for (const SCell& cell : m_Selection)
+            if (const CEditorBlock* pBlock = GetBlock(cell.nColumn, cell.nRow))
+                DrawHouseZones(*pBlock);
     if (m_pNavBuilder)
         m_pNavBuilder->DrawNavigation(m_nNavigationView, vEye, fFrameTime);
     if (!bShowLines)
@@ -106,6 +112,28 @@ void CEditorGrid::Draw(bool bShowLines, const SVec3& vEye, float fFrameTime)
         DrawDebugLine(d, e, kSelectionColour, kSelectionColour, false);
         DrawDebugLine(e, a, kSelectionColour, kSelectionColour, false);
     }
+}
+
+int32_t CEditorGrid::DrawHouseZones(const CEditorItem& item)
+{
+    // Corner k: bit 0 the sign along axis 0, bit 1 along axis 1, bit 2 along axis 2; the twelve edges.
+    static constexpr int32_t kZoneEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                                  {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    int32_t nLines = 0;
+    for (int32_t n = 0; n < item.GetZoneCount(); ++n)
+    {
+        const SOrientedBox box = item.PlaceInWorld(item.GetZone(n)->localBox);
+        SVec3 halfAxes[3];
+        box.GetHalfAxes(halfAxes);
+        SVec3 corners[8];
+        for (int32_t k = 0; k < 8; ++k)
+            corners[k] = box.vCentre + halfAxes[0] * ((k & 1) ? 1.0f : -1.0f) +
+                         halfAxes[1] * ((k & 2) ? 1.0f : -1.0f) + halfAxes[2] * ((k & 4) ? 1.0f : -1.0f);
+        for (const auto& edge : kZoneEdges)
+            DrawDebugLine(corners[edge[0]], corners[edge[1]], kHouseZoneColour, kHouseZoneColour, false);
+        nLines += 12;
+    }
+    return nLines;
 }
 
 void CEditorGrid::DrawGridLines() const

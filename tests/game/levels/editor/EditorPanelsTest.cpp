@@ -261,6 +261,50 @@ class EditorGridDrawTest : public DebugDrawFixture
 };
 } // namespace
 
+TEST_F(EditorGridDrawTest, ASelectedBlockOutlinesItsHouseZonesWhereTheBlockPlacesThem)
+{
+    CEditorGrid grid(4);
+    CEditorBlock& block = *grid.GetBlock(0, 0); // at (-3000, 0, -3000)
+    block.SetRotation(1);                      // a quarter turn: local x goes to world -z
+    SOrientedBox zone;
+    zone.vCentre = SVec3(100.0f, 0.0f, 0.0f);
+    zone.vExtents = SVec3(50.0f, 20.0f, 10.0f);
+    ASSERT_EQ(block.AddZone(zone, 0, 1), 0);
+    const float fScale = block.GetWorldScale().x;
+    const SVec3 centre = block.GetWorldPosition() + SVec3(0.0f, 0.0f, -100.0f * fScale);
+
+    grid.Select(1, 1, false);
+    grid.Draw(true, SVec3(0, 10000, -10000), 0.0f);
+    int32_t nLines = 0;
+    GetDebugBatch(e_DebugBatchLines, &nLines);
+    EXPECT_EQ(nLines, 2 * 5 + 4) << "an unselected block shows no zone";
+    ClearDebugLineBuffers();
+
+    grid.Select(0, 0, false);
+    grid.Draw(true, SVec3(0, 10000, -10000), 0.0f);
+    const DynamicDraw* pBatch = GetDebugBatch(e_DebugBatchLines, &nLines);
+    ASSERT_NE(pBatch, nullptr);
+    ASSERT_EQ(nLines, 12 + 2 * 5 + 4) << "the zone's twelve edges, the grid lines and the square";
+    // Every corner of the outline lies on the turned box: the zone's x extent along world z.
+    for (int32_t v = 0; v < 24; ++v)
+    {
+        const SVec3 d = Vertex(pBatch, v) - centre;
+        EXPECT_NEAR(std::fabs(d.x), 10.0f * fScale, 0.01f) << v;
+        EXPECT_NEAR(std::fabs(d.y), 20.0f * fScale, 0.01f) << v;
+        EXPECT_NEAR(std::fabs(d.z), 50.0f * fScale, 0.01f) << v;
+    }
+    // Each edge runs along one axis of the box.
+    for (int32_t e = 0; e < 12; ++e)
+    {
+        const SVec3 d = Vertex(pBatch, 2 * e + 1) - Vertex(pBatch, 2 * e);
+        const int32_t nAxes = int32_t(std::fabs(d.x) > 0.01f) + int32_t(std::fabs(d.y) > 0.01f) + int32_t(std::fabs(d.z) > 0.01f);
+        EXPECT_EQ(nAxes, 1) << e;
+    }
+    ClearDebugLineBuffers();
+    grid.Draw(false, SVec3(), 0.0f);
+    EXPECT_EQ(GetDebugBatch(e_DebugBatchLines, nullptr), nullptr) << "without lines no zone either";
+}
+
 TEST_F(EditorGridDrawTest, GridLinesCoverTheGridAndEachSelectedCellGetsItsSquare)
 {
     CEditorGrid grid(4);
