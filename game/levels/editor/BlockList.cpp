@@ -6,6 +6,7 @@
 #include "game/data/EncipheredFiles.h"
 #include "game/levels/DebugDraw.h"
 #include "game/levels/ItemsGroup.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "platform/MessageBox.h"
 
 #include <tinyxml2.h>
@@ -19,6 +20,8 @@
 namespace
 {
 constexpr uint32_t kBlack = 0x000000;
+// The fixed tilt (Euler angles) of the blocks' thumbnails before the camera's rotation.
+constexpr float kBlockThumbnailTilt[3] = {0.0f, -1.8849558f, -0.62831855f};
 
 double NowMs()
 {
@@ -135,6 +138,8 @@ void SBlockGroup::Draw()
     // The thumbnail circles lie in the view's plane.
     const float afFrame[9] = {afView[0], afView[1], afView[2], afView[6], afView[7], afView[8],
                               afView[3], afView[4], afView[5]};
+    float afTilt[9];
+    GetThumbnailRotation(kBlockThumbnailTilt[0], kBlockThumbnailTilt[1], kBlockThumbnailTilt[2], afTilt);
     for (size_t i = 0; i < m_Blocks.size() && i < m_Places.size(); ++i)
     {
         const SVec3& p = m_Places[i];
@@ -147,9 +152,18 @@ void SBlockGroup::Draw()
             DrawDebugLine(p - (right + up) * c, p + (right + up) * c, kBlack, kBlack, true);
             DrawDebugLine(p - (right - up) * c, p + (right - up) * c, kBlack, kBlack, true);
         }
+        else if (CBlock* pThumbnail = m_Owner.GetThumbnailBlock(m_Blocks[i]); pThumbnail && pThumbnail->m_pMeshInstance)
+        {
+            // The block itself, small and turned with the view, where its cell stands in front of the eye.
+            pThumbnail->SetPosition(p);
+            pThumbnail->SetRotation(afTilt);
+            pThumbnail->SetScale(SVec3(fScale, fScale, fScale));
+            DrawThumbnailItem(*pThumbnail);
+        }
         else if (pModel)
         {
-            // The model's thumbnail: its name where its preview stands.
+            // Nothing can draw the model (no engine instance table, or its mesh does not load): its name
+            // stands where its preview would.
             const float x = m_fLeft + w * (float(i % 2) * 0.5f + 0.25f);
             const int32_t nRow = int32_t(i / 2) - m_nFirstVisible;
             if (nRow >= 0)
@@ -170,6 +184,22 @@ CBlockList::CBlockList() : CDisplayListPage(10)
     SModel empty;
     empty.sName = "No Block";
     m_Models.push_back(std::move(empty)); // the empty model
+}
+
+CBlock* CBlockList::GetThumbnailBlock(int32_t nSlot) const
+{
+    const SModel* pModel = nSlot > 0 ? GetModel(nSlot) : nullptr;
+    if (!pModel || pModel->sFile.empty() || !CMorvaInstanceTable::GetTable())
+        return nullptr;
+    if (m_Thumbnails.size() < m_Models.size())
+        m_Thumbnails.resize(m_Models.size());
+    std::unique_ptr<CBlock>& pBlock = m_Thumbnails[size_t(nSlot)];
+    if (!pBlock || pBlock->m_sMeshFile != pModel->sFile)
+    {
+        pBlock = std::make_unique<CEditorBlock>();
+        pBlock->LoadMeshAndLod(pModel->sFile.c_str());
+    }
+    return pBlock.get();
 }
 
 SBlockGroup* CBlockList::GetPage(int32_t nElement) const

@@ -1,7 +1,9 @@
 #include "game/levels/editor/DisplayList.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/entities/GameMaths.h"
 #include "game/levels/DebugDraw.h"
+#include "game/levels/LevelItems.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +107,25 @@ void GetPanelViewRotation(float* pRows9)
         pRows9[3 * i + 1] = rows[i].y;
         pRows9[3 * i + 2] = rows[i].z;
     }
+}
+
+void GetThumbnailRotation(float fA, float fB, float fC, float* pRows9)
+{
+    float afTilt[9], afCamera[9];
+    MatrixFromEulerAngles(afTilt, fA, fB, fC);
+    GetPanelViewRotation(afCamera);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            pRows9[3 * i + j] = afTilt[3 * i] * afCamera[j] + afTilt[3 * i + 1] * afCamera[3 + j] +
+                                afTilt[3 * i + 2] * afCamera[6 + j];
+}
+
+void DrawThumbnailItem(CEditorItem& item)
+{
+    const bool bWas = IsDrawingItemThumbnails();
+    SetDrawingItemThumbnails(true);
+    item.Update();
+    SetDrawingItemThumbnails(bWas);
 }
 
 void DrawPanelLine(float x0, float y0, float x1, float y1, uint32_t nColour)

@@ -45,6 +45,14 @@ float GetPanelFovDegrees();
 SVec3 PanelPointToWorld(float fPixelX, float fPixelY, float fDepth);
 // The camera's rotation rows (right, up, forward), row-major.
 void GetPanelViewRotation(float* pRows9);
+// A thumbnail's rotation: the fixed tilt of those Euler angles (MatrixFromEulerAngles) times the camera's
+// rotation, so that the thumbnails turn with the view.
+void GetThumbnailRotation(float fA, float fB, float fC, float* pRows9);
+
+class CEditorItem;
+// Draws the item (its mesh at its world transform, and its shown children) as a list's preview: while it
+// draws, items skip the camera-hole test and effects stay where they are.
+void DrawThumbnailItem(CEditorItem& item);
 
 class CDisplayListElement
 {

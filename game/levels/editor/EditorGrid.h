@@ -106,6 +106,10 @@ public:
     void SetPaintModel(int32_t nPosition) { m_nPaintModel = nPosition; }
     // The page (element 1 on) or null.
     SBlockGroup* GetPage(int32_t nElement) const;
+    // The slot's block as its thumbnail shows it: the model's mesh and LOD groups in an engine instance of
+    // its own, loaded at its first draw; null for slot 0, a slot outside the list, a model without a file,
+    // or while no engine instance table exists (nothing could draw it then).
+    CBlock* GetThumbnailBlock(int32_t nSlot) const;
 
     // The list inside the main panel: the separator, the page's name, the small arrows, the page.
     void Draw() override;
@@ -122,6 +126,7 @@ private:
 
     std::string m_sPath;
     std::vector<SModel> m_Models;
+    mutable std::vector<std::unique_ptr<CBlock>> m_Thumbnails; // by slot, loaded when first drawn
     bool m_bLoaded = false;
     int32_t m_nPaintModel = 0;
 };

@@ -3,16 +3,46 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/levels/DataFolders.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "game/levels/DebugDraw.h"
 
 #include <tinyxml2.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
 constexpr uint32_t kNotEditable = 0xf00000;
+// The fixed tilt (Euler angles) of the variants' thumbnails before the camera's rotation.
+constexpr float kVariantThumbnailTilt[3] = {-0.47123894f, 3.1415927f, 0.0f};
+
+// The variant's bounding radius as its thumbnail is fitted: over the three axes of its box (its mesh's
+// extents, turned as the variant is), the half-axis length plus the distance of the box's centre from the
+// group's position along that axis. False when the variant has no box (no mesh).
+bool VariantThumbnailRadius(const CEditorItem& variant, const SVec3& vGroup, float* pRadius)
+{
+    const MeshRecord* pMesh = variant.m_nMesh >= 0 ? MeshGetRecord(variant.m_nMesh) : nullptr;
+    if (!pMesh)
+        return false;
+    const SVec3 half(pMesh->m_vExtents[0], pMesh->m_vExtents[1], pMesh->m_vExtents[2]);
+    SVec3 centre, axes[3];
+    if (!variant.GetOrientedBox(&centre, axes, &half))
+        return false;
+    float fRadius = 0.0f;
+    for (const SVec3& axis : axes)
+    {
+        const float fLength = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+        const SVec3 d = centre - vGroup;
+        const float fAlong = fLength > 0.0f ? std::fabs((d.x * axis.x + d.y * axis.y + d.z * axis.z) / fLength) : 0.0f;
+        fRadius = std::fmax(fRadius, fLength + fAlong);
+    }
+    if (!(fRadius > 0.0f))
+        return false;
+    *pRadius = fRadius;
+    return true;
+}
 
 void SetFlagFromText(const tinyxml2::XMLElement* pRoot, const char* pName, bool* pFlag)
 {
@@ -115,12 +145,15 @@ void CEditorItemsGroup::DrawInfo(float x, float* pY) const
 
 void CEditorItemsGroup::Draw()
 {
-    // The cells: a circle for each, the chosen one ringed (white when editable, red otherwise).
+    // The cells: each variant's thumbnail, the chosen one ringed (white when editable, red otherwise), then
+    // "hidden" and "random".
     const float w = m_fRight - m_fLeft;
     const float fCell = w * kPanelVirtualWidth;
     const float r = 4.0f * 0.3f * fCell / GetPanelFovDegrees();
     const int32_t nCount = GetChildCount();
     const uint32_t nRing = m_bEditable ? kPanelWhite : kNotEditable;
+    float afTilt[9];
+    GetThumbnailRotation(kVariantThumbnailTilt[0], kVariantThumbnailTilt[1], kVariantThumbnailTilt[2], afTilt);
     for (int32_t i = 0; i < nCount + 2; ++i)
     {
         const int32_t nRow = i / 2 - m_nFirstVisible;
@@ -132,8 +165,31 @@ void CEditorItemsGroup::Draw()
         const SVec3 lifted{p.x, p.y + 0.1f, p.z};
         if (i < nCount)
         {
+            const bool bChosen = !IsHiddenGroup() && !IsRandom() && uint32_t(i) == GetSelected();
+            CEditorItem& variant = *GetChild(i);
+            // The variant itself, turned with the view and fitted into its cell; without a box (no mesh) a
+            // plain circle stands for it.
+            const SVec3 vPosition = variant.m_vLocalPosition, vScale = variant.m_vScale;
+            float afRotation[9];
+            std::memcpy(afRotation, variant.m_aRotation, sizeof(afRotation));
+            variant.SetRotation(afTilt);
+            float R = 0.0f;
+            if (VariantThumbnailRadius(variant, GetWorldPosition(), &R))
+            {
+                const float k = 0.3f * fCell / (2.0f * R) / GetPanelFovDegrees() * 8.004f;
+                variant.SetWorldPosition(p);
+                variant.SetScale(vScale * k);
+                DrawThumbnailItem(variant);
+                variant.SetScale(vScale);
+                variant.SetRotation(afRotation);
+                variant.SetPosition(vPosition);
+                if (bChosen)
+                    DrawDebugCircle(lifted, vScale.x * k * R, nRing, nullptr, true);
+                continue;
+            }
+            variant.SetRotation(afRotation);
             DrawDebugCircle(p, r, 0x808080, nullptr, true);
-            if (!IsHiddenGroup() && !IsRandom() && uint32_t(i) == GetSelected())
+            if (bChosen)
                 DrawDebugCircle(lifted, r, nRing, nullptr, true);
         }
         else if (i == nCount)
