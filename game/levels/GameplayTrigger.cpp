@@ -55,6 +55,9 @@ bool ReadMeshAndName(CEditorItem& item, const tinyxml2::XMLElement* pElement, st
 CGameplaySurface::CGameplaySurface()
 {
     m_nCategory = 2;
+    // An outline of an area, never drawn nor moved in play: no geometry for the collision and navigation
+    // builds.
+    m_bSolid = 0;
 }
 
 CGameplaySurface::CGameplaySurface(const CGameplaySurface& other) : CEditorItem(other), m_sMeshFile(other.m_sMeshFile)

@@ -147,6 +147,7 @@ bool CBlock::LoadMeshAndLod(const char* pPath)
 {
     m_sMeshFile = pPath ? pPath : "";
     m_pMeshInstance = nullptr;
+    m_nMesh = -1;
     if (CMorvaInstanceTable* pTable = pPath ? CMorvaInstanceTable::GetTable() : nullptr)
     {
         CMorvaInstance* pInstance = pTable->LoadInstance(pPath, -1, -1, new CMorvaInstanceCustom(), nullptr);
@@ -158,6 +159,7 @@ bool CBlock::LoadMeshAndLod(const char* pPath)
             pInstance = nullptr;
         }
         m_pMeshInstance = pInstance;
+        m_nMesh = pInstance ? pInstance->m_nMesh : -1;
     }
     LoadLodFile(*this, pPath);
     return true;

@@ -469,7 +469,7 @@ private:
 class CGameplaySurface : public CEditorItem
 {
 public:
-    // Kind 2, state 0, no container link.
+    // Kind 2, state 0, no container link, no geometry (the builds leave it out).
     CGameplaySurface();
     std::unique_ptr<CEditorItem> Clone() const override;
     // Needs "file" (the mesh, through the mesh cache with "anim" animations, 0 when absent) and a parent

@@ -23,10 +23,12 @@
 #include "engine/scene/mesh/MeshFile.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/BlockGrid.h"
+#include "game/levels/DataFolders.h"
 #include "game/levels/HeatMaps.h"
 #include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelContent.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/collision/CollisionBuild.h"
 #include "game/levels/editor/EditorGrid.h"
 #include "game/levels/navigation/NavMeshBuilder.h"
@@ -610,23 +612,45 @@ private:
 };
 
 // The camp's collision world and navigation, built by the level editor's grid from the placed blocks: each
-// placed block's mesh, at its cell's place and turn, gives its collision triangles (one zone per block that
-// has any, in grid order, row by row) and its navigation geometry; the drop and jump links are tested
-// against the new world.
+// placed block's mesh and its shown items, at their world transforms, give its collision triangles (one
+// zone per block that has any, in grid order, row by row) and its navigation geometry; the drop and jump
+// links are tested against the new world.
 bool WriteCampBuilds(const fs::path& root, const SLevelDescription& level)
 {
     CDataMeshScope meshes(root.string());
-    CBlockList blocks;
-    blocks.SetModels(level.defs);
+    // The blocks placed as the editor places them: each cell takes its definition's block (the mesh in an
+    // engine instance, the LOD file's groups as children) at its own place and turn.
+    // The LOD files' item files are read from the data folder.
+    ClearDataFolders();
+    if (!AddDataFolder((root.string() + "/").c_str()))
+        return Fail("camp builds (data folder)", root.string());
+    CMorvaInstanceTable::Create().Init();
+    struct STableScope
+    {
+        ~STableScope()
+        {
+            CMorvaInstanceTable::Destroy();
+            ClearDataFolders();
+        }
+    } table;
+    std::vector<std::unique_ptr<CBlock>> templates(level.defs.size());
     CEditorGrid grid(level.nGridSide);
     for (const SLevelPlacement& place : level.placements)
-        if (CEditorBlock* pBlock = grid.GetBlock(place.nX, place.nY); pBlock && place.nDef >= 0)
+        if (CEditorBlock* pBlock = grid.GetBlock(place.nX, place.nY);
+            pBlock && place.nDef >= 0 && size_t(place.nDef) < level.defs.size())
         {
+            std::unique_ptr<CBlock>& pTemplate = templates[size_t(place.nDef)];
+            if (!pTemplate)
+            {
+                pTemplate = std::make_unique<CBlock>();
+                pTemplate->LoadMeshAndLod(level.defs[size_t(place.nDef)].sMeshFile.c_str());
+            }
             pBlock->nModel = place.nDef + 1;
             pBlock->SetRotation(place.nRotation);
+            pBlock->ReplaceContent(pTemplate.get());
         }
     const std::string sLevel = (root / kCampLevel).string();
-    grid.BuildCollisions(blocks, sLevel.c_str());
+    grid.BuildCollisions(sLevel.c_str());
     if (grid.GetCollisionPolygonCount() <= 0)
         return Fail("camp world", MakeWorldFilePath(sLevel.c_str()));
     CKelvarWorld world(nullptr);
@@ -636,7 +660,7 @@ bool WriteCampBuilds(const fs::path& root, const SLevelDescription& level)
     grid.AttachNavigation(manager);
     grid.GetNavMeshBuilder()->SetCollisionWorld(&world);
     const std::string sNavigation = (root / kCampNavigation).string();
-    if (!grid.BuildNavMesh(blocks, {}, nullptr) || !grid.SaveNavMesh(sNavigation.c_str()))
+    if (!grid.BuildNavMesh({}, nullptr) || !grid.SaveNavMesh(sNavigation.c_str()))
         return Fail("camp navigation", sNavigation);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "game/levels/LevelItems.h"
 #include "game/levels/editor/DisplayList.h"
 
+class CCollisionBuilder;
 class CKelvarWorld;
 class CNavMeshBuilder;
 class CNavMeshManager;
@@ -292,17 +293,21 @@ public:
     // The navigation builder works on that manager (the level's); one per grid.
     void AttachNavigation(CNavMeshManager& manager);
     CNavMeshBuilder* GetNavMeshBuilder() const { return m_pNavBuilder.get(); }
-    // The collision triangles the blocks' models hold (an estimate until a build counts them).
-    int32_t CountCollisionPolygons(const CBlockList& blocks);
+    // The collision triangles of the blocks that have an engine record (their meshes' "col_" nodes) and of
+    // the chosen variants of their direct children that have geometry (an estimate until a build counts).
+    int32_t CountCollisionPolygons();
     int32_t GetCollisionPolygonCount() const { return m_nCollisionPolygons; }
-    // The "col_" triangles of every placed model, one zone per block that has any (grid order), built
-    // into the collision world written beside the level file (".gel"); the process-wide world is
-    // reloaded from it. Nothing is written without a triangle. The build time in microseconds.
-    int32_t BuildCollisions(const CBlockList& blocks, const char* pLevelPath);
-    // The navigation of every placed model, built on the attached manager, then the reachable-item index
-    // from the spawns over the items of the level's grid (when given). False without a builder, input or
-    // a result.
-    bool BuildNavMesh(const CBlockList& blocks, const std::vector<SVec3>& spawns, const CBlockGrid* pItems);
+    // The "col_" triangles of the item when it has an engine record, a mesh and geometry, at its world
+    // transform, then of its children that are not hidden, at any depth, all in that zone. The number added.
+    static int32_t CollectCollisionPolygons(const CEditorItem& item, int32_t nZone, CCollisionBuilder& builder);
+    // Every block gathered row by row, one zone per block that gives any triangle (grid order), built into
+    // the collision world written beside the level file (".gel"); the process-wide world is reloaded from
+    // it. Nothing is written without a triangle. The build time in microseconds.
+    int32_t BuildCollisions(const char* pLevelPath);
+    // The navigation of every block and its shown items that have geometry and an engine record
+    // (CollectBuildMeshes), built on the attached manager, then the reachable-item index from the spawns
+    // over the items of the level's grid (when given). False without a builder, input or a result.
+    bool BuildNavMesh(const std::vector<SVec3>& spawns, const CBlockGrid* pItems);
     // Every item registered by name below the item grid's blocks that a path reaches from one of the
     // spawns goes into the manager's reachable-item index under its cell and name id; the index is
     // cleared first. The number added.
@@ -316,9 +321,6 @@ protected:
     std::unique_ptr<CBlock> NewBlock() const override;
 
 private:
-    // The model's mesh, loaded once per build (-1 when it does not load).
-    int32_t ModelMesh(const CBlockList& blocks, int32_t nModel, std::vector<int32_t>& cache) const;
-
     std::vector<SCell> m_Selection;
     int32_t m_nCollisionPolygons = 0;
     std::unique_ptr<CNavMeshBuilder> m_pNavBuilder;

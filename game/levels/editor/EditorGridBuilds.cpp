@@ -8,6 +8,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/DebugDraw.h"
+#include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/collision/CollisionBuild.h"
 #include "game/levels/navigation/BuildContext.h"
@@ -28,25 +29,6 @@ constexpr int32_t kMaxItemIds = 256;
 constexpr int32_t kMaxItemPositions = 512;
 
 // A block's world transform as the level's block grid places it.
-struct SBlockTransform
-{
-    float afPosition[3];
-    float afRotation[9];
-    float afScale[3];
-};
-
-SBlockTransform BlockTransform(const CEditorGrid& grid, const CEditorBlock& block)
-{
-    SBlockTransform t;
-    const SVec3 centre = grid.GetCellCentre(block.nColumn, block.nRow);
-    t.afPosition[0] = centre.x;
-    t.afPosition[1] = centre.y;
-    t.afPosition[2] = centre.z;
-    CEditorGrid::GetBlockRotation(block.nRotation, t.afRotation);
-    t.afScale[0] = t.afScale[1] = t.afScale[2] = CEditorGrid::kBlockScale;
-    return t;
-}
-
 bool IsCollisionNode(uint32_t nFlags)
 {
     return (nFlags & e_CpuNodeCollision) && !(nFlags & (e_CpuNodeSphere | e_CpuNodeCapsule | e_CpuNodeBox));
@@ -66,24 +48,6 @@ void CEditorGrid::GetBlockRotation(int32_t nQuarterTurns, float* pRows9)
     CBlock block;
     block.SetRotation(nQuarterTurns >= 0 && nQuarterTurns <= 3 ? nQuarterTurns : 0);
     block.GetWorldRotation(pRows9);
-}
-
-int32_t CEditorGrid::ModelMesh(const CBlockList& blocks, int32_t nModel, std::vector<int32_t>& cache) const
-{
-    if (cache.size() < size_t(blocks.GetCount()))
-        cache.resize(size_t(blocks.GetCount()), -2);
-    const CBlockList::SModel* pModel = blocks.GetModel(nModel);
-    if (nModel <= 0 || !pModel)
-        return -1;
-    int32_t& nMesh = cache[size_t(nModel)];
-    if (nMesh == -2)
-    {
-        nMesh = pModel->sFile.empty() ? -1 : LoadMesh(pModel->sFile.c_str());
-        if (nMesh < 0)
-            LogPrintf("Editor grid: the mesh %s of block '%s' cannot be loaded\n", pModel->sFile.c_str(),
-                      pModel->sName.c_str());
-    }
-    return nMesh;
 }
 
 // ---- drawing
@@ -198,42 +162,71 @@ void CEditorGrid::AttachNavigation(CNavMeshManager& manager)
         m_pNavBuilder = std::make_unique<CNavMeshBuilder>(manager);
 }
 
-int32_t CEditorGrid::CountCollisionPolygons(const CBlockList& blocks)
+int32_t CEditorGrid::CountCollisionPolygons()
 {
-    std::vector<int32_t> meshes;
+    const auto count = [](const CEditorItem& item, bool bVariant) {
+        const CpuMeshHandle h = item.m_pMeshInstance && item.m_nMesh >= 0 ? MeshGetCpuMesh(item.m_nMesh) : -1;
+        int32_t n = 0;
+        if (h >= 0)
+            for (int32_t k = 0; k < int32_t(CpuMeshGetNodeCount(h)); ++k)
+                if (bVariant ? IsCollisionNode(CpuMeshGetNodeFlags(h, k)) : (CpuMeshGetNodeFlags(h, k) & e_CpuNodeCollision))
+                    n += int32_t(CpuMeshGetNodeTriangleCount(h, k));
+        return n;
+    };
     int32_t nCount = 0;
     for (int32_t nCell = 0; nCell < GetSide() * GetSide(); ++nCell)
     {
         const CEditorBlock& block = *GetBlock(nCell % GetSide(), nCell / GetSide());
-        const CpuMeshHandle h = block.HasModel() ? MeshGetCpuMesh(ModelMesh(blocks, block.nModel, meshes)) : -1;
-        if (h < 0)
+        if (!block.m_pMeshInstance || block.m_nMesh < 0 || MeshGetCpuMesh(block.m_nMesh) < 0)
             continue;
-        for (int32_t n = 0; n < int32_t(CpuMeshGetNodeCount(h)); ++n)
-            if (IsCollisionNode(CpuMeshGetNodeFlags(h, n)))
-                nCount += int32_t(CpuMeshGetNodeTriangleCount(h, n));
+        nCount += count(block, false);
+        // The chosen variants of its direct children that have geometry.
+        for (int32_t i = 0; i < block.GetChildCount(); ++i)
+        {
+            const auto* pGroup = dynamic_cast<const CItemsGroup*>(block.GetChild(i));
+            const CEditorItem* pVariant = pGroup && pGroup->m_bSolid ? pGroup->GetSelectedVariant() : nullptr;
+            if (pVariant)
+                nCount += count(*pVariant, true);
+        }
     }
     m_nCollisionPolygons = nCount;
     return nCount;
 }
 
-int32_t CEditorGrid::BuildCollisions(const CBlockList& blocks, const char* pLevelPath)
+int32_t CEditorGrid::CollectCollisionPolygons(const CEditorItem& item, int32_t nZone, CCollisionBuilder& builder)
+{
+    int32_t nAdded = 0;
+    // The item itself: with an engine record, a mesh and geometry.
+    if (item.m_pMeshInstance && item.m_nMesh >= 0 && item.m_bSolid)
+    {
+        const SVec3 p = item.GetWorldPosition(), sc = item.GetWorldScale();
+        const float afPosition[3] = {p.x, p.y, p.z}, afScale[3] = {sc.x, sc.y, sc.z};
+        float afParent[9];
+        if (item.GetParent())
+            item.GetParent()->GetWorldRotation(afParent);
+        nAdded += builder.AddMeshCollision(item.m_nMesh, afPosition, item.GetRotationRows(), afScale,
+                                           item.GetParent() ? afParent : nullptr, nZone);
+    }
+    // Then every child not hidden, at any depth, with the same zone.
+    for (int32_t i = 0; i < item.GetChildCount(); ++i)
+        if (const CEditorItem* pChild = item.GetChild(i); pChild && !(pChild->m_nFlags & CEditorItem::kFlagHidden))
+            nAdded += CollectCollisionPolygons(*pChild, nZone, builder);
+    return nAdded;
+}
+
+int32_t CEditorGrid::BuildCollisions(const char* pLevelPath)
 {
     BuildContext context;
     context.resetTimers();
     context.startTimer(RC_TIMER_TOTAL);
     CCollisionBuilder builder;
-    std::vector<int32_t> meshes;
     int32_t nZone = 0;
     for (int32_t row = 0; row < GetSide(); ++row)
         for (int32_t column = 0; column < GetSide(); ++column)
         {
             CEditorBlock& block = *GetBlock(column, row);
             block.nZone = -1;
-            const int32_t nMesh = block.HasModel() ? ModelMesh(blocks, block.nModel, meshes) : -1;
-            if (nMesh < 0)
-                continue;
-            const SBlockTransform t = BlockTransform(*this, block);
-            if (builder.AddMeshCollision(nMesh, t.afPosition, t.afRotation, t.afScale, nullptr, nZone) > 0)
+            if (CollectCollisionPolygons(block, nZone, builder) > 0)
                 block.nZone = nZone++;
         }
     m_nCollisionPolygons = builder.GetPolygonCount();
@@ -253,7 +246,7 @@ int32_t CEditorGrid::BuildCollisions(const CBlockList& blocks, const char* pLeve
     return context.getAccumulatedTime(RC_TIMER_TOTAL);
 }
 
-bool CEditorGrid::BuildNavMesh(const CBlockList& blocks, const std::vector<SVec3>& spawns, const CBlockGrid* pItems)
+bool CEditorGrid::BuildNavMesh(const std::vector<SVec3>& spawns, const CBlockGrid* pItems)
 {
     if (!m_pNavBuilder)
         return false;
@@ -261,17 +254,19 @@ bool CEditorGrid::BuildNavMesh(const CBlockList& blocks, const std::vector<SVec3
     context.resetTimers();
     context.startTimer(RC_TIMER_TOTAL);
     m_pNavBuilder->Clear();
-    std::vector<int32_t> meshes;
+    // Every block and its shown items that have geometry and an engine record, at their world transforms.
+    const auto add = [](void* pBuilder, const CEditorItem& item) {
+        const SVec3 p = item.GetWorldPosition(), sc = item.GetWorldScale();
+        const float afPosition[3] = {p.x, p.y, p.z}, afScale[3] = {sc.x, sc.y, sc.z};
+        float afRotation[9];
+        item.GetWorldRotation(afRotation);
+        if (item.m_nMesh >= 0)
+            static_cast<CNavMeshBuilder*>(pBuilder)->AddItemGeometry(item.m_nMesh, afPosition, afRotation, afScale,
+                                                                     true, true);
+    };
     for (int32_t row = 0; row < GetSide(); ++row)
         for (int32_t column = 0; column < GetSide(); ++column)
-        {
-            const CEditorBlock& block = *GetBlock(column, row);
-            const int32_t nMesh = block.HasModel() ? ModelMesh(blocks, block.nModel, meshes) : -1;
-            if (nMesh < 0)
-                continue;
-            const SBlockTransform t = BlockTransform(*this, block);
-            m_pNavBuilder->AddItemGeometry(nMesh, t.afPosition, t.afRotation, t.afScale, true, true);
-        }
+            CollectBuildMeshes(m_pNavBuilder.get(), *GetBlock(column, row), add);
     const bool bBuilt = m_pNavBuilder->BuildTiledNavigation();
     context.startTimer(RC_TIMER_TEMP);
     if (bBuilt && pItems)

@@ -113,7 +113,7 @@ float CLevelEditor::BuildCollisions()
 {
     if (!m_pGrid || !m_pBlocks)
         return 0.0f;
-    const int32_t nMicroseconds = m_pGrid->BuildCollisions(*m_pBlocks, m_sLevelPath.c_str());
+    const int32_t nMicroseconds = m_pGrid->BuildCollisions(m_sLevelPath.c_str());
     m_fCollisionsBuildTime = nMicroseconds < 0 ? 0.0f : float(double(nMicroseconds) / 1e6);
     return m_fCollisionsBuildTime;
 }
@@ -128,7 +128,7 @@ bool CLevelEditor::BakeNavMesh()
         return false;
     }
     const CBlockGrid* pItems = m_pLevel ? m_pLevel->GetBlockGrid() : nullptr;
-    if (!m_pGrid->BuildNavMesh(*m_pBlocks, CollectSpawnPositions(), pItems))
+    if (!m_pGrid->BuildNavMesh(CollectSpawnPositions(), pItems))
         return false;
     char path[1024];
     if (!MakeLevelSidePath(path, sizeof(path), m_sLevelPath.c_str(), ".nvm") || !m_pGrid->SaveNavMesh(path))

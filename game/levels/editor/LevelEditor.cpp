@@ -165,7 +165,7 @@ void CLevelEditor::Load(int32_t nLevelKind)
     // 10
     const double t7 = NowMs();
     if (m_pGrid && m_pBlocks)
-        m_pGrid->CountCollisionPolygons(*m_pBlocks);
+        m_pGrid->CountCollisionPolygons();
     LogPrintf("Checksum / Poly count time : %0.3f ms : \n", NowMs() - t7);
     // 11-14: the heat maps of the grid (read from the level path, kept by the level) and the panels.
     CreatePanels();

@@ -17,6 +17,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/editor/EditorItemsGroup.h"
 #include "game/levels/editor/MapImageBaker.h"
 #include "game/levels/navigation/NavMeshBuilder.h"
@@ -33,7 +34,8 @@ namespace fs = std::filesystem;
 namespace
 {
 // Meshes, their materials and textures come from the sample data folder (native format) while the test
-// runs, loaded into tables made as the sample data writer makes them.
+// runs, loaded into tables made as the sample data writer makes them, with the level's engine instance
+// table.
 class CSampleMeshes
 {
 public:
@@ -52,9 +54,12 @@ public:
             }
         m_nMode = GetMeshFormatMode();
         SetMeshFormatMode(0);
+        // The level's engine instance table: the editor's blocks hold their meshes in engine instances.
+        CMorvaInstanceTable::Create().Init();
     }
     ~CSampleMeshes()
     {
+        CMorvaInstanceTable::Destroy();
         for (size_t k = 0; k < kKinds.size(); ++k)
             for (int i = 0; i < kAssetFolderSlots; ++i)
                 SetFolder(kKinds[k], i, m_aSaved[k][size_t(i)] ? m_aSaved[k][size_t(i)]->c_str() : nullptr);
@@ -99,6 +104,10 @@ protected:
         fs::create_directories(m_folder / "Camp");
         for (const char* pFile : {"save.ynm", "raidinfos.ynm"})
             fs::copy_file(m_Data / "Raids/Camp/Camp" / pFile, m_folder / "Camp" / pFile);
+        // The blocks' meshes are found under the sample data folder, as the level names them.
+        ClearDataFolders();
+        EXPECT_TRUE(AddDataFolder((m_Data.string() + "/").c_str()));
+        EXPECT_TRUE(AddDataFolder((m_folder.string() + "/").c_str()));
         m_pEditor = std::make_unique<CLevelEditor>(m_pLevel.get());
         m_pEditor->SetDevices(&m_Keyboard, nullptr);
         m_pEditor->ReadLevelFile(Path("Camp/save.xml").c_str());
@@ -138,6 +147,7 @@ TEST_F(EditorBuildsTest, CtrlLAndCtrlBRebuildTheSampleCampsFilesByteForByte)
     // Deleting a placed item takes the obstacle standing at its place out of the navigation.
     CNavMeshManager& navigation = m_pLevel->GetBlockGrid()->GetNavMeshManager();
     const SVec3 place = editor.GetGrid()->GetCellCentre(0, 0), other = place + SVec3(400.0f, 0.0f, 0.0f);
+    const int32_t nChildren = editor.GetGrid()->GetBlock(0, 0)->GetChildCount(); // its LOD file's groups
     auto pOwned = std::make_unique<CEditorItemsGroup>();
     CEditorItemsGroup* pItem = pOwned.get();
     pItem->m_bDeletable = 1;
@@ -154,7 +164,7 @@ TEST_F(EditorBuildsTest, CtrlLAndCtrlBRebuildTheSampleCampsFilesByteForByte)
     ASSERT_EQ(editor.SelectItem(pItem, true), 0);
     m_Keyboard.Press({}, {e_ScanDelete});
     Frame();
-    EXPECT_EQ(editor.GetGrid()->GetBlock(0, 0)->GetChildCount(), 0);
+    EXPECT_EQ(editor.GetGrid()->GetBlock(0, 0)->GetChildCount(), nChildren);
     const float afPlace[3] = {place.x, place.y, place.z}, afOther[3] = {other.x, other.y, other.z};
     EXPECT_TRUE(dtStatusFailed(navigation.RemoveObstacleAt(afPlace))) << "gone with its item";
     EXPECT_FALSE(dtStatusFailed(navigation.RemoveObstacleAt(afOther))) << "the other one stayed";
@@ -181,7 +191,7 @@ TEST_F(EditorBuildsTest, ReachableItemsAndTheMapComeFromTheSpawns)
     auto pFar = std::make_unique<CEditorItem>();
     pFar->SetPosition(SVec3(20000.0f, 0.0f, 20000.0f));
     items.GetCell(1, 0)->AddChild(std::move(pFar), "crate");
-    ASSERT_TRUE(editor.GetGrid()->BuildNavMesh(*editor.GetBlockList(), spawns, &items));
+    ASSERT_TRUE(editor.GetGrid()->BuildNavMesh(spawns, &items));
     const SReachableItemIndex& index = m_pLevel->GetBlockGrid()->GetNavMeshManager().GetReachableItems();
     const float afNear[3] = {-500.0f, 0.0f, -1000.0f};
     EXPECT_EQ(ReachableItemIndexFindName(index, 0, 0, "crate", afNear), e_ReachableFound);
