@@ -5,6 +5,7 @@
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxParticles.h"
+#include "game/fx/FxMeteo.h"
 
 #include <cstring>
 
@@ -86,6 +87,9 @@ public:
         desc.m_nTransparency = kSpriteAlphaTransparency;
         CFxParticleDesc::Draw(&desc, 0);
     }
+    void CopyWeatherToRecord(SWeatherRecord& record) override { CFX_Meteo::Get()->CopyToRecord(record); }
+    void CopyWeatherFromRecord(const SWeatherRecord& record) override { CFX_Meteo::Get()->CopyFromRecord(record); }
+    void ResetWeather() override { CFX_Meteo::Get()->Reset(); }
 
 private:
     static constexpr int32_t kSpriteAlphaTransparency = 4; // the alpha-type variant

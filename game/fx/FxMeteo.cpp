@@ -50,6 +50,37 @@ void CFX_Meteo::SetInitialWeather(int32_t nType)
     Publish();
 }
 
+void CFX_Meteo::CopyToRecord(SWeatherRecord& record) const
+{
+    record.fRainLevel = record.fRainOutput = m_fRainLevel;
+    record.fLuminosityLevel = record.fLuminosityOutput = m_fDarkness;
+    record.fSkinDiffuseLevel = record.fSkinDiffuseOutput = m_fSkinDiffuse;
+    record.fWaterLevel = record.fWaterOutput = m_fWaterLevel;
+    record.fCloudsLevel = record.fCloudsOutput = m_fCloud;
+    record.nStatus = m_nStatus;
+    record.fStatusTime = m_fStatusTime;
+}
+
+void CFX_Meteo::CopyFromRecord(const SWeatherRecord& record)
+{
+    m_fRainLevel = record.fRainLevel;
+    m_fDarkness = record.fLuminosityLevel;
+    m_fSkinDiffuse = record.fSkinDiffuseLevel;
+    m_fWaterLevel = record.fWaterLevel;
+    m_fCloud = record.fCloudsLevel;
+    m_nStatus = record.nStatus >= 0 && record.nStatus <= 5 ? record.nStatus : 0;
+    m_fStatusTime = record.fStatusTime;
+    Publish();
+}
+
+void CFX_Meteo::Reset()
+{
+    m_fRainLevel = m_fDarkness = m_fSkinDiffuse = m_fWaterLevel = m_fCloud = 0.0f;
+    m_nStatus = 0;
+    m_fStatusTime = 0.0f;
+    Publish();
+}
+
 CMorvaInstanceLight* CEffectLightPool::CreateLight(int32_t* pIndex)
 {
     if (pIndex)

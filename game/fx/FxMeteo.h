@@ -3,6 +3,8 @@
 // (engine/render/effects/EffectEnvironment.h): the wet-skin value is the "skinDiffuse" level x 0.55. Main thread.
 #include <cstdint>
 
+#include "game/levels/LevelEffects.h"
+
 class CFX_Meteo
 {
 public:
@@ -14,12 +16,20 @@ public:
     // (dark), 3 rain, 4 wet storm, 5 dry storm (dark; the ground and skin wet but for the dry storm); other
     // types change nothing. Published at once.
     void SetInitialWeather(int32_t nType);
+    // The weather's state into its saved record and back (published at once).
+    void CopyToRecord(SWeatherRecord& record) const;
+    void CopyFromRecord(const SWeatherRecord& record);
+    // The cycle starts again from the sun: every level and output 0, state 0 and its time 0 (published).
+    void Reset();
 
     float m_fSkinDiffuse = 0.0f;  // 0..1
     float m_fWaterLevel = 0.0f;
     float m_fCloud = 0.0f;
     float m_fLightValue = 0.0f;   // the directional light effect doubles it
     float m_fDarkness = 0.0f;     // 0..1: how dark the weather makes the day (above 0.5 lights the flashlights)
+    float m_fRainLevel = 0.0f;    // 0..1
+    int32_t m_nStatus = 0;        // 0 sun .. 5 clouds going
+    float m_fStatusTime = 0.0f;   // seconds in the state
     int32_t m_nPublished = 0;     // Publish calls (tests)
 };
 

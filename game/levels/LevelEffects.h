@@ -1,8 +1,9 @@
 #pragma once
 // What the level items need of the effects layer, which sits above the levels and installs its answers at
 // start-up: the pool of effect lights that light sources borrow, the day-and-night factor, the editable
-// effects that effect sources place, and camera-facing sprites drawn for one frame. Without an installed
-// answer no light is free, it is always day, no effect is known and no sprite is drawn. Main thread only.
+// effects that effect sources place, camera-facing sprites drawn for one frame, and the weather the level
+// editor saves, restarts and restores. Without an installed answer no light is free, it is always day, no
+// effect is known, no sprite is drawn and there is no weather. Main thread only.
 #include <cstdint>
 #include <memory>
 
@@ -17,6 +18,29 @@ public:
     virtual std::unique_ptr<CFX_BaseEditor> Clone() const = 0;
     virtual void SetPosition(const SVec3& vPosition) = 0;
     virtual const SVec3& GetPosition() const = 0;
+};
+
+// The weather's saved record (the "meteo" element's fields, in its order): the five levels and their five
+// outputs, the state and its times, the rain type and the last lightning.
+struct SWeatherRecord
+{
+    float fRainLevel = 0.0f;
+    float fLuminosityLevel = 0.0f; // storm darkness
+    float fSkinDiffuseLevel = 0.0f;
+    float fWaterLevel = 0.0f;
+    float fCloudsLevel = 0.0f;
+    float fSkinDiffuseOutput = 0.0f;
+    float fWaterOutput = 0.0f;
+    float fCloudsOutput = 0.0f;
+    float fRainOutput = 0.0f;
+    float fLuminosityOutput = 0.0f;
+    int32_t nStatus = 0;
+    float fStatusTime = 0.0f;
+    float fStatusMaxTime = 0.0f;
+    float fStatusChangeTime = 0.0f;
+    float fLastRainTime = -10000.0f;
+    int32_t nRainType = 0;
+    float fLastLightningTime = -10000.0f;
 };
 
 class ILevelEffects
@@ -43,6 +67,11 @@ public:
                             int32_t /*nTexture*/)
     {
     }
+    // The weather's state into a record and back, and the weather cycle restarted (from the sun). Without
+    // a weather the record is left as it is and nothing restarts.
+    virtual void CopyWeatherToRecord(SWeatherRecord& record) { (void)record; }
+    virtual void CopyWeatherFromRecord(const SWeatherRecord& record) { (void)record; }
+    virtual void ResetWeather() {}
 };
 // Null puts the default answers back.
 void SetLevelEffects(ILevelEffects* pEffects);

@@ -394,7 +394,17 @@ void CLevelEditor::HandleKeys()
         else if (KeyPressed(e_ScanO))
             m_bOptionsShown = !m_bOptionsShown;
         else if (KeyPressed(e_ScanK))
+        {
+            // On: the weather is kept in the snapshot and its cycle starts again; off: it comes back.
             m_bWeatherControl = !m_bWeatherControl;
+            if (m_bWeatherControl)
+            {
+                GetLevelEffects().CopyWeatherToRecord(m_WeatherSnapshot);
+                GetLevelEffects().ResetWeather();
+            }
+            else
+                GetLevelEffects().CopyWeatherFromRecord(m_WeatherSnapshot);
+        }
         if (m_pGizmo)
             m_pGizmo->SetGroundSnap(KeyDown(e_ScanS)); // "Snapping mode : Hold S"
         return;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/levels/LevelEffects.h"
 #include "game/levels/editor/DisplayList.h"
 #include "game/levels/editor/EditorGrid.h"
 
@@ -327,6 +328,7 @@ private:
     int32_t m_nSaveState = e_SaveIdle;
     uint8_t m_bCameraHole = 0;
     uint8_t m_bWeatherControl = 0;
+    SWeatherRecord m_WeatherSnapshot; // the weather while the weather control is on
     int32_t m_nNavMeshDisplay = 0;
     float m_fSensitivity = 1.0f;
     CMouseZozUre* m_pMouse = nullptr;

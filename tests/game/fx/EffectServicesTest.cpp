@@ -70,6 +70,40 @@ TEST(EffectServices, CycleAndWeatherPublishToTheEffects)
     ResetEffectEnvironment();
 }
 
+TEST(EffectServices, WeatherSavedIntoItsRecordRestartsFromTheSunAndComesBack)
+{
+    ResetEffectEnvironment();
+    CFX_Meteo m;
+    m.SetInitialWeather(4); // a wet storm
+    m.m_fRainLevel = 0.8f;
+    m.m_nStatus = 3;
+    m.m_fStatusTime = 12.0f;
+    SWeatherRecord record;
+    m.CopyToRecord(record);
+    EXPECT_EQ(record.fRainLevel, 0.8f);
+    EXPECT_EQ(record.fCloudsLevel, 1.0f);
+    EXPECT_EQ(record.fLuminosityLevel, 1.0f);
+    EXPECT_EQ(record.fWaterOutput, 1.0f);
+    EXPECT_EQ(record.nStatus, 3);
+    EXPECT_EQ(record.fStatusTime, 12.0f);
+
+    m.Reset();
+    EXPECT_EQ(m.m_nStatus, 0) << "the sun";
+    EXPECT_EQ(m.m_fCloud, 0.0f);
+    EXPECT_EQ(GetEffectEnvironment().m_fWetSkin, 0.0f) << "published dry";
+    EXPECT_EQ(GetEffectEnvironment().m_fWaterLevel, 0.0f);
+
+    m.CopyFromRecord(record);
+    EXPECT_EQ(m.m_nStatus, 3);
+    EXPECT_EQ(m.m_fRainLevel, 0.8f);
+    EXPECT_FLOAT_EQ(GetEffectEnvironment().m_fWetSkin, 0.55f) << "published wet again";
+    EXPECT_EQ(GetEffectEnvironment().m_fCloud, 1.0f);
+    record.nStatus = 9; // not a state
+    m.CopyFromRecord(record);
+    EXPECT_EQ(m.m_nStatus, 0);
+    ResetEffectEnvironment();
+}
+
 class Camera final : public IGameSessionCamera
 {
 public:

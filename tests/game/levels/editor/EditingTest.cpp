@@ -276,3 +276,47 @@ TEST_F(EditingTest, MapImageBakerWritesTheTrianglesSeenFromAbove)
     baker.DropTriangles();
     baker.SetOutputPath("");
 }
+
+namespace
+{
+// A weather the effects layer would answer for: its state, saved, restarted and restored.
+class CWeatherEffects : public ILevelEffects
+{
+public:
+    void* AcquireLight(bool) override { return nullptr; }
+    void ReleaseLight(void*) override {}
+    void SetupLight(void*, float, float, const float*, float) override {}
+    void PlaceLight(void*, const SVec3&, float) override {}
+    void SetLightFactor(void*, float) override {}
+    float GetNightFactor() override { return 0.0f; }
+    std::unique_ptr<CFX_BaseEditor> CreateEffect(const char*) override { return nullptr; }
+    void CopyWeatherToRecord(SWeatherRecord& record) override { record = state; }
+    void CopyWeatherFromRecord(const SWeatherRecord& record) override { state = record; }
+    void ResetWeather() override { state = SWeatherRecord(); }
+    SWeatherRecord state;
+};
+} // namespace
+
+TEST_F(EditingTest, WeatherControlKeepsTheWeatherRestartsItsCycleAndGivesItBack)
+{
+    CWeatherEffects weather;
+    weather.state.nStatus = 3; // rain
+    weather.state.fRainLevel = 0.8f;
+    SetLevelEffects(&weather);
+    struct SRestore
+    {
+        ~SRestore() { SetLevelEffects(nullptr); }
+    } restore;
+    EmptyLevel();
+    m_Keyboard.Press({}, {e_ScanK});
+    Frame();
+    EXPECT_EQ(weather.state.nStatus, 0) << "the cycle starts again from the sun";
+    EXPECT_EQ(weather.state.fRainLevel, 0.0f);
+    weather.state.nStatus = 1; // the cycle runs on meanwhile
+    Frame();
+    EXPECT_EQ(weather.state.nStatus, 1) << "only a press switches";
+    m_Keyboard.Press({}, {e_ScanK});
+    Frame();
+    EXPECT_EQ(weather.state.nStatus, 3) << "the weather from before";
+    EXPECT_EQ(weather.state.fRainLevel, 0.8f);
+}
