@@ -27,7 +27,7 @@ struct SAssetsEnvironment
 {
     const char* m_pAssetsFile;
     const char* m_pEnvironment;
-    int32_t m_nIndex; // looked up once for the process; -2 not yet
+    int32_t m_nIndex; // looked up until found, then kept for the process; -2 not yet
 };
 SAssetsEnvironment g_aAssetsEnvironments[] = {
     {"assets_camp.xml", "SOUND_ENVIRONMENT_CAMP", -2},
@@ -45,6 +45,12 @@ bool IAmbientServices::GetListenerPosition(float* pOut3) const
 }
 
 CAmbientSounds* GetAmbientSounds() { return g_pAmbientSounds; }
+
+CAmbientSounds::CAmbientSounds(std::unique_ptr<IAmbientServices> pServices, const CGameLevel* pSectors)
+    : CAmbientSounds(pServices.get(), pSectors)
+{
+    m_pOwnedServices = std::move(pServices);
+}
 
 CAmbientSounds::CAmbientSounds(IAmbientServices* pServices, const CGameLevel* pSectors)
     : m_pServices(pServices ? pServices : &m_DefaultServices), m_pSectors(pSectors)
@@ -111,7 +117,8 @@ int32_t CAmbientSounds::ChooseSoundEnvironment(const char* pAssetsFile, int32_t 
 {
     if (SAssetsEnvironment* pEntry = FindAssetsEnvironment(pAssetsFile))
     {
-        if (pEntry->m_nIndex == -2)
+        // A miss is not remembered: the first level may come before the database that holds the name.
+        if (pEntry->m_nIndex < 0)
             pEntry->m_nIndex = m_pServices->FindEnvironmentByName(pEntry->m_pEnvironment);
         m_nDefault = pEntry->m_nIndex;
     }

@@ -8,6 +8,7 @@
 // The sound environments of the game database, the sound playback calls, the day/night factor and the
 // heat maps come through IAmbientServices.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/media/sound/GameSoundPlayer.h"
@@ -57,6 +58,8 @@ public:
 
 // The sound environment a level's assets file names by its base name (case ignored): "assets_camp.xml"
 // the camp's, "assets_town.xml" the town's, "assets_swamps.xml" the swamp's; null for any other file.
+// ChooseSoundEnvironment remembers the index it finds for the process; a name the database does not hold
+// is looked up again next time.
 const char* SoundEnvironmentOfAssets(const char* pAssetsFile);
 
 class CAmbientSounds
@@ -71,6 +74,8 @@ public:
     // pServices and pSectors are not owned; null services answer "nothing", null sectors leave only the
     // rules that apply everywhere.
     CAmbientSounds(IAmbientServices* pServices, const CGameLevel* pSectors);
+    // The same over services it owns (they go with it).
+    CAmbientSounds(std::unique_ptr<IAmbientServices> pServices, const CGameLevel* pSectors);
     ~CAmbientSounds();
     CAmbientSounds(const CAmbientSounds&) = delete;
     CAmbientSounds& operator=(const CAmbientSounds&) = delete;
@@ -124,6 +129,7 @@ private:
     void UpdateLoop(const SSoundEnvironment* pEnv, bool bNight, float fDt);
 
     IAmbientServices m_DefaultServices;
+    std::unique_ptr<IAmbientServices> m_pOwnedServices; // before the states that point into its records
     IAmbientServices* m_pServices;
     const CGameLevel* m_pSectors;
     std::vector<SEnvironmentState> m_States;

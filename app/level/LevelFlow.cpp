@@ -9,6 +9,8 @@
 #include "game/data/LoadingTime.h"
 
 #include "game/data/GameConfig.h"
+#include "game/data/GameDataXML.h"
+#include "app/level/AmbientGameServices.h"
 #include "app/level/AmbientSounds.h"
 #include "game/entities/GameEventRing.h"
 #include "game/data/GameLevels.h"
@@ -699,13 +701,14 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
 
 void CMainGame::CreateLevelSounds(int32_t nLevelKind)
 {
-    // The level's game sound queue; its ambient sounds, their environment chosen by the level's assets file.
+    // The level's game sound queue; its ambient sounds over the game database's sound environments, their
+    // environment chosen by the level's assets file and switched by the raid's sound environment zones.
     CSoundGameElts::Create();
     StopAllGameSounds();
     SoundEventBindings::Get().Clear();
-    m_pAmbientSounds = std::make_unique<CAmbientSounds>(nullptr, m_pSectors.get());
+    m_pAmbientSounds.reset();
     const char* pAssets = m_pLevelContent ? m_pLevelContent->GetDescription().sAssetsFile.c_str() : "";
-    m_pAmbientSounds->ChooseSoundEnvironment(pAssets, nLevelKind);
+    m_pAmbientSounds = CreateLevelAmbientSounds(CGameDataXML::Get(), m_pSectors.get(), pAssets, nLevelKind);
 }
 
 void CMainGame::InitStatic()

@@ -5,8 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "game/levels/GameLevel.h"
+#include "app/level/AmbientGameServices.h"
 #include "engine/foundation/math/Random.h"
+#include "engine/media/sound/GameSoundPlayer.h"
+#include "game/data/GameDataWriter.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/TextTable.h"
+#include "game/levels/GameLevel.h"
+#include "game/levels/HeatMaps.h"
+#include "support/RunFolder.h"
 
 namespace
 {
@@ -275,5 +282,130 @@ TEST(AmbientSoundsAssets, AnAssetsFileNamesItsSoundEnvironmentByItsBaseName)
         else
             EXPECT_EQ(pFound, nullptr) << (c.pFile ? c.pFile : "(null)");
     }
+}
+
+// The game's own services: the database's sound environments, read from a world description, are what the
+// level's ambience plays through the installed game sound player, and the raid's zones switch them.
+class AmbientGameServicesTest : public ::testing::Test
+{
+protected:
+    class CRecordingPlayer : public IGameSoundPlayer
+    {
+    public:
+        GameSoundHandle PlaySoundWithVolume(int32_t nId, float, float, float, float* pLength) override
+        {
+            m_Plays.push_back(nId);
+            *pLength = 1.0f;
+            return ++m_nNext;
+        }
+        GameSoundHandle PlaySoundWithSetting(int32_t nId, float, float, float, float) override
+        {
+            m_Loops.push_back(nId);
+            return ++m_nNext;
+        }
+        void StopSound(GameSoundHandle nHandle, float) override { m_Stops.push_back(nHandle); }
+        std::vector<int32_t> m_Plays;
+        std::vector<int32_t> m_Loops;
+        std::vector<GameSoundHandle> m_Stops;
+        GameSoundHandle m_nNext = 0;
+    };
+
+    void SetUp() override
+    {
+        RandomSeed(5);
+        ASSERT_TRUE(m_Texts.Parse(WriteHeader().c_str()));
+        SWorldDescriptionData world;
+        for (int i = 0; i < e_CurveCount; ++i)
+            world.aCurves[i] = GlobalCurve{1.0f, 1.0f, 1.0f};
+        world.difficulties.resize(1);
+        // Day and night alike, so the clock does not matter here.
+        world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "SND_CAMP_LOOP", "SND_CAMP_LOOP", 0.5f, 3, 1, {"SND_BIRD"}},
+                                   {"SOUND_ENVIRONMENT_TOWN", "SND_TOWN_LOOP", "SND_TOWN_LOOP", 1.0f, -1, -1, {}},
+                                   {"SOUND_ENVIRONMENT_SWAMP", "SND_SWAMP_LOOP", "SND_SWAMP_LOOP", 1.0f, -1, -1, {}}};
+        const std::string sWorld = m_Folder.File("WDM2_Test.xml");
+        ASSERT_TRUE(WriteWorldDescription(sWorld.c_str(), world));
+        ASSERT_TRUE(m_Data.LoadWorldDescription(sWorld.c_str()));
+        ASSERT_EQ(m_Data.GetSoundEnvironmentCount(), 3);
+        SetGameSoundPlayer(&m_Player);
+    }
+    void TearDown() override { SetGameSoundPlayer(nullptr); }
+    std::string WriteHeader()
+    {
+        const std::string sHeader = m_Folder.File("Sounds.h");
+        EXPECT_TRUE(WriteTextHeader(sHeader.c_str(), {{"SND_CAMP_LOOP", kCampLoop},
+                                                      {"SND_TOWN_LOOP", kTownLoop},
+                                                      {"SND_SWAMP_LOOP", kSwampLoop},
+                                                      {"SND_BIRD", kBird}}));
+        return sHeader;
+    }
+    static void Run(CAmbientSounds& ambience, float fSeconds)
+    {
+        for (int i = 0; i < static_cast<int>(fSeconds * 10.0f + 0.5f); ++i)
+            ambience.Update(0.1f);
+    }
+
+    static constexpr int32_t kCampLoop = 0x101, kTownLoop = 0x102, kSwampLoop = 0x103, kBird = 0x104;
+    testsupport::CTempRunFolder m_Folder;
+    CTextTable m_Texts;
+    CGameDataXML m_Data;
+    CRecordingPlayer m_Player;
+};
+
+TEST_F(AmbientGameServicesTest, TheDatabasesEnvironmentsPlayThroughTheGameSoundPlayer)
+{
+    CAmbientGameServices services(&m_Data, nullptr);
+    ASSERT_EQ(services.GetEnvironmentCount(), 3);
+    const SSoundEnvironment* pCamp = services.GetEnvironment(services.FindEnvironmentByName("SOUND_ENVIRONMENT_CAMP"));
+    ASSERT_NE(pCamp, nullptr);
+    EXPECT_EQ(pCamp->m_nDayLoopId, kCampLoop);
+    EXPECT_FLOAT_EQ(pCamp->m_fDayLoopVolume, 0.5f);
+    ASSERT_EQ(pCamp->m_DaySounds.size(), 1u);
+    EXPECT_EQ(pCamp->m_DaySounds[0].m_nSoundId, kBird);
+    EXPECT_FLOAT_EQ(pCamp->m_DaySounds[0].m_fMinDelay, 15.0f) << "the database's default delays";
+    EXPECT_FLOAT_EQ(pCamp->m_DaySounds[0].m_fMaxDelay, 30.0f);
+    EXPECT_EQ(services.GetEnvironment(3), nullptr);
+    EXPECT_EQ(services.GetEnvironment(-1), nullptr);
+    EXPECT_EQ(services.FindEnvironmentByName("SOUND_ENVIRONMENT_CAVE"), -1);
+    EXPECT_EQ(services.FindEnvironmentByName(nullptr), -1);
+
+    // A camp level: the camp's loop once a second has passed, its bird within the first 30 s.
+    std::unique_ptr<CAmbientSounds> pAmbience = CreateLevelAmbientSounds(&m_Data, nullptr, "Levels/assets_camp.xml", 1);
+    EXPECT_EQ(pAmbience->GetDefaultEnvironment(), m_Data.FindSoundEnvironmentIndex("SOUND_ENVIRONMENT_CAMP"));
+    Run(*pAmbience, 31.0f);
+    EXPECT_EQ(m_Player.m_Loops, std::vector<int32_t>{kCampLoop});
+    ASSERT_FALSE(m_Player.m_Plays.empty());
+    for (int32_t nId : m_Player.m_Plays)
+        EXPECT_EQ(nId, kBird);
+    // The menu level (kind 0) has no ambience.
+    pAmbience.reset();
+    m_Player.m_Loops.clear();
+    pAmbience = CreateLevelAmbientSounds(&m_Data, nullptr, "Levels/assets_camp.xml", 0);
+    Run(*pAmbience, 5.0f);
+    EXPECT_TRUE(m_Player.m_Loops.empty());
+}
+
+TEST_F(AmbientGameServicesTest, TheRaidsZonesBecomeRulesOverTheLevelsHeatMaps)
+{
+    CGameLevel level;
+    ASSERT_TRUE(level.InitGrid(4));
+    auto pMaps = std::make_unique<CHeatMaps>(4);
+    ASSERT_TRUE(pMaps->SetValue(3, 1, 2, CAmbientSounds::kRuleHeatMapValue));
+    level.AdoptHeatMaps(std::move(pMaps));
+    const int32_t nTown = m_Data.FindSoundEnvironmentIndex("SOUND_ENVIRONMENT_TOWN");
+    const int32_t nSwamp = m_Data.FindSoundEnvironmentIndex("SOUND_ENVIRONMENT_SWAMP");
+    level.AddSoundEnvironmentZone(nTown, -1);
+    level.AddSoundEnvironmentZone(nSwamp, 3);
+
+    CAmbientGameServices services(&m_Data, &level);
+    EXPECT_EQ(services.GetHeatMapValue(3, 1, 2), CAmbientSounds::kRuleHeatMapValue);
+    EXPECT_NE(services.GetHeatMapValue(3, 0, 0), CAmbientSounds::kRuleHeatMapValue);
+    EXPECT_EQ(CAmbientGameServices(&m_Data, nullptr).GetHeatMapValue(3, 1, 2), 0) << "no level, no heat map";
+
+    // Without a camera the listener has no sector: the zone over the whole level wins.
+    std::unique_ptr<CAmbientSounds> pAmbience = CreateLevelAmbientSounds(&m_Data, &level, "assets_other.xml", 1);
+    EXPECT_EQ(pAmbience->GetRuleCount(), 2);
+    Run(*pAmbience, 2.0f);
+    EXPECT_EQ(pAmbience->GetCurrentEnvironment(), nTown);
+    EXPECT_EQ(m_Player.m_Loops, std::vector<int32_t>{kTownLoop});
 }
 } // namespace

@@ -27,6 +27,7 @@
 #include "game/levels/ObjectList.h"
 #include "game/entities/WorldItemManager.h"
 #include "game/player/MorvaPerso.h"
+#include "app/level/AmbientSounds.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
 
@@ -47,6 +48,39 @@ namespace fs = std::filesystem;
 bool EndsWith(const std::string& s, const std::string& tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The run's log, "Log.txt" beside the game as the run writes it, from construction to destruction.
+class CRunLog
+{
+public:
+    CRunLog()
+    {
+        SetDatedLogging(false);
+        OpenLog(&File());
+    }
+    ~CRunLog()
+    {
+        CloseLog();
+        SetDatedLogging(true);
+    }
+    CRunLog(const CRunLog&) = delete;
+    CRunLog& operator=(const CRunLog&) = delete;
+
+private:
+    static CZorvFile& File()
+    {
+        static CZorvFile s_file; // the log keeps a pointer to its file object
+        return s_file;
+    }
+};
+
+size_t CountOccurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
 }
 
 // The game run in a temporary <run>/Bin folder on a copy of the bundled sample data; the level path block
@@ -104,6 +138,7 @@ TEST_F(SampleDataRun, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
     CRaidInfo& raids = CRaidInfo::Get();
     MeshHandle hCrate = -1;
     {
+        CRunLog runLog;
         CRecorder recorder;
         auto pGame = MakeGame();
         ASSERT_TRUE(pGame->Init());
@@ -160,6 +195,20 @@ TEST_F(SampleDataRun, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
         EXPECT_TRUE(pItems->DrawObject(*pItems->GetSlot(nSlot)));
         EXPECT_EQ(pRifle->m_vPosition, SVec3(0.0f, 1.0f + CWorldItemManager::kDisplayRaise, 0.0f))
             << "drawn at its display point";
+        // The start-up read every data file of the sample: the 157 tuning values, the text headers, the game
+        // database and the files of the game-data checksum; the menu level's world and its end of load.
+        const std::string log = ReadFileText("Log.txt");
+        EXPECT_EQ(CountOccurrences(log, "File Var : "), 157u) << log;
+        EXPECT_EQ(CountOccurrences(log, ", Updated = "), 157u);
+        for (const char* pAbsent : {"Can't open file", "without the tuning values", "error reading File Var",
+                                    "est introuvable", "Aucune ligne", "ERROR READING", "Checksum file not found"})
+            EXPECT_EQ(log.find(pAbsent), std::string::npos) << pAbsent;
+        EXPECT_NE(log.find("Level world "), std::string::npos);
+        EXPECT_LT(log.find("Level world "), log.find("END LOAD LEVEL"));
+        // The menu level has no ambience; the database's sound environments are there for the others.
+        ASSERT_NE(pGame->GetAmbientSounds(), nullptr);
+        EXPECT_EQ(pGame->GetAmbientSounds()->GetDefaultEnvironment(), -1);
+        EXPECT_EQ(pData->GetSoundEnvironmentCount(), 3);
         // Nothing the level needs is missing (the missing shader files have their own boxes; the level map's
         // texture resource is one of the banks, which are not copied here).
         for (const std::string& box : recorder.Boxes())
@@ -183,18 +232,7 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
     auto pGame = MakeGame();
     ASSERT_TRUE(ApplyDirectStartCommandLine({"+direct_start", "+level", "Raids/Camp/Camp/save.xml"}, *pGame));
     CSteppedTimeSource clock(1.0 / 60.0);
-    // The run's log, "Log.txt" beside the game as the run writes it.
-    static CZorvFile s_logFile; // the log keeps a pointer to its file object
-    SetDatedLogging(false);
-    OpenLog(&s_logFile);
-    struct SCloseLog
-    {
-        ~SCloseLog()
-        {
-            CloseLog();
-            SetDatedLogging(true);
-        }
-    } closeLog;
+    CRunLog runLog;
     ASSERT_TRUE(pGame->Init());
     pGame->SetFrameTimeSource(&clock);
     ASSERT_EQ(pGame->GetLevelKind(), 3);
@@ -268,6 +306,15 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
     ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "a floor under the chest";
     EXPECT_NEAR(pContainer->GetPosition().y, WorldQueryResult.m_fGroundHeight, 0.5f);
     EXPECT_NE(pContainer->GetBody(), nullptr) << "with its physics box";
+    // The camp's ambience: the camp's sound environment by its assets list, and the raid's zone over the
+    // whole level keeps it current.
+    const int32_t nCampSounds = pData->FindSoundEnvironmentIndex("SOUND_ENVIRONMENT_CAMP");
+    ASSERT_GE(nCampSounds, 0);
+    const CAmbientSounds* pAmbience = pGame->GetAmbientSounds();
+    ASSERT_NE(pAmbience, nullptr);
+    EXPECT_EQ(pAmbience->GetDefaultEnvironment(), nCampSounds);
+    EXPECT_EQ(pAmbience->GetRuleCount(), 1);
+    EXPECT_EQ(pAmbience->GetCurrentEnvironment(), nCampSounds);
     int32_t nHandle = -1;
     for (const char* pId : CPersonnage::kStartingKit)
         EXPECT_EQ(pPlayer->GetInventory()->GetInventory().GetItems(pData->FindObjectIndexByName(pId), &nHandle, 1), 1)
