@@ -1,6 +1,23 @@
 #include "online/StatsSteam.h"
 
+#include "engine/foundation/debug/Log.h"
 #include "platform/CallTrace.h"
+
+#include <cstring>
+
+namespace
+{
+// The statistics the game layer counts by name, with their numbers.
+struct SNamedStatistic
+{
+    const char* pName;
+    int32_t nId;
+};
+constexpr SNamedStatistic kNamedStatistics[] = {
+    {"new_NbKillWithTraps", 169},
+    {"new_NbKillWithBomberExplos", 171},
+};
+} // namespace
 
 void CStatsSteam::SetValue(int32_t nStatId, int32_t nValue)
 {
@@ -16,9 +33,45 @@ void CStatsSteam::RegisterDeath(float fX, float fY, float fZ)
     m_afLastDeath[2] = fZ;
 }
 
-void CStatsSteam::AddOne(int32_t nStatId)
+void CStatsSteam::AddInt(int32_t nStatId, int32_t nValue)
 {
-    ++m_Values[nStatId];
+    if (nStatId >= 0)
+        m_Values[nStatId] += nValue;
+}
+
+void CStatsSteam::AddFloat(int32_t nStatId, float fValue)
+{
+    if (nStatId >= 0)
+        m_FloatValues[nStatId] += fValue;
+}
+
+int32_t CStatsSteam::FindStatistic(const char* pName)
+{
+    if (!pName)
+        return -1;
+    for (const SNamedStatistic& s : kNamedStatistics)
+        if (std::strcmp(s.pName, pName) == 0)
+            return s.nId;
+    return -1;
+}
+
+void CStatsSteam::AddOne(const char* pName)
+{
+    const int32_t nId = FindStatistic(pName);
+    if (nId >= 0)
+    {
+        AddOne(nId);
+        return;
+    }
+    const std::string sName = pName ? pName : "(null)";
+    if (m_UnknownNames.insert(sName).second)
+        LogPrintf("CStatsSteam: no statistic is named \"%s\", not counted\n", sName.c_str());
+}
+
+float CStatsSteam::GetFloatValue(int32_t nStatId) const
+{
+    const auto it = m_FloatValues.find(nStatId);
+    return it == m_FloatValues.end() ? 0.0f : it->second;
 }
 
 int32_t CStatsSteam::GetValue(int32_t nStatId) const
@@ -30,6 +83,7 @@ int32_t CStatsSteam::GetValue(int32_t nStatId) const
 void CStatsSteam::Clear()
 {
     m_Values.clear();
+    m_FloatValues.clear();
     m_nSetCalls = 0;
 }
 

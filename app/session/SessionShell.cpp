@@ -1,8 +1,8 @@
 // The main game's services as the game session calls them (game/entities/GameSession.h): the game camera,
-// the controls, the four local player slots, the level's start positions, the free spot of a join and a
-// character's save; and the session's local players as the controls see them. The black and waiting
-// screens, fades, profiles and statistics of the session are not connected yet: they keep the
-// interface's defaults.
+// the controls, the four local player slots, the level's start positions, the free spot of a join, the
+// save manager (its readiness, its per-frame step, a character's save), the platform statistics and
+// trophies; and the session's local players as the controls see them. The black and waiting screens, fades
+// and profiles of the session are not connected yet: they keep the interface's defaults.
 #include "app/MainGame.h"
 #include "app/session/CharacterSaveBridge.h"
 #include "app/session/PlayerControls.h"
@@ -11,6 +11,8 @@
 #include "game/npc/SpawnPosition.h"
 #include "game/player/Personnage.h"
 #include "online/SaveXMLManager.h"
+#include "online/StatsSteam.h"
+#include "online/Trophy.h"
 #include "ui/framework/MenuList.h"
 
 namespace
@@ -67,6 +69,10 @@ public:
         ::FindFreeSpawnPosition(pOut, vCentre, fRadius, 0, &filter);
     }
     bool CanSave() const override { return CSaveXMLManagerPC::Get().CanSave(); }
+    void SaveManagerFrameStep() override { CSaveXMLManagerPC::Get().FrameStep(); }
+    void AddStatistic(int32_t nStatistic, float fValue) override { CStatsSteam::Get().AddFloat(nStatistic, fValue); }
+    void IncrementStatistic(const char* pName) override { CStatsSteam::Get().AddOne(pName); }
+    void TriggerTrophy(int32_t nTrophy) override { CTrophy::Trigger(nTrophy, CTrophy::kUnlock); }
     void RequestSaveCharacter(int32_t nProfile) override
     {
         if (nProfile >= 0 && nProfile < kLocalSlots)

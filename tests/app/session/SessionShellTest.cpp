@@ -1,0 +1,76 @@
+// The game session's calls into the save manager, the platform statistics and the trophies, through the
+// shell the main game installs.
+#include "app/MainGame.h"
+#include "game/entities/GameSession.h"
+#include "online/SaveXMLManager.h"
+#include "online/StatsSteam.h"
+#include "online/Trophy.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int32_t kOutsidePlayStatistic = 143; // the play time outside the levels of play, in hours
+
+TEST(SessionShell, SessionUpdatesReachTheSaveManagerAndThePlayTimeStatistics)
+{
+    ISessionShell* pPreviousShell = CGameSession::SetShell(nullptr);
+    InstallSessionShell();
+    const bool bHadSession = CGameSession::Get() != nullptr;
+    CGameSession* pSession = bHadSession ? CGameSession::Get() : CGameSession::Create();
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    CStatsSteam& stats = CStatsSteam::Get();
+    const int32_t nFrameSteps = saves.m_nFrameSteps;
+    const float fHours = stats.GetFloatValue(kOutsidePlayStatistic);
+
+    // Outside a level of play (no main game: level kind 0) six seconds pass in one update: the save
+    // manager takes its frame step and the play time goes to its statistic in hours.
+    pSession->Update(6.0f);
+    EXPECT_EQ(saves.m_nFrameSteps, nFrameSteps + 1);
+    EXPECT_NEAR(stats.GetFloatValue(kOutsidePlayStatistic) - fHours, 6.0f / 3600.0f, 1e-6f);
+    pSession->Update(1.0f);
+    EXPECT_EQ(saves.m_nFrameSteps, nFrameSteps + 2);
+    EXPECT_NEAR(stats.GetFloatValue(kOutsidePlayStatistic) - fHours, 6.0f / 3600.0f, 1e-6f) << "not yet 5 s";
+
+    stats.AddFloat(kOutsidePlayStatistic, fHours - stats.GetFloatValue(kOutsidePlayStatistic));
+    if (!bHadSession)
+        CGameSession::Destroy();
+    CGameSession::SetShell(pPreviousShell);
+}
+
+TEST(SessionShell, NamedStatisticsAndTrophiesReachThePlatformServices)
+{
+    ISessionShell* pPreviousShell = CGameSession::SetShell(nullptr);
+    InstallSessionShell();
+    ISessionShell& shell = CGameSession::GetShell();
+    CStatsSteam& stats = CStatsSteam::Get();
+    const struct
+    {
+        const char* pName;
+        int32_t nId; // -1: counted nowhere
+    } cases[] = {{"new_NbKillWithTraps", 169}, {"new_NbKillWithBomberExplos", 171}, {"new_NbKillWithNothing", -1},
+                 {"", -1}, {nullptr, -1}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CStatsSteam::FindStatistic(c.pName), c.nId) << (c.pName ? c.pName : "null");
+        if (c.nId < 0)
+        {
+            shell.IncrementStatistic(c.pName); // logged, nothing counted, no crash
+            continue;
+        }
+        const int32_t nBefore = stats.GetValue(c.nId);
+        shell.IncrementStatistic(c.pName);
+        shell.IncrementStatistic(c.pName);
+        EXPECT_EQ(stats.GetValue(c.nId), nBefore + 2) << c.pName;
+        stats.AddInt(c.nId, -2);
+    }
+    stats.AddFloat(-1, 5.0f);
+    EXPECT_EQ(stats.GetFloatValue(-1), 0.0f) << "no statistic has a negative number";
+
+    ASSERT_FALSE(CTrophy::IsUnlocked(45));
+    shell.TriggerTrophy(45);
+    EXPECT_TRUE(CTrophy::IsUnlocked(45));
+    CTrophy::Clear();
+    CGameSession::SetShell(pPreviousShell);
+}
+} // namespace
