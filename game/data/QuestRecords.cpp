@@ -16,6 +16,7 @@ namespace
 {
 FQuestRaidCheck s_pfnRaidCheck = nullptr; // main thread
 FQuestNpcResolver s_pfnNpcResolver = nullptr; // main thread
+FQuestTalkHandout s_pfnTalkHandout = nullptr; // main thread
 bool s_bBunkerDust = false;               // main thread
 
 void BunkerDust()
@@ -256,6 +257,11 @@ void SetQuestNpcResolver(FQuestNpcResolver pfnResolver)
     s_pfnNpcResolver = pfnResolver;
 }
 
+void SetQuestTalkHandout(FQuestTalkHandout pfnHandout)
+{
+    s_pfnTalkHandout = pfnHandout;
+}
+
 int32_t FindQuestNpcIndex(int32_t nNpcId)
 {
     int32_t nIndex = -1;
@@ -282,6 +288,8 @@ void ResolveQuestNpcs(SQuestRecord& quest)
             s_pfnNpcResolver(entry.nNpcId, &entry.nNpcIndex);
             if (entry.nNpcIndex < 0)
                 DataMessage("The NPC used to the objective '%s' of the quest '%s' is invalid.", pKind, quest.szQuestId);
+            else if (objective.nKind == e_QuestTalk && s_pfnTalkHandout)
+                s_pfnTalkHandout(entry.nNpcIndex, quest.nId, objective.nId, entry.nTextId);
         }
     }
 }

@@ -152,8 +152,13 @@ void SetQuestRaidCheck(FQuestRaidCheck pfnCheck);
 // index (-1 for an id the table does not hold). The NPC layer installs it; none: no table.
 using FQuestNpcResolver = bool (*)(int32_t nNpcId, int32_t* pIndex);
 void SetQuestNpcResolver(FQuestNpcResolver pfnResolver);
+// Hands a talk objective's NPC entry to the pre-created NPCs of its description (the index): the quest's
+// id, the objective's "ID" and the entry's text id. The NPC layer installs it; none: nothing is handed.
+using FQuestTalkHandout = void (*)(int32_t nNpcIndex, uint32_t nQuestId, int32_t nObjectiveId, int32_t nTextId);
+void SetQuestTalkHandout(FQuestTalkHandout pfnHandout);
 // The level reset's step: every NPC entry of the talk, kill and protect objectives takes its description
-// index; an NPC the table does not hold is reported and keeps -1. Nothing without a table.
+// index; an NPC the table does not hold is reported and keeps -1, a talk entry's NPC found gets the talk.
+// Nothing without a table.
 void ResolveQuestNpcs(SQuestRecord& quest);
 // The description index of an NPC id through the installed resolver; -1 without a table or for an id it
 // does not hold.

@@ -1,10 +1,17 @@
 #include "game/npc/NpcComponentParams.h"
 
+#include "engine/foundation/debug/Log.h"
 #include "game/data/DataMessage.h"
 #include "game/entities/GameEntity.h"
+#include "game/levels/CharacterMessage.h"
 #include "game/npc/NpcDescribedComponents.h"
 
 #include <cstring>
+
+namespace
+{
+constexpr int32_t kTalkFriendlyTeam = 0; // the survivors' team: its talking NPCs are non-combatants
+} // namespace
 
 SNpcParam& SNpcParams::Slot(const char* pName)
 {
@@ -117,6 +124,55 @@ bool CNpcAttackChooser::AddAttack(CGameComponent* pAttack, const SNpcParams& ent
             return true;
         }
     return false;
+}
+
+class CGameComponent_Talk::CDraw : public CGC_DrawInterface
+{
+public:
+    explicit CDraw(CGameComponent_Talk& owner) : m_Owner(owner) {}
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId != e_MsgNpcTalk || !pPayload || nLength != static_cast<int32_t>(sizeof(SNpcTalkPayload)))
+            return;
+        SNpcTalkPayload payload;
+        std::memcpy(&payload, pPayload, sizeof(payload));
+        if (payload.nCommand == e_NpcTalkQuestCommand && payload.pTalk)
+            m_Owner.KeepQuestTalk(*payload.pTalk);
+    }
+
+private:
+    CGameComponent_Talk& m_Owner;
+};
+
+CGameComponent_Talk::CGameComponent_Talk(STalkParams params)
+    : CGameComponent(22, nullptr, nullptr), m_Params(std::move(params))
+{
+    m_pDraw = new CDraw(*this);
+}
+
+void CGameComponent_Talk::Reset()
+{
+    CGameComponent::Reset();
+    if (auto* pCharacter = dynamic_cast<CCharacterMessage*>(GetEntity()))
+        if (pCharacter->GetTeam() == kTalkFriendlyTeam)
+            pCharacter->SetNonCombatant(true);
+}
+
+void CGameComponent_Talk::KeepQuestTalk(const STalkRecord& talk)
+{
+    for (STalkRecord& kept : m_QuestTalks)
+        if (kept.nQuestId == talk.nQuestId && kept.nObjectiveId == talk.nObjectiveId)
+        {
+            kept = talk;
+            return;
+        }
+    if (static_cast<int32_t>(m_QuestTalks.size()) >= kMaxQuestTalks)
+    {
+        LogPrintf("NPC talk: more than %d quest talks, the talk of quest 0x%x objective %d is dropped\n", kMaxQuestTalks,
+                  talk.nQuestId, talk.nObjectiveId);
+        return;
+    }
+    m_QuestTalks.push_back(talk);
 }
 
 int32_t CutBodyPartFromName(const char* pName)

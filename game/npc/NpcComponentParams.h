@@ -82,3 +82,29 @@ struct STalkParams
     std::vector<STalkGroup> groups;
     bool bLookAt = true;
 };
+
+// A talk the game data hands an NPC for a quest objective: initialised with text id -1 and the rest 0; a
+// quest's talk objective sets its text id, the two words after it (0x10000 and 1), the quest id and the
+// objective id.
+struct STalkRecord
+{
+    int32_t nTextId = -1;
+    uint32_t aTextWords[2] = {0, 0};
+    uint32_t nQuestId = 0;
+    int32_t nObjectiveId = 0;
+};
+
+// The payload of presentation message 159 to a pre-created NPC: command 2 hands a quest's talk record
+// (the receiver keeps a copy).
+enum ENpcTalkMessage : int32_t
+{
+    e_MsgNpcTalk = 159,
+    e_NpcTalkQuestCommand = 2,
+};
+struct SNpcTalkPayload
+{
+    int32_t nCommand = e_NpcTalkQuestCommand;
+    uint32_t nQuestId = 0;
+    const STalkRecord* pTalk = nullptr;
+};
+

@@ -117,15 +117,23 @@ ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_CutBodyPart, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_LifeScaler, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_XP, 44);
 
-// What a talk component says, from the description's "Talk".
+// What a talk component says, from the description's "Talk", and the quest talks the level reset hands
+// it (presentation message 159, command 2: the quest's talk record, kept by quest and objective). At its
+// reset an NPC of the survivors' team becomes a non-combatant.
 class CGameComponent_Talk : public CGameComponent
 {
 public:
-    explicit CGameComponent_Talk(STalkParams params) : CGameComponent(22, nullptr, nullptr), m_Params(std::move(params)) {}
+    static constexpr int32_t kMaxQuestTalks = 64;
+    explicit CGameComponent_Talk(STalkParams params);
+    void Reset() override;
     const STalkParams& GetParams() const { return m_Params; }
+    const std::vector<STalkRecord>& GetQuestTalks() const { return m_QuestTalks; }
 
 private:
+    class CDraw;
+    void KeepQuestTalk(const STalkRecord& talk);
     STalkParams m_Params;
+    std::vector<STalkRecord> m_QuestTalks;
 };
 
 // An attack chooser: the attacks it may launch, each the index of an attack component of its own entity

@@ -14,6 +14,7 @@
 #include "game/entities/GameSession.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/npc/GameEntityCharacter.h"
+#include "game/npc/NpcComponentParams.h"
 #include "platform/CallTrace.h"
 
 #include <tinyxml2.h>
@@ -201,6 +202,33 @@ void DestroyNpcDescriptionTable()
     s_pSessionTable.reset();
 }
 
+namespace
+{
+// A quest's talk record to each pre-created NPC of the description, at most kMaxQuestTalkNpcs of them.
+constexpr int32_t kMaxQuestTalkNpcs = 50;
+void HandOutQuestTalk(int32_t nNpcIndex, uint32_t nQuestId, int32_t nObjectiveId, int32_t nTextId)
+{
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    if (!pTable)
+        return;
+    CGameEntity_Character* apInstances[kMaxQuestTalkNpcs];
+    int32_t nCount = 0;
+    pTable->GetInstances(nNpcIndex, apInstances, kMaxQuestTalkNpcs, &nCount);
+    STalkRecord talk;
+    talk.nTextId = nTextId;
+    talk.aTextWords[0] = 0x10000;
+    talk.aTextWords[1] = 1;
+    talk.nQuestId = nQuestId;
+    talk.nObjectiveId = nObjectiveId;
+    SNpcTalkPayload payload;
+    payload.nQuestId = nQuestId;
+    payload.pTalk = &talk;
+    for (int32_t i = 0; i < nCount && i < kMaxQuestTalkNpcs; ++i)
+        if (apInstances[i])
+            apInstances[i]->SendDrawMessage(e_MsgNpcTalk, &payload, static_cast<int32_t>(sizeof(payload)));
+}
+} // namespace
+
 void InstallNpcDescriptionTable()
 {
     CGameSession::SetDescriptionTableHooks(CreateNpcDescriptionTable, DestroyNpcDescriptionTable);
@@ -209,6 +237,7 @@ void InstallNpcDescriptionTable()
         const SNpcDescription* pDescription = pTable ? pTable->GetDescription(pTable->FindNpcDescriptionIndex(nNpcId)) : nullptr;
         return pDescription ? pDescription->nRequiredQuestId : -1;
     });
+    SetQuestTalkHandout(HandOutQuestTalk);
     SetQuestNpcResolver([](int32_t nNpcId, int32_t* pIndex) {
         const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
         if (!pTable)

@@ -6,6 +6,9 @@
 #include "game/data/GameDataWriter.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/NameTables.h"
+#include "game/data/TextTable.h"
+#include "game/data/StringId.h"
+#include "game/data/QuestRecords.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/quests/QuestTracker.h"
@@ -189,6 +192,7 @@ TEST(NpcDescriptionTableSession, BuiltWithTheEntityPoolsAndDestroyedWithTheSessi
     EXPECT_EQ(CNpcDescriptionTable::Get(), nullptr);
     CGameSession::SetDescriptionTableHooks(nullptr, nullptr);
     SetQuestNpcResolver(nullptr);
+    SetQuestTalkHandout(nullptr);
     CGameComponent_QuestTracker::SetNpcQuestLookup(nullptr);
 }
 } // namespace
@@ -215,6 +219,81 @@ TEST_F(NpcDescriptionTableTest, TheLevelResetFindsTheQuestsNpcs)
     EXPECT_EQ(m_messages.Last(), "The NPC used to the objective 'kill' of the quest 'QUEST_ID_WALK' is invalid.");
     CGameSession::SetDescriptionTableHooks(nullptr, nullptr);
     SetQuestNpcResolver(nullptr);
+    SetQuestTalkHandout(nullptr);
+    CGameComponent_QuestTracker::SetNpcQuestLookup(nullptr);
+}
+
+// Each level reset hands a talk objective's record to every pre-created NPC of the description it names;
+// the NPC's talk component keeps one per quest objective, and a survivor that talks is a non-combatant.
+TEST_F(NpcDescriptionTableTest, TalkObjectivesHandTheirRecordToTheNpcsInstances)
+{
+    CTextTable texts;
+    const std::string header = m_folder.File("Local.h");
+    ASSERT_TRUE(WriteTextHeader(header.c_str(), {{"TXT_WALK_TALK", 0x2001}}));
+    ASSERT_TRUE(texts.Parse(header.c_str()));
+    SNpcDescriptionData walker("walker", 2);
+    walker.components = {Element("Talk"), Element("Team", {{"Faction", "TEAM_SURVIVORS"}})};
+    SNpcDescriptionData raider("raider", 1);
+    raider.components = {Element("Talk")};
+    const CNpcDescriptionTable table(Write({walker, raider}).c_str());
+    using E = SQuestElementData;
+    const std::string quests = m_folder.File("QuestsList.xml");
+    ASSERT_TRUE(WriteQuestsList(
+        quests.c_str(), {{"walker", {E{"Quests", {{"QuestID", "QUEST_ID_WALK"}, {"RaidID", "RAID_A"}}, "",
+                                       {E{"Talk", {{"ID", "4"}}, "",
+                                          {E{"NPC", {{"NPCID", "walker"}, {"TextID", "TXT_WALK_TALK"}}, "", {}}}}}}}}}));
+    CGameDataXML data;
+    ASSERT_TRUE(data.LoadQuests(quests.c_str()));
+    InstallNpcDescriptionTable();
+    data.ResetData();
+    data.ResetData(); // the next level's reset hands the same talk again
+
+    auto TalkOf = [](CGameEntity_Character* pNpc) -> CGameComponent_Talk* {
+        for (int32_t i = 0; pNpc && i < pNpc->GetComponentCount(); ++i)
+            if (auto* pTalk = dynamic_cast<CGameComponent_Talk*>(pNpc->GetComponent(i)))
+                return pTalk;
+        return nullptr;
+    };
+    CGameEntity_Character* apWalkers[2] = {};
+    int32_t nWalkers = 0;
+    ASSERT_EQ(table.GetInstances(0, apWalkers, 2, &nWalkers), 2);
+    for (CGameEntity_Character* pWalker : apWalkers)
+    {
+        CGameComponent_Talk* pTalk = TalkOf(pWalker);
+        ASSERT_NE(pTalk, nullptr);
+        ASSERT_EQ(pTalk->GetQuestTalks().size(), 1u) << "one record per quest objective";
+        const STalkRecord& talk = pTalk->GetQuestTalks()[0];
+        EXPECT_EQ(talk.nTextId, 0x2001);
+        EXPECT_EQ(talk.aTextWords[0], 0x10000u);
+        EXPECT_EQ(talk.aTextWords[1], 1u);
+        EXPECT_EQ(talk.nQuestId, HashStringId("QUEST_ID_WALK"));
+        EXPECT_EQ(talk.nObjectiveId, 4);
+        // A message of another length or command is not a talk.
+        STalkRecord other;
+        other.nQuestId = 7;
+        SNpcTalkPayload payload;
+        payload.pTalk = &other;
+        pWalker->SendDrawMessage(e_MsgNpcTalk, &payload, 8);
+        payload.nCommand = 1;
+        pWalker->SendDrawMessage(e_MsgNpcTalk, &payload, static_cast<int32_t>(sizeof(payload)));
+        EXPECT_EQ(pTalk->GetQuestTalks().size(), 1u);
+        // A talking survivor is a non-combatant once its talk component is reset.
+        EXPECT_FALSE(pWalker->IsNonCombatant());
+        pTalk->Reset();
+        EXPECT_TRUE(pWalker->IsNonCombatant());
+    }
+    CGameEntity_Character* pRaider = nullptr;
+    int32_t nRaiders = 0;
+    table.GetInstances(1, &pRaider, 1, &nRaiders);
+    ASSERT_EQ(nRaiders, 1);
+    ASSERT_NE(TalkOf(pRaider), nullptr);
+    EXPECT_TRUE(TalkOf(pRaider)->GetQuestTalks().empty()) << "no objective names it";
+    TalkOf(pRaider)->Reset();
+    EXPECT_FALSE(pRaider->IsNonCombatant()) << "not of the survivors' team";
+
+    CGameSession::SetDescriptionTableHooks(nullptr, nullptr);
+    SetQuestNpcResolver(nullptr);
+    SetQuestTalkHandout(nullptr);
     CGameComponent_QuestTracker::SetNpcQuestLookup(nullptr);
 }
 } // namespace
