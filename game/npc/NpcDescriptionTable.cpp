@@ -50,7 +50,8 @@ CNpcDescriptionTable::CNpcDescriptionTable() : CNpcDescriptionTable(nullptr)
     CGameConfig::GetDocumentsFolder(documents, sizeof(documents));
     const std::string sDocumentsPath = std::string(documents) + kFileName;
     LoadFile((std::string(dataFolder) + sDocumentsPath).c_str());
-    CDataChecksum::AddFile(sDocumentsPath.c_str(), false);
+    // Once per process: the table is built again at every level load, and the checksum must not change.
+    CDataChecksum::AddFileOnce(sDocumentsPath.c_str());
 }
 
 CNpcDescriptionTable::CNpcDescriptionTable(const char* pPath)

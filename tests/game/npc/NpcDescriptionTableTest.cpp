@@ -3,6 +3,8 @@
 // of the file (stopping value, full table, missing file).
 #include "game/data/DataTestSupport.h"
 #include "game/data/EncipheredFiles.h"
+#include "game/data/GameConfig.h"
+#include "game/data/DataChecksum.h"
 #include "game/data/GameDataWriter.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/NameTables.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -295,5 +298,41 @@ TEST_F(NpcDescriptionTableTest, TalkObjectivesHandTheirRecordToTheNpcsInstances)
     SetQuestNpcResolver(nullptr);
     SetQuestTalkHandout(nullptr);
     CGameComponent_QuestTracker::SetNpcQuestLookup(nullptr);
+}
+
+// The table is built again for every level's entity pools; its file enters the game-data checksum at the
+// first build only, so every level load of a run (and every peer) sees the same checksum.
+TEST_F(NpcDescriptionTableTest, EachBuildLeavesTheGameDataChecksumAsTheFirstLeftIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = m_folder.File("run");
+    char documents[CGameConfig::kPathCapacity];
+    CGameConfig::GetDocumentsFolder(documents, sizeof(documents));
+    const std::vector<SNpcDescriptionData> npcs = {{"walker", 1}};
+    // The table reads "../Data/<documents>" and hashes "<documents>" from the game's folder.
+    for (const fs::path& folder : {root / "Data" / documents, root / "Bin" / documents})
+    {
+        fs::create_directories(folder);
+        ASSERT_TRUE(WriteNpcDescriptions((folder / CNpcDescriptionTable::kFileName).string().c_str(), npcs, {}, {}));
+    }
+    const fs::path previous = fs::current_path();
+    fs::current_path(root / "Bin");
+    CDataChecksum::Reset();
+    uint32_t nFirst = 0;
+    {
+        const CNpcDescriptionTable first;
+        EXPECT_EQ(first.GetDescriptionCount(), 1);
+        nFirst = CDataChecksum::GetChecksum();
+    }
+    EXPECT_NE(nFirst, 0u) << "the file was hashed";
+    for (int i = 0; i < 2; ++i)
+    {
+        const CNpcDescriptionTable again;
+        EXPECT_EQ(CDataChecksum::GetChecksum(), nFirst) << "build " << i + 2;
+    }
+    CDataChecksum::Reset();
+    fs::current_path(previous);
+    for (const std::string& text : m_messages.Texts())
+        EXPECT_EQ(text.find("Checksum file not found"), std::string::npos) << text;
 }
 } // namespace
