@@ -34,6 +34,8 @@ extern "C" {
 #include "game/data/DataChecksum.h"
 #include "game/data/EncipheredFiles.h"
 #include "game/data/TextTable.h"
+#include "engine/foundation/text/GlyphText.h"
+#include "tools/resource_samples/ResourceSamples.h"
 #include "game/data/TuningFile.h"
 #include "game/data/XmlDataSets.h"
 #include "game/data/StringId.h"
@@ -217,8 +219,11 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     CTextTable texts;
     ASSERT_TRUE(texts.Parse(In("Layer1/Common.h").c_str()));
     ASSERT_TRUE(texts.Parse(In("Layer1/Local.h").c_str()));
-    EXPECT_EQ(CTextTable::GetTextId("TXT_FILTER_WEAPONS"), 0x1025901);
-    EXPECT_EQ(CTextTable::GetTextId("TXT_LOCAL_TITLE"), 0x1025902);
+    EXPECT_EQ(CTextTable::GetTextId("TXT_FILTER_WEAPONS"), int32_t(PackResourceId(1, e_ResourceData, 21)));
+    EXPECT_EQ(CTextTable::GetTextId("TXT_LOCAL_TITLE"), int32_t(PackResourceId(0, e_ResourceData, 1)));
+    for (bool bCommon : {true, false})
+        for (const auto& [name, id] : SampleTextIds(bCommon))
+            EXPECT_EQ(CTextTable::GetTextId(name.c_str()), id) << name;
 }
 
 TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
@@ -231,6 +236,21 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
     uint32_t nSize = 0;
     ASSERT_NE(GetResourceData(PackResourceId(0, e_ResourceData, 0), &nSize), nullptr);
     EXPECT_EQ(nSize, 5u); // ".eng" and its terminator
+    // The headers' names show their texts from the banks.
+    auto ExpectText = [](int32_t nId, const char* pText) {
+        GlyphCode aExpected[64];
+        const int n = CodePageToGlyphs(GetCurrentCodePage(), pText, aExpected, 64);
+        ASSERT_GT(n, 0) << pText;
+        const GlyphCode* pShown = CTextTable::GetText(nId);
+        ASSERT_NE(pShown, nullptr) << pText;
+        EXPECT_TRUE(std::equal(aExpected, aExpected + n + 1, pShown)) << pText;
+    };
+    const auto common = SampleTextIds(true);
+    const auto local = SampleTextIds(false);
+    for (size_t i = 0; i < common.size(); ++i)
+        ExpectText(common[i].second, kSampleCommonTexts[i].pText);
+    for (size_t i = 0; i < local.size(); ++i)
+        ExpectText(local[i].second, kSampleLocalTexts[i].pText);
     EXPECT_TRUE(LoadLogoResources(sRoot.c_str()));
     EXPECT_NE(GetResourceTextureRecord(PackResourceId(kLogoBank, e_ResourceTexture, 0)), nullptr);
     EXPECT_TRUE(LoadDebugResources(sRoot.c_str()));

@@ -1,6 +1,8 @@
 // The sample resource files: box-glyph font, code pages, language, logo and debug banks.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,18 @@ void AddCodeBlocks(CResourceFileWriter& w)
     }
 }
 
+// The data index of the first sample text: after the code blocks in the common bank, after the language
+// suffix in a language bank.
+constexpr int kSampleCommonTextIndex = 20;
+constexpr int kSampleLocalTextIndex = 1;
+
+template <size_t N>
+void AddSampleTexts(CResourceFileWriter& w, const SSampleText (&texts)[N])
+{
+    for (const SSampleText& t : texts)
+        w.AddDataBlock(t.pText, uint32_t(std::strlen(t.pText) + 1));
+}
+
 bool Write(const CResourceFileWriter& w, const std::filesystem::path& path)
 {
     if (!w.WriteFile(path.string()))
@@ -117,6 +131,7 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
 
     CResourceFileWriter common(1);
     AddCodeBlocks(common);
+    AddSampleTexts(common, kSampleCommonTexts);
     common.AddFont(MakeBoxFont());
     bool bOk = Write(common, folder / "Common_PC.rck");
 
@@ -132,6 +147,7 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
         }
         CResourceFileWriter local(0);
         local.AddDataBlock(s.c_str(), uint32_t(s.size() + 1));
+        AddSampleTexts(local, kSampleLocalTexts);
         // Interface textures 0-31: 0 plain white (what debug drawing samples), 31 the level map's texture,
         // which the level's map picture replaces; the others transparent.
         for (int32_t i = 0; i < kLocalTextures; ++i)
@@ -149,6 +165,16 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
     debug.AddFont(MakeBoxFont());
     bOk = Write(debug, folder / "DebugRes.rck") && bOk;
     return bOk;
+}
+
+std::vector<std::pair<std::string, int32_t>> SampleTextIds(bool bCommon)
+{
+    std::vector<std::pair<std::string, int32_t>> ids;
+    int nIndex = bCommon ? kSampleCommonTextIndex : kSampleLocalTextIndex;
+    for (const SSampleText& t : bCommon ? std::span<const SSampleText>(kSampleCommonTexts)
+                                        : std::span<const SSampleText>(kSampleLocalTexts))
+        ids.emplace_back(t.pName, int32_t(PackResourceId(bCommon ? 1 : 0, e_ResourceData, nIndex++)));
+    return ids;
 }
 
 bool IsLanguageSuffix(const std::string& s)

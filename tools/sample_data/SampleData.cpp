@@ -405,12 +405,12 @@ bool WriteGameDataSamples(const fs::path& root)
     if (!WriteTuningFile(sTuning.c_str(), afValues))
         bOk = Fail("tuning file", sTuning);
 
-    // The text-id headers of the layer folder.
+    // The text-id headers of the layer folder, naming the texts of the sample banks.
     const std::string sCommon = (root / kLayerFolder / "Common.h").string();
-    if (!WriteTextHeader(sCommon.c_str(), {{"TXT_FILTER_ALL", 0x1025900}, {"TXT_FILTER_WEAPONS", 0x1025901}}))
+    if (!WriteTextHeader(sCommon.c_str(), SampleTextIds(true)))
         bOk = Fail("text header", sCommon);
     const std::string sLocal = (root / kLayerFolder / "Local.h").string();
-    if (!WriteTextHeader(sLocal.c_str(), {{"TXT_LOCAL_TITLE", 0x1025902}}))
+    if (!WriteTextHeader(sLocal.c_str(), SampleTextIds(false)))
         bOk = Fail("text header", sLocal);
     return bOk;
 }
