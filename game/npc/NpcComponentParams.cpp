@@ -175,6 +175,26 @@ void CGameComponent_Talk::KeepQuestTalk(const STalkRecord& talk)
     m_QuestTalks.push_back(talk);
 }
 
+class CNpcComponent_Music::CDraw : public CGC_DrawInterface
+{
+public:
+    explicit CDraw(int32_t nThreshold) : m_nThreshold(nThreshold) {}
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId == kMessageMusicThreshold && pPayload && nLength == static_cast<int32_t>(sizeof(m_nThreshold)))
+            std::memcpy(pPayload, &m_nThreshold, sizeof(m_nThreshold));
+    }
+
+private:
+    int32_t m_nThreshold;
+};
+
+CNpcComponent_Music::CNpcComponent_Music(SNpcParams params)
+    : CGameComponent(43, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_Music", std::move(params))
+{
+    m_pDraw = new CDraw(GetParams().Int("maxNpcForActionMusic", -1));
+}
+
 int32_t CutBodyPartFromName(const char* pName)
 {
     static const char* const s_apParts[] = {"torso", "leftArm", "rightArm", "head"};

@@ -109,7 +109,17 @@ ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_GlowDeadBody, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Special, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FxBone, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_GenericSounds, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Music, 43);
+// The NPC's say in the level's action music: it answers presentation message 60 (an int) with its
+// "maxNpcForActionMusic".
+class CNpcComponent_Music : public CGameComponent, public CNpcComponentRecord
+{
+public:
+    static constexpr int32_t kMessageMusicThreshold = 60;
+    explicit CNpcComponent_Music(SNpcParams params);
+
+private:
+    class CDraw;
+};
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_RangeShield, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Bleeding, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_ExplodeHead, 43);

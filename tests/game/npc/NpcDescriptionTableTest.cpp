@@ -335,4 +335,31 @@ TEST_F(NpcDescriptionTableTest, EachBuildLeavesTheGameDataChecksumAsTheFirstLeft
     for (const std::string& text : m_messages.Texts())
         EXPECT_EQ(text.find("Checksum file not found"), std::string::npos) << text;
 }
+
+// The level's action music asks each threatening NPC for its threshold (presentation message 60): an NPC
+// with a "music" element answers its "maxNpcForActionMusic", another leaves the answer at -1.
+TEST_F(NpcDescriptionTableTest, TheMusicElementAnswersTheActionMusicThreshold)
+{
+    SNpcDescriptionData loud("loud", 1);
+    loud.components = {Element("music", {{"maxNpcForActionMusic", "3"}})};
+    const CNpcDescriptionTable table(Write({loud, {"quiet", 1}}).c_str());
+    const struct
+    {
+        int32_t nDescription;
+        int32_t nAnswer;
+    } cases[] = {{0, 3}, {1, -1}};
+    for (const auto& c : cases)
+    {
+        CGameEntity_Character* pNpc = nullptr;
+        int32_t nCount = 0;
+        table.GetInstances(c.nDescription, &pNpc, 1, &nCount);
+        ASSERT_EQ(nCount, 1);
+        int32_t nThreshold = -1;
+        pNpc->SendDrawMessage(CNpcComponent_Music::kMessageMusicThreshold, &nThreshold, sizeof(nThreshold));
+        EXPECT_EQ(nThreshold, c.nAnswer) << c.nDescription;
+        int16_t nShort = -1; // an answer of another size is not written
+        pNpc->SendDrawMessage(CNpcComponent_Music::kMessageMusicThreshold, &nShort, sizeof(nShort));
+        EXPECT_EQ(nShort, -1);
+    }
+}
 } // namespace
