@@ -8,6 +8,25 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+
+namespace tinyxml2
+{
+class XMLDocument;
+}
+
+// A record kept in one XML file of the save folder (the player options): it writes itself into a new
+// document and reads itself back from a loaded one, keeping its values for whatever the document lacks.
+class ISaveXmlOwner
+{
+public:
+    virtual ~ISaveXmlOwner() = default;
+    virtual void SaveXml(tinyxml2::XMLDocument& document) const = 0;
+    // False when the document holds nothing of the record (its values are then kept).
+    virtual bool LoadXml(const tinyxml2::XMLDocument& document) = 0;
+    // True while the record holds a secret: its file is then readable by its owner only.
+    virtual bool HoldsSecret() const = 0;
+};
 
 class CSaveXMLManagerPC
 {
@@ -38,6 +57,21 @@ public:
     int32_t GetCharactersSaved() const { return m_nCharactersSaved.load(); }
     bool CanSave() const { return true; }
 
+    // The save folder ("<data folder>Save"), set at start-up; the option files live in it.
+    static constexpr const char* kOptionsFileName = "options.xml";
+    static constexpr size_t kMaxOptionsFileBytes = 1u << 20;
+    void SetSaveFolder(const char* pFolder);
+    std::string GetOptionsPath() const;
+    // The record that "options.xml" holds (the shell installs the player options); returns the previous.
+    ISaveXmlOwner* SetOptionsOwner(ISaveXmlOwner* pOwner);
+    // Writes the owner's document to "options.xml" in the save folder (made when missing), beside the old
+    // file first and then over it, so a failed write keeps the previous file. False, logged, when there is
+    // no owner or the file cannot be written.
+    bool SaveOptions();
+    // Reads "options.xml" into the owner. A missing, oversized or unreadable file leaves the owner's
+    // values as they are: false with a log line.
+    bool LoadOptions();
+
     int32_t m_nBaseSaveRequests = 0;
     int32_t m_nCharacterSaveRequests = 0;
     int32_t m_nLevelSteps = 0;
@@ -51,4 +85,7 @@ private:
     std::atomic<int32_t> m_nCurrentSaveSlot{0};
     std::atomic<bool> m_bSaveSucceeded{true};
     std::atomic<int32_t> m_nCharactersSaved{0};
+    // Main thread.
+    std::string m_sSaveFolder;
+    ISaveXmlOwner* m_pOptionsOwner = nullptr;
 };

@@ -53,6 +53,11 @@ bool PlatformRenameFile(const char* pFrom, const char* pTo)
     return pFrom && pTo && std::rename(pFrom, pTo) == 0;
 }
 
+bool PlatformRestrictFileToOwner(const char* pPath)
+{
+    return pPath && pPath[0] && chmod(pPath, S_IRUSR | S_IWUSR) == 0;
+}
+
 bool PlatformGetWorkingFolder(char* pOut, size_t nCapacity)
 {
     if (!pOut || nCapacity == 0)

@@ -51,3 +51,6 @@ EFileAccess PlatformCheckFileAccess(const char* pPath);
 
 // Renames a file, replacing the destination when it exists; true on success.
 bool PlatformRenameFile(const char* pFrom, const char* pTo);
+
+// Lets only the file's owner read and write it (for files that hold a secret); true on success.
+bool PlatformRestrictFileToOwner(const char* pPath);

@@ -180,6 +180,11 @@ int IntAttribute(const tinyxml2::XMLElement* p, const char* pName, int nDefault)
 }
 } // namespace
 
+bool CControls::GetSaveFolder(char* pOut, int nCapacity)
+{
+    return SaveFolder(pOut, nCapacity);
+}
+
 bool CControls::GetFilePath(char* pOut, int nCapacity)
 {
     char folder[2100];

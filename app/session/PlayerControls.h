@@ -59,6 +59,8 @@ public:
     // The folder the "Save" folder lives in (the game's data folder); set at start-up.
     static void SetDataFolder(const char* pFolder);
     static const char* GetDataFolder();
+    // The save folder: data folder + "Save". False when it does not fit.
+    static bool GetSaveFolder(char* pOut, int nCapacity);
     // The controls file's path: data folder + "Save/Controls.sax". False when it does not fit.
     static bool GetFilePath(char* pOut, int nCapacity);
 

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iterator>
+#include <type_traits>
 #include <cstring>
 
 namespace
@@ -40,6 +42,20 @@ CPlayerOptions& GetPlayerOptions()
 {
     static CPlayerOptions s_options;
     return s_options;
+}
+
+bool LoadPlayerOptionsFile()
+{
+    char folder[2100];
+    if (!CControls::GetSaveFolder(folder, sizeof(folder)))
+    {
+        LogPrintf("Player options: the data folder's path is too long, the defaults stay\n");
+        return false;
+    }
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    saves.SetSaveFolder(folder);
+    saves.SetOptionsOwner(&GetPlayerOptions());
+    return saves.LoadOptions();
 }
 
 void CPlayerOptions::SetTarget(IPlayerOptionsTarget* pTarget)
@@ -200,12 +216,18 @@ int CPlayerOptions::GetInteractionLevel(const char* pName) const
 
 bool CPlayerOptions::Load(const tinyxml2::XMLElement* pElement)
 {
-    if (!pElement || !m_LiveBinding.Load(pElement))
+    return LoadElements(pElement, pElement ? pElement->FirstChildElement("Interactions") : nullptr);
+}
+
+bool CPlayerOptions::LoadElements(const tinyxml2::XMLElement* pOptions, const tinyxml2::XMLElement* pList)
+{
+    if (!pOptions || !m_LiveBinding.Load(pOptions))
     {
         LogPrintf("Player options: no \"options\" element, the options are kept\n");
         return false;
     }
-    if (const tinyxml2::XMLElement* pList = pElement->FirstChildElement("Interactions"))
+    KeepValuesInRange();
+    if (pList)
     {
         for (const tinyxml2::XMLElement* p = pList->FirstChildElement(); p; p = p->NextSiblingElement())
         {
@@ -218,6 +240,49 @@ bool CPlayerOptions::Load(const tinyxml2::XMLElement* pElement)
     if (s_pTarget)
         s_pTarget->SetBrightness(m_fBrightness);
     return true;
+}
+
+namespace
+{
+constexpr float kOptionsLuminosityLimit = 60.0f; // the options screen's range, -60..+60
+
+template <typename T> bool KeepOptionInRange(T& value, T lo, T hi, T fallback)
+{
+    T kept = value;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(kept))
+            kept = fallback;
+    kept = std::clamp(kept, lo, hi);
+    const bool bChanged = !(kept == value);
+    value = kept;
+    return bChanged;
+}
+} // namespace
+
+void CPlayerOptions::KeepValuesInRange()
+{
+    const SPlayerOptions d;
+    bool bChanged = false;
+    bChanged |= KeepOptionInRange(m_nMusicVolume, 0, 100, d.m_nMusicVolume);
+    bChanged |= KeepOptionInRange(m_nSoundVolume, 0, 100, d.m_nSoundVolume);
+    bChanged |= KeepOptionInRange(m_nVoiceVolume, 0, 100, d.m_nVoiceVolume);
+    bChanged |= KeepOptionInRange(m_fInterfaceScale, 0.0f, 1.0f, d.m_fInterfaceScale);
+    bChanged |= KeepOptionInRange(m_fMapTransparency, 0.0f, 1.0f, d.m_fMapTransparency);
+    bChanged |= KeepOptionInRange(m_fBrightness, -kOptionsLuminosityLimit, kOptionsLuminosityLimit, d.m_fBrightness);
+    bChanged |= KeepOptionInRange<uint8_t>(m_nShowDamage, 0, 1, d.m_nShowDamage);
+    bChanged |= KeepOptionInRange<uint8_t>(m_nDoubleControls, 0, 1, d.m_nDoubleControls);
+    if (bChanged)
+        LogPrintf("Player options: values out of their ranges were brought back into them\n");
+}
+
+void CPlayerOptions::SaveXml(tinyxml2::XMLDocument& document) const
+{
+    Save(document, nullptr);
+}
+
+bool CPlayerOptions::LoadXml(const tinyxml2::XMLDocument& document)
+{
+    return LoadElements(document.FirstChildElement("options"), document.FirstChildElement("Interactions"));
 }
 
 void CPlayerOptions::Save(tinyxml2::XMLDocument& document, tinyxml2::XMLElement* pElement) const

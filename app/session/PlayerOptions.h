@@ -8,6 +8,7 @@
 // never to a log, the screen or a message. The file that holds it is written readable by its owner only
 // (HoldsSecret tells the save system's writer).
 #include "engine/foundation/io/XmlFieldBinding.h"
+#include "online/SaveXMLManager.h"
 
 #include <cstdint>
 
@@ -62,7 +63,7 @@ public:
     virtual void SetVolumes(int nMusic, int nSound, int nVoice) = 0;
 };
 
-class CPlayerOptions : public SPlayerOptions
+class CPlayerOptions : public SPlayerOptions, public ISaveXmlOwner
 {
 public:
     static constexpr int kMaxInteractions = 100;
@@ -117,14 +118,24 @@ public:
     void Save(tinyxml2::XMLDocument& document, tinyxml2::XMLElement* pElement) const;
     // Parses a whole document and loads from its root; malformed text changes nothing and returns false.
     bool LoadFromText(const char* pText);
+    // The options file's document: "options" and "Interactions" at its top. Values the file holds out of
+    // their ranges (or not numbers) are brought back into them, with a log line.
+    void SaveXml(tinyxml2::XMLDocument& document) const override;
+    bool LoadXml(const tinyxml2::XMLDocument& document) override;
 
     // True while a token is stored: the file holding these options must be readable by its owner only.
-    bool HoldsSecret() const { return !m_sTwitchToken.empty(); }
+    bool HoldsSecret() const override { return !m_sTwitchToken.empty(); }
     const SPlayerOptions& GetSavedBlock() const { return m_Saved; }
+    // The options screens' backup: the live values copied into the saved block, and back.
+    void CopyToSavedBlock() { m_Saved = static_cast<const SPlayerOptions&>(*this); }
+    void RestoreSavedBlock() { SPlayerOptions::operator=(m_Saved); }
 
     static void SetTarget(IPlayerOptionsTarget* pTarget);
 
 private:
+    bool LoadElements(const tinyxml2::XMLElement* pOptions, const tinyxml2::XMLElement* pInteractions);
+    void KeepValuesInRange();
+
     SInteraction m_aInteractions[kMaxInteractions];
     CXMLBinding m_LiveBinding;
     CXMLBinding m_SavedBinding;
@@ -133,3 +144,8 @@ private:
 
 // The process-wide options. Main thread.
 CPlayerOptions& GetPlayerOptions();
+
+// Start-up, once the controls know the data folder: the save manager keeps the process-wide options in
+// "options.xml" of the save folder and reads them from it; a missing or bad file leaves the defaults (false,
+// logged).
+bool LoadPlayerOptionsFile();

@@ -325,6 +325,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     char dataFolder[1024];
     CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
     CreatePlayerInput(dataFolder);
+    LoadPlayerOptionsFile();
     m_nFrameFlags.fetch_and(static_cast<uint8_t>(~(e_FrameDebugPause | e_FrameSingleStep)));
     m_bCheatDialogRequested = false;
     m_nQuit = 0;

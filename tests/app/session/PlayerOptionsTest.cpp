@@ -1,9 +1,14 @@
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
+#include "online/SaveXMLManager.h"
+#include "support/LogCapture.h"
+#include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tinyxml2.h>
 
+#include <fstream>
 #include <string>
 
 namespace
@@ -186,4 +191,136 @@ TEST_F(PlayerOptionsTest, TokenTextIsCopiedNeverFormatted)
     const std::string longToken(2000, 't');
     m_options.SetPollToken(longToken.c_str());
     EXPECT_EQ(std::string(m_options.m_sTwitchToken.c_str()).size(), 1023u);
+}
+
+namespace
+{
+// The save manager keeping one options record in "options.xml" of a fresh folder; the manager's folder
+// and owner are put back afterwards.
+class OptionsFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_sFolder = (m_folder.Path() / "Save").string();
+        m_pPreviousOwner = CSaveXMLManagerPC::Get().SetOptionsOwner(&m_options);
+        CSaveXMLManagerPC::Get().SetSaveFolder(m_sFolder.c_str());
+    }
+    void TearDown() override
+    {
+        CSaveXMLManagerPC::Get().SetOptionsOwner(m_pPreviousOwner);
+        CSaveXMLManagerPC::Get().SetSaveFolder("");
+    }
+    std::string FilePath() const { return m_sFolder + "/options.xml"; }
+    void WriteFile(const std::string& text) const
+    {
+        std::filesystem::create_directories(m_sFolder);
+        std::ofstream(FilePath(), std::ios::binary) << text;
+    }
+
+    testsupport::CTempRunFolder m_folder;
+    std::string m_sFolder;
+    CPlayerOptions m_options;
+    ISaveXmlOwner* m_pPreviousOwner = nullptr;
+};
+} // namespace
+
+TEST_F(OptionsFileTest, OptionsRoundTripThroughTheOptionsFile)
+{
+    m_options.SetMusicVolume(12);
+    m_options.SetInterfaceScale(0.25f);
+    m_options.SetBrightness(-30.0f);
+    m_options.SetShowDamage(true);
+    m_options.SetInteraction("wolves", 2);
+    ASSERT_TRUE(CSaveXMLManagerPC::Get().SaveOptions()); // the save folder is made
+    EXPECT_FALSE(std::filesystem::exists(FilePath() + ".tmp"));
+
+    // The file's top holds "options" then "Interactions".
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.LoadFile(FilePath().c_str()), tinyxml2::XML_SUCCESS);
+    ASSERT_NE(doc.FirstChildElement(), nullptr);
+    EXPECT_STREQ(doc.FirstChildElement()->Name(), "options");
+    EXPECT_STREQ(doc.FirstChildElement()->NextSiblingElement()->Name(), "Interactions");
+
+    m_options.SetDefaults(false);
+    ASSERT_TRUE(CSaveXMLManagerPC::Get().LoadOptions());
+    EXPECT_EQ(m_options.m_nMusicVolume, 12);
+    EXPECT_FLOAT_EQ(m_options.m_fInterfaceScale, 0.25f);
+    EXPECT_FLOAT_EQ(m_options.m_fBrightness, -30.0f);
+    EXPECT_EQ(m_options.m_nShowDamage, 1);
+    EXPECT_EQ(m_options.m_nSoundVolume, 60);
+    EXPECT_EQ(m_options.GetInteractionLevel("wolves"), 2);
+}
+
+TEST_F(OptionsFileTest, AFileHoldingTheTokenIsReadableByItsOwnerOnly)
+{
+    m_options.SetPollToken("oauth:abc123");
+    ASSERT_TRUE(CSaveXMLManagerPC::Get().SaveOptions());
+    struct stat st = {};
+    ASSERT_EQ(stat(FilePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+    m_options.SetPollToken("");
+    ASSERT_TRUE(CSaveXMLManagerPC::Get().LoadOptions());
+    EXPECT_STREQ(m_options.m_sTwitchToken.c_str(), "oauth:abc123");
+}
+
+TEST_F(OptionsFileTest, AMissingOrBadFileLeavesTheDefaultsAndSaysSo)
+{
+    struct SCase
+    {
+        const char* pName;
+        std::string text; // empty name of file: no file at all
+        bool bWrite;
+    };
+    const SCase cases[] = {
+        {"missing", "", false},
+        {"empty", "", true},
+        {"truncated", "<options volMusic=\"5\" volSound=", true},
+        {"not XML", "volMusic=5", true},
+        {"no options element", "<profile volMusic=\"5\"/>", true},
+        {"oversized", "<options volMusic=\"5\"/><!--" + std::string(CSaveXMLManagerPC::kMaxOptionsFileBytes, 'x') + "-->",
+         true},
+    };
+    for (const SCase& c : cases)
+    {
+        std::filesystem::remove(FilePath());
+        if (c.bWrite)
+            WriteFile(c.text);
+        m_options.SetDefaults(true);
+        bool bLoaded = true;
+        const std::string log = testsupport::CaptureLog([&] { bLoaded = CSaveXMLManagerPC::Get().LoadOptions(); });
+        EXPECT_FALSE(bLoaded) << c.pName;
+        EXPECT_NE(log.find("Options: "), std::string::npos) << c.pName;
+        EXPECT_EQ(m_options.m_nMusicVolume, 30) << c.pName;
+        EXPECT_EQ(m_options.m_nSoundVolume, 60) << c.pName;
+    }
+}
+
+TEST_F(OptionsFileTest, ValuesOutOfTheirRangesComeBackIntoThem)
+{
+    WriteFile("<options volMusic=\"500\" volSound=\"-4\" interfaceScale=\"nan\" mapTransparency=\"7\" "
+              "luminosity=\"-1e30\" showDamage=\"9\"/>");
+    bool bLoaded = false;
+    const std::string log = testsupport::CaptureLog([&] { bLoaded = CSaveXMLManagerPC::Get().LoadOptions(); });
+    ASSERT_TRUE(bLoaded);
+    EXPECT_NE(log.find("out of their ranges"), std::string::npos);
+    EXPECT_EQ(m_options.m_nMusicVolume, 100);
+    EXPECT_EQ(m_options.m_nSoundVolume, 0);
+    EXPECT_FLOAT_EQ(m_options.m_fInterfaceScale, 1.0f);
+    EXPECT_FLOAT_EQ(m_options.m_fMapTransparency, 1.0f);
+    EXPECT_FLOAT_EQ(m_options.m_fBrightness, -60.0f);
+    EXPECT_EQ(m_options.m_nShowDamage, 1);
+}
+
+TEST_F(OptionsFileTest, AFailedWriteKeepsThePreviousFile)
+{
+    m_options.SetMusicVolume(12);
+    ASSERT_TRUE(CSaveXMLManagerPC::Get().SaveOptions());
+    // The temporary file's place is taken by a folder: the write fails and the old file stays.
+    std::filesystem::create_directories(FilePath() + ".tmp");
+    m_options.SetMusicVolume(99);
+    EXPECT_FALSE(CSaveXMLManagerPC::Get().SaveOptions());
+    m_options.SetMusicVolume(1);
+    ASSERT_TRUE(CSaveXMLManagerPC::Get().LoadOptions());
+    EXPECT_EQ(m_options.m_nMusicVolume, 12);
 }
