@@ -1,5 +1,6 @@
 // The main game object: construction, small state operations, the suspend handshake.
 #include "app/MainGame.h"
+#include "app/session/OptionsScreenShell.h"
 #include "game/camp/CampBuildings.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/BulletNetworkManager.h"
@@ -103,6 +104,7 @@ CMainGame::CMainGame()
     InstallFireServices();
     InstallSessionShell();
     InstallPlayerShell();
+    InstallOptionsScreens();
     m_fTimeScale = 1.0f;
     m_pSuspendEvent = CKelvarEvent::Create();
     m_pResumeEvent = CKelvarEvent::Create();
@@ -143,6 +145,7 @@ CMainGame::~CMainGame()
     CGameSession::Destroy();
     CPersonnage::UninstallFromSession();
     UninstallPlayerShell();
+    UninstallOptionsScreens();
     UninstallCustomisationPreview();
     CGameComponent_MovableObject::UninstallFromSession();
     CGameComponent_BuildingTrap::UninstallFromSession();

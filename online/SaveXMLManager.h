@@ -61,6 +61,7 @@ public:
     static constexpr const char* kOptionsFileName = "options.xml";
     static constexpr size_t kMaxOptionsFileBytes = 1u << 20;
     void SetSaveFolder(const char* pFolder);
+    const std::string& GetSaveFolder() const { return m_sSaveFolder; }
     std::string GetOptionsPath() const;
     // The record that "options.xml" holds (the shell installs the player options); returns the previous.
     ISaveXmlOwner* SetOptionsOwner(ISaveXmlOwner* pOwner);

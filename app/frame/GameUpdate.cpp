@@ -57,6 +57,7 @@
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/MenuPopUpConfirmation.h"
 #include "ui/frontend/MenuConnectSession.h"
+#include "ui/frontend/MenuOptions.h"
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/MenuList.h"
 #include "net/NetworkChannels.h"
@@ -148,6 +149,7 @@ void CMainGame::Update()
             CMenuUpgrade::Update(*pMenus);
             CMenuPopUpConfirmation::Update(*pMenus);
             CMenuConnectSession::Update(*pMenus, m_pClock->m_fFrameTime);
+            CMenuOptions::Update(*pMenus);
             CMenuTutorial::Update(*pMenus);
         }
         pMenus->Draw();

@@ -63,6 +63,20 @@ void CEIHM_MenuList::SendMessage(int32_t nCode, void* pData, int32_t nSize)
     }
 }
 
+namespace
+{
+CEIHM_MenuList::PageOpener s_apMenuPageOpeners[CEIHM_MenuList::kMaxPages] = {}; // main thread
+} // namespace
+
+CEIHM_MenuList::PageOpener CEIHM_MenuList::SetPageOpener(int32_t nPage, PageOpener pfnOpen)
+{
+    if (nPage < 0 || nPage >= kMaxPages)
+        return nullptr;
+    const PageOpener pPrevious = s_apMenuPageOpeners[nPage];
+    s_apMenuPageOpeners[nPage] = pfnOpen;
+    return pPrevious;
+}
+
 int32_t CEIHM_MenuList::PushMenu(int32_t nPage, int32_t, int32_t)
 {
     TraceCall("CEIHM_MenuList::PushMenu");
@@ -74,6 +88,8 @@ int32_t CEIHM_MenuList::PushMenu(int32_t nPage, int32_t, int32_t)
     if (GetTopMenu() == nPage)
         return kPushRefused;
     m_aStack[m_nStackDepth++] = nPage;
+    if (nPage >= 0 && nPage < kMaxPages && s_apMenuPageOpeners[nPage])
+        s_apMenuPageOpeners[nPage]();
     return kPushDone;
 }
 

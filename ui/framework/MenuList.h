@@ -41,6 +41,11 @@ public:
     static constexpr int32_t kPushDone = 0;
     static constexpr int32_t kPushRefused = 1;
     virtual int32_t PushMenu(int32_t nPage, int32_t nMode, int32_t nFlag);
+    // The function that opens a screen when its page is pushed (null: none); returns the previous one.
+    // Pages outside 0..kMaxPages-1 take none.
+    static constexpr int32_t kMaxPages = 128;
+    using PageOpener = void (*)();
+    static PageOpener SetPageOpener(int32_t nPage, PageOpener pfnOpen);
     // Takes the page out of the stack, the pages above it moving down; false when it is not on it.
     virtual bool RemoveFromStack(int32_t nPage);
     virtual void ClearStack();

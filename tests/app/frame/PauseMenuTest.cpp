@@ -2,6 +2,7 @@
 // driven by that player's pad, until that pad backs out of it.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
+#include "app/session/PlayerOptions.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
@@ -13,6 +14,9 @@
 #include "ui/framework/MenuList.h"
 #include "ui/framework/MenuPopUpConfirmation.h"
 #include "ui/frontend/MenuConnectSession.h"
+#include "ui/frontend/MenuOptions.h"
+#include "online/SaveXMLManager.h"
+#include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -193,5 +197,40 @@ TEST_F(PauseMenuLeaveTest, QuitAsksFirstThenLeavesForTheStartMenu)
     EXPECT_FALSE(m_game.IsPauseRequested());
     EXPECT_EQ(CGameMenu::GetActiveController(), 0) << "the first controller drives the menus";
     EXPECT_EQ(m_game.GetExitCode(), 0);
+}
+
+// The options button opens the options screen on the player options: a slider changes them at once and
+// validate writes them to "options.xml" of the save folder.
+TEST_F(PauseMenuLeaveTest, TheOptionsButtonOpensTheOptionsAndValidateWritesTheFile)
+{
+    testsupport::CTempRunFolder saveFolder;
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    const std::string previousFolder = saves.GetSaveFolder();
+    saves.SetSaveFolder(saveFolder.Path().string().c_str());
+    const CPlayerOptions previousOptions = GetPlayerOptions();
+    GetPlayerOptions().m_nMusicVolume = 40; // stored only: applying would relink the test's keys
+
+    CEIHM_MenuList& menus = *GetMenuList();
+    MainGameOpenPauseMenu(0);
+    m_game.Frame();
+    ASSERT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_ComboList);
+    CMenuUpgrade::SelectMenu(menus, CMenuUpgrade::e_Button_Options);
+    m_game.Frame();
+    ASSERT_EQ(menus.GetTopMenu(), CMenuOptions::kMenuIndex);
+    EXPECT_FALSE(menus.IsMenuInStack(CMenuUpgrade::kMenuIndex));
+    Press(kRightScan); // the music slider, one step up
+    EXPECT_EQ(GetPlayerOptions().m_nMusicVolume, 45);
+    // (Applying the volume applied the controls too, which relinked the pads: validate is chosen here.)
+    CMenuOptions::SelectMenu(menus, CMenuOptions::kCodeValidate);
+    EXPECT_FALSE(menus.IsMenuInStack(CMenuOptions::kMenuIndex));
+    EXPECT_EQ(menus.GetTopMenu(), m_game.GetLevelKind() != 0 ? CMenuOptions::kMenuPause : CMenuOptions::kMenuStart);
+
+    GetPlayerOptions().SetMusicVolume(1);
+    ASSERT_TRUE(saves.LoadOptions());
+    EXPECT_EQ(GetPlayerOptions().m_nMusicVolume, 45);
+
+    GetPlayerOptions() = previousOptions;
+    GetPlayerOptions().Apply(false);
+    saves.SetSaveFolder(previousFolder.c_str());
 }
 } // namespace

@@ -1,0 +1,70 @@
+#include "app/session/OptionsScreenShell.h"
+
+#include "app/MainGame.h"
+#include "app/session/PlayerOptions.h"
+#include "game/levels/GameSounds.h"
+#include "online/SaveXMLManager.h"
+#include "ui/framework/MenuList.h"
+#include "ui/frontend/MenuOptions.h"
+
+namespace
+{
+// The options screen edits the process-wide player options.
+class COptionsScreenRecord final : public IOptionsScreenRecord
+{
+public:
+    int32_t GetMusicVolume() const override { return GetPlayerOptions().m_nMusicVolume; }
+    int32_t GetSoundVolume() const override { return GetPlayerOptions().m_nSoundVolume; }
+    int32_t GetVoiceVolume() const override { return GetPlayerOptions().m_nVoiceVolume; }
+    float GetMapTransparency() const override { return GetPlayerOptions().m_fMapTransparency; }
+    float GetInterfaceScale() const override { return GetPlayerOptions().GetInterfaceScale(); }
+    float GetLuminosity() const override { return GetPlayerOptions().m_fBrightness; }
+    bool GetShowDamage() const override { return GetPlayerOptions().m_nShowDamage != 0; }
+    bool GetDoubleControls() const override { return GetPlayerOptions().m_nDoubleControls != 0; }
+    void SetMusicVolume(int32_t n) override { GetPlayerOptions().SetMusicVolume(n); }
+    void SetSoundVolume(int32_t n) override { GetPlayerOptions().SetSoundVolume(n); }
+    void SetVoiceVolume(int32_t n) override { GetPlayerOptions().SetVoiceVolume(n); }
+    void SetMapTransparency(float f) override { GetPlayerOptions().SetMapTransparency(f); }
+    void SetInterfaceScale(float f) override { GetPlayerOptions().SetInterfaceScale(f); }
+    void SetLuminosity(float f) override { GetPlayerOptions().SetBrightness(f); }
+    void SetShowDamage(bool b) override { GetPlayerOptions().SetShowDamage(b); }
+    void SetDoubleControls(bool b) override { GetPlayerOptions().SetDoubleControls(b); }
+    void SetDefaults() override
+    {
+        GetPlayerOptions().SetDefaults(false);
+        GetPlayerOptions().Apply(true);
+    }
+    void CopyToBackup() override { GetPlayerOptions().CopyToSavedBlock(); }
+    void RestoreBackup() override
+    {
+        GetPlayerOptions().RestoreSavedBlock();
+        GetPlayerOptions().Apply(true);
+    }
+    bool SaveOptions() override { return CSaveXMLManagerPC::Get().SaveOptions(); }
+};
+COptionsScreenRecord s_OptionsRecord; // main thread
+} // namespace
+
+void InstallOptionsScreens()
+{
+    CMenuOptions::SetRecord(&s_OptionsRecord);
+    CMenuOptions::SShellHooks options;
+    options.pfnGetLevelKind = [] {
+        const CMainGame* pGame = GetMainGame();
+        return pGame ? pGame->GetLevelKind() : 0;
+    };
+    options.pfnAskConfirmation = [](int32_t nTextId, void (*pfnAnswer)(int32_t)) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->ShowStartMenuPage(nTextId, pfnAnswer);
+    };
+    options.pfnPlaySound = [](int32_t nSound) { PlaySoundWithVolume(nSound, 1.0f, 0.0f, 1.0f); };
+    CMenuOptions::SetShellHooks(options);
+    CEIHM_MenuList::SetPageOpener(CMenuOptions::kMenuIndex, &CMenuOptions::Open);
+}
+
+void UninstallOptionsScreens()
+{
+    CEIHM_MenuList::SetPageOpener(CMenuOptions::kMenuIndex, nullptr);
+    CMenuOptions::SetShellHooks({});
+    CMenuOptions::SetRecord(nullptr);
+}

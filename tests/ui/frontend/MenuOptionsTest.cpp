@@ -1,0 +1,244 @@
+#include "ui/frontend/MenuOptions.h"
+
+#include "support/LogCapture.h"
+#include "ui/MenuInputTest.h"
+#include "ui/framework/MenuList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+// Scan codes of the keys linked to the menu goals of pad 0.
+constexpr int kOptUpScan = 0x48, kOptDownScan = 0x50, kOptLeftScan = 0x4B, kOptRightScan = 0x4D,
+              kOptConfirmScan = 0x1C, kOptBackScan = 0x0E;
+
+struct SOptionValues
+{
+    int32_t nMusic = 30, nSound = 60, nVoice = 75;
+    float fMap = 0.6f, fScale = 1.0f, fLuminosity = 0.0f;
+    bool bShowDamage = false, bDouble = true;
+    bool operator==(const SOptionValues&) const = default;
+};
+
+// The options as the screen edits them: live values, their backup, and what the file holds.
+class CFakeOptions final : public IOptionsScreenRecord
+{
+public:
+    int32_t GetMusicVolume() const override { return live.nMusic; }
+    int32_t GetSoundVolume() const override { return live.nSound; }
+    int32_t GetVoiceVolume() const override { return live.nVoice; }
+    float GetMapTransparency() const override { return live.fMap; }
+    float GetInterfaceScale() const override { return live.fScale; }
+    float GetLuminosity() const override { return live.fLuminosity; }
+    bool GetShowDamage() const override { return live.bShowDamage; }
+    bool GetDoubleControls() const override { return live.bDouble; }
+    void SetMusicVolume(int32_t n) override { live.nMusic = n; }
+    void SetSoundVolume(int32_t n) override { live.nSound = n; }
+    void SetVoiceVolume(int32_t n) override { live.nVoice = n; }
+    void SetMapTransparency(float f) override { live.fMap = f; }
+    void SetInterfaceScale(float f) override { live.fScale = f; }
+    void SetLuminosity(float f) override { live.fLuminosity = f; }
+    void SetShowDamage(bool b) override { live.bShowDamage = b; }
+    void SetDoubleControls(bool b) override { live.bDouble = b; }
+    void SetDefaults() override { live = SOptionValues{}; }
+    void CopyToBackup() override { backup = live; }
+    void RestoreBackup() override { live = backup; }
+    bool SaveOptions() override
+    {
+        file.push_back(live);
+        return true;
+    }
+    SOptionValues live, backup;
+    std::vector<SOptionValues> file; // each write of the options file
+};
+
+class MenuOptionsTest : public menutest::CMenuInputTest
+{
+protected:
+    void SetUp() override
+    {
+        SetUpInput({{CGameMenu::kGoalUp, kOptUpScan},
+                    {CGameMenu::kGoalDown, kOptDownScan},
+                    {CGameMenu::kGoalLeft, kOptLeftScan},
+                    {CGameMenu::kGoalRight, kOptRightScan},
+                    {CGameMenu::kGoalConfirm, kOptConfirmScan},
+                    {CGameMenu::kGoalCancel, kOptBackScan}});
+        m_pPreviousRecord = CMenuOptions::SetRecord(&m_options);
+        CMenuOptions::SShellHooks hooks;
+        hooks.pfnGetLevelKind = [] { return s_nLevelKind; };
+        hooks.pfnAskConfirmation = [](int32_t nText, void (*pfnAnswer)(int32_t)) {
+            s_nAskedText = nText;
+            s_pfnAnswer = pfnAnswer;
+        };
+        hooks.pfnPlaySound = [](int32_t nSound) { s_sounds.push_back(nSound); };
+        m_previousHooks = CMenuOptions::SetShellHooks(hooks);
+        m_pPreviousOpener = CEIHM_MenuList::SetPageOpener(CMenuOptions::kMenuIndex, &CMenuOptions::Open);
+        s_nLevelKind = 1;
+        s_nAskedText = -1;
+        s_pfnAnswer = nullptr;
+        s_sounds.clear();
+        m_options.live.nMusic = 40;
+        m_menus.PushMenu(CMenuOptions::kMenuIndex, 1, 1);
+        Frame();
+    }
+    void TearDown() override
+    {
+        CEIHM_MenuList::SetPageOpener(CMenuOptions::kMenuIndex, m_pPreviousOpener);
+        CMenuOptions::SetShellHooks(m_previousHooks);
+        CMenuOptions::SetRecord(m_pPreviousRecord);
+        menutest::CMenuInputTest::TearDown();
+    }
+    void UpdateMenu() override { CMenuOptions::Update(m_menus); }
+    bool IsOpen() const { return m_menus.GetTopMenu() == CMenuOptions::kMenuIndex; }
+
+    static inline int32_t s_nLevelKind = 1;
+    static inline int32_t s_nAskedText = -1;
+    static inline void (*s_pfnAnswer)(int32_t) = nullptr;
+    static inline std::vector<int32_t> s_sounds;
+    CFakeOptions m_options;
+    IOptionsScreenRecord* m_pPreviousRecord = nullptr;
+    CMenuOptions::SShellHooks m_previousHooks;
+    CEIHM_MenuList::PageOpener m_pPreviousOpener = nullptr;
+};
+} // namespace
+
+TEST_F(MenuOptionsTest, SlidersConvertTheirFractionsToTheOptions)
+{
+    struct SCase
+    {
+        int32_t nRow;
+        float fFraction;
+        SOptionValues expected;
+    };
+    auto with = [](auto change) {
+        SOptionValues v;
+        v.nMusic = 40;
+        change(v);
+        return v;
+    };
+    const SCase cases[] = {
+        {CMenuOptions::e_Row_Music, 0.03f, with([](SOptionValues& v) { v.nMusic = 0; })},
+        {CMenuOptions::e_Row_Music, 0.97f, with([](SOptionValues& v) { v.nMusic = 100; })},
+        {CMenuOptions::e_Row_Sound, 0.57f, with([](SOptionValues& v) { v.nSound = 57; })},
+        {CMenuOptions::e_Row_Voice, 0.5f, with([](SOptionValues& v) { v.nVoice = 50; })},
+        {CMenuOptions::e_Row_MapTransparency, 0.25f, with([](SOptionValues& v) { v.fMap = 0.25f; })},
+        {CMenuOptions::e_Row_InterfaceScale, 0.02f, with([](SOptionValues& v) { v.fScale = 0.0f; })},
+        {CMenuOptions::e_Row_Luminosity, 0.5f, with([](SOptionValues& v) { v.fLuminosity = 0.0f; })},
+        {CMenuOptions::e_Row_Luminosity, 1.0f, with([](SOptionValues& v) { v.fLuminosity = 60.0f; })},
+        {CMenuOptions::e_Row_Luminosity, 0.0f, with([](SOptionValues& v) { v.fLuminosity = -60.0f; })},
+    };
+    for (const SCase& c : cases)
+    {
+        m_options.live = m_options.backup;
+        CMenuOptions::SetSliderFraction(m_menus, c.nRow, c.fFraction);
+        EXPECT_EQ(m_options.live, c.expected) << "row " << c.nRow << " at " << c.fFraction;
+    }
+    EXPECT_TRUE(CMenuOptions::HasChanged());
+    EXPECT_TRUE(m_options.file.empty());
+}
+
+TEST_F(MenuOptionsTest, CancelPutsBackTheOpeningValuesWithoutWriting)
+{
+    CMenuOptions::SetSliderFraction(m_menus, CMenuOptions::e_Row_Music, 0.8f);
+    EXPECT_EQ(m_options.live.nMusic, 80); // the sound changes at once
+    CMenuOptions::SetCheckBox(m_menus, CMenuOptions::e_Row_ShowDamage, true);
+    EXPECT_FALSE(m_options.live.bShowDamage); // check boxes wait for validation
+    MouseAt(CMenuOptions::kCancelButtonX + 10.0f, CMenuOptions::kButtonY + 10.0f);
+    Click();
+    EXPECT_EQ(m_options.live.nMusic, 40);
+    EXPECT_TRUE(m_options.file.empty());
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuOptions::kMenuPause); // from a game level: the pause menu
+    EXPECT_EQ(s_sounds, std::vector<int32_t>{CMenuOptions::kSoundCancel});
+}
+
+TEST_F(MenuOptionsTest, ValidateWritesTheOptionsWithTheSwitchesAndReturnsBelow)
+{
+    for (const int32_t nKind : {1, 0})
+    {
+        s_nLevelKind = nKind;
+        m_menus.ClearStack();
+        m_options.file.clear();
+        m_menus.PushMenu(CMenuOptions::kMenuIndex, 1, 1);
+        Frame();
+        CMenuOptions::SetSliderFraction(m_menus, CMenuOptions::e_Row_Voice, 0.3f);
+        CMenuOptions::SetCheckBox(m_menus, CMenuOptions::e_Row_ShowDamage, true);
+        CMenuOptions::SetCheckBox(m_menus, CMenuOptions::e_Row_DoubleControls, false);
+        CMenuOptions::SelectMenu(m_menus, CMenuOptions::kCodeValidate);
+        ASSERT_EQ(m_options.file.size(), 1u) << nKind;
+        EXPECT_EQ(m_options.file[0].nVoice, 30);
+        EXPECT_TRUE(m_options.file[0].bShowDamage);
+        EXPECT_FALSE(m_options.file[0].bDouble);
+        EXPECT_EQ(m_menus.GetTopMenu(), nKind != 0 ? CMenuOptions::kMenuPause : CMenuOptions::kMenuStart);
+        // The validated values stay in force, and the next opening's cancel returns to them.
+        m_menus.PushMenu(CMenuOptions::kMenuIndex, 1, 1);
+        CMenuOptions::SetSliderFraction(m_menus, CMenuOptions::e_Row_Voice, 0.9f);
+        CMenuOptions::SelectMenu(m_menus, CMenuOptions::kCodeCancel);
+        EXPECT_EQ(m_options.live.nVoice, 30);
+        m_options.live = SOptionValues{};
+        m_options.live.nMusic = 40;
+    }
+}
+
+TEST_F(MenuOptionsTest, BackAfterTheDefaultsClosesWithoutAskingAndKeepsThem)
+{
+    m_options.live.nSound = 5;
+    CMenuOptions::SelectMenu(m_menus, CMenuOptions::kCodeDefault);
+    EXPECT_EQ(m_options.live, SOptionValues{});
+    EXPECT_EQ(CMenuOptions::GetSliderFraction(CMenuOptions::e_Row_Music), 0.3f);
+    Press(kOptBackScan);
+    EXPECT_EQ(s_nAskedText, -1);
+    EXPECT_FALSE(IsOpen());
+    EXPECT_EQ(m_options.live, SOptionValues{});
+    EXPECT_TRUE(m_options.file.empty());
+    EXPECT_EQ(s_sounds, std::vector<int32_t>{CMenuOptions::kSoundBackClose});
+}
+
+TEST_F(MenuOptionsTest, BackWithChangesAsksAndOnlyAConfirmationDiscardsThem)
+{
+    CMenuOptions::SetSliderFraction(m_menus, CMenuOptions::e_Row_Music, 0.1f);
+    for (const int32_t nAnswer : {1, 2})
+    {
+        Press(kOptBackScan);
+        ASSERT_EQ(s_nAskedText, CMenuOptions::kTextDiscardChanges);
+        ASSERT_NE(s_pfnAnswer, nullptr);
+        CMenuOptions::OnConfirmAnswer(m_menus, nAnswer); // declined or backed out
+        EXPECT_TRUE(IsOpen()) << nAnswer;
+        EXPECT_EQ(m_options.live.nMusic, 10) << nAnswer;
+        s_nAskedText = -1;
+    }
+    Press(kOptBackScan);
+    CMenuOptions::OnConfirmAnswer(m_menus, 0);
+    EXPECT_FALSE(IsOpen());
+    EXPECT_EQ(m_options.live.nMusic, 40);
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuOptions::kMenuPause);
+}
+
+TEST_F(MenuOptionsTest, ThePadStepsASliderAndTheMouseSetsItWhereItClicks)
+{
+    Press(kOptDownScan); // the sound row
+    Press(kOptRightScan);
+    EXPECT_EQ(m_options.live.nSound, 65);
+    Press(kOptLeftScan);
+    Press(kOptLeftScan);
+    EXPECT_EQ(m_options.live.nSound, 55);
+    // A click a quarter along the voice slider.
+    MouseAt(CMenuOptions::kControlX + CMenuOptions::kSliderWidth * 0.25f,
+            CMenuOptions::kRowY + 2.0f * CMenuOptions::kRowStep + 30.0f);
+    Click();
+    EXPECT_NEAR(m_options.live.nVoice, 25, 1);
+    // Confirm on the damage switch turns it on; validate (pad) keeps it.
+    for (int i = 0; i < 4; ++i)
+        Press(kOptDownScan);
+    EXPECT_EQ(CMenuOptions::GetHighlight(), CMenuOptions::e_Row_ShowDamage);
+    Press(kOptConfirmScan);
+    EXPECT_TRUE(CMenuOptions::GetCheckBox(CMenuOptions::e_Row_ShowDamage));
+    for (int i = 0; i < 4; ++i)
+        Press(kOptDownScan); // double controls, default, cancel, validate
+    EXPECT_EQ(CMenuOptions::GetHighlight(), CMenuOptions::kCodeValidate);
+    Press(kOptConfirmScan);
+    ASSERT_EQ(m_options.file.size(), 1u);
+    EXPECT_TRUE(m_options.file[0].bShowDamage);
+    EXPECT_EQ(m_options.file[0].nSound, 55);
+}

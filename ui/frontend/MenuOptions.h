@@ -1,0 +1,137 @@
+#pragma once
+// The options screen (menu index 37): the three volumes, the map transparency, the interface size and the
+// luminosity on six sliders, and two switches (damage numbers, double controls). A slider takes effect at
+// once; validate writes the options file, cancel puts back the values in force when the screen opened, and
+// default restores the defaults. Backing out with changes asks first. Closing returns to the pause menu
+// while a game level runs, else to the start screen. The options record and what the screen asks of the
+// application shell come through what the shell installs. Main thread only.
+#include <cstdint>
+
+#include "ui/framework/GameMenu.h"
+
+class CEIHM_MenuList;
+
+// The player options as the options screen edits them; the shell installs the player options' own.
+class IOptionsScreenRecord
+{
+public:
+    virtual ~IOptionsScreenRecord() = default;
+    virtual int32_t GetMusicVolume() const = 0; // 0..100
+    virtual int32_t GetSoundVolume() const = 0;
+    virtual int32_t GetVoiceVolume() const = 0;
+    virtual float GetMapTransparency() const = 0; // 0..1
+    virtual float GetInterfaceScale() const = 0;  // 0..1
+    virtual float GetLuminosity() const = 0;      // -60..+60
+    virtual bool GetShowDamage() const = 0;
+    virtual bool GetDoubleControls() const = 0;
+    // Each setter stores and applies as the options do.
+    virtual void SetMusicVolume(int32_t nVolume) = 0;
+    virtual void SetSoundVolume(int32_t nVolume) = 0;
+    virtual void SetVoiceVolume(int32_t nVolume) = 0;
+    virtual void SetMapTransparency(float f) = 0;
+    virtual void SetInterfaceScale(float f) = 0;
+    virtual void SetLuminosity(float f) = 0;
+    virtual void SetShowDamage(bool bOn) = 0;
+    virtual void SetDoubleControls(bool bOn) = 0;
+    // The defaults (without the backup copy), then applied with the controls.
+    virtual void SetDefaults() = 0;
+    // The options copied into their backup; the backup put back and applied with the controls.
+    virtual void CopyToBackup() = 0;
+    virtual void RestoreBackup() = 0;
+    // Writes the options file; false when it could not be written.
+    virtual bool SaveOptions() = 0;
+};
+
+class CMenuOptions
+{
+public:
+    static constexpr int32_t kMenuIndex = 37;
+    static constexpr int32_t kMenuPause = 7;
+    static constexpr int32_t kMenuStart = 0;
+
+    // Rows (codes 0..7) and the bottom buttons' codes.
+    enum ERow : int32_t
+    {
+        e_Row_Music = 0,
+        e_Row_Sound = 1,
+        e_Row_Voice = 2,
+        e_Row_MapTransparency = 3,
+        e_Row_InterfaceScale = 4,
+        e_Row_Luminosity = 5,
+        e_Row_ShowDamage = 6,
+        e_Row_DoubleControls = 7,
+        e_Row_Count = 8,
+    };
+    static constexpr int32_t kSliderCount = 6;
+    static constexpr int32_t kCodeDefault = 9;
+    static constexpr int32_t kCodeValidate = 10;
+    static constexpr int32_t kCodeCancel = 11;
+    static constexpr int32_t kCodeBack = -2;
+
+    static constexpr float kLuminosityRange = 60.0f;
+    // The row captions' text ids, the question asked before discarding changes.
+    static constexpr int32_t kRowTexts[e_Row_Count] = {0x10200D3, 0x10200D4, 0x10200D5, 0x1023146,
+                                                       0x1023147, 0x1024DE0, 0x1023145, 0x1023174};
+    static constexpr int32_t kTextDiscardChanges = 0x1023199;
+    static constexpr int32_t kSoundBackClose = 694; // closing by back
+    static constexpr int32_t kSoundCancel = 697;    // the cancel button's click
+    // The pad's slider step (slider values 0..100).
+    static constexpr int32_t kPadSliderStep = 5;
+
+    // Layout in the 1920 x 1080 design space: the rows at y = 272 + 70 row, the controls' column from
+    // x 1267.2 (420.8 wide sliders, 60 x 60 check boxes), the bottom buttons (200 x 60) at y 882.
+    static constexpr float kRowY = 272.0f;
+    static constexpr float kRowStep = 70.0f;
+    static constexpr float kRowHeight = 60.0f;
+    static constexpr float kControlX = 1267.2f;
+    static constexpr float kSliderWidth = 420.8f;
+    static constexpr float kCheckBoxSize = 60.0f;
+    static constexpr float kButtonY = 882.0f;
+    static constexpr float kButtonWidth = 200.0f;
+    static constexpr float kButtonHeight = 60.0f;
+    static constexpr float kDefaultButtonX = 212.0f;
+    static constexpr float kCancelButtonX = 1288.0f;
+    static constexpr float kValidateButtonX = 1508.0f;
+
+    // The screen's view of the shell; a null hook is skipped.
+    struct SShellHooks
+    {
+        int32_t (*pfnGetLevelKind)() = nullptr;
+        // Shows the confirmation pop-up; its answer comes to the function once it has closed.
+        void (*pfnAskConfirmation)(int32_t nTextId, void (*pfnAnswer)(int32_t nAnswer)) = nullptr;
+        void (*pfnPlaySound)(int32_t nSound) = nullptr;
+    };
+    static SShellHooks SetShellHooks(const SShellHooks& hooks);
+    // The options the screen edits (null: none; the screen then opens on defaults and changes nothing);
+    // returns the previous record.
+    static IOptionsScreenRecord* SetRecord(IOptionsScreenRecord* pRecord);
+
+    // The screen was pushed: nothing changed yet, the pointer centred, the controls set from the options
+    // and the options copied into their backup.
+    static void Open();
+    // Once a frame after the menus' update, while the screen is on top: the pad moves the highlight over
+    // the rows and the bottom buttons, steps a slider (left, right), switches a check box or presses a
+    // button (confirm) and backs out; the mouse sets a slider where it clicks and presses the rest.
+    static void Update(CEIHM_MenuList& menus);
+    // A slider (row 0..5) moved to a fraction of its width, or a check box (row 6, 7) set, then the row's
+    // code selected.
+    static void SetSliderFraction(CEIHM_MenuList& menus, int32_t nRow, float fFraction);
+    static void SetCheckBox(CEIHM_MenuList& menus, int32_t nRow, bool bOn);
+    static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);
+    // The confirmation's answer to a back with changes: confirmed cancels, anything else stays.
+    static void OnConfirmAnswer(CEIHM_MenuList& menus, int32_t nAnswer);
+    static void OnConfirmAnswer(int32_t nAnswer);
+
+    static float GetSliderFraction(int32_t nRow);
+    static bool GetCheckBox(int32_t nRow);
+    static bool HasChanged();
+    // The highlighted row (0..7) or button code (9..11).
+    static int32_t GetHighlight();
+    // The row or button code whose box holds the design point; -1 when none.
+    static int32_t ControlAt(float fX, float fY);
+
+    // Slider fraction and option conversions.
+    static int32_t VolumeFromFraction(float f);
+    static float LuminosityFromFraction(float f);
+    static float FractionFromLuminosity(float fLuminosity);
+};
