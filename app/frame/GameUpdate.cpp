@@ -57,6 +57,8 @@
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/MenuPopUpConfirmation.h"
 #include "ui/frontend/MenuConnectSession.h"
+#include "ui/frontend/MenuChooseController.h"
+#include "ui/frontend/MenuChooseControls.h"
 #include "ui/frontend/MenuOptions.h"
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/MenuList.h"
@@ -150,6 +152,8 @@ void CMainGame::Update()
             CMenuPopUpConfirmation::Update(*pMenus);
             CMenuConnectSession::Update(*pMenus, m_pClock->m_fFrameTime);
             CMenuOptions::Update(*pMenus);
+            CMenuChooseControls::Update(*pMenus);
+            CMenuChooseController::Update(*pMenus, m_pClock->m_fFrameTime);
             CMenuTutorial::Update(*pMenus);
         }
         pMenus->Draw();

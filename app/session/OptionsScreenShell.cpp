@@ -1,10 +1,13 @@
 #include "app/session/OptionsScreenShell.h"
 
 #include "app/MainGame.h"
+#include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
 #include "game/levels/GameSounds.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/MenuList.h"
+#include "ui/frontend/MenuChooseController.h"
+#include "ui/frontend/MenuChooseControls.h"
 #include "ui/frontend/MenuOptions.h"
 
 namespace
@@ -43,16 +46,33 @@ public:
     bool SaveOptions() override { return CSaveXMLManagerPC::Get().SaveOptions(); }
 };
 COptionsScreenRecord s_OptionsRecord; // main thread
+
+// The controls screens change the process-wide controls.
+class CControlsScreenRecord final : public IControlsScreenRecord
+{
+public:
+    int32_t GetPlayerController(int32_t nPlayer) const override { return GetControls().GetPlayerController(nPlayer); }
+    void SetPlayerController(int32_t nPlayer, int32_t nController) override
+    {
+        GetControls().SetPlayerController(nPlayer, nController);
+    }
+    void Apply() override { GetControls().Apply(true); }
+    bool Save() override { return GetControls().Save(); }
+};
+CControlsScreenRecord s_ControlsRecord; // main thread
+
+int32_t OptionsScreensLevelKind()
+{
+    const CMainGame* pGame = GetMainGame();
+    return pGame ? pGame->GetLevelKind() : 0;
+}
 } // namespace
 
 void InstallOptionsScreens()
 {
     CMenuOptions::SetRecord(&s_OptionsRecord);
     CMenuOptions::SShellHooks options;
-    options.pfnGetLevelKind = [] {
-        const CMainGame* pGame = GetMainGame();
-        return pGame ? pGame->GetLevelKind() : 0;
-    };
+    options.pfnGetLevelKind = &OptionsScreensLevelKind;
     options.pfnAskConfirmation = [](int32_t nTextId, void (*pfnAnswer)(int32_t)) {
         if (CMainGame* pGame = GetMainGame())
             pGame->ShowStartMenuPage(nTextId, pfnAnswer);
@@ -60,10 +80,21 @@ void InstallOptionsScreens()
     options.pfnPlaySound = [](int32_t nSound) { PlaySoundWithVolume(nSound, 1.0f, 0.0f, 1.0f); };
     CMenuOptions::SetShellHooks(options);
     CEIHM_MenuList::SetPageOpener(CMenuOptions::kMenuIndex, &CMenuOptions::Open);
+
+    CMenuChooseControls::SetRecord(&s_ControlsRecord);
+    CMenuChooseControls::SShellHooks controls;
+    controls.pfnGetLevelKind = &OptionsScreensLevelKind;
+    CMenuChooseControls::SetShellHooks(controls);
+    CEIHM_MenuList::SetPageOpener(CMenuChooseControls::kMenuIndex, &CMenuChooseControls::Open);
+    CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, &CMenuChooseController::Open);
 }
 
 void UninstallOptionsScreens()
 {
+    CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, nullptr);
+    CEIHM_MenuList::SetPageOpener(CMenuChooseControls::kMenuIndex, nullptr);
+    CMenuChooseControls::SetShellHooks({});
+    CMenuChooseControls::SetRecord(nullptr);
     CEIHM_MenuList::SetPageOpener(CMenuOptions::kMenuIndex, nullptr);
     CMenuOptions::SetShellHooks({});
     CMenuOptions::SetRecord(nullptr);

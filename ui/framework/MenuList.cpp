@@ -77,6 +77,11 @@ CEIHM_MenuList::PageOpener CEIHM_MenuList::SetPageOpener(int32_t nPage, PageOpen
     return pPrevious;
 }
 
+bool CEIHM_MenuList::HasPageOpener(int32_t nPage)
+{
+    return nPage >= 0 && nPage < kMaxPages && s_apMenuPageOpeners[nPage] != nullptr;
+}
+
 int32_t CEIHM_MenuList::PushMenu(int32_t nPage, int32_t, int32_t)
 {
     TraceCall("CEIHM_MenuList::PushMenu");

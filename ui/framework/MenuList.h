@@ -46,6 +46,7 @@ public:
     static constexpr int32_t kMaxPages = 128;
     using PageOpener = void (*)();
     static PageOpener SetPageOpener(int32_t nPage, PageOpener pfnOpen);
+    static bool HasPageOpener(int32_t nPage);
     // Takes the page out of the stack, the pages above it moving down; false when it is not on it.
     virtual bool RemoveFromStack(int32_t nPage);
     virtual void ClearStack();

@@ -14,7 +14,9 @@
 #include "ui/framework/MenuList.h"
 #include "ui/framework/MenuPopUpConfirmation.h"
 #include "ui/frontend/MenuConnectSession.h"
+#include "ui/frontend/MenuChooseControls.h"
 #include "ui/frontend/MenuOptions.h"
+#include "app/session/PlayerControls.h"
 #include "online/SaveXMLManager.h"
 #include "support/RunFolder.h"
 
@@ -232,5 +234,25 @@ TEST_F(PauseMenuLeaveTest, TheOptionsButtonOpensTheOptionsAndValidateWritesTheFi
     GetPlayerOptions() = previousOptions;
     GetPlayerOptions().Apply(false);
     saves.SetSaveFolder(previousFolder.c_str());
+}
+
+// The controls button opens the controls hub on the players' controllers; backing out returns to the
+// screen below it.
+TEST_F(PauseMenuLeaveTest, TheControlsButtonOpensTheControlsHub)
+{
+    CEIHM_MenuList& menus = *GetMenuList();
+    const int32_t nController = GetControls().GetPlayerController(1);
+    GetControls().SetPlayerController(1, kControllerKeyboard);
+    MainGameOpenPauseMenu(0);
+    m_game.Frame();
+    CMenuUpgrade::SelectMenu(menus, CMenuUpgrade::e_Button_Controls);
+    m_game.Frame();
+    ASSERT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
+    EXPECT_EQ(CMenuChooseControls::GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
+    CMenuChooseControls::SelectMenu(menus, CMenuChooseControls::kCodeBack);
+    EXPECT_FALSE(menus.IsMenuInStack(CMenuChooseControls::kMenuIndex));
+    EXPECT_EQ(menus.GetTopMenu(),
+              m_game.GetLevelKind() != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart);
+    GetControls().SetPlayerController(1, nController);
 }
 } // namespace

@@ -1,0 +1,189 @@
+#include "ui/frontend/MenuChooseControls.h"
+
+#include "ui/MenuInputTest.h"
+#include "ui/framework/MenuList.h"
+#include "ui/frontend/MenuChooseController.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace
+{
+constexpr int kHubDownScan = 0x50, kHubConfirmScan = 0x1C, kHubBackScan = 0x0E;
+constexpr int kHubAnyKeyScan = 0x2C; // a key of no menu goal
+
+// The controllers as the screens change them, and what the controls file holds.
+class CFakeControls final : public IControlsScreenRecord
+{
+public:
+    int32_t GetPlayerController(int32_t p) const override { return live[static_cast<size_t>(p)]; }
+    void SetPlayerController(int32_t p, int32_t c) override { live[static_cast<size_t>(p)] = c; }
+    void Apply() override { applied = live; }
+    bool Save() override
+    {
+        saved = live;
+        return true;
+    }
+    using SControllers = std::array<int32_t, 4>;
+    SControllers live{0, 1, 2, 3};
+    SControllers applied{-9, -9, -9, -9};
+    SControllers saved{-9, -9, -9, -9};
+};
+
+class MenuChooseControlsTest : public menutest::CMenuInputTest
+{
+protected:
+    void SetUp() override
+    {
+        SetUpInput({{CGameMenu::kGoalDown, kHubDownScan},
+                    {CGameMenu::kGoalConfirm, kHubConfirmScan},
+                    {CGameMenu::kGoalCancel, kHubBackScan}});
+        m_pPreviousRecord = CMenuChooseControls::SetRecord(&m_controls);
+        CMenuChooseControls::SShellHooks hooks;
+        hooks.pfnGetLevelKind = [] { return s_nHubLevelKind; };
+        m_previousHooks = CMenuChooseControls::SetShellHooks(hooks);
+        m_pPreviousHubOpener = CEIHM_MenuList::SetPageOpener(CMenuChooseControls::kMenuIndex, &CMenuChooseControls::Open);
+        m_pPreviousChoiceOpener =
+            CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, &CMenuChooseController::Open);
+        s_nHubLevelKind = 1;
+        m_menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
+        Frame();
+    }
+    void TearDown() override
+    {
+        CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, m_pPreviousChoiceOpener);
+        CEIHM_MenuList::SetPageOpener(CMenuChooseControls::kMenuIndex, m_pPreviousHubOpener);
+        CMenuChooseControls::SetShellHooks(m_previousHooks);
+        CMenuChooseControls::SetRecord(m_pPreviousRecord);
+        menutest::CMenuInputTest::TearDown();
+    }
+    void UpdateMenu() override
+    {
+        CMenuChooseControls::Update(m_menus);
+        CMenuChooseController::Update(m_menus, kFrame);
+    }
+
+    static inline int32_t s_nHubLevelKind = 1;
+    CFakeControls m_controls;
+    IControlsScreenRecord* m_pPreviousRecord = nullptr;
+    CMenuChooseControls::SShellHooks m_previousHooks;
+    CEIHM_MenuList::PageOpener m_pPreviousHubOpener = nullptr;
+    CEIHM_MenuList::PageOpener m_pPreviousChoiceOpener = nullptr;
+};
+} // namespace
+
+TEST_F(MenuChooseControlsTest, EachPlayersRowNamesItsController)
+{
+    m_controls.live = {-1, 4, 2, 0};
+    m_menus.ClearStack();
+    m_menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
+    struct SCase
+    {
+        int32_t nRow, nControllerText, nPad;
+    };
+    const SCase cases[] = {{0, CMenuChooseControls::kTextNoController, 0},
+                           {1, CMenuChooseControls::kTextKeyboard, 0},
+                           {2, CMenuChooseControls::kTextPad, 3},
+                           {3, CMenuChooseControls::kTextPad, 1}};
+    for (const SCase& c : cases)
+    {
+        const CMenuChooseControls::SCaption& caption = CMenuChooseControls::GetCaption(c.nRow);
+        EXPECT_EQ(caption.nTextId, CMenuChooseControls::kTextPlayer + c.nRow);
+        EXPECT_EQ(caption.nControllerTextId, c.nControllerText) << c.nRow;
+        EXPECT_EQ(caption.nPadNumber, c.nPad) << c.nRow;
+    }
+}
+
+TEST_F(MenuChooseControlsTest, DefaultsGiveTheSecondPlayerTheKeyboardAndSaveAtOnce)
+{
+    m_controls.live = {4, -1, 3, 0};
+    for (int i = 0; i < CMenuChooseControls::e_Row_Defaults; ++i)
+        Press(kHubDownScan);
+    Press(kHubConfirmScan);
+    const CFakeControls::SControllers expected{0, 4, 1, 2};
+    EXPECT_EQ(m_controls.live, expected);
+    EXPECT_EQ(m_controls.applied, expected);
+    EXPECT_EQ(m_controls.saved, expected);
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex) << "the hub stays open";
+    EXPECT_EQ(CMenuChooseControls::GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
+}
+
+TEST_F(MenuChooseControlsTest, AssigningAControllerMovesItAndGivesTheLoserAFreePad)
+{
+    struct SCase
+    {
+        const char* pName;
+        CFakeControls::SControllers before;
+        int32_t nPlayer, nController;
+        CFakeControls::SControllers after;
+    };
+    const SCase cases[] = {
+        {"pad 2 to player 1, player 3 had it", {0, 4, 1, -1}, 0, 1, {1, 4, 0, 2}},
+        {"the keyboard taken from player 2", {0, 4, 1, 2}, 3, 4, {0, 2, 1, 4}},
+        {"the keyboard taken from player 1", {4, 0, 1, 2}, 3, 4, {2, 0, 1, 4}},
+        {"a player without one takes the lowest free pad", {-1, 2, 4, 0}, 2, 1, {3, 2, 1, 0}},
+        {"a controller nobody had", {-1, -1, -1, -1}, 2, 4, {0, 1, 4, 2}},
+    };
+    for (const SCase& c : cases)
+    {
+        m_controls.live = c.before;
+        CMenuChooseController::SetPlayer(c.nPlayer);
+        CMenuChooseController::Assign(c.nController);
+        EXPECT_EQ(m_controls.live, c.after) << c.pName;
+        EXPECT_EQ(m_controls.applied, c.after) << c.pName;
+    }
+}
+
+TEST_F(MenuChooseControlsTest, APlayersRowWaitsForAKeyThenGivesThatPlayerTheKeyboard)
+{
+    m_controls.live = {4, 0, 1, 2};
+    Press(kHubDownScan); // player 2's row
+    Press(kHubConfirmScan);
+    ASSERT_EQ(m_menus.GetTopMenu(), CMenuChooseController::kMenuIndex);
+    EXPECT_EQ(CMenuChooseController::GetPlayer(), 1);
+    EXPECT_EQ(m_controls.saved[0], -9) << "the confirm press is not taken as the choice";
+    for (int i = 0; i < 12; ++i)
+        Frame(); // fully open
+    Press(kHubAnyKeyScan);
+    const CFakeControls::SControllers expected{0, 4, 1, 2};
+    EXPECT_EQ(m_controls.live, expected);
+    EXPECT_EQ(m_controls.saved, expected);
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex) << "back to the hub";
+    EXPECT_EQ(CMenuChooseControls::GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
+}
+
+TEST_F(MenuChooseControlsTest, APadsButtonGivesThatPad)
+{
+    m_input.m_backend.m_abPadConnected[2] = true;
+    m_pads.CreatePeripheral(CDevice::e_Type_Pad, 4);
+    Frame();
+    Press(kHubConfirmScan); // player 1's row
+    ASSERT_EQ(m_menus.GetTopMenu(), CMenuChooseController::kMenuIndex);
+    for (int i = 0; i < 12; ++i)
+        Frame(); // fully open
+    m_input.m_backend.m_aPads[2].nButtons = 0xFFFF;
+    m_input.m_backend.m_aPads[2].nPacket = 1;
+    Frame();
+    m_input.m_backend.m_aPads[2].nButtons = 0;
+    m_input.m_backend.m_aPads[2].nPacket = 2;
+    EXPECT_EQ(m_controls.live, (CFakeControls::SControllers{2, 1, 0, 3}));
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
+}
+
+TEST_F(MenuChooseControlsTest, BackReturnsBelowAndRowsWithoutAScreenKeepTheHub)
+{
+    for (int i = 0; i < CMenuChooseControls::e_Row_Keyboard; ++i)
+        Press(kHubDownScan);
+    Press(kHubConfirmScan); // the keyboard screen is not there
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
+    for (const int32_t nKind : {1, 0})
+    {
+        s_nHubLevelKind = nKind;
+        m_menus.ClearStack();
+        m_menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
+        Frame();
+        Press(kHubBackScan);
+        EXPECT_EQ(m_menus.GetTopMenu(), nKind != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart);
+    }
+}

@@ -1,0 +1,123 @@
+#include "ui/frontend/MenuChooseController.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/InputDevice.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "ui/framework/GameMenu.h"
+#include "ui/framework/MenuList.h"
+#include "ui/frontend/MenuChooseControls.h"
+
+namespace
+{
+// Main thread.
+struct SControllerChoiceState
+{
+    int32_t nPlayer = 0;
+    float fOpenTime = 0.0f;
+};
+SControllerChoiceState s_Choice;
+
+// The manager's nIndex-th device of that type (in the manager's order); null when it has none.
+CDevice* FindChoiceDevice(int32_t eType, int32_t nIndex)
+{
+    const CPaddleManager* pPads = CPaddleManager::Get();
+    if (!pPads)
+        return nullptr;
+    int32_t nSeen = 0;
+    for (int32_t i = 0; i < pPads->GetDeviceCount(); ++i)
+    {
+        CDevice* p = pPads->GetDevice(i);
+        if (p && p->GetType() == eType && nSeen++ == nIndex)
+            return p;
+    }
+    return nullptr;
+}
+
+// The controller pressed this frame: the keyboard when one of its keys is, else the last pad with a
+// pressed button; -2 when none.
+int32_t FindPressedController()
+{
+    if (CDevice* pKeyboard = FindChoiceDevice(CDevice::e_Type_Keyboard, 0))
+        for (int32_t k = CMenuChooseController::kFirstKey; k <= CMenuChooseController::kLastKey; ++k)
+            if (pKeyboard->GetPressure(k) >= CMenuChooseController::kKeyPressure)
+                return CMenuChooseControls::kControllerKeyboard;
+    int32_t nFound = -2;
+    for (int32_t nPad = 0; nPad < CMenuChooseControls::kPlayers; ++nPad)
+    {
+        CDevice* pPad = FindChoiceDevice(CDevice::e_Type_Pad, nPad);
+        if (!pPad || !pPad->IsReady())
+            continue;
+        for (int32_t b = 0; b < CMenuChooseController::kPadButtons; ++b)
+            if (pPad->GetPressure(b) / GetMaxPressure() > CMenuChooseController::kPadPressed)
+                nFound = nPad;
+    }
+    return nFound;
+}
+} // namespace
+
+void CMenuChooseController::SetPlayer(int32_t nPlayer)
+{
+    s_Choice.nPlayer = nPlayer >= 0 && nPlayer < CMenuChooseControls::kPlayers ? nPlayer : 0;
+}
+
+int32_t CMenuChooseController::GetPlayer()
+{
+    return s_Choice.nPlayer;
+}
+
+void CMenuChooseController::Open()
+{
+    s_Choice.fOpenTime = 0.0f;
+}
+
+void CMenuChooseController::Assign(int32_t nController)
+{
+    IControlsScreenRecord* pRecord = CMenuChooseControls::GetRecord();
+    if (!pRecord)
+        return;
+    const int32_t nPlayers = CMenuChooseControls::kPlayers;
+    for (int32_t p = 0; p < nPlayers; ++p)
+        if (pRecord->GetPlayerController(p) == nController)
+            pRecord->SetPlayerController(p, CMenuChooseControls::kControllerNone);
+    pRecord->SetPlayerController(s_Choice.nPlayer, nController);
+    for (int32_t p = 0; p < nPlayers; ++p)
+    {
+        if (pRecord->GetPlayerController(p) != CMenuChooseControls::kControllerNone)
+            continue;
+        for (int32_t nPad = 0; nPad < nPlayers; ++nPad)
+        {
+            bool bUsed = false;
+            for (int32_t q = 0; q < nPlayers; ++q)
+                bUsed = bUsed || pRecord->GetPlayerController(q) == nPad;
+            if (!bUsed)
+            {
+                pRecord->SetPlayerController(p, nPad);
+                break;
+            }
+        }
+    }
+    pRecord->Apply();
+}
+
+void CMenuChooseController::Update(CEIHM_MenuList& menus, float fSeconds)
+{
+    if (menus.GetTopMenu() != kMenuIndex)
+        return;
+    // Only once fully open: the press that chose the player is not taken as the controller's.
+    if (s_Choice.fOpenTime < kOpenSeconds)
+    {
+        s_Choice.fOpenTime += fSeconds;
+        return;
+    }
+    const int32_t nController = FindPressedController();
+    if (nController < -1)
+        return;
+    Assign(nController);
+    if (IControlsScreenRecord* pRecord = CMenuChooseControls::GetRecord(); pRecord && !pRecord->Save())
+        LogPrintf("Controls: the chosen controller could not be saved\n");
+    if (!menus.RemoveFromStack(kMenuIndex))
+        return;
+    LogPrintf("Controller %d chosen for player %d\n", nController, s_Choice.nPlayer);
+    CGameMenu::CentreCursor();
+    menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The controller choice (menu index 42): waits for a key of the keyboard or a button of a pad and gives
+// that controller to the player the controls hub chose. A player that had the controller loses it; every
+// player left without one takes the lowest pad nobody uses (none when all four are used). The controls are
+// applied and saved at once and the hub opens again. Main thread only.
+#include <cstdint>
+
+class CEIHM_MenuList;
+
+class CMenuChooseController
+{
+public:
+    static constexpr int32_t kMenuIndex = 42;
+    static constexpr int32_t kCodeBack = -2;
+    static constexpr int32_t kText = 0x1023252;
+    // The screen takes input once it has been open this long (seconds): its opening.
+    static constexpr float kOpenSeconds = 0.2f;
+    // The keys scanned (keyboard key indices) and how hard one is pressed (0..1000).
+    static constexpr int32_t kFirstKey = 1;
+    static constexpr int32_t kLastKey = 144;
+    static constexpr float kKeyPressure = 500.0f;
+    // The pads' buttons scanned and the fraction of full pressure that counts as pressed.
+    static constexpr int32_t kPadButtons = 8;
+    static constexpr float kPadPressed = 0.5f;
+
+    // The player whose controller is chosen (set by the hub before it opens this screen).
+    static void SetPlayer(int32_t nPlayer);
+    static int32_t GetPlayer();
+    static void Open();
+    // Once a frame after the menus' update, while the screen is on top: the keyboard's keys first (the
+    // first pressed gives the keyboard), then pads 1..4 (the last pressed pad wins).
+    static void Update(CEIHM_MenuList& menus, float fSeconds);
+    // Gives the controller to the player (the losers take free pads) and applies the controls.
+    static void Assign(int32_t nController);
+};

@@ -1,0 +1,97 @@
+#pragma once
+// The controls hub (menu index 39): one row per local player showing the controller it plays with, then
+// the keyboard bindings, the pad layout and the defaults. A player's row opens the controller choice for
+// that player; defaults give player 1 pad 1, player 2 the keyboard, players 3 and 4 pads 2 and 3, applied
+// and saved at once. Closing returns to the pause menu while a game level runs, else to the start screen.
+// The controls come through the record the shell installs. Main thread only.
+#include <cstdint>
+
+#include "ui/framework/GameMenu.h"
+
+class CEIHM_MenuList;
+
+// The local players' controllers as the controls screens change them; the shell installs the controls'.
+// Controllers: -1 none, 0..3 pads 1 to 4, 4 keyboard and mouse.
+class IControlsScreenRecord
+{
+public:
+    virtual ~IControlsScreenRecord() = default;
+    virtual int32_t GetPlayerController(int32_t nPlayer) const = 0;
+    virtual void SetPlayerController(int32_t nPlayer, int32_t nController) = 0;
+    // Applies the controls to the input, the players learning who plays with keyboard and mouse.
+    virtual void Apply() = 0;
+    // Writes the controls file; false when it could not be written.
+    virtual bool Save() = 0;
+};
+
+class CMenuChooseControls
+{
+public:
+    static constexpr int32_t kMenuIndex = 39;
+    static constexpr int32_t kMenuChooseController = 42;
+    static constexpr int32_t kMenuPadLayout = 40;
+    static constexpr int32_t kMenuKeyboard = 41;
+    static constexpr int32_t kMenuPause = 7;
+    static constexpr int32_t kMenuStart = 0;
+    static constexpr int32_t kPlayers = 4;
+    static constexpr int32_t kControllerNone = -1;
+    static constexpr int32_t kControllerKeyboard = 4;
+
+    enum ERow : int32_t
+    {
+        e_Row_Player1 = 0, // rows 0..3: the players
+        e_Row_Keyboard = 4,
+        e_Row_PadLayout = 5,
+        e_Row_Defaults = 6,
+        e_Row_Count = 7,
+    };
+    static constexpr int32_t kCodeBack = -2;
+    // Captions: the player's name (+ player), the controller's name, the three fixed rows.
+    static constexpr int32_t kTextPlayer = 0x102324A;
+    static constexpr int32_t kTextNoController = 0x1023251;
+    static constexpr int32_t kTextKeyboard = 0x102324F;
+    static constexpr int32_t kTextPad = 0x1023250; // followed by " %d", the pad number
+    static constexpr int32_t kTextKeyboardRow = 0x102324E;
+    static constexpr int32_t kTextPadLayoutRow = 0x1023253;
+    static constexpr int32_t kTextDefaultsRow = 0x1023144;
+    // The default controllers of players 1..4.
+    static constexpr int32_t kDefaultControllers[kPlayers] = {0, kControllerKeyboard, 1, 2};
+
+    // The rows' boxes in the 1920 x 1080 design space: 300 x 50 at (810, 300 + 75 row).
+    static constexpr float kButtonX = 810.0f;
+    static constexpr float kButtonY = 300.0f;
+    static constexpr float kButtonStep = 75.0f;
+    static constexpr float kButtonWidth = 300.0f;
+    static constexpr float kButtonHeight = 50.0f;
+
+    // A row's caption: a player's row names the player and its controller (the pad's number 1..4 after a
+    // pad's text); the other rows hold one text.
+    struct SCaption
+    {
+        int32_t nTextId = -1;
+        int32_t nControllerTextId = -1; // -1: none
+        int32_t nPadNumber = 0;         // 1..4 for a pad, else 0
+    };
+
+    struct SShellHooks
+    {
+        int32_t (*pfnGetLevelKind)() = nullptr;
+    };
+    static SShellHooks SetShellHooks(const SShellHooks& hooks);
+    // The controls both controller screens change (null: none); returns the previous record.
+    static IControlsScreenRecord* SetRecord(IControlsScreenRecord* pRecord);
+    static IControlsScreenRecord* GetRecord();
+
+    // The hub was pushed: the captions from the controllers, the highlight on the first row.
+    static void Open();
+    static const SCaption& GetCaption(int32_t nRow);
+    static int32_t GetHighlight();
+    // The row whose box holds the design point; -1 when none.
+    static int32_t RowAt(float fX, float fY);
+    // Once a frame after the menus' update, while the hub is on top: the pad moves, confirms and backs
+    // out; the mouse highlights and clicks.
+    static void Update(CEIHM_MenuList& menus);
+    // Row 6 sets the default controllers (applied, saved) and keeps the hub open; any other code closes
+    // it and opens the screen of the code.
+    static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);
+};
