@@ -300,8 +300,9 @@ public:
     // pop-up is already on top, which then takes the new text and function.
     int32_t ShowStartMenuPage(int32_t nTextId, void (*pfnAnswer)(int32_t nAnswer));
     void ShowStartMenuPage51(int32_t nValue, int32_t nParameter);
-    // The notification pop-up (page 51) with the text of that id (the game's message screen).
-    void ShowNotificationPage(int32_t nTextId);
+    // The notification pop-up (page 51) with the text of that id (the game's message screen); the function,
+    // when given, hears 0 once the pop-up has closed.
+    void ShowNotificationPage(int32_t nTextId, void (*pfnClosed)(int32_t nAnswer) = nullptr);
     void OpenScreen7();
     // State 0 without the rest of SetState (game code).
     void ReturnToMenuState();

@@ -56,6 +56,7 @@
 #include "online/SaveXMLManager.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/MenuPopUpConfirmation.h"
+#include "ui/framework/MenuPopUpNotification.h"
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/frontend/MenuChooseControls.h"
@@ -150,6 +151,7 @@ void CMainGame::Update()
             // below it from the next frame on, so a press is taken by one screen only.
             CMenuUpgrade::Update(*pMenus);
             CMenuPopUpConfirmation::Update(*pMenus);
+            CMenuPopUpNotification::Update(*pMenus);
             CMenuConnectSession::Update(*pMenus, m_pClock->m_fFrameTime);
             CMenuOptions::Update(*pMenus);
             CMenuChooseControls::Update(*pMenus);

@@ -5,6 +5,7 @@
 #include "app/session/PlayerOptions.h"
 #include "game/levels/GameSounds.h"
 #include "online/SaveXMLManager.h"
+#include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/frontend/MenuChooseControls.h"
@@ -61,6 +62,11 @@ public:
 };
 CControlsScreenRecord s_ControlsRecord; // main thread
 
+void PlayOptionsScreenSound(int32_t nSound)
+{
+    PlaySoundWithVolume(nSound, 1.0f, 0.0f, 1.0f);
+}
+
 int32_t OptionsScreensLevelKind()
 {
     const CMainGame* pGame = GetMainGame();
@@ -70,6 +76,8 @@ int32_t OptionsScreensLevelKind()
 
 void InstallOptionsScreens()
 {
+    // The menus' sounds at full volume.
+    CGameMenu::SetSoundPlayer(&PlayOptionsScreenSound);
     CMenuOptions::SetRecord(&s_OptionsRecord);
     CMenuOptions::SShellHooks options;
     options.pfnGetLevelKind = &OptionsScreensLevelKind;
@@ -77,7 +85,7 @@ void InstallOptionsScreens()
         if (CMainGame* pGame = GetMainGame())
             pGame->ShowStartMenuPage(nTextId, pfnAnswer);
     };
-    options.pfnPlaySound = [](int32_t nSound) { PlaySoundWithVolume(nSound, 1.0f, 0.0f, 1.0f); };
+    options.pfnPlaySound = &PlayOptionsScreenSound;
     CMenuOptions::SetShellHooks(options);
     CEIHM_MenuList::SetPageOpener(CMenuOptions::kMenuIndex, &CMenuOptions::Open);
 
@@ -91,6 +99,7 @@ void InstallOptionsScreens()
 
 void UninstallOptionsScreens()
 {
+    CGameMenu::SetSoundPlayer(nullptr);
     CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, nullptr);
     CEIHM_MenuList::SetPageOpener(CMenuChooseControls::kMenuIndex, nullptr);
     CMenuChooseControls::SetShellHooks({});

@@ -21,6 +21,7 @@
 #include "platform/CallTrace.h"
 #include "ui/framework/MenuList.h"
 #include "ui/framework/MenuPopUpConfirmation.h"
+#include "ui/framework/MenuPopUpNotification.h"
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/frontend/MenuConnection.h"
 
@@ -307,9 +308,18 @@ void CMainGame::ShowStartMenuPage51(int32_t nValue, int32_t nParameter)
     OpenStartMenuPage(kStartMenuPage51, -1, nValue, nParameter);
 }
 
-void CMainGame::ShowNotificationPage(int32_t nTextId)
+void CMainGame::ShowNotificationPage(int32_t nTextId, void (*pfnClosed)(int32_t nAnswer))
 {
-    OpenStartMenuPage(kStartMenuPage51, nTextId, 0, 0);
+    m_StartMenuPopup = SStartMenuPopup{kStartMenuPage51, nTextId, 0, 0};
+    CEIHM_MenuList* pMenus = GetMenuList();
+    if (!pMenus)
+        return;
+    if (pMenus->PushMenu(kStartMenuPage51, 1, 1) == CEIHM_MenuList::kPushDone)
+        CMenuPopUpNotification::Open();
+    if (pMenus->GetTopMenu() == kStartMenuPage51)
+        CMenuPopUpNotification::SetData(nTextId, pfnClosed);
+    else
+        LogPrintf("Notification pop-up (text 0x%x) not opened\n", static_cast<unsigned>(nTextId));
 }
 
 void CMainGame::OpenStartMenuPage(int32_t nPage, int32_t nTextId, int32_t nValue, int32_t nParameter)

@@ -24,6 +24,7 @@ struct SPointer
 };
 
 // Main thread.
+CGameMenu::SoundPlayer s_pfnMenuSoundPlayer = nullptr;
 int32_t s_nActiveController = 0;
 SPointer s_aPointers[CGameMenu::kPadCount];
 
@@ -32,6 +33,19 @@ bool IsPad(int32_t nPad)
     return nPad >= 0 && nPad < CGameMenu::kPadCount;
 }
 } // namespace
+
+CGameMenu::SoundPlayer CGameMenu::SetSoundPlayer(SoundPlayer pfnPlay)
+{
+    const SoundPlayer pPrevious = s_pfnMenuSoundPlayer;
+    s_pfnMenuSoundPlayer = pfnPlay;
+    return pPrevious;
+}
+
+void CGameMenu::PlayMenuSound(int32_t nSound)
+{
+    if (s_pfnMenuSoundPlayer)
+        s_pfnMenuSoundPlayer(nSound);
+}
 
 void CGameMenu::SetActiveController(int32_t nPad)
 {

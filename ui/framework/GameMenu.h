@@ -46,6 +46,12 @@ public:
         bool m_bDown = false;
     };
 
+    // The menus' sounds (played at full volume); the shell installs the player. Returns the previous one.
+    using SoundPlayer = void (*)(int32_t nSound);
+    static SoundPlayer SetSoundPlayer(SoundPlayer pfnPlay);
+    // Plays the sound through the installed player; nothing without one.
+    static void PlayMenuSound(int32_t nSound);
+
     // The pad that drives the menus from now on (0 at start-up).
     static void SetActiveController(int32_t nPad);
     static int32_t GetActiveController();

@@ -105,6 +105,10 @@ void CMenuPopUpConfirmation::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
         LogPrintf("Confirmation pop-up: choice %d while it is not open\n", nCode);
         return;
     }
+    if (nCode == kCodeLeft)
+        CGameMenu::PlayMenuSound(kSoundLeftClick);
+    else if (nCode == kCodeBack)
+        CGameMenu::PlayMenuSound(kSoundBack);
     // The text and the function belong to this opening only: both are forgotten before the function runs,
     // so that it may open the pop-up again.
     const Callback pfnCallback = s_PopUp.pfnCallback;

@@ -156,4 +156,34 @@ TEST_F(MenuPopUpConfirmationTest, TheFunctionBelongsToOneOpening)
     Pop::SelectMenu(m_menus, Pop::kCodeRight);
     EXPECT_EQ(m_answers.answers.size(), 1u) << "a choice while it is not open answers nothing";
 }
+
+std::vector<int32_t>* s_pPopUpSounds = nullptr;
+
+TEST_F(MenuPopUpConfirmationTest, TheLeftButtonClicksAndBackPlaysTheClosingSound)
+{
+    std::vector<int32_t> sounds;
+    s_pPopUpSounds = &sounds;
+    const CGameMenu::SoundPlayer pPrevious =
+        CGameMenu::SetSoundPlayer([](int32_t nSound) { s_pPopUpSounds->push_back(nSound); });
+    struct SCase
+    {
+        std::vector<int> presses;
+        std::vector<int32_t> sounds;
+    };
+    const SCase cases[] = {
+        {{kConfirmScan}, {Pop::kSoundLeftClick}},
+        {{kRightScan, kConfirmScan}, {}},
+        {{kBackScan}, {Pop::kSoundBack}},
+    };
+    for (const SCase& c : cases)
+    {
+        sounds.clear();
+        Show(7);
+        for (int nScan : c.presses)
+            Press(nScan);
+        EXPECT_EQ(sounds, c.sounds);
+    }
+    CGameMenu::SetSoundPlayer(pPrevious);
+    s_pPopUpSounds = nullptr;
+}
 } // namespace
