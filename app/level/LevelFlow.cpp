@@ -197,6 +197,8 @@ void CMainGame::RequestClose(float fFadeSeconds, int32_t nCloseMode)
         m_nNextScreen = 0;
     }
     m_bSessionFlag = false;
+    if (m_pSoundManager)
+        m_pSoundManager->CloseStep();
 }
 
 bool CMainGame::IsClosing() const

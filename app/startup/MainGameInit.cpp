@@ -103,6 +103,7 @@ constexpr const char* kMusicFiles[CMainGame::kMusicTracks] = {
     "Musics/Halloween.ogg",   "Musics/cny.ogg",           "Musics/xmas.ogg",
 };
 constexpr int kSoundRecords = 150;
+constexpr float kSoundDistanceFactor = 1.5f; // the sound manager's 3D distance factor
 constexpr int kWarmUpInstances = 4096;
 constexpr int kSoundStreamSlots = 4;
 constexpr int32_t kJobWorkers = 4;
@@ -631,6 +632,8 @@ void CMainGame::InitSound(const SGeneralSettings& settings)
     SetGameSoundPlayer(m_pGameSoundPlayer.get());
     m_pSoundManager->SetInstanceLocator(LocateWorldInstance);
     m_pSoundManager->SetTrackTable(m_apMusicPaths, kMusicTracks);
+    m_pSoundManager->PostStart();
+    m_pSoundManager->SetDistanceFactor(kSoundDistanceFactor);
 }
 
 namespace

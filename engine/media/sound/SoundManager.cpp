@@ -137,6 +137,34 @@ bool CSoundManager::StartDevice()
     return m_Device.Open();
 }
 
+void CSoundManager::PostStart()
+{
+    SetSfxVolume(std::clamp(m_nSfxVolume, 0, 100));
+    SetMusicVolume(std::clamp(m_nMusicVolume, 0, 100));
+    SetVoicesVolume(std::clamp(m_nVoicesVolume, 0, 100));
+}
+
+bool CSoundManager::SetDistanceFactor(float fFactor)
+{
+    if (!std::isfinite(fFactor) || fFactor <= 0.0f)
+    {
+        LogPrintf("Sound: the 3D distance factor %g is refused, %g is kept\n", static_cast<double>(fFactor),
+                  static_cast<double>(m_fDistanceFactor));
+        return false;
+    }
+    m_fDistanceFactor = fFactor;
+    return true;
+}
+
+void CSoundManager::CloseStep()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock);
+    // Ending a sound that has voices only changes their states: the voice list stays as it is.
+    for (SSoundVoice* v = m_pActiveHead; v; v = v->m_pNext)
+        if (v->m_pSound && v->m_pSound->HasVoice())
+            EndSound(v->m_pSound, kSoundShortFade);
+}
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] resources
 // ---------------------------------------------------------------------------------------------

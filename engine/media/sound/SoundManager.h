@@ -204,6 +204,17 @@ public:
     // --- start-up and resources
     bool Init(int nCapacity, int nStreamSlots);
     bool StartDevice();
+    // The start-up's step once the device is open and the music tracks are handed over: the start-up
+    // volumes go through their setters (kept within 0..100), so the stream slots take them.
+    void PostStart();
+    // The 3D distance factor: world units per unit of distance of the device's 3D sounds (1 until set).
+    // A factor that is not positive and finite is refused (false, logged) and the factor kept.
+    static constexpr float kDefaultDistanceFactor = 1.0f;
+    bool SetDistanceFactor(float fFactor);
+    float GetDistanceFactor() const { return m_fDistanceFactor; }
+    // The level close's step, when the close is asked: every sound effect still heard ends over the short
+    // fade, so the effects fade with the picture; the music streams play on.
+    void CloseStep();
     void SetTrackTable(const char* const* ppNames, int nCount);
     void RegisterTracks();
     bool LoadResource(SSoundResource* pResource, CResourceStream* pStream);
@@ -330,6 +341,7 @@ public:
     int32_t m_nSlotCount = 0;
     int64_t m_nTotalSampleBytes = 0;
     uint64_t m_nWorldEventsIgnored = 0; // events whose handle designated no record
+    float m_fDistanceFactor = kDefaultDistanceFactor;
 
 private:
     void DetachVoice(SSoundVoice* pVoice, int nListenerState);

@@ -6,6 +6,7 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "game/data/GameLevels.h"
 #include "app/MainGame.h"
+#include "engine/media/sound/SoundManager.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/io/ZorvFile.h"
 #include "engine/foundation/debug/Log.h"
@@ -143,6 +144,7 @@ TEST_F(StartupServicesTest, TheBanksSoundsReachTheSoundManagerOnlyWithSoundOn)
         GetGeneralSettings().m_nMusicOn = bSound ? 1 : 0;
         ASSERT_TRUE(InitGame());
         ASSERT_NE(m_pGame->GetSoundManager(), nullptr);
+        EXPECT_FLOAT_EQ(m_pGame->GetSoundManager()->GetDistanceFactor(), 1.5f) << "the start-up's 3D factor";
         CMemoryResourceStream stream(bytes.data(), bytes.size());
         LoadResourceStream(&stream, -1, -1);
         const void* pSound = CResourceBank::Find(PackResourceId(0, e_ResourceSound, 0));

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -649,4 +650,47 @@ TEST_F(SoundManagerTest, StopAllWhileAnotherThreadUpdatesWaitsForTheUpdate)
         EXPECT_FALSE(controller.m_bOverlap.load()) << "no release while an update walks the records";
         EXPECT_EQ(m_pManager->m_nAllocated, 0);
     }
+}
+
+TEST_F(SoundManagerTest, TheCloseStepFadesTheEffectsThatAreHeard)
+{
+    LoadBank(0, {0.05f, 0.05f});
+    SoundInstance* pLoop = StartPlain(Resource(0, 0), 0, true);
+    SoundInstance* pOther = StartPlain(Resource(0, 1), 0, true);
+    Frames(1);
+    ASSERT_NE(pLoop->m_pVoices[0], nullptr);
+    ASSERT_NE(pOther->m_pVoices[0], nullptr);
+    m_pManager->CloseStep();
+    EXPECT_EQ(pLoop->m_pVoices[0]->m_nState, e_VoiceFadingToRelease);
+    EXPECT_EQ(pOther->m_pVoices[0]->m_nState, e_VoiceFadingToRelease);
+    Frames(10, 0.02f);
+    EXPECT_EQ(m_pManager->m_nAllocated, 0) << "both ended and were released";
+}
+
+TEST_F(SoundManagerTest, TheDistanceFactorTakesOnlyPositiveFiniteValues)
+{
+    EXPECT_FLOAT_EQ(m_pManager->GetDistanceFactor(), CSoundManager::kDefaultDistanceFactor);
+    EXPECT_TRUE(m_pManager->SetDistanceFactor(1.5f));
+    for (const float f : {0.0f, -2.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+    {
+        EXPECT_FALSE(m_pManager->SetDistanceFactor(f));
+        EXPECT_FLOAT_EQ(m_pManager->GetDistanceFactor(), 1.5f);
+    }
+}
+
+TEST(SoundManagerStart, ThePostStartStepKeepsTheStartUpVolumesInRange)
+{
+    SSoundSettings settings;
+    settings.m_nSfxVolume = 140;
+    settings.m_nMusicVolume = -5;
+    settings.m_nVoicesVolume = 60;
+    CSoundManager manager(settings);
+    ASSERT_TRUE(manager.Init(16, 4));
+    manager.PostStart();
+    EXPECT_EQ(manager.m_nSfxVolume, 100);
+    EXPECT_FLOAT_EQ(manager.m_fSfxFactor, 1.0f);
+    EXPECT_EQ(manager.m_nMusicVolume, 0);
+    EXPECT_FLOAT_EQ(manager.m_fMusicFactor, 0.0f);
+    EXPECT_EQ(manager.m_nVoicesVolume, 60);
+    EXPECT_FLOAT_EQ(manager.m_fVoicesFactor, 0.6f);
 }
