@@ -6,6 +6,8 @@
 // [SECTION] the shell's input steps
 #include "app/session/PlayerControls.h"
 
+#include "app/session/ControlsDefaults.h"
+
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/session/PlayerOptions.h"
 #include "engine/foundation/text/BoundedString.h"
@@ -505,6 +507,9 @@ void CreatePlayerInput(const char* pDataFolder)
         s_pOwnedManager->CreatePeripheral(CDevice::e_Type_Pad, 4);
     }
     CControls::SetDataFolder(pDataFolder);
+    // The controls screens' defaults first; the file is read over them.
+    FillDefaultKeyboard(GetControls().m_Live.m_Keyboard);
+    FillDefaultPadLayout(GetControls().m_Live.m_Pad);
     if (!GetControls().Load())
         LogPrintf("Controls: the default controls are used\n");
 }

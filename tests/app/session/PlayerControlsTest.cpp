@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <filesystem>
 #include <memory>
 
@@ -278,6 +280,34 @@ TEST_F(PlayerControlsTest, ShellStepsMakeTheInputPollItAndEndIt)
     EXPECT_EQ(CPaddleManager::Get(), nullptr);
     EXPECT_EQ(CKeyboardZozUre::GetCount(), 0);
     CControls::SetDataFolder("");
+}
+
+TEST_F(PlayerControlsTest, WithoutAControlsFileTheScreensDefaultBindingsHold)
+{
+    const CControls previous = GetControls();
+    CFakeInputScope input;
+    CTempRunFolder folder;
+    CreatePlayerInput((folder.Path().string() + "/").c_str());
+    const SControlsBindingSet& live = GetControls().m_Live;
+    struct SKeyCase
+    {
+        int nGoal, nKey, nType;
+    };
+    for (const SKeyCase c : {SKeyCase{0, 16, 0}, SKeyCase{2, 31, 0}, SKeyCase{23, 10, 1}, SKeyCase{24, 10, 1},
+                             SKeyCase{45, 15, 0}, SKeyCase{41, 45, 0}, SKeyCase{5, -1, -1}})
+    {
+        EXPECT_EQ(live.m_Keyboard.m_anValue[c.nGoal], c.nKey) << c.nGoal;
+        EXPECT_EQ(live.m_Keyboard.m_anType[c.nGoal], c.nType) << c.nGoal;
+    }
+    // A goal driven by several pad buttons lists them in the layout's order.
+    const std::vector<int32_t> skip(live.m_Pad.m_anButtons[17], live.m_Pad.m_anButtons[17] + 4);
+    EXPECT_EQ(skip, (std::vector<int32_t>{0, 1, 7, -1}));
+    const std::vector<int32_t> up(live.m_Pad.m_anButtons[8], live.m_Pad.m_anButtons[8] + 3);
+    EXPECT_EQ(up, (std::vector<int32_t>{38, 34, -1}));
+    EXPECT_EQ(live.m_Pad.m_anButtons[19][0], -1);
+    DestroyPlayerInput();
+    CControls::SetDataFolder("");
+    GetControls() = previous;
 }
 
 TEST_F(PlayerControlsTest, OversizedFileIsRefused)
