@@ -291,6 +291,20 @@ bool CNetworkSessions::Next(int32_t nPlayer, const SSessionRequest& request)
     return true;
 }
 
+bool CNetworkSessions::Next(uint8_t nSession, const SNextSessionRecord& record)
+{
+    TraceCall("CNetworkSessions::Next");
+    ++m_nNextCalls;
+    m_nLastNextPlayer = -1;
+    LogPrintf("Session move to session %u of owner %u\n", static_cast<unsigned>(nSession),
+              static_cast<unsigned>(record.nOwner));
+    for (int i = 0; i < kPlayers; ++i)
+        SetFuturePlayer(i, SPlayerRecord{nSession, 0});
+    m_NextSession = SNextSessionRecord{};
+    m_bJoinNeeded = true;
+    return true;
+}
+
 void CNetworkSessions::Leave()
 {
     TraceCall("CNetworkSessions::Leave");

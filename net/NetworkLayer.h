@@ -142,6 +142,14 @@ struct SPlayerRecord
     int32_t nRaidLevel = 0;
 };
 
+// A move to another session that the session's owner announced and the local party has not made yet:
+// the session's byte and the owner that asks for it (254 and 255: none).
+struct SNextSessionRecord
+{
+    uint8_t nSession = 0;
+    uint8_t nOwner = 255;
+};
+
 // What the game is told of the local session's changes: a peer joins or leaves it, its roles change
 // hands. The game installs it; main thread.
 class ISessionListener
@@ -171,6 +179,11 @@ public:
     bool Next(int32_t nPlayer, const SSessionRequest& request);
     // Asks the owner of the wanted session to take the local peer in.
     void Join();
+    // Every local player moves to the session of the pending record; the record is then cleared.
+    bool Next(uint8_t nSession, const SNextSessionRecord& record);
+    // The pending next-session record (owner 255 when none).
+    const SNextSessionRecord& GetNextSessionRecord() const { return m_NextSession; }
+    void SetNextSessionRecord(const SNextSessionRecord& record) { m_NextSession = record; }
     // The local peer leaves the session it is in (the quit of an online game).
     void Leave();
     // True while the local peer's wanted session differs from the one it is in.
@@ -240,6 +253,7 @@ private:
     bool m_bJoinNeeded = false;
     int32_t m_nRaid = -1;
     int32_t m_nLocalStatus = kSessionOpen;
+    SNextSessionRecord m_NextSession;
 };
 
 // The lobby controller of the match-making service (main thread).

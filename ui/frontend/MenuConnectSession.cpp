@@ -16,6 +16,7 @@ constexpr int32_t kHostRole = 0;
 constexpr int32_t kRefusedResult = 1; // the host record's answer to a refused move
 constexpr int32_t kRefusedLines = 1;
 constexpr int32_t kFailedLines = 2;
+constexpr uint8_t kConnectNoSessionOwner = 254; // owners 254 and 255 name no session move
 
 // Main thread.
 struct SConnectState
@@ -122,6 +123,15 @@ void CMenuConnectSession::Update(CEIHM_MenuList& menus, float fSeconds)
     s_Screen.fTimer += fSeconds;
     if (s_Screen.fTimer > kSpinnerPeriod)
         s_Screen.fTimer = 0.0f;
+    // A move the session's owner announced is made first: the party follows it and the wait starts again.
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    const Network::SNextSessionRecord next = sessions.GetNextSessionRecord();
+    if (next.nOwner < kConnectNoSessionOwner && int32_t(next.nOwner) != sessions.GetRoleOwner(kHostRole))
+    {
+        sessions.Next(next.nSession, next);
+        s_Screen.fTimer = 0.0f;
+        return;
+    }
     // A running save finishes first.
     if (!CSaveXMLManagerPC::Get().CanSave())
         return;

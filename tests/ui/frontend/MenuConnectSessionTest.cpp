@@ -209,3 +209,42 @@ TEST_F(MenuConnectSessionTest, TheHostSavesTheCampWhenTheScreenOpensThere)
     EXPECT_EQ(Screen::GetTarget(), 14);
 }
 } // namespace
+
+TEST_F(MenuConnectSessionTest, AMoveAnnouncedByAnotherOwnerIsFollowedBeforeTheAnswer)
+{
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    const int32_t nHostOwner = sessions.GetRoleOwner(0);
+    struct SCase
+    {
+        const char* pName;
+        int32_t nOwner;
+        bool bFollowed;
+    };
+    const SCase cases[] = {
+        {"another owner", nHostOwner == 3 ? 4 : 3, true},
+        {"no owner (254)", 254, false},
+        {"no owner (255)", 255, false},
+        {"the host's own", nHostOwner, false},
+    };
+    for (const SCase& c : cases)
+    {
+        if (c.nOwner < 0)
+            continue;
+        m_record = SShellRecord{};
+        m_menus.RemoveFromStack(Screen::kMenuIndex);
+        sessions.SetFuturePlayer(0, Network::SPlayerRecord{});
+        sessions.SetNextSessionRecord({7, static_cast<uint8_t>(c.nOwner)});
+        Show(12, nullptr);
+        Frames(10);
+        const Network::SPlayerRecord* pFuture = sessions.FindFuturePlayer(0);
+        ASSERT_NE(pFuture, nullptr) << c.pName;
+        EXPECT_EQ(pFuture->nSession == 7, c.bFollowed) << c.pName;
+        if (c.bFollowed)
+        {
+            EXPECT_EQ(sessions.GetNextSessionRecord().nOwner, 255) << "the move is made once";
+            EXPECT_LT(Screen::GetTimer(), 0.5f) << "the wait starts again";
+        }
+        // The level change follows the session's answer in either case.
+        EXPECT_EQ(m_record.leftLevels.size(), 1u) << c.pName;
+    }
+}
