@@ -3,6 +3,7 @@
 #include "app/session/OptionsScreenShell.h"
 #include "game/camp/CampBuildings.h"
 #include "game/camp/ItemsContainer.h"
+#include "game/camp/Mine.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/GameSession.h"
 #include "game/fx/FxFireServices.h"
@@ -124,6 +125,7 @@ CMainGame::CMainGame()
     CGameComponent_BuildingTrap::InstallInSession();
     InstallCampBuildingsInSession();
     InstallItemsContainersInSession();
+    InstallMinesInSession();
     InstallQuestTriggers();
     CQuestScreens::Install();
     CConditionWorld::Install();
@@ -151,6 +153,7 @@ CMainGame::~CMainGame()
     CGameComponent_BuildingTrap::UninstallFromSession();
     UninstallCampBuildingsFromSession();
     UninstallItemsContainersFromSession();
+    UninstallMinesFromSession();
     CQuestScreens::Uninstall();
     SetConditionWorld(nullptr);
     if (m_pItemMeshLoader)

@@ -1,0 +1,284 @@
+#include "game/camp/Mine.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/foundation/debug/Log.h"
+#include "game/data/GameConfig.h"
+#include "game/data/GameDataXML.h"
+#include "game/entities/EntityDispatcher.h"
+#include "game/entities/GameEntityManager.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/NetworkEntityEvent.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "net/NetworkObject.h"
+#include "net/NetworkRights.h"
+
+namespace
+{
+constexpr int32_t kMinePickerEntityType = 0; // only player characters pick mines up
+
+// The mines in play (main thread).
+CGameEntity_Mine* s_apMines[CGameEntity_Mine::kTableSize] = {};
+int32_t s_nMines = 0;
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The component
+
+CGameComponent_Mine::CGameComponent_Mine()
+    : CGameComponent(kKind, new CGameplayClass, new CDrawClass),
+      m_Gameplay(*static_cast<CGameplayClass*>(GetGameplay())), m_Draw(*static_cast<CDrawClass*>(GetDraw()))
+{
+}
+
+CGameComponent_Mine* CGameComponent_Mine::Of(CGameEntity* pEntity)
+{
+    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(kKind) : -1;
+    return nIndex >= 0 ? dynamic_cast<CGameComponent_Mine*>(pEntity->GetComponent(nIndex)) : nullptr;
+}
+
+CGameComponent_Mine::CGameplayClass::CGameplayClass()
+{
+    SetNetworkData(&m_State, sizeof(m_State));
+}
+
+void CGameComponent_Mine::CGameplayClass::Reset()
+{
+    m_State = SMineState{};
+    m_bPlaced = 0;
+    if (auto* pMine = dynamic_cast<CGameEntity_Mine*>(GetEntity()))
+        pMine->SetPosition(m_State.afPosition);
+}
+
+void CGameComponent_Mine::CGameplayClass::Update()
+{
+    // The first frame with a network id: every peer is sent the placed state.
+    CGameEntity* pEntity = GetEntity();
+    if (m_bPlaced && pEntity && pEntity->GetNetworkId() >= 0)
+    {
+        m_bPlaced = 0;
+        pEntity->SetStateChanged();
+    }
+}
+
+void CGameComponent_Mine::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue)
+{
+    if (nId != kMessagePlace)
+    {
+        CGC_GameplayInterface::HandleMessage(nId, pPayload, nLength, pContinue);
+        return;
+    }
+    SMinePlacement place;
+    if (!pPayload || nLength != int32_t(sizeof(place)))
+    {
+        LogPrintf("Mine: a placement of %d bytes is refused\n", nLength);
+        return;
+    }
+    std::memcpy(&place, pPayload, sizeof(place));
+    if (!std::isfinite(place.afPosition[0]) || !std::isfinite(place.afPosition[1]) ||
+        !std::isfinite(place.afPosition[2]) || !std::isfinite(place.fDamageMultiplier))
+    {
+        LogPrintf("Mine: a placement with a non-finite value is refused\n");
+        return;
+    }
+    std::memcpy(m_State.afPosition, place.afPosition, sizeof(m_State.afPosition));
+    m_State.nItem = int16_t(place.nItem);
+    m_State.fDamageMultiplier = place.fDamageMultiplier;
+    m_bPlaced = 1;
+    // The simulating peer answers position queries at once (its own state reaches its draw half only
+    // through a network session).
+    if (auto* pMine = dynamic_cast<CGameEntity_Mine*>(GetEntity()))
+        pMine->SetPosition(m_State.afPosition);
+}
+
+void CGameComponent_Mine::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
+{
+    if (nEventId == kEventPickUp)
+        PickUp(pData, nLength);
+}
+
+void CGameComponent_Mine::CGameplayClass::PickUp(const void* pData, int32_t nLength)
+{
+    CGameEntity* pEntity = GetEntity();
+    if (!pEntity || !pEntity->IsSimulatedHere())
+        return;
+    int32_t nPicker = -1;
+    if (!pData || nLength < int32_t(sizeof(nPicker)))
+    {
+        LogPrintf("Mine %d: a pick-up of %d bytes is dropped\n", pEntity->GetNetworkId(), nLength);
+        return;
+    }
+    std::memcpy(&nPicker, pData, sizeof(nPicker));
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pPicker = pManager && nPicker >= 0 ? pManager->FindByNetworkId(nPicker) : nullptr;
+    if (!pPicker || pPicker->GetEntityType() != kMinePickerEntityType)
+    {
+        LogPrintf("Mine %d: a pick-up by %d, not a player, is dropped\n", pEntity->GetNetworkId(), nPicker);
+        return;
+    }
+    // The peer that asks speaks for its own player only, and needs the right to take mines back (every
+    // right in developer mode).
+    const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
+    const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+    const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(nPicker) : uint8_t(255);
+    const CGameConfig* pConfig = GetGameConfig();
+    const bool bRight = (pConfig && pConfig->m_nDeveloperMode) ||
+                        Network::CNetworkRights::Get().HasRight(nSender, kRightTakeBack);
+    // An owner the dispatcher does not know is accepted only for this peer's own request.
+    const bool bForPicker = nOwner != 255 ? nSender == nOwner : nSender == GetLocalPeerId();
+    if (nSender != 255 && (!bForPicker || !bRight))
+    {
+        LogPrintf("Mine %d: a pick-up for player %d from peer %d (owner %d) is dropped\n", pEntity->GetNetworkId(),
+                  nPicker, int(nSender), int(nOwner));
+        return;
+    }
+    const CGameDataXML* pGameData = CGameDataXML::Get();
+    const SObjectRecord* pItem = pGameData ? pGameData->GetObjectRecord(m_State.nItem) : nullptr;
+    if (!pItem)
+    {
+        LogPrintf("Mine %d: its item %d is not in the game data, the mine stays\n", pEntity->GetNetworkId(),
+                  int(m_State.nItem));
+        return;
+    }
+    SItemTransferEvent given;
+    given.nId = int32_t(pItem->nId);
+    given.nCount = 1;
+    CGameEntity::SendNetworkEvent(nPicker, kEventItemGiven, &given.m_PackList, true, false);
+    if (CGameEntityManager* pRecycler = CGameEntityManager::Get())
+        pRecycler->RequestRecycle(pEntity->GetNetworkId());
+}
+
+CGameComponent_Mine::CDrawClass::CDrawClass()
+{
+    SetNetworkData(&m_State, sizeof(m_State));
+}
+
+void CGameComponent_Mine::CDrawClass::Reset()
+{
+    m_State = SMineState{};
+}
+
+void CGameComponent_Mine::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue)
+{
+    if (nId != kMessagePlace)
+    {
+        CGC_DrawInterface::HandleMessage(nId, pPayload, nLength, pContinue);
+        return;
+    }
+    SMinePlacement place;
+    if (!pPayload || nLength != int32_t(sizeof(place)))
+        return; // the gameplay half logs it
+    std::memcpy(&place, pPayload, sizeof(place));
+    if (!std::isfinite(place.afPosition[0]) || !std::isfinite(place.afPosition[1]) || !std::isfinite(place.afPosition[2]))
+        return;
+    std::memcpy(m_State.afPosition, place.afPosition, sizeof(m_State.afPosition));
+    m_State.nItem = int16_t(place.nItem);
+    if (auto* pMine = dynamic_cast<CGameEntity_Mine*>(GetEntity()))
+        pMine->SetPosition(m_State.afPosition);
+}
+
+void CGameComponent_Mine::CDrawClass::Update()
+{
+    // The simulating peer places its mine itself; a replicated position that is not a number leaves the
+    // mine where it was.
+    const CGameEntity* pEntity = GetEntity();
+    if (!pEntity || pEntity->IsSimulatedHere() || !pEntity->IsStateChanged())
+        return;
+    if (!std::isfinite(m_State.afPosition[0]) || !std::isfinite(m_State.afPosition[1]) ||
+        !std::isfinite(m_State.afPosition[2]))
+        return;
+    if (auto* pMine = dynamic_cast<CGameEntity_Mine*>(GetEntity()))
+        pMine->SetPosition(m_State.afPosition);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The entity and the table of mines in play
+
+CGameEntity_Mine::CGameEntity_Mine()
+{
+    SetEntityType(kEntityType);
+}
+
+CGameEntity_Mine::~CGameEntity_Mine()
+{
+    LeaveTable();
+}
+
+void CGameEntity_Mine::Reset()
+{
+    CGameEntity::Reset();
+    m_afPosition[0] = m_afPosition[1] = m_afPosition[2] = 0.0f;
+    for (int32_t i = 0; i < s_nMines; ++i)
+        if (s_apMines[i] == this)
+            return;
+    if (s_nMines < kTableSize)
+        s_apMines[s_nMines++] = this;
+    else
+        LogPrintf("Mine table full (%d): mine %d is not listed\n", kTableSize, GetNetworkId());
+}
+
+void CGameEntity_Mine::Deactivate()
+{
+    LeaveTable();
+    CGameEntity::Deactivate();
+}
+
+void CGameEntity_Mine::LeaveTable()
+{
+    for (int32_t i = 0; i < s_nMines; ++i)
+        if (s_apMines[i] == this)
+        {
+            s_apMines[i] = s_apMines[--s_nMines];
+            s_apMines[s_nMines] = nullptr;
+            return;
+        }
+}
+
+void CGameEntity_Mine::GetPosition(SEntityPosition* pOut)
+{
+    *pOut = SEntityPosition{};
+    pOut->x = m_afPosition[0];
+    pOut->y = m_afPosition[1];
+    pOut->z = m_afPosition[2];
+}
+
+void CGameEntity_Mine::SetPosition(const float* pPosition3)
+{
+    std::memcpy(m_afPosition, pPosition3, sizeof(m_afPosition));
+}
+
+int32_t CGameEntity_Mine::GetMineCount()
+{
+    return s_nMines;
+}
+
+CGameEntity_Mine* CGameEntity_Mine::GetMine(int32_t nIndex)
+{
+    return nIndex >= 0 && nIndex < s_nMines ? s_apMines[nIndex] : nullptr;
+}
+
+bool CGameEntity_Mine::IsMineAt(const float* pPoint3)
+{
+    for (int32_t i = 0; i < s_nMines; ++i)
+    {
+        const float* p = s_apMines[i]->m_afPosition;
+        const float dx = p[0] - pPoint3[0], dy = p[1] - pPoint3[1], dz = p[2] - pPoint3[2];
+        if (dx * dx + dy * dy + dz * dz <= kSamePlace * kSamePlace)
+            return true;
+    }
+    return false;
+}
+
+void InstallMinesInSession()
+{
+    CGameSession::SetEntityFactory(CGameEntity_Mine::kEntityType, []() -> CGameEntity* {
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Mine, {new (std::nothrow) CGameComponent_Mine});
+    });
+}
+
+void UninstallMinesFromSession()
+{
+    CGameSession::SetEntityFactory(CGameEntity_Mine::kEntityType, nullptr);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Land mines (entity type 2015): a CGameEntity_Mine with its one CGameComponent_Mine, taken from the
+// level's pools when a player lays a mine or the debug key asks for one. Message 197 places the mine (its
+// position, its mine item and its damage multiplier travel in the replicated 20-byte state); network
+// event 261 gives the mine back to the player who picks it up (event 295 to that player's owner) and
+// releases the entity. The mines in play are listed in a table of 200, which answers whether a mine lies
+// at a point. Detection and the blast come with the camp's explosions. Main thread only.
+#include <cstdint>
+
+#include "game/entities/GameComponent.h"
+#include "game/entities/GameEntity.h"
+
+// The replicated state of a mine, the same 20 bytes in both halves.
+struct SMineState
+{
+    float afPosition[3] = {0.0f, 0.0f, 0.0f};
+    int16_t nItem = 0;              // game data index of the mine item
+    uint8_t aSpare[2] = {0, 0};
+    float fDamageMultiplier = 1.0f; // multiplies the explosion damage
+};
+static_assert(sizeof(SMineState) == 20, "the mine state is 20 bytes");
+
+// Message 197's payload (20 bytes): position, item index (16 bits kept), damage multiplier.
+struct SMinePlacement
+{
+    float afPosition[3];
+    int32_t nItem;
+    float fDamageMultiplier;
+};
+static_assert(sizeof(SMinePlacement) == 20, "message 197 carries 20 bytes");
+
+class CGameComponent_Mine : public CGameComponent
+{
+public:
+    static constexpr int32_t kKind = 45;
+    static constexpr int32_t kMessagePlace = 197;
+    static constexpr uint16_t kEventPickUp = 261;   // one int32: the picking player entity's network id
+    static constexpr uint16_t kEventItemGiven = 295; // to the picker's owner: the item id and the count 1
+    static constexpr int kRightTakeBack = 11;
+
+    CGameComponent_Mine();
+
+    // The mine component of an entity, null when it has none.
+    static CGameComponent_Mine* Of(CGameEntity* pEntity);
+    const SMineState& GetGameplayState() const { return m_Gameplay.m_State; }
+    const SMineState& GetDrawState() const { return m_Draw.m_State; }
+    bool IsPlaced() const { return m_Gameplay.m_bPlaced != 0; }
+
+private:
+    class CGameplayClass : public CGC_GameplayInterface
+    {
+    public:
+        CGameplayClass();
+        void Reset() override;
+        void Update() override;
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+        void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
+        SMineState m_State;
+        uint8_t m_bPlaced = 0; // set by message 197, cleared once the entity has a network id
+
+    private:
+        void PickUp(const void* pData, int32_t nLength);
+    };
+    class CDrawClass : public CGC_DrawInterface
+    {
+    public:
+        CDrawClass();
+        void Reset() override;
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+        // A state that arrived this frame moves the entity to its position.
+        void Update() override;
+        SMineState m_State;
+    };
+    // Owned by the component base; kept here by reference for the queries.
+    CGameplayClass& m_Gameplay;
+    CDrawClass& m_Draw;
+};
+
+class CGameEntity_Mine : public CGameEntity
+{
+public:
+    static constexpr int32_t kEntityType = 2015;
+    static constexpr int32_t kTableSize = 200;
+    static constexpr float kSamePlace = 0.1f; // units: a mine this near a point lies there
+
+    CGameEntity_Mine();
+    ~CGameEntity_Mine() override;
+    void Reset() override;
+    void Deactivate() override;
+    void GetPosition(SEntityPosition* pOut) override;
+    void SetPosition(const float* pPosition3);
+
+    // The mines in play, in the order they came.
+    static int32_t GetMineCount();
+    static CGameEntity_Mine* GetMine(int32_t nIndex);
+    // True when a listed mine lies within 0.1 units of the point.
+    static bool IsMineAt(const float* pPoint3);
+
+private:
+    void LeaveTable();
+    float m_afPosition[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// Installs the maker of the session's pooled mines (type 2015) from here on; Uninstall takes it away.
+void InstallMinesInSession();
+void UninstallMinesFromSession();

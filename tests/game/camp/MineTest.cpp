@@ -1,0 +1,272 @@
+// Land mines: the level's pools hold 200 of them; message 197 places a mine (position, item, damage
+// multiplier), which then lies there for position queries and in the table of mines in play; a copy takes
+// the placed state from its owner's packet; a player's pick-up (event 261) gives the mine item back to
+// that player's owner (event 295, count 1) and releases the mine, unless the request is short, names no
+// player, comes from a peer that does not own the picker or lacks the take-back right, or the mine's item
+// is not in the game data.
+#include "game/camp/Mine.h"
+
+#include "game/data/GameDataWriter.h"
+#include "game/data/GameDataXML.h"
+#include "game/entities/EntityFixture.h"
+#include "game/entities/GameSession.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "net/NetworkRights.h"
+#include "net/ScriptedPeer.h"
+#include "support/LogCapture.h"
+#include "support/RunFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace
+{
+TEST(Mines, PoolsHoldTwoHundredMinesWithTheirComponent)
+{
+    InstallMinesInSession();
+    CGameSession::Create()->CreateEntityPools(false);
+    int32_t nMines = 0;
+    for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
+        if (CGameEntity* pEntity = CGameEntity::GetRegistered(i);
+            pEntity && pEntity->GetEntityType() == CGameEntity_Mine::kEntityType)
+        {
+            ++nMines;
+            EXPECT_NE(dynamic_cast<CGameEntity_Mine*>(pEntity), nullptr);
+            EXPECT_NE(CGameComponent_Mine::Of(pEntity), nullptr);
+        }
+    EXPECT_EQ(nMines, 200);
+    CGameSession::Destroy();
+    UninstallMinesFromSession();
+}
+
+class MineTest : public EntityLayerTest
+{
+protected:
+    static constexpr int32_t kMineId = 900;
+    static constexpr int32_t kCopyId = 901;
+    static constexpr int32_t kPlayerId = 902;       // owned here
+    static constexpr int32_t kPeerPlayerId = 903;   // owned by the peer
+    static constexpr uint8_t kPeer = 2;
+
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0);
+        m_pPeer = std::make_unique<Network::CScriptedPeer>(kPeer);
+        // The game data with the mine item.
+        SWorldDescriptionData world;
+        SItemData mine{"ID_LANDMINE", "", "Weapon"};
+        mine.sWeaponType = "WEAPON_TYPE_LANDMINE";
+        mine.slots = {"SLOT_WEAPON_GRENADE"};
+        world.items = {mine};
+        const std::string path = m_Folder.File("WDM2_Mines.xml");
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+        m_pData = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+        m_nItem = m_pData->FindObjectIndexByName("ID_LANDMINE");
+        ASSERT_GE(m_nItem, 0);
+
+        m_pMine = Mine(kMineId, 0);
+        Active(kPlayerId, 0, 0);
+        Active(kPeerPlayerId, kPeer, 0);
+        Network::TakeChannelMessages(kPeer);
+    }
+    void TearDown() override
+    {
+        Network::CNetworkRights::Get().SetPeerRights(kPeer, Network::CNetworkRights::kAllRights);
+        m_pPeer.reset();
+        m_pManager.reset();
+        m_pPool.reset();
+        m_Mines.clear();
+        m_pData.reset();
+        EntityLayerTest::TearDown();
+    }
+    // An active mine with that id, owned by nOwner.
+    CGameEntity_Mine* Mine(int32_t nId, uint8_t nOwner)
+    {
+        m_Mines.emplace_back(static_cast<CGameEntity_Mine*>(
+            CGameEntity::Assemble(new CGameEntity_Mine, {new CGameComponent_Mine})));
+        m_pPool->AddEntity(m_Mines.back().get());
+        m_pPool->SetLoadTimeIds(0);
+        m_pDispatcher->RegisterOwner(nOwner, nId, CGameEntity_Mine::kEntityType);
+        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(CGameEntity_Mine::kEntityType, nId), m_Mines.back().get());
+        return m_Mines.back().get();
+    }
+    static void Place(CGameEntity* pMine, float x, float y, float z, int32_t nItem, float fDamage = 1.5f)
+    {
+        SMinePlacement place{{x, y, z}, nItem, fDamage};
+        pMine->SendGameplayMessage(CGameComponent_Mine::kMessagePlace, &place, sizeof(place));
+    }
+    static SVec3 Where(CGameEntity* pEntity)
+    {
+        SEntityPosition p;
+        pEntity->GetPosition(&p);
+        return SVec3(p.x, p.y, p.z);
+    }
+    bool IsListed(const CGameEntity_Mine* pMine) const
+    {
+        for (int32_t i = 0; i < CGameEntity_Mine::GetMineCount(); ++i)
+            if (CGameEntity_Mine::GetMine(i) == pMine)
+                return true;
+        return false;
+    }
+    // Event 261 for the mine from the sender, with the picker's id (or fewer bytes).
+    void PickUp(const Network::CScriptedPeer& from, int32_t nPicker, int32_t nBytes = 4)
+    {
+        Network::CNetworkStream stream(64);
+        Network::WritePackedInt(stream, kMineId);
+        Network::WriteValue(stream, CGameComponent_Mine::kEventPickUp);
+        Network::WritePackedInt(stream, nBytes);
+        Network::WriteValue(stream, -1.0f);
+        stream.Write(&nPicker, uint32_t(nBytes));
+        from.Send("ReliableEvent", stream.GetBytes());
+    }
+    // The items given to the peer's players: event 295 records on its channel.
+    std::vector<SItemTransferEvent> GivenToPeer()
+    {
+        std::vector<SItemTransferEvent> given;
+        for (const Network::SChannelMessage& m : m_pPeer->Receive())
+        {
+            Network::CNetworkStream stream(uint32_t(m.Bytes.size()));
+            stream.SetBytes(m.Bytes);
+            int32_t nTarget = 0, nLength = 0;
+            uint16_t nEvent = 0;
+            float fStamp = 0.0f;
+            if (m.sObject != "ReliableEvent" || !Network::ReadPackedInt(stream, &nTarget) ||
+                !Network::ReadValue(stream, nEvent) || !Network::ReadPackedInt(stream, &nLength) ||
+                !Network::ReadValue(stream, fStamp) || nEvent != CGameComponent_Mine::kEventItemGiven)
+                continue;
+            SItemTransferEvent e;
+            EXPECT_EQ(nTarget, kPeerPlayerId);
+            const size_t nAt = m.Bytes.size() - stream.GetUnreadBytes();
+            if (e.m_PackList.Unpack(m.Bytes.data() + nAt, uint32_t(nLength)))
+                given.push_back(e);
+        }
+        return given;
+    }
+
+    testsupport::CTempRunFolder m_Folder;
+    std::unique_ptr<CGameDataXML> m_pData;
+    std::unique_ptr<Network::CScriptedPeer> m_pPeer;
+    std::vector<std::unique_ptr<CGameEntity_Mine>> m_Mines;
+    CGameEntity_Mine* m_pMine = nullptr;
+    int32_t m_nItem = -1;
+};
+
+TEST_F(MineTest, APlacedMineLiesThereAndIsListed)
+{
+    Place(m_pMine, 100.0f, 5.0f, -40.0f, m_nItem);
+    const CGameComponent_Mine* pComponent = CGameComponent_Mine::Of(m_pMine);
+    ASSERT_NE(pComponent, nullptr);
+    EXPECT_TRUE(pComponent->IsPlaced());
+    EXPECT_EQ(pComponent->GetGameplayState().nItem, m_nItem);
+    EXPECT_FLOAT_EQ(pComponent->GetGameplayState().fDamageMultiplier, 1.5f);
+    const SVec3 at = Where(m_pMine);
+    EXPECT_FLOAT_EQ(at.x, 100.0f);
+    EXPECT_FLOAT_EQ(at.y, 5.0f);
+    EXPECT_FLOAT_EQ(at.z, -40.0f);
+    EXPECT_TRUE(IsListed(m_pMine));
+    const float aNear[3] = {100.0f, 5.0f, -40.099f}, aFar[3] = {100.0f, 5.0f, -40.11f};
+    EXPECT_TRUE(CGameEntity_Mine::IsMineAt(aNear));
+    EXPECT_FALSE(CGameEntity_Mine::IsMineAt(aFar));
+
+    // Its first frame with a network id clears the placed flag.
+    m_pMine->Update();
+    EXPECT_FALSE(pComponent->IsPlaced());
+    EXPECT_FLOAT_EQ(Where(m_pMine).x, 100.0f) << "the owner's mine stays where it was laid";
+}
+
+TEST_F(MineTest, AMalformedPlacementChangesNothing)
+{
+    Place(m_pMine, 10.0f, 0.0f, 10.0f, m_nItem);
+    const float fNan = std::numeric_limits<float>::quiet_NaN();
+    const std::string log = testsupport::CaptureLog([&] {
+        Place(m_pMine, fNan, 0.0f, 0.0f, m_nItem);
+        Place(m_pMine, 0.0f, 0.0f, 0.0f, m_nItem, std::numeric_limits<float>::infinity());
+        SMinePlacement place{{1.0f, 2.0f, 3.0f}, m_nItem, 1.0f};
+        m_pMine->SendGameplayMessage(CGameComponent_Mine::kMessagePlace, &place, 16);
+    });
+    EXPECT_NE(log.find("non-finite"), std::string::npos);
+    EXPECT_NE(log.find("16 bytes"), std::string::npos);
+    EXPECT_FLOAT_EQ(Where(m_pMine).x, 10.0f);
+    EXPECT_FLOAT_EQ(CGameComponent_Mine::Of(m_pMine)->GetGameplayState().fDamageMultiplier, 1.5f);
+}
+
+TEST_F(MineTest, ACopyTakesThePlacedStateFromItsOwnersPacket)
+{
+    CGameEntity_Mine* pCopy = Mine(kCopyId, kPeer);
+    // The owner's state, built by a mine placed there, travels as the peer's reliable message.
+    CGameEntity_Mine* pSource = Mine(kCopyId + 10, 0);
+    Place(pSource, -7.0f, 3.0f, 250.0f, m_nItem, 2.0f);
+    uint8_t aPacket[64];
+    int32_t nLength = 0;
+    ASSERT_TRUE(pSource->BuildStatePacket(aPacket, int32_t(sizeof(aPacket)), &nLength));
+    ASSERT_EQ(nLength, int32_t(sizeof(SMineState)));
+    Network::CNetworkStream stream(256);
+    Network::WritePackedInt(stream, 1);
+    Network::WritePackedInt(stream, kCopyId);
+    Network::WriteValue(stream, uint8_t(1));
+    Network::WriteValue(stream, int16_t(CGameEntity_Mine::kEntityType));
+    Network::WriteValue(stream, -1.0f);
+    Network::WriteValue(stream, uint16_t(nLength));
+    stream.Write(aPacket, uint32_t(nLength));
+    ASSERT_TRUE(m_pPeer->Send("CEntity_NetworkReliable", stream.GetBytes()));
+    pCopy->Update();
+    const SVec3 at = Where(pCopy);
+    EXPECT_FLOAT_EQ(at.x, -7.0f);
+    EXPECT_FLOAT_EQ(at.z, 250.0f);
+    EXPECT_EQ(CGameComponent_Mine::Of(pCopy)->GetDrawState().nItem, m_nItem);
+    EXPECT_FLOAT_EQ(CGameComponent_Mine::Of(pCopy)->GetDrawState().fDamageMultiplier, 2.0f);
+}
+
+TEST_F(MineTest, APickUpGivesTheMineBackToThePickersOwnerAndReleasesIt)
+{
+    Place(m_pMine, 0.0f, 0.0f, 0.0f, m_nItem);
+    PickUp(*m_pPeer, kPeerPlayerId);
+    const std::vector<SItemTransferEvent> given = GivenToPeer();
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(uint32_t(given[0].nId), m_pData->GetObjectRecord(m_nItem)->nId);
+    EXPECT_EQ(given[0].nCount, 1);
+    EXPECT_FALSE(m_pMine->IsActive());
+    EXPECT_FALSE(IsListed(m_pMine));
+    const float aOrigin[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(CGameEntity_Mine::IsMineAt(aOrigin));
+}
+
+TEST_F(MineTest, RefusedPickUpsLeaveTheMineInPlace)
+{
+    Network::CScriptedPeer third(5);
+    Active(kPeerPlayerId + 10, 5, 2001); // an entity that is no player
+    const struct
+    {
+        const char* pWhat;
+        const Network::CScriptedPeer* pFrom;
+        int32_t nPicker;
+        int32_t nBytes;
+        bool bWithoutRight;
+        bool bUnknownItem;
+    } cases[] = {
+        {"a short request", m_pPeer.get(), kPeerPlayerId, 3, false, false},
+        {"an unknown picker", m_pPeer.get(), 4242, 4, false, false},
+        {"a picker that is no player", &third, kPeerPlayerId + 10, 4, false, false},
+        {"a peer speaking for another's player", &third, kPeerPlayerId, 4, false, false},
+        {"a peer speaking for this peer's player", m_pPeer.get(), kPlayerId, 4, false, false},
+        {"a peer without right 11", m_pPeer.get(), kPeerPlayerId, 4, true, false},
+        {"an item outside the game data", m_pPeer.get(), kPeerPlayerId, 4, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        Place(m_pMine, 30.0f, 0.0f, 30.0f, c.bUnknownItem ? 999 : m_nItem);
+        Network::CNetworkRights::Get().SetPeerRights(kPeer, c.bWithoutRight ? 0u : Network::CNetworkRights::kAllRights);
+        const std::string log = testsupport::CaptureLog([&] { PickUp(*c.pFrom, c.nPicker, c.nBytes); });
+        EXPECT_FALSE(log.empty()) << c.pWhat;
+        EXPECT_TRUE(m_pMine->IsActive()) << c.pWhat;
+        EXPECT_TRUE(IsListed(m_pMine)) << c.pWhat;
+        EXPECT_TRUE(GivenToPeer().empty()) << c.pWhat;
+        third.Receive();
+    }
+}
+} // namespace
