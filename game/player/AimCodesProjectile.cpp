@@ -4,6 +4,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/contact/WorldQuery.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/camp/Ballistics.h"
 #include "game/camp/BulletNetworkManager.h"
@@ -15,6 +16,7 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PadGoals.h"
+#include "game/player/PersoAttachments.h"
 #include "game/player/PersoAnimKeys.h"
 #include "game/player/PersoComponents.h"
 #include "game/player/PersoShell.h"
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -213,8 +216,76 @@ void CAimCode_Bow::UpdateVisuals()
 {
     // The projectile's place: nowhere while the cooldown runs or the load state says it is gone; on the
     // weapon when loaded, in the hand while a new one is fitted.
+    m_pShownProjectile = nullptr;
     m_fCooldown = std::max(m_fCooldown - GetGameFrameTime(), 0.0f);
     m_nShownLoad = m_fCooldown > 0.0f ? e_Load_Gone : ReplicatedLoadState(*m_pOwner);
+    if (m_nShownLoad != e_Load_Gone)
+        PlaceProjectile();
+}
+
+void CAimCode_Bow::PlaceProjectile()
+{
+    CPersonnage& player = *m_pOwner;
+    // 3: the ammunition of the visible equipment (the owner's own, the received block on a copy) and the
+    // first mesh of its definition.
+    int32_t nItem = -1;
+    if (player.IsSimulatedHere())
+        nItem = GetProjectileItem();
+    else
+    {
+        CPersoComponent_ArmorAndWeaponSettings::SSlotItemQuery query;
+        query.nSlot = player.GetEquipment().GetSelectedAmmoSlot();
+        player.SendDrawMessage(CPersoComponent_ArmorAndWeaponSettings::kMessageSlotItem, &query, sizeof(query));
+        nItem = query.nItem;
+    }
+    const SObjectRecord* pItem = RecordOf(nItem);
+    CMorvaInstance* pProjectile = pItem && !pItem->meshes.empty() ? pItem->meshes.front().pInstance : nullptr;
+    const CPersoAttachments* pAttachments = player.GetAttachments();
+    CMorvaInstance* pWeapon = pAttachments ? pAttachments->GetInHandsMesh() : nullptr;
+    if (!pProjectile || pProjectile->m_nMesh < 0 || !pWeapon)
+        return;
+    // 4: the weapon's projectile bone, looked up once.
+    if (m_nProjectileBone == -1)
+    {
+        m_nProjectileBone = pWeapon->FindBone(GetProjectileBoneName());
+        if (m_nProjectileBone < 0)
+        {
+            m_nProjectileBone = -2;
+            if (ReportsMissingBone())
+                MessageBoxPrintf("%s not found in bow weapon", GetProjectileBoneName());
+        }
+    }
+    // 5: loaded, on the weapon's bone (when the weapon was posed this frame); otherwise in the right hand.
+    const float* pMatrix = nullptr;
+    if (m_nShownLoad == e_Load_Loaded)
+    {
+        int32_t nBones = 0;
+        const float* pBones = pAttachments->GetInHandsBones(&nBones);
+        if (pBones && m_nProjectileBone >= 0 && m_nProjectileBone < nBones)
+            pMatrix = pBones + size_t(m_nProjectileBone) * 12;
+    }
+    else
+    {
+        const CMorvaPerso* pCharacter = player.GetCharacterInstance();
+        const int32_t nHand = player.GetWeaponBones() ? player.GetWeaponBones()->GetRightHandHelper() : -1;
+        if (pCharacter && pCharacter->m_pBoneMatrices && nHand >= 0 && nHand < pCharacter->m_nMatrixCount)
+            pMatrix = pCharacter->m_pBoneMatrices + size_t(nHand) * 12;
+    }
+    if (!pMatrix)
+        return;
+    std::memcpy(m_afProjectileBones, pMatrix, sizeof(m_afProjectileBones));
+    PlaceLikeTarget(*pProjectile, *pWeapon);
+    SkinAndSubmit(*pProjectile, 1, m_afProjectileBones, m_afProjectileSkin, false);
+    m_pShownProjectile = pProjectile;
+}
+
+CAnimPlayer* CAimCode_Bow::BowMeshAnims(int32_t nAnim) const
+{
+    const CPersoAttachments* pAttachments = m_pOwner->GetAttachments();
+    CMorvaInstance* pWeapon = pAttachments ? pAttachments->GetInHandsMesh() : nullptr;
+    CAnimPlayer* pAnims = pWeapon ? pWeapon->GetAnimPlayer() : nullptr;
+    int32_t nBase = 0;
+    return pAnims && pAnims->FindAnimSet(nAnim, &nBase) ? pAnims : nullptr;
 }
 
 // ---- longbow ----
@@ -239,7 +310,17 @@ void CAimCode_Longbow::UpdateAim()
     const bool bKeep = player.IsAiming() || m_nState > e_Drawn;
     m_fPoseWeight = Approach(m_fPoseWeight, bKeep ? 1.0f : 0.0f, kPoseRate * dt);
     if (!bKeep)
+    {
         m_bReleaseRequested = 0;
+        // The string relaxes: a draw past 10 % plays backwards, then the bow rests.
+        if (CAnimPlayer* pBow = BowMeshAnims(kMeshAnimDraw))
+            if (pBow->GetCurrentAnim(0) == kMeshAnimDraw && pBow->GetSpeed(0) > 0.0f &&
+                pBow->GetTime(0) > 0.1f * pBow->GetCurrentAnimLength(0))
+            {
+                pBow->Play(kMeshAnimDraw, -1.0f, 0, 0, 1.0f);
+                pBow->QueueAnimLoop(kMeshAnimRest, 1.0f, 0, 0, 1.0f);
+            }
+    }
     if (m_fPoseWeight <= 0.0f)
     {
         StopRows();
@@ -260,6 +341,7 @@ void CAimCode_Longbow::UpdateAim()
             m_fTimer = GetRow3Length() / s;
             PlayRows(e_AnimKey_BowShootLoop, 1, 1.0f, true, true);
         }
+        DriveBowMesh(s, false);
         if (bMayRelease)
             m_bReleaseRequested = 1;
         if (m_fTimer <= 0.0f)
@@ -268,6 +350,7 @@ void CAimCode_Longbow::UpdateAim()
     case e_Drawn: // 6
         if (bMayRelease)
             m_bReleaseRequested = 1;
+        DriveBowMesh(kHoldDrawSpeed, true);
         if (m_bReleaseRequested)
         {
             m_fSinceRelease = 0.0f;
@@ -278,6 +361,11 @@ void CAimCode_Longbow::UpdateAim()
             m_fTimer = GetRow3Length() / s;
             PlayRows(e_AnimKey_AimFrontUpDown, 1, 1.0f, true, true);
             m_fNockTimer = m_fTimer * 0.5f;
+            if (CAnimPlayer* pBow = BowMeshAnims(kMeshAnimRelease))
+            {
+                pBow->Play(kMeshAnimRelease, 1.0f, 0, 0, 1.0f);
+                pBow->QueueAnimLoop(kMeshAnimRest, 1.0f, 0, 0, 1.0f);
+            }
         }
         break;
     case e_Released: // 7
@@ -295,6 +383,22 @@ void CAimCode_Longbow::UpdateAim()
     }
     default: break;
     }
+}
+
+void CAimCode_Longbow::DriveBowMesh(float fSpeed, bool bKeepTime)
+{
+    CAnimPlayer* pBow = m_fPoseWeight > 0.0f ? BowMeshAnims(kMeshAnimDraw) : nullptr;
+    if (!pBow)
+        return;
+    const bool bOther = pBow->GetCurrentAnim(0) != kMeshAnimDraw;
+    const bool bBehind = fSpeed > pBow->GetSpeed(0) && pBow->GetTime(0) < 0.8f * pBow->GetCurrentAnimLength(0);
+    if (!bOther && !bBehind)
+        return;
+    const float fTime = bOther ? 0.0f : pBow->GetTime(0);
+    pBow->Reset();
+    pBow->Play(kMeshAnimDraw, fSpeed, 0, 0, 1.0f);
+    if (bKeepTime)
+        pBow->SetTime(fTime, 0);
 }
 
 void CAimCode_Longbow::Update()
@@ -347,6 +451,7 @@ void CAimCode_Crossbow::UpdateAim()
         m_bShotRequested = 1;
         m_fLoadingTimer = m_fShotCycle * 0.78f;
         m_fCockingTimer = m_fShotCycle * 0.53f;
+        CycleCrossbowMesh(fSpeed);
     }
     else if (!bTrigger && fNow - m_fLastShot >= m_fShotCycle && !Row3Plays(e_AnimKey_AimFrontUpDown))
         PlayRows(e_AnimKey_AimFrontUpDown, 1, 1.0f, true, false);
@@ -358,6 +463,22 @@ void CAimCode_Crossbow::UpdateAim()
     const CPersoEquipment& equipment = player.GetEquipment();
     if (fLoading > 0.0f && m_fLoadingTimer <= 0.0f && equipment.GetLoadedAmmoCount(equipment.GetSelectedAmmoSlot()) > 0)
         PlayerSound(player, kLoadingSounds, 3, true);
+}
+
+void CAimCode_Crossbow::CycleCrossbowMesh(float fSpeed)
+{
+    if (CAnimPlayer* pCrossbow = BowMeshAnims(kMeshAnimDraw))
+    {
+        pCrossbow->Play(kMeshAnimDraw, fSpeed, 0, 0, 1.0f);
+        pCrossbow->SetTime(0.0f, 0);
+        pCrossbow->QueueAnimLoop(kMeshAnimRest, 1.0f, 0, 0, 1.0f);
+    }
+}
+
+void CAimCode_Crossbow::PlayFireFeedback()
+{
+    CycleCrossbowMesh(1.0f);
+    m_fCooldown = kFeedbackCooldown;
 }
 
 void CAimCode_Crossbow::Update()

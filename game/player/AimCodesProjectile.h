@@ -8,6 +8,9 @@
 
 #include "game/player/AimCodes.h"
 
+class CAnimPlayer;
+class CMorvaInstance;
+
 // The projectile the aim code shows: 0 just gone, 1 a new one fitted (in the hand), 2 loaded (on the
 // weapon).
 enum EProjectileLoadState : int32_t
@@ -55,21 +58,43 @@ protected:
 class CAimCode_Bow : public CAimCode_Launcher
 {
 public:
+    // The bow mesh's own animations (indices in its animation set): at rest, drawing or cycling, released.
+    static constexpr int32_t kMeshAnimRest = 0;
+    static constexpr int32_t kMeshAnimDraw = 1;
+    static constexpr int32_t kMeshAnimRelease = 2;
+
     using CAimCode_Launcher::CAimCode_Launcher;
+    // The projectile shown where the load state puts it: on the weapon's projectile bone when loaded, in
+    // the hand while a new one is fitted; every peer runs it.
     void UpdateVisuals() override;
     void PlayFireFeedback() override { m_fCooldown = kFeedbackCooldown; }
     float GetCooldown() const { return m_fCooldown; }
     // The load state shown this frame (the owner's own, or the one received; 0 during the cooldown).
     int32_t GetShownLoadState() const { return m_nShownLoad; }
+    // The projectile mesh placed this frame (null when none shows) and its placed matrix (model to world).
+    const CMorvaInstance* GetShownProjectile() const { return m_pShownProjectile; }
+    const float* GetProjectileMatrix() const { return m_afProjectileBones; }
 
 protected:
     // The base update, then the requested shot: fired, one loaded used, the tracker reset. While bBusy the
     // tracker stays reset; otherwise it tracks and the beam shows while aiming.
     void UpdateShot(bool bBusy);
+    // The bone of the weapon mesh that holds a loaded projectile; a longbow without it reports it.
+    virtual const char* GetProjectileBoneName() const = 0;
+    virtual bool ReportsMissingBone() const { return false; }
+    // The bow mesh's animation player (the weapon in the hands), null without one or without the animation.
+    CAnimPlayer* BowMeshAnims(int32_t nAnim) const;
     uint8_t m_bShotRequested = 0;
     float m_fCooldown = 0.0f;
     int32_t m_nProjectileBone = -1; // -1 not searched yet, -2 not found
     int32_t m_nShownLoad = e_Load_Gone;
+
+private:
+    void PlaceProjectile();
+    const CMorvaInstance* m_pShownProjectile = nullptr;
+    // The projectile mesh keeps pointing at these (model to world, and its skinning).
+    float m_afProjectileBones[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    float m_afProjectileSkin[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 };
 
 class CAimCode_Longbow : public CAimCode_Bow
@@ -81,6 +106,8 @@ public:
         e_Drawn = 1,
         e_Released = 2,
     };
+    static constexpr float kHoldDrawSpeed = 5.0f; // the bow mesh's draw while the arrow is held
+
     using CAimCode_Bow::CAimCode_Bow;
     void Reset() override;
     void UpdateAim() override;
@@ -88,7 +115,14 @@ public:
     int32_t GetLoadState() const override;
     int32_t GetState() const { return m_nState; }
 
+protected:
+    const char* GetProjectileBoneName() const override { return "SK_LongBowArrow"; }
+    bool ReportsMissingBone() const override { return true; }
+
 private:
+    // The bow mesh plays its draw (the string pulled) at the speed, restarted when it plays something else
+    // or falls behind a faster draw before 80 %; bKeepTime keeps its place.
+    void DriveBowMesh(float fSpeed, bool bKeepTime);
     uint8_t m_bReleaseRequested = 0;
     int32_t m_nState = e_Drawing;
     float m_fTimer = 0.0f;
@@ -104,8 +138,15 @@ public:
     void UpdateAim() override;
     void Update() override;
     int32_t GetLoadState() const override;
+    // Seen from afar: the crossbow mesh cycles once and the bolt hides for a second.
+    void PlayFireFeedback() override;
+
+protected:
+    const char* GetProjectileBoneName() const override { return "SK_ShortArrow"; }
 
 private:
+    // The crossbow mesh cycles (its draw animation from the start at the speed), then rests.
+    void CycleCrossbowMesh(float fSpeed);
     float m_fLastShot = kNoTime;
     float m_fShotCycle = 0.0f;
     float m_fCockingTimer = 0.0f;

@@ -26,6 +26,9 @@
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/npc/MoverAnim.h"
 #include "game/player/AimCodes.h"
+#include "game/player/AimCodesProjectile.h"
+#include "game/player/PersoAttachments.h"
+#include "game/player/PersoComponents.h"
 #include "game/player/MorvaPerso.h"
 #include "game/player/PersoApparenceComponent.h"
 #include "tests/game/player/FlatLevelWorld.h"
@@ -81,6 +84,8 @@ protected:
         const std::vector<MeshSamples::SSampleBone> hair = {{"SK_Head", -1, {0, 165, 0}}, {"SK_Ponytail", 0, {0, 160, -10}}};
         const std::vector<MeshSamples::SSampleBone> mover = {{"SK_Root", -1, {0, 0, 0}}, {"SK_Mover", 0, {0, 0, 0}}};
         const std::vector<MeshSamples::SSampleBone> chest = {{"SK_Spine", -1, {0, 100, 0}}, {"SK_LeftShoulder", 0, {20, 145, 0}}};
+        const std::vector<MeshSamples::SSampleBone> bow = {{"SK_RightHandProps", -1, {0, 0, 0}}, {"SK_LongBowArrow", 0, {0, 12, 4}}};
+        const std::vector<MeshSamples::SSampleBone> arrow = {{"SK_Arrow", -1, {0, 0, 0}}};
         for (const char* szExtension : {".p3m", ".cmh"})
         {
             const bool bSwapped = std::strcmp(szExtension, ".p3m") == 0;
@@ -90,6 +95,8 @@ protected:
             ASSERT_TRUE(MeshSamples::SkinnedMesh(mover, c, h, "Default", "", bSwapped).Save((m_dir / ("Mover" + s)).string().c_str()));
             ASSERT_TRUE(MeshSamples::SkinnedMesh(MeshSamples::BatBones(), c, h, "Default", "", bSwapped).Save((m_dir / ("Bat" + s)).string().c_str()));
             ASSERT_TRUE(MeshSamples::SkinnedMesh(chest, c, h, "Default", "", bSwapped).Save((m_dir / ("Chest" + s)).string().c_str()));
+            ASSERT_TRUE(MeshSamples::SkinnedMesh(bow, c, h, "Default", "", bSwapped).Save((m_dir / ("Bow" + s)).string().c_str()));
+            ASSERT_TRUE(MeshSamples::SkinnedMesh(arrow, c, h, "Default", "", bSwapped).Save((m_dir / ("Arrow" + s)).string().c_str()));
         }
         {
             std::ofstream material(m_dir / "Default.mat");
@@ -174,7 +181,15 @@ protected:
         SItemData coat{"ID_COAT", "", "Armor"};
         coat.meshes = {"/Chest.cmh"};
         coat.slots = {"SLOT_ARMOR_CHEST"};
-        world.items = {bat, jacket, coat};
+        SItemData arrow{"ID_ARROW", "", "Ammunition"};
+        arrow.meshes = {"/Arrow.cmh"};
+        arrow.slots = {"SLOT_AMMO_01"};
+        SItemData longbow{"ID_LONGBOW", "", "Weapon"};
+        longbow.meshes = {"/Bow.cmh"};
+        longbow.slots = {"SLOT_WEAPON_01"};
+        longbow.sWeaponType = "WEAPON_TYPE_LONGBOW";
+        longbow.compatibleAmmunition = {"ID_ARROW"};
+        world.items = {bat, jacket, coat, arrow, longbow};
         const std::string path = (m_dir / "WDM2_Test.xml").string();
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         m_pGear = std::make_unique<CGameDataXML>();
@@ -520,5 +535,73 @@ TEST_F(PersoVariants, AimingRaisesTheAimPoseOnTheUpperRowsAndLoweringStopsThem)
     for (int r = 3; r < 6; ++r)
         EXPECT_EQ(pAnim->GetCurrentAnim(r), -1) << "row " << r << " stopped";
     SetEngineClockTime(fClock);
+}
+} // namespace
+
+namespace
+{
+// The longbow shows its arrow where the load state puts it: on the bow's arrow bone while loaded (the
+// owner's own state), in the right hand while a new one is fitted and nowhere just after the shot (a remote
+// copy reading the received state); the arrow mesh is submitted with the player's render values.
+TEST_F(PersoVariants, TheLongbowShowsItsArrowOnTheBowOrInTheHand)
+{
+    LoadGear();
+    CPersonnage& player = Player();
+    CPersoEquipment& equipment = player.GetEquipment();
+    equipment.SetSlotItem(e_Slot_Weapon_01, Give("ID_LONGBOW"));
+    equipment.SetSlotItem(e_Slot_Ammo_01, Give("ID_ARROW"));
+    ASSERT_EQ(equipment.GetInHands(), int32_t(e_Slot_Weapon_01));
+    player.SetAimCode(e_AimCode_Longbow);
+    auto* pBow = dynamic_cast<CAimCode_Longbow*>(player.GetAimCodeAt(e_AimCode_Longbow));
+    ASSERT_NE(pBow, nullptr);
+    CMorvaPerso* pCharacter = player.GetCharacterInstance();
+    const int32_t nHand = pCharacter->FindBone("SK_RightHandProps");
+    ASSERT_GE(nHand, 0);
+    player.GetWeaponBones()->SetHandHelpers(nHand, -1);
+    const SObjectRecord* pArrow = m_pGear->GetObjectRecord(m_pGear->FindObjectIndexByName("ID_ARROW"));
+    ASSERT_TRUE(pArrow && !pArrow->meshes.empty() && pArrow->meshes[0].pInstance);
+
+    // The owner, loaded: the arrow lies on the bow's arrow bone.
+    Frame();
+    player.EntityUpdate();
+    const CPersoAttachments& attachments = *player.GetAttachments();
+    ASSERT_NE(attachments.GetInHandsMesh(), nullptr);
+    EXPECT_EQ(pBow->GetShownLoadState(), int32_t(e_Load_Loaded));
+    ASSERT_EQ(pBow->GetShownProjectile(), pArrow->meshes[0].pInstance);
+    int32_t nBones = 0;
+    const float* pBones = attachments.GetInHandsBones(&nBones);
+    const int32_t nArrowBone = attachments.GetInHandsMesh()->FindBone("SK_LongBowArrow");
+    ASSERT_TRUE(pBones && nArrowBone >= 0 && nArrowBone < nBones);
+    EXPECT_TRUE(SameMatrix(pBow->GetProjectileMatrix(), pBones + nArrowBone * 12));
+    EXPECT_FALSE(SameMatrix(pBow->GetProjectileMatrix(), pCharacter->m_pBoneMatrices + nHand * 12));
+    EXPECT_EQ(pArrow->meshes[0].pInstance->m_nDrawFrame, m_pRasterizer->m_nFrameCounter) << "submitted this frame";
+    EXPECT_EQ(RenderValues(pArrow->meshes[0].pInstance), std::make_pair(0.0f, 18));
+
+    // A remote copy reads the received block: a new arrow in the hand, then none just after a shot.
+    player.SetSimulatedHere(false);
+    const int32_t nSettings = player.FindComponentIndex(e_ComponentKind_ArmorAndWeaponSettings);
+    auto* pSettings = static_cast<CPersoComponent_ArmorAndWeaponSettings*>(player.GetComponent(nSettings));
+    SArmorWeaponBlock& block = pSettings->Draw()->GetBlock();
+    block = pSettings->Gameplay()->GetBlock(); // what the owner sent
+    ASSERT_EQ(block.anItems[e_Slot_Ammo_01], m_pGear->FindObjectIndexByName("ID_ARROW"));
+    const struct
+    {
+        uint8_t nLoad;
+        bool bShown;
+    } cases[] = {{e_Load_InHand, true}, {e_Load_Gone, false}};
+    for (const auto& c : cases)
+    {
+        block.nLoadState = c.nLoad;
+        block.nAimCodeAndCounter = uint8_t((block.nAimCodeAndCounter & ~SArmorWeaponBlock::kAimCodeBits) | e_AimCode_Longbow);
+        Frame();
+        player.EntityUpdate();
+        EXPECT_EQ(pBow->GetShownLoadState(), int32_t(c.nLoad));
+        EXPECT_EQ(pBow->GetShownProjectile() != nullptr, c.bShown) << int(c.nLoad);
+        if (c.bShown)
+        {
+            EXPECT_TRUE(SameMatrix(pBow->GetProjectileMatrix(), pCharacter->m_pBoneMatrices + nHand * 12))
+                << "in the right hand";
+        }
+    }
 }
 } // namespace
