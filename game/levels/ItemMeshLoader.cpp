@@ -50,7 +50,7 @@ void CItemMeshLoader::PlayAnimationFile(CMorvaInstance* pInstance, const char* p
     if (!pPlayer)
         return;
     if (pPlayer->GetRowCount() == 0)
-        pPlayer->Create(1, 1); // one row playing one looped animation
+        pPlayer->Create(1, 2); // one row: the animation playing and the one queued after it (bows, weapons)
     char dataPath[kPathBytes];
     MakeDataPath(dataPath, sizeof(dataPath), pAnimFile);
     pPlayer->AddAnimationFile(dataPath, 0);

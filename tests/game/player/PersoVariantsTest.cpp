@@ -189,7 +189,12 @@ protected:
         longbow.slots = {"SLOT_WEAPON_01"};
         longbow.sWeaponType = "WEAPON_TYPE_LONGBOW";
         longbow.compatibleAmmunition = {"ID_ARROW"};
-        world.items = {bat, jacket, coat, arrow, longbow};
+        SItemData crossbow{"ID_CROSSBOW", "", "Weapon"};
+        crossbow.meshes = {"/Bow.cmh"};
+        crossbow.slots = {"SLOT_WEAPON_01"};
+        crossbow.sWeaponType = "WEAPON_TYPE_CROSBOW";
+        crossbow.compatibleAmmunition = {"ID_ARROW"};
+        world.items = {bat, jacket, coat, arrow, longbow, crossbow};
         const std::string path = (m_dir / "WDM2_Test.xml").string();
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         m_pGear = std::make_unique<CGameDataXML>();
@@ -603,5 +608,50 @@ TEST_F(PersoVariants, TheLongbowShowsItsArrowOnTheBowOrInTheHand)
                 << "in the right hand";
         }
     }
+}
+} // namespace
+
+namespace
+{
+// A shot seen from afar: the crossbow mesh cycles (its draw animation once at speed 1, then its rest
+// looping), the bolt hides for a second, and the weapon's animation goes out in the owner's settings block.
+TEST_F(PersoVariants, ACrossbowShotSeenFromAfarCyclesTheCrossbowMeshAndHidesTheBolt)
+{
+    LoadGear();
+    CPersonnage& player = Player();
+    CPersoEquipment& equipment = player.GetEquipment();
+    equipment.SetSlotItem(e_Slot_Weapon_01, Give("ID_CROSSBOW"));
+    equipment.SetSlotItem(e_Slot_Ammo_01, Give("ID_ARROW"));
+    player.SetAimCode(e_AimCode_Crossbow);
+    auto* pCrossbow = dynamic_cast<CAimCode_Crossbow*>(player.GetAimCodeAt(e_AimCode_Crossbow));
+    ASSERT_NE(pCrossbow, nullptr);
+    const int32_t nHand = player.GetCharacterInstance()->FindBone("SK_RightHandProps");
+    player.GetWeaponBones()->SetHandHelpers(nHand, -1);
+    Frame();
+    CMorvaInstance* pMesh = player.GetAttachments()->GetInHandsMesh();
+    ASSERT_NE(pMesh, nullptr);
+    // The weapon's animation set, given by the item mesh loader.
+    m_pMeshLoader->PlayAnimationFile(pMesh, "/Body.anim");
+
+    ASSERT_EQ(player.GetAimCodeIndex(), int32_t(e_AimCode_Crossbow));
+    player.PlayFireFeedback();
+    const CAnimPlayer* pAnims = pMesh->GetAnimPlayer();
+    EXPECT_EQ(pAnims->GetCurrentAnim(0), CAimCode_Bow::kMeshAnimDraw);
+    EXPECT_FLOAT_EQ(pAnims->GetSpeed(0), 1.0f);
+    EXPECT_EQ(pAnims->GetNextAnim(0), CAimCode_Bow::kMeshAnimRest);
+    player.EntityUpdate();
+    EXPECT_EQ(pCrossbow->GetShownProjectile(), nullptr) << "the bolt hides during the cooldown";
+    EXPECT_GT(pCrossbow->GetCooldown(), 0.0f);
+    const int32_t nSettings = player.FindComponentIndex(e_ComponentKind_ArmorAndWeaponSettings);
+    const auto* pSettings = static_cast<CPersoComponent_ArmorAndWeaponSettings*>(player.GetComponent(nSettings));
+    EXPECT_EQ(pSettings->Gameplay()->GetBlock().nAnim, CAimCode_Bow::kMeshAnimDraw) << "sent to the peers";
+
+    // A second later the bolt shows again (no bolt bone on this mesh: in the hand is not where a loaded
+    // bolt goes, so nothing shows until the weapon has its bone).
+    for (int i = 0; i < 61; ++i)
+        pCrossbow->UpdateVisuals();
+    EXPECT_FLOAT_EQ(pCrossbow->GetCooldown(), 0.0f);
+    EXPECT_EQ(pCrossbow->GetShownLoadState(), int32_t(e_Load_Loaded));
+    EXPECT_EQ(pCrossbow->GetShownProjectile(), nullptr);
 }
 } // namespace
