@@ -655,3 +655,70 @@ TEST_F(PersoVariants, ACrossbowShotSeenFromAfarCyclesTheCrossbowMeshAndHidesTheB
     EXPECT_EQ(pCrossbow->GetShownProjectile(), nullptr);
 }
 } // namespace
+
+namespace
+{
+// The remote copy of a walking, aiming player: the owner packs what its skinned character plays, the
+// state packet reaches a second player standing for it on another peer, and the copy's character plays
+// the same rows with the same weights and speeds (four decimals) from the next frame on.
+TEST_F(PersoVariants, TheRemoteCopyOfAWalkingAimingPlayerPlaysTheSameRows)
+{
+    SWeaponAnimSet hands;
+    hands.nStatic = 0;
+    hands.nWalk = 1;
+    hands.nRun = 2;
+    const std::string sets = (m_dir / "WeaponAnimSets.xml").string();
+    ASSERT_TRUE(WriteWeaponAnimSets(sets.c_str(), {hands}));
+    CWeaponAnimSetsXML animSets(sets.c_str());
+    constexpr int kKeyForward = 0x11;
+    playertest::CPadKeys keys{{0, kKeyForward}};
+    CPersonnage& owner = Player();
+    owner.SetPadIndex(0);
+    const float aStart[3] = {0.0f, 0.0f, 0.0f};
+    owner.SetPosition(aStart, true);
+    auto copy = std::make_unique<CPersonnage>();
+    copy->EntityReset(); // in play, as the pool makes it
+    copy->SetSimulatedHere(false);
+    ASSERT_NE(copy->GetCharacterInstance(), nullptr);
+
+    // Walking for a second, then aiming while still walking.
+    keys.Down(kKeyForward);
+    for (int i = 0; i < 60; ++i)
+    {
+        keys.Hold();
+        ++m_pRasterizer->m_nFrameCounter;
+        CCharacterMessage::SwapFrameLists();
+        SetEngineClockTime(GetEngineClockTime() + kFrame);
+        if (i == 45)
+            owner.SetActionState(e_PersoState_Aim);
+        owner.Update(true);
+        if (i >= 45)
+            owner.GetAimCode()->UpdateAim();
+    }
+    const CAnimPlayer* pFrom = owner.GetCharacterInstance()->GetAnimPlayer();
+    ASSERT_EQ(pFrom->GetCurrentAnim(0), 1) << "walking";
+
+    // One replication: the owner's packet, applied on the copy's next frame.
+    owner.EntityUpdate();
+    uint8_t aPacket[1024];
+    int32_t nLength = 0;
+    ASSERT_TRUE(owner.BuildStatePacket(aPacket, int32_t(sizeof(aPacket)), &nLength));
+    copy->NetworkRead(aPacket, nLength, -1.0f);
+    copy->EntityUpdate();
+
+    const CAnimPlayer* pTo = copy->GetCharacterInstance()->GetAnimPlayer();
+    int32_t nRows = 0;
+    for (int32_t r = 0; r < pFrom->GetRowCount(); ++r)
+    {
+        if (pFrom->GetCurrentAnim(r) < 0)
+            continue;
+        ++nRows;
+        EXPECT_EQ(pTo->GetCurrentAnim(r), pFrom->GetCurrentAnim(r)) << "row " << r;
+        EXPECT_NEAR(pTo->GetCurrentWeight(r), pFrom->GetCurrentWeight(r), 1.0f / 255.0f) << "row " << r;
+        EXPECT_NEAR(pTo->GetSpeed(r), pFrom->GetSpeed(r), 1e-4f) << "row " << r;
+    }
+    EXPECT_GE(nRows, 2) << "the walk and the run layer";
+    EXPECT_NEAR(copy->GetSpeedRatio(), owner.GetSpeedRatio(), 0.01f) << "the header's speed, in percent";
+    copy.reset();
+}
+} // namespace
