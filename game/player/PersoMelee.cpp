@@ -17,6 +17,7 @@
 #include "game/entities/GameEventRing.h"
 #include "game/entities/HitQueue.h"
 #include "game/entities/MainGameValues.h"
+#include "game/levels/DebugDraw.h"
 #include "game/levels/GameObject.h"
 #include "game/npc/MoverAnim.h"
 #include "game/player/MorvaPerso.h"
@@ -31,6 +32,7 @@
 
 namespace
 {
+constexpr uint32_t kMeleeSphereColour = 0xFF0000; // the hit spheres of the melee collisions display
 constexpr int32_t kMainStatePlay = 1;
 constexpr int32_t kGoalSprint = 26;
 constexpr int32_t kGoalFinish = 34; // the use input asks for an offered finish move
@@ -602,13 +604,24 @@ void CPersonnage::UpdateAttackDummy()
     int32_t nBones = 0;
     const float* pBones = m_pAttachments ? m_pAttachments->GetInHandsBones(&nBones) : nullptr;
     nBones = std::min<int32_t>(nBones, int32_t(sizeof(m_afDummyWeapon) / sizeof(m_afDummyWeapon[0]) / 12));
-    if (!pBones || nBones <= 0 || nHand < 0 || !m_pCharacter || !m_pCharacter->m_pBoneMatrices ||
-        nHand >= m_pCharacter->m_nMatrixCount || !pDummy->m_pBoneMatrices || nHand >= pDummy->m_nMatrixCount)
+    if (pBones && nBones > 0 && nHand >= 0 && m_pCharacter && m_pCharacter->m_pBoneMatrices &&
+        nHand < m_pCharacter->m_nMatrixCount && pDummy->m_pBoneMatrices && nHand < pDummy->m_nMatrixCount)
+    {
+        float afInverse[12], afStep[12];
+        Matrix34RotationInverse(afInverse, m_pCharacter->m_pBoneMatrices + size_t(nHand) * 12);
+        Matrix34Multiply(afStep, pDummy->m_pBoneMatrices + size_t(nHand) * 12, afInverse);
+        for (int32_t b = 0; b < nBones; ++b)
+            Matrix34Multiply(m_afDummyWeapon + size_t(b) * 12, afStep, pBones + size_t(b) * 12);
+        m_WeaponTracker.UpdateHitSpheres(m_afDummyWeapon, nBones);
+    }
+    // The melee collisions display ("H"): the dummy is drawn where the attack really hits, with the
+    // weapon's hit spheres on it.
+    if (!IsMeleeCollisionsDisplay())
         return;
-    float afInverse[12], afStep[12];
-    Matrix34RotationInverse(afInverse, m_pCharacter->m_pBoneMatrices + size_t(nHand) * 12);
-    Matrix34Multiply(afStep, pDummy->m_pBoneMatrices + size_t(nHand) * 12, afInverse);
-    for (int32_t b = 0; b < nBones; ++b)
-        Matrix34Multiply(m_afDummyWeapon + size_t(b) * 12, afStep, pBones + size_t(b) * 12);
-    m_WeaponTracker.UpdateHitSpheres(m_afDummyWeapon, nBones);
+    pDummy->Update(CMorvaInstance::e_UpdateSubmit);
+    for (int32_t i = 0; i < m_WeaponTracker.GetSphereCount(); ++i)
+    {
+        const CPersoWeaponTracker::SHitSphere& sphere = m_WeaponTracker.GetSphere(i);
+        DrawDebugSphere(sphere.vWorld, sphere.fRadius, kMeleeSphereColour, false);
+    }
 }

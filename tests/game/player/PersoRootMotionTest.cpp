@@ -277,6 +277,24 @@ TEST_F(PersoRootMotion, TheAttackDummyPlaysTheAttackTheInterpolationTimeAhead)
     EXPECT_NEAR(Dot(player.GetMelee().vDummyPosition - vStart, vFacing), kStep, 1.0f) << "the same step in the end";
 }
 
+TEST_F(PersoRootMotion, TheMeleeCollisionsDisplayDrawsTheAttackDummy)
+{
+    CPersonnage& player = Player(SVec3(100, 0, 100), SVec3(1, 0, 0));
+    CMorvaInstance* pDummy = player.GetCompanionInstance(0);
+    ASSERT_NE(pDummy, nullptr);
+    ASSERT_GE(pDummy->m_nMesh, 0);
+    Frames(3);
+    Press();
+    Frames(5);
+    ASSERT_EQ(player.GetActionState(), e_PersoState_MeleeAttack);
+    EXPECT_NE(pDummy->m_nDrawFrame, m_pRasterizer->m_nFrameCounter) << "not drawn in play";
+    const bool bBefore = CPersonnage::IsMeleeCollisionsDisplay();
+    CPersonnage::SetMeleeCollisionsDisplay(true);
+    Frames(1);
+    EXPECT_EQ(pDummy->m_nDrawFrame, m_pRasterizer->m_nFrameCounter) << "drawn with the display on";
+    CPersonnage::SetMeleeCollisionsDisplay(bBefore);
+}
+
 TEST_F(PersoRootMotion, AClimbIsCarriedByTheClimbsRootMotionFromTheClimbTarget)
 {
     // A wall 100 high whose face at x = 100 faces the player, a pit beyond it: a climb without a ledge.
