@@ -124,13 +124,14 @@ CGameEntity* CCampManager::CreateLandMine(const SVec3& vPosition)
                   vPosition.y, vPosition.z);
         return nullptr;
     }
-    // Message 197: the position, the mine item (none) and the explosive boost.
+    // Message 197: the position, the mine item (none) and the damage multiplier (the mine state's own
+    // default: a multiplier of 0 would make a mine whose blast does nothing).
     struct
     {
         float afPosition[3];
         int32_t nItem;
-        float fBoost;
-    } arm{{vPosition.x, vPosition.y, vPosition.z}, -1, 0.0f};
+        float fDamageMultiplier;
+    } arm{{vPosition.x, vPosition.y, vPosition.z}, -1, 1.0f};
     pMine->SendGameplayMessage(kMessageArmMine, &arm, sizeof(arm));
     return pMine;
 }

@@ -6,6 +6,8 @@
 // is not in the game data.
 #include "game/camp/Mine.h"
 
+#include "game/camp/CampManager.h"
+
 #include "game/data/GameDataWriter.h"
 #include "game/data/GameDataXML.h"
 #include "game/entities/EntityFixture.h"
@@ -177,6 +179,22 @@ TEST_F(MineTest, APlacedMineLiesThereAndIsListed)
     m_pMine->Update();
     EXPECT_FALSE(pComponent->IsPlaced());
     EXPECT_FLOAT_EQ(Where(m_pMine).x, 100.0f) << "the owner's mine stays where it was laid";
+}
+
+TEST_F(MineTest, TheDebugKeysLandMineIsAPlacedMineFromThePools)
+{
+    m_Mines.emplace_back(
+        static_cast<CGameEntity_Mine*>(CGameEntity::Assemble(new CGameEntity_Mine, {new CGameComponent_Mine})));
+    m_pPool->AddEntity(m_Mines.back().get());
+    CCampManager::Create();
+    CGameEntity* pLaid = CCampManager::Get()->CreateLandMine(SVec3(300.0f, 0.0f, 20.0f));
+    CCampManager::Destroy();
+    ASSERT_EQ(pLaid, m_Mines.back().get());
+    EXPECT_TRUE(IsListed(m_Mines.back().get()));
+    EXPECT_FLOAT_EQ(Where(pLaid).x, 300.0f);
+    EXPECT_FLOAT_EQ(Where(pLaid).z, 20.0f);
+    EXPECT_FLOAT_EQ(CGameComponent_Mine::Of(pLaid)->GetGameplayState().fDamageMultiplier, 1.0f);
+    EXPECT_EQ(CGameComponent_Mine::Of(pLaid)->GetGameplayState().nItem, -1) << "no mine item";
 }
 
 TEST_F(MineTest, AMalformedPlacementChangesNothing)

@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ProcessPC.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +218,9 @@ TEST_F(PlayerTwoProcesses, EachPeersCopyShowsTheOwnersStateAcrossLoopbackSockets
     Equip(pOwner, "ID_GUN", e_Slot_Weapon_01, true);
     Equip(pOwner, "ID_HELMET", e_Slot_Helmet, false);
 
+    const auto* pCopySettings = Component<CPersoComponent_ArmorAndWeaponSettings>(pCopy);
+    ASSERT_NE(pCopySettings, nullptr);
+
     CTwoProcessesLink link;
     Network::Socket listener;
     ASSERT_TRUE(listener.Create(0));
@@ -227,8 +231,8 @@ TEST_F(PlayerTwoProcesses, EachPeersCopyShowsTheOwnersStateAcrossLoopbackSockets
     const std::string sPort = kTwoProcessesPortFlag + std::to_string(listener.GetLocalPort());
     const char* aArgs[] = {"--gtest_filter=PlayerTwoProcesses.DISABLED_RemotePeerProcess",
                            "--gtest_also_run_disabled_tests", sPort.c_str()};
-    int nExitCode = -2;
-    // Waits for the other process to end; joined below on every path.
+    std::atomic<int> nExitCode{-2}; // written by the waiting thread
+    // Waits for the other process to end; joined below (no early return between here and the join).
     std::thread peerProcess([&] { nExitCode = RunProgramAndWait(sProgram.c_str(), aArgs, 3); });
 
     const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
@@ -242,8 +246,6 @@ TEST_F(PlayerTwoProcesses, EachPeersCopyShowsTheOwnersStateAcrossLoopbackSockets
         bConnected = link.Flush(kTwoProcessesOtherPeer);
     }
     // Waits for the other peer's report on its copy and for its own player's state on our copy.
-    const auto* pCopySettings = Component<CPersoComponent_ArmorAndWeaponSettings>(pCopy);
-    ASSERT_NE(pCopySettings, nullptr);
     while (bConnected && !Expired(end) &&
            (link.m_Reports.empty() || pCopySettings->Draw()->GetBlock().anItems[e_Slot_Weapon_01] == -1))
     {
@@ -252,7 +254,7 @@ TEST_F(PlayerTwoProcesses, EachPeersCopyShowsTheOwnersStateAcrossLoopbackSockets
     }
     link.m_Socket.Close(); // the other peer ends when the connection does
     peerProcess.join();
-    EXPECT_EQ(nExitCode, 0) << "the other peer's own checks";
+    EXPECT_EQ(nExitCode.load(), 0) << "the other peer's own checks";
     ASSERT_EQ(link.m_Reports.size(), 1u);
 
     // Peer 2's copy of our player shows exactly the owner's block, hands and record.
