@@ -1,13 +1,15 @@
 // Bows, thrown and laid weapons: a grenade held until its fuse is used up leaves by itself carrying the
 // fuse time, a quick press and release primes then throws; the javelin's and the grenade's range reach
 // 150 beyond MaxAimDist; the bow's loaded count never reaches 0; the arrow is gone for 0.38 s after a
-// release; a mine is taken back only with right 11 or the developer flag; the ballistic arc.
+// release; a mine is taken back only with right 11 or the developer flag, and a laid mine taken back
+// returns its item to the inventory; the ballistic arc.
 #include "PlayerEntityFixture.h"
 #include "PlayerItemsFixture.h"
 #include "PlayerPadKeys.h"
 #include "FlatLevelWorld.h"
 #include "game/camp/Ballistics.h"
 #include "game/camp/BulletNetworkManager.h"
+#include "game/camp/Mine.h"
 #include "game/data/GameConfig.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/AimCodesProjectile.h"
@@ -57,7 +59,10 @@ protected:
         bow.sWeaponType = "WEAPON_TYPE_LONGBOW";
         bow.compatibleAmmunition = {"ID_ARROWS"};
         bow.weaponValues = {{"MagazineCapacity", 4.0f}, {"TimeBetweenBullets", 0.5f}};
-        world.items.insert(world.items.end(), {frag, grenade, spear, javelin, arrows, bow, bolts, crossbow});
+        SItemData landmine{"ID_LANDMINE", "", "Weapon"};
+        landmine.slots = {"SLOT_GRENADE"};
+        landmine.sWeaponType = "WEAPON_TYPE_LANDMINE";
+        world.items.insert(world.items.end(), {frag, grenade, spear, javelin, arrows, bow, bolts, crossbow, landmine});
         const std::string path = m_run.File("WDM2_Test.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world) && m_data.LoadWorldDescription(path.c_str()));
         m_pWorld = MakeFlatLevelWorld(); // fire counts only on the ground
@@ -104,6 +109,7 @@ protected:
     std::unique_ptr<CKelvarWorld> m_pWorld;
     playertest::CPadKeys m_keys{{23, kKeyFire}, {36, kKeyAim}};
     CPersonnage* m_pPlayer = nullptr;
+    std::unique_ptr<CGameEntity_Mine> m_pMine; // outlives the pool that lists it (freed after TearDown)
 };
 
 TEST_F(PersoThrownWeapons, AGrenadeHeldUntilItsFuseIsUsedLeavesByItselfWithThatFuse)
@@ -242,6 +248,39 @@ TEST_F(PersoThrownWeapons, AMineIsTakenBackOnlyWithRightElevenOrTheDeveloperFlag
     EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_PickUpMine);
     if (pConfig)
         pConfig->m_nDeveloperMode = nDeveloper;
+}
+
+TEST_F(PersoThrownWeapons, ALaidMineTakenBackGoesBackIntoTheInventory)
+{
+    // A mine of the level's pools, laid 40 units ahead with the mine item.
+    m_pMine.reset(
+        static_cast<CGameEntity_Mine*>(CGameEntity::Assemble(new CGameEntity_Mine, {new CGameComponent_Mine})));
+    CGameEntity_Mine* const pMine = m_pMine.get();
+    m_pPool->AddEntity(pMine);
+    m_pPool->SetLoadTimeIds(0);
+    m_pDispatcher->RegisterOwner(0, 30600, CGameEntity_Mine::kEntityType);
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(CGameEntity_Mine::kEntityType, 30600), pMine);
+    const int32_t nMineItem = m_data.FindObjectIndexByName("ID_LANDMINE");
+    const SVec3 vAt = m_pPlayer->GetLogicalPosition() + SVec3(40.0f, 0.0f, 0.0f);
+    SMinePlacement place{{vAt.x, vAt.y, vAt.z}, nMineItem, 1.0f};
+    pMine->SendGameplayMessage(CGameComponent_Mine::kMessagePlace, &place, sizeof(place));
+    const auto Held = [&] {
+        uint32_t nCount = 0;
+        const SInventory& inventory = m_pPlayer->GetInventory()->GetInventory();
+        int32_t anHandles[8];
+        const int32_t nStacks = inventory.GetItems(nMineItem, anHandles, 8);
+        for (int32_t i = 0; i < nStacks; ++i)
+            nCount += inventory.GetItem(anHandles[i])->GetCount();
+        return nCount;
+    };
+    ASSERT_EQ(Held(), 0u);
+
+    ASSERT_TRUE(m_pPlayer->StartPickUpMine(30600));
+    Frames(10);
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free);
+    EXPECT_FALSE(pMine->IsActive()) << "the mine went back to the pool";
+    EXPECT_EQ(CGameEntity_Mine::GetMineCount(), 0);
+    EXPECT_EQ(Held(), 1u) << "the mine item is back in the player's inventory";
 }
 
 TEST(Ballistics, AShotAtFifteenDegreesDropsEightyUnitsOverTheRange)
