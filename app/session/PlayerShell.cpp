@@ -364,6 +364,16 @@ public:
             pDirection3[i] = d[i] / l;
         return true;
     }
+    bool GetCursorScreenPoint(float* pX, float* pY) const override
+    {
+        const CMouseZozUre* pMouse = CMouseZozUre::Get(0);
+        if (!pMouse)
+            return false;
+        const CCursor& cursor = pMouse->m_Cursor;
+        *pX = cursor.m_fMaxX > 0.0f ? cursor.m_fX * CameraMath::kVirtualScreenW / cursor.m_fMaxX : 0.0f;
+        *pY = cursor.m_fMaxY > 0.0f ? cursor.m_fY * CameraMath::kVirtualScreenH / cursor.m_fMaxY : 0.0f;
+        return true;
+    }
     bool ProjectToScreen(const float* pPoint3, float* pScreen2) const override
     {
         if (CKelvarCamera::GetDepthInFront(0, pPoint3) <= 0.0f)

@@ -116,6 +116,8 @@ public:
     virtual void DrawReticle(const float* /*pPoint3*/, uint32_t /*nSprite*/, uint32_t /*nColour*/, float /*fSize*/) {}
     // The ray from camera 0 through the mouse cursor (a unit direction); false without a cursor.
     virtual bool GetCursorRay(float* /*pOrigin3*/, float* /*pDirection3*/) const { return false; }
+    // The mouse cursor on the 640 x 480 virtual screen the cameras project to; false without a cursor.
+    virtual bool GetCursorScreenPoint(float* /*pX*/, float* /*pY*/) const { return false; }
     // The screen point (x, y) of a world point on camera 0; false when it cannot be projected.
     virtual bool ProjectToScreen(const float* /*pPoint3*/, float* /*pScreen2*/) const { return false; }
 

@@ -7,6 +7,8 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "game/data/ItemRecords.h"
 #include "game/data/WeaponAnimSets.h"
+#include "game/levels/ClickableList.h"
+#include "game/levels/GameObject.h"
 #include "game/player/AimCodes.h"
 #include "game/player/AimCodesProjectile.h"
 #include "game/player/MorvaPerso.h"
@@ -27,6 +29,22 @@ constexpr float kMinSwitchTime = 0.1f;
 constexpr float kMinAimDistance2 = 10000.0f; // 100 units, squared
 constexpr float kChestHeight = 120.0f;
 constexpr int32_t kDrawSounds[3] = {775, 776, 777};
+// Picking under the cursor: the radius on the 640 x 480 virtual screen, the type kinds that matter, and
+// the draw message a character answers with the share of its height the aim goes to.
+constexpr float kCursorPickRadius = 35.0f;
+constexpr uint32_t kCursorPickKindMask = 0x1Fu;
+constexpr uint32_t kCursorPickCharacterKind = 3;
+constexpr uint32_t kCursorPickObjectKind = 12;
+constexpr float kCursorPickNearOrigin2 = 1.0f; // an object this near the world origin is not placed yet
+constexpr int32_t kMessageAimHeight = 36;
+constexpr float kDefaultAimHeightShare = 0.8f;
+// Draw message 36's answer: whether a character answered, a point and the share of its height.
+struct SAimHeightAnswer
+{
+    uint8_t bFound = 0;
+    float afPoint[3] = {0.0f, 0.0f, 0.0f};
+    float fFactor = kDefaultAimHeightShare;
+};
 
 SVec3 Normalised(const SVec3& v)
 {
@@ -192,11 +210,13 @@ void CPersonnage::UpdateAimPoint()
     }
     const CAimCode* pCode = GetAimCode();
     const float fRange = pCode ? pCode->GetAimRange() : CAimCode::kDefaultAimRange;
-    // 4: keyboard and mouse: where the cursor's ray meets the plane of the default aim point, at most the
-    // aim range from the player (picking under the cursor comes with the level's pickable instances).
+    // 4: keyboard and mouse: the pickable instance under the cursor; with none, where the cursor's ray meets
+    // the plane of the default aim point, at most the aim range from the player.
     if (IsKeyboardMouseMode())
     {
         SetHoveredCharacter(nullptr);
+        if (PickUnderCursor())
+            return;
         SVec3 vOrigin, vRay;
         if (GetPersoShell().GetCursorRay(&vOrigin.x, &vRay.x) && std::fabs(vRay.y) > 1e-6f)
         {
@@ -223,6 +243,37 @@ void CPersonnage::UpdateAimPoint()
     }
     // 6
     UpdatePadAimAssist(vDirection);
+}
+
+bool CPersonnage::PickUnderCursor()
+{
+    CPointerList* pList = CPointerList::Get();
+    float x = 0.0f, y = 0.0f;
+    if (!pList || !GetPersoShell().GetCursorScreenPoint(&x, &y))
+        return false;
+    CInstance_Game* pPicked = pList->FindNearest(x, y, kCursorPickRadius);
+    if (!pPicked || pPicked == static_cast<CInstance_Game*>(this))
+        return false;
+    const uint32_t* pWord = pPicked->GetTypeWord();
+    const uint32_t nKind = pWord ? *pWord & kCursorPickKindMask : 0u;
+    auto* pCharacter = dynamic_cast<CCharacterMessage*>(pPicked);
+    if (pCharacter && nKind == kCursorPickCharacterKind)
+    {
+        SAimHeightAnswer answer;
+        pCharacter->SendDrawMessage(kMessageAimHeight, &answer, int32_t(sizeof(answer)));
+        float a[3];
+        pCharacter->GetPosition(a);
+        SetHoveredCharacter(pCharacter);
+        m_vAimPoint = SVec3(a[0], a[1] + pCharacter->GetHeight() * answer.fFactor, a[2]);
+        return true;
+    }
+    const SVec3 vAt = pPicked->m_vPosition;
+    if (nKind == kCursorPickObjectKind && LengthSq(vAt) <= kCursorPickNearOrigin2)
+        return false;
+    m_pHoveredTarget = pPicked;
+    m_nHoveredId = pCharacter ? pCharacter->GetNetworkId() : -1;
+    m_vAimPoint = vAt;
+    return true;
 }
 
 void CPersonnage::UpdateRangedTargets()

@@ -1234,6 +1234,9 @@ private:
     int32_t m_nAimCode = 1;
     int32_t m_nHoveredId = -1; // the hovered character's network id
     void SetHoveredCharacter(CCharacterMessage* pCharacter);
+    // Keyboard and mouse: the pickable instance nearest the cursor becomes the hovered target and gives the
+    // aim point; false when nothing is picked.
+    bool PickUnderCursor();
     // An active, targetable, living character of another team than the player's.
     bool IsAimAssistCandidate(CCharacterMessage& character) const;
     // Steps b to d of the pad's aim assist along the aim direction.

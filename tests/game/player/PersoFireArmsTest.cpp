@@ -12,6 +12,7 @@
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/EntityGrid.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/levels/ClickableList.h"
 #include "game/player/AimCodes.h"
 
 namespace
@@ -53,6 +54,12 @@ public:
             pOrigin[i] = vCamera[i];
             pDirection[i] = d[i] / l;
         }
+        return true;
+    }
+    bool GetCursorScreenPoint(float* pX, float* pY) const override
+    {
+        *pX = 320.0f;
+        *pY = 240.0f;
         return true;
     }
     bool ProjectToScreen(const float* p, float* pScreen) const override
@@ -355,5 +362,69 @@ TEST_F(PersoFireArms, TheMouseAimsWhereTheCursorMeetsTheAimHeightWithinTheAimRan
         << "brought back to the aim range along the line from the player";
     EXPECT_GT(m_pPlayer->GetAimPoint().z, 0.0f);
     EXPECT_EQ(m_pPlayer->GetHoveredTarget(), nullptr);
+}
+
+// An instance at a fixed squared distance from the cursor on the virtual screen.
+class CCursorPickable : public CInstance_Game
+{
+public:
+    CCursorPickable(uint32_t nKind, float fDistance2, const SVec3& vAt) : m_fDistance2(fDistance2)
+    {
+        *GetTypeWord() = nKind;
+        m_vPosition = vAt;
+    }
+    float GetScreenDistance2(float, float) override { return m_fDistance2; }
+    float m_fDistance2;
+};
+
+class CCursorTarget : public CAimTarget
+{
+public:
+    float GetScreenDistance2(float, float) override { return m_fDistance2; }
+    float m_fDistance2 = 1e8f;
+};
+
+TEST_F(PersoFireArms, TheMouseAimsAtThePickableInstanceUnderTheCursor)
+{
+    Equip("ID_SMG", 3, 10);
+    m_pPlayer->SetKeyboardMouseMode(true);
+    const float fHeight = m_pPlayer->GetLogicalPosition().y + CPersonnage::kDefaultAimLift;
+    m_Shell.vCursorPoint = SVec3(100.0f, fHeight, 200.0f);
+    CPointerList* pList = CPointerList::Create();
+    CCursorTarget npc;
+    m_pPool->AddEntity(&npc);
+    m_pPool->SetLoadTimeIds(0);
+    m_pDispatcher->RegisterOwner(0, 30010, 1000);
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(1000, 30010), &npc);
+    *npc.GetTypeWord() = (*npc.GetTypeWord() & ~0x1Fu) | 3u; // an NPC
+    npc.Place(50.0f, 500.0f);
+    CCursorPickable crate(12, 30.0f * 30.0f, SVec3(-80.0f, 10.0f, 300.0f));
+    CCursorPickable unplaced(12, 0.0f, SVec3(0.5f, 0.0f, 0.0f));
+    pList->Add(&npc);
+    pList->Add(&crate);
+
+    // The NPC 20 screen units from the cursor: hovered, aimed at 0.8 of its height.
+    npc.m_fDistance2 = 20.0f * 20.0f;
+    m_pPlayer->UpdateAimPoint();
+    EXPECT_EQ(m_pPlayer->GetHoveredCharacter(), &npc);
+    EXPECT_FLOAT_EQ(m_pPlayer->GetAimPoint().x, 50.0f);
+    EXPECT_FLOAT_EQ(m_pPlayer->GetAimPoint().y, 160.0f);
+    EXPECT_FLOAT_EQ(m_pPlayer->GetAimPoint().z, 500.0f);
+
+    // The NPC at 35 units is out of reach: the crate at 30 is picked, aimed at where it stands.
+    npc.m_fDistance2 = 35.0f * 35.0f;
+    m_pPlayer->UpdateAimPoint();
+    EXPECT_EQ(m_pPlayer->GetHoveredTarget(), static_cast<const void*>(&crate));
+    EXPECT_EQ(m_pPlayer->GetHoveredCharacter(), nullptr);
+    EXPECT_FLOAT_EQ(m_pPlayer->GetAimPoint().x, -80.0f);
+    EXPECT_FLOAT_EQ(m_pPlayer->GetAimPoint().z, 300.0f);
+
+    // An entity object still at the world origin counts as nothing: the cursor's ray decides.
+    pList->Add(&unplaced);
+    m_pPlayer->UpdateAimPoint();
+    EXPECT_EQ(m_pPlayer->GetHoveredTarget(), nullptr);
+    EXPECT_NEAR(m_pPlayer->GetAimPoint().x, 100.0f, 1e-2f);
+    EXPECT_NEAR(m_pPlayer->GetAimPoint().z, 200.0f, 1e-2f);
+    CPointerList::Destroy();
 }
 } // namespace
