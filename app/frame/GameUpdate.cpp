@@ -63,6 +63,7 @@
 #include "ui/frontend/MenuOptions.h"
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/MenuList.h"
+#include "engine/render/frame/LevelRenderList.h"
 #include "net/NetworkChannels.h"
 
 #include <algorithm>
@@ -228,11 +229,13 @@ void CMainGame::UpdateGame()
     UpdateWorldInstances();
     if (m_nUpdateMode != 1)
         ForEachGameObject([](CInstance_Game& object) { object.UpdateSlot(3, 4); });
-    // 8: end of the instances' frame.
+    // 8: end of the instances' frame; the renderer asks the level's instances not drawn yet.
     if (CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable())
         pTable->FrameStep();
     ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(6, 0); });
     CGameSession::ForEachPlayer([](CPersonnage& player) { player.UpdateInstance(); });
+    if (CLevelRenderList* pRenderList = CLevelRenderList::Get(); pRenderList && m_nUpdateMode != 1)
+        pRenderList->SubmitRequested();
     CCharacterMessage::EndFrame();
     // 9: the level script in step with the peers.
     if (!m_pScriptTickPort && !m_pScriptMachinePort)

@@ -1,5 +1,8 @@
 #include "game/levels/MorvaInstanceGame.h"
 
+#include "engine/scene/mesh/CpuMesh.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "game/levels/GameObject.h"
 
 void CMorvaInstanceGame::OnCustomKey(const SAnimCustomKey& key, int32_t)
@@ -21,5 +24,27 @@ bool CMorvaInstanceGame::GetOwnerParameter(bool* pFlag, float* pValue, bool bSki
         *pFlag = bBlend;
     if (pValue)
         *pValue = fTime;
+    return true;
+}
+
+bool CMorvaInstanceGame::RequestDraw()
+{
+    if (m_nMesh == -1 || (m_nFlags & kDisabledFlag))
+        return false;
+    const int32_t nCpuMesh = MeshGetCpuMesh(m_nMesh);
+    if (nCpuMesh < 0 || CpuMeshGetNodeCount(nCpuMesh) == 0)
+        return false;
+    const int32_t nFrame = g_pRasterizer ? g_pRasterizer->m_nFrameCounter : 0;
+    if (m_nBuildFrame != nFrame || !GetRenderItem())
+    {
+        if (m_pGameInstance)
+            m_pGameInstance->UpdateSkeleton(1);
+        else
+            Update(e_UpdateBuildItem);
+    }
+    if (m_nDrawFrame == nFrame)
+        return false;
+    if (g_pRasterizer)
+        g_pRasterizer->CountStatistic(RASTERIZER_STAT_DRAW_REQUESTS);
     return true;
 }

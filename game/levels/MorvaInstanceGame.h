@@ -21,6 +21,11 @@ public:
     void OnCustomKey(const SAnimCustomKey& key, int32_t nRow) override;
     // The blend provider's blend (flag and time) unless bSkip; the render instance's answer without one.
     bool GetOwnerParameter(bool* pFlag, float* pValue, bool bSkip) override;
+    // The draw test: false without a mesh, while hidden (flag 0x40), or when the mesh has no CPU mesh with
+    // nodes. A skeleton not yet computed this render frame is computed by the linked game instance
+    // (UpdateSkeleton with 1, which also places the engine instance where the object stands), or by the
+    // render instance's own update without one. Then true, counted, when not yet submitted this frame.
+    bool RequestDraw() override;
 
 private:
     CInstance_Game* m_pGameInstance = nullptr;  // not owned

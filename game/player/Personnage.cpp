@@ -2,6 +2,7 @@
 // operations. The per-frame update is in PersoUpdate.cpp, the movement resolution in PersoMovement.cpp.
 #include "game/player/Personnage.h"
 
+#include "engine/render/frame/LevelRenderList.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Pad.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -331,6 +332,9 @@ void CPersonnage::SwapCharacterInstances()
         }
         if (pOld->m_nDrawFrame >= 0 && pOld->m_nDrawFrame == pOld->m_nBuildFrame)
             pNew->Update(CMorvaInstance::e_UpdateSubmit);
+        // The renderer's level list asks the new instance where it asked the old one.
+        if (CLevelRenderList* pList = CLevelRenderList::Get())
+            pList->Replace(pOld, pNew);
     };
     takeOver(m_pCharacter, refs.pCharacter);
     takeOver(m_apCompanions[0], refs.pSecond);

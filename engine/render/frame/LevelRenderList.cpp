@@ -1,5 +1,6 @@
 #include "engine/render/frame/LevelRenderList.h"
 
+#include "engine/scene/instance/MorvaInstance.h"
 #include "platform/CallTrace.h"
 
 #include <algorithm>
@@ -8,18 +9,27 @@
 namespace
 {
 std::unique_ptr<CLevelRenderList> s_pList; // main thread
+
+void LevelRenderListInstanceGone(const CMorvaInstance* pInstance)
+{
+    if (s_pList)
+        s_pList->Remove(pInstance);
+}
 } // namespace
 
 CLevelRenderList& CLevelRenderList::Create()
 {
     TraceCall("CLevelRenderList::Create");
     s_pList.reset(new CLevelRenderList());
+    SetMorvaInstanceGoneHook(&LevelRenderListInstanceGone);
     return *s_pList;
 }
 
 void CLevelRenderList::Destroy()
 {
     TraceCall("CLevelRenderList::Destroy");
+    if (s_pList)
+        SetMorvaInstanceGoneHook(nullptr);
     s_pList.reset();
 }
 
@@ -42,4 +52,29 @@ void CLevelRenderList::Remove(const CMorvaInstance* pInstance)
 CMorvaInstance* CLevelRenderList::GetAt(int32_t nIndex) const
 {
     return nIndex >= 0 && nIndex < GetCount() ? m_apInstances[static_cast<size_t>(nIndex)] : nullptr;
+}
+
+void CLevelRenderList::Replace(const CMorvaInstance* pOld, CMorvaInstance* pNew)
+{
+    if (!pNew)
+    {
+        Remove(pOld);
+        return;
+    }
+    for (CMorvaInstance*& pEntry : m_apInstances)
+        if (pEntry == pOld)
+            pEntry = pNew;
+}
+
+int32_t CLevelRenderList::SubmitRequested()
+{
+    int32_t nSubmitted = 0;
+    // By index: should a request's game code end an instance, the list shrinks under the walk safely.
+    for (size_t i = 0; i < m_apInstances.size(); ++i)
+        if (CMorvaInstance* pInstance = m_apInstances[i]; pInstance->RequestDraw())
+        {
+            pInstance->Update(CMorvaInstance::e_UpdateSubmit);
+            ++nSubmitted;
+        }
+    return nSubmitted;
 }

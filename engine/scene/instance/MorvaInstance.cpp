@@ -34,13 +34,22 @@ int32_t RenderFrame()
 {
     return g_pRasterizer ? g_pRasterizer->m_nFrameCounter : 0;
 }
+
+MorvaInstanceGoneHook s_pfnInstanceGone = nullptr; // main thread
 } // namespace
+
+void SetMorvaInstanceGoneHook(MorvaInstanceGoneHook pfn)
+{
+    s_pfnInstanceGone = pfn;
+}
 
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] life
 // ---------------------------------------------------------------------------------------------------
 CMorvaInstance::~CMorvaInstance()
 {
+    if (s_pfnInstanceGone)
+        s_pfnInstanceGone(this);
     std::free(m_pSubMeshFlags);
     delete m_pAnimPlayer;
     delete m_pSpringChains;
@@ -264,6 +273,22 @@ uint32_t CMorvaInstance::ComputeViewMask()
             m_pRenderItem->m_nViewMask &= nMask;
     }
     return nMask;
+}
+
+bool CMorvaInstance::RequestDraw()
+{
+    if (m_nMesh == -1 || (m_nFlags & kDisabledFlag))
+        return false;
+    if (MeshGetBoneCount(m_nMesh) < 1)
+        return false;
+    const int32_t nFrame = RenderFrame();
+    if (m_nBuildFrame != nFrame || !m_pRenderItem)
+        Update(e_UpdateBuildItem);
+    if (m_nDrawFrame == nFrame)
+        return false;
+    if (g_pRasterizer)
+        g_pRasterizer->CountStatistic(RASTERIZER_STAT_DRAW_REQUESTS);
+    return true;
 }
 
 bool CMorvaInstance::BeginQuery(const SVec3& vPoint)

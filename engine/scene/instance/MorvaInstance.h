@@ -105,6 +105,13 @@ public:
     // Visibility: the floor zone's views, then the views that see the bounding sphere; builds the item
     // (keeping that sphere as its bounds) when some view sees it. The view mask, 0 when none.
     virtual uint32_t ComputeViewMask();
+    // The draw request the renderer makes of every instance it may draw. False without a mesh or while the
+    // disabled flag (0x40) is set. A mesh skinned on one bone or more: the render item is brought up to
+    // this frame first (the update with e_UpdateBuildItem); then, when it has not yet been submitted this
+    // render frame, the request is counted (the frame's statistic RASTERIZER_STAT_DRAW_REQUESTS) and true.
+    // Otherwise false. The caller submits a granted instance (Update with e_UpdateSubmit).
+    virtual bool RequestDraw();
+    static constexpr uint32_t kDisabledFlag = 0x40; // the instance flag a disabled instance carries
     // Pre-test of every world query: false without a sector, for an instance out of queries, or without
     // collision data; true once per query stamp (the stamp is then stored).
     virtual bool BeginQuery(const SVec3& vPoint);
@@ -237,6 +244,12 @@ void UpdateInstanceDrawCallbacks(uint32_t nInstanceId, int32_t nMesh);
 void SetInstanceDrawCallback(MorvaEngine::MaterialDrawFunction pfn, uint32_t nInstanceId, int32_t nSubMesh);
 // Null for an id beyond the table, a negative sub-mesh or one past the entry's pairs.
 MorvaEngine::MaterialDrawFunction GetInstanceDrawCallback(uint32_t nInstanceId, int32_t nSubMesh);
+
+// ---- instances going away ----
+// Every render instance's destructor calls the hook (the level's render list installs it to drop its entry
+// for the instance); null for none. Main thread.
+using MorvaInstanceGoneHook = void (*)(const CMorvaInstance* pInstance);
+void SetMorvaInstanceGoneHook(MorvaInstanceGoneHook pfn);
 
 // ---- render instances by id ------------------------------------------------------------------------------
 // The level's instance table answers for a slot (low 24 bits of the id); installed by the level code.

@@ -1,6 +1,9 @@
 // The scene's frame context: frame counter, clocks, the bone-matrix buffer and the zone view masks.
 #include "engine/scene/world/Rasterizer.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/CallTrace.h"
 
 #include <cmath>
@@ -48,6 +51,7 @@ void CRasterizer::AdvanceFrame(float fFrameSeconds, float fGameSeconds)
     m_fRealTime = static_cast<float>(m_dRealTime);
     m_fGameTime = static_cast<float>(m_dGameTime);
     EmptyMatrixBuffer();
+    std::fill(std::begin(m_anStatistics), std::end(m_anStatistics), 0);
 }
 
 void CRasterizer::EmptyMatrixBuffer() { m_nMatricesUsed = 0; }

@@ -69,6 +69,10 @@ struct SRimBatchTrailer
 
 constexpr int32_t RASTERIZER_DEFAULT_MATRICES = 2048;
 constexpr uint32_t RASTERIZER_ALL_VIEWS = 0xF;
+// The renderer's per-frame statistics: counters emptied by AdvanceFrame. Counter 39 counts the instances
+// whose draw request was granted this frame (CMorvaInstance::RequestDraw).
+constexpr int32_t RASTERIZER_STATISTIC_COUNT = 64;
+constexpr int32_t RASTERIZER_STAT_DRAW_REQUESTS = 39;
 
 class CRasterizer
 {
@@ -97,6 +101,19 @@ public:
     // The 12 floats of matrix n (axis x, axis y, axis z, translation); null outside the buffer.
     float* GetMatrix(int32_t n);
     int32_t GetMatrixCapacity() const { return m_nMatrixCapacity; }
+
+    // ---- statistics ----
+    // Adds one to counter n of this frame; counters outside 0..RASTERIZER_STATISTIC_COUNT-1 are ignored.
+    void CountStatistic(int32_t n)
+    {
+        if (n >= 0 && n < RASTERIZER_STATISTIC_COUNT)
+            ++m_anStatistics[n];
+    }
+    // Counter n of this frame, 0 outside the counters.
+    int32_t GetStatistic(int32_t n) const
+    {
+        return n >= 0 && n < RASTERIZER_STATISTIC_COUNT ? m_anStatistics[n] : 0;
+    }
 
     // ---- batch list ----
     // The frame's primitive records, set up each frame by the renderer that reads them (not owned); the
@@ -131,6 +148,7 @@ private:
         uint32_t m_nStamp = ~0u;
     };
     std::vector<float> m_aMatrices;  // 12 floats each
+    int32_t m_anStatistics[RASTERIZER_STATISTIC_COUNT] = {};
     int32_t m_nMatrixCapacity = 0;
     int32_t m_nRefusedFrame = -1;    // frame of the last logged refusal
     ISceneViews* m_pViews = nullptr; // not owned

@@ -28,6 +28,7 @@
 #include "engine/render/frame/RenderMatrix.h"
 #include "engine/render/frame/RenderTargetPool.h"
 #include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/SceneMeshDraws.h"
 #include "engine/render/frame/Viewports.h"
 #include "engine/render/lights/LightVolumes.h"
 #include "engine/render/lights/LightsManager.h"
@@ -53,6 +54,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -242,7 +244,8 @@ public:
         const float aCentre[3] = {0, 0, 0};
         SetViewSphere(0, aCentre, 1000.0f);
 
-        m_pGpu = std::make_unique<CSceneGpuDevice>(m_pDisplay->m_pDevice);
+        // Render instances' mesh draws become the frame's draw commands, as in the game.
+        m_pGpu = std::make_unique<CSceneGpuDevice>(m_pDisplay->m_pDevice, &m_MeshDraws);
         SetSceneGpu(m_pGpu.get());
         m_Dir = fs::temp_directory_path() / ("litscene_" + std::to_string(::getpid()));
         fs::create_directories(m_Dir);
@@ -411,6 +414,8 @@ public:
         for (auto [pItem, nMesh, pWorld] :
              {std::tuple{&m_Crate, m_nCrate, s_aCrate}, std::tuple{&m_Room, m_nRoom, s_aRoom}})
         {
+            if (pItem == &m_Crate && !m_bSubmitCrate)
+                continue;
             RenderItem::Init(pItem);
             pItem->m_nInstanceId = -1;
             pItem->m_nMesh = nMesh;
@@ -428,6 +433,8 @@ public:
             q.m_nViewMask = pItem == &m_Crate && m_pCrateInstance ? m_pCrateInstance->ApplyLightMask(~0u) : ~0u;
             RenderItem::Submit(q);
         }
+        if (m_fnSubmitMore)
+            m_fnSubmitMore();
         LightVolumes::BeginFrame(m_pLights);
         LightVolumes::QueueLightVolumes(m_pLights);
         DynamicGeometry::EndFrame();
@@ -442,6 +449,12 @@ public:
 
     // The render instance whose light mask the crate's draws follow (null: none, drawn in every view).
     const CMorvaInstance* m_pCrateInstance = nullptr;
+    // False: the frame submits the room only (a test draws the crate its own way).
+    bool m_bSubmitCrate = true;
+    // Run after the scene's own submissions, before the frame is drawn (null: nothing).
+    std::function<void()> m_fnSubmitMore;
+    // The sample crate's mesh (a 2-unit box about its origin, on one bone, with a collision node).
+    MeshHandle GetCrateMesh() const { return m_nCrate; }
 
     // The pixel a world point projects to.
     std::array<int, 2> Project(float x, float y, float z) const
@@ -489,6 +502,7 @@ private:
     uint32_t m_nSavedChoice = 0;
     fs::path m_Dir;
     std::string m_sFolder;
+    CSceneMeshDraws m_MeshDraws;
     std::unique_ptr<CSceneGpuDevice> m_pGpu;
     int32_t m_nFirstTextureBitmap = -1;
     MeshHandle m_nCrate = -1, m_nRoom = -1;

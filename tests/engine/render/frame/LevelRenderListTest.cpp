@@ -2,6 +2,10 @@
 // reads outside the list give null, and the close's Destroy leaves no list.
 #include "engine/render/frame/LevelRenderList.h"
 
+#include "engine/scene/instance/MorvaInstance.h"
+
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -27,5 +31,32 @@ TEST(LevelRenderList, MadePerLevelFilledWithoutNullsAndDestroyed)
     CLevelRenderList::Destroy();
     EXPECT_EQ(CLevelRenderList::Get(), nullptr);
     CLevelRenderList::Destroy(); // nothing without a list
+}
+
+// Entries are not owned, yet never left dangling: a render instance that ends while the list lives leaves
+// it; a character's new variant takes its old one's entries; after the list goes, instances end quietly.
+TEST(LevelRenderList, AnInstanceThatEndsLeavesTheListAndAVariantTakesItsEntries)
+{
+    auto pGone = std::make_unique<CMorvaInstance>();
+    CMorvaInstance kept, oldVariant, newVariant;
+    CLevelRenderList& list = CLevelRenderList::Create();
+    list.Add(pGone.get());
+    list.Add(&kept);
+    list.Add(&oldVariant);
+    pGone.reset();
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetAt(0), &kept);
+    list.Replace(&oldVariant, &newVariant);
+    EXPECT_EQ(list.GetAt(1), &newVariant);
+    list.Replace(&oldVariant, &kept); // no longer listed: nothing
+    EXPECT_EQ(list.GetAt(1), &newVariant);
+    list.Replace(&newVariant, nullptr);
+    EXPECT_EQ(list.GetCount(), 1);
+    // No mesh: nothing is granted, nothing submitted.
+    EXPECT_EQ(list.SubmitRequested(), 0);
+    CLevelRenderList::Destroy();
+    auto pLater = std::make_unique<CMorvaInstance>();
+    pLater.reset();
+    EXPECT_EQ(CLevelRenderList::Get(), nullptr);
 }
 } // namespace

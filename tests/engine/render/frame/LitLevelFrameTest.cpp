@@ -6,6 +6,9 @@
 // the tests fail with the reason; set ROOKFIELD_SKIP_GL_TESTS=1 to skip them instead on such a machine.
 #include "tests/engine/render/LitLevelScene.h"
 
+#include "engine/render/frame/LevelRenderList.h"
+#include "engine/scene/world/Rasterizer.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -173,6 +176,58 @@ TEST_F(LitLevelFrameTest, AnInstanceOutOfALightsShadowViewCastsNoShadowForIt)
     EXPECT_GT(at(frame, kShadowed), 24 + 10) << "no shadow of the crate in this light";
     EXPECT_NEAR(at(frame, kCrateTop), at(shadowed, kCrateTop), 6) << "the crate is still drawn and lit";
     m_Scene.m_pCrateInstance = nullptr;
+}
+
+// The renderer asks every instance of the level's render list for its draw: the crate's render instance,
+// listed and nowhere else submitted, is drawn where it stands once its request is granted; disabled (flag
+// 0x40) it is not drawn and not counted; a second pass in the same frame grants nothing more.
+TEST_F(LitLevelFrameTest, TheLevelListDrawsAnInstanceWhoseDrawRequestIsGranted)
+{
+    m_Scene.SetSun(0.0f, -0.894427f, -0.447214f);
+    const std::vector<uint32_t> direct = Frame(); // the crate submitted by the scene itself
+    ASSERT_EQ(direct.size(), size_t(m_Scene.m_nWidth) * size_t(m_Scene.m_nHeight));
+    const std::array<float, 3> kTop = {0.3f, 2.0f, 0.3f}, kFloorBeside = {-2.5f, 0.0f, 0.0f};
+    auto at = [&](const std::vector<uint32_t>& frame, const std::array<float, 3>& p) { return At(frame, p[0], p[1], p[2]); };
+
+    CRasterizer frameContext(64);
+    CMorvaInstance crate;
+    crate.m_nMesh = m_Scene.GetCrateMesh();
+    crate.m_vPosition = SVec3(0.0f, 1.0f, 0.0f);
+    crate.m_nId = 7; // a slot: the draws find the crate's material texture through the instance's mesh
+    struct SListGuard
+    {
+        ~SListGuard() { CLevelRenderList::Destroy(); }
+    } guard;
+    CLevelRenderList& list = CLevelRenderList::Create();
+    list.Add(&crate);
+    int32_t nGranted = -1, nSecondPass = -1;
+    m_Scene.m_bSubmitCrate = false;
+    m_Scene.m_fnSubmitMore = [&] {
+        nGranted = list.SubmitRequested();
+        nSecondPass = list.SubmitRequested();
+    };
+
+    crate.m_nFlags |= CMorvaInstance::kDisabledFlag;
+    frameContext.AdvanceFrame(1.0f / 30.0f, 1.0f / 30.0f);
+    const std::vector<uint32_t> disabled = Frame();
+    EXPECT_EQ(nGranted, 0);
+    EXPECT_EQ(frameContext.GetStatistic(RASTERIZER_STAT_DRAW_REQUESTS), 0);
+    // Where the crate's brown top was, the grey floor behind it.
+    const auto hidden = at(disabled, kTop);
+    EXPECT_GT(at(direct, kTop)[0], at(direct, kTop)[2] + 40) << "the crate's brown";
+    EXPECT_NEAR(hidden[0], hidden[2], 3) << "a disabled crate is not drawn: " << hidden[0] << "," << hidden[2];
+
+    crate.m_nFlags &= ~CMorvaInstance::kDisabledFlag;
+    frameContext.AdvanceFrame(1.0f / 30.0f, 1.0f / 30.0f);
+    const std::vector<uint32_t>& drawn = Frame();
+    EXPECT_EQ(nGranted, 1);
+    EXPECT_EQ(nSecondPass, 0) << "already submitted this frame";
+    EXPECT_EQ(frameContext.GetStatistic(RASTERIZER_STAT_DRAW_REQUESTS), 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(at(drawn, kTop)[size_t(c)], at(direct, kTop)[size_t(c)], 6) << "the crate's lit top, channel " << c;
+    EXPECT_NEAR(Sum(at(drawn, kFloorBeside)), Sum(at(direct, kFloorBeside)), 9) << "the floor beside it";
+    m_Scene.m_fnSubmitMore = nullptr;
+    m_Scene.m_bSubmitCrate = true;
 }
 
 // Red distance fog from 6 to 12 units, measured from the effects' camera position (the world's origin in
