@@ -843,17 +843,20 @@ void main()
 // ---- interface ----------------------------------------------------------------------------------------------
 
 // Screen sprites clipped to a menu clip zone. Vertex: positions are 0..1 screen fractions (y down), as the
-// 2D program's; the in-game map's (TINT) colours are scaled by vertex register 0. Pixel registers: 0 the
-// zone's corners (left, top, right, bottom; screen fractions), 1 its margins (x, y): the sprite fades out
-// over the margins at the zone's edges.
+// 2D program's; the in-game map's (MAP_OFFSET) are moved by vertex register 0, the fog overlay's offset (x, y,
+// z; w is 1), so that panning the map moves its overlay without rebuilding it. Pixel registers: 0 the zone's
+// corners (left, top, right, bottom; screen fractions), 1 its margins (x, y): the sprite fades out over the
+// margins at the zone's edges. The in-game map's register 1.z is the player's map transparency option
+// (0 opaque .. 1 invisible; out-of-range values are clamped, an absent value reads 0): its alpha is scaled by
+// 1 - transparency.
 const char* const kGlsl2DViewportVertexBody = R"(
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec2 inTexCoord;
 layout(location = 2) in vec4 inColour;
-#if TINT
+#ifdef MAP_OFFSET
 layout(std140, binding = 0) uniform VsParams
 {
-    vec4 g_vTint;
+    vec4 g_vOffset;
 };
 #endif
 layout(location = 0) out vec2 vTexCoord;
@@ -861,14 +864,44 @@ layout(location = 1) out vec4 vColour;
 layout(location = 2) out vec4 vClip;
 void main()
 {
-    gl_Position = vec4(inPosition.x * 2.0 - 1.0, 1.0 - inPosition.y * 2.0, inPosition.z, 1.0);
-    vTexCoord = inTexCoord;
-#if TINT
-    vColour = inColour * g_vTint;
+#ifdef MAP_OFFSET
+    vec3 p = inPosition + g_vOffset.xyz;
 #else
-    vColour = inColour;
+    vec3 p = inPosition;
 #endif
+    gl_Position = vec4(p.x * 2.0 - 1.0, 1.0 - p.y * 2.0, p.z, 1.0);
+    vTexCoord = inTexCoord;
+    vColour = inColour;
     vClip = gl_Position;
+}
+)";
+
+// The level editor's map view (its map picture): the vertex through the four rows of vertex registers 0-3,
+// the "SHADOWMAP MATRIX" the editor sets on the item (its top-down view-projection), in the vertex colour;
+// no texture. Drawn with the sprite layout (position, texture coordinates, colour; the coordinates unused).
+const char* const kGlslMap2DVertex = R"(#version 450 core
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec2 inTexCoord;
+layout(location = 2) in vec4 inColour;
+layout(std140, binding = 0) uniform VsParams
+{
+    vec4 g_vMapMatrix[4];
+};
+layout(location = 0) out vec4 vColour;
+void main()
+{
+    vec4 p = vec4(inPosition, 1.0);
+    gl_Position = vec4(dot(g_vMapMatrix[0], p), dot(g_vMapMatrix[1], p), dot(g_vMapMatrix[2], p),
+                       dot(g_vMapMatrix[3], p));
+    vColour = inColour;
+}
+)";
+const char* const kGlslMap2DPixel = R"(#version 450 core
+layout(location = 0) in vec4 vColour;
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    outColour = vColour;
 }
 )";
 
@@ -896,7 +929,8 @@ void main()
 )";
 
 // One source for the interface pixel stages (defines before it: FONT, the glyph sheet's alpha scaling the
-// vertex colour's; CLIP, the clip zone of registers 0 and 1).
+// vertex colour's; CLIP, the clip zone of registers 0 and 1; MAP_TRANSPARENCY, the in-game map's alpha
+// scaled by 1 - register 1.z, needing CLIP; each of the two map defines is given only where it applies).
 const char* const kGlslInterfacePixelBody = R"(
 layout(location = 0) in vec2 vTexCoord;
 layout(location = 1) in vec4 vColour;
@@ -923,6 +957,9 @@ void main()
     vec2 m = max(g_vMargins.xy, vec2(0.0001));
     vec2 inside = clamp((p - g_vZone.xy) / m, 0.0, 1.0) * clamp((g_vZone.zw - p) / m, 0.0, 1.0);
     c.a *= inside.x * inside.y;
+#endif
+#ifdef MAP_TRANSPARENCY
+    c.a *= 1.0 - clamp(g_vMargins.z, 0.0, 1.0);
 #endif
     outColour = c;
 }
@@ -1070,11 +1107,13 @@ const std::vector<SSoftwareProgram>& Programs()
         Pixel("SeparableGaussian", ScreenPixelInputs(), 4, kGlslGaussianPixel),
         Vertex("BloomMerge", ScreenInputs(), 1, kGlslScreenVertex),
         Pixel("BloomMerge", ScreenPixelInputs(), 1, kGlslBloomMergePixel),
-        Vertex("2DViewportShader", SpriteInputs(), 0, Variant("#define TINT 0\n", kGlsl2DViewportVertexBody)),
+        Vertex("2DViewportShader", SpriteInputs(), 0, Variant("", kGlsl2DViewportVertexBody)),
         Pixel("2DViewportShader", SpritePixelInputs(), 2, Variant("#define FONT 0\n#define CLIP 1\n", kGlslInterfacePixelBody)),
         Pixel("FontAlphaViewportShader", SpritePixelInputs(), 2, Variant("#define FONT 1\n#define CLIP 1\n", kGlslInterfacePixelBody)),
-        Vertex("2DMapInGame", SpriteInputs(), 1, Variant("#define TINT 1\n", kGlsl2DViewportVertexBody)),
-        Pixel("2DMapInGame", SpritePixelInputs(), 2, Variant("#define FONT 0\n#define CLIP 1\n", kGlslInterfacePixelBody)),
+        Vertex("2DMapInGame", SpriteInputs(), 1, Variant("#define MAP_OFFSET 1\n", kGlsl2DViewportVertexBody)),
+        Pixel("2DMapInGame", SpritePixelInputs(), 2, Variant("#define FONT 0\n#define CLIP 1\n#define MAP_TRANSPARENCY 1\n", kGlslInterfacePixelBody)),
+        Vertex("Map2DShader", SpriteInputs(), 4, kGlslMap2DVertex),
+        Pixel("Map2DShader", SpritePixelInputs(), 0, kGlslMap2DPixel),
         Vertex("2D_Interface3D", SpriteInputs(), 4, kGlslInterface3DVertex),
         Vertex("2D_Interface3D_Viewport", SpriteInputs(), 4, kGlslInterface3DVertex),
         Pixel("2D_Interface3D", SpritePixelInputs(), 0, Variant("#define FONT 0\n#define CLIP 0\n", kGlslInterfacePixelBody)),

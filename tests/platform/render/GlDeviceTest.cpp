@@ -694,15 +694,21 @@ TEST(GlDevice, SkinnedFillsAndCastersPlaceVerticesByTheSameBones)
 
 // Interface sprites drawn through the menu clip-zone programs: a full-screen sprite shows inside the zone
 // (pixel register 0, screen fractions) and fades over its margins (register 1); the in-game map's program
-// also scales the vertex colour by its tint (vertex register 0).
+// also moves its vertices by the overlay's offset (vertex register 0) and lets the map transparency option
+// (pixel register 1.z) through as alpha.
 TEST(GlDevice, ClipsInterfaceSpritesToTheirZone)
 {
     struct
     {
         const char* m_sProgram;
-        float m_fRedTint; // 0: the program has no tint register
-        int m_nRedInside;
-    } const kCases[] = {{"2DViewportShader", 0.0f, 0xE0}, {"2DMapInGame", 0.5f, 0x70}};
+        bool m_bMap;          // the program reads the offset and the transparency
+        float m_fOffsetY;     // screen fractions, down
+        float m_fTransparency;
+        int m_nRedInside;     // in the zone's upper part
+        int m_nRedLow;        // near the zone's bottom, where the moved sprite no longer reaches
+    } const kCases[] = {{"2DViewportShader", false, 0.0f, 0.0f, 0xE0, 0xE0},
+                        {"2DMapInGame", true, -0.25f, 0.5f, 0x70, 0},
+                        {"2DMapInGame", true, 0.0f, 1.5f, 0, 0}};
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.m_sProgram);
@@ -753,7 +759,7 @@ TEST(GlDevice, ClipsInterfaceSpritesToTheirZone)
         keep(vb);
         // The zone: a quarter of the width in from each side, half the height in from the top; margins of a
         // sixteenth of the frame's width and of a pixel's height.
-        const float zone[8] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f / 16, 0.5f / kHeight, 0, 0};
+        const float zone[8] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f / 16, 0.5f / kHeight, c.m_fTransparency, 0};
         SBufferDesc cd;
         cd.m_nByteWidth = sizeof zone;
         cd.m_nUsage = e_UsageImmutable;
@@ -784,32 +790,108 @@ TEST(GlDevice, ClipsInterfaceSpritesToTheirZone)
         ctx->PSSetShader(ps);
         ctx->PSSetShaderResources(0, 1, &srv);
         ctx->PSSetConstantBuffers(0, 1, &cb);
-        if (c.m_fRedTint > 0.0f)
+        if (c.m_bMap)
         {
-            const float tint[4] = {c.m_fRedTint, 1, 1, 1};
-            SSubresourceData tintInit{tint, 0, 0};
-            cd.m_nByteWidth = sizeof tint;
-            IBuffer* tintBuffer = nullptr;
-            ASSERT_EQ(e_Ok, dev->CreateBuffer(cd, &tintInit, &tintBuffer));
-            keep(tintBuffer);
-            ctx->VSSetConstantBuffers(0, 1, &tintBuffer);
+            const float offset[4] = {0.0f, c.m_fOffsetY, 0.0f, 1.0f};
+            SSubresourceData offsetInit{offset, 0, 0};
+            cd.m_nByteWidth = sizeof offset;
+            IBuffer* offsetBuffer = nullptr;
+            ASSERT_EQ(e_Ok, dev->CreateBuffer(cd, &offsetInit, &offsetBuffer));
+            keep(offsetBuffer);
+            ctx->VSSetConstantBuffers(0, 1, &offsetBuffer);
         }
         ctx->Draw(uint32_t(quad.size()), 0);
         ctx->ClearState();
         ASSERT_EQ(e_Ok, gl.m_pChain->Present(0, 0));
         const std::vector<uint32_t>& frame = gl.m_pChain->GetFrameImage();
         auto red = [&](uint32_t x, uint32_t y) { return int(PixelAt(frame, x, y) & 0xFF); };
-        EXPECT_NEAR(c.m_nRedInside, red(kWidth / 2, kHeight * 3 / 4), 1) << "inside the zone";
+        EXPECT_NEAR(c.m_nRedInside, red(kWidth / 2, kHeight * 5 / 8), 1) << "inside the zone";
+        EXPECT_NEAR(c.m_nRedLow, red(kWidth / 2, kHeight * 7 / 8), 1) << "low in the zone";
         EXPECT_EQ(0, red(kWidth / 2, kHeight / 4)) << "above the zone";
-        EXPECT_EQ(0, red(4, kHeight * 3 / 4)) << "left of the zone";
-        EXPECT_EQ(0, red(kWidth - 4, kHeight * 3 / 4)) << "right of the zone";
+        EXPECT_EQ(0, red(4, kHeight * 5 / 8)) << "left of the zone";
+        EXPECT_EQ(0, red(kWidth - 4, kHeight * 5 / 8)) << "right of the zone";
         // Over the margin, a few pixels inside the left edge: part of the colour.
-        const int edge = red(kWidth / 4 + 2, kHeight * 3 / 4);
-        EXPECT_GT(edge, 0);
-        EXPECT_LT(edge, c.m_nRedInside);
+        if (c.m_nRedInside > 0)
+        {
+            const int edge = red(kWidth / 4 + 2, kHeight * 5 / 8);
+            EXPECT_GT(edge, 0);
+            EXPECT_LT(edge, c.m_nRedInside);
+        }
         for (auto it = made.rbegin(); it != made.rend(); ++it)
             (*it)->Release();
     }
+}
+
+// The level editor's map view: each vertex through the four rows of vertex registers 0-3 (the item's
+// "SHADOWMAP MATRIX"), in its vertex colour. A full-frame quad of 0..1 fractions through rows that take
+// x to x - 0.5 (and y down to clip space) covers the middle half of the width only.
+TEST(GlDevice, DrawsTheEditorMapThroughItsMatrix)
+{
+    SDeviceUnderTest gl;
+    MAKE_GL_DEVICE(gl);
+    IDevice* dev = gl.m_pDevice;
+    IContext* ctx = gl.m_pContext;
+    std::vector<IObject*> made;
+    auto keep = [&](auto* p) {
+        made.push_back(p);
+        return p;
+    };
+    const std::vector<uint8_t> vsCode = Blob("Map2DShader", true), psCode = Blob("Map2DShader", false);
+    IVertexShader* vs = nullptr;
+    IPixelShader* ps = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateVertexShader(vsCode.data(), vsCode.size(), &vs));
+    keep(vs);
+    ASSERT_EQ(e_Ok, dev->CreatePixelShader(psCode.data(), psCode.size(), &ps));
+    keep(ps);
+    const SInputElementDesc layout[] = {{"POSITION", 0, e_FormatR32G32B32Float, 0, 0},
+                                        {"TEXCOORD", 0, e_FormatR32G32Float, 0, 12},
+                                        {"COLOR", 0, e_FormatR8G8B8A8Unorm, 0, 20}};
+    IInputLayout* il = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateInputLayout(layout, 3, vsCode.data(), vsCode.size(), &il));
+    keep(il);
+    std::vector<SVertex2D> quad;
+    Quad(quad, 0.0f, 0.0f, 1.0f, 1.0f, 0xFF0000E0u);
+    SBufferDesc bd;
+    bd.m_nByteWidth = uint32_t(quad.size() * sizeof(SVertex2D));
+    bd.m_nUsage = e_UsageImmutable;
+    bd.m_nBindFlags = e_BindVertexBuffer;
+    SSubresourceData init{quad.data(), 0, 0};
+    IBuffer* vb = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateBuffer(bd, &init, &vb));
+    keep(vb);
+    const float rows[16] = {1, 0, 0, -0.5f, 0, -2, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
+    SBufferDesc cd;
+    cd.m_nByteWidth = sizeof rows;
+    cd.m_nUsage = e_UsageImmutable;
+    cd.m_nBindFlags = e_BindConstantBuffer;
+    SSubresourceData rowsInit{rows, 0, 0};
+    IBuffer* cb = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateBuffer(cd, &rowsInit, &cb));
+    keep(cb);
+
+    const SViewport vp{0, 0, float(kWidth), float(kHeight), 0, 1};
+    ctx->RSSetViewports(1, &vp);
+    const float black[4] = {0, 0, 0, 1};
+    ctx->ClearRenderTargetView(gl.m_pBackView, black);
+    ctx->OMSetRenderTargets(1, &gl.m_pBackView, nullptr);
+    ctx->IASetPrimitiveTopology(e_TopologyTriangleList);
+    const uint32_t stride = sizeof(SVertex2D), offset = 0;
+    ctx->IASetInputLayout(il);
+    ctx->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+    ctx->VSSetShader(vs);
+    ctx->VSSetConstantBuffers(0, 1, &cb);
+    ctx->PSSetShader(ps);
+    ctx->Draw(uint32_t(quad.size()), 0);
+    ctx->ClearState();
+    ASSERT_EQ(e_Ok, gl.m_pChain->Present(0, 0));
+    const std::vector<uint32_t>& frame = gl.m_pChain->GetFrameImage();
+    auto red = [&](uint32_t x, uint32_t y) { return int(PixelAt(frame, x, y) & 0xFF); };
+    EXPECT_EQ(0xE0, red(kWidth / 2, kHeight / 2)) << "the middle";
+    EXPECT_EQ(0xE0, red(kWidth * 3 / 8, kHeight / 4));
+    EXPECT_EQ(0, red(kWidth / 8, kHeight / 2)) << "left of the moved quad";
+    EXPECT_EQ(0, red(kWidth * 7 / 8, kHeight / 2)) << "right of it";
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        (*it)->Release();
 }
 
 // Render and depth targets are read as pictures of the screen or of a light's view, even through the
