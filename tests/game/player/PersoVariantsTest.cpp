@@ -225,6 +225,18 @@ protected:
         const void* pFlags = pItem ? FindSemanticInList(pItem->m_pSemantics, EngineSemantic(9)) : nullptr;
         return {pHole ? *static_cast<const float*>(pHole) : -1.0f, pFlags ? *static_cast<const int32_t*>(pFlags) : -1};
     }
+    // The empty hands' weapon animation set, idle 0, walk 1, run 2 (the fixture's three animations), written
+    // and read back.
+    std::unique_ptr<CWeaponAnimSetsXML> HandsAnimSets()
+    {
+        SWeaponAnimSet hands;
+        hands.nStatic = 0;
+        hands.nWalk = 1;
+        hands.nRun = 2;
+        const std::string sets = (m_dir / "WeaponAnimSets.xml").string();
+        EXPECT_TRUE(WriteWeaponAnimSets(sets.c_str(), {hands}));
+        return std::make_unique<CWeaponAnimSetsXML>(sets.c_str());
+    }
     static bool SameMatrix(const float* a, const float* b)
     {
         for (int i = 0; i < 12; ++i)
@@ -452,14 +464,7 @@ TEST_F(PersoVariants, AVanityPieceHidesTheRealOneAndAnEmptiedSlotDrawsNothing)
 
 TEST_F(PersoVariants, AMovingPlayerWalksThenBlendsInTheRunWithItsSpeed)
 {
-    // The empty hands' set: idle 0, walk 1, run 2 (the fixture's three animations).
-    SWeaponAnimSet hands;
-    hands.nStatic = 0;
-    hands.nWalk = 1;
-    hands.nRun = 2;
-    const std::string sets = (m_dir / "WeaponAnimSets.xml").string();
-    ASSERT_TRUE(WriteWeaponAnimSets(sets.c_str(), {hands}));
-    CWeaponAnimSetsXML animSets(sets.c_str());
+    const std::unique_ptr<CWeaponAnimSetsXML> pAnimSets = HandsAnimSets();
     constexpr int kKeyForward = 0x11;
     playertest::CPadKeys keys{{0, kKeyForward}};
     CPersonnage& player = Player();
@@ -663,13 +668,7 @@ namespace
 // the same rows with the same weights and speeds (four decimals) from the next frame on.
 TEST_F(PersoVariants, TheRemoteCopyOfAWalkingAimingPlayerPlaysTheSameRows)
 {
-    SWeaponAnimSet hands;
-    hands.nStatic = 0;
-    hands.nWalk = 1;
-    hands.nRun = 2;
-    const std::string sets = (m_dir / "WeaponAnimSets.xml").string();
-    ASSERT_TRUE(WriteWeaponAnimSets(sets.c_str(), {hands}));
-    CWeaponAnimSetsXML animSets(sets.c_str());
+    const std::unique_ptr<CWeaponAnimSetsXML> pAnimSets = HandsAnimSets();
     constexpr int kKeyForward = 0x11;
     playertest::CPadKeys keys{{0, kKeyForward}};
     CPersonnage& owner = Player();

@@ -106,6 +106,51 @@ void Quad(std::vector<SVertex2D>& out, float x0, float y0, float x1, float y1, u
     out.insert(out.end(), {a, b, c, c, b, d});
 }
 
+// A full-frame quad of one colour (0..1 fractions) in a 2D program's vertex layout (position, texture
+// coordinates, colour) with the program's shaders; every object made is kept in made. False (and the test
+// failed) when the device refuses one.
+struct SQuadProgram
+{
+    IVertexShader* m_pVs = nullptr;
+    IPixelShader* m_pPs = nullptr;
+    IInputLayout* m_pLayout = nullptr;
+    IBuffer* m_pQuad = nullptr;
+    uint32_t m_nVertices = 0;
+};
+bool MakeQuadProgram(IDevice* dev, const char* sProgram, uint32_t nColour, std::vector<IObject*>& made, SQuadProgram& out)
+{
+    const std::vector<uint8_t> vsCode = Blob(sProgram, true), psCode = Blob(sProgram, false);
+    // Keeps what the call made; false when the device refused it.
+    const auto kept = [&](HResult eResult, IObject* pObject) {
+        EXPECT_EQ(e_Ok, eResult) << sProgram;
+        if (pObject)
+            made.push_back(pObject);
+        return eResult == e_Ok;
+    };
+    HResult eResult = dev->CreateVertexShader(vsCode.data(), vsCode.size(), &out.m_pVs);
+    if (!kept(eResult, out.m_pVs))
+        return false;
+    eResult = dev->CreatePixelShader(psCode.data(), psCode.size(), &out.m_pPs);
+    if (!kept(eResult, out.m_pPs))
+        return false;
+    const SInputElementDesc layout[] = {{"POSITION", 0, e_FormatR32G32B32Float, 0, 0},
+                                        {"TEXCOORD", 0, e_FormatR32G32Float, 0, 12},
+                                        {"COLOR", 0, e_FormatR8G8B8A8Unorm, 0, 20}};
+    eResult = dev->CreateInputLayout(layout, 3, vsCode.data(), vsCode.size(), &out.m_pLayout);
+    if (!kept(eResult, out.m_pLayout))
+        return false;
+    std::vector<SVertex2D> quad;
+    Quad(quad, 0.0f, 0.0f, 1.0f, 1.0f, nColour);
+    SBufferDesc bd;
+    bd.m_nByteWidth = uint32_t(quad.size() * sizeof(SVertex2D));
+    bd.m_nUsage = e_UsageImmutable;
+    bd.m_nBindFlags = e_BindVertexBuffer;
+    SSubresourceData init{quad.data(), 0, 0};
+    out.m_nVertices = uint32_t(quad.size());
+    eResult = dev->CreateBuffer(bd, &init, &out.m_pQuad);
+    return kept(eResult, out.m_pQuad);
+}
+
 
 // Draws one 2D frame the way the renderer does: an off-screen target cleared, textured and tinted quads,
 // glyph text blended over them, a flat-colour triangle (and one facing away, culled), then the target
@@ -734,29 +779,12 @@ TEST(GlDevice, ClipsInterfaceSpritesToTheirZone)
         IShaderResourceView* srv = nullptr;
         ASSERT_EQ(e_Ok, dev->CreateShaderResourceView(tex, nullptr, &srv));
         keep(srv);
-        const std::vector<uint8_t> vsCode = Blob(c.m_sProgram, true), psCode = Blob(c.m_sProgram, false);
-        IVertexShader* vs = nullptr;
-        IPixelShader* ps = nullptr;
-        ASSERT_EQ(e_Ok, dev->CreateVertexShader(vsCode.data(), vsCode.size(), &vs));
-        keep(vs);
-        ASSERT_EQ(e_Ok, dev->CreatePixelShader(psCode.data(), psCode.size(), &ps));
-        keep(ps);
-        const SInputElementDesc layout[] = {{"POSITION", 0, e_FormatR32G32B32Float, 0, 0},
-                                            {"TEXCOORD", 0, e_FormatR32G32Float, 0, 12},
-                                            {"COLOR", 0, e_FormatR8G8B8A8Unorm, 0, 20}};
-        IInputLayout* il = nullptr;
-        ASSERT_EQ(e_Ok, dev->CreateInputLayout(layout, 3, vsCode.data(), vsCode.size(), &il));
-        keep(il);
-        std::vector<SVertex2D> quad;
-        Quad(quad, 0.0f, 0.0f, 1.0f, 1.0f, 0xFF2080E0u);
-        SBufferDesc bd;
-        bd.m_nByteWidth = uint32_t(quad.size() * sizeof(SVertex2D));
-        bd.m_nUsage = e_UsageImmutable;
-        bd.m_nBindFlags = e_BindVertexBuffer;
-        SSubresourceData init{quad.data(), 0, 0};
-        IBuffer* vb = nullptr;
-        ASSERT_EQ(e_Ok, dev->CreateBuffer(bd, &init, &vb));
-        keep(vb);
+        SQuadProgram qp;
+        ASSERT_TRUE(MakeQuadProgram(dev, c.m_sProgram, 0xFF2080E0u, made, qp));
+        IVertexShader* vs = qp.m_pVs;
+        IPixelShader* ps = qp.m_pPs;
+        IInputLayout* il = qp.m_pLayout;
+        IBuffer* vb = qp.m_pQuad;
         // The zone: a quarter of the width in from each side, half the height in from the top; margins of a
         // sixteenth of the frame's width and of a pixel's height.
         const float zone[8] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f / 16, 0.5f / kHeight, c.m_fTransparency, 0};
@@ -800,7 +828,7 @@ TEST(GlDevice, ClipsInterfaceSpritesToTheirZone)
             keep(offsetBuffer);
             ctx->VSSetConstantBuffers(0, 1, &offsetBuffer);
         }
-        ctx->Draw(uint32_t(quad.size()), 0);
+        ctx->Draw(qp.m_nVertices, 0);
         ctx->ClearState();
         ASSERT_EQ(e_Ok, gl.m_pChain->Present(0, 0));
         const std::vector<uint32_t>& frame = gl.m_pChain->GetFrameImage();
@@ -836,29 +864,12 @@ TEST(GlDevice, DrawsTheEditorMapThroughItsMatrix)
         made.push_back(p);
         return p;
     };
-    const std::vector<uint8_t> vsCode = Blob("Map2DShader", true), psCode = Blob("Map2DShader", false);
-    IVertexShader* vs = nullptr;
-    IPixelShader* ps = nullptr;
-    ASSERT_EQ(e_Ok, dev->CreateVertexShader(vsCode.data(), vsCode.size(), &vs));
-    keep(vs);
-    ASSERT_EQ(e_Ok, dev->CreatePixelShader(psCode.data(), psCode.size(), &ps));
-    keep(ps);
-    const SInputElementDesc layout[] = {{"POSITION", 0, e_FormatR32G32B32Float, 0, 0},
-                                        {"TEXCOORD", 0, e_FormatR32G32Float, 0, 12},
-                                        {"COLOR", 0, e_FormatR8G8B8A8Unorm, 0, 20}};
-    IInputLayout* il = nullptr;
-    ASSERT_EQ(e_Ok, dev->CreateInputLayout(layout, 3, vsCode.data(), vsCode.size(), &il));
-    keep(il);
-    std::vector<SVertex2D> quad;
-    Quad(quad, 0.0f, 0.0f, 1.0f, 1.0f, 0xFF0000E0u);
-    SBufferDesc bd;
-    bd.m_nByteWidth = uint32_t(quad.size() * sizeof(SVertex2D));
-    bd.m_nUsage = e_UsageImmutable;
-    bd.m_nBindFlags = e_BindVertexBuffer;
-    SSubresourceData init{quad.data(), 0, 0};
-    IBuffer* vb = nullptr;
-    ASSERT_EQ(e_Ok, dev->CreateBuffer(bd, &init, &vb));
-    keep(vb);
+    SQuadProgram qp;
+    ASSERT_TRUE(MakeQuadProgram(dev, "Map2DShader", 0xFF0000E0u, made, qp));
+    IVertexShader* vs = qp.m_pVs;
+    IPixelShader* ps = qp.m_pPs;
+    IInputLayout* il = qp.m_pLayout;
+    IBuffer* vb = qp.m_pQuad;
     const float rows[16] = {1, 0, 0, -0.5f, 0, -2, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
     SBufferDesc cd;
     cd.m_nByteWidth = sizeof rows;
@@ -881,7 +892,7 @@ TEST(GlDevice, DrawsTheEditorMapThroughItsMatrix)
     ctx->VSSetShader(vs);
     ctx->VSSetConstantBuffers(0, 1, &cb);
     ctx->PSSetShader(ps);
-    ctx->Draw(uint32_t(quad.size()), 0);
+    ctx->Draw(qp.m_nVertices, 0);
     ctx->ClearState();
     ASSERT_EQ(e_Ok, gl.m_pChain->Present(0, 0));
     const std::vector<uint32_t>& frame = gl.m_pChain->GetFrameImage();
