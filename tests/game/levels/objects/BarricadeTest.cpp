@@ -375,6 +375,13 @@ TEST_F(BarricadeTest, AShownStatusWritesEachMaterialsStageOverTheBarricade)
     pOverlay.reset();
     std::memcpy(pCamera->m_aPosition, aKeptPosition, sizeof(aKeptPosition));
     std::memcpy(pCamera->m_aOrientation, aKeptOrientation, sizeof(aKeptOrientation));
+    {
+        // The views cached for this frame still show the test's camera: rebuild them from the restored one
+        // (a new frame number), so a later projection in this process sees the camera as it was.
+        CRasterizer frame{16};
+        frame.m_nFrameCounter = 1;
+        CKelvarCamera::UpdateViews();
+    }
     SetFontDrawTarget(pPrevious);
     UnloadAll();
 }
