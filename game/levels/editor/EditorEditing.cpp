@@ -33,6 +33,17 @@ void DeleteOrphanGroup(int32_t nSlot)
         delete pGroup;
 }
 
+// Takes an item out of the gizmo's selection and out of its tree, and destroys it.
+void DestroyEditorItem(CEditorGizmo* pGizmo, CEditorItem* pItem)
+{
+    if (pGizmo)
+        pGizmo->RemoveItem(pItem);
+    std::unique_ptr<CEditorItem> pOwned = pItem->RemoveFromParent();
+    pItem->Deactivate(0);
+    if (!pOwned)
+        delete pItem;
+}
+
 int32_t NewClone(const CItemsGroup& group)
 {
     std::unique_ptr<CEditorItem> pClone = group.Clone();
@@ -189,14 +200,7 @@ void CLevelEditor::Undo()
             break;
         case e_UndoItemAdded:
             if (CItemsGroup* pItem = LiveGroup(record.nSecond))
-            {
-                if (m_pGizmo)
-                    m_pGizmo->RemoveItem(pItem);
-                std::unique_ptr<CEditorItem> pOwned = pItem->RemoveFromParent();
-                pItem->Deactivate(0);
-                if (!pOwned)
-                    delete pItem;
-            }
+                DestroyEditorItem(m_pGizmo.get(), pItem);
             break;
         case e_UndoItemDeleted:
             if (CItemsGroup* pClone = LiveGroup(record.nSecond))
@@ -237,12 +241,7 @@ void CLevelEditor::DeleteItem(CEditorItem* pItem, bool bChained)
 {
     RecordItemUndo(e_UndoItemDeleted, pItem, bChained);
     RemoveItemObstacle(*pItem);
-    if (m_pGizmo)
-        m_pGizmo->RemoveItem(pItem);
-    std::unique_ptr<CEditorItem> pOwned = pItem->RemoveFromParent();
-    pItem->Deactivate(0);
-    if (!pOwned)
-        delete pItem;
+    DestroyEditorItem(m_pGizmo.get(), pItem);
 }
 
 void CLevelEditor::DeleteSelection()
