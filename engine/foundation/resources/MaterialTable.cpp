@@ -21,8 +21,9 @@ struct SMaterialTable
     int32_t m_nCheckpoint = 0;
     CMaterial** m_ppSlots = nullptr; // main arena
     int32_t* m_pIntegers = nullptr;  // main arena, zeroed at creation
+    uint64_t* m_pSlotEpochs = nullptr; // main arena: epoch of the arena each slot's material came from
     MaterialDrawFunction m_pfnHook = nullptr;
-    const uint8_t* m_pArenaBlock = nullptr; // block of the main arena that holds the arrays
+    uint64_t m_nArenaEpoch = 0; // epoch of the main arena that holds the arrays
 };
 
 SMaterialTable s_table;                       // main thread (or the loading thread during a load)
@@ -32,16 +33,35 @@ bool ValidIndex(int n)
 {
     return n >= 0 && n < s_table.m_nCapacity && s_table.m_ppSlots != nullptr;
 }
+
+// True while the arena a material was taken from still holds it: an epoch changes at every reset and
+// is never shared by two arenas, so a slot whose arena was reset, or destroyed and made again (even at
+// the same address), no longer matches either global arena.
+bool MaterialStorageAlive(uint64_t nEpoch)
+{
+    const MorvaEngine::CMixedAllocator* pMain = MorvaEngine::GetMainArena();
+    const MorvaEngine::CMixedAllocator* pLevel = MorvaEngine::GetLevelArena();
+    return nEpoch != 0 && ((pMain != nullptr && pMain->GetEpoch() == nEpoch) ||
+                           (pLevel != nullptr && pLevel->GetEpoch() == nEpoch));
+}
 } // namespace
 
 bool InitMaterialTable(int nCapacity)
 {
-    // The arrays are reused only while the main arena that holds them is still the same block.
+    // The arrays are reused only while the main arena that holds them is still the same arena, told by its
+    // epoch: a main arena made again can sit at the old block's address, its first bytes already handed out.
     const MorvaEngine::CMixedAllocator* pCurrent = MorvaEngine::GetMainArena();
-    const bool bSameArena = pCurrent != nullptr && pCurrent->GetBlock() == s_table.m_pArenaBlock;
+    const bool bSameArena = pCurrent != nullptr && pCurrent->GetEpoch() == s_table.m_nArenaEpoch;
     if (nCapacity == s_table.m_nCapacity && s_table.m_ppSlots != nullptr && bSameArena)
     {
         std::fill(s_table.m_pIntegers, s_table.m_pIntegers + nCapacity, 0);
+        // Materials whose arena was reset or replaced since are gone: their slots are empty again.
+        for (int i = 0; i < nCapacity; ++i)
+            if (s_table.m_ppSlots[i] != nullptr && !MaterialStorageAlive(s_table.m_pSlotEpochs[i]))
+            {
+                s_table.m_ppSlots[i] = nullptr;
+                s_table.m_pSlotEpochs[i] = 0;
+            }
         s_table.m_nNext = 0;
         return true;
     }
@@ -57,17 +77,20 @@ bool InitMaterialTable(int nCapacity)
     }
     CMaterial** ppSlots = pMain->AllocPlain<CMaterial*>(static_cast<unsigned>(nCapacity));
     int32_t* pIntegers = pMain->AllocPlain<int32_t>(static_cast<unsigned>(nCapacity));
-    if (ppSlots == nullptr || pIntegers == nullptr)
+    uint64_t* pSlotEpochs = pMain->AllocPlain<uint64_t>(static_cast<unsigned>(nCapacity));
+    if (ppSlots == nullptr || pIntegers == nullptr || pSlotEpochs == nullptr)
     {
         LogPrintf("InitMaterialTable: the main arena cannot hold %d materials\n", nCapacity);
         return false;
     }
     std::fill(ppSlots, ppSlots + nCapacity, nullptr);
     std::fill(pIntegers, pIntegers + nCapacity, 0);
+    std::fill(pSlotEpochs, pSlotEpochs + nCapacity, uint64_t(0));
     s_table.m_nCapacity = nCapacity;
     s_table.m_ppSlots = ppSlots;
     s_table.m_pIntegers = pIntegers;
-    s_table.m_pArenaBlock = pMain->GetBlock();
+    s_table.m_pSlotEpochs = pSlotEpochs;
+    s_table.m_nArenaEpoch = pMain->GetEpoch();
     s_table.m_nNext = 0;
     s_table.m_nCheckpoint = 0;
     return true;
@@ -81,7 +104,8 @@ void DestroyMaterialTable()
     s_table.m_nCheckpoint = 0;
     s_table.m_ppSlots = nullptr;
     s_table.m_pIntegers = nullptr;
-    s_table.m_pArenaBlock = nullptr;
+    s_table.m_pSlotEpochs = nullptr;
+    s_table.m_nArenaEpoch = 0;
     ObjectListClear();
 }
 
@@ -104,7 +128,8 @@ int MaterialCreate(const char* szName)
                   szName ? szName : "unnamed");
         return -1;
     }
-    if (s_table.m_ppSlots[n] == nullptr)
+    // A material is reused only while its arena still holds it; else the slot gets a new one.
+    if (s_table.m_ppSlots[n] == nullptr || !MaterialStorageAlive(s_table.m_pSlotEpochs[n]))
     {
         MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetResourceArena();
         CMaterial* pMaterial = pArena ? pArena->Alloc<CMaterial>(1) : nullptr;
@@ -123,6 +148,7 @@ int MaterialCreate(const char* szName)
         }
         pMaterial->m_szName = szCopy;
         s_table.m_ppSlots[n] = pMaterial;
+        s_table.m_pSlotEpochs[n] = pArena->GetEpoch();
     }
     s_table.m_nNext = n + 1;
     return n;
@@ -209,6 +235,9 @@ void MaterialTableRestoreCount()
 {
     const int nFrom = std::min(s_table.m_nCheckpoint, s_table.m_nNext);
     for (int i = nFrom; i < s_table.m_nNext && i < s_table.m_nCapacity; ++i)
+    {
         s_table.m_ppSlots[i] = nullptr;
+        s_table.m_pSlotEpochs[i] = 0;
+    }
     s_table.m_nNext = nFrom;
 }

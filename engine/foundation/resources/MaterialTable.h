@@ -36,17 +36,19 @@ public:
 };
 } // namespace MorvaEngine
 
-// Builds the table (capacity slots, both arrays from the main arena, zeroed). The same capacity again only
-// zeroes the integer array and restarts the index at 0 (existing materials are then reused). False when an
-// array cannot be had (the capacity becomes 0).
+// Builds the table (capacity slots, its arrays from the main arena, zeroed). The same capacity again, in the
+// same main arena, only zeroes the integer array and restarts the index at 0 (existing materials are then
+// reused, as long as the arena each came from has not been reset or made again since). False when an array
+// cannot be had (the capacity becomes 0).
 bool InitMaterialTable(int nCapacity);
 // Forgets the table and clears the light-instance list.
 void DestroyMaterialTable();
 int GetMaterialCapacity();
 int GetMaterialCount(); // the next index
 
-// The next index, with a material made in its slot when empty (from the level arena in level-resource
-// mode, else the main arena) named after a copy of szName. -1, with a log line, when the table is full or
+// The next index, with a material made in its slot when empty or when the arena of the slot's material has
+// been reset or made again since (from the level arena in level-resource mode, else the main arena) named
+// after a copy of szName. -1, with a log line, when the table is full or
 // the arena cannot hold the material.
 int MaterialCreate(const char* szName);
 MorvaEngine::CMaterial* GetMaterial(int nIndex); // null for an empty slot or a bad index

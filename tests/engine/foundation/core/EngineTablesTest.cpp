@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +205,69 @@ TEST(MaterialTable, BindTypeAndRunPass)
     SetMaterialLibraryLookup(nullptr);
     EXPECT_NE(MaterialGetSemanticList(m), nullptr);
     EXPECT_EQ(MaterialGetSemanticList(99), nullptr);
+}
+
+// A table made again at the same capacity keeps its materials only while the arena each came from still
+// holds it. Once that arena is reset or made again (a level closed, the engine's tables rebuilt), its
+// memory holds whatever was taken since; a new material in the slot must not land on it.
+TEST(MaterialTable, AMaterialWhoseArenaWentIsMadeAgainNotReused)
+{
+    enum class EGone { LevelArenaReset, LevelArenaMadeAgain, MainArenaMadeAgain };
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bLevelMode; // where materials come from
+        EGone m_eGone;
+    };
+    const SCase aCases[] = {
+        {"level arena reset", true, EGone::LevelArenaReset},
+        {"level arena made again", true, EGone::LevelArenaMadeAgain},
+        {"main arena made again", false, EGone::MainArenaMadeAgain},
+    };
+    const bool bWasLevel = IsLevelResourceMode();
+    SetMaterialLibraryLookup(&LookupLibrary);
+    constexpr unsigned kFillerBytes = 4096;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        DestroyMaterialTable();
+        ASSERT_TRUE(MorvaEngine::CreateMainArena(1u << 20));
+        ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20));
+        SetLevelResourceFlag(c.m_bLevelMode);
+        ASSERT_TRUE(InitMaterialTable(8));
+        ASSERT_EQ(MaterialCreate("old"), 0);
+        ASSERT_EQ(MaterialBindType(0, "default"), 1);
+
+        if (c.m_eGone == EGone::LevelArenaReset)
+            MorvaEngine::GetLevelArena()->Reset();
+        else if (c.m_eGone == EGone::LevelArenaMadeAgain)
+            ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20));
+        else
+            ASSERT_TRUE(MorvaEngine::CreateMainArena(1u << 20));
+        // Someone else's text now fills the start of the arena the material came from.
+        MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetResourceArena();
+        ASSERT_NE(pArena, nullptr);
+        uint8_t* pFiller = pArena->AllocBytes(kFillerBytes);
+        ASSERT_NE(pFiller, nullptr);
+        std::fill(pFiller, pFiller + kFillerBytes, uint8_t('x'));
+
+        ASSERT_TRUE(InitMaterialTable(8));
+        ASSERT_EQ(MaterialCreate("new"), 0);
+        EXPECT_STREQ(GetMaterialName(0), "new");
+        EXPECT_EQ(GetMaterialDrawFunction(0), nullptr);
+        EXPECT_EQ(MaterialBindType(0, "default"), 1);
+        EXPECT_NE(GetMaterialDrawFunction(0), nullptr);
+        const uint8_t* pNew = reinterpret_cast<const uint8_t*>(GetMaterial(0));
+        EXPECT_TRUE(pNew < pFiller || pNew >= pFiller + kFillerBytes);
+        EXPECT_EQ(std::count(pFiller, pFiller + kFillerBytes, uint8_t('x')), std::ptrdiff_t(kFillerBytes));
+    }
+    // A material whose arena is untouched is still reused as it was.
+    ASSERT_TRUE(InitMaterialTable(8));
+    ASSERT_EQ(MaterialCreate("again"), 0);
+    EXPECT_STREQ(GetMaterialName(0), "new");
+    DestroyMaterialTable();
+    SetMaterialLibraryLookup(nullptr);
+    SetLevelResourceFlag(bWasLevel);
 }
 
 TEST(EngineMatrix, MultiplyAndInverses)
