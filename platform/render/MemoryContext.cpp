@@ -800,8 +800,21 @@ HResult CMemoryContext::FinishCommandList(bool restoreDeferredState, ICommandLis
         Core().Message(e_MessageError, "FinishCommandList: a resource is still mapped");
         return e_Fail;
     }
-    auto* list = new CCommandListMem(m_pCore);
-    list->m_aCommands.push_back([s = m_StartState](CMemoryContext& c) { c.m_State = s; });
+    CCommandListMem* list = m_pLastList.get();
+    if (list && list->RefCount() == 1)
+    {
+        list->m_aCommands.clear(); // its buffer stays
+        list->AddRef();
+    }
+    else
+    {
+        if (m_pLastList)
+            m_pLastList->m_bKeptByMaker.store(false, std::memory_order_release); // its holders keep it
+        list = new CCommandListMem(m_pCore);
+        m_pLastList = list; // the context's own reference
+        list->m_bKeptByMaker.store(true, std::memory_order_release);
+    }
+    list->m_StartState = m_StartState;
     for (auto& fn : m_aRecorded)
         list->m_aCommands.push_back(std::move(fn));
     m_aRecorded.clear();
@@ -819,7 +832,9 @@ void CMemoryContext::ExecuteCommandList(ICommandList* list, bool restoreContextS
         return Core().Message(e_MessageError, "ExecuteCommandList: null list, or called on a deferred context");
     SPipelineState saved = m_State;
     m_State = SPipelineState();
-    for (auto& fn : Impl<CCommandListMem>(list)->m_aCommands)
+    const CCommandListMem* commands = Impl<CCommandListMem>(list);
+    m_State = commands->m_StartState;
+    for (auto& fn : commands->m_aCommands)
         fn(*this);
     m_State = restoreContextState ? saved : SPipelineState();
 }

@@ -66,6 +66,8 @@ public:
             delete this;
         return n;
     }
+    // The references held now; 1 for an object only its maker still holds.
+    uint32_t RefCount() const { return m_nRefs.load(std::memory_order_acquire); }
     void SetDebugName(const char* sName) override { m_sName = sName ? sName : ""; }
     const char* GetDebugName() const override { return m_sName.c_str(); }
     CDeviceCore& Core() const { return *m_pCore; }
@@ -314,14 +316,6 @@ public:
     SQueryDataPipelineStatistics m_Start{}, m_Result{};
 };
 
-class CMemoryContext;
-class CCommandListMem : public TObject<ICommandList>
-{
-public:
-    using TObject::TObject;
-    std::vector<std::function<void(CMemoryContext&)>> m_aCommands;
-};
-
 // ---- [SECTION] pipeline state and contexts ----------------------------------------------------------
 
 struct SPipelineState
@@ -350,10 +344,40 @@ struct SPipelineState
     uint32_t m_nViewports = 0;
 };
 
+class CMemoryContext;
+class CCommandListMem : public TObject<ICommandList>
+{
+public:
+    using TObject::TObject;
+    SPipelineState m_StartState; // the state the commands start from
+    std::vector<std::function<void(CMemoryContext&)>> m_aCommands;
+    // True while the deferred context that finished the list keeps a reference to hand it out again.
+    std::atomic<bool> m_bKeptByMaker{false};
+
+    uint32_t Release() override
+    {
+        // The last holder but the maker lets go: what the commands hold (states, views, buffers) goes now
+        // rather than when the list is next used; the command buffer stays. No other holder is left to
+        // read it, and the maker refills it only once the count below has reached one.
+        if (m_bKeptByMaker.load(std::memory_order_acquire) && RefCount() == 2)
+        {
+            m_aCommands.clear();
+            m_StartState = SPipelineState();
+        }
+        return TObject::Release();
+    }
+};
+
 class CMemoryContext : public TObject<IContext>
 {
 public:
     CMemoryContext(std::shared_ptr<CDeviceCore> core, uint32_t kind) : TObject(std::move(core)), m_nKind(kind) {}
+    ~CMemoryContext() override
+    {
+        // A list still held elsewhere keeps its commands once this context's reference goes.
+        if (m_pLastList)
+            m_pLastList->m_bKeptByMaker.store(false, std::memory_order_release);
+    }
     uint32_t GetKind() const override { return m_nKind; }
 
     void PSSetShaderResources(uint32_t start, uint32_t count, IShaderResourceView* const* views) override;
@@ -421,6 +445,9 @@ private:
     // Deferred recording: commands so far and the state the next command list starts from.
     std::vector<std::function<void(CMemoryContext&)>> m_aRecorded;
     SPipelineState m_StartState;
+    // The list this context finished last: handed out again, emptied, once every other holder has released
+    // it, so a context finishing one list a frame stops allocating once its buffers have grown.
+    TRef<CCommandListMem> m_pLastList;
     std::vector<std::vector<uint8_t>> m_aDeferredMaps; // pending discard maps, one per recorded Map
 };
 

@@ -197,9 +197,21 @@ struct SRasterVertex
     float v[kMaxVaryings][4];     // varyings divided by w
 };
 
+// The span buffers of one drawing thread: they grow to the widest span drawn and stay, so a steady frame
+// draws without heap allocations.
+struct SSpanBuffers
+{
+    std::vector<int> m_aX;
+    std::vector<float> m_aZ, m_aVar, m_aColour;
+};
+
 // Everything a triangle needs from the draw.
 struct SDrawSetup
 {
+    explicit SDrawSetup(SSpanBuffers& spans) : m_Spans(spans) {}
+    SDrawSetup(const SDrawSetup&) = delete;
+    SDrawSetup& operator=(const SDrawSetup&) = delete;
+
     const SPipelineState* m_pState;
     SShadeContext m_Ps;
     const SSoftwareProgram* m_pPs;
@@ -215,9 +227,7 @@ struct SDrawSetup
     SRasterizerDesc m_Rs;
     int m_nX0, m_nY0, m_nX1, m_nY1; // pixel rectangle drawn into (viewport and targets)
     uint64_t m_nPixels = 0, m_nPsInvocations = 0;
-    // Span buffers, reused.
-    std::vector<int> m_aX;
-    std::vector<float> m_aZ, m_aVar, m_aColour;
+    SSpanBuffers& m_Spans; // the drawing thread's
 };
 
 int64_t FloorDiv(int64_t a, int64_t b) // b > 0
@@ -229,8 +239,8 @@ void ShadeSpan(SDrawSetup& d, const SRasterVertex* tri[3], bool front, int y, in
                float lc0, float dla, float dlb, float dlc)
 {
     const int n = xe - xs + 1;
-    d.m_aX.clear();
-    d.m_aZ.clear();
+    d.m_Spans.m_aX.clear();
+    d.m_Spans.m_aZ.clear();
     const SStencilOpDesc& face = front ? d.m_Ds.m_Front : d.m_Ds.m_Back;
     const bool depthOn = d.m_pDepth && d.m_Ds.m_bDepthEnable;
     const bool stencilOn = d.m_pDepth && d.m_Ds.m_bStencilEnable && d.m_nDepthFormat == e_FormatD24UnormS8Uint;
@@ -291,32 +301,32 @@ void ShadeSpan(SDrawSetup& d, const SRasterVertex* tri[3], bool front, int y, in
             if (!pass)
                 continue;
         }
-        d.m_aX.push_back(x);
-        d.m_aZ.push_back(float(i));
+        d.m_Spans.m_aX.push_back(x);
+        d.m_Spans.m_aZ.push_back(float(i));
     }
-    const int m = contiguous ? n : int(d.m_aX.size());
+    const int m = contiguous ? n : int(d.m_Spans.m_aX.size());
     if (m == 0)
         return;
     // Pixel k of the shaded list: its column and its step along the span.
-    auto column = [&](int k) { return contiguous ? xs + k : d.m_aX[size_t(k)]; };
-    auto step = [&](int k) { return contiguous ? float(k) : d.m_aZ[size_t(k)]; };
+    auto column = [&](int k) { return contiguous ? xs + k : d.m_Spans.m_aX[size_t(k)]; };
+    auto step = [&](int k) { return contiguous ? float(k) : d.m_Spans.m_aZ[size_t(k)]; };
     d.m_nPsInvocations += uint64_t(m);
     // Varyings, perspective-correct.
     const int nv = int(d.m_nVaryings);
-    d.m_aVar.resize(size_t(m) * nv * 4 + 4);
+    d.m_Spans.m_aVar.resize(size_t(m) * nv * 4 + 4);
     for (int k = 0; k < m && nv > 0; ++k)
     {
         const float i = step(k);
         const float la = la0 + dla * i, lb = lb0 + dlb * i, lc = lc0 + dlc * i;
         const float q = la * tri[0]->q + lb * tri[1]->q + lc * tri[2]->q;
         const float inv = q != 0.0f ? 1.0f / q : 0.0f;
-        float* out = &d.m_aVar[size_t(k) * nv * 4];
+        float* out = &d.m_Spans.m_aVar[size_t(k) * nv * 4];
         for (int v = 0; v < nv; ++v)
             for (int c = 0; c < 4; ++c)
                 out[v * 4 + c] = (la * tri[0]->v[v][c] + lb * tri[1]->v[v][c] + lc * tri[2]->v[v][c]) * inv;
     }
-    d.m_aColour.resize(size_t(m) * 4);
-    const bool uniform = d.m_pPs->m_pPixel(d.m_Ps, d.m_aVar.data(), m, d.m_aColour.data());
+    d.m_Spans.m_aColour.resize(size_t(m) * 4);
+    const bool uniform = d.m_pPs->m_pPixel(d.m_Ps, d.m_Spans.m_aVar.data(), m, d.m_Spans.m_aColour.data());
     // Output merger: the pixel colour goes to render target 0.
     if (d.m_nTargets == 0 || !d.m_aTargets[0].m_pTexels)
         return;
@@ -330,7 +340,7 @@ void ShadeSpan(SDrawSetup& d, const SRasterVertex* tri[3], bool front, int y, in
     if (!b.m_bEnable && b.m_nWriteMask == e_WriteAll && uniform)
     {
         uint8_t texel[16];
-        EncodeTexel(t.m_nFormat, d.m_aColour.data(), texel);
+        EncodeTexel(t.m_nFormat, d.m_Spans.m_aColour.data(), texel);
         if (t.m_nBytes == 4 && contiguous)
         {
             uint32_t v32;
@@ -346,7 +356,7 @@ void ShadeSpan(SDrawSetup& d, const SRasterVertex* tri[3], bool front, int y, in
     const float* bf = d.m_pState->m_aBlendFactor;
     for (int k = 0; k < m; ++k)
     {
-        const float* src = &d.m_aColour[uniform ? 0 : size_t(k) * 4];
+        const float* src = &d.m_Spans.m_aColour[uniform ? 0 : size_t(k) * 4];
         uint8_t* p = row + size_t(column(k)) * t.m_nBytes;
         float dst[4], res[4];
         if (b.m_bEnable || b.m_nWriteMask != e_WriteAll)
@@ -630,7 +640,8 @@ void CMemoryContext::DoDraw(uint32_t call, uint32_t count, uint32_t start, int32
         return;
     }
 
-    SDrawSetup d;
+    thread_local SSpanBuffers spans;
+    SDrawSetup d(spans);
     d.m_pState = &s;
     d.m_Ps.m_pState = &s;
     d.m_Ps.m_bPixelStage = true;
