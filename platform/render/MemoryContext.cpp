@@ -561,14 +561,19 @@ void CMemoryContext::UpdateSubresource(IResource* resource, uint32_t sub, const 
         const uint32_t pitch = rowPitch ? rowPitch : row;
         if (pitch < row)
             return Core().Message(e_MessageError, "UpdateSubresource: row pitch %u below %u", pitch, row);
-        std::vector<uint8_t> copy(t->SubresourceBytes(sub));
-        for (uint32_t y = 0, h = t->RowCount(sub); y < h; ++y)
-            std::memcpy(copy.data() + size_t(y) * row, static_cast<const uint8_t*>(data) + size_t(y) * pitch, row);
         if (Deferred())
+        {
+            std::vector<uint8_t> copy(t->SubresourceBytes(sub));
+            for (uint32_t y = 0, h = t->RowCount(sub); y < h; ++y)
+                std::memcpy(copy.data() + size_t(y) * row, static_cast<const uint8_t*>(data) + size_t(y) * pitch, row);
             return Record([r = TRef<IResource>(resource), sub, copy](CMemoryContext& c) {
                 c.UpdateSubresource(r.get(), sub, copy.data(), 0);
             });
-        std::memcpy(t->Texels(sub), copy.data(), copy.size());
+        }
+        // Straight into the texels, row by row (no copy on the heap: a frame may write a target each time).
+        uint8_t* texels = t->Texels(sub);
+        for (uint32_t y = 0, h = t->RowCount(sub); y < h; ++y)
+            std::memmove(texels + size_t(y) * row, static_cast<const uint8_t*>(data) + size_t(y) * pitch, row);
         if (IDeviceBackend* backend = Core().Backend())
             backend->TextureWritten(t, sub);
     }
@@ -577,12 +582,15 @@ void CMemoryContext::UpdateSubresource(IResource* resource, uint32_t sub, const 
         auto* b = Impl<CBufferMem>(resource);
         if (b->m_Desc.m_nUsage != e_UsageDefault || sub != 0)
             return Core().Message(e_MessageError, "UpdateSubresource: '%s' is not a default-usage buffer", b->GetDebugName());
-        std::vector<uint8_t> copy(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + b->m_aData.size());
         if (Deferred())
+        {
+            std::vector<uint8_t> copy(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + b->m_aData.size());
             return Record([r = TRef<IResource>(resource), copy](CMemoryContext& c) {
                 c.UpdateSubresource(r.get(), 0, copy.data(), 0);
             });
-        b->m_aData = std::move(copy);
+        }
+        if (!b->m_aData.empty())
+            std::memmove(b->m_aData.data(), data, b->m_aData.size());
         if (IDeviceBackend* backend = Core().Backend())
             backend->BufferWritten(b);
     }

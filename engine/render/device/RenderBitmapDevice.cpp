@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "engine/foundation/debug/Log.h"
@@ -105,14 +106,22 @@ public:
         Gpu::IContext* pContext = pDisplay ? pDisplay->GetContext() : nullptr;
         if (!pDisplay || !pDisplay->m_pDevice || !pTexture || !pContext)
             return false;
-        // Through a staging copy, as a target cannot be mapped itself.
+        // Through a staging copy, as a target cannot be mapped itself. The copy of the last size read stays
+        // for the next read (a target read back every frame takes no new texture each time).
         Gpu::STexture2DDesc desc = pTexture->GetDesc();
         desc.m_nUsage = Gpu::e_UsageStaging;
         desc.m_nBindFlags = 0;
         desc.m_nCpuAccess = Gpu::e_CpuAccessRead;
-        Gpu::ITexture2D* pStaging = nullptr;
-        if (pDisplay->m_pDevice->CreateTexture2D(desc, nullptr, &pStaging) != Gpu::e_Ok)
-            return false;
+        std::lock_guard<std::mutex> staging(m_StagingLock);
+        if (!m_pStaging || m_pStagingDevice != pDisplay->m_pDevice || !SameStagingDesc(m_pStaging->GetDesc(), desc))
+        {
+            Gpu::SafeRelease(m_pStaging);
+            m_pStagingDevice = nullptr;
+            if (pDisplay->m_pDevice->CreateTexture2D(desc, nullptr, &m_pStaging) != Gpu::e_Ok)
+                return false;
+            m_pStagingDevice = pDisplay->m_pDevice;
+        }
+        Gpu::ITexture2D* pStaging = m_pStaging;
         pContext->CopyResource(pStaging, pTexture);
         Gpu::SMapped mapped;
         const bool bMapped = pContext->Map(pStaging, 0, Gpu::e_MapRead, 0, &mapped) == Gpu::e_Ok && mapped.m_pData;
@@ -125,8 +134,15 @@ public:
                             static_cast<const uint8_t*>(mapped.m_pData) + size_t(y) * mapped.m_nRowPitch, nRow);
             pContext->Unmap(pStaging, 0);
         }
-        pStaging->Release();
         return bMapped;
+    }
+
+    // Lets the staging copy go (before its device goes).
+    void ReleaseStaging()
+    {
+        std::lock_guard<std::mutex> staging(m_StagingLock);
+        Gpu::SafeRelease(m_pStaging);
+        m_pStagingDevice = nullptr;
     }
 
     void WriteTarget(const SBitmapTargetViews& views, const void* pData, uint32_t nPitch) override
@@ -186,6 +202,20 @@ public:
     {
         ForgetDeviceView(pView);
     }
+
+private:
+    static bool SameStagingDesc(const Gpu::STexture2DDesc& a, const Gpu::STexture2DDesc& b)
+    {
+        return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight && a.m_nMipLevels == b.m_nMipLevels &&
+               a.m_nArraySize == b.m_nArraySize && a.m_nFormat == b.m_nFormat && a.m_nSampleCount == b.m_nSampleCount &&
+               a.m_nSampleQuality == b.m_nSampleQuality &&
+               a.m_nUsage == b.m_nUsage && a.m_nBindFlags == b.m_nBindFlags && a.m_nCpuAccess == b.m_nCpuAccess &&
+               a.m_nMiscFlags == b.m_nMiscFlags;
+    }
+
+    std::mutex m_StagingLock;                   // the staging copy's; ReadTarget may run on the loading thread
+    Gpu::ITexture2D* m_pStaging = nullptr;      // owned: the last read's staging copy
+    Gpu::IDevice* m_pStagingDevice = nullptr;   // the device that made it
 };
 
 CRenderBitmapDevice s_Device; // process-wide: bitmaps keep a pointer to it
@@ -193,6 +223,8 @@ CRenderBitmapDevice s_Device; // process-wide: bitmaps keep a pointer to it
 
 void InstallRenderBitmapDevice(bool bOn)
 {
+    // The staging copy belongs to the device of the display that installs or removes the bitmap device.
+    s_Device.ReleaseStaging();
     if (bOn)
         SetBitmapDevice(&s_Device);
     else if (GetBitmapDevice() == &s_Device)

@@ -1,83 +1,18 @@
 // The memory render device in a steady frame: once a draw and a deferred context's command list have run
 // once, drawing the same again makes no heap allocation on the drawing thread. A counting operator new
-// (this test binary's) counts the allocations of the thread that turns it on.
+// (support/CountingOperatorNew.h, this test binary's) counts the allocations of the thread that turns it on.
 #include "platform/render/GpuDevice.h"
 #include "platform/render/ShaderBlob.h"
+#include "support/CountingOperatorNew.h"
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace
 {
-thread_local bool t_bCountAllocations = false;
-thread_local uint64_t t_nCountedAllocations = 0;
-
-// Every form of the replaceable operator new comes here (and every delete goes to free), so memory taken
-// by one form and given back by another stays matched.
-void* CountedAllocation(std::size_t nBytes, std::size_t nAlign) noexcept
-{
-    if (t_bCountAllocations)
-        ++t_nCountedAllocations;
-    if (nBytes == 0)
-        nBytes = 1;
-    if (nAlign <= alignof(std::max_align_t))
-        return std::malloc(nBytes);
-    return std::aligned_alloc(nAlign, (nBytes + nAlign - 1) / nAlign * nAlign);
-}
-
-void* CountedAllocationOrThrow(std::size_t nBytes, std::size_t nAlign)
-{
-    if (void* p = CountedAllocation(nBytes, nAlign))
-        return p;
-    throw std::bad_alloc();
-}
-
-// The heap allocations the calling thread makes while it runs fn.
-template <class F>
-uint64_t AllocationsDuring(F&& fn)
-{
-    t_nCountedAllocations = 0;
-    t_bCountAllocations = true;
-    fn();
-    t_bCountAllocations = false;
-    return t_nCountedAllocations;
-}
-} // namespace
-
-void* operator new(std::size_t n) { return CountedAllocationOrThrow(n, 0); }
-void* operator new[](std::size_t n) { return CountedAllocationOrThrow(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a) { return CountedAllocationOrThrow(n, std::size_t(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return CountedAllocationOrThrow(n, std::size_t(a)); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAllocation(n, 0); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAllocation(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return CountedAllocation(n, std::size_t(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return CountedAllocation(n, std::size_t(a));
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-
-namespace
-{
+using testalloc::AllocationsDuring;
 using namespace Gpu;
 
 class MemoryDeviceAllocationTest : public ::testing::Test

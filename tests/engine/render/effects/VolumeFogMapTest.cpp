@@ -5,6 +5,7 @@
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/frame/RenderTargetPool.h"
 #include "engine/render/effects/VolumeFogMap.h"
+#include "support/CountingOperatorNew.h"
 
 #include <cmath>
 #include <cstring>
@@ -147,6 +148,27 @@ TEST_F(VolumeFogMapTest, DefaultDownscaleDrawsTheCopyEffectIntoTheSmallTarget)
         bCopied = bCopied || (r.m_sCall.find("Draw") != std::string::npos &&
                               r.m_sPixelShader.find("CopyShader") != std::string::npos);
     EXPECT_TRUE(bCopied);
+}
+
+// The rendering thread reads the map back every frame: once its buffers have grown, a read-back (the
+// downscale copy drawn, the small target read through the device) makes no heap allocation, and still
+// brings what the target holds.
+TEST_F(VolumeFogMapTest, ASteadyReadBackAllocatesNothing)
+{
+    VolumeFogMap* p = VolumeFogMap::Create(m_pPool.get(), "");
+    ASSERT_NE(nullptr, p);
+    Stub("CopyShader", true);
+    Stub("CopyShader", false);
+    Dev()->SetTraceEnabled(false); // as the game runs
+    p->ReadBack();
+    p->ReadBack();
+    EXPECT_EQ(testalloc::AllocationsDuring([p] { p->ReadBack(); }), 0u);
+    VolumeFogMap::SetDownscaleCopy(&RecordCopy);
+    FillSmallTarget(p, 4, 66);
+    p->ReadBack();
+    EXPECT_EQ(testalloc::AllocationsDuring([p] { p->ReadBack(); }), 0u);
+    const float aOrigin[3] = {0, 0, 0};
+    EXPECT_EQ(66, p->Sample(aOrigin));
 }
 
 TEST_F(VolumeFogMapTest, QuadsGoToLayerTwentyEightAndChangeNoTarget)

@@ -1,0 +1,74 @@
+// A counting operator new for a test binary: every replaceable form of operator new and delete, on
+// malloc and free, counting the allocations of a thread while it asks for a count. Include this header in
+// exactly one source file of a test binary (the replacements are that binary's, and a second copy would
+// not link).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace testalloc
+{
+inline thread_local bool t_bCountAllocations = false;
+inline thread_local uint64_t t_nCountedAllocations = 0;
+
+// Every form of the replaceable operator new comes here (and every delete goes to free), so memory taken
+// by one form and given back by another stays matched.
+inline void* CountedAllocation(std::size_t nBytes, std::size_t nAlign) noexcept
+{
+    if (t_bCountAllocations)
+        ++t_nCountedAllocations;
+    if (nBytes == 0)
+        nBytes = 1;
+    if (nAlign <= alignof(std::max_align_t))
+        return std::malloc(nBytes);
+    return std::aligned_alloc(nAlign, (nBytes + nAlign - 1) / nAlign * nAlign);
+}
+
+inline void* CountedAllocationOrThrow(std::size_t nBytes, std::size_t nAlign)
+{
+    if (void* p = CountedAllocation(nBytes, nAlign))
+        return p;
+    throw std::bad_alloc();
+}
+
+// The heap allocations the calling thread makes while it runs fn.
+template <class F>
+uint64_t AllocationsDuring(F&& fn)
+{
+    t_nCountedAllocations = 0;
+    t_bCountAllocations = true;
+    fn();
+    t_bCountAllocations = false;
+    return t_nCountedAllocations;
+}
+} // namespace testalloc
+
+void* operator new(std::size_t n) { return testalloc::CountedAllocationOrThrow(n, 0); }
+void* operator new[](std::size_t n) { return testalloc::CountedAllocationOrThrow(n, 0); }
+void* operator new(std::size_t n, std::align_val_t a) { return testalloc::CountedAllocationOrThrow(n, std::size_t(a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return testalloc::CountedAllocationOrThrow(n, std::size_t(a)); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return testalloc::CountedAllocation(n, 0); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return testalloc::CountedAllocation(n, 0); }
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return testalloc::CountedAllocation(n, std::size_t(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return testalloc::CountedAllocation(n, std::size_t(a));
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
