@@ -46,6 +46,12 @@ uint64_t AllocationsDuring(F&& fn)
 }
 } // namespace testalloc
 
+// The compiler, seeing a replaced new and delete inlined into one function, takes free for a mismatch with
+// new; here both ends are malloc and free.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t n) { return testalloc::CountedAllocationOrThrow(n, 0); }
 void* operator new[](std::size_t n) { return testalloc::CountedAllocationOrThrow(n, 0); }
 void* operator new(std::size_t n, std::align_val_t a) { return testalloc::CountedAllocationOrThrow(n, std::size_t(a)); }
@@ -72,3 +78,6 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
