@@ -1,9 +1,11 @@
 // A counting operator new for a test binary: every replaceable form of operator new and delete, on
-// malloc and free, counting the allocations of a thread while it asks for a count. Include this header in
-// exactly one source file of a test binary (the replacements are that binary's, and a second copy would
-// not link).
+// malloc and free, counting the allocations of a thread while it asks for a count (AllocationsDuring on
+// the thread itself; or t_bCountAllocations set by a hook that runs on another thread, whose count is read
+// in g_nAllAllocationsCounted). Include this header in exactly one source file of a test binary (the
+// replacements are that binary's, and a second copy would not link).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,13 +15,18 @@ namespace testalloc
 {
 inline thread_local bool t_bCountAllocations = false;
 inline thread_local uint64_t t_nCountedAllocations = 0;
+// Every counting thread's allocations together (read by another thread than the one counting).
+inline std::atomic<uint64_t> g_nAllAllocationsCounted{0};
 
 // Every form of the replaceable operator new comes here (and every delete goes to free), so memory taken
 // by one form and given back by another stays matched.
 inline void* CountedAllocation(std::size_t nBytes, std::size_t nAlign) noexcept
 {
     if (t_bCountAllocations)
+    {
         ++t_nCountedAllocations;
+        g_nAllAllocationsCounted.fetch_add(1, std::memory_order_relaxed);
+    }
     if (nBytes == 0)
         nBytes = 1;
     if (nAlign <= alignof(std::max_align_t))

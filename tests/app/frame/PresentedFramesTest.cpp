@@ -13,11 +13,14 @@
 #include "engine/render/device/Display.h"
 #include "game/entities/GameSession.h"
 #include "net/NetworkLayer.h"
+#include "engine/render/frame/RenderingThread.h"
 #include "platform/render/GpuDevice.h"
+#include "support/CountingOperatorNew.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -173,6 +176,57 @@ TEST_F(PresentedFramesTest, StartUpMoviesAndTheirFadeReachTheSwapChain)
     }
     EXPECT_GT(shown, 0) << "no frame showed a movie uncovered";
     EXPECT_GT(halfway, 0) << "no frame was presented halfway through the fade";
+}
+
+// The menu level on the memory device, drawn by the rendering thread: once the start-up movies are over
+// and the menu has shown for a while, a steady frame makes no heap allocation on the rendering thread (its
+// buffers, command lists and read-back copies have grown and are reused).
+std::atomic<bool> s_bCountRenderingThread{false};
+
+TEST_F(PresentedFramesTest, ASteadyMenuFrameAllocatesNothingOnTheRenderingThread)
+{
+    CSteppedTimeSource clock(0.05);
+    // Each frame's draw starts by taking up the count as the main thread last set it.
+    CRenderingThread::SetDrawHook(
+        [](const SRenderSnapshot&, void*) {
+            testalloc::t_bCountAllocations = s_bCountRenderingThread.load(std::memory_order_acquire);
+        },
+        nullptr);
+    constexpr int32_t kSteadyAfter = 40, kCounted = 20;
+    int32_t nMenuFrames = 0;
+    uint64_t nAtStart = 0, nAtEnd = 0;
+    uint32_t nDrawnAtStart = 0;
+    bool bCounted = false;
+    m_startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        if (game.GetFrameCount() >= 600)
+            game.RequestQuit();
+        if (game.GetState() != e_StateMenu)
+            return;
+        ++nMenuFrames;
+        if (nMenuFrames == kSteadyAfter)
+        {
+            nAtStart = testalloc::g_nAllAllocationsCounted.load();
+            nDrawnAtStart = game.GetFrameCount();
+            s_bCountRenderingThread.store(true, std::memory_order_release);
+        }
+        else if (nMenuFrames == kSteadyAfter + kCounted)
+            s_bCountRenderingThread.store(false, std::memory_order_release);
+        else if (nMenuFrames == kSteadyAfter + kCounted + 3)
+        {
+            // Two frames drawn since the count ended: the rendering thread has stopped counting.
+            nAtEnd = testalloc::g_nAllAllocationsCounted.load();
+            bCounted = game.GetFrameCount() > nDrawnAtStart;
+            game.RequestQuit();
+        }
+    };
+    const int nExit = GameMain(m_startup);
+    CRenderingThread::SetDrawHook(nullptr, nullptr);
+    s_bCountRenderingThread.store(false);
+    ASSERT_EQ(nExit, 0);
+    ASSERT_TRUE(bCounted) << "the menu did not show for " << kSteadyAfter + kCounted << " frames";
+    EXPECT_EQ(nAtEnd - nAtStart, 0u) << "heap allocations on the rendering thread in " << kCounted << " menu frames";
 }
 
 // Started straight in the sample camp on the OpenGL device, stepped in game time: once the level's fade
