@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +118,33 @@ uint8_t ScanCodeFromSdlPC(int nSdlScanCode)
     case SDL_SCANCODE_MEDIASELECT: return 0xED;
     default: return 0;
     }
+}
+
+int GetKeyNamePC(int nScanCode, char* pOut, int nCapacity)
+{
+    if (!pOut || nCapacity <= 0)
+        return 0;
+    pOut[0] = '\0';
+    if (nScanCode <= 0 || nScanCode > 0xFF)
+        return 0;
+    for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc)
+    {
+        if (ScanCodeFromSdlPC(sc) != nScanCode)
+            continue;
+        const SDL_Scancode code = static_cast<SDL_Scancode>(sc);
+        const char* pName = nullptr;
+        if (SDL_WasInit(SDL_INIT_VIDEO))
+            pName = SDL_GetKeyName(SDL_GetKeyFromScancode(code));
+        if (!pName || !pName[0])
+            pName = SDL_GetScancodeName(code);
+        if (!pName || !pName[0])
+            return 0;
+        const int n = static_cast<int>(std::min<size_t>(std::strlen(pName), static_cast<size_t>(nCapacity - 1)));
+        std::memcpy(pOut, pName, static_cast<size_t>(n));
+        pOut[n] = '\0';
+        return n;
+    }
+    return 0;
 }
 
 // [SECTION] state kept by the event watch

@@ -103,3 +103,8 @@ IInputBackendPC& GetInputBackendPC();
 
 // The PC scan code (set 1; extended keys 0x80 + code) of an SDL scan code; 0 when it has none.
 uint8_t ScanCodeFromSdlPC(int nSdlScanCode);
+
+// The name the system gives the key of a PC scan code (set 1; extended keys 0x80 + code), cut to
+// nCapacity - 1 characters; the length written, 0 (an empty string) when the key has none. The keyboard
+// layout's name once the window system runs, the key's own name before.
+int GetKeyNamePC(int nScanCode, char* pOut, int nCapacity);

@@ -60,6 +60,7 @@
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/frontend/MenuChooseControls.h"
+#include "ui/frontend/MenuControlsKeyboardConfig.h"
 #include "ui/frontend/MenuOptions.h"
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/MenuList.h"
@@ -157,9 +158,11 @@ void CMainGame::Update()
             CMenuOptions::Update(*pMenus);
             CMenuChooseControls::Update(*pMenus);
             CMenuChooseController::Update(*pMenus, m_pClock->m_fFrameTime);
+            CMenuControls_KeyboardConfig::Update(*pMenus, m_pClock->m_fFrameTime);
             CMenuTutorial::Update(*pMenus);
         }
         pMenus->Draw();
+        CMenuControls_KeyboardConfig::Draw(*pMenus);
         CMenuTutorial::Draw(*pMenus);
     }
     // 7: the world's debug overlays, the on-screen debug text once a frame has been counted, the end of

@@ -6,16 +6,7 @@
 #include <cstdint>
 
 #include "app/session/PlayerControls.h"
-
-struct SKeyboardBindingRow
-{
-    int32_t nCaptionId;
-    int32_t anGoals[2]; // -1: no second goal
-    int32_t nKey;       // keyboard key number, or mouse button
-    int32_t nType;      // 0 keyboard key, 1 mouse button
-};
-constexpr int kKeyboardBindingRowCount = 23;
-extern const SKeyboardBindingRow kKeyboardBindingRows[kKeyboardBindingRowCount];
+#include "ui/frontend/MenuControlsKeyboardConfig.h" // the keyboard binding rows
 
 struct SPadLayoutEntry
 {

@@ -1,14 +1,17 @@
 #include "app/session/OptionsScreenShell.h"
 
 #include "app/MainGame.h"
+#include "app/session/ControlsDefaults.h"
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
 #include "game/levels/GameSounds.h"
+#include "game/player/Personnage.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/frontend/MenuChooseControls.h"
+#include "ui/frontend/MenuControlsKeyboardConfig.h"
 #include "ui/frontend/MenuOptions.h"
 
 namespace
@@ -57,8 +60,31 @@ public:
     {
         GetControls().SetPlayerController(nPlayer, nController);
     }
+    SKeyBinding GetKeyBinding(int32_t nGoal) const override
+    {
+        if (nGoal < 0 || nGoal >= kControlsGoals)
+            return {};
+        const SKeyboardMap& map = GetControls().m_Live.m_Keyboard;
+        return {map.m_anValue[nGoal], map.m_anType[nGoal]};
+    }
+    void ClearKeyBindings() override { CControls::ClearKeyboardMap(GetControls().m_Live.m_Keyboard); }
+    void SetKeyBinding(int32_t nGoal, const SKeyBinding& binding) override
+    {
+        if (nGoal < 0 || nGoal >= kControlsGoals)
+            return;
+        SKeyboardMap& map = GetControls().m_Live.m_Keyboard;
+        map.m_anValue[nGoal] = binding.nKey;
+        map.m_anType[nGoal] = binding.nType;
+    }
+    void ResetPadLayout() override { FillDefaultPadLayout(GetControls().m_Live.m_Pad); }
+    void SetLayoutFlag(int32_t nFlag) override { GetControls().m_nCustomised = nFlag; }
+    void KeepCopy() override { m_Aside = GetControls(); }
+    void RestoreCopy() override { GetControls() = m_Aside; }
     void Apply() override { GetControls().Apply(true); }
     bool Save() override { return GetControls().Save(); }
+
+private:
+    CControls m_Aside; // the controls as the keyboard screen found them
 };
 CControlsScreenRecord s_ControlsRecord; // main thread
 
@@ -95,11 +121,21 @@ void InstallOptionsScreens()
     CMenuChooseControls::SetShellHooks(controls);
     CEIHM_MenuList::SetPageOpener(CMenuChooseControls::kMenuIndex, &CMenuChooseControls::Open);
     CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, &CMenuChooseController::Open);
+    CMenuControls_KeyboardConfig::SShellHooks keyboard;
+    keyboard.pfnAskConfirmation = options.pfnAskConfirmation;
+    keyboard.pfnIsKeyboardMouse = [] {
+        const CPersonnage* pFirst = CPersonnage::GetFirstLocalPlayer();
+        return pFirst && pFirst->IsKeyboardMouseMode();
+    };
+    CMenuControls_KeyboardConfig::SetShellHooks(keyboard);
+    CEIHM_MenuList::SetPageOpener(CMenuControls_KeyboardConfig::kMenuIndex, &CMenuControls_KeyboardConfig::Open);
 }
 
 void UninstallOptionsScreens()
 {
     CGameMenu::SetSoundPlayer(nullptr);
+    CEIHM_MenuList::SetPageOpener(CMenuControls_KeyboardConfig::kMenuIndex, nullptr);
+    CMenuControls_KeyboardConfig::SetShellHooks({});
     CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, nullptr);
     CEIHM_MenuList::SetPageOpener(CMenuChooseControls::kMenuIndex, nullptr);
     CMenuChooseControls::SetShellHooks({});

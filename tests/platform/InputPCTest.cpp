@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 // The SDL backend with the input system created; events are injected with SDL_PushEvent, which runs the
@@ -65,6 +67,29 @@ TEST(InputScanCodes, SdlKeysMapToPcScanCodes)
                            {SDL_SCANCODE_UNKNOWN, 0},   {SDL_SCANCODE_F24, 0}};
     for (const SCase& c : cases)
         EXPECT_EQ(ScanCodeFromSdlPC(c.sc), c.nCode) << SDL_GetScancodeName(c.sc);
+}
+
+// Keys are named by the system's name of their key; codes without a key have no name, and a short
+// buffer takes what fits.
+TEST(InputScanCodes, KeysAreNamedByTheirScanCode)
+{
+    struct SCase
+    {
+        int nScanCode;
+        const char* pName;
+    };
+    const SCase cases[] = {{0x11, "W"}, {0x39, "Space"}, {0x38, "Left Alt"}, {0x1D, "Left Ctrl"},
+                           {0x0F, "Tab"}, {0x02, "1"},   {0x00, ""},         {0x300, ""}, {0xFF, ""}};
+    for (const SCase& c : cases)
+    {
+        char name[64] = "x";
+        EXPECT_EQ(GetKeyNamePC(c.nScanCode, name, sizeof(name)), static_cast<int>(std::strlen(c.pName)));
+        EXPECT_STREQ(name, c.pName) << c.nScanCode;
+    }
+    char shortName[5] = {};
+    EXPECT_EQ(GetKeyNamePC(0x39, shortName, sizeof(shortName)), 4);
+    EXPECT_STREQ(shortName, "Spac");
+    EXPECT_EQ(GetKeyNamePC(0x39, nullptr, 8), 0);
 }
 
 TEST_F(InputPCTest, InjectedKeysReachTheKeyboardState)

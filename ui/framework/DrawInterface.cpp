@@ -4,7 +4,10 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/text/ZorvFont.h"
+#include "engine/render/effects/EffectUploads.h"
+#include "engine/render/frame/SpriteBatch.h"
 
 namespace
 {
@@ -12,6 +15,18 @@ namespace
 std::atomic<uint32_t> s_nMissingFontLogged{0};
 
 CEIHM_DrawInterface* s_pInstalled = nullptr; // set at start-up, before the threads that draw
+
+constexpr int32_t kDrawInterfaceQuadLayer = 8;      // the frame's 2D list
+constexpr int32_t kDrawInterfaceWholeDisplay = 1;   // the quad's corners are fractions of the whole display
+
+// The display's height in design units (the design width across the display).
+float DrawInterfaceDisplayHeight()
+{
+    const IFontDrawTarget* pTarget = GetFontDrawTarget();
+    const float w = pTarget ? float(pTarget->GetDisplayWidth()) : 0.0f;
+    const float h = pTarget ? float(pTarget->GetDisplayHeight()) : 0.0f;
+    return w > 0.0f && h > 0.0f ? CEIHM_DrawInterface::kDesignWidth * h / w : CEIHM_DrawInterface::kDesignHeight;
+}
 } // namespace
 
 SEIHM_TextParams SEIHM_TextParams::FromFlags(const int32_t* pFlags4)
@@ -105,6 +120,19 @@ void CEIHM_DrawInterface::DrawString(float x, float y, int32_t nAlign, const cha
     GlyphCode aGlyphs[kMaxStringLength + 1];
     CZorvFont::ToGlyphs(pText, aGlyphs, kMaxStringLength + 1);
     DrawTextAligned(x, y, nAlign, aGlyphs, nFontId, fSize, nColour);
+}
+
+void CEIHM_DrawInterface::DrawQuad(float x, float y, float fWidth, float fHeight, const float (&aUv)[4],
+                                   uint32_t nTexture, uint32_t nColour)
+{
+    const float s = DrawInterfaceDisplayHeight();
+    const float a = (s - kDesignHeight) * 0.5f;
+    const float l = x / kDesignWidth, r = (x + fWidth) / kDesignWidth;
+    const float t = (y + a) / s, b = (y + fHeight + a) / s;
+    const float aCorners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
+    const float aTexels[4][2] = {{aUv[0], aUv[1]}, {aUv[2], aUv[1]}, {aUv[0], aUv[3]}, {aUv[2], aUv[3]}};
+    SubmitQuadToDrawLists(aCorners, aTexels, nColour, ResourceTextureHandle(nTexture), true, kDrawInterfaceQuadLayer,
+                          kDrawInterfaceWholeDisplay);
 }
 
 CEIHM_DrawInterface& GetDrawInterface()

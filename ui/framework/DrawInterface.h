@@ -65,6 +65,13 @@ public:
     void DrawString(float x, float y, int32_t nAlign, const char* pText, uint32_t nFontId, float fSize,
                     uint32_t nColour);
 
+    // A textured quad over the design rectangle (x, y, width, height) showing the texture's part
+    // aUv = {left, top, right, bottom}, in the colour (0xAARRGGBB; 0x80 a channel is full intensity),
+    // alpha blended on the frame's 2D list with the design area in the display's vertical middle. The
+    // texture is a packed resource id; 0x10000 is the plain white one.
+    virtual void DrawQuad(float x, float y, float fWidth, float fHeight, const float (&aUv)[4], uint32_t nTexture,
+                          uint32_t nColour);
+
     // Width and height of the text in design units at the size; false (0, 0) for a null text or a font
     // that is not loaded. Leaves the font at that size.
     static bool MeasureText(const GlyphCode* pText, uint32_t nFontId, float fSize, float* pWidth, float* pHeight);

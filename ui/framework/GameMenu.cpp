@@ -34,6 +34,21 @@ bool IsPad(int32_t nPad)
 }
 } // namespace
 
+CDevice* CGameMenu::FindInputDevice(int32_t eType, int32_t nIndex)
+{
+    const CPaddleManager* pPads = CPaddleManager::Get();
+    if (!pPads)
+        return nullptr;
+    int32_t nSeen = 0;
+    for (int32_t i = 0; i < pPads->GetDeviceCount(); ++i)
+    {
+        CDevice* p = pPads->GetDevice(i);
+        if (p && p->GetType() == eType && nSeen++ == nIndex)
+            return p;
+    }
+    return nullptr;
+}
+
 CGameMenu::SoundPlayer CGameMenu::SetSoundPlayer(SoundPlayer pfnPlay)
 {
     const SoundPlayer pPrevious = s_pfnMenuSoundPlayer;

@@ -4,6 +4,10 @@
 // it. Main thread only.
 #include <cstdint>
 
+#include "engine/foundation/text/GlyphText.h"
+
+class CDevice;
+
 class CGameMenu
 {
 public:
@@ -45,6 +49,45 @@ public:
         float m_fX = -1.0f, m_fY = -1.0f; // 1000-unit screen; -1 unknown
         bool m_bDown = false;
     };
+
+    // The paddle manager's nIndex-th device of that type (CDevice::EType), in the manager's order; null
+    // when it has none (or there is no manager).
+    static CDevice* FindInputDevice(int32_t eType, int32_t nIndex);
+
+    // --- Drawing, in design units through the process-wide drawing interface ---
+    static constexpr uint32_t kBlankTexture = 0x10000u; // the plain white texture: a box of a colour
+    static constexpr uint32_t kUntinted = 0x808080u;    // a texture's texels as they are
+    static constexpr uint32_t kButtonBackColour = 0xE5000000u;
+    static constexpr uint32_t kButtonCaptionColour = 0xFF79671Cu;
+    static constexpr uint32_t kButtonHighlightCaptionColour = 0xFF000000u;
+    static constexpr uint32_t kButtonMenuFont = 0x1030002u;
+    static constexpr uint32_t kTitleFont = 0x1030000u;
+    static constexpr float kTitleSize = 25.0f;
+    static constexpr uint32_t kTitleColour = 0xF2CF39u;
+    static constexpr uint32_t kPromptFont = 0x1030002u;
+    static constexpr float kPromptSize = 38.0f;
+    static constexpr uint32_t kPromptColour = 0xDDC445u;
+    // The colour's red, green and blue with the alpha int(fAlpha x 255).
+    static uint32_t ApplyFade(uint32_t nColour, float fAlpha);
+    // A panel: the blank texture draws a box of the colour (its alpha times fAlpha); any other texture shows
+    // the part of it under the rectangle (a texture of design size shows at its place), untinted with the
+    // alpha brightness x fAlpha. The eight-piece frame of the menus' sprite table (nFrame, fFrameInset)
+    // and the highlight are not drawn: the sprite table is not part of the game's data yet.
+    static void DrawSprite(float x, float y, uint32_t nTexture, float fWidth, float fHeight, int32_t nFrame,
+                           float fFrameInset, float fAlpha, uint32_t nBrightness, bool bHighlight, uint32_t nColour);
+    // A screen's title or hint: the text (a text id) in the title font, its top 20 below the rectangle's
+    // bottom; nAlign 1 starts it at x, 0 centres it in the width, any other value ends it at x + width.
+    static void DrawTitle(float x, float y, float fWidth, float fHeight, int32_t nTextId, int32_t nAlign);
+    // A title prompt laid out from its left edge x above y: the prompt's text (a text id) starts 20 right
+    // of x, centred on the prompt bar's height above y. The bar's and the icon's sprites are sprite-table
+    // entries and are not drawn (see DrawSprite).
+    static void DrawButtonPrompt(float x, float y, int32_t nTextId, bool bWithBar, int32_t nIcon);
+    // A menu button: its panel (0xFF79671C while highlighted, else its back colour) and its caption centred
+    // in it (colour 0xFF79671C, black and 5 larger while highlighted). A null caption draws the panel only.
+    static void DrawMenuButton(float x, float y, float fWidth, float fHeight, const GlyphCode* pCaption,
+                               uint32_t nFont, bool bHighlighted, float fAlpha = 1.0f);
+    // The caption size of a menu button in that font: 35 in the buttons' font, 30 in any other.
+    static float MenuButtonCaptionSize(uint32_t nFont);
 
     // The menus' sounds (played at full volume); the shell installs the player. Returns the previous one.
     using SoundPlayer = void (*)(int32_t nSound);

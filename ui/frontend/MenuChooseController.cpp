@@ -17,34 +17,18 @@ struct SControllerChoiceState
 };
 SControllerChoiceState s_Choice;
 
-// The manager's nIndex-th device of that type (in the manager's order); null when it has none.
-CDevice* FindChoiceDevice(int32_t eType, int32_t nIndex)
-{
-    const CPaddleManager* pPads = CPaddleManager::Get();
-    if (!pPads)
-        return nullptr;
-    int32_t nSeen = 0;
-    for (int32_t i = 0; i < pPads->GetDeviceCount(); ++i)
-    {
-        CDevice* p = pPads->GetDevice(i);
-        if (p && p->GetType() == eType && nSeen++ == nIndex)
-            return p;
-    }
-    return nullptr;
-}
-
 // The controller pressed this frame: the keyboard when one of its keys is, else the last pad with a
 // pressed button; -2 when none.
 int32_t FindPressedController()
 {
-    if (CDevice* pKeyboard = FindChoiceDevice(CDevice::e_Type_Keyboard, 0))
+    if (CDevice* pKeyboard = CGameMenu::FindInputDevice(CDevice::e_Type_Keyboard, 0))
         for (int32_t k = CMenuChooseController::kFirstKey; k <= CMenuChooseController::kLastKey; ++k)
             if (pKeyboard->GetPressure(k) >= CMenuChooseController::kKeyPressure)
                 return CMenuChooseControls::kControllerKeyboard;
     int32_t nFound = -2;
     for (int32_t nPad = 0; nPad < CMenuChooseControls::kPlayers; ++nPad)
     {
-        CDevice* pPad = FindChoiceDevice(CDevice::e_Type_Pad, nPad);
+        CDevice* pPad = CGameMenu::FindInputDevice(CDevice::e_Type_Pad, nPad);
         if (!pPad || !pPad->IsReady())
             continue;
         for (int32_t b = 0; b < CMenuChooseController::kPadButtons; ++b)

@@ -10,14 +10,33 @@
 
 class CEIHM_MenuList;
 
-// The local players' controllers as the controls screens change them; the shell installs the controls'.
-// Controllers: -1 none, 0..3 pads 1 to 4, 4 keyboard and mouse.
+// A keyboard binding: a key index of the keyboard device (type 0) or a button index of the mouse device
+// (type 1); -1 and -1 when none.
+struct SKeyBinding
+{
+    int32_t nKey = -1;
+    int32_t nType = -1;
+};
+
+// The local players' controllers and the binding tables as the controls screens change them; the shell
+// installs the controls'. Controllers: -1 none, 0..3 pads 1 to 4, 4 keyboard and mouse.
 class IControlsScreenRecord
 {
 public:
     virtual ~IControlsScreenRecord() = default;
     virtual int32_t GetPlayerController(int32_t nPlayer) const = 0;
     virtual void SetPlayerController(int32_t nPlayer, int32_t nController) = 0;
+    // The keyboard table of the goals 0..255 (none outside them).
+    virtual SKeyBinding GetKeyBinding(int32_t nGoal) const = 0;
+    virtual void ClearKeyBindings() = 0;
+    virtual void SetKeyBinding(int32_t nGoal, const SKeyBinding& binding) = 0;
+    // The pad table cleared and refilled from the default pad layout.
+    virtual void ResetPadLayout() = 0;
+    // The controls' layout flag: 0 once the keyboard bindings were chosen, 1 once the pad layout was reset.
+    virtual void SetLayoutFlag(int32_t nFlag) = 0;
+    // A copy of the whole controls record put aside, and put back.
+    virtual void KeepCopy() = 0;
+    virtual void RestoreCopy() = 0;
     // Applies the controls to the input, the players learning who plays with keyboard and mouse.
     virtual void Apply() = 0;
     // Writes the controls file; false when it could not be written.

@@ -1,35 +1,17 @@
 #include "ui/frontend/MenuChooseControls.h"
 
 #include "ui/MenuInputTest.h"
+#include "ui/frontend/FakeControlsRecord.h"
 #include "ui/framework/MenuList.h"
 #include "ui/frontend/MenuChooseController.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 namespace
 {
+using menutest::CFakeControls;
 constexpr int kHubDownScan = 0x50, kHubConfirmScan = 0x1C, kHubBackScan = 0x0E;
 constexpr int kHubAnyKeyScan = 0x2C; // a key of no menu goal
-
-// The controllers as the screens change them, and what the controls file holds.
-class CFakeControls final : public IControlsScreenRecord
-{
-public:
-    int32_t GetPlayerController(int32_t p) const override { return live[static_cast<size_t>(p)]; }
-    void SetPlayerController(int32_t p, int32_t c) override { live[static_cast<size_t>(p)] = c; }
-    void Apply() override { applied = live; }
-    bool Save() override
-    {
-        saved = live;
-        return true;
-    }
-    using SControllers = std::array<int32_t, 4>;
-    SControllers live{0, 1, 2, 3};
-    SControllers applied{-9, -9, -9, -9};
-    SControllers saved{-9, -9, -9, -9};
-};
 
 class MenuChooseControlsTest : public menutest::CMenuInputTest
 {

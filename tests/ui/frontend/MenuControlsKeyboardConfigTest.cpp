@@ -1,0 +1,404 @@
+// The keyboard bindings screen: key buttons listening for a key and binding it once released, the
+// bindings written to the controls only on validate, defaults, cancel and the question on leaving with
+// changes, rows 15 and 16 on one line, the scrolling rows under the pointer, the key names and the
+// screen's drawing.
+#include "ui/frontend/MenuControlsKeyboardConfig.h"
+
+#include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resources
+#include "ui/MenuInputTest.h"
+#include "ui/framework/DrawInterface.h"
+#include "ui/framework/MenuList.h"
+#include "ui/framework/MenuPopUpConfirmation.h"
+#include "ui/frontend/FakeControlsRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using menutest::CFakeControls;
+using KeyboardConfig = CMenuControls_KeyboardConfig;
+
+constexpr int kKeysDownScan = 0x50, kKeysUpScan = 0x48, kKeysLeftScan = 0x4B, kKeysRightScan = 0x4D;
+constexpr int kKeysConfirmScan = 0x1C, kKeysBackScan = 0x0E;
+constexpr int kKeysXScan = 0x2D; // key 44
+constexpr int kKeysListenFrames = 11; // past the 0.2 s the press is left alone
+
+struct SAsked
+{
+    int32_t nTextId = -1;
+    void (*pfnAnswer)(int32_t) = nullptr;
+};
+
+class MenuControlsKeyboardConfigTest : public menutest::CMenuInputTest
+{
+protected:
+    void SetUp() override
+    {
+        SetUpInput({{CGameMenu::kGoalDown, kKeysDownScan},
+                    {CGameMenu::kGoalUp, kKeysUpScan},
+                    {CGameMenu::kGoalLeft, kKeysLeftScan},
+                    {CGameMenu::kGoalRight, kKeysRightScan},
+                    {CGameMenu::kGoalConfirm, kKeysConfirmScan},
+                    {CGameMenu::kGoalCancel, kKeysBackScan}});
+        KeyboardConfig::FillDefaults(m_controls);
+        m_pPreviousRecord = CMenuChooseControls::SetRecord(&m_controls);
+        s_Asked = SAsked{};
+        KeyboardConfig::SShellHooks hooks;
+        hooks.pfnAskConfirmation = [](int32_t nTextId, void (*pfnAnswer)(int32_t)) { s_Asked = {nTextId, pfnAnswer}; };
+        hooks.pfnIsKeyboardMouse = [] { return false; };
+        m_previousHooks = KeyboardConfig::SetShellHooks(hooks);
+        m_pPreviousOpener = CEIHM_MenuList::SetPageOpener(KeyboardConfig::kMenuIndex, &KeyboardConfig::Open);
+        m_pPreviousList = GetMenuList();
+        SetMenuList(&m_menus);
+        Reopen();
+    }
+    void TearDown() override
+    {
+        SetMenuList(m_pPreviousList);
+        CEIHM_MenuList::SetPageOpener(KeyboardConfig::kMenuIndex, m_pPreviousOpener);
+        KeyboardConfig::SetShellHooks(m_previousHooks);
+        CMenuChooseControls::SetRecord(m_pPreviousRecord);
+        menutest::CMenuInputTest::TearDown();
+    }
+    void UpdateMenu() override { KeyboardConfig::Update(m_menus, kFrame); }
+
+    void Reopen()
+    {
+        m_menus.ClearStack();
+        m_menus.PushMenu(KeyboardConfig::kMenuIndex, 1, 1);
+        Frame();
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+    // The highlighted key button pressed and left until it listens.
+    void StartListening()
+    {
+        Press(kKeysConfirmScan);
+        Frames(kKeysListenFrames);
+        ASSERT_TRUE(KeyboardConfig::IsListening());
+    }
+    // Up past the first row to the bottom row's default, then right along it to the button.
+    void ToBottomButton(int32_t nCode)
+    {
+        for (int i = 0; i < KeyboardConfig::kRowCount && KeyboardConfig::GetHighlight() < KeyboardConfig::kRowCount; ++i)
+            Press(kKeysUpScan);
+        ASSERT_EQ(KeyboardConfig::GetHighlight(), KeyboardConfig::kCodeDefault);
+        for (int i = 0; i < 3 && KeyboardConfig::GetHighlight() != nCode; ++i)
+            Press(kKeysRightScan);
+        ASSERT_EQ(KeyboardConfig::GetHighlight(), nCode);
+    }
+    static bool Same(const SKeyBinding& a, const SKeyBinding& b) { return a.nKey == b.nKey && a.nType == b.nType; }
+
+    static inline SAsked s_Asked;
+    CFakeControls m_controls;
+    IControlsScreenRecord* m_pPreviousRecord = nullptr;
+    KeyboardConfig::SShellHooks m_previousHooks;
+    CEIHM_MenuList::PageOpener m_pPreviousOpener = nullptr;
+    CEIHM_MenuList* m_pPreviousList = nullptr;
+};
+} // namespace
+
+TEST_F(MenuControlsKeyboardConfigTest, TheKeyButtonsShowTheTableAndTheDefaultsWriteEveryGoal)
+{
+    EXPECT_EQ(m_controls.layoutFlag, 0);
+    for (int32_t r = 0; r < KeyboardConfig::kRowCount; ++r)
+    {
+        const SKeyboardBindingRow& row = kKeyboardBindingRows[r];
+        EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(r), SKeyBinding{row.nKey, row.nType})) << r;
+        for (const int32_t nGoal : row.anGoals)
+        {
+            if (nGoal >= 0)
+            {
+                EXPECT_TRUE(Same(m_controls.keys[size_t(nGoal)], SKeyBinding{row.nKey, row.nType})) << nGoal;
+            }
+        }
+    }
+    EXPECT_TRUE(Same(m_controls.keys[23], SKeyBinding{10, 1})) << "row 5 drives goals 23 and 24";
+    EXPECT_TRUE(Same(m_controls.keys[24], SKeyBinding{10, 1}));
+    EXPECT_TRUE(Same(m_controls.keys[100], SKeyBinding{})) << "a goal of no row has no key";
+    EXPECT_FALSE(KeyboardConfig::IsChanged());
+}
+
+// Holding the key keeps the button capturing; the binding completes 0.1 s after the release, lives on the
+// button until validate, and validate writes it to each of the row's goals, saves, applies and returns to
+// the hub.
+TEST_F(MenuControlsKeyboardConfigTest, AHeldKeyIsBoundAfterItsReleaseAndValidateWritesIt)
+{
+    Press(kKeysDownScan);
+    Press(kKeysDownScan);
+    Press(kKeysDownScan);
+    Press(kKeysDownScan);
+    Press(kKeysDownScan); // row 5: goals 23 and 24
+    ASSERT_EQ(KeyboardConfig::GetHighlight(), 5);
+    StartListening();
+    EXPECT_TRUE(KeyboardConfig::IsChanged());
+
+    m_input.m_backend.Key(kKeysXScan, true);
+    Frames(10);
+    EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(5), SKeyBinding{10, 1})) << "still capturing while held";
+    EXPECT_FALSE(KeyboardConfig::IsListening()) << "a key was seen";
+    m_input.m_backend.Key(kKeysXScan, false);
+    Frames(4);
+    EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(5), SKeyBinding{10, 1})) << "0.08 s after the release";
+    Frames(2);
+    EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(5), SKeyBinding{44, 0}));
+    EXPECT_TRUE(Same(m_controls.keys[23], SKeyBinding{10, 1})) << "the table waits for validate";
+
+    m_controls.layoutFlag = 7;
+    ToBottomButton(KeyboardConfig::kCodeValidate);
+    Press(kKeysConfirmScan);
+    for (const size_t nGoal : {23u, 24u})
+    {
+        EXPECT_TRUE(Same(m_controls.keys[nGoal], SKeyBinding{44, 0})) << nGoal;
+        EXPECT_TRUE(Same(m_controls.savedKeys[nGoal], SKeyBinding{44, 0})) << nGoal;
+        EXPECT_TRUE(Same(m_controls.appliedKeys[nGoal], SKeyBinding{44, 0})) << nGoal;
+    }
+    EXPECT_TRUE(Same(m_controls.keys[0], SKeyBinding{16, 0})) << "the other rows keep their keys";
+    EXPECT_EQ(m_controls.layoutFlag, 0);
+    EXPECT_FALSE(m_menus.IsMenuInStack(KeyboardConfig::kMenuIndex));
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
+}
+
+TEST_F(MenuControlsKeyboardConfigTest, AKeyAndAMouseButtonInOneFrameBindTheMouseButton)
+{
+    StartListening();
+    m_input.m_backend.Key(kKeysXScan, true);
+    m_input.m_backend.m_Mouse.aButtons[1] = 0x80; // the second button: mouse button 11
+    Frame();
+    m_input.m_backend.Key(kKeysXScan, false);
+    m_input.m_backend.m_Mouse.aButtons[1] = 0;
+    Frames(7);
+    EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(0), SKeyBinding{11, 1}));
+}
+
+// Defaults change the table at once; backing out without a key button pressed is a cancel, which puts the
+// controls back as they were at the opening and saves nothing.
+TEST_F(MenuControlsKeyboardConfigTest, BackWithoutChangesCancelsAndPutsTheTableBack)
+{
+    m_controls.keys[0] = SKeyBinding{44, 0};
+    Reopen();
+    EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(0), SKeyBinding{44, 0}));
+    ToBottomButton(KeyboardConfig::kCodeDefault);
+    Press(kKeysConfirmScan);
+    EXPECT_TRUE(Same(m_controls.keys[0], SKeyBinding{16, 0}));
+    EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(0), SKeyBinding{16, 0}));
+    EXPECT_EQ(m_menus.GetTopMenu(), KeyboardConfig::kMenuIndex) << "defaults keep the screen open";
+
+    Press(kKeysBackScan);
+    EXPECT_EQ(s_Asked.nTextId, -1) << "nothing to ask";
+    EXPECT_TRUE(Same(m_controls.keys[0], SKeyBinding{44, 0}));
+    EXPECT_TRUE(Same(m_controls.savedKeys[0], SKeyBinding{}));
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
+}
+
+TEST_F(MenuControlsKeyboardConfigTest, BackWithChangesAsksAndOnlyAConfirmationLeaves)
+{
+    StartListening();
+    m_input.m_backend.Key(kKeysXScan, true);
+    Frame();
+    m_input.m_backend.Key(kKeysXScan, false);
+    Frames(7);
+    ASSERT_TRUE(Same(KeyboardConfig::GetRowBinding(0), SKeyBinding{44, 0}));
+
+    Press(kKeysBackScan);
+    EXPECT_EQ(s_Asked.nTextId, KeyboardConfig::kTextConfirmLeave);
+    ASSERT_NE(s_Asked.pfnAnswer, nullptr);
+    s_Asked.pfnAnswer(CMenuPopUpConfirmation::kAnswerDeclined);
+    EXPECT_EQ(m_menus.GetTopMenu(), KeyboardConfig::kMenuIndex) << "declining keeps the screen";
+    s_Asked.pfnAnswer(CMenuPopUpConfirmation::kAnswerBack);
+    EXPECT_EQ(m_menus.GetTopMenu(), KeyboardConfig::kMenuIndex);
+    s_Asked.pfnAnswer(CMenuPopUpConfirmation::kAnswerConfirmed);
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
+    EXPECT_TRUE(Same(m_controls.keys[0], SKeyBinding{16, 0})) << "the new key was never validated";
+    EXPECT_TRUE(Same(m_controls.savedKeys[0], SKeyBinding{}));
+}
+
+// While a key button listens, validate is ignored and cancel puts the copy back but leaves the screen
+// open.
+TEST_F(MenuControlsKeyboardConfigTest, WhileListeningValidateIsIgnoredAndCancelKeepsTheScreen)
+{
+    m_controls.keys[0] = SKeyBinding{44, 0};
+    Reopen();
+    KeyboardConfig::SelectMenu(m_menus, KeyboardConfig::kCodeDefault);
+    StartListening();
+    KeyboardConfig::SelectMenu(m_menus, KeyboardConfig::kCodeValidate);
+    EXPECT_EQ(m_menus.GetTopMenu(), KeyboardConfig::kMenuIndex);
+    EXPECT_TRUE(Same(m_controls.savedKeys[0], SKeyBinding{}));
+    KeyboardConfig::SelectMenu(m_menus, KeyboardConfig::kCodeCancel);
+    EXPECT_EQ(m_menus.GetTopMenu(), KeyboardConfig::kMenuIndex);
+    EXPECT_TRUE(Same(m_controls.keys[0], SKeyBinding{44, 0}));
+}
+
+TEST_F(MenuControlsKeyboardConfigTest, RowSixteenTakesTheHiddenRowsLineAndTheRowsScrollUnderThePointer)
+{
+    EXPECT_FLOAT_EQ(KeyboardConfig::RowTop(15), KeyboardConfig::RowTop(16));
+    EXPECT_FLOAT_EQ(KeyboardConfig::RowTop(22), 155.0f + 70.0f * 21.0f);
+    struct SCase
+    {
+        float fX, fY;
+        int32_t nButton;
+    };
+    const SCase cases[] = {
+        {1300.0f, 160.0f, 0},
+        {1560.0f, 155.0f + 70.0f * 8.0f + 1.0f, 8},
+        {1000.0f, 160.0f, -1}, // the captions are not buttons
+        {1300.0f, 150.0f, -1}, // above the first row, inside the clip
+        {1300.0f, 840.0f, -1}, // below the clip zone
+        {340.0f, 890.0f, KeyboardConfig::kCodeDefault},
+        {1180.0f, 890.0f, KeyboardConfig::kCodeCancel},
+        {1400.0f, 890.0f, KeyboardConfig::kCodeValidate},
+        {1100.0f, 890.0f, -1},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(KeyboardConfig::ButtonAt(c.fX, c.fY), c.nButton) << c.fX << ", " << c.fY;
+
+    // Down through the rows: the hidden row is skipped and the last row scrolls into the clip zone.
+    for (int i = 0; i < 14; ++i)
+        Press(kKeysDownScan);
+    ASSERT_EQ(KeyboardConfig::GetHighlight(), 14);
+    Press(kKeysDownScan);
+    EXPECT_EQ(KeyboardConfig::GetHighlight(), 16);
+    for (int i = 0; i < 6; ++i)
+        Press(kKeysDownScan);
+    ASSERT_EQ(KeyboardConfig::GetHighlight(), 22);
+    const float fScroll = KeyboardConfig::GetScroll();
+    EXPECT_FLOAT_EQ(fScroll, KeyboardConfig::RowTop(22) + 60.0f - 837.5f);
+    EXPECT_EQ(KeyboardConfig::ButtonAt(1300.0f, KeyboardConfig::RowTop(22) - fScroll + 1.0f), 22);
+    EXPECT_EQ(KeyboardConfig::ButtonAt(1300.0f, 160.0f), 12) << "row 0 scrolled out, row 12 in its place";
+
+    // A click on a row's key button starts its listening.
+    MouseAt(1300.0f, KeyboardConfig::RowTop(20) - fScroll + 30.0f);
+    Click();
+    Frames(kKeysListenFrames);
+    EXPECT_TRUE(KeyboardConfig::IsListening());
+    EXPECT_EQ(KeyboardConfig::GetHighlight(), 20);
+}
+
+// Keys without a text of their own take the system's name through the code page; no binding, or a name
+// text that the banks lack, names nothing.
+TEST(MenuControlsKeyNames, KeysAreNamedBySystemOrByTheirText)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    GlyphCode aName[KeyboardConfig::kKeyNameCapacity];
+    ASSERT_EQ(KeyboardConfig::GetKeyName(16, 0, aName, KeyboardConfig::kKeyNameCapacity), 1);
+    EXPECT_EQ(aName[0], FontTestBank::Glyph('W'));
+    EXPECT_EQ(aName[1], kGlyphEnd);
+    ASSERT_EQ(KeyboardConfig::GetKeyName(56, 0, aName, KeyboardConfig::kKeyNameCapacity), 5);
+    EXPECT_EQ(aName[0], FontTestBank::Glyph('S'));
+    EXPECT_EQ(KeyboardConfig::GetKeyName(56, 0, aName, 3), 2) << "cut to the capacity";
+    EXPECT_EQ(aName[2], kGlyphEnd);
+    struct SCase
+    {
+        int32_t nKey, nType;
+    };
+    for (const SCase& c : {SCase{-1, 0}, SCase{16, -1}, SCase{40, 0}, SCase{10, 1}, SCase{144, 0}, SCase{300, 0}})
+    {
+        aName[0] = 1;
+        EXPECT_EQ(KeyboardConfig::GetKeyName(c.nKey, c.nType, aName, KeyboardConfig::kKeyNameCapacity), 0)
+            << c.nKey << " " << c.nType;
+        EXPECT_EQ(aName[0], kGlyphEnd);
+    }
+    FontTestBank::UnloadAll();
+}
+
+namespace
+{
+// What a screen draws, in design units.
+class CRecordingDraw final : public CEIHM_DrawInterface
+{
+public:
+    struct SQuad
+    {
+        float x, y, w, h;
+        uint32_t nTexture, nColour;
+    };
+    struct SText
+    {
+        float x, y;
+        const GlyphCode* pText;
+        uint32_t nColour;
+    };
+    void DrawQuad(float x, float y, float w, float h, const float (&)[4], uint32_t nTexture, uint32_t nColour) override
+    {
+        quads.push_back({x, y, w, h, nTexture, nColour});
+    }
+    void DrawText(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float, uint32_t,
+                  const SEIHM_TextParams&) override
+    {
+        texts.push_back({x, y, pText, nColour});
+    }
+    void DrawTextCentred(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float,
+                         uint32_t, const SEIHM_TextParams&) override
+    {
+        texts.push_back({x, y, pText, nColour});
+    }
+    const SQuad* QuadAt(float x, float y) const
+    {
+        for (const SQuad& q : quads)
+            if (q.x == x && q.y == y)
+                return &q;
+        return nullptr;
+    }
+    std::vector<SQuad> quads;
+    std::vector<SText> texts;
+};
+} // namespace
+
+// The panels, the rows inside the clip zone (caption and key button), the highlighted key button in the
+// highlight colour, the bottom row, and the listening button's key name replaced by its prompt.
+TEST_F(MenuControlsKeyboardConfigTest, DrawsThePanelsTheRowsInTheClipAndTheBottomRow)
+{
+    CRecordingDraw draw;
+    SetDrawInterface(&draw);
+    KeyboardConfig::Draw(m_menus);
+    SetDrawInterface(nullptr);
+
+    const CRecordingDraw::SQuad* pOuter = draw.QuadAt(310.0f, 115.0f);
+    ASSERT_NE(pOuter, nullptr);
+    EXPECT_EQ(pOuter->nTexture, 0x10430u);
+    EXPECT_FLOAT_EQ(pOuter->w, 1300.0f);
+    EXPECT_FLOAT_EQ(pOuter->h, 850.0f);
+    const CRecordingDraw::SQuad* pInner = draw.QuadAt(320.0f, 125.0f);
+    ASSERT_NE(pInner, nullptr);
+    EXPECT_EQ(pInner->nTexture, 0x1042Fu);
+    EXPECT_FLOAT_EQ(pInner->h, 750.0f);
+
+    // Rows 0 to 8 fit the clip zone unscrolled.
+    for (int32_t r = 0; r < 9; ++r)
+    {
+        const float y = KeyboardConfig::RowTop(r);
+        const CRecordingDraw::SQuad* pCaption = draw.QuadAt(330.0f, y);
+        const CRecordingDraw::SQuad* pKey = draw.QuadAt(1285.0f, y);
+        ASSERT_NE(pCaption, nullptr) << r;
+        ASSERT_NE(pKey, nullptr) << r;
+        EXPECT_FLOAT_EQ(pCaption->w, 935.0f);
+        EXPECT_FLOAT_EQ(pKey->w, 285.0f);
+        EXPECT_EQ(pKey->nColour, r == 0 ? 0xFF79671Cu : 0xE5000000u) << r;
+    }
+    EXPECT_EQ(draw.QuadAt(1285.0f, KeyboardConfig::RowTop(9)), nullptr) << "row 9 is below the clip";
+    for (const float x : {330.0f, 1170.0f, 1390.0f})
+    {
+        const CRecordingDraw::SQuad* pButton = draw.QuadAt(x, 885.0f);
+        ASSERT_NE(pButton, nullptr) << x;
+        EXPECT_FLOAT_EQ(pButton->w, 200.0f);
+    }
+    const GlyphCode* pNameOfRow0 = KeyboardConfig::GetRowCaption(0);
+    bool bNameOfRow0 = false;
+    for (const CRecordingDraw::SText& t : draw.texts)
+        bNameOfRow0 = bNameOfRow0 || t.pText == pNameOfRow0;
+    EXPECT_TRUE(bNameOfRow0);
+
+    StartListening();
+    CRecordingDraw listening;
+    SetDrawInterface(&listening);
+    KeyboardConfig::Draw(m_menus);
+    SetDrawInterface(nullptr);
+    for (const CRecordingDraw::SText& t : listening.texts)
+        EXPECT_NE(t.pText, pNameOfRow0) << "the listening button shows its prompt, not its key";
+    EXPECT_EQ(listening.quads.size(), draw.quads.size());
+}

@@ -1,0 +1,143 @@
+#pragma once
+// The keyboard bindings (menu index 41): a table of 23 actions, each with the key or mouse button that
+// drives it. The controls hub opens it. A key button pressed listens, and the next key (or mouse button)
+// held and then released for 0.1 s becomes the row's binding; the bindings live on the buttons until
+// validate writes them to the controls' keyboard table, saves and applies it. Default fills the table
+// with the default keys at once; cancel puts back the controls as they were at the opening. Backing out
+// with changes asks first. Closing returns to the hub.
+//
+// The screen also names keys (the key-name routine) and draws the three inline key prompts that texts
+// embed: the key of a binding row, and the key caps of Enter and Escape. Main thread only.
+#include <cstdint>
+
+#include "engine/foundation/text/GlyphText.h"
+#include "ui/frontend/MenuChooseControls.h"
+
+class CEIHM_MenuList;
+
+// One binding row: its action caption, the goals that receive the same key (-1: none) and the default
+// key (type 0) or mouse button (type 1).
+struct SKeyboardBindingRow
+{
+    int32_t nCaptionId;
+    int32_t anGoals[2];
+    int32_t nKey;
+    int32_t nType;
+};
+constexpr int kKeyboardBindingRowCount = 23;
+extern const SKeyboardBindingRow kKeyboardBindingRows[kKeyboardBindingRowCount];
+
+class CMenuControls_KeyboardConfig
+{
+public:
+    static constexpr int32_t kMenuIndex = 41;
+    static constexpr int32_t kRowCount = kKeyboardBindingRowCount;
+    static constexpr int32_t kHiddenRow = 15; // built, never shown; row 16 takes its line
+    // Codes: 0..22 the key buttons, then the bottom row's buttons, and back.
+    static constexpr int32_t kCodeDefault = 24;
+    static constexpr int32_t kCodeValidate = 25;
+    static constexpr int32_t kCodeCancel = 26;
+    static constexpr int32_t kCodeBack = -2;
+
+    // The panel and its two matrices in the 1920 x 1080 design space.
+    static constexpr float kPanelX = 310.0f;
+    static constexpr float kPanelY = 115.0f;
+    static constexpr float kPanelWidth = 1300.0f;
+    static constexpr float kPanelHeight = 850.0f;
+    static constexpr float kCaptionX = 330.0f;
+    static constexpr float kCaptionWidth = 0.75f * kPanelWidth - 40.0f; // 935
+    static constexpr float kKeyX = 1285.0f;
+    static constexpr float kKeyWidth = 0.25f * kPanelWidth - 40.0f;     // 285
+    static constexpr float kRowHeight = 60.0f;
+    static constexpr float kFirstRowY = 155.0f;
+    static constexpr float kRowStep = 70.0f;
+    static constexpr float kClipLeft = 330.0f;
+    static constexpr float kClipTop = 145.0f;
+    static constexpr float kClipRight = 1570.0f;
+    static constexpr float kClipBottom = 837.5f;
+    static constexpr float kBottomY = 885.0f;
+    static constexpr float kBottomWidth = 200.0f;
+    static constexpr float kDefaultX = 330.0f;
+    static constexpr float kCancelX = 1170.0f;
+    static constexpr float kValidateX = 1390.0f;
+    static constexpr uint32_t kRowFont = 0x1030000u;
+    static constexpr float kRowTextSize = 30.0f;
+    static constexpr uint32_t kBottomFont = 0x1030002u;
+    static constexpr uint32_t kCaptionColour = 0xFFF2CF39u;
+    static constexpr uint32_t kKeyColour = 0xFF7F4A05u;
+    static constexpr uint32_t kPromptColour = 0xFFFF940Au;
+
+    // Texts.
+    static constexpr int32_t kTextPressAKey = 0x1023112;    // shown on a listening key button
+    static constexpr int32_t kTextKeyCaptionFirst = 0x102312A; // + row: a key button's caption buffer
+    static constexpr int32_t kTextTitle = 0x1023141;
+    static constexpr int32_t kTextValidate = 0x1023142;
+    static constexpr int32_t kTextCancel = 0x1023143;
+    static constexpr int32_t kTextDefault = 0x1023144;
+    static constexpr int32_t kTextConfirmLeave = 0x1023199;
+    static constexpr int32_t kTextPadHint = 0x10245E5;
+    static constexpr int32_t kTextMouseButtonFirst = 0x1023159; // + button
+    // Inline key prompts' tag names: + row for a row's key; Enter's and Escape's caps.
+    static constexpr uint32_t kTagRowKeyFirst = 0x10258C3u;
+    static constexpr uint32_t kTagEnter = 0x1020015u;
+    static constexpr uint32_t kTagEscape = 0x10259FFu;
+    static constexpr int32_t kKeyEnter = 27;
+    static constexpr int32_t kKeyEscape = 0;
+
+    // Capture: the press that opened the listening is left alone this long; a capture completes this
+    // long after the key was last seen held (seconds); keys 1..144 and mouse buttons 0..3 and 8..17 are
+    // scanned, one counting as pressed from 500 of 1000.
+    static constexpr float kListenDelay = 0.2f;
+    static constexpr float kReleaseDelay = 0.1f;
+    static constexpr int32_t kFirstKey = 1;
+    static constexpr int32_t kLastKey = 144;
+    static constexpr float kPressed = 500.0f;
+    static constexpr int32_t kKeyNameCapacity = 128; // glyph codes, the end included
+
+    struct SShellHooks
+    {
+        // Shows the confirmation pop-up; its answer (0 confirmed) reaches the completion function.
+        void (*pfnAskConfirmation)(int32_t nTextId, void (*pfnAnswer)(int32_t nAnswer)) = nullptr;
+        // The menus' active player plays with keyboard and mouse.
+        bool (*pfnIsKeyboardMouse)() = nullptr;
+    };
+    static SShellHooks SetShellHooks(const SShellHooks& hooks);
+
+    // The keyboard table cleared and filled from the default column, the layout flag 0 (what the screen's
+    // construction does before the controls file is read over it).
+    static void FillDefaults(IControlsScreenRecord& record);
+
+    // The screen was pushed: no change yet, the key buttons from the keyboard table, the controls put
+    // aside for cancel, the highlight on the first key button.
+    static void Open();
+    // Once a frame after the menus' update: the listening key button's capture, then, while the screen
+    // is on top and no button listens, the pad's moves, confirm and back, and the mouse.
+    static void Update(CEIHM_MenuList& menus, float fSeconds);
+    static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);
+    // The completion function of the leave confirmation (0: confirmed, the screen cancels).
+    static void OnConfirmAnswer(int32_t nAnswer);
+
+    // What a key button holds and shows.
+    static SKeyBinding GetRowBinding(int32_t nRow);
+    // The row's key name (empty without a binding), or the press-a-key text while it listens.
+    static const GlyphCode* GetRowCaption(int32_t nRow);
+    static bool IsChanged();
+    static bool IsListening();
+    // The highlighted code (a key button's row or a bottom button's code).
+    static int32_t GetHighlight();
+    // The matrix's scroll (design units the rows are moved up by).
+    static float GetScroll();
+    // The button under the design point: a shown row's key button (its row), a bottom button (its code),
+    // -1 when none.
+    static int32_t ButtonAt(float fX, float fY);
+    // The design top of a row's line before scrolling; rows after the hidden one move up a line.
+    static float RowTop(int32_t nRow);
+
+    // The key-name routine: the name of a keyboard key (type 0: the game's text for the keys that have
+    // one, else the system's name) or of a mouse button (type 1), written as glyphs into pOut (cut to
+    // nCapacity - 1 codes). Returns the number of codes; 0 (an empty text) for no binding or no name.
+    static int32_t GetKeyName(int32_t nKey, int32_t nType, GlyphCode* pOut, int32_t nCapacity);
+
+    // Once a frame while the screen is on the stack: the panels, the title, the rows and the bottom row.
+    static void Draw(const CEIHM_MenuList& menus);
+};
