@@ -2,9 +2,6 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/PaddleManager.h"
-#include "engine/foundation/text/FontDrawTarget.h"
-#include "engine/render/effects/EffectUploads.h"
-#include "engine/render/frame/SpriteBatch.h"
 #include "game/data/TextTable.h"
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/GameMenu.h"
@@ -22,8 +19,9 @@ constexpr float kButtonLift = 10.0f;      // the button's bottom above the panel
 constexpr float kInnerInset = 10.0f;
 constexpr float kLineX = 20.0f;
 constexpr float kLineY = 40.0f;
-constexpr int32_t kScreenLayer = 8;       // the frame's 2D list
-constexpr int32_t kWholeDisplayLayout = 1;
+constexpr int32_t kOuterFrame = 163;      // the panels' frames of the menus' sprite table
+constexpr int32_t kInnerFrame = 171;
+constexpr float kFrameInset = 5.0f;
 constexpr int32_t kVoicePathCapacity = 256;
 
 constexpr CMenuTutorial::SEntry kEntries[CMenuTutorial::kTutorialCount] = {
@@ -87,33 +85,6 @@ void SetMainGameState(int32_t nState)
         s_Screen.hooks.pfnSetMainGameState(nState);
 }
 
-// The display's height in design units (the design width across the display).
-float DesignDisplayHeight()
-{
-    const IFontDrawTarget* pTarget = GetFontDrawTarget();
-    const float w = pTarget ? float(pTarget->GetDisplayWidth()) : 0.0f;
-    const float h = pTarget ? float(pTarget->GetDisplayHeight()) : 0.0f;
-    return w > 0.0f && h > 0.0f ? CEIHM_DrawInterface::kDesignWidth * h / w : CEIHM_DrawInterface::kDesignHeight;
-}
-
-// A textured panel given in design units, drawn on the frame's 2D list with the design area in the
-// display's vertical middle as the menus' texts are.
-void DrawPanel(float x, float y, float fWidth, float fHeight, uint32_t nTexture, uint32_t nColour)
-{
-    const float s = DesignDisplayHeight();
-    const float a = (s - CEIHM_DrawInterface::kDesignHeight) * 0.5f;
-    const float l = x / CEIHM_DrawInterface::kDesignWidth, r = (x + fWidth) / CEIHM_DrawInterface::kDesignWidth;
-    const float t = (y + a) / s, b = (y + fHeight + a) / s;
-    const float aCorners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
-    static const float kUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    SubmitQuadToDrawLists(aCorners, kUv, nColour, ResourceTextureHandle(nTexture), true, kScreenLayer,
-                          kWholeDisplayLayout);
-}
-
-uint32_t Grey(uint32_t nLevel)
-{
-    return 0xFF000000u | (nLevel << 16) | (nLevel << 8) | nLevel;
-}
 } // namespace
 
 const CMenuTutorial::SEntry* CMenuTutorial::GetEntry(int32_t nTutorial)
@@ -232,9 +203,11 @@ void CMenuTutorial::Draw(const CEIHM_MenuList& menus)
     if (nFirst < 0)
         return;
     const SLayout layout = Layout(nFirst);
-    DrawPanel(layout.x, layout.y, layout.fWidth, layout.fHeight, kOuterTexture, Grey(kOuterBrightness));
-    DrawPanel(layout.x + kInnerInset, layout.y + kInnerInset, layout.fWidth - 2.0f * kInnerInset,
-              layout.fHeight - kButtonGap - kButtonHeight, kInnerTexture, Grey(kInnerBrightness));
+    CGameMenu::DrawSprite(layout.x, layout.y, kOuterTexture, layout.fWidth, layout.fHeight, kOuterFrame, kFrameInset,
+                          1.0f, kOuterBrightness, false, 0xFF000000u);
+    CGameMenu::DrawSprite(layout.x + kInnerInset, layout.y + kInnerInset, kInnerTexture,
+                          layout.fWidth - 2.0f * kInnerInset, layout.fHeight - kButtonGap - kButtonHeight, kInnerFrame,
+                          kFrameInset, 1.0f, kInnerBrightness, false, 0xFF000000u);
     CEIHM_DrawInterface& draw = GetDrawInterface();
     for (int32_t i = 0; i < layout.nLineCount; ++i)
         draw.DrawText(layout.x + kLineX, layout.y + kLineY + kLineStep * float(i), CTextTable::GetText(nFirst + i),
