@@ -61,6 +61,7 @@
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/frontend/MenuChooseControls.h"
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
+#include "ui/frontend/MenuControlsXOne.h"
 #include "ui/frontend/MenuOptions.h"
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/MenuList.h"
@@ -159,9 +160,11 @@ void CMainGame::Update()
             CMenuChooseControls::Update(*pMenus);
             CMenuChooseController::Update(*pMenus, m_pClock->m_fFrameTime);
             CMenuControls_KeyboardConfig::Update(*pMenus, m_pClock->m_fFrameTime);
+            CMenuControls_XOne::Update(*pMenus);
             CMenuTutorial::Update(*pMenus);
         }
         pMenus->Draw();
+        CMenuControls_XOne::Draw(*pMenus);
         CMenuControls_KeyboardConfig::Draw(*pMenus);
         CMenuTutorial::Draw(*pMenus);
     }

@@ -12,6 +12,7 @@
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/frontend/MenuChooseControls.h"
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
+#include "ui/frontend/MenuControlsXOne.h"
 #include "ui/frontend/MenuOptions.h"
 
 namespace
@@ -129,11 +130,13 @@ void InstallOptionsScreens()
     };
     CMenuControls_KeyboardConfig::SetShellHooks(keyboard);
     CEIHM_MenuList::SetPageOpener(CMenuControls_KeyboardConfig::kMenuIndex, &CMenuControls_KeyboardConfig::Open);
+    CEIHM_MenuList::SetPageOpener(CMenuControls_XOne::kMenuIndex, &CMenuControls_XOne::Open);
 }
 
 void UninstallOptionsScreens()
 {
     CGameMenu::SetSoundPlayer(nullptr);
+    CEIHM_MenuList::SetPageOpener(CMenuControls_XOne::kMenuIndex, nullptr);
     CEIHM_MenuList::SetPageOpener(CMenuControls_KeyboardConfig::kMenuIndex, nullptr);
     CMenuControls_KeyboardConfig::SetShellHooks({});
     CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, nullptr);

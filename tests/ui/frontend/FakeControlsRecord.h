@@ -40,17 +40,20 @@ public:
     {
         applied = live;
         appliedKeys = keys;
+        appliedPadResets = padResets;
     }
     bool Save() override
     {
         saved = live;
         savedKeys = keys;
+        savedPadResets = padResets;
         return true;
     }
     using SKeys = std::array<SKeyBinding, 256>;
     SKeys keys{}, asideKeys{}, appliedKeys{}, savedKeys{};
     int32_t layoutFlag = -9;
     int padResets = 0;
+    int appliedPadResets = -1, savedPadResets = -1; // the resets done when last applied and saved
     using SControllers = std::array<int32_t, 4>;
     SControllers live{0, 1, 2, 3};
     SControllers applied{-9, -9, -9, -9};

@@ -6,19 +6,19 @@
 
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resources
 #include "ui/MenuInputTest.h"
-#include "ui/framework/DrawInterface.h"
+#include "ui/RecordingDraw.h"
 #include "ui/framework/MenuList.h"
 #include "ui/framework/MenuPopUpConfirmation.h"
 #include "ui/frontend/FakeControlsRecord.h"
 
 #include <gtest/gtest.h>
 
-#include <vector>
 
 namespace
 {
 using menutest::CFakeControls;
 using KeyboardConfig = CMenuControls_KeyboardConfig;
+using menutest::CRecordingDraw;
 
 constexpr int kKeysDownScan = 0x50, kKeysUpScan = 0x48, kKeysLeftScan = 0x4B, kKeysRightScan = 0x4D;
 constexpr int kKeysConfirmScan = 0x1C, kKeysBackScan = 0x0E;
@@ -306,48 +306,6 @@ TEST(MenuControlsKeyNames, KeysAreNamedBySystemOrByTheirText)
     FontTestBank::UnloadAll();
 }
 
-namespace
-{
-// What a screen draws, in design units.
-class CRecordingDraw final : public CEIHM_DrawInterface
-{
-public:
-    struct SQuad
-    {
-        float x, y, w, h;
-        uint32_t nTexture, nColour;
-    };
-    struct SText
-    {
-        float x, y;
-        const GlyphCode* pText;
-        uint32_t nColour;
-    };
-    void DrawQuad(float x, float y, float w, float h, const float (&)[4], uint32_t nTexture, uint32_t nColour) override
-    {
-        quads.push_back({x, y, w, h, nTexture, nColour});
-    }
-    void DrawText(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float, uint32_t,
-                  const SEIHM_TextParams&) override
-    {
-        texts.push_back({x, y, pText, nColour});
-    }
-    void DrawTextCentred(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float,
-                         uint32_t, const SEIHM_TextParams&) override
-    {
-        texts.push_back({x, y, pText, nColour});
-    }
-    const SQuad* QuadAt(float x, float y) const
-    {
-        for (const SQuad& q : quads)
-            if (q.x == x && q.y == y)
-                return &q;
-        return nullptr;
-    }
-    std::vector<SQuad> quads;
-    std::vector<SText> texts;
-};
-} // namespace
 
 // The panels, the rows inside the clip zone (caption and key button), the highlighted key button in the
 // highlight colour, the bottom row, and the listening button's key name replaced by its prompt.

@@ -1,0 +1,62 @@
+#pragma once
+// A drawing interface that keeps what a screen draws, in design units: its quads (rectangle, texture part,
+// texture and colour) and its texts (place, text and colour), in their order. Installed for a test with
+// CRecordingDrawScope, which puts the previous interface back.
+#include "ui/framework/DrawInterface.h"
+
+#include <vector>
+
+namespace menutest
+{
+class CRecordingDraw final : public CEIHM_DrawInterface
+{
+public:
+    struct SQuad
+    {
+        float x, y, w, h;
+        float aUv[4];
+        uint32_t nTexture, nColour;
+    };
+    struct SText
+    {
+        float x, y;
+        const GlyphCode* pText;
+        uint32_t nColour;
+        bool bCentred;
+    };
+    void DrawQuad(float x, float y, float w, float h, const float (&aUv)[4], uint32_t nTexture, uint32_t nColour) override
+    {
+        quads.push_back({x, y, w, h, {aUv[0], aUv[1], aUv[2], aUv[3]}, nTexture, nColour});
+    }
+    void DrawText(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float, uint32_t,
+                  const SEIHM_TextParams&) override
+    {
+        texts.push_back({x, y, pText, nColour, false});
+    }
+    void DrawTextCentred(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float,
+                         uint32_t, const SEIHM_TextParams&) override
+    {
+        texts.push_back({x, y, pText, nColour, true});
+    }
+    // The first quad with its top-left corner at the point; null when none.
+    const SQuad* QuadAt(float x, float y) const
+    {
+        for (const SQuad& q : quads)
+            if (q.x == x && q.y == y)
+                return &q;
+        return nullptr;
+    }
+    std::vector<SQuad> quads;
+    std::vector<SText> texts;
+};
+
+// Installs a recorder for the scope.
+class CRecordingDrawScope
+{
+public:
+    explicit CRecordingDrawScope(CRecordingDraw& draw) { SetDrawInterface(&draw); }
+    ~CRecordingDrawScope() { SetDrawInterface(nullptr); }
+    CRecordingDrawScope(const CRecordingDrawScope&) = delete;
+    CRecordingDrawScope& operator=(const CRecordingDrawScope&) = delete;
+};
+} // namespace menutest
