@@ -164,8 +164,14 @@ void CMainGame::Update()
             CMenuTutorial::Update(*pMenus);
         }
         pMenus->Draw();
+        // The screens, then the pop-ups over them.
+        CMenuOptions::Draw(*pMenus);
+        CMenuChooseControls::Draw(*pMenus);
+        CMenuChooseController::Draw(*pMenus);
         CMenuControls_XOne::Draw(*pMenus);
         CMenuControls_KeyboardConfig::Draw(*pMenus);
+        CMenuPopUpConfirmation::Draw(*pMenus);
+        CMenuPopUpNotification::Draw(*pMenus);
         CMenuTutorial::Draw(*pMenus);
     }
     // 7: the world's debug overlays, the on-screen debug text once a frame has been counted, the end of

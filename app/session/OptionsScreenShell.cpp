@@ -99,6 +99,12 @@ int32_t OptionsScreensLevelKind()
     const CMainGame* pGame = GetMainGame();
     return pGame ? pGame->GetLevelKind() : 0;
 }
+// The menus' player (the first local one) plays with keyboard and mouse.
+bool OptionsScreensKeyboardMouse()
+{
+    const CPersonnage* pFirst = CPersonnage::GetFirstLocalPlayer();
+    return pFirst && pFirst->IsKeyboardMouseMode();
+}
 } // namespace
 
 void InstallOptionsScreens()
@@ -113,6 +119,7 @@ void InstallOptionsScreens()
             pGame->ShowStartMenuPage(nTextId, pfnAnswer);
     };
     options.pfnPlaySound = &PlayOptionsScreenSound;
+    options.pfnIsKeyboardMouse = &OptionsScreensKeyboardMouse;
     CMenuOptions::SetShellHooks(options);
     CEIHM_MenuList::SetPageOpener(CMenuOptions::kMenuIndex, &CMenuOptions::Open);
 
@@ -124,10 +131,7 @@ void InstallOptionsScreens()
     CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, &CMenuChooseController::Open);
     CMenuControls_KeyboardConfig::SShellHooks keyboard;
     keyboard.pfnAskConfirmation = options.pfnAskConfirmation;
-    keyboard.pfnIsKeyboardMouse = [] {
-        const CPersonnage* pFirst = CPersonnage::GetFirstLocalPlayer();
-        return pFirst && pFirst->IsKeyboardMouseMode();
-    };
+    keyboard.pfnIsKeyboardMouse = &OptionsScreensKeyboardMouse;
     CMenuControls_KeyboardConfig::SetShellHooks(keyboard);
     CEIHM_MenuList::SetPageOpener(CMenuControls_KeyboardConfig::kMenuIndex, &CMenuControls_KeyboardConfig::Open);
     CEIHM_MenuList::SetPageOpener(CMenuControls_XOne::kMenuIndex, &CMenuControls_XOne::Open);

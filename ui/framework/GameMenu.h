@@ -86,6 +86,14 @@ public:
     // in it (colour 0xFF79671C, black and 5 larger while highlighted). A null caption draws the panel only.
     static void DrawMenuButton(float x, float y, float fWidth, float fHeight, const GlyphCode* pCaption,
                                uint32_t nFont, bool bHighlighted, float fAlpha = 1.0f);
+    // A screen's framed panel: the outer panel over the rectangle, the inner one 10 inside it (fInnerHeight
+    // high), the title prompt at the panel's corner, and, for a player on a pad, the pad hint right-aligned
+    // below the panel.
+    static constexpr uint32_t kPanelOuterTexture = 0x10430u;
+    static constexpr uint32_t kPanelInnerTexture = 0x1042Fu;
+    static constexpr int32_t kTextPadHint = 0x10245E5;
+    static void DrawTitledPanel(float x, float y, float fWidth, float fHeight, float fInnerHeight, int32_t nTitleTextId,
+                                bool bPadHint);
     // The caption size of a menu button in that font: 35 in the buttons' font, 30 in any other.
     static float MenuButtonCaptionSize(uint32_t nFont);
 

@@ -16,6 +16,8 @@ constexpr float kMenuPromptLift = 14.0f;      // the prompt bar's bottom above y
 constexpr float kMenuPromptBarHeight = 64.0f; // the bar's height until the sprite table gives it
 constexpr float kMenuPromptTextX = 20.0f;
 constexpr float kMenuButtonHighlightGrowth = 5.0f;
+constexpr float kMenuPanelInnerInset = 10.0f;
+constexpr int32_t kMenuHintRightAligned = 2;
 
 uint32_t MenuAlphaByte(float fValue)
 {
@@ -97,4 +99,15 @@ void CGameMenu::DrawMenuButton(float x, float y, float fWidth, float fHeight, co
     const uint32_t nColour = bHighlighted ? kButtonHighlightCaptionColour : kButtonCaptionColour;
     GetDrawInterface().DrawTextCentred(x + fWidth * 0.5f, y + fHeight * 0.5f, pCaption, nFont, fSize,
                                        ApplyFade(nColour, fAlpha * float(nColour >> 24) / 255.0f), 0.0f, 0xFF000000u);
+}
+
+void CGameMenu::DrawTitledPanel(float x, float y, float fWidth, float fHeight, float fInnerHeight, int32_t nTitleTextId,
+                                bool bPadHint)
+{
+    DrawSprite(x, y, kPanelOuterTexture, fWidth, fHeight, -1, 0.0f, 1.0f, 255, false, 0xFF000000u);
+    DrawSprite(x + kMenuPanelInnerInset, y + kMenuPanelInnerInset, kPanelInnerTexture,
+               fWidth - 2.0f * kMenuPanelInnerInset, fInnerHeight, -1, 0.0f, 1.0f, 255, false, 0xFF000000u);
+    DrawButtonPrompt(x, y, nTitleTextId, false, -1);
+    if (bPadHint)
+        DrawTitle(x, y, fWidth, fHeight, kTextPadHint, kMenuHintRightAligned);
 }

@@ -1,7 +1,9 @@
 #include "ui/framework/MenuPopUpConfirmation.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/data/TextTable.h"
 #include "ui/framework/MenuList.h"
+#include "ui/framework/MenuPopUpNotification.h"
 
 namespace
 {
@@ -117,4 +119,15 @@ void CMenuPopUpConfirmation::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
     const int32_t nAnswer = AnswerOf(nCode);
     if (pfnCallback && nAnswer >= 0)
         pfnCallback(nAnswer);
+}
+
+void CMenuPopUpConfirmation::Draw(const CEIHM_MenuList& menus)
+{
+    if (!menus.IsMenuInStack(kMenuIndex))
+        return;
+    CMenuPopUpNotification::DrawPanel(s_PopUp.nTextId);
+    CGameMenu::DrawMenuButton(kLeftButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextLeft),
+                              CMenuPopUpNotification::kButtonFont, s_PopUp.nHighlight == kCodeLeft);
+    CGameMenu::DrawMenuButton(kRightButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextRight),
+                              CMenuPopUpNotification::kButtonFont, s_PopUp.nHighlight == kCodeRight);
 }

@@ -59,6 +59,9 @@ public:
     // Once a frame after the menus' update: while the pop-up is on top, the controller's moves, confirm and
     // back, then the mouse's pointer and click.
     static void Update(CEIHM_MenuList& menus);
+    // Once a frame while the pop-up is on the stack: the notification's panel and lines, its two buttons,
+    // the highlighted one lit.
+    static void Draw(const CEIHM_MenuList& menus);
     // A choice (kCodeLeft, kCodeRight or kCodeBack): the pop-up leaves the stack, then the completion
     // function, if any, gets the answer of the choice and is forgotten; the text becomes -1. Nothing
     // happens while the pop-up is not on the stack.

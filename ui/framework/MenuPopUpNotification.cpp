@@ -1,6 +1,8 @@
 #include "ui/framework/MenuPopUpNotification.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/data/TextTable.h"
+#include "ui/framework/DrawInterface.h"
 #include "ui/framework/MenuList.h"
 
 namespace
@@ -22,6 +24,17 @@ bool OnNotificationButton(float fX, float fY)
            fY >= CMenuPopUpNotification::kButtonY &&
            fY < CMenuPopUpNotification::kButtonY + CMenuPopUpNotification::kButtonHeight;
 }
+// The panel's pieces: the outer frame, the inner panel 20 inside it and 0.6 of its height, each line's
+// top at a fraction of the panel's y.
+constexpr int32_t kPopUpOuterFrame = 163;
+constexpr int32_t kPopUpInnerFrame = 171;
+constexpr float kPopUpFrameInset = 5.0f;
+constexpr uint32_t kPopUpOuterBrightness = 178;
+constexpr uint32_t kPopUpInnerBrightness = 255;
+constexpr float kPopUpInnerInset = 20.0f;
+constexpr float kPopUpInnerHeight = 0.6f;
+constexpr float kPopUpFirstLine = 1.075f;
+constexpr float kPopUpLineStep = 0.05f;
 } // namespace
 
 void CMenuPopUpNotification::Open()
@@ -70,4 +83,28 @@ void CMenuPopUpNotification::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
     s_Notification.nTextId = -1;
     if (pfnCallback)
         pfnCallback(kAnswer);
+}
+
+void CMenuPopUpNotification::DrawPanel(int32_t nTextId)
+{
+    CGameMenu::DrawSprite(kPanelX, kPanelY, CGameMenu::kPanelOuterTexture, kPanelWidth, kPanelHeight, kPopUpOuterFrame,
+                          kPopUpFrameInset, 1.0f, kPopUpOuterBrightness, false, 0xFF000000u);
+    CGameMenu::DrawSprite(kPanelX + kPopUpInnerInset, kPanelY + kPopUpInnerInset, CGameMenu::kPanelInnerTexture,
+                          kPanelWidth - 2.0f * kPopUpInnerInset, kPanelHeight * kPopUpInnerHeight, kPopUpInnerFrame,
+                          kPopUpFrameInset, 1.0f, kPopUpInnerBrightness, false, 0xFF000000u);
+    if (nTextId < 0)
+        return;
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    for (int32_t i = 0; i < kLineCount; ++i)
+        draw.DrawTextAligned(kPanelX + kPanelWidth * 0.5f, kPanelY * (kPopUpFirstLine + kPopUpLineStep * float(i)),
+                             e_TextAlignCentre, CTextTable::GetText(nTextId + i), kLineFont, kLineSize, 0xFF000000u);
+}
+
+void CMenuPopUpNotification::Draw(const CEIHM_MenuList& menus)
+{
+    if (!menus.IsMenuInStack(kMenuIndex))
+        return;
+    DrawPanel(s_Notification.nTextId);
+    CGameMenu::DrawMenuButton(kButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextButton),
+                              kButtonFont, true);
 }

@@ -24,6 +24,16 @@ public:
     static constexpr float kButtonWidth = 100.0f;
     static constexpr float kButtonHeight = 40.0f;
 
+    // The panel both pop-ups (50 and 51) draw: centred in the design space, its three lines of text.
+    static constexpr float kPanelX = 672.0f;
+    static constexpr float kPanelY = 432.0f;
+    static constexpr float kPanelWidth = 576.0f;
+    static constexpr float kPanelHeight = 216.0f;
+    static constexpr uint32_t kLineFont = 0x1030000u;
+    static constexpr float kLineSize = 22.0f;
+    static constexpr int32_t kLineCount = 3;
+    static constexpr uint32_t kButtonFont = 0x1030000u;
+
     using Callback = void (*)(int32_t nAnswer);
 
     // The pop-up was pushed: the function of an earlier opening is forgotten and the press that opened it
@@ -34,6 +44,11 @@ public:
     static int32_t GetTextId();
     // Once a frame after the menus' update, while the pop-up is on top.
     static void Update(CEIHM_MenuList& menus);
+    // The panel (outer and inner) and the three lines of text from the first text id (none for -1), each
+    // centred on the panel's middle: what the notification and the confirmation draw below their buttons.
+    static void DrawPanel(int32_t nTextId);
+    // Once a frame while the pop-up is on the stack: its panel, its lines and its button.
+    static void Draw(const CEIHM_MenuList& menus);
     // The button or back: the pop-up leaves the stack, its text becomes -1, and the function, if any, is
     // called with 0 and forgotten. Nothing while the pop-up is not on the stack.
     static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);

@@ -3,6 +3,8 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/InputDevice.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "game/data/TextTable.h"
+#include "ui/framework/DrawInterface.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 #include "ui/frontend/MenuChooseControls.h"
@@ -104,4 +106,18 @@ void CMenuChooseController::Update(CEIHM_MenuList& menus, float fSeconds)
     LogPrintf("Controller %d chosen for player %d\n", nController, s_Choice.nPlayer);
     CGameMenu::CentreCursor();
     menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
+}
+
+void CMenuChooseController::Draw(const CEIHM_MenuList& menus)
+{
+    if (!menus.IsMenuInStack(kMenuIndex))
+        return;
+    const GlyphCode* pText = CTextTable::GetText(kText);
+    float w = 0.0f, h = 0.0f;
+    CEIHM_DrawInterface::MeasureText(pText, kTextFont, kTextSize, &w, &h);
+    const float fBoxWidth = w + kBoxMargin, fBoxHeight = h + kBoxMargin;
+    CGameMenu::DrawSprite(CGameMenu::kCentreX - fBoxWidth * 0.5f, CGameMenu::kCentreY - fBoxHeight * 0.5f,
+                          CGameMenu::kBlankTexture, fBoxWidth, fBoxHeight, -1, 0.0f, 1.0f, 255, false, kBoxColour);
+    GetDrawInterface().DrawTextCentred(CGameMenu::kCentreX, CGameMenu::kCentreY, pText, kTextFont, kTextSize,
+                                       CGameMenu::ApplyFade(kTextColour, 1.0f), 0.0f, 0xFF000000u);
 }

@@ -30,6 +30,13 @@ public:
     // Once a frame after the menus' update, while the screen is on top: the keyboard's keys first (the
     // first pressed gives the keyboard), then pads 1..4 (the last pressed pad wins).
     static void Update(CEIHM_MenuList& menus, float fSeconds);
+    // Once a frame while the screen is on the stack: its question on a dark box at the screen's centre.
+    static void Draw(const CEIHM_MenuList& menus);
+    static constexpr uint32_t kTextFont = 0x1030000u;
+    static constexpr float kTextSize = 25.0f;
+    static constexpr float kBoxMargin = 40.0f;
+    static constexpr uint32_t kBoxColour = 0xE5000000u;
+    static constexpr uint32_t kTextColour = 0x79671Cu;
     // Gives the controller to the player (the losers take free pads) and applies the controls.
     static void Assign(int32_t nController);
 };

@@ -1,8 +1,13 @@
 #include "ui/frontend/MenuChooseControls.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/text/ZorvFont.h"
+#include "game/data/TextTable.h"
+#include "ui/framework/DrawInterface.h"
 #include "ui/framework/MenuList.h"
 #include "ui/frontend/MenuChooseController.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -91,6 +96,15 @@ void CloseHub(CEIHM_MenuList& menus, int32_t nCode)
         menus.PushMenu(nKind != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart, 1,
                        nKind != 0 ? 1 : 0);
     }
+}
+
+// Appends the glyphs of the text to the caption at n, keeping room for the end; the new length.
+int32_t AppendHubGlyphs(GlyphCode* pOut, int32_t n, int32_t nCapacity, const GlyphCode* pText)
+{
+    for (; pText && *pText != kGlyphEnd && n < nCapacity - 1; ++pText)
+        pOut[n++] = *pText;
+    pOut[n] = kGlyphEnd;
+    return n;
 }
 
 void UpdateHubPointer(CEIHM_MenuList& menus, bool bTakeInput)
@@ -200,4 +214,42 @@ void CMenuChooseControls::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
     s_Hub.pRecord->Apply();
     if (!s_Hub.pRecord->Save())
         LogPrintf("Controls: the default controllers could not be saved\n");
+}
+
+int32_t CMenuChooseControls::ComposeCaption(int32_t nRow, GlyphCode* pOut, int32_t nCapacity)
+{
+    if (!pOut || nCapacity <= 0)
+        return 0;
+    pOut[0] = kGlyphEnd;
+    if (!IsHubRow(nRow))
+        return 0;
+    const SCaption& caption = s_Hub.aCaptions[nRow];
+    int32_t n = AppendHubGlyphs(pOut, 0, nCapacity, CTextTable::GetText(caption.nTextId));
+    if (caption.nControllerTextId < 0)
+        return n;
+    GlyphCode aNumber[16] = {};
+    CZorvFont::ToGlyphs(" ", aNumber, 2);
+    n = AppendHubGlyphs(pOut, n, nCapacity, aNumber);
+    n = AppendHubGlyphs(pOut, n, nCapacity, CTextTable::GetText(caption.nControllerTextId));
+    if (caption.nPadNumber > 0)
+    {
+        char szNumber[16];
+        std::snprintf(szNumber, sizeof(szNumber), " %d", caption.nPadNumber);
+        CZorvFont::ToGlyphs(szNumber, aNumber, sizeof(aNumber) / sizeof(aNumber[0]));
+        n = AppendHubGlyphs(pOut, n, nCapacity, aNumber);
+    }
+    return n;
+}
+
+void CMenuChooseControls::Draw(const CEIHM_MenuList& menus)
+{
+    if (!menus.IsMenuInStack(kMenuIndex))
+        return;
+    GlyphCode aCaption[kCaptionCapacity];
+    for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
+    {
+        ComposeCaption(nRow, aCaption, kCaptionCapacity);
+        CGameMenu::DrawMenuButton(kButtonX, kButtonY + kButtonStep * static_cast<float>(nRow), kButtonWidth, kButtonHeight,
+                                  aCaption, kButtonFont, s_Hub.nHighlight == nRow);
+    }
 }

@@ -6,6 +6,8 @@
 // The controls come through the record the shell installs. Main thread only.
 #include <cstdint>
 
+#include "engine/foundation/text/GlyphText.h"
+
 #include "ui/framework/GameMenu.h"
 
 class CEIHM_MenuList;
@@ -110,6 +112,14 @@ public:
     // Once a frame after the menus' update, while the hub is on top: the pad moves, confirms and backs
     // out; the mouse highlights and clicks.
     static void Update(CEIHM_MenuList& menus);
+    // A row's caption as it reads: a player's row is its name, a blank and its controller (a pad's number
+    // after the pad's text); the text is cut to the capacity. Returns the number of glyph codes.
+    static constexpr int32_t kCaptionCapacity = 256;
+    static int32_t ComposeCaption(int32_t nRow, GlyphCode* pOut, int32_t nCapacity);
+    // Once a frame while the hub is on the stack: its seven menu buttons, the highlighted one lit.
+    static void Draw(const CEIHM_MenuList& menus);
+    static constexpr uint32_t kButtonFont = 0x1030002u;
+
     // Row 6 sets the default controllers (applied, saved) and keeps the hub open; any other code closes
     // it and opens the screen of the code.
     static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);

@@ -45,12 +45,8 @@ namespace
 using KeyboardConfig = CMenuControls_KeyboardConfig;
 
 constexpr int32_t kKeyboardConfigClickSound = 693;
-constexpr uint32_t kKeyboardConfigOuterTexture = 0x10430u;
-constexpr uint32_t kKeyboardConfigInnerTexture = 0x1042Fu;
-constexpr float kKeyboardConfigInnerInset = 10.0f;
 constexpr float kKeyboardConfigInnerHeight = 750.0f;
 constexpr float kKeyboardConfigBlinkRate = 4.0f; // the listening prompt's halves a second
-constexpr int32_t kKeyboardConfigHintRightAligned = 2;
 
 // Keys named by a text of the game, and their texts.
 struct SNamedKey
@@ -547,12 +543,9 @@ void CMenuControls_KeyboardConfig::Draw(const CEIHM_MenuList& menus)
 {
     if (!menus.IsMenuInStack(kMenuIndex))
         return;
-    CGameMenu::DrawSprite(kPanelX, kPanelY, kKeyboardConfigOuterTexture, kPanelWidth, kPanelHeight, -1, 0.0f, 1.0f,
-                          255, false, 0xFF000000u);
-    CGameMenu::DrawSprite(kPanelX + kKeyboardConfigInnerInset, kPanelY + kKeyboardConfigInnerInset,
-                          kKeyboardConfigInnerTexture, kPanelWidth - 2.0f * kKeyboardConfigInnerInset,
-                          kKeyboardConfigInnerHeight, -1, 0.0f, 1.0f, 255, false, 0xFF000000u);
-    CGameMenu::DrawButtonPrompt(kPanelX, kPanelY, kTextTitle, false, -1);
+    const bool bKeyboardMouse = s_Keys.hooks.pfnIsKeyboardMouse && s_Keys.hooks.pfnIsKeyboardMouse();
+    CGameMenu::DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kKeyboardConfigInnerHeight, kTextTitle,
+                               !bKeyboardMouse);
     // The rows inside the clip zone, moved up by the scroll.
     for (int32_t r = 0; r < kRowCount; ++r)
     {
@@ -566,7 +559,4 @@ void CMenuControls_KeyboardConfig::Draw(const CEIHM_MenuList& menus)
     for (int32_t i = 0; i < 3; ++i)
         CGameMenu::DrawMenuButton(kBottomXs[i], kBottomY, kBottomWidth, kRowHeight, CTextTable::GetText(kBottomTexts[i]),
                                   CGameMenu::kButtonMenuFont, s_Keys.nHighlight == kBottomCodes[i]);
-    const bool bKeyboardMouse = s_Keys.hooks.pfnIsKeyboardMouse && s_Keys.hooks.pfnIsKeyboardMouse();
-    if (!bKeyboardMouse)
-        CGameMenu::DrawTitle(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kTextPadHint, kKeyboardConfigHintRightAligned);
 }

@@ -1,7 +1,10 @@
 #include "ui/frontend/MenuOptions.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/data/TextTable.h"
 #include "ui/framework/ButtonQuantitySelection.h"
+#include "ui/framework/DrawInterface.h"
+#include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 
 #include <algorithm>
@@ -357,4 +360,58 @@ void CMenuOptions::Update(CEIHM_MenuList& menus)
         return;
     }
     UpdateOptionsPointer(menus, true);
+}
+
+void CMenuOptions::Draw(const CEIHM_MenuList& menus)
+{
+    if (!menus.IsMenuInStack(kMenuIndex))
+        return;
+    const bool bKeyboardMouse = s_Options.hooks.pfnIsKeyboardMouse && s_Options.hooks.pfnIsKeyboardMouse();
+    CGameMenu::DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kInnerHeight, kTextTitle, !bKeyboardMouse);
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
+    {
+        const float y = kRowY + kRowStep * static_cast<float>(nRow);
+        const bool bHighlighted = s_Options.nHighlight == nRow;
+        // The caption on its plain black panel.
+        CGameMenu::DrawSprite(kCaptionX, y, CGameMenu::kBlankTexture, kCaptionWidth, kRowHeight, -1, 0.0f, 1.0f, 255,
+                              false, 0xFF000000u);
+        draw.DrawTextCentred(kCaptionX + kCaptionWidth * 0.5f, y + kRowHeight * 0.5f, CTextTable::GetText(kRowTexts[nRow]),
+                             kCaptionFont, kCaptionSize, CGameMenu::kButtonCaptionColour, 0.0f, 0xFF000000u);
+        const uint32_t nControl = bHighlighted ? CGameMenu::kButtonCaptionColour : CGameMenu::kButtonBackColour;
+        if (IsSliderRow(nRow))
+        {
+            // The bar across the slider's width, its filled part up to the value, the knob at the value.
+            const float fBarY = y + (kRowHeight - kSliderBarHeight) * 0.5f;
+            const float fFilled = kSliderWidth * std::clamp(s_Options.aSliders[nRow].GetFraction(), 0.0f, 1.0f);
+            CGameMenu::DrawSprite(kControlX, fBarY, CGameMenu::kBlankTexture, kSliderWidth, kSliderBarHeight, -1, 0.0f,
+                                  1.0f, 255, false, CGameMenu::kButtonBackColour);
+            CGameMenu::DrawSprite(kControlX, fBarY, CGameMenu::kBlankTexture, fFilled, kSliderBarHeight, -1, 0.0f, 1.0f,
+                                  255, false, CGameMenu::kButtonCaptionColour);
+            CGameMenu::DrawSprite(kControlX + fFilled - kSliderBarHeight * 0.5f, y, CGameMenu::kBlankTexture,
+                                  kSliderBarHeight, kRowHeight, -1, 0.0f, 1.0f, 255, false,
+                                  bHighlighted ? 0xFFFFFFFFu : CGameMenu::kButtonCaptionColour);
+            continue;
+        }
+        // The check box, filled inside while on.
+        CGameMenu::DrawSprite(kControlX, y, CGameMenu::kBlankTexture, kCheckBoxSize, kCheckBoxSize, -1, 0.0f, 1.0f, 255,
+                              false, nControl);
+        if (GetCheckBox(nRow))
+        {
+            const float fInset = kCheckBoxSize * 0.25f;
+            CGameMenu::DrawSprite(kControlX + fInset, y + fInset, CGameMenu::kBlankTexture, kCheckBoxSize - 2.0f * fInset,
+                                  kCheckBoxSize - 2.0f * fInset, -1, 0.0f, 1.0f, 255, false,
+                                  bHighlighted ? 0xFF000000u : CGameMenu::kButtonCaptionColour);
+        }
+    }
+    const struct
+    {
+        float x;
+        int32_t nCode, nTextId;
+    } kOptionsButtons[] = {{kDefaultButtonX, kCodeDefault, kTextDefault},
+                           {kCancelButtonX, kCodeCancel, kTextCancel},
+                           {kValidateButtonX, kCodeValidate, kTextValidate}};
+    for (const auto& b : kOptionsButtons)
+        CGameMenu::DrawMenuButton(b.x, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(b.nTextId),
+                                  CGameMenu::kButtonMenuFont, s_Options.nHighlight == b.nCode);
 }

@@ -100,6 +100,8 @@ public:
         // Shows the confirmation pop-up; its answer comes to the function once it has closed.
         void (*pfnAskConfirmation)(int32_t nTextId, void (*pfnAnswer)(int32_t nAnswer)) = nullptr;
         void (*pfnPlaySound)(int32_t nSound) = nullptr;
+        // The menus' active player plays with keyboard and mouse (no pad hint drawn).
+        bool (*pfnIsKeyboardMouse)() = nullptr;
     };
     static SShellHooks SetShellHooks(const SShellHooks& hooks);
     // The options the screen edits (null: none; the screen then opens on defaults and changes nothing);
@@ -129,6 +131,25 @@ public:
     static int32_t GetHighlight();
     // The row or button code whose box holds the design point; -1 when none.
     static int32_t ControlAt(float fX, float fY);
+
+    // Once a frame while the screen is on the stack: the panel and its title, each row's caption and its
+    // slider (the bar, its filled part and the knob) or check box, the bottom buttons, the pad hint.
+    static void Draw(const CEIHM_MenuList& menus);
+    // The panel in the design space and the rows' captions.
+    static constexpr float kPanelX = 192.0f;
+    static constexpr float kPanelY = 162.0f;
+    static constexpr float kPanelWidth = 1536.0f;
+    static constexpr float kPanelHeight = 800.0f;
+    static constexpr float kInnerHeight = 700.0f;
+    static constexpr float kCaptionX = 212.0f;
+    static constexpr float kCaptionWidth = 0.7f * kPanelWidth - 40.0f; // 1035.2
+    static constexpr float kSliderBarHeight = 20.0f;
+    static constexpr uint32_t kCaptionFont = 0x1030000u;
+    static constexpr float kCaptionSize = 30.0f;
+    static constexpr int32_t kTextTitle = 0x10200D2;
+    static constexpr int32_t kTextDefault = 0x1023144;
+    static constexpr int32_t kTextCancel = 0x1023143;
+    static constexpr int32_t kTextValidate = 0x1023142;
 
     // Slider fraction and option conversions.
     static int32_t VolumeFromFraction(float f);

@@ -3,6 +3,8 @@
 #include "ui/framework/MenuPopUpConfirmation.h"
 
 #include "ui/MenuInputTest.h"
+#include "ui/RecordingDraw.h"
+#include "ui/framework/MenuPopUpNotification.h"
 
 #include <vector>
 
@@ -187,3 +189,45 @@ TEST_F(MenuPopUpConfirmationTest, TheLeftButtonClicksAndBackPlaysTheClosingSound
     s_pPopUpSounds = nullptr;
 }
 } // namespace
+
+// The shared panel (outer at brightness 178, inner 20 inside it and 0.6 of its height) and the two
+// buttons, the highlighted one lit; the notification draws the same panel with its one button.
+TEST_F(MenuPopUpConfirmationTest, DrawsThePanelAndItsButtonsTheHighlightedOneLit)
+{
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        Pop::Draw(m_menus);
+        EXPECT_TRUE(draw.quads.empty()) << "nothing before it is shown";
+        Show(0x1020100);
+        Pop::Draw(m_menus);
+    }
+    using SQuad = menutest::CRecordingDraw::SQuad;
+    const SQuad* pOuter = draw.QuadAt(672.0f, 432.0f);
+    ASSERT_NE(pOuter, nullptr);
+    EXPECT_EQ(pOuter->nTexture, 0x10430u);
+    EXPECT_FLOAT_EQ(pOuter->w, 576.0f);
+    EXPECT_EQ(pOuter->nColour, 0xB2808080u);
+    const SQuad* pInner = draw.QuadAt(692.0f, 452.0f);
+    ASSERT_NE(pInner, nullptr);
+    EXPECT_EQ(pInner->nTexture, 0x1042Fu);
+    EXPECT_FLOAT_EQ(pInner->w, 536.0f);
+    EXPECT_NEAR(pInner->h, 129.6f, 1e-3f);
+    EXPECT_EQ(pInner->nColour, 0xFF808080u);
+    const SQuad* pLeft = draw.QuadAt(760.0f, 594.0f);
+    const SQuad* pRight = draw.QuadAt(1060.0f, 594.0f);
+    ASSERT_NE(pLeft, nullptr);
+    ASSERT_NE(pRight, nullptr);
+    EXPECT_EQ(pLeft->nColour, 0xFF79671Cu);
+    EXPECT_EQ(pRight->nColour, 0xE5000000u);
+
+    menutest::CRecordingDraw note;
+    m_menus.PushMenu(CMenuPopUpNotification::kMenuIndex, 1, 1);
+    {
+        menutest::CRecordingDrawScope scope(note);
+        CMenuPopUpNotification::Draw(m_menus);
+    }
+    EXPECT_NE(note.QuadAt(672.0f, 432.0f), nullptr);
+    EXPECT_NE(note.QuadAt(910.0f, 594.0f), nullptr);
+    EXPECT_EQ(note.quads.size(), 3u);
+}

@@ -1,6 +1,8 @@
 #include "ui/frontend/MenuChooseControls.h"
 
+#include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resources
 #include "ui/MenuInputTest.h"
+#include "ui/RecordingDraw.h"
 #include "ui/frontend/FakeControlsRecord.h"
 #include "ui/framework/MenuList.h"
 #include "ui/frontend/MenuChooseController.h"
@@ -168,4 +170,63 @@ TEST_F(MenuChooseControlsTest, BackReturnsBelowAndRowsWithoutAScreenKeepTheHub)
         Press(kHubBackScan);
         EXPECT_EQ(m_menus.GetTopMenu(), nKind != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart);
     }
+}
+
+// The seven rows as menu buttons, the highlighted one lit; a player's caption ends with its pad's number.
+TEST_F(MenuChooseControlsTest, DrawsItsRowsAndNamesEachPlayersPad)
+{
+    m_controls.live = {1, 4, -1, 0};
+    m_menus.ClearStack();
+    m_menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
+    Frame();
+    Press(kHubDownScan);
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        CMenuChooseControls::Draw(m_menus);
+    }
+    ASSERT_EQ(draw.quads.size(), size_t(CMenuChooseControls::e_Row_Count));
+    for (int32_t nRow = 0; nRow < CMenuChooseControls::e_Row_Count; ++nRow)
+    {
+        const menutest::CRecordingDraw::SQuad& q = draw.quads[size_t(nRow)];
+        EXPECT_FLOAT_EQ(q.x, 810.0f);
+        EXPECT_FLOAT_EQ(q.y, 300.0f + 75.0f * float(nRow));
+        EXPECT_FLOAT_EQ(q.w, 300.0f);
+        EXPECT_FLOAT_EQ(q.h, 50.0f);
+        EXPECT_EQ(q.nColour, nRow == 1 ? 0xFF79671Cu : 0xE5000000u) << nRow;
+    }
+
+    // The names come from the banks' texts (none here); the blank and the pad's number through the code page.
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    GlyphCode aCaption[CMenuChooseControls::kCaptionCapacity];
+    ASSERT_EQ(CMenuChooseControls::ComposeCaption(0, aCaption, CMenuChooseControls::kCaptionCapacity), 3);
+    EXPECT_EQ(aCaption[1], FontTestBank::Glyph(' '));
+    EXPECT_EQ(aCaption[2], FontTestBank::Glyph('2')) << "player 1 has pad 2";
+    EXPECT_EQ(CMenuChooseControls::ComposeCaption(1, aCaption, CMenuChooseControls::kCaptionCapacity), 1)
+        << "the keyboard has no number";
+    EXPECT_EQ(CMenuChooseControls::ComposeCaption(3, aCaption, 3), 2) << "cut to the capacity";
+    EXPECT_EQ(aCaption[2], kGlyphEnd);
+    EXPECT_EQ(CMenuChooseControls::ComposeCaption(CMenuChooseControls::e_Row_Keyboard, aCaption, 8), 0);
+    FontTestBank::UnloadAll();
+}
+
+TEST_F(MenuChooseControlsTest, TheControllerChoiceDrawsItsBoxAtTheScreensCentre)
+{
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        CMenuChooseController::Draw(m_menus);
+        EXPECT_TRUE(draw.quads.empty());
+        m_menus.PushMenu(CMenuChooseController::kMenuIndex, 1, 1);
+        CMenuChooseController::Draw(m_menus);
+    }
+    ASSERT_EQ(draw.quads.size(), 1u);
+    const menutest::CRecordingDraw::SQuad& box = draw.quads[0];
+    EXPECT_FLOAT_EQ(box.x + box.w * 0.5f, 960.0f);
+    EXPECT_FLOAT_EQ(box.y + box.h * 0.5f, 540.0f);
+    EXPECT_FLOAT_EQ(box.w, 40.0f) << "no text in the banks: the margin alone";
+    EXPECT_EQ(box.nColour, 0xE5000000u);
+    ASSERT_EQ(draw.texts.size(), 1u);
+    EXPECT_FLOAT_EQ(draw.texts[0].x, 960.0f);
+    EXPECT_TRUE(draw.texts[0].bCentred);
 }

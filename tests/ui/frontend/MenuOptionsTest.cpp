@@ -2,6 +2,7 @@
 
 #include "support/LogCapture.h"
 #include "ui/MenuInputTest.h"
+#include "ui/RecordingDraw.h"
 #include "ui/framework/MenuList.h"
 
 #include <gtest/gtest.h>
@@ -241,4 +242,62 @@ TEST_F(MenuOptionsTest, ThePadStepsASliderAndTheMouseSetsItWhereItClicks)
     ASSERT_EQ(m_options.file.size(), 1u);
     EXPECT_TRUE(m_options.file[0].bShowDamage);
     EXPECT_EQ(m_options.file[0].nSound, 55);
+}
+
+// The panel with its inner part, each row's caption panel, the sliders filled up to their values with the
+// highlighted row's knob lit, the check box that is on filled, and the three bottom buttons.
+TEST_F(MenuOptionsTest, DrawsThePanelTheSlidersAtTheirValuesTheCheckBoxesAndTheButtons)
+{
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        CMenuOptions::Draw(m_menus);
+    }
+    using SQuad = menutest::CRecordingDraw::SQuad;
+    const SQuad* pOuter = draw.QuadAt(192.0f, 162.0f);
+    ASSERT_NE(pOuter, nullptr);
+    EXPECT_EQ(pOuter->nTexture, 0x10430u);
+    EXPECT_FLOAT_EQ(pOuter->w, 1536.0f);
+    EXPECT_FLOAT_EQ(pOuter->h, 800.0f);
+    const SQuad* pInner = draw.QuadAt(202.0f, 172.0f);
+    ASSERT_NE(pInner, nullptr);
+    EXPECT_EQ(pInner->nTexture, 0x1042Fu);
+    EXPECT_FLOAT_EQ(pInner->h, 700.0f);
+    for (int32_t nRow = 0; nRow < CMenuOptions::e_Row_Count; ++nRow)
+    {
+        const SQuad* pCaption = draw.QuadAt(212.0f, 272.0f + 70.0f * float(nRow));
+        ASSERT_NE(pCaption, nullptr) << nRow;
+        EXPECT_NEAR(pCaption->w, 1035.2f, 1e-3f);
+        EXPECT_EQ(pCaption->nColour, 0xFF000000u);
+    }
+    // Music at 40: the bar's filled part is 0.4 of its width.
+    std::vector<const SQuad*> musicBar;
+    for (const SQuad& q : draw.quads)
+        if (q.x == CMenuOptions::kControlX && q.y == 292.0f)
+            musicBar.push_back(&q);
+    ASSERT_EQ(musicBar.size(), 2u);
+    EXPECT_NEAR(musicBar[0]->w, 420.8f, 1e-3f);
+    EXPECT_NEAR(musicBar[1]->w, 0.4f * 420.8f, 1e-3f);
+    EXPECT_EQ(musicBar[1]->nColour, 0xFF79671Cu);
+    const SQuad* pKnob = draw.QuadAt(CMenuOptions::kControlX + 0.4f * 420.8f - 10.0f, 272.0f);
+    ASSERT_NE(pKnob, nullptr);
+    EXPECT_EQ(pKnob->nColour, 0xFFFFFFFFu) << "the highlighted row's knob";
+    // Damage numbers off, double controls on: only the second box is filled.
+    EXPECT_EQ(draw.QuadAt(CMenuOptions::kControlX + 15.0f, 272.0f + 70.0f * 6.0f + 15.0f), nullptr);
+    EXPECT_NE(draw.QuadAt(CMenuOptions::kControlX + 15.0f, 272.0f + 70.0f * 7.0f + 15.0f), nullptr);
+    for (const float x : {212.0f, 1288.0f, 1508.0f})
+    {
+        const SQuad* pButton = draw.QuadAt(x, 882.0f);
+        ASSERT_NE(pButton, nullptr) << x;
+        EXPECT_EQ(pButton->nColour, 0xE5000000u) << x;
+    }
+
+    // Closed, nothing is drawn.
+    m_menus.ClearStack();
+    menutest::CRecordingDraw closed;
+    {
+        menutest::CRecordingDrawScope scope(closed);
+        CMenuOptions::Draw(m_menus);
+    }
+    EXPECT_TRUE(closed.quads.empty());
 }
