@@ -55,6 +55,7 @@
 #include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
 #include "ui/camp/MenuUpgrade.h"
+#include "ui/framework/MenuChoiceList.h"
 #include "ui/framework/MenuPopUpConfirmation.h"
 #include "ui/framework/MenuPopUpNotification.h"
 #include "ui/frontend/MenuConnectSession.h"
@@ -155,6 +156,7 @@ void CMainGame::Update()
             CMenuUpgrade::Update(*pMenus);
             CMenuPopUpConfirmation::Update(*pMenus);
             CMenuPopUpNotification::Update(*pMenus);
+            CMenuChoiceList::Update(*pMenus);
             CMenuConnectSession::Update(*pMenus, m_pClock->m_fFrameTime);
             CMenuOptions::Update(*pMenus);
             CMenuChooseControls::Update(*pMenus);
@@ -172,6 +174,7 @@ void CMainGame::Update()
         CMenuControls_KeyboardConfig::Draw(*pMenus);
         CMenuPopUpConfirmation::Draw(*pMenus);
         CMenuPopUpNotification::Draw(*pMenus);
+        CMenuChoiceList::Draw(*pMenus);
         CMenuTutorial::Draw(*pMenus);
     }
     // 7: the world's debug overlays, the on-screen debug text once a frame has been counted, the end of

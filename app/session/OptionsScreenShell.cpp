@@ -8,6 +8,7 @@
 #include "game/player/Personnage.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/GameMenu.h"
+#include "ui/framework/MenuChoiceList.h"
 #include "ui/framework/MenuList.h"
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/frontend/MenuChooseControls.h"
@@ -135,11 +136,14 @@ void InstallOptionsScreens()
     CMenuControls_KeyboardConfig::SetShellHooks(keyboard);
     CEIHM_MenuList::SetPageOpener(CMenuControls_KeyboardConfig::kMenuIndex, &CMenuControls_KeyboardConfig::Open);
     CEIHM_MenuList::SetPageOpener(CMenuControls_XOne::kMenuIndex, &CMenuControls_XOne::Open);
+    // The choice list the screens open under their buttons.
+    CEIHM_MenuList::SetPageOpener(CMenuChoiceList::kMenuIndex, &CMenuChoiceList::Open);
 }
 
 void UninstallOptionsScreens()
 {
     CGameMenu::SetSoundPlayer(nullptr);
+    CEIHM_MenuList::SetPageOpener(CMenuChoiceList::kMenuIndex, nullptr);
     CEIHM_MenuList::SetPageOpener(CMenuControls_XOne::kMenuIndex, nullptr);
     CEIHM_MenuList::SetPageOpener(CMenuControls_KeyboardConfig::kMenuIndex, nullptr);
     CMenuControls_KeyboardConfig::SetShellHooks({});
