@@ -134,6 +134,7 @@ void InstallOptionsScreens()
     keyboard.pfnAskConfirmation = options.pfnAskConfirmation;
     keyboard.pfnIsKeyboardMouse = &OptionsScreensKeyboardMouse;
     CMenuControls_KeyboardConfig::SetShellHooks(keyboard);
+    CMenuControls_KeyboardConfig::InstallKeyPrompts();
     CEIHM_MenuList::SetPageOpener(CMenuControls_KeyboardConfig::kMenuIndex, &CMenuControls_KeyboardConfig::Open);
     CEIHM_MenuList::SetPageOpener(CMenuControls_XOne::kMenuIndex, &CMenuControls_XOne::Open);
     // The choice list the screens open under their buttons.
@@ -146,6 +147,7 @@ void UninstallOptionsScreens()
     CEIHM_MenuList::SetPageOpener(CMenuChoiceList::kMenuIndex, nullptr);
     CEIHM_MenuList::SetPageOpener(CMenuControls_XOne::kMenuIndex, nullptr);
     CEIHM_MenuList::SetPageOpener(CMenuControls_KeyboardConfig::kMenuIndex, nullptr);
+    CMenuControls_KeyboardConfig::RemoveKeyPrompts();
     CMenuControls_KeyboardConfig::SetShellHooks({});
     CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, nullptr);
     CEIHM_MenuList::SetPageOpener(CMenuChooseControls::kMenuIndex, nullptr);

@@ -3,6 +3,8 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/InputDevice.h"
 #include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/text/InlineTagTable.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/TextTable.h"
 #include "platform/InputPC.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 const SKeyboardBindingRow kKeyboardBindingRows[kKeyboardBindingRowCount] = {
     {0x1023113, {0, -1}, 16, 0},  // W
@@ -90,6 +93,61 @@ struct SKeyboardConfigState
     CGameMenu::CMouseFollower mouse;
 };
 SKeyboardConfigState s_Keys;
+
+// The inline key prompts' names, made outside the drawing. Main thread.
+struct SKeyPrompt
+{
+    SKeyBinding binding;
+    bool bMade = false;
+    GlyphCode aName[KeyboardConfig::kKeyNameCapacity] = {};
+};
+SKeyPrompt s_aKeyPrompts[KeyboardConfig::kKeyPromptCount];
+int s_nKeyPromptsFill = -1; // the tag table's fill the names were made after
+
+bool IsKeyPrompt(int32_t nPrompt)
+{
+    return nPrompt >= 0 && nPrompt < KeyboardConfig::kKeyPromptCount;
+}
+
+// The prompt's name from its binding: a mouse button's between kMouseFrameCopies copies of the frame
+// character on each side; the tags' escape code never kept, so a name cannot open a tag of its own.
+void MakeKeyPromptName(SKeyPrompt& prompt)
+{
+    GlyphCode aName[KeyboardConfig::kKeyNameCapacity];
+    const int32_t nLength = KeyboardConfig::GetKeyName(prompt.binding.nKey, prompt.binding.nType, aName,
+                                                       KeyboardConfig::kKeyNameCapacity);
+    GlyphCode nFrame = kGlyphEnd;
+    if (prompt.binding.nType == 1 && nLength > 0)
+        if (const GlyphCode* pFrame = CTextTable::GetText(KeyboardConfig::kTextMouseFrame); pFrame && pFrame[0] != kGlyphEnd)
+            nFrame = pFrame[1];
+    const int32_t nEscape = GetInlineTagEscape();
+    int32_t n = 0;
+    const auto put = [&](GlyphCode c) {
+        if (c != kGlyphEnd && static_cast<int32_t>(c) != nEscape && n < KeyboardConfig::kKeyNameCapacity - 1)
+            prompt.aName[n++] = c;
+    };
+    for (int32_t i = 0; i < KeyboardConfig::kMouseFrameCopies; ++i)
+        put(nFrame);
+    for (int32_t i = 0; i < nLength; ++i)
+        put(aName[i]);
+    for (int32_t i = 0; i < KeyboardConfig::kMouseFrameCopies; ++i)
+        put(nFrame);
+    prompt.aName[n] = kGlyphEnd;
+    prompt.bMade = true;
+}
+
+void DrawKeyPromptTag(float* pX, float* pY, void* pContext, uint32_t nFlags, int)
+{
+    // The fonts' batched drawing asks with the tags flag alone.
+    constexpr uint32_t kBatchedTags = 2u;
+    KeyboardConfig::DrawKeyPrompt(static_cast<int32_t>(reinterpret_cast<intptr_t>(pContext)), pX, pY,
+                                  nFlags == kBatchedTags);
+}
+
+void MeasureKeyPromptTag(float* pWidth, float* pHeight, void* pContext, uint32_t, int)
+{
+    KeyboardConfig::MeasureKeyPrompt(static_cast<int32_t>(reinterpret_cast<intptr_t>(pContext)), pWidth, pHeight);
+}
 
 bool IsKeyboardConfigRow(int32_t nRow)
 {
@@ -347,6 +405,7 @@ void CMenuControls_KeyboardConfig::Open()
 void CMenuControls_KeyboardConfig::Update(CEIHM_MenuList& menus, float fSeconds)
 {
     s_Keys.fClock += fSeconds;
+    RefreshKeyPrompts();
     if (!menus.IsMenuInStack(kMenuIndex))
     {
         ReleasePressedButton();
@@ -559,4 +618,76 @@ void CMenuControls_KeyboardConfig::Draw(const CEIHM_MenuList& menus)
     for (int32_t i = 0; i < 3; ++i)
         CGameMenu::DrawMenuButton(kBottomXs[i], kBottomY, kBottomWidth, kRowHeight, CTextTable::GetText(kBottomTexts[i]),
                                   CGameMenu::kButtonMenuFont, s_Keys.nHighlight == kBottomCodes[i]);
+}
+
+void CMenuControls_KeyboardConfig::InstallKeyPrompts()
+{
+    SInlineTagCallbackRow aRows[kKeyPromptCount];
+    for (int32_t i = 0; i < kKeyPromptCount; ++i)
+    {
+        aRows[i].nNameId = i == kPromptEnter ? kTagEnter : i == kPromptEscape ? kTagEscape : kTagRowKeyFirst + uint32_t(i);
+        aRows[i].pfnDraw = &DrawKeyPromptTag;
+        aRows[i].pfnMeasure = &MeasureKeyPromptTag;
+        aRows[i].pContext = reinterpret_cast<void*>(static_cast<intptr_t>(i));
+    }
+    for (SKeyPrompt& prompt : s_aKeyPrompts)
+        prompt.bMade = false;
+    RefreshKeyPrompts();
+    SetInlineTagCallbackRows(aRows, kKeyPromptCount);
+}
+
+void CMenuControls_KeyboardConfig::RemoveKeyPrompts()
+{
+    SetInlineTagCallbackRows(nullptr, 0);
+}
+
+void CMenuControls_KeyboardConfig::RefreshKeyPrompts()
+{
+    const IControlsScreenRecord* pRecord = CMenuChooseControls::GetRecord();
+    // A new fill follows loaded language resources: every name is made again.
+    const bool bNewTexts = s_nKeyPromptsFill != GetInlineTagFillCount();
+    s_nKeyPromptsFill = GetInlineTagFillCount();
+    for (int32_t i = 0; i < kKeyPromptCount; ++i)
+    {
+        SKeyBinding binding;
+        if (i == kPromptEnter)
+            binding = SKeyBinding{kKeyEnter, 0};
+        else if (i == kPromptEscape)
+            binding = SKeyBinding{kKeyEscape, 0};
+        else if (pRecord)
+            binding = pRecord->GetKeyBinding(kKeyboardBindingRows[i].anGoals[0]);
+        SKeyPrompt& prompt = s_aKeyPrompts[i];
+        if (!bNewTexts && prompt.bMade && prompt.binding.nKey == binding.nKey && prompt.binding.nType == binding.nType)
+            continue;
+        prompt.binding = binding;
+        MakeKeyPromptName(prompt);
+    }
+}
+
+const GlyphCode* CMenuControls_KeyboardConfig::GetKeyPromptName(int32_t nPrompt)
+{
+    return IsKeyPrompt(nPrompt) ? s_aKeyPrompts[nPrompt].aName : nullptr;
+}
+
+void CMenuControls_KeyboardConfig::MeasureKeyPrompt(int32_t nPrompt, float* pWidth, float* pHeight)
+{
+    *pWidth = *pHeight = 0.0f;
+    CZorvFont* pFont = GetResourceFont(kRowFont);
+    if (!pFont || !IsKeyPrompt(nPrompt) || s_aKeyPrompts[nPrompt].aName[0] == kGlyphEnd)
+        return;
+    CZorvFont::GetTextSize(pFont, s_aKeyPrompts[nPrompt].aName, pWidth, pHeight, false);
+    *pWidth += 2.0f * kKeyPromptMargin;
+}
+
+void CMenuControls_KeyboardConfig::DrawKeyPrompt(int32_t nPrompt, float* pX, float* pY, bool bDraw)
+{
+    float w = 0.0f, h = 0.0f;
+    MeasureKeyPrompt(nPrompt, &w, &h);
+    if (w <= 0.0f)
+        return;
+    CZorvFont* pFont = GetResourceFont(kRowFont);
+    if (bDraw && pFont)
+        pFont->DrawTextBatched(*pX + kKeyPromptMargin, *pY, s_aKeyPrompts[nPrompt].aName, 0.0f, 0xFF000000u, 1.0f, 0,
+                               false, 0);
+    *pX += w;
 }

@@ -138,6 +138,28 @@ public:
     // nCapacity - 1 codes). Returns the number of codes; 0 (an empty text) for no binding or no name.
     static int32_t GetKeyName(int32_t nKey, int32_t nType, GlyphCode* pOut, int32_t nCapacity);
 
+    // The inline key prompts, the fonts' caller-drawn tags: the key of each binding row's first goal
+    // (prompts 0..22, tag names kTagRowKeyFirst + row), the Enter cap (23) and the Escape cap (24).
+    static constexpr int32_t kPromptEnter = kRowCount;
+    static constexpr int32_t kPromptEscape = kRowCount + 1;
+    static constexpr int32_t kKeyPromptCount = kRowCount + 2;
+    static constexpr float kKeyPromptMargin = 3.0f;             // font units each side of a key's name
+    static constexpr int32_t kTextMouseFrame = 0x1020007;       // its second character frames a mouse button
+    static constexpr int32_t kMouseFrameCopies = 3;
+    // Start-up: the prompts' rows join the fonts' tag table; and they leave it.
+    static void InstallKeyPrompts();
+    static void RemoveKeyPrompts();
+    // The prompts' names from the keyboard table as it stands; run every frame before the drawing (the
+    // texts they are made of share one buffer with the texts being drawn, so the drawing only reads them).
+    static void RefreshKeyPrompts();
+    // The prompt's name: a key's name, or a mouse button's between its frames; empty when none.
+    static const GlyphCode* GetKeyPromptName(int32_t nPrompt);
+    // The prompt at the font position (font 0x1030000 at its current size), the position advanced past it:
+    // the name between two margins; drawn only with bDraw (the batched drawing of the fonts). The key-cap
+    // and mouse sprites of the menus' sprite table are not drawn: that table is not part of the data yet.
+    static void DrawKeyPrompt(int32_t nPrompt, float* pX, float* pY, bool bDraw);
+    static void MeasureKeyPrompt(int32_t nPrompt, float* pWidth, float* pHeight);
+
     // Once a frame while the screen is on the stack: the panels, the title, the rows and the bottom row.
     static void Draw(const CEIHM_MenuList& menus);
 };

@@ -22,6 +22,15 @@ struct SInlineTags
 };
 SInlineTags s_Tags;
 
+// The caller-drawn rows every fill adds. Main thread.
+struct SInlineTagCallbacks
+{
+    SInlineTagCallbackRow aRows[kMaxInlineTagCallbackRows];
+    int nRows = 0;
+};
+SInlineTagCallbacks s_TagCallbacks;
+int s_nInlineTagFills = 0; // main thread
+
 // The block's glyph string cut to the name length; false when the block is absent, empty or odd-sized.
 bool ReadName(uint32_t nId, GlyphCode* pOut)
 {
@@ -73,6 +82,7 @@ int FillInlineTagTable()
     SetInlineTagTable(nullptr);
     s_Tags = SInlineTags{};
     s_Tags.bFilled = true;
+    ++s_nInlineTagFills;
 
     uint32_t nSize = 0;
     const void* pEscape = GetResourceData(kInlineTagEscape, &nSize);
@@ -102,6 +112,32 @@ int FillInlineTagTable()
     if (nMissing > 0)
         LogPrintf("Inline tags: %d of the %d tag names are missing from the common resources\n", nMissing,
                   kInlineTagNameCount);
+    int nMissingCallbacks = 0;
+    for (int i = 0; i < s_TagCallbacks.nRows; ++i)
+    {
+        const SInlineTagCallbackRow& callback = s_TagCallbacks.aRows[i];
+        const int nRow = s_Tags.nRows;
+        if (nRow >= kMaxInlineTags - 1)
+        {
+            LogPrintf("Inline tags: the table is full, %d caller-drawn rows left out\n", s_TagCallbacks.nRows - i);
+            break;
+        }
+        if (!ReadName(callback.nNameId, s_Tags.aNames[nRow]))
+        {
+            ++nMissingCallbacks;
+            continue;
+        }
+        STextTag& row = s_Tags.aRows[nRow];
+        row.m_pName = s_Tags.aNames[nRow];
+        row.m_nKind = e_TagCallback;
+        row.m_pfnDraw = callback.pfnDraw;
+        row.m_pfnMeasure = callback.pfnMeasure;
+        row.m_pContext = callback.pContext;
+        ++s_Tags.nRows;
+    }
+    if (nMissingCallbacks > 0)
+        LogPrintf("Inline tags: %d of the %d caller-drawn tag names are missing from the resources\n",
+                  nMissingCallbacks, s_TagCallbacks.nRows);
     s_Tags.aRows[s_Tags.nRows] = STextTag(); // the closing record
     SetInlineTagTable(s_Tags.aRows);
     SetInlineTagEscape(nEscape);
@@ -116,4 +152,27 @@ const STextTag* GetInlineTagTable()
 int GetInlineTagCount()
 {
     return s_Tags.nRows;
+}
+
+int SetInlineTagCallbackRows(const SInlineTagCallbackRow* pRows, int nCount)
+{
+    if (!pRows || nCount < 0)
+        nCount = 0;
+    if (nCount > kMaxInlineTagCallbackRows)
+    {
+        LogPrintf("Inline tags: %d caller-drawn rows, only the first %d are kept\n", nCount, kMaxInlineTagCallbackRows);
+        nCount = kMaxInlineTagCallbackRows;
+    }
+    s_TagCallbacks = SInlineTagCallbacks{};
+    for (int i = 0; i < nCount; ++i)
+        s_TagCallbacks.aRows[i] = pRows[i];
+    s_TagCallbacks.nRows = nCount;
+    if (s_Tags.bFilled)
+        FillInlineTagTable();
+    return nCount;
+}
+
+int GetInlineTagFillCount()
+{
+    return s_nInlineTagFills;
 }

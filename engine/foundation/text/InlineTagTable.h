@@ -26,6 +26,21 @@ constexpr float kInlineTagCellLeft = 896.5f;          // texels
 constexpr float kInlineTagCellSize = 128.0f;          // texels
 constexpr float kInlineTagCellInset = 0.5f;           // texels kept clear on each side of a cell
 
+// Caller-drawn rows (kind 5): items of the upper layers that texts embed (the key prompts), each named by
+// the glyph string of its name block and drawn and measured by its functions with its context. They follow
+// the ten rows above, in their order, as far as the table has room.
+struct SInlineTagCallbackRow
+{
+    uint32_t nNameId = 0;
+    TextTagCallback pfnDraw = nullptr;
+    TextTagCallback pfnMeasure = nullptr;
+    void* pContext = nullptr;
+};
+constexpr int kMaxInlineTagCallbackRows = 32;
+// Keeps a copy of the rows (null or a count of 0: none; past 32 they are cut, logged) for every fill; a
+// table already filled is filled again with them. Returns the number of rows kept.
+int SetInlineTagCallbackRows(const SInlineTagCallbackRow* pRows, int nCount);
+
 // Reads the escape code and the names from the loaded banks, builds the table and installs both. A name
 // block that is absent, empty or not a glyph string leaves its row out; without the escape block the tags
 // stay off (escape -1). Returns the number of rows installed (the closing record not counted); every
@@ -34,3 +49,6 @@ int FillInlineTagTable();
 // The installed rows (null before the first fill) and their count.
 const STextTag* GetInlineTagTable();
 int GetInlineTagCount();
+// How many fills have run: a change tells the caller-drawn rows' owners that the language resources (and
+// the texts their items are made of) may have changed.
+int GetInlineTagFillCount();

@@ -4,6 +4,9 @@
 // screen's drawing.
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
 
+#include "engine/foundation/text/FontDrawTarget.h"
+#include "engine/foundation/text/InlineTagTable.h"
+#include "engine/foundation/text/ZorvFont.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resources
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
@@ -359,4 +362,48 @@ TEST_F(MenuControlsKeyboardConfigTest, DrawsThePanelsTheRowsInTheClipAndTheBotto
     for (const CRecordingDraw::SText& t : listening.texts)
         EXPECT_NE(t.pText, pNameOfRow0) << "the listening button shows its prompt, not its key";
     EXPECT_EQ(listening.quads.size(), draw.quads.size());
+}
+
+// The inline key prompts: a row's prompt names the key of its first goal as the table holds it (made again
+// when the table changes), Enter and Escape have their caps, a mouse button without a name text has no
+// prompt; a prompt advances the text by its name and two margins, drawn only in the batched drawing.
+TEST_F(MenuControlsKeyboardConfigTest, KeyPromptsNameTheTablesKeysAndAdvanceTheText)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    FillInlineTagTable(); // what follows loading the language resources: the prompts are made again
+    KeyboardConfig::RefreshKeyPrompts();
+    const GlyphCode* pRow0 = KeyboardConfig::GetKeyPromptName(0);
+    ASSERT_NE(pRow0, nullptr);
+    EXPECT_EQ(pRow0[0], FontTestBank::Glyph('W'));
+    EXPECT_EQ(pRow0[1], kGlyphEnd);
+    EXPECT_EQ(KeyboardConfig::GetKeyPromptName(KeyboardConfig::kPromptEscape)[0], FontTestBank::Glyph('E'));
+    EXPECT_EQ(KeyboardConfig::GetKeyPromptName(KeyboardConfig::kPromptEnter)[0], FontTestBank::Glyph('R'));
+    EXPECT_EQ(KeyboardConfig::GetKeyPromptName(5)[0], kGlyphEnd) << "mouse button 10 has no name text here";
+    EXPECT_EQ(KeyboardConfig::GetKeyPromptName(KeyboardConfig::kKeyPromptCount), nullptr);
+
+    m_controls.keys[0] = SKeyBinding{30, 0}; // S
+    KeyboardConfig::RefreshKeyPrompts();
+    EXPECT_EQ(KeyboardConfig::GetKeyPromptName(0)[0], FontTestBank::Glyph('S'));
+
+    CFontDrawRecorder recorder;
+    recorder.SetDisplaySize(1920, 1080);
+    SetFontDrawTarget(&recorder);
+    GetResourceFont(kDefaultFontId)->SetCoordinateFrame(3);
+    float w = 0.0f, h = 0.0f;
+    KeyboardConfig::MeasureKeyPrompt(0, &w, &h);
+    EXPECT_GT(w, 2.0f * KeyboardConfig::kKeyPromptMargin);
+    float x = 100.0f, y = 50.0f;
+    KeyboardConfig::DrawKeyPrompt(0, &x, &y, false);
+    EXPECT_FLOAT_EQ(x, 100.0f + w);
+    EXPECT_TRUE(recorder.Commands().empty()) << "measured only";
+    KeyboardConfig::DrawKeyPrompt(0, &x, &y, true);
+    EXPECT_FLOAT_EQ(x, 100.0f + 2.0f * w);
+    EXPECT_FALSE(recorder.Commands().empty());
+    x = 0.0f;
+    KeyboardConfig::DrawKeyPrompt(5, &x, &y, true);
+    EXPECT_FLOAT_EQ(x, 0.0f) << "no name, no prompt";
+    SetFontDrawTarget(nullptr);
+    SetInlineTagTable(nullptr);
+    SetInlineTagEscape(-1);
+    FontTestBank::UnloadAll();
 }

@@ -2,6 +2,7 @@
 // with them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "FontTestBank.h"
@@ -135,5 +136,69 @@ TEST_F(InlineTagTableTest, AColourTagOfTheBankColoursTheTextAfterIt)
     ASSERT_EQ(recorder.Commands().size(), 2u) << "the tag itself draws nothing";
     EXPECT_EQ(recorder.Vertices(recorder.Commands()[0])->m_nColour, 0x80FFFFFFu);
     EXPECT_EQ(recorder.Vertices(recorder.Commands()[1])->m_nColour, 0x80308030u);
+}
+
+// What the caller-drawn rows' functions were asked.
+struct SCalledBack
+{
+    std::vector<intptr_t> drawn, measured;
+};
+SCalledBack s_CalledBack;
+
+void DrawCallbackRow(float* pX, float*, void* pContext, uint32_t, int)
+{
+    s_CalledBack.drawn.push_back(reinterpret_cast<intptr_t>(pContext));
+    *pX += 30.0f;
+}
+
+void MeasureCallbackRow(float* pWidth, float* pHeight, void* pContext, uint32_t, int)
+{
+    s_CalledBack.measured.push_back(reinterpret_cast<intptr_t>(pContext));
+    *pWidth = 30.0f;
+    *pHeight = 10.0f;
+}
+
+// Caller-drawn rows follow the bank's ten rows when their names are in the banks (a missing one is left
+// out), a registration refills a table already filled, and text with their tags reaches their functions
+// with their contexts.
+TEST_F(InlineTagTableTest, CallerDrawnRowsFollowWithTheirFunctionsAndContexts)
+{
+    std::vector<std::vector<uint16_t>> names;
+    for (uint16_t i = 0; i < kInlineTagNameCount + 2; ++i)
+        names.push_back({uint16_t(20 + i), 0}); // blocks 10 to 21: the ten rows, then two callback names
+    ASSERT_TRUE(LoadWithNames(names));
+    ASSERT_EQ(FillInlineTagTable(), kInlineTagNameCount);
+    const SInlineTagCallbackRow rows[] = {
+        {0x1020014, &DrawCallbackRow, &MeasureCallbackRow, reinterpret_cast<void*>(intptr_t(7))},
+        {0x1020099, &DrawCallbackRow, &MeasureCallbackRow, reinterpret_cast<void*>(intptr_t(8))}, // no such block
+        {0x1020015, &DrawCallbackRow, &MeasureCallbackRow, reinterpret_cast<void*>(intptr_t(9))},
+    };
+    EXPECT_EQ(SetInlineTagCallbackRows(rows, 3), 3);
+    ASSERT_EQ(GetInlineTagCount(), kInlineTagNameCount + 2) << "refilled at the registration";
+    const STextTag* pRows = GetInlineTagTable();
+    EXPECT_EQ(pRows[kInlineTagNameCount].m_nKind, e_TagCallback);
+    EXPECT_EQ(pRows[kInlineTagNameCount].m_pName[0], 30);
+    EXPECT_EQ(pRows[kInlineTagNameCount].m_pContext, reinterpret_cast<void*>(intptr_t(7)));
+    EXPECT_EQ(pRows[kInlineTagNameCount + 1].m_pName[0], 31);
+    EXPECT_EQ(pRows[kInlineTagNameCount + 1].m_pContext, reinterpret_cast<void*>(intptr_t(9)));
+    EXPECT_EQ(pRows[kInlineTagNameCount + 2].m_nKind, e_TagEnd);
+
+    s_CalledBack = SCalledBack{};
+    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
+    ASSERT_NE(pFont, nullptr);
+    const GlyphCode text[] = {Glyph('A'), kEscape, 31, Glyph('B'), 0};
+    float w = 0.0f, h = 0.0f;
+    CZorvFont::GetTextSize(pFont, text, &w, &h, false);
+    EXPECT_EQ(s_CalledBack.measured, std::vector<intptr_t>{9});
+    CFontDrawRecorder recorder;
+    recorder.SetDisplaySize(640, 480);
+    SetFontDrawTarget(&recorder);
+    pFont->SetCoordinateFrame(3);
+    pFont->DrawTextBatched(0.0f, 0.0f, text, 0.0f, 0u, 1.0f, 0, true, 0);
+    EXPECT_EQ(s_CalledBack.drawn, std::vector<intptr_t>{9});
+
+    // Without rows the table goes back to the bank's ten.
+    EXPECT_EQ(SetInlineTagCallbackRows(nullptr, 0), 0);
+    EXPECT_EQ(GetInlineTagCount(), kInlineTagNameCount);
 }
 } // namespace
