@@ -15,6 +15,8 @@
 #include "ui/framework/MenuPopUpConfirmation.h"
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/frontend/MenuChooseControls.h"
+#include "ui/frontend/MenuControlsKeyboardConfig.h"
+#include "ui/frontend/MenuControlsXOne.h"
 #include "ui/frontend/MenuOptions.h"
 #include "app/session/PlayerControls.h"
 #include "online/SaveXMLManager.h"
@@ -254,5 +256,58 @@ TEST_F(PauseMenuLeaveTest, TheControlsButtonOpensTheControlsHub)
     EXPECT_EQ(menus.GetTopMenu(),
               m_game.GetLevelKind() != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart);
     GetControls().SetPlayerController(1, nController);
+}
+
+// From the controls hub, the keyboard bindings show the process-wide keyboard table; defaults and validate
+// write it to the controls file; the pad layout puts the default pad layout back and writes it too.
+TEST_F(PauseMenuLeaveTest, TheHubsKeyboardAndPadLayoutScreensWriteTheControlsFile)
+{
+    testsupport::CTempRunFolder dataFolder;
+    const std::string previousFolder = CControls::GetDataFolder();
+    CControls::SetDataFolder((dataFolder.Path().string() + "/").c_str());
+    const CControls previous = GetControls();
+    GetControls().m_Live.m_Keyboard.m_anValue[0] = 44; // forward on X
+    GetControls().m_Live.m_Keyboard.m_anType[0] = 0;
+    GetControls().m_Live.m_Pad.m_anButtons[0][0] = 5;
+
+    CEIHM_MenuList& menus = *GetMenuList();
+    MainGameOpenPauseMenu(0);
+    m_game.Frame();
+    CMenuUpgrade::SelectMenu(menus, CMenuUpgrade::e_Button_Controls);
+    m_game.Frame();
+    ASSERT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
+    CMenuChooseControls::SelectMenu(menus, CMenuChooseControls::e_Row_Keyboard);
+    m_game.Frame();
+    ASSERT_EQ(menus.GetTopMenu(), CMenuControls_KeyboardConfig::kMenuIndex);
+    EXPECT_EQ(CMenuControls_KeyboardConfig::GetRowBinding(0).nKey, 44);
+    CMenuControls_KeyboardConfig::SelectMenu(menus, CMenuControls_KeyboardConfig::kCodeDefault);
+    CMenuControls_KeyboardConfig::SelectMenu(menus, CMenuControls_KeyboardConfig::kCodeValidate);
+    m_game.Frame();
+    ASSERT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
+    char szPath[512];
+    ASSERT_TRUE(CControls::GetFilePath(szPath, sizeof(szPath)));
+    {
+        CControls written;
+        ASSERT_TRUE(written.LoadFile(szPath));
+        EXPECT_EQ(written.m_Live.m_Keyboard.m_anValue[0], 16) << "forward back on W";
+        EXPECT_EQ(written.m_Live.m_Keyboard.m_anValue[23], 10);
+        EXPECT_EQ(written.m_Live.m_Keyboard.m_anType[23], 1);
+    }
+
+    CMenuChooseControls::SelectMenu(menus, CMenuChooseControls::e_Row_PadLayout);
+    m_game.Frame();
+    ASSERT_EQ(menus.GetTopMenu(), CMenuControls_XOne::kMenuIndex);
+    EXPECT_EQ(GetControls().m_Live.m_Pad.m_anButtons[0][0], 38);
+    {
+        CControls written;
+        ASSERT_TRUE(written.LoadFile(szPath));
+        EXPECT_EQ(written.m_Live.m_Pad.m_anButtons[0][0], 38) << "the default layout's first button";
+        EXPECT_EQ(written.m_Live.m_Keyboard.m_anValue[0], 16);
+    }
+    CMenuControls_XOne::Close(menus);
+    EXPECT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
+
+    GetControls() = previous;
+    CControls::SetDataFolder(previousFolder.c_str());
 }
 } // namespace
