@@ -167,6 +167,7 @@ void CMainGame::Update()
         }
         pMenus->Draw();
         // The screens, then the pop-ups over them.
+        CMenuUpgrade::Draw(*pMenus);
         CMenuOptions::Draw(*pMenus);
         CMenuChooseControls::Draw(*pMenus);
         CMenuChooseController::Draw(*pMenus);

@@ -1,6 +1,8 @@
 #include "ui/camp/MenuUpgrade.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/text/ZorvFont.h"
+#include "game/data/TextTable.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 
@@ -250,5 +252,25 @@ void CMenuUpgrade::OnClosed(CEIHM_MenuList& menus, int32_t nCode)
     case e_Button_Twitch: PushScreen(menus, kMenuTwitch); break;
     case e_Button_QuitGame: break; // the connection screen takes over
     default: RunHook(hooks.pfnReturnToPlay, "return-to-play"); break;
+    }
+}
+
+void CMenuUpgrade::Draw(const CEIHM_MenuList& menus)
+{
+    if (!menus.IsMenuInStack(kMenuIndex))
+        return;
+    for (int32_t n = 0; n < e_Button_Count; ++n)
+    {
+        if (!s_Menu.abShown[n])
+            continue;
+        // A caption from the texts, or the developer buttons' fixed ones through the code page.
+        GlyphCode aCaption[kCaptionCapacity] = {};
+        const GlyphCode* pCaption = aCaption;
+        if (kButtons[n].pText)
+            CZorvFont::ToGlyphs(kButtons[n].pText, aCaption, kCaptionCapacity);
+        else
+            pCaption = CTextTable::GetText(kButtons[n].nTextId);
+        CGameMenu::DrawMenuButton(kButtonX, kButtonY + kButtonStep * static_cast<float>(n), kButtonWidth, kButtonHeight,
+                                  pCaption, kButtonFont, s_Menu.nHighlight == n);
     }
 }

@@ -112,6 +112,11 @@ public:
     static void OnConfirmAnswer(int32_t nAnswer);
     // Takes the menu off the stack and closes it with the code.
     static void Close(CEIHM_MenuList& menus, int32_t nCode);
+    // Once a frame while the menu is on the stack: its shown buttons in the second game font, the
+    // highlighted one lit.
+    static constexpr uint32_t kButtonFont = 0x1030002u;
+    static constexpr int32_t kCaptionCapacity = 64;
+    static void Draw(const CEIHM_MenuList& menus);
     // The action of the code once the menu is closed: a screen opened, a player leaving, or back to play.
     static void OnClosed(CEIHM_MenuList& menus, int32_t nCode);
 };

@@ -3,6 +3,7 @@
 #include "ui/camp/MenuUpgrade.h"
 
 #include "ui/MenuInputTest.h"
+#include "ui/RecordingDraw.h"
 
 #include <vector>
 
@@ -212,3 +213,24 @@ TEST_F(MenuUpgradeTest, LeaveActionsOfTheOtherButtons)
     EXPECT_EQ(m_record.removed.size(), 1u);
 }
 } // namespace
+
+// Only the shown buttons are drawn, each in its place, the highlighted one lit.
+TEST_F(MenuUpgradeTest, DrawsItsShownButtonsWithTheHighlightLit)
+{
+    Open({0, false, true}); // buttons 3, 4, 5, 6, 8
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        CMenuUpgrade::Draw(m_menus);
+    }
+    ASSERT_EQ(draw.quads.size(), 5u);
+    const int32_t aShown[] = {3, 4, 5, 6, 8};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        const menutest::CRecordingDraw::SQuad& q = draw.quads[i];
+        EXPECT_FLOAT_EQ(q.x, 810.0f);
+        EXPECT_FLOAT_EQ(q.y, 150.0f + 75.0f * float(aShown[i]));
+        EXPECT_FLOAT_EQ(q.w, 300.0f);
+        EXPECT_EQ(q.nColour, aShown[i] == CMenuUpgrade::GetHighlight() ? 0xFF79671Cu : 0xE5000000u) << aShown[i];
+    }
+}
