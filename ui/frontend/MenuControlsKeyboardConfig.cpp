@@ -258,7 +258,7 @@ bool ScanForBinding(SKeyBinding& out)
                 break;
             }
     if (CDevice* pMouse = CGameMenu::FindInputDevice(CDevice::e_Type_Mouse, 0))
-        for (int32_t b = 0; b <= 17; ++b)
+        for (int32_t b = 0; b <= KeyboardConfig::kLastMouseButton; ++b)
         {
             if (b >= 4 && b <= 7) // the first three buttons and the wheel's move are the menus'
                 continue;
@@ -575,7 +575,12 @@ int32_t CMenuControls_KeyboardConfig::GetKeyName(int32_t nKey, int32_t nType, Gl
         return 0;
     int32_t nTextId = -1;
     if (nType == 1)
+    {
+        // A mouse binding read from a controls file may hold any number: only the mouse's buttons are named.
+        if (nKey > kLastMouseButton)
+            return 0;
         nTextId = kTextMouseButtonFirst + nKey;
+    }
     else
         for (const SNamedKey& named : kNamedKeys)
             if (named.nKey == nKey)

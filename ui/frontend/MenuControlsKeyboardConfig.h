@@ -92,6 +92,7 @@ public:
     static constexpr int32_t kFirstKey = 1;
     static constexpr int32_t kLastKey = 144;
     static constexpr float kPressed = 500.0f;
+    static constexpr int32_t kLastMouseButton = 17;
     static constexpr int32_t kKeyNameCapacity = 128; // glyph codes, the end included
 
     struct SShellHooks

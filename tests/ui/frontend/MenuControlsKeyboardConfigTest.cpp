@@ -282,8 +282,8 @@ TEST_F(MenuControlsKeyboardConfigTest, RowSixteenTakesTheHiddenRowsLineAndTheRow
     EXPECT_EQ(KeyboardConfig::GetHighlight(), 20);
 }
 
-// Keys without a text of their own take the system's name through the code page; no binding, or a name
-// text that the banks lack, names nothing.
+// Keys without a text of their own take the system's name through the code page; no binding, a name
+// text that the banks lack, or a number no key or mouse button has (a forged controls file) names nothing.
 TEST(MenuControlsKeyNames, KeysAreNamedBySystemOrByTheirText)
 {
     ASSERT_TRUE(FontTestBank::LoadCommon());
@@ -299,7 +299,8 @@ TEST(MenuControlsKeyNames, KeysAreNamedBySystemOrByTheirText)
     {
         int32_t nKey, nType;
     };
-    for (const SCase& c : {SCase{-1, 0}, SCase{16, -1}, SCase{40, 0}, SCase{10, 1}, SCase{144, 0}, SCase{300, 0}})
+    for (const SCase& c : {SCase{-1, 0}, SCase{16, -1}, SCase{40, 0}, SCase{10, 1}, SCase{144, 0}, SCase{300, 0},
+                          SCase{18, 1}, SCase{2147483647, 1}, SCase{2147483647, 0}})
     {
         aName[0] = 1;
         EXPECT_EQ(KeyboardConfig::GetKeyName(c.nKey, c.nType, aName, KeyboardConfig::kKeyNameCapacity), 0)
