@@ -16,6 +16,7 @@
 #include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "platform/FileSystem.h"
+#include "ui/framework/GameMenu.h"
 #include "ui/framework/WarningManager.h"
 #include "platform/InputPC.h"
 
@@ -428,11 +429,7 @@ void CControls::Apply(bool bUpdatePlayers)
                 if (i == 0 && !bAnyKeyboard)
                     pm->SetLinkKeyboard(i, 16, 0);
                 if (!bWindowed)
-                    if (auto* pMouse = static_cast<CMousePCZozUre*>(CMouseZozUre::Get(0)))
-                    {
-                        pMouse->SetCursorX(5000.0f);
-                        pMouse->SetCursorY(0.0f);
-                    }
+                    CGameMenu::PlaceMousePointer(CGameMenu::kMousePointerAwayX, CGameMenu::kMousePointerAwayY);
             }
             pm->SetLinkKeyboard(i, 13, 0);
             pm->SetLinkKeyboard(i, 12, 27);

@@ -10,6 +10,7 @@
 #include "app/startup/MainStatistics.h"
 #include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/io/File.h"
+#include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/text/ZorvFont.h"
@@ -138,6 +139,13 @@ public:
     }
     void ResetMenuCursor(int32_t nPad) override { CGameMenu::ResetCursor(nPad); }
     void SetMenuController(int32_t nPad) override { CGameMenu::SetActiveController(nPad); }
+    // In full screen the pointer goes to the top edge's end, out of the pad player's sight; in a window it
+    // stays where the player left it.
+    void MoveMousePointerAway() override
+    {
+        if (GetGeneralSettings().m_nWindowed == 0)
+            CGameMenu::PlaceMousePointer(CGameMenu::kMousePointerAwayX, CGameMenu::kMousePointerAwayY);
+    }
     // The persona name of the peer's platform user; null for a peer the connection does not know.
     const char* GetPeerName(uint8_t nPeer) const override
     {

@@ -34,6 +34,9 @@ public:
     virtual void ParkMenuCursor(int32_t /*nPad*/) {}
     virtual void ResetMenuCursor(int32_t /*nPad*/) {}
     virtual void SetMenuController(int32_t /*nPad*/) {}
+    // The mouse pointer moved out of the way when the player takes his pad up (unless the settings keep
+    // it where it is).
+    virtual void MoveMousePointerAway() {}
 
     // ---- trips, tutorials, talking and what is drawn over the players ----
     // The main game's full-screen fade to the colour (0: black) or back from it over the seconds, and the

@@ -255,6 +255,7 @@ void CPersonnage::UpdateInputDevice()
     {
         SetKeyboardMouseMode(false);
         shell.SetMenuController(m_nPad);
+        shell.MoveMousePointerAway();
     }
     else if (!IsKeyboardMouseMode() && bKeyboardMouse)
     {

@@ -27,6 +27,7 @@ struct SPointer
 CGameMenu::SoundPlayer s_pfnMenuSoundPlayer = nullptr;
 int32_t s_nActiveController = 0;
 SPointer s_aPointers[CGameMenu::kPadCount];
+uint32_t s_nMousePlacements = 0; // pointer placements by the game
 
 bool IsPad(int32_t nPad)
 {
@@ -119,8 +120,10 @@ bool CGameMenu::CMouseFollower::Read(SMouseRead& out)
         return false;
     const float fX = pMouse->m_Cursor.m_fX / kMouseWidth * 1000.0f;
     const float fY = pMouse->m_Cursor.m_fY / kMouseHeight * 1000.0f;
-    out.bMoved = m_fX >= 0.0f && m_fY >= 0.0f &&
+    // A pointer the game placed since the last read has not been moved by the player.
+    out.bMoved = m_fX >= 0.0f && m_fY >= 0.0f && m_nPlacements == s_nMousePlacements &&
                  (std::fabs(fX - m_fX) > kPointerMoveUnits || std::fabs(fY - m_fY) > kPointerMoveUnits);
+    m_nPlacements = s_nMousePlacements;
     m_fX = fX;
     m_fY = fY;
     const bool bDown = pMouse->GetPressure(kMouseClickButton) >= kMouseDown;
@@ -129,4 +132,15 @@ bool CGameMenu::CMouseFollower::Read(SMouseRead& out)
     out.fX = fX / 1000.0f * kDesignWidth;
     out.fY = fY / 1000.0f * kDesignHeight;
     return true;
+}
+
+void CGameMenu::PlaceMousePointer(float fX, float fY)
+{
+    auto* pMouse = dynamic_cast<CMousePCZozUre*>(CMouseZozUre::Get(0));
+    if (!pMouse)
+        return;
+    pMouse->SetCursorX(fX);
+    pMouse->SetCursorY(fY);
+    pMouse->MoveSystemPointerToCursor();
+    ++s_nMousePlacements;
 }

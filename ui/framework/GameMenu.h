@@ -48,6 +48,7 @@ public:
     private:
         float m_fX = -1.0f, m_fY = -1.0f; // 1000-unit screen; -1 unknown
         bool m_bDown = false;
+        uint32_t m_nPlacements = 0; // the pointer placements seen
     };
 
     // The paddle manager's nIndex-th device of that type (CDevice::EType), in the manager's order; null
@@ -96,6 +97,15 @@ public:
                                 bool bPadHint);
     // The caption size of a menu button in that font: 35 in the buttons' font, 30 in any other.
     static float MenuButtonCaptionSize(uint32_t nFont);
+
+    // The game moves the first mouse's pointer (640 x 480 units, kept inside the screen by the cursor),
+    // the system pointer with it. The screens do not take the jump as a move of the player's: the
+    // followers' next read learns the new position without reporting a move.
+    static void PlaceMousePointer(float fX, float fY);
+    // Where the pointer goes out of the way when a pad takes over in full screen (the right end of the
+    // top edge once kept inside the screen).
+    static constexpr float kMousePointerAwayX = 5000.0f;
+    static constexpr float kMousePointerAwayY = 0.0f;
 
     // The menus' sounds (played at full volume); the shell installs the player. Returns the previous one.
     using SoundPlayer = void (*)(int32_t nSound);

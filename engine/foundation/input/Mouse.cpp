@@ -222,3 +222,17 @@ void CMousePCZozUre::SetCursorY(float fY)
 {
     m_Cursor.SetY(fY);
 }
+
+void CMousePCZozUre::MoveSystemPointerToCursor()
+{
+    IInputBackendPC& backend = GetInputBackendPC();
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!backend.GetCursorClientPos(x, y, w, h) || w <= 0 || h <= 0)
+        return;
+    // The pixel the cursor falls in, inside the client area; the poll maps it back as below.
+    x = std::clamp(static_cast<int>(m_Cursor.m_fX / 640.0f * static_cast<float>(w)), 0, w - 1);
+    y = std::clamp(static_cast<int>(m_Cursor.m_fY / 480.0f * static_cast<float>(h)), 0, h - 1);
+    backend.SetCursorClientPos(x, y);
+    m_Cursor.SetX(static_cast<float>(x) / static_cast<float>(w) * 640.0f);
+    m_Cursor.SetY(static_cast<float>(y) / static_cast<float>(h) * 480.0f);
+}

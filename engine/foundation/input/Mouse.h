@@ -63,6 +63,10 @@ public:
     virtual float GetMoveY();
     virtual void SetCursorX(float fX);
     virtual void SetCursorY(float fY);
+    // Puts the system pointer where the cursor is (its pixel of the window's client area), so that the
+    // next poll reads the cursor back where it stands; the cursor takes that pixel's position. Nothing
+    // without a window.
+    void MoveSystemPointerToCursor();
     // Exclusive (the system cursor is kept inside the back buffer) or shared; then acquires.
     void SetExclusive(bool bExclusive);
 

@@ -11,6 +11,9 @@
 #include "engine/scene/assets/AssetLoaderSettings.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "app/level/AmbientSounds.h"
+#include "engine/foundation/input/Mouse.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "ui/MenuInputTest.h"
 #include "game/entities/CameraRig.h"
 #include "game/entities/HudProgressGauge.h"
 #include "ui/camp/MenuUpgrade.h"
@@ -128,6 +131,74 @@ TEST(PlayerShell, TheMenuPointerIsParkedOnlyWhileNoScreenIsOpen)
     CGameMenu::SetActiveController(nController);
     SetMenuList(pPreviousMenus);
     UninstallPlayerShell();
+}
+
+// The pause menu over play, driven by pad 0's keys and the mouse, with the player shell installed.
+class PlayerShellPointer : public menutest::CMenuInputTest
+{
+protected:
+    static constexpr int kDownScan = 0x50;
+    void SetUp() override
+    {
+        InstallPlayerShell();
+        m_nWindowed = GetGeneralSettings().m_nWindowed;
+        SetUpInput({{CMenuUpgrade::kGoalDown, kDownScan}});
+        m_menus.PushMenu(CMenuUpgrade::kMenuIndex, 1, 1);
+        CMenuUpgrade::Open({0, false, false});
+        Frame();
+    }
+    void TearDown() override
+    {
+        GetGeneralSettings().m_nWindowed = m_nWindowed;
+        UninstallPlayerShell();
+        CMenuInputTest::TearDown();
+    }
+    void UpdateMenu() override { CMenuUpgrade::Update(m_menus); }
+    static float RowY(int32_t nCode) { return CMenuUpgrade::kButtonY + CMenuUpgrade::kButtonStep * nCode + 25.0f; }
+    // The player hovers a button with the mouse, then takes the pad and moves the highlight down once.
+    void HoverThenStepDown(int32_t nRow)
+    {
+        MouseAt(960.0f, RowY(nRow));
+        ASSERT_EQ(CMenuUpgrade::GetHighlight(), nRow);
+        Press(kDownScan);
+        ASSERT_EQ(CMenuUpgrade::GetHighlight(), nRow + 1);
+    }
+
+    int32_t m_nWindowed = 0;
+};
+
+// In full screen, taking the pad up moves the mouse pointer, the system's with it, to the right end of the
+// top edge, and it stays there through the next polls: the pause menu's highlight, moved by the pad, does
+// not jump back to the button the pointer was resting on.
+TEST_F(PlayerShellPointer, InFullScreenThePointerGoesToTheTopRightAndTheHighlightStays)
+{
+    GetGeneralSettings().m_nWindowed = 0;
+    HoverThenStepDown(4);
+    GetPersoShell().MoveMousePointerAway();
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    const CMouseZozUre* pMouse = CMouseZozUre::Get(0);
+    ASSERT_NE(pMouse, nullptr);
+    EXPECT_NEAR(pMouse->m_Cursor.m_fX, 640.0f, 1.0f) << "the right edge of the 640 x 480 screen";
+    EXPECT_EQ(pMouse->m_Cursor.m_fY, 0.0f);
+    EXPECT_EQ(m_input.m_backend.m_nCursorX, m_input.m_backend.m_nClientWidth - 1) << "the system pointer went too";
+    EXPECT_EQ(m_input.m_backend.m_nCursorY, 0);
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), 5) << "the highlight stays where the pad put it";
+    MouseAt(960.0f, RowY(3));
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), 3) << "the player's own move of the mouse is followed again";
+}
+
+// In a window the pointer stays where the player left it.
+TEST_F(PlayerShellPointer, InAWindowThePointerStaysWhereItIs)
+{
+    GetGeneralSettings().m_nWindowed = 1;
+    HoverThenStepDown(4);
+    const int nX = m_input.m_backend.m_nCursorX, nY = m_input.m_backend.m_nCursorY;
+    GetPersoShell().MoveMousePointerAway();
+    Frame();
+    EXPECT_EQ(m_input.m_backend.m_nCursorX, nX);
+    EXPECT_EQ(m_input.m_backend.m_nCursorY, nY);
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), 5);
 }
 
 TEST(PlayerShell, HoldProgressIsAWorldGaugeAboveThePlayerUntilFreed)

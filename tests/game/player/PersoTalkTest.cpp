@@ -1,4 +1,5 @@
 // Talking, names and bubbles over players, the pad and keyboard switch and the low-life heartbeat.
+#include "engine/foundation/input/Pad.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/MainGameValues.h"
 #include "game/player/PersoShell.h"
@@ -28,6 +29,9 @@ public:
     void ParkMenuCursor(int32_t nPad) override { sPointer = nPad == 0 ? "parked" : "wrong pad"; }
     void ResetMenuCursor(int32_t nPad) override { sPointer = nPad == 0 ? "centre" : "wrong pad"; }
     void SetMenuController(int32_t nPad) override { nController = nPad; }
+    // The mouse pointer, moved out of the way at most once per switch to the pad.
+    void MoveMousePointerAway() override { ++nPointerMovesAway; }
+    int32_t nPointerMovesAway = 0;
     std::string sLongName = std::string(200, 'x');
     int32_t nMainState = -1;
     std::string sPointer = "centre";
@@ -152,6 +156,39 @@ TEST_F(PersoTalk, TheSwitchToKeyboardNeedsARealPress)
     EXPECT_EQ(m_Shell.sPointer, "parked") << "the mouse points from now on";
     CPersonnage::SetInputSwitching(false);
 }
+// A pad button pressed during keyboard-and-mouse play hands the menus to the pad and moves the mouse
+// pointer out of the way once; a button held since before play began does not switch.
+TEST_F(PersoTalk, TakingThePadUpMovesTheMousePointerAwayOnce)
+{
+    playertest::CPadKeys keys({{13, 0x1E}});
+    CPCPaddle* pPad = CPCPaddle::Create();
+    ASSERT_NE(pPad, nullptr);
+    CPersonnage* pPlayer = Listed(5, 0);
+    pPlayer->SetPadIndex(0);
+    pPlayer->SetKeyboardMouseMode(true);
+    CPersonnage::SetInputSwitching(true);
+    pPad->m_aButtons[0] = 1; // held before the first look
+    pPlayer->UpdateInputDevice();
+    pPlayer->UpdateInputDevice();
+    EXPECT_TRUE(pPlayer->IsKeyboardMouseMode()) << "a button held across the start does not count";
+    EXPECT_EQ(m_Shell.nPointerMovesAway, 0);
+    pPad->m_aButtons[0] = 0;
+    pPlayer->UpdateInputDevice();
+    pPad->m_aButtons[2] = 1;
+    pPlayer->UpdateInputDevice();
+    EXPECT_FALSE(pPlayer->IsKeyboardMouseMode());
+    EXPECT_EQ(m_Shell.nController, 0) << "the player's pad drives the menus";
+    EXPECT_EQ(m_Shell.nPointerMovesAway, 1);
+    pPlayer->UpdateInputDevice();
+    pPad->m_aButtons[2] = 0;
+    pPlayer->UpdateInputDevice();
+    pPad->m_aButtons[1] = 1;
+    pPlayer->UpdateInputDevice();
+    EXPECT_EQ(m_Shell.nPointerMovesAway, 1) << "pad play goes on: the pointer is not moved again";
+    CPersonnage::SetInputSwitching(false);
+    CPCPaddle::DestroyAllPads();
+}
+
 // Animation key 2 with value 100 splashes grey water 40 units in front of the player and 10 to his right;
 // another effect of key 2 is the instance's own.
 TEST_F(PersoTalk, TheSplashKeySplashesInFrontOfThePlayer)
