@@ -13,6 +13,7 @@
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
+#include "ui/hud/MenuHud.h"
 
 namespace
 {
@@ -135,6 +136,13 @@ void InstallMainGameValues()
             LogPrintf("Pause menu: local player %d cannot leave\n", nPlayer);
     };
     CMenuUpgrade::SetShellHooks(pause);
+    // The player HUD's return to the camp after a failed Elite quest goes the way of the pause menu's.
+    CMenu_HUD::SShellHooks hud;
+    hud.pfnStartDefaultQuest = pause.pfnStartDefaultQuest;
+    hud.pfnGetCurrentRaidId = pause.pfnGetCurrentRaidId;
+    hud.pfnOpenConnection = pause.pfnOpenConnection;
+    CMenu_HUD::SetShellHooks(hud);
+    CMenu_HUD::InstallPageOpeners(true);
     // The session connection screen's view of the main game.
     CMenuConnectSession::SShellHooks connect;
     connect.pfnSetState = [](int32_t nState) {

@@ -64,6 +64,7 @@
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
 #include "ui/frontend/MenuControlsXOne.h"
 #include "ui/frontend/MenuOptions.h"
+#include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/MenuList.h"
 #include "engine/render/frame/LevelRenderList.h"
@@ -166,6 +167,7 @@ void CMainGame::Update()
             CMenuTutorial::Update(*pMenus);
         }
         pMenus->Draw();
+        CMenu_HUD::DrawStacked(*pMenus);
         // The screens, then the pop-ups over them.
         CMenuUpgrade::Draw(*pMenus);
         CMenuOptions::Draw(*pMenus);

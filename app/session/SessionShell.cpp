@@ -14,6 +14,7 @@
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
 #include "ui/framework/MenuList.h"
+#include "ui/hud/MenuHud.h"
 
 namespace
 {
@@ -43,7 +44,8 @@ public:
     bool IsConnectingOrHudBlocked() const override
     {
         const CEIHM_MenuList* pMenus = GetMenuList();
-        return pMenus && pMenus->IsConnecting();
+        const CMenu_HUD* pFirstHud = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex);
+        return (pMenus && pMenus->IsConnecting()) || (pFirstHud && pFirstHud->IsReturnCountdownRunning());
     }
     int32_t GetGameState() const override
     {

@@ -3,7 +3,6 @@
 namespace
 {
 int32_t s_nNotifications = 0; // main thread
-int32_t s_nHud = 0;
 int32_t s_nLevelMap = 0;
 } // namespace
 
@@ -15,16 +14,6 @@ void CHUDNotifications::OnLevelLoaded()
 int32_t CHUDNotifications::GetLevelSteps()
 {
     return s_nNotifications;
-}
-
-void CMenu_HUD::OnLevelLoaded()
-{
-    ++s_nHud;
-}
-
-int32_t CMenu_HUD::GetLevelSteps()
-{
-    return s_nHud;
 }
 
 void CMenuLevelMap::OnLevelLoaded()

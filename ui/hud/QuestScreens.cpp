@@ -2,6 +2,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "ui/framework/MenuList.h"
+#include "ui/hud/MenuHud.h"
 
 #include <algorithm>
 
@@ -20,6 +21,12 @@ void CQuestScreens::Uninstall()
 {
     CGameComponent_QuestTracker::SetScreens(nullptr);
     Get().Clear();
+}
+
+void CQuestScreens::ShowEndResult(int32_t nResult)
+{
+    if (CMenu_HUD* pHud = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex))
+        pHud->StartReturnCountdown(nResult);
 }
 
 bool CQuestScreens::IsScreenOpen(int32_t nScreen)

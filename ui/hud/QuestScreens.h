@@ -27,6 +27,8 @@ public:
     static void Install();
     static void Uninstall();
 
+    // An Elite quest ended in failure: the first player's HUD counts down the return to the camp.
+    void ShowEndResult(int32_t nResult) override;
     bool IsScreenOpen(int32_t nScreen) override;
     bool IsAnyScreenOpen() override;
     void OpenScreen(int32_t nScreen) override;
