@@ -5,6 +5,9 @@
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
+#include "ui/framework/MenuList.h"
+#include "ui/frontend/MenuConnectSession.h"
+#include "ui/hud/MenuHud.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,32 @@ TEST(SessionShell, SessionUpdatesReachTheSaveManagerAndThePlayTimeStatistics)
     stats.AddFloat(kOutsidePlayStatistic, fHours - stats.GetFloatValue(kOutsidePlayStatistic));
     if (!bHadSession)
         CGameSession::Destroy();
+    CGameSession::SetShell(pPreviousShell);
+}
+
+// New players do not join while the party moves: while the connection screen is stacked or the first
+// player's HUD counts the return to the camp down.
+TEST(SessionShell, TheFirstHudsReturnCountdownHoldsThePadJoins)
+{
+    ISessionShell* pPreviousShell = CGameSession::SetShell(nullptr);
+    InstallSessionShell();
+    CEIHM_MenuList* pPreviousMenus = GetMenuList();
+    CEIHM_MenuList menus;
+    SetMenuList(&menus);
+    const ISessionShell& shell = CGameSession::GetShell();
+    EXPECT_FALSE(shell.IsConnectingOrHudBlocked());
+    CMenu_HUD* pSecond = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex + 1);
+    pSecond->StartReturnCountdown(CMenu_HUD::kReturnFailed);
+    EXPECT_FALSE(shell.IsConnectingOrHudBlocked()) << "only the first player's HUD holds them";
+    pSecond->Open();
+    CMenu_HUD* pFirst = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex);
+    pFirst->StartReturnCountdown(CMenu_HUD::kReturnNpcDied);
+    EXPECT_TRUE(shell.IsConnectingOrHudBlocked());
+    pFirst->Open();
+    EXPECT_FALSE(shell.IsConnectingOrHudBlocked());
+    menus.PushMenu(CMenuConnectSession::kMenuIndex, 0, 0);
+    EXPECT_TRUE(shell.IsConnectingOrHudBlocked());
+    SetMenuList(pPreviousMenus);
     CGameSession::SetShell(pPreviousShell);
 }
 
