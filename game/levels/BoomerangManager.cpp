@@ -14,6 +14,8 @@
 #include "game/levels/CharacterMessage.h"
 #include "game/levels/GameSounds.h"
 #include "game/levels/InstanceGameVisibleInterface.h"
+#include "game/levels/ObjectList.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "platform/CallTrace.h"
 
 #include <algorithm>
@@ -29,6 +31,9 @@ CBoomerangManager::FWeaponLookup s_pfnWeapon = nullptr;
 
 constexpr uint32_t kThrowerHandleBase = 0x1000000;
 constexpr float kPullBack = 50.0f;
+constexpr float kSpinRoll = 3.14f / 3.0f;  // radians a second about the flight direction
+constexpr float kSpinPitch = 0.628f;       // radians about the horizontal perpendicular at the throw,
+constexpr float kSpinPitchRate = 25.0f;    // less this many a second
 
 SVec3 Normalised(const SVec3& v)
 {
@@ -67,10 +72,17 @@ bool CrossesCharacter(const SVec3& a, const SVec3& b, CCharacterMessage* c)
 
 SBoomerangWeapon Weapon(int32_t nWeapon)
 {
-    SBoomerangWeapon weapon;
-    if (s_pfnWeapon && nWeapon >= 0)
-        s_pfnWeapon(nWeapon, &weapon);
-    return weapon;
+    return CBoomerangManager::GetWeapon(nWeapon);
+}
+
+// Row-major 3 x 3 product a x b.
+void BoomerangMultiply33(const float* a, const float* b, float* pOut)
+{
+    float m[9];
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c)
+            m[3 * r + c] = a[3 * r] * b[c] + a[3 * r + 1] * b[3 + c] + a[3 * r + 2] * b[6 + c];
+    std::memcpy(pOut, m, sizeof(m));
 }
 
 int16_t RingId(const CKelvarInstance* p)
@@ -106,6 +118,73 @@ void CBoomerangManager::SetWeaponLookup(FWeaponLookup pfn)
     s_pfnWeapon = pfn;
 }
 
+SBoomerangWeapon CBoomerangManager::GetWeapon(int32_t nWeapon)
+{
+    SBoomerangWeapon weapon;
+    if (nWeapon < 0)
+        return weapon;
+    if (s_pfnWeapon)
+    {
+        s_pfnWeapon(nWeapon, &weapon);
+        return weapon;
+    }
+    if (const SObjectDefinition* p = CObjectList::Get().GetAt(nWeapon))
+    {
+        weapon.fDamage = p->m_fDamage;
+        weapon.nHitFlag = p->m_nHitFlag;
+        weapon.nEffectFlag = p->m_nEffectFlag;
+        weapon.nSubMesh = p->m_nSubMesh;
+        weapon.pModel = p->m_pInstance;
+        if (std::isfinite(p->m_fFlightSpeed) && p->m_fFlightSpeed > 0.0f)
+            weapon.fSpeed = p->m_fFlightSpeed;
+    }
+    return weapon;
+}
+
+void CBoomerangManager::SpinOrientation(const SVec3& vFlight, bool bSide, float fSeconds, float* pOut9)
+{
+    const SVec3 f = Normalised(vFlight);
+    SVec3 p = Normalised(SVec3(-f.z, 0.0f, f.x)); // the horizontal perpendicular
+    if (Length(p) == 0.0f)
+        p = SVec3(1.0f, 0.0f, 0.0f); // straight up or down: any horizontal axis
+    const float aBasis[9] = {f.x, f.y, f.z, 0.0f, 1.0f, 0.0f, p.x, p.y, p.z};
+    const float aF[3] = {f.x, f.y, f.z}, aP[3] = {p.x, p.y, p.z};
+    const float fRoll = fSeconds * kSpinRoll;
+    float aRoll[9], aPitch[9];
+    MakeAxisAngleMatrix(aRoll, aF, bSide ? -fRoll : fRoll);
+    MakeAxisAngleMatrix(aPitch, aP, kSpinPitch - kSpinPitchRate * fSeconds);
+    BoomerangMultiply33(aBasis, aRoll, pOut9);
+    BoomerangMultiply33(pOut9, aPitch, pOut9);
+}
+
+void CBoomerangManager::DrawAll()
+{
+    const float fNow = GetEngineClockTime();
+    for (const SRecord& r : m_aRecords)
+    {
+        if (r.nState < 1 || r.nState > 4)
+            continue;
+        const SBoomerangWeapon weapon = Weapon(r.nWeapon);
+        if (CMorvaInstance* pModel = weapon.pModel; pModel && pModel->m_nMesh != -1)
+        {
+            pModel->m_vPosition = r.vCurrent;
+            SpinOrientation(r.vFlight, r.nCurveSide == 1, fNow - r.fStartTime, pModel->m_aOrientation);
+            pModel->m_nBuildFrame = -1;
+            pModel->m_nDrawFrame = -2;
+            pModel->m_nBoundsFrame = -2;
+            const int32_t nSubMeshes = pModel->GetSubMeshFlagCount();
+            const bool bOneSubMesh = weapon.nSubMesh >= 0 && weapon.nSubMesh < nSubMeshes;
+            for (int32_t k = 0; bOneSubMesh && k < nSubMeshes; ++k)
+                pModel->SetSubMeshFlagAt(k, 0, k != weapon.nSubMesh);
+            pModel->Update(CMorvaInstance::e_UpdateBuildItem);
+            pModel->Update(CMorvaInstance::e_UpdateSubmit);
+            for (int32_t k = 0; bOneSubMesh && k < nSubMeshes; ++k)
+                pModel->SetSubMeshFlagAt(k, 0, false); // the model is shared with the ground objects
+        }
+        r.trail.Draw();
+    }
+}
+
 void CBoomerangManager::TimedUpdate(float)
 {
     TraceCall("CBoomerangManager::TimedUpdate");
@@ -117,6 +196,7 @@ void CBoomerangManager::Update(float fSeconds)
     TraceCall("CBoomerangManager::Update");
     ++m_nUpdates;
     UpdateAll(fSeconds);
+    DrawAll();
 }
 
 // ---- curves ----
@@ -326,6 +406,7 @@ void CBoomerangManager::Start(SRecord& r, const uint8_t* p)
     r.vFlight = Normalised(vDir);
     r.nHoming = 1;
     r.hits.Clear();
+    r.trail.Reset();
     r.nTouched = r.nHitSomething = 0;
     r.nCurveSide = BuildCurve(r.vStart, r.vDirection, TargetPoint(r), false).fSide >= 0.0f ? 1 : 0;
 }
@@ -345,6 +426,7 @@ void CBoomerangManager::UpdateAll(float dt)
             {
                 r.nState = 0;
                 r.hits.Clear();
+                r.trail.Reset();
                 r.nHitSomething = 0;
             }
         }
@@ -406,6 +488,7 @@ void CBoomerangManager::Fly(SRecord& r, float dt)
         ++r.nState;
     }
     Collide(r);
+    r.trail.AddPosition(r.vCurrent, dt);
 }
 
 void CBoomerangManager::TurnBack(SRecord& r, const SVec3& vPoint)

@@ -10,13 +10,19 @@
 #include "engine/foundation/memory/IdContainers.h"
 #include "engine/scene/world/SceneVector.h"
 #include "game/entities/NetworkInstance.h"
+#include "game/levels/LevelEffects.h"
 
-// What a boomerang needs of its weapon's definition; the item layer installs the lookup.
+class CMorvaInstance;
+
+// What a boomerang needs of its weapon's definition (the object list's entry of the weapon's index).
 struct SBoomerangWeapon
 {
     float fDamage = 0.0f;
     uint8_t nHitFlag = 0;
-    float fSpeed = 1200.0f; // units per second
+    uint8_t nEffectFlag = 0;
+    int32_t nSubMesh = -1;            // the sub-mesh shown, -1 the whole model
+    CMorvaInstance* pModel = nullptr; // the weapon's model (not owned); null: nothing drawn
+    float fSpeed = 1200.0f;           // units per second
 };
 
 // The side and return points of a throw from S along D at T.
@@ -76,6 +82,7 @@ public:
         SShortRing hits;
         uint8_t nTouched = 0;
         uint8_t nHitSomething = 0;
+        CFxPositionTrail trail;
     };
 
     CBoomerangManager();
@@ -85,13 +92,15 @@ public:
     static void Destroy();
 
     void TimedUpdate(float fSeconds);
-    // Every flying record's step.
+    // Every flying record's step, then their drawing.
     void Update(float fSeconds);
     // 5 a sound, 136 a throw, 137 a catch; malformed payloads are dropped (logged).
     void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
 
     // The flight of each record over one frame.
     void UpdateAll(float fSeconds);
+    // Each flying record's weapon model at its place, spinning, and its trail.
+    void DrawAll();
     // Whether the first two segments of a throw are clear of the world.
     bool CanThrow(const float* pStart3, const float* pDirection3, const float* pTarget3) const;
     static SBoomerangCurve BuildCurve(const SVec3& vStart, const SVec3& vDirection, const SVec3& vTarget,
@@ -99,8 +108,13 @@ public:
     static void MakeAxisAngleMatrix(float* pOut9, const float* pAxis3, float fAngle);
 
     const SRecord& GetRecord(int32_t n) const { return m_aRecords[n]; }
+    // The weapon of an index: the installed lookup's answer, else the object list's entry (defaults for an
+    // index the list lacks). Null puts the object list back.
     using FWeaponLookup = bool (*)(int32_t nWeapon, SBoomerangWeapon* pOut);
     static void SetWeaponLookup(FWeaponLookup pfn);
+    static SBoomerangWeapon GetWeapon(int32_t nWeapon);
+    // The model's orientation (rows) for a flight direction, curve side and time since the throw.
+    static void SpinOrientation(const SVec3& vFlight, bool bSide, float fSeconds, float* pOut9);
 
     int32_t m_nTimedUpdates = 0;
     int32_t m_nUpdates = 0;

@@ -73,6 +73,32 @@ public:
     virtual void CopyWeatherFromRecord(const SWeatherRecord& record) { (void)record; }
     virtual void ResetWeather() {}
 };
+// A position trail: the last 15 positions of a moving thing, one kept every 0.05 s, drawn behind it as a
+// fading line of small camera-facing sprites through the installed effects.
+class CFxPositionTrail
+{
+public:
+    static constexpr int32_t kPositions = 15;
+    static constexpr float kInterval = 0.05f;  // seconds between two kept positions
+    static constexpr float kSpriteSize = 20.0f; // the newest position's sprite; older ones shrink
+    static constexpr uint8_t kAlpha = 128;      // the newest position's alpha; older ones fade
+    static constexpr int32_t kTexture = 0x10000; // the plain white texture
+
+    // The position, kept when the interval has passed since the last kept one (the first is always kept).
+    void AddPosition(const SVec3& vPosition, float fSeconds);
+    void Draw() const;
+    void Reset();
+    int32_t GetCount() const { return m_nCount; }
+    // Position n, 0 the newest; null outside 0..count-1.
+    const SVec3* GetPosition(int32_t n) const;
+
+private:
+    SVec3 m_aPositions[kPositions];
+    int32_t m_nFirst = 0; // the newest
+    int32_t m_nCount = 0;
+    float m_fSinceKept = 0.0f;
+};
+
 // Null puts the default answers back.
 void SetLevelEffects(ILevelEffects* pEffects);
 ILevelEffects& GetLevelEffects();

@@ -39,12 +39,18 @@ int32_t CObjectList::FillFromGameData(const CGameDataXML& data)
         def.m_sName = pItem->sId;
         def.m_nKind = pItem->nKind;
         def.m_pInstance = pItem->meshes.empty() ? nullptr : pItem->meshes[0].pInstance;
+        def.m_fDamage = pItem->weapon.fMeleeDamage; // a thrown weapon strikes by contact
         m_aDefinitions.push_back(std::move(def));
     }
     return GetCount();
 }
 
 const SObjectDefinition* CObjectList::GetAt(int32_t nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetCount() ? &m_aDefinitions[static_cast<size_t>(nIndex)] : nullptr;
+}
+
+SObjectDefinition* CObjectList::GetAt(int32_t nIndex)
 {
     return nIndex >= 0 && nIndex < GetCount() ? &m_aDefinitions[static_cast<size_t>(nIndex)] : nullptr;
 }

@@ -20,6 +20,13 @@ struct SObjectDefinition
     // mask, six decimal digits for material ids 1 to 6, units first (-1: none).
     CMorvaInstance* m_pInstance = nullptr;
     int32_t m_nSubMeshMask = -1;
+    // What a thrown weapon (the boomerang) reads of its definition: its damage, hit and effect flags, the
+    // sub-mesh it shows (-1 the whole model) and its flight speed (units per second).
+    float m_fDamage = 0.0f;
+    uint8_t m_nHitFlag = 0;
+    uint8_t m_nEffectFlag = 0;
+    int32_t m_nSubMesh = -1;
+    float m_fFlightSpeed = 1200.0f;
 };
 
 class CObjectList
@@ -33,12 +40,14 @@ public:
     // The list becomes the game database's items in the database's order, so that an object's index here
     // is its index there: each definition takes the item's code name ("ID" text), its kind and the engine
     // instance of its first mesh (the start-up's mesh pass made it; null before that pass or without a
-    // mesh). Items past the capacity are left out with one log line. The number listed.
+    // mesh) and its weapon's melee damage. Items past the capacity are left out with one log line. The number
+    // listed.
     int32_t FillFromGameData(const CGameDataXML& data);
     int32_t GetCount() const { return static_cast<int32_t>(m_aDefinitions.size()); }
 
     // Null outside 0..count-1.
     const SObjectDefinition* GetAt(int32_t nIndex) const;
+    SObjectDefinition* GetAt(int32_t nIndex);
     // The first index with that hash, -1 when none.
     int32_t FindByHash(uint32_t nHash) const;
     int32_t FindByCodeName(const char* pName) const;

@@ -5,6 +5,9 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/HitQueue.h"
 #include "game/levels/CharacterMessage.h"
+#include "game/levels/LevelEffects.h"
+#include "game/levels/ObjectList.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "tests/engine/scene/world/WorldFixture.h"
 #include "tests/game/entities/EntityFixture.h"
 
@@ -34,11 +37,10 @@ public:
 };
 
 std::vector<uint8_t> Throw(const SVec3& s, const SVec3& d, int32_t nTarget, const SVec3& t, int16_t nThrower,
-                           int32_t nThrowId)
+                           int32_t nThrowId, int16_t nWeapon = -1)
 {
     std::vector<uint8_t> b(CBoomerangManager::kThrowBytes);
     const float aS[3] = {s.x, s.y, s.z}, aD[3] = {d.x, d.y, d.z}, aT[3] = {t.x, t.y, t.z};
-    const int16_t nWeapon = -1;
     std::memcpy(b.data(), aS, 12);
     std::memcpy(b.data() + 12, aD, 12);
     std::memcpy(b.data() + 24, &nTarget, 4);
@@ -164,5 +166,136 @@ TEST_F(BoomerangManagerTest, ThrowsAndCatchesAreCheckedAndAnEleventhThrowIsDropp
     m_pManager->ProcessNetworkEvent(CBoomerangManager::e_EventCatch, &nKnown, 4);
     EXPECT_EQ(m_pManager->GetRecord(4).nState, 5);
     EXPECT_FLOAT_EQ(m_pManager->GetRecord(4).fCaughtTimer, 1.0f);
+}
+
+// A weapon model that keeps where it was last submitted for drawing.
+class CWeaponModel : public CMorvaInstance
+{
+public:
+    CWeaponModel() { m_nMesh = 1; }
+    void Update(uint32_t nFlags) override
+    {
+        if (nFlags & e_UpdateSubmit)
+        {
+            vDrawnAt = m_vPosition;
+            std::memcpy(aDrawnOrientation, m_aOrientation, sizeof(aDrawnOrientation));
+            ++nSubmitted;
+        }
+    }
+    SVec3 vDrawnAt;
+    float aDrawnOrientation[9] = {};
+    int32_t nSubmitted = 0;
+};
+
+// The sprites the effects would draw.
+class CSpriteEffects : public ILevelEffects
+{
+public:
+    void* AcquireLight(bool) override { return nullptr; }
+    void ReleaseLight(void*) override {}
+    void SetupLight(void*, float, float, const float*, float) override {}
+    void PlaceLight(void*, const SVec3&, float) override {}
+    void SetLightFactor(void*, float) override {}
+    float GetNightFactor() override { return 0.0f; }
+    std::unique_ptr<CFX_BaseEditor> CreateEffect(const char*) override { return nullptr; }
+    void EmitSprite(float fSize, uint32_t, uint8_t nAlpha, const SVec3& vAt, int32_t) override
+    {
+        sprites.push_back({vAt, fSize, nAlpha});
+    }
+    struct SSprite
+    {
+        SVec3 vAt;
+        float fSize;
+        uint8_t nAlpha;
+    };
+    std::vector<SSprite> sprites;
+};
+
+TEST_F(BoomerangManagerTest, TheWeaponGivesSpeedAndDamageAndItsModelSpinsAlongTheFlightWithATrail)
+{
+    // The object list's weapon 0: damage 0.75, 600 units a second, its model.
+    CObjectList& list = CObjectList::Get();
+    // The object list and the effects are put back however the test ends.
+    struct SRestore
+    {
+        CObjectList& list;
+        const CObjectList saved;
+        ~SRestore()
+        {
+            SetLevelEffects(nullptr);
+            list = saved;
+        }
+    } restore{list, list};
+    list.Clear();
+    ASSERT_EQ(list.Add("BOOMERANG_WOOD", 0), 0);
+    CWeaponModel model;
+    SObjectDefinition* pWeapon = list.GetAt(0);
+    pWeapon->m_fDamage = 0.75f;
+    pWeapon->m_fFlightSpeed = 600.0f;
+    pWeapon->m_pInstance = &model;
+    CSpriteEffects effects;
+    SetLevelEffects(&effects);
+
+    CHitEventQueue queue;
+    auto* pThrower = new CInstance_Game();
+    pThrower->m_vPosition = {0.0f, -50.0f, 0.0f};
+    ASSERT_TRUE(m_world.PlaceInstance(1, pThrower));
+    CTarget npc(500.0f, 0.0f, 3);
+    npc.AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+    const std::vector<uint8_t> t = Throw({0, 100, 0}, {1, 0, 0}, -1, {1000, 100, 0}, 1, 78, 0);
+    m_pManager->ProcessNetworkEvent(CBoomerangManager::e_EventThrow, t.data(), int32_t(t.size()));
+    m_pManager->Update(0.1f);
+    const CBoomerangManager::SRecord& r = m_pManager->GetRecord(0);
+    EXPECT_NEAR(Length(r.vCurrent - SVec3(0, 100, 0)), 60.0f, 1.0f) << "600 units a second";
+    EXPECT_EQ(model.nSubmitted, 1);
+    EXPECT_FLOAT_EQ(model.vDrawnAt.x, r.vCurrent.x) << "the model flies at the boomerang's point";
+    EXPECT_FLOAT_EQ(model.vDrawnAt.z, r.vCurrent.z);
+    // Its orientation is a rotation (orthonormal rows).
+    for (int32_t a = 0; a < 3; ++a)
+        for (int32_t b = 0; b < 3; ++b)
+        {
+            const float* u = model.aDrawnOrientation + 3 * a;
+            const float* v = model.aDrawnOrientation + 3 * b;
+            EXPECT_NEAR(u[0] * v[0] + u[1] * v[1] + u[2] * v[2], a == b ? 1.0f : 0.0f, 1e-4f) << a << b;
+        }
+    // The spin turns with time.
+    float aLater[9];
+    CBoomerangManager::SpinOrientation(r.vFlight, r.nCurveSide == 1, 0.5f, aLater);
+    EXPECT_GT(std::fabs(aLater[1] - model.aDrawnOrientation[1]) + std::fabs(aLater[4] - model.aDrawnOrientation[4]),
+              0.1f);
+
+    // The trail keeps a point each 0.05 s: the newest drawn largest at the boomerang.
+    for (int32_t i = 0; i < 4; ++i)
+        m_pManager->Update(0.1f);
+    ASSERT_GE(r.trail.GetCount(), 2);
+    effects.sprites.clear();
+    m_pManager->DrawAll();
+    ASSERT_EQ(static_cast<int32_t>(effects.sprites.size()), r.trail.GetCount());
+    EXPECT_FLOAT_EQ(effects.sprites[0].vAt.x, r.vCurrent.x);
+    EXPECT_GT(effects.sprites[0].fSize, effects.sprites[1].fSize);
+    EXPECT_GT(effects.sprites[0].nAlpha, effects.sprites[1].nAlpha);
+
+    // The NPC on the way takes the weapon's damage.
+    for (int32_t i = 0; i < 60 && queue.GetCount() == 0; ++i)
+        m_pManager->Update(0.1f);
+    ASSERT_GT(queue.GetCount(), 0);
+    EXPECT_FLOAT_EQ(queue.GetEntry(0)->m_fDamage, 0.75f);
+}
+
+TEST(BoomerangTrail, KeepsFifteenPointsOneEachIntervalAndResets)
+{
+    CFxPositionTrail trail;
+    for (int32_t i = 0; i < 40; ++i)
+        trail.AddPosition(SVec3(float(i), 0, 0), 0.025f);
+    EXPECT_EQ(trail.GetCount(), CFxPositionTrail::kPositions);
+    ASSERT_NE(trail.GetPosition(0), nullptr);
+    EXPECT_FLOAT_EQ(trail.GetPosition(0)->x, 38.0f) << "every second point of 0.025 s";
+    EXPECT_FLOAT_EQ(trail.GetPosition(1)->x, 36.0f);
+    EXPECT_EQ(trail.GetPosition(15), nullptr);
+    trail.Reset();
+    EXPECT_EQ(trail.GetCount(), 0);
+    trail.AddPosition(SVec3(5, 0, 0), 0.0f);
+    EXPECT_EQ(trail.GetCount(), 1) << "the first point is always kept";
 }
 } // namespace
