@@ -5,11 +5,14 @@
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
+#include "engine/render/effects/EffectFramework.h"
+#include "engine/render/effects/GameSemantics.h"
 #include "engine/scene/contact/InstanceCollision.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "game/entities/MainGameValues.h"
@@ -50,6 +53,8 @@ constexpr uint32_t kPassSubtypes[] = {17, 31, 54};
 constexpr float kBreakFade = 2.0f;
 constexpr float kBreakStay = 5.0f;
 constexpr float kFollowUntil = 4.98f;
+constexpr int32_t kBarricadePreviewColourSemantic = 146; // 4 floats: the preview's tint, its alpha last
+constexpr int32_t kBarricadeMaterialAlphaSemantic = 168; // 16 floats: a level per piece material id
 
 float Dist2(const SVec3& a, const SVec3& b)
 {
@@ -73,7 +78,12 @@ float RandomSpin()
 }
 } // namespace
 
-CTowerDefense_Obstacle::CTowerDefense_Obstacle(int32_t nPhysical) : m_nPhysical(nPhysical) {}
+CTowerDefense_Obstacle::CTowerDefense_Obstacle(int32_t nPhysical) : m_nPhysical(nPhysical)
+{
+    // Before its first placement a barricade is drawn as a placed one is.
+    for (float& f : m_aMaterialAlpha)
+        f = 1.0f;
+}
 
 CTowerDefense_Obstacle::~CTowerDefense_Obstacle()
 {
@@ -295,7 +305,34 @@ void CTowerDefense_Obstacle::DrawOverlays()
 void CTowerDefense_Obstacle::Update()
 {
     CInstance_Game::Update();
+    SetInstanceValue(kBarricadeMaterialAlphaSemantic, m_aMaterialAlpha);
     UpdatePieces();
+}
+
+bool CTowerDefense_Obstacle::SetInstanceValue(int32_t nGameSemantic, const float* pValue)
+{
+    CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
+    if (GetGameSemanticBase() < 0 || !pTable || !pTable->GetSemanticList(GetEngineHandle()))
+        return false; // no render values without the game's semantics or an engine instance slot
+    return AddSemanticValueToInstance(GameSemantic(nGameSemantic), int32_t(GetEngineHandle()), pValue);
+}
+
+void CTowerDefense_Obstacle::SetTranslucentDraw(bool bTranslucent)
+{
+    m_bTranslucent = bTranslucent;
+    const CMorvaInstance* pEngine = GetEngineInstance();
+    if (!pEngine)
+        return;
+    const uint32_t nSlot = GetEngineHandle() & INSTANCE_SLOT_MASK;
+    if (bTranslucent)
+        UpdateInstanceDrawCallbacks(nSlot, pEngine->m_nMesh);
+    // The fading draw reads each piece material's level (semantic 168); null: the materials' own draws.
+    SetInstanceDrawCallback(bTranslucent ? GetTranslucentDrawCallback() : nullptr, nSlot, -1);
+}
+
+MorvaEngine::MaterialDrawFunction CTowerDefense_Obstacle::GetTranslucentDrawCallback()
+{
+    return GetLibraryEffect(e_EffectDithering);
 }
 
 // ---- pieces ----
@@ -459,7 +496,8 @@ void CTowerDefense_Obstacle::UpdatePieces()
         if (piece.fFade > 0.0f)
             a = std::min(a, fAlpha);
     }
-    m_bTranslucent = a != 1.0f;
+    if ((a != 1.0f) != m_bTranslucent)
+        SetTranslucentDraw(a != 1.0f);
 }
 
 // ---- building ----
@@ -652,6 +690,7 @@ void CTowerDefense_Obstacle::SetValidLook()
     SetGlow(1.0f, 0.2f, -1, true);
     const float green[4] = {0.0f, 1.0f, 0.0f, 0.2f};
     std::memcpy(m_vPreviewColour, green, sizeof(green));
+    SetInstanceValue(kBarricadePreviewColourSemantic, m_vPreviewColour);
 }
 
 void CTowerDefense_Obstacle::SetInvalidLook()
@@ -659,10 +698,14 @@ void CTowerDefense_Obstacle::SetInvalidLook()
     SetGlow(1.0f, 0.2f, -1, true);
     const float red[4] = {1.0f, 0.0f, 0.0f, 0.2f};
     std::memcpy(m_vPreviewColour, red, sizeof(red));
+    SetInstanceValue(kBarricadePreviewColourSemantic, m_vPreviewColour);
 }
 
 void CTowerDefense_Obstacle::SetPlainLook()
 {
     SetGlow(0.0f, 1.0f, -1, false);
     std::memset(m_vPreviewColour, 0, sizeof(m_vPreviewColour));
+    CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
+    if (pTable && pTable->GetSemanticList(GetEngineHandle()))
+        SetTransparencyType(0.0f);
 }

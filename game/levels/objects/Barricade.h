@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/resources/MaterialTable.h"
 #include "engine/scene/world/SceneVector.h"
 #include "game/levels/GameObject.h"
 
@@ -120,6 +121,9 @@ public:
     void SetInvalidLook();
     void SetPlainLook();
     const float* GetPreviewColour() const { return m_vPreviewColour; }
+    // The draw of every sub-mesh while a broken piece fades (the dithering effect, which reads the piece
+    // materials' levels); otherwise the materials' own draws.
+    static MorvaEngine::MaterialDrawFunction GetTranslucentDrawCallback();
 
     SPiece& GetPiece(int32_t n) { return m_aPieces[n]; }
     float GetLife(int32_t nMaterial) const { return m_aLives[nMaterial][1]; }
@@ -157,6 +161,9 @@ private:
     static constexpr uint32_t kStageTextColour = 0xFF808080u;
     static constexpr uint32_t kStageTextShadowColour = 0xFF000000u;
     void DrawStageText();
+    // A game semantic's value on the engine instance's render values; false without a slot for them.
+    bool SetInstanceValue(int32_t nGameSemantic, const float* pValue);
+    void SetTranslucentDraw(bool bTranslucent);
     void SendLives();
     void SetPieceBodies(int32_t nPiece, bool bDynamic, bool bGravity, bool bCollides);
     void HidePiece(int32_t nPiece, bool bHidden);

@@ -6,7 +6,14 @@
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/text/FontTestBank.h"
 #include "engine/foundation/text/ZorvFont.h"
+#include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/media/physics/PhysicsMeshData.h"
+#include "engine/render/effects/EffectFramework.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/material/Semantic.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/ScreenOverlay.h"
 #include "engine/scene/world/KelvarWorld.h"
@@ -289,7 +296,122 @@ TEST_F(BarricadeTest, BrokenPiecesFlyOffStayFadeAndHide)
     EXPECT_FALSE(p->IsTranslucent());
     p->SetBodySet(nullptr);
 }
+
+// A barricade's engine instance in slot 5 of a level's instance table, on a mesh of three sub-meshes, with
+// the game's render values registered; everything made here goes when the fixture ends.
+class CBarricadeEngineSlot
+{
+public:
+    static constexpr uint32_t kSlot = 5;
+    static constexpr MeshHandle kMesh = 3;
+    CBarricadeEngineSlot()
+    {
+        if (!MorvaEngine::GetLevelArena())
+            m_bOwnArena = MorvaEngine::CreateLevelArena(1u << 20);
+        if (GetGameSemanticBase() < 0)
+            GetGameSemanticList()->RegisterAll();
+        if (MeshGetCapacity() <= 0)
+            m_bOwnMeshTable = InitMeshTable(8, 4);
+        MeshRecord* pMesh = MeshGetRecord(kMesh);
+        if (pMesh)
+        {
+            m_nSavedSubMeshes = pMesh->m_nSubMeshCount;
+            pMesh->m_nSubMeshCount = 3;
+            pMesh->m_aSubMeshes.resize(3);
+        }
+        InitInstanceDrawCallbackTable(16);
+        CMorvaInstanceTable::Create().Reserve(16);
+        m_engine.m_nMesh = kMesh;
+        CMorvaInstanceTable::GetTable()->Set(kSlot, &m_engine);
+    }
+    ~CBarricadeEngineSlot()
+    {
+        CMorvaInstanceTable::GetTable()->Set(kSlot, nullptr);
+        CMorvaInstanceTable::Destroy();
+        FreeInstanceDrawCallbackTable();
+        if (MeshRecord* pMesh = MeshGetCapacity() > 0 ? MeshGetRecord(kMesh) : nullptr)
+        {
+            pMesh->m_nSubMeshCount = m_nSavedSubMeshes;
+            pMesh->m_aSubMeshes.resize(m_nSavedSubMeshes);
+        }
+        if (m_bOwnMeshTable)
+            MeshReleaseTable();
+        if (m_bOwnArena)
+            MorvaEngine::DestroyGlobalArenas();
+    }
+    // The float values of a game semantic on the slot (null when none is set there).
+    static const float* Value(int32_t nGameSemantic)
+    {
+        return static_cast<const float*>(GetInstanceSemanticValue(GameSemantic(nGameSemantic), int32_t(kSlot)));
+    }
+
+    CMorvaInstance m_engine;
+
+private:
+    bool m_bOwnArena = false;
+    bool m_bOwnMeshTable = false;
+    uint32_t m_nSavedSubMeshes = 0;
+};
 } // namespace
+
+// The preview's tint reaches the engine instance as game semantic 146 (alpha 0.2 last), the plain look
+// puts transparency type 0 back; every update hands the piece materials' levels to semantic 168, and a
+// fading piece switches every sub-mesh to the fading draw until it has gone.
+TEST_F(BarricadeTest, PreviewTintsAndFadingPiecesReachTheEngineInstancesRenderValues)
+{
+    CRasterizer raster{2048};
+    raster.AdvanceFrame(0.25f, 0.25f);
+    SetGameFrameTime(0.25f);
+    CTowerDefense_Obstacle* p = Barricade(-1000.0f);
+    CBarricadeEngineSlot slot;
+    p->SetEngineHandle(CBarricadeEngineSlot::kSlot);
+
+    struct SLook
+    {
+        void (CTowerDefense_Obstacle::*pfnLook)();
+        float aTint[4];
+    };
+    for (const SLook& look : {SLook{&CTowerDefense_Obstacle::SetValidLook, {0, 1, 0, 0.2f}},
+                              SLook{&CTowerDefense_Obstacle::SetInvalidLook, {1, 0, 0, 0.2f}}})
+    {
+        (p->*look.pfnLook)();
+        const float* pTint = CBarricadeEngineSlot::Value(146);
+        ASSERT_NE(pTint, nullptr);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(pTint[i], look.aTint[i]) << i;
+    }
+    const int32_t nType = EngineSemantic(e_EngineTransparencyType);
+    EXPECT_FLOAT_EQ(*static_cast<const float*>(GetInstanceSemanticValue(nType, 5)), 11.0f) << "drawn glowing";
+    p->SetPlainLook();
+    EXPECT_FLOAT_EQ(*static_cast<const float*>(GetInstanceSemanticValue(nType, 5)), 0.0f);
+
+    // Whole: every material level 1, the materials' own draws.
+    p->Update();
+    const float* pLevels = CBarricadeEngineSlot::Value(168);
+    ASSERT_NE(pLevels, nullptr);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(pLevels[i], 1.0f) << i;
+    EXPECT_EQ(GetInstanceDrawCallback(CBarricadeEngineSlot::kSlot, 0), nullptr);
+
+    // Piece 5 (material 6) breaks: nearly opaque for 5 s, then fading, drawn by the fading draw.
+    ASSERT_NE(CTowerDefense_Obstacle::GetTranslucentDrawCallback(), nullptr);
+    p->GetPiece(5).bBreakRequest = true;
+    p->UpdateSkeleton(1);
+    for (int i = 0; i < 24; ++i)
+        p->Update();
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(GetInstanceDrawCallback(CBarricadeEngineSlot::kSlot, s),
+                  CTowerDefense_Obstacle::GetTranslucentDrawCallback()) << s;
+    p->Update(); // the level the previous update left
+    pLevels = CBarricadeEngineSlot::Value(168);
+    EXPECT_NEAR(pLevels[6], 0.5f, 1e-5f) << "1 s into the 2 s fade";
+    EXPECT_FLOAT_EQ(pLevels[5], 1.0f);
+    for (int i = 0; i < 5; ++i)
+        p->Update();
+    EXPECT_FALSE(p->IsTranslucent());
+    EXPECT_EQ(GetInstanceDrawCallback(CBarricadeEngineSlot::kSlot, 0), nullptr) << "gone: the own draws again";
+    p->SetEngineHandle(0x12300000); // none, as made
+}
 
 namespace
 {
