@@ -13,6 +13,9 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/material/Semantic.h"
+#include "engine/scene/mesh/CpuMesh.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "game/entities/MainGameValues.h"
@@ -96,6 +99,53 @@ CTowerDefense_Obstacle::~CTowerDefense_Obstacle()
 }
 
 // ---- the part table ----
+
+SBarricadeMeshInfo CTowerDefense_Obstacle::ReadMeshInfo(int32_t nMesh, const SPhysicsMeshDesc* pBodies)
+{
+    SBarricadeMeshInfo info;
+    const int32_t nHierarchy = MeshGetHierarchy(nMesh);
+    const int32_t nSubMeshes = static_cast<int32_t>(MeshGetSubMeshCount(nMesh));
+    std::vector<int32_t> aSubMeshNode(static_cast<size_t>(nSubMeshes), -1);
+    for (int32_t s = 0; s < nSubMeshes; ++s)
+    {
+        // A sub-mesh is named after the hierarchy node that carries it (its palette's first entry).
+        const int32_t* pPalette = MeshGetSubMeshIndices(nMesh, s);
+        const int32_t nNode = pPalette && MeshGetSubMeshIndexCount(nMesh, s) > 0 ? pPalette[0] : -1;
+        const char* pName = nNode >= 0 ? NameFromId(HierarchyGetNodeNameId(nHierarchy, nNode)) : nullptr;
+        aSubMeshNode[static_cast<size_t>(s)] = nNode;
+        info.aSubMeshNames.emplace_back(pName ? pName : "");
+    }
+    if (pBodies)
+        for (const SPhysicsBodyDesc& body : pBodies->m_aBodies)
+        {
+            // The sub-mesh a body moves: the one carried by the body's node.
+            const auto it = std::find(aSubMeshNode.begin(), aSubMeshNode.end(), body.m_nNode);
+            info.aBodyNodes.push_back(body.m_nNode >= 0 && it != aSubMeshNode.end()
+                                          ? static_cast<int32_t>(it - aSubMeshNode.begin())
+                                          : -1);
+        }
+    const CpuMeshHandle hCpu = MeshGetCpuMesh(nMesh);
+    const int32_t nNodes = hCpu >= 0 ? static_cast<int32_t>(CpuMeshGetNodeCount(hCpu)) : 0;
+    for (int32_t n = 0; n < nNodes; ++n)
+    {
+        const uint32_t nFlags = CpuMeshGetNodeFlags(hCpu, n);
+        const float* pVertices = CpuMeshGetNodeVertices(hCpu, n);
+        const char* pName = CpuMeshGetNodeName(hCpu, n);
+        if (!pVertices || !pName)
+            continue;
+        SBarricadeMeshInfo::SNode node;
+        node.sName = pName;
+        node.vA = SVec3(pVertices[0], pVertices[1], pVertices[2]);
+        if ((nFlags & e_CpuNodeCapsule) && CpuMeshGetNodeVertexCount(hCpu, n) >= 2)
+            node.vB = SVec3(pVertices[4], pVertices[5], pVertices[6]); // the capsule's two ends
+        else if (nFlags & e_CpuNodeSphere)
+            node.vB = SVec3(CpuMeshGetNodeRadius(hCpu, n), 0.0f, 0.0f); // the centre and the radius
+        else
+            continue; // no end points or sphere to take
+        info.aNodes.push_back(std::move(node));
+    }
+    return info;
+}
 
 bool CTowerDefense_Obstacle::BuildPartTable(const SBarricadeMeshInfo& mesh)
 {
@@ -238,6 +288,14 @@ void CTowerDefense_Obstacle::Reset()
             }
     if (pEngine)
         InitInstanceDrawCallbacks(GetEngineHandle() & INSTANCE_SLOT_MASK, pEngine->m_nMesh);
+    if (m_nPhysical && pEngine && !s_bPartTable)
+    {
+        const MorvaEngine::CPhysicsEngine* pPhysics = MorvaEngine::CPhysicsEngine::GetInstance();
+        PhysicsBodyRegistry* pRegistry = pPhysics ? pPhysics->GetRegistry() : nullptr;
+        const SPhysicsMeshDesc* pDesc = pRegistry ? SetPhysicsJointLimits(pRegistry, pEngine, kJointLimit) : nullptr;
+        BuildPartTable(ReadMeshInfo(pEngine->m_nMesh, pDesc));
+        LogPrintf("Barricade parts: %d corners from mesh %d\n", int(s_nCorners), int(pEngine->m_nMesh));
+    }
     if (m_nPhysical)
         AddToPool(this);
     SetVisibleInterface(std::make_unique<CInstance_Game_VisibleInterface>(this));

@@ -17,6 +17,7 @@ namespace MorvaEngine
 {
 class CPhysicsMeshData;
 }
+struct SPhysicsMeshDesc;
 
 // What the part table is built from: the mesh's sub-mesh names, the hierarchy node of each physics body,
 // and the mesh's named hierarchy nodes with their two end points (a capsule line's ends; a collision
@@ -136,6 +137,11 @@ public:
 
     // The process-wide part table and footprint, from the mesh's names and nodes; false when already built.
     static bool BuildPartTable(const SBarricadeMeshInfo& mesh);
+    // What the part table is built from, read from a loaded mesh: each sub-mesh's name is the name of the
+    // hierarchy node that carries it; each body of the description moves the sub-mesh its node carries
+    // (-1: none); the CPU mesh's capsule nodes give their two ends and its sphere nodes their centre and
+    // radius. Null bodies: none.
+    static SBarricadeMeshInfo ReadMeshInfo(int32_t nMesh, const SPhysicsMeshDesc* pBodies);
     static void ForgetPartTable();
     static const SPart& GetPart(int32_t n);
     static int32_t GetCornerCount();

@@ -14,6 +14,9 @@
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "game/levels/MorvaInstanceTable.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/media/physics/PhysicsBodyRegistry.h"
+#include "tests/game/levels/CpuMeshFixture.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/ScreenOverlay.h"
 #include "engine/scene/world/KelvarWorld.h"
@@ -30,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -506,4 +510,116 @@ TEST_F(BarricadeTest, AShownStatusWritesEachMaterialsStageOverTheBarricade)
     }
     SetFontDrawTarget(pPrevious);
     UnloadAll();
+}
+
+namespace
+{
+class BarricadeMeshTest : public levelstest::CCpuMeshTest
+{
+protected:
+    void SetUp() override
+    {
+        levelstest::CCpuMeshTest::SetUp();
+        ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20)); // where the hierarchy's records go
+        ASSERT_TRUE(InitNameDictionary(8, 256));
+        CTowerDefense_Obstacle::ForgetPartTable();
+    }
+    void TearDown() override
+    {
+        CTowerDefense_Obstacle::ForgetPartTable();
+        levelstest::CCpuMeshTest::TearDown();
+    }
+    // A capsule node from a to b (its centre and half axis in the file's record).
+    static int32_t AddCapsule(CpuMeshHandle h, const char* pName, const SVec3& a, const SVec3& b)
+    {
+        SCpuMeshNodeRecord record = levelstest::NodeRecord(0, 0, 0);
+        const SVec3 c = (a + b) * 0.5f, half = (a - b) * 0.5f;
+        std::memcpy(record.m_vPosition, &c, sizeof(record.m_vPosition));
+        std::memcpy(record.m_vCapsuleHalfAxis, &half, sizeof(record.m_vCapsuleHalfAxis));
+        record.m_fCapsuleRadius = 5.0f;
+        return CpuMeshAddNode(h, pName, record);
+    }
+};
+} // namespace
+
+// A barricade mesh as the exporter leaves it: a hierarchy whose piece nodes each carry one sub-mesh (node
+// "Barriere_Bois50" carries sub-mesh 1 ...), a physics body on most piece nodes, capsule lines along three
+// sides whose touching ends make one corner, a collision sphere, and a node that is no piece. The part
+// table, bodies and footprint come from it.
+TEST_F(BarricadeMeshTest, ThePartTableBodiesAndFootprintComeFromALoadedMesh)
+{
+    const char* aPieces[] = {"Bois25", "Bois50", "Bois75", "Bois100", "Grille25", "Grille50",
+                             "Grille75", "Grille100", "Fer25", "Fer50", "Fer75", "Fer100"};
+    std::vector<std::string> names = {"Barriere_root"};
+    for (const char* p : aPieces)
+        names.push_back(std::string("Barriere_") + p);
+    names.push_back("Barriere_Poteau");
+    std::vector<const char*> apNames;
+    for (const std::string& n : names)
+        apNames.push_back(n.c_str());
+    std::vector<std::array<int32_t, 2>> nodes;
+    for (int32_t i = 0; i < int32_t(names.size()); ++i)
+        nodes.push_back({i, i == 0 ? -1 : 0});
+    const int32_t nHierarchy = RegisterHierarchy(SHierarchyDescription{
+        int32_t(nodes.size()), apNames.data(), int32_t(apNames.size()),
+        reinterpret_cast<const int32_t(*)[2]>(nodes.data())});
+    ASSERT_GE(nHierarchy, 0);
+
+    const CpuMeshHandle hCpu = CpuMeshAllocHandle();
+    ASSERT_GE(AddCapsule(hCpu, "capsule_line01", {0, 0, 0}, {200, 0, 0}), 0);
+    ASSERT_GE(AddCapsule(hCpu, "capsule_line02", {200, 0, 5}, {200, 0, 100}), 0);
+    ASSERT_GE(AddCapsule(hCpu, "capsule_line03", {0, 0, 100}, {195, 0, 100}), 0);
+    SCpuMeshNodeRecord sphere = levelstest::NodeRecord(0, 0, 0);
+    const float aCentre[3] = {100, 0, 50};
+    std::memcpy(sphere.m_vPosition, aCentre, sizeof(aCentre));
+    sphere.m_fSphereRadius = 40.0f;
+    ASSERT_GE(CpuMeshAddNode(hCpu, "sphere_collision", sphere), 0);
+
+    // Sub-mesh s is carried by node s + 1 (the pieces in order), the last one by the post.
+    SMeshRecordDesc desc;
+    desc.m_nCpuMesh = hCpu;
+    desc.m_nHierarchy = nHierarchy;
+    const int32_t nMesh = MeshAddRecord(desc);
+    ASSERT_GE(nMesh, 0);
+    MeshRecord* pMesh = MeshGetRecord(nMesh);
+    ASSERT_NE(pMesh, nullptr);
+    pMesh->m_nSubMeshCount = 13;
+    pMesh->m_aSubMeshes.assign(13, SubMeshRecord());
+    for (int32_t s = 0; s < 13; ++s)
+        pMesh->m_aSubMeshes[size_t(s)].m_aPalette = {s + 1};
+
+    // Bodies on the pieces' nodes but Grille75's (node 7), and one on the post.
+    SPhysicsMeshDesc bodies;
+    for (int32_t nNode = 1; nNode <= 13; ++nNode)
+        if (nNode != 7)
+        {
+            bodies.m_aBodies.emplace_back();
+            bodies.m_aBodies.back().m_nNode = nNode;
+        }
+
+    const SBarricadeMeshInfo info = CTowerDefense_Obstacle::ReadMeshInfo(nMesh, &bodies);
+    ASSERT_EQ(info.aSubMeshNames.size(), 13u);
+    EXPECT_EQ(info.aSubMeshNames[1], "Barriere_Bois50");
+    ASSERT_TRUE(CTowerDefense_Obstacle::BuildPartTable(info));
+    for (int32_t k = 0; k < CTowerDefense_Obstacle::kPieces; ++k)
+    {
+        const CTowerDefense_Obstacle::SPart& part = CTowerDefense_Obstacle::GetPart(k);
+        ASSERT_EQ(part.nCount, 1) << aPieces[k];
+        EXPECT_EQ(part.aSubMeshes[0], k) << aPieces[k];
+        // Bodies are listed in node order with node 7 skipped: piece k moves with body k, or k - 1 after it.
+        EXPECT_EQ(part.aBodies[0], k < 6 ? k : (k == 6 ? -1 : k - 1)) << aPieces[k];
+    }
+    ASSERT_EQ(CTowerDefense_Obstacle::GetCornerCount(), 4);
+    EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(0), SVec3(0, 0, 0));
+    EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(1), SVec3(200, 0, 0));
+    EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(2), SVec3(200, 0, 100)) << "(200, 0, 5) is the same corner";
+    EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(3), SVec3(0, 0, 100));
+
+    // Without a physics description no piece has a body; a mesh without hierarchy or CPU mesh gives nothing.
+    CTowerDefense_Obstacle::ForgetPartTable();
+    ASSERT_TRUE(CTowerDefense_Obstacle::BuildPartTable(CTowerDefense_Obstacle::ReadMeshInfo(nMesh, nullptr)));
+    EXPECT_EQ(CTowerDefense_Obstacle::GetPart(0).aBodies[0], -1);
+    const SBarricadeMeshInfo empty = CTowerDefense_Obstacle::ReadMeshInfo(MeshAddRecord(SMeshRecordDesc()), &bodies);
+    EXPECT_TRUE(empty.aSubMeshNames.empty());
+    EXPECT_TRUE(empty.aNodes.empty());
 }
