@@ -126,8 +126,14 @@ void WriteItem(XMLElement* p, const SItemData& item)
     }
     else if (kind == "Ammunition")
     {
-        if (!item.sAmmoType.empty())
-            Child(pKind, "AmmoType")->SetAttribute("Type", item.sAmmoType.c_str());
+        if (!item.sAmmoType.empty() || !item.sAmmoCategory.empty())
+        {
+            XMLElement* pType = Child(pKind, "AmmoType");
+            if (!item.sAmmoType.empty())
+                pType->SetAttribute("Type", item.sAmmoType.c_str());
+            if (!item.sAmmoCategory.empty())
+                pType->SetAttribute("Category", item.sAmmoCategory.c_str());
+        }
         XMLElement* pValues = Child(pKind, "AmmunitionValues");
         pValues->SetAttribute("Damage", item.fDamage);
         WriteValues(pValues, item.ammunitionValues);

@@ -53,6 +53,7 @@ struct SItemData
     std::vector<std::string> compatibleAmmunition;
     std::vector<std::string> compatibleModules;
     std::string sAmmoType;   // ammunition: "AmmoType" "Type"
+    std::string sAmmoCategory; // ammunition: "AmmoType" "Category", left out when empty
     float fDamage = 0.0f;    // ammunition: "AmmunitionValues" "Damage"
     std::vector<std::pair<std::string, float>> ammunitionValues; // further "AmmunitionValues" attributes
     std::string sModuleType; // modules: "ModuleType"

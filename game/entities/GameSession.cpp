@@ -359,11 +359,6 @@ int32_t CGameSession::GetFirstLocalPlayerNetworkId() const
     return m_pFirstLocal ? Players().GetNetworkId(m_pFirstLocal) : -1;
 }
 
-void CGameSession::RegisterKill(int32_t nHitId, int32_t nKilledEntityType)
-{
-    GetShell().RegisterKill(nHitId, nKilledEntityType);
-}
-
 int32_t CGameSession::FindLocalPlayerIndexOfPad(int32_t nPad) const
 {
     for (int32_t i = 0; i < m_nPlayers; ++i)

@@ -112,8 +112,6 @@ public:
     virtual void AddStatistic(int32_t /*nStatistic*/, float /*fValue*/) {}
     // A named statistic of this peer grows by one.
     virtual void IncrementStatistic(const char* /*pName*/) {}
-    // A kill by this peer's first local player: its statistics and achievements, from the hit history.
-    virtual void RegisterKill(int32_t /*nHitId*/, int32_t /*nKilledEntityType*/) {}
     // The platform trophy of that number is awarded to this peer's players.
     virtual void TriggerTrophy(int32_t /*nTrophy*/) {}
     // The network session: in one, whether the camp is public, whether the local peer dispatches.
@@ -235,8 +233,19 @@ public:
     int32_t CountLocalPlayers();
     // The network id of the first player controlled here at the last count; -1 without one.
     int32_t GetFirstLocalPlayerNetworkId() const;
-    // A kill credited to this peer's first local player (the shell counts it).
+    // A kill credited to this peer (its first local player killed the entity, or another peer reported
+    // the kill of one of its hits): the total, last-stand, NPC category, weapon class, ammunition kind,
+    // melee and headshot statistics and the kill achievements, through the shell, from the hit history's
+    // record of the hit (whose kill count grows). Without a record only the total and the category count
+    // ("NO HIT INFO" on the debug console).
     static void RegisterKill(int32_t nHitId, int32_t nKilledEntityType);
+    // The NPC category (0-27) of an entity type, installed by the NPC layer; null, or an answer outside
+    // 0-27, counts the kill as the unknown category's (27).
+    static constexpr int32_t kNpcCategories = 28;
+    using FNpcCategoryLookup = int32_t (*)(int32_t nEntityType);
+    static void SetNpcCategoryLookup(FNpcCategoryLookup pfn);
+    // The kill statistic's name of a category; null outside 0-27.
+    static const char* GetKillStatisticOfCategory(int32_t nCategory);
     // Local joins and leaves. JoinLocalPlayer returns the joined player, null (logged) when none of the
     // 16 player characters is free.
     CPersonnage* JoinLocalPlayer(int32_t nPad, int32_t nProfile);

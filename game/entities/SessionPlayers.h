@@ -46,6 +46,7 @@ public:
     virtual bool IsLocalCharacter(const CPersonnage* /*pPlayer*/) const { return true; }
     virtual bool IsAlive(const CPersonnage* /*pPlayer*/) const { return true; }
     virtual void SetActionState(CPersonnage* /*pPlayer*/, int32_t /*nState*/) {}
+    virtual int32_t GetActionState(const CPersonnage* /*pPlayer*/) const { return 0; }
     // Both protection timers raised to the time: while the first runs hits do no damage, while the
     // second runs the character cannot act.
     virtual void SetProtection(CPersonnage* /*pPlayer*/, float /*fSeconds*/) {}

@@ -233,6 +233,11 @@ void HandOutQuestTalk(int32_t nNpcIndex, uint32_t nQuestId, int32_t nObjectiveId
 void InstallNpcDescriptionTable()
 {
     CGameSession::SetDescriptionTableHooks(CreateNpcDescriptionTable, DestroyNpcDescriptionTable);
+    CGameSession::SetNpcCategoryLookup([](int32_t nEntityType) {
+        const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+        const SNpcDescription* pDescription = pTable ? pTable->GetDescription(nEntityType - kNpcEntityTypeBase) : nullptr;
+        return pDescription ? pDescription->nCategory : -1;
+    });
     CGameComponent_QuestTracker::SetNpcQuestLookup([](int32_t nNpcId) {
         const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
         const SNpcDescription* pDescription = pTable ? pTable->GetDescription(pTable->FindNpcDescriptionIndex(nNpcId)) : nullptr;

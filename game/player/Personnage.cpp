@@ -100,6 +100,7 @@ public:
     bool IsLocalCharacter(const CPersonnage* p) const override { return p->IsLocallyOwned(); }
     bool IsAlive(const CPersonnage* p) const override { return p && p->IsInGame(); }
     void SetActionState(CPersonnage* p, int32_t nState) override { p->SetActionState(nState); }
+    int32_t GetActionState(const CPersonnage* p) const override { return p->GetActionState(); }
     void SetProtection(CPersonnage* p, float fSeconds) override
     {
         p->SetHitImmunity(fSeconds, false);
