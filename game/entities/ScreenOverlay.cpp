@@ -9,6 +9,7 @@
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "engine/render/device/Display.h"
+#include "game/data/GameConfig.h"
 
 namespace
 {
@@ -17,6 +18,9 @@ CScreenOverlay* s_pOverlay = nullptr;
 SScreenOverlayHooks s_Hooks;
 SWorldMessage s_aWorldMessages[kWorldMessages];
 SAtlasSprite s_aAtlas[kAtlasSprites];
+uint32_t s_anHintButtonGlyphs[CScreenOverlay::kButtonGlyphs] = {};
+
+constexpr int kOverlayFirstButtonGlyphRow = 18; // rows 18-29 of the per-platform text table
 
 constexpr float kReferenceAspect = 1.3333334f;
 constexpr float kAtlasTexture = 256.0f;
@@ -45,6 +49,14 @@ CScreenOverlay::CScreenOverlay()
         pFont->SetOffset(0.0f, 0.0f);
         pFont->SetScreenOffset(0.0f, 0.0f);
     }
+    // The hint texts' button glyphs for the platform the game runs on.
+    for (int32_t n = 0; n < kButtonGlyphs; ++n)
+        s_anHintButtonGlyphs[n] = GetPlatformTextId(kOverlayFirstButtonGlyphRow + n);
+}
+
+uint32_t CScreenOverlay::GetHintButtonGlyph(int32_t n)
+{
+    return n >= 0 && n < kButtonGlyphs ? s_anHintButtonGlyphs[n] : kEmptyTextId;
 }
 
 CScreenOverlay::~CScreenOverlay()

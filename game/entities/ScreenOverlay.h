@@ -45,8 +45,9 @@ public:
     static constexpr int32_t kButtonGlyphs = 12;
     static constexpr int32_t kBlockBytes = 64;
 
-    // The constructor publishes the overlay and sets the overlay font (when loaded) for a 640 x 480 space
-    // without offsets; the destructor withdraws it.
+    // The constructor publishes the overlay, sets the overlay font (when loaded) for a 640 x 480 space
+    // without offsets and keeps the hint texts' 12 button-glyph text ids (rows 18-29 of the per-platform
+    // text table); the destructor withdraws the overlay (the glyph ids stay).
     CScreenOverlay();
     ~CScreenOverlay();
     CScreenOverlay(const CScreenOverlay&) = delete;
@@ -58,6 +59,9 @@ public:
     static CScreenOverlay* Create();
     static void Destroy();
 
+    // Button-glyph text id n of the hint texts as the last overlay kept them; the empty text id outside
+    // 0..11 (and 0 before any overlay).
+    static uint32_t GetHintButtonGlyph(int32_t n);
     // State = 0 (a player slot was reset).
     void ClearState() { m_nState = 0; }
     // Once per frame while the game plays: keeps the frame time; when enabled and the level editor is

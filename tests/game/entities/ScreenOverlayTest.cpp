@@ -1,5 +1,7 @@
 #include "game/entities/ScreenOverlay.h"
 
+#include "game/data/GameConfig.h"
+
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/text/FontTestBank.h"
 #include "engine/foundation/text/ZorvFont.h"
@@ -76,6 +78,23 @@ TEST_F(ScreenOverlayTest, UpdateRefreshesTheIdleMessagesAndRunsTheStepsWhileEnab
     overlay.m_nState = 3;
     overlay.ClearState();
     EXPECT_EQ(overlay.m_nState, 0);
+}
+
+// The overlay keeps the hint texts' button glyphs of the platform it was made on: rows 18-29 of the
+// per-platform text table.
+TEST(ScreenOverlay, KeepsTheHintButtonGlyphsOfItsPlatform)
+{
+    const int32_t nPlatform = GetPlatformIndex();
+    for (int32_t nIndex : {2, 0})
+    {
+        InitPlatformIndex(nIndex);
+        CScreenOverlay overlay;
+        for (int32_t n = 0; n < CScreenOverlay::kButtonGlyphs; ++n)
+            EXPECT_EQ(CScreenOverlay::GetHintButtonGlyph(n), GetPlatformTextId(18 + n)) << nIndex << " " << n;
+    }
+    InitPlatformIndex(nPlatform);
+    EXPECT_EQ(CScreenOverlay::GetHintButtonGlyph(-1), kEmptyTextId);
+    EXPECT_EQ(CScreenOverlay::GetHintButtonGlyph(CScreenOverlay::kButtonGlyphs), kEmptyTextId);
 }
 
 TEST(ScreenDrawing, ScreenXFollowsTheAspectAroundTheCentre)
