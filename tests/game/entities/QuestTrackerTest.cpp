@@ -250,6 +250,7 @@ public:
     void CloseScreen(int32_t nScreen) override { open.erase(nScreen); }
     void ShowTrackerState(const SQuestTrackerState& state) override { nShownQuest = state.nQuestId; }
     void AddMapPin(int32_t nTriggerId) override { pins.push_back(nTriggerId); }
+    void ShowEndResult(int32_t nResult) override { results.push_back(nResult); }
     void OpenQuestSummary(int32_t nScreen, int32_t nPlayer, const SQuestTrackerState&, int32_t nIndex) override
     {
         summaries.push_back({nScreen, nPlayer, nIndex});
@@ -258,6 +259,7 @@ public:
     std::set<int32_t> open;
     int32_t nShownQuest = 0;
     std::vector<int32_t> pins;
+    std::vector<int32_t> results;
     std::vector<std::array<int32_t, 3>> summaries;
     bool bLogs = false;
 };
@@ -322,5 +324,33 @@ TEST_F(QuestTrackerTest, TheScreensPinsSummaryAndLogsFollowTheQuestInPlay)
     m_Values.nKind = 2;
     m_Players.players.clear();
     CGameComponent_QuestTracker::SetTriggers(nullptr);
+    CGameComponent_QuestTracker::SetScreens(nullptr);
+}
+
+// The end event (324) shows its result only for an elite quest and only for results 1 and 2; a payload
+// that is not one int32 shows nothing.
+TEST_F(QuestTrackerTest, AnEliteQuestsEndResultReachesItsScreen)
+{
+    CTestScreens screens;
+    CGameComponent_QuestTracker::SetScreens(&screens);
+    for (const bool bElite : {false, true})
+    {
+        m_pData = std::make_unique<CGameDataXML>();
+        SQuestRecord quest(kQuest, false, -1);
+        quest.bElite = bElite;
+        quest.nObjectiveCount = 1;
+        quest.aObjectives[0].nKind = e_QuestTrigger;
+        quest.aObjectives[0].nTriggerId = 7;
+        Add(quest);
+        Start();
+        Step(2);
+        ASSERT_EQ(State().nQuestId, static_cast<int32_t>(kQuest));
+        for (const int32_t nResult : {0, 1, 2, 3})
+            m_pTracker->ProcessNetworkEvent(e_QuestEventEnd, &nResult, 4);
+        const int64_t nLong = 2;
+        m_pTracker->ProcessNetworkEvent(e_QuestEventEnd, &nLong, 8);
+        m_pTracker->ProcessNetworkEvent(e_QuestEventEnd, nullptr, 4);
+        EXPECT_EQ(screens.results, bElite ? (std::vector<int32_t>{1, 2}) : std::vector<int32_t>{}) << bElite;
+    }
     CGameComponent_QuestTracker::SetScreens(nullptr);
 }
