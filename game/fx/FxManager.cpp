@@ -2,6 +2,7 @@
 #include "game/fx/WaterLevels.h"
 
 #include "game/fx/DayNightCycle.h"
+#include "game/fx/FxParticles.h"
 #include "game/fx/FxScreenEffects.h"
 #include "platform/CallTrace.h"
 
@@ -14,9 +15,17 @@ CFxManager& CFxManager::Get()
 void CFxManager::Update(float fFrameTime, bool bPaused)
 {
     TraceCall("CFxManager::Update");
+    m_fUnpausedFrameTime = bPaused ? 0.0f : fFrameTime;
     UpdateBillboardViewBases();
     ++m_nUpdates;
-    m_fUnpausedFrameTime = bPaused ? 0.0f : fFrameTime;
+    // The particles move once a game frame, in the update that follows the frame's step (after the game
+    // entities, whose emitters have released this frame's sprites).
+    if (m_bParticlesPending)
+    {
+        m_bParticlesPending = false;
+        if (CFxParticles* pPool = CFxParticles::GetCurrent())
+            pPool->Update(m_fUnpausedFrameTime);
+    }
 }
 
 void CFxManager::SetGamePaused(bool bPaused)
@@ -29,18 +38,23 @@ void CFxManager::FrameStep()
 {
     TraceCall("CFxManager::FrameStep");
     CDayNightCycle::Get()->Step(m_fUnpausedFrameTime);
+    m_bParticlesPending = true;
 }
 
 void CFxManager::LevelStep()
 {
     TraceCall("CFxManager::LevelStep");
-    ResetWaterLevels(); // before the raid file sets its own heights
+    CFxParticles::GetStatic()->Clear(); // the last level's particles go without their death callbacks
+    ResetWaterLevels();                   // before the raid file sets its own heights
 }
 
 void CFxManager::LevelReset()
 {
     TraceCall("CFxManager::LevelReset");
     ++m_nLevelResets;
+    m_fUnpausedFrameTime = 0.0f;
+    m_bParticlesPending = false;
+    CFxParticles::SetCurrent(CFxParticles::GetStatic());
 }
 
 CFxRecord& CFxRecord::Get()

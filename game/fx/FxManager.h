@@ -13,11 +13,14 @@ class CFxManager
 public:
     static CFxManager& Get();
 
-    // The frame's time and the pause flag; the unpaused frame time follows from them.
+    // The frame's time and the pause flag; the unpaused frame time (the effect delta time) follows from
+    // them. The first update after a game frame's step also runs the particle pool's pass.
     void Update(float fFrameTime, bool bPaused);
-    // Once a game frame: the day-and-night clock steps with the unpaused frame time.
+    // Once a game frame: the day-and-night clock steps with the unpaused frame time; the particles are due.
     void FrameStep();
+    // The level's setup: the particle pool emptied (no death callbacks run).
     void LevelStep();
+    // The particle pool made current, the effect delta time 0.
     void LevelReset();
     float GetUnpausedFrameTime() const { return m_fUnpausedFrameTime; }
     // The game's pause flag as the game update publishes it at the start of each frame.
@@ -36,6 +39,7 @@ public:
 private:
     float m_fUnpausedFrameTime = 0.0f;
     bool m_bGamePaused = false;
+    bool m_bParticlesPending = false; // a game frame stepped since the particles' last pass
 };
 
 class CFxRecord

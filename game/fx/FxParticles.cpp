@@ -87,18 +87,37 @@ CFxParticleDesc* CFxParticleDesc::Init(CFxParticleDesc* pDesc)
     return pDesc;
 }
 
-DynamicDraw* CFxParticleDesc::Draw(const CFxParticleDesc* pDesc, int32_t nView)
+namespace
 {
-    const float* pBasis = GetBillboardViewBasis(nView);
-    if (!pDesc || !pBasis || !ViewportIsActive(nView))
-        return nullptr;
-    const SFxBlendChoice blend = FxChooseBlend(pDesc->m_nBlendMode, pDesc->m_nTransparency);
+// What one quad needs beyond its axes: the description's common fields.
+struct SFxQuadSource
+{
+    const float* pPos;
+    const float* pSort;
+    const uint8_t* pColor;
+    int32_t nTexture;
+    int32_t nUVMode;
+    const float* pUVRect;
+    float fFadeDist;
+};
+
+// The half extents (along the first and second axis) of a description's quad.
+template <class D>
+void FxHalfExtents(const D* pDesc, float* pH, float* pW)
+{
+    *pH = (pDesc->m_nSizeMode == 1 ? pDesc->m_fWidth : pDesc->m_fSize) * 0.5f;
+    *pW = (pDesc->m_nSizeMode == 1 ? pDesc->m_fHeight : pDesc->m_fSize) * 0.5f;
+}
+
+// Queues the quad P-A-B, P-A+B, P+A-B, P+A+B in the blend's layer; null when no command or room is left.
+DynamicDraw* FxQueueQuad(const SFxBlendChoice& blend, bool bDepthTest, const SFxQuadSource& q, const float* A,
+                         const float* B)
+{
     DrawList* pLists = DrawList::Get();
     DrawCommand* pCommand = pLists ? pLists->NewCommand(1, e_DrawLayers, blend.nLayer) : nullptr;
     if (!pCommand)
         return nullptr;
-    const float* pSort = pDesc->m_bUseSortPos ? pDesc->m_vSortPos : pDesc->m_vPos;
-    pCommand->m_fX = pSort[0], pCommand->m_fY = pSort[1], pCommand->m_fZ = pSort[2];
+    pCommand->m_fX = q.pSort[0], pCommand->m_fY = q.pSort[1], pCommand->m_fZ = q.pSort[2];
     auto* pDraw = static_cast<DynamicDraw*>(pCommand->m_pPayload);
     pDraw->m_nPrimitiveType = kFxDescStrip;
     pDraw->m_nVertexCount = kFxDescVertices;
@@ -114,20 +133,61 @@ DynamicDraw* CFxParticleDesc::Draw(const CFxParticleDesc* pDesc, int32_t nView)
         return nullptr;
     }
 
-    const int32_t nHandle = pDesc->m_nTexture == -1 ? 0 : ResourceTextureHandle(uint32_t(pDesc->m_nTexture));
+    const int32_t nHandle = q.nTexture == -1 ? 0 : ResourceTextureHandle(uint32_t(q.nTexture));
     const float fType = float(blend.nTransparencyType);
     FxAddValue(pDraw, GameSemantic(e_GameDiffuseMap), &nHandle);
     FxAddValue(pDraw, EngineSemantic(e_EngineTransparencyType), &fType);
     if (blend.bZFade)
-        FxAddValue(pDraw, GameSemantic(kFxZFadeDistSemantic), &pDesc->m_fFadeDist);
-    if (pDesc->m_nBlendMode == 9)
+        FxAddValue(pDraw, GameSemantic(kFxZFadeDistSemantic), &q.fFadeDist);
+    if (bDepthTest)
     {
         const float fOne = 1.0f;
         FxAddValue(pDraw, GameSemantic(kFxZFadeDepthTestSemantic), &fOne);
     }
 
-    const float h = (pDesc->m_nSizeMode == 1 ? pDesc->m_fWidth : pDesc->m_fSize) * 0.5f;
-    const float w = (pDesc->m_nSizeMode == 1 ? pDesc->m_fHeight : pDesc->m_fSize) * 0.5f;
+    const float aSigns[kFxDescVertices][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    const float* r = q.pUVRect;
+    const float aUv[5][kFxDescVertices][2] = {
+        {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
+        {{0, 1}, {0, 0}, {1, 1}, {1, 0}},
+        {{1, 0}, {1, 1}, {0, 0}, {0, 1}},
+        {{1, 1}, {1, 0}, {0, 1}, {0, 0}},
+        {{r[0], r[1]}, {r[0], r[3]}, {r[2], r[1]}, {r[2], r[3]}},
+    };
+    const int32_t nUv = q.nUVMode >= 0 && q.nUVMode <= 3 ? q.nUVMode : q.nUVMode == 6 ? 4 : 0;
+    const uint32_t nColour = uint32_t(q.pColor[3]) << 24 | uint32_t(q.pColor[0]) << 16 |
+                             uint32_t(q.pColor[1]) << 8 | uint32_t(q.pColor[2]);
+    for (int32_t v = 0; v < kFxDescVertices; ++v)
+    {
+        for (int32_t i = 0; i < 3; ++i)
+            pPositions[3 * v + i] = q.pPos[i] + aSigns[v][0] * A[i] + aSigns[v][1] * B[i];
+        pTexCoords[2 * v] = aUv[nUv][v][0];
+        pTexCoords[2 * v + 1] = aUv[nUv][v][1];
+        pColours[v] = nColour;
+    }
+    return pDraw;
+}
+
+void FxNormalise(float* v)
+{
+    const float f = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (f > 0.0f)
+        v[0] /= f, v[1] /= f, v[2] /= f;
+}
+
+// The pool of the process (about 1.6 MB, never freed) and the pool emitters allocate from.
+CFxParticles s_FxStaticPool;
+CFxParticles* s_pFxCurrentPool = nullptr;
+} // namespace
+
+DynamicDraw* CFxParticleDesc::Draw(const CFxParticleDesc* pDesc, int32_t nView)
+{
+    const float* pBasis = GetBillboardViewBasis(nView);
+    if (!pDesc || !pBasis || !ViewportIsActive(nView))
+        return nullptr;
+    const SFxBlendChoice blend = FxChooseBlend(pDesc->m_nBlendMode, pDesc->m_nTransparency);
+    float h, w;
+    FxHalfExtents(pDesc, &h, &w);
     const int32_t nStep = pDesc->m_nAngle & (kFxAngleSteps - 1);
     const float c = FxAngles().aCos[nStep], s = FxAngles().aSin[nStep];
     const float* R = pBasis;
@@ -138,26 +198,184 @@ DynamicDraw* CFxParticleDesc::Draw(const CFxParticleDesc* pDesc, int32_t nView)
         A[i] = h * (c * R[i] + s * U[i]);
         B[i] = w * (s * R[i] - c * U[i]);
     }
-    const float* P = pDesc->m_vPos;
-    const float aSigns[kFxDescVertices][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    const float* q = pDesc->m_UVRect;
-    const float aUv[5][kFxDescVertices][2] = {
-        {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
-        {{0, 1}, {0, 0}, {1, 1}, {1, 0}},
-        {{1, 0}, {1, 1}, {0, 0}, {0, 1}},
-        {{1, 1}, {1, 0}, {0, 1}, {0, 0}},
-        {{q[0], q[1]}, {q[0], q[3]}, {q[2], q[1]}, {q[2], q[3]}},
-    };
-    const int32_t nUv = pDesc->m_nUVMode >= 0 && pDesc->m_nUVMode <= 3 ? pDesc->m_nUVMode : pDesc->m_nUVMode == 6 ? 4 : 0;
-    const uint32_t nColour = uint32_t(pDesc->m_Color[3]) << 24 | uint32_t(pDesc->m_Color[0]) << 16 |
-                             uint32_t(pDesc->m_Color[1]) << 8 | uint32_t(pDesc->m_Color[2]);
-    for (int32_t v = 0; v < kFxDescVertices; ++v)
+    const SFxQuadSource q{pDesc->m_vPos, pDesc->m_bUseSortPos ? pDesc->m_vSortPos : pDesc->m_vPos,
+                          pDesc->m_Color, pDesc->m_nTexture, pDesc->m_nUVMode, pDesc->m_UVRect, pDesc->m_fFadeDist};
+    return FxQueueQuad(blend, pDesc->m_nBlendMode == 9, q, A, B);
+}
+
+CFxOrientedDesc* CFxOrientedDesc::Init(CFxOrientedDesc* pDesc)
+{
+    if (!pDesc)
+        return nullptr;
+    pDesc->m_fFadeDist = kFxDescFadeDist;
+    pDesc->m_nSizeMode = 0;
+    pDesc->m_nBlendMode = 0;
+    pDesc->m_nUVMode = 0;
+    return pDesc;
+}
+
+DynamicDraw* CFxOrientedDesc::Draw(const CFxOrientedDesc* pDesc)
+{
+    if (!pDesc)
+        return nullptr;
+    // Mode 9 (the depth-tested fade) belongs to camera-facing quads: a flat one draws as mode 0.
+    const int32_t nMode = pDesc->m_nBlendMode == 9 ? 0 : pDesc->m_nBlendMode;
+    const SFxBlendChoice blend = FxChooseBlend(nMode, pDesc->m_nTransparency);
+    float h, w;
+    FxHalfExtents(pDesc, &h, &w);
+    const float* N = pDesc->m_vNormal;
+    float T[3], S[3];
+    if (std::fabs(N[1]) < 0.95f)
     {
-        for (int32_t i = 0; i < 3; ++i)
-            pPositions[3 * v + i] = P[i] + aSigns[v][0] * A[i] + aSigns[v][1] * B[i];
-        pTexCoords[2 * v] = aUv[nUv][v][0];
-        pTexCoords[2 * v + 1] = aUv[nUv][v][1];
-        pColours[v] = nColour;
+        T[0] = N[2], T[1] = 0.0f, T[2] = -N[0];
+        FxNormalise(T);
+        S[0] = N[1] * T[2] - N[2] * T[1], S[1] = N[2] * T[0] - N[0] * T[2], S[2] = N[0] * T[1] - N[1] * T[0];
     }
-    return pDraw;
+    else
+    {
+        // The helper axis is (1, 0, 1): a flat quad's unturned axes lie along the diagonals.
+        S[0] = N[1], S[1] = N[2] - N[0], S[2] = -N[1];
+        FxNormalise(S);
+        T[0] = S[1] * N[2] - S[2] * N[1], T[1] = S[2] * N[0] - S[0] * N[2], T[2] = S[0] * N[1] - S[1] * N[0];
+    }
+    const int32_t nStep = pDesc->m_nAngle & (kFxAngleSteps - 1);
+    const float c = FxAngles().aCos[nStep], s = FxAngles().aSin[nStep];
+    float E[3], F[3];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        E[i] = h * (c * T[i] + s * S[i]);
+        F[i] = w * (-s * T[i] + c * S[i]);
+    }
+    const SFxQuadSource q{pDesc->m_vPos, pDesc->m_vPos, pDesc->m_Color, pDesc->m_nTexture, pDesc->m_nUVMode,
+                          pDesc->m_UVRect, pDesc->m_fFadeDist};
+    return FxQueueQuad(blend, false, q, E, F);
+}
+
+// ---- the pool ----
+
+CFxParticles::CFxParticles()
+{
+    for (SFxSprite& r : m_aSprites)
+        CFxParticleDesc::Init(&r);
+    for (SFxOrientedSprite& r : m_aOriented)
+        CFxOrientedDesc::Init(&r);
+}
+
+CFxParticles* CFxParticles::GetStatic()
+{
+    return &s_FxStaticPool;
+}
+
+void CFxParticles::SetCurrent(CFxParticles* pPool)
+{
+    s_pFxCurrentPool = pPool;
+}
+
+CFxParticles* CFxParticles::GetCurrent()
+{
+    return s_pFxCurrentPool;
+}
+
+SFxParticle* CFxParticles::AllocParticle()
+{
+    if (m_nParticles >= kMaxParticles)
+        return nullptr;
+    SFxParticle* p = &m_aParticles[m_nParticles++];
+    p->m_fAge = 0.0f;
+    p->m_pfnUpdate = nullptr;
+    p->m_pfnDeath = nullptr;
+    return p;
+}
+
+SFxSprite* CFxParticles::AllocSprite()
+{
+    if (m_nSprites >= kMaxSprites)
+        return nullptr;
+    SFxSprite* p = &m_aSprites[m_nSprites++];
+    p->m_fAge = 0.0f;
+    p->m_pfnUpdate = nullptr;
+    p->m_pfnDeath = nullptr;
+    p->m_nAngle = 0;
+    p->m_nUVMode = 0;
+    p->m_nSizeMode = 0;
+    p->m_nBlendMode = 0;
+    p->m_bUseSortPos = 0;
+    p->m_fFadeDist = kFxDescFadeDist;
+    return p;
+}
+
+SFxOrientedSprite* CFxParticles::AllocOrientedSprite()
+{
+    if (m_nOriented >= kMaxOrientedSprites)
+        return nullptr;
+    SFxOrientedSprite* p = &m_aOriented[m_nOriented++];
+    p->m_fAge = 0.0f;
+    p->m_pfnUpdate = nullptr;
+    p->m_pfnDeath = nullptr;
+    p->m_nSizeMode = 0;
+    p->m_nBlendMode = 0;
+    p->m_fFadeDist = kFxDescFadeDist; // angle and UV mode stay as the slot's last occupant left them
+    return p;
+}
+
+void CFxParticles::Remove(EList eList, int32_t nIndex)
+{
+    auto removeFrom = [nIndex](auto* pRecords, int32_t& nCount) {
+        if (nIndex < 0 || nIndex >= nCount)
+            return;
+        if (nIndex != nCount - 1)
+            pRecords[nIndex] = pRecords[nCount - 1];
+        --nCount;
+    };
+    if (eList == e_ListParticles)
+        removeFrom(m_aParticles, m_nParticles);
+    else if (eList == e_ListSprites)
+        removeFrom(m_aSprites, m_nSprites);
+    else if (eList == e_ListOriented)
+        removeFrom(m_aOriented, m_nOriented);
+}
+
+void CFxParticles::Clear()
+{
+    m_nParticles = m_nSprites = m_nOriented = 0;
+}
+
+int32_t CFxParticles::GetCount(EList eList) const
+{
+    return eList == e_ListParticles ? m_nParticles
+           : eList == e_ListSprites ? m_nSprites
+           : eList == e_ListOriented ? m_nOriented
+                                     : 0;
+}
+
+void CFxParticles::Update(float fDt)
+{
+    // Each list from index 0 with its count read again at every step: a removal brings the last record
+    // into the examined slot, and records appended by callbacks are processed in the same pass.
+    auto pass = [this, fDt](auto* pRecords, int32_t& nCount, EList eList, auto drawOne) {
+        int32_t i = 0;
+        while (i < nCount)
+        {
+            auto* r = &pRecords[i];
+            if (r->m_fLife > r->m_fAge) // false for a life or age that is not a number
+            {
+                r->m_fAgeRatio = r->m_fAge / r->m_fLife;
+                if (r->m_pfnUpdate)
+                    r->m_pfnUpdate(r);
+                r = &pRecords[i]; // a callback may append, never move
+                drawOne(r);
+                r->m_fAge += fDt;
+                ++i;
+            }
+            else
+            {
+                if (r->m_pfnDeath)
+                    r->m_pfnDeath(r);
+                Remove(eList, i);
+            }
+        }
+    };
+    pass(m_aParticles, m_nParticles, e_ListParticles, [](SFxParticle*) {});
+    pass(m_aSprites, m_nSprites, e_ListSprites, [](SFxSprite* r) { CFxParticleDesc::Draw(r, 0); });
+    pass(m_aOriented, m_nOriented, e_ListOriented, [](SFxOrientedSprite* r) { CFxOrientedDesc::Draw(r); });
 }

@@ -1,9 +1,15 @@
 #pragma once
-// Particle draw descriptions. A CFxParticleDesc describes one camera-facing quad: it heads each sprite of
-// the particle pool, and other subsystems fill one and draw it on its own for one frame (a level object's
-// icon, a glow). Draw turns it into one four-vertex strip in the frame's draw list, with an effect of the
-// "PositionColorTex" family chosen by its blend mode. Main thread only.
+// The particle pool and its draw descriptions. Every short-lived effect (smoke, sparks, flames, splashes,
+// timers) takes a record from the one pool CFxParticles, fills it and names the functions that move it and
+// that run when it dies; the pool then ages, updates, draws and removes it once per game update. The pool
+// keeps three dense lists of fixed capacity: plain particles that draw nothing (SFxParticle), camera-facing
+// sprites (SFxSprite) and sprites lying in a plane (SFxOrientedSprite). A CFxParticleDesc describes one
+// camera-facing quad: it heads each sprite, and other subsystems fill one and draw it on its own for one
+// frame (a level object's icon, a glow); CFxOrientedDesc is the same for a quad in a plane. Draw turns a
+// description into one four-vertex strip in the frame's draw list, with an effect of the "PositionColorTex"
+// family chosen by its blend mode. Main thread only.
 #include <cstdint>
+#include <type_traits>
 
 struct DynamicDraw;
 
@@ -33,6 +39,122 @@ struct CFxParticleDesc
     // Queues the quad for this frame, turned to view n's billboard basis; nothing when the view is not
     // active, the frame has no draw lists or no room. The draw made (null when none).
     static DynamicDraw* Draw(const CFxParticleDesc* pDesc, int32_t nView);
+};
+
+// A quad lying in the plane of m_vNormal (every effect of the game lays it flat: (0, 1, 0)). Same fields as
+// CFxParticleDesc but for the normal and no sort point; blend mode 9 draws as 0.
+struct CFxOrientedDesc
+{
+    float m_fLife;
+    float m_fAge;
+    float m_fAgeRatio;
+    float m_vPos[3];
+    uint8_t m_Color[4];
+    int32_t m_nAngle;
+    float m_fSize;
+    float m_fWidth;
+    float m_fHeight;
+    int32_t m_nTexture;
+    int32_t m_nUVMode;
+    int32_t m_nTransparency;
+    int32_t m_nSizeMode;
+    int32_t m_nBlendMode;
+    float m_vNormal[3]; // unit length expected
+    float m_UVRect[4];
+    float m_fFadeDist;
+
+    // Fade distance 90; size, blend and UV modes 0.
+    static CFxOrientedDesc* Init(CFxOrientedDesc* pDesc);
+    // Queues the quad for this frame; the draw made (null when the frame has no draw lists or no room).
+    static DynamicDraw* Draw(const CFxOrientedDesc* pDesc);
+};
+
+// The pool's records. The payload is each effect kind's own state (FxPayload reads it as that kind's
+// struct). Callbacks may change any field of their record, allocate more records and draw, but never remove
+// records: a kind ends its particle early by setting m_fLife to 0.
+struct SFxParticle
+{
+    float m_fLife;     // seconds
+    float m_fAge;      // seconds lived so far
+    float m_fAgeRatio; // age / life, written before each update
+    alignas(8) unsigned char m_aPayload[76];
+    void (*m_pfnUpdate)(SFxParticle*);
+    void (*m_pfnDeath)(SFxParticle*);
+};
+struct SFxSprite : CFxParticleDesc
+{
+    alignas(8) unsigned char m_aPayload[56];
+    void (*m_pfnUpdate)(SFxSprite*);
+    void (*m_pfnDeath)(SFxSprite*);
+};
+struct SFxOrientedSprite : CFxOrientedDesc
+{
+    alignas(8) unsigned char m_aPayload[60];
+    void (*m_pfnUpdate)(SFxOrientedSprite*);
+    void (*m_pfnDeath)(SFxOrientedSprite*);
+};
+
+// A record's payload as the kind's state struct (plain data that fits the record's room).
+template <class T, class R>
+T* FxPayload(R* pRecord)
+{
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(pRecord->m_aPayload) && alignof(T) <= 8,
+                  "an effect's state must be plain data that fits its record");
+    return reinterpret_cast<T*>(pRecord->m_aPayload);
+}
+
+class CFxParticles
+{
+public:
+    static constexpr int32_t kMaxParticles = 10000;
+    static constexpr int32_t kMaxSprites = 1000;
+    static constexpr int32_t kMaxOrientedSprites = 1000;
+    enum EList : int32_t
+    {
+        e_ListParticles = 0,
+        e_ListSprites = 1,
+        e_ListOriented = 2,
+    };
+
+    // The process's pool (static, never freed); the effect manager makes it current at each level setup.
+    static CFxParticles* GetStatic();
+    static void SetCurrent(CFxParticles* pPool);
+    // The pool emitters allocate from; null before the effect manager's first level setup.
+    static CFxParticles* GetCurrent();
+
+    // A record appended to its list (age 0, no callbacks; a sprite also with angle, UV, size and blend
+    // modes 0, no sort point and fade distance 90); null when the list is full. The rest of the record keeps
+    // what its previous occupant left: the caller fills it.
+    SFxParticle* AllocParticle();
+    SFxSprite* AllocSprite();
+    SFxOrientedSprite* AllocOrientedSprite();
+    // The list's last live record moves over the one at nIndex. Only the update pass calls it.
+    void Remove(EList eList, int32_t nIndex);
+    // Every list empty; no death callback runs.
+    void Clear();
+    // Once per game update with the effect delta time (0 while paused): each live record is updated,
+    // drawn (sprites) and aged; a record at or past its life runs its death callback and is removed.
+    void Update(float fDt);
+
+    int32_t GetCount(EList eList) const;
+    SFxParticle* GetParticle(int32_t n) { return n >= 0 && n < m_nParticles ? &m_aParticles[n] : nullptr; }
+    SFxSprite* GetSprite(int32_t n) { return n >= 0 && n < m_nSprites ? &m_aSprites[n] : nullptr; }
+    SFxOrientedSprite* GetOrientedSprite(int32_t n)
+    {
+        return n >= 0 && n < m_nOriented ? &m_aOriented[n] : nullptr;
+    }
+
+    CFxParticles();
+    CFxParticles(const CFxParticles&) = delete;
+    CFxParticles& operator=(const CFxParticles&) = delete;
+
+private:
+    SFxParticle m_aParticles[kMaxParticles];
+    int32_t m_nParticles = 0;
+    SFxSprite m_aSprites[kMaxSprites];
+    int32_t m_nSprites = 0;
+    SFxOrientedSprite m_aOriented[kMaxOrientedSprites];
+    int32_t m_nOriented = 0;
 };
 
 // The draw-list layer and transparency type of a blend mode (0-9, other values as 0) and transparency.
