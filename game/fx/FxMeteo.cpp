@@ -1,5 +1,6 @@
 #include "game/fx/FxMeteo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/foundation/memory/LightInstanceList.h"
@@ -11,6 +12,9 @@
 namespace
 {
 CFX_Meteo s_Meteo;        // main thread
+constexpr int32_t kCloudyStatus = 2;
+constexpr int32_t kRainingStatus = 3;
+constexpr int32_t kRainStoppingStatus = 4;
 int32_t s_nPoolLights = 0; // main thread
 
 bool FocusFromSession(float* pOut3)
@@ -47,6 +51,9 @@ void CFX_Meteo::SetInitialWeather(int32_t nType)
     m_fCloud = nType == 0 ? 0.0f : 1.0f;
     m_fDarkness = nType >= 2 ? 1.0f : 0.0f;
     m_fSkinDiffuse = m_fWaterLevel = bWet ? 1.0f : 0.0f;
+    m_fRainLevel = bWet ? 1.0f : 0.0f;
+    m_nStatus = nType >= 3 ? kRainingStatus : nType == 0 ? 0 : kCloudyStatus;
+    m_fStatusTime = 0.0f;
     Publish();
 }
 
@@ -59,6 +66,7 @@ void CFX_Meteo::CopyToRecord(SWeatherRecord& record) const
     record.fCloudsLevel = record.fCloudsOutput = m_fCloud;
     record.nStatus = m_nStatus;
     record.fStatusTime = m_fStatusTime;
+    record.fStatusChangeTime = m_fStatusChangeTime;
 }
 
 void CFX_Meteo::CopyFromRecord(const SWeatherRecord& record)
@@ -70,6 +78,7 @@ void CFX_Meteo::CopyFromRecord(const SWeatherRecord& record)
     m_fCloud = record.fCloudsLevel;
     m_nStatus = record.nStatus >= 0 && record.nStatus <= 5 ? record.nStatus : 0;
     m_fStatusTime = record.fStatusTime;
+    m_fStatusChangeTime = record.fStatusChangeTime;
     Publish();
 }
 
@@ -77,8 +86,17 @@ void CFX_Meteo::Reset()
 {
     m_fRainLevel = m_fDarkness = m_fSkinDiffuse = m_fWaterLevel = m_fCloud = 0.0f;
     m_nStatus = 0;
-    m_fStatusTime = 0.0f;
+    m_fStatusTime = m_fStatusChangeTime = 0.0f;
     Publish();
+}
+
+float CFX_Meteo::GetRainIntensity() const
+{
+    if (m_nStatus == kRainingStatus)
+        return m_fRainLevel;
+    if (m_nStatus == kRainStoppingStatus)
+        return m_fStatusChangeTime > 0.0f ? 1.0f - std::min(1.0f, m_fStatusTime / m_fStatusChangeTime) : 0.0f;
+    return 0.0f;
 }
 
 CMorvaInstanceLight* CEffectLightPool::CreateLight(int32_t* pIndex)

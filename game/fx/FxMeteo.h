@@ -13,14 +13,17 @@ public:
     void Publish();
     float GetWetSkin() const { return m_fSkinDiffuse * 0.55f; }
     // A level's weather from its raid description: 0 sun, 1 soft sun (clouds without darkness), 2 clouds
-    // (dark), 3 rain, 4 wet storm, 5 dry storm (dark; the ground and skin wet but for the dry storm); other
-    // types change nothing. Published at once.
+    // (dark), 3 rain, 4 wet storm, 5 dry storm (dark; raining, state 3, but for the dry storm whose rain,
+    // ground and skin stay dry); other types change nothing. Published at once.
     void SetInitialWeather(int32_t nType);
     // The weather's state into its saved record and back (published at once).
     void CopyToRecord(SWeatherRecord& record) const;
     void CopyFromRecord(const SWeatherRecord& record);
     // The cycle starts again from the sun: every level and output 0, state 0 and its time 0 (published).
     void Reset();
+    // How hard it rains (0 or less: dry): the rain level while raining (state 3), easing from 1 to 0 over
+    // the change time while the rain stops (state 4), 0 in any other state.
+    float GetRainIntensity() const;
 
     float m_fSkinDiffuse = 0.0f;  // 0..1
     float m_fWaterLevel = 0.0f;
@@ -30,6 +33,7 @@ public:
     float m_fRainLevel = 0.0f;    // 0..1
     int32_t m_nStatus = 0;        // 0 sun .. 5 clouds going
     float m_fStatusTime = 0.0f;   // seconds in the state
+    float m_fStatusChangeTime = 0.0f; // seconds the state takes to change (the rain's stop)
     int32_t m_nPublished = 0;     // Publish calls (tests)
 };
 

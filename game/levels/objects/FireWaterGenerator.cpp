@@ -64,6 +64,11 @@ void SetFireServices(const SFireServices& services)
     s_Services = services;
 }
 
+const SFireServices& GetFireServices()
+{
+    return s_Services;
+}
+
 float GetLightNightFactor()
 {
     const float h = Hour();
@@ -104,6 +109,8 @@ CFireWaterGenerator::~CFireWaterGenerator()
 {
     if (m_pLight && s_Services.pfnReleaseLight)
         s_Services.pfnReleaseLight(m_pLight);
+    if (m_pFlameEmitter && m_pfnFreeFlameEmitter)
+        m_pfnFreeFlameEmitter(m_pFlameEmitter);
     for (CFireWaterGenerator*& p : s_apSources)
         p = nullptr;
     s_nSources = 0;
@@ -185,7 +192,15 @@ void CFireWaterGenerator::Update()
     {
         fSeen = m_fLitLevel;
         if (m_fLitLevel > 0.5f && ViewTestSphere(above, kEmitRadius, 0) != 0 && s_Services.pfnEmitFlames)
-            s_Services.pfnEmitFlames(above);
+        {
+            if (!m_pFlameEmitter && s_Services.pfnNewFlameEmitter && s_Services.pfnFreeFlameEmitter)
+            {
+                m_pFlameEmitter = s_Services.pfnNewFlameEmitter();
+                m_pfnFreeFlameEmitter = s_Services.pfnFreeFlameEmitter;
+            }
+            if (m_pFlameEmitter)
+                s_Services.pfnEmitFlames(m_pFlameEmitter, m_vSource); // the emitter stands where Reset put it
+        }
     }
 
     m_fFlickerTime += dt;

@@ -33,10 +33,15 @@ struct SFireServices
     void* (*pfnAcquireLight)(uint8_t nKind) = nullptr;
     void (*pfnReleaseLight)(void* pLight) = nullptr;
     void (*pfnSetLight)(void* pLight, const SFireLight& light) = nullptr;
-    // The flame particles at a point; the flame strips and glow of a fire at its lit level and intensity.
-    void (*pfnEmitFlames)(const float* pPosition3) = nullptr;
+    // A fire's flame emitter (the effects' fire particle emitter), made once per fire and freed with it.
+    void* (*pfnNewFlameEmitter)() = nullptr;
+    void (*pfnFreeFlameEmitter)(void* pEmitter) = nullptr;
+    // One emission step of the fire's emitter with its base at the point.
+    void (*pfnEmitFlames)(void* pEmitter, const float* pPosition3) = nullptr;
+    // The flame strips and glow of a fire standing at the point, at its lit level and flame intensity.
     void (*pfnDrawFlames)(const float* pPosition3, float fLitLevel, float fIntensity) = nullptr;
 };
+const SFireServices& GetFireServices();
 void SetFireServices(const SFireServices& services);
 
 // 0 by day, 1 by night, ramping over the hour after dawn and the hour before dusk (tuning values 0 and 1).
@@ -134,6 +139,8 @@ protected:
     float m_vSource2[3] = {0.0f, 0.0f, 0.0f};
     float m_fRainCountdown = 1.0f;
     void* m_pLight = nullptr;
+    void* m_pFlameEmitter = nullptr; // the effects', made at the first emission
+    void (*m_pfnFreeFlameEmitter)(void*) = nullptr; // what frees it, kept from when it was made
     bool m_bRegistered = false;
 };
 

@@ -44,6 +44,10 @@ struct SServicesLog
     int32_t nReleased = 0;
     SFireLight last;
     int32_t aLight[1] = {0};
+    int32_t nEmitters = 0; // made and not freed
+    std::vector<std::vector<float>> emitted; // base of each emission
+    std::vector<float> drawnLitLevels;
+    int32_t aEmitter[1] = {0};
 };
 SServicesLog s_Log; // main thread
 
@@ -64,6 +68,16 @@ protected:
         };
         services.pfnReleaseLight = [](void*) { ++s_Log.nReleased; };
         services.pfnSetLight = [](void*, const SFireLight& light) { s_Log.last = light; };
+        services.pfnNewFlameEmitter = []() -> void* {
+            ++s_Log.nEmitters;
+            return s_Log.aEmitter;
+        };
+        services.pfnFreeFlameEmitter = [](void*) { --s_Log.nEmitters; };
+        services.pfnEmitFlames = [](void* p, const float* b) {
+            EXPECT_EQ(p, s_Log.aEmitter);
+            s_Log.emitted.push_back({b[0], b[1], b[2]});
+        };
+        services.pfnDrawFlames = [](const float*, float fLit, float) { s_Log.drawnLitLevels.push_back(fLit); };
         SetFireServices(services);
         SetGameFrameTime(0.25f);
         CWorldBuilder builder({-3000, -100, -3000}, {3000, 1000, 3000}, 1, 1, 1);
@@ -205,6 +219,30 @@ TEST_F(FireWaterSourcesTest, FiresBurnWithABorrowedLightInViewAndRainPutsThemOut
     s_Log.fRain = 0.0f;
     CFireWaterGenerator::UpdateRain();
     EXPECT_FLOAT_EQ(pFire->GetRainCountdown(), 4.0f);
+}
+
+TEST_F(FireWaterSourcesTest, ALitFireInViewEmitsFromItsOwnEmitterAtItsBaseAndDrawsItsFlames)
+{
+    CFireWaterGenerator* pFire = Place<CFireWaterGenerator>(1, {40, 0, 0}, 0);
+    pFire->UpdateSkeleton(4);
+    EXPECT_TRUE(s_Log.drawnLitLevels.empty()) << "an unlit fire draws nothing";
+    pFire->SetLit(true);
+    const float eye[3] = {40.0f, 150.0f, 0.0f};
+    SetViewSphere(0, eye, 100.0f);
+    pFire->Update(); // lit level 0.25: flames drawn, no emission below half
+    EXPECT_TRUE(s_Log.emitted.empty());
+    pFire->UpdateSkeleton(4);
+    ASSERT_EQ(s_Log.drawnLitLevels.size(), 1u);
+    EXPECT_FLOAT_EQ(s_Log.drawnLitLevels[0], 0.25f);
+    for (int i = 0; i < 3; ++i)
+        pFire->Update();
+    ASSERT_EQ(s_Log.emitted.size(), 2u) << "from lit level 0.75";
+    EXPECT_EQ(s_Log.emitted[0], (std::vector<float>{40.0f, 0.0f, 0.0f})) << "the emitter stands on the fire";
+    EXPECT_EQ(s_Log.nEmitters, 1) << "one emitter, made once";
+    ClearViews();
+    m_world.ReleaseInstance(pFire);
+    delete pFire;
+    EXPECT_EQ(s_Log.nEmitters, 0) << "freed with its fire";
 }
 
 TEST_F(FireWaterSourcesTest, WellsServeWholeUnitsAndTheirShownLevelEasesToTheHostsLevel)
