@@ -8,6 +8,10 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/media/script/ScriptPostMessage.h"
+#include "engine/render/effects/VolumeFogMap.h"
+#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/scene/texture/BitmapTable.h"
+#include "engine/scene/texture/TextureHandle.h"
 #include "engine/scene/camera/Polyline.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/WorldEvent.h"
@@ -137,6 +141,44 @@ TEST_F(HazardObjectsTest, ToxicCloudsHitLocalPlayersInsideAtMostEveryThirdOfASec
     for (int i = 0; i < 4; ++i)
         Frame();
     EXPECT_EQ(queue.GetCount(), nBefore);
+}
+
+TEST_F(HazardObjectsTest, APlayerWhereTheTopDownVolumeMapReads80OrMoreIsNotHit)
+{
+    // The renderer's top-down volume map, its read-back fed by hand (no device draws it here).
+    ASSERT_TRUE(InitBitmapTable(8));
+    ASSERT_TRUE(InitTextureHandleTable(8));
+    RenderTargetPool pool;
+    VolumeFogMap* pMap = VolumeFogMap::Create(&pool, "");
+    ASSERT_NE(pMap, nullptr);
+    VolumeFogMap::SetDownscaleCopy([](int32_t, int32_t) {});
+    CHitEventQueue queue;
+    CWalker inside(0.0f);
+    m_walkers.walkers = {{&inside, true}};
+    Cloud(0.0f, 20.0f);
+    const struct
+    {
+        uint8_t nFog;
+        bool bHit;
+    } aCases[] = {{0, true}, {79, true}, {80, false}, {255, false}};
+    for (const auto& k : aCases)
+    {
+        CBitmap* pSmall = BitmapGet(pMap->GetSmallTargetBitmap());
+        ASSERT_NE(pSmall, nullptr);
+        pSmall->m_aTexels.assign(size_t(VolumeFogMap::kSmallSize) * VolumeFogMap::kSmallSize, k.nFog);
+        pMap->ReadBack();
+        const float aFeet[3] = {0.0f, 0.0f, 0.0f};
+        ASSERT_EQ(pMap->Sample(aFeet), k.nFog);
+        const int32_t nBefore = queue.GetCount();
+        Frame();
+        Frame(); // past the 0.3 s between hits
+        EXPECT_EQ(queue.GetCount() > nBefore, k.bHit) << "volume map " << int(k.nFog);
+    }
+    VolumeFogMap::SetDownscaleCopy(nullptr);
+    VolumeFogMap::Destroy();
+    for (int i = 0; i < pool.GetCount(); ++i)
+        BitmapRelease(pool.GetEntry(i)->m_nBitmap);
+    ReleaseTextureHandleTable();
 }
 
 TEST_F(HazardObjectsTest, GasContainersLeakOnEachSurvivedBlastAndExplodeOnce)
