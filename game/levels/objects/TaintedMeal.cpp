@@ -4,6 +4,7 @@
 #include "engine/render/frame/RenderViews.h"
 #include "engine/scene/camera/Polyline.h"
 #include "engine/scene/contact/WorldQuery.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/InstanceGameVisibleInterface.h"
 #include "game/levels/MorvaInstanceTable.h"
@@ -14,6 +15,9 @@ namespace
 {
 CTaintedMeal::FDrawDecal s_pfnDrawDecal = nullptr; // main thread
 constexpr int32_t kStainTextures[] = {0x10012, 0x10013, 0x10014, 0x10015, 0x10009};
+// The render value a carcass gives its engine instance: engine semantic 9 (an integer) at 2.
+constexpr int32_t kCarcassEngineSemantic = 9;
+constexpr int32_t kCarcassEngineSemanticValue = 2;
 
 float RandomBetween(float a, float b)
 {
@@ -69,6 +73,10 @@ void CTaintedMeal::Reset()
         stain.fSize = RandomBetween(50.0f, 90.0f);
         stain.bFlag = RandomInt(2) == 1;
     }
+    if (CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
+        pTable && pTable->GetSemanticList(GetEngineHandle()))
+        AddSemanticValueToInstance(EngineSemantic(kCarcassEngineSemantic), int32_t(GetEngineHandle()),
+                                   &kCarcassEngineSemanticValue);
     SetVisibleInterface(std::make_unique<CInstance_Game_VisibleInterface>(this));
 }
 

@@ -16,7 +16,11 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/WorldEvent.h"
 #include "game/entities/HitQueue.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/scene/material/Semantic.h"
 #include "game/levels/CharacterMessage.h"
+#include "game/levels/MorvaInstanceTable.h"
+#include "support/LogCapture.h"
 #include "game/levels/objects/PhysicsTestBodies.h"
 #include "tests/engine/scene/instance/InstanceSkinFixture.h"
 #include "tests/engine/scene/world/WorldFixture.h"
@@ -305,6 +309,27 @@ TEST_F(HazardObjectsTest, CarcassesLieOnTheGroundWithTheirStainsAround)
     EXPECT_FLOAT_EQ(onPath.m_vPosition.y, 30.0f);
     placed.UnlinkFromCell();
     onPath.UnlinkFromCell();
+}
+
+TEST_F(HazardObjectsTest, ACarcassGivesItsEngineInstanceRenderValue2ForEngineSemantic9)
+{
+    const bool bOwnArena = MorvaEngine::GetLevelArena() == nullptr;
+    if (bOwnArena)
+    {
+        ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20));
+    }
+    CMorvaInstanceTable::Create().Init();
+    CTaintedMeal carcass;
+    carcass.SetEngineHandle(0x1000007);
+    testsupport::CaptureLog([&] { carcass.Reset(); }); // its mesh is not in this test's data
+    const void* pValue = GetInstanceSemanticValue(EngineSemantic(9), 0x1000007);
+    ASSERT_NE(pValue, nullptr);
+    EXPECT_EQ(*static_cast<const int32_t*>(pValue), 2);
+    EXPECT_EQ(GetInstanceSemanticValue(EngineSemantic(9), 8), nullptr) << "only its own slot";
+    carcass.UnlinkFromCell();
+    CMorvaInstanceTable::Destroy();
+    if (bOwnArena)
+        MorvaEngine::DestroyGlobalArenas();
 }
 
 TEST_F(HazardObjectsTest, WrongPlacesAnswerForPointsInsideTheirVolume)
