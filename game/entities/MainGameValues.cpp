@@ -66,6 +66,11 @@ bool MainGameIsNetworkDebugDisplay()
     return s_pValues && s_pValues->IsNetworkDebugDisplay();
 }
 
+uint8_t MainGameGetOptionByte()
+{
+    return s_pValues ? s_pValues->GetOptionByte() : 0;
+}
+
 bool MainGameIsDebugListing()
 {
     return s_pValues && s_pValues->IsDebugListing();

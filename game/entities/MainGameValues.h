@@ -42,6 +42,8 @@ public:
     virtual void OpenPauseMenu(int32_t /*nPad*/) {}
     // The main game's message screen (menu 51) with the text of that id, pushed on the menu stack.
     virtual void ShowMessageScreen(uint32_t /*nTextId*/) {}
+    // The main game's option byte (0 by default); placed followers read its bit 0x08.
+    virtual uint8_t GetOptionByte() const { return 0; }
 };
 
 // The installed values (null: the defaults answer); returns the previous one.
@@ -56,6 +58,7 @@ bool MainGameIsMenuInStack(int32_t nMenu);
 void MainGameShowStartMenuError(uint32_t nTextId);
 void MainGameShowMessageScreen(uint32_t nTextId);
 bool MainGameIsNetworkDebugDisplay();
+uint8_t MainGameGetOptionByte();
 bool MainGameIsDebugListing();
 int32_t MainGameGetState();
 int32_t MainGameGetGameMode();

@@ -1,5 +1,7 @@
 #include "game/levels/objects/SmallLevelObjects.h"
 
+#include "game/entities/MainGameValues.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "game/levels/objects/LevelLists.h"
 #include "engine/scene/camera/KelvarCamera.h"
@@ -165,7 +167,9 @@ void CFollowerInstance::Follow()
     Relink();
     if (!m_bTestVolumes)
         return;
-    if (CNetworkInstance::IsHostPeerOrOffline())
+    // The host (or an offline game) reports the volumes a follower enters, unless the main game's option
+    // byte turns the reports off.
+    if (CNetworkInstance::IsHostPeerOrOffline() && (MainGameGetOptionByte() & kNoScriptReportOption) == 0)
         m_nFlags |= kScriptReportFlag;
     else
         m_nFlags &= ~kScriptReportFlag;

@@ -42,6 +42,7 @@ class CFollowerInstance : public CInstance_Game
 public:
     static constexpr uint32_t kMsgFollow = 432;
     static constexpr uint32_t kScriptReportFlag = 0x200;
+    static constexpr uint8_t kNoScriptReportOption = 0x08; // in the main game's option byte
 
     const char* GetClassName() const override { return "CFollowerInstance"; }
     // Base reset, out of the world's cells, no leader.

@@ -7,6 +7,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "engine/scene/world/WorldEvent.h"
+#include "game/entities/MainGameValues.h"
 #include "game/entities/SavedObjectXML.h"
 #include "game/levels/LevelsTestSupport.h"
 #include "tests/engine/scene/world/WorldFixture.h"
@@ -205,5 +206,57 @@ TEST_F(SmallLevelObjectsTest, AFollowerOfAnInstanceThatIsNoGameObjectIsReported)
     ASSERT_FALSE(boxes.texts.empty());
     EXPECT_EQ(boxes.texts[0], "Follower 2 ne suis pas une instance game(9)");
     EXPECT_EQ(pFollower->m_vPosition, SVec3(10, 20, 30)) << "it stays where it is";
+}
+
+// The main game's option byte as a test sets it.
+class COptionByteValues : public IMainGameValues
+{
+public:
+    bool IsLevelRunning() const override { return true; }
+    bool IsLoading() const override { return false; }
+    int32_t GetLevelKind() const override { return 2; }
+    bool IsClosing() const override { return false; }
+    bool IsMenuInStack(int32_t) const override { return false; }
+    void ShowStartMenuError(uint32_t) override {}
+    bool IsNetworkDebugDisplay() const override { return false; }
+    uint8_t GetOptionByte() const override { return nOptions; }
+    uint8_t nOptions = 0;
+};
+
+TEST_F(SmallLevelObjectsTest, AFollowerReportsItsVolumesOnTheHostUnlessTheOptionByteTurnsThemOff)
+{
+    CKelvarWorld world{nullptr};
+    CWorldBuilder builder({-1000, -100, -1000}, {1000, 1000, 1000}, 1, 1, 1);
+    builder.AddFloor(0, -1000, 1000, -1000, 1000);
+    ASSERT_TRUE(world.LoadFromData(builder.Build(), "followers"));
+    world.InitInstanceTable(16);
+    world.SetInstanceCount(0);
+    auto* pLeader = new CInstance_Game();
+    ASSERT_TRUE(world.PlaceInstance(3, pLeader));
+    pLeader->Reset();
+    auto* pFollower = new CFollowerInstance();
+    ASSERT_TRUE(world.PlaceInstance(2, pFollower));
+    pFollower->Reset();
+    COptionByteValues values;
+    IMainGameValues* pKept = SetMainGameValues(&values);
+    SWorldEvent e = Message(CFollowerInstance::kMsgFollow, 3);
+    e.m_nArgCount = 4;
+    e.m_aArgs[3] = 1; // test the volumes
+    const struct
+    {
+        uint8_t nOptions;
+        bool bClient;
+        bool bReports;
+    } aCases[] = {{0x00, false, true}, {0x08, false, false}, {0xF7, false, true}, {0x00, true, false}};
+    for (const auto& k : aCases)
+    {
+        values.nOptions = k.nOptions;
+        if (k.bClient)
+            JoinSession(3);
+        EXPECT_FALSE(pFollower->HandleMessage(&e));
+        EXPECT_EQ((pFollower->m_nFlags & CFollowerInstance::kScriptReportFlag) != 0, k.bReports)
+            << "options " << int(k.nOptions) << (k.bClient ? " on a client" : "");
+    }
+    SetMainGameValues(pKept);
 }
 } // namespace
