@@ -154,6 +154,33 @@ bool STimedIdList::Find(int16_t nId) const
     return false;
 }
 
+CTimedIdList::CTimedIdList(int32_t nCapacity, float fLifetime)
+    : m_nCapacity(nCapacity > 0 ? nCapacity : 0), m_fLifetime(fLifetime)
+{
+    m_aEntries.reserve(size_t(m_nCapacity));
+}
+
+bool CTimedIdList::Add(int16_t nId)
+{
+    if (int32_t(m_aEntries.size()) >= m_nCapacity)
+        return false;
+    const float fNow = GetEngineClockTime();
+    m_aEntries.push_back({nId, fNow, fNow + m_fLifetime});
+    return true;
+}
+
+bool CTimedIdList::Find(int16_t nId) const
+{
+    return std::any_of(m_aEntries.begin(), m_aEntries.end(),
+                       [nId](const STimedIdList::SEntry& e) { return e.m_nId == nId; });
+}
+
+void CTimedIdList::Expire()
+{
+    const float fNow = GetEngineClockTime();
+    std::erase_if(m_aEntries, [fNow](const STimedIdList::SEntry& e) { return e.m_fExpiryTime <= fNow; });
+}
+
 void STimedIdList::Expire()
 {
     const float fNow = GetEngineClockTime();

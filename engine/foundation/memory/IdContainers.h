@@ -3,6 +3,7 @@
 // id list, an eight-entry list of ids with expiry times, shuffled index sequences and random patterns.
 // Random draws come from RandomInt (the process-wide C library sequence).
 #include <cstdint>
+#include <vector>
 
 // Ring of 16-bit ids: appends until full, then overwrites the oldest entry.
 struct SShortRing
@@ -59,6 +60,25 @@ struct STimedIdList
     void Add(int16_t nId, float fDuration); // nothing when full
     bool Find(int16_t nId) const;
     void Expire(); // drops every entry whose expiry time is at or before now
+};
+
+// Ids kept for one lifetime each, up to a capacity; both fixed when the list is made.
+class CTimedIdList
+{
+public:
+    CTimedIdList(int32_t nCapacity, float fLifetime); // a negative capacity holds nothing
+    int32_t GetCapacity() const { return m_nCapacity; }
+    float GetLifetime() const { return m_fLifetime; }
+    int32_t GetCount() const { return int32_t(m_aEntries.size()); }
+    // Kept until the engine clock passes now + the lifetime; false (nothing kept) when full.
+    bool Add(int16_t nId);
+    bool Find(int16_t nId) const;
+    void Expire(); // drops every id whose time is up (at or before now)
+
+private:
+    std::vector<STimedIdList::SEntry> m_aEntries; // reserved to the capacity at construction
+    int32_t m_nCapacity;
+    float m_fLifetime; // seconds
 };
 
 // 0 .. n-1 in shuffled order, reshuffled after each full pass.

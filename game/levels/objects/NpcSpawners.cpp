@@ -1,5 +1,6 @@
 #include "game/levels/objects/NpcSpawners.h"
 
+#include "engine/foundation/memory/IdContainers.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/levels/GroundHeight.h"
 #include "game/levels/objects/LevelLists.h"
@@ -10,13 +11,15 @@
 #include "platform/CallTrace.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
 // Main thread.
 CSpawnerPolyline* s_pPolylineSpawners = nullptr; // newest first
 CVirtualNpcSpawner* s_pVirtualSpawners = nullptr; // newest first
-bool s_bSharedLists = false;                      // the virtual spawners' shared timed id lists exist
+// The virtual spawners' two shared timed id lists, while the level has spawners.
+std::unique_ptr<CTimedIdList> s_apSpawnerSharedLists[2];
 
 } // namespace
 
@@ -70,7 +73,8 @@ CVirtualNpcSpawner::~CVirtualNpcSpawner()
 {
     levellists::Unlink(s_pVirtualSpawners, this, &CVirtualNpcSpawner::m_pNext);
     if (!s_pVirtualSpawners)
-        s_bSharedLists = false;
+        for (std::unique_ptr<CTimedIdList>& p : s_apSpawnerSharedLists)
+            p.reset();
 }
 
 void CVirtualNpcSpawner::Reset()
@@ -127,13 +131,20 @@ void CVirtualNpcSpawner::Update()
 void CVirtualNpcSpawner::CreateSharedLists()
 {
     TraceCall("CVirtualNpcSpawner::CreateSharedLists");
-    if (s_pVirtualSpawners)
-        s_bSharedLists = true;
+    if (!s_pVirtualSpawners)
+        return;
+    for (int32_t n = 0; n < 2; ++n)
+        s_apSpawnerSharedLists[n] = std::make_unique<CTimedIdList>(kSharedListCapacity, kSharedListLifetimes[n]);
 }
 
 bool CVirtualNpcSpawner::HasSharedLists()
 {
-    return s_bSharedLists;
+    return s_apSpawnerSharedLists[0] != nullptr;
+}
+
+CTimedIdList* CVirtualNpcSpawner::GetSharedList(int32_t n)
+{
+    return n >= 0 && n < 2 ? s_apSpawnerSharedLists[n].get() : nullptr;
 }
 
 int32_t CVirtualNpcSpawner::GetCount()

@@ -8,6 +8,8 @@
 
 #include "game/levels/GameObject.h"
 
+class CTimedIdList;
+
 // The abstract base of spawners.
 class CSpawner : public CInstance_Game
 {
@@ -86,6 +88,8 @@ public:
     // and 5 seconds). They go with the level's last spawner.
     static void CreateSharedLists();
     static bool HasSharedLists();
+    // Shared list 0 or 1; null without spawners or for another n.
+    static CTimedIdList* GetSharedList(int32_t n);
     static int32_t GetCount();
 
     static constexpr int32_t kSharedListCapacity = 100;

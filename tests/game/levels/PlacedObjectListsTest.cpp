@@ -6,6 +6,8 @@
 #include "game/levels/objects/NpcSpawners.h"
 #include "game/levels/MorvaInstanceTable.h"
 
+#include "engine/foundation/memory/IdContainers.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -48,12 +50,22 @@ TEST(PlacedObjectLists, VirtualSpawnersSharedListsNeedASpawnerAndGoWithTheLastOn
         EXPECT_EQ(CVirtualNpcSpawner::GetCount(), 2);
         CVirtualNpcSpawner::CreateSharedLists();
         EXPECT_TRUE(CVirtualNpcSpawner::HasSharedLists());
+        const float aLifetimes[2] = {10.0f, 5.0f};
+        for (int32_t n = 0; n < 2; ++n)
+        {
+            const CTimedIdList* pList = CVirtualNpcSpawner::GetSharedList(n);
+            ASSERT_NE(pList, nullptr) << n;
+            EXPECT_EQ(pList->GetCapacity(), 100);
+            EXPECT_FLOAT_EQ(pList->GetLifetime(), aLifetimes[n]);
+        }
+        EXPECT_EQ(CVirtualNpcSpawner::GetSharedList(2), nullptr);
         pB.reset();
         EXPECT_EQ(CVirtualNpcSpawner::GetCount(), 1);
         EXPECT_TRUE(CVirtualNpcSpawner::HasSharedLists()) << "a spawner is left";
     }
     EXPECT_EQ(CVirtualNpcSpawner::GetCount(), 0);
     EXPECT_FALSE(CVirtualNpcSpawner::HasSharedLists());
+    EXPECT_EQ(CVirtualNpcSpawner::GetSharedList(0), nullptr) << "freed with the last spawner";
 }
 
 TEST(DynamicInstanceTable, CreateReplacesTheLevelsTableAndDestroyClearsThePointer)

@@ -75,6 +75,31 @@ TEST(SIdList6, PushGetRemove)
     EXPECT_EQ(dup.m_nCount, 1);
 }
 
+TEST(CTimedIdList, KeepsIdsForItsLifetimeUpToItsCapacity)
+{
+    SetEngineClockTime(10.0f);
+    CTimedIdList list(3, 5.0f);
+    EXPECT_EQ(list.GetCapacity(), 3);
+    EXPECT_FLOAT_EQ(list.GetLifetime(), 5.0f);
+    EXPECT_TRUE(list.Add(7));
+    SetEngineClockTime(12.0f);
+    EXPECT_TRUE(list.Add(8));
+    EXPECT_TRUE(list.Add(9));
+    EXPECT_FALSE(list.Add(10)) << "full";
+    EXPECT_FALSE(list.Find(10));
+    SetEngineClockTime(15.0f); // the first id's time is up
+    list.Expire();
+    EXPECT_FALSE(list.Find(7));
+    EXPECT_TRUE(list.Find(8));
+    EXPECT_TRUE(list.Find(9));
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_TRUE(list.Add(11)) << "room again";
+    CTimedIdList none(-4, 1.0f);
+    EXPECT_EQ(none.GetCapacity(), 0);
+    EXPECT_FALSE(none.Add(1));
+    SetEngineClockTime(0.0f);
+}
+
 TEST(STimedIdList, AddFindExpire)
 {
     SetEngineClockTime(10.0f);
