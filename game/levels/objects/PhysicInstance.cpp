@@ -5,6 +5,10 @@
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
+#include "engine/foundation/resources/MaterialTable.h"
+#include "engine/render/effects/EffectFramework.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -305,13 +309,58 @@ void CPhysicInstance::RefreshBounds()
     m_fBoundsRadius = 0.5f * Distance(lo, hi) + fModelRadius;
 }
 
+namespace
+{
+// The flash's render values of the game semantic list.
+constexpr int32_t kPropFlashPercent = 126; // "OSTREL_LIGHT_PERCENT"
+constexpr int32_t kPropFlashColour = 127;  // "OSTREL_LIGHT_COLOR"
+constexpr int32_t kPropFlashBloom = 128;   // "OSTREL_LIGHT_BLOOM_PERCENT"
+
+// The id under which a model's draw callbacks and render values are kept; -1 when it has none.
+int32_t PropRenderId(const CMorvaInstance* pModel)
+{
+    return pModel && pModel->m_nId != -1 ? int32_t(uint32_t(pModel->m_nId) & INSTANCE_SLOT_MASK) : -1;
+}
+
+void SetPropFlashValues(int32_t nId, float fPercent, const float* pColour4, float fBloom)
+{
+    if (nId < 0 || GetGameSemanticBase() < 0)
+        return;
+    AddSemanticValueToInstance(GameSemantic(kPropFlashPercent), nId, &fPercent);
+    AddSemanticValueToInstance(GameSemantic(kPropFlashColour), nId, pColour4);
+    AddSemanticValueToInstance(GameSemantic(kPropFlashBloom), nId, &fBloom);
+}
+} // namespace
+
 void CPhysicInstance::FlashFrame(float fDt)
 {
     if (m_fFlashTimer <= 0.0f)
         return;
+    if (m_fFlashTimer == m_fFlashDuration)
+    {
+        // The flash's first frame: the lit sub-meshes of the model shown now draw with the glow.
+        CMorvaInstance* pModel = m_bBroken && m_pBrokenModel ? m_pBrokenModel : GetEngineInstance();
+        m_nFlashModel = PropRenderId(pModel);
+        if (m_nFlashModel >= 0)
+        {
+            UpdateInstanceDrawCallbacks(uint32_t(m_nFlashModel), pModel->m_nMesh);
+            const int32_t nSubMeshes = int32_t(MeshGetSubMeshCount(pModel->m_nMesh));
+            for (int32_t i = 0; i < nSubMeshes; ++i)
+                if (GetMaterialDrawFunction(MeshGetSubMeshMaterial(pModel->m_nMesh, i)) == &DrawChainDiffuse)
+                    SetInstanceDrawCallback(&DrawChainOstrelLight, uint32_t(m_nFlashModel), i);
+        }
+    }
     m_fFlashTimer -= fDt;
-    if (m_fFlashTimer < 0.0f)
+    if (m_fFlashTimer <= 0.0f)
+    {
         m_fFlashTimer = 0.0f;
+        if (m_nFlashModel >= 0)
+            SetInstanceDrawCallback(nullptr, uint32_t(m_nFlashModel), -1);
+        m_nFlashModel = -1;
+        return;
+    }
+    const float aColour[4] = {m_vFlashColour[0], m_vFlashColour[1], m_vFlashColour[2], m_fFlashIntensity};
+    SetPropFlashValues(m_nFlashModel, m_fFlashTimer / m_fFlashDuration * m_fFlashIntensity, aColour, m_fFlashBloom);
 }
 
 // ---- messages ----
@@ -408,6 +457,13 @@ void CPhysicInstance::LoadIntactModel(const char* pPath, int32_t nRows, int32_t 
     }
     if (CAnimPlayer* pPlayer = pModel->GetAnimPlayer())
         pPlayer->Reset();
+    // Its own draw callbacks for flashes, and no flash yet.
+    if (const int32_t nId = PropRenderId(pModel); nId >= 0)
+    {
+        InitInstanceDrawCallbacks(uint32_t(nId), pModel->m_nMesh);
+        const float aNone[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        SetPropFlashValues(nId, 0.0f, aNone, 0.0f);
+    }
     m_pDebrisSet = m_pIntactSet;
     m_pDebrisDesc = m_pIntactDesc;
     m_pBodySet = m_pIntactSet;

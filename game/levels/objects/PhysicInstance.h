@@ -193,6 +193,7 @@ private:
     float m_vFlashColour[3] = {0.0f, 0.0f, 0.0f};
     float m_fFlashIntensity = 0.0f;
     float m_fFlashBloom = 0.0f;
+    int32_t m_nFlashModel = -1; // the model whose sub-meshes glow, by render id; -1 none
     bool m_bDynamic = true;
     bool m_bHiddenWhenBroken = false;
     float m_vBoundsCentre[3] = {0.0f, 0.0f, 0.0f};

@@ -8,6 +8,16 @@
 #include "game/levels/CharacterMessage.h"
 #include "game/levels/InstanceGameVisibleInterface.h"
 #include "engine/scene/world/WorldEvent.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/resources/MaterialTable.h"
+#include "engine/render/effects/EffectFramework.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/scene/anim/AnimTestData.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/material/Semantic.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "game/levels/MorvaInstanceGame.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/objects/PhysicsTestBodies.h"
 #include "support/LogCapture.h"
 
@@ -190,6 +200,69 @@ TEST_F(PhysicInstanceTest, BlastsPushOrDamageBySubtype)
     EXPECT_FLOAT_EQ(a->GetLife(), 1.0f) << "exactly at the radius";
     EXPECT_FLOAT_EQ(b->GetLife(), 0.75f);
     EXPECT_FLOAT_EQ(c->GetLife(), 1.0f) << "not in the world";
+}
+
+TEST_F(PhysicInstanceTest, ABlastFlashesTheLitSubMeshesOfTheModelAndTheGlowFadesOut)
+{
+    // A model of two sub-meshes: one of a lit material, one drawn plainly.
+    ASSERT_TRUE(AnimTest::InitEngine());
+    ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20));
+    ASSERT_TRUE(InitMaterialTable(4));
+    const int nLit = MaterialCreate("lit"), nPlain = MaterialCreate("plain");
+    ASSERT_GE(nLit, 0);
+    ASSERT_GE(nPlain, 0);
+    GetMaterial(nLit)->m_pfnDraw = &DrawChainDiffuse;
+    GetMaterial(nPlain)->m_pfnDraw = &DrawChainDefault;
+    ASSERT_TRUE(InitMeshTable(4, 1));
+    MeshRecord* pMesh = MeshGetRecord(0);
+    ASSERT_NE(pMesh, nullptr);
+    pMesh->m_nSubMeshCount = 2;
+    pMesh->m_aSubMeshes.assign(2, SubMeshRecord());
+    pMesh->m_aSubMeshes[0].m_nMaterial = nLit;
+    pMesh->m_aSubMeshes[1].m_nMaterial = nPlain;
+    ASSERT_TRUE(InitInstanceDrawCallbackTable(16));
+    if (GetGameSemanticBase() < 0)
+        GetGameSemanticList()->RegisterAll();
+    CMorvaInstanceTable::Create().Init();
+    CMorvaInstanceGame model;
+    model.m_nMesh = 0;
+    model.m_nId = 5;
+    ASSERT_TRUE(CMorvaInstanceTable::GetTable()->Set(0x1000005, &model));
+
+    CPhysicInstance* p = Make(0.0f, 1, 0);
+    p->SetEngineHandle(0x1000005);
+    Message(p, CPhysicInstance::e_MsgBlastDamage);
+    SPhysicBlast blast = Blast(0.0f, 1.0f, 0.2f);
+    blast.m_vFlashColour[0] = 1.0f, blast.m_vFlashColour[1] = 0.5f, blast.m_vFlashColour[2] = 0.0f;
+    blast.m_fFlashIntensity = 2.0f;
+    p->OnNearbyBlast(blast);
+    p->Update(); // 0.1 s of the 0.3 s flash
+    EXPECT_EQ(GetInstanceDrawCallback(5, 0), &DrawChainOstrelLight) << "the lit sub-mesh glows";
+    EXPECT_EQ(GetInstanceDrawCallback(5, 1), nullptr) << "the plain one keeps its own draw";
+    const auto* pPercent = static_cast<const float*>(GetInstanceSemanticValue(GameSemantic(126), 5));
+    const auto* pColour = static_cast<const float*>(GetInstanceSemanticValue(GameSemantic(127), 5));
+    const auto* pBloom = static_cast<const float*>(GetInstanceSemanticValue(GameSemantic(128), 5));
+    ASSERT_TRUE(pPercent && pColour && pBloom);
+    EXPECT_NEAR(*pPercent, 0.2f / 0.3f * 2.0f, 1e-5f) << "time left over the duration, times the intensity";
+    EXPECT_FLOAT_EQ(pColour[0], 1.0f);
+    EXPECT_FLOAT_EQ(pColour[1], 0.5f);
+    EXPECT_FLOAT_EQ(pColour[3], 2.0f) << "the intensity as the fourth value";
+    EXPECT_FLOAT_EQ(*pBloom, 0.3f);
+    p->Update();
+    EXPECT_NEAR(*static_cast<const float*>(GetInstanceSemanticValue(GameSemantic(126), 5)), 0.1f / 0.3f * 2.0f,
+                1e-5f);
+    p->Update();
+    p->Update(); // past the 0.3 s, whatever the rounding of the frame times
+    EXPECT_EQ(p->GetFlashTimer(), 0.0f);
+    EXPECT_EQ(GetInstanceDrawCallback(5, 0), nullptr) << "every sub-mesh's callback cleared";
+
+    m_props.clear();
+    CMorvaInstanceTable::Destroy();
+    FreeInstanceDrawCallbackTable();
+    MeshReleaseTable();
+    DestroyMaterialTable();
+    MorvaEngine::DestroyGlobalArenas();
+    AnimTest::RestoreEngine();
 }
 
 TEST_F(PhysicInstanceTest, EngineMessagesConfigureTheProp)
