@@ -3,6 +3,7 @@
 #include "engine/render/lights/LightsManager.h"
 #include "engine/scene/world/EngineLight.h"
 #include "game/fx/DayNightCycle.h"
+#include "game/fx/FxExplosions.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxMeteo.h"
@@ -105,4 +106,5 @@ CFxLevelEffects s_Effects;
 void InstallLevelEffects()
 {
     SetLevelEffects(&s_Effects);
+    InstallBlastEffects();
 }

@@ -20,5 +20,5 @@ private:
     float m_fBurnTime = 0.0f;
 };
 
-// Makes the effects' answers the levels' (SetLevelEffects).
+// Makes the effects' answers the levels' (SetLevelEffects), the blasts' effects among them.
 void InstallLevelEffects();

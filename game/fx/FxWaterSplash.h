@@ -15,6 +15,15 @@ struct SWaterSplashFx
 };
 
 void SpawnWaterSplashFx(const SVec3& vAt, uint32_t nColour, float fSize, float fStrength);
+
+struct SFxOrientedSprite;
+// Two rings spreading on the water at P (flat pool sprites, the first 1 s growing 200 a second, the second
+// 0.5 s growing 400), of size 15 x fScale.
+void SpawnWaterRippleRings(const SVec3& P, float fScale, int32_t nTexture);
+void WaterRingUpdate(SFxOrientedSprite* pRing);
+// A big impact on the water: at four spots around P rings and three splashes, and a camera shake. (Its
+// spray jets come with the spray effect.)
+void SpawnLargeWaterImpact(const SVec3& P);
 // The last splash asked for and the number asked for since the count was cleared.
 const SWaterSplashFx& GetLastWaterSplashFx();
 int32_t GetWaterSplashFxCount();

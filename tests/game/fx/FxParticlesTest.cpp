@@ -16,6 +16,7 @@
 #include "game/fx/FxLevelEffects.h"
 #include "game/fx/FxScreenEffects.h"
 #include "game/levels/MovableObject.h"
+#include "game/levels/objects/ExplosionBlast.h"
 #include "tests/engine/render/FrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,7 @@ protected:
     void TearDown() override
     {
         SetLevelEffects(nullptr);
+        SetBlastEffects(SBlastEffects());
         m_pEntity.reset();
         m_pData.reset();
         CDataChecksum::Reset();

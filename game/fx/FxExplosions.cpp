@@ -1,0 +1,427 @@
+// Camera shakes, the explosion light and the large and medium explosions.
+#include "game/fx/FxExplosions.h"
+
+#include "engine/foundation/math/Random.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/effects/EffectUploads.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/render/effects/MaterialLibrary.h"
+#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/DynamicGeometry.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/material/Semantic.h"
+#include "engine/scene/world/EngineLight.h"
+#include "game/entities/GameSession.h"
+#include "game/fx/FxLightPool.h"
+#include "game/fx/FxManager.h"
+#include "game/fx/FxParticles.h"
+#include "game/fx/FxWaterSplash.h"
+#include "game/fx/WaterLevels.h"
+#include "game/levels/objects/ExplosionBlast.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr float kShakeAmplitudeScale = 0.01f * 0.05f;
+constexpr int32_t kBlastSmokeTexture = 0x10029;
+constexpr int32_t kBlastFlameTexture = 0x1003d;
+constexpr int32_t kBlastFlashTexture = 0x1002a;
+constexpr int32_t kBlastStreakTexture = 0x10020;
+constexpr float kBlastStreakUv[4] = {0.390625f, 0.09375f, 0.609375f, 0.90625f};
+constexpr int32_t kBlastStreakLayer = 7;
+constexpr float kBlastDebrisTrailStep = 40.0f;
+
+struct SShakeTimer
+{
+    int32_t nSlot;
+};
+struct SLightTimer
+{
+    SFxLightEntry* pEntry;
+};
+struct SBlastDebris
+{
+    float vPos[3];
+    float vVelocity[3];
+    float vTrail[3];
+};
+struct SBlastStreak
+{
+    float vPos[3];
+    float vVelocity[3];
+    float fScale;
+};
+struct SBlastSmokeScale
+{
+    float fScale;
+};
+
+float BlastDeltaTime()
+{
+    return CFxManager::Get().GetUnpausedFrameTime();
+}
+
+CFxParticles* BlastPool()
+{
+    return CFxParticles::GetCurrent();
+}
+
+void BlastNormalise(float* v)
+{
+    const float f = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (f > 0.0f)
+        v[0] /= f, v[1] /= f, v[2] /= f;
+}
+
+void BlastGrey(CFxParticleDesc* p, int32_t g, int32_t nAlpha)
+{
+    p->m_Color[0] = p->m_Color[1] = p->m_Color[2] = uint8_t(g);
+    p->m_Color[3] = uint8_t(nAlpha);
+}
+
+// The explosion light: ranges by size, intensity 0 until its timer runs.
+void SpawnBlastLight(const float* P, float fRange, float fSecondRange)
+{
+    CFxParticles* pPool = BlastPool();
+    SFxParticle* p = pPool ? pPool->AllocParticle() : nullptr;
+    if (!p)
+        return;
+    p->m_fLife = 0.75f;
+    p->m_pfnUpdate = &FxLightParticleUpdate;
+    p->m_pfnDeath = &FxLightParticleEnd;
+    CFxLightPool* pLights = CFxLightPool::Get();
+    SFxLightEntry* pEntry = pLights ? pLights->Acquire(0) : nullptr;
+    FxPayload<SLightTimer>(p)->pEntry = pEntry;
+    CMorvaInstanceLight* pLight = pEntry ? pEntry->m_pLight : nullptr;
+    if (!pLight)
+        return;
+    pLight->m_aColour[0] = 1.0f, pLight->m_aColour[1] = 0.6f, pLight->m_aColour[2] = 0.2f, pLight->m_aColour[3] = 1.0f;
+    pLight->m_fRange = fRange;
+    pLight->m_fVolumeParameter = fSecondRange;
+    pLight->SetIntensity(0.0f);
+    const float aAt[4] = {P[0], P[1] + 200.0f, P[2], 1.0f};
+    pLight->SetPosition(aAt);
+}
+
+// The values that tell a large explosion from a medium one.
+struct SBlastLook
+{
+    float fLightRange, fLightSecondRange;
+    int32_t nDebris;
+    float fFlameSize, fFlameSizeRandom;
+    float fFlameSpread, fFlameRise, fFlameRiseRandom;
+    float fFlashHeight, fFlashSize;
+    int32_t nStreaks;
+    float fStreakScale, fStreakScaleRandom;
+    float fShakeDuration, fShakeIntensity;
+};
+constexpr SBlastLook kLargeBlast = {700.0f, 400.0f, 16, 280.0f, 240.0f, 80.0f, 75.0f, 75.0f,
+                                    200.0f, 400.0f, 50, 0.3f, 0.7f, 0.9f, 60.0f};
+constexpr SBlastLook kMediumBlast = {500.0f, 150.0f, 10, 196.0f, 168.0f, 56.0f, 75.0f, 30.0f,
+                                     75.0f, 150.0f, 35, 0.21f, 0.49f, 0.8f, 40.0f};
+
+void SpawnBlast(const float* P, const SBlastLook& look)
+{
+    SpawnBlastLight(P, look.fLightRange, look.fLightSecondRange);
+    CFxParticles* pPool = BlastPool();
+    if (!pPool)
+        return;
+    // Debris thrown up and out, the later ones faster and shorter-lived.
+    for (int32_t i = 0; i < look.nDebris; ++i)
+    {
+        SFxParticle* p = pPool->AllocParticle();
+        if (!p)
+            break;
+        SBlastDebris* d = FxPayload<SBlastDebris>(p);
+        d->vPos[0] = P[0] + RandomFloat() * 100.0f - 50.0f;
+        d->vPos[1] = P[1] + RandomFloat() * 50.0f;
+        d->vPos[2] = P[2] + RandomFloat() * 100.0f - 50.0f;
+        const float m = float(i) / float(look.nDebris - 1) + 1.0f;
+        float v[3] = {RandomFloat() * 2.0f - 1.0f, RandomFloat() + 0.5f, RandomFloat() * 2.0f - 1.0f};
+        BlastNormalise(v);
+        const float fSpeed = (RandomFloat() * 500.0f + 1000.0f) * m;
+        for (int k = 0; k < 3; ++k)
+            d->vVelocity[k] = v[k] * fSpeed, d->vTrail[k] = d->vPos[k];
+        p->m_fLife = (RandomFloat() * 0.4f + 0.6f) / m;
+        p->m_fAge = 0.15f;
+        p->m_pfnUpdate = &DebrisUpdate;
+    }
+    // Flames lighting up one after the other.
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        SFxSprite* p = pPool->AllocSprite();
+        if (!p)
+            break;
+        p->m_fLife = 0.4f;
+        p->m_fAge = -0.1f - 0.1f * float(i) / 9.0f;
+        p->m_pfnUpdate = &ExplosionFlameUpdate;
+        p->m_nTransparency = 5;
+        p->m_nTexture = kBlastFlameTexture;
+        p->m_nUVMode = 0;
+        p->m_fSize = RandomFloat() * look.fFlameSizeRandom + look.fFlameSize;
+        p->m_nAngle = RandomInt(512);
+        BlastGrey(p, 0, 0);
+        p->m_vPos[0] = P[0] + RandomFloat() * 2.0f * look.fFlameSpread - look.fFlameSpread;
+        p->m_vPos[1] = P[1] + RandomFloat() * look.fFlameRiseRandom + look.fFlameRise;
+        p->m_vPos[2] = P[2] + RandomFloat() * 2.0f * look.fFlameSpread - look.fFlameSpread;
+    }
+    // The flash.
+    if (SFxSprite* p = pPool->AllocSprite())
+    {
+        p->m_vPos[0] = P[0], p->m_vPos[1] = P[1] + look.fFlashHeight, p->m_vPos[2] = P[2];
+        p->m_fLife = 0.4f;
+        p->m_nTransparency = 5;
+        p->m_pfnUpdate = &ExplosionFlashSpriteUpdate;
+        p->m_nTexture = kBlastFlashTexture;
+        p->m_fSize = look.fFlashSize;
+        p->m_nUVMode = RandomInt(2) == 0 ? 2 : 0;
+        BlastGrey(p, 0, 0);
+        p->m_nAngle = 0;
+    }
+    // Streaks of fire thrown outwards, flattened.
+    for (int32_t i = 0; i < look.nStreaks; ++i)
+    {
+        SFxParticle* p = pPool->AllocParticle();
+        if (!p)
+            break;
+        SBlastStreak* s = FxPayload<SBlastStreak>(p);
+        s->vPos[0] = P[0] + RandomFloat() * 100.0f - 50.0f;
+        s->vPos[1] = P[1] + RandomFloat() * 50.0f;
+        s->vPos[2] = P[2] + RandomFloat() * 100.0f - 50.0f;
+        p->m_fLife = RandomFloat() * 0.15f + 0.25f;
+        p->m_fAge = RandomFloat() * 0.2f - 0.15f;
+        p->m_pfnUpdate = &FireStreakUpdate;
+        float D[3] = {s->vPos[0] - P[0], s->vPos[1] - P[1], s->vPos[2] - P[2]};
+        BlastNormalise(D);
+        D[1] *= 0.3f;
+        BlastNormalise(D);
+        const float fSpeed = RandomFloat() * 450.0f + 900.0f;
+        for (int k = 0; k < 3; ++k)
+            s->vVelocity[k] = D[k] * fSpeed;
+        s->fScale = RandomFloat() * look.fStreakScaleRandom + look.fStreakScale;
+    }
+    StartCameraShakeAt(0, look.fShakeDuration, look.fShakeIntensity, P, 4000.0f);
+}
+
+// One streak quad: from the point along its flight, facing the camera, in the transparent layer 7.
+void DrawFireStreak(const float* P, const float* D, float fScale, uint8_t g)
+{
+    DrawList* pLists = DrawList::Get();
+    DrawCommand* pCommand = pLists ? pLists->NewCommand(1, e_DrawLayers, kBlastStreakLayer) : nullptr;
+    if (!pCommand)
+        return;
+    pCommand->m_fX = P[0], pCommand->m_fY = P[1], pCommand->m_fZ = P[2];
+    auto* pDraw = static_cast<DynamicDraw*>(pCommand->m_pPayload);
+    pDraw->m_nPrimitiveType = 1;
+    pDraw->m_nVertexCount = 4;
+    pDraw->m_pfnCallback = FindMaterialLibraryEntry("PositionColorTex", nullptr);
+    auto* pPositions = static_cast<float*>(DynamicGeometry::LockPositions(pDraw));
+    auto* pColours = static_cast<uint32_t*>(DynamicGeometry::LockColors(pDraw));
+    auto* pTexCoords = static_cast<float*>(DynamicGeometry::LockTexCoords(pDraw, 2));
+    if (!pPositions || !pColours || !pTexCoords)
+    {
+        pDraw->m_nVertexCount = 0;
+        return;
+    }
+    const int32_t nHandle = ResourceTextureHandle(uint32_t(kBlastStreakTexture));
+    const float fType = 2.0f; // additive
+    AddSemanticValue(GameSemantic(e_GameDiffuseMap), &nHandle, &pDraw->m_pParameters, MorvaEngine::GetFrameArena());
+    AddSemanticValue(EngineSemantic(e_EngineTransparencyType), &fType, &pDraw->m_pParameters,
+                     MorvaEngine::GetFrameArena());
+    float aCamera[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    CKelvarCamera::GetCameraMatrix(0, aCamera);
+    const float* F = aCamera + 6;
+    float S[3] = {D[1] * F[2] - D[2] * F[1], D[2] * F[0] - D[0] * F[2], D[0] * F[1] - D[1] * F[0]};
+    BlastNormalise(S);
+    const float L = fScale * 250.0f;
+    const float h = L * 0.035f * 0.5f;
+    const float aSide[4] = {h, -h, h, -h};
+    const float aAlong[4] = {0.0f, 0.0f, L, L};
+    const float aUv[4][2] = {{kBlastStreakUv[0], kBlastStreakUv[1]},
+                             {kBlastStreakUv[2], kBlastStreakUv[1]},
+                             {kBlastStreakUv[0], kBlastStreakUv[3]},
+                             {kBlastStreakUv[2], kBlastStreakUv[3]}};
+    const uint32_t nColour = uint32_t(g) << 24 | uint32_t(g) << 16 | uint32_t(g) << 8 | uint32_t(g);
+    for (int v = 0; v < 4; ++v)
+    {
+        for (int k = 0; k < 3; ++k)
+            pPositions[3 * v + k] = P[k] + aSide[v] * S[k] + aAlong[v] * D[k];
+        pTexCoords[2 * v] = aUv[v][0];
+        pTexCoords[2 * v + 1] = aUv[v][1];
+        pColours[v] = nColour;
+    }
+}
+
+// The levels' blasts: water level, explosions, splashes.
+float BlastWaterLevelAt(const float* p)
+{
+    return GetWaterLevelAt(SVec3(p[0], p[1], p[2]));
+}
+void BlastExplosion(int32_t nSize, const float* p)
+{
+    if (nSize == 1)
+        SpawnLargeExplosionFx(p);
+    else
+        SpawnMediumExplosionFx(p);
+}
+void BlastWaterSplash(const float* p)
+{
+    SpawnLargeWaterImpact(SVec3(p[0], p[1], p[2]));
+}
+} // namespace
+
+void StartCameraShake(int32_t nSlot, float fDuration, float fIntensity)
+{
+    CFxParticles* pPool = BlastPool();
+    SFxParticle* p = pPool ? pPool->AllocParticle() : nullptr;
+    if (!p)
+        return; // no timer, no shake
+    p->m_fLife = fDuration;
+    FxPayload<SShakeTimer>(p)->nSlot = nSlot;
+    p->m_pfnUpdate = &CameraShakeTick;
+    if (CKelvarCamera_Target* pCamera = CKelvarCamera::GetTargetCamera(nSlot))
+        CKelvarCamera_Target::StartShake(pCamera, fDuration, fIntensity * kShakeAmplitudeScale);
+}
+
+void StartCameraShakeAt(int32_t nSlot, float fDuration, float fIntensity, const float* P, float fRadius)
+{
+    const CGameSession* pSession = CGameSession::Get();
+    if (!pSession || !pSession->GetCamera() || !(fRadius > 0.0f))
+        return;
+    float T[3];
+    pSession->GetCamera()->GetFocusPosition(T);
+    const float dx = P[0] - T[0], dy = P[1] - T[1], dz = P[2] - T[2];
+    const float e = std::sqrt(dx * dx + dy * dy + dz * dz) / fRadius;
+    if (!(e < 1.0f))
+        return;
+    StartCameraShake(nSlot, fDuration, fIntensity * (e < 0.5f ? 1.0f : (1.0f - e) * 2.0f));
+}
+
+void CameraShakeTick(SFxParticle* p)
+{
+    CKelvarCamera::SetShakeStep(FxPayload<SShakeTimer>(p)->nSlot, BlastDeltaTime());
+}
+
+void SpawnLargeExplosionFx(const float* P)
+{
+    if (IsUnderWaterAt(SVec3(P[0], P[1], P[2])))
+    {
+        SpawnLargeWaterImpact(SVec3(P[0], P[1], P[2]));
+        return;
+    }
+    SpawnBlast(P, kLargeBlast);
+}
+
+void SpawnMediumExplosionFx(const float* P)
+{
+    if (IsUnderWaterAt(SVec3(P[0], P[1], P[2])))
+    {
+        SpawnLargeWaterImpact(SVec3(P[0], P[1], P[2]));
+        return;
+    }
+    SpawnBlast(P, kMediumBlast);
+}
+
+void FxLightParticleUpdate(SFxParticle* p)
+{
+    SFxLightEntry* pEntry = FxPayload<SLightTimer>(p)->pEntry;
+    if (!(p->m_fAge > 0.0f) || !pEntry || !pEntry->m_pLight)
+        return;
+    const float r = p->m_fAgeRatio;
+    pEntry->m_pLight->SetIntensity(r < 0.2f ? r / 0.2f : r > 0.65f ? (1.0f - r) / 0.35f : 1.0f);
+}
+
+void FxLightParticleEnd(SFxParticle* p)
+{
+    SFxLightEntry*& pEntry = FxPayload<SLightTimer>(p)->pEntry;
+    if (pEntry && pEntry->m_pLight)
+        pEntry->m_pLight->SetIntensity(0.0f);
+    if (pEntry)
+        CFxLightPool::Release(pEntry);
+    pEntry = nullptr;
+}
+
+void DebrisUpdate(SFxParticle* p)
+{
+    if (!(p->m_fAge > 0.0f))
+        return;
+    SBlastDebris* d = FxPayload<SBlastDebris>(p);
+    const float dt = BlastDeltaTime();
+    d->vVelocity[1] -= 1000.0f * dt;
+    for (int k = 0; k < 3; ++k)
+        d->vPos[k] += d->vVelocity[k] * dt;
+    float T[3] = {d->vPos[0] - d->vTrail[0], d->vPos[1] - d->vTrail[1], d->vPos[2] - d->vTrail[2]};
+    float fDistance = std::sqrt(T[0] * T[0] + T[1] * T[1] + T[2] * T[2]);
+    if (!(fDistance > kBlastDebrisTrailStep))
+        return;
+    for (float& t : T)
+        t = t / fDistance * kBlastDebrisTrailStep;
+    const float r = p->m_fAgeRatio;
+    while (fDistance > kBlastDebrisTrailStep)
+    {
+        for (int k = 0; k < 3; ++k)
+            d->vTrail[k] += T[k];
+        fDistance -= kBlastDebrisTrailStep;
+        CFxParticles* pPool = BlastPool();
+        SFxSprite* s = pPool ? pPool->AllocSprite() : nullptr;
+        if (!s)
+            continue;
+        s->m_nTransparency = 4;
+        s->m_nTexture = kBlastSmokeTexture;
+        s->m_nUVMode = 0;
+        s->m_nAngle = RandomInt(512);
+        BlastGrey(s, 80, 50);
+        s->m_fSize = 50.0f;
+        std::memcpy(s->m_vPos, d->vTrail, sizeof(s->m_vPos));
+        s->m_fLife = RandomFloat() * 0.4f + 0.6f - (1.0f - r) * 0.3f;
+        FxPayload<SBlastSmokeScale>(s)->fScale = 2.0f - 1.2f * r;
+        s->m_pfnUpdate = &DebrisTrailSmokeUpdate;
+    }
+}
+
+void DebrisTrailSmokeUpdate(SFxSprite* s)
+{
+    const float r = s->m_fAgeRatio;
+    const float a = r > 0.3f ? (1.0f - r) / 0.7f : 1.0f;
+    s->m_Color[3] = uint8_t(int32_t(200.0f * (r < 0.1f ? r * a / 0.1f : a)));
+    s->m_fSize = (r * 100.0f + 50.0f) * FxPayload<SBlastSmokeScale>(s)->fScale;
+}
+
+void ExplosionFlameUpdate(SFxSprite* s)
+{
+    const int32_t c = s->m_fAge > 0.0f ? int32_t((1.0f - s->m_fAgeRatio) * 100.0f) : 0;
+    s->m_Color[0] = s->m_Color[1] = s->m_Color[3] = uint8_t(c);
+    s->m_Color[2] = uint8_t(c / 2);
+    s->m_fSize += 600.0f * BlastDeltaTime();
+}
+
+void ExplosionFlashSpriteUpdate(SFxSprite* s)
+{
+    if (s->m_fAge > 0.0f)
+        BlastGrey(s, 100, 100);
+}
+
+void FireStreakUpdate(SFxParticle* p)
+{
+    if (!(p->m_fAge > 0.0f))
+        return;
+    SBlastStreak* s = FxPayload<SBlastStreak>(p);
+    const float dt = BlastDeltaTime();
+    for (int k = 0; k < 3; ++k)
+        s->vPos[k] += s->vVelocity[k] * dt;
+    float D[3] = {s->vVelocity[0], s->vVelocity[1], s->vVelocity[2]};
+    BlastNormalise(D);
+    const float r = p->m_fAgeRatio;
+    DrawFireStreak(s->vPos, D, s->fScale, uint8_t(r > 0.5f ? int32_t((1.0f - r) * 256.0f) : 128));
+}
+
+void InstallBlastEffects()
+{
+    SBlastEffects effects;
+    effects.pfnWaterLevelAt = &BlastWaterLevelAt;
+    effects.pfnExplosion = &BlastExplosion;
+    effects.pfnWaterSplash = &BlastWaterSplash;
+    SetBlastEffects(effects);
+}

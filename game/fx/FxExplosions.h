@@ -1,0 +1,35 @@
+#pragma once
+// Camera shakes and explosions. A camera shake runs on a camera slot, kept going by a timer particle of the
+// pool that hands the camera the effect delta time each frame (so it stands still while the game is paused).
+// An explosion is a set of pool particles: a borrowed light that flares and fades, flames that light up one
+// after the other, a flash, streaks of fire thrown outwards and debris falling with a trail of smoke, and a
+// shake of the players' camera when they are near. Every particle the pool refuses is dropped. Main thread.
+#include <cstdint>
+
+struct SFxParticle;
+struct SFxSprite;
+
+// A shake of camera slot n for d seconds at intensity i (the target camera's amplitude i x 0.0005).
+void StartCameraShake(int32_t nSlot, float fDuration, float fIntensity);
+// The same scaled by how near P lies to the players' camera target: full within half the radius R, fading
+// to nothing at R; nothing without a game session.
+void StartCameraShakeAt(int32_t nSlot, float fDuration, float fIntensity, const float* P, float fRadius);
+void CameraShakeTick(SFxParticle* pParticle);
+
+// The explosions at a point (under water, the water's impact instead).
+void SpawnLargeExplosionFx(const float* P);
+void SpawnMediumExplosionFx(const float* P);
+
+// The explosion light's timer: the borrowed light flares over the first fifth of its life and fades over
+// the last 35 %; at its end the light goes back to the pool.
+void FxLightParticleUpdate(SFxParticle* pParticle);
+void FxLightParticleEnd(SFxParticle* pParticle);
+void DebrisUpdate(SFxParticle* pParticle);
+void DebrisTrailSmokeUpdate(SFxSprite* pSprite);
+void ExplosionFlameUpdate(SFxSprite* pSprite);
+void ExplosionFlashSpriteUpdate(SFxSprite* pSprite);
+void FireStreakUpdate(SFxParticle* pParticle);
+
+// The effects' answers to the levels' blasts (game/levels/objects/ExplosionBlast.h): the water level, the
+// medium and large explosions and the water splash. Start-up.
+void InstallBlastEffects();
