@@ -10,6 +10,7 @@
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/material/Semantic.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxParticles.h"
@@ -22,6 +23,7 @@ namespace
 constexpr float kFireTwoPi = 6.28f; // the emitters' angle range
 constexpr int32_t kFireStripLayer = 21;
 constexpr int32_t kFireStripCorners = 36;
+constexpr uint32_t kFireSlotMask = 0xFFFFFF;
 
 // A fire sprite's payload: its turn in 512ths.
 struct SFireSpriteSpin
@@ -32,6 +34,7 @@ struct SFireSpriteSpin
 struct SBurningInstanceFire
 {
     CKelvarInstance* pInstance;
+    int32_t nSlot; // its slot in the world's instance table, -1 none
     float fFlameTimer;
     float fHazeTimer;
     float fSparkTimer;
@@ -157,7 +160,8 @@ SFxParticle* SpawnBurningInstanceFire(CKelvarInstance* pInstance)
     if (!p)
         return nullptr;
     p->m_fLife = 1000000.0f; // outlives any level: the next level's clear ends it
-    *FxPayload<SBurningInstanceFire>(p) = {pInstance, 0.0f, 0.0f, 0.0f};
+    const int32_t nSlot = pInstance && pInstance->m_nId >= 0 ? int32_t(uint32_t(pInstance->m_nId) & kFireSlotMask) : -1;
+    *FxPayload<SBurningInstanceFire>(p) = {pInstance, nSlot, 0.0f, 0.0f, 0.0f};
     p->m_pfnUpdate = &BurningInstanceFireUpdate;
     return p;
 }
@@ -165,8 +169,12 @@ SFxParticle* SpawnBurningInstanceFire(CKelvarInstance* pInstance)
 void BurningInstanceFireUpdate(SFxParticle* pParticle)
 {
     SBurningInstanceFire* s = FxPayload<SBurningInstanceFire>(pParticle);
-    if (!s->pInstance || s->pInstance->m_nSector < 0)
-        return; // idles while its instance is out of the world
+    // The instance is read only while the world's table still holds it in its slot: one taken out of the
+    // level (and perhaps destroyed) is never touched again.
+    if (!s->pInstance || s->nSlot < 0 || !g_pKelvarWorld || g_pKelvarWorld->GetInstance(s->nSlot) != s->pInstance)
+        return;
+    if (s->pInstance->m_nSector < 0)
+        return; // idles while its instance is out of the cells
     const SVec3& v = s->pInstance->m_vPosition;
     const float B[3] = {v.x, v.y, v.z};
     FireEmit(B, s->fFlameTimer, s->fHazeTimer, s->fSparkTimer);

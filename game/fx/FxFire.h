@@ -30,7 +30,8 @@ struct SFxFireEmitter
 };
 
 // A fire that follows the instance while it is linked into a world cell; it lives until the pool's clear at
-// the next level setup (the instance must live as long). Null when the point list is full.
+// the next level setup. It reads the instance only while the world's instance table holds it in its slot,
+// so an instance taken out of the level leaves the fire idle. Null when the point list is full.
 SFxParticle* SpawnBurningInstanceFire(CKelvarInstance* pInstance);
 void BurningInstanceFireUpdate(SFxParticle* pParticle);
 // The three sprite kinds: rising, fading in and out over their life and turning 0.3 turn a second.

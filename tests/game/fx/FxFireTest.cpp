@@ -8,6 +8,7 @@
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "game/fx/FxFireServices.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxMeteo.h"
@@ -147,25 +148,40 @@ TEST_F(FxFireTest, FireSpritesFadeInAndOutOverTheirLifeRiseAndTurn)
     }
 }
 
-TEST_F(FxFireTest, ABurningInstanceEmitsOnlyWhileLinkedAndNeverDiesDuringTheLevel)
+TEST_F(FxFireTest, ABurningInstanceEmitsOnlyWhileInTheWorldAndNeverDiesDuringTheLevel)
 {
+    CKelvarWorld world{nullptr};
+    world.InitInstanceTable(8);
+    world.SetInstanceCount(0);
     CKelvarInstance instance;
     instance.m_vPosition = {10.0f, 0.0f, 10.0f};
+    ASSERT_TRUE(world.PlaceInstance(3, &instance));
     SFxParticle* pFire = SpawnBurningInstanceFire(&instance);
     ASSERT_NE(pFire, nullptr);
-    m_pPool->Update(0.05f); // unlinked (sector -1)
+    SetEffectTime(0.05f);
+    m_pPool->Update(0.05f); // in the table but not linked into a cell (sector -1)
     EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListSprites), 0);
     instance.m_nSector = 0; // as if linked into a cell
-    SetEffectTime(0.05f);
     m_pPool->Update(0.05f);
     EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListSprites), 3) << "a flame, a haze and a spark";
     // Sprites appended during the pass are processed in it: the haze, released at the instance's
     // position, has already risen 150 x 0.05.
     EXPECT_FLOAT_EQ(m_pPool->GetSprite(1)->m_vPos[1], 7.5f);
     instance.m_nSector = -1;
+    m_pPool->Clear();
+    pFire = SpawnBurningInstanceFire(&instance);
     for (int i = 0; i < 100; ++i)
         m_pPool->Update(0.05f);
     EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 1) << "idle but alive";
+    EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListSprites), 0);
+
+    // Taken out of the level, the instance is no longer read: the fire stays idle even if it were linked.
+    instance.m_nSector = 0;
+    world.ReleaseInstance(&instance);
+    instance.m_nSector = 0;
+    m_pPool->Update(0.05f);
+    EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListSprites), 0);
+    instance.m_nSector = -1;
     m_pPool->Clear();
 }
 
