@@ -57,6 +57,13 @@ struct SBlastSmokeScale
 {
     float fScale;
 };
+struct SSmokingDebris
+{
+    float vPos[3];
+    float vVelocity[3];
+    float fEmitTimer;
+    float fSize;
+};
 
 float BlastDeltaTime()
 {
@@ -82,7 +89,7 @@ void BlastGrey(CFxParticleDesc* p, int32_t g, int32_t nAlpha)
 }
 
 // The explosion light: ranges by size, intensity 0 until its timer runs.
-void SpawnBlastLight(const float* P, float fRange, float fSecondRange)
+void SpawnBlastLight(const float* P, float fRange, float fSecondRange, float fBrightness)
 {
     CFxParticles* pPool = BlastPool();
     SFxParticle* p = pPool ? pPool->AllocParticle() : nullptr;
@@ -97,7 +104,8 @@ void SpawnBlastLight(const float* P, float fRange, float fSecondRange)
     CMorvaInstanceLight* pLight = pEntry ? pEntry->m_pLight : nullptr;
     if (!pLight)
         return;
-    pLight->m_aColour[0] = 1.0f, pLight->m_aColour[1] = 0.6f, pLight->m_aColour[2] = 0.2f, pLight->m_aColour[3] = 1.0f;
+    pLight->m_aColour[0] = 1.0f * fBrightness, pLight->m_aColour[1] = 0.6f * fBrightness;
+    pLight->m_aColour[2] = 0.2f * fBrightness, pLight->m_aColour[3] = 1.0f;
     pLight->m_fRange = fRange;
     pLight->m_fVolumeParameter = fSecondRange;
     pLight->SetIntensity(0.0f);
@@ -108,7 +116,8 @@ void SpawnBlastLight(const float* P, float fRange, float fSecondRange)
 // The values that tell a large explosion from a medium one.
 struct SBlastLook
 {
-    float fLightRange, fLightSecondRange;
+    float fLightRange, fLightSecondRange, fLightBrightness;
+    bool bDebris, bBrightFlames;
     int32_t nDebris;
     float fFlameSize, fFlameSizeRandom;
     float fFlameSpread, fFlameRise, fFlameRiseRandom;
@@ -117,19 +126,21 @@ struct SBlastLook
     float fStreakScale, fStreakScaleRandom;
     float fShakeDuration, fShakeIntensity;
 };
-constexpr SBlastLook kLargeBlast = {700.0f, 400.0f, 16, 280.0f, 240.0f, 80.0f, 75.0f, 75.0f,
+constexpr SBlastLook kLargeBlast = {700.0f, 400.0f, 1.0f, true, false, 16, 280.0f, 240.0f, 80.0f, 75.0f, 75.0f,
                                     200.0f, 400.0f, 50, 0.3f, 0.7f, 0.9f, 60.0f};
-constexpr SBlastLook kMediumBlast = {500.0f, 150.0f, 10, 196.0f, 168.0f, 56.0f, 75.0f, 30.0f,
+constexpr SBlastLook kMediumBlast = {500.0f, 150.0f, 1.0f, true, false, 10, 196.0f, 168.0f, 56.0f, 75.0f, 30.0f,
                                      75.0f, 150.0f, 35, 0.21f, 0.49f, 0.8f, 40.0f};
+constexpr SBlastLook kFlashBlast = {700.0f, 400.0f, 2.0f, false, true, 0, 280.0f, 240.0f, 80.0f, 75.0f, 75.0f,
+                                    200.0f, 400.0f, 50, 0.3f, 0.7f, 1.5f, 100.0f};
 
 void SpawnBlast(const float* P, const SBlastLook& look)
 {
-    SpawnBlastLight(P, look.fLightRange, look.fLightSecondRange);
+    SpawnBlastLight(P, look.fLightRange, look.fLightSecondRange, look.fLightBrightness);
     CFxParticles* pPool = BlastPool();
     if (!pPool)
         return;
     // Debris thrown up and out, the later ones faster and shorter-lived.
-    for (int32_t i = 0; i < look.nDebris; ++i)
+    for (int32_t i = 0; look.bDebris && i < look.nDebris; ++i)
     {
         SFxParticle* p = pPool->AllocParticle();
         if (!p)
@@ -156,7 +167,7 @@ void SpawnBlast(const float* P, const SBlastLook& look)
             break;
         p->m_fLife = 0.4f;
         p->m_fAge = -0.1f - 0.1f * float(i) / 9.0f;
-        p->m_pfnUpdate = &ExplosionFlameUpdate;
+        p->m_pfnUpdate = look.bBrightFlames ? &ExplosionFlameUpdateBright : &ExplosionFlameUpdate;
         p->m_nTransparency = 5;
         p->m_nTexture = kBlastFlameTexture;
         p->m_nUVMode = 0;
@@ -395,6 +406,107 @@ void ExplosionFlameUpdate(SFxSprite* s)
     s->m_Color[0] = s->m_Color[1] = s->m_Color[3] = uint8_t(c);
     s->m_Color[2] = uint8_t(c / 2);
     s->m_fSize += 600.0f * BlastDeltaTime();
+}
+
+void ExplosionFlameUpdateBright(SFxSprite* s)
+{
+    const int32_t c = s->m_fAge > 0.0f ? int32_t((1.0f - s->m_fAgeRatio) * 200.0f) : 0;
+    s->m_Color[0] = s->m_Color[1] = s->m_Color[3] = uint8_t(c);
+    s->m_Color[2] = uint8_t(c / 2);
+    s->m_fSize += 600.0f * BlastDeltaTime();
+}
+
+void SpawnExplosionFlashFx(const float* P)
+{
+    SpawnBlast(P, kFlashBlast);
+}
+
+void SpawnSmokingDebris(const float* P, const float* pVelocity3, float fSize, float fLife)
+{
+    CFxParticles* pPool = BlastPool();
+    SFxParticle* p = pPool ? pPool->AllocParticle() : nullptr;
+    if (!p)
+        return;
+    SSmokingDebris* d = FxPayload<SSmokingDebris>(p);
+    std::memcpy(d->vPos, P, sizeof(d->vPos));
+    std::memcpy(d->vVelocity, pVelocity3, sizeof(d->vVelocity));
+    d->fEmitTimer = 0.0f;
+    d->fSize = fSize;
+    p->m_fLife = fLife > 0.0f ? fLife : RandomFloat() * 0.5f + 1.25f;
+    p->m_pfnUpdate = &SmokingDebrisUpdate;
+}
+
+void SmokingDebrisUpdate(SFxParticle* p)
+{
+    SSmokingDebris* d = FxPayload<SSmokingDebris>(p);
+    const float dt = BlastDeltaTime();
+    d->vVelocity[1] -= 1100.0f * dt;
+    for (int k = 0; k < 3; ++k)
+        d->vPos[k] += d->vVelocity[k] * dt;
+    d->fEmitTimer -= dt;
+    if (d->fEmitTimer > 0.0f)
+        return;
+    d->fEmitTimer += 0.05f;
+    CFxParticles* pPool = BlastPool();
+    if (SFxSprite* s = pPool ? pPool->AllocSprite() : nullptr)
+    {
+        s->m_fLife = 0.4f;
+        s->m_pfnUpdate = &DebrisSmokePuffUpdate;
+        s->m_nTransparency = 5;
+        s->m_nTexture = kBlastFlameTexture;
+        s->m_nUVMode = 0;
+        s->m_fSize = d->fSize * 100.0f;
+        s->m_nAngle = RandomInt(512);
+        BlastGrey(s, 0, 0);
+        std::memcpy(s->m_vPos, d->vPos, sizeof(s->m_vPos));
+        FxPayload<SBlastSmokeScale>(s)->fScale = d->fSize;
+    }
+    if (SFxSprite* s = pPool ? pPool->AllocSprite() : nullptr)
+    {
+        s->m_fLife = 0.7f;
+        s->m_nTransparency = 4;
+        s->m_nTexture = kBlastSmokeTexture;
+        s->m_nUVMode = 0;
+        s->m_pfnUpdate = &DebrisFireUpdate;
+        s->m_fSize = d->fSize * 100.0f;
+        s->m_nAngle = RandomInt(512);
+        const int32_t g = RandomRange(60, 100);
+        BlastGrey(s, g, g);
+        std::memcpy(s->m_vPos, d->vPos, sizeof(s->m_vPos));
+        FxPayload<SBlastSmokeScale>(s)->fScale = d->fSize;
+    }
+}
+
+void DebrisSmokePuffUpdate(SFxSprite* s)
+{
+    const float r = s->m_fAgeRatio;
+    const int32_t c = s->m_fAge > 0.0f ? int32_t((1.0f - r) * 200.0f) : 0;
+    s->m_Color[0] = s->m_Color[1] = s->m_Color[3] = uint8_t(c);
+    s->m_Color[2] = uint8_t(c / 2);
+    s->m_fSize += 600.0f * BlastDeltaTime();
+    s->m_nTexture = kBlastFlameTexture + int32_t(7.0f * r); // eight frames
+}
+
+void DebrisFireUpdate(SFxSprite* s)
+{
+    s->m_Color[3] = uint8_t(int32_t((1.0f - std::fabs(s->m_fAgeRatio - 0.5f) * 2.0f) * 255.0f));
+    s->m_fSize += 200.0f * BlastDeltaTime() * FxPayload<SBlastSmokeScale>(s)->fScale;
+}
+
+void SpawnExplosionWithDebris(const float* P)
+{
+    SpawnExplosionFlashFx(P);
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        float d[3] = {2.0f * RandomFloat() - 1.0f, 2.0f * RandomFloat() - 1.0f, 2.0f * RandomFloat() - 1.0f};
+        BlastNormalise(d);
+        d[1] = std::fabs(d[1]); // upward or level
+        const float fReach = 15.0f + 135.0f * RandomFloat();
+        const float fSpeed = 500.0f + 1000.0f * RandomFloat();
+        const float aStart[3] = {P[0] + d[0] * fReach, P[1] + d[1] * fReach, P[2] + d[2] * fReach};
+        const float aVelocity[3] = {d[0] * fSpeed, d[1] * fSpeed, d[2] * fSpeed};
+        SpawnSmokingDebris(aStart, aVelocity, 1.0f, -1.0f);
+    }
 }
 
 void ExplosionFlashSpriteUpdate(SFxSprite* s)

@@ -19,6 +19,16 @@ void CameraShakeTick(SFxParticle* pParticle);
 // The explosions at a point (under water, the water's impact instead).
 void SpawnLargeExplosionFx(const float* P);
 void SpawnMediumExplosionFx(const float* P);
+// The flash of an exploding object: a brighter light and flames, the flash and the streaks, a strong shake.
+void SpawnExplosionFlashFx(const float* P);
+// A piece of debris flying from P with the velocity, smoking and burning as it falls; a life of 0 or less
+// asks for a random one (1.25-1.75 s).
+void SpawnSmokingDebris(const float* P, const float* pVelocity3, float fSize, float fLife);
+void SmokingDebrisUpdate(SFxParticle* pParticle);
+void DebrisSmokePuffUpdate(SFxSprite* pSprite);
+void DebrisFireUpdate(SFxSprite* pSprite);
+// The effect event 1560 with sub-code 0: the flash and ten smoking pieces thrown upward or level.
+void SpawnExplosionWithDebris(const float* P);
 
 // The explosion light's timer: the borrowed light flares over the first fifth of its life and fades over
 // the last 35 %; at its end the light goes back to the pool.
@@ -27,6 +37,7 @@ void FxLightParticleEnd(SFxParticle* pParticle);
 void DebrisUpdate(SFxParticle* pParticle);
 void DebrisTrailSmokeUpdate(SFxSprite* pSprite);
 void ExplosionFlameUpdate(SFxSprite* pSprite);
+void ExplosionFlameUpdateBright(SFxSprite* pSprite);
 void ExplosionFlashSpriteUpdate(SFxSprite* pSprite);
 void FireStreakUpdate(SFxParticle* pParticle);
 

@@ -1,10 +1,24 @@
 #include "game/fx/FxManager.h"
 #include "game/fx/WaterLevels.h"
 
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "game/fx/DayNightCycle.h"
+#include "game/fx/FxExplosions.h"
+#include "game/fx/FxFire.h"
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxScreenEffects.h"
 #include "platform/CallTrace.h"
+
+namespace
+{
+constexpr uint32_t kFxEventInstance = 1560; // a0 sub-code, a1 instance id
+constexpr uint32_t kFxEventShake = 1590;    // a0 camera, a1 hundredths of a second, a2 intensity
+constexpr int32_t kFxInstanceExplosion = 0;
+constexpr int32_t kFxInstanceFire = 4;
+constexpr int32_t kFxInstanceSlotMask = 0xFFFFFF;
+} // namespace
 
 CFxManager& CFxManager::Get()
 {
@@ -97,6 +111,27 @@ void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArg
     m_nLastArgCount = pArgs ? kept : 0;
     for (uint32_t i = 0; i < 10; ++i)
         m_aLastArgs[i] = (pArgs && i < kept) ? pArgs[i] : 0;
+    auto arg = [this](uint32_t n) { return int32_t(uint32_t(m_aLastArgs[n])); };
+    if (nEventId == kFxEventShake)
+    {
+        StartCameraShake(arg(0), float(arg(1)) * 0.01f, float(arg(2)));
+        return;
+    }
+    if (nEventId != kFxEventInstance || (arg(0) != kFxInstanceExplosion && arg(0) != kFxInstanceFire))
+        return;
+    CKelvarInstance* pInstance = g_pKelvarWorld ? g_pKelvarWorld->GetInstance(arg(1) & kFxInstanceSlotMask) : nullptr;
+    if (!pInstance)
+    {
+        LogPrintf("Effect event %u: no instance in slot %d, ignored\n", nEventId, arg(1) & kFxInstanceSlotMask);
+        return;
+    }
+    if (arg(0) == kFxInstanceFire)
+    {
+        SpawnBurningInstanceFire(pInstance);
+        return;
+    }
+    const float P[3] = {pInstance->m_vPosition.x, pInstance->m_vPosition.y, pInstance->m_vPosition.z};
+    SpawnExplosionWithDebris(P);
 }
 
 bool CFxRecord::AdjustDayWeather(int32_t nAdjuster, bool bFast)

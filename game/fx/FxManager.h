@@ -26,7 +26,9 @@ public:
     // The game's pause flag as the game update publishes it at the start of each frame.
     void SetGamePaused(bool bPaused);
     bool IsGamePaused() const { return m_bGamePaused; }
-    // A world event of the effects' range (1500-1599) with its arguments (at most 10 are read).
+    // A world event of the effects' range (1500-1599) with its arguments (at most 10 are read): 1590 shakes
+    // a camera, 1560 explodes an instance with debris (sub-code 0) or sets it burning (4); an instance id
+    // naming no instance of the world is logged and ignored.
     void OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArgs);
     int32_t m_nEvents = 0;
     uint32_t m_nLastEvent = 0;

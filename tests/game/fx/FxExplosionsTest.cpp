@@ -6,6 +6,8 @@
 
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/GameSession.h"
 #include "game/fx/FxLevelEffects.h"
 #include "game/fx/FxManager.h"
@@ -197,6 +199,53 @@ TEST_F(FxExplosionsTest, ABigImpactOnTheWaterRingsAndSplashesAtFourSpots)
     WaterRingUpdate(pRing);
     EXPECT_EQ(pRing->m_Color[3], 90);
     EXPECT_FLOAT_EQ(pRing->m_fSize, fSize + 20.0f) << "200 a second";
+}
+
+TEST_F(FxExplosionsTest, EffectEventsShakeTheCameraAndExplodeOrSetFireToAnInstance)
+{
+    CFxManager& fx = CFxManager::Get();
+    const uint64_t aShake[3] = {0, 150, 40};
+    fx.OnEvent(1590, aShake, 3);
+    EXPECT_FLOAT_EQ(m_pCamera->m_fShakeDuration, 1.5f) << "hundredths of a second";
+    EXPECT_FLOAT_EQ(m_pCamera->m_fShakeAmplitude, 40.0f * 0.0005f);
+
+    CKelvarWorld world{nullptr};
+    world.InitInstanceTable(8);
+    world.SetInstanceCount(0);
+    CKelvarInstance barrel;
+    barrel.m_vPosition = {0.0f, 20.0f, 0.0f};
+    ASSERT_TRUE(world.PlaceInstance(5, &barrel));
+    struct SCase
+    {
+        uint64_t nSubCode, nInstance;
+        int32_t nParticles, nSprites;
+    };
+    const SCase aCases[] = {
+        {2, 5, 0, 0},                // another sub-code: nothing
+        {0, 6, 0, 0},                // no instance in that slot: nothing
+        {4, 0x7000005, 1, 0},        // the fire on the instance (the slot's low 24 bits)
+        {0, 5, 1 + 50 + 10, 10 + 1}, // the flash's light, streaks and ten smoking pieces; flames and flash
+    };
+    for (const SCase& k : aCases)
+    {
+        m_pPool->Clear();
+        const uint64_t aArgs[2] = {k.nSubCode, k.nInstance};
+        fx.OnEvent(1560, aArgs, 2);
+        EXPECT_EQ(Count(CFxParticles::e_ListParticles), k.nParticles) << k.nSubCode << " " << k.nInstance;
+        EXPECT_EQ(Count(CFxParticles::e_ListSprites), k.nSprites) << k.nSubCode << " " << k.nInstance;
+    }
+    int32_t nPieces = 0;
+    for (int32_t i = 0; i < Count(CFxParticles::e_ListParticles); ++i)
+    {
+        SFxParticle* p = m_pPool->GetParticle(i);
+        if (p->m_pfnUpdate != &SmokingDebrisUpdate)
+            continue;
+        ++nPieces;
+        EXPECT_GE(FxPayload<float>(p)[4], 0.0f) << "thrown upward or level";
+    }
+    EXPECT_EQ(nPieces, 10);
+    m_pPool->Clear();
+    world.ReleaseInstance(&barrel);
 }
 
 TEST_F(FxExplosionsTest, ALevelsBlastShowsItsExplosionThroughTheInstalledEffects)
