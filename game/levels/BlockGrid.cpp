@@ -59,13 +59,18 @@ void CBlockGrid::Update()
             if (!pBlock->HasMesh())
                 continue;
             pBlock->UpdateConditions(1);
-            pBlock->Update();
+            UpdateBlock(*pBlock, column, row);
             if (pBlock->IsInView())
             {
                 pBlock->SetNextVisible(m_pVisibleHead);
                 m_pVisibleHead = pBlock;
             }
         }
+}
+
+void CBlockGrid::UpdateBlock(CBlock& block, int32_t, int32_t)
+{
+    block.Update();
 }
 
 void CBlockGrid::LoadNavMesh(const char* pPath)

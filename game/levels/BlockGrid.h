@@ -47,6 +47,9 @@ public:
 protected:
     // The block BuildEmpty places in a cell (the editor's grid places its own kind).
     virtual std::unique_ptr<CBlock> NewBlock() const;
+    // Update's step for one block with a mesh, after its conditions: the block's own update (the editor's
+    // grid draws its blocks the editor's way).
+    virtual void UpdateBlock(CBlock& block, int32_t nColumn, int32_t nRow);
 
 private:
     int32_t m_nSide = 0;

@@ -8,6 +8,7 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/CpuMesh.h"
 #include "game/data/DataMessage.h"
+#include "game/levels/DebugDraw.h"
 #include "game/levels/MeshInstanceManager.h"
 
 #include <tinyxml2.h>
@@ -405,6 +406,25 @@ void CEditorItem::Update()
     for (CEditorItem* pChild : m_Children)
         if (!pChild->IsHidden())
             pChild->Update();
+}
+
+void CEditorItem::DrawSelected(int32_t nFlag) const
+{
+    if (!nFlag)
+        return;
+    for (const CEditorItem* pChild : m_Children)
+        pChild->DrawSelected(1);
+}
+
+void CEditorItem::DrawHighlightBox(uint32_t nColour, float fSize, bool bRecurse) const
+{
+    const SVec3 aHalf[3] = {SVec3(fSize, 0.0f, 0.0f), SVec3(0.0f, fSize, 0.0f), SVec3(0.0f, 0.0f, fSize)};
+    DrawDebugBox(GetWorldPosition(), aHalf, nColour, false);
+    if (!bRecurse)
+        return;
+    for (const CEditorItem* pChild : m_Children)
+        if (!pChild->IsHidden())
+            pChild->DrawHighlightBox(nColour, fSize, true);
 }
 
 bool CEditorItem::GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec3* pHalfSizes) const

@@ -188,6 +188,33 @@ void CItemsGroup::UpdateConditions(int32_t nVisibleOnly)
     pVariant->UpdateConditions(nVisibleOnly);
 }
 
+void CItemsGroup::DrawSelected(int32_t) const
+{
+    CEditorItem* pVariant = GetSelectedVariant();
+    if (!pVariant)
+        return;
+    const bool bHideable = pVariant->m_bHideable;
+    const uint8_t bEditable = pVariant->m_bEditable, bMovable = pVariant->m_bMovable;
+    const uint16_t nFlags = pVariant->m_nFlags;
+    pVariant->m_bHideable = m_bHideable;
+    pVariant->m_bEditable = m_bEditable;
+    pVariant->m_bMovable = m_bMovable;
+    pVariant->m_nFlags = m_bRandom ? uint16_t(0) : uint16_t(m_nFlags & kFlagHidden);
+    pVariant->DrawHighlightBox(pVariant->m_bEditable ? kSelectionBoxColour : kLockedBoxColour, kSelectionBoxSize, true);
+    pVariant->m_bHideable = bHideable;
+    pVariant->m_bEditable = bEditable;
+    pVariant->m_bMovable = bMovable;
+    pVariant->m_nFlags = nFlags;
+}
+
+void CItemsGroup::HighlightChosen(uint32_t nColour, float fSize, bool bRecurse) const
+{
+    if (!bRecurse)
+        return;
+    if (const CEditorItem* pVariant = GetSelectedVariant())
+        pVariant->DrawHighlightBox(nColour, fSize, true);
+}
+
 CEditorItem* CItemsGroup::GetSelectedVariant() const
 {
     return m_nSelected < static_cast<uint32_t>(GetChildCount()) ? GetChild(static_cast<int32_t>(m_nSelected))

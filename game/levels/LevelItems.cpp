@@ -94,16 +94,21 @@ std::unique_ptr<CEditorItem> CBlock::Clone() const
     return std::unique_ptr<CEditorItem>(new CBlock(*this));
 }
 
-void CBlock::Update()
+bool CBlock::TestInView()
 {
     m_bInView = false;
     if (!HasMesh())
-        return;
+        return false;
     const float aCentre[3] = {m_vLocalPosition.x, m_vLocalPosition.y, m_vLocalPosition.z};
     const float aHalf[3] = {1000.0f, 1000.0f, 1000.0f};
     // Taken as a signed value: view 31 alone does not count.
     m_bInView = static_cast<int32_t>(GetBoxViewMask(aCentre, aHalf)) > 0;
-    if (m_bInView)
+    return m_bInView;
+}
+
+void CBlock::Update()
+{
+    if (TestInView())
         CEditorItem::Update();
 }
 

@@ -140,6 +140,12 @@ public:
     // fractions) and a click in it; the base has none.
     virtual void DrawOptions(float x0, float y0, float x1, float y1) {}
     virtual void ClickOptions(float x0, float y0, float x1, float y1) {}
+    // The editor's selected draw: with a non-zero flag every child's selected draw (with 1); the base draws
+    // nothing of its own. Items groups box their chosen variant (CItemsGroup::DrawSelected).
+    virtual void DrawSelected(int32_t nFlag) const;
+    // The item's highlight box: a debug box of that half size on each world axis at its world position in
+    // the colour; with bRecurse the same for every child that is not hidden, at any depth.
+    void DrawHighlightBox(uint32_t nColour, float fSize, bool bRecurse) const;
     // Appends the child (parent set to this item), registered under the name's id, or without a name under
     // the child's own name when it has one, and in every zone holding its world position. True when a zone
     // took it; false also for a null child or a full children array (the child is then destroyed, logged).
@@ -285,8 +291,10 @@ int32_t CollectActivePlayerPositions(SVec3* pOut, int32_t nCapacity);
 // draw their debug shapes only while it is on. Off at start; main thread.
 void SetItemDebugDisplay(bool bOn);
 bool IsItemDebugDisplayOn();
-// Raised while the editor's lists draw item thumbnails: items draw without the camera-hole test and effects
-// stay where they are.
+// Raised while the editor's lists draw item thumbnails: items draw without the camera-hole test, with the
+// level meshes' render-flag value (kThumbnailRenderFlags, engine semantic 9 of their draw records), and
+// effects stay where they are.
+constexpr int32_t kThumbnailRenderFlags = 4;
 void SetDrawingItemThumbnails(bool bOn);
 bool IsDrawingItemThumbnails();
 // One line of an item's editor information (white, text scale 7) at (x, *pY); *pY moves 0.02 down.
@@ -457,8 +465,13 @@ public:
     // A mesh placed here (its engine instance or the definition's file).
     bool HasMesh() const { return m_pMeshInstance || !m_sMeshFile.empty(); }
 
-private:
+protected:
     CBlock(const CBlock& other);
+    // The view test of Update: with a mesh, whether the cell's box touches a view other than view 31
+    // alone; kept as the block's in-view flag.
+    bool TestInView();
+
+private:
     int32_t m_nRotation = 0;
     bool m_bInView = false; // the block touched a view in its last update
     CBlock* m_pNextVisible = nullptr;

@@ -232,7 +232,7 @@ std::unique_ptr<CEditorItem> CRandomMesh::Clone() const
     return std::unique_ptr<CEditorItem>(new CRandomMesh(*this));
 }
 
-void CRandomMesh::Update()
+bool CRandomMesh::Place()
 {
     if (!m_bPlaced)
     {
@@ -242,6 +242,12 @@ void CRandomMesh::Update()
         SetPosition(SVec3());
         m_bPlaced = true;
     }
+    return m_pMeshInstance != nullptr;
+}
+
+void CRandomMesh::Update()
+{
+    Place();
     CMeshInstance::Update();
 }
 

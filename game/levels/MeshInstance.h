@@ -54,6 +54,9 @@ public:
     CRandomMesh() = default;
     std::unique_ptr<CEditorItem> Clone() const override;
     void Update() override;
+    // The first update's step alone: the question-mark mesh loaded, the item at its parent's origin
+    // unturned (once). Whether the item has a mesh to show.
+    bool Place();
     bool IsPlaced() const { return m_bPlaced; }
 
 private:

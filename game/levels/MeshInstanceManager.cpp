@@ -2,8 +2,11 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/BoundedString.h"
+#include "engine/render/effects/GameSemantics.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/LevelItems.h"
@@ -14,6 +17,24 @@
 
 namespace
 {
+constexpr int32_t kThumbnailHoleTestSemantic = 184; // "CAMERA_HOLE_TEST" of the game list
+constexpr int32_t kThumbnailRenderFlagsSemantic = 9; // the engine list's render-flag value
+
+// The two thumbnail switches on a draw record. A preview stands 120 units in front of the eye, just where
+// the camera hole cuts the level away, so it draws without the hole test ("CAMERA_HOLE_TEST" 0); and it
+// draws as the level meshes do, with their render-flag value (engine semantic 9) whatever the instance
+// carried before. Nothing while the game semantics are not registered.
+void ApplyThumbnailRenderValues(CMorvaInstance& instance)
+{
+    RenderRecord* pItem = instance.GetRenderItem();
+    if (!pItem || GetGameSemanticBase() < 0)
+        return;
+    const float fNoHoleTest = 0.0f;
+    SetSemanticValue(GameSemantic(kThumbnailHoleTestSemantic), pItem, &fNoHoleTest);
+    const int32_t nFlags = kThumbnailRenderFlags;
+    SetSemanticValue(EngineSemantic(kThumbnailRenderFlagsSemantic), pItem, &nFlags);
+}
+
 // The level's engine-instance table.
 class CTableMeshSource : public IItemMeshSource
 {
@@ -83,6 +104,8 @@ public:
         p->m_nDrawFrame = -2;
         p->m_nBoundsFrame = -2;
         p->Update(CMorvaInstance::e_UpdateBuildItem);
+        if (IsDrawingItemThumbnails())
+            ApplyThumbnailRenderValues(*p);
         p->Update(CMorvaInstance::e_UpdateSubmit);
     }
     int32_t GetAnimationCount(void* pInstance) override

@@ -5,6 +5,7 @@
 #include "game/entities/GameMaths.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/DebugDraw.h"
+#include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelItems.h"
 
 #include <cmath>
@@ -16,6 +17,9 @@ namespace
 constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff;
 constexpr uint32_t kYellow = 0xffff00, kCyan = 0x00ffff, kMagenta = 0xff00ff, kGrey = 0x303030, kWhite = 0xffffff;
+// The selected items' highlight boxes.
+constexpr uint32_t kGizmoHighlightColour = 0xffffff;
+constexpr float kGizmoHighlightSize = 40.0f;
 
 bool WorldGroundHeight(const SVec3& vFrom, float* pHeight)
 {
@@ -401,6 +405,14 @@ uint32_t CEditorGizmo::PartColour(uint32_t nColour, bool bX, bool bY, bool bZ) c
 
 void CEditorGizmo::Draw() const
 {
+    // Every selected item shows the highlight box of its chosen variant (an item that is no group, its own).
+    for (uint32_t i = 0; i < m_nCount; ++i)
+    {
+        if (const auto* pGroup = dynamic_cast<const CItemsGroup*>(m_apItems[i]))
+            pGroup->HighlightChosen(kGizmoHighlightColour, kGizmoHighlightSize, true);
+        else if (m_apItems[i])
+            m_apItems[i]->DrawHighlightBox(kGizmoHighlightColour, kGizmoHighlightSize, true);
+    }
     if (!m_bEnabled || m_nCount == 0)
         return;
     const SVec3 o = m_vShownPivot;

@@ -2,8 +2,10 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/EncipheredFiles.h"
+#include "game/levels/ItemsGroup.h"
+#include "game/levels/MeshInstance.h"
+#include "game/levels/editor/EditorItemsGroup.h"
 #include "game/levels/navigation/NavMeshBuilder.h"
-
 
 #include <algorithm>
 #include <cstring>
@@ -48,6 +50,47 @@ void CEditorBlock::TakeContent(const SEditorBlockData& other)
     SetData(other);
     nColumn = nOwnColumn;
     nRow = nOwnRow;
+}
+
+void CEditorBlock::DrawEditor(bool bSelected)
+{
+    if (!TestInView())
+        return;
+    if (m_pMeshInstance)
+    {
+        float afRotation[9];
+        GetWorldRotation(afRotation);
+        ApplyMeshTransform(GetWorldPosition(), afRotation, GetWorldScale());
+    }
+    int32_t nChildren = 0;
+    CEditorItem* const* ppChildren = GetChildren(&nChildren);
+    for (int32_t i = 0; i < nChildren; ++i)
+    {
+        CEditorItem* pChild = ppChildren[i];
+        const auto* pGroup = dynamic_cast<const CItemsGroup*>(pChild);
+        if (pGroup && pGroup->IsRandom())
+        {
+            // A random choice shows the question mark where the group stands.
+            CRandomMesh& placeholder = CEditorItemsGroup::GetPlaceholder();
+            if (placeholder.Place())
+            {
+                float afRotation[9];
+                pChild->GetWorldRotation(afRotation);
+                placeholder.SetPosition(pChild->GetWorldPosition());
+                placeholder.SetRotation(afRotation);
+                placeholder.SetScale(pChild->GetWorldScale());
+                placeholder.Update();
+                placeholder.SetPosition(SVec3());
+            }
+        }
+        else if (!pChild->IsHidden())
+            pChild->Update();
+    }
+    if (!bSelected)
+        return;
+    CEditorGrid::DrawHouseZones(*this);
+    for (int32_t i = 0; i < nChildren; ++i)
+        ppChildren[i]->DrawSelected(1);
 }
 
 namespace

@@ -234,6 +234,13 @@ public:
     // Takes the record whole.
     void SetData(const SEditorBlockData& other) { static_cast<SEditorBlockData&>(*this) = other; }
     const SEditorBlockData& GetData() const { return *this; }
+    // The editor's draw: nothing unless the block's cell box is in view; then its own mesh at its world
+    // transform, each child that is a random items group as the shared question-mark placeholder at the
+    // child's transform (the placeholder then back at the origin), the other children unless hidden. A
+    // selected block also outlines its house zones and gives every child its selected draw.
+    void DrawEditor(bool bSelected);
+    // The editor's draw, not selected (thumbnails and the grid's cells draw blocks this way).
+    void Update() override { DrawEditor(false); }
 };
 
 // The level's block grid as the editor has it: its cells hold editor blocks.
@@ -319,9 +326,13 @@ public:
 
 protected:
     std::unique_ptr<CBlock> NewBlock() const override;
+    // A block draws with DrawEditor, selected while the lines are shown and its cell is in the selection.
+    void UpdateBlock(CBlock& block, int32_t nColumn, int32_t nRow) override;
 
 private:
     std::vector<SCell> m_Selection;
+    std::vector<uint8_t> m_SelectedCells; // by column + row x side, filled at each draw (kept, no allocation)
+    bool m_bDrawSelection = false;        // Draw's show-lines flag while the blocks draw
     int32_t m_nCollisionPolygons = 0;
     std::unique_ptr<CNavMeshBuilder> m_pNavBuilder;
     int32_t m_nNavigationView = 0;

@@ -54,13 +54,16 @@ void CEditorGrid::GetBlockRotation(int32_t nQuarterTurns, float* pRows9)
 
 void CEditorGrid::Draw(bool bShowLines, const SVec3& vEye, float fFrameTime)
 {
-    // The blocks with a mesh: their conditions, then their meshes and shown items, as the level draws them.
+    // The blocks with a mesh: their conditions, then the editor's draw of each (UpdateBlock); with the
+    // lines shown, a selected block outlines its house zones and boxes its items.
+    const int32_t nSide = GetSide();
+    m_SelectedCells.assign(size_t(nSide) * size_t(nSide), 0);
+    for (const SCell& cell : m_Selection)
+        if (IsInside(cell.nColumn, cell.nRow))
+            m_SelectedCells[size_t(cell.nColumn) + size_t(cell.nRow) * size_t(nSide)] = 1;
+    m_bDrawSelection = bShowLines;
     CBlockGrid::Update();
-    // A selected block shows the outlines of its house zones.
-    if (bShowLines)
-        for (const SCell& cell : m_Selection)
-            if (const CEditorBlock* pBlock = GetBlock(cell.nColumn, cell.nRow))
-                DrawHouseZones(*pBlock);
+    m_bDrawSelection = false;
     if (m_pNavBuilder)
         m_pNavBuilder->DrawNavigation(m_nNavigationView, vEye, fFrameTime);
     if (!bShowLines)
@@ -76,6 +79,16 @@ void CEditorGrid::Draw(bool bShowLines, const SVec3& vEye, float fFrameTime)
         DrawDebugLine(d, e, kSelectionColour, kSelectionColour, false);
         DrawDebugLine(e, a, kSelectionColour, kSelectionColour, false);
     }
+}
+
+void CEditorGrid::UpdateBlock(CBlock& block, int32_t nColumn, int32_t nRow)
+{
+    const size_t nCell = size_t(nColumn) + size_t(nRow) * size_t(GetSide());
+    const bool bSelected = m_bDrawSelection && nCell < m_SelectedCells.size() && m_SelectedCells[nCell] != 0;
+    if (auto* pBlock = dynamic_cast<CEditorBlock*>(&block))
+        pBlock->DrawEditor(bSelected);
+    else
+        block.Update();
 }
 
 int32_t CEditorGrid::DrawHouseZones(const CEditorItem& item)

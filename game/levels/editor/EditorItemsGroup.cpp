@@ -51,8 +51,26 @@ void SetFlagFromText(const tinyxml2::XMLElement* pRoot, const char* pName, bool*
 }
 } // namespace
 
+namespace
+{
+std::unique_ptr<CRandomMesh> s_pItemsGroupPlaceholder; // main thread
+} // namespace
+
+CRandomMesh& CEditorItemsGroup::GetPlaceholder()
+{
+    if (!s_pItemsGroupPlaceholder)
+        s_pItemsGroupPlaceholder = std::make_unique<CRandomMesh>();
+    return *s_pItemsGroupPlaceholder;
+}
+
+void CEditorItemsGroup::ReleasePlaceholder()
+{
+    s_pItemsGroupPlaceholder.reset();
+}
+
 CEditorItemsGroup::CEditorItemsGroup()
 {
+    GetPlaceholder();
     SetName("Elements Group");
     m_bHideable = true;
     m_bEditable = 1;
@@ -203,8 +221,27 @@ void CEditorItemsGroup::Draw()
             if (IsHiddenGroup())
                 DrawDebugCircle(lifted, r, nRing, nullptr, true);
         }
-        else if (IsRandom() && !IsHiddenGroup())
-            DrawDebugCircle(lifted, r, kPanelWhite, nullptr, true);
+        else
+        {
+            // "random": the question mark fitted into its cell the same way (its scale then 1 again and
+            // its place the origin); a plain circle stands for it while it has no mesh.
+            CRandomMesh& placeholder = GetPlaceholder();
+            float R = 0.0f;
+            float fRing = r;
+            if (placeholder.Place() && VariantThumbnailRadius(placeholder, placeholder.GetWorldPosition(), &R))
+            {
+                const float k = 0.3f * fCell / (2.0f * R) / GetPanelFovDegrees() * 8.004f;
+                placeholder.SetRotation(afTilt);
+                placeholder.SetPosition(p);
+                placeholder.SetScale(SVec3(k, k, k));
+                DrawThumbnailItem(placeholder);
+                placeholder.SetScale(SVec3(1.0f, 1.0f, 1.0f));
+                placeholder.SetPosition(SVec3());
+                fRing = k * R;
+            }
+            if (IsRandom() && !IsHiddenGroup())
+                DrawDebugCircle(lifted, fRing, kPanelWhite, nullptr, true);
+        }
     }
 }
 

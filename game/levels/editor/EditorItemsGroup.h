@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game/levels/ItemsGroup.h"
+#include "game/levels/MeshInstance.h"
 #include "game/levels/editor/DisplayList.h"
 
 class CEditorItemsGroup : public CItemsGroup, public CDisplayListElement
@@ -35,6 +36,12 @@ public:
     // 8 / 9 scroll a row; 4 chooses the cell under the pointer (a variant, random, or hidden when the group
     // may hide); 5 does the same on an editable group. -1 when not pressed or not handled.
     int32_t OnInput(int32_t nInput, bool bPressed) override;
+
+    // The question-mark placeholder every random choice shows (the thumbnails' "random" cell, a random
+    // group in the grid's blocks): one item, made with the first editor group (or at its first use), kept
+    // until ReleasePlaceholder (the editor's close). Main thread.
+    static CRandomMesh& GetPlaceholder();
+    static void ReleasePlaceholder();
 
     const char* GetFilePath() const { return m_sPath; }
     const char* GetElementName() const { return CDisplayListElement::GetName(); }

@@ -17,6 +17,7 @@
 #include "game/levels/RaidInfo.h"
 #include "game/levels/editor/EditorGizmo.h"
 #include "game/levels/editor/EditorHeatMaps.h"
+#include "game/levels/editor/EditorItemsGroup.h"
 #include "game/levels/editor/EditorOptions.h"
 #include "game/levels/editor/MapImageBaker.h"
 #include "net/NetworkLayer.h"
@@ -76,6 +77,7 @@ void CLevelEditor::ReleasePanels()
     m_pSnapshot.reset();
     m_pAssets.reset();
     m_pBlocks.reset();
+    CEditorItemsGroup::ReleasePlaceholder();
 }
 
 const char* CLevelEditor::DataPath(const char* pRelative)

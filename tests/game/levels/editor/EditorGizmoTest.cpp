@@ -1,13 +1,17 @@
 // The transform gizmo: its selection limit, unmovable selections, arm picks and translation by the ray's
 // movement, items handed to the block of the cell they are moved into, ground snapping within its range,
-// and rotation drags that only turn along the ring.
+// and rotation drags that only turn along the ring; the highlight boxes of the selected items.
 #include "game/levels/editor/EditorGizmo.h"
 
+#include "../DebugDrawFixture.h"
 #include "game/levels/BlockGrid.h"
+#include "game/levels/DebugDraw.h"
+#include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelItems.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -169,4 +173,49 @@ TEST_F(EditorGizmoTest, ARotationDragTurnsOnlyAlongTheRing)
     EXPECT_LT(pItem->GetRotationRows()[0], 1.0f);
     EXPECT_NEAR(pItem->GetRotationRows()[4], 1.0f, 1e-5f) << "the y axis stays";
     ExpectNear(pItem->GetWorldPosition(), SVec3(-1000.0f, 0.0f, -1000.0f));
+}
+
+namespace
+{
+class EditorGizmoDrawTest : public DebugDrawFixture
+{
+};
+} // namespace
+
+// A locked selection (nothing may move it) draws no handle, only the white boxes of half size 40: around
+// the chosen variant of a selected group, around a selected item that is no group.
+TEST_F(EditorGizmoDrawTest, EachSelectedItemShowsTheHighlightBoxOfItsChosenVariant)
+{
+    CItemsGroup group;
+    group.SetPosition(SVec3(300.0f, 0.0f, 0.0f));
+    for (int i = 0; i < 2; ++i)
+    {
+        auto pVariant = std::make_unique<CEditorItem>();
+        pVariant->SetPosition(SVec3(0.0f, 0.0f, 100.0f * float(i)));
+        group.AddChild(std::move(pVariant));
+    }
+    group.SelectVariant(1);
+    group.m_bMovable = 0;
+    CEditorItem item;
+    item.SetPosition(SVec3(-500.0f, 10.0f, 0.0f));
+    CEditorGizmo gizmo;
+    ASSERT_EQ(gizmo.AddItem(&group), 0);
+    ASSERT_EQ(gizmo.AddItem(&item), 1);
+    ASSERT_FALSE(gizmo.IsEnabled());
+    gizmo.Draw();
+
+    constexpr int32_t kBoxLines = 18; // twelve edges and a diagonal on each face
+    int32_t nLines = 0;
+    const DynamicDraw* pBatch = GetDebugBatch(e_DebugBatchLines, &nLines);
+    ASSERT_NE(pBatch, nullptr);
+    ASSERT_EQ(nLines, 2 * kBoxLines);
+    EXPECT_EQ(GetDebugBatch(e_DebugBatchOverlayLines, nullptr), nullptr) << "no handle of a locked gizmo";
+    const SVec3 centres[2] = {SVec3(300.0f, 0.0f, 100.0f), SVec3(-500.0f, 10.0f, 0.0f)};
+    for (int32_t v = 0; v < 4 * kBoxLines; ++v)
+    {
+        const SVec3 d = Vertex(pBatch, v) - centres[v / (2 * kBoxLines)];
+        EXPECT_FLOAT_EQ(std::fabs(d.x), 40.0f) << v;
+        EXPECT_FLOAT_EQ(std::fabs(d.y), 40.0f) << v;
+        EXPECT_FLOAT_EQ(std::fabs(d.z), 40.0f) << v;
+    }
 }

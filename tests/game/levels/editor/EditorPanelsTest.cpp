@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 
 #include "engine/foundation/input/Mouse.h"
+#include "engine/render/frame/RenderViews.h"
 #include "../DebugDrawFixture.h"
 #include "game/levels/HeatMaps.h"
 #include "game/levels/ItemsGroup.h"
@@ -256,15 +257,32 @@ TEST_F(EditorPanelsTest, GridCellsAndTheirSelection)
 
 namespace
 {
+// A debug box: its twelve edges and a diagonal on each of its six faces.
+constexpr int32_t kDebugBoxLines = 18;
+
 class EditorGridDrawTest : public DebugDrawFixture
 {
+protected:
+    void TearDown() override
+    {
+        ClearViews();
+        DebugDrawFixture::TearDown();
+    }
+    // View 0 sees the sphere around the point.
+    static void See(const SVec3& p, float fRadius)
+    {
+        ClearViews();
+        const float aCentre[3] = {p.x, p.y, p.z};
+        SetViewSphere(0, aCentre, fRadius);
+    }
 };
 } // namespace
 
-TEST_F(EditorGridDrawTest, ASelectedBlockOutlinesItsHouseZonesWhereTheBlockPlacesThem)
+TEST_F(EditorGridDrawTest, ASelectedBlockOutlinesItsHouseZonesAndBoxesItsGroupsChosenVariants)
 {
     CEditorGrid grid(4);
     CEditorBlock& block = *grid.GetBlock(0, 0); // at (-3000, 0, -3000)
+    block.m_sMeshFile = "Blocks/b0.p3m";      // a placed model: the grid draws the block
     block.SetRotation(1);                      // a quarter turn: local x goes to world -z
     SOrientedBox zone;
     zone.vCentre = SVec3(100.0f, 0.0f, 0.0f);
@@ -272,19 +290,42 @@ TEST_F(EditorGridDrawTest, ASelectedBlockOutlinesItsHouseZonesWhereTheBlockPlace
     ASSERT_EQ(block.AddZone(zone, 0, 1), 0);
     const float fScale = block.GetWorldScale().x;
     const SVec3 centre = block.GetWorldPosition() + SVec3(0.0f, 0.0f, -100.0f * fScale);
+    // An items group of the block, its second variant chosen, away from the zone.
+    auto pGroup = std::make_unique<CItemsGroup>();
+    pGroup->SetPosition(SVec3(0.0f, 0.0f, 500.0f));
+    for (int i = 0; i < 2; ++i)
+    {
+        auto pVariant = std::make_unique<CEditorItem>();
+        pVariant->SetPosition(SVec3(float(i) * 40.0f, 0.0f, 0.0f));
+        pGroup->AddChild(std::move(pVariant));
+    }
+    pGroup->SelectVariant(1);
+    CItemsGroup& group = *pGroup;
+    block.AddChild(std::move(pGroup));
+    const SVec3 chosen = group.GetChild(1)->GetWorldPosition();
+    See(block.GetWorldPosition(), 10.0f);
 
     grid.Select(1, 1, false);
     grid.Draw(true, SVec3(0, 10000, -10000), 0.0f);
     int32_t nLines = 0;
     GetDebugBatch(e_DebugBatchLines, &nLines);
-    EXPECT_EQ(nLines, 2 * 5 + 4) << "an unselected block shows no zone";
+    EXPECT_EQ(nLines, 2 * 5 + 4) << "an unselected block shows no zone and no box";
     ClearDebugLineBuffers();
 
     grid.Select(0, 0, false);
     grid.Draw(true, SVec3(0, 10000, -10000), 0.0f);
     const DynamicDraw* pBatch = GetDebugBatch(e_DebugBatchLines, &nLines);
     ASSERT_NE(pBatch, nullptr);
-    ASSERT_EQ(nLines, 12 + 2 * 5 + 4) << "the zone's twelve edges, the grid lines and the square";
+    ASSERT_EQ(nLines, 12 + kDebugBoxLines + 2 * 5 + 4)
+        << "the zone's twelve edges, the chosen variant's box, the grid lines and the square";
+    // The box: half size 30 about the chosen variant, not the group nor the other variant.
+    for (int32_t v = 24; v < 24 + 2 * kDebugBoxLines; ++v)
+    {
+        const SVec3 d = Vertex(pBatch, v) - chosen;
+        EXPECT_FLOAT_EQ(std::fabs(d.x), 30.0f) << v;
+        EXPECT_FLOAT_EQ(std::fabs(d.y), 30.0f) << v;
+        EXPECT_FLOAT_EQ(std::fabs(d.z), 30.0f) << v;
+    }
     // Every corner of the outline lies on the turned box: the zone's x extent along world z.
     for (int32_t v = 0; v < 24; ++v)
     {
@@ -303,6 +344,12 @@ TEST_F(EditorGridDrawTest, ASelectedBlockOutlinesItsHouseZonesWhereTheBlockPlace
     ClearDebugLineBuffers();
     grid.Draw(false, SVec3(), 0.0f);
     EXPECT_EQ(GetDebugBatch(e_DebugBatchLines, nullptr), nullptr) << "without lines no zone either";
+
+    // Out of every view the block draws nothing, selected or not.
+    See(SVec3(50000.0f, 0.0f, 50000.0f), 10.0f);
+    grid.Draw(true, SVec3(0, 10000, -10000), 0.0f);
+    GetDebugBatch(e_DebugBatchLines, &nLines);
+    EXPECT_EQ(nLines, 2 * 5 + 4) << "the grid lines and the square only";
 }
 
 TEST_F(EditorGridDrawTest, GridLinesCoverTheGridAndEachSelectedCellGetsItsSquare)

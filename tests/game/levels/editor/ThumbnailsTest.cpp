@@ -1,13 +1,19 @@
 // The editor lists' previews: a blocks-list page draws each block's own mesh small and turned with the view
 // where its cell stands in front of the eye (its name where nothing can draw it), and an items group draws
-// each variant's mesh fitted into its cell, putting the variant back afterwards.
+// each variant's mesh fitted into its cell, putting the variant back afterwards, and the question-mark
+// placeholder in its "random" cell. Previews draw without the camera-hole test, as level meshes; a random
+// group in a grid block shows the same placeholder where it stands.
+#include "engine/render/effects/GameSemantics.h"
 #include "engine/render/frame/RenderViews.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/instance/RenderRecord.h"
 #include "engine/scene/mesh/MeshTestFixture.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/DebugDraw.h"
+#include "game/levels/ItemsGroup.h"
 #include "game/levels/LevelItems.h"
+#include "game/levels/MeshInstance.h"
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/editor/DisplayList.h"
 #include "game/levels/editor/EditorGrid.h"
@@ -19,6 +25,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace
 {
@@ -37,6 +44,11 @@ protected:
         const float c[3] = {0, 0, 0};
         const std::vector<MeshSamples::SSampleBone> bones = {{"SK_Root", -1, {0, 0, 0}}};
         ASSERT_TRUE(MeshSamples::SkinnedMesh(bones, c, kHalf, "Default", "", true).Save(Path("Block.p3m").c_str()));
+        // The random choices' question mark: a cube of half side 10.
+        const float aQuestionHalf[3] = {10.0f, 10.0f, 10.0f};
+        std::filesystem::create_directories(Path("Environment/Town/Assets/Question"));
+        ASSERT_TRUE(MeshSamples::SkinnedMesh(bones, c, aQuestionHalf, "Default", "", true)
+                        .Save(Path("Environment/Town/Assets/Question/Question.p3m").c_str()));
         WriteText("Default.mat", "<material type=\"default\"/>\n");
         CMorvaInstanceTable::Create().Init();
         m_bLines = AreDebugLinesEnabled();
@@ -46,6 +58,7 @@ protected:
     }
     void TearDown() override
     {
+        CEditorItemsGroup::ReleasePlaceholder();
         ClearViews();
         ClearDebugLineBuffers();
         EnableDebugLines(m_bLines);
@@ -76,6 +89,11 @@ protected:
         ClearViews();
         const float aCentre[3] = {p.x, p.y, p.z};
         SetViewSphere(0, aCentre, 50.0f);
+    }
+    // The value of a semantic in the record's own list; null when the record carries none.
+    static const void* RecordValue(const RenderRecord& record, int32_t nId)
+    {
+        return FindSemanticInList(record.m_pSemantics, nId);
     }
     bool m_bLines = false;
 };
@@ -180,4 +198,107 @@ TEST_F(ThumbnailsTest, AnItemsGroupFitsEachVariantIntoItsCellAndPutsItBack)
     EXPECT_EQ(variant.m_vScale, SVec3(2.0f, 2.0f, 2.0f));
     for (int i = 0; i < 9; ++i)
         EXPECT_FLOAT_EQ(variant.GetRotationRows()[i], afBefore[i]);
+}
+
+TEST_F(ThumbnailsTest, APreviewDrawsWithoutTheCameraHoleTestAndWithTheLevelMeshFlagsOnlyWhileItIsAPreview)
+{
+    if (GetGameSemanticBase() < 0)
+        GetGameSemanticList()->RegisterAll(); // the start-up registration, once a process
+    CBlockList list;
+    ASSERT_EQ(list.AddModel("Block.p3m", "box"), 1);
+    SBlockGroup page(list, 2);
+    page.AddBlock(1);
+    page.SetRect(0.8f, 0.1f, 1.0f, 0.9f);
+    const float fCell = 0.2f * kPanelVirtualWidth;
+    LookAt(PanelPointToWorld(0.8f * kPanelVirtualWidth + fCell * 0.25f, 0.1f * kPanelVirtualHeight + fCell * 0.25f, 120.0f));
+    page.Draw();
+    CBlock* pBlock = list.GetThumbnailBlock(1);
+    ASSERT_NE(pBlock, nullptr);
+    std::vector<const RenderRecord*> draws = DrawsOf(pBlock->m_pMeshInstance);
+    ASSERT_EQ(draws.size(), 1u);
+    const auto* pHole = static_cast<const float*>(RecordValue(*draws[0], GameSemantic(184)));
+    ASSERT_NE(pHole, nullptr) << "the preview's record says whether to test the camera hole";
+    EXPECT_EQ(*pHole, 0.0f);
+    const auto* pFlags = static_cast<const int32_t*>(RecordValue(*draws[0], EngineSemantic(9)));
+    ASSERT_NE(pFlags, nullptr);
+    EXPECT_EQ(*pFlags, kThumbnailRenderFlags);
+    EXPECT_EQ(kThumbnailRenderFlags, 4) << "the level meshes' render-flag value";
+
+    // The same block drawn as a level block: a record of its own without either value.
+    GetSceneGpuRecorder()->Clear();
+    pBlock->Update();
+    draws = DrawsOf(pBlock->m_pMeshInstance);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(RecordValue(*draws[0], GameSemantic(184)), nullptr);
+    EXPECT_EQ(RecordValue(*draws[0], EngineSemantic(9)), nullptr);
+}
+
+TEST_F(ThumbnailsTest, TheRandomCellShowsTheQuestionMarkFittedIntoItAndPutsItBack)
+{
+    CEditorItemsGroup group;
+    auto pVariant = std::make_unique<CEditorItem>();
+    ASSERT_TRUE(pVariant->LoadMesh("Block.p3m", 0, 0, false));
+    group.AddChild(std::move(pVariant));
+    group.SetRandom(true);
+    group.SetRect(0.8f, 0.1f, 1.0f, 0.9f);
+    // One variant: cell 1 is "hidden", cell 2 ("random") the left column of the second row.
+    const float fCell = 0.2f * kPanelVirtualWidth;
+    const SVec3 p = PanelPointToWorld(0.8f * kPanelVirtualWidth + fCell * 0.25f, 0.1f * kPanelVirtualHeight + fCell * 0.9f, 120.0f);
+    LookAt(p);
+    group.Draw();
+
+    CRandomMesh& placeholder = CEditorItemsGroup::GetPlaceholder();
+    ASSERT_NE(placeholder.m_pMeshInstance, nullptr) << "the question mark loaded";
+    const std::vector<const RenderRecord*> draws = DrawsOf(placeholder.m_pMeshInstance);
+    ASSERT_EQ(draws.size(), 1u) << "drawn once, in the random cell";
+    EXPECT_NEAR(draws[0]->m_vPosition[0], p.x, 0.01f);
+    EXPECT_NEAR(draws[0]->m_vPosition[1], p.y, 0.01f);
+    EXPECT_NEAR(draws[0]->m_vPosition[2], p.z, 0.01f);
+    // Fitted as a variant: its radius, the cube's half side about its own place, into 0.3 of the cell.
+    const float k = 0.3f * fCell / (2.0f * 10.0f) / GetPanelFovDegrees() * 8.004f;
+    ASSERT_GE(draws[0]->m_nBoneMatrixCount, 1);
+    EXPECT_NEAR(RowLength(draws[0]->m_pBoneMatrices, 0), k, k * 1e-3f);
+    EXPECT_EQ(placeholder.m_vScale, SVec3(1.0f, 1.0f, 1.0f)) << "its scale put back";
+    EXPECT_EQ(placeholder.m_vLocalPosition, SVec3()) << "back at the origin";
+
+    // Not random: the question mark still shows in its cell.
+    GetSceneGpuRecorder()->Clear();
+    group.SelectVariant(0);
+    group.Draw();
+    EXPECT_EQ(DrawsOf(placeholder.m_pMeshInstance).size(), 1u);
+}
+
+TEST_F(ThumbnailsTest, ARandomGroupOfAGridBlockShowsTheQuestionMarkWhereItStands)
+{
+    CEditorGrid grid(2);
+    CEditorBlock& block = *grid.GetBlock(1, 0); // at (1000, 0, -1000)
+    block.m_sMeshFile = "Block.p3m";
+    auto pGroup = std::make_unique<CItemsGroup>();
+    pGroup->SetPosition(SVec3(100.0f, 0.0f, 200.0f));
+    auto pVariant = std::make_unique<CEditorItem>();
+    ASSERT_TRUE(pVariant->LoadMesh("Block.p3m", 0, 0, false));
+    CEditorItem& variant = *pVariant;
+    pGroup->AddChild(std::move(pVariant));
+    pGroup->SetRandom(true);
+    CItemsGroup& group = *pGroup;
+    block.AddChild(std::move(pGroup));
+    LookAt(block.GetWorldPosition());
+
+    grid.Draw(false, SVec3(0, 10000, -10000), 0.0f);
+    CRandomMesh& placeholder = CEditorItemsGroup::GetPlaceholder();
+    ASSERT_NE(placeholder.m_pMeshInstance, nullptr);
+    std::vector<const RenderRecord*> draws = DrawsOf(placeholder.m_pMeshInstance);
+    ASSERT_EQ(draws.size(), 1u);
+    const SVec3 at = group.GetWorldPosition();
+    EXPECT_NEAR(draws[0]->m_vPosition[0], at.x, 0.01f);
+    EXPECT_NEAR(draws[0]->m_vPosition[2], at.z, 0.01f);
+    EXPECT_TRUE(DrawsOf(variant.m_pMeshInstance).empty()) << "the variant itself is not shown";
+    EXPECT_EQ(placeholder.m_vLocalPosition, SVec3()) << "the placeholder back at the origin";
+
+    // A chosen variant shows itself, and no question mark.
+    GetSceneGpuRecorder()->Clear();
+    group.SelectVariant(0);
+    grid.Draw(false, SVec3(0, 10000, -10000), 0.0f);
+    EXPECT_TRUE(DrawsOf(placeholder.m_pMeshInstance).empty());
+    EXPECT_EQ(DrawsOf(variant.m_pMeshInstance).size(), 1u);
 }
