@@ -1,0 +1,158 @@
+// The editor's panel as the OpenGL device draws it, read back from a PNG screenshot of the presented frame:
+// an items group's variant thumbnail, lit as the level's meshes are, stands in its cell of the panel (and
+// only while the group has the variant), the group's other cells and the screen beside the panel empty.
+//
+// The OpenGL device runs headless (EGL surfaceless, llvmpipe without a GPU). Where no context can be made
+// the test fails with the reason; set ROOKFIELD_SKIP_GL_TESTS=1 to skip it instead on such a machine.
+#include "tests/engine/render/LitLevelScene.h"
+
+#include "game/levels/DebugDraw.h"
+#include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/editor/DisplayList.h"
+#include "game/levels/editor/EditorItemsGroup.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace LitScene;
+
+// The panel's camera: from above the menu level's floor, looking away from its room (nothing of the scene
+// behind the panel), a 60-degree view out to 1,000 units as the panels need (their background stands 200
+// units in front of the eye). The panels build their axes as right = up x forward; the view-projection
+// is made from those same axes, so that a panel point lands on the pixel the panel computed.
+const SVec3 kEye{0.0f, 6.0f, -13.0f}, kTarget{0.0f, 6.0f, -113.0f};
+
+void PanelViewProjection(float* pOut)
+{
+    float afRows[9];
+    GetPanelViewRotation(afRows); // right, up, forward
+    const SVec3 right{afRows[0], afRows[1], afRows[2]}, up{afRows[3], afRows[4], afRows[5]};
+    const SVec3 back{-afRows[6], -afRows[7], -afRows[8]};
+    auto dot = [](const SVec3& a, const SVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    const float view[16] = {right.x, right.y, right.z, -dot(right, kEye), up.x,   up.y,   up.z,   -dot(up, kEye),
+                            back.x,  back.y,  back.z,  -dot(back, kEye),  0.0f,   0.0f,   0.0f,   1.0f};
+    const float fNear = 0.5f, fFar = 1000.0f, fAspect = 4.0f / 3.0f;
+    const float h = 1.0f / std::tan(1.0471976f * 0.5f), q = fFar / (fNear - fFar);
+    const float proj[16] = {h / fAspect, 0, 0, 0, 0, h, 0, 0, 0, 0, q, q * fNear, 0, 0, -1, 0};
+    Multiply(proj, view, pOut);
+}
+
+class PanelPixelsTest : public ::testing::Test
+{
+protected:
+    CLitLevelScene m_Scene;
+    fs::path m_Png;
+    bool m_bLines = false;
+
+    void SetUp() override
+    {
+        const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+        if (!szData || !*szData)
+            GTEST_SKIP() << "no data folder given";
+        std::string sWhy;
+        if (!m_Scene.Start(Gpu::e_DeviceOpenGL, &sWhy))
+        {
+            m_Scene.Stop();
+            if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+                GTEST_SKIP() << "no OpenGL device: " << sWhy;
+            FAIL() << "the scene cannot be made on the OpenGL device: " << sWhy;
+        }
+        m_Scene.SetSun(0.0f, -0.894427f, -0.447214f);
+        m_Scene.m_bSubmitCrate = false;
+        SetPanelView(kEye, kTarget, 60.0f);
+        PanelViewProjection(g_aViewProjection);
+        CMorvaInstanceTable::Create().Init();
+        m_bLines = AreDebugLinesEnabled();
+        EnableDebugLines(true);
+        m_Png = fs::temp_directory_path() / ("panelpixels_" + std::to_string(::getpid()) + ".png");
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove(m_Png, ec);
+        m_Scene.m_fnSubmitMore = nullptr;
+        ClearDebugLineBuffers();
+        EnableDebugLines(m_bLines);
+        CEditorItemsGroup::ReleasePlaceholder();
+        CMorvaInstanceTable::Destroy();
+        SetPanelView(SVec3(0.0f, 12000.0f, -12000.0f), SVec3(), 40.0f); // the panels' own default view
+        m_Scene.Stop();
+    }
+
+    // The frame with the panel drawn into it, saved as a PNG and read back (RGBA bytes).
+    std::vector<uint8_t> Screenshot(CDisplayList& panel)
+    {
+        m_Scene.m_fnSubmitMore = [&panel] {
+            ClearDebugLineBuffers();
+            panel.Draw();
+        };
+        m_Scene.DrawFrame();
+        for (const Gpu::SDeviceMessage& m : m_Scene.m_pDisplay->m_pDevice->GetMessages())
+            EXPECT_NE(m.m_nSeverity, Gpu::e_MessageError) << m.m_sText;
+        EXPECT_TRUE(m_Scene.m_pDisplay->m_pSwapChain->SaveFramePng(m_Png.string().c_str()));
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        std::vector<uint8_t> pixels;
+        if (!png_image_begin_read_from_file(&image, m_Png.string().c_str()))
+            return pixels;
+        image.format = PNG_FORMAT_RGBA;
+        pixels.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+            pixels.clear();
+        EXPECT_EQ(int(image.width), m_Scene.m_nWidth);
+        EXPECT_EQ(int(image.height), m_Scene.m_nHeight);
+        return pixels;
+    }
+    // The screenshot's pixel under a point of the 640 x 480 virtual screen.
+    std::array<int, 3> At(const std::vector<uint8_t>& png, float fVirtualX, float fVirtualY) const
+    {
+        const int x = int(fVirtualX * float(m_Scene.m_nWidth) / kPanelVirtualWidth);
+        const int y = int(fVirtualY * float(m_Scene.m_nHeight) / kPanelVirtualHeight);
+        const size_t at = (size_t(y) * size_t(m_Scene.m_nWidth) + size_t(x)) * 4;
+        return {png[at], png[at + 1], png[at + 2]};
+    }
+};
+} // namespace
+
+TEST_F(PanelPixelsTest, AVariantsThumbnailShowsInItsCellOfTheScreenshot)
+{
+    // A panel over the right 40 % of the screen showing an items group with the sample crate as its one
+    // variant: cell 0 (the crate) centred at (448, 150.4) on the virtual screen.
+    CEditorItemsGroup group;
+    auto pVariant = std::make_unique<CEditorItem>();
+    ASSERT_TRUE(pVariant->LoadMesh((std::string(kCrateFolder) + "crate.cmh").c_str(), 0, 0, false));
+    group.AddChild(std::move(pVariant));
+    group.SelectVariant(0);
+    CDisplayList panel(2);
+    panel.SetRect(0.6f, 0.0f, 1.0f, 1.0f);
+    panel.AddElement(&group, false);
+    ASSERT_TRUE(panel.SelectByName(group.GetElementName()));
+
+    const std::vector<uint8_t> shot = Screenshot(panel);
+    ASSERT_EQ(shot.size(), size_t(m_Scene.m_nWidth) * size_t(m_Scene.m_nHeight) * 4);
+    const float fCellX = 0.6f * kPanelVirtualWidth + 0.4f * kPanelVirtualWidth * 0.25f;
+    const float fCellY = 0.1f * kPanelVirtualHeight + 0.4f * kPanelVirtualWidth * 0.4f;
+    auto sum = [](const std::array<int, 3>& c) { return c[0] + c[1] + c[2]; };
+    // The crate's brown, lit by the sun, where its cell stands.
+    const auto cell = At(shot, fCellX, fCellY);
+    EXPECT_GT(sum(cell), 30) << cell[0] << "," << cell[1] << "," << cell[2];
+    EXPECT_GE(cell[0], cell[2]) << "brown: " << cell[0] << "," << cell[1] << "," << cell[2];
+    // Nothing in the right-hand cell of the row (the group's "hidden" cross is a debug line), nor beside
+    // the panel, where the camera looks away from the level: the frame's clear colour.
+    EXPECT_EQ(sum(At(shot, fCellX + 0.2f * kPanelVirtualWidth, fCellY)), 0);
+    EXPECT_EQ(sum(At(shot, 160.0f, 240.0f)), 0);
+
+    // The same panel without the variant: the cell is empty again.
+    group.DeleteChildren();
+    const std::vector<uint8_t> empty = Screenshot(panel);
+    ASSERT_EQ(empty.size(), shot.size());
+    const auto emptyCell = At(empty, fCellX, fCellY);
+    EXPECT_EQ(sum(emptyCell), 0) << emptyCell[0] << "," << emptyCell[1] << "," << emptyCell[2];
+}
