@@ -204,6 +204,9 @@ void CLevelEditor::LoadLodAssets()
 void CLevelEditor::BeginFrame()
 {
     TraceCall("CLevelEditor::BeginFrame");
+    // The texts' strings go back to the spares: a frame like the last one allocates nothing for them.
+    for (SEditorHudText& text : m_Hud)
+        m_HudSpare.push_back(std::move(text.sText));
     m_Hud.clear();
     if (m_pBaker)
         m_pBaker->DropTriangles();
@@ -308,7 +311,12 @@ void CLevelEditor::Text(float x, float y, float fScale, const char* pFormat, ...
     va_start(args, pFormat);
     std::vsnprintf(buffer, sizeof(buffer), pFormat, args);
     va_end(args);
-    text.sText = buffer;
+    if (!m_HudSpare.empty())
+    {
+        text.sText = std::move(m_HudSpare.back());
+        m_HudSpare.pop_back();
+    }
+    text.sText.assign(buffer);
     m_Hud.push_back(std::move(text));
 }
 

@@ -335,6 +335,7 @@ private:
     CKeyboardZozUre* m_pKeyboard = nullptr;
     CMapImageBaker* m_pBaker = nullptr;
     std::vector<SEditorHudText> m_Hud;
+    std::vector<std::string> m_HudSpare; // last frame's texts, their room kept for this frame's
     std::unique_ptr<CKelvarWorld> m_pWorld;
     std::string m_sHeatMapsXml; // the level file's heat maps, written back as read without a level object
     std::unique_ptr<CItemOptionsList> m_pOptionsList;
