@@ -16,18 +16,17 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace
 {
-using namespace LitScene;
-
 // The panel's camera: from above the menu level's floor, looking away from its room (nothing of the scene
 // behind the panel), a 60-degree view out to 1,000 units as the panels need (their background stands 200
 // units in front of the eye). The panels build their axes as right = up x forward; the view-projection
 // is made from those same axes, so that a panel point lands on the pixel the panel computed.
-const SVec3 kEye{0.0f, 6.0f, -13.0f}, kTarget{0.0f, 6.0f, -113.0f};
+const SVec3 kPanelPixelsEye{0.0f, 6.0f, -13.0f}, kPanelPixelsTarget{0.0f, 6.0f, -113.0f};
 
 void PanelViewProjection(float* pOut)
 {
@@ -36,19 +35,19 @@ void PanelViewProjection(float* pOut)
     const SVec3 right{afRows[0], afRows[1], afRows[2]}, up{afRows[3], afRows[4], afRows[5]};
     const SVec3 back{-afRows[6], -afRows[7], -afRows[8]};
     auto dot = [](const SVec3& a, const SVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
-    const float view[16] = {right.x, right.y, right.z, -dot(right, kEye), up.x,   up.y,   up.z,   -dot(up, kEye),
-                            back.x,  back.y,  back.z,  -dot(back, kEye),  0.0f,   0.0f,   0.0f,   1.0f};
+    const float view[16] = {right.x, right.y, right.z, -dot(right, kPanelPixelsEye), up.x,   up.y,   up.z,   -dot(up, kPanelPixelsEye),
+                            back.x,  back.y,  back.z,  -dot(back, kPanelPixelsEye),  0.0f,   0.0f,   0.0f,   1.0f};
     const float fNear = 0.5f, fFar = 1000.0f, fAspect = 4.0f / 3.0f;
     const float h = 1.0f / std::tan(1.0471976f * 0.5f), q = fFar / (fNear - fFar);
     const float proj[16] = {h / fAspect, 0, 0, 0, 0, h, 0, 0, 0, 0, q, q * fNear, 0, 0, -1, 0};
-    Multiply(proj, view, pOut);
+    LitScene::Multiply(proj, view, pOut);
 }
 
 class PanelPixelsTest : public ::testing::Test
 {
 protected:
-    CLitLevelScene m_Scene;
-    fs::path m_Png;
+    LitScene::CLitLevelScene m_Scene;
+    std::filesystem::path m_Png;
     bool m_bLines = false;
 
     void SetUp() override
@@ -66,17 +65,17 @@ protected:
         }
         m_Scene.SetSun(0.0f, -0.894427f, -0.447214f);
         m_Scene.m_bSubmitCrate = false;
-        SetPanelView(kEye, kTarget, 60.0f);
-        PanelViewProjection(g_aViewProjection);
+        SetPanelView(kPanelPixelsEye, kPanelPixelsTarget, 60.0f);
+        PanelViewProjection(LitScene::g_aViewProjection);
         CMorvaInstanceTable::Create().Init();
         m_bLines = AreDebugLinesEnabled();
         EnableDebugLines(true);
-        m_Png = fs::temp_directory_path() / ("panelpixels_" + std::to_string(::getpid()) + ".png");
+        m_Png = std::filesystem::temp_directory_path() / ("panelpixels_" + std::to_string(::getpid()) + ".png");
     }
     void TearDown() override
     {
         std::error_code ec;
-        fs::remove(m_Png, ec);
+        std::filesystem::remove(m_Png, ec);
         m_Scene.m_fnSubmitMore = nullptr;
         ClearDebugLineBuffers();
         EnableDebugLines(m_bLines);
@@ -127,7 +126,7 @@ TEST_F(PanelPixelsTest, AVariantsThumbnailShowsInItsCellOfTheScreenshot)
     // variant: cell 0 (the crate) centred at (448, 150.4) on the virtual screen.
     CEditorItemsGroup group;
     auto pVariant = std::make_unique<CEditorItem>();
-    ASSERT_TRUE(pVariant->LoadMesh((std::string(kCrateFolder) + "crate.cmh").c_str(), 0, 0, false));
+    ASSERT_TRUE(pVariant->LoadMesh((std::string(LitScene::kCrateFolder) + "crate.cmh").c_str(), 0, 0, false));
     group.AddChild(std::move(pVariant));
     group.SelectVariant(0);
     CDisplayList panel(2);
