@@ -345,6 +345,24 @@ TEST_F(EditorGridDrawTest, ASelectedBlockOutlinesItsHouseZonesAndBoxesItsGroupsC
     grid.Draw(false, SVec3(), 0.0f);
     EXPECT_EQ(GetDebugBatch(e_DebugBatchLines, nullptr), nullptr) << "without lines no zone either";
 
+    // A group the editor may not change boxes its choice in red; the variant keeps its own flags.
+    group.m_bEditable = 0;
+    CEditorItem& shown = *group.GetChild(1);
+    shown.m_bEditable = 1;
+    shown.m_bMovable = 1;
+    ClearDebugLineBuffers();
+    grid.Draw(true, SVec3(0, 10000, -10000), 0.0f);
+    pBatch = GetDebugBatch(e_DebugBatchLines, &nLines);
+    ASSERT_NE(pBatch, nullptr);
+    ASSERT_EQ(nLines, 12 + kDebugBoxLines + 2 * 5 + 4);
+    const auto* pColours = static_cast<const uint32_t*>(DynamicGeometry::Address(pBatch->m_apStreams[11], pBatch->m_aOffsets[11]));
+    EXPECT_EQ(pColours[24] & 0xFFFFFFu, CItemsGroup::kLockedBoxColour);
+    EXPECT_EQ(pColours[24 + 2 * kDebugBoxLines - 1] & 0xFFFFFFu, CItemsGroup::kLockedBoxColour);
+    EXPECT_EQ(shown.m_bEditable, 1);
+    EXPECT_EQ(shown.m_bMovable, 1);
+    EXPECT_EQ(shown.m_nFlags, 0);
+    ClearDebugLineBuffers();
+
     // Out of every view the block draws nothing, selected or not.
     See(SVec3(50000.0f, 0.0f, 50000.0f), 10.0f);
     grid.Draw(true, SVec3(0, 10000, -10000), 0.0f);
