@@ -319,6 +319,13 @@ void CGameEntity::SendState()
         CEntity_NetworkUnreliable::Get().Queue(s_aPacket, nLength, this, nDue);
 }
 
+void CGameEntity::ClearSendTimers()
+{
+    m_fPeriodicTimer = 0.0f;
+    for (float& fTimer : m_afTimers)
+        fTimer = 0.0f;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The two channel objects
 

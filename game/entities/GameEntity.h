@@ -93,6 +93,9 @@ public:
     void CopyDrawStateToGameplay();
     // The periodic and per-peer state send (the last step of Update).
     void SendState();
+    // Forgets the time since the last periodic send and since the last send to each peer slot, so the
+    // next sends count from now (a character that stops its animation starts its sends afresh).
+    void ClearSendTimers();
     // The entity's state packet: its gameplay blocks; length 0 when it is not simulated here. False when
     // the packet does not fit nCapacity (nothing is written then).
     bool BuildStatePacket(uint8_t* pDst, int32_t nCapacity, int32_t* pLength) const;

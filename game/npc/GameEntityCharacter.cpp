@@ -89,6 +89,7 @@ void CGameEntity_Character::InstanceReset()
 void CGameEntity_Character::StopAnimation()
 {
     CCharacterMessage::StopAnimation();
+    ClearSendTimers();
     m_aPush[0] = m_aPush[1] = m_aPush[2] = 0.0f;
 }
 

@@ -11,6 +11,8 @@
 #include "game/levels/ClickableList.h"
 #include "game/npc/NpcComponents.h"
 #include "game/npc/NpcDescribedComponents.h"
+#include "net/ScriptedPeer.h"
+#include "tests/game/entities/EntityFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -235,4 +237,68 @@ TEST_F(GameEntityCharacterTest, OverlayOnlyBehindTheSwitch)
     EXPECT_EQ(rgb[0], 64);
     CGameEntity_Character::OverlayColour(-1, 1, rgb);
     EXPECT_EQ(rgb[0], 128);
+}
+
+// Stopping the character's animation clears its send timers: a peer whose player stands 3000 units away
+// gets the character's state every 1.1 s (frames 9 and 18 at 8 frames a second); a stop after frame 8
+// starts the count again, so the next state goes at frame 17.
+class CharacterSendTimersTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        CCharacterMessage::ResetCharacterLists();
+        JoinSession(0);
+        m_pPeer = std::make_unique<Network::CScriptedPeer>(2);
+        m_Player.SetNetworkId(1);
+        m_Player.position = SEntityPosition{0.0f, 0.0f, 3000.0f};
+        m_Players.players = {{&m_Player, 2}};
+        SetGameFrameTime(0.125f);
+    }
+    void TearDown() override
+    {
+        m_pPeer.reset();
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        EntityLayerTest::TearDown();
+    }
+    // Whether the peer received a state packet since the last call.
+    bool PeerGotState()
+    {
+        bool bGot = false;
+        for (const auto& message : m_pPeer->Receive())
+            bGot |= message.sObject == "CEntity_NetworkUnreliable";
+        return bGot;
+    }
+    std::unique_ptr<Network::CScriptedPeer> m_pPeer;
+    CTestEntity m_Player{0};
+};
+
+TEST_F(CharacterSendTimersTest, StoppingTheAnimationRestartsThePeersSendInterval)
+{
+    for (int nStopAfter : {0, 8})
+    {
+        SCOPED_TRACE(nStopAfter);
+        CGameEntity_Character npc;
+        npc.AddComponent(new CTestComponent(21, 4)); // a state block to send
+        npc.AsInstance()->Reset();
+        npc.AsEntity()->Reset();
+        npc.SetNetworkId(500);
+        npc.m_vPosition = {0.0f, 0.0f, 0.0f};
+        PeerGotState();
+        std::vector<int> frames;
+        for (int f = 1; f <= 18; ++f)
+        {
+            npc.SendState();
+            Network::WriteNetworkObjects();
+            if (PeerGotState())
+                frames.push_back(f);
+            if (f == nStopAfter)
+                npc.StopAnimation();
+        }
+        EXPECT_EQ(frames, (nStopAfter ? std::vector<int>{17} : std::vector<int>{9, 18}));
+        EXPECT_EQ(npc.m_vPosition.y, 0.0f) << "the stop leaves the character where it is";
+        npc.SetNetworkId(-1);
+    }
 }
