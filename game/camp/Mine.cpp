@@ -5,13 +5,17 @@
 #include <new>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/Random.h"
+#include "game/camp/Explosions.h"
 #include "game/data/GameConfig.h"
 #include "game/data/GameDataXML.h"
 #include "game/entities/EntityDispatcher.h"
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/NetworkEntityEvent.h"
+#include "game/entities/MainGameValues.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/levels/CharacterMessage.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkRights.h"
 
@@ -48,6 +52,7 @@ void CGameComponent_Mine::CGameplayClass::Reset()
 {
     m_State = SMineState{};
     m_bPlaced = 0;
+    m_fCheckTimer = kCheckPeriod * RandomFloat(); // mines do not all check in the same frame
     if (auto* pMine = dynamic_cast<CGameEntity_Mine*>(GetEntity()))
         pMine->SetPosition(m_State.afPosition);
 }
@@ -61,6 +66,63 @@ void CGameComponent_Mine::CGameplayClass::Update()
         m_bPlaced = 0;
         pEntity->SetStateChanged();
     }
+    // Detection, where the mine is simulated and once it has a network id.
+    if (!pEntity || !pEntity->IsSimulatedHere() || pEntity->GetNetworkId() < 0)
+        return;
+    m_fCheckTimer -= GetGameFrameTime();
+    if (m_fCheckTimer > 0.0f)
+        return;
+    m_fCheckTimer += kCheckPeriod;
+    const CGameDataXML* pGameData = CGameDataXML::Get();
+    const SObjectRecord* pItem = pGameData ? pGameData->GetObjectRecord(m_State.nItem) : nullptr;
+    if (!pItem)
+        return; // a mine without a known item detects nothing
+    if (DetectsHostile(pItem->weapon.fMineDetectRadius))
+        Explode(*pItem);
+}
+
+bool CGameComponent_Mine::CGameplayClass::DetectsHostile(float fRadius) const
+{
+    const float* p = m_State.afPosition;
+    for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
+    {
+        CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(i);
+        if (!pCharacter || pCharacter->AsEntity()->GetEntityType() == kMinePickerEntityType ||
+            pCharacter->GetTeam() == kPlayersTeam)
+            continue;
+        float c[3];
+        pCharacter->GetPosition(c);
+        const float dx = c[0] - p[0], dy = c[1] - p[1], dz = c[2] - p[2];
+        if (dx * dx + dy * dy + dz * dz < fRadius * fRadius)
+            return true;
+    }
+    return false;
+}
+
+void CGameComponent_Mine::CGameplayClass::Explode(const SObjectRecord& item)
+{
+    CGameEntity* pEntity = GetEntity();
+    const SWeaponValues& w = item.weapon;
+    SBlastParams params;
+    SBlastParams::Init(&params);
+    std::memcpy(params.afPosition, m_State.afPosition, sizeof(params.afPosition));
+    params.fRadius = w.fMineExplodeRadius;
+    params.fSecondRadius = w.fMineExplodeRadius + kBlastSecondRadiusExtra;
+    params.fDamage = w.fMineNpcDamage;
+    // Players take "MinePersoDamage" (a mine without NPC damage does not explode at all).
+    params.fPlayerFactor = w.fMineNpcDamage != 0.0f ? w.fMinePersoDamage / w.fMineNpcDamage : 0.0f;
+    params.fStoppingPower = w.fMineStoppingPower;
+    params.fPenetration = w.fMinePenetrationPower;
+    params.fNoiseRadius = kBlastNoiseRadius;
+    params.fNoise = kBlastNoise;
+    params.fDamageMultiplier = m_State.fDamageMultiplier;
+    params.nAttacker = pEntity->GetNetworkId();
+    params.nCampEvent = kBlastCampEvent;
+    params.nSoundId = w.nExplosionSound;
+    params.nHitKind = kBlastHitKind;
+    TriggerBlast(params);
+    if (CGameEntityManager* pRecycler = CGameEntityManager::Get())
+        pRecycler->RequestRecycle(pEntity->GetNetworkId());
 }
 
 void CGameComponent_Mine::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue)

@@ -4,7 +4,9 @@
 // position, its mine item and its damage multiplier travel in the replicated 20-byte state); network
 // event 261 gives the mine back to the player who picks it up (event 295 to that player's owner) and
 // releases the entity. The mines in play are listed in a table of 200, which answers whether a mine lies
-// at a point. Detection and the blast come with the camp's explosions. Main thread only.
+// at a point. Where the mine is simulated it checks ten times a second for hostile characters within its
+// item's detection radius, then explodes (TriggerBlast, game/camp/Explosions.h) and is released.
+// Main thread only.
 #include <cstdint>
 
 #include "game/entities/GameComponent.h"
@@ -37,6 +39,13 @@ public:
     static constexpr uint16_t kEventPickUp = 261;   // one int32: the picking player entity's network id
     static constexpr uint16_t kEventItemGiven = 295; // to the picker's owner: the item id and the count 1
     static constexpr int kRightTakeBack = 11;
+    static constexpr float kCheckPeriod = 0.1f;       // seconds between two detection checks
+    static constexpr float kBlastNoiseRadius = 1000.0f;
+    static constexpr float kBlastNoise = 0.1f;
+    static constexpr float kBlastSecondRadiusExtra = 100.0f;
+    static constexpr int32_t kBlastCampEvent = 346;
+    static constexpr int32_t kBlastHitKind = 42;
+    static constexpr int32_t kPlayersTeam = 0;
 
     CGameComponent_Mine();
 
@@ -45,6 +54,7 @@ public:
     const SMineState& GetGameplayState() const { return m_Gameplay.m_State; }
     const SMineState& GetDrawState() const { return m_Draw.m_State; }
     bool IsPlaced() const { return m_Gameplay.m_bPlaced != 0; }
+    float GetCheckTimer() const { return m_Gameplay.m_fCheckTimer; }
 
 private:
     class CGameplayClass : public CGC_GameplayInterface
@@ -57,9 +67,15 @@ private:
         void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
         SMineState m_State;
         uint8_t m_bPlaced = 0; // set by message 197, cleared once the entity has a network id
+        float m_fCheckTimer = 0.0f; // seconds until the next detection check
 
     private:
         void PickUp(const void* pData, int32_t nLength);
+        // True when a character that is neither a player nor of the players' team stands within the
+        // radius (3D distance).
+        bool DetectsHostile(float fRadius) const;
+        // The blast at the mine, then the mine is released.
+        void Explode(const struct SObjectRecord& item);
     };
     class CDrawClass : public CGC_DrawInterface
     {

@@ -40,6 +40,7 @@ public:
     char m_sInputRecordingFile[kPathCapacity] = {}; // empty: recording off
     int32_t m_nSoundOn = 0;                    // 0: no sound is played
     int32_t m_nDeveloperMode = 0;
+    int32_t m_nDeveloperDamageSetting = 0;     // not 0: explosions deal 15 times their damage
     int32_t m_nTextureStepSwitch = 0;
     int32_t m_nGameMode = 0;                   // copied into the main game at start-up
     int32_t m_nGameModeGlobal = 0;             // copied into a process-wide value at start-up

@@ -12,7 +12,10 @@
 #include "game/data/GameDataXML.h"
 #include "game/entities/EntityFixture.h"
 #include "game/entities/GameSession.h"
+#include "game/data/GameLevels.h"
+#include "game/entities/HitQueue.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/levels/CharacterMessage.h"
 #include "net/NetworkRights.h"
 #include "net/ScriptedPeer.h"
 #include "support/LogCapture.h"
@@ -26,6 +29,24 @@
 
 namespace
 {
+// A character near the mine: an NPC, a player (entity type 0) or one of the players' team (team 0).
+class CMineWitness : public CCharacterMessage
+{
+public:
+    CMineWitness(float x, float z, int32_t nEntityType, int32_t nTeam)
+    {
+        m_vPosition = {x, 0.0f, z};
+        SetEntityType(nEntityType);
+        SetTeam(nTeam);
+    }
+    void SetPosition(const float* p, bool) override { m_vPosition = {p[0], p[1], p[2]}; }
+    void GetDirection(float* pOut) override { pOut[0] = 1, pOut[1] = 0, pOut[2] = 0; }
+    void SetDirection(const float*) override {}
+    float GetRadius() override { return 30.0f; }
+    float GetHeight() override { return 180.0f; }
+    bool IsOwnedByWorld() const override { return false; }
+};
+
 TEST(Mines, PoolsHoldTwoHundredMinesWithTheirComponent)
 {
     InstallMinesInSession();
@@ -63,7 +84,14 @@ protected:
         SItemData mine{"ID_LANDMINE", "", "Weapon"};
         mine.sWeaponType = "WEAPON_TYPE_LANDMINE";
         mine.slots = {"SLOT_WEAPON_GRENADE"};
+        mine.weaponValues = {{"MineExplodeRadius", 300.0f}, {"MineDetectRadius", 30.0f}, {"MineNpcDamage", 200.0f},
+                             {"MinePersoDamage", 50.0f},    {"MineStoppingPower", 3.0f}, {"MinePenetrationPower", 4.0f}};
         world.items = {mine};
+        // Level factors at profile level 2: NPCs 2 x 2 = 4, players 1 + 2 = 3.
+        world.aCurves[e_CurveBreakableObjectsLifeFactor] = GlobalCurve{0.0f, 1.0f, 2.0f};
+        world.aCurves[e_CurveNpcDamageFactor] = GlobalCurve{1.0f, 1.0f, 1.0f};
+        m_nProfileLevel = GetGameLevels().m_nProfileLevel;
+        GetGameLevels().SetProfileLevel(2);
         const std::string path = m_Folder.File("WDM2_Mines.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         m_pData = std::make_unique<CGameDataXML>();
@@ -84,6 +112,10 @@ protected:
         m_pPool.reset();
         m_Mines.clear();
         m_pData.reset();
+        m_Characters.clear();
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        GetGameLevels().SetProfileLevel(m_nProfileLevel);
         EntityLayerTest::TearDown();
     }
     // An active mine with that id, owned by nOwner.
@@ -156,6 +188,23 @@ protected:
     std::vector<std::unique_ptr<CGameEntity_Mine>> m_Mines;
     CGameEntity_Mine* m_pMine = nullptr;
     int32_t m_nItem = -1;
+    int32_t m_nProfileLevel = 100;
+    std::vector<std::unique_ptr<CMineWitness>> m_Characters;
+
+    // A character listed for the coming frames.
+    CMineWitness* Character(float x, float z, int32_t nEntityType, int32_t nTeam)
+    {
+        m_Characters.push_back(std::make_unique<CMineWitness>(x, z, nEntityType, nTeam));
+        return m_Characters.back().get();
+    }
+    // One frame: the characters listed, then the entities' step.
+    void Frame()
+    {
+        for (auto& pCharacter : m_Characters)
+            pCharacter->AddToLivingList();
+        CCharacterMessage::SwapFrameLists();
+        Step();
+    }
 };
 
 TEST_F(MineTest, APlacedMineLiesThereAndIsListed)
@@ -286,5 +335,55 @@ TEST_F(MineTest, RefusedPickUpsLeaveTheMineInPlace)
         EXPECT_TRUE(GivenToPeer().empty()) << c.pWhat;
         third.Receive();
     }
+}
+
+TEST_F(MineTest, AnNpcWithinTheDetectionRadiusSetsItOffWithinATenthOfASecond)
+{
+    CHitEventQueue queue;
+    Place(m_pMine, 0.0f, 0.0f, 0.0f, m_nItem, 1.5f);
+    // A player and one of the players' team stand on the mine; an NPC waits outside the radius.
+    Character(5.0f, 0.0f, 0, 1);
+    Character(0.0f, 5.0f, 2100, 0);
+    CMineWitness* pNpc = Character(31.0f, 0.0f, 2100, 1);
+    for (int f = 0; f < 30; ++f)
+        Frame();
+    EXPECT_TRUE(m_pMine->IsActive()) << "neither players nor their team set a mine off";
+    EXPECT_EQ(queue.GetCount(), 0);
+
+    pNpc->m_vPosition.x = 29.0f;
+    int nFrames = 0;
+    while (m_pMine->IsActive() && nFrames < 60)
+    {
+        Frame();
+        ++nFrames;
+    }
+    EXPECT_LE(nFrames, 8) << "the check runs every 0.1 s, and the release takes a frame";
+    EXPECT_FALSE(m_pMine->IsActive()) << "released";
+    EXPECT_FALSE(IsListed(m_pMine));
+
+    // The blast: every character within 300 units, NPCs 200 x 4, players 50 x 3, times the multiplier.
+    ASSERT_EQ(queue.GetCount(), 3);
+    EXPECT_FLOAT_EQ(queue.GetEntry(0)->m_fDamage, 50.0f * 3.0f * 1.5f);
+    EXPECT_FLOAT_EQ(queue.GetEntry(1)->m_fDamage, 200.0f * 4.0f * 1.5f);
+    EXPECT_FLOAT_EQ(queue.GetEntry(2)->m_fDamage, 200.0f * 4.0f * 1.5f);
+    EXPECT_EQ(queue.GetEntry(2)->m_nHitKind, 42);
+    EXPECT_EQ(queue.GetEntry(2)->m_nAttackerId, kMineId);
+    EXPECT_FLOAT_EQ(queue.GetEntry(2)->m_fStoppingPower, 3.0f);
+    EXPECT_FLOAT_EQ(queue.GetEntry(2)->m_fPenetration, 4.0f);
+}
+
+TEST_F(MineTest, OnlyTheSimulatingPeersMineWithAKnownItemExplodes)
+{
+    CHitEventQueue queue;
+    CGameEntity_Mine* pCopy = Mine(kCopyId, kPeer);
+    Place(pCopy, 0.0f, 0.0f, 0.0f, m_nItem);
+    Place(m_pMine, 500.0f, 0.0f, 500.0f, 999); // no such item
+    Character(0.0f, 0.0f, 2100, 1);
+    Character(500.0f, 500.0f, 2100, 1);
+    for (int f = 0; f < 30; ++f)
+        Frame();
+    EXPECT_TRUE(pCopy->IsActive()) << "the peer that owns it decides";
+    EXPECT_TRUE(m_pMine->IsActive());
+    EXPECT_EQ(queue.GetCount(), 0);
 }
 } // namespace
