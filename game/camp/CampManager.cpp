@@ -1,8 +1,12 @@
 #include "game/camp/CampManager.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/camp/Mine.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/GameEntity.h"
+#include "game/entities/GameEntityManager.h"
+#include "game/entities/MainGameValues.h"
+#include "game/entities/items/InventoryComponent.h"
 
 #include <memory>
 
@@ -110,6 +114,32 @@ bool CCampManager::FindSpawnBuilding(int32_t nEntityType, SVec3* pOut)
         }
     }
     return false;
+}
+
+void CCampManager::SaveXML(tinyxml2::XMLDocument& document)
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    if (CGameEntity* pCamp = pManager ? pManager->FindByNetworkId(m_nCampEntityNetworkId) : nullptr)
+    {
+        SSaveXmlMessage message;
+        message.pDocument = &document;
+        pCamp->SendGameplayMessage(kMessageSaveXml, &message, int32_t(sizeof(message)));
+    }
+    if (MainGameGetLevelKind() == kCampLevelKind)
+        SaveMines(document, nullptr);
+}
+
+void CCampManager::LoadXML(tinyxml2::XMLDocument& document)
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    if (CGameEntity* pCamp = pManager ? pManager->FindByNetworkId(m_nCampEntityNetworkId) : nullptr)
+    {
+        SSaveXmlMessage message;
+        message.pDocument = &document;
+        pCamp->SendGameplayMessage(kMessageLoadXml, &message, int32_t(sizeof(message)));
+    }
+    if (MainGameGetLevelKind() == kCampLevelKind)
+        LoadMines(document, nullptr);
 }
 
 CGameEntity* CCampManager::CreateLandMine(const SVec3& vPosition)

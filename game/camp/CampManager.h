@@ -10,6 +10,10 @@
 #include "game/entities/SessionPlayers.h"
 
 class CGameEntity;
+namespace tinyxml2
+{
+class XMLDocument;
+}
 
 class CCampManager : public ICampEntities
 {
@@ -84,6 +88,15 @@ public:
     CGameEntity* GetCampEntity() const override { return nullptr; }
     int32_t GetRestoredCount() const override { return m_nSavedEntities; }
     int32_t GetRestoredId(int32_t nIndex) const override { return GetSavedEntityId(nIndex); }
+
+    // The camp save: gameplay message 130 (131 to load) with {document, no parent} to the camp entity,
+    // whose components write (read) their elements; in the camp level (kind 1) the mines follow
+    // (SaveMines, LoadMines in game/camp/Mine.h).
+    static constexpr int32_t kCampLevelKind = 1;
+    static constexpr int32_t kMessageSaveXml = 130;
+    static constexpr int32_t kMessageLoadXml = 131;
+    void SaveXML(tinyxml2::XMLDocument& document);
+    void LoadXML(tinyxml2::XMLDocument& document);
 
     // Takes a land mine (entity type 2015) from the pool and sends it message 197 (20 bytes: position,
     // mine item, explosive boost); null (logged) when the pool has none free.

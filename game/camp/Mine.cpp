@@ -4,12 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include <tinyxml2.h>
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "game/camp/Explosions.h"
 #include "game/data/GameConfig.h"
 #include "game/data/GameDataXML.h"
 #include "game/entities/EntityDispatcher.h"
+#include "game/entities/EntityPool.h"
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/NetworkEntityEvent.h"
@@ -224,6 +227,11 @@ void CGameComponent_Mine::CDrawClass::Reset()
 
 void CGameComponent_Mine::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue)
 {
+    if (nId == kMessageSave)
+    {
+        Save(pPayload, nLength);
+        return;
+    }
     if (nId != kMessagePlace)
     {
         CGC_DrawInterface::HandleMessage(nId, pPayload, nLength, pContinue);
@@ -237,8 +245,44 @@ void CGameComponent_Mine::CDrawClass::HandleMessage(int32_t nId, void* pPayload,
         return;
     std::memcpy(m_State.afPosition, place.afPosition, sizeof(m_State.afPosition));
     m_State.nItem = int16_t(place.nItem);
+    // The multiplier too: the draw half writes the save, and the peer that laid the mine never receives
+    // its own state.
+    if (std::isfinite(place.fDamageMultiplier))
+        m_State.fDamageMultiplier = place.fDamageMultiplier;
     if (auto* pMine = dynamic_cast<CGameEntity_Mine*>(GetEntity()))
         pMine->SetPosition(m_State.afPosition);
+}
+
+void CGameComponent_Mine::CDrawClass::Save(void* pPayload, int32_t nLength) const
+{
+    SSaveXmlMessage message;
+    if (!pPayload || nLength != int32_t(sizeof(message)))
+        return;
+    std::memcpy(&message, pPayload, sizeof(message));
+    if (!message.pDocument)
+        return;
+    // Where the mine is simulated its gameplay half holds the placed state (the laying player places it
+    // through that half only, and a peer never receives its own state); elsewhere the received one.
+    CGameEntity* pEntity = GetEntity();
+    const CGameComponent_Mine* pComponent = pEntity && pEntity->IsSimulatedHere() ? Of(pEntity) : nullptr;
+    const SMineState& state = pComponent ? pComponent->GetGameplayState() : m_State;
+    const CGameDataXML* pGameData = CGameDataXML::Get();
+    const SObjectRecord* pItem = pGameData ? pGameData->GetObjectRecord(state.nItem) : nullptr;
+    if (!pItem)
+    {
+        LogPrintf("Mine: its item %d is not in the game data, the mine is not saved\n", int(state.nItem));
+        return;
+    }
+    tinyxml2::XMLElement* pMine = message.pDocument->NewElement("mine");
+    pMine->SetAttribute("pos_X", state.afPosition[0]);
+    pMine->SetAttribute("pos_Y", state.afPosition[1]);
+    pMine->SetAttribute("pos_Z", state.afPosition[2]);
+    pMine->SetAttribute("item", pItem->sId.substr(0, kSavedNameCapacity - 1).c_str());
+    pMine->SetAttribute("damage", state.fDamageMultiplier);
+    if (message.pElement)
+        message.pElement->InsertEndChild(pMine);
+    else
+        message.pDocument->InsertEndChild(pMine);
 }
 
 void CGameComponent_Mine::CDrawClass::Update()
@@ -331,6 +375,71 @@ bool CGameEntity_Mine::IsMineAt(const float* pPoint3)
             return true;
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The camp save
+
+void SaveMines(tinyxml2::XMLDocument& document, tinyxml2::XMLElement* pParent)
+{
+    tinyxml2::XMLElement* pMines = document.NewElement("mines");
+    if (pParent)
+        pParent->InsertEndChild(pMines);
+    else
+        document.InsertEndChild(pMines);
+    for (int32_t i = 0; i < s_nMines; ++i)
+    {
+        SSaveXmlMessage message;
+        message.pDocument = &document;
+        message.pElement = pMines;
+        s_apMines[i]->SendDrawMessage(CGameComponent_Mine::kMessageSave, &message, int32_t(sizeof(message)));
+    }
+}
+
+int32_t LoadMines(const tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* pParent)
+{
+    const tinyxml2::XMLElement* pMines =
+        pParent ? pParent->FirstChildElement("mines") : document.FirstChildElement("mines");
+    if (!pMines)
+        return 0;
+    const CGameDataXML* pGameData = CGameDataXML::Get();
+    CEntityPool* pPool = CEntityPool::Get();
+    int32_t nRestored = 0;
+    for (const tinyxml2::XMLElement* p = pMines->FirstChildElement("mine"); p; p = p->NextSiblingElement("mine"))
+    {
+        SMinePlacement place{{0.0f, 0.0f, 0.0f}, -1, 1.0f};
+        p->QueryFloatAttribute("pos_X", &place.afPosition[0]);
+        p->QueryFloatAttribute("pos_Y", &place.afPosition[1]);
+        p->QueryFloatAttribute("pos_Z", &place.afPosition[2]);
+        p->QueryFloatAttribute("damage", &place.fDamageMultiplier);
+        char sItem[CGameComponent_Mine::kSavedNameCapacity] = {};
+        if (const char* pName = p->Attribute("item"))
+            std::strncpy(sItem, pName, sizeof(sItem) - 1);
+        if (!std::isfinite(place.afPosition[0]) || !std::isfinite(place.afPosition[1]) ||
+            !std::isfinite(place.afPosition[2]) || !std::isfinite(place.fDamageMultiplier))
+        {
+            LogPrintf("Saved mine \"%s\": a value is not a number, not restored\n", sItem);
+            continue;
+        }
+        if (CGameEntity_Mine::IsMineAt(place.afPosition))
+            continue; // already there (the save was loaded before)
+        place.nItem = pGameData && sItem[0] ? pGameData->FindObjectIndexByName(sItem) : -1;
+        if (place.nItem < 0)
+        {
+            LogPrintf("Saved mine \"%s\": no such item, not restored\n", sItem);
+            continue;
+        }
+        CGameEntity* pMine = pPool ? pPool->TakeEntity(CGameEntity_Mine::kEntityType) : nullptr;
+        if (!pMine)
+        {
+            LogPrintf("Saved mine \"%s\": no free mine in the pools, not restored\n", sItem);
+            continue;
+        }
+        pMine->SendGameplayMessage(CGameComponent_Mine::kMessagePlace, &place, int32_t(sizeof(place)));
+        pMine->SendDrawMessage(CGameComponent_Mine::kMessagePlace, &place, int32_t(sizeof(place)));
+        ++nRestored;
+    }
+    return nRestored;
 }
 
 void InstallMinesInSession()

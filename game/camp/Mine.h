@@ -31,6 +31,12 @@ struct SMinePlacement
 };
 static_assert(sizeof(SMinePlacement) == 20, "message 197 carries 20 bytes");
 
+namespace tinyxml2
+{
+class XMLDocument;
+class XMLElement;
+}
+
 class CGameComponent_Mine : public CGameComponent
 {
 public:
@@ -46,6 +52,8 @@ public:
     static constexpr int32_t kBlastCampEvent = 346;
     static constexpr int32_t kBlastHitKind = 42;
     static constexpr int32_t kPlayersTeam = 0;
+    static constexpr int32_t kMessageSave = 130;       // draw: SSaveXmlMessage, writes one "mine"
+    static constexpr int32_t kSavedNameCapacity = 512; // the "item" text keeps at most 511 characters
 
     CGameComponent_Mine();
 
@@ -86,6 +94,9 @@ private:
         // A state that arrived this frame moves the entity to its position.
         void Update() override;
         SMineState m_State;
+
+    private:
+        void Save(void* pPayload, int32_t nLength) const;
     };
     // Owned by the component base; kept here by reference for the queries.
     CGameplayClass& m_Gameplay;
@@ -116,6 +127,14 @@ private:
     void LeaveTable();
     float m_afPosition[3] = {0.0f, 0.0f, 0.0f};
 };
+
+// The camp save's mines: SaveMines adds "mines" under the parent (the document itself when null) and has
+// every mine of the table write its "mine" element there (draw message 130), in table order. LoadMines
+// restores each "mine" of the parent's "mines" as a mine from the pools; a mine whose position is not a
+// number, which lies where a mine already is, whose item is unknown or for which no pooled mine is free is
+// skipped with a log line. Returns how many mines were restored.
+void SaveMines(tinyxml2::XMLDocument& document, tinyxml2::XMLElement* pParent);
+int32_t LoadMines(const tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* pParent);
 
 // Installs the maker of the session's pooled mines (type 2015) from here on; Uninstall takes it away.
 void InstallMinesInSession();

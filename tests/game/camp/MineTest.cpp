@@ -22,6 +22,7 @@
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <cmath>
 #include <limits>
@@ -385,5 +386,101 @@ TEST_F(MineTest, OnlyTheSimulatingPeersMineWithAKnownItemExplodes)
     EXPECT_TRUE(pCopy->IsActive()) << "the peer that owns it decides";
     EXPECT_TRUE(m_pMine->IsActive());
     EXPECT_EQ(queue.GetCount(), 0);
+}
+
+TEST_F(MineTest, TheCampSaveKeepsItsMinesAndALoadRestoresEachOnce)
+{
+    m_Values.nKind = CCampManager::kCampLevelKind;
+    CCampManager::Create();
+    // Laid on this peer through the gameplay half only, as a player lays them.
+    Place(m_pMine, 10.0f, 0.0f, 20.0f, m_nItem, 2.5f);
+    CGameEntity_Mine* pSecond = Mine(kCopyId + 20, 0);
+    Place(pSecond, -30.0f, 5.0f, 40.0f, m_nItem, 1.0f);
+    tinyxml2::XMLDocument document;
+    CCampManager::Get()->SaveXML(document);
+    const tinyxml2::XMLElement* pMines = document.FirstChildElement("mines");
+    ASSERT_NE(pMines, nullptr);
+    const tinyxml2::XMLElement* pFirst = pMines->FirstChildElement("mine");
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_STREQ(pFirst->Attribute("item"), "ID_LANDMINE");
+    EXPECT_FLOAT_EQ(pFirst->FloatAttribute("pos_X"), 10.0f);
+    EXPECT_FLOAT_EQ(pFirst->FloatAttribute("pos_Z"), 20.0f);
+    EXPECT_FLOAT_EQ(pFirst->FloatAttribute("damage"), 2.5f);
+    ASSERT_NE(pFirst->NextSiblingElement("mine"), nullptr);
+    EXPECT_EQ(pFirst->NextSiblingElement("mine")->NextSiblingElement("mine"), nullptr);
+
+    // Both go; the save brings them back from the pools, once even when it is loaded twice.
+    m_pManager->Free(kMineId);
+    m_pManager->Free(kCopyId + 20);
+    ASSERT_EQ(CGameEntity_Mine::GetMineCount(), 0);
+    for (int i = 0; i < 3; ++i)
+    {
+        m_Mines.emplace_back(static_cast<CGameEntity_Mine*>(
+            CGameEntity::Assemble(new CGameEntity_Mine, {new CGameComponent_Mine})));
+        m_pPool->AddEntity(m_Mines.back().get());
+    }
+    CCampManager::Get()->LoadXML(document);
+    CCampManager::Get()->LoadXML(document);
+    ASSERT_EQ(CGameEntity_Mine::GetMineCount(), 2);
+    const float aFirst[3] = {10.0f, 0.0f, 20.0f}, aSecond[3] = {-30.0f, 5.0f, 40.0f};
+    EXPECT_TRUE(CGameEntity_Mine::IsMineAt(aFirst));
+    EXPECT_TRUE(CGameEntity_Mine::IsMineAt(aSecond));
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const CGameComponent_Mine* pRestored = CGameComponent_Mine::Of(CGameEntity_Mine::GetMine(i));
+        EXPECT_EQ(pRestored->GetGameplayState().nItem, m_nItem);
+        EXPECT_EQ(pRestored->GetDrawState().nItem, m_nItem);
+        const float fExpected = pRestored->GetGameplayState().afPosition[0] == 10.0f ? 2.5f : 1.0f;
+        EXPECT_FLOAT_EQ(pRestored->GetGameplayState().fDamageMultiplier, fExpected);
+        EXPECT_FLOAT_EQ(pRestored->GetDrawState().fDamageMultiplier, fExpected);
+    }
+
+    // Outside the camp level the mines are neither written nor read.
+    m_Values.nKind = 2;
+    tinyxml2::XMLDocument other;
+    CCampManager::Get()->SaveXML(other);
+    EXPECT_EQ(other.FirstChildElement("mines"), nullptr);
+    CCampManager::Destroy();
+}
+
+TEST_F(MineTest, SavedMinesThatCannotComeBackAreSkipped)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        m_Mines.emplace_back(static_cast<CGameEntity_Mine*>(
+            CGameEntity::Assemble(new CGameEntity_Mine, {new CGameComponent_Mine})));
+        m_pPool->AddEntity(m_Mines.back().get());
+    }
+    Place(m_pMine, 1.0f, 0.0f, 1.0f, m_nItem);
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.Parse("<camp><mines>"
+                             "<mine pos_X='100' pos_Y='0' pos_Z='0' item='ID_LANDMINE'/>"          // no damage: 1
+                             "<mine pos_X='1' pos_Y='0' pos_Z='1.05' item='ID_LANDMINE'/>"          // a mine is there
+                             "<mine pos_X='200' pos_Y='0' pos_Z='0' item='ID_NO_SUCH_MINE'/>"
+                             "<mine pos_X='nan' pos_Y='0' pos_Z='0' item='ID_LANDMINE'/>"
+                             "<mine pos_X='300' pos_Y='0' pos_Z='0' item='ID_LANDMINE' damage='3'/>"
+                             "<mine pos_X='400' pos_Y='0' pos_Z='0' item='ID_LANDMINE'/>"           // pools empty
+                             "</mines></camp>"),
+              tinyxml2::XML_SUCCESS);
+    int32_t nRestored = 0;
+    const std::string log = testsupport::CaptureLog(
+        [&] { nRestored = LoadMines(document, document.FirstChildElement("camp")); });
+    EXPECT_EQ(nRestored, 2);
+    EXPECT_EQ(CGameEntity_Mine::GetMineCount(), 3);
+    EXPECT_NE(log.find("ID_NO_SUCH_MINE"), std::string::npos);
+    EXPECT_NE(log.find("not a number"), std::string::npos);
+    EXPECT_NE(log.find("no free mine"), std::string::npos);
+    for (int32_t i = 0; i < CGameEntity_Mine::GetMineCount(); ++i)
+    {
+        const SMineState& state = CGameComponent_Mine::Of(CGameEntity_Mine::GetMine(i))->GetGameplayState();
+        if (state.afPosition[0] == 100.0f)
+        {
+            EXPECT_FLOAT_EQ(state.fDamageMultiplier, 1.0f) << "a missing damage is 1";
+        }
+        else if (state.afPosition[0] == 300.0f)
+        {
+            EXPECT_FLOAT_EQ(state.fDamageMultiplier, 3.0f);
+        }
+    }
 }
 } // namespace
