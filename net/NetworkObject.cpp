@@ -65,6 +65,47 @@ void CNetworkStream::SetBytes(const std::vector<uint8_t>& bytes)
     m_nReadPos = 0;
 }
 
+uint32_t EncodePackedInt(int32_t nValue, uint8_t* pOut5)
+{
+    pOut5[0] = 0;
+    uint32_t nMagnitude = uint32_t(nValue);
+    if (nValue < 0)
+    {
+        pOut5[0] = 0x80;
+        nMagnitude = 0u - nMagnitude;
+    }
+    uint32_t n = 1;
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint8_t b = uint8_t(nMagnitude >> (8 * i));
+        if (b)
+        {
+            pOut5[0] |= uint8_t(1u << i);
+            pOut5[n++] = b;
+        }
+    }
+    return n;
+}
+
+uint32_t PackedIntMagnitudeBytes(uint8_t nFlags)
+{
+    uint32_t nBytes = 0;
+    for (int i = 0; i < 4; ++i)
+        nBytes += (nFlags >> i) & 1u;
+    return nBytes;
+}
+
+int32_t DecodePackedInt(uint8_t nFlags, const uint8_t* pMagnitude)
+{
+    uint32_t nMagnitude = 0;
+    for (int i = 0; i < 4; ++i)
+        if (nFlags & (1u << i))
+            nMagnitude |= uint32_t(*pMagnitude++) << (8 * i);
+    if (nFlags & 0x80)
+        nMagnitude = 0u - nMagnitude;
+    return int32_t(nMagnitude);
+}
+
 bool ReadPackedInt(CNetworkStream& stream, int32_t* pValue)
 {
     uint8_t nFlags = 0;
@@ -75,46 +116,20 @@ bool ReadPackedInt(CNetworkStream& stream, int32_t* pValue)
         LogPrintf("ReadPackedInt: malformed flag byte 0x%02X", nFlags);
         return false;
     }
-    uint32_t nBytes = 0;
-    for (int i = 0; i < 4; ++i)
-        nBytes += (nFlags >> i) & 1u;
+    const uint32_t nBytes = PackedIntMagnitudeBytes(nFlags);
     if (stream.GetUnreadBytes() < 1 + nBytes)
         return false;
     stream.Read(&nFlags, 1);
-    uint32_t nMagnitude = 0;
-    for (int i = 0; i < 4; ++i)
-        if (nFlags & (1u << i))
-        {
-            uint8_t b = 0;
-            stream.Read(&b, 1);
-            nMagnitude |= uint32_t(b) << (8 * i);
-        }
-    if (nFlags & 0x80)
-        nMagnitude = 0u - nMagnitude;
-    *pValue = int32_t(nMagnitude);
+    uint8_t aMagnitude[4] = {};
+    stream.Read(aMagnitude, nBytes);
+    *pValue = DecodePackedInt(nFlags, aMagnitude);
     return true;
 }
 
 bool WritePackedInt(CNetworkStream& stream, int32_t nValue)
 {
-    uint8_t aBytes[5] = {0, 0, 0, 0, 0};
-    uint32_t nMagnitude = uint32_t(nValue);
-    if (nValue < 0)
-    {
-        aBytes[0] = 0x80;
-        nMagnitude = 0u - nMagnitude;
-    }
-    uint32_t n = 1;
-    for (int i = 0; i < 4; ++i)
-    {
-        const uint8_t b = uint8_t(nMagnitude >> (8 * i));
-        if (b)
-        {
-            aBytes[0] |= uint8_t(1u << i);
-            aBytes[n++] = b;
-        }
-    }
-    return stream.Write(aBytes, n);
+    uint8_t aBytes[5];
+    return stream.Write(aBytes, EncodePackedInt(nValue, aBytes));
 }
 
 NetworkObject::NetworkObject(uint32_t nFlags, uint8_t nOwner) : m_nOwner(nOwner), m_bRegistered(false)

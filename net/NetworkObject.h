@@ -72,6 +72,11 @@ template <class T> bool WriteValue(CNetworkStream& stream, const T& value)
 // bad flag byte) when the stream is short or the flag byte is malformed; the value is then unchanged.
 bool ReadPackedInt(CNetworkStream& stream, int32_t* pValue);
 bool WritePackedInt(CNetworkStream& stream, int32_t nValue);
+// The packed form itself: the value's bytes into pOut5 (at most 5) and their count; the magnitude bytes a
+// flag byte announces (0..4); the value of a flag byte and the magnitude bytes it announces, in order.
+uint32_t EncodePackedInt(int32_t nValue, uint8_t* pOut5);
+uint32_t PackedIntMagnitudeBytes(uint8_t nFlags);
+int32_t DecodePackedInt(uint8_t nFlags, const uint8_t* pMagnitude);
 
 class NetworkObject
 {

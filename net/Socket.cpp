@@ -18,9 +18,15 @@ bool Socket::Create(uint16_t nPort)
 
 void Socket::Close()
 {
-    PlatformSocketClose(m_nIndex);
-    m_nIndex = -1;
+    PlatformSocketClose(m_nIndex.exchange(-1));
+    m_bShut = false;
     m_bReadable = m_bWritable = m_bError = false;
+}
+
+void Socket::Shutdown()
+{
+    m_bShut = true;
+    PlatformSocketShutdown(m_nIndex);
 }
 
 bool Socket::Connect(const char* pAddress, uint16_t nPort)
@@ -51,6 +57,7 @@ bool Socket::Accept(Socket& into)
         return false;
     into.Close();
     into.m_nIndex = nHandle;
+    into.m_bShut = false;
     into.m_nPort = GetLocalPort();
     return true;
 }

@@ -131,6 +131,12 @@ bool PlatformSocketPoll(int nHandle, int nTimeoutMs, bool* pReadable, bool* pWri
     return true;
 }
 
+void PlatformSocketShutdown(int nHandle)
+{
+    if (nHandle >= 0)
+        shutdown(nHandle, SHUT_RDWR);
+}
+
 void PlatformSocketClose(int nHandle)
 {
     if (nHandle < 0)

@@ -26,3 +26,6 @@ int PlatformSocketReceive(int nHandle, void* pBuffer, int nSize);
 bool PlatformSocketPoll(int nHandle, int nTimeoutMs, bool* pReadable, bool* pWritable, bool* pError);
 // Shuts the socket down both ways and closes it; -1 is ignored.
 void PlatformSocketClose(int nHandle);
+// Shuts the socket down both ways without closing it: reads blocked on it return, later reads return 0
+// and sends fail, and the handle stays valid until PlatformSocketClose; -1 is ignored.
+void PlatformSocketShutdown(int nHandle);

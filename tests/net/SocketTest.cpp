@@ -1,6 +1,7 @@
 // Stream sockets over the loopback address: a listening socket takes a connection, bytes travel both
 // ways in order, a closed peer reads as the end, and connections that cannot be made fail plainly.
 #include "net/Socket.h"
+#include "SocketPair.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,6 @@ int32_t SocketTestRead(Network::Socket& socket, void* pBuffer, int32_t nSize)
         return -1;
     return socket.Read(pBuffer, nSize);
 }
-
-// A listener on 127.0.0.1 at a port the system picks, a client connected to it and the accepted end.
-struct SSocketPair
-{
-    Network::Socket listener, client, server;
-    bool Open()
-    {
-        if (!listener.Create(0) || !listener.Listen("127.0.0.1") || listener.GetLocalPort() == 0)
-            return false;
-        if (!client.Create(0) || !client.Connect("127.0.0.1", listener.GetLocalPort()))
-            return false;
-        return listener.Poll(60000) && listener.Accept(server);
-    }
-};
 
 TEST(NetworkSocket, BytesTravelBothWaysInOrderOverLoopback)
 {
