@@ -1,8 +1,8 @@
 // A player replicated between two processes over real loopback sockets. The test is the peer that owns
 // player 20000 (peer 0); it starts this test binary again as peer 2, which owns player 20001. Each peer
 // sends its own player's full state through the entity layer's reliable object and the channel queues,
-// and the bytes cross a TCP connection on 127.0.0.1 (each message framed as its object's name and its
-// bytes: the connection's compressed buffers stand on both ends of the real game). The copy of peer 2's
+// and the bytes cross a TCP connection on 127.0.0.1 through the connection's network buffers (each
+// channel message one buffer message: its object's name and its bytes). The copy of peer 2's
 // player here shows peer 2's equipment, and peer 2 reports what its copy of our player shows: the same
 // armour-and-weapon block and animation record as the owner's. The waits end on the awaited message;
 // their time limit only ends a hung peer.
@@ -11,6 +11,8 @@
 #include "game/entities/EntityReplication.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/PersoComponents.h"
+#include "engine/foundation/core/EngineGlobals.h"
+#include "net/NetworkBuffer.h"
 #include "net/Socket.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessPC.h"
@@ -31,83 +33,88 @@ constexpr int32_t kTwoProcessesOtherPlayer = 20001;
 constexpr const char* kTwoProcessesPortFlag = "--rookfield_peer_port=";
 constexpr std::chrono::seconds kTwoProcessesHungPeer{120};
 
-// The frames on the connection: u32 length, u8 kind, then for a channel message u8 name length, the name
-// and the message's bytes; a report carries the copy's armour-and-weapon block, the in-hands slot and the
-// animation record.
-enum ETwoProcessesFrame : uint8_t
+// The messages on the connection, each one message of the connection's network buffers: u8 kind, then for
+// a channel message u8 name length, the name and the message's bytes; a report (an empty name) carries the
+// copy's armour-and-weapon block, the in-hands slot and the animation record.
+enum ETwoProcessesMessage : uint8_t
 {
-    e_FrameChannel = 0,
-    e_FrameReport = 1,
+    e_MessageChannel = 0,
+    e_MessageReport = 1,
 };
-constexpr uint32_t kTwoProcessesMaxFrame = 1u << 20;
+constexpr int32_t kTwoProcessesSlot = 1;
 
+// The connection: a socket and its receiving and sending buffers (the socket outlives them).
 class CTwoProcessesLink
 {
 public:
     Network::Socket m_Socket;
 
-    bool SendFrame(uint8_t nKind, const std::vector<uint8_t>& body)
+    // Once the socket is connected.
+    void Start()
     {
-        const uint32_t nLength = uint32_t(body.size() + 1);
-        std::vector<uint8_t> frame(4 + nLength);
-        std::memcpy(frame.data(), &nLength, 4);
-        frame[4] = nKind;
-        if (!body.empty())
-            std::memcpy(frame.data() + 5, body.data(), body.size());
-        return m_Socket.WriteAll(frame.data(), int32_t(frame.size()));
+        m_In.Start(&m_Socket);
+        m_Out.Start(&m_Socket);
+    }
+    bool Send(uint8_t nKind, const std::string& sObject, const std::vector<uint8_t>& bytes)
+    {
+        const size_t nSize = 8 + 2 + sObject.size() + bytes.size();
+        if (m_Out.GetFreeSpace() < nSize)
+            m_Out.Flush();
+        if (m_Out.GetFreeSpace() < nSize || sObject.size() > 255)
+            return false;
+        m_Out.BeginWrite();
+        m_Out.WriteByte(nKind).WriteByte(uint8_t(sObject.size()));
+        m_Out.WriteBytes(sObject.data(), uint32_t(sObject.size())).WriteBytes(bytes.data(), uint32_t(bytes.size()));
+        m_Out.EndWrite();
+        return m_Socket.IsOpen();
+    }
+    bool SendReport(const std::vector<uint8_t>& report)
+    {
+        const bool bSent = Send(e_MessageReport, "", report);
+        m_Out.Flush();
+        return bSent;
     }
     // Sends every message the local peer queued for the peer's channel.
     bool Flush(uint8_t nChannel)
     {
         for (const Network::SChannelMessage& m : Network::TakeChannelMessages(nChannel))
-        {
-            std::vector<uint8_t> body;
-            body.push_back(uint8_t(m.sObject.size()));
-            body.insert(body.end(), m.sObject.begin(), m.sObject.end());
-            body.insert(body.end(), m.Bytes.begin(), m.Bytes.end());
-            if (!SendFrame(e_FrameChannel, body))
+            if (!Send(e_MessageChannel, m.sObject, m.Bytes))
                 return false;
-        }
-        return true;
+        m_Out.Flush();
+        return m_Socket.IsOpen();
     }
-    // Waits at most nTimeoutMs for bytes, then hands every whole channel message to the local objects as
-    // the sender's and keeps reports; false once the connection ended or failed.
+    // Waits at most nTimeoutMs for a message, then hands every channel message that arrived to the local
+    // objects as the sender's and keeps reports; false once the connection ended.
     bool Pump(uint8_t nSender, int32_t nTimeoutMs)
     {
-        if (!m_Socket.Poll(nTimeoutMs))
-            return false;
-        if (m_Socket.IsReadable())
+        for (int32_t nWaited = 0; m_In.IsEmpty() && m_Socket.IsOpen() && nWaited < nTimeoutMs; ++nWaited)
+            SleepMs(1.0f);
+        while (!m_In.IsEmpty())
         {
-            uint8_t aBuffer[4096];
-            const int32_t n = m_Socket.Read(aBuffer, int32_t(sizeof(aBuffer)));
-            if (n <= 0)
-                return false;
-            m_Pending.insert(m_Pending.end(), aBuffer, aBuffer + n);
-        }
-        while (m_Pending.size() >= 4)
-        {
-            uint32_t nLength = 0;
-            std::memcpy(&nLength, m_Pending.data(), 4);
-            if (nLength == 0 || nLength > kTwoProcessesMaxFrame)
-                return false;
-            if (m_Pending.size() < 4 + size_t(nLength))
-                break;
-            const uint8_t* p = m_Pending.data() + 4;
-            if (p[0] == e_FrameReport)
-                m_Reports.emplace_back(p + 1, p + nLength);
-            else if (p[0] == e_FrameChannel && nLength >= 2 && nLength >= 2u + p[1])
+            m_In.BeginRead();
+            uint8_t nKind = 255, nName = 0;
+            char sName[256];
+            m_In.ReadByte(&nKind).ReadByte(&nName);
+            if (m_In.IsBroken() || m_In.Read(sName, nName) != nName)
             {
-                const std::string sObject(reinterpret_cast<const char*>(p + 2), p[1]);
-                Network::DeliverChannelMessage(nSender, sObject.c_str(), p + 2 + p[1], nLength - 2u - p[1]);
+                m_In.EndRead();
+                continue;
             }
-            m_Pending.erase(m_Pending.begin(), m_Pending.begin() + 4 + nLength);
+            std::vector<uint8_t> body(m_In.GetMessageSize());
+            m_In.Read(body.data(), uint32_t(body.size()));
+            if (nKind == e_MessageReport)
+                m_Reports.push_back(body);
+            else if (nKind == e_MessageChannel)
+                Network::DeliverChannelMessage(nSender, std::string(sName, nName).c_str(), body.data(),
+                                               uint32_t(body.size()));
         }
-        return !m_Socket.HasError();
+        return m_Socket.IsOpen();
     }
     std::vector<std::vector<uint8_t>> m_Reports;
 
 private:
-    std::vector<uint8_t> m_Pending;
+    Network::NetworkBufferIn m_In{kTwoProcessesSlot};
+    Network::NetworkBufferOut2 m_Out{kTwoProcessesSlot};
 };
 
 class PlayerTwoProcesses : public playertest::CPlayerEntityTest<IPersoShell>
@@ -242,6 +249,7 @@ TEST_F(PlayerTwoProcesses, EachPeersCopyShowsTheOwnersStateAcrossLoopbackSockets
     bool bConnected = link.m_Socket.IsOpen();
     if (bConnected)
     {
+        link.Start();
         QueueFullState(pOwner, kTwoProcessesOtherPeer);
         bConnected = link.Flush(kTwoProcessesOtherPeer);
     }
@@ -252,7 +260,7 @@ TEST_F(PlayerTwoProcesses, EachPeersCopyShowsTheOwnersStateAcrossLoopbackSockets
         bConnected = link.Pump(kTwoProcessesOtherPeer, 100);
         CopyFrame(pCopy);
     }
-    link.m_Socket.Close(); // the other peer ends when the connection does
+    link.m_Socket.Shutdown(); // the other peer ends when the connection does
     peerProcess.join();
     EXPECT_EQ(nExitCode.load(), 0) << "the other peer's own checks";
     ASSERT_EQ(link.m_Reports.size(), 1u);
@@ -281,6 +289,7 @@ TEST_F(PlayerTwoProcesses, DISABLED_RemotePeerProcess)
     CTwoProcessesLink link;
     ASSERT_TRUE(link.m_Socket.Create(0));
     ASSERT_TRUE(link.m_Socket.Connect("127.0.0.1", nPort));
+    link.Start();
     QueueFullState(pOwn, kTwoProcessesOwnerPeer);
     ASSERT_TRUE(link.Flush(kTwoProcessesOwnerPeer));
 
@@ -295,7 +304,7 @@ TEST_F(PlayerTwoProcesses, DISABLED_RemotePeerProcess)
     }
     EXPECT_EQ(pSettings->Draw()->GetBlock().anItems[e_Slot_Helmet], m_pGear->Def("ID_HELMET"));
     EXPECT_EQ(pSettings->Draw()->GetBlock().anItems[e_Slot_Weapon_01], m_pGear->Def("ID_GUN"));
-    ASSERT_TRUE(link.SendFrame(e_FrameReport, CopyReport(pCopy)));
+    ASSERT_TRUE(link.SendReport(CopyReport(pCopy)));
     // Stays until the owner's peer closes the connection.
     while (link.Pump(kTwoProcessesOwnerPeer, 100) && !Expired(end))
         CopyFrame(pCopy);
