@@ -11,7 +11,10 @@
 #include "game/camp/Explosions.h"
 #include "game/data/GameConfig.h"
 #include "game/data/GameDataXML.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "game/entities/EntityDispatcher.h"
+#include "game/entities/EntityGrid.h"
+#include "game/levels/LevelEffects.h"
 #include "game/entities/EntityPool.h"
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/GameSession.h"
@@ -152,10 +155,12 @@ void CGameComponent_Mine::CGameplayClass::HandleMessage(int32_t nId, void* pPayl
     m_State.nItem = int16_t(place.nItem);
     m_State.fDamageMultiplier = place.fDamageMultiplier;
     m_bPlaced = 1;
-    // The simulating peer answers position queries at once (its own state reaches its draw half only
-    // through a network session).
+    // The simulating peer answers position queries at once and lists the mine in the entity grid (its
+    // own state never reaches its draw half).
     if (auto* pMine = dynamic_cast<CGameEntity_Mine*>(GetEntity()))
         pMine->SetPosition(m_State.afPosition);
+    if (CGameComponent_Mine* pComponent = Of(GetEntity()))
+        pComponent->m_Draw.JoinGrid(m_State.afPosition);
 }
 
 void CGameComponent_Mine::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
@@ -223,6 +228,80 @@ CGameComponent_Mine::CDrawClass::CDrawClass()
 void CGameComponent_Mine::CDrawClass::Reset()
 {
     m_State = SMineState{};
+    const float fTurn = kFullTurn * RandomFloat();
+    const float c = std::cos(fTurn), s = std::sin(fTurn);
+    const float afRotation[9] = {c, 0.0f, -s, 0.0f, 1.0f, 0.0f, s, 0.0f, c};
+    std::memcpy(m_afRotation, afRotation, sizeof(m_afRotation));
+    Deactivate(); // out of the grid: the key is -1 again
+    m_nLightPhase = 0;
+    m_fLightTimer = 0.0f;
+    m_fLightWait = kLightFirstWaitMax * RandomFloat();
+    m_fLightBrightness = 0.0f;
+}
+
+void CGameComponent_Mine::CDrawClass::Deactivate()
+{
+    if (m_nGridKey != -1)
+        if (CEntityGrid* pGrid = CEntityGrid::Get())
+            pGrid->Remove(GetEntity(), m_nGridKey);
+    m_nGridKey = -1;
+}
+
+void CGameComponent_Mine::CDrawClass::JoinGrid(const float* p)
+{
+    CEntityGrid* pGrid = CEntityGrid::Get();
+    if (m_nGridKey == -1 && pGrid && GetEntity())
+        m_nGridKey = pGrid->Add(GetEntity(), SVec3(p[0], p[1], p[2]));
+}
+
+const SMineState& CGameComponent_Mine::CDrawClass::ShownState() const
+{
+    CGameEntity* pEntity = GetEntity();
+    const CGameComponent_Mine* pComponent = pEntity && pEntity->IsSimulatedHere() ? Of(pEntity) : nullptr;
+    return pComponent ? pComponent->GetGameplayState() : m_State;
+}
+
+void CGameComponent_Mine::CDrawClass::StepLight(float fSeconds)
+{
+    m_fLightTimer += fSeconds;
+    for (bool bChanged = true; bChanged;)
+    {
+        bChanged = false;
+        const float fLength = m_nLightPhase == 0 ? m_fLightWait : kLightRamp;
+        if (m_fLightTimer >= fLength)
+        {
+            m_fLightTimer -= fLength;
+            m_nLightPhase = (m_nLightPhase + 1) % 3;
+            if (m_nLightPhase == 0)
+                m_fLightWait = kLightPause;
+            bChanged = true;
+        }
+    }
+    const float t = std::min(m_fLightTimer / kLightRamp, 1.0f);
+    m_fLightBrightness = m_nLightPhase == 1 ? t : (m_nLightPhase == 2 ? 1.0f - t : 0.0f);
+}
+
+void CGameComponent_Mine::CDrawClass::Show(const SMineState& state)
+{
+    const CGameDataXML* pGameData = CGameDataXML::Get();
+    const SObjectRecord* pItem = pGameData ? pGameData->GetObjectRecord(state.nItem) : nullptr;
+    CMorvaInstance* pModel = pItem && !pItem->meshes.empty() ? pItem->meshes.front().pInstance : nullptr;
+    if (!pModel)
+        return;
+    // The item's model is shared by every mine of the item: each mine poses it and builds its own item.
+    pModel->m_vPosition = SVec3(state.afPosition[0], state.afPosition[1], state.afPosition[2]);
+    std::memcpy(pModel->m_aPosition, state.afPosition, sizeof(pModel->m_aPosition));
+    std::memcpy(pModel->m_aOrientation, m_afRotation, sizeof(pModel->m_aOrientation));
+    pModel->m_nBuildFrame = -1;
+    pModel->m_nDrawFrame = -2;
+    pModel->Update(CMorvaInstance::e_UpdateBuildItem);
+    if (!(pModel->ComputeViewMask() & 1u))
+        return; // not in the main view
+    pModel->Update(CMorvaInstance::e_UpdateSubmit);
+    if (m_fLightBrightness > 0.0f)
+        GetLevelEffects().EmitSprite(kLightSize, kLightRgb, uint8_t(m_fLightBrightness * 255.0f),
+                                     SVec3(state.afPosition[0], state.afPosition[1] + kLightLift, state.afPosition[2]),
+                                     kLightTexture);
 }
 
 void CGameComponent_Mine::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue)
@@ -251,6 +330,7 @@ void CGameComponent_Mine::CDrawClass::HandleMessage(int32_t nId, void* pPayload,
         m_State.fDamageMultiplier = place.fDamageMultiplier;
     if (auto* pMine = dynamic_cast<CGameEntity_Mine*>(GetEntity()))
         pMine->SetPosition(m_State.afPosition);
+    JoinGrid(m_State.afPosition);
 }
 
 void CGameComponent_Mine::CDrawClass::Save(void* pPayload, int32_t nLength) const
@@ -290,13 +370,20 @@ void CGameComponent_Mine::CDrawClass::Update()
     // The simulating peer places its mine itself; a replicated position that is not a number leaves the
     // mine where it was.
     const CGameEntity* pEntity = GetEntity();
-    if (!pEntity || pEntity->IsSimulatedHere() || !pEntity->IsStateChanged())
+    if (!pEntity)
         return;
-    if (!std::isfinite(m_State.afPosition[0]) || !std::isfinite(m_State.afPosition[1]) ||
-        !std::isfinite(m_State.afPosition[2]))
-        return;
-    if (auto* pMine = dynamic_cast<CGameEntity_Mine*>(GetEntity()))
-        pMine->SetPosition(m_State.afPosition);
+    const bool bFinite = std::isfinite(m_State.afPosition[0]) && std::isfinite(m_State.afPosition[1]) &&
+                         std::isfinite(m_State.afPosition[2]);
+    if (!pEntity->IsSimulatedHere() && pEntity->IsStateChanged() && bFinite)
+    {
+        if (auto* pMine = dynamic_cast<CGameEntity_Mine*>(GetEntity()))
+            pMine->SetPosition(m_State.afPosition);
+        JoinGrid(m_State.afPosition);
+    }
+    const SMineState& state = ShownState();
+    StepLight(GetGameFrameTime());
+    if (std::isfinite(state.afPosition[0]) && std::isfinite(state.afPosition[1]) && std::isfinite(state.afPosition[2]))
+        Show(state);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -54,6 +54,14 @@ public:
     static constexpr int32_t kPlayersTeam = 0;
     static constexpr int32_t kMessageSave = 130;       // draw: SSaveXmlMessage, writes one "mine"
     static constexpr int32_t kSavedNameCapacity = 512; // the "item" text keeps at most 511 characters
+    static constexpr float kLightFirstWaitMax = 3.0f;  // a reset light waits up to this long
+    static constexpr float kLightRamp = 0.15f;         // seconds of rising, then of falling brightness
+    static constexpr float kLightPause = 3.0f;         // seconds between two blinks
+    static constexpr float kLightSize = 12.0f;         // world units of the light's sprite
+    static constexpr uint32_t kLightRgb = 0xFF2010;
+    static constexpr int32_t kLightTexture = 0x0102A010; // the glow sprite
+    static constexpr float kLightLift = 6.0f;          // the light sits this far above the mine's point
+    static constexpr float kFullTurn = 6.28f;
 
     CGameComponent_Mine();
 
@@ -63,6 +71,10 @@ public:
     const SMineState& GetDrawState() const { return m_Draw.m_State; }
     bool IsPlaced() const { return m_Gameplay.m_bPlaced != 0; }
     float GetCheckTimer() const { return m_Gameplay.m_fCheckTimer; }
+    int32_t GetGridKey() const { return m_Draw.m_nGridKey; }
+    const float* GetRotation() const { return m_Draw.m_afRotation; }
+    // The blinking light's brightness, 0..1.
+    float GetLightBrightness() const { return m_Draw.m_fLightBrightness; }
 
 private:
     class CGameplayClass : public CGC_GameplayInterface
@@ -91,12 +103,28 @@ private:
         CDrawClass();
         void Reset() override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
-        // A state that arrived this frame moves the entity to its position.
+        // A state that arrived this frame moves the entity to its position; the first known position puts
+        // the entity in the entity grid. Then the mine is shown: its item's model at its position and turn,
+        // and, while the main view sees it, its blinking light.
         void Update() override;
+        // Leaves the entity grid.
+        void Deactivate() override;
+        // Enters the entity grid's cell of the point unless already in one.
+        void JoinGrid(const float* pPosition3);
         SMineState m_State;
+        int32_t m_nGridKey = -1;
+        float m_afRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows: a turn about the vertical axis
+        float m_fLightTimer = 0.0f;   // seconds spent in the light's current phase
+        float m_fLightWait = 0.0f;    // seconds the light waits before its next blink
+        int32_t m_nLightPhase = 0;    // 0 waiting, 1 rising, 2 falling
+        float m_fLightBrightness = 0.0f;
 
     private:
         void Save(void* pPayload, int32_t nLength) const;
+        // The placed state: the gameplay half's where the mine is simulated, else the received one.
+        const SMineState& ShownState() const;
+        void StepLight(float fSeconds);
+        void Show(const SMineState& state);
     };
     // Owned by the component base; kept here by reference for the queries.
     CGameplayClass& m_Gameplay;

@@ -13,6 +13,7 @@
 #include "game/entities/EntityFixture.h"
 #include "game/entities/GameSession.h"
 #include "game/data/GameLevels.h"
+#include "game/entities/EntityGrid.h"
 #include "game/entities/HitQueue.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/CharacterMessage.h"
@@ -482,5 +483,48 @@ TEST_F(MineTest, SavedMinesThatCannotComeBackAreSkipped)
             EXPECT_FLOAT_EQ(state.fDamageMultiplier, 3.0f);
         }
     }
+}
+
+TEST_F(MineTest, APlacedMineIsInTheEntityGridUntilItIsReleased)
+{
+    CEntityGrid grid;
+    grid.SetWorldSize(64000);
+    Place(m_pMine, 120.0f, 0.0f, -80.0f, m_nItem);
+    EXPECT_NE(CGameComponent_Mine::Of(m_pMine)->GetGridKey(), -1);
+    CGameEntity* apFound[8];
+    ASSERT_EQ(grid.FindNearOfType(SVec3(120.0f, 0.0f, -80.0f), false, CGameEntity_Mine::kEntityType, apFound, 8), 1);
+    EXPECT_EQ(apFound[0], m_pMine);
+    Place(m_pMine, 120.0f, 0.0f, -80.0f, m_nItem); // placed again: still one entry
+    EXPECT_EQ(grid.FindNearOfType(SVec3(120.0f, 0.0f, -80.0f), false, CGameEntity_Mine::kEntityType, apFound, 8), 1);
+    m_pManager->Free(kMineId);
+    EXPECT_EQ(grid.FindNearOfType(SVec3(120.0f, 0.0f, -80.0f), false, CGameEntity_Mine::kEntityType, apFound, 8), 0);
+    EXPECT_EQ(CGameComponent_Mine::Of(m_pMine)->GetGridKey(), -1);
+}
+
+TEST_F(MineTest, ItsLightBlinksFirstWithinThreeSecondsThenEveryThreeAndAThird)
+{
+    Place(m_pMine, 0.0f, 0.0f, 0.0f, m_nItem);
+    const CGameComponent_Mine* pComponent = CGameComponent_Mine::Of(m_pMine);
+    const float* r = pComponent->GetRotation();
+    EXPECT_FLOAT_EQ(r[4], 1.0f) << "a turn about the vertical axis";
+    EXPECT_NEAR(r[0] * r[0] + r[2] * r[2], 1.0f, 1e-5f);
+    SetGameFrameTime(0.05f);
+    std::vector<int> starts;
+    float fPeak = 0.0f, fPrevious = 0.0f;
+    for (int f = 1; f <= 200; ++f) // 10 s
+    {
+        m_pMine->Update();
+        const float b = pComponent->GetLightBrightness();
+        if (b > 0.0f && fPrevious == 0.0f)
+            starts.push_back(f);
+        fPeak = std::max(fPeak, b);
+        EXPECT_LE(b, 1.0f);
+        fPrevious = b;
+    }
+    ASSERT_GE(starts.size(), 2u);
+    EXPECT_LE(starts[0], 61) << "the first blink within 3 s";
+    for (size_t i = 1; i < starts.size(); ++i)
+        EXPECT_NEAR(starts[i] - starts[i - 1], 66, 1) << "0.3 s of light, then 3 s of waiting";
+    EXPECT_GT(fPeak, 0.66f) << "sampled every 0.05 s of a 0.15 s ramp";
 }
 } // namespace
