@@ -117,6 +117,7 @@ protected:
     }
     void TearDown() override
     {
+        CCampManager::Destroy();
         m_Characters.clear();
         CCharacterMessage::ResetCharacterLists();
         CCharacterMessage::SwapFrameLists();
@@ -337,7 +338,12 @@ TEST_F(ExplosionsTest, GridEntitiesAreReachedThroughOtherInstancesButNotThroughW
     ASSERT_TRUE(world.LoadFromData(builder.Build(), "blast"));
     world.InitInstanceTable(16);
     world.SetInstanceCount(0);
-    CKelvarWorld* pPrevious = g_pKelvarWorld;
+    // The level's world for this test only, given back however the test ends.
+    struct SWorldGuard
+    {
+        CKelvarWorld* pPrevious = g_pKelvarWorld;
+        ~SWorldGuard() { g_pKelvarWorld = pPrevious; }
+    } worldGuard;
     g_pKelvarWorld = &world;
     CEntityGrid grid;
     grid.SetWorldSize(64000);
@@ -375,7 +381,6 @@ TEST_F(ExplosionsTest, GridEntitiesAreReachedThroughOtherInstancesButNotThroughW
     SBlastParams p = Params(300.0f, 300.0f, 10.0f);
     p.afPosition[1] = 50.0f;
     TriggerBlast(p);
-    g_pKelvarWorld = pPrevious;
     ASSERT_EQ(queue.GetCount(), 1) << "only the one behind the crate";
     EXPECT_FLOAT_EQ(queue.GetEntry(0)->m_vImpulse[2], -1.0f) << "pushed back toward the blast";
     EXPECT_FLOAT_EQ(queue.GetEntry(0)->m_fDamage, 10.0f * 8.0f);

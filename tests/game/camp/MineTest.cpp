@@ -109,6 +109,7 @@ protected:
     void TearDown() override
     {
         Network::CNetworkRights::Get().SetPeerRights(kPeer, Network::CNetworkRights::kAllRights);
+        CCampManager::Destroy();
         m_pPeer.reset();
         m_pManager.reset();
         m_pPool.reset();
