@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <lzo/lzo1x.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -89,11 +90,26 @@ public:
     int32_t Read(void*, int32_t) override { return -1; }
     int32_t Write(const void* pData, int32_t nLength) override
     {
+        if (bRefuse)
+            return 0;
         const uint8_t* p = static_cast<const uint8_t*>(pData);
+        if (nTakeAtMost > 0 && nLength > nTakeAtMost)
+            nLength = nTakeAtMost;
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Writes.emplace_back(p, p + nLength);
         return nLength;
     }
+    // The bytes of every write, end to end.
+    std::vector<uint8_t> Stream()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        std::vector<uint8_t> all;
+        for (const auto& w : m_Writes)
+            all.insert(all.end(), w.begin(), w.end());
+        return all;
+    }
+    std::atomic<bool> bRefuse{false};  // writes return 0: the connection has ended
+    int32_t nTakeAtMost = 0;           // a stream that takes at most this many bytes a write (0: all)
     uint32_t GetMaxMessageSize() const override { return m_nLimit; }
     // The writes so far, each decompressed.
     std::vector<std::vector<uint8_t>> Blocks()
@@ -131,10 +147,14 @@ protected:
         m_In.Start(&m_Pair.server);
         m_Out.Start(&m_Pair.client);
     }
-    // Waits for the next message and begins it.
+    // Waits for the next message and begins it. The sending buffer is flushed on each try, as the network
+    // tick does: a flush while its thread is still busy leaves the half to the next one.
     bool Next()
     {
-        if (!WaitUntil([&] { return !m_In.IsEmpty(); }))
+        if (!WaitUntil([&] {
+                m_Out.Flush();
+                return !m_In.IsEmpty();
+            }))
             return false;
         m_In.BeginRead();
         return true;
@@ -164,8 +184,10 @@ TEST_F(NetworkBufferTest, MessagesArriveWholeInOrderAndIntact)
     const std::vector<uint8_t> big = Payload(30000, 3);
     for (int i = 0; i < 8; ++i)
     {
-        if (m_Out.GetFreeSpace() < 8 + 4 + big.size())
-            m_Out.Flush(); // the writer keeps within the free space: a full half goes first
+        // The writer keeps within the free space: the full half goes first (a flush while the sending
+        // thread is busy with the other half leaves it, so the writer asks again).
+        while (m_Out.GetFreeSpace() < 8 + 4 + big.size())
+            m_Out.Flush();
         m_Out.BeginWrite();
         m_Out.WriteInt(i).WriteBytes(big.data(), uint32_t(big.size()));
         m_Out.EndWrite();
@@ -351,6 +373,7 @@ TEST(NetworkBufferOut, ADatagramLimitSendsWholeMessagesPerBlockAndALargeOneAlone
         nBytes += 8 + n;
     std::vector<std::vector<uint8_t>> blocks;
     ASSERT_TRUE(WaitUntil([&] {
+        out.Flush(); // each network tick
         blocks = socket.Blocks();
         size_t nGot = 0;
         for (const auto& b : blocks)
@@ -375,5 +398,61 @@ TEST(NetworkBufferOut, ADatagramLimitSendsWholeMessagesPerBlockAndALargeOneAlone
     }
     EXPECT_EQ(blockSizes, (std::vector<size_t>{924, 616, 1508, 524}));
     EXPECT_EQ(messages, sizes);
+}
+
+TEST(NetworkBufferOut, AStreamThatTakesPartOfABlockGetsTheRestInOrder)
+{
+    CRecordingSocket socket(0);
+    socket.nTakeAtMost = 7;
+    Network::NetworkBufferOut2 out(4);
+    out.Start(&socket);
+    const std::vector<uint8_t> payload = Payload(500, 2);
+    out.BeginWrite();
+    out.WriteBytes(payload.data(), uint32_t(payload.size()));
+    out.EndWrite();
+    out.Flush();
+    std::vector<uint8_t> stream;
+    ASSERT_TRUE(WaitUntil([&] {
+        out.Flush(); // each network tick
+        stream = socket.Stream();
+        uint32_t n = 0;
+        if (stream.size() >= 4)
+            std::memcpy(&n, stream.data(), 4);
+        return stream.size() >= 4 && stream.size() == 4 + size_t(n);
+    }));
+    uint32_t n = 0;
+    std::memcpy(&n, stream.data(), 4);
+    std::vector<uint8_t> block(Network::kNetworkMessageMax);
+    lzo_uint nOut = block.size();
+    ASSERT_EQ(lzo1x_decompress_safe(stream.data() + 4, n, block.data(), &nOut, nullptr), LZO_E_OK);
+    block.resize(nOut);
+    EXPECT_EQ(block, Message(payload)) << "one whole block, though it took many writes";
+}
+
+TEST(NetworkBufferOut, AfterTheConnectionEndsWritesAreDroppedWithoutWaiting)
+{
+    CRecordingSocket socket(0);
+    socket.bRefuse = true;
+    Network::NetworkBufferOut2 out(5);
+    out.Start(&socket);
+    out.BeginWrite();
+    out.WriteInt(1);
+    out.EndWrite();
+    out.Flush();
+    ASSERT_TRUE(WaitUntil([&] {
+        out.Flush(); // each network tick
+        return !out.IsRunning();
+    })) << "a write of 0 bytes ends the sending thread";
+    const std::string log = testsupport::CaptureLog([&] {
+        for (int i = 0; i < 3; ++i)
+        {
+            out.BeginWrite();
+            out.WriteInt(i);
+            out.EndWrite();
+            out.Flush(); // would wait for a thread that is gone
+        }
+    });
+    EXPECT_NE(log.find("the connection has ended"), std::string::npos);
+    EXPECT_TRUE(socket.Stream().empty());
 }
 } // namespace

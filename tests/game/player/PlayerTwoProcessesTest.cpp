@@ -58,7 +58,9 @@ public:
     bool Send(uint8_t nKind, const std::string& sObject, const std::vector<uint8_t>& bytes)
     {
         const size_t nSize = 8 + 2 + sObject.size() + bytes.size();
-        if (m_Out.GetFreeSpace() < nSize)
+        // Room first: the full half goes (a flush while the sending thread is busy leaves it, so ask again;
+        // once the connection has ended a flush drops the half).
+        while (m_Out.GetFreeSpace() < nSize && m_Out.GetFreeSpace() + 1023 < Network::kNetworkHalfSize)
             m_Out.Flush();
         if (m_Out.GetFreeSpace() < nSize || sObject.size() > 255)
             return false;
@@ -83,12 +85,17 @@ public:
         m_Out.Flush();
         return m_Socket.IsOpen();
     }
-    // Waits at most nTimeoutMs for a message, then hands every channel message that arrived to the local
-    // objects as the sender's and keeps reports; false once the connection ended.
+    // Flushes what was written and waits at most nTimeoutMs for a message, then hands every channel message
+    // that arrived to the local objects as the sender's and keeps reports; false once the connection ended.
     bool Pump(uint8_t nSender, int32_t nTimeoutMs)
     {
+        // Each try is a network tick: what was written goes (a flush while the sending thread is busy
+        // leaves it to the next tick).
         for (int32_t nWaited = 0; m_In.IsEmpty() && m_Socket.IsOpen() && nWaited < nTimeoutMs; ++nWaited)
+        {
+            m_Out.Flush();
             SleepMs(1.0f);
+        }
         while (!m_In.IsEmpty())
         {
             m_In.BeginRead();
