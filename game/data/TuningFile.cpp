@@ -6,6 +6,7 @@
 #include "game/data/DataMessage.h"
 #include "platform/CallTrace.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -220,7 +221,14 @@ void ParseLine(const char* pLine)
             continue;
         float fValue = 0.0f;
         if (std::sscanf(pColon + 1, "%f", &fValue) == 1)
-            s_aEntries[i].fValue = fValue;
+        {
+            // Every user divides, compares or loops by these values: one that is not a finite number
+            // ("nan", "inf", or out of the float range) keeps the old value.
+            if (std::isfinite(fValue))
+                s_aEntries[i].fValue = fValue;
+            else
+                LogPrintf("File Var : %s, value \"%.40s\" is not a finite number, kept\n", kNames[i], pColon + 1);
+        }
         s_aEntries[i].bFound = true;
         LogPrintf("File Var : %s, Updated = %f\n", kNames[i], static_cast<double>(s_aEntries[i].fValue));
     }

@@ -21,7 +21,8 @@ public:
     static bool IsFound(int nIndex);
 
     // Reads the file at that path into the table: values and found flags change in place, each set entry
-    // logs "File Var : <name>, Updated = <value>", and every entry never found is reported afterwards.
+    // logs "File Var : <name>, Updated = <value>", and every entry never found is reported afterwards. A
+    // value that is not a finite float (NaN, infinite, beyond the float range) is logged and not taken.
     // False (with "Can't open file : <path>") when the file cannot be opened.
     static bool Load(const char* pPath);
     // Every entry back to its default value, none found (tests).

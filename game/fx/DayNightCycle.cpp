@@ -1,5 +1,6 @@
 #include "game/fx/DayNightCycle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -120,16 +121,15 @@ void CDayNightCycle::Step(float fDt)
         if (fDayLength > 0.0f && m_dClock > double(fDayLength))
             m_dClock -= double(fDayLength);
     }
-    float h = m_fStartHour;
+    // The hour within the day, taken modulo 24 in double precision: a subtraction loop would never end on
+    // an hour so large that taking 24 off leaves it unchanged (a tiny day length, a huge start hour).
+    double dHour = std::isfinite(m_fStartHour) ? double(m_fStartHour) : 0.0;
     if (m_bRunning && fDayLength > 0.0f)
-    {
-        const float t = float(m_dClock);
-        h += (t - float(int32_t(t / fDayLength)) * fDayLength) / fDayLength * 24.0f;
-    }
-    while (h > 24.0f)
-        h -= 24.0f;
-    while (h < 0.0f)
-        h += 24.0f;
+        dHour += std::fmod(m_dClock, double(fDayLength)) / double(fDayLength) * 24.0;
+    dHour = std::fmod(dHour, 24.0);
+    if (dHour < 0.0)
+        dHour += 24.0;
+    const float h = std::isfinite(dHour) ? std::min(float(dHour), 24.0f) : 0.0f;
     m_fHour = h;
     if (!HasDayHours())
         return;

@@ -173,7 +173,7 @@ SDayNightLight ComputeDayNightLight(float h, float fCloud, bool bNoFog)
     {
         const float f = aFog[i] / 255.0f;
         const float v255 = Toward(f, i < 3 ? 0.4862745f : 0.6666667f, c) * 255.0f;
-        out.aFogColour[i] = uint8_t(std::clamp(v255, 0.0f, 255.0f));
+        out.aFogColour[i] = v255 >= 0.0f ? uint8_t(std::min(v255, 255.0f)) : uint8_t(0); // NaN gives 0
     }
     return out;
 }

@@ -9,11 +9,14 @@
 #include "game/entities/MainGameValues.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/DayNightLighting.h"
+#include "support/LogCapture.h"
+#include "support/Mutation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -120,6 +123,86 @@ TEST(DayNightLighting, TheClockRunsFromTheRaidsStartHour)
     cycle.Step(100.0f);
     EXPECT_FLOAT_EQ(cycle.GetHour(), 20.0f) << "a stopped clock stays at the start hour";
     ResetEffectEnvironment(); // the steps lit the effects
+}
+
+// A tuning value that is not a finite number is logged and not taken: the value stays as it was.
+TEST(DayNightLighting, TuningValuesThatAreNotFiniteNumbersAreNotTaken)
+{
+    TuningScope tuning(kDay);
+    testsupport::CTempRunFolder folder;
+    for (const char* pValue : {"nan", "inf", "-INF", "1e39", "-1e39", "infinity"})
+    {
+        const std::string sPath = folder.File("GeneralVars2.dat");
+        std::ofstream(sPath, std::ios::binary) << "duree du jour en secondes:" << pValue << "\nheure aube:5\n";
+        const std::string sLog = testsupport::CaptureLog([&] { EXPECT_TRUE(CFileVar::Load(sPath.c_str())); });
+        EXPECT_FLOAT_EQ(CFileVar::GetValue(2), 600.0f) << pValue;
+        EXPECT_TRUE(CFileVar::IsFound(2)) << pValue;
+        EXPECT_FLOAT_EQ(CFileVar::GetValue(0), 5.0f) << pValue << ": the next line still applies";
+        EXPECT_NE(sLog.find("duree du jour en secondes, value \"" + std::string(pValue)), std::string::npos) << sLog;
+    }
+}
+
+// A day so short, or a start hour so far out, that taking whole days off the hour one by one would never end:
+// the hour still lands within the day.
+TEST(DayNightLighting, TheHourStaysWithinTheDayWhateverTheDayLengthAndStartHour)
+{
+    const struct
+    {
+        float fDayLength;
+        int32_t nStart;
+        float fStep;
+    } cases[] = {{1e-30f, 800, 0.1f}, {1e-6f, 800, 1e6f}, {600.0f, 2147483647, 0.1f}, {600.0f, -2147483647, 0.1f},
+                 {3e38f, 800, 3e38f}, {1.0f, 800, 1e30f}};
+    for (const auto& c : cases)
+    {
+        TuningScope tuning({{0, 6}, {1, 20}, {2, c.fDayLength}});
+        CDayNightCycle cycle;
+        cycle.SetDayTime(c.nStart, true, 1.0f);
+        for (int i = 0; i < 3; ++i)
+        {
+            cycle.Step(c.fStep);
+            EXPECT_GE(cycle.GetHour(), 0.0f) << c.fDayLength << " " << c.nStart;
+            EXPECT_LE(cycle.GetHour(), 24.0f) << c.fDayLength << " " << c.nStart;
+        }
+    }
+    ResetEffectEnvironment();
+}
+
+// Mutated tuning files (bytes changed, numbers replaced by extreme or non-numeric ones, cut short, runs repeated)
+// load whatever they hold: every value stays a finite number, and the day clock and the lighting of the hour
+// built on them answer with an hour within the day.
+TEST(DayNightLighting, MutatedTuningFilesGiveFiniteValuesAndADayThatAnswers)
+{
+    TuningScope tuning(kDay);
+    float afGood[CFileVar::kCount];
+    for (int i = 0; i < CFileVar::kCount; ++i)
+        afGood[i] = CFileVar::GetValue(i);
+    testsupport::CTempRunFolder folder;
+    const std::string sPath = folder.File("GeneralVars2.dat");
+    ASSERT_TRUE(WriteTuningFile(sPath.c_str(), afGood));
+    const std::string sGood = testsupport::ReadFileText(sPath);
+    testsupport::CByteMutator mutator(0x7E11u);
+    for (int nCase = 0; nCase < 280; ++nCase)
+    {
+        const std::string sBytes = mutator.MutateText(sGood, nCase);
+        SCOPED_TRACE("case " + std::to_string(nCase) + " (" + testsupport::CByteMutator::TextKindName(nCase) + ")");
+        CFileVar::ResetToDefaults();
+        std::ofstream(sPath, std::ios::binary | std::ios::trunc) << sBytes;
+        testsupport::CaptureLog([&] { EXPECT_TRUE(CFileVar::Load(sPath.c_str())); });
+        for (int i = 0; i < CFileVar::kCount; ++i)
+            ASSERT_TRUE(std::isfinite(CFileVar::GetValue(i))) << CFileVar::GetName(i);
+        CDayNightCycle cycle;
+        cycle.SetDayTime(800, true, 1.0f);
+        for (float fStep : {0.1f, 250.0f, 1e7f})
+        {
+            cycle.Step(fStep);
+            ASSERT_GE(cycle.GetHour(), 0.0f);
+            ASSERT_LE(cycle.GetHour(), 24.0f);
+        }
+        for (float fHour : {0.0f, 5.9f, 13.0f, 19.99f, 23.5f})
+            ComputeDayNightLight(fHour, 0.5f, false);
+    }
+    ResetEffectEnvironment();
 }
 
 class DayNightFrameTest : public ::testing::Test
