@@ -3,9 +3,12 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 
 #include "tests/engine/foundation/FoundationTestFolder.h"
+#include "support/LogCapture.h"
+#include "support/Mutation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -173,4 +176,59 @@ TEST(GeneralConfigFile, SoundOutputModeFromItsTwoEntries)
         s.m_nSoundOutput83 = c.n83;
         EXPECT_EQ(s.GetSoundOutputMode(), c.nMode) << c.n82 << ", " << c.n83;
     }
+}
+
+// Mutated settings files (bytes changed, words replaced by extreme values, cut short, runs repeated, noise
+// inserted): each is refused as obsolete with a log line and leaves the block as it was, or is read; a block
+// read from a short file says so in the log. Whatever was read gives a usable window and a sound output mode,
+// and writes back byte for byte as the block holds it.
+TEST(GeneralConfigFile, MutatedFilesAreRefusedOrGiveUsableSettingsThatWriteBackAsRead)
+{
+    testsupport::CTempRunFolder folder;
+    const std::string sPath = folder.File("general.cfg");
+    const std::string sBack = folder.File("back.cfg");
+    SGeneralSettings tool;
+    tool.SetToolDefaults();
+    tool.m_nShadowQuality = 2;
+    tool.m_nSoundOutput82 = 1;
+    ASSERT_TRUE(WriteGeneralConfigFile(sPath.c_str(), tool));
+    const std::string sGood = ReadAll(sPath.c_str());
+    testsupport::CByteMutator mutator(0x6E7Cu);
+    int nRead = 0, nObsolete = 0;
+    for (int nCase = 0; nCase < 240; ++nCase)
+    {
+        const std::string sBytes = mutator.Mutate(sGood, nCase);
+        SCOPED_TRACE("case " + std::to_string(nCase) + " (" + testsupport::CByteMutator::KindName(nCase) + ")");
+        std::ofstream(sPath, std::ios::binary | std::ios::trunc) << sBytes;
+        SGeneralSettings s = StartValues();
+        EGeneralConfigRead eResult = e_GeneralConfigMissing;
+        const std::string sLog = testsupport::CaptureLog([&] { eResult = ReadGeneralConfigFile(sPath.c_str(), s); });
+        if (eResult == e_GeneralConfigObsolete)
+        {
+            ++nObsolete;
+            EXPECT_NE(sLog.find("general.cfg: magic"), std::string::npos) << sLog;
+            const SGeneralSettings start = StartValues();
+            for (int i = 0; i < kGeneralSettingsEntries; ++i)
+                ASSERT_EQ(s.GetEntry(i), start.GetEntry(i)) << "entry " << i;
+            continue;
+        }
+        ASSERT_EQ(eResult, e_GeneralConfigRead);
+        ++nRead;
+        if (sBytes.size() < sGood.size())
+        {
+            EXPECT_NE(sLog.find("settings bytes"), std::string::npos) << sLog;
+        }
+        const SDisplaySettings display = CheckDisplaySettings(s);
+        EXPECT_TRUE(display.m_nWidth >= 1 && display.m_nWidth <= kMaxWindowSide) << display.m_nWidth;
+        EXPECT_TRUE(display.m_nHeight >= 1 && display.m_nHeight <= kMaxWindowSide) << display.m_nHeight;
+        const int32_t nMode = s.GetSoundOutputMode();
+        EXPECT_TRUE(nMode >= 0 && nMode <= 2) << nMode;
+        ASSERT_TRUE(WriteGeneralConfigFile(sBack.c_str(), s));
+        const std::string sWritten = ReadAll(sBack.c_str());
+        ASSERT_EQ(sWritten.size(), 4u + sizeof(SGeneralSettings));
+        const size_t nDelivered = std::min(sBytes.size(), sWritten.size());
+        EXPECT_EQ(sWritten.substr(0, nDelivered), sBytes.substr(0, nDelivered)) << "the bytes the file delivered";
+    }
+    EXPECT_GT(nRead, 0);
+    EXPECT_GT(nObsolete, 0);
 }
