@@ -6,6 +6,7 @@
 #include "engine/render/device/ShaderListing.h"
 #include "engine/render/device/ShaderProgram.h"
 #include "platform/render/ShaderBlob.h"
+#include "support/Mutation.h"
 
 #include <cmath>
 #include <cstdio>
@@ -568,6 +569,55 @@ TEST_F(ShaderProgramTest, RandomListingsEndCleanly)
         ParseListingConstantSize(&f); // any size; CreateConstantBuffer refuses one below 1
         ParseListingInputSignature(&f);
     }
+}
+
+// Mutated listings beside a good vertex and pixel shader (bytes changed, numbers replaced by extreme ones,
+// cut short, lines repeated, noise inserted): each load either fails with the device's error or gives a
+// constant buffer the device can hold (a multiple of 16 bytes, at most 65536) and an input layout of the
+// vertex element table's rows that the shader binds and draws with.
+TEST_F(ShaderProgramTest, MutatedListingsGiveBuffersAndLayoutsTheDeviceHolds)
+{
+    ASSERT_TRUE(Gpu::WriteStubShaderFiles(m_Dir.c_str(), "2DShader", true));
+    ASSERT_TRUE(Gpu::WriteStubShaderFiles(m_Dir.c_str(), "FontAlphaShader", false));
+    std::ifstream vin(Path("2DShader_v.lst"), std::ios::binary), pin(Path("FontAlphaShader_p.lst"), std::ios::binary);
+    const std::string sVertex((std::istreambuf_iterator<char>(vin)), std::istreambuf_iterator<char>());
+    const std::string sPixel((std::istreambuf_iterator<char>(pin)), std::istreambuf_iterator<char>());
+    ASSERT_NE(sVertex.find("// cbuffer"), std::string::npos);
+    testsupport::CByteMutator mutator(0x15Au);
+    int nLoaded = 0;
+    for (int nCase = 0; nCase < 210; ++nCase)
+    {
+        SCOPED_TRACE("case " + std::to_string(nCase) + " (" + testsupport::CByteMutator::TextKindName(nCase) + ")");
+        WriteFile("2DShader_v.lst", mutator.MutateText(sVertex, nCase));
+        WriteFile("FontAlphaShader_p.lst", mutator.MutateText(sPixel, nCase + 3));
+        uint64_t mask = 0;
+        VertexShaderRecord* vs = nullptr;
+        PixelShaderRecord* ps = nullptr;
+        const int32_t nVs = LoadVs("2DShader_v.bin", &mask, &vs);
+        const int32_t nPs = LoadPs("FontAlphaShader_p.bin", &ps);
+        for (Gpu::IBuffer* pBuffer : {vs ? vs->m_pConstantBuffer : nullptr, ps ? ps->m_pConstantBuffer : nullptr})
+        {
+            if (pBuffer)
+            {
+                EXPECT_LE(pBuffer->GetDesc().m_nByteWidth, 65536u);
+                EXPECT_EQ(pBuffer->GetDesc().m_nByteWidth % 16u, 0u);
+            }
+        }
+        if (nVs != 0 || nPs != 0)
+            continue;
+        ++nLoaded;
+        ASSERT_NE(mask, 0u);
+        if (mask != uint64_t(-1))
+        {
+            EXPECT_EQ(mask >> kVertexElementRows, 0u) << std::hex << mask;
+        }
+        BindVertexShader(vs);
+        BindPixelShader(ps);
+        SetVertexFormat(uint32_t(mask), vs);
+        BindVertexShader(nullptr);
+        BindPixelShader(nullptr);
+    }
+    EXPECT_GT(nLoaded, 0);
 }
 
 } // namespace
