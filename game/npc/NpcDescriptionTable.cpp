@@ -154,6 +154,18 @@ int32_t CNpcDescriptionTable::AddDescription(const char* pName, int32_t nNameTex
     description.nPortraitTextId = nPortraitTextId;
     description.nRequiredQuestId = nRequiredQuestId;
     description.nCategory = nCategory;
+    // The entity pool holds 7000 entities in all: a count past what the table's descriptions leave of
+    // that would only build entities nobody can place (and a forged one would exhaust the memory).
+    int32_t nBuilt = 0;
+    for (const SNpcDescription& other : m_Descriptions)
+        nBuilt += other.nInstanceCount;
+    const int32_t nRoom = CEntityPool::kCapacity - nBuilt;
+    if (nInstanceCount > nRoom)
+    {
+        DataMessage("NpcDescription.xml : Npc %s with %d dynamic instances, %d built (the entity pool holds %d)",
+                    description.sName.c_str(), nInstanceCount, nRoom, CEntityPool::kCapacity);
+        nInstanceCount = nRoom;
+    }
     description.nInstanceCount = nInstanceCount > 0 ? nInstanceCount : 0;
     description.instances.reserve(static_cast<size_t>(description.nInstanceCount));
     CEntityPool* pPool = CEntityPool::Get();

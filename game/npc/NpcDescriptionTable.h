@@ -97,7 +97,8 @@ public:
     // a valid "dynamic_instances" (the descriptions before it stay; nothing after it is read).
     bool LoadFile(const char* pPath);
     // Fills the next description and builds its instances (type 1000 + index, handed to the entity pool
-    // when one exists); its index, or -1 (reported) when the table holds kMaxDescriptions.
+    // when one exists); its index, or -1 (reported) when the table holds kMaxDescriptions. The table's
+    // descriptions build at most the pool's 7000 entities in all: a larger count is cut (reported).
     int32_t AddDescription(const char* pName, int32_t nNameTextId, int32_t nIconTextId, int32_t nPortraitTextId,
                            int32_t nRequiredQuestId, int32_t nInstanceCount, int32_t nCategory);
 

@@ -19,9 +19,12 @@
 #include "game/npc/NpcDescriptionTable.h"
 #include "game/npc/NpcDescriptionWriter.h"
 
+#include "support/Mutation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,6 +60,16 @@ std::vector<std::string> DescribedComponents(const CGameEntity_Character* pNpc)
         else if (dynamic_cast<const CGameComponent_Talk*>(pNpc->GetComponent(i)))
             names.push_back("CGameComponent_Talk");
     return names;
+}
+
+// The characters leave the entity registry but each took one of its 7000 places for good: when no entity is
+// registered any more, the places go back (the registry's count returns to 0).
+void ReleaseRegistryPlaces()
+{
+    for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
+        if (CGameEntity::GetRegistered(i))
+            return;
+    CGameEntity::DestroyRegistry();
 }
 
 class NpcDescriptionTableTest : public ::testing::Test
@@ -181,6 +194,102 @@ TEST_F(NpcDescriptionTableTest, TheTableHoldsAtMost256AndAMissingFileIsEmpty)
     EXPECT_TRUE(empty.LoadFile(m_folder.File("absent.xml").c_str()));
     EXPECT_EQ(empty.GetDescriptionCount(), 0);
     EXPECT_EQ(empty.GetDescription(0), nullptr);
+}
+
+// Instance counts past what the entity pool can hold (7000 in all) are cut with a message: a forged count
+// builds no more entities than the pool takes.
+TEST_F(NpcDescriptionTableTest, InstanceCountsPastThePoolAreCut)
+{
+    const struct
+    {
+        std::vector<SNpcDescriptionData> npcs;
+        std::vector<int32_t> built;
+    } cases[] = {
+        {{{"horde", 100000}}, {CEntityPool::kCapacity}},
+        {{{"forged", 2147483647}, {"after", 3}}, {CEntityPool::kCapacity, 0}},
+        {{{"first", 6990}, {"second", 20}}, {6990, 10}},
+        {{{"exact", CEntityPool::kCapacity}}, {CEntityPool::kCapacity}},
+    };
+    for (const auto& c : cases)
+    {
+        m_messages.Clear();
+        {
+            CEntityPool pool;
+            const CNpcDescriptionTable table(Write(c.npcs).c_str());
+            ASSERT_EQ(table.GetDescriptionCount(), int32_t(c.built.size()));
+            for (size_t i = 0; i < c.built.size(); ++i)
+            {
+                EXPECT_EQ(table.GetDescription(int32_t(i))->nInstanceCount, c.built[i]) << c.npcs[i].sName;
+                EXPECT_EQ(table.GetDescription(int32_t(i))->instances.size(), size_t(c.built[i]));
+            }
+            EXPECT_LE(pool.GetInactiveCount(), CEntityPool::kCapacity);
+        }
+        const bool bCut = c.built.back() != c.npcs.back().nInstances || c.built.front() != c.npcs.front().nInstances;
+        const auto& texts = m_messages.Texts();
+        const bool bReported = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.find("dynamic instances") != std::string::npos && t.find("built (the entity pool holds 7000)") != std::string::npos;
+        });
+        EXPECT_EQ(bReported, bCut) << c.npcs.front().sName << ": " << m_messages.Last();
+    }
+    ReleaseRegistryPlaces();
+}
+
+// The sample's NPC descriptions with their text mutated (bytes changed, numbers replaced by extreme or
+// non-numeric ones, cut short, runs repeated, noise inserted): each file stops its reading with a message or
+// loads, and the table answers within itself: its groups name descriptions of the table, its waves groups of
+// the table, and it builds no more entities than the pool holds.
+TEST_F(NpcDescriptionTableTest, MutatedSampleFilesGiveATableThatAnswersWithinItself)
+{
+    const char* pData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!pData)
+        GTEST_SKIP() << "no sample data (ROOKFIELD_TEST_DATA)";
+    size_t nLength = 0;
+    const auto pGood =
+        ReadCipheredFile((std::string(pData) + "/XML/WDM2/Documents/" + CNpcDescriptionTable::kFileName).c_str(), &nLength);
+    ASSERT_NE(pGood, nullptr);
+    const std::string sGood(pGood.get(), nLength);
+    const std::string sPath = m_folder.File(CNpcDescriptionTable::kFileName);
+    testsupport::CByteMutator mutator(0x4E9Cu);
+    for (int nCase = 0; nCase < 140; ++nCase)
+    {
+        SCOPED_TRACE("case " + std::to_string(nCase) + " (" + testsupport::CByteMutator::TextKindName(nCase) + ")");
+        const std::string sText = mutator.MutateText(sGood, nCase);
+        ASSERT_TRUE(WriteCipheredFile(sPath.c_str(), sText.data(), sText.size()));
+        m_messages.Clear();
+        CEntityPool pool;
+        CNpcDescriptionTable table(nullptr);
+        if (!table.LoadFile(sPath.c_str()))
+        {
+            EXPECT_FALSE(m_messages.Texts().empty()) << "the reading stopped without a message";
+        }
+        int32_t nInstances = 0;
+        for (int32_t i = 0; i < table.GetDescriptionCount(); ++i)
+        {
+            const SNpcDescription* pDescription = table.GetDescription(i);
+            ASSERT_NE(pDescription, nullptr);
+            EXPECT_EQ(size_t(pDescription->nInstanceCount), pDescription->instances.size());
+            nInstances += pDescription->nInstanceCount;
+            CGameEntity_Character* apOut[4] = {};
+            int32_t nCopied = -1;
+            EXPECT_EQ(table.GetInstances(i, apOut, 4, &nCopied), pDescription->nInstanceCount);
+            EXPECT_EQ(nCopied, std::min(4, pDescription->nInstanceCount));
+        }
+        EXPECT_LE(nInstances, CEntityPool::kCapacity);
+        for (int32_t g = 0; g < table.GetGroupCount(); ++g)
+            for (const SNpcGroupEntry& entry : table.GetGroup(g)->entries)
+                EXPECT_TRUE(entry.nDescriptionIndex == -1 ||
+                            (entry.nDescriptionIndex >= 0 && entry.nDescriptionIndex < table.GetDescriptionCount()))
+                    << entry.nDescriptionIndex;
+        for (int32_t w = 0; w < table.GetWaveCount(); ++w)
+        {
+            const SNpcWave* pWave = table.GetWave(w);
+            for (const SNpcWaveInfo& info : pWave->infos)
+                EXPECT_TRUE(info.nGroupIndex == -1 || (info.nGroupIndex >= 0 && info.nGroupIndex < table.GetGroupCount()))
+                    << info.nGroupIndex;
+            CNpcDescriptionTable::GetWaveDuration(pWave);
+        }
+    }
+    ReleaseRegistryPlaces();
 }
 
 TEST(NpcDescriptionTableSession, BuiltWithTheEntityPoolsAndDestroyedWithTheSession)
