@@ -2,10 +2,14 @@
 #include "DataTestSupport.h"
 #include "game/data/TextTable.h"
 #include "game/data/TuningFile.h"
+#include "game/data/GameDataWriter.h"
+#include "support/Mutation.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -139,4 +143,45 @@ TEST_F(TextTableTest, PrefixesMissingFilesAndTheSeventeenthTable)
     EXPECT_FALSE(plain.Parse(m_folder.File("Long.h").c_str())) << "a seventeenth table";
     EXPECT_EQ(plain.GetTableCount(), CTextTable::kMaxTables);
 }
+// Mutated text-id headers (bytes changed, numbers replaced, cut short, lines repeated, noise inserted): each is
+// refused with a message or read, and every "#define" line left whole still gives its name's id.
+TEST_F(TextTableTest, MutatedHeadersKeepTheIdsOfTheirWholeLines)
+{
+    std::vector<std::pair<std::string, int32_t>> names;
+    for (int i = 0; i < 40; ++i)
+        names.emplace_back("TXT_NAME_" + std::to_string(i * 7919 % 1000), 0x1020000 + i * 3);
+    const std::string sPath = m_folder.File("Common.h");
+    ASSERT_TRUE(WriteTextHeader(sPath.c_str(), names));
+    const std::string sGood = m_folder.Read("Common.h");
+    testsupport::CByteMutator mutator(0x7E47u);
+    for (int nCase = 0; nCase < 210; ++nCase)
+    {
+        SCOPED_TRACE("case " + std::to_string(nCase) + " (" + testsupport::CByteMutator::TextKindName(nCase) + ")");
+        const std::string sText = mutator.MutateText(sGood, nCase);
+        m_folder.Write("Common.h", sText);
+        m_messages.Clear();
+        CTextTable table;
+        if (!table.Parse(sPath.c_str()))
+        {
+            EXPECT_FALSE(m_messages.Texts().empty());
+            continue;
+        }
+        // (A carriage return splits lines for the reading but not for the count: then the count decides
+        // which lines are read, and names are not checked.)
+        if (sText.find('\r') != std::string::npos)
+            continue;
+        for (const auto& [sName, nId] : names)
+        {
+            char line[96];
+            std::snprintf(line, sizeof line, "\n#define %s 0x%x\n", sName.c_str(), unsigned(nId));
+            // A whole line that is the first of its name.
+            const std::string sFrom = "\n" + sText;
+            const size_t nAt = sFrom.find(line);
+            if (nAt == std::string::npos || sFrom.find("#define " + sName + " ") + 1 < nAt + 1)
+                continue;
+            EXPECT_EQ(CTextTable::GetTextId(sName.c_str()), nId) << sName;
+        }
+    }
+}
+
 } // namespace
