@@ -73,6 +73,19 @@ public:
     virtual void CopyWeatherFromRecord(const SWeatherRecord& record) { (void)record; }
     virtual void ResetWeather() {}
 };
+// No effects layer: no light, always day, no effect. The level's effects until the effects layer installs
+// its own; a stand-in overrides only what it answers for.
+class CNoLevelEffects : public ILevelEffects
+{
+public:
+    void* AcquireLight(bool) override { return nullptr; }
+    void ReleaseLight(void*) override {}
+    void SetupLight(void*, float, float, const float*, float) override {}
+    void PlaceLight(void*, const SVec3&, float) override {}
+    void SetLightFactor(void*, float) override {}
+    float GetNightFactor() override { return 0.0f; }
+    std::unique_ptr<CFX_BaseEditor> CreateEffect(const char*) override { return nullptr; }
+};
 // A position trail: the last 15 positions of a moving thing, one kept every 0.05 s, drawn behind it as a
 // fading line of small camera-facing sprites through the installed effects.
 class CFxPositionTrail

@@ -188,16 +188,9 @@ public:
 };
 
 // The sprites the effects would draw.
-class CSpriteEffects : public ILevelEffects
+class CSpriteEffects : public CNoLevelEffects
 {
 public:
-    void* AcquireLight(bool) override { return nullptr; }
-    void ReleaseLight(void*) override {}
-    void SetupLight(void*, float, float, const float*, float) override {}
-    void PlaceLight(void*, const SVec3&, float) override {}
-    void SetLightFactor(void*, float) override {}
-    float GetNightFactor() override { return 0.0f; }
-    std::unique_ptr<CFX_BaseEditor> CreateEffect(const char*) override { return nullptr; }
     void EmitSprite(float fSize, uint32_t, uint8_t nAlpha, const SVec3& vAt, int32_t) override
     {
         sprites.push_back({vAt, fSize, nAlpha});

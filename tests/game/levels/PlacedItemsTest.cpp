@@ -30,15 +30,9 @@ public:
     SVec3 vAt;
 };
 
-class CFireEffects : public ILevelEffects
+class CFireEffects : public CNoLevelEffects
 {
 public:
-    void* AcquireLight(bool) override { return nullptr; }
-    void ReleaseLight(void*) override {}
-    void SetupLight(void*, float, float, const float*, float) override {}
-    void PlaceLight(void*, const SVec3&, float) override {}
-    void SetLightFactor(void*, float) override {}
-    float GetNightFactor() override { return 0.0f; }
     std::unique_ptr<CFX_BaseEditor> CreateEffect(const char*) override { return std::make_unique<CFire>(); }
 };
 

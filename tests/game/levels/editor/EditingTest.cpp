@@ -280,16 +280,9 @@ TEST_F(EditingTest, MapImageBakerWritesTheTrianglesSeenFromAbove)
 namespace
 {
 // A weather the effects layer would answer for: its state, saved, restarted and restored.
-class CWeatherEffects : public ILevelEffects
+class CWeatherEffects : public CNoLevelEffects
 {
 public:
-    void* AcquireLight(bool) override { return nullptr; }
-    void ReleaseLight(void*) override {}
-    void SetupLight(void*, float, float, const float*, float) override {}
-    void PlaceLight(void*, const SVec3&, float) override {}
-    void SetLightFactor(void*, float) override {}
-    float GetNightFactor() override { return 0.0f; }
-    std::unique_ptr<CFX_BaseEditor> CreateEffect(const char*) override { return nullptr; }
     void CopyWeatherToRecord(SWeatherRecord& record) override { record = state; }
     void CopyWeatherFromRecord(const SWeatherRecord& record) override { state = record; }
     void ResetWeather() override { state = SWeatherRecord(); }
