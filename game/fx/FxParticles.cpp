@@ -276,25 +276,33 @@ CFxParticles* CFxParticles::GetCurrent()
     return s_pFxCurrentPool;
 }
 
-SFxParticle* CFxParticles::AllocParticle()
+namespace
 {
-    if (m_nParticles >= kMaxParticles)
+// The next free slot of one of the pool's lists, newborn (age 0, no update or death function); null when
+// the list is full.
+template <typename T, int32_t N>
+T* FxParticlesTakeSlot(T (&aSlots)[N], int32_t& nCount)
+{
+    if (nCount >= N)
         return nullptr;
-    SFxParticle* p = &m_aParticles[m_nParticles++];
+    T* p = &aSlots[nCount++];
     p->m_fAge = 0.0f;
     p->m_pfnUpdate = nullptr;
     p->m_pfnDeath = nullptr;
     return p;
 }
+} // namespace
+
+SFxParticle* CFxParticles::AllocParticle()
+{
+    return FxParticlesTakeSlot(m_aParticles, m_nParticles);
+}
 
 SFxSprite* CFxParticles::AllocSprite()
 {
-    if (m_nSprites >= kMaxSprites)
+    SFxSprite* p = FxParticlesTakeSlot(m_aSprites, m_nSprites);
+    if (p == nullptr)
         return nullptr;
-    SFxSprite* p = &m_aSprites[m_nSprites++];
-    p->m_fAge = 0.0f;
-    p->m_pfnUpdate = nullptr;
-    p->m_pfnDeath = nullptr;
     p->m_nAngle = 0;
     p->m_nUVMode = 0;
     p->m_nSizeMode = 0;
@@ -306,12 +314,9 @@ SFxSprite* CFxParticles::AllocSprite()
 
 SFxOrientedSprite* CFxParticles::AllocOrientedSprite()
 {
-    if (m_nOriented >= kMaxOrientedSprites)
+    SFxOrientedSprite* p = FxParticlesTakeSlot(m_aOriented, m_nOriented);
+    if (p == nullptr)
         return nullptr;
-    SFxOrientedSprite* p = &m_aOriented[m_nOriented++];
-    p->m_fAge = 0.0f;
-    p->m_pfnUpdate = nullptr;
-    p->m_pfnDeath = nullptr;
     p->m_nSizeMode = 0;
     p->m_nBlendMode = 0;
     p->m_fFadeDist = kFxDescFadeDist; // angle and UV mode stay as the slot's last occupant left them
