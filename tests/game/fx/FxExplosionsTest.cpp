@@ -15,7 +15,7 @@
 #include "game/fx/FxScreenEffects.h"
 #include "game/fx/FxWaterSplash.h"
 #include "game/levels/objects/ExplosionBlast.h"
-#include "tests/engine/render/FrameFixture.h"
+#include "tests/game/fx/FxPoolFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +31,12 @@ public:
     float aAt[3] = {0.0f, 0.0f, 0.0f};
 };
 
-class FxExplosionsTest : public FrameFixture
+class FxExplosionsTest : public FxPoolFixture
 {
 protected:
     void SetUp() override
     {
-        FrameFixture::SetUp();
-        ResetBillboardViewBases();
-        DynamicGeometry::BeginFrame();
-        m_pKeptPool = CFxParticles::GetCurrent();
-        CFxParticles::SetCurrent(m_pPool);
-        m_pPool->Clear();
+        FxPoolFixture::SetUp();
         ClearWaterSplashFx();
         SetBlastEffects(SBlastEffects());
         RandomSeed(3);
@@ -56,16 +51,10 @@ protected:
             CGameSession::Destroy();
         CKelvarCamera_Target::StartShake(m_pCamera, 0.0f, 0.0f);
         m_pCamera->m_fShakeStep = 0.0f;
-        m_pPool->Clear();
-        CFxParticles::SetCurrent(m_pKeptPool);
-        CFxManager::Get().Update(0.0f, false);
         SetBlastEffects(SBlastEffects());
         SetLevelEffects(nullptr);
         ClearWaterSplashFx();
-        if (DynamicGeometry::IsMapped())
-            DynamicGeometry::EndFrame();
-        ViewportReset();
-        FrameFixture::TearDown();
+        FxPoolFixture::TearDown();
     }
     // A session whose camera looks at the point.
     void FocusAt(float x)
@@ -76,8 +65,6 @@ protected:
     }
     int32_t Count(CFxParticles::EList e) const { return m_pPool->GetCount(e); }
 
-    CFxParticles* m_pPool = CFxParticles::GetStatic();
-    CFxParticles* m_pKeptPool = nullptr;
     CKelvarCamera_Target* m_pCamera = nullptr;
     CFocus m_Focus;
 };

@@ -15,7 +15,7 @@
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxScreenEffects.h"
 #include "game/levels/objects/FireWaterGenerator.h"
-#include "tests/engine/render/FrameFixture.h"
+#include "tests/game/fx/FxPoolFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,31 +24,20 @@
 
 namespace
 {
-class FxFireTest : public FrameFixture
+class FxFireTest : public FxPoolFixture
 {
 protected:
     void SetUp() override
     {
-        FrameFixture::SetUp();
-        ResetBillboardViewBases();
-        DynamicGeometry::BeginFrame();
-        m_pKeptPool = CFxParticles::GetCurrent();
-        CFxParticles::SetCurrent(m_pPool);
-        m_pPool->Clear();
+        FxPoolFixture::SetUp();
         RandomSeed(7);
     }
     void TearDown() override
     {
-        m_pPool->Clear();
-        CFxParticles::SetCurrent(m_pKeptPool);
-        CFxManager::Get().Update(0.0f, false);
         SetFireServices(SFireServices());
         CFX_Meteo::Get()->Reset();
         SetEngineClockTime(0.0f);
-        if (DynamicGeometry::IsMapped())
-            DynamicGeometry::EndFrame();
-        ViewportReset();
-        FrameFixture::TearDown();
+        FxPoolFixture::TearDown();
     }
     // The effect delta time of the next steps (no frame is stepped: the pool's own pass does not run).
     static void SetEffectTime(float fDt) { CFxManager::Get().Update(fDt, false); }
@@ -63,9 +52,6 @@ protected:
     {
         return DynamicGeometry::Address(pDraw->m_apStreams[n], pDraw->m_aOffsets[n]);
     }
-
-    CFxParticles* m_pPool = CFxParticles::GetStatic();
-    CFxParticles* m_pKeptPool = nullptr;
 };
 
 TEST_F(FxFireTest, AnEmitterReleasesOneOfEachAtOnceThenFlamesHazeAndSparksAtTheirOwnPace)
