@@ -30,6 +30,31 @@ void CResourceFileWriter::AddGlyphTable(const std::vector<uint16_t>& codes)
     AddDataBlock(bytes.data(), uint32_t(bytes.size()));
 }
 
+bool CResourceFileWriter::PadDataBlocksTo(uint32_t nIndex)
+{
+    if (nIndex >= uint32_t(kResourceMaxItems) || nIndex < uint32_t(m_aCounts[e_ResourceData]))
+        return false;
+    while (uint32_t(m_aCounts[e_ResourceData]) < nIndex)
+        AddDataBlock(nullptr, 0);
+    return true;
+}
+
+bool CResourceFileWriter::AddDataBlockAt(uint32_t nIndex, const void* pData, uint32_t nBytes)
+{
+    if (!PadDataBlocksTo(nIndex))
+        return false;
+    AddDataBlock(pData, nBytes);
+    return true;
+}
+
+bool CResourceFileWriter::AddGlyphTableAt(uint32_t nIndex, const std::vector<uint16_t>& codes)
+{
+    if (!PadDataBlocksTo(nIndex))
+        return false;
+    AddGlyphTable(codes);
+    return true;
+}
+
 void CResourceFileWriter::AddTexture(int16_t nWidth, int16_t nHeight, uint16_t nFlag, const std::vector<uint32_t>& texels)
 {
     std::vector<uint8_t> payload;

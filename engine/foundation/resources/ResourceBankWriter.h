@@ -36,6 +36,14 @@ public:
     void AddElement(int nType, const char* pTag, const void* pPayload, uint32_t nBytes);
     void AddDataBlock(const void* pData, uint32_t nBytes) { AddElement(e_ResourceData, "DATA", pData, nBytes); }
     void AddGlyphTable(const std::vector<uint16_t>& codes);
+    // Blocks at a chosen index (a packed id's low 16 bits). The format keeps no index: a block's index is
+    // its place in the section, so the indexes between the last block and this one are filled with
+    // empty blocks (an element header of 8 bytes each, which the banks read as absent). False, with
+    // nothing added, when the index is taken already or does not fit in 16 bits.
+    bool AddDataBlockAt(uint32_t nIndex, const void* pData, uint32_t nBytes);
+    bool AddGlyphTableAt(uint32_t nIndex, const std::vector<uint16_t>& codes);
+    // Elements of a type added so far: the index the next one takes.
+    int32_t GetCount(int nType) const { return m_aCounts[nType]; }
     // A raw 32-bit texture (format 4).
     void AddTexture(int16_t nWidth, int16_t nHeight, uint16_t nFlag, const std::vector<uint32_t>& texels);
     // A "DDSX" texture: texture header, u32 byte count, the DDS bytes. The element header's length is
@@ -51,6 +59,9 @@ public:
     bool WriteFile(const std::string& path) const;
 
 private:
+    // Empty data blocks up to the index; false when the index is taken or beyond 16 bits.
+    bool PadDataBlocksTo(uint32_t nIndex);
+
     SResourceFileHeader m_Header;
     bool m_bKeepCounts = false;
     std::vector<uint8_t> m_aSections[kResourceTypeCount];

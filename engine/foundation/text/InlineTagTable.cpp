@@ -1,9 +1,11 @@
 #include "engine/foundation/text/InlineTagTable.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/text/GlyphText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -17,6 +19,7 @@ struct SInlineTags
 {
     STextTag aRows[kMaxInlineTags];
     GlyphCode aNames[kMaxInlineTags][kMaxInlineTagNameLength + 1] = {};
+    GlyphCode aNested[kMaxInlineTagNestedRows][kMaxInlineTagNestedLength + 1] = {};
     int nRows = 0;
     bool bFilled = false;
 };
@@ -50,6 +53,65 @@ bool ReadName(uint32_t nId, GlyphCode* pOut)
     }
     pOut[n] = kGlyphEnd;
     return n > 0;
+}
+
+// The text block in the current code page, cut to the nested length; false when the block is absent or
+// holds no glyph.
+bool ReadInlineTagNestedText(uint32_t nId, GlyphCode* pOut)
+{
+    uint32_t nSize = 0;
+    const char* pData = static_cast<const char*>(GetResourceData(nId, &nSize));
+    if (!pData)
+        return false;
+    char aText[kMaxInlineTagNestedLength + 1];
+    const size_t nLength = strnlen(pData, std::min<size_t>(nSize, kMaxInlineTagNestedLength));
+    std::memcpy(aText, pData, nLength);
+    aText[nLength] = '\0';
+    return CodePageToGlyphs(GetCurrentCodePage(), aText, pOut, kMaxInlineTagNestedLength + 1) > 0;
+}
+
+// The nested-text rows of the bank's list after the rows already made; the number of pairs left out.
+int AddInlineTagNestedRows()
+{
+    uint32_t nSize = 0;
+    const void* pList = GetResourceData(kInlineTagNestedList, &nSize);
+    if (!pList)
+        return 0;
+    constexpr uint32_t kPairSize = 2 * sizeof(uint32_t);
+    if (nSize % kPairSize != 0)
+    {
+        LogPrintf("Inline tags: the nested-text list 0x%x holds %u bytes, not whole pairs of ids; not read\n",
+                  kInlineTagNestedList, nSize);
+        return 0;
+    }
+    int nPairs = int(nSize / kPairSize);
+    if (nPairs > kMaxInlineTagNestedRows)
+    {
+        LogPrintf("Inline tags: %d nested-text rows, only the first %d are read\n", nPairs, kMaxInlineTagNestedRows);
+        nPairs = kMaxInlineTagNestedRows;
+    }
+    int nLeftOut = 0, nNested = 0;
+    for (int i = 0; i < nPairs; ++i)
+    {
+        const uint8_t* pPair = static_cast<const uint8_t*>(pList) + size_t(i) * kPairSize;
+        const uint32_t nNameId = LittleEndian::LoadU32(pPair);
+        const uint32_t nTextId = LittleEndian::LoadU32(pPair + sizeof(uint32_t));
+        const int nRow = s_Tags.nRows;
+        if (!ReadName(nNameId, s_Tags.aNames[nRow]) || !ReadInlineTagNestedText(nTextId, s_Tags.aNested[nNested]))
+        {
+            ++nLeftOut;
+            continue;
+        }
+        STextTag& row = s_Tags.aRows[nRow];
+        row.m_pName = s_Tags.aNames[nRow];
+        row.m_nKind = e_TagNested;
+        row.m_pNested = s_Tags.aNested[nNested++];
+        ++s_Tags.nRows;
+    }
+    if (nLeftOut > 0)
+        LogPrintf("Inline tags: %d of the %d nested-text rows have no name or no text in the resources\n", nLeftOut,
+                  nPairs);
+    return nLeftOut;
 }
 
 void SetRow(STextTag& row, int nName)
@@ -112,6 +174,7 @@ int FillInlineTagTable()
     if (nMissing > 0)
         LogPrintf("Inline tags: %d of the %d tag names are missing from the common resources\n", nMissing,
                   kInlineTagNameCount);
+    AddInlineTagNestedRows();
     int nMissingCallbacks = 0;
     for (int i = 0; i < s_TagCallbacks.nRows; ++i)
     {

@@ -26,9 +26,18 @@ constexpr float kInlineTagCellLeft = 896.5f;          // texels
 constexpr float kInlineTagCellSize = 128.0f;          // texels
 constexpr float kInlineTagCellInset = 0.5f;           // texels kept clear on each side of a cell
 
+// Nested-text rows (kind 3): a tag that stands for a text of the banks. The common bank's block 0x1020014
+// lists them as pairs of packed ids, two little-endian u32 each: the tag's name block (a glyph string, as
+// the names above) and the text block (bytes in the current code page, as every text of the banks). They
+// follow the ten rows above, in the list's order; a pair whose name or text is absent or empty is left
+// out, and a list whose length is not a whole number of pairs is not read.
+constexpr uint32_t kInlineTagNestedList = 0x1020014;
+constexpr int kMaxInlineTagNestedRows = 16;
+constexpr int kMaxInlineTagNestedLength = 127; // glyphs of a nested text; a longer text is cut
+
 // Caller-drawn rows (kind 5): items of the upper layers that texts embed (the key prompts), each named by
 // the glyph string of its name block and drawn and measured by its functions with its context. They follow
-// the ten rows above, in their order, as far as the table has room.
+// the nested-text rows, in their order, as far as the table has room.
 struct SInlineTagCallbackRow
 {
     uint32_t nNameId = 0;

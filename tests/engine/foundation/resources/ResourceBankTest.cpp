@@ -216,6 +216,57 @@ TEST_F(ResourceBankTest, DataBlocksBeyondTheirPoolAreRefused)
     EXPECT_EQ(GetResource(0x1020001), nullptr);
 }
 
+// Blocks written at chosen indexes far apart (the key names' texts lie near index 0x5A00) read back at
+// their packed ids; the indexes between hold empty blocks of 8 bytes each, and the font section after
+// them is still found.
+TEST_F(ResourceBankTest, BlocksWrittenAtSparseIndexesReadBackAtTheirIds)
+{
+    CResourceFileWriter w(1);
+    w.AddDataBlock("first", 6);
+    struct SBlock
+    {
+        uint32_t nIndex;
+        const char* pText;
+    };
+    const SBlock blocks[] = {{0x15, "enter"}, {0x58C3, "row 0"}, {0x58C4, "row 1"}, {0x58D9, "row 22"},
+                             {0x59FF, "escape"}, {0xFFFF, "last"}};
+    for (const SBlock& b : blocks)
+        ASSERT_TRUE(w.AddDataBlockAt(b.nIndex, b.pText, uint32_t(std::strlen(b.pText) + 1))) << b.nIndex;
+    // An index already taken, or one beyond 16 bits, adds nothing.
+    EXPECT_FALSE(w.AddDataBlockAt(0x58C4, "again", 6));
+    EXPECT_FALSE(w.AddGlyphTableAt(0x10000, {1, 0}));
+    EXPECT_EQ(w.GetCount(e_ResourceData), 0x10000);
+    w.AddFont(FontTestBank::MakeFont());
+    const std::vector<uint8_t> bytes = w.Build();
+    size_t nPayload = 6;
+    for (const SBlock& b : blocks)
+        nPayload += std::strlen(b.pText) + 1;
+    const std::vector<uint8_t> font = [] {
+        CResourceFileWriter f(1);
+        f.AddFont(FontTestBank::MakeFont());
+        return f.Build();
+    }();
+    EXPECT_EQ(bytes.size(), font.size() + 0x10000 * kResourceElementHeaderSize + nPayload);
+
+    RegisterStandardResourceHandlers(1);
+    ASSERT_TRUE(Load(bytes, -1, -1));
+    for (const SBlock& b : blocks)
+    {
+        uint32_t nSize = 0;
+        const char* pText = static_cast<const char*>(GetResourceData(PackResourceId(1, e_ResourceData, int(b.nIndex)), &nSize));
+        ASSERT_NE(pText, nullptr) << b.nIndex;
+        EXPECT_EQ(nSize, std::strlen(b.pText) + 1) << b.nIndex;
+        EXPECT_STREQ(pText, b.pText);
+    }
+    for (uint32_t nGap : {0x1u, 0x14u, 0x16u, 0x58C2u, 0x58C5u, 0x59FEu, 0xFFFEu})
+    {
+        uint32_t nSize = 1;
+        GetResourceData(PackResourceId(1, e_ResourceData, int(nGap)), &nSize);
+        EXPECT_EQ(nSize, 0u) << nGap;
+    }
+    EXPECT_NE(GetResourceFont(kDefaultFontId), nullptr);
+}
+
 TEST_F(ResourceBankTest, CorruptFilesNeverReadPastTheirBytes)
 {
     const std::vector<uint8_t> good = FontTestBank::MakeCommonWriter().Build();

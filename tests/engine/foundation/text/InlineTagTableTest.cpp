@@ -2,7 +2,11 @@
 // with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "FontTestBank.h"
@@ -164,29 +168,31 @@ void MeasureCallbackRow(float* pWidth, float* pHeight, void* pContext, uint32_t,
 TEST_F(InlineTagTableTest, CallerDrawnRowsFollowWithTheirFunctionsAndContexts)
 {
     std::vector<std::vector<uint16_t>> names;
-    for (uint16_t i = 0; i < kInlineTagNameCount + 2; ++i)
-        names.push_back({uint16_t(20 + i), 0}); // blocks 10 to 21: the ten rows, then two callback names
+    // Blocks 10 to 22: the ten rows, block 20 (no list of nested texts: two glyphs are no pair of ids),
+    // then two callback names.
+    for (uint16_t i = 0; i < kInlineTagNameCount + 3; ++i)
+        names.push_back({uint16_t(20 + i), 0});
     ASSERT_TRUE(LoadWithNames(names));
     ASSERT_EQ(FillInlineTagTable(), kInlineTagNameCount);
     const SInlineTagCallbackRow rows[] = {
-        {0x1020014, &DrawCallbackRow, &MeasureCallbackRow, reinterpret_cast<void*>(intptr_t(7))},
+        {0x1020015, &DrawCallbackRow, &MeasureCallbackRow, reinterpret_cast<void*>(intptr_t(7))},
         {0x1020099, &DrawCallbackRow, &MeasureCallbackRow, reinterpret_cast<void*>(intptr_t(8))}, // no such block
-        {0x1020015, &DrawCallbackRow, &MeasureCallbackRow, reinterpret_cast<void*>(intptr_t(9))},
+        {0x1020016, &DrawCallbackRow, &MeasureCallbackRow, reinterpret_cast<void*>(intptr_t(9))},
     };
     EXPECT_EQ(SetInlineTagCallbackRows(rows, 3), 3);
     ASSERT_EQ(GetInlineTagCount(), kInlineTagNameCount + 2) << "refilled at the registration";
     const STextTag* pRows = GetInlineTagTable();
     EXPECT_EQ(pRows[kInlineTagNameCount].m_nKind, e_TagCallback);
-    EXPECT_EQ(pRows[kInlineTagNameCount].m_pName[0], 30);
+    EXPECT_EQ(pRows[kInlineTagNameCount].m_pName[0], 31);
     EXPECT_EQ(pRows[kInlineTagNameCount].m_pContext, reinterpret_cast<void*>(intptr_t(7)));
-    EXPECT_EQ(pRows[kInlineTagNameCount + 1].m_pName[0], 31);
+    EXPECT_EQ(pRows[kInlineTagNameCount + 1].m_pName[0], 32);
     EXPECT_EQ(pRows[kInlineTagNameCount + 1].m_pContext, reinterpret_cast<void*>(intptr_t(9)));
     EXPECT_EQ(pRows[kInlineTagNameCount + 2].m_nKind, e_TagEnd);
 
     s_CalledBack = SCalledBack{};
     CZorvFont* pFont = GetResourceFont(kDefaultFontId);
     ASSERT_NE(pFont, nullptr);
-    const GlyphCode text[] = {Glyph('A'), kEscape, 31, Glyph('B'), 0};
+    const GlyphCode text[] = {Glyph('A'), kEscape, 32, Glyph('B'), 0};
     float w = 0.0f, h = 0.0f;
     CZorvFont::GetTextSize(pFont, text, &w, &h, false);
     EXPECT_EQ(s_CalledBack.measured, std::vector<intptr_t>{9});
@@ -200,5 +206,100 @@ TEST_F(InlineTagTableTest, CallerDrawnRowsFollowWithTheirFunctionsAndContexts)
     // Without rows the table goes back to the bank's ten.
     EXPECT_EQ(SetInlineTagCallbackRows(nullptr, 0), 0);
     EXPECT_EQ(GetInlineTagCount(), kInlineTagNameCount);
+}
+// Loads the test bank with the ten tag names (blocks 10 to 19), the nested-text list (block 20) and
+// the names and texts it points at.
+struct SNestedBank
+{
+    std::vector<uint32_t> list;                      // ids, two a pair
+    std::vector<std::pair<uint32_t, std::vector<uint16_t>>> names; // by increasing index, after 20
+    std::vector<std::pair<uint32_t, const char*>> texts;            // by increasing index, after the names
+};
+
+bool LoadNestedBank(const SNestedBank& bank)
+{
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(1);
+    CResourceFileWriter w = MakeCommonWriter();
+    for (uint16_t i = 0; i < kInlineTagNameCount; ++i)
+        w.AddGlyphTable({uint16_t(20 + i), 0});
+    std::vector<uint8_t> list;
+    for (uint32_t nId : bank.list)
+        for (int b = 0; b < 4; ++b)
+            list.push_back(uint8_t(nId >> (8 * b)));
+    if (!w.AddDataBlockAt(kInlineTagNestedList & 0xFFFF, list.data(), uint32_t(list.size())))
+        return false;
+    for (const auto& [nId, name] : bank.names)
+        if (!w.AddGlyphTableAt(nId & 0xFFFF, name))
+            return false;
+    for (const auto& [nId, pText] : bank.texts)
+        if (!w.AddDataBlockAt(nId & 0xFFFF, pText, uint32_t(std::strlen(pText) + 1)))
+            return false;
+    const std::vector<uint8_t> bytes = w.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    return LoadResourceStream(&stream, -1, -1);
+}
+
+// Nested-text rows come from the bank's list after the ten rows: each tag stands for its text in the
+// code page, measured and drawn as that text; pairs without a name or a text are left out, and a list
+// that is not whole pairs adds nothing.
+TEST_F(InlineTagTableTest, TheBanksNestedTextRowsStandForTheirTexts)
+{
+    SNestedBank bank;
+    bank.list = {0x1020030, 0x1020040,  // "who" -> "xy"
+                 0x1020031, 0x10200FF,  // no such text
+                 0x1020099, 0x1020040,  // no such name
+                 0x1020032, 0x1020041}; // "who2" -> "zz" (a later name that begins like an earlier one)
+    bank.names = {{0x1020030, {Glyph('w'), Glyph('h'), Glyph('o'), 0}},
+                  {0x1020031, {Glyph('n'), 0}},
+                  {0x1020032, {Glyph('v'), Glyph('h'), Glyph('o'), Glyph('2'), 0}}};
+    bank.texts = {{0x1020040, "xy"}, {0x1020041, "zz"}};
+    ASSERT_TRUE(LoadNestedBank(bank));
+    ASSERT_EQ(FillInlineTagTable(), kInlineTagNameCount + 2);
+    const STextTag* pRows = GetInlineTagTable();
+    const GlyphCode kXY[] = {Glyph('x'), Glyph('y'), 0};
+    EXPECT_EQ(pRows[kInlineTagNameCount].m_nKind, e_TagNested);
+    EXPECT_EQ(pRows[kInlineTagNameCount].m_pName[0], Glyph('w'));
+    ASSERT_NE(pRows[kInlineTagNameCount].m_pNested, nullptr);
+    EXPECT_TRUE(std::equal(kXY, kXY + 3, pRows[kInlineTagNameCount].m_pNested));
+    EXPECT_EQ(pRows[kInlineTagNameCount + 1].m_pNested[0], Glyph('z'));
+    EXPECT_EQ(pRows[kInlineTagNameCount + 2].m_nKind, e_TagEnd);
+
+    // "A<who>B" measures as "AxyB".
+    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
+    ASSERT_NE(pFont, nullptr);
+    const GlyphCode tagged[] = {Glyph('A'), kEscape, Glyph('w'), Glyph('h'), Glyph('o'), Glyph('B'), 0};
+    const GlyphCode plain[] = {Glyph('A'), Glyph('x'), Glyph('y'), Glyph('B'), 0};
+    float wTagged = 0.0f, hTagged = 0.0f, wPlain = 0.0f, hPlain = 0.0f;
+    CZorvFont::GetTextSize(pFont, tagged, &wTagged, &hTagged, false);
+    CZorvFont::GetTextSize(pFont, plain, &wPlain, &hPlain, false);
+    EXPECT_FLOAT_EQ(wTagged, wPlain);
+    // Drawn batched with nested texts on, it puts the same glyphs at the same places as "AxyB".
+    auto Drawn = [pFont](const GlyphCode* pText) {
+        CFontDrawRecorder recorder;
+        recorder.SetDisplaySize(640, 480);
+        SetFontDrawTarget(&recorder);
+        pFont->SetCoordinateFrame(3);
+        pFont->DrawTextBatched(0.0f, 0.0f, pText, 0.0f, 0u, 1.0f, 0, true, 0);
+        SetFontDrawTarget(nullptr);
+        std::vector<std::array<float, 4>> corners; // x, y, u, v of every vertex, in any batching order
+        for (const SFontDrawCommand& command : recorder.Commands())
+            for (int32_t i = 0; i < command.m_nVertexCount; ++i)
+            {
+                const SFontVertex& v = recorder.Vertices(command)[i];
+                corners.push_back({v.m_fX, v.m_fY, v.m_fU, v.m_fV});
+            }
+        std::sort(corners.begin(), corners.end());
+        return corners;
+    };
+    const auto plainCorners = Drawn(plain);
+    EXPECT_FALSE(plainCorners.empty());
+    EXPECT_EQ(Drawn(tagged), plainCorners);
+
+    // A list that is not whole pairs of ids adds no row.
+    UnloadAll();
+    bank.list.push_back(0x1020030);
+    ASSERT_TRUE(LoadNestedBank(bank));
+    EXPECT_EQ(FillInlineTagTable(), kInlineTagNameCount);
 }
 } // namespace
