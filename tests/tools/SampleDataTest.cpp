@@ -35,6 +35,8 @@ extern "C" {
 #include "game/data/EncipheredFiles.h"
 #include "game/data/TextTable.h"
 #include "engine/foundation/text/GlyphText.h"
+#include "engine/foundation/text/InlineTagTable.h"
+#include "engine/foundation/text/ZorvFont.h"
 #include "tools/resource_samples/ResourceSamples.h"
 #include "game/data/TuningFile.h"
 #include "game/data/XmlDataSets.h"
@@ -219,7 +221,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     CTextTable texts;
     ASSERT_TRUE(texts.Parse(In("Layer1/Common.h").c_str()));
     ASSERT_TRUE(texts.Parse(In("Layer1/Local.h").c_str()));
-    EXPECT_EQ(CTextTable::GetTextId("TXT_FILTER_WEAPONS"), int32_t(PackResourceId(1, e_ResourceData, 21)));
+    EXPECT_EQ(CTextTable::GetTextId("TXT_FILTER_WEAPONS"), int32_t(PackResourceId(1, e_ResourceData, 0x5A12)));
     EXPECT_EQ(CTextTable::GetTextId("TXT_LOCAL_TITLE"), int32_t(PackResourceId(0, e_ResourceData, 1)));
     for (bool bCommon : {true, false})
         for (const auto& [name, id] : SampleTextIds(bCommon))
@@ -268,6 +270,56 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
         EXPECT_EQ(std::string(static_cast<const char*>(pData)), sSuffix);
     }
     UnloadResourceTypes(0, 0xF);
+}
+
+// The common bank names the keyboard-bindings screen's 25 key prompts where the screen looks them up (its
+// rows' keys at 0x10258C3 + row, Enter's at 0x1020015, Escape's at 0x10259FF) and lists one nested-text tag
+// standing for the language bank's title: filled with those prompts, the tag table holds every row, and
+// each name finds its own row.
+TEST_F(SampleDataTest, TheCommonBankNamesTheKeyPromptsAndANestedTag)
+{
+    InitResourceBanks();
+    RegisterCommonResourceHandlers();
+    ASSERT_TRUE(LoadLanguageResourceFiles(m_out.string().c_str(), ".eng"));
+    constexpr int kPrompts = 25;
+    std::vector<SInlineTagCallbackRow> prompts(kPrompts);
+    for (int i = 0; i < kPrompts; ++i)
+    {
+        prompts[size_t(i)].nNameId = i == 23 ? 0x1020015u : i == 24 ? 0x10259FFu : 0x10258C3u + uint32_t(i);
+        prompts[size_t(i)].pContext = reinterpret_cast<void*>(intptr_t(i));
+    }
+    EXPECT_EQ(SetInlineTagCallbackRows(prompts.data(), kPrompts), kPrompts);
+    ASSERT_EQ(FillInlineTagTable(), kInlineTagNameCount + 1 + kPrompts);
+    const STextTag* pRows = GetInlineTagTable();
+    const STextTag& nested = pRows[kInlineTagNameCount];
+    EXPECT_EQ(nested.m_nKind, e_TagNested);
+    GlyphCode aTitle[32];
+    const int nTitle = CodePageToGlyphs(GetCurrentCodePage(), kSampleLocalTexts[0].pText, aTitle, 32);
+    ASSERT_NE(nested.m_pNested, nullptr);
+    EXPECT_TRUE(std::equal(aTitle, aTitle + nTitle + 1, nested.m_pNested));
+    for (int nRow = 0; nRow <= kInlineTagNameCount + kPrompts; ++nRow)
+    {
+        const STextTag& row = pRows[nRow];
+        if (nRow > kInlineTagNameCount)
+        {
+            EXPECT_EQ(row.m_nKind, e_TagCallback) << nRow;
+            EXPECT_EQ(row.m_pContext, reinterpret_cast<void*>(intptr_t(nRow - kInlineTagNameCount - 1))) << nRow;
+        }
+        // The escape code and the row's name, followed by more text, match this row and no earlier one.
+        std::vector<GlyphCode> text{GlyphCode(GetInlineTagEscape())};
+        for (const GlyphCode* p = row.m_pName; *p; ++p)
+            text.push_back(*p);
+        text.insert(text.end(), {GlyphCode('1' + 1), GlyphCode('x' + 1), 0});
+        int nLength = 0;
+        EXPECT_EQ(MatchInlineTag(text.data(), &nLength), &row) << nRow;
+    }
+    EXPECT_EQ(pRows[kInlineTagNameCount + 1 + kPrompts].m_nKind, e_TagEnd);
+
+    SetInlineTagCallbackRows(nullptr, 0);
+    SetInlineTagTable(nullptr);
+    SetInlineTagEscape(-1);
+    for (int nBank : {0, 1})
+        UnloadResourceTypes(nBank, 0xF);
 }
 
 TEST_F(SampleDataTest, RaidListNamesTheCampAsTheBaseRaidAndTheMenuLevel)

@@ -10,6 +10,7 @@
 
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/foundation/resources/ResourceBankWriter.h"
+#include "engine/foundation/text/InlineTagTable.h"
 
 namespace
 {
@@ -21,6 +22,16 @@ constexpr uint16_t kEscapeCode = 3500;
 uint16_t CodeOf(unsigned b)
 {
     return uint16_t(b + 1);
+}
+
+// A tag's name as the banks hold it: a 0-terminated glyph string.
+std::vector<uint16_t> NameGlyphs(const std::string& sName)
+{
+    std::vector<uint16_t> name;
+    for (char c : sName)
+        name.push_back(CodeOf(static_cast<unsigned char>(c)));
+    name.push_back(0);
+    return name;
 }
 
 SFontElementDesc MakeBoxFont()
@@ -87,19 +98,46 @@ void AddCodeBlocks(CResourceFileWriter& w)
     const char* const apNames[] = {"green", "darkgreen", "icon1", "icon2", "icon3",
                                    "icon4", "padA",      "padB",  "padX",  "padY"};
     for (const char* pName : apNames)
-    {
-        std::vector<uint16_t> name;
-        for (const char* p = pName; *p; ++p)
-            name.push_back(CodeOf(static_cast<unsigned char>(*p)));
-        name.push_back(0);
-        w.AddGlyphTable(name);
-    }
+        w.AddGlyphTable(NameGlyphs(pName));
 }
 
-// The data index of the first sample text: after the code blocks in the common bank, after the language
+// The key prompts that texts embed, named as the keyboard-bindings screen looks them up
+// (ui/frontend/MenuControlsKeyboardConfig.h): "key00" to "key22" for its rows' keys at data index 0x58C3 +
+// row, "keyEnter" at 0x15 and "keyEscape" at 0x59FF. The bank keeps no index table, so the indexes between
+// are empty blocks of 8 bytes each.
+constexpr uint32_t kSampleKeyPromptRowFirst = 0x58C3;
+constexpr int kSampleKeyPromptRows = 23;
+constexpr uint32_t kSampleKeyPromptEnter = 0x15;
+constexpr uint32_t kSampleKeyPromptEscape = 0x59FF;
+// One nested-text tag, "game", standing for the language bank's title text (TXT_LOCAL_TITLE).
+constexpr uint32_t kSampleNestedTagName = 0x5A10;
+
+// The data index of the first sample text: after the tag names in the common bank, after the language
 // suffix in a language bank.
-constexpr int kSampleCommonTextIndex = 20;
+constexpr int kSampleCommonTextIndex = 0x5A11;
 constexpr int kSampleLocalTextIndex = 1;
+
+// The blocks after the code blocks up to the sample texts: the nested-text list, the key prompts' names
+// and the nested tag's name.
+bool AddTagNameBlocks(CResourceFileWriter& w)
+{
+    std::vector<uint8_t> list;
+    for (uint32_t nId : {PackResourceId(1, e_ResourceData, int(kSampleNestedTagName)),
+                         PackResourceId(0, e_ResourceData, kSampleLocalTextIndex)})
+        for (int b = 0; b < 4; ++b)
+            list.push_back(uint8_t(nId >> (8 * b)));
+    bool bOk = w.AddDataBlockAt(kInlineTagNestedList & 0xFFFF, list.data(), uint32_t(list.size()));
+    bOk = w.AddGlyphTableAt(kSampleKeyPromptEnter, NameGlyphs("keyEnter")) && bOk;
+    for (int nRow = 0; nRow < kSampleKeyPromptRows; ++nRow)
+    {
+        char aName[8];
+        std::snprintf(aName, sizeof(aName), "key%02d", nRow);
+        bOk = w.AddGlyphTableAt(kSampleKeyPromptRowFirst + uint32_t(nRow), NameGlyphs(aName)) && bOk;
+    }
+    bOk = w.AddGlyphTableAt(kSampleKeyPromptEscape, NameGlyphs("keyEscape")) && bOk;
+    bOk = w.AddGlyphTableAt(kSampleNestedTagName, NameGlyphs("game")) && bOk;
+    return bOk && w.GetCount(e_ResourceData) == kSampleCommonTextIndex;
+}
 
 template <size_t N>
 void AddSampleTexts(CResourceFileWriter& w, const SSampleText (&texts)[N])
@@ -131,6 +169,11 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
 
     CResourceFileWriter common(1);
     AddCodeBlocks(common);
+    if (!AddTagNameBlocks(common))
+    {
+        std::fprintf(stderr, "the common bank's tag names are out of order\n");
+        return false;
+    }
     AddSampleTexts(common, kSampleCommonTexts);
     common.AddFont(MakeBoxFont());
     bool bOk = Write(common, folder / "Common_PC.rck");
