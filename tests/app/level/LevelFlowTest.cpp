@@ -124,9 +124,12 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     EXPECT_NE(boxes[0].find("XML File can't be found : "), std::string::npos);
     EXPECT_NE(boxes[0].find("Raids/Camp/Camp/save.xml"), std::string::npos);
 
-    // Back to the menu level: its next state and screen are 0; the camp goes with its level.
+    // Back to the menu level: its next state and screen are 0, the session flag is down; the camp goes
+    // with its level.
     const int huds = CMenu_HUD::GetLevelSteps();
+    game.SetSessionFlag(true);
     game.RequestClose(0.0f, 0);
+    EXPECT_FALSE(game.GetSessionFlag());
     EXPECT_EQ(game.GetNextState(), e_StateMenu);
     EXPECT_EQ(game.GetNextScreen(), 0);
     game.Frame();
