@@ -296,10 +296,27 @@ TEST_F(InlineTagTableTest, TheBanksNestedTextRowsStandForTheirTexts)
     EXPECT_FALSE(plainCorners.empty());
     EXPECT_EQ(Drawn(tagged), plainCorners);
 
-    // A list that is not whole pairs of ids adds no row.
-    UnloadAll();
-    bank.list.push_back(0x1020030);
-    ASSERT_TRUE(LoadNestedBank(bank));
-    EXPECT_EQ(FillInlineTagTable(), kInlineTagNameCount);
+    // Forged lists: one that is not whole pairs of ids adds no row; one longer than the rows kept for
+    // nested texts is cut there, and the table still ends.
+    struct SCase
+    {
+        size_t nPairs;
+        bool bHalfPair;
+        int nRows;
+    };
+    const SCase cases[] = {{4, true, kInlineTagNameCount},
+                           {kMaxInlineTagNestedRows + 5, false, kInlineTagNameCount + kMaxInlineTagNestedRows}};
+    for (const SCase& c : cases)
+    {
+        UnloadAll();
+        bank.list.clear();
+        for (size_t i = 0; i < c.nPairs; ++i)
+            bank.list.insert(bank.list.end(), {0x1020030, 0x1020040});
+        if (c.bHalfPair)
+            bank.list.push_back(0x1020030);
+        ASSERT_TRUE(LoadNestedBank(bank));
+        EXPECT_EQ(FillInlineTagTable(), c.nRows) << c.nPairs;
+        EXPECT_EQ(GetInlineTagTable()[c.nRows].m_nKind, e_TagEnd) << c.nPairs;
+    }
 }
 } // namespace
