@@ -29,7 +29,8 @@ bool EndRenderFrame(bool bResetFrameArena);
 // (FrameRenderer.h) then presents and releases the start semaphore.
 void HandOffRenderFrame();
 // Single-threaded form: publish, snapshots and the next dynamic buffer (steps 6 to 9). HandOffFrame then
-// presents and calls DrawRenderFrame(true, ...).
+// presents and calls DrawRenderFrame(true, ...). Any frame drawn on the thread that built it takes this
+// step first: the drawing side reads the views and their projections only as a snapshot took them.
 void SnapshotRenderFrame();
 
 // The pass sequence that draws a frame, chosen when the frame is handed off: MainSceneFlush while a

@@ -99,6 +99,8 @@ CKelvarRasterizer::CKelvarRasterizer(int32_t nRecords, int32_t nDataBytes)
         }
         SelectView(*side, 0);
     }
+    for (float* P : m_aRenderProjection)
+        std::memcpy(P, kIdentity, sizeof(kIdentity));
     m_nBatchRecords = nRecords > 0 ? nRecords : 0;
     m_nBatchDataBytes = nDataBytes > 0 ? (nDataBytes & ~7) : 0;
     m_pBatchRecords = m_nBatchRecords ? new SBatchRecord[2 * size_t(m_nBatchRecords)] : nullptr;
@@ -262,6 +264,9 @@ void CKelvarRasterizer::SnapshotViewState()
 {
     // Only the view arrays and the current view; count, mode and constants are read where they are.
     m_Render = m_Game;
+    // The camera slots are read here, never while the frame is drawn.
+    for (int32_t v = 0; v < kViews; ++v)
+        GetViewProjection(v, m_nMode, m_aRenderProjection[v]);
     if (m_BatchList.m_bOpen)
         BatchListClose(&m_BatchList);
     m_RenderBatchList = m_BatchList;
@@ -307,12 +312,17 @@ void CKelvarRasterizer::SelectRenderView(int32_t nView) { SelectView(m_Render, n
 void CKelvarRasterizer::ApplyView(int32_t nView)
 {
     SelectRenderView(nView);
-    GetViewProjection(nView, m_nMode, m_aProjectionScratch);
+    const float* P = GetRenderProjection(nView);
     float t[16];
     Transpose(t, m_Render.m_aCurView);
     SetViewMatrix(t);
-    Transpose(t, m_aProjectionScratch);
+    Transpose(t, P ? P : kIdentity);
     SetProjectionMatrix(t);
+}
+
+const float* CKelvarRasterizer::GetRenderProjection(int32_t nView) const
+{
+    return nView >= 0 && nView < kViews ? m_aRenderProjection[nView] : nullptr;
 }
 
 void CKelvarRasterizer::SelectView(int32_t a)

@@ -2,14 +2,17 @@
 // CKelvarRasterizer: the camera views of the frame (up to four, one per local player) in two copies, the
 // game-side one that the game thread writes while it builds a frame and the render-side one that the
 // rendering thread reads while it draws the previous frame. SnapshotViewState copies the first into the
-// second at the hand-off, while the rendering thread is idle. It answers which camera views may see a
-// sphere, selects the view being drawn and keeps the engine's batch list storage.
+// second at the hand-off, while the rendering thread is idle, and takes each view's projection from its
+// camera slot there: the drawing side never reads the camera slots, which the game thread moves while a
+// frame is drawn. It answers which camera views may see a sphere, selects the view being drawn and keeps
+// the engine's batch list storage.
 //
 // It is the scene's ISceneViews: Create registers it with the scene's frame context when one exists.
 //
 // Matrices are row-major in the row-vector convention (a point p maps to (p, 1) x M).
-// Threads: game side, view count, mode and screen constants: game thread; render side: rendering thread
-// (written only by the snapshot).
+// Threads: game side, view count, mode and screen constants: game thread; render side and its projections:
+// rendering thread (written only by the snapshot). A frame drawn without a rendering thread takes the same
+// snapshot first (SnapshotRenderFrame, FrameHandoff.h).
 #include <cstdint>
 
 #include "engine/foundation/debug/PrimitiveList.h"
@@ -59,8 +62,9 @@ public:
     void SelectGameView(int32_t nView);
     // Views 0 to count − 1 that may see the sphere (game-side matrices).
     uint32_t GetSphereViewMask(const float* pCentre3, float fRadius) const;
-    // Hand-off (the rendering thread idle): the view state and the frame's batch list become the render
-    // side's; the open batch record is closed first.
+    // Hand-off (the rendering thread idle): the view state, each view's projection (GetViewProjection, in
+    // the current mode) and the frame's batch list become the render side's; the open batch record is
+    // closed first.
     void SnapshotViewState();
     // A new frame's batch list, empty, in the half of the record slots and data the render side does not hold.
     void ResetBatchList();
@@ -73,8 +77,11 @@ public:
     void CloseBatchRecord();
     const SBatchList& GetRenderBatchList() const { return m_RenderBatchList; }
     void SelectRenderView(int32_t nView);
-    // Selects the render view, takes its projection and sets the render matrix set for it.
+    // Selects the render view and sets the render matrix set for it: its view and the projection the last
+    // snapshot took (identity for an index outside 0-3, and before any snapshot).
     void ApplyView(int32_t nView);
+    // The projection ApplyView sets for the view (row-major), as the last snapshot took it; null outside 0-3.
+    const float* GetRenderProjection(int32_t nView) const;
     // The view being drawn, or -1 for the whole back buffer and no view bit.
     void SelectView(int32_t nView);
     int32_t GetCurrentViewIndex() const { return m_nCurrentView; }
@@ -106,7 +113,7 @@ public:
 
     SViewSide m_Game{};
     SViewSide m_Render{};
-    float m_aProjectionScratch[16] = {};
+    float m_aRenderProjection[kViews][16] = {}; // render side, written only by the snapshot
     int32_t m_nMode = 0;          // 0 scale folded into the view; 1 perspective projection
     float m_aScreenConstants[4] = {};
     int32_t m_nViewCount = 1;

@@ -14,13 +14,16 @@
 #include "engine/render/frame/KelvarRasterizer.h"
 #include "engine/render/frame/RenderMatrix.h"
 #include "engine/render/frame/Viewports.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/RenderRecord.h"
 #include "platform/DebugOutput.h"
 #include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +60,53 @@ inline void ProjectionIdentity(int32_t, int32_t, float* p)
         p[i] = id[i];
 }
 inline float Fov90(int32_t) { return 90.0f; }
+
+// The projection a draw ran with (the render matrix set's, column-vector form), noted by RecordProjection
+// under g_Lock; zero until a draw notes it.
+inline float g_aDrawnProjection[16] = {};
+inline int RecordProjection(MorvaEngine::SDrawItem*)
+{
+    std::lock_guard<std::mutex> lock(g_Lock);
+    GetProjectionMatrix(g_aDrawnProjection);
+    return 0;
+}
+inline std::vector<float> TakeDrawnProjection()
+{
+    std::lock_guard<std::mutex> lock(g_Lock);
+    std::vector<float> v(std::begin(g_aDrawnProjection), std::end(g_aDrawnProjection));
+    std::fill(std::begin(g_aDrawnProjection), std::end(g_aDrawnProjection), 0.0f);
+    return v;
+}
+// A row-major matrix in the render matrix set's form.
+inline std::vector<float> Transposed(const float* p16)
+{
+    std::vector<float> v(16);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            v[size_t(c * 4 + r)] = p16[r * 4 + c];
+    return v;
+}
+// The views take their projections from the camera slots, in perspective (the field of view is in the
+// projection); slot 0's camera holds its place with a fixed motion, so the camera update runs it.
+// CKelvarCamera::ResetAll and SetViewProjectionSource(nullptr) undo it.
+inline void UseCameraSlotProjections()
+{
+    SetViewProjectionSource(nullptr);
+    CKelvarCamera::ResetAll();
+    CKelvarRasterizer::Get()->m_nMode = 1;
+    const float aEye[3] = {0.0f, 2.0f, -10.0f};
+    CKelvarCamera::SetFixeMotion(0, aEye);
+}
+// Camera slot 0 turned to the field of view by the game's camera update; view 0's projection as the slot
+// gives it now, in the render matrix set's form.
+inline std::vector<float> TurnCameraFov(float fDegrees)
+{
+    CKelvarCamera::SetFov(0, fDegrees);
+    CKelvarCamera::UpdateAll(1.0f / 30.0f);
+    float p[16];
+    GetViewProjection(0, 1, p);
+    return Transposed(p);
+}
 } // namespace FrameTest
 
 class FrameFixture : public ::testing::Test

@@ -404,7 +404,7 @@ public:
     }
 
     // The crate (a 2-unit box) standing at the middle of the floor and the room submitted, the lights queued,
-    // the frame drawn and presented; the presented frame (RGBA bytes).
+    // the frame handed off, drawn and presented; the presented frame (RGBA bytes).
     const std::vector<uint32_t>& DrawFrame()
     {
         if (m_bShadows)
@@ -437,6 +437,8 @@ public:
             m_fnSubmitMore();
         LightVolumes::BeginFrame(m_pLights);
         LightVolumes::QueueLightVolumes(m_pLights);
+        // The single-threaded hand-off, as the game's: the views and their projections are taken here.
+        SnapshotRenderFrame();
         DynamicGeometry::EndFrame();
         MainSceneFlush();
         // The next frame starts empty: its lists, its geometry ring and its arena.

@@ -160,6 +160,30 @@ TEST_F(InlineFrameTest, ResetsTheFrameArenaOncePerFrameAndDrawsWhatTheFrameMade)
     EXPECT_EQ(0u, GetRenderItemSerial());
 }
 
+// The game's single-threaded frame: its hand-off, then the next update's camera step, then the frame drawn.
+// The draw uses view 0's projection as the camera gave it at the hand-off.
+TEST_F(InlineFrameTest, ACameraMovedAfterTheHandOffLeavesTheFrameTheProjectionItWasHandedOffWith)
+{
+    FrameTest::UseCameraSlotProjections();
+    const std::vector<float> at60 = FrameTest::TurnCameraFov(60.0f);
+    BeginRenderFrame(true);
+    ASSERT_NE(nullptr, Tagged(1, 0, 1, 0.0f, &FrameTest::RecordProjection));
+    SnapshotRenderFrame();
+    const std::vector<float> at90 = FrameTest::TurnCameraFov(90.0f);
+    ASSERT_NE(at60, at90);
+    DrawRenderFrame(true, nullptr);
+    EXPECT_EQ(at60, FrameTest::TakeDrawnProjection());
+
+    // The next frame is handed off with the camera where the update left it.
+    BeginRenderFrame(true);
+    ASSERT_NE(nullptr, Tagged(1, 0, 2, 0.0f, &FrameTest::RecordProjection));
+    SnapshotRenderFrame();
+    FrameTest::TurnCameraFov(60.0f);
+    DrawRenderFrame(true, nullptr);
+    EXPECT_EQ(at90, FrameTest::TakeDrawnProjection());
+    CKelvarCamera::ResetAll();
+}
+
 TEST_F(InlineFrameTest, BeginRenderFrameCountsAndCompacts)
 {
     ASSERT_TRUE(InitAnimationPools(4, 4096));

@@ -121,6 +121,7 @@ protected:
     }
     void Frame()
     {
+        SnapshotRenderFrame();
         DynamicGeometry::EndFrame();
         Dev()->ClearTrace();
         MainSceneFlush();

@@ -6,6 +6,7 @@
 
 #include "engine/render/frame/FrameRenderer.h"
 
+#include <condition_variable>
 #include <functional>
 #include <thread>
 
@@ -109,6 +110,45 @@ TEST_F(FrameRendererTest, RenderingThreadDrawsEveryFrameOnceWithItsSnapshotAndPa
     StopRenderingThread();
     EXPECT_EQ(GetRenderingThread(), nullptr);
     WaitForRenderedFrame(); // nothing left to wait for
+}
+
+// The rendering thread starts on a frame only once the game thread has moved the camera for the next one
+// (the update that follows a hand-off): the frame is drawn with view 0's projection as the camera gave it
+// at the hand-off.
+struct SCameraMoved
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool bMoved = false;
+};
+
+void WaitForTheCameraMove(const SRenderSnapshot&, void* pUser)
+{
+    auto* p = static_cast<SCameraMoved*>(pUser);
+    std::unique_lock<std::mutex> lock(p->lock);
+    p->changed.wait(lock, [p] { return p->bMoved; });
+}
+
+TEST_F(FrameRendererTest, ACameraMovedWhileTheFrameIsDrawnLeavesItTheProjectionItWasHandedOffWith)
+{
+    FrameTest::UseCameraSlotProjections();
+    const std::vector<float> at60 = FrameTest::TurnCameraFov(60.0f);
+    ASSERT_TRUE(CreateRenderingThread(nullptr, nullptr));
+    SCameraMoved moved;
+    CRenderingThread::SetDrawHook(&WaitForTheCameraMove, &moved);
+    ASSERT_NE(nullptr, Tagged(1, 0, 1, 0.0f, &FrameTest::RecordProjection));
+    HandOffFrame(Frame(1));
+    const std::vector<float> at90 = FrameTest::TurnCameraFov(90.0f);
+    {
+        std::lock_guard<std::mutex> lock(moved.lock);
+        moved.bMoved = true;
+    }
+    moved.changed.notify_all();
+    WaitForRenderedFrame();
+    ASSERT_NE(at60, at90);
+    EXPECT_EQ(at60, FrameTest::TakeDrawnProjection());
+    StopRenderingThread();
+    CKelvarCamera::ResetAll();
 }
 
 TEST_F(FrameRendererTest, SingleThreadedFramesAreDrawnInlineWithTheDefaultFlush)
