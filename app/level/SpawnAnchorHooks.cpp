@@ -1,15 +1,16 @@
 // Where players appear around the camp or an NPC: the spawn-position hooks over the raid information, the
-// camp manager's buildings and the level's NPC entities (a quest's giver is the first active entity of its
+// camp's listed buildings and the level's NPC entities (a quest's giver is the first active entity of its
 // NPC description's type).
 #include "app/level/SpawnAnchorHooks.h"
 
 #include "game/levels/GameLevel.h"
 
-#include "game/camp/CampManager.h"
+#include "game/data/BuildingRecords.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/QuestRecords.h"
 #include "game/entities/GameEntity.h"
 #include "game/entities/GameEntityManager.h"
+#include "game/entities/buildings/BuildingLoader.h"
 #include "game/levels/RaidInfo.h"
 #include "game/npc/NpcDescriptionTable.h"
 #include "game/npc/SpawnPosition.h"
@@ -21,10 +22,32 @@ int32_t GetCurrentRaidId()
     return CRaidInfo::Get().GetCurrentRaidId();
 }
 
+constexpr int32_t kMaxSpawnBuildings = 4096;
+
+// The camp's spawn: the first listed workshop (type 2010) whose building definition may be spawned at.
 bool FindCampSpawnBuilding(SVec3* pOut)
 {
-    CCampManager* pCamp = CCampManager::Get();
-    return pCamp && pCamp->FindSpawnBuilding(CCampManager::kWaveEntityType, pOut);
+    const CBuildingLoader* pLoader = CBuildingLoader::Get();
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (!pLoader || !pData)
+        return false;
+    static CGameEntity* s_apBuildings[kMaxSpawnBuildings]; // main thread
+    const int32_t nBuildings = pLoader->GetBuildings(s_apBuildings, kMaxSpawnBuildings);
+    for (int32_t i = 0; i < nBuildings; ++i)
+    {
+        if (s_apBuildings[i]->GetEntityType() != kBuildingEntityType)
+            continue;
+        const SBuildingInfo info = static_cast<CGameEntity_Building*>(s_apBuildings[i])->GetInfo(true);
+        const auto nId = static_cast<uint32_t>(info.nBuildingId);
+        const SBuildingRecord* pRecord = pData->GetBuilding(pData->FindObjectIndexById(nId));
+        if (pRecord && pRecord->nId == nId && pRecord->bCanBeUsedToSpawn)
+        {
+            if (pOut)
+                *pOut = SVec3(info.aPosition[0], info.aPosition[1], info.aPosition[2]);
+            return true;
+        }
+    }
+    return false;
 }
 
 constexpr int32_t kFirstNpcEntityType = 1000; // plus the NPC description's index

@@ -100,22 +100,6 @@ bool CCampManager::IsBuildingListed(uint32_t nBuildingId) const
     return false;
 }
 
-bool CCampManager::FindSpawnBuilding(int32_t nEntityType, SVec3* pOut)
-{
-    ++m_nSpawnBuildingQueries;
-    for (int32_t i = 0; i < m_nBuildingCount; ++i)
-    {
-        const SBuilding& building = m_aBuildings[i];
-        if (building.nEntityType == nEntityType && building.bSpawnPoint && building.bLoaded)
-        {
-            if (pOut)
-                *pOut = building.vPosition;
-            return true;
-        }
-    }
-    return false;
-}
-
 void CCampManager::SaveXML(tinyxml2::XMLDocument& document)
 {
     const CGameEntityManager* pManager = CGameEntityManager::Get();

@@ -53,9 +53,6 @@ public:
     bool AddBuilding(const SBuilding& building);
     void ClearBuildings() { m_nBuildingCount = 0; }
     int32_t GetBuildingCount() const { return m_nBuildingCount; }
-    // Position of the first loaded building of that entity type whose definition is a spawn point;
-    // false when there is none.
-    bool FindSpawnBuilding(int32_t nEntityType, SVec3* pOut);
     const SBuilding* GetBuilding(int32_t nIndex) const
     {
         return nIndex >= 0 && nIndex < m_nBuildingCount ? &m_aBuildings[nIndex] : nullptr;
@@ -113,7 +110,6 @@ public:
 
     int32_t m_nUpdates = 0;
     float m_fLastFrameTime = 0.0f;  // seconds
-    int32_t m_nSpawnBuildingQueries = 0;
     int32_t m_nLandMines = 0;
     SVec3 m_vLastLandMine;
     int32_t m_nWaveEventCalls = 0;

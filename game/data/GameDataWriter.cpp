@@ -157,6 +157,8 @@ void WriteBuilding(XMLElement* p, const SBuildingData& building)
         p->SetAttribute("IsUnique", 1);
     if (building.bCollisionsWithBox)
         p->SetAttribute("ComputeCollisionsWithBox", 1);
+    if (building.bSpawnPoint)
+        p->SetAttribute("CanBeUsedToSpawn", 1);
     if (building.nLevelMin >= 0)
     {
         XMLElement* pLevel = Child(p, "LevelInfo");

@@ -125,6 +125,7 @@ struct SBuildingData
     bool bLoopTrap = false;  // "LoopTrap" in place of "SingleTrap"
     bool bUnique = false;    // "IsUnique"
     bool bCollisionsWithBox = false; // "ComputeCollisionsWithBox": it blocks other such buildings
+    bool bSpawnPoint = false; // "CanBeUsedToSpawn": players arriving at the camp appear around it
     STrapLevel trapValues;   // the values every trap level is written with (its range aside)
 };
 

@@ -5,75 +5,128 @@
 #include "game/data/DataChecksum.h"
 #include "game/data/DataTestSupport.h"
 #include "game/data/GameDataWriter.h"
+#include "game/data/GameDataFixture.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/QuestRecords.h"
 #include "game/data/StringId.h"
 #include "game/npc/NpcDescriptionTable.h"
 #include "game/npc/NpcDescriptionWriter.h"
+#include "game/entities/buildings/BuildingLoader.h"
+#include "tests/game/entities/BuildingPartFixture.h"
 #include "tests/game/entities/EntityFixture.h"
 #include "game/npc/SpawnPosition.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace
 {
-class SpawnAnchorHooksTest : public ::testing::Test
+// The camp's spawn: the first listed workshop whose building definition may be spawned at (the forge here;
+// the wall's definition may too, but a defence is no workshop).
+class SpawnAnchorHooksTest : public EntityLayerTest
 {
 protected:
     void SetUp() override
     {
+        EntityLayerTest::SetUp();
         ResetFreeSpawnRecord();
         CRaidInfo::Get().Reset();
-        CCampManager::Destroy();
+        CBuildingLoader::Destroy();
         m_Spawn.m_vLocalPosition = SVec3(1, 2, 3);
         m_Sectors.AddPlayerSpawn(&m_Spawn);
         m_Sectors.SetSpawnAnchorQueries(GetGameSpawnAnchorQueries());
+        SWorldDescriptionData world = datatest::FixtureWorld();
+        for (SBuildingData& building : world.workshops)
+            building.bSpawnPoint = building.sId == "ID_FORGE";
+        world.defenses.at(0).bSpawnPoint = true;
+        const std::string path = m_folder.File("WDM2_Test.xml");
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+        m_pData = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+        m_pPool->SetLoadTimeIds(1);
     }
     void TearDown() override
     {
-        CCampManager::Destroy();
+        m_pPool.reset();
+        m_Buildings.clear();
+        CBuildingLoader::Destroy();
+        m_pData.reset();
+        CDataChecksum::Reset();
         CRaidInfo::Get().Reset();
         ResetFreeSpawnRecord();
+        EntityLayerTest::TearDown();
     }
+    // A building of that type and definition taken from the pool and placed at (x, 0, x).
+    CGameEntity_Building* Place(int32_t nType, const char* pId, float x)
+    {
+        auto pBuilding = std::make_unique<CGameEntity_Building>(nType);
+        auto* pPart = new buildingtest::CBuildingPart();
+        pBuilding->AddComponent(pPart);
+        m_pPool->AddEntity(pBuilding.get());
+        m_Buildings.push_back(std::move(pBuilding));
+        auto* pTaken = static_cast<CGameEntity_Building*>(m_pPool->TakeEntity(nType));
+        EXPECT_EQ(pTaken, m_Buildings.back().get());
+        pPart->state.info.aPosition[0] = x;
+        pPart->state.info.aPosition[2] = x;
+        pPart->state.info.nBuildingId = static_cast<int32_t>(HashStringId(pId));
+        return pTaken;
+    }
+
+    datatest::CTempFolder m_folder{"spawn_camp"};
+    std::unique_ptr<CGameDataXML> m_pData;
+    std::vector<std::unique_ptr<CGameEntity_Building>> m_Buildings;
     CPlayerSpawn m_Spawn;
     CGameLevel m_Sectors; // the game's own hooks
 };
 
-TEST_F(SpawnAnchorHooksTest, TheCampSpawnIsTheFirstLoadedSpawnBuildingOfTheWaveType)
+TEST_F(SpawnAnchorHooksTest, TheCampSpawnIsTheFirstListedWorkshopWhoseDefinitionIsASpawnPoint)
 {
     SVec3 v;
-    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1)) << "no camp in the level";
-    CCampManager::Create();
-    CCampManager& camp = *CCampManager::Get();
-    using SBuilding = CCampManager::SBuilding;
-    camp.AddBuilding(SBuilding{2009, true, true, SVec3(10, 0, 10)});  // other type
-    camp.AddBuilding(SBuilding{2010, false, true, SVec3(20, 0, 20)}); // not a spawn point
-    camp.AddBuilding(SBuilding{2010, true, false, SVec3(30, 0, 30)}); // not loaded
+    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1)) << "no building in the level";
+    EXPECT_EQ(v, SVec3(1, 2, 3)) << "the spawn item's position stays";
+    Place(kBuildingEntityType, "ID_WORKSHOP", 20.0f);       // not a spawn point
+    Place(kDefenceEntityType, "ID_WALL", 30.0f);            // a spawn point, but a defence
+    Place(kBuildingEntityType, "ID_NOT_A_BUILDING", 40.0f); // unknown to the database
     EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1));
-    camp.AddBuilding(SBuilding{2010, true, true, SVec3(500, 0, 500)});
-    camp.AddBuilding(SBuilding{2010, true, true, SVec3(600, 0, 600)});
+
+    CGameEntity_Building* pOlder = Place(kBuildingEntityType, "ID_FORGE", 500.0f);
+    CGameEntity_Building* pNewer = Place(kBuildingEntityType, "ID_FORGE", 600.0f);
+    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1));
+    EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(600, 0, 600)) << "the list's head is the newest";
+    EXPECT_EQ(GetFreeSpawnRecord().m_fLastRadius, 300.0f);
+
+    // A building leaving the camp leaves the list: the other forge takes its place, then none is left.
+    pNewer->Deactivate();
     ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1));
     EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(500, 0, 500));
-    EXPECT_EQ(GetFreeSpawnRecord().m_fLastRadius, 300.0f);
-    EXPECT_EQ(camp.m_nSpawnBuildingQueries, 2);
-
-    camp.ClearBuildings();
-    for (int32_t i = 0; i < CCampManager::kMaxBuildings; ++i)
-        ASSERT_TRUE(camp.AddBuilding(SBuilding{}));
-    EXPECT_FALSE(camp.AddBuilding(SBuilding{})) << "a full camp refuses";
+    pOlder->Deactivate();
+    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1));
 }
 
 TEST_F(SpawnAnchorHooksTest, TheCurrentRaidComesFromTheRaidInformation)
 {
-    CCampManager::Create();
-    CCampManager::Get()->AddBuilding(CCampManager::SBuilding{2010, true, true, SVec3(500, 0, 500)});
+    Place(kBuildingEntityType, "ID_FORGE", 500.0f);
     CRaidInfo::Get().SetCurrentRaidId(6);
     SVec3 v;
     ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, 6, 5)) << "another raid's spawn keeps the item";
     EXPECT_EQ(v, SVec3(1, 2, 3));
-    EXPECT_EQ(CCampManager::Get()->m_nSpawnBuildingQueries, 0);
     ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, 6, 6)) << "the current raid's camp";
     EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(500, 0, 500));
+}
+
+// The camp manager's own building list (placement and waves read it) is bounded.
+TEST(CampManagerBuildings, AFullCampRefusesAnotherBuilding)
+{
+    CCampManager::Destroy();
+    CCampManager::Create();
+    CCampManager& camp = *CCampManager::Get();
+    using SBuilding = CCampManager::SBuilding;
+    for (int32_t i = 0; i < CCampManager::kMaxBuildings; ++i)
+        ASSERT_TRUE(camp.AddBuilding(SBuilding{}));
+    EXPECT_FALSE(camp.AddBuilding(SBuilding{})) << "a full camp refuses";
+    CCampManager::Destroy();
 }
 
 // The quest's giver: the first active entity of the giver's NPC description stands at the anchor, within
