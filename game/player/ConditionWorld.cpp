@@ -2,20 +2,20 @@
 
 #include "game/entities/GameEntityManager.h"
 #include "game/entities/SessionPlayers.h"
+#include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/player/Personnage.h"
 #include "net/NetworkTime.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
 {
-constexpr int32_t kMsgBuildingInfo = 171; // presentation: the 48-byte building info
 constexpr int32_t kMsgPlayerLevel = 125;  // presentation: int32
-constexpr int32_t kBuildingTypes[] = {2010, 2011};
-constexpr int32_t kMaxBuildings = 4096;
+constexpr int32_t kMaxConditionBuildings = 4096;
 
 CConditionWorld s_World; // main thread
 } // namespace
@@ -63,23 +63,14 @@ int32_t CConditionWorld::GetQuestState(const CPersonnage* pPlayer, uint32_t nQue
 
 int32_t CConditionWorld::GetBuildingIds(uint32_t* pIds, int32_t nMax) const
 {
-    CGameEntityManager* pManager = CGameEntityManager::Get();
-    if (!pManager)
+    const CBuildingLoader* pLoader = CBuildingLoader::Get();
+    if (!pLoader)
         return 0;
-    static CGameEntity* s_apBuildings[kMaxBuildings]; // main thread
-    int32_t n = 0;
-    for (int32_t nType : kBuildingTypes)
-    {
-        const int32_t nFound = pManager->FindAllByType(nType, s_apBuildings, kMaxBuildings);
-        for (int32_t i = 0; i < nFound && n < nMax; ++i)
-        {
-            uint8_t aInfo[48] = {};
-            aInfo[40] = 1;
-            s_apBuildings[i]->SendDrawMessage(kMsgBuildingInfo, aInfo, sizeof(aInfo));
-            std::memcpy(&pIds[n++], aInfo + 20, 4);
-        }
-    }
-    return n;
+    static CGameEntity* s_apBuildings[kMaxConditionBuildings]; // main thread
+    const int32_t nBuildings = pLoader->GetBuildings(s_apBuildings, std::min(nMax, kMaxConditionBuildings));
+    for (int32_t i = 0; i < nBuildings; ++i)
+        pIds[i] = static_cast<uint32_t>(static_cast<CGameEntity_Building*>(s_apBuildings[i])->GetInfo(false).nBuildingId);
+    return nBuildings;
 }
 
 int32_t CConditionWorld::GetPlayerLevel(const CPersonnage* pPlayer) const

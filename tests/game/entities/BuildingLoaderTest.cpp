@@ -4,6 +4,7 @@
 #include "BuildingPartFixture.h"
 #include "EntityFixture.h"
 
+#include "game/data/Conditions.h"
 #include "game/data/DataChecksum.h"
 #include "game/data/DataTestSupport.h"
 #include "game/data/GameDataFixture.h"
@@ -11,6 +12,7 @@
 #include "game/data/StringId.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/player/ConditionWorld.h"
 #include "support/LogCapture.h"
 
 #include <tinyxml2.h>
@@ -173,5 +175,42 @@ TEST_F(BuildingLoaderTest, TheLoadAppliesToStandingBuildingsAndTakesNewOnes)
     ASSERT_EQ(empty.Parse("<buildings/>"), tinyxml2::XML_SUCCESS);
     const std::string log = testsupport::CaptureLog([&] { EXPECT_EQ(CBuildingLoader::Get()->LoadBase(empty), 0); });
     EXPECT_NE(log.find("no buildings tag found"), std::string::npos);
+}
+
+// The game's building conditions read the loader's list: a building counts from its placement until it
+// leaves the camp, defences included.
+TEST_F(BuildingLoaderTest, BuildingConditionsCountTheListedBuildings)
+{
+    CConditionWorld world;
+    struct SRestoreWorld
+    {
+        IConditionWorld* pPrevious;
+        ~SRestoreWorld() { SetConditionWorld(pPrevious); }
+    } restore{SetConditionWorld(&world)};
+    const auto Holds = [](const char* pXml) {
+        tinyxml2::XMLDocument doc;
+        EXPECT_EQ(doc.Parse(pXml), tinyxml2::XML_SUCCESS);
+        CCondition condition;
+        EXPECT_TRUE(condition.Parse(doc.RootElement())) << pXml;
+        return condition.Evaluate();
+    };
+    const char* const pAnyTwo = R"(<BuildingExists ID="ID_BUILDING_ANY" Count="2"/>)";
+    const char* const pTwoForges = R"(<BuildingExists ID="ID_FORGE" Count="2"/>)";
+    const char* const pWall = R"(<BuildingExists ID="ID_WALL"/>)";
+    EXPECT_FALSE(Holds(R"(<BuildingExists ID="ID_BUILDING_ANY" Count="0"/>)")) << "no building: never";
+
+    Pool(kBuildingEntityType, 3);
+    Pool(kDefenceEntityType, 1);
+    CGameEntity_Building* pForge = Place(kBuildingEntityType, "ID_FORGE", 100.0f, 1);
+    EXPECT_FALSE(Holds(pAnyTwo));
+    Place(kDefenceEntityType, "ID_WALL", 200.0f, 1);
+    Place(kBuildingEntityType, "ID_FORGE", 300.0f, 1);
+    EXPECT_TRUE(Holds(pAnyTwo));
+    EXPECT_TRUE(Holds(pTwoForges));
+    EXPECT_TRUE(Holds(pWall)) << "a defence is a building of the camp";
+
+    pForge->Deactivate();
+    EXPECT_FALSE(Holds(pTwoForges)) << "a building that left the camp no longer counts";
+    EXPECT_TRUE(Holds(pAnyTwo));
 }
 } // namespace
