@@ -10,6 +10,7 @@
 #include "game/levels/GameLevel.h"
 #include "game/npc/SpawnPosition.h"
 #include "game/player/Personnage.h"
+#include "online/AchievementProgress.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
@@ -75,6 +76,8 @@ public:
     void AddStatistic(int32_t nStatistic, float fValue) override { CStatsSteam::Get().AddFloat(nStatistic, fValue); }
     void IncrementStatistic(const char* pName) override { CStatsSteam::Get().AddOne(pName); }
     void TriggerTrophy(int32_t nTrophy) override { CTrophy::Trigger(nTrophy, CTrophy::kUnlock); }
+    void AddObtainedItem(uint32_t nItemId) override { CAchievementProgress::Get().AddObtainedItem(nItemId, true); }
+    void FailSaveInProgress() override { CSaveXMLManagerPC::Get().SetSaveSucceeded(false); }
     void RequestSaveCharacter(int32_t nProfile) override
     {
         if (nProfile >= 0 && nProfile < kLocalSlots)

@@ -114,6 +114,10 @@ public:
     virtual void IncrementStatistic(const char* /*pName*/) {}
     // The platform trophy of that number is awarded to this peer's players.
     virtual void TriggerTrophy(int32_t /*nTrophy*/) {}
+    // An item of that id reached an inventory here: the achievements that count obtained items note it.
+    virtual void AddObtainedItem(uint32_t /*nItemId*/) {}
+    // The save being written is invalid: the save manager's success flag is cleared and the file not written.
+    virtual void FailSaveInProgress() {}
     // The network session: in one, whether the camp is public, whether the local peer dispatches.
     virtual bool IsInNetworkSession() const { return false; }
     virtual bool IsCampPublic() const { return false; }

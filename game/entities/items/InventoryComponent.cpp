@@ -5,6 +5,7 @@
 #include "game/data/ItemRecords.h"
 #include "game/data/RecipeRecords.h"
 #include "game/entities/GameEntity.h"
+#include "game/entities/GameSession.h"
 #include "game/entities/MainGameValues.h"
 
 #include <tinyxml2.h>
@@ -296,6 +297,7 @@ bool CGameComponent_Inventory::SaveXML(tinyxml2::XMLElement* pParent, tinyxml2::
         LogPrintf("CGameComponent_Inventory::SaveXML -- Save canceled : invalid data (Items count : %d. Last index : %d)\n",
                   m_Inventory.GetCount(), m_Inventory.GetHighWater());
         MainGameShowStartMenuError(kInvalidSaveTextId);
+        CGameSession::GetShell().FailSaveInProgress();
         bValid = false;
     }
     tinyxml2::XMLElement* pTarget = pElement ? pElement : pParent;
@@ -322,6 +324,7 @@ bool CGameComponent_Inventory::SaveXML(tinyxml2::XMLElement* pParent, tinyxml2::
                   "%d. Next to Last inventory index : %d)\n",
                   nLastSlot, m_Inventory.GetHighWater());
         MainGameShowStartMenuError(kInvalidSaveTextId);
+        CGameSession::GetShell().FailSaveInProgress();
         bValid = false;
     }
     pTarget->InsertEndChild(pInventory);
@@ -464,6 +467,7 @@ void CGameComponent_Inventory::AddTransfer(const SItemTransferEvent& transfer)
         stack.state.Reset();
         stack.state.SetFirstWord(static_cast<int32_t>(pRecord->nBuildingId));
     }
+    CGameSession::GetShell().AddObtainedItem(static_cast<uint32_t>(transfer.nId));
     m_Inventory.Add(stack, transfer.bNoStack != 0);
     LogPrintf("CGameComponent_Inventory::ProcessNetworkEvent -- Item added. new count : %d, entity %d\n",
               m_Inventory.GetCount(), NetworkId());

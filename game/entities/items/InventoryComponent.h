@@ -164,8 +164,8 @@ public:
     bool RemoveItem(int32_t nHandle, int32_t nCount);
     // Appends the "inventory" element (under pElement, else the parent). False when the content cannot
     // make a valid save (empty, not synchronised, or an inconsistent last index): the error screen shows
-    // (CMainGame::ShowStartMenuError) and the caller must not write the save; the element is built all
-    // the same.
+    // (CMainGame::ShowStartMenuError) and the save manager's success flag is cleared through the session
+    // shell, so the save file is not written; the element is built all the same.
     bool SaveXML(tinyxml2::XMLElement* pParent, tinyxml2::XMLElement* pElement = nullptr);
     // Reads the "inventory" child of pElement (else of the parent); false when there is none or a
     // synchronised shared inventory refuses it. Unknown items are skipped.

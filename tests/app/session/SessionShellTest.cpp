@@ -2,6 +2,7 @@
 // shell the main game installs.
 #include "app/MainGame.h"
 #include "game/entities/GameSession.h"
+#include "online/AchievementProgress.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
@@ -100,6 +101,50 @@ TEST(SessionShell, NamedStatisticsAndTrophiesReachThePlatformServices)
     shell.TriggerTrophy(45);
     EXPECT_TRUE(CTrophy::IsUnlocked(45));
     CTrophy::Clear();
+    CGameSession::SetShell(pPreviousShell);
+}
+
+// What the inventories report: an item obtained goes to the achievement record, which keeps only the
+// plants its achievement counts; an invalid inventory clears the save manager's success flag.
+class CPlantInfo : public IAchievementGameData
+{
+public:
+    int32_t GetInfoEntryCount(int32_t nInfo) const override
+    {
+        return nInfo == CAchievementProgress::e_Achievement_Plants ? 1 : 0;
+    }
+    uint32_t GetInfoEntryId(int32_t nInfo, int32_t) const override
+    {
+        return nInfo == CAchievementProgress::e_Achievement_Plants ? kMint : 0;
+    }
+    static constexpr uint32_t kMint = 0x4D494E54;
+};
+
+TEST(SessionShell, ObtainedItemsReachTheAchievementRecordAndAnInvalidSaveFails)
+{
+    ISessionShell* pPreviousShell = CGameSession::SetShell(nullptr);
+    InstallSessionShell();
+    CPlantInfo plants;
+    IAchievementGameData* pPreviousData = CAchievementProgress::SetGameData(&plants);
+    CAchievementProgress& progress = CAchievementProgress::Get();
+    progress.Reset();
+    ISessionShell& shell = CGameSession::GetShell();
+    shell.AddObtainedItem(0x53544F4E); // not a plant
+    EXPECT_EQ(progress.GetPlantCount(), 0);
+    shell.AddObtainedItem(CPlantInfo::kMint);
+    shell.AddObtainedItem(CPlantInfo::kMint);
+    EXPECT_EQ(progress.GetPlantCount(), 1);
+    EXPECT_TRUE(progress.HasPlant(CPlantInfo::kMint));
+
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    const bool bSucceeded = saves.HasSaveSucceeded();
+    saves.SetSaveSucceeded(true);
+    shell.FailSaveInProgress();
+    EXPECT_FALSE(saves.HasSaveSucceeded());
+
+    saves.SetSaveSucceeded(bSucceeded);
+    progress.Reset();
+    CAchievementProgress::SetGameData(pPreviousData);
     CGameSession::SetShell(pPreviousShell);
 }
 } // namespace

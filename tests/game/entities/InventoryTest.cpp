@@ -7,16 +7,28 @@
 #include "game/data/GameDataFixture.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/StringId.h"
+#include "game/entities/GameSession.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "net/ScriptedPeer.h"
 
 #include <tinyxml2.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
 using datatest::CTempFolder;
+
+// What the inventories tell the shell: the items obtained and whether the save being written failed.
+class CInventoryShell : public ISessionShell
+{
+public:
+    void AddObtainedItem(uint32_t nItemId) override { obtained.push_back(nItemId); }
+    void FailSaveInProgress() override { bSaveFailed = true; }
+    std::vector<uint32_t> obtained;
+    bool bSaveFailed = false;
+};
 
 class InventoryTest : public EntityLayerTest
 {
@@ -24,6 +36,7 @@ protected:
     void SetUp() override
     {
         EntityLayerTest::SetUp();
+        m_pPreviousShell = CGameSession::SetShell(&m_Shell);
         SWorldDescriptionData world = datatest::FixtureWorld();
         for (SItemData& item : world.items)
             item.fVolume = item.sId == "ID_PLANK" ? 2.5f : 1.0f;
@@ -38,6 +51,7 @@ protected:
     {
         m_pData.reset();
         CDataChecksum::Reset();
+        CGameSession::SetShell(m_pPreviousShell);
         EntityLayerTest::TearDown();
     }
     int32_t Def(const char* pName) const { return m_pData->FindObjectIndexByName(pName); }
@@ -57,6 +71,8 @@ protected:
 
     CTempFolder m_folder{"inventory"};
     std::unique_ptr<CGameDataXML> m_pData;
+    CInventoryShell m_Shell;
+    ISessionShell* m_pPreviousShell = nullptr;
 };
 
 TEST_F(InventoryTest, StacksKeepTheirHandlesAndTheWeightAddsUp)
@@ -156,6 +172,7 @@ TEST_F(InventoryTest, AnotherPeerTakesAndRemovesThroughCheckedEvents)
     ASSERT_EQ(transfer.m_PackList.Pack(aTransfer, sizeof(aTransfer)), 36);
     pChest->HandleNetworkEvent(e_InventoryEventTryAdd, aTransfer, 36);
     EXPECT_EQ(pChest->GetInventory().GetCount(), 1);
+    EXPECT_TRUE(m_Shell.obtained.empty()) << "an unknown item is obtained by nobody";
     transfer.nId = static_cast<int32_t>(HashStringId("ID_KIT_FORGE"));
     ASSERT_EQ(transfer.m_PackList.Pack(aTransfer, sizeof(aTransfer)), 36);
     pChest->HandleNetworkEvent(e_InventoryEventTryAdd, aTransfer, 36);
@@ -163,6 +180,7 @@ TEST_F(InventoryTest, AnotherPeerTakesAndRemovesThroughCheckedEvents)
     ASSERT_EQ(pChest->GetInventory().GetItems(Def("ID_KIT_FORGE"), &nKit, 1), 1);
     EXPECT_EQ(pChest->GetInventory().GetItem(nKit)->nKind, e_StackBuilding) << "a building piece is packed";
     EXPECT_EQ(pChest->GetInventory().GetItem(nKit)->state.FirstWord(), static_cast<int32_t>(HashStringId("ID_FORGE")));
+    EXPECT_EQ(m_Shell.obtained, std::vector<uint32_t>{HashStringId("ID_KIT_FORGE")}) << "for the obtained-items achievement";
 }
 
 TEST_F(InventoryTest, ASharedInventoryIsSentInPagesAndRebuiltOnTheOtherPeer)
@@ -267,6 +285,7 @@ TEST_F(InventoryTest, CraftsModulesAndTheCampSave)
     tinyxml2::XMLElement* pRoot = doc.NewElement("b");
     doc.InsertEndChild(pRoot);
     EXPECT_TRUE(pCamp->SaveXML(pRoot));
+    EXPECT_FALSE(m_Shell.bSaveFailed);
     int nItems = 0;
     for (const tinyxml2::XMLElement* p = pRoot->FirstChildElement("inventory")->FirstChildElement("item"); p;
          p = p->NextSiblingElement("item"))
@@ -278,10 +297,16 @@ TEST_F(InventoryTest, CraftsModulesAndTheCampSave)
     EXPECT_EQ(pLoaded->GetInventory().GetCount(), 6);
     EXPECT_FALSE(pLoaded->LoadXML(pRoot)) << "a synchronised shared inventory refuses a second load";
 
-    // An empty inventory cancels the save with the error screen.
+    // An empty inventory cancels the save with the error screen, also when its entity is asked to save
+    // through the components' save message as the building and character saves ask it.
     CGameComponent_Inventory* pEmpty = Inventory(10002, 0, true);
     pEmpty->GetInventory().SetSynchronised(true);
-    EXPECT_FALSE(pEmpty->SaveXML(pRoot));
+    SSaveXmlMessage save{&doc, pRoot};
+    pEmpty->GetEntity()->SendGameplayMessage(e_MsgSaveXML, &save, sizeof(save));
+    EXPECT_TRUE(m_Shell.bSaveFailed) << "the save manager does not write the file";
     EXPECT_EQ(m_Values.errors, std::vector<uint32_t>{CGameComponent_Inventory::kInvalidSaveTextId});
+    m_Shell.bSaveFailed = false;
+    EXPECT_FALSE(pEmpty->SaveXML(pRoot));
+    EXPECT_TRUE(m_Shell.bSaveFailed);
 }
 } // namespace
