@@ -364,6 +364,13 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
         XMLElement* pInfo = Child(p, "Info");
         pInfo->SetAttribute("PlayersCount", o.nPlayers);
         pInfo->SetAttribute("Speed", o.fSpeed);
+        if (!o.sLoopSound.empty() || o.nNoiseRadius != 0)
+        {
+            XMLElement* pSound = Child(p, "Sound");
+            if (!o.sLoopSound.empty())
+                pSound->SetAttribute("loop", o.sLoopSound.c_str());
+            pSound->SetAttribute("aggroRadius", o.nNoiseRadius);
+        }
     }
     XMLElement* pLoot = Child(pRoot, "loot_lists");
     for (const CLootList& list : data.lootLists)

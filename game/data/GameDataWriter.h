@@ -160,6 +160,8 @@ struct SWorldObjectData
     std::string sLootList; // destructibles, empty for none
     int32_t nPlayers = 1;  // movable objects
     float fSpeed = 100.0f; // movable objects
+    std::string sLoopSound; // movable objects: the rolling sound's text name ("Sound" "loop"), empty for none
+    int32_t nNoiseRadius = 0; // movable objects: "Sound" "aggroRadius"
     // Search objects' bone attachments in order: the element's name ("Lock" an item slot, "Light", "NPC",
     // "FX", any other a named node) and the bone's name.
     std::vector<std::pair<std::string, std::string>> bones;

@@ -13,10 +13,12 @@
 #include "game/data/GameDataWriter.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/StringId.h"
+#include "game/data/TextTable.h"
 #include "game/entities/EntityFixture.h"
 #include "game/entities/GameEntity.h"
 #include "game/entities/GameSession.h"
 #include "game/entities/HitInfo.h"
+#include "game/entities/LoopSounds.h"
 #include "game/entities/MainGameValues.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/levels/MorvaInstanceEntity.h"
@@ -347,6 +349,52 @@ TEST_F(MovableObjectTest, PresentationTracksPushersAndTheActiveList)
     EXPECT_EQ(CGameComponent_MovableObject::GetActiveCount(), 0);
     m_pEntity->Reset();
     EXPECT_EQ(CGameComponent_MovableObject::GetActiveCount(), 1);
+}
+
+// The rolling sound: a loop sound at the object while it moves faster than 5 units per second, stopped at
+// once when it slows to 5 or less; an object without a rolling sound registers none.
+TEST_F(MovableObjectTest, TheRollingSoundPlaysOnlyAboveFiveUnitsPerSecond)
+{
+    CTextTable texts;
+    ASSERT_TRUE(texts.Parse(m_folder.Write("Sounds.h", "#define SND_CART_ROLL 0x30\n").c_str()));
+    m_pData.reset();
+    CDataChecksum::Reset();
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    world.moveObjects[0].sLoopSound = "SND_CART_ROLL";
+    world.moveObjects.push_back(SWorldObjectData{"MOVE_SILENT"});
+    const std::string path = m_folder.File("WDM2_Rolling.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    m_pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+    CLoopSounds* pSounds = CLoopSounds::Create(nullptr);
+
+    SMovableObjectState state{};
+    state.nMeshType = 0;
+    state.nBodyBone = -1;
+    state.aOrientation[3] = 1.0f;
+    state.nObjectId = int32_t(HashStringId("MOVE_CART"));
+    const struct
+    {
+        float aVelocity[3];
+        bool bPlays;
+    } frames[] = {{{6, 0, 0}, true}, {{0, 0, -5.1f}, true}, {{3, 4, 0}, false}, {{0, 0, 0}, false},
+                  {{0, 0, 5.5f}, true}, {{0.5f, 0, 0}, false}};
+    for (const auto& frame : frames)
+    {
+        std::memcpy(state.aVelocity, frame.aVelocity, sizeof(state.aVelocity));
+        m_pComponent->Draw()->ReadState(&state);
+        m_pComponent->Draw()->Update();
+        const int32_t nSlot = m_pComponent->Draw()->GetSoundSlot();
+        EXPECT_EQ(pSounds->GetUsedCount(), frame.bPlays ? 1 : 0) << frame.aVelocity[0] << " " << frame.aVelocity[2];
+        EXPECT_EQ(pSounds->GetSoundId(nSlot), frame.bPlays ? 0x30 : -1);
+    }
+
+    std::memcpy(state.aVelocity, frames[0].aVelocity, sizeof(state.aVelocity));
+    state.nObjectId = int32_t(HashStringId("MOVE_SILENT"));
+    m_pComponent->Draw()->ReadState(&state);
+    m_pComponent->Draw()->Update();
+    EXPECT_EQ(pSounds->GetUsedCount(), 0) << "an object without a rolling sound";
+    CLoopSounds::Destroy();
 }
 
 namespace
