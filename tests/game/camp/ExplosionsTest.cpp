@@ -143,32 +143,8 @@ protected:
         return p;
     }
     // The entity events the peer received since the last call: {target, event, payload}.
-    struct SEvent
-    {
-        int32_t nTarget;
-        uint16_t nEvent;
-        std::vector<uint8_t> payload;
-    };
-    std::vector<SEvent> PeerEvents()
-    {
-        std::vector<SEvent> events;
-        for (const Network::SChannelMessage& m : m_pPeer->Receive())
-        {
-            Network::CNetworkStream stream(uint32_t(m.Bytes.size()));
-            stream.SetBytes(m.Bytes);
-            SEvent e{};
-            int32_t nLength = 0;
-            float fStamp = 0.0f;
-            if (m.sObject != "ReliableEvent" || !Network::ReadPackedInt(stream, &e.nTarget) ||
-                !Network::ReadValue(stream, e.nEvent) || !Network::ReadPackedInt(stream, &nLength) ||
-                !Network::ReadValue(stream, fStamp))
-                continue;
-            const size_t nAt = m.Bytes.size() - stream.GetUnreadBytes();
-            e.payload.assign(m.Bytes.begin() + long(nAt), m.Bytes.begin() + long(nAt) + nLength);
-            events.push_back(e);
-        }
-        return events;
-    }
+    using SEvent = SReceivedEntityEvent;
+    std::vector<SEvent> PeerEvents() { return ReliableEntityEvents(m_pPeer->Receive()); }
 
     testsupport::CTempRunFolder m_Folder;
     std::unique_ptr<CGameDataXML> m_pData;

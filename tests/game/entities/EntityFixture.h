@@ -253,3 +253,33 @@ private:
     ISessionPlayers* m_pPreviousPlayers = nullptr;
     IMainGameValues* m_pPreviousValues = nullptr;
 };
+
+// An entity event as another peer received it on the reliable event channel: target, number and payload.
+struct SReceivedEntityEvent
+{
+    int32_t nTarget = -1;
+    uint16_t nEvent = 0;
+    std::vector<uint8_t> payload;
+};
+
+// The entity events among a peer's received channel messages, in the order they came.
+inline std::vector<SReceivedEntityEvent> ReliableEntityEvents(const std::vector<Network::SChannelMessage>& messages)
+{
+    std::vector<SReceivedEntityEvent> events;
+    for (const Network::SChannelMessage& m : messages)
+    {
+        Network::CNetworkStream stream(uint32_t(m.Bytes.size()));
+        stream.SetBytes(m.Bytes);
+        SReceivedEntityEvent e;
+        int32_t nLength = 0;
+        float fStamp = 0.0f;
+        if (m.sObject != "ReliableEvent" || !Network::ReadPackedInt(stream, &e.nTarget) ||
+            !Network::ReadValue(stream, e.nEvent) || !Network::ReadPackedInt(stream, &nLength) ||
+            !Network::ReadValue(stream, fStamp) || nLength < 0 || uint32_t(nLength) > stream.GetUnreadBytes())
+            continue;
+        const size_t nAt = m.Bytes.size() - stream.GetUnreadBytes();
+        e.payload.assign(m.Bytes.begin() + long(nAt), m.Bytes.begin() + long(nAt) + nLength);
+        events.push_back(std::move(e));
+    }
+    return events;
+}

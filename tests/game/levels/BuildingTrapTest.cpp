@@ -17,8 +17,11 @@
 #include "game/entities/EntityFixture.h"
 #include "game/entities/HitQueue.h"
 #include "game/entities/LifeComponent.h"
+#include "game/entities/NoiseEvent.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/levels/CharacterMessage.h"
+#include "engine/foundation/math/Random.h"
+#include "net/ScriptedPeer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -146,7 +149,7 @@ protected:
 
     // A trap of the kind with a detection box of half size 100 about the origin and one hit sphere of
     // radius 20 at (0, 50, 0); the trap's level damages 30 and wears the building by the given amount.
-    void MakeTrap(bool bLoop, float fWear = 0.0f)
+    void MakeTrap(bool bLoop, float fWear = 0.0f, float fAttract = 100.0f)
     {
         SWorldDescriptionData world = datatest::FixtureWorld();
         SBuildingData trap("ID_TRAP", "/coll.cmh", {"/trap.cmh"});
@@ -157,6 +160,7 @@ protected:
         trap.trapValues.fPenetrationPower = 3.0f;
         trap.trapValues.fDurabilityLostPerHit = fWear;
         trap.trapValues.fSingleTimeBetweenActivations = kBetweenStrokes;
+        trap.trapValues.fSingleAttractSuccessPercent = fAttract;
         world.defenses.push_back(trap);
         const std::string path = m_folder.File("WDM2_Test.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
@@ -207,6 +211,47 @@ protected:
     {
         for (float t = 0.0f; t < fSeconds; t += GetGameFrameTime())
             Frame();
+    }
+    // A stroke's noise (animation event 11) with NPCs of another peer standing about: in the box at 0 and
+    // 50, a non-combatant in it at 20, one outside at 300, and a player in it at 10; the ids of the
+    // characters the noise reached, in the order it reached them. A seed other than 0 restarts the random
+    // sequence just before the stroke (and the sequence is put back to its unseeded state afterwards).
+    std::vector<int32_t> StrokeNoiseHeardBy(unsigned nSeed = 0)
+    {
+        constexpr uint8_t kNpcPeer = 3;
+        Network::CScriptedPeer peer(kNpcPeer);
+        Frame(); // the trap reads its level
+        const struct
+        {
+            int32_t nType, nId;
+            float x;
+        } people[] = {{1000, 720, 0.0f}, {1001, 721, 20.0f}, {1000, 722, 300.0f}, {0, 1, 10.0f}, {1000, 723, 50.0f}};
+        for (const auto& who : people)
+        {
+            m_pDispatcher->RegisterOwner(kNpcPeer, who.nId, who.nType);
+            Character(who.nType, who.nId, who.x)->SetNonCombatant(who.nId == 721);
+        }
+        for (auto& p : m_characters)
+            p->AddToLivingList();
+        CCharacterMessage::SwapFrameLists();
+        peer.Receive();
+        if (nSeed != 0)
+            RandomSeed(nSeed);
+        Gameplay()->HandleMessage(e_ComponentMessage_AnimEvent11, nullptr, 0, nullptr);
+        if (nSeed != 0)
+            RandomSeed(1u); // the sequence's state before any seed
+        Step();
+        std::vector<int32_t> heard;
+        for (const SReceivedEntityEvent& e : ReliableEntityEvents(peer.Receive()))
+        {
+            if (e.nEvent != kNetEventNoise)
+                continue;
+            SNoiseRecord noise;
+            EXPECT_TRUE(noise.Unpack(e.payload.data(), uint32_t(e.payload.size())));
+            EXPECT_EQ(noise.m_nSourceId, kTrapId) << "the trap made the noise";
+            heard.push_back(e.nTarget);
+        }
+        return heard;
     }
 
     datatest::CTempFolder m_folder{"trap"};
@@ -390,4 +435,19 @@ TEST_F(BuildingTrapTest, EveryPeerFollowsTheEventsAndTheStopWaitsForTheLoop)
     EXPECT_NEAR(Gameplay()->GetDeadline(), GetEngineClockTime() + kStopLength + kLoopLength - 0.25f, 1e-4f);
     EXPECT_EQ(pPlayer->GetCurrentAnim(0), 2) << "the loop finishes first";
     EXPECT_EQ(pPlayer->GetNextAnim(0), 3);
+}
+
+// The noise of a stroke reaches every combatant NPC in the box while the level's attraction succeeds
+// always; at 0 it reaches one only when its draw is exactly 0.
+TEST_F(BuildingTrapTest, AtFullAttractionEveryNpcInTheBoxHearsTheStroke)
+{
+    MakeTrap(false);
+    EXPECT_EQ(StrokeNoiseHeardBy(), (std::vector<int32_t>{720, 723}));
+}
+
+TEST_F(BuildingTrapTest, AtNoAttractionOnlyADrawOfExactlyZeroIsHeard)
+{
+    MakeTrap(false, 0.0f, 0.0f);
+    constexpr unsigned kFirstDrawZero = 2708534849u; // the sequence then gives 0, then 38
+    EXPECT_EQ(StrokeNoiseHeardBy(kFirstDrawZero), std::vector<int32_t>{720}) << "the first draw is 0, the second is not";
 }
