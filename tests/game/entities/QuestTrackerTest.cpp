@@ -6,7 +6,9 @@
 #include "game/data/DataChecksum.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/StringId.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "game/entities/quests/QuestTracker.h"
+#include "net/ScriptedPeer.h"
 
 #include "support/LogCapture.h"
 
@@ -353,4 +355,56 @@ TEST_F(QuestTrackerTest, AnEliteQuestsEndResultReachesItsScreen)
         EXPECT_EQ(screens.results, bElite ? (std::vector<int32_t>{1, 2}) : std::vector<int32_t>{}) << bElite;
     }
     CGameComponent_QuestTracker::SetScreens(nullptr);
+}
+
+// A "Talk" entry's item goes to every player of the session at the first talk; an entry with always-give
+// gives it again at every later talk, another entry only once.
+TEST_F(QuestTrackerTest, ATalkGivesItsItemOnceOrAtEveryTalkWithAlwaysGive)
+{
+    Network::CScriptedPeer peer(2);
+    CTestEntity host(0), guest(0); // the two players' characters, of peers 0 and 2
+    host.SetNetworkId(701);
+    guest.SetNetworkId(702);
+    m_Players.players = {{&host, 0}, {&guest, 2}};
+    SQuestRecord quest(kQuest, false, -1);
+    quest.nObjectiveCount = 2;
+    SQuestObjective& talk = quest.aObjectives[0];
+    talk.nKind = e_QuestTalk;
+    talk.nNpcCount = 2;
+    talk.aNpcs[0].nNpcId = 3;
+    talk.aNpcs[0].nGivenItemId = 501;
+    talk.aNpcs[1].nNpcId = 4;
+    talk.aNpcs[1].nGivenItemId = 502;
+    talk.aNpcs[1].bAlwaysGive = true;
+    quest.aObjectives[1].nKind = e_QuestDestroy; // keeps the quest running
+    quest.aObjectives[1].nTargetId = 9;
+    quest.aObjectives[1].nCount = 1;
+    Add(quest);
+    Start();
+    Step();
+    peer.Receive();
+    using SGift = std::pair<int32_t, int32_t>; // player, item
+    const auto TalkTo = [&](int32_t nNpc) {
+        Event(e_QuestEventTalk, nNpc);
+        Step();
+        std::vector<SGift> gifts;
+        for (const SReceivedEntityEvent& e : ReliableEntityEvents(peer.Receive()))
+            if (e.nEvent == e_InventoryEventAdd)
+            {
+                SItemTransferEvent gift;
+                EXPECT_TRUE(gift.m_PackList.Unpack(e.payload.data(), uint32_t(e.payload.size())));
+                EXPECT_EQ(gift.nCount, 1);
+                gifts.emplace_back(e.nTarget, gift.nId);
+            }
+        return gifts;
+    };
+    EXPECT_EQ(TalkTo(3), (std::vector<SGift>{{701, 501}, {702, 501}}));
+    EXPECT_EQ(Objective(0), e_ObjectiveActive) << "one of two NPCs talked to";
+    EXPECT_TRUE(TalkTo(3).empty()) << "given once";
+    EXPECT_EQ(TalkTo(4), (std::vector<SGift>{{701, 502}, {702, 502}}));
+    EXPECT_EQ(Objective(0), e_ObjectiveDone);
+    EXPECT_EQ(TalkTo(4), (std::vector<SGift>{{701, 502}, {702, 502}})) << "always given";
+    EXPECT_TRUE(TalkTo(3).empty());
+    EXPECT_EQ(State().nQuestState, e_QuestStateRunning);
+    m_Players.players.clear();
 }
