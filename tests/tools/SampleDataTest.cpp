@@ -42,6 +42,9 @@ extern "C" {
 #include "game/data/XmlDataSets.h"
 #include "game/data/StringId.h"
 #include "game/player/Personnage.h"
+#include "game/player/AimCodes.h"
+#include "game/data/WeaponAnimSets.h"
+#include "game/data/GameDataXML.h"
 #include "game/levels/BlockGrid.h"
 #include "game/levels/DataFolders.h"
 #include "game/levels/GameLevel.h"
@@ -226,6 +229,35 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     for (bool bCommon : {true, false})
         for (const auto& [name, id] : SampleTextIds(bCommon))
             EXPECT_EQ(CTextTable::GetTextId(name.c_str()), id) << name;
+}
+
+TEST_F(SampleDataTest, EveryRangedAimCodeHasASampleWeaponWithItsAnimationSet)
+{
+    const std::string documents = In(SampleData::kDocumentsFolder);
+    // The animation sets first: a weapon resolves its set's name as it loads (index 0, the hands, when
+    // the name is unknown).
+    const CWeaponAnimSetsXML animSets((documents + "WeaponAnimSets.xml").c_str());
+    const CGameDataXML data(documents.c_str());
+    for (const int32_t nCode : {e_AimCode_FireArms, e_AimCode_Longbow, e_AimCode_Crossbow, e_AimCode_Grenade,
+                                e_AimCode_Javelin, e_AimCode_Mine})
+    {
+        const SObjectRecord* pWeapon = nullptr;
+        for (int32_t i = 0; i < data.GetObjectCount() && !pWeapon; ++i)
+        {
+            const SObjectRecord* p = data.GetObjectRecord(i);
+            if (p && p->nKind == e_ItemWeapon && AimCodeOfWeaponType(p->weapon.nWeaponType) == nCode &&
+                p->weapon.nAnimSet > 0)
+                pWeapon = p;
+        }
+        ASSERT_NE(pWeapon, nullptr) << "aim code " << nCode << ": a weapon with an animation set of its own";
+        EXPECT_NE(animSets.GetAnimSet(pWeapon->weapon.nAnimSet), nullptr) << pWeapon->sId;
+        if (nCode == e_AimCode_Mine)
+            continue; // the mine is its own charge
+        ASSERT_FALSE(pWeapon->weapon.compatibleAmmunition.empty()) << pWeapon->sId;
+        const SObjectRecord* pAmmo = data.GetObjectRecord(pWeapon->weapon.compatibleAmmunition.front().nIndex);
+        ASSERT_NE(pAmmo, nullptr) << pWeapon->sId << ": its ammunition resolves";
+        EXPECT_EQ(pAmmo->nKind, e_ItemAmmunition) << pWeapon->sId;
+    }
 }
 
 TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)

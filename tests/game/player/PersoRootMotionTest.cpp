@@ -20,7 +20,9 @@
 #include "game/data/GameDataWriter.h"
 #include "game/data/MeleeCombos.h"
 #include "game/data/PersoApparence.h"
+#include "game/entities/CameraRig.h"
 #include "game/entities/EntityFixture.h"
+#include "game/entities/GameSession.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/DataFolders.h"
@@ -372,6 +374,57 @@ TEST_F(PersoRootMotion, AFinishMoveSlidesByItsRootMotionScaledUntilTheDistanceCh
     const float fFrame = kStep / 60.0f;
     EXPECT_NEAR(vMoved.z, 32.0f * fFrame * 2.0f / 3.0f + 28.0f * fFrame, 2.5f);
     EXPECT_NEAR(vMoved.x, 0.0f, 0.5f) << "straight at the NPC";
+}
+
+// The main game's camera as the session shell hands it to the player.
+class CFinishCameraShell : public ISessionShell
+{
+public:
+    CRookfieldCameraKillzone* GetCameraRig() override { return &m_Rig; }
+    CRookfieldCameraKillzone m_Rig{nullptr};
+};
+
+TEST_F(PersoRootMotion, AFinishMoveTakesTheCameraCloseAndBackOnlyForTheOnlyLocalPlayer)
+{
+    SFinishMoveData finish{"", "COMBO_BAT", "", kAttackAnim, 0, 400.0f, 100.0f, kAttackAnim, 0.5f};
+    const std::string path = Path("FinishMoves.xml");
+    ASSERT_TRUE(WriteFinishMoves(path.c_str(), {finish}));
+    CFinishMovesXML moves(path.c_str());
+    CFinishCameraShell shell;
+    ISessionShell* pShellBefore = CGameSession::SetShell(&shell);
+    ASSERT_EQ(CGameSession::Get(), nullptr);
+    const struct
+    {
+        int32_t nLocalPlayers; // 0: no session
+        float fDuring;
+    } cases[] = {{0, 1.0f}, {1, 1.0f}, {2, 0.25f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nLocalPlayers);
+        if (c.nLocalPlayers > 0)
+        {
+            ASSERT_TRUE(CGameSession::Create()->SetLocalPlayerCount(c.nLocalPlayers));
+        }
+        shell.m_Rig.SetZoomLevel(0.25f);
+        {
+            // Entities made in a session go before it closes (its close destroys those still there).
+            CPersonnage& player = Player(SVec3(0, 0, 0), SVec3(0, 0, 1));
+            CStandingNpc npc;
+            const float aNpc[3] = {0.0f, 0.0f, 300.0f};
+            npc.SetPosition(aNpc, false);
+            Frames(3);
+            player.StartFinishMove(&npc, 0, SVec3(0, 0, 300));
+            EXPECT_EQ(player.GetActionState(), e_PersoState_FinishMove);
+            EXPECT_FLOAT_EQ(shell.m_Rig.GetZoomLevel(), c.fDuring) << "a shared screen keeps its camera";
+            for (int i = 0; i < 90 && player.GetActionState() == e_PersoState_FinishMove; ++i)
+                Frames(1);
+            EXPECT_EQ(player.GetActionState(), e_PersoState_Free);
+            EXPECT_FLOAT_EQ(shell.m_Rig.GetZoomLevel(), 0.25f) << "the zoom from before the finish";
+            m_pPlayer.reset();
+        }
+        CGameSession::Destroy();
+    }
+    CGameSession::SetShell(pShellBefore);
 }
 
 TEST_F(PersoRootMotion, WithoutTheMoversAnimationTheAttackStandsStill)
