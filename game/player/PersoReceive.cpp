@@ -361,17 +361,19 @@ void CPersonnage::ReceiveBarricadePlacement(const void* pData, int32_t nLength)
         pBarricade->m_mOrientation[r * 3 + 1] = aRows[r].y;
         pBarricade->m_mOrientation[r * 3 + 2] = aRows[r].z;
     }
-    // The three forms by their code names, resolved once.
+    // The three forms by their code names, resolved once against the game database (a placement that
+    // arrives before the database is read changes no form and leaves them to be resolved later).
     static int32_t s_anKinds[3] = {-2, -2, -2};
-    if (s_anKinds[0] == -2)
+    if (s_anKinds[0] == -2 && CGameDataXML::Get())
         for (int32_t i = 0; i < 3; ++i)
-            s_anKinds[i] = CGameDataXML::Get() ? CGameDataXML::Get()->FindObjectIndexByName(kBarricadeKinds[i]) : -1;
+            s_anKinds[i] = CGameDataXML::Get()->FindObjectIndexByName(kBarricadeKinds[i]);
     if (nKind >= 0 && nKind == s_anKinds[0])
         pBarricade->BuildWood();
     else if (nKind >= 0 && nKind == s_anKinds[1])
         pBarricade->BuildGrate();
     else if (nKind >= 0 && nKind == s_anKinds[2])
         pBarricade->BuildIron();
-    else
-        pBarricade->Place();
+    // Whatever its form, the barricade is rebuilt where it now stands: linked into the world there and
+    // raising the crossing costs of its new edges.
+    pBarricade->Place();
 }

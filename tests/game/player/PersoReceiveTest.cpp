@@ -1,10 +1,15 @@
 // The player's receive operation: a hit on a dead player does nothing, 161 and 162 bracket the idle state
 // held by a peer, a placement that is short or not finite is dropped and leaves the player where it was,
-// a barricade placement for an instance that is no barricade changes nothing, the stun timer.
+// a barricade placement moves a barricade, gives it the form of its kind and stands it there, one for an
+// instance that is no barricade changes nothing, the stun timer.
 #include "PlayerEntityFixture.h"
 #include "engine/scene/world/WorldFixture.h"
 #include "FlatLevelWorld.h"
+#include "game/data/GameDataWriter.h"
+#include "game/data/GameDataXML.h"
+#include "game/levels/objects/Barricade.h"
 #include "support/LogCapture.h"
+#include "support/RunFolder.h"
 
 #include <cmath>
 #include <cstring>
@@ -143,6 +148,62 @@ TEST_F(PersoReceive, ABarricadePlacementForAnotherInstanceChangesNothing)
     EXPECT_NE(log.find("not a barricade"), std::string::npos);
     EXPECT_FLOAT_EQ(other.m_vPosition.x, vBefore.x);
     pWorld->ReleaseInstance(&other);
+}
+
+TEST_F(PersoReceive, ABarricadePlacementMovesTheBarricadeGivesItItsFormAndStandsItThere)
+{
+    // The object list with the three barricade kinds, which the receiver resolves by code name.
+    testsupport::CTempRunFolder folder;
+    SWorldDescriptionData objects;
+    objects.items = {SItemData{"BARRICADE_WOOD", "", "Tool"}, SItemData{"BARRICADE_FENCE", "", "Tool"},
+                     SItemData{"BARRICADE_METAL", "", "Tool"}};
+    const std::string path = folder.File("WDM2_Barricades.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), objects));
+    CGameDataXML data;
+    ASSERT_TRUE(data.LoadWorldDescription(path.c_str()));
+    auto pWorld = MakeFlatLevelWorld();
+    using CBarricade = CTowerDefense_Obstacle;
+    const struct
+    {
+        const char* pKind; // null: a kind that names no form
+        int32_t nMaterial;
+    } cases[] = {{"BARRICADE_WOOD", CBarricade::e_Wood},
+                 {"BARRICADE_FENCE", CBarricade::e_Grate},
+                 {"BARRICADE_METAL", CBarricade::e_Iron},
+                 {nullptr, -1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pKind ? c.pKind : "another kind");
+        CBarricade barricade(0);
+        pWorld->AddInstance(&barricade);
+        barricade.Reset();
+        barricade.StopAnimation(); // one stage of the grate
+        EXPECT_FALSE(barricade.IsPlaced());
+        // Variant B in wire order: kind, three rows (a quarter turn), position, instance id.
+        const int16_t nKind = int16_t(c.pKind ? data.FindObjectIndexByName(c.pKind) : 999);
+        EXPECT_GE(nKind, 0);
+        std::vector<uint8_t> bytes(2);
+        std::memcpy(bytes.data(), &nKind, 2);
+        const std::vector<uint8_t> vectors = Floats({0, 0, 1, 0, 1, 0, -1, 0, 0, 500, 0, -300});
+        bytes.insert(bytes.end(), vectors.begin(), vectors.end());
+        const int16_t nId = int16_t(barricade.m_nId);
+        bytes.resize(bytes.size() + 2);
+        std::memcpy(&bytes[bytes.size() - 2], &nId, 2);
+        Receive(CPersonnage::e_Receive_PlaceBarricade, bytes);
+
+        EXPECT_FLOAT_EQ(barricade.m_vPosition.x, 500.0f);
+        EXPECT_FLOAT_EQ(barricade.m_vPosition.z, -300.0f);
+        EXPECT_FLOAT_EQ(barricade.m_mOrientation[2], 1.0f) << "the first row";
+        EXPECT_FLOAT_EQ(barricade.m_mOrientation[6], -1.0f) << "the third row";
+        EXPECT_TRUE(barricade.IsPlaced()) << "stood where it now is, whatever its form";
+        for (int32_t m = 0; m < CBarricade::kMaterials; ++m)
+        {
+            const float fLife = c.nMaterial >= 0 ? (m == c.nMaterial ? 0.25f : 0.0f)
+                                                 : (m == CBarricade::e_Grate ? 0.25f : 0.0f); // unchanged
+            EXPECT_FLOAT_EQ(barricade.GetLife(m), fLife) << "material " << m;
+        }
+        pWorld->ReleaseInstance(&barricade);
+    }
 }
 
 TEST_F(PersoReceive, AStunLastsFourSecondsOrOneInTheRain)
