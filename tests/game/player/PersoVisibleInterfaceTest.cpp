@@ -7,6 +7,7 @@
 #include "game/camp/CampManager.h"
 #include "game/entities/HudProgressGauge.h"
 #include "game/entities/NetworkInstance.h"
+#include "game/levels/objects/Barricade.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/player/PersoJaugesComponent.h"
 #include "game/player/PersoVisibleInterface.h"
@@ -358,11 +359,15 @@ TEST_F(PersoVisible, AWaterSourceAnswersTheDrinkThroughTheVisibleObject)
     }
 }
 
-TEST_F(PersoVisible, APlacementRequestGoesToTheLocalPlayersOnlyWithAnAnchor)
+TEST_F(PersoVisible, APlacementRequestMovesTheCampsAnchorOnlyWhenThereIsOne)
 {
     CCampManager::Create();
-    CInstance_Polygonal other;
-    m_pWorld->AddInstance(&other);
+    CTowerDefense_Obstacle barricade(0);
+    m_pWorld->AddInstance(&barricade);
+    barricade.Reset();
+    barricade.StopAnimation();
+    const SVec3 vBefore = barricade.m_vPosition;
+    // Variant A in wire order: a kind that names no form, three rows, the position.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<uint8_t> request(2);
     const std::vector<uint8_t> vectors = Floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 500, 0, 500});
@@ -370,18 +375,20 @@ TEST_F(PersoVisible, APlacementRequestGoesToTheLocalPlayersOnlyWithAnAnchor)
     std::vector<uint8_t> forged = request;
     std::memcpy(&forged[2 + 36], &nan, 4);
 
-    // Without an anchor nothing goes on; with one, variant B reaches the local player's 218, which finds
-    // no barricade at the anchor.
-    std::string log = testsupport::CaptureLog([&] { SendToVisible(m_pPlayer, 217, request); });
-    EXPECT_EQ(log.find("event 218"), std::string::npos);
-    CCampManager::Get()->SetPlacementAnchor(other.m_nId);
-    log = testsupport::CaptureLog([&] { SendToVisible(m_pPlayer, 217, forged); });
-    EXPECT_NE(log.find("event 217 of 50 bytes"), std::string::npos);
-    EXPECT_EQ(log.find("event 218"), std::string::npos);
-    log = testsupport::CaptureLog([&] { SendToVisible(m_pPlayer, 217, request); });
-    EXPECT_NE(log.find("event 218 of 52 bytes"), std::string::npos);
-    EXPECT_NE(log.find("not a barricade"), std::string::npos);
-    m_pWorld->ReleaseInstance(&other);
+    // Without an anchor nothing moves; a forged request moves nothing either; a good one reaches the local
+    // player's 218, which stands the anchored barricade at the point.
+    SendToVisible(m_pPlayer, 217, request);
+    EXPECT_FLOAT_EQ(barricade.m_vPosition.x, vBefore.x);
+    EXPECT_FALSE(barricade.IsPlaced());
+    CCampManager::Get()->SetPlacementAnchor(barricade.m_nId);
+    SendToVisible(m_pPlayer, 217, forged);
+    EXPECT_FLOAT_EQ(barricade.m_vPosition.x, vBefore.x);
+    EXPECT_FALSE(barricade.IsPlaced());
+    SendToVisible(m_pPlayer, 217, request);
+    EXPECT_FLOAT_EQ(barricade.m_vPosition.x, 500.0f);
+    EXPECT_FLOAT_EQ(barricade.m_vPosition.z, 500.0f);
+    EXPECT_TRUE(barricade.IsPlaced());
+    m_pWorld->ReleaseInstance(&barricade);
     CCampManager::Destroy();
 }
 } // namespace
