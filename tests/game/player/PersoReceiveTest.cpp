@@ -5,6 +5,7 @@
 #include "PlayerEntityFixture.h"
 #include "engine/scene/world/WorldFixture.h"
 #include "FlatLevelWorld.h"
+#include "game/camp/CampManager.h"
 #include "game/data/GameDataWriter.h"
 #include "game/data/GameDataXML.h"
 #include "game/levels/objects/Barricade.h"
@@ -22,7 +23,9 @@ class CReceiveShell : public IPersoShell
 public:
     void ReturnToPlay() override { ++nReturns; }
     float GetRainIntensity() const override { return fRain; }
+    void PostNotification(int32_t, uint32_t, const char*) override { ++nNotifications; }
     int32_t nReturns = 0;
+    int32_t nNotifications = 0;
     float fRain = 0.0f;
 };
 
@@ -204,6 +207,46 @@ TEST_F(PersoReceive, ABarricadePlacementMovesTheBarricadeGivesItItsFormAndStands
         }
         pWorld->ReleaseInstance(&barricade);
     }
+}
+
+TEST_F(PersoReceive, ARecordShorterThanItsOwnChangesNothingAndSendsNothing)
+{
+    // Full records would ping the peer's object (127), explode (179), feed the drink (182), show a
+    // notification (187), send the player's position to the instance (191), go on as 218 (217) or move a
+    // barricade (218).
+    auto pWorld = MakeFlatLevelWorld();
+    CCampManager::Create();
+    CCampManager::Get()->SetPlacementAnchor(0);
+    const CTestEntity* pObject = Active(30001, kPeer);
+    const struct
+    {
+        uint16_t nEvent;
+        int32_t nLength;
+    } cases[] = {{127, 16}, {179, 16}, {182, 4}, {187, 3}, {191, 2}, {217, 50}, {218, 52}};
+    const SVec3 vAt = m_pPlayer->GetLogicalPosition();
+    const float fLife = m_pPlayer->GetLife();
+    for (const auto& c : cases)
+        for (const int32_t nLength : {0, 1, c.nLength - 1})
+        {
+            std::vector<uint8_t> bytes(size_t(nLength), 0);
+            const int32_t nId = pObject->GetNetworkId();
+            if (nLength >= 4)
+                std::memcpy(bytes.data(), &nId, 4);
+            testsupport::CaptureLog([&] { Receive(c.nEvent, bytes); });
+            EXPECT_TRUE(m_pPeer->Receive().empty()) << c.nEvent << " of " << nLength << " bytes";
+            EXPECT_EQ(m_Shell.nNotifications, 0) << c.nEvent << " of " << nLength << " bytes";
+            EXPECT_FLOAT_EQ(m_pPlayer->GetLife(), fLife);
+            EXPECT_FLOAT_EQ(Length(m_pPlayer->GetLogicalPosition() - vAt), 0.0f);
+        }
+    // The whole records do reach the wire and the screen.
+    std::vector<uint8_t> ping(16, 0);
+    const int32_t nId = pObject->GetNetworkId();
+    std::memcpy(ping.data(), &nId, 4);
+    Receive(127, ping);
+    EXPECT_EQ(m_pPeer->Receive().size(), 1u) << "event 129 to the peer's object";
+    Receive(187, std::vector<uint8_t>(3, 0));
+    EXPECT_EQ(m_Shell.nNotifications, 1) << "a refused result";
+    CCampManager::Destroy();
 }
 
 TEST_F(PersoReceive, AStunLastsFourSecondsOrOneInTheRain)
