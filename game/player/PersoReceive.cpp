@@ -43,6 +43,10 @@ constexpr int32_t kVectorBytes = 12;
 constexpr int32_t kPlacementABytes = 2 + 4 * kVectorBytes;
 constexpr int32_t kPlacementBBytes = kPlacementABytes + 2;
 constexpr const char* kBarricadeKinds[3] = {"BARRICADE_WOOD", "BARRICADE_FENCE", "BARRICADE_METAL"};
+constexpr int32_t kBarricadeKindsUnresolved = -2;
+// The object-list indices of the three kinds (main thread).
+int32_t s_anReceiveBarricadeKinds[3] = {kBarricadeKindsUnresolved, kBarricadeKindsUnresolved,
+                                        kBarricadeKindsUnresolved};
 
 // The record's fields read in wire order; Read fails (and the record is dropped) past its end.
 class CReader
@@ -323,6 +327,12 @@ void CPersonnage::ReceiveBarricadeRequest(const void* pData, int32_t nLength)
     }
 }
 
+void CPersonnage::ForgetBarricadeKinds()
+{
+    for (int32_t& n : s_anReceiveBarricadeKinds)
+        n = kBarricadeKindsUnresolved;
+}
+
 void CPersonnage::ReceiveBarricadePlacement(const void* pData, int32_t nLength)
 {
     // Variant B in wire order: the kind, the three orientation rows, the position, the instance id.
@@ -361,17 +371,21 @@ void CPersonnage::ReceiveBarricadePlacement(const void* pData, int32_t nLength)
         pBarricade->m_mOrientation[r * 3 + 1] = aRows[r].y;
         pBarricade->m_mOrientation[r * 3 + 2] = aRows[r].z;
     }
-    // The three forms by their code names, resolved once against the game database (a placement that
-    // arrives before the database is read changes no form and leaves them to be resolved later).
-    static int32_t s_anKinds[3] = {-2, -2, -2};
-    if (s_anKinds[0] == -2 && CGameDataXML::Get())
-        for (int32_t i = 0; i < 3; ++i)
-            s_anKinds[i] = CGameDataXML::Get()->FindObjectIndexByName(kBarricadeKinds[i]);
-    if (nKind >= 0 && nKind == s_anKinds[0])
+    // The three forms by their code names, resolved once against the game database and kept; a kind the
+    // database does not list (or no database yet) changes no form and is looked up again next time.
+    const CGameDataXML* pObjects = CGameDataXML::Get();
+    for (int32_t i = 0; i < 3; ++i)
+        if (s_anReceiveBarricadeKinds[i] < 0 && pObjects)
+        {
+            const int32_t nFound = pObjects->FindObjectIndexByName(kBarricadeKinds[i]);
+            s_anReceiveBarricadeKinds[i] = nFound >= 0 ? nFound : kBarricadeKindsUnresolved;
+        }
+    const int32_t (&anKinds)[3] = s_anReceiveBarricadeKinds;
+    if (nKind >= 0 && nKind == anKinds[0])
         pBarricade->BuildWood();
-    else if (nKind >= 0 && nKind == s_anKinds[1])
+    else if (nKind >= 0 && nKind == anKinds[1])
         pBarricade->BuildGrate();
-    else if (nKind >= 0 && nKind == s_anKinds[2])
+    else if (nKind >= 0 && nKind == anKinds[2])
         pBarricade->BuildIron();
     // Whatever its form, the barricade is rebuilt where it now stands: linked into the world there and
     // raising the crossing costs of its new edges.

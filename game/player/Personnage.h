@@ -690,6 +690,9 @@ public:
     // The events of every peer, then on the owner those of the owner; the others go to the character
     // layer. A short or non-finite record is dropped with a log line.
     void ReceiveNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength);
+    // The barricade kinds of event 218, resolved by code name once per process; forgotten, they are
+    // resolved again at the next placement.
+    static void ForgetBarricadeKinds();
     float GetStunTimer() const { return m_fStunTimer; }
     const SVec3& GetCameraFocus() const { return m_vCameraFocus; }
 

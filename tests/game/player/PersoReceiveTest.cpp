@@ -155,6 +155,40 @@ TEST_F(PersoReceive, ABarricadePlacementForAnotherInstanceChangesNothing)
 
 TEST_F(PersoReceive, ABarricadePlacementMovesTheBarricadeGivesItItsFormAndStandsItThere)
 {
+    CPersonnage::ForgetBarricadeKinds();
+    auto pWorld = MakeFlatLevelWorld();
+    using CBarricade = CTowerDefense_Obstacle;
+    // A fresh barricade (one stage of the grate) placed by a 218 of that kind: its three lives.
+    const auto PlaceWithKind = [&](int16_t nKind) {
+        CBarricade barricade(0);
+        pWorld->AddInstance(&barricade);
+        barricade.Reset();
+        barricade.StopAnimation();
+        EXPECT_FALSE(barricade.IsPlaced());
+        // Variant B in wire order: kind, three rows (a quarter turn), position, instance id.
+        std::vector<uint8_t> bytes(2);
+        std::memcpy(bytes.data(), &nKind, 2);
+        const std::vector<uint8_t> vectors = Floats({0, 0, 1, 0, 1, 0, -1, 0, 0, 500, 0, -300});
+        bytes.insert(bytes.end(), vectors.begin(), vectors.end());
+        const int16_t nId = int16_t(barricade.m_nId);
+        bytes.resize(bytes.size() + 2);
+        std::memcpy(&bytes[bytes.size() - 2], &nId, 2);
+        Receive(CPersonnage::e_Receive_PlaceBarricade, bytes);
+        EXPECT_FLOAT_EQ(barricade.m_vPosition.x, 500.0f);
+        EXPECT_FLOAT_EQ(barricade.m_vPosition.z, -300.0f);
+        EXPECT_FLOAT_EQ(barricade.m_mOrientation[2], 1.0f) << "the first row";
+        EXPECT_FLOAT_EQ(barricade.m_mOrientation[6], -1.0f) << "the third row";
+        EXPECT_TRUE(barricade.IsPlaced()) << "stood where it now is, whatever its form";
+        std::vector<float> lives;
+        for (int32_t m = 0; m < CBarricade::kMaterials; ++m)
+            lives.push_back(barricade.GetLife(m));
+        pWorld->ReleaseInstance(&barricade);
+        return lives;
+    };
+    const std::vector<float> grate{0.0f, 0.25f, 0.0f};
+
+    // Before the object list is read no kind names a form, and none is taken for good.
+    EXPECT_EQ(PlaceWithKind(0), grate);
     // The object list with the three barricade kinds, which the receiver resolves by code name.
     testsupport::CTempRunFolder folder;
     SWorldDescriptionData objects;
@@ -164,49 +198,21 @@ TEST_F(PersoReceive, ABarricadePlacementMovesTheBarricadeGivesItItsFormAndStands
     ASSERT_TRUE(WriteWorldDescription(path.c_str(), objects));
     CGameDataXML data;
     ASSERT_TRUE(data.LoadWorldDescription(path.c_str()));
-    auto pWorld = MakeFlatLevelWorld();
-    using CBarricade = CTowerDefense_Obstacle;
     const struct
     {
         const char* pKind; // null: a kind that names no form
-        int32_t nMaterial;
-    } cases[] = {{"BARRICADE_WOOD", CBarricade::e_Wood},
-                 {"BARRICADE_FENCE", CBarricade::e_Grate},
-                 {"BARRICADE_METAL", CBarricade::e_Iron},
-                 {nullptr, -1}};
+        std::vector<float> lives;
+    } cases[] = {{"BARRICADE_WOOD", {0.25f, 0.0f, 0.0f}},
+                 {"BARRICADE_FENCE", {0.0f, 0.25f, 0.0f}},
+                 {"BARRICADE_METAL", {0.0f, 0.0f, 0.25f}},
+                 {nullptr, grate}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.pKind ? c.pKind : "another kind");
-        CBarricade barricade(0);
-        pWorld->AddInstance(&barricade);
-        barricade.Reset();
-        barricade.StopAnimation(); // one stage of the grate
-        EXPECT_FALSE(barricade.IsPlaced());
-        // Variant B in wire order: kind, three rows (a quarter turn), position, instance id.
-        const int16_t nKind = int16_t(c.pKind ? data.FindObjectIndexByName(c.pKind) : 999);
+        const int32_t nKind = c.pKind ? data.FindObjectIndexByName(c.pKind) : 999;
         EXPECT_GE(nKind, 0);
-        std::vector<uint8_t> bytes(2);
-        std::memcpy(bytes.data(), &nKind, 2);
-        const std::vector<uint8_t> vectors = Floats({0, 0, 1, 0, 1, 0, -1, 0, 0, 500, 0, -300});
-        bytes.insert(bytes.end(), vectors.begin(), vectors.end());
-        const int16_t nId = int16_t(barricade.m_nId);
-        bytes.resize(bytes.size() + 2);
-        std::memcpy(&bytes[bytes.size() - 2], &nId, 2);
-        Receive(CPersonnage::e_Receive_PlaceBarricade, bytes);
-
-        EXPECT_FLOAT_EQ(barricade.m_vPosition.x, 500.0f);
-        EXPECT_FLOAT_EQ(barricade.m_vPosition.z, -300.0f);
-        EXPECT_FLOAT_EQ(barricade.m_mOrientation[2], 1.0f) << "the first row";
-        EXPECT_FLOAT_EQ(barricade.m_mOrientation[6], -1.0f) << "the third row";
-        EXPECT_TRUE(barricade.IsPlaced()) << "stood where it now is, whatever its form";
-        for (int32_t m = 0; m < CBarricade::kMaterials; ++m)
-        {
-            const float fLife = c.nMaterial >= 0 ? (m == c.nMaterial ? 0.25f : 0.0f)
-                                                 : (m == CBarricade::e_Grate ? 0.25f : 0.0f); // unchanged
-            EXPECT_FLOAT_EQ(barricade.GetLife(m), fLife) << "material " << m;
-        }
-        pWorld->ReleaseInstance(&barricade);
+        EXPECT_EQ(PlaceWithKind(int16_t(nKind)), c.lives) << (c.pKind ? c.pKind : "another kind");
     }
+    CPersonnage::ForgetBarricadeKinds();
 }
 
 TEST_F(PersoReceive, ARecordShorterThanItsOwnChangesNothingAndSendsNothing)
