@@ -15,6 +15,9 @@
 #include "game/levels/ClickableList.h"
 #include "game/player/AimCodes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 constexpr int kFireKey = 0x39;   // space
@@ -296,6 +299,58 @@ public:
         SetPosition(a, false);
     }
 };
+
+TEST_F(PersoFireArms, TheAimPitchEasesTowardTheTargetsPitchAndBackOnceTheStanceEnds)
+{
+    Equip("ID_SMG", 3, 10);
+    CAimTarget target;
+    m_pPool->AddEntity(&target);
+    m_pPool->SetLoadTimeIds(0);
+    m_pDispatcher->RegisterOwner(0, 30000, 1000);
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(1000, 30000), &target);
+    CCharacterMessage::SwapFrameLists();
+    target.AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+    const float fFrame = GetGameFrameTime();
+    const struct
+    {
+        float fHeight; // of the target's feet, 400 ahead
+        bool bClamped;
+    } cases[] = {{300.0f, false}, {-300.0f, false}, {3000.0f, true}, {-3000.0f, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fHeight);
+        const float aAt[3] = {0.0f, c.fHeight, 400.0f};
+        target.SetPosition(aAt, false);
+        m_pPlayer->SetActionState(e_PersoState_Aim);
+        m_pPlayer->UpdateAimPoint();
+        ASSERT_EQ(m_pPlayer->GetHoveredCharacter(), &target);
+        // From the aim bone raised by 15 to the aim point: asin of the rise over the distance, over pi/4.
+        SVec3 vOrigin, vDirection;
+        m_pPlayer->GetAimRay(&vOrigin, &vDirection);
+        vOrigin.y += 15.0f;
+        const SVec3 d = m_pPlayer->GetAimPoint() - vOrigin;
+        const float fRaw = std::asin(d.y / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z)) / (3.14159265f / 4.0f);
+        const float fTarget = std::clamp(fRaw, -1.0f, 1.0f);
+        EXPECT_EQ(std::fabs(fRaw) > 1.0f, c.bClamped);
+
+        // The first step from level: the rate for the whole gap, fast when the gap is large.
+        const float fGap = std::fabs(fTarget - m_pPlayer->GetAimPitch());
+        const float fStep = (1.0f - std::pow(1.0f - fGap / 2.0f, 1.5f)) * 4.1f * fFrame;
+        m_pPlayer->UpdateAimPitch();
+        EXPECT_NEAR(std::fabs(m_pPlayer->GetAimPitch()), fStep, 1e-5f);
+        EXPECT_EQ(m_pPlayer->GetAimPitch() > 0.0f, fTarget > 0.0f);
+        for (int i = 0; i < 600; ++i)
+            m_pPlayer->UpdateAimPitch();
+        EXPECT_NEAR(m_pPlayer->GetAimPitch(), fTarget, 0.01f) << "eased in, slowly near the end";
+
+        // Out of the stance the pitch goes back to level.
+        m_pPlayer->SetActionState(e_PersoState_Free);
+        for (int i = 0; i < 600; ++i)
+            m_pPlayer->UpdateAimPitch();
+        EXPECT_NEAR(m_pPlayer->GetAimPitch(), 0.0f, 0.01f);
+    }
+}
 
 TEST_F(PersoFireArms, ThePadAimAssistTakesTheNpcInItsConeUnlessADestructibleIsNearer)
 {
