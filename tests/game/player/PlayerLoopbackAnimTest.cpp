@@ -1,7 +1,8 @@
-// Two sessions of one process over the entity layer's channels: this peer owns a skinned player that walks
-// and then aims; the other session's peer (the scripted peer 2) speaks for that player's copy, so the
-// owner's state packet travels as the bytes of a reliable entity message. After one replication the copy's
-// animation player plays the owner's rows with the same weights and speeds.
+// Skinned players in the entity layer. Two sessions of one process over the entity layer's channels: this
+// peer owns a player that walks and then aims; the other session's peer (the scripted peer 2) speaks for
+// that player's copy, so the owner's state packet travels as the bytes of a reliable entity message. After
+// one replication the copy's animation player plays the owner's rows with the same weights and speeds.
+// A finish move warns the characters within 600 units (event 84) with the player's id and its time.
 #include "PlayerEntityFixture.h"
 #include "PlayerItemsFixture.h"
 #include "PlayerPadKeys.h"
@@ -22,7 +23,9 @@
 #include "tests/game/player/FlatLevelWorld.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <memory>
 
@@ -78,6 +81,19 @@ std::vector<uint8_t> LoopbackReliableMessage(int32_t nId, const uint8_t* pPayloa
     stream.Write(pPayload, uint32_t(nLength));
     return stream.GetBytes();
 }
+
+// A character of this peer in the frame's character list, its entity events logged.
+class CLoopbackNpc : public CCharacterMessage
+{
+public:
+    void SetPosition(const float* p, bool) override { m_vPosition = SVec3(p[0], p[1], p[2]); }
+    void GetDirection(float* pOut) override { pOut[0] = 0.0f, pOut[1] = 0.0f, pOut[2] = -1.0f; }
+    void SetDirection(const float*) override {}
+    float GetRadius() override { return 40.0f; }
+    float GetHeight() override { return 180.0f; }
+    bool IsDead() override { return bDead; }
+    bool bDead = false;
+};
 
 class PlayerLoopbackAnim : public playertest::CPlayerEntityTest<IPersoShell>
 {
@@ -212,5 +228,66 @@ TEST_F(PlayerLoopbackAnim, TheCopyOfAWalkingAimingPlayerPlaysTheOwnersRowsAfterO
     }
     EXPECT_GE(nRows, 3) << "the walk, the run layer and the aim pose";
     EXPECT_NEAR(pCopy->GetSpeedRatio(), pOwner->GetSpeedRatio(), 0.01f) << "the header's speed, in percent";
+}
+
+TEST_F(PlayerLoopbackAnim, AFinishMoveWarnsTheLivingCharactersWithinSixHundredUnits)
+{
+    CPersonnage* pPlayer = Player(20000);
+    const float aAt[3] = {0.0f, 0.0f, 0.0f};
+    pPlayer->SetPosition(aAt, true);
+    const struct
+    {
+        float x;
+        bool bDead;
+        bool bWarned;
+    } npcs[] = {{0.0f, false, false}, {590.0f, false, true}, {-300.0f, true, false}, {610.0f, false, false}};
+    std::vector<std::unique_ptr<CLoopbackNpc>> owned;
+    std::vector<CTestComponent*> logs; // owned by their characters
+    CCharacterMessage::SwapFrameLists();
+    for (size_t i = 0; i < std::size(npcs); ++i)
+    {
+        owned.push_back(std::make_unique<CLoopbackNpc>());
+        CLoopbackNpc* p = owned.back().get();
+        p->SetEntityType(2020);
+        m_pPool->AddEntity(p);
+        m_pPool->SetLoadTimeIds(0);
+        m_pDispatcher->RegisterOwner(0, 30000 + int32_t(i), 2020);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(2020, 30000 + int32_t(i)), p);
+        logs.push_back(new CTestComponent(43, 0));
+        p->AddComponent(logs.back());
+        const float a[3] = {npcs[i].x, 0.0f, 20.0f};
+        p->SetPosition(a, false);
+        p->bDead = npcs[i].bDead;
+        p->AddToLivingList();
+    }
+    pPlayer->AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+
+    // The first character is the one finished: it is not warned.
+    pPlayer->StartStunFinish(owned[0].get(), 1, 0, 50.0f, 0.2f);
+    ASSERT_EQ(pPlayer->GetActionState(), e_PersoState_FinishMove);
+    const float fRemaining = pPlayer->GetCharacterInstance()->GetAnimPlayer()->GetCurrentAnimLength(0);
+    for (size_t i = 0; i < std::size(npcs); ++i)
+    {
+        const SHalfLog& log = logs[i]->Gameplay()->log;
+        const bool bWarned = std::find(log.events.begin(), log.events.end(), CPersonnage::kEventFinishWarning) !=
+                             log.events.end();
+        EXPECT_EQ(bWarned, npcs[i].bWarned) << "character " << i;
+        if (!bWarned)
+            continue;
+        const size_t n = size_t(std::find(log.events.begin(), log.events.end(), CPersonnage::kEventFinishWarning) -
+                                log.events.begin());
+        // The pack list puts its fields on the wire last declared first: the time, then the player's id.
+        ASSERT_EQ(log.eventPayloads[n].size(), 6u) << "the time and the player's id";
+        int16_t nId = 0;
+        float fTime = 0.0f;
+        std::memcpy(&fTime, log.eventPayloads[n].data(), 4);
+        std::memcpy(&nId, log.eventPayloads[n].data() + 4, 2);
+        EXPECT_EQ(nId, pPlayer->GetNetworkId());
+        EXPECT_GE(fTime, fRemaining - 0.5f);
+        EXPECT_LE(fTime, fRemaining + 0.5f);
+    }
+    CCharacterMessage::SwapFrameLists();
+    CCharacterMessage::SwapFrameLists();
 }
 } // namespace
