@@ -50,6 +50,9 @@ extern "C" {
 #include "game/levels/GameLevel.h"
 #include "engine/foundation/io/File.h"
 #include "game/levels/ItemsGroup.h"
+#include "game/levels/objects/Barricade.h"
+#include "engine/media/physics/PhysicsBodyRegistry.h"
+#include "engine/scene/material/Semantic.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/MeshInstance.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -639,6 +642,55 @@ TEST_F(SampleDataTest, PlayerBodyAndBatCarryTheirBonesAndTheBodyItsAnimations)
     AnimSet set{};
     LoadAnimStore(&set, In(SampleData::kCharacterAnimation).c_str());
     EXPECT_EQ(set.m_nAnimCount, 20) << "idle, walk, run, sprint ... fall, landings and roll";
+}
+
+// The barricades' barrier: every piece's board carries its material id from its material file and moves
+// with its own physics body, and the capsule lines give the footprint's four corners.
+TEST_F(SampleDataTest, TheBarricadeMeshGivesEveryPieceItsMaterialIdBodyAndTheFootprint)
+{
+    const std::string sRoot = m_out.string() + "/";
+    SetMeshFolder(0, sRoot.c_str());
+    SetMaterialFolder(0, sRoot.c_str());
+    SetTextureFolder(0, sRoot.c_str());
+    const std::string sMesh = CTowerDefense_Obstacle::kMeshPath;
+    EXPECT_EQ("/" + sMesh, SampleData::kBarricadeMesh);
+    for (int nMode : {1, 0})
+    {
+        SCOPED_TRACE(nMode == 1 ? "p3m" : "cmh");
+        SetMeshFormatMode(nMode);
+        const MeshHandle h = LoadMesh(sMesh.c_str());
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(MeshGetSubMeshCount(h), 13u);
+        for (int32_t s = 0; s < 12; ++s)
+        {
+            const void* p = GetMaterialListSemanticValue(EngineSemantic(e_EngineMatIdFromMatFile),
+                                                         MeshGetSubMeshMaterial(h, s));
+            ASSERT_NE(p, nullptr) << "sub-mesh " << s;
+            float fId = 0.0f;
+            std::memcpy(&fId, p, sizeof(fId));
+            EXPECT_EQ(fId, float(s + 1)) << "sub-mesh " << s;
+        }
+
+        SPhysicsMeshDesc bodies;
+        BuildPhysicsFromMeshNodes(&bodies, h, 0);
+        ASSERT_EQ(bodies.GetBodyCount(), 12) << "one box per piece";
+        CTowerDefense_Obstacle::ForgetPartTable();
+        ASSERT_TRUE(CTowerDefense_Obstacle::BuildPartTable(CTowerDefense_Obstacle::ReadMeshInfo(h, &bodies)));
+        for (int32_t k = 0; k < CTowerDefense_Obstacle::kPieces; ++k)
+        {
+            const CTowerDefense_Obstacle::SPart& part = CTowerDefense_Obstacle::GetPart(k);
+            ASSERT_EQ(part.nCount, 1) << "piece " << k;
+            EXPECT_EQ(part.aSubMeshes[0], k);
+            EXPECT_EQ(part.aBodies[0], k);
+            EXPECT_EQ(part.nMaterialId, k + 1);
+        }
+        ASSERT_EQ(CTowerDefense_Obstacle::GetCornerCount(), 4);
+        EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(0), SVec3(-100, 0, -20));
+        EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(1), SVec3(100, 0, -20));
+        EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(2), SVec3(100, 0, 20));
+        EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(3), SVec3(-100, 0, 20));
+        CTowerDefense_Obstacle::ForgetPartTable();
+    }
 }
 
 TEST_F(SampleDataTest, StubShadersParseWithTheirStage)

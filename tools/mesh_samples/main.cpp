@@ -1,4 +1,4 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|bat] [material folder] [crate folder]
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|bat|barricade] [material folder] [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
 //   cube: "Cube.p3m" and "Cube.cmh", the same box with the plain material "Cube.mat";
@@ -14,7 +14,12 @@
 //   character: "Character.p3m" and "Character.cmh", the skinned player body with its named bones, its hair
 //     "CharacterHair.p3m" and "CharacterHair.cmh" on the head bone, and "Default.mat";
 //   bat: "BaseballBat.p3m" and "BaseballBat.cmh", the bat with its fire bone and "sphere_hit_" helpers, and
-//     "Default.mat".
+//     "Default.mat";
+//   barricade: "Barriere.p3m" and "Barriere.cmh", a barrier of three materials (wood "Bois", grate
+//     "Grille", iron "Fer") in four stages (25, 50, 75, 100): one piece node per material and stage carrying
+//     one drawn board and a physics box ("box_phy_"), a post, three "capsule_line" capsules along the
+//     footprint's sides and a "sphere_collision" sphere; each piece's material file ("Barriere_<piece>.mat")
+//     gives the piece's material id (1 to 12) and the post's "Barriere.mat" none.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -127,6 +132,90 @@ CMeshFileWriter GroundBlock(bool bLow, const std::string& sMaterialFolder, const
     return w;
 }
 
+// The barricade's pieces in the order of their material ids (id = index + 1).
+const char* const kBarricadePieces[12] = {"Bois25",   "Bois50",   "Bois75",   "Bois100", "Grille25", "Grille50",
+                                          "Grille75", "Grille100", "Fer25",   "Fer50",   "Fer75",    "Fer100"};
+// Its footprint: 200 wide along x, 40 deep along z, standing on its origin.
+constexpr float kBarricadeHalfWidth = 100.0f, kBarricadeHalfDepth = 20.0f;
+
+// A shape node (capsule, sphere or box) on bone nBone of the barricade: the record's primitive fields.
+SCpuMeshNodeRecord BarricadeShape(uint32_t nBone, const MeshSamples::SVertex& centre)
+{
+    SCpuMeshNodeRecord r{};
+    r.m_nInfluences = 1;
+    std::memcpy(r.m_vPosition, centre.data(), sizeof(r.m_vPosition));
+    r.m_afBoneWeights[0] = 1.0f;
+    r.m_anBones[0] = nBone;
+    return r;
+}
+
+// The barricade: node 0 its root, nodes 1-12 the pieces, node 13 the post; each piece and the post carry one
+// drawn box on their own bone (the sub-mesh's palette names its node). The stages of a material stack up,
+// the three materials stand one behind the other.
+CMeshFileWriter Barricade(const std::string& sMaterialFolder, bool bSwapped)
+{
+    CMeshFileWriter w;
+    const float c[3] = {0, 60, 0}, e[3] = {kBarricadeHalfWidth, 60, kBarricadeHalfDepth};
+    w.Header(c, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]), e, 13);
+    std::vector<std::string> names = {"Barriere_root"};
+    for (const char* szPiece : kBarricadePieces)
+        names.push_back(std::string("Barriere_") + szPiece);
+    names.push_back("Barriere_Poteau");
+    std::vector<int32_t> parents(names.size(), 0);
+    parents[0] = -1;
+    w.NodeNames(names, parents);
+    w.BoneNames(names);
+    w.BindBlock(std::vector<std::array<float, 12>>(names.size(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}),
+                std::vector<std::array<float, 3>>(names.size(), {0, 0, 0}));
+    std::vector<std::pair<std::string, std::string>> materials = {{"Barriere", sMaterialFolder}};
+    for (const char* szPiece : kBarricadePieces)
+        materials.emplace_back(std::string("Barriere_") + szPiece, sMaterialFolder);
+    w.MaterialPaths(materials);
+
+    std::vector<std::array<float, 6>> boxes; // centre, half sides
+    for (uint32_t k = 0; k < 12; ++k)
+    {
+        const float fGroup = float(k / 4), fStage = float(k % 4);
+        boxes.push_back({0, 15 + 30 * fStage, -12 + 12 * fGroup, kBarricadeHalfWidth - 5, 12, 4});
+    }
+    boxes.push_back({-kBarricadeHalfWidth, 60, 0, 5, 60, 5});
+    for (uint32_t s = 0; s < boxes.size(); ++s)
+    {
+        CMeshFileWriter::SSubMesh sub = MeshSamples::BoxSubMesh(boxes[s].data(), boxes[s].data() + 3, bSwapped);
+        sub.m_aPalette = {s + 1};
+        sub.m_nMaterial = s < 12 ? s + 1 : 0;
+        w.SubMesh(sub);
+    }
+
+    // A physics box on each piece's bone, so a broken piece falls as debris.
+    for (uint32_t k = 0; k < 12; ++k)
+    {
+        SCpuMeshNodeRecord r = BarricadeShape(k + 1, {boxes[k][0], boxes[k][1], boxes[k][2]});
+        const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::memcpy(r.m_mBoxAxes, aAxes, sizeof(aAxes));
+        std::memcpy(r.m_vBoxHalfExtents, &boxes[k][3], sizeof(r.m_vBoxHalfExtents));
+        w.CpuNode(r, std::string("box_phy_") + kBarricadePieces[k]);
+    }
+    // The footprint: three capsule lines along its sides (touching ends make one corner) and the sphere.
+    const float x = kBarricadeHalfWidth, z = kBarricadeHalfDepth;
+    const MeshSamples::SVertex aLines[3][2] = {{{-x, 0, -z}, {x, 0, -z}}, {{x, 0, -z}, {x, 0, z}}, {{x, 0, z}, {-x, 0, z}}};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const MeshSamples::SVertex& a = aLines[i][0];
+        const MeshSamples::SVertex& b = aLines[i][1];
+        SCpuMeshNodeRecord r = BarricadeShape(0, {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2});
+        for (int k = 0; k < 3; ++k)
+            r.m_vCapsuleHalfAxis[k] = (a[size_t(k)] - b[size_t(k)]) / 2; // the first end is centre + half axis
+        r.m_fCapsuleRadius = 5.0f;
+        w.CpuNode(r, "capsule_line0" + std::to_string(i + 1));
+    }
+    SCpuMeshNodeRecord sphere = BarricadeShape(0, {0, 50, 0});
+    sphere.m_fSphereRadius = 60.0f;
+    w.CpuNode(sphere, "sphere_collision");
+    w.End();
+    return w;
+}
+
 bool WriteText(const std::string& sPath, const char* szText)
 {
     std::ofstream f(sPath, std::ios::binary);
@@ -220,9 +309,9 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" &&
-         sKind != "bat"))
+         sKind != "bat" && sKind != "barricade"))
     {
-        std::fprintf(stderr, "usage: %s <folder> [crate|cube|blocks|collision|character|bat] [material folder] [crate folder]\n",
+        std::fprintf(stderr, "usage: %s <folder> [crate|cube|blocks|collision|character|bat|barricade] [material folder] [crate folder]\n",
                      argv[0]);
         return 2;
     }
@@ -269,6 +358,19 @@ int main(int argc, char** argv)
                                                 sMaterialFolder, bSwapped)
                            .Save((sFolder + "CharacterHair" + (bSwapped ? ".p3m" : ".cmh")).c_str());
         bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
+    }
+    else if (sKind == "barricade")
+    {
+        bOk &= Barricade(sMaterialFolder, true).Save((sFolder + "Barriere.p3m").c_str());
+        bOk &= Barricade(sMaterialFolder, false).Save((sFolder + "Barriere.cmh").c_str());
+        bOk &= WriteText(sFolder + "Barriere.mat", "<material type=\"default\"/>\n");
+        for (size_t k = 0; k < 12; ++k)
+        {
+            const std::string sText = "<material type=\"default\">\n"
+                                      "  <parameter semantic=\"ENGINE_MAT_ID_FROM_MAT_FILE\"><float>" +
+                                      std::to_string(k + 1) + "</float></parameter>\n</material>\n";
+            bOk &= WriteText(sFolder + "Barriere_" + kBarricadePieces[k] + ".mat", sText.c_str());
+        }
     }
     else if (sKind == "cube")
     {

@@ -81,6 +81,9 @@ inline constexpr const char* kCharacterAnimation = "ObjetCommun/Characters/MaleW
 inline constexpr const char* kCharacterHairMesh = "/ObjetCommun/Characters/MaleWhite/CharacterHair.cmh";
 inline constexpr const char* kBatFolder = "ObjetCommun/Objects/Weapons/BaseballBat/";
 inline constexpr const char* kBatMesh = "/ObjetCommun/Objects/Weapons/BaseballBat/BaseballBat.cmh";
+// The barrier mesh that every barricade loads (its pieces, footprint and physics boxes).
+inline constexpr const char* kBarricadeFolder = "ObjetCommun/Objects/Obstacles/Barriere/Compiled/";
+inline constexpr const char* kBarricadeMesh = "/ObjetCommun/Objects/Obstacles/Barriere/Compiled/Barriere.cmh";
 inline constexpr const char* kCrateAnimation = "ObjetCommun/Objects/Props/Crate/crate.anim";
 inline constexpr const char* kSharedAnimationBank = "ObjetCommun/Characters/MaleWhite/Mocap.big";
 inline constexpr const char* kPlayerInfo = "ObjetCommun/Characters/MaleWhite/Info.xml";
