@@ -53,6 +53,12 @@ public:
     virtual void SetMultiPlayer(CPersonnage* /*pPlayer*/, bool /*bOn*/) {}
     virtual void ClearMenuInput(CPersonnage* /*pPlayer*/) {}
     virtual int32_t GetNetworkId(const CPersonnage* /*pPlayer*/) const { return -1; }
+    // Rumbles the character's pad (two motor strengths 0-1, hold and fade seconds, a negative fade taking
+    // the hold); nothing for a character without a pad.
+    virtual void Vibrate(CPersonnage* /*pPlayer*/, float /*fFirst*/, float /*fSecond*/, float /*fHold*/,
+                         float /*fFade*/)
+    {
+    }
 };
 
 class ICampEntities

@@ -12,6 +12,8 @@
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/EngineLight.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/SessionPlayers.h"
+#include "game/fx/FxBursts.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxParticles.h"
@@ -19,6 +21,7 @@
 #include "game/fx/WaterLevels.h"
 #include "game/levels/objects/ExplosionBlast.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -32,6 +35,10 @@ constexpr int32_t kBlastStreakTexture = 0x10020;
 constexpr float kBlastStreakUv[4] = {0.390625f, 0.09375f, 0.609375f, 0.90625f};
 constexpr int32_t kBlastStreakLayer = 7;
 constexpr float kBlastDebrisTrailStep = 40.0f;
+constexpr int32_t kBlastHeatHazeTexture = 0x10007;
+constexpr int32_t kBlastHeatHazeBlendDrawn = 6; // drawn by its update: layer 26
+constexpr int32_t kBlastHeatHazeBlendPool = 4;  // drawn by the pool: layer 25
+constexpr float kBlastHeatHazeTowardCamera = 200.0f;
 
 struct SShakeTimer
 {
@@ -55,6 +62,13 @@ struct SBlastStreak
 };
 struct SBlastSmokeScale
 {
+    float fScale;
+};
+struct SHeatHazeDebris
+{
+    float vVelocity[3];
+    float vPos[3];
+    float fCleared;
     float fScale;
 };
 struct SSmokingDebris
@@ -111,6 +125,22 @@ void SpawnBlastLight(const float* P, float fRange, float fSecondRange, float fBr
     pLight->SetIntensity(0.0f);
     const float aAt[4] = {P[0], P[1] + 200.0f, P[2], 1.0f};
     pLight->SetPosition(aAt);
+}
+
+// Every player of the session within 3000 of P rumbles, the nearer the stronger (k = 1 at P, 0 at 3000),
+// scaled by fScale.
+void BlastRumble(const float* P, float fScale)
+{
+    ISessionPlayers* pPlayers = GetSessionPlayers();
+    if (!pPlayers)
+        return;
+    CGameSession::ForEachPlayer([&](CPersonnage& player) {
+        const SVec3 v = pPlayers->GetCharacterPosition(&player);
+        const float dx = v.x - P[0], dy = v.y - P[1], dz = v.z - P[2];
+        const float k = 1.0f - std::min(std::sqrt(dx * dx + dy * dy + dz * dz) / 3000.0f, 1.0f);
+        if (k > 0.0f)
+            pPlayers->Vibrate(&player, k * fScale, k * fScale, 0.1f, -1.0f);
+    });
 }
 
 // The values that tell a large explosion from a medium one.
@@ -214,6 +244,37 @@ void SpawnBlast(const float* P, const SBlastLook& look)
         s->fScale = RandomFloat() * look.fStreakScaleRandom + look.fStreakScale;
     }
     StartCameraShakeAt(0, look.fShakeDuration, look.fShakeIntensity, P, 4000.0f);
+}
+
+// The pieces an explosion throws: each smokes and burns as it falls and distorts the air behind it. A large
+// explosion throws four along the ground and four upwards, a medium one four smaller and slower along the
+// ground and one upwards, each with its own short life.
+void SpawnFlyingPieces(const float* P, bool bMedium)
+{
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const float s = bMedium ? RandomFloat() * 0.08f + 0.16f : RandomFloat() * 0.2f + 0.4f;
+        float H[3] = {RandomFloat() * 2.0f - 1.0f, 0.0f, RandomFloat() * 2.0f - 1.0f};
+        BlastNormalise(H);
+        const float fSpeed = bMedium ? RandomFloat() * 300.0f + 400.0f : RandomFloat() * 750.0f + 1000.0f;
+        const float fUp = bMedium ? RandomFloat() * 0.7f + 0.4f : RandomFloat() * 0.3f + 0.3f;
+        const float V[3] = {H[0] * fSpeed, fUp * fSpeed, H[2] * fSpeed};
+        const float fLife = bMedium ? RandomFloat() * 0.2f + 0.5f : -1.0f;
+        SpawnSmokingDebris(P, V, s, fLife);
+        SpawnHeatHazeDebris(P, V, 2.5f * s, fLife);
+    }
+    for (int32_t i = 0; i < (bMedium ? 1 : 4); ++i)
+    {
+        const float s = bMedium ? RandomFloat() * 0.08f + 0.16f : RandomFloat() * 0.2f + 0.4f;
+        float V[3] = {RandomFloat() * 2.0f - 1.0f, RandomFloat() * 2.0f + 2.0f, RandomFloat() * 2.0f - 1.0f};
+        BlastNormalise(V);
+        const float fSpeed = RandomFloat() * 750.0f + 1000.0f;
+        for (float& f : V)
+            f *= fSpeed;
+        const float fLife = bMedium ? RandomFloat() * 0.5f + 0.5f : -1.0f;
+        SpawnSmokingDebris(P, V, s, fLife);
+        SpawnHeatHazeDebris(P, V, 2.5f * s, fLife);
+    }
 }
 
 // One streak quad: from the point along its flight, facing the camera, in the transparent layer 7.
@@ -322,17 +383,21 @@ void SpawnLargeExplosionFx(const float* P)
         SpawnLargeWaterImpact(SVec3(P[0], P[1], P[2]));
         return;
     }
+    BlastRumble(P, 1.0f);
     SpawnBlast(P, kLargeBlast);
+    SpawnFlyingPieces(P, false);
 }
 
 void SpawnMediumExplosionFx(const float* P)
 {
     if (IsUnderWaterAt(SVec3(P[0], P[1], P[2])))
     {
-        SpawnLargeWaterImpact(SVec3(P[0], P[1], P[2]));
+        SpawnImpactBurst(P);
         return;
     }
+    BlastRumble(P, 0.6f);
     SpawnBlast(P, kMediumBlast);
+    SpawnFlyingPieces(P, true);
 }
 
 void FxLightParticleUpdate(SFxParticle* p)
@@ -496,6 +561,7 @@ void DebrisFireUpdate(SFxSprite* s)
 void SpawnExplosionWithDebris(const float* P)
 {
     SpawnExplosionFlashFx(P);
+    SpawnExplosionBurst(P);
     for (int32_t i = 0; i < 10; ++i)
     {
         float d[3] = {2.0f * RandomFloat() - 1.0f, 2.0f * RandomFloat() - 1.0f, 2.0f * RandomFloat() - 1.0f};
@@ -506,7 +572,55 @@ void SpawnExplosionWithDebris(const float* P)
         const float aStart[3] = {P[0] + d[0] * fReach, P[1] + d[1] * fReach, P[2] + d[2] * fReach};
         const float aVelocity[3] = {d[0] * fSpeed, d[1] * fSpeed, d[2] * fSpeed};
         SpawnSmokingDebris(aStart, aVelocity, 1.0f, -1.0f);
+        SpawnHeatHazeDebris(aStart, aVelocity, 1.0f, -1.0f);
     }
+}
+
+void SpawnHeatHazeDebris(const float* P, const float* pVelocity3, float fSize, float fLife)
+{
+    CFxParticles* pPool = BlastPool();
+    SFxSprite* s = pPool ? pPool->AllocSprite() : nullptr;
+    if (!s)
+        return;
+    SHeatHazeDebris* d = FxPayload<SHeatHazeDebris>(s);
+    std::memcpy(d->vVelocity, pVelocity3, sizeof(d->vVelocity));
+    std::memcpy(d->vPos, P, sizeof(d->vPos));
+    std::memcpy(s->m_vPos, P, sizeof(s->m_vPos));
+    d->fCleared = 0.0f;
+    d->fScale = fSize;
+    s->m_nTexture = kBlastHeatHazeTexture;
+    s->m_nUVMode = 0;
+    s->m_nBlendMode = kBlastHeatHazeBlendDrawn;
+    s->m_fSize = fSize * 400.0f;
+    BlastGrey(s, 0, 0);
+    s->m_nTransparency = 4;
+    s->m_fLife = fLife > 0.0f ? fLife : RandomFloat() * 0.75f + 0.75f;
+    s->m_pfnUpdate = &HeatHazeDebrisUpdate;
+}
+
+void HeatHazeDebrisUpdate(SFxSprite* s)
+{
+    SHeatHazeDebris* d = FxPayload<SHeatHazeDebris>(s);
+    const float dt = BlastDeltaTime();
+    d->vVelocity[1] -= 1100.0f * dt;
+    for (int k = 0; k < 3; ++k)
+        d->vPos[k] += d->vVelocity[k] * dt;
+    // Drawn 200 units in front of its point, toward the camera, so that it distorts what lies behind it.
+    float vCamera[3] = {0.0f, 0.0f, 0.0f};
+    CKelvarCamera::GetPosition(0, vCamera);
+    float vToward[3] = {vCamera[0] - d->vPos[0], vCamera[1] - d->vPos[1], vCamera[2] - d->vPos[2]};
+    BlastNormalise(vToward);
+    for (int k = 0; k < 3; ++k)
+        s->m_vPos[k] = d->vPos[k] + vToward[k] * kBlastHeatHazeTowardCamera;
+    const float r = s->m_fAgeRatio;
+    const float m = r < 0.3f ? r / 0.3f : r > 0.6f ? (1.0f - r) / 0.4f : 1.0f;
+    BlastGrey(s, 0, int32_t(m * 60.0f));
+    s->m_nTexture = kBlastHeatHazeTexture;
+    s->m_nBlendMode = kBlastHeatHazeBlendDrawn;
+    CFxParticleDesc::Draw(s, 0);
+    s->m_Color[0] = s->m_Color[1] = 127;
+    s->m_Color[2] = 0;
+    s->m_nBlendMode = kBlastHeatHazeBlendPool;
 }
 
 void ExplosionFlashSpriteUpdate(SFxSprite* s)

@@ -16,7 +16,8 @@ void StartCameraShake(int32_t nSlot, float fDuration, float fIntensity);
 void StartCameraShakeAt(int32_t nSlot, float fDuration, float fIntensity, const float* P, float fRadius);
 void CameraShakeTick(SFxParticle* pParticle);
 
-// The explosions at a point (under water, the water's impact instead).
+// The explosions at a point: the players within 3000 rumble, and the explosion throws smoking pieces of hot
+// air. Under water a large one is the water's big impact and a medium one the impact burst, nothing more.
 void SpawnLargeExplosionFx(const float* P);
 void SpawnMediumExplosionFx(const float* P);
 // The flash of an exploding object: a brighter light and flames, the flash and the streaks, a strong shake.
@@ -27,7 +28,13 @@ void SpawnSmokingDebris(const float* P, const float* pVelocity3, float fSize, fl
 void SmokingDebrisUpdate(SFxParticle* pParticle);
 void DebrisSmokePuffUpdate(SFxSprite* pSprite);
 void DebrisFireUpdate(SFxSprite* pSprite);
-// The effect event 1560 with sub-code 0: the flash and ten smoking pieces thrown upward or level.
+// A piece of hot air flying from P with the velocity: a sprite of size s x 400 that falls like the debris
+// and is drawn twice a frame, dark in the distortion layer (26) and by the pool in layer 25; a life of 0
+// or less asks for a random one (0.75-1.5 s).
+void SpawnHeatHazeDebris(const float* P, const float* pVelocity3, float fSize, float fLife);
+void HeatHazeDebrisUpdate(SFxSprite* pSprite);
+// The effect event 1560 with sub-code 0: the flash, the explosion burst and ten smoking pieces of hot air
+// thrown upward or level.
 void SpawnExplosionWithDebris(const float* P);
 
 // The explosion light's timer: the borrowed light flares over the first fifth of its life and fades over

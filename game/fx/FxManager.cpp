@@ -1,4 +1,6 @@
 #include "game/fx/FxManager.h"
+
+#include "game/fx/FxDecal.h"
 #include "game/fx/WaterLevels.h"
 
 #include "engine/foundation/debug/Log.h"
@@ -59,6 +61,7 @@ void CFxManager::LevelStep()
 {
     TraceCall("CFxManager::LevelStep");
     CFxParticles::GetStatic()->Clear(); // the last level's particles go without their death callbacks
+    CFX_Decal::Clear();
     ResetWaterLevels();                   // before the raid file sets its own heights
 }
 

@@ -72,6 +72,10 @@ public:
     }
     void ReturnToStart(CPersonnage* p) override { p->ReturnToStartPosition(); }
     SVec3 GetCharacterPosition(const CPersonnage* p) const override { return p->GetLogicalPosition(); }
+    void Vibrate(CPersonnage* p, float fFirst, float fSecond, float fHold, float fFade) override
+    {
+        p->Vibrate(fFirst, fSecond, fHold, fFade);
+    }
     void TeleportTo(CPersonnage* p, const SVec3& vPosition) override { p->TeleportTo(vPosition); }
     void MarkSpawned(CPersonnage* p) override { p->MarkSpawned(); }
     void SetControl(CPersonnage* p, int32_t nPad, int32_t nIndex, int32_t nProfile) override

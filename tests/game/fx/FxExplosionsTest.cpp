@@ -5,6 +5,7 @@
 #include "game/fx/FxExplosions.h"
 
 #include "engine/foundation/math/Random.h"
+#include "engine/render/frame/DrawList.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
@@ -118,10 +119,11 @@ TEST_F(FxExplosionsTest, ExplosionsSpawnDebrisFlamesAFlashAndStreaksBySize)
     const struct
     {
         void (*pfnSpawn)(const float*);
-        int32_t nParticles; // light timer, debris, streaks, shake timer
-        int32_t nSprites;   // flames and the flash
+        int32_t nParticles; // light timer, debris, streaks, shake timer, smoking pieces
+        int32_t nSprites;   // flames, the flash, the pieces' hot air
         float fAmplitude;
-    } aCases[] = {{&SpawnLargeExplosionFx, 1 + 16 + 50 + 1, 11, 60.0f}, {&SpawnMediumExplosionFx, 1 + 10 + 35 + 1, 11, 40.0f}};
+    } aCases[] = {{&SpawnLargeExplosionFx, 1 + 16 + 50 + 1 + 8, 11 + 8, 60.0f},
+                  {&SpawnMediumExplosionFx, 1 + 10 + 35 + 1 + 5, 11 + 5, 40.0f}};
     for (const auto& k : aCases)
     {
         m_pPool->Clear();
@@ -172,6 +174,31 @@ TEST_F(FxExplosionsTest, FallingDebrisDropsASmokePuffEvery40Units)
     EXPECT_EQ(pPool->GetSprite(0)->m_pfnUpdate, &DebrisTrailSmokeUpdate);
 }
 
+TEST_F(FxExplosionsTest, HeatHazeDebrisFallsAndDrawsDarkInTheDistortionLayerThenByThePoolInLayer25)
+{
+    const float P[3] = {0.0f, 0.0f, 0.0f}, V[3] = {500.0f, 1000.0f, 0.0f};
+    SpawnHeatHazeDebris(P, V, 1.0f, 1.0f);
+    ASSERT_EQ(Count(CFxParticles::e_ListSprites), 1);
+    SFxSprite* s = m_pPool->GetSprite(0);
+    EXPECT_EQ(s->m_nTexture, 0x10007);
+    EXPECT_FLOAT_EQ(s->m_fSize, 400.0f);
+    EXPECT_FALSE(DrawList::Get()->HasCommands(e_DrawLayers, DrawLayerBit(26)));
+    EXPECT_FALSE(DrawList::Get()->HasCommands(e_DrawLayers, DrawLayerBit(25)));
+    s->m_fAgeRatio = 0.5f;
+    HeatHazeDebrisUpdate(s);
+    EXPECT_TRUE(DrawList::Get()->HasCommands(e_DrawLayers, DrawLayerBit(26))) << "its own dark draw";
+    EXPECT_EQ(s->m_Color[0], 127) << "the pool's draw: red and green 127";
+    EXPECT_EQ(s->m_Color[1], 127);
+    EXPECT_EQ(s->m_Color[2], 0);
+    EXPECT_EQ(s->m_Color[3], 60) << "full strength mid-life";
+    // Its point moved along the velocity, the falling slowing its rise (0.1 s: 1000 - 110 upward).
+    const float* pState = FxPayload<float>(s);
+    EXPECT_NEAR(pState[3], 50.0f, 1e-3f);
+    EXPECT_NEAR(pState[4], 89.0f, 1e-3f);
+    m_pPool->Update(0.1f);
+    EXPECT_TRUE(DrawList::Get()->HasCommands(e_DrawLayers, DrawLayerBit(25))) << "the pool's draw";
+}
+
 TEST_F(FxExplosionsTest, ABigImpactOnTheWaterRingsAndSplashesAtFourSpots)
 {
     FocusAt(0.0f);
@@ -211,7 +238,9 @@ TEST_F(FxExplosionsTest, EffectEventsShakeTheCameraAndExplodeOrSetFireToAnInstan
         {2, 5, 0, 0},                // another sub-code: nothing
         {0, 6, 0, 0},                // no instance in that slot: nothing
         {4, 0x7000005, 1, 0},        // the fire on the instance (the slot's low 24 bits)
-        {0, 5, 1 + 50 + 10, 10 + 1}, // the flash's light, streaks and ten smoking pieces; flames and flash
+        // The flash's light, streaks and ten smoking pieces, the burst's sparks and light; flames and flash,
+        // the burst's fire puffs and chips, the pieces' hot air.
+        {0, 5, 1 + 50 + 10 + 16 + 1, 10 + 1 + 16 + 10},
     };
     for (const SCase& k : aCases)
     {
@@ -242,6 +271,6 @@ TEST_F(FxExplosionsTest, ALevelsBlastShowsItsExplosionThroughTheInstalledEffects
     EXPECT_EQ(Count(CFxParticles::e_ListSprites), 0) << "without effects nothing is seen";
     InstallLevelEffects();
     ExplodeSmall(P, -1, 1.0f, nullptr);
-    EXPECT_EQ(Count(CFxParticles::e_ListSprites), 11) << "a medium explosion's flames and flash";
+    EXPECT_EQ(Count(CFxParticles::e_ListSprites), 11 + 5) << "a medium explosion's flames, flash and hot air";
 }
 } // namespace
