@@ -16,6 +16,10 @@
 #include "game/levels/InstanceGameVisibleInterface.h"
 #include "game/levels/ObjectList.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/material/Semantic.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/effects/GameSemantics.h"
 #include "platform/CallTrace.h"
 
 #include <algorithm>
@@ -31,6 +35,7 @@ CBoomerangManager::FWeaponLookup s_pfnWeapon = nullptr;
 
 constexpr uint32_t kThrowerHandleBase = 0x1000000;
 constexpr float kPullBack = 50.0f;
+constexpr int32_t kWeaponEffectSemantic = 150; // a float switch: the weapon's effect look while it flies
 constexpr float kSpinRoll = 3.14f / 3.0f;  // radians a second about the flight direction
 constexpr float kSpinPitch = 0.628f;       // radians about the horizontal perpendicular at the throw,
 constexpr float kSpinPitchRate = 25.0f;    // less this many a second
@@ -157,6 +162,17 @@ void CBoomerangManager::SpinOrientation(const SVec3& vFlight, bool bSide, float 
     BoomerangMultiply33(pOut9, aPitch, pOut9);
 }
 
+void CBoomerangManager::MarkWeaponEffect(RenderRecord* pItem)
+{
+    // On this frame's render item of the model only: the next build (a ground object showing the same model)
+    // starts a fresh list without it.
+    MorvaEngine::CMixedAllocator* pArena = pItem && pItem->m_pArena ? pItem->m_pArena : MorvaEngine::GetFrameArena();
+    if (!pItem || !pArena || GetGameSemanticBase() < 0)
+        return;
+    const float fOn = 1.0f;
+    AddSemanticValue(GameSemantic(kWeaponEffectSemantic), &fOn, &pItem->m_pSemantics, pArena);
+}
+
 void CBoomerangManager::DrawAll()
 {
     const float fNow = GetEngineClockTime();
@@ -177,6 +193,8 @@ void CBoomerangManager::DrawAll()
             for (int32_t k = 0; bOneSubMesh && k < nSubMeshes; ++k)
                 pModel->SetSubMeshFlagAt(k, 0, k != weapon.nSubMesh);
             pModel->Update(CMorvaInstance::e_UpdateBuildItem);
+            if (weapon.nEffectFlag)
+                MarkWeaponEffect(pModel->GetRenderItem());
             pModel->Update(CMorvaInstance::e_UpdateSubmit);
             for (int32_t k = 0; bOneSubMesh && k < nSubMeshes; ++k)
                 pModel->SetSubMeshFlagAt(k, 0, false); // the model is shared with the ground objects

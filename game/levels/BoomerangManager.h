@@ -13,6 +13,7 @@
 #include "game/levels/LevelEffects.h"
 
 class CMorvaInstance;
+struct RenderRecord;
 
 // What a boomerang needs of its weapon's definition (the object list's entry of the weapon's index).
 struct SBoomerangWeapon
@@ -99,8 +100,12 @@ public:
 
     // The flight of each record over one frame.
     void UpdateAll(float fSeconds);
-    // Each flying record's weapon model at its place, spinning, and its trail.
+    // Each flying record's weapon model at its place, spinning (a weapon with the effect flag drawn with
+    // game semantic 150 at 1.0), and its trail.
     void DrawAll();
+    // Game semantic 150 at 1.0 in the render item's own list (nothing without an item or the game's
+    // semantics).
+    static void MarkWeaponEffect(RenderRecord* pItem);
     // Whether the first two segments of a throw are clear of the world.
     bool CanThrow(const float* pStart3, const float* pDirection3, const float* pTarget3) const;
     static SBoomerangCurve BuildCurve(const SVec3& vStart, const SVec3& vDirection, const SVec3& vTarget,

@@ -2,6 +2,8 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
+#include "engine/render/effects/EffectFramework.h"
+#include "engine/render/effects/GameSemantics.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/AnimStore.h"
 #include "engine/scene/camera/KelvarCamera.h"
@@ -34,6 +36,10 @@ constexpr float kKeyMinDistance = 600.0f;
 constexpr float kKeyAttenuation = 1.5f;
 constexpr float kHalfFadeSpeed = 4.0f;
 constexpr float kGlowTransparencyType = 11.0f; // transparent glow and fade
+constexpr int32_t kGlowPercentSemantic = 126;           // "OSTREL_LIGHT_PERCENT"
+constexpr int32_t kGlowColourSemantic = 127;            // "OSTREL_LIGHT_COLOR"
+constexpr int32_t kGlowBloomSemantic = 128;             // "OSTREL_LIGHT_BLOOM_PERCENT"
+constexpr int32_t kGlowTransparentColourSemantic = 146; // 4 floats, the alpha of the see-through draw last
 constexpr float kHiddenThreshold = 0.9f;
 const char* const kSharedBankPath = "ObjetCommun/Characters/MaleWhite/Mocap.big";
 
@@ -182,14 +188,46 @@ void CInstance_Game::CollectTaggedPosition(uint8_t nTag, float (*pPoints)[3], in
         }
 }
 
-void CInstance_Game::SetGlow(float fLevel, float fAlpha, int32_t /*nSubMesh*/, bool bTransparency)
+void CInstance_Game::SetGlow(float fLevel, float fAlpha, int32_t nSubMesh, bool bTransparency)
 {
     m_fGlowLevel = fLevel > 0.0f ? fLevel : 0.0f;
     m_fGlowAlpha = fLevel >= 1.0f ? fAlpha : 1.0f;
-    // Drawn transparent: type 11, when the object has an engine instance slot to carry it.
     CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
-    if (fLevel >= 1.0f && bTransparency && pTable && pTable->GetSemanticList(m_nEngineHandle))
+    const bool bSlot = pTable && pTable->GetSemanticList(m_nEngineHandle);
+    // Drawn transparent: type 11, when the object has an engine instance slot to carry it.
+    if (fLevel >= 1.0f && bTransparency && bSlot)
         SetTransparencyType(kGlowTransparencyType);
+    const CMorvaInstance* pEngine = GetEngineInstance();
+    if (!pEngine)
+        return; // no model to draw
+    const uint32_t nSlot = m_nEngineHandle & INSTANCE_SLOT_MASK;
+    if (fLevel <= 0.0f)
+    {
+        SetInstanceDrawCallback(nullptr, nSlot, -1); // the materials' own draws
+        return;
+    }
+    const bool bValues = bSlot && GetGameSemanticBase() >= 0;
+    if (fLevel < 1.0f)
+    {
+        // A glow of that strength, black, without bloom.
+        const float aBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f}, fNoBloom = 0.0f;
+        if (bValues)
+        {
+            AddSemanticValueToInstance(GameSemantic(kGlowPercentSemantic), int32_t(m_nEngineHandle), &fLevel);
+            AddSemanticValueToInstance(GameSemantic(kGlowColourSemantic), int32_t(m_nEngineHandle), aBlack);
+            AddSemanticValueToInstance(GameSemantic(kGlowBloomSemantic), int32_t(m_nEngineHandle), &fNoBloom);
+        }
+        UpdateInstanceDrawCallbacks(nSlot, pEngine->m_nMesh);
+        SetInstanceDrawCallback(&DrawChainOstrelLight, nSlot, nSubMesh);
+        return;
+    }
+    // Full glow: drawn see-through with the alpha in the transparent colour's fourth value.
+    const float aTransparent[4] = {0.0f, 0.0f, 0.0f, fAlpha};
+    if (bValues)
+        AddSemanticValueToInstance(GameSemantic(kGlowTransparentColourSemantic), int32_t(m_nEngineHandle),
+                                   aTransparent);
+    UpdateInstanceDrawCallbacks(nSlot, pEngine->m_nMesh);
+    SetInstanceDrawCallback(&DrawChainTransparent, nSlot, nSubMesh);
 }
 
 bool CInstance_Game::SetTransparencyType(float fType)

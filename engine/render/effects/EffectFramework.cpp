@@ -125,6 +125,7 @@ int DrawChainVolumeFog(SDrawCallbackContext* c) { return Alone(c, GetLibraryEffe
 int DrawChainExplodeRadius(SDrawCallbackContext* c) { return Alone(c, GetLibraryEffect(e_EffectExplodeRadius)); }
 int DrawChainHiddenObjects(SDrawCallbackContext* c) { return WithFallbacks(c, GetLibraryEffect(e_EffectHiddenObj)); }
 int DrawChainWorldItems(SDrawCallbackContext* c) { return WithFallbacks(c, GetLibraryEffect(e_EffectWorldItems)); }
+int DrawChainTransparent(SDrawCallbackContext* c) { return WithFallbacks(c, GetLibraryEffect(e_EffectDithering)); }
 
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] effect kinds

@@ -99,6 +99,9 @@ int DrawChainExplodeRadius(SDrawCallbackContext* pContext);
 // Pass overrides of draw-list layers 29 and 22: hidden objects / world items, then Default, ZPass, Shadow.
 int DrawChainHiddenObjects(SDrawCallbackContext* pContext);
 int DrawChainWorldItems(SDrawCallbackContext* pContext);
+// A sub-mesh drawn see-through (a fading or previewed object): the dithering material, then Default, ZPass,
+// Shadow.
+int DrawChainTransparent(SDrawCallbackContext* pContext);
 
 // ---- effect kinds ------------------------------------------------------------------------------------------
 // Destination of an effect kind: bucket 1, 2 or 4 with layer -1; a layer 0-31 with bucket 0; bucket and

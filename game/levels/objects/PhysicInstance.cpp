@@ -448,6 +448,8 @@ void CPhysicInstance::LoadIntactModel(const char* pPath, int32_t nRows, int32_t 
     if (!pModel)
         return;
     m_nIntactModel = m_nCurrentModel = m_nEngineHandle;
+    // The dynamic-draw flag: draw passes that pick moving models (the shadow pass among them) draw it.
+    pModel->m_nShadowGroup = 1;
     m_pIntactSet = BuildBodySet(pModel, &m_pIntactDesc);
     if (m_pIntactSet)
     {

@@ -8,6 +8,10 @@
 #include "game/levels/LevelEffects.h"
 #include "game/levels/ObjectList.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/material/Semantic.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/effects/GameSemantics.h"
 #include "tests/engine/scene/world/WorldFixture.h"
 #include "tests/game/entities/EntityFixture.h"
 
@@ -175,16 +179,25 @@ public:
     CWeaponModel() { m_nMesh = 1; }
     void Update(uint32_t nFlags) override
     {
+        if (bBuildItems && (nFlags & e_UpdateBuildItem))
+            CMorvaInstance::Update(e_UpdateBuildItem);
         if (nFlags & e_UpdateSubmit)
         {
             vDrawnAt = m_vPosition;
             std::memcpy(aDrawnOrientation, m_aOrientation, sizeof(aDrawnOrientation));
             ++nSubmitted;
+            const RenderRecord* pItem = GetRenderItem();
+            const void* pEffect =
+                pItem ? FindSemanticInList(pItem->m_pSemantics, GameSemantic(kWeaponEffectSemantic)) : nullptr;
+            fDrawnEffect = pEffect ? *static_cast<const float*>(pEffect) : -1.0f;
         }
     }
+    static constexpr int32_t kWeaponEffectSemantic = 150;
+    bool bBuildItems = false; // build real render items (with a frame arena)
     SVec3 vDrawnAt;
     float aDrawnOrientation[9] = {};
     int32_t nSubmitted = 0;
+    float fDrawnEffect = -1.0f; // game semantic 150 of the submitted item, -1 when it has none
 };
 
 // The sprites the effects would draw.
@@ -274,6 +287,54 @@ TEST_F(BoomerangManagerTest, TheWeaponGivesSpeedAndDamageAndItsModelSpinsAlongTh
         m_pManager->Update(0.1f);
     ASSERT_GT(queue.GetCount(), 0);
     EXPECT_FLOAT_EQ(queue.GetEntry(0)->m_fDamage, 0.75f);
+}
+
+// A weapon with the effect flag draws its flying model with game semantic 150 at 1.0 on that draw's render
+// item; one without the flag, and the model's next build (a ground object showing it), have none.
+TEST_F(BoomerangManagerTest, AWeaponWithTheEffectFlagFliesWithTheWeaponEffectOnItsDrawnModel)
+{
+    CObjectList& list = CObjectList::Get();
+    struct SRestore
+    {
+        CObjectList& list;
+        const CObjectList saved;
+        bool bOwnFrameArena;
+        ~SRestore()
+        {
+            list = saved;
+            if (bOwnFrameArena)
+                MorvaEngine::DestroyGlobalArenas();
+        }
+    } restore{list, list, MorvaEngine::GetFrameArena() == nullptr};
+    if (restore.bOwnFrameArena)
+    {
+        ASSERT_TRUE(MorvaEngine::CreateFrameArena(1u << 20, 2));
+    }
+    if (GetGameSemanticBase() < 0)
+        GetGameSemanticList()->RegisterAll();
+    list.Clear();
+    ASSERT_EQ(list.Add("BOOMERANG_FIRE", 0), 0);
+    CWeaponModel model;
+    model.bBuildItems = true;
+    SObjectDefinition* pWeapon = list.GetAt(0);
+    pWeapon->m_pInstance = &model;
+
+    const std::vector<uint8_t> t = Throw({0, 100, 0}, {1, 0, 0}, -1, {1000, 100, 0}, 1, 78, 0);
+    m_pManager->ProcessNetworkEvent(CBoomerangManager::e_EventThrow, t.data(), int32_t(t.size()));
+    for (const uint8_t nFlag : {uint8_t(1), uint8_t(0)})
+    {
+        pWeapon->m_nEffectFlag = nFlag;
+        m_pManager->DrawAll();
+        EXPECT_FLOAT_EQ(model.fDrawnEffect, nFlag ? 1.0f : -1.0f) << int(nFlag);
+    }
+    pWeapon->m_nEffectFlag = 1;
+    m_pManager->DrawAll();
+    model.m_nBuildFrame = -1;
+    model.CMorvaInstance::Update(CMorvaInstance::e_UpdateBuildItem);
+    ASSERT_NE(model.GetRenderItem(), nullptr);
+    EXPECT_EQ(FindSemanticInList(model.GetRenderItem()->m_pSemantics, GameSemantic(150)), nullptr)
+        << "the model's next build starts without it";
+    pWeapon->m_pInstance = nullptr;
 }
 
 TEST(BoomerangTrail, KeepsFifteenPointsOneEachIntervalAndResets)

@@ -9,6 +9,8 @@
 #include "game/levels/DataFolders.h"
 #include "game/levels/GameObject.h"
 #include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/objects/PhysicInstance.h"
+#include "engine/scene/world/WorldEvent.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include <gtest/gtest.h>
@@ -127,4 +129,25 @@ TEST_F(MorvaInstanceDrawRequest, RefusedWithoutAMeshWhileHiddenOrWithoutCpuMeshN
         nGranted += c.bGranted ? 1 : 0;
         EXPECT_EQ(Granted(), nGranted) << "only grants are counted";
     }
+}
+
+// A prop's model, loaded by its engine message, carries the dynamic-draw flag that draw passes (the shadow
+// pass among them) pick moving models by; a model loaded for anything else does not.
+TEST_F(MorvaInstanceDrawRequest, APropsLoadedModelCarriesTheDynamicDrawFlag)
+{
+    SetWorldEventTextResolver([](uint64_t n) -> const char* { return n == 7 ? "Box.p3m" : nullptr; });
+    CPhysicInstance prop;
+    prop.SetEngineHandle(4);
+    SWorldEvent e;
+    e.m_nId = CPhysicInstance::e_MsgLoadIntact;
+    e.m_nArgCount = 2;
+    e.m_aArgs[1] = 7;
+    prop.HandleMessage(&e);
+    SetWorldEventTextResolver(nullptr);
+    const CMorvaInstance* pModel = Table().Get(4);
+    ASSERT_NE(pModel, nullptr);
+    EXPECT_EQ(pModel->m_nShadowGroup, 1);
+    Table().LoadInstanceAt(5, "Box.p3m", 0, 0, nullptr, false);
+    ASSERT_NE(Table().Get(5), nullptr);
+    EXPECT_EQ(Table().Get(5)->m_nShadowGroup, 0);
 }

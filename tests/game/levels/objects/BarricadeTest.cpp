@@ -386,8 +386,10 @@ TEST_F(BarricadeTest, PreviewTintsAndFadingPiecesReachTheEngineInstancesRenderVa
     }
     const int32_t nType = EngineSemantic(e_EngineTransparencyType);
     EXPECT_FLOAT_EQ(*static_cast<const float*>(GetInstanceSemanticValue(nType, 5)), 11.0f) << "drawn glowing";
+    EXPECT_EQ(GetInstanceDrawCallback(CBarricadeEngineSlot::kSlot, 2), &DrawChainTransparent) << "see-through";
     p->SetPlainLook();
     EXPECT_FLOAT_EQ(*static_cast<const float*>(GetInstanceSemanticValue(nType, 5)), 0.0f);
+    EXPECT_EQ(GetInstanceDrawCallback(CBarricadeEngineSlot::kSlot, 2), nullptr) << "the materials' own draws";
 
     // Whole: every material level 1, the materials' own draws.
     p->Update();
@@ -415,6 +417,38 @@ TEST_F(BarricadeTest, PreviewTintsAndFadingPiecesReachTheEngineInstancesRenderVa
     EXPECT_FALSE(p->IsTranslucent());
     EXPECT_EQ(GetInstanceDrawCallback(CBarricadeEngineSlot::kSlot, 0), nullptr) << "gone: the own draws again";
     p->SetEngineHandle(0x12300000); // none, as made
+}
+
+// A level object's glow (the obstacles' remains fading, the barricades' previews): a partial glow draws the
+// chosen sub-meshes with the glow effect at that strength, black and without bloom; a full one draws them
+// see-through with the alpha; none gives the materials their own draws back.
+TEST_F(BarricadeTest, AGlowGivesTheSubMeshesTheGlowOrSeeThroughDrawWithItsRenderValues)
+{
+    CBarricadeEngineSlot slot;
+    CInstance_Game object;
+    object.SetEngineHandle(CBarricadeEngineSlot::kSlot);
+    object.SetGlow(0.5f, 1.0f, 1, true);
+    EXPECT_EQ(GetInstanceDrawCallback(CBarricadeEngineSlot::kSlot, 0), nullptr) << "only the sub-mesh asked for";
+    EXPECT_EQ(GetInstanceDrawCallback(CBarricadeEngineSlot::kSlot, 1), &DrawChainOstrelLight);
+    ASSERT_NE(CBarricadeEngineSlot::Value(126), nullptr);
+    EXPECT_FLOAT_EQ(CBarricadeEngineSlot::Value(126)[0], 0.5f);
+    const float* pColour = CBarricadeEngineSlot::Value(127);
+    ASSERT_NE(pColour, nullptr);
+    EXPECT_FLOAT_EQ(pColour[0] + pColour[1] + pColour[2], 0.0f);
+    EXPECT_FLOAT_EQ(pColour[3], 1.0f);
+    EXPECT_FLOAT_EQ(CBarricadeEngineSlot::Value(128)[0], 0.0f);
+
+    object.SetGlow(1.0f, 0.25f, -1, true);
+    for (int32_t s = 0; s < 3; ++s)
+        EXPECT_EQ(GetInstanceDrawCallback(CBarricadeEngineSlot::kSlot, s), &DrawChainTransparent) << s;
+    ASSERT_NE(CBarricadeEngineSlot::Value(146), nullptr);
+    EXPECT_FLOAT_EQ(CBarricadeEngineSlot::Value(146)[3], 0.25f);
+    EXPECT_FLOAT_EQ(*static_cast<const float*>(GetInstanceSemanticValue(EngineSemantic(e_EngineTransparencyType), 5)),
+                    11.0f);
+
+    object.SetGlow(0.0f, 1.0f, -1, false);
+    for (int32_t s = 0; s < 3; ++s)
+        EXPECT_EQ(GetInstanceDrawCallback(CBarricadeEngineSlot::kSlot, s), nullptr) << s;
 }
 
 namespace
