@@ -25,6 +25,7 @@
 #include "ui/framework/MenuList.h"
 #include "ui/framework/WarningManager.h"
 #include "game/entities/MainGameValues.h"
+#include "game/entities/ScreenOverlay.h"
 
 #include <cmath>
 
@@ -136,6 +137,8 @@ int CMainGame::Frame()
         m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FramePaused));
         m_bMenuStateSeen = true;
         Update();
+        if (CScreenOverlay* pOverlay = CScreenOverlay::Get())
+            pOverlay->DrawPointer(); // the menus over the game show the pointer
         break;
     case e_StatePlay:
         if (bPause)

@@ -7,12 +7,18 @@
 // message records (on-screen messages shown as billboards) live for the whole process.
 //
 // The free functions: the aspect correction of the 1280-unit reference screen (AdjustScreenX), the UV
-// table of the 4 x 4 sprite atlas, a line of text placed by its alignment (DrawTextAt) and a bounded
-// formatter (Sprintf128). Main thread only.
+// table of the 4 x 4 sprite atlas, a textured quad on the screen (DrawScreenQuad), a camera-facing quad
+// in the world (DrawBillboard), a line of text placed by its alignment (DrawTextAt), the texture of a
+// resource id (ResolveResource) and a bounded formatter (Sprintf128). Main thread only.
 #include <cstdint>
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/GlyphText.h"
+
+struct DrawCommand;
+struct DynamicDraw;
+struct SSpriteRecord;
+struct SVec3;
 
 // ---- world messages ----
 
@@ -29,13 +35,33 @@ SWorldMessage* GetWorldMessage(int32_t n);
 
 // ---- the overlay ----
 
-// What the overlay's per-frame step calls beyond the game entities; installed by the layers that own them.
+// What the pointer display reads of the menus, the session and the players, as the shell answers it.
+struct SOverlayPointerView
+{
+    bool bDisplayOn = false;           // the pointer display is on
+    bool bSessionReady = false;
+    bool bWaiting = false;             // the session's wait flag: the turning sprite
+    float fLevelTime = 0.0f;           // the session's level time, seconds
+    bool bTouchOrMousePlayer = false;  // a touch or mouse player is active
+    bool bLayoutPointerHidden = false; // the menu layout's own pointer is hidden
+    float fCommonX = 0.0f, fCommonY = 0.0f; // the layout's common pointer, 1000 units across the screen
+    int32_t nActivePlayer = -1;        // the active controller's player, 0..6 (other values: none)
+    float fPlayerX = 0.0f, fPlayerY = 0.0f; // that player's pointer, fractions of the screen
+    bool bPlayerPointerHidden = false;
+    bool bSingleKeyboardMouse = false; // a single local player in keyboard-and-mouse mode
+};
+
+// What the overlay calls beyond the game entities; installed by the layers that own them.
 struct SScreenOverlayHooks
 {
     void (*pfnRefreshWorldMessage)(SWorldMessage& message, float fFrameTime) = nullptr;
     void (*pfnFxLightsStep)() = nullptr;
     void (*pfnPlayersHudStep)() = nullptr;
     bool (*pfnIsEditorActive)() = nullptr;
+    // The pointer display's view of the frame; false when there is none to show.
+    bool (*pfnGetPointerView)(SOverlayPointerView& view) = nullptr;
+    // Entry n of the menus' sprite table; null when the table has no such entry.
+    const SSpriteRecord* (*pfnGetMenuSprite)(int32_t n) = nullptr;
 };
 void SetScreenOverlayHooks(const SScreenOverlayHooks& hooks);
 
@@ -69,6 +95,18 @@ public:
     void Update(float fFrameTime);
     // Hides the first shown world message; its index, -1 when none is shown.
     int32_t StopFirstShownMessage();
+
+    static constexpr int32_t kPointerSprite = 17;     // entries of the menus' sprite table
+    static constexpr int32_t kWaitPointerSprite = 129;
+    static constexpr float kWaitPointerStep = 0.5233334f; // the waiting sprite turns in 30-degree steps
+    static constexpr float kWaitPointerSpeed = 6.0f;      // radians a second of level time
+    static constexpr uint32_t kPointerColour = 0xFF808080u; // the sprite's texels as they are
+    // From the menu-over-game state, while the pointer display is on and the session is ready: the pointer
+    // sprite (the waiting one, turned by the level time, while the session waits) centred on the layout's
+    // common pointer when a touch or mouse player is active and the layout's own pointer is hidden, and on
+    // the active controller's player's pointer unless that one is hidden or a single local player uses the
+    // keyboard and mouse. The number of pointers drawn; 0 without the shell's view or the sprite.
+    int32_t DrawPointer();
 
     uint8_t m_abShow[4] = {1, 1, 1, 1};
     uint8_t m_abFlags[2] = {1, 1};
@@ -108,6 +146,41 @@ constexpr int32_t kAtlasSprites = 16;
 void BuildAtlasUVs();
 // Sprite n = 4 x row + column; null outside 0..15.
 const SAtlasSprite* GetAtlasSprite(int32_t n);
+
+// The texture handle of a resource id; -1 when the banks hold no such texture.
+int32_t ResolveResource(uint32_t nResourceId);
+
+// A corner of a screen quad: x and y in fractions of the screen (0-1), z, texture u and v, colour
+// 0xAARRGGBB.
+struct SFxScreenCorner
+{
+    float x, y, z, u, v;
+    uint32_t nColour;
+};
+
+// The 2D shader's transparency type of a screen quad: 0 when bNoBlend is set; for blend kind 25 5 (6 with
+// the special flag), for 26 3 (4); for other kinds 2, or 1 with the special flag.
+float ScreenQuadTransparency(int32_t nBlendKind, bool bSpecial, bool bNoBlend);
+
+// Queues a textured quad on the screen. The corners go round the quad (the third and fourth are swapped
+// into strip order); they are scaled to the 640 x 480 virtual screen and each is placed away from the
+// quad's centre through the 2D layout nLayoutMode (1: the whole back buffer, 0: the display's). The texture
+// is a resource id (the plain white texture when the banks hold none); the blend kind is the draw-list
+// layer. Returns the draw command, whose sort point the caller may set; null when the frame has no draw
+// lists or no room, or the blend kind is not a layer.
+DrawCommand* DrawScreenQuad(const SFxScreenCorner (&aQuad)[4], uint32_t nTexture, int32_t nSpecial, int32_t nBlendKind,
+                            int32_t nLayoutMode, int32_t nNoBlend);
+
+// The layer of the effects' camera-facing sprites, where billboards draw.
+constexpr int32_t kBillboardLayer = 7;
+// Queues a quad in the world centred on the point: its width across the horizontal direction (+x, or
+// (cos a, 0, sin a) when bRotate is set), its height upward, the sprite's texture rectangle (left and top
+// at the upper-left corner) and one colour (0xAARRGGBB) at its four corners. Textured, it shows the sprite's
+// texture (the plain white one when the sprite has none) and draws additively; untextured, it is the plain
+// white texture alpha blended. The draw made; null when the frame has no draw lists or no room, or a size
+// or the angle is not a number.
+DynamicDraw* DrawBillboard(const SVec3& vCentre, float fWidth, float fHeight, float fAngle, const SSpriteRecord& sprite,
+                           uint32_t nColour, bool bRotate, bool bTextured);
 
 // Draws the 16-bit text at (x, y) in the font (kOverlayFontId for 0) at that size and colour, placed by
 // the alignment, turned by fAngle radians when it is not 0. Returns the x where the text ends; x itself

@@ -203,6 +203,24 @@ DynamicDraw* CFxParticleDesc::Draw(const CFxParticleDesc* pDesc, int32_t nView)
     return FxQueueQuad(blend, pDesc->m_nBlendMode == 9, q, A, B);
 }
 
+DynamicDraw* DrawColouredParticle(const float (&vPosition)[3], float fSize, int32_t nEffect, const uint8_t (&aRgba)[4])
+{
+    constexpr int32_t kColouredTransparency = 4;
+    constexpr int32_t kColouredAngle = 256;
+    CFxParticleDesc desc{};
+    CFxParticleDesc::Init(&desc);
+    for (int32_t i = 0; i < 3; ++i)
+        desc.m_vPos[i] = vPosition[i];
+    for (int32_t i = 0; i < 4; ++i)
+        desc.m_Color[i] = aRgba[i];
+    desc.m_fSize = fSize;
+    desc.m_nTexture = -1;
+    desc.m_nBlendMode = nEffect;
+    desc.m_nTransparency = kColouredTransparency;
+    desc.m_nAngle = kColouredAngle;
+    return CFxParticleDesc::Draw(&desc, 0);
+}
+
 CFxOrientedDesc* CFxOrientedDesc::Init(CFxOrientedDesc* pDesc)
 {
     if (!pDesc)

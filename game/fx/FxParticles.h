@@ -41,6 +41,12 @@ struct CFxParticleDesc
     static DynamicDraw* Draw(const CFxParticleDesc* pDesc, int32_t nView);
 };
 
+// One coloured camera-facing quad for this frame in view 0: a description at the position, a square of that
+// size, untextured, in the colour (red, green, blue, alpha), drawn with the blend mode given as the effect
+// value and the description's two fixed values for coloured particles: transparency 4 (the alpha-type
+// variant) and angle 256 (half a turn). The draw made; null as CFxParticleDesc::Draw.
+DynamicDraw* DrawColouredParticle(const float (&vPosition)[3], float fSize, int32_t nEffect, const uint8_t (&aRgba)[4]);
+
 // A quad lying in the plane of m_vNormal (every effect of the game lays it flat: (0, 1, 0)). Same fields as
 // CFxParticleDesc but for the normal and no sort point; blend mode 9 draws as 0.
 struct CFxOrientedDesc

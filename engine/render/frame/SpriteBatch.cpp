@@ -101,13 +101,13 @@ int32_t TextTextureHandle(const SFontDrawCommand& cmd)
 
 // A quad's four vertices (corners in 0..1 of the virtual screen, mapped through the display's 2D layout)
 // into the record's dynamic geometry. False when the geometry is refused: the record then draws nothing.
-bool FillQuad(DynamicDraw* pDraw, const float (*pCorners)[2], const float (*pUv)[2], uint32_t nColour,
+bool FillQuad(DynamicDraw* pDraw, const float (*pCorners)[2], const float (*pUv)[2], const uint32_t* pColours,
               int32_t nLayoutMode)
 {
     float* pPositions = static_cast<float*>(DynamicGeometry::LockPositions(pDraw));
-    uint32_t* pColours = static_cast<uint32_t*>(DynamicGeometry::LockColors(pDraw));
+    uint32_t* pColourStream = static_cast<uint32_t*>(DynamicGeometry::LockColors(pDraw));
     float* pTexCoords = static_cast<float*>(DynamicGeometry::LockTexCoords(pDraw, 2));
-    if (!pPositions || !pColours || !pTexCoords)
+    if (!pPositions || !pColourStream || !pTexCoords)
         return false; // marked refused by the dynamic geometry
 
     float aVirtual[4][2];
@@ -134,7 +134,7 @@ bool FillQuad(DynamicDraw* pDraw, const float (*pCorners)[2], const float (*pUv)
         pPositions[i * 3 + 2] = 0.0f;
         pTexCoords[i * 2 + 0] = pUv[i][0];
         pTexCoords[i * 2 + 1] = pUv[i][1];
-        pColours[i] = nColour;
+        pColourStream[i] = pColours[i];
     }
     return true;
 }
@@ -285,7 +285,8 @@ DynamicDraw* CSpriteBatch::QueueQuad(const float (*pCorners)[2], const float (*p
         --m_nCount;
         return nullptr;
     }
-    FillQuad(pDraw, pCorners, pUv, nColour, nLayoutMode);
+    const uint32_t aColours[4] = {nColour, nColour, nColour, nColour};
+    FillQuad(pDraw, pCorners, pUv, aColours, nLayoutMode);
     return pDraw;
 }
 
@@ -395,9 +396,19 @@ int32_t SubmitTextToDrawLists(const CFontDrawRecorder& text)
 DynamicDraw* SubmitQuadToDrawLists(const float (*pCorners)[2], const float (*pUv)[2], uint32_t nColour,
                                    int32_t nTexture, bool bAlphaBlend, int32_t nLayer, int32_t nLayoutMode)
 {
+    const uint32_t aColours[4] = {nColour, nColour, nColour, nColour};
+    DrawCommand* pCommand = SubmitQuadCommandToDrawLists(pCorners, pUv, aColours, nTexture, bAlphaBlend ? 1.0f : 2.0f,
+                                                         nLayer, nLayoutMode);
+    return pCommand ? static_cast<DynamicDraw*>(pCommand->m_pPayload) : nullptr;
+}
+
+DrawCommand* SubmitQuadCommandToDrawLists(const float (*pCorners)[2], const float (*pUv)[2], const uint32_t* pColours,
+                                          int32_t nTexture, float fTransparencyType, int32_t nLayer,
+                                          int32_t nLayoutMode)
+{
     DrawList* pLists = DrawList::Get();
     MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena();
-    if (!pCorners || !pUv || !pLists || !pArena || nLayer < 0 || nLayer >= DrawList::kLayers)
+    if (!pCorners || !pUv || !pColours || !pLists || !pArena || nLayer < 0 || nLayer >= DrawList::kLayers)
         return nullptr;
     DrawCommand* pCommand = pLists->NewCommand(1, e_DrawLayers, nLayer);
     if (!pCommand)
@@ -406,11 +417,10 @@ DynamicDraw* SubmitQuadToDrawLists(const float (*pCorners)[2], const float (*pUv
     pDraw->m_nVertexCount = 4;
     pDraw->m_nPrimitiveType = 1;
     pDraw->m_pfnCallback = &Draw2DShader;
-    const float fType = bAlphaBlend ? 1.0f : 2.0f;
     AddSemanticValue(GameSemantic(e_GameDiffuseMap), &nTexture, &pDraw->m_pParameters, pArena);
-    AddSemanticValue(EngineSemantic(e_EngineTransparencyType), &fType, &pDraw->m_pParameters, pArena);
-    FillQuad(pDraw, pCorners, pUv, nColour, nLayoutMode);
-    return pDraw;
+    AddSemanticValue(EngineSemantic(e_EngineTransparencyType), &fTransparencyType, &pDraw->m_pParameters, pArena);
+    FillQuad(pDraw, pCorners, pUv, pColours, nLayoutMode);
+    return pCommand;
 }
 
 // ---- [SECTION] the 2D shader -------------------------------------------------------------------------------

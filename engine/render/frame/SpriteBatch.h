@@ -101,6 +101,12 @@ int32_t SubmitTextToDrawLists(const CFontDrawRecorder& text);
 // draw lists or the frame arena are missing or refuse it.
 DynamicDraw* SubmitQuadToDrawLists(const float (*pCorners)[2], const float (*pUv)[2], uint32_t nColour,
                                    int32_t nTexture, bool bAlphaBlend, int32_t nLayer, int32_t nLayoutMode = 0);
+// The same quad with a colour for each corner (in the corners' order) and the 2D shader's transparency type
+// as given (1 alpha blend, 2 additive, 3-6 the effect layers' variants, 0 opaque). The draw command, whose
+// sort point the caller may set; null as above.
+DrawCommand* SubmitQuadCommandToDrawLists(const float (*pCorners)[2], const float (*pUv)[2], const uint32_t* pColours,
+                                          int32_t nTexture, float fTransparencyType, int32_t nLayer,
+                                          int32_t nLayoutMode = 0);
 
 // Draw callbacks of the effect framework's contract for dynamic draws: one pass, -1 instead of 0 to stop.
 int Draw2DShader(SDrawCallbackContext* pContext);

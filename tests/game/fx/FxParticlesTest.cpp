@@ -3,7 +3,9 @@
 // a movable object shows how many players it needs: a white icon 210 above it in the frame.
 #include "game/fx/FxParticles.h"
 
+#include "engine/render/effects/GameSemantics.h"
 #include "engine/render/effects/MaterialLibrary.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/render/frame/Viewports.h"
 #include "game/data/DataChecksum.h"
@@ -152,6 +154,54 @@ TEST_F(FxParticlesTest, BlendModesChooseTheirLayerAndTransparencyAndAnInactiveVi
 }
 
 // A movable object of the game database, its presentation half and the effects the levels see.
+TEST_F(FxParticlesTest, AColouredParticleIsAnUntexturedHalfTurnedSquareInItsColour)
+{
+    if (GetGameSemanticBase() < 0)
+        GetGameSemanticList()->RegisterAll(); // as start-up does, once a process
+    const float vPos[3] = {100.0f, 200.0f, 300.0f};
+    const uint8_t aRgba[4] = {0x10, 0x20, 0x30, 0x40};
+    struct SCase
+    {
+        int32_t nEffect, nLayer;
+        float fType; // the alpha-type variant of the effect's blend
+    };
+    const SCase aCases[] = {{0, 7, 1.0f}, {4, 25, 6.0f}, {6, 26, 4.0f}};
+    for (const SCase& k : aCases)
+    {
+        const DynamicDraw* pDraw = DrawColouredParticle(vPos, 50.0f, k.nEffect, aRgba);
+        ASSERT_NE(pDraw, nullptr);
+        ASSERT_EQ(pDraw->m_nVertexCount, 4);
+        const auto* p = static_cast<const float*>(Stream(pDraw, 0));
+        const auto* t = static_cast<const float*>(Stream(pDraw, 9));
+        const auto* c = static_cast<const uint32_t*>(Stream(pDraw, 11));
+        // Half a turn from the unturned quad: texture (0,0) is right of and below the centre.
+        const float aExpected[4][4] = {{125, 175, 0, 0}, {125, 225, 0, 1}, {75, 175, 1, 0}, {75, 225, 1, 1}};
+        for (int v = 0; v < 4; ++v)
+        {
+            EXPECT_NEAR(p[3 * v], aExpected[v][0], 1e-3f) << v;
+            EXPECT_NEAR(p[3 * v + 1], aExpected[v][1], 1e-3f) << v;
+            EXPECT_FLOAT_EQ(p[3 * v + 2], 300.0f) << v;
+            EXPECT_FLOAT_EQ(t[2 * v], aExpected[v][2]) << v;
+            EXPECT_FLOAT_EQ(t[2 * v + 1], aExpected[v][3]) << v;
+            EXPECT_EQ(c[v], 0x40102030u) << "alpha, red, green, blue";
+        }
+        const void* pType = FindSemanticInList(pDraw->m_pParameters, EngineSemantic(e_EngineTransparencyType));
+        ASSERT_NE(pType, nullptr);
+        float fType = 0.0f;
+        std::memcpy(&fType, pType, sizeof(fType));
+        EXPECT_FLOAT_EQ(fType, k.fType) << k.nEffect;
+        const void* pTexture = FindSemanticInList(pDraw->m_pParameters, GameSemantic(e_GameDiffuseMap));
+        ASSERT_NE(pTexture, nullptr);
+        int32_t nTexture = -99;
+        std::memcpy(&nTexture, pTexture, sizeof(nTexture));
+        EXPECT_EQ(nTexture, 0) << "no texture";
+    }
+    DynamicGeometry::EndFrame();
+    DrawList::Get()->PublishFrame();
+    for (const SCase& k : aCases)
+        EXPECT_TRUE(DrawList::Get()->HasCommands(e_DrawLayers, DrawLayerBit(k.nLayer))) << k.nEffect;
+}
+
 class CMovableIconEntity : public CGameEntity
 {
 public:
