@@ -1,12 +1,18 @@
 // The main game's services as the game session calls them (game/entities/GameSession.h): the game camera,
 // the controls, the four local player slots, the level's start positions, the free spot of a join, the
 // save manager (its readiness, its per-frame step, a character's save), the platform statistics and
-// trophies; and the session's local players as the controls see them. The black and waiting screens, fades
-// and profiles of the session are not connected yet: they keep the interface's defaults.
+// trophies, the spawn's underground sound environment and the raid's quest handed to the quest tracker; and
+// the session's local players as the controls see them. The black and waiting screens, fades and profiles of
+// the session are not connected yet: they keep the interface's defaults.
 #include "app/MainGame.h"
 #include "app/session/CharacterSaveBridge.h"
 #include "app/session/PlayerControls.h"
+#include "engine/foundation/debug/Log.h"
+#include "game/data/GameDataXML.h"
+#include "game/entities/GameEntity.h"
+#include "game/entities/GameEntityManager.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/quests/QuestTracker.h"
 #include "game/levels/GameLevel.h"
 #include "game/npc/SpawnPosition.h"
 #include "game/player/Personnage.h"
@@ -20,6 +26,7 @@
 namespace
 {
 constexpr int32_t kLocalSlots = 4;
+constexpr const char* kUndergroundSoundEnvironment = "SOUND_ENVIRONMENT_BASE";
 
 class CSessionShell : public ISessionShell
 {
@@ -82,6 +89,25 @@ public:
     {
         if (nProfile >= 0 && nProfile < kLocalSlots)
             CSaveXMLManagerPC::Get().RequestSaveCharacter(nProfile);
+    }
+    void CheckUndergroundSpawn(const SVec3& vSpawn) override
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        if (!g_pGameLevel || !pData || !IsUndergroundAt(&vSpawn))
+            return;
+        const int32_t nBase = pData->FindSoundEnvironmentIndex(kUndergroundSoundEnvironment);
+        if (nBase < 0)
+        {
+            LogPrintf("Player spawn: underground, but no sound environment '%s'\n", kUndergroundSoundEnvironment);
+            return;
+        }
+        g_pGameLevel->SetDefaultSoundEnvironment(nBase);
+    }
+    void SendQuestToTracker(int32_t nQuestId) override
+    {
+        const CGameEntityManager* pManager = CGameEntityManager::Get();
+        if (CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr)
+            pTracker->SendGameplayMessage(e_MsgQuestStart, &nQuestId, sizeof(nQuestId));
     }
 
 private:

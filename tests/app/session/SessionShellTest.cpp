@@ -1,7 +1,17 @@
 // The game session's calls into the save manager, the platform statistics and the trophies, through the
 // shell the main game installs.
 #include "app/MainGame.h"
+#include "game/data/DataChecksum.h"
+#include "game/data/DataTestSupport.h"
+#include "game/data/GameDataWriter.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/QuestRecords.h"
+#include "game/data/StringId.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/quests/QuestTracker.h"
+#include "game/levels/GameLevel.h"
+#include "game/levels/HeatMaps.h"
+#include "tests/game/entities/EntityFixture.h"
 #include "online/AchievementProgress.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
@@ -145,6 +155,107 @@ TEST(SessionShell, ObtainedItemsReachTheAchievementRecordAndAnInvalidSaveFails)
     saves.SetSaveSucceeded(bSucceeded);
     progress.Reset();
     CAchievementProgress::SetGameData(pPreviousData);
+    CGameSession::SetShell(pPreviousShell);
+}
+
+// At the spawn the raid's quest reaches the level's quest tracker, which starts tracking it.
+class SessionShellQuestTest : public EntityLayerTest
+{
+protected:
+    static constexpr int32_t kTrackerId = 10000;
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0); // the host
+        m_pPreviousShell = CGameSession::SetShell(nullptr);
+        InstallSessionShell();
+        m_pData = std::make_unique<CGameDataXML>();
+        SQuestRecord quest(HashStringId("QUEST_ID_RAID"), false, -1);
+        quest.nObjectiveCount = 1;
+        quest.aObjectives[0].nKind = e_QuestDestroy;
+        quest.aObjectives[0].nTargetId = 9;
+        quest.aObjectives[0].nCount = 1;
+        ASSERT_GE(m_pData->AddQuest(quest), 0);
+    }
+    void TearDown() override
+    {
+        CGameSession::SetShell(m_pPreviousShell);
+        m_pData.reset();
+        CDataChecksum::Reset();
+        EntityLayerTest::TearDown();
+        m_pTracker.reset();
+    }
+    void AddTracker()
+    {
+        m_pTracker = std::make_unique<CGameEntity_QuestTracker>();
+        m_pPool->AddEntity(m_pTracker.get());
+        m_pPool->SetLoadTimeIds(0);
+        m_pDispatcher->RegisterOwner(0, kTrackerId, kQuestTrackerEntityType);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kQuestTrackerEntityType, kTrackerId), m_pTracker.get());
+    }
+    ISessionShell* m_pPreviousShell = nullptr;
+    std::unique_ptr<CGameDataXML> m_pData;
+    std::unique_ptr<CGameEntity_QuestTracker> m_pTracker;
+};
+
+TEST_F(SessionShellQuestTest, TheSpawnsQuestStartsOnTheActiveQuestTracker)
+{
+    const int32_t nQuest = static_cast<int32_t>(HashStringId("QUEST_ID_RAID"));
+    CGameSession::GetShell().SendQuestToTracker(nQuest); // no tracker in the level: nothing happens
+
+    AddTracker();
+    const SQuestTrackerState& state = m_pTracker->GetTracker()->GetState();
+    ASSERT_EQ(state.nQuestId, 0);
+    CGameSession::GetShell().SendQuestToTracker(nQuest);
+    EXPECT_EQ(state.nQuestId, nQuest);
+    EXPECT_EQ(state.nQuestState, e_QuestStateRunning);
+}
+
+// A spawn in a sector whose underground map holds more than 6 makes the base's sound environment the
+// level's default one.
+TEST(SessionShell, AnUndergroundSpawnTakesTheBasesSoundEnvironment)
+{
+    ISessionShell* pPreviousShell = CGameSession::SetShell(nullptr);
+    InstallSessionShell();
+    datatest::CTempFolder folder("shell_underground");
+    CGameDataXML data;
+    SWorldDescriptionData world;
+    for (int i = 0; i < e_CurveCount; ++i)
+        world.aCurves[i] = GlobalCurve{1.0f, 1.0f, 1.0f};
+    world.difficulties.resize(1);
+    world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, -1, -1, {}},
+                               {"SOUND_ENVIRONMENT_BASE", "", "", 1.0f, -1, -1, {}}};
+    const std::string sWorld = folder.File("WDM2_Test.xml");
+    ASSERT_TRUE(WriteWorldDescription(sWorld.c_str(), world));
+    ASSERT_TRUE(data.LoadWorldDescription(sWorld.c_str()));
+    ASSERT_EQ(data.FindSoundEnvironmentIndex("SOUND_ENVIRONMENT_BASE"), 1);
+
+    {
+        CGameLevel level;
+        CHeatMaps maps(4);
+        level.SetMap(&maps);
+        ASSERT_TRUE(maps.SetValue(CHeatMaps::kUndergroundMap, 0, 0, 7));
+        ASSERT_TRUE(maps.SetValue(CHeatMaps::kUndergroundMap, 1, 0, 6));
+        ISessionShell& shell = CGameSession::GetShell();
+        struct SCase
+        {
+            SVec3 vSpawn;
+            int32_t nDefault;
+        };
+        const SCase aCases[] = {
+            {SVec3(2500.0f, 0.0f, 500.0f), -1}, // sector (1, 0): 6 is not underground
+            {SVec3(500.0f, 0.0f, 2500.0f), -1}, // sector (0, 1): the maps' 4
+            {SVec3(500.0f, 0.0f, 500.0f), 1},   // sector (0, 0): 7
+        };
+        for (const SCase& k : aCases)
+        {
+            level.SetDefaultSoundEnvironment(-1);
+            shell.CheckUndergroundSpawn(k.vSpawn);
+            EXPECT_EQ(level.GetDefaultSoundEnvironment(), k.nDefault) << k.vSpawn.x << " " << k.vSpawn.z;
+        }
+        level.SetMap(nullptr);
+    }
+    CDataChecksum::Reset();
     CGameSession::SetShell(pPreviousShell);
 }
 } // namespace
