@@ -3,6 +3,7 @@
 
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/render/effects/MaterialLibrary.h"
@@ -12,6 +13,7 @@
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/EngineLight.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/ScreenOverlay.h"
 #include "game/entities/SessionPlayers.h"
 #include "game/fx/FxBursts.h"
 #include "game/fx/FxLightPool.h"
@@ -39,6 +41,17 @@ constexpr int32_t kBlastHeatHazeTexture = 0x10007;
 constexpr int32_t kBlastHeatHazeBlendDrawn = 6; // drawn by its update: layer 26
 constexpr int32_t kBlastHeatHazeBlendPool = 4;  // drawn by the pool: layer 25
 constexpr float kBlastHeatHazeTowardCamera = 200.0f;
+constexpr uint32_t kBlastShockwaveTexture = 0x10000;
+constexpr uint32_t kBlastShockwaveGlowTexture = 0x10007;
+constexpr int32_t kBlastShockwaveLayer = 25;
+constexpr int32_t kBlastShockwaveWholeScreen = 1; // the quads' corners are fractions of the whole display
+constexpr float kBlastShockwaveLife = 1.0f;
+constexpr float kBlastShockwaveReach = 3000.0f;   // a large explosion's shockwave: near the camera target
+constexpr float kBlastShockwaveDepth = 5000.0f;   // the screen quad sorts this far in front of the camera
+constexpr float kBlastShockwaveGlowRise = 150.0f;
+constexpr float kBlastShockwaveGlowSize = 30.0f;  // the glow's edge in the menus' design units
+constexpr float kBlastDesignWidth = 1920.0f;      // the menus' design space
+constexpr float kBlastDesignHeight = 1080.0f;
 
 struct SShakeTimer
 {
@@ -71,6 +84,10 @@ struct SHeatHazeDebris
     float fCleared;
     float fScale;
 };
+struct SBlastShockwave
+{
+    float vPos[3]; // the explosion point
+};
 struct SSmokingDebris
 {
     float vPos[3];
@@ -100,6 +117,64 @@ void BlastGrey(CFxParticleDesc* p, int32_t g, int32_t nAlpha)
 {
     p->m_Color[0] = p->m_Color[1] = p->m_Color[2] = uint8_t(g);
     p->m_Color[3] = uint8_t(nAlpha);
+}
+
+// The fade of the hot air and of the shockwave: up over the first 30 % of the life, down over the last 40 %.
+float BlastHazeFade(float r)
+{
+    return r < 0.3f ? r / 0.3f : r > 0.6f ? (1.0f - r) / 0.4f : 1.0f;
+}
+
+// Where P shows in view 0, fractions of the viewport; false when it lies behind the camera (where the
+// projection would mirror it onto the screen).
+bool BlastProjectOnView(const float* P, float* pUv2)
+{
+    if (!(CKelvarCamera::GetDepthInFront(0, P) > 0.0f))
+        return false;
+    float uv[3] = {-1.0f, -1.0f, 0.0f};
+    CKelvarCamera::ProjectToViewport(0, P, uv);
+    pUv2[0] = uv[0], pUv2[1] = uv[1];
+    return true;
+}
+
+bool BlastInView(const float* P)
+{
+    float uv[2];
+    return BlastProjectOnView(P, uv) && uv[0] >= 0.0f && uv[0] <= 1.0f && uv[1] >= 0.0f && uv[1] <= 1.0f;
+}
+
+// The distance from P to the players' camera target; false without a game session or its camera.
+bool BlastDistanceToCameraTarget(const float* P, float& fDistance)
+{
+    const CGameSession* pSession = CGameSession::Get();
+    if (!pSession || !pSession->GetCamera())
+        return false;
+    float T[3];
+    pSession->GetCamera()->GetFocusPosition(T);
+    const float dx = P[0] - T[0], dy = P[1] - T[1], dz = P[2] - T[2];
+    fDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return true;
+}
+
+// The screen shockwave's timer: a second at P.
+void SpawnBlastShockwave(const float* P)
+{
+    CFxParticles* pPool = BlastPool();
+    SFxParticle* p = pPool ? pPool->AllocParticle() : nullptr;
+    if (!p)
+        return;
+    p->m_fLife = kBlastShockwaveLife;
+    std::memcpy(FxPayload<SBlastShockwave>(p)->vPos, P, sizeof(SBlastShockwave::vPos));
+    p->m_pfnUpdate = &ExplosionShockwaveUpdate;
+}
+
+// The height of the display in the menus' design units (its width is the design width).
+float BlastDesignDisplayHeight()
+{
+    const IFontDrawTarget* pTarget = GetFontDrawTarget();
+    const float w = pTarget ? float(pTarget->GetDisplayWidth()) : 0.0f;
+    const float h = pTarget ? float(pTarget->GetDisplayHeight()) : 0.0f;
+    return w > 0.0f && h > 0.0f ? kBlastDesignWidth * h / w : kBlastDesignHeight;
 }
 
 // The explosion light: ranges by size, intensity 0 until its timer runs.
@@ -359,13 +434,10 @@ void StartCameraShake(int32_t nSlot, float fDuration, float fIntensity)
 
 void StartCameraShakeAt(int32_t nSlot, float fDuration, float fIntensity, const float* P, float fRadius)
 {
-    const CGameSession* pSession = CGameSession::Get();
-    if (!pSession || !pSession->GetCamera() || !(fRadius > 0.0f))
+    float fDistance = 0.0f;
+    if (!(fRadius > 0.0f) || !BlastDistanceToCameraTarget(P, fDistance))
         return;
-    float T[3];
-    pSession->GetCamera()->GetFocusPosition(T);
-    const float dx = P[0] - T[0], dy = P[1] - T[1], dz = P[2] - T[2];
-    const float e = std::sqrt(dx * dx + dy * dy + dz * dz) / fRadius;
+    const float e = fDistance / fRadius;
     if (!(e < 1.0f))
         return;
     StartCameraShake(nSlot, fDuration, fIntensity * (e < 0.5f ? 1.0f : (1.0f - e) * 2.0f));
@@ -386,6 +458,9 @@ void SpawnLargeExplosionFx(const float* P)
     BlastRumble(P, 1.0f);
     SpawnBlast(P, kLargeBlast);
     SpawnFlyingPieces(P, false);
+    float fDistance = 0.0f;
+    if (BlastDistanceToCameraTarget(P, fDistance) && fDistance <= kBlastShockwaveReach && BlastInView(P))
+        SpawnBlastShockwave(P);
 }
 
 void SpawnMediumExplosionFx(const float* P)
@@ -398,6 +473,8 @@ void SpawnMediumExplosionFx(const float* P)
     BlastRumble(P, 0.6f);
     SpawnBlast(P, kMediumBlast);
     SpawnFlyingPieces(P, true);
+    if (BlastInView(P))
+        SpawnBlastShockwave(P);
 }
 
 void FxLightParticleUpdate(SFxParticle* p)
@@ -484,6 +561,7 @@ void ExplosionFlameUpdateBright(SFxSprite* s)
 void SpawnExplosionFlashFx(const float* P)
 {
     SpawnBlast(P, kFlashBlast);
+    SpawnBlastShockwave(P);
 }
 
 void SpawnSmokingDebris(const float* P, const float* pVelocity3, float fSize, float fLife)
@@ -612,8 +690,7 @@ void HeatHazeDebrisUpdate(SFxSprite* s)
     BlastNormalise(vToward);
     for (int k = 0; k < 3; ++k)
         s->m_vPos[k] = d->vPos[k] + vToward[k] * kBlastHeatHazeTowardCamera;
-    const float r = s->m_fAgeRatio;
-    const float m = r < 0.3f ? r / 0.3f : r > 0.6f ? (1.0f - r) / 0.4f : 1.0f;
+    const float m = BlastHazeFade(s->m_fAgeRatio);
     BlastGrey(s, 0, int32_t(m * 60.0f));
     s->m_nTexture = kBlastHeatHazeTexture;
     s->m_nBlendMode = kBlastHeatHazeBlendDrawn;
@@ -641,6 +718,44 @@ void FireStreakUpdate(SFxParticle* p)
     BlastNormalise(D);
     const float r = p->m_fAgeRatio;
     DrawFireStreak(s->vPos, D, s->fScale, uint8_t(r > 0.5f ? int32_t((1.0f - r) * 256.0f) : 128));
+}
+
+void ExplosionShockwaveUpdate(SFxParticle* p)
+{
+    const float* P = FxPayload<SBlastShockwave>(p)->vPos;
+    const uint32_t nBlue = uint32_t(int32_t(BlastHazeFade(p->m_fAgeRatio) * 110.0f)) & 0xFFu;
+    const uint32_t nWave = 0xFF404000u | nBlue;
+    // The whole screen, sorted far in front of the camera.
+    const SFxScreenCorner aWave[4] = {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, nWave},
+                                      {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, nWave},
+                                      {1.0f, 1.0f, 0.0f, 1.0f, 1.0f, nWave},
+                                      {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, nWave}};
+    if (DrawCommand* pWave =
+            DrawScreenQuad(aWave, kBlastShockwaveTexture, 0, kBlastShockwaveLayer, kBlastShockwaveWholeScreen, 0))
+    {
+        float C[3] = {0.0f, 0.0f, 0.0f}, O[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        CKelvarCamera::GetPosition(0, C);
+        CKelvarCamera::GetCameraMatrix(0, O);
+        pWave->m_fX = C[0] + O[6] * kBlastShockwaveDepth;
+        pWave->m_fY = C[1] + O[7] * kBlastShockwaveDepth;
+        pWave->m_fZ = C[2] + O[8] * kBlastShockwaveDepth;
+    }
+    // The glow above the blast: a 30 x 30 sprite of the menus' design space with its upper-left corner on
+    // the point's projection, drawn with the sprite transparency (6) of layer 25.
+    const float G[3] = {P[0], P[1] + kBlastShockwaveGlowRise, P[2]};
+    float uv[2];
+    if (!BlastProjectOnView(G, uv))
+        return;
+    const float w = kBlastShockwaveGlowSize / kBlastDesignWidth;
+    const float h = kBlastShockwaveGlowSize / BlastDesignDisplayHeight();
+    constexpr uint32_t kGlow = 0xFF404000u;
+    const SFxScreenCorner aGlow[4] = {{uv[0], uv[1], 0.0f, 0.0f, 0.0f, kGlow},
+                                      {uv[0] + w, uv[1], 0.0f, 1.0f, 0.0f, kGlow},
+                                      {uv[0] + w, uv[1] + h, 0.0f, 1.0f, 1.0f, kGlow},
+                                      {uv[0], uv[1] + h, 0.0f, 0.0f, 1.0f, kGlow}};
+    if (DrawCommand* pGlow =
+            DrawScreenQuad(aGlow, kBlastShockwaveGlowTexture, 1, kBlastShockwaveLayer, kBlastShockwaveWholeScreen, 0))
+        pGlow->m_fX = P[0], pGlow->m_fY = P[1], pGlow->m_fZ = P[2];
 }
 
 void InstallBlastEffects()

@@ -3,7 +3,8 @@
 // pool that hands the camera the effect delta time each frame (so it stands still while the game is paused).
 // An explosion is a set of pool particles: a borrowed light that flares and fades, flames that light up one
 // after the other, a flash, streaks of fire thrown outwards and debris falling with a trail of smoke, and a
-// shake of the players' camera when they are near. Every particle the pool refuses is dropped. Main thread.
+// shake of the players' camera when they are near, and a shockwave over the screen when the blast is in
+// view. Every particle the pool refuses is dropped. Main thread.
 #include <cstdint>
 
 struct SFxParticle;
@@ -18,9 +19,12 @@ void CameraShakeTick(SFxParticle* pParticle);
 
 // The explosions at a point: the players within 3000 rumble, and the explosion throws smoking pieces of hot
 // air. Under water a large one is the water's big impact and a medium one the impact burst, nothing more.
+// A large explosion within 3000 of the players' camera target and in view 0 (in front of the camera and
+// projected inside the viewport) sends a screen shockwave; a medium one only needs to be in view.
 void SpawnLargeExplosionFx(const float* P);
 void SpawnMediumExplosionFx(const float* P);
-// The flash of an exploding object: a brighter light and flames, the flash and the streaks, a strong shake.
+// The flash of an exploding object: a brighter light and flames, the flash and the streaks, a strong shake
+// and a screen shockwave wherever it is.
 void SpawnExplosionFlashFx(const float* P);
 // A piece of debris flying from P with the velocity, smoking and burning as it falls; a life of 0 or less
 // asks for a random one (1.25-1.75 s).
@@ -47,6 +51,11 @@ void ExplosionFlameUpdate(SFxSprite* pSprite);
 void ExplosionFlameUpdateBright(SFxSprite* pSprite);
 void ExplosionFlashSpriteUpdate(SFxSprite* pSprite);
 void FireStreakUpdate(SFxParticle* pParticle);
+// The screen shockwave's timer (a second at the explosion point), each frame: a quad over the whole screen
+// in layer 25 (texture 0x10000, colour 64, 64 and a blue of 110 x the hot air's fade, alpha 255) sorted
+// 5000 units in front of camera slot 0, and a small glow where the point 150 units above the blast shows
+// on view 0 (texture 0x10007, colour 64, 64, 0), sorted at the blast; no glow for a point behind the camera.
+void ExplosionShockwaveUpdate(SFxParticle* pParticle);
 
 // The effects' answers to the levels' blasts (game/levels/objects/ExplosionBlast.h): the water level, the
 // medium and large explosions and the water splash. Start-up.

@@ -5,11 +5,17 @@
 #include "game/fx/FxExplosions.h"
 
 #include "engine/foundation/math/Random.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/SpriteBatch.h"
+#include "engine/render/frame/Viewports.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/ScreenOverlay.h"
 #include "game/fx/FxLevelEffects.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxParticles.h"
@@ -22,6 +28,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -238,9 +245,9 @@ TEST_F(FxExplosionsTest, EffectEventsShakeTheCameraAndExplodeOrSetFireToAnInstan
         {2, 5, 0, 0},                // another sub-code: nothing
         {0, 6, 0, 0},                // no instance in that slot: nothing
         {4, 0x7000005, 1, 0},        // the fire on the instance (the slot's low 24 bits)
-        // The flash's light, streaks and ten smoking pieces, the burst's sparks and light; flames and flash,
-        // the burst's fire puffs and chips, the pieces' hot air.
-        {0, 5, 1 + 50 + 10 + 16 + 1, 10 + 1 + 16 + 10},
+        // The flash's light, streaks, shockwave timer and ten smoking pieces, the burst's sparks and light;
+        // flames and flash, the burst's fire puffs and chips, the pieces' hot air.
+        {0, 5, 1 + 50 + 1 + 10 + 16 + 1, 10 + 1 + 16 + 10},
     };
     for (const SCase& k : aCases)
     {
@@ -262,6 +269,204 @@ TEST_F(FxExplosionsTest, EffectEventsShakeTheCameraAndExplodeOrSetFireToAnInstan
     EXPECT_EQ(nPieces, 10);
     m_pPool->Clear();
     world.ReleaseInstance(&barrel);
+}
+
+// Explosions seen through camera slot 0: its view is active, and points are placed ahead of it, behind it
+// or beside it.
+class FxShockwaveTest : public FxExplosionsTest
+{
+protected:
+    void SetUp() override
+    {
+        FxExplosionsTest::SetUp();
+        ViewportActivate(0);
+        CKelvarCamera::GetPosition(0, m_vCamera);
+        CKelvarCamera::GetCameraMatrix(0, m_aAxes);
+    }
+    // The camera's position moved along its right and forward axes.
+    void Around(float fRight, float fAhead, float* pOut3) const
+    {
+        for (int k = 0; k < 3; ++k)
+            pOut3[k] = m_vCamera[k] + fRight * m_aAxes[k] + fAhead * m_aAxes[6 + k];
+    }
+    void FocusOn(const float* P, float fAway)
+    {
+        FocusAt(0.0f);
+        m_Focus.aAt[0] = P[0] + fAway, m_Focus.aAt[1] = P[1], m_Focus.aAt[2] = P[2];
+    }
+    bool HasShockwave()
+    {
+        for (int32_t i = 0; i < Count(CFxParticles::e_ListParticles); ++i)
+            if (m_pPool->GetParticle(i)->m_pfnUpdate == &ExplosionShockwaveUpdate)
+                return true;
+        return false;
+    }
+
+    // A quad on the screen as the 2D shader draws it.
+    struct SScreenQuad
+    {
+        float aCorner[4][2], aUv[4][2];
+        uint32_t aColour[4];
+        float fTransparency;
+        float vSort[3];
+    };
+    // One frame: a pass of the pool over 0.1 s of game time; the screen quads it queued in layer 25
+    // (between two markers), oldest first.
+    std::vector<SScreenQuad> StepFrame()
+    {
+        if (DynamicGeometry::IsMapped())
+            DynamicGeometry::EndFrame();
+        DrawList::Get()->NextFrame();
+        if (MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena())
+            pArena->Reset();
+        DynamicGeometry::BeginFrame();
+        const SFxScreenCorner aMarker[4] = {};
+        DrawCommand* pFirst = DrawScreenQuad(aMarker, 0x10000, 0, 25, 1, 0);
+        m_pPool->Update(0.1f);
+        DrawCommand* pLast = DrawScreenQuad(aMarker, 0x10000, 0, 25, 1, 0);
+        std::vector<SScreenQuad> quads;
+        EXPECT_NE(pFirst, nullptr);
+        EXPECT_NE(pLast, nullptr);
+        if (!pFirst || !pLast)
+            return quads;
+        for (DrawCommand* p = pLast->m_pNext; p && p != pFirst; p = p->m_pNext)
+        {
+            const auto* pDraw = static_cast<const DynamicDraw*>(p->m_pPayload);
+            if (p->m_nKind != 1 || pDraw->m_pfnCallback != &Draw2DShader || pDraw->m_nVertexCount != 4)
+                continue; // the sprites of the pool
+            const auto* v = static_cast<const float*>(Stream(pDraw, 0));
+            const auto* t = static_cast<const float*>(Stream(pDraw, 9));
+            const auto* c = static_cast<const uint32_t*>(Stream(pDraw, 11));
+            if (!v || !t || !c)
+            {
+                ADD_FAILURE() << "a quad without geometry";
+                continue;
+            }
+            SScreenQuad q{};
+            for (int i = 0; i < 4; ++i)
+            {
+                q.aCorner[i][0] = v[3 * i], q.aCorner[i][1] = v[3 * i + 1];
+                q.aUv[i][0] = t[2 * i], q.aUv[i][1] = t[2 * i + 1];
+                q.aColour[i] = c[i];
+            }
+            q.fTransparency = -1.0f;
+            if (const void* pType = FindSemanticInList(pDraw->m_pParameters, EngineSemantic(e_EngineTransparencyType)))
+                std::memcpy(&q.fTransparency, pType, sizeof(float));
+            q.vSort[0] = p->m_fX, q.vSort[1] = p->m_fY, q.vSort[2] = p->m_fZ;
+            quads.insert(quads.begin(), q);
+        }
+        return quads;
+    }
+    static const void* Stream(const DynamicDraw* pDraw, int32_t n)
+    {
+        return DynamicGeometry::Address(pDraw->m_apStreams[n], pDraw->m_aOffsets[n]);
+    }
+
+    float m_vCamera[3] = {0.0f, 0.0f, 0.0f};
+    float m_aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // right, up, forward
+};
+
+TEST_F(FxShockwaveTest, ALargeExplosionInViewLaysItsShockwaveOverTheScreenForOneSecond)
+{
+    float P[3];
+    Around(0.0f, 1000.0f, P);
+    FocusOn(P, 0.0f);
+    SpawnLargeExplosionFx(P);
+    ASSERT_TRUE(HasShockwave());
+
+    // Where the glow goes: the upper-left corner on the projection of the point 150 above the blast, 30
+    // design units across (1920 over the width) and down (the display's height in design units).
+    const float G[3] = {P[0], P[1] + 150.0f, P[2]};
+    float uvGlow[3] = {0.0f, 0.0f, 0.0f};
+    CKelvarCamera::ProjectToViewport(0, G, uvGlow);
+    ASSERT_GE(uvGlow[0], 0.0f);
+    ASSERT_LE(uvGlow[1], 1.0f);
+    const IFontDrawTarget* pTarget = GetFontDrawTarget();
+    const float fDesignHeight = pTarget && pTarget->GetDisplayWidth() > 0
+                                    ? 1920.0f * float(pTarget->GetDisplayHeight()) / float(pTarget->GetDisplayWidth())
+                                    : 1080.0f;
+    const float w = 30.0f / 1920.0f, h = 30.0f / fDesignHeight;
+    const float aGlowCorners[4][2] = {
+        {uvGlow[0], uvGlow[1]}, {uvGlow[0] + w, uvGlow[1]}, {uvGlow[0], uvGlow[1] + h}, {uvGlow[0] + w, uvGlow[1] + h}};
+    const float aStrip[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}}; // upper left, upper right, lower left, lower right
+    const float vWaveSort[3] = {m_vCamera[0] + 5000.0f * m_aAxes[6], m_vCamera[1] + 5000.0f * m_aAxes[7],
+                                m_vCamera[2] + 5000.0f * m_aAxes[8]};
+
+    // The blue follows the hot air's fade: up over the first 30 % of the second, down over the last 40 %.
+    struct SCase
+    {
+        int32_t nFrame; // frames of 0.1 s before this one
+        uint32_t nBlue;
+    };
+    const SCase aCases[] = {{0, 0}, {2, 73}, {5, 110}, {9, 27}};
+    int32_t nFrame = 0;
+    for (const SCase& k : aCases)
+    {
+        for (; nFrame < k.nFrame; ++nFrame)
+            StepFrame();
+        const std::vector<SScreenQuad> quads = StepFrame();
+        ++nFrame;
+        ASSERT_EQ(quads.size(), 2u) << "frame " << k.nFrame;
+        const SScreenQuad& wave = quads[0];
+        const SScreenQuad& glow = quads[1];
+        EXPECT_FLOAT_EQ(wave.fTransparency, 5.0f) << "additive";
+        EXPECT_FLOAT_EQ(glow.fTransparency, 6.0f) << "the sprite's transparency type";
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(wave.aCorner[i][0], aStrip[i][0], 1e-5f) << "the whole screen, corner " << i;
+            EXPECT_NEAR(wave.aCorner[i][1], aStrip[i][1], 1e-5f) << i;
+            EXPECT_FLOAT_EQ(wave.aUv[i][0], aStrip[i][0]) << i;
+            EXPECT_FLOAT_EQ(wave.aUv[i][1], aStrip[i][1]) << i;
+            EXPECT_EQ(wave.aColour[i], 0xFF404000u | k.nBlue) << "frame " << k.nFrame << " corner " << i;
+            EXPECT_NEAR(glow.aCorner[i][0], aGlowCorners[i][0], 1e-5f) << i;
+            EXPECT_NEAR(glow.aCorner[i][1], aGlowCorners[i][1], 1e-5f) << i;
+            EXPECT_FLOAT_EQ(glow.aUv[i][0], aStrip[i][0]) << i;
+            EXPECT_FLOAT_EQ(glow.aUv[i][1], aStrip[i][1]) << i;
+            EXPECT_EQ(glow.aColour[i], 0xFF404000u) << i;
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(wave.vSort[i], vWaveSort[i], 1e-2f) << "5000 in front of the camera";
+            EXPECT_FLOAT_EQ(glow.vSort[i], P[i]) << "sorted at the blast";
+        }
+    }
+    // Past its second the shockwave is gone and draws nothing more.
+    for (; nFrame < 11; ++nFrame)
+        StepFrame();
+    EXPECT_TRUE(StepFrame().empty());
+    EXPECT_FALSE(HasShockwave());
+}
+
+TEST_F(FxShockwaveTest, WhichExplosionsSendAShockwave)
+{
+    struct SCase
+    {
+        const char* szWhat;
+        void (*pfnSpawn)(const float*);
+        float fRight, fAhead; // where, from the camera
+        float fFocusAway;     // the camera target's distance from the blast
+        size_t nQuads;        // drawn by the first frame (0: no shockwave)
+    };
+    const SCase aCases[] = {
+        {"large ahead", &SpawnLargeExplosionFx, 0.0f, 1000.0f, 2999.0f, 2},
+        {"large ahead but far from the camera target", &SpawnLargeExplosionFx, 0.0f, 1000.0f, 3100.0f, 0},
+        {"large behind the camera", &SpawnLargeExplosionFx, 0.0f, -1000.0f, 0.0f, 0},
+        {"large beside the view", &SpawnLargeExplosionFx, 5000.0f, 100.0f, 0.0f, 0},
+        {"medium ahead, far from the camera target", &SpawnMediumExplosionFx, 0.0f, 1000.0f, 3100.0f, 2},
+        {"medium beside the view", &SpawnMediumExplosionFx, -5000.0f, 100.0f, 0.0f, 0},
+        // The flash's shockwave has no test; behind the camera only the screen quad shows, no glow.
+        {"flash behind the camera", &SpawnExplosionFlashFx, 0.0f, -1000.0f, 9000.0f, 1},
+    };
+    for (const SCase& k : aCases)
+    {
+        m_pPool->Clear();
+        float P[3];
+        Around(k.fRight, k.fAhead, P);
+        FocusOn(P, k.fFocusAway);
+        k.pfnSpawn(P);
+        EXPECT_EQ(HasShockwave(), k.nQuads > 0) << k.szWhat;
+        EXPECT_EQ(StepFrame().size(), k.nQuads) << k.szWhat;
+    }
 }
 
 TEST_F(FxExplosionsTest, ALevelsBlastShowsItsExplosionThroughTheInstalledEffects)
