@@ -2,8 +2,9 @@
 // the controls, the four local player slots, the level's start positions, the free spot of a join, the
 // save manager (its readiness, its per-frame step, a character's save), the platform statistics and
 // trophies, the spawn's underground sound environment and the raid's quest handed to the quest tracker; and
-// the session's local players as the controls see them. The black and waiting screens, fades and profiles of
-// the session are not connected yet: they keep the interface's defaults.
+// the session's local players as the controls see them; the session's black screens and fade from black
+// through the main game's own. The profile selection and menu 54 keep the interface's defaults: no screen of
+// the menus answers them yet.
 #include "app/MainGame.h"
 #include "app/session/CharacterSaveBridge.h"
 #include "app/session/PlayerControls.h"
@@ -27,6 +28,7 @@ namespace
 {
 constexpr int32_t kLocalSlots = 4;
 constexpr const char* kUndergroundSoundEnvironment = "SOUND_ENVIRONMENT_BASE";
+constexpr uint32_t kFadeColour = 0x000000; // the spawn's fade comes from black
 
 class CSessionShell : public ISessionShell
 {
@@ -59,6 +61,21 @@ public:
     {
         const CMainGame* pGame = GetMainGame();
         return pGame ? pGame->GetState() : 0;
+    }
+    void DrawBlackScreen() override
+    {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->DrawBlackScreen();
+    }
+    void HoldBlackScreen(float fSeconds) override
+    {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->SetBlackScreenTime(fSeconds);
+    }
+    void FadeIn(float fSeconds) override
+    {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->FadeFromColor(fSeconds, kFadeColour);
     }
     bool IsMenuOnTop(int32_t nMenu) const override
     {

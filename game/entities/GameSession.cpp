@@ -120,7 +120,9 @@ constexpr int32_t kPlayerEntityType = 0;
 constexpr int32_t kFirstJoinPad = 1;
 constexpr int32_t kLastJoinPad = 3;
 constexpr int32_t kReadyFrames = 10;
+constexpr int32_t kMenuLevelKind = 0;
 constexpr int32_t kCampLevelKind = 1;
+constexpr int32_t kPressStartMenu = 1;
 constexpr int32_t kLevelKindWithoutWait = 3;
 constexpr float kStartProtection = 0.5f;     // seconds
 constexpr float kBlackHold = 0.5f;           // seconds
@@ -589,7 +591,7 @@ void CGameSession::Update(float fSeconds)
         m_fNotPausedTime += fGameTime;
     if (m_nStartState == e_StartStarting)
         UpdateStart();
-    else if (m_nStartState == e_StartIdle && !shell.IsMenuOnTop(1))
+    else if (IsHidingUnstartedLevel())
         shell.DrawBlackScreen();
     UpdateSquad(fSeconds);
     if (m_nPlayers > 0)
@@ -695,6 +697,15 @@ void CGameSession::UpdateStartRequest()
     default:
         break;
     }
+}
+
+bool CGameSession::IsHidingUnstartedLevel() const
+{
+    // A level of play shows nothing of itself before its players are started: black, unless the press-start
+    // screen is up. The menu level has no players to wait for: the front-end screens draw over its world
+    // from its first frame, and its start, when one is asked, goes straight to started.
+    return m_nStartState == e_StartIdle && MainGameGetLevelKind() != kMenuLevelKind &&
+           !GetShell().IsMenuOnTop(kPressStartMenu);
 }
 
 void CGameSession::DrawWaiting()

@@ -295,6 +295,7 @@ private:
     void CheckPadJoins();
     void SpawnPlayers(const SVec3& vSpawn, int32_t nSecondQuest);
     void DrawWaiting();
+    bool IsHidingUnstartedLevel() const;
     void RecentreCamera();
     void LayOutView();
     int32_t FindLocalPlayerIndexOfPad(int32_t nPad) const;

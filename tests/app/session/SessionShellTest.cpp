@@ -1,18 +1,23 @@
 // The game session's calls into the save manager, the platform statistics and the trophies, through the
 // shell the main game installs.
 #include "app/MainGame.h"
+#include "app/StartedGameFixture.h"
 #include "game/data/DataChecksum.h"
 #include "game/data/DataTestSupport.h"
 #include "game/data/GameDataWriter.h"
 #include "game/data/GameDataXML.h"
 #include "game/data/QuestRecords.h"
 #include "game/data/StringId.h"
+#include "game/entities/EntityPool.h"
 #include "game/entities/GameSession.h"
+#include "game/entities/MainGameValues.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/levels/GameLevel.h"
 #include "game/levels/HeatMaps.h"
+#include "game/player/Personnage.h"
 #include "tests/game/entities/EntityFixture.h"
 #include "online/AchievementProgress.h"
+#include "online/FadeSlot.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
@@ -257,5 +262,161 @@ TEST(SessionShell, AnUndergroundSpawnTakesTheBasesSoundEnvironment)
     }
     CDataChecksum::Reset();
     CGameSession::SetShell(pPreviousShell);
+}
+} // namespace
+
+namespace
+{
+// The level as the session sees it: its kind under the test's control, nothing stacked on the menus.
+class CSessionScreenValues : public IMainGameValues
+{
+public:
+    bool IsLevelRunning() const override { return true; }
+    bool IsLoading() const override { return false; }
+    int32_t GetLevelKind() const override { return nKind; }
+    bool IsClosing() const override { return false; }
+    bool IsMenuInStack(int32_t) const override { return false; }
+    void ShowStartMenuError(uint32_t) override {}
+    bool IsNetworkDebugDisplay() const override { return false; }
+    int32_t nKind = 0;
+};
+
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
+// A started main game with the shell installed and a session of its own: what the session draws lands in
+// the main game's black screens and fades.
+class SessionScreensTest : public apptest::CStartedGameTest
+{
+protected:
+    void SetUp() override
+    {
+        apptest::CStartedGameTest::SetUp();
+        m_pPreviousValues = SetMainGameValues(&m_Values);
+        m_pPreviousShell = CGameSession::SetShell(nullptr);
+        InstallSessionShell();
+        // The start-up's menu level keeps a session: the test's level gets one of its own (the main game's
+        // close has none left to destroy).
+        CGameSession::Destroy();
+        m_pSession = CGameSession::Create();
+    }
+    void TearDown() override
+    {
+        CGameSession::Destroy();
+        CGameSession::SetShell(m_pPreviousShell);
+        SetMainGameValues(m_pPreviousValues);
+        apptest::CStartedGameTest::TearDown();
+    }
+    // One session update: whether it drew a full-screen quad, and the colour of the last one.
+    bool UpdateDraws(uint32_t* pColour)
+    {
+        const int nBefore = GetFullScreenQuadCount();
+        m_pSession->Update(kFrame);
+        *pColour = GetLastFullScreenQuadColour();
+        return GetFullScreenQuadCount() != nBefore;
+    }
+    static constexpr float kFrame = 1.0f / 30.0f;
+    CSessionScreenValues m_Values;
+    CGameSession* m_pSession = nullptr;
+
+private:
+    IMainGameValues* m_pPreviousValues = nullptr;
+    ISessionShell* m_pPreviousShell = nullptr;
+};
+
+// Before its players start, a level of play is hidden under an opaque black screen each frame; the menu
+// level is not: the front-end screens show its world from the first frame.
+TEST_F(SessionScreensTest, AnUnstartedLevelOfPlayIsBlackAndTheMenuLevelIsNotCovered)
+{
+    struct SCase
+    {
+        int32_t nKind;
+        bool bBlack;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {3, true}};
+    for (const SCase& c : cases)
+    {
+        m_Values.nKind = c.nKind;
+        uint32_t nColour = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            const bool bDrew = UpdateDraws(&nColour);
+            EXPECT_EQ(bDrew, c.bBlack) << "level kind " << c.nKind << ", frame " << i;
+            if (bDrew)
+            {
+                EXPECT_EQ(nColour, kOpaqueBlack) << "level kind " << c.nKind;
+            }
+        }
+        EXPECT_EQ(m_pSession->GetStartState(), CGameSession::e_StartIdle);
+    }
+}
+
+// The start of a level that does not wait for its spawn: the screen turns black and is held black for
+// 0.5 s, stays black while the level gets ready, and once the players spawn it comes back from black over
+// 0.75 s through the main game's fades: halfway through, the frame is half covered, neither black nor clear.
+TEST_F(SessionScreensTest, TheStartHoldsTheScreenBlackThenFadesItInOverThreeQuartersOfASecond)
+{
+    m_Values.nKind = 3;
+    CEntityPool::Get()->AddEntity(new CPersonnage); // owned by the entity registry
+    CGameSession::GetShell().SetPlayerSlot(0, true, 0);
+    m_pGame->SetBlackScreenTime(0.0f);
+    for (int i = 0; i < CMainGame::kFadeSlots; ++i)
+        m_pGame->GetFadeSlot(i).Reset();
+    m_pSession->RequestStart();
+
+    uint32_t nColour = 0;
+    int nFrames = 0;
+    while (m_pSession->GetStartState() == CGameSession::e_StartIdle && nFrames++ < 10)
+        EXPECT_TRUE(UpdateDraws(&nColour)) << "frame " << nFrames << ": black until the start";
+    ASSERT_EQ(m_pSession->GetStartState(), CGameSession::e_StartStarting);
+    EXPECT_EQ(nColour, kOpaqueBlack);
+    EXPECT_FLOAT_EQ(m_pGame->GetBlackScreenTime(), 0.5f) << "held black for 0.5 s";
+    EXPECT_FALSE(m_pGame->IsFading());
+
+    int nWaiting = 0;
+    while (m_pSession->GetStartState() == CGameSession::e_StartStarting && nWaiting < 100)
+    {
+        const bool bDrew = UpdateDraws(&nColour);
+        if (m_pSession->GetStartState() == CGameSession::e_StartStarting)
+        {
+            EXPECT_TRUE(bDrew) << "waiting frame " << nWaiting;
+            EXPECT_EQ(nColour, kOpaqueBlack);
+        }
+        ++nWaiting;
+    }
+    ASSERT_EQ(m_pSession->GetStartState(), CGameSession::e_StartStarted);
+    EXPECT_EQ(nWaiting, 9) << "ten ready frames: the start's own and nine more";
+
+    // The spawn started one fade from black; the started session draws nothing of its own.
+    const SFadeSlot* pFade = nullptr;
+    for (int i = 0; i < CMainGame::kFadeSlots; ++i)
+        if (m_pGame->GetFadeSlot(i).IsActive())
+        {
+            EXPECT_EQ(pFade, nullptr) << "one fade";
+            pFade = &m_pGame->GetFadeSlot(i);
+        }
+    ASSERT_NE(pFade, nullptr);
+    EXPECT_EQ(pFade->nKind, e_ScreenFadeFrom);
+    EXPECT_FLOAT_EQ(pFade->fTotal, 0.75f);
+    EXPECT_EQ(pFade->nColour & 0xFFFFFFu, 0u) << "from black";
+    EXPECT_FALSE(UpdateDraws(&nColour));
+
+    // The frame's fade pass, frame by frame: the cover's alpha falls from opaque to nothing.
+    SFadeSlot fade = *pFade;
+    int nLastAlpha = 255;
+    bool bHalfway = false;
+    for (int i = 0; i < 30; ++i)
+    {
+        const int nBefore = GetFullScreenQuadCount();
+        fade.Tick(0.75f / 22.0f);
+        if (GetFullScreenQuadCount() == nBefore)
+            break;
+        const uint32_t nQuad = GetLastFullScreenQuadColour();
+        EXPECT_EQ(nQuad & 0xFFFFFFu, 0u);
+        const int nAlpha = int(nQuad >> 24);
+        EXPECT_LT(nAlpha, nLastAlpha);
+        bHalfway |= nAlpha > 90 && nAlpha < 165;
+        nLastAlpha = nAlpha;
+    }
+    EXPECT_TRUE(bHalfway) << "a frame half covered";
+    EXPECT_EQ(nLastAlpha, 0) << "the fade ends uncovered";
 }
 } // namespace
