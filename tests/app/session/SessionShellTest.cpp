@@ -323,29 +323,41 @@ private:
     ISessionShell* m_pPreviousShell = nullptr;
 };
 
-// Before its players start, a level of play is hidden under an opaque black screen each frame; the menu
-// level is not: the front-end screens show its world from the first frame.
+// Before its players start, a level of play is hidden under an opaque black screen each frame, unless the
+// press-start screen (menu 1) is on top; the menu level is not: the front-end screens show its world from
+// the first frame.
 TEST_F(SessionScreensTest, AnUnstartedLevelOfPlayIsBlackAndTheMenuLevelIsNotCovered)
 {
+    constexpr int32_t kStartGameScreen = 0, kPressStartScreen = 1;
     struct SCase
     {
         int32_t nKind;
+        int32_t nTopMenu; // -1: none
         bool bBlack;
-    } cases[] = {{0, false}, {1, true}, {2, true}, {3, true}};
+    } cases[] = {
+        {0, -1, false}, {0, kStartGameScreen, false}, {1, -1, true}, {2, -1, true},
+        {3, -1, true},  {2, kStartGameScreen, true},  {2, kPressStartScreen, false},
+    };
+    CEIHM_MenuList* pPreviousMenus = GetMenuList();
     for (const SCase& c : cases)
     {
+        CEIHM_MenuList menus;
+        SetMenuList(&menus);
+        if (c.nTopMenu >= 0)
+            menus.PushMenu(c.nTopMenu, 1, 0);
         m_Values.nKind = c.nKind;
         uint32_t nColour = 0;
         for (int i = 0; i < 3; ++i)
         {
             const bool bDrew = UpdateDraws(&nColour);
-            EXPECT_EQ(bDrew, c.bBlack) << "level kind " << c.nKind << ", frame " << i;
+            EXPECT_EQ(bDrew, c.bBlack) << "level kind " << c.nKind << ", menu " << c.nTopMenu << ", frame " << i;
             if (bDrew)
             {
                 EXPECT_EQ(nColour, kOpaqueBlack) << "level kind " << c.nKind;
             }
         }
         EXPECT_EQ(m_pSession->GetStartState(), CGameSession::e_StartIdle);
+        SetMenuList(pPreviousMenus);
     }
 }
 
