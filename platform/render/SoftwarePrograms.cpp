@@ -1,5 +1,5 @@
-// Built-in programs: the 2D sprite and text shaders, the copy shader and the flat colour shader, in software
-// and in GLSL.
+// Built-in programs: the 2D sprite and text shaders, the copy shader, the flat colour shader and the
+// coloured primitives of debug drawing, in software and in GLSL.
 #include "platform/render/SoftwarePrograms_local.h"
 
 #include <algorithm>
@@ -44,6 +44,37 @@ void VsFlat(const SShadeContext& ctx, const float (*in)[4], SVsOutput* out)
     for (int r = 0; r < 4; ++r)
         clip[0][r] = m[r * 4] * p[0] + m[r * 4 + 1] * p[1] + m[r * 4 + 2] * p[2] + m[r * 4 + 3] * p[3];
     VsScreenQuad(ctx, clip, out);
+}
+
+// Reads a vertex colour word 0xAARRGGBB, which the colour stream's R8G8B8A8 format gives as blue, green, red
+// and alpha, back into red, green, blue and alpha.
+void ColourOfWord(const float* in, float* out)
+{
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+    out[3] = in[3];
+}
+
+// "PositionColor" vertex: world positions through the view-projection rows of constant buffer 0 (as
+// "FlatShader": clip-space already when none is bound); the vertex colour passes on.
+void VsPositionColor(const SShadeContext& ctx, const float (*in)[4], SVsOutput* out)
+{
+    const float* m = ctx.Constants(0, 16);
+    const float p[4] = {in[0][0], in[0][1], in[0][2], 1.0f};
+    if (!m || (m[12] == 0.0f && m[13] == 0.0f && m[14] == 0.0f && m[15] == 0.0f))
+        std::memcpy(out->m_aPos, p, sizeof(p));
+    else
+        for (int r = 0; r < 4; ++r)
+            out->m_aPos[r] = m[r * 4] * p[0] + m[r * 4 + 1] * p[1] + m[r * 4 + 2] * p[2] + m[r * 4 + 3] * p[3];
+    ColourOfWord(in[1], out->m_aVar[0]);
+}
+
+// "PositionColor" pixel: the vertex colour as it is.
+bool PsPositionColor(const SShadeContext&, const float* var, int n, float* out)
+{
+    std::memcpy(out, var, sizeof(float) * 4 * size_t(n));
+    return false;
 }
 
 // "2DShader" pixel: the texel modulated by the colour, whose red, green and blue count twice (0x80 a
@@ -190,6 +221,38 @@ void main()
 }
 )";
 
+// "PositionColor" vertex: world positions through the view-projection rows of register 0-3 (clip-space
+// already when the last row is zero: no matrix bound); the colour word, read by the R8G8B8A8 stream as
+// blue, green, red and alpha, passes on as red, green, blue and alpha.
+const char* const kGlslPositionColorVertex = R"(#version 450 core
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec4 inColour;
+layout(std140, binding = 0) uniform VsParams
+{
+    vec4 g_vViewProjection[4];
+};
+layout(location = 0) out vec4 vColour;
+void main()
+{
+    vec4 p = vec4(inPosition, 1.0);
+    if (g_vViewProjection[3] != vec4(0.0))
+        gl_Position = vec4(dot(g_vViewProjection[0], p), dot(g_vViewProjection[1], p), dot(g_vViewProjection[2], p),
+                           dot(g_vViewProjection[3], p));
+    else
+        gl_Position = p;
+    vColour = inColour.bgra;
+}
+)";
+
+const char* const kGlslPositionColorPixel = R"(#version 450 core
+layout(location = 0) in vec4 vColour;
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    outColour = vColour;
+}
+)";
+
 const std::vector<SSoftwareProgram>& Programs()
 {
     static const std::vector<SSoftwareProgram> s_aPrograms = {
@@ -209,6 +272,10 @@ const std::vector<SSoftwareProgram>& Programs()
          {{"float4x4 g_mWorldViewProj", 0, 64, false}}, 0, &VsFlat, nullptr, kGlslFlatVertex},
         {"FlatShader", false, {In("SV_POSITION", 0, 0, 0xF, 1)}, {},
          {{"float4 g_vColour", 0, 16, false}}, 0, nullptr, &PsFlat, kGlslFlatPixel},
+        {"PositionColor", true, {In("POSITION", 0, 0, 0x7), In("COLOR", 0, 1, 0xF)}, {In("COLOR", 0, 0, 0xF)},
+         {{"float4x4 g_mViewProjection", 0, 64, false}}, 0, &VsPositionColor, nullptr, kGlslPositionColorVertex},
+        {"PositionColor", false, {In("SV_POSITION", 0, 0, 0xF, 1), In("COLOR", 0, 1, 0xF)}, {}, {}, 1, nullptr,
+         &PsPositionColor, kGlslPositionColorPixel},
     };
     return s_aPrograms;
 }

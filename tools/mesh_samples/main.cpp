@@ -1,4 +1,4 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|bat|barricade] [material folder] [crate folder]
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|bat|barricade|question] [material folder] [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
 //   cube: "Cube.p3m" and "Cube.cmh", the same box with the plain material "Cube.mat";
@@ -20,6 +20,8 @@
 //     one drawn board and a physics box ("box_phy_"), a post, three "capsule_line" capsules along the
 //     footprint's sides and a "sphere_collision" sphere; each piece's material file ("Barriere_<piece>.mat")
 //     gives the piece's material id (1 to 12) and the post's "Barriere.mat" none.
+//   question: "Question.p3m" and "Question.cmh", the question mark that stands for a random element in the
+//     level editor (a metre high, standing on its origin, facing -z; no collision), and "Question.mat".
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -55,6 +57,42 @@ CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, cons
 
     // The collision hull: eight corners, six quads with their outward planes.
     MeshSamples::AddBoxHullNode(w, 0, "col_" + sNode, 1.0f);
+    w.End();
+    return w;
+}
+
+// The question mark: a hook of boxes over a stem and a dot, 96 units high above its origin and 10 deep,
+// drawn with the plain material "Question". No collision or navigation node: it only marks a place.
+CMeshFileWriter QuestionMark(const std::string& sMaterialFolder, bool bSwapped)
+{
+    struct SPiece
+    {
+        float m_aCentre[3];
+        float m_aHalf[3];
+    };
+    static const SPiece kPieces[] = {
+        {{0, 89, 0}, {30, 7, 5}},   // the top bar
+        {{-23, 76, 0}, {7, 6, 5}},  // the hook's left end
+        {{23, 67, 0}, {7, 15, 5}},  // the hook's right side
+        {{8, 48, 0}, {15, 4, 5}},   // the turn into the stem
+        {{0, 33, 0}, {7, 11, 5}},   // the stem
+        {{0, 8, 0}, {7, 7, 5}},     // the dot
+    };
+    CMeshFileWriter w;
+    const float c[3] = {0, 49, 0}, e[3] = {30, 48, 5};
+    w.Header(c, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]), e, 1);
+    w.NodeNames({"question"}, {-1});
+    w.BoneNames({"question"});
+    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}, {{0, 0, 0}});
+    if (sMaterialFolder.empty())
+        w.Materials({"Question"});
+    else
+        w.MaterialPaths({{"Question", sMaterialFolder}});
+    std::vector<MeshSamples::SDrawnQuad> quads;
+    for (const SPiece& piece : kPieces)
+        for (const MeshSamples::SDrawnQuad& q : MeshSamples::BoxQuads(piece.m_aCentre, piece.m_aHalf))
+            quads.push_back(q);
+    w.SubMesh(MeshSamples::QuadSubMesh(quads, 0, 100.0f, 1.0f, bSwapped));
     w.End();
     return w;
 }
@@ -309,9 +347,11 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" &&
-         sKind != "bat" && sKind != "barricade"))
+         sKind != "bat" && sKind != "barricade" && sKind != "question"))
     {
-        std::fprintf(stderr, "usage: %s <folder> [crate|cube|blocks|collision|character|bat|barricade] [material folder] [crate folder]\n",
+        std::fprintf(stderr,
+                     "usage: %s <folder> [crate|cube|blocks|collision|character|bat|barricade|question] [material folder] "
+                     "[crate folder]\n",
                      argv[0]);
         return 2;
     }
@@ -371,6 +411,12 @@ int main(int argc, char** argv)
                                       std::to_string(k + 1) + "</float></parameter>\n</material>\n";
             bOk &= WriteText(sFolder + "Barriere_" + kBarricadePieces[k] + ".mat", sText.c_str());
         }
+    }
+    else if (sKind == "question")
+    {
+        bOk &= QuestionMark(sMaterialFolder, true).Save((sFolder + "Question.p3m").c_str());
+        bOk &= QuestionMark(sMaterialFolder, false).Save((sFolder + "Question.cmh").c_str());
+        bOk &= WriteText(sFolder + "Question.mat", "<material type=\"default\"/>\n");
     }
     else if (sKind == "cube")
     {

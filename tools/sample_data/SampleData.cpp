@@ -938,12 +938,14 @@ bool Write(const std::string& sFolder, const SOptions& options)
 
     const std::string sMeshTool = options.m_sMeshTool.empty() ? DefaultMeshTool() : options.m_sMeshTool;
     // The crate and the cube that items without a mesh show (meshes, materials and texture), the unit
-    // collision box of the screen-border walls, the player's body, the bat and the barricades' barrier, from
-    // the mesh sample writer (before the camp's blocks, whose crates take the crate's material).
+    // collision box of the screen-border walls, the player's body, the bat, the barricades' barrier and the
+    // editor's question mark, from the mesh sample writer (before the camp's blocks, whose crates take the
+    // crate's material).
     for (const auto& [szFolder, szKind] : {std::pair{kCrateFolder, "crate"}, std::pair{kCubeFolder, "cube"},
                                            std::pair{kCollisionBoxFolder, "collision"},
                                            std::pair{kCharacterFolder, "character"}, std::pair{kBatFolder, "bat"},
-                                           std::pair{kBarricadeFolder, "barricade"}})
+                                           std::pair{kBarricadeFolder, "barricade"},
+                                           std::pair{kQuestionFolder, "question"}})
     {
         if (!MakeFolder(root / szFolder))
             bOk = Fail("mesh folder", (root / szFolder).string());

@@ -72,6 +72,8 @@ inline constexpr const char* kCampLightGroup = "ObjetCommun/Blocks/Ground/CampLi
 inline constexpr const char* kCampFireGroup = "ObjetCommun/Blocks/Ground/CampFire.xml";
 inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
 inline constexpr const char* kCubeFolder = "ObjetCommun/Objects/Props/Cube/";
+// The question mark that the level editor shows for a random element (CRandomMesh::kPlaceholderMesh).
+inline constexpr const char* kQuestionFolder = "Environment/Town/Assets/Question/";
 // The unit collision box of the players' screen-border walls.
 inline constexpr const char* kCollisionBoxFolder = "Objects/Collisions/Collision1x1/";
 // The player's skinned body, its animation store, and the baseball bat of the starting kit.
