@@ -55,6 +55,7 @@ extern "C" {
 #include "engine/scene/material/Semantic.h"
 #include "game/levels/LevelItems.h"
 #include "game/levels/MeshInstance.h"
+#include "game/levels/MeshInstance.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "tools/sample_data/CampMeshItems.h"
 #include "game/levels/MorvaInstanceTable.h"
@@ -614,6 +615,26 @@ TEST_F(SampleDataTest, CrateAndCubeMeshesMaterialTextureAndAnimationLoad)
     AnimSet shared{};
     LoadAnimStore(&shared, In(SampleData::kSharedAnimationBank).c_str());
     EXPECT_EQ(shared.m_nAnimCount, 1) << "the shared animation bank";
+}
+
+// The level editor's question mark, which stands for a random element, where the editor looks for it: six
+// boxes in one sub-mesh with its material, in both forms.
+TEST_F(SampleDataTest, TheEditorsQuestionMarkLoadsWhereTheEditorLooksForIt)
+{
+    EXPECT_EQ(std::string(SampleData::kQuestionFolder) + "Question.cmh", CRandomMesh::kPlaceholderMesh);
+    const std::string sRoot = m_out.string() + "/";
+    SetMeshFolder(0, sRoot.c_str());
+    SetMaterialFolder(0, sRoot.c_str());
+    for (int nMode : {1, 0}) // swapped "p3m", then native "cmh"
+    {
+        SetMeshFormatMode(nMode);
+        const MeshHandle h = LoadMesh(CRandomMesh::kPlaceholderMesh);
+        ASSERT_GE(h, 0) << "format mode " << nMode;
+        ASSERT_EQ(MeshGetSubMeshCount(h), 1u);
+        EXPECT_EQ(MeshGetSubMeshTriangleCount(h, 0, 0), 6 * 12);
+        EXPECT_GE(MeshGetSubMeshMaterial(h, 0), 0);
+    }
+    EXPECT_TRUE(fs::exists(m_out / SampleData::kQuestionFolder / "Question.mat"));
 }
 
 TEST_F(SampleDataTest, PlayerBodyAndBatCarryTheirBonesAndTheBodyItsAnimations)

@@ -905,6 +905,100 @@ TEST(GlDevice, DrawsTheEditorMapThroughItsMatrix)
         (*it)->Release();
 }
 
+// Coloured primitives ("PositionColor", what debug drawing and the editor's panels use): positions through
+// the view-projection rows of the vertex constants, each vertex's colour word 0xAARRGGBB from a stream of
+// its own, both devices alike. Two triangles side by side, red and blue, moved by the matrix.
+void DrawColouredTriangles(SDeviceUnderTest& t)
+{
+    IDevice* dev = t.m_pDevice;
+    IContext* ctx = t.m_pContext;
+    std::vector<IObject*> made;
+    auto keep = [&](auto* p) {
+        made.push_back(p);
+        return p;
+    };
+    const std::vector<uint8_t> vsCode = Blob("PositionColor", true), psCode = Blob("PositionColor", false);
+    IVertexShader* vs = nullptr;
+    IPixelShader* ps = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateVertexShader(vsCode.data(), vsCode.size(), &vs));
+    keep(vs);
+    ASSERT_EQ(e_Ok, dev->CreatePixelShader(psCode.data(), psCode.size(), &ps));
+    keep(ps);
+    const SInputElementDesc layout[] = {{"POSITION", 0, e_FormatR32G32B32Float, 0, 0},
+                                        {"COLOR", 0, e_FormatR8G8B8A8Unorm, 1, 0}};
+    IInputLayout* il = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateInputLayout(layout, 2, vsCode.data(), vsCode.size(), &il));
+    keep(il);
+    auto buffer = [&](const void* data, uint32_t bytes, uint32_t bind) {
+        SBufferDesc d;
+        d.m_nByteWidth = bytes;
+        d.m_nUsage = e_UsageImmutable;
+        d.m_nBindFlags = bind;
+        SSubresourceData init{data, 0, 0};
+        IBuffer* b = nullptr;
+        EXPECT_EQ(e_Ok, dev->CreateBuffer(d, &init, &b));
+        return keep(b);
+    };
+    // In world units from 0 to 4 across and 0 to 2 up; the rows map them onto the left three quarters of
+    // the screen (x' = x / 2.667 - 1, y' = y - 1).
+    const float positions[] = {0, 2, 0, 2, 2, 0, 0, 0, 0,   // the left triangle (upper-left half of its square)
+                               2, 2, 0, 4, 2, 0, 2, 0, 0};  // the right one
+    const uint32_t colours[] = {0x00FF0000u, 0x00FF0000u, 0x00FF0000u, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+    const float rows[16] = {0.375f, 0, 0, -1, 0, 1, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1};
+    IBuffer* streams[2] = {buffer(positions, sizeof positions, e_BindVertexBuffer),
+                           buffer(colours, sizeof colours, e_BindVertexBuffer)};
+    IBuffer* cb = buffer(rows, sizeof rows, e_BindConstantBuffer);
+
+    const SViewport vp{0, 0, float(kWidth), float(kHeight), 0, 1};
+    ctx->RSSetViewports(1, &vp);
+    const float black[4] = {0, 0, 0, 1};
+    ctx->ClearRenderTargetView(t.m_pBackView, black);
+    ctx->OMSetRenderTargets(1, &t.m_pBackView, nullptr);
+    ctx->IASetPrimitiveTopology(e_TopologyTriangleList);
+    const uint32_t strides[2] = {12, 4}, offsets[2] = {0, 0};
+    ctx->IASetInputLayout(il);
+    ctx->IASetVertexBuffers(0, 2, streams, strides, offsets);
+    ctx->VSSetShader(vs);
+    ctx->VSSetConstantBuffers(0, 1, &cb);
+    ctx->PSSetShader(ps);
+    ctx->Draw(6, 0);
+    ctx->ClearState();
+    EXPECT_EQ(e_Ok, t.m_pChain->Present(0, 0));
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        (*it)->Release();
+}
+
+TEST(GlDevice, DrawsColouredTrianglesAsTheMemoryDeviceDoes)
+{
+    SDeviceUnderTest memory, gl;
+    ASSERT_TRUE(memory.Make(e_DeviceMemory));
+    MAKE_GL_DEVICE(gl);
+    struct
+    {
+        uint32_t m_nX, m_nY, m_nExpected; // 0xAABBGGRR
+    } const kProbes[] = {
+        {6, 6, 0x000000FFu},                    // the red triangle (its word's alpha 0 kept)
+        {40, 6, 0xFFFF0000u},                   // the blue one
+        {30, 58, 0xFF000000u},                  // below the left triangle's diagonal: the clear colour
+        {kWidth - 6, kHeight / 2, 0xFF000000u}, // right of where the matrix moved them
+    };
+    for (SDeviceUnderTest* t : {&memory, &gl})
+    {
+        SCOPED_TRACE(t == &gl ? "OpenGL" : "memory");
+        DrawColouredTriangles(*t);
+        EXPECT_FALSE(t->HasMessage("no built-in program"));
+        const std::vector<uint32_t>& frame = t->m_pChain->GetFrameImage();
+        ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight);
+        for (const auto& p : kProbes)
+        {
+            const uint32_t got = PixelAt(frame, p.m_nX, p.m_nY);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(int((got >> (8 * c)) & 0xFF), int((p.m_nExpected >> (8 * c)) & 0xFF), 2)
+                    << "pixel " << p.m_nX << "," << p.m_nY << " channel " << c << " is " << std::hex << got;
+        }
+    }
+}
+
 // Render and depth targets are read as pictures of the screen or of a light's view, even through the
 // renderer's anisotropic samplers: a read stretched eight texels a pixel along x takes the 2 x 2 texels
 // around its point, never an average along the stretch (which mixes the depths on either side of an edge

@@ -1,6 +1,8 @@
-// The editor's panel as the OpenGL device draws it, read back from a PNG screenshot of the presented frame:
-// an items group's variant thumbnail, lit as the level's meshes are, stands in its cell of the panel (and
-// only while the group has the variant), the group's other cells and the screen beside the panel empty.
+// The editor's panels as the OpenGL device draws them, read back from PNG screenshots of the presented frame:
+// the background fills each panel's rectangle in its grey and nothing beside it, the frame's lines stand at
+// its edges and under its title row; an items group's variant thumbnail, lit as the level's meshes are,
+// stands in its cell of the panel (and only while the group has the variant), the group's other cells
+// showing the background.
 //
 // The OpenGL device runs headless (EGL surfaceless, llvmpipe without a GPU). Where no context can be made
 // the test fails with the reason; set ROOKFIELD_SKIP_GL_TESTS=1 to skip it instead on such a machine.
@@ -10,10 +12,12 @@
 #include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/editor/DisplayList.h"
 #include "game/levels/editor/EditorItemsGroup.h"
+#include "engine/render/frame/SpriteBatch.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +72,7 @@ protected:
         SetPanelView(kPanelPixelsEye, kPanelPixelsTarget, 60.0f);
         PanelViewProjection(LitScene::g_aViewProjection);
         CMorvaInstanceTable::Create().Init();
+        InstallSpriteBatchEffects();
         m_bLines = AreDebugLinesEnabled();
         EnableDebugLines(true);
         m_Png = std::filesystem::temp_directory_path() / ("panelpixels_" + std::to_string(::getpid()) + ".png");
@@ -81,6 +86,7 @@ protected:
         EnableDebugLines(m_bLines);
         CEditorItemsGroup::ReleasePlaceholder();
         CMorvaInstanceTable::Destroy();
+        RemoveSpriteBatchEffects();
         SetPanelView(SVec3(0.0f, 12000.0f, -12000.0f), SVec3(), 40.0f); // the panels' own default view
         m_Scene.Stop();
     }
@@ -112,10 +118,34 @@ protected:
     // The screenshot's pixel under a point of the 640 x 480 virtual screen.
     std::array<int, 3> At(const std::vector<uint8_t>& png, float fVirtualX, float fVirtualY) const
     {
-        const int x = int(fVirtualX * float(m_Scene.m_nWidth) / kPanelVirtualWidth);
-        const int y = int(fVirtualY * float(m_Scene.m_nHeight) / kPanelVirtualHeight);
+        return Pixel(png, int(fVirtualX * float(m_Scene.m_nWidth) / kPanelVirtualWidth),
+                     int(fVirtualY * float(m_Scene.m_nHeight) / kPanelVirtualHeight));
+    }
+    // The screenshot's pixel at a point of the frame (clamped into it).
+    std::array<int, 3> Pixel(const std::vector<uint8_t>& png, int x, int y) const
+    {
+        x = std::clamp(x, 0, m_Scene.m_nWidth - 1);
+        y = std::clamp(y, 0, m_Scene.m_nHeight - 1);
         const size_t at = (size_t(y) * size_t(m_Scene.m_nWidth) + size_t(x)) * 4;
         return {png[at], png[at + 1], png[at + 2]};
+    }
+    // The panels' background grey (0x303030), within a step of rounding.
+    static bool IsBackground(const std::array<int, 3>& c)
+    {
+        const int g = int((kPanelBackground >> 8) & 0xFF);
+        return std::abs(c[0] - g) <= 2 && std::abs(c[1] - g) <= 2 && std::abs(c[2] - g) <= 2;
+    }
+    // A frame line: neither the background nor the clear colour.
+    static bool IsLine(const std::array<int, 3>& c) { return !IsBackground(c) && c[0] + c[1] + c[2] > 0; }
+    // Whether one of the pixels from (x0, y0) to (x1, y1) (a short run across where a line should be) is
+    // a frame line.
+    bool LineCrosses(const std::vector<uint8_t>& png, int x0, int y0, int x1, int y1) const
+    {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (IsLine(Pixel(png, x, y)))
+                    return true;
+        return false;
     }
 };
 } // namespace
@@ -142,16 +172,69 @@ TEST_F(PanelPixelsTest, AVariantsThumbnailShowsInItsCellOfTheScreenshot)
     // The crate's brown, lit by the sun, where its cell stands.
     const auto cell = At(shot, fCellX, fCellY);
     EXPECT_GT(sum(cell), 30) << cell[0] << "," << cell[1] << "," << cell[2];
-    EXPECT_GE(cell[0], cell[2]) << "brown: " << cell[0] << "," << cell[1] << "," << cell[2];
-    // Nothing in the right-hand cell of the row (the group's "hidden" cross is a debug line), nor beside
-    // the panel, where the camera looks away from the level: the frame's clear colour.
-    EXPECT_EQ(sum(At(shot, fCellX + 0.2f * kPanelVirtualWidth, fCellY)), 0);
+    EXPECT_GT(cell[0], cell[2] + 5) << "brown: " << cell[0] << "," << cell[1] << "," << cell[2];
+    EXPECT_FALSE(IsBackground(cell)) << "the crate drawn over the panel's background";
+    // The panel's background in the right-hand cell of the row (the group's "hidden" cross is a 3D line
+    // across its middle, not at this point), and the frame's clear colour beside the panel, where the camera
+    // looks away from the level.
+    EXPECT_TRUE(IsBackground(At(shot, fCellX + 0.2f * kPanelVirtualWidth, fCellY + 20.0f)));
     EXPECT_EQ(sum(At(shot, 160.0f, 240.0f)), 0);
 
-    // The same panel without the variant: the cell is empty again.
+    // The same panel without the variant: no crate in the cell any more, whose place the "hidden" cell
+    // takes (its black cross crossing there) over the background.
     group.DeleteChildren();
     const std::vector<uint8_t> empty = Screenshot(panel);
     ASSERT_EQ(empty.size(), shot.size());
     const auto emptyCell = At(empty, fCellX, fCellY);
-    EXPECT_EQ(sum(emptyCell), 0) << emptyCell[0] << "," << emptyCell[1] << "," << emptyCell[2];
+    EXPECT_LE(emptyCell[0], emptyCell[2] + 2) << emptyCell[0] << "," << emptyCell[1] << "," << emptyCell[2];
+    EXPECT_TRUE(IsBackground(At(empty, fCellX, fCellY + 20.0f)));
+}
+
+
+TEST_F(PanelPixelsTest, TheBackgroundFillsEachPanelUnderItsFrame)
+{
+    // The main panel's and the options panel's rectangles (screen fractions), each drawn alone.
+    struct SLayout
+    {
+        float m_fLeft, m_fTop, m_fRight, m_fBottom;
+    };
+    const SLayout kLayouts[] = {{0.8f, 0.0f, 1.0f, 1.0f}, {0.6f, 0.75f, 0.8f, 1.0f}, {0.6f, 0.0f, 1.0f, 1.0f}};
+    const int W = m_Scene.m_nWidth, H = m_Scene.m_nHeight;
+    for (const SLayout& l : kLayouts)
+    {
+        SCOPED_TRACE(testing::Message() << "panel " << l.m_fLeft << "," << l.m_fTop << " - " << l.m_fRight << ","
+                                        << l.m_fBottom);
+        CDisplayList panel(2);
+        panel.SetRect(l.m_fLeft, l.m_fTop, l.m_fRight, l.m_fBottom);
+        const std::vector<uint8_t> shot = Screenshot(panel);
+        ASSERT_EQ(shot.size(), size_t(W) * size_t(H) * 4);
+        const int x0 = int(l.m_fLeft * float(W)), x1 = int(l.m_fRight * float(W)) - 1;
+        const int y0 = int(l.m_fTop * float(H)), y1 = int(l.m_fBottom * float(H)) - 1;
+        const int xMid = (x0 + x1) / 2, yBody = y0 + (y1 - y0) * 2 / 3;
+        // The background inside the frame, near each corner of the body and in its middle.
+        for (auto [x, y] : {std::pair{x0 + 4, y1 - 4}, std::pair{x1 - 4, y1 - 4}, std::pair{xMid, yBody},
+                            std::pair{x0 + 4, y0 + (y1 - y0) / 8 + 4}, std::pair{x1 - 4, y0 + 4}})
+        {
+            const auto c = Pixel(shot, x, y);
+            EXPECT_TRUE(IsBackground(c)) << "(" << x << ", " << y << "): " << c[0] << "," << c[1] << "," << c[2];
+        }
+        // Nothing beside the panel: the clear colour a few pixels left of it and above it.
+        const auto left = Pixel(shot, x0 - 4, yBody);
+        EXPECT_EQ(left[0] + left[1] + left[2], 0) << left[0] << "," << left[1] << "," << left[2];
+        if (y0 >= 4)
+        {
+            const auto above = Pixel(shot, xMid, y0 - 4);
+            EXPECT_EQ(above[0] + above[1] + above[2], 0) << above[0] << "," << above[1] << "," << above[2];
+        }
+        // The frame: its left and right edges across the body's row, its top edge and the title row's
+        // line (a tenth of the panel down) across the middle column.
+        EXPECT_TRUE(LineCrosses(shot, x0 - 2, yBody, x0 + 1, yBody)) << "left edge";
+        EXPECT_TRUE(LineCrosses(shot, x1 - 1, yBody, x1 + 2, yBody)) << "right edge";
+        EXPECT_TRUE(LineCrosses(shot, xMid, y0 - 2, xMid, y0 + 1)) << "top edge";
+        const int yTitle = int((l.m_fTop + 0.1f * (l.m_fBottom - l.m_fTop)) * float(H));
+        EXPECT_TRUE(LineCrosses(shot, xMid, yTitle - 2, xMid, yTitle + 1)) << "title row";
+        // Thin lines: the background a few pixels inside each.
+        EXPECT_TRUE(IsBackground(Pixel(shot, x0 + 4, yBody)));
+        EXPECT_TRUE(IsBackground(Pixel(shot, xMid, yTitle + 4)));
+    }
 }
