@@ -135,7 +135,9 @@ protected:
         const int g = int((kPanelBackground >> 8) & 0xFF);
         return std::abs(c[0] - g) <= 2 && std::abs(c[1] - g) <= 2 && std::abs(c[2] - g) <= 2;
     }
-    // A frame line: neither the background nor the clear colour.
+    // A frame line: neither the background nor the clear colour. The lines are 2D draws, whose colour the
+    // 2D program takes times the texel of the plain interface texture; the scene loads no resource banks, so
+    // the shade of the texel is not fixed here, only that the line stands out.
     static bool IsLine(const std::array<int, 3>& c) { return !IsBackground(c) && c[0] + c[1] + c[2] > 0; }
     // Whether one of the pixels from (x0, y0) to (x1, y1) (a short run across where a line should be) is
     // a frame line.
