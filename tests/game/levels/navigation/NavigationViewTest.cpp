@@ -1,6 +1,6 @@
 // The editor's readers of a built navigation: the reachability map paints only the ground a spawn reaches,
 // and the navigation view draws nothing in mode 0, the mesh near the eye in mode 1 and its edges over
-// everything in mode 2.
+// everything in mode 2, with the reachable-item entries near the eye as boxes and the debug agent's path.
 #include "NavFixture.h"
 
 #include "../DebugDrawFixture.h"
@@ -78,4 +78,48 @@ TEST_F(NavigationViewTest, ModesDrawNothingTheMeshOrItsEdgesOverEverything)
     ASSERT_NE(GetDebugBatch(e_DebugBatchOverlayLines, &nNear), nullptr);
     EXPECT_GT(nNear, nFar);
     EXPECT_GE(nLines, nNear) << "mode 1 drew the same edges depth-tested";
+}
+
+TEST_F(NavigationViewTest, ReachableItemsNearTheEyeShowAsBoxesAndTheAgentsPathAsOverlayLines)
+{
+    // One entry on the near ground, one 5,000 units away along x (out of the view's range); the debug
+    // agent's ends on the near ground.
+    const float afNear[3] = {400.0f, 0.0f, 100.0f}, afFar[3] = {5300.0f, 0.0f, 100.0f};
+    ASSERT_EQ(ReachableItemIndexAdd(m_Manager.GetReachableItems(), 0, 0, 7, afNear), e_ReachableFound);
+    ASSERT_EQ(ReachableItemIndexAdd(m_Manager.GetReachableItems(), 1, 0, 7, afFar), e_ReachableFound);
+    const float afStart[3] = {100.0f, 0.0f, 150.0f}, afTarget[3] = {550.0f, 0.0f, 150.0f};
+    m_Manager.SetDebugAgentStart(afStart);
+    m_Manager.SetDebugAgentTarget(afTarget);
+
+    m_Builder.DrawNavigation(1, SVec3(300.0f, 1000.0f, 150.0f), 0.0f);
+    int32_t nLines = 0;
+    const DynamicDraw* pOverlay = GetDebugBatch(e_DebugBatchOverlayLines, &nLines);
+    ASSERT_NE(pOverlay, nullptr);
+    const auto* pColours =
+        static_cast<const uint32_t*>(DynamicGeometry::Address(pOverlay->m_apStreams[11], pOverlay->m_aOffsets[11]));
+    int32_t nBoxLines = 0;
+    std::vector<SVec3> path;
+    for (int32_t i = 0; i < nLines; ++i)
+    {
+        const SVec3 a = Vertex(pOverlay, 2 * i), b = Vertex(pOverlay, 2 * i + 1);
+        if (pColours[2 * i] == 0x00FF2020u)
+        {
+            ++nBoxLines;
+            EXPECT_LE(std::fabs((a.x + b.x) * 0.5f - afNear[0]), 11.0f) << "only the near entry's box";
+        }
+        else if (pColours[2 * i] == 0x00FF0000u)
+        {
+            if (path.empty())
+                path.push_back(a);
+            EXPECT_EQ(path.back(), a) << "the path's segments join";
+            path.push_back(b);
+        }
+    }
+    EXPECT_EQ(nBoxLines, 18) << "one box: twelve edges and six face diagonals";
+    ASSERT_GE(path.size(), 2u) << "the straight path from the start to the target";
+    // It starts on the near ground (where the query puts the start) and ends at the target.
+    EXPECT_GE(path.front().x, 0.0f);
+    EXPECT_LE(path.front().x, 600.0f);
+    EXPECT_NEAR(path.back().x, afTarget[0], 1.0f);
+    EXPECT_NEAR(path.back().z, afTarget[2], 1.0f);
 }
