@@ -209,6 +209,9 @@ CMainGame::~CMainGame()
     m_pSoundController.reset();
     m_pSoundManager.reset();
     DestroyPlayerInput();
+    // The banks' textures and fonts hold device textures: they go while the device stands.
+    for (int nBank = 0; nBank < kResourceBankCount; ++nBank)
+        UnloadResourceTypes(nBank, (1u << e_ResourceTexture) | (1u << e_ResourceFont));
     ShutdownRendererServices();
     DestroyGameDisplay(m_pDisplay);
     // Last: everything above may still hold records in the arenas.

@@ -61,6 +61,9 @@ void TextureBegin(const SResourceFileHeader* pHeader, void* pContext)
     STextureList* pList = static_cast<STextureList*>(pContext);
     if (!pList)
         return;
+    // A bank loaded again without its end: the earlier records' device textures go with them.
+    for (int32_t i = 0; i < pList->m_nCount; ++i)
+        ReleaseResourceTexture(&pList->m_pRecords[i]);
     delete[] pList->m_pRecords;
     const int32_t n = pHeader->m_aCount[e_ResourceTexture];
     pList->m_pRecords = n > 0 ? new (std::nothrow) SResourceTexture[size_t(n)] : nullptr;

@@ -31,6 +31,7 @@
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/assets/SceneGpuDevice.h"
+#include "engine/scene/texture/ResourceTextureUpload.h"
 #include "engine/scene/material/Semantic.h"
 #include "platform/CallTrace.h"
 
@@ -91,6 +92,9 @@ bool InitRendererServices(int32_t nShadowQuality)
 {
     RegisterRendererTables();
     InstallSceneDevice();
+    // The resource banks' textures and font pages loaded from now on (and the debug menu's texture) become
+    // device textures that the 2D draws bind by their handles.
+    InstallResourceTextureUploader();
     // The sprite batch's 2D effect draws the "2DShader" chain, the frame's text and the fog map's quads.
     InstallSpriteBatchEffects();
     bool bOk = true;
@@ -257,4 +261,6 @@ void ShutdownRendererServices()
     // objects are released first, and the handles emptied so that a later start loads them again.
     ReleaseRegisteredShaders();
     CKelvarRasterizer::Destroy();
+    // The banks' textures went before (the shell unloads them): none is made on this device any more.
+    RemoveResourceTextureUploader();
 }

@@ -14,7 +14,8 @@ struct RenderItem;
 // Start-up, after the display, the frame clock and the engine modules exist and before any shader or
 // material loads: the game semantics, the material library and the effect families (once per process),
 // the sprite batch's 2D effect, the effect presets on the display's device, the effects' matrix sources,
-// the rasterizer's view state, the camera environment, the process's sprite batch (when none exists),
+// the rasterizer's view state, the camera environment, the resource-texture uploader (the banks'
+// textures and font pages loaded from now on get device textures), the process's sprite batch (when none exists),
 // the default texture, the shadow quality (0..3 from the settings), the frame stopwatch and the debug
 // menu's texture. False when a step that the drawing needs failed (logged).
 bool InitRendererServices(int32_t nShadowQuality);
@@ -61,5 +62,6 @@ SceneFlushFunction GetLevelSceneFlush();
 
 // Shutdown, once the rendering thread has ended and before the display goes: an open level's render
 // state, the dynamic geometry with the draw lists, the sprite batch, the debug menu's texture, the effect
-// presets and the rasterizer's view state.
+// presets, the rasterizer's view state and the resource-texture uploader (the shell unloads the banks'
+// textures and fonts first, so that their device textures are released while the device stands).
 void ShutdownRendererServices();
