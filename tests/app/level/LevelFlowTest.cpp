@@ -14,6 +14,10 @@
 #include "engine/foundation/core/EngineGlobals.h"
 #include "engine/foundation/resources/ResourceBank.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceTexture.h"
+#include "engine/render/effects/EffectUploads.h"
+#include "engine/scene/texture/BitmapTable.h"
+#include "engine/scene/texture/TextureHandle.h"
 #include "engine/render/device/Display.h"
 #include "engine/render/frame/LevelRenderList.h"
 #include "engine/render/frame/RenderItem.h"
@@ -359,10 +363,22 @@ TEST_F(LevelFlowTest, CloseUnloadsTheStartUpLogosTextures)
     ASSERT_NE(szData, nullptr);
     ASSERT_TRUE(LoadLogoResources(szData)) << "the sample data's logo file";
     ASSERT_GT(GetResourceCount(kLogoBank, e_ResourceTexture), 0);
+    // The started game makes each bank texture a device texture: the logo's draws bind a handle of its own
+    // whose bitmap holds the texture's view.
+    const uint32_t nLogo = PackResourceId(kLogoBank, e_ResourceTexture, 0);
+    const SResourceTexture* pLogo = GetResourceTextureRecord(nLogo);
+    ASSERT_NE(pLogo, nullptr);
+    const int32_t nHandle = ResourceTextureHandle(nLogo);
+    EXPECT_GT(nHandle, 0);
+    EXPECT_EQ(nHandle, pLogo->m_nTextureHandle);
+    ASSERT_GE(GetTextureHandleBitmap(nHandle), 0);
+    EXPECT_NE(BitmapGetShaderView(GetTextureHandleBitmap(nHandle)), nullptr);
+    EXPECT_EQ(BitmapGetShaderView(GetTextureHandleBitmap(nHandle)), pLogo->m_pView);
     game.RequestClose(0.0f, 1);
     game.Frame();
     ASSERT_EQ(game.GetLevelKind(), 1);
     EXPECT_EQ(GetResourceCount(kLogoBank, e_ResourceTexture), 0);
+    EXPECT_EQ(ResourceTextureHandle(nLogo), 0);
     game.RequestClose(0.0f, 0);
     game.Frame(); // nothing left to unload
     EXPECT_EQ(game.GetLevelKind(), 0);

@@ -1,5 +1,5 @@
 // The editor's panels as the OpenGL device draws them, read back from PNG screenshots of the presented frame:
-// the background fills each panel's rectangle in its grey and nothing beside it, the frame's lines stand at
+// the background fills each panel's rectangle in its grey and nothing beside it, the frame's white lines stand at
 // its edges and under its title row; an items group's variant thumbnail, lit as the level's meshes are,
 // stands in its cell of the panel (and only while the group has the variant), the group's other cells
 // showing the background.
@@ -13,6 +13,9 @@
 #include "game/levels/editor/DisplayList.h"
 #include "game/levels/editor/EditorItemsGroup.h"
 #include "engine/render/frame/SpriteBatch.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/scene/texture/ResourceTextureUpload.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -67,6 +70,13 @@ protected:
                 GTEST_SKIP() << "no OpenGL device: " << sWhy;
             FAIL() << "the scene cannot be made on the OpenGL device: " << sWhy;
         }
+        // The language bank's interface textures on the device, as start-up makes them: the 2D lines sample
+        // its plain white texture.
+        InstallResourceTextureUploader();
+        InitResourceBanks();
+        RegisterStandardResourceHandlers(0);
+        ASSERT_TRUE(LoadResourceFile((std::string(szData) + "/Layer1/Local_PC").c_str(), ".eng",
+                                     int32_t(1u << e_ResourceTexture), -1));
         m_Scene.SetSun(0.0f, -0.894427f, -0.447214f);
         m_Scene.m_bSubmitCrate = false;
         SetPanelView(kPanelPixelsEye, kPanelPixelsTarget, 60.0f);
@@ -88,6 +98,9 @@ protected:
         CMorvaInstanceTable::Destroy();
         RemoveSpriteBatchEffects();
         SetPanelView(SVec3(0.0f, 12000.0f, -12000.0f), SVec3(), 40.0f); // the panels' own default view
+        UnloadResourceTypes(0, ~0u); // its device textures go before the device
+        InitResourceBanks();
+        RemoveResourceTextureUploader();
         m_Scene.Stop();
     }
 
@@ -135,10 +148,9 @@ protected:
         const int g = int((kPanelBackground >> 8) & 0xFF);
         return std::abs(c[0] - g) <= 2 && std::abs(c[1] - g) <= 2 && std::abs(c[2] - g) <= 2;
     }
-    // A frame line: neither the background nor the clear colour. The lines are 2D draws, whose colour the
-    // 2D program takes times the texel of the plain interface texture; the scene loads no resource banks, so
-    // the shade of the texel is not fixed here, only that the line stands out.
-    static bool IsLine(const std::array<int, 3>& c) { return !IsBackground(c) && c[0] + c[1] + c[2] > 0; }
+    // A frame line: white. The lines are 2D draws, whose white the 2D program takes times the texel of the
+    // plain white interface texture.
+    static bool IsLine(const std::array<int, 3>& c) { return c[0] >= 0xF0 && c[1] >= 0xF0 && c[2] >= 0xF0; }
     // Whether one of the pixels from (x0, y0) to (x1, y1) (a short run across where a line should be) is
     // a frame line.
     bool LineCrosses(const std::vector<uint8_t>& png, int x0, int y0, int x1, int y1) const
