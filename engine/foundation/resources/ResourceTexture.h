@@ -2,9 +2,9 @@
 //
 // The foundation reads a texture's payload into the record on the CPU: format 4 as width x height 32-bit
 // texels (rows as stored), format 6 as the bytes of a DDS image (after its u32 byte count). Once a record
-// is final (a font page after its colour fix) it is handed to the uploader that start-up installs: the
-// scene side makes a bitmap and a texture handle of it (engine/scene/texture/TextureLoad.h, TextureFromStream) and
-// may drop the CPU copy. Without an uploader the records keep their texels for the 2D drawing to take.
+// is final (a font page after its colour fix) it is handed to the uploader that the renderer's start-up
+// installs: the scene side makes a bitmap and a texture handle of it (engine/scene/texture/ResourceTextureUpload.h,
+// through TextureFromStream) and keeps the CPU copy. Without an uploader the records keep their texels only.
 // The reader itself may also be replaced. Main thread only, like the resource banks.
 #pragma once
 
