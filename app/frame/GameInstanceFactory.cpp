@@ -142,8 +142,11 @@ void CreateGameObjectForInstance(const SWorldEvent* pEvent)
     else
         MovePlainInstanceData(pOld, pNew);
 
+    // A static light belongs to the light system, which keeps lighting with it (the world never frees
+    // lights either); every other replaced instance goes with the event.
     CKelvarInstance* pReplaced = pWorld->ReplaceInstance(nSlot, pNew);
-    delete pReplaced;
+    if (pReplaced && pReplaced->GetKind() != e_InstanceKind_Light)
+        delete pReplaced;
 
     pNew->Reset();
     pNew->StopAnimation();

@@ -28,5 +28,6 @@ CInstance_Game* NewGameObjectOfType(int64_t nType);
 
 // Acts on event 1200. Events without both arguments, ids naming no instance (negative, outside the
 // table, empty slot), a missing world and type numbers that name no class leave the table untouched,
-// with a log line.
+// with a log line. A static light so typed stays the light system's (it goes on lighting, unlinked from
+// its sector); only its slot and place pass to the game object.
 void CreateGameObjectForInstance(const SWorldEvent* pEvent);

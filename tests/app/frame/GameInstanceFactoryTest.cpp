@@ -4,6 +4,7 @@
 #include "app/frame/GameInstanceFactory.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
+#include "engine/render/lights/StaticLightSystem.h"
 #include "engine/scene/instance/InstancePolygonal.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -187,4 +188,34 @@ TEST_F(FactoryTest, PlainEngineInstanceKeepsItsPlaceAndLeavesTheActiveList)
     EXPECT_EQ(CountLinked(*m_pWorld, pGame), 1);
     EXPECT_EQ(other.m_pNextActive, static_cast<CKelvarInstance*>(pGame));
     m_pWorld->m_pActiveList = nullptr;
+}
+
+// A level's static lights stand at fixed ids; typing one hands its slot and place to the game object, while
+// the light itself stays the light system's, lighting as before (it is never freed by the event).
+TEST_F(FactoryTest, ATypedStaticLightStaysTheLightSystemsAndItsPlaceBecomesTheWell)
+{
+    CKelvarInstanceLight light;
+    light.m_vPosition = SVec3(300, 0, -200);
+    light.m_fRange = 250.0f;
+    light.m_aColour[0] = 0.5f;
+    ASSERT_TRUE(m_pWorld->PlaceInstance(6, &light));
+    light.LinkToCell();
+
+    const SWorldEvent event = MakeEvent(1200, 6, 1652);
+    CreateGameObjectForInstance(&event);
+    CInstance_Game* pGame = GetGamePartOf(m_pWorld->GetInstance(6));
+    ASSERT_NE(pGame, nullptr);
+    EXPECT_EQ(std::string(pGame->GetClassName()), "CWaterDynamicGenerator");
+    EXPECT_EQ(pGame->m_vPosition, SVec3(300, 0, -200));
+    EXPECT_EQ(CountLinked(*m_pWorld, pGame), 1);
+    CFireWaterGenerator* pFound = nullptr;
+    const float aAt[3] = {300, 0, -200};
+    EXPECT_EQ(CFireWaterGenerator::FindAt(aAt, &pFound), 100000 + CFireWaterGenerator::e_Water);
+    EXPECT_EQ(pFound, static_cast<CFireWaterGenerator*>(pGame));
+    // The light keeps its values and leaves its sector; the well is the world's to free.
+    EXPECT_EQ(CountLinked(*m_pWorld, &light), 0);
+    EXPECT_EQ(light.m_nSector, -1);
+    EXPECT_EQ(light.m_fRange, 250.0f);
+    EXPECT_EQ(light.m_aColour[0], 0.5f);
+    EXPECT_EQ(light.GetKind(), int32_t(e_InstanceKind_Light));
 }
