@@ -1,4 +1,5 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|bat|barricade|question] [material folder] [crate folder]
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|bat|barricade|question|well] [material folder]
+//   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
 //   cube: "Cube.p3m" and "Cube.cmh", the same box with the plain material "Cube.mat";
@@ -21,7 +22,9 @@
 //     footprint's sides and a "sphere_collision" sphere; each piece's material file ("Barriere_<piece>.mat")
 //     gives the piece's material id (1 to 12) and the post's "Barriere.mat" none.
 //   question: "Question.p3m" and "Question.cmh", the question mark that stands for a random element in the
-//     level editor (a metre high, standing on its origin, facing -z; no collision), and "Question.mat".
+//     level editor (a metre high, standing on its origin, facing -z; no collision), and "Question.mat";
+//   well: "EauPuit.p3m" and "EauPuit.cmh", a box of 80 units on the node "EauPuit" that its level animation
+//     turns, and "EauPuit.mat".
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -40,11 +43,11 @@ namespace
 // A unit box of one sub-mesh on the node of that name, with its material (its file's folder under the data
 // folder, if any) and a collision hull.
 CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, const std::string& sMaterialFolder,
-                    bool bSwapped)
+                    bool bSwapped, float fHalf = 1.0f)
 {
     CMeshFileWriter w;
-    const float c[3] = {0, 0, 0}, e[3] = {1, 1, 1};
-    w.Header(c, 1.7320508f, e, 1);
+    const float c[3] = {0, 0, 0}, e[3] = {fHalf, fHalf, fHalf};
+    w.Header(c, 1.7320508f * fHalf, e, 1);
     w.NodeNames({sNode}, {-1});
     w.BoneNames({sNode});
     w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}, {{0, 0, 0}});
@@ -52,11 +55,11 @@ CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, cons
         w.Materials({sMaterial});
     else
         w.MaterialPaths({{sMaterial, sMaterialFolder}});
-    const float aHalf[3] = {1, 1, 1}, aCentre[3] = {0, 0, 0};
+    const float aHalf[3] = {fHalf, fHalf, fHalf}, aCentre[3] = {0, 0, 0};
     w.SubMesh(MeshSamples::BoxSubMesh(aCentre, aHalf, bSwapped));
 
     // The collision hull: eight corners, six quads with their outward planes.
-    MeshSamples::AddBoxHullNode(w, 0, "col_" + sNode, 1.0f);
+    MeshSamples::AddBoxHullNode(w, 0, "col_" + sNode, fHalf);
     w.End();
     return w;
 }
@@ -347,11 +350,11 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" &&
-         sKind != "bat" && sKind != "barricade" && sKind != "question"))
+         sKind != "bat" && sKind != "barricade" && sKind != "question" && sKind != "well"))
     {
         std::fprintf(stderr,
-                     "usage: %s <folder> [crate|cube|blocks|collision|character|bat|barricade|question] [material folder] "
-                     "[crate folder]\n",
+                     "usage: %s <folder> [crate|cube|blocks|collision|character|bat|barricade|question|well] "
+                     "[material folder] [crate folder]\n",
                      argv[0]);
         return 2;
     }
@@ -417,6 +420,14 @@ int main(int argc, char** argv)
         bOk &= QuestionMark(sMaterialFolder, true).Save((sFolder + "Question.p3m").c_str());
         bOk &= QuestionMark(sMaterialFolder, false).Save((sFolder + "Question.cmh").c_str());
         bOk &= WriteText(sFolder + "Question.mat", "<material type=\"default\"/>\n");
+    }
+    else if (sKind == "well")
+    {
+        // The well: a box of 80 units, its node "EauPuit" the one its level animation turns.
+        constexpr float kWellHalf = 40.0f;
+        bOk &= Box("EauPuit", "EauPuit", sMaterialFolder, true, kWellHalf).Save((sFolder + "EauPuit.p3m").c_str());
+        bOk &= Box("EauPuit", "EauPuit", sMaterialFolder, false, kWellHalf).Save((sFolder + "EauPuit.cmh").c_str());
+        bOk &= WriteText(sFolder + "EauPuit.mat", "<material type=\"default\"/>\n");
     }
     else if (sKind == "cube")
     {

@@ -52,6 +52,8 @@
 #include "platform/render/ShaderBlob.h"
 #include "tools/resource_samples/ResourceSamples.h"
 #include "tools/sample_data/CampMeshItems.h"
+#include "tools/sample_data/CampWell.h"
+#include "game/levels/objects/FireWaterGenerator.h"
 #include "tools/sample_data/SampleDayNight.h"
 
 #ifndef ROOKFIELD_MESH_SAMPLES_TOOL
@@ -945,7 +947,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kCollisionBoxFolder, "collision"},
                                            std::pair{kCharacterFolder, "character"}, std::pair{kBatFolder, "bat"},
                                            std::pair{kBarricadeFolder, "barricade"},
-                                           std::pair{kQuestionFolder, "question"}})
+                                           std::pair{kQuestionFolder, "question"},
+                                           std::pair{kWellFolder, "well"}})
     {
         if (!MakeFolder(root / szFolder))
             bOk = Fail("mesh folder", (root / szFolder).string());
@@ -960,6 +963,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!MakeFolder(campRaid))
         bOk = Fail("raid folder", campRaid.string());
     if (!WriteSampleRaid(campRaid, kCampRaidId, CampRaidContent()))
+        bOk = false;
+    if (!WriteCampWell(root))
         bOk = false;
     const SLevelDescription campLevel = CampLevel();
     const std::string sCampLevel = (root / kCampLevel).string();
@@ -991,6 +996,11 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::string sAnimation = (root / kCrateAnimation).string();
     if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))
         bOk = Fail("animation", sAnimation);
+
+    // The well's level animation: its node turns a quarter as the well goes from full (0) to empty.
+    const std::string sWellAnimation = (root / CWaterDynamicGenerator::kAnimationPath).string();
+    if (!WriteAnimStoreFile(sWellAnimation.c_str(), {TurningNode("EauPuit", 1, 11, [](float t) { return 0.25f * float(M_PI) * t; })}))
+        bOk = Fail("well animation", sWellAnimation);
 
     // The shared motion-capture bank of the game objects without animations of their own.
     const fs::path sharedBank = root / kSharedAnimationBank;

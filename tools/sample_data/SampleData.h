@@ -19,6 +19,11 @@
 //                                                                  its heat maps) and its map picture
 //   Raids/Camp/Camp/save.gel, save.nvm                           the camp's collision world and navigation,
 //                                                                  built from its blocks' meshes
+//   Raids/Camp/Camp/save.xml.lit, save.zsc                       the camp's static light at the well's id
+//                                                                  and its script program, which types that
+//                                                                  slot as a water source (CampWell.h)
+//   ObjetCommun/Objects/Props/EauPuit/Compiled/EauPuit.p3m, .cmh,
+//     EauPuit.mat, mocapEauPuit.big                                the well's mesh and level animation
 //   ObjetCommun/Blocks/Ground/Ground.p3m, .cmh, .lod,
 //     GroundLow.p3m, .cmh, .lod, PlayerSpawn.ynm,                the ground blocks (drawn floors and crates,
 //     CampLight.ynm, CampFire.ynm, Ground.mat,                   collision and navigation nodes), their

@@ -1,0 +1,24 @@
+#pragma once
+// The camp's well. A level's placed instances are typed by its script (world event 1200 with the instance's
+// id and a game type); the instances a level places at fixed ids are its static lights, whose ids come from
+// the light file. The camp's light file holds one light at the well's spot, and the camp's script program
+// types that light's slot as a water source (game type 1652): the source takes the light's place, and the
+// light goes on lighting the well. The well's mesh and level animation come from the mesh sample writer
+// and the animation writer.
+#include <cstdint>
+#include <filesystem>
+
+namespace SampleData
+{
+inline constexpr const char* kCampScript = "Raids/Camp/Camp/save.zsc";
+inline constexpr const char* kCampLights = "Raids/Camp/Camp/save.xml.lit"; // "<level path>.lit"
+inline constexpr const char* kWellFolder = "ObjetCommun/Objects/Props/EauPuit/Compiled/";
+inline constexpr uint32_t kCampWellId = 4000;     // clear of the slots the load gives out in turn
+inline constexpr int64_t kWellGameType = 1652;    // the factory's water source with a level
+// On the flat block, away from its crates, the fire barrel and the resource spot.
+inline constexpr float kCampWellPosition[3] = {-1450.0f, 0.0f, -1300.0f};
+
+// Writes the camp's light file and script program under root; false (with a line on the standard error
+// stream) when a file cannot be written.
+bool WriteCampWell(const std::filesystem::path& root);
+} // namespace SampleData
