@@ -6,6 +6,7 @@
 #include "engine/scene/world/WorldEvent.h"
 #include "game/fx/FxInstances.h"
 #include "game/levels/GameObject.h"
+#include "game/levels/MorvaInstanceTable.h"
 #include "game/levels/objects/Barricade.h"
 #include "game/levels/objects/Brambles.h"
 #include "game/levels/objects/CollisionPathfinding.h"
@@ -148,6 +149,10 @@ void CreateGameObjectForInstance(const SWorldEvent* pEvent)
     if (pReplaced && pReplaced->GetKind() != e_InstanceKind_Light)
         delete pReplaced;
 
+    // The engine-instance table shares the world table's slots: an object that came without an engine
+    // handle of its own takes its instance id, so its reset finds (or loads) its engine instance there.
+    if (pNew->GetEngineHandle() == kInvalidInstanceHandle)
+        pNew->SetEngineHandle(static_cast<uint32_t>(pNew->m_nId));
     pNew->Reset();
     pNew->StopAnimation();
     pNew->LinkToCell();

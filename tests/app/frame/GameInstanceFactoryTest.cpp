@@ -207,6 +207,7 @@ TEST_F(FactoryTest, ATypedStaticLightStaysTheLightSystemsAndItsPlaceBecomesTheWe
     ASSERT_NE(pGame, nullptr);
     EXPECT_EQ(std::string(pGame->GetClassName()), "CWaterDynamicGenerator");
     EXPECT_EQ(pGame->m_vPosition, SVec3(300, 0, -200));
+    EXPECT_EQ(pGame->GetEngineHandle(), 6u) << "its engine instance shares its slot";
     EXPECT_EQ(CountLinked(*m_pWorld, pGame), 1);
     CFireWaterGenerator* pFound = nullptr;
     const float aAt[3] = {300, 0, -200};

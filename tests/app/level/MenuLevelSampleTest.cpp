@@ -30,6 +30,11 @@
 #include "app/level/AmbientSounds.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
+#include "engine/render/lights/StaticLightSystem.h"
+#include "game/levels/GameObject.h"
+#include "game/levels/objects/FireWaterGenerator.h"
+#include "game/player/PersoJaugesComponent.h"
+#include "tools/sample_data/CampWell.h"
 
 #include <gtest/gtest.h>
 
@@ -319,5 +324,58 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
     for (const char* pId : CPersonnage::kStartingKit)
         EXPECT_EQ(pPlayer->GetInventory()->GetInventory().GetItems(pData->FindObjectIndexByName(pId), &nHandle, 1), 1)
             << pId;
+}
+
+// The camp's script types the static light at the well's id as a water source: the well stands there on the
+// floor with its mesh and a full level, the light still lights it, and a thirsty player drinking at it
+// draws two units that fill the gauge.
+TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
+{
+    auto pGame = MakeGame();
+    ASSERT_TRUE(ApplyDirectStartCommandLine({"+direct_start", "+level", "Raids/Camp/Camp/save.xml"}, *pGame));
+    CSteppedTimeSource clock(1.0 / 60.0);
+    CRunLog runLog;
+    ASSERT_TRUE(pGame->Init());
+    pGame->SetFrameTimeSource(&clock);
+    for (int i = 0; i < 180; ++i)
+        pGame->Frame();
+    ASSERT_NE(g_pKelvarWorld, nullptr);
+    auto* pWell = dynamic_cast<CWaterDynamicGenerator*>(GetGamePartOf(g_pKelvarWorld->GetInstance(SampleData::kCampWellId)));
+    ASSERT_NE(pWell, nullptr) << "the well's slot holds a water source";
+    const SVec3 vWell(SampleData::kCampWellPosition[0], SampleData::kCampWellPosition[1],
+                      SampleData::kCampWellPosition[2]);
+    EXPECT_EQ(pWell->m_vPosition, vWell);
+    EXPECT_EQ(pWell->GetWaterLevel(), CWaterDynamicGenerator::kFull);
+    CFireWaterGenerator* pFound = nullptr;
+    EXPECT_EQ(CFireWaterGenerator::FindAt(&vWell.x, &pFound), 100000 + CFireWaterGenerator::e_Water);
+    EXPECT_EQ(pFound, pWell);
+    g_pKelvarWorld->DropToFloor(vWell + SVec3(0.0f, 50.0f, 0.0f));
+    ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "a floor under the well";
+    EXPECT_NEAR(vWell.y, WorldQueryResult.m_fGroundHeight, 0.5f);
+    ASSERT_NE(CMorvaInstanceTable::GetTable(), nullptr);
+    const CMorvaInstance* pMesh = CMorvaInstanceTable::GetTable()->Get(SampleData::kCampWellId);
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_GE(pMesh->m_nMesh, 0) << "the well's mesh";
+    ASSERT_NE(CKelvarLightSystem::GetCurrent(), nullptr);
+    ASSERT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 1u);
+    EXPECT_EQ(CKelvarLightSystem::GetCurrent()->GetLight(0)->m_vPosition, vWell) << "the light stays the light system's";
+
+    // Alone and thirsty (below half), the player asks the well at its feet for two units (as its drink does):
+    // the well serves them and holds one, and the answer fills the gauge.
+    CGameSession* pSession = CGameSession::Get();
+    ASSERT_NE(pSession, nullptr);
+    ASSERT_EQ(pSession->GetPlayerCount(), 1);
+    CPersonnage* pPlayer = pSession->GetPlayer(0);
+    SJaugeAdd drain{e_Jauge_Thirst, -0.6f};
+    pPlayer->SendGameplayMessage(CPersoComponent_Jauges::kMessageAdd, &drain, sizeof(drain));
+    ASSERT_LT(pPlayer->GetJaugeValue(e_Jauge_Thirst), 0.5f);
+    const float aBeside[3] = {vWell.x + 90.0f, vWell.y, vWell.z};
+    pPlayer->SetPosition(aBeside, true);
+    CFireWaterGenerator* pAtPlayer = nullptr;
+    CFireWaterGenerator::FindAt(&pPlayer->GetLogicalPosition().x, &pAtPlayer);
+    ASSERT_EQ(pAtPlayer, pWell) << "the drink's source lookup at the player finds the well";
+    pPlayer->SendDrinkRequest(true, pAtPlayer, 2);
+    EXPECT_EQ(pWell->GetWaterLevel(), 1.0f);
+    EXPECT_GT(pPlayer->GetJaugeValue(e_Jauge_Thirst), 0.9f);
 }
 } // namespace
