@@ -1,5 +1,7 @@
 // The main game object: construction, small state operations, the suspend handshake.
 #include "app/MainGame.h"
+
+#include "engine/scene/contact/WorldQuery.h"
 #include "app/session/OptionsScreenShell.h"
 #include "game/camp/CampBuildings.h"
 #include "game/camp/ItemsContainer.h"
@@ -186,6 +188,8 @@ CMainGame::~CMainGame()
     m_pSectors.reset();
     CMorvaInstanceTable::Destroy();
     m_pWorld.reset();
+    // The world queries' mobile instances were the table's: a later game must not find them.
+    FreeMobileInstances();
     // The running level's meshes, bitmaps and texture handles go with it, as at a level close.
     ReleaseLevelAssetTables();
     m_pCameraRig.reset();

@@ -356,6 +356,10 @@ TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
     const CMorvaInstance* pMesh = CMorvaInstanceTable::GetTable()->Get(SampleData::kCampWellId);
     ASSERT_NE(pMesh, nullptr);
     EXPECT_GE(pMesh->m_nMesh, 0) << "the well's mesh";
+    bool bMobile = false;
+    for (int32_t i = 0; i < GetMobileInstanceCount(); ++i)
+        bMobile |= GetMobileInstance(i) == pMesh;
+    EXPECT_TRUE(bMobile) << "its collision hull takes part in the world queries";
     ASSERT_NE(CKelvarLightSystem::GetCurrent(), nullptr);
     ASSERT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 1u);
     EXPECT_EQ(CKelvarLightSystem::GetCurrent()->GetLight(0)->m_vPosition, vWell) << "the light stays the light system's";
@@ -377,5 +381,10 @@ TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
     pPlayer->SendDrinkRequest(true, pAtPlayer, 2);
     EXPECT_EQ(pWell->GetWaterLevel(), 1.0f);
     EXPECT_GT(pPlayer->GetJaugeValue(e_Jauge_Thirst), 0.9f);
+
+    // The game goes with its level's engine instances, and the world queries forget them: a later game
+    // in the process never meets the freed well.
+    pGame.reset();
+    EXPECT_EQ(GetMobileInstanceCount(), 0);
 }
 } // namespace
