@@ -12,7 +12,9 @@
 #include "game/entities/NetworkEntityEvent.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/CharacterMessage.h"
+#include "game/player/PersoComponents.h"
 #include "game/player/PersoJaugesComponent.h"
+#include "game/data/StringId.h"
 #include "game/player/PersoShell.h"
 #include "PlayerItemsFixture.h"
 #include "PlayerPadKeys.h"
@@ -272,5 +274,27 @@ TEST_F(PersoQuickUse, AcceptedPotionsTheAchievementListsCountForItsStatistic)
     Press();
     EXPECT_EQ(shell.stats.size(), 1u) << "listed by another achievement only, and no timed buff";
     SetPersoShell(pPrevious);
+}
+
+// Event 260 names an item by its id: a known item's effects apply as its use would; an id the database
+// does not hold, or a record too short to hold one, changes nothing.
+TEST_F(PersoQuickUse, AnItemEffectFromTheNetworkAppliesOnlyAKnownItem)
+{
+    CGC_GameplayInterface* pEvents = nullptr;
+    for (int32_t i = 0; i < m_pPlayer->GetComponentCount() && !pEvents; ++i)
+        if (dynamic_cast<CPersoComponent_NetworkEvent*>(m_pPlayer->GetComponent(i)))
+            pEvents = m_pPlayer->GetComponent(i)->GetGameplay();
+    ASSERT_NE(pEvents, nullptr);
+    const int32_t nStew = int32_t(HashStringId("ID_STEW"));
+    const int32_t nUnknown = int32_t(HashStringId("ID_NOT_IN_THE_DATABASE"));
+    ASSERT_LT(m_data.FindObjectIndexById(uint32_t(nUnknown)), 0);
+
+    pEvents->ProcessNetworkEvent(CPersoComponent_NetworkEvent::e_Event_ItemEffect, &nUnknown, 4);
+    pEvents->ProcessNetworkEvent(CPersoComponent_NetworkEvent::e_Event_ItemEffect, &nStew, 3);
+    EXPECT_FLOAT_EQ(m_pGauges->GetValue(e_Jauge_Hunger), 0.5f);
+    EXPECT_FLOAT_EQ(m_pGauges->GetValue(e_Jauge_Thirst), 0.5f);
+    pEvents->ProcessNetworkEvent(CPersoComponent_NetworkEvent::e_Event_ItemEffect, &nStew, 4);
+    EXPECT_GT(m_pGauges->GetValue(e_Jauge_Hunger), 0.5f) << "the stew feeds";
+    EXPECT_GT(m_pGauges->GetValue(e_Jauge_Thirst), 0.5f);
 }
 } // namespace
