@@ -1,8 +1,9 @@
 // Interaction prompts and the use action: each frame a locally owned, free player looks around for the
 // one thing it could interact with, in order of priority (a teammate in last stand, an item on the
 // ground or an NPC's loot, a held ground item, a container or door, a movable object, a use offered by
-// the player's own components, a mine to take back, a camp building or trap), keeps the prompt to show
-// for it, and the use input starts that interaction. The chat input opens the chat menu instead.
+// the player's own components, a mine to take back, a water source to drink at, a camp building or trap),
+// keeps the prompt to show for it, and the use input starts that interaction. The chat input opens the
+// chat menu instead.
 #include "game/player/Personnage.h"
 
 #include "engine/foundation/core/PerfTime.h"
@@ -17,7 +18,9 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/GameSounds.h"
 #include "game/levels/MovableObject.h"
+#include "game/levels/objects/FireWaterGenerator.h"
 #include "game/player/PadGoals.h"
+#include "game/player/PersoAnimKeys.h"
 #include "game/player/PersoPlacement.h"
 #include "game/player/PersoShell.h"
 #include "game/player/PersoVisibleInterface.h"
@@ -72,6 +75,8 @@ constexpr uint16_t kEventOpenDoor = 264;
 constexpr uint16_t kEventTakeLoot = 276;
 constexpr int32_t kSoundPickUp = 257;
 constexpr int32_t kSoundOfferedUse = 337;
+// CFireWaterGenerator::FindAt's answer for a water source (100000 + its kind).
+constexpr int32_t kFoundWater = CFireWaterGenerator::kFoundBase + CFireWaterGenerator::e_Water;
 constexpr float kSoundMinDistance = 600.0f;
 constexpr float kSoundAttenuation = 1.5f;
 constexpr int32_t kStatPicklockMissing = 19;
@@ -421,6 +426,15 @@ void CPersonnage::FindInteraction()
             t.nPrompt = e_Prompt_TakeBack;
             return;
         }
+    // A water source covering the player's position, where the use input starts the timed drink.
+    CFireWaterGenerator* pSource = nullptr;
+    if (CFireWaterGenerator::FindAt(&m_vLogical.x, &pSource) == kFoundWater && pSource)
+    {
+        t.nKind = e_Interaction_WaterSource;
+        t.vTarget = pSource->m_vPosition;
+        t.nPrompt = e_Prompt_Use;
+        return;
+    }
     // After the list: a trap, a building or another camp object in front, unless the camp is under attack.
     const CCampManager* pCamp = CCampManager::Get();
     if (pCamp && pCamp->GetCampState() == CCampManager::kCampUnderAttack)
@@ -598,6 +612,7 @@ void CPersonnage::UseInteraction()
             m_pPrivateChest->SendDrawMessage(kMessageOpenScreen, nullptr, 0);
         return;
     case e_Interaction_Talk: StartTalk(t.nTarget); return;
+    case e_Interaction_WaterSource: StartInteraction(SPersoInteract::kModeDrink, t.vTarget, e_AnimKey_Idle); return;
     case e_Interaction_Mine: StartPickUpMine(t.nTarget); return;
     case e_Interaction_Offered:
     {

@@ -2,7 +2,8 @@
 // player's feet, a full inventory shows the item's prompt but takes nothing, a lock without the skill
 // shows the missing-skill prompt and requests the tutorial, traps are not offered while the camp is
 // under attack, an NPC's loot nearer than a ground item replaces it, a held item is offered only while its
-// holder lets it go, and the uses the player's own components offer go back to them and to the chat menu.
+// holder lets it go, the uses the player's own components offer go back to them and to the chat menu, and
+// a water source within reach is offered and the use input starts the drink.
 #include "game/player/Personnage.h"
 
 #include "game/camp/CampManager.h"
@@ -13,7 +14,9 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/PersoPlacement.h"
 #include "game/player/PersoShell.h"
+#include "FlatLevelWorld.h"
 #include "PlayerItemsFixture.h"
+#include "game/levels/objects/FireWaterGenerator.h"
 #include "PlayerPadKeys.h"
 
 #include <gtest/gtest.h>
@@ -490,5 +493,33 @@ TEST_F(PersoPrompt, TheHeadMessageRisesAndFadesInItsLastThreeQuarterSecond)
         EXPECT_EQ(lines[0].sKey, "");
     }
     SetGameFrameTime(fFrameBefore);
+}
+
+TEST_F(PersoInteraction, AWaterSourceWithinReachIsOfferedAndTheUseInputStartsTheDrink)
+{
+    CKelvarWorld* pPreviousWorld = g_pKelvarWorld;
+    std::unique_ptr<CKelvarWorld> pWorld = MakeFlatLevelWorld();
+    auto* pWater = new CFireWaterGenerator(CFireWaterGenerator::e_Water);
+    pWater->m_vPosition = SVec3(150.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(pWorld->PlaceInstance(7, pWater));
+    pWater->Reset();
+    pWater->LinkToCell();
+    Frame();
+    EXPECT_EQ(m_pPlayer->GetInteraction().nKind, e_Interaction_None) << "150 units: out of its reach";
+
+    pWater->m_vPosition = SVec3(60.0f, 0.0f, 0.0f);
+    pWater->Reset();
+    pWater->LinkToCell();
+    Frame();
+    EXPECT_EQ(m_pPlayer->GetInteraction().nKind, e_Interaction_WaterSource);
+    EXPECT_EQ(m_pPlayer->GetInteraction().nPrompt, e_Prompt_Use);
+    m_keys.Down(kKeyUse);
+    Frame();
+    // Without animations the drink fires and ends within the frame.
+    EXPECT_EQ(m_pPlayer->GetInteract().nMode, SPersoInteract::kModeDrink);
+    EXPECT_EQ(m_pPlayer->GetInteract().vTarget, SVec3(60.0f, 0.0f, 0.0f)) << "turning to the source";
+    EXPECT_EQ(m_pPlayer->GetInteract().bPendingGive, 1) << "the source was asked for water";
+    pWorld.reset();
+    g_pKelvarWorld = pPreviousWorld;
 }
 } // namespace
