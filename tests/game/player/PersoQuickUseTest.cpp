@@ -1,7 +1,8 @@
 // Quick use of consumables through the quick-use button: the hold time with its bar, the release and
 // chained uses, potions the potion component refuses (not consumed, nothing applied), food and medical
-// items by state, revival items in last stand only, the flashlight tool that stays in the bag, and the
-// accepted potions the potions achievement lists counting for its statistic.
+// items by state, revival items in last stand only, the flashlight tool that stays in the bag, the
+// accepted potions the potions achievement lists counting for its statistic, and the item effects a peer
+// sends (event 260).
 #include "game/player/Personnage.h"
 
 #include "game/data/AchievementsInfo.h"
