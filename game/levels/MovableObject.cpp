@@ -869,12 +869,16 @@ void CGameComponent_MovableObject::CDrawClass::Deactivate()
     m_bLoaded = false;
 }
 
-void CGameComponent_MovableObject::CDrawClass::Attach(CMorvaInstanceEntity* pInstance)
+void CGameComponent_MovableObject::CDrawClass::Attach(CMorvaInstanceEntity* pInstance, const int16_t* pHandleBones,
+                                                      int32_t nHandles)
 {
     if (m_pInstance && m_pInstance != pInstance)
         DeleteInstance(m_pInstance);
     m_pInstance = pInstance;
     m_bLoaded = pInstance != nullptr;
+    m_nHandles = pHandleBones ? std::clamp(nHandles, 0, int32_t(kMaxHandles)) : 0;
+    for (int32_t i = 0; i < kMaxHandles; ++i)
+        m_anHandleBones[i] = i < m_nHandles ? pHandleBones[i] : int16_t(-1);
 }
 
 void CGameComponent_MovableObject::CDrawClass::Update()

@@ -190,8 +190,9 @@ public:
     int32_t GetIcon() const { return m_nIcon; }
     int32_t GetSoundSlot() const { return m_nSoundSlot; }
     int32_t GetPusherId(int32_t n) const { return m_anPusherIds[n]; }
-    // Gives the presentation an instance made elsewhere (owned from then on).
-    void Attach(CMorvaInstanceEntity* pInstance);
+    // Gives the presentation an instance made elsewhere (owned from then on) and the handle bones found on
+    // its mesh.
+    void Attach(CMorvaInstanceEntity* pInstance, const int16_t* pHandleBones = nullptr, int32_t nHandles = 0);
 
 private:
     friend class CGameComponent_MovableObject;

@@ -248,8 +248,10 @@ bool CPersonnage::GetHandleStand(CGameEntity* pTarget, int32_t nHandle, SVec3* p
     float m[12];
     if (!pMovable || !pMovable->GetHandleMatrix(nHandle, m))
         return false;
+    // The bone's first axis points the way the handle pushes; its pusher stands behind it, where the
+    // object keeps the pusher's place free of walls.
     const SVec3 vHandle(m[3], m[7], m[11]);
-    SVec3 vDir = Horizontal(SVec3(m[2], m[6], m[10]));
+    SVec3 vDir = Horizontal(SVec3(m[0], m[4], m[8]));
     const float fLength = Length(vDir);
     vDir = fLength > 0.0f ? vDir * (1.0f / fLength) : SVec3(0.0f, 0.0f, 1.0f);
     *pDirection = vDir;
@@ -365,12 +367,14 @@ void CPersonnage::UpdatePush()
         return;
     }
     // 5: pushing: every interval the stick asks the object to move through the handle, and the
-    // animation follows the object's motion.
+    // animation follows the object's motion. While the object still moves with the stick centred, the
+    // handle's push is the stick's zero vector: the object keeps a push for a long time and stops only
+    // when the handle's direction is cleared.
     if (m_Push.fTime >= m_Push.fInterval)
     {
         m_Push.fTime = 0.0f;
         const bool bStick = Length(u) > 0.0f;
-        if (bStick)
+        if (bStick || Length(v) > kMoving)
         {
             float afPush[4] = {u.x, u.y, u.z, 0.0f};
             int32_t nHandle = m_Push.nHandle;

@@ -1,0 +1,296 @@
+// Pushing a movable object by one of its handles: the player at a free handle takes it (event 307, the
+// object's active mask), a handle already held is refused, the stick moves the object and the player
+// stays at the handle's standing point behind it while it moves, and cancelling lets the handle go with
+// event 308, whose unused second field travels as 0.
+#include "game/player/Personnage.h"
+
+#include "game/data/DataChecksum.h"
+#include "game/data/DataTestSupport.h"
+#include "game/data/GameDataFixture.h"
+#include "game/data/GameDataXML.h"
+#include "game/data/StringId.h"
+#include "game/entities/EntityFixture.h"
+#include "game/levels/CharacterMessage.h"
+#include "game/levels/MorvaInstanceEntity.h"
+#include "game/levels/MovableObject.h"
+#include "engine/media/physics/PhysicsMeshData.h"
+#include "FlatLevelWorld.h"
+#include "PlayerPadKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kPushKeyForward = 0x11; // W: the stick forward, along +z with the default camera
+constexpr int kPushKeyCancel = 0x10;  // Q
+constexpr int kPushKeyUse = 0x12;     // E
+constexpr int32_t kPushObjectId = 300;
+constexpr int32_t kPusherId = 77;
+constexpr float kPushSpeed = 100.0f; // the cart's speed; one player is enough
+constexpr float kPushFrame = 0.125f; // exact in binary
+
+// A rigid body that the physics step moves by its velocity (the step is the test's).
+class CPushBody : public MorvaEngine::CPhysicsMeshData
+{
+public:
+    int GetBodyCount() override { return 1; }
+    void GetPosition(int, float* pOut3) override { std::memcpy(pOut3, aPosition, sizeof(aPosition)); }
+    void GetRotation(int, float* pOut9) override { std::memcpy(pOut9, aRotation, sizeof(aRotation)); }
+    void SetPosition(int, const float* p) override { std::memcpy(aPosition, p, sizeof(aPosition)); }
+    void SetRotation(int, const float* p) override { std::memcpy(aRotation, p, sizeof(aRotation)); }
+    void SetLinearVelocity(int, const float* p) override { std::memcpy(aVelocity, p, sizeof(aVelocity)); }
+    void GetLinearVelocity(int, float* pOut3) override { std::memcpy(pOut3, aVelocity, sizeof(aVelocity)); }
+    void StepPhysics(float fSeconds)
+    {
+        for (int k = 0; k < 3; ++k)
+            aPosition[k] += aVelocity[k] * fSeconds;
+    }
+    float aPosition[3] = {0, 0, 0};
+    float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float aVelocity[3] = {0, 0, 0};
+};
+
+class PersoPush : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        SetGameFrameTime(kPushFrame);
+        JoinSession(0);
+        m_pPreviousWorld = g_pKelvarWorld;
+        m_pWorld = MakeFlatLevelWorld();
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        SWorldDescriptionData world = datatest::FixtureWorld();
+        world.moveObjects[0].nPlayers = 1;
+        world.moveObjects[0].fSpeed = kPushSpeed;
+        const std::string path = m_folder.File("WDM2_Push.xml");
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+        m_pData = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+
+        // The cart at the origin with two handles 100 from its centre, 120 above the ground: handle 0
+        // behind it (z = -100) pushing toward +z, handle 1 on its left (x = -100) pushing toward +x. A
+        // handle bone's first axis points the way it pushes; its pusher stands behind, against it.
+        m_pObject = Active(kPushObjectId, 0, kMovableObjectEntityType);
+        m_pMovable = new CGameComponent_MovableObject();
+        ASSERT_GE(m_pObject->AddComponent(m_pMovable), 0);
+        m_pObject->Reset();
+        const int16_t anBones[2] = {0, 1};
+        m_pMovable->Gameplay()->Attach(new CMorvaInstanceEntity(), &m_Body, anBones, 2);
+        int32_t nCart = int32_t(HashStringId("MOVE_CART"));
+        m_pMovable->Gameplay()->HandleMessage(e_MsgMovableObjectId, &nCart, 4, nullptr);
+        m_pShown = new CMorvaInstanceEntity();
+        m_pShown->m_pBoneMatrices = m_aBones;
+        m_pShown->m_nMatrixCount = 2;
+        m_pMovable->Draw()->Attach(m_pShown, anBones, 2);
+        ShowObject();
+
+        m_pPlayer = std::make_unique<CPersonnage>();
+        m_pPlayer->SetOwner(0);
+        m_pPlayer->SetPadIndex(0);
+        m_pPlayer->SetNetworkId(kPusherId);
+        m_pObjectEvents = new CTestGameplayHalf(0);
+        m_pObject->AddComponent(new CGameComponent(43, m_pObjectEvents, nullptr));
+    }
+    void TearDown() override
+    {
+        m_pPlayer.reset();
+        m_pShown->m_pBoneMatrices = nullptr;
+        m_pObject->Deactivate();
+        m_pWorld.reset();
+        g_pKelvarWorld = m_pPreviousWorld;
+        m_pData.reset();
+        CDataChecksum::Reset();
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        EntityLayerTest::TearDown();
+    }
+
+    // The presentation shows the replicated block, and its skeleton puts the handles about the shown
+    // position.
+    void ShowObject()
+    {
+        m_pMovable->Draw()->ReadState(&m_pMovable->Gameplay()->GetState());
+        const float* p = m_pMovable->GetDrawPosition();
+        const float aHandle0[12] = {0, 0, -1, p[0], 0, 1, 0, p[1] + 120.0f, 1, 0, 0, p[2] - 100.0f};
+        const float aHandle1[12] = {1, 0, 0, p[0] - 100.0f, 0, 1, 0, p[1] + 120.0f, 0, 0, 1, p[2]};
+        std::memcpy(m_aBones, aHandle0, sizeof(aHandle0));
+        std::memcpy(m_aBones + 12, aHandle1, sizeof(aHandle1));
+    }
+    // One game frame: the player, then the object's simulation, the physics step and the replication; a
+    // key pressed before the frame counts as pressed in it and as held from the next.
+    void Frame()
+    {
+        CCharacterMessage::SwapFrameLists();
+        m_pPlayer->Update(true);
+        m_pMovable->Gameplay()->Update();
+        m_Body.StepPhysics(kPushFrame);
+        ShowObject();
+        m_keys.Hold();
+    }
+    void PlacePlayer(float x, float z)
+    {
+        const float a[3] = {x, 0.0f, z};
+        m_pPlayer->SetPosition(a, false);
+    }
+    // The events the object heard with that id, each as its 4-byte fields.
+    std::vector<std::vector<int32_t>> Heard(uint16_t nEvent) const
+    {
+        std::vector<std::vector<int32_t>> heard;
+        const SHalfLog& log = m_pObjectEvents->log;
+        for (size_t i = 0; i < log.events.size(); ++i)
+            if (log.events[i] == nEvent)
+            {
+                std::vector<int32_t> fields(log.eventPayloads[i].size() / 4);
+                std::memcpy(fields.data(), log.eventPayloads[i].data(), fields.size() * 4);
+                heard.push_back(fields);
+            }
+        return heard;
+    }
+    int16_t HeldMask() const
+    {
+        int16_t anPushers[2] = {-1, -1};
+        m_pObject->SendDrawMessage(e_MsgMovablePushers, anPushers, sizeof(anPushers));
+        return anPushers[0];
+    }
+    SVec3 ObjectPosition() const
+    {
+        const float* p = m_pMovable->GetDrawPosition();
+        return SVec3(p[0], p[1], p[2]);
+    }
+
+    datatest::CTempFolder m_folder{"perso_push"};
+    CKelvarWorld* m_pPreviousWorld = nullptr;
+    std::unique_ptr<CKelvarWorld> m_pWorld; // a floor at y = 0
+    std::unique_ptr<CGameDataXML> m_pData;
+    playertest::CPadKeys m_keys{{0, kPushKeyForward}, {13, kPushKeyCancel}, {34, kPushKeyUse}};
+    CTestEntity* m_pObject = nullptr;
+    CGameComponent_MovableObject* m_pMovable = nullptr;
+    CMorvaInstanceEntity* m_pShown = nullptr;
+    CTestGameplayHalf* m_pObjectEvents = nullptr;
+    CPushBody m_Body;
+    float m_aBones[24] = {};
+    std::unique_ptr<CPersonnage> m_pPlayer;
+};
+
+TEST_F(PersoPush, TakingAFreeHandleHoldsItAndAHeldOneIsRefused)
+{
+    PlacePlayer(0.0f, -150.0f);
+    m_pPlayer->StartPush(kPushObjectId, 0);
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_PushObject);
+    EXPECT_EQ(Heard(e_MovableEventGrab), (std::vector<std::vector<int32_t>>{{0, kPusherId}}))
+        << "the handle first, then the pusher";
+    ShowObject();
+    EXPECT_EQ(HeldMask(), 0b01);
+    EXPECT_EQ(m_pMovable->FindHandleOfPusher(kPusherId), 0);
+
+    // Another player at the same handle is refused and sends nothing; the free handle is still offered.
+    CPersonnage other;
+    other.SetOwner(0);
+    other.SetNetworkId(kPusherId + 1);
+    other.StartPush(kPushObjectId, 0);
+    EXPECT_EQ(other.GetActionState(), e_PersoState_Free);
+    EXPECT_EQ(other.GetPush().nTarget, -1);
+    EXPECT_EQ(Heard(e_MovableEventGrab).size(), 1u);
+    other.StartPush(kPushObjectId, 1);
+    EXPECT_EQ(other.GetActionState(), e_PersoState_PushObject);
+    ShowObject();
+    EXPECT_EQ(HeldMask(), 0b11);
+    other.EndPush();
+    ShowObject();
+    EXPECT_EQ(HeldMask(), 0b01) << "the other player let go of handle 1 only";
+}
+
+TEST_F(PersoPush, TheObjectAndThePlayerMoveTogetherAlongTheStick)
+{
+    // The player comes to the handle from aside and turns to push.
+    PlacePlayer(40.0f, -200.0f);
+    m_pPlayer->StartPush(kPushObjectId, 0);
+    ASSERT_EQ(m_pPlayer->GetActionState(), e_PersoState_PushObject);
+    const float fRadius = m_pPlayer->GetRadius();
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_EQ(m_pPlayer->GetPush().nPhase, 1);
+    EXPECT_NEAR(m_pPlayer->GetLogicalPosition().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(m_pPlayer->GetLogicalPosition().z, -100.0f - fRadius, 1e-3f) << "behind the handle";
+    EXPECT_NEAR(m_pPlayer->GetMover().GetFacing().z, 1.0f, 1e-5f) << "facing the way the handle pushes";
+    EXPECT_FLOAT_EQ(ObjectPosition().z, 0.0f) << "nothing moves without the stick";
+
+    // Two seconds of the stick forward: the object moves at its speed, the player keeps behind it.
+    m_keys.Down(kPushKeyForward);
+    for (int i = 0; i < 15; ++i)
+        Frame();
+    const float fShown = ObjectPosition().z; // where the player finds the handle in the next frame
+    Frame();
+    ASSERT_EQ(m_pPlayer->GetActionState(), e_PersoState_PushObject);
+    EXPECT_GT(ObjectPosition().z, 1.5f * kPushSpeed);
+    EXPECT_LE(ObjectPosition().z, 2.0f * kPushSpeed);
+    EXPECT_NEAR(ObjectPosition().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(m_pPlayer->GetLogicalPosition().z, fShown - 100.0f - fRadius, 1e-3f);
+    EXPECT_NEAR(m_pPlayer->GetLogicalPosition().x, 0.0f, 1e-3f);
+    ASSERT_FALSE(Heard(e_MovableEventPush).empty());
+    float aDirection[3];
+    std::memcpy(aDirection, Heard(e_MovableEventPush).back().data(), sizeof(aDirection));
+    EXPECT_NEAR(aDirection[2], 1.0f, 1e-5f);
+    EXPECT_EQ(Heard(e_MovableEventPush).back()[3], 0) << "the handle after the direction";
+
+    // Let go of the stick: the object stops within a frame and the player stays at the handle.
+    m_keys.Up(kPushKeyForward);
+    const float fReleased = ObjectPosition().z;
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    const float fStopped = ObjectPosition().z;
+    EXPECT_LE(fStopped, fReleased + kPushSpeed * kPushFrame);
+    Frame();
+    EXPECT_FLOAT_EQ(ObjectPosition().z, fStopped) << "no longer rolling";
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_PushObject);
+    EXPECT_NEAR(m_pPlayer->GetLogicalPosition().z, fStopped - 100.0f - fRadius, 1e-3f);
+}
+
+TEST_F(PersoPush, LettingGoReleasesTheHandleWithTheUnusedFieldAsZero)
+{
+    // Cancelling, and the use input pressed again after the first frame, both let go; the use input
+    // pressed on the frame that starts the push does not.
+    const struct
+    {
+        int nKey;
+        const char* pWhat;
+    } cases[] = {{kPushKeyCancel, "cancel"}, {kPushKeyUse, "use"}};
+    for (const auto& c : cases)
+    {
+        m_pObjectEvents->log = SHalfLog{};
+        PlacePlayer(0.0f, -150.0f);
+        m_keys.Down(kPushKeyUse);
+        m_pPlayer->StartPush(kPushObjectId, 0);
+        Frame();
+        ASSERT_EQ(m_pPlayer->GetActionState(), e_PersoState_PushObject) << c.pWhat;
+        m_keys.Up(kPushKeyUse);
+        for (int i = 0; i < 8; ++i)
+            m_keys.Hold(); // the button's re-press inhibit runs out
+        Frame();
+        EXPECT_TRUE(Heard(e_MovableEventRelease).empty()) << c.pWhat;
+
+        m_keys.Down(c.nKey);
+        Frame();
+        EXPECT_EQ(Heard(e_MovableEventRelease), (std::vector<std::vector<int32_t>>{{0, 0}}))
+            << c.pWhat << ": the handle, then the unused field as 0";
+        EXPECT_EQ(HeldMask(), 0) << c.pWhat;
+        EXPECT_EQ(m_pMovable->FindHandleOfPusher(kPusherId), -1) << c.pWhat;
+        EXPECT_EQ(m_pPlayer->GetPush().nTarget, -1);
+        // The end plays out (no animation here) and the player is free again.
+        m_keys.Up(c.nKey);
+        for (int i = 0; i < 8; ++i)
+            m_keys.Hold();
+        Frame();
+        EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free) << c.pWhat;
+        EXPECT_EQ(Heard(e_MovableEventRelease).size(), 1u) << c.pWhat << ": released once";
+    }
+}
+} // namespace
