@@ -1,7 +1,8 @@
-// Pushing a movable object by one of its handles: the player at a free handle takes it (event 307, the
-// object's active mask), a handle already held is refused, the stick moves the object and the player
-// stays at the handle's standing point behind it while it moves, and cancelling lets the handle go with
-// event 308, whose unused second field travels as 0.
+// Pushing a movable object by one of its handles: the use action offers the nearest free handle within
+// reach and the use input takes it (event 307, the object's active mask), a handle already held is
+// refused, the stick moves the object and the player stays at the handle's standing point behind it while
+// it moves, the object stops when the stick is centred, and cancelling lets the handle go with event 308,
+// whose unused second field travels as 0.
 #include "game/player/Personnage.h"
 
 #include "game/data/DataChecksum.h"
@@ -10,6 +11,7 @@
 #include "game/data/GameDataXML.h"
 #include "game/data/StringId.h"
 #include "game/entities/EntityFixture.h"
+#include "game/entities/EntityGrid.h"
 #include "game/levels/CharacterMessage.h"
 #include "game/levels/MorvaInstanceEntity.h"
 #include "game/levels/MovableObject.h"
@@ -135,6 +137,12 @@ protected:
         ShowObject();
         m_keys.Hold();
     }
+    // The object in the entity grid at its shown position, where the use action looks for handles.
+    void ListObject()
+    {
+        m_Grid.SetWorldSize(64000);
+        m_Grid.Add(m_pObject, ObjectPosition());
+    }
     void PlacePlayer(float x, float z)
     {
         const float a[3] = {x, 0.0f, z};
@@ -166,6 +174,7 @@ protected:
         return SVec3(p[0], p[1], p[2]);
     }
 
+    CEntityGrid m_Grid;
     datatest::CTempFolder m_folder{"perso_push"};
     CKelvarWorld* m_pPreviousWorld = nullptr;
     std::unique_ptr<CKelvarWorld> m_pWorld; // a floor at y = 0
@@ -206,6 +215,33 @@ TEST_F(PersoPush, TakingAFreeHandleHoldsItAndAHeldOneIsRefused)
     other.EndPush();
     ShowObject();
     EXPECT_EQ(HeldMask(), 0b01) << "the other player let go of handle 1 only";
+}
+
+TEST_F(PersoPush, TheUseInputAtAHandleStartsThePushAndAHeldHandleIsNotOffered)
+{
+    ListObject();
+    // Both handles within reach, handle 1 the nearer: the use action offers it and the use input takes it.
+    PlacePlayer(-75.0f, -65.0f);
+    Frame();
+    ASSERT_EQ(m_pPlayer->GetInteraction().nKind, e_Interaction_Push);
+    EXPECT_EQ(m_pPlayer->GetInteraction().nTarget, kPushObjectId);
+    m_keys.Down(kPushKeyUse);
+    Frame();
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_PushObject);
+    EXPECT_EQ(Heard(e_MovableEventGrab), (std::vector<std::vector<int32_t>>{{1, kPusherId}}));
+    EXPECT_EQ(HeldMask(), 0b10);
+    EXPECT_NEAR(m_pPlayer->GetMover().GetFacing().x, 1.0f, 1e-5f) << "facing the way handle 1 pushes";
+
+    // A second player at the same spot is offered the other, free handle only.
+    CPersonnage other;
+    other.SetOwner(0);
+    other.SetPadIndex(1);
+    other.SetNetworkId(kPusherId + 1);
+    const float a[3] = {-75.0f, 0.0f, -65.0f};
+    other.SetPosition(a, false);
+    other.Update(true);
+    ASSERT_EQ(other.GetInteraction().nKind, e_Interaction_Push);
+    EXPECT_EQ(other.GetInteraction().nHandle, 0);
 }
 
 TEST_F(PersoPush, TheObjectAndThePlayerMoveTogetherAlongTheStick)
