@@ -188,9 +188,12 @@ void CGameComponent_MovableObject::ClearActiveList()
     s_nActive = 0;
 }
 
-void CGameComponent_MovableObject::SetPushDistanceSource(PushDistanceSource pfn)
+CGameComponent_MovableObject::PushDistanceSource CGameComponent_MovableObject::SetPushDistanceSource(
+    PushDistanceSource pfn)
 {
+    const PushDistanceSource pfnBefore = s_pfnPushDistance;
     s_pfnPushDistance = pfn;
+    return pfnBefore;
 }
 
 namespace

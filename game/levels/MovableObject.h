@@ -103,9 +103,9 @@ public:
     static void UninstallFromSession();
 
     // What the player layer answers for the session's first player character: the distance it keeps from
-    // a handle while pushing (none installed: 50).
+    // a handle while pushing (none installed: 50). Answers the source installed before.
     using PushDistanceSource = float (*)();
-    static void SetPushDistanceSource(PushDistanceSource pfn);
+    static PushDistanceSource SetPushDistanceSource(PushDistanceSource pfn);
 
     // The presentation half's icon table: the sprite of "n players needed" (n capped at 4).
     static constexpr int32_t kIconSprites[5] = {-1, 0x0102A001, 0x0102A002, 0x0102A003, 0x0102A004};

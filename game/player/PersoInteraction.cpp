@@ -395,16 +395,18 @@ void CPersonnage::FindInteraction()
         t.nPrompt = e_Prompt_Talk;
         return;
     }
-    // 8: a movable object with a free handle within reach.
+    // 8: a movable object with a free handle within reach, that can be pushed from here.
     fRadius = kHandleRadius;
     m_Interaction.nHandle = -1;
-    if (CGameEntity* pObject = FindNearestInteractable(kMovableObjectEntityType, &fRadius, e_Search_Handles))
+    CGameEntity* pObject = FindNearestInteractable(kMovableObjectEntityType, &fRadius, e_Search_Handles);
+    if (pObject && CanPushFrom(pObject))
     {
         t.nKind = e_Interaction_Push;
         t.nTarget = pObject->GetNetworkId();
         t.nPrompt = e_Prompt_Push;
         return;
     }
+    m_Interaction.nHandle = -1;
     // 9: a use the player's own components offer here.
     SOfferedUse offer;
     SendGameplayMessage(kMessageOfferedUse, &offer, sizeof(offer));

@@ -4,12 +4,16 @@
 #include "game/player/Personnage.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "game/data/CampRecords.h"
 #include "game/data/GameDataXML.h"
 #include "game/entities/EntityGrid.h"
 #include "game/entities/GameEntityManager.h"
+#include "game/entities/GameSession.h"
 #include "game/entities/MainGameValues.h"
 #include "game/entities/PackList.h"
+#include "game/entities/SessionPlayers.h"
 #include "game/levels/MovableObject.h"
 #include "game/levels/RaidLoader.h"
 #include "game/player/PadGoals.h"
@@ -55,6 +59,9 @@ constexpr float kHandleHeightLimit = 75.0f;
 constexpr float kPushInterval = 0.05f;
 constexpr float kAnimSpeedDivisor = 65.0f;
 constexpr float kMoving = 0.1f;
+constexpr float kPushSightRaise = 20.0f;    // the way between the object and the player, above the ground
+constexpr float kPushStandRaise = 30.0f;    // the way to the standing point, above the player's feet
+constexpr float kPushStandBeyond = 35.0f;   // how far past the standing point that way must be clear
 constexpr int32_t kStatPicklocks = 176;
 constexpr int32_t kPicklockTrophy = 47;
 
@@ -73,6 +80,25 @@ CGameComponent_MovableObject* MovableOf(CGameEntity* pEntity)
 SVec3 Horizontal(const SVec3& v)
 {
     return SVec3(v.x, 0.0f, v.z);
+}
+
+// True when a world segment between the two points hits nothing (no world: nothing to hit).
+bool PushSegmentClear(const SVec3& a, const SVec3& b)
+{
+    if (!g_pKelvarWorld)
+        return true;
+    g_pKelvarWorld->QuerySegment(a, b);
+    const int32_t n = WorldQueryResult.m_nHitState;
+    return n != e_WorldHit_Polygon && n != e_WorldHit_Instance;
+}
+
+// The session's first player character, null without one.
+CPersonnage* PushFirstPlayer()
+{
+    if (const CGameSession* pSession = CGameSession::Get())
+        return pSession->GetPlayer(0);
+    const ISessionPlayers* pPlayers = GetSessionPlayers();
+    return pPlayers ? dynamic_cast<CPersonnage*>(pPlayers->GetPlayer(0)) : nullptr;
 }
 
 // Events 307 and 308: the handle first on the wire, then the pusher's id (0 when the field is not used).
@@ -260,6 +286,33 @@ bool CPersonnage::GetHandleStand(CGameEntity* pTarget, int32_t nHandle, SVec3* p
     return true;
 }
 
+bool CPersonnage::CanPushFrom(CGameEntity* pObject)
+{
+    if (!pObject)
+        return false;
+    SEntityPosition p;
+    pObject->GetPosition(&p);
+    const SVec3 vObject(p.x, p.y, p.z);
+    const SVec3 vSightRaise(0.0f, kPushSightRaise, 0.0f);
+    if (!PushSegmentClear(vObject + vSightRaise, m_vLogical + vSightRaise))
+        return false;
+    // The handle the use action chose for this player: the way there, and a little past it, must be free.
+    SVec3 vStand, vHandleDir;
+    if (!GetHandleStand(pObject, m_Interaction.nHandle, &vStand, &vHandleDir))
+        return true;
+    const SVec3 vFrom = m_vLogical + SVec3(0.0f, kPushStandRaise, 0.0f);
+    const SVec3 d = vStand - vFrom;
+    const float fLength = Length(d);
+    const SVec3 vWay = fLength > 0.0f ? d * (1.0f / fLength) : vHandleDir;
+    return PushSegmentClear(vFrom, vStand + vWay * kPushStandBeyond);
+}
+
+float CPersonnage::GetSessionPushDistance()
+{
+    CPersonnage* pFirst = PushFirstPlayer();
+    return pFirst ? pFirst->GetPushDistance() : CGameComponent_MovableObject::kDefaultPushDistance;
+}
+
 void CPersonnage::StartPush(int32_t nTarget, int32_t nHandle)
 {
     CGameEntity* pTarget = FindEntity(nTarget);
@@ -342,8 +395,7 @@ void CPersonnage::UpdatePush()
         u = u * (1.0f / Length(u));
     else
         u = SVec3();
-    const bool bHeightFails = std::fabs(vStand.y - (m_fGroundHeight + GetHeight())) > kHandleHeightLimit &&
-                              std::fabs(vStand.y - m_vLogical.y) > kHandleHeightLimit;
+    const bool bHeightFails = std::fabs(vStand.y - (m_fGroundHeight + GetHeight())) > kHandleHeightLimit;
     // 4: approaching the handle.
     if (m_Push.nPhase == 0)
     {

@@ -17,6 +17,7 @@
 #include "game/entities/SessionPlayers.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/MovableObject.h"
 #include "game/player/AimCodes.h"
 #include "game/player/MorvaPerso.h"
 #include "game/fx/FxLightPool.h"
@@ -444,11 +445,13 @@ void CPersonnage::InstallInSession()
 {
     SetSessionPlayers(&s_SessionPlayers);
     CGameSession::SetEntityFactory(kEntityType, []() -> CGameEntity* { return new (std::nothrow) CPersonnage; });
+    CGameComponent_MovableObject::SetPushDistanceSource(&CPersonnage::GetSessionPushDistance);
 }
 
 void CPersonnage::UninstallFromSession()
 {
     CGameSession::SetEntityFactory(kEntityType, nullptr);
+    CGameComponent_MovableObject::SetPushDistanceSource(nullptr);
 }
 
 // ---- the player table ----

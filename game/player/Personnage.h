@@ -878,6 +878,15 @@ public:
     // within 900 units) and held there; after the push, that pose fades back into the received one.
     void PoseRemotePusher();
     const SPersoPush& GetPush() const { return m_Push; }
+    // The use action's test before offering a push of the object: the way from the object to the player
+    // is clear, and so is the way to the standing point of the handle chosen for this player (and 35 units
+    // beyond it).
+    bool CanPushFrom(CGameEntity* pObject);
+    // How far behind a handle this player stands while pushing: its radius.
+    float GetPushDistance() { return GetRadius(); }
+    // The push distance of the session's first player character (50 without one); movable objects keep
+    // that room behind their held handles free of walls.
+    static float GetSessionPushDistance();
 
     // ---- climbing ----
     // The probe of a climbable wall or ledge in front of the player (in e_PersoState_Free); the kind found

@@ -1,15 +1,18 @@
 #pragma once
-// A level world for the player's tests: one wide floor at y = 0, 7,800 units a side around the origin, with
-// an empty 64-entry instance table.
+// A level world for the player's tests: one wide floor at y = 0, 7,800 units a side around the origin, and
+// the polygons given (walls, each its vertices), with an empty 64-entry instance table.
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/WorldFixture.h"
 
 #include <memory>
+#include <vector>
 
-inline std::unique_ptr<CKelvarWorld> MakeFlatLevelWorld()
+inline std::unique_ptr<CKelvarWorld> MakeFlatLevelWorld(const std::vector<std::vector<SVec3>>& aPolygons = {})
 {
     CWorldBuilder builder({-4000, -800, -4000}, {4000, 800, 4000}, 8, 2, 8);
     builder.AddFloor(0.0f, -3900, 3900, -3900, 3900);
+    for (const std::vector<SVec3>& polygon : aPolygons)
+        builder.AddPolygon(polygon);
     auto pWorld = std::make_unique<CKelvarWorld>(nullptr);
     pWorld->LoadFromData(builder.Build(), "test");
     pWorld->InitInstanceTable(64);

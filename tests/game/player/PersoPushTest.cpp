@@ -1,8 +1,10 @@
 // Pushing a movable object by one of its handles: the use action offers the nearest free handle within
 // reach and the use input takes it (event 307, the object's active mask), a handle already held is
-// refused, the stick moves the object and the player stays at the handle's standing point behind it while
-// it moves, the object stops when the stick is centred, and cancelling lets the handle go with event 308,
-// whose unused second field travels as 0.
+// refused, a handle is not offered when a wall stands between the object and the player or at the
+// handle's standing point, the stick moves the object and the player stays at the handle's standing point
+// behind it while it moves, the object keeps the room the pusher takes behind its handle free of walls,
+// the object stops when the stick is centred, a handle too high or too low for the player ends the push,
+// and cancelling lets the handle go with event 308, whose unused second field travels as 0.
 #include "game/player/Personnage.h"
 
 #include "game/data/DataChecksum.h"
@@ -29,6 +31,7 @@
 namespace
 {
 constexpr int kPushKeyForward = 0x11; // W: the stick forward, along +z with the default camera
+constexpr int kPushKeyBackward = 0x1F; // S: the stick backward, along -z
 constexpr int kPushKeyCancel = 0x10;  // Q
 constexpr int kPushKeyUse = 0x12;     // E
 constexpr int32_t kPushObjectId = 300;
@@ -85,7 +88,11 @@ protected:
         ASSERT_GE(m_pObject->AddComponent(m_pMovable), 0);
         m_pObject->Reset();
         const int16_t anBones[2] = {0, 1};
-        m_pMovable->Gameplay()->Attach(new CMorvaInstanceEntity(), &m_Body, anBones, 2);
+        m_pSimulated = new CMorvaInstanceEntity();
+        m_pSimulated->m_pBoneMatrices = m_aBodyBones;
+        m_pSimulated->m_nMatrixCount = 2;
+        PoseBody();
+        m_pMovable->Gameplay()->Attach(m_pSimulated, &m_Body, anBones, 2);
         int32_t nCart = int32_t(HashStringId("MOVE_CART"));
         m_pMovable->Gameplay()->HandleMessage(e_MsgMovableObjectId, &nCart, 4, nullptr);
         m_pShown = new CMorvaInstanceEntity();
@@ -98,13 +105,21 @@ protected:
         m_pPlayer->SetOwner(0);
         m_pPlayer->SetPadIndex(0);
         m_pPlayer->SetNetworkId(kPusherId);
+        // The session's first player character; the player layer tells the objects how far behind a
+        // handle it stands.
+        m_Players.players.push_back({m_pPlayer.get(), 0});
+        m_pfnPreviousPushDistance =
+            CGameComponent_MovableObject::SetPushDistanceSource(&CPersonnage::GetSessionPushDistance);
         m_pObjectEvents = new CTestGameplayHalf(0);
         m_pObject->AddComponent(new CGameComponent(43, m_pObjectEvents, nullptr));
     }
     void TearDown() override
     {
+        CGameComponent_MovableObject::SetPushDistanceSource(m_pfnPreviousPushDistance);
+        m_Players.players.clear();
         m_pPlayer.reset();
         m_pShown->m_pBoneMatrices = nullptr;
+        m_pSimulated->m_pBoneMatrices = nullptr;
         m_pObject->Deactivate();
         m_pWorld.reset();
         g_pKelvarWorld = m_pPreviousWorld;
@@ -121,10 +136,24 @@ protected:
     {
         m_pMovable->Draw()->ReadState(&m_pMovable->Gameplay()->GetState());
         const float* p = m_pMovable->GetDrawPosition();
-        const float aHandle0[12] = {0, 0, -1, p[0], 0, 1, 0, p[1] + 120.0f, 1, 0, 0, p[2] - 100.0f};
-        const float aHandle1[12] = {1, 0, 0, p[0] - 100.0f, 0, 1, 0, p[1] + 120.0f, 0, 0, 1, p[2]};
-        std::memcpy(m_aBones, aHandle0, sizeof(aHandle0));
-        std::memcpy(m_aBones + 12, aHandle1, sizeof(aHandle1));
+        PoseHandles(p, m_aBones);
+    }
+    // The simulated instance's skeleton puts the handles about the body.
+    void PoseBody() { PoseHandles(m_Body.aPosition, m_aBodyBones); }
+    void PoseHandles(const float* p, float* pBones) const
+    {
+        const float aHandle0[12] = {0, 0, -1, p[0], 0, 1, 0, p[1] + m_fHandleHeight, 1, 0, 0, p[2] - 100.0f};
+        const float aHandle1[12] = {1, 0, 0, p[0] - 100.0f, 0, 1, 0, p[1] + m_fHandleHeight, 0, 0, 1, p[2]};
+        std::memcpy(pBones, aHandle0, sizeof(aHandle0));
+        std::memcpy(pBones + 12, aHandle1, sizeof(aHandle1));
+    }
+    // The floor and these polygons become the level; the player moves into it.
+    void UseWorld(const std::vector<std::vector<SVec3>>& aPolygons)
+    {
+        m_pWorld->ReleaseInstance(m_pPlayer.get());
+        m_pWorld = MakeFlatLevelWorld(aPolygons);
+        g_pKelvarWorld = m_pWorld.get();
+        g_pKelvarWorld->AddInstance(m_pPlayer.get());
     }
     // One game frame: the player, then the object's simulation, the physics step and the replication; a
     // key pressed before the frame counts as pressed in it and as held from the next.
@@ -134,6 +163,7 @@ protected:
         m_pPlayer->Update(true);
         m_pMovable->Gameplay()->Update();
         m_Body.StepPhysics(kPushFrame);
+        PoseBody();
         ShowObject();
         m_keys.Hold();
     }
@@ -178,14 +208,19 @@ protected:
     datatest::CTempFolder m_folder{"perso_push"};
     CKelvarWorld* m_pPreviousWorld = nullptr;
     std::unique_ptr<CKelvarWorld> m_pWorld; // a floor at y = 0
+    CGameComponent_MovableObject::PushDistanceSource m_pfnPreviousPushDistance = nullptr;
     std::unique_ptr<CGameDataXML> m_pData;
-    playertest::CPadKeys m_keys{{0, kPushKeyForward}, {13, kPushKeyCancel}, {34, kPushKeyUse}};
+    playertest::CPadKeys m_keys{
+        {0, kPushKeyForward}, {1, kPushKeyBackward}, {13, kPushKeyCancel}, {34, kPushKeyUse}};
     CTestEntity* m_pObject = nullptr;
     CGameComponent_MovableObject* m_pMovable = nullptr;
     CMorvaInstanceEntity* m_pShown = nullptr;
+    CMorvaInstanceEntity* m_pSimulated = nullptr; // the gameplay half's instance
+    float m_fHandleHeight = 120.0f;               // above the object's position
     CTestGameplayHalf* m_pObjectEvents = nullptr;
     CPushBody m_Body;
     float m_aBones[24] = {};
+    float m_aBodyBones[24] = {};
     std::unique_ptr<CPersonnage> m_pPlayer;
 };
 
@@ -327,6 +362,105 @@ TEST_F(PersoPush, LettingGoReleasesTheHandleWithTheUnusedFieldAsZero)
         Frame();
         EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free) << c.pWhat;
         EXPECT_EQ(Heard(e_MovableEventRelease).size(), 1u) << c.pWhat << ": released once";
+    }
+}
+
+// A wall facing +x at that x, 400 high, from z = -60 to 60.
+std::vector<SVec3> PushWallFacingPlusX(float x)
+{
+    return {{x, 0.0f, -60.0f}, {x, 400.0f, -60.0f}, {x, 400.0f, 60.0f}, {x, 0.0f, 60.0f}};
+}
+
+TEST_F(PersoPush, AHandleIsOfferedOnlyWhenTheWayToItAndItsStandingPointAreClear)
+{
+    // The player at (-60, -10) is within reach of handle 1 only, whose standing point is 43 behind it at
+    // x = -143. The way from the object (raised 20) to the player, and the way from the player (raised 30)
+    // to the standing point and 35 units beyond it (to x = -166.7), must hit nothing.
+    const struct
+    {
+        float fWallX; // 0: no wall
+        bool bOffered;
+        const char* pWhat;
+    } cases[] = {
+        {0.0f, true, "no wall"},
+        {-10.0f, false, "a wall between the object and the player"},
+        {-160.0f, false, "a wall just past the standing point"},
+        {-185.0f, true, "a wall further than 35 past the standing point"},
+    };
+    ListObject();
+    for (const auto& c : cases)
+    {
+        UseWorld(c.fWallX != 0.0f ? std::vector<std::vector<SVec3>>{PushWallFacingPlusX(c.fWallX)}
+                                  : std::vector<std::vector<SVec3>>{});
+        PlacePlayer(-60.0f, -10.0f);
+        Frame();
+        EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free) << c.pWhat;
+        EXPECT_EQ(m_pPlayer->GetInteraction().nKind == e_Interaction_Push, c.bOffered) << c.pWhat;
+        if (c.bOffered)
+        {
+            EXPECT_EQ(m_pPlayer->GetInteraction().nHandle, 1) << c.pWhat;
+        }
+    }
+}
+
+TEST_F(PersoPush, TheObjectKeepsTheRoomThePusherTakesBehindItsHandleFreeOfWalls)
+{
+    // The session's first player tells the objects how far behind a handle it stands: its radius.
+    EXPECT_FLOAT_EQ(CPersonnage::GetSessionPushDistance(), m_pPlayer->GetRadius());
+    ASSERT_FLOAT_EQ(m_pPlayer->GetRadius(), 43.0f);
+
+    // Pulling the object back by handle 0 toward a wall at z = -234: the pusher's room is 25 about the
+    // point 43 behind the handle (which is 100 behind the object's centre), so the object may come back to
+    // z = -62.5 (room from -230.5) in steps of 12.5 but not to -75 (room from -243). Taking 50 for the
+    // room would stop it at -50.
+    UseWorld({{{-60.0f, 0.0f, -234.0f}, {60.0f, 0.0f, -234.0f}, {60.0f, 400.0f, -234.0f}, {-60.0f, 400.0f, -234.0f}}});
+    PlacePlayer(0.0f, -150.0f);
+    m_pPlayer->StartPush(kPushObjectId, 0);
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    ASSERT_EQ(m_pPlayer->GetPush().nPhase, 1);
+    m_keys.Down(kPushKeyBackward);
+    for (int i = 0; i < 24; ++i)
+        Frame();
+    ASSERT_EQ(m_pPlayer->GetActionState(), e_PersoState_PushObject);
+    EXPECT_NEAR(m_Body.aPosition[2], -62.5f, 1e-3f);
+    EXPECT_NEAR(m_Body.aPosition[0], 0.0f, 1e-3f);
+    Frame();
+    EXPECT_NEAR(m_Body.aPosition[2], -62.5f, 1e-3f) << "held at the wall while the stick pulls";
+    m_keys.Up(kPushKeyBackward);
+
+    // Without a player in the session the objects keep 50.
+    m_Players.players.clear();
+    EXPECT_FLOAT_EQ(CPersonnage::GetSessionPushDistance(), 50.0f);
+}
+
+TEST_F(PersoPush, AHandleOutOfTheGripHeightEndsThePush)
+{
+    // The player's ground is 0 and its height 180: a handle more than 75 from 180 ends the push, however
+    // near the player's feet it is.
+    const struct
+    {
+        float fHeight;
+        bool bEnds;
+    } cases[] = {{120.0f, false}, {106.0f, false}, {254.0f, false}, {100.0f, true}, {20.0f, true}, {260.0f, true}};
+    for (const auto& c : cases)
+    {
+        m_pObjectEvents->log = SHalfLog{};
+        m_fHandleHeight = c.fHeight;
+        ShowObject();
+        PlacePlayer(0.0f, -150.0f);
+        m_pPlayer->StartPush(kPushObjectId, 0);
+        ASSERT_EQ(m_pPlayer->GetActionState(), e_PersoState_PushObject) << c.fHeight;
+        for (int i = 0; i < 6; ++i)
+            Frame();
+        EXPECT_EQ(Heard(e_MovableEventRelease).size(), c.bEnds ? 1u : 0u) << c.fHeight;
+        EXPECT_EQ(m_pPlayer->GetPush().nTarget, c.bEnds ? -1 : kPushObjectId) << c.fHeight;
+        EXPECT_EQ(HeldMask(), c.bEnds ? 0 : 0b01) << c.fHeight;
+        if (!c.bEnds)
+            m_pPlayer->EndPush();
+        for (int i = 0; i < 2; ++i)
+            Frame();
+        ASSERT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free) << c.fHeight;
     }
 }
 } // namespace
