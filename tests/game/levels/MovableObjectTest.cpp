@@ -4,6 +4,7 @@
 #include "game/levels/MovableObject.h"
 
 #include "engine/media/physics/PhysicsMeshData.h"
+#include "TestRigidBody.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/WorldFixture.h"
@@ -36,28 +37,7 @@ namespace
 constexpr float kSpeed = 100.0f; // the fixture's object: 2 players needed, 100 units per second
 constexpr float kFrame = 0.1f;
 
-// A rigid body that keeps what the component gives it (the velocity as given, without the engine's scale).
-class CTestBody : public MorvaEngine::CPhysicsMeshData
-{
-public:
-    int GetBodyCount() override { return 1; }
-    void GetPosition(int, float* pOut3) override { std::memcpy(pOut3, aPosition, sizeof(aPosition)); }
-    void GetRotation(int, float* pOut9) override { std::memcpy(pOut9, aRotation, sizeof(aRotation)); }
-    void SetPosition(int, const float* p) override { std::memcpy(aPosition, p, sizeof(aPosition)); }
-    void SetRotation(int, const float* p) override { std::memcpy(aRotation, p, sizeof(aRotation)); }
-    void SetLinearVelocity(int, const float* p) override { std::memcpy(aVelocity, p, sizeof(aVelocity)); }
-    void GetLinearVelocity(int, float* pOut3) override { std::memcpy(pOut3, aVelocity, sizeof(aVelocity)); }
-    int GetContacts(int, CPhysicsMeshData** pOut, int nMax) override
-    {
-        const int n = std::min(int(contacts.size()), nMax);
-        std::copy_n(contacts.begin(), n, pOut);
-        return n;
-    }
-    std::vector<CPhysicsMeshData*> contacts; // what the last step touched (null: the level)
-    float aPosition[3] = {0, 0, 0};
-    float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    float aVelocity[3] = {0, 0, 0};
-};
+using CTestBody = levelstest::CTestRigidBody;
 
 // The object's collision: a vertical cylinder of radius 100 about its position.
 class CSolidInstance : public CMorvaInstanceEntity

@@ -18,6 +18,7 @@
 #include "game/levels/MorvaInstanceEntity.h"
 #include "game/levels/MovableObject.h"
 #include "engine/media/physics/PhysicsMeshData.h"
+#include "game/levels/TestRigidBody.h"
 #include "FlatLevelWorld.h"
 #include "PlayerPadKeys.h"
 
@@ -39,26 +40,7 @@ constexpr int32_t kPusherId = 77;
 constexpr float kPushSpeed = 100.0f; // the cart's speed; one player is enough
 constexpr float kPushFrame = 0.125f; // exact in binary
 
-// A rigid body that the physics step moves by its velocity (the step is the test's).
-class CPushBody : public MorvaEngine::CPhysicsMeshData
-{
-public:
-    int GetBodyCount() override { return 1; }
-    void GetPosition(int, float* pOut3) override { std::memcpy(pOut3, aPosition, sizeof(aPosition)); }
-    void GetRotation(int, float* pOut9) override { std::memcpy(pOut9, aRotation, sizeof(aRotation)); }
-    void SetPosition(int, const float* p) override { std::memcpy(aPosition, p, sizeof(aPosition)); }
-    void SetRotation(int, const float* p) override { std::memcpy(aRotation, p, sizeof(aRotation)); }
-    void SetLinearVelocity(int, const float* p) override { std::memcpy(aVelocity, p, sizeof(aVelocity)); }
-    void GetLinearVelocity(int, float* pOut3) override { std::memcpy(pOut3, aVelocity, sizeof(aVelocity)); }
-    void StepPhysics(float fSeconds)
-    {
-        for (int k = 0; k < 3; ++k)
-            aPosition[k] += aVelocity[k] * fSeconds;
-    }
-    float aPosition[3] = {0, 0, 0};
-    float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    float aVelocity[3] = {0, 0, 0};
-};
+using CPushBody = levelstest::CTestRigidBody;
 
 class PersoPush : public EntityLayerTest
 {
