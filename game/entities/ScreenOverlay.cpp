@@ -274,14 +274,10 @@ DynamicDraw* DrawBillboard(const SVec3& vCentre, float fWidth, float fHeight, fl
     pDraw->m_nPrimitiveType = 1; // a strip
     pDraw->m_nVertexCount = 4;
     pDraw->m_pfnCallback = FindMaterialLibraryEntry("PositionColorTex", nullptr);
-    auto* pPositions = static_cast<float*>(DynamicGeometry::LockPositions(pDraw));
-    auto* pColours = static_cast<uint32_t*>(DynamicGeometry::LockColors(pDraw));
-    auto* pTexCoords = static_cast<float*>(DynamicGeometry::LockTexCoords(pDraw, 2));
-    if (!pPositions || !pColours || !pTexCoords)
-    {
-        pDraw->m_nVertexCount = 0; // the command is marked refused and draws nothing
-        return nullptr;
-    }
+    SDynamicVertexStreams streams;
+    if (!DynamicGeometry::LockPositionColorTex(pDraw, streams))
+        return nullptr; // the command is marked refused and draws nothing
+    const auto [pPositions, pColours, pTexCoords] = streams;
     const float fCos = bRotate ? std::cos(fAngle) : 1.0f, fSin = bRotate ? std::sin(fAngle) : 0.0f;
     const float ax = fCos * fWidth * 0.5f, az = fSin * fWidth * 0.5f, h = fHeight * 0.5f;
     // Strip order: upper left, upper right, lower left, lower right.

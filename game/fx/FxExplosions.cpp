@@ -364,14 +364,10 @@ void DrawFireStreak(const float* P, const float* D, float fScale, uint8_t g)
     pDraw->m_nPrimitiveType = 1;
     pDraw->m_nVertexCount = 4;
     pDraw->m_pfnCallback = FindMaterialLibraryEntry("PositionColorTex", nullptr);
-    auto* pPositions = static_cast<float*>(DynamicGeometry::LockPositions(pDraw));
-    auto* pColours = static_cast<uint32_t*>(DynamicGeometry::LockColors(pDraw));
-    auto* pTexCoords = static_cast<float*>(DynamicGeometry::LockTexCoords(pDraw, 2));
-    if (!pPositions || !pColours || !pTexCoords)
-    {
-        pDraw->m_nVertexCount = 0;
-        return;
-    }
+    SDynamicVertexStreams streams;
+    if (!DynamicGeometry::LockPositionColorTex(pDraw, streams))
+        return; // the command is marked refused and draws nothing
+    const auto [pPositions, pColours, pTexCoords] = streams;
     const int32_t nHandle = ResourceTextureHandle(uint32_t(kBlastStreakTexture));
     const float fType = 2.0f; // additive
     AddSemanticValue(GameSemantic(e_GameDiffuseMap), &nHandle, &pDraw->m_pParameters, MorvaEngine::GetFrameArena());

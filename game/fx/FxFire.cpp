@@ -213,14 +213,10 @@ DynamicDraw* DrawFlameStrip(const float* P, float w, float h, int32_t nTexture, 
     pDraw->m_nPrimitiveType = 0; // a plain triangle list
     pDraw->m_nVertexCount = kFireStripCorners;
     pDraw->m_pfnCallback = &FireStripMaterial;
-    auto* pPositions = static_cast<float*>(DynamicGeometry::LockPositions(pDraw));
-    auto* pColours = static_cast<uint32_t*>(DynamicGeometry::LockColors(pDraw));
-    auto* pTexCoords = static_cast<float*>(DynamicGeometry::LockTexCoords(pDraw, 2));
-    if (!pPositions || !pColours || !pTexCoords)
-    {
-        pDraw->m_nVertexCount = 0;
-        return nullptr;
-    }
+    SDynamicVertexStreams streams;
+    if (!DynamicGeometry::LockPositionColorTex(pDraw, streams))
+        return nullptr; // the command is marked refused and draws nothing
+    const auto [pPositions, pColours, pTexCoords] = streams;
     const int32_t nHandle = nTexture == -1 ? 0 : ResourceTextureHandle(uint32_t(nTexture));
     const float fType = bAdditive ? 2.0f : 1.0f;
     AddSemanticValue(GameSemantic(e_GameDiffuseMap), &nHandle, &pDraw->m_pParameters, MorvaEngine::GetFrameArena());

@@ -124,14 +124,10 @@ DynamicDraw* FxQueueQuad(const SFxBlendChoice& blend, bool bDepthTest, const SFx
     pDraw->m_pfnCallback = blend.bZFade  ? &FxZFadeMaterial
                            : blend.bPlain ? &DrawPositionColorTex
                                           : FindMaterialLibraryEntry("PositionColorTex", nullptr);
-    auto* pPositions = static_cast<float*>(DynamicGeometry::LockPositions(pDraw));
-    auto* pColours = static_cast<uint32_t*>(DynamicGeometry::LockColors(pDraw));
-    auto* pTexCoords = static_cast<float*>(DynamicGeometry::LockTexCoords(pDraw, 2));
-    if (!pPositions || !pColours || !pTexCoords)
-    {
-        pDraw->m_nVertexCount = 0; // the command is marked refused and draws nothing
-        return nullptr;
-    }
+    SDynamicVertexStreams streams;
+    if (!DynamicGeometry::LockPositionColorTex(pDraw, streams))
+        return nullptr; // the command is marked refused and draws nothing
+    const auto [pPositions, pColours, pTexCoords] = streams;
 
     const int32_t nHandle = q.nTexture == -1 ? 0 : ResourceTextureHandle(uint32_t(q.nTexture));
     const float fType = float(blend.nTransparencyType);

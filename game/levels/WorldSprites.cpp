@@ -40,14 +40,10 @@ DynamicDraw* DrawWorldSprite(const SWorldSprite& sprite, int32_t nTexture)
     pDraw->m_nPrimitiveType = kTriangleList;
     pDraw->m_pfnCallback = FindMaterialLibraryEntry("DebugDraw", nullptr);
     pDraw->m_nVertexCount = kVertices;
-    auto* pPositions = static_cast<float*>(DynamicGeometry::LockPositions(pDraw));
-    auto* pColours = static_cast<uint32_t*>(DynamicGeometry::LockColors(pDraw));
-    auto* pTexCoords = static_cast<float*>(DynamicGeometry::LockTexCoords(pDraw, 2));
-    if (!pPositions || !pColours || !pTexCoords)
-    {
-        pDraw->m_nVertexCount = 0; // the command is marked refused and draws nothing
-        return nullptr;
-    }
+    SDynamicVertexStreams streams;
+    if (!DynamicGeometry::LockPositionColorTex(pDraw, streams))
+        return nullptr; // the command is marked refused and draws nothing
+    const auto [pPositions, pColours, pTexCoords] = streams;
     // Corners: bottom-left, bottom-right, top-right, top-left.
     const float ax = std::cos(sprite.m_fRotation) * sprite.m_fWidth * 0.5f;
     const float az = std::sin(sprite.m_fRotation) * sprite.m_fWidth * 0.5f;

@@ -233,6 +233,18 @@ void* LockTexCoords(DynamicDraw* pDraw, uint32_t nFloatsPerVertex)
     return LockStream(pDraw, 9, 4 * pDraw->m_nTexWidth9);
 }
 
+bool LockPositionColorTex(DynamicDraw* pDraw, SDynamicVertexStreams& streams)
+{
+    streams.m_pPositions = static_cast<float*>(LockPositions(pDraw));
+    streams.m_pColours = static_cast<uint32_t*>(LockColors(pDraw));
+    streams.m_pTexCoords = static_cast<float*>(LockTexCoords(pDraw, 2));
+    if (streams.m_pPositions && streams.m_pColours && streams.m_pTexCoords)
+        return true;
+    if (pDraw)
+        pDraw->m_nVertexCount = 0;
+    return false;
+}
+
 int32_t GetCurrentBufferIndex() { return s_D.m_nCurrent; }
 uint32_t GetWriteOffset() { return s_D.m_nWriteOffset; }
 int32_t GetRingSize() { return s_D.m_nRingSize; }

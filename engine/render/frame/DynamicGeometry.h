@@ -43,6 +43,14 @@ struct SDynamicReservation
     uint32_t m_nOffset = 0;            // bytes
 };
 
+// Write addresses of a draw's positions (3 floats), colours and texture coordinates (2 floats) a vertex.
+struct SDynamicVertexStreams
+{
+    float* m_pPositions = nullptr;
+    uint32_t* m_pColours = nullptr;
+    float* m_pTexCoords = nullptr;
+};
+
 namespace DynamicGeometry
 {
 static constexpr int kBufferCount = 5;
@@ -72,6 +80,9 @@ void* Address(Gpu::IBuffer* pBuffer, uint32_t nOffset);
 void* LockPositions(DynamicDraw* pDraw);
 void* LockColors(DynamicDraw* pDraw);
 void* LockTexCoords(DynamicDraw* pDraw, uint32_t nFloatsPerVertex);
+// Locks the positions, the colours and two-float texture coordinates of the draw into streams. When one
+// of them is refused the draw's vertex count becomes 0 (it draws nothing) and it returns false.
+bool LockPositionColorTex(DynamicDraw* pDraw, SDynamicVertexStreams& streams);
 
 int32_t GetCurrentBufferIndex();
 uint32_t GetWriteOffset();
