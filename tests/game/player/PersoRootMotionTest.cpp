@@ -35,6 +35,7 @@
 #include "tests/game/player/FlatLevelWorld.h"
 #include "tests/game/player/PlayerItemsFixture.h"
 #include "tests/game/player/PlayerPadKeys.h"
+#include "tests/game/player/PlayerPeerChecks.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include <gtest/gtest.h>
@@ -339,15 +340,7 @@ TEST_F(PersoRootMotion, AClimbIsCarriedByTheClimbsRootMotionFromTheClimbTarget)
 }
 
 // An NPC standing where the test puts it, facing the player.
-class CStandingNpc : public CCharacterMessage
-{
-public:
-    void SetPosition(const float* p, bool) override { m_vPosition = SVec3(p[0], p[1], p[2]); }
-    void GetDirection(float* pOut) override { pOut[0] = 0.0f, pOut[1] = 0.0f, pOut[2] = -1.0f; }
-    void SetDirection(const float*) override {}
-    float GetRadius() override { return 40.0f; }
-    float GetHeight() override { return 180.0f; }
-};
+using CStandingNpc = playertest::CStandingTestNpc;
 
 TEST_F(PersoRootMotion, AFinishMoveSlidesByItsRootMotionScaledUntilTheDistanceCheck)
 {

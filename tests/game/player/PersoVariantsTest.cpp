@@ -33,6 +33,7 @@
 #include "game/player/PersoApparenceComponent.h"
 #include "tests/game/player/FlatLevelWorld.h"
 #include "tests/game/player/PlayerPadKeys.h"
+#include "tests/game/player/PlayerPeerChecks.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include <gtest/gtest.h>
@@ -706,17 +707,7 @@ TEST_F(PersoVariants, TheRemoteCopyOfAWalkingAimingPlayerPlaysTheSameRows)
     copy->EntityUpdate();
 
     const CAnimPlayer* pTo = copy->GetCharacterInstance()->GetAnimPlayer();
-    int32_t nRows = 0;
-    for (int32_t r = 0; r < pFrom->GetRowCount(); ++r)
-    {
-        if (pFrom->GetCurrentAnim(r) < 0)
-            continue;
-        ++nRows;
-        EXPECT_EQ(pTo->GetCurrentAnim(r), pFrom->GetCurrentAnim(r)) << "row " << r;
-        EXPECT_NEAR(pTo->GetCurrentWeight(r), pFrom->GetCurrentWeight(r), 1.0f / 255.0f) << "row " << r;
-        EXPECT_NEAR(pTo->GetSpeed(r), pFrom->GetSpeed(r), 1e-4f) << "row " << r;
-    }
-    EXPECT_GE(nRows, 2) << "the walk and the run layer";
+    EXPECT_GE(playertest::ExpectReplicatedRows(pFrom, pTo), 2) << "the walk and the run layer";
     EXPECT_NEAR(copy->GetSpeedRatio(), owner.GetSpeedRatio(), 0.01f) << "the header's speed, in percent";
     copy.reset();
 }

@@ -21,6 +21,7 @@
 #include "game/player/AimCodes.h"
 #include "game/player/MorvaPerso.h"
 #include "tests/game/player/FlatLevelWorld.h"
+#include "tests/game/player/PlayerPeerChecks.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include <algorithm>
@@ -83,14 +84,9 @@ std::vector<uint8_t> LoopbackReliableMessage(int32_t nId, const uint8_t* pPayloa
 }
 
 // A character of this peer in the frame's character list, its entity events logged.
-class CLoopbackNpc : public CCharacterMessage
+class CLoopbackNpc : public playertest::CStandingTestNpc
 {
 public:
-    void SetPosition(const float* p, bool) override { m_vPosition = SVec3(p[0], p[1], p[2]); }
-    void GetDirection(float* pOut) override { pOut[0] = 0.0f, pOut[1] = 0.0f, pOut[2] = -1.0f; }
-    void SetDirection(const float*) override {}
-    float GetRadius() override { return 40.0f; }
-    float GetHeight() override { return 180.0f; }
     bool IsDead() override { return bDead; }
     bool bDead = false;
 };
@@ -216,17 +212,7 @@ TEST_F(PlayerLoopbackAnim, TheCopyOfAWalkingAimingPlayerPlaysTheOwnersRowsAfterO
     pCopy->EntityUpdate();
 
     const CAnimPlayer* pTo = pCopy->GetCharacterInstance()->GetAnimPlayer();
-    int32_t nRows = 0;
-    for (int32_t r = 0; r < pFrom->GetRowCount(); ++r)
-    {
-        if (pFrom->GetCurrentAnim(r) < 0)
-            continue;
-        ++nRows;
-        EXPECT_EQ(pTo->GetCurrentAnim(r), pFrom->GetCurrentAnim(r)) << "row " << r;
-        EXPECT_NEAR(pTo->GetCurrentWeight(r), pFrom->GetCurrentWeight(r), 1.0f / 255.0f) << "row " << r;
-        EXPECT_NEAR(pTo->GetSpeed(r), pFrom->GetSpeed(r), 1e-4f) << "row " << r;
-    }
-    EXPECT_GE(nRows, 3) << "the walk, the run layer and the aim pose";
+    EXPECT_GE(playertest::ExpectReplicatedRows(pFrom, pTo), 3) << "the walk, the run layer and the aim pose";
     EXPECT_NEAR(pCopy->GetSpeedRatio(), pOwner->GetSpeedRatio(), 0.01f) << "the header's speed, in percent";
 }
 
