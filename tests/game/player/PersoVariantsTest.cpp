@@ -49,25 +49,7 @@ namespace
 constexpr float kFrame = 1.0f / 60.0f;
 
 // Three animations of one second each (idle, walk, run), every node at rest.
-std::vector<SAnimStoreAnim> Animations()
-{
-    std::vector<SAnimStoreAnim> anims;
-    for (int i = 0; i < 3; ++i)
-    {
-        SAnimStoreAnim anim;
-        anim.m_aNodeNames = {"SK_Root"};
-        anim.m_fSampleRate = 10.0f;
-        anim.m_fLastInterval = 0.1f;
-        anim.m_nKeyCount = 11;
-        anim.m_fLength = 1.0f;
-        SAnimStoreTrack track;
-        track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
-        track.m_aKeys.assign(11, kBoneIdentity);
-        anim.m_aTracks.push_back(track);
-        anims.push_back(anim);
-    }
-    return anims;
-}
+std::vector<SAnimStoreAnim> Animations() { return playertest::RestAnimations(3); }
 
 // A level (world, instance table) and a data folder with the skinned character, a hair mesh (one bone named
 // like the character's head, one unknown), the movers and three characters of the customisation data.

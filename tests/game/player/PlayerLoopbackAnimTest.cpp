@@ -49,25 +49,7 @@ public:
 };
 
 // Animations of one second, every node at rest.
-std::vector<SAnimStoreAnim> LoopbackAnimations()
-{
-    std::vector<SAnimStoreAnim> anims;
-    for (int i = 0; i < kLoopbackAnims; ++i)
-    {
-        SAnimStoreAnim anim;
-        anim.m_aNodeNames = {"SK_Root"};
-        anim.m_fSampleRate = 10.0f;
-        anim.m_fLastInterval = 0.1f;
-        anim.m_nKeyCount = 11;
-        anim.m_fLength = 1.0f;
-        SAnimStoreTrack track;
-        track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
-        track.m_aKeys.assign(11, kBoneIdentity);
-        anim.m_aTracks.push_back(track);
-        anims.push_back(anim);
-    }
-    return anims;
-}
+std::vector<SAnimStoreAnim> LoopbackAnimations() { return playertest::RestAnimations(kLoopbackAnims); }
 
 // The reliable entity message of one packet: count, id, session, type, time stamp, length, payload.
 std::vector<uint8_t> LoopbackReliableMessage(int32_t nId, const uint8_t* pPayload, int32_t nLength)

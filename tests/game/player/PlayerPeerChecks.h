@@ -1,15 +1,40 @@
 #pragma once
-// Pieces shared by the player tests that watch a character from another peer's side: an NPC standing
-// where the test puts it, and the check that a copy plays the animation rows its owner plays.
+// Pieces shared by the player tests that watch a character from another peer's side: animations at rest
+// for the character's store, an NPC standing where the test puts it, and the check that a copy plays the
+// animation rows its owner plays.
 #include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/anim/AnimPose.h"
+#include "engine/scene/anim/AnimStoreWriter.h"
 #include "game/levels/CharacterMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace playertest
 {
+// nCount animations of one second (eleven keys at 10 a second) of the root node, every node at rest.
+inline std::vector<SAnimStoreAnim> RestAnimations(int nCount)
+{
+    std::vector<SAnimStoreAnim> anims;
+    for (int i = 0; i < nCount; ++i)
+    {
+        SAnimStoreAnim anim;
+        anim.m_aNodeNames = {"SK_Root"};
+        anim.m_fSampleRate = 10.0f;
+        anim.m_fLastInterval = 0.1f;
+        anim.m_nKeyCount = 11;
+        anim.m_fLength = 1.0f;
+        SAnimStoreTrack track;
+        track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
+        track.m_aKeys.assign(11, kBoneIdentity);
+        anim.m_aTracks.push_back(track);
+        anims.push_back(anim);
+    }
+    return anims;
+}
+
 // A character in the frame's character list, standing where the test puts it and facing -z.
 class CStandingTestNpc : public CCharacterMessage
 {
