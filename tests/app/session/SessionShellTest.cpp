@@ -267,18 +267,12 @@ TEST(SessionShell, AnUndergroundSpawnTakesTheBasesSoundEnvironment)
 
 namespace
 {
-// The level as the session sees it: its kind under the test's control, nothing stacked on the menus.
-class CSessionScreenValues : public IMainGameValues
+// The level as the session sees it: its kind under the test's control (0 at first), nothing stacked on the
+// menus.
+class CSessionScreenValues : public CTestValues
 {
 public:
-    bool IsLevelRunning() const override { return true; }
-    bool IsLoading() const override { return false; }
-    int32_t GetLevelKind() const override { return nKind; }
-    bool IsClosing() const override { return false; }
-    bool IsMenuInStack(int32_t) const override { return false; }
-    void ShowStartMenuError(uint32_t) override {}
-    bool IsNetworkDebugDisplay() const override { return false; }
-    int32_t nKind = 0;
+    CSessionScreenValues() { nKind = 0; }
 };
 
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;

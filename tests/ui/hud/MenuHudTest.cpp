@@ -4,6 +4,7 @@
 
 #include "game/entities/MainGameValues.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' code page and font
+#include "tests/game/entities/EntityFixture.h" // the test values
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/MenuList.h"
 #include "ui/hud/QuestScreens.h"
@@ -37,19 +38,11 @@ public:
     std::vector<SText> texts;
 };
 
-class CHudValues : public IMainGameValues
+// A running raid (the kind 2 of the test values) in play.
+class CHudValues : public CTestValues
 {
 public:
-    bool IsLevelRunning() const override { return true; }
-    bool IsLoading() const override { return false; }
-    int32_t GetLevelKind() const override { return nKind; }
-    bool IsClosing() const override { return false; }
-    bool IsMenuInStack(int32_t) const override { return false; }
-    void ShowStartMenuError(uint32_t) override {}
-    bool IsNetworkDebugDisplay() const override { return false; }
-    int32_t GetState() const override { return nState; }
-    int32_t nKind = 2; // a raid
-    int32_t nState = 1; // play
+    CHudValues() { nState = 1; }
 };
 
 // What the HUD asked of the shell.
