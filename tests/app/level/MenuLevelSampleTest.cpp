@@ -133,6 +133,24 @@ protected:
         return pGame;
     }
 
+    // A game started straight in the camp level, stepped in game time by its clock, its run logged from
+    // Init on; the log closes before the game goes.
+    struct SCampStart
+    {
+        // The command line applied and Init passed, each checked.
+        void Start()
+        {
+            pGame = MakeGame();
+            ASSERT_TRUE(ApplyDirectStartCommandLine({"+direct_start", "+level", "Raids/Camp/Camp/save.xml"}, *pGame));
+            runLog.emplace();
+            ASSERT_TRUE(pGame->Init());
+            pGame->SetFrameTimeSource(&clock);
+        }
+        std::unique_ptr<CMainGame> pGame;
+        CSteppedTimeSource clock{1.0 / 60.0};
+        std::optional<CRunLog> runLog;
+    };
+
 private:
     std::optional<SLevelPathBlock> m_savedBlock;
     std::unique_ptr<CTempRunFolder> m_pFolder;
@@ -234,12 +252,9 @@ TEST_F(SampleDataRun, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
 // stands on the camp's floor there.
 TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
 {
-    auto pGame = MakeGame();
-    ASSERT_TRUE(ApplyDirectStartCommandLine({"+direct_start", "+level", "Raids/Camp/Camp/save.xml"}, *pGame));
-    CSteppedTimeSource clock(1.0 / 60.0);
-    CRunLog runLog;
-    ASSERT_TRUE(pGame->Init());
-    pGame->SetFrameTimeSource(&clock);
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    std::unique_ptr<CMainGame>& pGame = camp.pGame;
     ASSERT_EQ(pGame->GetLevelKind(), 3);
     ASSERT_NE(g_pGameLevel, nullptr);
     ASSERT_GE(g_pGameLevel->GetPlayerSpawnCount(), 1) << "the camp places one player spawn";
@@ -331,12 +346,9 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
 // draws two units that fill the gauge.
 TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
 {
-    auto pGame = MakeGame();
-    ASSERT_TRUE(ApplyDirectStartCommandLine({"+direct_start", "+level", "Raids/Camp/Camp/save.xml"}, *pGame));
-    CSteppedTimeSource clock(1.0 / 60.0);
-    CRunLog runLog;
-    ASSERT_TRUE(pGame->Init());
-    pGame->SetFrameTimeSource(&clock);
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    std::unique_ptr<CMainGame>& pGame = camp.pGame;
     for (int i = 0; i < 180; ++i)
         pGame->Frame();
     ASSERT_NE(g_pKelvarWorld, nullptr);
