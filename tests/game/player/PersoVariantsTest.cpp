@@ -108,12 +108,7 @@ protected:
         m_pCusto = std::make_unique<CPersoApparenceXML>(custo.c_str(), m_sFolder.c_str());
         ASSERT_EQ(m_pCusto->GetCharacterCount(), 3);
 
-        if (GetGameSemanticBase() < 0)
-            GetGameSemanticList()->RegisterAll();
-        m_pRasterizer = std::make_unique<CRasterizer>(16);
-        m_pRasterizer->m_nFrameCounter = 1000;
-        m_pWorld = MakeFlatLevelWorld();
-        CMorvaInstanceTable::Create().Init();
+        OpenFlatLevel(m_pRasterizer, m_pWorld);
     }
     void TearDown() override
     {

@@ -118,12 +118,7 @@ protected:
         m_pGear = std::make_unique<playertest::CGearData>();
         ASSERT_TRUE(m_pGear->IsLoaded());
         m_Values.nState = 1; // in play: the aim key is read
-        if (GetGameSemanticBase() < 0)
-            GetGameSemanticList()->RegisterAll();
-        m_pRasterizer = std::make_unique<CRasterizer>(16);
-        m_pRasterizer->m_nFrameCounter = 1000;
-        m_pWorld = MakeFlatLevelWorld();
-        CMorvaInstanceTable::Create().Init();
+        OpenFlatLevel(m_pRasterizer, m_pWorld);
     }
     void TearDown() override
     {
