@@ -4,12 +4,9 @@
 // reports them per frame (the "allocations" counter, which must read 0).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -20,28 +17,7 @@
 #include "engine/scene/anim/AnimRegistry.h"
 #include "engine/scene/anim/AnimStoreWriter.h"
 #include "game/player/PersoAnimState.h"
-
-namespace
-{
-std::atomic<int64_t> g_nPersoAnimAllocations{0};
-} // namespace
-
-// Every allocation of the process is counted (the aligned forms are left to the library).
-void* operator new(std::size_t nSize)
-{
-    g_nPersoAnimAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(nSize ? nSize : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "tests/support/CountingOperatorNew.h"
 
 namespace
 {
@@ -125,7 +101,8 @@ void BM_PersoAnimStatePackAndApply(benchmark::State& state)
     header.nSpeedPercent = 60;
     uint8_t aRecord[PersoAnimState::kMaxBytes];
     float fNow = 0.0f;
-    const int64_t nBefore = g_nPersoAnimAllocations.load(std::memory_order_relaxed);
+    testalloc::t_nCountedAllocations = 0;
+    testalloc::t_bCountAllocations = true;
     for (auto _ : state)
     {
         fNow += 1.0f / 60.0f;
@@ -135,8 +112,9 @@ void BM_PersoAnimStatePackAndApply(benchmark::State& state)
         benchmark::DoNotOptimize(nLength);
         benchmark::ClobberMemory();
     }
-    const int64_t nMade = g_nPersoAnimAllocations.load(std::memory_order_relaxed) - nBefore;
-    state.counters["allocations"] = benchmark::Counter(double(nMade), benchmark::Counter::kAvgIterations);
+    testalloc::t_bCountAllocations = false;
+    state.counters["allocations"] =
+        benchmark::Counter(double(testalloc::t_nCountedAllocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PersoAnimStatePackAndApply);
 } // namespace
