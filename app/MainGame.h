@@ -524,7 +524,7 @@ private:
 
 // The process-wide main game, null before start-up makes it. Main thread.
 CMainGame* GetMainGame();
-// Installs the game layer's view of the main game's values (game/entities/MainGameValues.h).
+// Installs the game layer's view of the main game's values (game/entities/session/MainGameValues.h).
 void InstallMainGameValues();
 // Installs the raid loader's view of the NPC descriptions and of the world settings it sets.
 void InstallRaidLoaderServices();

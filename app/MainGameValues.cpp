@@ -1,14 +1,14 @@
-// The main game's values as the game layer reads them (game/entities/MainGameValues.h), answered from the
+// The main game's values as the game layer reads them (game/entities/session/MainGameValues.h), answered from the
 // process-wide main game object.
-#include "game/entities/MainGameValues.h"
+#include "game/entities/session/MainGameValues.h"
 
 #include "app/debug/CheatKeys.h"
 #include "app/MainGame.h"
-#include "game/levels/GameObject.h"
-#include "game/levels/RaidInfo.h"
+#include "game/levels/instances/GameObject.h"
+#include "game/levels/level/RaidInfo.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/core/PerfTime.h"
-#include "game/entities/GameSession.h"
+#include "game/entities/session/GameSession.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/framework/GameMenu.h"

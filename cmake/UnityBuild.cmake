@@ -53,20 +53,20 @@ set(ROOKFIELD_UNITY_ALONE
   engine/scene/mesh/MeshStream.cpp
   engine/scene/texture/BitmapTable.cpp
   engine/scene/texture/TextureHandle.cpp
-  game/data/ItemRecords.cpp
-  game/data/Modifiers.cpp
-  game/data/RecipeRecords.cpp
-  game/data/SkillRecords.cpp
-  game/data/WeaponAnimSets.cpp
-  game/entities/EntityReplication.cpp
-  game/entities/WorldItemManager.cpp
+  game/data/items/ItemRecords.cpp
+  game/data/items/Modifiers.cpp
+  game/data/camp/RecipeRecords.cpp
+  game/data/camp/SkillRecords.cpp
+  game/data/combat/WeaponAnimSets.cpp
+  game/entities/network/EntityReplication.cpp
+  game/entities/entity/WorldItemManager.cpp
   game/entities/items/InventoryComponent.cpp
   game/entities/items/ItemStack.cpp
-  game/levels/CharacterMessage.cpp
-  game/levels/MorvaInstanceCustom.cpp
-  game/levels/MorvaInstanceTable.cpp
-  game/levels/RaidInfo.cpp
-  game/levels/WorldSprites.cpp
+  game/levels/level/CharacterMessage.cpp
+  game/levels/instances/MorvaInstanceCustom.cpp
+  game/levels/instances/MorvaInstanceTable.cpp
+  game/levels/level/RaidInfo.cpp
+  game/levels/items/WorldSprites.cpp
   game/levels/editor/CameraMission.cpp
   game/levels/editor/DisplayList.cpp
   game/levels/editor/EditorGizmo.cpp
@@ -79,26 +79,26 @@ set(ROOKFIELD_UNITY_ALONE
   game/levels/objects/PhysicInstance.cpp
   game/levels/objects/SmallLevelObjects.cpp
   game/levels/objects/WrongPlace.cpp
-  game/player/AimCodesProjectile.cpp
-  game/player/PersoAimStance.cpp
-  game/player/PersoFinishMove.cpp
-  game/player/PersoGroundAnim.cpp
-  game/player/PersoHits.cpp
-  game/player/PersoInteraction.cpp
-  game/player/PersoLastStand.cpp
-  game/player/PersoLocators.cpp
-  game/player/PersoMelee.cpp
-  game/player/PersoMover.cpp
-  game/player/PersoNetworkEvents.cpp
-  game/player/PersoNetworkObject.cpp
-  game/player/PersoPicklock.cpp
-  game/player/PersoPlacement.cpp
-  game/player/PersoReceive.cpp
-  game/player/PersoTalk.cpp
-  game/player/PersoTimedInteraction.cpp
-  game/player/PersoTutorials.cpp
-  game/player/PersoUpdate.cpp
-  game/player/PersoWeapons.cpp
+  game/player/weapons/AimCodesProjectile.cpp
+  game/player/weapons/PersoAimStance.cpp
+  game/player/weapons/PersoFinishMove.cpp
+  game/player/presentation/PersoGroundAnim.cpp
+  game/player/character/PersoHits.cpp
+  game/player/actions/PersoInteraction.cpp
+  game/player/character/PersoLastStand.cpp
+  game/player/character/PersoLocators.cpp
+  game/player/weapons/PersoMelee.cpp
+  game/player/character/PersoMover.cpp
+  game/player/network/PersoNetworkEvents.cpp
+  game/player/network/PersoNetworkObject.cpp
+  game/player/actions/PersoPicklock.cpp
+  game/player/actions/PersoPlacement.cpp
+  game/player/network/PersoReceive.cpp
+  game/player/actions/PersoTalk.cpp
+  game/player/actions/PersoTimedInteraction.cpp
+  game/player/actions/PersoTutorials.cpp
+  game/player/character/PersoUpdate.cpp
+  game/player/weapons/PersoWeapons.cpp
   platform/DebugOutput.cpp
   platform/MessageBox.cpp
   platform/render/SoftwarePrograms.cpp
@@ -108,24 +108,24 @@ set(ROOKFIELD_UNITY_ALONE
   tests/engine/render/EngineExtensions/WaterEffectsTest.cpp
   tests/engine/render/shadows/ShadowFrustumTest.cpp
   tests/engine/scene/texture/TextureLoadTest.cpp
-  tests/game/entities/PackListTest.cpp
-  tests/game/entities/WorldItemManagerTest.cpp
-  tests/game/levels/CharacterMessageTest.cpp
-  tests/game/levels/LevelPathBlockTest.cpp
-  tests/game/levels/MorvaInstanceTableTest.cpp
-  tests/game/levels/MovableObjectTest.cpp
-  tests/game/levels/WorldSpritesTest.cpp
+  tests/game/entities/network/PackListTest.cpp
+  tests/game/entities/entity/WorldItemManagerTest.cpp
+  tests/game/levels/level/CharacterMessageTest.cpp
+  tests/game/levels/level/LevelPathBlockTest.cpp
+  tests/game/levels/instances/MorvaInstanceTableTest.cpp
+  tests/game/levels/objects/MovableObjectTest.cpp
+  tests/game/levels/items/WorldSpritesTest.cpp
   tests/game/levels/editor/DisplayListTest.cpp
   tests/game/levels/editor/LoadSequenceTest.cpp
-  tests/game/player/PersoInteractionTest.cpp
-  tests/game/player/PersoQuickUseTest.cpp
-  tests/game/player/PersoThrownWeaponsTest.cpp
-  tests/game/player/PersoTimedInteractionTest.cpp
-  tests/game/player/PersoTravelTest.cpp
-  tests/game/player/PersoVariantsTest.cpp
-  tests/game/player/PlayerBorderWallsTest.cpp
-  tests/game/player/PlayerMovementTest.cpp
-  tests/game/player/PlayerUpdateStepsTest.cpp
+  tests/game/player/actions/PersoInteractionTest.cpp
+  tests/game/player/actions/PersoQuickUseTest.cpp
+  tests/game/player/weapons/PersoThrownWeaponsTest.cpp
+  tests/game/player/actions/PersoTimedInteractionTest.cpp
+  tests/game/player/actions/PersoTravelTest.cpp
+  tests/game/player/presentation/PersoVariantsTest.cpp
+  tests/game/player/character/PlayerBorderWallsTest.cpp
+  tests/game/player/character/PlayerMovementTest.cpp
+  tests/game/player/character/PlayerUpdateStepsTest.cpp
 )
 
 # rookfield_unity_keep_apart(<folder>): keeps the files listed above out of the batches of every target

@@ -3,7 +3,7 @@
 // is a setting whose default is the developers' one; it is read only on the title screen (screen 61).
 #include <cstdint>
 
-#include "game/data/CheatSequence.h"
+#include "game/data/config/CheatSequence.h"
 
 constexpr int32_t kCheatScreen = 61;
 

@@ -1,9 +1,9 @@
 #include "app/frame/CameraRigWorld.h"
 
 #include "app/MainGame.h"
-#include "game/entities/CameraRig.h"
-#include "game/entities/GameSession.h"
-#include "game/player/Personnage.h"
+#include "game/entities/presentation/CameraRig.h"
+#include "game/entities/session/GameSession.h"
+#include "game/player/character/Personnage.h"
 #include "ui/framework/MenuList.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // the rendering thread.
 #include "app/MainGame.h"
 
-#include "game/data/GameConfig.h"
+#include "game/data/config/GameConfig.h"
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
 #include "engine/render/frame/RendererSetup.h"
@@ -24,8 +24,8 @@
 #include "online/TwitchManager.h"
 #include "ui/framework/MenuList.h"
 #include "ui/framework/WarningManager.h"
-#include "game/entities/MainGameValues.h"
-#include "game/entities/ScreenOverlay.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/entities/presentation/ScreenOverlay.h"
 
 #include <cmath>
 

@@ -11,7 +11,7 @@
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "engine/media/sound/SoundManager.h"
-#include "game/data/TextTable.h"
+#include "game/data/database/TextTable.h"
 #include "ui/framework/DrawInterface.h"
 
 namespace

@@ -3,7 +3,7 @@
 // fade slots are ticked by the frame after the game state.
 #include "app/MainGame.h"
 
-#include "game/data/GameConfig.h"
+#include "game/data/config/GameConfig.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/session/PlayerOptions.h"
 #include "app/frame/Subtitles.h"

@@ -6,8 +6,8 @@
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
-#include "game/entities/LoopSounds.h"
-#include "game/levels/GameSounds.h"
+#include "game/entities/sound/LoopSounds.h"
+#include "game/levels/level/GameSounds.h"
 #include "game/fx/FxManager.h"
 
 #include <memory>

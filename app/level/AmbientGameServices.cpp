@@ -1,9 +1,9 @@
 #include "app/level/AmbientGameServices.h"
 
 #include "engine/media/sound/GameSoundPlayer.h"
-#include "game/data/GameDataXML.h"
-#include "game/levels/GameLevel.h"
-#include "game/levels/HeatMaps.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/level/HeatMaps.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 
 namespace

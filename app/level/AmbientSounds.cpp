@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/levels/GameLevel.h"
+#include "game/levels/level/GameLevel.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/camera/KelvarCamera.h"

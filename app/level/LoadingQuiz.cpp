@@ -7,7 +7,7 @@
 #include <iterator>
 #include <utility>
 
-#include "game/data/GameConfig.h"
+#include "game/data/config/GameConfig.h"
 #include "engine/foundation/math/Angles.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/math/Random.h"
@@ -15,7 +15,7 @@
 #include "engine/foundation/text/ZorvFont.h"
 #include "engine/render/device/Display.h"
 #include "engine/render/frame/SpriteBatch.h"
-#include "game/data/TextTable.h"
+#include "game/data/database/TextTable.h"
 #include "ui/framework/DrawInterface.h"
 #include "platform/InputPC.h"
 

@@ -1,4 +1,4 @@
-// What the raid loader (game/levels/RaidLoader.h) asks of the subsystems above the levels: the NPC
+// What the raid loader (game/levels/level/RaidLoader.h) asks of the subsystems above the levels: the NPC
 // descriptions' types, groups and waves, the default sound environment by the level's assets list, the day
 // clock, the weather, the water levels, the placing of containers and their item slots. The fog is logged until its subsystem takes it.
 #include "app/MainGame.h"
@@ -6,11 +6,11 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/ItemsContainer.h"
-#include "game/data/GameDataXML.h"
+#include "game/data/database/GameDataXML.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxMeteo.h"
 #include "game/fx/WaterLevels.h"
-#include "game/levels/RaidLoader.h"
+#include "game/levels/level/RaidLoader.h"
 #include "game/npc/NpcDescriptionTable.h"
 
 namespace

@@ -3,15 +3,15 @@
 // NPC description's type).
 #include "app/level/SpawnAnchorHooks.h"
 
-#include "game/levels/GameLevel.h"
+#include "game/levels/level/GameLevel.h"
 
-#include "game/data/BuildingRecords.h"
-#include "game/data/GameDataXML.h"
-#include "game/data/QuestRecords.h"
-#include "game/entities/GameEntity.h"
-#include "game/entities/GameEntityManager.h"
+#include "game/data/camp/BuildingRecords.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/quests/QuestRecords.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/buildings/BuildingLoader.h"
-#include "game/levels/RaidInfo.h"
+#include "game/levels/level/RaidInfo.h"
 #include "game/npc/NpcDescriptionTable.h"
 #include "game/npc/SpawnPosition.h"
 

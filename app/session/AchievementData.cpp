@@ -2,10 +2,10 @@
 // and NPC descriptions, with the running level's kind. There is no level table yet, so no maximum level.
 #include "app/session/AchievementData.h"
 
-#include "game/data/AchievementsInfo.h"
-#include "game/data/GameDataXML.h"
-#include "game/data/StringId.h"
-#include "game/entities/MainGameValues.h"
+#include "game/data/quests/AchievementsInfo.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
+#include "game/entities/session/MainGameValues.h"
 #include "game/npc/NpcDescriptionTable.h"
 #include "online/AchievementProgress.h"
 

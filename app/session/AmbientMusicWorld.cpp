@@ -1,16 +1,16 @@
-// The situation the level's ambient music reads (game/entities/AmbientMusic.h): the frame's characters with
+// The situation the level's ambient music reads (game/entities/sound/AmbientMusic.h): the frame's characters with
 // the NPCs' threat towards the players, the players controlled here, the level kind, the day/night clock
 // and the level's current sound environment.
 #include "app/MainGame.h"
 #include "app/level/AmbientSounds.h"
-#include "game/entities/AmbientMusic.h"
-#include "game/entities/GameSession.h"
+#include "game/entities/sound/AmbientMusic.h"
+#include "game/entities/session/GameSession.h"
 #include "game/fx/DayNightCycle.h"
-#include "game/levels/CharacterMessage.h"
-#include "game/levels/GameLevel.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/levels/level/GameLevel.h"
 #include "game/levels/objects/FireWaterGenerator.h"
-#include "game/player/Personnage.h"
-#include "game/player/PersoStates.h"
+#include "game/player/character/Personnage.h"
+#include "game/player/character/PersoStates.h"
 
 namespace
 {

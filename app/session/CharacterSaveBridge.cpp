@@ -4,8 +4,8 @@
 #include "app/session/CharacterSaveBridge.h"
 
 #include "app/session/AchievementData.h"
-#include "game/player/PersoSaveServices.h"
-#include "game/player/Personnage.h"
+#include "game/player/save/PersoSaveServices.h"
+#include "game/player/character/Personnage.h"
 #include "online/AchievementProgress.h"
 #include "online/SaveXMLManager.h"
 

@@ -1,6 +1,6 @@
 #include "app/session/CustomisationPreview.h"
 
-#include "game/player/PersoApparenceComponent.h"
+#include "game/player/presentation/PersoApparenceComponent.h"
 #include "ui/framework/MenuList.h"
 
 namespace

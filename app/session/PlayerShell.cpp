@@ -1,4 +1,4 @@
-// The main game's services as the player characters call them (game/player/PersoShell.h): the platform
+// The main game's services as the player characters call them (game/player/character/PersoShell.h): the platform
 // statistics and achievements, the return to play, the camera blends and the shot's camera kick on the
 // game cameras, the talk framing and the game camera's reset after a trip, the main game's state and its
 // screens, the level's sound environment, the fades, the hold-progress displays on the HUD's world
@@ -18,15 +18,15 @@
 #include "engine/render/frame/SpriteBatch.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
-#include "game/data/TextTable.h"
-#include "game/entities/GameSession.h"
-#include "game/levels/GameSounds.h"
-#include "game/entities/CameraRig.h"
-#include "game/entities/HudProgressGauge.h"
-#include "game/levels/DebugDraw.h"
-#include "game/levels/RaidInfo.h"
-#include "game/player/PersoShell.h"
-#include "game/player/Personnage.h"
+#include "game/data/database/TextTable.h"
+#include "game/entities/session/GameSession.h"
+#include "game/levels/level/GameSounds.h"
+#include "game/entities/presentation/CameraRig.h"
+#include "game/entities/presentation/HudProgressGauge.h"
+#include "game/levels/level/DebugDraw.h"
+#include "game/levels/level/RaidInfo.h"
+#include "game/player/character/PersoShell.h"
+#include "game/player/character/Personnage.h"
 #include "net/FriendHelper.h"
 #include "net/NetworkLayer.h"
 #include "online/AchievementProgress.h"

@@ -2,8 +2,8 @@
 // interface settings keep the signs shown) and the world-sprite drawing of the frame.
 #include "app/MainGame.h"
 #include "engine/scene/camera/KelvarCamera.h"
-#include "game/entities/HudProgressGauge.h"
-#include "game/levels/WorldSprites.h"
+#include "game/entities/presentation/HudProgressGauge.h"
+#include "game/levels/items/WorldSprites.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // installed by those subsystems at start-up (or by tests), and the sessions the local peer has left.
 #include <cstdint>
 
-#include "game/levels/RaidInfo.h" // SQuestHistory
+#include "game/levels/level/RaidInfo.h" // SQuestHistory
 
 class CGameDataXML;
 class CMainGame;

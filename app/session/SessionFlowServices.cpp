@@ -2,8 +2,8 @@
 
 #include "app/MainGame.h"
 #include "engine/foundation/debug/Log.h"
-#include "game/data/XmlDataSets.h"
-#include "game/levels/RaidInfo.h"
+#include "game/data/database/XmlDataSets.h"
+#include "game/levels/level/RaidInfo.h"
 #include "net/NetworkLayer.h"
 
 namespace

@@ -1,4 +1,4 @@
-// The main game's services as the game session calls them (game/entities/GameSession.h): the game camera,
+// The main game's services as the game session calls them (game/entities/session/GameSession.h): the game camera,
 // the controls, the four local player slots, the level's start positions, the free spot of a join, the
 // save manager (its readiness, its per-frame step, a character's save), the platform statistics and
 // trophies, the spawn's underground sound environment and the raid's quest handed to the quest tracker; and
@@ -9,14 +9,14 @@
 #include "app/session/CharacterSaveBridge.h"
 #include "app/session/PlayerControls.h"
 #include "engine/foundation/debug/Log.h"
-#include "game/data/GameDataXML.h"
-#include "game/entities/GameEntity.h"
-#include "game/entities/GameEntityManager.h"
-#include "game/entities/GameSession.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/session/GameSession.h"
 #include "game/entities/quests/QuestTracker.h"
-#include "game/levels/GameLevel.h"
+#include "game/levels/level/GameLevel.h"
 #include "game/npc/SpawnPosition.h"
-#include "game/player/Personnage.h"
+#include "game/player/character/Personnage.h"
 #include "online/AchievementProgress.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"

@@ -7,9 +7,9 @@
 #include "platform/render/GpuDevice.h"
 
 #include "engine/foundation/text/BoundedString.h"
-#include "game/data/EncipheredFiles.h"
-#include "game/data/GameConfig.h"
-#include "game/levels/LevelPathBlock.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "game/data/config/GameConfig.h"
+#include "game/levels/level/LevelPathBlock.h"
 
 #include <algorithm>
 #include <cstring>

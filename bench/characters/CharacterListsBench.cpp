@@ -1,7 +1,7 @@
 // One frame of the character lists over 3,000 registered characters: the swap of the per-frame lists,
 // 200 living registrations and a nearest-character query over the registry, against the same walk over a
 // plain std::vector of positions and a plain vector of living pointers.
-#include "game/levels/CharacterMessage.h"
+#include "game/levels/level/CharacterMessage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Radius queries of 2,000 units on the entity grid over 3,000 entities spread on a 32,000-unit level,
 // against a scan of every entity doing the same type and distance test for the same answers.
-#include "game/entities/EntityGrid.h"
-#include "game/entities/GameEntity.h"
+#include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/GameEntity.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,14 +2,14 @@
 // entity building and queueing its state packet, against a plain loop that calls the same virtual halves
 // and copies the same blocks into one buffer.
 #include "engine/foundation/core/PerfTime.h"
-#include "game/entities/EntityDispatcher.h"
-#include "game/entities/EntityOwner.h"
-#include "game/entities/EntityPool.h"
-#include "game/entities/EntityReplication.h"
-#include "game/entities/GameComponent.h"
-#include "game/entities/GameEntity.h"
-#include "game/entities/GameEntityManager.h"
-#include "game/entities/MainGameValues.h"
+#include "game/entities/network/EntityDispatcher.h"
+#include "game/entities/network/EntityOwner.h"
+#include "game/entities/entity/EntityPool.h"
+#include "game/entities/network/EntityReplication.h"
+#include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/session/MainGameValues.h"
 #include "net/NetworkLayer.h"
 
 #include <benchmark/benchmark.h>

@@ -16,7 +16,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/AnimRegistry.h"
 #include "engine/scene/anim/AnimStoreWriter.h"
-#include "game/player/PersoAnimState.h"
+#include "game/player/presentation/PersoAnimState.h"
 #include "tests/support/CountingOperatorNew.h"
 
 namespace

@@ -1,9 +1,9 @@
 #include "game/camp/CampBuildings.h"
 
 #include "game/camp/CampComponents.h"
-#include "game/entities/GameSession.h"
+#include "game/entities/session/GameSession.h"
 #include "game/entities/buildings/BuildingLoader.h"
-#include "game/entities/LifeComponent.h"
+#include "game/entities/entity/LifeComponent.h"
 #include "game/entities/items/InventoryComponent.h"
 
 #include <new>

@@ -1,7 +1,7 @@
 #include "game/camp/CampComponents.h"
 
 #include "game/camp/CampManager.h"
-#include "game/entities/GameEntity.h"
+#include "game/entities/entity/GameEntity.h"
 
 CGameComponent_SaveBaseStatus::CDrawClass::~CDrawClass()
 {

@@ -4,7 +4,7 @@
 // component that puts its entity in the camp manager's list of saved entities. Main thread only.
 #include <cstdint>
 
-#include "game/entities/GameComponent.h"
+#include "game/entities/entity/GameComponent.h"
 
 enum ECampComponentKind : int32_t
 {

@@ -2,10 +2,10 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/Mine.h"
-#include "game/entities/EntityPool.h"
-#include "game/entities/GameEntity.h"
-#include "game/entities/GameEntityManager.h"
-#include "game/entities/MainGameValues.h"
+#include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/session/MainGameValues.h"
 #include "game/entities/items/InventoryComponent.h"
 
 #include <memory>

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
-#include "game/entities/SessionPlayers.h"
+#include "game/entities/session/SessionPlayers.h"
 
 class CGameEntity;
 namespace tinyxml2

@@ -4,14 +4,14 @@
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
-#include "game/data/Attachments.h"
-#include "game/data/CampRecords.h"
-#include "game/data/GameDataXML.h"
-#include "game/entities/EntityGrid.h"
-#include "game/entities/GameEntityManager.h"
-#include "game/entities/GameSession.h"
-#include "game/entities/InteractionMessages.h"
-#include "game/entities/LifeComponent.h"
+#include "game/data/items/Attachments.h"
+#include "game/data/world/CampRecords.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/session/GameSession.h"
+#include "game/entities/entity/InteractionMessages.h"
+#include "game/entities/entity/LifeComponent.h"
 
 #include <cmath>
 #include <cstdio>

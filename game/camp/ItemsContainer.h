@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
-#include "game/entities/ContainerSlot.h"
-#include "game/entities/GameComponent.h"
-#include "game/entities/GameEntity.h"
+#include "game/entities/entity/ContainerSlot.h"
+#include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/GameEntity.h"
 
 namespace MorvaEngine
 {

@@ -9,8 +9,8 @@
 // Main thread only.
 #include <cstdint>
 
-#include "game/entities/GameComponent.h"
-#include "game/entities/GameEntity.h"
+#include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/GameEntity.h"
 
 // The replicated state of a mine, the same 20 bytes in both halves.
 struct SMineState

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/render/effects/EffectEnvironment.h"
-#include "game/data/TuningFile.h"
-#include "game/entities/GameSession.h"
-#include "game/entities/MainGameValues.h"
+#include "game/data/config/TuningFile.h"
+#include "game/entities/session/GameSession.h"
+#include "game/entities/session/MainGameValues.h"
 #include "game/fx/DayNightLighting.h"
 #include "game/fx/FxMeteo.h"
 

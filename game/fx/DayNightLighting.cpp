@@ -7,8 +7,8 @@
 #include "engine/foundation/math/Angles.h"
 #include "engine/render/effects/EffectEnvironment.h"
 #include "engine/render/lights/LightsManager.h"
-#include "game/data/TuningFile.h"
-#include "game/levels/BoomerangManager.h"
+#include "game/data/config/TuningFile.h"
+#include "game/levels/objects/BoomerangManager.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxWaterSplash.h"
 #include "game/fx/WaterLevels.h"
-#include "game/levels/GameSounds.h"
+#include "game/levels/level/GameSounds.h"
 
 #include <cmath>
 #include <cstring>

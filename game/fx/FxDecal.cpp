@@ -1,6 +1,6 @@
 #include "game/fx/FxDecal.h"
 
-#include "game/entities/GameSession.h"
+#include "game/entities/session/GameSession.h"
 
 #include <cmath>
 #include <cstring>

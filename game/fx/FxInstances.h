@@ -1,7 +1,7 @@
 #pragma once
 // Effect objects placed in levels: water level, water splash and particle generator. Each is a game
 // object built without arguments when a level script gives an instance its game type.
-#include "game/levels/GameObject.h"
+#include "game/levels/instances/GameObject.h"
 
 ROOKFIELD_GAME_OBJECT_CLASS(CFX_WaterLevelInstance);
 ROOKFIELD_GAME_OBJECT_CLASS(CFX_Instance_WaterSplash);

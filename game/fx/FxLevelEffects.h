@@ -1,7 +1,7 @@
 #pragma once
-// The effects' answers to the level items (game/levels/LevelEffects.h): the level's pool of effect lights,
+// The effects' answers to the level items (game/levels/level/LevelEffects.h): the level's pool of effect lights,
 // the day-and-night factor and the fire-barrel effect. Installed once at start-up. Main thread only.
-#include "game/levels/LevelEffects.h"
+#include "game/levels/level/LevelEffects.h"
 
 // The fire barrel: a fire effect standing on its effect source. Its flames and light come with the
 // particle effects; it keeps where it stands and how long it has burnt.

@@ -7,7 +7,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/effects/EffectEnvironment.h"
 #include "engine/scene/world/EngineLight.h"
-#include "game/entities/GameSession.h"
+#include "game/entities/session/GameSession.h"
 
 namespace
 {

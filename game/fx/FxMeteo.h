@@ -3,7 +3,7 @@
 // (engine/render/effects/EffectEnvironment.h): the wet-skin value is the "skinDiffuse" level x 0.55. Main thread.
 #include <cstdint>
 
-#include "game/levels/LevelEffects.h"
+#include "game/levels/level/LevelEffects.h"
 
 class CFX_Meteo
 {

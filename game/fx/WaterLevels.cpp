@@ -1,7 +1,7 @@
 #include "game/fx/WaterLevels.h"
 
-#include "game/levels/GameLevel.h"
-#include "game/levels/HeatMaps.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/level/HeatMaps.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 // pre-builds these per description and hands them to the entity pool. Main thread.
 #include <cstdint>
 
-#include "game/levels/CharacterMessage.h"
+#include "game/levels/level/CharacterMessage.h"
 
 class CGC_GameplayInterface;
 class CGameComponent_IA_Manager;

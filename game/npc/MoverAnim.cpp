@@ -7,9 +7,9 @@
 #include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/Rasterizer.h"
-#include "game/entities/MainGameValues.h"
-#include "game/levels/CharacterMessage.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 
 #include <cstring>
 #include <limits>

@@ -1,9 +1,9 @@
 #include "game/npc/NpcComponentParams.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/data/DataMessage.h"
-#include "game/entities/GameEntity.h"
-#include "game/levels/CharacterMessage.h"
+#include "game/data/database/DataMessage.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/levels/level/CharacterMessage.h"
 #include "game/npc/NpcDescribedComponents.h"
 
 #include <cstring>

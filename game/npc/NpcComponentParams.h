@@ -3,7 +3,7 @@
 // floats and texts in the order the component's constructor takes them, named lists of entries (walk
 // entries, loot entries, chooser children ...) and game conditions. A record is filled once per data
 // element and handed to the component of every instance of the description; the component keeps a copy.
-#include "game/data/Conditions.h"
+#include "game/data/quests/Conditions.h"
 
 #include <cstdint>
 #include <string>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/entities/CommonComponents.h"
+#include "game/entities/entity/CommonComponents.h"
 
 class CAnimPlayer;
 

@@ -5,7 +5,7 @@
 // comes with the NPC behaviour, and until then each keeps the parameter record it was built with, under
 // its class name, and the mesh and aggro families answer the character's direct questions (body capsule,
 // target). Main thread.
-#include "game/entities/LifeComponent.h"
+#include "game/entities/entity/LifeComponent.h"
 #include "game/npc/NpcComponentParams.h"
 #include "game/npc/NpcDebugDisplays.h"
 #include "game/npc/NpcComponents.h"

@@ -1,6 +1,6 @@
 #include "game/npc/NpcDescriptionWriter.h"
 
-#include "game/data/EncipheredFiles.h"
+#include "game/data/database/EncipheredFiles.h"
 
 #include <tinyxml2.h>
 

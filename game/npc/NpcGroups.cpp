@@ -2,7 +2,7 @@
 // description and waves any group.
 #include "game/npc/NpcDescriptionTable.h"
 
-#include "game/data/DataMessage.h"
+#include "game/data/database/DataMessage.h"
 
 #include <tinyxml2.h>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
-#include "game/levels/NavQueryFilter.h"
+#include "game/levels/navigation/NavQueryFilter.h"
 
 void FindFreeSpawnPosition(SVec3* pOut, const SVec3& vCentre, float fRadius, int32_t nFlag,
                            const SNavQueryFilter* pFilter);

@@ -1,6 +1,6 @@
 #include "app/AppTestSupport.h"
 
-#include "game/levels/LevelContent.h"
+#include "game/levels/level/LevelContent.h"
 
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/text/ZorvFont.h"

@@ -2,7 +2,7 @@
 // each frame to the rendering thread.
 #include "app/AppTestSupport.h"
 
-#include "game/data/GameConfig.h"
+#include "game/data/config/GameConfig.h"
 #include "app/frame/GameDisplay.h"
 #include "app/startup/GameMain.h"
 #include "engine/foundation/settings/GeneralConfig.h"

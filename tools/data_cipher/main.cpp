@@ -4,7 +4,7 @@
 //   rookfield_data_cipher -e <file.xml>              writes <file.ynm> beside it
 //   rookfield_data_cipher -d <file.ynm> <out.xml>    writes the plain text of <file.ynm> to <out.xml>
 //   --key <19 characters>                            a key text other than the game's default (first)
-#include "game/data/EncipheredFiles.h"
+#include "game/data/database/EncipheredFiles.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "tools/sample_data/CampEditorLists.h"
 
-#include "game/data/EncipheredFiles.h"
-#include "game/levels/LevelContent.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "game/levels/level/LevelContent.h"
 #include "game/levels/editor/EditorGrid.h"
 #include "tools/sample_data/SampleData.h"
 

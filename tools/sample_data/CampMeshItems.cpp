@@ -8,7 +8,7 @@
 
 #include <tinyxml2.h>
 
-#include "game/data/EncipheredFiles.h"
+#include "game/data/database/EncipheredFiles.h"
 
 namespace SampleData
 {

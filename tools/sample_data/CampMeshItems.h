@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "game/levels/ItemsGroup.h"
+#include "game/levels/items/ItemsGroup.h"
 
 namespace SampleData
 {

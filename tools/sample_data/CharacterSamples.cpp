@@ -1,8 +1,8 @@
 #include "tools/sample_data/CharacterSamples.h"
 
-#include "game/data/EncipheredFiles.h"
-#include "game/player/PersoTeleportBase.h"
-#include "game/player/Personnage.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "game/player/actions/PersoTeleportBase.h"
+#include "game/player/character/Personnage.h"
 #include "tools/sample_data/SampleData.h"
 
 #include <tinyxml2.h>

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "game/data/GameDataWriter.h"
-#include "game/levels/ItemsGroup.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/levels/items/ItemsGroup.h"
 
 namespace SampleData
 {

@@ -4,7 +4,7 @@
 // codes play.
 #include <vector>
 
-#include "game/data/GameDataWriter.h"
+#include "game/data/database/GameDataWriter.h"
 
 namespace SampleData
 {

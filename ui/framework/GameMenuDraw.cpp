@@ -3,7 +3,7 @@
 
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/resources/ResourceTexture.h"
-#include "game/data/TextTable.h"
+#include "game/data/database/TextTable.h"
 #include "ui/framework/DrawInterface.h"
 
 #include <algorithm>

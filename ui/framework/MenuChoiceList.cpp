@@ -1,7 +1,7 @@
 #include "ui/framework/MenuChoiceList.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/data/TextTable.h"
+#include "game/data/database/TextTable.h"
 #include "ui/framework/MenuList.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
-#include "game/data/TextTable.h"
+#include "game/data/database/TextTable.h"
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/MenuList.h"
 #include "ui/frontend/MenuChooseController.h"

@@ -6,7 +6,7 @@
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/text/InlineTagTable.h"
 #include "engine/foundation/text/ZorvFont.h"
-#include "game/data/TextTable.h"
+#include "game/data/database/TextTable.h"
 #include "platform/InputPC.h"
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/GameMenu.h"

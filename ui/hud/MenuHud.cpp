@@ -2,8 +2,8 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
-#include "game/data/TextTable.h"
-#include "game/entities/MainGameValues.h"
+#include "game/data/database/TextTable.h"
+#include "game/entities/session/MainGameValues.h"
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/MenuList.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/PaddleManager.h"
-#include "game/data/TextTable.h"
+#include "game/data/database/TextTable.h"
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"

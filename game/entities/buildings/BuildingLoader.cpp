@@ -2,11 +2,11 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
-#include "game/data/BuildingRecords.h"
-#include "game/data/GameDataXML.h"
-#include "game/data/StringId.h"
-#include "game/entities/EntityPool.h"
-#include "game/entities/GameComponent.h"
+#include "game/data/camp/BuildingRecords.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
+#include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/GameComponent.h"
 #include "game/entities/items/InventoryComponent.h"
 
 #include <tinyxml2.h>

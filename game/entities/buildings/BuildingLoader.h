@@ -5,9 +5,9 @@
 // per building, its components adding their own children) and restores it: a saved building that already
 // stands at its place takes its components' data, the others are taken from the pools and set up from
 // the save. Main thread only.
-#include "game/entities/GameComponent.h"
-#include "game/entities/GameEntity.h"
-#include "game/entities/SavedObjectXML.h"
+#include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/session/SavedObjectXML.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "game/entities/items/Inventory.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/data/GameDataXML.h"
-#include "game/data/ItemRecords.h"
-#include "game/data/StringId.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/items/ItemRecords.h"
+#include "game/data/database/StringId.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 #include "game/entities/items/InventoryComponent.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/data/GameDataXML.h"
-#include "game/data/ItemRecords.h"
-#include "game/data/RecipeRecords.h"
-#include "game/entities/GameEntity.h"
-#include "game/entities/GameSession.h"
-#include "game/entities/MainGameValues.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/items/ItemRecords.h"
+#include "game/data/camp/RecipeRecords.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/session/GameSession.h"
+#include "game/entities/session/MainGameValues.h"
 
 #include <tinyxml2.h>
 

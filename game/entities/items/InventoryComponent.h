@@ -9,8 +9,8 @@
 // Every index, count and handle that arrives in an event is checked before use: stale or forged handles,
 // counts of 0 or less, pages or slot counts beyond the slots and unknown definitions are refused and
 // logged.
-#include "game/entities/GameComponent.h"
-#include "game/entities/PackList.h"
+#include "game/entities/entity/GameComponent.h"
+#include "game/entities/network/PackList.h"
 #include "game/entities/items/Inventory.h"
 
 #include <cstdint>

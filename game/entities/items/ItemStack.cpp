@@ -1,8 +1,8 @@
 #include "game/entities/items/ItemStack.h"
 
-#include "game/data/GameDataXML.h"
-#include "game/data/ItemRecords.h"
-#include "game/data/StringId.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/items/ItemRecords.h"
+#include "game/data/database/StringId.h"
 
 #include <tinyxml2.h>
 

@@ -6,8 +6,8 @@
 // replicates to everybody, and every peer's presentation half answers the game conditions (message 195),
 // runs the objectives' hooks and drives the quest screens through the interface the shell installs.
 // Main thread only.
-#include "game/entities/GameComponent.h"
-#include "game/entities/GameEntity.h"
+#include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/GameEntity.h"
 
 #include <cstdint>
 

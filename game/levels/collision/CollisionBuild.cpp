@@ -7,7 +7,7 @@
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/WorldFile.h"
-#include "game/levels/MeshNodeTriangles.h"
+#include "game/levels/instances/MeshNodeTriangles.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include "game/levels/editor/EditorGrid.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/data/EncipheredFiles.h"
-#include "game/levels/ItemsGroup.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "game/levels/items/ItemsGroup.h"
 #include "game/levels/editor/EditorItemsGroup.h"
 #include "platform/MessageBox.h"
 

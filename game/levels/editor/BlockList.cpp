@@ -3,10 +3,10 @@
 #include "game/levels/editor/EditorGrid.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/data/EncipheredFiles.h"
-#include "game/levels/DebugDraw.h"
-#include "game/levels/ItemsGroup.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "game/levels/level/DebugDraw.h"
+#include "game/levels/items/ItemsGroup.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "platform/MessageBox.h"
 
 #include <tinyxml2.h>

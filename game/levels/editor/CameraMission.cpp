@@ -3,8 +3,8 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/Mouse.h"
 #include "engine/scene/camera/KelvarCamera.h"
-#include "game/entities/GameMaths.h"
-#include "game/levels/LevelItems.h"
+#include "game/entities/entity/GameMaths.h"
+#include "game/levels/items/LevelItems.h"
 
 #include <cmath>
 

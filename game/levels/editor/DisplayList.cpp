@@ -1,9 +1,9 @@
 #include "game/levels/editor/DisplayList.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/entities/GameMaths.h"
-#include "game/levels/DebugDraw.h"
-#include "game/levels/LevelItems.h"
+#include "game/entities/entity/GameMaths.h"
+#include "game/levels/level/DebugDraw.h"
+#include "game/levels/items/LevelItems.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 // records of one action are chained so that one undo takes the whole action back.
 #include "game/levels/editor/LevelEditor.h"
 
-#include "game/levels/BlockGrid.h"
-#include "game/levels/GameLevel.h"
-#include "game/levels/ItemsGroup.h"
-#include "game/levels/LevelItems.h"
+#include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/items/ItemsGroup.h"
+#include "game/levels/items/LevelItems.h"
 #include "game/levels/editor/EditorGizmo.h"
 
 #include <algorithm>

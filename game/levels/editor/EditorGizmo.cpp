@@ -2,11 +2,11 @@
 
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
-#include "game/entities/GameMaths.h"
-#include "game/levels/BlockGrid.h"
-#include "game/levels/DebugDraw.h"
-#include "game/levels/ItemsGroup.h"
-#include "game/levels/LevelItems.h"
+#include "game/entities/entity/GameMaths.h"
+#include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/DebugDraw.h"
+#include "game/levels/items/ItemsGroup.h"
+#include "game/levels/items/LevelItems.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "game/levels/editor/EditorGrid.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/data/EncipheredFiles.h"
-#include "game/levels/ItemsGroup.h"
-#include "game/levels/MeshInstance.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "game/levels/items/ItemsGroup.h"
+#include "game/levels/instances/MeshInstance.h"
 #include "game/levels/editor/EditorItemsGroup.h"
 #include "game/levels/navigation/NavMeshBuilder.h"
 

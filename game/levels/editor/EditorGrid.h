@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/scene/world/SceneVector.h"
-#include "game/levels/BlockGrid.h"
-#include "game/levels/LevelContent.h"
-#include "game/levels/LevelItems.h"
+#include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/LevelContent.h"
+#include "game/levels/items/LevelItems.h"
 #include "game/levels/editor/DisplayList.h"
 
 class CCollisionBuilder;

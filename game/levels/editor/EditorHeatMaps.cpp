@@ -1,6 +1,6 @@
 #include "game/levels/editor/EditorHeatMaps.h"
 
-#include "game/levels/DebugDraw.h"
+#include "game/levels/level/DebugDraw.h"
 
 void CDisplayHeatMap::Draw()
 {

@@ -5,7 +5,7 @@
 // what was painted. Main thread only.
 #include <cstdint>
 
-#include "game/levels/HeatMaps.h"
+#include "game/levels/level/HeatMaps.h"
 #include "game/levels/editor/DisplayList.h"
 
 // One entry of the page: a name, drawn from the middle of its rectangle.

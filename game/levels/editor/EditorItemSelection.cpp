@@ -3,9 +3,9 @@
 #include "game/levels/editor/LevelEditor.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/levels/ItemsGroup.h"
+#include "game/levels/items/ItemsGroup.h"
 #include "game/levels/navigation/NavMeshManager.h"
-#include "game/levels/LevelItems.h"
+#include "game/levels/items/LevelItems.h"
 #include "game/levels/editor/EditorGizmo.h"
 #include "game/levels/editor/EditorItemsGroup.h"
 #include "game/levels/editor/EditorOptions.h"

@@ -1,10 +1,10 @@
 #include "game/levels/editor/EditorItemsGroup.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/data/EncipheredFiles.h"
-#include "game/levels/DataFolders.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "game/levels/level/DataFolders.h"
 #include "engine/scene/mesh/MeshTable.h"
-#include "game/levels/DebugDraw.h"
+#include "game/levels/level/DebugDraw.h"
 
 #include <tinyxml2.h>
 

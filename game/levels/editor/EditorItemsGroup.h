@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/levels/ItemsGroup.h"
-#include "game/levels/MeshInstance.h"
+#include "game/levels/items/ItemsGroup.h"
+#include "game/levels/instances/MeshInstance.h"
 #include "game/levels/editor/DisplayList.h"
 
 class CEditorItemsGroup : public CItemsGroup, public CDisplayListElement

@@ -5,10 +5,10 @@
 #include "game/levels/editor/LevelEditor.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/levels/BlockGrid.h"
-#include "game/levels/GameLevel.h"
-#include "game/levels/ItemsGroup.h"
-#include "game/levels/LevelItems.h"
+#include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/items/ItemsGroup.h"
+#include "game/levels/items/LevelItems.h"
 #include "game/levels/editor/EditorGizmo.h"
 #include "game/levels/editor/EditorItemsGroup.h"
 

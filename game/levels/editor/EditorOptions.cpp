@@ -1,8 +1,8 @@
 #include "game/levels/editor/EditorOptions.h"
 
-#include "game/levels/BlockGrid.h"
-#include "game/levels/DebugDraw.h"
-#include "game/levels/LevelItems.h"
+#include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/DebugDraw.h"
+#include "game/levels/items/LevelItems.h"
 
 #include <cstring>
 

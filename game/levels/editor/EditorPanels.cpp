@@ -5,9 +5,9 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Mouse.h"
-#include "game/levels/BlockGrid.h"
-#include "game/levels/GameLevel.h"
-#include "game/levels/LevelPathBlock.h"
+#include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/level/LevelPathBlock.h"
 #include "game/levels/editor/EditorGizmo.h"
 #include "game/levels/editor/EditorHeatMaps.h"
 #include "game/levels/editor/EditorOptions.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/scene/world/SceneVector.h"
-#include "game/levels/LevelEffects.h"
+#include "game/levels/level/LevelEffects.h"
 #include "game/levels/editor/DisplayList.h"
 #include "game/levels/editor/EditorGrid.h"
 

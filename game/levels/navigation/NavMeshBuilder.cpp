@@ -11,7 +11,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshTable.h"
-#include "game/levels/MeshNodeTriangles.h"
+#include "game/levels/instances/MeshNodeTriangles.h"
 #include "game/levels/navigation/BuildContext.h"
 #include "game/levels/navigation/ItemTransform.h"
 #include "game/levels/navigation/LockedNavMesh.h"

@@ -4,7 +4,7 @@
 #include "game/levels/navigation/NavMeshBuilder.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/levels/DebugDraw.h"
+#include "game/levels/level/DebugDraw.h"
 #include "game/levels/navigation/LockedNavMesh.h"
 #include "game/levels/navigation/NavTileCache.h"
 #include "platform/MessageBox.h"

@@ -3,8 +3,8 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
 #include "engine/scene/contact/WorldQuery.h"
-#include "game/levels/GameObject.h"
-#include "game/levels/LevelContent.h"
+#include "game/levels/instances/GameObject.h"
+#include "game/levels/level/LevelContent.h"
 #include "game/levels/objects/CollisionPathfinding.h"
 
 #include <algorithm>

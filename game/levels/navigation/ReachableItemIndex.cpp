@@ -1,6 +1,6 @@
 #include "game/levels/navigation/ReachableItemIndex.h"
 
-#include "game/data/StringId.h"
+#include "game/data/database/StringId.h"
 
 namespace
 {

@@ -18,12 +18,12 @@
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
-#include "game/entities/MainGameValues.h"
-#include "game/entities/PackList.h"
-#include "game/entities/ScreenOverlay.h"
-#include "game/levels/CharacterMessage.h"
-#include "game/levels/InstanceGameVisibleInterface.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/entities/network/PackList.h"
+#include "game/entities/presentation/ScreenOverlay.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/levels/instances/InstanceGameVisibleInterface.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/navigation/PathfindingGraph.h"
 
 #include <algorithm>

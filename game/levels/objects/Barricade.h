@@ -11,7 +11,7 @@
 
 #include "engine/foundation/resources/MaterialTable.h"
 #include "engine/scene/world/SceneVector.h"
-#include "game/levels/GameObject.h"
+#include "game/levels/instances/GameObject.h"
 
 namespace MorvaEngine
 {

@@ -3,7 +3,7 @@
 // load shows every patch of the list. Main thread.
 #include <cstdint>
 
-#include "game/levels/GameObject.h"
+#include "game/levels/instances/GameObject.h"
 
 class CRonces : public CInstance_Game
 {

@@ -3,7 +3,7 @@
 // search. The shapes are hidden while the game runs and take part in world segment tests only between
 // ShowAll and HideAll, which the path search brackets its tests with. Every shape joins the level's list
 // when built (the level's instances are destroyed together). Main thread.
-#include "game/levels/GameObject.h"
+#include "game/levels/instances/GameObject.h"
 
 class CCollision_Pathfinding : public CInstance_Game
 {

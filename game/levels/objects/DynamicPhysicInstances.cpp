@@ -5,10 +5,10 @@
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
-#include "game/data/GameDataXML.h"
-#include "game/data/ItemRecords.h"
-#include "game/entities/GameSession.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/items/ItemRecords.h"
+#include "game/entities/session/GameSession.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/levels/MorvaInstanceGame.h"
+#include "game/levels/instances/MorvaInstanceGame.h"
 
 struct SPhysicsMeshDesc;
 class CGameDataXML;

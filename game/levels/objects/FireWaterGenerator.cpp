@@ -11,11 +11,11 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/WorldEvent.h"
-#include "game/data/TuningFile.h"
-#include "game/entities/GameSession.h"
-#include "game/entities/MainGameValues.h"
-#include "game/levels/MorvaInstanceTable.h"
-#include "game/entities/PackList.h"
+#include "game/data/config/TuningFile.h"
+#include "game/entities/session/GameSession.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
+#include "game/entities/network/PackList.h"
 
 #include <algorithm>
 #include <cmath>

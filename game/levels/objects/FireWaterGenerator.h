@@ -7,9 +7,9 @@
 // a network instance (created in the level's load order). Main thread.
 #include <cstdint>
 
-#include "game/entities/NetworkInstance.h"
-#include "game/levels/GameObject.h"
-#include "game/levels/InstanceGameVisibleInterface.h"
+#include "game/entities/network/NetworkInstance.h"
+#include "game/levels/instances/GameObject.h"
+#include "game/levels/instances/InstanceGameVisibleInterface.h"
 
 // A fire's light as the effects set it up.
 struct SFireLight

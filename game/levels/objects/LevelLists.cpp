@@ -1,7 +1,7 @@
 #include "game/levels/objects/LevelLists.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/levels/GameObject.h"
+#include "game/levels/instances/GameObject.h"
 
 namespace
 {

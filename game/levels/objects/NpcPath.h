@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/levels/GameObject.h"
+#include "game/levels/instances/GameObject.h"
 
 struct SNpcPathPoint
 {

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/memory/IdContainers.h"
 #include "engine/foundation/debug/Log.h"
-#include "game/levels/GroundHeight.h"
+#include "game/levels/level/GroundHeight.h"
 #include "game/levels/objects/LevelLists.h"
 #include "engine/scene/camera/Polyline.h"
 #include "engine/scene/contact/WorldQuery.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/levels/GameObject.h"
+#include "game/levels/instances/GameObject.h"
 
 class CTimedIdList;
 

@@ -4,8 +4,8 @@
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/WorldEvent.h"
-#include "game/entities/HitInfo.h"
-#include "game/entities/MainGameValues.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/session/MainGameValues.h"
 #include "game/levels/navigation/PathfindingGraph.h"
 
 #include <cmath>

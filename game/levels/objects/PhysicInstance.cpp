@@ -15,11 +15,11 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "engine/scene/world/WorldEvent.h"
-#include "game/entities/HitInfo.h"
-#include "game/entities/MainGameValues.h"
-#include "game/levels/CharacterMessage.h"
-#include "game/levels/InstanceGameVisibleInterface.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/levels/instances/InstanceGameVisibleInterface.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // between frames.
 #include <cstdint>
 
-#include "game/levels/GameObject.h"
+#include "game/levels/instances/GameObject.h"
 #include "net/ReliableEvent.h"
 
 struct SPhysicsMeshDesc;

@@ -1,14 +1,14 @@
 #include "game/levels/objects/SmallLevelObjects.h"
 
-#include "game/entities/MainGameValues.h"
+#include "game/entities/session/MainGameValues.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/levels/objects/LevelLists.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/WorldEvent.h"
-#include "game/entities/PackList.h"
-#include "game/levels/InstanceGameVisibleInterface.h"
+#include "game/entities/network/PackList.h"
+#include "game/levels/instances/InstanceGameVisibleInterface.h"
 
 #include <atomic>
 #include <cstring>

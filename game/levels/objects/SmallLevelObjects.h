@@ -7,8 +7,8 @@
 // atomic).
 #include <cstdint>
 
-#include "game/entities/NetworkInstance.h"
-#include "game/levels/GameObject.h"
+#include "game/entities/network/NetworkInstance.h"
+#include "game/levels/instances/GameObject.h"
 
 // The NPC subtype a character code of an animation key stands for; -1 for any other code.
 int32_t MapCharacterCodeToSubtype(int32_t nCode);

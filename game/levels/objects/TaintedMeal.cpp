@@ -6,8 +6,8 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/KelvarWorld.h"
-#include "game/levels/InstanceGameVisibleInterface.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/instances/InstanceGameVisibleInterface.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 
 #include <cmath>
 

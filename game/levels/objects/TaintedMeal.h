@@ -4,7 +4,7 @@
 // (when it has one), drops it to the ground and turns it at random about the vertical. Main thread.
 #include <cstdint>
 
-#include "game/levels/GameObject.h"
+#include "game/levels/instances/GameObject.h"
 
 // One ground decal as the carcass hands it to the effects.
 struct SGroundDecal

@@ -2,11 +2,11 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/render/effects/VolumeFogMap.h"
-#include "game/entities/HitInfo.h"
-#include "game/entities/HitQueue.h"
-#include "game/entities/NetworkInstance.h"
-#include "game/entities/SessionPlayers.h"
-#include "game/levels/CharacterMessage.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/hits/HitQueue.h"
+#include "game/entities/network/NetworkInstance.h"
+#include "game/entities/session/SessionPlayers.h"
+#include "game/levels/level/CharacterMessage.h"
 
 namespace
 {

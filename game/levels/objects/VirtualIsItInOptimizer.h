@@ -5,7 +5,7 @@
 // afterwards does not move its volume). Main thread.
 #include <cstdint>
 
-#include "game/levels/GameObject.h"
+#include "game/levels/instances/GameObject.h"
 
 class CVirtualIsItInOptimizer : public CInstance_Game
 {

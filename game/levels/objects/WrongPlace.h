@@ -1,7 +1,7 @@
 #pragma once
 // CWrongPlace: a volume of the level where a player stands where he must not. The level's wrong places form
 // a list (newest first) that IsInWrongPlace walks. Main thread.
-#include "game/levels/GameObject.h"
+#include "game/levels/instances/GameObject.h"
 
 class CWrongPlace : public CInstance_Game
 {

@@ -10,7 +10,7 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/WorldEvent.h"
 #include "game/fx/FxInstances.h"
-#include "game/levels/GameObject.h"
+#include "game/levels/instances/GameObject.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/levels/objects/Obstacle.h"
 #include "game/levels/objects/VirtualIsItInOptimizer.h"

@@ -8,7 +8,7 @@
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/settings/GeneralConfig.h"
-#include "game/entities/MainGameValues.h"
+#include "game/entities/session/MainGameValues.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"

@@ -11,7 +11,7 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/video/KelvarVideo.h"
 #include "engine/render/device/Display.h"
-#include "game/entities/GameSession.h"
+#include "game/entities/session/GameSession.h"
 #include "net/NetworkLayer.h"
 #include "engine/render/frame/RenderingThread.h"
 #include "platform/render/GpuDevice.h"

@@ -1,5 +1,5 @@
 // Video states with a scripted player, and the four fade slots.
-#include "game/data/GameConfig.h"
+#include "game/data/config/GameConfig.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/MainGame.h"
 #include "app/frame/Subtitles.h"

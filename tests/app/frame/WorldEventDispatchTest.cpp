@@ -5,7 +5,7 @@
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
 
-#include "game/entities/LoopSounds.h"
+#include "game/entities/sound/LoopSounds.h"
 #include "game/fx/FxManager.h"
 
 #include <gtest/gtest.h>

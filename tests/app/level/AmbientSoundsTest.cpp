@@ -8,11 +8,11 @@
 #include "app/level/AmbientGameServices.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/media/sound/GameSoundPlayer.h"
-#include "game/data/GameDataWriter.h"
-#include "game/data/GameDataXML.h"
-#include "game/data/TextTable.h"
-#include "game/levels/GameLevel.h"
-#include "game/levels/HeatMaps.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/TextTable.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/level/HeatMaps.h"
 #include "support/RunFolder.h"
 
 namespace

@@ -3,12 +3,12 @@
 // with the player's completed quests.
 #include "app/session/CharacterSaveBridge.h"
 
-#include "game/data/AchievementsInfo.h"
-#include "game/data/GameDataWriter.h"
-#include "game/data/GameDataXML.h"
-#include "game/data/StringId.h"
-#include "game/player/PersoSaveServices.h"
-#include "game/player/Personnage.h"
+#include "game/data/quests/AchievementsInfo.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
+#include "game/player/save/PersoSaveServices.h"
+#include "game/player/character/Personnage.h"
 #include "online/AchievementProgress.h"
 #include "tests/support/RunFolder.h"
 

@@ -6,8 +6,8 @@
 #include "app/session/PlayerOptions.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/PaddleManager.h"
-#include "game/entities/GameSession.h"
-#include "game/player/Personnage.h"
+#include "game/entities/session/GameSession.h"
+#include "game/player/character/Personnage.h"
 #include "ui/framework/WarningManager.h"
 
 #include <gtest/gtest.h>

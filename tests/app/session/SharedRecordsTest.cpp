@@ -2,7 +2,7 @@
 // engine-instance table and the games list's initial tables.
 #include "app/session/NetworkRole.h"
 #include "app/session/SharedRecords.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "net/ConnectionConfig.h"
 #include "net/NetworkObject.h"
 #include "ui/frontend/MenuGamesList.h"

@@ -4,7 +4,7 @@
 #include "app/startup/AccessPoint.h"
 #include "app/startup/CommandLine.h"
 #include "engine/foundation/settings/GeneralConfig.h"
-#include "game/data/EncipheredFiles.h"
+#include "game/data/database/EncipheredFiles.h"
 #include "support/LogCapture.h"
 #include "net/NetworkLayer.h"
 #include "online/HttpClient.h"

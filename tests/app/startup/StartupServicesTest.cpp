@@ -2,9 +2,9 @@
 // given, and a start-up that goes on when their files are missing or the session never opens.
 #include "app/AppTestSupport.h"
 
-#include "game/data/GameConfig.h"
+#include "game/data/config/GameConfig.h"
 #include "engine/foundation/settings/GeneralConfig.h"
-#include "game/data/GameLevels.h"
+#include "game/data/characters/GameLevels.h"
 #include "app/MainGame.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/foundation/io/File.h"
@@ -12,8 +12,8 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/resources/ResourceBank.h"
 #include "engine/foundation/resources/ResourceBankWriter.h"
-#include "game/data/TuningFile.h"
-#include "game/data/GameDataXML.h"
+#include "game/data/config/TuningFile.h"
+#include "game/data/database/GameDataXML.h"
 #include "net/MatchMakingEvents.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"

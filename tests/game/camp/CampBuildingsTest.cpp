@@ -6,15 +6,15 @@
 
 #include "game/camp/CampComponents.h"
 #include "game/camp/CampManager.h"
-#include "game/data/DataChecksum.h"
+#include "game/data/database/DataChecksum.h"
 #include "game/data/DataTestSupport.h"
 #include "game/data/GameDataFixture.h"
-#include "game/data/GameDataWriter.h"
-#include "game/data/GameDataXML.h"
-#include "game/entities/EntityPool.h"
-#include "game/entities/GameSession.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityPool.h"
+#include "game/entities/session/GameSession.h"
 #include "game/entities/buildings/BuildingLoader.h"
-#include "game/entities/LifeComponent.h"
+#include "game/entities/entity/LifeComponent.h"
 #include "game/entities/items/InventoryComponent.h"
 
 #include <gtest/gtest.h>

@@ -4,21 +4,21 @@
 // from near by.
 #include "game/camp/ItemsContainer.h"
 
-#include "game/data/DataChecksum.h"
+#include "game/data/database/DataChecksum.h"
 #include "game/data/DataTestSupport.h"
 #include "game/data/GameDataFixture.h"
-#include "game/data/GameDataWriter.h"
-#include "game/data/GameDataXML.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
 
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "game/entities/EntityFixture.h"
-#include "game/entities/EntityGrid.h"
-#include "game/entities/GameSession.h"
-#include "game/entities/InteractionMessages.h"
-#include "game/entities/LifeComponent.h"
-#include "game/levels/RaidLoader.h"
+#include "game/entities/entity/EntityGrid.h"
+#include "game/entities/session/GameSession.h"
+#include "game/entities/entity/InteractionMessages.h"
+#include "game/entities/entity/LifeComponent.h"
+#include "game/levels/level/RaidLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // A small world description with a few records of each kind, shared by the game-data tests: items of
 // each kind with their references, a workshop and a defence, two recipes, two skills, a loot list, the
 // camp description with level steps, a wave, and a search, a movable and a destructible object.
-#include "game/data/GameDataWriter.h"
+#include "game/data/database/GameDataWriter.h"
 
 namespace datatest
 {

@@ -1,7 +1,7 @@
 #pragma once
 // A camp building's own part as the tests give it: the building info and life its components answer and
 // take (messages 24, 25, 27, 91, 131 and 171), kept in one plain record the test reads.
-#include "game/entities/GameComponent.h"
+#include "game/entities/entity/GameComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/items/InventoryComponent.h"
 

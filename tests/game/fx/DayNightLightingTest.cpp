@@ -4,9 +4,9 @@
 #include "tests/engine/render/LitLevelScene.h"
 
 #include "engine/render/effects/EffectEnvironment.h"
-#include "game/data/GameDataWriter.h"
-#include "game/data/TuningFile.h"
-#include "game/entities/MainGameValues.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/config/TuningFile.h"
+#include "game/entities/session/MainGameValues.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/DayNightLighting.h"
 #include "support/LogCapture.h"

@@ -10,7 +10,7 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/effects/EffectEnvironment.h"
 #include "engine/scene/world/EngineLight.h"
-#include "game/entities/GameSession.h"
+#include "game/entities/session/GameSession.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxMeteo.h"
 

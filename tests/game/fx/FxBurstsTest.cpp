@@ -6,16 +6,16 @@
 
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/camera/KelvarCamera.h"
-#include "game/entities/GameSession.h"
-#include "game/entities/SessionPlayers.h"
+#include "game/entities/session/GameSession.h"
+#include "game/entities/session/SessionPlayers.h"
 #include "game/fx/FxDecal.h"
 #include "game/fx/FxExplosions.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxWaterSplash.h"
 #include "game/fx/WaterLevels.h"
-#include "game/levels/GameLevel.h"
-#include "game/levels/HeatMaps.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/level/HeatMaps.h"
 #include "tests/game/fx/FxPoolFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "game/fx/WaterLevels.h"
 
 #include "game/fx/FxManager.h"
-#include "game/levels/GameLevel.h"
-#include "game/levels/HeatMaps.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/level/HeatMaps.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The frame's draw lists on a 1 MiB dynamic ring, with the debug materials drawing through a recording
 // callback and the debug lines on: what the debug drawing tests read the batches of.
 #include "engine/render/effects/MaterialLibrary.h"
-#include "game/levels/DebugDraw.h"
+#include "game/levels/level/DebugDraw.h"
 #include "tests/engine/render/FrameFixture.h"
 
 class DebugDrawFixture : public FrameFixture

@@ -1,7 +1,7 @@
 #pragma once
 // Item meshes for the level items' tests: each data path a new mesh (paths holding "missing" do not load),
 // engine instances as plain records of what was asked of them.
-#include "game/levels/MeshInstanceManager.h"
+#include "game/levels/instances/MeshInstanceManager.h"
 
 #include <map>
 #include <memory>

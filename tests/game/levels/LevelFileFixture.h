@@ -1,7 +1,7 @@
 #pragma once
 // A small level file for the tests of the level load.
-#include "game/data/EncipheredFiles.h"
-#include "game/levels/LevelContent.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "game/levels/level/LevelContent.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 // What the levels tests share: a fixture whose temporary folder is the data folder, with a file writer,
 // and the message boxes shown meanwhile.
-#include "game/data/EncipheredFiles.h"
-#include "game/levels/DataFolders.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "game/levels/level/DataFolders.h"
 #include "platform/MessageBox.h"
 #include "support/RunFolder.h"
 

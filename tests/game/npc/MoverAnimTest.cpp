@@ -8,10 +8,10 @@
 #include "engine/scene/anim/AnimStoreWriter.h"
 #include "engine/scene/mesh/MeshTestFixture.h"
 #include "engine/scene/world/Rasterizer.h"
-#include "game/entities/MainGameValues.h"
-#include "game/levels/CharacterMessage.h"
-#include "game/levels/DataFolders.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/levels/level/DataFolders.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // of its lists with their messages, the elements that act on the character instead of adding a component,
 // and the attack choosers' capacity.
 #include "game/data/DataTestSupport.h"
-#include "game/data/EncipheredFiles.h"
-#include "game/data/TextTable.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "game/data/database/TextTable.h"
 #include "game/npc/GameEntityCharacter.h"
 #include "game/npc/NpcDescribedComponents.h"
 #include "game/npc/NpcDescriptionTable.h"

@@ -1,7 +1,7 @@
 // NPC groups and waves of the NPC description file: entries bound to descriptions, wave infos with their
 // defaults, name lookups by HashName, and the records skipped for a missing required value.
 #include "game/data/DataTestSupport.h"
-#include "game/data/EncipheredFiles.h"
+#include "game/data/database/EncipheredFiles.h"
 #include "game/npc/NpcDescriptionTable.h"
 #include "game/npc/NpcDescriptionWriter.h"
 

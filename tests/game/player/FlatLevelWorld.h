@@ -5,7 +5,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "engine/scene/world/WorldFixture.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 
 #include <memory>
 #include <vector>

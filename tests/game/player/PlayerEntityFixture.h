@@ -3,8 +3,8 @@
 // this peer (peer 0, holding every role of session 1), a scripted peer 2 of the session that sends entity
 // events as bytes, and the player shell replaced for the test.
 #include "game/entities/EntityFixture.h"
-#include "game/player/PersoShell.h"
-#include "game/player/Personnage.h"
+#include "game/player/character/PersoShell.h"
+#include "game/player/character/Personnage.h"
 #include "net/ScriptedPeer.h"
 
 #include <cstring>

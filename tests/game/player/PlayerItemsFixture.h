@@ -2,9 +2,9 @@
 // A small game database of the player's gear for the equipment and stats tests: weapons with their bones
 // and ammunition, leg and chest armour with stat bonuses and modifier values, potions and a skill with two
 // levels, written through the world-description writer and loaded as the process's database.
-#include "game/data/GameDataWriter.h"
-#include "game/data/GameDataXML.h"
-#include "game/data/TuningFile.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/config/TuningFile.h"
 #include "game/entities/items/Inventory.h"
 #include "support/RunFolder.h"
 

@@ -5,7 +5,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/AnimPose.h"
 #include "engine/scene/anim/AnimStoreWriter.h"
-#include "game/levels/CharacterMessage.h"
+#include "game/levels/level/CharacterMessage.h"
 
 #include <gtest/gtest.h>
 

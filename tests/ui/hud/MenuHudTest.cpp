@@ -2,7 +2,7 @@
 // in the middle of the screen, then the party goes back to the camp.
 #include "ui/hud/MenuHud.h"
 
-#include "game/entities/MainGameValues.h"
+#include "game/entities/session/MainGameValues.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' code page and font
 #include "tests/game/entities/EntityFixture.h" // the test values
 #include "ui/framework/DrawInterface.h"

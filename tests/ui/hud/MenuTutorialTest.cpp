@@ -6,7 +6,7 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
-#include "game/data/TextTable.h"
+#include "game/data/database/TextTable.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' font
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/GameMenu.h"

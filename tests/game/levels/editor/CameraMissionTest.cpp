@@ -3,7 +3,7 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/Mouse.h"
 #include "engine/scene/camera/KelvarCamera.h"
-#include "game/levels/LevelItems.h"
+#include "game/levels/items/LevelItems.h"
 
 #include <gtest/gtest.h>
 

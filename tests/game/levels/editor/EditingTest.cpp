@@ -3,7 +3,7 @@
 // frames after Ctrl + S or the timer, the settings file, ground picking and the map image baker.
 #include "EditorFixture.h"
 
-#include "game/data/EncipheredFiles.h"
+#include "game/data/database/EncipheredFiles.h"
 #include "game/levels/editor/MapImageBaker.h"
 #include "support/RunFolder.h"
 

@@ -6,9 +6,9 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/Mouse.h"
-#include "game/levels/GameLevel.h"
-#include "game/levels/LevelPathBlock.h"
-#include "game/levels/RaidInfo.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/level/LevelPathBlock.h"
+#include "game/levels/level/RaidInfo.h"
 #include "game/levels/editor/LevelEditor.h"
 #include "support/LogCapture.h"
 

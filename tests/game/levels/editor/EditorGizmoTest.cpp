@@ -4,10 +4,10 @@
 #include "game/levels/editor/EditorGizmo.h"
 
 #include "../DebugDrawFixture.h"
-#include "game/levels/BlockGrid.h"
-#include "game/levels/DebugDraw.h"
-#include "game/levels/ItemsGroup.h"
-#include "game/levels/LevelItems.h"
+#include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/DebugDraw.h"
+#include "game/levels/items/ItemsGroup.h"
+#include "game/levels/items/LevelItems.h"
 
 #include <gtest/gtest.h>
 

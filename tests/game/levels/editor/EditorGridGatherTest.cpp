@@ -3,9 +3,9 @@
 // without geometry (gameplay surfaces among them); a block without an engine record gives only its items.
 #include "engine/scene/mesh/MeshTestFixture.h"
 #include "engine/scene/world/KelvarWorld.h"
-#include "game/levels/DataFolders.h"
-#include "game/levels/LevelItems.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/level/DataFolders.h"
+#include "game/levels/items/LevelItems.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/editor/EditorGrid.h"
 #include "support/RunFolder.h"
 #include "tools/mesh_samples/MeshSamples.h"

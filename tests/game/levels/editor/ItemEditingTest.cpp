@@ -5,9 +5,9 @@
 // keeping the items.
 #include "EditorFixture.h"
 
-#include "game/levels/GameLevel.h"
-#include "game/levels/ItemsGroup.h"
-#include "game/levels/LevelItems.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/items/ItemsGroup.h"
+#include "game/levels/items/LevelItems.h"
 #include "game/levels/editor/DisplayList.h"
 #include "game/levels/editor/EditorGizmo.h"
 #include "game/levels/editor/EditorItemsGroup.h"

@@ -3,7 +3,7 @@
 // the reader's answers to bad input.
 #include "EditorFixture.h"
 
-#include "game/data/EncipheredFiles.h"
+#include "game/data/database/EncipheredFiles.h"
 #include "support/RunFolder.h"
 
 #include <tinyxml2.h>

@@ -3,8 +3,8 @@
 // saved to another folder and read back equal.
 #include "EditorFixture.h"
 
-#include "game/data/StringId.h"
-#include "game/levels/HeatMaps.h"
+#include "game/data/database/StringId.h"
+#include "game/levels/level/HeatMaps.h"
 #include "game/levels/editor/MapImageBaker.h"
 #include "platform/LinePrompt.h"
 #include "support/RunFolder.h"

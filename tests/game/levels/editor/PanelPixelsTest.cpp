@@ -8,8 +8,8 @@
 // the test fails with the reason; set ROOKFIELD_SKIP_GL_TESTS=1 to skip it instead on such a machine.
 #include "tests/engine/render/LitLevelScene.h"
 
-#include "game/levels/DebugDraw.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/level/DebugDraw.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/editor/DisplayList.h"
 #include "game/levels/editor/EditorItemsGroup.h"
 #include "engine/render/frame/SpriteBatch.h"

@@ -4,7 +4,7 @@
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavFixture.h"
 #include "game/levels/navigation/NavTileCache.h"
-#include "game/data/StringId.h"
+#include "game/data/database/StringId.h"
 
 #include <cstring>
 #include <fstream>

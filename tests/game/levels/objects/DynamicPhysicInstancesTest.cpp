@@ -3,7 +3,7 @@
 #include "game/levels/objects/DynamicPhysicInstances.h"
 
 #include "game/levels/LevelsTestSupport.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/objects/PhysicsTestBodies.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // the props they break and the NPCs that hear them through walls.
 #include "game/levels/objects/ExplosionBlast.h"
 
-#include "game/entities/HitQueue.h"
-#include "game/entities/NetworkInstance.h"
-#include "game/levels/CharacterMessage.h"
+#include "game/entities/hits/HitQueue.h"
+#include "game/entities/network/NetworkInstance.h"
+#include "game/levels/level/CharacterMessage.h"
 #include "game/levels/objects/PhysicInstance.h"
 #include "game/levels/objects/PhysicsTestBodies.h"
 #include "net/ScriptedPeer.h"

@@ -5,9 +5,9 @@
 
 #include "engine/render/frame/RenderViews.h"
 #include "engine/scene/world/KelvarWorld.h"
-#include "game/data/TuningFile.h"
-#include "game/entities/MainGameValues.h"
-#include "game/entities/PackList.h"
+#include "game/data/config/TuningFile.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/entities/network/PackList.h"
 #include "game/levels/LevelsTestSupport.h"
 #include "tests/engine/scene/world/WorldFixture.h"
 #include "tests/game/entities/EntityFixture.h"

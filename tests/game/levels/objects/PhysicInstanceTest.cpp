@@ -2,11 +2,11 @@
 // simulation, and the bodies replicate a few records at a time.
 #include "game/levels/objects/PhysicInstance.h"
 
-#include "game/entities/HitInfo.h"
-#include "game/entities/MainGameValues.h"
-#include "game/entities/NetworkInstance.h"
-#include "game/levels/CharacterMessage.h"
-#include "game/levels/InstanceGameVisibleInterface.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/entities/network/NetworkInstance.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/levels/instances/InstanceGameVisibleInterface.h"
 #include "engine/scene/world/WorldEvent.h"
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/foundation/resources/MaterialTable.h"
@@ -16,8 +16,8 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/MeshTable.h"
-#include "game/levels/MorvaInstanceGame.h"
-#include "game/levels/MorvaInstanceTable.h"
+#include "game/levels/instances/MorvaInstanceGame.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/objects/PhysicsTestBodies.h"
 #include "support/LogCapture.h"
 

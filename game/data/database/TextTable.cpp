@@ -1,0 +1,181 @@
+#include "game/data/database/TextTable.h"
+
+#include "engine/foundation/text/BoundedString.h"
+#include "engine/foundation/io/File.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/io/ZorvFile.h"
+#include "game/data/database/DataMessage.h"
+#include "platform/CallTrace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+CTextTable* CTextTable::ms_pTextHeaderParser = nullptr;
+
+namespace
+{
+// The whole file read as a plain file (the packed-data mode is off meanwhile); false when it cannot.
+bool ReadPlainFile(const char* pPath, std::string& text)
+{
+    const bool bPacked = IsPackedData();
+    SetPackedData(false);
+    CZorvFile file;
+    bool bRead = file.Open(pPath, e_ZorvRead, false);
+    if (bRead)
+    {
+        char chunk[CTextTable::kLineCapacity];
+        for (uint32_t n; (n = file.Read(chunk, sizeof(chunk))) > 0;)
+            text.append(chunk, n);
+        file.Close();
+    }
+    SetPackedData(bPacked);
+    return bRead;
+}
+
+// The line begins with the pattern: its characters compared from the last back to the second, a blank
+// in either or a tab in the line matching any character.
+bool MatchesPattern(const std::string& line, const std::string& pattern)
+{
+    if (line.size() < pattern.size())
+        return false;
+    for (size_t k = pattern.size(); k-- > 1;)
+    {
+        const char a = line[k];
+        const char b = pattern[k];
+        if (a != b && a != ' ' && b != ' ' && a != '\t')
+            return false;
+    }
+    return true;
+}
+
+bool NameLess(const std::string& a, const std::string& b)
+{
+    return std::strcmp(a.c_str(), b.c_str()) < 0; // strcmp compares unsigned bytes
+}
+} // namespace
+
+CTextTable::CTextTable()
+{
+    ms_pTextHeaderParser = this;
+}
+
+CTextTable::~CTextTable()
+{
+    if (ms_pTextHeaderParser == this)
+        ms_pTextHeaderParser = nullptr;
+}
+
+bool CTextTable::LoadTextIds(const char* pPath, const char* pPrefix)
+{
+    TraceCall("CTextTable::LoadTextIds");
+    if (GetTableCount() >= kMaxTables)
+    {
+        LogPrintf("Text header %s refused: %d tables are loaded already\n", pPath ? pPath : "", kMaxTables);
+        return false;
+    }
+    char path[kPathCapacity];
+    StringCopyBounded(path, sizeof(path), pPath ? pPath : "");
+    std::string text;
+    if (!path[0] || !CZorvFile::Exists(path, nullptr) || !ReadPlainFile(path, text))
+    {
+        DataMessage("Le fichier '%s' est introuvable", path);
+        return false;
+    }
+    const std::string prefix = pPrefix ? pPrefix : "";
+    const std::string pattern = pPrefix ? "#define " + prefix : "#define";
+
+    // Counting pass: lines end at a line feed; a line longer than the capacity ends the pass.
+    size_t nCount = 0;
+    size_t nFirst = std::string::npos;
+    for (size_t nStart = 0; nStart < text.size();)
+    {
+        size_t nEnd = text.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = text.size();
+        if (nEnd - nStart > static_cast<size_t>(kLineCapacity))
+        {
+            LogPrintf("Text header %s: a line of more than %d characters ends the header\n", path, kLineCapacity);
+            break;
+        }
+        if (MatchesPattern(text.substr(nStart, nEnd - nStart), pattern))
+        {
+            if (nFirst == std::string::npos)
+                nFirst = nStart;
+            ++nCount;
+        }
+        nStart = nEnd + 1;
+    }
+    if (nCount == 0)
+    {
+        DataMessage("Aucune ligne de trouv\xEF\xBF\xBD avec le filtre '%s'", prefix.c_str());
+        return false;
+    }
+
+    // Parsing pass from the first matching line: lines end at a line feed or a carriage return.
+    SNameTable table;
+    table.sPrefix = prefix;
+    table.entries.reserve(nCount);
+    for (size_t nStart = nFirst; nStart < text.size() && table.entries.size() < nCount;)
+    {
+        size_t nEnd = text.find_first_of("\r\n", nStart);
+        if (nEnd == std::string::npos)
+            nEnd = text.size();
+        const std::string line = text.substr(nStart, std::min<size_t>(nEnd - nStart, kLineCapacity));
+        nStart = nEnd + 1;
+        if (!MatchesPattern(line, pattern))
+            continue;
+        SEntry entry;
+        const size_t nNameEnd = line.find_first_of(" \t", pattern.size());
+        entry.sName = line.substr(pattern.size(), nNameEnd == std::string::npos ? std::string::npos : nNameEnd - pattern.size());
+        if (nNameEnd != std::string::npos)
+        {
+            const std::string idText = line.substr(nNameEnd + 1, kIdTextLength);
+            unsigned int nId = 0;
+            if (std::sscanf(idText.c_str(), "%x", &nId) == 1)
+                entry.nId = static_cast<int32_t>(nId);
+        }
+        table.entries.push_back(std::move(entry));
+    }
+    std::stable_sort(table.entries.begin(), table.entries.end(),
+                     [](const SEntry& a, const SEntry& b) { return NameLess(a.sName, b.sName); });
+    m_Tables.push_back(std::move(table));
+    return true;
+}
+
+int32_t CTextTable::FindTextId(const char* pName) const
+{
+    if (!pName)
+        return -1;
+    const size_t nLength = std::strlen(pName);
+    for (const SNameTable& table : m_Tables)
+    {
+        if (nLength < table.sPrefix.size())
+            return -1;
+        const std::string name(pName + table.sPrefix.size());
+        const auto it = std::lower_bound(table.entries.begin(), table.entries.end(), name,
+                                         [](const SEntry& e, const std::string& n) { return NameLess(e.sName, n); });
+        if (it != table.entries.end() && it->sName == name)
+            return it->nId;
+    }
+    return -1;
+}
+
+int32_t CTextTable::GetTextId(const char* pName)
+{
+    return ms_pTextHeaderParser ? ms_pTextHeaderParser->FindTextId(pName) : -1;
+}
+
+const GlyphCode* CTextTable::GetText(int32_t nTextId)
+{
+    static GlyphCode s_aText[1024]; // main thread
+    uint32_t nSize = 0;
+    const char* pData = static_cast<const char*>(GetResourceData(static_cast<uint32_t>(nTextId), &nSize));
+    if (!pData || nSize == 0)
+        return nullptr;
+    const std::string text(pData, strnlen(pData, nSize));
+    if (CodePageToGlyphs(GetCurrentCodePage(), text.c_str(), s_aText, sizeof(s_aText) / sizeof(s_aText[0])) < 0)
+        return nullptr;
+    return s_aText;
+}

@@ -1,0 +1,201 @@
+#include "game/entities/network/NetworkEntityEvent.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/core/PerfTime.h"
+#include "game/entities/entity/EntityDataManager.h"
+#include "game/entities/network/EntityDispatcher.h"
+#include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/network/PackList.h"
+#include "net/NetworkLayer.h"
+
+#include <cstring>
+
+namespace
+{
+CTimedEntityEvents* s_pTimedEvents = nullptr; // main thread
+uint8_t s_nDeliverySender = 255;                // main thread: the sender of the event being delivered
+
+CGameEntity* FindEventTarget(int32_t nTargetId)
+{
+    CGameEntity* pEntity = nullptr;
+    if (CGameEntityManager* pManager = CGameEntityManager::Get())
+        pEntity = pManager->FindByNetworkId(nTargetId);
+    if (!pEntity)
+        if (CEntityPool* pPool = CEntityPool::Get())
+            pEntity = pPool->FindAwaitingByNetworkId(nTargetId);
+    return pEntity;
+}
+} // namespace
+
+CNetworkEntityEvent::CNetworkEntityEvent() : Network::ReliableEvent(0)
+{
+}
+
+CNetworkEntityEvent& CNetworkEntityEvent::Get()
+{
+    static CNetworkEntityEvent s_Event;
+    return s_Event;
+}
+
+void CNetworkEntityEvent::RegisterEntityEvent()
+{
+    Register(Network::kPeerUnassigned);
+}
+
+bool CNetworkEntityEvent::Send(int32_t nNetworkId, uint16_t nEventId, const Network::PackList* pFields, bool bToOwnerOnly,
+                               bool bTimeStamped)
+{
+    int32_t nLength = 0;
+    if (pFields)
+    {
+        nLength = pFields->Pack(m_aPayload, kMaxPayload);
+        if (nLength < 0)
+        {
+            LogPrintf("CNetworkEntityEvent::Send: event %d of %u bytes does not fit the record, not sent\n", nEventId,
+                      pFields->GetPackedSize());
+            return false;
+        }
+    }
+    m_nTargetId = nNetworkId;
+    m_nEventId = nEventId;
+    m_nLength = nLength;
+    m_fTimeStamp = bTimeStamped ? GetEngineClockTime() : -1.0f;
+    if (!bToOwnerOnly)
+    {
+        Fire(Network::CNetworkSessions::Get().GetPresentPeersMask(), true);
+        return true;
+    }
+    const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+    const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(nNetworkId) : GetLocalPeerId();
+    const Network::CWDM2Connection::SPlayerInfo* pInfo = Network::CWDM2Connection::GetPlayerInfo(nOwner);
+    if (!pInfo)
+    {
+        LogPrintf("CNetworkEntityEvent::Send: event %d for %d, owner %d not in the session, not sent\n", nEventId,
+                  nNetworkId, nOwner);
+        return false;
+    }
+    if (pInfo->nChannel == Network::kPeerNone)
+        Fire(0, true);
+    else
+        Fire(1u << pInfo->nChannel, false);
+    return true;
+}
+
+bool CNetworkEntityEvent::WriteEvent(Network::CNetworkStream& stream)
+{
+    return Network::WritePackedInt(stream, m_nTargetId) && Network::WriteValue(stream, m_nEventId) &&
+           Network::WritePackedInt(stream, m_nLength) && Network::WriteValue(stream, m_fTimeStamp) &&
+           stream.Write(m_aPayload, uint32_t(m_nLength));
+}
+
+bool CNetworkEntityEvent::ReadEvent(Network::CNetworkStream& stream)
+{
+    int32_t nTarget = 0, nLength = 0;
+    uint16_t nEventId = 0;
+    float fTimeStamp = -1.0f;
+    if (!Network::ReadPackedInt(stream, &nTarget) || !Network::ReadValue(stream, nEventId) ||
+        !Network::ReadPackedInt(stream, &nLength) || !Network::ReadValue(stream, fTimeStamp))
+    {
+        LogPrintf("CNetworkEntityEvent: truncated event from peer %d dropped\n", stream.GetSender());
+        return false;
+    }
+    if (nLength < 0 || nLength > kMaxPayload || uint32_t(nLength) > stream.GetUnreadBytes())
+    {
+        LogPrintf("CNetworkEntityEvent: event %d from peer %d with a payload of %d bytes dropped\n", nEventId,
+                  stream.GetSender(), nLength);
+        return false;
+    }
+    // The record is the event's own buffer: a local delivery reads back what Send wrote there.
+    uint8_t aPayload[kMaxPayload];
+    stream.Read(aPayload, uint32_t(nLength));
+    const uint8_t nOuterSender = s_nDeliverySender;
+    s_nDeliverySender = stream.GetSender();
+    Deliver(nTarget, nEventId, aPayload, nLength, fTimeStamp);
+    s_nDeliverySender = nOuterSender;
+    return true;
+}
+
+uint8_t CNetworkEntityEvent::GetDeliverySender()
+{
+    return s_nDeliverySender;
+}
+
+void CNetworkEntityEvent::Deliver(int32_t nTargetId, uint16_t nEventId, const uint8_t* pPayload, int32_t nLength,
+                                  float fTimeStamp)
+{
+    if (fTimeStamp >= 0.0f)
+    {
+        if (s_pTimedEvents)
+            s_pTimedEvents->Push(fTimeStamp, nEventId, pPayload, nLength, nTargetId);
+        return;
+    }
+    CGameEntity* pEntity = FindEventTarget(nTargetId);
+    if (!pEntity)
+        return;
+    uint8_t aBuffer[kMaxPayload];
+    const int32_t nCopy = nLength < 0 ? 0 : (nLength > kMaxPayload ? kMaxPayload : nLength);
+    if (nCopy)
+        std::memcpy(aBuffer, pPayload, size_t(nCopy));
+    pEntity->ProcessNetworkEvent(nEventId, aBuffer, nCopy);
+}
+
+CTimedEntityEvents::CTimedEntityEvents()
+{
+    if (s_pTimedEvents)
+        LogPrintf("CTimedEntityEvents: a second queue replaces the level's\n");
+    s_pTimedEvents = this;
+}
+
+CTimedEntityEvents::~CTimedEntityEvents()
+{
+    if (s_pTimedEvents == this)
+        s_pTimedEvents = nullptr;
+}
+
+CTimedEntityEvents* CTimedEntityEvents::Get()
+{
+    return s_pTimedEvents;
+}
+
+bool CTimedEntityEvents::Push(float fTimeStamp, uint16_t nEventId, const void* pPayload, int32_t nLength,
+                              int32_t nTargetId)
+{
+    if (m_nCount >= kEntries || nLength < 0 || nLength > kMaxPayload)
+    {
+        LogPrintf("CTimedEntityEvents: event %d for %d (%d bytes) dropped, %d queued\n", nEventId, nTargetId, nLength,
+                  m_nCount);
+        return false;
+    }
+    SEntry& entry = m_aEntries[m_nCount++];
+    entry.fTimeStamp = fTimeStamp;
+    entry.nEventId = nEventId;
+    if (nLength)
+        std::memcpy(entry.aPayload, pPayload, size_t(nLength));
+    entry.nLength = nLength;
+    entry.nTargetId = nTargetId;
+    return true;
+}
+
+void CTimedEntityEvents::Update()
+{
+    const float fNow = GetEngineClockTime();
+    const float fDelay = CEntityDataManager::GetInterpolationTime();
+    int32_t i = 0;
+    while (i < m_nCount)
+    {
+        if (fNow - fDelay < m_aEntries[i].fTimeStamp)
+        {
+            ++i;
+            continue;
+        }
+        // Taken out before delivery: a handler may queue further events.
+        SEntry entry = m_aEntries[i];
+        for (int32_t j = i + 1; j < m_nCount; ++j)
+            m_aEntries[j - 1] = m_aEntries[j];
+        --m_nCount;
+        if (CGameEntity* pEntity = FindEventTarget(entry.nTargetId))
+            pEntity->ProcessNetworkEvent(entry.nEventId, entry.aPayload, entry.nLength);
+    }
+}

@@ -1,0 +1,170 @@
+#include "game/entities/network/NetworkInstance.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "game/entities/network/PackList.h"
+#include "net/NetworkLayer.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+// The level's instance table indexed by id, the ids handed out in this level (the table's used length),
+// the instances alive in it, and the level's event (main thread).
+CNetworkInstance* s_apInstances[CNetworkInstance::kMaxInstances] = {};
+int32_t s_nIdCounter = 0;
+int32_t s_nLiveCount = 0;
+std::unique_ptr<CNetworkInstanceEvent> s_pInstanceEvent;
+uint8_t s_nDeliveringPeer = Network::kPeerNone;
+} // namespace
+
+CNetworkInstance::CNetworkInstance()
+{
+    if (s_nIdCounter >= kMaxInstances)
+    {
+        MessageBoxPrintf("Trop d'instances dans le level (%d)", s_nIdCounter);
+        LogPrintf("Trop d'instances dans le level (%d)\n", s_nIdCounter);
+        std::exit(1);
+    }
+    m_Id.nIndex = s_nIdCounter++;
+    s_apInstances[m_Id.nIndex] = this;
+    ++s_nLiveCount;
+    if (!s_pInstanceEvent)
+        s_pInstanceEvent = std::make_unique<CNetworkInstanceEvent>();
+}
+
+CNetworkInstance::~CNetworkInstance()
+{
+    // Only this instance leaves: the others keep their ids and their entries. An instance that outlived
+    // its level's table (the table was reset under it) finds another instance or nothing at its index and
+    // leaves the table alone.
+    if (m_Id.nIndex < 0 || m_Id.nIndex >= kMaxInstances || s_apInstances[m_Id.nIndex] != this)
+        return;
+    s_apInstances[m_Id.nIndex] = nullptr;
+    // The level's last instance gone, the next level's instances count from 0 again.
+    if (--s_nLiveCount == 0)
+        s_nIdCounter = 0;
+}
+
+void CNetworkInstance::ProcessNetworkEvent(int32_t, const void*, int32_t)
+{
+}
+
+CNetworkInstance* CNetworkInstance::GetByIndex(int32_t nIndex)
+{
+    return nIndex >= 0 && nIndex < s_nIdCounter ? s_apInstances[nIndex] : nullptr;
+}
+
+SNetworkInstanceId CNetworkInstance::GetId(int32_t nIndex)
+{
+    const CNetworkInstance* pInstance = GetByIndex(nIndex);
+    return pInstance ? pInstance->m_Id : SNetworkInstanceId{};
+}
+
+int32_t CNetworkInstance::GetCount()
+{
+    return s_nLiveCount;
+}
+
+void CNetworkInstance::ResetIds()
+{
+    for (int32_t i = 0; i < s_nIdCounter; ++i)
+        s_apInstances[i] = nullptr;
+    s_nLiveCount = 0;
+    s_nIdCounter = 0;
+}
+
+bool CNetworkInstance::SendEvent(const SNetworkInstanceId& id, uint16_t nEventId, const Network::PackList* pFields)
+{
+    if (!s_pInstanceEvent)
+    {
+        LogPrintf("CNetworkInstance::SendEvent: event %d for instance %d without a level, not sent\n", nEventId,
+                  id.nIndex);
+        return false;
+    }
+    return s_pInstanceEvent->Send(id, nEventId, pFields);
+}
+
+bool CNetworkInstance::IsHostPeerOrOffline()
+{
+    return GetLocalPeerId() == Network::kPeerNone || GetLocalPeerId() == 0;
+}
+
+CNetworkInstanceEvent::CNetworkInstanceEvent() : Network::ReliableEvent(0)
+{
+    Register(Network::kPeerUnassigned);
+}
+
+CNetworkInstanceEvent* CNetworkInstanceEvent::Get()
+{
+    return s_pInstanceEvent.get();
+}
+
+bool CNetworkInstanceEvent::Send(const SNetworkInstanceId& id, uint16_t nEventId, const Network::PackList* pFields)
+{
+    int32_t nLength = 0;
+    if (pFields)
+    {
+        nLength = pFields->Pack(m_aPayload, kMaxPayload);
+        if (nLength < 0)
+        {
+            LogPrintf("CNetworkInstanceEvent::Send: event %d of %u bytes does not fit the record, not sent\n",
+                      nEventId, pFields->GetPackedSize());
+            return false;
+        }
+    }
+    m_Target = id;
+    m_nEventId = nEventId;
+    m_nLength = nLength;
+    Fire(Network::CNetworkSessions::Get().GetPresentPeersMask(), true);
+    return true;
+}
+
+bool CNetworkInstanceEvent::WriteEvent(Network::CNetworkStream& stream)
+{
+    return Network::WriteValue(stream, m_Target) && Network::WriteValue(stream, m_nEventId) &&
+           Network::WritePackedInt(stream, m_nLength) && stream.Write(m_aPayload, uint32_t(m_nLength));
+}
+
+bool CNetworkInstanceEvent::ReadEvent(Network::CNetworkStream& stream)
+{
+    SNetworkInstanceId target;
+    uint16_t nEventId = 0;
+    int32_t nLength = 0;
+    if (!Network::ReadValue(stream, target) || !Network::ReadValue(stream, nEventId) ||
+        !Network::ReadPackedInt(stream, &nLength))
+    {
+        LogPrintf("CNetworkInstanceEvent: truncated event from peer %d dropped\n", stream.GetSender());
+        return false;
+    }
+    if (nLength < 0 || nLength > kMaxPayload || uint32_t(nLength) > stream.GetUnreadBytes())
+    {
+        LogPrintf("CNetworkInstanceEvent: event %d from peer %d with a payload of %d bytes dropped\n", nEventId,
+                  stream.GetSender(), nLength);
+        return false;
+    }
+    CNetworkInstance* pInstance = CNetworkInstance::GetByIndex(target.nIndex);
+    if (!pInstance)
+    {
+        LogPrintf("CNetworkInstanceEvent: event %d from peer %d for unknown instance %d dropped\n", nEventId,
+                  stream.GetSender(), target.nIndex);
+        return false;
+    }
+    uint8_t aPayload[kMaxPayload];
+    stream.Read(aPayload, uint32_t(nLength));
+    const uint8_t nPrevious = s_nDeliveringPeer;
+    s_nDeliveringPeer = stream.GetSender();
+    pInstance->ProcessNetworkEvent(nEventId, nLength > 0 ? aPayload : nullptr, nLength);
+    s_nDeliveringPeer = nPrevious;
+    return true;
+}
+
+uint8_t CNetworkInstanceEvent::GetDeliveringPeer()
+{
+    return s_nDeliveringPeer;
+}
+
+void DestroyInstanceEvent()
+{
+    s_pInstanceEvent.reset();
+}

@@ -1,0 +1,80 @@
+#include "game/entities/session/SavedObjectXML.h"
+
+#include "engine/foundation/debug/Log.h"
+
+#include <algorithm>
+
+namespace
+{
+// Main thread.
+CSavedObjectXML* s_apSaved[CSavedObjectXML::kMaxObjects] = {};
+int32_t s_nSavedCount = 0;
+SLevelEvent s_aLevelEvents[256];
+int32_t s_nLevelEventsTrailer = -1;
+} // namespace
+
+CSavedObjectXML::CSavedObjectXML()
+{
+    if (s_nSavedCount >= kMaxObjects)
+    {
+        LogPrintf("CSavedObjectXML: %d objects registered, this one is not saved\n", kMaxObjects);
+        return;
+    }
+    m_nSavedIndex = s_nSavedCount++;
+    s_apSaved[m_nSavedIndex] = this;
+}
+
+CSavedObjectXML::~CSavedObjectXML()
+{
+    if (s_nSavedCount == 0 || m_nSavedIndex < 0 || m_nSavedIndex >= s_nSavedCount || s_apSaved[m_nSavedIndex] != this)
+        return;
+    const int32_t nLast = s_nSavedCount - 1;
+    if (m_nSavedIndex != nLast)
+    {
+        s_apSaved[m_nSavedIndex] = s_apSaved[nLast];
+        s_apSaved[m_nSavedIndex]->m_nSavedIndex = m_nSavedIndex;
+    }
+    s_apSaved[nLast] = nullptr;
+    s_nSavedCount = nLast;
+}
+
+CSavedObjectXML* CSavedObjectXML::GetSavedObject(int32_t nIndex)
+{
+    return nIndex >= 0 && nIndex < s_nSavedCount ? s_apSaved[nIndex] : nullptr;
+}
+
+int32_t CSavedObjectXML::GetSavedObjectCount()
+{
+    return s_nSavedCount;
+}
+
+void ResetSavedObjects()
+{
+    std::fill(s_apSaved, s_apSaved + CSavedObjectXML::kMaxObjects, nullptr);
+    s_nSavedCount = 0;
+}
+
+void InitLevelEvents()
+{
+    for (int32_t i = 0; i < 256; ++i)
+        s_aLevelEvents[i] = SLevelEvent{uint8_t(i), 0};
+    s_nLevelEventsTrailer = -1;
+}
+
+void SetProgress(int32_t nFired, int32_t nCurrent)
+{
+    for (int32_t i = 0; i <= std::min(nFired, 255); ++i)
+        s_aLevelEvents[i].nState = 2;
+    if (nCurrent >= 0 && nCurrent <= 255)
+        s_aLevelEvents[nCurrent].nState = 1;
+}
+
+SLevelEvent* GetLevelEvent(int32_t nIndex)
+{
+    return nIndex >= 0 && nIndex <= 255 ? &s_aLevelEvents[nIndex] : nullptr;
+}
+
+int32_t GetLevelEventsTrailer()
+{
+    return s_nLevelEventsTrailer;
+}

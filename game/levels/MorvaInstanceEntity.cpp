@@ -1,9 +1,0 @@
-#include "game/levels/MorvaInstanceEntity.h"
-
-#include "game/entities/GameEntity.h"
-
-void CMorvaInstanceEntity::OnCustomKey(const SAnimCustomKey& key, int32_t nRow)
-{
-    if (!CGameEntity::DeliverAnimationEvent(m_nEntityNetworkId, key.m_nType, key.m_pData, key.m_nDataBytes))
-        CMorvaInstanceCustom::OnCustomKey(key, nRow);
-}

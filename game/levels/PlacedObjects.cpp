@@ -1,8 +1,0 @@
-#include "game/levels/PlacedObjects.h"
-
-#include "platform/CallTrace.h"
-
-void PlacedObjectsFrameStep()
-{
-    TraceCall("PlacedObjectsFrameStep");
-}

@@ -1,6 +1,0 @@
-#pragma once
-// The level's answers to the quest tracker's trigger objectives: the active gameplay triggers
-// (game/levels/LevelItems.h) and the active movable objects (game/levels/MovableObject.h).
-// Start-up installs them once. Main thread only.
-
-void InstallQuestTriggers();

@@ -1,0 +1,33 @@
+#pragma once
+// CInstance_Game_VisibleInterface: the network visibility object of a game instance, addressable by network
+// events: 3 plays a sound on the linked instance, 6 plays an animation on its engine instance; other ids,
+// and payloads too short for their fields, are ignored (logged). Subclasses of game instances make one.
+// Main thread.
+#include <cstdint>
+
+#include "game/entities/network/NetworkInstance.h"
+
+class CInstance_Game;
+
+class CInstance_Game_VisibleInterface : public CNetworkInstance
+{
+public:
+    static constexpr int32_t kEventPlaySound = 3;
+    static constexpr int32_t kEventPlayAnimation = 6;
+
+    explicit CInstance_Game_VisibleInterface(CInstance_Game* pInstance) : m_pInstance(pInstance) {}
+
+    virtual const char* GetClassName() const { return "CInstance_Game_VisibleInterface"; }
+    // The instance's frame and overlay hooks; nothing here.
+    virtual void OnFrame() {}
+    virtual void DrawOverlay() {}
+    void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
+
+private:
+    CInstance_Game* m_pInstance; // not owned
+};
+
+// The network instance that answers for the world instance of that id (its low 24 bits): the instance
+// itself when it is one, else the visibility object of its game part; null for a negative id or when there
+// is none.
+const CNetworkInstance* FindNetworkInstanceOfWorldInstance(int32_t nId);

@@ -1,0 +1,120 @@
+#pragma once
+// CCharacterMessage: the common interface of everything that behaves as a character in a level (the
+// player character, the NPC character, the thrown grenade): a placed game instance joined to a game
+// entity. Gameplay code asks characters for their position, direction, size, life and target through it,
+// moves and turns them, and walks the process-wide character lists it keeps:
+//   - the registry of every constructed character (3,000; a character built past it is reported and lives
+//     unlisted),
+//   - the living list (200) and the dead-with-loot list (512), each double-buffered: characters register
+//     during a frame into the back buffer, SwapFrameLists (first thing of each game update) makes it the
+//     front buffer that everyone reads during the next frame.
+// Queries a character type does not answer keep their defaults. Main thread only; the lists take no lock.
+#include <cstdint>
+
+#include "game/levels/instances/GameEntityInstanceGame.h"
+
+class CCharacterMessage : public CGameEntity_InstanceGame
+{
+public:
+    static constexpr int32_t kRegistryCapacity = 3000;
+    static constexpr int32_t kLivingCapacity = 200;
+    static constexpr int32_t kLootCapacity = 512;
+    static constexpr int32_t kEventPositionedSound = 5;
+    static constexpr int32_t kEventEffectRecord = 201;
+
+    // Enters the registry (when it has room), team 1.
+    CCharacterMessage();
+    // Leaves the registry: the last entry moves into its place.
+    ~CCharacterMessage() override;
+
+    // The instance reset, then the effect record's owner.
+    void InstanceReset() override;
+    void StopAnimation() override;
+
+    // ---- character operations (defaults where a type gives none) ----
+    using CGameEntity_InstanceGame::GetPosition;
+    // Appends to the living list's back buffer while it holds fewer than 200.
+    virtual void AddToLivingList();
+    virtual void GetPosition(float* pOut3);
+    virtual float* GetPositionRef() { return &m_vPosition.x; }
+    virtual void GetBodyPosition(float* pOut3) { GetPosition(pOut3); }
+    virtual void SetPosition(const float* pPosition3, bool bFlag) = 0;
+    virtual void GetDirection(float* pOut3) = 0;
+    virtual void SetDirection(const float* pDirection3) = 0;
+    virtual float GetRadius() = 0;
+    virtual float GetHitRadius() { return GetRadius(); }
+    virtual float GetHeight() = 0;
+    virtual bool IsDead() { return false; }
+    // The position plus 100 times the direction.
+    virtual void GetPointAhead(float* pOut3);
+    virtual bool HasTarget() { return false; }
+    virtual bool IsSelectable() { return true; }
+    virtual void OnLevelLoaded() {}
+    virtual void OnLevelLoadedLate() {}
+    virtual float GetLife() { return 0.0f; }
+    virtual void GetVelocity(float* pOut3);
+    // Out of play while the hidden flag is set, else when dead.
+    virtual bool IsOutOfPlay() { return IsHidden() || IsDead(); }
+    virtual bool CanBeHit() { return true; }
+    virtual float GetSpeed() { return 0.0f; }
+    virtual int32_t GetTargetId() { return -1; }
+    // The position raised by half the height.
+    virtual void GetCentre(float* pOut3);
+    virtual bool IsHittable() { return CanBeHit() && !IsDead(); }
+
+    // A network event of the character: 5 plays the payload's sound at its position, 201 clears the
+    // pending flag of the effect record. Answers the event id (unknown ids do nothing); short payloads are
+    // dropped, logged.
+    int32_t OnCharacterEvent(int32_t nEventId, const void* pData, int32_t nLength);
+
+    // Turns the direction towards the point by at most turn speed x frame time: false without turning when
+    // the remaining angle is within the tolerance (reached set). Side 0 turns with increasing angle, 1 with
+    // decreasing angle, any other value the shorter way. pDirection (in/out) null: the character's own.
+    bool TurnTowards(const float* pPoint3, float fTolerance, float fTurnSpeed, int32_t nSide, uint8_t* pReached,
+                     float* pDirection3 = nullptr);
+    void SetGameTypeKind(uint32_t nKind);
+    void SetGameTypeSubtype(uint32_t nSubtype);
+
+    int32_t GetRegistryIndex() const { return m_nCharacterIndex; }
+    int32_t GetTeam() const { return m_nTeam; }
+    void SetTeam(int32_t nTeam) { m_nTeam = nTeam; }
+    bool IsNonCombatant() const { return m_bNonCombatant != 0; }
+    void SetNonCombatant(bool bOn) { m_bNonCombatant = bOn ? 1 : 0; }
+    bool IsEffectPending() const { return m_bEffectPending; }
+
+    // ---- process-wide lists ----
+    // Front buffers, read during the frame; the caller bounds i by the count.
+    static CCharacterMessage* GetListedCharacter(int32_t i);
+    static int32_t GetListedCount();
+    static void AddToLootList(CCharacterMessage* pCharacter);
+    static CCharacterMessage* GetLootListed(int32_t i);
+    static int32_t GetLootListCount();
+    // Back buffers become front buffers and empty.
+    static void SwapFrameLists();
+    // Every count to 0, the registry's included (each level load, before its characters are built).
+    static void ResetCharacterLists();
+    // The end of the instances' frame and the level close's release; nothing to do for the lists.
+    static void EndFrame();
+    static void LevelRelease();
+    static int32_t GetRegistryCount();
+    static CCharacterMessage* GetRegistered(int32_t i);
+    // The level load's last step: OnLevelLoaded, then OnLevelLoadedLate, on every registered character.
+    static void NotifyLevelLoaded();
+    // Swaps taken since the process started (tests compare before and after).
+    static int32_t GetSwapCount();
+
+protected:
+    // Appends to the living list's front buffer while it has room (a character reset during a frame is
+    // listed in that frame).
+    void AddToFrontLivingList();
+
+private:
+    int32_t m_nCharacterIndex = -1; // -1: not registered (the registry was full)
+    uint8_t m_bNonCombatant = 0;
+    int32_t m_nTeam = 1;
+    bool m_bEffectPending = true;
+    const CCharacterMessage* m_pEffectOwner = nullptr;
+};
+
+// Team numbers of a faction text.
+int32_t TeamOfFaction(const char* pFaction);

@@ -1,0 +1,19 @@
+#include "game/player/character/PersoShell.h"
+
+namespace
+{
+IPersoShell s_DefaultShell;            // main thread
+IPersoShell* s_pShell = &s_DefaultShell; // main thread
+} // namespace
+
+IPersoShell* SetPersoShell(IPersoShell* pShell)
+{
+    IPersoShell* pPrevious = s_pShell == &s_DefaultShell ? nullptr : s_pShell;
+    s_pShell = pShell ? pShell : &s_DefaultShell;
+    return pPrevious;
+}
+
+IPersoShell& GetPersoShell()
+{
+    return *s_pShell;
+}

@@ -1,0 +1,381 @@
+#include "game/player/network/PersoVisibleInterface.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/entities/entity/GameMaths.h"
+#include "game/entities/presentation/HudProgressGauge.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/entities/network/PackList.h"
+#include "game/levels/instances/GameObject.h"
+#include "game/levels/level/GameSounds.h"
+#include "game/player/character/Personnage.h"
+#include "net/NetworkObject.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int32_t kFieldOffsets[CPersoVisibleInterface::kFieldCount + 1] = {
+    0, 4, 16, 20, 24, 28, 32, 36, 38, 40, 42, 44, 46, 47, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 68, 80, 81, 82, 83,
+    87, 91, 95};
+static_assert(kFieldOffsets[CPersoVisibleInterface::kFieldCount] == CPersoVisibleInterface::kRecordBytes);
+
+constexpr float kThrowAhead = 50.0f;
+constexpr float kThrowUp = 120.0f;
+constexpr float kThrowSide = 25.0f;
+constexpr float kThrowTilt = 1.4f;
+
+bool Finite(const float* p, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (!std::isfinite(p[i]))
+            return false;
+    return true;
+}
+
+SVec3 Flat(const SVec3& v)
+{
+    const float f = std::sqrt(v.x * v.x + v.z * v.z);
+    return f > 0.0f ? SVec3(v.x / f, 0.0f, v.z / f) : SVec3(0.0f, 0.0f, 1.0f);
+}
+} // namespace
+
+CPersoVisibleInterface::CPersoVisibleInterface(CPersonnage* pPlayer, int32_t nInstanceId)
+    : CInstance_Game_VisibleInterface(pPlayer), m_pPlayer(pPlayer)
+{
+    // The linked instance is the one at the id's slot; it must be the player it was built for.
+    if (g_pKelvarWorld && nInstanceId >= 0)
+    {
+        CKelvarInstance* pLinked =
+            g_pKelvarWorld->GetInstance(int32_t(uint32_t(nInstanceId) & INSTANCE_SLOT_MASK));
+        if (pLinked && pLinked != static_cast<CKelvarInstance*>(pPlayer))
+            LogPrintf("CPersoVisibleInterface: instance %d is not the player it was made for\n", nInstanceId);
+    }
+    // Every field defined: zero first, then the starting values the peers expect.
+    std::memset(m_aRecord, 0, sizeof(m_aRecord));
+    const int16_t nNone = -1;
+    std::memcpy(FieldBytes(kFieldHeldObject), &nNone, 2);
+    const float fOne = 1.0f;
+    std::memcpy(FieldBytes(14), &fOne, 4);
+    *FieldBytes(15) = 255;
+    for (int32_t i = 0; i < 4; ++i)
+        std::memcpy(FieldBytes(24) + 2 * i, &nNone, 2);
+}
+
+CPersoVisibleInterface::~CPersoVisibleInterface()
+{
+    if (CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(m_nGauge))
+        pGauge->SetFree(true);
+}
+
+uint8_t* CPersoVisibleInterface::FieldBytes(int32_t nField)
+{
+    return nField >= 1 && nField <= kFieldCount ? m_aRecord + kFieldOffsets[nField - 1] : nullptr;
+}
+
+const uint8_t* CPersoVisibleInterface::GetField(int32_t nField) const
+{
+    return nField >= 1 && nField <= kFieldCount ? m_aRecord + kFieldOffsets[nField - 1] : nullptr;
+}
+
+int16_t CPersoVisibleInterface::GetState() const
+{
+    int16_t n = 0;
+    std::memcpy(&n, GetField(kFieldState), 2);
+    return n;
+}
+
+int16_t CPersoVisibleInterface::GetHeldObject() const
+{
+    int16_t n = 0;
+    std::memcpy(&n, GetField(kFieldHeldObject), 2);
+    return n;
+}
+
+uint8_t CPersoVisibleInterface::GetPresenceStatus() const
+{
+    return *GetField(kFieldPresence);
+}
+
+void CPersoVisibleInterface::SetPresenceStatus(uint8_t nStatus)
+{
+    *FieldBytes(kFieldPresence) = nStatus;
+}
+
+void CPersoVisibleInterface::PackRecord(uint8_t* pOut) const
+{
+    // The pack list sends the field added last first.
+    int32_t nAt = 0;
+    for (int32_t f = kFieldCount; f >= 1; --f)
+    {
+        std::memcpy(pOut + nAt, GetField(f), size_t(kFieldWidths[f - 1]));
+        nAt += kFieldWidths[f - 1];
+    }
+}
+
+bool CPersoVisibleInterface::WriteState(Network::CNetworkStream& stream) const
+{
+    if (stream.GetRoom() < kStateBytes)
+        return false;
+    SVec3 vPosition = m_vPosition;
+    const float* pOrientation = m_aOrientation;
+    if (m_pPlayer)
+    {
+        vPosition = m_pPlayer->m_vPosition;
+        pOrientation = m_pPlayer->m_mOrientation;
+    }
+    uint8_t aRecord[kRecordBytes];
+    PackRecord(aRecord);
+    const float aPosition[3] = {vPosition.x, vPosition.y, vPosition.z};
+    return stream.Write(aPosition, sizeof(aPosition)) && stream.Write(pOrientation, 36) &&
+           stream.Write(m_aExtra, sizeof(m_aExtra)) && stream.Write(aRecord, sizeof(aRecord));
+}
+
+bool CPersoVisibleInterface::ReadState(Network::CNetworkStream& stream)
+{
+    const uint8_t nSender = stream.GetSender();
+    if (nSender != m_nOwner || m_nOwner >= Network::kPeerUnassigned)
+    {
+        LogPrintf("CPersoVisibleInterface: state from peer %d for a player owned by %d dropped\n", nSender, m_nOwner);
+        return false;
+    }
+    if (stream.GetUnreadBytes() != uint32_t(kStateBytes))
+    {
+        LogPrintf("CPersoVisibleInterface: state of %u bytes from peer %d dropped (%d expected)\n",
+                  stream.GetUnreadBytes(), nSender, kStateBytes);
+        return false;
+    }
+    float aFloats[15];
+    uint8_t aRecord[kRecordBytes];
+    stream.Read(aFloats, sizeof(aFloats));
+    stream.Read(aRecord, sizeof(aRecord));
+    // The record's float fields (3-7, 14, 29-31) and vectors (2, 25) must be finite as well.
+    bool bFinite = Finite(aFloats, 15);
+    int32_t nAt = 0;
+    uint8_t aFields[kRecordBytes];
+    for (int32_t f = kFieldCount; f >= 1; --f)
+    {
+        const int32_t nWidth = kFieldWidths[f - 1];
+        std::memcpy(aFields + kFieldOffsets[f - 1], aRecord + nAt, size_t(nWidth));
+        nAt += nWidth;
+    }
+    for (int32_t f : {2, 3, 4, 5, 6, 7, 14, 25, 29, 30, 31})
+    {
+        float a[3];
+        const int32_t nCount = kFieldWidths[f - 1] / 4;
+        std::memcpy(a, aFields + kFieldOffsets[f - 1], size_t(kFieldWidths[f - 1]));
+        bFinite = bFinite && Finite(a, nCount);
+    }
+    if (!bFinite)
+    {
+        LogPrintf("CPersoVisibleInterface: state from peer %d with values that are not finite dropped\n", nSender);
+        return false;
+    }
+    m_vPosition = SVec3(aFloats[0], aFloats[1], aFloats[2]);
+    std::memcpy(m_aOrientation, aFloats + 3, sizeof(m_aOrientation));
+    std::memcpy(m_aExtra, aFloats + 12, sizeof(m_aExtra));
+    std::memcpy(m_aRecord, aFields, sizeof(m_aRecord));
+    return true;
+}
+
+void CPersoVisibleInterface::Dropped(int32_t nEventId, int32_t nLength, const char* pWhy) const
+{
+    LogPrintf("CPersoVisibleInterface: event %d of %d bytes for player %d dropped (%s)\n", nEventId, nLength,
+              m_pPlayer ? m_pPlayer->GetNetworkId() : -1, pWhy);
+}
+
+void CPersoVisibleInterface::OnFrame()
+{
+    const float dt = GetGameFrameTime();
+    // 1: the body effect fades out over its time once let go.
+    if (m_nBodyEffect == e_BodyFading)
+    {
+        m_fBodyLevel -= dt / kBodyFadeTime;
+        if (m_fBodyLevel <= 0.0f)
+        {
+            m_fBodyLevel = 0.0f;
+            m_nBodyEffect = e_BodyOff;
+        }
+    }
+    if (m_fThrowTimer > 0.0f)
+        m_fThrowTimer = std::fmax(0.0f, m_fThrowTimer - dt);
+    // 2
+    UpdateGauge(dt);
+    // 3-4: without a fire bone in play the flame and spinning part stay idle; the light rig keeps its byte.
+}
+
+void CPersoVisibleInterface::UpdateGauge(float fDt)
+{
+    if (m_fGaugeElapsed < 0.0f)
+        return;
+    m_fGaugeElapsed += fDt;
+    if (m_fGaugeElapsed >= m_fGaugeDuration)
+    {
+        // From the duration on the gauge goes back and nothing shows until the next start.
+        if (CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(m_nGauge))
+            pGauge->SetFree(true);
+        m_nGauge = -1;
+        m_fGaugeElapsed = -1.0f;
+        return;
+    }
+    const CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(m_nGauge);
+    if (!pGauge || pGauge->IsFree())
+        m_nGauge = CHudProgressGauge::TakeFree();
+    if (m_nGauge < 0 || !m_pPlayer)
+        return;
+    CHudProgressGauge::Show(m_nGauge, &m_pPlayer->GetLogicalPosition().x, 0.0f, m_fGaugeElapsed / m_fGaugeDuration,
+                            kGaugeSpeed, m_nGaugeColour, kGaugeMode);
+}
+
+void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
+{
+    const auto* p = static_cast<const uint8_t*>(pData);
+    if (!p || nLength < 0)
+        nLength = 0;
+    // Fields in wire order: the one added last to the sender's pack list comes first.
+    switch (nEventId)
+    {
+    case e_EventPoint:
+    {
+        float a[3];
+        if (nLength < 16)
+            return Dropped(nEventId, nLength, "short");
+        std::memcpy(a, p, sizeof(a));
+        if (!Finite(a, 3))
+            return Dropped(nEventId, nLength, "not finite");
+        m_vPoint = SVec3(a[0], a[1], a[2]);
+        return;
+    }
+    case e_EventLoopSound:
+    {
+        float fVolume = 0.0f;
+        int32_t nSound = -1;
+        if (nLength < 8)
+            return Dropped(nEventId, nLength, "short");
+        std::memcpy(&fVolume, p, 4);
+        std::memcpy(&nSound, p + 4, 4);
+        if (!std::isfinite(fVolume))
+            return Dropped(nEventId, nLength, "not finite");
+        PlaySoundLooped(nSound, fVolume, 1.0f, 0.0f);
+        return;
+    }
+    case e_EventShake:
+    case e_EventShortShake:
+    {
+        float fDuration = kShakeTime, fIntensity = kShakeStrength;
+        if (nEventId == e_EventShake)
+        {
+            if (nLength < 8)
+                return Dropped(nEventId, nLength, "short");
+            std::memcpy(&fIntensity, p, 4);
+            std::memcpy(&fDuration, p + 4, 4);
+            if (!std::isfinite(fIntensity) || !std::isfinite(fDuration))
+                return Dropped(nEventId, nLength, "not finite");
+        }
+        if (const auto pfnShake = CInstance_Game::GetKeyEffects().pfnCameraShake)
+            pfnShake(nullptr, fIntensity, fDuration, 0.0f);
+        return;
+    }
+    case e_EventWeaponUse:   // idle: no weapon mesh is held in play (field 9 stays -1)
+    case e_EventMaterials:   // the info file lists no material overrides
+    case e_EventNothing16:
+    case e_EventNothing49: return;
+    case e_EventRelay:
+    {
+        int16_t nValue = 0;
+        if (nLength < 2)
+            return Dropped(nEventId, nLength, "short");
+        std::memcpy(&nValue, p, 2);
+        if (!IsHostPeerOrOffline())
+            return;
+        Network::PackList list;
+        Network::SPackField node;
+        Network::PackList::Begin(&list);
+        Network::PackList::AddField(&list, &nValue, sizeof(nValue), &node);
+        for (int32_t i = 0; i < CPersonnage::GetPlayerCount(); ++i)
+            if (const CPersonnage* pTo = CPersonnage::GetPlayerAt(i))
+                if (const CInstance_Game_VisibleInterface* pVisible = pTo->GetVisibleInterface())
+                    SendEvent(pVisible->GetNetworkInstanceId(), e_EventRelayed, &list);
+        return;
+    }
+    case e_EventTeammateSearch: m_bTeammateSearch = 1; return;
+    case e_EventEmittersOn: m_bEmittersRun = 1; return;
+    case e_EventEmittersOff: m_bEmittersRun = 0; return;
+    case e_EventTable:
+    {
+        if (nLength < 2)
+            return Dropped(nEventId, nLength, "short");
+        const uint8_t nValue = p[0], nIndex = p[1];
+        if (nIndex >= kTableSize)
+            return Dropped(nEventId, nLength, "index outside the table");
+        m_anTable[nIndex] = nValue;
+        return;
+    }
+    case e_EventIdleTimerStart: m_bIdleTimer = 1; return;
+    case e_EventIdleTimerClear: m_bIdleTimer = 0; return;
+    case e_EventThrow:
+    {
+        if (!m_pPlayer)
+            return;
+        const SVec3 vFrom = m_pPlayer->GetLogicalPosition();
+        const SVec3 vAhead = Flat(m_pPlayer->GetAimPoint() - vFrom);
+        const SVec3 vSide(vAhead.z, 0.0f, -vAhead.x);
+        m_vThrowStart = vFrom + vAhead * kThrowAhead + SVec3(0.0f, kThrowUp, 0.0f) + vSide * kThrowSide;
+        const SVec3 vTilted = vAhead + SVec3(0.0f, kThrowTilt, 0.0f);
+        const float fLength = std::sqrt(vTilted.x * vTilted.x + vTilted.y * vTilted.y + vTilted.z * vTilted.z);
+        m_vThrowDirection = vTilted * (1.0f / fLength);
+        m_fThrowTimer = kThrowTime;
+        ++m_nEffects;
+        return;
+    }
+    case e_EventLightOn: m_bLightOn = 1; return;
+    case e_EventLightOff: m_bLightOn = 0; return;
+    case e_EventIgnored121:
+        if (nLength < 28)
+            Dropped(nEventId, nLength, "short");
+        return;
+    case e_EventBodyEffectStart:
+        m_nBodyEffect = e_BodyOn;
+        m_fBodyLevel = 1.0f;
+        return;
+    case e_EventBodyEffectFade:
+        if (m_nBodyEffect == e_BodyOn)
+            m_nBodyEffect = e_BodyFading;
+        return;
+    case e_EventEffectAt:
+    {
+        float a[3];
+        if (nLength < 12)
+            return Dropped(nEventId, nLength, "short");
+        std::memcpy(a, p, sizeof(a));
+        if (!Finite(a, 3))
+            return Dropped(nEventId, nLength, "not finite");
+        m_vEffectPoint = SVec3(a[0], a[1], a[2]);
+        ++m_nEffects;
+        return;
+    }
+    case e_EventGaugeStart:
+    {
+        uint32_t nColour = 0;
+        float fDuration = 0.0f;
+        if (nLength < 8)
+            return Dropped(nEventId, nLength, "short");
+        std::memcpy(&nColour, p, 4);
+        std::memcpy(&fDuration, p + 4, 4);
+        if (!std::isfinite(fDuration) || fDuration <= 0.0f)
+            return Dropped(nEventId, nLength, "no duration");
+        m_fGaugeDuration = fDuration;
+        m_nGaugeColour = nColour;
+        m_fGaugeElapsed = 0.0f;
+        return;
+    }
+    case e_EventGaugeStop:
+        m_fGaugeElapsed = -1.0f;
+        if (CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(m_nGauge))
+            pGauge->SetFree(true);
+        m_nGauge = -1;
+        return;
+    default: CInstance_Game_VisibleInterface::ProcessNetworkEvent(nEventId, pData, nLength); return;
+    }
+}

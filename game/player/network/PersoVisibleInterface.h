@@ -1,0 +1,164 @@
+#pragma once
+// CPersoVisibleInterface: the player's network-visible object, the network instance through which every
+// peer addresses the player's instance. Besides the instance's own record (position, orientation, three
+// floats) it carries a fixed record of 31 further fields, runs the player's presentation state every frame
+// on every peer (body effect, timed gauge, light rig) and answers the instance events of the player's
+// visible object; every other event goes on to the instance's handler (the player's receive operation).
+//
+// The record is zeroed at creation and then given the fields' starting values, so that fields the player
+// code never writes travel as 0 and not as whatever memory held. The player code writes only field 23,
+// the presence status. A replicated state is taken only from the peer that owns the player, and only
+// whole: a short, oversized or non-finite state is dropped with a log line. Main thread.
+#include <cstdint>
+
+#include "game/levels/instances/InstanceGameVisibleInterface.h"
+#include "engine/scene/world/SceneVector.h"
+
+class CPersonnage;
+
+namespace Network
+{
+class CNetworkStream;
+}
+
+class CPersoVisibleInterface : public CInstance_Game_VisibleInterface
+{
+public:
+    // The record's 31 fields in the order they are added to the pack list (the last travels first).
+    static constexpr int32_t kFieldCount = 31;
+    static constexpr int32_t kFieldWidths[kFieldCount] = {4, 12, 4, 4, 4, 4, 4, 2, 2, 2, 2, 2, 1, 4, 1, 1,
+                                                          1, 1, 1, 1, 1, 1, 1, 8, 12, 1, 1, 1, 4, 4, 4};
+    static constexpr int32_t kRecordBytes = 95;
+    // Position (3 floats), orientation rows (9 floats) and three extra floats, then the record.
+    static constexpr int32_t kStateBytes = 12 + 36 + 12 + kRecordBytes;
+    static constexpr int32_t kFieldState = 8;     // 16-bit state number (14, 16, 17 are tested)
+    static constexpr int32_t kFieldHeldObject = 9; // 16-bit object definition in the hands, -1 none
+    static constexpr int32_t kFieldPresence = 23; // presence status byte
+    static constexpr int16_t kStateNoAction = 14;  // the player cannot act while the state is this
+    static constexpr uint8_t kPresenceAway = 2;    // net idle, or a video over the game
+    static constexpr uint8_t kPresenceInMenu = 3;  // a full-screen menu
+    static constexpr int32_t kTableSize = 3;
+    static constexpr float kBodyFadeTime = 4.0f;  // seconds
+    static constexpr float kShakeTime = 0.8f;     // event 13
+    static constexpr float kShakeStrength = 80.0f;
+    static constexpr float kThrowTime = 0.5f;     // the player's throw timer after event 44
+    static constexpr float kGaugeSpeed = 0.5f;
+    static constexpr int32_t kGaugeMode = 1;
+
+    enum EEvent : int32_t
+    {
+        e_EventPoint = 0,
+        e_EventLoopSound = 4,
+        e_EventShake = 8,
+        e_EventWeaponUse = 9,
+        e_EventShortShake = 13,
+        e_EventMaterials = 15,
+        e_EventNothing16 = 16,
+        e_EventRelay = 17,
+        e_EventRelayed = 18,
+        e_EventTeammateSearch = 20,
+        e_EventEmittersOn = 21,
+        e_EventEmittersOff = 22,
+        e_EventTable = 23,
+        e_EventIdleTimerStart = 24,
+        e_EventIdleTimerClear = 25,
+        e_EventThrow = 44,
+        e_EventLightOn = 47,
+        e_EventLightOff = 48,
+        e_EventNothing49 = 49,
+        e_EventIgnored121 = 121,
+        e_EventBodyEffectStart = 123,
+        e_EventBodyEffectFade = 124,
+        e_EventEffectAt = 125,
+        e_EventGaugeStart = 146,
+        e_EventGaugeStop = 147,
+    };
+
+    // The body effect: off, running, or fading out over kBodyFadeTime.
+    enum EBodyEffect : int32_t
+    {
+        e_BodyOff = 0,
+        e_BodyOn = 1,
+        e_BodyFading = 2,
+    };
+
+    // Built for the player's world instance id: the player (the instance at the id's low 24 bits).
+    CPersoVisibleInterface(CPersonnage* pPlayer, int32_t nInstanceId);
+    ~CPersoVisibleInterface() override;
+
+    const char* GetClassName() const override { return "CPersoVisibleInterface"; }
+    // The per-frame update on every peer: body effect, timed gauge, light rig.
+    void OnFrame() override;
+    void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
+
+    // ---- the replicated record ----
+    // The field's bytes (1..31), null outside.
+    const uint8_t* GetField(int32_t nField) const;
+    int16_t GetState() const;
+    int16_t GetHeldObject() const;
+    uint8_t GetPresenceStatus() const;
+    void SetPresenceStatus(uint8_t nStatus);
+    // The record in wire order (the last field first): kRecordBytes.
+    void PackRecord(uint8_t* pOut) const;
+    // The whole state for the peers: position, orientation, extra floats and the record; kStateBytes.
+    bool WriteState(Network::CNetworkStream& stream) const;
+    // A state from the stream's sender: taken only from the player's owner, whole and finite; false
+    // (logged) otherwise, nothing changed.
+    bool ReadState(Network::CNetworkStream& stream);
+    const SVec3& GetReplicatedPosition() const { return m_vPosition; }
+
+    // ---- ownership: the player gives its owner here too ----
+    void SetOwner(uint8_t nPeer) { m_nOwner = nPeer; }
+    uint8_t GetOwner() const { return m_nOwner; }
+
+    // ---- presentation state ----
+    int32_t GetBodyEffect() const { return m_nBodyEffect; }
+    float GetBodyEffectLevel() const { return m_fBodyLevel; }
+    bool IsLightOn() const { return m_bLightOn != 0; }
+    bool IsTeammateSearchSet() const { return m_bTeammateSearch != 0; }
+    bool AreEmittersRunning() const { return m_bEmittersRun != 0; }
+    int32_t GetTableValue(int32_t i) const { return i >= 0 && i < kTableSize ? m_anTable[i] : -1; }
+    const SVec3& GetReplicatedPoint() const { return m_vPoint; }
+    bool IsIdleTimerRunning() const { return m_bIdleTimer != 0; }
+    float GetThrowTimer() const { return m_fThrowTimer; }
+    const SVec3& GetThrowStart() const { return m_vThrowStart; }
+    const SVec3& GetThrowDirection() const { return m_vThrowDirection; }
+    const SVec3& GetEffectPoint() const { return m_vEffectPoint; }
+    int32_t GetEffectCount() const { return m_nEffects; }
+    // The timed gauge: elapsed below 0 when off.
+    float GetGaugeElapsed() const { return m_fGaugeElapsed; }
+    float GetGaugeDuration() const { return m_fGaugeDuration; }
+    uint32_t GetGaugeColour() const { return m_nGaugeColour; }
+    int32_t GetGaugeIndex() const { return m_nGauge; }
+
+private:
+    uint8_t* FieldBytes(int32_t nField);
+    void UpdateGauge(float fDt);
+    // Logs the dropped event.
+    void Dropped(int32_t nEventId, int32_t nLength, const char* pWhy) const;
+
+    CPersonnage* m_pPlayer; // not owned: the player owns this object
+    uint8_t m_aRecord[kRecordBytes];
+    uint8_t m_nOwner = 255;
+    SVec3 m_vPosition;
+    float m_aOrientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float m_aExtra[3] = {0, 0, 0};
+
+    int32_t m_nBodyEffect = e_BodyOff;
+    float m_fBodyLevel = 0.0f; // 0..1
+    uint8_t m_bLightOn = 0;
+    uint8_t m_bTeammateSearch = 0;
+    uint8_t m_bEmittersRun = 0;
+    uint8_t m_bIdleTimer = 0;
+    int32_t m_anTable[kTableSize] = {2, 2, 2};
+    SVec3 m_vPoint;
+    float m_fThrowTimer = 0.0f; // seconds
+    SVec3 m_vThrowStart;
+    SVec3 m_vThrowDirection;
+    SVec3 m_vEffectPoint;
+    int32_t m_nEffects = 0;
+    int32_t m_nGauge = -1;
+    float m_fGaugeElapsed = -1.0f; // seconds, below 0: off
+    float m_fGaugeDuration = 0.0f;
+    uint32_t m_nGaugeColour = 0;
+};

@@ -1,0 +1,124 @@
+// Entities and their two-half components: attachment, frame order by kind, broadcasts and events.
+#include "../EntityFixture.h"
+
+namespace
+{
+TEST_F(EntityLayerTest, ANewEntityHoldsOnlyTheSoundComponent)
+{
+    CTestEntity entity;
+    ASSERT_EQ(entity.GetComponentCount(), 1);
+    EXPECT_EQ(entity.GetComponent(0)->GetKind(), e_ComponentKind_Generic);
+    EXPECT_EQ(entity.GetComponent(0)->GetGameplay(), nullptr);
+    EXPECT_NE(entity.GetComponent(0)->GetDraw(), nullptr);
+    EXPECT_EQ(entity.GetNetworkId(), -1);
+    EXPECT_EQ(entity.GetComponent(1), nullptr);
+    EXPECT_EQ(entity.GetComponent(-1), nullptr);
+    EXPECT_EQ(CGameEntity::GetRegistered(entity.GetRegistryIndex()), &entity);
+}
+
+TEST_F(EntityLayerTest, AttachRulesRefuseMismatchedBlocksAndThe129thComponent)
+{
+    CTestEntity entity;
+    std::unique_ptr<CGameComponent> pMismatched(
+        new CGameComponent(21, new CTestGameplayHalf(4), nullptr)); // gameplay 4 bytes, no presentation
+    EXPECT_EQ(entity.AddComponent(pMismatched.get()), -1);
+    EXPECT_EQ(entity.GetComponentCount(), 1);
+    EXPECT_EQ(entity.FindComponent(pMismatched.get()), -1);
+
+    for (int32_t i = 1; i < CGameEntity::kMaxComponents; ++i)
+        ASSERT_EQ(entity.AddComponent(new CTestComponent(43, 2)), i);
+    std::unique_ptr<CGameComponent> p129th(new CTestComponent(43, 2));
+    EXPECT_EQ(entity.AddComponent(p129th.get()), -1);
+    EXPECT_EQ(entity.GetComponentCount(), CGameEntity::kMaxComponents);
+    EXPECT_EQ(p129th->GetEntity(), nullptr);
+}
+
+TEST_F(EntityLayerTest, ABroadcastStopsAtTheHandlerThatClearsTheFlag)
+{
+    CTestEntity entity;
+    auto* pFirst = new CTestComponent(21, 0);
+    auto* pStopper = new CTestComponent(22, 0);
+    auto* pLast = new CTestComponent(23, 0);
+    entity.AddComponent(pFirst);
+    entity.AddComponent(pStopper);
+    entity.AddComponent(pLast);
+    pStopper->Gameplay()->nStopAt = 77;
+    entity.SendGameplayMessage(77, nullptr, 0);
+    EXPECT_EQ(pFirst->Gameplay()->log.messages, std::vector<int32_t>{77});
+    EXPECT_EQ(pStopper->Gameplay()->log.messages, std::vector<int32_t>{77});
+    EXPECT_TRUE(pLast->Gameplay()->log.messages.empty());
+    EXPECT_TRUE(pFirst->Draw()->log.messages.empty()) << "a gameplay message reaches no presentation half";
+    entity.SendDrawMessage(78, nullptr, 0);
+    EXPECT_EQ(pLast->Draw()->log.messages, std::vector<int32_t>{78});
+}
+
+TEST_F(EntityLayerTest, KindsDecideWhatIsUpdatedAndEntered)
+{
+    const struct
+    {
+        int32_t nKind;
+        bool bUpdated;
+        bool bEntered;
+    } cases[] = {{1, false, false}, {13, false, false}, {14, false, false}, {15, true, false}, {16, true, true},
+                 {45, true, true},  {46, true, false},  {47, false, false}};
+    CTestEntity entity;
+    std::vector<CTestComponent*> components;
+    for (const auto& c : cases)
+    {
+        components.push_back(new CTestComponent(c.nKind, 0));
+        entity.AddComponent(components.back());
+    }
+    entity.Reset();
+    entity.Update();
+    for (size_t i = 0; i < components.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].nKind);
+        EXPECT_EQ(components[i]->Gameplay()->log.nUpdates, cases[i].bUpdated ? 1 : 0);
+        EXPECT_EQ(components[i]->Draw()->log.nUpdates, cases[i].bUpdated ? 1 : 0);
+        EXPECT_EQ(components[i]->Gameplay()->log.nEnters, cases[i].bEntered ? 1 : 0);
+        EXPECT_EQ(components[i]->Draw()->log.nEnters, cases[i].bEntered ? 1 : 0);
+        EXPECT_EQ(components[i]->Gameplay()->log.nResets, 1);
+    }
+    EXPECT_EQ(components[0]->Gameplay()->log.messages, std::vector<int32_t>{e_ComponentMessage_GameplayUpdated});
+    EXPECT_EQ(components[0]->Draw()->log.messages, std::vector<int32_t>{e_ComponentMessage_DrawUpdated});
+
+    // A peer that only presents the entity updates the presentation halves alone.
+    entity.SetSimulatedHere(false);
+    entity.Update();
+    EXPECT_EQ(components[4]->Gameplay()->log.nUpdates, 1);
+    EXPECT_EQ(components[4]->Draw()->log.nUpdates, 2);
+    EXPECT_EQ(components[0]->Gameplay()->log.messages.size(), 1u);
+    EXPECT_EQ(components[0]->Draw()->log.messages.size(), 2u);
+}
+
+TEST_F(EntityLayerTest, TheActivationEventGoesOnceTheEntityHasAnId)
+{
+    CTestEntity* pEntity = Active(10000, GetLocalPeerId());
+    auto* pComponent = new CTestComponent(43, 0);
+    pEntity->AddComponent(pComponent);
+    pEntity->Reset();
+    pEntity->SetNetworkId(-1);
+    pEntity->Update();
+    EXPECT_TRUE(pComponent->Gameplay()->log.events.empty());
+    EXPECT_TRUE(pEntity->IsFirstFrame()) << "no id yet: the flag waits";
+    pEntity->SetNetworkId(10000);
+    pEntity->Update();
+    pEntity->Update();
+    EXPECT_EQ(pComponent->Gameplay()->log.events, std::vector<uint16_t>{e_EntityEvent_Activation});
+    EXPECT_EQ(pComponent->Draw()->log.events, std::vector<uint16_t>{e_EntityEvent_Activation});
+
+    pEntity->Deactivate();
+    EXPECT_EQ(pEntity->GetNetworkId(), -1);
+    EXPECT_FALSE(pEntity->IsActive());
+}
+
+TEST_F(EntityLayerTest, CopyDrawStateToGameplayTakesThePresentedBlocks)
+{
+    CTestEntity entity;
+    auto* pComponent = new CTestComponent(21, 3);
+    entity.AddComponent(pComponent);
+    pComponent->Draw()->m_Block = {1, 2, 3};
+    entity.CopyDrawStateToGameplay();
+    EXPECT_EQ(pComponent->Gameplay()->m_Block, (std::vector<uint8_t>{1, 2, 3}));
+}
+} // namespace

@@ -1,0 +1,221 @@
+// State replication: per-peer intervals, both channel formats, received states and their delay, the
+// loopback, and random bytes into every receive path.
+#include "../EntityFixture.h"
+
+#include "game/entities/network/NetworkInstance.h"
+#include "net/ScriptedPeer.h"
+
+#include <random>
+
+namespace
+{
+void Append(std::vector<uint8_t>& out, const void* p, size_t n)
+{
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+}
+
+class ReplicationTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0);
+        m_pPeer = std::make_unique<Network::CScriptedPeer>(2);
+        m_pPlayer = std::make_unique<CTestEntity>(0);
+        m_pPlayer->SetNetworkId(1);
+        m_Players.players = {{m_pPlayer.get(), 2}};
+        m_pEntity = Active(10000, 0);
+        m_pComponent = new CTestComponent(21, 4);
+        m_pEntity->AddComponent(m_pComponent);
+    }
+    void TearDown() override
+    {
+        m_pPeer.reset();
+        EntityLayerTest::TearDown();
+    }
+    // Messages of the channel object written for the peer (the others are dropped).
+    std::vector<std::vector<uint8_t>> Sent(const char* pObject, std::vector<Network::SChannelMessage> messages = {})
+    {
+        if (messages.empty())
+            messages = m_pPeer->Receive();
+        std::vector<std::vector<uint8_t>> out;
+        for (auto& message : messages)
+            if (message.sObject == pObject)
+                out.push_back(message.Bytes);
+        return out;
+    }
+    std::unique_ptr<Network::CScriptedPeer> m_pPeer;
+    std::unique_ptr<CTestEntity> m_pPlayer;
+    CTestEntity* m_pEntity = nullptr;
+    CTestComponent* m_pComponent = nullptr;
+};
+
+TEST_F(ReplicationTest, TheSendIntervalGrowsWithTheDistanceToThePeersPlayer)
+{
+    SetGameFrameTime(0.125f);
+    const struct
+    {
+        float fDistance;
+        float fInterval;
+        std::vector<int> sentAtFrames; // of 18
+    } cases[] = {{1000.0f, 0.1f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+                 {3000.0f, 1.1f, {9, 18}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fDistance);
+        m_pPlayer->position = SEntityPosition{0.0f, c.fDistance, 0.0f};
+        m_pEntity->Reset();
+        Sent("CEntity_NetworkUnreliable");
+        std::vector<int> frames;
+        for (int f = 1; f <= 18; ++f)
+        {
+            Step();
+            if (!Sent("CEntity_NetworkUnreliable").empty())
+                frames.push_back(f);
+        }
+        EXPECT_NEAR(m_pEntity->GetSendInterval(2), c.fInterval, 1e-4);
+        EXPECT_EQ(frames, c.sentAtFrames);
+    }
+}
+
+TEST_F(ReplicationTest, BothChannelsWriteTheirOwnFieldOrder)
+{
+    m_pComponent->Gameplay()->m_Block = {1, 2, 3, 4};
+    SetGameFrameTime(0.125f); // due for the peer at once
+    m_pOwner->AddPlayer(0);
+    m_pOwner->AddPlayer(2);
+    const float fStamp = GetEngineClockTime() + GetGameFrameTime();
+    Step();
+    const std::vector<Network::SChannelMessage> messages = m_pPeer->Receive();
+    const auto reliable = Sent("CEntity_NetworkReliable", messages);
+    std::vector<uint8_t> expected = {0x01, 0x01, 0x03, 0x10, 0x27, 0x01, 0xD1, 0x07};
+    Append(expected, &fStamp, 4);
+    Append(expected, "\x04\x00\x01\x02\x03\x04", 6);
+    ASSERT_EQ(reliable.size(), 1u);
+    EXPECT_EQ(reliable[0], expected);
+
+    const auto unreliable = Sent("CEntity_NetworkUnreliable", messages);
+    expected = {0x01, 0x01, 0x01, 0x03, 0x10, 0x27};
+    Append(expected, &fStamp, 4);
+    Append(expected, "\x04\x00\xD1\x07\x01\x02\x03\x04", 8);
+    ASSERT_EQ(unreliable.size(), 1u);
+    EXPECT_EQ(unreliable[0], expected);
+}
+
+// One state packet as a peer writes it on each channel.
+std::vector<uint8_t> Packet(bool bReliable, int32_t nId, int16_t nType, float fStamp,
+                            const std::vector<uint8_t>& payload, uint8_t nSession = 1)
+{
+    Network::CNetworkStream s(2048);
+    Network::WritePackedInt(s, 1);
+    const uint16_t nLength = uint16_t(payload.size());
+    if (bReliable)
+    {
+        Network::WritePackedInt(s, nId);
+        Network::WriteValue(s, nSession);
+        Network::WriteValue(s, nType);
+        Network::WriteValue(s, fStamp);
+        Network::WriteValue(s, nLength);
+    }
+    else
+    {
+        Network::WriteValue(s, nSession);
+        Network::WritePackedInt(s, nId);
+        Network::WriteValue(s, fStamp);
+        Network::WriteValue(s, nLength);
+        Network::WriteValue(s, nType);
+    }
+    s.Write(payload.data(), nLength);
+    return s.GetBytes();
+}
+
+TEST_F(ReplicationTest, ReceivedStatesCreateTheEntityAndApplyAfterTheDelay)
+{
+    for (bool bReliable : {true, false})
+    {
+        SCOPED_TRACE(bReliable);
+        const int32_t nId = bReliable ? 20000 : 20001;
+        CTestEntity* pPooled = Pooled(2005);
+        pPooled->AddComponent(new CTestComponent(21, 4));
+        const char* pObject = bReliable ? "CEntity_NetworkReliable" : "CEntity_NetworkUnreliable";
+        const float fNow = GetEngineClockTime();
+        // Another session's packet and a packet of the wrong type change nothing.
+        ASSERT_TRUE(m_pPeer->Send(pObject, Packet(bReliable, nId, 2005, fNow, {9, 9, 9, 9}, 2)));
+        EXPECT_EQ(m_pManager->FindByNetworkId(nId), nullptr);
+        ASSERT_TRUE(m_pPeer->Send(pObject, Packet(bReliable, nId, 2005, fNow, {1, 1, 1, 1})));
+        CGameEntity* pEntity = m_pManager->FindByNetworkId(nId);
+        ASSERT_EQ(pEntity, pPooled);
+        EXPECT_FALSE(pEntity->IsSimulatedHere());
+        EXPECT_EQ(m_pDispatcher->GetOwnerPeer(nId), 2);
+        auto* pShown = static_cast<CTestComponent*>(pEntity->GetComponent(1));
+        EXPECT_EQ(pShown->Draw()->m_Block, (std::vector<uint8_t>{1, 1, 1, 1})) << "the first packet at once";
+        ASSERT_TRUE(m_pPeer->Send(pObject, Packet(bReliable, nId, 2009, fNow, {7, 7, 7, 7})));
+        ASSERT_TRUE(m_pPeer->Send(pObject, Packet(bReliable, nId, 2005, fNow + 0.05f, {2, 2, 2, 2})));
+        EXPECT_EQ(pEntity->GetDataManager().GetCount(), 1) << "the mismatched type was dropped";
+        SetEngineClockTime(fNow + 0.1f);
+        pEntity->GetDataManager().ApplyDue();
+        EXPECT_EQ(pShown->Draw()->m_Block, (std::vector<uint8_t>{1, 1, 1, 1}));
+        SetEngineClockTime(fNow + 0.18f);
+        pEntity->GetDataManager().ApplyDue();
+        EXPECT_EQ(pShown->Draw()->m_Block, (std::vector<uint8_t>{2, 2, 2, 2}));
+        EXPECT_TRUE(pEntity->IsStateChanged());
+    }
+}
+
+TEST_F(ReplicationTest, ARejectedOrShortPacketIsNotStored)
+{
+    const float fNow = GetEngineClockTime();
+    m_pComponent->Draw()->bReject = true;
+    m_pEntity->NetworkRead("\x01\x02\x03\x04", 4, fNow);
+    EXPECT_EQ(m_pEntity->GetDataManager().GetCount(), 0);
+    m_pComponent->Draw()->bReject = false;
+    m_pEntity->NetworkRead("\x01\x02", 2, fNow);
+    EXPECT_EQ(m_pComponent->Draw()->log.nStates, 0);
+    // With ten stored, a new packet replaces the latest one.
+    m_pEntity->NetworkRead("\x00\x00\x00\x00", 4, fNow); // the first: applied at once
+    for (int i = 0; i < 10; ++i)
+        m_pEntity->NetworkRead("\x05\x05\x05\x05", 4, fNow + 1.0f + float(i));
+    m_pEntity->NetworkRead("\x06\x06\x06\x06", 4, fNow + 0.5f);
+    EXPECT_EQ(m_pEntity->GetDataManager().GetCount(), 10);
+    float fLatest = 0.0f;
+    for (int i = 0; i < 10; ++i)
+        fLatest = std::max(fLatest, m_pEntity->GetDataManager().GetTimeStamp(i));
+    EXPECT_FLOAT_EQ(fLatest, fNow + 9.0f);
+}
+
+TEST_F(ReplicationTest, TheOwnerSeesItsEntityThroughTheLoopback)
+{
+    SetGameFrameTime(1.0f / 60.0f);
+    Step(1); // the owner table's first reliable packet comes back at once: the entity's first state
+    EXPECT_EQ(m_pComponent->Draw()->log.nStates, 1);
+    m_pComponent->Gameplay()->m_Block = {4, 3, 2, 1};
+    // The regular packets come back 0.015-0.04 s after they leave and show 0.125 s after their stamp.
+    Step(8);
+    EXPECT_EQ(m_pComponent->Draw()->m_Block, (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_GT(CEntityLoopback::Get().GetLoopedBytes(), 4);
+    Step(20);
+    EXPECT_EQ(m_pComponent->Draw()->m_Block, (std::vector<uint8_t>{4, 3, 2, 1}));
+}
+
+TEST_F(ReplicationTest, RandomBytesIntoEveryReceivePathAreSurvived)
+{
+    CNetworkInstance instance;
+    std::mt19937 random(7);
+    const char* apObjects[] = {"ReliableEvent", "CNetworkInstanceEvent", "CEntity_NetworkReliable",
+                               "CEntity_NetworkUnreliable"};
+    for (const char* pObject : apObjects)
+        for (int i = 0; i < 3000; ++i)
+        {
+            std::vector<uint8_t> bytes(random() % 64);
+            for (uint8_t& b : bytes)
+                b = uint8_t(random());
+            // Plausible heads make the readers go deeper: a small count, a known id or instance.
+            if (!bytes.empty() && (i & 1))
+                bytes[0] = uint8_t(i & 7);
+            m_pPeer->Send(pObject, bytes);
+        }
+    EXPECT_EQ(m_pManager->FindByNetworkId(10000), m_pEntity);
+}
+} // namespace

@@ -1,0 +1,180 @@
+// The level path block and the level selections on the terminal: the remembered-paths files (short, long,
+// binary), the editor's selection with and without its extra paths, a refused long path, and Cancel.
+#include "game/levels/level/LevelPathBlock.h"
+
+#include "platform/LinePrompt.h"
+#include "platform/MessageBox.h"
+#include "support/RunFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+using testsupport::CTempRunFolder;
+
+// Answers the questions in order; the end of the list is the end of input.
+class CAnswers : public ILinePromptHandler
+{
+public:
+    explicit CAnswers(std::deque<std::string> answers) : m_Answers(std::move(answers)) { m_pPrevious = SetLinePromptHandler(this); }
+    ~CAnswers() override { SetLinePromptHandler(m_pPrevious); }
+    bool Ask(const char* pQuestion, std::string& sAnswer) override
+    {
+        questions.emplace_back(pQuestion);
+        if (m_Answers.empty())
+            return false;
+        sAnswer = m_Answers.front();
+        m_Answers.pop_front();
+        return true;
+    }
+    std::vector<std::string> questions;
+
+private:
+    std::deque<std::string> m_Answers;
+    ILinePromptHandler* m_pPrevious = nullptr;
+};
+
+class CBoxes : public IMessageBoxHandler
+{
+public:
+    CBoxes() : m_pPrevious(GetMessageBoxHandler()) { SetMessageBoxHandler(this); }
+    ~CBoxes() override { SetMessageBoxHandler(m_pPrevious); }
+    int Show(const char*, const char* pText, uint32_t) override
+    {
+        texts.emplace_back(pText);
+        return e_AnswerOk;
+    }
+    std::vector<std::string> texts;
+
+private:
+    IMessageBoxHandler* m_pPrevious;
+};
+
+class LevelPathBlockTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (SLevelPathBlock* p = GetLevelPathBlock())
+            m_Saved = *p, m_bHad = true;
+        DestroyLevelPathBlock();
+    }
+    void TearDown() override
+    {
+        DestroyLevelPathBlock();
+        if (m_bHad)
+            CreateLevelPathBlock() = m_Saved;
+    }
+    SLevelPathBlock m_Saved;
+    bool m_bHad = false;
+    CTempRunFolder m_Folder;
+};
+} // namespace
+
+TEST_F(LevelPathBlockTest, InitMakesTheBufferTheBlockAndClearsOnlyTheExtraInfo)
+{
+    EXPECT_EQ(GetLevelPathBlock(), nullptr);
+    SLevelPathBlock& owned = CreateLevelPathBlock();
+    EXPECT_EQ(&CreateLevelPathBlock(), &owned) << "made once";
+    SLevelPathBlock buffer;
+    std::strcpy(buffer.sLevelFile, "a.xml");
+    buffer.nExtraInfo = 1;
+    EXPECT_EQ(&InitLevelPathBlock(&buffer), &buffer);
+    EXPECT_EQ(GetLevelPathBlock(), &buffer);
+    EXPECT_STREQ(buffer.sLevelFile, "a.xml");
+    EXPECT_EQ(buffer.nExtraInfo, 0);
+    DestroyLevelPathBlock();
+}
+
+TEST_F(LevelPathBlockTest, RememberedPathsAreCutAndTerminatedWhateverTheFileHolds)
+{
+    char level[512], blocks[512], assets[512];
+    char* const fields[] = {level, blocks, assets};
+    struct SCase
+    {
+        const char* pName;
+        std::string bytes;
+        size_t nLevel, nBlocks, nAssets;
+    };
+    const SCase cases[] = {
+        {"unterminated", std::string(1536, 'x'), 511, 511, 511},
+        {"longer", std::string(4000, 'y'), 511, 511, 511},
+        {"short", std::string("lvl.xml"), 7, 0, 0},
+        {"empty", std::string(), 0, 0, 0},
+        {"binary", std::string("\x01\xff\x7f", 3) + std::string(600, '\x80'), 511, 91, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        testsupport::WriteFileBytes(kEditorNamesFile, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+        ASSERT_TRUE(ReadLevelPathNames(kEditorNamesFile, fields, 3)) << c.pName;
+        EXPECT_EQ(std::strlen(level), c.nLevel) << c.pName;
+        EXPECT_EQ(std::strlen(blocks), c.nBlocks) << c.pName;
+        EXPECT_EQ(std::strlen(assets), c.nAssets) << c.pName;
+    }
+    std::filesystem::remove(kEditorNamesFile);
+    std::strcpy(level, "left over");
+    EXPECT_FALSE(ReadLevelPathNames(kEditorNamesFile, fields, 3));
+    EXPECT_STREQ(level, "") << "no file: empty paths";
+}
+
+TEST_F(LevelPathBlockTest, EditorSelectionKeepsTheExtraPathsOnlyWhenAsked)
+{
+    SLevelPathBlock& block = CreateLevelPathBlock();
+    {
+        CAnswers answers({"Raids/a.xml", "y", "Data/blocks.xml", "Data/assets.xml"});
+        EXPECT_EQ(RunEditorLevelSelection(block), 1);
+    }
+    EXPECT_STREQ(block.sLevelFile, "Raids/a.xml");
+    EXPECT_STREQ(block.sBlocksFile, "Data/blocks.xml");
+    EXPECT_STREQ(block.sAssetsFile, "Data/assets.xml");
+    EXPECT_EQ(block.nExtraInfo, 1);
+    EXPECT_EQ(std::filesystem::file_size(kEditorNamesFile), 1536u);
+
+    // The next selection starts from the remembered paths; without the extra paths they stay as remembered.
+    block = SLevelPathBlock{};
+    CAnswers answers({"Raids/b.xml", "n"});
+    EXPECT_EQ(RunEditorLevelSelection(block), 1);
+    ASSERT_GE(answers.questions.size(), 1u);
+    EXPECT_NE(answers.questions[0].find("Raids/a.xml"), std::string::npos) << "the remembered level is shown";
+    EXPECT_STREQ(block.sLevelFile, "Raids/b.xml");
+    EXPECT_STREQ(block.sBlocksFile, "Data/blocks.xml");
+    EXPECT_EQ(block.nExtraInfo, 0);
+}
+
+TEST_F(LevelPathBlockTest, GameSelectionRefusesALongPathAndRemembersTheLevel)
+{
+    SLevelPathBlock& block = CreateLevelPathBlock();
+    std::strcpy(block.sBlocksFile, "kept.xml");
+    CBoxes boxes;
+    CAnswers answers({std::string(600, 'p'), "Raids/c.xml"});
+    EXPECT_EQ(RunGameLevelSelection(block), 1);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("too long"), std::string::npos);
+    EXPECT_STREQ(block.sLevelFile, "Raids/c.xml");
+    EXPECT_STREQ(block.sBlocksFile, "kept.xml");
+    EXPECT_EQ(std::filesystem::file_size(kLevelNamesFile), 512u);
+}
+
+TEST_F(LevelPathBlockTest, CancelEndsTheProgramWithExitCode1)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SLevelPathBlock& block = CreateLevelPathBlock();
+    EXPECT_EXIT(
+        {
+            CAnswers answers({});
+            RunEditorLevelSelection(block);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            CAnswers answers({""});
+            RunGameLevelSelection(block);
+        },
+        ::testing::ExitedWithCode(1), "");
+}

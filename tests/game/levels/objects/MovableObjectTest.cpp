@@ -1,0 +1,471 @@
+// Movable objects: the speed the agreeing pushers give, opposite pushes cancelling, a wall or a character in
+// the way stopping the push, the object pulled upright, the push events' range checks, the presentation's
+// pusher ids and queries, the active list, and the containers the object runs into.
+#include "game/levels/objects/MovableObject.h"
+
+#include "engine/media/physics/PhysicsMeshData.h"
+#include "../TestRigidBody.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/WorldFixture.h"
+#include "game/data/database/DataChecksum.h"
+#include "game/data/DataTestSupport.h"
+#include "game/data/GameDataFixture.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
+#include "game/data/database/TextTable.h"
+#include "game/entities/EntityFixture.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/session/GameSession.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/sound/LoopSounds.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr float kSpeed = 100.0f; // the fixture's object: 2 players needed, 100 units per second
+constexpr float kFrame = 0.1f;
+
+using CTestBody = levelstest::CTestRigidBody;
+
+// The object's collision: a vertical cylinder of radius 100 about its position.
+class CSolidInstance : public CMorvaInstanceEntity
+{
+public:
+    bool CollideEllipsoid(const SVec3& c, float fRadius, float, float, SVec3*, SVec3*, uint32_t, const float*) override
+    {
+        const float dx = c.x - m_vPosition.x, dz = c.z - m_vPosition.z;
+        return std::sqrt(dx * dx + dz * dz) < 100.0f + fRadius;
+    }
+};
+
+class CTestCharacter : public CCharacterMessage
+{
+public:
+    void SetPosition(const float* p, bool) override { m_vPosition = {p[0], p[1], p[2]}; }
+    void GetDirection(float* pOut) override { pOut[0] = 1, pOut[1] = 0, pOut[2] = 0; }
+    void SetDirection(const float*) override {}
+    float GetRadius() override { return 30.0f; }
+    float GetHeight() override { return 180.0f; }
+};
+
+class CMovableEntity : public CGameEntity
+{
+public:
+    CMovableEntity() { SetEntityType(kMovableObjectEntityType); }
+    void GetPosition(SEntityPosition* pOut) override { *pOut = SEntityPosition(); }
+};
+
+class MovableObjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_fFrame = GetGameFrameTime();
+        SetGameFrameTime(kFrame);
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        InitWorldQueries(2048);
+        SWorldDescriptionData world = datatest::FixtureWorld();
+        world.moveObjects[0].nPlayers = 2;
+        world.moveObjects[0].fSpeed = kSpeed;
+        const std::string path = m_folder.File("WDM2_Test.xml");
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+        m_pData = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+
+        m_pEntity = std::make_unique<CMovableEntity>();
+        m_pComponent = new CGameComponent_MovableObject();
+        ASSERT_GE(m_pEntity->AddComponent(m_pComponent), 0);
+        m_pEntity->Reset();
+        // Handles 0 and 1 at x = -100 facing +x (their pushers stand behind, at -150); handle 2 at x = +100
+        // facing -x (its pusher stands ahead of the object, at +150).
+        for (int b = 0; b < 3; ++b)
+        {
+            float* m = m_aBones + b * 12;
+            const float fAxis = b == 2 ? -1.0f : 1.0f;
+            const float aBone[12] = {fAxis, 0, 0, b == 2 ? 100.0f : -100.0f, 0, 1, 0, 0, 0, 0, fAxis, 0};
+            std::memcpy(m, aBone, sizeof(aBone));
+        }
+        m_pInstance = new CSolidInstance();
+        m_pInstance->m_pBoneMatrices = m_aBones;
+        m_pInstance->m_nMatrixCount = 3;
+        const int16_t anBones[3] = {0, 1, 2};
+        Gameplay()->Attach(m_pInstance, &m_Body, anBones, 3);
+        int32_t nId = int32_t(HashStringId("MOVE_CART"));
+        Gameplay()->HandleMessage(e_MsgMovableObjectId, &nId, 4, nullptr);
+    }
+    void TearDown() override
+    {
+        m_pInstance->m_pBoneMatrices = nullptr;
+        m_pEntity->Deactivate();
+        m_pEntity.reset();
+        m_world.reset();
+        m_pData.reset();
+        CDataChecksum::Reset();
+        ResetWorldQueries();
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        SetGameFrameTime(m_fFrame);
+    }
+    CGameComponent_MovableObject::CGameplayClass* Gameplay() const { return m_pComponent->Gameplay(); }
+
+    void Grab(int32_t nHandle, int32_t nPusher)
+    {
+        const int32_t an[2] = {nHandle, nPusher};
+        m_pEntity->ProcessNetworkEvent(e_MovableEventGrab, an, sizeof(an));
+    }
+    void Push(int32_t nHandle, float x, float z)
+    {
+        uint8_t payload[16];
+        const float a[3] = {x, 0, z};
+        std::memcpy(payload, a, 12);
+        std::memcpy(payload + 12, &nHandle, 4);
+        m_pEntity->ProcessNetworkEvent(e_MovableEventPush, payload, sizeof(payload));
+    }
+
+    datatest::CTempFolder m_folder{"movable"};
+    std::unique_ptr<CGameDataXML> m_pData;
+    std::unique_ptr<CMovableEntity> m_pEntity;
+    std::unique_ptr<CKelvarWorld> m_world;
+    CGameComponent_MovableObject* m_pComponent = nullptr;
+    CSolidInstance* m_pInstance = nullptr;
+    CTestBody m_Body;
+    float m_aBones[36] = {};
+    float m_fFrame = 0.0f;
+};
+} // namespace
+
+TEST_F(MovableObjectTest, SpeedFollowsTheNumberOfAgreeingPushers)
+{
+    struct SCase
+    {
+        int nPushers;
+        float fExpected;
+    };
+    // One player on a two-player object: a quarter of the speed; two: the speed; three: 1.2 times it.
+    const SCase cases[] = {{0, 0.0f}, {1, 0.25f * kSpeed}, {2, kSpeed}, {3, 1.2f * kSpeed}};
+    for (const SCase& c : cases)
+    {
+        for (int h = 0; h < 3; ++h)
+        {
+            const int32_t an[2] = {h, 10 + h};
+            m_pEntity->ProcessNetworkEvent(e_MovableEventRelease, an, sizeof(an));
+        }
+        m_Body.aVelocity[0] = 0.0f;
+        for (int h = 0; h < c.nPushers; ++h)
+        {
+            Grab(h, 10 + h);
+            Push(h, 2.0f, 0.0f); // any length: the direction is normalised
+        }
+        Gameplay()->Update();
+        EXPECT_FLOAT_EQ(m_Body.aVelocity[0], c.fExpected) << c.nPushers << " pushers";
+        EXPECT_FLOAT_EQ(Gameplay()->GetState().aVelocity[0], c.fExpected);
+        EXPECT_FLOAT_EQ(m_Body.aVelocity[2], 0.0f);
+    }
+}
+
+TEST_F(MovableObjectTest, OppositePushesCancel)
+{
+    Grab(0, 10);
+    Grab(1, 11);
+    Push(0, 1, 0);
+    Push(1, -1, 0);
+    m_Body.aVelocity[0] = 7.0f;
+    Gameplay()->Update();
+    EXPECT_EQ(Gameplay()->GetPushSpeed(), 0.0f);
+    EXPECT_FLOAT_EQ(m_Body.aVelocity[0], 0.0f); // stopped, not left rolling
+    // A push across the first counts as a new direction, not against it.
+    Push(1, 0, 1);
+    Gameplay()->Update();
+    EXPECT_GT(Gameplay()->GetPushSpeed(), 0.0f);
+}
+
+TEST_F(MovableObjectTest, WallAtAPushersPlaceStopsThePushAndReleasesTheHolds)
+{
+    CWorldBuilder builder({-1000, -200, -1000}, {1000, 800, 1000}, 1, 1, 1);
+    builder.AddFloor(0, -900, 900, -900, 900);
+    builder.AddWallFacingMinusX(180, -100, 600, -500, 500);
+    m_world = std::make_unique<CKelvarWorld>(nullptr);
+    ASSERT_TRUE(m_world->LoadFromData(builder.Build(), "test"));
+
+    // Handle 2's pusher stands at x = 150 with a volume of radius 25; this frame moves it 10 further, into
+    // the wall at 180.
+    Grab(2, 12);
+    Grab(0, 10);
+    Push(2, 1, 0);
+    Push(0, 1, 0);
+    Gameplay()->Update();
+    EXPECT_EQ(Gameplay()->GetPushSpeed(), 0.0f);
+    EXPECT_FLOAT_EQ(m_Body.aVelocity[0], 0.0f);
+    for (int h = 0; h < 3; ++h)
+        EXPECT_EQ(Gameplay()->GetPusher(h).fHoldTimer, 0.0f) << h;
+    EXPECT_EQ(Gameplay()->GetState().nActivePushers, 0b101); // still held, only the pushes end
+
+    // The same push away from the wall moves on.
+    Push(2, -1, 0);
+    Push(0, -1, 0);
+    Gameplay()->Update();
+    EXPECT_FLOAT_EQ(m_Body.aVelocity[0], -kSpeed);
+}
+
+TEST_F(MovableObjectTest, CharacterInFrontBlocksAndOneBehindDoesNot)
+{
+    CTestCharacter pusher, front, behind;
+    // The object's collision reaches 100 + 1.25 x 30 from its centre, 10 ahead after this frame's move.
+    const float aFront[3] = {130, 0, 0}, aBehind[3] = {-120, 0, 0}, aPusher[3] = {-110, 0, 0};
+    front.SetPosition(aFront, false);
+    behind.SetPosition(aBehind, false);
+    pusher.SetPosition(aPusher, false);
+    pusher.AsEntity()->SetNetworkId(10);
+    front.AsEntity()->SetNetworkId(20);
+    behind.AsEntity()->SetNetworkId(21);
+    pusher.AddToLivingList();
+    behind.AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+    Grab(0, 10);
+    Grab(1, 11);
+    Push(0, 1, 0);
+    Push(1, 1, 0);
+    Gameplay()->Update();
+    EXPECT_FLOAT_EQ(m_Body.aVelocity[0], kSpeed) << "the pusher and a character behind do not block";
+
+    pusher.AddToLivingList();
+    behind.AddToLivingList();
+    front.AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+    Push(0, 1, 0);
+    Push(1, 1, 0);
+    Gameplay()->Update();
+    EXPECT_FLOAT_EQ(m_Body.aVelocity[0], 0.0f);
+    EXPECT_EQ(Gameplay()->GetPusher(0).fHoldTimer, 0.0f);
+}
+
+TEST_F(MovableObjectTest, TiltedObjectIsPulledUpright)
+{
+    // Tilted 30 degrees about z: the up axis' vertical component is cos 30 = 0.866.
+    const float c = std::cos(0.5236f), s = std::sin(0.5236f);
+    const float aTilted[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
+    std::memcpy(m_Body.aRotation, aTilted, sizeof(aTilted));
+    float fPrevious = m_Body.aRotation[4];
+    for (int i = 0; i < 30; ++i)
+    {
+        Gameplay()->Update();
+        if (i < 5)
+        {
+            EXPECT_GT(m_Body.aRotation[4], fPrevious) << "frame " << i;
+        }
+        fPrevious = m_Body.aRotation[4];
+        // The frame stays orthonormal.
+        const float* r = m_Body.aRotation;
+        EXPECT_NEAR(r[0] * r[3] + r[1] * r[4] + r[2] * r[5], 0.0f, 1e-5f);
+        EXPECT_NEAR(r[3] * r[3] + r[4] * r[4] + r[5] * r[5], 1.0f, 1e-5f);
+    }
+    EXPECT_GE(fPrevious, 0.93f);
+}
+
+TEST_F(MovableObjectTest, ForgedPushEventsChangeNothing)
+{
+    uint8_t payload[16] = {};
+    const float aNan[3] = {NAN, 0, 0};
+    struct SCase
+    {
+        int32_t nHandle;
+        const float* pDirection;
+        int32_t nLength;
+    };
+    const float aGood[3] = {1, 0, 0};
+    // A handle past the mesh's three, a negative one, a direction that is not a number, a short payload.
+    const SCase cases[] = {{3, aGood, 16}, {-1, aGood, 16}, {0, aNan, 16}, {0, aGood, 12}};
+    for (const SCase& c : cases)
+    {
+        std::memcpy(payload, c.pDirection, 12);
+        std::memcpy(payload + 12, &c.nHandle, 4);
+        m_pEntity->ProcessNetworkEvent(e_MovableEventPush, payload, c.nLength);
+    }
+    const int32_t anGrabs[][2] = {{16, 5}, {-1, 5}, {100000, 5}};
+    for (const auto& grab : anGrabs)
+        m_pEntity->ProcessNetworkEvent(e_MovableEventGrab, grab, 8);
+    for (int h = 0; h < CGameComponent_MovableObject::kMaxHandles; ++h)
+    {
+        EXPECT_EQ(Gameplay()->GetPusher(h).fHoldTimer, 0.0f);
+        EXPECT_EQ(m_pComponent->Draw()->GetPusherId(h), -1);
+    }
+    EXPECT_EQ(Gameplay()->GetState().nActivePushers, 0);
+}
+
+TEST_F(MovableObjectTest, PresentationTracksPushersAndTheActiveList)
+{
+    ASSERT_EQ(CGameComponent_MovableObject::GetActiveCount(), 1);
+    EXPECT_EQ(CGameComponent_MovableObject::GetActive(0), m_pComponent);
+    Grab(1, 42);
+    EXPECT_EQ(m_pComponent->FindHandleOfPusher(42), 1);
+    EXPECT_EQ(m_pComponent->FindHandleOfPusher(43), -1);
+    const int32_t an[2] = {1, 42};
+    m_pEntity->ProcessNetworkEvent(e_MovableEventRelease, an, 8);
+    EXPECT_EQ(m_pComponent->FindHandleOfPusher(42), -1);
+
+    // The presentation shows the replicated block.
+    m_pComponent->Draw()->ReadState(&Gameplay()->GetState());
+    int16_t anPushers[2] = {-1, -1};
+    m_pEntity->SendDrawMessage(e_MsgMovablePushers, anPushers, sizeof(anPushers));
+    EXPECT_EQ(anPushers[1], 3);
+    int32_t nObject = 0;
+    m_pEntity->SendDrawMessage(e_MsgMovableGetObjectId, &nObject, 4);
+    EXPECT_EQ(nObject, int32_t(HashStringId("MOVE_CART")));
+
+    m_pEntity->Deactivate();
+    EXPECT_EQ(CGameComponent_MovableObject::GetActiveCount(), 0);
+    m_pEntity->Reset();
+    EXPECT_EQ(CGameComponent_MovableObject::GetActiveCount(), 1);
+}
+
+// The rolling sound: a loop sound at the object while it moves faster than 5 units per second, stopped at
+// once when it slows to 5 or less; an object without a rolling sound registers none.
+TEST_F(MovableObjectTest, TheRollingSoundPlaysOnlyAboveFiveUnitsPerSecond)
+{
+    CTextTable texts;
+    ASSERT_TRUE(texts.Parse(m_folder.Write("Sounds.h", "#define SND_CART_ROLL 0x30\n").c_str()));
+    m_pData.reset();
+    CDataChecksum::Reset();
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    world.moveObjects[0].sLoopSound = "SND_CART_ROLL";
+    world.moveObjects.push_back(SWorldObjectData{"MOVE_SILENT"});
+    const std::string path = m_folder.File("WDM2_Rolling.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    m_pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+    CLoopSounds* pSounds = CLoopSounds::Create(nullptr);
+
+    SMovableObjectState state{};
+    state.nMeshType = 0;
+    state.nBodyBone = -1;
+    state.aOrientation[3] = 1.0f;
+    state.nObjectId = int32_t(HashStringId("MOVE_CART"));
+    const struct
+    {
+        float aVelocity[3];
+        bool bPlays;
+    } frames[] = {{{6, 0, 0}, true}, {{0, 0, -5.1f}, true}, {{3, 4, 0}, false}, {{0, 0, 0}, false},
+                  {{0, 0, 5.5f}, true}, {{0.5f, 0, 0}, false}};
+    for (const auto& frame : frames)
+    {
+        std::memcpy(state.aVelocity, frame.aVelocity, sizeof(state.aVelocity));
+        m_pComponent->Draw()->ReadState(&state);
+        m_pComponent->Draw()->Update();
+        const int32_t nSlot = m_pComponent->Draw()->GetSoundSlot();
+        EXPECT_EQ(pSounds->GetUsedCount(), frame.bPlays ? 1 : 0) << frame.aVelocity[0] << " " << frame.aVelocity[2];
+        EXPECT_EQ(pSounds->GetSoundId(nSlot), frame.bPlays ? 0x30 : -1);
+    }
+
+    std::memcpy(state.aVelocity, frames[0].aVelocity, sizeof(state.aVelocity));
+    state.nObjectId = int32_t(HashStringId("MOVE_SILENT"));
+    m_pComponent->Draw()->ReadState(&state);
+    m_pComponent->Draw()->Update();
+    EXPECT_EQ(pSounds->GetUsedCount(), 0) << "an object without a rolling sound";
+    CLoopSounds::Destroy();
+}
+
+namespace
+{
+class CTrophyShell : public ISessionShell
+{
+public:
+    void TriggerTrophy(int32_t nTrophy) override { trophies.push_back(nTrophy); }
+    std::vector<int32_t> trophies;
+};
+
+// A movable object in the entity layer, touching what its body's last step touched.
+class MovableContactsTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0);
+        m_pPreviousShell = CGameSession::SetShell(&m_Shell);
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        const std::string path = m_folder.File("WDM2_Test.xml");
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), datatest::FixtureWorld()));
+        m_pData = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+        m_pMovable = Active(300, 0, kMovableObjectEntityType);
+        ASSERT_NE(m_pMovable, nullptr);
+        m_pComponent = new CGameComponent_MovableObject();
+        ASSERT_GE(m_pMovable->AddComponent(m_pComponent), 0);
+        m_pMovable->Reset();
+        m_pComponent->Gameplay()->Attach(new CMorvaInstanceEntity(), &m_Body, nullptr, 0);
+        int32_t nId = int32_t(HashStringId("MOVE_CART"));
+        m_pComponent->Gameplay()->HandleMessage(e_MsgMovableObjectId, &nId, 4, nullptr);
+    }
+    void TearDown() override
+    {
+        m_pMovable->Deactivate();
+        m_pData.reset();
+        CDataChecksum::Reset();
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        CGameSession::SetShell(m_pPreviousShell);
+        EntityLayerTest::TearDown();
+    }
+    // An active entity of the type with a recorder (and an alarm when asked), and a body of its own.
+    CTestComponent* Touchable(int32_t nId, int32_t nType, bool bAlarm, CTestBody& body)
+    {
+        CTestEntity* pEntity = Active(nId, 0, nType);
+        if (bAlarm)
+            pEntity->AddComponent(new CTestComponent(24, 0));
+        auto* pLog = new CTestComponent(e_ComponentKind_Generic, 0);
+        pEntity->AddComponent(pLog);
+        body.SetUserId(nId);
+        return pLog;
+    }
+    static int32_t Hits(const CTestComponent* pLog)
+    {
+        const auto& events = pLog->Gameplay()->log.events;
+        return int32_t(std::count(events.begin(), events.end(), uint16_t(kNetEventHit)));
+    }
+
+    datatest::CTempFolder m_folder{"movable_contacts"};
+    std::unique_ptr<CGameDataXML> m_pData;
+    CTrophyShell m_Shell;
+    ISessionShell* m_pPreviousShell = nullptr;
+    CTestEntity* m_pMovable = nullptr;
+    CGameComponent_MovableObject* m_pComponent = nullptr;
+    CTestBody m_Body;
+};
+} // namespace
+
+TEST_F(MovableContactsTest, ContainersItRunsIntoTakeAHitAndAnAlarmedOneAwardsTheTrophy)
+{
+    CTestBody alarmed, plain, door, stray;
+    CTestComponent* pAlarmed = Touchable(301, 2001, true, alarmed);
+    CTestComponent* pPlain = Touchable(302, 2001, false, plain);
+    CTestComponent* pDoor = Touchable(303, 2003, true, door);
+    m_Body.contacts = {nullptr, &alarmed, &stray, &door, &plain};
+    m_pComponent->Gameplay()->Update();
+    EXPECT_EQ(m_Body.GetUserId(), 300) << "others find the object by its entity";
+    EXPECT_EQ(Hits(pAlarmed), 1);
+    EXPECT_EQ(Hits(pPlain), 1);
+    EXPECT_EQ(Hits(pDoor), 0) << "only containers";
+    EXPECT_EQ(m_Shell.trophies, std::vector<int32_t>{45});
+    HitInfo hit;
+    const auto& payload = pPlain->Gameplay()->log.eventPayloads.back();
+    ASSERT_TRUE(hit.Unpack(payload.data(), uint32_t(payload.size())));
+    EXPECT_FLOAT_EQ(hit.m_fDamage, 0.0f);
+
+    m_Body.contacts.clear();
+    m_pComponent->Gameplay()->Update();
+    EXPECT_EQ(Hits(pAlarmed), 1) << "nothing touched, nothing hit";
+}

@@ -1,0 +1,104 @@
+// The player's network events as a peer sends them: the packed bytes of the entity event arrive from a
+// scripted peer of the session, reach the player's component and change the player; short records and
+// peers outside the session change nothing.
+#include "../PlayerEntityFixture.h"
+#include "game/player/character/PersoComponents.h"
+#include "support/LogCapture.h"
+
+namespace
+{
+template <class T> void Append(std::vector<uint8_t>& bytes, T value)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof(T));
+}
+
+class CPointsShell : public IPersoShell
+{
+public:
+    float GetPointsScale() const override { return fScale; }
+    float fScale = 1.0f;
+};
+
+class PersoNetworkEvents : public playertest::CPlayerEntityTest<CPointsShell>
+{
+protected:
+    static std::vector<uint8_t> HitBytes(float fDamage)
+    {
+        HitInfo hit;
+        hit.m_fDamage = fDamage;
+        hit.m_nHitKind = 7;
+        std::vector<uint8_t> bytes(kHitInfoPayloadBytes);
+        EXPECT_EQ(hit.Pack(bytes.data(), uint32_t(bytes.size())), int32_t(kHitInfoPayloadBytes));
+        return bytes;
+    }
+};
+
+TEST_F(PersoNetworkEvents, AHitDuringPlacementOrTalkEndsThemOnEveryLocalPlayer)
+{
+    CPersonnage* pPlacing = Player(20000);
+    CPersonnage* pTalking = Player(20001);
+    pPlacing->SetActionState(e_PersoState_PlaceBuilding);
+    pTalking->SetActionState(e_PersoState_Talk);
+    const float fLife = pPlacing->GetLife();
+    ASSERT_TRUE(Send(20000, CPersoComponent_NetworkEvent::e_Event_Hit, HitBytes(5.0f)));
+    EXPECT_EQ(pPlacing->GetActionState(), e_PersoState_Free);
+    EXPECT_EQ(pTalking->GetActionState(), e_PersoState_Free) << "message 170 reaches every local player";
+    EXPECT_LT(pPlacing->GetLife(), fLife);
+    EXPECT_FLOAT_EQ(pTalking->GetLife(), fLife);
+}
+
+TEST_F(PersoNetworkEvents, ShortRecordsAreDroppedWithALogLine)
+{
+    CPersonnage* pPlayer = Player(20000);
+    pPlayer->SetActionState(e_PersoState_PlaceBuilding);
+    const float fLife = pPlayer->GetLife();
+    std::vector<uint8_t> hit = HitBytes(5.0f);
+    hit.pop_back();
+    const struct
+    {
+        uint16_t nEvent;
+        std::vector<uint8_t> payload;
+    } cases[] = {
+        {CPersoComponent_NetworkEvent::e_Event_Hit, hit},
+        {CPersoComponent_NetworkEvent::e_Event_Points, {1, 0, 0, 0, 0}},
+        {CPersoComponent_NetworkEvent::e_Event_Revived, {0, 0, 0x80}},
+        {CPersoComponent_NetworkEvent::e_Event_KilledEntity, {1, 2, 3}},
+        {CPersoComponent_NetworkEvent::e_Event_Chat, {1, 2}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string log = testsupport::CaptureLog([&] { EXPECT_TRUE(Send(20000, c.nEvent, c.payload)); });
+        EXPECT_NE(log.find("dropped"), std::string::npos) << "event " << c.nEvent;
+    }
+    EXPECT_FLOAT_EQ(pPlayer->GetLife(), fLife);
+    EXPECT_EQ(pPlayer->GetPoints(), 0);
+    EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_PlaceBuilding);
+}
+
+TEST_F(PersoNetworkEvents, PointsSaturateAfterTheScalingFactor)
+{
+    CPersonnage* pPlayer = Player(20000);
+    std::vector<uint8_t> payload;
+    Append<int16_t>(payload, 3);
+    Append<int32_t>(payload, 1500000000);
+    m_Shell.fScale = 2.0f;
+    ASSERT_TRUE(Send(20000, CPersoComponent_NetworkEvent::e_Event_Points, payload));
+    EXPECT_EQ(pPlayer->GetPoints(), CPersonnage::kMaxPoints) << "the scaled amount never wraps to a negative one";
+    payload.clear();
+    Append<int16_t>(payload, 18);
+    Append<int32_t>(payload, -1500000000);
+    ASSERT_TRUE(Send(20000, CPersoComponent_NetworkEvent::e_Event_Points, payload));
+    EXPECT_EQ(pPlayer->GetPoints(), 0);
+}
+
+TEST_F(PersoNetworkEvents, AnEventFromAPeerOutsideTheSessionChangesNothing)
+{
+    CPersonnage* pPlayer = Player(20000);
+    const float fLife = pPlayer->GetLife();
+    const std::vector<uint8_t> bytes =
+        playertest::EntityEventBytes(20000, CPersoComponent_NetworkEvent::e_Event_Hit, HitBytes(5.0f));
+    EXPECT_FALSE(Network::DeliverChannelMessage(9, "ReliableEvent", bytes.data(), uint32_t(bytes.size())));
+    EXPECT_FLOAT_EQ(pPlayer->GetLife(), fLife);
+}
+} // namespace

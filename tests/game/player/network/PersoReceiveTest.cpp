@@ -1,0 +1,266 @@
+// The player's receive operation: a hit on a dead player does nothing, 161 and 162 bracket the idle state
+// held by a peer, a placement that is short or not finite is dropped and leaves the player where it was,
+// a barricade placement moves a barricade, gives it the form of its kind and stands it there, one for an
+// instance that is no barricade changes nothing, the stun timer.
+#include "../PlayerEntityFixture.h"
+#include "engine/scene/world/WorldFixture.h"
+#include "../FlatLevelWorld.h"
+#include "game/camp/CampManager.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/levels/objects/Barricade.h"
+#include "support/LogCapture.h"
+#include "support/RunFolder.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+class CReceiveShell : public IPersoShell
+{
+public:
+    void ReturnToPlay() override { ++nReturns; }
+    float GetRainIntensity() const override { return fRain; }
+    void PostNotification(int32_t, uint32_t, const char*) override { ++nNotifications; }
+    int32_t nReturns = 0;
+    int32_t nNotifications = 0;
+    float fRain = 0.0f;
+};
+
+std::vector<uint8_t> HitBytes(float fDamage)
+{
+    HitInfo hit;
+    hit.m_fDamage = fDamage;
+    hit.m_nHitKind = 7;
+    std::vector<uint8_t> bytes(kHitInfoPayloadBytes);
+    EXPECT_EQ(hit.Pack(bytes.data(), uint32_t(bytes.size())), int32_t(kHitInfoPayloadBytes));
+    return bytes;
+}
+
+using playertest::Floats;
+
+class PersoReceive : public playertest::CPlayerEntityTest<CReceiveShell>
+{
+protected:
+    void SetUp() override
+    {
+        CPlayerEntityTest::SetUp();
+        m_pPlayer = Player(20000);
+    }
+    void TearDown() override
+    {
+        m_pPlayer = nullptr;
+        m_Players.clear();
+        CPlayerEntityTest::TearDown();
+    }
+    void Receive(uint16_t nEvent, const std::vector<uint8_t>& bytes)
+    {
+        m_pPlayer->ReceiveNetworkEvent(nEvent, bytes.empty() ? nullptr : bytes.data(), int32_t(bytes.size()));
+    }
+    CPersonnage* m_pPlayer = nullptr;
+};
+
+TEST_F(PersoReceive, AHitOnTheOwnerHurtsUnlessThePlayerIsDead)
+{
+    const float fLife = m_pPlayer->GetLife();
+    Receive(CPersonnage::e_Receive_Hit, HitBytes(5.0f));
+    EXPECT_LT(m_pPlayer->GetLife(), fLife);
+
+    const float fHurt = m_pPlayer->GetLife();
+    std::vector<uint8_t> shortHit = HitBytes(5.0f);
+    shortHit.pop_back();
+    const std::string log = testsupport::CaptureLog([&] { Receive(CPersonnage::e_Receive_Hit, shortHit); });
+    EXPECT_NE(log.find("dropped"), std::string::npos);
+    EXPECT_FLOAT_EQ(m_pPlayer->GetLife(), fHurt);
+
+    m_pPlayer->SetActionState(e_PersoState_Dead);
+    Receive(CPersonnage::e_Receive_Hit, HitBytes(5.0f));
+    EXPECT_FLOAT_EQ(m_pPlayer->GetLife(), fHurt);
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Dead);
+}
+
+TEST_F(PersoReceive, IdleHeldByAPeerIsBracketedByItsTwoEvents)
+{
+    Receive(CPersonnage::e_Receive_NetIdle, {});
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_NetIdle);
+    EXPECT_FALSE(m_pPlayer->CanAct());
+    Receive(CPersonnage::e_Receive_EndNetIdle, {});
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free);
+    EXPECT_EQ(m_Shell.nReturns, 1) << "the game returns to play";
+
+    // A dead player is not held; the end still returns the game to play and leaves the state.
+    m_pPlayer->SetActionState(e_PersoState_Dead);
+    Receive(CPersonnage::e_Receive_NetIdle, {});
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Dead);
+    Receive(CPersonnage::e_Receive_EndNetIdle, {});
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Dead);
+    EXPECT_EQ(m_Shell.nReturns, 2);
+
+    // On a peer that does not own the player, the owner's events do nothing.
+    CPersonnage* pRemote = Player(20001, kPeer);
+    pRemote->ReceiveNetworkEvent(CPersonnage::e_Receive_NetIdle, nullptr, 0);
+    EXPECT_EQ(pRemote->GetActionState(), e_PersoState_Free);
+}
+
+TEST_F(PersoReceive, APlacementThatIsShortOrNotFiniteLeavesThePlayerWhereItWas)
+{
+    auto pWorld = MakeFlatLevelWorld();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        std::vector<uint8_t> bytes;
+        bool bMoves;
+    } cases[] = {
+        {Floats({100.0f, 0.0f, 50.0f}), true},
+        {Floats({300.0f, 0.0f}), false},
+        {Floats({nan, 0.0f, 0.0f}), false},
+        {Floats({0.0f, inf, 0.0f}), false},
+        {{}, false},
+    };
+    for (const auto& c : cases)
+    {
+        const float a[3] = {0.0f, 0.0f, 0.0f};
+        m_pPlayer->SetPosition(a, false);
+        const std::string log = testsupport::CaptureLog([&] { Receive(CPersonnage::e_Receive_Place, c.bytes); });
+        const SVec3& v = m_pPlayer->GetLogicalPosition();
+        EXPECT_EQ(v.x == 100.0f && v.z == 50.0f, c.bMoves) << c.bytes.size();
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        EXPECT_EQ(log.find("dropped") != std::string::npos, !c.bMoves) << c.bytes.size();
+    }
+    EXPECT_FLOAT_EQ(m_pPlayer->GetCameraFocus().y, m_pPlayer->GetLogicalPosition().y + 200.0f);
+}
+
+TEST_F(PersoReceive, ABarricadePlacementForAnotherInstanceChangesNothing)
+{
+    auto pWorld = MakeFlatLevelWorld();
+    CInstance_Polygonal other;
+    pWorld->AddInstance(&other);
+    const SVec3 vBefore = other.m_vPosition;
+    // Variant B in wire order: kind, three rows, position, instance id.
+    std::vector<uint8_t> bytes(2);
+    const std::vector<uint8_t> vectors = Floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 500, 0, 500});
+    bytes.insert(bytes.end(), vectors.begin(), vectors.end());
+    const int16_t nId = int16_t(other.m_nId);
+    bytes.resize(bytes.size() + 2);
+    std::memcpy(&bytes[bytes.size() - 2], &nId, 2);
+    const std::string log =
+        testsupport::CaptureLog([&] { Receive(CPersonnage::e_Receive_PlaceBarricade, bytes); });
+    EXPECT_NE(log.find("not a barricade"), std::string::npos);
+    EXPECT_FLOAT_EQ(other.m_vPosition.x, vBefore.x);
+    pWorld->ReleaseInstance(&other);
+}
+
+TEST_F(PersoReceive, ABarricadePlacementMovesTheBarricadeGivesItItsFormAndStandsItThere)
+{
+    CPersonnage::ForgetBarricadeKinds();
+    auto pWorld = MakeFlatLevelWorld();
+    using CBarricade = CTowerDefense_Obstacle;
+    // A fresh barricade (one stage of the grate) placed by a 218 of that kind: its three lives.
+    const auto PlaceWithKind = [&](int16_t nKind) {
+        CBarricade barricade(0);
+        pWorld->AddInstance(&barricade);
+        barricade.Reset();
+        barricade.StopAnimation();
+        EXPECT_FALSE(barricade.IsPlaced());
+        // Variant B in wire order: kind, three rows (a quarter turn), position, instance id.
+        std::vector<uint8_t> bytes(2);
+        std::memcpy(bytes.data(), &nKind, 2);
+        const std::vector<uint8_t> vectors = Floats({0, 0, 1, 0, 1, 0, -1, 0, 0, 500, 0, -300});
+        bytes.insert(bytes.end(), vectors.begin(), vectors.end());
+        const int16_t nId = int16_t(barricade.m_nId);
+        bytes.resize(bytes.size() + 2);
+        std::memcpy(&bytes[bytes.size() - 2], &nId, 2);
+        Receive(CPersonnage::e_Receive_PlaceBarricade, bytes);
+        EXPECT_FLOAT_EQ(barricade.m_vPosition.x, 500.0f);
+        EXPECT_FLOAT_EQ(barricade.m_vPosition.z, -300.0f);
+        EXPECT_FLOAT_EQ(barricade.m_mOrientation[2], 1.0f) << "the first row";
+        EXPECT_FLOAT_EQ(barricade.m_mOrientation[6], -1.0f) << "the third row";
+        EXPECT_TRUE(barricade.IsPlaced()) << "stood where it now is, whatever its form";
+        std::vector<float> lives;
+        for (int32_t m = 0; m < CBarricade::kMaterials; ++m)
+            lives.push_back(barricade.GetLife(m));
+        pWorld->ReleaseInstance(&barricade);
+        return lives;
+    };
+    const std::vector<float> grate{0.0f, 0.25f, 0.0f};
+
+    // Before the object list is read no kind names a form, and none is taken for good.
+    EXPECT_EQ(PlaceWithKind(0), grate);
+    // The object list with the three barricade kinds, which the receiver resolves by code name.
+    testsupport::CTempRunFolder folder;
+    SWorldDescriptionData objects;
+    objects.items = {SItemData{"BARRICADE_WOOD", "", "Tool"}, SItemData{"BARRICADE_FENCE", "", "Tool"},
+                     SItemData{"BARRICADE_METAL", "", "Tool"}};
+    const std::string path = folder.File("WDM2_Barricades.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), objects));
+    CGameDataXML data;
+    ASSERT_TRUE(data.LoadWorldDescription(path.c_str()));
+    const struct
+    {
+        const char* pKind; // null: a kind that names no form
+        std::vector<float> lives;
+    } cases[] = {{"BARRICADE_WOOD", {0.25f, 0.0f, 0.0f}},
+                 {"BARRICADE_FENCE", {0.0f, 0.25f, 0.0f}},
+                 {"BARRICADE_METAL", {0.0f, 0.0f, 0.25f}},
+                 {nullptr, grate}};
+    for (const auto& c : cases)
+    {
+        const int32_t nKind = c.pKind ? data.FindObjectIndexByName(c.pKind) : 999;
+        EXPECT_GE(nKind, 0);
+        EXPECT_EQ(PlaceWithKind(int16_t(nKind)), c.lives) << (c.pKind ? c.pKind : "another kind");
+    }
+    CPersonnage::ForgetBarricadeKinds();
+}
+
+TEST_F(PersoReceive, ARecordShorterThanItsOwnChangesNothingAndSendsNothing)
+{
+    // Full records would ping the peer's object (127), explode (179), feed the drink (182), show a
+    // notification (187), send the player's position to the instance (191), go on as 218 (217) or move a
+    // barricade (218).
+    auto pWorld = MakeFlatLevelWorld();
+    CCampManager::Create();
+    CCampManager::Get()->SetPlacementAnchor(0);
+    const CTestEntity* pObject = Active(30001, kPeer);
+    const struct
+    {
+        uint16_t nEvent;
+        int32_t nLength;
+    } cases[] = {{127, 16}, {179, 16}, {182, 4}, {187, 3}, {191, 2}, {217, 50}, {218, 52}};
+    const SVec3 vAt = m_pPlayer->GetLogicalPosition();
+    const float fLife = m_pPlayer->GetLife();
+    for (const auto& c : cases)
+        for (const int32_t nLength : {0, 1, c.nLength - 1})
+        {
+            std::vector<uint8_t> bytes(size_t(nLength), 0);
+            const int32_t nId = pObject->GetNetworkId();
+            if (nLength >= 4)
+                std::memcpy(bytes.data(), &nId, 4);
+            testsupport::CaptureLog([&] { Receive(c.nEvent, bytes); });
+            EXPECT_TRUE(m_pPeer->Receive().empty()) << c.nEvent << " of " << nLength << " bytes";
+            EXPECT_EQ(m_Shell.nNotifications, 0) << c.nEvent << " of " << nLength << " bytes";
+            EXPECT_FLOAT_EQ(m_pPlayer->GetLife(), fLife);
+            EXPECT_FLOAT_EQ(Length(m_pPlayer->GetLogicalPosition() - vAt), 0.0f);
+        }
+    // The whole records do reach the wire and the screen.
+    std::vector<uint8_t> ping(16, 0);
+    const int32_t nId = pObject->GetNetworkId();
+    std::memcpy(ping.data(), &nId, 4);
+    Receive(127, ping);
+    EXPECT_EQ(m_pPeer->Receive().size(), 1u) << "event 129 to the peer's object";
+    Receive(187, std::vector<uint8_t>(3, 0));
+    EXPECT_EQ(m_Shell.nNotifications, 1) << "a refused result";
+    CCampManager::Destroy();
+}
+
+TEST_F(PersoReceive, AStunLastsFourSecondsOrOneInTheRain)
+{
+    Receive(CPersonnage::e_Receive_Stun, {});
+    EXPECT_FLOAT_EQ(m_pPlayer->GetStunTimer(), 4.0f);
+    m_Shell.fRain = 0.5f;
+    Receive(CPersonnage::e_Receive_Stun, {});
+    EXPECT_FLOAT_EQ(m_pPlayer->GetStunTimer(), 1.0f);
+}
+} // namespace

@@ -1,0 +1,319 @@
+// A player replicated between two processes over real loopback sockets. The test is the peer that owns
+// player 20000 (peer 0); it starts this test binary again as peer 2, which owns player 20001. Each peer
+// sends its own player's full state through the entity layer's reliable object and the channel queues,
+// and the bytes cross a TCP connection on 127.0.0.1 through the connection's network buffers (each
+// channel message one buffer message: its object's name and its bytes). The copy of peer 2's
+// player here shows peer 2's equipment, and peer 2 reports what its copy of our player shows: the same
+// armour-and-weapon block and animation record as the owner's. The waits end on the awaited message;
+// their time limit only ends a hung peer.
+#include "../PlayerEntityFixture.h"
+#include "../PlayerItemsFixture.h"
+#include "game/entities/network/EntityReplication.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/player/character/PersoComponents.h"
+#include "engine/foundation/core/EngineGlobals.h"
+#include "net/NetworkBuffer.h"
+#include "net/Socket.h"
+#include "platform/FileSystem.h"
+#include "platform/ProcessPC.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr uint8_t kTwoProcessesOwnerPeer = 0;
+constexpr uint8_t kTwoProcessesOtherPeer = 2;
+constexpr int32_t kTwoProcessesOwnerPlayer = 20000;
+constexpr int32_t kTwoProcessesOtherPlayer = 20001;
+constexpr const char* kTwoProcessesPortFlag = "--rookfield_peer_port=";
+constexpr std::chrono::seconds kTwoProcessesHungPeer{120};
+
+// The messages on the connection, each one message of the connection's network buffers: u8 kind, then for
+// a channel message u8 name length, the name and the message's bytes; a report (an empty name) carries the
+// copy's armour-and-weapon block, the in-hands slot and the animation record.
+enum ETwoProcessesMessage : uint8_t
+{
+    e_MessageChannel = 0,
+    e_MessageReport = 1,
+};
+constexpr int32_t kTwoProcessesSlot = 1;
+
+// The connection: a socket and its receiving and sending buffers (the socket outlives them).
+class CTwoProcessesLink
+{
+public:
+    Network::Socket m_Socket;
+
+    // Once the socket is connected.
+    void Start()
+    {
+        m_In.Start(&m_Socket);
+        m_Out.Start(&m_Socket);
+    }
+    bool Send(uint8_t nKind, const std::string& sObject, const std::vector<uint8_t>& bytes)
+    {
+        const size_t nSize = 8 + 2 + sObject.size() + bytes.size();
+        // Room first: the full half goes (a flush while the sending thread is busy leaves it, so ask again;
+        // once the connection has ended a flush drops the half).
+        while (m_Out.GetFreeSpace() < nSize && m_Out.GetFreeSpace() + 1023 < Network::kNetworkHalfSize)
+            m_Out.Flush();
+        if (m_Out.GetFreeSpace() < nSize || sObject.size() > 255)
+            return false;
+        m_Out.BeginWrite();
+        m_Out.WriteByte(nKind).WriteByte(uint8_t(sObject.size()));
+        m_Out.WriteBytes(sObject.data(), uint32_t(sObject.size())).WriteBytes(bytes.data(), uint32_t(bytes.size()));
+        m_Out.EndWrite();
+        return m_Socket.IsOpen();
+    }
+    bool SendReport(const std::vector<uint8_t>& report)
+    {
+        const bool bSent = Send(e_MessageReport, "", report);
+        m_Out.Flush();
+        return bSent;
+    }
+    // Sends every message the local peer queued for the peer's channel.
+    bool Flush(uint8_t nChannel)
+    {
+        for (const Network::SChannelMessage& m : Network::TakeChannelMessages(nChannel))
+            if (!Send(e_MessageChannel, m.sObject, m.Bytes))
+                return false;
+        m_Out.Flush();
+        return m_Socket.IsOpen();
+    }
+    // Flushes what was written and waits at most nTimeoutMs for a message, then hands every channel message
+    // that arrived to the local objects as the sender's and keeps reports; false once the connection ended.
+    bool Pump(uint8_t nSender, int32_t nTimeoutMs)
+    {
+        // Each try is a network tick: what was written goes (a flush while the sending thread is busy
+        // leaves it to the next tick).
+        for (int32_t nWaited = 0; m_In.IsEmpty() && m_Socket.IsOpen() && nWaited < nTimeoutMs; ++nWaited)
+        {
+            m_Out.Flush();
+            SleepMs(1.0f);
+        }
+        while (!m_In.IsEmpty())
+        {
+            m_In.BeginRead();
+            uint8_t nKind = 255, nName = 0;
+            char sName[256];
+            m_In.ReadByte(&nKind).ReadByte(&nName);
+            if (m_In.IsBroken() || m_In.Read(sName, nName) != nName)
+            {
+                m_In.EndRead();
+                continue;
+            }
+            std::vector<uint8_t> body(m_In.GetMessageSize());
+            m_In.Read(body.data(), uint32_t(body.size()));
+            if (nKind == e_MessageReport)
+                m_Reports.push_back(body);
+            else if (nKind == e_MessageChannel)
+                Network::DeliverChannelMessage(nSender, std::string(sName, nName).c_str(), body.data(),
+                                               uint32_t(body.size()));
+        }
+        return m_Socket.IsOpen();
+    }
+    std::vector<std::vector<uint8_t>> m_Reports;
+
+private:
+    Network::NetworkBufferIn m_In{kTwoProcessesSlot};
+    Network::NetworkBufferOut2 m_Out{kTwoProcessesSlot};
+};
+
+class PlayerTwoProcesses : public playertest::CPlayerEntityTest<IPersoShell>
+{
+protected:
+    void SetUp() override
+    {
+        CPlayerEntityTest::SetUp();
+        m_pPeer.reset(); // the other peer is a process here
+        m_pGear = std::make_unique<playertest::CGearData>();
+        ASSERT_TRUE(m_pGear->IsLoaded());
+    }
+    void TearDown() override
+    {
+        m_Players.clear();
+        m_pGear.reset();
+        CPlayerEntityTest::TearDown();
+    }
+    // The session as peer nLocal sees it: peer 0 holds the roles, the other peer is present.
+    void JoinAs(uint8_t nLocal, uint8_t nOther)
+    {
+        JoinSession(kTwoProcessesOwnerPeer);
+        SetLocalPeerId(nLocal);
+        Network::CNetworkSessions::Get().SetPeerPresent(nOther, true);
+    }
+    template <class T> static T* Component(CPersonnage* p)
+    {
+        for (int32_t i = 0; i < p->GetComponentCount(); ++i)
+            if (T* pFound = dynamic_cast<T*>(p->GetComponent(i)))
+                return pFound;
+        return nullptr;
+    }
+    // Gives the player the item in the slot and takes the slot in hands, or only equips it.
+    void Equip(CPersonnage* pPlayer, const char* pItem, int32_t nSlot, bool bInHands)
+    {
+        const int32_t nIndex = pPlayer->GetInventory()->GetInventory().Add(m_pGear->Stack(pItem), true);
+        pPlayer->GetEquipment().SetSlotItem(nSlot, nIndex);
+        if (bInHands)
+            pPlayer->GetEquipment().SetInHands(nSlot);
+    }
+    // The player's full state queued for the other peer through the reliable object and written to its
+    // channel.
+    static void QueueFullState(CPersonnage* pPlayer, uint8_t nTo)
+    {
+        pPlayer->EntityUpdate();
+        uint8_t aPacket[CEntityPacketQueue::kMaxPacket];
+        int32_t nLength = 0;
+        ASSERT_TRUE(pPlayer->BuildStatePacket(aPacket, int32_t(sizeof(aPacket)), &nLength));
+        CEntity_NetworkReliable::Get().Queue(aPacket, nLength, pPlayer, 1u << nTo, false);
+        Network::WriteNetworkObjects();
+    }
+    // What a copy shows: its armour-and-weapon block, its in-hands slot and its animation record.
+    static std::vector<uint8_t> CopyReport(CPersonnage* pCopy)
+    {
+        std::vector<uint8_t> report(sizeof(SArmorWeaponBlock) + 4);
+        const auto* pSettings = Component<CPersoComponent_ArmorAndWeaponSettings>(pCopy);
+        const auto* pRecord = Component<CPersoComponent_NetworkObject>(pCopy);
+        if (!pSettings || !pRecord)
+            return {};
+        std::memcpy(report.data(), &pSettings->Draw()->GetBlock(), sizeof(SArmorWeaponBlock));
+        const int32_t nInHands = pCopy->GetEquipment().GetInHands();
+        std::memcpy(report.data() + sizeof(SArmorWeaponBlock), &nInHands, 4);
+        const uint8_t* pBytes = static_cast<const uint8_t*>(pRecord->Draw()->GetRecord());
+        report.insert(report.end(), pBytes, pBytes + pRecord->Draw()->GetLength());
+        return report;
+    }
+    // The same view of the owner's own state.
+    static std::vector<uint8_t> OwnerReport(CPersonnage* pOwner)
+    {
+        std::vector<uint8_t> report(sizeof(SArmorWeaponBlock) + 4);
+        const auto* pSettings = Component<CPersoComponent_ArmorAndWeaponSettings>(pOwner);
+        const auto* pRecord = Component<CPersoComponent_NetworkObject>(pOwner);
+        if (!pSettings || !pRecord)
+            return {};
+        std::memcpy(report.data(), &pSettings->Gameplay()->GetBlock(), sizeof(SArmorWeaponBlock));
+        const int32_t nInHands = pOwner->GetEquipment().GetInHands();
+        std::memcpy(report.data() + sizeof(SArmorWeaponBlock), &nInHands, 4);
+        const uint8_t* pBytes = static_cast<const uint8_t*>(pRecord->Gameplay()->GetRecord());
+        report.insert(report.end(), pBytes, pBytes + pRecord->Gameplay()->GetLength());
+        return report;
+    }
+    // One frame of the copies' time: the engine clock moves and the copy takes what arrived.
+    static void CopyFrame(CPersonnage* pCopy)
+    {
+        SetEngineClockTime(GetEngineClockTime() + GetGameFrameTime());
+        pCopy->EntityUpdate();
+    }
+    static bool Expired(std::chrono::steady_clock::time_point end) { return std::chrono::steady_clock::now() > end; }
+
+    std::unique_ptr<playertest::CGearData> m_pGear;
+};
+
+// The port handed to the other peer's process on its command line; 0 without one.
+uint16_t TwoProcessesPortArgument()
+{
+    const size_t nFlag = std::strlen(kTwoProcessesPortFlag);
+    for (const std::string& arg : ::testing::internal::GetArgvs())
+        if (arg.compare(0, nFlag, kTwoProcessesPortFlag) == 0)
+            return uint16_t(std::strtoul(arg.c_str() + nFlag, nullptr, 10));
+    return 0;
+}
+
+TEST_F(PlayerTwoProcesses, EachPeersCopyShowsTheOwnersStateAcrossLoopbackSockets)
+{
+    JoinAs(kTwoProcessesOwnerPeer, kTwoProcessesOtherPeer);
+    CPersonnage* pOwner = Player(kTwoProcessesOwnerPlayer);
+    CPersonnage* pCopy = Player(kTwoProcessesOtherPlayer, kTwoProcessesOtherPeer);
+    Equip(pOwner, "ID_GUN", e_Slot_Weapon_01, true);
+    Equip(pOwner, "ID_HELMET", e_Slot_Helmet, false);
+
+    const auto* pCopySettings = Component<CPersoComponent_ArmorAndWeaponSettings>(pCopy);
+    ASSERT_NE(pCopySettings, nullptr);
+
+    CTwoProcessesLink link;
+    Network::Socket listener;
+    ASSERT_TRUE(listener.Create(0));
+    ASSERT_TRUE(listener.Listen("127.0.0.1"));
+    char sFolder[4096];
+    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
+    const std::string sProgram = std::string(sFolder) + "test_player";
+    const std::string sPort = kTwoProcessesPortFlag + std::to_string(listener.GetLocalPort());
+    const char* aArgs[] = {"--gtest_filter=PlayerTwoProcesses.DISABLED_RemotePeerProcess",
+                           "--gtest_also_run_disabled_tests", sPort.c_str()};
+    std::atomic<int> nExitCode{-2}; // written by the waiting thread
+    // Waits for the other process to end; joined below (no early return between here and the join).
+    std::thread peerProcess([&] { nExitCode = RunProgramAndWait(sProgram.c_str(), aArgs, 3); });
+
+    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+    while (!link.m_Socket.IsOpen() && !Expired(end) && nExitCode == -2)
+        if (listener.Poll(100))
+            listener.Accept(link.m_Socket);
+    bool bConnected = link.m_Socket.IsOpen();
+    if (bConnected)
+    {
+        link.Start();
+        QueueFullState(pOwner, kTwoProcessesOtherPeer);
+        bConnected = link.Flush(kTwoProcessesOtherPeer);
+    }
+    // Waits for the other peer's report on its copy and for its own player's state on our copy.
+    while (bConnected && !Expired(end) &&
+           (link.m_Reports.empty() || pCopySettings->Draw()->GetBlock().anItems[e_Slot_Weapon_01] == -1))
+    {
+        bConnected = link.Pump(kTwoProcessesOtherPeer, 100);
+        CopyFrame(pCopy);
+    }
+    link.m_Socket.Shutdown(); // the other peer ends when the connection does
+    peerProcess.join();
+    EXPECT_EQ(nExitCode.load(), 0) << "the other peer's own checks";
+    ASSERT_EQ(link.m_Reports.size(), 1u);
+
+    // Peer 2's copy of our player shows exactly the owner's block, hands and record.
+    const std::vector<uint8_t> expected = OwnerReport(pOwner);
+    ASSERT_GT(expected.size(), sizeof(SArmorWeaponBlock) + 4) << "the owner has an animation record";
+    EXPECT_EQ(link.m_Reports[0], expected);
+    // Our copy of peer 2's player shows what peer 2 equipped.
+    EXPECT_EQ(pCopySettings->Draw()->GetBlock().anItems[e_Slot_Weapon_01], m_pGear->Def("ID_BAT"));
+    EXPECT_EQ(pCopySettings->Draw()->GetBlock().anItems[e_Slot_Helmet], -1);
+    EXPECT_EQ(pCopy->GetEquipment().GetInHands(), e_Slot_Weapon_01);
+}
+
+// Peer 2's side, run only by the test above in a process of its own.
+TEST_F(PlayerTwoProcesses, DISABLED_RemotePeerProcess)
+{
+    const uint16_t nPort = TwoProcessesPortArgument();
+    if (nPort == 0)
+        GTEST_SKIP() << "started by the two-process test only";
+    JoinAs(kTwoProcessesOtherPeer, kTwoProcessesOwnerPeer);
+    CPersonnage* pCopy = Player(kTwoProcessesOwnerPlayer, kTwoProcessesOwnerPeer);
+    CPersonnage* pOwn = Player(kTwoProcessesOtherPlayer, kTwoProcessesOtherPeer);
+    Equip(pOwn, "ID_BAT", e_Slot_Weapon_01, true);
+
+    CTwoProcessesLink link;
+    ASSERT_TRUE(link.m_Socket.Create(0));
+    ASSERT_TRUE(link.m_Socket.Connect("127.0.0.1", nPort));
+    link.Start();
+    QueueFullState(pOwn, kTwoProcessesOwnerPeer);
+    ASSERT_TRUE(link.Flush(kTwoProcessesOwnerPeer));
+
+    const auto* pSettings = Component<CPersoComponent_ArmorAndWeaponSettings>(pCopy);
+    ASSERT_NE(pSettings, nullptr);
+    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+    bool bConnected = true;
+    while (bConnected && !Expired(end) && pSettings->Draw()->GetBlock().anItems[e_Slot_Helmet] == -1)
+    {
+        bConnected = link.Pump(kTwoProcessesOwnerPeer, 100);
+        CopyFrame(pCopy);
+    }
+    EXPECT_EQ(pSettings->Draw()->GetBlock().anItems[e_Slot_Helmet], m_pGear->Def("ID_HELMET"));
+    EXPECT_EQ(pSettings->Draw()->GetBlock().anItems[e_Slot_Weapon_01], m_pGear->Def("ID_GUN"));
+    ASSERT_TRUE(link.SendReport(CopyReport(pCopy)));
+    // Stays until the owner's peer closes the connection.
+    while (link.Pump(kTwoProcessesOwnerPeer, 100) && !Expired(end))
+        CopyFrame(pCopy);
+}
+} // namespace

@@ -1,0 +1,160 @@
+// Melee combos: the first attack chosen from the press and the weapon's combo set (starters before
+// follow-ups, a short press up to 0.2 s), the chain ending without a follow-up, and the melee target
+// strictly within 340 units in front of the player.
+#include "../PlayerEntityFixture.h"
+#include "../PlayerItemsFixture.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/combat/MeleeCombos.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "support/RunFolder.h"
+
+namespace
+{
+// A character standing where the test puts it.
+class CDummyCharacter : public CCharacterMessage
+{
+public:
+    void SetPosition(const float* p, bool) override { m_vPosition = SVec3(p[0], p[1], p[2]); }
+    void GetDirection(float* pOut) override { pOut[0] = 0.0f, pOut[1] = 0.0f, pOut[2] = 1.0f; }
+    void SetDirection(const float*) override {}
+    float GetRadius() override { return 40.0f; }
+    float GetHeight() override { return 180.0f; }
+};
+
+SComboAttack Attack(const char* pType, int32_t nAnim, bool bStarter, int32_t nPress)
+{
+    SComboAttack a;
+    a.sType = pType;
+    a.nAnim = nAnim;
+    a.nPressType = nPress;
+    a.fAngleDelta = 180.0f;
+    a.fComboTime = 0.5f;
+    a.fHitStartTime = 0.1f;
+    a.fHitEndTime = 0.3f;
+    if (bStarter)
+    {
+        a.nFollowKind = e_FollowAnimation;
+        a.followAnims = {SComboFollowAnim{0, 0.0f, 100000.0f}};
+    }
+    else
+    {
+        a.nFollowKind = e_FollowAttackType;
+        a.sFollowType = "SWING";
+        a.fFollowWindowMin = 0.0f;
+    }
+    return a;
+}
+
+class PersoMelee : public playertest::CPlayerEntityTest<IPersoShell>
+{
+protected:
+    void SetUp() override
+    {
+        CPlayerEntityTest::SetUp();
+        SComboSet set;
+        set.sName = "COMBO_BAT";
+        // The follow-up comes first in the set: a starter must still win over it.
+        set.attacks = {Attack("SWING2", 502, false, e_ShortPress), Attack("SWING", 501, true, e_ShortPress),
+                       Attack("HEAVY", 503, true, e_LongPress)};
+        const std::string path = m_run.File("MeleeCombos.xml");
+        ASSERT_TRUE(WriteMeleeCombos(path.c_str(), {set}));
+        m_pCombos = std::make_unique<CMeleeCombosXML>(path.c_str());
+        m_pGear = std::make_unique<playertest::CGearData>();
+        ASSERT_TRUE(m_pGear->IsLoaded());
+        m_Values.nState = 1;
+        m_pPlayer = Player(20000);
+        SInventory& inventory = m_pPlayer->GetInventory()->GetInventory();
+        m_pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_01, inventory.Add(m_pGear->Stack("ID_BAT"), true));
+        ASSERT_NE(m_pPlayer->GetEquipment().GetInHandsProperties(), nullptr);
+    }
+    void TearDown() override
+    {
+        m_pPlayer = nullptr;
+        m_Players.clear();
+        m_pGear.reset();
+        m_pCombos.reset();
+        CPlayerEntityTest::TearDown();
+    }
+    void Press(float fHeld)
+    {
+        m_pPlayer->GetAttackHistory()->AddEvent(CAttackButtonHistory::e_Press);
+        SetEngineClockTime(GetEngineClockTime() + fHeld);
+        m_pPlayer->GetAttackHistory()->AddEvent(CAttackButtonHistory::e_Release);
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            SetEngineClockTime(GetEngineClockTime() + GetGameFrameTime());
+            m_pPlayer->Update(true);
+            m_pPlayer->LateUpdate();
+        }
+    }
+    int32_t CurrentAnim() const
+    {
+        const SPersoMelee& m = m_pPlayer->GetMelee();
+        return m.nAttack < 0 ? -1 : m_pCombos->GetComboAttack(m.nComboSet, m.nAttack).nAnim;
+    }
+
+    testsupport::CTempRunFolder m_run;
+    std::unique_ptr<CMeleeCombosXML> m_pCombos;
+    std::unique_ptr<playertest::CGearData> m_pGear;
+    CPersonnage* m_pPlayer = nullptr;
+};
+
+TEST_F(PersoMelee, ThePressChoosesTheStarterAndTheChainEndsWithoutAFollowUp)
+{
+    const struct
+    {
+        float fHeld;
+        int32_t nAnim;
+        uint8_t bHeavy;
+    } cases[] = {{0.2f, 501, 0}, {0.21f, 503, 1}};
+    for (const auto& c : cases)
+    {
+        m_pPlayer->GetAttackHistory()->Clear();
+        Press(c.fHeld);
+        Frames(1);
+        EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_MeleeAttack) << c.fHeld;
+        EXPECT_EQ(m_pPlayer->GetMelee().nPhase, e_MeleePhase_Attacking);
+        EXPECT_EQ(CurrentAnim(), c.nAnim) << c.fHeld;
+        EXPECT_EQ(m_pPlayer->GetMelee().bHeavy, c.bHeavy) << c.fHeld;
+        // No second press: when the combo time runs out the chain finishes and the player is free again.
+        Frames(40);
+        EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free) << c.fHeld;
+        EXPECT_EQ(m_pPlayer->GetMelee().nPhase, e_MeleePhase_Idle);
+    }
+}
+
+TEST_F(PersoMelee, ASecondPressChainsTheFollowUp)
+{
+    Press(0.1f);
+    Frames(1);
+    ASSERT_EQ(CurrentAnim(), 501);
+    const int32_t nHitId = m_pPlayer->GetMelee().nHitId;
+    Press(0.1f);
+    Frames(30);
+    EXPECT_EQ(CurrentAnim(), 502) << "the follow-up of the swing";
+    EXPECT_GT(m_pPlayer->GetMelee().nHitId, nHitId) << "each attack takes a new hit id";
+}
+
+TEST_F(PersoMelee, TheTargetIsStrictlyWithinRangeAndInFront)
+{
+    CDummyCharacter near, far, behind;
+    const float aNear[3] = {0.0f, 0.0f, 339.9f}, aFar[3] = {0.0f, 0.0f, 340.0f}, aBehind[3] = {0.0f, 0.0f, -10.0f};
+    near.SetPosition(aNear, false);
+    far.SetPosition(aFar, false);
+    behind.SetPosition(aBehind, false);
+    CCharacterMessage::SwapFrameLists();
+    far.AddToLivingList();
+    behind.AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+    EXPECT_EQ(m_pPlayer->FindMeleeTarget(SVec3(0.0f, 0.0f, 1.0f)), nullptr);
+    EXPECT_EQ(m_pPlayer->FindMeleeTarget(SVec3(0.0f, 0.0f, -1.0f)), &behind);
+    EXPECT_EQ(m_pPlayer->FindMeleeTarget(SVec3(1.0f, 0.0f, 0.0f)), nullptr) << "beside is not in front";
+    near.AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+    EXPECT_EQ(m_pPlayer->FindMeleeTarget(SVec3(0.0f, 0.0f, 1.0f)), &near);
+    CCharacterMessage::SwapFrameLists();
+}
+} // namespace
