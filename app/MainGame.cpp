@@ -7,6 +7,7 @@
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/Mine.h"
 #include "game/camp/BulletNetworkManager.h"
+#include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/FxFireServices.h"
 #include "game/entities/hits/HitQueue.h"
@@ -129,6 +130,7 @@ CMainGame::CMainGame()
     InstallItemsContainersInSession();
     InstallMinesInSession();
     InstallQuestTriggers();
+    CGameComponent_QuestTracker::InstallInSession();
     CQuestScreens::Install();
     CConditionWorld::Install();
     // A quest plays in a raid of the raid list.

@@ -271,6 +271,7 @@ bool WriteGameDataSamples(const fs::path& root)
     for (int i = 0; i < e_CurveCount; ++i)
         world.aCurves[i] = GlobalCurve{1.0f, 1.0f, 1.0f};
     world.aCurves[e_CurvePersoLevelXP] = GlobalCurve{100.0f, 1.5f, 50.0f};
+    world.aCurves[e_CurvePersoLevelLife] = GlobalCurve{90.0f, 1.0f, 10.0f}; // 100 at level 1, 10 more a level
     world.difficulties.resize(1);
     world.filters = {{"FILTER_ALL", "TXT_FILTER_ALL", true}, {"FILTER_WEAPONS", "TXT_FILTER_WEAPONS", false}};
     AddStartingKit(world);

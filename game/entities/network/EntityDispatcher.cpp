@@ -113,6 +113,16 @@ int32_t CGameEntity_Dispatcher::FindOwnerIndex(int32_t nNetworkId) const
 
 void CGameEntity_Dispatcher::RegisterOwner(uint8_t nOwner, int32_t nNetworkId, int32_t nType)
 {
+    // One entry per id: an id recorded again (its entity was not made here the first time, or a reliable
+    // state named it before the dispatcher's events did) takes the newer owner and type, so a later move
+    // of its ownership and every lookup meet the same entry.
+    const int32_t nExisting = FindOwnerIndex(nNetworkId);
+    if (nExisting >= 0)
+    {
+        m_aOwners[nExisting].nOwner = nOwner;
+        m_aOwners[nExisting].nType = nType;
+        return;
+    }
     if (m_nOwners >= kMaxOwners)
     {
         LogPrintf("CGameEntity_Dispatcher: %d owner entries, id %d not recorded\n", kMaxOwners, nNetworkId);

@@ -45,7 +45,8 @@ public:
     static CGameEntity_Dispatcher* Get();
 
     int32_t NextLoadTimeId() { return m_nNextLoadTimeId++; }
-    // Records the owner of an id (refused, logged, beyond 3000); raises the next entity number past it.
+    // Records the owner of an id, or gives an id already recorded its new owner and type (a new id is
+    // refused, logged, beyond 3000); raises the next entity number past it.
     void RegisterOwner(uint8_t nOwner, int32_t nNetworkId, int32_t nType);
     // 255 / -1 when the id has no entry.
     uint8_t GetOwnerPeer(int32_t nNetworkId) const;

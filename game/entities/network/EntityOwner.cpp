@@ -25,6 +25,12 @@ CGameEntity_Owner::CGameEntity_Owner()
     if (s_pOwner)
         LogPrintf("CGameEntity_Owner: a second table replaces the level's\n");
     s_pOwner = this;
+    // The peers already in the session when the level is made are its players from the start: the
+    // session tells the table only of later arrivals, and a peer missing here would lose its characters.
+    const uint32_t nPresent = Network::CNetworkSessions::Get().GetPresentPeersMask();
+    for (uint8_t nPeer = 0; nPeer < Network::CNetworkSessions::kPeerSlots; ++nPeer)
+        if ((nPresent >> nPeer) & 1u)
+            AddPlayer(nPeer);
 }
 
 CGameEntity_Owner::~CGameEntity_Owner()
@@ -89,7 +95,7 @@ void CGameEntity_Owner::AddPlayer(uint8_t nPeer)
 {
     LogPrintf("%0.3f CGameEntity_Owner addPlayer %d start -- isHost %d\n", GetEngineClockTime(), nPeer,
               Network::CNetworkSessions::Get().LocalPlayerHasRole(0) ? 1 : 0);
-    if (m_nPlayers >= kMaxPlayers)
+    if (m_nPlayers >= kMaxPlayers || HasPlayer(nPeer))
         return;
     uint32_t nUsed = 0;
     for (int32_t i = 0; i < m_nPlayers; ++i)

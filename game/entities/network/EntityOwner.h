@@ -42,7 +42,8 @@ public:
     const SOwned* FindOwned(int32_t nNetworkId) const;
     int32_t GetOwnedCount() const { return m_nOwned; }
 
-    // The session layer's notices of a player joining or leaving.
+    // The session layer's notices of a player joining (once: a peer already recorded stays as it is) or
+    // leaving. A new table starts with the peers present in the session.
     void AddPlayer(uint8_t nPeer);
     void RemovePlayer(uint8_t nPeer);
     const SPlayer* FindPlayer(uint8_t nPeer) const;

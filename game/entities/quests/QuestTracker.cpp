@@ -6,6 +6,7 @@
 #include "game/data/quests/QuestRecords.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/SessionPlayers.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 using Network::PackList;
 
@@ -187,6 +189,8 @@ void CGameComponent_QuestTracker::CGameplay::Start(uint32_t nQuestId)
         m_S.nQuestId = static_cast<int32_t>(HashStringId("QUEST_ID_CAMP"));
         return;
     }
+    LogPrintf("Quest tracker : quest %08x started with %d objectives\n", static_cast<unsigned>(nQuestId),
+              pQuest->nObjectiveCount);
     m_S.nQuestId = static_cast<int32_t>(nQuestId);
     m_nEndReported = 1;
     m_S.nQuestState = e_QuestStateRunning;
@@ -793,6 +797,17 @@ void CGameComponent_QuestTracker::SetTriggers(IQuestTriggers* pTriggers)
 void CGameComponent_QuestTracker::SetNpcQuestLookup(NpcQuestLookup pfnLookup)
 {
     s_pfnNpcQuest = pfnLookup;
+}
+
+void CGameComponent_QuestTracker::InstallInSession()
+{
+    CGameSession::SetEntityFactory(kQuestTrackerEntityType,
+                                   []() -> CGameEntity* { return new (std::nothrow) CGameEntity_QuestTracker; });
+}
+
+void CGameComponent_QuestTracker::UninstallFromSession()
+{
+    CGameSession::SetEntityFactory(kQuestTrackerEntityType, nullptr);
 }
 
 CGameEntity_QuestTracker::CGameEntity_QuestTracker() : m_pTracker(new CGameComponent_QuestTracker())

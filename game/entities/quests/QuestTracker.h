@@ -163,6 +163,10 @@ public:
     using NpcQuestLookup = int32_t (*)(int32_t nNpcId);
     static void SetNpcQuestLookup(NpcQuestLookup pfnLookup);
 
+    // Makes the session's pool of quest trackers (type 2007, one per level) with this entity, or stops.
+    static void InstallInSession();
+    static void UninstallFromSession();
+
 private:
     class CGameplay;
     class CDraw;

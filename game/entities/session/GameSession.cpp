@@ -1,5 +1,6 @@
 #include "game/entities/session/GameSession.h"
 
+#include <cstdio>
 #include <cmath>
 #include <memory>
 
@@ -90,6 +91,27 @@ int32_t CountWorkshopDefinitions()
             ++nWorkshops;
     }
     return nWorkshops;
+}
+
+// Says once per process which pooled types nothing makes yet: their pools stay empty, and whatever
+// asks one of them for an entity is refused.
+void LogTypesWithoutMaker()
+{
+    static bool s_bLogged = false; // main thread
+    if (s_bLogged)
+        return;
+    s_bLogged = true;
+    char szTypes[160] = "";
+    size_t nUsed = 0;
+    for (const SPooledType& row : s_aPooledTypes)
+        if (!row.pfnMake && nUsed < sizeof(szTypes))
+        {
+            const int nWritten = std::snprintf(szTypes + nUsed, sizeof(szTypes) - nUsed, "%s%d", nUsed ? ", " : "",
+                                               row.nType);
+            nUsed += nWritten > 0 ? static_cast<size_t>(nWritten) : 0;
+        }
+    if (nUsed)
+        LogPrintf("Game session: no maker for the pooled entity types %s: their pools stay empty\n", szTypes);
 }
 
 int32_t PooledCount(const SPooledType& row)
@@ -549,6 +571,7 @@ void CGameSession::ReloadDescriptions()
 void CGameSession::CreateEntityPools(bool)
 {
     TraceCall("CGameSession::CreateEntityPools");
+    LogTypesWithoutMaker();
     for (const SPooledType& row : s_aPooledTypes)
     {
         if (!row.pfnMake)

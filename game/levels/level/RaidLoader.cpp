@@ -731,8 +731,8 @@ void CRaidLoader::SpawnRound(std::vector<SRaidSpawnEntry>& entries)
 
 void CRaidLoader::SpawnAll()
 {
-    // Without any pool (a load outside a game session) there is no tracker to make. The session's pools
-    // do not hold quest trackers yet: a level without one is logged, not shown.
+    // Without any pool (a load outside a game session) there is no tracker to take; a session whose pool
+    // has none left (or no maker) plays the level without quests, logged.
     if (CEntityPool::Get() && !TakeEntity(e_RaidEntityQuestTracker))
         LogPrintf("Raid loader : Cannot create the quest tracker.\n");
     ApplyDoorsConfig(m_anDoors[0], m_anDoors[1], m_anDoors[2], m_anDoors[3]);

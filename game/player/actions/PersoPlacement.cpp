@@ -576,11 +576,19 @@ int32_t CPersonnage::PlaceRequestedBuilding(const SBuildingPlacement& request, u
     const SVec3 vSpot(request.afPosition[0], request.afPosition[1], request.afPosition[2]);
     if (!pRequester || !pRequester->CanPlaceBuilding(nBuildingId, vSpot, request.fYaw))
         return 0;
-    // The building item leaves the inventory that holds it.
+    // The building item leaves the inventory that holds it, which is never another player's: a request
+    // naming one would spend that player's item.
+    CGameEntity* pHolder = pManager->FindByNetworkId(request.nC);
+    if (pHolder && request.nC != request.nRequester && pHolder->GetEntityType() == kEntityType)
+    {
+        LogPrintf("CPersonnage: placement of building %u for player %d refused: peer %d named player %d's item\n",
+                  nBuildingId, request.nRequester, nSender, request.nC);
+        return 0;
+    }
     SInventoryEvent use;
     use.nHandle = request.nA;
     use.nCount = 1;
-    if (CGameEntity* pHolder = pManager->FindByNetworkId(request.nC))
+    if (pHolder)
     {
         const int32_t nInventory = pHolder->FindComponentIndex(e_ComponentKind_Inventory);
         const auto* pInventory = dynamic_cast<const CGameComponent_Inventory*>(pHolder->GetComponent(nInventory));

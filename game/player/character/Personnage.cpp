@@ -10,6 +10,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/camp/CampComponents.h"
 #include "game/data/config/GameConfig.h"
+#include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/CommonComponents.h"
 #include "game/entities/session/GameSession.h"
@@ -26,6 +27,7 @@
 #include "game/player/character/PersoComponents.h"
 #include "game/player/save/PersoItemsLog.h"
 #include "game/player/character/PersoJaugesComponent.h"
+#include "game/player/weapons/PersoEquipment.h"
 #include "game/player/save/PersoSaveServices.h"
 #include "game/player/actions/PersoTeleportBase.h"
 #include "game/player/actions/PersoTutorials.h"
@@ -533,7 +535,25 @@ void CPersonnage::RefillLife()
 
 float CPersonnage::UpdateMaxLife()
 {
-    // The life-by-level table comes with the character stats; until then the maximum stays.
+    // The player's level as its components answer it (1 when none does), and that level's maximum life
+    // from the game database's life-by-level curve; a new maximum refills the life.
+    int32_t anLevel[2] = {1, 0};
+    SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, anLevel, sizeof(anLevel));
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (!pData)
+        return m_fMaxLife;
+    const float fMax = pData->GetCurve(e_CurvePersoLevelLife).Evaluate(anLevel[0]);
+    if (!std::isfinite(fMax) || fMax <= 0.0f)
+    {
+        LogPrintf("CPersonnage: no maximum life for level %d (%f), the maximum stays %f\n", anLevel[0], double(fMax),
+                  double(m_fMaxLife));
+        return m_fMaxLife;
+    }
+    if (fMax != m_fMaxLife)
+    {
+        m_fMaxLife = fMax;
+        RefillLife();
+    }
     return m_fMaxLife;
 }
 

@@ -47,6 +47,23 @@ TEST_F(EntityLayerTest, AJoiningPlayerGetsEveryOwnedEntityWithinTheBudget)
     EXPECT_FALSE(peer.Receive().empty());
 }
 
+TEST_F(EntityLayerTest, ANewLevelsTableKeepsThePlayersAlreadyInTheSession)
+{
+    // Peer 2 joined during an earlier level; the dispatching peer's new level must not take it for gone
+    // and recycle its character.
+    JoinSession(0);
+    Network::CScriptedPeer peer(2);
+    m_pOwner.reset();
+    m_pOwner = std::make_unique<CGameEntity_Owner>();
+    EXPECT_TRUE(m_pOwner->HasPlayer(2));
+    CTestEntity* pCharacter = Active(10500, 2, 0);
+    m_Players.players = {{pCharacter, 2}};
+    Step(3);
+    EXPECT_EQ(m_pManager->FindByNetworkId(10500), pCharacter);
+    m_pOwner->AddPlayer(2);
+    EXPECT_EQ(m_pOwner->GetPlayerCount(), 1) << "a peer already recorded is not added twice";
+}
+
 TEST_F(EntityLayerTest, PlayersBitsAreFreedAndALocalPlayerLoopsBack)
 {
     JoinSession(0);

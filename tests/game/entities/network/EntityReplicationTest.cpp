@@ -164,6 +164,24 @@ TEST_F(ReplicationTest, ReceivedStatesCreateTheEntityAndApplyAfterTheDelay)
     }
 }
 
+TEST_F(ReplicationTest, AnIdRecordedAgainTakesTheStatesOfItsNewOwner)
+{
+    // An entry left for the id by an earlier owner (its entity could not be made here then) must not
+    // hold back the peer that owns the id now, nor stay behind once the id is freed.
+    const int32_t nId = 20002;
+    m_pDispatcher->RegisterOwner(3, nId, 2005);
+    const int32_t nEntries = m_pDispatcher->GetOwnerCount();
+    CTestEntity* pPooled = Pooled(2005);
+    pPooled->AddComponent(new CTestComponent(21, 4));
+    ASSERT_TRUE(m_pPeer->Send("CEntity_NetworkReliable", Packet(true, nId, 2005, GetEngineClockTime(), {5, 6, 7, 8})));
+    CGameEntity* pEntity = m_pManager->FindByNetworkId(nId);
+    ASSERT_EQ(pEntity, pPooled);
+    EXPECT_EQ(m_pDispatcher->GetOwnerPeer(nId), 2);
+    EXPECT_EQ(m_pDispatcher->GetOwnerCount(), nEntries) << "one entry per id";
+    auto* pShown = static_cast<CTestComponent*>(pEntity->GetComponent(1));
+    EXPECT_EQ(pShown->Draw()->m_Block, (std::vector<uint8_t>{5, 6, 7, 8}));
+}
+
 TEST_F(ReplicationTest, ARejectedOrShortPacketIsNotStored)
 {
     const float fNow = GetEngineClockTime();

@@ -218,6 +218,14 @@ TEST_F(PersoPlacement, TheHostChecksTheSenderTheRequestAndTheSpotAgain)
     CCharacterMessage::SwapFrameLists();
     CCharacterMessage::SwapFrameLists();
 
+    // The building item comes from the requester's inventory or something else, never another player's.
+    Active(kRequesterId + 1, 3, CPersonnage::kEntityType); // peer 3's player
+    m_pPool->SetLoadTimeIds(1);
+    request.nC = kRequesterId + 1;
+    EXPECT_EQ(m_pPlayer->PlaceRequestedBuilding(request, 2, &bRefused), 0) << "another player's item";
+    EXPECT_FALSE(CCampManager::Get()->IsBuildingListed(Id("ID_WORKSHOP")));
+    request.nC = kRequesterId;
+
     ASSERT_EQ(m_pPlayer->PlaceRequestedBuilding(request, 2, &bRefused), int32_t(Id("ID_WORKSHOP")));
     EXPECT_EQ(bRefused, 0);
     const auto& messages = pLog->Gameplay()->log.messages;

@@ -6,6 +6,8 @@
 #include "engine/foundation/input/Pad.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/data/database/EncipheredFiles.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/CommonComponents.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/DataFolders.h"
@@ -277,6 +279,40 @@ TEST(Personnage, LifeIsCappedAndPointsStayWithinTheirBounds)
     EXPECT_TRUE(player.AddBonusFraction(1, 1.5f));
     EXPECT_FLOAT_EQ(player.GetBonusFraction(1), 1.0f);
     EXPECT_FALSE(player.AddBonusFraction(1, 0.5f)) << "already full";
+}
+
+// The maximum life is the database's life-by-level curve at the player's level (1 while no component
+// answers it): a new maximum refills the life; a curve that gives nothing keeps the maximum.
+TEST(Personnage, TheMaximumLifeFollowsTheLifeByLevelCurve)
+{
+    testsupport::CTempRunFolder folder;
+    const std::string sWorld = folder.File("WDM2_Test.xml");
+    const struct
+    {
+        GlobalCurve curve;
+        float fMax;
+        float fLife; // after 20 lost
+    } cases[] = {
+        {GlobalCurve{90.0f, 1.0f, 10.0f}, 100.0f, 80.0f}, // the maximum it had: not refilled
+        {GlobalCurve{140.0f, 2.0f, 10.0f}, 150.0f, 150.0f},
+        {GlobalCurve{-5.0f, 1.0f, 1.0f}, 150.0f, 130.0f}, // no life: the maximum stays
+    };
+    CPersonnage player;
+    for (const auto& c : cases)
+    {
+        CGameDataXML data;
+        SWorldDescriptionData world;
+        for (int i = 0; i < e_CurveCount; ++i)
+            world.aCurves[i] = GlobalCurve{1.0f, 1.0f, 1.0f};
+        world.aCurves[e_CurvePersoLevelLife] = c.curve;
+        world.difficulties.resize(1);
+        ASSERT_TRUE(WriteWorldDescription(sWorld.c_str(), world));
+        ASSERT_TRUE(data.LoadWorldDescription(sWorld.c_str()));
+        player.AddLife(-20.0f, false);
+        EXPECT_FLOAT_EQ(player.UpdateMaxLife(), c.fMax) << c.curve.fAddValue;
+        EXPECT_FLOAT_EQ(player.GetMaxLife(), c.fMax);
+        EXPECT_FLOAT_EQ(player.GetLife(), c.fLife) << "refilled only by a new maximum";
+    }
 }
 
 TEST(Personnage, ARemoteCopyKeepsItsActionState)
