@@ -686,6 +686,25 @@ public:
         e_Receive_Explosion = 179,
         e_Receive_PlaceBarricadeRequest = 217,
         e_Receive_PlaceBarricade = 218,
+        e_Receive_Notice = 37,          // notification 0x1020000
+        e_Receive_ItemStack = 57,       // an item stack: no effect on the player
+        e_Receive_PingRequest = 127,    // answered with e_Send_Ping
+        e_Receive_DrinkAnswer = 182,    // a water source's answer to a draw request
+        e_Receive_UseAnswer = 187,      // the answer to a use request
+        e_Receive_PositionRequest = 191, // answered with e_Send_Position
+        // Read and ignored on the owner: only their length is checked.
+        e_Receive_Ignored27 = 27,
+        e_Receive_Ignored28 = 28,
+        e_Receive_Ignored42 = 42,
+        e_Receive_Ignored220 = 220,
+        e_Receive_Ignored227 = 227,
+    };
+    // The events the player's network instance sends.
+    enum ESendEvent : uint16_t
+    {
+        e_Send_StunShown = 123,
+        e_Send_Ping = 129,
+        e_Send_Position = 192,
     };
     // The events of every peer, then on the owner those of the owner; the others go to the character
     // layer. A short or non-finite record is dropped with a log line.
