@@ -689,8 +689,8 @@ public:
         e_Receive_Notice = 37,          // notification 0x1020000
         e_Receive_ItemStack = 57,       // an item stack: no effect on the player
         e_Receive_PingRequest = 127,    // answered with e_Send_Ping
-        e_Receive_DrinkAnswer = 182,    // a water source's answer to a draw request
-        e_Receive_UseAnswer = 187,      // the answer to a use request
+        e_Receive_DrinkAnswer = 182,    // a source's answer to a draw request (SSourceDrawAnswer)
+        e_Receive_UseAnswer = 187,      // a source's answer to a use request (SSourceUseAnswer)
         e_Receive_PositionRequest = 191, // answered with e_Send_Position
         // Read and ignored on the owner: only their length is checked.
         e_Receive_Ignored27 = 27,

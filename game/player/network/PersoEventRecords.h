@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/entities/network/EventRecord.h"
+#include "game/levels/objects/FireWaterGenerator.h"
 #include "game/player/character/PersoComponents.h"
 #include "game/player/character/Personnage.h"
 
@@ -226,27 +227,10 @@ struct SPingRequest
     void Write(std::vector<uint8_t>& out) const { Put(out, anValues); }
 };
 
-// 182: a water source's answer: the requester's instance id, then the amount served.
-struct SDrinkAnswer
-{
-    static constexpr uint16_t kId = CPersonnage::e_Receive_DrinkAnswer;
-    static constexpr int32_t kBytes = 4;
-    int16_t nRequester = -1;
-    int16_t nAmount = 0;
-    void Read(LittleEndian::CReader& in) { Get(in, nRequester), Get(in, nAmount); }
-    void Write(std::vector<uint8_t>& out) const { Put(out, nRequester), Put(out, nAmount); }
-};
-
-// 187: the answer to a use request: the result byte, then the requester's instance id.
-struct SUseAnswer
-{
-    static constexpr uint16_t kId = CPersonnage::e_Receive_UseAnswer;
-    static constexpr int32_t kBytes = 3;
-    int8_t nResult = 0;
-    int16_t nRequester = 0;
-    void Read(LittleEndian::CReader& in) { Get(in, nResult), Get(in, nRequester); }
-    void Write(std::vector<uint8_t>& out) const { Put(out, nResult), Put(out, nRequester); }
-};
+// 182 and 187: a source's answers to a draw request (the amount served) and to a use request (the
+// result), both with the requester's instance id first.
+using SDrinkAnswer = SSourceDrawAnswer;
+using SUseAnswer = SSourceUseAnswer;
 
 // 191: an instance asking for the player's position.
 struct SPositionRequest

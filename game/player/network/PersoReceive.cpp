@@ -203,9 +203,9 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
         SDrinkAnswer answer;
         if (!NetworkRecord::Read(pData, nLength, answer, kReceiver))
             return true;
-        if (answer.nAmount == 0 && m_Interact.bPendingGive)
+        if (answer.value == 0 && m_Interact.bPendingGive)
             shell.PostNotification(kNotificationIcon, kNotificationText, nullptr);
-        ReceiveDrinkAnswer(answer.nAmount);
+        ReceiveDrinkAnswer(answer.value);
         return true;
     }
     case e_Receive_UseAnswer:
@@ -213,7 +213,8 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
         SUseAnswer answer;
         if (!NetworkRecord::Read(pData, nLength, answer, kReceiver))
             return true;
-        if (answer.nResult < 1)
+        // The result follows the requester's id, as the source writes it.
+        if (answer.value < 1)
             shell.PostNotification(kNotificationIcon, kNotificationText, nullptr);
         return true;
     }
