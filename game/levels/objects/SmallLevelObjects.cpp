@@ -9,6 +9,7 @@
 #include "engine/scene/world/WorldEvent.h"
 #include "game/entities/network/PackList.h"
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
+#include "game/entities/network/EventRecord.h"
 
 #include <atomic>
 #include <cstring>
@@ -76,15 +77,16 @@ void CHerb::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLe
 {
     if (nEventId != kEventPick)
         return;
-    if (!pData || nLength != 2)
+    int16_t nRequester = 0;
+    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
+    NetworkRecord::Get(in, nRequester);
+    if (in.Short() || nLength != 2)
     {
         LogPrintf("CHerb %x: pick request of %d bytes dropped\n", static_cast<unsigned>(m_nId), nLength);
         return;
     }
     if (!CNetworkInstance::IsHostPeerOrOffline())
         return;
-    int16_t nRequester = 0;
-    std::memcpy(&nRequester, pData, 2);
     const CNetworkInstance* pTarget = FindNetworkInstanceOfWorldInstance(nRequester);
     if (!pTarget)
     {

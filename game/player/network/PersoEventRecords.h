@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/entities/network/EventRecord.h"
+#include "game/entities/quests/QuestTracker.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/player/character/PersoComponents.h"
 #include "game/player/character/Personnage.h"
@@ -99,16 +100,8 @@ struct SScreenByte
 using SLevelUpScreen = SScreenByte<Event::e_Event_Screen11>;
 using SQuestScreen = SScreenByte<Event::e_Event_Screen17>;
 
-// 316 (to the quest tracker): an item's count, then its id.
-struct STrackerItem
-{
-    static constexpr uint16_t kId = Event::e_Event_TrackerItem;
-    static constexpr int32_t kBytes = 8;
-    int32_t nCount = 0;
-    int32_t nItemId = 0;
-    void Read(LittleEndian::CReader& in) { Get(in, nCount), Get(in, nItemId); }
-    void Write(std::vector<uint8_t>& out) const { Put(out, nCount), Put(out, nItemId); }
-};
+// 316 (to the quest tracker): the item's id, then the count.
+using STrackerItem = SQuestItemsEvent;
 
 // 337: a byte, then the 16-bit value of the shared chest's screen.
 struct SMultiChestValue
