@@ -26,7 +26,6 @@
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/scene/assets/SceneEngineModules.h"
-#include "app/frame/GameInstanceFactory.h"
 #include "app/level/LoadingScreenThread.h"
 #include "app/frame/WorldEventDispatch.h"
 #include "engine/foundation/debug/Log.h"
@@ -63,7 +62,9 @@
 #include "game/data/database/XmlDataSets.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/level/DebugDraw.h"
+#include "game/fx/FxInstances.h"
 #include "game/fx/FxLevelEffects.h"
+#include "game/levels/instances/GameObjectFactory.h"
 #include "game/levels/level/RaidList.h"
 #include "net/MatchMakingEvents.h"
 #include "net/NetworkLayer.h"
@@ -418,6 +419,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     // 15: the world-event callback of the script machine.
     ScriptSetNativeCallback(DispatchWorldEventCallback);
     SetWorldEventSoundManager(m_pSoundManager.get());
+    RegisterFxGameObjectTypes();
     SetGameObjectFactoryHandler(CreateGameObjectForInstance);
 
     // 16: the tuning values.
