@@ -1,5 +1,6 @@
 #include "game/levels/level/CharacterMessage.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/session/MainGameValues.h"
@@ -12,7 +13,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 
 // The process-wide lists: fixed arrays, main thread.
 struct SCharacterLists

@@ -4,6 +4,7 @@
 // input, or when the source refused the drink.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/scene/instance/InstancePolygonal.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/characters/GameLevels.h"
@@ -23,8 +24,8 @@ namespace
 {
 constexpr int32_t kGoalUse = 34;
 constexpr int32_t kGoalSprint = 26;
-constexpr float kTurnTolerance = 20.0f * 3.14159265f / 180.0f;
-constexpr float kTurnRate = 2.0f * 3.14159265f;
+constexpr float kTurnTolerance = 20.0f * kPi / 180.0f;
+constexpr float kTurnRate = 2.0f * kPi;
 constexpr float kFirstFrameAction = 0.01f;
 constexpr int32_t kReviveStart = 393;
 constexpr int32_t kReviveLoop = 394;

@@ -2,6 +2,7 @@
 // revived or give up; then dies, stays dead until it respawns beside a teammate, or the game is over.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -47,7 +48,6 @@ constexpr int32_t kMenuHoldingPlay = 52;
 constexpr int32_t kMessageTarget = 74;      // an NPC's answer: {has target, target entity id}
 constexpr uint16_t kEventFollow = 283;      // with -1: follow nobody
 constexpr uint16_t kEventStopFollowing = 284;
-constexpr float kPi = 3.14159265f;
 constexpr float kPoseBlend = 0.1f;
 
 // The answer of an NPC to message 74.

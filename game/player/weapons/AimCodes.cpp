@@ -1,5 +1,6 @@
 #include "game/player/weapons/AimCodes.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -40,7 +41,6 @@ constexpr float kStanceHold = 0.2f;
 constexpr float kStanceSettle = 0.5f;
 constexpr float kStanceTurnSpeed = 1.0f; // radians per second
 constexpr float kStanceSpeedUnit = 150.0f;
-constexpr float kPi = 3.14159265f;
 // Keys of the weapon animation set.
 constexpr int32_t kKeyAimPose = 8016;
 constexpr int32_t kKeyAimMove = 8019; // F, FL, L, BL, B, BR, R, FR

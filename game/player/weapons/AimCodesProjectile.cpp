@@ -1,5 +1,6 @@
 #include "game/player/weapons/AimCodesProjectile.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -35,7 +36,6 @@ constexpr int32_t kStatExplosiveBoost = 34;
 constexpr int32_t kNockSounds = 148;     // 148..150
 constexpr int32_t kCockingSounds = 254;  // 254..256
 constexpr int32_t kLoadingSounds = 250;  // 250..252
-constexpr float kPi = 3.14159265358979f;
 constexpr float kThrowAhead = 50.0f;
 
 float Approach(float f, float fTarget, float fStep)

@@ -3,6 +3,7 @@
 // that open the player's screens, and the mouse cursor.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -50,7 +51,6 @@ constexpr int32_t kTuningSprintStaminaDelay = 109; // "Perso Stamina, sprint del
 constexpr int32_t kTuningEmptyStaminaSprint = 113; // "Perso Stamina, jauge 0 - sprint facteur vitesse"
 constexpr int32_t kTuningSprintWeightLimit = 149;  // "Poids, sprint limite poids(%)"
 constexpr int32_t kTuningSprintSpeedLimit = 150;   // "Poids, sprint limite vitesse(%)"
-constexpr float kPi = 3.14159265358979f;
 
 float Approach(float f, float fTarget, float fStep)
 {

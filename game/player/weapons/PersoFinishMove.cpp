@@ -4,6 +4,7 @@
 // distance check, the warning to the characters nearby and the return to the free state.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
@@ -24,7 +25,6 @@ namespace
 {
 constexpr float kFaceTargetTime = 0.2f;  // seconds the player turns toward the NPC
 constexpr float kFinishTurnRate = 12.56f; // radians per second
-constexpr float kPi = 3.14159265358979f;
 
 SVec3 PositionOf(CCharacterMessage* p)
 {

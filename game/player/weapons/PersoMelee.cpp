@@ -3,6 +3,7 @@
 // during the attack's hit window. The hit pass allocates nothing.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/EngineMatrix.h"
@@ -41,8 +42,6 @@ constexpr int32_t kTuningMeleeRecoverDelay = 112; // "Perso Stamina, melee delai
 constexpr int32_t kTuningMeleeDamage = 114;       // "Perso Stamina, jauge 0 - melee facteur degats"
 constexpr int32_t kTuningMeleeStopping = 115;     // "Perso Stamina, jauge 0 - melee facteur stopping power"
 constexpr uint32_t kSubKindSkipped = 1;
-constexpr float kTwoPi = 6.28318530718f;
-constexpr float kPi = 3.14159265359f;
 constexpr float kDegrees = 57.2957763671875f;
 constexpr int32_t kMaxAttacks = 256;
 
