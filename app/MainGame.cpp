@@ -185,7 +185,7 @@ CMainGame::~CMainGame()
     }
     m_pAmbientSounds.reset();
     m_pLevelContent.reset();
-    m_pSectors.reset();
+    m_pGameLevel.reset();
     CMorvaInstanceTable::Destroy();
     m_pWorld.reset();
     // The world queries' mobile instances were the table's: a later game must not find them.

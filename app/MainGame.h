@@ -127,7 +127,7 @@ public:
     CThreadResourceLoader* GetLoader() const { return m_pLoader.get(); }
     // Level loads show the loading quiz (on) or the plain loading screen (off, the default).
     void SetLevelLoadingQuiz(bool bQuiz);
-    CGameLevel* GetGameLevel() const { return m_pSectors.get(); }
+    CGameLevel* GetGameLevel() const { return m_pGameLevel.get(); }
     // The in-game level editor of the loaded level (null without it); the game update runs its steps.
     CLevelEditor* GetLevelEditor() const { return m_pLevelEditor.get(); }
     void SetLevelEditor(std::unique_ptr<CLevelEditor> pEditor);
@@ -463,7 +463,7 @@ private:
     char m_sLevelPath[512] = {};
     char m_sLevelFolder[512] = {};
     std::unique_ptr<CKelvarWorld> m_pWorld;        // the level's world
-    std::unique_ptr<CGameLevel> m_pSectors;     // the level object, from the load to the close
+    std::unique_ptr<CGameLevel> m_pGameLevel;     // the level object, from the load to the close
     std::unique_ptr<CLevelEditor> m_pLevelEditor;  // with the level editor on only
     std::unique_ptr<CLevelContent> m_pLevelContent;
     std::unique_ptr<CAmbientSounds> m_pAmbientSounds; // the level's, from the load to the close

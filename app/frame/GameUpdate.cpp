@@ -128,16 +128,16 @@ void CMainGame::Update()
         const bool bActive = GetDebugKeyState().bLevelEditorActive;
         if (bActive)
             m_pLevelEditor->Update(m_pClock->m_fFrameTime);
-        if (m_pSectors)
-            m_pSectors->Update(m_pClock->m_fFrameTime);
+        if (m_pGameLevel)
+            m_pGameLevel->Update(m_pClock->m_fFrameTime);
         m_pLevelEditor->DrawHud(bActive);
     }
     else
     {
-        if (m_pSectors)
+        if (m_pGameLevel)
         {
-            m_pSectors->Update(m_pClock->m_fFrameTime);
-            m_pSectors->RefreshGrid();
+            m_pGameLevel->Update(m_pClock->m_fFrameTime);
+            m_pGameLevel->RefreshGrid();
         }
     }
     // 5: every job queued by the passes has run.

@@ -300,7 +300,7 @@ void CMainGame::CloseLevel()
     CSoundGameElts::Destroy();
     m_pLevelEditor.reset();
     m_pLevelContent.reset();
-    m_pSectors.reset();
+    m_pGameLevel.reset();
     // The level's items are gone: their trigger registrations, gameplay names and the groups left over
     // go too.
     ClearTriggers();
@@ -505,13 +505,13 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     // 11-12: the level object, the world and the level file; with the level editor on, the editor loads
     // the level in place of the game's own reading.
     EngineLogPrintf("game level load");
-    m_pSectors = std::make_unique<CGameLevel>();
-    m_pSectors->SetSpawnAnchorQueries(GetGameSpawnAnchorQueries());
-    m_pSectors->InstallAsSpawnRegistry();
+    m_pGameLevel = std::make_unique<CGameLevel>();
+    m_pGameLevel->SetSpawnAnchorQueries(GetGameSpawnAnchorQueries());
+    m_pGameLevel->InstallAsSpawnRegistry();
     m_pLevelContent = std::make_unique<CLevelContent>();
     if (m_pGameConfig->m_bLevelEditor)
     {
-        m_pLevelEditor = std::make_unique<CLevelEditor>(m_pSectors.get());
+        m_pLevelEditor = std::make_unique<CLevelEditor>(m_pGameLevel.get());
         m_pLevelEditor->Load(nLevelKind);
         if (std::unique_ptr<CKelvarWorld> pWorld = m_pLevelEditor->TakeWorld())
             m_pWorld = std::move(pWorld);
@@ -695,9 +695,9 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     request.pDefaultWorld = world;
     request.nLevelKind = nLevelKind;
     request.nSeed = m_nRandSeed;
-    m_pSectors->Load(*m_pLevelContent, request);
-    m_nRandSeed = m_pSectors->GetSeed();
-    if (std::unique_ptr<CKelvarWorld> pWorld = m_pSectors->TakeWorld())
+    m_pGameLevel->Load(*m_pLevelContent, request);
+    m_nRandSeed = m_pGameLevel->GetSeed();
+    if (std::unique_ptr<CKelvarWorld> pWorld = m_pGameLevel->TakeWorld())
         m_pWorld = std::move(pWorld);
 }
 
@@ -710,7 +710,7 @@ void CMainGame::CreateLevelSounds(int32_t nLevelKind)
     SoundEventBindings::Get().Clear();
     m_pAmbientSounds.reset();
     const char* pAssets = m_pLevelContent ? m_pLevelContent->GetDescription().sAssetsFile.c_str() : "";
-    m_pAmbientSounds = CreateLevelAmbientSounds(CGameDataXML::Get(), m_pSectors.get(), pAssets, nLevelKind);
+    m_pAmbientSounds = CreateLevelAmbientSounds(CGameDataXML::Get(), m_pGameLevel.get(), pAssets, nLevelKind);
 }
 
 void CMainGame::InitStatic()
@@ -736,7 +736,7 @@ void CMainGame::LoadLevelScript()
 {
     FreeLevelScript();
     // Beside the level file the load read, else beside the level kind's own path.
-    const char* pLevel = m_pSectors && m_pSectors->GetLevelFile()[0] ? m_pSectors->GetLevelFile() : m_sLevelPath;
+    const char* pLevel = m_pGameLevel && m_pGameLevel->GetLevelFile()[0] ? m_pGameLevel->GetLevelFile() : m_sLevelPath;
     char path[sizeof(m_sLevelPath)];
     if (!MakeLevelSidePath(path, sizeof(path), pLevel, ".zsc") || !PlatformFileExists(path))
         return; // the empty program
