@@ -15,6 +15,7 @@
 #include "app/startup/InstanceList.h"
 #include "app/frame/ScriptTickSync.h"
 #include "app/session/SessionFlow.h"
+#include "game/entities/session/MainGameValues.h"
 #include "online/FadeSlot.h"
 
 class CDisplay;
@@ -68,18 +69,12 @@ enum EFrameEvent : uint32_t
     e_FrameEventVideo2 = 0x10,
 };
 
-// Game states.
-enum EGameState : int32_t
-{
-    e_StateMenu = 0,        // a full-screen menu over the running game; never paused
-    e_StatePlay = 1,        // paused while a pause is requested
-    e_StateVideo = 2,       // full-screen video only
-    e_StateVideoOver = 3,   // video over the running game
-};
-
 class CMainGame
 {
 public:
+    // The game states are the main game's values (IMainGameValues::EState).
+    using enum IMainGameValues::EState;
+
     // Where the player options are applied: the sound manager's volumes now; the interface scale and the
     // brightness are kept for the user-interface manager and the renderer.
     class COptionsTarget;

@@ -188,7 +188,7 @@ void CMainGame::HandleDebugKeys()
             m_pCameraRig->Refresh(0);
     }
     // 3: the rest needs players (a level in play) and the level editor off.
-    if (!IsLevelLoaded() || m_nState.load() != e_StatePlay || dbg.bLevelEditorActive)
+    if (!IsLevelLoaded() || m_nState.load() != IMainGameValues::e_StatePlay || dbg.bLevelEditorActive)
         return;
     const bool bCheats = m_CheatSequence.IsUnlocked();
     // 4

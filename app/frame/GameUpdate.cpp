@@ -149,7 +149,7 @@ void CMainGame::Update()
     // 6: the menus: their update (not over a video), then their drawing.
     if (pMenus)
     {
-        if (m_nState.load() != e_StateVideoOver)
+        if (m_nState.load() != IMainGameValues::e_StateVideoOver)
         {
             pMenus->Update(m_pClock->m_fFrameTime);
             // The screens take their input while on top; one that closes hands the top to the screen
@@ -284,7 +284,7 @@ void CMainGame::UpdateGame()
     if (pSession)
         pSession->GetAmbientMusic().Update(dt);
     if (CScreenOverlay* pOverlay = CScreenOverlay::Get();
-        pOverlay && (m_nState.load() != e_StateMenu || (pSession && pSession->GetSessionMode() == 1)))
+        pOverlay && (m_nState.load() != IMainGameValues::e_StateMenu || (pSession && pSession->GetSessionMode() == 1)))
         pOverlay->Update(dt);
     PlacedObjectsFrameStep();
     CFireWaterGenerator::UpdateRain();
@@ -302,7 +302,7 @@ void CMainGame::UpdateGame()
     if (m_pAmbientSounds)
         m_pAmbientSounds->Update(dt);
     if (CCampManager* pCamp = CCampManager::Get())
-        if (m_nState.load() != e_StateMenu || (pSession && pSession->GetSessionMode() == 1))
+        if (m_nState.load() != IMainGameValues::e_StateMenu || (pSession && pSession->GetSessionMode() == 1))
         {
             pCamp->Update(dt);
         }
@@ -322,7 +322,7 @@ void CMainGame::UpdateGame()
 void CMainGame::UpdatePlayers()
 {
     // The players run for play only while playing unpaused.
-    const bool bSimulate = !(m_nFrameFlags.load() & e_FramePaused) && m_nState.load() == e_StatePlay;
+    const bool bSimulate = !(m_nFrameFlags.load() & e_FramePaused) && m_nState.load() == IMainGameValues::e_StatePlay;
     CGameSession::ForEachPlayer([bSimulate](CPersonnage& player) { player.Update(bSimulate); });
 }
 
@@ -390,7 +390,7 @@ void CMainGame::UpdateWorldInstances()
 
 void CMainGame::UpdateLevelStartFade()
 {
-    if (m_nState.load() == e_StateMenu && m_bSessionFlag)
+    if (m_nState.load() == IMainGameValues::e_StateMenu && m_bSessionFlag)
         return;
     if (m_bLevelStartFadeDone)
         return;

@@ -119,7 +119,6 @@ constexpr const char* kLevelPaths[] = {
     "Raids/wip/swamp00/save.xml",
     "Raids/wip/swamp00/save.xml",
 };
-constexpr int32_t kLevelKinds = 4;
 constexpr uint32_t kLoaderPollMs = 16;
 constexpr uint8_t kNoSessionPeer = 255;        // the local peer id outside a network session
 constexpr int32_t kEngineInstanceSlots = 9000;
@@ -190,10 +189,10 @@ void CMainGame::RequestClose(float fFadeSeconds, int32_t nCloseMode)
     m_nNextLevelKind = nCloseMode;
     if (nCloseMode == 1)
         GetGameLevels().SetRaidLevel(GetGameLevels().m_nRaidLevel);
-    m_nNextState = m_bIntroFlag ? e_StateVideoOver : e_StatePlay;
+    m_nNextState = m_bIntroFlag ? IMainGameValues::e_StateVideoOver : IMainGameValues::e_StatePlay;
     if (nCloseMode == 0)
     {
-        m_nNextState = e_StateMenu;
+        m_nNextState = IMainGameValues::e_StateMenu;
         m_nNextScreen = 0;
     }
     m_bSessionFlag = false;
@@ -415,7 +414,7 @@ bool CMainGame::LoadLevelPrelude(int32_t nLevelKind)
         Network::CNetworkSessions::Get().SetRaid(raids.GetCurrentRaidId());
         CreateLevelPathBlock();
     }
-    if (nLevelKind > 0 && nLevelKind < kLevelKinds)
+    if (nLevelKind > 0 && nLevelKind < IMainGameValues::e_LevelKindCount)
     {
         // Kind 3 takes the level of the level path block when it names one (the direct start's).
         const SLevelPathBlock* pBlock = GetLevelPathBlock();
@@ -434,7 +433,7 @@ bool CMainGame::LoadLevelPrelude(int32_t nLevelKind)
         else
             m_sLevelFolder[0] = '\0';
     }
-    else if (nLevelKind < 0 || nLevelKind >= kLevelKinds)
+    else if (nLevelKind < 0 || nLevelKind >= IMainGameValues::e_LevelKindCount)
     {
         LogPrintf("Level kind %d has no level: the menu level loads\n", nLevelKind);
         nLevelKind = 0;
@@ -689,7 +688,7 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     char world[1024];
     StringCopyBounded(world, sizeof(world), m_pGameConfig->m_sExportFolder);
     StringAppendBounded(world, sizeof(world), "/../../");
-    StringAppendBounded(world, sizeof(world), kLevelPaths[nLevelKind >= 0 && nLevelKind < kLevelKinds ? nLevelKind : 0]);
+    StringAppendBounded(world, sizeof(world), kLevelPaths[nLevelKind >= 0 && nLevelKind < IMainGameValues::e_LevelKindCount ? nLevelKind : 0]);
     SLevelLoadRequest request;
     request.pLevelPath = m_sLevelPath;
     request.pDefaultWorld = world;

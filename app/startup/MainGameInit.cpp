@@ -523,7 +523,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     {
         if (!LoadLevelWithLoadingScreen(3))
             return false; // logged by the load
-        SetState(e_StatePlay);
+        SetState(IMainGameValues::e_StatePlay);
         m_bSkipStarted = false;
         ReleaseVideoPlayer();
         return true;
@@ -531,7 +531,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     // The normal start: the menu level, state 0, screen 0 and the title-screen video.
     if (!LoadLevelWithLoadingScreen(0))
         return false; // logged by the load
-    SetState(e_StateMenu);
+    SetState(IMainGameValues::e_StateMenu);
     m_pMenuList->ClearStack();
     m_pMenuList->PushMenu(0, 1, 0);
     StartTransition(1);

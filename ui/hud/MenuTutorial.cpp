@@ -6,6 +6,7 @@
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
+#include "game/entities/session/MainGameValues.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -153,7 +154,7 @@ void CMenuTutorial::Open(CEIHM_MenuList& menus)
         menus.RemoveFromStack(kMenuIndex);
         return;
     }
-    SetMainGameState(kStateMenuOverGame);
+    SetMainGameState(IMainGameValues::e_StateMenu);
     s_Screen.bPlayVoice = true;
 }
 
@@ -192,7 +193,7 @@ void CMenuTutorial::Close(CEIHM_MenuList& menus, int32_t nCode)
     if (s_Screen.hooks.pfnStopVoice)
         s_Screen.hooks.pfnStopVoice();
     s_Screen.bPlayVoice = false;
-    SetMainGameState(kStatePlay);
+    SetMainGameState(IMainGameValues::e_StatePlay);
 }
 
 void CMenuTutorial::Draw(const CEIHM_MenuList& menus)

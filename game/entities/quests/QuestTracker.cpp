@@ -609,7 +609,7 @@ public:
         if (s_pScreens && s_pScreens->AreQuestLogsOn())
             WriteQuestLogs(state, pQuest);
         const bool bInPlay = MainGameGetState() == kPlayState;
-        if (bInPlay && MainGameGetLevelKind() == kCampLevelKind && s_pScreens && !s_pScreens->IsAnyScreenOpen())
+        if (bInPlay && MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp && s_pScreens && !s_pScreens->IsAnyScreenOpen())
             s_pScreens->OpenScreen(e_QuestScreenCamp);
         if (pQuest && state.nQuestState != e_QuestStateRunning && !m_bSummaryShown)
         {
@@ -678,7 +678,6 @@ private:
     }
 
     static constexpr int32_t kPlayState = 1;
-    static constexpr int32_t kCampLevelKind = 1;
 
     // The developer's view of the quest: who stands in the active triggers, the quest and its objectives.
     void WriteQuestLogs(const SQuestTrackerState& state, const SQuestRecord* pQuest) const

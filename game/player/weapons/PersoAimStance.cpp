@@ -33,7 +33,6 @@ constexpr int32_t kGoalAimKey = 36;
 constexpr int32_t kGoalMap = 40;
 constexpr int32_t kGoalCampScreens = 41;
 constexpr int32_t kMainStatePlay = 1;
-constexpr int32_t kLevelKindCamp = 1;
 constexpr int32_t kModeQuestTracker = 2;
 constexpr int32_t kModeMapScreen = 1;
 constexpr int32_t kMapScreen = 46;
@@ -216,7 +215,7 @@ void CPersonnage::UpdateScreenInputs()
         if (this == GetPlayerAt(0))
             shell.SetHudKeyboardMouse(IsKeyboardMouseMode());
     }
-    else if (PadGoalPressure(m_nPad, kGoalCampScreens) != 0.0f && MainGameGetLevelKind() == kLevelKindCamp)
+    else if (PadGoalPressure(m_nPad, kGoalCampScreens) != 0.0f && MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp)
         shell.OpenCampScreens(this);
     else if (MainGameGetGameMode() == kModeQuestTracker)
     {
