@@ -274,7 +274,7 @@ void CPersonnage::UpdateRadialChat()
         return;
     IPersoShell& shell = GetPersoShell();
     const CGameSession* pSession = CGameSession::Get();
-    if (PadGoalJustPressed(m_nPad, kGoalRadialChat) && pSession && pSession->GetSessionMode() == kChatSessionMode &&
+    if (PadGoalJustPressed(m_nPad, e_PadGoal_RadialChat) && pSession && pSession->GetSessionMode() == kChatSessionMode &&
         !MainGameIsMenuInStack(kRadialChatScreen))
     {
         shell.HandToScreen(kRadialChatPrepareScreen, uint8_t(m_nLocalIndex));

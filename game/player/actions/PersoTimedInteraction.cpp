@@ -22,8 +22,6 @@
 
 namespace
 {
-constexpr int32_t kGoalUse = 34;
-constexpr int32_t kGoalSprint = 26;
 constexpr float kTurnTolerance = 20.0f * kPi / 180.0f;
 constexpr float kTurnRate = 2.0f * kPi;
 constexpr float kFirstFrameAction = 0.01f;
@@ -153,9 +151,9 @@ void CPersonnage::UpdateTimedInteraction()
     }
     // 4: cancel and end.
     bool bEnd = m_Interact.fTotalTimer <= 0.0f || m_Interact.bFailed;
-    if (m_Interact.bReviving && !PadGoalHeld(m_nPad, kGoalUse) && !PadGoalJustPressed(m_nPad, kGoalUse))
+    if (m_Interact.bReviving && !PadGoalHeld(m_nPad, e_PadGoal_Use) && !PadGoalJustPressed(m_nPad, e_PadGoal_Use))
         bEnd = true;
-    if (PadGoalJustPressed(m_nPad, kGoalSprint))
+    if (PadGoalJustPressed(m_nPad, e_PadGoal_Sprint))
         bEnd = true;
     if (bEnd)
         EndInteraction();

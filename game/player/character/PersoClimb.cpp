@@ -16,7 +16,6 @@
 
 namespace
 {
-constexpr int32_t kGoalClimb = 26;
 constexpr int32_t kTuningClimbStamina = 110;      // "Perso Stamina, grimper (pourcentage 0-100)"
 constexpr int32_t kTuningClimbRecoverDelay = 111; // "Perso Stamina, grimper delai recover (en sec)"
 constexpr int32_t kTuningClimbWeightLimit = 151;  // "Poids, grimper limite poids(%)"
@@ -299,7 +298,7 @@ void CPersonnage::UpdateClimb()
 {
     if (m_nActionState == e_PersoState_Free)
     {
-        if (FindClimbSpot() && PadGoalHeld(m_nPad, kGoalClimb))
+        if (FindClimbSpot() && PadGoalHeld(m_nPad, e_PadGoal_Sprint))
             StartClimb();
         return;
     }

@@ -31,8 +31,6 @@ constexpr int32_t kTuningCampPenalty = 123;   // plus the difficulty
 constexpr int32_t kTuningRespawnTime = 126;   // "Perso mort coop temps réapparition"
 constexpr int32_t kStatLastStandDuration = 14;
 constexpr int32_t kStatHealingIngested = 17;
-constexpr int32_t kGoalUse = 34;
-constexpr int32_t kGoalFire = 23;
 constexpr int32_t kStatLastStandFireRate = 15;
 constexpr float kGiveUpHold = CPersonnage::kGiveUpHoldTime;
 constexpr const char* kGiveUpPromptText = "TEXT_PROMPT_GIVE_UP"; // the language files' name of its text
@@ -254,7 +252,7 @@ void CPersonnage::UpdateLastStand()
     case 4: // shooting with the sidearm, paced by the fire rate, toward the aim point
         if (const SVec3 d = m_vAimPoint - m_vLogical; d.x * d.x + d.z * d.z > 1.0f)
             m_fLastStandAimTarget = WrapAngle(std::atan2(d.x, d.z));
-        if (auto* pCode = dynamic_cast<CAimCode_FireArms*>(GetAimCode()); pCode && PadGoalHeld(m_nPad, kGoalFire))
+        if (auto* pCode = dynamic_cast<CAimCode_FireArms*>(GetAimCode()); pCode && PadGoalHeld(m_nPad, e_PadGoal_Fire))
         {
             const float fRate = m_pStats ? m_pStats->GetStat(kStatLastStandFireRate) : 1.0f;
             const float fNow = GetEngineClockTime();
@@ -307,7 +305,7 @@ void CPersonnage::UpdateLastStandCountdown(float T)
     if (m_bGiveUpPrompt)
     {
         DrawPrompt(CTextTable::GetTextId(kGiveUpPromptText), this, true, true);
-        if (PadGoalHeld(m_nPad, kGoalUse))
+        if (PadGoalHeld(m_nPad, e_PadGoal_Use))
         {
             m_fGiveUpHold += m_fFrameTime;
             m_nGiveUpDisplay = GetPersoShell().ShowHoldProgress(this, m_nGiveUpDisplay, std::fmin(GetGiveUpFill(), 1.0f));

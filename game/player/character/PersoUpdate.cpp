@@ -26,13 +26,11 @@ constexpr int32_t kDrawCharacterInstance = 162;
 constexpr int32_t kDrawApplyAppearance = 168;
 constexpr int32_t kMessagePosition = 12;
 constexpr int32_t kMessageDirection = 13;
-constexpr int32_t kGoalMenu = 16;
 constexpr int32_t kSessionPlay = 2;
 constexpr int32_t kMainStatePlay = 1;
 constexpr int32_t kStartCheckMode = 1;
 constexpr int32_t kRoleHost = 0;
 constexpr int32_t kParentKindSkipped = 4;
-constexpr int32_t kGoalUse = 34;
 constexpr float kLedgeProbeHalf = 40.0f;
 constexpr float kLedgeProbeLength = 20.0f;
 
@@ -224,7 +222,7 @@ void CPersonnage::Update(bool bSimulate)
         EndFrameAnimation();
     // 23: the last press of the use input.
     if (bOwned)
-        if (PadGoalJustPressed(m_nPad, kGoalUse))
+        if (PadGoalJustPressed(m_nPad, e_PadGoal_Use))
             m_fLastUsePress = GetEngineClockTime();
     // 24: the fall distance.
     if (m_vLogical.y < fHeightBefore)
@@ -481,7 +479,7 @@ void CPersonnage::FaceAttachParent()
 
 void CPersonnage::CheckPause()
 {
-    const bool bAsked = (PadGoalJustPressed(m_nPad, kGoalMenu) && !m_bPlacementCamera) || m_bPauseRequest;
+    const bool bAsked = (PadGoalJustPressed(m_nPad, e_PadGoal_Pause) && !m_bPlacementCamera) || m_bPauseRequest;
     if (bAsked && MainGameGetSessionState() == kSessionPlay && CLevelStartState::IsDone() &&
         MainGameGetState() == kMainStatePlay)
         MainGameOpenPauseMenu(m_nPad);

@@ -35,6 +35,7 @@
 #include "game/player/weapons/PersoWeaponTracker.h"
 #include "game/player/character/PlayerInfo.h"
 #include "net/NetworkObject.h"
+#include "game/player/character/PadGoals.h"
 
 class CAimCode;
 struct SAnimCustomKey;
@@ -721,7 +722,6 @@ public:
     static constexpr int32_t kDrawTalkEnd = 158;
     static constexpr int32_t kRadialChatScreen = 57;
     static constexpr int32_t kRadialChatPrepareScreen = 38;
-    static constexpr int32_t kGoalRadialChat = 44;
     static constexpr float kChatBubbleTime = 5.0f;
     static constexpr int32_t kMaxBubbleChars = 127;
     static constexpr int32_t kMaxPersonaChars = 64;

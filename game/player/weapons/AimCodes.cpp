@@ -534,7 +534,7 @@ void CAimCode_FireArms::UpdateAim()
     const int32_t nState = player.GetActionState();
     if (bInHands && nAmmoSlot >= 0 && GetLoaded() < nCapacity &&
         (nState == e_PersoState_Free || nState == e_PersoState_Aim) && m_nState != e_Reloading &&
-        PadGoalJustPressed(player.GetPadIndex(), kGoalReload))
+        PadGoalJustPressed(player.GetPadIndex(), e_PadGoal_Reload))
     {
         if (GetAmmunitionHeld() >= 1)
             StartReload();
@@ -546,8 +546,8 @@ void CAimCode_FireArms::UpdateAim()
     {
         const bool bAuto = player.GetStats() ? player.GetStats()->IsAutoFire() : (pWeapon && pWeapon->bAutoFire);
         const bool bTriggered = bInHands && m_fPoseWeight >= 1.0f &&
-                                (bAuto ? PadGoalHeld(player.GetPadIndex(), kGoalFire)
-                                       : PadGoalJustPressed(player.GetPadIndex(), kGoalFire));
+                                (bAuto ? PadGoalHeld(player.GetPadIndex(), e_PadGoal_Fire)
+                                       : PadGoalJustPressed(player.GetPadIndex(), e_PadGoal_Fire));
         bool bStarted = false;
         switch (m_nState)
         {

@@ -30,7 +30,6 @@
 
 namespace
 {
-constexpr int32_t kGoalFire = 23;
 constexpr uint16_t kEventItemUsed = 298;
 constexpr int32_t kStatExplosiveBoost = 34;
 constexpr int32_t kNockSounds = 148;     // 148..150
@@ -820,7 +819,7 @@ void CAimCode_Mine::UpdateAim()
         StopRows();
         // With a pad a mine is laid from the free state without aiming.
         const int32_t nPad = player.GetPadIndex();
-        const bool bFire = bAuto ? PadGoalHeld(nPad, kGoalFire) : PadGoalJustPressed(nPad, kGoalFire);
+        const bool bFire = bAuto ? PadGoalHeld(nPad, e_PadGoal_Fire) : PadGoalJustPressed(nPad, e_PadGoal_Fire);
         if (!player.IsKeyboardMouseMode() && bFire && player.GetActionState() == e_PersoState_Free)
             player.StartPlaceMine();
         return;

@@ -35,8 +35,6 @@ namespace
 {
 constexpr uint32_t kMeleeSphereColour = 0xFF0000; // the hit spheres of the melee collisions display
 constexpr int32_t kMainStatePlay = 1;
-constexpr int32_t kGoalSprint = 26;
-constexpr int32_t kGoalFinish = 34; // the use input asks for an offered finish move
 constexpr int32_t kMoveGoals[4] = {0, 1, 2, 3};
 constexpr int32_t kTuningMeleeRecoverDelay = 112; // "Perso Stamina, melee delai recover (en sec)"
 constexpr int32_t kTuningMeleeDamage = 114;       // "Perso Stamina, jauge 0 - melee facteur degats"
@@ -171,7 +169,7 @@ void CPersonnage::UpdateMelee()
         ApplyMeleeRootMotion();
         UpdateMeleeHits();
         TurnDuringAttack();
-        if (!m.pLatchedFinish && m_Finish.aProposals[0].pNpc && PadGoalJustPressed(m_nPad, kGoalFinish))
+        if (!m.pLatchedFinish && m_Finish.aProposals[0].pNpc && PadGoalJustPressed(m_nPad, e_PadGoal_Use))
         {
             m.pLatchedFinish = m_Finish.aProposals[0].pNpc;
             m.bLatchedPerfect = m_Finish.aProposals[0].bPerfect;
@@ -195,7 +193,7 @@ void CPersonnage::UpdateMelee()
         break;
     case e_MeleePhase_Finishing:
         m.fElapsed += m_fFrameTime;
-        if (!m.pLatchedFinish && m_Finish.aProposals[0].pNpc && PadGoalJustPressed(m_nPad, kGoalFinish))
+        if (!m.pLatchedFinish && m_Finish.aProposals[0].pNpc && PadGoalJustPressed(m_nPad, e_PadGoal_Use))
             RequestFinishMove(m_Finish.aProposals[0].pNpc, m_Finish.aProposals[0].bPerfect != 0);
         if (CancelMeleeByMove())
             return;
@@ -497,7 +495,7 @@ bool CPersonnage::CancelMeleeByMove()
     for (int32_t nGoal : kMoveGoals)
         bMove = bMove || PadGoalHeld(m_nPad, nGoal) || PadGoalJustPressed(m_nPad, nGoal);
     const bool bCancel = (pAttack && m_Melee.fElapsed > pAttack->fCanRunTime && bMove) ||
-                         PadGoalJustPressed(m_nPad, kGoalSprint);
+                         PadGoalJustPressed(m_nPad, e_PadGoal_Sprint);
     if (!bCancel)
         return false;
     SetActionState(e_PersoState_Free);
