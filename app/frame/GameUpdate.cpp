@@ -243,14 +243,14 @@ void CMainGame::UpdateGame()
     // 7: dynamic instances and lights, the world instances' passes.
     CollectDynamicInstances();
     GetGameEventRing().Tick(unpausedDt);
-    ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(4, 0); });
+    ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(CKelvarInstance::e_UpdateSlot_Lights, 0); });
     UpdateWorldInstances();
     if (m_nUpdateMode != 1)
-        ForEachGameObject([](CInstance_Game& object) { object.UpdateSlot(3, 4); });
+        ForEachGameObject([](CInstance_Game& object) { object.UpdateSlot(CKelvarInstance::e_UpdateSlot_Skeleton, CKelvarInstance::e_SkeletonPhase_Submit); });
     // 8: end of the instances' frame; the renderer asks the level's instances not drawn yet.
     if (CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable())
         pTable->FrameStep();
-    ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(6, 0); });
+    ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(CKelvarInstance::e_UpdateSlot_Overlays, 0); });
     CGameSession::ForEachPlayer([](CPersonnage& player) { player.UpdateInstance(); });
     if (CLevelRenderList* pRenderList = CLevelRenderList::Get(); pRenderList && m_nUpdateMode != 1)
         pRenderList->SubmitRequested();
@@ -378,13 +378,13 @@ void CMainGame::UpdateWorldInstances()
     const bool bPaused = (m_nFrameFlags.load() & e_FramePaused) != 0;
     if (!bPaused)
     {
-        ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(7, 0); });
+        ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(CKelvarInstance::e_UpdateSlot_Playback, 0); });
         UpdateEntityLayer();
     }
     ForEachGameObject([bPaused](CInstance_Game& object) {
-        object.UpdateSlot(3, 1);
+        object.UpdateSlot(CKelvarInstance::e_UpdateSlot_Skeleton, CKelvarInstance::e_SkeletonPhase_Build);
         if (!bPaused)
-            object.UpdateSlot(5, 0);
+            object.UpdateSlot(CKelvarInstance::e_UpdateSlot_Unpaused, 0);
     });
 }
 

@@ -160,7 +160,7 @@ void CFollowerInstance::Follow()
     CInstance_Game* pLeader = LeaderGamePart();
     if (!pLeader)
         return;
-    pLeader->UpdateSkeleton(1);
+    pLeader->UpdateSkeleton(CKelvarInstance::e_SkeletonPhase_Build);
     float m[12];
     pLeader->GetHelperMatrix(m, m_nHelper);
     m_vPosition = SVec3(m[9], m[10], m[11]);
@@ -260,7 +260,7 @@ bool CMorvaCameraInstance::HandleMessage(const SWorldEvent* pEvent)
     const char* pName = pEvent->m_nArgCount > 1 ? GetWorldEventText(pEvent->m_aArgs[1]) : nullptr;
     const int32_t nHelper = pName ? FindHelperIndex(pName) : -1;
     m_nHelper = nHelper < 0 ? 0 : nHelper;
-    UpdateSkeleton(1);
+    UpdateSkeleton(CKelvarInstance::e_SkeletonPhase_Build);
     UpdatePoints();
     CKelvarCamera::SetMode(0, kCameraTargetMode);
     CKelvarCamera::SetFixeMotion(0, m_vEye);
