@@ -7,6 +7,7 @@
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 #include "game/entities/session/MainGameValues.h"
+#include "ui/framework/MenuCodes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -165,7 +166,7 @@ void CMenuTutorial::Update(CEIHM_MenuList& menus)
     const SEntry* pEntry = GetEntry(s_Screen.nTutorial);
     if (!pEntry)
     {
-        Close(menus, kCodeBack);
+        Close(menus, kMenuCodeBack);
         return;
     }
     if (s_Screen.bPlayVoice)
@@ -181,14 +182,14 @@ void CMenuTutorial::Update(CEIHM_MenuList& menus)
     if (JustPressed(nPad, kGoalConfirm))
         Close(menus, kCodeOk);
     else if (JustPressed(nPad, kGoalCancel))
-        Close(menus, kCodeBack);
+        Close(menus, kMenuCodeBack);
 }
 
 void CMenuTutorial::Close(CEIHM_MenuList& menus, int32_t nCode)
 {
     if (!menus.RemoveFromStack(kMenuIndex))
         return;
-    if (nCode == kCodeBack && s_Screen.hooks.pfnPlaySound)
+    if (nCode == kMenuCodeBack && s_Screen.hooks.pfnPlaySound)
         s_Screen.hooks.pfnPlaySound(kSoundBack);
     if (s_Screen.hooks.pfnStopVoice)
         s_Screen.hooks.pfnStopVoice();

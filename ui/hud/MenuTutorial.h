@@ -16,7 +16,6 @@ public:
     static constexpr int32_t kTutorialCount = 25;
     static constexpr int32_t kMaxLines = 10;
     static constexpr int32_t kCodeOk = 0;
-    static constexpr int32_t kCodeBack = -2;
     static constexpr int32_t kGoalConfirm = 12;
     static constexpr int32_t kGoalCancel = 13;
     static constexpr int32_t kSoundBack = 693;

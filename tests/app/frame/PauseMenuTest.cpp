@@ -21,6 +21,7 @@
 #include "app/session/PlayerControls.h"
 #include "online/SaveXMLManager.h"
 #include "support/RunFolder.h"
+#include "ui/framework/MenuCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -251,7 +252,7 @@ TEST_F(PauseMenuLeaveTest, TheControlsButtonOpensTheControlsHub)
     m_game.Frame();
     ASSERT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
     EXPECT_EQ(CMenuChooseControls::GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
-    CMenuChooseControls::SelectMenu(menus, CMenuChooseControls::kCodeBack);
+    CMenuChooseControls::SelectMenu(menus, kMenuCodeBack);
     EXPECT_FALSE(menus.IsMenuInStack(CMenuChooseControls::kMenuIndex));
     EXPECT_EQ(menus.GetTopMenu(),
               m_game.GetLevelKind() != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart);
