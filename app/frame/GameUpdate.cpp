@@ -315,7 +315,7 @@ void CMainGame::UpdateGame()
         }
         m_pPhysics->StartStep(2.0f * unpausedDt);
     }
-    // 15
+    // 15: the sound listeners follow the cameras.
     UpdateSoundListeners(dt);
 }
 

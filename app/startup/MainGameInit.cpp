@@ -683,7 +683,7 @@ void CMainGame::InitResources()
         else
             flags.bLoaderDone.store(true);
     }
-    // 6
+    // 6: the language's texts and fonts.
     LoadLanguageResources();
 }
 
