@@ -105,10 +105,10 @@ float AngleDelta(float a, float b)
 
 void CPersonnage::EnterLastStand(int32_t nReason, const SVec3* pDirection)
 {
-    // 1
+    // 1: no fall while closing, while hits are ignored or when already down.
     if (MainGameIsClosing() || s_bIgnoreHits || m_nDown != 0)
         return;
-    // 2
+    // 2: life 0 and the last-stand state; the peers hear of it.
     SetLife(0.0f);
     m_fDyingTimer = 0.0f;
     m_nDown = nReason != 0 ? nReason : 1;
@@ -127,7 +127,7 @@ void CPersonnage::EnterLastStand(int32_t nReason, const SVec3* pDirection)
     }
     m_nLastStandFall = kAnimFallFirst + nSide;
     m_fLastStandTimer = GetAnimLength(m_nLastStandFall);
-    // 4
+    // 4: the last stand's values start afresh.
     m_vRequestedMove = {};
     m_fLastStandRatio = 1.0f;
     m_fLastShotTime = -100.0f;
@@ -514,10 +514,10 @@ void CPersonnage::UpdateLastStandPose()
                        (IsRemote() && m_nReplicatedActionState == e_PersoState_LastStand);
     if (!bDown || m_fLastStandAimTarget < 0.0f)
         return;
-    // 1
+    // 1: the aim heading eases toward its target.
     m_fLastStandAimHeading = WrapAngle(m_fLastStandAimHeading +
                                        AngleDelta(m_fLastStandAimHeading, m_fLastStandAimTarget) * kPoseBlend);
-    // 2
+    // 2: the pose time.
     AdvanceLastStandPoseTime();
     // 3: the two directional aims around the angle from the facing to the heading.
     const SVec3& f = m_Mover.GetFacing();
@@ -544,7 +544,7 @@ void CPersonnage::UpdateLastStandPose()
     m_LastStandPose.nSecond = pIds[1] + nOffset;
     m_LastStandPose.fWeight = std::fmod(c, kPi * 0.25f) / (kPi * 0.25f);
     ScreenPrintf("Perso LAST STAND : %s", bRight ? q.pRight : q.pLeft);
-    // 4
+    // 4: the aims' weights on their animation rows.
     if (CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr)
     {
         const int32_t anRows[2] = {3, 4};

@@ -84,14 +84,14 @@ void CPersonnage::UpdateAimStance()
         bAimWanted = bFireHeld = false;
         m_bFirePressed = 0;
     }
-    // 3
+    // 3: whether the aim ends, and firing.
     CAimCode* pCode = GetAimCode();
     const bool bEnds = !bAimWanted && !(pCode && pCode->WantsToKeepAiming());
     m_bFiring = bFireHeld && !bEnds ? 1 : 0;
     CAnimPlayer* pAnim = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr;
     if (m_nActionState == e_PersoState_Free)
     {
-        // 4
+        // 4: free: aiming starts unless it ends at once.
         m_pHoveredTarget = nullptr;
         if (!bEnds)
         {
@@ -106,7 +106,7 @@ void CPersonnage::UpdateAimStance()
     }
     else if (m_nActionState == e_PersoState_Aim)
     {
-        // 5
+        // 5: aiming: the debug line; the aim ends when asked.
         if (pAnim)
             ScreenPrintf("Perso Speed %f, anim %d, anim time %f", double(GetSpeed()), pAnim->GetCurrentAnim(0),
                             double(pAnim->GetTime(0)));
@@ -120,8 +120,8 @@ void CPersonnage::UpdateAimStance()
         }
     }
     else
-        m_Mover.SetStrafe(false); // 6
-    // 7
+        m_Mover.SetStrafe(false); // 6: any other state stops strafing.
+    // 7: the aim code's own update.
     if (pCode)
         pCode->UpdateAim();
 }
@@ -165,7 +165,7 @@ void CPersonnage::UpdateSprint()
         if (GetStamina() <= 0.0f && m_pStats)
             fWanted *= m_pStats->GetStaminaPenalty(CFileVar::GetValue(kTuningEmptyStaminaSprint));
     }
-    // 2
+    // 2: the maximum speed eases toward the wanted one.
     if (m_fCurrentMaxSpeed <= 0.0f)
         m_fCurrentMaxSpeed = fWanted;
     m_fCurrentMaxSpeed = Approach(m_fCurrentMaxSpeed, fWanted, kMaxSpeedRate * m_fFrameTime);

@@ -130,7 +130,7 @@ void CPersonnage::UpdateMelee()
             Vibrate(0.0f, 0.5f, 0.07f, 0.01f);
         }
     }
-    // 2-3
+    // 2-3: the attack dummy; the attack history forgets old presses and takes this frame's.
     UpdateAttackDummy();
     if (!m_pAttackHistory)
         return;
@@ -138,7 +138,7 @@ void CPersonnage::UpdateMelee()
         GetEngineClockTime() - m_pAttackHistory->GetLastEventTime() > SPersoMelee::kHistoryLife)
         m_pAttackHistory->Clear();
     m_pAttackHistory->Update();
-    // 4
+    // 4: attacks start only from the free or attack states, in play.
     if ((m_nActionState != e_PersoState_Free && m_nActionState != e_PersoState_MeleeAttack) ||
         MainGameGetState() != kMainStatePlay)
         return;
@@ -230,7 +230,7 @@ bool CPersonnage::ChooseComboAttack()
     CCharacterMessage* pTarget = FindMeleeTarget(vStick);
     if (pPrevious && !pTarget && pPrevious->IsDead())
         return false;
-    // 6
+    // 6: the view and stick headings (logged).
     const float fView = Heading(m_Mover.GetFacing());
     const float fStick = Heading(vStick);
     LogPrintf("Combo Angle Vue %d, angleJoy %d\n", int32_t(fView * kDegrees), int32_t(fStick * kDegrees));
@@ -278,7 +278,7 @@ bool CPersonnage::ChooseComboAttack()
     LogPrintf("Nb Attacks possible %d\n", nTotal);
     for (int32_t i = 0; i < nTotal; ++i)
         LogPrintf("attack index %d\n", anResults[i]);
-    // 8
+    // 8: the chosen attack of the combo set.
     m.nComboSet = nSet;
     m.nAttack = anResults[0];
     const SComboAttack& attack = pCombos->GetComboAttack(nSet, m.nAttack);
@@ -302,7 +302,7 @@ bool CPersonnage::ChooseComboAttack()
         m.bOutOfStamina = m_pStamina->Consume(fCost) ? 1 : 0;
         m_pStamina->SetRecoverDelay(CFileVar::GetValue(kTuningMeleeRecoverDelay));
     }
-    // 11
+    // 11: the attack state starts.
     m_vRootMove = {};
     SetActionState(e_PersoState_MeleeAttack);
     if (attack.bResetComboTimer)
@@ -361,7 +361,7 @@ bool CPersonnage::ChooseComboAttack()
         }
         PlaceAttackDummy();
     }
-    // 16
+    // 16: the attack's hit id, recorded in the game event ring.
     m.nHitId = NextHitId();
     RecordGameEvent(&GetGameEventRing(), m.nHitId, GetNetworkId(), m_WeaponTracker.GetItem(), -1, 255, m.bHeavy);
     return true;
