@@ -148,7 +148,7 @@ void CPersonnage::StartPicklock(int32_t nTarget)
         SetActionState(e_PersoState_Free);
         return;
     }
-    // 2
+    // 2: the picklock state starts on the target.
     m_Picklock.nTarget = nTarget;
     SetActionState(e_PersoState_Picklock);
     m_Picklock.fProgress = 0.0f;

@@ -394,7 +394,7 @@ CRookfieldCameraKillzone* CPersonnage::PlacementCamera()
 void CPersonnage::UpdatePlaceBuilding()
 {
     const SBuildingRecord* pBuilding = FindBuildingById(uint32_t(m_Placement.nBuildingId));
-    // 1
+    // 1: cancelled, or no building to place: the placement ends.
     if (PadGoalJustPressed(m_nPad, e_PadGoal_Cancel) || !pBuilding || pBuilding->meshes.size() < 2)
     {
         EndPlaceBuilding();

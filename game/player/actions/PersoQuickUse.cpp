@@ -137,7 +137,7 @@ bool CPersonnage::ApplyItemEffects(int32_t nIndex, int32_t nHandle)
             m_Equipment.SetInHands(e_Slot_LastStandWeapon);
         }
     }
-    // 2
+    // 2: a quick use starts from the free state only, or for a revival.
     if (m_nActionState != e_PersoState_Free && !bRevival)
         return false;
     bool bResult = m_nActionState == e_PersoState_Free && !bRevival;

@@ -47,7 +47,7 @@ float CPersonnage::PlayActionAnim(int32_t nAnim, bool bLoop, float fSpeed)
 
 void CPersonnage::StartInteraction(int32_t nMode, const SVec3& vTarget, int32_t nAnim)
 {
-    // 1
+    // 1: the interaction state starts.
     s_nSavedOverride = m_Interact.nOverride;
     SetActionState(e_PersoState_Interact);
     m_Interact.bReviving = 0;
@@ -55,7 +55,7 @@ void CPersonnage::StartInteraction(int32_t nMode, const SVec3& vTarget, int32_t 
     m_Interact.bEnded = 0;
     m_Interact.vTarget = vTarget;
     m_Mover.Reset(&m_Mover.GetFacing());
-    // 2
+    // 2: the action animation gives the interaction's time.
     const float fLength = PlayActionAnim(nAnim, false, 1.0f);
     m_Interact.fTotalTimer = fLength;
     m_Interact.nMode = nMode;
@@ -135,7 +135,7 @@ void CPersonnage::UpdateTimedInteraction()
 {
     const float dt = m_fFrameTime;
     m_fActionAnimTime += dt;
-    // 1-2
+    // 1-2: the player turns toward the target.
     const float aTarget[3] = {m_Interact.vTarget.x, m_Interact.vTarget.y, m_Interact.vTarget.z};
     float aFacing[3] = {m_Mover.GetFacing().x, m_Mover.GetFacing().y, m_Mover.GetFacing().z};
     uint8_t bReached = 0;

@@ -203,7 +203,7 @@ void CPersoVisibleInterface::OnFrame()
     }
     if (m_fThrowTimer > 0.0f)
         m_fThrowTimer = std::fmax(0.0f, m_fThrowTimer - dt);
-    // 2
+    // 2: the progress gauge.
     UpdateGauge(dt);
     // 3-4: without a fire bone in play the flame and spinning part stay idle; the light rig keeps its byte.
 }

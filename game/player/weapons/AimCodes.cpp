@@ -280,7 +280,7 @@ void CAimCode::UpdateStance()
         if (nBefore != nMove)
             pAnims->PlayLoop(nMove, 1.0f, 0, 0, 1.0f);
     }
-    // 4
+    // 4: a new stance animation is remembered.
     if (pAnims->GetCurrentAnim(0) != nBefore)
     {
         m_fLastStanceChange = fNow;
@@ -528,7 +528,7 @@ void CAimCode_FireArms::UpdateAim()
     const int32_t nCapacity = player.GetStats() ? player.GetStats()->GetItemCapacity() : (pWeapon ? pWeapon->nMagazineCapacity : 0);
     if (bAiming)
         UpdateStance();
-    // 1
+    // 1: the aim pose weight eases in while aiming or reloading.
     m_fPoseWeight = Approach(m_fPoseWeight, bAiming || m_nState == e_Reloading ? 1.0f : 0.0f, kPoseRate * dt);
     // 2: the reload input.
     const int32_t nState = player.GetActionState();
@@ -541,7 +541,7 @@ void CAimCode_FireArms::UpdateAim()
         else
             PlayDryClick();
     }
-    // 3-4
+    // 3-4: with the pose on, firing.
     if (m_fPoseWeight > 0.0f || m_nState == e_Reloading)
     {
         const bool bAuto = player.GetStats() ? player.GetStats()->IsAutoFire() : (pWeapon && pWeapon->bAutoFire);

@@ -305,7 +305,7 @@ void CAimCode_Longbow::UpdateAim()
     if (!player.IsLocallyOwned())
         return;
     const float dt = GetGameFrameTime();
-    // 1-3
+    // 1-3: the aim pose weight eases in while aiming or drawn.
     const bool bKeep = player.IsAiming() || m_nState > e_Drawn;
     m_fPoseWeight = Approach(m_fPoseWeight, bKeep ? 1.0f : 0.0f, kPoseRate * dt);
     if (!bKeep)
@@ -326,7 +326,7 @@ void CAimCode_Longbow::UpdateAim()
         m_nState = e_Drawing;
         return;
     }
-    // 4
+    // 4: the draw and release against the fire interval.
     const float fInterval = std::max(GetFireInterval(), 0.01f);
     const float s = std::max((player.GetKeyLength(e_AnimKey_ShootMiddle) + player.GetKeyLength(e_AnimKey_BowShootStart)) / fInterval, 0.01f);
     const bool bMayRelease = GetProjectileItem() >= 0 && player.IsFiring();

@@ -103,7 +103,7 @@ int32_t CPersonnage::GetDrawVariant(int32_t nAttachPoint) const
 
 void CPersonnage::UpdateWeaponSelection()
 {
-    // 1
+    // 1: only the owner, outside a finish move and a reload.
     const CAimCode* pCode = GetAimCode();
     if (!IsLocallyOwned() || m_nActionState == e_PersoState_FinishMove || (pCode && pCode->IsReloading()))
         return;
@@ -239,7 +239,7 @@ void CPersonnage::UpdateAimPoint()
         SetHoveredCharacter(nullptr);
         return;
     }
-    // 6
+    // 6: the pad's aim assist.
     UpdatePadAimAssist(vDirection);
 }
 
