@@ -24,7 +24,7 @@
 
 namespace
 {
-template <class T> CInstance_Game* Make(int64_t)
+template <class T> CInstance_Game* NewLevelObject(int64_t)
 {
     return new (std::nothrow) T();
 }
@@ -48,30 +48,30 @@ struct SGameObjectType
 };
 // The level objects' classes by type number.
 constexpr SGameObjectType kLevelTypes[] = {
-    {e_GameType_Plain, &Make<CInstance_Game>},
-    {e_GameType_NpcPath, &Make<CNpcPath>},
-    {e_GameType_GasContainer, &Make<CGazContainer>},
-    {e_GameType_SpawnerPolyline, &Make<CSpawnerPolyline>},
-    {e_GameType_CameraCollision, &Make<CCameraCollision>},
-    {e_GameType_VirtualNpcSpawner, &Make<CVirtualNpcSpawner>},
-    {e_GameType_PhysicInstance, &Make<CPhysicInstance>},
-    {e_GameType_Brambles, &Make<CRonces>},
+    {e_GameType_Plain, &NewLevelObject<CInstance_Game>},
+    {e_GameType_NpcPath, &NewLevelObject<CNpcPath>},
+    {e_GameType_GasContainer, &NewLevelObject<CGazContainer>},
+    {e_GameType_SpawnerPolyline, &NewLevelObject<CSpawnerPolyline>},
+    {e_GameType_CameraCollision, &NewLevelObject<CCameraCollision>},
+    {e_GameType_VirtualNpcSpawner, &NewLevelObject<CVirtualNpcSpawner>},
+    {e_GameType_PhysicInstance, &NewLevelObject<CPhysicInstance>},
+    {e_GameType_Brambles, &NewLevelObject<CRonces>},
     {e_GameType_Obstacle, &MakeObstacle},
     {e_GameType_ObstacleLarge, &MakeObstacle},
-    {e_GameType_CollisionPathfinding, &Make<CCollision_Pathfinding>},
-    {e_GameType_CameraInstance, &Make<CMorvaCameraInstance>},
-    {e_GameType_WrongPlace, &Make<CWrongPlace>},
-    {e_GameType_Follower, &Make<CFollowerInstance>},
-    {e_GameType_TaintedMeal, &Make<CTaintedMeal>},
+    {e_GameType_CollisionPathfinding, &NewLevelObject<CCollision_Pathfinding>},
+    {e_GameType_CameraInstance, &NewLevelObject<CMorvaCameraInstance>},
+    {e_GameType_WrongPlace, &NewLevelObject<CWrongPlace>},
+    {e_GameType_Follower, &NewLevelObject<CFollowerInstance>},
+    {e_GameType_TaintedMeal, &NewLevelObject<CTaintedMeal>},
     {e_GameType_Fire, &MakeSource<CFireWaterGenerator::e_Fire>},
-    {e_GameType_Well, &Make<CWaterDynamicGenerator>},
+    {e_GameType_Well, &NewLevelObject<CWaterDynamicGenerator>},
     {e_GameType_Fuel, &MakeSource<CFireWaterGenerator::e_Fuel>},
-    {e_GameType_Quest, &Make<CInstance_GameQuest>},
-    {e_GameType_Herb, &Make<CHerb>},
-    {e_GameType_ToxicCloud, &Make<CToxicCloud>},
+    {e_GameType_Quest, &NewLevelObject<CInstance_GameQuest>},
+    {e_GameType_Herb, &NewLevelObject<CHerb>},
+    {e_GameType_ToxicCloud, &NewLevelObject<CToxicCloud>},
     {e_GameType_Barricade, &MakeBarricade},
-    {e_GameType_FishZone, &Make<CFishZone>},
-    {e_GameType_SoundEnvironment, &Make<CSoundEnvironment>},
+    {e_GameType_FishZone, &NewLevelObject<CFishZone>},
+    {e_GameType_SoundEnvironment, &NewLevelObject<CSoundEnvironment>},
 };
 constexpr int64_t kTypesNamingNoClass[] = {
     e_GameType_Untyped10,   e_GameType_Untyped1052, e_GameType_Untyped1230, e_GameType_Untyped1250,

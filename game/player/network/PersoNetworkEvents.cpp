@@ -47,7 +47,7 @@ constexpr float kFlashThird = 0.3f;
 constexpr float kFlashRed = 0.5f;
 constexpr char kStyleByte = char(0xA4);
 
-constexpr const char* kReceiver = "CPersoComponent_NetworkEvent";
+constexpr const char* kEventComponentName = "CPersoComponent_NetworkEvent";
 
 CPersonnage* PlayerOf(const CGC_GenericInterface* pHalf)
 {
@@ -121,7 +121,7 @@ struct SEvent
     const uint8_t* Bytes() const { return static_cast<const uint8_t*>(pData); }
     template <class TRecord> bool Read(TRecord& record) const
     {
-        return NetworkRecord::Read(pData, nLength, record, kReceiver, nId);
+        return NetworkRecord::Read(pData, nLength, record, kEventComponentName, nId);
     }
 };
 
@@ -297,7 +297,7 @@ void ItemPickedUp(const SEvent& e)
     const int32_t nRecord = int32_t(transfer.m_PackList.GetPackedSize());
     if (e.nLength < nRecord)
     {
-        NetworkRecord::RefuseShort(kReceiver, e.nId, e.nLength, nRecord);
+        NetworkRecord::RefuseShort(kEventComponentName, e.nId, e.nLength, nRecord);
         return;
     }
     if (!transfer.m_PackList.Unpack(e.Bytes(), uint32_t(nRecord)))
@@ -554,14 +554,14 @@ void CPersoComponent_NetworkEvent::CDrawClass::ProcessNetworkEvent(uint16_t nEve
     case e_Event_Flashlight:
     {
         PersoRecords::SFlashlight record;
-        if (NetworkRecord::Read(pData, nLength, record, kReceiver))
+        if (NetworkRecord::Read(pData, nLength, record, kEventComponentName))
             pPlayer->ReceiveFlashlightByte(record.nOn);
         return;
     }
     case e_DrawEvent_Clock:
     {
         PersoRecords::SClock record;
-        if (NetworkRecord::Read(pData, nLength, record, kReceiver) &&
+        if (NetworkRecord::Read(pData, nLength, record, kEventComponentName) &&
             !Network::CNetworkSessions::Get().LocalPlayerHasRole(kRoleClock))
             GetPersoShell().ReadClockPacket(record.afClock);
         return;
@@ -569,7 +569,7 @@ void CPersoComponent_NetworkEvent::CDrawClass::ProcessNetworkEvent(uint16_t nEve
     case e_DrawEvent_Level:
     {
         PersoRecords::SLevel record;
-        if (!NetworkRecord::Read(pData, nLength, record, kReceiver))
+        if (!NetworkRecord::Read(pData, nLength, record, kEventComponentName))
             return;
         GetGameLevels().SetProfileLevel(record.nLevel);
         if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp)
@@ -583,7 +583,7 @@ void CPersoComponent_NetworkEvent::CDrawClass::ProcessNetworkEvent(uint16_t nEve
 void CPersoComponent_NetworkEvent::CDrawClass::PlaySound(const void* pData, int32_t nLength)
 {
     PersoRecords::SSound record;
-    if (!NetworkRecord::Read(pData, nLength, record, kReceiver))
+    if (!NetworkRecord::Read(pData, nLength, record, kEventComponentName))
         return;
     if (!std::isfinite(record.fVolume) || !std::isfinite(record.afPosition[0]) ||
         !std::isfinite(record.afPosition[1]) || !std::isfinite(record.afPosition[2]))

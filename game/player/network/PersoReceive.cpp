@@ -38,7 +38,7 @@ constexpr float kStunTimeInRain = 1.0f;
 constexpr float kStunRain = 0.3f;
 constexpr float kFocusLift = 200.0f;
 constexpr float kIdleBlend = 0.2f;
-constexpr const char* kReceiver = "CPersonnage::ReceiveNetworkEvent";
+constexpr const char* kReceiveName = "CPersonnage::ReceiveNetworkEvent";
 // Events that do nothing in their group (not passed on to the character layer).
 constexpr uint16_t kNoEffectOnEveryPeer[] = {30, 31, 32, 33, 39, 40};
 constexpr uint16_t kNoEffectOnOwner[] = {26, 128, 129, 131, 132, 139, 224, 225};
@@ -111,7 +111,7 @@ bool CPersonnage::ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32
     case e_Receive_Place:
     {
         SPlace place;
-        if (!NetworkRecord::Read(pData, nLength, place, kReceiver))
+        if (!NetworkRecord::Read(pData, nLength, place, kReceiveName))
             return true;
         if (!place.point.IsFinite())
             return Dropped(*this, nEventId, nLength, "no finite point");
@@ -123,7 +123,7 @@ bool CPersonnage::ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32
     case e_Receive_Explosion:
     {
         SExplosion explosion;
-        if (!NetworkRecord::Read(pData, nLength, explosion, kReceiver))
+        if (!NetworkRecord::Read(pData, nLength, explosion, kReceiveName))
             return true;
         if (!explosion.point.IsFinite())
             return Dropped(*this, nEventId, nLength, "no finite point");
@@ -143,7 +143,7 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
         if (ignored.nId == nEventId)
         {
             if (nLength < ignored.nBytes)
-                NetworkRecord::RefuseShort(kReceiver, nEventId, nLength, ignored.nBytes);
+                NetworkRecord::RefuseShort(kReceiveName, nEventId, nLength, ignored.nBytes);
             return true;
         }
     IPersoShell& shell = GetPersoShell();
@@ -170,7 +170,7 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
     case e_Receive_PingRequest:
     {
         SPingRequest request;
-        if (!NetworkRecord::Read(pData, nLength, request, kReceiver))
+        if (!NetworkRecord::Read(pData, nLength, request, kReceiveName))
             return true;
         const CGameEntityManager* pManager = CGameEntityManager::Get();
         if (pManager && pManager->FindByNetworkId(request.anValues[0]))
@@ -201,7 +201,7 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
         // The source answers with the requester's instance id first on the wire, then the amount served
         // (as it reads the request); reading the amount first took the requester's id for the amount.
         SDrinkAnswer answer;
-        if (!NetworkRecord::Read(pData, nLength, answer, kReceiver))
+        if (!NetworkRecord::Read(pData, nLength, answer, kReceiveName))
             return true;
         if (answer.value == 0 && m_Interact.bPendingGive)
             shell.PostNotification(kNotificationIcon, kNotificationText, nullptr);
@@ -211,7 +211,7 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
     case e_Receive_UseAnswer:
     {
         SUseAnswer answer;
-        if (!NetworkRecord::Read(pData, nLength, answer, kReceiver))
+        if (!NetworkRecord::Read(pData, nLength, answer, kReceiveName))
             return true;
         // The result follows the requester's id, as the source writes it.
         if (answer.value < 1)
@@ -221,7 +221,7 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
     case e_Receive_PositionRequest:
     {
         SPositionRequest request;
-        if (!NetworkRecord::Read(pData, nLength, request, kReceiver))
+        if (!NetworkRecord::Read(pData, nLength, request, kReceiveName))
             return true;
         const CNetworkInstance* pTarget = FindNetworkInstanceOfWorldInstance(request.nInstance);
         if (!pTarget)
@@ -257,7 +257,7 @@ void CPersonnage::ReceiveDrySource()
 void CPersonnage::ReceiveBarricadeRequest(const void* pData, int32_t nLength)
 {
     SBarricadeRequest request;
-    if (!NetworkRecord::Read(pData, nLength, request, kReceiver))
+    if (!NetworkRecord::Read(pData, nLength, request, kReceiveName))
         return;
     if (!request.IsFinite())
     {
@@ -290,7 +290,7 @@ void CPersonnage::ForgetBarricadeKinds()
 void CPersonnage::ReceiveBarricadePlacement(const void* pData, int32_t nLength)
 {
     SBarricadePlacement received;
-    if (!NetworkRecord::Read(pData, nLength, received, kReceiver))
+    if (!NetworkRecord::Read(pData, nLength, received, kReceiveName))
         return;
     if (!received.placement.IsFinite())
     {
