@@ -187,7 +187,7 @@ CMainGame::~CMainGame()
     }
     m_pAmbientSounds.reset();
     m_pLevelContent.reset();
-    m_pSectors.reset();
+    m_pGameLevel.reset();
     CMorvaInstanceTable::Destroy();
     m_pWorld.reset();
     // The world queries' mobile instances were the table's: a later game must not find them.
@@ -266,7 +266,7 @@ void CMainGame::RequestLevelClose(float fFadeSeconds, bool bLoad, int32_t nNextL
 
 bool CMainGame::IsSessionReady() const
 {
-    if (m_nState.load() != e_StatePlay)
+    if (m_nState.load() != IMainGameValues::e_StatePlay)
         return true;
     // In play the session is held only while a stacked screen blocks the game.
     return m_pMenuList && m_pMenuList->IsAnyOpenMenuBlocking();
@@ -298,16 +298,16 @@ uint32_t GetDefaultQuestId()
 void CMainGame::SetState(int32_t nState)
 {
     m_nState.store(nState);
-    if (nState == e_StatePlay)
+    if (nState == IMainGameValues::e_StatePlay)
     {
         // Play ends a video player left over.
         ReleaseVideoPlayer();
         m_bSkipStarted = false;
     }
-    if (!m_pSoundManager || nState == e_StateVideo)
+    if (!m_pSoundManager || nState == IMainGameValues::e_StateVideo)
         return;
     // Menus and play hear the game's sounds; a video over the game switches them to its context.
-    m_pSoundManager->m_nContext = nState == e_StateVideoOver ? 1 : 0;
+    m_pSoundManager->m_nContext = nState == IMainGameValues::e_StateVideoOver ? 1 : 0;
     m_pSoundManager->m_nStarted = 1;
 }
 
@@ -332,7 +332,7 @@ void CMainGame::OpenPauseMenu()
 void CMainGame::ReturnToPlay()
 {
     m_bPauseRequest.store(false);
-    SetState(e_StatePlay);
+    SetState(IMainGameValues::e_StatePlay);
 }
 
 uint32_t CMainGame::TakeFrameEventFlags(uint32_t nMask)

@@ -15,6 +15,7 @@
 #include "app/startup/InstanceList.h"
 #include "app/frame/ScriptTickSync.h"
 #include "app/session/SessionFlow.h"
+#include "game/entities/session/MainGameValues.h"
 #include "online/FadeSlot.h"
 
 class CDisplay;
@@ -68,18 +69,12 @@ enum EFrameEvent : uint32_t
     e_FrameEventVideo2 = 0x10,
 };
 
-// Game states.
-enum EGameState : int32_t
-{
-    e_StateMenu = 0,        // a full-screen menu over the running game; never paused
-    e_StatePlay = 1,        // paused while a pause is requested
-    e_StateVideo = 2,       // full-screen video only
-    e_StateVideoOver = 3,   // video over the running game
-};
-
 class CMainGame
 {
 public:
+    // The game states are the main game's values (IMainGameValues::EState).
+    using enum IMainGameValues::EState;
+
     // Where the player options are applied: the sound manager's volumes now; the interface scale and the
     // brightness are kept for the user-interface manager and the renderer.
     class COptionsTarget;
@@ -127,7 +122,7 @@ public:
     CThreadResourceLoader* GetLoader() const { return m_pLoader.get(); }
     // Level loads show the loading quiz (on) or the plain loading screen (off, the default).
     void SetLevelLoadingQuiz(bool bQuiz);
-    CGameLevel* GetGameLevel() const { return m_pSectors.get(); }
+    CGameLevel* GetGameLevel() const { return m_pGameLevel.get(); }
     // The in-game level editor of the loaded level (null without it); the game update runs its steps.
     CLevelEditor* GetLevelEditor() const { return m_pLevelEditor.get(); }
     void SetLevelEditor(std::unique_ptr<CLevelEditor> pEditor);
@@ -463,7 +458,7 @@ private:
     char m_sLevelPath[512] = {};
     char m_sLevelFolder[512] = {};
     std::unique_ptr<CKelvarWorld> m_pWorld;        // the level's world
-    std::unique_ptr<CGameLevel> m_pSectors;     // the level object, from the load to the close
+    std::unique_ptr<CGameLevel> m_pGameLevel;     // the level object, from the load to the close
     std::unique_ptr<CLevelEditor> m_pLevelEditor;  // with the level editor on only
     std::unique_ptr<CLevelContent> m_pLevelContent;
     std::unique_ptr<CAmbientSounds> m_pAmbientSounds; // the level's, from the load to the close

@@ -177,7 +177,7 @@ void CMainGame::HandleDebugKeys()
 {
     SDebugKeyState& dbg = GetDebugKeyState();
     dbg.nHelpLines = 0;
-    // 1
+    // 1: the cheat sequence.
     CheatSequenceStep();
     // 2: the level editor on and off, in editor mode only.
     if (m_pGameConfig->m_bLevelEditor && DebugKeyPressed(e_KeyBackspace))
@@ -188,10 +188,10 @@ void CMainGame::HandleDebugKeys()
             m_pCameraRig->Refresh(0);
     }
     // 3: the rest needs players (a level in play) and the level editor off.
-    if (!IsLevelLoaded() || m_nState.load() != e_StatePlay || dbg.bLevelEditorActive)
+    if (!IsLevelLoaded() || m_nState.load() != IMainGameValues::e_StatePlay || dbg.bLevelEditorActive)
         return;
     const bool bCheats = m_CheatSequence.IsUnlocked();
-    // 4
+    // 4: the debug mode on and off (F5).
     if (bCheats && DebugKeyPressed(e_KeyF5))
     {
         dbg.bDebugMode = !dbg.bDebugMode;

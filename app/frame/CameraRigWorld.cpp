@@ -64,7 +64,7 @@ public:
         const CMainGame* pGame = GetMainGame();
         const CEIHM_MenuList* pMenus = GetMenuList();
         // In play the session counts as ready only behind a blocking menu.
-        return (pGame && pGame->GetState() == e_StatePlay && pGame->IsSessionReady()) ||
+        return (pGame && pGame->GetState() == IMainGameValues::e_StatePlay && pGame->IsSessionReady()) ||
                (pMenus && pMenus->IsMenuInStack(kChatMenu));
     }
     bool IsGamePaused() const override

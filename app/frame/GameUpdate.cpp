@@ -128,16 +128,16 @@ void CMainGame::Update()
         const bool bActive = GetDebugKeyState().bLevelEditorActive;
         if (bActive)
             m_pLevelEditor->Update(m_pClock->m_fFrameTime);
-        if (m_pSectors)
-            m_pSectors->Update(m_pClock->m_fFrameTime);
+        if (m_pGameLevel)
+            m_pGameLevel->Update(m_pClock->m_fFrameTime);
         m_pLevelEditor->DrawHud(bActive);
     }
     else
     {
-        if (m_pSectors)
+        if (m_pGameLevel)
         {
-            m_pSectors->Update(m_pClock->m_fFrameTime);
-            m_pSectors->RefreshGrid();
+            m_pGameLevel->Update(m_pClock->m_fFrameTime);
+            m_pGameLevel->RefreshGrid();
         }
     }
     // 5: every job queued by the passes has run.
@@ -149,7 +149,7 @@ void CMainGame::Update()
     // 6: the menus: their update (not over a video), then their drawing.
     if (pMenus)
     {
-        if (m_nState.load() != e_StateVideoOver)
+        if (m_nState.load() != IMainGameValues::e_StateVideoOver)
         {
             pMenus->Update(m_pClock->m_fFrameTime);
             // The screens take their input while on top; one that closes hands the top to the screen
@@ -243,14 +243,14 @@ void CMainGame::UpdateGame()
     // 7: dynamic instances and lights, the world instances' passes.
     CollectDynamicInstances();
     GetGameEventRing().Tick(unpausedDt);
-    ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(4, 0); });
+    ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(CKelvarInstance::e_UpdateSlot_Lights, 0); });
     UpdateWorldInstances();
     if (m_nUpdateMode != 1)
-        ForEachGameObject([](CInstance_Game& object) { object.UpdateSlot(3, 4); });
+        ForEachGameObject([](CInstance_Game& object) { object.UpdateSlot(CKelvarInstance::e_UpdateSlot_Skeleton, CKelvarInstance::e_SkeletonPhase_Submit); });
     // 8: end of the instances' frame; the renderer asks the level's instances not drawn yet.
     if (CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable())
         pTable->FrameStep();
-    ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(6, 0); });
+    ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(CKelvarInstance::e_UpdateSlot_Overlays, 0); });
     CGameSession::ForEachPlayer([](CPersonnage& player) { player.UpdateInstance(); });
     if (CLevelRenderList* pRenderList = CLevelRenderList::Get(); pRenderList && m_nUpdateMode != 1)
         pRenderList->SubmitRequested();
@@ -284,7 +284,7 @@ void CMainGame::UpdateGame()
     if (pSession)
         pSession->GetAmbientMusic().Update(dt);
     if (CScreenOverlay* pOverlay = CScreenOverlay::Get();
-        pOverlay && (m_nState.load() != e_StateMenu || (pSession && pSession->GetSessionMode() == 1)))
+        pOverlay && (m_nState.load() != IMainGameValues::e_StateMenu || (pSession && pSession->GetSessionMode() == 1)))
         pOverlay->Update(dt);
     PlacedObjectsFrameStep();
     CFireWaterGenerator::UpdateRain();
@@ -302,7 +302,7 @@ void CMainGame::UpdateGame()
     if (m_pAmbientSounds)
         m_pAmbientSounds->Update(dt);
     if (CCampManager* pCamp = CCampManager::Get())
-        if (m_nState.load() != e_StateMenu || (pSession && pSession->GetSessionMode() == 1))
+        if (m_nState.load() != IMainGameValues::e_StateMenu || (pSession && pSession->GetSessionMode() == 1))
         {
             pCamp->Update(dt);
         }
@@ -315,14 +315,14 @@ void CMainGame::UpdateGame()
         }
         m_pPhysics->StartStep(2.0f * unpausedDt);
     }
-    // 15
+    // 15: the sound listeners follow the cameras.
     UpdateSoundListeners(dt);
 }
 
 void CMainGame::UpdatePlayers()
 {
     // The players run for play only while playing unpaused.
-    const bool bSimulate = !(m_nFrameFlags.load() & e_FramePaused) && m_nState.load() == e_StatePlay;
+    const bool bSimulate = !(m_nFrameFlags.load() & e_FramePaused) && m_nState.load() == IMainGameValues::e_StatePlay;
     CGameSession::ForEachPlayer([bSimulate](CPersonnage& player) { player.Update(bSimulate); });
 }
 
@@ -378,19 +378,19 @@ void CMainGame::UpdateWorldInstances()
     const bool bPaused = (m_nFrameFlags.load() & e_FramePaused) != 0;
     if (!bPaused)
     {
-        ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(7, 0); });
+        ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(CKelvarInstance::e_UpdateSlot_Playback, 0); });
         UpdateEntityLayer();
     }
     ForEachGameObject([bPaused](CInstance_Game& object) {
-        object.UpdateSlot(3, 1);
+        object.UpdateSlot(CKelvarInstance::e_UpdateSlot_Skeleton, CKelvarInstance::e_SkeletonPhase_Build);
         if (!bPaused)
-            object.UpdateSlot(5, 0);
+            object.UpdateSlot(CKelvarInstance::e_UpdateSlot_Unpaused, 0);
     });
 }
 
 void CMainGame::UpdateLevelStartFade()
 {
-    if (m_nState.load() == e_StateMenu && m_bSessionFlag)
+    if (m_nState.load() == IMainGameValues::e_StateMenu && m_bSessionFlag)
         return;
     if (m_bLevelStartFadeDone)
         return;

@@ -74,7 +74,7 @@ int32_t ScriptTickSync(IScriptTickPort& port, SScriptTickState& state, float fRe
         else
             flags &= static_cast<uint8_t>(~kStall);
     }
-    // 8
+    // 8: a stalled script holds the script pause.
     if (flags & kStall)
         flags |= kStallPause;
     else
@@ -115,7 +115,7 @@ int32_t ScriptTickSync(IScriptTickPort& port, SScriptTickState& state, float fRe
         }
     }
 
-    // 10-13
+    // 10-13: a stall's end lifts the pause, the queued events run and a due local tick is sent.
     if (port.GetStallEndValue() > 0)
         flags &= static_cast<uint8_t>(~kStallPause);
     port.ProcessQueuedEvents();

@@ -132,14 +132,14 @@ void CMainGame::StartTransition(int32_t nVideoKind)
     s_bVideoBlack = true;
     ReleaseVideoPlayer();
     const int32_t previous = m_nState.load();
-    if (previous != e_StateVideoOver)
-        m_nVideoReturnState = previous == e_StateVideo ? e_StateMenu : previous;
+    if (previous != IMainGameValues::e_StateVideoOver)
+        m_nVideoReturnState = previous == IMainGameValues::e_StateVideo ? IMainGameValues::e_StateMenu : previous;
     m_nVideoSubState = 0;
     m_nVideoIndex = 0;
     m_fIntroDelay = 0.0f;
     m_bSkipStarted = false;
     m_nVideoKind = nVideoKind;
-    m_nState.store(e_StateVideoOver);
+    m_nState.store(IMainGameValues::e_StateVideoOver);
     SetSoundFlags(m_pSoundManager.get(), 1, 1);
     SetMusicVolume(m_pSoundManager.get(), 0);
     if (nVideoKind == 2)
@@ -172,7 +172,7 @@ void CMainGame::PlayVideoState()
             FormatString255(name, pFile, m_nVideoIndex);
         else
             FormatString255(name, "%s", pFile);
-        s_bVideoOverlay = m_nState.load() != e_StateVideo;
+        s_bVideoOverlay = m_nState.load() != IMainGameValues::e_StateVideo;
         CKelvarVideo* pPlayer = nullptr;
         if (m_pVideoFactory)
         {
@@ -193,14 +193,14 @@ void CMainGame::PlayVideoState()
         {
             m_nSkipCountdown = kSkipDelayFrames;
             m_nVideoSubState = 1;
-            if (m_nState.load() == e_StateVideoOver)
+            if (m_nState.load() == IMainGameValues::e_StateVideoOver)
                 DrawBlackScreen();
             if (m_pSubtitles)
                 m_pSubtitles->Load(path);
             return; // the picture shows from the next frame
         }
         LogPrintf("Video %s could not be opened\n", path);
-        if (pPlayer && m_nState.load() == e_StateVideo)
+        if (pPlayer && m_nState.load() == IMainGameValues::e_StateVideo)
             pPlayer->Update(dt);
         m_nVideoIndex = -1;
         EndVideo();
@@ -361,14 +361,14 @@ void CMainGame::EndVideo()
     case 5:
     case 7:
         m_nVideoSubState = 0;
-        m_nState.store(e_StateMenu);
+        m_nState.store(IMainGameValues::e_StateMenu);
         SetSoundFlags(pSound, 0, 1);
         if (m_nVideoKind == 7)
             CFxRecord::Get().BunkerCrash();
         break;
     case 6:
         m_nVideoSubState = 0;
-        m_nState.store(e_StatePlay);
+        m_nState.store(IMainGameValues::e_StatePlay);
         m_bSkipStarted = false;
         ReleaseVideoPlayer();
         SetSoundFlags(pSound, 0, 1);

@@ -53,7 +53,7 @@ CAmbientSounds::CAmbientSounds(std::unique_ptr<IAmbientServices> pServices, cons
 }
 
 CAmbientSounds::CAmbientSounds(IAmbientServices* pServices, const CGameLevel* pSectors)
-    : m_pServices(pServices ? pServices : &m_DefaultServices), m_pSectors(pSectors)
+    : m_pServices(pServices ? pServices : &m_DefaultServices), m_pGameLevel(pSectors)
 {
     g_pAmbientSounds = this;
     const int32_t nCount = std::max(0, m_pServices->GetEnvironmentCount());
@@ -172,9 +172,9 @@ void CAmbientSounds::ApplyRules()
     bool bHaveSector = false;
     int8_t nColumn = -1, nRow = -1;
     float p[3];
-    if (m_pSectors && m_pServices->GetListenerPosition(p))
+    if (m_pGameLevel && m_pServices->GetListenerPosition(p))
     {
-        m_pSectors->GetSector(SVec3{p[0], p[1], p[2]}, &nColumn, &nRow);
+        m_pGameLevel->GetSector(SVec3{p[0], p[1], p[2]}, &nColumn, &nRow);
         bHaveSector = true;
     }
     for (int32_t i = 0; i < m_nRuleCount; ++i)

@@ -131,7 +131,7 @@ private:
     IAmbientServices m_DefaultServices;
     std::unique_ptr<IAmbientServices> m_pOwnedServices; // before the states that point into its records
     IAmbientServices* m_pServices;
-    const CGameLevel* m_pSectors;
+    const CGameLevel* m_pGameLevel;
     std::vector<SEnvironmentState> m_States;
     int32_t m_nDefault = -1;
     int32_t m_nCurrent = -1;

@@ -119,7 +119,6 @@ constexpr const char* kLevelPaths[] = {
     "Raids/wip/swamp00/save.xml",
     "Raids/wip/swamp00/save.xml",
 };
-constexpr int32_t kLevelKinds = 4;
 constexpr uint32_t kLoaderPollMs = 16;
 constexpr uint8_t kNoSessionPeer = 255;        // the local peer id outside a network session
 constexpr int32_t kEngineInstanceSlots = 9000;
@@ -190,10 +189,10 @@ void CMainGame::RequestClose(float fFadeSeconds, int32_t nCloseMode)
     m_nNextLevelKind = nCloseMode;
     if (nCloseMode == 1)
         GetGameLevels().SetRaidLevel(GetGameLevels().m_nRaidLevel);
-    m_nNextState = m_bIntroFlag ? e_StateVideoOver : e_StatePlay;
+    m_nNextState = m_bIntroFlag ? IMainGameValues::e_StateVideoOver : IMainGameValues::e_StatePlay;
     if (nCloseMode == 0)
     {
-        m_nNextState = e_StateMenu;
+        m_nNextState = IMainGameValues::e_StateMenu;
         m_nNextScreen = 0;
     }
     m_bSessionFlag = false;
@@ -300,7 +299,7 @@ void CMainGame::CloseLevel()
     CSoundGameElts::Destroy();
     m_pLevelEditor.reset();
     m_pLevelContent.reset();
-    m_pSectors.reset();
+    m_pGameLevel.reset();
     // The level's items are gone: their trigger registrations, gameplay names and the groups left over
     // go too.
     ClearTriggers();
@@ -415,7 +414,7 @@ bool CMainGame::LoadLevelPrelude(int32_t nLevelKind)
         Network::CNetworkSessions::Get().SetRaid(raids.GetCurrentRaidId());
         CreateLevelPathBlock();
     }
-    if (nLevelKind > 0 && nLevelKind < kLevelKinds)
+    if (nLevelKind > 0 && nLevelKind < IMainGameValues::e_LevelKindCount)
     {
         // Kind 3 takes the level of the level path block when it names one (the direct start's).
         const SLevelPathBlock* pBlock = GetLevelPathBlock();
@@ -434,7 +433,7 @@ bool CMainGame::LoadLevelPrelude(int32_t nLevelKind)
         else
             m_sLevelFolder[0] = '\0';
     }
-    else if (nLevelKind < 0 || nLevelKind >= kLevelKinds)
+    else if (nLevelKind < 0 || nLevelKind >= IMainGameValues::e_LevelKindCount)
     {
         LogPrintf("Level kind %d has no level: the menu level loads\n", nLevelKind);
         nLevelKind = 0;
@@ -505,13 +504,13 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     // 11-12: the level object, the world and the level file; with the level editor on, the editor loads
     // the level in place of the game's own reading.
     EngineLogPrintf("game level load");
-    m_pSectors = std::make_unique<CGameLevel>();
-    m_pSectors->SetSpawnAnchorQueries(GetGameSpawnAnchorQueries());
-    m_pSectors->InstallAsSpawnRegistry();
+    m_pGameLevel = std::make_unique<CGameLevel>();
+    m_pGameLevel->SetSpawnAnchorQueries(GetGameSpawnAnchorQueries());
+    m_pGameLevel->InstallAsSpawnRegistry();
     m_pLevelContent = std::make_unique<CLevelContent>();
     if (m_pGameConfig->m_bLevelEditor)
     {
-        m_pLevelEditor = std::make_unique<CLevelEditor>(m_pSectors.get());
+        m_pLevelEditor = std::make_unique<CLevelEditor>(m_pGameLevel.get());
         m_pLevelEditor->Load(nLevelKind);
         if (std::unique_ptr<CKelvarWorld> pWorld = m_pLevelEditor->TakeWorld())
             m_pWorld = std::move(pWorld);
@@ -689,15 +688,15 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     char world[1024];
     StringCopyBounded(world, sizeof(world), m_pGameConfig->m_sExportFolder);
     StringAppendBounded(world, sizeof(world), "/../../");
-    StringAppendBounded(world, sizeof(world), kLevelPaths[nLevelKind >= 0 && nLevelKind < kLevelKinds ? nLevelKind : 0]);
+    StringAppendBounded(world, sizeof(world), kLevelPaths[nLevelKind >= 0 && nLevelKind < IMainGameValues::e_LevelKindCount ? nLevelKind : 0]);
     SLevelLoadRequest request;
     request.pLevelPath = m_sLevelPath;
     request.pDefaultWorld = world;
     request.nLevelKind = nLevelKind;
     request.nSeed = m_nRandSeed;
-    m_pSectors->Load(*m_pLevelContent, request);
-    m_nRandSeed = m_pSectors->GetSeed();
-    if (std::unique_ptr<CKelvarWorld> pWorld = m_pSectors->TakeWorld())
+    m_pGameLevel->Load(*m_pLevelContent, request);
+    m_nRandSeed = m_pGameLevel->GetSeed();
+    if (std::unique_ptr<CKelvarWorld> pWorld = m_pGameLevel->TakeWorld())
         m_pWorld = std::move(pWorld);
 }
 
@@ -710,7 +709,7 @@ void CMainGame::CreateLevelSounds(int32_t nLevelKind)
     SoundEventBindings::Get().Clear();
     m_pAmbientSounds.reset();
     const char* pAssets = m_pLevelContent ? m_pLevelContent->GetDescription().sAssetsFile.c_str() : "";
-    m_pAmbientSounds = CreateLevelAmbientSounds(CGameDataXML::Get(), m_pSectors.get(), pAssets, nLevelKind);
+    m_pAmbientSounds = CreateLevelAmbientSounds(CGameDataXML::Get(), m_pGameLevel.get(), pAssets, nLevelKind);
 }
 
 void CMainGame::InitStatic()
@@ -736,7 +735,7 @@ void CMainGame::LoadLevelScript()
 {
     FreeLevelScript();
     // Beside the level file the load read, else beside the level kind's own path.
-    const char* pLevel = m_pSectors && m_pSectors->GetLevelFile()[0] ? m_pSectors->GetLevelFile() : m_sLevelPath;
+    const char* pLevel = m_pGameLevel && m_pGameLevel->GetLevelFile()[0] ? m_pGameLevel->GetLevelFile() : m_sLevelPath;
     char path[sizeof(m_sLevelPath)];
     if (!MakeLevelSidePath(path, sizeof(path), pLevel, ".zsc") || !PlatformFileExists(path))
         return; // the empty program

@@ -255,7 +255,7 @@ void CThreadResourceLoader::Run()
         if (pBatch)
             m_nDrawnFrames.fetch_add(1);
     } while (!(bLoadDone && !bBusy) && !m_bStop.load());
-    // 3
+    // 3: the loader is done: idle, past its first load.
     s_Flags.bBusy.store(false);
     s_Flags.bFirstLoad.store(false);
     s_Flags.bLoaderDone.store(true);

@@ -257,7 +257,7 @@ void CMainGame::ShowStartMenuError(int32_t nTextId, int32_t nValue, int32_t nPar
     OpenStartMenuPage(kStartMenuErrorPage, nTextId, nValue, nParameter);
     if (m_bInitialising)
     {
-        m_nNextState = e_StateMenu;
+        m_nNextState = IMainGameValues::e_StateMenu;
         m_nNextScreen = kStartMenuErrorPage;
     }
 }
@@ -273,7 +273,7 @@ void CMainGame::ShowStartMenuErrorValue(int32_t nValue, int32_t nParameter)
     OpenStartMenuPage(kStartMenuErrorPage, -1, nValue, nParameter);
     if (m_bInitialising)
     {
-        m_nNextState = e_StateMenu;
+        m_nNextState = IMainGameValues::e_StateMenu;
         m_nNextScreen = kStartMenuErrorPage;
     }
 }
@@ -332,7 +332,7 @@ void CMainGame::OpenStartMenuPage(int32_t nPage, int32_t nTextId, int32_t nValue
 void CMainGame::OpenScreen7()
 {
     m_bMenuLevelFlag = true;
-    m_nState.store(e_StateMenu);
+    m_nState.store(IMainGameValues::e_StateMenu);
     if (m_pSoundManager)
     {
         m_pSoundManager->m_nContext = 0;
@@ -344,7 +344,7 @@ void CMainGame::OpenScreen7()
 
 void CMainGame::ReturnToMenuState()
 {
-    m_nState.store(e_StateMenu);
+    m_nState.store(IMainGameValues::e_StateMenu);
     if (m_pSoundManager)
     {
         m_pSoundManager->m_nContext = 0;

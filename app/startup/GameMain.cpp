@@ -110,7 +110,7 @@ void TickSteamCallbacks()
     if (!pSound || !SteamMusicAvailable())
         return;
     const int32_t state = pGame->GetState();
-    if (state == e_StateVideo || state == e_StateVideoOver)
+    if (state == IMainGameValues::e_StateVideo || state == IMainGameValues::e_StateVideoOver)
         return;
     pSound->SetMusicVolume(SteamMusicPlaybackStatus() == 1 ? 0 : GetPlayerOptions().m_nMusicVolume);
 }

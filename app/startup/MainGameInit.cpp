@@ -26,7 +26,6 @@
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/scene/assets/SceneEngineModules.h"
-#include "app/frame/GameInstanceFactory.h"
 #include "app/level/LoadingScreenThread.h"
 #include "app/frame/WorldEventDispatch.h"
 #include "engine/foundation/debug/Log.h"
@@ -63,7 +62,9 @@
 #include "game/data/database/XmlDataSets.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/level/DebugDraw.h"
+#include "game/fx/FxInstances.h"
 #include "game/fx/FxLevelEffects.h"
+#include "game/levels/instances/GameObjectFactory.h"
 #include "game/levels/level/RaidList.h"
 #include "net/MatchMakingEvents.h"
 #include "net/NetworkLayer.h"
@@ -418,6 +419,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     // 15: the world-event callback of the script machine.
     ScriptSetNativeCallback(DispatchWorldEventCallback);
     SetWorldEventSoundManager(m_pSoundManager.get());
+    RegisterFxGameObjectTypes();
     SetGameObjectFactoryHandler(CreateGameObjectForInstance);
 
     // 16: the tuning values.
@@ -521,7 +523,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     {
         if (!LoadLevelWithLoadingScreen(3))
             return false; // logged by the load
-        SetState(e_StatePlay);
+        SetState(IMainGameValues::e_StatePlay);
         m_bSkipStarted = false;
         ReleaseVideoPlayer();
         return true;
@@ -529,7 +531,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     // The normal start: the menu level, state 0, screen 0 and the title-screen video.
     if (!LoadLevelWithLoadingScreen(0))
         return false; // logged by the load
-    SetState(e_StateMenu);
+    SetState(IMainGameValues::e_StateMenu);
     m_pMenuList->ClearStack();
     m_pMenuList->PushMenu(0, 1, 0);
     StartTransition(1);
@@ -681,7 +683,7 @@ void CMainGame::InitResources()
         else
             flags.bLoaderDone.store(true);
     }
-    // 6
+    // 6: the language's texts and fonts.
     LoadLanguageResources();
 }
 

@@ -1,4 +1,5 @@
 #include "game/camp/Ballistics.h"
+#include "engine/foundation/math/MathConstants.h"
 
 #include <cmath>
 
@@ -9,7 +10,7 @@ float GravityForRange(float fRange, float fSpeed)
     if (!(fRange > 0.0f) || !(fSpeed > 0.0f))
         return 0.0f;
     const float t = fRange / fSpeed;
-    const float fTan = std::tan(kLaunchDegrees * 3.14159265358979f / 180.0f);
+    const float fTan = std::tan(kLaunchDegrees * kPi / 180.0f);
     return 2.0f * (-kDropOverRange - fTan * fSpeed * t) / (t * t);
 }
 

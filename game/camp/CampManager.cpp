@@ -109,7 +109,7 @@ void CCampManager::SaveXML(tinyxml2::XMLDocument& document)
         message.pDocument = &document;
         pCamp->SendGameplayMessage(kMessageSaveXml, &message, int32_t(sizeof(message)));
     }
-    if (MainGameGetLevelKind() == kCampLevelKind)
+    if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp)
         SaveMines(document, nullptr);
 }
 
@@ -122,7 +122,7 @@ void CCampManager::LoadXML(tinyxml2::XMLDocument& document)
         message.pDocument = &document;
         pCamp->SendGameplayMessage(kMessageLoadXml, &message, int32_t(sizeof(message)));
     }
-    if (MainGameGetLevelKind() == kCampLevelKind)
+    if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp)
         LoadMines(document, nullptr);
 }
 

@@ -89,7 +89,6 @@ public:
     // The camp save: gameplay message 130 (131 to load) with {document, no parent} to the camp entity,
     // whose components write (read) their elements; in the camp level (kind 1) the mines follow
     // (SaveMines, LoadMines in game/camp/Mine.h).
-    static constexpr int32_t kCampLevelKind = 1;
     static constexpr int32_t kMessageSaveXml = 130;
     static constexpr int32_t kMessageLoadXml = 131;
     void SaveXML(tinyxml2::XMLDocument& document);

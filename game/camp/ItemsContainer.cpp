@@ -12,6 +12,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/entity/InteractionMessages.h"
 #include "game/entities/entity/LifeComponent.h"
+#include "game/entities/network/EventRecord.h"
 
 #include <cmath>
 #include <cstdio>
@@ -112,13 +113,13 @@ void CGameComponent_ItemsContainer::FillSlots()
 
 void CGameComponent_ItemsContainer::Unlock(const void* pData, int32_t nLength)
 {
-    if (nLength != kUnlockEventBytes || !pData)
+    int32_t nPlayer = -1;
+    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
+    if (nLength != kUnlockEventBytes || !in.ReadI32(nPlayer))
     {
         LogPrintf("Items container: an unlock of %d bytes is refused\n", nLength);
         return;
     }
-    int32_t nPlayer = -1;
-    std::memcpy(&nPlayer, pData, sizeof(nPlayer));
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pPlayer = pManager && nPlayer >= 0 ? pManager->FindByNetworkId(nPlayer) : nullptr;
     SEntityPosition at;

@@ -22,6 +22,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/CharacterMessage.h"
+#include "game/entities/network/EventRecord.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkRights.h"
 
@@ -175,12 +176,12 @@ void CGameComponent_Mine::CGameplayClass::PickUp(const void* pData, int32_t nLen
     if (!pEntity || !pEntity->IsSimulatedHere())
         return;
     int32_t nPicker = -1;
-    if (!pData || nLength < int32_t(sizeof(nPicker)))
+    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
+    if (!in.ReadI32(nPicker))
     {
         LogPrintf("Mine %d: a pick-up of %d bytes is dropped\n", pEntity->GetNetworkId(), nLength);
         return;
     }
-    std::memcpy(&nPicker, pData, sizeof(nPicker));
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pPicker = pManager && nPicker >= 0 ? pManager->FindByNetworkId(nPicker) : nullptr;
     if (!pPicker || pPicker->GetEntityType() != kMinePickerEntityType)

@@ -108,7 +108,7 @@ bool IsLevelSeen()
     const CGameSession* pSession = CGameSession::Get();
     if (pSession && pSession->GetPlayerCount() > 0)
         return true;
-    return MainGameGetLevelKind() == 0;
+    return MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu;
 }
 } // namespace
 

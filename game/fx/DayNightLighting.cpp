@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr float kDegreesToRadians = 2.0f * 3.1415927f / 360.0f;
 constexpr float kRadiansToDegrees = 57.295776f;
 constexpr float kTurnsToRadians = 6.28f / 360.0f; // degrees as the lights manager's angles take them
 constexpr float kNoFog = 10000000.0f;
@@ -155,7 +154,7 @@ SDayNightLight ComputeDayNightLight(float h, float fCloud, bool bNoFog)
     }
     const float g = HeadingFromDirection(horizontal);
     out.fPitch = -e * kRadiansToDegrees * kTurnsToRadians;
-    out.fHeading = (6.2831855f - g + 90.0f) * kRadiansToDegrees * kTurnsToRadians;
+    out.fHeading = (kTwoPi - g + 90.0f) * kRadiansToDegrees * kTurnsToRadians;
 
     // Clouds pull the sun toward half its grey and at most half its strength, the ambient toward grey.
     const float c = std::clamp(fCloud, 0.0f, 1.0f);

@@ -22,6 +22,7 @@
 #include "game/fx/FxWaterSplash.h"
 #include "game/fx/WaterLevels.h"
 #include "game/levels/objects/ExplosionBlast.h"
+#include "game/entities/presentation/GameDrawLayers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,6 @@ constexpr int32_t kBlastFlameTexture = 0x1003d;
 constexpr int32_t kBlastFlashTexture = 0x1002a;
 constexpr int32_t kBlastStreakTexture = 0x10020;
 constexpr float kBlastStreakUv[4] = {0.390625f, 0.09375f, 0.609375f, 0.90625f};
-constexpr int32_t kBlastStreakLayer = 7;
 constexpr float kBlastDebrisTrailStep = 40.0f;
 constexpr int32_t kBlastHeatHazeTexture = 0x10007;
 constexpr int32_t kBlastHeatHazeBlendDrawn = 6; // drawn by its update: layer 26
@@ -43,7 +43,6 @@ constexpr int32_t kBlastHeatHazeBlendPool = 4;  // drawn by the pool: layer 25
 constexpr float kBlastHeatHazeTowardCamera = 200.0f;
 constexpr uint32_t kBlastShockwaveTexture = 0x10000;
 constexpr uint32_t kBlastShockwaveGlowTexture = 0x10007;
-constexpr int32_t kBlastShockwaveLayer = 25;
 constexpr int32_t kBlastShockwaveWholeScreen = 1; // the quads' corners are fractions of the whole display
 constexpr float kBlastShockwaveLife = 1.0f;
 constexpr float kBlastShockwaveReach = 3000.0f;   // a large explosion's shockwave: near the camera target
@@ -356,7 +355,7 @@ void SpawnFlyingPieces(const float* P, bool bMedium)
 void DrawFireStreak(const float* P, const float* D, float fScale, uint8_t g)
 {
     DrawList* pLists = DrawList::Get();
-    DrawCommand* pCommand = pLists ? pLists->NewCommand(1, e_DrawLayers, kBlastStreakLayer) : nullptr;
+    DrawCommand* pCommand = pLists ? pLists->NewCommand(1, e_DrawLayers, e_GameLayer_Billboards) : nullptr;
     if (!pCommand)
         return;
     pCommand->m_fX = P[0], pCommand->m_fY = P[1], pCommand->m_fZ = P[2];
@@ -727,7 +726,7 @@ void ExplosionShockwaveUpdate(SFxParticle* p)
                                       {1.0f, 1.0f, 0.0f, 1.0f, 1.0f, nWave},
                                       {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, nWave}};
     if (DrawCommand* pWave =
-            DrawScreenQuad(aWave, kBlastShockwaveTexture, 0, kBlastShockwaveLayer, kBlastShockwaveWholeScreen, 0))
+            DrawScreenQuad(aWave, kBlastShockwaveTexture, 0, e_DrawLayerDeform, kBlastShockwaveWholeScreen, 0))
     {
         float C[3] = {0.0f, 0.0f, 0.0f}, O[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         CKelvarCamera::GetPosition(0, C);
@@ -750,7 +749,7 @@ void ExplosionShockwaveUpdate(SFxParticle* p)
                                       {uv[0] + w, uv[1] + h, 0.0f, 1.0f, 1.0f, kGlow},
                                       {uv[0], uv[1] + h, 0.0f, 0.0f, 1.0f, kGlow}};
     if (DrawCommand* pGlow =
-            DrawScreenQuad(aGlow, kBlastShockwaveGlowTexture, 1, kBlastShockwaveLayer, kBlastShockwaveWholeScreen, 0))
+            DrawScreenQuad(aGlow, kBlastShockwaveGlowTexture, 1, e_DrawLayerDeform, kBlastShockwaveWholeScreen, 0))
         pGlow->m_fX = P[0], pGlow->m_fY = P[1], pGlow->m_fZ = P[2];
 }
 

@@ -14,6 +14,7 @@
 #include "engine/scene/material/Semantic.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxParticles.h"
+#include "game/entities/presentation/GameDrawLayers.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,7 +22,6 @@
 namespace
 {
 constexpr float kFireTwoPi = 6.28f; // the emitters' angle range
-constexpr int32_t kFireStripLayer = 21;
 constexpr int32_t kFireStripCorners = 36;
 constexpr uint32_t kFireSlotMask = 0xFFFFFF;
 
@@ -205,7 +205,7 @@ DynamicDraw* DrawFlameStrip(const float* P, float w, float h, int32_t nTexture, 
                             float fSway, uint32_t nColour, bool bAdditive, float fBottom, float fMiddle, float fInner)
 {
     DrawList* pLists = DrawList::Get();
-    DrawCommand* pCommand = pLists ? pLists->NewCommand(1, e_DrawLayers, kFireStripLayer) : nullptr;
+    DrawCommand* pCommand = pLists ? pLists->NewCommand(1, e_DrawLayers, e_GameLayer_FireStrips) : nullptr;
     if (!pCommand)
         return nullptr;
     pCommand->m_fX = P[0], pCommand->m_fY = P[1], pCommand->m_fZ = P[2];

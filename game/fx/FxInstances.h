@@ -6,3 +6,7 @@
 ROOKFIELD_GAME_OBJECT_CLASS(CFX_WaterLevelInstance);
 ROOKFIELD_GAME_OBJECT_CLASS(CFX_Instance_WaterSplash);
 ROOKFIELD_GAME_OBJECT_CLASS(CFX_PartGenerator);
+
+// Hands the effect objects' game types (water level, water splash, particle generator) to the game-object
+// factory (game/levels/instances/GameObjectFactory.h). The shell calls it once at start-up.
+void RegisterFxGameObjectTypes();

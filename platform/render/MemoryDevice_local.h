@@ -23,6 +23,13 @@
 #include <deque>
 #include <mutex>
 #include <unordered_set>
+
+// The printf-style checks of the device's message formats, where the compiler has them.
+#if defined(__GNUC__)
+#define MEMORY_DEVICE_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define MEMORY_DEVICE_PRINTF(fmt, args)
+#endif
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,7 +167,7 @@ public:
             m_pBackend->Forget(names);
     }
 
-    void Message(uint32_t severity, const char* pFormat, ...) __attribute__((format(printf, 3, 4)));
+    void Message(uint32_t severity, const char* pFormat, ...) MEMORY_DEVICE_PRINTF(3, 4);
     std::vector<SDeviceMessage> Messages() const;
     void ClearMessages();
     void SetEcho(bool b) { m_bEcho = b; }

@@ -254,14 +254,14 @@ TEST_F(MainGameFrameTest, InitEndsInTheMenuStateWithScreenZeroOpen)
 {
     CMainGame& game = MakeGame(true);
     EXPECT_FALSE(game.IsInitialising());
-    EXPECT_EQ(game.GetState(), e_StateVideoOver) << "the title video plays over the menu level";
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateVideoOver) << "the title video plays over the menu level";
     EXPECT_EQ(game.GetVideoKind(), 1);
     // No video files here: the title video and the intro end at once, and the menu state follows.
     game.SetFrameTimeSource(&m_frames20);
     game.Frame();
     EXPECT_EQ(game.GetVideoKind(), 2);
     game.Frame();
-    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
     EXPECT_EQ(game.GetLevelKind(), 0);
     ASSERT_NE(GetMenuList(), nullptr);
     EXPECT_EQ(GetMenuList()->GetTopMenu(), 0);
@@ -292,7 +292,7 @@ TEST_F(MainGameFrameTest, PausedPlayKeepsGameTimeAndVideoStateSkipsTheHandOff)
 {
     CMainGame& game = MakeGame(true);
     game.SetFrameTimeSource(&m_frames20);
-    game.SetState(e_StatePlay);
+    game.SetState(IMainGameValues::e_StatePlay);
     game.Frame();
     const double playing = game.GetClock().m_dGameTime;
     EXPECT_NEAR(playing, 0.02, 1e-6);
@@ -307,13 +307,13 @@ TEST_F(MainGameFrameTest, PausedPlayKeepsGameTimeAndVideoStateSkipsTheHandOff)
     EXPECT_EQ(game.GetClock().m_dGameTime, pausedAt);
 
     int presents = GetPresentCount();
-    game.SetState(e_StateVideo);
+    game.SetState(IMainGameValues::e_StateVideo);
     game.Frame();
     EXPECT_EQ(GetPresentCount(), presents) << "the full-screen video state has no render hand-off";
-    game.SetState(e_StateVideoOver);
+    game.SetState(IMainGameValues::e_StateVideoOver);
     ASSERT_NE(game.GetSoundManager(), nullptr);
     EXPECT_EQ(game.GetSoundManager()->m_nContext, 1) << "a video over the game takes the sound context";
-    game.SetState(e_StateMenu);
+    game.SetState(IMainGameValues::e_StateMenu);
     EXPECT_EQ(game.GetSoundManager()->m_nContext, 0);
     EXPECT_EQ(game.GetSoundManager()->m_nStarted, 1);
     game.Frame();
@@ -421,7 +421,7 @@ TEST_F(MainGameFrameTest, LevelCloseRunsAfterItsFadeThenLoadsOrQuits)
 {
     CMainGame& game = MakeGame(true);
     game.SetFrameTimeSource(&m_frames20);
-    game.RequestLevelClose(0.05f, true, 2, e_StatePlay, 7, false);
+    game.RequestLevelClose(0.05f, true, 2, IMainGameValues::e_StatePlay, 7, false);
     game.Frame();
     game.Frame();
     EXPECT_TRUE(game.IsCloseRequested()) << "0.04 s of a 0.05 s fade";
@@ -431,16 +431,16 @@ TEST_F(MainGameFrameTest, LevelCloseRunsAfterItsFadeThenLoadsOrQuits)
     EXPECT_EQ(m_recorder->Count("CMainGame::CloseLevel"), 1);
     EXPECT_TRUE(game.TakeFrameEventFlags(e_FrameEventClose) & e_FrameEventClose);
     EXPECT_EQ(game.GetLevelKind(), 2);
-    EXPECT_EQ(game.GetState(), e_StatePlay);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StatePlay);
     EXPECT_EQ(GetMenuList()->GetTopMenu(), 45) << "screen 45 after every level change";
     EXPECT_FALSE(GetMenuList()->IsMenuInStack(7)) << "the next screen opens only in the menu state";
 
-    game.RequestLevelClose(0.0f, true, 0, e_StateMenu, 3, false);
+    game.RequestLevelClose(0.0f, true, 0, IMainGameValues::e_StateMenu, 3, false);
     EXPECT_EQ(game.Frame(), 0);
-    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
     EXPECT_TRUE(GetMenuList()->IsMenuInStack(3));
 
-    game.RequestLevelClose(0.0f, false, 0, e_StateMenu, 0, true);
+    game.RequestLevelClose(0.0f, false, 0, IMainGameValues::e_StateMenu, 0, true);
     EXPECT_EQ(game.Frame(), 1) << "quit after close ends the main loop";
 }
 

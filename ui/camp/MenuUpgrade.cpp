@@ -5,6 +5,7 @@
 #include "game/data/database/TextTable.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
+#include "ui/framework/MenuCodes.h"
 
 namespace
 {
@@ -144,7 +145,7 @@ void CMenuUpgrade::Update(CEIHM_MenuList& menus)
     }
     if (CGameMenu::IsGoalJustPressed(kGoalCancel) || CGameMenu::IsGoalJustPressed(kGoalPause))
     {
-        SelectMenu(menus, kCodeBack);
+        SelectMenu(menus, kMenuCodeBack);
         return;
     }
     if (CGameMenu::IsGoalJustPressed(kGoalUp))
@@ -162,7 +163,7 @@ void CMenuUpgrade::Update(CEIHM_MenuList& menus)
 
 void CMenuUpgrade::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
 {
-    if (nCode != kCodeBack && !IsButtonShown(nCode))
+    if (nCode != kMenuCodeBack && !IsButtonShown(nCode))
     {
         LogPrintf("Pause menu: button %d is not shown\n", nCode);
         return;

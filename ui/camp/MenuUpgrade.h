@@ -15,7 +15,6 @@ class CMenuUpgrade
 {
 public:
     static constexpr int32_t kMenuIndex = 7;
-    static constexpr int32_t kCodeBack = -2;
     // Paddle goals read by the menu (the menus' pad table: up, down, confirm, back) and the pause goal.
     static constexpr int32_t kGoalUp = CGameMenu::kGoalUp;
     static constexpr int32_t kGoalDown = CGameMenu::kGoalDown;

@@ -8,6 +8,7 @@
 #include "engine/foundation/text/ZorvFont.h"
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/frame/SpriteBatch.h"
+#include "game/entities/presentation/GameDrawLayers.h"
 
 namespace
 {
@@ -16,7 +17,6 @@ std::atomic<uint32_t> s_nMissingFontLogged{0};
 
 CEIHM_DrawInterface* s_pInstalled = nullptr; // set at start-up, before the threads that draw
 
-constexpr int32_t kDrawInterfaceQuadLayer = 8;      // the frame's 2D list
 constexpr int32_t kDrawInterfaceWholeDisplay = 1;   // the quad's corners are fractions of the whole display
 
 // The display's height in design units (the design width across the display).
@@ -131,7 +131,7 @@ void CEIHM_DrawInterface::DrawQuad(float x, float y, float fWidth, float fHeight
     const float t = (y + a) / s, b = (y + fHeight + a) / s;
     const float aCorners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
     const float aTexels[4][2] = {{aUv[0], aUv[1]}, {aUv[2], aUv[1]}, {aUv[0], aUv[3]}, {aUv[2], aUv[3]}};
-    SubmitQuadToDrawLists(aCorners, aTexels, nColour, ResourceTextureHandle(nTexture), true, kDrawInterfaceQuadLayer,
+    SubmitQuadToDrawLists(aCorners, aTexels, nColour, ResourceTextureHandle(nTexture), true, e_GameLayer_Screen2D,
                           kDrawInterfaceWholeDisplay);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/MenuList.h"
+#include "ui/framework/MenuCodes.h"
 
 namespace
 {
@@ -184,7 +185,7 @@ void CMenuChoiceList::Update(CEIHM_MenuList& menus)
     }
     if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalCancel))
     {
-        SelectMenu(menus, kCodeBack);
+        SelectMenu(menus, kMenuCodeBack);
         UpdateChoiceListPointer(menus, false);
         return;
     }
@@ -203,7 +204,7 @@ void CMenuChoiceList::Update(CEIHM_MenuList& menus)
 
 void CMenuChoiceList::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
 {
-    if (nCode != kCodeBack && !IsButtonShown(nCode))
+    if (nCode != kMenuCodeBack && !IsButtonShown(nCode))
         return;
     if (!menus.RemoveFromStack(kMenuIndex))
         return;

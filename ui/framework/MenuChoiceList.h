@@ -20,7 +20,6 @@ public:
     static constexpr int32_t kMenuIndex = 55;
     static constexpr int32_t kMaxChoices = 10;
     static constexpr int32_t kCodeCancel = 10;
-    static constexpr int32_t kCodeBack = -2;
     static constexpr int32_t kTextCancel = 0x1023143;
     static constexpr int32_t kTextPlaceholder = 0x102321C;
 

@@ -4,6 +4,7 @@
 #include "game/data/database/TextTable.h"
 #include "ui/framework/MenuList.h"
 #include "ui/framework/MenuPopUpNotification.h"
+#include "ui/framework/MenuCodes.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ int32_t AnswerOf(int32_t nCode)
     {
     case CMenuPopUpConfirmation::kCodeLeft: return CMenuPopUpConfirmation::kAnswerDeclined;
     case CMenuPopUpConfirmation::kCodeRight: return CMenuPopUpConfirmation::kAnswerConfirmed;
-    case CMenuPopUpConfirmation::kCodeBack: return CMenuPopUpConfirmation::kAnswerBack;
+    case kMenuCodeBack: return CMenuPopUpConfirmation::kAnswerBack;
     default: return -1;
     }
 }
@@ -79,7 +80,7 @@ void CMenuPopUpConfirmation::Update(CEIHM_MenuList& menus)
         return;
     if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalCancel))
     {
-        SelectMenu(menus, kCodeBack);
+        SelectMenu(menus, kMenuCodeBack);
         return;
     }
     // Two buttons side by side: every move goes to the other one.
@@ -109,7 +110,7 @@ void CMenuPopUpConfirmation::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
     }
     if (nCode == kCodeLeft)
         CGameMenu::PlayMenuSound(kSoundLeftClick);
-    else if (nCode == kCodeBack)
+    else if (nCode == kMenuCodeBack)
         CGameMenu::PlayMenuSound(kSoundBack);
     // The text and the function belong to this opening only: both are forgotten before the function runs,
     // so that it may open the pop-up again.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ui/framework/GameMenu.h"
+#include "ui/framework/MenuCodes.h"
 
 class CEIHM_MenuList;
 
@@ -19,7 +20,6 @@ public:
     // Button codes and the back code.
     static constexpr int32_t kCodeLeft = 0;
     static constexpr int32_t kCodeRight = 1;
-    static constexpr int32_t kCodeBack = -2;
     // Answers handed to the completion function.
     static constexpr int32_t kAnswerConfirmed = 0;
     static constexpr int32_t kAnswerDeclined = 1;
@@ -62,7 +62,7 @@ public:
     // Once a frame while the pop-up is on the stack: the notification's panel and lines, its two buttons,
     // the highlighted one lit.
     static void Draw(const CEIHM_MenuList& menus);
-    // A choice (kCodeLeft, kCodeRight or kCodeBack): the pop-up leaves the stack, then the completion
+    // A choice (kCodeLeft, kCodeRight or kMenuCodeBack): the pop-up leaves the stack, then the completion
     // function, if any, gets the answer of the choice and is forgotten; the text becomes -1. Nothing
     // happens while the pop-up is not on the stack.
     static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);

@@ -4,6 +4,7 @@
 #include "game/data/database/TextTable.h"
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/MenuList.h"
+#include "ui/framework/MenuCodes.h"
 
 namespace
 {
@@ -63,7 +64,7 @@ void CMenuPopUpNotification::Update(CEIHM_MenuList& menus)
     if (!bTakeInput)
         return;
     if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalCancel))
-        SelectMenu(menus, kCodeBack);
+        SelectMenu(menus, kMenuCodeBack);
     else if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalConfirm))
         SelectMenu(menus, kCodeButton);
     else if (bMouse && mouse.bClick && OnNotificationButton(mouse.fX, mouse.fY))

@@ -15,7 +15,6 @@ class CMenuPopUpNotification
 public:
     static constexpr int32_t kMenuIndex = 51;
     static constexpr int32_t kCodeButton = 0;
-    static constexpr int32_t kCodeBack = -2;
     static constexpr int32_t kAnswer = 0;
     static constexpr int32_t kTextButton = 0x1020282;
     // The panel's button: 100 x 40 at (910, 594) in the 1920 x 1080 design space.

@@ -11,7 +11,6 @@ class CMenuChooseController
 {
 public:
     static constexpr int32_t kMenuIndex = 42;
-    static constexpr int32_t kCodeBack = -2;
     static constexpr int32_t kText = 0x1023252;
     // The screen takes input once it has been open this long (seconds): its opening.
     static constexpr float kOpenSeconds = 0.2f;

@@ -6,6 +6,7 @@
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/MenuList.h"
 #include "ui/frontend/MenuChooseController.h"
+#include "ui/framework/MenuCodes.h"
 
 #include <cstdio>
 
@@ -180,7 +181,7 @@ void CMenuChooseControls::Update(CEIHM_MenuList& menus)
     }
     if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalCancel))
     {
-        SelectMenu(menus, kCodeBack);
+        SelectMenu(menus, kMenuCodeBack);
         UpdateHubPointer(menus, false);
         return;
     }

@@ -66,7 +66,6 @@ public:
         e_Row_Defaults = 6,
         e_Row_Count = 7,
     };
-    static constexpr int32_t kCodeBack = -2;
     // Captions: the player's name (+ player), the controller's name, the three fixed rows.
     static constexpr int32_t kTextPlayer = 0x102324A;
     static constexpr int32_t kTextNoController = 0x1023251;

@@ -7,11 +7,11 @@
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "ui/framework/MenuList.h"
+#include "game/entities/session/MainGameValues.h"
 
 namespace
 {
 constexpr int32_t kStateMenu = 0;     // the main game's menu state
-constexpr int32_t kLevelKindCamp = 1;
 constexpr int32_t kHostRole = 0;
 constexpr int32_t kRefusedResult = 1; // the host record's answer to a refused move
 constexpr int32_t kRefusedLines = 1;
@@ -94,7 +94,7 @@ void CMenuConnectSession::Open()
     s_Screen.hooks = kept;
     s_nStatus = e_Status_Pending;
     const bool bComplete = hooks.pfnIsPlayerTableComplete && hooks.pfnIsPlayerTableComplete();
-    if (Network::CNetworkSessions::Get().LocalPlayerHasRole(kHostRole) && LevelKind() == kLevelKindCamp && bComplete)
+    if (Network::CNetworkSessions::Get().LocalPlayerHasRole(kHostRole) && LevelKind() == IMainGameValues::e_LevelKind_Camp && bComplete)
         CSaveXMLManagerPC::Get().RequestSaveBase();
     CStatsSteam::Get().RequestStore();
 }

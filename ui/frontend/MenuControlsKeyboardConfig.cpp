@@ -12,6 +12,7 @@
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 #include "ui/framework/MenuPopUpConfirmation.h"
+#include "ui/framework/MenuCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -427,7 +428,7 @@ void CMenuControls_KeyboardConfig::Update(CEIHM_MenuList& menus, float fSeconds)
     }
     if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalCancel))
     {
-        SelectMenu(menus, kCodeBack);
+        SelectMenu(menus, kMenuCodeBack);
         UpdateKeyboardConfigPointer(menus, false);
         return;
     }
@@ -480,7 +481,7 @@ void CMenuControls_KeyboardConfig::SelectMenu(CEIHM_MenuList& menus, int32_t nCo
         if (!s_Keys.bListening)
             CloseKeyboardConfig(menus, kCodeCancel);
         return;
-    case kCodeBack:
+    case kMenuCodeBack:
         if (!s_Keys.bChanged)
         {
             // Without changes back is a cancel: the defaults button too changed the table only until then.

@@ -37,7 +37,6 @@ public:
     static constexpr int32_t kCodeDefault = 24;
     static constexpr int32_t kCodeValidate = 25;
     static constexpr int32_t kCodeCancel = 26;
-    static constexpr int32_t kCodeBack = -2;
 
     // The panel and its two matrices in the 1920 x 1080 design space.
     static constexpr float kPanelX = 310.0f;

@@ -10,7 +10,6 @@ class CMenuControls_XOne
 {
 public:
     static constexpr int32_t kMenuIndex = 40;
-    static constexpr int32_t kCodeBack = -2;
     // The picture: its texture (the variant's), the part of it shown, and its colour.
     static constexpr uint32_t kTexture = 0x10001u;
     static constexpr uint32_t kVariantTexture = 0x103BAu;

@@ -6,6 +6,7 @@
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
+#include "ui/framework/MenuCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,10 +91,10 @@ void CloseOptions(CEIHM_MenuList& menus, int32_t nCode)
 {
     if (!menus.RemoveFromStack(CMenuOptions::kMenuIndex))
         return;
-    if (nCode == CMenuOptions::kCodeBack)
+    if (nCode == kMenuCodeBack)
         PlayOptionsSound(CMenuOptions::kSoundBackClose);
     LogPrintf("Options screen closed (code %d)\n", nCode);
-    if (nCode != CMenuOptions::kCodeBack && nCode != CMenuOptions::kCodeValidate && nCode != CMenuOptions::kCodeCancel)
+    if (nCode != kMenuCodeBack && nCode != CMenuOptions::kCodeValidate && nCode != CMenuOptions::kCodeCancel)
         return;
     const int32_t nKind = s_Options.hooks.pfnGetLevelKind ? s_Options.hooks.pfnGetLevelKind() : 0;
     CGameMenu::CentreCursor();
@@ -335,7 +336,7 @@ void CMenuOptions::Update(CEIHM_MenuList& menus)
     }
     if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalCancel))
     {
-        SelectMenu(menus, kCodeBack);
+        SelectMenu(menus, kMenuCodeBack);
         UpdateOptionsPointer(menus, false);
         return;
     }

@@ -66,7 +66,6 @@ public:
     static constexpr int32_t kCodeDefault = 9;
     static constexpr int32_t kCodeValidate = 10;
     static constexpr int32_t kCodeCancel = 11;
-    static constexpr int32_t kCodeBack = -2;
 
     static constexpr float kLuminosityRange = 60.0f;
     // The row captions' text ids, the question asked before discarding changes.

@@ -28,7 +28,7 @@ constexpr CEIHM_MenuList::PageOpener kHudPageOpeners[CMenu_HUD::kHudCount] = {&O
 // The game view is covered: a front-end level, a state other than play, or a screen that blocks the game.
 bool IsHudGameplayCovered(const CEIHM_MenuList& menus)
 {
-    return MainGameGetLevelKind() == CMenu_HUD::kLevelKindFrontEnd || MainGameGetState() != CMenu_HUD::kStatePlay ||
+    return MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu || MainGameGetState() != IMainGameValues::e_StatePlay ||
            menus.IsAnyOpenMenuBlocking();
 }
 

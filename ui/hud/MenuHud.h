@@ -33,9 +33,6 @@ public:
     static constexpr uint32_t kTextColour = 0xFF808080u;
     static constexpr uint32_t kShadowColour = 0xFF000000u;
     static constexpr float kShadowOffset = 1.0f;
-    // The connection screen's target that the return hands over: the camp's raid id comes from the shell.
-    static constexpr int32_t kLevelKindFrontEnd = 0;
-    static constexpr int32_t kStatePlay = 1;
 
     // The HUD of the menu index (19..22); null for any other index.
     static CMenu_HUD* Get(int32_t nMenuIndex);

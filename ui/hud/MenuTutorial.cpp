@@ -6,6 +6,8 @@
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
+#include "game/entities/session/MainGameValues.h"
+#include "ui/framework/MenuCodes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -153,7 +155,7 @@ void CMenuTutorial::Open(CEIHM_MenuList& menus)
         menus.RemoveFromStack(kMenuIndex);
         return;
     }
-    SetMainGameState(kStateMenuOverGame);
+    SetMainGameState(IMainGameValues::e_StateMenu);
     s_Screen.bPlayVoice = true;
 }
 
@@ -164,7 +166,7 @@ void CMenuTutorial::Update(CEIHM_MenuList& menus)
     const SEntry* pEntry = GetEntry(s_Screen.nTutorial);
     if (!pEntry)
     {
-        Close(menus, kCodeBack);
+        Close(menus, kMenuCodeBack);
         return;
     }
     if (s_Screen.bPlayVoice)
@@ -180,19 +182,19 @@ void CMenuTutorial::Update(CEIHM_MenuList& menus)
     if (JustPressed(nPad, kGoalConfirm))
         Close(menus, kCodeOk);
     else if (JustPressed(nPad, kGoalCancel))
-        Close(menus, kCodeBack);
+        Close(menus, kMenuCodeBack);
 }
 
 void CMenuTutorial::Close(CEIHM_MenuList& menus, int32_t nCode)
 {
     if (!menus.RemoveFromStack(kMenuIndex))
         return;
-    if (nCode == kCodeBack && s_Screen.hooks.pfnPlaySound)
+    if (nCode == kMenuCodeBack && s_Screen.hooks.pfnPlaySound)
         s_Screen.hooks.pfnPlaySound(kSoundBack);
     if (s_Screen.hooks.pfnStopVoice)
         s_Screen.hooks.pfnStopVoice();
     s_Screen.bPlayVoice = false;
-    SetMainGameState(kStatePlay);
+    SetMainGameState(IMainGameValues::e_StatePlay);
 }
 
 void CMenuTutorial::Draw(const CEIHM_MenuList& menus)

@@ -16,12 +16,9 @@ public:
     static constexpr int32_t kTutorialCount = 25;
     static constexpr int32_t kMaxLines = 10;
     static constexpr int32_t kCodeOk = 0;
-    static constexpr int32_t kCodeBack = -2;
     static constexpr int32_t kGoalConfirm = 12;
     static constexpr int32_t kGoalCancel = 13;
     static constexpr int32_t kSoundBack = 693;
-    static constexpr int32_t kStateMenuOverGame = 0;
-    static constexpr int32_t kStatePlay = 1;
 
     // The layout in the 1920 x 1080 design space.
     static constexpr uint32_t kTextFont = 0x1030000u;

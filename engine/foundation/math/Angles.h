@@ -3,8 +3,7 @@
 // interpolation. Angles are radians; headings lie in [0, 2*pi). A heading a is the direction
 // (cos a, 0, sin a) in the X-Z plane (y is up).
 
-inline constexpr float kPi = 3.1415927f;
-inline constexpr float kTwoPi = 6.2831855f;
+#include "engine/foundation/math/MathConstants.h"
 
 struct Vector3
 {

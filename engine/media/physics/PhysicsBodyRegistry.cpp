@@ -16,7 +16,7 @@ namespace
 {
 PhysicsBodyRegistry* s_pRegistry = nullptr;  // main thread
 
-constexpr float kDegreesToRadians = 0.017444445f;  // 3.14 / 180
+constexpr float kDegreesToRadiansRough = 0.017444445f; // 3.14 / 180, as the body files were made
 constexpr float kMinimumSize = 1.0f;               // world units, for sizes that are not positive
 
 enum EPrimitiveKind
@@ -405,7 +405,7 @@ void BuildPhysicsFromMeshNodes(SPhysicsMeshDesc* pEntry, int32_t nMesh, int32_t 
         for (const auto& limit : s_aLimits)
         {
             if (const auto* pValue = static_cast<const float*>(GetMaterialSemanticValue(limit.m_nSemantic, nMaterial)))
-                joint.m_afLimits[limit.m_nSlot] = *pValue * kDegreesToRadians;
+                joint.m_afLimits[limit.m_nSlot] = *pValue * kDegreesToRadiansRough;
         }
         pEntry->m_aJoints.push_back(joint);
     }

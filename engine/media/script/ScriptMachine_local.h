@@ -1,5 +1,6 @@
 #pragma once
 // State of the script machine shared by its source files (main thread only, no locks).
+#include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/scene/world/WorldEvent.h"
 
@@ -82,9 +83,9 @@ struct SScriptMachine
 extern SScriptMachine g_ScriptMachine;
 
 // Logs a program fault and ends the current run (every nested level of it).
-void ScriptFault(const char* pFormat, ...) __attribute__((format(printf, 1, 2)));
+void ScriptFault(const char* pFormat, ...) KELVAR_PRINTF(1, 2);
 // Logs a refusal that does not end a run.
-void ScriptRefuse(const char* pFormat, ...) __attribute__((format(printf, 1, 2)));
+void ScriptRefuse(const char* pFormat, ...) KELVAR_PRINTF(1, 2);
 
 // Runs from the offset until END, a fault or the instruction budget.
 void ScriptRun(uint32_t nOffset);

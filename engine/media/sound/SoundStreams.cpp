@@ -8,6 +8,7 @@
 // [SECTION] voice slots
 // [SECTION] mixer and per-frame step
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/media/sound/SoundManager.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 }
 
 // ---------------------------------------------------------------------------------------------

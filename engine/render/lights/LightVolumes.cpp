@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/memory/LightInstanceList.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/memory/MixedAllocator.h"
@@ -30,7 +31,7 @@ namespace
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] geometry and matrices
 // ---------------------------------------------------------------------------------------------------
-constexpr float kDegrees = 3.14159265358979323846f / 180.0f;
+constexpr float kDegrees = kDegreesToRadians;
 
 void Cross(const float* a, const float* b, float* pOut)
 {
@@ -113,13 +114,10 @@ constexpr uint32_t kSpotBytes = kRecordStart + offsetof(SLightVolumeRecord, m_aM
 constexpr uint32_t kQuadBytes = kRecordStart + offsetof(SLightVolumeRecord, m_aSpotProjection);
 constexpr uint32_t kConeBytes = sizeof(SLightVolumeDraw);
 
-// The queueing's inner steps are inlined into the per-frame loop (they run once per light).
-#define LIGHT_VOLUME_INLINE inline __attribute__((always_inline))
-
 // A volume's command on a layer, with the default callback (the deferred light shader's chain, as for
 // kind 3) and an empty record, its geometry left for the caller (LockVolumePositions or ShareGeometry);
 // null (logged once a frame by the draw lists) when the frame arena cannot hold it.
-LIGHT_VOLUME_INLINE SLightVolumeDraw* NewVolume(int32_t nLayer, uint32_t nBytes, DrawCommand** ppCommand)
+inline SLightVolumeDraw* NewVolume(int32_t nLayer, uint32_t nBytes, DrawCommand** ppCommand)
 {
     DrawList* pLists = DrawList::Get();
     DrawCommand* pCommand = pLists ? pLists->NewCommand(2, 8, nLayer, nBytes) : nullptr;
@@ -170,7 +168,7 @@ constexpr uint64_t Bit(int32_t nOffset)
 // View 0 of the view table (a fixed array: its address never changes).
 const SRenderView* const s_pView0 = GetRenderView(0);
 
-LIGHT_VOLUME_INLINE bool InViewZero(int32_t nKind, const float* pCentre3, float fRadius)
+inline bool InViewZero(int32_t nKind, const float* pCentre3, float fRadius)
 {
     if (nKind >= 5)
         if (const CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
@@ -254,7 +252,7 @@ void SpotProjectionView(const float* pPosition3, const float* pDirection3, const
 
 namespace
 {
-LIGHT_VOLUME_INLINE SLightVolumeDraw* SphereVolume(LightsManager* pManager, const float* pCentre3, float fRadius, int32_t nLayer,
+inline SLightVolumeDraw* SphereVolume(LightsManager* pManager, const float* pCentre3, float fRadius, int32_t nLayer,
                                uint32_t nBytes, DrawCommand** ppCommand)
 {
     SLightVolumeDraw* v = NewVolume(nLayer, nBytes, ppCommand);
@@ -335,7 +333,7 @@ bool s_bBadKindLogged = false; // main thread
 
 // The volume of one light (QueueLightVolume's steps): its shape, world, position, range and volume
 // parameter; the spot cone's projected texture and matrix. nBytes: room for the values the caller adds.
-LIGHT_VOLUME_INLINE SLightVolumeDraw* LightVolume(LightsManager* pManager, CMorvaBaseLight* pLight, int32_t nKind,
+inline SLightVolumeDraw* LightVolume(LightsManager* pManager, CMorvaBaseLight* pLight, int32_t nKind,
                                                   uint32_t nBytes, DrawCommand** ppCommand)
 {
     if (nKind == 4)

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/foundation/debug/Log.h"
+
 // One line to the program log. The count and the last line are kept for diagnostics.
-void AnimLog(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
+void AnimLog(const char* szFormat, ...) KELVAR_PRINTF(1, 2);
 uint32_t AnimLogCount();
 const char* AnimLogLastLine();
 // The name dictionary id of a node name (get or add); -1 when the dictionary cannot give one.

@@ -1,5 +1,6 @@
 // View and projection maths of the camera slots.
 #include "engine/scene/camera/CameraMath.h"
+#include "engine/foundation/math/MathConstants.h"
 
 #include <climits>
 #include <cmath>
@@ -148,7 +149,7 @@ void GetProjectionScale(float fFovDeg, float fWidth, float fHeight, int32_t nCon
         pOut3[0] = pOut3[1] = pOut3[2] = 1.0f;
         return;
     }
-    const float k = SafeDiv(1.0f, std::tan(fFovDeg * 3.14159265f / 360.0f));
+    const float k = SafeDiv(1.0f, std::tan(fFovDeg * kPi / 360.0f));
     pOut3[0] = k;
     pOut3[1] = SafeDiv(fWidth, fHeight) * k;
     pOut3[2] = 1.0f;

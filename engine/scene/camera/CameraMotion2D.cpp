@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/CameraMotion.h"
 #include "engine/scene/camera/CameraVec_local.h"
@@ -63,7 +64,7 @@ void CKelvarCameraMotion_2DCamera::Init(CKelvarCameraMotionManager* pManager, co
     if (pDirection3)
         Copy(aDir, pDirection3);
     const float aDown[3] = {0, -1, 0};
-    CameraMath::RotateAroundAxis(aDown, 3.14159265f / 2.0f, aDir, m_aSideAxis);
+    CameraMath::RotateAroundAxis(aDown, kPi / 2.0f, aDir, m_aSideAxis);
     Copy(m_aDirection, aDir);
     const auto rest = [](SInterpolated& s, float x, float y) {
         Set(s.m_aValue, x, y, 0);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/camera/CameraVec_local.h"
 #include "engine/scene/instance/InstancePolygonal.h"
@@ -272,7 +273,7 @@ void CKelvarCamera_Target::Update(const CameraInput& input, float fDt)
                         m_aTargetPoint[2] - m_aPosition[2]};
         const float fDist = Length(aTo);
         if (fDist > 0.0f)
-            m_fFov = 2.0f * std::atan(m_fAutoFovSize * 0.5f / fDist) * (180.0f / 3.14159265f);
+            m_fFov = 2.0f * std::atan(m_fAutoFovSize * 0.5f / fDist) * (180.0f / kPi);
     }
 }
 

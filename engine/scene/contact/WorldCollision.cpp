@@ -553,7 +553,7 @@ bool CKelvarWorld::CollideEllipsoid(const SVec3& centre, float fRadius, float fU
     const auto beside = [c, fAcross, fAbove, fBelow, bUpright](const auto& fMinX, const auto& fMinY,
                                                                const auto& fMinZ, const auto& fMaxX,
                                                                const auto& fMaxY, const auto& fMaxZ) {
-        // every comparison made (no early exit), as for four polygons at once; a transform tests them all
+        // every comparison made (no early exit); a transform tests them all
         const auto beside = (fMinX - c.x > fAcross) | (fMaxX - c.x < -fAcross) | (fMinZ - c.z > fAcross) |
                             (fMaxZ - c.z < -fAcross) | (fMinY - c.y > fAbove) | (fMaxY - c.y < -fBelow);
         return bUpright ? beside : decltype(beside){};

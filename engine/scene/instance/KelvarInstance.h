@@ -102,8 +102,22 @@ public:
     // Render instances refresh their bounding sphere here; the base does nothing.
     virtual void UpdateBounds() {}
 
-    // The frame update's per-instance steps, by operation slot (3 to 7; the game update calls slot 3 with a
-    // phase, 1 or 4). The base does nothing; the game objects give them their behaviour.
+    // The frame update's per-instance steps, by operation slot (EUpdateSlot; the skeleton slot takes a
+    // phase, ESkeletonPhase). The base does nothing; the game objects give them their behaviour.
+    enum EUpdateSlot : int32_t
+    {
+        e_UpdateSlot_Skeleton = 3, // the skeleton, in a phase
+        e_UpdateSlot_Lights = 4,   // the instance's lights and visible interface
+        e_UpdateSlot_Unpaused = 5, // a step run only while the game is not paused
+        e_UpdateSlot_Overlays = 6, // what is drawn over the instance
+        e_UpdateSlot_Playback = 7, // the per-frame playback
+    };
+    // The skeleton slot's phases (the skeleton update's flags).
+    enum ESkeletonPhase : int32_t
+    {
+        e_SkeletonPhase_Build = 1,  // place the render instance and build its pose
+        e_SkeletonPhase_Submit = 4, // submit the render instance for drawing
+    };
     virtual void UpdateSlot(int32_t nSlot, int32_t nPhase) {}
 
     // False for an instance that something else owns (a player character): the world's destructor leaves

@@ -3,6 +3,7 @@
 // (cells and sectors share one record).
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -70,26 +71,20 @@ struct SPolygonBounds
     SVec3 m_vMax;
 };
 
-// Four floats (or four 32-bit masks) side by side: the bounds tests below run on one coordinate of four
-// polygons at once, with the same expressions as on one (a scalar operand stands for four equal ones).
-typedef float SFloat4 __attribute__((vector_size(16)));
-typedef int32_t SMask4 __attribute__((vector_size(16)));
-
 // Seen from above, clearly beside the bounds: no vertical line through p meets the polygon. The margin
-// (AbovePointMargin of p) leaves points on or next to the bounds to the exact edge tests. T is float or
-// SFloat4; the result is non-zero where beside.
+// (AbovePointMargin of p) leaves points on or next to the bounds to the exact edge tests. The result is
+// true where beside.
 inline float AbovePointMargin(const SVec3& p) { return 0.001f + 1e-5f * (std::fabs(p.x) + std::fabs(p.z)); }
-template <class T>
-inline auto BesideFromAbove(const T& fMinX, const T& fMinZ, const T& fMaxX, const T& fMaxZ, const SVec3& p,
-                            float fMargin)
+inline bool BesideFromAbove(float fMinX, float fMinZ, float fMaxX, float fMaxZ, const SVec3& p, float fMargin)
 {
-    // every comparison made (no early exit), as for four polygons at once
+    // every comparison made (no early exit), so that the group's loop below stays branch-free
     return (fMinX - fMargin > p.x) | (fMaxX + fMargin < p.x) | (fMinZ - fMargin > p.z) | (fMaxZ + fMargin < p.z);
 }
 
 // A cell's polygon list is also seen in groups of this many entries (the last one may be shorter): the
 // bounds of a group's polygons together, and each polygon's bounds coordinate by coordinate, so that a
-// query passes over a whole group it cannot reach and tests the others' polygons side by side.
+// query passes over a whole group it cannot reach and tests the others' polygons one after the other
+// from contiguous arrays.
 constexpr int32_t CELL_POLYGON_GROUP = 8;
 struct alignas(16) SPolygonBoundsGroup
 {
@@ -100,9 +95,9 @@ struct alignas(16) SPolygonBoundsGroup
 };
 
 // Calls f(i) for each entry i of the cell's polygon list, in list order, except those whose bounds
-// beside(min x, min y, min z, max x, max y, max z) rejects (answers non-zero); beside takes floats for a
-// group's bounds and SFloat4 for four of its polygons. It must reject any bounds inside bounds it rejects
-// (a group's bounds hold its polygons' bounds) and the empty bounds (min +infinity, max -infinity).
+// beside(min x, min y, min z, max x, max y, max z) rejects (answers true), for a group's bounds and for
+// each polygon's. It must reject any bounds inside bounds it rejects (a group's bounds hold its polygons'
+// bounds) and the empty bounds (min +infinity, max -infinity).
 template <class B, class F>
 void ForEachCellPolygonNear(const class CKelvarCell& cell, B&& beside, F&& f);
 
@@ -164,25 +159,18 @@ void ForEachCellPolygonNear(const CKelvarCell& cell, B&& beside, F&& f)
         const SPolygonBounds& all = cell.m_pGroupBounds[g];
         if (beside(all.m_vMin.x, all.m_vMin.y, all.m_vMin.z, all.m_vMax.x, all.m_vMax.y, all.m_vMax.z))
             continue;
-        // the group's entries four at a time, one bit each for those beside does not reject
+        // one bit for each of the group's entries that beside does not reject
         const SPolygonBoundsGroup& group = cell.m_pPolygonGroups[g];
         uint32_t nNear = 0;
-        for (int32_t k = 0; k < CELL_POLYGON_GROUP; k += 4)
+        for (int32_t k = 0; k < CELL_POLYGON_GROUP; ++k)
         {
-            SFloat4 aMin[3], aMax[3];
-            __builtin_memcpy(aMin, &group.m_afMin[0][k], sizeof(SFloat4));
-            __builtin_memcpy(aMin + 1, &group.m_afMin[1][k], sizeof(SFloat4));
-            __builtin_memcpy(aMin + 2, &group.m_afMin[2][k], sizeof(SFloat4));
-            __builtin_memcpy(aMax, &group.m_afMax[0][k], sizeof(SFloat4));
-            __builtin_memcpy(aMax + 1, &group.m_afMax[1][k], sizeof(SFloat4));
-            __builtin_memcpy(aMax + 2, &group.m_afMax[2][k], sizeof(SFloat4));
-            const SMask4 beside4 = beside(aMin[0], aMin[1], aMin[2], aMax[0], aMax[1], aMax[2]);
-            for (int j = 0; j < 4; ++j)
-                nNear |= static_cast<uint32_t>(beside4[j] == 0) << (k + j);
+            const bool bBeside = beside(group.m_afMin[0][k], group.m_afMin[1][k], group.m_afMin[2][k],
+                                        group.m_afMax[0][k], group.m_afMax[1][k], group.m_afMax[2][k]);
+            nNear |= static_cast<uint32_t>(!bBeside) << k;
         }
         while (nNear != 0)
         {
-            const int k = __builtin_ctz(nNear);
+            const int k = std::countr_zero(nNear);
             nNear &= nNear - 1;
             if (nFirst + k < cell.m_nPolygonCount)
                 f(nFirst + k);

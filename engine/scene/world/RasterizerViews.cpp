@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/scene/camera/KelvarCamera.h"
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/scene/world/Rasterizer.h"
 
 void SetupRasterizerViews()
@@ -21,7 +22,7 @@ void SetupRasterizerViews()
             const CKelvarCamera* pCamera = CKelvarCamera::GetDebugCamera().Chosen();
             pCamera->GetOrientationTransposed(aOrientation);
             pCamera->GetCameraPosition(aPosition);
-            const float fTan = std::tan(pCamera->GetCameraFov() * 3.14159265f / 360.0f);
+            const float fTan = std::tan(pCamera->GetCameraFov() * kPi / 360.0f);
             const float fInv = fTan != 0.0f ? 1.0f / fTan : 1.0f;
             float fWidth = 1.0f, fHeight = 1.0f;
             if (!pViews->GetViewportPixelSize(&fWidth, &fHeight) || !(fHeight > 0.0f) || !(fWidth > 0.0f))

@@ -194,7 +194,7 @@ void CGameEntity_Owner::Update()
             LogPrintf("%.3f, sending e_NetworkEvent_Camp_AllSavedObjectsNetworkUpdated\n", GetEngineClockTime());
             const ICampEntities* pCamp = GetCampEntities();
             const CGameEntity* pCampEntity = pCamp ? pCamp->GetCampEntity() : nullptr;
-            if (MainGameGetLevelKind() != 0 && pCampEntity)
+            if (MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Menu && pCampEntity)
                 CGameEntity::SendNetworkEvent(pCampEntity->GetNetworkId(), kCampAllSentEvent, nullptr, false, false);
             m_nCampSaveStatus = 3;
         }

@@ -21,6 +21,7 @@
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/SceneVector.h"
 #include "game/data/config/GameConfig.h"
+#include "game/entities/presentation/GameDrawLayers.h"
 
 namespace
 {
@@ -129,7 +130,6 @@ int32_t CScreenOverlay::StopFirstShownMessage()
 
 namespace
 {
-constexpr int32_t kOverlayScreenLayer = 8; // the frame's 2D list
 constexpr int32_t kOverlayWholeScreen = 1; // the 2D layout over the whole back buffer
 constexpr int32_t kOverlayPlayers = 7;     // players with a pointer of their own
 
@@ -152,7 +152,7 @@ bool OverlayDrawPointerSprite(const SSpriteRecord& sprite, float x, float y, flo
         aQuad[i].nColour = CScreenOverlay::kPointerColour;
     }
     const uint32_t nTexture = sprite.m_nResourceId >= 0 ? uint32_t(sprite.m_nResourceId) : 0x10000u;
-    return DrawScreenQuad(aQuad, nTexture, 1, kOverlayScreenLayer, kOverlayWholeScreen, 0) != nullptr;
+    return DrawScreenQuad(aQuad, nTexture, 1, e_GameLayer_Screen2D, kOverlayWholeScreen, 0) != nullptr;
 }
 } // namespace
 

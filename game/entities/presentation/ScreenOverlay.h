@@ -14,6 +14,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/GlyphText.h"
+#include "game/entities/presentation/GameDrawLayers.h"
 
 struct DrawCommand;
 struct DynamicDraw;
@@ -172,7 +173,7 @@ DrawCommand* DrawScreenQuad(const SFxScreenCorner (&aQuad)[4], uint32_t nTexture
                             int32_t nLayoutMode, int32_t nNoBlend);
 
 // The layer of the effects' camera-facing sprites, where billboards draw.
-constexpr int32_t kBillboardLayer = 7;
+constexpr int32_t kBillboardLayer = e_GameLayer_Billboards;
 // Queues a quad in the world centred on the point: its width across the horizontal direction (+x, or
 // (cos a, 0, sin a) when bRotate is set), its height upward, the sprite's texture rectangle (left and top
 // at the upper-left corner) and one colour (0xAARRGGBB) at its four corners. Textured, it shows the sprite's

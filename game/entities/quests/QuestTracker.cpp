@@ -60,10 +60,8 @@ bool SendInt(int32_t nTarget, uint16_t nEvent, int32_t nValue, bool bToOwner)
 
 bool ReadInt(const void* pData, int32_t nLength, int32_t* pValue)
 {
-    if (!pData || nLength != 4)
-        return false;
-    std::memcpy(pValue, pData, 4);
-    return true;
+    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
+    return nLength == 4 && in.ReadI32(*pValue);
 }
 
 // The active NPC characters of the quest NPC's description that are alive (or whose life nobody answers).
@@ -484,11 +482,9 @@ void CGameComponent_QuestTracker::CGameplay::ProcessNetworkEvent(uint16_t nEvent
             return;
         if (nEventId == e_QuestEventItems)
         {
-            int32_t aItem[2] = {};
-            if (nBytes != 8)
-                return;
-            std::memcpy(aItem, pBytes, 8);
-            Items(*pQuest, aItem[0], aItem[1]);
+            SQuestItemsEvent items;
+            if (NetworkRecord::ReadExact(pData, nLength, items, "CGameComponent_QuestTracker"))
+                Items(*pQuest, items.nItemId, items.nCount);
         }
         else if (nEventId == e_QuestEventKill || nEventId == e_QuestEventTalk || nEventId == e_QuestEventDestroy ||
                  nEventId == e_QuestEventTriggerCount)
@@ -617,7 +613,7 @@ public:
         if (s_pScreens && s_pScreens->AreQuestLogsOn())
             WriteQuestLogs(state, pQuest);
         const bool bInPlay = MainGameGetState() == kPlayState;
-        if (bInPlay && MainGameGetLevelKind() == kCampLevelKind && s_pScreens && !s_pScreens->IsAnyScreenOpen())
+        if (bInPlay && MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp && s_pScreens && !s_pScreens->IsAnyScreenOpen())
             s_pScreens->OpenScreen(e_QuestScreenCamp);
         if (pQuest && state.nQuestState != e_QuestStateRunning && !m_bSummaryShown)
         {
@@ -686,7 +682,6 @@ private:
     }
 
     static constexpr int32_t kPlayState = 1;
-    static constexpr int32_t kCampLevelKind = 1;
 
     // The developer's view of the quest: who stands in the active triggers, the quest and its objectives.
     void WriteQuestLogs(const SQuestTrackerState& state, const SQuestRecord* pQuest) const

@@ -8,6 +8,7 @@
 // Main thread only.
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/network/EventRecord.h"
 
 #include <cstdint>
 
@@ -54,6 +55,17 @@ enum EQuestTrackerEvent : uint16_t
     e_QuestEventRefresh = 321,
     e_QuestEventTriggerCount = 323,
     e_QuestEventEnd = 324,
+};
+
+// Event 316: items gathered or held: the item's id, then the count.
+struct SQuestItemsEvent
+{
+    static constexpr uint16_t kId = e_QuestEventItems;
+    static constexpr int32_t kBytes = 8;
+    int32_t nItemId = 0;
+    int32_t nCount = 0;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nItemId), NetworkRecord::Get(in, nCount); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nItemId), NetworkRecord::Put(out, nCount); }
 };
 
 // One objective's progress: 28 bytes.

@@ -142,10 +142,7 @@ constexpr int32_t kPlayerEntityType = 0;
 constexpr int32_t kFirstJoinPad = 1;
 constexpr int32_t kLastJoinPad = 3;
 constexpr int32_t kReadyFrames = 10;
-constexpr int32_t kMenuLevelKind = 0;
-constexpr int32_t kCampLevelKind = 1;
 constexpr int32_t kPressStartMenu = 1;
-constexpr int32_t kLevelKindWithoutWait = 3;
 constexpr float kStartProtection = 0.5f;     // seconds
 constexpr float kBlackHold = 0.5f;           // seconds
 constexpr float kSpawnFadeIn = 0.75f;        // seconds
@@ -629,7 +626,7 @@ void CGameSession::Update(float fSeconds)
 void CGameSession::UpdatePlayTime(float fSeconds)
 {
     ISessionShell& shell = GetShell();
-    const bool bPlay = MainGameGetLevelKind() != 0;
+    const bool bPlay = MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Menu;
     const bool bNetwork = shell.IsInNetworkSession();
     const bool abHolds[kPlayTimeStats] = {
         bPlay && m_nPlayers == 1,
@@ -663,7 +660,7 @@ void CGameSession::UpdateStartRequest()
     {
     case 1:
         m_nFirstProfile = shell.IsPlayerSlotUsed(0) ? shell.GetPlayerSlotProfile(0) : -1;
-        if (MainGameGetLevelKind() == 0)
+        if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu)
             m_nFirstProfile = shell.GetDefaultProfile();
         if (m_nFirstProfile < 0)
         {
@@ -706,7 +703,7 @@ void CGameSession::UpdateStartRequest()
         if (CPersonnage* pFirst = GetPlayer(0))
             players.LoadCharacter(pFirst);
         RecentreCamera();
-        m_nStartState = MainGameGetLevelKind() == 0 ? e_StartStarted : e_StartStarting;
+        m_nStartState = MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu ? e_StartStarted : e_StartStarting;
         shell.DrawBlackScreen();
         shell.HoldBlackScreen(kBlackHold);
         m_nReadyFrames = 0;
@@ -727,7 +724,7 @@ bool CGameSession::IsHidingUnstartedLevel() const
     // A level of play shows nothing of itself before its players are started: black, unless the press-start
     // screen is up. The menu level has no players to wait for: the front-end screens draw over its world
     // from its first frame, and its start, when one is asked, goes straight to started.
-    return m_nStartState == e_StartIdle && MainGameGetLevelKind() != kMenuLevelKind &&
+    return m_nStartState == e_StartIdle && MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Menu &&
            !GetShell().IsMenuOnTop(kPressStartMenu);
 }
 
@@ -753,7 +750,7 @@ void CGameSession::UpdateStart()
     if (shell.IsDispatchingPeer())
     {
         m_pPool->ActivateAwaitingEntities();
-        if (nKind != kCampLevelKind || bCampReady)
+        if (nKind != IMainGameValues::e_LevelKind_Camp || bCampReady)
             ++m_nReadyFrames;
     }
     else if (bCampReady)
@@ -779,7 +776,7 @@ void CGameSession::UpdateStart()
     const bool bReady = shell.QuerySpawnPosition(&vSpawn, nFirstQuest, nSecondQuest);
     const int32_t nCamp = shell.GetCampQuestId();
     if (bReady || (nFirstQuest == nCamp && nSecondQuest == nCamp) || m_fOutsideMenuTime > kReadyTimeout ||
-        nKind == kLevelKindWithoutWait)
+        nKind == IMainGameValues::e_LevelKind_Editor)
     {
         LogPrintf("%0.3f -- Player spawn. Frames : %d\n", double(m_fLevelTime), m_nFrames);
         SpawnPlayers(vSpawn, nSecondQuest);
@@ -792,7 +789,7 @@ void CGameSession::SpawnPlayers(const SVec3& vSpawn, int32_t nSecondQuest)
 {
     ISessionShell& shell = GetShell();
     ISessionPlayers& players = Players();
-    const bool bOffsets = MainGameGetLevelKind() != kCampLevelKind;
+    const bool bOffsets = MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Camp;
     for (int32_t i = 0; i < m_nPlayers; ++i)
     {
         CPersonnage* pPlayer = m_apPlayers[i];
@@ -854,7 +851,7 @@ void CGameSession::UpdateClock(float fSeconds)
 void CGameSession::CheckPadJoins()
 {
     ISessionShell& shell = GetShell();
-    if (shell.IsSessionReady() || MainGameGetLevelKind() == 0 || shell.IsConnectingOrHudBlocked())
+    if (shell.IsSessionReady() || MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu || shell.IsConnectingOrHudBlocked())
         return;
     for (int32_t nPad = kFirstJoinPad; nPad <= kLastJoinPad; ++nPad)
         if (shell.IsJoinPressed(nPad))

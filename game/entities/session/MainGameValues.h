@@ -9,6 +9,24 @@ class CGameEntity;
 class IMainGameValues
 {
 public:
+    // The main game's states (GetState).
+    enum EState : int32_t
+    {
+        e_StateMenu = 0,      // a full-screen menu over the running game; never paused
+        e_StatePlay = 1,      // paused while a pause is requested
+        e_StateVideo = 2,     // full-screen video only
+        e_StateVideoOver = 3, // video over the running game
+    };
+    // The kinds of level a level load is given (GetLevelKind); they index the level path table.
+    enum ELevelKind : int32_t
+    {
+        e_LevelKind_Menu = 0,   // the menu and title level (the front end)
+        e_LevelKind_Camp = 1,   // the camp
+        e_LevelKind_Raid = 2,   // a raid
+        e_LevelKind_Editor = 3, // the level editor's level (and the direct start)
+        e_LevelKindCount = 4,
+    };
+
     virtual ~IMainGameValues() = default;
     // 1 from the end of a level load until the next session change starts.
     virtual bool IsLevelRunning() const = 0;

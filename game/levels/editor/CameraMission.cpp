@@ -1,5 +1,6 @@
 #include "game/levels/editor/CameraMission.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/Mouse.h"
 #include "engine/scene/camera/KelvarCamera.h"
@@ -10,7 +11,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 
 SVec3 Normalised(const SVec3& v)
 {

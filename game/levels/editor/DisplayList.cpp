@@ -1,5 +1,6 @@
 #include "game/levels/editor/DisplayList.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/entities/entity/GameMaths.h"
 #include "game/levels/level/DebugDraw.h"
@@ -90,7 +91,7 @@ SVec3 PanelPointToWorld(float fPixelX, float fPixelY, float fDepth)
 {
     SVec3 right, up, forward;
     ViewAxes(&right, &up, &forward);
-    const float fHalf = std::tan(s_fFov * 0.5f * 3.14159265f / 180.0f);
+    const float fHalf = std::tan(s_fFov * 0.5f * kPi / 180.0f);
     const float sx = (fPixelX / kPanelVirtualWidth * 2.0f - 1.0f) * fHalf * (kPanelVirtualWidth / kPanelVirtualHeight);
     const float sy = (1.0f - fPixelY / kPanelVirtualHeight * 2.0f) * fHalf;
     return s_vEye + (forward + right * sx + up * sy) * fDepth;

@@ -1,5 +1,6 @@
 #include "game/levels/editor/EditorGizmo.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/entity/GameMaths.h"
@@ -14,7 +15,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff;
 constexpr uint32_t kYellow = 0xffff00, kCyan = 0x00ffff, kMagenta = 0xff00ff, kGrey = 0x303030, kWhite = 0xffffff;
 // The selected items' highlight boxes.

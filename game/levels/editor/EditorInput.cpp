@@ -3,6 +3,7 @@
 // "editor.conf" holds the mouse sensitivity.
 #include "game/levels/editor/LevelEditor.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/Mouse.h"
@@ -126,7 +127,7 @@ bool CLevelEditor::CursorRay(float fCursorX, float fCursorY, SVec3* pOut) const
         right = SVec3{1.0f, 0.0f, 0.0f};
     right = Normalised(right);
     const SVec3 up = Cross(forward, right);
-    const float fHalf = std::tan(kViewFovDegrees * 0.5f * 3.14159265f / 180.0f);
+    const float fHalf = std::tan(kViewFovDegrees * 0.5f * kPi / 180.0f);
     const float sx = (fCursorX / kVirtualWidth * 2.0f - 1.0f) * fHalf * (kVirtualWidth / kVirtualHeight);
     const float sy = (1.0f - fCursorY / kVirtualHeight * 2.0f) * fHalf;
     const SVec3 d = Normalised(forward + right * sx + up * sy);

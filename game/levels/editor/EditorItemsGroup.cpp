@@ -1,5 +1,6 @@
 #include "game/levels/editor/EditorItemsGroup.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/levels/level/DataFolders.h"
@@ -16,7 +17,7 @@ namespace
 {
 constexpr uint32_t kNotEditable = 0xf00000;
 // The fixed tilt (Euler angles) of the variants' thumbnails before the camera's rotation.
-constexpr float kVariantThumbnailTilt[3] = {-0.47123894f, 3.1415927f, 0.0f};
+constexpr float kVariantThumbnailTilt[3] = {-0.47123894f, kPi, 0.0f};
 
 // The variant's bounding radius as its thumbnail is fitted: over the three axes of its box (its mesh's
 // extents, turned as the variant is), the half-axis length plus the distance of the box's centre from the

@@ -123,7 +123,7 @@ void CLevelEditor::Load(int32_t nLevelKind)
     LogPrintf("---\nRandom Seed %u\n---\n", nSeed);
     SeedLevelRandom(nSeed);
     std::srand(nSeed);
-    // 2
+    // 2: the keyboard and mouse.
     SetDevices(CKeyboardZozUre::Get(0), CMouseZozUre::Get(0));
     // 3: the level path: the current raid's, else the level selection when no block names one.
     CRaidInfo& raids = CRaidInfo::Get();
@@ -141,14 +141,14 @@ void CLevelEditor::Load(int32_t nLevelKind)
     }
     else
         block.nExtraInfo = 0;
-    // 5
+    // 5: the world, timed.
     const double t1 = NowMs();
     {
         CLevelContent content;
         m_pWorld = LoadLevelWorld(content, m_sLevelPath.c_str(), false, nLevelKind);
     }
     LogPrintf("World creation time : %0.3f ms : \n", NowMs() - t1);
-    // 6-8
+    // 6-8: the configuration, the block list and the level-of-detail assets.
     LoadConfig(kConfigFile);
     m_pBlocks = std::make_unique<CBlockList>();
     m_pBlocks->SetName("Blocks");
@@ -160,11 +160,11 @@ void CLevelEditor::Load(int32_t nLevelKind)
     if (block.sAssetsFile[0])
         m_pAssets->LoadAssetsList(block.sAssetsFile);
     LoadLodAssets();
-    // 9
+    // 9: the level file, timed.
     ReadLevelFile(m_sLevelPath.c_str());
     const double t6 = NowMs();
     LogPrintf("Level loading time : %0.3f ms : \n", t6 - t5);
-    // 10
+    // 10: the grid counts its collision polygons.
     const double t7 = NowMs();
     if (m_pGrid && m_pBlocks)
         m_pGrid->CountCollisionPolygons();
@@ -226,7 +226,7 @@ void CLevelEditor::Update(float fFrameTime)
         m_nSaveState = e_SaveIdle;
     }
     m_fClock += double(fFrameTime);
-    // 2-3
+    // 2-3: the mouse and the keys.
     HandleMouse();
     HandleKeys();
     // 4: the timed save.

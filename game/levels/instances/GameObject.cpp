@@ -106,7 +106,7 @@ void CInstance_Game::UpdateSkeleton(uint32_t nFlags)
 {
     if (CMorvaInstance* pEngine = GetEngineInstance())
     {
-        if (nFlags == 1)
+        if (nFlags == e_SkeletonPhase_Build)
         {
             pEngine->m_vPosition = m_vPosition;
             pEngine->m_aPosition[0] = m_vPosition.x;
@@ -116,7 +116,7 @@ void CInstance_Game::UpdateSkeleton(uint32_t nFlags)
             std::memcpy(pEngine->m_aScale, m_vScale, sizeof(m_vScale));
             pEngine->Update(CMorvaInstance::e_UpdateBuildItem);
         }
-        else if (nFlags == 4)
+        else if (nFlags == e_SkeletonPhase_Submit)
             pEngine->Update(CMorvaInstance::e_UpdateSubmit);
     }
     m_nSkeletonFrame = static_cast<uint32_t>(RenderFrame());
@@ -506,23 +506,23 @@ void CInstance_Game::UpdateSlot(int32_t nSlot, int32_t nPhase)
     static const char* const kNames[kSlots] = {"", "", "", "CInstance_Game::UpdateSlot3", "CInstance_Game::UpdateSlot4",
                                                "CInstance_Game::UpdateSlot5", "CInstance_Game::UpdateSlot6",
                                                "CInstance_Game::UpdateSlot7"};
-    if (nSlot < 3 || nSlot > 7)
+    if (nSlot < e_UpdateSlot_Skeleton || nSlot > e_UpdateSlot_Playback)
         return;
     TraceCall(kNames[nSlot]);
     ++m_anSlotUpdates[nSlot];
     switch (nSlot)
     {
-    case 3:
+    case e_UpdateSlot_Skeleton:
         m_nLastSlot3Phase = nPhase;
         UpdateSkeleton(static_cast<uint32_t>(nPhase));
         break;
-    case 4:
+    case e_UpdateSlot_Lights:
         UpdateLights();
         break;
-    case 6:
+    case e_UpdateSlot_Overlays:
         DrawOverlays();
         break;
-    case 7:
+    case e_UpdateSlot_Playback:
         Update();
         break;
     default:

@@ -4,6 +4,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/GameSounds.h"
 
@@ -14,28 +15,25 @@ void CInstance_Game_VisibleInterface::ProcessNetworkEvent(int32_t nEventId, cons
     const auto* p = static_cast<const uint8_t*>(pData);
     if (nLength < 0 || (nLength > 0 && !p))
         nLength = 0;
+    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
     if (nEventId == kEventPlaySound)
     {
         // Volume (float, 1.0 when absent), then sound id (int32, -1 when absent).
         float fVolume = 1.0f;
-        int32_t nSound = -1;
-        if (nLength >= 4)
-            std::memcpy(&fVolume, p, 4);
-        if (nLength >= 8)
-            std::memcpy(&nSound, p + 4, 4);
-        else
+        uint32_t nSound = uint32_t(-1);
+        in.ReadF32(fVolume);
+        if (!in.ReadU32(nSound))
         {
             LogPrintf("%s: play-sound event of %d bytes without a sound, dropped\n", GetClassName(), nLength);
             return;
         }
         if (m_pInstance)
-            PlaySound3D(nSound, m_pInstance, fVolume, 1.0f, nullptr, 600.0f, 1.5f);
+            PlaySound3D(int32_t(nSound), m_pInstance, fVolume, 1.0f, nullptr, 600.0f, 1.5f);
     }
     else if (nEventId == kEventPlayAnimation)
     {
         int32_t nAnim = 0;
-        if (nLength >= 4)
-            std::memcpy(&nAnim, p, 4);
+        in.ReadI32(nAnim);
         CMorvaInstance* pEngine = m_pInstance ? m_pInstance->GetEngineInstance() : nullptr;
         CAnimPlayer* pPlayer = pEngine ? pEngine->GetAnimPlayer() : nullptr;
         if (!pPlayer || pPlayer->GetRowCount() == 0)

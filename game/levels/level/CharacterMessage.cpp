@@ -1,6 +1,8 @@
 #include "game/levels/level/CharacterMessage.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/debug/Log.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/GameSounds.h"
 #include "platform/CallTrace.h"
@@ -11,7 +13,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 
 // The process-wide lists: fixed arrays, main thread.
 struct SCharacterLists
@@ -135,14 +136,15 @@ int32_t CCharacterMessage::OnCharacterEvent(int32_t nEventId, const void* pData,
             LogPrintf("Character event 5: %d bytes, no position, dropped\n", nLength);
             return nEventId;
         }
+        // The point, then the volume and the sound when the record holds them.
+        LittleEndian::CReader in = NetworkRecord::Payload(p, nLength);
         float aPosition[3];
         float fVolume = 1.0f;
         int32_t nSound = -1;
-        std::memcpy(aPosition, p, sizeof(aPosition));
-        if (nLength >= 16)
-            std::memcpy(&fVolume, p + 12, 4);
-        if (nLength >= 20)
-            std::memcpy(&nSound, p + 16, 4);
+        for (float& f : aPosition)
+            in.ReadF32(f);
+        in.ReadF32(fVolume);
+        in.ReadI32(nSound);
         PlaySound3D(nSound, nullptr, fVolume, 1.0f, aPosition, 600.0f, 1.5f);
     }
     else if (nEventId == kEventEffectRecord)

@@ -1,6 +1,7 @@
 // Debug drawing: the four per-frame batches, the wire shapes built from lines, and debug text.
 #include "game/levels/level/DebugDraw.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/text/ZorvFont.h"
@@ -21,7 +22,7 @@
 namespace
 {
 constexpr int32_t kDepthTestSemantic = 183;
-constexpr float kDegrees = 3.14159265358979f / 180.0f;
+constexpr float kDegrees = kDegreesToRadians;
 constexpr int32_t kTextureSemantic = 18;
 constexpr uint32_t kWhiteTexture = 0x10000;
 constexpr uint32_t kDebugFont = 0x1030000;

@@ -9,6 +9,7 @@
 
 #include "engine/foundation/debug/Log.h" // KELVAR_PRINTF
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/presentation/GameDrawLayers.h"
 
 struct DynamicDraw;
 
@@ -22,8 +23,8 @@ enum EDebugBatch : int32_t
 };
 
 // Draw-list layers of the batches: 3D after the scene, 2D with the screen's 2D list.
-inline constexpr int32_t kDebugDraw3DLayer = 0;
-inline constexpr int32_t kDebugDraw2DLayer = 8;
+inline constexpr int32_t kDebugDraw3DLayer = e_GameLayer_Debug3D;
+inline constexpr int32_t kDebugDraw2DLayer = e_GameLayer_Screen2D;
 // Lines and triangles a batch holds.
 inline constexpr int32_t kDebugLinesPerBatch = 4096;
 inline constexpr int32_t kDebug2DLinesPerBatch = 1024;

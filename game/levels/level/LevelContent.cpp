@@ -840,7 +840,7 @@ bool CGameLevel::Load(CLevelContent& content, const SLevelLoadRequest& request)
     SeedLevelRandom(m_nSeed);
     m_nLevelKind = request.nLevelKind;
     std::srand(m_nSeed);
-    // 2-3
+    // 2-3: the level path and the world.
     char levelFile[SLevelPathBlock::kPathBytes];
     ChooseLevelPath(request.pLevelPath, levelFile, sizeof(levelFile));
     m_sLevelFile = levelFile;
@@ -854,7 +854,7 @@ bool CGameLevel::Load(CLevelContent& content, const SLevelLoadRequest& request)
     // 4: the world beside the level file (a load without one takes the default world).
     LogLoadingTime("level createWorld");
     m_pBuiltWorld = LoadLevelWorld(content, levelFile[0] ? levelFile : request.pDefaultWorld, true, request.nLevelKind);
-    // 5-7
+    // 5-7: the level file.
     if (levelFile[0])
     {
         LogLoadingTime("level LoadLevelFile");

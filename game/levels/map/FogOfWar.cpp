@@ -8,6 +8,7 @@
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/scene/material/Semantic.h"
+#include "game/entities/presentation/GameDrawLayers.h"
 
 #include <tinyxml2.h>
 
@@ -17,7 +18,6 @@
 namespace
 {
 FFogOverlayProjection s_pfnProjection = nullptr; // main thread
-constexpr int32_t kFogLayer = 10;
 constexpr int32_t kOffsetSemantic = 210;
 constexpr int32_t kSpriteSemantic = 207;
 
@@ -140,7 +140,7 @@ void CFogOfWar::Draw()
     m_vOffset = vCorner - SVec3(m_pPositions[0], m_pPositions[1], m_pPositions[2]);
 
     DrawList* pLists = DrawList::Get();
-    DrawCommand* pCommand = pLists ? pLists->NewCommand(1, e_DrawLayers, kFogLayer) : nullptr;
+    DrawCommand* pCommand = pLists ? pLists->NewCommand(1, e_DrawLayers, e_GameLayer_FogOfWar) : nullptr;
     if (!pCommand)
         return;
     auto* pDraw = static_cast<DynamicDraw*>(pCommand->m_pPayload);

@@ -17,6 +17,7 @@
 #include "engine/render/frame/RenderTargetPool.h"
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/material/Semantic.h"
+#include "game/entities/presentation/GameDrawLayers.h"
 
 namespace
 {
@@ -67,7 +68,7 @@ void LevelMapPicture::Draw()
 {
     DrawList* pLists = DrawList::Get();
     if (!m_pTarget || m_pTarget->m_nBitmap < 0 || m_szFileName[0] == '\0' || !pLists ||
-        !pLists->HasCommands(e_DrawLayers, 1u << 30))
+        !pLists->HasCommands(e_DrawLayers, DrawLayerBit(e_GameLayer_MapPicture)))
         return;
     const int32_t nTarget = m_pTarget->m_nBitmap;
     BitmapBindRenderTarget(nTarget, 0);
@@ -79,7 +80,7 @@ void LevelMapPicture::Draw()
     BitmapBindDepthTarget(-1);
     SetDepthTarget(nullptr);
     ClearAllTargets(1, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0);
-    pLists->Flush(e_DrawLayers, 1u << 30, e_DrawOrderList);
+    pLists->Flush(e_DrawLayers, DrawLayerBit(e_GameLayer_MapPicture), e_DrawOrderList);
     SetDefaultRenderTarget();
     BitmapBindRenderTarget(-1, 0);
 

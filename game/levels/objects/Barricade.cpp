@@ -25,6 +25,7 @@
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/navigation/PathfindingGraph.h"
+#include "game/entities/network/EventRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -591,12 +592,13 @@ bool CTowerDefense_Obstacle::OnInstanceNetworkEvent(int32_t nEventId, const void
     if (nEventId != kEventLives)
         return CInstance_Game::OnInstanceNetworkEvent(nEventId, pData, nLength);
     float aLives[kMaterials];
-    if (!pData || nLength != static_cast<int32_t>(sizeof(aLives)))
+    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
+    NetworkRecord::Get(in, aLives);
+    if (in.Short() || nLength != static_cast<int32_t>(sizeof(aLives)))
     {
         LogPrintf("CTowerDefense_Obstacle %x: lives event of %d bytes dropped\n", static_cast<unsigned>(m_nId), nLength);
         return true;
     }
-    std::memcpy(aLives, pData, sizeof(aLives));
     for (int32_t i = 0; i < kMaterials; ++i)
         if (!std::isfinite(aLives[i]) || aLives[i] < 0.0f || aLives[i] > m_aLives[i][0])
         {

@@ -331,48 +331,46 @@ bool CBoomerangManager::CanThrow(const float* pStart3, const float* pDirection3,
 
 void CBoomerangManager::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
 {
-    const auto* p = static_cast<const uint8_t*>(pData);
+    constexpr const char* kReceiver = "CBoomerangManager";
     switch (nEventId)
     {
     case e_EventSound:
     {
-        int32_t nSound = -1;
-        float fVolume = 1.0f, pos[3];
-        if (!p || nLength != 20)
+        SBoomerangSound sound;
+        if (!NetworkRecord::ReadExact(pData, nLength, sound, kReceiver))
+            return;
+        if (!Finite(sound.afPosition, 3) || !std::isfinite(sound.fVolume))
             break;
-        std::memcpy(&nSound, p, 4);
-        std::memcpy(&fVolume, p + 4, 4);
-        std::memcpy(pos, p + 8, 12);
-        if (!Finite(pos, 3) || !std::isfinite(fVolume))
-            break;
-        PlaySound3D(nSound, nullptr, fVolume, 1.0f, pos, 600.0f, 1.5f);
+        PlaySound3D(sound.nSound, nullptr, sound.fVolume, 1.0f, sound.afPosition, 600.0f, 1.5f);
         return;
     }
     case e_EventThrow:
-        if (!p || nLength != kThrowBytes)
-            break;
+    {
+        SBoomerangThrow thrown;
+        if (!NetworkRecord::ReadExact(pData, nLength, thrown, kReceiver))
+            return;
         for (SRecord& r : m_aRecords)
             if (r.nState == 0)
             {
-                Start(r, p);
+                Start(r, thrown);
                 return;
             }
         LogPrintf("CBoomerangManager: %d boomerangs already fly, a throw dropped\n", kRecords);
         return;
+    }
     case e_EventCatch:
     {
-        int32_t nThrowId = 0;
-        if (!p || nLength != 4)
-            break;
+        SBoomerangCatch caught;
+        if (!NetworkRecord::ReadExact(pData, nLength, caught, kReceiver))
+            return;
         if (CNetworkInstanceEvent::GetDeliveringPeer() != 0 && GetLocalPeerId() != Network::kPeerNone)
         {
             LogPrintf("CBoomerangManager: catch event from peer %u, not the host, dropped\n",
                       CNetworkInstanceEvent::GetDeliveringPeer());
             return;
         }
-        std::memcpy(&nThrowId, p, 4);
         for (SRecord& r : m_aRecords)
-            if (r.nState >= 1 && r.nState <= 4 && r.nThrowId == nThrowId)
+            if (r.nState >= 1 && r.nState <= 4 && r.nThrowId == caught.nThrowId)
             {
                 Catch(r);
                 return;
@@ -388,19 +386,14 @@ void CBoomerangManager::ProcessNetworkEvent(int32_t nEventId, const void* pData,
     LogPrintf("CBoomerangManager: event %d of %d bytes malformed, dropped\n", nEventId, nLength);
 }
 
-void CBoomerangManager::Start(SRecord& r, const uint8_t* p)
+void CBoomerangManager::Start(SRecord& r, const SBoomerangThrow& thrown)
 {
-    float start[3], dir[3], target[3];
-    int32_t nTarget = -1, nThrowId = 0;
-    int16_t nWeapon = -1, nThrower = -1;
-    std::memcpy(start, p, 12);
-    std::memcpy(dir, p + 12, 12);
-    std::memcpy(&nTarget, p + 24, 4);
-    std::memcpy(target, p + 28, 12);
-    std::memcpy(&nWeapon, p + 40, 2);
-    std::memcpy(&nThrower, p + 42, 2);
-    const uint8_t nBonus = p[44];
-    std::memcpy(&nThrowId, p + 45, 4);
+    const float* start = thrown.afStart;
+    const float* dir = thrown.afDirection;
+    const float* target = thrown.afTarget;
+    const int32_t nTarget = thrown.nTarget, nThrowId = thrown.nThrowId;
+    const int16_t nWeapon = thrown.nWeapon, nThrower = thrown.nThrower;
+    const uint8_t nBonus = thrown.nBonus;
     const SVec3 vDir(dir[0], dir[1], dir[2]);
     if (!Finite(start, 3) || !Finite(dir, 3) || !Finite(target, 3) || !(Length(vDir) > 0.0f) || nThrower < 0)
     {

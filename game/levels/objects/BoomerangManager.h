@@ -9,6 +9,7 @@
 
 #include "engine/foundation/memory/IdContainers.h"
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/network/NetworkInstance.h"
 #include "game/levels/level/LevelEffects.h"
 
@@ -34,22 +35,74 @@ struct SBoomerangCurve
     float fSide = 0.0f; // +m on one side, -m on the other
 };
 
+// Event 136 of the boomerang manager: a throw, in wire order.
+struct SBoomerangThrow
+{
+    static constexpr uint16_t kId = 136;
+    static constexpr int32_t kBytes = 49;
+    float afStart[3] = {};
+    float afDirection[3] = {};
+    int32_t nTarget = -1;    // network instance of the target, -1 none
+    float afTarget[3] = {};
+    int16_t nWeapon = -1;
+    int16_t nThrower = -1;   // the thrower's player slot
+    uint8_t nBonus = 0;      // catches that bring a bonus
+    int32_t nThrowId = 0;
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, afStart), Get(in, afDirection), Get(in, nTarget), Get(in, afTarget), Get(in, nWeapon);
+        Get(in, nThrower), Get(in, nBonus), Get(in, nThrowId);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, afStart), Put(out, afDirection), Put(out, nTarget), Put(out, afTarget), Put(out, nWeapon);
+        Put(out, nThrower), Put(out, nBonus), Put(out, nThrowId);
+    }
+};
+
+// Event 5 of the boomerang manager: a sound at a point.
+struct SBoomerangSound
+{
+    static constexpr uint16_t kId = 5;
+    static constexpr int32_t kBytes = 20;
+    int32_t nSound = -1;
+    float fVolume = 1.0f;
+    float afPosition[3] = {};
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nSound), NetworkRecord::Get(in, fVolume), NetworkRecord::Get(in, afPosition); }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        NetworkRecord::Put(out, nSound), NetworkRecord::Put(out, fVolume), NetworkRecord::Put(out, afPosition);
+    }
+};
+
+// Event 137 of the boomerang manager: a boomerang caught, by its throw id.
+struct SBoomerangCatch
+{
+    static constexpr uint16_t kId = 137;
+    static constexpr int32_t kBytes = 4;
+    int32_t nThrowId = 0;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nThrowId); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nThrowId); }
+};
+
 class CBoomerangManager : public CNetworkInstance
 {
 public:
     enum EEvent : int32_t
     {
         e_EventHit = 1,
-        e_EventSound = 5,
+        e_EventSound = SBoomerangSound::kId,
         e_EventCaughtWeapon = 27,
         e_EventCatchBonus = 28,
-        e_EventThrow = 136,
-        e_EventCatch = 137,
+        e_EventThrow = SBoomerangThrow::kId,
+        e_EventCatch = SBoomerangCatch::kId,
         e_EventUnused1 = 138,
         e_EventUnused2 = 140,
     };
     static constexpr int32_t kRecords = 10;
-    static constexpr int32_t kThrowBytes = 49;
+    static constexpr int32_t kThrowBytes = SBoomerangThrow::kBytes;
     static constexpr int32_t kCurveSamples = 10;
     static constexpr float kSideOffset = 750.0f;
     static constexpr float kMinReach = 800.0f;
@@ -125,7 +178,7 @@ public:
     int32_t m_nUpdates = 0;
 
 private:
-    void Start(SRecord& r, const uint8_t* pThrow);
+    void Start(SRecord& r, const SBoomerangThrow& thrown);
     void Fly(SRecord& r, float dt);
     void Collide(SRecord& r);
     void Catch(SRecord& r);

@@ -294,7 +294,6 @@ const CNetworkInstance* CFireWaterGenerator::FindRequester(int32_t nRequester, i
 
 void CFireWaterGenerator::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
 {
-    const auto* p = static_cast<const uint8_t*>(pData);
     switch (nEventId)
     {
     case e_EventLight:
@@ -304,34 +303,34 @@ void CFireWaterGenerator::ProcessNetworkEvent(int32_t nEventId, const void* pDat
     case e_EventDraw:
     case e_EventUse:
     {
-        const int32_t nNeeded = nEventId == e_EventDraw ? 4 : 3;
-        if (!p || nLength != nNeeded)
-        {
-            LogPrintf("%s %x: event %d of %d bytes dropped\n", GetClassName(), static_cast<unsigned>(m_nId), nEventId,
-                      nLength);
+        SSourceDrawRequest draw;
+        SSourceUseRequest use;
+        const bool bRead = nEventId == e_EventDraw ? NetworkRecord::ReadExact(pData, nLength, draw, GetClassName())
+                                                   : NetworkRecord::ReadExact(pData, nLength, use, GetClassName());
+        if (!bRead)
             return;
-        }
         if (!CNetworkInstance::IsHostPeerOrOffline())
             return; // the host answers
-        // Fields are prepended: the last declared travels first.
-        int16_t nRequester = 0, nAmount = 0;
-        uint8_t nDone = 1;
-        std::memcpy(&nRequester, p, 2);
+        const int16_t nRequester = nEventId == e_EventDraw ? draw.nRequester : use.nRequester;
         const CNetworkInstance* pRequester = FindRequester(nRequester, nEventId);
         if (!pRequester)
             return;
-        Network::PackList list;
-        Network::SPackField nodes[2];
         if (nEventId == e_EventDraw)
         {
-            std::memcpy(&nAmount, p + 2, 2);
-            Network::PackList::AddField(&list, &nAmount, sizeof(nAmount), &nodes[1]);
+            SSourceDrawAnswer answer;
+            answer.nRequester = nRequester;
+            answer.value = draw.value;
+            const NetworkRecord::COutgoing out(answer);
+            CNetworkInstance::SendEvent(pRequester->GetNetworkInstanceId(), answer.kId, out.List());
         }
         else
-            Network::PackList::AddField(&list, &nDone, sizeof(nDone), &nodes[1]);
-        Network::PackList::AddField(&list, &nRequester, sizeof(nRequester), &nodes[0]);
-        CNetworkInstance::SendEvent(pRequester->GetNetworkInstanceId(),
-                                    nEventId == e_EventDraw ? e_EventDrawAnswer : e_EventUseAnswer, &list);
+        {
+            SSourceUseAnswer answer;
+            answer.nRequester = nRequester;
+            answer.value = 1;
+            const NetworkRecord::COutgoing out(answer);
+            CNetworkInstance::SendEvent(pRequester->GetNetworkInstanceId(), answer.kId, out.List());
+        }
         return;
     }
     case e_EventLink:
@@ -416,21 +415,22 @@ void CWaterDynamicGeneratorVisibleInterface::ProcessNetworkEvent(int32_t nEventI
         CInstance_Game_VisibleInterface::ProcessNetworkEvent(nEventId, pData, nLength);
         return;
     }
-    const auto* p = static_cast<const uint8_t*>(pData);
-    if (!p || nLength != 2 || !FromHost())
+    SSourceLevel level;
+    if (!NetworkRecord::ReadExact(pData, nLength, level, GetClassName()))
+        return;
+    if (!FromHost())
     {
         LogPrintf("%s: level event of %d bytes from peer %u dropped\n", GetClassName(), nLength,
                   CNetworkInstanceEvent::GetDeliveringPeer());
         return;
     }
-    const int8_t nLevel = static_cast<int8_t>(p[0]);
-    if (nLevel < 0 || nLevel > 3)
+    if (level.nLevel < 0 || level.nLevel > 3)
     {
-        LogPrintf("%s: level %d out of 0..3, dropped\n", GetClassName(), nLevel);
+        LogPrintf("%s: level %d out of 0..3, dropped\n", GetClassName(), level.nLevel);
         return;
     }
-    m_fTarget = static_cast<float>(nLevel);
-    if (p[1] != 0)
+    m_fTarget = static_cast<float>(level.nLevel);
+    if (level.nJump != 0)
         m_fShown = m_fTarget;
 }
 
@@ -480,13 +480,11 @@ void CWaterDynamicGenerator::BroadcastLevel(bool bJump)
 {
     if (!CNetworkInstance::IsHostPeerOrOffline() || !GetVisibleInterface())
         return;
-    int8_t nLevel = static_cast<int8_t>(m_fWater);
-    int8_t nJump = bJump ? 1 : 0;
-    Network::PackList list;
-    Network::SPackField nodes[2];
-    Network::PackList::AddField(&list, &nJump, sizeof(nJump), &nodes[1]);
-    Network::PackList::AddField(&list, &nLevel, sizeof(nLevel), &nodes[0]);
-    CNetworkInstance::SendEvent(GetVisibleInterface()->GetNetworkInstanceId(), e_EventLevel, &list);
+    SSourceLevel level;
+    level.nLevel = static_cast<int8_t>(m_fWater);
+    level.nJump = bJump ? 1 : 0;
+    const NetworkRecord::COutgoing out(level);
+    CNetworkInstance::SendEvent(GetVisibleInterface()->GetNetworkInstanceId(), level.kId, out.List());
 }
 
 void CWaterDynamicGenerator::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
@@ -496,17 +494,12 @@ void CWaterDynamicGenerator::ProcessNetworkEvent(int32_t nEventId, const void* p
         CFireWaterGenerator::ProcessNetworkEvent(nEventId, pData, nLength);
         return;
     }
-    const auto* p = static_cast<const uint8_t*>(pData);
-    if (!p || nLength != 4)
-    {
-        LogPrintf("%s %x: draw request of %d bytes dropped\n", GetClassName(), static_cast<unsigned>(m_nId), nLength);
+    SSourceDrawRequest request;
+    if (!NetworkRecord::ReadExact(pData, nLength, request, GetClassName()))
         return;
-    }
     if (!CNetworkInstance::IsHostPeerOrOffline())
         return;
-    int16_t nRequester = 0, nAmount = 0;
-    std::memcpy(&nRequester, p, 2);
-    std::memcpy(&nAmount, p + 2, 2);
+    const int16_t nRequester = request.nRequester, nAmount = request.value;
     // Nothing is drawn for a requester that could not receive it.
     const CNetworkInstance* pRequester = FindRequester(nRequester, nEventId);
     if (!pRequester)
@@ -517,11 +510,11 @@ void CWaterDynamicGenerator::ProcessNetworkEvent(int32_t nEventId, const void* p
         ++nServed;
         m_fWater -= 1.0f;
     }
-    Network::PackList list;
-    Network::SPackField nodes[2];
-    Network::PackList::AddField(&list, &nServed, sizeof(nServed), &nodes[1]);
-    Network::PackList::AddField(&list, &nRequester, sizeof(nRequester), &nodes[0]);
-    CNetworkInstance::SendEvent(pRequester->GetNetworkInstanceId(), e_EventDrawAnswer, &list);
+    SSourceDrawAnswer answer;
+    answer.nRequester = nRequester;
+    answer.value = nServed;
+    const NetworkRecord::COutgoing out(answer);
+    CNetworkInstance::SendEvent(pRequester->GetNetworkInstanceId(), answer.kId, out.List());
     if (nServed > 0)
         BroadcastLevel(false);
 }

@@ -7,6 +7,7 @@
 // a network instance (created in the level's load order). Main thread.
 #include <cstdint>
 
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/network/NetworkInstance.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
@@ -49,6 +50,34 @@ float GetLightNightFactor();
 // The same with two-hour ramps centred on dawn and dusk.
 float GetAmbientNightFactor();
 
+// The requests a source takes and its answers, in wire order: the requester's instance id first.
+// 181 draw request (an amount) and 182 its answer (the amount served); 186 use request (a byte) and 187
+// its answer (the result byte, 1).
+template <uint16_t nId, class TValue>
+struct SSourceRecord
+{
+    static constexpr uint16_t kId = nId;
+    static constexpr int32_t kBytes = 2 + int32_t(sizeof(TValue));
+    int16_t nRequester = -1;
+    TValue value = 0;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nRequester), NetworkRecord::Get(in, value); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nRequester), NetworkRecord::Put(out, value); }
+};
+using SSourceDrawRequest = SSourceRecord<181, int16_t>;
+using SSourceDrawAnswer = SSourceRecord<182, int16_t>;
+using SSourceUseRequest = SSourceRecord<186, uint8_t>;
+// 183: a well's level (0..3) from the host, then whether the shown level jumps to it (1) or eases.
+struct SSourceLevel
+{
+    static constexpr uint16_t kId = 183;
+    static constexpr int32_t kBytes = 2;
+    int8_t nLevel = 0;
+    int8_t nJump = 0;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nLevel), NetworkRecord::Get(in, nJump); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nLevel), NetworkRecord::Put(out, nJump); }
+};
+using SSourceUseAnswer = SSourceRecord<187, int8_t>; // a result below 1 is a refusal
+
 class CFireWaterGenerator : public CInstance_Game, public CNetworkInstance
 {
 public:
@@ -63,11 +92,11 @@ public:
     {
         e_EventLight = 141,
         e_EventPutOut = 142,
-        e_EventDraw = 181,
-        e_EventDrawAnswer = 182,
-        e_EventLevel = 183,
-        e_EventUse = 186,
-        e_EventUseAnswer = 187,
+        e_EventDraw = SSourceDrawRequest::kId,
+        e_EventDrawAnswer = SSourceDrawAnswer::kId,
+        e_EventLevel = SSourceLevel::kId,
+        e_EventUse = SSourceUseRequest::kId,
+        e_EventUseAnswer = SSourceUseAnswer::kId,
         e_EventLink = 215,
         e_EventUnlink = 216,
     };

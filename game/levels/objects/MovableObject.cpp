@@ -36,6 +36,7 @@
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/level/LevelEffects.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
+#include "game/entities/network/EventRecord.h"
 
 #include <tinyxml2.h>
 
@@ -514,11 +515,13 @@ void CGameComponent_MovableObject::CGameplayClass::ProcessNetworkEvent(uint16_t 
     {
     case e_MovableEventPush:
     {
-        if (!pData || nLength != 16)
-            return;
-        std::memcpy(anValues, pData, 16);
+        // The push direction, then the handle.
+        LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
         float aDirection[3];
-        std::memcpy(aDirection, pData, sizeof(aDirection));
+        NetworkRecord::Get(in, aDirection);
+        NetworkRecord::Get(in, anValues[3]);
+        if (nLength != 16 || in.Short())
+            return;
         const int32_t nHandle = anValues[3];
         if (nHandle < 0 || nHandle >= std::min<int32_t>(m_State.nHandleCount, kMaxHandles) ||
             !std::isfinite(Dot3(aDirection, aDirection)))
@@ -531,9 +534,11 @@ void CGameComponent_MovableObject::CGameplayClass::ProcessNetworkEvent(uint16_t 
     case e_MovableEventGrab:
     case e_MovableEventRelease:
     {
-        if (!pData || nLength != 8)
+        LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
+        NetworkRecord::Get(in, anValues[0]);
+        NetworkRecord::Get(in, anValues[1]);
+        if (nLength != 8 || in.Short())
             return;
-        std::memcpy(anValues, pData, 8);
         const int32_t nHandle = anValues[0];
         if (nHandle < 0 || nHandle >= kMaxHandles)
             return;
@@ -955,9 +960,10 @@ void CGameComponent_MovableObject::CDrawClass::ProcessNetworkEvent(uint16_t nEve
 {
     if ((nEventId != e_MovableEventGrab && nEventId != e_MovableEventRelease) || !pData || nLength != 8)
         return;
-    int32_t anValues[2];
-    std::memcpy(anValues, pData, sizeof(anValues));
-    if (anValues[0] < 0 || anValues[0] >= kMaxHandles)
+    int32_t anValues[2] = {};
+    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
+    NetworkRecord::Get(in, anValues);
+    if (in.Short() || anValues[0] < 0 || anValues[0] >= kMaxHandles)
         return;
     m_anPusherIds[anValues[0]] = nEventId == e_MovableEventGrab ? anValues[1] : -1;
 }

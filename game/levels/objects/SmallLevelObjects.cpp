@@ -9,6 +9,7 @@
 #include "engine/scene/world/WorldEvent.h"
 #include "game/entities/network/PackList.h"
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
+#include "game/entities/network/EventRecord.h"
 
 #include <atomic>
 #include <cstring>
@@ -76,15 +77,16 @@ void CHerb::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLe
 {
     if (nEventId != kEventPick)
         return;
-    if (!pData || nLength != 2)
+    int16_t nRequester = 0;
+    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
+    NetworkRecord::Get(in, nRequester);
+    if (in.Short() || nLength != 2)
     {
         LogPrintf("CHerb %x: pick request of %d bytes dropped\n", static_cast<unsigned>(m_nId), nLength);
         return;
     }
     if (!CNetworkInstance::IsHostPeerOrOffline())
         return;
-    int16_t nRequester = 0;
-    std::memcpy(&nRequester, pData, 2);
     const CNetworkInstance* pTarget = FindNetworkInstanceOfWorldInstance(nRequester);
     if (!pTarget)
     {
@@ -158,7 +160,7 @@ void CFollowerInstance::Follow()
     CInstance_Game* pLeader = LeaderGamePart();
     if (!pLeader)
         return;
-    pLeader->UpdateSkeleton(1);
+    pLeader->UpdateSkeleton(CKelvarInstance::e_SkeletonPhase_Build);
     float m[12];
     pLeader->GetHelperMatrix(m, m_nHelper);
     m_vPosition = SVec3(m[9], m[10], m[11]);
@@ -258,7 +260,7 @@ bool CMorvaCameraInstance::HandleMessage(const SWorldEvent* pEvent)
     const char* pName = pEvent->m_nArgCount > 1 ? GetWorldEventText(pEvent->m_aArgs[1]) : nullptr;
     const int32_t nHelper = pName ? FindHelperIndex(pName) : -1;
     m_nHelper = nHelper < 0 ? 0 : nHelper;
-    UpdateSkeleton(1);
+    UpdateSkeleton(CKelvarInstance::e_SkeletonPhase_Build);
     UpdatePoints();
     CKelvarCamera::SetMode(0, kCameraTargetMode);
     CKelvarCamera::SetFixeMotion(0, m_vEye);

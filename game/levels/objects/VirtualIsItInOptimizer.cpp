@@ -13,8 +13,8 @@ void CVirtualIsItInOptimizer::PrepareVolume()
         return;
     // The game update hands the placement to the engine instance; the volume is a bone of this object's
     // own skin, whose pose is evaluated here from the same placement.
-    UpdateSkeleton(1);
-    CInstance_Polygonal::UpdateSkeleton(1);
+    UpdateSkeleton(CKelvarInstance::e_SkeletonPhase_Build);
+    CInstance_Polygonal::UpdateSkeleton(CKelvarInstance::e_SkeletonPhase_Build);
     m_bHasVolume = GetScriptVolumeInverse(0, m_mInverse);
     if (!m_bHasVolume)
     {

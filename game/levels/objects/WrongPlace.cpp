@@ -30,7 +30,7 @@ void CWrongPlace::UpdateSkeleton(uint32_t nFlags)
     CInstance_Game::UpdateSkeleton(nFlags);
     if (nFlags == 1)
     {
-        CInstance_Polygonal::UpdateSkeleton(1);
+        CInstance_Polygonal::UpdateSkeleton(CKelvarInstance::e_SkeletonPhase_Build);
         m_nSkeletonFrame = RenderFrame();
     }
 }
@@ -41,7 +41,7 @@ bool CWrongPlace::IsInWrongPlace(const SVec3& vPoint)
     for (CWrongPlace* p = s_pFirst; p; p = p->m_pNext)
     {
         if (p->m_nSkeletonFrame != nFrame)
-            p->UpdateSkeleton(1);
+            p->UpdateSkeleton(CKelvarInstance::e_SkeletonPhase_Build);
         if (p->m_nSkeletonFrame == nFrame && p->IsInsideScriptVolume(vPoint))
             return true;
     }

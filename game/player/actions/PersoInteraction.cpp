@@ -32,10 +32,8 @@
 
 namespace
 {
-constexpr int32_t kGoalUse = 34;
 constexpr int32_t kMainStateMenu = 0;  // a full-screen menu
 constexpr int32_t kMainStateVideo = 3; // a video over the game
-constexpr int32_t kGoalChat = 35;
 constexpr int32_t kMaxCandidates = 900;
 constexpr float kReviveRadius = 100.0f;
 constexpr float kItemRadius = 100.0f;
@@ -468,7 +466,7 @@ void CPersonnage::UpdateInteraction()
         return;
     const bool bFree = IsFreeForInteraction();
     // 1: the chat input opens the chat menu, in its second mode when two choices are offered.
-    if ((bFree || m_nActionState == e_PersoState_PushObject) && PadGoalJustPressed(m_nPad, kGoalChat))
+    if ((bFree || m_nActionState == e_PersoState_PushObject) && PadGoalJustPressed(m_nPad, e_PadGoal_Chat))
     {
         GetPersoShell().OpenChatMenu(this, m_nPad, m_Interaction.bTwoChoice != 0);
         return;
@@ -480,7 +478,7 @@ void CPersonnage::UpdateInteraction()
         m_Interaction.nKind = e_Interaction_None;
         m_Interaction.nPrompt = e_Prompt_None;
     }
-    if ((bFree || m_Interaction.nKind == e_Interaction_Finish) && PadGoalJustPressed(m_nPad, kGoalUse))
+    if ((bFree || m_Interaction.nKind == e_Interaction_Finish) && PadGoalJustPressed(m_nPad, e_PadGoal_Use))
         UseInteraction();
     // 5: the prompt of what was found (a finish move has none).
     const SPersoInteraction& t = m_Interaction;

@@ -25,8 +25,6 @@
 
 namespace
 {
-constexpr int32_t kGoalUse = 34;
-constexpr int32_t kGoalCancel = 13;
 constexpr int32_t kAnimPicklockLow = 437;  // start; + 1 loop, + 2 end
 constexpr int32_t kAnimPicklockHigh = 440;
 constexpr int32_t kAnimPushStart = 378;
@@ -150,7 +148,7 @@ void CPersonnage::StartPicklock(int32_t nTarget)
         SetActionState(e_PersoState_Free);
         return;
     }
-    // 2
+    // 2: the picklock state starts on the target.
     m_Picklock.nTarget = nTarget;
     SetActionState(e_PersoState_Picklock);
     m_Picklock.fProgress = 0.0f;
@@ -210,7 +208,7 @@ void CPersonnage::UpdatePicklock()
     }
     if (nStage == 1)
     {
-        if (!PadGoalHeld(m_nPad, kGoalUse))
+        if (!PadGoalHeld(m_nPad, e_PadGoal_Use))
         {
             if (++m_Picklock.nReleases > kReleasesBeforeTutorial)
             {
@@ -376,7 +374,7 @@ void CPersonnage::UpdatePush()
     m_Push.bFirstFrame = 0;
     CGameEntity* pTarget = FindEntity(m_Push.nTarget);
     SVec3 vStand, vHandleDir;
-    if (PadGoalJustPressed(m_nPad, kGoalCancel) || (!bFirst && PadGoalJustPressed(m_nPad, kGoalUse)) || !pTarget ||
+    if (PadGoalJustPressed(m_nPad, e_PadGoal_Cancel) || (!bFirst && PadGoalJustPressed(m_nPad, e_PadGoal_Use)) || !pTarget ||
         !GetHandleStand(pTarget, m_Push.nHandle, &vStand, &vHandleDir))
     {
         EndPush();

@@ -64,12 +64,6 @@ constexpr float kPendingTimeout = 0.3f;
 constexpr float kWarningInterval = 3.0f;
 constexpr float kCameraBlend = 0.5f;
 constexpr float kCameraAngle = 0.95f;
-constexpr int32_t kGoalCancel = 13;
-constexpr int32_t kGoalConfirm = 34;
-constexpr int32_t kGoalTurnLeft = 4;
-constexpr int32_t kGoalTurnRight = 5;
-constexpr int32_t kGoalTurnLeft2 = 45;
-constexpr int32_t kGoalTurnRight2 = 46;
 constexpr int32_t kMessagePlacementTutorial = 145;
 constexpr int32_t kPlacedTutorial = 14;
 constexpr uint16_t kEventBuildingSave = 268;
@@ -400,8 +394,8 @@ CRookfieldCameraKillzone* CPersonnage::PlacementCamera()
 void CPersonnage::UpdatePlaceBuilding()
 {
     const SBuildingRecord* pBuilding = FindBuildingById(uint32_t(m_Placement.nBuildingId));
-    // 1
-    if (PadGoalJustPressed(m_nPad, kGoalCancel) || !pBuilding || pBuilding->meshes.size() < 2)
+    // 1: cancelled, or no building to place: the placement ends.
+    if (PadGoalJustPressed(m_nPad, e_PadGoal_Cancel) || !pBuilding || pBuilding->meshes.size() < 2)
     {
         EndPlaceBuilding();
         return;
@@ -423,8 +417,8 @@ void CPersonnage::UpdatePlaceBuilding()
         pLight->SetPosition(aPosition);
     }
     // 3: the turn.
-    float fX = PadGoalPressure(m_nPad, kGoalTurnLeft) - PadGoalPressure(m_nPad, kGoalTurnRight);
-    float fY = PadGoalPressure(m_nPad, kGoalTurnLeft2) - PadGoalPressure(m_nPad, kGoalTurnRight2);
+    float fX = PadGoalPressure(m_nPad, e_PadGoal_AimRight) - PadGoalPressure(m_nPad, e_PadGoal_AimLeft);
+    float fY = PadGoalPressure(m_nPad, e_PadGoal_TurnLeft) - PadGoalPressure(m_nPad, e_PadGoal_TurnRight);
     ApplyRadialDeadZone(fX, fY, kTurnDeadZone);
     m_Placement.fYaw += (fX + fY) * m_fFrameTime;
     // 4: the ghost and its indicator, coloured by validity and the build right.
@@ -456,7 +450,7 @@ void CPersonnage::UpdatePlaceBuilding()
         }
     }
     // 6: the confirmation.
-    if (bValid && PadGoalJustPressed(m_nPad, kGoalConfirm) && !m_Placement.bPending)
+    if (bValid && PadGoalJustPressed(m_nPad, e_PadGoal_Use) && !m_Placement.bPending)
     {
         if (bAllowed)
             RequestPlacement();

@@ -21,7 +21,6 @@
 
 namespace
 {
-constexpr int32_t kGoalQuickUse = 33;
 constexpr int32_t kQuickItemsConsidered = 10;
 constexpr float kMinBarTime = 0.1f;            // seconds: shorter uses need no bar
 constexpr uint32_t kQuickUseColour = 0xFF00FF00;
@@ -76,10 +75,10 @@ void CPersonnage::UpdateQuickUse()
     const bool bUsable = h >= 0 && CanQuickUse(h);
     const SObjectRecord* pRecord = h >= 0 ? Record(m_QuickUse.nItem) : nullptr;
     const float t = pRecord && pRecord->fTimeToUse != 0.0f ? pRecord->fTimeToUse * 0.01f : -1.0f;
-    const bool bPressed = PadGoalJustPressed(m_nPad, kGoalQuickUse);
+    const bool bPressed = PadGoalJustPressed(m_nPad, e_PadGoal_QuickUse);
     if (bPressed)
         m_QuickUse.bReleaseRequired = 0;
-    const bool bHeld = bPressed || PadGoalHeld(m_nPad, kGoalQuickUse);
+    const bool bHeld = bPressed || PadGoalHeld(m_nPad, e_PadGoal_QuickUse);
     if (t > 0.0f && bHeld && bUsable && !m_QuickUse.bReleaseRequired)
     {
         if (t >= kMinBarTime)
@@ -138,7 +137,7 @@ bool CPersonnage::ApplyItemEffects(int32_t nIndex, int32_t nHandle)
             m_Equipment.SetInHands(e_Slot_LastStandWeapon);
         }
     }
-    // 2
+    // 2: a quick use starts from the free state only, or for a revival.
     if (m_nActionState != e_PersoState_Free && !bRevival)
         return false;
     bool bResult = m_nActionState == e_PersoState_Free && !bRevival;

@@ -274,7 +274,7 @@ void CPersonnage::UpdateRadialChat()
         return;
     IPersoShell& shell = GetPersoShell();
     const CGameSession* pSession = CGameSession::Get();
-    if (PadGoalJustPressed(m_nPad, kGoalRadialChat) && pSession && pSession->GetSessionMode() == kChatSessionMode &&
+    if (PadGoalJustPressed(m_nPad, e_PadGoal_RadialChat) && pSession && pSession->GetSessionMode() == kChatSessionMode &&
         !MainGameIsMenuInStack(kRadialChatScreen))
     {
         shell.HandToScreen(kRadialChatPrepareScreen, uint8_t(m_nLocalIndex));
@@ -444,7 +444,7 @@ void CPersonnage::OnMocapCustomKey(const SAnimCustomKey& key)
 
 void CPersonnage::UpdateLowLifeWarning(float fFrameTime)
 {
-    if (s_pFirstLocalPlayer != this || MainGameGetLevelKind() == 0)
+    if (s_pFirstLocalPlayer != this || MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu)
         return;
     float f = m_fMaxLife > 0.0f ? GetLife() / m_fMaxLife : 1.0f;
     m_fLowLifeIntensity = std::min(2.0f * f, 1.0f);

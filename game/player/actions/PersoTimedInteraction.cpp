@@ -4,6 +4,7 @@
 // input, or when the source refused the drink.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/scene/instance/InstancePolygonal.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/characters/GameLevels.h"
@@ -21,10 +22,8 @@
 
 namespace
 {
-constexpr int32_t kGoalUse = 34;
-constexpr int32_t kGoalSprint = 26;
-constexpr float kTurnTolerance = 20.0f * 3.14159265f / 180.0f;
-constexpr float kTurnRate = 2.0f * 3.14159265f;
+constexpr float kTurnTolerance = 20.0f * kPi / 180.0f;
+constexpr float kTurnRate = 2.0f * kPi;
 constexpr float kFirstFrameAction = 0.01f;
 constexpr int32_t kReviveStart = 393;
 constexpr int32_t kReviveLoop = 394;
@@ -48,7 +47,7 @@ float CPersonnage::PlayActionAnim(int32_t nAnim, bool bLoop, float fSpeed)
 
 void CPersonnage::StartInteraction(int32_t nMode, const SVec3& vTarget, int32_t nAnim)
 {
-    // 1
+    // 1: the interaction state starts.
     s_nSavedOverride = m_Interact.nOverride;
     SetActionState(e_PersoState_Interact);
     m_Interact.bReviving = 0;
@@ -56,7 +55,7 @@ void CPersonnage::StartInteraction(int32_t nMode, const SVec3& vTarget, int32_t 
     m_Interact.bEnded = 0;
     m_Interact.vTarget = vTarget;
     m_Mover.Reset(&m_Mover.GetFacing());
-    // 2
+    // 2: the action animation gives the interaction's time.
     const float fLength = PlayActionAnim(nAnim, false, 1.0f);
     m_Interact.fTotalTimer = fLength;
     m_Interact.nMode = nMode;
@@ -136,7 +135,7 @@ void CPersonnage::UpdateTimedInteraction()
 {
     const float dt = m_fFrameTime;
     m_fActionAnimTime += dt;
-    // 1-2
+    // 1-2: the player turns toward the target.
     const float aTarget[3] = {m_Interact.vTarget.x, m_Interact.vTarget.y, m_Interact.vTarget.z};
     float aFacing[3] = {m_Mover.GetFacing().x, m_Mover.GetFacing().y, m_Mover.GetFacing().z};
     uint8_t bReached = 0;
@@ -152,9 +151,9 @@ void CPersonnage::UpdateTimedInteraction()
     }
     // 4: cancel and end.
     bool bEnd = m_Interact.fTotalTimer <= 0.0f || m_Interact.bFailed;
-    if (m_Interact.bReviving && !PadGoalHeld(m_nPad, kGoalUse) && !PadGoalJustPressed(m_nPad, kGoalUse))
+    if (m_Interact.bReviving && !PadGoalHeld(m_nPad, e_PadGoal_Use) && !PadGoalJustPressed(m_nPad, e_PadGoal_Use))
         bEnd = true;
-    if (PadGoalJustPressed(m_nPad, kGoalSprint))
+    if (PadGoalJustPressed(m_nPad, e_PadGoal_Sprint))
         bEnd = true;
     if (bEnd)
         EndInteraction();

@@ -21,7 +21,6 @@
 namespace
 {
 constexpr int32_t kPlayState = 1;
-constexpr int32_t kCampLevelKind = 1;
 constexpr int32_t kFirstGunType = 1;
 constexpr int32_t kLastGunType = 9;
 constexpr float kHealthThreshold = 0.51f;
@@ -150,7 +149,7 @@ void CPersoComponent_Tutorials::CGameplayClass::CheckTriggers()
             if (pWeapon->nWeaponType >= kFirstGunType && pWeapon->nWeaponType <= kLastGunType)
                 Request(e_Tutorial_Shoot);
     // 8: the workshops, in the camp once its quest is completed, above ground.
-    if (!IsSeen(e_Tutorial_WorkshopBuild) && MainGameGetLevelKind() == kCampLevelKind &&
+    if (!IsSeen(e_Tutorial_WorkshopBuild) && MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp &&
         pPlayer->GetQuestState(HashStringId(kWorkshopQuest)) == 2 && !IsUndergroundAt(nullptr))
     {
         Request(e_Tutorial_WorkshopBuild);

@@ -16,7 +16,6 @@
 
 namespace
 {
-constexpr int32_t kGoalClimb = 26;
 constexpr int32_t kTuningClimbStamina = 110;      // "Perso Stamina, grimper (pourcentage 0-100)"
 constexpr int32_t kTuningClimbRecoverDelay = 111; // "Perso Stamina, grimper delai recover (en sec)"
 constexpr int32_t kTuningClimbWeightLimit = 151;  // "Poids, grimper limite poids(%)"
@@ -194,7 +193,7 @@ bool CPersonnage::FindClimbSpot()
         }
     if (nKind == 0)
         return false;
-    // 9
+    // 9: the climb's kind, top and target.
     m_Climb.nKind = nKind;
     m_Climb.fTop = vTop.y;
     m_Climb.vTarget = SVec3(vWall.x, vTop.y - kTargetDown, vWall.z) + n * kTargetOut;
@@ -249,7 +248,7 @@ void CPersonnage::UpdateClimbRootMotion()
     const float l = kLiftStart[nKind];
     const float m = l + kLiftSpan[nKind];
     const float o = nKind == 2 ? kLiftBeginKind2 : l;
-    // 1
+    // 1: the climb's time goes on.
     m_Climb.fElapsed += dt;
     // 2: the root motion carries the mover's place from the target until m seconds remain.
     if (m_Climb.fRemaining > m)
@@ -283,7 +282,7 @@ void CPersonnage::UpdateClimbRootMotion()
         EndClimb();
         return;
     }
-    // 6
+    // 6: the animation's end ends the climb.
     if (m_Climb.fRemaining <= 0.0f)
     {
         if (nKind == 3)
@@ -299,7 +298,7 @@ void CPersonnage::UpdateClimb()
 {
     if (m_nActionState == e_PersoState_Free)
     {
-        if (FindClimbSpot() && PadGoalHeld(m_nPad, kGoalClimb))
+        if (FindClimbSpot() && PadGoalHeld(m_nPad, e_PadGoal_Sprint))
             StartClimb();
         return;
     }
@@ -348,7 +347,7 @@ void CPersonnage::UpdateClimb()
         EndClimb();
         return;
     }
-    // 6
+    // 6: the animation's end ends the climb.
     if (m_Climb.fRemaining <= 0.0f)
     {
         if (nKind == 3)

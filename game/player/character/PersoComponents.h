@@ -123,6 +123,8 @@ public:
         const SHitFlash& GetFlash() const { return m_Flash; }
 
     private:
+        // Event 5: a sound at a point.
+        void PlaySound(const void* pData, int32_t nLength);
         SHitFlash m_Flash;
     };
 

@@ -2,6 +2,7 @@
 // revived or give up; then dies, stays dead until it respawns beside a teammate, or the game is over.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -30,8 +31,6 @@ constexpr int32_t kTuningCampPenalty = 123;   // plus the difficulty
 constexpr int32_t kTuningRespawnTime = 126;   // "Perso mort coop temps réapparition"
 constexpr int32_t kStatLastStandDuration = 14;
 constexpr int32_t kStatHealingIngested = 17;
-constexpr int32_t kGoalUse = 34;
-constexpr int32_t kGoalFire = 23;
 constexpr int32_t kStatLastStandFireRate = 15;
 constexpr float kGiveUpHold = CPersonnage::kGiveUpHoldTime;
 constexpr const char* kGiveUpPromptText = "TEXT_PROMPT_GIVE_UP"; // the language files' name of its text
@@ -47,7 +46,6 @@ constexpr int32_t kMenuHoldingPlay = 52;
 constexpr int32_t kMessageTarget = 74;      // an NPC's answer: {has target, target entity id}
 constexpr uint16_t kEventFollow = 283;      // with -1: follow nobody
 constexpr uint16_t kEventStopFollowing = 284;
-constexpr float kPi = 3.14159265f;
 constexpr float kPoseBlend = 0.1f;
 
 // The answer of an NPC to message 74.
@@ -107,10 +105,10 @@ float AngleDelta(float a, float b)
 
 void CPersonnage::EnterLastStand(int32_t nReason, const SVec3* pDirection)
 {
-    // 1
+    // 1: no fall while closing, while hits are ignored or when already down.
     if (MainGameIsClosing() || s_bIgnoreHits || m_nDown != 0)
         return;
-    // 2
+    // 2: life 0 and the last-stand state; the peers hear of it.
     SetLife(0.0f);
     m_fDyingTimer = 0.0f;
     m_nDown = nReason != 0 ? nReason : 1;
@@ -129,7 +127,7 @@ void CPersonnage::EnterLastStand(int32_t nReason, const SVec3* pDirection)
     }
     m_nLastStandFall = kAnimFallFirst + nSide;
     m_fLastStandTimer = GetAnimLength(m_nLastStandFall);
-    // 4
+    // 4: the last stand's values start afresh.
     m_vRequestedMove = {};
     m_fLastStandRatio = 1.0f;
     m_fLastShotTime = -100.0f;
@@ -254,7 +252,7 @@ void CPersonnage::UpdateLastStand()
     case 4: // shooting with the sidearm, paced by the fire rate, toward the aim point
         if (const SVec3 d = m_vAimPoint - m_vLogical; d.x * d.x + d.z * d.z > 1.0f)
             m_fLastStandAimTarget = WrapAngle(std::atan2(d.x, d.z));
-        if (auto* pCode = dynamic_cast<CAimCode_FireArms*>(GetAimCode()); pCode && PadGoalHeld(m_nPad, kGoalFire))
+        if (auto* pCode = dynamic_cast<CAimCode_FireArms*>(GetAimCode()); pCode && PadGoalHeld(m_nPad, e_PadGoal_Fire))
         {
             const float fRate = m_pStats ? m_pStats->GetStat(kStatLastStandFireRate) : 1.0f;
             const float fNow = GetEngineClockTime();
@@ -307,7 +305,7 @@ void CPersonnage::UpdateLastStandCountdown(float T)
     if (m_bGiveUpPrompt)
     {
         DrawPrompt(CTextTable::GetTextId(kGiveUpPromptText), this, true, true);
-        if (PadGoalHeld(m_nPad, kGoalUse))
+        if (PadGoalHeld(m_nPad, e_PadGoal_Use))
         {
             m_fGiveUpHold += m_fFrameTime;
             m_nGiveUpDisplay = GetPersoShell().ShowHoldProgress(this, m_nGiveUpDisplay, std::fmin(GetGiveUpFill(), 1.0f));
@@ -516,10 +514,10 @@ void CPersonnage::UpdateLastStandPose()
                        (IsRemote() && m_nReplicatedActionState == e_PersoState_LastStand);
     if (!bDown || m_fLastStandAimTarget < 0.0f)
         return;
-    // 1
+    // 1: the aim heading eases toward its target.
     m_fLastStandAimHeading = WrapAngle(m_fLastStandAimHeading +
                                        AngleDelta(m_fLastStandAimHeading, m_fLastStandAimTarget) * kPoseBlend);
-    // 2
+    // 2: the pose time.
     AdvanceLastStandPoseTime();
     // 3: the two directional aims around the angle from the facing to the heading.
     const SVec3& f = m_Mover.GetFacing();
@@ -546,7 +544,7 @@ void CPersonnage::UpdateLastStandPose()
     m_LastStandPose.nSecond = pIds[1] + nOffset;
     m_LastStandPose.fWeight = std::fmod(c, kPi * 0.25f) / (kPi * 0.25f);
     ScreenPrintf("Perso LAST STAND : %s", bRight ? q.pRight : q.pLeft);
-    // 4
+    // 4: the aims' weights on their animation rows.
     if (CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr)
     {
         const int32_t anRows[2] = {3, 4};

@@ -197,7 +197,7 @@ void CPersonnage::ResolveMovement()
     }
     else if (!g_pKelvarWorld)
         fDrop = 0.0f;
-    // 17
+    // 17: a held contact stays held.
     if (nModeBefore == e_GroundContact_Held)
         m_Contact.m_nState = e_GroundContact_Held;
     // 18: the ground height; on the ground the feet go to the probe's point.
@@ -219,10 +219,10 @@ void CPersonnage::ResolveMovement()
     else
         m_bOnGround = 0;
     m_fHeightAboveGround = m_vLogical.y - m_fGroundHeight;
-    // 19-20
+    // 19-20: the mover's ground normal; the position is published.
     m_Mover.SetGroundNormal(m_Contact.m_vWorldNormal);
     PublishPosition(kPublishLift);
-    // 21
+    // 21: the distance moved against the run speed.
     const SVec3 d = m_vLogical - m_vMoveStart;
     const float fDistance = std::sqrt(Dot(d, d));
     const float fMaxSpeed = m_Params.Get(SPersoMoveParams::e_RunSpeed);

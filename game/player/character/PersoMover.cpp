@@ -1,5 +1,6 @@
 #include "game/player/character/PersoMover.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/data/config/TuningFile.h"
@@ -15,7 +16,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 // The stick's angle is taken from this value, not from pi: the facing comes out a hair off the axis.
 constexpr float kStickAngleBase = 3.14116f;
 constexpr float kAirSpeedLoss = 500.0f;        // units per second squared while in the air

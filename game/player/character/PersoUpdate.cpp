@@ -26,13 +26,11 @@ constexpr int32_t kDrawCharacterInstance = 162;
 constexpr int32_t kDrawApplyAppearance = 168;
 constexpr int32_t kMessagePosition = 12;
 constexpr int32_t kMessageDirection = 13;
-constexpr int32_t kGoalMenu = 16;
 constexpr int32_t kSessionPlay = 2;
 constexpr int32_t kMainStatePlay = 1;
 constexpr int32_t kStartCheckMode = 1;
 constexpr int32_t kRoleHost = 0;
 constexpr int32_t kParentKindSkipped = 4;
-constexpr int32_t kGoalUse = 34;
 constexpr float kLedgeProbeHalf = 40.0f;
 constexpr float kLedgeProbeLength = 20.0f;
 
@@ -122,10 +120,10 @@ void CPersonnage::Update(bool bSimulate)
     // 1: a player simulated elsewhere is always updated.
     if (!IsSimulatedHere())
         bSimulate = true;
-    // 2
+    // 2: in play from the session's play state on.
     if (MainGameGetSessionState() == kSessionPlay)
         m_bInPlay = 1;
-    // 3
+    // 3: the low-life warning.
     UpdateLowLifeWarning(GetGameFrameTime());
     // 4: the host's start check.
     CheckStart();
@@ -148,14 +146,14 @@ void CPersonnage::Update(bool bSimulate)
     m_nInteractionCandidate = -2;
     // 8: the player's HUD.
     OpenHudMenus();
-    // 9-10
+    // 9-10: the hit immunity and stun timers count down; the play time grows.
     const float fGlobalDt = GetGameFrameTime();
     CountDown(m_fHitImmunity, fGlobalDt);
     CountDown(m_fStunTimer, fGlobalDt);
     AdvancePlayTime();
     // 11: held by a parent instance, the player faces along it.
     FaceAttachParent();
-    // 12
+    // 12: weapon selection, the pet, the radial chat and the player's number on screen.
     UpdateWeaponSelection();
     UpdatePet();
     UpdateRadialChat();
@@ -218,13 +216,13 @@ void CPersonnage::Update(bool bSimulate)
 
     // 21: the ledge probe.
     ProbeLedge();
-    // 22
+    // 22: the instance turns to the player's orientation; the owner ends its frame's animation.
     ReorientInstance();
     if (bOwned)
         EndFrameAnimation();
     // 23: the last press of the use input.
     if (bOwned)
-        if (PadGoalJustPressed(m_nPad, kGoalUse))
+        if (PadGoalJustPressed(m_nPad, e_PadGoal_Use))
             m_fLastUsePress = GetEngineClockTime();
     // 24: the fall distance.
     if (m_vLogical.y < fHeightBefore)
@@ -233,7 +231,7 @@ void CPersonnage::Update(bool bSimulate)
         m_fFallAccumulator += fDrop;
         m_Fall.AddFallDistance(fDrop);
     }
-    // 26-27
+    // 26-27: remote or not; the first update keeps the rest orientation.
     m_bRemote = bOwned ? 0 : 1;
     if (m_bFirstUpdate)
     {
@@ -313,13 +311,13 @@ void CPersonnage::ApplyMoverMotion(bool bSteering)
         const float fSpeed = m_pMoverAnim ? m_pMoverAnim->GetSpeed() : 0.0f;
         vMove = vDirection * (fSpeed * GetGameFrameTime());
     }
-    // 6
+    // 6: only the owner moves the player.
     if (!IsLocallyOwned())
         return;
     // 7: the fall.
     m_Fall.Update(false, false);
     const SVec3 vFall = m_Fall.GetDisplacement();
-    // 8-10
+    // 8-10: a movement lock holds the move; the fall, the move and the vertical speed make the requested move.
     if (m_fMovementLock > 0.0f)
         vMove = {};
     m_vRequestedMove = vFall + vMove;
@@ -412,7 +410,7 @@ void CPersonnage::LateUpdate()
         UpdateSkeleton(4);
     // 4: the aim target.
     UpdateAimPoint();
-    // 5
+    // 5: the owner's melee and aim pitch.
     if (!IsRemote())
     {
         UpdateMelee();
@@ -422,7 +420,7 @@ void CPersonnage::LateUpdate()
     UpdateLastStand();
     UpdateLastStandPose();
     // 7: the character's per-frame counter goes with the frame lists' end (CCharacterMessage::EndFrame).
-    // 8
+    // 8: the ranged targets and the mouse cursor.
     UpdateRangedTargets();
     DrawMouseCursor();
 }
@@ -481,7 +479,7 @@ void CPersonnage::FaceAttachParent()
 
 void CPersonnage::CheckPause()
 {
-    const bool bAsked = (PadGoalJustPressed(m_nPad, kGoalMenu) && !m_bPlacementCamera) || m_bPauseRequest;
+    const bool bAsked = (PadGoalJustPressed(m_nPad, e_PadGoal_Pause) && !m_bPlacementCamera) || m_bPauseRequest;
     if (bAsked && MainGameGetSessionState() == kSessionPlay && CLevelStartState::IsDone() &&
         MainGameGetState() == kMainStatePlay)
         MainGameOpenPauseMenu(m_nPad);

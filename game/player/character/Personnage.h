@@ -35,6 +35,7 @@
 #include "game/player/weapons/PersoWeaponTracker.h"
 #include "game/player/character/PlayerInfo.h"
 #include "net/NetworkObject.h"
+#include "game/player/character/PadGoals.h"
 
 class CAimCode;
 struct SAnimCustomKey;
@@ -686,6 +687,25 @@ public:
         e_Receive_Explosion = 179,
         e_Receive_PlaceBarricadeRequest = 217,
         e_Receive_PlaceBarricade = 218,
+        e_Receive_Notice = 37,          // notification 0x1020000
+        e_Receive_ItemStack = 57,       // an item stack: no effect on the player
+        e_Receive_PingRequest = 127,    // answered with e_Send_Ping
+        e_Receive_DrinkAnswer = 182,    // a source's answer to a draw request (SSourceDrawAnswer)
+        e_Receive_UseAnswer = 187,      // a source's answer to a use request (SSourceUseAnswer)
+        e_Receive_PositionRequest = 191, // answered with e_Send_Position
+        // Read and ignored on the owner: only their length is checked.
+        e_Receive_Ignored27 = 27,
+        e_Receive_Ignored28 = 28,
+        e_Receive_Ignored42 = 42,
+        e_Receive_Ignored220 = 220,
+        e_Receive_Ignored227 = 227,
+    };
+    // The events the player's network instance sends.
+    enum ESendEvent : uint16_t
+    {
+        e_Send_StunShown = 123,
+        e_Send_Ping = 129,
+        e_Send_Position = 192,
     };
     // The events of every peer, then on the owner those of the owner; the others go to the character
     // layer. A short or non-finite record is dropped with a log line.
@@ -702,7 +722,6 @@ public:
     static constexpr int32_t kDrawTalkEnd = 158;
     static constexpr int32_t kRadialChatScreen = 57;
     static constexpr int32_t kRadialChatPrepareScreen = 38;
-    static constexpr int32_t kGoalRadialChat = 44;
     static constexpr float kChatBubbleTime = 5.0f;
     static constexpr int32_t kMaxBubbleChars = 127;
     static constexpr int32_t kMaxPersonaChars = 64;

@@ -17,6 +17,7 @@
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/network/PersoEventRecords.h"
 #include "net/NetworkLayer.h"
 
 #include <climits>
@@ -46,38 +47,7 @@ constexpr float kFlashThird = 0.3f;
 constexpr float kFlashRed = 0.5f;
 constexpr char kStyleByte = char(0xA4);
 
-// The fields of a received record in wire order; every read is bounded by the payload.
-class CRecordReader
-{
-public:
-    CRecordReader(const void* pData, int32_t nLength)
-        : m_p(static_cast<const uint8_t*>(pData)), m_nLength(pData && nLength > 0 ? nLength : 0)
-    {
-    }
-    template <class T> T Read()
-    {
-        T value{};
-        if (m_nPos + int32_t(sizeof(T)) <= m_nLength)
-            std::memcpy(&value, m_p + m_nPos, sizeof(T));
-        m_nPos += int32_t(sizeof(T));
-        return value;
-    }
-
-private:
-    const uint8_t* m_p;
-    int32_t m_nLength;
-    int32_t m_nPos = 0;
-};
-
-// False (logged) when the payload is shorter than the record.
-bool HasRecord(uint16_t nEvent, int32_t nLength, int32_t nRecord, const CGameEntity* pEntity)
-{
-    if (nLength >= nRecord)
-        return true;
-    LogPrintf("CPersoComponent_NetworkEvent: event %d of %d bytes (record %d) on entity %d dropped\n", nEvent,
-              nLength, nRecord, pEntity ? pEntity->GetNetworkId() : -1);
-    return false;
-}
+constexpr const char* kEventComponentName = "CPersoComponent_NetworkEvent";
 
 CPersonnage* PlayerOf(const CGC_GenericInterface* pHalf)
 {
@@ -101,13 +71,11 @@ void SendToTracker(int32_t nItemId, int32_t nCount)
         pManager ? pManager->FindByType(CPersoComponent_NetworkEvent::kTrackerEntityType) : nullptr;
     if (!pTracker)
         return;
-    Network::PackList list;
-    Network::SPackField aNodes[2];
-    Network::PackList::Begin(&list);
-    Network::PackList::AddField(&list, &nItemId, 4, &aNodes[0]);
-    Network::PackList::AddField(&list, &nCount, 4, &aNodes[1]);
-    CGameEntity::SendNetworkEvent(pTracker->GetNetworkId(), CPersoComponent_NetworkEvent::e_Event_TrackerItem, &list,
-                                  true, false);
+    PersoRecords::STrackerItem record;
+    record.nItemId = nItemId;
+    record.nCount = nCount;
+    const NetworkRecord::COutgoing out(record);
+    CGameEntity::SendNetworkEvent(pTracker->GetNetworkId(), record.kId, out.List(), true, false);
 }
 
 // The points of event 309 scaled, saturating at the int range.
@@ -135,7 +103,323 @@ CPersoComponent_NetworkEvent::CPersoComponent_NetworkEvent()
 {
 }
 
-// ---- gameplay half ----
+// ---- gameplay half: one handler per event ----
+
+namespace PersoEventHandlers
+{
+using namespace PersoRecords;
+
+// What a gameplay handler is given: the component's half, its player and the received payload.
+struct SEvent
+{
+    CPersoComponent_NetworkEvent::CGameplayClass& self;
+    CPersonnage& player;
+    bool bOwned; // the player is simulated on this peer
+    uint16_t nId;
+    const void* pData;
+    int32_t nLength;
+    const uint8_t* Bytes() const { return static_cast<const uint8_t*>(pData); }
+    template <class TRecord> bool Read(TRecord& record) const
+    {
+        return NetworkRecord::Read(pData, nLength, record, kEventComponentName, nId);
+    }
+};
+
+void Hit(const SEvent& e)
+{
+    if (!e.bOwned)
+        return;
+    HitInfo hit;
+    if (e.nLength != int32_t(kHitInfoPayloadBytes) || !hit.Unpack(e.Bytes(), uint32_t(e.nLength)))
+    {
+        LogPrintf("CPersoComponent_NetworkEvent: hit of %d bytes on player %d dropped\n", e.nLength,
+                  e.player.GetNetworkId());
+        return;
+    }
+    switch (e.player.GetActionState())
+    {
+    case e_PersoState_Picklock: e.player.EndPicklock(); break;
+    case e_PersoState_PlaceBuilding: e.player.EndPlaceBuilding(); break;
+    case e_PersoState_PushObject: e.player.EndPush(); break;
+    case e_PersoState_Talk: e.player.EndTalk(); break;
+    default: break;
+    }
+    LeaveBusyStatesOnLocalPlayers();
+    e.player.TakeHit(hit);
+}
+
+void OpenPlacement(const SEvent& e)
+{
+    e.player.StartPlaceBuilding(e.Bytes(), e.nLength);
+}
+
+void PlacementRequest(const SEvent& e)
+{
+    if (Network::CNetworkSessions::Get().LocalPlayerHasRole(kRoleHost))
+        e.player.HandlePlacementRequest(e.Bytes(), e.nLength);
+}
+
+void PlacementAnswer(const SEvent& e)
+{
+    e.player.HandlePlacementAnswer(e.Bytes(), e.nLength);
+}
+
+void EndTalk(const SEvent& e)
+{
+    e.player.EndTalk();
+}
+
+void Revived(const SEvent& e)
+{
+    SRevived record;
+    if (!e.Read(record))
+        return;
+    if (!std::isfinite(record.fFactor))
+    {
+        LogPrintf("CPersoComponent_NetworkEvent: revival without a finite factor dropped\n");
+        return;
+    }
+    e.player.ReviveFromLastStand(-1, record.fFactor);
+}
+
+void CampBuildingNews(const SEvent& e)
+{
+    SCampBuildingNews record;
+    if (!e.Read(record))
+        return;
+    if (record.nBuilding < 0 || record.nKind > 2 || &e.player != CPersonnage::GetPlayerAt(0))
+        return;
+    GetPersoShell().PostNotification(kNotificationIcon, kTextBuildingNews[record.nKind],
+                                     GetPersoShell().GetBuildingName(record.nBuilding));
+}
+
+void PlayerNews(const SEvent& e)
+{
+    if (!e.bOwned)
+        GetPersoShell().PostNotification(kNotificationIcon, kTextPlayerNews,
+                                         GetPersoShell().GetPeerName(e.player.GetOwner()));
+}
+
+void PlacingNotice(const SEvent& e)
+{
+    if (!e.bOwned)
+        GetPersoShell().PostNotification(kNotificationIcon, kTextPlacingNotice, nullptr);
+}
+
+void Chat(const SEvent& e)
+{
+    SChat record;
+    if (!e.Read(record))
+        return;
+    IPersoShell& shell = GetPersoShell();
+    if (record.nSenderPeer > 0xFF || !shell.IsFuturePlayer(uint8_t(record.nSenderPeer)) || !shell.HasHostRecord())
+        return;
+    const char* pMessage = shell.GetChatText(record.nText);
+    if (!pMessage)
+        return;
+    char sBubble[256];
+    std::snprintf(sBubble, sizeof(sBubble), "%cCHAT_BUBBLE %s", kStyleByte, pMessage);
+    const char* pName = shell.GetPeerName(uint8_t(record.nSenderPeer));
+    char sNotice[320];
+    std::snprintf(sNotice, sizeof(sNotice), "%cNOTIFICATION_PLAYER_NAME %s%cCHAT_BUBBLE %s", kStyleByte,
+                  pName ? pName : "", kStyleByte, pMessage);
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    CPersonnage* pSender =
+        pManager ? dynamic_cast<CPersonnage*>(pManager->FindByNetworkId(record.nSenderId)) : nullptr;
+    if (pSender && pSender->IsActive() && pSender->GetOwner() == record.nSenderPeer)
+    {
+        pSender->ShowChatBubble(sBubble);
+        if (pSender->IsOnScreen())
+            return;
+    }
+    shell.PostTextNotification(sNotice);
+}
+
+void ItemEffect(const SEvent& e)
+{
+    SItemEffect record;
+    if (!e.Read(record))
+        return;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const int32_t nIndex = pData ? pData->FindObjectIndexById(uint32_t(record.nItemId)) : -1;
+    if (nIndex >= 0)
+        e.player.ApplyItemEffects(nIndex, -1);
+}
+
+// A newly activated player: the clock holder sends the clock, the weather and the level; the owner sends
+// the flashlight; the dispatcher sends the next entity number.
+void Activated(const SEvent& e)
+{
+    const int32_t nNetworkId = e.player.GetNetworkId();
+    if (Network::CNetworkSessions::Get().LocalPlayerHasRole(kRoleClock))
+    {
+        IPersoShell& shell = GetPersoShell();
+        SClock clock;
+        if (shell.WriteClockPacket(clock.afClock))
+        {
+            const NetworkRecord::COutgoing out(clock);
+            CGameEntity::SendNetworkEvent(nNetworkId, SClock::kId, out.List(), false, false);
+        }
+        shell.SendWeatherState(nNetworkId);
+        SLevel level;
+        level.nLevel = uint8_t(GetGameLevels().m_nProfileLevel);
+        const NetworkRecord::COutgoing out(level);
+        CGameEntity::SendNetworkEvent(nNetworkId, SLevel::kId, out.List(), false, false);
+    }
+    if (e.bOwned)
+    {
+        SFlashlight flashlight;
+        flashlight.nOn = e.player.GetFlashlightByte();
+        const NetworkRecord::COutgoing out(flashlight);
+        CGameEntity::SendNetworkEvent(nNetworkId, SFlashlight::kId, out.List(), false, false);
+    }
+    if (CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get())
+        pDispatcher->SendNextEntityNumber();
+}
+
+void Save(const SEvent& e)
+{
+    if (e.bOwned && MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Menu)
+        CGameSession::GetShell().RequestSaveCharacter(e.player.GetLocalIndex());
+}
+
+void ItemUse(const SEvent& e)
+{
+    if (e.bOwned)
+        e.player.GetEquipment().RebalancePairs();
+}
+
+void ItemPickedUp(const SEvent& e)
+{
+    if (!e.bOwned)
+        return;
+    SItemTransferEvent transfer;
+    const int32_t nRecord = int32_t(transfer.m_PackList.GetPackedSize());
+    if (e.nLength < nRecord)
+    {
+        NetworkRecord::RefuseShort(kEventComponentName, e.nId, e.nLength, nRecord);
+        return;
+    }
+    if (!transfer.m_PackList.Unpack(e.Bytes(), uint32_t(nRecord)))
+        return;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const int32_t nIndex = pData ? pData->FindObjectIndexById(uint32_t(transfer.nId)) : -1;
+    const SObjectRecord* pItem = ItemRecord(nIndex);
+    if (pItem && !pItem->textIds.empty())
+    {
+        const int32_t nName = pItem->textIds.front();
+        GetPersoShell().ShowMessageLine(&e.player, kTextPickedUp, nName == -1 ? kTextNoName : uint32_t(nName));
+        for (int32_t nTutorial : kTutorialPickup)
+        {
+            int32_t nValue = nTutorial;
+            e.player.SendGameplayMessage(CPersoComponent_NetworkEvent::e_Message_Tutorial, &nValue, sizeof(nValue));
+        }
+        e.self.AutoEquipPickedItem(nIndex);
+    }
+    if (transfer.nExtraFlag == 0)
+        SendToTracker(transfer.nId, transfer.nCount);
+}
+
+void Points(const SEvent& e)
+{
+    SPoints record;
+    if (e.Read(record))
+        e.player.AddPoints(ScalePoints(record.nAmount, GetPersoShell().GetPointsScale()));
+}
+
+void QuestResult(const SEvent& e)
+{
+    SQuestResult record;
+    if (e.Read(record))
+        e.player.SetQuestState(record.nQuest, record.nFirst != 0, record.nSecond != 0, true);
+}
+
+void LevelUpScreen(const SEvent& e)
+{
+    SLevelUpScreen record;
+    if (e.Read(record))
+        GetPersoShell().HandToScreen(kScreenLevelUp, record.nValue);
+}
+
+void QuestScreen(const SEvent& e)
+{
+    SQuestScreen record;
+    if (e.Read(record) && e.bOwned)
+        GetPersoShell().HandToScreen(kScreenQuest, record.nValue);
+}
+
+void AnnounceItems(const SEvent& e)
+{
+    const CGameComponent_Inventory* pInventory = e.player.GetInventory();
+    if (!pInventory)
+        return;
+    const SInventory& inventory = pInventory->GetInventory();
+    for (int32_t i = 0; i < inventory.GetHighWater(); ++i)
+    {
+        const SItemStack& stack = inventory.Slot(i);
+        const SObjectRecord* pItem = ItemRecord(stack.nDefinition);
+        if (pItem && pItem->nClass != kClassNotAnnounced)
+            SendToTracker(stack.nId, int32_t(stack.GetCount()));
+    }
+}
+
+void MultiChest(const SEvent& e)
+{
+    if (e.bOwned)
+        GetPersoShell().MultiChestReceive(e.Bytes(), e.nLength);
+}
+
+void MultiChestValue(const SEvent& e)
+{
+    if (!e.bOwned)
+        return;
+    SMultiChestValue record;
+    if (e.Read(record))
+        GetPersoShell().MultiChestValue(record.nValue, record.nByte);
+}
+
+void KilledEntity(const SEvent& e)
+{
+    SKilledEntity record;
+    if (!e.Read(record))
+        return;
+    LogPrintf("Receive e_NetworkEvent_Killed_Entity hitId: %d\n", record.nHitId);
+    CGameSession::RegisterKill(record.nHitId, record.nKilledType);
+}
+
+using Event = CPersoComponent_NetworkEvent;
+struct SHandler
+{
+    uint16_t nId;
+    void (*pHandle)(const SEvent&);
+};
+constexpr SHandler kHandlers[] = {
+    {Event::e_Event_Hit, &Hit},
+    {Event::e_Event_OpenPlacement, &OpenPlacement},
+    {Event::e_Event_PlacementRequest, &PlacementRequest},
+    {Event::e_Event_PlacementAnswer, &PlacementAnswer},
+    {Event::e_Event_EndTalk, &EndTalk},
+    {Event::e_Event_Revived, &Revived},
+    {Event::e_Event_CampBuildingNews, &CampBuildingNews},
+    {Event::e_Event_PlayerNews, &PlayerNews},
+    {Event::e_Event_PlacingNotice, &PlacingNotice},
+    {Event::e_Event_Chat, &Chat},
+    {Event::e_Event_ItemEffect, &ItemEffect},
+    {Event::e_Event_Activated, &Activated},
+    {Event::e_Event_Save, &Save},
+    {Event::e_Event_ItemUse, &ItemUse},
+    {Event::e_Event_ItemUseOther, &ItemUse},
+    {Event::e_Event_ItemPickedUp, &ItemPickedUp},
+    {Event::e_Event_Points, &Points},
+    {Event::e_Event_QuestResult, &QuestResult},
+    {Event::e_Event_Screen11, &LevelUpScreen},
+    {Event::e_Event_Screen17, &QuestScreen},
+    {Event::e_Event_AnnounceItems, &AnnounceItems},
+    {Event::e_Event_MultiChest, &MultiChest},
+    {Event::e_Event_MultiChestValue, &MultiChestValue},
+    {Event::e_Event_KilledEntity, &KilledEntity},
+};
+} // namespace PersoEventHandlers
 
 void CPersoComponent_NetworkEvent::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData,
                                                                        int32_t nLength)
@@ -143,256 +427,13 @@ void CPersoComponent_NetworkEvent::CGameplayClass::ProcessNetworkEvent(uint16_t 
     CPersonnage* pPlayer = PlayerOf(this);
     if (!pPlayer)
         return;
-    const bool bOwned = pPlayer->IsSimulatedHere();
-    CRecordReader in(pData, nLength);
-    switch (nEventId)
-    {
-    case e_Event_Hit:
-    {
-        if (!bOwned)
-            return;
-        HitInfo hit;
-        if (nLength != int32_t(kHitInfoPayloadBytes) || !hit.Unpack(static_cast<const uint8_t*>(pData), uint32_t(nLength)))
+    const PersoEventHandlers::SEvent event{*this, *pPlayer, pPlayer->IsSimulatedHere(), nEventId, pData, nLength};
+    for (const PersoEventHandlers::SHandler& handler : PersoEventHandlers::kHandlers)
+        if (handler.nId == nEventId)
         {
-            LogPrintf("CPersoComponent_NetworkEvent: hit of %d bytes on player %d dropped\n", nLength,
-                      pPlayer->GetNetworkId());
+            handler.pHandle(event);
             return;
         }
-        switch (pPlayer->GetActionState())
-        {
-        case e_PersoState_Picklock: pPlayer->EndPicklock(); break;
-        case e_PersoState_PlaceBuilding: pPlayer->EndPlaceBuilding(); break;
-        case e_PersoState_PushObject: pPlayer->EndPush(); break;
-        case e_PersoState_Talk: pPlayer->EndTalk(); break;
-        default: break;
-        }
-        LeaveBusyStatesOnLocalPlayers();
-        pPlayer->TakeHit(hit);
-        return;
-    }
-    case e_Event_OpenPlacement: pPlayer->StartPlaceBuilding(static_cast<const uint8_t*>(pData), nLength); return;
-    case e_Event_PlacementRequest:
-        if (Network::CNetworkSessions::Get().LocalPlayerHasRole(kRoleHost))
-            pPlayer->HandlePlacementRequest(static_cast<const uint8_t*>(pData), nLength);
-        return;
-    case e_Event_PlacementAnswer: pPlayer->HandlePlacementAnswer(static_cast<const uint8_t*>(pData), nLength); return;
-    case e_Event_EndTalk: pPlayer->EndTalk(); return;
-    case e_Event_Revived:
-    {
-        if (!HasRecord(nEventId, nLength, 6, GetEntity()))
-            return;
-        const float fFactor = in.Read<float>();
-        if (!std::isfinite(fFactor))
-        {
-            LogPrintf("CPersoComponent_NetworkEvent: revival without a finite factor dropped\n");
-            return;
-        }
-        pPlayer->ReviveFromLastStand(-1, fFactor);
-        return;
-    }
-    case e_Event_CampBuildingNews:
-    {
-        if (!HasRecord(nEventId, nLength, 5, GetEntity()))
-            return;
-        const uint8_t nKind = in.Read<uint8_t>();
-        const int32_t nBuilding = in.Read<int32_t>();
-        if (nBuilding < 0 || nKind > 2 || pPlayer != CPersonnage::GetPlayerAt(0))
-            return;
-        GetPersoShell().PostNotification(kNotificationIcon, kTextBuildingNews[nKind],
-                                         GetPersoShell().GetBuildingName(nBuilding));
-        return;
-    }
-    case e_Event_PlayerNews:
-        if (!bOwned)
-            GetPersoShell().PostNotification(kNotificationIcon, kTextPlayerNews,
-                                             GetPersoShell().GetPeerName(pPlayer->GetOwner()));
-        return;
-    case e_Event_PlacingNotice:
-        if (!bOwned)
-            GetPersoShell().PostNotification(kNotificationIcon, kTextPlacingNotice, nullptr);
-        return;
-    case e_Event_Chat:
-    {
-        if (!HasRecord(nEventId, nLength, 10, GetEntity()))
-            return;
-        const int32_t nText = in.Read<int32_t>();
-        const int32_t nSenderId = in.Read<int32_t>();
-        const uint16_t nSenderPeer = in.Read<uint16_t>();
-        IPersoShell& shell = GetPersoShell();
-        if (nSenderPeer > 0xFF || !shell.IsFuturePlayer(uint8_t(nSenderPeer)) || !shell.HasHostRecord())
-            return;
-        const char* pMessage = shell.GetChatText(nText);
-        if (!pMessage)
-            return;
-        char sBubble[256];
-        std::snprintf(sBubble, sizeof(sBubble), "%cCHAT_BUBBLE %s", kStyleByte, pMessage);
-        const char* pName = shell.GetPeerName(uint8_t(nSenderPeer));
-        char sNotice[320];
-        std::snprintf(sNotice, sizeof(sNotice), "%cNOTIFICATION_PLAYER_NAME %s%cCHAT_BUBBLE %s", kStyleByte,
-                      pName ? pName : "", kStyleByte, pMessage);
-        const CGameEntityManager* pManager = CGameEntityManager::Get();
-        CPersonnage* pSender =
-            pManager ? dynamic_cast<CPersonnage*>(pManager->FindByNetworkId(nSenderId)) : nullptr;
-        if (pSender && pSender->IsActive() && pSender->GetOwner() == nSenderPeer)
-        {
-            pSender->ShowChatBubble(sBubble);
-            if (pSender->IsOnScreen())
-                return;
-        }
-        shell.PostTextNotification(sNotice);
-        return;
-    }
-    case e_Event_ItemEffect:
-    {
-        if (!HasRecord(nEventId, nLength, 4, GetEntity()))
-            return;
-        const CGameDataXML* pData = CGameDataXML::Get();
-        const int32_t nIndex = pData ? pData->FindObjectIndexById(uint32_t(in.Read<int32_t>())) : -1;
-        if (nIndex >= 0)
-            pPlayer->ApplyItemEffects(nIndex, -1);
-        return;
-    }
-    case e_Event_Activated:
-    {
-        if (Network::CNetworkSessions::Get().LocalPlayerHasRole(kRoleClock))
-        {
-            IPersoShell& shell = GetPersoShell();
-            float afClock[4];
-            if (shell.WriteClockPacket(afClock))
-            {
-                Network::PackList list;
-                Network::SPackField aNodes[4];
-                Network::PackList::Begin(&list);
-                for (int32_t i = 0; i < 4; ++i)
-                    Network::PackList::AddField(&list, &afClock[i], 4, &aNodes[i]);
-                CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), e_DrawEvent_Clock, &list, false, false);
-            }
-            shell.SendWeatherState(pPlayer->GetNetworkId());
-            uint8_t nLevel = uint8_t(GetGameLevels().m_nProfileLevel);
-            Network::PackList list;
-            Network::SPackField node;
-            Network::PackList::Begin(&list);
-            Network::PackList::AddField(&list, &nLevel, 1, &node);
-            CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), e_DrawEvent_Level, &list, false, false);
-        }
-        if (bOwned)
-        {
-            uint8_t nOn = pPlayer->GetFlashlightByte();
-            Network::PackList list;
-            Network::SPackField node;
-            Network::PackList::Begin(&list);
-            Network::PackList::AddField(&list, &nOn, 1, &node);
-            CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), e_Event_Flashlight, &list, false, false);
-        }
-        if (CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get())
-            pDispatcher->SendNextEntityNumber();
-        return;
-    }
-    case e_Event_Save:
-        if (bOwned && MainGameGetLevelKind() != 0)
-            CGameSession::GetShell().RequestSaveCharacter(pPlayer->GetLocalIndex());
-        return;
-    case e_Event_ItemUse:
-    case e_Event_ItemUseOther:
-        if (bOwned)
-            pPlayer->GetEquipment().RebalancePairs();
-        return;
-    case e_Event_ItemPickedUp:
-    {
-        if (!bOwned)
-            return;
-        SItemTransferEvent transfer;
-        const int32_t nRecord = int32_t(transfer.m_PackList.GetPackedSize());
-        if (!HasRecord(nEventId, nLength, nRecord, GetEntity()) ||
-            !transfer.m_PackList.Unpack(static_cast<const uint8_t*>(pData), uint32_t(nRecord)))
-            return;
-        const CGameDataXML* pData2 = CGameDataXML::Get();
-        const int32_t nIndex = pData2 ? pData2->FindObjectIndexById(uint32_t(transfer.nId)) : -1;
-        const SObjectRecord* pItem = ItemRecord(nIndex);
-        if (pItem && !pItem->textIds.empty())
-        {
-            const int32_t nName = pItem->textIds.front();
-            GetPersoShell().ShowMessageLine(pPlayer, kTextPickedUp, nName == -1 ? kTextNoName : uint32_t(nName));
-            for (int32_t nTutorial : kTutorialPickup)
-            {
-                int32_t nValue = nTutorial;
-                pPlayer->SendGameplayMessage(e_Message_Tutorial, &nValue, sizeof(nValue));
-            }
-            AutoEquipPickedItem(nIndex);
-        }
-        if (transfer.nExtraFlag == 0)
-            SendToTracker(transfer.nId, transfer.nCount);
-        return;
-    }
-    case e_Event_Points:
-    {
-        if (!HasRecord(nEventId, nLength, 6, GetEntity()))
-            return;
-        in.Read<int16_t>();
-        const int32_t nAmount = in.Read<int32_t>();
-        pPlayer->AddPoints(ScalePoints(nAmount, GetPersoShell().GetPointsScale()));
-        return;
-    }
-    case e_Event_QuestResult:
-    {
-        if (!HasRecord(nEventId, nLength, 6, GetEntity()))
-            return;
-        const uint8_t nSecond = in.Read<uint8_t>();
-        const uint8_t nFirst = in.Read<uint8_t>();
-        const uint32_t nQuest = in.Read<uint32_t>();
-        pPlayer->SetQuestState(nQuest, nFirst != 0, nSecond != 0, true);
-        return;
-    }
-    case e_Event_Screen11:
-    case e_Event_Screen17:
-    {
-        if (!HasRecord(nEventId, nLength, 1, GetEntity()))
-            return;
-        if (nEventId == e_Event_Screen11)
-            GetPersoShell().HandToScreen(kScreenLevelUp, in.Read<uint8_t>());
-        else if (bOwned)
-            GetPersoShell().HandToScreen(kScreenQuest, in.Read<uint8_t>());
-        return;
-    }
-    case e_Event_AnnounceItems:
-    {
-        const CGameComponent_Inventory* pInventory = pPlayer->GetInventory();
-        if (!pInventory)
-            return;
-        const SInventory& inventory = pInventory->GetInventory();
-        for (int32_t i = 0; i < inventory.GetHighWater(); ++i)
-        {
-            const SItemStack& stack = inventory.Slot(i);
-            const SObjectRecord* pItem = ItemRecord(stack.nDefinition);
-            if (pItem && pItem->nClass != kClassNotAnnounced)
-                SendToTracker(stack.nId, int32_t(stack.GetCount()));
-        }
-        return;
-    }
-    case e_Event_MultiChest:
-        if (bOwned)
-            GetPersoShell().MultiChestReceive(static_cast<const uint8_t*>(pData), nLength);
-        return;
-    case e_Event_MultiChestValue:
-    {
-        if (!bOwned || !HasRecord(nEventId, nLength, 3, GetEntity()))
-            return;
-        const uint8_t nByte = in.Read<uint8_t>();
-        GetPersoShell().MultiChestValue(in.Read<int16_t>(), nByte);
-        return;
-    }
-    case e_Event_KilledEntity:
-    {
-        if (!HasRecord(nEventId, nLength, 8, GetEntity()))
-            return;
-        const int32_t nHitId = in.Read<int32_t>();
-        const int32_t nKilledType = in.Read<int32_t>();
-        LogPrintf("Receive e_NetworkEvent_Killed_Entity hitId: %d\n", nHitId);
-        CGameSession::RegisterKill(nHitId, nKilledType);
-        return;
-    }
-    default: return;
-    }
 }
 
 void CPersoComponent_NetworkEvent::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)
@@ -503,56 +544,53 @@ void CPersoComponent_NetworkEvent::CDrawClass::ProcessNetworkEvent(uint16_t nEve
     CPersonnage* pPlayer = PlayerOf(this);
     if (!pPlayer)
         return;
-    CRecordReader in(pData, nLength);
     switch (nEventId)
     {
-    case e_DrawEvent_Sound:
-    {
-        if (!HasRecord(nEventId, nLength, 20, GetEntity()))
-            return;
-        float afPosition[3];
-        for (float& f : afPosition)
-            f = in.Read<float>();
-        const float fVolume = in.Read<float>();
-        const int32_t nSound = in.Read<int32_t>();
-        if (!std::isfinite(fVolume) || !std::isfinite(afPosition[0]) || !std::isfinite(afPosition[1]) ||
-            !std::isfinite(afPosition[2]))
-        {
-            LogPrintf("CPersoComponent_NetworkEvent: sound %d without a finite place dropped\n", nSound);
-            return;
-        }
-        PlaySound3D(nSound, nullptr, fVolume, 1.0f, afPosition, kSoundMinDistance, kSoundAttenuation);
-        return;
-    }
+    case e_DrawEvent_Sound: PlaySound(pData, nLength); return;
     case e_DrawEvent_HitFeedback:
         m_Flash.pInstance = pPlayer->GetCharacterInstance();
         m_Flash.Start(kFlashDuration, kFlashRed, 0.0f, 0.0f, kFlashIntensity, kFlashThird);
         return;
     case e_Event_Flashlight:
-        if (HasRecord(nEventId, nLength, 1, GetEntity()))
-            pPlayer->ReceiveFlashlightByte(in.Read<uint8_t>());
+    {
+        PersoRecords::SFlashlight record;
+        if (NetworkRecord::Read(pData, nLength, record, kEventComponentName))
+            pPlayer->ReceiveFlashlightByte(record.nOn);
         return;
+    }
     case e_DrawEvent_Clock:
     {
-        if (!HasRecord(nEventId, nLength, 16, GetEntity()) ||
-            Network::CNetworkSessions::Get().LocalPlayerHasRole(kRoleClock))
-            return;
-        float afClock[4];
-        for (int32_t i = 3; i >= 0; --i)
-            afClock[i] = in.Read<float>();
-        GetPersoShell().ReadClockPacket(afClock);
+        PersoRecords::SClock record;
+        if (NetworkRecord::Read(pData, nLength, record, kEventComponentName) &&
+            !Network::CNetworkSessions::Get().LocalPlayerHasRole(kRoleClock))
+            GetPersoShell().ReadClockPacket(record.afClock);
         return;
     }
     case e_DrawEvent_Level:
     {
-        if (!HasRecord(nEventId, nLength, 1, GetEntity()))
+        PersoRecords::SLevel record;
+        if (!NetworkRecord::Read(pData, nLength, record, kEventComponentName))
             return;
-        const int32_t nLevel = in.Read<uint8_t>();
-        GetGameLevels().SetProfileLevel(nLevel);
-        if (MainGameGetLevelKind() == 1)
-            GetGameLevels().SetCampLevel(nLevel);
+        GetGameLevels().SetProfileLevel(record.nLevel);
+        if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp)
+            GetGameLevels().SetCampLevel(record.nLevel);
         return;
     }
     default: return;
     }
+}
+
+void CPersoComponent_NetworkEvent::CDrawClass::PlaySound(const void* pData, int32_t nLength)
+{
+    PersoRecords::SSound record;
+    if (!NetworkRecord::Read(pData, nLength, record, kEventComponentName))
+        return;
+    if (!std::isfinite(record.fVolume) || !std::isfinite(record.afPosition[0]) ||
+        !std::isfinite(record.afPosition[1]) || !std::isfinite(record.afPosition[2]))
+    {
+        LogPrintf("CPersoComponent_NetworkEvent: sound %d without a finite place dropped\n", record.nSound);
+        return;
+    }
+    PlaySound3D(record.nSound, nullptr, record.fVolume, 1.0f, record.afPosition, kSoundMinDistance,
+                kSoundAttenuation);
 }

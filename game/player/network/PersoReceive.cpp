@@ -18,63 +18,43 @@
 #include "game/levels/objects/ExplosionBlast.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/camp/CampManager.h"
-#include "game/player/presentation/PersoAnimKeys.h"
 #include "game/player/network/PersoVisibleInterface.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/presentation/PersoAnimKeys.h"
 #include "game/player/character/PersoShell.h"
+#include "game/player/network/PersoEventRecords.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace
 {
+using namespace PersoRecords;
+
 constexpr uint32_t kNotificationText = 0x01020000; // bank 1, text type, index 0
 constexpr int32_t kNotificationIcon = 0;
-constexpr uint16_t kEventStunShown = 123;
-constexpr uint16_t kEventPing = 129;
-constexpr uint16_t kEventPosition = 192;
 constexpr float kStunTime = 4.0f;
 constexpr float kStunTimeInRain = 1.0f;
 constexpr float kStunRain = 0.3f;
 constexpr float kFocusLift = 200.0f;
 constexpr float kIdleBlend = 0.2f;
-constexpr int32_t kVectorBytes = 12;
-constexpr int32_t kPlacementABytes = 2 + 4 * kVectorBytes;
-constexpr int32_t kPlacementBBytes = kPlacementABytes + 2;
+constexpr const char* kReceiveName = "CPersonnage::ReceiveNetworkEvent";
+// Events that do nothing in their group (not passed on to the character layer).
+constexpr uint16_t kNoEffectOnEveryPeer[] = {30, 31, 32, 33, 39, 40};
+constexpr uint16_t kNoEffectOnOwner[] = {26, 128, 129, 131, 132, 139, 224, 225};
 constexpr const char* kBarricadeKinds[3] = {"BARRICADE_WOOD", "BARRICADE_FENCE", "BARRICADE_METAL"};
 constexpr int32_t kBarricadeKindsUnresolved = -2;
 // The object-list indices of the three kinds (main thread).
 int32_t s_anReceiveBarricadeKinds[3] = {kBarricadeKindsUnresolved, kBarricadeKindsUnresolved,
                                         kBarricadeKindsUnresolved};
 
-// The record's fields read in wire order; Read fails (and the record is dropped) past its end.
-class CReader
+template <size_t N> bool Lists(const uint16_t (&anIds)[N], uint16_t nEventId)
 {
-public:
-    CReader(const void* p, int32_t n) : m_p(static_cast<const uint8_t*>(p)), m_n(p && n > 0 ? n : 0) {}
-    template <class T> bool Read(T* pOut)
-    {
-        if (m_nAt + int32_t(sizeof(T)) > m_n)
-            return false;
-        std::memcpy(pOut, m_p + m_nAt, sizeof(T));
-        m_nAt += int32_t(sizeof(T));
-        return true;
-    }
-    bool ReadVector(SVec3* pOut)
-    {
-        float a[3];
-        if (!Read(&a))
-            return false;
-        *pOut = SVec3(a[0], a[1], a[2]);
-        return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]);
-    }
-
-private:
-    const uint8_t* m_p;
-    int32_t m_n;
-    int32_t m_nAt = 0;
-};
+    for (uint16_t n : anIds)
+        if (n == nEventId)
+            return true;
+    return false;
+}
 
 // Logs the dropped event; answers true (the event is taken, nothing passes it on).
 bool Dropped(CPersonnage& player, uint16_t nEvent, int32_t nLength, const char* pWhy)
@@ -84,6 +64,11 @@ bool Dropped(CPersonnage& player, uint16_t nEvent, int32_t nLength, const char* 
     return true;
 }
 } // namespace
+
+bool PersoRecords::SPoint::IsFinite() const
+{
+    return std::isfinite(af[0]) && std::isfinite(af[1]) && std::isfinite(af[2]);
+}
 
 void CPersonnage::SetOwner(uint8_t nPeer)
 {
@@ -119,33 +104,31 @@ void CPersonnage::ReceiveNetworkEvent(uint16_t nEventId, const void* pData, int3
 
 bool CPersonnage::ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32_t nLength)
 {
-    CReader in(pData, nLength);
+    if (Lists(kNoEffectOnEveryPeer, nEventId))
+        return true;
     switch (nEventId)
     {
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 39:
-    case 40: return true;
     case e_Receive_Place:
     {
-        SVec3 v;
-        if (!in.ReadVector(&v))
+        SPlace place;
+        if (!NetworkRecord::Read(pData, nLength, place, kReceiveName))
+            return true;
+        if (!place.point.IsFinite())
             return Dropped(*this, nEventId, nLength, "no finite point");
-        const float a[3] = {v.x, v.y, v.z};
-        SetPosition(a, true);
+        SetPosition(place.point.af, true);
         m_vCameraFocus = m_vLogical + SVec3(0.0f, kFocusLift, 0.0f);
         GetPersoShell().ResetCameraRig();
         return true;
     }
     case e_Receive_Explosion:
     {
-        SVec3 v;
-        int32_t nInstance = -1;
-        if (!in.ReadVector(&v) || !in.Read(&nInstance))
-            return Dropped(*this, nEventId, nLength, "no finite point and instance");
-        ExplodeAt(&v.x, nInstance, -1.0f, -1.0f, -1.0f, true, nullptr);
+        SExplosion explosion;
+        if (!NetworkRecord::Read(pData, nLength, explosion, kReceiveName))
+            return true;
+        if (!explosion.point.IsFinite())
+            return Dropped(*this, nEventId, nLength, "no finite point");
+        SVec3 v = explosion.point.Vec();
+        ExplodeAt(&v.x, explosion.nInstance, -1.0f, -1.0f, -1.0f, true, nullptr);
         return true;
     }
     default: return false;
@@ -154,7 +137,15 @@ bool CPersonnage::ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32
 
 bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t nLength)
 {
-    CReader in(pData, nLength);
+    if (Lists(kNoEffectOnOwner, nEventId))
+        return true;
+    for (const SIgnoredRecord& ignored : kIgnoredRecords)
+        if (ignored.nId == nEventId)
+        {
+            if (nLength < ignored.nBytes)
+                NetworkRecord::RefuseShort(kReceiveName, nEventId, nLength, ignored.nBytes);
+            return true;
+        }
     IPersoShell& shell = GetPersoShell();
     switch (nEventId)
     {
@@ -168,42 +159,22 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
             TakeHit(hit);
         return true;
     }
-    case 26:
-    case 128:
-    case 129:
-    case 131:
-    case 132:
-    case 139:
-    case 224:
-    case 225: return true;
-    // Read and ignored: only their length is checked.
-    case 27:
-    case 28:
-    case 42:
-    case 220:
-    case 227:
-    {
-        const int32_t nRecord = nEventId == 27 ? 2 : nEventId == 220 ? 1 : nEventId == 227 ? 4 : nEventId == 28 ? 8 : 4;
-        if (nLength < nRecord)
-            Dropped(*this, nEventId, nLength, "short");
-        return true;
-    }
-    case 57: return true; // an item stack: no effect on the player
-    case 37: shell.PostNotification(kNotificationIcon, kNotificationText, nullptr); return true;
+    case e_Receive_ItemStack: return true;
+    case e_Receive_Notice: shell.PostNotification(kNotificationIcon, kNotificationText, nullptr); return true;
     case e_Receive_Stun:
         if (m_fStunTimer <= 0.0f)
             if (const CInstance_Game_VisibleInterface* pVisible = GetVisibleInterface())
-                CNetworkInstance::SendEvent(pVisible->GetNetworkInstanceId(), kEventStunShown, nullptr);
+                CNetworkInstance::SendEvent(pVisible->GetNetworkInstanceId(), e_Send_StunShown, nullptr);
         m_fStunTimer = shell.GetRainIntensity() > kStunRain ? kStunTimeInRain : kStunTime;
         return true;
-    case 127:
+    case e_Receive_PingRequest:
     {
-        int32_t a[4];
-        if (!in.Read(&a))
-            return Dropped(*this, nEventId, nLength, "short");
+        SPingRequest request;
+        if (!NetworkRecord::Read(pData, nLength, request, kReceiveName))
+            return true;
         const CGameEntityManager* pManager = CGameEntityManager::Get();
-        if (pManager && pManager->FindByNetworkId(a[0]))
-            CGameEntity::SendNetworkEvent(a[0], kEventPing, nullptr, false, false);
+        if (pManager && pManager->FindByNetworkId(request.anValues[0]))
+            CGameEntity::SendNetworkEvent(request.anValues[0], e_Send_Ping, nullptr, false, false);
         else
             Dropped(*this, nEventId, nLength, "no such object");
         return true;
@@ -225,42 +196,42 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
         if (m_nActionState == e_PersoState_NetIdle)
             SetActionState(e_PersoState_Free);
         return true;
-    case 182:
+    case e_Receive_DrinkAnswer:
     {
         // The source answers with the requester's instance id first on the wire, then the amount served
         // (as it reads the request); reading the amount first took the requester's id for the amount.
-        int16_t nRequester = -1, nAmount = 0;
-        if (!in.Read(&nRequester) || !in.Read(&nAmount))
-            return Dropped(*this, nEventId, nLength, "short");
-        if (nAmount == 0 && m_Interact.bPendingGive)
+        SDrinkAnswer answer;
+        if (!NetworkRecord::Read(pData, nLength, answer, kReceiveName))
+            return true;
+        if (answer.value == 0 && m_Interact.bPendingGive)
             shell.PostNotification(kNotificationIcon, kNotificationText, nullptr);
-        ReceiveDrinkAnswer(nAmount);
+        ReceiveDrinkAnswer(answer.value);
         return true;
     }
-    case 187:
+    case e_Receive_UseAnswer:
     {
-        int8_t nResult = 0;
-        int16_t nFirst = 0;
-        if (!in.Read(&nResult) || !in.Read(&nFirst))
-            return Dropped(*this, nEventId, nLength, "short");
-        if (nResult < 1)
+        SUseAnswer answer;
+        if (!NetworkRecord::Read(pData, nLength, answer, kReceiveName))
+            return true;
+        // The result follows the requester's id, as the source writes it.
+        if (answer.value < 1)
             shell.PostNotification(kNotificationIcon, kNotificationText, nullptr);
         return true;
     }
-    case 191:
+    case e_Receive_PositionRequest:
     {
-        int16_t nInstance = -1;
-        if (!in.Read(&nInstance))
-            return Dropped(*this, nEventId, nLength, "short");
-        const CNetworkInstance* pTarget = FindNetworkInstanceOfWorldInstance(nInstance);
+        SPositionRequest request;
+        if (!NetworkRecord::Read(pData, nLength, request, kReceiveName))
+            return true;
+        const CNetworkInstance* pTarget = FindNetworkInstanceOfWorldInstance(request.nInstance);
         if (!pTarget)
             return Dropped(*this, nEventId, nLength, "no such instance");
-        float a[3] = {m_vLogical.x, m_vLogical.y, m_vLogical.z};
-        Network::PackList list;
-        Network::SPackField node;
-        Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, a, sizeof(a), &node);
-        CNetworkInstance::SendEvent(pTarget->GetNetworkInstanceId(), kEventPosition, &list);
+        SPositionAnswer answer;
+        answer.point.af[0] = m_vLogical.x;
+        answer.point.af[1] = m_vLogical.y;
+        answer.point.af[2] = m_vLogical.z;
+        const NetworkRecord::COutgoing out(answer);
+        CNetworkInstance::SendEvent(pTarget->GetNetworkInstanceId(), SPositionAnswer::kId, out.List());
         return true;
     }
     case e_Receive_DrySource: ReceiveDrySource(); return true;
@@ -285,22 +256,10 @@ void CPersonnage::ReceiveDrySource()
 
 void CPersonnage::ReceiveBarricadeRequest(const void* pData, int32_t nLength)
 {
-    // Variant A in wire order: the kind, the three orientation rows, the position.
-    if (nLength < kPlacementABytes)
-    {
-        Dropped(*this, e_Receive_PlaceBarricadeRequest, nLength, "short");
+    SBarricadeRequest request;
+    if (!NetworkRecord::Read(pData, nLength, request, kReceiveName))
         return;
-    }
-    CReader in(pData, nLength);
-    int16_t nKind = 0;
-    in.Read(&nKind);
-    bool bFinite = true;
-    for (int32_t i = 0; i < 4; ++i)
-    {
-        SVec3 v;
-        bFinite = in.ReadVector(&v) && bFinite;
-    }
-    if (!bFinite)
+    if (!request.IsFinite())
     {
         Dropped(*this, e_Receive_PlaceBarricadeRequest, nLength, "not finite");
         return;
@@ -308,22 +267,17 @@ void CPersonnage::ReceiveBarricadeRequest(const void* pData, int32_t nLength)
     const CCampManager* pCamp = CCampManager::Get();
     if (!pCamp || pCamp->GetPlacementAnchor() < 0)
         return;
-    // Variant B: the same kind and vectors, the anchor's instance id declared first (it travels last).
-    uint8_t aVectors[kPlacementABytes - 2];
-    std::memcpy(aVectors, static_cast<const uint8_t*>(pData) + 2, sizeof(aVectors));
-    int16_t nAnchor = int16_t(pCamp->GetPlacementAnchor());
-    Network::PackList list;
-    Network::SPackField aNodes[3];
-    Network::PackList::Begin(&list);
-    Network::PackList::AddField(&list, &nAnchor, sizeof(nAnchor), &aNodes[0]);
-    Network::PackList::AddField(&list, aVectors, sizeof(aVectors), &aNodes[1]);
-    Network::PackList::AddField(&list, &nKind, sizeof(nKind), &aNodes[2]);
+    // Variant B: the same kind and vectors, then the anchor's instance id.
+    SBarricadePlacement placement;
+    placement.placement = request;
+    placement.nInstance = int16_t(pCamp->GetPlacementAnchor());
+    const NetworkRecord::COutgoing out(placement);
     for (int32_t i = 0; i < GetPlayerCount(); ++i)
     {
         const CPersonnage* pLocal = GetPlayerAt(i);
         const CInstance_Game_VisibleInterface* pVisible = pLocal ? pLocal->GetVisibleInterface() : nullptr;
         if (pVisible && pLocal->IsLocallyOwned())
-            CNetworkInstance::SendEvent(pVisible->GetNetworkInstanceId(), e_Receive_PlaceBarricade, &list);
+            CNetworkInstance::SendEvent(pVisible->GetNetworkInstanceId(), SBarricadePlacement::kId, out.List());
     }
 }
 
@@ -335,26 +289,20 @@ void CPersonnage::ForgetBarricadeKinds()
 
 void CPersonnage::ReceiveBarricadePlacement(const void* pData, int32_t nLength)
 {
-    // Variant B in wire order: the kind, the three orientation rows, the position, the instance id.
-    if (nLength < kPlacementBBytes)
-    {
-        Dropped(*this, e_Receive_PlaceBarricade, nLength, "short");
+    SBarricadePlacement received;
+    if (!NetworkRecord::Read(pData, nLength, received, kReceiveName))
         return;
-    }
-    CReader in(pData, nLength);
-    int16_t nKind = 0, nInstance = -1;
-    SVec3 aRows[3], vPosition;
-    in.Read(&nKind);
-    bool bFinite = true;
-    for (SVec3& row : aRows)
-        bFinite = in.ReadVector(&row) && bFinite;
-    bFinite = in.ReadVector(&vPosition) && bFinite;
-    in.Read(&nInstance);
-    if (!bFinite)
+    if (!received.placement.IsFinite())
     {
         Dropped(*this, e_Receive_PlaceBarricade, nLength, "not finite");
         return;
     }
+    const int16_t nKind = received.placement.nKind;
+    const int16_t nInstance = received.nInstance;
+    const SVec3 vPosition = received.placement.position.Vec();
+    SVec3 aRows[3];
+    for (int32_t r = 0; r < 3; ++r)
+        aRows[r] = received.placement.aRows[r].Vec();
     const int32_t nSlot = int32_t(uint32_t(uint16_t(nInstance)) & INSTANCE_SLOT_MASK);
     auto* pBarricade = g_pKelvarWorld && nSlot < g_pKelvarWorld->GetInstanceCount()
                            ? dynamic_cast<CTowerDefense_Obstacle*>(g_pKelvarWorld->GetInstance(nSlot))

@@ -5,6 +5,7 @@
 #include "game/entities/entity/GameMaths.h"
 #include "game/entities/presentation/HudProgressGauge.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/network/PackList.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/GameSounds.h"
@@ -25,6 +26,8 @@ constexpr float kThrowAhead = 50.0f;
 constexpr float kThrowUp = 120.0f;
 constexpr float kThrowSide = 25.0f;
 constexpr float kThrowTilt = 1.4f;
+constexpr int32_t kPointEventBytes = 16; // the point and four bytes nothing reads
+constexpr size_t kIgnored121Bytes = 28;
 
 bool Finite(const float* p, int32_t n)
 {
@@ -200,7 +203,7 @@ void CPersoVisibleInterface::OnFrame()
     }
     if (m_fThrowTimer > 0.0f)
         m_fThrowTimer = std::fmax(0.0f, m_fThrowTimer - dt);
-    // 2
+    // 2: the progress gauge.
     UpdateGauge(dt);
     // 3-4: without a fire bone in play the flame and spinning part stay idle; the light rig keeps its byte.
 }
@@ -230,18 +233,19 @@ void CPersoVisibleInterface::UpdateGauge(float fDt)
 
 void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
 {
-    const auto* p = static_cast<const uint8_t*>(pData);
-    if (!p || nLength < 0)
+    if (!pData || nLength < 0)
         nLength = 0;
     // Fields in wire order: the one added last to the sender's pack list comes first.
+    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
     switch (nEventId)
     {
     case e_EventPoint:
     {
+        // The point, then four bytes nothing reads.
         float a[3];
-        if (nLength < 16)
+        NetworkRecord::Get(in, a);
+        if (nLength < kPointEventBytes || in.Short())
             return Dropped(nEventId, nLength, "short");
-        std::memcpy(a, p, sizeof(a));
         if (!Finite(a, 3))
             return Dropped(nEventId, nLength, "not finite");
         m_vPoint = SVec3(a[0], a[1], a[2]);
@@ -251,10 +255,8 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
     {
         float fVolume = 0.0f;
         int32_t nSound = -1;
-        if (nLength < 8)
+        if (!in.ReadF32(fVolume) || !in.ReadI32(nSound))
             return Dropped(nEventId, nLength, "short");
-        std::memcpy(&fVolume, p, 4);
-        std::memcpy(&nSound, p + 4, 4);
         if (!std::isfinite(fVolume))
             return Dropped(nEventId, nLength, "not finite");
         PlaySoundLooped(nSound, fVolume, 1.0f, 0.0f);
@@ -266,10 +268,8 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
         float fDuration = kShakeTime, fIntensity = kShakeStrength;
         if (nEventId == e_EventShake)
         {
-            if (nLength < 8)
+            if (!in.ReadF32(fIntensity) || !in.ReadF32(fDuration))
                 return Dropped(nEventId, nLength, "short");
-            std::memcpy(&fIntensity, p, 4);
-            std::memcpy(&fDuration, p + 4, 4);
             if (!std::isfinite(fIntensity) || !std::isfinite(fDuration))
                 return Dropped(nEventId, nLength, "not finite");
         }
@@ -283,16 +283,17 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
     case e_EventNothing49: return;
     case e_EventRelay:
     {
-        int16_t nValue = 0;
-        if (nLength < 2)
+        uint16_t nValue = 0;
+        if (!in.ReadU16(nValue))
             return Dropped(nEventId, nLength, "short");
-        std::memcpy(&nValue, p, 2);
         if (!IsHostPeerOrOffline())
             return;
+        std::vector<uint8_t> bytes;
+        LittleEndian::PutU16(bytes, nValue);
         Network::PackList list;
         Network::SPackField node;
         Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, &nValue, sizeof(nValue), &node);
+        Network::PackList::AddField(&list, bytes.data(), uint32_t(bytes.size()), &node);
         for (int32_t i = 0; i < CPersonnage::GetPlayerCount(); ++i)
             if (const CPersonnage* pTo = CPersonnage::GetPlayerAt(i))
                 if (const CInstance_Game_VisibleInterface* pVisible = pTo->GetVisibleInterface())
@@ -304,9 +305,9 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
     case e_EventEmittersOff: m_bEmittersRun = 0; return;
     case e_EventTable:
     {
-        if (nLength < 2)
+        uint8_t nValue = 0, nIndex = 0;
+        if (!in.ReadU8(nValue) || !in.ReadU8(nIndex))
             return Dropped(nEventId, nLength, "short");
-        const uint8_t nValue = p[0], nIndex = p[1];
         if (nIndex >= kTableSize)
             return Dropped(nEventId, nLength, "index outside the table");
         m_anTable[nIndex] = nValue;
@@ -332,7 +333,7 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
     case e_EventLightOn: m_bLightOn = 1; return;
     case e_EventLightOff: m_bLightOn = 0; return;
     case e_EventIgnored121:
-        if (nLength < 28)
+        if (!in.Skip(kIgnored121Bytes))
             Dropped(nEventId, nLength, "short");
         return;
     case e_EventBodyEffectStart:
@@ -346,9 +347,9 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
     case e_EventEffectAt:
     {
         float a[3];
-        if (nLength < 12)
+        NetworkRecord::Get(in, a);
+        if (in.Short())
             return Dropped(nEventId, nLength, "short");
-        std::memcpy(a, p, sizeof(a));
         if (!Finite(a, 3))
             return Dropped(nEventId, nLength, "not finite");
         m_vEffectPoint = SVec3(a[0], a[1], a[2]);
@@ -359,10 +360,8 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
     {
         uint32_t nColour = 0;
         float fDuration = 0.0f;
-        if (nLength < 8)
+        if (!in.ReadU32(nColour) || !in.ReadF32(fDuration))
             return Dropped(nEventId, nLength, "short");
-        std::memcpy(&nColour, p, 4);
-        std::memcpy(&fDuration, p + 4, 4);
         if (!std::isfinite(fDuration) || fDuration <= 0.0f)
             return Dropped(nEventId, nLength, "no duration");
         m_fGaugeDuration = fDuration;

@@ -224,12 +224,12 @@ bool CPersoAttachments::AttachMatrix(int32_t nPoint, const CMorvaInstance* pTarg
 void CPersoAttachments::PlaceItemMesh(SSlotRecord& slot, const SObjectRecord& record, const CMorvaInstance* pTarget,
                                       bool bPreview, bool bBackpack, const int16_t* pModules)
 {
-    // 1
+    // 1: nothing shows for an empty slot or an ammunition slot.
     if (slot.nItem < 0 || slot.nSlot == e_Slot_Ammo_01 || slot.nSlot == e_Slot_Ammo_02 ||
         slot.nSlot == e_Slot_LastStandAmmo)
         return;
     const bool bInHands = m_pPlayer && slot.nSlot == m_pPlayer->GetEquipment().GetInHands();
-    // 3
+    // 3: the item's mesh for the character type.
     const int32_t nType = m_pPlayer ? m_pPlayer->GetCharacterType() : kAnyCharacterType;
     const int32_t nEntry = SelectItemMesh(record, slot.nSlot, nType);
     if (nEntry < 0)
@@ -241,7 +241,7 @@ void CPersoAttachments::PlaceItemMesh(SSlotRecord& slot, const SObjectRecord& re
                                     : entry.pInstance;
     if (!pInstance || pInstance->m_nMesh < 0)
         return;
-    // 4
+    // 4: the mesh placed like its target.
     PlaceLikeTarget(*pInstance, *pTarget);
     float afWorld[12];
     pTarget->GetWorldMatrix(afWorld);
@@ -302,7 +302,7 @@ void CPersoAttachments::PlaceItemMesh(SSlotRecord& slot, const SObjectRecord& re
             bZeroPlaced = bZeroPlaced || b == 0;
         }
     }
-    // 6
+    // 6: skinned and submitted for drawing.
     SkinAndSubmit(*pInstance, slot.nBoneCount, slot.afBones, slot.afSkin, bPreview);
     slot.pInstance = pInstance;
     if (bInHands && pModules)
@@ -341,7 +341,7 @@ void CPersoAttachments::PlaceModules(const SSlotRecord& weapon, const int16_t* p
 
 void CPersoAttachments::AttachFromEquipment(CMorvaInstance* pTarget, bool bPreview)
 {
-    // 1
+    // 1: nothing for a dead or missing player or target.
     if (!m_pPlayer || !pTarget || m_pPlayer->IsDead())
         return;
     std::fill(m_anOccupancy, m_anOccupancy + kAttachPoints, -1);

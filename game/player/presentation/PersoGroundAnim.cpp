@@ -53,9 +53,9 @@ void CPersonnage::UpdateGroundAnimation()
         m_vPreviousLogical = m_vLogical;
         return;
     }
-    // 1
+    // 1: row 1 stops.
     pPlayer->StopRow(1);
-    // 2
+    // 2: the ground animation of the move.
     if (MovesFreely(m_nActionState))
     {
         bool bIdle = false;
@@ -180,6 +180,6 @@ void CPersonnage::UpdateGroundAnimation()
         else
             m_fIdleTime = m_fLongIdle = 0.0f;
     }
-    // 3
+    // 3: the logical position kept for the next frame.
     m_vPreviousLogical = m_vLogical;
 }

@@ -1,5 +1,6 @@
 #include "game/player/weapons/AimCodes.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -40,7 +41,6 @@ constexpr float kStanceHold = 0.2f;
 constexpr float kStanceSettle = 0.5f;
 constexpr float kStanceTurnSpeed = 1.0f; // radians per second
 constexpr float kStanceSpeedUnit = 150.0f;
-constexpr float kPi = 3.14159265f;
 // Keys of the weapon animation set.
 constexpr int32_t kKeyAimPose = 8016;
 constexpr int32_t kKeyAimMove = 8019; // F, FL, L, BL, B, BR, R, FR
@@ -280,7 +280,7 @@ void CAimCode::UpdateStance()
         if (nBefore != nMove)
             pAnims->PlayLoop(nMove, 1.0f, 0, 0, 1.0f);
     }
-    // 4
+    // 4: a new stance animation is remembered.
     if (pAnims->GetCurrentAnim(0) != nBefore)
     {
         m_fLastStanceChange = fNow;
@@ -528,26 +528,26 @@ void CAimCode_FireArms::UpdateAim()
     const int32_t nCapacity = player.GetStats() ? player.GetStats()->GetItemCapacity() : (pWeapon ? pWeapon->nMagazineCapacity : 0);
     if (bAiming)
         UpdateStance();
-    // 1
+    // 1: the aim pose weight eases in while aiming or reloading.
     m_fPoseWeight = Approach(m_fPoseWeight, bAiming || m_nState == e_Reloading ? 1.0f : 0.0f, kPoseRate * dt);
     // 2: the reload input.
     const int32_t nState = player.GetActionState();
     if (bInHands && nAmmoSlot >= 0 && GetLoaded() < nCapacity &&
         (nState == e_PersoState_Free || nState == e_PersoState_Aim) && m_nState != e_Reloading &&
-        PadGoalJustPressed(player.GetPadIndex(), kGoalReload))
+        PadGoalJustPressed(player.GetPadIndex(), e_PadGoal_Reload))
     {
         if (GetAmmunitionHeld() >= 1)
             StartReload();
         else
             PlayDryClick();
     }
-    // 3-4
+    // 3-4: with the pose on, firing.
     if (m_fPoseWeight > 0.0f || m_nState == e_Reloading)
     {
         const bool bAuto = player.GetStats() ? player.GetStats()->IsAutoFire() : (pWeapon && pWeapon->bAutoFire);
         const bool bTriggered = bInHands && m_fPoseWeight >= 1.0f &&
-                                (bAuto ? PadGoalHeld(player.GetPadIndex(), kGoalFire)
-                                       : PadGoalJustPressed(player.GetPadIndex(), kGoalFire));
+                                (bAuto ? PadGoalHeld(player.GetPadIndex(), e_PadGoal_Fire)
+                                       : PadGoalJustPressed(player.GetPadIndex(), e_PadGoal_Fire));
         bool bStarted = false;
         switch (m_nState)
         {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/player/character/PadGoals.h"
 
 class CAnimPlayer;
 class CPersonnage;
@@ -165,8 +166,6 @@ public:
         e_Reloading = 2,
     };
     static constexpr int32_t kDrySound = 519;
-    static constexpr int32_t kGoalFire = 23;
-    static constexpr int32_t kGoalReload = 25;
     static constexpr uint16_t kEventFire = 43;
 
     using CAimCode::CAimCode;

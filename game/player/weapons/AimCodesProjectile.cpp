@@ -1,5 +1,6 @@
 #include "game/player/weapons/AimCodesProjectile.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -29,13 +30,11 @@
 
 namespace
 {
-constexpr int32_t kGoalFire = 23;
 constexpr uint16_t kEventItemUsed = 298;
 constexpr int32_t kStatExplosiveBoost = 34;
 constexpr int32_t kNockSounds = 148;     // 148..150
 constexpr int32_t kCockingSounds = 254;  // 254..256
 constexpr int32_t kLoadingSounds = 250;  // 250..252
-constexpr float kPi = 3.14159265358979f;
 constexpr float kThrowAhead = 50.0f;
 
 float Approach(float f, float fTarget, float fStep)
@@ -306,7 +305,7 @@ void CAimCode_Longbow::UpdateAim()
     if (!player.IsLocallyOwned())
         return;
     const float dt = GetGameFrameTime();
-    // 1-3
+    // 1-3: the aim pose weight eases in while aiming or drawn.
     const bool bKeep = player.IsAiming() || m_nState > e_Drawn;
     m_fPoseWeight = Approach(m_fPoseWeight, bKeep ? 1.0f : 0.0f, kPoseRate * dt);
     if (!bKeep)
@@ -327,7 +326,7 @@ void CAimCode_Longbow::UpdateAim()
         m_nState = e_Drawing;
         return;
     }
-    // 4
+    // 4: the draw and release against the fire interval.
     const float fInterval = std::max(GetFireInterval(), 0.01f);
     const float s = std::max((player.GetKeyLength(e_AnimKey_ShootMiddle) + player.GetKeyLength(e_AnimKey_BowShootStart)) / fInterval, 0.01f);
     const bool bMayRelease = GetProjectileItem() >= 0 && player.IsFiring();
@@ -820,7 +819,7 @@ void CAimCode_Mine::UpdateAim()
         StopRows();
         // With a pad a mine is laid from the free state without aiming.
         const int32_t nPad = player.GetPadIndex();
-        const bool bFire = bAuto ? PadGoalHeld(nPad, kGoalFire) : PadGoalJustPressed(nPad, kGoalFire);
+        const bool bFire = bAuto ? PadGoalHeld(nPad, e_PadGoal_Fire) : PadGoalJustPressed(nPad, e_PadGoal_Fire);
         if (!player.IsKeyboardMouseMode() && bFire && player.GetActionState() == e_PersoState_Free)
             player.StartPlaceMine();
         return;

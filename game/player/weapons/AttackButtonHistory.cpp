@@ -37,9 +37,9 @@ void CAttackButtonHistory::Update()
     if (m_nPad < 0)
         return;
     const CPaddleManager* pPads = CPaddleManager::Get();
-    if (PadGoalJustPressed(m_nPad, kAttackGoal))
+    if (PadGoalJustPressed(m_nPad, e_PadGoal_Attack))
         AddEvent(e_Press);
-    else if (pPads && pPads->HasGoal(m_nPad, kAttackGoal) && pPads->IsJustReleased(m_nPad, kAttackGoal))
+    else if (pPads && pPads->HasGoal(m_nPad, e_PadGoal_Attack) && pPads->IsJustReleased(m_nPad, e_PadGoal_Attack))
         AddEvent(e_Release);
     if (m_nCount == 0 || !m_pWeapon)
         return;

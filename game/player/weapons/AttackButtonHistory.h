@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/player/character/PadGoals.h"
 
 class CPersoWeaponTracker;
 
@@ -12,7 +13,6 @@ class CAttackButtonHistory
 {
 public:
     static constexpr int32_t kMaxEvents = 256;
-    static constexpr int32_t kAttackGoal = 24;
     static constexpr float kTapTime = 0.2f;       // seconds: a press held at most this long is a tap
     static constexpr float kWeaponPointAlong = 0.6f;
     enum EKind : int32_t

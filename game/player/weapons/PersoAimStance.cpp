@@ -3,6 +3,7 @@
 // that open the player's screens, and the mouse cursor.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -21,18 +22,7 @@
 
 namespace
 {
-constexpr int32_t kGoalAimRight = 4;
-constexpr int32_t kGoalAimLeft = 5;
-constexpr int32_t kGoalAimDown = 6;
-constexpr int32_t kGoalAimUp = 7;
-constexpr int32_t kGoalFire = 23;
-constexpr int32_t kGoalSprint = 26;
-constexpr int32_t kGoalCharacterScreens = 30;
-constexpr int32_t kGoalAimKey = 36;
-constexpr int32_t kGoalMap = 40;
-constexpr int32_t kGoalCampScreens = 41;
 constexpr int32_t kMainStatePlay = 1;
-constexpr int32_t kLevelKindCamp = 1;
 constexpr int32_t kModeQuestTracker = 2;
 constexpr int32_t kModeMapScreen = 1;
 constexpr int32_t kMapScreen = 46;
@@ -50,7 +40,6 @@ constexpr int32_t kTuningSprintStaminaDelay = 109; // "Perso Stamina, sprint del
 constexpr int32_t kTuningEmptyStaminaSprint = 113; // "Perso Stamina, jauge 0 - sprint facteur vitesse"
 constexpr int32_t kTuningSprintWeightLimit = 149;  // "Poids, sprint limite poids(%)"
 constexpr int32_t kTuningSprintSpeedLimit = 150;   // "Poids, sprint limite vitesse(%)"
-constexpr float kPi = 3.14159265358979f;
 
 float Approach(float f, float fTarget, float fStep)
 {
@@ -72,20 +61,20 @@ void CPersonnage::UpdateAimStance()
     bool bFireHeld = false;
     if (!m_bInputBlocked)
     {
-        float x = PadGoalPressure(m_nPad, kGoalAimRight) - PadGoalPressure(m_nPad, kGoalAimLeft);
-        float y = PadGoalPressure(m_nPad, kGoalAimUp) - PadGoalPressure(m_nPad, kGoalAimDown);
+        float x = PadGoalPressure(m_nPad, e_PadGoal_AimRight) - PadGoalPressure(m_nPad, e_PadGoal_AimLeft);
+        float y = PadGoalPressure(m_nPad, e_PadGoal_AimUp) - PadGoalPressure(m_nPad, e_PadGoal_AimDown);
         ApplyAimStickDeadZone(&x, &y);
         bAimWanted = x != 0.0f || y != 0.0f;
-        if (MainGameGetState() == kMainStatePlay && IsKeyboardMouseMode() && PadGoalHeld(m_nPad, kGoalAimKey))
+        if (MainGameGetState() == kMainStatePlay && IsKeyboardMouseMode() && PadGoalHeld(m_nPad, e_PadGoal_AimKey))
             bAimWanted = true;
         if ((bAimWanted || m_nActionState == e_PersoState_LastStand) && m_bOnGround)
         {
-            if (PadGoalJustPressed(m_nPad, kGoalFire))
+            if (PadGoalJustPressed(m_nPad, e_PadGoal_Fire))
             {
                 m_bFirePressed = 1;
                 bAimWanted = true;
             }
-            bFireHeld = m_bFirePressed || PadGoalHeld(m_nPad, kGoalFire);
+            bFireHeld = m_bFirePressed || PadGoalHeld(m_nPad, e_PadGoal_Fire);
         }
     }
     // 2: nothing to aim with empty hands or a melee weapon.
@@ -95,14 +84,14 @@ void CPersonnage::UpdateAimStance()
         bAimWanted = bFireHeld = false;
         m_bFirePressed = 0;
     }
-    // 3
+    // 3: whether the aim ends, and firing.
     CAimCode* pCode = GetAimCode();
     const bool bEnds = !bAimWanted && !(pCode && pCode->WantsToKeepAiming());
     m_bFiring = bFireHeld && !bEnds ? 1 : 0;
     CAnimPlayer* pAnim = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr;
     if (m_nActionState == e_PersoState_Free)
     {
-        // 4
+        // 4: free: aiming starts unless it ends at once.
         m_pHoveredTarget = nullptr;
         if (!bEnds)
         {
@@ -117,7 +106,7 @@ void CPersonnage::UpdateAimStance()
     }
     else if (m_nActionState == e_PersoState_Aim)
     {
-        // 5
+        // 5: aiming: the debug line; the aim ends when asked.
         if (pAnim)
             ScreenPrintf("Perso Speed %f, anim %d, anim time %f", double(GetSpeed()), pAnim->GetCurrentAnim(0),
                             double(pAnim->GetTime(0)));
@@ -131,8 +120,8 @@ void CPersonnage::UpdateAimStance()
         }
     }
     else
-        m_Mover.SetStrafe(false); // 6
-    // 7
+        m_Mover.SetStrafe(false); // 6: any other state stops strafing.
+    // 7: the aim code's own update.
     if (pCode)
         pCode->UpdateAim();
 }
@@ -176,7 +165,7 @@ void CPersonnage::UpdateSprint()
         if (GetStamina() <= 0.0f && m_pStats)
             fWanted *= m_pStats->GetStaminaPenalty(CFileVar::GetValue(kTuningEmptyStaminaSprint));
     }
-    // 2
+    // 2: the maximum speed eases toward the wanted one.
     if (m_fCurrentMaxSpeed <= 0.0f)
         m_fCurrentMaxSpeed = fWanted;
     m_fCurrentMaxSpeed = Approach(m_fCurrentMaxSpeed, fWanted, kMaxSpeedRate * m_fFrameTime);
@@ -184,7 +173,7 @@ void CPersonnage::UpdateSprint()
     const bool bMayRun = m_nActionState == e_PersoState_Free || m_nActionState == e_PersoState_SwitchWeapon;
     const bool bSettled = m_fAnimChangeTimer <= 0.0f; // counts down kSprintAnimSettle after a change
     const bool bLight = e <= u;
-    m_bSprinting = bMayRun && bSettled && bLight && PadGoalHeld(m_nPad, kGoalSprint) ? 1 : 0;
+    m_bSprinting = bMayRun && bSettled && bLight && PadGoalHeld(m_nPad, e_PadGoal_Sprint) ? 1 : 0;
     if (!m_bSprinting || !m_pStamina || !m_pStats)
         return;
     const float fDuration = m_pStats->GetStat(e_PersoStat_SprintDuration);
@@ -209,23 +198,23 @@ void CPersonnage::UpdateScreenInputs()
     default: return;
     }
     IPersoShell& shell = GetPersoShell();
-    if (PadGoalJustPressed(m_nPad, kGoalCharacterScreens) && m_bOnGround)
+    if (PadGoalJustPressed(m_nPad, e_PadGoal_CharacterScreens) && m_bOnGround)
     {
         shell.OpenCharacterScreens(this);
         PlaySoundWithVolume(kSoundCharacterScreens, 1.0f, 1.0f, 1.0f);
         if (this == GetPlayerAt(0))
             shell.SetHudKeyboardMouse(IsKeyboardMouseMode());
     }
-    else if (PadGoalPressure(m_nPad, kGoalCampScreens) != 0.0f && MainGameGetLevelKind() == kLevelKindCamp)
+    else if (PadGoalPressure(m_nPad, e_PadGoal_CampScreens) != 0.0f && MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp)
         shell.OpenCampScreens(this);
     else if (MainGameGetGameMode() == kModeQuestTracker)
     {
-        if (PadGoalJustPressed(m_nPad, kGoalMap))
+        if (PadGoalJustPressed(m_nPad, e_PadGoal_Map))
             shell.ShowPlayerOnQuestTracker(GetNetworkId());
     }
     else if (MainGameGetGameMode() == kModeMapScreen && !shell.IsGamePaused())
     {
-        if (PadGoalPressure(m_nPad, kGoalMap) != 0.0f)
+        if (PadGoalPressure(m_nPad, e_PadGoal_Map) != 0.0f)
             m_fScreenInputHold += m_fFrameTime;
         else
         {

@@ -116,7 +116,7 @@ void CPersoComponent_ArmorAndWeaponSettings::CGameplayClass::Update()
                 b.anModules[m][k] = bModules ? pStack->state.weapon.aModules[k] : int16_t(-1);
         }
     }
-    // 2
+    // 2: the attach points and the in-hands slot.
     b.nAttachPoint9 = uint8_t(equipment.GetAttachPoint(e_Slot_Weapon_01));
     b.nAttachPoint10 = uint8_t(equipment.GetAttachPoint(e_Slot_Weapon_02));
     b.nInHands = int8_t(nInHands);
@@ -195,7 +195,7 @@ void CPersoComponent_ArmorAndWeaponSettings::CDrawClass::Update()
             pCode->UpdateVisuals();
         return;
     }
-    // 2
+    // 2: nothing changes on a dead copy.
     if (pPlayer->GetReplicatedActionState() == e_PersoState_Dead)
         return;
     const SArmorWeaponBlock& b = m_Block;
@@ -228,9 +228,9 @@ void CPersoComponent_ArmorAndWeaponSettings::CDrawClass::Update()
             Attach(i);
         }
     }
-    // 5
+    // 5: the in-hands slot.
     pPlayer->GetEquipment().SetInHands(nInHands);
-    // 6
+    // 6: the weapon's animation when its counter moved.
     if (b.GetCounter() != m_nAppliedCounter)
         ApplyWeaponAnimation(*pPlayer);
     // 7: an index outside the codes draws as a firearm.

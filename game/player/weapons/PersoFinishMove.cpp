@@ -4,6 +4,7 @@
 // distance check, the warning to the characters nearby and the return to the free state.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
@@ -24,7 +25,6 @@ namespace
 {
 constexpr float kFaceTargetTime = 0.2f;  // seconds the player turns toward the NPC
 constexpr float kFinishTurnRate = 12.56f; // radians per second
-constexpr float kPi = 3.14159265358979f;
 
 SVec3 PositionOf(CCharacterMessage* p)
 {
@@ -98,7 +98,7 @@ void CPersonnage::RequestFinishMove(CCharacterMessage* pNpc, bool bPerfect)
 {
     if (!pNpc)
         return;
-    // 1
+    // 1: the debug console line.
     DebugConsolePrintf(&GetDebugMenu(), "Start Finish Zombie %f, perfect : %s", double(GetEngineClockTime()),
                        bPerfect ? "true" : "false");
     // 2-3: toward the player, reversed when the NPC faces away (a finish from behind).
@@ -112,7 +112,7 @@ void CPersonnage::RequestFinishMove(CCharacterMessage* pNpc, bool bPerfect)
         d = d * -1.0f;
         nSide = e_FinishSideBack;
     }
-    // 4
+    // 4: the debug menu's finish index entry, once.
     if (!s_bFinishDebugEntry)
     {
         s_bFinishDebugEntry = true;
@@ -132,7 +132,7 @@ void CPersonnage::RequestFinishMove(CCharacterMessage* pNpc, bool bPerfect)
             nRecord = pWeapon ? pMoves->PickFinishMove(nSide, pWeapon->nMeleeComboSet, pWeapon->nFinishMoveSet) : -1;
         }
     }
-    // 6
+    // 6: the debug console line of the record.
     const CFinishMovesXML* pMoves = CFinishMovesXML::Get();
     if (const SFinishMove* pMove = nRecord >= 0 && pMoves ? pMoves->GetFinishMove(nRecord) : nullptr)
         DebugConsolePrintf(&GetDebugMenu(), "Zombie finish index = %d, anim Perso %d", nRecord, pMove->nAnimPerso);
@@ -206,7 +206,7 @@ void CPersonnage::StartFinishMove(CCharacterMessage* pNpc, int32_t nRecord, cons
         CGameEntity::SendNetworkEvent(pNpc->GetNetworkId(), kEventFinishGiveUp, nullptr, false, false);
         return;
     }
-    // 2
+    // 2: the record and its player animation, or no finish.
     const CFinishMovesXML* pMoves = CFinishMovesXML::Get();
     const SFinishMove* pMove = pMoves ? pMoves->GetFinishMove(nRecord) : nullptr;
     if (!pMove || !HasBankAnim(pMove->nAnimPerso))
@@ -216,31 +216,31 @@ void CPersonnage::StartFinishMove(CCharacterMessage* pNpc, int32_t nRecord, cons
     }
     m_Finish.pTarget = pNpc;
     m_Finish.nRecord = nRecord;
-    // 3-4
+    // 3-4: the finish state, in the offered mode, and the player's animation.
     SetActionState(e_PersoState_FinishMove);
     m_Finish.nMode = SPersoFinish::kModeOffered;
     CAnimPlayer* pAnims = m_pCharacter->GetAnimPlayer();
     pAnims->Play(pMove->nAnimPerso, 1.0f, 0, 0, 1.0f);
     if (m_pMoverAnim)
         m_pMoverAnim->Start(*this, pMove->nAnimMoverPerso, 1.0f);
-    // 5
+    // 5: the finish lasts the animation; the check is not armed yet.
     m_Finish.fRemaining = pAnims->GetCurrentAnimLength(0);
     m_Finish.fElapsed = 0.0f;
     m_Finish.nCheckCountdown = -1;
     m_Finish.bChecked = 0;
     m_Finish.vNpcPosition = vPoint;
-    // 6
+    // 6: the player faces the point.
     const SVec3 vToPoint = vPoint - m_vLogical;
     const SVec3 vFacing = HorizontalUnit(vToPoint);
     if (vFacing.x != 0.0f || vFacing.z != 0.0f)
         m_Mover.SetFacing(vFacing);
     const float g = std::sqrt(vToPoint.x * vToPoint.x + vToPoint.z * vToPoint.z);
-    // 7
+    // 7: the weapon's animation.
     if (pMove->nAnimWeapon >= 0)
         if (CMorvaInstance* pWeapon = m_pAttachments ? m_pAttachments->GetInHandsMesh() : nullptr)
             if (CAnimPlayer* pWeaponAnims = pWeapon->GetAnimPlayer())
                 pWeaponAnims->Play(pMove->nAnimWeapon, 1.0f, 0, 0, 1.0f);
-    // 8-10
+    // 8-10: the slide scale, the zoom and the neighbours' warning.
     m_Finish.fSlideScale = GetFinishSlideScale(g, pMove->fStartDist, pMove->fEndDist);
     KeepFinishZoom();
     WarnFinishNeighbours();
@@ -293,7 +293,7 @@ void CPersonnage::UpdateFinishMove()
     const SFinishMove* pMove = pMoves ? pMoves->GetFinishMove(m_Finish.nRecord) : nullptr;
     const float fEnd = pMove ? pMove->fEndDist : 0.0f;
     const float fInterpol = pMove ? pMove->fInterpolTime : 0.0f;
-    // 1
+    // 1: the finish's time goes on.
     const float dt = m_fFrameTime;
     const float e0 = m_Finish.fElapsed;
     m_Finish.fRemaining -= dt;
@@ -336,10 +336,10 @@ void CPersonnage::UpdateFinishMove()
             }
         }
     }
-    // 5
+    // 5: the check is armed two frames after the interpolation time passes.
     if (e0 < fInterpol && fInterpol <= m_Finish.fElapsed)
         m_Finish.nCheckCountdown = 2;
-    // 6
+    // 6: the animation's end ends the finish.
     if (m_Finish.fRemaining <= 0.0f)
         EndFinishMove();
     // 7: the slide is scaled until the check.

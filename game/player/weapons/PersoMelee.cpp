@@ -3,6 +3,7 @@
 // during the attack's hit window. The hit pass allocates nothing.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/EngineMatrix.h"
@@ -34,15 +35,11 @@ namespace
 {
 constexpr uint32_t kMeleeSphereColour = 0xFF0000; // the hit spheres of the melee collisions display
 constexpr int32_t kMainStatePlay = 1;
-constexpr int32_t kGoalSprint = 26;
-constexpr int32_t kGoalFinish = 34; // the use input asks for an offered finish move
 constexpr int32_t kMoveGoals[4] = {0, 1, 2, 3};
 constexpr int32_t kTuningMeleeRecoverDelay = 112; // "Perso Stamina, melee delai recover (en sec)"
 constexpr int32_t kTuningMeleeDamage = 114;       // "Perso Stamina, jauge 0 - melee facteur degats"
 constexpr int32_t kTuningMeleeStopping = 115;     // "Perso Stamina, jauge 0 - melee facteur stopping power"
 constexpr uint32_t kSubKindSkipped = 1;
-constexpr float kTwoPi = 6.28318530718f;
-constexpr float kPi = 3.14159265359f;
 constexpr float kDegrees = 57.2957763671875f;
 constexpr int32_t kMaxAttacks = 256;
 
@@ -133,7 +130,7 @@ void CPersonnage::UpdateMelee()
             Vibrate(0.0f, 0.5f, 0.07f, 0.01f);
         }
     }
-    // 2-3
+    // 2-3: the attack dummy; the attack history forgets old presses and takes this frame's.
     UpdateAttackDummy();
     if (!m_pAttackHistory)
         return;
@@ -141,7 +138,7 @@ void CPersonnage::UpdateMelee()
         GetEngineClockTime() - m_pAttackHistory->GetLastEventTime() > SPersoMelee::kHistoryLife)
         m_pAttackHistory->Clear();
     m_pAttackHistory->Update();
-    // 4
+    // 4: attacks start only from the free or attack states, in play.
     if ((m_nActionState != e_PersoState_Free && m_nActionState != e_PersoState_MeleeAttack) ||
         MainGameGetState() != kMainStatePlay)
         return;
@@ -172,7 +169,7 @@ void CPersonnage::UpdateMelee()
         ApplyMeleeRootMotion();
         UpdateMeleeHits();
         TurnDuringAttack();
-        if (!m.pLatchedFinish && m_Finish.aProposals[0].pNpc && PadGoalJustPressed(m_nPad, kGoalFinish))
+        if (!m.pLatchedFinish && m_Finish.aProposals[0].pNpc && PadGoalJustPressed(m_nPad, e_PadGoal_Use))
         {
             m.pLatchedFinish = m_Finish.aProposals[0].pNpc;
             m.bLatchedPerfect = m_Finish.aProposals[0].bPerfect;
@@ -196,7 +193,7 @@ void CPersonnage::UpdateMelee()
         break;
     case e_MeleePhase_Finishing:
         m.fElapsed += m_fFrameTime;
-        if (!m.pLatchedFinish && m_Finish.aProposals[0].pNpc && PadGoalJustPressed(m_nPad, kGoalFinish))
+        if (!m.pLatchedFinish && m_Finish.aProposals[0].pNpc && PadGoalJustPressed(m_nPad, e_PadGoal_Use))
             RequestFinishMove(m_Finish.aProposals[0].pNpc, m_Finish.aProposals[0].bPerfect != 0);
         if (CancelMeleeByMove())
             return;
@@ -233,7 +230,7 @@ bool CPersonnage::ChooseComboAttack()
     CCharacterMessage* pTarget = FindMeleeTarget(vStick);
     if (pPrevious && !pTarget && pPrevious->IsDead())
         return false;
-    // 6
+    // 6: the view and stick headings (logged).
     const float fView = Heading(m_Mover.GetFacing());
     const float fStick = Heading(vStick);
     LogPrintf("Combo Angle Vue %d, angleJoy %d\n", int32_t(fView * kDegrees), int32_t(fStick * kDegrees));
@@ -281,7 +278,7 @@ bool CPersonnage::ChooseComboAttack()
     LogPrintf("Nb Attacks possible %d\n", nTotal);
     for (int32_t i = 0; i < nTotal; ++i)
         LogPrintf("attack index %d\n", anResults[i]);
-    // 8
+    // 8: the chosen attack of the combo set.
     m.nComboSet = nSet;
     m.nAttack = anResults[0];
     const SComboAttack& attack = pCombos->GetComboAttack(nSet, m.nAttack);
@@ -305,7 +302,7 @@ bool CPersonnage::ChooseComboAttack()
         m.bOutOfStamina = m_pStamina->Consume(fCost) ? 1 : 0;
         m_pStamina->SetRecoverDelay(CFileVar::GetValue(kTuningMeleeRecoverDelay));
     }
-    // 11
+    // 11: the attack state starts.
     m_vRootMove = {};
     SetActionState(e_PersoState_MeleeAttack);
     if (attack.bResetComboTimer)
@@ -364,7 +361,7 @@ bool CPersonnage::ChooseComboAttack()
         }
         PlaceAttackDummy();
     }
-    // 16
+    // 16: the attack's hit id, recorded in the game event ring.
     m.nHitId = NextHitId();
     RecordGameEvent(&GetGameEventRing(), m.nHitId, GetNetworkId(), m_WeaponTracker.GetItem(), -1, 255, m.bHeavy);
     return true;
@@ -498,7 +495,7 @@ bool CPersonnage::CancelMeleeByMove()
     for (int32_t nGoal : kMoveGoals)
         bMove = bMove || PadGoalHeld(m_nPad, nGoal) || PadGoalJustPressed(m_nPad, nGoal);
     const bool bCancel = (pAttack && m_Melee.fElapsed > pAttack->fCanRunTime && bMove) ||
-                         PadGoalJustPressed(m_nPad, kGoalSprint);
+                         PadGoalJustPressed(m_nPad, e_PadGoal_Sprint);
     if (!bCancel)
         return false;
     SetActionState(e_PersoState_Free);

@@ -21,9 +21,7 @@
 
 namespace
 {
-constexpr int32_t kGoalNext = 18;
-constexpr int32_t kGoalPrevious = 19;
-constexpr int32_t kGoalSlots[3] = {20, 21, 22};
+constexpr int32_t kGoalSlots[3] = {e_PadGoal_Slot1, e_PadGoal_Slot2, e_PadGoal_Slot3};
 constexpr int32_t kSlotsOfGoals[3] = {e_Slot_Weapon_01, e_Slot_Weapon_02, e_Slot_Grenade};
 constexpr float kMinSwitchTime = 0.1f;
 constexpr float kMinAimDistance2 = 10000.0f; // 100 units, squared
@@ -105,7 +103,7 @@ int32_t CPersonnage::GetDrawVariant(int32_t nAttachPoint) const
 
 void CPersonnage::UpdateWeaponSelection()
 {
-    // 1
+    // 1: only the owner, outside a finish move and a reload.
     const CAimCode* pCode = GetAimCode();
     if (!IsLocallyOwned() || m_nActionState == e_PersoState_FinishMove || (pCode && pCode->IsReloading()))
         return;
@@ -114,9 +112,9 @@ void CPersonnage::UpdateWeaponSelection()
     if (m_fMovementLock <= 0.0f && !IsDownOrDead() && m_nActionState == e_PersoState_Free)
     {
         int32_t nWanted = -2;
-        if (PadGoalJustPressed(m_nPad, kGoalNext))
+        if (PadGoalJustPressed(m_nPad, e_PadGoal_NextWeapon))
             nWanted = -3;
-        if (PadGoalJustPressed(m_nPad, kGoalPrevious))
+        if (PadGoalJustPressed(m_nPad, e_PadGoal_PreviousWeapon))
             nWanted = -4;
         for (int32_t i = 0; i < 3; ++i)
             if (PadGoalJustPressed(m_nPad, kGoalSlots[i]) && m_Equipment.GetSlotItem(kSlotsOfGoals[i]) >= 0)
@@ -241,7 +239,7 @@ void CPersonnage::UpdateAimPoint()
         SetHoveredCharacter(nullptr);
         return;
     }
-    // 6
+    // 6: the pad's aim assist.
     UpdatePadAimAssist(vDirection);
 }
 

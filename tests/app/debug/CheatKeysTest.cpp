@@ -92,7 +92,7 @@ protected:
     void PlayWithCheatsUnlocked()
     {
         WindowActive().store(true);
-        m_pGame->SetState(e_StatePlay);
+        m_pGame->SetState(IMainGameValues::e_StatePlay);
         GetMenuList()->PushMenu(kCheatScreen, 1, 0);
         for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
             Press(kDefaultCheatSequence[i]);
@@ -106,7 +106,7 @@ TEST_F(DebugKeysTest, SequenceCountsOnlyOnTheTitleScreenAndUnlocksDebugMode)
 {
     ASSERT_NE(m_pKeyboard, nullptr);
     WindowActive().store(true);
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
         Press(kDefaultCheatSequence[i]);
     EXPECT_FALSE(m_pGame->GetCheatSequence().IsUnlocked()) << "not on screen 61";
@@ -137,7 +137,7 @@ TEST_F(DebugKeysTest, SequenceCountsOnlyOnTheTitleScreenAndUnlocksDebugMode)
 TEST_F(DebugKeysTest, LockedCheatsLeaveTheDebugKeysAlone)
 {
     WindowActive().store(true);
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     Press(62);
     EXPECT_FALSE(GetDebugKeyState().bDebugMode);
     Press(-1);

@@ -99,7 +99,7 @@ protected:
 // what an earlier one made (the views the cameras built, the time the frame began with).
 TEST_F(GameUpdateTest, EachPassOfAPlayFrameTakesEffect)
 {
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     CEIHM_MenuList* pMenus = GetMenuList();
     ASSERT_NE(pMenus, nullptr);
     ASSERT_NE(CWorldItemManager::Get(), nullptr);
@@ -134,7 +134,7 @@ TEST_F(GameUpdateTest, LevelEditorFrameRunsAroundTheLevelUpdateWhileActive)
         SCOPED_TRACE(bActive ? "editor active" : "editor off");
         dbg.bLevelEditorActive = bActive;
         const float fTimer = editor.GetAutosaveTimer();
-        m_pGame->SetState(e_StatePlay);
+        m_pGame->SetState(IMainGameValues::e_StatePlay);
         apptest::CRecorder recorder;
         m_pGame->Frame();
         std::vector<std::string> calls;
@@ -168,14 +168,14 @@ TEST_F(GameUpdateTest, PhysicsStepIsHandedTheSessionsWorldRecord)
     ASSERT_NE(pSession, nullptr);
     ASSERT_NE(pPhysics, nullptr);
     pPhysics->SetWorldRecord(nullptr);
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     m_pGame->Frame();
     EXPECT_EQ(pPhysics->GetWorldRecord(), pSession->GetWorldRecord());
 }
 
 TEST_F(GameUpdateTest, AnimationViewerModeSkipsTheLevelUpdateAndCampRunsOutsideTheMenuState)
 {
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     CCampManager::Create();
     m_pGame->Frame();
     EXPECT_EQ(CCampManager::Get()->m_nUpdates, 1) << "the camp steps while playing";
@@ -201,7 +201,7 @@ TEST_F(GameUpdateTest, AnimationViewerModeSkipsTheLevelUpdateAndCampRunsOutsideT
 
 TEST_F(GameUpdateTest, LevelStartFadeWaitsForTheScriptsFirstTickThenRunsOnce)
 {
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     const int quads = GetFullScreenQuadCount();
     m_pGame->Frame();
     EXPECT_FALSE(m_pGame->IsLevelStartFadeDone());
@@ -230,7 +230,7 @@ TEST_F(GameUpdateTest, FixedRateReplayStepsTheClockAndEndsWithItsLevel)
     pConfig->m_nReplayMode = 2;
     pConfig->m_nReplayRate = 50;
     EXPECT_FLOAT_EQ(m_pGame->UpdateFrameTime(0.07), 0.02f);
-    m_pGame->RequestLevelClose(0.0f, true, 0, e_StateMenu, 0, false);
+    m_pGame->RequestLevelClose(0.0f, true, 0, IMainGameValues::e_StateMenu, 0, false);
     m_pGame->Frame();
     EXPECT_EQ(pConfig->m_nReplayMode, 0);
     EXPECT_FLOAT_EQ(m_pGame->UpdateFrameTime(0.07), 0.07f);
@@ -257,7 +257,7 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
     ASSERT_NE(CBoomerangManager::Get(), nullptr);
     CPersonnage player;
     pSession->AddPlayer(&player);
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     const std::vector<std::string> names = {
         "CFxManager::Update",          "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
         "CFxManager::SetGamePaused",   "CFxManager::FrameStep",
@@ -334,7 +334,7 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
     dark.m_pNextActive = pOldHead;
     CEIHM_MenuList* pMenus = GetMenuList();
     ASSERT_NE(pMenus, nullptr);
-    game.SetState(e_StatePlay);
+    game.SetState(IMainGameValues::e_StatePlay);
 
     const std::vector<std::string> names = {
         "CInstance_Game::UpdateSlot3", "CInstance_Game::UpdateSlot4", "CInstance_Game::UpdateSlot5",
@@ -383,7 +383,7 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
     // Over a video the menus are drawn but not updated.
     const int updates = pMenus->m_nUpdates;
     const int draws = pMenus->m_nDraws;
-    game.SetState(e_StateVideoOver);
+    game.SetState(IMainGameValues::e_StateVideoOver);
     game.Frame();
     EXPECT_EQ(pMenus->m_nUpdates, updates);
     EXPECT_EQ(pMenus->m_nDraws, draws + 1);
@@ -391,7 +391,7 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
 }
 TEST_F(GameUpdateTest, EachViewIsFlaggedWithItsCameraOrTheDebugCameraStandingInForIt)
 {
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     const float debugAt[3] = {120.0f, -4.0f, 9000.0f};
     CKelvarCamera::SetDebugCamera(2);
     CKelvarCamera::SetDebugCameraPosition(debugAt);
@@ -424,7 +424,7 @@ namespace
 // rasterizer; the renderer's view table is then rebuilt from those views.
 TEST_F(GameUpdateTest, CameraSlotsStepWithTheFrameAndTheViewTableIsRebuiltFromThem)
 {
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get();
     ASSERT_NE(pRasterizer, nullptr);
     const float fixedAt[3] = {350.0f, 720.0f, -1200.0f};
@@ -542,7 +542,7 @@ TEST_F(GameUpdateTest, LevelSoundsAreFlushedEachUnpausedFrame)
     ASSERT_NE(pLevelSounds, nullptr) << "the level load makes the level's sound queue";
     EXPECT_EQ(pLevelSounds->GetRequestCapacity(), 32);
     EXPECT_EQ(pLevelSounds->GetRecordCapacity(), 32);
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     {
         apptest::CRecorder recorder;
         m_pGame->Frame();
@@ -553,7 +553,7 @@ TEST_F(GameUpdateTest, LevelSoundsAreFlushedEachUnpausedFrame)
     m_pGame->Frame();
     m_pGame->SetPauseRequest(false);
     EXPECT_EQ(pLevelSounds->GetFlushCount(), 1) << "paused: no level sounds' step";
-    m_pGame->RequestLevelClose(0.0f, false, 0, e_StateMenu, 0, false);
+    m_pGame->RequestLevelClose(0.0f, false, 0, IMainGameValues::e_StateMenu, 0, false);
     m_pGame->CloseLevel();
     EXPECT_EQ(CSound::GetLevelSounds(), nullptr);
     m_pGame->Frame(); // no level sounds: nothing to flush
@@ -578,11 +578,11 @@ TEST_F(GameUpdateTest, LevelLoadMakesTheLoopSoundsAndTheCloseDeletesThem)
     float vAtCamera[3] = {0.0f, 0.0f, 0.0f};
     CKelvarCamera::GetPosition(0, vAtCamera);
     const int32_t n = pLoops->AddSlot(3, 1.0f, vAtCamera, 0.0f, nullptr);
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     m_pGame->Frame();
     EXPECT_EQ(player.m_nStarts, 1) << "the game session's update steps the table";
     EXPECT_NE(pLoops->GetVoice(n), 0u);
-    m_pGame->RequestLevelClose(0.0f, false, 0, e_StateMenu, 0, false);
+    m_pGame->RequestLevelClose(0.0f, false, 0, IMainGameValues::e_StateMenu, 0, false);
     m_pGame->CloseLevel();
     EXPECT_EQ(CLoopSounds::Get(), nullptr);
     EXPECT_EQ(player.m_nStops, 1) << "the table's voices stop with it";
@@ -596,7 +596,7 @@ namespace
 // The texture-request counters start each update empty.
 TEST_F(GameUpdateTest, TextureRequestCountersAreClearedAtTheStartOfTheUpdate)
 {
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     AddTextureRequest();
     AddTextureRequest();
     ASSERT_EQ(GetTextureRequestCount(), 2);
@@ -628,7 +628,7 @@ TEST_F(GameUpdateTest, ScriptStallPausesTheGameUntilThePeersCatchUp)
 {
     CStallingPort port;
     m_pGame->SetScriptTickPort(&port);
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     port.nLocal = 6;
     m_pGame->Frame();
     EXPECT_EQ(m_pGame->GetFrameFlags() & (e_FrameScriptStallPause | e_FrameScriptStall),
@@ -656,7 +656,7 @@ namespace
 // In the camp (level kind 1) the level-start fade from black lasts 2 s, once the script has reached 0.2 s.
 TEST_F(GameUpdateTest, CampLevelStartFadeLastsTwoSeconds)
 {
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     m_pGame->RequestClose(0.0f, 1);
     for (int i = 0; i < 5 && m_pGame->IsClosing(); ++i)
         m_pGame->Frame();

@@ -21,6 +21,7 @@
 #include "app/session/PlayerControls.h"
 #include "online/SaveXMLManager.h"
 #include "support/RunFolder.h"
+#include "ui/framework/MenuCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
     manager.SetPlayerPaddle(1, 1, 0);
     for (int i = 0; i < 6; ++i)
         game.Frame(); // a freshly linked key is inhibited for 0.1 s
-    game.SetState(e_StatePlay);
+    game.SetState(IMainGameValues::e_StatePlay);
     game.Frame();
     ASSERT_FALSE(game.GetFrameFlags() & e_FramePaused);
     ASSERT_GT(GetGameFrameTime(), 0.0f);
@@ -90,7 +91,7 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
     input.m_backend.Key(kBackScan, false);
     EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuUpgrade::kMenuIndex));
     EXPECT_FALSE(game.IsPauseRequested());
-    EXPECT_EQ(game.GetState(), e_StatePlay);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StatePlay);
     game.Frame();
     EXPECT_FALSE(game.GetFrameFlags() & e_FramePaused);
     game.Frame();
@@ -127,7 +128,7 @@ protected:
         m_pads.SetPlayerPaddle(0, 0, 0);
         for (int i = 0; i < 6; ++i)
             m_game.Frame(); // a freshly linked key is inhibited for 0.1 s
-        m_game.SetState(e_StatePlay);
+        m_game.SetState(IMainGameValues::e_StatePlay);
         m_game.Frame();
     }
     void TearDown() override
@@ -195,7 +196,7 @@ TEST_F(PauseMenuLeaveTest, QuitAsksFirstThenLeavesForTheStartMenu)
     ASSERT_EQ(m_game.GetLevelsLoaded(), nLoads + 1) << "one level change";
     m_game.Frame();
     EXPECT_EQ(m_game.GetLevelKind(), 0) << "the menu level";
-    EXPECT_EQ(m_game.GetState(), e_StateMenu);
+    EXPECT_EQ(m_game.GetState(), IMainGameValues::e_StateMenu);
     EXPECT_TRUE(menus.IsMenuInStack(0)) << "the start screen";
     EXPECT_FALSE(menus.IsMenuInStack(CMenuConnectSession::kMenuIndex));
     EXPECT_FALSE(m_game.IsPauseRequested());
@@ -251,7 +252,7 @@ TEST_F(PauseMenuLeaveTest, TheControlsButtonOpensTheControlsHub)
     m_game.Frame();
     ASSERT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
     EXPECT_EQ(CMenuChooseControls::GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
-    CMenuChooseControls::SelectMenu(menus, CMenuChooseControls::kCodeBack);
+    CMenuChooseControls::SelectMenu(menus, kMenuCodeBack);
     EXPECT_FALSE(menus.IsMenuInStack(CMenuChooseControls::kMenuIndex));
     EXPECT_EQ(menus.GetTopMenu(),
               m_game.GetLevelKind() != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart);

@@ -121,11 +121,11 @@ TEST_F(PresentedFramesTest, StartUpMoviesAndTheirFadeReachTheSwapChain)
         f.bCovered = !game.IsLevelStartFadeDone() || game.GetBlackScreenTime() > 0.0f || game.IsSkipStarted();
         frames.push_back(std::move(f));
         // The intro has ended: the menu shows.
-        if (game.GetState() == e_StateMenu || game.GetFrameCount() >= 120)
+        if (game.GetState() == IMainGameValues::e_StateMenu || game.GetFrameCount() >= 120)
             game.RequestQuit();
     };
     ASSERT_EQ(GameMain(m_startup), 0);
-    ASSERT_EQ(frames.back().nState, e_StateMenu) << "the intro has ended";
+    ASSERT_EQ(frames.back().nState, IMainGameValues::e_StateMenu) << "the intro has ended";
 
     // The sample movies' pictures are gradients: red 0x20 (title) or 0x60 (intro) plus x, blue 0x60 or 0x10
     // plus twice y, on 64 x 36 texels; green turns with the picture.
@@ -137,7 +137,7 @@ TEST_F(PresentedFramesTest, StartUpMoviesAndTheirFadeReachTheSwapChain)
     int shown = 0, halfway = 0;
     for (const SFrame& f : frames)
     {
-        if (f.aTexels.size() != size_t(kWidth) * kHeight || f.nState != e_StateVideoOver || !f.bPicture)
+        if (f.aTexels.size() != size_t(kWidth) * kHeight || f.nState != IMainGameValues::e_StateVideoOver || !f.bPicture)
             continue;
         const SMovie* pMovie = nullptr;
         for (const SMovie& m : movies)
@@ -202,7 +202,7 @@ TEST_F(PresentedFramesTest, ASteadyMenuFrameAllocatesNothingOnTheRenderingThread
             game.SetFrameTimeSource(&clock);
         if (game.GetFrameCount() >= 600)
             game.RequestQuit();
-        if (game.GetState() != e_StateMenu)
+        if (game.GetState() != IMainGameValues::e_StateMenu)
             return;
         ++nMenuFrames;
         if (nMenuFrames == kSteadyAfter)

@@ -82,7 +82,7 @@ protected:
     int RunVideo(int n)
     {
         int i = 0;
-        while (i < n && m_pGame->GetState() == e_StateVideoOver)
+        while (i < n && m_pGame->GetState() == IMainGameValues::e_StateVideoOver)
         {
             m_pGame->Frame();
             ++i;
@@ -95,7 +95,7 @@ protected:
     {
         g_Script.bOpens = false;
         RunVideo(5);
-        ASSERT_EQ(m_pGame->GetState(), e_StateMenu);
+        ASSERT_EQ(m_pGame->GetState(), IMainGameValues::e_StateMenu);
         g_Script = SPlayerScript{};
     }
     apptest::CSteppedTimeSource m_clock{0.02};
@@ -119,7 +119,7 @@ TEST_F(VideoStatesTest, TitleVideoLeadsToTheIntroWithoutItsDelayThenTheMenu)
     EXPECT_NE(g_Script.sLastPath.find("/../../Video/Intro.mp4"), std::string::npos);
     g_Script.bFinished = true;
     game.Frame();
-    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
 }
 
 TEST_F(VideoStatesTest, IntroStartedDirectlyShowsHalfASecondOfBlackFirst)
@@ -146,14 +146,14 @@ TEST_F(VideoStatesTest, SkipIsIgnoredForSixtyFramesThenFadesOverSevenTenths)
     for (int i = 0; i < 59; ++i)
         game.Frame();
     EXPECT_FALSE(game.IsSkipStarted());
-    EXPECT_EQ(game.GetState(), e_StateVideoOver);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateVideoOver);
     game.Frame();
     EXPECT_TRUE(game.IsSkipStarted());
     m_bSkip = false;
     const int frames = RunVideo(100);
     EXPECT_GE(frames, 34);
     EXPECT_LE(frames, 36) << "0.7 s at 0.02 s a frame";
-    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
 }
 
 TEST_F(VideoStatesTest, MissingInGameIntroGivesPlayWithATwoSecondFade)
@@ -162,7 +162,7 @@ TEST_F(VideoStatesTest, MissingInGameIntroGivesPlayWithATwoSecondFade)
     g_Script.bOpens = false;
     game.StartTransition(6);
     game.Frame();
-    EXPECT_EQ(game.GetState(), e_StatePlay);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StatePlay);
     bool bFound = false;
     for (int i = 0; i < CMainGame::kFadeSlots; ++i)
         bFound |= game.GetFadeSlot(i).fTotal == 2.0f && game.GetFadeSlot(i).nKind == e_ScreenFadeFrom;
@@ -185,7 +185,7 @@ TEST_F(VideoStatesTest, NumberedSeriesPlaysUntilAFileIsMissingThenReturnsToItsSt
     g_Script.bFinished = true;
     game.Frame();
     game.Frame();
-    EXPECT_EQ(game.GetState(), e_StateMenu) << "back to the state that started the series";
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu) << "back to the state that started the series";
     const int opened = g_Script.nOpened;
     game.Frame();
     EXPECT_EQ(g_Script.nOpened, opened) << "never a file numbered -1";
@@ -236,7 +236,7 @@ TEST_F(VideoStatesTest, PictureIsDrawnOnThe2DListOnceTheVideoTextureHasOne)
     const int updates = g_Script.nUpdates;
     game.Frame();
     EXPECT_EQ(g_Script.nUpdates, updates + 1) << "the frame that ends the video still steps it and shows its picture";
-    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
 }
 
 TEST_F(VideoStatesTest, EndingVideoTriggersTheBunkerCrash)
@@ -247,7 +247,7 @@ TEST_F(VideoStatesTest, EndingVideoTriggersTheBunkerCrash)
     const int32_t crashes = CFxRecord::Get().m_nBunkerCrashes;
     game.StartTransition(7);
     game.Frame(); // End.mp4 is missing: it ends as if it had played
-    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
     EXPECT_EQ(CFxRecord::Get().m_nBunkerCrashes, crashes + 1);
 }
 
@@ -260,7 +260,7 @@ TEST_F(VideoStatesTest, FullScreenVideoPresentsItsPictureEachFrame)
     ASSERT_NE(pDisplay->m_pSwapChain, nullptr);
     ASSERT_NE(GetSpriteBatch(), nullptr);
     game.StartTransition(3);
-    game.SetState(e_StateVideo); // the full-screen video: no game, no render hand-off
+    game.SetState(IMainGameValues::e_StateVideo); // the full-screen video: no game, no render hand-off
     game.Frame();                // opened without the overlay flag
     ASSERT_EQ(game.GetVideoSubState(), 1);
     uint64_t presents = pDisplay->m_pSwapChain->GetPresentCount();
@@ -275,7 +275,7 @@ TEST_F(VideoStatesTest, FullScreenVideoPresentsItsPictureEachFrame)
     g_nVideoTextureHandle = -1;
     g_Script.bFinished = true;
     game.Frame();
-    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
     game.Frame(); // the game's frames go on
 }
 
@@ -318,7 +318,7 @@ TEST_F(VideoStatesTest, FullScreenVideoShowsItsSubtitlesOverThePicture)
     pSubtitles->SetTextServices(&text);
 
     game.StartTransition(3);
-    game.SetState(e_StateVideo);
+    game.SetState(IMainGameValues::e_StateVideo);
     game.Frame(); // opened, subtitles loaded
     ASSERT_EQ(game.GetVideoSubState(), 1);
     ASSERT_TRUE(pSubtitles->HasSubtitles());
@@ -351,7 +351,7 @@ TEST_F(VideoStatesTest, FullScreenVideoShowsItsSubtitlesOverThePicture)
     g_nVideoTextureHandle = -1;
     g_Script.bFinished = true;
     game.Frame();
-    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
     pSubtitles->SetTextServices(nullptr);
 }
 } // namespace

@@ -95,13 +95,13 @@ TEST_F(LevelFlowTest, StartUpLoadsTheMenuLevelBehindTheStartUpScreen)
 TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
 {
     CMainGame& game = *m_pGame;
-    game.SetState(e_StatePlay);
+    game.SetState(IMainGameValues::e_StatePlay);
     const int maps = CMenuLevelMap::GetLevelSteps();
     const int releases = CMenuCharacterSlots::GetLevelReleases();
     game.RequestClose(0.1f, 1);
     EXPECT_TRUE(game.IsClosing());
     EXPECT_TRUE(game.IsFading()) << "the close fades to black";
-    EXPECT_EQ(game.GetNextState(), e_StatePlay);
+    EXPECT_EQ(game.GetNextState(), IMainGameValues::e_StatePlay);
     game.Frame();
     game.Frame();
     EXPECT_TRUE(game.IsClosing()) << "0.04 s of a 0.1 s fade";
@@ -111,7 +111,7 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     EXPECT_FALSE(game.IsClosing());
     EXPECT_EQ(game.GetLevelKind(), 1);
     EXPECT_TRUE(game.IsLevelLoaded());
-    EXPECT_EQ(game.GetState(), e_StatePlay);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StatePlay);
     EXPECT_EQ(CMenuLevelMap::GetLevelSteps(), maps + 1);
     EXPECT_EQ(CMenuCharacterSlots::GetLevelReleases(), releases + 1);
     EXPECT_NE(CCampManager::Get(), nullptr);
@@ -134,7 +134,7 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     game.SetSessionFlag(true);
     game.RequestClose(0.0f, 0);
     EXPECT_FALSE(game.GetSessionFlag());
-    EXPECT_EQ(game.GetNextState(), e_StateMenu);
+    EXPECT_EQ(game.GetNextState(), IMainGameValues::e_StateMenu);
     EXPECT_EQ(game.GetNextScreen(), 0);
     game.Frame();
     EXPECT_EQ(game.GetLevelKind(), 0);
@@ -221,7 +221,7 @@ TEST_F(LevelFlowTest, LoadWaitsForTheLoadingScreensFadeOut)
     CMainGame& game = *m_pGame;
     CSlowScreen screen(5);
     game.GetLoader()->SetScreens(nullptr, &screen);
-    game.RequestLevelClose(0.0f, true, 2, e_StatePlay, 0, false);
+    game.RequestLevelClose(0.0f, true, 2, IMainGameValues::e_StatePlay, 0, false);
     game.Frame();
     EXPECT_EQ(game.GetLevelKind(), 2);
     EXPECT_EQ(screen.m_nAfterLoad.load(), 5) << "the load returned only after the screen finished";
@@ -439,7 +439,7 @@ TEST(LevelFlowStart, DirectConnectionStartsInTheEditorsLevelInPlay)
     GetGameConfig()->m_bDirectConnection = 1;
     ASSERT_TRUE(pGame->Init());
     EXPECT_EQ(pGame->GetLevelKind(), 3);
-    EXPECT_EQ(pGame->GetState(), e_StatePlay);
+    EXPECT_EQ(pGame->GetState(), IMainGameValues::e_StatePlay);
     EXPECT_TRUE(pGame->IsLevelLoaded());
     EXPECT_FALSE(IsLoaderRunning());
     EXPECT_EQ(recorder.Count("CMainGame::StartTransition"), 0) << "no title video";
@@ -453,7 +453,7 @@ TEST_F(LevelFlowTest, LevelLoadShowsTheQuizUntilItHasFadedOut)
     CMainGame& game = *m_pGame;
     game.SetLevelLoadingQuiz(true);
     const float seconds = game.GetLoader()->m_fScreenSeconds.load();
-    game.RequestLevelClose(0.0f, true, 0, e_StateMenu, 0, false);
+    game.RequestLevelClose(0.0f, true, 0, IMainGameValues::e_StateMenu, 0, false);
     game.Frame();
     EXPECT_FALSE(IsLoaderRunning());
     // The load ends only once the quiz has faded in, shown and faded out: at least 2 s of screen time,
@@ -468,7 +468,7 @@ namespace
 TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
 {
     CMainGame& game = *m_pGame;
-    game.SetState(e_StatePlay);
+    game.SetState(IMainGameValues::e_StatePlay);
     const int32_t starts = CStatsSteam::Get().GetLevelStarts();
     const int32_t levelSteps = CSaveXMLManagerPC::Get().m_nLevelSteps;
     const int resets = Network::CNetworkSessions::Get().m_nResetLocalPlayerCalls;

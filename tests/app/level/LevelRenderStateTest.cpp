@@ -57,7 +57,7 @@ TEST_F(LevelRenderStateTest, LevelLoadMakesTheStateAndTheCloseReleasesItAfterThe
     EXPECT_EQ(BoxesBesidesMissingData(*m_recorder), std::vector<std::string>{});
     m_pGame->Frame(); // the per-frame steps run with the level's state
 
-    m_pGame->RequestLevelClose(0.0f, false, 0, e_StateMenu, 0, false);
+    m_pGame->RequestLevelClose(0.0f, false, 0, IMainGameValues::e_StateMenu, 0, false);
     m_pGame->CloseLevel();
     EXPECT_EQ(g_pKelvarWorld, nullptr);
     ExpectLevelStateGone();
@@ -98,7 +98,7 @@ TEST_F(LevelRenderStateTest, LevelLoadSetsUpTheMainLightsAndEachFrameDrawsTheirS
     ShadowRenderer::ReleaseScreenTargets(pMain);
 
     // A frame of play: the hand-off queues the main lights' quad, whose light pass draws the shadow map.
-    m_pGame->SetState(e_StatePlay);
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     constexpr uint32_t kNever = 0xFFFFFFF0u; // no frame of this run has that number
     pMain->m_nLastDrawnFrame = kNever;
     m_pGame->Frame();

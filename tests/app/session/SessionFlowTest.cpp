@@ -134,7 +134,7 @@ TEST_F(SessionFlowTest, LeaveLevelCloseModesAndQuestHistory)
         EXPECT_EQ(game.GetNextLevelKind(), c.nMode) << c.nPlayer;
         if (c.nMode == 0)
         {
-            EXPECT_EQ(game.GetNextState(), e_StateMenu);
+            EXPECT_EQ(game.GetNextState(), IMainGameValues::e_StateMenu);
             EXPECT_EQ(game.GetNextScreen(), 0);
         }
     }
@@ -229,8 +229,8 @@ TEST_F(SessionFlowTest, LeavingALevelSavesTheCharactersOnlyWhenAskedOutsideTheMe
     for (int i = 0; i < 30 && game.IsClosing(); ++i)
         game.Frame();
 
-    game.SetState(e_StatePlay);
-    game.RequestLevelClose(0.0f, true, 2, e_StatePlay, 0, false);
+    game.SetState(IMainGameValues::e_StatePlay);
+    game.RequestLevelClose(0.0f, true, 2, IMainGameValues::e_StatePlay, 0, false);
     game.Frame();
     ASSERT_EQ(game.GetLevelKind(), 2);
     before = saves.m_nCharacterSaveRequests;
@@ -257,8 +257,8 @@ TEST_F(SessionFlowTest, LeavingTheGameResetsTheCloudSaveOnlyWhenAsked)
 TEST_F(SessionFlowTest, InviteInALevelFadesOutThenOpensTheScreenAfterTheLoad)
 {
     CMainGame& game = *m_pGame;
-    game.SetState(e_StatePlay);
-    game.RequestLevelClose(0.0f, true, 2, e_StatePlay, 0, false);
+    game.SetState(IMainGameValues::e_StatePlay);
+    game.RequestLevelClose(0.0f, true, 2, IMainGameValues::e_StatePlay, 0, false);
     game.Frame();
     ASSERT_EQ(game.GetLevelKind(), 2);
     ASSERT_NE(CGameSession::Get(), nullptr);
@@ -329,9 +329,9 @@ TEST_F(SessionFlowTest, StartMenuErrorsOpenTheirPagesAndPopUps)
         EXPECT_EQ(game.GetStartMenuPopup().nValue, c.nValue);
         EXPECT_EQ(game.GetStartMenuPopup().nParameter, c.nParameter);
     }
-    game.SetState(e_StatePlay);
+    game.SetState(IMainGameValues::e_StatePlay);
     game.OpenScreen7();
-    EXPECT_EQ(game.GetState(), e_StateMenu);
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
     EXPECT_EQ(GetMenuList()->GetTopMenu(), 7);
     game.SetSessionFlag(true);
     game.ReturnToMenuState();

@@ -21,6 +21,7 @@
 #include "net/ScriptedPeer.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
+#include "game/entities/session/MainGameValues.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -392,7 +393,7 @@ TEST_F(MineTest, OnlyTheSimulatingPeersMineWithAKnownItemExplodes)
 
 TEST_F(MineTest, TheCampSaveKeepsItsMinesAndALoadRestoresEachOnce)
 {
-    m_Values.nKind = CCampManager::kCampLevelKind;
+    m_Values.nKind = IMainGameValues::e_LevelKind_Camp;
     CCampManager::Create();
     // Laid on this peer through the gameplay half only, as a player lays them.
     Place(m_pMine, 10.0f, 0.0f, 20.0f, m_nItem, 2.5f);

@@ -4,6 +4,7 @@
 
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
+#include "ui/framework/MenuCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST_F(MenuChoiceListTest, AChoiceCancelOrBackCloseItAndTheAnswerComesAfterwards
     EXPECT_EQ(Choices::GetHighlight(), Choices::kCodeCancel);
     Press(kChoiceUpScan);
     Press(kChoiceConfirmScan);
-    const std::vector<int32_t> expected{1, Choices::kCodeCancel, Choices::kCodeBack, 1};
+    const std::vector<int32_t> expected{1, Choices::kCodeCancel, kMenuCodeBack, 1};
     EXPECT_EQ(m_answers.answers, expected);
     EXPECT_EQ(m_answers.stackedWhenAnswered, std::vector<bool>(4, false));
     EXPECT_EQ(m_menus.GetTopMenu(), kChoicePageUnder);

@@ -11,6 +11,7 @@
 #include "ui/framework/DrawInterface.h"
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
+#include "game/entities/session/MainGameValues.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,7 @@ protected:
 TEST_F(MenuTutorialTest, TheNarratorReadsUntilOkGivesTheGameBack)
 {
     Show(3);
-    EXPECT_EQ(m_record.states, std::vector<int32_t>{CMenuTutorial::kStateMenuOverGame}) << "over the running game";
+    EXPECT_EQ(m_record.states, std::vector<int32_t>{IMainGameValues::e_StateMenu}) << "over the running game";
     Frame();
     ASSERT_EQ(m_record.voices.size(), 1u);
     EXPECT_EQ(m_record.voices[0], "Voices/TEXT_WDM2_ADDITIONAL_03_TUTORIAL_HUNGER_GAUGE_ALERT_01.ogg");
@@ -163,7 +164,7 @@ TEST_F(MenuTutorialTest, TheNarratorReadsUntilOkGivesTheGameBack)
 
     Press(kConfirmScan);
     EXPECT_FALSE(Shown());
-    EXPECT_EQ(m_record.states.back(), CMenuTutorial::kStatePlay);
+    EXPECT_EQ(m_record.states.back(), IMainGameValues::e_StatePlay);
     EXPECT_EQ(m_record.nStops, 1) << "the narrator stops with the screen";
     EXPECT_TRUE(m_record.sounds.empty()) << "OK plays no back sound";
 }
@@ -180,7 +181,7 @@ TEST_F(MenuTutorialTest, BackingOutPlaysItsSoundAndAScreenAboveKeepsTheInput)
     Press(kBackScan);
     EXPECT_FALSE(Shown());
     EXPECT_EQ(m_record.sounds, std::vector<int32_t>{CMenuTutorial::kSoundBack});
-    EXPECT_EQ(m_record.states.back(), CMenuTutorial::kStatePlay);
+    EXPECT_EQ(m_record.states.back(), IMainGameValues::e_StatePlay);
 }
 
 TEST_F(MenuTutorialTest, AnUnknownTutorialNeverHoldsTheGame)

@@ -5,13 +5,13 @@
 #include "engine/render/effects/MaterialLibrary.h"
 #include "game/entities/presentation/HudProgressGauge.h"
 #include "tests/engine/render/FrameFixture.h"
+#include "engine/foundation/math/MathConstants.h"
 
 #include <cmath>
 #include <vector>
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 
 class WorldSpritesTest : public FrameFixture
 {

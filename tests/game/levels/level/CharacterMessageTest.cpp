@@ -8,6 +8,7 @@
 #include "game/levels/level/ClickableList.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
+#include "engine/foundation/math/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 
 class CTestCharacter : public CCharacterMessage
 {

@@ -19,6 +19,7 @@
 #include "game/player/character/PersoShell.h"
 #include "../PlayerItemsFixture.h"
 #include "../PlayerPadKeys.h"
+#include "game/player/character/PadGoals.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,6 @@ namespace
 {
 const SVec3 kFacingZ(0.0f, 0.0f, 1.0f);
 constexpr int kKeyQuick = 0x10; // Q
-constexpr int kGoalQuickUse = 33;
 constexpr float kStep = playertest::CPadKeys::kStep;
 
 SWorldDescriptionData ConsumablesWorld()
@@ -128,7 +128,7 @@ protected:
 
     testsupport::CTempRunFolder m_folder;
     CGameDataXML m_data;
-    playertest::CPadKeys m_keys{{kGoalQuickUse, kKeyQuick}};
+    playertest::CPadKeys m_keys{{e_PadGoal_QuickUse, kKeyQuick}};
     float m_fFrameBefore = 0.0f;
     std::unique_ptr<CGameEntityManager> m_pManager;
     std::unique_ptr<CPersonnage> m_pPlayer;

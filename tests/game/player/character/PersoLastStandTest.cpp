@@ -11,6 +11,7 @@
 #include "game/data/config/TuningFile.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/character/PersoComponents.h"
+#include "engine/foundation/math/MathConstants.h"
 
 #include <string>
 #include <vector>
@@ -350,7 +351,6 @@ TEST_F(PersoLastStand, TheDownedPoseBlendsTheTwoAimsAroundTheHeading)
     CPersonnage* pPlayer = Player(20000);
     pPlayer->EnterLastStand(1, nullptr);
     pPlayer->SetLastStandPhase(3, 100.0f);
-    constexpr float kPi = 3.14159265f;
     // The facing is +z (heading 0); headings grow toward +x, the right side.
     const struct
     {

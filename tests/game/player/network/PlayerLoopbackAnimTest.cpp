@@ -23,6 +23,7 @@
 #include "tests/game/player/FlatLevelWorld.h"
 #include "tests/game/player/PlayerPeerChecks.h"
 #include "tools/mesh_samples/MeshSamples.h"
+#include "game/player/character/PadGoals.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,7 +35,6 @@ namespace
 {
 constexpr int kLoopbackKeyForward = 0x11;
 constexpr int kLoopbackKeyAim = 0x2A;
-constexpr int kLoopbackGoalAim = 36;
 constexpr int kLoopbackAnims = 8; // idle, walk, run, then the aim pose and the aimed walk read from the first
 
 // The asset tables and a temporary data folder of the mesh tests, opened inside another fixture.
@@ -145,7 +145,7 @@ protected:
 
 TEST_F(PlayerLoopbackAnim, TheCopyOfAWalkingAimingPlayerPlaysTheOwnersRowsAfterOneReplication)
 {
-    playertest::CPadKeys keys{{0, kLoopbackKeyForward}, {kLoopbackGoalAim, kLoopbackKeyAim}};
+    playertest::CPadKeys keys{{0, kLoopbackKeyForward}, {e_PadGoal_AimKey, kLoopbackKeyAim}};
     CPersonnage* pOwner = Player(20000);
     CPersonnage* pCopy = Player(20001, kPeer);
     ASSERT_NE(pOwner->GetCharacterInstance(), nullptr);

@@ -6,6 +6,7 @@
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "game/player/character/PadGoals.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST_F(AttackButtonHistory, TheUpdateRecordsThePadsPressesAndReleases)
     inputtest::CFakeInputScope input;
     CPaddleManager manager;
     constexpr int kKey = 0x1E;
-    ASSERT_TRUE(manager.SetLinkKeyboard(0, CAttackButtonHistory::kAttackGoal, KeyOfScanCode(kKey)));
+    ASSERT_TRUE(manager.SetLinkKeyboard(0, e_PadGoal_Attack, KeyOfScanCode(kKey)));
     manager.SetPlayerPaddle(0, 0, 0);
     for (int i = 0; i < 6; ++i)
         manager.Update(1.0f / 60.0f);

@@ -14,6 +14,7 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/ClickableList.h"
 #include "game/player/weapons/AimCodes.h"
+#include "game/player/character/PadGoals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,8 +99,8 @@ protected:
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world) && m_data.LoadWorldDescription(path.c_str()));
         m_pPlayer = Player(20000);
         m_pPlayer->SetPadIndex(0);
-        ASSERT_TRUE(m_manager.SetLinkKeyboard(0, CAimCode_FireArms::kGoalFire, KeyOfScanCode(kFireKey)));
-        ASSERT_TRUE(m_manager.SetLinkKeyboard(0, CAimCode_FireArms::kGoalReload, KeyOfScanCode(kReloadKey)));
+        ASSERT_TRUE(m_manager.SetLinkKeyboard(0, e_PadGoal_Fire, KeyOfScanCode(kFireKey)));
+        ASSERT_TRUE(m_manager.SetLinkKeyboard(0, e_PadGoal_Reload, KeyOfScanCode(kReloadKey)));
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 21, KeyOfScanCode(kSlot2Key)));
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 22, KeyOfScanCode(kSlot3Key)));
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 36, KeyOfScanCode(kAimKey)));

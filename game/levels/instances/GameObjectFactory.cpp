@@ -1,10 +1,9 @@
-#include "app/frame/GameInstanceFactory.h"
+#include "game/levels/instances/GameObjectFactory.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/WorldEvent.h"
-#include "game/fx/FxInstances.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/objects/Barricade.h"
@@ -23,65 +22,121 @@
 
 #include <new>
 
+namespace
+{
+template <class T> CInstance_Game* NewLevelObject(int64_t)
+{
+    return new (std::nothrow) T();
+}
+CInstance_Game* MakeObstacle(int64_t nType)
+{
+    return new (std::nothrow) CObstacle(nType);
+}
+template <int32_t nKind> CInstance_Game* MakeSource(int64_t)
+{
+    return new (std::nothrow) CFireWaterGenerator(nKind);
+}
+CInstance_Game* MakeBarricade(int64_t)
+{
+    return new (std::nothrow) CTowerDefense_Obstacle(1);
+}
+
+struct SGameObjectType
+{
+    int64_t nType;
+    FNewGameObject pfnNew;
+};
+// The level objects' classes by type number.
+constexpr SGameObjectType kLevelTypes[] = {
+    {e_GameType_Plain, &NewLevelObject<CInstance_Game>},
+    {e_GameType_NpcPath, &NewLevelObject<CNpcPath>},
+    {e_GameType_GasContainer, &NewLevelObject<CGazContainer>},
+    {e_GameType_SpawnerPolyline, &NewLevelObject<CSpawnerPolyline>},
+    {e_GameType_CameraCollision, &NewLevelObject<CCameraCollision>},
+    {e_GameType_VirtualNpcSpawner, &NewLevelObject<CVirtualNpcSpawner>},
+    {e_GameType_PhysicInstance, &NewLevelObject<CPhysicInstance>},
+    {e_GameType_Brambles, &NewLevelObject<CRonces>},
+    {e_GameType_Obstacle, &MakeObstacle},
+    {e_GameType_ObstacleLarge, &MakeObstacle},
+    {e_GameType_CollisionPathfinding, &NewLevelObject<CCollision_Pathfinding>},
+    {e_GameType_CameraInstance, &NewLevelObject<CMorvaCameraInstance>},
+    {e_GameType_WrongPlace, &NewLevelObject<CWrongPlace>},
+    {e_GameType_Follower, &NewLevelObject<CFollowerInstance>},
+    {e_GameType_TaintedMeal, &NewLevelObject<CTaintedMeal>},
+    {e_GameType_Fire, &MakeSource<CFireWaterGenerator::e_Fire>},
+    {e_GameType_Well, &NewLevelObject<CWaterDynamicGenerator>},
+    {e_GameType_Fuel, &MakeSource<CFireWaterGenerator::e_Fuel>},
+    {e_GameType_Quest, &NewLevelObject<CInstance_GameQuest>},
+    {e_GameType_Herb, &NewLevelObject<CHerb>},
+    {e_GameType_ToxicCloud, &NewLevelObject<CToxicCloud>},
+    {e_GameType_Barricade, &MakeBarricade},
+    {e_GameType_FishZone, &NewLevelObject<CFishZone>},
+    {e_GameType_SoundEnvironment, &NewLevelObject<CSoundEnvironment>},
+};
+constexpr int64_t kTypesNamingNoClass[] = {
+    e_GameType_Untyped10,   e_GameType_Untyped1052, e_GameType_Untyped1230, e_GameType_Untyped1250,
+    e_GameType_Untyped1620, e_GameType_Untyped1621, e_GameType_Untyped1623, e_GameType_Untyped1650,
+    e_GameType_Untyped1658, e_GameType_Untyped1664, e_GameType_Untyped1680,
+};
+
+// The types registered from above the levels (main thread).
+constexpr int32_t kMaxRegisteredTypes = 32;
+SGameObjectType s_aRegisteredTypes[kMaxRegisteredTypes] = {};
+int32_t s_nRegisteredTypes = 0;
+} // namespace
+
+bool RegisterGameObjectType(int64_t nType, FNewGameObject pfnNew)
+{
+    if (!GameTypeNamesClass(nType))
+    {
+        LogPrintf("RegisterGameObjectType: game type %lld names no class, not registered\n",
+                  static_cast<long long>(nType));
+        return false;
+    }
+    for (int32_t i = 0; i < s_nRegisteredTypes; ++i)
+        if (s_aRegisteredTypes[i].nType == nType)
+        {
+            if (pfnNew)
+                s_aRegisteredTypes[i].pfnNew = pfnNew;
+            else
+                s_aRegisteredTypes[i] = s_aRegisteredTypes[--s_nRegisteredTypes];
+            return true;
+        }
+    if (!pfnNew)
+        return true;
+    if (s_nRegisteredTypes >= kMaxRegisteredTypes)
+    {
+        LogPrintf("RegisterGameObjectType: %d types registered already, game type %lld not registered\n",
+                  kMaxRegisteredTypes, static_cast<long long>(nType));
+        return false;
+    }
+    s_aRegisteredTypes[s_nRegisteredTypes++] = {nType, pfnNew};
+    return true;
+}
+
 bool GameTypeNamesClass(int64_t nType)
 {
-    switch (nType)
-    {
-    case 10:
-    case 1052:
-    case 1230:
-    case 1250:
-    case 1620:
-    case 1621:
-    case 1623:
-    case 1650:
-    case 1658:
-    case 1664:
-    case 1680: return false;
-    default: return !(nType >= 1850 && nType <= 1856);
-    }
+    for (int64_t n : kTypesNamingNoClass)
+        if (n == nType)
+            return false;
+    return !(nType >= e_GameType_UntypedFirst && nType <= e_GameType_UntypedLast);
 }
 
 CInstance_Game* NewGameObjectOfType(int64_t nType)
 {
     if (!GameTypeNamesClass(nType))
         return nullptr;
-    switch (nType)
-    {
-    case 0: return new (std::nothrow) CInstance_Game();
-    case 11: return new (std::nothrow) CNpcPath();
-    case 456: return new (std::nothrow) CGazContainer();
-    case 1000: return new (std::nothrow) CSpawnerPolyline();
-    case 1050: return new (std::nothrow) CCameraCollision();
-    case 1051: return new (std::nothrow) CVirtualNpcSpawner();
-    case 1200: return new (std::nothrow) CPhysicInstance();
-    case 1220: return new (std::nothrow) CRonces();
-    case 1221:
-    case 1223: return new (std::nothrow) CObstacle(nType);
-    case 1300: return new (std::nothrow) CCollision_Pathfinding();
-    case 1450: return new (std::nothrow) CMorvaCameraInstance();
-    case 1500: return new (std::nothrow) CWrongPlace();
-    case 1510: return new (std::nothrow) CFX_WaterLevelInstance();
-    case 1600: return new (std::nothrow) CFollowerInstance();
-    case 1622: return new (std::nothrow) CTaintedMeal();
-    case 1651: return new (std::nothrow) CFireWaterGenerator(0);
-    case 1652: return new (std::nothrow) CWaterDynamicGenerator();
-    case 1653: return new (std::nothrow) CFireWaterGenerator(2);
-    case 1657: return new (std::nothrow) CInstance_GameQuest();
-    case 1661: return new (std::nothrow) CHerb();
-    case 1663: return new (std::nothrow) CToxicCloud();
-    case 1665: return new (std::nothrow) CTowerDefense_Obstacle(1);
-    case 1701: return new (std::nothrow) CFX_Instance_WaterSplash();
-    case 1702: return new (std::nothrow) CFX_PartGenerator();
-    case 1800: return new (std::nothrow) CFishZone();
-    case 1900: return new (std::nothrow) CSoundEnvironment();
-    default: return new (std::nothrow) CInstance_Game();
-    }
+    for (int32_t i = 0; i < s_nRegisteredTypes; ++i)
+        if (s_aRegisteredTypes[i].nType == nType)
+            return s_aRegisteredTypes[i].pfnNew(nType);
+    for (const SGameObjectType& type : kLevelTypes)
+        if (type.nType == nType)
+            return type.pfnNew(nType);
+    return new (std::nothrow) CInstance_Game();
 }
 
 namespace
 {
-
 // Engine data of an instance that is not skinned: its place and identity.
 void MovePlainInstanceData(CKelvarInstance* pOld, CInstance_Game* pNew)
 {

@@ -1,7 +1,7 @@
-// World event 1200: an engine instance replaced by the game object of its type, in the same slot.
-#include "app/AppTestSupport.h"
+// World event 1200: an engine instance replaced by the game object of its type, in the same slot; types
+// registered from above the levels.
+#include "game/levels/instances/GameObjectFactory.h"
 #include "support/LogCapture.h"
-#include "app/frame/GameInstanceFactory.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
 #include "engine/render/lights/StaticLightSystem.h"
@@ -9,7 +9,6 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/WorldEvent.h"
-#include "game/fx/FxInstances.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/levels/objects/Obstacle.h"
@@ -25,6 +24,26 @@ namespace
 {
 
 using testsupport::CaptureLog;
+
+ROOKFIELD_GAME_OBJECT_CLASS(CRegisteredObject);
+CInstance_Game* NewRegisteredObject(int64_t)
+{
+    return new CRegisteredObject();
+}
+
+// A type registered from above the levels for the length of a test.
+class CRegisteredType
+{
+public:
+    explicit CRegisteredType(int64_t nType) : m_nType(nType)
+    {
+        EXPECT_TRUE(RegisterGameObjectType(nType, &NewRegisteredObject));
+    }
+    ~CRegisteredType() { RegisterGameObjectType(m_nType, nullptr); }
+
+private:
+    int64_t m_nType;
+};
 
 SWorldEvent MakeEvent(uint32_t nId, uint64_t nInstance, int64_t nType, uint32_t nArgs = 2)
 {
@@ -77,7 +96,7 @@ TEST(GameObjectTypes, TableNamesTheClassAndItsArgument)
         int64_t nType;
         const char* pClass;
     } cases[] = {{0, "CInstance_Game"},        {11, "CNpcPath"},
-                 {1221, "CObstacle"},          {1510, "CFX_WaterLevelInstance"},
+                 {1221, "CObstacle"},          {1510, "CInstance_Game"},
                  {1653, "CFireWaterGenerator"}, {1665, "CTowerDefense_Obstacle"},
                  {1900, "CSoundEnvironment"},  {5, "CInstance_Game"},
                  {2000, "CInstance_Game"},     {-7, "CInstance_Game"},
@@ -97,6 +116,15 @@ TEST(GameObjectTypes, TableNamesTheClassAndItsArgument)
         ASSERT_NE(p, nullptr) << c.nType;
         EXPECT_EQ(std::string(p->GetClassName()), c.pClass) << c.nType;
     }
+    {
+        // A type registered from above is made by its maker until it is taken back.
+        const CRegisteredType registered(e_GameType_WaterLevel);
+        std::unique_ptr<CInstance_Game> p(NewGameObjectOfType(1510));
+        EXPECT_EQ(std::string(p->GetClassName()), "CRegisteredObject");
+        testsupport::CaptureLog([] { EXPECT_FALSE(RegisterGameObjectType(1853, &NewRegisteredObject)); });
+    }
+    std::unique_ptr<CInstance_Game> pPlain(NewGameObjectOfType(1510));
+    EXPECT_EQ(std::string(pPlain->GetClassName()), "CInstance_Game");
     std::unique_ptr<CInstance_Game> pObstacle(NewGameObjectOfType(1223));
     EXPECT_EQ(static_cast<CObstacle*>(pObstacle.get())->m_nType, 1223);
     std::unique_ptr<CInstance_Game> pWater(NewGameObjectOfType(1653));
@@ -177,11 +205,12 @@ TEST_F(FactoryTest, PlainEngineInstanceKeepsItsPlaceAndLeavesTheActiveList)
     m_pWorld->m_pActiveList = &other;
     other.m_pNextActive = pOld;
 
+    const CRegisteredType registered(e_GameType_ParticleGenerator);
     const SWorldEvent event = MakeEvent(1200, 4, 1702);
     CreateGameObjectForInstance(&event);
     CInstance_Game* pGame = GetGamePartOf(m_pWorld->GetInstance(4));
     ASSERT_NE(pGame, nullptr);
-    EXPECT_EQ(std::string(pGame->GetClassName()), "CFX_PartGenerator");
+    EXPECT_EQ(std::string(pGame->GetClassName()), "CRegisteredObject");
     EXPECT_EQ(pGame->m_vPosition, SVec3(-5, 0, 7));
     EXPECT_EQ(pGame->m_nId, 4);
     EXPECT_EQ(pGame->GetKind(), int32_t(e_InstanceKind_Skinned));
