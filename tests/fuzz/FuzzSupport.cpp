@@ -59,6 +59,11 @@ std::vector<uint8_t> FileSeed(const std::string& sPath)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+std::vector<uint8_t> DataSeed(const std::string& sRelativePath)
+{
+    return FileSeed(std::string(ROOKFIELD_FUZZ_DATA) + "/" + sRelativePath);
+}
+
 std::string WriteFuzzFile(const char* szName, const uint8_t* pData, size_t nSize)
 {
     const std::string sPath = FuzzFolder() + szName;

@@ -49,6 +49,8 @@ inline std::vector<uint8_t> TextSeed(const std::string& sText)
 }
 // The bytes of a file the writer made (empty when it cannot be read).
 std::vector<uint8_t> FileSeed(const std::string& sPath);
+// The bytes of a file of the repository's sample data (data/, made by tools/sample_data).
+std::vector<uint8_t> DataSeed(const std::string& sRelativePath);
 
 // The process's first call: message boxes off (a reader's refusal must not wait for a click) and the
 // engine's log closed, so millions of refusals cost nothing. Called by every target; runs once.
