@@ -15,7 +15,9 @@ if(ROOKFIELD_UNITY)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ROOKFIELD_UNITY_BATCH_SIZE})
   # The compiler sees each batched source as an included file, where a class deriving from a type of
   # an unnamed namespace (a test fixture) would be a fault of a header; in a source file it is not.
-  add_compile_options(-Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
 endif()
 
 # Files compiled alone in a unity build: each defines a file-local name that another file of its target

@@ -408,15 +408,17 @@ void NetworkBufferOut2::Start(ISocket* pSocket)
     m_nHeaderAt = 0;
     m_bLostLogged = false;
     m_pDataReady->Reset();
-    m_pSenderIdle->Reset();
     m_pSocket = pSocket;
+    // Idle from the start: the thread waits for its first half, and reports idle again only once it has
+    // sent a half, so that each idle report answers exactly one hand-over (an early report from the thread
+    // would let the game swap the halves under a pass that is still reading them).
+    m_pSenderIdle->Set();
     if (!m_bRunning)
     {
         m_bRunning = true;
         m_bFinished = false;
         m_pThread->Start();
     }
-    m_pDataReady->Set(); // one empty pass: the thread reports itself idle
 }
 
 bool NetworkBufferOut2::CanWrite() const
@@ -501,8 +503,6 @@ void NetworkBufferOut2::Run()
 {
     while (true)
     {
-        m_bSenderBusy = false;
-        m_pSenderIdle->Set();
         m_pDataReady->Wait();
         m_pDataReady->Reset();
         m_bSenderBusy = true;
@@ -540,6 +540,8 @@ void NetworkBufferOut2::Run()
             m_bRunning = false;
             break;
         }
+        m_bSenderBusy = false;
+        m_pSenderIdle->Set();
     }
     m_bSenderBusy = false;
     m_pSenderIdle->Set();

@@ -174,8 +174,8 @@ public:
     NetworkBufferOut2(const NetworkBufferOut2&) = delete;
     NetworkBufferOut2& operator=(const NetworkBufferOut2&) = delete;
 
-    // Both halves empty (write half 1, send half 0), the socket taken (not owned), the thread started unless
-    // it runs, and woken once so that it reports itself idle.
+    // Both halves empty (write half 1, send half 0), the socket taken (not owned), the sender idle and its
+    // thread started unless it runs. The thread reports itself idle again after each half it sends.
     void Start(ISocket* pSocket);
 
     void BeginWrite() override;

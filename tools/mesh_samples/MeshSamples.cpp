@@ -76,10 +76,12 @@ void PutF(std::vector<uint8_t>& a, float f)
     std::memcpy(b, &f, 4);
     a.insert(a.end(), b, b + 4);
 }
-// A signed unit value as a 16-bit component.
+// A signed unit value as a 16-bit component; values beyond -1 .. 1 (a coordinate outside its range) are
+// clamped to the nearest end, never converted out of the integer's range.
 uint16_t Snorm(float f)
 {
-    return static_cast<uint16_t>(static_cast<int16_t>(f * 32767.0f));
+    const float fScaled = std::isnan(f) ? 0.0f : std::clamp(f, -1.0f, 1.0f) * 32767.0f;
+    return static_cast<uint16_t>(static_cast<int16_t>(fScaled));
 }
 
 // The unit normal of the quad's first three corners a, b, c: (c - b) x (a - b), as the collision planes.

@@ -3,6 +3,7 @@
 // 1 each). Mesh initialisation and tile addition are writers; tile lookups of the file writer and the
 // navigation views are readers. A waiting writer holds back new readers. A failed semaphore wait never
 // blocks: the steps it guards are skipped.
+#include <atomic>
 #include <cstdint>
 
 #include <recastnavigation/DetourNavMesh.h>
@@ -35,9 +36,10 @@ public:
     // Reader section around the tile count.
     int32_t GetMaxTilesLocked();
 
-    // Writers inside or waiting, and readers inside (for views and checks; not synchronised).
-    int32_t GetWriterCount() const { return m_nWriters; }
-    int32_t GetReaderCount() const { return m_nReaders; }
+    // Writers inside or waiting, and readers inside (for views and checks, from any thread). The counts
+    // change under their semaphores; they are atomic so that a thread outside the lock reads them whole.
+    int32_t GetWriterCount() const { return m_nWriters.load(std::memory_order_acquire); }
+    int32_t GetReaderCount() const { return m_nReaders.load(std::memory_order_acquire); }
 
 private:
     enum ESemaphore
@@ -52,7 +54,7 @@ private:
     bool Wait(ESemaphore e);
     void Release(ESemaphore e);
 
-    int32_t m_nWriters = 0;
-    int32_t m_nReaders = 0;
+    std::atomic<int32_t> m_nWriters{0}; // changed under e_WriteCount
+    std::atomic<int32_t> m_nReaders{0}; // changed under e_ReadCount
     CKelvarSemaphore* m_apSemaphores[e_SemaphoreCount] = {};
 };

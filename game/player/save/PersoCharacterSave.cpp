@@ -88,9 +88,8 @@ void CPersonnage::SaveCharacter(tinyxml2::XMLDocument& doc)
     if (g_pGameLevel)
         g_pGameLevel->GetGameMap().GetFogOfWar().WriteXml(&doc, pCharacter, MainGameGetLevelKind());
 
-    ++m_nSaveCounter;
-    if (m_nSaveCounter > kMaxSaveCounter)
-        m_nSaveCounter = kSaveCounterRestart;
+    // Compared before the increment: a counter at (or, set by other means, beyond) the maximum restarts.
+    m_nSaveCounter = m_nSaveCounter >= kMaxSaveCounter ? kSaveCounterRestart : std::max(m_nSaveCounter, -1) + 1;
     services.WriteSaveId(doc, *pCharacter, m_nSaveCounter);
 
     if (m_pPrivateChest)

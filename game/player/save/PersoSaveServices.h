@@ -22,7 +22,8 @@ public:
     // The save slot of the local player whose character is being saved or loaded.
     virtual int32_t GetCurrentSaveSlot() const;
     virtual void SetCurrentSaveSlot(int32_t nSlot);
-    // "saveId" with "value" appended to the character element; read back, 0 when absent or malformed.
+    // "saveId" with "value" appended to the character element; read back, 0 when absent, malformed or
+    // negative, the counter's restart value when above its maximum (both logged).
     virtual void WriteSaveId(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement& character, int32_t nCounter);
     virtual int32_t ReadSaveId(const tinyxml2::XMLElement& character) const;
     // The success flag of the save in progress: a save that clears it is discarded by the manager.

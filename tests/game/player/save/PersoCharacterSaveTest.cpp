@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -192,6 +193,12 @@ TEST_F(PersoCharacterSave, LoadedValuesFollowTheirRulesAndBadOnesAreIgnored)
          "<saveId value='17'/></character>",
          0.4f, 40, 1, 17},
         {"<character><charinfo m_Pos_X='inf' m_Pos_Y='0' m_Pos_Z='0'/></character>", 0.4f, 40, 0, 0},
+        // The save counter keeps to 0 .. 2,000,000,000: above, it restarts; below, it starts at 0.
+        {"<character><saveId value='2000000000'/></character>", 0.4f, 40, 0, 2000000000},
+        {"<character><saveId value='2000000001'/></character>", 0.4f, 40, 0, 1000},
+        {"<character><saveId value='2147483647'/></character>", 0.4f, 40, 0, 1000},
+        {"<character><saveId value='2147483648'/></character>", 0.4f, 40, 0, 0},
+        {"<character><saveId value='-2147483648'/></character>", 0.4f, 40, 0, 0},
     };
     for (const auto& r : rows)
     {
@@ -208,6 +215,39 @@ TEST_F(PersoCharacterSave, LoadedValuesFollowTheirRulesAndBadOnesAreIgnored)
         EXPECT_EQ(pPlayer->GetSaveCounter(), r.nCounter) << r.pXml;
         EXPECT_FLOAT_EQ(pPlayer->GetLogicalPosition().x, vBefore.x) << r.pXml;
     }
+}
+
+// A counter at the largest int, as a forged or worn save may hold, is read back within the range, and
+// the saves after it count on from there without overflowing into a negative id.
+TEST_F(PersoCharacterSave, TheSaveCounterNeverCountsPastItsMaximum)
+{
+    CPersonnage* pPlayer = SavedPlayer(5);
+    const struct
+    {
+        const char* pXml;
+        int32_t nSaved; // "saveId" of the next save
+    } rows[] = {
+        {"<character><saveId value='2147483647'/></character>", 1001},
+        {"<character><saveId value='1999999999'/></character>", 2000000000},
+        {"<character><saveId value='2000000000'/></character>", 1000},
+        {"<character><saveId value='-7'/></character>", 1},
+    };
+    for (const auto& r : rows)
+    {
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(doc.Parse(r.pXml), tinyxml2::XML_SUCCESS);
+        pPlayer->LoadCharacter(doc);
+        tinyxml2::XMLDocument saved;
+        pPlayer->SaveCharacter(saved);
+        const tinyxml2::XMLElement* pCharacter = saved.FirstChildElement("character");
+        ASSERT_NE(pCharacter, nullptr) << r.pXml;
+        EXPECT_EQ(pCharacter->FirstChildElement("saveId")->IntAttribute("value"), r.nSaved) << r.pXml;
+    }
+    // Set directly (not read from a file), the largest int still restarts.
+    pPlayer->SetSaveCounter(INT32_MAX);
+    tinyxml2::XMLDocument saved;
+    pPlayer->SaveCharacter(saved);
+    EXPECT_EQ(pPlayer->GetSaveCounter(), CPersonnage::kSaveCounterRestart);
 }
 
 TEST_F(PersoCharacterSave, OnlyThePlayerOfTheCurrentSlotIsSavedOrLoaded)
