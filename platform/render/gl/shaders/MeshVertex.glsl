@@ -38,7 +38,7 @@ layout(location = LOC_COLOUR1) in vec4 inColour1;
 #endif
 layout(std140, binding = 0) uniform VsParams
 {
-    vec4 g_vRegisters[REGISTERS];
+    vec4 g_vBlock[REGISTERS];
 };
 layout(location = 0) out vec3 vNormal;
 layout(location = 1) out vec2 vTexCoord;
@@ -51,8 +51,8 @@ layout(location = 7) out vec4 vClip;
 
 vec4 Row4(int first, vec4 p)
 {
-    return vec4(dot(g_vRegisters[first], p), dot(g_vRegisters[first + 1], p), dot(g_vRegisters[first + 2], p),
-                dot(g_vRegisters[first + 3], p));
+    return vec4(dot(g_vBlock[first], p), dot(g_vBlock[first + 1], p), dot(g_vBlock[first + 2], p),
+                dot(g_vBlock[first + 3], p));
 }
 
 void main()
@@ -60,7 +60,7 @@ void main()
     vec4 local = inPosition;
     local.w = 1.0;
 #if REG_PAIR >= 0
-    local.xyz = local.xyz * g_vRegisters[REG_PAIR].xyz + g_vRegisters[REG_PAIR + 1].xyz;
+    local.xyz = local.xyz * g_vBlock[REG_PAIR].xyz + g_vBlock[REG_PAIR + 1].xyz;
 #endif
     vec4 r0 = vec4(1.0, 0.0, 0.0, 0.0), r1 = vec4(0.0, 1.0, 0.0, 0.0), r2 = vec4(0.0, 0.0, 1.0, 0.0);
     float level = 0.0;
@@ -76,19 +76,19 @@ void main()
     {
         int entry = clamp(int(inIndices[i]), 0, kBones - 1);
         int bone = REG_BONES + entry * 3;
-        r0 += g_vRegisters[bone] * weights[i];
-        r1 += g_vRegisters[bone + 1] * weights[i];
-        r2 += g_vRegisters[bone + 2] * weights[i];
+        r0 += g_vBlock[bone] * weights[i];
+        r1 += g_vBlock[bone + 1] * weights[i];
+        r2 += g_vBlock[bone + 2] * weights[i];
 #if REG_LEVELS >= 0
-        level += g_vRegisters[REG_LEVELS + entry / 4][entry % 4] * weights[i];
+        level += g_vBlock[REG_LEVELS + entry / 4][entry % 4] * weights[i];
 #endif
     }
 #else
-    r0 = g_vRegisters[REG_BONES];
-    r1 = g_vRegisters[REG_BONES + 1];
-    r2 = g_vRegisters[REG_BONES + 2];
+    r0 = g_vBlock[REG_BONES];
+    r1 = g_vBlock[REG_BONES + 1];
+    r2 = g_vBlock[REG_BONES + 2];
 #if REG_LEVELS >= 0
-    level = g_vRegisters[REG_LEVELS].x;
+    level = g_vBlock[REG_LEVELS].x;
 #endif
 #endif
 #endif
@@ -96,7 +96,7 @@ void main()
 #if REG_WIND >= 0
     {
         // Leaves sway about their rest place, each by its own phase, as far as the second colour lets them.
-        vec4 wind = g_vRegisters[REG_WIND];
+        vec4 wind = g_vBlock[REG_WIND];
 #if MOVES
         float weight = inColour1.r;
 #else
@@ -128,20 +128,20 @@ void main()
 #if LOC_TEXCOORD >= 0
     vTexCoord = inTexCoord;
 #if REG_PAIR2 >= 0
-    vTexCoord = vTexCoord * g_vRegisters[REG_PAIR2].xy + g_vRegisters[REG_PAIR2 + 1].xy;
+    vTexCoord = vTexCoord * g_vBlock[REG_PAIR2].xy + g_vBlock[REG_PAIR2 + 1].xy;
 #endif
 #else
     vTexCoord = vec2(0.0);
 #endif
 #if REG_SCROLL >= 0
 #if SCROLL_TIME_FIRST
-    vTexCoord += g_vRegisters[REG_SCROLL].yz * g_vRegisters[REG_SCROLL].x;
+    vTexCoord += g_vBlock[REG_SCROLL].yz * g_vBlock[REG_SCROLL].x;
 #else
-    vTexCoord += g_vRegisters[REG_SCROLL].xy * g_vRegisters[REG_SCROLL].z;
+    vTexCoord += g_vBlock[REG_SCROLL].xy * g_vBlock[REG_SCROLL].z;
 #endif
 #endif
 #if REG_TINT >= 0
-    vTint = g_vRegisters[REG_TINT];
+    vTint = g_vBlock[REG_TINT];
 #else
     vTint = vec4(1.0);
 #endif

@@ -5,7 +5,7 @@ layout(location = 0) in vec4 inPosition;
 layout(location = 1) in vec2 inTexCoord;
 layout(std140, binding = 0) uniform VsParams
 {
-    vec4 g_vRegisters[10];
+    vec4 g_vBlock[10];
 };
 layout(location = 0) out vec2 vTexCoord;
 layout(location = 1) out vec4 vColour;
@@ -18,14 +18,14 @@ vec3 Lamp(vec3 p, vec4 lamp, vec4 colour, float on)
 void main()
 {
     vec4 p = vec4(inPosition.xyz, 1.0);
-    gl_Position = vec4(dot(g_vRegisters[0], p), dot(g_vRegisters[1], p), dot(g_vRegisters[2], p),
-                       dot(g_vRegisters[3], p));
+    gl_Position = vec4(dot(g_vBlock[0], p), dot(g_vBlock[1], p), dot(g_vBlock[2], p),
+                       dot(g_vBlock[3], p));
     vTexCoord = inTexCoord;
-    float base = g_vRegisters[4].x > 0.0 ? g_vRegisters[4].x : 0.35;
+    float base = g_vBlock[4].x > 0.0 ? g_vBlock[4].x : 0.35;
     vec3 light = vec3(base);
 #if LIGHTED
-    light += Lamp(p.xyz, g_vRegisters[5], g_vRegisters[6], g_vRegisters[9].x);
-    light += Lamp(p.xyz, g_vRegisters[7], g_vRegisters[8], g_vRegisters[9].y);
+    light += Lamp(p.xyz, g_vBlock[5], g_vBlock[6], g_vBlock[9].x);
+    light += Lamp(p.xyz, g_vBlock[7], g_vBlock[8], g_vBlock[9].y);
 #endif
     vColour = vec4(light, 1.0);
 }

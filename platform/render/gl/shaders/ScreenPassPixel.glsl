@@ -4,7 +4,7 @@
 //   BLOOM_SELECT    what rises above the bright threshold (0.75), for the bloom; GRADIENT fades it towards
 //                   the top of the screen, where the fog lies
 //   BLOOM15         one pass of the separable 15-tap bloom (HORIZONTAL or not): registers 0-2 hold six
-//                   (offset, weight) pairs, offsets in texture coordinates, taken on both sides
+//                   (offset, weight) pairs, offsets in texture coordinates, taken on both sides of the centre
 //   FINAL_BLOOM     the blurred bloom, brought back to the destination's size
 //   CONTRAST_DEFORM the scene (slot 0) moved by the deformation layer (slot 1: red and green about 0.498
 //                   the offset, blue the blur's share) over the blurred scene (slot 2); register 0
@@ -53,13 +53,17 @@ void main()
 #else
     vec2 axis = vec2(0.0, 1.0);
 #endif
+    // The six weights sum to 1; taken on both sides, the sum is brought back to 1 so that the bloom keeps
+    // the glow's brightness.
     vec4 sum = texture(g_tSource, vTexCoord) * g_vRegisters[0].y;
+    float total = g_vRegisters[0].y;
     for (int k = 1; k < 6; ++k)
     {
         vec2 tap = k % 2 == 0 ? g_vRegisters[k / 2].xy : g_vRegisters[k / 2].zw;
         sum += (texture(g_tSource, vTexCoord + axis * tap.x) + texture(g_tSource, vTexCoord - axis * tap.x)) * tap.y;
+        total += 2.0 * tap.y;
     }
-    outColour = sum;
+    outColour = total > 0.0 ? sum / total : sum;
 #elif FINAL_BLOOM
     outColour = vec4(texture(g_tSource, vTexCoord).rgb, 1.0);
 #elif CONTRAST_DEFORM
