@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,34 @@ struct SStage
     std::string m_sShader; // "Water_p"
     std::string m_sFile;   // the GLSL written for the validator
 };
+
+// The names declared in the uniform blocks of a stage's GLSL (the members of blocks without an instance
+// name, which are names of the whole program once its stages are linked).
+std::set<std::string> BlockMembers(const std::string& sGlsl)
+{
+    std::set<std::string> names;
+    std::istringstream in(sGlsl);
+    std::string line;
+    bool bInBlock = false, bOpening = false;
+    while (std::getline(in, line))
+    {
+        if (line.find(" uniform ") != std::string::npos && line.find("sampler") == std::string::npos &&
+            line.find(';') == std::string::npos)
+            bOpening = true;
+        else if (bOpening && line.find('{') != std::string::npos)
+            bOpening = false, bInBlock = true;
+        else if (bInBlock && line.find('}') != std::string::npos)
+            bInBlock = false;
+        else if (bInBlock)
+        {
+            std::istringstream words(line);
+            std::string type, name;
+            if (words >> type >> name && !type.empty() && type[0] != '#')
+                names.insert(name.substr(0, name.find_first_of("[;")));
+        }
+    }
+    return names;
+}
 
 std::vector<uint8_t> ReadShaderFile(const fs::path& path)
 {
@@ -55,6 +86,8 @@ TEST(ShaderProgramWalk, EveryShaderOfTheDataFolderHasAnOpenGlProgramThatValidate
 
     std::vector<SStage> stages;
     size_t nVertex = 0;
+    // Each uniform block member and a stage declaring it, for each kind of stage.
+    std::map<std::string, std::string> vertexMembers, pixelMembers;
     for (const fs::directory_entry& e : fs::directory_iterator(shaders))
     {
         const std::string name = e.path().stem().string();
@@ -79,11 +112,23 @@ TEST(ShaderProgramWalk, EveryShaderOfTheDataFolderHasAnOpenGlProgramThatValidate
             ADD_FAILURE() << name << " has no OpenGL program";
             continue;
         }
+        for (const std::string& member : BlockMembers(info.m_sGlsl))
+            (bVertex ? vertexMembers : pixelMembers)[member] = name;
         const std::string file = (work / (name + (bVertex ? ".vert" : ".frag"))).string();
         std::ofstream(file) << info.m_sGlsl;
         stages.push_back({name, file});
     }
     EXPECT_GE(nVertex, 80u) << "the shader folder holds the renderer's shaders";
+    // A vertex and a pixel stage linked together must not declare the same block member: the program
+    // would not link (or would link the two as one). No vertex stage shares a member's name with any pixel
+    // stage, so that any pair the effects bind links.
+    EXPECT_FALSE(vertexMembers.empty());
+    for (const auto& [member, shader] : vertexMembers)
+    {
+        const auto it = pixelMembers.find(member);
+        EXPECT_TRUE(it == pixelMembers.end())
+            << member << " is a block member of both " << shader << " and " << (it == pixelMembers.end() ? "" : it->second);
+    }
     std::vector<const SStage*> all;
     for (const SStage& s : stages)
         all.push_back(&s);
