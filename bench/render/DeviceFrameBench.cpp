@@ -221,4 +221,26 @@ BENCHMARK(BM_Frame2DMemoryDevice)->Unit(benchmark::kMillisecond);
 void BM_Frame2DOpenGLDevice(benchmark::State& state) { RunFrames(state, Gpu::e_DeviceOpenGL); }
 BENCHMARK(BM_Frame2DOpenGLDevice)->Unit(benchmark::kMillisecond);
 
+// The present alone on the OpenGL device: the back buffer cleared and presented, which headless reads the
+// 1280 x 720 frame back. Beside a level frame of the same run (bench_render's level frames) it gives the
+// share of a frame spent reading it back.
+void BM_PresentOnlyOpenGLDevice(benchmark::State& state)
+{
+    SFrame frame;
+    std::string error;
+    if (!frame.Make(Gpu::e_DeviceOpenGL, &error))
+    {
+        state.SkipWithError(("the device cannot be made: " + error).c_str());
+        return;
+    }
+    const float black[4] = {0, 0, 0, 1};
+    for (auto _ : state)
+    {
+        frame.m_pContext->ClearRenderTargetView(frame.m_pBack, black);
+        frame.m_pChain->Present(0, 0);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_PresentOnlyOpenGLDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace

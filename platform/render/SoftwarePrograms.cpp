@@ -1,5 +1,6 @@
 // Built-in programs: the 2D sprite and text shaders, the copy shader, the flat colour shader and the
 // coloured primitives of debug drawing, in software and in GLSL.
+#include "platform/render/GlslSources_local.h"
 #include "platform/render/SoftwarePrograms_local.h"
 
 #include <algorithm>
@@ -125,157 +126,32 @@ bool PsFlat(const SShadeContext& ctx, const float*, int, float* out)
 
 // ---- GLSL of the built-in programs --------------------------------------------------------------------
 
-const char* const kGlsl2DVertex = R"(#version 450 core
-// Positions are 0..1 screen fractions (y down); texture coordinates and colour pass on.
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec2 inTexCoord;
-layout(location = 2) in vec4 inColour;
-layout(location = 0) out vec2 vTexCoord;
-layout(location = 1) out vec4 vColour;
-void main()
-{
-    gl_Position = vec4(inPosition.x * 2.0 - 1.0, 1.0 - inPosition.y * 2.0, inPosition.z, 1.0);
-    vTexCoord = inTexCoord;
-    vColour = inColour;
-}
-)";
-
-const char* const kGlsl2DPixel = R"(#version 450 core
-layout(location = 0) in vec2 vTexCoord;
-layout(location = 1) in vec4 vColour;
-layout(binding = 0) uniform sampler2D g_tTexture;
-layout(location = 0) out vec4 outColour;
-void main()
-{
-    // Red, green and blue of the colour count twice (0x80 a channel leaves the texel as it is).
-    vec4 t = texture(g_tTexture, vTexCoord);
-    outColour = vec4(min(t.rgb * vColour.rgb * 2.0, vec3(1.0)), t.a * vColour.a);
-}
-)";
-
-const char* const kGlslFontAlphaPixel = R"(#version 450 core
-// Text: the colour of the vertices, its alpha scaled by the glyph texture's alpha.
-layout(location = 0) in vec2 vTexCoord;
-layout(location = 1) in vec4 vColour;
-layout(binding = 0) uniform sampler2D g_tGlyphs;
-layout(location = 0) out vec4 outColour;
-void main()
-{
-    outColour = vec4(vColour.rgb, vColour.a * texture(g_tGlyphs, vTexCoord).a);
-}
-)";
-
-const char* const kGlslScreenQuadVertex = R"(#version 450 core
-// Clip-space positions in, texture coordinates from them.
-layout(location = 0) in vec4 inPosition;
-layout(location = 0) out vec2 vTexCoord;
-void main()
-{
-    gl_Position = inPosition;
-    float w = inPosition.w != 0.0 ? inPosition.w : 1.0;
-    vTexCoord = vec2(inPosition.x / w * 0.5 + 0.5, 0.5 - inPosition.y / w * 0.5);
-}
-)";
-
-// "FlatShader" vertex: positions through the world-view-projection of constant buffer 0 (rows); without
-// one (no buffer, or a matrix whose last row is zero, which projects nothing) they are clip-space already.
-const char* const kGlslFlatVertex = R"(#version 450 core
-layout(location = 0) in vec4 inPosition;
-layout(std140, binding = 0) uniform VsParams
-{
-    vec4 g_mWorldViewProj[4];
-};
-layout(location = 0) out vec2 vTexCoord;
-void main()
-{
-    vec4 p = vec4(inPosition.xyz, 1.0);
-    if (g_mWorldViewProj[3] != vec4(0.0))
-        gl_Position = vec4(dot(g_mWorldViewProj[0], p), dot(g_mWorldViewProj[1], p), dot(g_mWorldViewProj[2], p),
-                           dot(g_mWorldViewProj[3], p));
-    else
-        gl_Position = inPosition;
-    float w = gl_Position.w != 0.0 ? gl_Position.w : 1.0;
-    vTexCoord = vec2(gl_Position.x / w * 0.5 + 0.5, 0.5 - gl_Position.y / w * 0.5);
-}
-)";
-
-const char* const kGlslCopyPixel = R"(#version 450 core
-layout(location = 0) in vec2 vTexCoord;
-layout(binding = 0) uniform sampler2D g_tSource;
-layout(location = 0) out vec4 outColour;
-void main()
-{
-    outColour = texture(g_tSource, vTexCoord);
-}
-)";
-
-const char* const kGlslFlatPixel = R"(#version 450 core
-layout(std140, binding = 14) uniform PsParams
-{
-    vec4 g_vColour;
-};
-layout(location = 0) out vec4 outColour;
-void main()
-{
-    outColour = g_vColour;
-}
-)";
-
-// "PositionColor" vertex: world positions through the view-projection rows of register 0-3 (clip-space
-// already when the last row is zero: no matrix bound); the colour word, read by the R8G8B8A8 stream as
-// blue, green, red and alpha, passes on as red, green, blue and alpha.
-const char* const kGlslPositionColorVertex = R"(#version 450 core
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec4 inColour;
-layout(std140, binding = 0) uniform VsParams
-{
-    vec4 g_vViewProjection[4];
-};
-layout(location = 0) out vec4 vColour;
-void main()
-{
-    vec4 p = vec4(inPosition, 1.0);
-    if (g_vViewProjection[3] != vec4(0.0))
-        gl_Position = vec4(dot(g_vViewProjection[0], p), dot(g_vViewProjection[1], p), dot(g_vViewProjection[2], p),
-                           dot(g_vViewProjection[3], p));
-    else
-        gl_Position = p;
-    vColour = inColour.bgra;
-}
-)";
-
-const char* const kGlslPositionColorPixel = R"(#version 450 core
-layout(location = 0) in vec4 vColour;
-layout(location = 0) out vec4 outColour;
-void main()
-{
-    outColour = vColour;
-}
-)";
-
 const std::vector<SSoftwareProgram>& Programs()
 {
     static const std::vector<SSoftwareProgram> s_aPrograms = {
         {"2DShader", true, {In("POSITION", 0, 0, 0x7), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)},
          {In("TEXCOORD", 0, 0, 0x3), In("COLOR", 0, 1, 0xF)},
-         {{"float4 g_vScreen", 0, 16, true}}, 0, &Vs2D, nullptr, kGlsl2DVertex},
+         {{"float4 g_vScreen", 0, 16, true}}, 0, &Vs2D, nullptr, GlslSource("2DVertex.glsl")},
         {"2DShader", false, {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)},
-         {}, {{"float4 g_vTint", 0, 16, true}}, 2, nullptr, &Ps2D, kGlsl2DPixel},
+         {}, {{"float4 g_vTint", 0, 16, true}}, 2, nullptr, &Ps2D, GlslSource("2DPixel.glsl")},
+        {"FontAlphaShader", true, {In("POSITION", 0, 0, 0x7), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)},
+         {In("TEXCOORD", 0, 0, 0x3), In("COLOR", 0, 1, 0xF)},
+         {{"float4 g_vScreen", 0, 16, true}}, 0, &Vs2D, nullptr, GlslSource("2DVertex.glsl")},
         {"FontAlphaShader", false,
          {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)}, {},
-         {{"float4 g_vTint", 0, 16, true}}, 2, nullptr, &PsFontAlpha, kGlslFontAlphaPixel},
+         {{"float4 g_vTint", 0, 16, true}}, 2, nullptr, &PsFontAlpha, GlslSource("FontAlphaPixel.glsl")},
         {"CopyShader", true, {In("POSITION", 0, 0, 0xF)}, {In("TEXCOORD", 0, 0, 0x3)},
-         {{"float4 g_vScreenTexel", 0, 16, false}}, 0, &VsScreenQuad, nullptr, kGlslScreenQuadVertex},
+         {{"float4 g_vScreenTexel", 0, 16, false}}, 0, &VsScreenQuad, nullptr, GlslSource("ScreenQuadVertex.glsl")},
         {"CopyShader", false, {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3)}, {},
-         {{"float4 g_vScreenTexel", 0, 16, false}}, 1, nullptr, &PsCopy, kGlslCopyPixel},
+         {{"float4 g_vScreenTexel", 0, 16, false}}, 1, nullptr, &PsCopy, GlslSource("CopyPixel.glsl")},
         {"FlatShader", true, {In("POSITION", 0, 0, 0xF)}, {In("TEXCOORD", 0, 0, 0x3)},
-         {{"float4x4 g_mWorldViewProj", 0, 64, false}}, 0, &VsFlat, nullptr, kGlslFlatVertex},
+         {{"float4x4 g_mWorldViewProj", 0, 64, false}}, 0, &VsFlat, nullptr, GlslSource("FlatVertex.glsl")},
         {"FlatShader", false, {In("SV_POSITION", 0, 0, 0xF, 1)}, {},
-         {{"float4 g_vColour", 0, 16, false}}, 0, nullptr, &PsFlat, kGlslFlatPixel},
+         {{"float4 g_vColour", 0, 16, false}}, 0, nullptr, &PsFlat, GlslSource("FlatPixel.glsl")},
         {"PositionColor", true, {In("POSITION", 0, 0, 0x7), In("COLOR", 0, 1, 0xF)}, {In("COLOR", 0, 0, 0xF)},
-         {{"float4x4 g_mViewProjection", 0, 64, false}}, 0, &VsPositionColor, nullptr, kGlslPositionColorVertex},
+         {{"float4x4 g_mViewProjection", 0, 64, false}}, 0, &VsPositionColor, nullptr, GlslSource("PositionColorVertex.glsl")},
         {"PositionColor", false, {In("SV_POSITION", 0, 0, 0xF, 1), In("COLOR", 0, 1, 0xF)}, {}, {}, 1, nullptr,
-         &PsPositionColor, kGlslPositionColorPixel},
+         &PsPositionColor, GlslSource("PositionColorPixel.glsl")},
     };
     return s_aPrograms;
 }

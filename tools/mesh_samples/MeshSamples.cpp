@@ -169,6 +169,85 @@ CMeshFileWriter::SSubMesh QuadSubMesh(const std::vector<SDrawnQuad>& quads, uint
     return s;
 }
 
+CMeshFileWriter::SSubMesh LitBoxSubMesh(const float vCentre[3], const float vHalf[3],
+                                        const std::vector<uint32_t>& palette, const std::vector<float>& heights,
+                                        bool bSwapped)
+{
+    const std::vector<SDrawnQuad> quads = BoxQuads(vCentre, vHalf);
+    float fRange = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        fRange = std::max(fRange, std::fabs(vCentre[i]) + vHalf[i]);
+    const float fPositionScale = bSwapped ? fRange / 32767.0f : 1.0f;
+    const float fUvScale = bSwapped ? 1.0f / 32767.0f : 1.0f;
+    CMeshFileWriter::SSubMesh s;
+    s.m_aElements = {{1, 0, 0, {fPositionScale, fPositionScale, fPositionScale, 1}, {0, 0, 0, 0}},
+                     {2, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}},
+                     {3, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}},
+                     {4, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}},
+                     {32, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}},
+                     {33, 0, 0, {1, 1, 1, 1}, {0, 0, 0, 0}},
+                     {18, 0, 0, {fUvScale, fUvScale, 1, 1}, {0, 0, 0, 0}}};
+    s.m_aPalette = palette;
+    s.m_nMaterial = 0;
+    auto unit = [](const SVertex& a, const SVertex& b) {
+        std::array<float, 3> d = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const float fLength = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (float& f : d)
+            f = f / fLength + 0.0f;
+        return d;
+    };
+    for (const SDrawnQuad& q : quads)
+    {
+        const std::array<float, 3> n = QuadNormal(q);
+        // The texture's u runs from corner 0 to corner 1, its v from corner 0 to corner 3.
+        const std::array<float, 3> t = unit(q.m_aCorners[0], q.m_aCorners[1]), b = unit(q.m_aCorners[0], q.m_aCorners[3]);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const SVertex& p = q.m_aCorners[k];
+            uint8_t nEntry = 0;
+            for (size_t e = 0; e < heights.size() && e < palette.size(); ++e)
+                if (p[1] >= heights[e])
+                    nEntry = uint8_t(e);
+            const std::array<float, 2>& uv = q.m_aUv[k];
+            if (bSwapped)
+            {
+                for (size_t i = 0; i < 3; ++i)
+                    Put16(s.m_aVertexBytes, Snorm(p[i] / fRange), true);
+                Put16(s.m_aVertexBytes, Snorm(1.0f), true);
+                for (const std::array<float, 3>& v : {n, t, b})
+                    for (size_t i = 0; i < 3; ++i)
+                        Put16(s.m_aVertexBytes, Snorm(v[i]), true);
+                s.m_aVertexBytes.insert(s.m_aVertexBytes.end(), {255, 0, 0, 0, nEntry, 0, 0, 0});
+                Put16(s.m_aVertexBytes, Snorm(uv[0]), true);
+                Put16(s.m_aVertexBytes, Snorm(uv[1]), true);
+                Put16(s.m_aVertexBytes, 0, true);
+            }
+            else
+            {
+                for (float f : {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], t[0], t[1], t[2], b[0], b[1], b[2],
+                                1.0f, 0.0f, 0.0f, 0.0f})
+                    PutF(s.m_aVertexBytes, f);
+                s.m_aVertexBytes.insert(s.m_aVertexBytes.end(), {nEntry, 0, 0, 0});
+                for (float f : {uv[0], uv[1], 0.0f})
+                    PutF(s.m_aVertexBytes, f);
+            }
+            ++s.m_nVertexCount;
+        }
+    }
+    for (size_t f = 0; f < quads.size(); ++f)
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+        {
+            const uint16_t n = static_cast<uint16_t>(f * 4 + i);
+            s.m_aIndices.push_back(bSwapped ? static_cast<uint16_t>((n >> 8) | (n << 8)) : n);
+        }
+    for (int i = 0; i < 3; ++i)
+    {
+        s.m_vCentre[i] = vCentre[i];
+        s.m_vExtents[i] = vHalf[i];
+    }
+    return s;
+}
+
 CMeshFileWriter::SSubMesh BoxSubMesh(const float vCentre[3], const float vHalf[3], bool bSwapped)
 {
     float fRange = 0.0f;
@@ -178,7 +257,8 @@ CMeshFileWriter::SSubMesh BoxSubMesh(const float vCentre[3], const float vHalf[3
 }
 
 CMeshFileWriter SkinnedMesh(const std::vector<SSampleBone>& bones, const float vCentre[3], const float vHalf[3],
-                            const std::string& sMaterial, const std::string& sMaterialFolder, bool bSwapped)
+                            const std::string& sMaterial, const std::string& sMaterialFolder, bool bSwapped,
+                            const std::vector<uint32_t>& litPalette)
 {
     CMeshFileWriter w;
     const float fRadius = std::sqrt(vHalf[0] * vHalf[0] + vHalf[1] * vHalf[1] + vHalf[2] * vHalf[2]);
@@ -205,7 +285,15 @@ CMeshFileWriter SkinnedMesh(const std::vector<SSampleBone>& bones, const float v
         w.Materials({sMaterial});
     else
         w.MaterialPaths({{sMaterial, sMaterialFolder}});
-    w.SubMesh(BoxSubMesh(vCentre, vHalf, bSwapped));
+    if (litPalette.empty())
+        w.SubMesh(BoxSubMesh(vCentre, vHalf, bSwapped));
+    else
+    {
+        std::vector<float> heights;
+        for (uint32_t nBone : litPalette)
+            heights.push_back(nBone < bones.size() ? bones[nBone].vPosition[1] : 0.0f);
+        w.SubMesh(LitBoxSubMesh(vCentre, vHalf, litPalette, heights, bSwapped));
+    }
     w.End();
     return w;
 }

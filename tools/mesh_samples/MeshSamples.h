@@ -61,10 +61,20 @@ struct SSampleBone
     std::array<float, 3> vPosition{0, 0, 0};
     float fScale = 1.0f;
 };
-// A skinned mesh of one box sub-mesh on bone 0 with that material (named with its folder under the data
-// folder when one is given), whose skeleton has the bones given.
+// A drawn box about vCentre with those half sides for the lit skinned, normal-mapped materials: per corner
+// its position, the quad's normal, tangent and binormal (along the texture's u and v), its blend weight and
+// index, and its texture coordinates (floats, or the swapped 16-bit "p3m" form as QuadSubMesh writes it,
+// weights and indices as bytes). Each corner follows one palette entry: the last whose height (heights, in
+// the palette's rising order) it reaches.
+CMeshFileWriter::SSubMesh LitBoxSubMesh(const float vCentre[3], const float vHalf[3],
+                                        const std::vector<uint32_t>& palette, const std::vector<float>& heights,
+                                        bool bSwapped);
+// A skinned mesh of one box sub-mesh with that material (named with its folder under the data folder when
+// one is given), whose skeleton has the bones given: on bone 0 alone, or, with a palette of bones given, as
+// LitBoxSubMesh builds it, each corner following the highest of those bones at or below it.
 CMeshFileWriter SkinnedMesh(const std::vector<SSampleBone>& bones, const float vCentre[3], const float vHalf[3],
-                            const std::string& sMaterial, const std::string& sMaterialFolder, bool bSwapped);
+                            const std::string& sMaterial, const std::string& sMaterialFolder, bool bSwapped,
+                            const std::vector<uint32_t>& litPalette = {});
 // The player character: a body 180 high standing on its origin, with the bones the player's code looks for
 // (head, shoulders, arms and forearms, spine and legs, the hand helpers, the eight weapon attach bones).
 std::vector<SSampleBone> CharacterBones();

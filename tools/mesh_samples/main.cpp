@@ -2,7 +2,8 @@
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
-//   cube: "Cube.p3m" and "Cube.cmh", the same box with the plain material "Cube.mat";
+//   cube: "Cube.p3m" and "Cube.cmh", the same box with its material "Cube.mat" (the "Diffuse" effect and a
+//     grey checker, as the barrier, question mark and well materials with their own colours);
 //   the box meshes name their material with the material folder given (the folder's path under the data
 //   folder, where the loader looks for material files), none when it is not given;
 //   blocks: the ground blocks of a level grid, 2,000 units on a side about their centre, each drawn with
@@ -13,9 +14,11 @@
 //   collision: "Collision1x1" as "p3m" and "cmh", the unit collision box that placed collision-only walls
 //     scale;
 //   character: "Character.p3m" and "Character.cmh", the skinned player body with its named bones, its hair
-//     "CharacterHair.p3m" and "CharacterHair.cmh" on the head bone, and "Default.mat";
+//     "CharacterHair.p3m" and "CharacterHair.cmh" on the head bone, and their lit, normal-mapped materials
+//     "Character.mat" and "CharacterHair.mat" (with their diffuse and normal textures, "_diffuse" and
+//     "_normal", as ".tga" and ".dds");
 //   bat: "BaseballBat.p3m" and "BaseballBat.cmh", the bat with its fire bone and "sphere_hit_" helpers, and
-//     "Default.mat";
+//     its lit material "BaseballBat.mat" (with its textures as the character's);
 //   barricade: "Barriere.p3m" and "Barriere.cmh", a barrier of three materials (wood "Bois", grate
 //     "Grille", iron "Fer") in four stages (25, 50, 75, 100): one piece node per material and stage carrying
 //     one drawn board and a physics box ("box_phy_"), a post, three "capsule_line" capsules along the
@@ -341,6 +344,51 @@ bool WriteDds(const std::string& sPath, const SRgb (&colours)[2])
     a.insert(a.end(), pixels.begin(), pixels.end());
     return WriteBytes(sPath, a);
 }
+
+// The lit materials of the character, his hair and his weapons: the "Diffuse" effect with a diffuse
+// texture of the two colours, a normal map ("<name>_normal", gentle ridges, its alpha the full specular
+// mask) and a little shine. Written as "<name>.mat" with both texture forms.
+const SRgb kShirtColours[2] = {{40, 80, 170}, {55, 95, 190}};
+const SRgb kHairColours[2] = {{60, 40, 25}, {75, 50, 30}};
+const SRgb kBatColours[2] = {{170, 130, 80}, {185, 145, 90}};
+const SRgb kNormalColours[2] = {{118, 128, 250}, {138, 128, 250}};
+bool WriteLitMaterial(const std::string& sFolder, const std::string& sName, const SRgb (&colours)[2])
+{
+    const std::string sText = "<material type=\"Diffuse\">\n"
+                              "  <parameter semantic=\"TRANSPARENCY_TYPE\"><float>0</float></parameter>\n"
+                              "  <parameter semantic=\"SHININESS\"><float>24</float></parameter>\n"
+                              "  <parameter semantic=\"SPECULAR_ALPHA\"><float>0.4</float></parameter>\n"
+                              "  <texture semantic=\"DIFFUSEMAP\"><file>" + sName + "_diffuse.tga</file></texture>\n"
+                              "  <texture semantic=\"NORMALMAP\"><file>" + sName + "_normal.tga</file></texture>\n"
+                              "</material>\n";
+    bool bOk = WriteText(sFolder + sName + ".mat", sText.c_str());
+    bOk &= WriteTga(sFolder + sName + "_diffuse.tga", colours);
+    bOk &= WriteDds(sFolder + sName + "_diffuse.dds", colours);
+    bOk &= WriteTga(sFolder + sName + "_normal.tga", kNormalColours);
+    bOk &= WriteDds(sFolder + sName + "_normal.dds", kNormalColours);
+    return bOk;
+}
+
+// A plain lit material for the rigid sample meshes (no tangents): the "Diffuse" effect with a diffuse
+// texture of the two colours ("<texture>_diffuse", both forms, written once per folder by the caller's
+// first material of that texture) and any further parameter lines.
+const SRgb kCubeColours[2] = {{150, 150, 150}, {175, 175, 175}};
+const SRgb kQuestionColours[2] = {{220, 180, 40}, {235, 200, 60}};
+const SRgb kBarrierColours[2] = {{120, 100, 80}, {140, 115, 90}};
+const SRgb kWellColours[2] = {{110, 110, 120}, {130, 130, 140}};
+bool WritePlainMaterial(const std::string& sFolder, const std::string& sName, const std::string& sTexture,
+                        const std::string& sParameters = "")
+{
+    const std::string sText = "<material type=\"Diffuse\">\n"
+                              "  <parameter semantic=\"TRANSPARENCY_TYPE\"><float>0</float></parameter>\n" +
+                              sParameters + "  <texture semantic=\"DIFFUSEMAP\"><file>" + sTexture +
+                              "_diffuse.tga</file></texture>\n</material>\n";
+    return WriteText(sFolder + sName + ".mat", sText.c_str());
+}
+bool WriteTextures(const std::string& sFolder, const std::string& sTexture, const SRgb (&colours)[2])
+{
+    return WriteTga(sFolder + sTexture + "_diffuse.tga", colours) && WriteDds(sFolder + sTexture + "_diffuse.dds", colours);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -384,6 +432,8 @@ int main(int argc, char** argv)
     }
     else if (sKind == "character" || sKind == "bat")
     {
+        // Lit, skinned and normal-mapped: the body's lower half follows its root, the upper its spine; the
+        // bat's handle follows the hand helper, its blade the blade bone; the hair its head bone alone.
         const bool bBody = sKind == "character";
         const float aBodyCentre[3] = {0, 90, 0}, aBodyHalf[3] = {25, 90, 15};
         const float aBatCentre[3] = {0, 40, 0}, aBatHalf[3] = {3, 40, 3};
@@ -391,35 +441,36 @@ int main(int argc, char** argv)
         const auto bones = bBody ? MeshSamples::CharacterBones() : MeshSamples::BatBones();
         for (const bool bSwapped : {true, false})
             bOk &= MeshSamples::SkinnedMesh(bones, bBody ? aBodyCentre : aBatCentre, bBody ? aBodyHalf : aBatHalf,
-                                            "Default", sMaterialFolder, bSwapped)
+                                            sName, sMaterialFolder, bSwapped, {0, 1})
                        .Save((sFolder + sName + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WriteLitMaterial(sFolder, sName, bBody ? kShirtColours : kBatColours);
         // The body's hair: a cap on the head bone.
         const float aHairCentre[3] = {0, 175, 0}, aHairHalf[3] = {14, 8, 14};
-        for (const bool bSwapped : {true, false})
-            if (bBody)
-                bOk &= MeshSamples::SkinnedMesh({{"SK_Head", -1, {0, 165, 0}}}, aHairCentre, aHairHalf, "Default",
-                                                sMaterialFolder, bSwapped)
+        if (bBody)
+        {
+            for (const bool bSwapped : {true, false})
+                bOk &= MeshSamples::SkinnedMesh({{"SK_Head", -1, {0, 165, 0}}}, aHairCentre, aHairHalf, "CharacterHair",
+                                                sMaterialFolder, bSwapped, {0})
                            .Save((sFolder + "CharacterHair" + (bSwapped ? ".p3m" : ".cmh")).c_str());
-        bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
+            bOk &= WriteLitMaterial(sFolder, "CharacterHair", kHairColours);
+        }
     }
     else if (sKind == "barricade")
     {
         bOk &= Barricade(sMaterialFolder, true).Save((sFolder + "Barriere.p3m").c_str());
         bOk &= Barricade(sMaterialFolder, false).Save((sFolder + "Barriere.cmh").c_str());
-        bOk &= WriteText(sFolder + "Barriere.mat", "<material type=\"default\"/>\n");
+        bOk &= WritePlainMaterial(sFolder, "Barriere", "Barriere");
         for (size_t k = 0; k < 12; ++k)
-        {
-            const std::string sText = "<material type=\"default\">\n"
+            bOk &= WritePlainMaterial(sFolder, std::string("Barriere_") + kBarricadePieces[k], "Barriere",
                                       "  <parameter semantic=\"ENGINE_MAT_ID_FROM_MAT_FILE\"><float>" +
-                                      std::to_string(k + 1) + "</float></parameter>\n</material>\n";
-            bOk &= WriteText(sFolder + "Barriere_" + kBarricadePieces[k] + ".mat", sText.c_str());
-        }
+                                          std::to_string(k + 1) + "</float></parameter>\n");
+        bOk &= WriteTextures(sFolder, "Barriere", kBarrierColours);
     }
     else if (sKind == "question")
     {
         bOk &= QuestionMark(sMaterialFolder, true).Save((sFolder + "Question.p3m").c_str());
         bOk &= QuestionMark(sMaterialFolder, false).Save((sFolder + "Question.cmh").c_str());
-        bOk &= WriteText(sFolder + "Question.mat", "<material type=\"default\"/>\n");
+        bOk &= WritePlainMaterial(sFolder, "Question", "Question") && WriteTextures(sFolder, "Question", kQuestionColours);
     }
     else if (sKind == "well")
     {
@@ -427,13 +478,13 @@ int main(int argc, char** argv)
         constexpr float kWellHalf = 40.0f;
         bOk &= Box("EauPuit", "EauPuit", sMaterialFolder, true, kWellHalf).Save((sFolder + "EauPuit.p3m").c_str());
         bOk &= Box("EauPuit", "EauPuit", sMaterialFolder, false, kWellHalf).Save((sFolder + "EauPuit.cmh").c_str());
-        bOk &= WriteText(sFolder + "EauPuit.mat", "<material type=\"default\"/>\n");
+        bOk &= WritePlainMaterial(sFolder, "EauPuit", "EauPuit") && WriteTextures(sFolder, "EauPuit", kWellColours);
     }
     else if (sKind == "cube")
     {
         bOk &= Box("cube", "Cube", sMaterialFolder, true).Save((sFolder + "Cube.p3m").c_str());
         bOk &= Box("cube", "Cube", sMaterialFolder, false).Save((sFolder + "Cube.cmh").c_str());
-        bOk &= WriteText(sFolder + "Cube.mat", "<material type=\"default\"/>\n");
+        bOk &= WritePlainMaterial(sFolder, "Cube", "Cube") && WriteTextures(sFolder, "Cube", kCubeColours);
     }
     else
     {

@@ -232,12 +232,10 @@ TEST_F(SampleDataRun, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
         ASSERT_NE(pGame->GetAmbientSounds(), nullptr);
         EXPECT_EQ(pGame->GetAmbientSounds()->GetDefaultEnvironment(), -1);
         EXPECT_EQ(pData->GetSoundEnvironmentCount(), 3);
-        // Nothing the level needs is missing (the missing shader files have their own boxes; the level map's
+        // Nothing the level needs is missing, and every material draws with its own effect (the level map's
         // texture resource is one of the banks, which are not copied here).
         for (const std::string& box : recorder.Boxes())
-            EXPECT_TRUE(box.find("shader default used") != std::string::npos ||
-                        box.find("Map loading error") != std::string::npos)
-                << box;
+            EXPECT_NE(box.find("Map loading error"), std::string::npos) << box;
     }
     // The item meshes, loaded outside every level, went with the game, and the object list with them.
     EXPECT_EQ(MeshGetSubMeshCount(hCrate), 0u);

@@ -1,0 +1,7 @@
+layout(location = 0) in vec2 vTexCoord;
+layout(binding = 0) uniform sampler2D g_tSource;
+layout(location = 0) out vec4 outColour;
+void main()
+{
+    outColour = texture(g_tSource, vTexCoord);
+}

@@ -1,0 +1,4 @@
+// Depth (and stencil) only: no colour.
+void main()
+{
+}
