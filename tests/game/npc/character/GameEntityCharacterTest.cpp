@@ -1,7 +1,7 @@
 // The NPC character: its fixed components, reset at (0, -100000, 0) and listed in its spawn frame, the
 // update's cached answers, living registration, dead time and replication intervals, the keys its
 // components take, the clickable list by team, and the overlay behind the developer switch.
-#include "game/npc/GameEntityCharacter.h"
+#include "game/npc/character/GameEntityCharacter.h"
 
 #include "engine/scene/anim/AnimStore.h"
 #include "engine/scene/camera/KelvarCamera.h"
@@ -9,8 +9,8 @@
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/ClickableList.h"
-#include "game/npc/NpcComponents.h"
-#include "game/npc/NpcDescribedComponents.h"
+#include "game/npc/character/NpcComponents.h"
+#include "game/npc/description/NpcDescribedComponents.h"
 #include "net/ScriptedPeer.h"
 #include "tests/game/entities/EntityFixture.h"
 
@@ -43,6 +43,27 @@ public:
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> received;
 };
 
+// A perception that answers a fixed target.
+class CFixedAggro : public CGameComponent_AggroInterface
+{
+public:
+    explicit CFixedAggro(int32_t nTarget) : CGameComponent_AggroInterface(nullptr, nullptr), m_nTarget(nTarget) {}
+    int32_t GetTargetId() const override { return m_nTarget; }
+    int32_t GetReplicatedTargetId() const override { return m_nTarget; }
+    bool GetTargetPosition(float*) const override { return false; }
+
+private:
+    int32_t m_nTarget;
+};
+
+SNpcParams CapsuleParams(float fRadius, float fHeight)
+{
+    SNpcParams params;
+    params.SetFloat("rayCollide", fRadius);
+    params.SetFloat("heightCollide", fHeight);
+    return params;
+}
+
 class GameEntityCharacterTest : public ::testing::Test
 {
 protected:
@@ -65,13 +86,9 @@ protected:
     // A character with a mesh, two aggro components and the answering half.
     void Equip(CGameEntity_Character& npc)
     {
-        npc.AddComponent(new CGameComponent_MeshBase(40.0f, 160.0f));
-        auto* pFirst = new CGameComponent_AggroBase();
-        pFirst->SetTargetId(12);
-        npc.AddComponent(pFirst);
-        auto* pSecond = new CGameComponent_AggroBase();
-        pSecond->SetTargetId(99);
-        npc.AddComponent(pSecond);
+        npc.AddComponent(new CGameComponent_MeshSimple(CapsuleParams(40.0f, 160.0f)));
+        npc.AddComponent(new CFixedAggro(12));
+        npc.AddComponent(new CFixedAggro(99));
         m_pDraw = new CAnswering();
         npc.AddComponent(new CGameComponent(e_ComponentKind_Generic, nullptr, m_pDraw));
     }

@@ -14,10 +14,10 @@
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/quests/QuestTracker.h"
-#include "game/npc/GameEntityCharacter.h"
-#include "game/npc/NpcDescribedComponents.h"
-#include "game/npc/NpcDescriptionTable.h"
-#include "game/npc/NpcDescriptionWriter.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/description/NpcDescribedComponents.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionWriter.h"
 
 #include "support/Mutation.h"
 
@@ -142,7 +142,7 @@ TEST_F(NpcDescriptionTableTest, DescriptionsBuildTheirEntitiesInTheFixedComponen
     EXPECT_EQ(pChooser->GetAttacks()[0].nComponent, nFirst);
     EXPECT_EQ(pChooser->GetAttacks()[1].nComponent, nFirst + 1);
     EXPECT_EQ(pLast->GetComponent(nFirst)->GetEntity(), pLast) << "each instance's chooser binds its own attacks";
-    EXPECT_FLOAT_EQ(static_cast<const CGameComponent_MeshBase*>(pLast->GetComponent(nFirst - 2))->GetHeight(), 170.0f);
+    EXPECT_FLOAT_EQ(static_cast<const CGameComponent_MeshInterface*>(pLast->GetComponent(nFirst - 2))->GetHeightCollide(), 170.0f);
 
     const SNpcDescription* pGhost = table.GetDescription(1);
     EXPECT_EQ(pGhost->nInstanceCount, 0);

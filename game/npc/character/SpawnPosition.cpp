@@ -1,4 +1,4 @@
-#include "game/npc/SpawnPosition.h"
+#include "game/npc/character/SpawnPosition.h"
 
 #include "platform/CallTrace.h"
 

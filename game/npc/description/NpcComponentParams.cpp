@@ -1,10 +1,10 @@
-#include "game/npc/NpcComponentParams.h"
+#include "game/npc/description/NpcComponentParams.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/DataMessage.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/levels/level/CharacterMessage.h"
-#include "game/npc/NpcDescribedComponents.h"
+#include "game/npc/description/NpcDescribedComponents.h"
 
 #include <cstring>
 

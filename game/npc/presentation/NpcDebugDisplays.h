@@ -2,7 +2,7 @@
 // The NPC components' process-wide display switches: the aggro, vision cone and noise display and the NPC
 // information display (read by the aggro component and the other NPC components), and the NPC group
 // display. Main thread only. The aggro switches are read as CGameComponent_Aggro_SimpleCone's
-// (game/npc/NpcDescribedComponents.h), which inherits them.
+// (game/npc/description/NpcDescribedComponents.h), which inherits them.
 #include <cstdint>
 
 class CAggroConeDisplaySwitches

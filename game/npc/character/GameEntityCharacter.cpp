@@ -1,4 +1,4 @@
-#include "game/npc/GameEntityCharacter.h"
+#include "game/npc/character/GameEntityCharacter.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimStore.h"
@@ -7,8 +7,10 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/ClickableList.h"
-#include "game/npc/NpcComponents.h"
-#include "game/npc/NpcDescribedComponents.h"
+#include "game/npc/character/NpcComponents.h"
+#include "game/npc/description/NpcDescribedComponents.h"
+#include "engine/foundation/core/PerfTime.h"
+#include "net/NetworkLayer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -78,11 +80,11 @@ void CGameEntity_Character::InstanceReset()
     for (int32_t i = 0; i < GetComponentCount(); ++i)
     {
         CGameComponent* p = GetComponent(i);
-        if (auto* pMesh = p && p->GetKind() == e_ComponentKind_Mesh ? dynamic_cast<CGameComponent_MeshBase*>(p)
+        if (auto* pMesh = p && p->GetKind() == e_ComponentKind_Mesh ? dynamic_cast<CGameComponent_MeshInterface*>(p)
                                                                      : nullptr)
             m_pMesh = pMesh; // the last one
         if (!m_pAggro && p && p->GetKind() == e_ComponentKind_Aggro)
-            m_pAggro = dynamic_cast<CGameComponent_AggroBase*>(p);
+            m_pAggro = dynamic_cast<CGameComponent_AggroInterface*>(p);
     }
 }
 
@@ -95,7 +97,7 @@ void CGameEntity_Character::StopAnimation()
 
 CAnimPlayer* CGameEntity_Character::GetAnimationBank()
 {
-    return m_pMesh ? m_pMesh->GetAnimationBank() : nullptr;
+    return m_pMesh ? m_pMesh->GetAnimPlayer() : nullptr;
 }
 
 void CGameEntity_Character::GetAnimationBlend(bool* pBlend, bool* pAlternate, float* pTime, int32_t, int32_t,
@@ -175,6 +177,7 @@ void CGameEntity_Character::EntityUpdate()
     m_vPosition = {aPosition[0], aPosition[1], aPosition[2]};
     if (IsSimulatedHere() && m_pBrain)
         m_pBrain->CheckDespawn();
+    EchoStateLocally();
     if (CGameComponent_Aggro_SimpleCone::IsInfoEnabled())
         DrawOverlay();
     m_fDeadTime = IsDead() ? m_fDeadTime + GetGameFrameTime() : 0.0f;
@@ -189,12 +192,24 @@ void CGameEntity_Character::AdjustSyncInterval(float* pInterval, CGameEntity* pP
         *pInterval = 2.0f;
 }
 
-void CGameEntity_Character::SetPosition(const float* pPosition3, bool)
+void CGameEntity_Character::SetPosition(const float* pPosition3, bool bFlag)
 {
     if (!IsSimulatedHere())
         return;
     float a[3] = {pPosition3[0], pPosition3[1], pPosition3[2]};
     SendGameplayMessage(e_MsgSetPosition, a, 12);
+    if (bFlag)
+        SendDrawMessage(e_MsgSetPosition, a, 12);
+}
+
+void CGameEntity_Character::EchoStateLocally()
+{
+    if (!IsSimulatedHere() || GetNetworkId() < 0 || Network::CNetworkSessions::Get().GetLocalSession().nNumber != 0)
+        return;
+    static uint8_t s_aPacket[CEntityDataManager::kPacketBytes]; // main thread
+    int32_t nLength = 0;
+    if (BuildStatePacket(s_aPacket, int32_t(sizeof s_aPacket), &nLength) && nLength > 0)
+        NetworkRead(s_aPacket, nLength, GetEngineClockTime());
 }
 
 void CGameEntity_Character::GetDirection(float* pOut3)
@@ -214,12 +229,12 @@ void CGameEntity_Character::SetDirection(const float* pDirection3)
 
 float CGameEntity_Character::GetRadius()
 {
-    return m_pMesh ? m_pMesh->GetRadius() : 0.0f;
+    return m_pMesh ? m_pMesh->GetRayCollide() : 0.0f;
 }
 
 float CGameEntity_Character::GetHeight()
 {
-    return m_pMesh ? m_pMesh->GetHeight() : 0.0f;
+    return m_pMesh ? m_pMesh->GetHeightCollide() : 0.0f;
 }
 
 void CGameEntity_Character::OnLevelLoaded()

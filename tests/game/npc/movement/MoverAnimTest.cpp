@@ -2,7 +2,7 @@
 // second (and one that turns a quarter round on the spot) moves a character by the bone's motion, taken in
 // the character's own frame; a start shows no motion in its own frame, the bone is read once per frame
 // however often it is asked, a finished animation stops moving and counts as over.
-#include "game/npc/MoverAnim.h"
+#include "game/npc/movement/MoverAnim.h"
 
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/AnimStoreWriter.h"

@@ -1,4 +1,4 @@
-#include "game/npc/NpcDebugDisplays.h"
+#include "game/npc/presentation/NpcDebugDisplays.h"
 
 namespace
 {

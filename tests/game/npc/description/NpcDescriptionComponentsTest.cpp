@@ -4,9 +4,9 @@
 #include "game/data/DataTestSupport.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/TextTable.h"
-#include "game/npc/GameEntityCharacter.h"
-#include "game/npc/NpcDescribedComponents.h"
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/description/NpcDescribedComponents.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // defaults, name lookups by HashName, and the records skipped for a missing required value.
 #include "game/data/DataTestSupport.h"
 #include "game/data/database/EncipheredFiles.h"
-#include "game/npc/NpcDescriptionTable.h"
-#include "game/npc/NpcDescriptionWriter.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionWriter.h"
 
 #include <gtest/gtest.h>
 

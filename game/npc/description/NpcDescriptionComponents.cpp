@@ -6,7 +6,7 @@
 // component of every instance. A required attribute that is absent or does not parse ends the reading of
 // the description's components; inside the kinds with their own reader (walk/run movement, stopping power,
 // obstacle attacks, physics deaths) it ends only that kind.
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
@@ -16,8 +16,8 @@
 #include "game/data/database/NameTables.h"
 #include "game/data/database/StringId.h"
 #include "game/data/database/TextTable.h"
-#include "game/npc/GameEntityCharacter.h"
-#include "game/npc/NpcDescribedComponents.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/description/NpcDescribedComponents.h"
 
 #include <tinyxml2.h>
 

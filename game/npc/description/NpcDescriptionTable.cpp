@@ -1,4 +1,4 @@
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 
 #include "engine/foundation/io/Crc32.h"
 #include "game/data/database/DataChecksum.h"
@@ -13,8 +13,8 @@
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/quests/QuestTracker.h"
-#include "game/npc/GameEntityCharacter.h"
-#include "game/npc/NpcComponentParams.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/description/NpcComponentParams.h"
 #include "platform/CallTrace.h"
 
 #include <tinyxml2.h>

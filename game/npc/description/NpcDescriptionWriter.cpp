@@ -1,4 +1,4 @@
-#include "game/npc/NpcDescriptionWriter.h"
+#include "game/npc/description/NpcDescriptionWriter.h"
 
 #include "game/data/database/EncipheredFiles.h"
 

@@ -10,8 +10,8 @@
 
 class CGC_GameplayInterface;
 class CGameComponent_IA_Manager;
-class CGameComponent_MeshBase;
-class CGameComponent_AggroBase;
+class CGameComponent_MeshInterface;
+class CGameComponent_AggroInterface;
 
 // Where the overlay's lines go (the screen overlay): screen point, opaque colour, text.
 using CharacterOverlayPrinter = void (*)(float x, float y, uint8_t r, uint8_t g, uint8_t b, const char* pText);
@@ -46,6 +46,7 @@ public:
     void AdjustSyncInterval(float* pInterval, CGameEntity* pPlayer, uint8_t nPeerId) override;
 
     // ---- character ----
+    // On the simulating peer: the gameplay position; a placement (bFlag) also places the display.
     void SetPosition(const float* pPosition3, bool bFlag) override;
     void GetDirection(float* pOut3) override;
     void SetDirection(const float* pDirection3) override;
@@ -72,6 +73,12 @@ public:
     float GetDeadTime() const { return m_fDeadTime; }
     float* GetPushVector() { return m_aPush; }
 
+    // Outside a network session nothing loops the entity's state back to its own presentation halves:
+    // the character hands it its state packet itself, as the loopback does in a session.
+    void EchoStateLocally();
+    CGameComponent_IA_Manager* GetBrain() const { return m_pBrain; }
+    CGameComponent_MeshInterface* GetMesh() const { return m_pMesh; }
+
     // The overlay's output; null draws nothing.
     static void SetOverlayPrinter(CharacterOverlayPrinter pfnPrinter);
     // The owner colour of the overlay: peers 0-6 their own, others by the session's player count.
@@ -80,9 +87,9 @@ public:
 private:
     void DrawOverlay();
 
-    CGameComponent_MeshBase* m_pMesh = nullptr;
+    CGameComponent_MeshInterface* m_pMesh = nullptr;
     CGameComponent_IA_Manager* m_pBrain = nullptr;
-    CGameComponent_AggroBase* m_pAggro = nullptr;
+    CGameComponent_AggroInterface* m_pAggro = nullptr;
     float m_fLife = 0.0f;
     uint8_t m_bCanBeHit = 1;
     uint8_t m_bSelectable = 1;

@@ -1,4 +1,4 @@
-#include "game/npc/NpcEntityList.h"
+#include "game/npc/character/NpcEntityList.h"
 
 #include "engine/foundation/debug/Log.h"
 

@@ -1,6 +1,6 @@
 // NPC groups and waves of "NpcDescription.xml", read after every "Npc" so that groups can name any
 // description and waves any group.
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 
 #include "game/data/database/DataMessage.h"
 

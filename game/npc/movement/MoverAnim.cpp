@@ -1,4 +1,4 @@
-#include "game/npc/MoverAnim.h"
+#include "game/npc/movement/MoverAnim.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"

@@ -1,34 +1,21 @@
 #pragma once
 // The NPC components that the elements of an NPC description attach to its instances (meshes, movement,
 // perception, idle behaviours, attacks and their choosers, hit reactions, deaths, life, armour, obstacles
-// and presentation extras). The life is the entities' own (CGameComponent_Life); the others' behaviour
-// comes with the NPC behaviour, and until then each keeps the parameter record it was built with, under
-// its class name, and the mesh and aggro families answer the character's direct questions (body capsule,
-// target). Main thread.
+// and presentation extras). The life is the entities' own (CGameComponent_Life); the meshes
+// (game/npc/meshes), the perception (game/npc/perception), the life scaler (game/npc/life) and the walk and
+// run movement (game/npc/movement) have their own files; the others keep the parameter record they were
+// built with, under their class name, until their behaviour comes. Main thread.
 #include "game/entities/entity/LifeComponent.h"
-#include "game/npc/NpcComponentParams.h"
-#include "game/npc/NpcDebugDisplays.h"
-#include "game/npc/NpcComponents.h"
+#include "game/npc/description/NpcComponentParams.h"
+#include "game/npc/description/NpcComponentRecord.h"
+#include "game/npc/meshes/NpcMeshes.h"
+#include "game/npc/perception/NpcPerception.h"
+#include "game/npc/presentation/NpcDebugDisplays.h"
+#include "game/npc/character/NpcComponents.h"
 
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-// The record half of a described component: its class name and its parameters.
-class CNpcComponentRecord
-{
-public:
-    CNpcComponentRecord(const char* pClassName, SNpcParams params) : m_pClassName(pClassName), m_Params(std::move(params))
-    {
-    }
-    virtual ~CNpcComponentRecord() = default;
-    const char* GetClassName() const { return m_pClassName; }
-    const SNpcParams& GetParams() const { return m_Params; }
-
-private:
-    const char* m_pClassName;
-    SNpcParams m_Params;
-};
 
 #define ROOKFIELD_DESCRIBED_COMPONENT(Name, Kind)                                                                  \
     class Name : public CGameComponent, public CNpcComponentRecord                                                 \
@@ -36,42 +23,6 @@ private:
     public:                                                                                                        \
         explicit Name(SNpcParams params) : CGameComponent(Kind, nullptr, nullptr), CNpcComponentRecord(#Name, std::move(params)) {} \
     }
-
-// Meshes: the body capsule is the record's "rayCollide" and "heightCollide".
-#define ROOKFIELD_DESCRIBED_MESH(Name)                                                                             \
-    class Name : public CGameComponent_MeshBase, public CNpcComponentRecord                                        \
-    {                                                                                                              \
-    public:                                                                                                        \
-        explicit Name(SNpcParams params)                                                                           \
-            : CGameComponent_MeshBase(params.Float("rayCollide"), params.Float("heightCollide")),                  \
-              CNpcComponentRecord(#Name, std::move(params))                                                        \
-        {                                                                                                          \
-        }                                                                                                          \
-    }
-
-#define ROOKFIELD_DESCRIBED_AGGRO(Name)                                                                            \
-    class Name : public CGameComponent_AggroBase, public CNpcComponentRecord                                       \
-    {                                                                                                              \
-    public:                                                                                                        \
-        explicit Name(SNpcParams params) : CNpcComponentRecord(#Name, std::move(params)) {}                        \
-    }
-
-ROOKFIELD_DESCRIBED_MESH(CGameComponent_MeshSimple);
-ROOKFIELD_DESCRIBED_MESH(CGameComponent_MeshCondition);
-ROOKFIELD_DESCRIBED_MESH(CGameComponent_MeshMultiple);
-ROOKFIELD_DESCRIBED_MESH(CGameComponent_MeshSimple_Physic);
-// The vision-cone aggro also carries the process-wide aggro and NPC information display switches.
-class CGameComponent_Aggro_SimpleCone : public CGameComponent_AggroBase,
-                                        public CNpcComponentRecord,
-                                        public CAggroConeDisplaySwitches
-{
-public:
-    explicit CGameComponent_Aggro_SimpleCone(SNpcParams params)
-        : CNpcComponentRecord("CGameComponent_Aggro_SimpleCone", std::move(params))
-    {
-    }
-};
-ROOKFIELD_DESCRIBED_AGGRO(CGameComponent_Aggro_OnScreen);
 
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Static, 1);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
@@ -124,7 +75,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_RangeShield, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Bleeding, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_ExplodeHead, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_CutBodyPart, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_LifeScaler, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_XP, 44);
 
 // What a talk component says, from the description's "Talk", and the quest talks the level reset hands
