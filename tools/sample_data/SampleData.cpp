@@ -2,6 +2,7 @@
 #include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/CampEditorLists.h"
 #include "tools/sample_data/SampleWeapons.h"
+#include "tools/sample_data/WalkerSamples.h"
 #include "tools/sample_data/CharacterSamples.h"
 
 #include "engine/foundation/text/BoundedString.h"
@@ -42,7 +43,7 @@
 #include "engine/scene/world/WorldFile.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/GameDataWriter.h"
-#include "game/npc/NpcDescriptionWriter.h"
+#include "game/npc/description/NpcDescriptionWriter.h"
 #include "game/data/config/TuningFile.h"
 #include "game/data/database/XmlDataSets.h"
 #include "game/levels/level/RaidInfo.h"
@@ -126,6 +127,14 @@ SRaidContentData CampRaidContent()
     chest.bLocked = true;
     chest.fPickLockMultiplier = 1.5f;
     content.spawns.push_back(chest);
+    // Both walkers on the NPC surface in front of the player's spawn: the first on it, the second on the
+    // first ring around it.
+    SRaidSpawnData walkers;
+    walkers.nKind = e_RaidEntryNpcs;
+    walkers.nTotal = 2;
+    walkers.sNpcType = "NPC_WALKER";
+    walkers.types = {{kCampNpcSurfaceId, 100}};
+    content.spawns.push_back(walkers);
     return content;
 }
 
@@ -298,7 +307,8 @@ bool WriteGameDataSamples(const fs::path& root)
     // hit reaction, deaths, life, armour, obstacles, presentation and sounds.
     using A = std::vector<std::pair<std::string, std::string>>;
     walker.components = {
-        {"Mesh_Simple", A{{"file", "ObjetCommun/Objects/Props/Crate/crate.p3m"}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
+        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
+                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
         {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
         {"Aggro_Cone", A{{"angle", "90"}, {"radius", "900"}, {"radius360", "250"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
         {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
@@ -311,8 +321,8 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Component_Life", A{{"startLife", "100"}}, {}},
         {"Component_HealthBar", {}, {}},
         {"Behavior_DoActivity", A{{"activityName", "ACTIVITY_WANDER"}}, {{"singleAnim", A{{"anim", "0"}, {"speed", "1"}}, {}}}},
-        {"Behavior_Obstacle", A{{"animStartLoopWall", "6"}, {"animStartLoopBarriere", "6"}, {"minTime", "1"}, {"maxTime", "3"}}, {}},
-        {"Behavior_Falling", A{{"animFall", "7"}, {"animFallBarriere", "7"}, {"animReceptionSoft", "8"}, {"animReceptionHard", "8"}}, {}},
+        {"Behavior_Obstacle", A{{"animStartLoopWall", "0"}, {"animStartLoopBarriere", "0"}, {"minTime", "1"}, {"maxTime", "3"}}, {}},
+        {"Behavior_Falling", A{{"animFall", "0"}, {"animFallBarriere", "0"}, {"animReceptionSoft", "0"}, {"animReceptionHard", "0"}}, {}},
         {"Component_XP", A{{"value", "20"}}, {}},
         {"Behavior_Alert", A{{"animFront", "0"}, {"animLeft", "0"}, {"animRight", "0"}, {"animBack", "0"}, {"animFrontMover", "0"},
                              {"animLeftMover", "0"}, {"animRightMover", "0"}, {"animBackMover", "0"}}, {}},
@@ -945,7 +955,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
     // crate's material).
     for (const auto& [szFolder, szKind] : {std::pair{kCrateFolder, "crate"}, std::pair{kCubeFolder, "cube"},
                                            std::pair{kCollisionBoxFolder, "collision"},
-                                           std::pair{kCharacterFolder, "character"}, std::pair{kBatFolder, "bat"},
+                                           std::pair{kCharacterFolder, "character"}, std::pair{kWalkerFolder, "walker"},
+                                           std::pair{kBatFolder, "bat"},
                                            std::pair{kBarricadeFolder, "barricade"},
                                            std::pair{kQuestionFolder, "question"},
                                            std::pair{kWellFolder, "well"}})
@@ -993,6 +1004,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::string sCharacterAnimation = (root / kCharacterAnimation).string();
     if (!WriteAnimStoreFile(sCharacterAnimation.c_str(), CharacterAnimations()))
         bOk = Fail("character animation", sCharacterAnimation);
+    if (!WriteWalkerAnimations(root))
+        bOk = false;
     const std::string sAnimation = (root / kCrateAnimation).string();
     if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))
         bOk = Fail("animation", sAnimation);

@@ -8,7 +8,9 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/npc/description/NpcComponentParams.h"
 #include "game/npc/description/NpcComponentRecord.h"
+#include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/meshes/NpcMeshes.h"
+#include "game/npc/movement/WalkRun.h"
 #include "game/npc/perception/NpcPerception.h"
 #include "game/npc/presentation/NpcDebugDisplays.h"
 #include "game/npc/character/NpcComponents.h"
@@ -24,7 +26,6 @@
         explicit Name(SNpcParams params) : CGameComponent(Kind, nullptr, nullptr), CNpcComponentRecord(#Name, std::move(params)) {} \
     }
 
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Static, 1);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Follow, 1);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_MeleeWalking, 3);
@@ -49,8 +50,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_AttackObstacle, 10);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_Falling, 11);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Alert, 12);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FinishMove, 13);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Move_WalkRun, 18);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Move_WalkRun_Dependent_Life, 18);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Armor, 41);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcCOmponent_ImmuneHit, 42);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_HealthBar, 43);

@@ -13,6 +13,7 @@
 #include "game/entities/session/SessionPlayers.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,6 +189,7 @@ public:
         UpdateDetection(dt);
         ReconsiderTarget(dt);
         WriteBlock();
+        LogTargetChange();
     }
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
@@ -444,6 +446,20 @@ private:
                 m_nCurrent = i, fBest = m_aEntries[i].fAggro;
     }
 
+    // One line each time the target changes: "Npc <id> (<description>) targets <target id>".
+    void LogTargetChange()
+    {
+        const int32_t nTarget = m_nCurrent >= 0 && m_nCurrent < m_nCount ? m_aEntries[m_nCurrent].nId : -1;
+        if (nTarget == m_nLoggedTarget)
+            return;
+        m_nLoggedTarget = nTarget;
+        const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+        const SNpcDescription* pDescription =
+            pTable ? pTable->GetDescription(GetEntity()->GetEntityType() - kNpcEntityTypeBase) : nullptr;
+        LogPrintf("Npc %d (%s) targets %d\n", GetEntity()->GetNetworkId(),
+                  pDescription ? pDescription->sName.c_str() : "?", nTarget);
+    }
+
     void WriteBlock()
     {
         m_aBlock[0] = uint8_t(int8_t(m_nCount));
@@ -501,6 +517,7 @@ private:
     int32_t m_nCurrent = -1;
     float m_fReconsider = 0.1f;
     float m_fSuspend = 0.0f;
+    int32_t m_nLoggedTarget = -1;
 };
 
 class CGameComponent_Aggro_SimpleCone::CDrawClass : public CGC_DrawInterface
