@@ -24,7 +24,8 @@
 //   question: "Question.p3m" and "Question.cmh", the question mark that stands for a random element in the
 //     level editor (a metre high, standing on its origin, facing -z; no collision), and "Question.mat";
 //   walker: "Walker.p3m" and "Walker.cmh", the NPC walker's skinned body on the character's skeleton drawn
-//     with its own material "Walker.mat" (a rust-red checker "walker_diffuse.tga" and ".dds"), and its
+//     with its own material "Walker.mat" (the player body's kind of material, its diffuse texture a rust-red
+//     checker "walker_diffuse.tga" and ".dds"), and its
 //     mover "WalkerMover.p3m" and "WalkerMover.cmh" (one bone, "SK_Mover", its root);
 //   well: "EauPuit.p3m" and "EauPuit.cmh", a box of 80 units on the node "EauPuit" that its level animation
 //     turns, and "EauPuit.mat".
@@ -422,8 +423,8 @@ int main(int argc, char** argv)
                        .Save((sFolder + "WalkerMover" + szExtension).c_str());
         }
         bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
-        bOk &= WriteText(sFolder + "Walker.mat", "<material type=\"Diffuse\">\n"
-                                                 "  <parameter semantic=\"TRANSPARENCY_TYPE\"><float>0</float></parameter>\n"
+        // The player body's kind of material, with the walker's own colour as its diffuse texture.
+        bOk &= WriteText(sFolder + "Walker.mat", "<material type=\"default\">\n"
                                                  "  <texture semantic=\"DIFFUSEMAP\"><file>walker_diffuse.tga</file></texture>\n"
                                                  "</material>\n");
         bOk &= WriteTga(sFolder + "walker_diffuse.tga", kWalkerColours);

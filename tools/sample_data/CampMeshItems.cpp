@@ -51,7 +51,8 @@ void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroup
     }
     if (!bOk && pOk)
         *pOk = false;
-    for (const auto& [pGroup, x, z] : {std::tuple{kCampSurfaceGroup, 0.0f, -400.0f}, {kCampNpcSurfaceGroup, -150.0f, -250.0f},
+    for (const auto& [pGroup, x, z] : {std::tuple{kCampSurfaceGroup, 0.0f, -400.0f},
+                                          {kCampNpcSurfaceGroup, kCampNpcSurfacePosition[0], kCampNpcSurfacePosition[2]},
                                           {kCampAnimatedGroup, 300.0f, -200.0f}})
     {
         SLodGroupPlacement& placement = pPlacements->emplace_back();

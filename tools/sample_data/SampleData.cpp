@@ -127,13 +127,14 @@ SRaidContentData CampRaidContent()
     chest.bLocked = true;
     chest.fPickLockMultiplier = 1.5f;
     content.spawns.push_back(chest);
-    // Both walkers on the NPC surface in front of the player's spawn: the first on it, the second on the
-    // first ring around it.
+    // Both walkers on the NPC surface in front of the player's spawn (every flat block has one; the walkers'
+    // heat map makes the first cell's the hottest): the first on it, the second on the first ring around it.
     SRaidSpawnData walkers;
     walkers.nKind = e_RaidEntryNpcs;
     walkers.nTotal = 2;
     walkers.sNpcType = "NPC_WALKER";
     walkers.types = {{kCampNpcSurfaceId, 100}};
+    walkers.nHeatMap = kCampNpcHeatMap;
     content.spawns.push_back(walkers);
     return content;
 }
@@ -982,6 +983,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
     // Its heat maps: 4 everywhere but the water map, which marks the low block (row 1, column 1).
     CHeatMaps campHeat(campLevel.nGridSide);
     campHeat.SetValue(CHeatMaps::kWaterMap, 1, 1, 7);
+    // The walkers' heat map puts the first cell first: both walkers spawn there, before the player.
+    campHeat.SetValue(kCampNpcHeatMap, 0, 0, 7);
     const std::string sCampLevelXml = WriteLevelXml(campLevel, &campHeat);
     if (!WriteCipheredFile(sCampLevel.c_str(), sCampLevelXml.data(), sCampLevelXml.size()))
         bOk = Fail("level file", sCampLevel);

@@ -75,6 +75,11 @@ CGameEntity_Character::CGameEntity_Character()
 void CGameEntity_Character::InstanceReset()
 {
     CCharacterMessage::InstanceReset();
+    FindComponents();
+}
+
+void CGameEntity_Character::FindComponents()
+{
     m_pMesh = nullptr;
     m_pAggro = nullptr;
     for (int32_t i = 0; i < GetComponentCount(); ++i)
@@ -132,6 +137,8 @@ void CGameEntity_Character::OnMocapCustomKey(const SAnimCustomKey& key)
 
 void CGameEntity_Character::EntityReset()
 {
+    // The description adds the mesh and the perception after construction: found again at each reset.
+    FindComponents();
     m_vPosition = {0.0f, kFarBelow, 0.0f};
     CCharacterMessage::EntityReset();
     StopAnimation();

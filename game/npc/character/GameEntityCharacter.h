@@ -86,6 +86,8 @@ public:
 
 private:
     void DrawOverlay();
+    // The shown mesh (the last of kind 17) and the first perception (kind 16).
+    void FindComponents();
 
     CGameComponent_MeshInterface* m_pMesh = nullptr;
     CGameComponent_IA_Manager* m_pBrain = nullptr;
