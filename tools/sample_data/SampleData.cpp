@@ -311,7 +311,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
                           {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
         {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
-        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "900"}, {"radius360", "250"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
+        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "900"}, {"radius360", "400"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
         {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
                               {"Run", A{{"animRun", "2"}, {"speedRun", "300"}, {"turnSpeedRun", "5"}}, {}}}},
         {"Behavior_Attack_Melee", A{{"distAttack", "120"}, {"anim", "3"}, {"animMover", "3"}, {"damage", "10"}}, {}},

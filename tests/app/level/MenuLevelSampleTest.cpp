@@ -470,6 +470,8 @@ TEST_F(SampleDataRun, TheCampsWalkersStandOnItsFloorAndOneWalksAroundACrate)
     EXPECT_EQ(nInside, 0) << "never inside the crate";
     EXPECT_GT(nFrames, 60 * 6) << "a walk of 650 units and more at 90 units a second";
     pWalker->SendGameplayMessage(4, nullptr, 0);
+    // Both see the player standing within their full-circle radius and take it as their target, once.
     const std::string log = ReadFileText("Log.txt");
-    EXPECT_EQ(log.find("Npc not loaded"), std::string::npos);
+    const std::string sTargets = "(NPC_WALKER) targets " + std::to_string(CGameSession::Get()->GetPlayer(0)->GetNetworkId());
+    EXPECT_EQ(CountOccurrences(log, sTargets), 2u) << log;
 }
