@@ -5,8 +5,10 @@
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/math/Angles.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/MainGameValues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
