@@ -18,7 +18,7 @@
 #include "game/levels/level/LevelPathBlock.h"
 #include "game/entities/entity/ObjectList.h"
 #include "game/levels/level/RaidInfo.h"
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 #include "game/player/character/ConditionWorld.h"
 #include "game/player/character/Personnage.h"
 #include "engine/foundation/resources/ResourceBank.h"

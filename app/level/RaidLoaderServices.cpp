@@ -11,7 +11,7 @@
 #include "game/fx/FxMeteo.h"
 #include "game/fx/WaterLevels.h"
 #include "game/levels/level/RaidLoader.h"
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 
 namespace
 {

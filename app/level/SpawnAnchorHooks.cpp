@@ -12,8 +12,8 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/levels/level/RaidInfo.h"
-#include "game/npc/NpcDescriptionTable.h"
-#include "game/npc/SpawnPosition.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/character/SpawnPosition.h"
 
 namespace
 {

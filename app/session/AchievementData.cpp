@@ -6,7 +6,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/session/MainGameValues.h"
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 #include "online/AchievementProgress.h"
 
 namespace

@@ -15,7 +15,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/levels/level/GameLevel.h"
-#include "game/npc/SpawnPosition.h"
+#include "game/npc/character/SpawnPosition.h"
 #include "game/player/character/Personnage.h"
 #include "online/AchievementProgress.h"
 #include "online/SaveXMLManager.h"

@@ -6,7 +6,7 @@
 #include "app/MainGame.h"
 #include "game/player/character/Personnage.h"
 #include "game/data/config/LoadingTime.h"
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 
 #include "engine/scene/texture/BitmapTable.h"
 

@@ -66,9 +66,9 @@ extern "C" {
 #include "game/levels/level/RaidInfo.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/sample_data/SampleData.h"
-#include "game/npc/GameEntityCharacter.h"
-#include "game/npc/NpcDescribedComponents.h"
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/description/NpcDescribedComponents.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|bat|barricade|question|well] [material folder]
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|question|well] [material folder]
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
@@ -26,6 +26,10 @@
 //     gives the piece's material id (1 to 12) and the post's "Barriere.mat" none.
 //   question: "Question.p3m" and "Question.cmh", the question mark that stands for a random element in the
 //     level editor (a metre high, standing on its origin, facing -z; no collision), and "Question.mat";
+//   walker: "Walker.p3m" and "Walker.cmh", the NPC walker's skinned body on the character's skeleton drawn
+//     with its own material "Walker.mat" (the player body's kind of material, its diffuse texture a rust-red
+//     checker "walker_diffuse.tga" and ".dds"), and its
+//     mover "WalkerMover.p3m" and "WalkerMover.cmh" (one bone, "SK_Mover", its root);
 //   well: "EauPuit.p3m" and "EauPuit.cmh", a box of 80 units on the node "EauPuit" that its level animation
 //     turns, and "EauPuit.mat".
 #include <algorithm>
@@ -273,6 +277,7 @@ constexpr uint32_t kTextureSize = 64;
 using SRgb = std::array<uint8_t, 3>;
 const SRgb kCrateColours[2] = {{100, 60, 30}, {140, 90, 40}};
 const SRgb kGroundColours[2] = {{70, 105, 45}, {90, 120, 55}};
+const SRgb kWalkerColours[2] = {{170, 50, 35}, {200, 70, 45}};
 std::vector<uint8_t> CheckerPixels(const SRgb (&colours)[2])
 {
     std::vector<uint8_t> a;
@@ -397,11 +402,11 @@ int main(int argc, char** argv)
     const std::string sMaterialFolder = argc >= 4 ? argv[3] : "";
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
-        (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" &&
+        (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" && sKind != "walker" &&
          sKind != "bat" && sKind != "barricade" && sKind != "question" && sKind != "well"))
     {
         std::fprintf(stderr,
-                     "usage: %s <folder> [crate|cube|blocks|collision|character|bat|barricade|question|well] "
+                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|question|well] "
                      "[material folder] [crate folder]\n",
                      argv[0]);
         return 2;
@@ -454,6 +459,29 @@ int main(int argc, char** argv)
                            .Save((sFolder + "CharacterHair" + (bSwapped ? ".p3m" : ".cmh")).c_str());
             bOk &= WriteLitMaterial(sFolder, "CharacterHair", kHairColours);
         }
+    }
+    else if (sKind == "walker")
+    {
+        // A body a little slimmer than the player's, on the same skeleton, in its own colour; its mover is the
+        // mover bone alone (bone 0, which the NPC behaviours read), whose animations carry the walker.
+        const float aBodyCentre[3] = {0, 88, 0}, aBodyHalf[3] = {22, 88, 14};
+        const std::vector<MeshSamples::SSampleBone> mover = {{"SK_Mover", -1, {0, 0, 0}}};
+        for (const bool bSwapped : {true, false})
+        {
+            const char* szExtension = bSwapped ? ".p3m" : ".cmh";
+            bOk &= MeshSamples::SkinnedMesh(MeshSamples::CharacterBones(), aBodyCentre, aBodyHalf, "Walker",
+                                            sMaterialFolder, bSwapped)
+                       .Save((sFolder + "Walker" + szExtension).c_str());
+            bOk &= MeshSamples::SkinnedMesh(mover, aBodyCentre, aBodyHalf, "Default", sMaterialFolder, bSwapped)
+                       .Save((sFolder + "WalkerMover" + szExtension).c_str());
+        }
+        bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
+        // The player body's kind of material, with the walker's own colour as its diffuse texture.
+        bOk &= WriteText(sFolder + "Walker.mat", "<material type=\"default\">\n"
+                                                 "  <texture semantic=\"DIFFUSEMAP\"><file>walker_diffuse.tga</file></texture>\n"
+                                                 "</material>\n");
+        bOk &= WriteTga(sFolder + "walker_diffuse.tga", kWalkerColours);
+        bOk &= WriteDds(sFolder + "walker_diffuse.dds", kWalkerColours);
     }
     else if (sKind == "barricade")
     {

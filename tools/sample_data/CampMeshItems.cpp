@@ -9,6 +9,7 @@
 #include <tinyxml2.h>
 
 #include "game/data/database/EncipheredFiles.h"
+#include "tools/sample_data/WalkerSamples.h"
 
 namespace SampleData
 {
@@ -40,6 +41,7 @@ bool WriteGroup(const std::filesystem::path& root, const char* pPath, const char
 void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroupPlacement>* pPlacements, bool* pOk)
 {
     bool bOk = WriteGroup(root, kCampSurfaceGroup, "surface", {{"id", kCampSurfaceId}}, {{"file", kCampSurfaceMesh}});
+    bOk = WriteGroup(root, kCampNpcSurfaceGroup, "surface", {{"id", kCampNpcSurfaceId}}, {{"file", kCampSurfaceMesh}}) && bOk;
     bOk = WriteGroup(root, kCampAnimatedGroup, "mesh", {}, {{"file", kCampAnimatedMesh}, {"animCount", "1"}}) && bOk;
     const std::string sLod = (root / kCampAnimatedMesh).string();
     if (!WriteLodFile(sLod.c_str(), {}))
@@ -49,7 +51,9 @@ void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroup
     }
     if (!bOk && pOk)
         *pOk = false;
-    for (const auto& [pGroup, x, z] : {std::tuple{kCampSurfaceGroup, 0.0f, -400.0f}, {kCampAnimatedGroup, 300.0f, -200.0f}})
+    for (const auto& [pGroup, x, z] : {std::tuple{kCampSurfaceGroup, 0.0f, -400.0f},
+                                          {kCampNpcSurfaceGroup, kCampNpcSurfacePosition[0], kCampNpcSurfacePosition[2]},
+                                          {kCampAnimatedGroup, 300.0f, -200.0f}})
     {
         SLodGroupPlacement& placement = pPlacements->emplace_back();
         placement.sGroupFile = pGroup;

@@ -1,6 +1,7 @@
 #pragma once
-// The camp's mesh items on its flat block: a gameplay surface outlining a resource spawn area and an
-// animated mesh (the character's body looping its first animation, with an empty LOD file of its own).
+// The camp's mesh items on its flat block: a gameplay surface outlining a resource spawn area, one where the
+// camp's NPCs spawn, and an animated mesh (the character's body looping its first animation, with an empty LOD file of its own).
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -11,6 +12,11 @@ namespace SampleData
 inline constexpr const char* kCampSurfaceGroup = "ObjetCommun/Blocks/Ground/CampSurface.xml";
 inline constexpr const char* kCampSurfaceId = "SPAWN_CAMP_RESOURCES";
 inline constexpr const char* kCampSurfaceMesh = "ObjetCommun/Objects/Props/Cube/Cube.cmh";
+// The NPCs' spawn surface (the walkers of the camp's raid entry stand on it), before the player's spawn on
+// each flat block; the walkers' heat map (kCampNpcHeatMap) puts the first cell first.
+inline constexpr const char* kCampNpcSurfaceGroup = "ObjetCommun/Blocks/Ground/CampNpcSurface.xml";
+inline constexpr float kCampNpcSurfacePosition[3] = {-150.0f, 0.0f, -250.0f};
+inline constexpr int32_t kCampNpcHeatMap = 1;
 inline constexpr const char* kCampAnimatedGroup = "ObjetCommun/Blocks/Ground/CampAnimated.xml";
 inline constexpr const char* kCampAnimatedMesh = "ObjetCommun/Characters/MaleWhite/Character.cmh";
 

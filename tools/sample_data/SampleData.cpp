@@ -2,6 +2,7 @@
 #include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/CampEditorLists.h"
 #include "tools/sample_data/SampleWeapons.h"
+#include "tools/sample_data/WalkerSamples.h"
 #include "tools/sample_data/CharacterSamples.h"
 
 #include "engine/foundation/text/BoundedString.h"
@@ -42,7 +43,7 @@
 #include "engine/scene/world/WorldFile.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/GameDataWriter.h"
-#include "game/npc/NpcDescriptionWriter.h"
+#include "game/npc/description/NpcDescriptionWriter.h"
 #include "game/data/config/TuningFile.h"
 #include "game/data/database/XmlDataSets.h"
 #include "game/levels/level/RaidInfo.h"
@@ -126,6 +127,15 @@ SRaidContentData CampRaidContent()
     chest.bLocked = true;
     chest.fPickLockMultiplier = 1.5f;
     content.spawns.push_back(chest);
+    // Both walkers on the NPC surface in front of the player's spawn (every flat block has one; the walkers'
+    // heat map makes the first cell's the hottest): the first on it, the second on the first ring around it.
+    SRaidSpawnData walkers;
+    walkers.nKind = e_RaidEntryNpcs;
+    walkers.nTotal = 2;
+    walkers.sNpcType = "NPC_WALKER";
+    walkers.types = {{kCampNpcSurfaceId, 100}};
+    walkers.nHeatMap = kCampNpcHeatMap;
+    content.spawns.push_back(walkers);
     return content;
 }
 
@@ -299,9 +309,10 @@ bool WriteGameDataSamples(const fs::path& root)
     // hit reaction, deaths, life, armour, obstacles, presentation and sounds.
     using A = std::vector<std::pair<std::string, std::string>>;
     walker.components = {
-        {"Mesh_Simple", A{{"file", "ObjetCommun/Objects/Props/Crate/crate.p3m"}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
+        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
+                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
         {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
-        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "900"}, {"radius360", "250"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
+        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "900"}, {"radius360", "400"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
         {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
                               {"Run", A{{"animRun", "2"}, {"speedRun", "300"}, {"turnSpeedRun", "5"}}, {}}}},
         {"Behavior_Attack_Melee", A{{"distAttack", "120"}, {"anim", "3"}, {"animMover", "3"}, {"damage", "10"}}, {}},
@@ -312,8 +323,8 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Component_Life", A{{"startLife", "100"}}, {}},
         {"Component_HealthBar", {}, {}},
         {"Behavior_DoActivity", A{{"activityName", "ACTIVITY_WANDER"}}, {{"singleAnim", A{{"anim", "0"}, {"speed", "1"}}, {}}}},
-        {"Behavior_Obstacle", A{{"animStartLoopWall", "6"}, {"animStartLoopBarriere", "6"}, {"minTime", "1"}, {"maxTime", "3"}}, {}},
-        {"Behavior_Falling", A{{"animFall", "7"}, {"animFallBarriere", "7"}, {"animReceptionSoft", "8"}, {"animReceptionHard", "8"}}, {}},
+        {"Behavior_Obstacle", A{{"animStartLoopWall", "0"}, {"animStartLoopBarriere", "0"}, {"minTime", "1"}, {"maxTime", "3"}}, {}},
+        {"Behavior_Falling", A{{"animFall", "0"}, {"animFallBarriere", "0"}, {"animReceptionSoft", "0"}, {"animReceptionHard", "0"}}, {}},
         {"Component_XP", A{{"value", "20"}}, {}},
         {"Behavior_Alert", A{{"animFront", "0"}, {"animLeft", "0"}, {"animRight", "0"}, {"animBack", "0"}, {"animFrontMover", "0"},
                              {"animLeftMover", "0"}, {"animRightMover", "0"}, {"animBackMover", "0"}}, {}},
@@ -946,7 +957,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
     // crate's material).
     for (const auto& [szFolder, szKind] : {std::pair{kCrateFolder, "crate"}, std::pair{kCubeFolder, "cube"},
                                            std::pair{kCollisionBoxFolder, "collision"},
-                                           std::pair{kCharacterFolder, "character"}, std::pair{kBatFolder, "bat"},
+                                           std::pair{kCharacterFolder, "character"}, std::pair{kWalkerFolder, "walker"},
+                                           std::pair{kBatFolder, "bat"},
                                            std::pair{kBarricadeFolder, "barricade"},
                                            std::pair{kQuestionFolder, "question"},
                                            std::pair{kWellFolder, "well"}})
@@ -972,6 +984,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
     // Its heat maps: 4 everywhere but the water map, which marks the low block (row 1, column 1).
     CHeatMaps campHeat(campLevel.nGridSide);
     campHeat.SetValue(CHeatMaps::kWaterMap, 1, 1, 7);
+    // The walkers' heat map puts the first cell first: both walkers spawn there, before the player.
+    campHeat.SetValue(kCampNpcHeatMap, 0, 0, 7);
     const std::string sCampLevelXml = WriteLevelXml(campLevel, &campHeat);
     if (!WriteCipheredFile(sCampLevel.c_str(), sCampLevelXml.data(), sCampLevelXml.size()))
         bOk = Fail("level file", sCampLevel);
@@ -994,6 +1008,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::string sCharacterAnimation = (root / kCharacterAnimation).string();
     if (!WriteAnimStoreFile(sCharacterAnimation.c_str(), CharacterAnimations()))
         bOk = Fail("character animation", sCharacterAnimation);
+    if (!WriteWalkerAnimations(root))
+        bOk = false;
     const std::string sAnimation = (root / kCrateAnimation).string();
     if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))
         bOk = Fail("animation", sAnimation);

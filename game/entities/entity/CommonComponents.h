@@ -1,17 +1,13 @@
 #pragma once
 // Components that players and NPCs share: the inventory (game/entities/items/InventoryComponent.h), the
-// network position and the network statistics; and the network transform of free-moving objects. The
-// last three carry their kinds until their subsystems bring their behaviour. Main thread only.
+// network position (game/entities/entity/NetworkPosComponent.h) and the network statistics; and the
+// network transform of free-moving objects. The last two carry their kinds until their subsystems bring
+// their behaviour. Main thread only.
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/NetworkPosComponent.h"
 #include "game/entities/items/InventoryComponent.h"
-
-class CGameComponent_NetworkPos : public CGameComponent
-{
-public:
-    CGameComponent_NetworkPos() : CGameComponent(e_ComponentKind_NetworkPos, nullptr, nullptr) {}
-};
 
 // The full transform (rotation and position) of a free-moving object and its motion, replicated.
 class CGameComponent_NetworkMat : public CGameComponent

@@ -5,6 +5,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/entities/entity/NetworkPosComponent.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/DebugDraw.h"
 #include "game/levels/level/HeatMaps.h"
@@ -78,7 +79,10 @@ CGameLevel::~CGameLevel()
     if (GetSpawnRegistry() == this)
         SetSpawnRegistry(nullptr);
     if (g_pGameLevel == this)
+    {
         g_pGameLevel = nullptr;
+        CGameComponent_NetworkPos::ResetSectorOrigin();
+    }
     m_GameMap.Release();
 }
 
@@ -140,6 +144,9 @@ bool CGameLevel::InitGrid(int32_t nSide)
     }
     m_nSide = nSide;
     m_apBlocks.assign(static_cast<size_t>(nSide) * static_cast<size_t>(nSide), nullptr);
+    // Character positions travel as sectors of this grid.
+    if (g_pGameLevel == this)
+        CGameComponent_NetworkPos::SetSectorOrigin(GetOrigin());
     return true;
 }
 

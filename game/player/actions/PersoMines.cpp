@@ -6,7 +6,7 @@
 #include "game/data/config/GameConfig.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/PackList.h"
-#include "game/npc/MoverAnim.h"
+#include "game/npc/movement/MoverAnim.h"
 #include "game/player/weapons/AimCodesProjectile.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/presentation/PersoAnimKeys.h"

@@ -23,7 +23,7 @@
 #include "game/fx/WaterLevels.h"
 #include "game/levels/level/CustomKeyData.h"
 #include "game/levels/level/GameSounds.h"
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 #include "game/player/weapons/AimCodesProjectile.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PadGoals.h"

@@ -9,7 +9,7 @@
 #include "game/entities/network/PackList.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/GameLevel.h"
-#include "game/npc/SpawnPosition.h"
+#include "game/npc/character/SpawnPosition.h"
 #include "game/player/actions/PersoActionRecords.h"
 #include "game/player/character/PersoLocators.h"
 #include "game/player/character/PersoShell.h"

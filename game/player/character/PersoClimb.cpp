@@ -8,7 +8,7 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/config/TuningFile.h"
-#include "game/npc/MoverAnim.h"
+#include "game/npc/movement/MoverAnim.h"
 #include "game/player/character/PadGoals.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "game/data/config/TuningFile.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/instances/GameObject.h"
-#include "game/npc/MoverAnim.h"
+#include "game/npc/movement/MoverAnim.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"

@@ -10,7 +10,7 @@
 #include "game/data/config/TuningFile.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/fx/LevelStartState.h"
-#include "game/npc/MoverAnim.h"
+#include "game/npc/movement/MoverAnim.h"
 #include "game/player/weapons/AimCodes.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PadGoals.h"

@@ -13,7 +13,7 @@
 #include "game/data/characters/PersoApparence.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
-#include "game/npc/MoverAnim.h"
+#include "game/npc/movement/MoverAnim.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/presentation/PersoAttachments.h"
 #include "game/player/weapons/PersoEquipment.h"

@@ -5,7 +5,7 @@
 
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/GameEntityManager.h"
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 
 #include <algorithm>
 #include <cmath>

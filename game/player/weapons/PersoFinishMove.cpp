@@ -15,7 +15,7 @@
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/network/PackList.h"
-#include "game/npc/MoverAnim.h"
+#include "game/npc/movement/MoverAnim.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "engine/scene/instance/MorvaInstance.h"
 

@@ -20,7 +20,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/DebugDraw.h"
 #include "game/levels/instances/GameObject.h"
-#include "game/npc/MoverAnim.h"
+#include "game/npc/movement/MoverAnim.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/presentation/PersoAnimKeys.h"

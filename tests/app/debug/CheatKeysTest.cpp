@@ -22,8 +22,8 @@
 #include "game/entities/session/GameSession.h"
 #include "game/fx/FxManager.h"
 #include "game/player/character/Personnage.h"
-#include "game/npc/NpcDescribedComponents.h"
-#include "game/npc/NpcEntityList.h"
+#include "game/npc/description/NpcDescribedComponents.h"
+#include "game/npc/character/NpcEntityList.h"
 
 #include <gtest/gtest.h>
 

@@ -34,15 +34,22 @@
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/player/character/PersoJaugesComponent.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/meshes/NpcMeshes.h"
 #include "tools/sample_data/CampWell.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace apptest;
 
@@ -398,3 +405,71 @@ TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
     EXPECT_EQ(GetMobileInstanceCount(), 0);
 }
 } // namespace
+
+// The camp's raid places its two walkers on the NPC surface before the player: standing on the floor, their
+// bodies drawn, idle. Told to walk to a point behind a crate (message 3), a walker follows the camp's
+// navigation mesh around the crate and arrives, never entering the crate.
+TEST_F(SampleDataRun, TheCampsWalkersStandOnItsFloorAndOneWalksAroundACrate)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    std::unique_ptr<CMainGame>& pGame = camp.pGame;
+    for (int i = 0; i < 180; ++i)
+        pGame->Frame();
+    std::vector<CGameEntity_Character*> walkers;
+    for (int32_t i = 0; i < CGameEntity::GetRegistryCount() || i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
+            walkers.push_back(p);
+    ASSERT_EQ(walkers.size(), 2u) << "both walkers of the camp's raid";
+    ASSERT_NE(g_pKelvarWorld, nullptr);
+    for (CGameEntity_Character* pWalker : walkers)
+    {
+        float p[3];
+        pWalker->GetGameplayPosition(p);
+        EXPECT_TRUE(pWalker->IsSimulatedHere());
+        g_pKelvarWorld->DropToFloor(SVec3(p[0], p[1] + 50.0f, p[2]));
+        ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "a floor under the walker";
+        EXPECT_NEAR(p[1], WorldQueryResult.m_fGroundHeight, 1.0f);
+        // Shown: its body placed where it stands, drawn in the last frame, its idle looping.
+        ASSERT_NE(pWalker->GetMesh(), nullptr);
+        CMorvaInstance* pBody = pWalker->GetMesh()->GetInstance();
+        ASSERT_NE(pBody, nullptr) << "the walker's body loaded";
+        EXPECT_NEAR(pBody->m_vPosition.x, p[0], 5.0f);
+        EXPECT_NEAR(pBody->m_vPosition.z, p[2], 5.0f);
+        EXPECT_EQ(pBody->GetAnimPlayer()->GetCurrentAnim(0), 0) << "the idle";
+        const int32_t nDrawn = pBody->m_nDrawFrame;
+        pGame->Frame();
+        EXPECT_GT(pBody->m_nDrawFrame, nDrawn) << "submitted every frame";
+    }
+    // The first walker is told to walk to a point behind the flat block's crate at (-800, -1450) (70 units
+    // each side of its centre): the straight line crosses the crate.
+    CGameEntity_Character* pWalker = walkers[0];
+    float aStart[3];
+    pWalker->GetGameplayPosition(aStart);
+    const float aGoal[3] = {aStart[0] + 550.0f, 0.0f, aStart[2] - 350.0f};
+    const float aCrate[3] = {-800.0f, 0.0f, -1450.0f};
+    constexpr float kCrateHalf = 70.0f;
+    uint8_t aOrder[13];
+    std::memcpy(aOrder, aGoal, 12);
+    aOrder[12] = 0;
+    pWalker->SendGameplayMessage(3, aOrder, 13);
+    float fClosest = 1e9f;
+    int32_t nInside = 0, nFrames = 0;
+    for (; nFrames < 1500 && fClosest > 25.0f; ++nFrames)
+    {
+        pGame->Frame();
+        float p[3];
+        pWalker->GetGameplayPosition(p);
+        nInside += std::fabs(p[0] - aCrate[0]) < kCrateHalf && std::fabs(p[2] - aCrate[2]) < kCrateHalf ? 1 : 0;
+        fClosest = std::min(fClosest, std::hypot(p[0] - aGoal[0], p[2] - aGoal[2]));
+    }
+    EXPECT_LT(fClosest, 25.0f) << "arrived within " << nFrames << " frames";
+    EXPECT_EQ(nInside, 0) << "never inside the crate";
+    EXPECT_GT(nFrames, 60 * 6) << "a walk of 650 units and more at 90 units a second";
+    pWalker->SendGameplayMessage(4, nullptr, 0);
+    // Both see the player standing within their full-circle radius and take it as their target, once.
+    const std::string log = ReadFileText("Log.txt");
+    const std::string sTargets = "(NPC_WALKER) targets " + std::to_string(CGameSession::Get()->GetPlayer(0)->GetNetworkId());
+    EXPECT_EQ(CountOccurrences(log, sTargets), 2u) << log;
+}

@@ -9,12 +9,12 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/quests/QuestRecords.h"
 #include "game/data/database/StringId.h"
-#include "game/npc/NpcDescriptionTable.h"
-#include "game/npc/NpcDescriptionWriter.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionWriter.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "tests/game/entities/BuildingPartFixture.h"
 #include "tests/game/entities/EntityFixture.h"
-#include "game/npc/SpawnPosition.h"
+#include "game/npc/character/SpawnPosition.h"
 
 #include <gtest/gtest.h>
 

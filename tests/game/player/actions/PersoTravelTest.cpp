@@ -8,7 +8,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/items/LevelItems.h"
-#include "game/npc/SpawnPosition.h"
+#include "game/npc/character/SpawnPosition.h"
 #include "game/player/actions/PersoTeleportBase.h"
 #include "game/player/character/Personnage.h"
 #include "engine/foundation/io/LittleEndianReader.h"

@@ -1,7 +1,7 @@
 // Hits taken by the player: the reaction by stopping power, friendly fire scaled by the camp setting,
 // puddles, explosive bullets, a lethal hit, and records that carry a value that is not a number.
 #include "../PlayerEntityFixture.h"
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/config/TuningFile.h"
 #include "net/NetworkCampParams.h"

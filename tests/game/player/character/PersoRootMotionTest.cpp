@@ -27,7 +27,7 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
-#include "game/npc/MoverAnim.h"
+#include "game/npc/movement/MoverAnim.h"
 #include "game/player/weapons/AttackButtonHistory.h"
 #include "game/player/presentation/HitFlash.h"
 #include "game/player/presentation/MorvaPerso.h"

@@ -24,7 +24,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
-#include "game/npc/MoverAnim.h"
+#include "game/npc/movement/MoverAnim.h"
 #include "game/player/weapons/AimCodes.h"
 #include "game/player/weapons/AimCodesProjectile.h"
 #include "game/player/presentation/PersoAttachments.h"

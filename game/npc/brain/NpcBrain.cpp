@@ -1,0 +1,409 @@
+#include "game/npc/brain/NpcBrain.h"
+
+#include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/LittleEndianReader.h"
+#include "engine/foundation/math/Random.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/entity/LifeComponent.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/entities/session/SessionPlayers.h"
+#include "game/npc/perception/NpcAggroInterface.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int32_t kBrainBlockBytes = 4;
+constexpr int32_t kMsgPosition = 10;
+constexpr int32_t kIdleKind = 1;
+constexpr int32_t kAttackKind = 3;
+constexpr int32_t kHitReactionKind = 4;
+constexpr int32_t kDeathKind = 5;
+
+// The block: bytes 0-1 the signed 16-bit index (little-endian), byte 2 the counter, byte 3 reserved.
+int16_t BrainBlockIndex(const uint8_t* p)
+{
+    return static_cast<int16_t>(LittleEndian::LoadU16(p));
+}
+void SetBrainBlock(uint8_t* p, int32_t nIndex, uint8_t nCounter)
+{
+    const uint16_t n = static_cast<uint16_t>(static_cast<int16_t>(nIndex));
+    p[0] = uint8_t(n);
+    p[1] = uint8_t(n >> 8);
+    p[2] = nCounter;
+}
+
+// The entity's position: the gameplay answer on the simulating peer, else the entity's own.
+void BrainEntityPosition(CGameEntity& entity, float* pOut3)
+{
+    SEntityPosition position;
+    entity.GetPosition(&position);
+    pOut3[0] = position.x;
+    pOut3[1] = position.y;
+    pOut3[2] = position.z;
+    if (entity.IsSimulatedHere())
+        entity.SendGameplayMessage(kMsgPosition, pOut3, 12);
+}
+
+CGameComponent_AggroInterface* FirstAggro(const CGameEntity& entity)
+{
+    const int32_t nIndex = entity.FindComponentIndex(kComponentKindAggro);
+    return dynamic_cast<CGameComponent_AggroInterface*>(entity.GetComponent(nIndex));
+}
+
+float BrainLifeOf(CGameEntity& entity)
+{
+    struct
+    {
+        float fLife;
+        uint8_t nFlag;
+    } life = {1.0f, 0};
+    entity.SendGameplayMessage(e_MsgLifeGet, &life, 8);
+    return life.fLife;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool SFinishMoveWarning::Read(const void* pData, int32_t nLength)
+{
+    if (!pData || nLength != kWireBytes)
+        return false;
+    LittleEndian::CReader reader(pData, size_t(nLength));
+    float fReadWait = 0.0f;
+    uint16_t nId = 0;
+    if (!reader.ReadF32(fReadWait) || !reader.ReadU16(nId) || !std::isfinite(fReadWait))
+        return false;
+    fWait = fReadWait;
+    nPlayerId = static_cast<int16_t>(nId);
+    return true;
+}
+
+void SFinishMoveWarning::Write(uint8_t* pOut6) const
+{
+    uint32_t nBits;
+    std::memcpy(&nBits, &fWait, 4);
+    for (int i = 0; i < 4; ++i)
+        pOut6[i] = uint8_t(nBits >> (8 * i));
+    const uint16_t nId = static_cast<uint16_t>(nPlayerId);
+    pOut6[4] = uint8_t(nId);
+    pOut6[5] = uint8_t(nId >> 8);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+class CGameComponent_IA_Manager::CGameplayClass : public CGC_GameplayInterface
+{
+public:
+    CGameplayClass()
+    {
+        SetBrainBlock(m_aBlock, -1, 255);
+        SetNetworkData(m_aBlock, kBrainBlockBytes);
+    }
+    int32_t GetIndex() const { return BrainBlockIndex(m_aBlock); }
+    uint8_t GetCounter() const { return m_aBlock[2]; }
+
+    void Reset() override
+    {
+        CGameEntity* pEntity = GetEntity();
+        SetBrainBlock(m_aBlock, -1, 0);
+        m_fDespawnTimer = kDespawnInterval;
+        if (!pEntity)
+            return;
+        int32_t nIdle = 0;
+        for (int32_t i = 0; i < pEntity->GetComponentCount(); ++i)
+            nIdle += pEntity->GetComponent(i)->GetKind() == kIdleKind ? 1 : 0;
+        if (nIdle > 0)
+        {
+            int32_t r = RandomInt(nIdle);
+            for (int32_t i = 0; i < pEntity->GetComponentCount(); ++i)
+                if (pEntity->GetComponent(i)->GetKind() == kIdleKind && r-- == 0)
+                {
+                    Switch(i, false);
+                    break;
+                }
+        }
+        m_fDespawnTimer = kDespawnInterval;
+    }
+
+    void Switch(int32_t nIndex, bool bLifeCheck)
+    {
+        CGameEntity* pEntity = GetEntity();
+        if (!pEntity)
+            return;
+        const CGameComponent* pTarget = nIndex >= 0 ? pEntity->GetComponent(nIndex) : nullptr;
+        if (nIndex >= 0 && (!pTarget || !IsBehaviourKind(pTarget->GetKind()) || nIndex > INT16_MAX))
+        {
+            LogPrintf("NPC brain of entity %d: switch to component %d refused, no behaviour there (%d components)\n",
+                      pEntity->GetNetworkId(), nIndex, pEntity->GetComponentCount());
+            return;
+        }
+        if (bLifeCheck && nIndex >= 0 && pTarget->GetKind() != kDeathKind && !(BrainLifeOf(*pEntity) > 0.0f))
+            return;
+        const int32_t nOld = GetIndex();
+        if (nIndex == nOld)
+            return;
+        if (const CGameComponent* pOld = pEntity->GetComponent(nOld); pOld && pOld->GetGameplay())
+            pOld->GetGameplay()->Leave();
+        SetBrainBlock(m_aBlock, nIndex, uint8_t(GetCounter() + 1));
+        if (pTarget && pTarget->GetGameplay())
+            pTarget->GetGameplay()->Enter();
+    }
+
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        switch (nId)
+        {
+        case e_MsgBrainSwitch:
+            if (pPayload && nLength >= 4)
+            {
+                int32_t nIndex;
+                std::memcpy(&nIndex, pPayload, 4);
+                Switch(nIndex, true);
+            }
+            break;
+        case e_MsgBrainActive:
+            if (pPayload && nLength >= 4)
+            {
+                const int32_t nIndex = GetIndex();
+                std::memcpy(pPayload, &nIndex, 4);
+            }
+            break;
+        case e_ComponentMessage_GameplayUpdated:
+            if (CGameEntity* pEntity = GetEntity())
+                if (const CGameComponent* p = pEntity->GetComponent(GetIndex()); p && p->GetGameplay())
+                    p->GetGameplay()->Update();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
+    {
+        if (nEventId != kNpcEventFinishMoveWarning)
+            return;
+        SFinishMoveWarning warning;
+        if (!warning.Read(pData, nLength))
+        {
+            LogPrintf("Network Event Unpack: error reading data.\n");
+            return;
+        }
+        OnFinishMoveWarning(warning);
+    }
+
+    void OnFinishMoveWarning(const SFinishMoveWarning& warning)
+    {
+        CGameEntity* pEntity = GetEntity();
+        if (!pEntity || !pEntity->IsSimulatedHere())
+            return;
+        const CGameComponent_AggroInterface* pAggro = FirstAggro(*pEntity);
+        const int32_t nPlayer = warning.nPlayerId;
+        if (!pAggro || pAggro->GetTargetId() != nPlayer)
+            return;
+        const CGameComponent* pActive = pEntity->GetComponent(GetIndex());
+        if (!pActive)
+            return;
+        float fWait = warning.fWait;
+        if (pActive->GetKind() == kHitReactionKind)
+        {
+            pEntity->SendGameplayMessage(e_MsgBrainIdleWait, &fWait, 4);
+            return;
+        }
+        if (pActive->GetKind() != kAttackKind)
+            return;
+        CGameEntityManager* pManager = CGameEntityManager::Get();
+        CGameEntity* pPlayer = pManager ? pManager->FindByNetworkId(nPlayer) : nullptr;
+        if (!pPlayer)
+            return;
+        SEntityPosition player;
+        pPlayer->GetPosition(&player);
+        float aOwn[3];
+        BrainEntityPosition(*pEntity, aOwn);
+        const float dx = aOwn[0] - player.x, dy = aOwn[1] - player.y, dz = aOwn[2] - player.z;
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        pEntity->SendGameplayMessage(e_MsgBrainIdleWait, &fWait, 4);
+        if (d2 < kWarningPushDistance * kWarningPushDistance)
+        {
+            HitInfo hit;
+            hit.m_fDamage = 0.0f;
+            hit.m_nAttackerId = nPlayer;
+            hit.m_nHitKind = kWarningHitKind;
+            hit.m_fStoppingPower = kWarningStoppingPower;
+            hit.m_fPenetration = kWarningPenetration;
+            hit.m_vImpulse[0] = dx;
+            hit.m_vImpulse[1] = dy;
+            hit.m_vImpulse[2] = dz;
+            pEntity->SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
+        }
+        else if (d2 < kWarningIdleDistance * kWarningIdleDistance)
+        {
+            const int32_t nIdle = pEntity->FindComponentIndex(kIdleKind);
+            if (nIdle >= 0)
+                Switch(nIdle, true);
+        }
+        else
+        {
+            uint8_t aOrder[5];
+            std::memcpy(aOrder, &nPlayer, 4);
+            aOrder[4] = 0;
+            pEntity->SendGameplayMessage(e_MsgBrainMoveToEntity, aOrder, 5);
+        }
+    }
+
+    void CheckDespawn()
+    {
+        CGameEntity* pEntity = GetEntity();
+        if (!pEntity)
+            return;
+        m_fDespawnTimer -= GetGameFrameTime();
+        if (m_fDespawnTimer > 0.0f)
+            return;
+        m_fDespawnTimer = kDespawnInterval;
+        int32_t nGroup = -1;
+        pEntity->SendGameplayMessage(e_MsgBrainGroupId, &nGroup, 4);
+        if (nGroup >= 0)
+            return;
+        bool bMayGo = false;
+        if (!(BrainLifeOf(*pEntity) > 0.0f))
+        {
+            float aOwn[3];
+            BrainEntityPosition(*pEntity, aOwn);
+            bMayGo = true;
+            if (const ISessionPlayers* pPlayers = GetSessionPlayers())
+                for (int32_t i = 0; i < pPlayers->GetPlayerCount() && bMayGo; ++i)
+                    if (CGameEntity* pPlayer = pPlayers->GetPlayer(i))
+                    {
+                        SEntityPosition p;
+                        pPlayer->GetPosition(&p);
+                        const float dx = p.x - aOwn[0], dy = p.y - aOwn[1], dz = p.z - aOwn[2];
+                        bMayGo = !(dx * dx + dy * dy + dz * dz < kDespawnPlayerRadius * kDespawnPlayerRadius);
+                    }
+        }
+        else if (const CGameComponent_AggroInterface* pAggro = FirstAggro(*pEntity))
+            bMayGo = pAggro->GetTargetId() < 0 && GetEngineClockTime() - pEntity->GetResetTime() > kDespawnIdleTime;
+        if (nGroup != kGroupNeverDespawn && bMayGo)
+            if (CGameEntityManager* pManager = CGameEntityManager::Get())
+                pManager->RequestRecycle(pEntity->GetNetworkId());
+    }
+
+private:
+    uint8_t m_aBlock[kBrainBlockBytes] = {};
+    float m_fDespawnTimer = kDespawnInterval;
+};
+
+class CGameComponent_IA_Manager::CDrawClass : public CGC_DrawInterface
+{
+public:
+    CDrawClass()
+    {
+        SetBrainBlock(m_aBlock, -1, 255);
+        SetNetworkData(m_aBlock, kBrainBlockBytes);
+    }
+    int32_t GetApplied() const { return m_nApplied; }
+
+    void Reset() override
+    {
+        SetBrainBlock(m_aBlock, -1, 255);
+        m_nApplied = -1;
+        m_nAppliedCounter = 255;
+        m_nIncoming = -1;
+    }
+
+    int32_t ReceiveTimedState(const void* pSrc, float) override
+    {
+        m_nIncoming = BrainBlockIndex(static_cast<const uint8_t*>(pSrc));
+        return kBrainBlockBytes;
+    }
+
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId == e_MsgBrainActive && pPayload && nLength >= 4)
+        {
+            const int32_t nIndex = BrainBlockIndex(m_aBlock);
+            std::memcpy(pPayload, &nIndex, 4);
+        }
+        else if (nId == e_ComponentMessage_DrawUpdated)
+            Follow();
+    }
+
+private:
+    void Follow()
+    {
+        CGameEntity* pEntity = GetEntity();
+        if (!pEntity)
+            return;
+        const int32_t nIndex = BrainBlockIndex(m_aBlock);
+        const uint8_t nCounter = m_aBlock[2];
+        if (m_nApplied != nIndex || m_nAppliedCounter != nCounter)
+        {
+            if (const CGameComponent* pOld = pEntity->GetComponent(m_nApplied); pOld && pOld->GetDraw())
+                pOld->GetDraw()->Leave();
+            m_nApplied = nIndex;
+            m_nAppliedCounter = nCounter;
+            const CGameComponent* pNew = pEntity->GetComponent(m_nApplied);
+            if (pNew && !IsBehaviourKind(pNew->GetKind()))
+            {
+                // A forged or stale index: nothing is entered.
+                LogPrintf("NPC brain of entity %d: replicated behaviour %d is no behaviour\n", pEntity->GetNetworkId(),
+                          m_nApplied);
+                m_nApplied = -1;
+            }
+            else if (pNew && pNew->GetDraw())
+                pNew->GetDraw()->Enter();
+        }
+        if (const CGameComponent* p = pEntity->GetComponent(m_nApplied); p && p->GetDraw())
+            p->GetDraw()->Update();
+    }
+
+    uint8_t m_aBlock[kBrainBlockBytes] = {};
+    int32_t m_nApplied = -1;
+    uint8_t m_nAppliedCounter = 255;
+    int32_t m_nIncoming = -1;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+
+CGameComponent_IA_Manager::CGameComponent_IA_Manager()
+    : CGameComponent(e_ComponentKind_IAManager, new CGameplayClass, new CDrawClass)
+{
+}
+
+CGameComponent_IA_Manager::CGameplayClass* CGameComponent_IA_Manager::Gameplay() const
+{
+    return static_cast<CGameplayClass*>(m_pGameplay);
+}
+
+CGameComponent_IA_Manager::CDrawClass* CGameComponent_IA_Manager::Draw() const
+{
+    return static_cast<CDrawClass*>(m_pDraw);
+}
+
+int32_t CGameComponent_IA_Manager::GetActiveBehaviour() const
+{
+    return Gameplay()->GetIndex();
+}
+
+uint8_t CGameComponent_IA_Manager::GetSwitchCounter() const
+{
+    return Gameplay()->GetCounter();
+}
+
+int32_t CGameComponent_IA_Manager::GetAppliedBehaviour() const
+{
+    return Draw()->GetApplied();
+}
+
+void CGameComponent_IA_Manager::SwitchBehaviour(int32_t nIndex, bool bLifeCheck)
+{
+    Gameplay()->Switch(nIndex, bLifeCheck);
+}
+
+void CGameComponent_IA_Manager::CheckDespawn()
+{
+    Gameplay()->CheckDespawn();
+}

@@ -1,0 +1,245 @@
+#include "game/npc/description/NpcComponentParams.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "game/data/database/DataMessage.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/npc/description/NpcDescribedComponents.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int32_t kTalkFriendlyTeam = 0; // the survivors' team: its talking NPCs are non-combatants
+} // namespace
+
+SNpcParam& SNpcParams::Slot(const char* pName)
+{
+    for (SNpcParam& value : m_Values)
+        if (value.sName == pName)
+            return value;
+    m_Values.push_back(SNpcParam{pName, SNpcParam::e_Int, 0, 0.0f, {}});
+    return m_Values.back();
+}
+
+const SNpcParam* SNpcParams::Find(const char* pName) const
+{
+    for (const SNpcParam& value : m_Values)
+        if (value.sName == pName)
+            return &value;
+    return nullptr;
+}
+
+void SNpcParams::SetInt(const char* pName, int32_t nValue)
+{
+    SNpcParam& slot = Slot(pName);
+    slot.eType = SNpcParam::e_Int;
+    slot.nValue = nValue;
+}
+
+void SNpcParams::SetFloat(const char* pName, float fValue)
+{
+    SNpcParam& slot = Slot(pName);
+    slot.eType = SNpcParam::e_Float;
+    slot.fValue = fValue;
+}
+
+void SNpcParams::SetText(const char* pName, const char* pText)
+{
+    SNpcParam& slot = Slot(pName);
+    slot.eType = pText ? SNpcParam::e_Text : SNpcParam::e_NoText;
+    slot.sText = pText ? pText : "";
+}
+
+int32_t SNpcParams::Int(const char* pName, int32_t nDefault) const
+{
+    const SNpcParam* p = Find(pName);
+    return p && p->eType == SNpcParam::e_Int ? p->nValue : nDefault;
+}
+
+float SNpcParams::Float(const char* pName, float fDefault) const
+{
+    const SNpcParam* p = Find(pName);
+    return p && p->eType == SNpcParam::e_Float ? p->fValue : fDefault;
+}
+
+const char* SNpcParams::Text(const char* pName) const
+{
+    const SNpcParam* p = Find(pName);
+    return p && p->eType == SNpcParam::e_Text ? p->sText.c_str() : nullptr;
+}
+
+std::vector<SNpcParams>& SNpcParams::List(const char* pName)
+{
+    for (auto& [sName, entries] : m_Lists)
+        if (sName == pName)
+            return entries;
+    m_Lists.emplace_back(pName, std::vector<SNpcParams>{});
+    return m_Lists.back().second;
+}
+
+const std::vector<SNpcParams>& SNpcParams::List(const char* pName) const
+{
+    static const std::vector<SNpcParams> s_None;
+    for (const auto& [sName, entries] : m_Lists)
+        if (sName == pName)
+            return entries;
+    return s_None;
+}
+
+void STalkParams::AddText(int32_t nKind, int32_t nQuestId, const STalkText& text)
+{
+    if (static_cast<int>(texts.size()) >= kMaxTexts)
+        return;
+    STalkGroup* pGroup = nullptr;
+    for (STalkGroup& group : groups)
+        if (group.nKind == nKind && group.nQuestId == nQuestId)
+            pGroup = &group;
+    if (!pGroup)
+    {
+        if (static_cast<int>(groups.size()) >= kMaxGroups)
+            return;
+        groups.push_back(STalkGroup{nKind, nQuestId, {}});
+        pGroup = &groups.back();
+    }
+    pGroup->texts.push_back(static_cast<int32_t>(texts.size()));
+    texts.push_back(text);
+}
+
+bool CNpcAttackChooser::AddAttack(CGameComponent* pAttack, const SNpcParams& entry)
+{
+    if (static_cast<int32_t>(m_Attacks.size()) >= m_nCapacity)
+    {
+        if (m_pFullMessage)
+            DataMessage("%s", m_pFullMessage);
+        return false;
+    }
+    CGameEntity* pEntity = GetEntity();
+    if (!pEntity || !pAttack)
+        return false;
+    for (int32_t i = 0; i < pEntity->GetComponentCount(); ++i)
+        if (pEntity->GetComponent(i) == pAttack)
+        {
+            m_Attacks.push_back(SChoice{i, entry});
+            return true;
+        }
+    return false;
+}
+
+class CGameComponent_Talk::CDraw : public CGC_DrawInterface
+{
+public:
+    explicit CDraw(CGameComponent_Talk& owner) : m_Owner(owner) {}
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId != e_MsgNpcTalk || !pPayload || nLength != static_cast<int32_t>(sizeof(SNpcTalkPayload)))
+            return;
+        SNpcTalkPayload payload;
+        std::memcpy(&payload, pPayload, sizeof(payload));
+        if (payload.nCommand == e_NpcTalkQuestCommand && payload.pTalk)
+            m_Owner.KeepQuestTalk(*payload.pTalk);
+    }
+
+private:
+    CGameComponent_Talk& m_Owner;
+};
+
+CGameComponent_Talk::CGameComponent_Talk(STalkParams params)
+    : CGameComponent(22, nullptr, nullptr), m_Params(std::move(params))
+{
+    m_pDraw = new CDraw(*this);
+}
+
+void CGameComponent_Talk::Reset()
+{
+    CGameComponent::Reset();
+    if (auto* pCharacter = dynamic_cast<CCharacterMessage*>(GetEntity()))
+        if (pCharacter->GetTeam() == kTalkFriendlyTeam)
+            pCharacter->SetNonCombatant(true);
+}
+
+void CGameComponent_Talk::KeepQuestTalk(const STalkRecord& talk)
+{
+    for (STalkRecord& kept : m_QuestTalks)
+        if (kept.nQuestId == talk.nQuestId && kept.nObjectiveId == talk.nObjectiveId)
+        {
+            kept = talk;
+            return;
+        }
+    if (static_cast<int32_t>(m_QuestTalks.size()) >= kMaxQuestTalks)
+    {
+        LogPrintf("NPC talk: more than %d quest talks, the talk of quest 0x%x objective %d is dropped\n", kMaxQuestTalks,
+                  talk.nQuestId, talk.nObjectiveId);
+        return;
+    }
+    m_QuestTalks.push_back(talk);
+}
+
+class CNpcComponent_Music::CDraw : public CGC_DrawInterface
+{
+public:
+    explicit CDraw(int32_t nThreshold) : m_nThreshold(nThreshold) {}
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId == kMessageMusicThreshold && pPayload && nLength == static_cast<int32_t>(sizeof(m_nThreshold)))
+            std::memcpy(pPayload, &m_nThreshold, sizeof(m_nThreshold));
+    }
+
+private:
+    int32_t m_nThreshold;
+};
+
+CNpcComponent_Music::CNpcComponent_Music(SNpcParams params)
+    : CGameComponent(43, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_Music", std::move(params))
+{
+    m_pDraw = new CDraw(GetParams().Int("maxNpcForActionMusic", -1));
+}
+
+int32_t CutBodyPartFromName(const char* pName)
+{
+    static const char* const s_apParts[] = {"torso", "leftArm", "rightArm", "head"};
+    for (int32_t i = 0; i < 4; ++i)
+        if (pName && !std::strcmp(pName, s_apParts[i]))
+            return i;
+    DataMessage("CutBodyPart, unknown part %s", pName ? pName : "");
+    return -1;
+}
+
+class CGameComponent_NpcLoot::CGameplay : public CGC_GameplayInterface
+{
+public:
+    explicit CGameplay(CGameComponent_NpcLoot& owner) : m_Owner(owner) {}
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId == e_MsgSetLootList && pPayload && nLength == 4)
+            std::memcpy(&m_Owner.m_nLootList, pPayload, 4);
+    }
+
+private:
+    CGameComponent_NpcLoot& m_Owner;
+};
+
+CGameComponent_NpcLoot::CGameComponent_NpcLoot() : CGameComponent(e_ComponentKind_Generic, nullptr, nullptr)
+{
+    m_pGameplay = new CGameplay(*this);
+}
+
+class CNpcComponent_AlienTransform::CGameplay : public CGC_GameplayInterface
+{
+public:
+    explicit CGameplay(CNpcComponent_AlienTransform& owner) : m_Owner(owner) {}
+    void HandleMessage(int32_t nId, void*, int32_t, bool*) override
+    {
+        if (nId == e_MsgImmuneAlienTransform)
+            m_Owner.m_bImmune = true;
+    }
+
+private:
+    CNpcComponent_AlienTransform& m_Owner;
+};
+
+CNpcComponent_AlienTransform::CNpcComponent_AlienTransform()
+    : CGameComponent(e_ComponentKind_AlienTransform, nullptr, nullptr)
+{
+    m_pGameplay = new CGameplay(*this);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// CGameComponent_AggroInterface: the base of the NPC perception components (kind 16). Behaviours and the
+// brain find the perception as the entity's first component of kind 16 and ask it for the current target:
+// as the simulating peer's gameplay half holds it, as the replicated block holds it (meaningful on every
+// peer), and where it stands. Main thread only.
+#include <cstdint>
+
+#include "game/entities/entity/GameComponent.h"
+
+constexpr int32_t kComponentKindAggro = 16;
+
+class CGameComponent_AggroInterface : public CGameComponent
+{
+public:
+    // The network id of the current target, -1 when there is none.
+    virtual int32_t GetTargetId() const = 0;
+    virtual int32_t GetReplicatedTargetId() const = 0;
+    // The current target's position; false when there is none.
+    virtual bool GetTargetPosition(float* pOut3) const = 0;
+
+protected:
+    CGameComponent_AggroInterface(CGC_GameplayInterface* pGameplay, CGC_DrawInterface* pDraw)
+        : CGameComponent(kComponentKindAggro, pGameplay, pDraw)
+    {
+    }
+};

@@ -1,0 +1,112 @@
+// The NPC navigation queries on the sample camp's navigation mesh (save.nvm): a path around the crate,
+// refused partial paths, the rings of random points and the buildings they keep away from, and the path
+// follower without a mesh.
+#include "game/npc/navigation/NpcNavPath.h"
+
+#include "engine/foundation/math/Random.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/levels/navigation/NavMeshManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+class NpcNavPathTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+        if (!szData || !*szData)
+            GTEST_SKIP() << "no data folder given";
+        m_Manager.LoadNavMesh((std::string(szData) + "/Raids/Camp/Camp/save.nvm").c_str());
+        ASSERT_TRUE(m_Manager.HasNavigation());
+        ASSERT_NE(m_Manager.GetQuery(), nullptr);
+    }
+    CNavMeshManager m_Manager;
+};
+
+float Distance2D(const float* a, const float* b)
+{
+    return std::hypot(a[0] - b[0], a[2] - b[2]);
+}
+} // namespace
+
+TEST_F(NpcNavPathTest, APathIsFoundAndAnUnusableOneIsRefused)
+{
+    // From the walkers' spot past the flat block's crate at (-800, -1450). The camp's mesh is the blocks'
+    // floors: the crates stand on it (the movement step's sweep takes the walker round them).
+    const float aFrom[3] = {-1150.0f, 0.0f, -1250.0f}, aTo[3] = {-600.0f, 0.0f, -1600.0f};
+    float afCorners[16 * 3];
+    int32_t nCount = 0;
+    float fLength = 0.0f;
+    ASSERT_TRUE(FindNavPathOn(*m_Manager.GetQuery(), aFrom, aTo, &fLength, afCorners, &nCount, 16, nullptr));
+    ASSERT_GE(nCount, 2);
+    EXPECT_NEAR(afCorners[0], aFrom[0], 1.0f);
+    EXPECT_NEAR(afCorners[3 * (nCount - 1) + 2], aTo[2], 1.0f) << "it ends at the destination";
+    EXPECT_GE(fLength, Distance2D(aFrom, aTo) - 1.0f);
+    // A capacity smaller than the path keeps the first points.
+    int32_t nOne = 0;
+    ASSERT_TRUE(FindNavPathOn(*m_Manager.GetQuery(), aFrom, aTo, nullptr, afCorners, &nOne, 1, nullptr));
+    EXPECT_EQ(nOne, 1);
+    // A filter that lets no polygon through finds nothing; without a level's mesh the query is false too,
+    // with the length left at 1e9.
+    dtQueryFilter none;
+    none.setIncludeFlags(0);
+    EXPECT_FALSE(FindNavPathOn(*m_Manager.GetQuery(), aFrom, aTo, nullptr, nullptr, nullptr, 0, &none));
+    fLength = 0.0f;
+    nCount = 5;
+    EXPECT_FALSE(FindNavPath(aFrom, aTo, &fLength, afCorners, &nCount, 16, nullptr));
+    EXPECT_EQ(fLength, 1000000000.0f);
+    EXPECT_EQ(nCount, 0);
+}
+
+TEST_F(NpcNavPathTest, RingsDrawPointsAtTheirDistanceAwayFromBuildings)
+{
+    RandomSeed(77);
+    const float aCentre[3] = {-1900.0f, 0.0f, -1900.0f};
+    struct
+    {
+        int32_t nRing;
+        float fInner, fOuter;
+    } const kRings[] = {{0, 2000.0f, 2800.0f}, {1, 4000.0f, 4800.0f}};
+    for (const auto& ring : kRings)
+    {
+        int32_t nFound = 0;
+        for (int32_t i = 0; i < 40; ++i)
+        {
+            float p[3];
+            if (!PickRandomNavPointOn(*m_Manager.GetQuery(), aCentre, ring.nRing, nullptr, 0, p))
+                continue;
+            ++nFound;
+            // The polygon's portal lies in the ring; its points lie within a polygon's size of it.
+            const float d = Distance2D(p, aCentre);
+            EXPECT_GT(d, ring.fInner - 1000.0f) << ring.nRing;
+            EXPECT_LT(d, ring.fOuter + 1000.0f) << ring.nRing;
+        }
+        EXPECT_GT(nFound, 0) << "ring " << ring.nRing;
+    }
+    // A building near every candidate leaves none.
+    const float aBuildings[3 * 4] = {-1000, 0, -1000, 1000, 0, -1000, -1000, 0, 1000, 1000, 0, 1000};
+    float p[3];
+    EXPECT_FALSE(PickRandomNavPointOn(*m_Manager.GetQuery(), aCentre, 0, aBuildings, 4, p));
+}
+
+TEST(NpcNavPath, WithoutAMeshTheFollowerHeadsStraightForItsDestination)
+{
+    const float fFrame = GetGameFrameTime();
+    SetGameFrameTime(0.1f);
+    CNpcNavPath path;
+    const float aFrom[3] = {0, 0, 0}, aTo[3] = {500, 0, 300};
+    path.Update(aFrom, aTo);
+    EXPECT_EQ(path.GetCornerCount(), 1);
+    float t[3];
+    path.GetCurrentTarget(t);
+    EXPECT_EQ(t[0], 500.0f);
+    EXPECT_EQ(t[2], 300.0f);
+    SetGameFrameTime(fFrame);
+}

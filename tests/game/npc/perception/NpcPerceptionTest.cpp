@@ -1,0 +1,191 @@
+// The cone perception: an enemy in the cone becomes the target once detected, a ninth entity finds no room,
+// what is no longer seen is forgotten, aggro from event 273 and message 30 (a wrong-sized event is
+// dropped), and the replicated block answers the target on every peer (a block counting too many entries
+// is refused).
+#include "game/npc/perception/NpcPerception.h"
+
+#include "game/npc/character/GameEntityCharacter.h"
+#include "tests/game/entities/EntityFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+SNpcParams ConeParams()
+{
+    SNpcParams p;
+    p.SetFloat("angle", 90.0f);
+    p.SetFloat("radius", 900.0f);
+    p.SetFloat("radius360", 100.0f);
+    p.SetFloat("activateTime", 0.5f);
+    p.SetFloat("forgetTime", 1.0f);
+    return p;
+}
+
+class NpcPerceptionTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0);
+        CCharacterMessage::ResetCharacterLists();
+        m_pNpc = Character(1000, 500, {0.0f, 0.0f, 0.0f});
+        m_pNpc->SetTeam(2);
+        m_pCone = new CGameComponent_Aggro_SimpleCone(ConeParams());
+        m_pNpc->AddComponent(m_pCone);
+        m_pCone->Reset();
+        const float facing[3] = {1.0f, 0.0f, 0.0f};
+        m_pNpc->SetDirection(facing);
+    }
+    void TearDown() override
+    {
+        CCharacterMessage::ResetCharacterLists();
+        m_Characters.clear();
+        EntityLayerTest::TearDown();
+    }
+    // An active character of that type and id, standing there, listed in this frame.
+    CGameEntity_Character* Character(int32_t nType, int32_t nId, SVec3 vAt)
+    {
+        m_Characters.push_back(std::make_unique<CGameEntity_Character>());
+        CGameEntity_Character* p = m_Characters.back().get();
+        p->SetEntityType(nType);
+        m_pPool->AddEntity(p);
+        m_pPool->SetLoadTimeIds(0);
+        m_pDispatcher->RegisterOwner(0, nId, nType);
+        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(nType, nId), p);
+        p->SetTeam(nType == 0 ? 0 : 2);
+        float a[3] = {vAt.x, vAt.y, vAt.z};
+        p->SetPosition(a, true);
+        p->EntityUpdate(); // its first frame: alive (nothing answers a life below the default)
+        p->m_vPosition = vAt;
+        return p;
+    }
+    // Lists every character for the next frame and runs the perception's frame.
+    void Frame(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            for (auto& p : m_Characters)
+                p->AddToLivingList();
+            CCharacterMessage::SwapFrameLists();
+            m_pCone->GetGameplay()->Update();
+        }
+    }
+    CGameEntity_Character* m_pNpc = nullptr;
+    CGameComponent_Aggro_SimpleCone* m_pCone = nullptr;
+    std::vector<std::unique_ptr<CGameEntity_Character>> m_Characters;
+};
+} // namespace
+
+TEST_F(NpcPerceptionTest, TheConeTakesItsTargetAndForgetsWhatItNoLongerSees)
+{
+    EXPECT_TRUE(CGameComponent_Aggro_SimpleCone::IsInViewCone(
+        std::array<float, 3>{0, 0, 0}.data(), std::array<float, 3>{1, 0, 0}.data(),
+        std::array<float, 3>{-50, 0, 0}.data(), 100.0f * 100.0f, 900.0f * 900.0f, 0.7071f))
+        << "inside the full circle whatever the direction";
+    CGameEntity_Character* pAhead = Character(0, 600, {400.0f, 0.0f, 50.0f});
+    Character(0, 601, {-400.0f, 0.0f, 0.0f}); // behind: not seen
+    Frame();
+    EXPECT_EQ(m_pCone->GetEntryCount(), 1);
+    EXPECT_EQ(m_pCone->GetTargetId(), 600) << "the first entry is the target at once";
+    // Detection grows to 1 in the activation time.
+    Frame(31);
+    int32_t nId = -1;
+    float fDetection = 0.0f, fAggro = 0.0f;
+    bool bSticky = true;
+    ASSERT_TRUE(m_pCone->GetEntry(0, &nId, &fDetection, &fAggro, &bSticky));
+    EXPECT_FLOAT_EQ(fDetection, 1.0f);
+    EXPECT_FALSE(bSticky);
+    // Out of sight it fades over the forget time and is removed.
+    pAhead->m_vPosition = SVec3(-800.0f, 0.0f, 0.0f);
+    Frame(59);
+    EXPECT_EQ(m_pCone->GetEntryCount(), 1);
+    Frame(2);
+    EXPECT_EQ(m_pCone->GetEntryCount(), 0);
+    EXPECT_EQ(m_pCone->GetTargetId(), -1);
+}
+
+TEST_F(NpcPerceptionTest, EightEntriesAtMostAndAggroFromEventsAndMessages)
+{
+    for (int32_t i = 0; i < 9; ++i)
+        Character(0, 700 + i, {300.0f + 20.0f * float(i), 0.0f, 0.0f});
+    Frame();
+    EXPECT_EQ(m_pCone->GetEntryCount(), 8) << "the ninth finds no room";
+    // Event 273 adds aggro toward an entity already held: detection 1, sticky kept.
+    SAggroEvent event;
+    event.bSticky = 1;
+    event.fAmount = 5.0f;
+    event.nEntityId = 703;
+    uint8_t aWire[SAggroEvent::kWireBytes];
+    event.Write(aWire);
+    m_pNpc->ProcessNetworkEvent(kNpcEventAggro, aWire, 9);
+    int32_t nId = -1;
+    float fDetection = 0.0f, fAggro = 0.0f;
+    bool bSticky = false;
+    ASSERT_TRUE(m_pCone->GetEntry(3, &nId, &fDetection, &fAggro, &bSticky));
+    EXPECT_EQ(nId, 703);
+    EXPECT_FLOAT_EQ(fAggro, 5.01f);
+    EXPECT_TRUE(bSticky);
+    // Ten bytes, nine with an amount that is no number: dropped.
+    uint8_t aLong[10] = {};
+    std::memcpy(aLong, aWire, 9);
+    m_pNpc->ProcessNetworkEvent(kNpcEventAggro, aLong, 10);
+    event.fAmount = std::numeric_limits<float>::infinity();
+    event.Write(aWire);
+    m_pNpc->ProcessNetworkEvent(kNpcEventAggro, aWire, 9);
+    ASSERT_TRUE(m_pCone->GetEntry(3, &nId, &fDetection, &fAggro, &bSticky));
+    EXPECT_FLOAT_EQ(fAggro, 5.01f);
+    // Message 30 {id, amount, sticky}: the same road; its own id is never taken.
+    uint8_t aMessage[12] = {};
+    const int32_t nSelf = 500;
+    const float fAmount = 2.0f;
+    std::memcpy(aMessage, &nSelf, 4);
+    std::memcpy(aMessage + 4, &fAmount, 4);
+    m_pNpc->SendGameplayMessage(e_MsgAggroAdd, aMessage, 12);
+    for (int32_t i = 0; i < m_pCone->GetEntryCount(); ++i)
+    {
+        ASSERT_TRUE(m_pCone->GetEntry(i, &nId, &fDetection, &fAggro, &bSticky));
+        EXPECT_NE(nId, 500);
+    }
+    // Message 31 forgets everything and suspends the perception.
+    float fSeconds = 1.0f;
+    m_pNpc->SendGameplayMessage(e_MsgAggroForget, &fSeconds, 4);
+    EXPECT_EQ(m_pCone->GetEntryCount(), 0);
+    Frame();
+    EXPECT_EQ(m_pCone->GetEntryCount(), 0) << "suspended: sees nothing";
+}
+
+TEST_F(NpcPerceptionTest, TheReplicatedBlockAnswersTheTargetOnEveryPeer)
+{
+    Character(0, 600, {400.0f, 0.0f, 0.0f});
+    Character(0, 601, {450.0f, 0.0f, 30.0f});
+    Frame(40);
+    const int32_t nTarget = m_pCone->GetTargetId();
+    ASSERT_GE(nTarget, 600);
+    // The framework hands the gameplay block to the presentation half of every peer.
+    CGC_GameplayInterface* pGameplay = m_pCone->GetGameplay();
+    CGC_DrawInterface* pDraw = m_pCone->GetDraw();
+    const uint8_t* pBlock = static_cast<const uint8_t*>(pGameplay->GetNetworkData());
+    ASSERT_EQ(pGameplay->GetNetworkDataLength(), 2 + 2 * 9);
+    EXPECT_EQ(pDraw->ReceiveTimedState(pBlock, 0.0f), 20);
+    pDraw->ReadState(pBlock);
+    EXPECT_EQ(m_pCone->GetReplicatedTargetId(), nTarget);
+    // A block counting nine entries, or a negative count, is refused.
+    uint8_t aBad[2 + 9 * 9] = {9, 0};
+    EXPECT_LT(pDraw->ReceiveTimedState(aBad, 0.0f), 0);
+    aBad[0] = 0xFF;
+    EXPECT_LT(pDraw->ReceiveTimedState(aBad, 0.0f), 0);
+    // A hand-over rebuilds the table from the last received block.
+    pGameplay->Reset();
+    EXPECT_EQ(m_pCone->GetEntryCount(), 0);
+    pGameplay->CopyStateFrom(pDraw);
+    EXPECT_EQ(m_pCone->GetEntryCount(), 2);
+    EXPECT_EQ(m_pCone->GetTargetId(), nTarget);
+}

@@ -1,0 +1,94 @@
+#include "tools/sample_data/WalkerSamples.h"
+
+#include "engine/scene/anim/AnimStore.h"
+#include "engine/scene/anim/AnimStoreWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace SampleData
+{
+namespace
+{
+constexpr float kWalkerKeyRate = 10.0f;
+constexpr int32_t kWalkerKeys = 11; // one second
+
+SAnimStoreAnim WalkerTrack(const char* szNode)
+{
+    SAnimStoreAnim anim;
+    anim.m_aNodeNames = {szNode};
+    anim.m_fSampleRate = kWalkerKeyRate;
+    anim.m_fLastInterval = 1.0f / kWalkerKeyRate;
+    anim.m_nKeyCount = kWalkerKeys;
+    anim.m_fLength = float(kWalkerKeys - 1) / kWalkerKeyRate;
+    return anim;
+}
+
+// The body: a sway about the forward axis, wider the faster the gait.
+std::vector<SAnimStoreAnim> WalkerBodyAnimations()
+{
+    std::vector<SAnimStoreAnim> anims;
+    for (int a = 0; a < e_WalkerAnimCount; ++a)
+    {
+        SAnimStoreAnim anim = WalkerTrack("SK_Root");
+        SAnimStoreTrack track;
+        track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
+        const float fSway = 0.03f * float(a + 1);
+        for (int32_t k = 0; k < kWalkerKeys; ++k)
+        {
+            const float fHalf = 0.5f * fSway * std::sin(6.2831853f * float(k) / float(kWalkerKeys - 1));
+            BoneTransform t = kBoneIdentity;
+            t.m_aRotation[2] = std::sin(fHalf);
+            t.m_aRotation[3] = std::cos(fHalf);
+            track.m_aKeys.push_back(t);
+        }
+        anim.m_aTracks.push_back(track);
+        anims.push_back(anim);
+    }
+    return anims;
+}
+
+// The mover: the "SK_Mover" bone moves along the mesh's forward axis (+z) at the animation's speed; its
+// axes stand for the character's right, backward and up.
+std::vector<SAnimStoreAnim> WalkerMoverAnimations()
+{
+    std::vector<SAnimStoreAnim> anims;
+    const float fHalfRoot = 0.70710678f; // rows right (1,0,0), backward (0,0,-1), up (0,1,0)
+    for (int a = 0; a < e_WalkerAnimCount; ++a)
+    {
+        SAnimStoreAnim anim = WalkerTrack("SK_Mover");
+        SAnimStoreTrack track;
+        track.m_nFlags = e_AnimTrackPosition | e_AnimTrackRotation;
+        for (int32_t k = 0; k < kWalkerKeys; ++k)
+        {
+            BoneTransform t = kBoneIdentity;
+            t.m_aRotation[0] = -fHalfRoot;
+            t.m_aRotation[3] = fHalfRoot;
+            t.m_aPosition[2] = kWalkerMoverSpeeds[a] * float(k) / kWalkerKeyRate;
+            track.m_aKeys.push_back(t);
+        }
+        anim.m_aTracks.push_back(track);
+        anims.push_back(anim);
+    }
+    return anims;
+}
+} // namespace
+
+bool WriteWalkerAnimations(const std::filesystem::path& root)
+{
+    bool bOk = true;
+    for (const auto& [szPath, anims] : {std::pair{kWalkerAnimation, WalkerBodyAnimations()},
+                                        std::pair{kWalkerMoverAnimation, WalkerMoverAnimations()}})
+    {
+        const std::string sPath = (root / (szPath + 1)).string();
+        if (!WriteAnimStoreFile(sPath.c_str(), anims))
+        {
+            std::fprintf(stderr, "sample data: cannot write the walker's animations (%s)\n", sPath.c_str());
+            bOk = false;
+        }
+    }
+    return bOk;
+}
+} // namespace SampleData

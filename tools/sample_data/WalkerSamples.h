@@ -1,0 +1,32 @@
+#pragma once
+// The sample NPC, the walker: its files under the data folder (the body, its mover and their animation
+// stores, written by the mesh sample writer and here), its animations and the camp surface its raid entry
+// places it on.
+#include <filesystem>
+
+namespace SampleData
+{
+inline constexpr const char* kWalkerFolder = "ObjetCommun/Characters/Walker/";
+inline constexpr const char* kWalkerMesh = "/ObjetCommun/Characters/Walker/Walker.cmh";
+inline constexpr const char* kWalkerAnimation = "/ObjetCommun/Characters/Walker/Walker.anim";
+inline constexpr const char* kWalkerMoverMesh = "/ObjetCommun/Characters/Walker/WalkerMover.cmh";
+inline constexpr const char* kWalkerMoverAnimation = "/ObjetCommun/Characters/Walker/WalkerMover.anim";
+// The walker's animations, in both stores: the body sways, the mover bone carries it forward.
+enum EWalkerAnim : int
+{
+    e_WalkerIdle = 0,
+    e_WalkerWalk = 1,
+    e_WalkerRun = 2,
+    e_WalkerStrike = 3,
+    e_WalkerFlinch = 4,
+    e_WalkerDeath = 5,
+    e_WalkerAnimCount = 6,
+};
+// Units a second the mover bone moves forward in each animation (idle in place).
+inline constexpr float kWalkerMoverSpeeds[e_WalkerAnimCount] = {0.0f, 90.0f, 300.0f, 30.0f, 20.0f, 40.0f};
+// The camp's gameplay surface of the NPC entry: the walkers stand on it, in the camera's view.
+inline constexpr const char* kCampNpcSurfaceId = "SPAWN_CAMP_NPC";
+
+// Writes both animation stores into the walker's folder under root; false when one cannot be written.
+bool WriteWalkerAnimations(const std::filesystem::path& root);
+} // namespace SampleData
