@@ -40,3 +40,11 @@ void SetupRasterizerViews()
     }
     pViews->ResetScreenExtents();
 }
+
+void BuildSceneViews()
+{
+    if (ISceneViews* pViews = g_pRasterizer ? g_pRasterizer->GetViews() : nullptr)
+        pViews->BuildFrameViews();
+    else
+        CKelvarCamera::UpdateViews();
+}
