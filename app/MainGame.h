@@ -39,7 +39,6 @@ class CRookfieldCameraKillzone;
 class CAmbientSounds;
 class CSubtitlePlayer;
 class CTextDrawList;
-struct SRenderSnapshot;
 struct SGeneralSettings;
 struct SDisplaySettings;
 class CKelvarVideo;
@@ -227,8 +226,6 @@ public:
     // Set by the debug keys; the main loop runs the cheat dialog and clears it.
     bool m_bCheatDialogRequested = false;
 
-    // Fills the per-frame render data of the snapshot while the main thread prepares a frame.
-    std::function<void(SRenderSnapshot&)> m_prepareFrame;
     // The clock the frame time is measured on (null: the performance counter). The next frame measures
     // from the source's time at this call; the source must outlive its use.
     void SetFrameTimeSource(IFrameTimeSource* pSource);

@@ -127,7 +127,7 @@ void CAnimViewerRenderInstance::RunFrame(float)
         return;
     if (CAnimPlayer* pPlayer = m_pInstance->GetAnimPlayer())
         pPlayer->UpdateFrame(++m_nFrame);
-    m_pInstance->Update(CMorvaInstance::e_UpdateSubmit);
+    m_pInstance->SubmitDraw();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,7 +12,6 @@
 #include "game/entities/sound/DialoguePlayer.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/levels/level/GameLevel.h"
-#include "engine/render/frame/RendererSetup.h"
 #include "app/frame/WorldEventDispatch.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/DebugText.h"
@@ -22,7 +21,6 @@
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/lights/DynamicLightList.h"
 #include "engine/render/frame/KelvarRasterizer.h"
-#include "engine/render/frame/RenderViews.h"
 #include "engine/render/frame/TextureRequests.h"
 #include "engine/render/frame/Viewports.h"
 #include "engine/render/frame/ViewCameras.h"
@@ -230,14 +228,10 @@ void CMainGame::UpdateGame()
     m_pClock->MessageStep();
     if (m_pCameraRig && m_nLevelKind != 0)
         m_pCameraRig->Update();
-    // The renderer's view table: emptied, then the camera views of this frame (the shadow views join it in
-    // the lights pass).
-    ClearViews();
-    BuildCameraViews();
-    CKelvarCamera::UpdateViews();
-    // 5: the lights: each lit light record of the lights manager takes its shadow view from the camera
-    // views just updated (shadow views from view 10 on).
-    PrepareRendererFrame();
+    // 5: the frame's views, once the cameras have moved: the renderer's view table with this frame's
+    // camera views, the camera slots' views, and the shadow views that each lit light record of the
+    // lights manager takes from them (shadow views from view 10 on).
+    BuildSceneViews();
     // 6: the players' second pass, after the cameras.
     CGameSession::ForEachPlayer([](CPersonnage& player) { player.LateUpdate(); });
     // 7: dynamic instances and lights, the world instances' passes.

@@ -5,7 +5,6 @@
 #include "game/data/config/GameConfig.h"
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
-#include "engine/render/frame/RendererSetup.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
@@ -74,7 +73,6 @@ void CMainGame::SetFrameTimeSource(IFrameTimeSource* pSource)
 int CMainGame::Frame()
 {
     ++m_nFrames;
-    BeginRendererFrame();
     ScreenLogReset(true); // the debug overlay shows this frame's lines
     if (m_pTextDrawList)
         m_pTextDrawList->Clear(); // this frame's text
@@ -240,7 +238,6 @@ void CMainGame::RenderHandOff()
     frame.pDisplay = m_pDisplay;
     frame.nSyncInterval = m_pDisplay && m_pDisplay->m_bVerticalSync ? 1 : 0; // the display's own setting
     frame.pText = m_pTextDrawList.get();
-    frame.pPrepare = &m_prepareFrame;
     HandOffFrame(frame);
 }
 

@@ -6,7 +6,6 @@
 #include "app/startup/GameMain.h"
 #include "app/level/LoadingQuiz.h"
 #include "app/MainGame.h"
-#include "engine/render/frame/RendererSetup.h"
 #include "engine/foundation/core/EngineGlobals.h"
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/debug/Log.h"
@@ -231,7 +230,6 @@ void CThreadResourceLoader::Run()
         if (pSound)
             pSound->Update(dt);
         CSaveXMLManagerPC::Get().FrameStep();
-        BeginRendererFrame();
         // The immediate context and the device layer's drawing state are this thread's for the frame,
         // unless the main thread holds them (a close releasing render objects, a load without a deferred
         // context): then this turn draws nothing and presents nothing.

@@ -298,7 +298,7 @@ void CGameComponent_Mine::CDrawClass::Show(const SMineState& state)
     pModel->Update(CMorvaInstance::e_UpdateBuildItem);
     if (!(pModel->ComputeViewMask() & 1u))
         return; // not in the main view
-    pModel->Update(CMorvaInstance::e_UpdateSubmit);
+    pModel->SubmitDraw();
     if (m_fLightBrightness > 0.0f)
         GetLevelEffects().EmitSprite(kLightSize, kLightRgb, uint8_t(m_fLightBrightness * 255.0f),
                                      SVec3(state.afPosition[0], state.afPosition[1] + kLightLift, state.afPosition[2]),

@@ -16,7 +16,6 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/frame/DrawList.h"
-#include "engine/render/lights/LightsManager.h"
 #include "engine/render/lights/StaticLightSystem.h"
 #include "engine/render/frame/PerfCounterSet.h"
 #include "engine/render/device/ShaderProgram.h"
@@ -444,8 +443,8 @@ TEST_F(MainGameFrameTest, LevelCloseRunsAfterItsFadeThenLoadsOrQuits)
     EXPECT_EQ(game.Frame(), 1) << "quit after close ends the main loop";
 }
 
-// The rendering thread draws slowly and checks that the frame data it was handed stays as the main
-// thread wrote it until it has finished; the main thread writes the next frame into the frame arena
+// The rendering thread draws slowly and checks that the frame data its draw command carries stays as the
+// main thread wrote it until it has finished; the main thread writes the next frame into the frame arena
 // meanwhile.
 struct SStressState
 {
@@ -454,47 +453,65 @@ struct SStressState
     std::atomic<int> nLastFrame{0};
     std::atomic<int> nOutOfOrder{0};
 };
+SStressState* s_pStress = nullptr;
+
+// A frame's data in the frame arena: the frame's index in every word.
+struct SStressFrameData
+{
+    static constexpr uint32_t kWords = 4096;
+    uint32_t aWords[kWords];
+};
+
+int CheckStressFrameData(MorvaEngine::SDrawItem* pItem)
+{
+    SStressState& st = *s_pStress;
+    const auto* pRecord = static_cast<const RenderRecord*>(pItem->m_pData);
+    const auto* pData = reinterpret_cast<const SStressFrameData*>(pRecord->m_pSemantics);
+    const uint32_t nFrame = pData->aWords[0];
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        for (uint32_t word : pData->aWords)
+            if (word != nFrame)
+            {
+                st.nCorrupt.fetch_add(1);
+                break;
+            }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (static_cast<int>(nFrame) <= st.nLastFrame.load())
+        st.nOutOfOrder.fetch_add(1);
+    st.nLastFrame.store(static_cast<int>(nFrame));
+    st.nDrawn.fetch_add(1);
+    return 0; // no pass: nothing reaches the device
+}
 
 TEST_F(MainGameFrameTest, HandOffNeverResetsTheFrameArenaBeingDrawn)
 {
     SStressState state;
-    CRenderingThread::SetDrawHook(
-        [](const SRenderSnapshot& s, void* p) {
-            SStressState& st = *static_cast<SStressState*>(p);
-            const uint32_t* words = static_cast<const uint32_t*>(s.pFrameData);
-            const uint32_t n = s.nFrameDataBytes / 4;
-            for (int pass = 0; pass < 3; ++pass)
-            {
-                for (uint32_t i = 0; i < n; ++i)
-                    if (words[i] != s.nFrame)
-                    {
-                        st.nCorrupt.fetch_add(1);
-                        break;
-                    }
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-            if (static_cast<int>(s.nFrame) <= st.nLastFrame.load())
-                st.nOutOfOrder.fetch_add(1);
-            st.nLastFrame.store(static_cast<int>(s.nFrame));
-            st.nDrawn.fetch_add(1);
-        },
-        &state);
+    s_pStress = &state;
     CMainGame& game = MakeGame(false);
     ASSERT_NE(GetRenderingThread(), nullptr);
     ASSERT_NE(MorvaEngine::GetFrameArena(), nullptr);
     game.SetFrameTimeSource(&m_frames1);
-    game.m_prepareFrame = [](SRenderSnapshot& s) {
-        constexpr uint32_t kWords = 4096;
-        uint32_t* words = MorvaEngine::GetFrameArena()->AllocInts(kWords);
-        ASSERT_NE(words, nullptr);
-        for (uint32_t i = 0; i < kWords; ++i)
-            words[i] = s.nFrame;
-        s.pFrameData = words;
-        s.nFrameDataBytes = kWords * 4;
+    // The 2D layer: drawn once a frame whatever pass sequence the level gives its frames.
+    const auto build = [](uint32_t nFrame) {
+        auto* pData = MorvaEngine::GetFrameArena()->Alloc<SStressFrameData>(1);
+        ASSERT_NE(pData, nullptr);
+        for (uint32_t& word : pData->aWords)
+            word = nFrame;
+        DrawCommand* pCommand = DrawList::Get()->NewCommand(1, e_DrawLayers, 8);
+        ASSERT_NE(pCommand, nullptr);
+        auto* pDraw = static_cast<DynamicDraw*>(pCommand->m_pPayload);
+        pDraw->m_pfnCallback = &CheckStressFrameData;
+        pDraw->m_pParameters = reinterpret_cast<SemanticValue*>(pData);
     };
+    game.Frame(); // the game's first frame, before any of the test's
+    WaitForRenderedFrame();
+    const uint32_t nDrawnBefore = GetRenderingThread()->GetFramesDrawn();
     constexpr int kFrames = 150;
-    for (int i = 0; i < kFrames; ++i)
+    for (int i = 1; i <= kFrames; ++i)
     {
+        build(static_cast<uint32_t>(i));
         game.Frame();
         // Frame data of the next frame lands in the arena while the rendering thread draws this one.
         uint32_t* scribble = MorvaEngine::GetFrameArena()->AllocInts(4096);
@@ -505,7 +522,8 @@ TEST_F(MainGameFrameTest, HandOffNeverResetsTheFrameArenaBeingDrawn)
     EXPECT_EQ(state.nDrawn.load(), kFrames);
     EXPECT_EQ(state.nCorrupt.load(), 0);
     EXPECT_EQ(state.nOutOfOrder.load(), 0);
-    EXPECT_EQ(GetRenderingThread()->GetFramesDrawn(), static_cast<uint32_t>(kFrames));
+    EXPECT_EQ(GetRenderingThread()->GetFramesDrawn(), nDrawnBefore + static_cast<uint32_t>(kFrames));
+    s_pStress = nullptr;
 }
 
 // A frame's draw command, built on the main thread, is drawn by the rendering thread while the main thread
@@ -555,14 +573,10 @@ TEST_F(MainGameFrameTest, FrameIsDrawnByTheRenderingThreadWhileTheNextIsBuilt)
     ASSERT_STREQ(GetRenderingThread()->GetThread()->GetName(), "RenderingThread");
     ASSERT_NE(DrawList::Get(), nullptr) << "start-up makes the renderer's draw lists";
     EXPECT_EQ(DrawList::Get()->GetSlotCount(), 2);
-    // Every bucket in list order, whatever pass sequence the level gives its frames.
-    game.m_prepareFrame = [](SRenderSnapshot& s) { s.pfnSceneFlush = nullptr; };
-    // The main light's shadow map replays bucket 1 too: without it only this test's draws count.
-    if (LightsManagerLight* pMain = LightsManager::GetInstance()->GetMainLightRecord(0))
-        pMain->m_bCastsShadows = 0;
     game.SetFrameTimeSource(&m_frames1);
+    // The 2D layer: drawn once a frame whatever pass sequence the level gives its frames.
     const auto build = [&](int nFrame) {
-        DrawCommand* pCommand = DrawList::Get()->NewCommand(1, e_DrawBucket1, 0);
+        DrawCommand* pCommand = DrawList::Get()->NewCommand(1, e_DrawLayers, 8);
         ASSERT_NE(pCommand, nullptr);
         auto* pDraw = static_cast<DynamicDraw*>(pCommand->m_pPayload);
         pDraw->m_pfnCallback = &OverlapCommand;
@@ -659,27 +673,43 @@ TEST_F(MainGameFrameTest, EndedGameGivesBackItsArenasAndTheNextStartLoadsItsShad
 
 TEST_F(MainGameFrameTest, FrameTextIsHandedOffWithItsDrawLists)
 {
-    CMainGame& game = MakeGame(false);
-    game.SetFrameTimeSource(&m_frames1);
-    bool bText = false;
-    game.m_prepareFrame = [&bText](SRenderSnapshot&) {
-        if (!bText)
-            return;
-        ASSERT_NE(GetFontDrawTarget(), nullptr);
-        SFontDrawCommand text;
-        text.m_nBucket = e_DrawLayers;
-        text.m_nLayer = 31;
-        EXPECT_NE(GetFontDrawTarget()->NewCommand(text, 6), nullptr);
+    // The frame's update writes a text when it reads the frame's clock (after the frame's text list was
+    // emptied): 1 ms frames.
+    class CTextWritingTimeSource final : public IFrameTimeSource
+    {
+    public:
+        double Now() override
+        {
+            if (m_bText)
+            {
+                EXPECT_NE(GetFontDrawTarget(), nullptr);
+                SFontDrawCommand text;
+                text.m_nBucket = e_DrawLayers;
+                text.m_nLayer = 31;
+                if (GetFontDrawTarget())
+                    EXPECT_NE(GetFontDrawTarget()->NewCommand(text, 6), nullptr);
+            }
+            return m_fNow += 0.001;
+        }
+        bool m_bText = false;
+
+    private:
+        double m_fNow = 0.0;
     };
+    CMainGame& game = MakeGame(false);
+    CTextWritingTimeSource clock;
+    game.SetFrameTimeSource(&clock);
     for (bool bWithText : {true, false, true})
     {
-        bText = bWithText;
+        clock.m_bText = bWithText;
         game.Frame();
+        clock.m_bText = false;
         WaitForRenderedFrame();
         ASSERT_NE(DrawList::Get(), nullptr);
         EXPECT_EQ(DrawList::Get()->HasCommands(e_DrawLayers, 1u << 31), bWithText)
             << "the published frame holds its own text only";
     }
+    game.SetFrameTimeSource(nullptr);
 }
 } // namespace
 

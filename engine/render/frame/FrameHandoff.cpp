@@ -12,6 +12,7 @@
 #include "engine/render/frame/DrawOps.h"
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/frame/KelvarRasterizer.h"
+#include "engine/render/frame/PerfCounterSet.h"
 #include "engine/render/frame/RenderMatrix.h"
 #include "engine/scene/anim/AnimationComposerPools.h"
 #include "engine/scene/texture/BitmapTable.h"
@@ -23,14 +24,15 @@ bool s_bMultiThreaded = false; // set at start-up
 // Written only by the drawing side; an atomic because the drawing side moves between threads in tests.
 std::atomic<bool> s_bFirstFrameDrawn{false};
 
-void DefaultSceneFlush()
+// The pass sequence of a frame handed off without one: view 0, then every bucket and layer in list order.
+void DefaultSceneFlush(const SRenderSnapshot& frame)
 {
-    if (CKelvarRasterizer* r = CKelvarRasterizer::Get())
+    if (CKelvarRasterizer* r = frame.pViews)
     {
         r->SelectView(0);
         r->ApplyView(0);
     }
-    if (DrawList* d = DrawList::Get())
+    if (DrawList* d = frame.pDrawList)
         d->Flush(e_DrawBucket1 | e_DrawBucket2 | e_DrawBucket4 | e_DrawLayers, 0xFFFFFFFFu, e_DrawOrderList);
 }
 
@@ -45,9 +47,9 @@ void ResetBindings(bool bForce)
 }
 
 // The display's frame start: a clean immediate context, the frame's GPU timing, the whole back buffer.
-void BeginDisplayFrame()
+void BeginDisplayFrame(CDisplay* d)
 {
-    if (CDisplay* d = GetDisplay())
+    if (d)
     {
         if (Gpu::IContext* ctx = d->GetContext())
             ctx->ClearState();
@@ -63,10 +65,9 @@ void ResetFrameArena()
         a->Reset();
 }
 
-// The commands a level load recorded on the secondary context run first.
-void RunSecondaryCommands()
+// The commands a level load recorded on the secondary context of the frame's display run first.
+void RunSecondaryCommands(const CDisplay* d)
 {
-    CDisplay* d = GetDisplay();
     DeviceContextTable* t = GetDeviceContextTable();
     if (!d || !t || d->m_nSecondarySlot < 0 || d->m_nSecondarySlot >= kContextSlots || t->m_nImmediateSlot < 0)
         return;
@@ -126,42 +127,47 @@ bool EndRenderFrame(bool bResetFrameArena)
     return true;
 }
 
-void SnapshotRenderFrame()
+SRenderSnapshot SnapshotRenderFrame()
 {
-    if (DrawList* d = DrawList::Get())
-        d->PublishFrame();
-    if (CKelvarRasterizer* r = CKelvarRasterizer::Get())
-        r->SnapshotViewState();
+    SRenderSnapshot frame;
+    frame.pDrawList = DrawList::Get();
+    if (frame.pDrawList)
+        frame.pDrawList->PublishFrame();
+    frame.pViews = CKelvarRasterizer::Get();
+    if (frame.pViews)
+        frame.pViews->SnapshotViewState();
+    frame.pDisplay = GetDisplay();
     SnapshotRenderMatrices();
     DynamicGeometry::BeginFrame();
+    return frame;
 }
 
-void HandOffRenderFrame()
+SRenderSnapshot HandOffRenderFrame()
 {
     DynamicGeometry::EndFrame();
-    SnapshotRenderFrame();
+    const SRenderSnapshot frame = SnapshotRenderFrame();
     // The published commands stay valid in the sub-buffer left behind.
     ResetFrameArena();
+    return frame;
 }
 
-void DrawRenderFrame(bool bInline, SceneFlushFunction pfnSceneFlush)
+void DrawRenderFrame(bool bInline, const SRenderSnapshot& frame)
 {
     InitDeviceState();
-    BeginDisplayFrame();
-    RunSecondaryCommands();
+    BeginDisplayFrame(frame.pDisplay);
+    RunSecondaryCommands(frame.pDisplay);
     s_bFirstFrameDrawn.store(true);
     ClearTargets(3);
     ResetBindings(true);
     if (bInline)
         DynamicGeometry::EndFrame();
     ResetCurrentDeviceState();
-    CKelvarRasterizer* r = CKelvarRasterizer::Get();
-    if (r)
+    if (CKelvarRasterizer* r = frame.pViews)
     {
         r->CloseBatchRecord();
         r->SelectView(-1);
     }
-    (pfnSceneFlush ? pfnSceneFlush : &DefaultSceneFlush)();
+    (frame.pfnSceneFlush ? frame.pfnSceneFlush : &DefaultSceneFlush)(frame);
     EndRenderFrame(bInline);
 }
 
@@ -194,13 +200,14 @@ void EndLoadRecording()
 
 void DrawLoadingFrame(DynamicDraw* const* ppDraws, int32_t nCount)
 {
+    FrameStopwatchLap();
     CDisplay* d = GetDisplay();
     if (d)
     {
         d->HandleFullScreenToggle();
         d->Present();
     }
-    BeginDisplayFrame();
+    BeginDisplayFrame(d);
     InitDeviceState();
     SetDefaultRenderTarget();
     BitmapBindDepthTarget(0);

@@ -9,6 +9,8 @@
 // draws. Nothing else orders them.
 #include <cstdint>
 
+#include "engine/render/frame/RenderSnapshot.h"
+
 struct DynamicDraw;
 
 // Set at start-up: true when a rendering thread draws (two frame slots, two arena sub-buffers).
@@ -25,26 +27,24 @@ bool EndRenderFrame(bool bResetFrameArena);
 
 // Game thread, multi-threaded hand-off, after the wait on the done semaphore and the frame preparation:
 // unmap the frame's dynamic buffer, publish the draw lists, snapshot the views and the render matrices,
-// map the next dynamic buffer and reset the frame arena (steps 4 and 6 to 10). HandOffFrame
-// (FrameRenderer.h) then presents and releases the start semaphore.
-void HandOffRenderFrame();
-// Single-threaded form: publish, snapshots and the next dynamic buffer (steps 6 to 9). HandOffFrame then
-// presents and calls DrawRenderFrame(true, ...). Any frame drawn on the thread that built it takes this
-// step first: the drawing side reads the views and their projections only as a snapshot took them.
-void SnapshotRenderFrame();
+// map the next dynamic buffer and reset the frame arena (steps 4 and 6 to 10). The snapshot of the frame
+// (its draw lists, views and display; no frame number, no pass sequence). HandOffFrame (FrameRenderer.h)
+// then presents and releases the start semaphore.
+SRenderSnapshot HandOffRenderFrame();
+// Single-threaded form: publish, snapshots and the next dynamic buffer (steps 6 to 9); the snapshot.
+// HandOffFrame then presents and draws it inline (DrawRenderFrame(true, ...)). Any frame drawn on the
+// thread that built it takes this step first: the drawing side reads the draw lists, the views and their
+// projections only through a snapshot.
+SRenderSnapshot SnapshotRenderFrame();
 
-// The pass sequence that draws a frame, chosen when the frame is handed off: MainSceneFlush while a
-// level's frame targets exist (RendererSetup.h). Null draws with the default, which selects view 0 and
-// flushes every bucket and layer in list order.
-using SceneFlushFunction = void (*)();
+// One frame of drawing on the calling thread: device state, the snapshot's display frame, the secondary
+// context's commands (from the second frame on), clears, binding resets, the snapshot's pass sequence and
+// EndRenderFrame. bInline: single-threaded mode (dynamic buffer unmapped here, frame arena reset at the end).
+void DrawRenderFrame(bool bInline, const SRenderSnapshot& frame);
 
-// One frame of drawing on the calling thread: device state, display frame, the secondary context's
-// commands (from the second frame on), clears, binding resets, the pass sequence and EndRenderFrame.
-// bInline: single-threaded mode (dynamic buffer unmapped here, frame arena reset at the end).
-void DrawRenderFrame(bool bInline, SceneFlushFunction pfnSceneFlush);
-
-// The loading-screen frame: presents the previous loading frame, begins a new one, clears, resets the
-// bindings and draws the queued dynamic draws in the order given; the frame arena is not reset.
+// The loading-screen frame: the frame stopwatch's lap, presents the previous loading frame, begins a new
+// one, clears, resets the bindings and draws the queued dynamic draws in the order given; the frame arena
+// is not reset.
 void DrawLoadingFrame(DynamicDraw* const* ppDraws, int32_t nCount);
 
 // A level load's GPU work, on the loading (main) thread while the loading-screen thread draws on the

@@ -33,6 +33,7 @@ SceneTargets* s_pTargets = nullptr;
 
 // Drawing thread.
 int32_t s_nLatePending = 0;
+SRenderSnapshot s_LateFrame; // the frame whose late G-buffer layer is pending (read while it is drawn)
 // Published by the drawing thread, read by the main thread's frame.
 std::atomic<uint32_t> s_nTriangles{0};
 bool s_bMissingLogged = false;
@@ -65,32 +66,33 @@ private:
     Gpu::IContext* m_pContext;
 };
 
-void SelectAndApplyView0()
+// Every pass reads the frame's draw lists and views through its snapshot.
+void SelectAndApplyView0(const SRenderSnapshot& f)
 {
-    if (CKelvarRasterizer* p = CKelvarRasterizer::Get())
+    if (CKelvarRasterizer* p = f.pViews)
     {
         p->SelectView(0);
         p->ApplyView(0);
     }
 }
 
-void Flush(uint32_t nFlags, uint32_t nLayers, int32_t nOrder)
+void Flush(const SRenderSnapshot& f, uint32_t nFlags, uint32_t nLayers, int32_t nOrder)
 {
-    if (DrawList* p = DrawList::Get())
+    if (DrawList* p = f.pDrawList)
         p->Flush(nFlags, nLayers, nOrder);
 }
-void FlushLayer(int32_t nLayer, int32_t nOrder)
+void FlushLayer(const SRenderSnapshot& f, int32_t nLayer, int32_t nOrder)
 {
-    Flush(e_DrawLayers, DrawLayerBit(nLayer), nOrder);
+    Flush(f, e_DrawLayers, DrawLayerBit(nLayer), nOrder);
 }
-void FlushLayerInSubmissionOrder(int32_t nLayer)
+void FlushLayerInSubmissionOrder(const SRenderSnapshot& f, int32_t nLayer)
 {
-    if (DrawList* p = DrawList::Get())
+    if (DrawList* p = f.pDrawList)
         p->FlushInSubmissionOrder(e_DrawLayers, DrawLayerBit(nLayer));
 }
-bool LayerHasCommands(uint32_t nLayers)
+bool LayerHasCommands(const SRenderSnapshot& f, uint32_t nLayers)
 {
-    const DrawList* p = DrawList::Get();
+    const DrawList* p = f.pDrawList;
     return p && p->HasCommands(e_DrawLayers, nLayers);
 }
 
@@ -271,6 +273,7 @@ void SceneTargets::Release()
     ReleaseWaterDeformationTargets();
     ReleaseBloomTargets();
     s_nLatePending = 0;
+    s_LateFrame = SRenderSnapshot{};
 }
 
 // ---- [SECTION] render-loop values --------------------------------------------------------------------------
@@ -306,10 +309,10 @@ void SetMapPictureStep(FrameEndStep pfn)
     s_pfnMapPicture = pfn;
 }
 
-void BindSceneDepthReadOnly(bool bFeatureLevelRule)
+void BindSceneDepthReadOnly(const SRenderSnapshot& frame, bool bFeatureLevelRule)
 {
     const int32_t nDepth = s_pTargets ? SceneTargets::Bitmap(s_pTargets->m_pDepth) : -1;
-    const CDisplay* pDisplay = GetDisplay();
+    const CDisplay* pDisplay = frame.pDisplay;
     BindDepth(nDepth, !(bFeatureLevelRule && pDisplay && pDisplay->m_nFeatureLevel < 0xb000));
 }
 
@@ -331,13 +334,13 @@ void DrawLateGBufferLayer()
     BindRenderTarget(SceneTargets::Bitmap(t->m_pGBuffer1), 1);
     BindRenderTarget(SceneTargets::Bitmap(t->m_pGBuffer2), 2);
     Unbind(3);
-    SelectAndApplyView0();
-    FlushLayer(e_DrawLayerLateGBuffer, e_DrawOrderList);
+    SelectAndApplyView0(s_LateFrame);
+    FlushLayer(s_LateFrame, e_DrawLayerLateGBuffer, e_DrawOrderList);
     if (bPushed)
         PopDeviceState();
 }
 
-void DrawGBufferAndLights()
+void DrawGBufferAndLights(const SRenderSnapshot& f)
 {
     SceneTargets* t = s_pTargets;
     if (!t)
@@ -350,19 +353,21 @@ void DrawGBufferAndLights()
         BindRenderTarget(SceneTargets::Bitmap(t->m_pGBuffer2), 2);
         BindDepth(SceneTargets::Bitmap(t->m_pDepth), false);
         ClearAllTargets(s_bClearColour ? 7u : 6u, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0);
-        SelectAndApplyView0();
-        Flush(e_DrawBucket1, 0, e_DrawOrderFrontToBack);
-        FlushLayer(4, e_DrawOrderFrontToBack);
-        FlushLayer(1, e_DrawOrderList);
-        Flush(e_DrawBucket2, 0, e_DrawOrderList);
+        SelectAndApplyView0(f);
+        Flush(f, e_DrawBucket1, 0, e_DrawOrderFrontToBack);
+        FlushLayer(f, 4, e_DrawOrderFrontToBack);
+        FlushLayer(f, 1, e_DrawOrderList);
+        Flush(f, e_DrawBucket2, 0, e_DrawOrderList);
         // The back buffer as render target 0; G-buffer targets 1 and 2 stay bound.
         SetDefaultRenderTarget();
         BitmapBindRenderTarget(-1, 0);
-        FlushLayer(24, e_DrawOrderList);
+        FlushLayer(f, 24, e_DrawOrderList);
     }
+    // The light pass may draw the late G-buffer layer of this frame.
+    s_LateFrame = f;
     {
         CPassLabel label("rendu des LIGHTS");
-        BindSceneDepthReadOnly(false);
+        BindSceneDepthReadOnly(f, false);
         if (LightsManager* pLights = LightsManager::GetInstance())
             LightVolumes::RenderLights(pLights);
     }
@@ -377,7 +382,7 @@ void DrawGBufferAndLights()
             Unbind(2);
             BindDepth(pDepth->m_nBitmap, false);
             ClearTargets(3);
-            FlushLayer(23, e_DrawOrderList);
+            FlushLayer(f, 23, e_DrawOrderList);
             BindDepth(-1, false);
         }
     }
@@ -404,7 +409,7 @@ void DrawGBufferAndLights()
     t->m_bGBufferPassActive = 0;
 }
 
-void DrawDeferredComposition()
+void DrawDeferredComposition(const SRenderSnapshot& f)
 {
     SceneTargets* t = s_pTargets;
     if (!t)
@@ -424,10 +429,10 @@ void DrawDeferredComposition()
         CPassLabel label("Deferred");
         RunScreenEffect(&item, &DrawDeferredItem);
     }
-    BindSceneDepthReadOnly(false);
+    BindSceneDepthReadOnly(f, false);
     {
         CPassLabel label("PersoTargets");
-        FlushLayer(27, e_DrawOrderBackToFront);
+        FlushLayer(f, 27, e_DrawOrderBackToFront);
     }
     SetBlendState(GetBlendRow(e_BlendOpaque));
     {
@@ -441,8 +446,8 @@ void DrawDeferredComposition()
         p->m_nDepthTarget = SceneTargets::Bitmap(t->m_pDepth);
         p->m_nCompositeTarget = nComposite;
         BindRenderTarget(p->m_nSceneTarget, 0);
-        BindSceneDepthReadOnly(false);
-        FlushLayer(3, e_DrawOrderList);
+        BindSceneDepthReadOnly(f, false);
+        FlushLayer(f, 3, e_DrawOrderList);
     }
     s_nTriangles.store(GetTriangleCount(), std::memory_order_relaxed);
 }
@@ -492,14 +497,14 @@ void DrawFinalCopy()
     RunScreenEffect(&item, &DrawCopy);
 }
 
-void MainSceneFlush()
+void MainSceneFlush(const SRenderSnapshot& f)
 {
     if (VolumeFogMap* pFog = VolumeFogMap::Get())
         pFog->ReadBack();
     CPerfCounterSet* pCounters = CPerfCounterSet::Find("PerfRaster_Counter");
     if (pCounters)
         pCounters->Start("MainSceneFlush");
-    SelectAndApplyView0();
+    SelectAndApplyView0(f);
 
     SceneTargets* t = s_pTargets;
     const bool bDeferred = t && t->HasAllTargets();
@@ -512,15 +517,15 @@ void MainSceneFlush()
         PublishTargets(t);
     SScreenFrameTargets* p = GetScreenFrameTargets();
     if (bDeferred)
-        p->m_nSceneTarget = LayerHasCommands(kDrawLayersDeform) ? SceneTargets::Bitmap(t->m_pGBuffer2)
+        p->m_nSceneTarget = LayerHasCommands(f, kDrawLayersDeform) ? SceneTargets::Bitmap(t->m_pGBuffer2)
                                                                      : SceneTargets::Bitmap(t->m_pGBuffer1);
     else
         p->m_nSceneTarget = -1;
 
     if (bDeferred)
     {
-        DrawGBufferAndLights();
-        DrawDeferredComposition();
+        DrawGBufferAndLights(f);
+        DrawDeferredComposition(f);
     }
     else
         BindRenderTarget(-1, 0);
@@ -533,44 +538,44 @@ void MainSceneFlush()
         if (bDeferred)
             DrawFogPass();
     }
-    BindSceneDepthReadOnly(true);
-    if (LayerHasCommands(DrawLayerBit(e_DrawLayerHiddenObjects)))
+    BindSceneDepthReadOnly(f, true);
+    if (LayerHasCommands(f, DrawLayerBit(e_DrawLayerHiddenObjects)))
     {
         SetDrawListCallback(&DrawChainHiddenObjects);
-        FlushLayer(e_DrawLayerHiddenObjects, e_DrawOrderList);
+        FlushLayer(f, e_DrawLayerHiddenObjects, e_DrawOrderList);
         SetDrawListCallback(nullptr);
     }
-    if (LayerHasCommands(DrawLayerBit(e_DrawLayerWorldItems)))
+    if (LayerHasCommands(f, DrawLayerBit(e_DrawLayerWorldItems)))
     {
         SetDrawListCallback(&DrawChainWorldItems);
-        FlushLayer(e_DrawLayerWorldItems, e_DrawOrderList);
+        FlushLayer(f, e_DrawLayerWorldItems, e_DrawOrderList);
         SetDrawListCallback(nullptr);
     }
-    BindSceneDepthReadOnly(true);
+    BindSceneDepthReadOnly(f, true);
     {
         CPassLabel label("AlphaAdditiveNoLight");
-        FlushLayer(7, e_DrawOrderBackToFront);
+        FlushLayer(f, 7, e_DrawOrderBackToFront);
     }
     {
         CPassLabel label("Blur Contrast Deform");
         if (bDeferred)
             DrawBlurContrastDeformPass();
     }
-    BindSceneDepthReadOnly(true);
-    FlushLayer(0, e_DrawOrderList);
+    BindSceneDepthReadOnly(f, true);
+    FlushLayer(f, 0, e_DrawOrderList);
     {
         CPassLabel label("FxPostDeform3D");
-        FlushLayer(21, e_DrawOrderBackToFront);
+        FlushLayer(f, 21, e_DrawOrderBackToFront);
     }
-    FlushLayerInSubmissionOrder(10);
+    FlushLayerInSubmissionOrder(f, 10);
     {
         CPassLabel label("2DList");
-        FlushLayerInSubmissionOrder(8);
+        FlushLayerInSubmissionOrder(f, 8);
         const float W = float(GetBackBufferWidth()), H = float(GetBackBufferHeight()), a = s_fSafeArea;
         SetViewport(int32_t(W * (1.0f - a) * 0.5f), int32_t(H * (1.0f - a) * 0.5f), int32_t(W * a), int32_t(H * a));
-        FlushLayerInSubmissionOrder(9);
+        FlushLayerInSubmissionOrder(f, 9);
     }
-    if (CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
+    if (CKelvarRasterizer* pRasterizer = f.pViews)
         pRasterizer->SelectView(0);
     DrawFinalCopy();
     if (s_pfnMapPicture)

@@ -11,11 +11,12 @@
 // handed-off frame carries MainSceneFlush as its pass sequence, which the drawing side runs. The debug-view, clear-colour and safe-area settings are set by the shell.
 //
 // Threads: the targets are made and released on the main thread while nothing draws; the passes and the
-// render-loop values run on the drawing thread.
+// render-loop values run on the drawing thread, which reads the frame only through its snapshot.
 #include <cstdint>
 
 #include "engine/render/effects/EffectFramework.h"
 #include "engine/render/frame/RenderItem.h"
+#include "engine/render/frame/RenderSnapshot.h"
 
 struct RenderTargetPoolEntry;
 
@@ -52,11 +53,13 @@ struct SceneTargets
     bool HasAllTargets() const;
 };
 
-void MainSceneFlush();
-void DrawGBufferAndLights();
-void DrawDeferredComposition();
+// The level frame's pass sequence: every pass flushes the snapshot's draw lists with its views.
+void MainSceneFlush(const SRenderSnapshot& frame);
+void DrawGBufferAndLights(const SRenderSnapshot& frame);
+void DrawDeferredComposition(const SRenderSnapshot& frame);
 void DrawFinalCopy();
-// The late G-buffer layer (5), at most once per frame: only while the pending flag is set, which it clears.
+// The late G-buffer layer (5) of the frame whose G-buffer pass ran last, at most once per frame: only while
+// the pending flag is set, which it clears (the light pass calls it).
 void DrawLateGBufferLayer();
 // Draw callback: the deferred shader, then Default, ZPass and Shadow; the first non-zero result or -1.
 int DrawDeferredItem(SDrawCallbackContext* pContext);
@@ -73,8 +76,8 @@ void SetFrameDebugView(bool bOn, int32_t nIndex);
 void SetGBufferClearColour(bool bOn);
 // The centred safe area of layer 9, as a fraction of the back buffer (1: the whole of it).
 void SetSafeAreaFraction(float fFraction);
-// Feature-level rule of the depth binding: below 11_0 the writable view is bound.
-void BindSceneDepthReadOnly(bool bFeatureLevelRule);
+// Feature-level rule of the depth binding: below 11_0 of the frame's display the writable view is bound.
+void BindSceneDepthReadOnly(const SRenderSnapshot& frame, bool bFeatureLevelRule);
 // The level editor's map-picture step, run at the end of each frame while set (game/levels sets it with
 // its map-picture object; null removes it).
 using FrameEndStep = void (*)();

@@ -43,7 +43,7 @@ void DrawFrameInline(const SRenderSnapshot& snapshot)
     CRenderingThread::DrawSnapshot(snapshot);
     // Without the renderer's draw lists (the engine modules stopped before them) no inline draw ended the
     // frame: the frame arena is reset here, once, as the draw would have.
-    if (!DrawList::Get())
+    if (!snapshot.pDrawList)
         if (MorvaEngine::CMixedAllocator* pFrame = MorvaEngine::GetFrameArena())
             pFrame->Reset();
     BeginRenderFrame(true);
@@ -144,14 +144,7 @@ void HandOffFrame(const SFrameHandOff& frame)
     HoldRenderedFrame();
     s_bDoneHeld = false;
 
-    SRenderSnapshot local;
-    SRenderSnapshot& snapshot = s_pWorker ? s_pWorker->Snapshot() : local;
-    snapshot = SRenderSnapshot{};
-    snapshot.nFrame = frame.nFrame;
-    snapshot.fGameTime = frame.fGameTime;
-    snapshot.pfnSceneFlush = GetLevelSceneFlush();
-    if (frame.pPrepare && *frame.pPrepare)
-        (*frame.pPrepare)(snapshot);
+    FrameStopwatchLap();
     PrepareRendererHandOff(); // the lights and their volumes join the frame's draw lists
 
     // The job records live in the frame arena: every job has run before it moves on.
@@ -160,19 +153,24 @@ void HandOffFrame(const SFrameHandOff& frame)
     // The frame's text joins its draw lists (vertices in the frame's dynamic buffer).
     if (frame.pText)
         SubmitTextToDrawLists(*frame.pText);
-    // Threaded, the arena moves to its other sub-buffer, so the snapshot's data and the published draw
-    // lists stay intact while they are drawn; the rendering thread is still idle, so the next frame's slot
-    // and dynamic buffer are taken before it starts.
+    // Threaded, the arena moves to its other sub-buffer, so the published draw lists stay intact while
+    // they are drawn; the rendering thread is still idle, so the next frame's slot and dynamic buffer are
+    // taken before it starts.
+    SRenderSnapshot local;
+    SRenderSnapshot& snapshot = s_pWorker ? s_pWorker->Snapshot() : local;
     if (s_pWorker)
     {
         RestartFrameSections(pCounters);
-        HandOffRenderFrame();
+        snapshot = HandOffRenderFrame();
         BeginRenderFrame(true);
     }
     else
     {
-        SnapshotRenderFrame();
+        snapshot = SnapshotRenderFrame();
     }
+    snapshot.nFrame = frame.nFrame;
+    snapshot.fGameTime = frame.fGameTime;
+    snapshot.pfnSceneFlush = GetLevelSceneFlush();
     PresentFrame(frame.pDisplay, frame.nSyncInterval);
 
     if (s_pWorker)

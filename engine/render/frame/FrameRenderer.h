@@ -4,11 +4,15 @@
 // the shutdown paths use. The level's render state (open, load, close) and the start-up services are
 // RendererSetup's.
 //
+// Once a frame the shell enters here: HandOffFrame, when the game update and the menus have built the
+// frame. The frame's views are built within the update by the scene's view step (BuildSceneViews,
+// engine/scene/world/Rasterizer.h), which the renderer's views answer.
+//
 // Ownership: this module owns both semaphores and the rendering thread; nothing else waits on or releases
 // them. Threads: every function runs on the main thread. From the wait on done to the release of start the
-// snapshot, the frame arena and the draw lists' write side belong to the main thread (FrameHandoff.h).
+// snapshot, the frame arena and the draw lists' write side belong to the main thread (FrameHandoff.h); the
+// rendering thread reads the frame only through the snapshot it is handed (RenderSnapshot.h).
 #include <cstdint>
-#include <functional>
 
 #include "engine/render/frame/RenderingThread.h"
 
@@ -43,19 +47,17 @@ struct SFrameHandOff
     CDisplay* pDisplay = nullptr;        // presented once the frame is handed off (null: nothing presented)
     int nSyncInterval = 0;               // 1: the present waits for the next 60 Hz blank
     CTextDrawList* pText = nullptr;      // the frame's text, joins its draw lists (null: none)
-    // Fills the per-frame render data of the snapshot (null: nothing more); it finds the level's pass
-    // sequence there already. Runs while the drawing side is idle, before the frame's jobs are waited for.
-    const std::function<void(SRenderSnapshot&)>* pPrepare = nullptr;
 };
 
 // Waits for the frame being drawn and keeps the drawing side idle until this frame's hand-off, which then
 // does not wait again (the video-over-game state draws its picture meanwhile). Nothing when the frame
 // already holds it or no semaphore exists.
 void HoldRenderedFrame();
-// One frame, once the game update and the menus have built it: the frame's timing sections, the wait for
-// the drawing side (unless held), the snapshot, the lights' hand-off, the jobs' end, the frame's text, the
-// renderer's hand-off and the present; then the rendering thread is started on the frame, or, in
-// single-threaded mode, the frame is drawn inline (DrawFrameInline) and the next one begins.
+// One frame, once the game update and the menus have built it: the frame's timing sections and stopwatch
+// lap, the wait for the drawing side (unless held), the lights' hand-off, the jobs' end, the frame's text,
+// the renderer's hand-off with the frame's snapshot (its draw lists, views, display and the level's pass
+// sequence) and the present; then the rendering thread is started on the snapshot, or, in single-threaded
+// mode, the snapshot is drawn inline and the next frame begins.
 void HandOffFrame(const SFrameHandOff& frame);
 // When the done semaphore exists: waits for it and releases it again, so the frame being drawn is finished
 // (the shell's close and shutdown paths, the full-screen video's own frames).

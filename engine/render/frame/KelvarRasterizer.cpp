@@ -8,6 +8,8 @@
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/device/Display.h"
 #include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/RendererSetup.h"
 #include "engine/render/frame/Viewports.h"
 #include "engine/scene/camera/KelvarCamera.h"
 
@@ -258,6 +260,14 @@ uint32_t CKelvarRasterizer::GetSphereViewMask(const float* c, float r) const
             mask &= ~(1u << i);
     }
     return mask;
+}
+
+void CKelvarRasterizer::BuildFrameViews()
+{
+    ClearViews();
+    BuildCameraViews();
+    CKelvarCamera::UpdateViews();
+    UpdateLevelShadowViews();
 }
 
 void CKelvarRasterizer::SnapshotViewState()

@@ -91,6 +91,10 @@ public:
     bool GetCurrentCameraPosition(SVec3* pOut) override;
     void SetView(int32_t nView, const float* pOrientation9, const float* pPosition3, const float* pScales3) override;
     void ResetScreenExtents() override { SetScreenConstants(); }
+    // Game thread, once a frame: the view table emptied and given the camera views (RenderViews.h), the
+    // camera slots' views, then the shadow views of an open level's lights (UpdateLevelShadowViews,
+    // RendererSetup.h), which take their place from camera slot 0's view.
+    void BuildFrameViews() override;
     bool GetViewportPixelSize(float* pWidth, float* pHeight) override;
 
     // Hooks of the original interface: nothing here.

@@ -73,7 +73,7 @@ int32_t CLevelRenderList::SubmitRequested()
     for (size_t i = 0; i < m_apInstances.size(); ++i)
         if (CMorvaInstance* pInstance = m_apInstances[i]; pInstance->RequestDraw())
         {
-            pInstance->Update(CMorvaInstance::e_UpdateSubmit);
+            pInstance->SubmitDraw();
             ++nSubmitted;
         }
     return nSubmitted;

@@ -29,7 +29,8 @@ public:
     // variant); nothing when pOld is not listed. A null pNew takes the entries out.
     void Replace(const CMorvaInstance* pOld, CMorvaInstance* pNew);
     // The renderer's pass over the level's instances, once a frame after the game's own draws: each entry
-    // whose draw request is granted (CMorvaInstance::RequestDraw) is submitted. The count submitted.
+    // whose draw request is granted (CMorvaInstance::RequestDraw) is submitted (SubmitDraw, the one way a
+    // draw is submitted). The count submitted.
     int32_t SubmitRequested();
 
 private:

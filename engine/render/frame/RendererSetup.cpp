@@ -121,13 +121,7 @@ bool InitRendererServices(int32_t nShadowQuality)
     return bOk;
 }
 
-float BeginRendererFrame()
-{
-    TraceCall("BeginRendererFrame");
-    return FrameStopwatchLap();
-}
-
-void PrepareRendererFrame()
+void UpdateLevelShadowViews()
 {
     if (!s_bLevelOpen)
         return;

@@ -20,12 +20,9 @@ struct RenderItem;
 // menu's texture. False when a step that the drawing needs failed (logged).
 bool InitRendererServices(int32_t nShadowQuality);
 
-// Each frame, before it is built: the frame stopwatch's lap (seconds since the previous frame). While a
-// load holds the frame loop, the loading-screen thread takes it once per loading frame instead.
-float BeginRendererFrame();
-// The game update's lights pass, after the camera views: the shadow views of the level's lit lights from
-// the view of camera slot 0. Nothing while no level's render state is open.
-void PrepareRendererFrame();
+// The frame's views step (CKelvarRasterizer::BuildFrameViews), after the camera views: the shadow views of
+// the level's lit lights from the view of camera slot 0. Nothing while no level's render state is open.
+void UpdateLevelShadowViews();
 
 // Each frame, in the hand-off's frame preparation (before the draw lists are handed over): the lights
 // manager's snapshot of the shadowed lights, its clock and tweens, and the frame's light volumes. Nothing

@@ -1,6 +1,5 @@
 #include "engine/render/frame/RenderingThread.h"
 
-#include "engine/render/frame/DrawList.h"
 #include "engine/render/frame/FrameHandoff.h"
 
 namespace
@@ -62,8 +61,8 @@ void CRenderingThread::DrawFrame(const SRenderSnapshot& snapshot, bool bInline)
     if (RenderDrawHook hook = s_pDrawHook.load())
         hook(snapshot, s_pDrawUser.load());
     // The renderer's frame, once its draw lists exist.
-    if (DrawList::Get())
-        DrawRenderFrame(bInline, snapshot.pfnSceneFlush);
+    if (snapshot.pDrawList)
+        DrawRenderFrame(bInline, snapshot);
 }
 
 void CRenderingThread::DrawSnapshot(const SRenderSnapshot& snapshot)

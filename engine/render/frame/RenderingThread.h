@@ -6,23 +6,15 @@
 // on start, draws the frame, runs the suspend hook and releases done. The snapshot and the frame data
 // are written only between those two points, so the threads never touch them at the same time.
 //
-// Drawing a frame: the draw hook (when set) receives the snapshot, then, once the renderer's draw lists
-// exist, the renderer's frame is drawn (DrawRenderFrame) with the snapshot's pass sequence. The worker ends when asked (RequestStop, then one
-// release of start), which the process and the tests use to end it cleanly.
+// Drawing a frame: the draw hook (when set) receives the snapshot, then, when the snapshot holds draw
+// lists, the renderer's frame is drawn from it (DrawRenderFrame). The worker ends when asked (RequestStop,
+// then one release of start), which the process and the tests use to end it cleanly.
 #include "engine/foundation/threads/Thread.h"
 #include "engine/render/frame/FrameHandoff.h"
+#include "engine/render/frame/RenderSnapshot.h"
 
 #include <atomic>
 #include <cstdint>
-
-struct SRenderSnapshot
-{
-    uint32_t nFrame = 0;          // the frame counter of the frame it belongs to
-    double fGameTime = 0.0;       // seconds
-    const void* pFrameData = nullptr; // per-frame render data (in the frame arena)
-    uint32_t nFrameDataBytes = 0;
-    SceneFlushFunction pfnSceneFlush = nullptr; // the frame's pass sequence (null: the default flush)
-};
 
 // Called on the drawing thread with the snapshot being drawn.
 using RenderDrawHook = void (*)(const SRenderSnapshot& snapshot, void* pUser);

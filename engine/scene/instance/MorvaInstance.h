@@ -100,8 +100,13 @@ public:
         e_UpdateSubmit = 4,     // build it if needed and submit the mesh for drawing
     };
     // Builds the render item at most once per render frame (nothing without a mesh); with e_UpdateSubmit
-    // submits the mesh once per frame while the fade is below 1.
+    // submits the mesh once per frame while the fade is below 1. Draws are submitted through SubmitDraw.
     virtual void Update(uint32_t nFlags);
+    // The one way an instance's draw is submitted: the game's own draws, the game objects' draw slot and the
+    // renderer's pass over the level's render list all come here. The render item is built when this render
+    // frame has none yet, then the mesh is submitted, once per render frame, while the fade is below 1
+    // (Update with e_UpdateSubmit, which subclasses extend).
+    void SubmitDraw() { Update(e_UpdateSubmit); }
     // Visibility: the floor zone's views, then the views that see the bounding sphere; builds the item
     // (keeping that sphere as its bounds) when some view sees it. The view mask, 0 when none.
     virtual uint32_t ComputeViewMask();
@@ -109,7 +114,7 @@ public:
     // disabled flag (0x40) is set. A mesh skinned on one bone or more: the render item is brought up to
     // this frame first (the update with e_UpdateBuildItem); then, when it has not yet been submitted this
     // render frame, the request is counted (the frame's statistic RASTERIZER_STAT_DRAW_REQUESTS) and true.
-    // Otherwise false. The caller submits a granted instance (Update with e_UpdateSubmit).
+    // Otherwise false. The caller submits a granted instance (SubmitDraw).
     virtual bool RequestDraw();
     static constexpr uint32_t kDisabledFlag = 0x40; // the instance flag a disabled instance carries
     // Pre-test of every world query: false without a sector, for an instance out of queries, or without

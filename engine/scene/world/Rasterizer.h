@@ -34,6 +34,9 @@ public:
     }
     // The 2D screen extents back to 256, 240, 512 and 480.
     virtual void ResetScreenExtents() {}
+    // The frame's views, once the cameras have moved for it: the camera slots' views and projections
+    // (CKelvarCamera::UpdateViews) with the views' own frame step (the renderer's culling views).
+    virtual void BuildFrameViews() {}
     // Viewport size in pixels; false when unknown (the views then take an aspect of 1).
     virtual bool GetViewportPixelSize(float* pWidth, float* pHeight)
     {
@@ -163,3 +166,7 @@ extern CRasterizer* g_pRasterizer;
 // takes the debug camera's placement and field of view, every other slot its active camera's. Then resets
 // the screen extents. Nothing without a frame context or registered views.
 void SetupRasterizerViews();
+// Once a frame, after the cameras have moved for it and before anything is culled against its views: the
+// registered views build the frame's views (ISceneViews::BuildFrameViews); without a frame context or
+// registered views, the camera slots' views only.
+void BuildSceneViews();

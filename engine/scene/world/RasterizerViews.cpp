@@ -41,3 +41,11 @@ void SetupRasterizerViews()
     }
     pViews->ResetScreenExtents();
 }
+
+void BuildSceneViews()
+{
+    if (ISceneViews* pViews = g_pRasterizer ? g_pRasterizer->GetViews() : nullptr)
+        pViews->BuildFrameViews();
+    else
+        CKelvarCamera::UpdateViews();
+}

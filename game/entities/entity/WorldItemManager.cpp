@@ -260,7 +260,7 @@ bool CWorldItemManager::DrawObject(const SWorldItemSlot& slot)
     }
     if (bLarge && pInstance->GetRenderItem())
         pInstance->GetRenderItem()->m_fSphereRadius = kLargeKindRadius;
-    pInstance->Update(CMorvaInstance::e_UpdateSubmit);
+    pInstance->SubmitDraw();
     if (nMask >= 0)
         for (int32_t nMaterial = 1; nMaterial <= 6; ++nMaterial)
             pInstance->SetSubMeshFlag(static_cast<float>(nMaterial), 0, false);

@@ -117,7 +117,7 @@ void CInstance_Game::UpdateSkeleton(uint32_t nFlags)
             pEngine->Update(CMorvaInstance::e_UpdateBuildItem);
         }
         else if (nFlags == e_SkeletonPhase_Submit)
-            pEngine->Update(CMorvaInstance::e_UpdateSubmit);
+            pEngine->SubmitDraw();
     }
     m_nSkeletonFrame = static_cast<uint32_t>(RenderFrame());
 }

@@ -106,7 +106,7 @@ public:
         p->Update(CMorvaInstance::e_UpdateBuildItem);
         if (IsDrawingItemThumbnails())
             ApplyThumbnailRenderValues(*p);
-        p->Update(CMorvaInstance::e_UpdateSubmit);
+        p->SubmitDraw();
     }
     int32_t GetAnimationCount(void* pInstance) override
     {

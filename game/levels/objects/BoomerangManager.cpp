@@ -195,7 +195,7 @@ void CBoomerangManager::DrawAll()
             pModel->Update(CMorvaInstance::e_UpdateBuildItem);
             if (weapon.nEffectFlag)
                 MarkWeaponEffect(pModel->GetRenderItem());
-            pModel->Update(CMorvaInstance::e_UpdateSubmit);
+            pModel->SubmitDraw();
             for (int32_t k = 0; bOneSubMesh && k < nSubMeshes; ++k)
                 pModel->SetSubMeshFlagAt(k, 0, false); // the model is shared with the ground objects
         }

@@ -339,7 +339,7 @@ void CPersonnage::SwapCharacterInstances()
             pTo->SetTime(pFrom->GetTime(0), 0);
         }
         if (pOld->m_nDrawFrame >= 0 && pOld->m_nDrawFrame == pOld->m_nBuildFrame)
-            pNew->Update(CMorvaInstance::e_UpdateSubmit);
+            pNew->SubmitDraw();
         // The renderer's level list asks the new instance where it asked the old one.
         if (CLevelRenderList* pList = CLevelRenderList::Get())
             pList->Replace(pOld, pNew);

@@ -95,7 +95,7 @@ void SkinAndSubmit(CMorvaInstance& instance, int32_t nBones, float* pBones, floa
         if (nDiffuse >= 0)
             SetSemanticValue(GameSemantic(e_GameDiffuseMap), pItem, &nDiffuse);
     }
-    instance.Update(CMorvaInstance::e_UpdateSubmit);
+    instance.SubmitDraw();
 }
 
 CPersoAttachments::CPersoAttachments()

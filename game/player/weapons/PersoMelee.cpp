@@ -615,7 +615,7 @@ void CPersonnage::UpdateAttackDummy()
     // weapon's hit spheres on it.
     if (!IsMeleeCollisionsDisplay())
         return;
-    pDummy->Update(CMorvaInstance::e_UpdateSubmit);
+    pDummy->SubmitDraw();
     for (int32_t i = 0; i < m_WeaponTracker.GetSphereCount(); ++i)
     {
         const CPersoWeaponTracker::SHitSphere& sphere = m_WeaponTracker.GetSphere(i);

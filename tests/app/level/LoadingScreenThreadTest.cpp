@@ -179,8 +179,8 @@ TEST(LoadingScreenThread, EachTurnTicksTheServicesThenDrawsTheScreenAndItsOverla
     const std::vector<std::string> names = {
         "SteamAPI_RunCallbacks",          "NetworkUpdate",       "SaveHTTP::Update",
         "CNetworkRights::UpdateRequests", "CAccountManager::Update", "CWDM2Connection::Update",
-        "CSaveXMLManagerPC::FrameStep",   "BeginRendererFrame",  "screen update",
-        "screen draw",                    "PeerOverlay",         "CWarningManager::UpdateOne"};
+        "CSaveXMLManagerPC::FrameStep",   "screen update",       "screen draw",
+        "PeerOverlay",                    "CWarningManager::UpdateOne"};
     std::vector<std::string> got;
     std::copy_if(calls.begin(), calls.end(), std::back_inserter(got),
                  [&names](const std::string& call) { return std::find(names.begin(), names.end(), call) != names.end(); });

@@ -438,9 +438,9 @@ public:
         LightVolumes::BeginFrame(m_pLights);
         LightVolumes::QueueLightVolumes(m_pLights);
         // The single-threaded hand-off, as the game's: the views and their projections are taken here.
-        SnapshotRenderFrame();
+        const SRenderSnapshot frame = SnapshotRenderFrame();
         DynamicGeometry::EndFrame();
-        MainSceneFlush();
+        MainSceneFlush(frame);
         // The next frame starts empty: its lists, its geometry ring and its arena.
         DrawList::Get()->NextFrame();
         MorvaEngine::GetFrameArena()->Reset();

@@ -74,8 +74,8 @@ TEST_F(FrameHandoffTest, EveryFrameDrawnOnceInOrderWhileTheNextIsBuilt)
         {
             ASSERT_TRUE(done->Wait());
         }
+        worker.Snapshot() = HandOffRenderFrame();
         worker.Snapshot().nFrame = uint32_t(f);
-        HandOffRenderFrame();
         ASSERT_NE(nullptr, Tagged(1, 0, kLate + f)); // after step 10: the next frame's
         m_pDisplay->Present();
         ASSERT_TRUE(start->Release());
@@ -110,10 +110,10 @@ TEST_F(FrameHandoffTest, SecondaryCommandListIsClosedFromTheSecondFrameOn)
     ASSERT_NE(nullptr, deferred);
     deferred->ResetCallCounts();
     EXPECT_FALSE(IsFirstFrameDrawn());
-    DrawRenderFrame(false, nullptr);
+    DrawRenderFrame(false, SnapshotRenderFrame());
     EXPECT_TRUE(IsFirstFrameDrawn());
     EXPECT_EQ(0u, deferred->GetCallCount(Gpu::e_CallFinishCommandList));
-    DrawRenderFrame(false, nullptr);
+    DrawRenderFrame(false, SnapshotRenderFrame());
     EXPECT_EQ(1u, deferred->GetCallCount(Gpu::e_CallFinishCommandList));
 }
 
@@ -149,10 +149,10 @@ TEST_F(InlineFrameTest, ResetsTheFrameArenaOncePerFrameAndDrawsWhatTheFrameMade)
         BeginRenderFrame(true);
         ASSERT_NE(nullptr, MorvaEngine::GetFrameArena()->Alloc<SResetProbe>(1));
         Tagged(2, 0, f);
-        SnapshotRenderFrame();
+        const SRenderSnapshot frame = SnapshotRenderFrame();
         Tagged(2, 0, 10 + f); // single slot: still this frame's
         m_pDisplay->Present();
-        DrawRenderFrame(true, nullptr);
+        DrawRenderFrame(true, frame);
         EXPECT_EQ(f, s_nResets);
         EXPECT_FALSE(DynamicGeometry::IsMapped());
     }
@@ -168,18 +168,18 @@ TEST_F(InlineFrameTest, ACameraMovedAfterTheHandOffLeavesTheFrameTheProjectionIt
     const std::vector<float> at60 = FrameTest::TurnCameraFov(60.0f);
     BeginRenderFrame(true);
     ASSERT_NE(nullptr, Tagged(1, 0, 1, 0.0f, &FrameTest::RecordProjection));
-    SnapshotRenderFrame();
+    const SRenderSnapshot first = SnapshotRenderFrame();
     const std::vector<float> at90 = FrameTest::TurnCameraFov(90.0f);
     ASSERT_NE(at60, at90);
-    DrawRenderFrame(true, nullptr);
+    DrawRenderFrame(true, first);
     EXPECT_EQ(at60, FrameTest::TakeDrawnProjection());
 
     // The next frame is handed off with the camera where the update left it.
     BeginRenderFrame(true);
     ASSERT_NE(nullptr, Tagged(1, 0, 2, 0.0f, &FrameTest::RecordProjection));
-    SnapshotRenderFrame();
+    const SRenderSnapshot second = SnapshotRenderFrame();
     FrameTest::TurnCameraFov(60.0f);
-    DrawRenderFrame(true, nullptr);
+    DrawRenderFrame(true, second);
     EXPECT_EQ(at90, FrameTest::TakeDrawnProjection());
     CKelvarCamera::ResetAll();
 }
@@ -206,8 +206,8 @@ TEST_F(InlineFrameTest, EndRenderFrameRestartsTheObjectListsFrameCountAndKeepsIt
     ASSERT_GE(ObjectListAdd(new MorvaEngine::ILightInfoObject(), 0), 0);
     ASSERT_GE(ObjectListAdd(new MorvaEngine::ILightInfoObject(), 0), 0);
     EXPECT_EQ(2, ObjectListFrameCount());
-    SnapshotRenderFrame();
-    DrawRenderFrame(true, nullptr);
+    const SRenderSnapshot frame = SnapshotRenderFrame();
+    DrawRenderFrame(true, frame);
     EXPECT_EQ(0, ObjectListFrameCount());
     EXPECT_EQ(2, ObjectListCount());
     ASSERT_GE(ObjectListAdd(new MorvaEngine::ILightInfoObject(), 0), 0);
@@ -223,9 +223,9 @@ TEST_F(InlineFrameTest, TraceOfAFrameClearsThenDraws)
     auto* d = static_cast<DynamicDraw*>(c->m_pPayload);
     d->m_nVertexCount = 3;
     ASSERT_NE(nullptr, DynamicGeometry::LockPositions(d));
-    SnapshotRenderFrame();
+    const SRenderSnapshot frame = SnapshotRenderFrame();
     Dev()->ClearTrace();
-    DrawRenderFrame(true, nullptr);
+    DrawRenderFrame(true, frame);
     const std::vector<std::string> calls = TraceCalls();
     const auto clear = std::find(calls.begin(), calls.end(), "ClearRenderTargetView");
     const auto draw = std::find(calls.begin(), calls.end(), "Draw");

@@ -121,10 +121,10 @@ protected:
     }
     void Frame()
     {
-        SnapshotRenderFrame();
+        const SRenderSnapshot frame = SnapshotRenderFrame();
         DynamicGeometry::EndFrame();
         Dev()->ClearTrace();
-        MainSceneFlush();
+        MainSceneFlush(frame);
         DynamicGeometry::BeginFrame();
     }
 };

@@ -1,5 +1,5 @@
 // The renderer's door for the shell's frames: the rendering thread draws every handed-off frame once, in
-// order, with the snapshot and pass sequence it was handed, while a frame that already waited for the
+// order, with the snapshot it was handed (its own draw commands, its views), while a frame that already waited for the
 // drawing side is not held up a second time; single-threaded frames, and frames before the rendering
 // thread exists, are drawn inline.
 #include "tests/engine/render/FrameFixture.h"
@@ -7,7 +7,8 @@
 #include "engine/render/frame/FrameRenderer.h"
 
 #include <condition_variable>
-#include <functional>
+#include <map>
+#include <utility>
 #include <thread>
 
 namespace
@@ -21,8 +22,7 @@ struct SDrawn
     std::mutex lock;
     std::vector<uint32_t> aFrames;
     std::vector<double> aTimes;
-    int nFlushes = 0;
-    std::thread::id flushThread;
+    std::thread::id drawThread;
 };
 SDrawn* s_pDrawn = nullptr;
 
@@ -31,13 +31,7 @@ void RecordSnapshot(const SRenderSnapshot& s, void*)
     std::lock_guard<std::mutex> lock(s_pDrawn->lock);
     s_pDrawn->aFrames.push_back(s.nFrame);
     s_pDrawn->aTimes.push_back(s.fGameTime);
-}
-
-void CountingFlush()
-{
-    std::lock_guard<std::mutex> lock(s_pDrawn->lock);
-    ++s_pDrawn->nFlushes;
-    s_pDrawn->flushThread = std::this_thread::get_id();
+    s_pDrawn->drawThread = std::this_thread::get_id();
 }
 
 class FrameRendererTest : public FrameFixture
@@ -58,23 +52,21 @@ protected:
         s_pDrawn = nullptr;
         FrameFixture::TearDown();
     }
-    SFrameHandOff Frame(uint32_t nFrame, const std::function<void(SRenderSnapshot&)>* pPrepare = nullptr)
+    SFrameHandOff Frame(uint32_t nFrame)
     {
         SFrameHandOff frame;
         frame.nFrame = nFrame;
         frame.fGameTime = 0.5 * nFrame;
         frame.pDisplay = m_pDisplay.get();
-        frame.pPrepare = pPrepare;
         return frame;
     }
 };
 
-TEST_F(FrameRendererTest, RenderingThreadDrawsEveryFrameOnceWithItsSnapshotAndPassSequence)
+TEST_F(FrameRendererTest, RenderingThreadDrawsEveryFrameOnceWithItsSnapshotAndCommands)
 {
     ASSERT_TRUE(CreateRenderingThread(nullptr, nullptr));
     ASSERT_NE(GetRenderingThread(), nullptr);
     EXPECT_STREQ(GetRenderingThread()->GetThread()->GetName(), "RenderingThread");
-    const std::function<void(SRenderSnapshot&)> prepare = [](SRenderSnapshot& s) { s.pfnSceneFlush = &CountingFlush; };
     const int presents = GetPresentCount();
     const uint64_t chainPresents = m_pDisplay->m_pSwapChain->GetPresentCount();
 
@@ -88,21 +80,24 @@ TEST_F(FrameRendererTest, RenderingThreadDrawsEveryFrameOnceWithItsSnapshotAndPa
             HoldRenderedFrame();
             HoldRenderedFrame();
         }
-        HandOffFrame(Frame(f, &prepare));
+        ASSERT_NE(nullptr, Tagged(1, 0, f));
+        HandOffFrame(Frame(f));
     }
     WaitForRenderedFrame();
 
     std::vector<uint32_t> expected;
     std::vector<double> times;
+    V commands;
     for (uint32_t f = 1; f <= kFrames; ++f)
     {
         expected.push_back(f);
         times.push_back(0.5 * f);
+        commands.push_back(intptr_t(f));
     }
     EXPECT_EQ(m_drawn.aFrames, expected);
     EXPECT_EQ(m_drawn.aTimes, times);
-    EXPECT_EQ(m_drawn.nFlushes, int(kFrames)) << "each frame drawn with the pass sequence it was handed";
-    EXPECT_NE(m_drawn.flushThread, std::this_thread::get_id());
+    EXPECT_EQ(TakeRan(), commands) << "each frame drawn from the draw lists it was handed, once";
+    EXPECT_NE(m_drawn.drawThread, std::this_thread::get_id());
     EXPECT_EQ(GetRenderingThread()->GetFramesDrawn(), kFrames);
     EXPECT_EQ(GetPresentCount(), presents + int(kFrames));
     EXPECT_EQ(m_pDisplay->m_pSwapChain->GetPresentCount(), chainPresents + kFrames);
@@ -151,6 +146,57 @@ TEST_F(FrameRendererTest, ACameraMovedWhileTheFrameIsDrawnLeavesItTheProjectionI
     CKelvarCamera::ResetAll();
 }
 
+// The game thread builds each frame as the game's update does (the camera moves, the frame's views are
+// built, a draw is made) while the rendering thread draws the frame handed off before it: every frame is
+// drawn with the view and the projection it was handed off with. Under ThreadSanitizer the drawing side
+// and the game thread touch nothing in common outside the hand-off.
+struct SFrameViews
+{
+    std::mutex lock;
+    std::map<intptr_t, std::pair<std::vector<float>, std::vector<float>>> drawn; // frame: view, projection
+};
+SFrameViews* s_pFrameViews = nullptr;
+
+int RecordFrameView(MorvaEngine::SDrawItem* pCtx)
+{
+    const auto* pRecord = static_cast<const RenderRecord*>(pCtx->m_pData);
+    std::vector<float> view(16), projection(16);
+    GetViewMatrix(view.data());
+    GetProjectionMatrix(projection.data());
+    std::lock_guard<std::mutex> lock(s_pFrameViews->lock);
+    s_pFrameViews->drawn[reinterpret_cast<intptr_t>(pRecord->m_pSemantics)] = {view, projection};
+    return 0;
+}
+
+TEST_F(FrameRendererTest, EachFrameIsDrawnWithTheViewsOfItsSnapshotWhileTheNextIsBuilt)
+{
+    FrameTest::UseCameraSlotProjections();
+    CKelvarRasterizer* pViews = CKelvarRasterizer::Get();
+    SFrameViews views;
+    s_pFrameViews = &views;
+    ASSERT_TRUE(CreateRenderingThread(nullptr, nullptr));
+    constexpr int kFrames = 60;
+    std::map<intptr_t, std::pair<std::vector<float>, std::vector<float>>> handedOff;
+    for (int f = 1; f <= kFrames; ++f)
+    {
+        const float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const float aPosition[3] = {0.25f * float(f), 2.0f, -10.0f};
+        const float aScale[3] = {1, 1, 1};
+        pViews->SetViewCamera(aRotation, aPosition, aScale, 0);
+        const std::vector<float> projection = FrameTest::TurnCameraFov(f % 2 ? 60.0f : 90.0f);
+        pViews->BuildFrameViews();
+        pViews->SelectGameView(0);
+        handedOff[f] = {FrameTest::Transposed(pViews->m_Game.m_aCurView), projection};
+        ASSERT_NE(nullptr, Tagged(1, 0, f, 0.0f, &RecordFrameView));
+        HandOffFrame(Frame(uint32_t(f)));
+    }
+    WaitForRenderedFrame();
+    StopRenderingThread();
+    EXPECT_EQ(views.drawn, handedOff);
+    s_pFrameViews = nullptr;
+    CKelvarCamera::ResetAll();
+}
+
 TEST_F(FrameRendererTest, SingleThreadedFramesAreDrawnInlineWithTheDefaultFlush)
 {
     Stop();
@@ -170,6 +216,6 @@ TEST_F(FrameRendererTest, SingleThreadedFramesAreDrawnInlineWithTheDefaultFlush)
         EXPECT_EQ(TakeRan(), V{intptr_t(f)}) << "frame " << f << " draws its own command, once";
     }
     EXPECT_EQ(m_drawn.aFrames, (std::vector<uint32_t>{1, 2, 3, 4}));
-    EXPECT_EQ(m_drawn.nFlushes, 0);
+    EXPECT_EQ(m_drawn.drawThread, std::this_thread::get_id());
 }
 } // namespace

@@ -125,7 +125,7 @@ TEST_F(LoadRecordingTest, LoadWorkIsRecordedBesideTheLoadingFramesAndRunsInTheNe
     Gpu::IContext* immediate = m_pDisplay->GetContext();
     pSecondary->m_pContext->ResetCallCounts();
     immediate->ResetCallCounts();
-    DrawRenderFrame(true, nullptr); // a frame before the load: the secondary context is open from now on
+    DrawRenderFrame(true, SnapshotRenderFrame()); // a frame before the load: the secondary context is open from now on
 
     const uint64_t immediateClears = immediate->GetCallCount(Gpu::e_CallClearRenderTargetView);
     SLoadingFrames frames;
@@ -163,7 +163,7 @@ TEST_F(LoadRecordingTest, LoadWorkIsRecordedBesideTheLoadingFramesAndRunsInTheNe
 
     // The next drawn frame runs the list on the immediate context, then draws with its own state.
     Dev()->ClearTrace();
-    DrawRenderFrame(true, nullptr);
+    DrawRenderFrame(true, SnapshotRenderFrame());
     EXPECT_EQ(1u, immediate->GetCallCount(Gpu::e_CallExecuteCommandList));
     EXPECT_EQ(nullptr, pSecondary->m_pCommandList);
     EXPECT_EQ(0xFF0000FFu, Texel(target));
@@ -187,7 +187,7 @@ TEST_F(LoadRecordingTest, TwoLoadsWithoutAFrameBetweenKeepTheFirstLoadsWork)
     EXPECT_EQ(0xFF00FF00u, Texel(first)) << "the first list ran before the second recording began";
     m_pDisplay->ClearRenderTarget(second, kBlue);
     EndLoadRecording();
-    DrawRenderFrame(true, nullptr);
+    DrawRenderFrame(true, SnapshotRenderFrame());
     EXPECT_EQ(0xFF00FF00u, Texel(first));
     EXPECT_EQ(0xFFFF0000u, Texel(second));
 }
@@ -205,12 +205,12 @@ TEST_F(LoadRecordingTest, RefusedFinishLogsAndTheThreadReturnsToTheImmediateCont
     EXPECT_FALSE(IsThreadRecording());
     EXPECT_EQ(m_pDisplay->GetContext(), GetCurrentContext());
     EXPECT_EQ(nullptr, Secondary()->m_pCommandList);
-    DrawRenderFrame(true, nullptr);
+    DrawRenderFrame(true, SnapshotRenderFrame());
     // The next load records again.
     ASSERT_TRUE(BeginLoadRecording());
     m_pDisplay->ClearRenderTarget(target, kRed);
     EndLoadRecording();
-    DrawRenderFrame(true, nullptr);
+    DrawRenderFrame(true, SnapshotRenderFrame());
     EXPECT_EQ(0xFF0000FFu, Texel(target));
 }
 
@@ -269,7 +269,7 @@ TEST_F(LoadRecordingTest, TargetReadBackDuringALoadUsesTheImmediateContextAndThe
     EXPECT_EQ(1u, deferred->GetCallCount(Gpu::e_CallUpdateSubresource));
     EXPECT_EQ(0u, immediate->GetCallCount(Gpu::e_CallUpdateSubresource));
     EndLoadRecording();
-    DrawRenderFrame(true, nullptr);
+    DrawRenderFrame(true, SnapshotRenderFrame());
     auto* pTarget = static_cast<Gpu::IRenderTargetView*>(BitmapGet(pEntry->m_nBitmap)->m_pRenderTargetView);
     ASSERT_NE(nullptr, pTarget);
     EXPECT_EQ(0x40404040u, Texel(pTarget));

@@ -82,7 +82,7 @@ TEST_F(MorvaInstanceDrawRequest, TheLinkedObjectPlacesItsTwinBeforeTheDrawIsGran
     EXPECT_FLOAT_EQ(pTwin->GetRenderItem()->m_vPosition[0], 300.0f) << "this frame's item stands there too";
     EXPECT_EQ(Granted(), 1);
 
-    pTwin->Update(CMorvaInstance::e_UpdateSubmit);
+    pTwin->SubmitDraw();
     EXPECT_FALSE(pTwin->RequestDraw()) << "submitted this frame: nothing more to draw";
     EXPECT_EQ(Granted(), 1);
 

@@ -85,8 +85,7 @@ TEST_F(LevelMapPictureTest, FrameStepDrawsLayerIntoTheTargetAndWritesTheFile)
     SetLevelMapPicture(&m_Picture);
     EXPECT_EQ(GetLevelMapPicture(), &m_Picture);
     Layer30();
-    SnapshotRenderFrame();
-    MainSceneFlush(); // between levels: no frame targets, the map step still runs
+    MainSceneFlush(SnapshotRenderFrame()); // between levels: no frame targets, the map step still runs
     EXPECT_EQ(s_nSeen, 1);
     BitmapBindRenderTarget(m_Target.m_nBitmap, 7);
     EXPECT_EQ(s_pSeenTarget, GetBoundRenderTargetView(7));
