@@ -761,11 +761,12 @@ void CMemoryContext::DoDraw(uint32_t call, uint32_t count, uint32_t start, int32
         dc.m_bIndexed = indexed;
         dc.m_nInstances = instances;
         dc.m_nStartInstance = startInstance;
+        static_assert(SDrawCall::kMaxFetches >= std::tuple_size_v<decltype(fetches)>);
         for (size_t i = 0; i < nFetches; ++i)
         {
             const SFetch& f = fetches[i];
-            dc.m_aFetches.push_back({f.m_pEl->m_nSlot, f.m_pEl->m_nOffset, f.m_pEl->m_nFormat, f.m_pEl->m_nClass,
-                                     f.m_pEl->m_nStepRate, f.m_nRegister});
+            dc.m_aFetches[dc.m_nFetches++] = {f.m_pEl->m_nSlot, f.m_pEl->m_nOffset, f.m_pEl->m_nFormat,
+                                              f.m_pEl->m_nClass, f.m_pEl->m_nStepRate, f.m_nRegister};
         }
         backend->Draw(s, dc);
         Core().Trace(std::move(rec));
