@@ -124,7 +124,7 @@ void BM_FindPathCostSearch(benchmark::State& state)
         benchmark::DoNotOptimize(FindPath(grid.graph.get(), from, to, out.data(), int32_t(out.size())));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_FindPathCostSearch)->RangeMultiplier(2)->Range(1250, 5000)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_FindPathCostSearch)->Arg(1250)->Arg(2500)->Arg(5000)->Complexity(benchmark::oNLogN);
 
 void BM_ReferenceAStarPriorityQueue(benchmark::State& state)
 {
@@ -134,7 +134,7 @@ void BM_ReferenceAStarPriorityQueue(benchmark::State& state)
         benchmark::DoNotOptimize(ReferenceAStar(*grid.graph, 0, kWidth * grid.nHeight - 1, path));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ReferenceAStarPriorityQueue)->RangeMultiplier(2)->Range(1250, 5000)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_ReferenceAStarPriorityQueue)->Arg(1250)->Arg(2500)->Arg(5000)->Complexity(benchmark::oNLogN);
 
 // The graph's build with its next-hop table, as a level load makes it.
 void BM_BuildNextHopTable(benchmark::State& state)
@@ -145,8 +145,10 @@ void BM_BuildNextHopTable(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_BuildNextHopTable)
-    ->RangeMultiplier(2)
-    ->Range(1250, 10000)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNSquared);
 } // namespace

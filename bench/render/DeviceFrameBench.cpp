@@ -219,6 +219,6 @@ void BM_Frame2DMemoryDevice(benchmark::State& state) { RunFrames(state, Gpu::e_D
 BENCHMARK(BM_Frame2DMemoryDevice)->Unit(benchmark::kMillisecond);
 
 void BM_Frame2DOpenGLDevice(benchmark::State& state) { RunFrames(state, Gpu::e_DeviceOpenGL); }
-BENCHMARK(BM_Frame2DOpenGLDevice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame2DOpenGLDevice)->Unit(benchmark::kMillisecond)->UseRealTime(); // the context thread draws
 
 } // namespace
