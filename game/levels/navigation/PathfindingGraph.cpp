@@ -111,6 +111,22 @@ void SPathfindingGraph::BuildNextHopTable()
                 incoming[size_t(fill[size_t(e.nNode)]++)] = {a, s, e.fLength};
             }
     }
+    // Outgoing edges in the same flat form (the neighbour and its length, in slot order), read by the hop
+    // choice of every pass: a few bytes an edge rather than the whole node.
+    struct SOutgoing
+    {
+        int32_t nTo;
+        float fLength;
+    };
+    std::vector<int32_t> firstOut(static_cast<size_t>(n) + 1, 0);
+    std::vector<SOutgoing> outgoing;
+    outgoing.reserve(incoming.size());
+    for (int32_t a = 0; a < n; ++a)
+    {
+        for (int32_t s = 0; s < nodes[size_t(a)].nNeighbours; ++s)
+            outgoing.push_back({nodes[size_t(a)].aNeighbours[s].nNode, nodes[size_t(a)].aNeighbours[s].fLength});
+        firstOut[size_t(a) + 1] = static_cast<int32_t>(outgoing.size());
+    }
     const float kFar = std::numeric_limits<float>::infinity();
     std::vector<float> dist(static_cast<size_t>(n), kFar);
     // The slot through which the pass reached each node: a tree towards the goal, without cycles.
@@ -164,11 +180,14 @@ void SPathfindingGraph::BuildNextHopTable()
                 // (or points at one place) leave no neighbour nearer, the pass's own tree gives the hop.
                 int32_t nBest = -1;
                 float fBest = kFar;
-                for (int32_t s = 0; s < nodes[size_t(a)].nNeighbours; ++s)
+                const float fHere = dist[size_t(a)];
+                const SOutgoing* pOut = outgoing.data() + firstOut[size_t(a)];
+                const int32_t nOut = firstOut[size_t(a) + 1] - firstOut[size_t(a)];
+                for (int32_t s = 0; s < nOut; ++s)
                 {
-                    const SPathNeighbour& e = nodes[size_t(a)].aNeighbours[s];
-                    const float f = e.fLength + dist[size_t(e.nNode)];
-                    if (f < fBest && dist[size_t(e.nNode)] < dist[size_t(a)])
+                    const float fThere = dist[size_t(pOut[s].nTo)];
+                    const float f = pOut[s].fLength + fThere;
+                    if (f < fBest && fThere < fHere)
                     {
                         fBest = f;
                         nBest = s;
