@@ -1,6 +1,7 @@
 // One frame of the character lists over 3,000 registered characters: the swap of the per-frame lists,
 // 200 living registrations and a nearest-character query over the registry, against the same walk over a
-// plain std::vector of positions and a plain vector of living pointers.
+// plain std::vector of positions and a plain vector of living pointers. The query walks the registry as
+// the contiguous array it is (GetRegistry), as the game's walks over every character should.
 #include "game/levels/level/CharacterMessage.h"
 
 #include <benchmark/benchmark.h>
@@ -51,9 +52,8 @@ void BM_CharacterListsFrame(benchmark::State& state)
             world.characters[size_t(i * 13 % kCharacters)]->AddToLivingList();
         CCharacterMessage* pNearest = nullptr;
         float fBest = 1e30f;
-        for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
+        for (CCharacterMessage* p : CCharacterMessage::GetRegistry())
         {
-            CCharacterMessage* p = CCharacterMessage::GetRegistered(i);
             const float* v = p->GetPositionRef();
             const float dx = v[0] - aQuery[0], dz = v[2] - aQuery[2];
             const float d = dx * dx + dz * dz;

@@ -1,6 +1,6 @@
-// The per-frame entity step: UpdateAll over 3,000 active entities of 8 trivial components each, every
-// entity building and queueing its state packet, against a plain loop that calls the same virtual halves
-// and copies the same blocks into one buffer.
+// The per-frame entity step: UpdateAll over 300 to 3,000 active entities of 8 trivial components each,
+// every entity building and queueing its state packet, against a plain loop that calls the same virtual
+// halves and copies the same blocks into one buffer. Both grow linearly with the entity count.
 #include "engine/foundation/core/PerfTime.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/network/EntityOwner.h"
@@ -20,7 +20,6 @@
 
 namespace
 {
-constexpr int kEntities = 3000;
 constexpr int kComponents = 8;
 constexpr int kBlock = 8; // bytes of each half's network block
 
@@ -50,12 +49,12 @@ public:
 // entity builds its packet, which loops back locally.
 struct SLevel
 {
-    SLevel()
+    explicit SLevel(int nEntities)
     {
         SetGameFrameTime(0.2f); // every frame exceeds the periodic send time
         Network::CNetworkSessions::Get().SetLocalSessionNumber(1);
         pool.SetLoadTimeIds(0);
-        for (int i = 0; i < kEntities; ++i)
+        for (int i = 0; i < nEntities; ++i)
         {
             entities.push_back(std::make_unique<CBenchEntity>());
             pool.AddEntity(entities.back().get());
@@ -74,21 +73,24 @@ struct SLevel
 
 void BM_UpdateAllWithPackets(benchmark::State& state)
 {
-    SLevel level;
+    const int nEntities = int(state.range(0));
+    SLevel level(nEntities);
     for (auto _ : state)
     {
         level.manager.UpdateAll();
         CEntityLoopback::Get().Clear();
         CEntity_NetworkUnreliable::Get().ClearQueue();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kEntities);
+    state.SetItemsProcessed(int64_t(state.iterations()) * nEntities);
+    state.SetComplexityN(nEntities);
 }
-BENCHMARK(BM_UpdateAllWithPackets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateAllWithPackets)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 void BM_PlainLoopReference(benchmark::State& state)
 {
-    SLevel level;
-    std::vector<uint8_t> buffer(size_t(kEntities) * kComponents * kBlock);
+    const int nEntities = int(state.range(0));
+    SLevel level(nEntities);
+    std::vector<uint8_t> buffer(size_t(nEntities) * kComponents * kBlock);
     for (auto _ : state)
     {
         uint8_t* pOut = buffer.data();
@@ -112,7 +114,8 @@ void BM_PlainLoopReference(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kEntities);
+    state.SetItemsProcessed(int64_t(state.iterations()) * nEntities);
+    state.SetComplexityN(nEntities);
 }
-BENCHMARK(BM_PlainLoopReference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoopReference)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 } // namespace

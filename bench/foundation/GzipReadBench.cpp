@@ -12,18 +12,23 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 constexpr uint64_t kDataSize = 64ull * 1024 * 1024;
 constexpr uint32_t kReadSize = 64 * 1024;
 
-// Writes the sample once per run: text-like data that compresses about as well as game data files.
-const std::string& SamplePath()
+// The sample, written once per run into a folder of this process: text-like data that compresses about as
+// well as game data files. The folder goes when the process ends.
+struct SSample
 {
-    static const std::string s_sPath = [] {
-        const std::string sFolder = (std::filesystem::temp_directory_path() / "bench_foundation_gzip").string();
-        std::filesystem::create_directories(sFolder);
-        const std::string sPlain = sFolder + "/sample.bin";
+    std::string m_sFolder, m_sPath;
+    SSample()
+    {
+        m_sFolder = (std::filesystem::temp_directory_path() / ("bench_foundation_gzip_" + std::to_string(::getpid()))).string();
+        std::filesystem::create_directories(m_sFolder);
+        m_sPath = m_sFolder + "/sample.bin";
         std::vector<uint8_t> data;
         data.reserve(kDataSize);
         uint32_t x = 12345;
@@ -35,10 +40,19 @@ const std::string& SamplePath()
             data.insert(data.end(), sLine.begin(), sLine.end());
         }
         data.resize(kDataSize);
-        WriteGzipFile((sPlain + ".gz").c_str(), data.data(), data.size(), 6);
-        return sPlain;
-    }();
-    return s_sPath;
+        WriteGzipFile((m_sPath + ".gz").c_str(), data.data(), data.size(), 6);
+    }
+    ~SSample()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_sFolder, ec);
+    }
+};
+
+const std::string& SamplePath()
+{
+    static const SSample s_Sample;
+    return s_Sample.m_sPath;
 }
 
 void BM_ZorvFileGzipRead(benchmark::State& state)

@@ -2,6 +2,11 @@
 // with fread (the reference), and a threaded preload of 16 item meshes on four workers against loading them one
 // after another. LoadMesh should keep at least 40% of the fread throughput; the threaded preload should run
 // at least twice the serial rate on a four-core machine.
+//
+// The loads run as a level's do, in level-resource mode, and each run ends as a level close does: the
+// tables back to their level starts and the level arena emptied. (Rewinding the tables alone leaves every
+// load's material records in the arena: after some 30,000 loads the arena is full and every load fails.)
+// Every load's result is checked: a run with a failed load stops with an error, never timing failures.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -18,6 +23,7 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
+#include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshFile.h"
 #include "engine/scene/mesh/MeshFileWriter.h"
 #include "engine/scene/assets/SceneGpu.h"
@@ -75,12 +81,11 @@ struct SFixture
         const CMeshFileWriter small = MakeMesh(1, 8192);
         for (int i = 0; i < 16; ++i)
             small.Save((m_dir / ("item" + std::to_string(i) + ".p3m")).c_str());
-        SaveNextMeshId();
-        MaterialTableSaveCount();
-        HierarchySaveCount();
+        SetLevelResourceMode(true); // the tables record their level starts
     }
     ~SFixture()
     {
+        SetLevelResourceMode(false);
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
@@ -89,9 +94,11 @@ struct SFixture
     {
         MeshClearRecords();
         ResetNextMeshId();
+        ReleaseLevelCpuMeshes();
         MaterialTableRestoreCount();
         HierarchyRestoreCount();
         GetSceneGpuRecorder()->Clear();
+        MorvaEngine::GetLevelArena()->Reset();
     }
 };
 
@@ -125,7 +132,10 @@ void BM_LoadMesh(benchmark::State& state)
     {
         const MeshHandle h = LoadMesh("big.xxx");
         if (h < 0)
+        {
             state.SkipWithError("the mesh did not load");
+            break;
+        }
         state.PauseTiming();
         SFixture::Rewind();
         state.ResumeTiming();
@@ -134,10 +144,19 @@ void BM_LoadMesh(benchmark::State& state)
 }
 BENCHMARK(BM_LoadMesh)->Unit(benchmark::kMillisecond);
 
-void LoadItems(int nFirst, int nStep)
+// Loads the item meshes nFirst, nFirst + nStep, ...; false when one of them did not load.
+bool LoadItems(int nFirst, int nStep)
 {
+    static const std::vector<std::string> s_aNames = [] {
+        std::vector<std::string> a;
+        for (int i = 0; i < 16; ++i)
+            a.push_back("item" + std::to_string(i) + ".xxx");
+        return a;
+    }();
+    bool bAll = true;
     for (int i = nFirst; i < 16; i += nStep)
-        LoadMesh(("item" + std::to_string(i) + ".xxx").c_str());
+        bAll &= LoadMesh(s_aNames[size_t(i)].c_str()) >= 0;
+    return bAll;
 }
 
 void BM_PreloadSerial(benchmark::State& state)
@@ -145,7 +164,11 @@ void BM_PreloadSerial(benchmark::State& state)
     Fixture();
     for (auto _ : state)
     {
-        LoadItems(0, 1);
+        if (!LoadItems(0, 1))
+        {
+            state.SkipWithError("an item mesh did not load");
+            break;
+        }
         state.PauseTiming();
         SFixture::Rewind();
         state.ResumeTiming();
@@ -174,7 +197,8 @@ public:
         for (std::thread& t : m_aThreads)
             t.join();
     }
-    void LoadAll()
+    // False when a worker's mesh did not load.
+    bool LoadAll()
     {
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -184,6 +208,9 @@ public:
         m_wake.notify_all();
         std::unique_lock<std::mutex> lock(m_lock);
         m_done.wait(lock, [this] { return m_nBusy == 0; });
+        const bool bAll = !m_bFailed;
+        m_bFailed = false;
+        return bAll;
     }
 
 private:
@@ -199,16 +226,18 @@ private:
                     return;
                 nSeen = m_nRun;
             }
-            LoadItems(t, 4);
+            const bool bAll = LoadItems(t, 4);
             std::lock_guard<std::mutex> lock(m_lock);
+            m_bFailed |= !bAll;
             if (--m_nBusy == 0)
                 m_done.notify_one();
         }
     }
-    std::mutex m_lock; // guards the run number, the busy count and the quit flag
+    std::mutex m_lock; // guards the run number, the busy count, the failure and the quit flag
     std::condition_variable m_wake, m_done;
     int m_nRun = 0, m_nBusy = 0;
     bool m_bQuit = false;
+    bool m_bFailed = false; // a load of this run failed
     std::vector<std::thread> m_aThreads;
 };
 
@@ -219,7 +248,11 @@ void BM_PreloadThreaded(benchmark::State& state)
     CWorkers workers;
     for (auto _ : state)
     {
-        workers.LoadAll();
+        if (!workers.LoadAll())
+        {
+            state.SkipWithError("an item mesh did not load");
+            break;
+        }
         state.PauseTiming();
         SFixture::Rewind();
         state.ResumeTiming();

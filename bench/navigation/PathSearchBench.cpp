@@ -1,11 +1,14 @@
-// The path search in its cost-search mode over a 5,000-point grid-like graph (100 x 50 points, 100 units
-// apart with a little jitter, joined to their right and lower neighbours and, every third point, along a
-// diagonal), corner to corner, against a plain A* with std::priority_queue over the same points, edges
-// and factors.
+// The path search in its cost-search mode over grid-like graphs (100 points a row, 100 units apart with a
+// little jitter, joined to their right and lower neighbours and, every third point, along a diagonal),
+// corner to corner, against a plain A* with std::priority_queue over the same points, edges and factors,
+// at 1,250 to 5,000 points (the search reaches the first 6,000 only; goal: at least half the reference's
+// speed). The build of the next-hop table, which every level load with a graph runs, at 1,250 to 10,000
+// points: one shortest-path pass per point, so it grows a little faster than the square of the count.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <queue>
 #include <vector>
@@ -15,16 +18,16 @@
 namespace
 {
 constexpr int32_t kWidth = 100;
-constexpr int32_t kHeight = 50;
 
 struct SGrid
 {
     std::vector<std::array<float, 3>> points;
     std::vector<SPathEdge> edges;
     std::unique_ptr<SPathfindingGraph> graph;
-    SGrid()
+    int32_t nHeight;
+    explicit SGrid(int32_t nPoints, bool bBuild = true) : nHeight(nPoints / kWidth)
     {
-        for (int32_t z = 0; z < kHeight; ++z)
+        for (int32_t z = 0; z < nHeight; ++z)
             for (int32_t x = 0; x < kWidth; ++x)
             {
                 const float jx = 20.0f * std::sin(float(x * 7 + z * 3));
@@ -32,26 +35,30 @@ struct SGrid
                 points.push_back({float(x) * 100.0f + jx, 0.0f, float(z) * 100.0f + jz});
             }
         auto id = [](int32_t x, int32_t z) { return z * kWidth + x; };
-        for (int32_t z = 0; z < kHeight; ++z)
+        for (int32_t z = 0; z < nHeight; ++z)
             for (int32_t x = 0; x < kWidth; ++x)
             {
                 // Some edges cost more, as obstacles and barricades make them.
                 const float f = ((x * 31 + z * 17) % 11 == 0) ? 3.0f : 1.0f;
                 if (x + 1 < kWidth)
                     edges.push_back({id(x, z), id(x + 1, z), f});
-                if (z + 1 < kHeight)
+                if (z + 1 < nHeight)
                     edges.push_back({id(x, z), id(x, z + 1), 1.0f});
-                if (x + 1 < kWidth && z + 1 < kHeight && (x + z) % 3 == 0)
+                if (x + 1 < kWidth && z + 1 < nHeight && (x + z) % 3 == 0)
                     edges.push_back({id(x, z), id(x + 1, z + 1), 1.0f});
             }
-        graph = BuildPathfindingGraph(points, edges, 1);
+        if (bBuild)
+            graph = BuildPathfindingGraph(points, edges, 1);
     }
 };
 
-const SGrid& Grid()
+const SGrid& Grid(int32_t nPoints)
 {
-    static const SGrid s_grid;
-    return s_grid;
+    static std::map<int32_t, std::unique_ptr<SGrid>> s_grids;
+    std::unique_ptr<SGrid>& p = s_grids[nPoints];
+    if (!p)
+        p = std::make_unique<SGrid>(nPoints);
+    return *p;
 }
 
 // A* with a binary heap over the graph's own neighbour lists and factors.
@@ -104,21 +111,44 @@ int32_t ReferenceAStar(const SPathfindingGraph& g, int32_t nStart, int32_t nGoal
 
 void BM_FindPathCostSearch(benchmark::State& state)
 {
-    const SGrid& grid = Grid();
+    const SGrid& grid = Grid(int32_t(state.range(0)));
     const float from[3] = {0.0f, 0.0f, 0.0f};
-    const float to[3] = {float(kWidth - 1) * 100.0f, 0.0f, float(kHeight - 1) * 100.0f};
-    std::vector<SPathPoint> out(256);
+    const float to[3] = {float(kWidth - 1) * 100.0f, 0.0f, float(grid.nHeight - 1) * 100.0f};
+    std::vector<SPathPoint> out(512);
+    if (FindPath(grid.graph.get(), from, to, out.data(), int32_t(out.size())) < 2)
+    {
+        state.SkipWithError("no path corner to corner");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(FindPath(grid.graph.get(), from, to, out.data(), int32_t(out.size())));
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_FindPathCostSearch);
+BENCHMARK(BM_FindPathCostSearch)->Arg(1250)->Arg(2500)->Arg(5000)->Complexity(benchmark::oNLogN);
 
 void BM_ReferenceAStarPriorityQueue(benchmark::State& state)
 {
-    const SGrid& grid = Grid();
+    const SGrid& grid = Grid(int32_t(state.range(0)));
     std::vector<int32_t> path;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ReferenceAStar(*grid.graph, 0, kWidth * kHeight - 1, path));
+        benchmark::DoNotOptimize(ReferenceAStar(*grid.graph, 0, kWidth * grid.nHeight - 1, path));
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ReferenceAStarPriorityQueue);
+BENCHMARK(BM_ReferenceAStarPriorityQueue)->Arg(1250)->Arg(2500)->Arg(5000)->Complexity(benchmark::oNLogN);
+
+// The graph's build with its next-hop table, as a level load makes it.
+void BM_BuildNextHopTable(benchmark::State& state)
+{
+    const SGrid grid(int32_t(state.range(0)), false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildPathfindingGraph(grid.points, grid.edges, 1));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BuildNextHopTable)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNSquared);
 } // namespace

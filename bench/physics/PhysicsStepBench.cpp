@@ -1,5 +1,6 @@
 // One physics step of 200 boxes on a level mesh, alone and with 1,000 queued records replayed at its
-// start. The replay should cost at most a fifth of the plain step.
+// start. The replay should cost at most a fifth of the plain step. The plain step of 50 to 800 boxes shows
+// how a step grows with the bodies awake (about linearly while the boxes stand apart).
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -24,7 +25,7 @@ struct SScene
     std::vector<CPhysicsMeshDataImpl*> m_apBoxes;
     SPhysicsMeshDesc m_entry;
 
-    SScene()
+    explicit SScene(int nBoxes = 200)
     {
         m_pEngine = static_cast<CPhysicsEngineImpl*>(CPhysicsEngine::Create());
         // A level of 32 x 32 quads.
@@ -48,7 +49,7 @@ struct SScene
         body.m_aBoxes.push_back(box);
         m_entry.m_aBodies.push_back(body);
         static const float s_mIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < nBoxes; ++i)
         {
             const float pos[3] = {(i % 20 - 10) * 60.0f, 25.0f + (i / 100) * 50.0f, (i / 20 % 5 - 2) * 60.0f};
             auto* p = static_cast<CPhysicsMeshDataImpl*>(m_pEngine->CreateMeshData(&m_entry, pos, s_mIdentity, nullptr, nullptr));
@@ -61,7 +62,7 @@ struct SScene
             m_pEngine->StartStep(1.0f / 60.0f);
             m_pEngine->WaitStep();
         }
-        // Kept awake so that every step simulates all 200 boxes.
+        // Kept awake so that every step simulates all the boxes.
         for (CPhysicsMeshDataImpl* p : m_apBoxes)
             p->GetBody(0)->m_pBody->forceActivationState(DISABLE_DEACTIVATION);
     }
@@ -76,6 +77,17 @@ void BM_Step200Boxes(benchmark::State& state)
         scene.m_pEngine->StartStep(1.0f / 60.0f);
         scene.m_pEngine->WaitStep();
     }
+}
+
+void BM_StepBoxes(benchmark::State& state)
+{
+    SScene scene(int(state.range(0)));
+    for (auto _ : state)
+    {
+        scene.m_pEngine->StartStep(1.0f / 60.0f);
+        scene.m_pEngine->WaitStep();
+    }
+    state.SetComplexityN(state.range(0));
 }
 
 void BM_Step200BoxesReplaying1000Records(benchmark::State& state)
@@ -110,3 +122,9 @@ void BM_Step200BoxesReplaying1000Records(benchmark::State& state)
 // The step runs on the worker: wall-clock time is what counts.
 BENCHMARK(BM_Step200Boxes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Step200BoxesReplaying1000Records)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_StepBoxes)
+    ->RangeMultiplier(2)
+    ->Range(50, 800)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Complexity(benchmark::oN);

@@ -219,7 +219,7 @@ void BM_Frame2DMemoryDevice(benchmark::State& state) { RunFrames(state, Gpu::e_D
 BENCHMARK(BM_Frame2DMemoryDevice)->Unit(benchmark::kMillisecond);
 
 void BM_Frame2DOpenGLDevice(benchmark::State& state) { RunFrames(state, Gpu::e_DeviceOpenGL); }
-BENCHMARK(BM_Frame2DOpenGLDevice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame2DOpenGLDevice)->Unit(benchmark::kMillisecond)->UseRealTime(); // the context thread draws
 
 // The present alone on the OpenGL device: the back buffer cleared and presented, which headless reads the
 // 1280 x 720 frame back. Beside a level frame of the same run (bench_render's level frames) it gives the

@@ -117,7 +117,10 @@ struct SDrawCall
     int32_t m_nBaseVertex = 0;
     bool m_bIndexed = false;
     uint32_t m_nInstances = 1, m_nStartInstance = 0;
-    std::vector<SVertexFetch> m_aFetches;
+    // The vertex shader's inputs: the first m_nFetches (a shader reads at most 32 registers).
+    static constexpr uint32_t kMaxFetches = 32;
+    std::array<SVertexFetch, kMaxFetches> m_aFetches;
+    uint32_t m_nFetches = 0;
 };
 
 // What draws for a memory device. Called on the thread inside the immediate context (one at a time), and

@@ -524,6 +524,146 @@ void FetchElement(const CBufferMem* buf, uint64_t byte, uint32_t format, float o
     DecodeTexel(format, buf->m_aData.data() + byte, out);
 }
 
+// ---- whole-target copies ----------------------------------------------------------------------------
+
+// The pixel program that writes what it samples from texture slot 0 and nothing else.
+constexpr const char* kPlainCopyProgram = "CopyShader";
+
+bool IsPlainCopyProgram(const SSoftwareProgram* p)
+{
+    return p && !p->m_bVertex && std::strcmp(p->m_sName, kPlainCopyProgram) == 0;
+}
+
+// Where the channels of an 8-bit unsigned normalised format lie: the byte of red, green, blue and alpha
+// (-1 for a channel the format does not keep: it reads as 0, alpha as 1, and is not written).
+struct SByteChannels
+{
+    int m_nBytes = 0; // 0: not such a format
+    int m_aByteOf[4] = {-1, -1, -1, -1};
+};
+
+SByteChannels ByteChannelsOf(uint32_t format)
+{
+    switch (format)
+    {
+    case e_FormatR8G8B8A8Typeless:
+    case e_FormatR8G8B8A8Unorm: return {4, {0, 1, 2, 3}};
+    case e_FormatB8G8R8A8Unorm: return {4, {2, 1, 0, 3}};
+    case e_FormatR8G8Unorm: return {2, {0, 1, -1, -1}};
+    case e_FormatR8Unorm: return {1, {0, -1, -1, -1}};
+    default: return {};
+    }
+}
+
+// Copies one row of texels from an 8-bit format into another without going through floats: what
+// DecodeTexel then EncodeTexel give (a channel the source lacks reads 0, alpha 255).
+void ConvertByteRow(const SByteChannels& from, const SByteChannels& to, const uint8_t* pSrc, uint8_t* pDst, int n)
+{
+    if (from.m_nBytes == 4 && to.m_nBytes == 4 && from.m_aByteOf[0] == to.m_aByteOf[2] &&
+        from.m_aByteOf[2] == to.m_aByteOf[0])
+    {
+        // RGBA and BGRA: red and blue trade places.
+        for (int i = 0; i < n; ++i)
+        {
+            uint32_t v;
+            std::memcpy(&v, pSrc + size_t(i) * 4, 4);
+            v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+            std::memcpy(pDst + size_t(i) * 4, &v, 4);
+        }
+        return;
+    }
+    // Per destination byte: the source byte it takes, or -1 for the constant of a missing channel.
+    int srcOf[4] = {-1, -1, -1, -1};
+    uint8_t constant[4] = {0, 0, 0, 0};
+    for (int c = 0; c < 4; ++c)
+        if (to.m_aByteOf[c] >= 0)
+        {
+            srcOf[to.m_aByteOf[c]] = from.m_aByteOf[c];
+            constant[to.m_aByteOf[c]] = c == 3 ? 255 : 0;
+        }
+    const int sb = from.m_nBytes, db = to.m_nBytes;
+    for (int i = 0; i < n; ++i, pSrc += sb, pDst += db)
+        for (int b = 0; b < db; ++b)
+            pDst[b] = srcOf[b] >= 0 ? pSrc[srcOf[b]] : constant[b];
+}
+
+// A draw of the plain copy program whose four strip vertices cover the whole of target 0 with texture
+// coordinates that put each pixel's centre on the centre of the same texel of a source of the target's
+// size: every pixel takes its texel as it is (point or linear filtering alike, any addressing), so rows
+// are copied, or converted byte by byte between 8-bit formats. False, having written nothing, when the
+// draw is anything else; the general path then draws it.
+bool CopyWholeTarget(SDrawSetup& d, const SViewport& vp, const SVsOutput* v)
+{
+    if (d.m_nTargets != 1 || !d.m_aTargets[0].m_pTexels || d.m_Rs.m_nFill != e_FillSolid)
+        return false;
+    const STarget& t = d.m_aTargets[0];
+    const SRenderTargetBlendDesc& b = *t.m_pBlend;
+    if (b.m_bEnable || b.m_nWriteMask != e_WriteAll || t.m_pTex->m_nBlockBytes)
+        return false;
+    if (d.m_pDepth && (d.m_Ds.m_bDepthEnable || d.m_Ds.m_bStencilEnable))
+        return false;
+    const int w = int(t.m_pTex->m_Desc.m_nWidth), h = int(t.m_pTex->m_Desc.m_nHeight);
+    if (vp.m_fX != 0.0f || vp.m_fY != 0.0f || vp.m_fWidth != float(w) || vp.m_fHeight != float(h) ||
+        d.m_nX0 != 0 || d.m_nY0 != 0 || d.m_nX1 != w || d.m_nY1 != h)
+        return false;
+    // The source: texture slot 0 at the target's size, made, of a texel format.
+    const CSrvMem* view = d.m_pState->m_aSrv[0].get();
+    if (!view)
+        return false;
+    const CTextureMem* src = view->Texture();
+    const uint8_t* pSrc = src->TexelsIfMade(0);
+    if (!pSrc || src == t.m_pTex || src->m_nBlockBytes || int(src->m_Desc.m_nWidth) != w ||
+        int(src->m_Desc.m_nHeight) != h || FormatBytes(view->m_nFormat) != src->m_nTexelBytes)
+        return false;
+    // The vertices: the four corners of clip space at w = 1, 0 and 3 opposite, 1 and 2 opposite (the
+    // strip's two triangles are then the whole rectangle), each with the texture coordinate of its corner.
+    for (int i = 0; i < 4; ++i)
+    {
+        const float x = v[i].m_aPos[0], y = v[i].m_aPos[1], z = v[i].m_aPos[2];
+        if ((x != -1.0f && x != 1.0f) || (y != -1.0f && y != 1.0f) || v[i].m_aPos[3] != 1.0f)
+            return false;
+        const float depth = vp.m_fMinDepth + z * (vp.m_fMaxDepth - vp.m_fMinDepth);
+        if (d.m_Rs.m_bDepthClip && !(depth >= 0.0f && depth <= 1.0f))
+            return false;
+        if (v[i].m_aVar[0][0] != x * 0.5f + 0.5f || v[i].m_aVar[0][1] != 0.5f - y * 0.5f)
+            return false;
+    }
+    auto opposite = [&](int a, int c) {
+        return v[a].m_aPos[0] == -v[c].m_aPos[0] && v[a].m_aPos[1] == -v[c].m_aPos[1];
+    };
+    auto same = [&](int a, int c) { return v[a].m_aPos[0] == v[c].m_aPos[0] && v[a].m_aPos[1] == v[c].m_aPos[1]; };
+    if (!opposite(0, 3) || !opposite(1, 2) || same(0, 1) || same(1, 3))
+        return false;
+    // Culling as RasterTriangle decides it (both triangles of such a strip turn the same way).
+    const float sx[3] = {v[0].m_aPos[0], v[1].m_aPos[0], v[2].m_aPos[0]};
+    const float sy[3] = {-v[0].m_aPos[1], -v[1].m_aPos[1], -v[2].m_aPos[1]}; // screen y runs down
+    const float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
+    const bool front = (area > 0.0f) != d.m_Rs.m_bFrontCounterClockwise;
+    if ((d.m_Rs.m_nCull == e_CullFront && front) || (d.m_Rs.m_nCull == e_CullBack && !front))
+        return false;
+
+    const uint32_t srcPitch = src->RowPitch(0);
+    if (view->m_nFormat == t.m_nFormat && src->m_nTexelBytes == t.m_nBytes)
+    {
+        if (srcPitch == t.m_nPitch)
+            std::memcpy(t.m_pTexels, pSrc, size_t(t.m_nPitch) * size_t(h));
+        else
+            for (int y = 0; y < h; ++y)
+                std::memcpy(t.m_pTexels + size_t(y) * t.m_nPitch, pSrc + size_t(y) * srcPitch, size_t(w) * t.m_nBytes);
+    }
+    else
+    {
+        const SByteChannels from = ByteChannelsOf(view->m_nFormat), to = ByteChannelsOf(t.m_nFormat);
+        if (!from.m_nBytes || !to.m_nBytes)
+            return false;
+        for (int y = 0; y < h; ++y)
+            ConvertByteRow(from, to, pSrc + size_t(y) * srcPitch, t.m_pTexels + size_t(y) * t.m_nPitch, w);
+    }
+    d.m_nPixels += uint64_t(w) * uint64_t(h);
+    d.m_nPsInvocations += uint64_t(w) * uint64_t(h);
+    return true;
+}
+
 } // namespace
 
 // ---- the draw ---------------------------------------------------------------------------------------
@@ -621,11 +761,12 @@ void CMemoryContext::DoDraw(uint32_t call, uint32_t count, uint32_t start, int32
         dc.m_bIndexed = indexed;
         dc.m_nInstances = instances;
         dc.m_nStartInstance = startInstance;
+        static_assert(SDrawCall::kMaxFetches >= std::tuple_size_v<decltype(fetches)>);
         for (size_t i = 0; i < nFetches; ++i)
         {
             const SFetch& f = fetches[i];
-            dc.m_aFetches.push_back({f.m_pEl->m_nSlot, f.m_pEl->m_nOffset, f.m_pEl->m_nFormat, f.m_pEl->m_nClass,
-                                     f.m_pEl->m_nStepRate, f.m_nRegister});
+            dc.m_aFetches[dc.m_nFetches++] = {f.m_pEl->m_nSlot, f.m_pEl->m_nOffset, f.m_pEl->m_nFormat,
+                                              f.m_pEl->m_nClass, f.m_pEl->m_nStepRate, f.m_nRegister};
         }
         backend->Draw(s, dc);
         Core().Trace(std::move(rec));
@@ -702,6 +843,8 @@ void CMemoryContext::DoDraw(uint32_t call, uint32_t count, uint32_t start, int32
     const CBufferMem* ib = s.m_pIb.get();
     const uint32_t indexBytes = s.m_nIbFormat == e_FormatR16Uint ? 2 : 4;
     uint64_t triangleCount = 0;
+    const bool plainCopy = IsPlainCopyProgram(psProg) && topo == e_TopologyTriangleStrip && count == 4 &&
+                           instances == 1;
     for (uint32_t inst = 0; inst < instances; ++inst)
     {
         for (uint32_t k = 0; k < count; ++k)
@@ -729,6 +872,11 @@ void CMemoryContext::DoDraw(uint32_t call, uint32_t count, uint32_t start, int32
             }
             std::memset(&outs[k], 0, sizeof(SVsOutput));
             vsProg->m_pVertex(vsCtx, regs, &outs[k]);
+        }
+        if (plainCopy && CopyWholeTarget(d, vp, outs.data()))
+        {
+            triangleCount = 2;
+            break;
         }
         const uint32_t tris = topo == e_TopologyTriangleList ? count / 3 : count - 2;
         for (uint32_t t = 0; t < tris; ++t)

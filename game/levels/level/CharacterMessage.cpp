@@ -293,6 +293,11 @@ CCharacterMessage* CCharacterMessage::GetRegistered(int32_t i)
     return i >= 0 && i < s_Lists.nRegistry ? s_Lists.aRegistry[i] : nullptr;
 }
 
+std::span<CCharacterMessage* const> CCharacterMessage::GetRegistry()
+{
+    return {s_Lists.aRegistry, static_cast<size_t>(s_Lists.nRegistry)};
+}
+
 void CCharacterMessage::NotifyLevelLoaded()
 {
     for (int32_t i = 0; i < s_Lists.nRegistry; ++i)

@@ -10,6 +10,7 @@
 //     front buffer that everyone reads during the next frame.
 // Queries a character type does not answer keep their defaults. Main thread only; the lists take no lock.
 #include <cstdint>
+#include <span>
 
 #include "game/levels/instances/GameEntityInstanceGame.h"
 
@@ -98,6 +99,9 @@ public:
     static void LevelRelease();
     static int32_t GetRegistryCount();
     static CCharacterMessage* GetRegistered(int32_t i);
+    // The registered characters as one contiguous array, for a walk over all of them without a call per
+    // character; valid until the next registration or removal.
+    static std::span<CCharacterMessage* const> GetRegistry();
     // The level load's last step: OnLevelLoaded, then OnLevelLoadedLate, on every registered character.
     static void NotifyLevelLoaded();
     // Swaps taken since the process started (tests compare before and after).

@@ -77,78 +77,144 @@ template <class T> bool Take(const uint8_t*& p, const uint8_t* pEnd, T* pOut)
 
 // ---- graph ----
 
+// One shortest-path pass (by edge length) towards every goal: N passes over the edges, so the build grows
+// a little faster than N squared, and the table holds N x N / 2 bytes. The passes run in blocks of goals
+// whose hops are kept per goal and then written row by row, so the table is written in order rather than
+// one byte per row per goal; each pass resets only the points it reached.
 void SPathfindingGraph::BuildNextHopTable()
 {
     const int32_t n = nNodeCount;
     nRowStride = (n + 1) / 2;
     nextHop.assign(static_cast<size_t>(n) * static_cast<size_t>(nRowStride), 0);
     nTableCount = n * nRowStride;
-    // Incoming edges of each node (the node they leave and their slot there), for a shortest-path pass from
-    // every goal.
+    // Incoming edges of each node (the node they leave and their length), flat: those of node v are
+    // [first[v], first[v + 1]).
     struct SIncoming
     {
         int32_t nFrom;
-        int32_t nSlot;
+        int32_t nSlot; // of the edge at the node it leaves
         float fLength;
     };
-    std::vector<std::vector<SIncoming>> incoming(static_cast<size_t>(n));
+    std::vector<int32_t> first(static_cast<size_t>(n) + 1, 0);
     for (int32_t a = 0; a < n; ++a)
         for (int32_t s = 0; s < nodes[size_t(a)].nNeighbours; ++s)
-        {
-            const SPathNeighbour& e = nodes[size_t(a)].aNeighbours[s];
-            incoming[size_t(e.nNode)].push_back({a, s, e.fLength});
-        }
-    std::vector<float> dist(static_cast<size_t>(n));
-    // The slot through which the search reached each node: a tree towards the goal, without cycles.
-    std::vector<int32_t> treeSlot(static_cast<size_t>(n));
-    using Item = std::pair<float, int32_t>;
-    for (int32_t goal = 0; goal < n; ++goal)
+            ++first[size_t(nodes[size_t(a)].aNeighbours[s].nNode) + 1];
+    for (int32_t v = 0; v < n; ++v)
+        first[size_t(v) + 1] += first[size_t(v)];
+    std::vector<SIncoming> incoming(static_cast<size_t>(first[size_t(n)]));
     {
-        std::fill(dist.begin(), dist.end(), std::numeric_limits<float>::infinity());
-        std::fill(treeSlot.begin(), treeSlot.end(), -1);
-        dist[size_t(goal)] = 0.0f;
-        std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
-        open.push({0.0f, goal});
-        while (!open.empty())
-        {
-            const auto [d, v] = open.top();
-            open.pop();
-            if (d > dist[size_t(v)])
-                continue;
-            for (const SIncoming& in : incoming[size_t(v)])
-                if (d + in.fLength < dist[size_t(in.nFrom)])
-                {
-                    dist[size_t(in.nFrom)] = d + in.fLength;
-                    treeSlot[size_t(in.nFrom)] = in.nSlot;
-                    open.push({d + in.fLength, in.nFrom});
-                }
-        }
+        std::vector<int32_t> fill(first.begin(), first.end() - 1);
         for (int32_t a = 0; a < n; ++a)
-        {
-            if (a == goal || !std::isfinite(dist[size_t(a)]))
-                continue;
-            // The shortest neighbour route, among the neighbours strictly nearer the goal, so that following
-            // the table never comes back to a point. Where lengths too small for the distances (or points
-            // at one place) leave no neighbour nearer, the search's own tree gives the hop.
-            int32_t nBest = -1;
-            float fBest = std::numeric_limits<float>::infinity();
             for (int32_t s = 0; s < nodes[size_t(a)].nNeighbours; ++s)
             {
                 const SPathNeighbour& e = nodes[size_t(a)].aNeighbours[s];
-                const float f = e.fLength + dist[size_t(e.nNode)];
-                if (f < fBest && dist[size_t(e.nNode)] < dist[size_t(a)])
+                incoming[size_t(fill[size_t(e.nNode)]++)] = {a, s, e.fLength};
+            }
+    }
+    // Outgoing edges in the same flat form (the neighbour and its length, in slot order), read by the hop
+    // choice of every pass: a few bytes an edge rather than the whole node.
+    struct SOutgoing
+    {
+        int32_t nTo;
+        float fLength;
+    };
+    std::vector<int32_t> firstOut(static_cast<size_t>(n) + 1, 0);
+    std::vector<SOutgoing> outgoing;
+    outgoing.reserve(incoming.size());
+    for (int32_t a = 0; a < n; ++a)
+    {
+        for (int32_t s = 0; s < nodes[size_t(a)].nNeighbours; ++s)
+            outgoing.push_back({nodes[size_t(a)].aNeighbours[s].nNode, nodes[size_t(a)].aNeighbours[s].fLength});
+        firstOut[size_t(a) + 1] = static_cast<int32_t>(outgoing.size());
+    }
+    const float kFar = std::numeric_limits<float>::infinity();
+    std::vector<float> dist(static_cast<size_t>(n), kFar);
+    // The slot through which the pass reached each node: a tree towards the goal, without cycles.
+    std::vector<int8_t> treeSlot(static_cast<size_t>(n), -1);
+    std::vector<int32_t> reached; // the points the pass reached, to reset
+    reached.reserve(static_cast<size_t>(n));
+    using Item = std::pair<float, int32_t>;
+    std::vector<Item> open;
+    constexpr int32_t kGoalBlock = 64; // goals per block (even: a byte holds two)
+    // hops[(goal - first goal of the block) x n + a]: the slot + 1 from a towards the goal, 0 none.
+    std::vector<uint8_t> hops(static_cast<size_t>(std::min(n, kGoalBlock)) * static_cast<size_t>(n), 0);
+    for (int32_t g0 = 0; g0 < n; g0 += kGoalBlock)
+    {
+        const int32_t g1 = std::min(n, g0 + kGoalBlock);
+        std::fill(hops.begin(), hops.end(), 0);
+        for (int32_t goal = g0; goal < g1; ++goal)
+        {
+            uint8_t* pHops = hops.data() + static_cast<size_t>(goal - g0) * static_cast<size_t>(n);
+            dist[size_t(goal)] = 0.0f;
+            reached.push_back(goal);
+            open.clear();
+            open.push_back({0.0f, goal});
+            while (!open.empty())
+            {
+                std::pop_heap(open.begin(), open.end(), std::greater<Item>());
+                const auto [d, v] = open.back();
+                open.pop_back();
+                if (d > dist[size_t(v)])
+                    continue;
+                for (int32_t i = first[size_t(v)]; i < first[size_t(v) + 1]; ++i)
                 {
-                    fBest = f;
-                    nBest = s;
+                    const SIncoming& in = incoming[size_t(i)];
+                    float& df = dist[size_t(in.nFrom)];
+                    if (d + in.fLength < df)
+                    {
+                        if (df == kFar)
+                            reached.push_back(in.nFrom);
+                        df = d + in.fLength;
+                        treeSlot[size_t(in.nFrom)] = static_cast<int8_t>(in.nSlot);
+                        open.push_back({df, in.nFrom});
+                        std::push_heap(open.begin(), open.end(), std::greater<Item>());
+                    }
                 }
             }
-            if (nBest < 0)
-                nBest = treeSlot[size_t(a)];
-            if (nBest < 0)
-                continue;
-            uint8_t& byte = nextHop[size_t(a) * size_t(nRowStride) + size_t(goal / 2)];
-            const uint8_t v = static_cast<uint8_t>(nBest + 1);
-            byte = (goal & 1) ? static_cast<uint8_t>((byte & 0x0F) | (v << 4)) : static_cast<uint8_t>((byte & 0xF0) | v);
+            for (const int32_t a : reached)
+            {
+                if (a == goal)
+                    continue;
+                // The shortest neighbour route, among the neighbours strictly nearer the goal, so that
+                // following the table never comes back to a point. Where lengths too small for the distances
+                // (or points at one place) leave no neighbour nearer, the pass's own tree gives the hop.
+                int32_t nBest = -1;
+                float fBest = kFar;
+                const float fHere = dist[size_t(a)];
+                const SOutgoing* pOut = outgoing.data() + firstOut[size_t(a)];
+                const int32_t nOut = firstOut[size_t(a) + 1] - firstOut[size_t(a)];
+                for (int32_t s = 0; s < nOut; ++s)
+                {
+                    const float fThere = dist[size_t(pOut[s].nTo)];
+                    const float f = pOut[s].fLength + fThere;
+                    if (f < fBest && fThere < fHere)
+                    {
+                        fBest = f;
+                        nBest = s;
+                    }
+                }
+                if (nBest < 0)
+                    nBest = treeSlot[size_t(a)];
+                if (nBest >= 0)
+                    pHops[a] = static_cast<uint8_t>(nBest + 1);
+            }
+            for (const int32_t a : reached)
+            {
+                dist[size_t(a)] = kFar;
+                treeSlot[size_t(a)] = -1;
+            }
+            reached.clear();
+        }
+        // The block's hops into the table, row by row: two goals a byte, the even one in the low nibble.
+        for (int32_t a = 0; a < n; ++a)
+        {
+            uint8_t* pRow = nextHop.data() + static_cast<size_t>(a) * static_cast<size_t>(nRowStride);
+            for (int32_t goal = g0; goal < g1; goal += 2)
+            {
+                const uint8_t lo = hops[static_cast<size_t>(goal - g0) * static_cast<size_t>(n) + size_t(a)];
+                const uint8_t hi = goal + 1 < g1 ? hops[static_cast<size_t>(goal + 1 - g0) * static_cast<size_t>(n) + size_t(a)] : 0;
+                pRow[goal / 2] = static_cast<uint8_t>(lo | hi << 4);
+            }
         }
     }
 }
@@ -273,6 +339,10 @@ std::unique_ptr<SPathfindingGraph> LoadPathfindingGraph(const char* pPath)
     auto g = BuildPathfindingGraph(points, edges, nMode ? 1 : 0);
     if (!g)
         LogPrintf("Pathfinding graph %s refused\n", pPath);
+    else if (g->nSearchMode && g->nNodeCount > kPathSearchNodes)
+        LogPrintf("Pathfinding graph %s: %d points, but the cost search reaches only the first %d: no path leads "
+                  "to or from the others\n",
+                  pPath, g->nNodeCount, kPathSearchNodes);
     return g;
 }
 
@@ -399,6 +469,86 @@ int32_t FindNearestNode(const SPathfindingGraph* pGraph, const float* pPoint, co
     return aBest[0];
 }
 
+namespace
+{
+// The open records of the cost search as a binary heap in the choice order of the search: the least cost
+// plus estimate first, on equal totals the record opened last. Each record knows its place in the heap,
+// so a lowered cost moves it up.
+class COpenHeap
+{
+public:
+    COpenHeap(SPathSearchRecord* pWork, int32_t* pHeap) : m_pWork(pWork), m_pHeap(pHeap) {}
+    bool Empty() const { return m_nSize == 0; }
+    int32_t Top() const { return m_pHeap[0]; }
+    void Push(int32_t r)
+    {
+        m_pHeap[m_nSize] = r;
+        m_pWork[r].nHeapAt = m_nSize;
+        Up(m_nSize++);
+    }
+    int32_t Pop()
+    {
+        const int32_t r = m_pHeap[0];
+        m_pWork[r].nHeapAt = -1;
+        if (--m_nSize > 0)
+        {
+            Put(0, m_pHeap[m_nSize]);
+            Down(0);
+        }
+        return r;
+    }
+    void Lowered(int32_t r) { Up(m_pWork[r].nHeapAt); }
+
+private:
+    // True when record a is chosen before record b.
+    bool Before(int32_t a, int32_t b) const
+    {
+        const SPathSearchRecord &ra = m_pWork[a], &rb = m_pWork[b];
+        const float fa = ra.fCost + ra.fEstimate, fb = rb.fCost + rb.fEstimate;
+        return fa < fb || (!(fb < fa) && ra.nOpened > rb.nOpened);
+    }
+    void Put(int32_t at, int32_t r)
+    {
+        m_pHeap[at] = r;
+        m_pWork[r].nHeapAt = at;
+    }
+    void Up(int32_t at)
+    {
+        const int32_t r = m_pHeap[at];
+        while (at > 0)
+        {
+            const int32_t parent = (at - 1) / 2;
+            if (!Before(r, m_pHeap[parent]))
+                break;
+            Put(at, m_pHeap[parent]);
+            at = parent;
+        }
+        Put(at, r);
+    }
+    void Down(int32_t at)
+    {
+        const int32_t r = m_pHeap[at];
+        for (;;)
+        {
+            int32_t child = at * 2 + 1;
+            if (child >= m_nSize)
+                break;
+            if (child + 1 < m_nSize && Before(m_pHeap[child + 1], m_pHeap[child]))
+                ++child;
+            if (!Before(m_pHeap[child], r))
+                break;
+            Put(at, m_pHeap[child]);
+            at = child;
+        }
+        Put(at, r);
+    }
+
+    SPathSearchRecord* m_pWork;
+    int32_t* m_pHeap;
+    int32_t m_nSize = 0;
+};
+} // namespace
+
 int32_t SearchPath(const SPathfindingGraph* pGraph, int32_t nStart, int32_t nGoal, SPathPoint* pOut, int32_t nMax)
 {
     if (!pGraph || nStart < 0 || nGoal < 0 || nStart >= kPathSearchNodes || nGoal >= kPathSearchNodes ||
@@ -406,13 +556,21 @@ int32_t SearchPath(const SPathfindingGraph* pGraph, int32_t nStart, int32_t nGoa
         return -1;
     const int32_t nRecords = std::min(pGraph->nNodeCount, kPathSearchNodes);
     if (static_cast<int32_t>(pGraph->searchWork.size()) < nRecords)
+    {
         pGraph->searchWork.resize(static_cast<size_t>(nRecords));
-    if (static_cast<int32_t>(pGraph->searchChain.size()) < nRecords)
+        pGraph->searchHeap.resize(static_cast<size_t>(nRecords));
         pGraph->searchChain.resize(static_cast<size_t>(nRecords));
+    }
     SPathSearchRecord* w = pGraph->searchWork.data();
     int32_t* pChain = pGraph->searchChain.data();
-    for (int32_t i = 0; i < nRecords; ++i)
-        w[i].nNode = -1;
+    // A new generation leaves every record unvisited; when the stamps wrap, they are cleared once.
+    if (++pGraph->nSearchGeneration == 0)
+    {
+        for (SPathSearchRecord& r : pGraph->searchWork)
+            r.nGeneration = 0;
+        pGraph->nSearchGeneration = 1;
+    }
+    const uint32_t nGen = pGraph->nSearchGeneration;
     float goal[3];
     GetNodePosition(pGraph, nGoal, nullptr, goal);
     auto estimate = [&](int32_t nNode) {
@@ -420,34 +578,19 @@ int32_t SearchPath(const SPathfindingGraph* pGraph, int32_t nStart, int32_t nGoa
         GetNodePosition(pGraph, nNode, nullptr, pos);
         return std::sqrt(Distance2(pos, goal));
     };
-    w[nStart] = {nStart, -1, 0.0f, estimate(nStart), -1, false};
-    int32_t nOpen = nStart;
+    COpenHeap open(w, pGraph->searchHeap.data());
+    uint32_t nOpened = 0;
+    w[nStart] = {nGen, -1, 0.0f, estimate(nStart), nOpened++, -1};
+    open.Push(nStart);
     int32_t nFound = -1;
-    while (nOpen >= 0)
+    while (!open.Empty())
     {
-        // The least cost plus estimate; the newest record (the head) wins a tie.
-        int32_t nPick = nOpen, nPickPrev = -1;
-        float fPick = w[nOpen].fCost + w[nOpen].fEstimate;
-        for (int32_t prev = nOpen, r = w[nOpen].nNextOpen; r >= 0; prev = r, r = w[r].nNextOpen)
+        if (open.Top() == nGoal)
         {
-            const float f = w[r].fCost + w[r].fEstimate;
-            if (f < fPick)
-            {
-                fPick = f;
-                nPick = r;
-                nPickPrev = prev;
-            }
-        }
-        if (nPick == nGoal)
-        {
-            nFound = nPick;
+            nFound = nGoal;
             break;
         }
-        if (nPickPrev < 0)
-            nOpen = w[nPick].nNextOpen;
-        else
-            w[nPickPrev].nNextOpen = w[nPick].nNextOpen;
-        w[nPick].bClosed = true;
+        const int32_t nPick = open.Pop();
         const SPathfindingNode& node = pGraph->nodes[size_t(nPick)];
         for (int32_t s = 0; s < node.nNeighbours; ++s)
         {
@@ -456,17 +599,19 @@ int32_t SearchPath(const SPathfindingGraph* pGraph, int32_t nStart, int32_t nGoa
                 continue;
             const float fFactor = Factor(*pGraph, nPick, s);
             const float fCost = fFactor * node.aNeighbours[s].fLength + w[nPick].fCost;
-            if (w[nb].nNode < 0)
+            SPathSearchRecord& r = w[nb];
+            if (r.nGeneration != nGen)
             {
                 if (fFactor > kPathClosedFactor)
                     continue;
-                w[nb] = {nb, nPick, fCost, estimate(nb), nOpen, false};
-                nOpen = nb;
+                r = {nGen, nPick, fCost, estimate(nb), nOpened++, -1};
+                open.Push(nb);
             }
-            else if (!w[nb].bClosed && fCost < w[nb].fCost)
+            else if (r.nHeapAt >= 0 && fCost < r.fCost)
             {
-                w[nb].fCost = fCost;
-                w[nb].nParent = nPick;
+                r.fCost = fCost;
+                r.nParent = nPick;
+                open.Lowered(nb);
             }
         }
     }

@@ -49,15 +49,16 @@ struct SPathPoint
     CInstance_Game* pBound = nullptr;
 };
 
-// One work record of the cost search.
+// One work record of the cost search. A record is visited in the search whose generation it carries;
+// any other generation reads as unvisited, so a search starts without clearing the records.
 struct SPathSearchRecord
 {
-    int32_t nNode;      // -1 unvisited
-    int32_t nParent;
-    float fCost;
-    float fEstimate;
-    int32_t nNextOpen;  // the open list, newest first
-    bool bClosed;
+    uint32_t nGeneration = 0; // the search that visited it (0: none yet)
+    int32_t nParent = -1;
+    float fCost = 0.0f;
+    float fEstimate = 0.0f;
+    uint32_t nOpened = 0;     // the order it was opened in: the later wins a tie
+    int32_t nHeapAt = -1;     // its place in the open heap, -1 once closed
 };
 
 struct SPathfindingGraph
@@ -69,10 +70,13 @@ struct SPathfindingGraph
     int32_t nRowStride = 0;
     std::vector<float> edgeFactors;      // node x 10 + neighbour slot; empty: no factors
     uint8_t nSearchMode = 0;
-    // The cost search's work records (one per node below 6000), made with the graph's first search and
-    // kept, so that a search allocates nothing.
+    // The cost search's work records (one per node below 6000), its open heap and its path chain, made
+    // with the graph's first search and kept, so that a search allocates nothing; the generation of the
+    // last search.
     mutable std::vector<SPathSearchRecord> searchWork;
+    mutable std::vector<int32_t> searchHeap;
     mutable std::vector<int32_t> searchChain;
+    mutable uint32_t nSearchGeneration = 0;
 
     // Fills the next-hop table from the edges (shortest paths by edge length).
     void BuildNextHopTable();

@@ -21,8 +21,9 @@
 
 #include <array>
 #include <cstring>
-#include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Gpu
@@ -89,6 +90,62 @@ GLenum TextureTarget(const STexture2DDesc& d)
     return d.m_nArraySize > 1 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
 }
 
+// Copies of written memory on their way to the context thread: a block is taken by the writing thread and
+// given back by the context thread once uploaded. Blocks are kept and reused (one of enough capacity is
+// taken first), so a steady frame's writes allocate nothing; a block grown past kKeptBytes (a texture's
+// load) gives its memory back when it returns. One mutex guards the lists.
+class CByteBlocks
+{
+public:
+    static constexpr size_t kKeptBytes = size_t(1) << 20;
+
+    std::vector<uint8_t>* Take(const uint8_t* p, size_t n)
+    {
+        std::vector<uint8_t>* b = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            size_t best = m_aFree.size();
+            for (size_t i = 0; i < m_aFree.size(); ++i)
+                if (m_aFree[i]->capacity() >= n && (best == m_aFree.size() || m_aFree[i]->capacity() < m_aFree[best]->capacity()))
+                    best = i;
+            if (best == m_aFree.size() && !m_aFree.empty())
+                best = m_aFree.size() - 1;
+            if (best < m_aFree.size())
+            {
+                b = m_aFree[best];
+                m_aFree[best] = m_aFree.back();
+                m_aFree.pop_back();
+            }
+            else
+            {
+                m_aAll.push_back(std::make_unique<std::vector<uint8_t>>());
+                m_aFree.reserve(m_aAll.size());
+                b = m_aAll.back().get();
+            }
+        }
+        if (p)
+            b->assign(p, p + n);
+        else
+            b->assign(n, 0);
+        return b;
+    }
+    void Give(std::vector<uint8_t>* b)
+    {
+        if (b->capacity() > kKeptBytes)
+        {
+            b->clear();
+            b->shrink_to_fit();
+        }
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_aFree.push_back(b);
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<std::unique_ptr<std::vector<uint8_t>>> m_aAll;
+    std::vector<std::vector<uint8_t>*> m_aFree; // room for every block: giving one back never allocates
+};
+
 // ---- [SECTION] backend class ------------------------------------------------------------------------
 
 class CGlBackend final : public IDeviceBackend
@@ -132,7 +189,8 @@ private:
     bool m_bAnisotropy = false;
     bool m_bS3tc = false; // S3TC blocks (BC1-BC3) can be made
     bool m_bOnWindow = false; // the context is on the swap chain's window; set at the start
-    std::future<void> m_PreviousShow; // presenting thread: the frame last handed to the window
+    uint64_t m_nPreviousShow = 0; // presenting thread: the ticket of the frame last handed to the window
+    CByteBlocks m_Blocks;
     std::map<std::pair<GLuint, GLuint>, GLuint> m_Programs; // (vertex, fragment) shader: program, 0 if broken
     std::map<FramebufferKey, GLuint> m_Framebuffers;
 };
@@ -361,9 +419,11 @@ void CGlBackend::BufferWritten(CBufferMem* b)
 {
     if (b->m_Desc.m_nUsage == e_UsageStaging)
         return;
-    m_Thread.Post([this, ref = TRef<CBufferMem>(b), bytes = b->m_aData] {
+    std::vector<uint8_t>* bytes = m_Blocks.Take(b->m_aData.data(), b->m_aData.size());
+    m_Thread.Post([this, ref = TRef<CBufferMem>(b), bytes] {
         // Whole-buffer writes give the buffer new storage, so draws still queued keep what they read.
-        glNamedBufferData(Buffer(ref.get()), GLsizeiptr(bytes.size()), bytes.data(), GL_DYNAMIC_DRAW);
+        glNamedBufferData(Buffer(ref.get()), GLsizeiptr(bytes->size()), bytes->data(), GL_DYNAMIC_DRAW);
+        m_Blocks.Give(bytes);
     });
 }
 
@@ -372,8 +432,11 @@ void CGlBackend::TextureWritten(CTextureMem* t, uint32_t sub)
     const uint8_t* p = t->TexelsIfMade(sub);
     if (t->m_Desc.m_nUsage == e_UsageStaging || !p)
         return;
-    std::vector<uint8_t> bytes(p, p + t->SubresourceBytes(sub));
-    m_Thread.Post([this, ref = TRef<CTextureMem>(t), sub, bytes = std::move(bytes)] { Upload(ref.get(), sub, bytes.data()); });
+    std::vector<uint8_t>* bytes = m_Blocks.Take(p, t->SubresourceBytes(sub));
+    m_Thread.Post([this, ref = TRef<CTextureMem>(t), sub, bytes] {
+        Upload(ref.get(), sub, bytes->data());
+        m_Blocks.Give(bytes);
+    });
 }
 
 void CGlBackend::Upload(CTextureMem* t, uint32_t sub, const uint8_t* pBytes)
@@ -454,11 +517,10 @@ void CGlBackend::Copy(IResource* pDest, IResource* pSource)
         {
             for (uint32_t i = 0; i < subs; ++i)
             {
-                std::vector<uint8_t> bytes(s->SubresourceBytes(i), 0);
-                if (const uint8_t* p = s->TexelsIfMade(i))
-                    std::memcpy(bytes.data(), p, bytes.size());
-                m_Thread.Post([this, ref = TRef<CTextureMem>(d), i, bytes = std::move(bytes)] {
-                    Upload(ref.get(), i, bytes.data());
+                std::vector<uint8_t>* bytes = m_Blocks.Take(s->TexelsIfMade(i), s->SubresourceBytes(i));
+                m_Thread.Post([this, ref = TRef<CTextureMem>(d), i, bytes] {
+                    Upload(ref.get(), i, bytes->data());
+                    m_Blocks.Give(bytes);
                 });
             }
         }
@@ -492,9 +554,13 @@ void CGlBackend::Copy(IResource* pDest, IResource* pSource)
     if (fromMemory && toMemory)
         d->m_aData = s->m_aData;
     else if (fromMemory)
-        m_Thread.Post([this, ref = TRef<CBufferMem>(d), bytes = s->m_aData] {
-            glNamedBufferData(Buffer(ref.get()), GLsizeiptr(bytes.size()), bytes.data(), GL_DYNAMIC_DRAW);
+    {
+        std::vector<uint8_t>* bytes = m_Blocks.Take(s->m_aData.data(), s->m_aData.size());
+        m_Thread.Post([this, ref = TRef<CBufferMem>(d), bytes] {
+            glNamedBufferData(Buffer(ref.get()), GLsizeiptr(bytes->size()), bytes->data(), GL_DYNAMIC_DRAW);
+            m_Blocks.Give(bytes);
         });
+    }
     else if (toMemory)
         m_Thread.Post([this, dr = TRef<CBufferMem>(d), sr = TRef<CBufferMem>(s)] {
             glGetNamedBufferSubData(Buffer(sr.get()), 0, GLsizeiptr(dr->m_aData.size()), dr->m_aData.data());
@@ -527,17 +593,13 @@ void CGlBackend::ShowInWindow(CTextureMem* pBack, uint32_t syncInterval)
     if (!m_bOnWindow || !pBack)
         return;
     // One frame in flight: the thread drawing frames never runs more than one frame ahead of the window.
-    if (m_PreviousShow.valid())
-        m_PreviousShow.wait();
-    auto shown = std::make_shared<std::promise<void>>();
-    m_PreviousShow = shown->get_future();
-    m_Thread.Post([this, ref = TRef<CTextureMem>(pBack), syncInterval, shown] {
+    m_Thread.WaitFor(m_nPreviousShow);
+    m_nPreviousShow = m_Thread.Post([this, ref = TRef<CTextureMem>(pBack), syncInterval] {
         FramebufferKey key{};
         key[0] = Texture(ref.get());
         if (key[0] && !m_Thread.WindowContext()->Show(Framebuffer(key), ref->m_Desc.m_nWidth,
                                                      ref->m_Desc.m_nHeight, syncInterval))
             m_pCore->Message(e_MessageWarning, "Present: the window is gone; frames are kept, not shown");
-        shown->set_value();
     });
 }
 
@@ -712,8 +774,9 @@ void CGlBackend::RunDraw(const SPipelineState& s, const SDrawCall& c)
 
     glBindVertexArray(m_nVao);
     uint32_t enabled = 0;
-    for (const SVertexFetch& f : c.m_aFetches)
+    for (uint32_t k = 0; k < c.m_nFetches; ++k)
     {
+        const SVertexFetch& f = c.m_aFetches[k];
         GLint size;
         GLenum type;
         GLboolean normalised;

@@ -69,6 +69,7 @@ bool CGlThread::Start(bool bDebug, void* pWindow, std::string* pReason, std::str
         CGlWindowContext* m_pWindowContext = nullptr;
     };
     auto queue = std::make_shared<SQueue>();
+    queue->m_aRing.resize(kRingJobs);
     std::promise<SStarted> started;
     std::future<SStarted> result = started.get_future();
     m_Thread = std::thread([queue, bDebug, pWindow, started = std::move(started)]() mutable {
@@ -92,24 +93,7 @@ bool CGlThread::Start(bool bDebug, void* pWindow, std::string* pReason, std::str
             egl.Release();
             return;
         }
-        for (;;)
-        {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(queue->m_Mutex);
-                queue->m_Wake.wait(lock, [&] { return queue->m_bDrop || queue->m_bStop || !queue->m_aJobs.empty(); });
-                if (queue->m_bDrop || queue->m_aJobs.empty())
-                    break; // dropped, or stopped with nothing left
-                job = std::move(queue->m_aJobs.front());
-                queue->m_aJobs.pop_front();
-            }
-            job();
-            job = nullptr; // its references go here, still on this thread
-        }
-        {
-            std::lock_guard<std::mutex> lock(queue->m_Mutex);
-            queue->m_aJobs.clear();
-        }
+        RunJobs(*queue);
         if (window.IsMade())
             window.Release();
         else
@@ -131,29 +115,63 @@ bool CGlThread::Start(bool bDebug, void* pWindow, std::string* pReason, std::str
     return true;
 }
 
-void CGlThread::Post(std::function<void()> job)
+void CGlThread::RunJobs(SQueue& q)
 {
-    if (!m_pQueue)
-        return;
+    std::unique_lock<std::mutex> lock(q.m_Mutex);
+    for (;;)
     {
-        std::lock_guard<std::mutex> lock(m_pQueue->m_Mutex);
-        m_pQueue->m_aJobs.push_back(std::move(job));
+        q.m_Wake.wait(lock, [&] { return q.m_bDrop || q.m_bStop || q.m_nDone != q.m_nPosted; });
+        if (q.m_bDrop || q.m_nDone == q.m_nPosted)
+            break; // dropped, or stopped with nothing left
+        // The record stays the thread's until m_nDone passes it: posters write only past it.
+        SJob& job = q.m_aRing[size_t(q.m_nDone % kRingJobs)];
+        lock.unlock();
+        job.m_pfnRun(job.m_aBytes);
+        job.m_pfnDestroy(job.m_aBytes); // its references go here, still on this thread
+        lock.lock();
+        ++q.m_nDone;
+        q.m_Freed.notify_all();
     }
-    m_pQueue->m_Wake.notify_one();
+    // Dropped: the jobs left go unrun (what they hold is let go on this thread, the lock not held).
+    q.m_bEnded = true;
+    while (q.m_nDone != q.m_nPosted)
+    {
+        SJob& job = q.m_aRing[size_t(q.m_nDone % kRingJobs)];
+        lock.unlock();
+        job.m_pfnDestroy(job.m_aBytes);
+        lock.lock();
+        ++q.m_nDone;
+    }
+    q.m_Freed.notify_all();
 }
 
-void CGlThread::Call(const std::function<void()>& job)
+uint64_t CGlThread::PostRecord(void (*pfnRun)(void*), void (*pfnDestroy)(void*), void (*pfnPlace)(void*, void*),
+                               void* pJob)
 {
-    if (!m_pQueue)
+    SQueue& q = *m_pQueue;
+    uint64_t ticket = 0;
+    {
+        std::unique_lock<std::mutex> lock(q.m_Mutex);
+        q.m_Freed.wait(lock, [&] { return q.m_bEnded || q.m_nPosted - q.m_nDone < kRingJobs; });
+        if (q.m_bEnded)
+            return 0; // the thread has gone: nothing runs the job
+        SJob& job = q.m_aRing[size_t(q.m_nPosted % kRingJobs)];
+        pfnPlace(job.m_aBytes, pJob);
+        job.m_pfnRun = pfnRun;
+        job.m_pfnDestroy = pfnDestroy;
+        ticket = ++q.m_nPosted;
+    }
+    q.m_Wake.notify_one();
+    return ticket;
+}
+
+void CGlThread::WaitFor(uint64_t ticket)
+{
+    if (!m_pQueue || ticket == 0)
         return;
-    if (OnThread())
-        return job();
-    std::promise<void> done;
-    Post([&] {
-        job();
-        done.set_value();
-    });
-    done.get_future().wait();
+    SQueue& q = *m_pQueue;
+    std::unique_lock<std::mutex> lock(q.m_Mutex);
+    q.m_Freed.wait(lock, [&] { return q.m_bEnded || q.m_nDone >= ticket; });
 }
 
 void CGlThread::Stop()

@@ -9,7 +9,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/render/device/Display.h"
-#include "game/entities/GameSession.h"
+#include "game/entities/session/GameSession.h"
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 

@@ -890,3 +890,120 @@ TEST(GpuShaderBlob, MutatedContainersAreRefusedOrReadSafely)
 }
 
 } // namespace
+
+// A full-screen quad of the copy programs (as the final copy draws it) gives what the same copy drawn as a
+// general triangle list gives, texel for texel: the whole-target copy that moves rows (or converts bytes
+// between 8-bit formats) changes no pixel, and a draw it does not fit (a source of another size, a blend)
+// still draws through the general path.
+TEST_F(GpuDeviceTest, WholeTargetCopyMatchesTheGeneralDraw)
+{
+    struct SCase
+    {
+        const char* what;
+        uint32_t from, to;
+        uint32_t srcW, srcH; // the target is 13 x 7
+        uint32_t filter;
+        bool blend;
+    };
+    const SCase cases[] = {
+        {"rgba8 point", e_FormatR8G8B8A8Unorm, e_FormatR8G8B8A8Unorm, 13, 7, e_FilterMinMagMipPoint, false},
+        {"rgba8 linear", e_FormatR8G8B8A8Unorm, e_FormatR8G8B8A8Unorm, 13, 7, e_FilterMinMagMipLinear, false},
+        {"rgba8 to bgra8", e_FormatR8G8B8A8Unorm, e_FormatB8G8R8A8Unorm, 13, 7, e_FilterMinMagMipLinear, false},
+        {"bgra8 to rgba8", e_FormatB8G8R8A8Unorm, e_FormatR8G8B8A8Unorm, 13, 7, e_FilterMinMagMipLinear, false},
+        {"rgba8 to r8", e_FormatR8G8B8A8Unorm, e_FormatR8Unorm, 13, 7, e_FilterMinMagMipLinear, false},
+        {"r8 to rgba8", e_FormatR8Unorm, e_FormatR8G8B8A8Unorm, 13, 7, e_FilterMinMagMipLinear, false},
+        {"rg8 to bgra8", e_FormatR8G8Unorm, e_FormatB8G8R8A8Unorm, 13, 7, e_FilterMinMagMipPoint, false},
+        {"r32f", e_FormatR32Float, e_FormatR32Float, 13, 7, e_FilterMinMagMipPoint, false},
+        {"rgba16f", e_FormatR16G16B16A16Float, e_FormatR16G16B16A16Float, 13, 7, e_FilterMinMagMipPoint, false},
+        {"r16f to rgba8", e_FormatR16Float, e_FormatR8G8B8A8Unorm, 13, 7, e_FilterMinMagMipPoint, false},
+        {"half-size source", e_FormatR8G8B8A8Unorm, e_FormatR8G8B8A8Unorm, 7, 4, e_FilterMinMagMipLinear, false},
+        {"blended", e_FormatR8G8B8A8Unorm, e_FormatR8G8B8A8Unorm, 13, 7, e_FilterMinMagMipPoint, true},
+    };
+    constexpr uint32_t kW = 13, kH = 7;
+    SRasterizerDesc rs;
+    rs.m_nCull = e_CullNone;
+    IRasterizerState* rss = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateRasterizerState(rs, &rss));
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The source: bytes of a pattern (half floats kept finite by a clear high bit of each pair).
+        STexture2DDesc sd;
+        sd.m_nWidth = c.srcW;
+        sd.m_nHeight = c.srcH;
+        sd.m_nFormat = c.from;
+        sd.m_nBindFlags = e_BindShaderResource;
+        const uint32_t pitch = c.srcW * FormatBytes(c.from);
+        std::vector<uint8_t> bytes(size_t(pitch) * c.srcH);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t((i * 37 + 11) & (i % 2 ? 0x3F : 0xFF));
+        SSubresourceData init{bytes.data(), pitch, 0};
+        ITexture2D* src = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateTexture2D(sd, &init, &src));
+        IShaderResourceView* srv = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateShaderResourceView(src, nullptr, &srv));
+        SSamplerDesc smp;
+        smp.m_nFilter = c.filter;
+        ISamplerState* sampler = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateSamplerState(smp, &sampler));
+        SBlendDesc bd;
+        bd.m_aTargets[0].m_bEnable = c.blend;
+        bd.m_aTargets[0].m_nSrc = bd.m_aTargets[0].m_nDest = e_BlendOne;
+        IBlendState* blend = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateBlendState(bd, &blend));
+        std::vector<uint8_t> drawn[2];
+        for (int general = 0; general < 2; ++general)
+        {
+            IRenderTargetView* rtv = nullptr;
+            ITexture2D* t = Target(kW, kH, c.to, &rtv, "Copy");
+            const float grey[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+            ctx->ClearRenderTargetView(rtv, grey);
+            ctx->OMSetRenderTargets(1, &rtv, nullptr);
+            SViewport vp;
+            vp.m_fWidth = kW;
+            vp.m_fHeight = kH;
+            ctx->RSSetViewports(1, &vp);
+            ctx->RSSetState(rss);
+            ctx->OMSetBlendState(blend, nullptr, 0xFFFFFFFF);
+            ctx->PSSetShaderResources(0, 1, &srv);
+            ctx->PSSetSamplers(0, 1, &sampler);
+            dev->ClearTrace();
+            if (general)
+                DrawClipTriangles({-1, 1, 0, 1, -1, -1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 1, -1, -1, 0, 1, 1, -1, 0, 1},
+                                  "CopyShader", e_TopologyTriangleList);
+            else
+                DrawClipTriangles({-1, 1, 0, 1, -1, -1, 0, 1, 1, 1, 0, 1, 1, -1, 0, 1}, "CopyShader",
+                                  e_TopologyTriangleStrip);
+            EXPECT_FALSE(HasMessage("refused"));
+            const std::vector<STraceRecord> trace = dev->GetTrace();
+            ASSERT_FALSE(trace.empty());
+            EXPECT_EQ(uint64_t(kW) * kH, trace.back().m_nPixels);
+            STexture2DDesc rd = t->GetDesc();
+            rd.m_nUsage = e_UsageStaging;
+            rd.m_nBindFlags = 0;
+            rd.m_nCpuAccess = e_CpuAccessRead;
+            ITexture2D* staging = nullptr;
+            ASSERT_EQ(e_Ok, dev->CreateTexture2D(rd, nullptr, &staging));
+            ctx->CopyResource(staging, t);
+            SMapped m;
+            ASSERT_EQ(e_Ok, ctx->Map(staging, 0, e_MapRead, 0, &m));
+            const uint8_t* p = static_cast<const uint8_t*>(m.m_pData);
+            drawn[general].assign(p, p + size_t(m.m_nRowPitch) * kH);
+            ctx->Unmap(staging, 0);
+            staging->Release();
+            ctx->OMSetRenderTargets(0, nullptr, nullptr);
+            rtv->Release();
+            t->Release();
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]);
+        if (c.from == c.to && c.srcW == kW && !c.blend)
+        {
+            EXPECT_TRUE(drawn[0] == bytes); // a plain copy: the source's bytes
+        }
+        blend->Release();
+        sampler->Release();
+        srv->Release();
+        src->Release();
+    }
+    rss->Release();
+}

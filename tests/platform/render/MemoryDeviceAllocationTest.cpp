@@ -1,5 +1,6 @@
-// The memory render device in a steady frame: once a draw and a deferred context's command list have run
-// once, drawing the same again makes no heap allocation on the drawing thread. A counting operator new
+// The render devices in a steady frame: once a draw and a deferred context's command list have run once,
+// drawing the same again makes no heap allocation on the drawing thread; on the OpenGL device too, whose
+// draws, buffer writes, presents and read-backs go to its context thread. A counting operator new
 // (support/CountingOperatorNew.h, this test binary's) counts the allocations of the thread that turns it on.
 #include "platform/render/GpuDevice.h"
 #include "platform/render/ShaderBlob.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -21,12 +24,17 @@ protected:
     void SetUp() override
     {
         ResetDeviceTestHooks();
+        SetDeviceChoice(m_nDevice);
         SSwapChainDesc d;
         d.m_nWidth = 64;
         d.m_nHeight = 32;
         const uint32_t levels[] = {e_FeatureLevel11_0};
-        ASSERT_EQ(e_Ok, CreateDeviceAndSwapChain(e_DriverHardware, 0, levels, 1, &d, &m_pChain, &m_pDevice,
-                                                 nullptr, &m_pContext));
+        const HResult hr = CreateDeviceAndSwapChain(e_DriverHardware, 0, levels, 1, &d, &m_pChain, &m_pDevice,
+                                                    nullptr, &m_pContext);
+        SetDeviceChoice(e_DeviceMemory);
+        if (hr != e_Ok && m_nDevice == e_DeviceOpenGL && std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+            GTEST_SKIP() << "no OpenGL device on this machine: " << LastDeviceChoiceReport().m_sFallbackReason;
+        ASSERT_EQ(e_Ok, hr) << LastDeviceChoiceReport().m_sFallbackReason;
         m_pDevice->SetTraceEnabled(false); // as the game runs: tracing is for tests that read it
     }
     void TearDown() override
@@ -42,6 +50,8 @@ protected:
         SShaderBlobInfo info;
         info.m_bVertex = bVertex;
         info.m_sProgram = szProgram;
+        if (const char* sGlsl = BuiltInGlslSource(szProgram, bVertex))
+            info.m_sGlsl = sGlsl; // what the OpenGL device draws
         info.m_aInputs.resize(1);
         info.m_aInputs[0].m_sName = "POSITION";
         const std::vector<uint8_t> blob = WriteShaderBlob(info);
@@ -70,13 +80,25 @@ protected:
         return f;
     }
 
+    // Frames of two additive draws of a quad over the left half of a 16 x 16 target, the pixel colour
+    // (one) written each frame into a dynamic constant buffer, then a present: the first frame grows what
+    // it needs, the next ones allocate nothing on the drawing thread.
+    void CheckSteadyFramesAllocateNothing();
+
+    uint32_t m_nDevice = e_DeviceMemory;
     IDevice* m_pDevice = nullptr;
     IContext* m_pContext = nullptr;
     ISwapChain* m_pChain = nullptr;
 };
 
+class GlDeviceAllocationTest : public MemoryDeviceAllocationTest
+{
+protected:
+    GlDeviceAllocationTest() { m_nDevice = e_DeviceOpenGL; }
+};
+
 // A depth-tested quad drawn additively into a 16 x 16 target: each draw adds one to the pixels it covers.
-TEST_F(MemoryDeviceAllocationTest, ASteadyDrawAllocatesNothing)
+void MemoryDeviceAllocationTest::CheckSteadyFramesAllocateNothing()
 {
     STexture2DDesc td;
     td.m_nWidth = td.m_nHeight = 16;
@@ -125,6 +147,13 @@ TEST_F(MemoryDeviceAllocationTest, ASteadyDrawAllocatesNothing)
     SSubresourceData init{aQuad, 0, 0};
     IBuffer* pVb = nullptr;
     ASSERT_EQ(e_Ok, m_pDevice->CreateBuffer(vd, &init, &pVb));
+    SBufferDesc cd;
+    cd.m_nByteWidth = 16;
+    cd.m_nUsage = e_UsageDynamic;
+    cd.m_nBindFlags = e_BindConstantBuffer;
+    cd.m_nCpuAccess = e_CpuAccessWrite;
+    IBuffer* pColour = nullptr;
+    ASSERT_EQ(e_Ok, m_pDevice->CreateBuffer(cd, nullptr, &pColour));
 
     const float aZero[4] = {0, 0, 0, 0};
     m_pContext->ClearRenderTargetView(pRtv, aZero);
@@ -142,18 +171,38 @@ TEST_F(MemoryDeviceAllocationTest, ASteadyDrawAllocatesNothing)
         m_pContext->IASetPrimitiveTopology(e_TopologyTriangleList);
         m_pContext->VSSetShader(pVs);
         m_pContext->PSSetShader(pPs);
+        SMapped m;
+        ASSERT_EQ(e_Ok, m_pContext->Map(pColour, 0, e_MapWriteDiscard, 0, &m));
+        const float aOne[4] = {1, 1, 1, 1};
+        std::memcpy(m.m_pData, aOne, sizeof aOne);
+        m_pContext->Unmap(pColour, 0);
+        m_pContext->PSSetConstantBuffers(0, 1, &pColour);
         m_pContext->Draw(6, 0);
+        m_pContext->Draw(6, 0);
+        m_pChain->Present(0, 0);
     };
-    draw(); // the first draw grows the drawing thread's buffers
+    draw(); // the first frame grows the drawing thread's buffers
+    draw();
     EXPECT_EQ(AllocationsDuring(draw), 0u);
     EXPECT_EQ(AllocationsDuring(draw), 0u);
-    // Three draws reached the pixels: the left half holds 3, the right half nothing.
-    EXPECT_EQ(Texel(pTarget, 3, 8), 3.0f);
+    EXPECT_EQ(AllocationsDuring(draw), 0u);
+    // Ten draws reached the pixels: the left half holds 10, the right half nothing.
+    EXPECT_EQ(Texel(pTarget, 3, 8), 10.0f);
     EXPECT_EQ(Texel(pTarget, 12, 8), 0.0f);
 
-    for (IObject* p : std::initializer_list<IObject*>{pVb, pLayout, pPs, pVs, pRs, pAdd, pDs, pDsv, pDepth, pRtv,
+    for (IObject* p : std::initializer_list<IObject*>{pColour, pVb, pLayout, pPs, pVs, pRs, pAdd, pDs, pDsv, pDepth, pRtv,
                                                       pTarget})
         p->Release();
+}
+
+TEST_F(MemoryDeviceAllocationTest, ASteadyFrameAllocatesNothing)
+{
+    CheckSteadyFramesAllocateNothing();
+}
+
+TEST_F(GlDeviceAllocationTest, ASteadyFrameAllocatesNothingOnTheDrawingThread)
+{
+    CheckSteadyFramesAllocateNothing();
 }
 
 // A deferred context finishing one command list a frame, executed and released by the immediate context.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -74,6 +76,11 @@ TEST_F(CharacterMessageTest, RegistryStaysCompactWhenCharactersLeave)
     EXPECT_EQ(CCharacterMessage::GetRegistryCount(), 2);
     EXPECT_EQ(CCharacterMessage::GetRegistered(1), c);
     EXPECT_EQ(c->GetRegistryIndex(), 1);
+    // The contiguous view holds the same characters in the same places.
+    const std::span<CCharacterMessage* const> registry = CCharacterMessage::GetRegistry();
+    ASSERT_EQ(registry.size(), 2u);
+    EXPECT_EQ(registry[0], a);
+    EXPECT_EQ(registry[1], c);
     m_characters.pop_back(); // c, from its new place
     EXPECT_EQ(CCharacterMessage::GetRegistryCount(), 1);
     EXPECT_EQ(CCharacterMessage::GetRegistered(0), a);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -144,6 +146,173 @@ TEST(PathfindingGraphTest, CostSearchOrderClosedEdgesAndCuts)
     EXPECT_EQ(SearchPath(&big, 0, 0, out, 8), 1);
 }
 
+// The cost search as a linked open list scanned whole from its newest record, a record replacing the
+// choice only when strictly cheaper: the search's order written the plain way, to check the heap against.
+// The node indices from start to goal (cut at the goal end to nMax), or empty when there is no route.
+std::vector<int32_t> ListSearch(const SPathfindingGraph& g, int32_t nStart, int32_t nGoal, int32_t nMax)
+{
+    struct SRecord
+    {
+        int32_t nNode = -1, nParent = -1, nNextOpen = -1;
+        float fCost = 0, fEstimate = 0;
+        bool bClosed = false;
+    };
+    const int32_t n = std::min(g.nNodeCount, kPathSearchNodes);
+    std::vector<SRecord> w(static_cast<size_t>(n));
+    auto estimate = [&](int32_t v) {
+        const float* a = g.nodes[size_t(v)].vPosition;
+        const float* b = g.nodes[size_t(nGoal)].vPosition;
+        const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    w[size_t(nStart)] = {nStart, -1, -1, 0.0f, estimate(nStart), false};
+    int32_t nOpen = nStart, nFound = -1;
+    while (nOpen >= 0)
+    {
+        int32_t nPick = nOpen, nPickPrev = -1;
+        float fPick = w[size_t(nOpen)].fCost + w[size_t(nOpen)].fEstimate;
+        for (int32_t prev = nOpen, r = w[size_t(nOpen)].nNextOpen; r >= 0; prev = r, r = w[size_t(r)].nNextOpen)
+            if (w[size_t(r)].fCost + w[size_t(r)].fEstimate < fPick)
+            {
+                fPick = w[size_t(r)].fCost + w[size_t(r)].fEstimate;
+                nPick = r;
+                nPickPrev = prev;
+            }
+        if (nPick == nGoal)
+        {
+            nFound = nPick;
+            break;
+        }
+        (nPickPrev < 0 ? nOpen : w[size_t(nPickPrev)].nNextOpen) = w[size_t(nPick)].nNextOpen;
+        w[size_t(nPick)].bClosed = true;
+        const SPathfindingNode& node = g.nodes[size_t(nPick)];
+        for (int32_t s = 0; s < node.nNeighbours; ++s)
+        {
+            const int32_t nb = node.aNeighbours[s].nNode;
+            if (nb >= n)
+                continue;
+            const float f = g.edgeFactors[size_t(nPick * kPathNeighbours + s)];
+            const float c = f * node.aNeighbours[s].fLength + w[size_t(nPick)].fCost;
+            SRecord& r = w[size_t(nb)];
+            if (r.nNode < 0)
+            {
+                if (f <= kPathClosedFactor)
+                {
+                    r = {nb, nPick, nOpen, c, estimate(nb), false};
+                    nOpen = nb;
+                }
+            }
+            else if (!r.bClosed && c < r.fCost)
+            {
+                r.fCost = c;
+                r.nParent = nPick;
+            }
+        }
+    }
+    std::vector<int32_t> path;
+    for (int32_t r = nFound; r >= 0; r = w[size_t(r)].nParent)
+        path.insert(path.begin(), r);
+    if (int32_t(path.size()) > nMax)
+        path.resize(size_t(nMax));
+    return path;
+}
+
+// A square grid of points 100 apart joined to their right and lower neighbours and, where bDiagonals, to
+// some lower-right ones: many routes of equal cost.
+std::unique_ptr<SPathfindingGraph> PathGrid(int32_t nSide, bool bDiagonals, float fJitter)
+{
+    Points pts;
+    std::vector<SPathEdge> edges;
+    for (int32_t z = 0; z < nSide; ++z)
+        for (int32_t x = 0; x < nSide; ++x)
+        {
+            pts.push_back({100.0f * float(x) + fJitter * std::sin(float(x * 7 + z * 3)), 0.0f,
+                           100.0f * float(z) + fJitter * std::cos(float(x * 5 - z * 11))});
+            const int32_t i = z * nSide + x;
+            if (x + 1 < nSide)
+                edges.push_back({i, i + 1, 1.0f});
+            if (z + 1 < nSide)
+                edges.push_back({i, i + nSide, 1.0f});
+            if (bDiagonals && x + 1 < nSide && z + 1 < nSide && (x + z) % 3 == 0)
+                edges.push_back({i, i + nSide + 1, 1.0f});
+        }
+    return BuildPathfindingGraph(pts, edges, 1);
+}
+
+// Points scattered in a square, each joined to a few others by a fixed sequence (a graph in pieces, so
+// that some goals cannot be reached).
+std::unique_ptr<SPathfindingGraph> Scattered(int32_t nPoints, uint32_t nSeed)
+{
+    uint32_t r = nSeed;
+    auto next = [&r] { return r = r * 1664525u + 1013904223u, r >> 8; };
+    Points pts;
+    std::vector<SPathEdge> edges;
+    std::vector<int32_t> degree(size_t(nPoints), 0);
+    for (int32_t i = 0; i < nPoints; ++i)
+        pts.push_back({float(next() % 5000), float(next() % 3) * 50.0f, float(next() % 5000)});
+    for (int32_t i = 0; i < nPoints * 2; ++i)
+    {
+        const int32_t a = int32_t(next() % uint32_t(nPoints)), b = int32_t(next() % uint32_t(nPoints));
+        if (a == b || degree[size_t(a)] >= 8 || degree[size_t(b)] >= 8)
+            continue;
+        ++degree[size_t(a)];
+        ++degree[size_t(b)];
+        edges.push_back({a, b, 1.0f});
+    }
+    return BuildPathfindingGraph(pts, edges, 1);
+}
+
+TEST(PathfindingGraphTest, HeapSearchFindsTheListSearchPaths)
+{
+    struct SCase
+    {
+        const char* pName;
+        std::unique_ptr<SPathfindingGraph> g;
+        bool bVaryFactors; // some edges dearer, some closed (above 500), as obstacles and barricades leave them
+    };
+    SCase cases[] = {
+        {"even grid (ties everywhere)", PathGrid(12, false, 0.0f), false},
+        {"even grid with diagonals", PathGrid(12, true, 0.0f), false},
+        {"even grid, factors changed", PathGrid(12, true, 0.0f), true},
+        {"jittered grid", PathGrid(15, true, 20.0f), false},
+        {"scattered, in pieces", Scattered(300, 7), false},
+        {"scattered, factors changed", Scattered(300, 11), true},
+    };
+    for (SCase& c : cases)
+    {
+        ASSERT_NE(c.g, nullptr) << c.pName;
+        SPathfindingGraph& g = *c.g;
+        if (c.bVaryFactors)
+            for (size_t i = 0; i < g.edgeFactors.size(); ++i)
+                g.edgeFactors[i] = i % 7 == 0 ? 3.0f : i % 11 == 0 ? 1001.0f : i % 13 == 0 ? 10.0f : 1.0f;
+        // Past the wrap of the search generations too: the records then start cleared again.
+        g.nSearchGeneration = 0xFFFFFFFFu - 20u;
+        uint32_t r = 12345;
+        int32_t nRoutes = 0;
+        for (int32_t k = 0; k < 150; ++k)
+        {
+            r = r * 1664525u + 1013904223u;
+            const int32_t a = int32_t((r >> 8) % uint32_t(g.nNodeCount));
+            const int32_t b = int32_t((r >> 20) % uint32_t(g.nNodeCount));
+            const int32_t nMax = k % 5 == 0 ? 3 : 64;
+            const std::vector<int32_t> want = ListSearch(g, a, b, nMax);
+            SPathPoint out[64];
+            const int32_t n = SearchPath(&g, a, b, out, nMax);
+            if (want.empty())
+            {
+                EXPECT_EQ(n, -1) << c.pName << ": " << a << " to " << b;
+                continue;
+            }
+            ++nRoutes;
+            ASSERT_EQ(n, int32_t(want.size())) << c.pName << ": " << a << " to " << b;
+            for (int32_t i = 0; i < n; ++i)
+                EXPECT_EQ(std::memcmp(out[i].vPosition, g.nodes[size_t(want[size_t(i)])].vPosition, 12), 0)
+                    << c.pName << ": " << a << " to " << b << ", point " << i;
+        }
+        EXPECT_GT(nRoutes, 20) << c.pName;
+    }
+}
+
 TEST(PathfindingGraphTest, NearestNodeKeepsToItsHeight)
 {
     auto g = BuildPathfindingGraph({{0, 400, 0}, {100, 0, 0}, {50, 160, 0}, {60, 150, 0}}, {}, 0);
@@ -262,6 +431,33 @@ TEST_F(PathfindingFileTest, RoundTripAndRefusals)
 // log line, or gives a graph whose every query answers inside the graph: the table walk reaches its goal or
 // says there is no route, the cost search and the path between points stay within their output, and the
 // nearest point is one of the graph's.
+// The cost search keeps work records for the first 6000 points: a graph of more loads as it is, and its
+// load says in one line that the others are out of the search's reach.
+TEST_F(PathfindingFileTest, AGraphPastTheSearchLimitLoadsAndSaysSo)
+{
+    for (const int32_t nPoints : {kPathSearchNodes, kPathSearchNodes + 3})
+    {
+        Points pts;
+        std::vector<SPathEdge> edges;
+        for (int32_t i = 0; i < nPoints; ++i)
+            pts.push_back({10.0f * float(i % 100), 0.0f, 10.0f * float(i / 100)});
+        edges.push_back({0, 1, 1.0f});
+        edges.push_back({nPoints - 2, nPoints - 1, 1.0f});
+        ASSERT_TRUE(WritePathfindingGraph(Path("big.pfg").c_str(), pts, edges, 1));
+        std::unique_ptr<SPathfindingGraph> g;
+        const std::string sLog = testsupport::CaptureLog([&] { g = LoadPathfindingGraph(Path("big.pfg").c_str()); });
+        ASSERT_NE(g, nullptr) << nPoints;
+        EXPECT_EQ(g->nNodeCount, nPoints);
+        const bool bOver = nPoints > kPathSearchNodes;
+        EXPECT_EQ(sLog.find("reaches only the first 6000") != std::string::npos, bOver) << sLog;
+        // The table still routes past the limit; the search does not.
+        EXPECT_EQ(GetNextHop(g.get(), nPoints - 1, nPoints - 2), nPoints - 2);
+        SPathPoint out[4];
+        EXPECT_EQ(SearchPath(g.get(), nPoints - 1, nPoints - 2, out, 4), bOver ? -1 : 2);
+        EXPECT_EQ(SearchPath(g.get(), 1, 0, out, 4), 2);
+    }
+}
+
 TEST_F(PathfindingFileTest, MutatedFilesAreRefusedOrGiveAGraphThatAnswers)
 {
     const Points pts = {{0, 0, 0}, {500, 0, 0}, {500, 0, 500}, {0, 0, 500}, {250, 0, 900}, {-400, 0, 250}};
