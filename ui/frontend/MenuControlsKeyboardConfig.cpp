@@ -326,7 +326,8 @@ void CloseKeyboardConfig(CEIHM_MenuList& menus, int32_t nCode)
     LogPrintf("Keyboard bindings closed (code %d)\n", nCode);
     // Back to the hub, the pointer at the centre.
     CGameMenu::CentreCursor();
-    menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 0);
+    // The screen left without a closing transition: the one below may still be in its own.
+    menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
 }
 
 // The rows' bindings written to the keyboard table, saved and applied.

@@ -99,7 +99,8 @@ void CloseOptions(CEIHM_MenuList& menus, int32_t nCode)
         return;
     const int32_t nKind = s_Options.hooks.pfnGetLevelKind ? s_Options.hooks.pfnGetLevelKind() : 0;
     CGameMenu::CentreCursor();
-    menus.PushMenu(nKind != 0 ? CMenuOptions::kMenuPause : CMenuOptions::kMenuStart, 1, 0);
+    // The screen left without a closing transition: the one below may still be in its own.
+    menus.PushMenu(nKind != 0 ? CMenuOptions::kMenuPause : CMenuOptions::kMenuStart, 1, 1);
 }
 
 // A pressed bottom button (the cancel button clicks with its own sound) or a switched check box.
