@@ -1,12 +1,14 @@
 #include "app/menus/GameMenuList.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/entities/presentation/ScreenOverlay.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/InputStatus.h"
 #include "ui/framework/MenuChoiceList.h"
 #include "ui/framework/MenuPopUpConfirmation.h"
 #include "ui/framework/MenuPopUpNotification.h"
+#include "ui/framework/MenuSpriteTable.h"
 #include "ui/framework/StandInMenu.h"
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/frontend/MenuChooseControls.h"
@@ -123,4 +125,49 @@ CGameMenuList::InterfaceVisibleHook CGameMenuList::SetInterfaceVisibleHook(Inter
     const InterfaceVisibleHook pPrevious = s_pfnInterfaceVisible;
     s_pfnInterfaceVisible = pfnHook;
     return pPrevious;
+}
+
+namespace
+{
+const SSpriteRecord* MenuPointerSprite(int32_t n)
+{
+    if (n < 0 || n >= MenuSprites::kCount)
+        return nullptr;
+    const SSpriteRecord& r = GetMenuSprite(n);
+    return r.m_nResourceId >= 0 ? &r : nullptr;
+}
+
+// The pointers while a screen covers the game: the mouse's while it was used last and is not suppressed,
+// the active pad's while its pointer moved in pointer mode.
+bool MenuPointerView(SOverlayPointerView& view)
+{
+    const CEIHM_MenuList* pMenus = GetMenuList();
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    if (!pMenus || !pInput || !pMenus->IsAnyOpenMenuBlocking())
+        return false;
+    view.bDisplayOn = true;
+    view.bSessionReady = true;
+    const CEIHM_InputStatus::SPointer& mouse = pInput->GetMouse();
+    view.bTouchOrMousePlayer = !pInput->IsPointerSuppressed() && mouse.fX >= 0.0f && mouse.fY >= 0.0f;
+    view.bLayoutPointerHidden = true; // the menus draw no pointer of their own
+    view.fCommonX = mouse.fX;
+    view.fCommonY = mouse.fY;
+    const int32_t nActive = CGameMenu::GetActiveController();
+    const CEIHM_InputStatus::SPadDevice* pPad = pInput->GetPad(nActive);
+    if (pPad && pPad->eMode == e_DeviceMode_Pointer && pPad->bPadUsed)
+    {
+        view.nActivePlayer = nActive;
+        view.fPlayerX = pPad->fPointerX / CEIHM_InputStatus::kVirtualSize;
+        view.fPlayerY = pPad->fPointerY / CEIHM_InputStatus::kVirtualSize;
+    }
+    return true;
+}
+} // namespace
+
+void InstallMenuPointerHooks()
+{
+    SScreenOverlayHooks hooks;
+    hooks.pfnGetMenuSprite = &MenuPointerSprite;
+    hooks.pfnGetPointerView = &MenuPointerView;
+    SetScreenOverlayHooks(hooks);
 }

@@ -38,3 +38,7 @@ public:
     using InterfaceVisibleHook = bool (*)();
     static InterfaceVisibleHook SetInterfaceVisibleHook(InterfaceVisibleHook pfnHook);
 };
+
+// The screen overlay's pointer drawing reads the menus: the pointer sprites of the menus' sprite table and
+// the mouse's and the active pad's pointers of the input status. Installed with the registry.
+void InstallMenuPointerHooks();

@@ -498,6 +498,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     LogLoadingTime("avant CIRCInteraction:Init");
     LogLoadingTime("avant InitMenu");
     m_pMenuList = std::make_unique<CGameMenuList>();
+    InstallMenuPointerHooks();
     LogLoadingTime("apres InitMenu");
 
     // 27: the warm-up pass.
