@@ -32,8 +32,8 @@ void Normalise(const CEIHM_ClipZone& z, float x, float y, float* pOut2)
 {
     float ax, ay;
     AnchorOf(z.m_nAnchoring, &ax, &ay);
-    pOut2[0] = (ax + (x - ax) * s_fScale) / CEIHM_ClipZone::kDesignWidth;
-    pOut2[1] = (ay + (y - ay) * s_fScale) / CEIHM_ClipZone::kDesignHeight;
+    pOut2[0] = (ax + (x - ax) * CEIHM_ClipZone::GetMenuScale()) / CEIHM_ClipZone::kDesignWidth;
+    pOut2[1] = (ay + (y - ay) * CEIHM_ClipZone::GetMenuScale()) / CEIHM_ClipZone::kDesignHeight;
 }
 
 int32_t SourceCount()
