@@ -65,6 +65,7 @@
 #include "game/data/database/StringId.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/GameMenu.h"
+#include "ui/framework/InputStatus.h"
 #include "ui/framework/MenuList.h"
 #include "ui/hud/QuestScreens.h"
 #include "engine/render/frame/TextDrawList.h"
@@ -76,7 +77,12 @@ class CMainGame::COptionsTarget : public IPlayerOptionsTarget
 {
 public:
     explicit COptionsTarget(CMainGame& game) : m_game(game) {}
-    void SetUserInterfaceScale(float fScale) override { m_game.m_fInterfaceScale = fScale; }
+    void SetUserInterfaceScale(float fScale) override
+    {
+        m_game.m_fInterfaceScale = fScale;
+        if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+            pInput->SetGuiScale(fScale);
+    }
     void SetBrightness(float fBrightness) override { m_game.m_fBrightness = fBrightness; }
     void SetVolumes(int nMusic, int nSound, int nVoice) override
     {
@@ -169,8 +175,6 @@ CMainGame::~CMainGame()
             SetItemMeshLoader(nullptr);
         m_pItemMeshLoader.reset();
     }
-    if (GetMenuList() == m_pMenuList.get())
-        SetMenuList(nullptr);
     if (m_bRenderingThreadMade)
         StopRenderingThread();
     if (m_pLoader)
@@ -320,8 +324,11 @@ void CMainGame::OpenPauseMenu()
     }
     CGameMenu::CentreCursor();
     m_bPauseRequest.store(true);
-    if (m_pMenuList)
-        m_pMenuList->PushMenu(CMenuUpgrade::kMenuIndex, 1, 1);
+    if (!m_pMenuList || m_pMenuList->PushMenu(CMenuUpgrade::kMenuIndex, 1, 1) != CEIHM_MenuList::kPushDone)
+    {
+        LogPrintf("Pause menu not opened\n");
+        return;
+    }
     CMenuUpgrade::SOpenContext context;
     context.nPlayer = CGameMenu::GetActiveController();
     context.bDeveloperCheats = m_CheatSequence.IsUnlocked();

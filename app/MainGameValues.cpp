@@ -142,7 +142,6 @@ void InstallMainGameValues()
     hud.pfnGetCurrentRaidId = pause.pfnGetCurrentRaidId;
     hud.pfnOpenConnection = pause.pfnOpenConnection;
     CMenu_HUD::SetShellHooks(hud);
-    CMenu_HUD::InstallPageOpeners(true);
     // The session connection screen's view of the main game.
     CMenuConnectSession::SShellHooks connect;
     connect.pfnSetState = [](int32_t nState) {

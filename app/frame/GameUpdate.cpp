@@ -52,18 +52,6 @@
 #include "game/player/character/Personnage.h"
 #include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
-#include "ui/camp/MenuUpgrade.h"
-#include "ui/framework/MenuChoiceList.h"
-#include "ui/framework/MenuPopUpConfirmation.h"
-#include "ui/framework/MenuPopUpNotification.h"
-#include "ui/frontend/MenuConnectSession.h"
-#include "ui/frontend/MenuChooseController.h"
-#include "ui/frontend/MenuChooseControls.h"
-#include "ui/frontend/MenuControlsKeyboardConfig.h"
-#include "ui/frontend/MenuControlsXOne.h"
-#include "ui/frontend/MenuOptions.h"
-#include "ui/hud/MenuHud.h"
-#include "ui/hud/MenuTutorial.h"
 #include "ui/framework/MenuList.h"
 #include "engine/render/frame/LevelRenderList.h"
 #include "net/NetworkChannels.h"
@@ -144,39 +132,13 @@ void CMainGame::Update()
         g_pJobManager->WaitAll();
         g_pJobManager->PrintJobCounts();
     }
-    // 6: the menus: their update (not over a video), then their drawing.
+    // 6: the menus: their update (not over a video), then their drawing. Only the top layer of the stack
+    // takes its update, so a press is taken by one screen only; every stacked screen draws.
     if (pMenus)
     {
         if (m_nState.load() != IMainGameValues::e_StateVideoOver)
-        {
             pMenus->Update(m_pClock->m_fFrameTime);
-            // The screens take their input while on top; one that closes hands the top to the screen
-            // below it from the next frame on, so a press is taken by one screen only.
-            CMenuUpgrade::Update(*pMenus);
-            CMenuPopUpConfirmation::Update(*pMenus);
-            CMenuPopUpNotification::Update(*pMenus);
-            CMenuChoiceList::Update(*pMenus);
-            CMenuConnectSession::Update(*pMenus, m_pClock->m_fFrameTime);
-            CMenuOptions::Update(*pMenus);
-            CMenuChooseControls::Update(*pMenus);
-            CMenuChooseController::Update(*pMenus, m_pClock->m_fFrameTime);
-            CMenuControls_KeyboardConfig::Update(*pMenus, m_pClock->m_fFrameTime);
-            CMenuControls_XOne::Update(*pMenus);
-            CMenuTutorial::Update(*pMenus);
-        }
         pMenus->Draw();
-        CMenu_HUD::DrawStacked(*pMenus);
-        // The screens, then the pop-ups over them.
-        CMenuUpgrade::Draw(*pMenus);
-        CMenuOptions::Draw(*pMenus);
-        CMenuChooseControls::Draw(*pMenus);
-        CMenuChooseController::Draw(*pMenus);
-        CMenuControls_XOne::Draw(*pMenus);
-        CMenuControls_KeyboardConfig::Draw(*pMenus);
-        CMenuPopUpConfirmation::Draw(*pMenus);
-        CMenuPopUpNotification::Draw(*pMenus);
-        CMenuChoiceList::Draw(*pMenus);
-        CMenuTutorial::Draw(*pMenus);
     }
     // 7: the world's debug overlays, the on-screen debug text once a frame has been counted, the end of
     // the debug menu's frame.

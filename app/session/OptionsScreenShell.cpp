@@ -122,38 +122,25 @@ void InstallOptionsScreens()
     options.pfnPlaySound = &PlayOptionsScreenSound;
     options.pfnIsKeyboardMouse = &OptionsScreensKeyboardMouse;
     CMenuOptions::SetShellHooks(options);
-    CEIHM_MenuList::SetPageOpener(CMenuOptions::kMenuIndex, &CMenuOptions::Open);
 
     CMenuChooseControls::SetRecord(&s_ControlsRecord);
     CMenuChooseControls::SShellHooks controls;
     controls.pfnGetLevelKind = &OptionsScreensLevelKind;
     CMenuChooseControls::SetShellHooks(controls);
-    CEIHM_MenuList::SetPageOpener(CMenuChooseControls::kMenuIndex, &CMenuChooseControls::Open);
-    CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, &CMenuChooseController::Open);
     CMenuControls_KeyboardConfig::SShellHooks keyboard;
     keyboard.pfnAskConfirmation = options.pfnAskConfirmation;
     keyboard.pfnIsKeyboardMouse = &OptionsScreensKeyboardMouse;
     CMenuControls_KeyboardConfig::SetShellHooks(keyboard);
     CMenuControls_KeyboardConfig::InstallKeyPrompts();
-    CEIHM_MenuList::SetPageOpener(CMenuControls_KeyboardConfig::kMenuIndex, &CMenuControls_KeyboardConfig::Open);
-    CEIHM_MenuList::SetPageOpener(CMenuControls_XOne::kMenuIndex, &CMenuControls_XOne::Open);
-    // The choice list the screens open under their buttons.
-    CEIHM_MenuList::SetPageOpener(CMenuChoiceList::kMenuIndex, &CMenuChoiceList::Open);
 }
 
 void UninstallOptionsScreens()
 {
     CGameMenu::SetSoundPlayer(nullptr);
-    CEIHM_MenuList::SetPageOpener(CMenuChoiceList::kMenuIndex, nullptr);
-    CEIHM_MenuList::SetPageOpener(CMenuControls_XOne::kMenuIndex, nullptr);
-    CEIHM_MenuList::SetPageOpener(CMenuControls_KeyboardConfig::kMenuIndex, nullptr);
     CMenuControls_KeyboardConfig::RemoveKeyPrompts();
     CMenuControls_KeyboardConfig::SetShellHooks({});
-    CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, nullptr);
-    CEIHM_MenuList::SetPageOpener(CMenuChooseControls::kMenuIndex, nullptr);
     CMenuChooseControls::SetShellHooks({});
     CMenuChooseControls::SetRecord(nullptr);
-    CEIHM_MenuList::SetPageOpener(CMenuOptions::kMenuIndex, nullptr);
     CMenuOptions::SetShellHooks({});
     CMenuOptions::SetRecord(nullptr);
 }

@@ -332,8 +332,8 @@ public:
         if (pPlayer)
             CGameMenu::SetActiveController(pPlayer->GetPadIndex());
         CMenuTutorial::SetTutorial(nTutorial);
+        // The screen's opening shows the tutorial set above.
         pMenus->PushMenu(CMenuTutorial::kMenuIndex, 1, 0);
-        CMenuTutorial::Open(*pMenus);
     }
     // After a trip the game camera takes the players' new places at once.
     void ResetCameraKillzone() override

@@ -282,8 +282,8 @@ void CMainGame::ShowStartMenuPopup(int32_t nTarget, void (*pfnCallback)())
 {
     m_StartMenuPopup = SStartMenuPopup{kStartMenuPopupPage, -1, nTarget, 0};
     CEIHM_MenuList* pMenus = GetMenuList();
-    if (pMenus && pMenus->PushMenu(kStartMenuPopupPage, 1, 1) == CEIHM_MenuList::kPushDone)
-        CMenuConnectSession::Open();
+    if (!pMenus || pMenus->PushMenu(kStartMenuPopupPage, 1, 1) != CEIHM_MenuList::kPushDone)
+        LogPrintf("Connection screen (target %d) not pushed\n", nTarget);
     CMenuConnectSession::SetTarget(nTarget, pfnCallback);
 }
 
@@ -294,8 +294,6 @@ int32_t CMainGame::ShowStartMenuPage(int32_t nTextId, void (*pfnAnswer)(int32_t 
     if (!pMenus)
         return CEIHM_MenuList::kPushRefused;
     const int32_t nResult = pMenus->PushMenu(kStartMenuPage50, 1, 1);
-    if (nResult == CEIHM_MenuList::kPushDone)
-        CMenuPopUpConfirmation::Open();
     if (pMenus->GetTopMenu() == kStartMenuPage50)
         CMenuPopUpConfirmation::SetData(nTextId, pfnAnswer);
     else
@@ -314,8 +312,7 @@ void CMainGame::ShowNotificationPage(int32_t nTextId, void (*pfnClosed)(int32_t 
     CEIHM_MenuList* pMenus = GetMenuList();
     if (!pMenus)
         return;
-    if (pMenus->PushMenu(kStartMenuPage51, 1, 1) == CEIHM_MenuList::kPushDone)
-        CMenuPopUpNotification::Open();
+    pMenus->PushMenu(kStartMenuPage51, 1, 1);
     if (pMenus->GetTopMenu() == kStartMenuPage51)
         CMenuPopUpNotification::SetData(nTextId, pfnClosed);
     else

@@ -70,6 +70,7 @@
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "online/HttpClient.h"
+#include "app/menus/GameMenuList.h"
 #include "ui/framework/MenuList.h"
 #include "platform/CallTrace.h"
 #include "platform/FileSystem.h"
@@ -498,8 +499,8 @@ bool CMainGame::Init(const SDisplaySettings& display)
     // 24-25: Twitch interaction, menus.
     LogLoadingTime("avant CIRCInteraction:Init");
     LogLoadingTime("avant InitMenu");
-    m_pMenuList = std::make_unique<CEIHM_MenuList>();
-    SetMenuList(m_pMenuList.get());
+    m_pMenuList = std::make_unique<CGameMenuList>();
+    InstallMenuPointerHooks();
     LogLoadingTime("apres InitMenu");
 
     // 27: the warm-up pass.

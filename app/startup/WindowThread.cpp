@@ -247,7 +247,7 @@ void HandleCopyOrCut(uint16_t command)
     std::memset(buffer, 0, sizeof(buffer));
     SMenuTextBuffer request{buffer, kClipboardBuffer};
     if (CEIHM_MenuList* pMenus = GetMenuList())
-        pMenus->SendMessage(command == e_CommandCopy ? e_MenuMessageCopy : e_MenuMessageCut, &request,
+        pMenus->SendToTopLayer(command == e_CommandCopy ? e_MenuMessageCopy : e_MenuMessageCut, &request,
                             sizeof(request));
     buffer[kClipboardBuffer - 1] = '\0';
     if (buffer[0] != '\0')
@@ -264,7 +264,7 @@ void HandlePaste()
     {
         SMenuPasteText paste{text.c_str(), static_cast<int32_t>(text.size())};
         if (CEIHM_MenuList* pMenus = GetMenuList())
-            pMenus->SendMessage(e_MenuMessagePaste, &paste, sizeof(paste));
+            pMenus->SendToTopLayer(e_MenuMessagePaste, &paste, sizeof(paste));
     }
     ClipboardClose();
 }
@@ -292,7 +292,7 @@ bool DrainWindowMessages()
         {
             char c = static_cast<char>(entry.nWParam & 0xFF);
             if (CEIHM_MenuList* pMenus = GetMenuList())
-                pMenus->SendMessage(e_MenuMessageChar, &c, 1);
+                pMenus->SendToTopLayer(e_MenuMessageChar, &c, 1);
         }
         else if (message == e_WmCommand)
         {

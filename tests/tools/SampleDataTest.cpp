@@ -271,6 +271,9 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
     const std::string sRoot = m_out.string();
     ASSERT_TRUE(LoadLanguageResourceFiles(sRoot.c_str(), ".eng"));
     EXPECT_TRUE(CheckDefaultFont());
+    for (const uint32_t nFont : {0x1030000u, 0x1030001u, 0x1030002u}) // the interface, title and button fonts
+        EXPECT_NE(GetResourceFont(nFont), nullptr) << std::hex << nFont;
+    EXPECT_EQ(GetResourceFont(0x1030003u), nullptr);
     uint32_t nSize = 0;
     ASSERT_NE(GetResourceData(PackResourceId(0, e_ResourceData, 0), &nSize), nullptr);
     EXPECT_EQ(nSize, 5u); // ".eng" and its terminator

@@ -2,6 +2,7 @@
 // A menu driven as a player drives it: pad 0's keys linked to menu goals, a mouse, and frames of a fixed
 // length in which the pads are read and the menu under test takes its input. The active controller is pad
 // 0 for the test and restored after it.
+#include "ui/TestMenuList.h"
 #include "engine/foundation/input/InputDevice.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
@@ -69,7 +70,7 @@ protected:
 
     inputtest::CFakeInputScope m_input;
     CPaddleManager m_pads;
-    CEIHM_MenuList m_menus;
+    menutest::CTestMenuList m_menus;
 
 private:
     int32_t m_nController = 0;

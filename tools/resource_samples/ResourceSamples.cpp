@@ -160,6 +160,7 @@ bool Write(const CResourceFileWriter& w, const std::filesystem::path& path)
 
 
 constexpr int32_t kLocalTextures = 32;
+constexpr int32_t kCommonFonts = 3;
 
 bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std::string>& suffixes)
 {
@@ -175,7 +176,10 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
         return false;
     }
     AddSampleTexts(common, kSampleCommonTexts);
-    common.AddFont(MakeBoxFont());
+    // Fonts 0x1030000 (the interface font), 0x1030001 and 0x1030002 (the title and button font): the
+    // same box glyphs each.
+    for (int32_t nFont = 0; nFont < kCommonFonts; ++nFont)
+        common.AddFont(MakeBoxFont());
     bool bOk = Write(common, folder / "Common_PC.rck");
 
     std::vector<std::string> languages = suffixes;

@@ -1,5 +1,7 @@
 #include "ui/camp/MenuCharacterSlots.h"
 
+#include "ui/framework/StandInMenu.h"
+
 namespace
 {
 int32_t s_nReleases = 0; // main thread
@@ -13,4 +15,9 @@ void CMenuCharacterSlots::OnLevelRelease()
 int32_t CMenuCharacterSlots::GetLevelReleases()
 {
     return s_nReleases;
+}
+
+std::unique_ptr<CGameMenu> CMenuCharacterSlots::CreateScreen()
+{
+    return std::make_unique<CStandInMenu>("CMenuCharacterSlots", true);
 }

@@ -1,5 +1,7 @@
 #include "ui/camp/MenuUpgrade.h"
 
+#include "ui/framework/ForwardingMenu.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
@@ -224,7 +226,7 @@ void CMenuUpgrade::OnConfirmAnswer(int32_t nAnswer)
 
 void CMenuUpgrade::Close(CEIHM_MenuList& menus, int32_t nCode)
 {
-    if (!menus.RemoveFromStack(kMenuIndex))
+    if (!menus.TakeOffStack(kMenuIndex))
         return;
     LogPrintf("Pause menu closed (code %d)\n", nCode);
     OnClosed(menus, nCode);
@@ -274,4 +276,14 @@ void CMenuUpgrade::Draw(const CEIHM_MenuList& menus)
         CGameMenu::DrawMenuButton(kButtonX, kButtonY + kButtonStep * static_cast<float>(n), kButtonWidth, kButtonHeight,
                                   pCaption, kButtonFont, s_Menu.nHighlight == n);
     }
+}
+
+std::unique_ptr<CGameMenu> CMenuUpgrade::CreateScreen()
+{
+    CForwardingMenu::SFunctions f;
+    f.pClassName = "CMenuUpgrade";
+    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuUpgrade::Update(menus); };
+    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuUpgrade::Draw(menus); };
+    f.bBlocking = true;
+    return CForwardingMenu::Make(f);
 }

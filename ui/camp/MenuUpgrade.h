@@ -6,6 +6,7 @@
 // the button's action, except the two leave buttons, which first ask the player to confirm. What the menu
 // asks of the application shell goes through the hooks it installs. Main thread only.
 #include <cstdint>
+#include <memory>
 
 #include "ui/framework/GameMenu.h"
 
@@ -14,6 +15,9 @@ class CEIHM_MenuList;
 class CMenuUpgrade
 {
 public:
+    // The registered screen of the menu index: the registry opens, updates and draws it through the
+    // functions below.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static constexpr int32_t kMenuIndex = 7;
     // Paddle goals read by the menu (the menus' pad table: up, down, confirm, back) and the pause goal.
     static constexpr int32_t kGoalUp = CGameMenu::kGoalUp;

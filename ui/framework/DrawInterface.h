@@ -12,6 +12,7 @@
 #include "engine/foundation/text/GlyphText.h"
 
 class CZorvFont;
+struct SSpriteRecord;
 
 // The four further font parameters of DrawText, as the batched glyph drawing takes them; the menus pass
 // 1, 0, true and 0.
@@ -71,12 +72,48 @@ public:
     // texture is a packed resource id; 0x10000 is the plain white one.
     virtual void DrawQuad(float x, float y, float fWidth, float fHeight, const float (&aUv)[4], uint32_t nTexture,
                           uint32_t nColour);
+    // The same with the vertical alignment of the design area (0 centred, 2 bottom, other top) and a scale
+    // that replaces the GUI scale (negative: the GUI scale).
+    virtual void DrawQuadAligned(float x, float y, float fWidth, float fHeight, const float (&aUv)[4],
+                                 uint32_t nTexture, uint32_t nColour, int32_t nAlignment, float fScale);
+
+    // The transform of every menu draw: a design point to 0..1 of the back buffer. W x H the design size,
+    // s the scale (the GUI scale when negative), E the design height the display's aspect gives; the
+    // interface is scaled by s around the screen centre, the design width fills the display's width.
+    static void DesignToScreen(float x, float y, int32_t nAlignment, float fScale, float* pOutX, float* pOutY);
+    // The GUI scale of the menus' input status (1 without one).
+    static float GetGuiScale();
+    // The display's height in design units (the design width across the display).
+    static float GetDisplayDesignHeight();
+
+    // A sprite record with its top-left corner at (x, y), its size times the scale factors, in the colour.
+    // A record whose texture is not loaded draws nothing (logged once per texture). The blank texture
+    // 0x10000 always draws.
+    void DrawSpriteAt(float x, float y, const SSpriteRecord& sprite, float fScaleX, float fScaleY, uint32_t nColour,
+                      int32_t nAlignment = 0, float fScale = -1.0f);
+    void DrawSpriteCentred(float x, float y, const SSpriteRecord& sprite, float fScaleX, float fScaleY,
+                           uint32_t nColour, int32_t nAlignment = 0, float fScale = -1.0f);
+    // A sprite of the menus' sprite table (bFromTable) or a whole texture by its packed id; false when
+    // the entry names nothing (logged once per id).
+    bool DrawMenuSprite(int32_t nSprite, bool bFromTable, float x, float y, float fScaleX, float fScaleY,
+                        uint32_t nColour, bool bCentred);
+    // A sprite's size in design units (0, 0 when it names nothing).
+    static void GetMenuSpriteSize(int32_t nSprite, bool bFromTable, float* pWidth, float* pHeight);
+    static bool GetSpriteSize(const SSpriteRecord& sprite, float* pWidth, float* pHeight);
+
+    // The current clip zone (-1 none): texts drawn while one is set whose y lies outside
+    // -size - 50 .. design height + 50 are skipped.
+    void SetClipZone(int32_t nZone) { m_nClipZone = nZone; }
+    int32_t GetClipZone() const { return m_nClipZone; }
+    // The text lies too far outside the design area to show in a clip zone.
+    static bool IsTextOutsideClip(float y, float fSize);
 
     // Width and height of the text in design units at the size; false (0, 0) for a null text or a font
     // that is not loaded. Leaves the font at that size.
     static bool MeasureText(const GlyphCode* pText, uint32_t nFontId, float fSize, float* pWidth, float* pHeight);
 
 private:
+    int32_t m_nClipZone = -1;
     // The font of the id at the size and colour, null (logged once per id) when it is not loaded.
     static CZorvFont* PrepareFont(uint32_t nFontId, float fSize);
 };

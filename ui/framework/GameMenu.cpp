@@ -1,7 +1,12 @@
 #include "ui/framework/GameMenu.h"
 
+#include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "ui/framework/ButtonMatrix.h"
+#include "ui/framework/InputStatus.h"
+#include "ui/framework/MenuList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,11 +34,83 @@ int32_t s_nActiveController = 0;
 SPointer s_aPointers[CGameMenu::kPadCount];
 uint32_t s_nMousePlacements = 0; // pointer placements by the game
 
+CGameMenu::PointerSuppressHook s_pfnPointerSuppress = nullptr;
+
 bool IsPad(int32_t nPad)
 {
     return nPad >= 0 && nPad < CGameMenu::kPadCount;
 }
+
+// The input status's pointer of the pad follows the menus' own.
+void SyncPadPointer(int32_t nPad)
+{
+    if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+        pInput->SetPointerPosition(CEIHM_InputStatus::kFirstPadDevice + nPad, s_aPointers[nPad].fX,
+                                   s_aPointers[nPad].fY);
+}
 } // namespace
+
+CGameMenu::CGameMenu()
+{
+    m_fCloseTime = kGameCloseTime;
+    m_bClearPointerOnShow = false;
+}
+
+CGameMenu::~CGameMenu() = default;
+
+CGameMenu::PointerSuppressHook CGameMenu::SetPointerSuppressHook(PointerSuppressHook pfnHook)
+{
+    const PointerSuppressHook pPrevious = s_pfnPointerSuppress;
+    s_pfnPointerSuppress = pfnHook;
+    return pPrevious;
+}
+
+void CGameMenu::Open()
+{
+    CEIHM_Menu::Open();
+    const int32_t nActive = s_nActiveController;
+    int32_t nMask = -1;
+    if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+    {
+        for (int32_t d = 0; d < CEIHM_InputStatus::kPadDevices; ++d)
+        {
+            pInput->SetDeviceMode(d == nActive ? e_DeviceMode_Pointer : e_DeviceMode_Off, d);
+            if (d != nActive)
+                nMask &= ~(1 << (CEIHM_InputStatus::kFirstPadDevice + d));
+        }
+        pInput->SetPointerSuppressed(false);
+        if (s_pfnPointerSuppress && nActive >= 0 && nActive <= 3 && s_pfnPointerSuppress(nActive))
+            pInput->SetPointerSuppressed(true);
+    }
+    SetMatricesDeviceMask(nMask);
+    for (int32_t n = 0; n < m_nMatrixCount; ++n)
+        if (CEIHM_ButtonMatrix* p = GetMatrix(n))
+            p->SetShowScrollBar(true);
+}
+
+void CGameMenu::DrawMain()
+{
+    if (IsBlocking())
+        DrawLetterbox();
+    CEIHM_Menu::DrawMain();
+}
+
+uint32_t CGameMenu::FadeColour(uint32_t nColour, float fAlpha) const
+{
+    const float a = std::clamp(GetTransitionRatio() * fAlpha * 255.0f, 0.0f, 255.0f);
+    return (nColour & 0xFFFFFFu) | (uint32_t(a) << 24);
+}
+
+void CGameMenu::LogOpen(const char* pClassName)
+{
+    LogPrintf("%.3f open %s\n", GetPerfTimeSeconds(), pClassName ? pClassName : "?");
+}
+
+bool CGameMenu::IsHiddenByModules() const
+{
+    const CEIHM_MenuList* pList = GetMenuList();
+    return pList && !IsInTopLayer() && pList->IsMenuInStack(kModulesScreen);
+}
 
 CDevice* CGameMenu::FindInputDevice(int32_t eType, int32_t nIndex)
 {
@@ -75,9 +152,11 @@ int32_t CGameMenu::GetActiveController()
 
 void CGameMenu::SetCursorPosition(float fX, float fY)
 {
-    if (!IsPad(s_nActiveController))
+    const int32_t nPad = std::max(s_nActiveController, 0);
+    if (!IsPad(nPad))
         return;
-    s_aPointers[s_nActiveController] = {std::clamp(fX, 0.0f, kDesignWidth), std::clamp(fY, 0.0f, kDesignHeight)};
+    s_aPointers[nPad] = {std::clamp(fX, 0.0f, kDesignWidth), std::clamp(fY, 0.0f, kDesignHeight)};
+    SyncPadPointer(nPad);
 }
 
 bool CGameMenu::GetCursorPosition(int32_t nPad, float& fX, float& fY)
@@ -92,13 +171,19 @@ bool CGameMenu::GetCursorPosition(int32_t nPad, float& fX, float& fY)
 void CGameMenu::ParkCursor(int32_t nPad)
 {
     if (IsPad(nPad))
+    {
         s_aPointers[nPad] = {kParkedCursor, kParkedCursor};
+        SyncPadPointer(nPad);
+    }
 }
 
 void CGameMenu::ResetCursor(int32_t nPad)
 {
     if (IsPad(nPad))
+    {
         s_aPointers[nPad] = {kCentreX, kCentreY};
+        SyncPadPointer(nPad);
+    }
 }
 
 bool CGameMenu::IsCursorParked(int32_t nPad)

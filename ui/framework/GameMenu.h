@@ -1,16 +1,58 @@
 #pragma once
-// What the game's menus share: the controller whose pad drives them (the pad of the player who opened the
-// menu in front), each pad's pointer on the menus, the menus' pad goals and the mouse as the screens read
-// it. Main thread only.
+// CGameMenu: the base of every screen of the game. Over the widget layer's screen it lengthens the
+// closing transition to 0.3 s, gives the screen to the active controller's input device when it opens,
+// draws the black letterbox bands while it blocks the game, and offers the draw functions the screens use
+// for their own art. It also keeps what the game's menus share: the controller whose pad drives them, each
+// pad's pointer on the menus, the menus' pad goals and the mouse as the screens read it. Main thread only.
 #include <cstdint>
 
 #include "engine/foundation/text/GlyphText.h"
+#include "ui/framework/Menu.h"
 
 class CDevice;
+struct SSpriteRecord;
 
-class CGameMenu
+class CGameMenu : public CEIHM_Menu
 {
 public:
+    static constexpr float kGameCloseTime = 0.3f;
+    CGameMenu();
+    ~CGameMenu() override;
+
+    // The base opening, then the screen given to the active controller: its device in pointer mode, the
+    // six others off, the matrices' masks admitting the mouse and that device only; the pointer
+    // suppressed when the installed hook says so; every matrix shows its scroll bar.
+    void Open() override;
+    // The letterbox while the screen blocks the game, then the matrices.
+    void DrawMain() override;
+    // Resets the data set from outside (screens filled by the game before they are pushed).
+    virtual void ClearData() {}
+    // The screen covers the game view: the players lose control while it is stacked.
+    virtual bool IsBlocking() const { return true; }
+
+    // Whether the mouse pointer is ignored while the active controller c drives the menus (a pad player
+    // in a game session); installed by the shell. Returns the previous hook.
+    using PointerSuppressHook = bool (*)(int32_t nController);
+    static PointerSuppressHook SetPointerSuppressHook(PointerSuppressHook pfnHook);
+
+    // The colour's red, green and blue with the alpha int(transition ratio x fAlpha x 255).
+    uint32_t FadeColour(uint32_t nColour, float fAlpha) const;
+    static constexpr uint32_t kFadeTextColour = 0xFF725604u;
+    // The black bands above and below the scaled interface (none at GUI scale 1 on a 16:9 display).
+    static void DrawLetterbox();
+    // The letterbox bands' height in design units for the display and the GUI scale.
+    static float GetLetterboxHeight();
+    // The eight-piece frame of consecutive sprite-table entries nFirst..nFirst + 7 around the rectangle.
+    static void DrawFrame(float x, float y, int32_t nFirst, float fWidth, float fHeight, float fInset, float fAlpha);
+    // A sprite record as DrawSprite draws a texture: the blank texture scaled to the rectangle in the
+    // colour, any other record at its own size untinted with the alpha brightness x fAlpha.
+    static void DrawSpriteEx(float x, float y, const SSpriteRecord& sprite, float fWidth, float fHeight, int32_t nFrame,
+                             float fFrameInset, float fAlpha, uint32_t nBrightness, uint32_t nColour);
+    // The screens' developer log line of an opening: "<clock> open <class name>", the clock in seconds.
+    static void LogOpen(const char* pClassName);
+    // The screen is not in the top layer while the weapon modules screen is stacked.
+    bool IsHiddenByModules() const;
+    static constexpr int32_t kModulesScreen = 34;
     static constexpr int32_t kPadCount = 7;
     static constexpr float kCentreX = 960.0f; // the centre of the 1920 x 1080 design space
     static constexpr float kCentreY = 540.0f;
@@ -70,18 +112,18 @@ public:
     static constexpr uint32_t kPromptColour = 0xDDC445u;
     // The colour's red, green and blue with the alpha int(fAlpha x 255).
     static uint32_t ApplyFade(uint32_t nColour, float fAlpha);
-    // A panel: the blank texture draws a box of the colour (its alpha times fAlpha); any other texture shows
-    // the part of it under the rectangle (a texture of design size shows at its place), untinted with the
-    // alpha brightness x fAlpha. The eight-piece frame of the menus' sprite table (nFrame, fFrameInset)
-    // and the highlight are not drawn: the sprite table is not part of the game's data yet.
+    // A panel: the eight-piece frame of the sprite table when nFrame >= 0 (fFrameInset inside the
+    // rectangle's corners), then the blank texture draws a box of the colour (its alpha times fAlpha); any
+    // other texture shows the part of it under the rectangle (a texture of design size shows at its
+    // place), untinted with the alpha brightness x fAlpha.
     static void DrawSprite(float x, float y, uint32_t nTexture, float fWidth, float fHeight, int32_t nFrame,
                            float fFrameInset, float fAlpha, uint32_t nBrightness, bool bHighlight, uint32_t nColour);
     // A screen's title or hint: the text (a text id) in the title font, its top 20 below the rectangle's
     // bottom; nAlign 1 starts it at x, 0 centres it in the width, any other value ends it at x + width.
     static void DrawTitle(float x, float y, float fWidth, float fHeight, int32_t nTextId, int32_t nAlign);
-    // A title prompt laid out from its left edge x above y: the prompt's text (a text id) starts 20 right
-    // of x, centred on the prompt bar's height above y. The bar's and the icon's sprites are sprite-table
-    // entries and are not drawn (see DrawSprite).
+    // A title prompt laid out from its left edge x above y: the prompt bar (sprite-table entry 204, or
+    // 205-207 stretched round the text with the bar), the icon entry centred 60 right of x, and the text (a
+    // text id) 20 right of the icon (of x without one), centred on the bar.
     static void DrawButtonPrompt(float x, float y, int32_t nTextId, bool bWithBar, int32_t nIcon);
     // A menu button: its panel (0xFF79671C while highlighted, else its back colour) and its caption centred
     // in it (colour 0xFF79671C, black and 5 larger while highlighted). A null caption draws the panel only.

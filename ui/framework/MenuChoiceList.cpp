@@ -1,5 +1,7 @@
 #include "ui/framework/MenuChoiceList.h"
 
+#include "ui/framework/ForwardingMenu.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/MenuList.h"
@@ -206,7 +208,7 @@ void CMenuChoiceList::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
 {
     if (nCode != kMenuCodeBack && !IsButtonShown(nCode))
         return;
-    if (!menus.RemoveFromStack(kMenuIndex))
+    if (!menus.TakeOffStack(kMenuIndex))
         return;
     Reset();
     // The function stays stored until the next placement.
@@ -228,4 +230,15 @@ void CMenuChoiceList::Draw(const CEIHM_MenuList& menus)
             CGameMenu::DrawMenuButton(b.box.x, b.box.y, b.box.fWidth, b.box.fHeight, GetCaption(i), kButtonFont,
                                       s_Choices.nHighlight == i);
     }
+}
+
+std::unique_ptr<CGameMenu> CMenuChoiceList::CreateScreen()
+{
+    CForwardingMenu::SFunctions f;
+    f.pClassName = "CMenuChoiceList";
+    f.pfnOpen = [](CEIHM_MenuList&) { CMenuChoiceList::Open(); };
+    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuChoiceList::Update(menus); };
+    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuChoiceList::Draw(menus); };
+    f.bBlocking = true;
+    return CForwardingMenu::Make(f);
 }

@@ -7,6 +7,7 @@
 // buttons and confirms or backs out; the mouse highlights the button under the pointer and clicks it.
 // Main thread only.
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/GameMenu.h"
@@ -17,6 +18,9 @@ class CGamePopUp;
 class CMenuChoiceList
 {
 public:
+    // The registered screen of the menu index: the registry opens, updates and draws it through the
+    // functions below.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static constexpr int32_t kMenuIndex = 55;
     static constexpr int32_t kMaxChoices = 10;
     static constexpr int32_t kCodeCancel = 10;

@@ -1,5 +1,7 @@
 #include "ui/framework/MenuClipZones.h"
 
+#include "ui/framework/InputStatus.h"
+
 #include <cmath>
 
 #include "engine/foundation/debug/Log.h"
@@ -30,8 +32,8 @@ void Normalise(const CEIHM_ClipZone& z, float x, float y, float* pOut2)
 {
     float ax, ay;
     AnchorOf(z.m_nAnchoring, &ax, &ay);
-    pOut2[0] = (ax + (x - ax) * s_fScale) / CEIHM_ClipZone::kDesignWidth;
-    pOut2[1] = (ay + (y - ay) * s_fScale) / CEIHM_ClipZone::kDesignHeight;
+    pOut2[0] = (ax + (x - ax) * CEIHM_ClipZone::GetMenuScale()) / CEIHM_ClipZone::kDesignWidth;
+    pOut2[1] = (ay + (y - ay) * CEIHM_ClipZone::GetMenuScale()) / CEIHM_ClipZone::kDesignHeight;
 }
 
 int32_t SourceCount()
@@ -115,12 +117,16 @@ bool CEIHM_ClipZone::SetMenuScale(float fScale)
         return false;
     }
     s_fScale = fScale;
+    if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+        pInput->SetGuiScale(fScale);
     return true;
 }
 
 float CEIHM_ClipZone::GetMenuScale()
 {
-    return s_fScale;
+    // The menus' input status holds the GUI scale once it exists; the table's own value before.
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    return pInput ? pInput->GetGuiScale() : s_fScale;
 }
 
 bool CEIHM_ClipZone::TopLeftNormalised(int32_t n, float* pOut2)

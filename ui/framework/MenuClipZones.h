@@ -38,7 +38,8 @@ public:
     static const CEIHM_ClipZone* Get(int32_t n); // null outside the count
     static int32_t GetCount();
     static void Clear();
-    // The menu scale (1.0 by default); a value not above 0 or not finite is refused (logged) and kept.
+    // The menu scale: the GUI scale of the menus' input status once it exists (set through either), the
+    // table's own value (1.0 by default) before; a value not above 0 or not finite is refused (logged).
     static bool SetMenuScale(float fScale);
     static float GetMenuScale();
     // The corners in normalised screen coordinates (x, y); false (out untouched) for a zone outside the count.

@@ -1,133 +1,294 @@
 #include "ui/framework/MenuList.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/render/frame/Viewports.h"
+#include "engine/foundation/text/FontDrawTarget.h"
 #include "platform/CallTrace.h"
+#include "ui/framework/GameMenu.h"
+#include "ui/framework/InputStatus.h"
+#include "ui/framework/Menu.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
 {
-// The screens of play that never block it.
-constexpr int32_t kOverlayPages[] = {
-    19, 20, 21, 22, // the four players' HUDs
-    27,             // the quest tracker
-    28,             // the camp objectives
-    29,             // the level map (its bunker travel puts the game in the menu state)
-    45,             // the notification feed
-    56,             // the camp-attack overlay
-    57,             // the radial chat
-};
-constexpr int32_t kConnectionScreen = 52;
-
 CEIHM_MenuList* s_pMenuList = nullptr; // main thread
 int s_nMenusLevelSetups = 0;           // main thread
 } // namespace
 
-void CEIHM_MenuList::SendMessage(int32_t nCode, void* pData, int32_t nSize)
+bool MenuMessages::ReadChar(int32_t nCode, const void* pData, int32_t nSize, char* pOut)
 {
-    TraceCall("CEIHM_MenuList::SendMessage");
-    ++m_nMessages;
-    switch (nCode)
-    {
-    case e_MenuMessageChar:
-        if (pData && nSize >= 1)
-            m_sTypedText.push_back(*static_cast<const char*>(pData));
-        break;
-    case e_MenuMessageCopy:
-    case e_MenuMessageCut:
-    {
-        (nCode == e_MenuMessageCopy ? m_nCopyRequests : m_nCutRequests)++;
-        SMenuTextBuffer* pBuf = static_cast<SMenuTextBuffer*>(pData);
-        if (pBuf && nSize >= static_cast<int32_t>(sizeof(SMenuTextBuffer)) && pBuf->pBuffer && pBuf->nCapacity > 0)
-        {
-            size_t n = m_sSelection.size();
-            if (n > static_cast<size_t>(pBuf->nCapacity - 1))
-                n = static_cast<size_t>(pBuf->nCapacity - 1);
-            std::memcpy(pBuf->pBuffer, m_sSelection.data(), n);
-            pBuf->pBuffer[n] = '\0';
-        }
-        break;
-    }
-    case e_MenuMessagePaste:
-    {
-        ++m_nPasteRequests;
-        const SMenuPasteText* pPaste = static_cast<const SMenuPasteText*>(pData);
-        if (pPaste && nSize >= static_cast<int32_t>(sizeof(SMenuPasteText)) && pPaste->pText && pPaste->nLength > 0)
-            m_sPastedText.assign(pPaste->pText, static_cast<size_t>(pPaste->nLength));
-        else
-            m_sPastedText.clear();
-        break;
-    }
-    default:
-        break;
-    }
+    if (nCode != e_MenuMessageChar || !pData || nSize < 1 || !pOut)
+        return false;
+    *pOut = *static_cast<const char*>(pData);
+    return true;
 }
 
-namespace
+bool MenuMessages::ReadPaste(int32_t nCode, const void* pData, int32_t nSize, std::string& out, size_t nCapacity)
 {
-CEIHM_MenuList::PageOpener s_apMenuPageOpeners[CEIHM_MenuList::kMaxPages] = {}; // main thread
-} // namespace
+    if (nCode != e_MenuMessagePaste || !pData || nSize < int32_t(sizeof(SMenuPasteText)))
+        return false;
+    const SMenuPasteText* pPaste = static_cast<const SMenuPasteText*>(pData);
+    if (!pPaste->pText || pPaste->nLength <= 0)
+        return pPaste->nLength == 0;
+    const size_t nRoom = out.size() < nCapacity ? nCapacity - out.size() : 0;
+    out.append(pPaste->pText, std::min(size_t(pPaste->nLength), nRoom));
+    return true;
+}
 
-CEIHM_MenuList::PageOpener CEIHM_MenuList::SetPageOpener(int32_t nPage, PageOpener pfnOpen)
+bool MenuMessages::WriteSelection(int32_t nCode, void* pData, int32_t nSize, const std::string& text)
 {
-    if (nPage < 0 || nPage >= kMaxPages)
+    if ((nCode != e_MenuMessageCopy && nCode != e_MenuMessageCut) || !pData ||
+        nSize < int32_t(sizeof(SMenuTextBuffer)))
+        return false;
+    SMenuTextBuffer* pBuffer = static_cast<SMenuTextBuffer*>(pData);
+    if (!pBuffer->pBuffer || pBuffer->nCapacity <= 0)
+        return false;
+    const size_t n = std::min(text.size(), size_t(pBuffer->nCapacity - 1));
+    std::memcpy(pBuffer->pBuffer, text.data(), n);
+    pBuffer->pBuffer[n] = '\0';
+    return true;
+}
+
+CEIHM_MenuList::CEIHM_MenuList()
+{
+    if (!s_pMenuList)
+        s_pMenuList = this;
+}
+
+CEIHM_MenuList::~CEIHM_MenuList()
+{
+    // Screens go first: their destructors may still read the registry.
+    m_apMenus.clear();
+    if (s_pMenuList == this)
+        s_pMenuList = nullptr;
+    m_pOwnedInputStatus.reset();
+}
+
+void CEIHM_MenuList::Init(int32_t nCount, int32_t nCapacity, float fDesignWidth, float fDesignHeight)
+{
+    m_pInputStatus = CEIHM_InputStatus::Get();
+    if (!m_pInputStatus)
+    {
+        m_pOwnedInputStatus = std::make_unique<CEIHM_InputStatus>(fDesignWidth, fDesignHeight, 1.0f);
+        m_pInputStatus = m_pOwnedInputStatus.get();
+    }
+    m_nMenuCount = std::max(nCount, 0);
+    m_apMenus.clear();
+    m_apMenus.resize(size_t(m_nMenuCount));
+    m_nStackCapacity = std::max(nCapacity, 0);
+    m_anStack.assign(size_t(m_nStackCapacity), -1);
+    m_nStackDepth = 0;
+    for (int32_t v = 0; v < 4; ++v)
+        RefreshViewportAspect(v);
+}
+
+int32_t CEIHM_MenuList::SetMenu(std::unique_ptr<CEIHM_Menu> pMenu, int32_t nIndex)
+{
+    if (!pMenu || nIndex < 0 || nIndex >= m_nMenuCount)
+    {
+        LogPrintf("CEIHM_MenuList::SetMenu: index %d outside the %d slots, screen refused\n", nIndex, m_nMenuCount);
+        return kRefused;
+    }
+    if (m_apMenus[size_t(nIndex)])
+    {
+        LogPrintf("CEIHM_MenuList::SetMenu: slot %d already holds a screen, the new one refused\n", nIndex);
+        return kRefused;
+    }
+    pMenu->SetMenuIndex(nIndex);
+    pMenu->SetMenuList(this);
+    m_apMenus[size_t(nIndex)] = std::move(pMenu);
+    return kDone;
+}
+
+std::unique_ptr<CEIHM_Menu> CEIHM_MenuList::ReleaseSlot(int32_t nIndex)
+{
+    if (!GetMenu(nIndex))
         return nullptr;
-    const PageOpener pPrevious = s_apMenuPageOpeners[nPage];
-    s_apMenuPageOpeners[nPage] = pfnOpen;
-    return pPrevious;
+    while (IsMenuInStack(nIndex))
+        RemoveFromStack(nIndex);
+    return std::move(m_apMenus[size_t(nIndex)]);
 }
 
-bool CEIHM_MenuList::HasPageOpener(int32_t nPage)
+CEIHM_Menu* CEIHM_MenuList::GetMenu(int32_t nIndex) const
 {
-    return nPage >= 0 && nPage < kMaxPages && s_apMenuPageOpeners[nPage] != nullptr;
+    return nIndex >= 0 && nIndex < m_nMenuCount ? m_apMenus[size_t(nIndex)].get() : nullptr;
 }
 
-int32_t CEIHM_MenuList::PushMenu(int32_t nPage, int32_t, int32_t)
+int32_t CEIHM_MenuList::PushMenu(int32_t nIndex, int32_t nResetCursor, int32_t nForce)
 {
     TraceCall("CEIHM_MenuList::PushMenu");
-    if (m_nStackDepth >= kMaxStack)
+    if (m_nStackDepth >= m_nStackCapacity || nIndex < 0 || nIndex >= m_nMenuCount)
+        return kRefused;
+    CEIHM_Menu* pPrevious = GetMenu(GetTopMenu());
+    if (m_nStackDepth > 0)
     {
-        LogPrintf("CEIHM_MenuList::PushMenu: the stack is full, page %d not opened\n", nPage);
-        return kPushRefused;
+        if (GetTopMenu() == nIndex)
+            return kRefused;
+        if (pPrevious && pPrevious->GetState() != e_MenuState_Open && nForce == 0)
+            return kRefused;
     }
-    if (GetTopMenu() == nPage)
-        return kPushRefused;
-    m_aStack[m_nStackDepth++] = nPage;
-    if (nPage >= 0 && nPage < kMaxPages && s_apMenuPageOpeners[nPage])
-        s_apMenuPageOpeners[nPage]();
-    return kPushDone;
+    CEIHM_Menu* pMenu = GetMenu(nIndex);
+    if (!pMenu)
+        return kRefused;
+    m_anStack[size_t(m_nStackDepth)] = nIndex;
+    if (pPrevious)
+        pPrevious->SetOnTop(false);
+    pMenu->SetLayer(m_nStackDepth);
+    ++m_nStackDepth;
+    pMenu->SetResetCursorOnOpen(nResetCursor != 0);
+    pMenu->Open();
+    pMenu->SetOnTop(true);
+    return kDone;
 }
 
-bool CEIHM_MenuList::RemoveFromStack(int32_t nPage)
+int32_t CEIHM_MenuList::RemoveFromStack(int32_t nIndex)
 {
-    for (int32_t i = m_nStackDepth - 1; i >= 0; --i)
-        if (m_aStack[i] == nPage)
-        {
-            for (int32_t j = i; j + 1 < m_nStackDepth; ++j)
-                m_aStack[j] = m_aStack[j + 1];
-            --m_nStackDepth;
-            return true;
-        }
-    return false;
+    if (nIndex < 0 || nIndex >= m_nMenuCount || m_nStackDepth <= 0)
+        return kRefused;
+    bool bFound = false;
+    for (int32_t i = 0; i < m_nStackDepth; ++i)
+    {
+        if (!bFound && m_anStack[size_t(i)] != nIndex)
+            continue;
+        bFound = true;
+        m_anStack[size_t(i)] = i + 1 < m_nStackCapacity ? m_anStack[size_t(i + 1)] : -1;
+    }
+    if (bFound)
+    {
+        m_anStack[size_t(m_nStackDepth - 1)] = -1;
+        --m_nStackDepth;
+        if (CEIHM_Menu* pTop = GetMenu(GetTopMenu()))
+            pTop->SetOnTop(true);
+    }
+    return kDone;
 }
 
 void CEIHM_MenuList::ClearStack()
 {
     TraceCall("CEIHM_MenuList::ClearStack");
-    m_nStackDepth = 0;
+    while (m_nStackDepth > 0)
+    {
+        const int32_t nDepth = m_nStackDepth;
+        RemoveFromStack(GetTopMenu());
+        if (m_nStackDepth == nDepth)
+            break; // an entry outside the slots: cannot happen, the push refuses it
+    }
 }
 
-void CEIHM_MenuList::Update(float fSeconds)
+bool CEIHM_MenuList::IsMenuInStack(int32_t nIndex) const
+{
+    for (int32_t i = 0; i < m_nStackDepth; ++i)
+        if (m_anStack[size_t(i)] == nIndex)
+            return true;
+    return false;
+}
+
+bool CEIHM_MenuList::IsAnyOpenMenuBlocking() const
+{
+    for (int32_t i = 0; i < m_nStackDepth; ++i)
+        if (const CGameMenu* p = dynamic_cast<const CGameMenu*>(GetMenu(m_anStack[size_t(i)])); p && p->IsBlocking())
+            return true;
+    return false;
+}
+
+void CEIHM_MenuList::Update(float dt)
 {
     TraceCall("CEIHM_MenuList::Update");
-    ++m_nUpdates;
-    m_fLastUpdateSeconds = fSeconds;
+    if (m_pInputStatus)
+        m_pInputStatus->Update(dt);
+    if (m_nStackDepth > 0)
+    {
+        const CEIHM_Menu* pTop = GetMenu(GetTopMenu());
+        const int32_t nTopLayer = pTop ? pTop->GetLayer() : -1;
+        // The stack is read live: a screen pushed during the walk waits for the next frame (its layer is
+        // new); when a screen takes itself off, the one moving into its entry waits too.
+        for (int32_t i = 0; i < m_nStackCapacity && m_anStack[size_t(i)] != -1; ++i)
+        {
+            CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]);
+            if (p && p->GetLayer() == nTopLayer)
+                p->Update(dt);
+        }
+    }
+    if (m_pInputStatus)
+        m_pInputStatus->ReleaseCaptures();
+}
+
+void CEIHM_MenuList::UpdateMenu(float dt, int32_t nIndex)
+{
+    if (CEIHM_Menu* p = GetMenu(nIndex))
+        p->Update(dt);
 }
 
 void CEIHM_MenuList::Draw()
 {
     TraceCall("CEIHM_MenuList::Draw");
-    ++m_nDraws;
+    for (int32_t i = 0; i < m_nStackDepth; ++i)
+        if (CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]))
+            p->DrawMain();
+    for (int32_t i = 0; i < m_nStackDepth; ++i)
+        if (CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]))
+            p->DrawPopUps();
+    for (int32_t i = 0; i < m_nStackDepth; ++i)
+        if (CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]))
+            p->DrawOverlay();
+}
+
+void CEIHM_MenuList::RemoveLayer(int32_t nLayer)
+{
+    for (int32_t i = m_nStackDepth - 1; i >= 0; --i)
+        if (CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]); p && p->GetLayer() == nLayer)
+            RemoveFromStack(p->GetMenuIndex());
+}
+
+void CEIHM_MenuList::CloseLayer(int32_t nLayer)
+{
+    for (int32_t i = m_nStackDepth - 1; i >= 0; --i)
+        if (CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]); p && p->GetLayer() == nLayer)
+            p->SelectMenu(CEIHM_Menu::kCodeBack);
+}
+
+void CEIHM_MenuList::SendToTopLayer(int32_t nCode, void* pData, int32_t nSize)
+{
+    TraceCall("CEIHM_MenuList::SendToTopLayer");
+    const CEIHM_Menu* pTop = GetMenu(GetTopMenu());
+    if (!pTop)
+        return;
+    const int32_t nTopLayer = pTop->GetLayer();
+    for (int32_t i = 0; i < m_nStackDepth; ++i)
+        if (CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]); p && p->GetLayer() == nTopLayer)
+            p->OnMessage(nCode, pData, nSize);
+}
+
+void CEIHM_MenuList::SetViewportAspect(int32_t nViewport, int32_t nWidth, int32_t nHeight)
+{
+    if (nViewport < 0 || nViewport > 3 || !m_pInputStatus || nHeight <= 0)
+        return;
+    float fWidthPercent = 100.0f, fHeightPercent = 100.0f;
+    ViewportGetSize(nViewport, &fWidthPercent, &fHeightPercent);
+    if (fHeightPercent <= 0.0f)
+        return;
+    m_pInputStatus->SetAspect(nViewport, float(nWidth) * fWidthPercent / (float(nHeight) * fHeightPercent));
+}
+
+void CEIHM_MenuList::RefreshViewportAspect(int32_t nViewport)
+{
+    const IFontDrawTarget* pTarget = GetFontDrawTarget();
+    if (pTarget)
+        SetViewportAspect(nViewport, pTarget->GetDisplayWidth(), pTarget->GetDisplayHeight());
+}
+
+CEIHM_MenuList* GetMenuList()
+{
+    return s_pMenuList;
+}
+
+CEIHM_MenuList* SetMenuList(CEIHM_MenuList* pList)
+{
+    CEIHM_MenuList* pPrevious = s_pMenuList;
+    s_pMenuList = pList;
+    return pPrevious;
 }
 
 void MenusLevelSetup()
@@ -139,43 +300,4 @@ void MenusLevelSetup()
 int GetMenusLevelSetupCount()
 {
     return s_nMenusLevelSetups;
-}
-
-bool CEIHM_MenuList::IsMenuInStack(int32_t nPage) const
-{
-    for (int32_t i = 0; i < m_nStackDepth; ++i)
-        if (m_aStack[i] == nPage)
-            return true;
-    return false;
-}
-
-bool CEIHM_MenuList::IsBlockingPage(int32_t nPage)
-{
-    for (const int32_t nOverlay : kOverlayPages)
-        if (nPage == nOverlay)
-            return false;
-    return true;
-}
-
-bool CEIHM_MenuList::IsAnyOpenMenuBlocking() const
-{
-    for (int32_t i = 0; i < m_nStackDepth; ++i)
-        if (IsBlockingPage(m_aStack[i]))
-            return true;
-    return false;
-}
-
-bool CEIHM_MenuList::IsConnecting() const
-{
-    return IsMenuInStack(kConnectionScreen);
-}
-
-CEIHM_MenuList* GetMenuList()
-{
-    return s_pMenuList;
-}
-
-void SetMenuList(CEIHM_MenuList* pList)
-{
-    s_pMenuList = pList;
 }

@@ -1,5 +1,7 @@
 #include "ui/framework/MenuPopUpConfirmation.h"
 
+#include "ui/framework/ForwardingMenu.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/MenuList.h"
@@ -103,7 +105,7 @@ void CMenuPopUpConfirmation::Update(CEIHM_MenuList& menus)
 
 void CMenuPopUpConfirmation::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
 {
-    if (!menus.RemoveFromStack(kMenuIndex))
+    if (!menus.TakeOffStack(kMenuIndex))
     {
         LogPrintf("Confirmation pop-up: choice %d while it is not open\n", nCode);
         return;
@@ -131,4 +133,15 @@ void CMenuPopUpConfirmation::Draw(const CEIHM_MenuList& menus)
                               CMenuPopUpNotification::kButtonFont, s_PopUp.nHighlight == kCodeLeft);
     CGameMenu::DrawMenuButton(kRightButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextRight),
                               CMenuPopUpNotification::kButtonFont, s_PopUp.nHighlight == kCodeRight);
+}
+
+std::unique_ptr<CGameMenu> CMenuPopUpConfirmation::CreateScreen()
+{
+    CForwardingMenu::SFunctions f;
+    f.pClassName = "CMenuPopUpConfirmation";
+    f.pfnOpen = [](CEIHM_MenuList&) { CMenuPopUpConfirmation::Open(); };
+    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuPopUpConfirmation::Update(menus); };
+    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuPopUpConfirmation::Draw(menus); };
+    f.bBlocking = true;
+    return CForwardingMenu::Make(f);
 }

@@ -6,6 +6,7 @@
 // button), 2 backed out. The active controller's pad moves between the two buttons and confirms or backs
 // out; the mouse highlights the button under the pointer and clicks it. Main thread only.
 #include <cstdint>
+#include <memory>
 
 #include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuCodes.h"
@@ -15,6 +16,9 @@ class CEIHM_MenuList;
 class CMenuPopUpConfirmation
 {
 public:
+    // The registered screen of the menu index: the registry opens, updates and draws it through the
+    // functions below.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static constexpr int32_t kMenuIndex = 50;
 
     // Button codes and the back code.

@@ -1,5 +1,7 @@
 #include "ui/framework/MenuPopUpNotification.h"
 
+#include "ui/framework/ForwardingMenu.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/DrawInterface.h"
@@ -73,7 +75,7 @@ void CMenuPopUpNotification::Update(CEIHM_MenuList& menus)
 
 void CMenuPopUpNotification::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
 {
-    if (!menus.RemoveFromStack(kMenuIndex))
+    if (!menus.TakeOffStack(kMenuIndex))
     {
         LogPrintf("Notification pop-up: choice %d while it is not open\n", nCode);
         return;
@@ -108,4 +110,15 @@ void CMenuPopUpNotification::Draw(const CEIHM_MenuList& menus)
     DrawPanel(s_Notification.nTextId);
     CGameMenu::DrawMenuButton(kButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextButton),
                               kButtonFont, true);
+}
+
+std::unique_ptr<CGameMenu> CMenuPopUpNotification::CreateScreen()
+{
+    CForwardingMenu::SFunctions f;
+    f.pClassName = "CMenuPopUpNotification";
+    f.pfnOpen = [](CEIHM_MenuList&) { CMenuPopUpNotification::Open(); };
+    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuPopUpNotification::Update(menus); };
+    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuPopUpNotification::Draw(menus); };
+    f.bBlocking = true;
+    return CForwardingMenu::Make(f);
 }

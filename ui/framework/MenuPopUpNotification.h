@@ -5,6 +5,7 @@
 // button close it, and once it has left the menu stack the function is called once with 0. Main thread
 // only.
 #include <cstdint>
+#include <memory>
 
 #include "ui/framework/GameMenu.h"
 
@@ -13,6 +14,9 @@ class CEIHM_MenuList;
 class CMenuPopUpNotification
 {
 public:
+    // The registered screen of the menu index: the registry opens, updates and draws it through the
+    // functions below.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static constexpr int32_t kMenuIndex = 51;
     static constexpr int32_t kCodeButton = 0;
     static constexpr int32_t kAnswer = 0;

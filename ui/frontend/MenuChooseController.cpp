@@ -1,5 +1,7 @@
 #include "ui/frontend/MenuChooseController.h"
 
+#include "ui/framework/ForwardingMenu.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/InputDevice.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -101,7 +103,7 @@ void CMenuChooseController::Update(CEIHM_MenuList& menus, float fSeconds)
     Assign(nController);
     if (IControlsScreenRecord* pRecord = CMenuChooseControls::GetRecord(); pRecord && !pRecord->Save())
         LogPrintf("Controls: the chosen controller could not be saved\n");
-    if (!menus.RemoveFromStack(kMenuIndex))
+    if (!menus.TakeOffStack(kMenuIndex))
         return;
     LogPrintf("Controller %d chosen for player %d\n", nController, s_Choice.nPlayer);
     CGameMenu::CentreCursor();
@@ -120,4 +122,15 @@ void CMenuChooseController::Draw(const CEIHM_MenuList& menus)
                           CGameMenu::kBlankTexture, fBoxWidth, fBoxHeight, -1, 0.0f, 1.0f, 255, false, kBoxColour);
     GetDrawInterface().DrawTextCentred(CGameMenu::kCentreX, CGameMenu::kCentreY, pText, kTextFont, kTextSize,
                                        CGameMenu::ApplyFade(kTextColour, 1.0f), 0.0f, 0xFF000000u);
+}
+
+std::unique_ptr<CGameMenu> CMenuChooseController::CreateScreen()
+{
+    CForwardingMenu::SFunctions f;
+    f.pClassName = "CMenuChooseController";
+    f.pfnOpen = [](CEIHM_MenuList&) { CMenuChooseController::Open(); };
+    f.pfnUpdate = [](CEIHM_MenuList& menus, float dt) { CMenuChooseController::Update(menus, dt); };
+    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuChooseController::Draw(menus); };
+    f.bBlocking = true;
+    return CForwardingMenu::Make(f);
 }

@@ -4,12 +4,18 @@
 // player left without one takes the lowest pad nobody uses (none when all four are used). The controls are
 // applied and saved at once and the hub opens again. Main thread only.
 #include <cstdint>
+#include <memory>
+
+#include "ui/framework/GameMenu.h"
 
 class CEIHM_MenuList;
 
 class CMenuChooseController
 {
 public:
+    // The registered screen of the menu index: the registry opens, updates and draws it through the
+    // functions below.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static constexpr int32_t kMenuIndex = 42;
     static constexpr int32_t kText = 0x1023252;
     // The screen takes input once it has been open this long (seconds): its opening.

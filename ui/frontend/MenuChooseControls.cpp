@@ -1,5 +1,7 @@
 #include "ui/frontend/MenuChooseControls.h"
 
+#include "ui/framework/ForwardingMenu.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
@@ -57,7 +59,7 @@ void RefreshHubCaptions()
 // nothing answers.
 bool PushHubScreen(CEIHM_MenuList& menus, int32_t nPage)
 {
-    if (!CEIHM_MenuList::HasPageOpener(nPage))
+    if (!menus.GetMenu(nPage))
     {
         LogPrintf("Controls: screen %d is not available\n", nPage);
         return false;
@@ -70,15 +72,15 @@ bool PushHubScreen(CEIHM_MenuList& menus, int32_t nPage)
 void CloseHub(CEIHM_MenuList& menus, int32_t nCode)
 {
     // Rows whose screen is missing keep the hub open.
-    if ((nCode == CMenuChooseControls::e_Row_Keyboard && !CEIHM_MenuList::HasPageOpener(CMenuChooseControls::kMenuKeyboard)) ||
-        (nCode == CMenuChooseControls::e_Row_PadLayout && !CEIHM_MenuList::HasPageOpener(CMenuChooseControls::kMenuPadLayout)) ||
+    if ((nCode == CMenuChooseControls::e_Row_Keyboard && !menus.GetMenu(CMenuChooseControls::kMenuKeyboard)) ||
+        (nCode == CMenuChooseControls::e_Row_PadLayout && !menus.GetMenu(CMenuChooseControls::kMenuPadLayout)) ||
         (nCode >= 0 && nCode < CMenuChooseControls::kPlayers &&
-         !CEIHM_MenuList::HasPageOpener(CMenuChooseControls::kMenuChooseController)))
+         !menus.GetMenu(CMenuChooseControls::kMenuChooseController)))
     {
         LogPrintf("Controls: row %d has no screen to open\n", nCode);
         return;
     }
-    if (!menus.RemoveFromStack(CMenuChooseControls::kMenuIndex))
+    if (!menus.TakeOffStack(CMenuChooseControls::kMenuIndex))
         return;
     LogPrintf("Controls hub closed (code %d)\n", nCode);
     if (nCode >= 0 && nCode < CMenuChooseControls::kPlayers)
@@ -253,4 +255,15 @@ void CMenuChooseControls::Draw(const CEIHM_MenuList& menus)
         CGameMenu::DrawMenuButton(kButtonX, kButtonY + kButtonStep * static_cast<float>(nRow), kButtonWidth, kButtonHeight,
                                   aCaption, kButtonFont, s_Hub.nHighlight == nRow);
     }
+}
+
+std::unique_ptr<CGameMenu> CMenuChooseControls::CreateScreen()
+{
+    CForwardingMenu::SFunctions f;
+    f.pClassName = "CMenuChooseControls";
+    f.pfnOpen = [](CEIHM_MenuList&) { CMenuChooseControls::Open(); };
+    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuChooseControls::Update(menus); };
+    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuChooseControls::Draw(menus); };
+    f.bBlocking = true;
+    return CForwardingMenu::Make(f);
 }

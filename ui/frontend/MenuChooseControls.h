@@ -5,6 +5,7 @@
 // and saved at once. Closing returns to the pause menu while a game level runs, else to the start screen.
 // The controls come through the record the shell installs. Main thread only.
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/text/GlyphText.h"
 
@@ -48,6 +49,9 @@ public:
 class CMenuChooseControls
 {
 public:
+    // The registered screen of the menu index: the registry opens, updates and draws it through the
+    // functions below.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static constexpr int32_t kMenuIndex = 39;
     static constexpr int32_t kMenuChooseController = 42;
     static constexpr int32_t kMenuPadLayout = 40;

@@ -1,5 +1,7 @@
 #include "ui/frontend/MenuConnectSession.h"
 
+#include "ui/framework/ForwardingMenu.h"
+
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "net/NetworkLayer.h"
@@ -164,7 +166,7 @@ void CMenuConnectSession::Update(CEIHM_MenuList& menus, float fSeconds)
 
 void CMenuConnectSession::SelectMenu(CEIHM_MenuList& menus, int32_t nId)
 {
-    if (nId != 0 || !menus.RemoveFromStack(kMenuIndex))
+    if (nId != 0 || !menus.TakeOffStack(kMenuIndex))
         return;
     if (s_nStatus != e_Status_Refused && s_nStatus != e_Status_Failed)
         return;
@@ -173,4 +175,14 @@ void CMenuConnectSession::SelectMenu(CEIHM_MenuList& menus, int32_t nId)
         s_Screen.hooks.pfnShowError(bRefused ? kTextRefused : kTextFailed, bRefused ? kRefusedLines : kFailedLines);
     else
         LogPrintf("Connection screen: the move was %s, and there is no error hook\n", bRefused ? "refused" : "failed");
+}
+
+std::unique_ptr<CGameMenu> CMenuConnectSession::CreateScreen()
+{
+    CForwardingMenu::SFunctions f;
+    f.pClassName = "CMenuConnectSession";
+    f.pfnOpen = [](CEIHM_MenuList&) { CMenuConnectSession::Open(); };
+    f.pfnUpdate = [](CEIHM_MenuList& menus, float dt) { CMenuConnectSession::Update(menus, dt); };
+    f.bBlocking = true;
+    return CForwardingMenu::Make(f);
 }

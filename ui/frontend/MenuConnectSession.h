@@ -5,12 +5,18 @@
 // target, or closes itself and shows the failure. The player cannot close it. What it asks of the shell
 // goes through the hooks the shell installs. Main thread only.
 #include <cstdint>
+#include <memory>
+
+#include "ui/framework/GameMenu.h"
 
 class CEIHM_MenuList;
 
 class CMenuConnectSession
 {
 public:
+    // The registered screen of the menu index: the registry opens, updates and draws it through the
+    // functions below.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static constexpr int32_t kMenuIndex = 52;
     // Targets: a raid id to load once the session is ready, or one of these.
     static constexpr int32_t kTargetNone = -1;

@@ -1,5 +1,7 @@
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
 
+#include "ui/framework/ForwardingMenu.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/InputDevice.h"
 #include "engine/foundation/input/Keyboard.h"
@@ -319,13 +321,14 @@ void UpdateKeyboardConfigPointer(CEIHM_MenuList& menus, bool bTakeInput)
 
 void CloseKeyboardConfig(CEIHM_MenuList& menus, int32_t nCode)
 {
-    if (!menus.RemoveFromStack(KeyboardConfig::kMenuIndex))
+    if (!menus.TakeOffStack(KeyboardConfig::kMenuIndex))
         return;
     ReleasePressedButton();
     LogPrintf("Keyboard bindings closed (code %d)\n", nCode);
     // Back to the hub, the pointer at the centre.
     CGameMenu::CentreCursor();
-    menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 0);
+    // The screen left without a closing transition: the one below may still be in its own.
+    menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
 }
 
 // The rows' bindings written to the keyboard table, saved and applied.
@@ -696,4 +699,15 @@ void CMenuControls_KeyboardConfig::DrawKeyPrompt(int32_t nPrompt, float* pX, flo
         pFont->DrawTextBatched(*pX + kKeyPromptMargin, *pY, s_aKeyPrompts[nPrompt].aName, 0.0f, 0xFF000000u, 1.0f, 0,
                                false, 0);
     *pX += w;
+}
+
+std::unique_ptr<CGameMenu> CMenuControls_KeyboardConfig::CreateScreen()
+{
+    CForwardingMenu::SFunctions f;
+    f.pClassName = "CMenuControls_KeyboardConfig";
+    f.pfnOpen = [](CEIHM_MenuList&) { CMenuControls_KeyboardConfig::Open(); };
+    f.pfnUpdate = [](CEIHM_MenuList& menus, float dt) { CMenuControls_KeyboardConfig::Update(menus, dt); };
+    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuControls_KeyboardConfig::Draw(menus); };
+    f.bBlocking = true;
+    return CForwardingMenu::Make(f);
 }

@@ -9,6 +9,7 @@
 // The screen also names keys (the key-name routine) and draws the three inline key prompts that texts
 // embed: the key of a binding row, and the key caps of Enter and Escape. Main thread only.
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/frontend/MenuChooseControls.h"
@@ -30,6 +31,9 @@ extern const SKeyboardBindingRow kKeyboardBindingRows[kKeyboardBindingRowCount];
 class CMenuControls_KeyboardConfig
 {
 public:
+    // The registered screen of the menu index: the registry opens, updates and draws it through the
+    // functions below.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static constexpr int32_t kMenuIndex = 41;
     static constexpr int32_t kRowCount = kKeyboardBindingRowCount;
     static constexpr int32_t kHiddenRow = 15; // built, never shown; row 16 takes its line

@@ -1,5 +1,7 @@
 #include "ui/frontend/MenuControlsXOne.h"
 
+#include "ui/framework/ForwardingMenu.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/resources/ResourceTexture.h"
@@ -52,7 +54,7 @@ void CMenuControls_XOne::Update(CEIHM_MenuList& menus)
 
 void CMenuControls_XOne::Close(CEIHM_MenuList& menus)
 {
-    if (!menus.RemoveFromStack(kMenuIndex))
+    if (!menus.TakeOffStack(kMenuIndex))
         return;
     LogPrintf("Pad layout closed\n");
     CGameMenu::CentreCursor();
@@ -73,4 +75,15 @@ void CMenuControls_XOne::Draw(const CEIHM_MenuList& menus)
     const float aUv[4] = {kUvLeft, kUvBottom, kUvRight, kUvTop};
     GetDrawInterface().DrawQuad(0.0f, CGameMenu::kDesignHeight - fHeight, CGameMenu::kDesignWidth, fHeight, aUv,
                                 nTexture, CGameMenu::ApplyFade(kColour, 1.0f));
+}
+
+std::unique_ptr<CGameMenu> CMenuControls_XOne::CreateScreen()
+{
+    CForwardingMenu::SFunctions f;
+    f.pClassName = "CMenuControls_XOne";
+    f.pfnOpen = [](CEIHM_MenuList&) { CMenuControls_XOne::Open(); };
+    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuControls_XOne::Update(menus); };
+    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuControls_XOne::Draw(menus); };
+    f.bBlocking = true;
+    return CForwardingMenu::Make(f);
 }

@@ -3,12 +3,18 @@
 // Opening it puts the pad bindings back to the default layout, saved and applied at once; backing out
 // returns to the controls hub. The controls come through the hub's record. Main thread only.
 #include <cstdint>
+#include <memory>
+
+#include "ui/framework/GameMenu.h"
 
 class CEIHM_MenuList;
 
 class CMenuControls_XOne
 {
 public:
+    // The registered screen of the menu index: the registry opens, updates and draws it through the
+    // functions below.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static constexpr int32_t kMenuIndex = 40;
     // The picture: its texture (the variant's), the part of it shown, and its colour.
     static constexpr uint32_t kTexture = 0x10001u;

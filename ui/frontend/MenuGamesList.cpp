@@ -1,5 +1,7 @@
 #include "ui/frontend/MenuGamesList.h"
 
+#include "ui/framework/StandInMenu.h"
+
 #include "platform/CallTrace.h"
 
 namespace
@@ -38,4 +40,9 @@ void CMenuGamesList::InitTables(SGamesListTables* pTables)
 int CMenuGamesList::GetInitCount()
 {
     return s_nInitCalls;
+}
+
+std::unique_ptr<CGameMenu> CMenuGamesList::CreateScreen()
+{
+    return std::make_unique<CStandInMenu>("CMenuGamesList", true);
 }

@@ -2,6 +2,9 @@
 // The online games list screen. Its lobby tables start in the state InitTables gives them; the screen
 // itself comes with the front end.
 #include <cstdint>
+#include <memory>
+
+class CGameMenu;
 
 struct SGamesListLobby
 {
@@ -39,6 +42,8 @@ struct SGamesListTables
 class CMenuGamesList
 {
 public:
+    // Its registered screen: a stand-in that opens and closes and draws nothing yet.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     // Every lobby to 0 / 100 and every entry to 0 / -1 (texts and the kept byte untouched); count 0.
     static void InitTables(SGamesListTables* pTables);
     // Main thread: InitTables calls so far.

@@ -1,5 +1,7 @@
 #include "ui/frontend/MenuOptions.h"
 
+#include "ui/framework/ForwardingMenu.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/ButtonQuantitySelection.h"
@@ -89,7 +91,7 @@ void ApplySliderRow(int32_t nRow)
 // pause menu inside a game level, else the start screen.
 void CloseOptions(CEIHM_MenuList& menus, int32_t nCode)
 {
-    if (!menus.RemoveFromStack(CMenuOptions::kMenuIndex))
+    if (!menus.TakeOffStack(CMenuOptions::kMenuIndex))
         return;
     if (nCode == kMenuCodeBack)
         PlayOptionsSound(CMenuOptions::kSoundBackClose);
@@ -98,7 +100,8 @@ void CloseOptions(CEIHM_MenuList& menus, int32_t nCode)
         return;
     const int32_t nKind = s_Options.hooks.pfnGetLevelKind ? s_Options.hooks.pfnGetLevelKind() : 0;
     CGameMenu::CentreCursor();
-    menus.PushMenu(nKind != 0 ? CMenuOptions::kMenuPause : CMenuOptions::kMenuStart, 1, 0);
+    // The screen left without a closing transition: the one below may still be in its own.
+    menus.PushMenu(nKind != 0 ? CMenuOptions::kMenuPause : CMenuOptions::kMenuStart, 1, 1);
 }
 
 // A pressed bottom button (the cancel button clicks with its own sound) or a switched check box.
@@ -415,4 +418,15 @@ void CMenuOptions::Draw(const CEIHM_MenuList& menus)
     for (const auto& b : kOptionsButtons)
         CGameMenu::DrawMenuButton(b.x, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(b.nTextId),
                                   CGameMenu::kButtonMenuFont, s_Options.nHighlight == b.nCode);
+}
+
+std::unique_ptr<CGameMenu> CMenuOptions::CreateScreen()
+{
+    CForwardingMenu::SFunctions f;
+    f.pClassName = "CMenuOptions";
+    f.pfnOpen = [](CEIHM_MenuList&) { CMenuOptions::Open(); };
+    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuOptions::Update(menus); };
+    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuOptions::Draw(menus); };
+    f.bBlocking = true;
+    return CForwardingMenu::Make(f);
 }

@@ -6,6 +6,7 @@
 // while a game level runs, else to the start screen. The options record and what the screen asks of the
 // application shell come through what the shell installs. Main thread only.
 #include <cstdint>
+#include <memory>
 
 #include "ui/framework/GameMenu.h"
 
@@ -45,6 +46,9 @@ public:
 class CMenuOptions
 {
 public:
+    // The registered screen of the menu index: the registry opens, updates and draws it through the
+    // functions below.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static constexpr int32_t kMenuIndex = 37;
     static constexpr int32_t kMenuPause = 7;
     static constexpr int32_t kMenuStart = 0;

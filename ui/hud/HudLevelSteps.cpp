@@ -1,5 +1,7 @@
 #include "ui/hud/HudLevelSteps.h"
 
+#include "ui/framework/StandInMenu.h"
+
 namespace
 {
 int32_t s_nNotifications = 0; // main thread
@@ -24,4 +26,14 @@ void CMenuLevelMap::OnLevelLoaded()
 int32_t CMenuLevelMap::GetLevelSteps()
 {
     return s_nLevelMap;
+}
+
+std::unique_ptr<CGameMenu> CHUDNotifications::CreateScreen()
+{
+    return std::make_unique<CStandInMenu>("CHUDNotifications", false);
+}
+
+std::unique_ptr<CGameMenu> CMenuLevelMap::CreateScreen()
+{
+    return std::make_unique<CStandInMenu>("CMenuLevelMap", false);
 }

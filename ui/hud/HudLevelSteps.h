@@ -4,12 +4,17 @@
 // the camp level has. The notification feed and the level map come with the HUD; until then each step
 // counts its calls.
 #include <cstdint>
+#include <memory>
+
+class CGameMenu;
 
 #include "ui/hud/MenuHud.h" // the player HUD's level step
 
 class CHUDNotifications
 {
 public:
+    // Its registered screen: a stand-in that opens and closes and draws nothing yet.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static constexpr int32_t kScreen = 45;
     static void OnLevelLoaded();
     static int32_t GetLevelSteps();
@@ -18,6 +23,8 @@ public:
 class CMenuLevelMap
 {
 public:
+    // Its registered screen: a stand-in that opens and closes and draws nothing yet.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static void OnLevelLoaded();
     static int32_t GetLevelSteps();
 };

@@ -14,16 +14,8 @@ namespace
 constexpr int32_t kHudLineCapacity = 256; // glyphs of the countdown's line
 
 // Main thread.
-CMenu_HUD s_aHuds[CMenu_HUD::kHudCount];
 CMenu_HUD::SShellHooks s_HudHooks;
 int32_t s_nHudLevelSteps = 0;
-
-template <int32_t N> void OpenHudPage()
-{
-    s_aHuds[N].Open();
-}
-constexpr CEIHM_MenuList::PageOpener kHudPageOpeners[CMenu_HUD::kHudCount] = {&OpenHudPage<0>, &OpenHudPage<1>,
-                                                                             &OpenHudPage<2>, &OpenHudPage<3>};
 
 // The game view is covered: a front-end level, a state other than play, or a screen that blocks the game.
 bool IsHudGameplayCovered(const CEIHM_MenuList& menus)
@@ -44,7 +36,10 @@ void DrawHudTextWithShadow(float x, float y, const GlyphCode* pText)
 CMenu_HUD* CMenu_HUD::Get(int32_t nMenuIndex)
 {
     const int32_t n = nMenuIndex - kFirstMenuIndex;
-    return n >= 0 && n < kHudCount ? &s_aHuds[n] : nullptr;
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    if (n < 0 || n >= kHudCount || !pMenus)
+        return nullptr;
+    return dynamic_cast<CMenu_HUD*>(pMenus->GetMenu(nMenuIndex));
 }
 
 void CMenu_HUD::OnLevelLoaded()
@@ -64,16 +59,23 @@ CMenu_HUD::SShellHooks CMenu_HUD::SetShellHooks(const SShellHooks& hooks)
     return previous;
 }
 
-void CMenu_HUD::InstallPageOpeners(bool bInstall)
+void CMenu_HUD::Open()
 {
-    for (int32_t i = 0; i < kHudCount; ++i)
-        CEIHM_MenuList::SetPageOpener(kFirstMenuIndex + i, bInstall ? kHudPageOpeners[i] : nullptr);
+    CGameMenu::Open();
+    LogOpen("CMenu_HUD");
+    ClearReturnCountdown();
 }
 
-void CMenu_HUD::Open()
+void CMenu_HUD::ClearReturnCountdown()
 {
     m_fReturnTime = 0.0f;
     m_nReturnMode = 0;
+}
+
+void CMenu_HUD::DrawMain()
+{
+    if (m_pMenuList)
+        DrawMain(*m_pMenuList, GetGameFrameTime());
 }
 
 void CMenu_HUD::StartReturnCountdown(int32_t nResult)
@@ -91,13 +93,13 @@ void CMenu_HUD::ReturnCountdownTick(float fFrameTime)
 {
     if (m_nReturnMode != kReturnFailed && m_nReturnMode != kReturnNpcDied)
     {
-        Open();
+        ClearReturnCountdown();
         return;
     }
     m_fReturnTime -= fFrameTime;
     if (m_fReturnTime >= 0.0f)
         return;
-    Open();
+    ClearReturnCountdown();
     // The party goes back to the camp; a refused start opens no connection screen.
     if (!s_HudHooks.pfnStartDefaultQuest || !s_HudHooks.pfnStartDefaultQuest())
     {
@@ -138,12 +140,4 @@ void CMenu_HUD::DrawMain(const CEIHM_MenuList& menus, float fFrameTime)
     if (IsHudGameplayCovered(menus))
         return;
     DrawReturnCountdown();
-}
-
-void CMenu_HUD::DrawStacked(const CEIHM_MenuList& menus)
-{
-    const float fFrameTime = GetGameFrameTime();
-    for (int32_t i = 0; i < kHudCount; ++i)
-        if (menus.IsMenuInStack(kFirstMenuIndex + i))
-            s_aHuds[i].DrawMain(menus, fFrameTime);
 }

@@ -5,10 +5,13 @@
 // player's HUD counts 5 s of game time down in the middle of the screen, then brings the party back to the
 // camp. What the HUD asks of the application shell goes through the hooks it installs. Main thread only.
 #include <cstdint>
+#include <memory>
+
+#include "ui/framework/GameMenu.h"
 
 class CEIHM_MenuList;
 
-class CMenu_HUD
+class CMenu_HUD final : public CGameMenu
 {
 public:
     static constexpr int32_t kFirstMenuIndex = 19;
@@ -34,8 +37,11 @@ public:
     static constexpr uint32_t kShadowColour = 0xFF000000u;
     static constexpr float kShadowOffset = 1.0f;
 
-    // The HUD of the menu index (19..22); null for any other index.
+    // The HUD registered at the menu index (19..22) of the process-wide registry; null for any other index
+    // or without a registry.
     static CMenu_HUD* Get(int32_t nMenuIndex);
+    // The screen the registry holds at one of the four indices.
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenu_HUD>(); }
 
     // The level steps: the main game takes them at each level load; counted until the timers come.
     static void OnLevelLoaded();
@@ -53,8 +59,12 @@ public:
     // Installs the hooks; returns the previous ones.
     static SShellHooks SetShellHooks(const SShellHooks& hooks);
 
-    // The screen was pushed: the return countdown is cleared. The page openers of the four indices call it.
-    void Open();
+    // The screen was pushed: the return countdown is cleared.
+    void Open() override;
+    // The HUD never blocks the game.
+    bool IsBlocking() const override { return false; }
+    // The registry's main draw: DrawMain below with the game's frame time.
+    void DrawMain() override;
     // The countdown starts over at 5 s with the result it shows; results other than 1 and 2 are refused
     // with a log line.
     void StartReturnCountdown(int32_t nResult);
@@ -67,10 +77,8 @@ public:
     // unless the game view is covered (a front-end level, a state other than play, a blocking screen), the
     // countdown's texts.
     void DrawMain(const CEIHM_MenuList& menus, float fFrameTime);
-    // DrawMain of every stacked HUD with the game's frame time, once a frame after the menus' drawing.
-    static void DrawStacked(const CEIHM_MenuList& menus);
-    // The page openers of the four HUD indices installed (or taken away).
-    static void InstallPageOpeners(bool bInstall);
+    // The countdown cleared without opening the screen.
+    void ClearReturnCountdown();
 
 private:
     void ReturnCountdownTick(float fFrameTime);

@@ -1,5 +1,7 @@
 #include "ui/hud/MenuTutorial.h"
 
+#include "ui/framework/ForwardingMenu.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/data/database/TextTable.h"
@@ -187,7 +189,7 @@ void CMenuTutorial::Update(CEIHM_MenuList& menus)
 
 void CMenuTutorial::Close(CEIHM_MenuList& menus, int32_t nCode)
 {
-    if (!menus.RemoveFromStack(kMenuIndex))
+    if (!menus.TakeOffStack(kMenuIndex))
         return;
     if (nCode == kMenuCodeBack && s_Screen.hooks.pfnPlaySound)
         s_Screen.hooks.pfnPlaySound(kSoundBack);
@@ -217,4 +219,15 @@ void CMenuTutorial::Draw(const CEIHM_MenuList& menus)
     draw.DrawTextCentred(layout.fButtonX + kButtonWidth * 0.5f, layout.fButtonY + kButtonHeight * 0.5f,
                          CTextTable::GetText(kButtonTextId), kButtonFont, kButtonTextSize, 0xFFFFFFFFu, 0.0f,
                          0xFF000000u);
+}
+
+std::unique_ptr<CGameMenu> CMenuTutorial::CreateScreen()
+{
+    CForwardingMenu::SFunctions f;
+    f.pClassName = "CMenuTutorial";
+    f.pfnOpen = [](CEIHM_MenuList& menus) { CMenuTutorial::Open(menus); };
+    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuTutorial::Update(menus); };
+    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuTutorial::Draw(menus); };
+    f.bBlocking = true;
+    return CForwardingMenu::Make(f);
 }

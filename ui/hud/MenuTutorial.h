@@ -6,12 +6,18 @@
 // the screen asks of the shell (the main game's state, the narrator's voice, a sound, the input mode)
 // goes through the hooks it installs. Main thread only.
 #include <cstdint>
+#include <memory>
+
+#include "ui/framework/GameMenu.h"
 
 class CEIHM_MenuList;
 
 class CMenuTutorial
 {
 public:
+    // The registered screen of the menu index: the registry opens, updates and draws it through the
+    // functions below.
+    static std::unique_ptr<CGameMenu> CreateScreen();
     static constexpr int32_t kMenuIndex = 43;
     static constexpr int32_t kTutorialCount = 25;
     static constexpr int32_t kMaxLines = 10;

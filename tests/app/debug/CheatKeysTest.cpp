@@ -93,7 +93,7 @@ protected:
     {
         WindowActive().store(true);
         m_pGame->SetState(IMainGameValues::e_StatePlay);
-        GetMenuList()->PushMenu(kCheatScreen, 1, 0);
+        GetMenuList()->PushMenu(kCheatScreen, 1, 1);
         for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
             Press(kDefaultCheatSequence[i]);
         GetMenuList()->ClearStack();
@@ -110,7 +110,7 @@ TEST_F(DebugKeysTest, SequenceCountsOnlyOnTheTitleScreenAndUnlocksDebugMode)
     for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
         Press(kDefaultCheatSequence[i]);
     EXPECT_FALSE(m_pGame->GetCheatSequence().IsUnlocked()) << "not on screen 61";
-    GetMenuList()->PushMenu(kCheatScreen, 1, 0);
+    GetMenuList()->PushMenu(kCheatScreen, 1, 1);
     for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
         Press(kDefaultCheatSequence[i]);
     EXPECT_TRUE(m_pGame->GetCheatSequence().IsUnlocked());

@@ -31,6 +31,7 @@
 #include "game/levels/editor/LevelEditor.h"
 #include "game/player/character/Personnage.h"
 #include "online/FadeSlot.h"
+#include "ui/framework/Menu.h"
 #include "ui/framework/MenuList.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,14 @@
 
 namespace
 {
+// A screen the tests push (the credits screen, which play never opens) and its time in its transition.
+constexpr int32_t kUpdateTestScreen = 3;
+float TopScreenTime(const CEIHM_MenuList& menus)
+{
+    const CEIHM_Menu* p = menus.GetMenu(menus.GetTopMenu());
+    return p ? p->GetStateTime() : -1.0f;
+}
+
 class CScriptedPort : public IScriptTickPort
 {
 public:
@@ -103,7 +112,7 @@ TEST_F(GameUpdateTest, EachPassOfAPlayFrameTakesEffect)
     CEIHM_MenuList* pMenus = GetMenuList();
     ASSERT_NE(pMenus, nullptr);
     ASSERT_NE(CWorldItemManager::Get(), nullptr);
-    const int menuUpdates = pMenus->m_nUpdates;
+    ASSERT_EQ(pMenus->PushMenu(kUpdateTestScreen, 1, 1), CEIHM_MenuList::kPushDone);
     const float centre[3] = {0.0f, 0.0f, 0.0f};
     SetViewSphere(20, centre, 10.0f); // a view left from an earlier frame
     AddTextureRequest();
@@ -118,8 +127,8 @@ TEST_F(GameUpdateTest, EachPassOfAPlayFrameTakesEffect)
     EXPECT_FALSE(GetRenderView(20)->m_bUsed) << "after emptying the view table";
     const std::vector<std::string> calls = recorder.Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "CWorldItemManager::Draw"), calls.end()) << "the managers pass";
-    EXPECT_EQ(pMenus->m_nUpdates, menuUpdates + 1) << "the menus pass";
-    EXPECT_FLOAT_EQ(pMenus->m_fLastUpdateSeconds, dt);
+    EXPECT_FLOAT_EQ(TopScreenTime(*pMenus), dt) << "the menus pass: the opening screen's transition moves on";
+    pMenus->RemoveFromStack(kUpdateTestScreen);
     EXPECT_FLOAT_EQ(CFxManager::Get().GetUnpausedFrameTime(), dt) << "the effects see the frame";
 }
 
@@ -182,7 +191,7 @@ TEST_F(GameUpdateTest, AnimationViewerModeSkipsTheLevelUpdateAndCampRunsOutsideT
     CEIHM_MenuList* pMenus = GetMenuList();
     ASSERT_NE(pMenus, nullptr);
     ASSERT_NE(CWorldItemManager::Get(), nullptr);
-    const int menuUpdates = pMenus->m_nUpdates;
+    ASSERT_EQ(pMenus->PushMenu(kUpdateTestScreen, 1, 1), CEIHM_MenuList::kPushDone);
     const int itemUpdates = CWorldItemManager::Get()->m_nUpdates;
     const float animTime = GetAnimEngineTime();
     m_port.nLocal = 7; // ticks the script would run
@@ -196,7 +205,8 @@ TEST_F(GameUpdateTest, AnimationViewerModeSkipsTheLevelUpdateAndCampRunsOutsideT
     EXPECT_FLOAT_EQ(GetAnimEngineTime(), animTime);
     // The effects and the menus go on.
     EXPECT_FLOAT_EQ(CFxManager::Get().GetUnpausedFrameTime(), m_pGame->GetClock().m_fFrameTime);
-    EXPECT_EQ(pMenus->m_nUpdates, menuUpdates + 1);
+    EXPECT_FLOAT_EQ(TopScreenTime(*pMenus), m_pGame->GetClock().m_fFrameTime);
+    pMenus->RemoveFromStack(kUpdateTestScreen);
 }
 
 TEST_F(GameUpdateTest, LevelStartFadeWaitsForTheScriptsFirstTickThenRunsOnce)
@@ -364,8 +374,6 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
     EXPECT_EQ(CMorvaInstanceTable::GetTable()->GetFrameSteps(), 1);
     ASSERT_EQ(GetDynamicLightCount(), 1) << "moving skinned instances with a light value";
     EXPECT_EQ(GetDynamicLight(0), static_cast<CKelvarInstance*>(&lit));
-    EXPECT_EQ(pMenus->m_nUpdates, pMenus->m_nDraws);
-    EXPECT_FLOAT_EQ(pMenus->m_fLastUpdateSeconds, game.GetClock().m_fFrameTime);
 
     // Paused: no slot 7 or slot 5 steps; slots 3, 4 and 6 go on.
     const int32_t before[8] = {lit.m_anSlotUpdates[0], lit.m_anSlotUpdates[1], lit.m_anSlotUpdates[2],
@@ -381,12 +389,17 @@ TEST_F(GameUpdateTest, WorldInstancesTakeTheirStepsInThePassesOrderThenTheMenus)
     EXPECT_EQ(lit.m_anSlotUpdates[7], before[7]);
 
     // Over a video the menus are drawn but not updated.
-    const int updates = pMenus->m_nUpdates;
-    const int draws = pMenus->m_nDraws;
-    game.SetState(IMainGameValues::e_StateVideoOver);
-    game.Frame();
-    EXPECT_EQ(pMenus->m_nUpdates, updates);
-    EXPECT_EQ(pMenus->m_nDraws, draws + 1);
+    {
+        ASSERT_EQ(pMenus->PushMenu(kUpdateTestScreen, 1, 1), CEIHM_MenuList::kPushDone);
+        apptest::CRecorder videoFrame;
+        game.SetState(IMainGameValues::e_StateVideoOver);
+        game.Frame();
+        const std::vector<std::string> calls = videoFrame.Calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "CEIHM_MenuList::Update"), 0);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "CEIHM_MenuList::Draw"), 1);
+        EXPECT_FLOAT_EQ(TopScreenTime(*pMenus), 0.0f) << "the screen's transition waits";
+        pMenus->RemoveFromStack(kUpdateTestScreen);
+    }
     g_pKelvarWorld->m_pActiveList = pOldHead;
 }
 TEST_F(GameUpdateTest, EachViewIsFlaggedWithItsCameraOrTheDebugCameraStandingInForIt)

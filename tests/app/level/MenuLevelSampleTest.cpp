@@ -38,6 +38,11 @@
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "tools/sample_data/CampWell.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "ui/camp/MenuUpgrade.h"
+#include "ui/hud/MenuTutorial.h"
+#include "ui/framework/Menu.h"
+#include "ui/framework/MenuList.h"
 
 #include <gtest/gtest.h>
 
@@ -472,4 +477,54 @@ TEST_F(SampleDataRun, TheCampsWalkersStandOnItsFloorAndOneWalksAroundACrate)
     const std::string log = ReadFileText("Log.txt");
     const std::string sTargets = "(NPC_WALKER) targets " + std::to_string(CGameSession::Get()->GetPlayer(0)->GetNetworkId());
     EXPECT_EQ(CountOccurrences(log, sTargets), 2u) << log;
+}
+
+// In play in the sample camp, the first player's HUD and the notification feed stay stacked; the pause goal
+// of the player's pad opens the pause menu on top of them, which is open 0.5 s later and blocks the game.
+TEST_F(SampleDataRun, ThePauseGoalOpensThePauseMenuOverTheHudAndTheFeed)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    for (int i = 0; i < 180; ++i)
+        game.Frame();
+    CEIHM_MenuList* pMenus = GetMenuList();
+    ASSERT_NE(pMenus, nullptr);
+    EXPECT_TRUE(pMenus->IsMenuInStack(19)) << "the first player's HUD";
+    EXPECT_TRUE(pMenus->IsMenuInStack(45)) << "the notification feed";
+    // The camp's first tutorials show at the start, one after the other; the player reads and closes each.
+    for (int32_t nRead = 0; nRead < 8 && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex; ++nRead)
+    {
+        CMenuTutorial::Close(*pMenus, CMenuTutorial::kCodeOk);
+        for (int i = 0; i < 30; ++i)
+            game.Frame();
+    }
+    EXPECT_FALSE(pMenus->IsAnyOpenMenuBlocking());
+
+    constexpr int32_t kPauseGoal = 16;
+    CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, kPauseGoal);
+    ASSERT_NE(pGoal, nullptr);
+    pGoal->m_eForcedState = e_ButtonJustPressed;
+    game.Frame();
+    pGoal->m_eForcedState = e_ButtonNoForcedState;
+    for (int i = 0; i < 30; ++i) // 0.5 s
+        game.Frame();
+    ASSERT_EQ(pMenus->GetTopMenu(), CMenuUpgrade::kMenuIndex);
+    std::vector<int32_t> below;
+    for (int32_t i = 0; i + 1 < pMenus->GetStackDepth(); ++i)
+        below.push_back(pMenus->GetStackEntry(i));
+    std::sort(below.begin(), below.end());
+    EXPECT_EQ(below, (std::vector<int32_t>{19, 45})) << "the pause menu tops the HUD and the feed";
+    EXPECT_EQ(pMenus->GetMenu(CMenuUpgrade::kMenuIndex)->GetState(), e_MenuState_Open);
+    EXPECT_TRUE(pMenus->IsAnyOpenMenuBlocking());
+    const bool bCamp = game.IsLevelKind1();
+    for (int32_t n = 0; n < CMenuUpgrade::e_Button_Count; ++n)
+    {
+        const bool bShown = n >= CMenuUpgrade::e_Button_ComboList &&
+                            (n != CMenuUpgrade::e_Button_ReturnToCamp || !bCamp);
+        EXPECT_EQ(CMenuUpgrade::IsButtonShown(n), bShown) << n;
+    }
+    const std::string log = ReadFileText("Log.txt");
+    EXPECT_NE(log.find(" open CMenuUpgrade"), std::string::npos);
+    EXPECT_EQ(log.find(" open CMenuUpgrade"), log.rfind(" open CMenuUpgrade")) << "opened once";
 }

@@ -2,6 +2,7 @@
 // an NPC kind and the current raid's statistic named by the statistics tables), achievements the platform's;
 // a held action's progress takes a world gauge of the HUD; the aiming beam and the accurate-shot reticle
 // become draws of the frame.
+#include "ui/TestMenuList.h"
 #include "tests/engine/render/FrameFixture.h"
 
 #include "app/MainGame.h"
@@ -99,7 +100,7 @@ TEST(PlayerShell, TheMenuPointerIsParkedOnlyWhileNoScreenIsOpen)
     InstallPlayerShell();
     IPersoShell& shell = GetPersoShell();
     CEIHM_MenuList* pPreviousMenus = GetMenuList();
-    CEIHM_MenuList menus;
+    menutest::CTestMenuList menus;
     SetMenuList(&menus);
     const int32_t nController = CGameMenu::GetActiveController();
     float fOldX = 0.0f, fOldY = 0.0f;
@@ -116,7 +117,7 @@ TEST(PlayerShell, TheMenuPointerIsParkedOnlyWhileNoScreenIsOpen)
     EXPECT_EQ(fX, CGameMenu::kCentreX);
     EXPECT_EQ(fY, CGameMenu::kCentreY);
 
-    menus.PushMenu(CMenuUpgrade::kMenuIndex, 0, 0); // the pause menu
+    menus.PushMenu(CMenuUpgrade::kMenuIndex, 0, 1); // the pause menu, over the HUD still opening
     shell.ParkMenuCursor(0);
     EXPECT_FALSE(CGameMenu::IsCursorParked(0)) << "the pause menu keeps its pointer";
     shell.ParkMenuCursor(9);
@@ -296,8 +297,9 @@ TEST(PlayerShell, ATutorialOpensItsScreenForThePlayersPad)
     const int32_t nController = CGameMenu::GetActiveController();
     const int32_t nTutorial = CMenuTutorial::GetTutorial();
     CEIHM_MenuList* pPreviousMenus = GetMenuList();
-    CEIHM_MenuList menus;
+    menutest::CTestMenuList menus;
     SetMenuList(&menus);
+    ASSERT_TRUE(menus.Register(CMenuTutorial::kMenuIndex, CMenuTutorial::CreateScreen()));
     InstallPlayerShell();
     CPersonnage player;
     player.SetPadIndex(2);

@@ -1,5 +1,6 @@
 // The game session's calls into the save manager, the platform statistics and the trophies, through the
 // shell the main game installs.
+#include "ui/TestMenuList.h"
 #include "app/MainGame.h"
 #include "app/StartedGameFixture.h"
 #include "game/data/database/DataChecksum.h"
@@ -64,8 +65,10 @@ TEST(SessionShell, TheFirstHudsReturnCountdownHoldsThePadJoins)
     ISessionShell* pPreviousShell = CGameSession::SetShell(nullptr);
     InstallSessionShell();
     CEIHM_MenuList* pPreviousMenus = GetMenuList();
-    CEIHM_MenuList menus;
+    menutest::CTestMenuList menus;
     SetMenuList(&menus);
+    ASSERT_TRUE(menus.Register(CMenu_HUD::kFirstMenuIndex, CMenu_HUD::CreateScreen()));
+    ASSERT_TRUE(menus.Register(CMenu_HUD::kFirstMenuIndex + 1, CMenu_HUD::CreateScreen()));
     const ISessionShell& shell = CGameSession::GetShell();
     EXPECT_FALSE(shell.IsConnectingOrHudBlocked());
     CMenu_HUD* pSecond = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex + 1);
@@ -335,7 +338,7 @@ TEST_F(SessionScreensTest, AnUnstartedLevelOfPlayIsBlackAndTheMenuLevelIsNotCove
     CEIHM_MenuList* pPreviousMenus = GetMenuList();
     for (const SCase& c : cases)
     {
-        CEIHM_MenuList menus;
+        menutest::CTestMenuList menus;
         SetMenuList(&menus);
         if (c.nTopMenu >= 0)
             menus.PushMenu(c.nTopMenu, 1, 0);

@@ -4,6 +4,8 @@
 #include "engine/render/device/Display.h"
 #include "platform/ClipboardPC.h"
 #include "platform/WindowPC.h"
+#include "ui/TestMenuList.h"
+#include "ui/framework/GameMenu.h"
 #include "ui/framework/MenuList.h"
 #include "ThreadWait.h"
 
@@ -43,21 +45,54 @@ TEST(GameWindow, FocusAsksAFullScreenDisplayToComeBack)
     EXPECT_TRUE(display.m_bFullScreenRestoreRequested.load());
 }
 
+// The top screen of the test: it keeps the characters typed and the text pasted, and hands out its
+// selection to a copy or a cut.
+class CWindowTextScreen final : public CGameMenu
+{
+public:
+    static constexpr size_t kCapacity = 4096;
+    void OnMessage(int32_t nCode, void* pData, int32_t nSize) override
+    {
+        char c = 0;
+        if (MenuMessages::ReadChar(nCode, pData, nSize, &c))
+            m_sTypedText.push_back(c);
+        if (nCode == e_MenuMessagePaste)
+        {
+            m_sPastedText.clear();
+            MenuMessages::ReadPaste(nCode, pData, nSize, m_sPastedText, kCapacity);
+        }
+        MenuMessages::WriteSelection(nCode, pData, nSize, m_sSelection);
+    }
+    std::string m_sTypedText;
+    std::string m_sPastedText;
+    std::string m_sSelection;
+};
+
 class WindowRingTest : public ::testing::Test
 {
 protected:
+    static constexpr int32_t kTextScreen = 40;
     void SetUp() override
     {
         GetWindowMessageRing().Clear();
         WindowCloseRequested().store(false);
-        SetMenuList(&m_menus);
+        m_pPreviousMenus = SetMenuList(&m_list);
+        auto pText = std::make_unique<CWindowTextScreen>();
+        m_pText = pText.get();
+        ASSERT_TRUE(m_list.Register(kTextScreen, std::move(pText)));
+        ASSERT_EQ(m_list.PushMenu(kTextScreen, 1, 1), CEIHM_MenuList::kPushDone);
     }
     void TearDown() override
     {
-        SetMenuList(nullptr);
+        m_list.ClearStack();
+        SetMenuList(m_pPreviousMenus);
         GetWindowMessageRing().Clear();
     }
-    CEIHM_MenuList m_menus;
+    menutest::CTestMenuList m_list;
+    CWindowTextScreen* m_pText = nullptr;
+
+private:
+    CEIHM_MenuList* m_pPreviousMenus = nullptr;
 };
 
 char CharOf(int i)
@@ -72,15 +107,15 @@ TEST_F(WindowRingTest, ThousandAndOneCharactersBeforeADrainDeliverTheFirstThousa
     EXPECT_EQ(GetWindowMessageRing().m_nCount.load(), 1000);
 
     EXPECT_FALSE(DrainWindowMessages());
-    ASSERT_EQ(m_menus.m_sTypedText.size(), 1000u);
+    ASSERT_EQ(m_pText->m_sTypedText.size(), 1000u);
     for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(m_menus.m_sTypedText[i], CharOf(i)) << "character " << i;
+        ASSERT_EQ(m_pText->m_sTypedText[i], CharOf(i)) << "character " << i;
 
     // Drained, the ring takes messages again and wraps around its end.
     for (int i = 0; i < 10; ++i)
         GameWindowProc(nullptr, e_WmChar, 'a' + i, 0);
     DrainWindowMessages();
-    EXPECT_EQ(m_menus.m_sTypedText.substr(1000), "abcdefghij");
+    EXPECT_EQ(m_pText->m_sTypedText.substr(1000), "abcdefghij");
 }
 
 TEST_F(WindowRingTest, UnknownCommandsAreIgnoredAndOtherMessagesStayOutOfTheRing)
@@ -94,7 +129,7 @@ TEST_F(WindowRingTest, UnknownCommandsAreIgnoredAndOtherMessagesStayOutOfTheRing
     EXPECT_FALSE(WindowActive().load());
     EXPECT_EQ(GetWindowMessageRing().m_nCount.load(), 5);
     EXPECT_FALSE(DrainWindowMessages());
-    EXPECT_EQ(m_menus.m_nMessages, 0);
+    EXPECT_TRUE(m_pText->m_sTypedText.empty());
     EXPECT_EQ(GetWindowMessageRing().m_nCount.load(), 0);
 }
 
@@ -104,9 +139,9 @@ TEST_F(WindowRingTest, CloseRequestIsHandledBeforeTheRingAndOnlyOnce)
     GameWindowProc(nullptr, e_WmClose, 0, 0);
     EXPECT_TRUE(WindowCloseRequested().load());
     EXPECT_TRUE(DrainWindowMessages());
-    EXPECT_EQ(m_menus.m_nMessages, 0) << "the ring is not drained on the closing call";
+    EXPECT_TRUE(m_pText->m_sTypedText.empty()) << "the ring is not drained on the closing call";
     EXPECT_FALSE(DrainWindowMessages());
-    EXPECT_EQ(m_menus.m_sTypedText, "x");
+    EXPECT_EQ(m_pText->m_sTypedText, "x");
 }
 
 // With the real window thread (SDL's dummy driver).
@@ -148,19 +183,18 @@ TEST_F(WindowThreadTest, CharactersPostedToTheWindowReachTheMenusInOrder)
         PlatformPostMessage(GetWindowThread().GetWindow(), e_WmChar, static_cast<uint8_t>(CharOf(i)), 0);
     Flush();
     EXPECT_FALSE(DrainWindowMessages());
-    ASSERT_EQ(m_menus.m_sTypedText.size(), 1000u);
+    ASSERT_EQ(m_pText->m_sTypedText.size(), 1000u);
     for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(m_menus.m_sTypedText[i], CharOf(i));
+        ASSERT_EQ(m_pText->m_sTypedText[i], CharOf(i));
 }
 
 TEST_F(WindowThreadTest, CopyCutAndPasteGoThroughTheClipboard)
 {
     CWindowPC* pWindow = GetWindowThread().GetWindow();
-    m_menus.m_sSelection = "picked text";
+    m_pText->m_sSelection = "picked text";
     PlatformPostMessage(pWindow, e_WmCommand, e_CommandCopy, 0);
     Flush();
     DrainWindowMessages();
-    EXPECT_EQ(m_menus.m_nCopyRequests, 1);
     std::string text;
     ASSERT_TRUE(ClipboardOpen());
     EXPECT_TRUE(ClipboardGetText(text));
@@ -170,15 +204,13 @@ TEST_F(WindowThreadTest, CopyCutAndPasteGoThroughTheClipboard)
     PlatformPostMessage(pWindow, e_WmCommand, e_CommandPaste, 0);
     Flush();
     DrainWindowMessages();
-    EXPECT_EQ(m_menus.m_nPasteRequests, 1);
-    EXPECT_EQ(m_menus.m_sPastedText, "picked text");
+    EXPECT_EQ(m_pText->m_sPastedText, "picked text");
 
     // A cut with nothing selected leaves the clipboard emptied.
-    m_menus.m_sSelection.clear();
+    m_pText->m_sSelection.clear();
     PlatformPostMessage(pWindow, e_WmCommand, e_CommandCut, 0);
     Flush();
     DrainWindowMessages();
-    EXPECT_EQ(m_menus.m_nCutRequests, 1);
     ASSERT_TRUE(ClipboardOpen());
     EXPECT_FALSE(ClipboardGetText(text));
     ClipboardClose();

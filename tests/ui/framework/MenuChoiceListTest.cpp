@@ -44,14 +44,13 @@ protected:
                     {CGameMenu::kGoalDown, kChoiceDownScan},
                     {CGameMenu::kGoalConfirm, kChoiceConfirmScan},
                     {CGameMenu::kGoalCancel, kChoiceBackScan}});
-        m_pPreviousOpener = CEIHM_MenuList::SetPageOpener(Choices::kMenuIndex, &Choices::Open);
+        ASSERT_TRUE(m_menus.Register(Choices::kMenuIndex, Choices::CreateScreen()));
         m_menus.PushMenu(kChoicePageUnder, 1, 1);
     }
     void TearDown() override
     {
         Choices::Reset();
         Choices::ShowAt(Choices::kInitialX, Choices::kInitialY, Choices::kInitialWidth, nullptr);
-        CEIHM_MenuList::SetPageOpener(Choices::kMenuIndex, m_pPreviousOpener);
         s_pChoiceAnswers = nullptr;
         CMenuInputTest::TearDown();
     }
@@ -68,7 +67,6 @@ protected:
     void UpdateMenu() override { Choices::Update(m_menus); }
 
     SChoiceAnswers m_answers;
-    CEIHM_MenuList::PageOpener m_pPreviousOpener = nullptr;
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/effects/EffectWorldInputs.h"
+#include "ui/framework/InputStatus.h"
 
 namespace
 {
@@ -85,5 +86,24 @@ TEST_F(MenuClipZonesTest, TheTableIsTheInterfaceEffectsSource)
     GetInterfaceDesignSize(&w, &h);
     EXPECT_FLOAT_EQ(1920.0f, w);
     EXPECT_FLOAT_EQ(1080.0f, h);
+}
+} // namespace
+
+namespace
+{
+// Once the menus' input status exists, the zones follow its GUI scale, whichever side sets it.
+TEST_F(MenuClipZonesTest, ZonesFollowTheMenusGuiScale)
+{
+    CEIHM_InputStatus status(1920.0f, 1080.0f, 0.7f);
+    ASSERT_EQ(CEIHM_InputStatus::Get(), &status);
+    EXPECT_FLOAT_EQ(CEIHM_ClipZone::GetMenuScale(), 0.7f);
+    ASSERT_TRUE(CEIHM_ClipZone::SetMenuScale(0.85f));
+    EXPECT_FLOAT_EQ(status.GetGuiScale(), 0.85f);
+    const int32_t n = CEIHM_ClipZone::Add(Zone(960, 540, 1920, 1080, e_ClipAnchorBottomRight));
+    float aScaled[2] = {}, aWhole[2] = {};
+    ASSERT_TRUE(CEIHM_ClipZone::TopLeftNormalised(n, aScaled));
+    ASSERT_TRUE(status.SetGuiScale(1.0f));
+    ASSERT_TRUE(CEIHM_ClipZone::TopLeftNormalised(n, aWhole));
+    EXPECT_GT(aScaled[0], aWhole[0]) << "the zone shrinks towards its anchor with the GUI scale";
 }
 } // namespace

@@ -27,17 +27,14 @@ protected:
         CMenuChooseControls::SShellHooks hooks;
         hooks.pfnGetLevelKind = [] { return s_nHubLevelKind; };
         m_previousHooks = CMenuChooseControls::SetShellHooks(hooks);
-        m_pPreviousHubOpener = CEIHM_MenuList::SetPageOpener(CMenuChooseControls::kMenuIndex, &CMenuChooseControls::Open);
-        m_pPreviousChoiceOpener =
-            CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, &CMenuChooseController::Open);
+        ASSERT_TRUE(m_menus.Register(CMenuChooseControls::kMenuIndex, CMenuChooseControls::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(CMenuChooseController::kMenuIndex, CMenuChooseController::CreateScreen()));
         s_nHubLevelKind = 1;
         m_menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
         Frame();
     }
     void TearDown() override
     {
-        CEIHM_MenuList::SetPageOpener(CMenuChooseController::kMenuIndex, m_pPreviousChoiceOpener);
-        CEIHM_MenuList::SetPageOpener(CMenuChooseControls::kMenuIndex, m_pPreviousHubOpener);
         CMenuChooseControls::SetShellHooks(m_previousHooks);
         CMenuChooseControls::SetRecord(m_pPreviousRecord);
         menutest::CMenuInputTest::TearDown();
@@ -52,8 +49,6 @@ protected:
     CFakeControls m_controls;
     IControlsScreenRecord* m_pPreviousRecord = nullptr;
     CMenuChooseControls::SShellHooks m_previousHooks;
-    CEIHM_MenuList::PageOpener m_pPreviousHubOpener = nullptr;
-    CEIHM_MenuList::PageOpener m_pPreviousChoiceOpener = nullptr;
 };
 } // namespace
 
@@ -157,6 +152,7 @@ TEST_F(MenuChooseControlsTest, APadsButtonGivesThatPad)
 
 TEST_F(MenuChooseControlsTest, BackReturnsBelowAndRowsWithoutAScreenKeepTheHub)
 {
+    m_menus.Empty(CMenuChooseControls::kMenuKeyboard);
     for (int i = 0; i < CMenuChooseControls::e_Row_Keyboard; ++i)
         Press(kHubDownScan);
     Press(kHubConfirmScan); // the keyboard screen is not there

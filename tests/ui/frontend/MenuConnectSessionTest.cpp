@@ -1,5 +1,6 @@
 // The session connection screen: it waits for the session's answer, then asks for the level change or
 // closes with the failure; the quit of an online game leaves the session, then the game, then the level.
+#include "ui/TestMenuList.h"
 #include "ui/frontend/MenuConnectSession.h"
 
 #include "net/NetworkLayer.h"
@@ -84,7 +85,7 @@ protected:
             Screen::Update(m_menus, kFrame);
     }
 
-    CEIHM_MenuList m_menus;
+    menutest::CTestMenuList m_menus;
     SShellRecord m_record;
     Screen::SShellHooks m_previous;
 };

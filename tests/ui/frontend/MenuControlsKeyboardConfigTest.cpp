@@ -52,7 +52,7 @@ protected:
         hooks.pfnAskConfirmation = [](int32_t nTextId, void (*pfnAnswer)(int32_t)) { s_Asked = {nTextId, pfnAnswer}; };
         hooks.pfnIsKeyboardMouse = [] { return false; };
         m_previousHooks = KeyboardConfig::SetShellHooks(hooks);
-        m_pPreviousOpener = CEIHM_MenuList::SetPageOpener(KeyboardConfig::kMenuIndex, &KeyboardConfig::Open);
+        ASSERT_TRUE(m_menus.Register(KeyboardConfig::kMenuIndex, KeyboardConfig::CreateScreen()));
         m_pPreviousList = GetMenuList();
         SetMenuList(&m_menus);
         Reopen();
@@ -60,7 +60,6 @@ protected:
     void TearDown() override
     {
         SetMenuList(m_pPreviousList);
-        CEIHM_MenuList::SetPageOpener(KeyboardConfig::kMenuIndex, m_pPreviousOpener);
         KeyboardConfig::SetShellHooks(m_previousHooks);
         CMenuChooseControls::SetRecord(m_pPreviousRecord);
         menutest::CMenuInputTest::TearDown();
@@ -101,7 +100,6 @@ protected:
     CFakeControls m_controls;
     IControlsScreenRecord* m_pPreviousRecord = nullptr;
     KeyboardConfig::SShellHooks m_previousHooks;
-    CEIHM_MenuList::PageOpener m_pPreviousOpener = nullptr;
     CEIHM_MenuList* m_pPreviousList = nullptr;
 };
 } // namespace

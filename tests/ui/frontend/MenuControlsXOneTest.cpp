@@ -21,12 +21,11 @@ protected:
     {
         SetUpInput({{CGameMenu::kGoalCancel, kPadLayoutBackScan}});
         m_pPreviousRecord = CMenuChooseControls::SetRecord(&m_controls);
-        m_pPreviousOpener = CEIHM_MenuList::SetPageOpener(CMenuControls_XOne::kMenuIndex, &CMenuControls_XOne::Open);
+        ASSERT_TRUE(m_menus.Register(CMenuControls_XOne::kMenuIndex, CMenuControls_XOne::CreateScreen()));
     }
     void TearDown() override
     {
         CMenuControls_XOne::SetVariant(false);
-        CEIHM_MenuList::SetPageOpener(CMenuControls_XOne::kMenuIndex, m_pPreviousOpener);
         CMenuChooseControls::SetRecord(m_pPreviousRecord);
         menutest::CMenuInputTest::TearDown();
     }
@@ -34,7 +33,6 @@ protected:
 
     menutest::CFakeControls m_controls;
     IControlsScreenRecord* m_pPreviousRecord = nullptr;
-    CEIHM_MenuList::PageOpener m_pPreviousOpener = nullptr;
 };
 } // namespace
 

@@ -75,7 +75,7 @@ protected:
         };
         hooks.pfnPlaySound = [](int32_t nSound) { s_sounds.push_back(nSound); };
         m_previousHooks = CMenuOptions::SetShellHooks(hooks);
-        m_pPreviousOpener = CEIHM_MenuList::SetPageOpener(CMenuOptions::kMenuIndex, &CMenuOptions::Open);
+        ASSERT_TRUE(m_menus.Register(CMenuOptions::kMenuIndex, CMenuOptions::CreateScreen()));
         s_nLevelKind = 1;
         s_nAskedText = -1;
         s_pfnAnswer = nullptr;
@@ -86,7 +86,6 @@ protected:
     }
     void TearDown() override
     {
-        CEIHM_MenuList::SetPageOpener(CMenuOptions::kMenuIndex, m_pPreviousOpener);
         CMenuOptions::SetShellHooks(m_previousHooks);
         CMenuOptions::SetRecord(m_pPreviousRecord);
         menutest::CMenuInputTest::TearDown();
@@ -101,7 +100,6 @@ protected:
     CFakeOptions m_options;
     IOptionsScreenRecord* m_pPreviousRecord = nullptr;
     CMenuOptions::SShellHooks m_previousHooks;
-    CEIHM_MenuList::PageOpener m_pPreviousOpener = nullptr;
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 // The player HUD's return countdown: started by a failed Elite quest, counted down by the game's frame time
 // in the middle of the screen, then the party goes back to the camp.
+#include "ui/TestMenuList.h"
 #include "ui/hud/MenuHud.h"
 
 #include "game/entities/session/MainGameValues.h"
@@ -60,8 +61,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FontTestBank::LoadCommon());
-        m_pPreviousMenus = GetMenuList();
-        SetMenuList(&m_menus);
+        m_pPreviousMenus = SetMenuList(&m_menus);
+        for (int32_t n = 0; n < CMenu_HUD::kHudCount; ++n)
+            ASSERT_TRUE(m_menus.Register(CMenu_HUD::kFirstMenuIndex + n, CMenu_HUD::CreateScreen()));
         m_pPreviousValues = SetMainGameValues(&m_values);
         m_pPreviousDraw = &GetDrawInterface();
         SetDrawInterface(&m_draw);
@@ -95,11 +97,11 @@ protected:
     {
         SetGameFrameTime(fSeconds);
         m_draw.texts.clear();
-        CMenu_HUD::DrawStacked(m_menus);
+        m_menus.Draw();
         return m_draw.texts;
     }
 
-    CEIHM_MenuList m_menus;
+    menutest::CTestMenuList m_menus;
     CHudValues m_values;
     CCentredTexts m_draw;
     SHudShellRecord m_record;
@@ -112,7 +114,7 @@ private:
     CMenu_HUD::SShellHooks m_previousHooks;
 };
 
-TEST(MenuHud, OnlyTheFourPlayerHudsHaveAScreen)
+TEST_F(MenuHudTest, OnlyTheFourPlayerHudsHaveAScreen)
 {
     EXPECT_EQ(CMenu_HUD::Get(18), nullptr);
     EXPECT_NE(CMenu_HUD::Get(19), nullptr);
@@ -168,7 +170,7 @@ TEST_F(MenuHudTest, ARefusedReturnOpensNoConnectionScreen)
 TEST_F(MenuHudTest, ACoveredGameViewHidesTheCountdownWhichRunsOn)
 {
     Hud().StartReturnCountdown(CMenu_HUD::kReturnFailed);
-    m_menus.PushMenu(7, 0, 0); // the pause menu blocks the game
+    m_menus.PushMenu(7, 0, 1); // the pause menu blocks the game
     EXPECT_TRUE(DrawFrame(1.0f).empty());
     EXPECT_FLOAT_EQ(Hud().GetReturnTime(), 4.0f);
     m_menus.RemoveFromStack(7);
@@ -198,14 +200,12 @@ TEST_F(MenuHudTest, OnlyTheTwoFailureResultsStartTheCountdown)
 // nothing down.
 TEST_F(MenuHudTest, AHudOpenedAgainHasNoCountdown)
 {
-    CMenu_HUD::InstallPageOpeners(true);
     Hud().StartReturnCountdown(CMenu_HUD::kReturnFailed);
     m_menus.RemoveFromStack(CMenu_HUD::kFirstMenuIndex);
     EXPECT_TRUE(DrawFrame(1.0f).empty());
     EXPECT_FLOAT_EQ(Hud().GetReturnTime(), CMenu_HUD::kReturnSeconds) << "not stacked: not drawn, not counted";
     m_menus.PushMenu(CMenu_HUD::kFirstMenuIndex, 0, 0);
     EXPECT_FALSE(Hud().IsReturnCountdownRunning());
-    CMenu_HUD::InstallPageOpeners(false);
 }
 
 // The quest tracker's end of a failed Elite quest reaches the first player's HUD.

@@ -1,5 +1,6 @@
 // The tutorial pop-up: its panel sized from its lines, the keyboard-and-mouse texts, and the screen's
 // life on the menu stack: the narrator on its first update, OK or back closing it, the game given back.
+#include "ui/TestMenuList.h"
 #include "ui/hud/MenuTutorial.h"
 
 #include "engine/foundation/input/InputDevice.h"
@@ -144,7 +145,7 @@ protected:
 
     inputtest::CFakeInputScope m_input;
     CPaddleManager m_pads;
-    CEIHM_MenuList m_menus;
+    menutest::CTestMenuList m_menus;
     SShellRecord m_record;
     CMenuTutorial::SShellHooks m_previousHooks;
     int32_t m_nController = 0;

@@ -1,5 +1,6 @@
 // The quest screens' stand-in: screens open and close once, the menu stack counts as an open screen, the
 // map keeps 50 pins of distinct triggers, and the install reaches the quest tracker's screens.
+#include "ui/TestMenuList.h"
 #include "ui/hud/QuestScreens.h"
 
 #include "ui/framework/MenuList.h"
@@ -11,7 +12,7 @@ namespace
 TEST(QuestScreens, ScreensMenusAndPins)
 {
     CEIHM_MenuList* pPreviousMenus = GetMenuList();
-    CEIHM_MenuList menus;
+    menutest::CTestMenuList menus;
     SetMenuList(&menus);
     CQuestScreens& screens = CQuestScreens::Get();
     screens.Clear();

@@ -1,0 +1,173 @@
+#include "app/menus/GameMenuList.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "game/entities/presentation/ScreenOverlay.h"
+#include "ui/camp/MenuCharacterSlots.h"
+#include "ui/camp/MenuUpgrade.h"
+#include "ui/framework/InputStatus.h"
+#include "ui/framework/MenuChoiceList.h"
+#include "ui/framework/MenuPopUpConfirmation.h"
+#include "ui/framework/MenuPopUpNotification.h"
+#include "ui/framework/MenuSpriteTable.h"
+#include "ui/framework/StandInMenu.h"
+#include "ui/frontend/MenuChooseController.h"
+#include "ui/frontend/MenuChooseControls.h"
+#include "ui/frontend/MenuConnectSession.h"
+#include "ui/frontend/MenuControlsKeyboardConfig.h"
+#include "ui/frontend/MenuControlsXOne.h"
+#include "ui/frontend/MenuGamesList.h"
+#include "ui/frontend/MenuOptions.h"
+#include "ui/hud/HudLevelSteps.h"
+#include "ui/hud/MenuHud.h"
+#include "ui/hud/MenuTutorial.h"
+
+#include <memory>
+
+namespace
+{
+CGameMenuList::InterfaceVisibleHook s_pfnInterfaceVisible = nullptr; // main thread
+
+// The screen class of every slot (null: an empty slot) and whether it blocks the game.
+struct SGameMenuSlot
+{
+    const char* pClassName;
+    bool bBlocking;
+};
+constexpr SGameMenuSlot kGameMenuSlots[CGameMenuList::kMenuCount] = {
+    {"CMenuStartGame", true},           {"CMenuPressStart", true},         {"CMenuWarningEarlyAccess", true},
+    {"CMenuCredits", true},             {"CMenuLocal", true},              {nullptr, true},
+    {nullptr, true},                    {"CMenuUpgrade", true},            {"CMenuCraft", true},
+    {"CMenuCategory", true},            {"CMenuBuildingInfo", true},       {"CMenuRepair", true},
+    {"CMenuSkills", true},              {"CMenuCharacterSlots", true},     {"CMenuInventory", true},
+    {"CMenuInventory", true},           {"CMenuFilter", true},             {"CMenuFilter", true},
+    {"CMenuCopyOldSave", true},         {"CMenu_HUD", false},              {"CMenu_HUD", false},
+    {"CMenu_HUD", false},               {"CMenu_HUD", false},              {"CMenuQuestSelection", true},
+    {"CMenuQuestSpeech", true},         {"CMenuQuestSummary", true},       {"CMenuQuestResults", true},
+    {"CHUDQuestTracker", false},        {"CMenuCampObjectives", false},    {"CMenuLevelMap", false},
+    {"CMenuSkills2", true},             {"CMenuPersoCategory", true},      {"CMenuUpgradeLevelPerso", true},
+    {"CMenuManageObject", true},        {"CMenuModules", true},            {"CMenuCampCategory", true},
+    {"CMenuCampLevelUp", true},         {"CMenuOptions", true},            {"CMenuPlayerCustomization", true},
+    {"CMenuChooseControls", true},      {"CMenuControls_XOne", true},      {"CMenuControls_KeyboardConfig", true},
+    {"CMenuChooseController", true},    {"CMenuTutorial", true},           {"CMenuGameOver", true},
+    {"CHUDNotifications", false},       {"CMenuJoinRaid", true},           {"CMenuManageAllMember", true},
+    {"CMenuManageCamp", true},          {"CMenuError", true},              {"CMenuPopUpConfirmation", true},
+    {"CMenuPopUpNotification", true},   {"CMenuConnectSession", true},     {"CMenuStacksSelection", true},
+    {"CMenuCoopChoosePlayer", true},    {"CMenuChoiceList", true},         {"CHUDCampAttack", false},
+    {"CHUDRadialChat", false},          {"CMenuTwitch", true},             {"CMenuTwitchAccount", true},
+    {"CMenuItemsLog", true},            {"CMenuCombos", true},             {nullptr, true},
+    {"CMenuSpawnNpc", true},            {"CMenuBuilding", true},           {"CMenuGamesList", true},
+};
+
+// The screen built for the slot: the screen's own class where it exists, else its stand-in.
+std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
+{
+    switch (nIndex)
+    {
+    case CMenuUpgrade::kMenuIndex: return CMenuUpgrade::CreateScreen();
+    case 13: return CMenuCharacterSlots::CreateScreen();
+    case 19:
+    case 20:
+    case 21:
+    case 22: return CMenu_HUD::CreateScreen();
+    case 29: return CMenuLevelMap::CreateScreen();
+    case CMenuOptions::kMenuIndex: return CMenuOptions::CreateScreen();
+    case CMenuChooseControls::kMenuIndex: return CMenuChooseControls::CreateScreen();
+    case CMenuControls_XOne::kMenuIndex: return CMenuControls_XOne::CreateScreen();
+    case CMenuControls_KeyboardConfig::kMenuIndex: return CMenuControls_KeyboardConfig::CreateScreen();
+    case CMenuChooseController::kMenuIndex: return CMenuChooseController::CreateScreen();
+    case CMenuTutorial::kMenuIndex: return CMenuTutorial::CreateScreen();
+    case CHUDNotifications::kScreen: return CHUDNotifications::CreateScreen();
+    case CMenuPopUpConfirmation::kMenuIndex: return CMenuPopUpConfirmation::CreateScreen();
+    case CMenuPopUpNotification::kMenuIndex: return CMenuPopUpNotification::CreateScreen();
+    case CMenuConnectSession::kMenuIndex: return CMenuConnectSession::CreateScreen();
+    case CMenuChoiceList::kMenuIndex: return CMenuChoiceList::CreateScreen();
+    case 65: return CMenuGamesList::CreateScreen();
+    default: break;
+    }
+    const SGameMenuSlot& slot = kGameMenuSlots[nIndex];
+    return std::make_unique<CStandInMenu>(slot.pClassName, slot.bBlocking);
+}
+} // namespace
+
+CGameMenuList::CGameMenuList()
+{
+    Init(kMenuCount, kStackCapacity, kDesignWidth, kDesignHeight);
+    if (CEIHM_InputStatus* pInput = GetInputStatus())
+        for (int32_t k = 0; k < CEIHM_InputStatus::kMenuButtons; ++k)
+            pInput->SetPadGoal(k, kPadGoals[k]);
+    for (const int32_t nIndex : kRegisterOrder)
+        if (kGameMenuSlots[nIndex].pClassName)
+            SetMenu(CreateGameScreen(nIndex), nIndex);
+}
+
+CGameMenuList::~CGameMenuList() = default;
+
+void CGameMenuList::Draw()
+{
+    if (s_pfnInterfaceVisible && !s_pfnInterfaceVisible())
+        return;
+    CEIHM_MenuList::Draw();
+}
+
+bool CGameMenuList::IsConnectingOrHUDBlocked() const
+{
+    const CMenu_HUD* pFirstHud = dynamic_cast<const CMenu_HUD*>(GetMenu(CMenu_HUD::kFirstMenuIndex));
+    return (pFirstHud && pFirstHud->IsReturnCountdownRunning()) || IsMenuInStack(CMenuConnectSession::kMenuIndex);
+}
+
+const char* CGameMenuList::GetScreenClassName(int32_t nIndex) const
+{
+    return nIndex >= 0 && nIndex < kMenuCount && GetMenu(nIndex) ? kGameMenuSlots[nIndex].pClassName : nullptr;
+}
+
+CGameMenuList::InterfaceVisibleHook CGameMenuList::SetInterfaceVisibleHook(InterfaceVisibleHook pfnHook)
+{
+    const InterfaceVisibleHook pPrevious = s_pfnInterfaceVisible;
+    s_pfnInterfaceVisible = pfnHook;
+    return pPrevious;
+}
+
+namespace
+{
+const SSpriteRecord* MenuPointerSprite(int32_t n)
+{
+    if (n < 0 || n >= MenuSprites::kCount)
+        return nullptr;
+    const SSpriteRecord& r = GetMenuSprite(n);
+    return r.m_nResourceId >= 0 ? &r : nullptr;
+}
+
+// The pointers while a screen covers the game: the mouse's while it was used last and is not suppressed,
+// the active pad's while its pointer moved in pointer mode.
+bool MenuPointerView(SOverlayPointerView& view)
+{
+    const CEIHM_MenuList* pMenus = GetMenuList();
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    if (!pMenus || !pInput || !pMenus->IsAnyOpenMenuBlocking())
+        return false;
+    view.bDisplayOn = true;
+    view.bSessionReady = true;
+    const CEIHM_InputStatus::SPointer& mouse = pInput->GetMouse();
+    view.bTouchOrMousePlayer = !pInput->IsPointerSuppressed() && mouse.fX >= 0.0f && mouse.fY >= 0.0f;
+    view.bLayoutPointerHidden = true; // the menus draw no pointer of their own
+    view.fCommonX = mouse.fX;
+    view.fCommonY = mouse.fY;
+    const int32_t nActive = CGameMenu::GetActiveController();
+    const CEIHM_InputStatus::SPadDevice* pPad = pInput->GetPad(nActive);
+    if (pPad && pPad->eMode == e_DeviceMode_Pointer && pPad->bPadUsed)
+    {
+        view.nActivePlayer = nActive;
+        view.fPlayerX = pPad->fPointerX / CEIHM_InputStatus::kVirtualSize;
+        view.fPlayerY = pPad->fPointerY / CEIHM_InputStatus::kVirtualSize;
+    }
+    return true;
+}
+} // namespace
+
+void InstallMenuPointerHooks()
+{
+    SScreenOverlayHooks hooks;
+    hooks.pfnGetMenuSprite = &MenuPointerSprite;
+    hooks.pfnGetPointerView = &MenuPointerView;
+    SetScreenOverlayHooks(hooks);
+}

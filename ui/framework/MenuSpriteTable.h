@@ -1,0 +1,40 @@
+#pragma once
+// The menus' sprite table: 235 sprite records that screens, buttons and the pointer drawing name by index.
+// Entry 0 is the blank sprite (one texel of the plain white texture 0x10000, so it measures 1 x 1 design
+// unit and a scale of (w, h) draws a w x h box); the others cut pieces of the menu atlas. The table is the
+// one source of the atlas layout: the sample-data writer paints the atlas from it.
+#include <cstdint>
+
+#include "engine/render/frame/SpriteBatch.h"
+
+namespace MenuSprites
+{
+constexpr int32_t kCount = 235;
+constexpr int32_t kBlank = 0;
+constexpr uint32_t kBlankTexture = 0x10000u;
+constexpr uint32_t kAtlasTexture = 0x10440u; // the menu atlas
+constexpr int32_t kAtlasSize = 256;          // texels a side
+constexpr int32_t kPointer = 17;             // the menu pointer
+constexpr int32_t kWaitPointer = 129;        // the busy pointer
+constexpr int32_t kKeyCapFirst = 137;        // four key caps
+constexpr int32_t kGlowFirst = 159;          // four glows
+constexpr int32_t kFramePanel = 163;         // eight pieces: the pop-up panel's frame
+constexpr int32_t kFrameInner = 171;         // eight pieces: the inner panel's frame
+constexpr int32_t kFramePopUp = 179;         // eight pieces: the game pop-ups' frame
+constexpr int32_t kFrameButton = 187;        // eight pieces: the game buttons' frame
+constexpr int32_t kPromptBar = 204;          // the plain prompt bar
+constexpr int32_t kPromptBarLeft = 205;      // the prompt bar's three parts
+constexpr int32_t kPromptBarMiddle = 206;
+constexpr int32_t kPromptBarRight = 207;
+
+// Where an entry lies in the atlas, in texels; width 0 for entries without a picture.
+struct SAtlasCell
+{
+    int32_t nX = 0, nY = 0, nWidth = 0, nHeight = 0;
+};
+SAtlasCell GetAtlasCell(int32_t nEntry);
+} // namespace MenuSprites
+
+// The table entry (the blank sprite for an index outside the table); its texture is -1 when the entry
+// holds no picture.
+const SSpriteRecord& GetMenuSprite(int32_t nEntry);
