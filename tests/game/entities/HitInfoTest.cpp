@@ -232,6 +232,7 @@ protected:
         Network::CNetworkSessions::Get().SetLocalSessionNumber(1);
         for (int32_t role = 0; role < Network::CNetworkSessions::kRoles; ++role)
             Network::CNetworkSessions::Get().SetRoleOwner(role, 0);
+        CNetworkEntityEvent::Get().RegisterEntityEvent(); // as the start-up does
         m_pPeer = std::make_unique<Network::CScriptedPeer>(2);
     }
     void TearDown() override
