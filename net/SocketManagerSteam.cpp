@@ -13,6 +13,13 @@ namespace
 {
 constexpr uint32_t kSteamCloseWaitMs = 10;
 
+// The bytes a node of that payload takes in an arena or a request area: 16 bytes and the payload, rounded up
+// to 8 so that the next node's link stays aligned.
+uint32_t SteamNodeSpan(uint32_t nLength)
+{
+    return (kSteamNodeBytes + nLength + 7u) & ~7u;
+}
+
 void SteamManagerSessionRequest(void* pContext, uint64_t nUser)
 {
     static_cast<SocketManagerSteam*>(pContext)->OnSessionRequest(nUser);
@@ -269,7 +276,7 @@ bool SocketManagerSteam::Accept(int32_t nListenIndex, int32_t nIndex)
         for (uint32_t nAt = 0; nAt < request.nUsed;)
         {
             SNode* pNode = reinterpret_cast<SNode*>(pBase + nAt);
-            nAt += kSteamNodeBytes + pNode->nLength;
+            nAt += SteamNodeSpan(pNode->nLength);
             pNode->pNext = nAt < request.nUsed ? reinterpret_cast<SNode*>(pBase + nAt) : nullptr;
             pLast = pNode;
         }
@@ -415,7 +422,7 @@ bool SocketManagerSteam::Poll()
         uint32_t nSize = 0;
         while (SteamIsP2PPacketAvailable(&nSize, nChannel))
         {
-            if (nBudget < nSize + kSteamNodeBytes)
+            if (nBudget < SteamNodeSpan(nSize))
                 break;
             SNode* pNode = reinterpret_cast<SNode*>(m_pPollArena.get() + m_nPollOffset);
             uint32_t nRead = 0;
@@ -439,8 +446,8 @@ bool SocketManagerSteam::Poll()
                 else
                     pTarget->pChain = pNode;
                 pTarget->pChainLast = pNode;
-                nBudget -= nRead + kSteamNodeBytes;
-                m_nPollOffset += nRead + kSteamNodeBytes;
+                nBudget -= SteamNodeSpan(nRead);
+                m_nPollOffset += SteamNodeSpan(nRead);
                 continue;
             }
             if (nChannel == 1)
@@ -450,7 +457,8 @@ bool SocketManagerSteam::Poll()
                 if (listener.nState != e_SocketListening)
                     continue;
                 SRequest* pRequest = FindOrAddRequest(listener, nSender);
-                if (!pRequest || pRequest->nUsed + nRead >= kSteamRequestDataLimit)
+                if (!pRequest || pRequest->nUsed + SteamNodeSpan(nRead) > kSteamRequestBytes ||
+                    pRequest->nUsed + nRead >= kSteamRequestDataLimit)
                     continue;
                 SNode* pCopy = reinterpret_cast<SNode*>(pRequest->aData + pRequest->nUsed);
                 std::memcpy(pCopy, pNode, kSteamNodeBytes + nRead);
@@ -458,7 +466,7 @@ bool SocketManagerSteam::Poll()
                 if (pRequest->pLast)
                     pRequest->pLast->pNext = pCopy;
                 pRequest->pLast = pCopy;
-                pRequest->nUsed += nRead + kSteamNodeBytes;
+                pRequest->nUsed += SteamNodeSpan(nRead);
                 listener.nReadableMirror = listener.nRequestCount;
             }
         }

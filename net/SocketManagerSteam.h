@@ -90,7 +90,7 @@ private:
     struct SRequest
     {
         uint64_t nUser = 0;
-        uint8_t aData[kSteamRequestBytes];
+        alignas(8) uint8_t aData[kSteamRequestBytes];
         uint32_t nUsed = 0;
         SNode* pLast = nullptr;
     };

@@ -42,6 +42,8 @@ struct SSteamLoopback
     std::deque<SSteamPacket> aQueues[kSteamP2PChannels];
     std::map<uint64_t, std::deque<SSteamPacket>> held[kSteamP2PChannels];
     std::set<uint64_t> accepted;
+    std::set<uint64_t> gone;         // users whose connection ended: sends to them fail
+    std::vector<uint64_t> failures;  // connect-fail callbacks to run
     std::vector<uint64_t> requests;
     std::mutex m_SendLock;
     FSteamSessionCallback pfnRequest = nullptr;
@@ -138,6 +140,15 @@ void SteamReaderMain()
         frame.resize(nLength);
         if (!SteamReceiveExact(s_Steam.nSocket, frame.data(), nLength))
             break;
+        if (frame[0] == e_HubUserGone && nLength == 1 + 8)
+        {
+            const uint64_t nUser = SteamLoadU64(frame.data() + 1);
+            std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+            s_Steam.gone.insert(nUser);
+            s_Steam.accepted.erase(nUser);
+            s_Steam.failures.push_back(nUser);
+            continue;
+        }
         const uint32_t nHead = 1 + 8 + 1;
         if (frame[0] != e_HubDeliver || nLength < nHead || frame[9] >= kSteamP2PChannels)
         {
@@ -250,9 +261,17 @@ void SteamApiRunCallbacks()
         std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
         requests.swap(s_Steam.requests);
     }
+    std::vector<uint64_t> failures;
+    {
+        std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+        failures.swap(s_Steam.failures);
+    }
     for (uint64_t nUser : requests)
         if (s_Steam.pfnRequest)
             s_Steam.pfnRequest(s_Steam.pRequestContext, nUser);
+    for (uint64_t nUser : failures)
+        if (s_Steam.pfnConnectFail)
+            s_Steam.pfnConnectFail(s_Steam.pConnectFailContext, nUser);
 }
 
 void SteamApiShutdown()
@@ -276,7 +295,9 @@ void SteamApiShutdown()
         s_Steam.held[c].clear();
     }
     s_Steam.accepted.clear();
+    s_Steam.gone.clear();
     s_Steam.requests.clear();
+    s_Steam.failures.clear();
     s_Steam.bConfigured = false;
 }
 
@@ -308,6 +329,8 @@ bool SteamSendP2PPacket(uint64_t nUser, const void* pData, uint32_t nLength, int
         return false;
     {
         std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+        if (s_Steam.gone.count(nUser))
+            return false; // the connection to that user is broken
         SteamAcceptLocked(nUser);
     }
     uint8_t aHead[10];

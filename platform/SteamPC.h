@@ -71,5 +71,6 @@ enum ESteamHubFrame : uint8_t
     e_HubDeliver = 3,      // hub: u64 from, u8 channel, payload
     e_HubUnreliableMode = 4, // client: u8 drop every n-th (0 none), u8 reorder pairs (0/1) for channel 1
     e_HubQuit = 5,           // client: the hub ends
+    e_HubUserGone = 6,       // hub: u64 user whose connection to the hub ended
 };
 constexpr uint32_t kSteamHubFrameMax = kSteamP2PMaxPacket + 32; // longer frames end the connection

@@ -162,8 +162,20 @@ void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32
     client.bBadKindLogged = true;
 }
 
-void HubCloseClient(SHubClient& client)
+void HubCloseClient(SHub& hub, SHubClient& client)
 {
+    // Every other user learns that this one is gone: its sessions are broken.
+    if (client.nUser != 0)
+    {
+        std::vector<uint8_t> frame;
+        LittleEndian::PutU32(frame, 1 + 8);
+        frame.push_back(e_HubUserGone);
+        LittleEndian::PutU32(frame, uint32_t(client.nUser));
+        LittleEndian::PutU32(frame, uint32_t(client.nUser >> 32));
+        for (SHubClient& other : hub.clients)
+            if (&other != &client && other.nSocket >= 0 && other.nUser != 0)
+                HubSendAll(other.nSocket, frame);
+    }
     PlatformSocketClose(client.nSocket);
     client.nSocket = -1;
     client.nUser = 0;
@@ -265,12 +277,12 @@ int main(int argc, char** argv)
             const int nGot = PlatformSocketReceive(client.nSocket, chunk.data(), int(chunk.size()));
             if (nGot <= 0)
             {
-                HubCloseClient(client);
+                HubCloseClient(hub, client);
                 continue;
             }
             client.input.insert(client.input.end(), chunk.begin(), chunk.begin() + nGot);
             if (!HubParseInput(hub, client))
-                HubCloseClient(client);
+                HubCloseClient(hub, client);
         }
         std::vector<SHubClient> open;
         for (SHubClient& client : hub.clients)
@@ -281,7 +293,7 @@ int main(int argc, char** argv)
             PlatformSleep(1);
     }
     for (SHubClient& client : hub.clients)
-        HubCloseClient(client);
+        HubCloseClient(hub, client);
     PlatformSocketClose(nListener);
     return 0;
 }
