@@ -10,6 +10,7 @@
 #include "game/entities/GameSession.h"
 #include "game/entities/GameEventRing.h"
 #include "game/entities/DialoguePlayer.h"
+#include "game/entities/NetworkEntityEvent.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "net/ScriptedPeer.h"
