@@ -44,9 +44,20 @@ uint32_t INetworkBuffer::Write(const void*, uint32_t)
     return 0;
 }
 
+bool INetworkBuffer::ReadExact(void* pDst, uint32_t n)
+{
+    if (n == 0)
+        return true;
+    if (Read(pDst, n) == n)
+        return true;
+    std::memset(pDst, 0, n);
+    m_bReadFailed = true;
+    return false;
+}
+
 INetworkBuffer& INetworkBuffer::ReadByte(uint8_t* pValue)
 {
-    Read(pValue, 1);
+    ReadExact(pValue, 1);
     return *this;
 }
 
@@ -62,19 +73,37 @@ INetworkBuffer& INetworkBuffer::WriteShort(int16_t nValue)
     return *this;
 }
 
+INetworkBuffer& INetworkBuffer::ReadShort(int16_t* pValue)
+{
+    ReadExact(pValue, 2);
+    return *this;
+}
+
 INetworkBuffer& INetworkBuffer::ReadInt(int32_t* pValue)
 {
-    Read(pValue, 4);
+    ReadExact(pValue, 4);
+    return *this;
+}
+
+INetworkBuffer& INetworkBuffer::ReadInt(uint32_t* pValue)
+{
+    ReadExact(pValue, 4);
     return *this;
 }
 
 INetworkBuffer& INetworkBuffer::ReadInt(float* pValue)
 {
-    Read(pValue, 4);
+    ReadExact(pValue, 4);
     return *this;
 }
 
 INetworkBuffer& INetworkBuffer::WriteInt(int32_t nValue)
+{
+    Write(&nValue, 4);
+    return *this;
+}
+
+INetworkBuffer& INetworkBuffer::WriteInt(uint32_t nValue)
 {
     Write(&nValue, 4);
     return *this;
@@ -88,19 +117,31 @@ INetworkBuffer& INetworkBuffer::WriteInt(float fValue)
 
 INetworkBuffer& INetworkBuffer::ReadInt64(int64_t* pValue)
 {
-    Read(pValue, 8);
+    ReadExact(pValue, 8);
+    return *this;
+}
+
+INetworkBuffer& INetworkBuffer::WriteInt64(int64_t nValue)
+{
+    Write(&nValue, 8);
     return *this;
 }
 
 INetworkBuffer& INetworkBuffer::ReadBytes16(void* pDst16)
 {
-    Read(pDst16, 16);
+    ReadExact(pDst16, 16);
     return *this;
 }
 
 INetworkBuffer& INetworkBuffer::WriteBytes16(const void* pSrc16)
 {
     Write(pSrc16, 16);
+    return *this;
+}
+
+INetworkBuffer& INetworkBuffer::ReadBytes(void* pDst, uint32_t n)
+{
+    ReadExact(pDst, n);
     return *this;
 }
 
@@ -113,8 +154,8 @@ INetworkBuffer& INetworkBuffer::WriteBytes(const void* pSrc, uint32_t n)
 INetworkBuffer& INetworkBuffer::ReadBool(bool* pValue)
 {
     uint8_t b = 0;
-    if (Read(&b, 1) == 1)
-        *pValue = b != 0;
+    ReadExact(&b, 1);
+    *pValue = b != 0;
     return *this;
 }
 
@@ -133,10 +174,9 @@ INetworkBuffer& INetworkBuffer::WritePackedInt(int32_t nValue)
 INetworkBuffer& INetworkBuffer::ReadPackedInt(int32_t* pValue)
 {
     uint8_t nFlags = 0;
-    if (Read(&nFlags, 1) != 1)
-        return *this;
     uint8_t aMagnitude[4] = {};
-    if (Read(aMagnitude, PackedIntMagnitudeBytes(nFlags)) != PackedIntMagnitudeBytes(nFlags))
+    *pValue = 0;
+    if (!ReadExact(&nFlags, 1) || !ReadExact(aMagnitude, PackedIntMagnitudeBytes(nFlags)))
         return *this;
     *pValue = (nFlags & 0x70) ? 0 : DecodePackedInt(nFlags, aMagnitude);
     return *this;
@@ -163,6 +203,14 @@ NetworkBufferIn::~NetworkBufferIn()
     CKelvarThread::Destroy(m_pThread);
 }
 
+void NetworkBufferIn::Stop()
+{
+    m_bRunning = false;
+    if (m_pSocket)
+        m_pSocket->Shutdown();
+    m_pThread->Join();
+}
+
 void NetworkBufferIn::Start(ISocket* pSocket)
 {
     m_pSocket = pSocket;
@@ -179,6 +227,7 @@ void NetworkBufferIn::Start(ISocket* pSocket)
     // The thread's areas are its own again once the earlier thread (if any) has been joined.
     m_pThread->Join();
     m_nPending = m_nPendingAt = m_nStaged = m_nRawCount = 0;
+    m_bUndecodable = false;
     m_bRunning = true;
     m_bFinished = false;
     m_pThread->Start();
@@ -243,6 +292,7 @@ uint32_t NetworkBufferIn::ReadRing(uint8_t* pDst, uint32_t n, bool bWait)
 void NetworkBufferIn::BeginRead()
 {
     m_nMessageLeft = 0;
+    m_bReadFailed = false;
     m_nMessageAt = 0;
     uint8_t aHeader[kNetworkHeaderBytes];
     if (ReadRing(aHeader, kNetworkHeaderBytes, true) != kNetworkHeaderBytes)
@@ -254,8 +304,11 @@ void NetworkBufferIn::BeginRead()
     m_nChecksum = NetworkBufferLoadU32(aHeader + 4);
     if (nLength > kNetworkMessageMax)
     {
-        LogPrintf("NetworkBufferIn %d: a message of %u bytes is refused\n", m_nSlot, nLength);
+        // Its payload cannot be skipped, so the stream would stay misaligned for good: the peer is dropped.
+        LogPrintf("NetworkBufferIn %d: a message of %u bytes is refused, the peer is dropped\n", m_nSlot, nLength);
         m_bBroken = true;
+        if (m_pSocket)
+            m_pSocket->Shutdown();
         return;
     }
     if (ReadRing(m_pMessage.get(), nLength, true) != nLength)
@@ -338,6 +391,12 @@ void NetworkBufferIn::Run()
         m_nRawCount += uint32_t(nRead);
         m_nReceivedTotal += uint64_t(nRead);
         SplitBlocks();
+        if (m_bUndecodable)
+        {
+            m_pSocket->Shutdown();
+            m_bRunning = false;
+            break;
+        }
     }
     m_bFinished = true;
 }
@@ -355,8 +414,15 @@ void NetworkBufferIn::SplitBlocks()
         const int nResult = NetworkCompressorReady()
                                 ? lzo1x_decompress_safe(m_pRaw.get() + nAt + 4, n, m_pDecompressed.get(), &nOut, nullptr)
                                 : LZO_E_ERROR;
+        if (nResult != LZO_E_OK && nResult != LZO_E_OUTPUT_OVERRUN)
+        {
+            // A block that does not decode never will: the connection ends now.
+            LogPrintf("NetworkBufferIn %d: a block of %u bytes does not decode, the connection is dropped\n", m_nSlot, n);
+            m_bUndecodable = true;
+            break;
+        }
         if (nResult != LZO_E_OK || m_nStaged + nOut > kNetworkInAreaSize)
-            break; // tried again after the next read; a raw area that fills up ends the connection
+            break; // waits for room in the staging area
         std::memcpy(m_pStaging.get() + m_nStaged, m_pDecompressed.get(), nOut);
         m_nStaged += uint32_t(nOut);
         nAt += 4 + n;
@@ -391,6 +457,12 @@ void NetworkBufferOut2::RequestStop()
 {
     m_bRunning = false;
     m_pDataReady->Set();
+}
+
+void NetworkBufferOut2::Stop()
+{
+    RequestStop();
+    m_pThread->Join();
 }
 
 void NetworkBufferOut2::Start(ISocket* pSocket)

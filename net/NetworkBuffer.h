@@ -52,16 +52,22 @@ public:
     virtual uint32_t Read(void* pDst, uint32_t n);
     virtual uint32_t Write(const void* pSrc, uint32_t n);
 
+    // Reads fill their value, or zeros and the read-failure flag when the message has fewer bytes left.
     INetworkBuffer& ReadByte(uint8_t* pValue);
     INetworkBuffer& WriteByte(uint8_t nValue);
+    INetworkBuffer& ReadShort(int16_t* pValue);
     INetworkBuffer& WriteShort(int16_t nValue);
     INetworkBuffer& ReadInt(int32_t* pValue);
+    INetworkBuffer& ReadInt(uint32_t* pValue);
     INetworkBuffer& ReadInt(float* pValue);
     INetworkBuffer& WriteInt(int32_t nValue);
+    INetworkBuffer& WriteInt(uint32_t nValue);
     INetworkBuffer& WriteInt(float fValue);
     INetworkBuffer& ReadInt64(int64_t* pValue);
+    INetworkBuffer& WriteInt64(int64_t nValue);
     INetworkBuffer& ReadBytes16(void* pDst16);
     INetworkBuffer& WriteBytes16(const void* pSrc16);
+    INetworkBuffer& ReadBytes(void* pDst, uint32_t n);
     INetworkBuffer& WriteBytes(const void* pSrc, uint32_t n);
     // One byte: true when it is not 0.
     INetworkBuffer& ReadBool(bool* pValue);
@@ -70,6 +76,15 @@ public:
     // The packed integer of the message streams (net/NetworkObject.h). A malformed flag byte reads as 0.
     INetworkBuffer& WritePackedInt(int32_t nValue);
     INetworkBuffer& ReadPackedInt(int32_t* pValue);
+
+    // Set when a read ran past the current message; cleared by each BeginRead (and ClearReadFailure).
+    bool HasReadFailed() const { return m_bReadFailed; }
+    void ClearReadFailure() { m_bReadFailed = false; }
+
+protected:
+    // n bytes or zeros and the failure flag.
+    bool ReadExact(void* pDst, uint32_t n);
+    bool m_bReadFailed = false;
 };
 
 class INetworkBufferIn : public INetworkBuffer
@@ -139,6 +154,8 @@ public:
 
     void Run() override;
     void RequestStop() override { m_bRunning = false; }
+    // Stops the thread (shutting the socket down wakes a blocked read) and joins it; Start runs it again.
+    void Stop();
 
 private:
     // The ring's bytes for the game: waits for n (see BeginRead); fewer when the socket went.
@@ -154,6 +171,7 @@ private:
     bool m_bRingEmpty = true;
     // Receiving thread's.
     uint32_t m_nPending = 0, m_nPendingAt = 0, m_nStaged = 0, m_nRawCount = 0;
+    bool m_bUndecodable = false;
     // Main thread's.
     uint32_t m_nMessageLeft = 0, m_nMessageAt = 0, m_nChecksum = 0;
     bool m_bBroken = false, m_bDiscard = false, m_bHeaderMode = false;
@@ -199,6 +217,8 @@ public:
 
     void Run() override;
     void RequestStop() override;
+    // Stops the thread (waking it) and joins it; Start runs it again.
+    void Stop();
 
 private:
     void SwapHalves();

@@ -1,52 +1,157 @@
 #include "net/NetworkChannels.h"
 
-#include "engine/foundation/debug/Log.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObject.h"
+#include <cstring>
+#include <memory>
 
-#include <deque>
+#include "engine/foundation/debug/Log.h"
+#include "net/MemoryNetworkBuffer.h"
+#include "net/NetworkObject.h"
+#include "net/NetworkObjectManager.h"
 
 namespace Network
 {
-
 namespace
 {
-std::deque<SChannelMessage> s_aQueues[CNetworkSessions::kPeerSlots]; // main thread
+constexpr uint32_t kLoopbackPeers = 31;
+constexpr uint32_t kLoopbackUpdateMax = 0x10000; // one delivered update, header included
+
+struct SLoopbackPeer
+{
+    CMemoryBufferIn aIn[kNetworkChannels];
+    CMemoryBufferOut aOut[kNetworkChannels];
+    bool bOpen = false;
+};
+// Made at a peer's first use and kept: the table may hold its buffers until the peer closes.
+std::unique_ptr<SLoopbackPeer> s_apLoopback[kLoopbackPeers]; // main thread
+
+SLoopbackPeer* LoopbackPeer(uint8_t nPeer, bool bMake)
+{
+    if (nPeer >= kLoopbackPeers)
+        return nullptr;
+    if (!s_apLoopback[nPeer] && bMake)
+        s_apLoopback[nPeer] = std::make_unique<SLoopbackPeer>();
+    return s_apLoopback[nPeer].get();
+}
 } // namespace
 
-bool PostChannelMessage(uint8_t nChannel, const char* pObject, const uint8_t* pBytes, uint32_t nBytes)
+bool OpenLoopbackPeer(uint8_t nPeer)
 {
-    if (nChannel >= CNetworkSessions::kPeerSlots || !pObject || (!pBytes && nBytes))
+    SLoopbackPeer* pPeer = LoopbackPeer(nPeer, true);
+    if (!pPeer)
     {
-        LogPrintf("Network: message of %s for channel %d refused\n", pObject ? pObject : "?", nChannel);
+        LogPrintf("Network: no loopback peer %d (0..%u)\n", nPeer, kLoopbackPeers - 1);
         return false;
     }
-    std::deque<SChannelMessage>& queue = s_aQueues[nChannel];
-    if (queue.size() >= kChannelQueueMessages)
+    for (uint32_t c = 0; c < uint32_t(kNetworkChannels); ++c)
     {
-        LogPrintf("Network: channel %d full, its oldest message (%s) dropped\n", nChannel,
-                  queue.front().sObject.c_str());
-        queue.pop_front();
+        pPeer->aIn[c].Clear();
+        pPeer->aOut[c].Clear();
+        SetPeerChannel(nPeer, c, &pPeer->aIn[c], &pPeer->aOut[c]);
     }
-    queue.push_back(SChannelMessage{pObject, std::vector<uint8_t>(pBytes, pBytes + nBytes)});
+    pPeer->bOpen = true;
     return true;
 }
 
-std::vector<SChannelMessage> TakeChannelMessages(uint8_t nChannel)
+void CloseLoopbackPeer(uint8_t nPeer)
+{
+    SLoopbackPeer* pPeer = LoopbackPeer(nPeer, false);
+    if (!pPeer || !pPeer->bOpen)
+        return;
+    for (uint32_t c = 0; c < uint32_t(kNetworkChannels); ++c)
+    {
+        SetPeerChannel(nPeer, c, nullptr, nullptr);
+        pPeer->aIn[c].Clear();
+        pPeer->aOut[c].Clear();
+    }
+    pPeer->bOpen = false;
+}
+
+bool IsLoopbackPeerOpen(uint8_t nPeer)
+{
+    const SLoopbackPeer* pPeer = LoopbackPeer(nPeer, false);
+    return pPeer && pPeer->bOpen;
+}
+
+std::vector<SChannelMessage> TakeChannelMessages(uint8_t nPeer)
 {
     std::vector<SChannelMessage> out;
-    if (nChannel >= CNetworkSessions::kPeerSlots)
+    SLoopbackPeer* pPeer = LoopbackPeer(nPeer, false);
+    if (!pPeer)
         return out;
-    std::deque<SChannelMessage>& queue = s_aQueues[nChannel];
-    out.assign(std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
-    queue.clear();
+    for (uint32_t c = 0; c < uint32_t(kNetworkChannels); ++c)
+    {
+        uint32_t nLength = 0;
+        while (const uint8_t* pMessage = pPeer->aOut[c].PeekMessage(&nLength))
+        {
+            if (nLength >= kObjectHeaderBytes)
+            {
+                SChannelMessage message;
+                int16_t nSlot = 0;
+                std::memcpy(&nSlot, pMessage, 2);
+                const NetworkObject* pObject = GetSlotObject(nSlot);
+                message.sObject = pObject ? pObject->GetName() : "";
+                message.Bytes.assign(pMessage + kObjectHeaderBytes, pMessage + nLength);
+                message.nChannel = c;
+                message.nSlot = nSlot;
+                out.push_back(std::move(message));
+            }
+            pPeer->aOut[c].PopMessage();
+        }
+    }
     return out;
 }
 
 void ClearChannelMessages()
 {
-    for (std::deque<SChannelMessage>& queue : s_aQueues)
-        queue.clear();
+    for (auto& pPeer : s_apLoopback)
+        if (pPeer)
+            for (uint32_t c = 0; c < uint32_t(kNetworkChannels); ++c)
+            {
+                pPeer->aIn[c].Clear();
+                pPeer->aOut[c].Clear();
+            }
+}
+
+bool DeliverSlotUpdate(uint8_t nSender, uint32_t nChannel, int16_t nSlot, uint8_t nOwner, uint8_t nSequence,
+                       uint8_t nSession, const uint8_t* pBytes, uint32_t nBytes)
+{
+    const bool bWasOpen = IsLoopbackPeerOpen(nSender);
+    if (!bWasOpen && !OpenLoopbackPeer(nSender))
+        return false;
+    if (nBytes > kLoopbackUpdateMax - kObjectHeaderBytes || nChannel >= uint32_t(kNetworkChannels))
+    {
+        LogPrintf("Network: update of %u bytes from loopback peer %d refused\n", nBytes, nSender);
+        return false;
+    }
+    const uint32_t nTaken = GetTakenReadCount(), nRefused = GetRefusedReadCount();
+    uint8_t aUpdate[kLoopbackUpdateMax];
+    const float fTime = GetNetworkTime();
+    std::memcpy(aUpdate, &nSlot, 2);
+    aUpdate[2] = nOwner;
+    std::memcpy(aUpdate + 3, &fTime, 4);
+    aUpdate[7] = 0;
+    aUpdate[8] = nSequence;
+    aUpdate[9] = nSession;
+    if (nBytes)
+        std::memcpy(aUpdate + kObjectHeaderBytes, pBytes, nBytes);
+    const uint32_t nLength = kObjectHeaderBytes + nBytes;
+    s_apLoopback[nSender]->aIn[nChannel].Push(aUpdate, nLength);
+    ReadAllObjects();
+    if (!bWasOpen)
+        CloseLoopbackPeer(nSender);
+    return GetTakenReadCount() != nTaken && GetRefusedReadCount() == nRefused;
+}
+
+void DeliverRawBytes(uint8_t nSender, uint32_t nChannel, const uint8_t* pBytes, uint32_t nBytes)
+{
+    const bool bWasOpen = IsLoopbackPeerOpen(nSender);
+    if ((!bWasOpen && !OpenLoopbackPeer(nSender)) || nChannel >= uint32_t(kNetworkChannels))
+        return;
+    s_apLoopback[nSender]->aIn[nChannel].PushRaw(pBytes, nBytes);
+    ReadAllObjects();
+    s_apLoopback[nSender]->aIn[nChannel].Clear();
+    if (!bWasOpen)
+        CloseLoopbackPeer(nSender);
 }
 
 bool DeliverChannelMessage(uint8_t nSender, const char* pObject, const uint8_t* pBytes, uint32_t nBytes)
@@ -57,34 +162,15 @@ bool DeliverChannelMessage(uint8_t nSender, const char* pObject, const uint8_t* 
         LogPrintf("Network: message from peer %d for unknown object %s dropped\n", nSender, pObject ? pObject : "?");
         return false;
     }
-    CNetworkStream stream(0);
-    stream.SetBytes(pBytes ? std::vector<uint8_t>(pBytes, pBytes + nBytes) : std::vector<uint8_t>());
-    stream.SetSender(nSender);
-    return pTarget->ReadData(stream, true);
+    // The next datagram sequence after the last one taken from this peer is never stale.
+    const uint8_t nSequence = uint8_t(GetSlotReceivedSequence(pTarget->GetSlot(), nSender) + 1);
+    return DeliverSlotUpdate(nSender, pTarget->GetChannel() ? 1u : 0u, pTarget->GetSlot(),
+                             GetSlotOwner(pTarget->GetSlot()), nSequence, pTarget->GetSessionNumber(), pBytes, nBytes);
 }
 
 void WriteNetworkObjects()
 {
-    // A copy: an object's write may not register or unregister objects, but the table must not move
-    // under the walk if it does.
-    const std::vector<NetworkObject*> objects = GetNetworkObjects();
-    for (NetworkObject* pObject : objects)
-    {
-        if (!pObject->HasPendingData())
-            continue;
-        const uint32_t nMask = pObject->GetPeerMask();
-        for (uint8_t nChannel = 0; nChannel < CNetworkSessions::kPeerSlots; ++nChannel)
-        {
-            if (!((nMask >> nChannel) & 1u))
-                continue;
-            CNetworkStream stream(kChannelMessageBytes);
-            stream.SetChannel(nChannel);
-            if (pObject->WriteData(stream, false) && stream.GetMessageSize() > 0)
-                PostChannelMessage(nChannel, pObject->GetTypeName(), stream.GetBytes().data(),
-                                   uint32_t(stream.GetMessageSize()));
-        }
-        pObject->AfterWrite();
-    }
+    WriteNetworkObjectsNow();
 }
 
 } // namespace Network

@@ -1,9 +1,9 @@
 #pragma once
-// The channels of the local session as the game's objects use them: each message written for a peer
-// channel waits in that channel's outgoing queue for the sockets (or for a scripted peer to read it); a
-// message received from a peer is handed to the registered network object of its name with the sender
-// set on its stream. The write pass writes every registered object that has data on the channels of its
-// peer mask. Main thread only.
+// Peers inside the process: a loopback peer's two channels are memory buffer pairs registered with the
+// object table (SetPeerChannel), so that the table's write pass and read pass run for it as for a peer
+// over sockets. What the local peer wrote to it is taken as whole messages (the object's name and its
+// payload); what it sends is framed with an object header and read by the table's read pass. Used by the
+// scripted peer (net/ScriptedPeer.h), tests and tools. Main thread only.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,36 +11,39 @@
 namespace Network
 {
 
-class NetworkObject;
-
-// One message on a channel: the name of the object it belongs to and its bytes.
+// One message: the name of the object of its slot, its payload (after the object header) and channel.
 struct SChannelMessage
 {
     std::string sObject;
     std::vector<uint8_t> Bytes;
+    uint32_t nChannel = 0;
+    int16_t nSlot = -1;
 };
 
-// Capacity of one written message (bytes) and of each channel's outgoing queue (messages; the oldest
-// message is dropped, logged, when a full queue takes another).
-constexpr uint32_t kChannelMessageBytes = 4096;
-constexpr uint32_t kChannelQueueMessages = 4096;
-
-// Queues a message for a peer channel (0..30); other channels are refused (logged).
-bool PostChannelMessage(uint8_t nChannel, const char* pObject, const uint8_t* pBytes, uint32_t nBytes);
-// Takes every message queued for the channel, oldest first.
-std::vector<SChannelMessage> TakeChannelMessages(uint8_t nChannel);
-// Drops every queued message.
+// Registers (and removes) the loopback channels of a peer (0..30).
+bool OpenLoopbackPeer(uint8_t nPeer);
+void CloseLoopbackPeer(uint8_t nPeer);
+bool IsLoopbackPeerOpen(uint8_t nPeer);
+// Takes every message the local peer wrote to the peer, the stream channel's first.
+std::vector<SChannelMessage> TakeChannelMessages(uint8_t nPeer);
+// Drops what every loopback peer holds.
 void ClearChannelMessages();
-
-// Hands a message received from nSender to the registered object of that name; false (logged) when no
-// object has the name or the object refused the data.
+// Sends the payload as an update from nSender (its loopback channels opened when closed) to the registered
+// object of that name, and runs the read pass; false (logged) when no object has the name, or the update
+// was dropped or refused.
 bool DeliverChannelMessage(uint8_t nSender, const char* pObject, const uint8_t* pBytes, uint32_t nBytes);
+// The same for a slot, with a header of the caller's (owner, session, sequence) and the channel given; true
+// when the update was read and not refused.
+bool DeliverSlotUpdate(uint8_t nSender, uint32_t nChannel, int16_t nSlot, uint8_t nOwner, uint8_t nSequence,
+                       uint8_t nSession, const uint8_t* pBytes, uint32_t nBytes);
 
-// The write pass: for every registered object with data, its message for each channel of its peer mask,
-// then its after-write step.
+// Raw framed bytes (message headers included, forged or damaged ones too) arriving from nSender on a
+// channel; then the read pass.
+void DeliverRawBytes(uint8_t nSender, uint32_t nChannel, const uint8_t* pBytes, uint32_t nBytes);
+
+// An immediate write pass: every registered object that wants to be written goes to its peers' channels
+// now, without the clock, the byte budget or the replication switch; then the buffers are flushed.
 void WriteNetworkObjects();
-
-// The registered objects (the network object table), in registration order.
-const std::vector<NetworkObject*>& GetNetworkObjects();
+void WriteNetworkObjectsNow();
 
 } // namespace Network

@@ -30,17 +30,8 @@ bool s_bInRoom = false;
 Network::ISessionListener* s_pSessionListener = nullptr; // main thread
 } // namespace
 
-void NetworkInit(int32_t nMaxPeers)
+void NetworkSessionsTick()
 {
-    TraceCall("NetworkInit");
-    ++s_record.nInitCalls;
-    s_record.nMaxPeers = nMaxPeers;
-    ScriptNetSetLink(&Network::GetScriptNetLink());
-}
-
-void NetworkUpdate(int32_t, int32_t, float)
-{
-    TraceCall("NetworkUpdate");
     ++s_record.nUpdateCalls;
     // The local peer hosts its own session until it joins another: the host record appears at the
     // first step after the connection is bound.
@@ -52,19 +43,6 @@ std::mutex& GetNetworkStepLock()
 {
     static std::mutex s_Lock;
     return s_Lock;
-}
-
-void NetworkShutdown()
-{
-    TraceCall("NetworkShutdown");
-    ++s_record.nShutdownCalls;
-    ScriptNetSetLink(nullptr);
-}
-
-void SelectSocketManager(int32_t nKind)
-{
-    TraceCall("SelectSocketManager");
-    s_record.nSocketManager = nKind;
 }
 
 void SetInviteLobby(uint64_t nLobbyId, int32_t nFlag)

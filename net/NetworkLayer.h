@@ -1,9 +1,13 @@
 #pragma once
-// The network layer as the application shell drives it: start, per-frame step, shutdown, the choice of
-// socket manager and the lobby invitation taken from the command line. The sessions and sockets come
-// later; until then the layer records what it was asked.
+// The network layer as the application shell drives it besides the network start, tick and shutdown
+// (net/NetworkObjectManager.h) and the choice of socket manager (net/SocketManager.h): the lobby
+// invitation taken from the command line and the session tables. The connection protocol and the sessions
+// come later; until then they record what they were asked.
 #include <cstdint>
 #include <mutex>
+
+#include "net/NetworkObjectManager.h"
+#include "net/SocketManager.h"
 
 enum ESocketManager : int32_t
 {
@@ -11,17 +15,13 @@ enum ESocketManager : int32_t
     e_SocketManagerSteam = 1,   // Steam peer-to-peer
 };
 
-// Starts the layer for up to nMaxPeers peers.
-void NetworkInit(int32_t nMaxPeers);
-// One step of the layer (once per main-loop iteration and while a level loads).
-void NetworkUpdate(int32_t nA, int32_t nB, float fTime);
+// The session tables' step inside the network tick (the host record of the local session appears at the
+// first tick after the local connection is bound).
+void NetworkSessionsTick();
 // Held by whoever steps the layer and the local connection outside the frame loop: the loading-screen
 // thread for each of its turns, and the start-up while it opens the local session (the start-up's loading
 // screen runs meanwhile). The frame loop does not run while the loading screen does and needs no lock.
 std::mutex& GetNetworkStepLock();
-void NetworkShutdown();
-// Selects the socket manager used by the sessions opened later.
-void SelectSocketManager(int32_t nKind);
 // Stores a lobby to join (from the command line or an invitation).
 void SetInviteLobby(uint64_t nLobbyId, int32_t nFlag);
 // The layer's two start values (a buffer size in bytes and a time in seconds), set by the main game's
@@ -302,11 +302,7 @@ bool IsInviteJoinPending();
 // What the layer has been asked so far (main thread).
 struct SNetworkLayerRecord
 {
-    int nInitCalls = 0;
-    int32_t nMaxPeers = 0;
-    int nUpdateCalls = 0;
-    int nShutdownCalls = 0;
-    int32_t nSocketManager = e_SocketManagerPlain;
+    int nUpdateCalls = 0; // network ticks that stepped the session tables
     uint64_t nInviteLobby = 0;
     int32_t nInviteFlag = 0;
     int nInviteCalls = 0;

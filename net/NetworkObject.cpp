@@ -2,7 +2,9 @@
 #include "net/NetworkObject.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "net/NetworkLayer.h"
+#include "engine/foundation/io/LittleEndianReader.h"
+#include "net/NetworkBuffer.h"
+#include "net/NetworkObjectManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,15 +12,9 @@
 
 namespace
 {
-// The network object table (main thread). Never destroyed: objects with static storage leave it from
-// their destructors at exit, in any order.
-std::vector<Network::NetworkObject*>& Objects()
-{
-    static auto* s_pObjects = new std::vector<Network::NetworkObject*>;
-    return *s_pObjects;
-}
-Network::SNetworkSendRecord s_Send;   // main thread
 uint8_t s_nLocalPeer = Network::kPeerNone; // main thread
+uint8_t s_nSessionNumber = 1;              // main thread
+uint32_t s_nTakenReads = 0, s_nRefusedReads = 0; // main thread
 } // namespace
 
 namespace Network
@@ -63,6 +59,76 @@ void CNetworkStream::SetBytes(const std::vector<uint8_t>& bytes)
     if (m_Bytes.size() > m_nCapacity)
         m_nCapacity = uint32_t(m_Bytes.size());
     m_nReadPos = 0;
+}
+
+void CNetworkStream::Reset(uint32_t nCapacity)
+{
+    m_Bytes.clear();
+    m_nCapacity = nCapacity;
+    m_nReadPos = 0;
+    m_nSender = m_nChannel = kPeerNone;
+}
+
+void CNetworkStream::Assign(const uint8_t* pBytes, uint32_t nBytes)
+{
+    m_Bytes.assign(pBytes, pBytes + nBytes);
+    if (m_nCapacity < nBytes)
+        m_nCapacity = nBytes;
+    m_nReadPos = 0;
+}
+
+namespace
+{
+constexpr int32_t kStreamBridgeDepth = 8;
+// The bridge streams by nesting level, and the message bytes a read copies out (main thread).
+CNetworkStream s_aBridgeStreams[kStreamBridgeDepth] = {CNetworkStream(0), CNetworkStream(0), CNetworkStream(0),
+                                                      CNetworkStream(0), CNetworkStream(0), CNetworkStream(0),
+                                                      CNetworkStream(0), CNetworkStream(0)};
+CNetworkStream s_OverflowStream(0);
+int32_t s_nBridgeDepth = 0;
+uint8_t s_aBridgeBytes[kNetworkMessageMax];
+
+CNetworkStream* TakeBridgeStream()
+{
+    CNetworkStream* pStream = s_nBridgeDepth < kStreamBridgeDepth ? &s_aBridgeStreams[s_nBridgeDepth] : &s_OverflowStream;
+    ++s_nBridgeDepth;
+    return pStream;
+}
+} // namespace
+
+CStreamFromBuffer::CStreamFromBuffer(INetworkBufferIn& in, uint8_t nPeer) : m_pStream(TakeBridgeStream())
+{
+    const uint32_t nBytes = in.GetMessageSize();
+    m_pStream->Reset(nBytes);
+    if (nBytes && in.Read(s_aBridgeBytes, nBytes) == nBytes)
+        m_pStream->Assign(s_aBridgeBytes, nBytes);
+    m_pStream->SetSender(nPeer);
+}
+
+CStreamFromBuffer::~CStreamFromBuffer()
+{
+    --s_nBridgeDepth;
+}
+
+CStreamToBuffer::CStreamToBuffer(INetworkBufferOut& out, uint8_t nPeer) : m_Out(out), m_pStream(TakeBridgeStream())
+{
+    const uint32_t nFree = out.GetFreeSpace();
+    const uint32_t nHeader = out.GetMessageSize();
+    m_pStream->Reset(nFree > nHeader ? nFree - nHeader : 0);
+    m_pStream->SetChannel(nPeer);
+}
+
+CStreamToBuffer::~CStreamToBuffer()
+{
+    --s_nBridgeDepth;
+}
+
+void CStreamToBuffer::Commit()
+{
+    const std::vector<uint8_t>& bytes = m_pStream->GetBytes();
+    if (!bytes.empty())
+        m_Out.Write(bytes.data(), uint32_t(bytes.size()));
+    m_pStream->Reset(0);
 }
 
 uint32_t EncodePackedInt(int32_t nValue, uint8_t* pOut5)
@@ -126,93 +192,139 @@ bool ReadPackedInt(CNetworkStream& stream, int32_t* pValue)
     return true;
 }
 
+bool ReadPackedInt(LittleEndian::CReader& reader, int32_t* pValue)
+{
+    if (reader.Left() < 1)
+        return false;
+    const uint8_t nFlags = reader.Here()[0];
+    const uint32_t nBytes = PackedIntMagnitudeBytes(nFlags);
+    if ((nFlags & 0x70) || reader.Left() < 1 + nBytes)
+        return false;
+    uint8_t aBytes[5] = {};
+    reader.ReadBytes(aBytes, 1 + nBytes);
+    *pValue = DecodePackedInt(nFlags, aBytes + 1);
+    return true;
+}
+
 bool WritePackedInt(CNetworkStream& stream, int32_t nValue)
 {
     uint8_t aBytes[5];
     return stream.Write(aBytes, EncodePackedInt(nValue, aBytes));
 }
 
-NetworkObject::NetworkObject(uint32_t nFlags, uint8_t nOwner) : m_nOwner(nOwner), m_bRegistered(false)
+NetworkObject::NetworkObject(uint32_t nFlags, uint8_t nOwner) : m_nConstructionFlags(nFlags)
 {
-    if (nFlags == 1)
-        Register(nOwner);
+    if (nFlags & 0xFFu)
+        m_nSlot = int16_t(RegisterObject(this, nOwner));
 }
 
 NetworkObject::~NetworkObject()
 {
-    if (m_bRegistered)
-    {
-        std::vector<NetworkObject*>& objects = Objects();
-        const auto it = std::find(objects.begin(), objects.end(), this);
-        if (it != objects.end())
-            objects.erase(it);
-    }
-    if (s_Send.m_pLastObject == this)
-        s_Send.m_pLastObject = nullptr;
+    if (m_nSlot >= 0)
+        UnregisterObject(m_nSlot);
+    m_nSlot = -1;
+}
+
+void NetworkObject::ReadEntry(INetworkBufferIn& in, uint8_t nPeer, float fTime, bool bFull)
+{
+    ReadPayload(in, nPeer, fTime, bFull);
+}
+
+void NetworkObject::WriteEntry(INetworkBufferOut& out, uint8_t nPeer)
+{
+    WritePayload(out, nPeer);
+}
+
+void NetworkObject::SetOwner(uint8_t nOwner)
+{
+    if (m_nSlot >= 0)
+        SetSlotOwner(m_nSlot, nOwner);
+}
+
+uint8_t NetworkObject::GetSessionNumber() const
+{
+    return GetCurrentSessionNumber();
 }
 
 void NetworkObject::Register(uint8_t nOwner)
 {
-    m_nOwner = nOwner;
-    if (m_bRegistered)
+    if (m_nSlot < 0)
+        m_nSlot = int16_t(RegisterObject(this, nOwner));
+    else
+        SetSlotOwner(m_nSlot, nOwner);
+}
+
+void NetworkObject::Unregister()
+{
+    if (m_nSlot < 0)
         return;
-    m_bRegistered = true;
-    Objects().push_back(this);
+    UnregisterObject(m_nSlot);
+    m_nSlot = -1;
+}
+
+uint8_t NetworkObject::GetOwner() const
+{
+    return m_nSlot >= 0 ? GetSlotOwner(m_nSlot) : kPeerNone;
 }
 
 bool NetworkObject::IsLocallyOwned() const
 {
-    return m_nOwner == kPeerUnassigned || m_nOwner == GetLocalPeerId();
+    return m_nSlot >= 0 ? IsSlotLocallyOwned(m_nSlot) : true;
 }
 
-bool NetworkObject::ReadData(CNetworkStream&, bool)
+void NetworkObject::Send(uint32_t nPeerMask, bool bAfter)
 {
-    return true;
+    if (m_nSlot >= 0)
+        SendObjectNow(m_nSlot, nPeerMask, bAfter);
 }
 
-bool NetworkObject::WriteData(CNetworkStream&, bool)
+void NetworkObject::RefuseRead()
 {
-    return true;
+    ++s_nRefusedReads;
 }
 
-void NetworkObject::Send(NetworkObject* pObject, uint32_t nChannelMask, int32_t)
+uint32_t GetTakenReadCount()
 {
-    if (!pObject)
-        return;
-    ++pObject->m_nSendCount;
-    ++s_Send.m_nSends;
-    s_Send.m_pLastObject = pObject;
-    s_Send.m_nLastChannelMask = nChannelMask;
+    return s_nTakenReads;
 }
 
-int32_t GetNetworkObjectCount()
+uint32_t GetRefusedReadCount()
 {
-    return int32_t(Objects().size());
+    return s_nRefusedReads;
+}
+
+void CountTakenRead()
+{
+    ++s_nTakenReads;
+}
+
+uint8_t GetCurrentSessionNumber()
+{
+    return s_nSessionNumber;
+}
+
+void SetCurrentSessionNumber(uint8_t nNumber)
+{
+    s_nSessionNumber = nNumber;
 }
 
 NetworkObject* FindNetworkObject(const char* pName)
 {
     if (!pName)
         return nullptr;
-    for (NetworkObject* pObject : Objects())
-        if (std::strcmp(pObject->GetTypeName(), pName) == 0)
-            return pObject;
+    for (int32_t i = 0; i < kNetworkSlots; ++i)
+        if (NetworkObject* pObject = GetSlotObject(i))
+            if (std::strcmp(pObject->GetName(), pName) == 0)
+                return pObject;
     return nullptr;
 }
 
-const std::vector<NetworkObject*>& GetNetworkObjects()
+int32_t GetNetworkObjectCount()
 {
-    return Objects();
-}
-
-const SNetworkSendRecord& GetNetworkSendRecord()
-{
-    return s_Send;
-}
-
-void ResetNetworkSendRecord()
-{
-    s_Send = SNetworkSendRecord{};
+    int32_t nCount = 0;
+    for (int32_t i = 0; i < kNetworkSlots; ++i)
+        nCount += GetSlotState(i) != e_SlotFree ? 1 : 0;
+    return nCount;
 }
 
 } // namespace Network
@@ -229,5 +341,5 @@ void SetLocalPeerId(uint8_t nPeer)
 
 int32_t GetNetworkClientCount()
 {
-    return GetNetworkLayerRecord().nMaxPeers;
+    return GetMaxPeers();
 }

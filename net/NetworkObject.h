@@ -1,12 +1,15 @@
 #pragma once
 // Replicated objects and the streams they are written to.
 //
-// A NetworkObject is registered in the process-wide object table when built with flags 1; the network
-// object manager writes objects with pending data to their peers (WriteData) and hands what it receives
-// to the replica (ReadData). Sessions and sockets come later: until then Send records what it was asked
-// (a count and the last object), and tests move bytes between peers through a CNetworkStream by hand.
+// Network::NetworkObject is a slot of the network object table; CNetworkStream is one message in memory,
+// for records built before they are written to a network buffer.
 #include <cstdint>
 #include <vector>
+
+namespace LittleEndian
+{
+class CReader;
+}
 
 namespace Network
 {
@@ -47,6 +50,10 @@ public:
     void Rewind() { m_nReadPos = 0; }
     const std::vector<uint8_t>& GetBytes() const { return m_Bytes; }
     void SetBytes(const std::vector<uint8_t>& bytes);
+    // Empties the stream for a message of up to nCapacity bytes (its memory is kept).
+    void Reset(uint32_t nCapacity);
+    // Holds a copy of the bytes to be read (its memory is kept).
+    void Assign(const uint8_t* pBytes, uint32_t nBytes);
 
 private:
     std::vector<uint8_t> m_Bytes;
@@ -71,6 +78,8 @@ template <class T> bool WriteValue(CNetworkStream& stream, const T& value)
 // then the non-zero magnitude bytes from the least significant up. False (and a log line on reads of a
 // bad flag byte) when the stream is short or the flag byte is malformed; the value is then unchanged.
 bool ReadPackedInt(CNetworkStream& stream, int32_t* pValue);
+// The same from a bounded reader: false (nothing consumed) when it is short or the flag byte malformed.
+bool ReadPackedInt(LittleEndian::CReader& reader, int32_t* pValue);
 bool WritePackedInt(CNetworkStream& stream, int32_t nValue);
 // The packed form itself: the value's bytes into pOut5 (at most 5) and their count; the magnitude bytes a
 // flag byte announces (0..4); the value of a flag byte and the magnitude bytes it announces, in order.
@@ -78,72 +87,123 @@ uint32_t EncodePackedInt(int32_t nValue, uint8_t* pOut5);
 uint32_t PackedIntMagnitudeBytes(uint8_t nFlags);
 int32_t DecodePackedInt(uint8_t nFlags, const uint8_t* pMagnitude);
 
-class NetworkObject
+class INetworkBufferIn;
+class INetworkBufferOut;
+
+// What the table asks of everything it writes and reads.
+class INetworkable
 {
 public:
-    // Flags 1 registers the object in the network object table; with flags 0 it stays out of the table
-    // until Register. nOwner 255 = owned by nobody, 254 = shared (every peer may send it).
+    virtual ~INetworkable() = default;
+};
+
+// The base of everything that replicates: a slot of the object table (net/NetworkObjectManager.h) and the
+// operations through which the table writes and reads it. Built with a non-zero low flag byte the object
+// registers at construction; with flags 0 it waits for Register. Main thread only.
+class NetworkObject : public INetworkable
+{
+public:
     NetworkObject(uint32_t nFlags, uint8_t nOwner);
-    virtual ~NetworkObject();
+    ~NetworkObject() override;
     NetworkObject(const NetworkObject&) = delete;
     NetworkObject& operator=(const NetworkObject&) = delete;
 
-    // Enters the table with that owner; an object already in the table only takes the owner.
-    void Register(uint8_t nOwner);
-
-    // Has-data: the write pass writes the object on the channels of its peer mask.
-    virtual bool HasPendingData() const { return false; }
-    // Name of the object on the wire: a received message is handed to the registered object of that name.
-    virtual const char* GetTypeName() const { return "NetworkObject"; }
-    // Read entry: one received message (the stream's sender is the peer it came from). False when the data
-    // cannot be taken (the object keeps its previous content).
-    virtual bool ReadData(CNetworkStream& stream, bool bFull);
-    // Write entry: the object's message for the stream's channel.
-    virtual bool WriteData(CNetworkStream& stream, bool bFull);
-    // Called once the write pass has written every channel of the peer mask.
+    // One received update: ReadPayload by default.
+    virtual void ReadEntry(INetworkBufferIn& in, uint8_t nPeer, float fTime, bool bFull);
+    virtual void AfterRead() {}
+    // The object's update for one peer: WritePayload by default.
+    virtual void WriteEntry(INetworkBufferOut& out, uint8_t nPeer);
+    // After the write pass (or Send) wrote it to every target.
     virtual void AfterWrite() {}
-    // Channels (one bit per peer channel) that still wait for the object's data.
-    virtual uint32_t GetPeerMask() const { return 0; }
-    virtual bool IsUnreliableChannel() const { return false; }
-    virtual bool NeedsUpdate() const { return false; }
-    virtual void SetOwner(uint8_t nPeer) { m_nOwner = nPeer; }
+    // When registered, the slot's owner.
+    virtual void SetOwner(uint8_t nOwner);
+    // 0 the stream channel, 1 the datagrams.
+    virtual uint32_t GetChannel() const { return 0; }
+    // The current session number by default; updates of another session are dropped.
+    virtual uint8_t GetSessionNumber() const;
+    // The write pass writes the object while it wants to.
+    virtual bool WantsWrite() const { return false; }
+    // Written again in the same pass while true.
+    virtual bool WriteAgain() const { return false; }
+    virtual bool IsFullUpdate(uint32_t) const { return false; }
+    // Peers the write pass writes the object to (bit i: peer i).
+    virtual uint32_t GetPeerMask() const { return 0xFFFFFFFFu; }
+    // The class's name, for logs.
+    virtual const char* GetName() const { return "NetworkObject"; }
+    // When not registered, enters the table with that owner; a registered object only takes the owner.
+    virtual void Register(uint8_t nOwner);
+    virtual void Unregister();
+    // The object's own part of an update. A read past the message gets zeros and sets the buffer's
+    // failure flag (INetworkBuffer::HasReadFailed): check it before using what was read.
+    virtual void ReadPayload(INetworkBufferIn&, uint8_t, float, bool) {}
+    virtual void WritePayload(INetworkBufferOut&, uint8_t) {}
 
-    uint8_t GetOwner() const { return m_nOwner; }
-    bool IsRegistered() const { return m_bRegistered; }
-    // True when the local peer owns the object, or it is shared.
+    int16_t GetSlot() const { return m_nSlot; }
+    bool IsRegistered() const { return m_nSlot >= 0; }
+    // The slot's owner (255 when not registered).
+    uint8_t GetOwner() const;
+    // True when the local peer may write the object (the slot is shared, unowned or ours, or no session).
     bool IsLocallyOwned() const;
-
-    // Writes the object on the channels of the mask at the next write pass.
-    static void Send(NetworkObject* pObject, uint32_t nChannelMask, int32_t nFlag);
-
-    uint32_t m_nSendCount = 0; // main thread: Send calls for this object
+    // Writes the object now to the peers of the mask (SendObjectNow) when registered.
+    void Send(uint32_t nPeerMask, bool bAfter);
+    // A reader that drops the update it was given says so (the table counts it; in-process peers report it).
+    static void RefuseRead();
 
 private:
-    uint8_t m_nOwner;
-    bool m_bRegistered;
+    int16_t m_nSlot = -1;
+    uint32_t m_nConstructionFlags; // the flags given at construction
 };
 
-constexpr uint32_t kAllChannels = 0xFFFFFFFFu;
+constexpr uint32_t kAllPeers = 0xFFFFFFFFu;
 
-// The network object table (main thread).
-int32_t GetNetworkObjectCount();
-// The registered object of that name, null when none.
-NetworkObject* FindNetworkObject(const char* pName);
-
-// What Send was asked so far (main thread).
-struct SNetworkSendRecord
+// Records kept as a CNetworkStream on their way to or from a network buffer. The streams are reused (one
+// per nesting level, main thread): nothing is allocated once they have grown to the largest message.
+// The current message's unread bytes, with the peer as the stream's sender (consumed from the buffer).
+class CStreamFromBuffer
 {
-    uint32_t m_nSends = 0;
-    const NetworkObject* m_pLastObject = nullptr;
-    uint32_t m_nLastChannelMask = 0;
+public:
+    CStreamFromBuffer(INetworkBufferIn& in, uint8_t nPeer);
+    ~CStreamFromBuffer();
+    CStreamFromBuffer(const CStreamFromBuffer&) = delete;
+    CStreamFromBuffer& operator=(const CStreamFromBuffer&) = delete;
+    CNetworkStream& Get() { return *m_pStream; }
+
+private:
+    CNetworkStream* m_pStream;
 };
-const SNetworkSendRecord& GetNetworkSendRecord();
-void ResetNetworkSendRecord();
+// A stream whose room is the buffer's free space and whose channel is the peer; Commit writes its bytes.
+class CStreamToBuffer
+{
+public:
+    CStreamToBuffer(INetworkBufferOut& out, uint8_t nPeer);
+    ~CStreamToBuffer();
+    CStreamToBuffer(const CStreamToBuffer&) = delete;
+    CStreamToBuffer& operator=(const CStreamToBuffer&) = delete;
+    CNetworkStream& Get() { return *m_pStream; }
+    void Commit();
+
+private:
+    INetworkBufferOut& m_Out;
+    CNetworkStream* m_pStream;
+};
+
+// The session number objects carry: 1 at start; the session layer sets it.
+uint8_t GetCurrentSessionNumber();
+void SetCurrentSessionNumber(uint8_t nNumber);
+
+// Updates the read passes handed to their objects, and those the objects refused (main thread).
+uint32_t GetTakenReadCount();
+uint32_t GetRefusedReadCount();
+void CountTakenRead();
+
+// The registered object of that name, null when none (lowest slot first).
+NetworkObject* FindNetworkObject(const char* pName);
+int32_t GetNetworkObjectCount();
 
 } // namespace Network
 
 // Local peer id: 0 the host, 254 unassigned, 255 no session (the initial value).
 uint8_t GetLocalPeerId();
 void SetLocalPeerId(uint8_t nPeer);
-// Client count given to the network layer at its start-up (NetworkInit); 0 before.
+// Peer count given to the network layer at its start-up (NetworkInit); 0 before.
 int32_t GetNetworkClientCount();

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-int64_t GetNetworkTime(bool* pServer)
+int64_t GetServerTime(bool* pServer)
 {
     // The platform stand-in never signs a user in: the system clock, rounded to the second.
     if (pServer)
@@ -12,7 +12,7 @@ int64_t GetNetworkTime(bool* pServer)
     return std::chrono::round<std::chrono::seconds>(now).count();
 }
 
-int64_t GetTimeOfYear(int64_t nTime)
+int64_t SecondsSinceYearStart(int64_t nTime)
 {
     const std::time_t t = static_cast<std::time_t>(nTime);
     std::tm local{};

@@ -5,6 +5,48 @@
 
 namespace Network
 {
+
+bool CScriptNetMessage::Read(void* pOut, uint32_t nBytes)
+{
+    return m_pIn && (nBytes == 0 || m_pIn->Read(pOut, nBytes) == nBytes);
+}
+
+bool CScriptNetMessage::Write(const void* pIn, uint32_t nBytes)
+{
+    return m_pOut && nBytes <= m_pOut->GetFreeSpace() && m_pOut->Write(pIn, nBytes) == nBytes;
+}
+
+bool CScriptNetMessage::ReadPackedInt(int32_t* pValue)
+{
+    if (!m_pIn)
+        return false;
+    uint8_t nFlags = 0;
+    if (m_pIn->GetMessageSize() < 1 || m_pIn->Read(&nFlags, 1) != 1)
+        return false;
+    uint8_t aMagnitude[4] = {};
+    const uint32_t nBytes = PackedIntMagnitudeBytes(nFlags);
+    if ((nFlags & 0x70) || m_pIn->Read(aMagnitude, nBytes) != nBytes)
+        return false;
+    *pValue = DecodePackedInt(nFlags, aMagnitude);
+    return true;
+}
+
+bool CScriptNetMessage::WritePackedInt(int32_t nValue)
+{
+    uint8_t aBytes[5];
+    return Write(aBytes, EncodePackedInt(nValue, aBytes));
+}
+
+uint32_t CScriptNetMessage::GetUnreadBytes() const
+{
+    return m_pIn ? m_pIn->GetMessageSize() : 0;
+}
+
+int32_t CScriptNetMessage::GetRoom() const
+{
+    return m_pOut ? int32_t(m_pOut->GetFreeSpace()) : 0;
+}
+
 namespace
 {
 // Stands for one script object in the network object table.
@@ -13,17 +55,18 @@ class CScriptNetProxy final : public NetworkObject
 public:
     explicit CScriptNetProxy(CScriptNetObject* pObject) : NetworkObject(1, pObject->GetOwner()), m_pObject(pObject) {}
 
-    bool HasPendingData() const override { return m_pObject->HasPendingData(); }
-    const char* GetTypeName() const override { return m_pObject->GetTypeName(); }
-    bool ReadData(CNetworkStream& stream, bool bFull) override
+    bool WantsWrite() const override { return m_pObject->HasPendingData(); }
+    const char* GetName() const override { return m_pObject->GetTypeName(); }
+    void ReadPayload(INetworkBufferIn& in, uint8_t nPeer, float, bool bFull) override
     {
-        CScriptNetMessage message(stream);
-        return m_pObject->ReadData(message, bFull);
+        CScriptNetMessage message(in, nPeer);
+        if (!m_pObject->ReadData(message, bFull))
+            RefuseRead();
     }
-    bool WriteData(CNetworkStream& stream, bool bFull) override
+    void WritePayload(INetworkBufferOut& out, uint8_t) override
     {
-        CScriptNetMessage message(stream);
-        return m_pObject->WriteData(message, bFull);
+        CScriptNetMessage message(out);
+        m_pObject->WriteData(message, false);
     }
 
 private:
@@ -48,7 +91,7 @@ public:
     void Send(CScriptNetObject* pObject) override
     {
         if (NetworkObject* pProxy = Find(pObject))
-            NetworkObject::Send(pProxy, kAllChannels, 0);
+            pProxy->Send(kAllPeers, false);
     }
     uint8_t GetLocalPeerId() const override { return ::GetLocalPeerId(); }
     int32_t GetClientCount() const override { return GetNetworkClientCount(); }

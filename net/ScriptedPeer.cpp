@@ -8,13 +8,13 @@ namespace Network
 CScriptedPeer::CScriptedPeer(uint8_t nPeer) : m_nPeer(nPeer)
 {
     CNetworkSessions::Get().SetPeerPresent(nPeer, true);
-    TakeChannelMessages(nPeer);
+    OpenLoopbackPeer(nPeer);
 }
 
 CScriptedPeer::~CScriptedPeer()
 {
     CNetworkSessions::Get().SetPeerPresent(m_nPeer, false);
-    TakeChannelMessages(m_nPeer);
+    CloseLoopbackPeer(m_nPeer);
 }
 
 bool CScriptedPeer::Send(const char* pObject, const std::vector<uint8_t>& bytes) const

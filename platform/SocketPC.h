@@ -29,3 +29,55 @@ void PlatformSocketClose(int nHandle);
 // Shuts the socket down both ways without closing it: reads blocked on it return, later reads return 0
 // and sends fail, and the handle stays valid until PlatformSocketClose; -1 is ignored.
 void PlatformSocketShutdown(int nHandle);
+
+// ---- Datagrams, addresses, many-socket polls and name look-ups (the socket manager's) ----
+
+// A UDP socket with address reuse switched on; -1 when the system refuses one.
+int PlatformSocketCreateDatagram();
+// The IPv4 address (network order) of dotted text; false when it does not parse.
+bool PlatformSocketParseAddress(const char* pText, uint32_t* pAddress);
+// Dotted text of an IPv4 address (network order) into the buffer (cut to its size, always terminated).
+void PlatformSocketFormatAddress(uint32_t nAddress, char* pBuffer, uint32_t nSize);
+// Binds to the address (network order; 0 any) and port; false on failure (see PlatformSocketLastError).
+bool PlatformSocketBind(int nHandle, uint32_t nAddress, uint16_t nPort);
+// Listens on a bound socket with the system's largest backlog; 0 on success, -1 on failure.
+int PlatformSocketListenBound(int nHandle);
+// Accepts one pending connection without waiting; its handle and the peer's address (network order) and
+// port; -1 when none is pending or on failure.
+int PlatformSocketAcceptFrom(int nListenHandle, uint32_t* pAddress, uint16_t* pPort);
+// Connects to the address (network order) and port (blocking for streams; fixes the default destination of
+// a datagram socket); false on failure.
+bool PlatformSocketConnectNumeric(int nHandle, uint32_t nAddress, uint16_t nPort);
+// Switches the socket between blocking and non-blocking mode.
+void PlatformSocketSetBlocking(int nHandle, bool bBlocking);
+// A receive that waits at most nMilliseconds (0: no limit) before failing.
+void PlatformSocketSetReceiveTimeout(int nHandle, uint32_t nMilliseconds);
+// The system's send and receive buffer sizes; 0 for a size the system does not report.
+void PlatformSocketGetBufferSizes(int nHandle, uint32_t* pSend, uint32_t* pReceive);
+// Stops sending (the peer's reads then end); receiving goes on.
+void PlatformSocketShutdownSend(int nHandle);
+// Sends one datagram to the address (network order) and port; the count sent or negative.
+int PlatformSocketSendTo(int nHandle, uint32_t nAddress, uint16_t nPort, const void* pData, int nLength);
+// Receives one datagram; its length, negative on an error. The source (network-order address, host-order
+// port) goes where the pointers are not null. A datagram longer than nSize is dropped whole: *pTruncated
+// is set and the result is 0 (the caller logs it).
+int PlatformSocketReceiveFrom(int nHandle, void* pBuffer, int nSize, uint32_t* pAddress, uint16_t* pPort,
+                              bool* pTruncated);
+// The local address and port a socket is bound to (network order, host order); false when unknown.
+bool PlatformSocketGetLocalAddress(int nHandle, uint32_t* pAddress, uint16_t* pPort);
+// Polls every handle at once without waiting (an empty list too) and stores each one's readable,
+// writable and error flags; false when the system poll failed (the flags are then cleared).
+bool PlatformSocketPollMany(const int* pHandles, uint32_t nCount, uint8_t* pReadable, uint8_t* pWritable,
+                            uint8_t* pError);
+// The error of the calling thread's last failing socket call (the system's number).
+int PlatformSocketLastError();
+// True for the errors that mean "the peer reset the connection" and "the call was interrupted".
+bool PlatformSocketErrorIsReset(int nError);
+bool PlatformSocketErrorIsInterrupted(int nError);
+// The host's name; false on failure.
+bool PlatformGetHostName(char* pBuffer, uint32_t nSize);
+// The host name of an address (network order) by reverse look-up, cut to the size; false on failure.
+bool PlatformLookupHostName(uint32_t nAddress, char* pBuffer, uint32_t nSize);
+// The IPv4 addresses (network order) of a host name, the first nMax into pAddresses; how many the host
+// has (may exceed nMax), -1 on failure.
+int PlatformLookupAddresses(const char* pHost, uint32_t* pAddresses, uint32_t nMax);

@@ -1,31 +1,309 @@
 #include "platform/SteamPC.h"
 
 #include "platform/CallTrace.h"
+#include "platform/DebugOutput.h"
+#include "platform/SocketPC.h"
 
+#include <pthread.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct SSteamPacket
+{
+    uint64_t nFrom = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// The loopback back-end. Queues, the accepted users and the pending requests are under m_Lock (the reader
+// thread fills them, the caller's thread takes them); sends are serialised by m_SendLock.
+struct SSteamLoopback
+{
+    bool bConfigured = false;
+    uint32_t nHubAddress = 0;
+    uint16_t nHubPort = 0;
+    uint64_t nUser = 0;
+    std::atomic<bool> bRunning{false};
+    std::atomic<bool> bHubLost{false};
+    int nSocket = -1;
+    std::thread reader;
+    std::mutex m_Lock;
+    std::deque<SSteamPacket> aQueues[kSteamP2PChannels];
+    std::map<uint64_t, std::deque<SSteamPacket>> held[kSteamP2PChannels];
+    std::set<uint64_t> accepted;
+    std::set<uint64_t> gone;         // users whose connection ended: sends to them fail
+    std::vector<uint64_t> failures;  // connect-fail callbacks to run
+    std::vector<uint64_t> requests;
+    std::mutex m_SendLock;
+    FSteamSessionCallback pfnRequest = nullptr;
+    void* pRequestContext = nullptr;
+    FSteamSessionCallback pfnConnectFail = nullptr;
+    void* pConnectFailContext = nullptr;
+};
+SSteamLoopback s_Steam;
+
+void SteamLog(const char* pText)
+{
+    OutputDebugText(pText);
+}
+
+uint32_t SteamLoadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+uint64_t SteamLoadU64(const uint8_t* p)
+{
+    return uint64_t(SteamLoadU32(p)) | (uint64_t(SteamLoadU32(p + 4)) << 32);
+}
+
+void SteamStoreU32(uint8_t* p, uint32_t n)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(n >> (8 * i));
+}
+
+void SteamStoreU64(uint8_t* p, uint64_t n)
+{
+    SteamStoreU32(p, uint32_t(n));
+    SteamStoreU32(p + 4, uint32_t(n >> 32));
+}
+
+bool SteamReceiveExact(int nSocket, uint8_t* p, uint32_t n)
+{
+    while (n > 0)
+    {
+        const int nGot = PlatformSocketReceive(nSocket, p, int(n));
+        if (nGot <= 0)
+            return false;
+        p += nGot;
+        n -= uint32_t(nGot);
+    }
+    return true;
+}
+
+bool SteamSendFrame(uint8_t nKind, const uint8_t* pHead, uint32_t nHead, const void* pBody, uint32_t nBody)
+{
+    std::lock_guard<std::mutex> lock(s_Steam.m_SendLock);
+    if (s_Steam.nSocket < 0 || s_Steam.bHubLost)
+        return false;
+    uint8_t aHeader[5 + 32];
+    SteamStoreU32(aHeader, 1 + nHead + nBody);
+    aHeader[4] = nKind;
+    std::memcpy(aHeader + 5, pHead, nHead);
+    auto sendAll = [](const uint8_t* p, uint32_t n) {
+        while (n > 0)
+        {
+            const int nSent = PlatformSocketSend(s_Steam.nSocket, p, int(n));
+            if (nSent <= 0)
+                return false;
+            p += nSent;
+            n -= uint32_t(nSent);
+        }
+        return true;
+    };
+    if (!sendAll(aHeader, 5 + nHead) || !sendAll(static_cast<const uint8_t*>(pBody), nBody))
+    {
+        s_Steam.bHubLost = true;
+        return false;
+    }
+    return true;
+}
+
+void SteamReaderMain()
+{
+    pthread_setname_np(pthread_self(), "SteamHubReader");
+    std::vector<uint8_t> frame;
+    bool bBadLogged = false;
+    while (s_Steam.bRunning)
+    {
+        uint8_t aLength[4];
+        if (!SteamReceiveExact(s_Steam.nSocket, aLength, 4))
+            break;
+        const uint32_t nLength = SteamLoadU32(aLength);
+        if (nLength < 1 || nLength > kSteamHubFrameMax)
+        {
+            SteamLog("Steam loopback: a hub frame of a bad length ends the connection\n");
+            break;
+        }
+        frame.resize(nLength);
+        if (!SteamReceiveExact(s_Steam.nSocket, frame.data(), nLength))
+            break;
+        if (frame[0] == e_HubUserGone && nLength == 1 + 8)
+        {
+            const uint64_t nUser = SteamLoadU64(frame.data() + 1);
+            std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+            s_Steam.gone.insert(nUser);
+            s_Steam.accepted.erase(nUser);
+            s_Steam.failures.push_back(nUser);
+            continue;
+        }
+        const uint32_t nHead = 1 + 8 + 1;
+        if (frame[0] != e_HubDeliver || nLength < nHead || frame[9] >= kSteamP2PChannels)
+        {
+            if (!bBadLogged)
+                SteamLog("Steam loopback: a hub frame of a bad kind or size dropped\n");
+            bBadLogged = true;
+            continue;
+        }
+        SSteamPacket packet;
+        packet.nFrom = SteamLoadU64(frame.data() + 1);
+        const uint32_t nChannel = frame[9];
+        packet.bytes.assign(frame.begin() + nHead, frame.end());
+        std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+        if (s_Steam.accepted.count(packet.nFrom))
+            s_Steam.aQueues[nChannel].push_back(std::move(packet));
+        else
+        {
+            // Held until the session is accepted; the first one asks for it.
+            bool bAsked = false;
+            for (uint32_t c = 0; c < kSteamP2PChannels; ++c)
+                bAsked = bAsked || s_Steam.held[c].count(packet.nFrom) != 0;
+            if (!bAsked)
+                s_Steam.requests.push_back(packet.nFrom);
+            const uint64_t nFrom = packet.nFrom;
+            s_Steam.held[nChannel][nFrom].push_back(std::move(packet));
+        }
+    }
+    s_Steam.bHubLost = true;
+}
+
+// Under m_Lock: the user's held packets join the queues.
+void SteamAcceptLocked(uint64_t nUser)
+{
+    if (!s_Steam.accepted.insert(nUser).second)
+        return;
+    for (uint32_t c = 0; c < kSteamP2PChannels; ++c)
+    {
+        auto it = s_Steam.held[c].find(nUser);
+        if (it == s_Steam.held[c].end())
+            continue;
+        for (SSteamPacket& packet : it->second)
+            s_Steam.aQueues[c].push_back(std::move(packet));
+        s_Steam.held[c].erase(it);
+    }
+}
+} // namespace
+
+bool SteamConfigureLoopback(const char* pHubAddress, uint16_t nHubPort, uint64_t nUserId)
+{
+    uint32_t nAddress = 0;
+    if (!PlatformSocketParseAddress(pHubAddress, &nAddress) || nHubPort == 0 || nUserId == 0)
+    {
+        SteamLog("Steam loopback: the hub address or the user id is not valid; the client stays absent\n");
+        return false;
+    }
+    s_Steam.bConfigured = true;
+    s_Steam.nHubAddress = nAddress;
+    s_Steam.nHubPort = nHubPort;
+    s_Steam.nUser = nUserId;
+    return true;
+}
 
 bool SteamApiInit()
 {
     TraceCall("SteamAPI_Init");
-    return false;
+    if (s_Steam.bRunning)
+        return true;
+    if (!s_Steam.bConfigured)
+    {
+        SteamLog("Steam: the client is not running\n");
+        return false;
+    }
+    const int nSocket = PlatformSocketCreateStream();
+    if (nSocket < 0 || !PlatformSocketConnectNumeric(nSocket, s_Steam.nHubAddress, s_Steam.nHubPort))
+    {
+        PlatformSocketClose(nSocket);
+        SteamLog("Steam loopback: the hub cannot be reached; the client is not running\n");
+        return false;
+    }
+    s_Steam.nSocket = nSocket;
+    s_Steam.bHubLost = false;
+    uint8_t aUser[8];
+    SteamStoreU64(aUser, s_Steam.nUser);
+    if (!SteamSendFrame(e_HubHello, aUser, 8, nullptr, 0))
+    {
+        PlatformSocketClose(nSocket);
+        s_Steam.nSocket = -1;
+        return false;
+    }
+    s_Steam.bRunning = true;
+    s_Steam.reader = std::thread(&SteamReaderMain);
+    char aLine[96];
+    std::snprintf(aLine, sizeof(aLine), "Steam loopback: user %llu on the hub\n", static_cast<unsigned long long>(s_Steam.nUser));
+    SteamLog(aLine);
+    return true;
+}
+
+bool SteamApiIsRunning()
+{
+    return s_Steam.bRunning;
 }
 
 void SteamApiRunCallbacks()
 {
     TraceCall("SteamAPI_RunCallbacks");
+    if (!s_Steam.bRunning)
+        return;
+    std::vector<uint64_t> requests;
+    {
+        std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+        requests.swap(s_Steam.requests);
+    }
+    std::vector<uint64_t> failures;
+    {
+        std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+        failures.swap(s_Steam.failures);
+    }
+    for (uint64_t nUser : requests)
+        if (s_Steam.pfnRequest)
+            s_Steam.pfnRequest(s_Steam.pRequestContext, nUser);
+    for (uint64_t nUser : failures)
+        if (s_Steam.pfnConnectFail)
+            s_Steam.pfnConnectFail(s_Steam.pConnectFailContext, nUser);
 }
 
 void SteamApiShutdown()
 {
     TraceCall("SteamAPI_Shutdown");
+    if (!s_Steam.bRunning)
+        return;
+    s_Steam.bRunning = false;
+    PlatformSocketShutdown(s_Steam.nSocket); // wakes the reader
+    if (s_Steam.reader.joinable())
+        s_Steam.reader.join();
+    {
+        std::lock_guard<std::mutex> sendLock(s_Steam.m_SendLock);
+        PlatformSocketClose(s_Steam.nSocket);
+        s_Steam.nSocket = -1;
+    }
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    for (uint32_t c = 0; c < kSteamP2PChannels; ++c)
+    {
+        s_Steam.aQueues[c].clear();
+        s_Steam.held[c].clear();
+    }
+    s_Steam.accepted.clear();
+    s_Steam.gone.clear();
+    s_Steam.requests.clear();
+    s_Steam.failures.clear();
+    s_Steam.bConfigured = false;
 }
 
 bool SteamMusicAvailable() { return false; }
 int SteamMusicPlaybackStatus() { return 0; }
-const char* SteamCurrentGameLanguage() { return nullptr; }
+const char* SteamCurrentGameLanguage() { return s_Steam.bRunning ? "english" : nullptr; }
 
 const char* SteamPersonaName()
 {
@@ -38,4 +316,87 @@ const char* SteamPersonaName()
     else
         s_szPersona[0] = 0;
     return s_szPersona;
+}
+
+uint64_t SteamLocalUserId()
+{
+    return s_Steam.bRunning ? s_Steam.nUser : 0;
+}
+
+bool SteamSendP2PPacket(uint64_t nUser, const void* pData, uint32_t nLength, int32_t nSendKind, uint32_t nChannel)
+{
+    if (!s_Steam.bRunning || nChannel >= kSteamP2PChannels || nLength > kSteamP2PMaxPacket || (nLength && !pData))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+        if (s_Steam.gone.count(nUser))
+            return false; // the connection to that user is broken
+        SteamAcceptLocked(nUser);
+    }
+    uint8_t aHead[10];
+    SteamStoreU64(aHead, nUser);
+    aHead[8] = uint8_t(nChannel);
+    aHead[9] = nSendKind == e_SteamP2PReliable ? 1 : 0;
+    return SteamSendFrame(e_HubSend, aHead, 10, pData, nLength);
+}
+
+bool SteamIsP2PPacketAvailable(uint32_t* pSize, uint32_t nChannel)
+{
+    if (!s_Steam.bRunning || nChannel >= kSteamP2PChannels)
+        return false;
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    if (s_Steam.aQueues[nChannel].empty())
+        return false;
+    if (pSize)
+        *pSize = uint32_t(s_Steam.aQueues[nChannel].front().bytes.size());
+    return true;
+}
+
+bool SteamReadP2PPacket(void* pBuffer, uint32_t nSize, uint32_t* pRead, uint64_t* pSender, uint32_t nChannel)
+{
+    if (!s_Steam.bRunning || nChannel >= kSteamP2PChannels)
+        return false;
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    if (s_Steam.aQueues[nChannel].empty())
+        return false;
+    SSteamPacket& packet = s_Steam.aQueues[nChannel].front();
+    const uint32_t nCopy = uint32_t(packet.bytes.size()) < nSize ? uint32_t(packet.bytes.size()) : nSize;
+    if (nCopy && pBuffer)
+        std::memcpy(pBuffer, packet.bytes.data(), nCopy);
+    if (pRead)
+        *pRead = nCopy;
+    if (pSender)
+        *pSender = packet.nFrom;
+    s_Steam.aQueues[nChannel].pop_front();
+    return true;
+}
+
+bool SteamAcceptP2PSessionWithUser(uint64_t nUser)
+{
+    if (!s_Steam.bRunning)
+        return false;
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    SteamAcceptLocked(nUser);
+    return true;
+}
+
+bool SteamCloseP2PSessionWithUser(uint64_t nUser)
+{
+    if (!s_Steam.bRunning)
+        return false;
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    s_Steam.accepted.erase(nUser);
+    return true;
+}
+
+void SteamRegisterSessionRequest(FSteamSessionCallback pfn, void* pContext)
+{
+    s_Steam.pfnRequest = pfn;
+    s_Steam.pRequestContext = pContext;
+}
+
+void SteamRegisterSessionConnectFail(FSteamSessionCallback pfn, void* pContext)
+{
+    s_Steam.pfnConnectFail = pfn;
+    s_Steam.pConnectFailContext = pContext;
 }

@@ -1,12 +1,35 @@
 #pragma once
-// Stand-in for the Steam client library: the client is never running, so every session uses plain
-// sockets. The operations keep the shape the game calls.
+// The Steam client as the game sees it. There is no Steam client on this platform: by default the client
+// is "not running" (SteamApiInit logs it and answers false, and every caller takes its no-Steam path).
+// A loopback back-end stands in for it when configured before SteamApiInit (SteamConfigureLoopback): the
+// local user is the given 64-bit id and peer-to-peer packets travel through the project's hub
+// (tools/steam_hub) over a TCP connection on the loopback address. Callbacks run only inside
+// SteamApiRunCallbacks, on the thread that calls it (the main thread).
+//
+// Threads: a "SteamHubReader" thread reads the hub's frames into locked queues; every other operation
+// runs on the caller's thread. Sends may come from the network buffers' threads (under the send lock).
+#include <cstdint>
 
-// Tries to reach the Steam client; false when it is not running (always, here).
+// Peer-to-peer send kinds.
+enum ESteamP2PSend : int32_t
+{
+    e_SteamP2PUnreliable = 0,
+    e_SteamP2PUnreliableNoDelay = 1,
+    e_SteamP2PReliable = 2,
+};
+
+constexpr uint32_t kSteamP2PChannels = 2;
+constexpr uint32_t kSteamP2PMaxPacket = 1024 * 1024; // larger sends are refused
+
+// Chooses the loopback back-end: the hub's dotted IPv4 address and port, and the local user's id (not
+// 0). Before SteamApiInit; false (logged) for a bad address or id.
+bool SteamConfigureLoopback(const char* pHubAddress, uint16_t nHubPort, uint64_t nUserId);
+// Tries to reach the Steam client; false when it is not running (logged).
 bool SteamApiInit();
-// Runs the client's pending callbacks (nothing to run).
+bool SteamApiIsRunning();
+// Runs the pending callbacks (session requests, failed connections).
 void SteamApiRunCallbacks();
-// Releases the client (nothing held).
+// Releases the client (the hub connection and its thread).
 void SteamApiShutdown();
 // True when the client's own music player exists; its playback status below.
 bool SteamMusicAvailable();
@@ -17,3 +40,37 @@ const char* SteamCurrentGameLanguage();
 // The signed-in user's persona name. Without the client it is the system login name of the user running
 // the game (empty when the system has none); at most 64 characters, main thread.
 const char* SteamPersonaName();
+// The local user's id; 0 without the client.
+uint64_t SteamLocalUserId();
+
+// ---- Networking (peer-to-peer) ----
+// Sends a packet to a user on a channel (0 or 1); false when the connection to that user is broken (or
+// no client runs). Sending to a user accepts the session with that user.
+bool SteamSendP2PPacket(uint64_t nUser, const void* pData, uint32_t nLength, int32_t nSendKind, uint32_t nChannel);
+// The size of the channel's next packet from a user whose session is accepted; false when none.
+bool SteamIsP2PPacketAvailable(uint32_t* pSize, uint32_t nChannel);
+// Reads that packet (cut to nSize), its sender and the bytes read; false when none.
+bool SteamReadP2PPacket(void* pBuffer, uint32_t nSize, uint32_t* pRead, uint64_t* pSender, uint32_t nChannel);
+// Releases the packets a user sent before its session was accepted.
+bool SteamAcceptP2PSessionWithUser(uint64_t nUser);
+bool SteamCloseP2PSessionWithUser(uint64_t nUser);
+
+// ---- Callbacks ----
+// A user whose session is not accepted sent a packet (P2PSessionRequest_t); a session failed
+// (P2PSessionConnectFail_t). One handler of each kind with its context; null removes it.
+using FSteamSessionCallback = void (*)(void* pContext, uint64_t nUser);
+void SteamRegisterSessionRequest(FSteamSessionCallback pfn, void* pContext);
+void SteamRegisterSessionConnectFail(FSteamSessionCallback pfn, void* pContext);
+
+// ---- Hub frames (shared with tools/steam_hub) ----
+// A frame: u32 length of what follows (kind and body), u8 kind, then the body; little-endian.
+enum ESteamHubFrame : uint8_t
+{
+    e_HubHello = 1,        // client: u64 user
+    e_HubSend = 2,         // client: u64 to, u8 channel, u8 reliable, payload
+    e_HubDeliver = 3,      // hub: u64 from, u8 channel, payload
+    e_HubUnreliableMode = 4, // client: u8 drop every n-th (0 none), u8 reorder pairs (0/1) for channel 1
+    e_HubQuit = 5,           // client: the hub ends
+    e_HubUserGone = 6,       // hub: u64 user whose connection to the hub ended
+};
+constexpr uint32_t kSteamHubFrameMax = kSteamP2PMaxPacket + 32; // longer frames end the connection

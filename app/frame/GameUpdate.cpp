@@ -315,7 +315,7 @@ void CMainGame::CollectDynamicInstances()
 void CMainGame::UpdateEntityLayer()
 {
     // The time-stamped events that are due, the active entities, the owner table's reliable sends and
-    // the dispatcher; then the local loopback of this peer's own packets and the channels' write pass.
+    // the dispatcher; then the local loopback of this peer's own packets (the network tick writes them).
     if (CTimedEntityEvents* pTimed = CTimedEntityEvents::Get())
         pTimed->Update();
     if (CGameEntityManager* pManager = CGameEntityManager::Get())
@@ -326,7 +326,6 @@ void CMainGame::UpdateEntityLayer()
         pDispatcher->Update(false);
     CEntity_NetworkUnreliable::Get().DrawDebug();
     CEntityLoopback::Get().Update();
-    Network::WriteNetworkObjects();
 }
 
 void CMainGame::UpdateWorldInstances()

@@ -216,7 +216,7 @@ void CThreadResourceLoader::Run()
         TickSteamCallbacks();
         {
             std::lock_guard<std::mutex> network(GetNetworkStepLock());
-            NetworkUpdate(1, 0, 0.0f);
+            NetworkTick(true);
             SaveHTTP::Update();
             Network::CNetworkRights::Get().UpdateRequests();
             CAccountManager::Get().Update();

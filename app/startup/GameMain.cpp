@@ -242,7 +242,7 @@ int GameMain(const SGameStartup& startup)
         TickSteamCallbacks();
         SaveHTTP::Update();
         Network::CNetworkRights::Get().UpdateRequests();
-        NetworkUpdate(1, 0, 0.0f);
+        NetworkTick(true);
     }
 
     // 18: shutdown, whichever way the loop ended.

@@ -261,7 +261,7 @@ void StartNetworkSession(CMainGame& game, const CGameConfig& config)
             for (; steps < kNetworkStartSteps && settling(); ++steps)
             {
                 connection.Update();
-                NetworkUpdate(1, 0, 0.0f);
+                NetworkTick(true);
             }
             if (settling())
                 LogPrintf("The connection to %s did not settle after %d steps\n", kDirectHostAddress, steps);
@@ -281,7 +281,7 @@ void StartNetworkSession(CMainGame& game, const CGameConfig& config)
     Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
     int steps = 0;
     for (; steps < kNetworkStartSteps && !sessions.GetHostRecord(); ++steps)
-        NetworkUpdate(1, 0, 0.0f);
+        NetworkTick(true);
     if (!sessions.GetHostRecord())
         LogPrintf("No host record after %d network steps: start-up goes on without a session\n", steps);
     sessions.ResetLocalPlayer();

@@ -287,6 +287,7 @@ TEST_F(NetworkBufferTest, TheLargestMessagePassesAcrossBlocksAndALongerOneIsBrok
     EXPECT_EQ(m_In.GetMessageSize(), 0u);
     EXPECT_NE(log.find("262145"), std::string::npos);
     EXPECT_EQ(m_In.GetQueuedBytes(), after.size()) << "only the header was read";
+    EXPECT_FALSE(m_Pair.server.IsOpen()) << "the stream cannot be realigned: the peer is dropped";
 }
 
 TEST_F(NetworkBufferTest, AWrongChecksumBreaksItsMessageOnly)
@@ -341,13 +342,29 @@ TEST_F(NetworkBufferTest, APeerThatStallsInAMessageLosesItsConnection)
 TEST_F(NetworkBufferTest, BytesThatHoldNoBlockEndTheConnectionOnceTheyFillTheRawArea)
 {
     std::vector<uint8_t> garbage = Payload(Network::kNetworkInAreaSize, 5);
-    const uint32_t nLength = 100; // a block length whose bytes do not decompress
+    const uint32_t nLength = 0x7FFFFFFF; // a block that never completes
     std::memcpy(garbage.data(), &nLength, 4);
     const std::string log = testsupport::CaptureLog([&] {
         ASSERT_TRUE(SendRaw(garbage));
         ASSERT_TRUE(WaitUntil([&] { return !m_Pair.server.IsOpen(); }));
     });
     EXPECT_NE(log.find("hold no block"), std::string::npos);
+    EXPECT_TRUE(m_In.IsEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return !m_In.IsRunning(); }));
+}
+
+TEST_F(NetworkBufferTest, ABlockThatDoesNotDecodeEndsTheConnectionAtOnce)
+{
+    // A whole block of 100 bytes that are no LZO1X data: the connection ends without waiting for more.
+    std::vector<uint8_t> garbage = Payload(104, 5);
+    const uint32_t nLength = 100;
+    std::memcpy(garbage.data(), &nLength, 4);
+    garbage[4] = 0xFF; // a first instruction past every input
+    const std::string log = testsupport::CaptureLog([&] {
+        ASSERT_TRUE(SendRaw(garbage));
+        ASSERT_TRUE(WaitUntil([&] { return !m_Pair.server.IsOpen(); }));
+    });
+    EXPECT_NE(log.find("does not decode"), std::string::npos);
     EXPECT_TRUE(m_In.IsEmpty());
     EXPECT_TRUE(WaitUntil([&] { return !m_In.IsRunning(); }));
 }

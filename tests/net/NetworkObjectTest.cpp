@@ -1,5 +1,6 @@
 // Packed integers, bounded streams and the network object table.
 #include "net/NetworkObject.h"
+#include "net/NetworkObjectManager.h"
 
 #include <gtest/gtest.h>
 
@@ -65,22 +66,27 @@ TEST(NetworkStream, ReadsAndWritesStayWithinTheirBounds)
     EXPECT_EQ(b[3], 4);
 }
 
-TEST(NetworkObject, RegistrationAndSendsAreRecorded)
+TEST(NetworkObject, FlagsRegisterAtConstructionAndTheSlotIsFreedWithTheObject)
 {
     const int32_t nBefore = Network::GetNetworkObjectCount();
-    Network::ResetNetworkSendRecord();
+    int16_t nSlot = -1;
     {
-        Network::NetworkObject registered(1, Network::kPeerNone);
-        Network::NetworkObject local(0, 3);
+        Network::NetworkObject registered(1, 3);
+        Network::NetworkObject later(0, 3);
         EXPECT_EQ(Network::GetNetworkObjectCount(), nBefore + 1);
-        EXPECT_EQ(local.GetOwner(), 3);
-        Network::NetworkObject::Send(&registered, Network::kAllChannels, 0);
-        EXPECT_EQ(Network::GetNetworkSendRecord().m_nSends, 1u);
-        EXPECT_EQ(Network::GetNetworkSendRecord().m_pLastObject, &registered);
-        EXPECT_EQ(registered.m_nSendCount, 1u);
+        nSlot = registered.GetSlot();
+        ASSERT_GE(nSlot, 0);
+        EXPECT_EQ(GetSlotObject(nSlot), &registered);
+        EXPECT_EQ(registered.GetOwner(), 3);
+        EXPECT_EQ(later.GetSlot(), -1);
+        EXPECT_EQ(later.GetOwner(), Network::kPeerNone) << "not registered: no owner";
+        later.Register(Network::kPeerUnassigned);
+        EXPECT_EQ(later.GetOwner(), Network::kPeerUnassigned);
+        later.Unregister();
+        EXPECT_EQ(later.GetSlot(), -1);
     }
     EXPECT_EQ(Network::GetNetworkObjectCount(), nBefore);
-    EXPECT_EQ(Network::GetNetworkSendRecord().m_pLastObject, nullptr);
+    EXPECT_EQ(GetSlotObject(nSlot), nullptr);
 }
 
 TEST(NetworkObject, LocalPeerIdStartsWithNoSession)

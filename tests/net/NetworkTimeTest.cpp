@@ -21,12 +21,12 @@ int64_t Local(int nYear, int nMonth, int nDay, int nHour)
 
 TEST(NetworkTime, TheTimeOfYearLinesUpTheYears)
 {
-    EXPECT_EQ(GetTimeOfYear(Local(2027, 1, 1, 12)), 12 * 3600);
-    EXPECT_EQ(GetTimeOfYear(Local(2028, 1, 2, 12)), 12 * 3600) << "2028 - 1900 is a multiple of 4";
-    EXPECT_EQ(GetTimeOfYear(Local(2028, 3, 1, 12)), GetTimeOfYear(Local(2027, 3, 1, 12)));
-    EXPECT_EQ(GetTimeOfYear(Local(2027, 10, 1, 12)) / 86400, 273);
+    EXPECT_EQ(SecondsSinceYearStart(Local(2027, 1, 1, 12)), 12 * 3600);
+    EXPECT_EQ(SecondsSinceYearStart(Local(2028, 1, 2, 12)), 12 * 3600) << "2028 - 1900 is a multiple of 4";
+    EXPECT_EQ(SecondsSinceYearStart(Local(2028, 3, 1, 12)), SecondsSinceYearStart(Local(2027, 3, 1, 12)));
+    EXPECT_EQ(SecondsSinceYearStart(Local(2027, 10, 1, 12)) / 86400, 273);
     bool bServer = true;
-    EXPECT_GT(GetNetworkTime(&bServer), Local(2020, 1, 1, 0));
+    EXPECT_GT(GetServerTime(&bServer), Local(2020, 1, 1, 0));
     EXPECT_FALSE(bServer) << "nobody is signed in on the platform";
 }
 } // namespace

@@ -1,8 +1,10 @@
 // The script machine's synchronised objects in the network object table, through the layer's link.
 #include "engine/media/script/ScriptMessageStack.h"
 #include "engine/media/script/ScriptTriggers.h"
+#include "net/MemoryNetworkBuffer.h"
 #include "net/NetworkLayer.h"
 #include "net/ScriptNetLink.h"
+#include "net/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +21,28 @@ protected:
     void TearDown() override
     {
         SetLocalPeerId(Network::kPeerNone);
+        NetworkShutdown();
         ResetNetworkLayerRecord();
-        Network::ResetNetworkSendRecord();
         ScriptNetSetLink(m_pBefore);
     }
     IScriptNetLink* m_pBefore = nullptr;
 };
+
+// One message written by the object and handed back as received from the peer.
+void ScriptNetLinkPass(Network::NetworkObject& from, Network::NetworkObject& to, uint8_t nPeer)
+{
+    Network::CMemoryBufferOut out;
+    out.BeginWrite();
+    from.WritePayload(out, nPeer);
+    out.EndWrite();
+    uint32_t nLength = 0;
+    const uint8_t* pPayload = out.PeekMessage(&nLength);
+    ASSERT_NE(pPayload, nullptr);
+    Network::CMemoryBufferIn in;
+    ASSERT_TRUE(in.Push(pPayload, nLength));
+    in.BeginRead();
+    to.ReadPayload(in, nPeer, 0.0f, false);
+}
 } // namespace
 
 TEST_F(ScriptNetLinkTest, ObjectsAreInTheTableUnderTheirNameAndOwnerWhileTheyLive)
@@ -35,18 +53,24 @@ TEST_F(ScriptNetLinkTest, ObjectsAreInTheTableUnderTheirNameAndOwnerWhileTheyLiv
         Network::NetworkObject* pProxy = Network::FindScriptNetProxy(&isSync);
         ASSERT_NE(pProxy, nullptr);
         EXPECT_EQ(Network::GetNetworkObjectCount(), nBefore + 1);
-        EXPECT_STREQ(pProxy->GetTypeName(), "ScriptIsSync");
+        EXPECT_STREQ(pProxy->GetName(), "ScriptIsSync");
         EXPECT_EQ(pProxy->GetOwner(), Network::kPeerNone);
         isSync.SetOwner(2);
         EXPECT_EQ(pProxy->GetOwner(), 2);
 
-        // A message the layer receives for the proxy reaches the object; a send writes the proxy.
-        Network::CNetworkStream in(0);
-        in.SetSender(2);
-        ASSERT_TRUE(pProxy->ReadData(in, false));
+        // A message the layer receives for the proxy reaches the object; a send writes the proxy to the
+        // session's peers.
+        Network::CMemoryBufferIn in;
+        ASSERT_TRUE(in.Push(nullptr, 0));
+        in.BeginRead();
+        pProxy->ReadPayload(in, 2, 0.0f, false);
         EXPECT_TRUE(isSync.m_bIsSync);
+        SetLocalPeerId(0);
+        Network::CScriptedPeer peer(2);
         isSync.Send();
-        EXPECT_EQ(Network::GetNetworkSendRecord().m_pLastObject, pProxy);
+        const std::vector<Network::SChannelMessage> sent = peer.Receive();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].sObject, "ScriptIsSync");
     }
     EXPECT_EQ(Network::GetNetworkObjectCount(), nBefore);
 }
@@ -60,11 +84,11 @@ TEST_F(ScriptNetLinkTest, MachineAsksTheLayerForPeerAndClientsAndRunsAloneWithou
     ScriptNetSetLink(nullptr);
     EXPECT_EQ(ScriptNetGetLocalPeerId(), kScriptPeerNone);
     EXPECT_EQ(ScriptNetGetNetworkClientCount(), 0);
+    Network::CScriptedPeer peer(2);
     ZorvScript::MessageStack alone;
     EXPECT_EQ(Network::FindScriptNetProxy(&alone), nullptr);
-    Network::ResetNetworkSendRecord();
     alone.Send();
-    EXPECT_EQ(Network::GetNetworkSendRecord().m_nSends, 0u);
+    EXPECT_TRUE(peer.Receive().empty());
 }
 
 TEST_F(ScriptNetLinkTest, StackWrittenThroughItsProxyIsReadByTheReplica)
@@ -73,13 +97,9 @@ TEST_F(ScriptNetLinkTest, StackWrittenThroughItsProxyIsReadByTheReplica)
     source.SetOwner(1);
     const int32_t p[3] = {4, 5, -1};
     ASSERT_TRUE(source.Push(e_ScriptSetVariable, 7, p));
-    Network::CNetworkStream wire(1400);
-    ASSERT_TRUE(Network::FindScriptNetProxy(&source)->WriteData(wire, false));
-
     ZorvScript::MessageStack replica;
     replica.SetOwner(1);
-    wire.SetSender(1);
-    ASSERT_TRUE(Network::FindScriptNetProxy(&replica)->ReadData(wire, false));
+    ScriptNetLinkPass(*Network::FindScriptNetProxy(&source), *Network::FindScriptNetProxy(&replica), 1);
     ASSERT_EQ(replica.GetSize(), 1);
     int32_t got[3] = {};
     const ZorvScript::SStackEntry* e = replica.Peek(got);

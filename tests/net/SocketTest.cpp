@@ -49,7 +49,7 @@ TEST(NetworkSocket, AClosedPeerReadsAsTheEndAndWritesFailWithoutASignal)
 {
     SSocketPair pair;
     ASSERT_TRUE(pair.Open());
-    pair.client.Close();
+    pair.client.Shutdown();
     EXPECT_FALSE(pair.client.IsOpen());
     char c = 0;
     EXPECT_EQ(SocketTestRead(pair.server, &c, 1), 0);
@@ -92,7 +92,8 @@ TEST(NetworkSocket, ConnectionsThatCannotBeMadeFailWithALogLine)
         EXPECT_NE(log.find("connecting to"), std::string::npos) << (c.pAddress ? c.pAddress : "(null)");
     }
     Network::Socket never;
-    EXPECT_FALSE(never.Connect("127.0.0.1", nFreePort)) << "a socket never created";
+    EXPECT_TRUE(never.Connect("127.0.0.1", nFreePort)) << "a socket never created: nothing to do";
+    EXPECT_FALSE(never.IsOpen());
     EXPECT_FALSE(never.Poll(0));
 }
 } // namespace

@@ -166,9 +166,9 @@ bool CCondition::Test(const CPersonnage* pPlayer) const
     }
     case e_ConditionDate:
     {
-        const int64_t nNow = s_pWorld->GetTimeOfYear(s_pWorld->GetNetworkTime());
-        return (m_nMinTime == 0 || nNow >= s_pWorld->GetTimeOfYear(m_nMinTime)) &&
-               (m_nMaxTime == 0 || nNow <= s_pWorld->GetTimeOfYear(m_nMaxTime));
+        const int64_t nNow = s_pWorld->SecondsSinceYearStart(s_pWorld->GetServerTime());
+        return (m_nMinTime == 0 || nNow >= s_pWorld->SecondsSinceYearStart(m_nMinTime)) &&
+               (m_nMaxTime == 0 || nNow <= s_pWorld->SecondsSinceYearStart(m_nMaxTime));
     }
     default:
         break;

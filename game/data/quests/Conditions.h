@@ -68,9 +68,9 @@ public:
     // added in 16 bits.
     virtual uint16_t CountObject(const CPersonnage* pPlayer, int32_t nDefinition) const = 0;
     virtual float GetHour() const = 0; // the day clock, 0..24
-    virtual int64_t GetNetworkTime() const = 0;
+    virtual int64_t GetServerTime() const = 0;
     // Seconds since the start of the time's own year.
-    virtual int64_t GetTimeOfYear(int64_t nTime) const = 0;
+    virtual int64_t SecondsSinceYearStart(int64_t nTime) const = 0;
 };
 // Installs the world; returns the previous one (null: none).
 IConditionWorld* SetConditionWorld(IConditionWorld* pWorld);

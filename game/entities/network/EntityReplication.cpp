@@ -381,7 +381,21 @@ void CEntityPacketQueue::WritePacket(Network::CNetworkStream& stream, const SEnt
     stream.Write(entry.aPayload, entry.nLength);
 }
 
-bool CEntityPacketQueue::WriteData(Network::CNetworkStream& stream, bool)
+void CEntityPacketQueue::WritePayload(Network::INetworkBufferOut& out, uint8_t nPeer)
+{
+    Network::CStreamToBuffer record(out, nPeer);
+    if (WriteRecord(record.Get()))
+        record.Commit();
+}
+
+void CEntityPacketQueue::ReadPayload(Network::INetworkBufferIn& in, uint8_t nPeer, float, bool)
+{
+    Network::CStreamFromBuffer record(in, nPeer);
+    if (!ReadRecord(record.Get()))
+        RefuseRead();
+}
+
+bool CEntityPacketQueue::WriteRecord(Network::CNetworkStream& stream)
 {
     const uint8_t nChannel = stream.GetChannel();
     if (nChannel >= 32)
@@ -431,10 +445,10 @@ void CEntityPacketQueue::AfterWrite()
     m_nCount = nKept;
 }
 
-bool CEntityPacketQueue::ReadData(Network::CNetworkStream& stream, bool)
+bool CEntityPacketQueue::ReadRecord(Network::CNetworkStream& stream)
 {
     const uint8_t nSender = stream.GetSender();
-    const char* pName = GetTypeName();
+    const char* pName = GetName();
     if (!Network::CNetworkSessions::Get().IsPeerPresent(nSender))
     {
         LogPrintf("%s: message from peer %d, not in the session, dropped\n", pName, nSender);
@@ -567,7 +581,7 @@ void CEntity_NetworkUnreliable::Queue(const void* pPayload, int32_t nLength, con
 void CEntity_NetworkUnreliable::DrawDebug() const
 {
     if (MainGameIsNetworkDebugDisplay())
-        ScreenPrintf("network unreliable nb packets %d, group %d, needUpdate %d", m_nCount, 0, NeedsUpdate() ? 1 : 0);
+        ScreenPrintf("network unreliable nb packets %d, group %d, needUpdate %d", m_nCount, 0, WantsWrite() ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------

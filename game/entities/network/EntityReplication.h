@@ -28,11 +28,16 @@ public:
     uint32_t GetQueuedMask(int32_t nIndex) const { return nIndex >= 0 && nIndex < m_nCount ? m_aEntries[nIndex].nMask : 0u; }
     void ClearQueue();
 
-    bool HasPendingData() const override { return m_nCount != 0; }
+    bool WantsWrite() const override { return m_nCount != 0; }
     uint32_t GetPeerMask() const override { return m_nCombinedMask; }
-    bool WriteData(Network::CNetworkStream& stream, bool bFull) override;
-    bool ReadData(Network::CNetworkStream& stream, bool bFull) override;
+    bool IsFullUpdate(uint32_t) const override { return false; }
+    void WritePayload(Network::INetworkBufferOut& out, uint8_t nPeer) override;
+    void ReadPayload(Network::INetworkBufferIn& in, uint8_t nPeer, float fTime, bool bFull) override;
     void AfterWrite() override;
+    // The record forms of the payload: the packets queued for the stream's channel (its peer); the
+    // packets of a received message (its sender). False (logged) when the message is dropped.
+    bool WriteRecord(Network::CNetworkStream& stream);
+    bool ReadRecord(Network::CNetworkStream& stream);
 
 protected:
     CEntityPacketQueue() : Network::NetworkObject(0, Network::kPeerNone) {}
@@ -66,9 +71,8 @@ public:
     void Queue(const void* pPayload, int32_t nLength, const CGameEntity* pEntity, uint32_t nMask, bool bLoopBack);
     // Registers the object with owner 254 (start-up).
     void RegisterShared() { Register(Network::kPeerUnassigned); }
-    const char* GetTypeName() const override { return "CEntity_NetworkReliable"; }
-    bool IsUnreliableChannel() const override { return false; }
-    bool NeedsUpdate() const override { return false; }
+    const char* GetName() const override { return "CEntity_NetworkReliable"; }
+    uint32_t GetChannel() const override { return 0; }
 
 protected:
     bool IsReliable() const override { return true; }
@@ -82,9 +86,8 @@ public:
     // loops back locally; it is sent when the mask is set.
     void Queue(const void* pPayload, int32_t nLength, const CGameEntity* pEntity, uint32_t nMask);
     void RegisterShared() { Register(Network::kPeerUnassigned); }
-    const char* GetTypeName() const override { return "CEntity_NetworkUnreliable"; }
-    bool IsUnreliableChannel() const override { return true; }
-    bool NeedsUpdate() const override { return HasPendingData(); }
+    const char* GetName() const override { return "CEntity_NetworkUnreliable"; }
+    uint32_t GetChannel() const override { return 1; }
     // The network debug display line (when the main game's switch is on).
     void DrawDebug() const;
 

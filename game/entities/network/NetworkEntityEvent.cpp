@@ -8,8 +8,11 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/PackList.h"
+#include "engine/foundation/io/LittleEndianReader.h"
+#include "net/NetworkBuffer.h"
 #include "net/NetworkLayer.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -83,38 +86,58 @@ bool CNetworkEntityEvent::Send(int32_t nNetworkId, uint16_t nEventId, const Netw
     return true;
 }
 
-bool CNetworkEntityEvent::WriteEvent(Network::CNetworkStream& stream)
+void CNetworkEntityEvent::WritePayload(Network::INetworkBufferOut& out, uint8_t)
 {
-    return Network::WritePackedInt(stream, m_nTargetId) && Network::WriteValue(stream, m_nEventId) &&
-           Network::WritePackedInt(stream, m_nLength) && Network::WriteValue(stream, m_fTimeStamp) &&
-           stream.Write(m_aPayload, uint32_t(m_nLength));
+    out.WritePackedInt(m_nTargetId).WriteShort(int16_t(m_nEventId)).WritePackedInt(m_nLength).WriteInt(m_fTimeStamp);
+    out.WriteBytes(m_aPayload, uint32_t(m_nLength));
 }
 
-bool CNetworkEntityEvent::ReadEvent(Network::CNetworkStream& stream)
+bool CNetworkEntityEvent::ReadRecord(Network::INetworkBufferIn& in)
 {
+    // Target (packed), event id (2), payload length (packed), time stamp (4), payload: at most 5 + 2 + 5 + 4
+    // bytes before the payload.
+    constexpr uint32_t kEntityEventHead = 16;
+    uint8_t aRecord[kEntityEventHead + kMaxPayload];
+    const uint32_t nBytes = in.GetMessageSize();
+    if (nBytes > sizeof(aRecord))
+    {
+        LogPrintf("CNetworkEntityEvent: record of %u bytes from peer %d dropped\n", nBytes, GetSender());
+        return false;
+    }
+    in.ReadBytes(aRecord, nBytes);
+    LittleEndian::CReader reader(aRecord, nBytes);
     int32_t nTarget = 0, nLength = 0;
     uint16_t nEventId = 0;
     float fTimeStamp = -1.0f;
-    if (!Network::ReadPackedInt(stream, &nTarget) || !Network::ReadValue(stream, nEventId) ||
-        !Network::ReadPackedInt(stream, &nLength) || !Network::ReadValue(stream, fTimeStamp))
+    if (!Network::ReadPackedInt(reader, &nTarget) || !reader.ReadU16(nEventId) || !Network::ReadPackedInt(reader, &nLength) ||
+        !reader.ReadF32(fTimeStamp))
     {
-        LogPrintf("CNetworkEntityEvent: truncated event from peer %d dropped\n", stream.GetSender());
+        LogPrintf("CNetworkEntityEvent: truncated event from peer %d dropped\n", GetSender());
         return false;
     }
-    if (nLength < 0 || nLength > kMaxPayload || uint32_t(nLength) > stream.GetUnreadBytes())
+    if (nLength < 0 || nLength > kMaxPayload || uint32_t(nLength) > reader.Left() || !std::isfinite(fTimeStamp))
     {
         LogPrintf("CNetworkEntityEvent: event %d from peer %d with a payload of %d bytes dropped\n", nEventId,
-                  stream.GetSender(), nLength);
+                  GetSender(), nLength);
         return false;
     }
-    // The record is the event's own buffer: a local delivery reads back what Send wrote there.
-    uint8_t aPayload[kMaxPayload];
-    stream.Read(aPayload, uint32_t(nLength));
-    const uint8_t nOuterSender = s_nDeliverySender;
-    s_nDeliverySender = stream.GetSender();
-    Deliver(nTarget, nEventId, aPayload, nLength, fTimeStamp);
-    s_nDeliverySender = nOuterSender;
+    m_nTargetId = nTarget;
+    m_nEventId = nEventId;
+    m_nLength = nLength;
+    m_fTimeStamp = fTimeStamp;
+    reader.ReadBytes(m_aPayload, size_t(nLength));
     return true;
+}
+
+void CNetworkEntityEvent::OnEvent()
+{
+    // The record is the event's own: a local delivery reads back what Send wrote there.
+    uint8_t aPayload[kMaxPayload];
+    std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
+    const uint8_t nOuterSender = s_nDeliverySender;
+    s_nDeliverySender = GetSender();
+    Deliver(m_nTargetId, m_nEventId, aPayload, m_nLength, m_fTimeStamp);
+    s_nDeliverySender = nOuterSender;
 }
 
 uint8_t CNetworkEntityEvent::GetDeliverySender()

@@ -32,7 +32,10 @@ public:
     // Registers the event object with owner 254 (start-up).
     void RegisterEntityEvent();
 
-    const char* GetTypeName() const override { return "ReliableEvent"; }
+    const char* GetName() const override { return "ReliableEvent"; }
+    void WritePayload(Network::INetworkBufferOut& out, uint8_t nPeer) override;
+    // Hands the record to its target, the sender being the delivery sender meanwhile.
+    void OnEvent() override;
 
     // Hands an event to its target: the timed queue when stamped, else the entity (active table, then the
     // pool's awaiting list); nothing when no entity has the id.
@@ -43,8 +46,7 @@ public:
     static uint8_t GetDeliverySender();
 
 protected:
-    bool WriteEvent(Network::CNetworkStream& stream) override;
-    bool ReadEvent(Network::CNetworkStream& stream) override;
+    bool ReadRecord(Network::INetworkBufferIn& in) override;
 
 private:
     int32_t m_nTargetId = -1;

@@ -2,9 +2,12 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/entities/network/PackList.h"
+#include "engine/foundation/io/LittleEndianReader.h"
+#include "net/NetworkBuffer.h"
 #include "net/NetworkLayer.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -120,43 +123,63 @@ bool CNetworkInstanceEvent::Send(const SNetworkInstanceId& id, uint16_t nEventId
     return true;
 }
 
-bool CNetworkInstanceEvent::WriteEvent(Network::CNetworkStream& stream)
+void CNetworkInstanceEvent::WritePayload(Network::INetworkBufferOut& out, uint8_t)
 {
-    return Network::WriteValue(stream, m_Target) && Network::WriteValue(stream, m_nEventId) &&
-           Network::WritePackedInt(stream, m_nLength) && stream.Write(m_aPayload, uint32_t(m_nLength));
+    out.WriteBytes(&m_Target, sizeof(m_Target)).WriteShort(int16_t(m_nEventId)).WritePackedInt(m_nLength);
+    out.WriteBytes(m_aPayload, uint32_t(m_nLength));
 }
 
-bool CNetworkInstanceEvent::ReadEvent(Network::CNetworkStream& stream)
+bool CNetworkInstanceEvent::ReadRecord(Network::INetworkBufferIn& in)
 {
+    // Target, event id (2), payload length (packed, at most 5), payload.
+    constexpr uint32_t kInstanceEventHead = sizeof(SNetworkInstanceId) + 2 + 5;
+    uint8_t aRecord[kInstanceEventHead + kMaxPayload];
+    const uint32_t nBytes = in.GetMessageSize();
+    if (nBytes > sizeof(aRecord))
+    {
+        LogPrintf("CNetworkInstanceEvent: record of %u bytes from peer %d dropped\n", nBytes, GetSender());
+        return false;
+    }
+    in.ReadBytes(aRecord, nBytes);
+    LittleEndian::CReader reader(aRecord, nBytes);
     SNetworkInstanceId target;
     uint16_t nEventId = 0;
     int32_t nLength = 0;
-    if (!Network::ReadValue(stream, target) || !Network::ReadValue(stream, nEventId) ||
-        !Network::ReadPackedInt(stream, &nLength))
+    if (!reader.ReadBytes(&target, sizeof(target)) || !reader.ReadU16(nEventId) || !Network::ReadPackedInt(reader, &nLength))
     {
-        LogPrintf("CNetworkInstanceEvent: truncated event from peer %d dropped\n", stream.GetSender());
+        LogPrintf("CNetworkInstanceEvent: truncated event from peer %d dropped\n", GetSender());
         return false;
     }
-    if (nLength < 0 || nLength > kMaxPayload || uint32_t(nLength) > stream.GetUnreadBytes())
+    if (nLength < 0 || nLength > kMaxPayload || uint32_t(nLength) > reader.Left())
     {
         LogPrintf("CNetworkInstanceEvent: event %d from peer %d with a payload of %d bytes dropped\n", nEventId,
-                  stream.GetSender(), nLength);
+                  GetSender(), nLength);
         return false;
     }
-    CNetworkInstance* pInstance = CNetworkInstance::GetByIndex(target.nIndex);
-    if (!pInstance)
+    if (!CNetworkInstance::GetByIndex(target.nIndex))
     {
         LogPrintf("CNetworkInstanceEvent: event %d from peer %d for unknown instance %d dropped\n", nEventId,
-                  stream.GetSender(), target.nIndex);
+                  GetSender(), target.nIndex);
         return false;
     }
-    uint8_t aPayload[kMaxPayload];
-    stream.Read(aPayload, uint32_t(nLength));
-    const uint8_t nPrevious = s_nDeliveringPeer;
-    s_nDeliveringPeer = stream.GetSender();
-    pInstance->ProcessNetworkEvent(nEventId, nLength > 0 ? aPayload : nullptr, nLength);
-    s_nDeliveringPeer = nPrevious;
+    m_Target = target;
+    m_nEventId = nEventId;
+    m_nLength = nLength;
+    reader.ReadBytes(m_aPayload, size_t(nLength));
     return true;
+}
+
+void CNetworkInstanceEvent::OnEvent()
+{
+    CNetworkInstance* pInstance = CNetworkInstance::GetByIndex(m_Target.nIndex);
+    if (!pInstance)
+        return;
+    uint8_t aPayload[kMaxPayload];
+    std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
+    const uint8_t nPrevious = s_nDeliveringPeer;
+    s_nDeliveringPeer = GetSender();
+    pInstance->ProcessNetworkEvent(m_nEventId, m_nLength > 0 ? aPayload : nullptr, m_nLength);
+    s_nDeliveringPeer = nPrevious;
 }
 
 uint8_t CNetworkInstanceEvent::GetDeliveringPeer()

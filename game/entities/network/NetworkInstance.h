@@ -67,11 +67,13 @@ public:
     bool Send(const SNetworkInstanceId& id, uint16_t nEventId, const Network::PackList* pFields);
     // The peer whose event is being delivered (valid inside ProcessNetworkEvent).
     static uint8_t GetDeliveringPeer();
-    const char* GetTypeName() const override { return "CNetworkInstanceEvent"; }
+    const char* GetName() const override { return "CNetworkInstanceEvent"; }
+    void WritePayload(Network::INetworkBufferOut& out, uint8_t nPeer) override;
+    // Hands the record to its instance, the sender being the delivering peer meanwhile.
+    void OnEvent() override;
 
 protected:
-    bool WriteEvent(Network::CNetworkStream& stream) override;
-    bool ReadEvent(Network::CNetworkStream& stream) override;
+    bool ReadRecord(Network::INetworkBufferIn& in) override;
 
 private:
     SNetworkInstanceId m_Target;

@@ -23,7 +23,7 @@ public:
     // Empties the list (the level's obstacles are destroyed together).
     ~CObstacle() override;
     const char* GetClassName() const override { return "CObstacle"; }
-    const char* GetTypeName() const override { return "CObstacle"; }
+    const char* GetName() const override { return "CObstacle"; }
 
     void Reset() override;
     void Update() override;

@@ -1,5 +1,8 @@
 #include "game/levels/objects/PhysicInstance.h"
 
+#include "engine/foundation/io/LittleEndianReader.h"
+#include "net/NetworkBuffer.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/media/physics/PhysicsBodyRegistry.h"
@@ -637,39 +640,52 @@ void CPhysicInstance::ExplodeNow(float fStrength, const float* pPoint3, float fV
     m_ExplodeEvent.m_fStrength = fStrength;
     std::memcpy(m_ExplodeEvent.m_vPoint, pPoint3, sizeof(m_ExplodeEvent.m_vPoint));
     m_ExplodeEvent.m_fValue = fValue;
-    m_ExplodeEvent.Fire(Network::kAllChannels, true);
+    m_ExplodeEvent.Fire(Network::kAllPeers, true);
 }
 
 void CPhysicInstance::RestoreNow()
 {
     if (!IsOwnerPeer())
         return;
-    m_ResetEvent.Fire(Network::kAllChannels, true);
+    m_ResetEvent.Fire(Network::kAllPeers, true);
 }
 
-bool CPhysicInstance::CExplodeEvent::WriteEvent(Network::CNetworkStream& stream)
+void CPhysicInstance::CExplodeEvent::WritePayload(Network::INetworkBufferOut& out, uint8_t)
 {
-    return Network::WriteValue(stream, m_fStrength) && Network::WriteValue(stream, m_vPoint) &&
-           Network::WriteValue(stream, m_fValue);
+    out.WriteInt(m_fStrength).WriteInt(m_vPoint[0]).WriteInt(m_vPoint[1]).WriteInt(m_vPoint[2]).WriteInt(m_fValue);
 }
 
-bool CPhysicInstance::CExplodeEvent::ReadEvent(Network::CNetworkStream& stream)
+bool CPhysicInstance::CExplodeEvent::ReadRecord(Network::INetworkBufferIn& in)
 {
-    float fStrength = 0.0f, fValue = 0.0f, vPoint[3];
-    if (!Network::ReadValue(stream, fStrength) || !Network::ReadValue(stream, vPoint) ||
-        !Network::ReadValue(stream, fValue))
+    constexpr uint32_t kExplodeRecordBytes = 20;
+    uint8_t aRecord[kExplodeRecordBytes];
+    in.ReadBytes(aRecord, kExplodeRecordBytes);
+    LittleEndian::CReader reader(aRecord, in.HasReadFailed() ? 0 : kExplodeRecordBytes);
+    float fStrength = 0.0f, fValue = 0.0f, vPoint[3] = {};
+    reader.ReadF32(fStrength);
+    for (float& f : vPoint)
+        reader.ReadF32(f);
+    reader.ReadF32(fValue);
+    if (reader.Short() || !std::isfinite(fStrength) || !std::isfinite(fValue) || !std::isfinite(vPoint[0]) ||
+        !std::isfinite(vPoint[1]) || !std::isfinite(vPoint[2]))
     {
-        LogPrintf("ExplodeEvent: short record dropped\n");
+        LogPrintf("ExplodeEvent: short or invalid record dropped\n");
         return false;
     }
-    m_pOwner->Explode(fStrength, vPoint, fValue);
+    m_fStrength = fStrength;
+    std::memcpy(m_vPoint, vPoint, sizeof(m_vPoint));
+    m_fValue = fValue;
     return true;
 }
 
-bool CPhysicInstance::CResetEvent::ReadEvent(Network::CNetworkStream&)
+void CPhysicInstance::CExplodeEvent::OnEvent()
+{
+    m_pOwner->Explode(m_fStrength, m_vPoint, m_fValue);
+}
+
+void CPhysicInstance::CResetEvent::OnEvent()
 {
     m_pOwner->Restore();
-    return true;
 }
 
 void CPhysicInstance::ComputeDebrisImpulse(float* pImpulse3, float* pSpin3, const float* pFrom3, const float* pTo3,
@@ -860,14 +876,28 @@ int32_t CPhysicInstance::ApplyNetworkState(const uint8_t* pState8)
     return 8;
 }
 
-bool CPhysicInstance::HasPendingData() const
+bool CPhysicInstance::WantsWrite() const
 {
     if (m_bBroken)
         return false;
     return m_bInView || !m_bAsleep;
 }
 
-bool CPhysicInstance::WriteData(Network::CNetworkStream& stream, bool bFull)
+void CPhysicInstance::WritePayload(Network::INetworkBufferOut& out, uint8_t nPeer)
+{
+    Network::CStreamToBuffer record(out, nPeer);
+    if (WriteRecord(record.Get(), false))
+        record.Commit();
+}
+
+void CPhysicInstance::ReadPayload(Network::INetworkBufferIn& in, uint8_t nPeer, float, bool bFull)
+{
+    Network::CStreamFromBuffer record(in, nPeer);
+    if (!ReadRecord(record.Get(), bFull))
+        RefuseRead();
+}
+
+bool CPhysicInstance::WriteRecord(Network::CNetworkStream& stream, bool bFull)
 {
     m_bInView = false;
     if (bFull && !Network::WriteValue(stream, static_cast<uint8_t>(m_bBroken ? 1 : 0)))
@@ -896,7 +926,7 @@ bool CPhysicInstance::WriteData(Network::CNetworkStream& stream, bool bFull)
     return true;
 }
 
-bool CPhysicInstance::ReadData(Network::CNetworkStream& stream, bool bFull)
+bool CPhysicInstance::ReadRecord(Network::CNetworkStream& stream, bool bFull)
 {
     uint8_t nBroken = m_bBroken ? 1 : 0;
     if (bFull && !Network::ReadValue(stream, nBroken))

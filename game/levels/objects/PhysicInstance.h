@@ -89,10 +89,14 @@ public:
     virtual bool IsSimulated() const { return m_bDynamic || m_bBroken; }
 
     // The replication of the bodies.
-    bool HasPendingData() const override;
-    const char* GetTypeName() const override { return "CPhysicInstance"; }
-    bool WriteData(Network::CNetworkStream& stream, bool bFull) override;
-    bool ReadData(Network::CNetworkStream& stream, bool bFull) override;
+    bool WantsWrite() const override;
+    const char* GetName() const override { return "CPhysicInstance"; }
+    bool IsFullUpdate(uint32_t) const override { return false; }
+    void WritePayload(Network::INetworkBufferOut& out, uint8_t nPeer) override;
+    void ReadPayload(Network::INetworkBufferIn& in, uint8_t nPeer, float fTime, bool bFull) override;
+    // The record forms of the payload (with bFull the broken flag first); false (logged) when dropped.
+    bool WriteRecord(Network::CNetworkStream& stream, bool bFull);
+    bool ReadRecord(Network::CNetworkStream& stream, bool bFull);
 
     // On the host (or offline): the explosion goes to every peer, which calls Explode; the reset likewise
     // calls Restore.
@@ -141,14 +145,15 @@ private:
     {
     public:
         explicit CExplodeEvent(CPhysicInstance* pOwner) : Network::ReliableEvent(0), m_pOwner(pOwner) {}
-        const char* GetTypeName() const override { return "ExplodeEvent"; }
+        const char* GetName() const override { return "ExplodeEvent"; }
+        void WritePayload(Network::INetworkBufferOut& out, uint8_t nPeer) override;
+        void OnEvent() override;
         float m_fStrength = 0.0f;
         float m_vPoint[3] = {0.0f, 0.0f, 0.0f};
         float m_fValue = 0.0f;
 
     protected:
-        bool WriteEvent(Network::CNetworkStream& stream) override;
-        bool ReadEvent(Network::CNetworkStream& stream) override;
+        bool ReadRecord(Network::INetworkBufferIn& in) override;
 
     private:
         CPhysicInstance* m_pOwner;
@@ -157,11 +162,8 @@ private:
     {
     public:
         explicit CResetEvent(CPhysicInstance* pOwner) : Network::ReliableEvent(0), m_pOwner(pOwner) {}
-        const char* GetTypeName() const override { return "ResetEvent"; }
-
-    protected:
-        bool WriteEvent(Network::CNetworkStream&) override { return true; }
-        bool ReadEvent(Network::CNetworkStream&) override;
+        const char* GetName() const override { return "ResetEvent"; }
+        void OnEvent() override;
 
     private:
         CPhysicInstance* m_pOwner;

@@ -112,12 +112,12 @@ float CConditionWorld::GetHour() const
     return pCycle ? pCycle->GetHour() : 0.0f;
 }
 
-int64_t CConditionWorld::GetNetworkTime() const
+int64_t CConditionWorld::GetServerTime() const
 {
-    return ::GetNetworkTime();
+    return ::GetServerTime();
 }
 
-int64_t CConditionWorld::GetTimeOfYear(int64_t nTime) const
+int64_t CConditionWorld::SecondsSinceYearStart(int64_t nTime) const
 {
-    return ::GetTimeOfYear(nTime);
+    return ::SecondsSinceYearStart(nTime);
 }

@@ -18,6 +18,6 @@ public:
     bool IsEquipped(const CPersonnage* pPlayer, uint32_t nDefinitionId) const override;
     uint16_t CountObject(const CPersonnage* pPlayer, int32_t nDefinition) const override;
     float GetHour() const override;
-    int64_t GetNetworkTime() const override;
-    int64_t GetTimeOfYear(int64_t nTime) const override;
+    int64_t GetServerTime() const override;
+    int64_t SecondsSinceYearStart(int64_t nTime) const override;
 };

@@ -121,7 +121,7 @@ public:
     void EntityGetPosition(SEntityPosition* pOut) override;
     // Caps the state interval at 0.5 s.
     void AdjustSyncInterval(float* pInterval, CGameEntity* pPlayer, uint8_t nPeerId) override;
-    const char* GetTypeName() const override { return "CPersonnage"; }
+    const char* GetName() const override { return "CPersonnage"; }
     // The entity registry owns the player; a world that goes first only takes it out.
     bool IsOwnedByWorld() const override { return false; }
     void InstanceReset() override;

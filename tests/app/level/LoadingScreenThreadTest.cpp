@@ -177,7 +177,7 @@ TEST(LoadingScreenThread, EachTurnTicksTheServicesThenDrawsTheScreenAndItsOverla
     MatchMaking::Room::SetSession(0);
 
     const std::vector<std::string> names = {
-        "SteamAPI_RunCallbacks",          "NetworkUpdate",       "SaveHTTP::Update",
+        "SteamAPI_RunCallbacks",          "NetworkTick",       "SaveHTTP::Update",
         "CNetworkRights::UpdateRequests", "CAccountManager::Update", "CWDM2Connection::Update",
         "CSaveXMLManagerPC::FrameStep",   "screen update",       "screen draw",
         "PeerOverlay",                    "CWarningManager::UpdateOne"};

@@ -175,9 +175,9 @@ TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
         const char* aOrder[6];
     } cases[] = {
         {0, {"CWDM2Connection::Init", "CWDM2Connection::SetMaxPlayers", "CWDM2Connection::InitForHosting",
-             "BaseConnection::Listen", "NetworkUpdate", "CNetworkSessions::ResetLocalPlayer"}},
+             "BaseConnection::Listen", "NetworkTick", "CNetworkSessions::ResetLocalPlayer"}},
         {1, {"CWDM2Connection::Init", "CWDM2Connection::InitForJoining", "BaseConnection::Listen",
-             "BaseConnection::Connect", "NetworkUpdate", "CNetworkSessions::ResetLocalPlayer"}},
+             "BaseConnection::Connect", "NetworkTick", "CNetworkSessions::ResetLocalPlayer"}},
     };
     for (const SCase& c : cases)
     {

@@ -87,7 +87,7 @@ TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
                            "CHttpClient::Create", "CHttpClient::Create", "HTTPHelper::SetServer", "SelectNewsFeed",
                            "CMainGame::CMainGame", "CMainGame::Init", "SetInviteLobby", "CMainGame::OnInviteAccepted",
                            "CTwitchManager::Connect", "SteamAPI_RunCallbacks", "SaveHTTP::Update",
-                           "CNetworkRights::UpdateRequests", "NetworkUpdate", "CTwitchManager::Disconnect",
+                           "CNetworkRights::UpdateRequests", "NetworkTick", "CTwitchManager::Disconnect",
                            "SaveHTTP::Reset", "CHttpClient::Free", "CHttpClient::Free", "CHttpClient::Free",
                            "NetworkShutdown", "SteamAPI_Shutdown"};
     int at = 0;
@@ -97,12 +97,12 @@ TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
         ASSERT_GE(found, at) << name << " missing or out of order";
         at = found + 1;
     }
-    EXPECT_EQ(GetNetworkLayerRecord().nMaxPeers, 31);
+    EXPECT_EQ(GetMaxPeers(), 31);
     EXPECT_EQ(GetNetworkLayerRecord().nStartBufferBytes, 0x40000);
     EXPECT_EQ(GetNetworkLayerRecord().fStartTime, 0.0f);
     EXPECT_GE(GetNetworkLayerRecord().nFrameFlagRaises, 2) << "raised each frame over the menu level";
     EXPECT_EQ(GetNetworkLayerRecord().nInviteLobby, 76561198000000123ull);
-    EXPECT_EQ(GetNetworkLayerRecord().nSocketManager, e_SocketManagerPlain); // Steam is not running
+    EXPECT_STREQ(Network::GetActiveSocketManager().GetName(), "SocketManagerPC"); // Steam is not running
     EXPECT_EQ(HTTPHelper::GetServer().sHost, "127.0.0.1");                   // no accesspoint.txt
     EXPECT_EQ(g_pSaveHttpClient, nullptr);
     EXPECT_EQ(certificate, "../Data/root.crt");

@@ -63,7 +63,7 @@ protected:
         m_previous = Screen::SetShellHooks(hooks);
         // The local peer hosts its own session once the layer has stepped.
         Network::GetLocalConnection().Init(0, 0);
-        NetworkUpdate(0, 0, 0.0f);
+        NetworkTick(true);
         m_menus.PushMenu(kPauseMenu, 1, 1);
     }
     void TearDown() override
@@ -149,7 +149,7 @@ TEST_F(MenuConnectSessionTest, WithoutAnAnswerItWaitsAndThePlayerCannotCloseIt)
     EXPECT_LT(Screen::GetTimer(), 1.5f) << "its timer starts again after 30 s";
     // The session answers at last.
     WithholdNetworkHostRecord(false);
-    NetworkUpdate(0, 0, 0.0f);
+    NetworkTick(true);
     Frames(1);
     ASSERT_EQ(m_record.leftLevels.size(), 1u);
     EXPECT_EQ(Screen::GetStatus(), Screen::e_Status_LevelChange);

@@ -7,6 +7,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "net/NetworkLayer.h"
 #include "net/ScriptNetLink.h"
+#include "net/ScriptedPeer.h"
 
 #include <cstring>
 #include <memory>
@@ -405,7 +406,9 @@ TEST_F(ScriptNetTest, StateImageRestoresTheMachine)
     ScriptSync sender, receiver;
     ScriptIsSync isSync;
     receiver.m_pIsSync = &isSync;
-    Network::ResetNetworkSendRecord();
+    // A peer of a session watches what the receiver sends when the transfer is complete.
+    SetLocalPeerId(0);
+    Network::CScriptedPeer watcher(3);
     for (int n = 0; n < 1000 && (n == 0 || sender.HasPendingData()); ++n)
     {
         std::vector<uint8_t> bytes;
@@ -416,7 +419,11 @@ TEST_F(ScriptNetTest, StateImageRestoresTheMachine)
         ReadFrom(receiver, in, true);
     }
     EXPECT_EQ(receiver.m_nTransferState, 0);
-    EXPECT_EQ(Network::GetNetworkSendRecord().m_pLastObject, Network::FindScriptNetProxy(&isSync));
+    SetLocalPeerId(Network::kPeerNone);
+    bool bSyncSent = false;
+    for (const Network::SChannelMessage& message : watcher.Receive())
+        bSyncSent = bSyncSent || message.sObject == "ScriptIsSync";
+    EXPECT_TRUE(bSyncSent);
     EXPECT_EQ(ScriptGetTickCounter(), nTick);
     EXPECT_EQ(ScriptGetVariable(0), 11);
     EXPECT_EQ(ScriptGetVariable(1), -3);

@@ -61,8 +61,8 @@ public:
     bool IsEquipped(const CPersonnage*, uint32_t) const override { return false; }
     uint16_t CountObject(const CPersonnage*, int32_t) const override { return nObjects; }
     float GetHour() const override { return fHour; }
-    int64_t GetNetworkTime() const override { return nNow; }
-    int64_t GetTimeOfYear(int64_t nTime) const override
+    int64_t GetServerTime() const override { return nNow; }
+    int64_t SecondsSinceYearStart(int64_t nTime) const override
     {
         const std::time_t t = static_cast<std::time_t>(nTime);
         std::tm local{};

@@ -10,6 +10,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/sound/DialoguePlayer.h"
+#include "game/entities/network/NetworkEntityEvent.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "net/ScriptedPeer.h"
@@ -232,6 +233,7 @@ protected:
         Network::CNetworkSessions::Get().SetLocalSessionNumber(1);
         for (int32_t role = 0; role < Network::CNetworkSessions::kRoles; ++role)
             Network::CNetworkSessions::Get().SetRoleOwner(role, 0);
+        CNetworkEntityEvent::Get().RegisterEntityEvent(); // as the start-up does
         m_pPeer = std::make_unique<Network::CScriptedPeer>(2);
     }
     void TearDown() override

@@ -392,8 +392,8 @@ public:
     bool IsEquipped(const CPersonnage*, uint32_t) const override { return false; }
     uint16_t CountObject(const CPersonnage*, int32_t) const override { return 0; }
     float GetHour() const override { return m_fHour; }
-    int64_t GetNetworkTime() const override { return 0; }
-    int64_t GetTimeOfYear(int64_t) const override { return 0; }
+    int64_t GetServerTime() const override { return 0; }
+    int64_t SecondsSinceYearStart(int64_t) const override { return 0; }
     float m_fHour = 12.0f;
 };
 

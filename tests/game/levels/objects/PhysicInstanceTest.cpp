@@ -337,10 +337,10 @@ TEST_F(PhysicInstanceTest, BodiesReplicateInTurnsAndBadStreamsAreDropped)
         for (auto& v : pTo->position)
             v = {0, 0, 0};
         Network::CNetworkStream out(8 + 3 * kPhysicBodyRecordBytes);
-        ASSERT_TRUE(writer->WriteData(out, false));
+        ASSERT_TRUE(writer->WriteRecord(out, false));
         Network::CNetworkStream in;
         in.SetBytes(out.GetBytes());
-        ASSERT_TRUE(reader->ReadData(in, false));
+        ASSERT_TRUE(reader->ReadRecord(in, false));
         for (int i = 0; i < 7; ++i)
         {
             const bool bSent = std::find(turn.begin(), turn.end(), i) != turn.end();
@@ -356,10 +356,10 @@ TEST_F(PhysicInstanceTest, BodiesReplicateInTurnsAndBadStreamsAreDropped)
     const float zero[3] = {0.0f, 0.0f, 0.0f};
     writer->Explode(1.0f, zero, 0.0f);
     Network::CNetworkStream full;
-    ASSERT_TRUE(writer->WriteData(full, true));
+    ASSERT_TRUE(writer->WriteRecord(full, true));
     Network::CNetworkStream in;
     in.SetBytes(full.GetBytes());
-    ASSERT_TRUE(reader->ReadData(in, true));
+    ASSERT_TRUE(reader->ReadRecord(in, true));
     EXPECT_TRUE(reader->IsBroken());
 
     // Counts past the body set and short records are refused without touching the bodies.
@@ -371,14 +371,14 @@ TEST_F(PhysicInstanceTest, BodiesReplicateInTurnsAndBadStreamsAreDropped)
         Network::WritePackedInt(forged, 5);
         std::vector<uint8_t> bytes(5 * kPhysicBodyRecordBytes, 1);
         forged.Write(bytes.data(), uint32_t(bytes.size()));
-        EXPECT_FALSE(small->ReadData(forged, false));
+        EXPECT_FALSE(small->ReadRecord(forged, false));
         Network::CNetworkStream cut;
         Network::WritePackedInt(cut, 1);
         Network::WritePackedInt(cut, 1);
         cut.Write(bytes.data(), 20);
-        EXPECT_FALSE(small->ReadData(cut, false));
+        EXPECT_FALSE(small->ReadRecord(cut, false));
         Network::CNetworkStream empty;
-        EXPECT_FALSE(small->ReadData(empty, true));
+        EXPECT_FALSE(small->ReadRecord(empty, true));
     });
     EXPECT_NE(sLog.find("dropped"), std::string::npos);
     EXPECT_EQ(pSmall->position[0][0], 0.0f);

@@ -235,7 +235,7 @@ TEST(Personnage, TheFifteenComponentsComeInTheirOrder)
     EXPECT_EQ(player.GetInventory(), player.GetComponent(2));
     EXPECT_EQ(player.GetInventory()->GetCapacity(), 1024);
     EXPECT_EQ(player.GetEntityType(), 0);
-    EXPECT_STREQ(player.GetTypeName(), "CPersonnage");
+    EXPECT_STREQ(player.GetName(), "CPersonnage");
     EXPECT_EQ(CPersonnage::GetCurrentPlayer(), &player);
     EXPECT_EQ(player.GetActionState(), e_PersoState_Free);
 }

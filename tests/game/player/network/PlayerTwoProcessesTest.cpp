@@ -136,6 +136,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_nLoopback != Network::kPeerNone)
+            Network::CloseLoopbackPeer(m_nLoopback);
         m_Players.clear();
         m_pGear.reset();
         CPlayerEntityTest::TearDown();
@@ -146,6 +148,8 @@ protected:
         JoinSession(kTwoProcessesOwnerPeer);
         SetLocalPeerId(nLocal);
         Network::CNetworkSessions::Get().SetPeerPresent(nOther, true);
+        Network::OpenLoopbackPeer(nOther); // what the table writes for the other peer waits there
+        m_nLoopback = nOther;
     }
     template <class T> static T* Component(CPersonnage* p)
     {
@@ -212,6 +216,7 @@ protected:
     static bool Expired(std::chrono::steady_clock::time_point end) { return std::chrono::steady_clock::now() > end; }
 
     std::unique_ptr<playertest::CGearData> m_pGear;
+    uint8_t m_nLoopback = Network::kPeerNone;
 };
 
 // The port handed to the other peer's process on its command line; 0 without one.

@@ -1,0 +1,263 @@
+#include "net/BaseConnection.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "net/NetworkObjectManager.h"
+#include "net/NetworkState.h"
+
+namespace Network
+{
+
+// ---------------------------------------------------------------------------------------------------------
+// The worker
+
+BaseConnection::ConnectionWorker::ConnectionWorker()
+{
+    m_pWorkerThread = CKelvarThread::Create(kConnectionWorkerStack, "ConnectionWorker");
+    SetThread(m_pWorkerThread);
+}
+
+BaseConnection::ConnectionWorker::~ConnectionWorker()
+{
+    SetThread(nullptr);
+    CKelvarThread::Destroy(m_pWorkerThread);
+}
+
+void BaseConnection::ConnectionWorker::Begin(uint32_t nSlot, Socket* pStream, SocketUDP* pDatagram, const SAddress& address,
+                                             uint16_t nStreamPort, uint16_t nDatagramRemotePort)
+{
+    m_pWorkerThread->Join();
+    m_nSlot = nSlot;
+    m_pStream = pStream;
+    m_pDatagram = pDatagram;
+    m_Address = address;
+    m_nStreamPort = nStreamPort;
+    m_nDatagramRemotePort = nDatagramRemotePort;
+    m_nResult = e_WorkerIdle;
+    m_pWorkerThread->Start();
+}
+
+void BaseConnection::ConnectionWorker::Join()
+{
+    m_pWorkerThread->Join();
+}
+
+void BaseConnection::ConnectionWorker::Run()
+{
+    m_bRunning = true;
+    m_bFinished = false;
+    m_nResult = e_WorkerConnecting;
+    const bool bConnected = m_pStream->Connect(m_Address, m_nStreamPort) && m_pDatagram->Connect(m_Address, m_nDatagramRemotePort);
+    if (!bConnected)
+    {
+        m_pStream->Close();
+        m_pDatagram->Close();
+    }
+    m_bFinished = true;
+    m_bRunning = false;
+    m_nResult = bConnected ? e_WorkerConnected : e_WorkerFailed; // last: the main thread reads it
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The connection
+
+BaseConnection::BaseConnection(uint32_t nSlots)
+    : m_nSlots(nSlots), m_pWorkers(new ConnectionWorker[nSlots]), m_pSlots(new SPeerSlot[nSlots])
+{
+    for (uint32_t i = 0; i < nSlots; ++i)
+        for (int32_t c = 0; c < kConnectionChannels; ++c)
+        {
+            m_pSlots[i].apOut[c] = std::make_unique<NetworkBufferOut2>(int32_t(i));
+            m_pSlots[i].apIn[c] = std::make_unique<NetworkBufferIn>(int32_t(i));
+        }
+}
+
+BaseConnection::~BaseConnection()
+{
+    m_bShuttingDown = true;
+    for (uint32_t i = 0; i < m_nSlots; ++i)
+        m_pWorkers[i].Join();
+    Close();
+    // The slots (their buffers join their threads), the workers and the listener go with the members.
+}
+
+ISocket& BaseConnection::ChannelSocket(SPeerSlot& slot, int32_t nChannel)
+{
+    return nChannel == 0 ? static_cast<ISocket&>(slot.stream) : static_cast<ISocket&>(slot.datagram);
+}
+
+bool BaseConnection::Connect(const SAddress& address, uint16_t nStreamPort, uint16_t nDatagramLocalPort,
+                             uint16_t nDatagramRemotePort)
+{
+    if (m_nActive >= m_nSlots)
+        return false;
+    uint32_t nSlot = 0;
+    while (nSlot < m_nSlots && m_pSlots[nSlot].nState != e_SlotFree)
+        ++nSlot;
+    if (nSlot == m_nSlots)
+        return false;
+    SPeerSlot& slot = m_pSlots[nSlot];
+    slot.nState = e_SlotConnecting;
+    ++m_nActive;
+    m_nStreamPort = nStreamPort;
+    m_nDatagramPort = nDatagramLocalPort;
+    if (!slot.stream.IsOpen())
+        slot.stream.Create(nStreamPort);
+    if (!slot.datagram.IsOpen())
+        slot.datagram.Create(nDatagramLocalPort);
+    m_Address = address;
+    m_pWorkers[nSlot].Begin(nSlot, &slot.stream, &slot.datagram, address, nStreamPort, nDatagramRemotePort);
+    return true;
+}
+
+bool BaseConnection::Listen(uint16_t nStreamPort, uint16_t nDatagramPort)
+{
+    m_nStreamPort = nStreamPort;
+    m_nDatagramPort = nDatagramPort;
+    if (!m_Listener.Create(nStreamPort) || !m_Listener.Listen())
+    {
+        LogPrintf("Connection: listening on port %u failed\n", unsigned(nStreamPort));
+        m_Listener.Close();
+        return false;
+    }
+    m_bListening = true;
+    return true;
+}
+
+void BaseConnection::StartChannels(uint32_t nSlot)
+{
+    SPeerSlot& slot = m_pSlots[nSlot];
+    for (int32_t c = 0; c < kConnectionChannels; ++c)
+    {
+        slot.apIn[c]->Start(&ChannelSocket(slot, c));
+        slot.apOut[c]->Start(&ChannelSocket(slot, c));
+        SetPeerChannel(nSlot, uint32_t(c), slot.apIn[c].get(), slot.apOut[c].get());
+    }
+}
+
+void BaseConnection::DropSlot(uint32_t nSlot)
+{
+    SPeerSlot& slot = m_pSlots[nSlot];
+    for (int32_t c = 0; c < kConnectionChannels; ++c)
+        SetPeerChannel(nSlot, uint32_t(c), nullptr, nullptr);
+    slot.stream.Shutdown();
+    slot.datagram.Shutdown();
+    // The threads are joined before the sockets close: nothing reads a released socket, and the slot can
+    // be reused at once.
+    for (int32_t c = 0; c < kConnectionChannels; ++c)
+    {
+        slot.apOut[c]->Stop();
+        slot.apIn[c]->Stop();
+    }
+    slot.stream.Close();
+    slot.datagram.Close();
+    slot.nState = e_SlotFree;
+}
+
+void BaseConnection::Update()
+{
+    for (uint32_t i = 0; i < m_nSlots; ++i)
+    {
+        const uint32_t nResult = m_pWorkers[i].m_nResult;
+        if (nResult == e_WorkerConnected)
+        {
+            m_pWorkers[i].Join();
+            StartChannels(i);
+            m_pSlots[i].nState = e_SlotConnected;
+            m_pWorkers[i].m_nResult = e_WorkerIdle;
+            SetNetworkState(1, 0);
+            if (!m_bShuttingDown)
+                OnPeerConnected(i, m_pSlots[i].apIn[1].get(), m_pSlots[i].apOut[1].get());
+        }
+        else if (nResult == e_WorkerFailed)
+        {
+            m_pWorkers[i].Join();
+            m_pWorkers[i].m_nResult = e_WorkerIdle;
+            if (m_nActive > 0)
+                --m_nActive;
+            m_pSlots[i].nState = e_SlotFree;
+            if (!m_bShuttingDown)
+                OnConnectFailed(i);
+        }
+    }
+
+    if (m_bListening && m_Listener.IsReadable() && m_nActive < m_nSlots)
+    {
+        uint32_t nSlot = 0;
+        while (nSlot < m_nSlots && m_pSlots[nSlot].nState != e_SlotFree)
+            ++nSlot;
+        SPeerSlot* pSlot = nSlot < m_nSlots ? &m_pSlots[nSlot] : nullptr;
+        if (pSlot && m_Listener.Accept(pSlot->stream))
+        {
+            SPeerSlot& slot = *pSlot;
+            if (!slot.datagram.IsOpen())
+                slot.datagram.CreateFrom(slot.stream, m_nDatagramPort, m_nDatagramPort);
+            slot.nState = e_SlotConnected;
+            StartChannels(nSlot);
+            SetNetworkState(1, 0);
+            ++m_nActive;
+            if (!m_bShuttingDown)
+                OnPeerAccepted(nSlot);
+        }
+    }
+
+    for (uint32_t i = 0; i < m_nSlots; ++i)
+        if (m_pSlots[i].nState == e_SlotConnected && (!m_pSlots[i].stream.IsOpen() || !m_pSlots[i].datagram.IsOpen()))
+        {
+            LogPrintf("Connection: peer of slot %u lost\n", i);
+            Disconnect(i);
+        }
+    if (m_nActive == 0 && (IsNetworkActive() || IsReplicationOn()))
+        SetNetworkState(0, 0);
+
+    if (!m_bShuttingDown)
+        OnUpdate();
+}
+
+void BaseConnection::Disconnect(uint32_t nSlot)
+{
+    if (nSlot >= m_nSlots || m_pSlots[nSlot].nState == e_SlotFree)
+        return;
+    if (m_pSlots[nSlot].nState == e_SlotConnecting)
+        m_pWorkers[nSlot].Join();
+    m_pWorkers[nSlot].m_nResult = e_WorkerIdle;
+    DropSlot(nSlot);
+    if (m_nActive > 0)
+        --m_nActive;
+    if (!m_bShuttingDown)
+        OnPeerDisconnected(nSlot);
+}
+
+void BaseConnection::DisconnectAll()
+{
+    SetNetworkState(0, 0);
+    for (uint32_t i = 0; i < m_nSlots; ++i)
+    {
+        m_pWorkers[i].Join();
+        m_pWorkers[i].m_nResult = e_WorkerIdle;
+        DropSlot(i);
+    }
+    m_nActive = 0;
+    if (!m_bShuttingDown)
+        OnAllDisconnected();
+}
+
+void BaseConnection::Close()
+{
+    SetNetworkState(0, 0);
+    for (uint32_t i = 0; i < m_nSlots; ++i)
+    {
+        m_pWorkers[i].Join();
+        m_pWorkers[i].m_nResult = e_WorkerIdle;
+        const bool bConnected = m_pSlots[i].nState == e_SlotConnected;
+        if (bConnected && !m_bShuttingDown)
+            OnPeerDisconnected(i);
+        DropSlot(i);
+    }
+    m_nActive = 0;
+    m_Listener.Close();
+    m_bListening = false;
+    if (!m_bShuttingDown)
+        OnClosed();
+}
+
+} // namespace Network
