@@ -2,8 +2,8 @@
 // session builds them, then every description, group and wave asked for.
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/GameEntity.h"
-#include "game/npc/GameEntityCharacter.h"
-#include "game/npc/NpcDescriptionTable.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 #include "tests/fuzz/game/GameDataFuzz.h"
 
 ROOKFIELD_FUZZ_SEEDS(NpcDescriptions)
