@@ -5,10 +5,13 @@
 #include "engine/media/script/ScriptTriggers.h"
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "net/NetworkBuffer.h"
 #include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
 #include "net/ScriptNetLink.h"
 #include "net/ScriptedPeer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -19,16 +22,57 @@ namespace
 {
 constexpr uint32_t kReported = 3; // instance this peer reports
 
+// A network stream seen as the sending or receiving buffer a script message goes through: the stream's
+// capacity is the room a writer has, its bytes are the message a reader takes.
+class CStreamBufferOut final : public Network::INetworkBufferOut
+{
+public:
+    explicit CStreamBufferOut(CNetworkStream& stream) : m_Stream(stream) {}
+    uint32_t GetMessageSize() const override { return uint32_t(m_Stream.GetMessageSize()); }
+    void Flush() override {}
+    bool ToggleHeaderMode() override { return m_bHeaderMode = !m_bHeaderMode; }
+    uint32_t Write(const void* pSrc, uint32_t n) override { return m_Stream.Write(pSrc, n) ? n : 0; }
+    void BeginWrite() override {}
+    uint32_t GetFreeSpace() const override { return uint32_t(std::max(m_Stream.GetRoom(), 0)); }
+    void EndWrite() override {}
+    bool CanWrite() const override { return GetFreeSpace() > 0; }
+
+private:
+    CNetworkStream& m_Stream;
+    bool m_bHeaderMode = false;
+};
+
+class CStreamBufferIn final : public Network::INetworkBufferIn
+{
+public:
+    explicit CStreamBufferIn(CNetworkStream& stream) : m_Stream(stream) {}
+    uint32_t GetMessageSize() const override { return m_Stream.GetUnreadBytes(); }
+    void Flush() override {}
+    bool ToggleHeaderMode() override { return m_bHeaderMode = !m_bHeaderMode; }
+    uint32_t Read(void* pDst, uint32_t n) override { return m_Stream.Read(pDst, n) ? n : 0; }
+    void BeginRead() override {}
+    uint32_t EndRead() override { return 0; }
+    bool ToggleDiscard() override { return false; }
+    bool IsBroken() const override { return false; }
+    bool IsEmpty() override { return m_Stream.GetUnreadBytes() == 0; }
+
+private:
+    CNetworkStream& m_Stream;
+    bool m_bHeaderMode = false;
+};
+
 // A script object's message written to, or read from, a network stream.
 bool WriteTo(CScriptNetObject& object, CNetworkStream& stream, bool bFull)
 {
-    Network::CScriptNetMessage message(stream);
+    CStreamBufferOut out(stream);
+    Network::CScriptNetMessage message(out);
     return object.WriteData(message, bFull);
 }
 
 bool ReadFrom(CScriptNetObject& object, CNetworkStream& stream, bool bFull)
 {
-    Network::CScriptNetMessage message(stream);
+    CStreamBufferIn in(stream);
+    Network::CScriptNetMessage message(in, stream.GetSender());
     return object.ReadData(message, bFull);
 }
 
