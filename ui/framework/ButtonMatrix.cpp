@@ -341,25 +341,16 @@ void CEIHM_ButtonMatrix::MoveCursorTo(int32_t nRow, int32_t nColumn)
     ScrollToCursor();
 }
 
-namespace
-{
-// The first selectable cell among the candidates a move lists, in order.
-template <typename Try> bool MatrixFirstOf(Try&& tryCell)
-{
-    return tryCell();
-}
-} // namespace
-
-void CEIHM_ButtonMatrix::MoveDown()
+// A move of the cursor: the search lists candidate cells in the move's order and stops at the first that
+// can be selected, where the cursor goes; when none can, the cursor stays and the view follows it.
+template <typename Search> void CEIHM_ButtonMatrix::MoveToFirstSelectable(Search&& search)
 {
     if (m_nRows * m_nColumns <= 1)
         return;
     if (CEIHM_InputStatus* p = CEIHM_InputStatus::Get())
         p->ClearPointerMoved();
-    const int32_t R = m_nRows, C = m_nColumns, cr = m_nCursorRow, cc = m_nCursorColumn;
-    const int32_t next = cr + 1 >= R ? 0 : cr + 1;
     int32_t fr = -1, fc = -1;
-    auto take = [&](int32_t r, int32_t c) {
+    const auto take = [&](int32_t r, int32_t c) {
         if (fr < 0 && IsSelectable(r, c))
         {
             fr = r;
@@ -367,7 +358,18 @@ void CEIHM_ButtonMatrix::MoveDown()
         }
         return fr >= 0;
     };
-    (void)MatrixFirstOf([&] {
+    search(take);
+    if (fr >= 0)
+        MoveCursorTo(fr, fc);
+    else
+        ScrollToCursor();
+}
+
+void CEIHM_ButtonMatrix::MoveDown()
+{
+    const int32_t R = m_nRows, C = m_nColumns, cr = m_nCursorRow, cc = m_nCursorColumn;
+    const int32_t next = cr + 1 >= R ? 0 : cr + 1;
+    MoveToFirstSelectable([&](const auto& take) {
         if (take(next, cc))
             return true;
         for (int32_t c = cc; c < C; ++c)
@@ -389,30 +391,13 @@ void CEIHM_ButtonMatrix::MoveDown()
                     return true;
         return false;
     });
-    if (fr >= 0)
-        MoveCursorTo(fr, fc);
-    else
-        ScrollToCursor();
 }
 
 void CEIHM_ButtonMatrix::MoveUp()
 {
-    if (m_nRows * m_nColumns <= 1)
-        return;
-    if (CEIHM_InputStatus* p = CEIHM_InputStatus::Get())
-        p->ClearPointerMoved();
     const int32_t R = m_nRows, C = m_nColumns, cr = m_nCursorRow, cc = m_nCursorColumn;
     const int32_t prev = cr - 1 < 0 ? R - 1 : cr - 1;
-    int32_t fr = -1, fc = -1;
-    auto take = [&](int32_t r, int32_t c) {
-        if (fr < 0 && IsSelectable(r, c))
-        {
-            fr = r;
-            fc = c;
-        }
-        return fr >= 0;
-    };
-    (void)MatrixFirstOf([&] {
+    MoveToFirstSelectable([&](const auto& take) {
         if (take(prev, cc))
             return true;
         for (int32_t c = cc; c >= 0; --c)
@@ -434,30 +419,13 @@ void CEIHM_ButtonMatrix::MoveUp()
                     return true;
         return false;
     });
-    if (fr >= 0)
-        MoveCursorTo(fr, fc);
-    else
-        ScrollToCursor();
 }
 
 void CEIHM_ButtonMatrix::MoveRight()
 {
-    if (m_nRows * m_nColumns <= 1)
-        return;
-    if (CEIHM_InputStatus* p = CEIHM_InputStatus::Get())
-        p->ClearPointerMoved();
     const int32_t R = m_nRows, C = m_nColumns, cr = m_nCursorRow, cc = m_nCursorColumn;
     const int32_t next = cc + 1 >= C ? 0 : cc + 1;
-    int32_t fr = -1, fc = -1;
-    auto take = [&](int32_t r, int32_t c) {
-        if (fr < 0 && IsSelectable(r, c))
-        {
-            fr = r;
-            fc = c;
-        }
-        return fr >= 0;
-    };
-    (void)MatrixFirstOf([&] {
+    MoveToFirstSelectable([&](const auto& take) {
         if (take(cr, next))
             return true;
         for (int32_t r = cr; r < R; ++r)
@@ -479,30 +447,13 @@ void CEIHM_ButtonMatrix::MoveRight()
                     return true;
         return false;
     });
-    if (fr >= 0)
-        MoveCursorTo(fr, fc);
-    else
-        ScrollToCursor();
 }
 
 void CEIHM_ButtonMatrix::MoveLeft()
 {
-    if (m_nRows * m_nColumns <= 1)
-        return;
-    if (CEIHM_InputStatus* p = CEIHM_InputStatus::Get())
-        p->ClearPointerMoved();
     const int32_t R = m_nRows, C = m_nColumns, cr = m_nCursorRow, cc = m_nCursorColumn;
     const int32_t prev = cc - 1 < 0 ? C - 1 : cc - 1;
-    int32_t fr = -1, fc = -1;
-    auto take = [&](int32_t r, int32_t c) {
-        if (fr < 0 && IsSelectable(r, c))
-        {
-            fr = r;
-            fc = c;
-        }
-        return fr >= 0;
-    };
-    (void)MatrixFirstOf([&] {
+    MoveToFirstSelectable([&](const auto& take) {
         if (take(cr, prev))
             return true;
         for (int32_t r = cr; r < R; ++r)
@@ -524,10 +475,6 @@ void CEIHM_ButtonMatrix::MoveLeft()
                     return true;
         return false;
     });
-    if (fr >= 0)
-        MoveCursorTo(fr, fc);
-    else
-        ScrollToCursor();
 }
 
 void CEIHM_ButtonMatrix::Back()

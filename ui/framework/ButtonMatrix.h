@@ -118,6 +118,9 @@ protected:
     SScrollView m_View;
     std::vector<std::unique_ptr<CEIHM_Button>> m_apGrid; // rows x columns
     CEIHM_Menu* m_pScreen = nullptr;
+
+private:
+    template <typename Search> void MoveToFirstSelectable(Search&& search);
 };
 
 class CGameButtonMatrix : public CEIHM_ButtonMatrix
