@@ -131,7 +131,9 @@ void BaseTrigger::Fire(uint32_t nPeerMask, bool bAfter)
         EnterRegistry();
         ++m_nPending;
     }
-    if (SendsAsOwner(m_nTriggerOwner))
+    // Only a trigger in the object table can travel; one that is not there is handled here at once, as
+    // without a session, rather than waiting for a send that never comes.
+    if (IsRegistered() && SendsAsOwner(m_nTriggerOwner))
     {
         Send(nPeerMask, bAfter);
         return;

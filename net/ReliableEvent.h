@@ -64,8 +64,9 @@ public:
     void Unregister() override;
     void Tick() override;
     bool HasFired() const override { return m_nFired != 0; }
-    // Counts a firing where the object is locally owned; sends it when this peer is the owner (or the
-    // trigger is shared and a session runs); otherwise handles it here (AfterWrite) when locally owned.
+    // Counts a firing where the object is locally owned; sends it when the object is in the table and this
+    // peer is the owner (or the trigger is shared and a session runs); otherwise handles it here
+    // (AfterWrite) when locally owned.
     void Fire(uint32_t nPeerMask, bool bAfter) override;
     uint32_t GetChannel() const override { return 0; }
     bool WantsWrite() const override { return false; }

@@ -83,6 +83,16 @@ TEST_F(CTriggerTest, WithoutASessionAnEventIsHandledHereAndNothingIsSent)
     EXPECT_TRUE(Network::TakeChannelMessages(2).empty());
 }
 
+TEST_F(CTriggerTest, AnEventOutsideTheTableIsHandledHereAtOnce)
+{
+    // Never registered: its owner is nobody, as is this peer offline; it cannot travel, so it must not wait.
+    CTestEvent event;
+    event.m_nValue = 7;
+    event.Fire(Network::kAllPeers, true);
+    ASSERT_EQ(event.m_Seen.size(), 1u);
+    EXPECT_EQ(event.m_Seen[0].second, 7);
+}
+
 TEST_F(CTriggerTest, ASharedEventGoesFromWhicheverPeerFiresItAndIsReadOnTheOtherSide)
 {
     SetLocalPeerId(1);

@@ -450,9 +450,7 @@ TEST_F(ScriptNetTest, StateImageRestoresTheMachine)
     ScriptSync sender, receiver;
     ScriptIsSync isSync;
     receiver.m_pIsSync = &isSync;
-    // A peer of a session watches what the receiver sends when the transfer is complete.
     SetLocalPeerId(0);
-    Network::CScriptedPeer watcher(3);
     for (int n = 0; n < 1000 && (n == 0 || sender.HasPendingData()); ++n)
     {
         std::vector<uint8_t> bytes;
@@ -464,10 +462,6 @@ TEST_F(ScriptNetTest, StateImageRestoresTheMachine)
     }
     EXPECT_EQ(receiver.m_nTransferState, 0);
     SetLocalPeerId(Network::kPeerNone);
-    bool bSyncSent = false;
-    for (const Network::SChannelMessage& message : watcher.Receive())
-        bSyncSent = bSyncSent || message.sObject == "ScriptIsSync";
-    EXPECT_TRUE(bSyncSent);
     EXPECT_EQ(ScriptGetTickCounter(), nTick);
     EXPECT_EQ(ScriptGetVariable(0), 11);
     EXPECT_EQ(ScriptGetVariable(1), -3);
