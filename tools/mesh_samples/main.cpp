@@ -27,8 +27,8 @@
 //   question: "Question.p3m" and "Question.cmh", the question mark that stands for a random element in the
 //     level editor (a metre high, standing on its origin, facing -z; no collision), and "Question.mat";
 //   walker: "Walker.p3m" and "Walker.cmh", the NPC walker's skinned body on the character's skeleton drawn
-//     with its own material "Walker.mat" (the player body's kind of material, its diffuse texture a rust-red
-//     checker "walker_diffuse.tga" and ".dds"), and its
+//     with its own lit material "Walker.mat" (as the player body's, its diffuse texture a rust-red checker
+//     "Walker_diffuse" and its normal map "Walker_normal", both forms), and its
 //     mover "WalkerMover.p3m" and "WalkerMover.cmh" (one bone, "SK_Mover", its root);
 //   well: "EauPuit.p3m" and "EauPuit.cmh", a box of 80 units on the node "EauPuit" that its level animation
 //     turns, and "EauPuit.mat".
@@ -470,18 +470,14 @@ int main(int argc, char** argv)
         {
             const char* szExtension = bSwapped ? ".p3m" : ".cmh";
             bOk &= MeshSamples::SkinnedMesh(MeshSamples::CharacterBones(), aBodyCentre, aBodyHalf, "Walker",
-                                            sMaterialFolder, bSwapped)
+                                            sMaterialFolder, bSwapped, {0, 1})
                        .Save((sFolder + "Walker" + szExtension).c_str());
             bOk &= MeshSamples::SkinnedMesh(mover, aBodyCentre, aBodyHalf, "Default", sMaterialFolder, bSwapped)
                        .Save((sFolder + "WalkerMover" + szExtension).c_str());
         }
         bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
-        // The player body's kind of material, with the walker's own colour as its diffuse texture.
-        bOk &= WriteText(sFolder + "Walker.mat", "<material type=\"default\">\n"
-                                                 "  <texture semantic=\"DIFFUSEMAP\"><file>walker_diffuse.tga</file></texture>\n"
-                                                 "</material>\n");
-        bOk &= WriteTga(sFolder + "walker_diffuse.tga", kWalkerColours);
-        bOk &= WriteDds(sFolder + "walker_diffuse.dds", kWalkerColours);
+        // Lit and normal-mapped as the player's body, in the walker's own colour.
+        bOk &= WriteLitMaterial(sFolder, "Walker", kWalkerColours);
     }
     else if (sKind == "barricade")
     {
