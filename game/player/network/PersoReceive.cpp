@@ -250,7 +250,7 @@ void CPersonnage::ReceiveDrySource()
         m_Interact.nSourceNetworkId = -1;
         return;
     }
-    // The Part names no animation of its own for the dry source: the weapon's idle plays out.
+    // The dry source has no animation of its own: the weapon's idle plays out.
     StartDrySource(pSource->GetNetworkInstanceId().nIndex, pSource->m_vPosition, e_AnimKey_Idle);
 }
 
