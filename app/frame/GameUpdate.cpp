@@ -53,7 +53,6 @@
 #include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/MenuList.h"
-#include "engine/render/frame/LevelRenderList.h"
 #include "net/NetworkChannels.h"
 
 #include <algorithm>
@@ -208,8 +207,8 @@ void CMainGame::UpdateGame()
         pTable->FrameStep();
     ForEachWorldInstance([](CKelvarInstance& instance) { instance.UpdateSlot(CKelvarInstance::e_UpdateSlot_Overlays, 0); });
     CGameSession::ForEachPlayer([](CPersonnage& player) { player.UpdateInstance(); });
-    if (CLevelRenderList* pRenderList = CLevelRenderList::Get(); pRenderList && m_nUpdateMode != 1)
-        pRenderList->SubmitRequested();
+    if (m_nUpdateMode != 1)
+        SubmitSceneDraws();
     CCharacterMessage::EndFrame();
     // 9: the level script in step with the peers.
     if (!m_pScriptTickPort && !m_pScriptMachinePort)

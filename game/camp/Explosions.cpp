@@ -16,7 +16,7 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/entity/NoiseEvent.h"
-#include "game/entities/network/PackList.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "game/levels/objects/BuildingTrap.h"
 #include "game/levels/level/CharacterMessage.h"
@@ -30,23 +30,14 @@ constexpr int32_t kBlastInstanceQuery = 135;    // draw message: the entity's en
 // The camp-wide effect event's payload, in wire order: sound id, then the position.
 struct SBlastEffectEvent
 {
-    SBlastEffectEvent()
+    static constexpr int32_t kBytes = 16;
+    void Write(std::vector<uint8_t>& out) const
     {
-        Network::PackList::Begin(&m_PackList);
-        // Pack lists are walked from the last declared field.
-        Network::PackList::AddField(&m_PackList, &afPosition[2], 4, &m_aNodes[0]);
-        Network::PackList::AddField(&m_PackList, &afPosition[1], 4, &m_aNodes[1]);
-        Network::PackList::AddField(&m_PackList, &afPosition[0], 4, &m_aNodes[2]);
-        Network::PackList::AddField(&m_PackList, &nSoundId, 4, &m_aNodes[3]);
+        NetworkRecord::Put(out, nSoundId);
+        NetworkRecord::Put(out, afPosition);
     }
-    SBlastEffectEvent(const SBlastEffectEvent&) = delete;
-    SBlastEffectEvent& operator=(const SBlastEffectEvent&) = delete;
-    Network::PackList m_PackList;
     int32_t nSoundId = -1;
     float afPosition[3] = {0.0f, 0.0f, 0.0f};
-
-private:
-    Network::SPackField m_aNodes[4];
 };
 
 bool BlastParamsFinite(const SBlastParams& p)
@@ -185,8 +176,9 @@ void TriggerBlast(const SBlastParams& params)
         effect.nSoundId = params.nSoundId;
         for (int i = 0; i < 3; ++i)
             effect.afPosition[i] = p[i];
-        CGameEntity::SendNetworkEvent(pCamp->GetCampEntityNetworkId(), uint16_t(params.nCampEvent),
-                                      &effect.m_PackList, false, false);
+        const NetworkRecord::COutgoing out(effect);
+        CGameEntity::SendNetworkEvent(pCamp->GetCampEntityNetworkId(), uint16_t(params.nCampEvent), out.List(),
+                                      false, false);
     }
 
     // 3: the damage and its level factors.

@@ -340,6 +340,11 @@ void DrawLateGBufferLayer()
         PopDeviceState();
 }
 
+const SRenderSnapshot& GetLightPassFrame()
+{
+    return s_LateFrame;
+}
+
 void DrawGBufferAndLights(const SRenderSnapshot& f)
 {
     SceneTargets* t = s_pTargets;

@@ -61,6 +61,9 @@ void DrawFinalCopy();
 // The late G-buffer layer (5) of the frame whose G-buffer pass ran last, at most once per frame: only while
 // the pending flag is set, which it clears (the light pass calls it).
 void DrawLateGBufferLayer();
+// The frame whose light pass ran last (drawing thread): the shadow maps drawn within that pass select their
+// render view through its views. An empty snapshot before any light pass.
+const SRenderSnapshot& GetLightPassFrame();
 // Draw callback: the deferred shader, then Default, ZPass and Shadow; the first non-zero result or -1.
 int DrawDeferredItem(SDrawCallbackContext* pContext);
 

@@ -1,5 +1,7 @@
 #include "engine/render/frame/KelvarRasterizer.h"
 
+#include "engine/render/frame/LevelRenderList.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -268,6 +270,12 @@ void CKelvarRasterizer::BuildFrameViews()
     BuildCameraViews();
     CKelvarCamera::UpdateViews();
     UpdateLevelShadowViews();
+}
+
+void CKelvarRasterizer::SubmitRequestedDraws()
+{
+    if (CLevelRenderList* pList = CLevelRenderList::Get())
+        pList->SubmitRequested();
 }
 
 void CKelvarRasterizer::SnapshotViewState()

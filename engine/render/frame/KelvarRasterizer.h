@@ -95,6 +95,8 @@ public:
     // camera slots' views, then the shadow views of an open level's lights (UpdateLevelShadowViews,
     // RendererSetup.h), which take their place from camera slot 0's view.
     void BuildFrameViews() override;
+    // The level's render list's pass (CLevelRenderList::SubmitRequested); nothing without a level's list.
+    void SubmitRequestedDraws() override;
     bool GetViewportPixelSize(float* pWidth, float* pHeight) override;
 
     // Hooks of the original interface: nothing here.

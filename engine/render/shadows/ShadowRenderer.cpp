@@ -13,6 +13,7 @@
 #include "engine/render/effects/EffectFramework.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/frame/FramePasses.h"
 #include "engine/render/frame/KelvarRasterizer.h"
 #include "engine/render/lights/LightsManager.h"
 #include "engine/render/frame/RenderMatrix.h"
@@ -454,7 +455,7 @@ void RenderShadowMap(LightsManagerLight* pRecord)
     float aDeviceView[16];
     GetViewMatrix(aDeviceView);
     ShadowRenderer::ComputeLocalShadowMatrices(pRecord, aDeviceView);
-    if (CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
+    if (CKelvarRasterizer* pRasterizer = GetLightPassFrame().pViews)
         pRasterizer->SelectRenderView(0);
     float aDirection[4];
     pLight->GetDirection(aDirection);

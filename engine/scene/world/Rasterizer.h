@@ -37,6 +37,9 @@ public:
     // The frame's views, once the cameras have moved for it: the camera slots' views and projections
     // (CKelvarCamera::UpdateViews) with the views' own frame step (the renderer's culling views).
     virtual void BuildFrameViews() {}
+    // Once a frame, after the game's own draws: the renderer submits the level's instances that asked to be
+    // drawn and were not yet (the renderer's pass over the level; each through CMorvaInstance::SubmitDraw).
+    virtual void SubmitRequestedDraws() {}
     // Viewport size in pixels; false when unknown (the views then take an aspect of 1).
     virtual bool GetViewportPixelSize(float* pWidth, float* pHeight)
     {
@@ -170,3 +173,6 @@ void SetupRasterizerViews();
 // registered views build the frame's views (ISceneViews::BuildFrameViews); without a frame context or
 // registered views, the camera slots' views only.
 void BuildSceneViews();
+// Once a frame, after the game's own draws: the registered views submit the level's requested draws
+// (ISceneViews::SubmitRequestedDraws); nothing without a frame context or registered views.
+void SubmitSceneDraws();

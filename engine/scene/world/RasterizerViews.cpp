@@ -49,3 +49,9 @@ void BuildSceneViews()
     else
         CKelvarCamera::UpdateViews();
 }
+
+void SubmitSceneDraws()
+{
+    if (ISceneViews* pViews = g_pRasterizer ? g_pRasterizer->GetViews() : nullptr)
+        pViews->SubmitRequestedDraws();
+}

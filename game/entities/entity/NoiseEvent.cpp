@@ -2,14 +2,25 @@
 
 #include "game/entities/entity/GameEntity.h"
 
-using Network::PackList;
-
 SNoiseRecord::SNoiseRecord()
 {
-    PackList::Begin(&m_PackList);
-    PackList::AddField(&m_PackList, &m_nSourceId, 4, &m_aNodes[0]);
-    PackList::AddField(&m_PackList, &m_fValue, 4, &m_aNodes[1]);
-    PackList::AddField(&m_PackList, &m_nKind, 1, &m_aNodes[2]);
+    NetworkRecord::Bind(m_PackList, *this);
+}
+
+void SNoiseRecord::Read(LittleEndian::CReader& in)
+{
+    using NetworkRecord::Get;
+    Get(in, m_nKind);
+    Get(in, m_fValue);
+    Get(in, m_nSourceId);
+}
+
+void SNoiseRecord::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, m_nKind);
+    Put(out, m_fValue);
+    Put(out, m_nSourceId);
 }
 
 bool SendNoiseEvent(int32_t nTargetNetworkId, int32_t nSourceId, float fValue, uint8_t nKind)

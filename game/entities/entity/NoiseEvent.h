@@ -4,7 +4,7 @@
 // three fields of HitInfo: the source's entity network id, a value and a kind byte. Main thread only.
 #include <cstdint>
 
-#include "game/entities/network/PackList.h"
+#include "game/entities/network/EventRecord.h"
 
 constexpr uint16_t kNetEventNoise = 273;
 
@@ -14,16 +14,23 @@ struct SNoiseRecord
     SNoiseRecord(const SNoiseRecord&) = delete;
     SNoiseRecord& operator=(const SNoiseRecord&) = delete;
 
+    static constexpr uint16_t kId = kNetEventNoise;
+    static constexpr int32_t kBytes = 9;
+    static constexpr const char* kName = "SNoiseRecord";
+    // The fields in wire order: kind, value, source.
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
+
     // The 9-byte wire form; false (logged) unless the payload is exactly that long.
-    bool Unpack(const uint8_t* pData, uint32_t nBytes) { return m_PackList.Unpack(pData, nBytes); }
+    bool Unpack(const uint8_t* pData, uint32_t nBytes)
+    {
+        return NetworkRecord::ReadExact(pData, int32_t(nBytes), *this, kName);
+    }
 
     Network::PackList m_PackList;
     int32_t m_nSourceId = -1; // entity network id of what made the noise
     float m_fValue = 0.0f;
     uint8_t m_nKind = 0;
-
-private:
-    Network::SPackField m_aNodes[3];
 };
 
 // Event 273 with the record to the owner of the target entity; false when it could not be sent.

@@ -83,28 +83,37 @@ void TurnedCameraRows(const float* pCamera, float fAngle, float* m)
     Normalise(m);
     Cross(m + 6, m, m + 3);
 }
-// A plain list of 32-bit values (events 56, 58, 59), declared in order.
+// A plain list of 32-bit values (events 56, 58, 59), the last travelling first.
 template <size_t N> struct SIntList
 {
+    static constexpr uint16_t kId = 56; // and 58, 59
+    static constexpr int32_t kBytes = int32_t(4 * N);
+    static constexpr const char* kName = "CWorldItemManager";
     explicit SIntList(std::initializer_list<int32_t> values = {})
     {
         size_t i = 0;
         for (int32_t v : values)
             a[i++] = v;
-        Network::PackList::Begin(&list);
-        for (i = 0; i < N; ++i)
-            Network::PackList::AddField(&list, &a[i], 4, &nodes[i]);
+        NetworkRecord::Bind(list, *this);
     }
     SIntList(const SIntList&) = delete;
     SIntList& operator=(const SIntList&) = delete;
-    bool Read(const void* pData, int32_t nLength)
+    void Read(LittleEndian::CReader& in)
     {
-        return pData && nLength == static_cast<int32_t>(4 * N) &&
-               list.Unpack(static_cast<const uint8_t*>(pData), static_cast<uint32_t>(nLength));
+        for (size_t i = N; i-- > 0;)
+            NetworkRecord::Get(in, a[i]);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        for (size_t i = N; i-- > 0;)
+            NetworkRecord::Put(out, a[i]);
+    }
+    bool Read(const void* pData, int32_t nLength, uint16_t nEvent)
+    {
+        return NetworkRecord::ReadExact(pData, nLength, *this, kName, nEvent);
     }
     int32_t a[N] = {};
     Network::PackList list;
-    Network::SPackField nodes[N];
 };
 
 // Events only the host may send: the delivering peer is the host peer, or the game has no session.
@@ -114,33 +123,95 @@ bool FromHost()
 }
 } // namespace
 
-CWorldItemEventFields::CWorldItemEventFields(SWorldItemEvent& e)
+CWorldItemEventFields::CWorldItemEventFields(SWorldItemEvent& e) : m_Event(e)
 {
-    using Network::PackList;
-    PackList::Begin(&m_List);
-    void* apFields[] = {&e.nDefinition, &e.nWorldId, &e.nCount, &e.nValue, e.aPosition, &e.nShown,
-                        &e.nReplaceable, &e.nThirdFlag, &e.nPartyOnly, &e.nFifthFlag, &e.nRequester,
-                        &e.nCustomTransform, &e.nEffect, e.aDisplayPosition, e.aOrientation};
-    const uint32_t anBytes[] = {4, 4, 4, 4, 12, 1, 1, 1, 1, 1, 4, 1, 1, 12, 16};
-    for (size_t i = 0; i < std::size(anBytes); ++i)
-        PackList::AddField(&m_List, apFields[i], anBytes[i], &m_aNodes[i]);
+    NetworkRecord::Bind(m_List, *this);
+}
+
+void CWorldItemEventFields::Read(LittleEndian::CReader& in)
+{
+    using NetworkRecord::Get;
+    SWorldItemEvent& e = m_Event;
+    Get(in, e.aOrientation);
+    Get(in, e.aDisplayPosition);
+    Get(in, e.nEffect);
+    Get(in, e.nCustomTransform);
+    Get(in, e.nRequester);
+    Get(in, e.nFifthFlag);
+    Get(in, e.nPartyOnly);
+    Get(in, e.nThirdFlag);
+    Get(in, e.nReplaceable);
+    Get(in, e.nShown);
+    Get(in, e.aPosition);
+    Get(in, e.nValue);
+    Get(in, e.nCount);
+    Get(in, e.nWorldId);
+    Get(in, e.nDefinition);
+}
+
+void CWorldItemEventFields::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    const SWorldItemEvent& e = m_Event;
+    Put(out, e.aOrientation);
+    Put(out, e.aDisplayPosition);
+    Put(out, e.nEffect);
+    Put(out, e.nCustomTransform);
+    Put(out, e.nRequester);
+    Put(out, e.nFifthFlag);
+    Put(out, e.nPartyOnly);
+    Put(out, e.nThirdFlag);
+    Put(out, e.nReplaceable);
+    Put(out, e.nShown);
+    Put(out, e.aPosition);
+    Put(out, e.nValue);
+    Put(out, e.nCount);
+    Put(out, e.nWorldId);
+    Put(out, e.nDefinition);
 }
 
 SWorldItemGivenEvent::SWorldItemGivenEvent()
 {
-    Network::PackList::Begin(&m_List);
-    Network::PackList::AddField(&m_List, &nDefinition, 4, &m_aNodes[0]);
-    Network::PackList::AddField(&m_List, &nCount, 4, &m_aNodes[1]);
-    Network::PackList::AddField(&m_List, &nByte, 1, &m_aNodes[2]);
-    Network::PackList::AddField(&m_List, &nValue, 4, &m_aNodes[3]);
+    NetworkRecord::Bind(m_List, *this);
+}
+
+void SWorldItemGivenEvent::Read(LittleEndian::CReader& in)
+{
+    using NetworkRecord::Get;
+    Get(in, nValue);
+    Get(in, nByte);
+    Get(in, nCount);
+    Get(in, nDefinition);
+}
+
+void SWorldItemGivenEvent::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, nValue);
+    Put(out, nByte);
+    Put(out, nCount);
+    Put(out, nDefinition);
 }
 
 SWorldItemUpdateEvent::SWorldItemUpdateEvent()
 {
-    Network::PackList::Begin(&m_List);
-    Network::PackList::AddField(&m_List, &nWorldId, 4, &m_aNodes[0]);
-    Network::PackList::AddField(&m_List, &nShown, 1, &m_aNodes[1]);
-    Network::PackList::AddField(&m_List, &fLifetime, 4, &m_aNodes[2]);
+    NetworkRecord::Bind(m_List, *this);
+}
+
+void SWorldItemUpdateEvent::Read(LittleEndian::CReader& in)
+{
+    using NetworkRecord::Get;
+    Get(in, fLifetime);
+    Get(in, nShown);
+    Get(in, nWorldId);
+}
+
+void SWorldItemUpdateEvent::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, fLifetime);
+    Put(out, nShown);
+    Put(out, nWorldId);
 }
 
 CWorldItemManager::CWorldItemManager(int32_t nCapacity)
@@ -318,8 +389,7 @@ void CWorldItemManager::ProcessNetworkEvent(int32_t nEventId, const void* pData,
 bool CWorldItemManager::ReadAddEvent(uint16_t nEventId, const void* pData, int32_t nLength, SWorldItemEvent& event) const
 {
     CWorldItemEventFields fields(event);
-    if (!pData || nLength != static_cast<int32_t>(CWorldItemEventFields::kBytes) ||
-        !fields.m_List.Unpack(static_cast<const uint8_t*>(pData), static_cast<uint32_t>(nLength)))
+    if (!NetworkRecord::ReadExact(pData, nLength, fields, CWorldItemEventFields::kName, nEventId))
     {
         LogPrintf("CWorldItemManager : event %d of %d bytes from peer %d refused\n", nEventId, nLength,
                   CNetworkInstanceEvent::GetDeliveringPeer());
@@ -388,7 +458,7 @@ void CWorldItemManager::OnTakeRequest(const void* pData, int32_t nLength)
     if (!IsHostPeerOrOffline())
         return;
     SIntList<2> request;
-    if (!request.Read(pData, nLength))
+    if (!request.Read(pData, nLength, e_EventTakeRequest))
     {
         LogPrintf("CWorldItemManager : take request of %d bytes from peer %d refused\n", nLength,
                   CNetworkInstanceEvent::GetDeliveringPeer());
@@ -422,7 +492,7 @@ void CWorldItemManager::OnTakeRequest(const void* pData, int32_t nLength)
 void CWorldItemManager::OnRemove(const void* pData, int32_t nLength)
 {
     SIntList<1> remove;
-    if (!FromHost() || !remove.Read(pData, nLength))
+    if (!FromHost() || !remove.Read(pData, nLength, e_EventRemove))
     {
         LogPrintf("CWorldItemManager : removal of %d bytes from peer %d refused\n", nLength,
                   CNetworkInstanceEvent::GetDeliveringPeer());
@@ -434,8 +504,7 @@ void CWorldItemManager::OnRemove(const void* pData, int32_t nLength)
 void CWorldItemManager::OnUpdate(const void* pData, int32_t nLength)
 {
     SWorldItemUpdateEvent update;
-    if (!FromHost() || !pData || nLength != static_cast<int32_t>(SWorldItemUpdateEvent::kBytes) ||
-        !update.m_List.Unpack(static_cast<const uint8_t*>(pData), static_cast<uint32_t>(nLength)) ||
+    if (!FromHost() || !NetworkRecord::ReadExact(pData, nLength, update, SWorldItemUpdateEvent::kName) ||
         !std::isfinite(update.fLifetime))
     {
         LogPrintf("CWorldItemManager : update of %d bytes from peer %d refused\n", nLength,

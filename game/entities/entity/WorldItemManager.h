@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "game/entities/network/NetworkInstance.h"
-#include "game/entities/network/PackList.h"
+#include "game/entities/network/EventRecord.h"
 
 // An add as the peers send it: the object, its place and its flags.
 struct SWorldItemEvent
@@ -40,16 +40,23 @@ struct SWorldItemEvent
     float aOrientation[4] = {0, 0, 0, 1}; // quaternion x, y, z, w
 };
 
-// The wire forms: each record's fields in declaration order, travelling in reverse order, without padding.
+// The wire forms: each record's fields in declaration order, travelling in reverse order, little-endian,
+// without padding (Read/Write; see EventRecord.h). Each record's list stands for it, for the senders.
 class CWorldItemEventFields
 {
 public:
-    static constexpr uint32_t kBytes = 67;
+    static constexpr uint16_t kId = 52; // and 53, 54, 55
+    static constexpr int32_t kBytes = 67;
+    static constexpr const char* kName = "CWorldItemManager";
     explicit CWorldItemEventFields(SWorldItemEvent& event);
+    CWorldItemEventFields(const CWorldItemEventFields&) = delete;
+    CWorldItemEventFields& operator=(const CWorldItemEventFields&) = delete;
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
     Network::PackList m_List;
 
 private:
-    Network::SPackField m_aNodes[18];
+    SWorldItemEvent& m_Event;
 };
 
 // What a taker receives (event 57).
@@ -59,15 +66,16 @@ struct SWorldItemGivenEvent
     SWorldItemGivenEvent(const SWorldItemGivenEvent&) = delete;
     SWorldItemGivenEvent& operator=(const SWorldItemGivenEvent&) = delete;
 
-    static constexpr uint32_t kBytes = 13;
+    static constexpr uint16_t kId = 57;
+    static constexpr int32_t kBytes = 13;
+    static constexpr const char* kName = "SWorldItemGivenEvent";
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
     Network::PackList m_List;
     int32_t nDefinition = -1;
     int32_t nCount = 0;
     uint8_t nByte = 0;
     int32_t nValue = 0;
-
-private:
-    Network::SPackField m_aNodes[4];
 };
 
 // A host's change of one object's shown byte and lifetime (event 60).
@@ -77,14 +85,15 @@ struct SWorldItemUpdateEvent
     SWorldItemUpdateEvent(const SWorldItemUpdateEvent&) = delete;
     SWorldItemUpdateEvent& operator=(const SWorldItemUpdateEvent&) = delete;
 
-    static constexpr uint32_t kBytes = 9;
+    static constexpr uint16_t kId = 60;
+    static constexpr int32_t kBytes = 9;
+    static constexpr const char* kName = "CWorldItemManager";
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
     Network::PackList m_List;
     int32_t nWorldId = 0;
     uint8_t nShown = 0;
     float fLifetime = 0.0f;
-
-private:
-    Network::SPackField m_aNodes[3];
 };
 
 // One ground object; a negative definition marks a free slot.

@@ -1,16 +1,14 @@
 #include "game/entities/hits/HitInfo.h"
 
-using Network::PackList;
-
 HitInfo::HitInfo()
 {
-    DeclareFields();
+    NetworkRecord::Bind(m_PackList, *this);
     Reset();
 }
 
 HitInfo::HitInfo(const HitInfo& other)
 {
-    DeclareFields();
+    NetworkRecord::Bind(m_PackList, *this);
     CopyValues(other);
 }
 
@@ -21,28 +19,48 @@ HitInfo& HitInfo::operator=(const HitInfo& other)
     return *this;
 }
 
-void HitInfo::DeclareFields()
+void HitInfo::Read(LittleEndian::CReader& in)
 {
-    PackList::Begin(&m_PackList);
-    PackList* p = &m_PackList;
-    int n = 0;
-    PackList::AddField(p, &m_nAttackerId, 4, &m_aNodes[n++]);
-    PackList::AddField(p, &m_fDamage, 4, &m_aNodes[n++]);
-    PackList::AddField(p, &m_nHitKind, 1, &m_aNodes[n++]);
-    PackList::AddField(p, &m_bAttackerFlag, 1, &m_aNodes[n++]);
-    PackList::AddField(p, &m_bDestroysObject, 1, &m_aNodes[n++]);
-    PackList::AddField(p, &m_bStopsHere, 1, &m_aNodes[n++]);
-    PackList::AddField(p, &m_bReserved, 1, &m_aNodes[n++]);
-    PackList::AddField(p, m_vImpulse, 12, &m_aNodes[n++]);
-    PackList::AddField(p, m_qImpactRotation, 16, &m_aNodes[n++]);
-    PackList::AddField(p, m_vImpactPoint, 12, &m_aNodes[n++]);
-    PackList::AddField(p, &m_nHitId, 4, &m_aNodes[n++]);
-    PackList::AddField(p, &m_nWeaponItemId, 4, &m_aNodes[n++]);
-    PackList::AddField(p, &m_nAmmoItemId, 4, &m_aNodes[n++]);
-    PackList::AddField(p, &m_fStoppingPower, 4, &m_aNodes[n++]);
-    PackList::AddField(p, &m_fPenetration, 4, &m_aNodes[n++]);
-    PackList::AddField(p, &m_fHelpingTeammateXpBonus, 4, &m_aNodes[n++]);
-    PackList::AddField(p, &m_fLastChanceXpBonus, 4, &m_aNodes[n++]);
+    using NetworkRecord::Get;
+    Get(in, m_fLastChanceXpBonus);
+    Get(in, m_fHelpingTeammateXpBonus);
+    Get(in, m_fPenetration);
+    Get(in, m_fStoppingPower);
+    Get(in, m_nAmmoItemId);
+    Get(in, m_nWeaponItemId);
+    Get(in, m_nHitId);
+    Get(in, m_vImpactPoint);
+    Get(in, m_qImpactRotation);
+    Get(in, m_vImpulse);
+    Get(in, m_bReserved);
+    Get(in, m_bStopsHere);
+    Get(in, m_bDestroysObject);
+    Get(in, m_bAttackerFlag);
+    Get(in, m_nHitKind);
+    Get(in, m_fDamage);
+    Get(in, m_nAttackerId);
+}
+
+void HitInfo::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, m_fLastChanceXpBonus);
+    Put(out, m_fHelpingTeammateXpBonus);
+    Put(out, m_fPenetration);
+    Put(out, m_fStoppingPower);
+    Put(out, m_nAmmoItemId);
+    Put(out, m_nWeaponItemId);
+    Put(out, m_nHitId);
+    Put(out, m_vImpactPoint);
+    Put(out, m_qImpactRotation);
+    Put(out, m_vImpulse);
+    Put(out, m_bReserved);
+    Put(out, m_bStopsHere);
+    Put(out, m_bDestroysObject);
+    Put(out, m_bAttackerFlag);
+    Put(out, m_nHitKind);
+    Put(out, m_fDamage);
+    Put(out, m_nAttackerId);
 }
 
 void HitInfo::Reset()
@@ -94,13 +112,13 @@ void HitInfo::CopyValues(const HitInfo& o)
 
 NetEvent329Info::NetEvent329Info()
 {
-    DeclareFields();
+    NetworkRecord::Bind(m_PackList, *this);
 }
 
 NetEvent329Info::NetEvent329Info(const NetEvent329Info& other)
     : m_nWave(other.m_nWave), m_nValue(other.m_nValue), m_bFlag(other.m_bFlag)
 {
-    DeclareFields();
+    NetworkRecord::Bind(m_PackList, *this);
 }
 
 NetEvent329Info& NetEvent329Info::operator=(const NetEvent329Info& other)
@@ -111,10 +129,18 @@ NetEvent329Info& NetEvent329Info::operator=(const NetEvent329Info& other)
     return *this;
 }
 
-void NetEvent329Info::DeclareFields()
+void NetEvent329Info::Read(LittleEndian::CReader& in)
 {
-    PackList::Begin(&m_PackList);
-    PackList::AddField(&m_PackList, &m_nWave, 2, &m_aNodes[0]);
-    PackList::AddField(&m_PackList, &m_nValue, 4, &m_aNodes[1]);
-    PackList::AddField(&m_PackList, &m_bFlag, 1, &m_aNodes[2]);
+    using NetworkRecord::Get;
+    Get(in, m_bFlag);
+    Get(in, m_nValue);
+    Get(in, m_nWave);
+}
+
+void NetEvent329Info::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, m_bFlag);
+    Put(out, m_nValue);
+    Put(out, m_nWave);
 }

@@ -1,16 +1,17 @@
 #pragma once
 // HitInfo: the record of one hit of anything on anything (melee blow, bullet, explosion, trap, finishing
 // move, falling object). The attacker's side fills it, the target's owner receives it as entity network
-// event 1 and the target's components read it. Its wire form is the 81-byte payload of its pack list:
-// the 17 fields in the reverse of their declaration order, little-endian, without padding.
+// event 1 and the target's components read it. Its wire form is an 81-byte record: the 17 fields in the
+// reverse of their declaration order, little-endian, without padding (Read/Write; see EventRecord.h). Its
+// pack list stands for the record, for the senders that take one.
 //
-// NetEvent329Info: the 7-byte payload of entity network event 329, declared the same way.
+// NetEvent329Info: the 7-byte record of entity network event 329, written the same way.
 //
 // Received payloads are data: the hit kind and the ids are never used as indexes here; readers check
 // their ranges before they do.
 #include <cstdint>
 
-#include "game/entities/network/PackList.h"
+#include "game/entities/network/EventRecord.h"
 
 // Entity network events of these records.
 constexpr int32_t kNetEventHit = 1;
@@ -38,19 +39,30 @@ enum EHitKind : uint8_t
 
 struct HitInfo
 {
-    // Declares the 17 fields on the list in declaration order, then sets the defaults.
+    static constexpr uint16_t kId = uint16_t(kNetEventHit);
+    static constexpr int32_t kBytes = int32_t(kHitInfoPayloadBytes);
+    static constexpr const char* kName = "HitInfo";
+
+    // Binds the list to the record, then sets the defaults.
     HitInfo();
-    // A copy declares its own list and takes the other record's field values.
+    // A copy binds its own list and takes the other record's field values.
     HitInfo(const HitInfo& other);
     HitInfo& operator=(const HitInfo& other);
 
     // Every field to its default; the list is kept.
     void Reset();
 
+    // The fields in wire order.
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
+
     // The 81-byte wire form; -1 when the buffer is shorter.
     int32_t Pack(uint8_t* pOut, uint32_t nCapacity) const { return m_PackList.Pack(pOut, nCapacity); }
     // Takes a received payload; false (logged) unless it is exactly 81 bytes, the record then unchanged.
-    bool Unpack(const uint8_t* pData, uint32_t nBytes) { return m_PackList.Unpack(pData, nBytes); }
+    bool Unpack(const uint8_t* pData, uint32_t nBytes)
+    {
+        return NetworkRecord::ReadExact(pData, int32_t(nBytes), *this, kName);
+    }
 
     Network::PackList m_PackList;
 
@@ -73,28 +85,30 @@ struct HitInfo
     float m_fLastChanceXpBonus;
 
 private:
-    void DeclareFields();
     void CopyValues(const HitInfo& other);
-
-    Network::SPackField m_aNodes[17];
 };
 
 struct NetEvent329Info
 {
+    static constexpr uint16_t kId = uint16_t(kNetEvent329);
+    static constexpr int32_t kBytes = int32_t(kNetEvent329PayloadBytes);
+    static constexpr const char* kName = "NetEvent329Info";
+
     NetEvent329Info();
     NetEvent329Info(const NetEvent329Info& other);
     NetEvent329Info& operator=(const NetEvent329Info& other);
 
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
+
     int32_t Pack(uint8_t* pOut, uint32_t nCapacity) const { return m_PackList.Pack(pOut, nCapacity); }
-    bool Unpack(const uint8_t* pData, uint32_t nBytes) { return m_PackList.Unpack(pData, nBytes); }
+    bool Unpack(const uint8_t* pData, uint32_t nBytes)
+    {
+        return NetworkRecord::ReadExact(pData, int32_t(nBytes), *this, kName);
+    }
 
     Network::PackList m_PackList;
     int16_t m_nWave = 0;   // index in the game database's wave table (checked by its reader)
     int32_t m_nValue = -1; // entity value chosen by the sender
     uint8_t m_bFlag = 1;
-
-private:
-    void DeclareFields();
-
-    Network::SPackField m_aNodes[3];
 };

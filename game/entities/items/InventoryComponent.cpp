@@ -14,11 +14,11 @@
 #include <cstring>
 #include <memory>
 
-using Network::PackList;
 
 namespace
 {
 int32_t s_nMostItemsSaved = 0; // main thread
+constexpr const char* kInventoryReceiver = "CGameComponent_Inventory";
 
 const SObjectRecord* Definition(int32_t nIndex)
 {
@@ -38,13 +38,13 @@ int32_t DefinitionKind(int32_t nIndex)
 
 SInventoryEvent::SInventoryEvent()
 {
-    Declare();
+    NetworkRecord::Bind(m_PackList, *this);
 }
 SInventoryEvent::SInventoryEvent(const SInventoryEvent& other)
     : nHandle(other.nHandle), nDefinition(other.nDefinition), nCount(other.nCount), nRequester(other.nRequester),
       nFlag(other.nFlag)
 {
-    Declare();
+    NetworkRecord::Bind(m_PackList, *this);
 }
 SInventoryEvent& SInventoryEvent::operator=(const SInventoryEvent& other)
 {
@@ -55,26 +55,35 @@ SInventoryEvent& SInventoryEvent::operator=(const SInventoryEvent& other)
     nFlag = other.nFlag;
     return *this;
 }
-void SInventoryEvent::Declare()
+void SInventoryEvent::Read(LittleEndian::CReader& in)
 {
-    PackList::Begin(&m_PackList);
-    PackList::AddField(&m_PackList, &nHandle, 4, &m_aNodes[0]);
-    PackList::AddField(&m_PackList, &nDefinition, 4, &m_aNodes[1]);
-    PackList::AddField(&m_PackList, &nCount, 4, &m_aNodes[2]);
-    PackList::AddField(&m_PackList, &nRequester, 4, &m_aNodes[3]);
-    PackList::AddField(&m_PackList, &nFlag, 1, &m_aNodes[4]);
+    using NetworkRecord::Get;
+    Get(in, nFlag);
+    Get(in, nRequester);
+    Get(in, nCount);
+    Get(in, nDefinition);
+    Get(in, nHandle);
+}
+void SInventoryEvent::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, nFlag);
+    Put(out, nRequester);
+    Put(out, nCount);
+    Put(out, nDefinition);
+    Put(out, nHandle);
 }
 
 SItemTransferEvent::SItemTransferEvent()
 {
     state.Reset();
-    Declare();
+    NetworkRecord::Bind(m_PackList, *this);
 }
 SItemTransferEvent::SItemTransferEvent(const SItemTransferEvent& other)
     : nId(other.nId), nCount(other.nCount), nKind(other.nKind), state(other.state), bNoStack(other.bNoStack),
       nExtraFlag(other.nExtraFlag)
 {
-    Declare();
+    NetworkRecord::Bind(m_PackList, *this);
 }
 SItemTransferEvent& SItemTransferEvent::operator=(const SItemTransferEvent& other)
 {
@@ -86,34 +95,83 @@ SItemTransferEvent& SItemTransferEvent::operator=(const SItemTransferEvent& othe
     nExtraFlag = other.nExtraFlag;
     return *this;
 }
-void SItemTransferEvent::Declare()
+void SItemTransferEvent::Read(LittleEndian::CReader& in)
 {
-    PackList::Begin(&m_PackList);
-    PackList::AddField(&m_PackList, &nId, 4, &m_aNodes[0]);
-    PackList::AddField(&m_PackList, &nCount, 4, &m_aNodes[1]);
-    PackList::AddField(&m_PackList, &nKind, 2, &m_aNodes[2]);
-    PackList::AddField(&m_PackList, &state, sizeof(SItemState), &m_aNodes[3]);
-    PackList::AddField(&m_PackList, &bNoStack, 1, &m_aNodes[4]);
-    PackList::AddField(&m_PackList, &nExtraFlag, 1, &m_aNodes[5]);
+    using NetworkRecord::Get;
+    Get(in, nExtraFlag);
+    Get(in, bNoStack);
+    Get(in, state.aRaw);
+    Get(in, nKind);
+    Get(in, nCount);
+    Get(in, nId);
+}
+void SItemTransferEvent::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, nExtraFlag);
+    Put(out, bNoStack);
+    Put(out, state.aRaw);
+    Put(out, nKind);
+    Put(out, nCount);
+    Put(out, nId);
 }
 
 SInventoryPageEvent::SInventoryPageEvent()
 {
     for (SItemStack& slot : aSlots)
         slot.Reset();
-    PackList::Begin(&m_PackList);
-    PackList::AddField(&m_PackList, &nSlotCount, 4, &m_aNodes[0]);
-    PackList::AddField(&m_PackList, aSlots, sizeof(aSlots), &m_aNodes[1]);
-    PackList::AddField(&m_PackList, &nPage, 2, &m_aNodes[2]);
-    PackList::AddField(&m_PackList, &nNextFree, 2, &m_aNodes[3]);
+    NetworkRecord::Bind(m_PackList, *this);
+}
+void SInventoryPageEvent::Read(LittleEndian::CReader& in)
+{
+    using NetworkRecord::Get;
+    Get(in, nNextFree);
+    Get(in, nPage);
+    for (SItemStack& slot : aSlots)
+    {
+        Get(in, slot.state.aRaw);
+        Get(in, slot.nKind);
+        Get(in, slot.nPad);
+        Get(in, slot.nDefinition);
+        Get(in, slot.nId);
+        Get(in, slot.nMaskedCount);
+    }
+    Get(in, nSlotCount);
+}
+void SInventoryPageEvent::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, nNextFree);
+    Put(out, nPage);
+    for (const SItemStack& slot : aSlots)
+    {
+        Put(out, slot.state.aRaw);
+        Put(out, slot.nKind);
+        Put(out, slot.nPad);
+        Put(out, slot.nDefinition);
+        Put(out, slot.nId);
+        Put(out, slot.nMaskedCount);
+    }
+    Put(out, nSlotCount);
 }
 
 SCraftEvent::SCraftEvent()
 {
-    PackList::Begin(&m_PackList);
-    PackList::AddField(&m_PackList, &nRecipeId, 4, &m_aNodes[0]);
-    PackList::AddField(&m_PackList, &fValue, 4, &m_aNodes[1]);
-    PackList::AddField(&m_PackList, &fValue8, 8, &m_aNodes[2]);
+    NetworkRecord::Bind(m_PackList, *this);
+}
+void SCraftEvent::Read(LittleEndian::CReader& in)
+{
+    using NetworkRecord::Get;
+    Get(in, fValue8);
+    Get(in, fValue);
+    Get(in, nRecipeId);
+}
+void SCraftEvent::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, fValue8);
+    Put(out, fValue);
+    Put(out, nRecipeId);
 }
 
 // ---- The component -------------------------------------------------------------------------------------
@@ -385,14 +443,11 @@ void CGameComponent_Inventory::SendInventoryInfoToPlayers()
               "(Is owner : %d)\n",
               nHighWater, nHighWater / nPage, IsSimulatedHere() ? 1 : 0);
     m_bSending = true;
-    int32_t nValue = -1;
+    SBuildingValueEvent value;
     if (m_pEntity)
-        m_pEntity->SendGameplayMessage(e_MsgInventoryBuildingValue, &nValue, 4);
-    PackList valueList;
-    Network::SPackField valueNode;
-    PackList::Begin(&valueList);
-    PackList::AddField(&valueList, &nValue, 4, &valueNode);
-    CGameEntity::SendNetworkEvent(NetworkId(), e_InventoryEventBuildingValue, &valueList, false, false);
+        m_pEntity->SendGameplayMessage(e_MsgInventoryBuildingValue, &value.nValue, 4);
+    const NetworkRecord::COutgoing valueOut(value);
+    CGameEntity::SendNetworkEvent(NetworkId(), e_InventoryEventBuildingValue, valueOut.List(), false, false);
     for (int32_t i = 0; i * nPage < nHighWater; ++i)
     {
         SInventoryPageEvent page;
@@ -545,8 +600,6 @@ void CGameComponent_Inventory::HandleNetworkEvent(uint16_t nEventId, const void*
         return;
     if (!m_bShared && !IsSimulatedHere())
         return;
-    const auto* pBytes = static_cast<const uint8_t*>(pData);
-    const uint32_t nBytes = pData && nLength > 0 ? static_cast<uint32_t>(nLength) : 0;
     switch (nEventId)
     {
     case e_EntityEvent_Activation:
@@ -561,7 +614,7 @@ void CGameComponent_Inventory::HandleNetworkEvent(uint16_t nEventId, const void*
     case e_InventoryEventTryTake:
     {
         SInventoryEvent ask;
-        if (!IsSimulatedHere() || !ask.m_PackList.Unpack(pBytes, nBytes))
+        if (!IsSimulatedHere() || !NetworkRecord::ReadExact(pData, nLength, ask, kInventoryReceiver, nEventId))
             break;
         const SItemStack* pStack = m_Inventory.GetItem(ask.nHandle);
         if (!pStack || pStack->nDefinition != ask.nDefinition || pStack->nKind == e_StackCraft || ask.nCount <= 0)
@@ -586,7 +639,7 @@ void CGameComponent_Inventory::HandleNetworkEvent(uint16_t nEventId, const void*
     case e_InventoryEventTryAdd:
     {
         SItemTransferEvent transfer;
-        if (!transfer.m_PackList.Unpack(pBytes, nBytes))
+        if (!NetworkRecord::ReadExact(pData, nLength, transfer, kInventoryReceiver, nEventId))
             break;
         LogPrintf("CGameComponent_Inventory::ProcessNetworkEvent -- Try add item, entity %d\n", NetworkId());
         if (m_bShared)
@@ -598,7 +651,7 @@ void CGameComponent_Inventory::HandleNetworkEvent(uint16_t nEventId, const void*
     case e_InventoryEventTryRemove:
     {
         SInventoryEvent ask;
-        if (!ask.m_PackList.Unpack(pBytes, nBytes))
+        if (!NetworkRecord::ReadExact(pData, nLength, ask, kInventoryReceiver, nEventId))
             break;
         const bool bRemoved = ask.nCount > 0 && RemoveItem(ask.nHandle, ask.nCount);
         LogPrintf("CGameComponent_Inventory::ProcessNetworkEvent -- Try remove item success = %d, entity %d\n", bRemoved ? 1 : 0,
@@ -610,14 +663,14 @@ void CGameComponent_Inventory::HandleNetworkEvent(uint16_t nEventId, const void*
     case e_InventoryEventAdd:
     {
         SItemTransferEvent transfer;
-        if (transfer.m_PackList.Unpack(pBytes, nBytes))
+        if (NetworkRecord::ReadExact(pData, nLength, transfer, kInventoryReceiver, nEventId))
             AddTransfer(transfer);
         break;
     }
     case e_InventoryEventRemoved:
     {
         SInventoryEvent removed;
-        if (!removed.m_PackList.Unpack(pBytes, nBytes))
+        if (!NetworkRecord::ReadExact(pData, nLength, removed, kInventoryReceiver, nEventId))
             break;
         const SItemStack* pStack = m_Inventory.GetItem(removed.nHandle);
         if (!pStack || pStack->nKind == e_StackCraft || removed.nCount <= 0)
@@ -635,7 +688,7 @@ void CGameComponent_Inventory::HandleNetworkEvent(uint16_t nEventId, const void*
     case e_InventoryEventCraftFinished:
     {
         SCraftEvent craft;
-        if (!craft.m_PackList.Unpack(pBytes, nBytes))
+        if (!NetworkRecord::ReadExact(pData, nLength, craft, kInventoryReceiver, nEventId))
             break;
         if (nEventId == e_InventoryEventCraftStarted)
             CraftStarted(craft);
@@ -645,10 +698,10 @@ void CGameComponent_Inventory::HandleNetworkEvent(uint16_t nEventId, const void*
     }
     case e_InventoryEventBuildingValue:
     {
-        int32_t nValue = 0;
-        if (nBytes != 4)
+        SBuildingValueEvent value;
+        if (!NetworkRecord::ReadExact(pData, nLength, value, kInventoryReceiver))
             break;
-        std::memcpy(&nValue, pBytes, 4);
+        const int32_t nValue = value.nValue;
         if (m_nBuildingValue == -2)
             m_nBuildingValue = nValue;
         else if (nValue != m_nBuildingValue && !MainGameIsMenuInStack(kCampMenuPage) && !MainGameIsClosing())
@@ -660,7 +713,7 @@ void CGameComponent_Inventory::HandleNetworkEvent(uint16_t nEventId, const void*
         if (IsSimulatedHere() || m_bSending)
             break;
         auto page = std::make_unique<SInventoryPageEvent>();
-        if (page->m_PackList.Unpack(pBytes, nBytes))
+        if (NetworkRecord::ReadExact(pData, nLength, *page, kInventoryReceiver, nEventId))
             ReceivePage(*page);
         break;
     }

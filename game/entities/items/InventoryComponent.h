@@ -10,7 +10,7 @@
 // counts of 0 or less, pages or slot counts beyond the slots and unknown definitions are refused and
 // logged.
 #include "game/entities/entity/GameComponent.h"
-#include "game/entities/network/PackList.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/items/Inventory.h"
 
 #include <cstdint>
@@ -66,9 +66,18 @@ struct SSaveXmlMessage
     tinyxml2::XMLElement* pElement = nullptr;
 };
 
+// The event records: fields travel in the reverse of their declaration order, little-endian (Read/Write;
+// game/entities/network/EventRecord.h); each record's pack list stands for it, for the senders.
+
 // 292, 294, 296, 297, 298: 17 bytes.
 struct SInventoryEvent
 {
+    static constexpr uint16_t kId = e_InventoryEventTryTake;
+    static constexpr int32_t kBytes = 17;
+    static constexpr const char* kName = "SInventoryEvent";
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
+
     SInventoryEvent();
     SInventoryEvent(const SInventoryEvent& other);
     SInventoryEvent& operator=(const SInventoryEvent& other);
@@ -78,15 +87,17 @@ struct SInventoryEvent
     int32_t nCount = 0;
     int32_t nRequester = -1; // network id of the requesting entity
     uint8_t nFlag = 0;
-
-private:
-    void Declare();
-    Network::SPackField m_aNodes[5];
 };
 
 // 293, 295: 36 bytes.
 struct SItemTransferEvent
 {
+    static constexpr uint16_t kId = e_InventoryEventTryAdd;
+    static constexpr int32_t kBytes = 36;
+    static constexpr const char* kName = "SItemTransferEvent";
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const; // the item state travels as its 24 bytes
+
     SItemTransferEvent();
     SItemTransferEvent(const SItemTransferEvent& other);
     SItemTransferEvent& operator=(const SItemTransferEvent& other);
@@ -97,16 +108,18 @@ struct SItemTransferEvent
     SItemState state;
     uint8_t bNoStack = 0;
     uint8_t nExtraFlag = 0;
-
-private:
-    void Declare();
-    Network::SPackField m_aNodes[6];
 };
 
 // 303: 2008 bytes.
 struct SInventoryPageEvent
 {
     static constexpr int32_t kSlotsPerPage = 50;
+    static constexpr uint16_t kId = e_InventoryEventPage;
+    static constexpr int32_t kBytes = 2008;
+    static constexpr const char* kName = "SInventoryPageEvent";
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
+
     SInventoryPageEvent();
     SInventoryPageEvent(const SInventoryPageEvent&) = delete;
     SInventoryPageEvent& operator=(const SInventoryPageEvent&) = delete;
@@ -115,14 +128,17 @@ struct SInventoryPageEvent
     SItemStack aSlots[kSlotsPerPage];
     int16_t nPage = 0;
     int16_t nNextFree = 0;
-
-private:
-    Network::SPackField m_aNodes[4];
 };
 
 // 299, 300, 301: 16 bytes.
 struct SCraftEvent
 {
+    static constexpr uint16_t kId = e_InventoryEventCraftStarted;
+    static constexpr int32_t kBytes = 16;
+    static constexpr const char* kName = "SCraftEvent";
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
+
     SCraftEvent();
     SCraftEvent(const SCraftEvent&) = delete;
     SCraftEvent& operator=(const SCraftEvent&) = delete;
@@ -130,9 +146,16 @@ struct SCraftEvent
     int32_t nRecipeId = 0;
     float fValue = 0.0f;
     double fValue8 = 0.0;
+};
 
-private:
-    Network::SPackField m_aNodes[3];
+// 302: 4 bytes, the camp's building value as the simulating peer knows it (-1 none).
+struct SBuildingValueEvent
+{
+    static constexpr uint16_t kId = e_InventoryEventBuildingValue;
+    static constexpr int32_t kBytes = 4;
+    int32_t nValue = -1;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nValue); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nValue); }
 };
 
 class CGameComponent_Inventory : public CGameComponent

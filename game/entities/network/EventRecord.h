@@ -7,6 +7,7 @@
 //     void Write(std::vector<uint8_t>&) const;  // (records this peer sends) the same fields, same order
 // Fields travel little-endian, in the order the record lists them. A payload shorter than its record is
 // refused with a log line naming the receiver, the event and both lengths; nothing then acts on it.
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -46,18 +47,37 @@ bool Read(const void* pData, int32_t nLength, TRecord& record, const char* pRece
     return true;
 }
 
-// As Read, and a payload longer than the record is refused as well (records whose length is exact).
+// As Read, and a payload longer than the record is refused as well (records whose length is exact). The
+// length is checked before anything is read, so the record is read in place (records that cannot be
+// copied, or are large, read this way).
 template <class TRecord>
 bool ReadExact(const void* pData, int32_t nLength, TRecord& record, const char* pReceiver,
                uint16_t nEvent = TRecord::kId)
 {
-    if (nLength > TRecord::kBytes)
-    {
-        LogPrintf("%s: event %d of %d bytes (record %d) dropped\n", pReceiver, int32_t(nEvent), nLength,
-                  TRecord::kBytes);
-        return false;
-    }
-    return Read(pData, nLength, record, pReceiver, nEvent);
+    if (!pData || nLength != TRecord::kBytes)
+        return RefuseShort(pReceiver, nEvent, pData ? nLength : 0, TRecord::kBytes);
+    LittleEndian::CReader in = Payload(pData, nLength);
+    record.Read(in);
+    if (in.Short() || int32_t(in.Pos()) != TRecord::kBytes)
+        return RefuseShort(pReceiver, nEvent, nLength, TRecord::kBytes);
+    return true;
+}
+
+// The access through which a record's pack list (PackList::BindRecord) writes and reads it: the record's
+// own Write, and ReadExact under the record's name (TRecord::kName) and id.
+template <class TRecord>
+inline constexpr Network::SRecordAccess kRecordAccess = {
+    uint32_t(TRecord::kBytes),
+    [](const void* pRecord, std::vector<uint8_t>& out) { static_cast<const TRecord*>(pRecord)->Write(out); },
+    [](void* pRecord, const uint8_t* pData, uint32_t nBytes) {
+        return ReadExact(pData, int32_t(nBytes), *static_cast<TRecord*>(pRecord), TRecord::kName);
+    },
+};
+
+// Makes the record's pack list stand for the record, for the senders that take a pack list.
+template <class TRecord> void Bind(Network::PackList& list, TRecord& record)
+{
+    list.BindRecord(&record, &kRecordAccess<TRecord>);
 }
 
 // A record written little-endian and handed to the senders as a pack list of one field.
@@ -102,6 +122,12 @@ inline void Get(LittleEndian::CReader& in, int16_t& n)
 inline void Get(LittleEndian::CReader& in, uint32_t& n) { in.ReadU32(n); }
 inline void Get(LittleEndian::CReader& in, int32_t& n) { in.ReadI32(n); }
 inline void Get(LittleEndian::CReader& in, float& f) { in.ReadF32(f); }
+inline void Get(LittleEndian::CReader& in, double& f)
+{
+    uint64_t n = 0;
+    if (in.ReadU64(n))
+        f = std::bit_cast<double>(n);
+}
 template <class T, size_t N> void Get(LittleEndian::CReader& in, T (&a)[N])
 {
     for (T& v : a)
@@ -115,6 +141,12 @@ inline void Put(std::vector<uint8_t>& out, int16_t n) { LittleEndian::PutU16(out
 inline void Put(std::vector<uint8_t>& out, uint32_t n) { LittleEndian::PutU32(out, n); }
 inline void Put(std::vector<uint8_t>& out, int32_t n) { LittleEndian::PutU32(out, uint32_t(n)); }
 inline void Put(std::vector<uint8_t>& out, float f) { LittleEndian::PutF32(out, f); }
+inline void Put(std::vector<uint8_t>& out, double f)
+{
+    const uint64_t n = std::bit_cast<uint64_t>(f);
+    LittleEndian::PutU32(out, uint32_t(n));
+    LittleEndian::PutU32(out, uint32_t(n >> 32));
+}
 template <class T, size_t N> void Put(std::vector<uint8_t>& out, const T (&a)[N])
 {
     for (const T& v : a)

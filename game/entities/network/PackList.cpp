@@ -17,6 +17,8 @@ void PackList::Begin(PackList* pList)
     pList->m_pTail = nullptr;
     pList->m_nTailBytes = -1;
     pList->m_nTailCapacity = 0;
+    pList->m_pRecord = nullptr;
+    pList->m_pAccess = nullptr;
 }
 
 void PackList::AddField(PackList* pList, void* pField, uint32_t nBytes, SPackField* pNode)
@@ -33,6 +35,19 @@ void PackList::AddField(PackList* pList, void* pField, uint32_t nBytes, SPackFie
     pList->m_pHead = pNode;
 }
 
+void PackList::BindRecord(void* pRecord, const SRecordAccess* pAccess)
+{
+    Begin(this);
+    if (!pRecord || !pAccess || !pAccess->pfnWrite || !pAccess->pfnRead)
+    {
+        LogPrintf("Network::PackList::BindRecord: record refused (record %p, access %p)\n", pRecord,
+                  static_cast<const void*>(pAccess));
+        return;
+    }
+    m_pRecord = pRecord;
+    m_pAccess = pAccess;
+}
+
 void PackList::SetTail(uint8_t* pTail, int32_t nBytes, uint32_t nCapacity)
 {
     m_pTail = pTail;
@@ -42,6 +57,8 @@ void PackList::SetTail(uint8_t* pTail, int32_t nBytes, uint32_t nCapacity)
 
 uint32_t PackList::GetFieldsSize() const
 {
+    if (IsBoundToRecord())
+        return m_pAccess->nBytes;
     uint32_t nTotal = 0;
     for (const SPackField* p = m_pHead; p; p = p->m_pNext)
         nTotal += p->m_nBytes;
@@ -55,6 +72,8 @@ uint32_t PackList::GetPackedSize() const
 
 int32_t PackList::GetFieldCount() const
 {
+    if (IsBoundToRecord())
+        return 1;
     int32_t n = 0;
     for (const SPackField* p = m_pHead; p; p = p->m_pNext)
         ++n;
@@ -66,6 +85,15 @@ int32_t PackList::Pack(uint8_t* pOut, uint32_t nCapacity) const
     const uint32_t nSize = GetPackedSize();
     if ((!pOut && nSize) || nSize > nCapacity)
         return -1;
+    if (IsBoundToRecord())
+    {
+        const std::vector<uint8_t> bytes = RecordBytes();
+        if (bytes.size() > nCapacity)
+            return -1;
+        if (!bytes.empty())
+            std::memcpy(pOut, bytes.data(), bytes.size());
+        return int32_t(bytes.size());
+    }
     uint32_t nAt = 0;
     for (const SPackField* p = m_pHead; p; p = p->m_pNext)
     {
@@ -84,6 +112,8 @@ bool PackList::Unpack(const uint8_t* pData, uint32_t nBytes)
 {
     if (!pData)
         nBytes = 0;
+    if (IsBoundToRecord())
+        return m_pAccess->pfnRead(m_pRecord, pData, nBytes);
     uint32_t nAt = 0;
     bool bShort = false;
     for (SPackField* p = m_pHead; p; p = p->m_pNext)
@@ -120,8 +150,24 @@ bool PackList::Unpack(const uint8_t* pData, uint32_t nBytes)
     return !bError;
 }
 
+std::vector<uint8_t> PackList::RecordBytes() const
+{
+    std::vector<uint8_t> bytes;
+    if (IsBoundToRecord())
+    {
+        bytes.reserve(m_pAccess->nBytes);
+        m_pAccess->pfnWrite(m_pRecord, bytes);
+    }
+    return bytes;
+}
+
 bool PackList::WriteFields(CNetworkStream& stream) const
 {
+    if (IsBoundToRecord())
+    {
+        const std::vector<uint8_t> bytes = RecordBytes();
+        return bytes.empty() || stream.Write(bytes.data(), uint32_t(bytes.size()));
+    }
     bool bOk = true;
     for (const SPackField* p = m_pHead; p; p = p->m_pNext)
         bOk = stream.Write(p->m_pField, p->m_nBytes) && bOk;
@@ -130,6 +176,13 @@ bool PackList::WriteFields(CNetworkStream& stream) const
 
 bool PackList::ReadFields(CNetworkStream& stream)
 {
+    if (IsBoundToRecord())
+    {
+        std::vector<uint8_t> bytes(m_pAccess->nBytes);
+        if (!bytes.empty() && !stream.Read(bytes.data(), uint32_t(bytes.size())))
+            return false;
+        return m_pAccess->pfnRead(m_pRecord, bytes.data(), uint32_t(bytes.size()));
+    }
     bool bOk = true;
     for (SPackField* p = m_pHead; p; p = p->m_pNext)
         bOk = stream.Read(p->m_pField, p->m_nBytes) && bOk;

@@ -9,7 +9,13 @@
 // the fields' size; with one it must at least cover the fields. A payload that breaks this is reported
 // ("Network Event Unpack: error reading data.", in a message box and the log); the fields the payload
 // covers are still filled and the others keep what they held. A tail receives at most its capacity.
+//
+// A list may instead stand for a whole record that reads and writes itself little-endian through
+// foundation's bounded reader and writer (game/entities/network/EventRecord.h): the senders then pack the
+// record's own form, and Unpack hands the payload to the record's reader, which refuses (and logs) a
+// payload of another length and leaves the record as it was.
 #include <cstdint>
+#include <vector>
 
 namespace Network
 {
@@ -22,6 +28,14 @@ struct SPackField
     void* m_pField = nullptr;
     uint32_t m_nBytes = 0;
     SPackField* m_pNext = nullptr;
+};
+
+// How a list reaches the record it stands for.
+struct SRecordAccess
+{
+    uint32_t nBytes = 0; // the record's length on the wire
+    void (*pfnWrite)(const void* pRecord, std::vector<uint8_t>& out) = nullptr;
+    bool (*pfnRead)(void* pRecord, const uint8_t* pData, uint32_t nBytes) = nullptr;
 };
 
 class PackList
@@ -39,10 +53,14 @@ public:
     // The tail: nBytes of pTail are packed after the fields (none when negative); Unpack writes at most
     // nCapacity bytes into it and sets nBytes to what it wrote.
     void SetTail(uint8_t* pTail, int32_t nBytes, uint32_t nCapacity);
+    // Empties the list and makes it stand for the record (see above); pRecord must outlive the list's use.
+    void BindRecord(void* pRecord, const SRecordAccess* pAccess);
+    bool IsBoundToRecord() const { return m_pRecord && m_pAccess; }
 
-    // Sum of the declared lengths, the tail included.
+    // Sum of the declared lengths, the tail included (a bound record's length).
     uint32_t GetPackedSize() const;
     uint32_t GetFieldsSize() const;
+    // The declared fields (1 for a bound record).
     int32_t GetFieldCount() const;
     // Writes the fields, head first, then the tail; returns the bytes written, or -1 when the buffer is
     // too small (nothing is written).
@@ -54,11 +72,15 @@ public:
     // could not be read keeps its value) or full.
     bool WriteFields(CNetworkStream& stream) const;
     bool ReadFields(CNetworkStream& stream);
+    // A bound record's wire form (empty when the list stands for fields).
+    std::vector<uint8_t> RecordBytes() const;
 
     SPackField* m_pHead = nullptr;
     uint8_t* m_pTail = nullptr;
     int32_t m_nTailBytes = -1;
     uint32_t m_nTailCapacity = 0;
+    void* m_pRecord = nullptr;
+    const SRecordAccess* m_pAccess = nullptr;
 };
 
 } // namespace Network

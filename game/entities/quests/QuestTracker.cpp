@@ -32,30 +32,43 @@ constexpr int32_t kPossessGroupByte = 10; // Possess: 16-bit group counts from c
 constexpr int32_t kTriggerReachedByte = 4;
 constexpr uint16_t kMsgLife = 24;         // {float life, byte}, -1 when nobody answers
 
-// Events 317 to 319 and 323 carry three int32.
+// Events 317 to 319 and 323 carry three int32, the last travelling first.
 struct SIntTripleEvent
 {
-    SIntTripleEvent()
-    {
-        PackList::Begin(&list);
-        PackList::AddField(&list, &a, 4, &nodes[0]);
-        PackList::AddField(&list, &b, 4, &nodes[1]);
-        PackList::AddField(&list, &c, 4, &nodes[2]);
-    }
+    static constexpr uint16_t kId = 317; // and 318, 319, 323
+    static constexpr int32_t kBytes = 12;
+    static constexpr const char* kName = "CGameComponent_QuestTracker";
+    SIntTripleEvent() { NetworkRecord::Bind(list, *this); }
     SIntTripleEvent(const SIntTripleEvent&) = delete;
     SIntTripleEvent& operator=(const SIntTripleEvent&) = delete;
+    void Read(LittleEndian::CReader& in)
+    {
+        NetworkRecord::Get(in, c);
+        NetworkRecord::Get(in, b);
+        NetworkRecord::Get(in, a);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        NetworkRecord::Put(out, c);
+        NetworkRecord::Put(out, b);
+        NetworkRecord::Put(out, a);
+    }
     PackList list;
     int32_t a = 0, b = 0, c = 0;
-    Network::SPackField nodes[3];
+};
+
+// The events of one int32.
+struct SIntEvent
+{
+    static constexpr int32_t kBytes = 4;
+    int32_t nValue = 0;
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nValue); }
 };
 
 bool SendInt(int32_t nTarget, uint16_t nEvent, int32_t nValue, bool bToOwner)
 {
-    PackList list;
-    Network::SPackField node;
-    PackList::Begin(&list);
-    PackList::AddField(&list, &nValue, 4, &node);
-    return CGameEntity::SendNetworkEvent(nTarget, nEvent, &list, bToOwner, false);
+    const NetworkRecord::COutgoing out(SIntEvent{nValue});
+    return CGameEntity::SendNetworkEvent(nTarget, nEvent, out.List(), bToOwner, false);
 }
 
 bool ReadInt(const void* pData, int32_t nLength, int32_t* pValue)
@@ -451,8 +464,6 @@ void CGameComponent_QuestTracker::CGameplay::ProcessNetworkEvent(uint16_t nEvent
 {
     if (nEventId < e_QuestEventStart || nEventId > e_QuestEventEnd || !m_pEntity || !m_pEntity->IsSimulatedHere())
         return;
-    const auto* pBytes = static_cast<const uint8_t*>(pData);
-    const uint32_t nBytes = pData && nLength > 0 ? static_cast<uint32_t>(nLength) : 0;
     int32_t nValue = 0;
     if (nEventId == e_QuestEventStart)
     {
@@ -490,7 +501,7 @@ void CGameComponent_QuestTracker::CGameplay::ProcessNetworkEvent(uint16_t nEvent
                  nEventId == e_QuestEventTriggerCount)
         {
             SIntTripleEvent triple;
-            if (!triple.list.Unpack(pBytes, nBytes))
+            if (!NetworkRecord::ReadExact(pData, nLength, triple, SIntTripleEvent::kName, nEventId))
                 return;
             if (nEventId == e_QuestEventKill)
                 Kill(*pQuest, triple.a);

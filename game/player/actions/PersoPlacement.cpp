@@ -186,26 +186,60 @@ bool IsFinite(const float* p, int32_t n)
 
 SBuildingRequest::SBuildingRequest()
 {
-    Network::PackList::Begin(&m_PackList);
-    Network::PackList::AddField(&m_PackList, &nBuildingId, 4, &m_aNodes[0]);
-    Network::PackList::AddField(&m_PackList, &nA, 4, &m_aNodes[1]);
-    Network::PackList::AddField(&m_PackList, &nB, 4, &m_aNodes[2]);
-    Network::PackList::AddField(&m_PackList, &nCount, 4, &m_aNodes[3]);
-    Network::PackList::AddField(&m_PackList, &nC, 4, &m_aNodes[4]);
-    Network::PackList::AddField(&m_PackList, &bRefused, 1, &m_aNodes[5]);
+    NetworkRecord::Bind(m_PackList, *this);
+}
+
+void SBuildingRequest::Read(LittleEndian::CReader& in)
+{
+    using NetworkRecord::Get;
+    Get(in, bRefused);
+    Get(in, nC);
+    Get(in, nCount);
+    Get(in, nB);
+    Get(in, nA);
+    Get(in, nBuildingId);
+}
+
+void SBuildingRequest::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, bRefused);
+    Put(out, nC);
+    Put(out, nCount);
+    Put(out, nB);
+    Put(out, nA);
+    Put(out, nBuildingId);
 }
 
 SBuildingPlacement::SBuildingPlacement()
 {
-    Network::PackList::Begin(&m_PackList);
-    Network::PackList::AddField(&m_PackList, &nRequester, 4, &m_aNodes[0]);
-    Network::PackList::AddField(&m_PackList, &nBuildingId, 4, &m_aNodes[1]);
-    Network::PackList::AddField(&m_PackList, &nEntityType, 4, &m_aNodes[2]);
-    Network::PackList::AddField(&m_PackList, afPosition, 12, &m_aNodes[3]);
-    Network::PackList::AddField(&m_PackList, &fYaw, 4, &m_aNodes[4]);
-    Network::PackList::AddField(&m_PackList, &nA, 4, &m_aNodes[5]);
-    Network::PackList::AddField(&m_PackList, &nB, 4, &m_aNodes[6]);
-    Network::PackList::AddField(&m_PackList, &nC, 4, &m_aNodes[7]);
+    NetworkRecord::Bind(m_PackList, *this);
+}
+
+void SBuildingPlacement::Read(LittleEndian::CReader& in)
+{
+    using NetworkRecord::Get;
+    Get(in, nC);
+    Get(in, nB);
+    Get(in, nA);
+    Get(in, fYaw);
+    Get(in, afPosition);
+    Get(in, nEntityType);
+    Get(in, nBuildingId);
+    Get(in, nRequester);
+}
+
+void SBuildingPlacement::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, nC);
+    Put(out, nB);
+    Put(out, nA);
+    Put(out, fYaw);
+    Put(out, afPosition);
+    Put(out, nEntityType);
+    Put(out, nBuildingId);
+    Put(out, nRequester);
 }
 
 // ---- box nodes ----
@@ -325,7 +359,7 @@ bool CPersonnage::CanPlaceBuilding(uint32_t nBuildingId, const SVec3& vSpot, flo
 void CPersonnage::StartPlaceBuilding(const uint8_t* pRecord, int32_t nLength)
 {
     SBuildingRequest request;
-    if (!pRecord || nLength != SBuildingRequest::kBytes || !request.m_PackList.Unpack(pRecord, uint32_t(nLength)))
+    if (!NetworkRecord::ReadExact(pRecord, nLength, request, "CPersonnage"))
     {
         LogPrintf("CPersonnage::StartPlaceBuilding: opening request of %d bytes dropped\n", nLength);
         return;
@@ -523,7 +557,7 @@ bool CPersonnage::HasBuildRight(uint8_t nPeer)
 void CPersonnage::HandlePlacementRequest(const uint8_t* pRecord, int32_t nLength)
 {
     SBuildingPlacement request;
-    if (!pRecord || nLength != SBuildingPlacement::kBytes || !request.m_PackList.Unpack(pRecord, uint32_t(nLength)))
+    if (!NetworkRecord::ReadExact(pRecord, nLength, request, "CPersonnage"))
     {
         LogPrintf("CPersonnage::HandlePlacementRequest: placement request of %d bytes dropped\n", nLength);
         return;
@@ -639,7 +673,7 @@ int32_t CPersonnage::PlaceRequestedBuilding(const SBuildingPlacement& request, u
 void CPersonnage::HandlePlacementAnswer(const uint8_t* pRecord, int32_t nLength)
 {
     SBuildingRequest answer;
-    if (!pRecord || nLength != SBuildingRequest::kBytes || !answer.m_PackList.Unpack(pRecord, uint32_t(nLength)))
+    if (!NetworkRecord::ReadExact(pRecord, nLength, answer, "CPersonnage"))
     {
         LogPrintf("CPersonnage::HandlePlacementAnswer: answer of %d bytes dropped\n", nLength);
         return;

@@ -6,7 +6,7 @@
 
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/world/SceneVector.h"
-#include "game/entities/network/PackList.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/player/character/OverlapShapes.h"
 
 struct SBuildingRecord;
@@ -27,7 +27,12 @@ constexpr int32_t kRightBuild = 6;
 // nothing was placed, and the refused byte tells a unique building that already exists.
 struct SBuildingRequest
 {
+    static constexpr uint16_t kId = 251; // and 253
     static constexpr int32_t kBytes = 21;
+    static constexpr const char* kName = "SBuildingRequest";
+    // The fields travel in the reverse of their declaration order, little-endian.
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
     SBuildingRequest();
     SBuildingRequest(const SBuildingRequest&) = delete;
     SBuildingRequest& operator=(const SBuildingRequest&) = delete;
@@ -38,15 +43,16 @@ struct SBuildingRequest
     int32_t nCount = 0;
     int32_t nC = -1;
     uint8_t bRefused = 0;
-
-private:
-    Network::SPackField m_aNodes[6];
 };
 
 // Event 252 (40 bytes).
 struct SBuildingPlacement
 {
+    static constexpr uint16_t kId = 252;
     static constexpr int32_t kBytes = 40;
+    static constexpr const char* kName = "SBuildingPlacement";
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
     SBuildingPlacement();
     SBuildingPlacement(const SBuildingPlacement&) = delete;
     SBuildingPlacement& operator=(const SBuildingPlacement&) = delete;
@@ -59,9 +65,6 @@ struct SBuildingPlacement
     int32_t nA = -1; // handle of the building item
     int32_t nB = 0;  // carried along
     int32_t nC = -1; // network id of the entity whose inventory holds the item
-
-private:
-    Network::SPackField m_aNodes[8];
 };
 
 // A box node of a mesh, turned by the object's yaw and placed at its position.

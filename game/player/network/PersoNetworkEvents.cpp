@@ -294,13 +294,7 @@ void ItemPickedUp(const SEvent& e)
     if (!e.bOwned)
         return;
     SItemTransferEvent transfer;
-    const int32_t nRecord = int32_t(transfer.m_PackList.GetPackedSize());
-    if (e.nLength < nRecord)
-    {
-        NetworkRecord::RefuseShort(kEventComponentName, e.nId, e.nLength, nRecord);
-        return;
-    }
-    if (!transfer.m_PackList.Unpack(e.Bytes(), uint32_t(nRecord)))
+    if (!NetworkRecord::Read(e.Bytes(), e.nLength, transfer, kEventComponentName, e.nId))
         return;
     const CGameDataXML* pData = CGameDataXML::Get();
     const int32_t nIndex = pData ? pData->FindObjectIndexById(uint32_t(transfer.nId)) : -1;

@@ -1,6 +1,8 @@
 #include "game/player/network/PersoVisibleInterface.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/LittleEndianReader.h"
+#include "engine/foundation/io/LittleEndianWriter.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/entity/GameMaths.h"
 #include "game/entities/presentation/HudProgressGauge.h"
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -28,6 +31,13 @@ constexpr float kThrowSide = 25.0f;
 constexpr float kThrowTilt = 1.4f;
 constexpr int32_t kPointEventBytes = 16; // the point and four bytes nothing reads
 constexpr size_t kIgnored121Bytes = 28;
+
+// A field travels as elements of this many bytes, each little-endian: the 8-byte field is four 16-bit
+// values, the wider ones 32-bit values (floats and ids).
+constexpr int32_t FieldElementBytes(int32_t nWidth)
+{
+    return nWidth == 8 ? 2 : (nWidth >= 4 ? 4 : nWidth);
+}
 
 bool Finite(const float* p, int32_t n)
 {
@@ -58,12 +68,11 @@ CPersoVisibleInterface::CPersoVisibleInterface(CPersonnage* pPlayer, int32_t nIn
     // Every field defined: zero first, then the starting values the peers expect.
     std::memset(m_aRecord, 0, sizeof(m_aRecord));
     const int16_t nNone = -1;
-    std::memcpy(FieldBytes(kFieldHeldObject), &nNone, 2);
-    const float fOne = 1.0f;
-    std::memcpy(FieldBytes(14), &fOne, 4);
-    *FieldBytes(15) = 255;
+    SetFieldValue(kFieldHeldObject, nNone);
+    SetFieldValue(kFieldUnitFloat, 1.0f);
+    SetFieldValue(kFieldFullByte, uint8_t(255));
     for (int32_t i = 0; i < 4; ++i)
-        std::memcpy(FieldBytes(24) + 2 * i, &nNone, 2);
+        SetFieldValue(kFieldFourIds, nNone, i);
 }
 
 CPersoVisibleInterface::~CPersoVisibleInterface()
@@ -72,9 +81,20 @@ CPersoVisibleInterface::~CPersoVisibleInterface()
         pGauge->SetFree(true);
 }
 
-uint8_t* CPersoVisibleInterface::FieldBytes(int32_t nField)
+template <class T> void CPersoVisibleInterface::SetFieldValue(int32_t nField, T value, int32_t nElement)
 {
-    return nField >= 1 && nField <= kFieldCount ? m_aRecord + kFieldOffsets[nField - 1] : nullptr;
+    if (nField < 1 || nField > kFieldCount || nElement < 0 ||
+        (nElement + 1) * int32_t(sizeof(T)) > kFieldWidths[nField - 1])
+        return;
+    std::memcpy(m_aRecord + kFieldOffsets[nField - 1] + nElement * int32_t(sizeof(T)), &value, sizeof(T));
+}
+
+template <class T> T CPersoVisibleInterface::GetFieldValue(int32_t nField) const
+{
+    T value{};
+    if (nField >= 1 && nField <= kFieldCount && int32_t(sizeof(T)) <= kFieldWidths[nField - 1])
+        std::memcpy(&value, m_aRecord + kFieldOffsets[nField - 1], sizeof(T));
+    return value;
 }
 
 const uint8_t* CPersoVisibleInterface::GetField(int32_t nField) const
@@ -84,37 +104,86 @@ const uint8_t* CPersoVisibleInterface::GetField(int32_t nField) const
 
 int16_t CPersoVisibleInterface::GetState() const
 {
-    int16_t n = 0;
-    std::memcpy(&n, GetField(kFieldState), 2);
-    return n;
+    return GetFieldValue<int16_t>(kFieldState);
 }
 
 int16_t CPersoVisibleInterface::GetHeldObject() const
 {
-    int16_t n = 0;
-    std::memcpy(&n, GetField(kFieldHeldObject), 2);
-    return n;
+    return GetFieldValue<int16_t>(kFieldHeldObject);
 }
 
 uint8_t CPersoVisibleInterface::GetPresenceStatus() const
 {
-    return *GetField(kFieldPresence);
+    return GetFieldValue<uint8_t>(kFieldPresence);
 }
 
 void CPersoVisibleInterface::SetPresenceStatus(uint8_t nStatus)
 {
-    *FieldBytes(kFieldPresence) = nStatus;
+    SetFieldValue(kFieldPresence, nStatus);
+}
+
+void CPersoVisibleInterface::WriteRecord(std::vector<uint8_t>& out) const
+{
+    // The field added last travels first, each element little-endian.
+    for (int32_t f = kFieldCount; f >= 1; --f)
+    {
+        const int32_t nWidth = kFieldWidths[f - 1];
+        const int32_t nElement = FieldElementBytes(nWidth);
+        const uint8_t* pField = GetField(f);
+        for (int32_t nAt = 0; nAt < nWidth; nAt += nElement)
+        {
+            if (nElement == 1)
+                out.push_back(pField[nAt]);
+            else if (nElement == 2)
+            {
+                uint16_t n = 0;
+                std::memcpy(&n, pField + nAt, 2);
+                LittleEndian::PutU16(out, n);
+            }
+            else
+            {
+                uint32_t n = 0;
+                std::memcpy(&n, pField + nAt, 4);
+                LittleEndian::PutU32(out, n);
+            }
+        }
+    }
+}
+
+bool CPersoVisibleInterface::ReadRecord(LittleEndian::CReader& in, uint8_t (&aFields)[kRecordBytes])
+{
+    for (int32_t f = kFieldCount; f >= 1; --f)
+    {
+        const int32_t nWidth = kFieldWidths[f - 1];
+        const int32_t nElement = FieldElementBytes(nWidth);
+        uint8_t* pField = aFields + kFieldOffsets[f - 1];
+        for (int32_t nAt = 0; nAt < nWidth; nAt += nElement)
+        {
+            if (nElement == 1)
+                in.ReadU8(pField[nAt]);
+            else if (nElement == 2)
+            {
+                uint16_t n = 0;
+                in.ReadU16(n);
+                std::memcpy(pField + nAt, &n, 2);
+            }
+            else
+            {
+                uint32_t n = 0;
+                in.ReadU32(n);
+                std::memcpy(pField + nAt, &n, 4);
+            }
+        }
+    }
+    return !in.Short();
 }
 
 void CPersoVisibleInterface::PackRecord(uint8_t* pOut) const
 {
-    // The pack list sends the field added last first.
-    int32_t nAt = 0;
-    for (int32_t f = kFieldCount; f >= 1; --f)
-    {
-        std::memcpy(pOut + nAt, GetField(f), size_t(kFieldWidths[f - 1]));
-        nAt += kFieldWidths[f - 1];
-    }
+    std::vector<uint8_t> bytes;
+    bytes.reserve(kRecordBytes);
+    WriteRecord(bytes);
+    std::memcpy(pOut, bytes.data(), bytes.size());
 }
 
 bool CPersoVisibleInterface::WriteState(Network::CNetworkStream& stream) const
@@ -128,11 +197,16 @@ bool CPersoVisibleInterface::WriteState(Network::CNetworkStream& stream) const
         vPosition = m_pPlayer->m_vPosition;
         pOrientation = m_pPlayer->m_mOrientation;
     }
-    uint8_t aRecord[kRecordBytes];
-    PackRecord(aRecord);
-    const float aPosition[3] = {vPosition.x, vPosition.y, vPosition.z};
-    return stream.Write(aPosition, sizeof(aPosition)) && stream.Write(pOrientation, 36) &&
-           stream.Write(m_aExtra, sizeof(m_aExtra)) && stream.Write(aRecord, sizeof(aRecord));
+    std::vector<uint8_t> bytes;
+    bytes.reserve(kStateBytes);
+    for (float f : {vPosition.x, vPosition.y, vPosition.z})
+        LittleEndian::PutF32(bytes, f);
+    for (int32_t i = 0; i < 9; ++i)
+        LittleEndian::PutF32(bytes, pOrientation[i]);
+    for (float f : m_aExtra)
+        LittleEndian::PutF32(bytes, f);
+    WriteRecord(bytes);
+    return stream.Write(bytes.data(), uint32_t(bytes.size()));
 }
 
 bool CPersoVisibleInterface::ReadState(Network::CNetworkStream& stream)
@@ -149,20 +223,24 @@ bool CPersoVisibleInterface::ReadState(Network::CNetworkStream& stream)
                   stream.GetUnreadBytes(), nSender, kStateBytes);
         return false;
     }
+    uint8_t aState[kStateBytes];
+    if (!stream.Read(aState, sizeof(aState)))
+    {
+        LogPrintf("CPersoVisibleInterface: state from peer %d could not be read, dropped\n", nSender);
+        return false;
+    }
+    LittleEndian::CReader in(aState, sizeof(aState));
     float aFloats[15];
-    uint8_t aRecord[kRecordBytes];
-    stream.Read(aFloats, sizeof(aFloats));
-    stream.Read(aRecord, sizeof(aRecord));
+    for (float& f : aFloats)
+        in.ReadF32(f);
+    uint8_t aFields[kRecordBytes];
+    if (!ReadRecord(in, aFields))
+    {
+        LogPrintf("CPersoVisibleInterface: state from peer %d too short, dropped\n", nSender);
+        return false;
+    }
     // The record's float fields (3-7, 14, 29-31) and vectors (2, 25) must be finite as well.
     bool bFinite = Finite(aFloats, 15);
-    int32_t nAt = 0;
-    uint8_t aFields[kRecordBytes];
-    for (int32_t f = kFieldCount; f >= 1; --f)
-    {
-        const int32_t nWidth = kFieldWidths[f - 1];
-        std::memcpy(aFields + kFieldOffsets[f - 1], aRecord + nAt, size_t(nWidth));
-        nAt += nWidth;
-    }
     for (int32_t f : {2, 3, 4, 5, 6, 7, 14, 25, 29, 30, 31})
     {
         float a[3];

@@ -10,6 +10,7 @@
 // the presence status. A replicated state is taken only from the peer that owns the player, and only
 // whole: a short, oversized or non-finite state is dropped with a log line. Main thread.
 #include <cstdint>
+#include <vector>
 
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
 #include "engine/scene/world/SceneVector.h"
@@ -19,6 +20,10 @@ class CPersonnage;
 namespace Network
 {
 class CNetworkStream;
+}
+namespace LittleEndian
+{
+class CReader;
 }
 
 class CPersoVisibleInterface : public CInstance_Game_VisibleInterface
@@ -33,7 +38,10 @@ public:
     static constexpr int32_t kStateBytes = 12 + 36 + 12 + kRecordBytes;
     static constexpr int32_t kFieldState = 8;     // 16-bit state number (14, 16, 17 are tested)
     static constexpr int32_t kFieldHeldObject = 9; // 16-bit object definition in the hands, -1 none
+    static constexpr int32_t kFieldUnitFloat = 14; // float, 1 at creation
+    static constexpr int32_t kFieldFullByte = 15;  // byte, 255 at creation
     static constexpr int32_t kFieldPresence = 23; // presence status byte
+    static constexpr int32_t kFieldFourIds = 24;   // four 16-bit values, -1 at creation
     static constexpr int16_t kStateNoAction = 14;  // the player cannot act while the state is this
     static constexpr uint8_t kPresenceAway = 2;    // net idle, or a video over the game
     static constexpr uint8_t kPresenceInMenu = 3;  // a full-screen menu
@@ -98,8 +106,9 @@ public:
     int16_t GetHeldObject() const;
     uint8_t GetPresenceStatus() const;
     void SetPresenceStatus(uint8_t nStatus);
-    // The record in wire order (the last field first): kRecordBytes.
+    // The record in wire order (the last field first, each value little-endian): kRecordBytes.
     void PackRecord(uint8_t* pOut) const;
+    void WriteRecord(std::vector<uint8_t>& out) const;
     // The whole state for the peers: position, orientation, extra floats and the record; kStateBytes.
     bool WriteState(Network::CNetworkStream& stream) const;
     // A state from the stream's sender: taken only from the player's owner, whole and finite; false
@@ -132,7 +141,11 @@ public:
     int32_t GetGaugeIndex() const { return m_nGauge; }
 
 private:
-    uint8_t* FieldBytes(int32_t nField);
+    // One value of a field (nElement-th of its width), in memory; out of the field does nothing.
+    template <class T> void SetFieldValue(int32_t nField, T value, int32_t nElement = 0);
+    template <class T> T GetFieldValue(int32_t nField) const;
+    // The record from the reader into aFields (memory layout); false when the reader ran short.
+    static bool ReadRecord(LittleEndian::CReader& in, uint8_t (&aFields)[kRecordBytes]);
     void UpdateGauge(float fDt);
     // Logs the dropped event.
     void Dropped(int32_t nEventId, int32_t nLength, const char* pWhy) const;

@@ -1,53 +1,59 @@
 #include "game/player/presentation/PersoAnimState.h"
 
+#include "engine/foundation/io/LittleEndianReader.h"
+#include "engine/foundation/io/LittleEndianWriter.h"
 #include "engine/scene/anim/AnimPlayer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
 constexpr int32_t kSwitchWeaponRow = 2;
 constexpr float kSwitchWeaponFade = 0.1f;
 
-template <class T> void Put(uint8_t* p, T v)
-{
-    std::memcpy(p, &v, sizeof(T));
-}
-template <class T> T Get(const uint8_t* p)
-{
-    T v{};
-    std::memcpy(&v, p, sizeof(T));
-    return v;
-}
-
 int16_t ToInt16(float f)
 {
     return int16_t(std::clamp(f, -32768.0f, 32767.0f));
 }
 
-void PutEntry(uint8_t* p, const AnimSlot& slot)
+void PutEntry(LittleEndian::CFixedWriter& out, const AnimSlot& slot)
 {
-    Put<int16_t>(p, int16_t(slot.m_nAnim));
-    p[2] = slot.m_bLoop ? 1 : 0;
-    p[3] = uint8_t(std::clamp(slot.m_fWeight, 0.0f, 1.0f) * 255.0f);
-    Put<int16_t>(p + 4, ToInt16(slot.m_fSpeed * 10000.0f));
-    Put<int16_t>(p + 6, int16_t(slot.m_nMaskNode));
+    out.PutU16(uint16_t(int16_t(slot.m_nAnim)));
+    out.PutU8(slot.m_bLoop ? 1 : 0);
+    out.PutU8(uint8_t(std::clamp(slot.m_fWeight, 0.0f, 1.0f) * 255.0f));
+    out.PutU16(uint16_t(ToInt16(slot.m_fSpeed * 10000.0f)));
+    out.PutU16(uint16_t(int16_t(slot.m_nMaskNode)));
 }
 
 struct SEntry
 {
-    int32_t nAnim;
-    bool bLoop;
-    float fWeight;
-    float fSpeed;
-    int32_t nFlags;
+    int32_t nAnim = -1;
+    bool bLoop = false;
+    float fWeight = 0.0f;
+    float fSpeed = 0.0f;
+    int32_t nFlags = 0;
 };
-SEntry ReadEntry(const uint8_t* p)
+SEntry ReadEntry(LittleEndian::CReader& in)
 {
-    return {Get<int16_t>(p), p[2] != 0, float(p[3]) / 255.0f, float(Get<int16_t>(p + 4)) / 10000.0f,
-            Get<int16_t>(p + 6)};
+    uint16_t nAnim = 0xFFFF, nSpeed = 0, nFlags = 0;
+    uint8_t nLoop = 0, nWeight = 0;
+    in.ReadU16(nAnim);
+    in.ReadU8(nLoop);
+    in.ReadU8(nWeight);
+    in.ReadU16(nSpeed);
+    in.ReadU16(nFlags);
+    return {int16_t(nAnim), nLoop != 0, float(nWeight) / 255.0f, float(int16_t(nSpeed)) / 10000.0f,
+            int16_t(nFlags)};
+}
+
+uint16_t ReadMask(const uint8_t* pRecord)
+{
+    LittleEndian::CReader in(pRecord, PersoAnimState::kHeaderBytes);
+    uint16_t nMask = 0;
+    in.Skip(2);
+    in.ReadU16(nMask);
+    return nMask;
 }
 
 bool InSets(const CAnimPlayer& anims, int32_t nAnim)
@@ -69,42 +75,49 @@ namespace PersoAnimState
 {
 int32_t Pack(const SPersoAnimHeader& header, const CAnimPlayer* pAnims, uint8_t* pOut)
 {
-    pOut[0] = header.nActionState;
-    pOut[1] = header.nSpeedPercent;
-    pOut[4] = uint8_t(header.nHeading);
-    pOut[5] = header.bSprint;
-    Put<int32_t>(pOut + 6, header.nPrivateChest);
+    LittleEndian::CFixedWriter out(pOut, size_t(kMaxBytes));
+    out.PutU8(header.nActionState);
+    out.PutU8(header.nSpeedPercent);
+    out.PutU16(0); // the mask, written once the rows are known
+    out.PutU8(uint8_t(header.nHeading));
+    out.PutU8(header.bSprint);
+    out.PutU32(uint32_t(header.nPrivateChest));
     uint16_t nMask = 0;
-    int32_t nAt = kHeaderBytes;
     const int32_t nRows = pAnims ? std::min(pAnims->GetRowCount(), kMaxRows) : 0;
     for (int32_t i = 0; i < nRows; ++i)
     {
         const AnimSlot* pCurrent = pAnims->GetCurrentSlot(i);
         if (!pCurrent || pCurrent->m_nAnim < 0)
             continue;
-        PutEntry(pOut + nAt, *pCurrent);
-        nAt += kEntryBytes;
+        PutEntry(out, *pCurrent);
         nMask = uint16_t(nMask | (1u << i));
         const AnimSlot* pNext = pAnims->GetNextSlot(i);
         if (pNext && pNext->m_nAnim >= 0)
         {
-            PutEntry(pOut + nAt, *pNext);
-            nAt += kEntryBytes;
+            PutEntry(out, *pNext);
             nMask = uint16_t(nMask | (1u << (kQueueBit - i)));
         }
     }
-    Put<uint16_t>(pOut + 2, nMask);
-    return nAt;
+    const size_t nLength = out.Pos();
+    out.Seek(2);
+    out.PutU16(nMask);
+    return int32_t(nLength);
 }
 
 SPersoAnimHeader ReadHeader(const uint8_t* p)
 {
     SPersoAnimHeader h;
-    h.nActionState = p[0];
-    h.nSpeedPercent = p[1];
-    h.nHeading = int8_t(p[4]);
-    h.bSprint = p[5];
-    h.nPrivateChest = Get<int32_t>(p + 6);
+    LittleEndian::CReader in(p, size_t(kHeaderBytes));
+    uint8_t nHeading = 0;
+    uint32_t nChest = uint32_t(h.nPrivateChest);
+    in.ReadU8(h.nActionState);
+    in.ReadU8(h.nSpeedPercent);
+    in.Skip(2);
+    in.ReadU8(nHeading);
+    in.ReadU8(h.bSprint);
+    in.ReadU32(nChest);
+    h.nHeading = int8_t(nHeading);
+    h.nPrivateChest = int32_t(nChest);
     return h;
 }
 
@@ -112,7 +125,7 @@ int32_t RecordLength(const uint8_t* pRecord, int32_t nAvailable)
 {
     if (!pRecord || nAvailable < kHeaderBytes)
         return -1;
-    const uint16_t nMask = Get<uint16_t>(pRecord + 2);
+    const uint16_t nMask = ReadMask(pRecord);
     uint16_t nAllowed = 0;
     for (int32_t i = 0; i < kMaxRows; ++i)
     {
@@ -128,8 +141,9 @@ int32_t RecordLength(const uint8_t* pRecord, int32_t nAvailable)
 
 void Apply(CAnimPlayer& anims, const uint8_t* pRecord, bool bRestart, bool bSwitchWeapon)
 {
-    const uint16_t nMask = Get<uint16_t>(pRecord + 2);
-    const uint8_t* p = pRecord + kHeaderBytes;
+    const uint16_t nMask = ReadMask(pRecord);
+    // The record passed RecordLength: its entries follow the header, one per set bit.
+    LittleEndian::CReader in(pRecord + kHeaderBytes, size_t(kEntryBytes * CountBits(nMask)));
     const int32_t nRows = std::min(anims.GetRowCount(), kMaxRows);
     for (int32_t i = 0; i < nRows; ++i)
     {
@@ -138,8 +152,7 @@ void Apply(CAnimPlayer& anims, const uint8_t* pRecord, bool bRestart, bool bSwit
             anims.StopRow(i);
             continue;
         }
-        const SEntry e = ReadEntry(p);
-        p += kEntryBytes;
+        const SEntry e = ReadEntry(in);
         if (!InSets(anims, e.nAnim))
             anims.StopRow(i);
         else
@@ -158,8 +171,7 @@ void Apply(CAnimPlayer& anims, const uint8_t* pRecord, bool bRestart, bool bSwit
         }
         if (!(nMask & (1u << (kQueueBit - i))))
             continue;
-        const SEntry q = ReadEntry(p);
-        p += kEntryBytes;
+        const SEntry q = ReadEntry(in);
         if (!InSets(anims, q.nAnim))
             anims.ClearQueue(i);
         else if (q.nAnim != anims.GetNextAnim(i))

@@ -190,9 +190,9 @@ void CPersoComponent_ItemsLog::CGameplayClass::ProcessNetworkEvent(uint16_t nEve
     if (nEventId != kEventItems || !GetEntity() || !GetEntity()->IsSimulatedHere())
         return;
     SItemTransferEvent transfer;
-    const int32_t nRecord = int32_t(transfer.m_PackList.GetPackedSize());
-    if (nLength < nRecord || !transfer.m_PackList.Unpack(static_cast<const uint8_t*>(pData), uint32_t(nRecord)))
+    if (nLength < SItemTransferEvent::kBytes)
         return; // the network-event component reports the short record
+    NetworkRecord::Read(pData, nLength, transfer, "CPersoComponent_ItemsLog", nEventId);
     if (transfer.nExtraFlag == 0)
         AddGain(transfer.nId, transfer.nCount);
 }

@@ -72,7 +72,6 @@ HitInfo MakeFilledHit()
 TEST(HitInfo, FreshRecordPacksToTheDefaultPayload)
 {
     const HitInfo hit;
-    EXPECT_EQ(hit.m_PackList.GetFieldCount(), 17);
     EXPECT_EQ(hit.m_PackList.GetPackedSize(), kHitInfoPayloadBytes);
     const std::vector<uint8_t> b = PackHit(hit);
     for (size_t n : {0u, 4u, 8u, 12u})
@@ -121,10 +120,8 @@ TEST(HitInfo, FieldsLieAtTheirWireOffsetsAndRoundTrip)
     EXPECT_EQ(ReadAt<int32_t>(PackHit(hit), 24), 77);
 }
 
-TEST(HitInfo, PayloadsOfAnyOtherLengthAreReportedAndFillOnlyTheFieldsTheyCover)
+TEST(HitInfo, PayloadsOfAnyOtherLengthAreRefusedLoggedAndLeaveTheRecordUnchanged)
 {
-    const bool bBoxes = AreMessageBoxesEnabled();
-    SetMessageBoxesEnabled(false);
     const std::vector<uint8_t> good = PackHit(MakeFilledHit());
     const std::vector<uint8_t> defaults = PackHit(HitInfo());
     for (uint32_t nBytes : {0u, 1u, 80u, 82u, 200u})
@@ -132,22 +129,21 @@ TEST(HitInfo, PayloadsOfAnyOtherLengthAreReportedAndFillOnlyTheFieldsTheyCover)
         std::vector<uint8_t> forged(nBytes, 0xAB);
         if (nBytes >= 81)
             std::memcpy(forged.data(), good.data(), 81);
-        // A longer payload fills every field; a shorter one the fields it covers whole (80 bytes: all but
-        // the attacker id, which travels last).
-        std::vector<uint8_t> expected = nBytes >= 81 ? good : defaults;
-        if (nBytes == 80)
-            std::copy(forged.begin(), forged.begin() + 77, expected.begin());
         HitInfo hit;
-        EXPECT_FALSE(hit.Unpack(forged.data(), nBytes)) << nBytes;
-        EXPECT_EQ(PackHit(hit), expected) << nBytes;
+        const std::string sLog = CaptureLog([&] { EXPECT_FALSE(hit.Unpack(forged.data(), nBytes)) << nBytes; });
+        EXPECT_NE(sLog.find("HitInfo: event 1 of " + std::to_string(nBytes) + " bytes (record 81) dropped"),
+                  std::string::npos)
+            << sLog;
+        EXPECT_EQ(PackHit(hit), defaults) << nBytes;
+        // Through the pack list the senders hold, the same.
+        EXPECT_FALSE(hit.m_PackList.Unpack(forged.data(), nBytes)) << nBytes;
+        EXPECT_EQ(PackHit(hit), defaults) << nBytes;
     }
     HitInfo hit;
     EXPECT_FALSE(hit.Unpack(nullptr, 81));
-    const std::string sLog = CaptureLog([&] { EXPECT_FALSE(hit.Unpack(good.data(), 80)); });
-    EXPECT_NE(sLog.find("Network Event Unpack: error reading data."), std::string::npos);
+    EXPECT_EQ(PackHit(hit), defaults);
     std::vector<uint8_t> small(80);
     EXPECT_EQ(hit.Pack(small.data(), 80), -1);
-    SetMessageBoxesEnabled(bBoxes);
 }
 
 TEST(NetEvent329Info, PacksToSevenBytesFlagValueWave)
