@@ -1,5 +1,6 @@
 #include "game/player/character/PersoStats.h"
 
+#include "engine/foundation/debug/Log.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/data/config/TuningFile.h"
@@ -89,7 +90,11 @@ bool InTable(int32_t nStat)
 
 CPersoStats::CPersoStats(CPersonnage* pPlayer) : m_pPlayer(pPlayer)
 {
-    s_aStats[e_PersoStat_WeightBonus].fDefault = CFileVar::GetValue(kTuningWeightLimit);
+    const float fLimit = CFileVar::GetValue(kTuningWeightLimit);
+    s_aStats[e_PersoStat_WeightBonus].fDefault = fLimit;
+    if (!(fLimit > 0.0f))
+        LogPrintf("CPersoStats: the weight limit (tuning %d) is %g; anything carried overloads\n", kTuningWeightLimit,
+                  fLimit);
 }
 
 const char* CPersoStats::GetStatName(int32_t nStat)

@@ -650,9 +650,17 @@ float CPersonnage::GetEncumbrance() const
     if (pConfig && pConfig->m_nDeveloperMode)
         return 0.1f;
     const CGameComponent_Inventory* pInventory = GetInventory();
-    // Stat 44 (the weight bonus) comes with the character stats; until then it is 100.
-    constexpr float kWeightBonus = 100.0f;
-    return pInventory ? pInventory->GetCarriedWeight() / kWeightBonus : 0.0f;
+    const float fWeight = pInventory ? pInventory->GetCarriedWeight() : 0.0f;
+    if (fWeight <= 0.0f)
+        return 0.0f;
+    // The carrying limit: stat 44, whose default is the tuning's weight limit plus the bonuses.
+    const float fLimit = m_pStats ? m_pStats->GetStat(e_PersoStat_WeightBonus) : 0.0f;
+    if (!(fLimit > 0.0f) || !std::isfinite(fLimit))
+    {
+        // No limit to divide by (tuning or bonuses at 0 or below): whatever is carried overloads.
+        return kOverloadedEncumbrance;
+    }
+    return fWeight / fLimit;
 }
 
 float CPersonnage::GetGroundAnimSpeedFactor() const

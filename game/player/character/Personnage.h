@@ -357,6 +357,9 @@ public:
     bool IsBlocked() const { return m_bBlocked != 0; }
     bool IsTeleported() const { return m_bTeleported != 0; }
     bool HasStoodOnce() const { return m_bStoodOnce != 0; }
+    // Carried weight over the carrying limit (stat 44); above 1 overloaded. 0.1 in developer mode;
+    // kOverloadedEncumbrance when something is carried and the limit is 0 or below.
+    static constexpr float kOverloadedEncumbrance = 2.0f;
     float GetEncumbrance() const;
     float GetMoveSpeed() const;
     float GetGroundAnimSpeedFactor() const;

@@ -6,6 +6,7 @@
 // the tests fail with the reason; set ROOKFIELD_SKIP_GL_TESTS=1 to skip them instead on such a machine.
 #include "tests/engine/render/LitLevelScene.h"
 
+#include "engine/render/frame/KelvarRasterizer.h"
 #include "engine/render/frame/LevelRenderList.h"
 #include "engine/scene/world/Rasterizer.h"
 
@@ -178,9 +179,10 @@ TEST_F(LitLevelFrameTest, AnInstanceOutOfALightsShadowViewCastsNoShadowForIt)
     m_Scene.m_pCrateInstance = nullptr;
 }
 
-// The renderer asks every instance of the level's render list for its draw: the crate's render instance,
-// listed and nowhere else submitted, is drawn where it stands once its request is granted; disabled (flag
-// 0x40) it is not drawn and not counted; a second pass in the same frame grants nothing more.
+// The renderer asks every instance of the level's render list for its draw, when the frame's update
+// reaches the scene's submit step (SubmitSceneDraws, through the registered views): the crate's render
+// instance, listed and nowhere else submitted, is drawn where it stands once its request is granted;
+// disabled (flag 0x40) it is not drawn and not counted; a second pass in the same frame grants nothing more.
 TEST_F(LitLevelFrameTest, TheLevelListDrawsAnInstanceWhoseDrawRequestIsGranted)
 {
     m_Scene.SetSun(0.0f, -0.894427f, -0.447214f);
@@ -190,6 +192,7 @@ TEST_F(LitLevelFrameTest, TheLevelListDrawsAnInstanceWhoseDrawRequestIsGranted)
     auto at = [&](const std::vector<uint32_t>& frame, const std::array<float, 3>& p) { return At(frame, p[0], p[1], p[2]); };
 
     CRasterizer frameContext(64);
+    frameContext.SetViews(CKelvarRasterizer::Get()); // as the renderer registers itself with the frame context
     CMorvaInstance crate;
     crate.m_nMesh = m_Scene.GetCrateMesh();
     crate.m_vPosition = SVec3(0.0f, 1.0f, 0.0f);
@@ -200,17 +203,16 @@ TEST_F(LitLevelFrameTest, TheLevelListDrawsAnInstanceWhoseDrawRequestIsGranted)
     } guard;
     CLevelRenderList& list = CLevelRenderList::Create();
     list.Add(&crate);
-    int32_t nGranted = -1, nSecondPass = -1;
+    int32_t nSecondPass = -1;
     m_Scene.m_bSubmitCrate = false;
     m_Scene.m_fnSubmitMore = [&] {
-        nGranted = list.SubmitRequested();
+        SubmitSceneDraws();
         nSecondPass = list.SubmitRequested();
     };
 
     crate.m_nFlags |= CMorvaInstance::kDisabledFlag;
     frameContext.AdvanceFrame(1.0f / 30.0f, 1.0f / 30.0f);
     const std::vector<uint32_t> disabled = Frame();
-    EXPECT_EQ(nGranted, 0);
     EXPECT_EQ(frameContext.GetStatistic(RASTERIZER_STAT_DRAW_REQUESTS), 0);
     // Where the crate's brown top was, the grey floor behind it.
     const auto hidden = at(disabled, kTop);
@@ -220,7 +222,6 @@ TEST_F(LitLevelFrameTest, TheLevelListDrawsAnInstanceWhoseDrawRequestIsGranted)
     crate.m_nFlags &= ~CMorvaInstance::kDisabledFlag;
     frameContext.AdvanceFrame(1.0f / 30.0f, 1.0f / 30.0f);
     const std::vector<uint32_t>& drawn = Frame();
-    EXPECT_EQ(nGranted, 1);
     EXPECT_EQ(nSecondPass, 0) << "already submitted this frame";
     EXPECT_EQ(frameContext.GetStatistic(RASTERIZER_STAT_DRAW_REQUESTS), 1);
     for (int c = 0; c < 3; ++c)

@@ -122,7 +122,8 @@ TEST_F(PersoClimb, SlantedWallsWallsSeenAtASlantAndNarrowSpotsAreRefused)
 
 TEST_F(PersoClimb, TheClimbCostsStaminaAndEndsOnTheTop)
 {
-    playertest::CTuningScope tuning({{110, 20.0f}, {111, 3.0f}, {151, 150.0f}, {152, 50.0f}});
+    // A carrying limit of 100 (tuning 146, the default of stat 44).
+    playertest::CTuningScope tuning({{110, 20.0f}, {111, 3.0f}, {146, 100.0f}, {151, 150.0f}, {152, 50.0f}});
     ASSERT_TRUE(tuning.IsLoaded());
     Build(SClimbWorld{100.0f});
     playertest::CPadKeys keys{{26, kKeyClimb}};

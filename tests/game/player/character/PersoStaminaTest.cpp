@@ -89,6 +89,32 @@ TEST_F(PersoStamina, StatsAnswerTheirDefaultsAndTheWeightLimitFromTheTuning)
     EXPECT_EQ(CPersoStats::GetStatName(-1), nullptr);
 }
 
+// The encumbrance is the carried weight over stat 44, the tuning's carrying limit; a limit of 0 or below
+// overloads whatever is carried instead of dividing by it.
+TEST_F(PersoStamina, TheEncumbranceIsTheCarriedWeightOverTheWeightLimitStat)
+{
+    const struct
+    {
+        float fLimit;
+        float fWeight;
+        float fEncumbrance;
+    } cases[] = {{80.0f, 40.0f, 0.5f},
+                 {80.0f, 120.0f, 1.5f},
+                 {200.0f, 120.0f, 0.6f},
+                 {80.0f, 0.0f, 0.0f},
+                 {0.0f, 10.0f, CPersonnage::kOverloadedEncumbrance},
+                 {-5.0f, 10.0f, CPersonnage::kOverloadedEncumbrance},
+                 {0.0f, 0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        CTuningScope tuning({{146, c.fLimit}});
+        ASSERT_TRUE(tuning.IsLoaded());
+        CPersonnage player;
+        player.GetInventory()->SetCarriedWeight(c.fWeight);
+        EXPECT_FLOAT_EQ(player.GetEncumbrance(), c.fEncumbrance) << c.fLimit << " " << c.fWeight;
+    }
+}
+
 TEST_F(PersoStamina, HungerSlowsTheStaminaRecoveryBelowTheThreshold)
 {
     // Modifiers apply below 50 %; an empty hunger gauge halves the recovery speed (factor 2 on the time).
@@ -116,7 +142,7 @@ TEST_F(PersoStamina, HungerSlowsTheStaminaRecoveryBelowTheThreshold)
 
 TEST_F(PersoStamina, AChargeIsSeenAtOnceAndTakenAtTheNextUpdateWithoutRecovery)
 {
-    CTuningScope tuning({{107, 2.0f}, {153, 200.0f}, {154, 150.0f}});
+    CTuningScope tuning({{107, 2.0f}, {146, 100.0f}, {153, 200.0f}, {154, 150.0f}}); // carrying limit 100
     ASSERT_TRUE(tuning.IsLoaded());
     CPersonnage player;
     CPersoStamina& stamina = *player.GetStaminaGauge();

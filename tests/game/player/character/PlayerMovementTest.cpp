@@ -120,10 +120,12 @@ TEST_F(PlayerMovement, AFallOver350UnitsHurtsOnlyAnOverloadedPlayer)
     float afValues[CFileVar::kCount];
     for (int i = 0; i < CFileVar::kCount; ++i)
         afValues[i] = CFileVar::GetValue(i);
+    afValues[146] = 100.0f; // the carrying limit
     afValues[155] = 200.0f;
     afValues[156] = 50.0f;
     ASSERT_TRUE(WriteTuningFile(run.File("Tuning.dat").c_str(), afValues));
     ASSERT_TRUE(CFileVar::Load(run.File("Tuning.dat").c_str()));
+    const CPersoStats limit(nullptr); // stats made under this tuning set the table's limit (stat 44)
 
     const struct
     {

@@ -269,9 +269,11 @@ TEST_F(PlayerUpdateSteps, SprintingStopsAtOnceAboveTheWeightLimit)
     float afValues[CFileVar::kCount];
     for (int i = 0; i < CFileVar::kCount; ++i)
         afValues[i] = CFileVar::GetValue(i);
+    afValues[146] = 100.0f; // the carrying limit
     afValues[149] = 150.0f; // sprinting up to an encumbrance of 1.5
     ASSERT_TRUE(WriteTuningFile(run.File("Tuning.dat").c_str(), afValues));
     ASSERT_TRUE(CFileVar::Load(run.File("Tuning.dat").c_str()));
+    const CPersoStats limit(nullptr); // stats made under this tuning set the table's limit (stat 44)
     inputtest::CFakeInputScope input;
     CPaddleManager manager;
     constexpr int kShift = 0x2A;
