@@ -508,7 +508,7 @@ TEST_F(GlProgramFamily, VideoAlphaBlendsByThePicturesAlpha)
         picture[i] = i % 4 < 2 ? 0x000000FFu : 0xFF0000FFu; // left half transparent red, right opaque red
     const float green[4] = {0, 1, 0, 1};
     Bind("VideoAlpha", "VideoAlpha", {}, {}, {Texture(4, 4, picture)});
-    Draw(Rect(-1, -1, 1, 1, 0.0f), true, green);
+    Draw(Rect(0, 0, 1, 1, 0.0f), true, green); // the video's quad is a 2D quad: screen fractions
     const std::vector<uint32_t> px = Pixels();
     EXPECT_EQ(0x00FF00u, At(px, 4, 16) & 0xFFFFFFu) << "the frame under the transparent part";
     EXPECT_EQ(0x0000FFu, At(px, kFrame - 4, 16) & 0xFFFFFFu) << "the picture where it is opaque";
