@@ -21,6 +21,9 @@ int DrawBlurZ(SDrawCallbackContext* pContext);        // 0 without its shader (n
 int DrawVideoAlpha(SDrawCallbackContext* pContext);
 int DrawVideoOverlay(SDrawCallbackContext* pContext); // DrawVideoAlpha with 0 turned into -1
 int DrawBlurZOverlay(SDrawCallbackContext* pContext); // DrawBlurZ with 0 turned into -1
+// What of the input (41) rises above the bright threshold, into the output (45), opaque: the glow's source.
+// The gradient variant while the distance fog is on. 0 without its shaders.
+int DrawBloomFogSelect(SDrawCallbackContext* pContext);
 
 // ---- the frame's targets, published by the frame passes --------------------------------------------------
 struct SScreenFrameTargets

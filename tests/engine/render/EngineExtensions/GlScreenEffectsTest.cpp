@@ -1,0 +1,131 @@
+// Screen effects drawn on the OpenGL device (headless, EGL surfaceless on llvmpipe without a GPU) from the
+// stub shaders' GLSL: pool targets filled and read back through the bitmap table. Where no OpenGL context
+// can be made the tests fail with the reason; ROOKFIELD_SKIP_GL_TESTS=1 skips them instead.
+#include "tests/engine/render/EffectTestFixture.h"
+
+#include "engine/render/effects/EffectEnvironment.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
+#include "engine/render/frame/RenderTargetPool.h"
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr int32_t kWidth = 64, kHeight = 48; // the fixture's back buffer
+
+class GlScreenEffectsTest : public EffectFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+            GTEST_SKIP() << "OpenGL tests skipped";
+        const uint32_t nSaved = Gpu::GetDeviceChoice();
+        Gpu::SetDeviceChoice(Gpu::e_DeviceOpenGL);
+        EffectFixture::SetUp();
+        Gpu::SetDeviceChoice(nSaved);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(Gpu::e_DeviceOpenGL, Gpu::LastDeviceChoiceReport().m_nDevice)
+            << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+        RenderTargetPool::FreeLevelPool();
+        ASSERT_NE(nullptr, RenderTargetPool::CreateLevelPool());
+        ResetEffectEnvironment();
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && m_pDisplay && Dev())
+            for (const Gpu::SDeviceMessage& m : Dev()->GetMessages())
+                ADD_FAILURE() << "device: " << m.m_sText;
+        RenderTargetPool::FreeLevelPool();
+        ResetEffectEnvironment();
+        EffectFixture::TearDown();
+    }
+    void StubPair(const char* szName)
+    {
+        Stub(szName, true);
+        Stub(szName, false);
+    }
+    int32_t Target(int32_t w, int32_t h)
+    {
+        RenderTargetDesc d;
+        d.m_nWidth = w;
+        d.m_nHeight = h;
+        d.m_nFormat = 2;
+        d.m_bInUse = 1;
+        RenderTargetPoolEntry* p = RenderTargetPool::GetLevelPool()->Add(d);
+        return p ? p->m_nBitmap : -1;
+    }
+    // Every texel of a kWidth x kHeight target: grey levels by place.
+    void Fill(int32_t nBitmap, const std::function<uint8_t(int32_t, int32_t)>& grey)
+    {
+        uint32_t nPitch = 0;
+        auto* p = static_cast<uint8_t*>(BitmapLock(nBitmap, 0, 0, &nPitch));
+        ASSERT_NE(nullptr, p);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+            {
+                uint8_t* t = p + size_t(y) * nPitch + size_t(x) * 4;
+                t[0] = t[1] = t[2] = grey(x, y);
+                t[3] = 0xFF;
+            }
+        BitmapUnlock(nBitmap, 0);
+    }
+    // The red channel of each texel (the targets hold greys).
+    std::vector<int> Read(int32_t nBitmap)
+    {
+        uint32_t nPitch = 0;
+        const auto* p = static_cast<const uint8_t*>(BitmapLock(nBitmap, 0, 0, &nPitch));
+        std::vector<int> out;
+        if (!p)
+            return out;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                out.push_back(p[size_t(y) * nPitch + size_t(x) * 4]);
+        BitmapUnlock(nBitmap, 0);
+        return out;
+    }
+};
+
+// The glow's selection: of the input, only what rises above the bright threshold reaches the output (a white
+// patch selected whole, the dim grey about it nothing). While the distance fog is on, the selection fades
+// towards the top of the screen, where the fog lies: a patch at the top is then selected hardly at all.
+TEST_F(GlScreenEffectsTest, BloomFogSelectKeepsTheBrightPartsAndFadesUnderTheFog)
+{
+    StubPair("BloomFogSelectShader");
+    Stub("BloomFogSelectGradShader", false);
+    struct SCase
+    {
+        uint8_t nFogAlpha;
+        int32_t nPatchY; // the patch's top row (8 x 8 texels, centred across)
+        int nMin, nMax;  // what the patch's middle gives
+    };
+    // The gradient's share at the patch's middle row: v * 1.5 with v = (row + 0.5) / 48.
+    const SCase aCases[] = {{0, 20, 250, 255}, {128, 20, 180, 210}, {0, 0, 250, 255}, {128, 0, 25, 50}};
+    const int32_t nSource = Target(kWidth, kHeight), nOutput = Target(kWidth, kHeight);
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(::testing::Message() << "fog alpha " << int(c.nFogAlpha) << ", patch at row " << c.nPatchY);
+        UpdateEffectEnvironment([&](SEffectEnvironment& e) { e.m_aFogColour[3] = c.nFogAlpha; });
+        const int32_t nTop = c.nPatchY;
+        Fill(nSource, [&](int32_t x, int32_t y) {
+            return uint8_t(x >= 28 && x < 36 && y >= nTop && y < nTop + 8 ? 0xFF : 0x40);
+        });
+        Fill(nOutput, [](int32_t, int32_t) { return uint8_t(0x80); });
+        SetOnItem(GameSemantic(e_GameInputBitmap0), nSource);
+        SetOnItem(GameSemantic(e_GameOutputBitmap), nOutput);
+        ASSERT_EQ(1, Run(&DrawBloomFogSelect));
+        DrawFullScreenQuad(true);
+        const std::vector<int> out = Read(nOutput);
+        ASSERT_EQ(out.size(), size_t(kWidth) * kHeight);
+        const auto at = [&](int32_t x, int32_t y) { return out[size_t(y) * kWidth + size_t(x)]; };
+        EXPECT_GE(at(32, nTop + 4), c.nMin);
+        EXPECT_LE(at(32, nTop + 4), c.nMax);
+        EXPECT_EQ(at(2, kHeight - 2), 0) << "the dim grey is below the threshold; the output is replaced";
+        EXPECT_EQ(at(40, nTop + 4), 0);
+    }
+    EXPECT_EQ(-1, Run(&DrawBloomFogSelect, 1)) << "one pass";
+}
+} // namespace
