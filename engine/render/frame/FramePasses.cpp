@@ -442,6 +442,13 @@ void DrawDeferredComposition(const SRenderSnapshot& f)
             SetDefaultRenderTarget();
     }
     {
+        // Where the frame triggers the bloom bitmaps' chain: the glow of what is brighter than the threshold.
+        CPassLabel label("BloomGlow");
+        DrawBloomGlow();
+        if (p->m_nSceneTarget == -1)
+            SetDefaultRenderTarget();
+    }
+    {
         CPassLabel label("DrawWater");
         p->m_nDepthTarget = SceneTargets::Bitmap(t->m_pDepth);
         p->m_nCompositeTarget = nComposite;

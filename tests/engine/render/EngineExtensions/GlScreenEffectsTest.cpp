@@ -4,6 +4,7 @@
 #include "tests/engine/render/EffectTestFixture.h"
 
 #include "engine/render/effects/EffectEnvironment.h"
+#include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/frame/RenderTargetPool.h"
 
@@ -33,14 +34,20 @@ protected:
         RenderTargetPool::FreeLevelPool();
         ASSERT_NE(nullptr, RenderTargetPool::CreateLevelPool());
         ResetEffectEnvironment();
+        ResetBloomPassRegisters();
+        ReleaseBloomTargets();
+        *GetScreenFrameTargets() = SScreenFrameTargets();
     }
     void TearDown() override
     {
         if (HasFailure() && m_pDisplay && Dev())
             for (const Gpu::SDeviceMessage& m : Dev()->GetMessages())
                 ADD_FAILURE() << "device: " << m.m_sText;
+        ReleaseBloomTargets();
+        *GetScreenFrameTargets() = SScreenFrameTargets();
         RenderTargetPool::FreeLevelPool();
         ResetEffectEnvironment();
+        ResetBloomPassRegisters();
         EffectFixture::TearDown();
     }
     void StubPair(const char* szName)
@@ -127,5 +134,38 @@ TEST_F(GlScreenEffectsTest, BloomFogSelectKeepsTheBrightPartsAndFadesUnderTheFog
         EXPECT_EQ(at(40, nTop + 4), 0);
     }
     EXPECT_EQ(-1, Run(&DrawBloomFogSelect, 1)) << "one pass";
+}
+
+// The glow: a white patch in the composite lights the scene target where it lies and about it, through the
+// bloom bitmaps' separable passes and the final bloom that binding the trigger bitmap draws; the composite's
+// dim grey stays below the threshold and adds nothing, and the composite itself is left as it was.
+TEST_F(GlScreenEffectsTest, BloomGlowSpreadsTheBrightPartsIntoTheScene)
+{
+    StubPair("BloomFogSelectShader");
+    Stub("BloomFogSelectGradShader", false);
+    StubPair("BloomSeparable15TapHorizontal");
+    StubPair("BloomSeparable15TapVertical");
+    StubPair("FinalRenderBloom");
+    UpdateEffectEnvironment([](SEffectEnvironment& e) { e.m_aFogColour[3] = 0; });
+    constexpr int kScene = 0x1A;
+    SScreenFrameTargets* p = GetScreenFrameTargets();
+    p->m_nCompositeTarget = Target(kWidth, kHeight);
+    p->m_nSceneTarget = Target(kWidth, kHeight);
+    CreateBloomBitmaps();
+    CreateBloomTargets();
+    Fill(p->m_nCompositeTarget,
+         [](int32_t x, int32_t y) { return uint8_t(x >= 28 && x < 36 && y >= 20 && y < 28 ? 0xFF : 0x40); });
+    Fill(p->m_nSceneTarget, [](int32_t, int32_t) { return uint8_t(kScene); });
+    IncrementFrameNumber();
+    DrawBloomGlow();
+    const std::vector<int> scene = Read(p->m_nSceneTarget);
+    ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
+    const auto at = [&](int32_t x, int32_t y) { return scene[size_t(y) * kWidth + size_t(x)]; };
+    EXPECT_GT(at(32, 24), kScene + 40) << "the patch glows";
+    EXPECT_GT(at(40, 24), kScene + 5) << "the glow spreads beside it";
+    EXPECT_GT(at(32, 24), at(40, 24)) << "and fades away from it";
+    EXPECT_NEAR(at(2, kHeight - 2), kScene, 2) << "far from the patch the scene is as it was";
+    EXPECT_EQ(Read(p->m_nCompositeTarget)[size_t(24) * kWidth + 32], 0xFF);
+    EXPECT_EQ(p->m_nCompositeTarget, GetScreenFrameTargets()->m_nCompositeTarget);
 }
 } // namespace
