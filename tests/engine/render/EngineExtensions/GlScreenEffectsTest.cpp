@@ -6,9 +6,11 @@
 #include "engine/render/effects/EffectEnvironment.h"
 #include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
+#include "engine/render/effects/VolumeFogMap.h"
 #include "engine/render/frame/RenderTargetPool.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -167,5 +169,56 @@ TEST_F(GlScreenEffectsTest, BloomGlowSpreadsTheBrightPartsIntoTheScene)
     EXPECT_NEAR(at(2, kHeight - 2), kScene, 2) << "far from the patch the scene is as it was";
     EXPECT_EQ(Read(p->m_nCompositeTarget)[size_t(24) * kWidth + 32], 0xFF);
     EXPECT_EQ(p->m_nCompositeTarget, GetScreenFrameTargets()->m_nCompositeTarget);
+}
+
+// The volume fog map carried on: the update copies the finished map into the current target (where the
+// frame then draws its quads), and finishing makes that target the finished one; a disabled map is left
+// alone.
+TEST_F(GlScreenEffectsTest, VolumeFogUpdateCarriesTheFinishedMapIntoTheNextOne)
+{
+    StubPair("VolumeFogUpdate");
+    VolumeFogMap* pMap = VolumeFogMap::Create(RenderTargetPool::GetLevelPool(), "");
+    ASSERT_NE(nullptr, pMap);
+    const int32_t nFinished = pMap->GetFinishedTargetBitmap();
+    const int32_t nOther = pMap->GetTarget(0)->m_nBitmap == nFinished ? pMap->GetTarget(1)->m_nBitmap
+                                                                      : pMap->GetTarget(0)->m_nBitmap;
+    // One byte a texel: the finished map's left half dense (200), its right half thin (40).
+    const auto fill = [](int32_t nBitmap, const std::function<uint8_t(int32_t)>& byColumn) {
+        uint32_t nPitch = 0;
+        auto* p = static_cast<uint8_t*>(BitmapLock(nBitmap, 0, 0, &nPitch));
+        ASSERT_NE(nullptr, p);
+        const int32_t w = BitmapGetWidth(nBitmap), h = BitmapGetHeight(nBitmap), nBytes = int32_t(nPitch) / w;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                std::memset(p + size_t(y) * nPitch + size_t(x * nBytes), byColumn(x), size_t(nBytes));
+        BitmapUnlock(nBitmap, 0);
+    };
+    const auto texel = [](int32_t nBitmap, int32_t x, int32_t y) {
+        uint32_t nPitch = 0;
+        const auto* p = static_cast<const uint8_t*>(BitmapLock(nBitmap, 0, 0, &nPitch));
+        const int32_t nBytes = int32_t(nPitch) / BitmapGetWidth(nBitmap);
+        const int v = p ? p[size_t(y) * nPitch + size_t(x * nBytes)] : -1;
+        BitmapUnlock(nBitmap, 0);
+        return v;
+    };
+    fill(nFinished, [](int32_t x) { return uint8_t(x < VolumeFogMap::kMapSize / 2 ? 200 : 40); });
+    fill(nOther, [](int32_t) { return uint8_t(0); });
+
+    pMap->SetEnabled(false);
+    EXPECT_EQ(-1, pMap->BeginUpdate());
+    pMap->FinishUpdate();
+    EXPECT_EQ(nFinished, pMap->GetFinishedTargetBitmap()) << "a disabled map keeps its finished target";
+    EXPECT_EQ(0, texel(nOther, 10, 10));
+
+    pMap->SetEnabled(true);
+    ASSERT_EQ(nOther, pMap->BeginUpdate()) << "the current target is drawn into";
+    EXPECT_EQ(200, texel(nOther, 10, 300));
+    EXPECT_EQ(40, texel(nOther, 500, 300));
+    EXPECT_EQ(nFinished, pMap->GetFinishedTargetBitmap()) << "until finished";
+    pMap->FinishUpdate();
+    EXPECT_EQ(nOther, pMap->GetFinishedTargetBitmap());
+    pMap->FinishUpdate();
+    EXPECT_EQ(nOther, pMap->GetFinishedTargetBitmap()) << "one swap per update";
+    VolumeFogMap::Destroy();
 }
 } // namespace
