@@ -4,11 +4,13 @@
 #include "tests/engine/render/EffectTestFixture.h"
 
 #include "engine/render/effects/EffectEnvironment.h"
+#include "engine/render/EngineExtensions/EffectLibraryShaders.h"
 #include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/effects/VolumeFogMap.h"
 #include "engine/render/frame/RenderTargetPool.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -220,5 +222,62 @@ TEST_F(GlScreenEffectsTest, VolumeFogUpdateCarriesTheFinishedMapIntoTheNextOne)
     pMap->FinishUpdate();
     EXPECT_EQ(nOther, pMap->GetFinishedTargetBitmap()) << "one swap per update";
     VolumeFogMap::Destroy();
+}
+
+// The selection's outline: the selection colour where the mask ends (a ring about the selected square), the
+// scene kept inside the mask and away from it; the colour is the one set.
+TEST_F(GlScreenEffectsTest, SelectionOutlineRingsTheMaskInTheSelectionColour)
+{
+    StubPair("SelectionDrawShader");
+    const int32_t nMask = Target(kWidth, kHeight), nScene = Target(kWidth, kHeight);
+    {
+        uint32_t nPitch = 0;
+        auto* p = static_cast<uint8_t*>(BitmapLock(nMask, 0, 0, &nPitch));
+        ASSERT_NE(nullptr, p);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+            {
+                uint8_t* t = p + size_t(y) * nPitch + size_t(x) * 4;
+                t[0] = t[1] = t[2] = 0xFF;
+                t[3] = x >= 24 && x < 40 && y >= 16 && y < 32 ? 0xFF : 0x00; // the mask is its alpha
+            }
+        BitmapUnlock(nMask, 0);
+    }
+    struct SCase
+    {
+        float r, g, b;
+        bool bSet;
+    };
+    const SCase aCases[] = {{1.0f, 0.8f, 0.2f, false}, {0.0f, 1.0f, 1.0f, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(::testing::Message() << "colour " << c.r << ", " << c.g << ", " << c.b);
+        if (c.bSet)
+            SetSelectionColour(c.r, c.g, c.b);
+        Fill(nScene, [](int32_t, int32_t) { return uint8_t(0x40); });
+        SetOnItem(GameSemantic(e_GameInputBitmap0), nMask);
+        SetOnItem(GameSemantic(e_GameOutputBitmap), nScene);
+        ASSERT_EQ(1, Run(&DrawSelectionOutline));
+        DrawFullScreenQuad(true);
+        uint32_t nPitch = 0;
+        const auto* p = static_cast<const uint8_t*>(BitmapLock(nScene, 0, 0, &nPitch));
+        ASSERT_NE(nullptr, p);
+        const auto rgb = [&](int32_t x, int32_t y) {
+            const uint8_t* t = p + size_t(y) * nPitch + size_t(x) * 4;
+            return std::array<int, 3>{t[0], t[1], t[2]};
+        };
+        const std::array<int, 3> colour{int(c.r * 255.0f + 0.5f), int(c.g * 255.0f + 0.5f), int(c.b * 255.0f + 0.5f)};
+        const std::array<int, 3> scene{0x40, 0x40, 0x40};
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(rgb(23, 24)[i], colour[i], 2) << "the ring left of the square";
+            EXPECT_NEAR(rgb(32, 32)[i], colour[i], 2) << "the ring under it";
+        }
+        EXPECT_EQ(rgb(32, 24), scene) << "inside the mask";
+        EXPECT_EQ(rgb(2, 2), scene) << "away from it";
+        BitmapUnlock(nScene, 0);
+    }
+    SetSelectionColour(1.0f, 0.8f, 0.2f);
+    EXPECT_EQ(-1, Run(&DrawSelectionOutline, 1)) << "one pass";
 }
 } // namespace
