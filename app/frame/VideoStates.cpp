@@ -12,6 +12,7 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/media/video/KelvarVideo.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/device/Display.h"
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/effects/EffectWorldInputs.h"
@@ -279,8 +280,10 @@ void CMainGame::DrawVideoFrame()
     const float fTop = (540.0f - 540.0f) / fDesignHeight, fBottom = (540.0f + 540.0f) / fDesignHeight;
     const float aCorners[4][2] = {{fLeft, fTop}, {fRight, fTop}, {fLeft, fBottom}, {fRight, fBottom}};
     const float aUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    SubmitQuadToDrawLists(aCorners, aUv, kPictureColour, g_nVideoTextureHandle, true, k2DLayer,
-                          kWholeBackBuffer); // refusals logged there
+    // The video effect draws the quad: the picture's texels with their own alpha. Refusals logged there.
+    if (DynamicDraw* pDraw = SubmitQuadToDrawLists(aCorners, aUv, kPictureColour, g_nVideoTextureHandle, true, k2DLayer,
+                                                   kWholeBackBuffer))
+        pDraw->m_pfnCallback = &DrawVideoOverlay;
     if (m_pSubtitles)
         m_pSubtitles->Update(m_pClock->m_fFrameTime);
     if (m_bSkipStarted)
@@ -313,7 +316,8 @@ void CMainGame::PresentFullScreenVideo()
     {
         const float aCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
         const float aUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-        pBatch->QueueQuad(aCorners, aUv, kPictureColour, g_nVideoTextureHandle, true, 0);
+        if (DynamicDraw* pDraw = pBatch->QueueQuad(aCorners, aUv, kPictureColour, g_nVideoTextureHandle, true, 0))
+            pDraw->m_pfnCallback = &DrawVideoOverlay;
     }
     if (m_pTextDrawList)
         pBatch->QueueText(*m_pTextDrawList);

@@ -492,8 +492,6 @@ const std::vector<SSoftwareProgram>& Programs()
         Pixel("BlurContrastDeform", ScreenPixelInputs(), 1, Sized("ScreenPassPixel.glsl", "#define CONTRAST_DEFORM 1\n", 1)),
         Vertex("BlurZ", ScreenInputs(), 7, GlslSource("ScreenVertex.glsl")),
         Pixel("BlurZ", ScreenPixelInputs(), 7, Sized("ScreenPassPixel.glsl", "#define BLUR_Z 1\n", 7)),
-        Vertex("VideoAlpha", ScreenInputs(), 0, GlslSource("ScreenQuadVertex.glsl")),
-        Pixel("VideoAlpha", ScreenPixelInputs(), 0, Sized("ScreenPassPixel.glsl", "#define VIDEO_ALPHA 1\n", 0)),
 
         // Selection: the selected object in its colour, then its outline over the screen.
         MeshVertex("SelectionShader", MeshInputs(), MaterialBlock(11), 14),

@@ -1,4 +1,4 @@
-// Built-in programs: the 2D sprite and text shaders, the copy shader, the flat colour shader and the
+// Built-in programs: the 2D sprite and text shaders, the video's quad, the copy shader, the flat colour shader and the
 // coloured primitives of debug drawing, in software and in GLSL.
 #include "platform/render/GlslSources_local.h"
 #include "platform/render/SoftwarePrograms_local.h"
@@ -108,6 +108,14 @@ bool PsFontAlpha(const SShadeContext& ctx, const float* var, int n, float* out)
     return false;
 }
 
+// "VideoAlpha" pixel: the video's picture as it is, its own alpha blending it (the quad's colour is ignored).
+bool PsVideoAlpha(const SShadeContext& ctx, const float* var, int n, float* out)
+{
+    for (int i = 0; i < n; ++i, var += 8, out += 4)
+        ctx.Sample(0, var[0], var[1], out);
+    return false;
+}
+
 bool PsCopy(const SShadeContext& ctx, const float* var, int n, float* out)
 {
     for (int i = 0; i < n; ++i, var += 4, out += 4)
@@ -140,6 +148,11 @@ const std::vector<SSoftwareProgram>& Programs()
         {"FontAlphaShader", false,
          {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)}, {},
          {{"float4 g_vTint", 0, 16, true}}, 2, nullptr, &PsFontAlpha, GlslSource("FontAlphaPixel.glsl")},
+        // The video's quad: the 2D quad's vertices, the picture's texels with their alpha.
+        {"VideoAlpha", true, {In("POSITION", 0, 0, 0x7), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)},
+         {In("TEXCOORD", 0, 0, 0x3), In("COLOR", 0, 1, 0xF)}, {}, 0, &Vs2D, nullptr, GlslSource("2DVertex.glsl")},
+        {"VideoAlpha", false, {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)}, {},
+         {}, 2, nullptr, &PsVideoAlpha, GlslSource("ScreenPassPixel.glsl", "#define REGISTERS 0\n#define VIDEO_ALPHA 1\n")},
         {"CopyShader", true, {In("POSITION", 0, 0, 0xF)}, {In("TEXCOORD", 0, 0, 0x3)},
          {{"float4 g_vScreenTexel", 0, 16, false}}, 0, &VsScreenQuad, nullptr, GlslSource("ScreenQuadVertex.glsl")},
         {"CopyShader", false, {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3)}, {},

@@ -13,6 +13,7 @@
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/effects/EffectFramework.h"
 #include "engine/render/effects/EffectUploads.h"
+#include "engine/render/EngineExtensions/EffectLibraryShaders.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/render/frame/RenderItem.h"
@@ -146,6 +147,34 @@ int32_t VolumeFogMap::GetFinishedTargetBitmap() const
 {
     const RenderTargetPoolEntry* p = m_apTargets[(m_nCurrent + 1) % 2];
     return p ? p->m_nBitmap : -1;
+}
+
+int32_t VolumeFogMap::BeginUpdate()
+{
+    m_bUpdating = false;
+    const RenderTargetPoolEntry* pCurrent = m_apTargets[m_nCurrent % 2];
+    const int32_t nFinished = GetFinishedTargetBitmap();
+    if (!m_bEnabled || !pCurrent || pCurrent->m_nBitmap < 0 || nFinished < 0)
+        return -1;
+    RenderItem item;
+    RenderItem::InitTemporary(&item);
+    const int32_t nCurrent = pCurrent->m_nBitmap;
+    SetSemanticValue(GameSemantic(e_GameInputBitmap0), &item, &nFinished);
+    SetSemanticValue(GameSemantic(e_GameOutputBitmap), &item, &nCurrent);
+    SDrawCallbackContext context{static_cast<RenderRecord*>(&item), 0, 0, &DrawVolumeFogUpdate};
+    if (DrawVolumeFogUpdate(&context) <= 0)
+        return -1;
+    DrawFullScreenQuad(true);
+    m_bUpdating = true;
+    return nCurrent;
+}
+
+void VolumeFogMap::FinishUpdate()
+{
+    if (!m_bUpdating)
+        return;
+    m_bUpdating = false;
+    m_nCurrent = (m_nCurrent + 1) % 2;
 }
 
 int32_t VolumeFogMap::GetSmallTargetBitmap() const

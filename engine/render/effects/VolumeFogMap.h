@@ -39,6 +39,14 @@ public:
     // downscale copy, read into the CPU copy. Nothing when disabled or when the target has no texels.
     void ReadBack();
 
+    // The map carried on by a frame that draws quads into it: BeginUpdate copies the finished target into
+    // the current one (the "VolumeFogUpdate" effect) and returns the current target's bitmap, into which the
+    // frame then draws layer 28; FinishUpdate makes it the finished target, which the fog draw and the next
+    // read-back take. BeginUpdate gives -1 (and FinishUpdate then does nothing) when the map is disabled, a
+    // target is missing or the effect has no shaders.
+    int32_t BeginUpdate();
+    void FinishUpdate();
+
     // The downscale copy: by default the copy screen effect with a full-screen draw; null restores it.
     using DownscaleCopy = void (*)(int32_t nSourceBitmap, int32_t nTargetBitmap);
     static void SetDownscaleCopy(DownscaleCopy pfn);
@@ -57,6 +65,7 @@ private:
     RenderTargetPoolEntry* m_apTargets[2] = {};
     int32_t m_nMapSize = kMapSize;
     int32_t m_nCurrent = 0;
+    bool m_bUpdating = false; // between BeginUpdate and FinishUpdate (drawing thread)
     RenderTargetPoolEntry* m_pSmallTarget = nullptr;
     int32_t m_nCpuSize = kMapSize;
     int32_t m_nBytesPerTexel = 1;

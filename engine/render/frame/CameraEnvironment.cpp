@@ -40,6 +40,14 @@ void DisplaySize(int32_t* pW, int32_t* pH)
     *pH = GetBackBufferHeight();
 }
 
+// The display's aspect mode is its format code: 16:9, 16:10 and 5:3 (2, 3, 4) scale the convention-0 view so
+// that the vertical field of view stays the one a 4:3 screen would show.
+int32_t DisplayFormat()
+{
+    const CDisplay* pDisplay = GetDisplay();
+    return pDisplay ? pDisplay->m_nAspectMode : 0;
+}
+
 int32_t Convention()
 {
     const CKelvarRasterizer* r = CKelvarRasterizer::Get();
@@ -56,5 +64,6 @@ void InstallCameraEnvironment()
     env.m_pViewportPixels = &ViewportPixels;
     env.m_pDisplaySize = &DisplaySize;
     env.m_pConvention = &Convention;
+    env.m_pDisplayFormat = &DisplayFormat;
     CKelvarCamera::SetEnvironment(env);
 }

@@ -447,6 +447,13 @@ void DrawDeferredComposition(const SRenderSnapshot& f)
             SetDefaultRenderTarget();
     }
     {
+        // Where the frame triggers the bloom bitmaps' chain: the glow of what is brighter than the threshold.
+        CPassLabel label("BloomGlow");
+        DrawBloomGlow();
+        if (p->m_nSceneTarget == -1)
+            SetDefaultRenderTarget();
+    }
+    {
         CPassLabel label("DrawWater");
         p->m_nDepthTarget = SceneTargets::Bitmap(t->m_pDepth);
         p->m_nCompositeTarget = nComposite;
@@ -536,6 +543,18 @@ void MainSceneFlush(const SRenderSnapshot& f)
         BindRenderTarget(-1, 0);
     {
         CPassLabel label("CVolumeFogUpdateShader");
+        // The frame's quads for the fog map go into it over what it held, and the map is finished.
+        VolumeFogMap* pFog = VolumeFogMap::Get();
+        if (pFog && LayerHasCommands(f, DrawLayerBit(VolumeFogMap::kDrawLayer)))
+        {
+            const int32_t nMap = pFog->BeginUpdate();
+            if (nMap >= 0)
+            {
+                BindRenderTarget(nMap, 0);
+                FlushLayer(f, VolumeFogMap::kDrawLayer, e_DrawOrderList);
+                pFog->FinishUpdate();
+            }
+        }
         BindRenderTarget(p->m_nSceneTarget, 0);
     }
     {

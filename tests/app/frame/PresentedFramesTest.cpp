@@ -1,7 +1,7 @@
-// A whole run on the bundled sample data, headless: on the memory device the frames the swap chain presents
-// show the start-up movies' pictures, and the menu level's fade from black over them; on the OpenGL device
-// (EGL surfaceless, llvmpipe without a GPU; ROOKFIELD_SKIP_GL_TESTS=1 skips it where no context can be
-// made) a frame of the sample camp shows its lit ground.
+// A whole run on the bundled sample data, headless: on the memory and the OpenGL device (EGL surfaceless,
+// llvmpipe without a GPU; ROOKFIELD_SKIP_GL_TESTS=1 skips the OpenGL runs where no context can be made) the
+// frames the swap chain presents show the start-up movies' pictures, and the menu level's fade from black
+// over them; on the OpenGL device a frame of the sample camp shows its lit ground.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -96,13 +96,20 @@ protected:
         GetGeneralSettings().SetStartValues();
     }
 
+    void ExpectStartUpMoviesShown(const char* szDevice);
+
     CTempRunFolder m_folder;
     SGameStartup m_startup;
     uint32_t m_nSavedChoice = 0;
 };
 
-TEST_F(PresentedFramesTest, StartUpMoviesAndTheirFadeReachTheSwapChain)
+// The start-up movies on a device: the frames the swap chain presents show the movies' pictures (drawn by the
+// video effect, the picture's texels as they are) and the menu level's fade from black over them.
+void PresentedFramesTest::ExpectStartUpMoviesShown(const char* szDevice)
 {
+    m_startup.args = {"-device", szDevice};
+    bool bDevice = false;
+    const uint32_t nDevice = std::string(szDevice) == "gl" ? Gpu::e_DeviceOpenGL : Gpu::e_DeviceMemory;
     // Frames of 0.05 s: the menu level's fade from black ends over the title movie, the intro follows.
     CSteppedTimeSource clock(0.05);
     std::vector<SFrame> frames; // frames[i]: what frame i built, with what presented it
@@ -110,6 +117,7 @@ TEST_F(PresentedFramesTest, StartUpMoviesAndTheirFadeReachTheSwapChain)
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
         const CDisplay* pDisplay = GetDisplay();
+        bDevice = bDevice || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == nDevice);
         if (!frames.empty() && pDisplay && pDisplay->m_pSwapChain)
             frames.back().aTexels = pDisplay->m_pSwapChain->GetFrameImage();
         SFrame f;
@@ -125,6 +133,7 @@ TEST_F(PresentedFramesTest, StartUpMoviesAndTheirFadeReachTheSwapChain)
             game.RequestQuit();
     };
     ASSERT_EQ(GameMain(m_startup), 0);
+    ASSERT_TRUE(bDevice) << szDevice << " device not made: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_EQ(frames.back().nState, IMainGameValues::e_StateMenu) << "the intro has ended";
 
     // The sample movies' pictures are gradients: red 0x20 (title) or 0x60 (intro) plus x, blue 0x60 or 0x10
@@ -176,6 +185,20 @@ TEST_F(PresentedFramesTest, StartUpMoviesAndTheirFadeReachTheSwapChain)
     }
     EXPECT_GT(shown, 0) << "no frame showed a movie uncovered";
     EXPECT_GT(halfway, 0) << "no frame was presented halfway through the fade";
+}
+
+TEST_F(PresentedFramesTest, StartUpMoviesAndTheirFadeReachTheSwapChain)
+{
+    ExpectStartUpMoviesShown("memory");
+}
+
+// The same on the OpenGL device (EGL surfaceless, llvmpipe): the title and intro pictures through its
+// program of the video effect.
+TEST_F(PresentedFramesTest, StartUpMoviesShowOnTheOpenGLDevice)
+{
+    if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+        GTEST_SKIP() << "OpenGL tests skipped";
+    ExpectStartUpMoviesShown("gl");
 }
 
 // The menu level on the memory device, drawn by the rendering thread: once the start-up movies are over

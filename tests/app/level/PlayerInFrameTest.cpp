@@ -1,6 +1,7 @@
 // The player in the sample camp on the OpenGL device (EGL surfaceless, llvmpipe without a GPU;
 // ROOKFIELD_SKIP_GL_TESTS=1 skips it where no context can be made): his lit material's colour shows where
-// the play camera frames him, across the middle of the frame, and his shadow lies on the ground at his feet.
+// the play camera frames him (in the middle across, his feet in the upper quarter: the rig looks at a point
+// 100 below and 200 in front of him), and his shadow lies on the ground at his feet.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,6 +30,18 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr int32_t kFrameWidth = 320, kFrameHeight = 180;
+
+// Where the play camera at rest puts a point on the ground at the focus, as a fraction of the frame's height
+// from the top: the rig's target is 100 below and 200 nearer than the focus, its eye 1390 back at a pitch of
+// 0.658 rad; the 36-degree field of view is a 4:3 screen's width, so a 16:9 frame shows the 4:3 height.
+double FocusRowFraction()
+{
+    const double fPitch = 0.65798914, fDistance = 1390.0, fAhead = 200.0, fBelow = 100.0;
+    const double fUp = fAhead * std::sin(fPitch) + fBelow * std::cos(fPitch);
+    const double fDepth = fDistance + fAhead * std::cos(fPitch) - fBelow * std::sin(fPitch);
+    const double fHalfHeight = std::tan(18.0 * 3.14159265358979 / 180.0) * 3.0 / 4.0;
+    return 0.5 - 0.5 * (fUp / fDepth) / fHalfHeight;
+}
 
 // The pixels of a kind in a frame: how many, their mean place and their lowest row.
 struct SPixelSet
@@ -107,38 +121,79 @@ TEST(PlayerInFrame, TheCampFrameShowsTheLitPlayerAndHisShadow)
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_EQ(texels.size(), size_t(kFrameWidth) * kFrameHeight) << "the camp's frame was not presented";
 
-    // His shirt: the material's blues, lit (blue well above red and green). The ground: the checker's
+    // His shirt: the material's blues, lit (blue well above red and green); the largest such patch is the
+    // player (a farther figure wearing the same body may stand in the frame too). The ground: the checker's
     // greens; in shadow, well darker than the lit ground's usual green.
-    SPixelSet player, shadow;
+    const auto rgb = [&](int32_t x, int32_t y, int& r, int& g, int& b) {
+        const uint32_t t = texels[size_t(y) * kFrameWidth + x];
+        r = int(t & 0xFF), g = int((t >> 8) & 0xFF), b = int((t >> 16) & 0xFF);
+    };
+    std::vector<int32_t> patch(texels.size(), -1); // -1 not blue, -2 blue not yet visited, else patch index
     std::vector<int> greens;
     for (int32_t y = 0; y < kFrameHeight; ++y)
         for (int32_t x = 0; x < kFrameWidth; ++x)
         {
-            const uint32_t t = texels[size_t(y) * kFrameWidth + x];
-            const int r = int(t & 0xFF), g = int((t >> 8) & 0xFF), b = int((t >> 16) & 0xFF);
+            int r, g, b;
+            rgb(x, y, r, g, b);
             if (b > r + 40 && b > g + 20)
-                player.Add(x, y);
+                patch[size_t(y) * kFrameWidth + x] = -2;
             else if (g > r && g > b)
                 greens.push_back(g);
         }
+    std::vector<SPixelSet> patches;
+    for (size_t i = 0; i < patch.size(); ++i)
+    {
+        if (patch[i] != -2)
+            continue;
+        SPixelSet set;
+        std::vector<size_t> open{i};
+        patch[i] = int32_t(patches.size());
+        while (!open.empty())
+        {
+            const size_t n = open.back();
+            open.pop_back();
+            const int32_t x = int32_t(n % kFrameWidth), y = int32_t(n / kFrameWidth);
+            set.Add(x, y);
+            const int32_t aNext[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& q : aNext)
+            {
+                if (q[0] < 0 || q[1] < 0 || q[0] >= kFrameWidth || q[1] >= kFrameHeight)
+                    continue;
+                const size_t m = size_t(q[1]) * kFrameWidth + size_t(q[0]);
+                if (patch[m] == -2)
+                {
+                    patch[m] = int32_t(patches.size());
+                    open.push_back(m);
+                }
+            }
+        }
+        patches.push_back(set);
+    }
+    ASSERT_FALSE(patches.empty()) << "the player's lit shirt is not in the frame";
+    const SPixelSet player =
+        *std::max_element(patches.begin(), patches.end(), [](const SPixelSet& a, const SPixelSet& b) { return a.nCount < b.nCount; });
+    ASSERT_GE(player.nCount, 20) << "the player's lit shirt is not in the frame";
+    // Across, he stands in the middle of the frame; his feet (the shirt's lowest row) are where the rig puts
+    // the focus, and his body rises from there toward the top edge.
+    EXPECT_NEAR(player.X(), kFrameWidth * 0.5, kFrameWidth * 0.04) << "framed across the middle";
+    const double fFeetRow = FocusRowFraction() * kFrameHeight;
+    EXPECT_NEAR(player.nLowest, fFeetRow, kFrameHeight * 0.05) << "his feet at row " << fFeetRow;
+    EXPECT_LT(player.Y(), player.nLowest);
+
+    // His shadow: ground well darker than the lit ground's usual green, about his feet.
     ASSERT_FALSE(greens.empty()) << "no ground in the frame";
     std::nth_element(greens.begin(), greens.begin() + greens.size() / 2, greens.end());
     const int nLitGreen = greens[greens.size() / 2];
-    for (int32_t y = 0; y < kFrameHeight; ++y)
-        for (int32_t x = 0; x < kFrameWidth; ++x)
+    SPixelSet shadow;
+    const int32_t nSpanX = kFrameWidth / 6, nSpanY = kFrameHeight / 10;
+    for (int32_t y = std::max(0, player.nLowest - nSpanY); y < std::min(kFrameHeight, player.nLowest + nSpanY); ++y)
+        for (int32_t x = std::max(0, int32_t(player.X()) - nSpanX); x < std::min(kFrameWidth, int32_t(player.X()) + nSpanX); ++x)
         {
-            const uint32_t t = texels[size_t(y) * kFrameWidth + x];
-            const int r = int(t & 0xFF), g = int((t >> 8) & 0xFF), b = int((t >> 16) & 0xFF);
+            int r, g, b;
+            rgb(x, y, r, g, b);
             if (g > r && g > b && g * 10 < nLitGreen * 7)
                 shadow.Add(x, y);
         }
-    ASSERT_GE(player.nCount, 20) << "the player's lit shirt is not in the frame";
-    EXPECT_GT(player.X(), kFrameWidth * 0.3) << "framed across the middle";
-    EXPECT_LT(player.X(), kFrameWidth * 0.7);
-    EXPECT_LT(player.Y(), kFrameHeight * 0.75);
-    ASSERT_GE(shadow.nCount, 10) << "no shadow on the ground (lit green " << nLitGreen << ")";
-    // The shadow lies on the ground about his feet: beside his lowest row, not across the frame.
-    EXPECT_LT(std::abs(shadow.X() - player.X()), kFrameWidth * 0.2) << shadow.X() << " " << player.X();
-    EXPECT_LT(std::abs(shadow.Y() - player.nLowest), kFrameHeight * 0.2) << shadow.Y() << " " << player.nLowest;
+    EXPECT_GE(shadow.nCount, 10) << "no shadow on the ground about his feet (lit green " << nLitGreen << ")";
 }
 } // namespace

@@ -1,8 +1,9 @@
 // The defining look of each family of the renderer's programs, drawn on the OpenGL device (headless, on
 // llvmpipe without a GPU) from the shader files the sample data holds: a small frame, the family's inputs
-// placed in clip space (view-projection rows of identity), the pixels read back. None of these families has
-// a software program, so the memory device records their draws and draws nothing: the OpenGL device is the
-// only one to compare with here.
+// placed in clip space (view-projection rows of identity), the pixels read back. Of these families only the
+// video's has a software program (its pixels are checked on the memory device by the start-up movie run);
+// for the others the memory device records the draws and draws nothing, so the OpenGL device is the only one
+// to compare with here.
 //
 // Where no OpenGL context can be made the tests fail with the reason; ROOKFIELD_SKIP_GL_TESTS=1 skips them.
 #include "platform/render/GpuDevice.h"
@@ -308,6 +309,61 @@ std::vector<SReg> LeafBlock(float fTime, float fAmplitude)
     return v;
 }
 
+
+// The full-screen passes besides the bloom's, one row each: the pass over its source textures (point
+// sampled), the colour it leaves at a few places. 0xAABBGGRR words throughout.
+TEST_F(GlProgramFamily, ScreenPassesGiveTheirDefiningColours)
+{
+    // A 64 x 64 checker of single texels, black and white: reduced to 32 x 32, every pixel is its 2 x 2
+    // block's average.
+    std::vector<uint32_t> checker(64 * 64);
+    for (uint32_t i = 0; i < checker.size(); ++i)
+        checker[i] = ((i % 64) + (i / 64)) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+    const std::vector<uint32_t> solid(4, 0x003264C8u); // red 200, green 100, blue 50, alpha 0
+    const std::vector<uint32_t> redScene(4, 0xFF0000FFu), greenBlur(4, 0xFF00FF00u);
+    const std::vector<uint32_t> neutral(4, 0xFF007F7Fu), blurred(4, 0xFFFF7F7Fu); // blue: the blur's share
+    std::vector<uint32_t> halves(kFrame * kFrame);
+    for (uint32_t i = 0; i < halves.size(); ++i)
+        halves[i] = i % kFrame < kFrame / 2 ? 0xFF202020u : 0xFFE0E0E0u;
+    struct SPlace
+    {
+        uint32_t x, y;
+        uint32_t nExpected; // 0xAABBGGRR
+    };
+    struct SCase
+    {
+        const char* szName;
+        std::vector<SReg> regs; // both stages
+        std::vector<std::pair<uint32_t, const std::vector<uint32_t>*>> textures; // side, texels
+        std::vector<SPlace> places;
+    };
+    const float kTexel = 1.0f / 64.0f;
+    const std::vector<SCase> aCases = {
+        {"CopyReduce", std::vector<SReg>(8, SReg{kTexel, kTexel, 0, 0}), {{64, &checker}},
+         {{3, 3, 0xFF808080u}, {20, 11, 0xFF808080u}}},
+        {"FinalRenderBloom", {{0.5f, 0.5f, 0, 0}}, {{2, &solid}}, {{5, 5, 0xFF3264C8u}, {30, 30, 0xFF3264C8u}}},
+        {"BlurContrastDeform", {{1.0f / kFrame, 1.0f / kFrame, 80.0f, 400.0f}}, {{2, &redScene}, {2, &neutral}, {2, &greenBlur}},
+         {{4, 4, 0xFF0000FFu}, {28, 20, 0xFF0000FFu}}},
+        {"BlurContrastDeform", {{1.0f / kFrame, 1.0f / kFrame, 80.0f, 400.0f}}, {{2, &redScene}, {2, &blurred}, {2, &greenBlur}},
+         {{4, 4, 0xFF00FF00u}, {28, 20, 0xFF00FF00u}}},
+        {"VolumeFogUpdate", {}, {{kFrame, &halves}}, {{3, 9, 0xFF202020u}, {kFrame - 3, 9, 0xFFE0E0E0u}}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        std::vector<IShaderResourceView*> textures;
+        for (const auto& t : c.textures)
+            textures.push_back(Texture(t.first, t.first, *t.second));
+        Bind(c.szName, c.szName, c.regs, c.regs, textures);
+        Draw(Rect(-1, -1, 1, 1, 0.0f), false, kClear);
+        const std::vector<uint32_t> px = Pixels();
+        ASSERT_EQ(px.size(), size_t(kFrame) * kFrame);
+        for (const SPlace& p : c.places)
+            for (int n = 0; n < 4; ++n)
+                EXPECT_NEAR(Channel(At(px, p.x, p.y), n), Channel(p.nExpected, n), 2)
+                    << "channel " << n << " at " << p.x << ", " << p.y;
+    }
+}
 } // namespace
 
 // Leaves: the texture's alpha cuts them out, and the vertices that the second colour lets move sway with
@@ -508,7 +564,7 @@ TEST_F(GlProgramFamily, VideoAlphaBlendsByThePicturesAlpha)
         picture[i] = i % 4 < 2 ? 0x000000FFu : 0xFF0000FFu; // left half transparent red, right opaque red
     const float green[4] = {0, 1, 0, 1};
     Bind("VideoAlpha", "VideoAlpha", {}, {}, {Texture(4, 4, picture)});
-    Draw(Rect(-1, -1, 1, 1, 0.0f), true, green);
+    Draw(Rect(0, 0, 1, 1, 0.0f), true, green); // the video's quad is a 2D quad: screen fractions
     const std::vector<uint32_t> px = Pixels();
     EXPECT_EQ(0x00FF00u, At(px, 4, 16) & 0xFFFFFFu) << "the frame under the transparent part";
     EXPECT_EQ(0x0000FFu, At(px, kFrame - 4, 16) & 0xFFFFFFu) << "the picture where it is opaque";

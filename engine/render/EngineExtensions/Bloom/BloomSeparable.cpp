@@ -7,6 +7,7 @@
 #include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
 #include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
+#include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/device/ShaderRegistry.h"
 
 namespace
@@ -38,6 +39,8 @@ int DrawSeparablePass(SDrawCallbackContext* pContext, bool bVertical)
     const int32_t nDestination = ScreenEffect::Output(pItem);
     BitmapBindTexture(nSource, 0);
     ScreenEffect::BindTarget(nDestination, 0);
+    // Each pass replaces its bitmap's content: opaque, whatever blend the source's own rendering left.
+    SetBlendState(GetBlendRow(e_BlendOpaque));
 
     SBloomPassRegisters& r = s_aPass[bVertical ? 1 : 0];
     if (!r.m_bReady)

@@ -4,6 +4,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/device/DeviceContextTable.h"
 #include "engine/render/device/DeviceState.h"
+#include "engine/render/device/DeviceStateTables.h"
 #include "platform/render/GpuDevice.h"
 #include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/DownscaleRenderer/DownscaleChain.h"
@@ -70,6 +71,40 @@ void DrawBloomPass(int32_t nSource, int32_t nDestination)
         SetSemanticValue(GameSemantic(e_GameDiffuseMap), &item, &nBlurred);
         RunOnce(&item, &DrawBloomMerge);
     }
+    if (pContext)
+        pContext->EndEvent();
+}
+
+void DrawBloomGlow()
+{
+    SScreenFrameTargets* p = GetScreenFrameTargets();
+    const int32_t nComposite = p->m_nCompositeTarget;
+    if (s_Bloom.m_nTrigger < 0 || s_Bloom.m_nFull < 0 || s_Bloom.m_anBloom[0] < 0 || s_Bloom.m_anBloom[1] < 0 ||
+        nComposite < 0)
+        return;
+    Gpu::IContext* pContext = GetCurrentContext();
+    if (pContext)
+        pContext->BeginEvent("Bloom Glow");
+    const bool bPushed = PushDeviceState();
+    // The full-size bloom target is free again once the bloom pass has merged its blur.
+    RenderItem item;
+    ScreenItem(&item, nComposite, s_Bloom.m_nFull);
+    SDrawCallbackContext ctx{static_cast<RenderRecord*>(&item), 0, 0, &DrawBloomFogSelect};
+    if (DrawBloomFogSelect(&ctx) > 0)
+    {
+        DrawFullScreenQuad(true);
+        // The horizontal pass reads the published composite target: for the glow, the selection.
+        p->m_nCompositeTarget = s_Bloom.m_nFull;
+        // Bloom bitmap 2 renders first (and bitmap 1 with it), so that the final pass, which binds it, adds
+        // to the scene with this blend and not with what the separable passes leave behind.
+        BitmapBindTexture(s_Bloom.m_anBloom[1], 0);
+        SetBlendState(GetBlendRow(e_BlendAddColour));
+        BitmapBindTexture(s_Bloom.m_nTrigger, 0);
+        BitmapBindTexture(-1, 0);
+        p->m_nCompositeTarget = nComposite;
+    }
+    if (bPushed)
+        PopDeviceState();
     if (pContext)
         pContext->EndEvent();
 }

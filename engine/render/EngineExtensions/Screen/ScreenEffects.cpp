@@ -221,6 +221,24 @@ int DrawVideoOverlay(SDrawCallbackContext* pContext)
     return n == 0 ? -1 : n;
 }
 
+int DrawBloomFogSelect(SDrawCallbackContext* pContext)
+{
+    const RenderRecord* pItem = GetContextRenderItem(pContext);
+    if (!pItem || pContext->m_nPass != 0)
+        return -1;
+    // Under the distance fog the glow fades towards the top of the screen, where the fog lies.
+    const bool bGradient = EffectWorld()->GetDistanceFog().m_aColour[3] != 0;
+    if (!BindShaderPair(s_vsBloomFogSelect, bGradient ? s_psBloomFogSelectGrad : s_psBloomFogSelect))
+        return 0;
+    BindInput(pItem, 0, 2);
+    float(*v)[4] = GetEffectConstantBlock(1);
+    InputTexel(pItem, 0.5f, 0.5f, v[0]);
+    SetVertexShaderConstants(0, v);
+    BindTarget(Output(pItem), 0);
+    SetBlendState(GetBlendRow(e_BlendOpaque));
+    return 1;
+}
+
 void DrawFogPass()
 {
     const SDistanceFog fog = EffectWorld()->GetDistanceFog();

@@ -21,6 +21,9 @@ int DrawBlurZ(SDrawCallbackContext* pContext);        // 0 without its shader (n
 int DrawVideoAlpha(SDrawCallbackContext* pContext);
 int DrawVideoOverlay(SDrawCallbackContext* pContext); // DrawVideoAlpha with 0 turned into -1
 int DrawBlurZOverlay(SDrawCallbackContext* pContext); // DrawBlurZ with 0 turned into -1
+// What of the input (41) rises above the bright threshold, into the output (45), opaque: the glow's source.
+// The gradient variant while the distance fog is on. 0 without its shaders.
+int DrawBloomFogSelect(SDrawCallbackContext* pContext);
 
 // ---- the frame's targets, published by the frame passes --------------------------------------------------
 struct SScreenFrameTargets
@@ -43,6 +46,10 @@ void DrawBlurSeparable(int32_t nSource, int32_t nTemporary, int32_t nDestination
 // Nothing unless layer 25 or 26 holds a command; the scene target then becomes G-buffer target 0.
 void DrawBlurContrastDeformPass();
 void DrawBloomPass(int32_t nSource, int32_t nDestination);
+// The glow: the bright parts of the composite target (DrawBloomFogSelect into the full-size bloom target)
+// go through the bloom bitmaps' separable passes, and binding the trigger bitmap adds the final bloom to the
+// scene target. Nothing before the bloom targets and bitmaps exist or without the selection's shaders.
+void DrawBloomGlow();
 
 // ---- bloom targets and bitmaps (made with the level's frame targets) ---------------------------------------
 struct SBloomTargets

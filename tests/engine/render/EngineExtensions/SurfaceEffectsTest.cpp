@@ -1,11 +1,12 @@
-// Hidden-object, world-item and paraboloid shadow effects: pairs, presets, the world items' turning light
-// and the paraboloid caster's declines.
+// Hidden-object, world-item, selection and paraboloid shadow effects: pairs, presets, the world items'
+// turning light and the paraboloid caster's declines.
 #include "tests/engine/render/EffectTestFixture.h"
 
 #include "engine/render/EngineExtensions/EffectInstall.h"
 
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/EffectWorldInputs.h"
+#include "engine/render/EngineExtensions/EffectLibraryShaders.h"
 #include "engine/render/EngineExtensions/HiddenObjects/HiddenObjects.h"
 #include "engine/render/EngineExtensions/Paraboloid/ShadowParaboloid.h"
 #include "engine/render/EngineExtensions/WorldItems/WorldItems.h"
@@ -34,9 +35,10 @@ protected:
         ASSERT_TRUE(CreateEffectLibraryPresets());
         ResetEngineTime();
         for (const char* sz : {"HiddenObj", "WorldItems", "WorldItemsSkin", "ShadowParaboloid",
-                               "ShadowParaboloidAlphatest"})
+                               "ShadowParaboloidAlphatest", "SelectionShader", "SelectionSkinShader"})
             Stub(sz, true);
-        for (const char* sz : {"HiddenObj", "WorldItems", "ShadowParaboloid", "ShadowParaboloidAlphatest"})
+        for (const char* sz : {"HiddenObj", "WorldItems", "ShadowParaboloid", "ShadowParaboloidAlphatest",
+                               "SelectionShader"})
             Stub(sz, false);
         ResetLastEffectBlocks();
     }
@@ -77,6 +79,36 @@ TEST_F(SurfaceEffectsTest, HiddenObjectsAndWorldItemsThroughTheirForcedChains)
         SDrawCallbackContext c{nullptr, 0, 0, pfn};
         EXPECT_EQ(-1, pfn(&c));
     }
+}
+
+// The selection's mask: the object whole in the selection colour, over whatever depth, the skinned stage for
+// a palette of several bones with their rows in the block.
+TEST_F(SurfaceEffectsTest, SelectionMaskDrawsTheObjectInTheSelectionColour)
+{
+    struct SCase
+    {
+        int32_t nPalette;
+        const char* szVertex;
+    };
+    for (const SCase c : {SCase{1, "SelectionShader"}, SCase{3, "SelectionSkinShader"}})
+    {
+        MakeMesh(c.nPalette);
+        SetSelectionColour(0.0f, 1.0f, 0.5f);
+        ASSERT_EQ(1, Run(&DrawSelection)) << c.szVertex;
+        EXPECT_EQ(Vs(c.szVertex), BoundVs());
+        EXPECT_EQ(Ps("SelectionShader"), BoundPs());
+        EXPECT_EQ(GetDepthStencilRow(e_DepthOff), GetWantedDepthStencilState());
+        EXPECT_EQ(GetBlendRow(e_BlendOpaque), GetWantedBlendState());
+        int32_t n = 0;
+        GetLastVertexBlock(&n);
+        EXPECT_EQ(11 + 3 * c.nPalette, n);
+        const float(*p)[4] = GetLastPixelBlock(&n);
+        ASSERT_EQ(1, n);
+        EXPECT_FLOAT_EQ(1.0f, p[0][1]);
+        EXPECT_FLOAT_EQ(0.5f, p[0][2]);
+        EXPECT_EQ(-1, Run(&DrawSelection, 1)) << "one pass";
+    }
+    SetSelectionColour(1.0f, 0.8f, 0.2f);
 }
 
 TEST_F(SurfaceEffectsTest, WorldItemLightTurnsWithTheClockAndDimsAtNight)

@@ -218,6 +218,38 @@ TEST_F(RasterizerTest, CamerasReadTheDisplayAndTheConvention)
     CKelvarCamera::SetEnvironment(saved);
 }
 
+// The display's aspect mode is the format code of the convention-0 view scale: a wide display shrinks both
+// scales so that a camera keeps the vertical field of view a 4:3 screen shows.
+TEST_F(RasterizerTest, TheDisplaysAspectModeScalesTheConventionZeroView)
+{
+    const SCameraEnvironment saved = CKelvarCamera::GetEnvironment();
+    const int32_t nSavedMode = R().m_nMode;
+    InstallCameraEnvironment();
+    R().m_nMode = 0;
+    CKelvarCamera::SetMode(0, 0);
+    CKelvarCamera::GetFreeCamera(0)->m_fFov = 36.0f;
+    CKelvarCamera::GetFreeCamera(0)->m_fTargetFov = 36.0f;
+    const float k = 1.0f / std::tan(18.0f * 3.14159265f / 180.0f);
+    struct SCase
+    {
+        int32_t nMode;
+        float fFactor;
+    };
+    for (const SCase c : {SCase{0, 1.0f}, SCase{1, 1.0f}, SCase{2, 0.75f}, SCase{3, 0.8333334f}, SCase{4, 0.8000001f}})
+    {
+        m_pDisplay->SetAspectMode(c.nMode);
+        EXPECT_EQ(c.nMode, CKelvarCamera::GetEnvironment().m_pDisplayFormat());
+        float s[3] = {};
+        CKelvarCamera::GetViewScale(0, s);
+        EXPECT_NEAR(k * c.fFactor, s[0], 1e-4f) << c.nMode;
+        EXPECT_NEAR(320.0f / 240.0f * k * c.fFactor, s[1], 1e-4f) << c.nMode;
+    }
+    m_pDisplay->SetAspectMode(0);
+    R().m_nMode = nSavedMode;
+    CKelvarCamera::ResetAll();
+    CKelvarCamera::SetEnvironment(saved);
+}
+
 // ---- view table ----
 
 class ViewTableTest : public ::testing::Test
