@@ -412,21 +412,25 @@ TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
 } // namespace
 
 // The camp's raid places its two walkers on the NPC surface before the player: standing on the floor, their
-// bodies drawn, idle. Told to walk to a point behind a crate (message 3), a walker follows the camp's
+// bodies drawn, idle (on the player's team here, so they leave him alone). Told to walk to a point behind a crate (message 3), a walker follows the camp's
 // navigation mesh around the crate and arrives, never entering the crate.
 TEST_F(SampleDataRun, TheCampsWalkersStandOnItsFloorAndOneWalksAroundACrate)
 {
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     std::unique_ptr<CMainGame>& pGame = camp.pGame;
-    for (int i = 0; i < 180; ++i)
-        pGame->Frame();
     std::vector<CGameEntity_Character*> walkers;
     for (int32_t i = 0; i < CGameEntity::GetRegistryCount() || i < CCharacterMessage::GetRegistryCount(); ++i)
         if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
             p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
             walkers.push_back(p);
     ASSERT_EQ(walkers.size(), 2u) << "both walkers of the camp's raid";
+    // Standing and walking only: on the players' team (0) the walkers never take the player for a target
+    // (the next test has them fight).
+    for (CGameEntity_Character* pWalker : walkers)
+        pWalker->SetTeam(0);
+    for (int i = 0; i < 180; ++i)
+        pGame->Frame();
     ASSERT_NE(g_pKelvarWorld, nullptr);
     for (CGameEntity_Character* pWalker : walkers)
     {
@@ -473,10 +477,53 @@ TEST_F(SampleDataRun, TheCampsWalkersStandOnItsFloorAndOneWalksAroundACrate)
     EXPECT_EQ(nInside, 0) << "never inside the crate";
     EXPECT_GT(nFrames, 60 * 6) << "a walk of 650 units and more at 90 units a second";
     pWalker->SendGameplayMessage(4, nullptr, 0);
-    // Both see the player standing within their full-circle radius and take it as their target, once.
-    const std::string log = ReadFileText("Log.txt");
-    const std::string sTargets = "(NPC_WALKER) targets " + std::to_string(CGameSession::Get()->GetPlayer(0)->GetNetworkId());
-    EXPECT_EQ(CountOccurrences(log, sTargets), 2u) << log;
+}
+
+// The camp's walkers see the player, walk the navigation mesh to it and strike it: each landed strike is in
+// the log as "Npc <walker> hits <player> for <damage>", and both end beside the player.
+TEST_F(SampleDataRun, TheCampsWalkersWalkToThePlayerAndStrikeIt)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    game.Frame();
+    std::vector<CGameEntity_Character*> walkers;
+    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
+            walkers.push_back(p);
+    ASSERT_EQ(walkers.size(), 2u);
+    CPersonnage* pPlayer = nullptr;
+    for (int i = 0; i < 600 && !pPlayer; ++i)
+    {
+        game.Frame();
+        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
+    }
+    ASSERT_NE(pPlayer, nullptr) << "the player came into play";
+    const std::string sPlayer = std::to_string(pPlayer->GetNetworkId());
+    std::string log;
+    bool bBothHit = false;
+    int32_t nFrames = 0;
+    for (; nFrames < 60 * 40 && !bBothHit; nFrames += 60)
+    {
+        for (int i = 0; i < 60; ++i)
+            game.Frame();
+        log = ReadFileText("Log.txt");
+        bBothHit = std::all_of(walkers.begin(), walkers.end(), [&](CGameEntity_Character* p) {
+            return log.find("Npc " + std::to_string(p->GetNetworkId()) + " hits " + sPlayer + " for ") != std::string::npos;
+        });
+    }
+    ASSERT_TRUE(bBothHit) << "after " << nFrames << " frames:\n" << log;
+    // Both saw the player standing within their full-circle radius and took him as their target, once.
+    EXPECT_EQ(CountOccurrences(log, "(NPC_WALKER) targets " + sPlayer), 2u) << log;
+    float aPlayer[3];
+    pPlayer->GetPosition(aPlayer);
+    for (CGameEntity_Character* pWalker : walkers)
+    {
+        float p[3];
+        pWalker->GetGameplayPosition(p);
+        EXPECT_LT(std::hypot(p[0] - aPlayer[0], p[2] - aPlayer[2]), 250.0f) << "walker " << pWalker->GetNetworkId();
+    }
 }
 
 // In play in the sample camp, the first player's HUD and the notification feed stay stacked; the pause goal
