@@ -18,7 +18,7 @@
 namespace
 {
 // An attack behaviour whose gameplay half answers message 41 with its own verdict.
-class CTestAttackHalf : public CGC_GameplayInterface
+class CChoiceAttackHalf : public CGC_GameplayInterface
 {
 public:
     void HandleMessage(int32_t nId, void* pPayload, int32_t, bool*) override
@@ -28,14 +28,14 @@ public:
     }
     bool bCan = true;
 };
-class CTestAttack : public CGameComponent
+class CChoiceAttack : public CGameComponent
 {
 public:
-    CTestAttack() : CGameComponent(3, new CTestAttackHalf, nullptr) {}
-    void SetCan(bool b) { static_cast<CTestAttackHalf*>(GetGameplay())->bCan = b; }
+    CChoiceAttack() : CGameComponent(3, new CChoiceAttackHalf, nullptr) {}
+    void SetCan(bool b) { static_cast<CChoiceAttackHalf*>(GetGameplay())->bCan = b; }
 };
 // A component that takes the choice over (message 43) while armed.
-class CTakeOverHalf : public CGC_GameplayInterface
+class CChoiceTakeOverHalf : public CGC_GameplayInterface
 {
 public:
     void HandleMessage(int32_t nId, void* pPayload, int32_t, bool*) override
@@ -98,11 +98,11 @@ protected:
         m_bBoxes = AreMessageBoxesEnabled();
         SetMessageBoxesEnabled(false);
         m_Npc.SetSimulatedHere(true);
-        m_pTakeOver = new CTakeOverHalf;
+        m_pTakeOver = new CChoiceTakeOverHalf;
         m_Npc.AddComponent(new CGameComponent(e_ComponentKind_Generic, m_pTakeOver, nullptr));
-        for (CTestAttack*& p : m_apAttacks)
+        for (CChoiceAttack*& p : m_apAttacks)
         {
-            p = new CTestAttack;
+            p = new CChoiceAttack;
             m_Npc.AddComponent(p);
         }
     }
@@ -119,8 +119,8 @@ protected:
         return m_Npc.GetBrain()->GetActiveBehaviour();
     }
     CGameEntity_Character m_Npc;
-    CTakeOverHalf* m_pTakeOver = nullptr;
-    std::array<CTestAttack*, 3> m_apAttacks{};
+    CChoiceTakeOverHalf* m_pTakeOver = nullptr;
+    std::array<CChoiceAttack*, 3> m_apAttacks{};
     bool m_bBoxes = true;
 };
 
@@ -153,7 +153,7 @@ TEST_F(AttackChooserTest, SixteenEntriesAtMostAndOnlyComponentsOfItsEntity)
     EXPECT_FALSE(pChooser->AddAttack(m_apAttacks[0], Entry(100.0f))) << "a 17th entry is refused";
     ASSERT_EQ(pChooser->GetEntries().size(), 16u);
     EXPECT_EQ(pChooser->GetEntries()[15].fWeight, 16.0f) << "the first 16 stay";
-    CTestAttack stranger;
+    CChoiceAttack stranger;
     EXPECT_FALSE(pChooser->AddAttack(&stranger, Entry(1.0f))) << "an attack not attached to the NPC";
     EXPECT_FALSE(pChooser->AddAttack(nullptr, Entry(1.0f)));
 }
