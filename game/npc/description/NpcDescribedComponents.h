@@ -12,6 +12,7 @@
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/reactions/HitReactions.h"
+#include "game/npc/behaviours/AlertFlee.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/movement/WalkRun.h"
@@ -38,7 +39,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Explode, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Rush, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponentAttackUnderwater, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Call_Teammates, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Flee, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackRange, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_HitStoppingPower, 4);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadExplode, 5);
@@ -49,7 +49,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_NpcObstacle, 8);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_PassObstacle, 9);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_AttackObstacle, 10);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_Falling, 11);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Alert, 12);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FinishMove, 13);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Armor, 41);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcCOmponent_ImmuneHit, 42);
