@@ -9,7 +9,7 @@
 //   blocks: the ground blocks of a level grid, 2,000 units on a side about their centre, each drawn with
 //     the ground material "Ground.mat" (its texture "ground_diffuse.tga" and ".dds") and a few crates of
 //     the crate material from the crate folder given (the fourth argument), with its collision ("col_",
-//     the crates' hulls among them) and navigation ("nav_") nodes: "Ground" (flat at height 0) and
+//     the crates' hulls among them) and navigation ("nav_", the floor without the crates' footprints) nodes: "Ground" (flat at height 0) and
 //     "GroundLow" (a ledge of 100 lower, walled on its -x and -z sides), as "p3m" and "cmh";
 //   collision: "Collision1x1" as "p3m" and "cmh", the unit collision box that placed collision-only walls
 //     scale;
@@ -114,6 +114,38 @@ struct SBlockCrate
     float m_fHalf;
 };
 
+// The floor square of half side h at height y cut on the crates' sides into a grid of quads, without the
+// cells a crate stands on.
+void FloorAroundCrates(float h, float y, const std::vector<SBlockCrate>& crates,
+                       std::vector<MeshSamples::SVertex>& vertices, std::vector<MeshSamples::SQuad>& quads)
+{
+    std::vector<float> xs = {-h, h}, zs = {-h, h};
+    for (const SBlockCrate& crate : crates)
+    {
+        xs.insert(xs.end(), {crate.m_Centre[0] - crate.m_fHalf, crate.m_Centre[0] + crate.m_fHalf});
+        zs.insert(zs.end(), {crate.m_Centre[2] - crate.m_fHalf, crate.m_Centre[2] + crate.m_fHalf});
+    }
+    for (std::vector<float>* pCuts : {&xs, &zs})
+    {
+        std::sort(pCuts->begin(), pCuts->end());
+        pCuts->erase(std::unique(pCuts->begin(), pCuts->end()), pCuts->end());
+    }
+    for (float z : zs)
+        for (float x : xs)
+            vertices.push_back({x, y, z});
+    const auto index = [&](size_t i, size_t j) { return uint16_t(j * xs.size() + i); };
+    for (size_t j = 0; j + 1 < zs.size(); ++j)
+        for (size_t i = 0; i + 1 < xs.size(); ++i)
+        {
+            const float cx = (xs[i] + xs[i + 1]) / 2, cz = (zs[j] + zs[j + 1]) / 2;
+            const bool bUnderCrate = std::any_of(crates.begin(), crates.end(), [&](const SBlockCrate& c) {
+                return std::fabs(cx - c.m_Centre[0]) < c.m_fHalf && std::fabs(cz - c.m_Centre[2]) < c.m_fHalf;
+            });
+            if (!bUnderCrate) // the same winding as the whole floor's quad
+                quads.push_back({index(i, j), index(i, j + 1), index(i + 1, j + 1), index(i + 1, j)});
+        }
+}
+
 // A ground block: its floor drawn with the ground material and kept as collision and navigation; the low
 // block's floor lies a ledge lower and its two walls, on the -x and -z sides, face into it. A few crates
 // stand on each floor, away from its centre (where the player spawn stands), drawn with the crate's
@@ -173,7 +205,11 @@ CMeshFileWriter GroundBlock(bool bLow, const std::string& sMaterialFolder, const
 
     uint32_t nNode = 0;
     MeshSamples::AddQuadNode(w, nNode++, bLow ? "col_ground_low" : "col_ground", walls, wallQuads);
-    MeshSamples::AddQuadNode(w, nNode++, bLow ? "nav_ground_low" : "nav_ground", floor, {floorQuad});
+    // The walkable floor leaves out each crate's footprint, so paths go round the crates.
+    std::vector<MeshSamples::SVertex> navFloor;
+    std::vector<MeshSamples::SQuad> navQuads;
+    FloorAroundCrates(h, y, crates, navFloor, navQuads);
+    MeshSamples::AddQuadNode(w, nNode++, bLow ? "nav_ground_low" : "nav_ground", navFloor, navQuads);
     for (size_t i = 0; i < crates.size(); ++i)
         MeshSamples::AddBoxHullNode(w, nNode++, "col_crate_" + std::to_string(i), crates[i].m_fHalf, crates[i].m_Centre);
     w.End();

@@ -10,6 +10,7 @@
 
 #include "game/entities/entity/CommonComponents.h"
 #include "game/npc/brain/NpcBrain.h"
+#include "game/npc/character/GroupId.h"
 #include "game/npc/life/NpcLifeScalers.h"
 
 class CAnimPlayer;
@@ -31,7 +32,6 @@ enum ENpcComponentKind : int32_t
     }
 
 ROOKFIELD_NPC_COMPONENT(CGameComponent_GotoActivity, e_ComponentKind_GotoActivity);
-ROOKFIELD_NPC_COMPONENT(CGameComponent_GroupId, e_ComponentKind_Generic);
 ROOKFIELD_NPC_COMPONENT(CGameComponent_FxWater, e_ComponentKind_Generic);
 
 // The overlay's text height (220 units above the NPC).

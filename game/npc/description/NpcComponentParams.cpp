@@ -106,26 +106,6 @@ void STalkParams::AddText(int32_t nKind, int32_t nQuestId, const STalkText& text
     texts.push_back(text);
 }
 
-bool CNpcAttackChooser::AddAttack(CGameComponent* pAttack, const SNpcParams& entry)
-{
-    if (static_cast<int32_t>(m_Attacks.size()) >= m_nCapacity)
-    {
-        if (m_pFullMessage)
-            DataMessage("%s", m_pFullMessage);
-        return false;
-    }
-    CGameEntity* pEntity = GetEntity();
-    if (!pEntity || !pAttack)
-        return false;
-    for (int32_t i = 0; i < pEntity->GetComponentCount(); ++i)
-        if (pEntity->GetComponent(i) == pAttack)
-        {
-            m_Attacks.push_back(SChoice{i, entry});
-            return true;
-        }
-    return false;
-}
-
 class CGameComponent_Talk::CDraw : public CGC_DrawInterface
 {
 public:

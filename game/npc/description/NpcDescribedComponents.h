@@ -8,6 +8,11 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/npc/description/NpcComponentParams.h"
 #include "game/npc/description/NpcComponentRecord.h"
+#include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/AttackMelee.h"
+#include "game/npc/deaths/NpcDeaths.h"
+#include "game/npc/reactions/HitReactions.h"
+#include "game/npc/behaviours/AlertFlee.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/movement/WalkRun.h"
@@ -29,17 +34,13 @@
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Follow, 1);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_MeleeWalking, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Melee, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackSpit, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Explode, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Rush, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponentAttackUnderwater, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Call_Teammates, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Flee, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackRange, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_HitMover, 4);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_HitStoppingPower, 4);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadAnimMover, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadExplode, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadPhysic, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_StunFinish, 5);
@@ -48,7 +49,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_NpcObstacle, 8);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_PassObstacle, 9);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_AttackObstacle, 10);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_Falling, 11);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Alert, 12);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FinishMove, 13);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Armor, 41);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcCOmponent_ImmuneHit, 42);
@@ -93,61 +93,6 @@ private:
     void KeepQuestTalk(const STalkRecord& talk);
     STalkParams m_Params;
     std::vector<STalkRecord> m_QuestTalks;
-};
-
-// An attack chooser: the attacks it may launch, each the index of an attack component of its own entity
-// with the entry the description gave it (weight and the chooser's own values), at most a fixed number.
-class CNpcAttackChooser : public CGameComponent, public CNpcComponentRecord
-{
-public:
-    struct SChoice
-    {
-        int32_t nComponent;
-        SNpcParams entry;
-    };
-    // Keeps the attack when there is room and it is a component of the chooser's entity.
-    bool AddAttack(CGameComponent* pAttack, const SNpcParams& entry);
-    const std::vector<SChoice>& GetAttacks() const { return m_Attacks; }
-
-protected:
-    CNpcAttackChooser(int32_t nKind, const char* pClassName, SNpcParams params, int32_t nCapacity, const char* pFullMessage)
-        : CGameComponent(nKind, nullptr, nullptr), CNpcComponentRecord(pClassName, std::move(params)),
-          m_nCapacity(nCapacity), m_pFullMessage(pFullMessage)
-    {
-    }
-
-private:
-    int32_t m_nCapacity;
-    const char* m_pFullMessage; // shown for a refused attack, null for none
-    std::vector<SChoice> m_Attacks;
-};
-
-class CGameComponent_ChooseAttack_Random : public CNpcAttackChooser
-{
-public:
-    explicit CGameComponent_ChooseAttack_Random(SNpcParams params)
-        : CNpcAttackChooser(2, "CGameComponent_ChooseAttack_Random", std::move(params), 16,
-                            "Too many attacks declared for ChooseAttack_Random")
-    {
-    }
-};
-
-class CGameComponent_ChooseAttack_WaterRandom : public CNpcAttackChooser
-{
-public:
-    explicit CGameComponent_ChooseAttack_WaterRandom(SNpcParams params)
-        : CNpcAttackChooser(2, "CGameComponent_ChooseAttack_WaterRandom", std::move(params), 16, nullptr)
-    {
-    }
-};
-
-class CGameComponent_LaunchAttackInLight : public CNpcAttackChooser
-{
-public:
-    explicit CGameComponent_LaunchAttackInLight(SNpcParams params)
-        : CNpcAttackChooser(43, "CGameComponent_LaunchAttackInLight", std::move(params), 6, nullptr)
-    {
-    }
 };
 
 // Part types of a cut body part: "torso" 0, "leftArm" 1, "rightArm" 2, "head" 3; any other text shows

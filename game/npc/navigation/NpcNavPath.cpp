@@ -201,18 +201,18 @@ bool FindNavPath(const float* pFrom3, const float* pTo3, float* pLength, float* 
 
 // ---------------------------------------------------------------------------------------------------------
 
-bool PickRandomNavPointOn(dtNavMeshQuery& query, const float* pCentre3, int32_t nRing, const float* pAvoid3,
-                          int32_t nAvoid, float* pOut3)
+int32_t GatherRingNavPoints(dtNavMeshQuery& query, const float* pCentre3, int32_t nRing, const float* pAvoid3,
+                            int32_t nAvoid, float* pOut3, int32_t nCapacity)
 {
     const dtNavMesh* pMesh = query.getAttachedNavMesh();
-    if (!pMesh || nRing < 0)
-        return false;
+    if (!pMesh || nRing < 0 || !pOut3 || nCapacity <= 0)
+        return 0;
     dtQueryFilter filter;
     SetNpcNavFilter(filter);
     dtPolyRef nStart = 0;
     float aNearest[3];
     if (dtStatusFailed(query.findNearestPoly(pCentre3, kNavExtents, &filter, &nStart, aNearest)) || !nStart)
-        return false;
+        return 0;
     const float fInner = kRingInner + kRingStep * float(nRing);
     const float fOuter = kRingOuter + kRingStep * float(nRing);
     // A breadth-first walk over the portals within the outer radius; polygons entered through a portal at
@@ -272,9 +272,19 @@ bool PickRandomNavPointOn(dtNavMeshQuery& query, const float* pCentre3, int32_t 
         else
             ++i;
     }
+    const int32_t nKept = std::min(nCandidates, nCapacity);
+    std::memcpy(pOut3, afCandidates, size_t(nKept) * 3 * sizeof(float));
+    return nKept;
+}
+
+bool PickRandomNavPointOn(dtNavMeshQuery& query, const float* pCentre3, int32_t nRing, const float* pAvoid3,
+                          int32_t nAvoid, float* pOut3)
+{
+    static float s_afCandidates[kNavMaxPolys * 3]; // main thread
+    const int32_t nCandidates = GatherRingNavPoints(query, pCentre3, nRing, pAvoid3, nAvoid, s_afCandidates, kNavMaxPolys);
     if (nCandidates <= 0)
         return false;
-    std::memcpy(pOut3, &afCandidates[3 * RandomInt(nCandidates)], 3 * sizeof(float));
+    std::memcpy(pOut3, &s_afCandidates[3 * RandomInt(nCandidates)], 3 * sizeof(float));
     return true;
 }
 

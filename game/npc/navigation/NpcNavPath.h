@@ -67,3 +67,6 @@ bool PickRandomNavPoint(float* pOut3, int32_t nEntityId, int32_t nRing);
 // radii of the centre, one random point of each, those within 2000 units of a listed point left out.
 bool PickRandomNavPointOn(dtNavMeshQuery& query, const float* pCentre3, int32_t nRing, const float* pAvoid3,
                           int32_t nAvoid, float* pOut3);
+// The candidates of the ring query (at most nCapacity, one per polygon, in walk order); their count.
+int32_t GatherRingNavPoints(dtNavMeshQuery& query, const float* pCentre3, int32_t nRing, const float* pAvoid3,
+                            int32_t nAvoid, float* pOut3, int32_t nCapacity);

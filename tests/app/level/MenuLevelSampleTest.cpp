@@ -35,6 +35,11 @@
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/brain/NpcBrain.h"
+#include "game/npc/deaths/NpcDeaths.h"
+#include "game/npc/reactions/HitReactions.h"
+#include "game/entities/hits/GameEventRing.h"
+#include "game/entities/hits/HitInfo.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "tools/sample_data/CampWell.h"
@@ -412,21 +417,25 @@ TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
 } // namespace
 
 // The camp's raid places its two walkers on the NPC surface before the player: standing on the floor, their
-// bodies drawn, idle. Told to walk to a point behind a crate (message 3), a walker follows the camp's
+// bodies drawn, idle (on the player's team here, so they leave him alone). Told to walk to a point behind a crate (message 3), a walker follows the camp's
 // navigation mesh around the crate and arrives, never entering the crate.
 TEST_F(SampleDataRun, TheCampsWalkersStandOnItsFloorAndOneWalksAroundACrate)
 {
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     std::unique_ptr<CMainGame>& pGame = camp.pGame;
-    for (int i = 0; i < 180; ++i)
-        pGame->Frame();
     std::vector<CGameEntity_Character*> walkers;
     for (int32_t i = 0; i < CGameEntity::GetRegistryCount() || i < CCharacterMessage::GetRegistryCount(); ++i)
         if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
             p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
             walkers.push_back(p);
     ASSERT_EQ(walkers.size(), 2u) << "both walkers of the camp's raid";
+    // Standing and walking only: on the players' team (0) the walkers never take the player for a target
+    // (the next test has them fight).
+    for (CGameEntity_Character* pWalker : walkers)
+        pWalker->SetTeam(0);
+    for (int i = 0; i < 180; ++i)
+        pGame->Frame();
     ASSERT_NE(g_pKelvarWorld, nullptr);
     for (CGameEntity_Character* pWalker : walkers)
     {
@@ -473,10 +482,133 @@ TEST_F(SampleDataRun, TheCampsWalkersStandOnItsFloorAndOneWalksAroundACrate)
     EXPECT_EQ(nInside, 0) << "never inside the crate";
     EXPECT_GT(nFrames, 60 * 6) << "a walk of 650 units and more at 90 units a second";
     pWalker->SendGameplayMessage(4, nullptr, 0);
-    // Both see the player standing within their full-circle radius and take it as their target, once.
-    const std::string log = ReadFileText("Log.txt");
-    const std::string sTargets = "(NPC_WALKER) targets " + std::to_string(CGameSession::Get()->GetPlayer(0)->GetNetworkId());
-    EXPECT_EQ(CountOccurrences(log, sTargets), 2u) << log;
+}
+
+// The camp's walkers see the player, walk the navigation mesh to it and strike it: each landed strike is in
+// the log as "Npc <walker> hits <player> for <damage>", and both end beside the player.
+TEST_F(SampleDataRun, TheCampsWalkersWalkToThePlayerAndStrikeIt)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    game.Frame();
+    std::vector<CGameEntity_Character*> walkers;
+    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
+            walkers.push_back(p);
+    ASSERT_EQ(walkers.size(), 2u);
+    CPersonnage* pPlayer = nullptr;
+    for (int i = 0; i < 600 && !pPlayer; ++i)
+    {
+        game.Frame();
+        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
+    }
+    ASSERT_NE(pPlayer, nullptr) << "the player came into play";
+    const std::string sPlayer = std::to_string(pPlayer->GetNetworkId());
+    std::string log;
+    bool bBothHit = false;
+    int32_t nFrames = 0;
+    for (; nFrames < 60 * 40 && !bBothHit; nFrames += 60)
+    {
+        for (int i = 0; i < 60; ++i)
+            game.Frame();
+        log = ReadFileText("Log.txt");
+        bBothHit = std::all_of(walkers.begin(), walkers.end(), [&](CGameEntity_Character* p) {
+            return log.find("Npc " + std::to_string(p->GetNetworkId()) + " hits " + sPlayer + " for ") != std::string::npos;
+        });
+    }
+    ASSERT_TRUE(bBothHit) << "after " << nFrames << " frames:\n" << log;
+    // Both saw the player standing within their full-circle radius and took him as their target, once.
+    EXPECT_EQ(CountOccurrences(log, "(NPC_WALKER) targets " + sPlayer), 2u) << log;
+    float aPlayer[3];
+    pPlayer->GetPosition(aPlayer);
+    for (CGameEntity_Character* pWalker : walkers)
+    {
+        float p[3];
+        pWalker->GetGameplayPosition(p);
+        EXPECT_LT(std::hypot(p[0] - aPlayer[0], p[2] - aPlayer[2]), 250.0f) << "walker " << pWalker->GetNetworkId();
+    }
+}
+
+// The player fights back (his bat's melee hits, kind 2, as the walker receives them from his weapon): the
+// walker flinches (its reaction takes over and plays the flinch), then dies (its death behaviour takes over
+// and plays the death), while the other walker fights on.
+TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = nullptr;
+    for (int i = 0; i < 600 && !pPlayer; ++i)
+    {
+        game.Frame();
+        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
+    }
+    ASSERT_NE(pPlayer, nullptr);
+    std::vector<CGameEntity_Character*> walkers;
+    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
+            walkers.push_back(p);
+    ASSERT_EQ(walkers.size(), 2u);
+    CGameEntity_Character& walker = *walkers[0];
+    CGameEntity_Character& other = *walkers[1];
+    // The walker's reaction and death behaviours (the first of each class).
+    const auto indexOf = [](CGameEntity_Character& npc, auto* pClass) {
+        for (int32_t i = 0; i < npc.GetComponentCount(); ++i)
+            if (dynamic_cast<decltype(pClass)>(npc.GetComponent(i)))
+                return i;
+        return -1;
+    };
+    const int32_t nReaction = indexOf(walker, static_cast<CNpcComponent_HitMover*>(nullptr));
+    const int32_t nDeath = indexOf(walker, static_cast<CNpcComponent_DeadAnimMover*>(nullptr));
+    EXPECT_EQ(nDeath, walker.FindComponentIndex(kComponentKindDeath)) << "the first death behaviour listed";
+    ASSERT_GE(nReaction, 0);
+    ASSERT_GE(nDeath, 0);
+    const float fFullLife = walker.GetLife();
+    ASSERT_GT(fFullLife, 0.0f);
+    const auto strike = [&](float fDamage) {
+        HitInfo hit;
+        hit.m_nHitKind = e_HitKind_Melee;
+        hit.m_nAttackerId = pPlayer->GetNetworkId();
+        hit.m_fDamage = fDamage;
+        hit.m_vImpulse[0] = 500.0f;
+        hit.m_fStoppingPower = 2.0f;
+        hit.m_nHitId = NextHitId();
+        uint8_t aPayload[kHitInfoPayloadBytes];
+        ASSERT_EQ(hit.Pack(aPayload, kHitInfoPayloadBytes), int32_t(kHitInfoPayloadBytes));
+        walker.ProcessNetworkEvent(uint16_t(kNetEventHit), aPayload, int32_t(kHitInfoPayloadBytes));
+        for (int i = 0; i < 3; ++i)
+            game.Frame();
+    };
+    strike(0.6f * fFullLife);
+    EXPECT_GT(walker.GetLife(), 0.0f);
+    EXPECT_LT(walker.GetLife(), 0.5f * fFullLife);
+    EXPECT_FALSE(walker.IsDead());
+    EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nReaction) << "the flinch takes over";
+    ASSERT_NE(walker.GetAnimationBank(), nullptr);
+    EXPECT_EQ(walker.GetAnimationBank()->GetCurrentAnim(0), 4) << "the flinch plays";
+    for (int i = 0; i < 60; ++i)
+        game.Frame();
+    EXPECT_NE(walker.GetBrain()->GetActiveBehaviour(), nReaction) << "over after its second";
+
+    const float fBefore = walker.GetLife();
+    strike(0.6f * fFullLife);
+    for (int i = 0; i < 120 && !walker.IsDead(); ++i)
+        game.Frame();
+    ASSERT_TRUE(walker.IsDead()) << fBefore << " -> " << walker.GetLife();
+    EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath);
+    EXPECT_EQ(walker.GetAnimationBank()->GetCurrentAnim(0), 5) << "the death plays";
+    // The other walker fights on: it strikes the player again after the death.
+    const std::string sOther = "Npc " + std::to_string(other.GetNetworkId()) + " hits ";
+    const size_t nBefore = CountOccurrences(ReadFileText("Log.txt"), sOther);
+    for (int i = 0; i < 600 && CountOccurrences(ReadFileText("Log.txt"), sOther) == nBefore; i += 60)
+        for (int f = 0; f < 60; ++f)
+            game.Frame();
+    EXPECT_GT(CountOccurrences(ReadFileText("Log.txt"), sOther), nBefore);
+    EXPECT_FALSE(other.IsDead());
+    EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the dead stay dead";
 }
 
 // In play in the sample camp, the first player's HUD and the notification feed stay stacked; the pause goal

@@ -227,7 +227,7 @@ TEST_F(GameEntityCharacterTest, OverlayOnlyBehindTheSwitch)
     EXPECT_EQ(s_lines[0], "life 50.00");
     EXPECT_EQ(s_lines[1], "NO IA");
     EXPECT_EQ(s_lines[2], "penetration power 1.0");
-    EXPECT_EQ(s_lines[3], "entityID -1, groupID -1, nbStaticInfos -1");
+    EXPECT_EQ(s_lines[3], "entityID -1, groupID -1, nbStaticInfos 0") << "no group, no announcement yet";
 
     // The lines take the colour of the peer owning the entity: none registered, the grey of a game of
     // fewer than two players; owned by peer 3, its own.

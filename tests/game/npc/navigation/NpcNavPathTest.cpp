@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -38,17 +39,28 @@ float Distance2D(const float* a, const float* b)
 
 TEST_F(NpcNavPathTest, APathIsFoundAndAnUnusableOneIsRefused)
 {
-    // From the walkers' spot past the flat block's crate at (-800, -1450). The camp's mesh is the blocks'
-    // floors: the crates stand on it (the movement step's sweep takes the walker round them).
+    // From the walkers' spot past the flat block's crate at (-800, -1450): the camp's mesh leaves a hole
+    // under each crate, so the path bends round it and no leg crosses the crate's footprint.
     const float aFrom[3] = {-1150.0f, 0.0f, -1250.0f}, aTo[3] = {-600.0f, 0.0f, -1600.0f};
+    const float aCrate[3] = {-800.0f, 0.0f, -1450.0f};
+    constexpr float kCrateHalf = 70.0f;
     float afCorners[16 * 3];
     int32_t nCount = 0;
     float fLength = 0.0f;
     ASSERT_TRUE(FindNavPathOn(*m_Manager.GetQuery(), aFrom, aTo, &fLength, afCorners, &nCount, 16, nullptr));
-    ASSERT_GE(nCount, 2);
+    ASSERT_GE(nCount, 3) << "a straight line would go through the crate";
     EXPECT_NEAR(afCorners[0], aFrom[0], 1.0f);
     EXPECT_NEAR(afCorners[3 * (nCount - 1) + 2], aTo[2], 1.0f) << "it ends at the destination";
-    EXPECT_GE(fLength, Distance2D(aFrom, aTo) - 1.0f);
+    EXPECT_GT(fLength, Distance2D(aFrom, aTo) + 1.0f);
+    for (int32_t i = 0; i + 1 < nCount; ++i)
+        for (float t = 0.0f; t <= 1.0f; t += 0.05f)
+        {
+            const float* a = &afCorners[3 * i];
+            const float* b = &afCorners[3 * (i + 1)];
+            const float p[3] = {a[0] + (b[0] - a[0]) * t, 0.0f, a[2] + (b[2] - a[2]) * t};
+            EXPECT_GT(std::max(std::fabs(p[0] - aCrate[0]), std::fabs(p[2] - aCrate[2])), kCrateHalf)
+                << "leg " << i << " at " << t;
+        }
     // A capacity smaller than the path keeps the first points.
     int32_t nOne = 0;
     ASSERT_TRUE(FindNavPathOn(*m_Manager.GetQuery(), aFrom, aTo, nullptr, afCorners, &nOne, 1, nullptr));

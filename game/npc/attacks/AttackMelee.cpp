@@ -1,0 +1,457 @@
+#include "game/npc/attacks/AttackMelee.h"
+
+#include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/contact/InstanceCollision.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/data/characters/GameLevels.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/hits/GameEventRing.h"
+#include "game/entities/hits/HitQueue.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcIdle.h"
+#include "game/npc/brain/NpcBrain.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/meshes/NpcMeshes.h"
+#include "game/npc/movement/MoverAnim.h"
+#include "game/npc/movement/MovementSteps.h"
+#include "game/npc/movement/WalkRun.h"
+#include "game/npc/perception/NpcAggroInterface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+SMeleeAttackDesc SMeleeAttackDesc::FromParams(const SNpcParams& p)
+{
+    SMeleeAttackDesc d;
+    d.nAnim = p.Int("anim");
+    d.nAnimMover = p.Int("animMover", -1);
+    d.fDistAttack = p.Float("distAttack");
+    d.fAnimSpeed = p.Float("animSpeed", 1.0f);
+    d.fIdleTimeAfterAttack = p.Float("idleTimeAfterAttack", 0.3f);
+    d.fHitTime = p.Float("hitTime", -1.0f);
+    d.fHitDistFront = p.Float("hitDistFront");
+    d.fHitDistUp = p.Float("hitdistUp");
+    d.fHitRadius = p.Float("hitRadius", 20.0f);
+    d.fDamage = p.Float("damage");
+    d.fStoppingPower = p.Float("stoppingPower", 2.0f);
+    d.fTimeRunResetAttack = p.Float("timeRunResetAttack", 10.0f);
+    d.bHitOtherNpc = p.Int("hitOtherNpc") != 0;
+    d.fCooldownTime = p.Float("cooldownTime");
+    return d;
+}
+
+bool NpcHasLineOfSight(const float* pFrom3, const float* pTo3)
+{
+    if (!g_pKelvarWorld)
+        return true;
+    const float h = CGameComponent_Attack_Melee::kSightHeight;
+    g_pKelvarWorld->QuerySegment(SVec3(pFrom3[0], pFrom3[1] + h, pFrom3[2]), SVec3(pTo3[0], pTo3[1] + h, pTo3[2]));
+    return WorldQueryResult.m_nHitState < e_WorldHit_Polygon;
+}
+
+namespace
+{
+CGameEntity* MeleeFind(int32_t nId)
+{
+    CGameEntityManager* pManager = CGameEntityManager::Get();
+    return pManager && nId >= 0 ? pManager->FindByNetworkId(nId) : nullptr;
+}
+
+// The behaviour of that kind the brain switches to; false when the entity has none.
+bool SwitchToKind(CGameEntity& entity, int32_t nKind)
+{
+    int32_t nIndex = entity.FindComponentIndex(nKind);
+    if (nIndex < 0)
+        return false;
+    entity.SendGameplayMessage(e_MsgBrainSwitch, &nIndex, 4);
+    return true;
+}
+
+// Camp buildings and traps are struck by the obstacle attack.
+constexpr int32_t kEntityTypeCampBuilding = 2010;
+constexpr int32_t kEntityTypeCampTrap = 2011;
+constexpr int32_t kComponentKindObstacleAttack = 10;
+} // namespace
+
+class CGameComponent_Attack_Melee::CGameplayClass : public CGC_GameplayInterface
+{
+public:
+    explicit CGameplayClass(const SMeleeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, sizeof(m_Block)); }
+
+    void Reset() override
+    {
+        m_nState = e_StateDecide;
+        m_fRecover = 0.0f;
+        CMorvaInstance* pMover = nullptr;
+        if (GetEntity())
+            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
+        m_Mover.Bind(pMover, 0);
+        m_nTargetAtEnter = -1;
+        m_nStrikes = 0;
+        m_Block.nStrikes = 0;
+        m_fChase = 0.0f;
+    }
+
+    void Enter() override
+    {
+        m_nState = e_StateDecide;
+        m_fRecover = 0.0f;
+        m_Block.fEnterTime = GetEngineClockTime();
+        auto* pCharacter = Character();
+        const CGameComponent_AggroInterface* pAggro = Aggro();
+        m_nTargetAtEnter = pAggro ? pAggro->GetTargetId() : -1;
+        float t[3];
+        if (pCharacter && pAggro && pAggro->GetTargetPosition(t))
+        {
+            float p[3];
+            pCharacter->GetGameplayPosition(p);
+            float d[3] = {t[0] - p[0], 0.0f, t[2] - p[2]};
+            const float l = std::hypot(d[0], d[2]);
+            if (l > 0.0f)
+            {
+                d[0] /= l;
+                d[2] /= l;
+                pCharacter->SetDirection(d);
+            }
+        }
+        m_fElapsed = 0.0f;
+        Update();
+    }
+
+    void Leave() override
+    {
+        m_nState = e_StateDecide;
+        m_fRecover = 0.0f;
+        if (GetEntity())
+            GetEntity()->SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
+    }
+
+    void OnNetworkDataReceived() override
+    {
+        m_nState = e_StateDecide;
+        m_fElapsed = 0.0f;
+        if (auto* pCharacter = Character())
+            m_Mover.SyncToCharacter(*pCharacter);
+        m_nStrikes = m_Block.nStrikes;
+    }
+
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        CGameEntity* pEntity = GetEntity();
+        if (!pEntity || !pEntity->IsSimulatedHere() || !pPayload)
+            return;
+        auto* pCharacter = Character();
+        if (nId == e_MsgDebugName && nLength > 0 && pCharacter && pCharacter->IsActiveBehaviour(this))
+        {
+            const size_t n = std::min(std::strlen(kDebugName) + 1, size_t(nLength));
+            std::memcpy(pPayload, kDebugName, n);
+            static_cast<char*>(pPayload)[n - 1] = '\0';
+        }
+        else if (nId == e_MsgCanAttack && nLength >= 1)
+        {
+            if (GetEngineClockTime() < m_Block.fEnterTime + m_Desc.fCooldownTime)
+                *static_cast<uint8_t*>(pPayload) = 0;
+        }
+        else if (nId == e_MsgPendingMeleeHit && nLength >= 5)
+        {
+            if (m_nState == e_StateStrike && m_fElapsed <= m_Desc.fHitTime)
+            {
+                const int32_t nTarget = m_nTargetAtEnter;
+                static_cast<uint8_t*>(pPayload)[0] = 1;
+                std::memcpy(static_cast<uint8_t*>(pPayload) + 1, &nTarget, 4);
+            }
+        }
+    }
+
+    void Update() override
+    {
+        CGameEntity* pEntity = GetEntity();
+        auto* pCharacter = Character();
+        if (!pEntity || !pCharacter)
+            return;
+        if (const CGameComponent_AggroInterface* pAggro = Aggro())
+        {
+            if (pAggro->GetTargetId() < 0 && SwitchToKind(*pEntity, CGameComponent_Static::kIdleKind))
+                return;
+            if (pAggro->GetTargetId() >= 0 && !Step(*pCharacter, *pAggro))
+                return;
+        }
+        m_Block.nState = m_nState;
+        m_Block.nStrikes = m_nStrikes;
+    }
+
+    int32_t m_nState = e_StateDecide;
+    uint8_t m_nStrikes = 0;
+
+private:
+    CGameEntity_Character* Character() const { return dynamic_cast<CGameEntity_Character*>(GetEntity()); }
+    const CGameComponent_AggroInterface* Aggro() const
+    {
+        CGameEntity* pEntity = GetEntity();
+        return pEntity ? dynamic_cast<const CGameComponent_AggroInterface*>(
+                             pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindAggro)))
+                       : nullptr;
+    }
+
+    // One frame of the state machine; false when the behaviour was switched away (no copy into the block).
+    bool Step(CGameEntity_Character& npc, const CGameComponent_AggroInterface& aggro)
+    {
+        const int32_t nTargetId = aggro.GetTargetId();
+        CGameEntity* pTarget = MeleeFind(nTargetId);
+        float t[3] = {0, 0, 0}, p[3];
+        aggro.GetTargetPosition(t);
+        npc.GetGameplayPosition(p);
+        const float d = std::sqrt((t[0] - p[0]) * (t[0] - p[0]) + (t[1] - p[1]) * (t[1] - p[1]) + (t[2] - p[2]) * (t[2] - p[2]));
+        const float dt = GetGameFrameTime();
+        for (int32_t nPass = 0; nPass < 2; ++nPass) // recovery without an idle decides again in the same frame
+        {
+            switch (m_nState)
+            {
+            case e_StateDecide:
+                if (d > m_Desc.fDistAttack + kDecideSlack || !NpcHasLineOfSight(p, t))
+                {
+                    SMoveToEntity order;
+                    order.nEntityId = nTargetId;
+                    order.bRun = 1;
+                    uint8_t aOrder[8] = {};
+                    order.Write(aOrder);
+                    npc.SendGameplayMessage(e_MsgMoveToEntity, aOrder, 8);
+                    m_nState = e_StateChase;
+                    m_fChase = 0.0f;
+                    return true;
+                }
+                return StartStrike(npc, pTarget);
+            case e_StateChase:
+                m_fChase += dt;
+                if (m_fChase >= m_Desc.fTimeRunResetAttack)
+                    return !SwitchToKind(npc, kComponentKindChooser);
+                if (nTargetId != m_nTargetAtEnter)
+                {
+                    m_nState = e_StateDecide;
+                    m_nTargetAtEnter = nTargetId;
+                    return true;
+                }
+                if (d < m_Desc.fDistAttack && NpcHasLineOfSight(p, t))
+                {
+                    npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
+                    return StartStrike(npc, pTarget);
+                }
+                return true;
+            case e_StateRecover:
+                m_fRecover -= dt;
+                if (m_fRecover > 0.0f)
+                    return true;
+                if (SwitchToKind(npc, CGameComponent_Static::kIdleKind))
+                    return false;
+                m_nState = e_StateDecide;
+                continue;
+            case e_StateStrike:
+                Strike(npc, t, pTarget);
+                return true;
+            default:
+                m_nState = e_StateDecide;
+                return true;
+            }
+        }
+        return true;
+    }
+
+    // False when the obstacle attack took over.
+    bool StartStrike(CGameEntity_Character& npc, CGameEntity* pTarget)
+    {
+        if (pTarget && (pTarget->GetEntityType() == kEntityTypeCampBuilding || pTarget->GetEntityType() == kEntityTypeCampTrap))
+            if (SwitchToObstacleAttack(npc))
+                return false;
+        npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
+        ++m_nStrikes;
+        m_nState = e_StateStrike;
+        CAnimPlayer* pPlayer = npc.GetAnimationBank();
+        const float fLength = pPlayer ? pPlayer->GetAnimLength(m_Desc.nAnim) : 0.0f;
+        m_fStrikeLeft = m_Desc.fAnimSpeed > 0.0f ? fLength / m_Desc.fAnimSpeed : 0.0f;
+        m_fElapsed = 0.0f;
+        if (m_Desc.nAnimMover >= 0)
+            m_Mover.StartNpc(npc, m_Desc.nAnimMover, m_Desc.fAnimSpeed);
+        return true;
+    }
+
+    // The obstacle attack is not built yet: the NPC has none to switch to, and strikes instead.
+    bool SwitchToObstacleAttack(CGameEntity_Character& npc)
+    {
+        const int32_t nIndex = npc.FindComponentIndex(kComponentKindObstacleAttack);
+        if (nIndex < 0)
+            return false;
+        LogPrintf("Npc %d: obstacle attack on %d not available yet\n", npc.GetNetworkId(), m_nTargetAtEnter);
+        return false;
+    }
+
+    void Strike(CGameEntity_Character& npc, const float* t, CGameEntity* pTarget)
+    {
+        const float dt = GetGameFrameTime();
+        const float t0 = m_fElapsed;
+        m_fElapsed = t0 + dt;
+        if (m_Desc.fHitTime > t0 && m_fElapsed >= m_Desc.fHitTime)
+            DoMeleeHit(npc);
+        if (m_fStrikeLeft <= 0.0f)
+        {
+            m_nState = e_StateRecover;
+            m_fRecover = m_Desc.fIdleTimeAfterAttack;
+            return;
+        }
+        m_fStrikeLeft -= dt;
+        if (m_Desc.nAnimMover < 0)
+            return;
+        const float s = m_Mover.GetSpeed() * dt;
+        float p[3], f[3];
+        npc.GetGameplayPosition(p);
+        npc.GetGameplayDirection(f);
+        float goal[3];
+        const bool bBeforeHit = m_Desc.fHitTime >= t0;
+        if (bBeforeHit)
+            for (int i = 0; i < 3; ++i)
+                goal[i] = p[i] + f[i] * s;
+        else
+        {
+            SVec3 P(p[0], p[1], p[2]), F(f[0], f[1], f[2]);
+            m_Mover.ApplyRootMotion(P, F);
+            const float aF[3] = {F.x, F.y, F.z};
+            npc.SetDirection(aF);
+            goal[0] = P.x;
+            goal[1] = P.y;
+            goal[2] = P.z;
+        }
+        auto* pPress = dynamic_cast<CCharacterMessage*>(pTarget);
+        float out[3];
+        bool bOnGround = true;
+        MoveCharacterStep(npc, out, &bOnGround, p, goal, npc.GetHeight(), npc.GetRadius(), kLiftCap, kMaxAboveGround,
+                          pPress, true, npc.GetPushVector());
+        npc.SetPosition(out, false);
+        if (bBeforeHit)
+        {
+            uint8_t bReached = 0;
+            npc.TurnTowardsPoint(t, 0.0f, kTurnRate, 0, &bReached);
+        }
+    }
+
+    void DoMeleeHit(CGameEntity_Character& npc)
+    {
+        float p[3], f[3];
+        npc.GetGameplayPosition(p);
+        npc.GetGameplayDirection(f);
+        const SVec3 c(p[0] + f[0] * m_Desc.fHitDistFront, p[1] + f[1] * m_Desc.fHitDistFront + m_Desc.fHitDistUp,
+                      p[2] + f[2] * m_Desc.fHitDistFront);
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const float fFactor =
+            pData ? pData->GetCurve(e_CurveNpcDamageFactor).Evaluate(GetGameLevels().m_nProfileLevel) : 1.0f;
+        CHitEventQueue* pQueue = CHitEventQueue::Get();
+        for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
+        {
+            CCharacterMessage* pOther = CCharacterMessage::GetListedCharacter(i);
+            if (!pOther || pOther == &npc || (pOther->GetTeam() == npc.GetTeam() && !m_Desc.bHitOtherNpc))
+                continue;
+            float q[3];
+            pOther->GetPosition(q);
+            if (!SweptSphereCapsuleTest(c, c, m_Desc.fHitRadius, SVec3(q[0], q[1], q[2]), pOther->GetRadius(),
+                                        pOther->GetHeight()))
+                continue;
+            HitInfo local;
+            HitInfo* pHit = pQueue ? pQueue->Push(&npc, pOther) : &local;
+            if (!pHit)
+                continue; // the frame's queue is full: this hit is dropped
+            pHit->m_nHitKind = kHitKind;
+            pHit->m_nAttackerId = npc.GetNetworkId();
+            pHit->m_fDamage = m_Desc.fDamage * fFactor;
+            pHit->m_vImpactPoint[0] = c.x;
+            pHit->m_vImpactPoint[1] = c.y;
+            pHit->m_vImpactPoint[2] = c.z;
+            float v[3] = {q[0] - p[0], 0.0f, q[2] - p[2]};
+            const float l = std::hypot(v[0], v[2]);
+            pHit->m_vImpulse[0] = l > 0.0f ? v[0] / l : 0.0f;
+            pHit->m_vImpulse[1] = 0.0f;
+            pHit->m_vImpulse[2] = l > 0.0f ? v[2] / l : 0.0f;
+            pHit->m_nHitId = NextHitId();
+            pHit->m_fStoppingPower = m_Desc.fStoppingPower;
+            if (!pQueue)
+                QueueOrSendHit(pOther, local);
+            LogPrintf("Npc %d hits %d for %.1f\n", npc.GetNetworkId(), pOther->GetNetworkId(), double(pHit->m_fDamage));
+        }
+    }
+
+    SMeleeAttackBlock m_Block;
+    const SMeleeAttackDesc& m_Desc;
+    CMoverAnim m_Mover;
+    float m_fRecover = 0.0f;
+    float m_fStrikeLeft = 0.0f;
+    float m_fElapsed = 0.0f;
+    int32_t m_nTargetAtEnter = -1;
+    float m_fChase = 0.0f;
+};
+
+class CGameComponent_Attack_Melee::CDrawClass : public CGC_DrawInterface
+{
+public:
+    explicit CDrawClass(const SMeleeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, sizeof(m_Block)); }
+    void Reset() override
+    {
+        m_nPlayed = 0;
+        m_Block.nStrikes = 0;
+        m_Block.fEnterTime = -10000.0f;
+    }
+    void Enter() override { m_nLastState = 0; }
+    void Update() override
+    {
+        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
+        CAnimPlayer* pPlayer = pCharacter ? pCharacter->GetAnimationBank() : nullptr;
+        const int32_t nState = m_Block.nState;
+        if (pPlayer)
+        {
+            if ((nState == e_StateDecide || nState == e_StateRecover) && nState != m_nLastState)
+                pPlayer->PlayLoop(IdleAnim(), 1.0f, 0, 0, 1.0f);
+            else if (nState == e_StateStrike && m_Block.nStrikes != m_nPlayed)
+            {
+                m_nPlayed = m_Block.nStrikes;
+                pPlayer->Play(m_Desc.nAnim, m_Desc.fAnimSpeed, 0, 0, 1.0f);
+                pPlayer->SetProgress(0.0f, 0);
+                pPlayer->StartPoseBlend(0.15f);
+                pPlayer->QueueAnimLoop(IdleAnim(), 1.0f, 0, 0, 1.0f);
+            }
+        }
+        m_nLastState = nState;
+    }
+
+private:
+    int32_t IdleAnim()
+    {
+        int32_t nIdle = 0;
+        GetEntity()->SendDrawMessage(e_DrawMeshIdleAnim, &nIdle, 4);
+        return nIdle;
+    }
+    SMeleeAttackBlock m_Block;
+    const SMeleeAttackDesc& m_Desc;
+    int32_t m_nLastState = 0;
+    uint8_t m_nPlayed = 0;
+};
+
+CGameComponent_Attack_Melee::CGameComponent_Attack_Melee(SNpcParams params)
+    : CGameComponent(kComponentKindAttack, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Attack_Melee", params),
+      m_Desc(SMeleeAttackDesc::FromParams(params))
+{
+    m_pGameplay = new CGameplayClass(m_Desc);
+    m_pDraw = new CDrawClass(m_Desc);
+}
+
+int32_t CGameComponent_Attack_Melee::GetState() const
+{
+    return static_cast<const CGameplayClass*>(m_pGameplay)->m_nState;
+}
+
+uint8_t CGameComponent_Attack_Melee::GetStrikeCount() const
+{
+    return static_cast<const CGameplayClass*>(m_pGameplay)->m_nStrikes;
+}

@@ -1,0 +1,105 @@
+#include "game/npc/character/GroupId.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/LittleEndianReader.h"
+#include "engine/foundation/math/Random.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/network/PackList.h"
+#include "game/entities/session/MainGameValues.h"
+
+#include <cstring>
+
+bool SGroupMemberEvent::Read(const void* pData, int32_t nLength)
+{
+    if (!pData || nLength != kWireBytes)
+        return false;
+    LittleEndian::CReader reader(pData, size_t(nLength));
+    int32_t nId = 0;
+    uint16_t nType = 0;
+    if (!reader.ReadI32(nId) || !reader.ReadU16(nType))
+        return false;
+    nNpcId = nId;
+    nEntityType = int16_t(nType);
+    return true;
+}
+
+class CGameComponent_GroupId::CGameplayClass : public CGC_GameplayInterface
+{
+public:
+    void Reset() override
+    {
+        m_nGroupId = -1;
+        m_fHeartbeat = 0.0f;
+        m_nAnnounced = 0;
+    }
+
+    void Update() override
+    {
+        CGameEntity* pEntity = GetEntity();
+        if (!pEntity || m_nGroupId < 0 || pEntity->GetNetworkId() < 0)
+            return;
+        m_fHeartbeat -= GetGameFrameTime();
+        if (m_fHeartbeat > 0.0f)
+            return;
+        // The list sends the field declared last first: declared in reverse wire order.
+        int16_t nType = int16_t(pEntity->GetEntityType() & 0xffff);
+        int32_t nId = pEntity->GetNetworkId();
+        Network::PackList list;
+        Network::SPackField aNodes[2];
+        Network::PackList::Begin(&list);
+        Network::PackList::AddField(&list, &nType, 2, &aNodes[0]);
+        Network::PackList::AddField(&list, &nId, 4, &aNodes[1]);
+        CGameEntity::SendNetworkEvent(m_nGroupId, kNpcEventGroupMember, &list, true, false);
+        m_fHeartbeat = kHeartbeatMin + RandomFloat();
+    }
+
+    void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
+    {
+        CGameEntity* pEntity = GetEntity();
+        if (nEventId == kNpcEventActivated && pEntity)
+        {
+            int32_t nGroup = m_nGroupId;
+            Network::PackList list;
+            Network::SPackField node;
+            Network::PackList::Begin(&list);
+            Network::PackList::AddField(&list, &nGroup, 4, &node);
+            CGameEntity::SendNetworkEvent(pEntity->GetNetworkId(), kNpcEventGroupId, &list, false, false);
+            ++m_nAnnounced;
+        }
+        else if (nEventId == kNpcEventGroupId)
+        {
+            LittleEndian::CReader reader(pData, nLength > 0 ? size_t(nLength) : 0u);
+            int32_t nGroup = -1;
+            if (nLength != 4 || !reader.ReadI32(nGroup))
+            {
+                LogPrintf("Network Event Unpack: error reading data.\n");
+                return;
+            }
+            if (m_nGroupId < 0)
+                m_nGroupId = nGroup;
+        }
+    }
+
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (!pPayload || nLength < 4)
+            return;
+        if (nId == e_MsgGroupIdSet)
+            std::memcpy(&m_nGroupId, pPayload, 4);
+        else if (nId == e_MsgGroupIdGet)
+            std::memcpy(pPayload, &m_nGroupId, 4);
+        else if (nId == e_MsgGroupIdAnnounced)
+            std::memcpy(pPayload, &m_nAnnounced, 4);
+    }
+
+    int32_t m_nGroupId = -1;
+    float m_fHeartbeat = 0.0f;
+    int32_t m_nAnnounced = 0;
+};
+
+CGameComponent_GroupId::CGameComponent_GroupId() : CGameComponent(e_ComponentKind_Generic, new CGameplayClass, nullptr) {}
+
+int32_t CGameComponent_GroupId::GetGroupId() const
+{
+    return static_cast<const CGameplayClass*>(m_pGameplay)->m_nGroupId;
+}

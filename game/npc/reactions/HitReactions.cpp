@@ -1,0 +1,199 @@
+#include "game/npc/reactions/HitReactions.h"
+
+#include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/LifeComponent.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcIdle.h"
+#include "game/npc/brain/NpcBrain.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/meshes/NpcMeshes.h"
+#include "game/npc/movement/MoverAnim.h"
+#include "game/npc/movement/MovementSteps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int32_t kMsgPenetrationPower = 29; // float out
+} // namespace
+
+SHitMoverDesc SHitMoverDesc::FromParams(const SNpcParams& p)
+{
+    SHitMoverDesc d;
+    d.nAnim = p.Int("anim");
+    d.nAnimMover = p.Int("animMover", -1);
+    d.fSpeed = p.Float("animSpeed", 1.0f);
+    d.fPenetrationPower = p.Float("PenetrationPower", 1.0f);
+    return d;
+}
+
+int32_t ClassifyHitStrength(float fDamage, float fHitStoppingPower, float fNpcStoppingPower)
+{
+    if (fDamage <= 0.0f && fHitStoppingPower <= 0.0f)
+        return -1;
+    if (fHitStoppingPower <= fNpcStoppingPower)
+        return 0;
+    return fHitStoppingPower <= 3.0f * fNpcStoppingPower ? 1 : 2;
+}
+
+class CNpcComponent_HitMover::CGameplayClass : public CGC_GameplayInterface
+{
+public:
+    explicit CGameplayClass(const SHitMoverDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nCounter, 1); }
+
+    void Reset() override
+    {
+        CMorvaInstance* pMover = nullptr;
+        if (GetEntity())
+            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
+        m_Mover.Bind(pMover, 0);
+        m_nCounter = 0;
+        m_fRemaining = 0.0f;
+    }
+
+    void Enter() override
+    {
+        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
+        if (!pCharacter)
+            return;
+        CAnimPlayer* pPlayer = pCharacter->GetAnimationBank();
+        const float fLength = pPlayer ? pPlayer->GetAnimLength(m_Desc.nAnim) : 0.0f;
+        m_fRemaining = m_Desc.fSpeed > 0.0f ? fLength / m_Desc.fSpeed : 0.0f;
+        pCharacter->SetDirection(m_aFacing);
+        if (m_Desc.nAnimMover >= 0)
+            m_Mover.StartNpc(*pCharacter, m_Desc.nAnimMover, m_Desc.fSpeed);
+    }
+
+    void Update() override
+    {
+        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
+        if (!pCharacter)
+            return;
+        if (m_Desc.nAnimMover >= 0)
+        {
+            const SVec3 v = m_Mover.GetDelta();
+            float p[3], out[3];
+            pCharacter->GetGameplayPosition(p);
+            const float goal[3] = {p[0] + v.x, p[1] + v.y, p[2] + v.z};
+            bool bOnGround = true;
+            MoveCharacterStep(*pCharacter, out, &bOnGround, p, goal, pCharacter->GetHeight(), pCharacter->GetRadius(),
+                              kLiftCap, kMaxAboveGround, nullptr, false, pCharacter->GetPushVector());
+            pCharacter->SetPosition(out, false);
+        }
+        m_fRemaining -= GetGameFrameTime();
+        if (m_fRemaining <= 0.0f)
+        {
+            int32_t nIdle = pCharacter->FindComponentIndex(CGameComponent_Static::kIdleKind);
+            if (nIdle >= 0)
+                pCharacter->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
+        }
+    }
+
+    void OnNetworkDataReceived() override
+    {
+        if (auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity()))
+            m_Mover.SyncToCharacter(*pCharacter);
+    }
+
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
+        if (!pCharacter || !pCharacter->IsSimulatedHere() || !pPayload)
+            return;
+        if (nId == e_MsgDebugName && nLength > 0 && pCharacter->IsActiveBehaviour(this))
+        {
+            const size_t n = std::min(std::strlen(kDebugName) + 1, size_t(nLength));
+            std::memcpy(pPayload, kDebugName, n);
+            static_cast<char*>(pPayload)[n - 1] = '\0';
+        }
+        else if (nId == kMsgPenetrationPower && nLength >= 4)
+            std::memcpy(pPayload, &m_Desc.fPenetrationPower, 4);
+        else if (nId == e_MsgLifeDamaged && nLength >= int32_t(sizeof(HitInfo)))
+            React(*pCharacter, *static_cast<const HitInfo*>(pPayload));
+    }
+
+    uint8_t m_nCounter = 0;
+    float m_fRemaining = 0.0f;
+
+private:
+    void React(CGameEntity_Character& npc, const HitInfo& hit)
+    {
+        int32_t nIndex = -1;
+        for (int32_t i = 0; i < npc.GetComponentCount(); ++i)
+            if (npc.GetComponent(i) && npc.GetComponent(i)->GetGameplay() == this)
+                nIndex = i;
+        if (nIndex < 0)
+            return;
+        float v[3] = {hit.m_vImpulse[0], 0.0f, hit.m_vImpulse[2]};
+        const float l = std::hypot(v[0], v[2]);
+        if (l > 0.0f && std::isfinite(l))
+        {
+            m_aFacing[0] = -v[0] / l;
+            m_aFacing[1] = 0.0f;
+            m_aFacing[2] = -v[2] / l;
+        }
+        else
+            npc.GetGameplayDirection(m_aFacing);
+        ++m_nCounter;
+        npc.SendGameplayMessage(e_MsgBrainSwitch, &nIndex, 4);
+        Enter(); // a reaction already running starts over
+    }
+
+    const SHitMoverDesc& m_Desc;
+    CMoverAnim m_Mover;
+    float m_aFacing[3] = {1.0f, 0.0f, 0.0f};
+};
+
+class CNpcComponent_HitMover::CDrawClass : public CGC_DrawInterface
+{
+public:
+    explicit CDrawClass(const SHitMoverDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nCounter, 1); }
+    void Reset() override
+    {
+        m_nCounter = 0;
+        m_nPlayed = 0;
+    }
+    void Update() override
+    {
+        if (m_nCounter == m_nPlayed)
+            return;
+        m_nPlayed = m_nCounter;
+        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
+        CAnimPlayer* pPlayer = pCharacter ? pCharacter->GetAnimationBank() : nullptr;
+        if (!pPlayer)
+            return;
+        pPlayer->Play(m_Desc.nAnim, m_Desc.fSpeed, 0, 0, 1.0f);
+        pPlayer->SetProgress(0.0f, 0);
+        int32_t nIdle = 0;
+        pCharacter->SendDrawMessage(e_DrawMeshIdleAnim, &nIdle, 4);
+        pPlayer->QueueAnimLoop(nIdle, 1.0f, 0, 0, 1.0f);
+    }
+
+private:
+    const SHitMoverDesc& m_Desc;
+    uint8_t m_nCounter = 0;
+    uint8_t m_nPlayed = 0;
+};
+
+CNpcComponent_HitMover::CNpcComponent_HitMover(SNpcParams params)
+    : CGameComponent(kComponentKindHitReaction, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_HitMover", params),
+      m_Desc(SHitMoverDesc::FromParams(params))
+{
+    m_pGameplay = new CGameplayClass(m_Desc);
+    m_pDraw = new CDrawClass(m_Desc);
+}
+
+uint8_t CNpcComponent_HitMover::GetCounter() const
+{
+    return static_cast<const CGameplayClass*>(m_pGameplay)->m_nCounter;
+}
+
+float CNpcComponent_HitMover::GetRemaining() const
+{
+    return static_cast<const CGameplayClass*>(m_pGameplay)->m_fRemaining;
+}
