@@ -4,6 +4,7 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "app/session/OptionsScreenShell.h"
 #include "game/camp/CampBuildings.h"
+#include "game/camp/CampManager.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/Mine.h"
 #include "game/camp/BulletNetworkManager.h"
@@ -135,6 +136,7 @@ CMainGame::CMainGame()
     InstallCampBuildingsInSession();
     InstallItemsContainersInSession();
     InstallMinesInSession();
+    CCampManager::InstallInSession();
     InstallQuestTriggers();
     CGameComponent_QuestTracker::InstallInSession();
     CQuestScreens::Install();
