@@ -5,6 +5,7 @@
 #include "app/session/OptionsScreenShell.h"
 #include "game/camp/CampBuildings.h"
 #include "game/camp/CampManager.h"
+#include "game/camp/WorldEntityKinds.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/Mine.h"
 #include "game/camp/BulletNetworkManager.h"
@@ -137,6 +138,8 @@ CMainGame::CMainGame()
     InstallItemsContainersInSession();
     InstallMinesInSession();
     CCampManager::InstallInSession();
+    CBulletNetworkManager::InstallInSession();
+    InstallWorldEntityKindsInSession();
     InstallQuestTriggers();
     CGameComponent_QuestTracker::InstallInSession();
     CQuestScreens::Install();

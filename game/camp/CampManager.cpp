@@ -51,6 +51,11 @@ CCampManager::CCampManager()
                               CGameSession::GetShell().IsNewCamp();
     if (MainGameGetLevelKind() != kLevelKindCamp || bNewCampHost)
         m_pCampEntity->SendGameplayMessage(e_MsgInventorySetSynchronised, nullptr, 0);
+    CGameComponent_GlobalLevel::SLevelQuery level;
+    m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
+    LogPrintf("Camp: camp entity %d (type %d) made, camp level %d, crafting station \"%s\"\n",
+              m_pCampEntity->GetNetworkId(), CGameEntity_CampManager::kEntityType, level.nLevel,
+              CGameEntity_CampManager::kStationName);
 }
 
 CCampManager::~CCampManager()
@@ -220,6 +225,9 @@ void CCampManager::LoadXML(tinyxml2::XMLDocument& document)
         message.pDocument = &document;
         m_pCampEntity->SendGameplayMessage(kMessageLoadXml, &message, int32_t(sizeof(message)));
         m_pCampEntity->SendGameplayMessage(kMessageLoaded, nullptr, 0);
+        CGameComponent_GlobalLevel::SLevelQuery level;
+        m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
+        LogPrintf("Camp: camp level %d, progression %d loaded\n", level.nLevel, level.nProgression);
     }
     if (MainGameGetLevelKind() == kLevelKindCamp)
         LoadMines(document, nullptr);

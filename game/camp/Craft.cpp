@@ -65,8 +65,9 @@ CGameComponent_Craft::~CGameComponent_Craft()
 void CGameComponent_Craft::SRecipeTable::Fill(int32_t nStationId)
 {
     const CGameDataXML* pData = CGameDataXML::Get();
-    if (nCount > 0 || nStationId == 0 || !pData)
+    if (bFilled || nStationId == 0 || !pData)
         return;
+    bFilled = true;
     std::vector<int32_t> recipes;
     const int32_t nIndex = pData->FindObjectIndexById(uint32_t(nStationId));
     const SBuildingRecord* pBuilding = nIndex >= 0 ? pData->GetBuilding(nIndex) : nullptr;
@@ -87,6 +88,7 @@ void CGameComponent_Craft::SRecipeTable::Fill(int32_t nStationId)
         }
         aEntries[nCount++] = {int32_t(pRecipe->nId), nRecipe};
     }
+    LogPrintf("Craft: station %08X offers %d recipes\n", uint32_t(nStationId), nCount);
 }
 
 const CGameComponent_Craft::SRecipeTable::SEntry* CGameComponent_Craft::SRecipeTable::Find(int32_t nRecipeId) const

@@ -53,6 +53,7 @@ public:
         };
         SEntry aEntries[kMaxRecipes];
         int32_t nCount = 0;
+        bool bFilled = false; // filled once per station
         // Fills the table once for the station (nothing while the station id is 0 or the table is filled).
         void Fill(int32_t nStationId);
         // The recipe's entry; null when the station does not offer it.

@@ -6,6 +6,7 @@
 #include "game/camp/CampEntity.h"
 #include "game/camp/CampManager.h"
 #include "game/camp/CampComponents.h"
+#include "game/camp/WorldEntityKinds.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
@@ -13,6 +14,9 @@
 #include <tinyxml2.h>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -145,5 +149,49 @@ TEST_F(CampSaveTest, TheSaveIdWrapsAfterItsLastValue)
         pEntity->SendGameplayMessage(CGameComponent_Camp_SaveId::kMessageSave, &save, int32_t(sizeof(save)));
         EXPECT_EQ(saved.RootElement()->FirstChildElement("saveId")->IntAttribute("id"), nNext) << nStored;
     }
+}
+} // namespace
+
+
+namespace
+{
+TEST(WorldEntityKinds, SpecialBuildingsRegisterWhileInUseAndLeaveEveryEntry)
+{
+    std::vector<std::unique_ptr<CGameEntity_SpecialBuilding>> buildings;
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        buildings.push_back(std::make_unique<CGameEntity_SpecialBuilding>());
+        buildings.back()->LeaveRegistry();
+        buildings.back()->Reset();
+    }
+    EXPECT_EQ(CGameEntity_SpecialBuilding::GetRegisteredCount(), CGameEntity_SpecialBuilding::kMaxRegistered)
+        << "an eleventh is not registered";
+    buildings[3]->Deactivate();
+    buildings[0]->Deactivate();
+    EXPECT_EQ(CGameEntity_SpecialBuilding::GetRegisteredCount(), 8);
+    // Registered twice, deactivated once: both entries go.
+    buildings[3]->Reset();
+    buildings[3]->Reset();
+    EXPECT_EQ(CGameEntity_SpecialBuilding::GetRegisteredCount(), 10);
+    buildings[3]->Deactivate();
+    EXPECT_EQ(CGameEntity_SpecialBuilding::GetRegisteredCount(), 8);
+    for (int32_t i = 0; i < CGameEntity_SpecialBuilding::GetRegisteredCount(); ++i)
+        EXPECT_NE(CGameEntity_SpecialBuilding::GetRegistered(i), buildings[3].get());
+    buildings.clear();
+    EXPECT_EQ(CGameEntity_SpecialBuilding::GetRegisteredCount(), 0);
+
+    CGameEntity_GroundPuddle puddle;
+    puddle.LeaveRegistry();
+    const float afAt[3] = {5, 6, 7};
+    puddle.SetPuddlePosition(afAt);
+    SEntityPosition at;
+    puddle.GetPosition(&at);
+    EXPECT_EQ(at.z, 7.0f);
+    {
+        CGameEntity_WaveSpawner spawner;
+        spawner.LeaveRegistry();
+        EXPECT_EQ(CGameEntity_WaveSpawner::Get(), &spawner);
+    }
+    EXPECT_EQ(CGameEntity_WaveSpawner::Get(), nullptr);
 }
 } // namespace
