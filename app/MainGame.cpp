@@ -4,6 +4,8 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "app/session/OptionsScreenShell.h"
 #include "game/camp/CampBuildings.h"
+#include "game/camp/CampManager.h"
+#include "game/camp/WorldEntityKinds.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/Mine.h"
 #include "game/camp/BulletNetworkManager.h"
@@ -135,6 +137,9 @@ CMainGame::CMainGame()
     InstallCampBuildingsInSession();
     InstallItemsContainersInSession();
     InstallMinesInSession();
+    CCampManager::InstallInSession();
+    CBulletNetworkManager::InstallInSession();
+    InstallWorldEntityKindsInSession();
     InstallQuestTriggers();
     CGameComponent_QuestTracker::InstallInSession();
     CQuestScreens::Install();

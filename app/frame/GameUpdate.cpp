@@ -29,6 +29,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "engine/scene/contact/WorldQuery.h"
+#include "game/camp/BulletNetworkManager.h"
 #include "game/camp/CampManager.h"
 #include "game/entities/sound/AmbientMusic.h"
 #include "game/levels/level/CharacterMessage.h"
@@ -186,6 +187,8 @@ void CMainGame::UpdateGame()
     CGameSession* pSession = CGameSession::Get();
     if (pSession)
         pSession->Update(dt);
+    if (CBulletNetworkManager* pBullets = CBulletNetworkManager::Get())
+        pBullets->Update(dt);
     m_pClock->MessageStep();
     if (m_pCameraRig && m_nLevelKind != 0)
         m_pCameraRig->Update();

@@ -294,7 +294,6 @@ void CMainGame::CloseLevel()
     ScriptFree();
     ScriptNetFree();
     FreeLevelScript();
-    CCampManager::Destroy();
     // 12-13: the level editor, the level object, the dynamic instance table and the world.
     CSoundGameElts::Destroy();
     m_pLevelEditor.reset();
@@ -540,8 +539,6 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     CStatsSteam::Get().LevelStart();
     for (SFadeSlot& fade : m_aFades)
         fade.Reset();
-    if (nLevelKind == 1)
-        CCampManager::Create();
     // 14: the input recorder.
     if (m_pGameConfig->m_nReplayMode == 1)
         m_InputRecorder.StartRecording();

@@ -100,6 +100,8 @@ public:
     void AddStatistic(int32_t nStatistic, float fValue) override { CStatsSteam::Get().AddFloat(nStatistic, fValue); }
     void IncrementStatistic(const char* pName) override { CStatsSteam::Get().AddOne(pName); }
     void TriggerTrophy(int32_t nTrophy) override { CTrophy::Trigger(nTrophy, CTrophy::kUnlock); }
+    void RequestSaveCamp() override { CSaveXMLManagerPC::Get().RequestSaveBase(); }
+    void CheckCampLevelAchievement(int32_t nCampLevel) override { CAchievementProgress::Get().CheckCampLevel(nCampLevel); }
     void AddObtainedItem(uint32_t nItemId) override { CAchievementProgress::Get().AddObtainedItem(nItemId, true); }
     void FailSaveInProgress() override { CSaveXMLManagerPC::Get().SetSaveSucceeded(false); }
     void RequestSaveCharacter(int32_t nProfile) override

@@ -1,42 +1,100 @@
 #pragma once
-// The networked-bullet manager: shots fired during a frame are queued (at most 50) and sent to the peers
-// together (network event 133) once per frame. Until the projectiles are simulated here the manager keeps
-// the frame's requests, so that what the weapons asked can be read back, and counts the sends.
+// The networked-bullet manager, one per game session (CBulletNetworkManager::InstallInSession makes it a
+// service of the session): the bullets and projectiles of players and NPCs. Shots fired during a frame are
+// queued (at most 50) and sent together as the manager's network event 133 once per frame, after the
+// frame's hits; every peer, the sender included, takes each shot into its table of 128 live bullets and flies
+// it the same way. Bullets stop on the world and in characters (penetration, message 29), arrows and bolts
+// stay in the last character they pass through (event 80), explosive ammunition explodes (TriggerBlast).
+// Only the peer that simulates the shooter turns hits into damage and explosions. Main thread only.
 #include <cstdint>
 
-// One shot request as the weapons fill it.
+#include "game/entities/network/NetworkInstance.h"
+
+// One shot request as the weapons fill it (after Init).
 struct SBulletShot
 {
-    float afSimStart[3];
-    float afSimVelocity[3];
-    float afVisualStart[3];
+    float afSimStart[3];       // origin of the logical path
+    float afSimVelocity[3];    // logical velocity, units per second
+    float afVisualStart[3];    // the muzzle
     float afVisualVelocity[3];
-    float afExtra[3];
-    uint8_t bAccurate;
-    uint8_t nSecondByte;
-    int32_t nShooterId;
-    float fFixed; // 2.0 from the player's shots
-    int32_t nWeaponItem;
+    float afExtra[3];          // the up vector of the projectile model
+    uint8_t bAccurate;         // critical shot
+    uint8_t nSecondByte;       // carried on the wire, not read
+    int32_t nShooterId;        // network id of the shooting entity
+    float fFixed;              // lifetime, seconds (the weapons use 2.0)
+    int32_t nWeaponItem;       // item record indexes, -1 none
     int32_t nProjectileItem;
-    float fDamageFactor;
-    float fExplosiveBoost;
+    float fDamageFactor;       // damage multiplier
+    float fExplosiveBoost;     // explosive damage multiplier
     float fStoppingPower;
     float fPenetration;
-    float afFactors[2];
-    float fFuseTimeUsed;
+    float afFactors[2];        // the first travels on the wire and is not read
+    float fFuseTimeUsed;       // thrown grenades and baits: seconds already run on the fuse
 
-    // Every field cleared: zero values, no shooter and no items (-1).
+    // Zero vectors, up (0, 1, 0), no shooter and no items (-1), lifetime 0, every multiplier 1.0.
     void Init();
 };
 
-class CBulletNetworkManager
+// One live bullet.
+struct SBulletNetwork
+{
+    static constexpr int32_t kRingSize = 6;
+    SBulletShot shot;
+    float afPosition[3];
+    float afVisualPosition[3];
+    float afVisualDirection[3];
+    float fAge;                // seconds
+    int32_t nHitId;
+    uint8_t bHitWorld;
+    float fStopDistance;       // -1 while flying
+    int32_t anHitRing[kRingSize]; // registry indexes of the characters already hit, oldest overwritten
+    int32_t nRingNext;
+    float fPenetrationLeft;
+    uint8_t bStuck;
+    float afStuckPoint[3];
+    float fGravity;            // units per second squared
+};
+
+class CBulletNetworkManager : public CNetworkInstance
 {
 public:
     static constexpr int32_t kMaxShotsPerFrame = 50;
+    static constexpr int32_t kMaxBullets = 128;
+    static constexpr int32_t kMaxCandidates = 256;
+    static constexpr uint16_t kEventFallingProjectile = 80;
+    static constexpr uint16_t kEventShot = 133;
+    static constexpr uint16_t kEventStuckProjectile = 134;
+    static constexpr uint16_t kEventThrownPiece = 135;
+    static constexpr int32_t kMessagePenetrationResistance = 29; // gameplay: float, preset 1.0
+    static constexpr int32_t kMessageSegmentHit = 61;            // draw: SSegmentHitQuery
+    static constexpr uint16_t kHitEvent = 1;
+    static constexpr uint8_t kHitKindBullet = 8;
+    static constexpr uint8_t kHitKindAlien = 44;
+    static constexpr float kCatchUpStep = 1.0f / 60.0f;          // seconds
 
-    // Queues the shot for this frame's send; false (logged) when 50 are queued already.
+    // Message 61's record: a component that finds the segment hitting its character sets hit, point and kind.
+    struct SSegmentHitQuery
+    {
+        float afStart[3];
+        float afEnd[3];
+        int32_t nAmmoItem;
+        uint8_t bHit;
+        float afPoint[3];
+        int32_t nKind;
+    };
+    static_assert(sizeof(SSegmentHitQuery) == 48, "message 61's record");
+
+    CBulletNetworkManager();
+    ~CBulletNetworkManager() override;
+    // The session's manager; null outside a session.
+    static CBulletNetworkManager* Get();
+    static void InstallInSession();
+    static void UninstallFromSession();
+
+    // Queues the shot for this frame's send; false (a message box) when 50 are queued already.
     static bool QueueShot(const SBulletShot& shot);
-    // Sends every shot queued during the frame and empties the queue.
+    // Sends every shot queued during the frame (event 133 of the session's manager, to every peer and this
+    // one) and empties the queue.
     static void SendQueuedShots();
     // The shots queued since the last send.
     static int32_t GetQueuedCount();
@@ -44,4 +102,32 @@ public:
     // Main thread: SendQueuedShots calls so far.
     static int GetSendCount();
     static void ResetSendCount();
+
+    // Advances every live bullet by the frame time (seconds).
+    void Update(float fSeconds);
+    void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
+
+    int32_t GetActiveCount() const { return m_nActive; }
+    const SBulletNetwork* GetBullet(int32_t n) const { return n >= 0 && n < m_nActive ? &m_aBullets[n] : nullptr; }
+    // Takes a shot into the table (event 133's work); false when it is dropped.
+    bool SpawnBullet(const SBulletShot& shot);
+
+private:
+    void Start(SBulletNetwork& bullet);
+    // True when the bullet ends in this tick.
+    bool Tick(SBulletNetwork& bullet, float dt);
+    void StepLogical(SBulletNetwork& bullet, float dt);
+    bool TestCharacters(SBulletNetwork& bullet, const float* pStart, float* pEnd);
+    bool IsCharacterAhead(const SBulletNetwork& bullet, const float* pPoint, const float* pDirection) const;
+    void Finish(SBulletNetwork& bullet);
+    void Explode(const SBulletNetwork& bullet, const float* pAt) const;
+
+    SBulletNetwork m_aBullets[kMaxBullets];
+    int32_t m_nActive = 0;
+    int32_t m_nNextHitId = 0;
 };
+
+// A 3 x 4 frame (rows: direction, up, side; then the origin tip - length x direction).
+void BuildProjectileFrame(float* pOut12, const float* pTip, const float* pDirection, float fLength, const float* pUp);
+// Moves the end back along the segment to the point's horizontal projection when that lies inside it.
+void ProjectOntoSegmentXZ(const float* pPoint, const float* pStart, float* pEnd);

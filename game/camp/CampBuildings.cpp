@@ -21,7 +21,7 @@ void InstallCampBuildingsInSession()
                                       new (std::nothrow) CGameComponent_Life(kBuildingMaximumLife, false),
                                       new (std::nothrow) CGameComponent_Skills,
                                       new (std::nothrow) CGameComponent_Inventory(kBuildingInventorySlots, true),
-                                      new (std::nothrow) CGameComponent_Craft,
+                                      new (std::nothrow) CGameComponent_Craft(true),
                                       new (std::nothrow) CGameComponent_SaveBaseStatus});
     });
 }

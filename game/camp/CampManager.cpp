@@ -1,7 +1,12 @@
 #include "game/camp/CampManager.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/camp/CampEntity.h"
+#include "game/camp/GlobalLevel.h"
 #include "game/camp/Mine.h"
+#include "game/data/characters/GameLevels.h"
+#include "game/entities/session/GameSession.h"
+#include "net/NetworkLayer.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -9,6 +14,7 @@
 #include "game/entities/items/InventoryComponent.h"
 
 #include <memory>
+#include <new>
 
 namespace
 {
@@ -19,6 +25,99 @@ ICampEntities* s_pPreviousCamp = nullptr;  // what the entity layer read before 
 CCampManager* CCampManager::Get()
 {
     return s_pCamp.get();
+}
+
+CCampManager::CCampManager()
+{
+    m_pCampEntity = new (std::nothrow) CGameEntity_CampManager;
+    if (!m_pCampEntity)
+    {
+        LogPrintf("Camp: the camp entity cannot be made\n");
+        return;
+    }
+    CEntityPool* pPool = CEntityPool::Get();
+    if (pPool && pPool->AddEntity(m_pCampEntity) >= 0)
+    {
+        if (pPool->TakeEntity(CGameEntity_CampManager::kEntityType) != m_pCampEntity)
+            LogPrintf("Camp: the camp entity could not be taken from the pool\n");
+    }
+    else
+    {
+        // No level pool (a tool or a test): the entity is ready here and the manager destroys it.
+        m_bOwnsCampEntity = true;
+        m_pCampEntity->Reset();
+    }
+    const bool bNewCampHost = Network::CNetworkSessions::Get().LocalPlayerHasRole(kRoleHost) &&
+                              CGameSession::GetShell().IsNewCamp();
+    if (MainGameGetLevelKind() != kLevelKindCamp || bNewCampHost)
+        m_pCampEntity->SendGameplayMessage(e_MsgInventorySetSynchronised, nullptr, 0);
+    CGameComponent_GlobalLevel::SLevelQuery level;
+    m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
+    LogPrintf("Camp: camp entity %d (type %d) made, camp level %d, crafting station \"%s\"\n",
+              m_pCampEntity->GetNetworkId(), CGameEntity_CampManager::kEntityType, level.nLevel,
+              CGameEntity_CampManager::kStationName);
+}
+
+CCampManager::~CCampManager()
+{
+    if (m_bOwnsCampEntity && m_pCampEntity)
+    {
+        m_pCampEntity->LeaveRegistry();
+        delete m_pCampEntity;
+    }
+    m_pCampEntity = nullptr;
+}
+
+void CCampManager::InstallInSession()
+{
+    CGameSession::AddServiceHooks(&CCampManager::Create, &CCampManager::Destroy);
+}
+
+void CCampManager::UninstallFromSession()
+{
+    CGameSession::RemoveServiceHooks(&CCampManager::Create);
+}
+
+CGameEntity* CCampManager::GetCampEntity() const
+{
+    return m_pCampEntity;
+}
+
+int32_t CCampManager::GetCampEntityNetworkId() const
+{
+    if (m_nCampEntityNetworkId >= 0 || !m_pCampEntity)
+        return m_nCampEntityNetworkId;
+    return m_pCampEntity->GetNetworkId();
+}
+
+void CCampManager::AddUniqueBuilding(uint32_t nId)
+{
+    if (m_nUniqueBuildings >= kMaxUniqueBuildings || HasUniqueBuilding(nId))
+        return;
+    m_anUniqueBuildings[m_nUniqueBuildings++] = nId;
+}
+
+bool CCampManager::HasUniqueBuilding(uint32_t nId) const
+{
+    for (int32_t i = 0; i < m_nUniqueBuildings; ++i)
+        if (m_anUniqueBuildings[i] == nId)
+            return true;
+    return false;
+}
+
+void CCampManager::RemoveUniqueBuilding(uint32_t nId)
+{
+    for (int32_t i = 0; i < m_nUniqueBuildings; ++i)
+        if (m_anUniqueBuildings[i] == nId)
+        {
+            m_anUniqueBuildings[i] = m_anUniqueBuildings[--m_nUniqueBuildings];
+            return;
+        }
+}
+
+void CCampManager::OpenCampCraftMenu(CGameEntity* pPlayer)
+{
+    CGameSession::GetShell().OpenCampCraftMenu(pPlayer, m_pCampEntity);
 }
 
 void CCampManager::Create()
@@ -102,27 +201,35 @@ bool CCampManager::IsBuildingListed(uint32_t nBuildingId) const
 
 void CCampManager::SaveXML(tinyxml2::XMLDocument& document)
 {
-    const CGameEntityManager* pManager = CGameEntityManager::Get();
-    if (CGameEntity* pCamp = pManager ? pManager->FindByNetworkId(m_nCampEntityNetworkId) : nullptr)
+    SSaveXmlMessage message;
+    message.pDocument = &document;
+    CGameComponent_GlobalLevel::SLevelQuery level;
+    if (m_pCampEntity)
     {
-        SSaveXmlMessage message;
-        message.pDocument = &document;
-        pCamp->SendGameplayMessage(kMessageSaveXml, &message, int32_t(sizeof(message)));
+        m_pCampEntity->SendGameplayMessage(kMessageSaveXml, &message, int32_t(sizeof(message)));
+        m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
     }
-    if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp)
+    GetGameLevels().SetCampLevel(level.nLevel);
+    if (MainGameGetLevelKind() == kLevelKindCamp)
+    {
+        GetGameLevels().SetProfileLevel(level.nLevel);
         SaveMines(document, nullptr);
+    }
 }
 
 void CCampManager::LoadXML(tinyxml2::XMLDocument& document)
 {
-    const CGameEntityManager* pManager = CGameEntityManager::Get();
-    if (CGameEntity* pCamp = pManager ? pManager->FindByNetworkId(m_nCampEntityNetworkId) : nullptr)
+    if (m_pCampEntity)
     {
         SSaveXmlMessage message;
         message.pDocument = &document;
-        pCamp->SendGameplayMessage(kMessageLoadXml, &message, int32_t(sizeof(message)));
+        m_pCampEntity->SendGameplayMessage(kMessageLoadXml, &message, int32_t(sizeof(message)));
+        m_pCampEntity->SendGameplayMessage(kMessageLoaded, nullptr, 0);
+        CGameComponent_GlobalLevel::SLevelQuery level;
+        m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
+        LogPrintf("Camp: camp level %d, progression %d loaded\n", level.nLevel, level.nProgression);
     }
-    if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp)
+    if (MainGameGetLevelKind() == kLevelKindCamp)
         LoadMines(document, nullptr);
 }
 

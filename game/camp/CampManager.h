@@ -1,21 +1,25 @@
 #pragma once
-// The camp manager: the camp's step of the game update, the entity messages of the camp's objects (the
-// land mine's placement, the spawner's wave event) and the list of entities whose state travels in the
-// camp save, which the entity layer reads as the camp's restored entities while the manager exists. The
-// camp's buildings and attacks come with their own module; until then the manager counts what it was
-// asked.
+// The camp manager: one per game session, made with the session on every level load and in every level
+// kind (CCampManager::InstallInSession puts Create and Destroy among the session's service hooks). It owns
+// the camp entity (CGameEntity_CampManager, game/camp/CampEntity.h), the root of the camp save: SaveXML and
+// LoadXML hand the save document to the camp entity's components. It keeps the list of entities whose state
+// travels in the camp save, which the entity layer reads as the camp's restored entities, the unique
+// buildings standing in the camp, and the camp's buildings as placed; it also makes the camp's debug
+// objects (a land mine, the spawner's wave events, a hit on every building).
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/session/SavedObjectXML.h"
 #include "game/entities/session/SessionPlayers.h"
 
 class CGameEntity;
+class CGameEntity_CampManager;
 namespace tinyxml2
 {
 class XMLDocument;
 }
 
-class CCampManager : public ICampEntities
+class CCampManager : public CSavedObjectXML, public ICampEntities
 {
 public:
     static constexpr int32_t kLandMineType = 2015;   // takes message 197 (position)
@@ -23,14 +27,41 @@ public:
     static constexpr int32_t kSpawnerType = 2009;    // takes event 329 for its wave entities
     static constexpr int32_t kWaveEntityType = 2010;
 
-    // The camp of the running level; null when the level has none.
+    static constexpr int32_t kLevelKindCamp = 1;
+    static constexpr int32_t kRoleHost = 0;
+    static constexpr int32_t kMaxUniqueBuildings = 10;
+
+    // Makes the camp entity, puts it in the level's pool and takes it back out (numbered like every entity
+    // taken during a load); outside the camp, or for the host of a new camp, the camp inventory counts as
+    // synchronised at once (message 83).
+    CCampManager();
+    ~CCampManager() override;
+    CCampManager(const CCampManager&) = delete;
+    CCampManager& operator=(const CCampManager&) = delete;
+
+    // The camp of the running session; null when there is none.
     static CCampManager* Get();
     static void Create();
     static void Destroy();
+    // Create and Destroy become the game session's service hooks (start-up); Uninstall takes them out.
+    static void InstallInSession();
+    static void UninstallFromSession();
 
-    // The network id of the camp's entity: negative until the entity has one.
-    int32_t GetCampEntityNetworkId() const { return m_nCampEntityNetworkId; }
+    CGameEntity_CampManager* GetCampManagerEntity() const { return m_pCampEntity; }
+    // The network id of the camp's entity: negative until the entity has one. A test without an entity
+    // layer may name one.
+    int32_t GetCampEntityNetworkId() const;
     void SetCampEntityNetworkId(int32_t nId) { m_nCampEntityNetworkId = nId; }
+
+    // The unique buildings standing in the camp (hashed definition ids, at most 10; a full list or an id
+    // already listed is not added).
+    void AddUniqueBuilding(uint32_t nId);
+    bool HasUniqueBuilding(uint32_t nId) const;
+    void RemoveUniqueBuilding(uint32_t nId);
+    int32_t GetUniqueBuildingCount() const { return m_nUniqueBuildings; }
+
+    // The camp's crafting screen for a player at the camp's workbench (through the session's shell).
+    void OpenCampCraftMenu(CGameEntity* pPlayer);
 
     // One step of the camp (main thread, from the game update).
     void Update(float fFrameTime);
@@ -81,18 +112,21 @@ public:
     // The entry's network id; -1 outside 0..count-1.
     int32_t GetSavedEntityId(int32_t nIndex) const;
 
-    // What the entity layer reads of the camp: no camp entity yet; the saved entities.
-    CGameEntity* GetCampEntity() const override { return nullptr; }
+    // What the entity layer reads of the camp: its entity and the saved entities.
+    CGameEntity* GetCampEntity() const override;
     int32_t GetRestoredCount() const override { return m_nSavedEntities; }
     int32_t GetRestoredId(int32_t nIndex) const override { return GetSavedEntityId(nIndex); }
 
     // The camp save: gameplay message 130 (131 to load) with {document, no parent} to the camp entity,
-    // whose components write (read) their elements; in the camp level (kind 1) the mines follow
-    // (SaveMines, LoadMines in game/camp/Mine.h).
+    // whose components write (read) their elements. Saving then sets the camp level from message 125 (and
+    // in the camp the profile level too); loading sends message 128, after which the host broadcasts the
+    // level. In the camp level (kind 1) the mines follow (SaveMines, LoadMines in game/camp/Mine.h).
     static constexpr int32_t kMessageSaveXml = 130;
     static constexpr int32_t kMessageLoadXml = 131;
-    void SaveXML(tinyxml2::XMLDocument& document);
-    void LoadXML(tinyxml2::XMLDocument& document);
+    static constexpr int32_t kMessageQueryLevel = 125;
+    static constexpr int32_t kMessageLoaded = 128;
+    void SaveXML(tinyxml2::XMLDocument& document) override;
+    void LoadXML(tinyxml2::XMLDocument& document) override;
 
     // Takes a land mine (entity type 2015) from the pool and sends it message 197 (20 bytes: position,
     // mine item, explosive boost); null (logged) when the pool has none free.
@@ -122,6 +156,10 @@ private:
     int32_t m_nCampEntityNetworkId = -1;
     int32_t m_nCampState = 0;
     int32_t m_nPlacementAnchor = -1;
+    CGameEntity_CampManager* m_pCampEntity = nullptr;
+    bool m_bOwnsCampEntity = false; // made without a level pool: the manager destroys it
+    uint32_t m_anUniqueBuildings[kMaxUniqueBuildings] = {};
+    int32_t m_nUniqueBuildings = 0;
     CGameEntity* m_apSavedEntities[kMaxSavedEntities] = {};
     int32_t m_nSavedEntities = 0;
 };

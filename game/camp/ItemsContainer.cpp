@@ -72,9 +72,12 @@ void CGameComponent_ItemsContainer::Place(const SVec3& vAt, const float* pRotati
     m_aPoint[2] = vAt.z;
     m_nSearchObject = nSearchObject;
     FillSlots();
+    // One search step per item slot (message 116, as the owner counts them).
+    m_nStepsLeft = m_nSlots & 7;
     LeaveGrid();
     if (CEntityGrid* pGrid = CEntityGrid::Get(); pGrid && m_pEntity)
         m_nGridKey = pGrid->Add(m_pEntity, vAt);
+    m_vGridPosition = vAt;
     CPhysicsEngine* pEngine = CPhysicsEngine::GetInstance();
     if (!pEngine)
         return;
@@ -132,7 +135,42 @@ void CGameComponent_ItemsContainer::Unlock(const void* pData, int32_t nLength)
                   static_cast<double>(kUnlockReach));
         return;
     }
+    SearchStep();
+}
+
+void CGameComponent_ItemsContainer::SearchStep()
+{
+    if (!m_bLocked)
+        return;
+    // The count has three bits: 1..3 left keep it locked, anything else opens it.
+    m_nStepsLeft = (m_nStepsLeft - 1) & 7;
+    if (m_nStepsLeft >= 1 && m_nStepsLeft <= 3)
+        return;
     m_bLocked = 0;
+    m_bOpen = 1;
+    if (m_pEntity)
+    {
+        m_pEntity->SendGameplayMessage(e_ContainerMsg_AlarmOff, nullptr, 0);
+        m_pEntity->SetStateChanged();
+    }
+}
+
+bool CGameComponent_ItemsContainer::MoveReplicated(const SVec3& vAt)
+{
+    if (!std::isfinite(vAt.x) || !std::isfinite(vAt.y) || !std::isfinite(vAt.z))
+        return false;
+    m_vPosition = vAt;
+    m_aPoint[0] = vAt.x;
+    m_aPoint[1] = vAt.y;
+    m_aPoint[2] = vAt.z;
+    const float dx = vAt.x - m_vGridPosition.x, dy = vAt.y - m_vGridPosition.y, dz = vAt.z - m_vGridPosition.z;
+    if (m_nGridKey >= 0 && dx * dx + dy * dy + dz * dz <= kGridMoveDistance * kGridMoveDistance)
+        return false;
+    LeaveGrid();
+    if (CEntityGrid* pGrid = CEntityGrid::Get(); pGrid && m_pEntity)
+        m_nGridKey = pGrid->Add(m_pEntity, vAt);
+    m_vGridPosition = vAt;
+    return true;
 }
 
 void CGameComponent_ItemsContainer::LeaveGrid()
@@ -161,8 +199,18 @@ void CGameComponent_ItemsContainer::CGameplayClass::HandleMessage(int32_t nId, v
     {
         float fMultiplier = 1.0f;
         std::memcpy(&fMultiplier, pPayload, sizeof(fMultiplier));
-        m_pOwner->m_bLocked = 1;
+        // A container without search steps stays open to search at once.
+        m_pOwner->m_bLocked = m_pOwner->m_nStepsLeft != 0 ? 1 : 0;
         m_pOwner->m_fPickLockMultiplier = std::isfinite(fMultiplier) && fMultiplier > 0.0f ? fMultiplier : 1.0f;
+    }
+    else if (nId == e_ContainerMsg_Steps && pPayload && nLength == int32_t(3 * sizeof(int32_t)))
+    {
+        int32_t anValues[3];
+        std::memcpy(anValues, pPayload, sizeof(anValues));
+        m_pOwner->m_nStepsLeft = anValues[0] & 7;
+        m_pOwner->m_nSearchObjectId = anValues[2];
+        if (m_pEntity)
+            m_pEntity->SetStateChanged();
     }
     else if (nId == e_ContainerMsg_Ids && pPayload && nLength == int32_t(2 * sizeof(int32_t)))
     {
@@ -178,11 +226,19 @@ void CGameComponent_ItemsContainer::CGameplayClass::ProcessNetworkEvent(uint16_t
 {
     if (nEventId == e_ContainerEvent_Unlock)
         m_pOwner->Unlock(pData, nLength);
+    else if (nEventId == e_ContainerEvent_Open)
+    {
+        m_pOwner->m_bOpen = 1;
+        if (m_pEntity)
+            m_pEntity->SetStateChanged();
+    }
 }
 
 void CGameComponent_ItemsContainer::CDrawClass::Reset()
 {
     m_pOwner->m_bLocked = 0;
+    m_pOwner->m_bOpen = 0;
+    m_pOwner->m_nStepsLeft = 0;
     m_pOwner->m_fPickLockMultiplier = 1.0f;
     m_pOwner->m_nSearchObjectId = -1;
     m_pOwner->m_nAlarmWave = -1;
@@ -211,6 +267,19 @@ void CGameComponent_ItemsContainer::CDrawClass::HandleMessage(int32_t nId, void*
         if (pPayload && nLength >= 1)
             *static_cast<uint8_t*>(pPayload) = m_pOwner->m_bLocked;
         return;
+    case e_ContainerMsg_IsOpen:
+        if (pPayload && nLength >= 1)
+            *static_cast<uint8_t*>(pPayload) = m_pOwner->m_bOpen;
+        return;
+    case e_ContainerMsg_Definition:
+        if (pPayload && nLength >= int32_t(sizeof(int32_t)))
+            std::memcpy(pPayload, &m_pOwner->m_nSearchObjectId, sizeof(int32_t));
+        return;
+    case e_ContainerMsg_LockValue:
+        if (pPayload && nLength >= int32_t(sizeof(float)))
+            std::memcpy(pPayload, &m_pOwner->m_fPickLockMultiplier, sizeof(float));
+        return;
+
     case e_InteractionMsg_InteractionPoints:
         if (pPayload && nLength >= int32_t(sizeof(SInteractionPoints)))
             *static_cast<SInteractionPoints*>(pPayload) = SInteractionPoints{m_pOwner->m_aPoint, 1};
@@ -232,7 +301,17 @@ void CGameComponent_ItemsContainer::CDrawClass::HandleMessage(int32_t nId, void*
 void CGameEntity_Item::GetPosition(SEntityPosition* pOut)
 {
     *pOut = SEntityPosition{};
-    if (const CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(this))
+    // A component that places the item answers message 104; at the origin the container's place counts.
+    float afPosition[3] = {0.0f, 0.0f, 0.0f};
+    SendDrawMessage(kMessagePosition, afPosition, int32_t(sizeof(afPosition)));
+    if ((afPosition[0] != 0.0f || afPosition[1] != 0.0f || afPosition[2] != 0.0f) && std::isfinite(afPosition[0]) &&
+        std::isfinite(afPosition[1]) && std::isfinite(afPosition[2]))
+    {
+        pOut->x = afPosition[0];
+        pOut->y = afPosition[1];
+        pOut->z = afPosition[2];
+    }
+    else if (const CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(this))
     {
         pOut->x = pContainer->GetPosition().x;
         pOut->y = pContainer->GetPosition().y;

@@ -25,10 +25,18 @@ constexpr float kItemsContainerLife = 5.0f; // percent mode
 
 enum EItemsContainerMessage : int32_t
 {
+    e_ContainerMsg_AlarmOff = 75,     // gameplay, to the entity: the last search step opened the container
     e_ContainerMsg_Ids = 84,          // gameplay: {search object id, alarm wave id}
-    e_ContainerMsg_Lock = 89,         // gameplay: pick-lock multiplier (float); the container is locked
-    e_ContainerEvent_Unlock = 263,    // network: two ints and two flags, the first int the picking player
+    e_ContainerMsg_Lock = 89,         // gameplay: pick-lock multiplier (float); locked when steps remain
+    e_ContainerMsg_Steps = 116,       // gameplay: {int32 slot count, int32 unused, int32 definition id}
+    e_ContainerMsg_IsOpen = 137,      // draw: 1 byte
+    e_ContainerMsg_Definition = 138,  // draw: int32
+    e_ContainerMsg_LockValue = 142,   // draw: float
+    e_ContainerEvent_Open = 262,      // network: opens the container
+    e_ContainerEvent_Unlock = 263,    // network: two ints and two flags, the first int the picking player;
+                                      // one search step
 };
+
 
 class CGameComponent_ItemsContainer : public CGameComponent
 {
@@ -58,6 +66,13 @@ public:
     int32_t GetSearchObjectId() const { return m_nSearchObjectId; }
     int32_t GetAlarmWave() const { return m_nAlarmWave; }
     bool IsLocked() const { return m_bLocked != 0; }
+    bool IsOpen() const { return m_bOpen != 0; }
+    // The search steps left: a signed 3-bit count (values outside 1..3 open the container at the next step).
+    int32_t GetStepsLeft() const { return m_nStepsLeft; }
+    static constexpr float kGridMoveDistance = 100.0f; // a replicated move re-files the container beyond it
+    // A position received from the container's owner: the container moves there, and changes its entity
+    // grid cell only when it lies more than 100 units from where it was filed. True when it was re-filed.
+    bool MoveReplicated(const SVec3& vAt);
     float GetPickLockMultiplier() const { return m_fPickLockMultiplier; }
     MorvaEngine::CPhysicsMeshData* GetBody() const { return m_pBody; }
 
@@ -89,6 +104,8 @@ private:
     // The picking player's unlock: refused (logged) unless it names a player character standing within
     // reach.
     void Unlock(const void* pData, int32_t nLength);
+    // One search step of a locked container.
+    void SearchStep();
     void LeaveGrid();
     void DestroyBody();
     // The item slots of the search object, all free.
@@ -101,6 +118,9 @@ private:
     int32_t m_nSearchObjectId = -1;
     int32_t m_nAlarmWave = -1;
     uint8_t m_bLocked = 0;
+    uint8_t m_bOpen = 0;
+    int32_t m_nStepsLeft = 0;
+    SVec3 m_vGridPosition;
     float m_fPickLockMultiplier = 1.0f;
     int32_t m_nGridKey = -1;
     MorvaEngine::CPhysicsMeshData* m_pBody = nullptr; // owned through the physics engine
@@ -115,10 +135,12 @@ public:
     CGameComponent_Alarm() : CGameComponent(kComponentKindAlarm, nullptr, nullptr) {}
 };
 
-// The entity of searchable containers, world items and doors; its position is its container's.
+// The entity of searchable containers, world items and doors: its position is what draw message 104 answers,
+// and the container's place when that is the origin.
 class CGameEntity_Item : public CGameEntity
 {
 public:
+    static constexpr int32_t kMessagePosition = 104; // draw: 3 floats, the origin when nobody places it
     explicit CGameEntity_Item(int32_t nType) { SetEntityType(nType); }
     void GetPosition(SEntityPosition* pOut) override;
 };

@@ -249,7 +249,9 @@ void AddStartingKit(SWorldDescriptionData& world)
     world.workshops = {workshop};
     world.defenses = {spikes};
     world.recipes = {SRecipeData{"RECIPE_WORKSHOP", 10.0f, {"ID_WORKSHOP"}, {{"ID_KIT_WORKSHOP", 1}}, {{"ID_PLANK", 4}}, 0},
-                     SRecipeData{"RECIPE_SPIKES", 5.0f, {"ID_WORKSHOP"}, {{"ID_KIT_SPIKES", 1}}, {{"ID_PLANK", 2}}, 1}};
+                     SRecipeData{"RECIPE_SPIKES", 5.0f, {"ID_WORKSHOP"}, {{"ID_KIT_SPIKES", 1}}, {{"ID_PLANK", 2}}, 1},
+                     // Made at the camp's own workbench (the camp entity's crafting station).
+                     SRecipeData{"RECIPE_CAMP_BANDAGE", 30.0f, {"ID_CAMP"}, {{"ID_BANDAGE", 1}}, {{"ID_PLANK", 1}}, 0}};
     // The spikes are made once the camp stands a workshop.
     world.recipes[1].conditions = {{"BuildingExists", {{"ID", "ID_WORKSHOP"}}}};
     world.skills = {SSkillData{"ID_SKILL_RIFLE_EXPERT", "SKILL_TYPE_CHARACTER"}};

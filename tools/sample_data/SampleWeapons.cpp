@@ -58,7 +58,7 @@ SWeaponAnimSet AnimSet(const char* pName)
 void AddProjectileWeapons(SWorldDescriptionData& world)
 {
     SItemData pistol = Weapon("ID_PISTOL", "WEAPON_TYPE_GUN_BULLET", "ANIMSET_PISTOL", "SLOT_WEAPON_02");
-    pistol.compatibleAmmunition = {"ID_PISTOL_ROUNDS"};
+    pistol.compatibleAmmunition = {"ID_PISTOL_ROUNDS", "ID_EXPLOSIVE_ROUNDS"};
     pistol.weaponValues = {{"MagazineCapacity", 8.0f}, {"ReloadingTime", 1.2f}, {"TimeBetweenBullets", 0.3f},
                            {"MaxAimDist", 2500.0f}};
     SItemData longbow = Weapon("ID_LONGBOW", "WEAPON_TYPE_LONGBOW", "ANIMSET_LONGBOW", "SLOT_WEAPON_01");
@@ -79,6 +79,10 @@ void AddProjectileWeapons(SWorldDescriptionData& world)
         world.items.end(),
         {pistol, longbow, crossbow, javelin, grenade, mine,
          Ammunition("ID_PISTOL_ROUNDS", "AMMO_TYPE_BULLET", 18.0f, {{"ProjectileSpeed", 6000.0f}, {"Noise", 900.0f}}),
+         // Rounds that explode where they stop.
+         Ammunition("ID_EXPLOSIVE_ROUNDS", "AMMO_TYPE_BULLET", 18.0f,
+                    {{"ProjectileSpeed", 6000.0f}, {"Noise", 900.0f}, {"ExplosiveDamage", 60.0f},
+                     {"ExplosiveRadius", 250.0f}}),
          Ammunition("ID_ARROWS", "AMMO_TYPE_ARROW", 40.0f, {{"ProjectileSpeed", 2500.0f}, {"ProjectileLength", 60.0f}}),
          Ammunition("ID_BOLTS", "AMMO_TYPE_BOLT", 55.0f, {{"ProjectileSpeed", 3000.0f}, {"ProjectileLength", 35.0f}}),
          Ammunition("ID_JAVELIN_SHAFT", "AMMO_TYPE_JAVELIN", 70.0f,

@@ -131,6 +131,14 @@ public:
     virtual void CheckUndergroundSpawn(const SVec3& /*vSpawn*/) {}
     // Gameplay message 99 with the quest id to the quest tracker entity (type 2007) when it is active.
     virtual void SendQuestToTracker(int32_t /*nQuestId*/) {}
+    // The save manager's camp save request (it may refuse it), and the achievement tracker told of a new
+    // camp level.
+    virtual void RequestSaveCamp() {}
+    virtual void CheckCampLevelAchievement(int32_t /*nCampLevel*/) {}
+    // The main game's new-camp flag: the host starts a camp that has no save yet.
+    virtual bool IsNewCamp() const { return false; }
+    // The camp's crafting screen for a player at the camp's workbench, on the camp entity's queue.
+    virtual void OpenCampCraftMenu(CGameEntity* /*pPlayer*/, CGameEntity* /*pCampEntity*/) {}
 };
 
 class CGameSession

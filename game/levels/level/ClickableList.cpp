@@ -115,7 +115,19 @@ double GetSystemTimeMilliseconds()
     return static_cast<double>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
 }
 
+namespace
+{
+FSystemTimeSource s_pfnSystemTime = nullptr; // main thread
+} // namespace
+
+FSystemTimeSource SetSystemTimeSource(FSystemTimeSource pfnSource)
+{
+    const FSystemTimeSource pfnPrevious = s_pfnSystemTime;
+    s_pfnSystemTime = pfnSource;
+    return pfnPrevious;
+}
+
 double GetSystemTimeSeconds()
 {
-    return GetSystemTimeMilliseconds() / 1000.0;
+    return s_pfnSystemTime ? s_pfnSystemTime() : GetSystemTimeMilliseconds() / 1000.0;
 }

@@ -55,3 +55,7 @@ void SetCoopChoice(int32_t nPlayerSlot, int32_t nCharacter);
 // The system clock in milliseconds and in seconds.
 double GetSystemTimeMilliseconds();
 double GetSystemTimeSeconds();
+// Replaces the clock GetSystemTimeSeconds reads (null: the system clock again), so that a test steps the
+// wall clock; returns the previous source. Main thread.
+using FSystemTimeSource = double (*)();
+FSystemTimeSource SetSystemTimeSource(FSystemTimeSource pfnSource);

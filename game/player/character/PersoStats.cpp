@@ -209,16 +209,18 @@ template <class F> void CPersoStats::ForEachSkillLevel(CGameEntity* pEntity, F f
     const int32_t nSkills = pData ? std::min(pData->GetSkillCount(), kMaxSkills) : 0;
     if (!pEntity || nSkills == 0)
         return;
-    uint8_t anLevels[kMaxSkills];
-    std::memset(anLevels, 0, static_cast<size_t>(nSkills));
-    pEntity->SendGameplayMessage(kMessageSkillLevels, anLevels, nSkills);
+    // Two bytes per skill: its step, then its progress towards the next one.
+    uint8_t anEntries[2 * kMaxSkills];
+    std::memset(anEntries, 0, static_cast<size_t>(2 * nSkills));
+    pEntity->SendGameplayMessage(kMessageSkillLevels, anEntries, 2 * nSkills);
     for (int32_t i = 0; i < nSkills; ++i)
     {
-        const SSkillRecord* pSkill = anLevels[i] > 0 ? pData->GetSkill(i) : nullptr;
+        const uint8_t nLevel = anEntries[2 * i];
+        const SSkillRecord* pSkill = nLevel > 0 ? pData->GetSkill(i) : nullptr;
         if (!pSkill || pSkill->steps.empty())
             continue;
         // A level beyond the skill's records uses its last one.
-        const size_t nStep = std::min(static_cast<size_t>(anLevels[i]), pSkill->steps.size()) - 1;
+        const size_t nStep = std::min(static_cast<size_t>(nLevel), pSkill->steps.size()) - 1;
         f(pSkill->steps[nStep].modifier);
     }
 }

@@ -448,12 +448,19 @@ void CPersonnage::InstallInSession()
     SetSessionPlayers(&s_SessionPlayers);
     CGameSession::SetEntityFactory(kEntityType, []() -> CGameEntity* { return new (std::nothrow) CPersonnage; });
     CGameComponent_MovableObject::SetPushDistanceSource(&CPersonnage::GetSessionPushDistance);
+    // A character crafts with its own stats; a camp station with the skills it holds.
+    CGameComponent_Craft::SetMaxCraftsSource([](CGameEntity* pStation) -> float {
+        if (const auto* pPlayer = dynamic_cast<const CPersonnage*>(pStation); pPlayer && pPlayer->GetStats())
+            return pPlayer->GetStats()->GetStat(e_PersoStat_MaxCrafts);
+        return pStation ? CPersoStats::GetStatWithSkills(e_PersoStat_MaxCrafts, pStation) : 1.0f;
+    });
 }
 
 void CPersonnage::UninstallFromSession()
 {
     CGameSession::SetEntityFactory(kEntityType, nullptr);
     CGameComponent_MovableObject::SetPushDistanceSource(nullptr);
+    CGameComponent_Craft::SetMaxCraftsSource(nullptr);
 }
 
 // ---- the player table ----

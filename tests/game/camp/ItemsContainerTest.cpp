@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -174,6 +175,8 @@ TEST_F(ItemsContainerTest, ALockedContainerOpensOnlyToAPlayerPickingItFromNearBy
     const float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     m_pContainer->Place(SVec3(0, 0, 0), aRotation, 0);
     EXPECT_FALSE(Locked(m_Item));
+    int32_t anSteps[3] = {1, 0, 1234};
+    m_Item.SendGameplayMessage(e_ContainerMsg_Steps, anSteps, sizeof(anSteps));
     float fMultiplier = 1.5f;
     m_Item.SendGameplayMessage(e_ContainerMsg_Lock, &fMultiplier, sizeof(fMultiplier));
     int32_t anIds[2] = {1234, 77};
@@ -260,5 +263,53 @@ TEST_F(ItemsContainerTest, ItsItemSlotsAreItsSearchObjectsSlotAttachmentsAllFree
     CDataChecksum::Reset();
     m_pContainer->Place(SVec3(0, 0, 0), aRotation, 0);
     EXPECT_EQ(m_pContainer->GetSlotCount(), 0) << "no game data, no slots";
+}
+TEST_F(ItemsContainerTest, ALockedContainerOpensAfterItsSearchSteps)
+{
+    const float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    m_pContainer->Place(SVec3(0, 0, 0), aRotation, 0);
+    CTestEntity* pPlayer = Active(kPlayerId, 0, 0);
+    pPlayer->position.x = 100.0f;
+    auto* pAlarm = new CTestComponent(43, 0);
+    m_Item.AddComponent(pAlarm);
+    const auto AlarmOffs = [&] {
+        const auto& m = pAlarm->Gameplay()->log.messages;
+        return std::count(m.begin(), m.end(), int32_t(e_ContainerMsg_AlarmOff));
+    };
+    float fMultiplier = 1.0f;
+    // No item-slot node: no steps, and the lock leaves the container open to search.
+    m_Item.SendGameplayMessage(e_ContainerMsg_Lock, &fMultiplier, sizeof(fMultiplier));
+    EXPECT_FALSE(Locked(m_Item));
+
+    int32_t anSteps[3] = {3, 0, 99};
+    m_Item.SendGameplayMessage(e_ContainerMsg_Steps, anSteps, sizeof(anSteps));
+    m_Item.SendGameplayMessage(e_ContainerMsg_Lock, &fMultiplier, sizeof(fMultiplier));
+    ASSERT_TRUE(Locked(m_Item));
+    for (int32_t nStep = 1; nStep <= 4; ++nStep)
+    {
+        SendUnlock(kPlayerId);
+        EXPECT_EQ(Locked(m_Item), nStep < 3) << nStep;
+        EXPECT_EQ(m_pContainer->IsOpen(), nStep >= 3) << nStep;
+    }
+    EXPECT_EQ(AlarmOffs(), 1) << "the alarm goes off once, at the opening step";
+    uint8_t bOpen = 0;
+    m_Item.SendDrawMessage(e_ContainerMsg_IsOpen, &bOpen, 1);
+    EXPECT_EQ(bOpen, 1);
+    int32_t nDefinition = 0;
+    m_Item.SendDrawMessage(e_ContainerMsg_Definition, &nDefinition, 4);
+    EXPECT_EQ(nDefinition, 99);
+}
+
+TEST_F(ItemsContainerTest, AReplicatedMoveChangesTheGridCellOnlyBeyondAHundredUnits)
+{
+    const float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    m_pContainer->Place(SVec3(1000, 0, 1000), aRotation, 0);
+    EXPECT_FALSE(m_pContainer->MoveReplicated(SVec3(1050, 0, 1000)));
+    EXPECT_FALSE(m_pContainer->MoveReplicated(SVec3(1100, 0, 1000))) << "100 from where it was filed";
+    EXPECT_TRUE(m_pContainer->MoveReplicated(SVec3(1101, 0, 1000)));
+    EXPECT_FALSE(m_pContainer->MoveReplicated(SVec3(NAN, 0, 1000)));
+    SEntityPosition at;
+    m_Item.GetPosition(&at);
+    EXPECT_FLOAT_EQ(at.x, 1101.0f) << "an item at the origin falls back to its container";
 }
 } // namespace

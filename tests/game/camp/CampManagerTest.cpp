@@ -1,0 +1,197 @@
+// The camp manager: made with every game session, it owns the camp entity (type 2006) whose nine components
+// carry the camp's level, skills, save, inventory and crafting queue, and saves and loads the camp through
+// them.
+#include "CampFixture.h"
+
+#include "game/camp/CampEntity.h"
+#include "game/camp/CampManager.h"
+#include "game/camp/CampComponents.h"
+#include "game/camp/WorldEntityKinds.h"
+#include "game/data/characters/GameLevels.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/GameSession.h"
+
+#include <tinyxml2.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+TEST(CampManager, EverySessionMakesTheCampEntityWithItsComponentsInOrder)
+{
+    CTestValues values;
+    IMainGameValues* pPrevious = SetMainGameValues(&values);
+    CCampManager::InstallInSession();
+    for (int32_t nKind : {1, 2})
+    {
+        SCOPED_TRACE(nKind);
+        values.nKind = nKind;
+        CGameSession::Create();
+        CCampManager* pCamp = CCampManager::Get();
+        ASSERT_NE(pCamp, nullptr);
+        CGameEntity* pEntity = pCamp->GetCampEntity();
+        ASSERT_NE(pEntity, nullptr);
+        EXPECT_EQ(GetCampEntities(), pCamp);
+        EXPECT_EQ(pEntity->GetEntityType(), CGameEntity_CampManager::kEntityType);
+        EXPECT_GE(pEntity->GetNetworkId(), 0) << "numbered like every entity taken during a load";
+        const int32_t aKinds[] = {43, 43, 37, 43, 43, 43, 28, 43, 30};
+        ASSERT_EQ(pEntity->GetComponentCount(), 9);
+        for (int32_t i = 0; i < 9; ++i)
+            EXPECT_EQ(pEntity->GetComponent(i)->GetKind(), aKinds[i]) << i;
+        EXPECT_NE(dynamic_cast<CGameComponent_GlobalLevel*>(pEntity->GetComponent(1)), nullptr);
+        EXPECT_NE(dynamic_cast<CGameEntity_CampManager::CGameComponent_Save*>(pEntity->GetComponent(3)), nullptr);
+        EXPECT_NE(dynamic_cast<CGameComponent_SaveBaseStatus*>(pEntity->GetComponent(7)), nullptr);
+        auto* pCraft = static_cast<CGameComponent_Craft*>(pEntity->GetComponent(8));
+        EXPECT_EQ(pCraft->Gameplay()->GetQueue().nStationId, int32_t(HashStringId("ID_CAMP")));
+        // Outside the camp the camp inventory needs no download (message 83); in the camp it waits.
+        auto* pInventory = static_cast<CGameComponent_Inventory*>(pEntity->GetComponent(6));
+        EXPECT_EQ(pInventory->GetInventory().IsSynchronised(), nKind != 1);
+        CGameSession::Destroy();
+        EXPECT_EQ(CCampManager::Get(), nullptr);
+    }
+    CCampManager::UninstallFromSession();
+    SetMainGameValues(pPrevious);
+}
+
+TEST(CampManager, UniqueBuildingsAreListedOnceAndAtMostTen)
+{
+    CCampManager::Destroy();
+    CCampManager::Create();
+    CCampManager& camp = *CCampManager::Get();
+    camp.AddUniqueBuilding(7);
+    camp.AddUniqueBuilding(7);
+    EXPECT_EQ(camp.GetUniqueBuildingCount(), 1);
+    for (uint32_t n = 100; n < 112; ++n)
+        camp.AddUniqueBuilding(n);
+    EXPECT_EQ(camp.GetUniqueBuildingCount(), CCampManager::kMaxUniqueBuildings);
+    EXPECT_FALSE(camp.HasUniqueBuilding(109)) << "the eleventh is ignored";
+    camp.RemoveUniqueBuilding(7);
+    EXPECT_FALSE(camp.HasUniqueBuilding(7));
+    EXPECT_TRUE(camp.HasUniqueBuilding(108)) << "the last one takes the removed place";
+    CCampManager::Destroy();
+}
+
+class CampSaveTest : public camptest::CampLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        CampLayerTest::SetUp();
+        m_Values.nKind = 2;
+        m_Levels = GetGameLevels();
+    }
+    void TearDown() override
+    {
+        CCampManager::Destroy();
+        GetGameLevels() = m_Levels;
+        CampLayerTest::TearDown();
+    }
+    SGameLevels m_Levels;
+};
+
+TEST_F(CampSaveTest, TheCampsLevelSkillsAndOrdersSurviveASaveAndALoad)
+{
+    CCampManager::Create();
+    CGameEntity* pEntity = CCampManager::Get()->GetCampEntity();
+    ASSERT_NE(pEntity, nullptr);
+    auto* pLevel = static_cast<CGameComponent_GlobalLevel*>(pEntity->GetComponent(1));
+    auto* pSkills = static_cast<CGameComponent_Skills*>(pEntity->GetComponent(2));
+    pLevel->Gameplay()->Set(3, 2);
+    pSkills->Gameplay()->SetEntry(0, {1, 2});
+    pSkills->Gameplay()->SetEntry(1, {4, 0});
+    tinyxml2::XMLDocument document;
+    document.InsertEndChild(document.NewElement("camp"));
+    CCampManager::Get()->SaveXML(document);
+    EXPECT_EQ(GetGameLevels().m_nCampLevel, 3);
+    for (const char* pName : {"globalLevel", "Skills_Info", "saveId", "craft"})
+        EXPECT_NE(document.RootElement()->FirstChildElement(pName), nullptr) << pName;
+
+    CCampManager::Destroy();
+    CCampManager::Create();
+    pEntity = CCampManager::Get()->GetCampEntity();
+    pLevel = static_cast<CGameComponent_GlobalLevel*>(pEntity->GetComponent(1));
+    pSkills = static_cast<CGameComponent_Skills*>(pEntity->GetComponent(2));
+    EXPECT_EQ(pLevel->Gameplay()->GetLevel(), 1);
+    CCampManager::Get()->LoadXML(document);
+    EXPECT_EQ(pLevel->Gameplay()->GetLevel(), 3);
+    EXPECT_EQ(pLevel->Gameplay()->GetProgression(), 2);
+    EXPECT_EQ(pSkills->Gameplay()->GetEntry(0).nStep, 1);
+    EXPECT_EQ(pSkills->Gameplay()->GetEntry(0).nProgress, 2);
+    EXPECT_EQ(pSkills->Gameplay()->GetEntry(1).nStep, 4);
+    int32_t nSaveId = 0;
+    pEntity->SendGameplayMessage(CGameComponent_Camp_SaveId::kMessageQuery, &nSaveId, 4);
+    EXPECT_EQ(nSaveId, 1);
+
+    // Text that is not XML leaves the camp as it is.
+    tinyxml2::XMLDocument broken;
+    EXPECT_NE(broken.Parse("not xml <<"), tinyxml2::XML_SUCCESS);
+    CCampManager::Get()->LoadXML(broken);
+    EXPECT_EQ(pLevel->Gameplay()->GetLevel(), 3);
+}
+
+TEST_F(CampSaveTest, TheSaveIdWrapsAfterItsLastValue)
+{
+    CCampManager::Create();
+    CGameEntity* pEntity = CCampManager::Get()->GetCampEntity();
+    for (const auto& [nStored, nNext] : {std::pair{102346, 102347}, {102347, 1}, {0, 1}})
+    {
+        tinyxml2::XMLDocument document;
+        document.InsertEndChild(document.NewElement("camp"));
+        document.RootElement()->InsertNewChildElement("saveId")->SetAttribute("id", nStored);
+        SSaveXmlMessage message{&document, nullptr};
+        pEntity->SendGameplayMessage(CGameComponent_Camp_SaveId::kMessageLoad, &message, int32_t(sizeof(message)));
+        tinyxml2::XMLDocument saved;
+        saved.InsertEndChild(saved.NewElement("camp"));
+        SSaveXmlMessage save{&saved, nullptr};
+        pEntity->SendGameplayMessage(CGameComponent_Camp_SaveId::kMessageSave, &save, int32_t(sizeof(save)));
+        EXPECT_EQ(saved.RootElement()->FirstChildElement("saveId")->IntAttribute("id"), nNext) << nStored;
+    }
+}
+} // namespace
+
+
+namespace
+{
+TEST(WorldEntityKinds, SpecialBuildingsRegisterWhileInUseAndLeaveEveryEntry)
+{
+    std::vector<std::unique_ptr<CGameEntity_SpecialBuilding>> buildings;
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        buildings.push_back(std::make_unique<CGameEntity_SpecialBuilding>());
+        buildings.back()->LeaveRegistry();
+        buildings.back()->Reset();
+    }
+    EXPECT_EQ(CGameEntity_SpecialBuilding::GetRegisteredCount(), CGameEntity_SpecialBuilding::kMaxRegistered)
+        << "an eleventh is not registered";
+    buildings[3]->Deactivate();
+    buildings[0]->Deactivate();
+    EXPECT_EQ(CGameEntity_SpecialBuilding::GetRegisteredCount(), 8);
+    // Registered twice, deactivated once: both entries go.
+    buildings[3]->Reset();
+    buildings[3]->Reset();
+    EXPECT_EQ(CGameEntity_SpecialBuilding::GetRegisteredCount(), 10);
+    buildings[3]->Deactivate();
+    EXPECT_EQ(CGameEntity_SpecialBuilding::GetRegisteredCount(), 8);
+    for (int32_t i = 0; i < CGameEntity_SpecialBuilding::GetRegisteredCount(); ++i)
+        EXPECT_NE(CGameEntity_SpecialBuilding::GetRegistered(i), buildings[3].get());
+    buildings.clear();
+    EXPECT_EQ(CGameEntity_SpecialBuilding::GetRegisteredCount(), 0);
+
+    CGameEntity_GroundPuddle puddle;
+    puddle.LeaveRegistry();
+    const float afAt[3] = {5, 6, 7};
+    puddle.SetPuddlePosition(afAt);
+    SEntityPosition at;
+    puddle.GetPosition(&at);
+    EXPECT_EQ(at.z, 7.0f);
+    {
+        CGameEntity_WaveSpawner spawner;
+        spawner.LeaveRegistry();
+        EXPECT_EQ(CGameEntity_WaveSpawner::Get(), &spawner);
+    }
+    EXPECT_EQ(CGameEntity_WaveSpawner::Get(), nullptr);
+}
+} // namespace
