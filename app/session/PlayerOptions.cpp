@@ -54,6 +54,8 @@ bool LoadPlayerOptionsFile()
     }
     CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
     saves.SetSaveFolder(folder);
+    // The slot and character save last used, then the options.
+    saves.LoadLastUsed();
     saves.SetOptionsOwner(&GetPlayerOptions());
     return saves.LoadOptions();
 }
