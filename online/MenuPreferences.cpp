@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace
 {
@@ -85,7 +86,12 @@ bool CFavoriteCamps::LoadXml(const tinyxml2::XMLDocument& document)
         return false;
     for (const tinyxml2::XMLElement* pCamp = pFavorites->FirstChildElement("camp"); pCamp;
          pCamp = pCamp->NextSiblingElement("camp"))
-        Add(pCamp->IntAttribute("id", kEmpty));
+    {
+        // Read wide, so that an id past 32 bits is refused rather than wrapped.
+        int64_t nId = kEmpty;
+        if (pCamp->QueryInt64Attribute("id", &nId) == tinyxml2::XML_SUCCESS && nId >= INT32_MIN && nId <= INT32_MAX)
+            Add(static_cast<int32_t>(nId));
+    }
     return true;
 }
 

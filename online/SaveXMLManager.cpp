@@ -17,7 +17,10 @@
 
 #include <tinyxml2.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -355,7 +358,8 @@ void CSaveXMLManagerPC::CountCharacterSaved()
 
 bool CSaveXMLManagerPC::ReadStored(const std::string& storedPath, std::string& text) const
 {
-    if (!PlatformReadWholeFile(storedPath.c_str(), kMaxSaveFileBytes, text))
+    // No save folder yet: no save file is read (the names would fall back to the file system's root).
+    if (m_sSaveFolder.empty() || !PlatformReadWholeFile(storedPath.c_str(), kMaxSaveFileBytes, text))
         return false;
     if (m_pContent && !text.empty())
         m_pContent->CipherBytes(text.data(), text.size(), storedPath.c_str());
@@ -614,22 +618,35 @@ void CSaveXMLManagerPC::LoadLastUsed()
     const std::string path = m_sSaveFolder + "/" + kLastUsedFileName;
     std::FILE* pFile = std::fopen(path.c_str(), "r");
     if (!pFile)
+    {
+        LogPrintf("last_used.sav : none in %s, slot 0 and %s\n", m_sSaveFolder.c_str(), m_szCharacterName);
         return;
+    }
     char text[kMaxLastUsedBytes + 1] = {};
     const size_t nRead = std::fread(text, 1, kMaxLastUsedBytes, pFile);
     std::fclose(pFile);
     text[nRead] = '\0';
-    int nSlot = 0;
-    char name[kMaxLastUsedBytes + 1] = {};
-    const int nFields = std::sscanf(text, "%d;%2047s", &nSlot, name);
-    if (nFields < 1)
+    // "%d;%s", read without sscanf's undefined results on an out-of-range number.
+    char* pEnd = nullptr;
+    errno = 0;
+    const long nParsed = std::strtol(text, &pEnd, 10);
+    if (pEnd == text)
     {
         LogPrintf("last_used.sav : \"%s\" holds no slot, the defaults stay\n", path.c_str());
         return;
     }
-    if (nSlot < 0 || nSlot >= kSlotCount)
+    int nSlot = errno == 0 && nParsed >= 0 && nParsed < kSlotCount ? static_cast<int>(nParsed) : -1;
+    const char* pName = *pEnd == ';' ? pEnd + 1 : nullptr;
+    char name[kMaxLastUsedBytes + 1] = {};
+    size_t nName = 0;
+    while (pName && pName[nName] && !std::isspace(static_cast<unsigned char>(pName[nName])))
+        ++nName;
+    if (pName)
+        std::memcpy(name, pName, nName);
+    const int nFields = nName > 0 ? 2 : 1;
+    if (nSlot < 0)
     {
-        LogPrintf("last_used.sav : slot %d is not a slot, slot 0 is used\n", nSlot);
+        LogPrintf("last_used.sav : \"%.16s\" is not a slot, slot 0 is used\n", text);
         nSlot = 0;
     }
     SetCurrentSaveSlot(nSlot);
@@ -665,20 +682,24 @@ void CSaveXMLManagerPC::ScanCharacterSlots()
     {
         SetCurrentSaveSlot(i);
         const std::string path = GetSlotStoredPath(i);
-        m_abSlotExists[i] = !path.empty() && PlatformFileExists(path.c_str());
+        m_abSlotExists[i] = !m_sSaveFolder.empty() && !path.empty() && PlatformFileExists(path.c_str());
     }
 }
 
 void CSaveXMLManagerPC::CheckBaseExists()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    m_bBaseExists = PlatformFileExists(GetCampStoredPath().c_str());
+    m_bBaseExists = !m_sSaveFolder.empty() && PlatformFileExists(GetCampStoredPath().c_str());
 }
 
 void CSaveXMLManagerPC::DeleteSave(int32_t n)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    EnsureSaveFolder();
+    if (!EnsureSaveFolder())
+    {
+        LogPrintf("DeleteSave %d : no save folder, nothing deleted\n", n);
+        return;
+    }
     if (n < 0)
     {
         const std::string logical = m_sSaveFolder + "/" + m_szCampName;

@@ -40,6 +40,19 @@ public:
         if (nSlot >= 0)
             CSaveXMLManagerPC::Get().RequestSaveCharacter(nSlot);
     }
+    // The slot's file through the save manager (its backup when the file is corrupted); recorded as the
+    // last used slot when read.
+    bool ReadCharacterDocument(int32_t nSlot, tinyxml2::XMLDocument& doc) override
+    {
+        if (nSlot < 0 || nSlot >= CSaveXMLManagerPC::kSlotCount)
+            return false;
+        CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+        saves.SetCurrentSaveSlot(nSlot);
+        if (!saves.LoadCharacterFile(doc, true))
+            return false;
+        saves.WriteLastUsed();
+        return true;
+    }
     void LoadAchievementStats(const tinyxml2::XMLElement* pStats, const CPersonnage& player) override
     {
         const auto& questMap = player.GetQuestMap();

@@ -402,6 +402,8 @@ TEST_F(SaveXMLManagerTest, TheLastUsedFileIsReadOnlyWhenItNamesAPlainSaveInTheSa
         {"1;" + std::string(600, 'a') + ".sav", 1, "SaveCharF_Public.sav"},
         {"garbage", 0, "SaveCharF_Public.sav"},
         {"3;", 3, "SaveCharF_Public.sav"},
+        {"99999999999999999999;SaveCharF_7.sav", 0, "SaveCharF_7.sav"},
+        {"1 SaveCharF_7.sav", 1, "SaveCharF_Public.sav"},
     };
     CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
     fs::create_directories(m_sFolder);
