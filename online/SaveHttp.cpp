@@ -23,3 +23,28 @@ void SaveHTTP::Stop()
     TraceCall("SaveHTTP::Stop");
     ++s_nStopCalls;
 }
+
+std::string SaveHTTP::s_sLastUpload;
+uint32_t SaveHTTP::s_nLastUploadId = 0;
+
+bool SaveHTTP::IsIdle()
+{
+    return true;
+}
+
+void SaveHTTP::WaitIdle()
+{
+}
+
+void SaveHTTP::Upload(const char* pText, size_t nLength, uint32_t nSaveId)
+{
+    // The length counts the terminating zero.
+    s_sLastUpload.assign(pText ? pText : "", pText && nLength > 0 ? nLength - 1 : 0);
+    s_nLastUploadId = nSaveId;
+}
+
+const std::string& SaveHTTP::GetCloudSaveData()
+{
+    static const std::string s_None; // no cloud camp downloaded
+    return s_None;
+}

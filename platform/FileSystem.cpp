@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 bool PlatformFileExists(const char* pPath)
@@ -198,4 +200,133 @@ bool PlatformListFolder(const char* pPath, FolderVisitor pVisit, void* pUser)
     }
     closedir(pDir);
     return true;
+}
+
+namespace
+{
+DurableWriteHook s_pDurableWriteHook = nullptr; // tests only, set while no write runs
+
+bool WriteAllBytes(int nFile, const uint8_t* pBytes, size_t nBytes)
+{
+    while (nBytes > 0)
+    {
+        const ssize_t nDone = write(nFile, pBytes, nBytes);
+        if (nDone < 0 && errno == EINTR)
+            continue;
+        if (nDone <= 0)
+            return false;
+        pBytes += nDone;
+        nBytes -= static_cast<size_t>(nDone);
+    }
+    return true;
+}
+
+bool SyncFolderOf(const std::string& path)
+{
+    const size_t nSlash = path.find_last_of('/');
+    const std::string folder = nSlash == std::string::npos ? std::string(".") : path.substr(0, nSlash + 1);
+    const int nFolder = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (nFolder < 0)
+        return false;
+    const bool bSynced = fsync(nFolder) == 0;
+    close(nFolder);
+    return bSynced;
+}
+} // namespace
+
+DurableWriteHook SetDurableWriteHook(DurableWriteHook pHook)
+{
+    DurableWriteHook pPrevious = s_pDurableWriteHook;
+    s_pDurableWriteHook = pHook;
+    return pPrevious;
+}
+
+bool PlatformWriteFileDurably(const char* pPath, const void* pData, size_t nBytes, bool bOwnerOnly)
+{
+    if (!pPath || !pPath[0] || (!pData && nBytes > 0))
+        return false;
+    const std::string temporary = std::string(pPath) + kPlatformTemporarySuffix;
+    const int nFile = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, bOwnerOnly ? 0600 : 0666);
+    if (nFile < 0)
+        return false;
+    const uint8_t* pBytes = static_cast<const uint8_t*>(pData);
+    const size_t nHalf = nBytes / 2;
+    bool bWritten = (!bOwnerOnly || fchmod(nFile, S_IRUSR | S_IWUSR) == 0) && WriteAllBytes(nFile, pBytes, nHalf);
+    if (bWritten && s_pDurableWriteHook)
+        bWritten = s_pDurableWriteHook(temporary.c_str());
+    bWritten = bWritten && WriteAllBytes(nFile, pBytes + nHalf, nBytes - nHalf) && fsync(nFile) == 0;
+    const bool bClosed = close(nFile) == 0;
+    if (!bWritten || !bClosed || std::rename(temporary.c_str(), pPath) != 0)
+    {
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The rename is done: a folder that cannot be flushed leaves it to the system's own flush.
+    SyncFolderOf(pPath);
+    return true;
+}
+
+bool PlatformReadWholeFile(const char* pPath, size_t nMaxBytes, std::string& out)
+{
+    out.clear();
+    std::FILE* pFile = pPath && pPath[0] ? std::fopen(pPath, "rb") : nullptr;
+    if (!pFile)
+        return false;
+    char buffer[4096];
+    size_t n = 0;
+    bool bFits = true;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0)
+    {
+        if (out.size() + n > nMaxBytes)
+        {
+            bFits = false;
+            break;
+        }
+        out.append(buffer, n);
+    }
+    const bool bError = std::ferror(pFile) != 0;
+    std::fclose(pFile);
+    if (!bFits || bError)
+        out.clear();
+    return bFits && !bError;
+}
+
+bool PlatformCopyFileDurably(const char* pFrom, const char* pTo, size_t nMaxBytes)
+{
+    std::string bytes;
+    return PlatformReadWholeFile(pFrom, nMaxBytes, bytes) && PlatformWriteFileDurably(pTo, bytes.data(), bytes.size());
+}
+
+int32_t PlatformRemoveTemporaryFiles(const char* pFolder)
+{
+    struct SLeftovers
+    {
+        std::string folder;
+        int32_t nRemoved = 0;
+    } leftovers{pFolder ? pFolder : "", 0};
+    PlatformListFolder(
+        pFolder,
+        [](const SFolderEntry& entry, void* pUser) {
+            auto& state = *static_cast<SLeftovers*>(pUser);
+            const size_t nLength = std::strlen(entry.sName);
+            const size_t nSuffixLength = std::strlen(kPlatformTemporarySuffix);
+            if (entry.bFolder || nLength <= nSuffixLength ||
+                std::strcmp(entry.sName + nLength - nSuffixLength, kPlatformTemporarySuffix) != 0)
+                return;
+            if (unlink((state.folder + "/" + entry.sName).c_str()) == 0)
+                ++state.nRemoved;
+        },
+        &leftovers);
+    return leftovers.nRemoved;
+}
+
+bool PlatformFormatLocalTime(char* pOut, size_t nCapacity, const char* pFormat)
+{
+    if (!pOut || nCapacity == 0 || !pFormat)
+        return false;
+    const time_t now = time(nullptr);
+    struct tm local;
+    if (!localtime_r(&now, &local))
+        return false;
+    return strftime(pOut, nCapacity, pFormat, &local) > 0;
 }

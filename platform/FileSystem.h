@@ -2,6 +2,7 @@
 // Folders and file names on the host file system. Paths use '/'.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // True when a regular file (or a link to one) exists at the path.
 bool PlatformFileExists(const char* pPath);
@@ -54,3 +55,25 @@ bool PlatformRenameFile(const char* pFrom, const char* pTo);
 
 // Lets only the file's owner read and write it (for files that hold a secret); true on success.
 bool PlatformRestrictFileToOwner(const char* pPath);
+
+// Durable replacement of a whole file: the bytes go to "<path>.tmp" in the same folder, are flushed to
+// the disk, then the temporary file is renamed over the path and the folder is flushed, so the path holds
+// either its previous content or the new one whole, whatever interrupts the write. With bOwnerOnly the
+// temporary file is closed to other users before anything is written. False when any step fails: the
+// temporary file is removed and the previous file kept.
+constexpr const char* kPlatformTemporarySuffix = ".tmp";
+bool PlatformWriteFileDurably(const char* pPath, const void* pData, size_t nBytes, bool bOwnerOnly = false);
+// Reads the whole file (at most nMaxBytes) into the string; false when it cannot be read or is larger.
+bool PlatformReadWholeFile(const char* pPath, size_t nMaxBytes, std::string& out);
+// Copies a file through PlatformWriteFileDurably (the destination is replaced whole or kept).
+bool PlatformCopyFileDurably(const char* pFrom, const char* pTo, size_t nMaxBytes);
+// Removes the temporary files ("*.tmp") an interrupted durable write left in the folder; their number.
+int32_t PlatformRemoveTemporaryFiles(const char* pFolder);
+
+// Tests: called by PlatformWriteFileDurably after half of the bytes are written, with the temporary
+// file's path; returning false makes the write fail there. Null (the default): no hook.
+using DurableWriteHook = bool (*)(const char* pTemporaryPath);
+DurableWriteHook SetDurableWriteHook(DurableWriteHook pHook);
+
+// The local time formatted with strftime; false when it does not fit.
+bool PlatformFormatLocalTime(char* pOut, size_t nCapacity, const char* pFormat);

@@ -3,6 +3,7 @@
 #include "app/session/PlayerControls.h"
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/debug/Log.h"
+#include "online/MenuPreferences.h"
 
 #include <tinyxml2.h>
 
@@ -54,6 +55,13 @@ bool LoadPlayerOptionsFile()
     }
     CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
     saves.SetSaveFolder(folder);
+    // The slot and character save last used, then the options.
+    saves.LoadLastUsed();
+    // The games list's favourites and filters (a missing or bad file keeps their defaults).
+    saves.SetMenusOwner(&GetSaveMenus());
+    saves.SetFavoritesOwner(&GetFavoriteCamps());
+    saves.LoadMenus();
+    saves.LoadFavorites();
     saves.SetOptionsOwner(&GetPlayerOptions());
     return saves.LoadOptions();
 }

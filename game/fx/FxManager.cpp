@@ -11,10 +11,15 @@
 #include "game/fx/FxFire.h"
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxScreenEffects.h"
+#include "engine/scene/world/WorldEvent.h"
 #include "platform/CallTrace.h"
+
+#include <algorithm>
 
 namespace
 {
+constexpr uint32_t kFxEventInstanceMessageFirst = 1550; // a0 instance id: the record goes to the instance
+constexpr uint32_t kFxEventInstanceMessageLast = 1553;
 constexpr uint32_t kFxEventInstance = 1560; // a0 sub-code, a1 instance id
 constexpr uint32_t kFxEventShake = 1590;    // a0 camera, a1 hundredths of a second, a2 intensity
 constexpr int32_t kFxInstanceExplosion = 0;
@@ -115,6 +120,20 @@ void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArg
     for (uint32_t i = 0; i < 10; ++i)
         m_aLastArgs[i] = (pArgs && i < kept) ? pArgs[i] : 0;
     auto arg = [this](uint32_t n) { return int32_t(uint32_t(m_aLastArgs[n])); };
+    if (nEventId >= kFxEventInstanceMessageFirst && nEventId <= kFxEventInstanceMessageLast)
+    {
+        // The particle generators answer these with the whole record.
+        CKelvarInstance* pTarget = FindEventInstance(nEventId, arg(0));
+        if (!pTarget)
+            return;
+        SWorldEvent event;
+        event.m_nId = nEventId;
+        event.m_nArgCount = m_nLastArgCount;
+        for (uint32_t i = 0; i < m_nLastArgCount && i < kWorldEventMaxArgs; ++i)
+            event.m_aArgs[i] = m_aLastArgs[i];
+        pTarget->HandleMessage(&event);
+        return;
+    }
     if (nEventId == kFxEventShake)
     {
         StartCameraShake(arg(0), float(arg(1)) * 0.01f, float(arg(2)));
@@ -122,12 +141,9 @@ void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArg
     }
     if (nEventId != kFxEventInstance || (arg(0) != kFxInstanceExplosion && arg(0) != kFxInstanceFire))
         return;
-    CKelvarInstance* pInstance = g_pKelvarWorld ? g_pKelvarWorld->GetInstance(arg(1) & kFxInstanceSlotMask) : nullptr;
+    CKelvarInstance* pInstance = FindEventInstance(nEventId, arg(1));
     if (!pInstance)
-    {
-        LogPrintf("Effect event %u: no instance in slot %d, ignored\n", nEventId, arg(1) & kFxInstanceSlotMask);
         return;
-    }
     if (arg(0) == kFxInstanceFire)
     {
         SpawnBurningInstanceFire(pInstance);
@@ -135,6 +151,29 @@ void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArg
     }
     const float P[3] = {pInstance->m_vPosition.x, pInstance->m_vPosition.y, pInstance->m_vPosition.z};
     SpawnExplosionWithDebris(P);
+}
+
+CKelvarInstance* CFxManager::FindEventInstance(uint32_t nEventId, int32_t nInstanceId)
+{
+    const int32_t nSlot = nInstanceId & kFxInstanceSlotMask;
+    CKelvarInstance* pInstance = g_pKelvarWorld ? g_pKelvarWorld->GetInstance(nSlot) : nullptr;
+    if (!pInstance && !m_bEmptySlotLogged)
+    {
+        // A script repeating the event every frame would fill the log: said once.
+        m_bEmptySlotLogged = true;
+        LogPrintf("Effect event %u: no instance in slot %d, ignored (said once)\n", nEventId, nSlot);
+    }
+    return pInstance;
+}
+
+float ApproachValue(float fValue, float fTarget, float fSpeed)
+{
+    const float fStep = CFxManager::Get().GetUnpausedFrameTime() * fSpeed;
+    if (fValue < fTarget)
+        return std::min(fTarget, fValue + fStep);
+    if (fValue > fTarget)
+        return std::max(fTarget, fValue - fStep);
+    return fValue;
 }
 
 bool CFxRecord::AdjustDayWeather(int32_t nAdjuster, bool bFast)

@@ -8,6 +8,8 @@
 
 #include "engine/scene/world/SceneVector.h"
 
+class CKelvarInstance;
+
 class CFxManager
 {
 public:
@@ -27,8 +29,9 @@ public:
     void SetGamePaused(bool bPaused);
     bool IsGamePaused() const { return m_bGamePaused; }
     // A world event of the effects' range (1500-1599) with its arguments (at most 10 are read): 1590 shakes
-    // a camera, 1560 explodes an instance with debris (sub-code 0) or sets it burning (4); an instance id
-    // naming no instance of the world is logged and ignored.
+    // a camera, 1560 explodes an instance with debris (sub-code 0) or sets it burning (4), 1550-1553 hand
+    // the whole record to the instance a0 names (CKelvarInstance::HandleMessage); other codes do nothing.
+    // An instance id naming an empty slot of the world is ignored (logged once a process).
     void OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArgs);
     int32_t m_nEvents = 0;
     uint32_t m_nLastEvent = 0;
@@ -39,10 +42,17 @@ public:
     int32_t m_nLevelResets = 0;
 
 private:
+    CKelvarInstance* FindEventInstance(uint32_t nEventId, int32_t nInstanceId);
+
+    bool m_bEmptySlotLogged = false;
     float m_fUnpausedFrameTime = 0.0f;
     bool m_bGamePaused = false;
     bool m_bParticlesPending = false; // a game frame stepped since the particles' last pass
 };
+
+// Moves the value toward the target at fSpeed per second of the effect delta time (the unpaused frame
+// time), never past it.
+float ApproachValue(float fValue, float fTarget, float fSpeed);
 
 class CFxRecord
 {

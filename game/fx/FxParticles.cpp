@@ -45,18 +45,17 @@ const SFxAngleTables& FxAngles()
     return s_Tables;
 }
 
-// Runs the depth-fading effect; -1 (nothing drawn) when it draws nothing.
-int FxZFadeMaterial(SDrawCallbackContext* pContext)
-{
-    const int n = DrawPositionColorTexZFade(pContext);
-    return n == 0 ? -1 : n;
-}
-
 void FxAddValue(DynamicDraw* pDraw, int32_t nId, const void* pValue)
 {
     AddSemanticValue(nId, pValue, &pDraw->m_pParameters, MorvaEngine::GetFrameArena());
 }
 } // namespace
+
+int FxZFadeMaterial(SDrawCallbackContext* pContext)
+{
+    const int n = DrawPositionColorTexZFade(pContext);
+    return n == 0 ? -1 : n;
+}
 
 SFxBlendChoice FxChooseBlend(int32_t nBlendMode, int32_t nTransparency)
 {

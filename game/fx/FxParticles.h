@@ -12,6 +12,10 @@
 #include <type_traits>
 
 struct DynamicDraw;
+namespace MorvaEngine
+{
+struct SDrawItem;
+}
 
 struct CFxParticleDesc
 {
@@ -172,3 +176,6 @@ struct SFxBlendChoice
     bool bPlain; // plain "PositionColorTex" (the pass's own blend state)
 };
 SFxBlendChoice FxChooseBlend(int32_t nBlendMode, int32_t nTransparency);
+// The draw callback of depth-fading quads: the "PositionColorTexZFade" effect; -1 (nothing drawn) when it
+// draws nothing.
+int FxZFadeMaterial(MorvaEngine::SDrawItem* pContext);

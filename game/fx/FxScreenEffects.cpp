@@ -1,7 +1,15 @@
 #include "game/fx/FxScreenEffects.h"
 
+#include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/math/Angles.h"
+#include "engine/foundation/math/Random.h"
+#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/SpriteBatch.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/entities/presentation/ScreenOverlay.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -31,4 +39,117 @@ void ResetBillboardViewBases()
 {
     for (float* p : s_aFxViewBases)
         std::memcpy(p, kFxIdentityBasis, sizeof(kFxIdentityBasis));
+}
+
+namespace
+{
+constexpr uint32_t kFxScreenTexture = 0x10000;
+constexpr float kGameOverScrollSpeed = 0.15f; // texture heights a second
+constexpr float kGameOverSortAhead = 10.0f;
+constexpr int32_t kGameOverBlendKind = 25;
+constexpr uint32_t kGameOverRgb = 64u << 16 | 64u << 8 | 128u;
+constexpr float kSwayUvInset = 1.0f / 256.0f;
+
+float SwayUniform(float a, float b)
+{
+    return a + (b - a) * RandomFloat();
+}
+} // namespace
+
+DrawCommand* SpawnGameOverFx(float fStrength)
+{
+    const float s = std::clamp(std::isfinite(fStrength) ? fStrength : 0.0f, 0.0f, 1.0f);
+    const uint32_t nColour = uint32_t(255.0f * s) << 24 | kGameOverRgb;
+    const float fScroll = GetEngineClockTime() * kGameOverScrollSpeed;
+    const SFxScreenCorner aQuad[4] = {{0, 0, 0, 0, fScroll, nColour},
+                                      {1, 0, 0, 1, fScroll, nColour},
+                                      {1, 1, 0, 1, fScroll + 1.0f, nColour},
+                                      {0, 1, 0, 0, fScroll + 1.0f, nColour}};
+    DrawCommand* pCommand = DrawScreenQuad(aQuad, kFxScreenTexture, 1, kGameOverBlendKind, 1, 0);
+    if (pCommand)
+    {
+        float aPosition[3] = {};
+        CKelvarCamera::GetPosition(0, aPosition);
+        const float* F = GetBillboardViewBasis(0) + 6;
+        pCommand->m_fX = aPosition[0] + kGameOverSortAhead * F[0];
+        pCommand->m_fY = aPosition[1] + kGameOverSortAhead * F[1];
+        pCommand->m_fZ = aPosition[2] + kGameOverSortAhead * F[2];
+    }
+    return pCommand;
+}
+
+void SSwayIcon::Init(SSwayIcon* pIcon, float x, float y, float fScaleX, float fScaleY, int32_t nTexture,
+                     int32_t nBlend)
+{
+    if (!pIcon)
+        return;
+    *pIcon = SSwayIcon{};
+    pIcon->m_fX = x, pIcon->m_fY = y;
+    pIcon->m_fScaleX = fScaleX, pIcon->m_fScaleY = fScaleY;
+    pIcon->m_nTexture = nTexture;
+    pIcon->m_nBlend = nBlend;
+}
+
+void SSwayIcon::NewShake(SSwayIcon* pIcon)
+{
+    pIcon->m_fShakePause = SwayUniform(kShakePauseMin, kShakePauseMax);
+    pIcon->m_fShakeDuration = SwayUniform(kShakeMin, kShakeMax);
+    pIcon->m_fShakeTimeLeft = pIcon->m_fShakeDuration;
+    pIcon->m_fShakeAmplitude = pIcon->m_fSwingTarget > 0.0f ? kShakeAmplitude : -kShakeAmplitude;
+    pIcon->m_nShakeSteps = 2 * RandomRange(1, 2);
+}
+
+void SSwayIcon::NewSwing(SSwayIcon* pIcon)
+{
+    pIcon->m_fPreviousAngle = pIcon->m_fSwingTarget;
+    const float fExtra = SwayUniform(0.0f, kSwingBase);
+    pIcon->m_fSwingTarget = pIcon->m_fPreviousAngle > 0.0f ? -kSwingBase - fExtra : kSwingBase + fExtra;
+    pIcon->m_fSwingDuration = SwayUniform(kSwingMin, kSwingMax);
+    pIcon->m_fSwingTimeLeft = pIcon->m_fSwingDuration;
+}
+
+void SSwayIcon::Update(SSwayIcon* pIcon, float fDt)
+{
+    if (!pIcon || !std::isfinite(fDt))
+        return;
+    if (pIcon->m_fShakeTimeLeft <= 0.0f)
+    {
+        pIcon->m_fShakePause -= fDt;
+        pIcon->m_fSwingTimeLeft -= fDt;
+    }
+    else
+        pIcon->m_fShakeTimeLeft -= fDt;
+    if (pIcon->m_fShakePause <= 0.0f)
+        NewShake(pIcon);
+    if (pIcon->m_fSwingTimeLeft <= 0.0f)
+        NewSwing(pIcon);
+}
+
+float SSwayIcon::CurrentAngle(SSwayIcon* pIcon)
+{
+    if (pIcon->m_fShakeTimeLeft > 0.0f)
+        return PingPongLerp(pIcon->m_fCurrentAngle, pIcon->m_fCurrentAngle + pIcon->m_fShakeAmplitude,
+                            pIcon->m_fShakeTimeLeft, pIcon->m_nShakeSteps, pIcon->m_fShakeDuration, 0.0f);
+    pIcon->m_fCurrentAngle = EaseInOut(pIcon->m_fPreviousAngle, pIcon->m_fSwingTarget, pIcon->m_fSwingTimeLeft,
+                                       pIcon->m_fSwingDuration, 0.0f);
+    return pIcon->m_fCurrentAngle;
+}
+
+DynamicDraw* SSwayIcon::Draw(SSwayIcon* pIcon, bool bVisible, float fAlpha)
+{
+    if (!pIcon)
+        return nullptr;
+    const float fAngle = CurrentAngle(pIcon);
+    CSpriteBatch* pBatch = GetSpriteBatch();
+    if (!bVisible || !pBatch)
+        return nullptr;
+    SSpriteRecord sprite;
+    sprite.m_nResourceId = pIcon->m_nTexture;
+    sprite.m_fLeft = sprite.m_fTop = kSwayUvInset;
+    sprite.m_fRight = sprite.m_fBottom = 1.0f - kSwayUvInset;
+    const float a = std::clamp(std::isfinite(fAlpha) ? fAlpha : 0.0f, 0.0f, 1.0f);
+    const uint32_t nColour = uint32_t(255.0f * kAlpha * a) << 24 | kGrey << 16 | kGrey << 8 | kGrey;
+    // The sprite batch blends alpha or adds; the icon's blend (5 for the save warning) is alpha blending.
+    return pBatch->DrawSprite(pIcon->m_fX, pIcon->m_fY, sprite, pIcon->m_fScaleX, pIcon->m_fScaleY, nColour, fAngle,
+                              true, 0);
 }

@@ -420,6 +420,7 @@ void DrawDeferredComposition(const SRenderSnapshot& f)
     if (!t)
         return;
     SScreenFrameTargets* p = GetScreenFrameTargets();
+    p->m_pViews = f.pViews; // the composition selects this frame's view 0
     RenderItem item;
     RenderItem::InitTemporary(&item);
     const int32_t aInputs[4] = {SceneTargets::Bitmap(t->m_pGBuffer0), SceneTargets::Bitmap(t->m_pLightA),
@@ -434,6 +435,7 @@ void DrawDeferredComposition(const SRenderSnapshot& f)
         CPassLabel label("Deferred");
         RunScreenEffect(&item, &DrawDeferredItem);
     }
+    p->m_pViews = nullptr;
     BindSceneDepthReadOnly(f, false);
     {
         CPassLabel label("PersoTargets");

@@ -167,7 +167,7 @@ int32_t CBuildingLoader::GetChestBuildings(CGameEntity** ppOut, int32_t nMax) co
     return n;
 }
 
-bool CBuildingLoader::IsSaved()
+bool CBuildingLoader::IsValid()
 {
     for (CGameEntity_Building* p = m_pHead; p; p = p->m_pNext)
         if (const CGameComponent_Inventory* pInventory = FindInventory(p))
@@ -176,7 +176,7 @@ bool CBuildingLoader::IsSaved()
     return true;
 }
 
-int32_t CBuildingLoader::SaveBase(tinyxml2::XMLDocument& doc)
+int32_t CBuildingLoader::SaveBuildings(tinyxml2::XMLDocument& doc)
 {
     tinyxml2::XMLElement* pBuildings = doc.NewElement("buildings");
     struct SDuplicate
@@ -250,7 +250,7 @@ int32_t CBuildingLoader::SaveBase(tinyxml2::XMLDocument& doc)
     return nSaved;
 }
 
-int32_t CBuildingLoader::LoadBase(tinyxml2::XMLDocument& doc)
+int32_t CBuildingLoader::LoadBuildings(tinyxml2::XMLDocument& doc)
 {
     LogPrintf("CBuildingLoader::LoadBase -- Start base loading\n");
     tinyxml2::XMLElement* pBuildings = doc.FirstChildElement("buildings");

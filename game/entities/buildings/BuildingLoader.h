@@ -98,13 +98,13 @@ public:
     int32_t GetChestBuildings(CGameEntity** ppOut, int32_t nMax) const;
 
     // The save may be written only when every building inventory is synchronised.
-    bool IsSaved() override;
-    void SaveXML(tinyxml2::XMLDocument& doc) override { SaveBase(doc); }
-    void LoadXML(tinyxml2::XMLDocument& doc) override { LoadBase(doc); }
+    bool IsValid() override;
+    void SaveBase(tinyxml2::XMLDocument& doc) override { SaveBuildings(doc); }
+    void LoadBase(tinyxml2::XMLDocument& doc) override { LoadBuildings(doc); }
     // Appends the "buildings" element; the number of buildings written.
-    int32_t SaveBase(tinyxml2::XMLDocument& doc);
+    int32_t SaveBuildings(tinyxml2::XMLDocument& doc);
     // Restores the buildings of the document's "buildings"; the number of "b" elements applied.
-    int32_t LoadBase(tinyxml2::XMLDocument& doc);
+    int32_t LoadBuildings(tinyxml2::XMLDocument& doc);
 
 private:
     friend class CGameEntity_Building;

@@ -1,7 +1,10 @@
 #pragma once
-// CSavedObjectXML: the base of every object that writes itself into the level's XML save, registered in
-// the level's table of 4096 (the 4097th is not registered and not saved). ResetSavedObjects empties the
-// table at a level close, before the level's objects are destroyed. Main thread only.
+// CSavedObjectXML: the base of every object that writes itself into the save files, registered in the
+// level's table of 4096 (the 4097th is not registered and not saved). The save manager asks each one, in
+// registration order, whether the camp may be saved now, then lets each write its camp elements or its
+// character elements into the document being saved, and read them back from a loaded one.
+// ResetSavedObjects empties the table at a level close, before the level's objects are destroyed. Main
+// thread only.
 #include <cstdint>
 
 namespace tinyxml2
@@ -20,11 +23,13 @@ public:
     CSavedObjectXML(const CSavedObjectXML&) = delete;
     CSavedObjectXML& operator=(const CSavedObjectXML&) = delete;
 
-    // Whether the save may be written now (the save manager asks again later when not).
-    virtual bool IsSaved() { return true; }
-    // Writes the object's top-level element into the save document, and reads it back.
-    virtual void SaveXML(tinyxml2::XMLDocument& /*doc*/) {}
-    virtual void LoadXML(tinyxml2::XMLDocument& /*doc*/) {}
+    // Whether the camp save may be written now (the save manager asks again later when not).
+    virtual bool IsValid() { return true; }
+    // The object's elements of the camp save and of the character save, written and read back.
+    virtual void SaveBase(tinyxml2::XMLDocument& /*doc*/) {}
+    virtual void LoadBase(tinyxml2::XMLDocument& /*doc*/) {}
+    virtual void SaveCharacter(tinyxml2::XMLDocument& /*doc*/) {}
+    virtual void LoadCharacter(tinyxml2::XMLDocument& /*doc*/) {}
 
     int32_t GetSavedIndex() const { return m_nSavedIndex; }
     static CSavedObjectXML* GetSavedObject(int32_t nIndex);

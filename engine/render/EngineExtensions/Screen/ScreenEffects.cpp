@@ -120,8 +120,8 @@ int DrawDeferredShader(SDrawCallbackContext* pContext)
     SetPixelShaderConstants(0, p);
     BindTarget(Output(pItem), 0);
     SetBlendState(GetBlendRow(e_BlendOpaque));
-    if (CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
-        pRasterizer->SelectView(0);
+    if (CKelvarRasterizer* pViews = s_Targets.m_pViews)
+        pViews->SelectView(0);
     return 1;
 }
 

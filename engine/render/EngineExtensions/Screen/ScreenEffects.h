@@ -7,6 +7,8 @@
 
 #include "engine/render/effects/EffectFramework.h"
 
+class CKelvarRasterizer;
+
 // ---- effects ---------------------------------------------------------------------------------------------
 int DrawFog(SDrawCallbackContext* pContext);
 int DrawDeferredShader(SDrawCallbackContext* pContext);
@@ -26,8 +28,11 @@ int DrawBlurZOverlay(SDrawCallbackContext* pContext); // DrawBlurZ with 0 turned
 int DrawBloomFogSelect(SDrawCallbackContext* pContext);
 
 // ---- the frame's targets, published by the frame passes --------------------------------------------------
+// Drawing side only: the frame passes publish them for the frame they draw, the views from that frame's
+// snapshot (never the process-wide rasterizer, whose game side moves on while the frame is drawn).
 struct SScreenFrameTargets
 {
+    CKelvarRasterizer* m_pViews = nullptr;  // the drawn frame's views (null: none)
     int32_t m_nDepthTarget = -1;            // bitmap handles, -1 none
     int32_t m_nSceneTarget = -1;
     int32_t m_anGBuffer[3] = {-1, -1, -1};

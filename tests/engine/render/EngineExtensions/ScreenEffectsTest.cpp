@@ -5,6 +5,7 @@
 
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/frame/DynamicGeometry.h"
+#include "engine/render/frame/KelvarRasterizer.h"
 #include "engine/render/effects/EffectEnvironment.h"
 #include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
@@ -223,5 +224,42 @@ TEST_F(ScreenEffectsTest, ContrastDeformPassWithSpritesSwitchesTheSceneTarget)
     EXPECT_EQ(pfnBefore, BitmapGetUpdateCallback(b->m_anBloom[0]));
     EXPECT_EQ(Ps("BlurContrastDeform"), BoundPs());
     DynamicGeometry::Release();
+}
+} // namespace
+
+namespace
+{
+// A set of views of its own, as a frame snapshot hands the drawing side.
+class CSnapshotViews final : public CKelvarRasterizer
+{
+public:
+    CSnapshotViews() : CKelvarRasterizer(8, 1024) {}
+};
+
+// The deferred composition selects view 0 of the views its frame was drawn with (published by the frame
+// passes from the snapshot), never the process-wide rasterizer's; without views it selects none.
+TEST_F(ScreenEffectsTest, DeferredCompositionSelectsTheViewOfTheDrawnFrame)
+{
+    StubPair("DeferredShader");
+    CSnapshotViews views;
+    CKelvarRasterizer* pProcess = CKelvarRasterizer::Get();
+    const int32_t nProcessView = pProcess ? pProcess->GetCurrentViewIndex() : -1;
+    if (pProcess)
+        pProcess->SelectView(-1);
+    GetScreenFrameTargets()->m_pViews = &views;
+    EXPECT_EQ(views.GetCurrentViewIndex(), -1);
+    EXPECT_EQ(1, Run(&DrawDeferredShader));
+    EXPECT_EQ(views.GetCurrentViewIndex(), 0);
+    if (pProcess)
+    {
+        EXPECT_EQ(pProcess->GetCurrentViewIndex(), -1) << "the process-wide views are not touched";
+    }
+
+    views.SelectView(-1);
+    GetScreenFrameTargets()->m_pViews = nullptr;
+    EXPECT_EQ(1, Run(&DrawDeferredShader));
+    EXPECT_EQ(views.GetCurrentViewIndex(), -1);
+    if (pProcess)
+        pProcess->SelectView(nProcessView);
 }
 } // namespace

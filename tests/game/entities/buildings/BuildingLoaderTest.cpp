@@ -103,17 +103,17 @@ TEST_F(BuildingLoaderTest, TheSaveKeepsOneBuildingPerSpotAndHealthAsAFraction)
     EXPECT_EQ(apListed[5], pFirst) << "newest first";
     EXPECT_EQ(apListed[4], pSecond);
 
-    EXPECT_FALSE(CBuildingLoader::Get()->IsSaved()) << "an inventory is not synchronised yet";
+    EXPECT_FALSE(CBuildingLoader::Get()->IsValid()) << "an inventory is not synchronised yet";
     for (CGameEntity* p : std::span(apListed, 6))
         if (auto* pInventory = p->GetComponentCount() > 2 ? dynamic_cast<CGameComponent_Inventory*>(p->GetComponent(2)) : nullptr)
         {
             pInventory->GetInventory().SetSynchronised(true);
             pInventory->GetInventory().Add(MakeItemStack(m_pData->FindObjectIndexByName("ID_PLANK"), 2), false);
         }
-    EXPECT_TRUE(CBuildingLoader::Get()->IsSaved());
+    EXPECT_TRUE(CBuildingLoader::Get()->IsValid());
 
     tinyxml2::XMLDocument doc;
-    const std::string log = testsupport::CaptureLog([&] { EXPECT_EQ(CBuildingLoader::Get()->SaveBase(doc), 3); });
+    const std::string log = testsupport::CaptureLog([&] { EXPECT_EQ(CBuildingLoader::Get()->SaveBuildings(doc), 3); });
     const tinyxml2::XMLElement* pBuildings = doc.FirstChildElement("buildings");
     ASSERT_NE(pBuildings, nullptr);
     const tinyxml2::XMLElement* pWall = pBuildings->FirstChildElement("b");
@@ -147,7 +147,7 @@ TEST_F(BuildingLoaderTest, TheLoadAppliesToStandingBuildingsAndTakesNewOnes)
   <b type="ID_NOWHERE" pos="1 2 3"/>
   <b type="ID_FORGE"/>
 </buildings>)"), tinyxml2::XML_SUCCESS);
-    EXPECT_EQ(CBuildingLoader::Get()->LoadBase(doc), 4);
+    EXPECT_EQ(CBuildingLoader::Get()->LoadBuildings(doc), 4);
     EXPECT_EQ(Part(pStanding).nLoads, 1) << "the standing workshop takes its components' data";
     EXPECT_FLOAT_EQ(Part(pStanding).fLife, 400.0f) << "and keeps its own life";
 
@@ -169,11 +169,11 @@ TEST_F(BuildingLoaderTest, TheLoadAppliesToStandingBuildingsAndTakesNewOnes)
     // The pool is empty now: a further building is refused with the message.
     tinyxml2::XMLDocument more;
     ASSERT_EQ(more.Parse(R"(<buildings><b type="ID_FORGE" pos="900 0 0"/></buildings>)"), tinyxml2::XML_SUCCESS);
-    EXPECT_EQ(CBuildingLoader::Get()->LoadBase(more), 0);
+    EXPECT_EQ(CBuildingLoader::Get()->LoadBuildings(more), 0);
     // Saves without buildings load nothing.
     tinyxml2::XMLDocument empty;
     ASSERT_EQ(empty.Parse("<buildings/>"), tinyxml2::XML_SUCCESS);
-    const std::string log = testsupport::CaptureLog([&] { EXPECT_EQ(CBuildingLoader::Get()->LoadBase(empty), 0); });
+    const std::string log = testsupport::CaptureLog([&] { EXPECT_EQ(CBuildingLoader::Get()->LoadBuildings(empty), 0); });
     EXPECT_NE(log.find("no buildings tag found"), std::string::npos);
 }
 

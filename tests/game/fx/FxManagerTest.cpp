@@ -1,0 +1,87 @@
+// The effect manager's events handed to an instance, the empty-slot refusal, and ApproachValue.
+#include "game/fx/FxManager.h"
+
+#include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/WorldEvent.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// A particle generator stand-in: keeps the records it is handed.
+class CRecordingInstance final : public CKelvarInstance
+{
+public:
+    bool HandleMessage(const SWorldEvent* pEvent) override
+    {
+        m_Events.push_back(*pEvent);
+        return true;
+    }
+    std::vector<SWorldEvent> m_Events;
+};
+
+TEST(FxManagerEvents, GeneratorEventsReachTheirInstanceWithTheWholeRecordAndEmptySlotsAreIgnored)
+{
+    CKelvarWorld world{nullptr};
+    world.InitInstanceTable(8);
+    world.SetInstanceCount(0);
+    CRecordingInstance generator;
+    ASSERT_TRUE(world.PlaceInstance(3, &generator));
+    CFxManager& fx = CFxManager::Get();
+
+    for (uint32_t nCode : {1550u, 1551u, 1552u, 1553u})
+    {
+        const uint64_t aArgs[4] = {0x5000003, 7, 8, 9}; // the slot is the id's low 24 bits
+        fx.OnEvent(nCode, aArgs, 4);
+    }
+    ASSERT_EQ(generator.m_Events.size(), 4u);
+    EXPECT_EQ(generator.m_Events[0].m_nId, 1550u);
+    EXPECT_EQ(generator.m_Events[3].m_nId, 1553u);
+    EXPECT_EQ(generator.m_Events[2].m_nArgCount, 4u);
+    EXPECT_EQ(generator.m_Events[2].m_aArgs[3], 9u);
+
+    // Codes without an action, and a generator event naming an empty slot, do nothing; the empty slot is
+    // said once however often it comes.
+    const uint64_t aOther[7] = {3, 1, 2, 3, 4, 5, 6};
+    for (uint32_t nCode : {1510u, 1520u, 1595u, 1554u})
+        fx.OnEvent(nCode, aOther, 7);
+    const uint64_t aEmpty[1] = {6};
+    const std::string log = testsupport::CaptureLog([&] {
+        for (int i = 0; i < 3; ++i)
+            fx.OnEvent(1550, aEmpty, 1);
+    });
+    EXPECT_EQ(generator.m_Events.size(), 4u);
+    size_t nLines = 0;
+    for (size_t at = log.find("no instance in slot"); at != std::string::npos; at = log.find("no instance in slot", at + 1))
+        ++nLines;
+    EXPECT_LE(nLines, 1u);
+    world.ReleaseInstance(&generator);
+}
+
+TEST(FxManagerEvents, ApproachValueMovesByTheEffectTimeAndNeverOvershoots)
+{
+    CFxManager& fx = CFxManager::Get();
+    const float fPrevious = fx.GetUnpausedFrameTime();
+    fx.Update(0.5f, false);
+    struct SCase
+    {
+        float fValue, fTarget, fSpeed, fResult;
+    } cases[] = {
+        {0.0f, 1.0f, 10.0f, 1.0f}, // would pass the target
+        {0.0f, 10.0f, 4.0f, 2.0f},
+        {5.0f, 0.0f, 4.0f, 3.0f},
+        {5.0f, 4.5f, 4.0f, 4.5f},
+        {2.0f, 2.0f, 4.0f, 2.0f},
+    };
+    for (const SCase& c : cases)
+        EXPECT_FLOAT_EQ(ApproachValue(c.fValue, c.fTarget, c.fSpeed), c.fResult) << c.fValue << " -> " << c.fTarget;
+    fx.Update(0.5f, true); // paused: nothing moves
+    EXPECT_FLOAT_EQ(ApproachValue(0.0f, 1.0f, 10.0f), 0.0f);
+    fx.Update(fPrevious, false);
+}
+} // namespace

@@ -1,0 +1,133 @@
+// Screen effects: the swaying icon's swing and shake timing, and the game-over veil's colour and scroll.
+#include "game/fx/FxScreenEffects.h"
+
+#include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/math/Random.h"
+#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/DynamicGeometry.h"
+#include "tests/engine/render/FrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+TEST(SwayIcon, TheFirstUpdateStartsASwingAndAShakeAndSwingsAlternateSides)
+{
+    RandomSeed(1234);
+    SSwayIcon icon;
+    SSwayIcon::Init(&icon, 860.0f, 450.0f, 0.5f, 0.5f, 0x10000, 5);
+    EXPECT_EQ(icon.m_fX, 860.0f);
+    EXPECT_EQ(icon.m_fSwingTimeLeft, 0.0f);
+    SSwayIcon::Update(&icon, 0.02f);
+    EXPECT_GE(icon.m_fShakePause, SSwayIcon::kShakePauseMin);
+    EXPECT_LE(icon.m_fShakePause, SSwayIcon::kShakePauseMax);
+    EXPECT_GE(icon.m_fShakeDuration, SSwayIcon::kShakeMin);
+    EXPECT_LE(icon.m_fShakeDuration, SSwayIcon::kShakeMax);
+    EXPECT_EQ(icon.m_nShakeSteps, 2);
+    EXPECT_FLOAT_EQ(icon.m_fShakeAmplitude, -0.125f) << "the target was not above 0 when the shake began";
+    EXPECT_GE(icon.m_fSwingTarget, 0.35f);
+    EXPECT_LE(icon.m_fSwingTarget, 0.7f);
+
+    // The swing waits while a shake runs; once both timers run out, the next target lies on the other side.
+    const float fSwingLeft = icon.m_fSwingTimeLeft;
+    SSwayIcon::Update(&icon, 0.1f);
+    EXPECT_FLOAT_EQ(icon.m_fSwingTimeLeft, fSwingLeft) << "a shake holds the swing";
+    float fPreviousTarget = icon.m_fSwingTarget;
+    int nSwings = 0;
+    for (int i = 0; i < 2000 && nSwings < 6; ++i)
+    {
+        SSwayIcon::Update(&icon, 0.02f);
+        const float fAngle = SSwayIcon::CurrentAngle(&icon);
+        EXPECT_LE(std::fabs(fAngle), 0.7f + 0.125f + 1e-4f);
+        if (icon.m_fSwingTarget != fPreviousTarget)
+        {
+            ++nSwings;
+            EXPECT_LT(icon.m_fSwingTarget * fPreviousTarget, 0.0f) << "sides alternate";
+            EXPECT_GE(std::fabs(icon.m_fSwingTarget), 0.35f);
+            EXPECT_LE(std::fabs(icon.m_fSwingTarget), 0.7f);
+            EXPECT_GE(icon.m_fSwingDuration, SSwayIcon::kSwingMin);
+            EXPECT_LE(icon.m_fSwingDuration, SSwayIcon::kSwingMax);
+            fPreviousTarget = icon.m_fSwingTarget;
+        }
+        if (icon.m_fShakeTimeLeft == icon.m_fShakeDuration) // a shake began this update
+        {
+            EXPECT_FLOAT_EQ(icon.m_fShakeAmplitude, icon.m_fSwingTarget > 0.0f ? 0.125f : -0.125f);
+        }
+    }
+    EXPECT_EQ(nSwings, 6);
+}
+
+TEST(SwayIcon, AtTheEndOfASwingTheIconRestsOnItsTarget)
+{
+    SSwayIcon icon;
+    SSwayIcon::Init(&icon, 0, 0, 1, 1, 0, 0);
+    icon.m_fPreviousAngle = -0.4f;
+    icon.m_fSwingTarget = 0.5f;
+    icon.m_fSwingDuration = 0.8f;
+    struct SCase
+    {
+        float fTimeLeft, fAngle;
+    } cases[] = {{0.8f, -0.4f}, {0.4f, 0.05f}, {0.0f, 0.5f}};
+    for (const SCase& c : cases)
+    {
+        icon.m_fSwingTimeLeft = c.fTimeLeft;
+        EXPECT_NEAR(SSwayIcon::CurrentAngle(&icon), c.fAngle, 1e-5f) << c.fTimeLeft;
+        EXPECT_NEAR(icon.m_fCurrentAngle, c.fAngle, 1e-5f);
+    }
+    // A shake swings about the current angle and leaves it as it is.
+    icon.m_fShakeDuration = icon.m_fShakeTimeLeft = 0.3f;
+    icon.m_fShakeAmplitude = 0.125f;
+    icon.m_nShakeSteps = 2;
+    const float fAngle = SSwayIcon::CurrentAngle(&icon);
+    EXPECT_GE(fAngle, 0.5f - 1e-5f);
+    EXPECT_LE(fAngle, 0.625f + 1e-5f);
+    EXPECT_FLOAT_EQ(icon.m_fCurrentAngle, 0.5f);
+    EXPECT_EQ(SSwayIcon::Draw(&icon, false, 1.0f), nullptr) << "hidden: nothing drawn";
+}
+
+class GameOverTintTest : public FrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        ResetBillboardViewBases();
+        DynamicGeometry::BeginFrame();
+    }
+    void TearDown() override
+    {
+        if (DynamicGeometry::IsMapped())
+            DynamicGeometry::EndFrame();
+        SetEngineClockTime(m_fPreviousClock);
+        FrameFixture::TearDown();
+    }
+    float m_fPreviousClock = GetEngineClockTime();
+};
+
+TEST_F(GameOverTintTest, TheVeilTakesItsAlphaFromTheStrengthAndScrollsWithTheClock)
+{
+    SetEngineClockTime(10.0f);
+    struct SCase
+    {
+        float fStrength;
+        uint32_t nColour;
+    } cases[] = {{0.0f, 0x00404080u}, {1.0f, 0xFF404080u}, {0.5f, 0x7F404080u}, {7.0f, 0xFF404080u}, {NAN, 0x00404080u}};
+    for (const SCase& c : cases)
+    {
+        DrawCommand* pCommand = SpawnGameOverFx(c.fStrength);
+        ASSERT_NE(pCommand, nullptr);
+        const auto* pDraw = static_cast<const DynamicDraw*>(pCommand->m_pPayload);
+        ASSERT_EQ(pDraw->m_nVertexCount, 4);
+        const auto* pColours =
+            static_cast<const uint32_t*>(DynamicGeometry::Address(pDraw->m_apStreams[11], pDraw->m_aOffsets[11]));
+        const auto* pUv =
+            static_cast<const float*>(DynamicGeometry::Address(pDraw->m_apStreams[9], pDraw->m_aOffsets[9]));
+        for (int v = 0; v < 4; ++v)
+            EXPECT_EQ(pColours[v], c.nColour) << c.fStrength;
+        EXPECT_NEAR(pUv[1], 1.5f, 1e-4f) << "0.15 a second at 10 s";
+        EXPECT_FLOAT_EQ(pCommand->m_fZ, 10.0f) << "10 ahead of the camera";
+    }
+}
+} // namespace
