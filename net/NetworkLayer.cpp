@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr int32_t kConnectionPeers = 31;
-
 SNetworkLayerRecord s_record; // main thread
 Network::SHostRecord s_hostRecord; // main thread
 
@@ -35,7 +33,7 @@ void NetworkSessionsTick()
     ++s_record.nUpdateCalls;
     // The local peer hosts its own session until it joins another: the host record appears at the
     // first step after the connection is bound.
-    if (Network::GetLocalConnection().m_nInitCalls > 0 && !s_record.bWithholdHostRecord)
+    if (Network::GetLocalConnection().IsBound() && !s_record.bWithholdHostRecord)
         s_record.bHostRecord = true;
 }
 
@@ -90,7 +88,7 @@ void ResetNetworkLayerRecord()
 {
     s_record = SNetworkLayerRecord{};
     s_hostRecord = Network::SHostRecord{};
-    Network::GetLocalConnection() = Network::CWDM2Connection(kConnectionPeers);
+    Network::GetLocalConnection().Release();
     Network::CNetworkSessions::Get() = Network::CNetworkSessions{};
     Network::CLobbyController::Get() = Network::CLobbyController{};
     s_invite = SInviteState{};
@@ -113,81 +111,6 @@ void WithholdNetworkHostRecord(bool bWithhold)
 namespace Network
 {
 
-CWDM2Connection::CWDM2Connection(int32_t nMaxPeers) : m_nMaxPeers(nMaxPeers)
-{
-}
-
-void CWDM2Connection::Init(uint64_t nSteamId, uint8_t nLocalPeer)
-{
-    TraceCall("CWDM2Connection::Init");
-    ++m_nInitCalls;
-    m_nSteamId = nSteamId;
-    m_nLocalPeer = nLocalPeer;
-}
-
-void CWDM2Connection::SetMaxPlayers(int32_t nPlayers)
-{
-    TraceCall("CWDM2Connection::SetMaxPlayers");
-    m_nMaxPlayers = nPlayers;
-}
-
-void CWDM2Connection::InitForHosting()
-{
-    TraceCall("CWDM2Connection::InitForHosting");
-    m_nState = e_StateHosting;
-}
-
-void CWDM2Connection::InitForJoining()
-{
-    TraceCall("CWDM2Connection::InitForJoining");
-    m_nState = e_StateJoining;
-}
-
-bool CWDM2Connection::Listen(uint16_t nGamePort, uint16_t nVoicePort)
-{
-    TraceCall("BaseConnection::Listen");
-    if (nGamePort == 0 || nVoicePort == 0)
-    {
-        LogPrintf("Listen refused: port 0\n");
-        return false;
-    }
-    m_aListenPorts[0] = nGamePort;
-    m_aListenPorts[1] = nVoicePort;
-    return true;
-}
-
-bool CWDM2Connection::Connect(const char* pAddress, uint16_t nGamePort, uint16_t nVoicePort, uint16_t nQueryPort)
-{
-    TraceCall("BaseConnection::Connect");
-    if (!pAddress || !pAddress[0] || std::strlen(pAddress) > static_cast<size_t>(kMaxAddress))
-    {
-        LogPrintf("Connect refused: no usable host address\n");
-        m_nState = e_StateIdle;
-        return false;
-    }
-    StringCopyBounded(m_sConnectAddress, sizeof(m_sConnectAddress), pAddress);
-    m_aConnectPorts[0] = nGamePort;
-    m_aConnectPorts[1] = nVoicePort;
-    m_aConnectPorts[2] = nQueryPort;
-    m_nState = e_StateConnecting;
-    return true;
-}
-
-void CWDM2Connection::Update()
-{
-    TraceCall("CWDM2Connection::Update");
-    ++m_nUpdateCalls;
-    // No peer ever answers here: a join or connect in progress ends.
-    if (m_nState == e_StateJoining || m_nState == e_StateConnecting)
-        m_nState = e_StateIdle;
-}
-
-CWDM2Connection& GetLocalConnection()
-{
-    static CWDM2Connection s_connection(kConnectionPeers); // main thread
-    return s_connection;
-}
-
 const SHostRecord* CNetworkSessions::GetHostRecord() const
 {
     return s_record.bHostRecord ? &s_hostRecord : nullptr;
@@ -203,28 +126,6 @@ CNetworkSessions& CNetworkSessions::Get()
 {
     static CNetworkSessions s_sessions; // main thread
     return s_sessions;
-}
-
-void CWDM2Connection::LevelStep()
-{
-    TraceCall("CWDM2Connection::LevelStep");
-    ++m_nLevelSteps;
-}
-
-void CWDM2Connection::CloseAllPeers()
-{
-    TraceCall("CWDM2Connection::CloseAllPeers");
-    ++m_nCloseAllPeersCalls;
-}
-
-void CWDM2Connection::ResetOwners()
-{
-    TraceCall("CWDM2Connection::ResetOwners");
-    ++m_nResetOwnersCalls;
-    LogPrintf("NbOwner=0 (Reset)\n");
-    const int calls = CNetworkSessions::Get().m_nResetLocalPlayerCalls;
-    CNetworkSessions::Get() = CNetworkSessions{};
-    CNetworkSessions::Get().m_nResetLocalPlayerCalls = calls;
 }
 
 bool CNetworkSessions::CreateSession(const SSessionRequest& request)
@@ -401,25 +302,23 @@ void CNetworkSessions::SetPeerPresent(uint8_t nPeer, bool bPresent)
     m_aPeerWebIds[nPeer] = 0;
 }
 
+uint32_t CNetworkSessions::GetPresentChannelsMask() const
+{
+    uint32_t nMask = 0;
+    for (uint8_t nPeer = 0; nPeer < kPeerSlots; ++nPeer)
+        if (IsPeerPresent(nPeer))
+            if (const CWDM2Connection::SPlayerInfo* pInfo = CWDM2Connection::GetPlayerInfo(nPeer))
+                if (pInfo->nChannel < 32)
+                    nMask |= 1u << pInfo->nChannel;
+    return nMask;
+}
+
 void CNetworkSessions::SetPeerAccounts(uint8_t nPeer, uint64_t nSteamId, uint64_t nWebId)
 {
     if (!IsPeerPresent(nPeer))
         return;
     m_aPeerSteamIds[nPeer] = nSteamId;
     m_aPeerWebIds[nPeer] = nWebId;
-}
-
-const CWDM2Connection::SPlayerInfo* CWDM2Connection::GetPlayerInfo(uint8_t nOwner)
-{
-    static SPlayerInfo s_Info; // main thread
-    const CNetworkSessions& sessions = CNetworkSessions::Get();
-    if (nOwner == GetLocalPeerId())
-        s_Info = SPlayerInfo{nOwner, kPeerNone, GetLocalConnection().m_nSteamId, 0};
-    else if (sessions.IsPeerPresent(nOwner))
-        s_Info = SPlayerInfo{nOwner, nOwner, sessions.GetPeerSteamId(nOwner), sessions.GetPeerWebId(nOwner)};
-    else
-        return nullptr;
-    return &s_Info;
 }
 
 void CLobbyController::Restart()

@@ -1,13 +1,14 @@
 #pragma once
 // The network layer as the application shell drives it besides the network start, tick and shutdown
 // (net/NetworkObjectManager.h) and the choice of socket manager (net/SocketManager.h): the lobby
-// invitation taken from the command line and the session tables. The connection protocol and the sessions
-// come later; until then they record what they were asked.
+// invitation taken from the command line and the session tables (the connection protocol is
+// net/WDM2Connection.h). The sessions come later; until then they record what they were asked.
 #include <cstdint>
 #include <mutex>
 
 #include "net/NetworkObjectManager.h"
 #include "net/SocketManager.h"
+#include "net/WDM2Connection.h"
 
 enum ESocketManager : int32_t
 {
@@ -38,76 +39,6 @@ uint8_t GetNetworkHostFlag();
 
 namespace Network
 {
-
-// The local peer's game connection. Sockets come later: this one records what it was asked and has no
-// peers, so a join or a connect in progress ends at its next step.
-class CWDM2Connection
-{
-public:
-    static constexpr int kMaxAddress = 128;
-
-    enum EState : int32_t
-    {
-        e_StateIdle = 0,
-        e_StateJoining = 1,
-        e_StateConnecting = 2,
-        e_StateHosting = 3,
-    };
-
-    explicit CWDM2Connection(int32_t nMaxPeers);
-
-    // Binds the connection to the local Steam id (0 without Steam) and the local peer id.
-    void Init(uint64_t nSteamId, uint8_t nLocalPeer);
-    void SetMaxPlayers(int32_t nPlayers);
-    void InitForHosting();
-    void InitForJoining();
-    // Opens the game and voice ports; false with a log line for port 0.
-    bool Listen(uint16_t nGamePort, uint16_t nVoicePort);
-    // Starts a connection to the host at that address (128 characters at most); false with a log line
-    // for an empty or oversized address.
-    bool Connect(const char* pAddress, uint16_t nGamePort, uint16_t nVoicePort, uint16_t nQueryPort);
-    // One step of the connection.
-    void Update();
-    // The connection's step at the end of each level load (counted).
-    void LevelStep();
-    int m_nLevelSteps = 0;
-    int32_t GetState() const { return m_nState; }
-
-    // A player's peer as the connection knows it: its owner id and its channel (255 for a player on this
-    // machine).
-    struct SPlayerInfo
-    {
-        uint8_t nOwner = 0;
-        uint8_t nChannel = 255;
-        uint64_t nSteamId = 0; // 0 when not known
-        uint64_t nWebId = 0;
-    };
-    // The local peer, or a present peer of the local session; null for any other owner id.
-    static const SPlayerInfo* GetPlayerInfo(uint8_t nOwner);
-    // Closes every peer of the connection.
-    void CloseAllPeers();
-    // Forgets the owners and peer records, together with the session tables.
-    void ResetOwners();
-
-    int m_nCloseAllPeersCalls = 0;
-    int m_nResetOwnersCalls = 0;
-
-    int32_t m_nMaxPeers = 0;
-    int32_t m_nMaxPlayers = 0;
-    uint64_t m_nSteamId = 0;
-    uint8_t m_nLocalPeer = 0;
-    int m_nInitCalls = 0;
-    int m_nUpdateCalls = 0;
-    uint16_t m_aListenPorts[2] = {};
-    uint16_t m_aConnectPorts[3] = {};
-    char m_sConnectAddress[kMaxAddress + 1] = {};
-
-private:
-    int32_t m_nState = e_StateIdle;
-};
-
-// The connection of the local peer (main thread).
-CWDM2Connection& GetLocalConnection();
 
 // The session tables, as far as start-up needs them: the host record of the running session and the
 // local player's record.
@@ -211,6 +142,8 @@ public:
     bool IsPeerPresent(uint8_t nPeer) const { return nPeer < kPeerSlots && (m_nPresentPeers >> nPeer) & 1u; }
     // Bit i set for each present peer slot i.
     uint32_t GetPresentPeersMask() const { return m_nPresentPeers; }
+    // Bit c set for the channel (peer slot) of each present peer, as the connection places them.
+    uint32_t GetPresentChannelsMask() const;
     // The platform user and web account of a present peer, as its join gave them; forgotten when it goes.
     void SetPeerAccounts(uint8_t nPeer, uint64_t nSteamId, uint64_t nWebId);
     uint64_t GetPeerSteamId(uint8_t nPeer) const { return IsPeerPresent(nPeer) ? m_aPeerSteamIds[nPeer] : 0; }

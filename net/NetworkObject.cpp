@@ -254,6 +254,13 @@ void NetworkObject::Register(uint8_t nOwner)
         SetSlotOwner(m_nSlot, nOwner);
 }
 
+void NetworkObject::Reattach(uint8_t nOwner)
+{
+    if (m_nSlot >= 0 && GetSlotObject(m_nSlot) == this)
+        return;
+    m_nSlot = int16_t(RegisterObject(this, nOwner));
+}
+
 void NetworkObject::Unregister()
 {
     if (m_nSlot < 0)

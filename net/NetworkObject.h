@@ -133,6 +133,9 @@ public:
     // When not registered, enters the table with that owner; a registered object only takes the owner.
     virtual void Register(uint8_t nOwner);
     virtual void Unregister();
+    // Enters the table again with that owner when the slot it held is no longer its own (the table was
+    // reset under it); a registered object keeps its slot.
+    void Reattach(uint8_t nOwner);
     // The object's own part of an update. A read past the message gets zeros and sets the buffer's
     // failure flag (INetworkBuffer::HasReadFailed): check it before using what was read.
     virtual void ReadPayload(INetworkBufferIn&, uint8_t, float, bool) {}

@@ -504,6 +504,8 @@ void WritePass(float fDelta, bool bBudget, bool bExchangedOnly)
     table.nCursor = bStopped ? nSlot : nStart;
 }
 
+bool s_bTrafficDisplay = false; // main thread
+
 void UpdateTraffic(float fDelta)
 {
     SNetworkTable& table = Table();
@@ -524,6 +526,8 @@ void UpdateTraffic(float fDelta)
         table.nAverageOutput = nOut / int32_t(Network::kTrafficSamples);
         table.nAverageInput = nIn / int32_t(Network::kTrafficSamples);
     }
+    if (!IsTrafficDisplayOn())
+        return;
     ScreenPrintf("Network average output: %d B/s", table.nAverageOutput);
     ScreenPrintf("Network average input: %d B/s", table.nAverageInput);
     ScreenPrintf("TCP read %d B, nbObjects %d", table.aTraffic[0].nReadBytes, table.aTraffic[0].nReadObjects);
@@ -532,6 +536,16 @@ void UpdateTraffic(float fDelta)
     ScreenPrintf("UDP write %d B, nbObjects %d", table.aTraffic[1].nWriteBytes, table.aTraffic[1].nWriteObjects);
 }
 } // namespace
+
+void SetTrafficDisplay(bool bOn)
+{
+    s_bTrafficDisplay = bOn;
+}
+
+bool IsTrafficDisplayOn()
+{
+    return s_bTrafficDisplay;
+}
 
 void WriteAllObjects(float fDelta)
 {

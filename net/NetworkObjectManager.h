@@ -107,6 +107,10 @@ void WriteAllObjects(float fDelta);
 void ReadAllObjects();
 const Network::SChannelTraffic& GetChannelTraffic(int32_t nChannel);
 int32_t GetAverageOutput();
+// The network statistics display: while on, each write pass puts its six traffic lines (average output
+// and input, then bytes and objects read and written per channel) on the screen log. Off at start.
+void SetTrafficDisplay(bool bOn);
+bool IsTrafficDisplayOn();
 int32_t GetAverageInput();
 // The write cursor and the byte debt (tests).
 int32_t GetWriteCursor();

@@ -1,4 +1,5 @@
 #include "net/ReliableEvent.h"
+#include "net/WDM2Connection.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "net/NetworkBuffer.h"
@@ -148,6 +149,7 @@ void BaseTrigger::Fire(uint32_t nPeerMask, bool bAfter)
 void ReliableEvent::ReadPayload(INetworkBufferIn& in, uint8_t nPeer, float fTime, bool bFull)
 {
     BaseTrigger::ReadPayload(in, nPeer, fTime, bFull);
+    nPeer = OwnerOfChannel(nPeer); // the channel's player
     m_nSender = nPeer;
     m_bRecordValid = false;
     if (nPeer != GetLocalPeerId() && !CNetworkSessions::Get().IsPeerPresent(nPeer))

@@ -1,5 +1,7 @@
 #include "net/SocketManagerSteam.h"
 
+#include "net/SteamIds.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -194,9 +196,8 @@ bool SocketManagerSteam::Connect(int32_t nIndex, const char* pAddress, uint16_t)
         return false;
     if (pRecord->nState != e_SocketCreated)
         return true;
-    char* pEnd = nullptr;
-    const uint64_t nUser = pAddress ? std::strtoull(pAddress, &pEnd, 10) : 0;
-    if (!pAddress || pEnd == pAddress || *pEnd != 0 || nUser == 0)
+    uint64_t nUser = 0;
+    if (!Int64FromText(pAddress, &nUser) || nUser == 0)
     {
         LogPrintf("SocketManagerSteam: \"%s\" is not a user id\n", pAddress ? pAddress : "(none)");
         return true;

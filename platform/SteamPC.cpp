@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -50,6 +51,12 @@ struct SSteamLoopback
     void* pRequestContext = nullptr;
     FSteamSessionCallback pfnConnectFail = nullptr;
     void* pConnectFailContext = nullptr;
+    FSteamTicketCallback pfnTicket = nullptr;
+    void* pTicketContext = nullptr;
+    std::vector<int32_t> ticketAnswers; // answers to run (main thread)
+    uint32_t nTicketSerial = 0;
+    std::atomic<int64_t> nClockOffset{0}; // the hub's clock minus the system clock, seconds
+    std::atomic<bool> bClockKnown{false};
 };
 SSteamLoopback s_Steam;
 
@@ -121,6 +128,11 @@ bool SteamSendFrame(uint8_t nKind, const uint8_t* pHead, uint32_t nHead, const v
     return true;
 }
 
+int64_t SteamSystemSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 void SteamReaderMain()
 {
     pthread_setname_np(pthread_self(), "SteamHubReader");
@@ -140,6 +152,14 @@ void SteamReaderMain()
         frame.resize(nLength);
         if (!SteamReceiveExact(s_Steam.nSocket, frame.data(), nLength))
             break;
+        if (frame[0] == e_HubClock && nLength == 1 + 8)
+        {
+            // The offset from the system clock, so the server time moves on between the hub's words.
+            const int64_t nServer = int64_t(SteamLoadU64(frame.data() + 1));
+            s_Steam.nClockOffset = nServer - SteamSystemSeconds();
+            s_Steam.bClockKnown = true;
+            continue;
+        }
         if (frame[0] == e_HubUserGone && nLength == 1 + 8)
         {
             const uint64_t nUser = SteamLoadU64(frame.data() + 1);
@@ -269,6 +289,11 @@ void SteamApiRunCallbacks()
     for (uint64_t nUser : requests)
         if (s_Steam.pfnRequest)
             s_Steam.pfnRequest(s_Steam.pRequestContext, nUser);
+    std::vector<int32_t> answers;
+    answers.swap(s_Steam.ticketAnswers);
+    for (int32_t nResult : answers)
+        if (s_Steam.pfnTicket)
+            s_Steam.pfnTicket(s_Steam.pTicketContext, nResult);
     for (uint64_t nUser : failures)
         if (s_Steam.pfnConnectFail)
             s_Steam.pfnConnectFail(s_Steam.pConnectFailContext, nUser);
@@ -299,6 +324,10 @@ void SteamApiShutdown()
     s_Steam.requests.clear();
     s_Steam.failures.clear();
     s_Steam.bConfigured = false;
+    s_Steam.bClockKnown = false;
+    s_Steam.nClockOffset = 0;
+    s_Steam.ticketAnswers.clear();
+    s_Steam.nTicketSerial = 0;
 }
 
 bool SteamMusicAvailable() { return false; }
@@ -321,6 +350,44 @@ const char* SteamPersonaName()
 uint64_t SteamLocalUserId()
 {
     return s_Steam.bRunning ? s_Steam.nUser : 0;
+}
+
+bool SteamRequestAuthTicket(uint8_t* pBuffer, uint32_t nCapacity, uint32_t* pSize)
+{
+    if (!s_Steam.bRunning || !pBuffer || !pSize)
+        return false;
+    uint8_t aTicket[16];
+    SteamStoreU64(aTicket, s_Steam.nUser);
+    SteamStoreU64(aTicket + 8, ++s_Steam.nTicketSerial);
+    *pSize = nCapacity < sizeof(aTicket) ? nCapacity : uint32_t(sizeof(aTicket));
+    std::memcpy(pBuffer, aTicket, *pSize);
+    s_Steam.ticketAnswers.push_back(*pSize == sizeof(aTicket) ? 1 : 2);
+    return true;
+}
+
+void SteamRegisterAuthTicketResponse(FSteamTicketCallback pfn, void* pContext)
+{
+    s_Steam.pfnTicket = pfn;
+    s_Steam.pTicketContext = pContext;
+}
+
+bool SteamIsLoggedOn()
+{
+    return s_Steam.bRunning;
+}
+
+int64_t SteamGetServerRealTime()
+{
+    return SteamSystemSeconds() + (s_Steam.bClockKnown ? s_Steam.nClockOffset.load() : 0);
+}
+
+bool SteamSetHubClock(int64_t nSeconds)
+{
+    if (!s_Steam.bRunning)
+        return false;
+    uint8_t aBody[8];
+    SteamStoreU64(aBody, uint64_t(nSeconds));
+    return SteamSendFrame(e_HubClockSet, aBody, 8, nullptr, 0);
 }
 
 bool SteamSendP2PPacket(uint64_t nUser, const void* pData, uint32_t nLength, int32_t nSendKind, uint32_t nChannel)

@@ -42,6 +42,22 @@ const char* SteamCurrentGameLanguage();
 const char* SteamPersonaName();
 // The local user's id; 0 without the client.
 uint64_t SteamLocalUserId();
+// True when the client runs and its user is signed in to the servers (the loopback user always is).
+bool SteamIsLoggedOn();
+// The servers' clock, seconds since 1970 (the hub's clock over the loopback back-end; the system clock
+// until the hub has told it).
+int64_t SteamGetServerRealTime();
+// Sets the hub's clock for every user (tests); false when no hub is reached.
+bool SteamSetHubClock(int64_t nSeconds);
+
+// ---- User authentication ----
+// Asks for an authentication session ticket: its bytes (at most nCapacity) and size are written at once;
+// the answer (GetAuthSessionTicketResponse_t: 1 OK, another value a failure) comes through the handler
+// inside SteamApiRunCallbacks. False when no client runs. The loopback user's ticket is its id and a
+// serial number, little-endian, 16 bytes.
+bool SteamRequestAuthTicket(uint8_t* pBuffer, uint32_t nCapacity, uint32_t* pSize);
+using FSteamTicketCallback = void (*)(void* pContext, int32_t nResult);
+void SteamRegisterAuthTicketResponse(FSteamTicketCallback pfn, void* pContext);
 
 // ---- Networking (peer-to-peer) ----
 // Sends a packet to a user on a channel (0 or 1); false when the connection to that user is broken (or
@@ -72,5 +88,7 @@ enum ESteamHubFrame : uint8_t
     e_HubUnreliableMode = 4, // client: u8 drop every n-th (0 none), u8 reorder pairs (0/1) for channel 1
     e_HubQuit = 5,           // client: the hub ends
     e_HubUserGone = 6,       // hub: u64 user whose connection to the hub ended
+    e_HubClockSet = 7,       // client: i64 the server clock's seconds since 1970 from now on (tests)
+    e_HubClock = 8,          // hub: i64 the server clock's seconds since 1970 (after hello and each set)
 };
 constexpr uint32_t kSteamHubFrameMax = kSteamP2PMaxPacket + 32; // longer frames end the connection

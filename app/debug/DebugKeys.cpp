@@ -1,5 +1,6 @@
 // The cheat key sequence and the debug keys of the main game object, once a frame.
 #include "app/debug/CheatKeys.h"
+#include "net/NetworkObjectManager.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/data/config/GameConfig.h"
 #include "app/MainGame.h"
@@ -280,6 +281,7 @@ void CMainGame::HandleDebugKeys()
         if (pSession && DebugKeyPressed(e_Key2 + nPlayer - 1))
             pSession->JoinLocalPlayer(nPlayer, nPlayer);
     toggle(e_Key5, dbg.bNetworkStats);
+    SetTrafficDisplay(dbg.bNetworkStats);
     toggle(e_KeyEquals, dbg.bSky);
     if (DebugKeyPressed(e_KeyX))
     {

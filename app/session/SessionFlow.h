@@ -34,7 +34,7 @@ public:
     virtual bool GetFuturePlayerByte(int32_t nPlayer, uint8_t& nOut) = 0;
     // Raid level of the player's present record; false when there is none.
     virtual bool GetPresentPlayerRaidLevel(int32_t nPlayer, int32_t& nLevel) = 0;
-    virtual int32_t GetConnectionState() = 0;  // 1 joining, 2 connecting, 3 hosting
+    virtual int32_t GetConnectionState() = 0;  // 1 reaching the host, 2 the other players, 3 in the game
     virtual void LeaveNetworkGame() = 0;       // rights reset, peers closed, owners reset, lobby restart
     // The stored invite: lobby id and kind (21 for an invite); false when none.
     virtual bool GetStoredInvite(uint64_t& nLobby, int32_t& nKind) = 0;

@@ -86,8 +86,8 @@ int32_t CNetworkSessionTables::GetConnectionState()
 void CNetworkSessionTables::LeaveNetworkGame()
 {
     Network::CWDM2Connection& connection = Network::GetLocalConnection();
-    connection.CloseAllPeers();
-    connection.ResetOwners();
+    connection.DisconnectAll();
+    connection.Reset(true);
     Network::CLobbyController::Get().Restart();
 }
 

@@ -4,6 +4,10 @@
 #include "app/MainGame.h"
 #include "engine/foundation/debug/Log.h"
 #include "net/NetworkLayer.h"
+#include "net/SocketManagerPC.h"
+#include "net/SteamIds.h"
+#include "platform/SocketPC.h"
+#include "platform/SteamPC.h"
 #include "platform/render/GpuDevice.h"
 
 #include "engine/foundation/text/BoundedString.h"
@@ -100,9 +104,68 @@ std::string FindLevelOption(const std::vector<std::string>& args, const char* pD
     return path;
 }
 
+bool FindDirectJoinAddress(const std::vector<std::string>& args, std::string* pAddress)
+{
+    pAddress->clear();
+    const auto it = std::find(args.begin(), args.end(), std::string("+direct_join"));
+    if (it == args.end())
+        return true;
+    if (it + 1 == args.end() || (*(it + 1)).empty() || (*(it + 1))[0] == '+' || (*(it + 1))[0] == '-')
+    {
+        LogPrintf("\"+direct_join\" without a host address: the normal start follows\n");
+        return false;
+    }
+    const std::string& address = *(it + 1);
+    if (address.size() >= static_cast<size_t>(CGameConfig::kHostAddressCapacity))
+    {
+        LogPrintf("\"+direct_join\": a host address of %zu characters is over %d: the normal start follows\n",
+                  address.size(), CGameConfig::kHostAddressCapacity - 1);
+        return false;
+    }
+    uint32_t nNumeric = 0;
+    uint32_t aFound[1] = {};
+    if (!PlatformSocketParseAddress(address.c_str(), &nNumeric) && PlatformLookupAddresses(address.c_str(), aFound, 1) < 1)
+    {
+        LogPrintf("\"+direct_join\": the host address %s does not resolve: the normal start follows\n",
+                  address.c_str());
+        return false;
+    }
+    *pAddress = address;
+    return true;
+}
+
+void ApplyNetworkCommandLine(const std::vector<std::string>& args)
+{
+    const std::string bind = FindCommandLineValue(args, "-bind");
+    if (!bind.empty() && !Network::GetSocketManagerPCImpl().SetBindAddressText(bind.c_str()))
+        LogPrintf("\"-bind\": %s is not a numeric address: sockets bind any address\n", bind.c_str());
+    const std::string hub = FindCommandLineValue(args, "-steamhub");
+    const std::string user = FindCommandLineValue(args, "-steamuser");
+    if (hub.empty() && user.empty())
+        return;
+    const size_t colon = hub.rfind(':');
+    uint64_t nUser = 0;
+    uint64_t nPort = 0;
+    const bool bUser = Network::Int64FromText(user.c_str(), &nUser) && nUser != 0;
+    const bool bPort = colon != std::string::npos && Network::Int64FromText(hub.c_str() + colon + 1, &nPort) &&
+                       nPort > 0 && nPort <= 0xFFFF;
+    if (!bUser || !bPort)
+    {
+        LogPrintf("\"-steamhub <address>:<port>\" and \"-steamuser <id>\" are both needed (got \"%s\" and \"%s\"): "
+                  "Steam stays off\n", hub.c_str(), user.c_str());
+        return;
+    }
+    SteamConfigureLoopback(hub.substr(0, colon).c_str(), static_cast<uint16_t>(nPort), nUser);
+}
+
 bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame& game)
 {
-    const bool bDirect = std::find(args.begin(), args.end(), std::string("+direct_start")) != args.end();
+    std::string joinAddress;
+    const bool bJoinGiven = std::find(args.begin(), args.end(), std::string("+direct_join")) != args.end();
+    if (!FindDirectJoinAddress(args, &joinAddress))
+        return false;
+    const bool bDirect =
+        bJoinGiven || std::find(args.begin(), args.end(), std::string("+direct_start")) != args.end();
     char dataFolder[SLevelPathBlock::kPathBytes];
     CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
     const std::string level = FindLevelOption(args, dataFolder);
@@ -117,11 +180,16 @@ bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame
     if (!pConfig)
         return false;
     pConfig->m_bDirectConnection = 1;
-    pConfig->m_nDirectRole = 0; // host
+    pConfig->m_nDirectRole = joinAddress.empty() ? 0 : 1; // host, or the client of that host
+    if (!joinAddress.empty())
+        StringCopyBounded(pConfig->m_sDirectHostAddress, sizeof(pConfig->m_sDirectHostAddress), joinAddress.c_str());
     game.SetDirectStart(true);
     SLevelPathBlock& block = CreateLevelPathBlock();
     StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), level.c_str());
-    LogPrintf("Direct start in %s\n", level.c_str());
+    if (joinAddress.empty())
+        LogPrintf("Direct start in %s\n", level.c_str());
+    else
+        LogPrintf("Direct start in %s, joining the host at %s\n", level.c_str(), joinAddress.c_str());
     return true;
 }
 

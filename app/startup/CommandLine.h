@@ -1,7 +1,10 @@
 #pragma once
 // The command line: "+connect_lobby <id>" joins a Steam lobby at start-up; "+direct_start" starts straight
 // in play, as host, in the level "+level <path>" names (a level file under the data folder, e.g.
-// "Raids/Camp/Camp/save.xml"); "-device gl|memory|auto" chooses the render device (auto: OpenGL where a
+// "Raids/Camp/Camp/save.xml"); "+direct_join <address>" starts the same way as the direct connection's client
+// of the host at that address; "-bind <address>" is the local address every plain socket binds (several
+// peers on one machine: 127.0.0.2, 127.0.0.3 ...); "-steamhub <address>:<port>" with "-steamuser <id>"
+// runs the Steam client's loopback stand-in through that hub as that user; "-device gl|memory|auto" chooses the render device (auto: OpenGL where a
 // context can be made); "-framepng <file>" saves the last presented frame as a PNG when the game closes
 // (scripts/run gives it on headless runs).
 #include <cstdint>
@@ -24,9 +27,11 @@ uint64_t ParseConnectLobbyOption(const char* pCommandLine);
 std::string FindLevelOption(const std::vector<std::string>& args, const char* pDataFolder);
 
 class CMainGame;
-// "+direct_start" and "+level": with both (the level valid), the configuration's direct connection is set
+// "+direct_start" (or "+direct_join <address>") and "+level": with both (the level valid), the configuration's direct connection is set
 // as host, the main game's direct-start flag is set and the level file goes into the level path block,
 // which the start-up's level load of kind 3 reads. A "+level" without a valid level gives the normal start.
+// "+direct_join" sets the client role and the host address (an address that is missing, over 127
+// characters or does not resolve is logged and gives the normal start).
 // True when the direct start was set up. Call after the main game object is made, before its Init.
 bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame& game);
 
@@ -37,3 +42,11 @@ std::string FindCommandLineValue(const std::vector<std::string>& args, const cha
 // entry sets auto; an unknown name is logged and auto is used) and the path the last frame is saved at.
 // Call before the display is made.
 void ApplyRenderCommandLine(const std::vector<std::string>& args);
+
+// The host address given with "+direct_join": empty when the option is absent; false (logged) when it is
+// given without an address, with one over 127 characters, or one that does not resolve.
+bool FindDirectJoinAddress(const std::vector<std::string>& args, std::string* pAddress);
+
+// Applies "-bind", "-steamhub" and "-steamuser" (each bad value logged and left out). Call before the
+// Steam client is started and before any socket is made.
+void ApplyNetworkCommandLine(const std::vector<std::string>& args);

@@ -1,5 +1,6 @@
 // Start-up, main loop and shutdown.
 #include "app/startup/GameMain.h"
+#include "net/SteamAuthenticate.h"
 
 #include "app/startup/AccessPoint.h"
 #include "app/startup/CommandLine.h"
@@ -134,11 +135,14 @@ int GameMain(const SGameStartup& startup)
     InstallSdlMessageBoxes();
     ReportMemory();
 
-    // 4: Steam selects its peer-to-peer sockets; without it plain sockets stay.
+    // 4: Steam selects its peer-to-peer sockets; without it plain sockets stay (the command line may bind
+    // them to one local address, or run Steam's loopback stand-in).
+    ApplyNetworkCommandLine(startup.args);
     if (SteamApiInit())
         SelectSocketManager(e_SocketManagerSteam);
     else
         DebugPrintf("Steam API couldn't be load. The Steam client isn't running?\n");
+    Network::CreateSteamAuthenticate();
 
     // 5: the log (a log that cannot be opened ends the program with exit code 1).
     CZorvFile& logFile = LogFileObject();

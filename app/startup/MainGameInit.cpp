@@ -68,6 +68,9 @@
 #include "game/levels/level/RaidList.h"
 #include "net/MatchMakingEvents.h"
 #include "net/NetworkLayer.h"
+#include "game/entities/session/MainGameValues.h"
+#include "platform/ProcessPC.h"
+#include "platform/SteamPC.h"
 #include "net/NetworkObject.h"
 #include "online/HttpClient.h"
 #include "app/menus/GameMenuList.h"
@@ -116,11 +119,13 @@ constexpr uint16_t kGamePort = 4242;
 constexpr uint16_t kVoicePort = 4243;
 constexpr uint16_t kQueryPort = 4244;
 constexpr int32_t kQuestPlayerAll = 255;
-// The configuration holds no host address yet: a direct-connection client connects to this machine.
-constexpr const char* kDirectHostAddress = "127.0.0.1";
-// Steps of the network layer that start-up waits at most for a connection or the session's host record;
-// past them it logs and goes on rather than hang.
+// Steps of the network layer that start-up waits at most for the session's host record; past them it
+// logs and goes on rather than hang.
 constexpr int kNetworkStartSteps = 1000;
+// A direct client waits for the host's answer in steps of 10 ms, at most 20 s (the protocol itself gives
+// up after 16 s of connecting).
+constexpr int kDirectJoinSteps = 2000;
+constexpr unsigned kDirectJoinStepMs = 10;
 
 // The data objects made by start-up, kept for the process (main thread). A second start-up (tests)
 // replaces them.
@@ -236,6 +241,7 @@ void StartNetworkSession(CMainGame& game, const CGameConfig& config)
     // The start-up's loading screen steps the layer and the connection meanwhile.
     std::lock_guard<std::mutex> network(GetNetworkStepLock());
     Network::CWDM2Connection& connection = Network::GetLocalConnection();
+    Network::CWDM2Connection::SetStartMenuErrorHandler(&MainGameShowStartMenuError);
     connection.Init(0, GetLocalPeerId()); // no Steam client: Steam id 0
     const uint32_t nDefaultQuest = GetDefaultQuestId();
     if (config.m_bDirectConnection)
@@ -251,20 +257,25 @@ void StartNetworkSession(CMainGame& game, const CGameConfig& config)
         {
             connection.InitForJoining();
             connection.Listen(kGamePort, kVoicePort);
-            connection.Connect(kDirectHostAddress, kGamePort, kVoicePort, kQueryPort);
+            connection.Connect(config.m_sDirectHostAddress, kGamePort, kVoicePort, kQueryPort);
             auto settling = [&connection] {
                 const int32_t state = connection.GetState();
-                return state == Network::CWDM2Connection::e_StateJoining ||
-                       state == Network::CWDM2Connection::e_StateConnecting;
+                return state == Network::CWDM2Connection::e_ConnectingHost ||
+                       state == Network::CWDM2Connection::e_ConnectingPeers;
             };
             int steps = 0;
-            for (; steps < kNetworkStartSteps && settling(); ++steps)
+            for (; steps < kDirectJoinSteps && settling(); ++steps)
             {
+                SteamApiRunCallbacks();
                 connection.Update();
                 NetworkTick(true);
+                PlatformSleep(kDirectJoinStepMs);
             }
             if (settling())
-                LogPrintf("The connection to %s did not settle after %d steps\n", kDirectHostAddress, steps);
+                LogPrintf("The connection to %s did not settle after %d steps\n", config.m_sDirectHostAddress, steps);
+            else
+                LogPrintf("The connection to %s ended %s\n", config.m_sDirectHostAddress,
+                          Network::CWDM2Connection::ResultName(connection.GetState()));
         }
         GetGameLevels().SetProfileLevel(config.m_nTestProfileLevel);
         if (bClient)

@@ -4,8 +4,14 @@
 
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/text/ZorvFont.h"
+#include "net/SocketManagerPC.h"
 #include "platform/CallTrace.h"
 #include "ui/framework/DrawInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
 
 namespace apptest
 {
@@ -61,3 +67,23 @@ CTextCapture::~CTextCapture()
 }
 
 } // namespace apptest
+
+namespace
+{
+// Games started by these tests that host a direct connection listen on the fixed ports: on a loopback
+// address of this process's own, so that tests running at once (and the network tests' peers) never meet.
+class CLoopbackBindEnvironment final : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const unsigned nPid = unsigned(getpid());
+        const std::string sAddress = "127." + std::to_string(1 + (nPid >> 8) % 250) + "." +
+                                     std::to_string(nPid % 250) + ".7";
+        Network::GetSocketManagerPCImpl().SetBindAddressText(sAddress.c_str());
+    }
+    void TearDown() override { Network::GetSocketManagerPCImpl().SetBindAddress(0); }
+};
+[[maybe_unused]] ::testing::Environment* const s_pLoopbackBind =
+    ::testing::AddGlobalTestEnvironment(new CLoopbackBindEnvironment);
+} // namespace

@@ -8,6 +8,7 @@
 // every n-th packet and swap neighbouring pairs (the unreliable-mode frame), to exercise the datagram path.
 // Bad frames: a length out of range ends that client's connection; an unknown kind or a short body is
 // dropped; each logged once per client.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,7 @@ struct SHub
     std::vector<uint8_t> heldUnreliable;
     uint64_t nHeldFor = 0;
     bool bQuit = false;
+    int64_t nClockOffset = 0; // the hub's clock minus the system clock, seconds
 };
 
 bool HubSendAll(int nSocket, const std::vector<uint8_t>& frame)
@@ -82,6 +84,25 @@ void HubDeliver(SHub& hub, uint64_t nTo, const std::vector<uint8_t>& frame)
         queue.push_back(frame);
 }
 
+// The hub's clock, seconds since 1970: the system clock moved by the offset a client set.
+int64_t HubClock(const SHub& hub)
+{
+    const int64_t nNow =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return nNow + hub.nClockOffset;
+}
+
+std::vector<uint8_t> HubClockFrame(const SHub& hub)
+{
+    std::vector<uint8_t> frame;
+    LittleEndian::PutU32(frame, 1 + 8);
+    frame.push_back(e_HubClock);
+    const uint64_t nClock = uint64_t(HubClock(hub));
+    LittleEndian::PutU32(frame, uint32_t(nClock));
+    LittleEndian::PutU32(frame, uint32_t(nClock >> 32));
+    return frame;
+}
+
 // One complete frame (kind and body) from a client.
 void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32_t nLength)
 {
@@ -96,6 +117,7 @@ void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32
         if (!reader.ReadU64(nUser) || nUser == 0)
             break;
         client.nUser = nUser;
+        HubSendAll(client.nSocket, HubClockFrame(hub));
         auto it = hub.waiting.find(nUser);
         if (it != hub.waiting.end())
         {
@@ -153,6 +175,19 @@ void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32
     case e_HubQuit:
         hub.bQuit = true;
         return;
+    case e_HubClockSet:
+    {
+        uint64_t nClock = 0;
+        if (!reader.ReadU64(nClock))
+            break;
+        hub.nClockOffset = 0;
+        hub.nClockOffset = int64_t(nClock) - HubClock(hub);
+        const std::vector<uint8_t> frame = HubClockFrame(hub);
+        for (SHubClient& other : hub.clients)
+            if (other.nSocket >= 0 && other.nUser != 0)
+                HubSendAll(other.nSocket, frame);
+        return;
+    }
     default:
         break;
     }

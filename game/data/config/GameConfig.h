@@ -13,6 +13,7 @@ class CGameConfig
 {
 public:
     static constexpr int kPathCapacity = 1024;
+    static constexpr int kHostAddressCapacity = 128;
 
     // Clears the names, publishes the process-wide pointer, then SetDefaults with the settings block.
     explicit CGameConfig(const SGeneralSettings& settings);
@@ -58,6 +59,7 @@ public:
     // Developer start options (off in the shipped game).
     uint8_t m_bDirectConnection = 0;           // start straight into a level, host or client
     int32_t m_nDirectRole = 0;                 // 0 host, 1 client
+    char m_sDirectHostAddress[kHostAddressCapacity] = "127.0.0.1"; // the host a direct client connects to
     uint8_t m_bLargeFrameArena = 0;            // with a direct connection: 64 MB frame sub-buffers
     int32_t m_nReplayMode = 0;                 // 2: input replay at a fixed rate
     int32_t m_nReplayRate = 0;                 // frames per second of the replay

@@ -67,7 +67,7 @@ bool CNetworkEntityEvent::Send(int32_t nNetworkId, uint16_t nEventId, const Netw
     m_fTimeStamp = bTimeStamped ? GetEngineClockTime() : -1.0f;
     if (!bToOwnerOnly)
     {
-        Fire(Network::CNetworkSessions::Get().GetPresentPeersMask(), true);
+        Fire(Network::CNetworkSessions::Get().GetPresentChannelsMask(), true);
         return true;
     }
     const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();

@@ -119,7 +119,7 @@ bool CNetworkInstanceEvent::Send(const SNetworkInstanceId& id, uint16_t nEventId
     m_Target = id;
     m_nEventId = nEventId;
     m_nLength = nLength;
-    Fire(Network::CNetworkSessions::Get().GetPresentPeersMask(), true);
+    Fire(Network::CNetworkSessions::Get().GetPresentChannelsMask(), true);
     return true;
 }
 

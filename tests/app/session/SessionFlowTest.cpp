@@ -477,8 +477,9 @@ TEST_F(SessionServicesTest, LeaveGameClosesPeersResetsOwnersRestartsTheLobbyAndO
     const int rights = Network::CNetworkRights::Get().m_nResetCalls;
     game.LeaveGame(false);
     const Network::CWDM2Connection& connection = Network::GetLocalConnection();
-    EXPECT_EQ(connection.m_nCloseAllPeersCalls, 1);
-    EXPECT_EQ(connection.m_nResetOwnersCalls, 1);
+    EXPECT_EQ(connection.GetActiveCount(), 0u);
+    EXPECT_EQ(connection.GetOwnerCount(), 0u);
+    EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_None);
     EXPECT_EQ(Network::CLobbyController::Get().m_nRestartCalls, 1);
     EXPECT_EQ(Network::CNetworkRights::Get().m_nResetCalls, rights + 1);
     EXPECT_EQ(Sessions().m_nCreateCalls, 1) << "the tables were reset, then the default session made";

@@ -150,6 +150,37 @@ TEST_F(SettingsFilesTest, LevelOptionTakesOnlyAReadableLevelUnderTheDataFolder)
     }
 }
 
+TEST(CommandLine, DirectJoinTakesAHostAddressThatResolves)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        bool bUsable;
+        const char* pAddress;
+        const char* pLogged; // part of the log line, null when nothing is logged
+    } cases[] = {
+        {{"+direct_start"}, true, "", nullptr},
+        {{"+direct_join", "127.0.0.7"}, true, "127.0.0.7", nullptr},
+        {{"+direct_join", "localhost"}, true, "localhost", nullptr},
+        {{"+direct_join"}, false, "", "without a host address"},
+        {{"+direct_join", "+level", "x.xml"}, false, "", "without a host address"},
+        {{"+direct_join", std::string(128, '1')}, false, "", "is over 127"},
+        {{"+direct_join", "no-such-host.invalid"}, false, "", "does not resolve"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string address = "unchanged";
+        bool bUsable = false;
+        const std::string log = CaptureLog([&] { bUsable = FindDirectJoinAddress(c.args, &address); });
+        EXPECT_EQ(bUsable, c.bUsable) << c.args.back();
+        EXPECT_EQ(address, c.pAddress) << c.args.back();
+        if (c.pLogged)
+            EXPECT_NE(log.find(c.pLogged), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("+direct_join"), std::string::npos) << log;
+    }
+}
+
 TEST(CommandLine, ParsedLobbyIsStoredAsTheInvitation)
 {
     ResetNetworkLayerRecord();

@@ -17,11 +17,15 @@
 #include "net/MatchMakingEvents.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
+#include "net/SocketManagerPC.h"
 #include "platform/CallTrace.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -93,9 +97,10 @@ TEST_F(StartupServicesTest, MissingFilesAreReportedAndStartUpEndsInTheMenuLevel)
 
     // Normal start: no direct connection, so nothing is hosted, joined or listened to; the session is open.
     const Network::CWDM2Connection& connection = Network::GetLocalConnection();
-    EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_StateIdle);
-    EXPECT_EQ(connection.m_aListenPorts[0], 0);
-    EXPECT_EQ(connection.m_nLocalPeer, GetLocalPeerId());
+    EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_None);
+    EXPECT_FALSE(connection.IsListening());
+    EXPECT_TRUE(connection.IsBound());
+    EXPECT_EQ(connection.GetOwnerCount(), 0u);
     EXPECT_NE(Network::CNetworkSessions::Get().GetHostRecord(), nullptr);
     // The start-up object is left for the lobby, and the main game answers the match-making service.
     EXPECT_NE(Network::GetStartupObject(), nullptr);
@@ -167,6 +172,16 @@ TEST_F(StartupServicesTest, SessionThatNeverOpensIsLoggedAndStartUpGoesOn)
     EXPECT_NE(log.find("No host record after 1000 network steps"), std::string::npos) << log;
 }
 
+namespace
+{
+// A loopback address of this process's own (127.a.b.n), apart from other runs'.
+std::string RunLoopbackAddress(int n)
+{
+    const unsigned nPid = unsigned(getpid());
+    return "127." + std::to_string(1 + (nPid >> 8) % 250) + "." + std::to_string(nPid % 250) + "." + std::to_string(n);
+}
+} // namespace
+
 TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
 {
     struct SCase
@@ -187,10 +202,17 @@ TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
         m_pRecorder = std::make_unique<CRecorder>();
         static int32_t s_nRole;
         s_nRole = c.nRole;
+        // This run's own loopback addresses: the host listens on .1; nobody listens on .9, so the client's
+        // connection is refused.
+        static std::string s_sHostAddress;
+        s_sHostAddress = RunLoopbackAddress(9);
+        const uint32_t nBind = Network::GetSocketManagerPCImpl().GetBindAddress();
+        ASSERT_TRUE(Network::GetSocketManagerPCImpl().SetBindAddressText(RunLoopbackAddress(1).c_str()));
         ASSERT_TRUE(InitGame([](CGameConfig& config) {
             config.m_bDirectConnection = 1;
             config.m_nDirectRole = s_nRole;
             config.m_nTestProfileLevel = 7;
+            std::snprintf(config.m_sDirectHostAddress, sizeof(config.m_sDirectHostAddress), "%s", s_sHostAddress.c_str());
         }));
         int at = 0;
         for (const char* name : c.aOrder)
@@ -200,26 +222,25 @@ TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
             at = found + 1;
         }
         const Network::CWDM2Connection& connection = Network::GetLocalConnection();
-        EXPECT_EQ(connection.m_aListenPorts[0], 4242);
-        EXPECT_EQ(connection.m_aListenPorts[1], 4243);
+        EXPECT_TRUE(connection.IsListening());
+        EXPECT_EQ(connection.GetListenPort(), 4242);
         EXPECT_EQ(GetGameLevels().m_nProfileLevel, 7);
         if (c.nRole == 0)
         {
-            EXPECT_EQ(connection.m_nMaxPlayers, 8);
-            EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_StateHosting);
+            EXPECT_EQ(connection.GetMaxPlayers(), 8u);
+            EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_Ok);
+            EXPECT_EQ(connection.GetOwnerCount(), 1u) << "the host holds owner id 0";
+            EXPECT_EQ(GetLocalPeerId(), 0);
             EXPECT_EQ(m_pRecorder->Count("BaseConnection::Connect"), 0);
         }
         else
         {
-            EXPECT_STREQ(connection.m_sConnectAddress, "127.0.0.1");
-            EXPECT_EQ(connection.m_aConnectPorts[0], 4242);
-            EXPECT_EQ(connection.m_aConnectPorts[1], 4243);
-            EXPECT_EQ(connection.m_aConnectPorts[2], 4244);
-            EXPECT_GE(connection.m_nUpdateCalls, 1) << "stepped while connecting";
-            EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_StateIdle);
+            EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_Timeout) << "nobody answered at the address";
             EXPECT_EQ(m_pRecorder->Count("CWDM2Connection::SetMaxPlayers"), 0);
         }
         m_pGame.reset();
+        ResetNetworkLayerRecord();
+        Network::GetSocketManagerPCImpl().SetBindAddress(nBind);
     }
 }
 

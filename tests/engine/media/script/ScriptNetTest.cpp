@@ -450,7 +450,10 @@ TEST_F(ScriptNetTest, StateImageRestoresTheMachine)
     ScriptSync sender, receiver;
     ScriptIsSync isSync;
     receiver.m_pIsSync = &isSync;
-    SetLocalPeerId(0);
+    // This peer is a client of a session; the host (peer 0, the one peer of this layer) sees through the
+    // object table what the receiver sends when the transfer is complete.
+    SetLocalPeerId(1);
+    Network::CScriptedPeer watcher(0);
     for (int n = 0; n < 1000 && (n == 0 || sender.HasPendingData()); ++n)
     {
         std::vector<uint8_t> bytes;
@@ -462,6 +465,10 @@ TEST_F(ScriptNetTest, StateImageRestoresTheMachine)
     }
     EXPECT_EQ(receiver.m_nTransferState, 0);
     SetLocalPeerId(Network::kPeerNone);
+    bool bSyncSent = false;
+    for (const Network::SChannelMessage& message : watcher.Receive())
+        bSyncSent = bSyncSent || message.sObject == "ScriptIsSync";
+    EXPECT_TRUE(bSyncSent);
     EXPECT_EQ(ScriptGetTickCounter(), nTick);
     EXPECT_EQ(ScriptGetVariable(0), 11);
     EXPECT_EQ(ScriptGetVariable(1), -3);

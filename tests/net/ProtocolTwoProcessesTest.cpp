@@ -1,0 +1,309 @@
+// The connection protocol between processes: this test is the host; it starts this test binary again as
+// the joining players. Over the plain sockets (each process on a loopback address of its own, with the
+// fixed ports) and over the Steam stand-in's hub (players named by their Steam ids): the joiner reaches
+// e_Ok with owner id 1, keep-alives measure round trips both ways, and a killed joiner is dropped with its
+// owner id freed. Over the hub a third player joins and links with the second by itself (full mesh). A
+// joiner of another protocol version is kicked with e_Version and shown its error. The waits end on what
+// they wait for; their limit only ends a hung peer.
+#include "HubProcess.h"
+#include "NetworkTableFixture.h"
+#include "net/NetworkCampParams.h"
+#include "net/NetworkLayer.h"
+#include "net/SocketManagerPC.h"
+#include "net/WDM2Connection.h"
+#include "platform/FileSystem.h"
+#include "platform/ProcessPC.h"
+#include "platform/SocketPC.h"
+#include "platform/SteamPC.h"
+#include "support/RunFolder.h"
+#include "ThreadWait.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using Network::CWDM2Connection;
+
+constexpr const char* kProtocolPeerFlag = "--rookfield_protocol_peer=";
+constexpr uint64_t kHostSteamId = 7001, kFirstSteamId = 7002, kSecondSteamId = 7003;
+constexpr double kProtocolFrame = 0.005; // network seconds per frame: 16 s of connecting are 3,200 frames
+constexpr auto kHungProtocolPeer = std::chrono::seconds(120);
+const Network::SCampParams kHostCamp{1, 25, 4, 2};
+
+std::string ProtocolLoopback(int nHost)
+{
+    const unsigned nPid = unsigned(getpid());
+    return "127." + std::to_string(1 + (nPid >> 8) % 250) + "." + std::to_string(nPid % 250) + "." + std::to_string(nHost);
+}
+
+double ProtocolFrameSource()
+{
+    return kProtocolFrame;
+}
+
+uint32_t s_nShownText = 0;
+void RecordShownText(uint32_t nText)
+{
+    s_nShownText = nText;
+}
+
+// What a joining process is asked to do: mode (sockets or steam), its role (join, version, second), the
+// host's address, its own address, the hub's port.
+struct SProtocolPeer
+{
+    std::string sMode, sRole, sHost, sSelf;
+    uint16_t nHubPort = 0;
+};
+
+bool ParseProtocolPeer(SProtocolPeer* pOut)
+{
+    const size_t nFlag = std::strlen(kProtocolPeerFlag);
+    for (const std::string& arg : ::testing::internal::GetArgvs())
+        if (arg.compare(0, nFlag, kProtocolPeerFlag) == 0)
+        {
+            std::string rest = arg.substr(nFlag);
+            std::string parts[5];
+            for (std::string& part : parts)
+            {
+                const size_t nComma = rest.find(',');
+                part = rest.substr(0, nComma);
+                rest = nComma == std::string::npos ? "" : rest.substr(nComma + 1);
+            }
+            *pOut = SProtocolPeer{parts[0], parts[1], parts[2], parts[3], uint16_t(std::strtoul(parts[4].c_str(), nullptr, 10))};
+            return true;
+        }
+    return false;
+}
+
+bool HungSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::steady_clock::now() - start > kHungProtocolPeer;
+}
+
+// A joining process started by the host test, and its exit code once it ends (-2 while it runs).
+class CPeerProcess
+{
+public:
+    CPeerProcess(const std::string& sMode, const std::string& sRole, const std::string& sHost, const std::string& sSelf,
+                 uint16_t nHubPort)
+    {
+        char sFolder[4096];
+        PlatformGetExecutableFolder(sFolder, sizeof(sFolder));
+        m_sProgram = std::string(sFolder) + "test_net";
+        m_sPeer = std::string(kProtocolPeerFlag) + sMode + "," + sRole + "," + sHost + "," + sSelf + "," +
+                  std::to_string(nHubPort);
+        m_Thread = std::thread([this] {
+            const char* aArgs[] = {"--gtest_filter=ProtocolTwoProcesses.DISABLED_JoiningPeer",
+                                   "--gtest_also_run_disabled_tests", m_sPeer.c_str()};
+            m_nExitCode = RunProgramAndWait(m_sProgram.c_str(), aArgs, 3);
+        });
+    }
+    ~CPeerProcess()
+    {
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+    bool Running() const { return m_nExitCode == -2; }
+    int Wait()
+    {
+        if (m_Thread.joinable())
+            m_Thread.join();
+        return m_nExitCode;
+    }
+
+private:
+    std::string m_sProgram, m_sPeer;
+    std::atomic<int> m_nExitCode{-2};
+    std::thread m_Thread;
+};
+
+class ProtocolTwoProcesses : public nettest::CNetworkTableTest
+{
+protected:
+    void SetUp() override
+    {
+        CNetworkTableTest::SetUp();
+        SetNetworkFrameDeltaSource(&ProtocolFrameSource);
+        CWDM2Connection::SetStartMenuErrorHandler(&RecordShownText);
+    }
+    void TearDown() override
+    {
+        CWDM2Connection::SetStartMenuErrorHandler(nullptr);
+        CWDM2Connection::NetworkVersion() = Network::kProtocolVersion;
+        Network::CNetworkCampParams::Get().Reset();
+        Network::GetSocketManagerPCImpl().SetBindAddress(0);
+        SelectSocketManager(e_SocketManagerPlain);
+        SteamApiShutdown();
+        CNetworkTableTest::TearDown();
+    }
+    static void Frame(CWDM2Connection& connection)
+    {
+        SteamApiRunCallbacks();
+        connection.Update();
+        NetworkTick(true);
+        PlatformSleep(2);
+    }
+    // Chooses the transport of this process: Steam over the hub as that user, or sockets on that address.
+    static bool UseTransport(const std::string& sMode, const std::string& sAddress, uint16_t nHubPort, uint64_t nUser)
+    {
+        if (sMode == "steam")
+        {
+            if (!SteamConfigureLoopback("127.0.0.1", nHubPort, nUser) || !SteamApiInit())
+                return false;
+            SelectSocketManager(e_SocketManagerSteam);
+            return true;
+        }
+        return Network::GetSocketManagerPCImpl().SetBindAddressText(sAddress.c_str());
+    }
+    void RunHost(const std::string& sMode);
+    void RunJoiner(const SProtocolPeer& peer);
+};
+
+void ProtocolTwoProcesses::RunHost(const std::string& sMode)
+{
+    const testsupport::CTempRunFolder folder;
+    std::unique_ptr<nettest::CHubProcess> pHub;
+    uint16_t nHubPort = 0;
+    if (sMode == "steam")
+    {
+        pHub = std::make_unique<nettest::CHubProcess>(folder);
+        nHubPort = pHub->GetPort();
+        ASSERT_NE(nHubPort, 0);
+    }
+    const std::string sHost = sMode == "steam" ? std::to_string(kHostSteamId) : ProtocolLoopback(1);
+    ASSERT_TRUE(UseTransport(sMode, ProtocolLoopback(1), nHubPort, kHostSteamId));
+    {
+        CWDM2Connection connection(4);
+        connection.SetMaxPlayers(8);
+        connection.InitForHosting(0, sMode == "steam" ? kHostSteamId : 0);
+        ASSERT_TRUE(connection.Listen(Network::kProtocolStreamPort, Network::kProtocolDatagramPort));
+        ASSERT_EQ(GetLocalPeerId(), 0);
+        const auto start = std::chrono::steady_clock::now();
+
+        // A joiner of another version is kicked and goes; its owner id is given back.
+        {
+            CPeerProcess version(sMode, "version", sHost, ProtocolLoopback(4), nHubPort);
+            while (!HungSince(start) && version.Running())
+                Frame(connection);
+            EXPECT_EQ(version.Wait(), 0) << "the joiner saw e_Version and its error text";
+        }
+        while (!HungSince(start) && connection.GetActiveCount() != 0)
+            Frame(connection);
+        EXPECT_EQ(connection.GetOwnerCount(), 1u) << "only the host's owner id is left";
+
+        // A joiner reaches e_Ok with owner id 1, keep-alives run; over the hub a second one joins it.
+        CPeerProcess first(sMode, "join", sHost, ProtocolLoopback(2), nHubPort);
+        while (!HungSince(start) && first.Running() && !(connection.GetOwnerCount() == 2u && connection.GetPeerLink(0).fFilteredAverage > 0.0f))
+            Frame(connection);
+        EXPECT_EQ(connection.GetOwnerCount(), 2u);
+        EXPECT_TRUE(connection.IsOwnerUsed(1));
+        EXPECT_GT(connection.GetPeerLink(0).fFilteredAverage, 0.0f) << "a round trip to the joiner was measured";
+        // The host's camp settings reach the joiner.
+        Network::CNetworkCampParams::Get().SetParams(kHostCamp);
+        if (sMode == "steam")
+        {
+            CPeerProcess second(sMode, "second", sHost, ProtocolLoopback(3), nHubPort);
+            while (!HungSince(start) && second.Running() && connection.GetOwnerCount() < 3u)
+                Frame(connection);
+            EXPECT_EQ(connection.GetOwnerCount(), 3u);
+            while (!HungSince(start) && second.Running())
+                Frame(connection);
+            EXPECT_EQ(second.Wait(), 0) << "the second joiner linked with the first by itself";
+        }
+        // The first joiner kills itself: the host drops it and frees its owner id.
+        while (!HungSince(start) && first.Running())
+            Frame(connection);
+        EXPECT_EQ(first.Wait(), -1) << "the joiner was killed";
+        while (!HungSince(start) && connection.GetOwnerCount() != 1u)
+            Frame(connection);
+        EXPECT_EQ(connection.GetOwnerCount(), 1u);
+        EXPECT_EQ(connection.GetState(), CWDM2Connection::e_Ok) << "the host runs on";
+    }
+    SteamApiShutdown();
+}
+
+void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
+{
+    const uint64_t nSelf = peer.sRole == "second" ? kSecondSteamId : peer.sRole == "version" ? kSecondSteamId + 1 : kFirstSteamId;
+    ASSERT_TRUE(UseTransport(peer.sMode, peer.sSelf, peer.nHubPort, nSelf));
+    if (peer.sRole == "version")
+        CWDM2Connection::NetworkVersion() = Network::kProtocolVersion - 1;
+    CWDM2Connection connection(4);
+    connection.SetMaxPlayers(8);
+    connection.InitForJoining(0, peer.sMode == "steam" ? nSelf : 0);
+    ASSERT_TRUE(connection.Listen(Network::kProtocolStreamPort, Network::kProtocolDatagramPort));
+    ASSERT_TRUE(connection.Connect(peer.sHost.c_str(), Network::kProtocolStreamPort, Network::kProtocolDatagramPort,
+                                   Network::kProtocolDatagramRemote));
+    const auto start = std::chrono::steady_clock::now();
+    auto connecting = [&] {
+        return connection.GetState() == CWDM2Connection::e_ConnectingHost ||
+               connection.GetState() == CWDM2Connection::e_ConnectingPeers;
+    };
+    while (!HungSince(start) && connecting())
+        Frame(connection);
+    if (peer.sRole == "version")
+    {
+        EXPECT_EQ(connection.GetState(), CWDM2Connection::e_Version);
+        EXPECT_EQ(s_nShownText, CWDM2Connection::kTextKickVersion);
+        return; // the process ends: the host sees the link go
+    }
+    ASSERT_EQ(connection.GetState(), CWDM2Connection::e_Ok);
+    if (peer.sRole == "second")
+    {
+        // Owner ids 0 and 1 are known, and the first joiner linked with us or we with it.
+        EXPECT_EQ(GetLocalPeerId(), 2);
+        while (!HungSince(start) && connection.CountReadyPlayers() < 3)
+            Frame(connection);
+        EXPECT_EQ(connection.CountReadyPlayers(), 3) << "the host and the first joiner";
+        EXPECT_NE(CWDM2Connection::GetPlayerInfo(1), nullptr);
+        return;
+    }
+    EXPECT_EQ(GetLocalPeerId(), 1);
+    // The host answers our keep-alives: a round trip, and the clock follows the host's.
+    while (!HungSince(start) && connection.GetPeerLink(0).fFilteredAverage <= 0.0f)
+        Frame(connection);
+    EXPECT_GT(connection.GetPeerLink(0).fFilteredAverage, 0.0f);
+    Network::CNetworkCampParams& camp = Network::CNetworkCampParams::Get();
+    while (!HungSince(start) && !camp.HasReceived())
+        Frame(connection);
+    ASSERT_TRUE(camp.HasReceived()) << "the host's camp settings";
+    EXPECT_EQ(camp.GetReceivedParams().nPublic, kHostCamp.nPublic);
+    EXPECT_EQ(camp.GetReceivedParams().nFriendlyFirePercent, kHostCamp.nFriendlyFirePercent);
+    EXPECT_EQ(camp.GetReceivedParams().nMaxPlayers, kHostCamp.nMaxPlayers);
+    EXPECT_EQ(Network::CNetworkCampParams::GetParams().nDefaultRights, kHostCamp.nDefaultRights);
+    // Over the hub, stay until the second joiner has come (three owners), then die mid-game.
+    if (peer.sMode == "steam")
+        while (!HungSince(start) && connection.GetOwnerCount() < 3u)
+            Frame(connection);
+    for (int i = 0; i < 50; ++i)
+        Frame(connection);
+    if (::testing::Test::HasFailure())
+        return;
+    std::raise(SIGKILL);
+}
+} // namespace
+
+TEST_F(ProtocolTwoProcesses, PlayersJoinOverSocketsAndALostOneIsDropped)
+{
+    RunHost("sockets");
+}
+
+TEST_F(ProtocolTwoProcesses, PlayersJoinOverTheHubInAFullMeshAndALostOneIsDropped)
+{
+    RunHost("steam");
+}
+
+TEST_F(ProtocolTwoProcesses, DISABLED_JoiningPeer)
+{
+    SProtocolPeer peer;
+    ASSERT_TRUE(ParseProtocolPeer(&peer));
+    RunJoiner(peer);
+}
