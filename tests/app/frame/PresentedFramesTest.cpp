@@ -1,8 +1,8 @@
 // A whole run on the bundled sample data, headless: on the memory device the frames the swap chain presents
 // show the start-up movies' pictures, and the menu level's fade from black over them; on the OpenGL device
 // (EGL surfaceless, llvmpipe without a GPU; ROOKFIELD_SKIP_GL_TESTS=1 skips it where no context can be
-// made) a frame of the sample camp shows its lit ground; on both devices steady frames of the menu and of
-// the camp make no heap allocation on the game's threads.
+// made) a frame of the sample camp shows its lit ground. Steady frames of the menu (memory device) and of
+// the camp (both devices) make no heap allocation on the game's threads.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
