@@ -34,6 +34,8 @@ namespace
 {
 CPhysicInstance* s_pFirst = nullptr;
 CPhysicInstance::FPhysicsAuthority s_pfnAuthority = nullptr;
+// A replicated body's rotation quaternion shorter than this is no rotation.
+constexpr float kMinRotationLength = 1.0e-3f;
 
 int32_t RenderFrame()
 {
@@ -952,6 +954,20 @@ bool CPhysicInstance::ReadRecord(Network::CNetworkStream& stream, bool bFull)
     {
         float rec[13];
         stream.Read(rec, kPhysicBodyRecordBytes);
+        // A body state that is not a number, or a rotation of no length, would put the body (and every
+        // body touching it) out of the simulation: the record and those after it are dropped.
+        bool bFinite = true;
+        for (float f : rec)
+            bFinite = bFinite && std::isfinite(f);
+        const float fLength = bFinite ? std::sqrt(rec[0] * rec[0] + rec[1] * rec[1] + rec[2] * rec[2] + rec[3] * rec[3]) : 0.0f;
+        if (!bFinite || !(fLength > kMinRotationLength) || !std::isfinite(fLength))
+        {
+            LogPrintf("CPhysicInstance: body %d state is not a number or not a rotation, dropped with the %d after it\n",
+                      m_nBodyCursor, n - i - 1);
+            return false;
+        }
+        for (int k = 0; k < 4; ++k)
+            rec[k] /= fLength;
         if (!m_bBroken)
         {
             float rot[9];

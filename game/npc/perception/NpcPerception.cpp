@@ -282,6 +282,11 @@ private:
         const auto* p = dynamic_cast<const CCharacterMessage*>(pEntity);
         return p ? p->GetTeam() : 1;
     }
+    // The same for a listed character, without the cast (the scan asks it of every character).
+    static int32_t Team(const CCharacterMessage* pCharacter)
+    {
+        return pCharacter->GetEntityType() == kPlayerType ? 0 : pCharacter->GetTeam();
+    }
 
     SAggroEntry* Find(int32_t nId)
     {

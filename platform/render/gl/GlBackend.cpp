@@ -91,28 +91,39 @@ GLenum TextureTarget(const STexture2DDesc& d)
 }
 
 // Copies of written memory on their way to the context thread: a block is taken by the writing thread and
-// given back by the context thread once uploaded. Blocks are kept and reused (one of enough capacity is
-// taken first), so a steady frame's writes allocate nothing; a block grown past kKeptBytes (a texture's
-// load) gives its memory back when it returns. One mutex guards the lists.
+// given back by the context thread once uploaded. Blocks are kept and reused (the smallest free one of
+// enough capacity is taken; when none is big enough, the biggest free one grows), so a steady frame's
+// writes allocate nothing. Blocks past kLargeBytes (a dynamic vertex ring, a texture's load) are kept too
+// while the large ones kept add up to kKeptLargeBytes at most; one returning past that budget gives its
+// memory back, so a level's texture loads do not stay in the pool. One mutex guards the lists and the count.
 class CByteBlocks
 {
 public:
-    static constexpr size_t kKeptBytes = size_t(1) << 20;
+    static constexpr size_t kLargeBytes = size_t(1) << 20;
+    static constexpr size_t kKeptLargeBytes = size_t(64) << 20;
 
     std::vector<uint8_t>* Take(const uint8_t* p, size_t n)
     {
         std::vector<uint8_t>* b = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
-            size_t best = m_aFree.size();
+            const size_t none = m_aFree.size();
+            size_t best = none, biggest = none;
             for (size_t i = 0; i < m_aFree.size(); ++i)
-                if (m_aFree[i]->capacity() >= n && (best == m_aFree.size() || m_aFree[i]->capacity() < m_aFree[best]->capacity()))
+            {
+                const size_t capacity = m_aFree[i]->capacity();
+                if (capacity >= n && (best == none || capacity < m_aFree[best]->capacity()))
                     best = i;
-            if (best == m_aFree.size() && !m_aFree.empty())
-                best = m_aFree.size() - 1;
+                if (biggest == none || capacity > m_aFree[biggest]->capacity())
+                    biggest = i;
+            }
+            if (best == none)
+                best = biggest;
             if (best < m_aFree.size())
             {
                 b = m_aFree[best];
+                if (b->capacity() > kLargeBytes)
+                    m_nKeptLarge -= b->capacity();
                 m_aFree[best] = m_aFree.back();
                 m_aFree.pop_back();
             }
@@ -131,12 +142,17 @@ public:
     }
     void Give(std::vector<uint8_t>* b)
     {
-        if (b->capacity() > kKeptBytes)
-        {
-            b->clear();
-            b->shrink_to_fit();
-        }
         std::lock_guard<std::mutex> lock(m_Mutex);
+        if (b->capacity() > kLargeBytes)
+        {
+            if (m_nKeptLarge + b->capacity() <= kKeptLargeBytes)
+                m_nKeptLarge += b->capacity();
+            else
+            {
+                b->clear();
+                b->shrink_to_fit();
+            }
+        }
         m_aFree.push_back(b);
     }
 
@@ -144,6 +160,7 @@ private:
     std::mutex m_Mutex;
     std::vector<std::unique_ptr<std::vector<uint8_t>>> m_aAll;
     std::vector<std::vector<uint8_t>*> m_aFree; // room for every block: giving one back never allocates
+    size_t m_nKeptLarge = 0;                    // the capacity of the free blocks past kLargeBytes
 };
 
 // ---- [SECTION] backend class ------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // A whole run on the bundled sample data, headless: on the memory and the OpenGL device (EGL surfaceless,
 // llvmpipe without a GPU; ROOKFIELD_SKIP_GL_TESTS=1 skips the OpenGL runs where no context can be made) the
 // frames the swap chain presents show the start-up movies' pictures, and the menu level's fade from black
-// over them; on the OpenGL device a frame of the sample camp shows its lit ground.
+// over them; on the OpenGL device a frame of the sample camp shows its lit ground. Steady frames of the menu
+// (memory device) and of the camp (both devices) make no heap allocation on the game's threads.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -299,4 +300,78 @@ TEST_F(PresentedFramesTest, TheCampShowsItsLitGroundOnTheOpenGLDevice)
     EXPECT_GT(nGround, int32_t(texels.size() / 3)) << nGround << " ground texels of " << texels.size();
     EXPECT_NE(nLowest, nHighest) << "one colour over the whole frame";
 }
+
+// Started straight in the sample camp, stepped in game time, on the memory device and on the OpenGL device:
+// once the level has faded in, the first player has spawned and the camp has run a while, 20 frames make no
+// heap allocation on the main thread (the game's update, the frame's build, the network tick) nor on the
+// rendering thread (the frame's draw); everything they need has grown and is reused.
+std::atomic<bool> s_bCountCampRendering{false};
+
+class CampFrameAllocationTest : public PresentedFramesTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
+{
+    const std::string sDevice = GetParam();
+    if (sDevice == "gl" && std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+        GTEST_SKIP() << "OpenGL tests skipped";
+    m_startup.args = {"-device", sDevice, "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSteppedTimeSource clock(1.0 / 30.0);
+    CRenderingThread::SetDrawHook(
+        [](const SRenderSnapshot&, void*) {
+            testalloc::t_bCountAllocations = s_bCountCampRendering.load(std::memory_order_acquire);
+        },
+        nullptr);
+    constexpr int32_t kSteadyAfter = 60, kCounted = 20;
+    int32_t nInPlay = 0;
+    uint64_t nAllAtStart = 0, nAllAtEnd = 0, nMainThread = 0;
+    uint32_t nDrawnAtStart = 0;
+    bool bCounted = false;
+    m_startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        if (game.GetFrameCount() >= 900)
+            game.RequestQuit();
+        const CGameSession* pSession = CGameSession::Get();
+        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+              pSession->GetPlayerCount() > 0))
+            return;
+        ++nInPlay;
+        if (nInPlay == kSteadyAfter)
+        {
+            // From here to the same point kCounted frames later, the main thread counts its own allocations;
+            // the rendering thread takes the count up at the start of its next draw.
+            nAllAtStart = testalloc::g_nAllAllocationsCounted.load();
+            nDrawnAtStart = game.GetFrameCount();
+            s_bCountCampRendering.store(true, std::memory_order_release);
+            testalloc::t_nCountedAllocations = 0;
+            testalloc::t_bCountAllocations = true;
+        }
+        else if (nInPlay == kSteadyAfter + kCounted)
+        {
+            testalloc::t_bCountAllocations = false;
+            nMainThread = testalloc::t_nCountedAllocations;
+            s_bCountCampRendering.store(false, std::memory_order_release);
+        }
+        else if (nInPlay == kSteadyAfter + kCounted + 3)
+        {
+            // Two frames drawn since the count ended: the rendering thread has stopped counting.
+            nAllAtEnd = testalloc::g_nAllAllocationsCounted.load();
+            bCounted = game.GetFrameCount() > nDrawnAtStart;
+            game.RequestQuit();
+        }
+    };
+    const int nExit = GameMain(m_startup);
+    testalloc::t_bCountAllocations = false;
+    CRenderingThread::SetDrawHook(nullptr, nullptr);
+    s_bCountCampRendering.store(false);
+    ASSERT_EQ(nExit, 0);
+    ASSERT_TRUE(bCounted) << "the camp was not in play for " << kSteadyAfter + kCounted << " frames";
+    EXPECT_EQ(nMainThread, 0u) << "heap allocations on the main thread in " << kCounted << " camp frames";
+    EXPECT_EQ(nAllAtEnd - nAllAtStart - nMainThread, 0u)
+        << "heap allocations on the rendering thread in " << kCounted << " camp frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, CampFrameAllocationTest, ::testing::Values("memory", "gl"));
 } // namespace

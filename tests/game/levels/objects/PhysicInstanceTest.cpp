@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -379,11 +380,38 @@ TEST_F(PhysicInstanceTest, BodiesReplicateInTurnsAndBadStreamsAreDropped)
         EXPECT_FALSE(small->ReadRecord(cut, false));
         Network::CNetworkStream empty;
         EXPECT_FALSE(small->ReadRecord(empty, true));
+        // A body state that is not a number, or whose rotation has no length, is refused.
+        const float fNan = std::numeric_limits<float>::quiet_NaN(), fInf = std::numeric_limits<float>::infinity();
+        const std::vector<std::vector<float>> badRecords = {
+            {0, 0, 0, 1, fNan, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 1, 2, 3, fInf, 0, 0, 0, 0, 0},
+            {0, 0, 0, 1, 1, 2, 3, 0, 0, 0, 0, 0, -fInf}, {0, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0},
+            {fNan, 0, 0, 1, 1, 2, 3, 0, 0, 0, 0, 0, 0}};
+        for (const std::vector<float>& record : badRecords)
+        {
+            Network::CNetworkStream bad;
+            Network::WritePackedInt(bad, 0);
+            Network::WritePackedInt(bad, 1);
+            bad.Write(record.data(), kPhysicBodyRecordBytes);
+            EXPECT_FALSE(small->ReadRecord(bad, false));
+        }
     });
     EXPECT_NE(sLog.find("dropped"), std::string::npos);
+    EXPECT_NE(sLog.find("not a number or not a rotation"), std::string::npos);
     EXPECT_EQ(pSmall->position[0][0], 0.0f);
     EXPECT_EQ(pSmall->position[1][0], 0.0f);
     EXPECT_EQ(small->GetBodyCursor(), 0);
+
+    // A rotation of another length than 1 is taken as its direction: (0, 0, 0, 2) turns nothing.
+    pSmall->rotation[0] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const float longer[13] = {0, 0, 0, 2, 4, 5, 6, 0, 0, 0, 0, 0, 0};
+    Network::CNetworkStream scaled;
+    Network::WritePackedInt(scaled, 0);
+    Network::WritePackedInt(scaled, 1);
+    scaled.Write(longer, kPhysicBodyRecordBytes);
+    ASSERT_TRUE(small->ReadRecord(scaled, false));
+    EXPECT_EQ(pSmall->position[0][0], 4.0f);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(pSmall->rotation[0][size_t(k)], CMemoryBodies::Identity()[size_t(k)], 1e-6f) << k;
 }
 
 TEST_F(PhysicInstanceTest, NetworkStateCarriesLifeAndStage)
