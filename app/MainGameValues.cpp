@@ -11,8 +11,8 @@
 #include "game/entities/session/GameSession.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/frontend/MenuConnectSession.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
 
 namespace

@@ -52,7 +52,7 @@
 #include "game/player/character/Personnage.h"
 #include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "engine/render/frame/LevelRenderList.h"
 #include "net/NetworkChannels.h"
 

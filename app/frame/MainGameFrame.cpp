@@ -21,8 +21,8 @@
 #include "online/CheatModes.h"
 #include "online/HttpClient.h"
 #include "online/TwitchManager.h"
-#include "ui/framework/MenuList.h"
-#include "ui/framework/WarningManager.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/WarningManager.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/presentation/ScreenOverlay.h"
 

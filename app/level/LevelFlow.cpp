@@ -99,7 +99,7 @@
 #include "online/StatsSteam.h"
 #include "platform/CallTrace.h"
 #include "ui/camp/MenuCharacterSlots.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/hud/HudLevelSteps.h"
 #include "ui/hud/QuestScreens.h"
 

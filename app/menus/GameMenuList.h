@@ -6,7 +6,7 @@
 // Main thread only.
 #include <cstdint>
 
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 
 class CGameMenuList final : public CEIHM_MenuList
 {

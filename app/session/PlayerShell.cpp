@@ -32,10 +32,10 @@
 #include "online/AchievementProgress.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/GameMenu.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
 #include "ui/hud/MenuTutorial.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <cmath>
 

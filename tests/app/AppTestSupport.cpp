@@ -5,7 +5,7 @@
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/text/ZorvFont.h"
 #include "platform/CallTrace.h"
-#include "ui/framework/DrawInterface.h"
+#include "ui/framework/drawing/DrawInterface.h"
 
 namespace apptest
 {

@@ -1,6 +1,6 @@
 #include "ui/hud/HudLevelSteps.h"
 
-#include "ui/framework/StandInMenu.h"
+#include "ui/framework/menus/StandInMenu.h"
 
 namespace
 {

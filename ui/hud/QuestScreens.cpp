@@ -1,7 +1,7 @@
 #include "ui/hud/QuestScreens.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
 
 #include <algorithm>

@@ -41,8 +41,8 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/hud/MenuTutorial.h"
-#include "ui/framework/Menu.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/Menu.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <gtest/gtest.h>
 
