@@ -134,9 +134,7 @@ int CMainGame::Frame()
     case e_StateMenu:
         m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FramePaused));
         m_bMenuStateSeen = true;
-        Update();
-        if (CScreenOverlay* pOverlay = CScreenOverlay::Get())
-            pOverlay->DrawPointer(); // the menus over the game show the pointer
+        Update(); // the menus draw the pointer over them
         break;
     case e_StatePlay:
         if (bPause)
