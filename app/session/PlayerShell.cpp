@@ -34,6 +34,8 @@
 #include "online/Trophy.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "ui/hud/HudCampAttack.h"
+#include "ui/hud/HudNotifications.h"
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -147,6 +149,37 @@ public:
             CGameMenu::PlaceMousePointer(CGameMenu::kMousePointerAwayX, CGameMenu::kMousePointerAwayY);
     }
     // The persona name of the peer's platform user; null for a peer the connection does not know.
+    // The feed's message: the text, then the extra text after a blank; the icon is the feed's sound kind.
+    // Dropped while the feed is not stacked.
+    void PostNotification(int32_t nIcon, uint32_t nTextId, const char* pExtra) override
+    {
+        CHUDNotifications* pFeed = StackedFeed();
+        const GlyphCode* pText = CTextTable::GetText(static_cast<int32_t>(nTextId));
+        if (!pFeed || !pText)
+            return;
+        GlyphCode aLine[CHUDNotifications::kTextCapacity];
+        int32_t n = 0;
+        for (; pText[n] && n + 1 < CHUDNotifications::kTextCapacity; ++n)
+            aLine[n] = pText[n];
+        aLine[n] = 0;
+        if (pExtra && n + 2 < CHUDNotifications::kTextCapacity)
+        {
+            aLine[n++] = GlyphCode(' ');
+            CZorvFont::ToGlyphs(pExtra, aLine + n, size_t(CHUDNotifications::kTextCapacity - n));
+            aLine[CHUDNotifications::kTextCapacity - 1] = 0;
+        }
+        pFeed->AddNotification(aLine, nullptr, nIcon);
+    }
+    void PostTextNotification(const char* pText) override
+    {
+        if (CHUDNotifications* pFeed = StackedFeed())
+            pFeed->AddNotificationString(pText, 0);
+    }
+    static CHUDNotifications* StackedFeed()
+    {
+        const CEIHM_MenuList* pMenus = GetMenuList();
+        return pMenus && pMenus->IsMenuInStack(CHUDNotifications::kMenuIndex) ? CHUDNotifications::Get() : nullptr;
+    }
     const char* GetPeerName(uint8_t nPeer) const override
     {
         const Network::CWDM2Connection::SPlayerInfo* pInfo = Network::CWDM2Connection::GetPlayerInfo(nPeer);
@@ -397,6 +430,7 @@ private:
 CPlayerShell s_PlayerShell;              // main thread
 IPersoShell* s_pPreviousShell = nullptr; // main thread
 CMenuTutorial::SShellHooks s_PreviousTutorialHooks; // main thread
+CHUDCampAttack::SShellHooks s_PreviousCampAttackHooks; // main thread
 } // namespace
 
 void InstallPlayerShell()
@@ -423,12 +457,17 @@ void InstallPlayerShell()
         return pFirst && pFirst->IsKeyboardMouseMode();
     };
     s_PreviousTutorialHooks = CMenuTutorial::SetShellHooks(tutorial);
+    CHUDCampAttack::SShellHooks campAttack;
+    campAttack.pfnPlayVoice = tutorial.pfnPlayVoice;
+    s_PreviousCampAttackHooks = CHUDCampAttack::SetShellHooks(campAttack);
 }
 
 void UninstallPlayerShell()
 {
     CMenuTutorial::SetShellHooks(s_PreviousTutorialHooks);
     s_PreviousTutorialHooks = {};
+    CHUDCampAttack::SetShellHooks(s_PreviousCampAttackHooks);
+    s_PreviousCampAttackHooks = {};
     SetPersoShell(s_pPreviousShell);
     s_pPreviousShell = nullptr;
 }
