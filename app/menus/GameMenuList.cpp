@@ -24,6 +24,8 @@
 #include "ui/frontend/MenuOptions.h"
 #include "ui/hud/HudCampAttack.h"
 #include "ui/hud/HudLevelSteps.h"
+#include "ui/hud/HudQuestTracker.h"
+#include "ui/hud/HudRadialChat.h"
 #include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuTutorial.h"
 
@@ -75,6 +77,7 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case 20:
     case 21:
     case 22: return CMenu_HUD::CreateScreen();
+    case CHUDQuestTracker::kMenuIndex: return CHUDQuestTracker::CreateScreen();
     case 29: return CMenuLevelMap::CreateScreen();
     case CMenuOptions::kMenuIndex: return CMenuOptions::CreateScreen();
     case CMenuChooseControls::kMenuIndex: return CMenuChooseControls::CreateScreen();
@@ -88,6 +91,7 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuConnectSession::kMenuIndex: return CMenuConnectSession::CreateScreen();
     case CMenuChoiceList::kMenuIndex: return CMenuChoiceList::CreateScreen();
     case CHUDCampAttack::kMenuIndex: return CHUDCampAttack::CreateScreen();
+    case CHUDRadialChat::kMenuIndex: return CHUDRadialChat::CreateScreen();
     case 65: return CMenuGamesList::CreateScreen();
     default: break;
     }

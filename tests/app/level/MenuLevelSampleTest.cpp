@@ -514,7 +514,7 @@ TEST_F(SampleDataRun, ThePauseGoalOpensThePauseMenuOverTheHudAndTheFeed)
     for (int32_t i = 0; i + 1 < pMenus->GetStackDepth(); ++i)
         below.push_back(pMenus->GetStackEntry(i));
     std::sort(below.begin(), below.end());
-    EXPECT_EQ(below, (std::vector<int32_t>{19, 45})) << "the pause menu tops the HUD and the feed";
+    EXPECT_EQ(below, (std::vector<int32_t>{19, 27, 45})) << "the pause menu tops the HUD, the quest tracker and the feed";
     EXPECT_EQ(pMenus->GetMenu(CMenuUpgrade::kMenuIndex)->GetState(), e_MenuState_Open);
     EXPECT_TRUE(pMenus->IsAnyOpenMenuBlocking());
     const bool bCamp = game.IsLevelKind1();

@@ -88,12 +88,17 @@ void CEIHM_DrawInterface::DrawText(float x, float y, const GlyphCode* pText, uin
 {
     if (m_nClipZone >= 0 && IsTextOutsideClip(y, fSize))
         return;
-    CZorvFont* pFont = pText ? PrepareFont(nFontId, fSize) : nullptr;
+    // The GUI scale shrinks the text around the design centre as it does the quads; the font's coordinate
+    // frame maps the scaled design point to the display.
+    const float s = GetGuiScale();
+    CZorvFont* pFont = pText ? PrepareFont(nFontId, fSize * s) : nullptr;
     if (!pFont)
         return;
+    const float fX = s * x + (kDesignWidth - kDesignWidth * s) * 0.5f;
+    const float fY = s * y + (kDesignHeight - kDesignHeight * s) * 0.5f;
     const uint32_t nPrevious = pFont->m_nColour;
     pFont->m_nColour = nColour;
-    pFont->DrawTextBatched(x, y, pText, fOutlineWidth, nOutlineColour, params.m_fShaderValue, params.m_nLayoutMode,
+    pFont->DrawTextBatched(fX, fY, pText, fOutlineWidth, nOutlineColour, params.m_fShaderValue, params.m_nLayoutMode,
                            params.m_bNested, params.m_nLayer);
     pFont->m_nColour = nPrevious;
 }

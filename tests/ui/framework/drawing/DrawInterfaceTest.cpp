@@ -9,6 +9,7 @@
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/text/ZorvFont.h"
+#include "ui/framework/input/InputStatus.h"
 
 namespace
 {
@@ -114,6 +115,33 @@ TEST_F(DrawInterfaceTest, CentredTextHasItsCentreOnThePoint)
     const SDrawnBox b = BoxOf(m_Recorder);
     EXPECT_NEAR(b.m_fLeft, 938.0f / 1920.0f, 1e-5f);
     EXPECT_NEAR(b.m_fTop, 515.0f / 1080.0f, 1e-5f); // the measured height is the 50-unit line
+}
+
+// The GUI scale shrinks texts around the design centre like the quads: the place and the size, on a 16:9
+// and a 4:3 display; the measure stays in design units.
+TEST_F(DrawInterfaceTest, TheGuiScaleScalesTextsAroundTheCentre)
+{
+    CEIHM_InputStatus status(1920.0f, 1080.0f, 0.7f);
+    ASSERT_EQ(CEIHM_InputStatus::Get(), &status);
+    const int32_t kDisplays[][2] = {{1920, 1080}, {1024, 768}};
+    for (const auto& d : kDisplays)
+    {
+        m_Recorder.Clear();
+        m_Recorder.SetDisplaySize(d[0], d[1]);
+        m_Draw.DrawText(1000.0f, 300.0f, m_aText, kDefaultFontId, 40.0f, 0xFF808080u, 0.0f, 0u);
+        const SDrawnBox b = BoxOf(m_Recorder);
+        float fLeft = 0.0f, fTop = 0.0f;
+        CEIHM_DrawInterface::DesignToScreen(1000.0f, 300.0f, 0, -1.0f, &fLeft, &fTop);
+        const float E = 1920.0f * float(d[1]) / float(d[0]);
+        SCOPED_TRACE(testing::Message() << d[0] << "x" << d[1]);
+        EXPECT_NEAR(b.m_fLeft, fLeft, 1e-5f) << "where a quad at the same design point starts";
+        EXPECT_NEAR(b.m_fTop, fTop, 1e-5f);
+        EXPECT_NEAR(b.m_fRight - b.m_fLeft, 0.7f * (24.0f + 18.0f) / 1920.0f, 1e-5f);
+        EXPECT_NEAR(b.m_fBottom - b.m_fTop, 0.7f * 50.0f / E, 1e-5f);
+    }
+    float w = 0.0f, h = 0.0f;
+    ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(m_aText, kDefaultFontId, 40.0f, &w, &h));
+    EXPECT_FLOAT_EQ(w, 44.0f);
 }
 
 TEST_F(DrawInterfaceTest, OutlineAndFlagsReachTheBatchedCommands)
