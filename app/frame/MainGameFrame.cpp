@@ -24,7 +24,6 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/WarningManager.h"
 #include "game/entities/session/MainGameValues.h"
-#include "game/entities/presentation/ScreenOverlay.h"
 
 #include <cmath>
 
