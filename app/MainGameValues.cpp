@@ -9,10 +9,12 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "game/entities/session/GameSession.h"
+#include "game/player/character/Personnage.h"
+#include "ui/hud/HudRadialChat.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/frontend/MenuConnectSession.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
 
 namespace
@@ -86,11 +88,23 @@ public:
         const CMainGame* pGame = GetMainGame();
         return pGame && IsLevelRunning() && pGame->GetLevelKind() != 0 ? kSessionStatePlay : 0;
     }
-    void OpenMenu(int32_t nMenu, CGameEntity*) override
+    void OpenMenu(int32_t nMenu, CGameEntity* pOwner) override
     {
-        // The screens keep their owner once they come; the stack takes the page.
-        if (CEIHM_MenuList* pMenus = GetMenuList())
-            pMenus->PushMenu(nMenu, 0, 0);
+        CEIHM_MenuList* pMenus = GetMenuList();
+        if (!pMenus)
+            return;
+        // The chat wheel is its player's: his pad drives the menus, the wheel sends for him.
+        const CPersonnage* pPlayer = dynamic_cast<const CPersonnage*>(pOwner);
+        CHUDRadialChat* pWheel = nMenu == CHUDRadialChat::kMenuIndex ? CHUDRadialChat::Get() : nullptr;
+        if (pWheel && pPlayer)
+        {
+            CGameMenu::SetActiveController(pPlayer->GetPadIndex());
+            pWheel->SetPlayer(pPlayer->GetOwner(), pPlayer->GetNetworkId());
+            pMenus->PushMenu(nMenu, 1, 1);
+            return;
+        }
+        // The other screens keep their owner once they come; the stack takes the page.
+        pMenus->PushMenu(nMenu, 0, 0);
     }
     void ShowMessageScreen(uint32_t nTextId) override
     {

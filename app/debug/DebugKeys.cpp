@@ -22,8 +22,8 @@
 #include "game/levels/objects/Obstacle.h"
 #include "online/CheatModes.h"
 #include "online/StatsSteam.h"
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <cmath>
 #include <random>

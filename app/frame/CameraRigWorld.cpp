@@ -4,7 +4,7 @@
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/Personnage.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <cmath>
 

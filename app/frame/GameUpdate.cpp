@@ -53,7 +53,7 @@
 #include "game/player/character/Personnage.h"
 #include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "net/NetworkChannels.h"
 
 #include <algorithm>
@@ -132,13 +132,16 @@ void CMainGame::Update()
         g_pJobManager->WaitAll();
         g_pJobManager->PrintJobCounts();
     }
-    // 6: the menus: their update (not over a video), then their drawing. Only the top layer of the stack
-    // takes its update, so a press is taken by one screen only; every stacked screen draws.
+    // 6: the menus: their update (not over a video), then their drawing and the pointer over them. Only
+    // the top layer of the stack takes its update, so a press is taken by one screen only; every stacked
+    // screen draws.
     if (pMenus)
     {
         if (m_nState.load() != IMainGameValues::e_StateVideoOver)
             pMenus->Update(m_pClock->m_fFrameTime);
         pMenus->Draw();
+        if (CScreenOverlay* pOverlay = CScreenOverlay::Get())
+            pOverlay->DrawPointer();
     }
     // 7: the world's debug overlays, the on-screen debug text once a frame has been counted, the end of
     // the debug menu's frame.

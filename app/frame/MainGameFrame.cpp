@@ -21,10 +21,9 @@
 #include "online/CheatModes.h"
 #include "online/HttpClient.h"
 #include "online/TwitchManager.h"
-#include "ui/framework/MenuList.h"
-#include "ui/framework/WarningManager.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/WarningManager.h"
 #include "game/entities/session/MainGameValues.h"
-#include "game/entities/presentation/ScreenOverlay.h"
 
 #include <cmath>
 
@@ -134,9 +133,7 @@ int CMainGame::Frame()
     case e_StateMenu:
         m_nFrameFlags.fetch_and(static_cast<uint8_t>(~e_FramePaused));
         m_bMenuStateSeen = true;
-        Update();
-        if (CScreenOverlay* pOverlay = CScreenOverlay::Get())
-            pOverlay->DrawPointer(); // the menus over the game show the pointer
+        Update(); // the menus draw the pointer over them
         break;
     case e_StatePlay:
         if (bPause)

@@ -12,7 +12,7 @@
 #include "engine/foundation/text/ZorvFont.h"
 #include "engine/media/sound/SoundManager.h"
 #include "game/data/database/TextTable.h"
-#include "ui/framework/DrawInterface.h"
+#include "ui/framework/drawing/DrawInterface.h"
 
 namespace
 {

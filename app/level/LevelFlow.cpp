@@ -99,7 +99,7 @@
 #include "online/StatsSteam.h"
 #include "platform/CallTrace.h"
 #include "ui/camp/MenuCharacterSlots.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/hud/HudLevelSteps.h"
 #include "ui/hud/QuestScreens.h"
 
@@ -643,13 +643,13 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     if (bDispatch)
         if (CEntityPool* pPool = CEntityPool::Get())
             pPool->ActivateAwaitingEntities();
-    // 23: the screens' level steps.
+    // 23: the screens' level steps; the feed starts empty at every load.
+    CHUDNotifications::ClearFeed();
     if (nLevelKind == 0)
     {
         SetAllGameLevels(1);
         m_bMenuLevelFlag = true;
         CMenu_HUD::OnLevelLoaded();
-        CHUDNotifications::OnLevelLoaded();
     }
     else if (nLevelKind == 1)
     {

@@ -16,7 +16,7 @@
 #include "engine/render/device/Display.h"
 #include "engine/render/frame/SpriteBatch.h"
 #include "game/data/database/TextTable.h"
-#include "ui/framework/DrawInterface.h"
+#include "ui/framework/drawing/DrawInterface.h"
 #include "platform/InputPC.h"
 
 // ---------------------------------------------------------------------------------------------------

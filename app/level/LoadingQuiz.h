@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "engine/foundation/text/GlyphText.h"
-#include "ui/framework/FadeCommandStateMachine.h"
+#include "ui/framework/popups/FadeCommandStateMachine.h"
 
 class CPaddleManager;
 

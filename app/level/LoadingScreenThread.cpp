@@ -23,7 +23,7 @@
 #include "online/HttpClient.h"
 #include "online/SaveHttp.h"
 #include "online/SaveXMLManager.h"
-#include "ui/framework/WarningManager.h"
+#include "ui/framework/popups/WarningManager.h"
 
 namespace
 {

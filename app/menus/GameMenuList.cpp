@@ -1,15 +1,20 @@
 #include "app/menus/GameMenuList.h"
 
+#include "app/debug/CheatKeys.h"
+#include "app/session/PlayerControls.h"
 #include "engine/foundation/debug/Log.h"
+#include "game/entities/session/GameSession.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/player/character/Personnage.h"
 #include "game/entities/presentation/ScreenOverlay.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuUpgrade.h"
-#include "ui/framework/InputStatus.h"
-#include "ui/framework/MenuChoiceList.h"
-#include "ui/framework/MenuPopUpConfirmation.h"
-#include "ui/framework/MenuPopUpNotification.h"
-#include "ui/framework/MenuSpriteTable.h"
-#include "ui/framework/StandInMenu.h"
+#include "ui/framework/input/InputStatus.h"
+#include "ui/framework/popups/MenuChoiceList.h"
+#include "ui/framework/popups/MenuPopUpConfirmation.h"
+#include "ui/framework/popups/MenuPopUpNotification.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
+#include "ui/framework/menus/StandInMenu.h"
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/frontend/MenuChooseControls.h"
 #include "ui/frontend/MenuConnectSession.h"
@@ -17,7 +22,10 @@
 #include "ui/frontend/MenuControlsXOne.h"
 #include "ui/frontend/MenuGamesList.h"
 #include "ui/frontend/MenuOptions.h"
+#include "ui/hud/HudCampAttack.h"
 #include "ui/hud/HudLevelSteps.h"
+#include "ui/hud/HudQuestTracker.h"
+#include "ui/hud/HudRadialChat.h"
 #include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuTutorial.h"
 
@@ -69,6 +77,7 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case 20:
     case 21:
     case 22: return CMenu_HUD::CreateScreen();
+    case CHUDQuestTracker::kMenuIndex: return CHUDQuestTracker::CreateScreen();
     case 29: return CMenuLevelMap::CreateScreen();
     case CMenuOptions::kMenuIndex: return CMenuOptions::CreateScreen();
     case CMenuChooseControls::kMenuIndex: return CMenuChooseControls::CreateScreen();
@@ -81,6 +90,8 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuPopUpNotification::kMenuIndex: return CMenuPopUpNotification::CreateScreen();
     case CMenuConnectSession::kMenuIndex: return CMenuConnectSession::CreateScreen();
     case CMenuChoiceList::kMenuIndex: return CMenuChoiceList::CreateScreen();
+    case CHUDCampAttack::kMenuIndex: return CHUDCampAttack::CreateScreen();
+    case CHUDRadialChat::kMenuIndex: return CHUDRadialChat::CreateScreen();
     case 65: return CMenuGamesList::CreateScreen();
     default: break;
     }
@@ -164,10 +175,58 @@ bool MenuPointerView(SOverlayPointerView& view)
 }
 } // namespace
 
+namespace
+{
+// The interface shows unless the debug key hid it.
+bool MenuInterfaceVisible()
+{
+    return GetDebugKeyState().bHud;
+}
+
+// The front end's input: the menu level runs (the title, the start screens, the co-op player choice).
+bool IsFrontEndInput()
+{
+    return MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu;
+}
+
+bool IsDrivenBy(const CPersonnage* pPlayer, int32_t nController)
+{
+    return pPlayer && pPlayer->IsActivePlayer() && pPlayer->GetPadIndex() == nController;
+}
+
+// In a game session, a screen given to pad player c ignores the mouse: unless c plays with the keyboard and
+// the mouse, outside the front end, and no active player of c's double controls is in keyboard-and-mouse
+// mode; and whenever c's double controls drive the first player in pad mode.
+bool MenuPointerSuppressed(int32_t nController)
+{
+    if (!CGameSession::Get())
+        return false;
+    const CControls& controls = GetControls();
+    const bool bDouble = controls.GetPlayerFlag(nController);
+    bool bSuppress = false;
+    if (controls.GetPlayerController(nController) != kControllerKeyboard && !IsFrontEndInput())
+    {
+        bool bKeyboardPlayer = false;
+        for (int32_t n = 0; bDouble && n < CPersonnage::GetPlayerCount(); ++n)
+        {
+            const CPersonnage* pPlayer = CPersonnage::GetPlayerAt(n);
+            bKeyboardPlayer |= IsDrivenBy(pPlayer, nController) && pPlayer->IsKeyboardMouseMode();
+        }
+        bSuppress = !bKeyboardPlayer;
+    }
+    const CPersonnage* pFirst = CPersonnage::GetPlayerAt(0);
+    if (bDouble && IsDrivenBy(pFirst, nController) && !pFirst->IsKeyboardMouseMode())
+        bSuppress = true;
+    return bSuppress;
+}
+} // namespace
+
 void InstallMenuPointerHooks()
 {
     SScreenOverlayHooks hooks;
     hooks.pfnGetMenuSprite = &MenuPointerSprite;
     hooks.pfnGetPointerView = &MenuPointerView;
     SetScreenOverlayHooks(hooks);
+    CGameMenuList::SetInterfaceVisibleHook(&MenuInterfaceVisible);
+    CGameMenu::SetPointerSuppressHook(&MenuPointerSuppressed);
 }

@@ -6,7 +6,7 @@
 // Main thread only.
 #include <cstdint>
 
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 
 class CGameMenuList final : public CEIHM_MenuList
 {
@@ -40,5 +40,7 @@ public:
 };
 
 // The screen overlay's pointer drawing reads the menus: the pointer sprites of the menus' sprite table and
-// the mouse's and the active pad's pointers of the input status. Installed with the registry.
+// the mouse's and the active pad's pointers of the input status. Also installs the registry's
+// interface-visible check (the debug key's interface flag) and the screens' pointer suppression (pad
+// players in a game session). Installed with the registry.
 void InstallMenuPointerHooks();

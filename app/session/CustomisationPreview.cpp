@@ -1,7 +1,7 @@
 #include "app/session/CustomisationPreview.h"
 
 #include "game/player/presentation/PersoApparenceComponent.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 
 namespace
 {

@@ -16,8 +16,8 @@
 #include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "platform/FileSystem.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/WarningManager.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/popups/WarningManager.h"
 #include "platform/InputPC.h"
 
 #include <tinyxml2.h>

@@ -19,12 +19,14 @@
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/data/database/TextTable.h"
+#include "game/entities/network/PackList.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/presentation/HudProgressGauge.h"
 #include "game/levels/level/DebugDraw.h"
 #include "game/levels/level/RaidInfo.h"
+#include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
 #include "net/FriendHelper.h"
@@ -32,11 +34,17 @@
 #include "online/AchievementProgress.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/GameMenu.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/hud/HudCampAttack.h"
+#include "ui/hud/HudNotifications.h"
+#include "ui/hud/HudQuestTracker.h"
+#include "ui/hud/HudRadialChat.h"
 #include "ui/hud/MenuTutorial.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 
+#include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace
@@ -147,6 +155,37 @@ public:
             CGameMenu::PlaceMousePointer(CGameMenu::kMousePointerAwayX, CGameMenu::kMousePointerAwayY);
     }
     // The persona name of the peer's platform user; null for a peer the connection does not know.
+    // The feed's message: the text, then the extra text after a blank; the icon is the feed's sound kind.
+    // Dropped while the feed is not stacked.
+    void PostNotification(int32_t nIcon, uint32_t nTextId, const char* pExtra) override
+    {
+        CHUDNotifications* pFeed = StackedFeed();
+        const GlyphCode* pText = CTextTable::GetText(static_cast<int32_t>(nTextId));
+        if (!pFeed || !pText)
+            return;
+        GlyphCode aLine[CHUDNotifications::kTextCapacity];
+        int32_t n = 0;
+        for (; pText[n] && n + 1 < CHUDNotifications::kTextCapacity; ++n)
+            aLine[n] = pText[n];
+        aLine[n] = 0;
+        if (pExtra && n + 2 < CHUDNotifications::kTextCapacity)
+        {
+            aLine[n++] = GlyphCode(' ');
+            CZorvFont::ToGlyphs(pExtra, aLine + n, size_t(CHUDNotifications::kTextCapacity - n));
+            aLine[CHUDNotifications::kTextCapacity - 1] = 0;
+        }
+        pFeed->AddNotification(aLine, nullptr, nIcon);
+    }
+    void PostTextNotification(const char* pText) override
+    {
+        if (CHUDNotifications* pFeed = StackedFeed())
+            pFeed->AddNotificationString(pText, 0);
+    }
+    static CHUDNotifications* StackedFeed()
+    {
+        const CEIHM_MenuList* pMenus = GetMenuList();
+        return pMenus && pMenus->IsMenuInStack(CHUDNotifications::kMenuIndex) ? CHUDNotifications::Get() : nullptr;
+    }
     const char* GetPeerName(uint8_t nPeer) const override
     {
         const Network::CWDM2Connection::SPlayerInfo* pInfo = Network::CWDM2Connection::GetPlayerInfo(nPeer);
@@ -397,6 +436,9 @@ private:
 CPlayerShell s_PlayerShell;              // main thread
 IPersoShell* s_pPreviousShell = nullptr; // main thread
 CMenuTutorial::SShellHooks s_PreviousTutorialHooks; // main thread
+CHUDCampAttack::SShellHooks s_PreviousCampAttackHooks; // main thread
+CHUDQuestTracker::SShellHooks s_PreviousTrackerHooks;   // main thread
+CHUDRadialChat::SShellHooks s_PreviousChatHooks;        // main thread
 } // namespace
 
 void InstallPlayerShell()
@@ -423,12 +465,57 @@ void InstallPlayerShell()
         return pFirst && pFirst->IsKeyboardMouseMode();
     };
     s_PreviousTutorialHooks = CMenuTutorial::SetShellHooks(tutorial);
+    CHUDCampAttack::SShellHooks campAttack;
+    campAttack.pfnPlayVoice = tutorial.pfnPlayVoice;
+    s_PreviousCampAttackHooks = CHUDCampAttack::SetShellHooks(campAttack);
+    CHUDQuestTracker::SShellHooks tracker;
+    tracker.pfnIsFirstPlayerKeyboardMouse = tutorial.pfnIsKeyboardMouse;
+    tracker.pfnLocalPlayerCount = [] {
+        const CGameSession* pSession = CGameSession::Get();
+        return pSession ? pSession->GetLocalPlayerCount() : int32_t(1);
+    };
+    s_PreviousTrackerHooks = CHUDQuestTracker::SetShellHooks(tracker);
+    CHUDRadialChat::SShellHooks chat;
+    // Every present player's owner once (the sessions' finer choices are not told apart yet).
+    chat.pfnRecipients = [](int32_t, uint8_t, uint8_t* pOut, int32_t nCapacity) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < CPersonnage::GetPlayerCount() && n < nCapacity; ++i)
+            if (const CPersonnage* pPlayer = CPersonnage::GetPlayerAt(i))
+                if (std::find(pOut, pOut + n, pPlayer->GetOwner()) == pOut + n)
+                    pOut[n++] = pPlayer->GetOwner();
+        return n;
+    };
+    // The line travels as the entity event of that owner's first player, to its owner only.
+    chat.pfnSendChat = [](uint8_t nOwner, int32_t, const uint8_t* pPacket, int32_t nLength) {
+        for (int32_t i = 0; i < CPersonnage::GetPlayerCount(); ++i)
+        {
+            const CPersonnage* pPlayer = CPersonnage::GetPlayerAt(i);
+            if (!pPlayer || pPlayer->GetOwner() != nOwner)
+                continue;
+            uint8_t aBytes[CHUDRadialChat::kChatBytes];
+            std::memcpy(aBytes, pPacket, std::min<size_t>(sizeof(aBytes), size_t(std::max(nLength, 0))));
+            Network::PackList list;
+            Network::SPackField node;
+            Network::PackList::Begin(&list);
+            Network::PackList::AddField(&list, aBytes, uint32_t(sizeof(aBytes)), &node);
+            CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), CHUDRadialChat::kChatEvent, &list, true, false);
+            return;
+        }
+    };
+    chat.pfnIsChatHeld = [] { return PadGoalHeld(CGameMenu::GetActiveController(), e_PadGoal_RadialChat); };
+    s_PreviousChatHooks = CHUDRadialChat::SetShellHooks(chat);
 }
 
 void UninstallPlayerShell()
 {
     CMenuTutorial::SetShellHooks(s_PreviousTutorialHooks);
     s_PreviousTutorialHooks = {};
+    CHUDCampAttack::SetShellHooks(s_PreviousCampAttackHooks);
+    s_PreviousCampAttackHooks = {};
+    CHUDQuestTracker::SetShellHooks(s_PreviousTrackerHooks);
+    s_PreviousTrackerHooks = {};
+    CHUDRadialChat::SetShellHooks(s_PreviousChatHooks);
+    s_PreviousChatHooks = {};
     SetPersoShell(s_pPreviousShell);
     s_pPreviousShell = nullptr;
 }

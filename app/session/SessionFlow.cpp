@@ -19,9 +19,9 @@
 #include "online/SaveHttp.h"
 #include "online/SaveXMLManager.h"
 #include "platform/CallTrace.h"
-#include "ui/framework/MenuList.h"
-#include "ui/framework/MenuPopUpConfirmation.h"
-#include "ui/framework/MenuPopUpNotification.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuPopUpConfirmation.h"
+#include "ui/framework/popups/MenuPopUpNotification.h"
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/frontend/MenuConnection.h"
 

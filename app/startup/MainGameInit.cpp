@@ -74,7 +74,7 @@
 #include "net/NetworkObject.h"
 #include "online/HttpClient.h"
 #include "app/menus/GameMenuList.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "platform/CallTrace.h"
 #include "platform/FileSystem.h"
 #include "platform/SteamPC.h"

@@ -15,7 +15,7 @@
 #include "platform/ClipboardPC.h"
 #include "platform/MessageBoxPC.h"
 #include "platform/WindowPC.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <cstring>
 #include <string>

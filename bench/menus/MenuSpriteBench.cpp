@@ -5,8 +5,8 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/frame/SpriteBatch.h"
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/MenuSpriteTable.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 
 #include <benchmark/benchmark.h>
 

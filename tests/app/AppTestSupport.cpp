@@ -6,7 +6,7 @@
 #include "engine/foundation/text/ZorvFont.h"
 #include "net/SocketManagerPC.h"
 #include "platform/CallTrace.h"
-#include "ui/framework/DrawInterface.h"
+#include "ui/framework/drawing/DrawInterface.h"
 
 #include <gtest/gtest.h>
 

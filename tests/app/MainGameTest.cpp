@@ -30,7 +30,7 @@
 #include "online/FadeSlot.h"
 #include "platform/WindowPC.h"
 #include "platform/render/ShaderBlob.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ThreadWait.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // A drawing interface that keeps what a screen draws, in design units: its quads (rectangle, texture part,
 // texture and colour) and its texts (place, text and colour), in their order. Installed for a test with
 // CRecordingDrawScope, which puts the previous interface back.
-#include "ui/framework/DrawInterface.h"
+#include "ui/framework/drawing/DrawInterface.h"
 
 #include <vector>
 

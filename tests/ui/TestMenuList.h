@@ -2,9 +2,9 @@
 // A menu registry for the screen tests: the game's 66 slots and stack of 15, with a stand-in screen in every
 // slot but the game's empty ones (5, 6, 62) and those the test names; the test registers the screens it
 // drives itself.
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
-#include "ui/framework/StandInMenu.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/StandInMenu.h"
 
 #include <algorithm>
 #include <initializer_list>

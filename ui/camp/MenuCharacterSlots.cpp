@@ -1,6 +1,6 @@
 #include "ui/camp/MenuCharacterSlots.h"
 
-#include "ui/framework/StandInMenu.h"
+#include "ui/framework/menus/StandInMenu.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
 #include "ui/camp/MenuUpgrade.h"
 
-#include "ui/framework/ForwardingMenu.h"
+#include "ui/framework/menus/ForwardingMenu.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
-#include "ui/framework/MenuCodes.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 namespace
 {

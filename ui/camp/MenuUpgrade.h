@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/framework/GameMenu.h"
+#include "ui/framework/menus/GameMenu.h"
 
 class CEIHM_MenuList;
 

@@ -1,14 +1,14 @@
 #include "ui/frontend/MenuChooseController.h"
 
-#include "ui/framework/ForwardingMenu.h"
+#include "ui/framework/menus/ForwardingMenu.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/InputDevice.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/data/database/TextTable.h"
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuChooseControls.h"
 
 namespace

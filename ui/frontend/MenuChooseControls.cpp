@@ -1,14 +1,14 @@
 #include "ui/frontend/MenuChooseControls.h"
 
-#include "ui/framework/ForwardingMenu.h"
+#include "ui/framework/menus/ForwardingMenu.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuChooseController.h"
-#include "ui/framework/MenuCodes.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 #include <cstdio>
 

@@ -9,7 +9,7 @@
 
 #include "engine/foundation/text/GlyphText.h"
 
-#include "ui/framework/GameMenu.h"
+#include "ui/framework/menus/GameMenu.h"
 
 class CEIHM_MenuList;
 

@@ -1,6 +1,6 @@
 #include "ui/frontend/MenuConnectSession.h"
 
-#include "ui/framework/ForwardingMenu.h"
+#include "ui/framework/menus/ForwardingMenu.h"
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
@@ -8,7 +8,7 @@
 #include "online/SaveHttp.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "game/entities/session/MainGameValues.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
 
-#include "ui/framework/ForwardingMenu.h"
+#include "ui/framework/menus/ForwardingMenu.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/InputDevice.h"
@@ -10,11 +10,11 @@
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
 #include "platform/InputPC.h"
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
-#include "ui/framework/MenuPopUpConfirmation.h"
-#include "ui/framework/MenuCodes.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuPopUpConfirmation.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 #include <algorithm>
 #include <cmath>

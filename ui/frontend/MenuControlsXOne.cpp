@@ -1,13 +1,13 @@
 #include "ui/frontend/MenuControlsXOne.h"
 
-#include "ui/framework/ForwardingMenu.h"
+#include "ui/framework/menus/ForwardingMenu.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/resources/ResourceTexture.h"
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuChooseControls.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "ui/frontend/MenuGamesList.h"
 
-#include "ui/framework/StandInMenu.h"
+#include "ui/framework/menus/StandInMenu.h"
 
 #include "platform/CallTrace.h"
 

@@ -1,14 +1,14 @@
 #include "ui/frontend/MenuOptions.h"
 
-#include "ui/framework/ForwardingMenu.h"
+#include "ui/framework/menus/ForwardingMenu.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
-#include "ui/framework/ButtonQuantitySelection.h"
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
-#include "ui/framework/MenuCodes.h"
+#include "ui/framework/buttons/ButtonQuantitySelection.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 #include <algorithm>
 #include <cmath>

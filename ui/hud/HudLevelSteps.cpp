@@ -1,22 +1,11 @@
 #include "ui/hud/HudLevelSteps.h"
 
-#include "ui/framework/StandInMenu.h"
+#include "ui/framework/menus/StandInMenu.h"
 
 namespace
 {
-int32_t s_nNotifications = 0; // main thread
-int32_t s_nLevelMap = 0;
+int32_t s_nLevelMap = 0; // main thread
 } // namespace
-
-void CHUDNotifications::OnLevelLoaded()
-{
-    ++s_nNotifications;
-}
-
-int32_t CHUDNotifications::GetLevelSteps()
-{
-    return s_nNotifications;
-}
 
 void CMenuLevelMap::OnLevelLoaded()
 {
@@ -26,11 +15,6 @@ void CMenuLevelMap::OnLevelLoaded()
 int32_t CMenuLevelMap::GetLevelSteps()
 {
     return s_nLevelMap;
-}
-
-std::unique_ptr<CGameMenu> CHUDNotifications::CreateScreen()
-{
-    return std::make_unique<CStandInMenu>("CHUDNotifications", false);
 }
 
 std::unique_ptr<CGameMenu> CMenuLevelMap::CreateScreen()

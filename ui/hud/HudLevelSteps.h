@@ -1,24 +1,13 @@
 #pragma once
-// The HUD screens' steps at a level change: the notification feed (screen 45, opened after every level
-// change) and the player HUD take their level step when the menu level has loaded, the level map when
-// the camp level has. The notification feed and the level map come with the HUD; until then each step
-// counts its calls.
+// The HUD screens' steps at a level change: the player HUD takes its level step when the menu level has
+// loaded, the level map when the camp level has; until the level map is built its step counts its calls.
 #include <cstdint>
 #include <memory>
 
 class CGameMenu;
 
-#include "ui/hud/MenuHud.h" // the player HUD's level step
-
-class CHUDNotifications
-{
-public:
-    // Its registered screen: a stand-in that opens and closes and draws nothing yet.
-    static std::unique_ptr<CGameMenu> CreateScreen();
-    static constexpr int32_t kScreen = 45;
-    static void OnLevelLoaded();
-    static int32_t GetLevelSteps();
-};
+#include "ui/hud/HudNotifications.h" // the notification feed, cleared at every level load
+#include "ui/hud/MenuHud.h"          // the player HUD's level step
 
 class CMenuLevelMap
 {

@@ -4,8 +4,8 @@
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/session/MainGameValues.h"
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <cstdio>
 

@@ -1,15 +1,15 @@
 #include "ui/hud/MenuTutorial.h"
 
-#include "ui/framework/ForwardingMenu.h"
+#include "ui/framework/menus/ForwardingMenu.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/data/database/TextTable.h"
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
 #include "game/entities/session/MainGameValues.h"
-#include "ui/framework/MenuCodes.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 #include <algorithm>
 #include <cstdio>

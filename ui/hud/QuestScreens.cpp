@@ -1,7 +1,9 @@
 #include "ui/hud/QuestScreens.h"
 
+#include "ui/hud/HudQuestTracker.h"
+
 #include "engine/foundation/debug/Log.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
 
 #include <algorithm>
@@ -43,12 +45,26 @@ bool CQuestScreens::IsAnyScreenOpen()
 
 void CQuestScreens::OpenScreen(int32_t nScreen)
 {
+    // The tracker is a screen of the registry: pushed there.
+    CEIHM_MenuList* pMenus = GetMenuList();
+    if (nScreen == CHUDQuestTracker::kMenuIndex && pMenus && CHUDQuestTracker::Get())
+    {
+        if (!pMenus->IsMenuInStack(nScreen))
+            pMenus->PushMenu(nScreen, 0, 1);
+        return;
+    }
     if (m_Open.insert(nScreen).second)
         LogPrintf("Quest screen %d opened\n", nScreen);
 }
 
 void CQuestScreens::CloseScreen(int32_t nScreen)
 {
+    CEIHM_MenuList* pMenus = GetMenuList();
+    if (nScreen == CHUDQuestTracker::kMenuIndex && pMenus && CHUDQuestTracker::Get())
+    {
+        pMenus->TakeOffStack(nScreen);
+        return;
+    }
     if (m_Open.erase(nScreen) != 0)
         LogPrintf("Quest screen %d closed\n", nScreen);
 }
@@ -56,6 +72,8 @@ void CQuestScreens::CloseScreen(int32_t nScreen)
 void CQuestScreens::ShowTrackerState(const SQuestTrackerState& state)
 {
     m_nShownQuestId = state.nQuestId;
+    if (CHUDQuestTracker* pTracker = CHUDQuestTracker::Get())
+        pTracker->SetState(state);
 }
 
 void CQuestScreens::AddMapPin(int32_t nTriggerId)

@@ -33,6 +33,7 @@ public:
     bool IsAnyScreenOpen() override;
     void OpenScreen(int32_t nScreen) override;
     void CloseScreen(int32_t nScreen) override;
+    // The state the tracker screen (27) shows, handed to it when the registry holds it.
     void ShowTrackerState(const SQuestTrackerState& state) override;
     // A trigger already pinned, or a pin beyond the 50th, changes nothing.
     void AddMapPin(int32_t nTriggerId) override;

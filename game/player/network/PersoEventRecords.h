@@ -42,16 +42,16 @@ struct SCampBuildingNews
     void Write(std::vector<uint8_t>& out) const { Put(out, nKind), Put(out, nBuilding); }
 };
 
-// 259: a chat line: its text index, the sender's network id and the sender's peer.
+// 259: a chat line: the sender's peer (its owner id), the sender's network id and the phrase's text id.
 struct SChat
 {
     static constexpr uint16_t kId = Event::e_Event_Chat;
     static constexpr int32_t kBytes = 10;
-    int32_t nText = -1;
-    int32_t nSenderId = -1;
-    uint16_t nSenderPeer = 0xFFFF;
-    void Read(LittleEndian::CReader& in) { Get(in, nText), Get(in, nSenderId), Get(in, nSenderPeer); }
-    void Write(std::vector<uint8_t>& out) const { Put(out, nText), Put(out, nSenderId), Put(out, nSenderPeer); }
+    uint16_t nSenderPeer = 0xFFFF; // the owner id of the sender's network object
+    int32_t nSenderId = -1;        // the sender's network id
+    int32_t nText = -1;            // the phrase's text id
+    void Read(LittleEndian::CReader& in) { Get(in, nSenderPeer), Get(in, nSenderId), Get(in, nText); }
+    void Write(std::vector<uint8_t>& out) const { Put(out, nSenderPeer), Put(out, nSenderId), Put(out, nText); }
 };
 
 // 260: an item's effects for the player: the item's database id.

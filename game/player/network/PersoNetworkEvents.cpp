@@ -7,6 +7,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/entities/network/EntityDispatcher.h"
+#include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/GameSession.h"
@@ -45,6 +46,7 @@ constexpr float kFlashDuration = 0.35f;
 constexpr float kFlashIntensity = 0.6f;
 constexpr float kFlashThird = 0.3f;
 constexpr float kFlashRed = 0.5f;
+constexpr uint8_t kNoDeliverySender = 255; // GetDeliverySender outside a delivery from the network
 constexpr char kStyleByte = char(0xA4);
 
 constexpr const char* kEventComponentName = "CPersoComponent_NetworkEvent";
@@ -206,11 +208,26 @@ void PlacingNotice(const SEvent& e)
         GetPersoShell().PostNotification(kNotificationIcon, kTextPlacingNotice, nullptr);
 }
 
+// A chat line is exactly its record; its sender must be the peer that delivered it (a line delivered here,
+// not from the network, is the local peer's own).
 void Chat(const SEvent& e)
 {
     SChat record;
+    if (e.nLength != SChat::kBytes)
+    {
+        LogPrintf("Network Event Unpack: error reading data. (event %d of %d bytes, record %d, dropped)\n",
+                  int32_t(e.nId), e.nLength, SChat::kBytes);
+        return;
+    }
     if (!e.Read(record))
         return;
+    const uint8_t nDelivering = CNetworkEntityEvent::GetDeliverySender();
+    if (nDelivering != kNoDeliverySender && record.nSenderPeer != nDelivering)
+    {
+        LogPrintf("%s: chat line of peer %d delivered by peer %d dropped\n", kEventComponentName,
+                  int32_t(record.nSenderPeer), int32_t(nDelivering));
+        return;
+    }
     IPersoShell& shell = GetPersoShell();
     if (record.nSenderPeer > 0xFF || !shell.IsFuturePlayer(uint8_t(record.nSenderPeer)) || !shell.HasHostRecord())
         return;

@@ -31,8 +31,8 @@
 #include "game/levels/editor/LevelEditor.h"
 #include "game/player/character/Personnage.h"
 #include "online/FadeSlot.h"
-#include "ui/framework/Menu.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/Menu.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <gtest/gtest.h>
 

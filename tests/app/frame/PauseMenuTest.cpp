@@ -10,9 +10,9 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "game/entities/session/MainGameValues.h"
 #include "ui/camp/MenuUpgrade.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
-#include "ui/framework/MenuPopUpConfirmation.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuPopUpConfirmation.h"
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/frontend/MenuChooseControls.h"
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
@@ -21,7 +21,7 @@
 #include "app/session/PlayerControls.h"
 #include "online/SaveXMLManager.h"
 #include "support/RunFolder.h"
-#include "ui/framework/MenuCodes.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -57,7 +57,7 @@
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "ui/camp/MenuCharacterSlots.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/hud/HudLevelSteps.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "online/AccountManager.h"
 #include "online/SaveXMLManager.h"
 #include "platform/CallTrace.h"
-#include "ui/framework/WarningManager.h"
+#include "ui/framework/popups/WarningManager.h"
 
 #include <gtest/gtest.h>
 

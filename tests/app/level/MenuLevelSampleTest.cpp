@@ -51,8 +51,8 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/hud/MenuTutorial.h"
-#include "ui/framework/Menu.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/Menu.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <gtest/gtest.h>
 
@@ -651,7 +651,7 @@ TEST_F(SampleDataRun, ThePauseGoalOpensThePauseMenuOverTheHudAndTheFeed)
     for (int32_t i = 0; i + 1 < pMenus->GetStackDepth(); ++i)
         below.push_back(pMenus->GetStackEntry(i));
     std::sort(below.begin(), below.end());
-    EXPECT_EQ(below, (std::vector<int32_t>{19, 45})) << "the pause menu tops the HUD and the feed";
+    EXPECT_EQ(below, (std::vector<int32_t>{19, 27, 45})) << "the pause menu tops the HUD, the quest tracker and the feed";
     EXPECT_EQ(pMenus->GetMenu(CMenuUpgrade::kMenuIndex)->GetState(), e_MenuState_Open);
     EXPECT_TRUE(pMenus->IsAnyOpenMenuBlocking());
     const bool bCamp = game.IsLevelKind1();

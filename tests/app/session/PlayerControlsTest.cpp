@@ -8,7 +8,7 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/Personnage.h"
-#include "ui/framework/WarningManager.h"
+#include "ui/framework/popups/WarningManager.h"
 
 #include <gtest/gtest.h>
 

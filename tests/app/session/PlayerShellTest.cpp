@@ -18,8 +18,9 @@
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/presentation/HudProgressGauge.h"
 #include "ui/camp/MenuUpgrade.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/hud/HudNotifications.h"
 #include "ui/hud/MenuTutorial.h"
 #include "game/levels/level/DebugDraw.h"
 #include "game/data/database/StringId.h"
@@ -91,6 +92,35 @@ TEST(PlayerShell, APeersNameIsThePersonaOfItsPlatformUser)
     FriendHelper::ClearFriendNames();
     sessions.SetPeerPresent(kPeer, false);
     UninstallPlayerShell();
+}
+
+// The players' text notifications reach the notification feed while it is stacked, dropped otherwise;
+// a notification whose text id names no text adds nothing.
+TEST(PlayerShell, NotificationsReachTheFeedOnlyWhileItIsStacked)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    menutest::CTestMenuList menus;
+    CEIHM_MenuList* pPreviousMenus = SetMenuList(&menus);
+    ASSERT_TRUE(menus.Register(CHUDNotifications::kMenuIndex, CHUDNotifications::CreateScreen()));
+    CHUDNotifications* pFeed = CHUDNotifications::Get();
+    ASSERT_NE(pFeed, nullptr);
+    InstallPlayerShell();
+    IPersoShell& shell = GetPersoShell();
+
+    shell.PostTextNotification("Hi");
+    EXPECT_EQ(pFeed->GetShownCount(), 0) << "the feed is not stacked";
+    ASSERT_EQ(menus.PushMenu(CHUDNotifications::kMenuIndex, 0, 0), CEIHM_MenuList::kDone);
+    shell.PostTextNotification("Hi");
+    EXPECT_EQ(pFeed->GetShownCount(), 1);
+    EXPECT_TRUE(pFeed->GetRecord(0).m_bActive);
+    EXPECT_EQ(pFeed->GetRecord(0).m_szText[0], FontTestBank::Glyph('H'));
+    EXPECT_EQ(pFeed->GetRecord(0).m_szText[2], 0);
+    shell.PostNotification(2, 0x01FFFFFFu, "extra");
+    EXPECT_EQ(pFeed->GetShownCount(), 1) << "no such text";
+
+    UninstallPlayerShell();
+    SetMenuList(pPreviousMenus);
+    FontTestBank::UnloadAll();
 }
 
 // Keyboard-and-mouse play parks the pad's menu pointer off the screen, but not under an open screen,

@@ -15,7 +15,7 @@
 #include "net/NetworkRights.h"
 #include "online/SaveHttp.h"
 #include "online/SaveXMLManager.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuConnection.h"
 
 #include <gtest/gtest.h>

@@ -22,7 +22,7 @@
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/hud/MenuHud.h"
 

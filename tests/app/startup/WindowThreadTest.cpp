@@ -5,8 +5,8 @@
 #include "platform/ClipboardPC.h"
 #include "platform/WindowPC.h"
 #include "ui/TestMenuList.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ThreadWait.h"
 
 #include <gtest/gtest.h>

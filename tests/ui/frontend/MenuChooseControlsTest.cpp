@@ -4,7 +4,7 @@
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
 #include "ui/frontend/FakeControlsRecord.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuChooseController.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "online/SaveHttp.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <gtest/gtest.h>
 

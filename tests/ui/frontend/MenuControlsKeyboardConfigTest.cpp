@@ -10,8 +10,8 @@
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resources
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
-#include "ui/framework/MenuList.h"
-#include "ui/framework/MenuPopUpConfirmation.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuPopUpConfirmation.h"
 #include "ui/frontend/FakeControlsRecord.h"
 
 #include <gtest/gtest.h>

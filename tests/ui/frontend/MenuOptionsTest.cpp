@@ -3,7 +3,7 @@
 #include "support/LogCapture.h"
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "game/entities/session/MainGameValues.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' code page and font
 #include "tests/game/entities/EntityFixture.h" // the test values
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestScreens.h"
 
 #include <gtest/gtest.h>

@@ -9,9 +9,9 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/data/database/TextTable.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' font
-#include "ui/framework/DrawInterface.h"
-#include "ui/framework/GameMenu.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
 #include "game/entities/session/MainGameValues.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "ui/TestMenuList.h"
 #include "ui/hud/QuestScreens.h"
 
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <gtest/gtest.h>
 

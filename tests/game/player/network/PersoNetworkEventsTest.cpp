@@ -5,6 +5,9 @@
 #include "game/player/character/PersoComponents.h"
 #include "support/LogCapture.h"
 
+#include <string>
+#include <vector>
+
 namespace
 {
 template <class T> void Append(std::vector<uint8_t>& bytes, T value)
@@ -17,7 +20,13 @@ class CPointsShell : public IPersoShell
 {
 public:
     float GetPointsScale() const override { return fScale; }
+    // Chat: every peer is in the session, every phrase reads "hello"; the lines it shows.
+    bool IsFuturePlayer(uint8_t) const override { return true; }
+    bool HasHostRecord() const override { return true; }
+    const char* GetChatText(int32_t) const override { return "hello"; }
+    void PostTextNotification(const char* pText) override { chatLines.emplace_back(pText); }
     float fScale = 1.0f;
+    std::vector<std::string> chatLines;
 };
 
 class PersoNetworkEvents : public playertest::CPlayerEntityTest<CPointsShell>
@@ -90,6 +99,45 @@ TEST_F(PersoNetworkEvents, PointsSaturateAfterTheScalingFactor)
     Append<int32_t>(payload, -1500000000);
     ASSERT_TRUE(Send(20000, CPersoComponent_NetworkEvent::e_Event_Points, payload));
     EXPECT_EQ(pPlayer->GetPoints(), 0);
+}
+
+// A chat line is 2 + 4 + 4 bytes: the sender's owner id, its network id and the phrase. Its owner id must
+// be the peer that delivered it; any other length is refused.
+TEST_F(PersoNetworkEvents, AChatLineIsShownOnlyWhenItsOwnerIdIsTheDeliveringPeer)
+{
+    Player(20000);
+    const auto chat = [](uint16_t nOwner, size_t nBytes) {
+        std::vector<uint8_t> payload;
+        Append<uint16_t>(payload, nOwner);
+        Append<int32_t>(payload, 30000); // no such entity: the line goes to the feed
+        Append<int32_t>(payload, 0x1023784);
+        payload.resize(nBytes, 0);
+        return payload;
+    };
+    const struct
+    {
+        uint16_t nOwner;
+        size_t nBytes;
+        bool bShown;
+        const char* pLog;
+    } cases[] = {
+        {kPeer, 10, true, nullptr},
+        {kPeer + 1, 10, false, "dropped"},  // forged: another peer's owner id
+        {0, 10, false, "dropped"},          // forged: the local peer's
+        {kPeer, 9, false, "Network Event Unpack: error reading data."},
+        {kPeer, 11, false, "Network Event Unpack: error reading data."},
+    };
+    for (const auto& c : cases)
+    {
+        m_Shell.chatLines.clear();
+        const std::string log =
+            testsupport::CaptureLog([&] { EXPECT_TRUE(Send(20000, CPersoComponent_NetworkEvent::e_Event_Chat, chat(c.nOwner, c.nBytes))); });
+        EXPECT_EQ(m_Shell.chatLines.size(), c.bShown ? 1u : 0u) << "owner " << c.nOwner << ", " << c.nBytes << " bytes";
+        if (c.pLog)
+        {
+            EXPECT_NE(log.find(c.pLog), std::string::npos) << log;
+        }
+    }
 }
 
 TEST_F(PersoNetworkEvents, AnEventFromAPeerOutsideTheSessionChangesNothing)

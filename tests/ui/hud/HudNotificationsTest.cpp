@@ -1,0 +1,230 @@
+// The notification feed: messages stack upwards from 648, at most six shown, each five seconds of menu
+// time, sliding in and out at the left edge; the boxes move by the game's frame time only.
+#include "ui/TestMenuList.h"
+#include "ui/RecordingDraw.h"
+#include "ui/hud/HudNotifications.h"
+
+#include "game/entities/session/MainGameValues.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
+#include "tests/game/entities/EntityFixture.h" // the test values
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+std::vector<int32_t>* s_pFeedSounds = nullptr;
+
+class CFeedValues : public CTestValues
+{
+public:
+    CFeedValues() { nState = 1; } // play
+};
+
+class HudNotificationsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FontTestBank::LoadCommon());
+        m_pPreviousMenus = SetMenuList(&m_menus);
+        ASSERT_TRUE(m_menus.Register(CHUDNotifications::kMenuIndex, CHUDNotifications::CreateScreen()));
+        m_pPreviousValues = SetMainGameValues(&m_values);
+        m_fFrameTime = GetGameFrameTime();
+        s_pFeedSounds = &m_sounds;
+        m_pPreviousSounds = CGameMenu::SetSoundPlayer([](int32_t n) { s_pFeedSounds->push_back(n); });
+        ASSERT_EQ(m_menus.PushMenu(CHUDNotifications::kMenuIndex, 0, 0), CEIHM_MenuList::kDone);
+        m_menus.Settle();
+    }
+    void TearDown() override
+    {
+        CGameMenu::SetSoundPlayer(m_pPreviousSounds);
+        s_pFeedSounds = nullptr;
+        SetGameFrameTime(m_fFrameTime);
+        SetMainGameValues(m_pPreviousValues);
+        SetMenuList(m_pPreviousMenus);
+        FontTestBank::UnloadAll();
+    }
+    static CHUDNotifications& Feed() { return *CHUDNotifications::Get(); }
+    static std::vector<GlyphCode> Glyphs(const char* p)
+    {
+        std::vector<GlyphCode> v;
+        for (; *p; ++p)
+            v.push_back(FontTestBank::Glyph(*p));
+        v.push_back(0);
+        return v;
+    }
+    void Add(const char* pText, int32_t nKind = -1) { Feed().AddNotification(Glyphs(pText).data(), nullptr, nKind); }
+    // One frame of the menus' drawing with that game frame time: the boxes drawn.
+    std::vector<menutest::CRecordingDraw::SQuad> DrawFrame(float fFrameTime)
+    {
+        SetGameFrameTime(fFrameTime);
+        menutest::CRecordingDraw draw;
+        menutest::CRecordingDrawScope scope(draw);
+        m_menus.Draw();
+        return draw.quads;
+    }
+
+    menutest::CTestMenuList m_menus;
+    CFeedValues m_values;
+    std::vector<int32_t> m_sounds;
+
+private:
+    CEIHM_MenuList* m_pPreviousMenus = nullptr;
+    IMainGameValues* m_pPreviousValues = nullptr;
+    CGameMenu::SoundPlayer m_pPreviousSounds = nullptr;
+    float m_fFrameTime = 0.0f;
+};
+
+TEST_F(HudNotificationsTest, TheFeedNeverBlocksAndSitsInSlot45)
+{
+    EXPECT_FALSE(Feed().IsBlocking());
+    EXPECT_FALSE(m_menus.IsAnyOpenMenuBlocking());
+}
+
+// Seven messages in one frame: the seventh cuts the first to 0.25 s; six stay counted; each new one
+// pushes every record up by its box height; the newest starts at 648.
+TEST_F(HudNotificationsTest, SevenMessagesInOneFrameCutTheOldestAndKeepSixShown)
+{
+    for (int32_t n = 0; n < 7; ++n)
+        Add("Hello");
+    EXPECT_EQ(Feed().GetShownCount(), CHUDNotifications::kMaxShown);
+    EXPECT_EQ(Feed().GetWriteIndex(), 7);
+    EXPECT_FLOAT_EQ(Feed().GetRecord(0).m_fTimeLeft, CHUDNotifications::kShortenedSeconds);
+    for (int32_t n = 1; n < 7; ++n)
+        EXPECT_FLOAT_EQ(Feed().GetRecord(n).m_fTimeLeft, CHUDNotifications::kShowSeconds) << n;
+    EXPECT_FLOAT_EQ(Feed().GetRecord(6).m_fTargetY, CHUDNotifications::kStartY);
+    const float fStep = Feed().GetRecord(5).m_fTargetY - Feed().GetRecord(6).m_fTargetY;
+    EXPECT_LT(fStep, -CHUDNotifications::kBoxPadding) << "a box height: the text's height + 20";
+    EXPECT_FLOAT_EQ(Feed().GetRecord(0).m_fTargetY, CHUDNotifications::kStartY + 6.0f * fStep);
+
+    // The eighth and ninth reuse the records in turn: the ninth overwrites the first.
+    Add("Eight");
+    Add("Nine");
+    EXPECT_EQ(Feed().GetWriteIndex(), 1);
+    EXPECT_EQ(Feed().GetRecord(0).m_szText[0], FontTestBank::Glyph('N'));
+    EXPECT_EQ(Feed().GetShownCount(), CHUDNotifications::kMaxShown);
+
+    // The cut one leaves first, the others after their five seconds.
+    m_menus.Update(0.3f);
+    m_menus.Update(0.01f);
+    EXPECT_FALSE(Feed().GetRecord(1).m_bActive) << "the second was cut when the eighth came";
+    m_menus.Update(5.0f);
+    m_menus.Update(0.01f);
+    for (int32_t n = 0; n < CHUDNotifications::kRecordCount; ++n)
+        EXPECT_FALSE(Feed().GetRecord(n).m_bActive) << n;
+    EXPECT_EQ(Feed().GetShownCount(), 0);
+}
+
+// While the game is paused (frame time 0) a new box stays at 648 while the older ones stand where they
+// were; its five seconds count down with the menus' updates all the same. Running again, the older boxes
+// rise at 500 units a second to their targets, never past them.
+TEST_F(HudNotificationsTest, AMessageAddedWhilePausedStaysPutButItsTimeStillRuns)
+{
+    Add("First");
+    DrawFrame(1.0f);
+    EXPECT_FLOAT_EQ(Feed().GetRecord(0).m_fY, CHUDNotifications::kStartY);
+    Add("Second");
+    m_menus.Update(1.0f);
+    const std::vector<menutest::CRecordingDraw::SQuad> paused = DrawFrame(0.0f);
+    ASSERT_EQ(paused.size(), 2u);
+    EXPECT_FLOAT_EQ(paused[0].y, CHUDNotifications::kStartY) << "the older one has not moved up";
+    EXPECT_FLOAT_EQ(paused[1].y, CHUDNotifications::kStartY);
+    EXPECT_FLOAT_EQ(Feed().GetRecord(1).m_fTimeLeft, CHUDNotifications::kShowSeconds - 1.0f);
+
+    const float fTarget = Feed().GetRecord(0).m_fTargetY;
+    DrawFrame(0.01f);
+    EXPECT_FLOAT_EQ(Feed().GetRecord(0).m_fY, std::max(fTarget, CHUDNotifications::kStartY - 5.0f));
+    DrawFrame(1.0f);
+    EXPECT_FLOAT_EQ(Feed().GetRecord(0).m_fY, fTarget);
+    EXPECT_FLOAT_EQ(Feed().GetRecord(1).m_fY, CHUDNotifications::kStartY);
+}
+
+// The box slides in from the left edge over its first quarter second and out over its last; it is the
+// text's size plus 20, black at alpha 150.
+TEST_F(HudNotificationsTest, TheBoxSlidesInAndOutAtTheLeftEdge)
+{
+    Add("Slide");
+    const std::vector<menutest::CRecordingDraw::SQuad> start = DrawFrame(0.0f);
+    ASSERT_EQ(start.size(), 1u);
+    const float w = start[0].w;
+    EXPECT_GT(w, CHUDNotifications::kBoxPadding);
+    EXPECT_FLOAT_EQ(start[0].x, -w) << "fully outside at its first frame";
+    EXPECT_EQ(start[0].nTexture, CGameMenu::kBlankTexture);
+    EXPECT_EQ(start[0].nColour, 150u << 24);
+
+    const struct
+    {
+        float fElapsed, fX;
+    } kCases[] = {{0.125f, -0.5f * w}, {0.125f, 0.0f}, {4.625f, -0.5f * w}};
+    for (const auto& c : kCases)
+    {
+        m_menus.Update(c.fElapsed);
+        const std::vector<menutest::CRecordingDraw::SQuad> quads = DrawFrame(0.0f);
+        ASSERT_EQ(quads.size(), 1u);
+        EXPECT_NEAR(quads[0].x, c.fX, 0.01f) << "time left " << Feed().GetRecord(0).m_fTimeLeft;
+    }
+}
+
+TEST_F(HudNotificationsTest, NothingIsDrawnOutsidePlay)
+{
+    Add("Menu");
+    m_values.nState = 0;
+    EXPECT_TRUE(DrawFrame(0.1f).empty());
+}
+
+// Each kind plays its sound once; any other kind adds the message silently.
+TEST_F(HudNotificationsTest, EachSoundKindPlaysItsSound)
+{
+    const struct
+    {
+        int32_t nKind;
+        std::vector<int32_t> sounds;
+    } kCases[] = {{0, {349}}, {1, {351}}, {2, {350}}, {3, {352}}, {4, {}}, {-1, {}}};
+    for (const auto& c : kCases)
+    {
+        m_sounds.clear();
+        Add("Ping", c.nKind);
+        EXPECT_EQ(m_sounds, c.sounds) << "kind " << c.nKind;
+    }
+    EXPECT_EQ(Feed().GetShownCount(), CHUDNotifications::kMaxShown);
+}
+
+// A record holds 127 glyphs and a terminator: a longer text is cut, a null one is an empty box.
+TEST_F(HudNotificationsTest, ALongTextIsCutTo127Glyphs)
+{
+    std::vector<GlyphCode> text(300, FontTestBank::Glyph('x'));
+    text.push_back(0);
+    Feed().AddNotification(text.data(), nullptr, -1);
+    const CHUDNotifications::SNotification& r = Feed().GetRecord(0);
+    EXPECT_EQ(r.m_szText[CHUDNotifications::kTextCapacity - 2], FontTestBank::Glyph('x'));
+    EXPECT_EQ(r.m_szText[CHUDNotifications::kTextCapacity - 1], 0);
+
+    Feed().AddNotification(nullptr, nullptr, -1);
+    EXPECT_EQ(Feed().GetRecord(1).m_szText[0], 0);
+    EXPECT_TRUE(Feed().GetRecord(1).m_bActive);
+}
+
+// A player's Steam id is kept with the record; ClearFeed (every level load) hides everything but keeps the
+// write index.
+TEST_F(HudNotificationsTest, ClearFeedHidesEveryRecordAndKeepsTheWriteIndex)
+{
+    const uint64_t nSteamId = 76561198000000001ull;
+    Feed().AddNotification(Glyphs("Arrived").data(), &nSteamId, 0);
+    Add("Other");
+    EXPECT_TRUE(Feed().GetRecord(0).m_bHasPlayer);
+    EXPECT_EQ(Feed().GetRecord(0).m_nSteamId, nSteamId);
+    EXPECT_FALSE(Feed().GetRecord(1).m_bHasPlayer);
+
+    CHUDNotifications::ClearFeed();
+    EXPECT_EQ(Feed().GetShownCount(), 0);
+    EXPECT_EQ(Feed().GetWriteIndex(), 2);
+    for (int32_t n = 0; n < CHUDNotifications::kRecordCount; ++n)
+    {
+        EXPECT_FALSE(Feed().GetRecord(n).m_bActive) << n;
+        EXPECT_EQ(Feed().GetRecord(n).m_fTimeLeft, 0.0f) << n;
+    }
+    EXPECT_TRUE(DrawFrame(0.1f).empty());
+}
+} // namespace

@@ -1,0 +1,152 @@
+// The chat wheel: its entries around the centre, what a pointer picks, and what releasing sends (the
+// packet of event 259 to each recipient of the chosen option; nothing for the centre or without a player).
+#include "ui/TestMenuList.h"
+#include "ui/hud/HudRadialChat.h"
+
+#include "engine/foundation/math/MathConstants.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+struct SSent
+{
+    uint8_t nOwner;
+    std::vector<uint8_t> packet;
+};
+struct SChatRecord
+{
+    std::vector<uint8_t> present = {0, 3, 7};
+    std::vector<int32_t> options;
+    std::vector<SSent> sent;
+    bool bHeld = true;
+};
+SChatRecord* s_pChat = nullptr;
+
+class HudRadialChatTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pPreviousMenus = SetMenuList(&m_menus);
+        ASSERT_TRUE(m_menus.Register(CHUDRadialChat::kMenuIndex, CHUDRadialChat::CreateScreen()));
+        s_pChat = &m_record;
+        CHUDRadialChat::SShellHooks hooks;
+        hooks.pfnRecipients = [](int32_t nOption, uint8_t, uint8_t* pOut, int32_t nCapacity) {
+            s_pChat->options.push_back(nOption);
+            int32_t n = 0;
+            for (const uint8_t o : s_pChat->present)
+                if (n < nCapacity)
+                    pOut[n++] = o;
+            return n;
+        };
+        hooks.pfnSendChat = [](uint8_t nOwner, int32_t, const uint8_t* p, int32_t nLength) {
+            s_pChat->sent.push_back({nOwner, std::vector<uint8_t>(p, p + nLength)});
+        };
+        hooks.pfnIsChatHeld = [] { return s_pChat->bHeld; };
+        m_previousHooks = CHUDRadialChat::SetShellHooks(hooks);
+    }
+    void TearDown() override
+    {
+        CHUDRadialChat::SetShellHooks(m_previousHooks);
+        s_pChat = nullptr;
+        SetMenuList(m_pPreviousMenus);
+    }
+    static CHUDRadialChat& Wheel() { return *CHUDRadialChat::Get(); }
+
+    menutest::CTestMenuList m_menus;
+    SChatRecord m_record;
+
+private:
+    CEIHM_MenuList* m_pPreviousMenus = nullptr;
+    CHUDRadialChat::SShellHooks m_previousHooks;
+};
+
+// Entries start at the right and turn counter-clockwise on the screen (y down): 30 degrees apart with
+// twelve, 45 with eight.
+TEST_F(HudRadialChatTest, EntriesGoCounterClockwiseFromTheRight)
+{
+    for (const int32_t nCount : {12, 8})
+        for (int32_t i = 0; i < nCount; ++i)
+        {
+            float x = 0.0f, y = 0.0f;
+            CHUDRadialChat::EntryDirection(i, nCount, &x, &y);
+            const float fAngle = 2.0f * kPi * float(i) / float(nCount);
+            EXPECT_NEAR(x, std::cos(fAngle), 1e-4f) << nCount << " entry " << i;
+            EXPECT_NEAR(y, -std::sin(fAngle), 1e-4f) << nCount << " entry " << i;
+            // A pointer along the entry's direction picks it.
+            EXPECT_EQ(CHUDRadialChat::PickEntry(250.0f * x, 250.0f * y, nCount), i) << nCount << " entry " << i;
+        }
+}
+
+TEST_F(HudRadialChatTest, APointerNearTheCentrePicksTheCentreButton)
+{
+    const struct
+    {
+        float x, y;
+        int32_t nPicked;
+    } kCases[] = {{0.0f, 0.0f, 12},     {100.0f, -100.0f, 12}, {101.0f, 0.0f, 0},
+                  {0.0f, -101.0f, 3},   {-200.0f, 0.0f, 6},    {NAN, 0.0f, -1}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(CHUDRadialChat::PickEntry(c.x, c.y, 12), c.nPicked) << c.x << ", " << c.y;
+}
+
+// Releasing the action over phrase 2 of category 0 with recipients option 2 sends one event per present
+// owner, the sender included: owner id, network id, text id, little-endian.
+TEST_F(HudRadialChatTest, ReleasingOverAPhraseSendsOneEventPerRecipient)
+{
+    Wheel().SetPlayer(3, 0x01020304);
+    Wheel().SetRecipientOption(2);
+    ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    Wheel().SetPointedEntry(2);
+    m_record.bHeld = false;
+    m_menus.Settle(); // the release starts the closing
+    EXPECT_TRUE(m_record.sent.empty()) << "sent once the wheel has closed";
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CHUDRadialChat::kMenuIndex));
+    ASSERT_EQ(m_record.sent.size(), 3u);
+    EXPECT_EQ(m_record.options, std::vector<int32_t>{2});
+    const std::vector<uint8_t> kPacket = {3, 0, 0x04, 0x03, 0x02, 0x01, 0x86, 0x37, 0x02, 0x01}; // 0x1023786
+    for (size_t i = 0; i < m_record.sent.size(); ++i)
+    {
+        EXPECT_EQ(m_record.sent[i].nOwner, m_record.present[i]);
+        EXPECT_EQ(m_record.sent[i].packet, kPacket);
+    }
+}
+
+TEST_F(HudRadialChatTest, TheCentreNothingPointedOrNoPlayerSendNothing)
+{
+    const struct
+    {
+        bool bPlayer;
+        int32_t nPointed;
+    } kCases[] = {{true, CHUDRadialChat::kCentreButton}, {true, -1}, {false, 0}, {true, 8}};
+    for (const auto& c : kCases)
+    {
+        if (c.bPlayer)
+            Wheel().SetPlayer(3, 42);
+        else
+            Wheel().ClearPlayer();
+        Wheel().SetCategory(3); // eight phrases: entry 8 is none of them
+        EXPECT_EQ(Wheel().SendEntry(c.nPointed), 0) << c.nPointed;
+    }
+    EXPECT_TRUE(m_record.sent.empty());
+}
+
+// The previous category of 0 is 4 while the companions' category is disabled; enabled, it is 5.
+TEST_F(HudRadialChatTest, CategoriesStepOverTheDisabledOne)
+{
+    Wheel().SetCategory(0);
+    Wheel().StepCategory(-1);
+    EXPECT_EQ(Wheel().GetCategory(), 4);
+    Wheel().StepCategory(+1);
+    EXPECT_EQ(Wheel().GetCategory(), 0);
+    Wheel().SetCategoryEnabled(CHUDRadialChat::kCommandCategory, true);
+    Wheel().StepCategory(-1);
+    EXPECT_EQ(Wheel().GetCategory(), 5);
+}
+} // namespace

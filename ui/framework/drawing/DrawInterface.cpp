@@ -1,0 +1,298 @@
+#include "ui/framework/drawing/DrawInterface.h"
+
+#include <atomic>
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/text/FontDrawTarget.h"
+#include "engine/foundation/text/ZorvFont.h"
+#include "engine/render/effects/EffectUploads.h"
+#include "engine/render/frame/SpriteBatch.h"
+#include "game/entities/presentation/GameDrawLayers.h"
+#include "engine/foundation/resources/ResourceTexture.h"
+#include "ui/framework/input/InputStatus.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+
+namespace
+{
+// The id of the last font found missing, so that a missing font is logged once and not every frame.
+std::atomic<uint32_t> s_nMissingFontLogged{0};
+
+CEIHM_DrawInterface* s_pInstalled = nullptr; // set at start-up, before the threads that draw
+
+constexpr int32_t kDrawInterfaceWholeDisplay = 1;   // the quad's corners are fractions of the whole display
+
+// The display's height in design units (the design width across the display).
+float DrawInterfaceDisplayHeight()
+{
+    const IFontDrawTarget* pTarget = GetFontDrawTarget();
+    const float w = pTarget ? float(pTarget->GetDisplayWidth()) : 0.0f;
+    const float h = pTarget ? float(pTarget->GetDisplayHeight()) : 0.0f;
+    return w > 0.0f && h > 0.0f ? CEIHM_DrawInterface::kDesignWidth * h / w : CEIHM_DrawInterface::kDesignHeight;
+}
+} // namespace
+
+SEIHM_TextParams SEIHM_TextParams::FromFlags(const int32_t* pFlags4)
+{
+    SEIHM_TextParams p;
+    if (pFlags4)
+    {
+        p.m_fShaderValue = float(pFlags4[0]);
+        p.m_nLayoutMode = pFlags4[1];
+        p.m_bNested = pFlags4[2] != 0;
+        p.m_nLayer = pFlags4[3];
+    }
+    return p;
+}
+
+CEIHM_DrawInterface::CEIHM_DrawInterface()
+{
+    SetFontReferenceSize2D(kDesignWidth, kDesignHeight);
+}
+
+CZorvFont* CEIHM_DrawInterface::PrepareFont(uint32_t nFontId, float fSize)
+{
+    CZorvFont* pFont = GetResourceFont(nFontId);
+    if (!pFont)
+    {
+        if (s_nMissingFontLogged.exchange(nFontId) != nFontId)
+            LogPrintf("CEIHM_DrawInterface: font 0x%x not loaded, its texts are not drawn\n", nFontId);
+        return nullptr;
+    }
+    pFont->SetSize(fSize);
+    return pFont;
+}
+
+bool CEIHM_DrawInterface::MeasureText(const GlyphCode* pText, uint32_t nFontId, float fSize, float* pWidth,
+                                      float* pHeight)
+{
+    *pWidth = *pHeight = 0.0f;
+    CZorvFont* pFont = pText ? PrepareFont(nFontId, fSize) : nullptr;
+    if (!pFont)
+        return false;
+    CZorvFont::GetTextSize(pFont, pText, pWidth, pHeight, false);
+    // The glyph drawing stretches advances by the font's x scale and its coordinate frame.
+    *pWidth *= pFont->m_fXScale * pFont->m_fScaleX;
+    *pHeight *= pFont->m_fScaleY;
+    return true;
+}
+
+void CEIHM_DrawInterface::DrawText(float x, float y, const GlyphCode* pText, uint32_t nFontId, float fSize,
+                                   uint32_t nColour, float fOutlineWidth, uint32_t nOutlineColour,
+                                   const SEIHM_TextParams& params)
+{
+    if (m_nClipZone >= 0 && IsTextOutsideClip(y, fSize))
+        return;
+    // The GUI scale shrinks the text around the design centre as it does the quads; the font's coordinate
+    // frame maps the scaled design point to the display.
+    const float s = GetGuiScale();
+    CZorvFont* pFont = pText ? PrepareFont(nFontId, fSize * s) : nullptr;
+    if (!pFont)
+        return;
+    const float fX = s * x + (kDesignWidth - kDesignWidth * s) * 0.5f;
+    const float fY = s * y + (kDesignHeight - kDesignHeight * s) * 0.5f;
+    const uint32_t nPrevious = pFont->m_nColour;
+    pFont->m_nColour = nColour;
+    pFont->DrawTextBatched(fX, fY, pText, fOutlineWidth, nOutlineColour, params.m_fShaderValue, params.m_nLayoutMode,
+                           params.m_bNested, params.m_nLayer);
+    pFont->m_nColour = nPrevious;
+}
+
+void CEIHM_DrawInterface::DrawTextCentred(float x, float y, const GlyphCode* pText, uint32_t nFontId, float fSize,
+                                          uint32_t nColour, float fOutlineWidth, uint32_t nOutlineColour,
+                                          const SEIHM_TextParams& params)
+{
+    float w = 0.0f, h = 0.0f;
+    if (!MeasureText(pText, nFontId, fSize, &w, &h))
+        return;
+    DrawText(x - w * 0.5f, y - h * 0.5f, pText, nFontId, fSize, nColour, fOutlineWidth, nOutlineColour, params);
+}
+
+void CEIHM_DrawInterface::DrawTextAligned(float x, float y, int32_t nAlign, const GlyphCode* pText, uint32_t nFontId,
+                                          float fSize, uint32_t nColour, float fOutlineWidth, uint32_t nOutlineColour,
+                                          const SEIHM_TextParams& params)
+{
+    if (nAlign == e_TextAlignCentre || nAlign == e_TextAlignRight)
+    {
+        float w = 0.0f, h = 0.0f;
+        if (!MeasureText(pText, nFontId, fSize, &w, &h))
+            return;
+        x -= nAlign == e_TextAlignCentre ? w * 0.5f : w;
+    }
+    DrawText(x, y, pText, nFontId, fSize, nColour, fOutlineWidth, nOutlineColour, params);
+}
+
+void CEIHM_DrawInterface::DrawString(float x, float y, int32_t nAlign, const char* pText, uint32_t nFontId,
+                                     float fSize, uint32_t nColour)
+{
+    if (!pText)
+        return;
+    GlyphCode aGlyphs[kMaxStringLength + 1];
+    CZorvFont::ToGlyphs(pText, aGlyphs, kMaxStringLength + 1);
+    DrawTextAligned(x, y, nAlign, aGlyphs, nFontId, fSize, nColour);
+}
+
+void CEIHM_DrawInterface::DrawQuad(float x, float y, float fWidth, float fHeight, const float (&aUv)[4],
+                                   uint32_t nTexture, uint32_t nColour)
+{
+    DrawQuadAligned(x, y, fWidth, fHeight, aUv, nTexture, nColour, 0, -1.0f);
+}
+
+void CEIHM_DrawInterface::DrawQuadAligned(float x, float y, float fWidth, float fHeight, const float (&aUv)[4],
+                                          uint32_t nTexture, uint32_t nColour, int32_t nAlignment, float fScale)
+{
+    float l = 0.0f, t = 0.0f, r = 0.0f, b = 0.0f;
+    DesignToScreen(x, y, nAlignment, fScale, &l, &t);
+    DesignToScreen(x + fWidth, y + fHeight, nAlignment, fScale, &r, &b);
+    const float aCorners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
+    const float aTexels[4][2] = {{aUv[0], aUv[1]}, {aUv[2], aUv[1]}, {aUv[0], aUv[3]}, {aUv[2], aUv[3]}};
+    SubmitQuadToDrawLists(aCorners, aTexels, nColour, ResourceTextureHandle(nTexture), true, e_GameLayer_Screen2D,
+                          kDrawInterfaceWholeDisplay);
+}
+
+float CEIHM_DrawInterface::GetGuiScale()
+{
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    return pInput ? pInput->GetGuiScale() : 1.0f;
+}
+
+float CEIHM_DrawInterface::GetDisplayDesignHeight()
+{
+    return DrawInterfaceDisplayHeight();
+}
+
+void CEIHM_DrawInterface::DesignToScreen(float x, float y, int32_t nAlignment, float fScale, float* pOutX,
+                                         float* pOutY)
+{
+    const float W = kDesignWidth, H = kDesignHeight;
+    const float s = fScale >= 0.0f ? fScale : GetGuiScale();
+    const float E = DrawInterfaceDisplayHeight();
+    const float t = nAlignment == 0 ? (E - H) * 0.5f : nAlignment == 2 ? E - H : 0.0f;
+    if (pOutX)
+        *pOutX = (s * x + (W - W * s) * 0.5f) / W;
+    if (pOutY)
+        *pOutY = (s * y + (H - H * s) * 0.5f + t) / H * (H / E);
+}
+
+bool CEIHM_DrawInterface::IsTextOutsideClip(float y, float fSize)
+{
+    return y < -fSize - 50.0f || y > kDesignHeight + 50.0f;
+}
+
+bool CEIHM_DrawInterface::GetSpriteSize(const SSpriteRecord& sprite, float* pWidth, float* pHeight)
+{
+    *pWidth = *pHeight = 0.0f;
+    if (sprite.m_nResourceId < 0)
+        return false;
+    float fTexWidth = 0.0f, fTexHeight = 0.0f;
+    if (const SResourceTexture* pTexture = GetResourceTextureRecord(uint32_t(sprite.m_nResourceId));
+        pTexture && pTexture->m_nWidth > 0 && pTexture->m_nHeight > 0)
+    {
+        fTexWidth = float(pTexture->m_nWidth);
+        fTexHeight = float(pTexture->m_nHeight);
+    }
+    else if (uint32_t(sprite.m_nResourceId) == MenuSprites::kBlankTexture)
+    {
+        fTexWidth = fTexHeight = 16.0f; // the plain white texture
+    }
+    else
+    {
+        return false;
+    }
+    *pWidth = std::fabs(sprite.m_fRight - sprite.m_fLeft) * fTexWidth;
+    *pHeight = std::fabs(sprite.m_fBottom - sprite.m_fTop) * fTexHeight;
+    return true;
+}
+
+namespace
+{
+// Textures and sprite ids found missing, each logged once.
+bool DrawInterfaceFirstMiss(uint32_t nId)
+{
+    static std::mutex s_Lock;
+    static std::set<uint32_t> s_Logged;
+    std::lock_guard<std::mutex> lock(s_Lock);
+    return s_Logged.insert(nId).second;
+}
+} // namespace
+
+void CEIHM_DrawInterface::DrawSpriteAt(float x, float y, const SSpriteRecord& sprite, float fScaleX, float fScaleY,
+                                       uint32_t nColour, int32_t nAlignment, float fScale)
+{
+    float w = 0.0f, h = 0.0f;
+    if (!GetSpriteSize(sprite, &w, &h))
+    {
+        if (sprite.m_nResourceId >= 0 && DrawInterfaceFirstMiss(uint32_t(sprite.m_nResourceId)))
+            LogPrintf("CEIHM_DrawInterface: texture 0x%x not loaded, its sprites are not drawn\n",
+                      unsigned(sprite.m_nResourceId));
+        return;
+    }
+    const float aUv[4] = {sprite.m_fLeft, sprite.m_fTop, sprite.m_fRight, sprite.m_fBottom};
+    DrawQuadAligned(x, y, w * fScaleX, h * fScaleY, aUv, uint32_t(sprite.m_nResourceId), nColour, nAlignment, fScale);
+}
+
+void CEIHM_DrawInterface::DrawSpriteCentred(float x, float y, const SSpriteRecord& sprite, float fScaleX,
+                                            float fScaleY, uint32_t nColour, int32_t nAlignment, float fScale)
+{
+    float w = 0.0f, h = 0.0f;
+    GetSpriteSize(sprite, &w, &h);
+    DrawSpriteAt(x - w * fScaleX * 0.5f, y - h * fScaleY * 0.5f, sprite, fScaleX, fScaleY, nColour, nAlignment, fScale);
+}
+
+namespace
+{
+SSpriteRecord DrawInterfaceWholeTexture(uint32_t nTexture)
+{
+    SSpriteRecord r;
+    const SResourceTexture* pTexture = GetResourceTextureRecord(nTexture);
+    if (!pTexture || pTexture->m_nWidth <= 0 || pTexture->m_nHeight <= 0)
+        return r;
+    const float w = float(pTexture->m_nWidth), h = float(pTexture->m_nHeight);
+    r = {int32_t(nTexture), 0.5f / w, 0.5f / h, (w - 0.5f) / w, (h - 0.5f) / h};
+    return r;
+}
+} // namespace
+
+bool CEIHM_DrawInterface::DrawMenuSprite(int32_t nSprite, bool bFromTable, float x, float y, float fScaleX,
+                                         float fScaleY, uint32_t nColour, bool bCentred)
+{
+    const SSpriteRecord record = bFromTable ? (nSprite >= 0 && nSprite < MenuSprites::kCount ? GetMenuSprite(nSprite)
+                                                                                                : SSpriteRecord{})
+                                            : DrawInterfaceWholeTexture(uint32_t(nSprite));
+    if (record.m_nResourceId < 0)
+    {
+        if (DrawInterfaceFirstMiss(0x80000000u | uint32_t(nSprite)))
+            LogPrintf("CEIHM_DrawInterface: sprite %s%d names nothing, not drawn\n", bFromTable ? "entry " : "0x",
+                      nSprite);
+        return false;
+    }
+    if (bCentred)
+        DrawSpriteCentred(x, y, record, fScaleX, fScaleY, nColour);
+    else
+        DrawSpriteAt(x, y, record, fScaleX, fScaleY, nColour);
+    return true;
+}
+
+void CEIHM_DrawInterface::GetMenuSpriteSize(int32_t nSprite, bool bFromTable, float* pWidth, float* pHeight)
+{
+    const SSpriteRecord record = bFromTable ? (nSprite >= 0 && nSprite < MenuSprites::kCount ? GetMenuSprite(nSprite)
+                                                                                                : SSpriteRecord{})
+                                            : DrawInterfaceWholeTexture(uint32_t(nSprite));
+    GetSpriteSize(record, pWidth, pHeight);
+}
+
+CEIHM_DrawInterface& GetDrawInterface()
+{
+    static CEIHM_DrawInterface s_Own;
+    return s_pInstalled ? *s_pInstalled : s_Own;
+}
+
+void SetDrawInterface(CEIHM_DrawInterface* pInterface)
+{
+    s_pInstalled = pInterface;
+}

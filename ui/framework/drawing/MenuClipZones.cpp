@@ -1,0 +1,153 @@
+#include "ui/framework/drawing/MenuClipZones.h"
+
+#include "ui/framework/input/InputStatus.h"
+
+#include <cmath>
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/effects/EffectWorldInputs.h"
+
+namespace
+{
+CEIHM_ClipZone s_aZones[CEIHM_ClipZone::kZones];
+int32_t s_nCount = 0;
+float s_fScale = 1.0f;
+int32_t s_nLookups = 0;
+
+void AnchorOf(int32_t nAnchoring, float* pX, float* pY)
+{
+    switch (nAnchoring)
+    {
+    case e_ClipAnchorTopRight: *pX = CEIHM_ClipZone::kDesignWidth, *pY = 0.0f; break;
+    case e_ClipAnchorBottomLeft: *pX = 0.0f, *pY = CEIHM_ClipZone::kDesignHeight; break;
+    case e_ClipAnchorBottomRight: *pX = CEIHM_ClipZone::kDesignWidth, *pY = CEIHM_ClipZone::kDesignHeight; break;
+    case e_ClipAnchorCentre:
+        *pX = CEIHM_ClipZone::kDesignWidth * 0.5f, *pY = CEIHM_ClipZone::kDesignHeight * 0.5f;
+        break;
+    default: *pX = 0.0f, *pY = 0.0f; break;
+    }
+}
+
+void Normalise(const CEIHM_ClipZone& z, float x, float y, float* pOut2)
+{
+    float ax, ay;
+    AnchorOf(z.m_nAnchoring, &ax, &ay);
+    pOut2[0] = (ax + (x - ax) * CEIHM_ClipZone::GetMenuScale()) / CEIHM_ClipZone::kDesignWidth;
+    pOut2[1] = (ay + (y - ay) * CEIHM_ClipZone::GetMenuScale()) / CEIHM_ClipZone::kDesignHeight;
+}
+
+int32_t SourceCount()
+{
+    return s_nCount;
+}
+
+bool SourceZone(int32_t n, SClipZoneCorners* pOut)
+{
+    ++s_nLookups;
+    const CEIHM_ClipZone* p = CEIHM_ClipZone::Get(n);
+    if (!p)
+        return false;
+    float a[2], b[2];
+    CEIHM_ClipZone::TopLeftNormalised(n, a);
+    CEIHM_ClipZone::BottomRightNormalised(n, b);
+    pOut->m_fLeft = a[0], pOut->m_fTop = a[1], pOut->m_fRight = b[0], pOut->m_fBottom = b[1];
+    pOut->m_fMarginX = p->m_fMarginX;
+    pOut->m_fMarginY = p->m_fMarginY;
+    return true;
+}
+} // namespace
+
+void GetMenuDesignSize(float* pWidth, float* pHeight)
+{
+    if (pWidth)
+        *pWidth = CEIHM_ClipZone::kDesignWidth;
+    if (pHeight)
+        *pHeight = CEIHM_ClipZone::kDesignHeight;
+}
+
+void CEIHM_ClipZone::Install()
+{
+    SetClipZoneSources(&SourceCount, &SourceZone, &GetMenuDesignSize);
+}
+
+int32_t CEIHM_ClipZone::Add(const CEIHM_ClipZone& zone)
+{
+    Install();
+    if (s_nCount >= kZones)
+    {
+        LogPrintf("Menu clip zone refused: the %d zones are taken", kZones);
+        return -1;
+    }
+    s_aZones[s_nCount] = zone;
+    return s_nCount++;
+}
+
+bool CEIHM_ClipZone::Set(int32_t n, const CEIHM_ClipZone& zone)
+{
+    Install();
+    if (n < 0 || n >= s_nCount)
+        return false;
+    s_aZones[n] = zone;
+    return true;
+}
+
+const CEIHM_ClipZone* CEIHM_ClipZone::Get(int32_t n)
+{
+    return n >= 0 && n < s_nCount ? &s_aZones[n] : nullptr;
+}
+
+int32_t CEIHM_ClipZone::GetCount()
+{
+    return s_nCount;
+}
+
+void CEIHM_ClipZone::Clear()
+{
+    Install();
+    s_nCount = 0;
+    s_fScale = 1.0f;
+    s_nLookups = 0;
+}
+
+bool CEIHM_ClipZone::SetMenuScale(float fScale)
+{
+    if (!(fScale > 0.0f) || !std::isfinite(fScale))
+    {
+        LogPrintf("Menu scale %f refused", double(fScale));
+        return false;
+    }
+    s_fScale = fScale;
+    if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+        pInput->SetGuiScale(fScale);
+    return true;
+}
+
+float CEIHM_ClipZone::GetMenuScale()
+{
+    // The menus' input status holds the GUI scale once it exists; the table's own value before.
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    return pInput ? pInput->GetGuiScale() : s_fScale;
+}
+
+bool CEIHM_ClipZone::TopLeftNormalised(int32_t n, float* pOut2)
+{
+    const CEIHM_ClipZone* p = Get(n);
+    if (!p || !pOut2)
+        return false;
+    Normalise(*p, p->m_fLeft, p->m_fTop, pOut2);
+    return true;
+}
+
+bool CEIHM_ClipZone::BottomRightNormalised(int32_t n, float* pOut2)
+{
+    const CEIHM_ClipZone* p = Get(n);
+    if (!p || !pOut2)
+        return false;
+    Normalise(*p, p->m_fRight, p->m_fBottom, pOut2);
+    return true;
+}
+
+int32_t CEIHM_ClipZone::GetSourceLookups()
+{
+    return s_nLookups;
+}

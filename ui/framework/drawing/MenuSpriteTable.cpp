@@ -1,0 +1,67 @@
+#include "ui/framework/drawing/MenuSpriteTable.h"
+
+#include <array>
+
+namespace
+{
+constexpr int32_t kFramePiece = 16; // texels of one frame piece
+
+// The atlas cell of every entry that has a picture.
+constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
+{
+    using namespace MenuSprites;
+    // Four eight-piece frames, one row of the atlas each.
+    for (int32_t f = 0; f < 4; ++f)
+    {
+        const int32_t nFirst = kFramePanel + 8 * f;
+        if (n >= nFirst && n < nFirst + 8)
+            return {(n - nFirst) * kFramePiece, f * kFramePiece, kFramePiece, kFramePiece};
+    }
+    if (n == kPromptBar)
+        return {0, 64, 128, 64};
+    if (n == kPromptBarLeft)
+        return {128, 64, 16, 64};
+    if (n == kPromptBarMiddle)
+        return {144, 64, 16, 64};
+    if (n == kPromptBarRight)
+        return {160, 64, 16, 64};
+    if (n == kPointer)
+        return {0, 128, 32, 32};
+    if (n == kWaitPointer)
+        return {32, 128, 32, 32};
+    if (n >= kKeyCapFirst && n < kKeyCapFirst + 4)
+        return {64 + (n - kKeyCapFirst) * 32, 128, 32, 32};
+    if (n >= kGlowFirst && n < kGlowFirst + 4)
+        return {(n - kGlowFirst) * 32, 160, 32, 32};
+    return {};
+}
+
+std::array<SSpriteRecord, MenuSprites::kCount> MakeMenuSpriteTable()
+{
+    std::array<SSpriteRecord, MenuSprites::kCount> table{};
+    // One texel of the 16 x 16 white texture.
+    table[0] = {int32_t(MenuSprites::kBlankTexture), 0.03125f, 0.03125f, 0.09375f, 0.09375f};
+    const float fSize = float(MenuSprites::kAtlasSize);
+    for (int32_t n = 1; n < MenuSprites::kCount; ++n)
+    {
+        const MenuSprites::SAtlasCell c = AtlasCellOf(n);
+        if (c.nWidth <= 0)
+            continue; // no picture: texture -1
+        table[size_t(n)] = {int32_t(MenuSprites::kAtlasTexture), float(c.nX) / fSize, float(c.nY) / fSize,
+                            float(c.nX + c.nWidth) / fSize, float(c.nY + c.nHeight) / fSize};
+    }
+    return table;
+}
+
+const std::array<SSpriteRecord, MenuSprites::kCount> kMenuSpriteTable = MakeMenuSpriteTable();
+} // namespace
+
+MenuSprites::SAtlasCell MenuSprites::GetAtlasCell(int32_t nEntry)
+{
+    return nEntry > 0 && nEntry < kCount ? AtlasCellOf(nEntry) : SAtlasCell{};
+}
+
+const SSpriteRecord& GetMenuSprite(int32_t nEntry)
+{
+    return kMenuSpriteTable[nEntry >= 0 && nEntry < MenuSprites::kCount ? size_t(nEntry) : 0];
+}

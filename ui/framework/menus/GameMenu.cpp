@@ -1,0 +1,231 @@
+#include "ui/framework/menus/GameMenu.h"
+
+#include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Mouse.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/input/InputStatus.h"
+#include "ui/framework/menus/MenuList.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kDesignWidth = CGameMenu::kDesignWidth;
+constexpr float kDesignHeight = CGameMenu::kDesignHeight;
+// The mouse reports its cursor in a 640 x 480 space; the menus' pointer moves when it changes by more than
+// 1 unit of a 1000 x 1000 screen.
+constexpr float kMouseWidth = 640.0f;
+constexpr float kMouseHeight = 480.0f;
+constexpr float kPointerMoveUnits = 1.0f;
+constexpr int kMouseClickButton = 4; // the mouse's first button
+constexpr float kMouseDown = 500.0f;
+
+struct SPointer
+{
+    float fX = 0.0f, fY = 0.0f;
+};
+
+// Main thread.
+CGameMenu::SoundPlayer s_pfnMenuSoundPlayer = nullptr;
+int32_t s_nActiveController = 0;
+SPointer s_aPointers[CGameMenu::kPadCount];
+uint32_t s_nMousePlacements = 0; // pointer placements by the game
+
+CGameMenu::PointerSuppressHook s_pfnPointerSuppress = nullptr;
+
+bool IsPad(int32_t nPad)
+{
+    return nPad >= 0 && nPad < CGameMenu::kPadCount;
+}
+
+// The input status's pointer of the pad follows the menus' own.
+void SyncPadPointer(int32_t nPad)
+{
+    if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+        pInput->SetPointerPosition(CEIHM_InputStatus::kFirstPadDevice + nPad, s_aPointers[nPad].fX,
+                                   s_aPointers[nPad].fY);
+}
+} // namespace
+
+CGameMenu::CGameMenu()
+{
+    m_fCloseTime = kGameCloseTime;
+    m_bClearPointerOnShow = false;
+}
+
+CGameMenu::~CGameMenu() = default;
+
+CGameMenu::PointerSuppressHook CGameMenu::SetPointerSuppressHook(PointerSuppressHook pfnHook)
+{
+    const PointerSuppressHook pPrevious = s_pfnPointerSuppress;
+    s_pfnPointerSuppress = pfnHook;
+    return pPrevious;
+}
+
+void CGameMenu::Open()
+{
+    CEIHM_Menu::Open();
+    const int32_t nActive = s_nActiveController;
+    int32_t nMask = -1;
+    if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+    {
+        for (int32_t d = 0; d < CEIHM_InputStatus::kPadDevices; ++d)
+        {
+            pInput->SetDeviceMode(d == nActive ? e_DeviceMode_Pointer : e_DeviceMode_Off, d);
+            if (d != nActive)
+                nMask &= ~(1 << (CEIHM_InputStatus::kFirstPadDevice + d));
+        }
+        pInput->SetPointerSuppressed(false);
+        if (s_pfnPointerSuppress && nActive >= 0 && nActive <= 3 && s_pfnPointerSuppress(nActive))
+            pInput->SetPointerSuppressed(true);
+    }
+    SetMatricesDeviceMask(nMask);
+    for (int32_t n = 0; n < m_nMatrixCount; ++n)
+        if (CEIHM_ButtonMatrix* p = GetMatrix(n))
+            p->SetShowScrollBar(true);
+}
+
+void CGameMenu::DrawMain()
+{
+    if (IsBlocking())
+        DrawLetterbox();
+    CEIHM_Menu::DrawMain();
+}
+
+uint32_t CGameMenu::FadeColour(uint32_t nColour, float fAlpha) const
+{
+    const float a = std::clamp(GetTransitionRatio() * fAlpha * 255.0f, 0.0f, 255.0f);
+    return (nColour & 0xFFFFFFu) | (uint32_t(a) << 24);
+}
+
+void CGameMenu::LogOpen(const char* pClassName)
+{
+    LogPrintf("%.3f open %s\n", GetPerfTimeSeconds(), pClassName ? pClassName : "?");
+}
+
+bool CGameMenu::IsHiddenByModules() const
+{
+    const CEIHM_MenuList* pList = GetMenuList();
+    return pList && !IsInTopLayer() && pList->IsMenuInStack(kModulesScreen);
+}
+
+CDevice* CGameMenu::FindInputDevice(int32_t eType, int32_t nIndex)
+{
+    const CPaddleManager* pPads = CPaddleManager::Get();
+    if (!pPads)
+        return nullptr;
+    int32_t nSeen = 0;
+    for (int32_t i = 0; i < pPads->GetDeviceCount(); ++i)
+    {
+        CDevice* p = pPads->GetDevice(i);
+        if (p && p->GetType() == eType && nSeen++ == nIndex)
+            return p;
+    }
+    return nullptr;
+}
+
+CGameMenu::SoundPlayer CGameMenu::SetSoundPlayer(SoundPlayer pfnPlay)
+{
+    const SoundPlayer pPrevious = s_pfnMenuSoundPlayer;
+    s_pfnMenuSoundPlayer = pfnPlay;
+    return pPrevious;
+}
+
+void CGameMenu::PlayMenuSound(int32_t nSound)
+{
+    if (s_pfnMenuSoundPlayer)
+        s_pfnMenuSoundPlayer(nSound);
+}
+
+void CGameMenu::SetActiveController(int32_t nPad)
+{
+    s_nActiveController = nPad;
+}
+
+int32_t CGameMenu::GetActiveController()
+{
+    return s_nActiveController;
+}
+
+void CGameMenu::SetCursorPosition(float fX, float fY)
+{
+    const int32_t nPad = std::max(s_nActiveController, 0);
+    if (!IsPad(nPad))
+        return;
+    s_aPointers[nPad] = {std::clamp(fX, 0.0f, kDesignWidth), std::clamp(fY, 0.0f, kDesignHeight)};
+    SyncPadPointer(nPad);
+}
+
+bool CGameMenu::GetCursorPosition(int32_t nPad, float& fX, float& fY)
+{
+    if (!IsPad(nPad))
+        return false;
+    fX = s_aPointers[nPad].fX;
+    fY = s_aPointers[nPad].fY;
+    return true;
+}
+
+void CGameMenu::ParkCursor(int32_t nPad)
+{
+    if (IsPad(nPad))
+    {
+        s_aPointers[nPad] = {kParkedCursor, kParkedCursor};
+        SyncPadPointer(nPad);
+    }
+}
+
+void CGameMenu::ResetCursor(int32_t nPad)
+{
+    if (IsPad(nPad))
+    {
+        s_aPointers[nPad] = {kCentreX, kCentreY};
+        SyncPadPointer(nPad);
+    }
+}
+
+bool CGameMenu::IsCursorParked(int32_t nPad)
+{
+    return IsPad(nPad) && s_aPointers[nPad].fX == kParkedCursor && s_aPointers[nPad].fY == kParkedCursor;
+}
+
+bool CGameMenu::IsGoalJustPressed(int32_t nGoal)
+{
+    const CPaddleManager* pPads = CPaddleManager::Get();
+    const int32_t nPad = s_nActiveController;
+    return pPads && nPad >= 0 && pPads->HasGoal(nPad, nGoal) && pPads->IsJustPressed(nPad, nGoal);
+}
+
+bool CGameMenu::CMouseFollower::Read(SMouseRead& out)
+{
+    CMouseZozUre* pMouse = CMouseZozUre::Get(0);
+    if (!pMouse)
+        return false;
+    const float fX = pMouse->m_Cursor.m_fX / kMouseWidth * 1000.0f;
+    const float fY = pMouse->m_Cursor.m_fY / kMouseHeight * 1000.0f;
+    // A pointer the game placed since the last read has not been moved by the player.
+    out.bMoved = m_fX >= 0.0f && m_fY >= 0.0f && m_nPlacements == s_nMousePlacements &&
+                 (std::fabs(fX - m_fX) > kPointerMoveUnits || std::fabs(fY - m_fY) > kPointerMoveUnits);
+    m_nPlacements = s_nMousePlacements;
+    m_fX = fX;
+    m_fY = fY;
+    const bool bDown = pMouse->GetPressure(kMouseClickButton) >= kMouseDown;
+    out.bClick = bDown && !m_bDown;
+    m_bDown = bDown;
+    out.fX = fX / 1000.0f * kDesignWidth;
+    out.fY = fY / 1000.0f * kDesignHeight;
+    return true;
+}
+
+void CGameMenu::PlaceMousePointer(float fX, float fY)
+{
+    auto* pMouse = dynamic_cast<CMousePCZozUre*>(CMouseZozUre::Get(0));
+    if (!pMouse)
+        return;
+    pMouse->SetCursorX(fX);
+    pMouse->SetCursorY(fY);
+    pMouse->MoveSystemPointerToCursor();
+    ++s_nMousePlacements;
+}

@@ -1,0 +1,7 @@
+#include "ui/framework/menus/StandInMenu.h"
+
+void CStandInMenu::Open()
+{
+    CGameMenu::Open();
+    LogOpen(m_pClassName);
+}

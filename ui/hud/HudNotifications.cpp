@@ -1,0 +1,190 @@
+#include "ui/hud/HudNotifications.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/text/ZorvFont.h"
+#include "game/data/database/TextTable.h"
+#include "game/entities/session/MainGameValues.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuList.h"
+
+namespace
+{
+// The stacked screens whose layer the feed follows, in order: the overlays, then the first player's HUD.
+constexpr int32_t kFollowedOverlays[] = {27, 56, 57, 28, 19};
+constexpr int32_t kFirstHud = 19;
+
+// A bounded copy: at most nCapacity - 1 glyphs and a terminator.
+void CopyNotificationText(GlyphCode* pDest, int32_t nCapacity, const GlyphCode* pText)
+{
+    int32_t n = 0;
+    for (; pText && pText[n] && n + 1 < nCapacity; ++n)
+        pDest[n] = pText[n];
+    pDest[n] = 0;
+}
+
+float NotificationSlide(float fTimeLeft)
+{
+    using Feed = CHUDNotifications;
+    if (fTimeLeft > Feed::kShowSeconds - Feed::kSlideSeconds)
+        return (Feed::kShowSeconds - fTimeLeft) / Feed::kSlideSeconds;
+    if (fTimeLeft < Feed::kSlideSeconds)
+        return fTimeLeft / Feed::kSlideSeconds;
+    return 1.0f;
+}
+} // namespace
+
+CHUDNotifications::CHUDNotifications()
+{
+    for (int32_t n = 0; n < kRecordCount; ++n)
+    {
+        m_aRecords[n].m_nSlot = n;
+        CopyNotificationText(m_aRecords[n].m_szText, kTextCapacity, CTextTable::GetText(kTextPlayerArrived));
+    }
+}
+
+CHUDNotifications* CHUDNotifications::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CHUDNotifications*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
+void CHUDNotifications::ClearFeed()
+{
+    CHUDNotifications* pFeed = Get();
+    if (!pFeed)
+        return;
+    pFeed->m_nShownCount = 0;
+    for (SNotification& r : pFeed->m_aRecords)
+    {
+        r.m_fTimeLeft = 0.0f;
+        r.m_bActive = false;
+    }
+}
+
+void CHUDNotifications::AddNotification(const GlyphCode* pText, const uint64_t* pSteamId, int32_t nSoundKind)
+{
+    SNotification& added = m_aRecords[m_nWriteIndex];
+    CopyNotificationText(added.m_szText, kTextCapacity, pText);
+    float fWidth = 0.0f, fHeight = 0.0f;
+    CEIHM_DrawInterface::MeasureText(added.m_szText, kFont, kFontSize, &fWidth, &fHeight);
+
+    if (m_nShownCount == kMaxShown)
+        m_aRecords[(m_nWriteIndex - kMaxShown + kRecordCount) % kRecordCount].m_fTimeLeft = kShortenedSeconds;
+    for (SNotification& r : m_aRecords)
+        r.m_fTargetY -= fHeight + kBoxPadding;
+
+    added.m_bActive = true;
+    added.m_fTimeLeft = kShowSeconds;
+    added.m_fX = 0.0f;
+    added.m_fY = added.m_fTargetY = kStartY;
+    added.m_bHasPlayer = pSteamId != nullptr;
+    added.m_nSteamId = pSteamId ? *pSteamId : 0;
+    added.m_nSlot = m_nWriteIndex;
+
+    m_nWriteIndex = (m_nWriteIndex + 1) % kRecordCount;
+    if (m_nShownCount < kMaxShown)
+        ++m_nShownCount;
+    if (nSoundKind >= 0 && nSoundKind < 4)
+        PlayMenuSound(kKindSounds[nSoundKind]);
+}
+
+void CHUDNotifications::AddNotificationText(int32_t nTextId, int32_t nSoundKind)
+{
+    const GlyphCode* pText = CTextTable::GetText(nTextId);
+    if (!pText)
+    {
+        LogPrintf("Notification: text 0x%X names no text\n", static_cast<unsigned>(nTextId));
+        return;
+    }
+    AddNotification(pText, nullptr, nSoundKind);
+}
+
+void CHUDNotifications::AddNotificationString(const char* pText, int32_t nSoundKind)
+{
+    GlyphCode aText[kTextCapacity] = {};
+    if (pText)
+        CZorvFont::ToGlyphs(pText, aText, kTextCapacity);
+    aText[kTextCapacity - 1] = 0;
+    AddNotification(aText, nullptr, nSoundKind);
+}
+
+void CHUDNotifications::Open()
+{
+    CGameMenu::Open();
+    m_nWriteIndex = 0;
+    m_nShownCount = 0;
+    if (m_pMenuList && m_pMenuList->IsMenuInStack(kFirstHud))
+        if (const CEIHM_Menu* pHud = m_pMenuList->GetMenu(kFirstHud))
+            m_nLayer = pHud->GetLayer();
+}
+
+void CHUDNotifications::Update(float dt)
+{
+    CGameMenu::Update(dt);
+    UpdateTimers(dt);
+}
+
+void CHUDNotifications::UpdateTimers(float dt)
+{
+    for (SNotification& r : m_aRecords)
+    {
+        if (!r.m_bActive)
+            continue;
+        if (r.m_fTimeLeft > 0.0f)
+        {
+            r.m_fTimeLeft -= dt;
+            continue;
+        }
+        r.m_fTimeLeft = 0.0f;
+        r.m_bActive = false;
+        if (m_nShownCount > 0)
+            --m_nShownCount;
+    }
+}
+
+void CHUDNotifications::FollowOverlayLayer()
+{
+    if (!m_pMenuList)
+        return;
+    for (const int32_t nIndex : kFollowedOverlays)
+        if (m_pMenuList->IsMenuInStack(nIndex))
+            if (const CEIHM_Menu* pOverlay = m_pMenuList->GetMenu(nIndex))
+            {
+                m_nLayer = pOverlay->GetLayer();
+                return;
+            }
+}
+
+void CHUDNotifications::DrawMain()
+{
+    CGameMenu::DrawMain();
+    FollowOverlayLayer();
+    if (MainGameGetState() == IMainGameValues::e_StatePlay)
+        DrawFeed(GetGameFrameTime());
+}
+
+void CHUDNotifications::DrawFeed(float fFrameTime)
+{
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    static constexpr float kWholeTexture[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    const uint32_t nBox = FadeColour(kBoxColour, kBoxAlpha);
+    for (SNotification& r : m_aRecords)
+    {
+        if (!r.m_bActive)
+            continue;
+        float fWidth = 0.0f, fHeight = 0.0f;
+        CEIHM_DrawInterface::MeasureText(r.m_szText, kFont, kFontSize, &fWidth, &fHeight);
+        const float w = fWidth + kBoxPadding;
+        const float h = fHeight + kBoxPadding;
+        if (r.m_fY >= r.m_fTargetY)
+            r.m_fY -= fFrameTime * kRiseSpeed;
+        if (r.m_fY < r.m_fTargetY)
+            r.m_fY = r.m_fTargetY;
+        const float s = NotificationSlide(r.m_fTimeLeft);
+        r.m_fX = -(1.0f - s) * w;
+        draw.DrawQuad(r.m_fX, r.m_fY, w, h, kWholeTexture, kBlankTexture, nBox);
+        draw.DrawText(r.m_fX + kTextInset + kShadowOffset, r.m_fY + kTextInset + kShadowOffset, r.m_szText, kFont,
+                      kFontSize, kShadowColour, 0.0f, 0u);
+        draw.DrawText(r.m_fX + kTextInset, r.m_fY + kTextInset, r.m_szText, kFont, kFontSize, kTextColour, 0.0f, 0u);
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+// CHUDNotifications: the in-game notification feed, the screen at menu index 45. Short one-box messages
+// slide in at the left edge, stack upwards from 60 % of the screen height (newest at the bottom) and slide
+// out after five seconds. Gameplay code adds a message through AddNotification on the registry's slot 45;
+// at most six are shown, a seventh cuts the oldest shown one to a quarter second, and the eight records
+// are reused in turn. The feed never blocks the game. Main thread only.
+#include <cstdint>
+#include <memory>
+
+#include "engine/foundation/text/GlyphText.h"
+#include "ui/framework/menus/GameMenu.h"
+
+class CHUDNotifications final : public CGameMenu
+{
+public:
+    static constexpr int32_t kMenuIndex = 45;
+    static constexpr int32_t kScreen = kMenuIndex;
+    static constexpr int32_t kRecordCount = 8;
+    static constexpr int32_t kMaxShown = 6;
+    static constexpr int32_t kTextCapacity = 128; // glyphs of a record's text with its terminator
+    static constexpr float kShowSeconds = 5.0f;
+    static constexpr float kShortenedSeconds = 0.25f; // what the oldest shown record keeps when a 7th comes
+    static constexpr float kSlideSeconds = 0.25f;     // the slide in and the slide out
+    static constexpr float kStartY = 0.6f * kDesignHeight; // 648: the newest record's top
+    static constexpr float kBoxPadding = 20.0f;            // the box is the text's size plus this
+    static constexpr float kTextInset = 10.0f;
+    static constexpr float kRiseSpeed = 500.0f; // design units a second of game time
+    static constexpr uint32_t kFont = 0x1030000u;
+    static constexpr float kFontSize = 22.0f;
+    static constexpr uint32_t kBoxColour = 0x000000u; // black, alpha 150 x the transition ratio
+    static constexpr float kBoxAlpha = 150.0f / 255.0f;
+    static constexpr uint32_t kTextColour = 0xFF808080u; // white: 0x80 a channel is full intensity
+    static constexpr uint32_t kShadowColour = 0xFF000000u;
+    static constexpr float kShadowOffset = 1.0f;
+    // The texts of the present players' moves.
+    static constexpr int32_t kTextPlayerArrived = 0x10231E5;
+    static constexpr int32_t kTextPlayerLeft = 0x10231E6;
+    static constexpr int32_t kTextPlayerJoinedSession = 0x10231E7;
+    static constexpr int32_t kTextPlayerLeftSession = 0x10231E8;
+    // The sound of each sound kind 0-3; any other kind adds the message silently.
+    static constexpr int32_t kKindSounds[4] = {349, 351, 350, 352};
+
+    struct SNotification
+    {
+        bool m_bActive = false;
+        bool m_bHasPlayer = false;
+        int32_t m_nSlot = 0;
+        float m_fX = 0.0f;       // left edge, design units
+        float m_fY = 0.0f;       // top edge
+        float m_fTargetY = 0.0f; // the top edge it moves up to
+        float m_fTimeLeft = 0.0f; // seconds on screen; kShowSeconds when added
+        GlyphCode m_szText[kTextCapacity] = {};
+        uint64_t m_nSteamId = 0;
+    };
+
+    CHUDNotifications();
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CHUDNotifications>(); }
+    // The feed in slot 45 of the process-wide registry; null without one.
+    static CHUDNotifications* Get();
+    // At every level load: nothing shown, every record's time 0; the write index is kept.
+    static void ClearFeed();
+
+    // Adds a message: a text longer than 127 glyphs is cut; a null text adds an empty box. The player's
+    // Steam id when the text names one. Plays the sound of the kind (0-3).
+    void AddNotification(const GlyphCode* pText, const uint64_t* pSteamId, int32_t nSoundKind);
+    // The same for a text of the text bank (nothing, logged, for an id that names no text) and for an
+    // 8-bit text through the current code page.
+    void AddNotificationText(int32_t nTextId, int32_t nSoundKind);
+    void AddNotificationString(const char* pText, int32_t nSoundKind);
+
+    void Open() override;
+    void Update(float dt) override;
+    // The game's frame time drives the boxes' motion; drawn only in play.
+    void DrawMain() override;
+    bool IsBlocking() const override { return false; }
+
+    // The records' countdown by the menus' update time.
+    void UpdateTimers(float dt);
+    // The boxes of the active records, moving by the frame time (0 while paused).
+    void DrawFeed(float fFrameTime);
+
+    const SNotification& GetRecord(int32_t n) const { return m_aRecords[n & (kRecordCount - 1)]; }
+    int32_t GetShownCount() const { return m_nShownCount; }
+    int32_t GetWriteIndex() const { return m_nWriteIndex; }
+
+private:
+    // The layer of the first stacked screen it follows (27, 56, 57, 28), else of the first HUD when stacked.
+    void FollowOverlayLayer();
+
+    SNotification m_aRecords[kRecordCount];
+    int32_t m_nWriteIndex = 0; // 0-7
+    int32_t m_nShownCount = 0; // 0-6
+};

@@ -1,0 +1,223 @@
+#include "ui/hud/HudRadialChat.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/MathConstants.h"
+#include "game/data/database/TextTable.h"
+#include "game/entities/session/MainGameValues.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
+#include "ui/framework/menus/MenuList.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+CHUDRadialChat::SShellHooks s_ChatHooks; // main thread
+
+constexpr uint32_t kChatFont = 0x1030000u;
+constexpr float kCaptionSize = 35.0f;
+constexpr float kPointedCaptionSize = 40.0f;
+constexpr uint32_t kCaptionColour = 0x80808080u;
+constexpr uint32_t kPointedCaptionColour = 0xFF725604u;
+constexpr int32_t kTextCentre = 0x1023143;
+constexpr float kDirectionDeadBand = 0.1f;
+} // namespace
+
+CHUDRadialChat::SShellHooks CHUDRadialChat::SetShellHooks(const SShellHooks& hooks)
+{
+    const SShellHooks previous = s_ChatHooks;
+    s_ChatHooks = hooks;
+    return previous;
+}
+
+CHUDRadialChat::CHUDRadialChat() = default;
+
+CHUDRadialChat* CHUDRadialChat::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CHUDRadialChat*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
+void CHUDRadialChat::SetPlayer(uint8_t nOwner, int32_t nNetworkId)
+{
+    m_bHasPlayer = true;
+    m_nOwner = nOwner;
+    m_nNetworkId = nNetworkId;
+}
+
+void CHUDRadialChat::SetCategory(int32_t nCategory)
+{
+    if (nCategory >= 0 && nCategory < kCategoryCount && m_abEnabled[nCategory])
+        m_nCategory = nCategory;
+}
+
+void CHUDRadialChat::SetRecipientOption(int32_t nOption)
+{
+    if (nOption >= 0 && nOption < kRecipientOptions)
+        m_nRecipientOption = nOption;
+}
+
+void CHUDRadialChat::SetCategoryEnabled(int32_t nCategory, bool bEnabled)
+{
+    if (nCategory >= 0 && nCategory < kCategoryCount)
+        m_abEnabled[nCategory] = bEnabled;
+}
+
+void CHUDRadialChat::StepCategory(int32_t nStep)
+{
+    for (int32_t n = 1; n < kCategoryCount; ++n)
+    {
+        const int32_t c = ((m_nCategory + nStep * n) % kCategoryCount + kCategoryCount) % kCategoryCount;
+        if (m_abEnabled[c])
+        {
+            m_nCategory = c;
+            return;
+        }
+    }
+}
+
+void CHUDRadialChat::EntryDirection(int32_t nEntry, int32_t nCount, float* pX, float* pY)
+{
+    const float t = nCount > 0 ? 2.0f * kPi / float(nCount) : 0.0f;
+    float x = 1.0f, y = 0.0f;
+    const float c = std::cos(t), s = std::sin(t);
+    for (int32_t i = 0; i < nEntry; ++i)
+    {
+        const float nx = x * c + y * s;
+        const float ny = y * c - x * s;
+        x = nx;
+        y = ny;
+    }
+    *pX = x;
+    *pY = y;
+}
+
+int32_t CHUDRadialChat::PickEntry(float fX, float fY, int32_t nCount)
+{
+    if (!std::isfinite(fX) || !std::isfinite(fY))
+        return -1;
+    if (std::fabs(fX) / kCentreZone <= 1.0f && std::fabs(fY) / kCentreZone <= 1.0f)
+        return kCentreButton;
+    if (nCount <= 0)
+        return -1;
+    const float fLength = std::sqrt(fX * fX + fY * fY);
+    const float ux = fX / fLength, uy = fY / fLength;
+    const float fHalfSector = std::fabs(std::cos(kPi / float(nCount)));
+    for (int32_t i = 0; i < std::min(nCount, kMaxEntries); ++i)
+    {
+        float dx = 0.0f, dy = 0.0f;
+        EntryDirection(i, nCount, &dx, &dy);
+        if (ux * dx + uy * dy > fHalfSector)
+            return i;
+    }
+    return -1;
+}
+
+void CHUDRadialChat::DeclareChatPacket(uint8_t nOwner, int32_t nNetworkId, int32_t nTextId,
+                                       uint8_t (&aOut)[kChatBytes])
+{
+    const uint32_t nId = uint32_t(nNetworkId), nText = uint32_t(nTextId);
+    aOut[0] = nOwner;
+    aOut[1] = 0;
+    for (int32_t b = 0; b < 4; ++b)
+    {
+        aOut[2 + b] = uint8_t(nId >> (8 * b));
+        aOut[6 + b] = uint8_t(nText >> (8 * b));
+    }
+}
+
+int32_t CHUDRadialChat::SendEntry(int32_t nEntry)
+{
+    const SCategory& category = kCategories[m_nCategory];
+    if (!m_bHasPlayer || nEntry < 0 || nEntry >= std::min(category.nCount, kMaxEntries))
+        return 0; // the centre, nothing pointed or no player: nothing is sent
+    const int32_t nText = category.nFirstPhrase + nEntry;
+    uint8_t aPacket[kChatBytes];
+    DeclareChatPacket(m_nOwner, m_nNetworkId, nText, aPacket);
+    // Commands reach the sender's session like chat; the companions' part is not built yet.
+    const int32_t nOption = category.nOptionList == 0 ? m_nRecipientOption : 0;
+    uint8_t aOwners[kMaxRecipients];
+    const int32_t nCount = s_ChatHooks.pfnRecipients
+                               ? std::clamp(s_ChatHooks.pfnRecipients(nOption, m_nOwner, aOwners, kMaxRecipients), 0,
+                                            kMaxRecipients)
+                               : 0;
+    for (int32_t i = 0; i < nCount && s_ChatHooks.pfnSendChat; ++i)
+        s_ChatHooks.pfnSendChat(aOwners[i], m_nNetworkId, aPacket, kChatBytes);
+    return nCount;
+}
+
+void CHUDRadialChat::Open()
+{
+    CGameMenu::Open();
+    m_nPointed = -1;
+    m_abEnabled[kCommandCategory] = false; // no companion is known to the wheel yet
+    if (m_nCategory == kCommandCategory)
+        m_nCategory = 0;
+}
+
+void CHUDRadialChat::Update(float dt)
+{
+    CGameMenu::Update(dt);
+    if (m_eState == e_MenuState_Closed || !m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex))
+        return;
+    // The pointer relative to the screen centre picks the entry.
+    if (const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+    {
+        const CEIHM_InputStatus::SPointer& mouse = pInput->GetMouse();
+        if (mouse.fX >= 0.0f && mouse.fY >= 0.0f)
+        {
+            float x = 0.0f, y = 0.0f;
+            pInput->VirtualToDesign(mouse.fX, mouse.fY, 0, &x, &y);
+            m_nPointed = PickEntry(x - kCentreX, y - kCentreY, kCategories[m_nCategory].nCount);
+        }
+    }
+    if (m_eState == e_MenuState_Open && (!s_ChatHooks.pfnIsChatHeld || !s_ChatHooks.pfnIsChatHeld()))
+        StartClosing();
+}
+
+void CHUDRadialChat::SelectMenu(int32_t nCode)
+{
+    if (nCode >= 0 && nCode <= kCentreButton)
+    {
+        m_nPointed = nCode;
+        OnClosed();
+        return;
+    }
+    CGameMenu::SelectMenu(nCode);
+}
+
+void CHUDRadialChat::OnClosed()
+{
+    SendEntry(m_nPointed);
+    m_nPointed = -1;
+    CGameMenu::OnClosed();
+}
+
+void CHUDRadialChat::DrawMain()
+{
+    CGameMenu::DrawMain();
+    if (MainGameGetState() != IMainGameValues::e_StatePlay)
+        return;
+    const SCategory& category = kCategories[m_nCategory];
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const float a = GetTransitionRatio();
+    const int32_t nCount = std::min(category.nCount, kMaxEntries);
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        float dx = 0.0f, dy = 0.0f;
+        EntryDirection(i, nCount, &dx, &dy);
+        const bool bPointed = i == m_nPointed;
+        const int32_t nAlign = dx > kDirectionDeadBand    ? e_TextAlignLeft
+                               : dx < -kDirectionDeadBand ? e_TextAlignRight
+                                                          : e_TextAlignCentre;
+        const uint32_t nColour = bPointed ? kPointedCaptionColour : kCaptionColour;
+        draw.DrawTextAligned(kCentreX + kRadius * dx, kCentreY + kRadius * dy, nAlign,
+                             CTextTable::GetText(category.nFirstPhrase + i), kChatFont,
+                             bPointed ? kPointedCaptionSize : kCaptionSize,
+                             (nColour & 0xFFFFFFu) | (uint32_t(a * float(nColour >> 24)) << 24));
+    }
+    draw.DrawTextAligned(kCentreX, kCentreY, e_TextAlignCentre, CTextTable::GetText(kTextCentre), kChatFont,
+                         m_nPointed == kCentreButton ? kPointedCaptionSize : kCaptionSize,
+                         m_nPointed == kCentreButton ? kPointedCaptionColour : kCaptionColour);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// CHUDRadialChat: the quick-chat wheel, menu index 57. While a player holds the chat action a wheel of up
+// to twelve phrases of one category is shown around the screen centre; the player points at a phrase and
+// releases the action to send it as a chat line (entity event 259: the sender's owner id, its network id
+// and the phrase's text id, 2 + 4 + 4 bytes) to the recipients of the chosen option. The centre button
+// sends nothing. It never blocks the game. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ui/framework/menus/GameMenu.h"
+
+class CHUDRadialChat final : public CGameMenu
+{
+public:
+    static constexpr int32_t kMenuIndex = 57;
+    static constexpr int32_t kCategoryCount = 6;
+    static constexpr int32_t kMaxEntries = 12;
+    static constexpr int32_t kCentreButton = 12;
+    static constexpr float kRadius = 300.0f;
+    static constexpr float kCentreZone = 100.0f; // a pointer this close on both axes points at the centre
+    static constexpr int32_t kChatEvent = 259;
+    static constexpr int32_t kChatBytes = 10;
+    static constexpr int32_t kMaxRecipients = 32;
+    static constexpr int32_t kCommandCategory = 5;
+
+    struct SCategory
+    {
+        int32_t nCount;       // phrases
+        int32_t nFirstPhrase; // consecutive text ids from here (category 5 lists its two)
+        int32_t nSprite;
+        int32_t nTitle;
+        int32_t nOptionList;  // 0 recipients, 1 targets
+    };
+    static constexpr SCategory kCategories[kCategoryCount] = {
+        {12, 0x1023784, 146, 0x1023783, 0}, {12, 0x1023791, 145, 0x1023790, 0}, {12, 0x102379E, 149, 0x102379D, 0},
+        {8, 0x10237AB, 147, 0x10237AA, 0},  {12, 0x10237B8, 148, 0x10237B7, 0}, {2, 0x1023E98, 151, 0x1023E97, 1},
+    };
+    // Recipients (option list 0): the sender's session, the players bound for the camp, every present player.
+    static constexpr int32_t kRecipientOptions = 3;
+    static constexpr int32_t kRecipientTexts[kRecipientOptions] = {0x1023780, 0x1023781, 0x1023782};
+
+    // What the wheel asks of the shell; a null hook is skipped (no recipients, nothing sent).
+    struct SShellHooks
+    {
+        // The owners option nOption reaches for the sender; at most nCapacity written, their count returned.
+        int32_t (*pfnRecipients)(int32_t nOption, uint8_t nSenderOwner, uint8_t* pOut, int32_t nCapacity) = nullptr;
+        // Entity event 259 with the packet, to one owner (the local one handles it at once).
+        void (*pfnSendChat)(uint8_t nOwner, int32_t nTargetNetworkId, const uint8_t* pPacket, int32_t nLength) = nullptr;
+        // The chat action is still held by the wheel's player.
+        bool (*pfnIsChatHeld)() = nullptr;
+    };
+    static SShellHooks SetShellHooks(const SShellHooks& hooks);
+
+    CHUDRadialChat();
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CHUDRadialChat>(); }
+    static CHUDRadialChat* Get();
+
+    // The sender: its owner id and network id (the wheel's player).
+    void SetPlayer(uint8_t nOwner, int32_t nNetworkId);
+    void ClearPlayer() { m_bHasPlayer = false; }
+    void SetCategory(int32_t nCategory);
+    int32_t GetCategory() const { return m_nCategory; }
+    void SetRecipientOption(int32_t nOption);
+    int32_t GetRecipientOption() const { return m_nRecipientOption; }
+    void SetCategoryEnabled(int32_t nCategory, bool bEnabled);
+    // The next (+1) or previous (-1) enabled category, wrapping; the current one when no other is enabled.
+    void StepCategory(int32_t nStep);
+
+    // Entry i of count: its direction from the centre, starting right and turning 2 pi / count
+    // counter-clockwise on the screen (y down) after each entry.
+    static void EntryDirection(int32_t nEntry, int32_t nCount, float* pX, float* pY);
+    // The entry a pointer offset from the centre (design units) points at: the centre button (12) inside
+    // the centre zone, an entry 0..count-1 whose direction is within half a sector, else -1.
+    static int32_t PickEntry(float fX, float fY, int32_t nCount);
+    // The chat packet: owner id (2 bytes), network id (4), text id (4), little-endian.
+    static void DeclareChatPacket(uint8_t nOwner, int32_t nNetworkId, int32_t nTextId, uint8_t (&aOut)[kChatBytes]);
+
+    // The pointed entry is chosen; when it is a phrase and there is a player, it is sent. Returns the
+    // recipients reached.
+    int32_t SendEntry(int32_t nEntry);
+    void SetPointedEntry(int32_t nEntry) { m_nPointed = nEntry; }
+
+    void Open() override;
+    void Update(float dt) override;
+    // Sends the pointed phrase, then leaves the stack.
+    void OnClosed() override;
+    void SelectMenu(int32_t nCode) override;
+    void DrawMain() override;
+    bool IsBlocking() const override { return false; }
+
+private:
+    int32_t m_nCategory = 0;
+    int32_t m_nRecipientOption = 0;
+    bool m_abEnabled[kCategoryCount] = {true, true, true, true, true, false};
+    bool m_bHasPlayer = false;
+    uint8_t m_nOwner = 255;
+    int32_t m_nNetworkId = -1;
+    int32_t m_nPointed = -1;
+};
