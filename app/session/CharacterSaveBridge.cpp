@@ -19,7 +19,7 @@
 #include "online/AchievementProgress.h"
 #include "online/SaveGameContent.h"
 #include "online/SaveXMLManager.h"
-#include "ui/framework/MenuList.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <utility>
 #include <vector>
