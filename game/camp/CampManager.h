@@ -125,8 +125,8 @@ public:
     static constexpr int32_t kMessageLoadXml = 131;
     static constexpr int32_t kMessageQueryLevel = 125;
     static constexpr int32_t kMessageLoaded = 128;
-    void SaveXML(tinyxml2::XMLDocument& document) override;
-    void LoadXML(tinyxml2::XMLDocument& document) override;
+    void SaveXML(tinyxml2::XMLDocument& document);
+    void LoadXML(tinyxml2::XMLDocument& document);
 
     // Takes a land mine (entity type 2015) from the pool and sends it message 197 (20 bytes: position,
     // mine item, explosive boost); null (logged) when the pool has none free.
