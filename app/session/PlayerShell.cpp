@@ -31,6 +31,7 @@
 #include "game/player/character/Personnage.h"
 #include "net/FriendHelper.h"
 #include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
 #include "online/AchievementProgress.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
@@ -439,6 +440,7 @@ CMenuTutorial::SShellHooks s_PreviousTutorialHooks; // main thread
 CHUDCampAttack::SShellHooks s_PreviousCampAttackHooks; // main thread
 CHUDQuestTracker::SShellHooks s_PreviousTrackerHooks;   // main thread
 CHUDRadialChat::SShellHooks s_PreviousChatHooks;        // main thread
+CHUDNotifications::SPresenceHooks s_PreviousPresenceHooks; // main thread
 } // namespace
 
 void InstallPlayerShell()
@@ -504,6 +506,24 @@ void InstallPlayerShell()
     };
     chat.pfnIsChatHeld = [] { return PadGoalHeld(CGameMenu::GetActiveController(), e_PadGoal_RadialChat); };
     s_PreviousChatHooks = CHUDRadialChat::SetShellHooks(chat);
+    CHUDNotifications::SPresenceHooks presence;
+    presence.pfnGetPresentOwners = [](uint8_t* pOut, int32_t nCapacity) {
+        const Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+        int32_t n = 0;
+        for (int32_t nPeer = 0; nPeer < Network::CNetworkSessions::kPeerSlots && n < nCapacity; ++nPeer)
+            if (sessions.IsPeerPresent(uint8_t(nPeer)))
+                pOut[n++] = uint8_t(nPeer);
+        return n;
+    };
+    presence.pfnGetPlayerSteamId = [](uint8_t nOwner, uint64_t* pSteamId) {
+        const Network::CWDM2Connection::SPlayerInfo* pInfo = Network::CWDM2Connection::GetPlayerInfo(nOwner);
+        if (!pInfo)
+            return false;
+        *pSteamId = pInfo->nSteamId;
+        return true;
+    };
+    presence.pfnGetLocalPeer = [] { return GetLocalPeerId(); };
+    s_PreviousPresenceHooks = CHUDNotifications::SetPresenceHooks(presence);
 }
 
 void UninstallPlayerShell()
@@ -516,6 +536,8 @@ void UninstallPlayerShell()
     s_PreviousTrackerHooks = {};
     CHUDRadialChat::SetShellHooks(s_PreviousChatHooks);
     s_PreviousChatHooks = {};
+    CHUDNotifications::SetPresenceHooks(s_PreviousPresenceHooks);
+    s_PreviousPresenceHooks = {};
     SetPersoShell(s_pPreviousShell);
     s_pPreviousShell = nullptr;
 }

@@ -7,11 +7,15 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 
+#include <algorithm>
+
 namespace
 {
 // The stacked screens whose layer the feed follows, in order: the overlays, then the first player's HUD.
 constexpr int32_t kFollowedOverlays[] = {27, 56, 57, 28, 19};
 constexpr int32_t kFirstHud = 19;
+
+CHUDNotifications::SPresenceHooks s_PresenceHooks; // main thread
 
 // A bounded copy: at most nCapacity - 1 glyphs and a terminator.
 void CopyNotificationText(GlyphCode* pDest, int32_t nCapacity, const GlyphCode* pText)
@@ -32,6 +36,13 @@ float NotificationSlide(float fTimeLeft)
     return 1.0f;
 }
 } // namespace
+
+CHUDNotifications::SPresenceHooks CHUDNotifications::SetPresenceHooks(const SPresenceHooks& hooks)
+{
+    const SPresenceHooks previous = s_PresenceHooks;
+    s_PresenceHooks = hooks;
+    return previous;
+}
 
 CHUDNotifications::CHUDNotifications()
 {
@@ -113,6 +124,7 @@ void CHUDNotifications::Open()
     CGameMenu::Open();
     m_nWriteIndex = 0;
     m_nShownCount = 0;
+    TrackPresentPlayers(false); // the players present at the opening raise no message
     if (m_pMenuList && m_pMenuList->IsMenuInStack(kFirstHud))
         if (const CEIHM_Menu* pHud = m_pMenuList->GetMenu(kFirstHud))
             m_nLayer = pHud->GetLayer();
@@ -121,7 +133,56 @@ void CHUDNotifications::Open()
 void CHUDNotifications::Update(float dt)
 {
     CGameMenu::Update(dt);
+    TrackPresentPlayers();
     UpdateTimers(dt);
+}
+
+void CHUDNotifications::TrackPresentPlayers(bool bAnnounce)
+{
+    if (!s_PresenceHooks.pfnGetPresentOwners)
+        return;
+    uint8_t aOwners[kMaxPresent];
+    const int32_t nCount = std::clamp(s_PresenceHooks.pfnGetPresentOwners(aOwners, kMaxPresent), 0, kMaxPresent);
+    const auto wasPresent = [this](int32_t nOwner) {
+        for (int32_t i = 0; i < m_nPresentCount; ++i)
+            if (m_aPresent[i].nOwner == nOwner)
+                return true;
+        return false;
+    };
+    const uint8_t nLocal = s_PresenceHooks.pfnGetLocalPeer ? s_PresenceHooks.pfnGetLocalPeer() : uint8_t(255);
+    if (bAnnounce && nCount > m_nPresentCount)
+    {
+        for (int32_t i = 0; i < nCount; ++i)
+        {
+            if (wasPresent(aOwners[i]))
+                continue;
+            uint64_t nSteamId = 0;
+            if (aOwners[i] != nLocal && s_PresenceHooks.pfnGetPlayerSteamId &&
+                s_PresenceHooks.pfnGetPlayerSteamId(aOwners[i], &nSteamId))
+                AddNotification(CTextTable::GetText(kTextPlayerArrived), &nSteamId, 0);
+            break;
+        }
+    }
+    else if (bAnnounce && nCount < m_nPresentCount)
+    {
+        for (int32_t i = 0; i < m_nPresentCount; ++i)
+        {
+            if (std::find(aOwners, aOwners + nCount, uint8_t(m_aPresent[i].nOwner)) != aOwners + nCount)
+                continue;
+            if (m_aPresent[i].nOwner != nLocal)
+                AddNotification(CTextTable::GetText(kTextPlayerLeft), &m_aPresent[i].nSteamId, 0);
+            break;
+        }
+    }
+    // This frame's owners for the next.
+    m_nPresentCount = nCount;
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        m_aPresent[i].nOwner = aOwners[i];
+        m_aPresent[i].nSteamId = 0;
+        if (s_PresenceHooks.pfnGetPlayerSteamId)
+            s_PresenceHooks.pfnGetPlayerSteamId(aOwners[i], &m_aPresent[i].nSteamId);
+    }
 }
 
 void CHUDNotifications::UpdateTimers(float dt)

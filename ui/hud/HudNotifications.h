@@ -53,6 +53,19 @@ public:
         uint64_t m_nSteamId = 0;
     };
 
+    // The present players as the network session reports them; installed by the shell (none: no
+    // arrivals or departures are announced).
+    static constexpr int32_t kMaxPresent = 16;
+    struct SPresenceHooks
+    {
+        // The present owners, at most nCapacity written; their count.
+        int32_t (*pfnGetPresentOwners)(uint8_t* pOut, int32_t nCapacity) = nullptr;
+        // The owner's Steam id; false when the connection has no record of it (owner id 255).
+        bool (*pfnGetPlayerSteamId)(uint8_t nOwner, uint64_t* pSteamId) = nullptr;
+        uint8_t (*pfnGetLocalPeer)() = nullptr;
+    };
+    static SPresenceHooks SetPresenceHooks(const SPresenceHooks& hooks);
+
     CHUDNotifications();
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CHUDNotifications>(); }
     // The feed in slot 45 of the process-wide registry; null without one.
@@ -74,6 +87,10 @@ public:
     void DrawMain() override;
     bool IsBlocking() const override { return false; }
 
+    // Arrivals and departures: more owners than last frame announce the first one not seen before, fewer
+    // the first one gone; none for the local peer or an owner without a record; then this frame's owners
+    // are remembered (only remembered without bAnnounce).
+    void TrackPresentPlayers(bool bAnnounce = true);
     // The records' countdown by the menus' update time.
     void UpdateTimers(float dt);
     // The boxes of the active records, moving by the frame time (0 while paused).
@@ -87,6 +104,14 @@ private:
     // The layer of the first stacked screen it follows (27, 56, 57, 28), else of the first HUD when stacked.
     void FollowOverlayLayer();
 
+    struct SNotifiedPlayer
+    {
+        int32_t nOwner = -1;
+        uint64_t nSteamId = 0;
+    };
+    // The present owners as they were at the end of the last update.
+    SNotifiedPlayer m_aPresent[kMaxPresent];
+    int32_t m_nPresentCount = 0;
     SNotification m_aRecords[kRecordCount];
     int32_t m_nWriteIndex = 0; // 0-7
     int32_t m_nShownCount = 0; // 0-6

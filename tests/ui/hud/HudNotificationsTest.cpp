@@ -228,3 +228,78 @@ TEST_F(HudNotificationsTest, ClearFeedHidesEveryRecordAndKeepsTheWriteIndex)
     EXPECT_TRUE(DrawFrame(0.1f).empty());
 }
 } // namespace
+
+namespace
+{
+struct SPresence
+{
+    std::vector<uint8_t> owners;
+    uint8_t nLocal = 0;
+};
+SPresence* s_pPresence = nullptr;
+
+// The present players of the session: arrivals and departures are announced with the player's Steam id.
+class HudNotificationsPresenceTest : public HudNotificationsTest
+{
+protected:
+    void SetUp() override
+    {
+        s_pPresence = &m_presence;
+        CHUDNotifications::SPresenceHooks hooks;
+        hooks.pfnGetPresentOwners = [](uint8_t* pOut, int32_t nCapacity) {
+            int32_t n = 0;
+            for (const uint8_t o : s_pPresence->owners)
+                if (n < nCapacity)
+                    pOut[n++] = o;
+            return n;
+        };
+        hooks.pfnGetPlayerSteamId = [](uint8_t nOwner, uint64_t* pId) {
+            if (nOwner == 9)
+                return false; // the connection has no record (owner id 255)
+            *pId = 1000u + nOwner;
+            return true;
+        };
+        hooks.pfnGetLocalPeer = [] { return s_pPresence->nLocal; };
+        m_previousHooks = CHUDNotifications::SetPresenceHooks(hooks);
+        m_presence.owners = {0, 1}; // present when the feed opens: no message
+        HudNotificationsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        HudNotificationsTest::TearDown();
+        CHUDNotifications::SetPresenceHooks(m_previousHooks);
+        s_pPresence = nullptr;
+    }
+    SPresence m_presence;
+    CHUDNotifications::SPresenceHooks m_previousHooks;
+};
+
+TEST_F(HudNotificationsPresenceTest, ArrivalsAndDeparturesAreAnnouncedOnce)
+{
+    EXPECT_EQ(Feed().GetShownCount(), 0) << "the players present at the opening";
+    const struct
+    {
+        std::vector<uint8_t> owners;
+        int32_t nShown;       // after the frame
+        uint64_t nSteamId;    // of the newest record when one was added
+    } kFrames[] = {
+        {{0, 1, 4}, 1, 1004},  // 4 arrives
+        {{0, 1, 4}, 1, 1004},  // nothing changed
+        {{0, 4}, 2, 1001},     // 1 leaves
+        {{0, 5}, 2, 1001},     // 4 leaves and 5 arrives in the same frame: the counts are equal
+        {{0, 5, 9}, 2, 1001},  // 9 has no record: no message
+        {{5, 9}, 2, 1001},     // the local peer leaves: no message
+        {{5, 9, 0}, 2, 1001},  // the local peer comes back: no message
+    };
+    for (const auto& f : kFrames)
+    {
+        m_presence.owners = f.owners;
+        m_menus.Update(0.01f);
+        EXPECT_EQ(Feed().GetShownCount(), f.nShown);
+        const CHUDNotifications::SNotification& newest = Feed().GetRecord(Feed().GetWriteIndex() - 1);
+        EXPECT_TRUE(newest.m_bHasPlayer);
+        EXPECT_EQ(newest.m_nSteamId, f.nSteamId);
+    }
+    EXPECT_EQ(m_sounds, (std::vector<int32_t>{349, 349}));
+}
+} // namespace
