@@ -687,7 +687,9 @@ TEST_F(MainGameFrameTest, FrameTextIsHandedOffWithItsDrawLists)
                 text.m_nBucket = e_DrawLayers;
                 text.m_nLayer = 31;
                 if (GetFontDrawTarget())
+                {
                     EXPECT_NE(GetFontDrawTarget()->NewCommand(text, 6), nullptr);
+                }
             }
             return m_fNow += 0.001;
         }
