@@ -4,7 +4,6 @@
 // record lists its fields in wire order and is read and written through NetworkRecord
 // (game/entities/network/EventRecord.h).
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "game/entities/network/EventRecord.h"
@@ -13,20 +12,6 @@ namespace CampRecords
 {
 using NetworkRecord::Get;
 using NetworkRecord::Put;
-
-inline void Get(LittleEndian::CReader& in, double& f)
-{
-    uint64_t n = 0;
-    if (in.ReadU64(n))
-        std::memcpy(&f, &n, sizeof(f));
-}
-inline void Put(std::vector<uint8_t>& out, double f)
-{
-    uint64_t n = 0;
-    std::memcpy(&n, &f, sizeof(n));
-    LittleEndian::PutU32(out, uint32_t(n));
-    LittleEndian::PutU32(out, uint32_t(n >> 32));
-}
 
 enum ECampEvent : uint16_t
 {
