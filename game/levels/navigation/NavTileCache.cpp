@@ -215,12 +215,26 @@ dtStatus CNavTileCache::QueryTiles(const float* pMin, const float* pMax, dtCompr
                                    int32_t* pCount, int32_t nMax) const
 {
     int32_t n = 0;
+    *pCount = 0;
     const float tw = float(m_Params.width) * m_Params.cs;
     const float th = float(m_Params.height) * m_Params.cs;
-    const int32_t tx0 = int32_t(std::floor((pMin[0] - m_Params.orig[0]) / tw));
-    const int32_t tx1 = int32_t(std::floor((pMax[0] - m_Params.orig[0]) / tw));
-    const int32_t ty0 = int32_t(std::floor((pMin[2] - m_Params.orig[2]) / th));
-    const int32_t ty1 = int32_t(std::floor((pMax[2] - m_Params.orig[2]) / th));
+    // The query's tile range. One outside what a tile coordinate holds, or over more tile columns than any
+    // obstacle covers (a grid of very small tiles, an origin very far away), touches no tile: it is refused.
+    const float afTiles[4] = {std::floor((pMin[0] - m_Params.orig[0]) / tw), std::floor((pMax[0] - m_Params.orig[0]) / tw),
+                              std::floor((pMin[2] - m_Params.orig[2]) / th), std::floor((pMax[2] - m_Params.orig[2]) / th)};
+    for (float f : afTiles)
+        if (!(f >= -kMaxTileCoordinate && f <= kMaxTileCoordinate))
+        {
+            LogPrintf("Navigation tile cache: a query at tile %g lies outside the tile grid, refused\n", double(f));
+            return DT_FAILURE | DT_INVALID_PARAM;
+        }
+    const int32_t tx0 = int32_t(afTiles[0]), tx1 = int32_t(afTiles[1]);
+    const int32_t ty0 = int32_t(afTiles[2]), ty1 = int32_t(afTiles[3]);
+    if ((int64_t(tx1) - tx0 + 1) * (int64_t(ty1) - ty0 + 1) > kMaxQueryColumns)
+    {
+        LogPrintf("Navigation tile cache: a query over tiles %d..%d x %d..%d is too wide, refused\n", tx0, tx1, ty0, ty1);
+        return DT_FAILURE | DT_INVALID_PARAM;
+    }
     dtCompressedTileRef aTiles[kMaxLayersAt];
     for (int32_t ty = ty0; ty <= ty1; ++ty)
     {

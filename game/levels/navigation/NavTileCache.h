@@ -53,6 +53,9 @@ public:
     static constexpr int32_t kRequestQueue = 64;
     static constexpr int32_t kUpdateQueue = 128;
     static constexpr int32_t kMaxLayersAt = 32;
+    // A tile query's bounds: tile coordinates within +-kMaxTileCoordinate, at most kMaxQueryColumns columns.
+    static constexpr float kMaxTileCoordinate = 1.0e6f;
+    static constexpr int64_t kMaxQueryColumns = int64_t(1) << 16;
 
     CNavTileCache() = default;
     ~CNavTileCache();

@@ -5,6 +5,7 @@
 #include "game/levels/navigation/NavFixture.h"
 #include "game/levels/navigation/NavTileCache.h"
 #include "game/data/database/StringId.h"
+#include "support/LogCapture.h"
 
 #include <cstring>
 #include <fstream>
@@ -215,6 +216,43 @@ TEST_F(NavMeshFileTest, SkippedTileRecordsAndAnOversizedIndex)
     ASSERT_TRUE(manager.HasNavigation());
     EXPECT_EQ(Tiles(manager), Tiles(m_Built));
     EXPECT_EQ(ReachableItemIndexContains(manager.GetReachableItems(), 3, 31, 1234), e_ReachableFound);
+}
+
+// A file whose tile cache has very small cells loads (each value is sound on its own), but an obstacle's
+// query over its tiles would reach past what a tile coordinate holds, or walk millions of tile columns: the
+// query is refused with a log line, the obstacle touches no tile and the navigation answers as before.
+TEST_F(NavMeshFileTest, ObstacleQueriesOverAGridOfTinyCellsAreRefused)
+{
+    const std::vector<uint8_t> good = ReadAll(m_sPath);
+    constexpr size_t kCellSizeAt = 8 + 3 * 35 + 8 + 28 + 12; // the tile cache's cell size in the header
+    struct Case
+    {
+        float fCellSize;
+        const char* pLog;
+    };
+    const Case cases[] = {{1.0e-19f, "outside the tile grid"}, {1.0e-3f, "too wide"}};
+    dtQueryFilter filter;
+    SetQueryFilterNpcCosts(filter);
+    const float from[3] = {80, 0, 150}, to[3] = {1120, 0, 150};
+    const navtest::SBoxHull wall(560.0f, -50.0f, 620.0f, 350.0f, -20.0f);
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = good;
+        uint32_t nBits;
+        std::memcpy(&nBits, &c.fCellSize, 4);
+        PutU32(bytes, kCellSizeAt, nBits);
+        const std::string path = (m_folder / "tiny.nvm").string();
+        WriteAll(path, bytes);
+        CNavMeshManager manager;
+        manager.LoadNavMesh(path.c_str());
+        ASSERT_TRUE(manager.HasNavigation()) << c.fCellSize;
+        const std::string log = testsupport::CaptureLog([&] {
+            ASSERT_TRUE(dtStatusSucceed(manager.AddConvexObstacle(wall.afCentre, wall.afPoints, 4, 100.0f, 0, nullptr)));
+            manager.FlushObstacleRequests();
+        });
+        EXPECT_NE(log.find(c.pLog), std::string::npos) << c.fCellSize << ": " << log;
+        EXPECT_TRUE(navtest::PathReaches(manager, from, to, filter)) << c.fCellSize;
+    }
 }
 
 // Mutated files are refused whole, or give a navigation whose path queries and obstacle rebuilds run on
