@@ -534,7 +534,7 @@ TEST_F(SampleDataRun, ThePauseGoalOpensThePauseMenuOverTheHudAndTheFeed)
     EXPECT_EQ(log.find(" open CMenuUpgrade"), log.rfind(" open CMenuUpgrade")) << "opened once";
 }
 
-// The host of the camp replicates from its first frames; debug key 5 (in debug mode, cheats unlocked)
+// The host of the camp (owner id 0, offline until a peer links) replicates from its first frames; debug key 5 (in debug mode, cheats unlocked)
 // puts the write pass's six traffic lines on the screen log, and takes them off again.
 TEST_F(SampleDataRun, TheNetworkStatisticsKeyShowsTheSixTrafficLines)
 {
@@ -544,7 +544,7 @@ TEST_F(SampleDataRun, TheNetworkStatisticsKeyShowsTheSixTrafficLines)
     for (int i = 0; i < 30; ++i)
         game.Frame();
     EXPECT_EQ(Network::GetLocalConnection().GetState(), Network::CWDM2Connection::e_Ok);
-    EXPECT_EQ(GetLocalPeerId(), 0) << "the host's owner id";
+    EXPECT_EQ(Network::GetLocalConnection().GetLocalIdentity().nOwner, 0) << "the host's owner id";
     EXPECT_TRUE(IsReplicationOn());
 
     static constexpr const char* kTrafficLines[] = {"Network average output: ", "Network average input: ",
