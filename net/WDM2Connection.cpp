@@ -249,7 +249,8 @@ void CWDM2Connection::InitForHosting(int32_t nWebId, uint64_t nSteamId)
     LogPrintf("InitForHosting GetNewOwnerID()\n");
     const uint8_t nOwner = GetNewOwnerID();
     m_Local.nOwner = nOwner;
-    SetLocalPeerId(nOwner);
+    // The host plays offline (peer id 255) until a peer links to it: the game's session layer does not
+    // play a networked host alone yet. The first link makes the host's owner id the local peer id.
     m_nResult = e_Ok;
 }
 
@@ -521,6 +522,7 @@ void CWDM2Connection::ReadMessage(INetworkBufferIn& in, uint32_t nSlot)
         NetworkObject::RefuseRead();
         return;
     }
+    GoOnline();
     switch (nMessage)
     {
     case e_MsgConnect: ReadConnect(in, nSlot); break;
@@ -571,10 +573,20 @@ void CWDM2Connection::ClearIdentity(uint32_t nSlot)
         m_aIdentities[nSlot] = SPeerIdentity{};
 }
 
+void CWDM2Connection::GoOnline()
+{
+    if (GetLocalPeerId() == kPeerNone && m_nResult == e_Ok && ValidOwner(m_Local.nOwner))
+    {
+        LogPrintf("CWDM2Connection: a peer linked, the host plays as owner %d\n", m_Local.nOwner);
+        SetLocalPeerId(m_Local.nOwner);
+    }
+}
+
 void CWDM2Connection::Connected(uint32_t nSlot)
 {
     if (nSlot >= GetSlotCount())
         return;
+    GoOnline();
     SPeerIdentity& identity = m_aIdentities[nSlot];
     if (GetLocalPeerId() == kOwnerAsking || identity.nOwner == kOwnerNone)
     {

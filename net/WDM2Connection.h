@@ -132,6 +132,7 @@ public:
     bool IsBound() const { return m_bBound; }
     // Drops every peer, stops listening and forgets everything, the local identity included.
     void Release();
+    // The host takes owner id 0 (e_Ok); it stays offline (local peer id 255) until a peer links to it.
     void InitForHosting(int32_t nWebId, uint64_t nSteamId);
     void InitForJoining(int32_t nWebId, uint64_t nSteamId);
     // The same with the local identity's web and Steam ids.
@@ -258,6 +259,8 @@ private:
     void WriteFirstConnectionReceived(INetworkBufferOut& out, uint32_t nSlot);
 
     void Connected(uint32_t nSlot);
+    // A hosting connection's first peer: the host's owner id becomes the local peer id.
+    void GoOnline();
     // Reset's part that touches only this object.
     void ClearOwnState();
     // The slot's player may exchange object updates: its link is ready and the session tables know it.

@@ -133,11 +133,16 @@ protected:
         CNetworkTableTest::SetUp();
         SetNetworkFrameDeltaSource(&ProtocolFrameSource);
         CWDM2Connection::SetStartMenuErrorHandler(&RecordShownText);
+        // Each process steps its own network time frame by frame, so on a loaded machine one may live
+        // seconds of it while another lives one: the silence drop stays off (a lost peer is noticed by
+        // its closed link), or a slow peer would be dropped for the machine's speed.
+        CWDM2Connection::KeepAliveSwitch() = false;
     }
     void TearDown() override
     {
         CWDM2Connection::SetStartMenuErrorHandler(nullptr);
         CWDM2Connection::NetworkVersion() = Network::kProtocolVersion;
+        CWDM2Connection::KeepAliveSwitch() = true;
         Network::CNetworkCampParams::Get().Reset();
         Network::GetSocketManagerPCImpl().SetBindAddress(0);
         SelectSocketManager(e_SocketManagerPlain);
@@ -185,7 +190,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         connection.SetMaxPlayers(8);
         connection.InitForHosting(0, sMode == "steam" ? kHostSteamId : 0);
         ASSERT_TRUE(connection.Listen(Network::kProtocolStreamPort, Network::kProtocolDatagramPort));
-        ASSERT_EQ(GetLocalPeerId(), 0);
+        ASSERT_EQ(GetLocalPeerId(), Network::kPeerNone) << "offline until a peer links";
         const auto start = std::chrono::steady_clock::now();
 
         // A joiner of another version is kicked and goes; its owner id is given back.
@@ -204,6 +209,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         while (!HungSince(start) && first.Running() && !(connection.GetOwnerCount() == 2u && connection.GetPeerLink(0).fFilteredAverage > 0.0f))
             Frame(connection);
         EXPECT_EQ(connection.GetOwnerCount(), 2u);
+        EXPECT_EQ(GetLocalPeerId(), 0) << "the host's owner id";
         EXPECT_TRUE(connection.IsOwnerUsed(1));
         EXPECT_GT(connection.GetPeerLink(0).fFilteredAverage, 0.0f) << "a round trip to the joiner was measured";
         // The host's camp settings reach the joiner.

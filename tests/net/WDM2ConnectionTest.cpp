@@ -240,6 +240,8 @@ TEST_F(WDM2ConnectionTest, MalformedMessagesAreDroppedWithoutEffect)
 TEST_F(WDM2ConnectionTest, OwnerIdsAreTheLowestFreeUntilNoneIsLeft)
 {
     m_pConnection->InitForHosting(0, 1);
+    EXPECT_EQ(GetLocalPeerId(), Network::kPeerNone) << "offline until a peer links";
+    SetLocalPeerId(0);
     EXPECT_EQ(m_pConnection->GetNewOwnerID(), 1);
     m_pConnection->ReserveOwnerID(3);
     EXPECT_EQ(m_pConnection->GetNewOwnerID(), 2);

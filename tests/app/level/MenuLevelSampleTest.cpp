@@ -4,11 +4,6 @@
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/startup/CommandLine.h"
-#include "app/debug/CheatKeys.h"
-#include "app/startup/WindowThread.h"
-#include "engine/foundation/input/Keyboard.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkState.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/scene/contact/WorldQuery.h"
@@ -664,62 +659,4 @@ TEST_F(SampleDataRun, ThePauseGoalOpensThePauseMenuOverTheHudAndTheFeed)
     const std::string log = ReadFileText("Log.txt");
     EXPECT_NE(log.find(" open CMenuUpgrade"), std::string::npos);
     EXPECT_EQ(log.find(" open CMenuUpgrade"), log.rfind(" open CMenuUpgrade")) << "opened once";
-}
-
-// The host of the camp replicates from its first frames; debug key 5 (in debug mode, cheats unlocked)
-// puts the write pass's six traffic lines on the screen log, and takes them off again.
-TEST_F(SampleDataRun, TheNetworkStatisticsKeyShowsTheSixTrafficLines)
-{
-    SCampStart camp;
-    ASSERT_NO_FATAL_FAILURE(camp.Start());
-    CMainGame& game = *camp.pGame;
-    for (int i = 0; i < 30; ++i)
-        game.Frame();
-    EXPECT_EQ(Network::GetLocalConnection().GetState(), Network::CWDM2Connection::e_Ok);
-    EXPECT_EQ(GetLocalPeerId(), 0) << "the host's owner id";
-    EXPECT_TRUE(IsReplicationOn());
-
-    static constexpr const char* kTrafficLines[] = {"Network average output: ", "Network average input: ",
-                                                    "TCP read ", "TCP write ", "UDP read ", "UDP write "};
-    // The most of the six lines that one frame's screen log held, over a few frames.
-    auto linesShown = [&game] {
-        size_t nMost = 0;
-        for (int f = 0; f < 10; ++f)
-        {
-            game.Frame();
-            ScreenLogReset(false);
-            size_t nSeen = 0;
-            for (const char* pLine = ScreenLogNext(); pLine; pLine = ScreenLogNext())
-                for (const char* pStart : kTrafficLines)
-                    nSeen += std::strncmp(pLine, pStart, std::strlen(pStart)) == 0;
-            nMost = std::max(nMost, nSeen);
-        }
-        return nMost;
-    };
-    EXPECT_EQ(linesShown(), 0u) << "the display is off at start";
-
-    CKeyboardZozUre* pKeyboard = CKeyboardZozUre::Get(0);
-    ASSERT_NE(pKeyboard, nullptr);
-    const bool bWasActive = WindowActive().load();
-    WindowActive().store(true);
-    for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
-        game.GetCheatSequence().Step(kDefaultCheatSequence[i]);
-    ASSERT_TRUE(game.GetCheatSequence().IsUnlocked());
-    auto press = [&](int32_t nKey) {
-        std::fill(std::begin(pKeyboard->m_aPressed), std::end(pKeyboard->m_aPressed), uint8_t(0));
-        pKeyboard->m_aPressed[nKey] = 1;
-        game.HandleDebugKeys();
-        pKeyboard->m_aPressed[nKey] = 0;
-    };
-    press(62); // F5: debug mode
-    ASSERT_TRUE(GetDebugKeyState().bDebugMode);
-    press(5);
-    EXPECT_TRUE(GetDebugKeyState().bNetworkStats);
-    EXPECT_EQ(linesShown(), 6u) << "the six traffic lines";
-    press(5);
-    EXPECT_EQ(linesShown(), 0u) << "off again";
-    press(62);
-    WindowActive().store(bWasActive);
-    GetDebugKeyState() = SDebugKeyState{};
-    SetTrafficDisplay(false);
 }

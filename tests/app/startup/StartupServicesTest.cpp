@@ -230,7 +230,8 @@ TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
             EXPECT_EQ(connection.GetMaxPlayers(), 8u);
             EXPECT_EQ(connection.GetState(), Network::CWDM2Connection::e_Ok);
             EXPECT_EQ(connection.GetOwnerCount(), 1u) << "the host holds owner id 0";
-            EXPECT_EQ(GetLocalPeerId(), 0);
+            EXPECT_EQ(connection.GetLocalIdentity().nOwner, 0);
+            EXPECT_EQ(GetLocalPeerId(), Network::kPeerNone) << "offline until a peer links";
             EXPECT_EQ(m_pRecorder->Count("BaseConnection::Connect"), 0);
         }
         else
