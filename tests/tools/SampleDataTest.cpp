@@ -134,7 +134,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
         // The starting kit and the projectile weapons: every reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 32);
+        EXPECT_EQ(data.GetObjectCount(), 33);
         for (const char* pId : CPersonnage::kStartingKit)
             EXPECT_GE(data.FindObjectIndexByName(pId), 0) << pId;
         const SObjectRecord* pGrenade = data.GetObjectRecord(data.FindObjectIndexByName("ID_GRENADE"));

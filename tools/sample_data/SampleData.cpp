@@ -264,6 +264,8 @@ void AddStartingKit(SWorldDescriptionData& world)
     world.campSteps = {{5, "WAVE_FIRST"}};
     world.waves = {SWaveData{"WAVE_FIRST", 10.0f, 60.0f, {{"NPC_ZOMBIE", ""}, {"NPC_ZOMBIE", "ID_WORKSHOP"}}}};
     world.searchObjects = {SWorldObjectData{"SEARCH_CHEST", crate}};
+    // One item slot: a locked chest opens after one search step.
+    world.searchObjects[0].bones = {{"Lock", "slot_01"}};
     world.moveObjects = {SWorldObjectData{"MOVE_CART"}};
     world.destructibles = {SWorldObjectData{"DESTRUCTIBLE_BARREL", crate, "", "LOOT_CRATE"}};
 }

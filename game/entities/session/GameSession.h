@@ -177,7 +177,7 @@ public:
     static CGameSession* Create();
     static void Destroy();
     using FServiceHook = void (*)();
-    static constexpr int32_t kMaxServiceHooks = 4;
+    static constexpr int32_t kMaxServiceHooks = 8;
     // Installing a pair whose create hook is installed already changes nothing; false (logged) when
     // kMaxServiceHooks pairs are installed.
     static bool AddServiceHooks(FServiceHook pfnCreate, FServiceHook pfnDestroy);

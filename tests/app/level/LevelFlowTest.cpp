@@ -128,8 +128,8 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     EXPECT_NE(boxes[0].find("XML File can't be found : "), std::string::npos);
     EXPECT_NE(boxes[0].find("Raids/Camp/Camp/save.xml"), std::string::npos);
 
-    // Back to the menu level: its next state and screen are 0, the session flag is down; the camp goes
-    // with its level.
+    // Back to the menu level: its next state and screen are 0, the session flag is down; the menu level
+    // has its own camp manager.
     const int huds = CMenu_HUD::GetLevelSteps();
     game.SetSessionFlag(true);
     game.RequestClose(0.0f, 0);
@@ -138,7 +138,7 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     EXPECT_EQ(game.GetNextScreen(), 0);
     game.Frame();
     EXPECT_EQ(game.GetLevelKind(), 0);
-    EXPECT_EQ(CCampManager::Get(), nullptr);
+    EXPECT_NE(CCampManager::Get(), nullptr) << "every level kind has its camp manager";
     EXPECT_EQ(CMenu_HUD::GetLevelSteps(), huds + 1);
 }
 
@@ -156,7 +156,7 @@ TEST_F(LevelFlowTest, LevelWithoutLightSystemStopsTheLoadAndEndsWithExitCodeOne)
     EXPECT_EQ(quit, 1);
     EXPECT_EQ(game.GetExitCode(), 1);
     EXPECT_FALSE(game.IsLevelLoaded());
-    EXPECT_EQ(CCampManager::Get(), nullptr) << "nothing after the light system was loaded";
+    EXPECT_EQ(CCampManager::Get() != nullptr, CGameSession::Get() != nullptr) << "the camp lives with the session";
     EXPECT_FALSE(IsLoaderRunning());
     const std::vector<std::string> boxes = m_recorder->Boxes();
     EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const std::string& box) {

@@ -224,6 +224,7 @@ TEST_F(PersoReceive, ARecordShorterThanItsOwnChangesNothingAndSendsNothing)
     CCampManager::Create();
     CCampManager::Get()->SetPlacementAnchor(0);
     const CTestEntity* pObject = Active(30001, kPeer);
+    m_pPeer->Receive(); // the camp entity's id request to the dispatcher
     const struct
     {
         uint16_t nEvent;
