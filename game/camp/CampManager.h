@@ -19,7 +19,7 @@ namespace tinyxml2
 class XMLDocument;
 }
 
-class CCampManager : public CSavedObjectXML, public ICampEntities
+class CCampManager : public ICampEntities
 {
 public:
     static constexpr int32_t kLandMineType = 2015;   // takes message 197 (position)

@@ -66,7 +66,7 @@ public:
     }
     void Load(tinyxml2::XMLDocument& document)
     {
-        CBuildingLoader::GetOrCreate()->LoadXML(document);
+        CBuildingLoader::GetOrCreate()->LoadBase(document);
         CCampManager::Get()->LoadXML(document);
         m_pManager->UpdateAll();
     }
@@ -74,7 +74,7 @@ public:
     {
         tinyxml2::XMLDocument document;
         if (CBuildingLoader* pLoader = CBuildingLoader::Get())
-            pLoader->SaveXML(document);
+            pLoader->SaveBase(document);
         CCampManager::Get()->SaveXML(document);
         tinyxml2::XMLPrinter printer;
         document.Print(&printer);
