@@ -1,6 +1,9 @@
 #include "app/AppTestSupport.h"
 
+#include "game/levels/level/CharacterMessage.h"
 #include "game/levels/level/LevelContent.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/text/ZorvFont.h"
@@ -15,6 +18,14 @@
 
 namespace apptest
 {
+
+void PutNpcsOnThePlayersTeam()
+{
+    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() >= kNpcEntityTypeBase)
+            p->SetTeam(0);
+}
 
 std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder)
 {

@@ -22,6 +22,10 @@ using levelstest::WriteGridLevel;
 // without a data folder, and each missing file says so.
 std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder);
 
+// Puts every active NPC of the level on the players' team (0), so the camp's walkers leave the player
+// alone: for tests of what a quiet camp shows or costs, not of the fight.
+void PutNpcsOnThePlayersTeam();
+
 // A frame clock that moves by a fixed step at each read: a frame loop reading it once a frame sees frames
 // of exactly that step, however long they took to run.
 class CSteppedTimeSource final : public IFrameTimeSource

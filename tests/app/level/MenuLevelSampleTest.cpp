@@ -583,12 +583,19 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
             game.Frame();
     };
     strike(0.6f * fFullLife);
+    EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nReaction) << "the flinch takes over";
+    ASSERT_NE(walker.GetAnimationBank(), nullptr);
+    // The drawn side (the displayed life, the animation played) follows the simulation some frames later.
+    bool bFlinchPlayed = walker.GetAnimationBank()->GetCurrentAnim(0) == 4;
+    for (int i = 0; i < 20 && !(bFlinchPlayed && walker.GetLife() < 0.5f * fFullLife); ++i)
+    {
+        game.Frame();
+        bFlinchPlayed = bFlinchPlayed || walker.GetAnimationBank()->GetCurrentAnim(0) == 4;
+    }
     EXPECT_GT(walker.GetLife(), 0.0f);
     EXPECT_LT(walker.GetLife(), 0.5f * fFullLife);
     EXPECT_FALSE(walker.IsDead());
-    EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nReaction) << "the flinch takes over";
-    ASSERT_NE(walker.GetAnimationBank(), nullptr);
-    EXPECT_EQ(walker.GetAnimationBank()->GetCurrentAnim(0), 4) << "the flinch plays";
+    EXPECT_TRUE(bFlinchPlayed) << "the flinch plays";
     for (int i = 0; i < 60; ++i)
         game.Frame();
     EXPECT_NE(walker.GetBrain()->GetActiveBehaviour(), nReaction) << "over after its second";

@@ -103,6 +103,8 @@ TEST(PlayerInFrame, TheCampFrameShowsTheLitPlayerAndHisShadow)
         bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
         // Once the level's fade is over and the player has stood a second at his spawn.
         const CGameSession* pSession = CGameSession::Get();
+        // The camp's walkers stay off him: this frame is about him, not the fight.
+        apptest::PutNpcsOnThePlayersTeam();
         if (game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
             pSession->GetPlayerCount() > 0 && ++nFramesAfterFade == 30)
         {
