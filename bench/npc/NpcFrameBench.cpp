@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/foundation/debug/Log.h"
+#include "bench/entities/EntityFrameReference.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -119,49 +120,11 @@ void BM_NpcFrame(benchmark::State& state)
 }
 BENCHMARK(BM_NpcFrame)->RangeMultiplier(2)->Range(25, 200)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
-// Reference: the same components' gameplay and presentation halves updated and sent the frame messages in
-// a plain loop, their network blocks copied into one buffer.
+// Reference: the same components' halves and blocks in a plain loop.
 void BM_NpcPlainLoopReference(benchmark::State& state)
 {
     SNpcLevel level(int32_t(state.range(0)));
-    std::vector<uint8_t> buffer;
-    for (CGameEntity* pNpc : level.npcs)
-        for (int32_t i = 1; i < pNpc->GetComponentCount(); ++i)
-            if (CGC_GameplayInterface* pHalf = pNpc->GetComponent(i)->GetGameplay())
-                buffer.resize(buffer.size() + size_t(std::max(0, pHalf->GetNetworkDataLength())));
-    for (auto _ : state)
-    {
-        CCharacterMessage::SwapFrameLists();
-        uint8_t* pOut = buffer.data();
-        for (CGameEntity* pNpc : level.npcs)
-        {
-            const int32_t nComponents = pNpc->GetComponentCount();
-            bool bContinue = true;
-            for (int32_t i = 1; i < nComponents; ++i)
-                if (CGC_GameplayInterface* pHalf = pNpc->GetComponent(i)->GetGameplay())
-                    pHalf->Update();
-            for (int32_t i = 1; i < nComponents; ++i)
-                if (CGC_GameplayInterface* pHalf = pNpc->GetComponent(i)->GetGameplay())
-                    pHalf->HandleMessage(139, nullptr, 0, &bContinue);
-            for (int32_t i = 1; i < nComponents; ++i)
-                if (CGC_DrawInterface* pHalf = pNpc->GetComponent(i)->GetDraw())
-                    pHalf->Update();
-            for (int32_t i = 1; i < nComponents; ++i)
-                if (CGC_DrawInterface* pHalf = pNpc->GetComponent(i)->GetDraw())
-                    pHalf->HandleMessage(140, nullptr, 0, &bContinue);
-            for (int32_t i = 1; i < nComponents; ++i)
-                if (CGC_GameplayInterface* pHalf = pNpc->GetComponent(i)->GetGameplay())
-                    if (const int32_t nBytes = pHalf->GetNetworkDataLength(); nBytes > 0)
-                    {
-                        std::memcpy(pOut, pHalf->GetNetworkData(), size_t(nBytes));
-                        pOut += nBytes;
-                    }
-        }
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
-    state.SetComplexityN(state.range(0));
+    benchsupport::RunPlainEntityFrameLoop(state, level.npcs);
 }
 BENCHMARK(BM_NpcPlainLoopReference)->RangeMultiplier(2)->Range(25, 200)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 } // namespace

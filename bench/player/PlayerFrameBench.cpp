@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/entities/EntityFrameReference.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -79,49 +80,11 @@ void BM_PlayerFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PlayerFrame)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
-// Reference: the same components' gameplay and presentation halves updated and sent the frame messages in
-// a plain loop, their network blocks copied into one buffer.
+// Reference: the same components' halves and blocks in a plain loop.
 void BM_PlayerPlainLoopReference(benchmark::State& state)
 {
     SPlayerLevel level(int32_t(state.range(0)));
-    std::vector<uint8_t> buffer;
-    for (CGameEntity* pPlayer : level.players)
-        for (int32_t i = 1; i < pPlayer->GetComponentCount(); ++i)
-            if (CGC_GameplayInterface* pHalf = pPlayer->GetComponent(i)->GetGameplay())
-                buffer.resize(buffer.size() + size_t(std::max(0, pHalf->GetNetworkDataLength())));
-    for (auto _ : state)
-    {
-        CCharacterMessage::SwapFrameLists();
-        uint8_t* pOut = buffer.data();
-        for (CGameEntity* pPlayer : level.players)
-        {
-            const int32_t nComponents = pPlayer->GetComponentCount();
-            bool bContinue = true;
-            for (int32_t i = 1; i < nComponents; ++i)
-                if (CGC_GameplayInterface* pHalf = pPlayer->GetComponent(i)->GetGameplay())
-                    pHalf->Update();
-            for (int32_t i = 1; i < nComponents; ++i)
-                if (CGC_GameplayInterface* pHalf = pPlayer->GetComponent(i)->GetGameplay())
-                    pHalf->HandleMessage(139, nullptr, 0, &bContinue);
-            for (int32_t i = 1; i < nComponents; ++i)
-                if (CGC_DrawInterface* pHalf = pPlayer->GetComponent(i)->GetDraw())
-                    pHalf->Update();
-            for (int32_t i = 1; i < nComponents; ++i)
-                if (CGC_DrawInterface* pHalf = pPlayer->GetComponent(i)->GetDraw())
-                    pHalf->HandleMessage(140, nullptr, 0, &bContinue);
-            for (int32_t i = 1; i < nComponents; ++i)
-                if (CGC_GameplayInterface* pHalf = pPlayer->GetComponent(i)->GetGameplay())
-                    if (const int32_t nBytes = pHalf->GetNetworkDataLength(); nBytes > 0)
-                    {
-                        std::memcpy(pOut, pHalf->GetNetworkData(), size_t(nBytes));
-                        pOut += nBytes;
-                    }
-        }
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
-    state.SetComplexityN(state.range(0));
+    benchsupport::RunPlainEntityFrameLoop(state, level.players);
 }
 BENCHMARK(BM_PlayerPlainLoopReference)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 } // namespace

@@ -6,7 +6,9 @@
 // water or both. A component answering message 43 (the alert, the first time) takes over before any
 // choice. The light chooser (kind 43) only keeps its list. Choosers run where the NPC is simulated and
 // replicate nothing. Main thread only.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -22,6 +24,15 @@ enum EAttackChoiceMessage : int32_t
     e_MsgCanAttack = 41,     // uint8 preset 1 to one attack's gameplay half: cleared when it may not attack
     e_MsgTakeOver = 43,      // uint8 preset 0, broadcast: set by a component that takes over the choice
 };
+
+// The answer to e_MsgDebugName: the behaviour's name copied into the caller's buffer of nLength bytes (at
+// least 1), cut to fit and always ended.
+inline void WriteDebugName(void* pBuffer, int32_t nLength, const char* szName)
+{
+    const size_t n = std::min(std::strlen(szName) + 1, size_t(nLength));
+    std::memcpy(pBuffer, szName, n);
+    static_cast<char*>(pBuffer)[n - 1] = '\0';
+}
 
 // An attack a chooser may launch: its component index in the chooser's entity and the entry's values,
 // read once from the description's child element.

@@ -150,9 +150,7 @@ public:
         auto* pCharacter = Character();
         if (nId == e_MsgDebugName && nLength > 0 && pCharacter && pCharacter->IsActiveBehaviour(this))
         {
-            const size_t n = std::min(std::strlen(kDebugName) + 1, size_t(nLength));
-            std::memcpy(pPayload, kDebugName, n);
-            static_cast<char*>(pPayload)[n - 1] = '\0';
+            WriteDebugName(pPayload, nLength, kDebugName);
         }
         else if (nId == e_MsgCanAttack && nLength >= 1)
         {

@@ -26,13 +26,6 @@ constexpr float kCos45 = 0.70710678f;
 constexpr float kFleeAway = 0.6f;
 constexpr int32_t kMsgFleeQuery58 = 58; // answered false
 
-void CopyName(void* pPayload, int32_t nLength, const char* pName)
-{
-    const size_t n = std::min(std::strlen(pName) + 1, size_t(nLength));
-    std::memcpy(pPayload, pName, n);
-    static_cast<char*>(pPayload)[n - 1] = '\0';
-}
-
 const CGameComponent_AggroInterface* AggroOf(CGameEntity& entity)
 {
     return dynamic_cast<const CGameComponent_AggroInterface*>(entity.GetComponent(entity.FindComponentIndex(kComponentKindAggro)));
@@ -155,7 +148,7 @@ public:
         if (!pNpc || !pNpc->IsSimulatedHere() || !pPayload || nLength < 1)
             return;
         if (nId == e_MsgDebugName && pNpc->IsActiveBehaviour(this))
-            CopyName(pPayload, nLength, kDebugName);
+            WriteDebugName(pPayload, nLength, kDebugName);
         else if (nId == e_MsgTakeOver && !m_Block.bAlerted)
         {
             int32_t nAlert = pNpc->FindComponentIndex(kComponentKindAlert);
@@ -261,7 +254,7 @@ public:
         if (!pNpc || !pNpc->IsSimulatedHere() || !pPayload || nLength < 1)
             return;
         if (nId == e_MsgDebugName && pNpc->IsActiveBehaviour(this))
-            CopyName(pPayload, nLength, kDebugName);
+            WriteDebugName(pPayload, nLength, kDebugName);
         else if (nId == kMsgFleeQuery58)
             *static_cast<uint8_t*>(pPayload) = 0;
     }

@@ -103,9 +103,7 @@ public:
             return;
         if (nId == e_MsgDebugName && nLength > 0 && pCharacter->IsActiveBehaviour(this))
         {
-            const size_t n = std::min(std::strlen(kDebugName) + 1, size_t(nLength));
-            std::memcpy(pPayload, kDebugName, n);
-            static_cast<char*>(pPayload)[n - 1] = '\0';
+            WriteDebugName(pPayload, nLength, kDebugName);
         }
         else if (nId == e_MsgLifeKilled && nLength >= int32_t(sizeof(HitInfo)))
         {
