@@ -1,5 +1,6 @@
 #include "game/entities/entity/NetworkPosComponent.h"
 
+#include "engine/foundation/math/Finite.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/LittleEndianReader.h"
@@ -67,11 +68,6 @@ void NetPosPut16(uint8_t* p, int16_t n)
     const uint16_t u = uint16_t(n);
     p[0] = uint8_t(u);
     p[1] = uint8_t(u >> 8);
-}
-
-bool NetPosFinite3(const float* p)
-{
-    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
 
 void NetPosFacingFromHeading(float fHeading, float* pOut3)
@@ -233,7 +229,7 @@ void CGameComponent_NetworkPos::CGameplayClass::Update()
 
 void CGameComponent_NetworkPos::CGameplayClass::SetPosition(const float* p)
 {
-    if (!NetPosFinite3(p))
+    if (!AllFinite3(p))
     {
         LogPrintf("Network position of entity %d: a position that is not finite is ignored\n",
                   GetEntity() ? GetEntity()->GetNetworkId() : -1);
@@ -278,7 +274,7 @@ void CGameComponent_NetworkPos::CGameplayClass::HandleMessage(int32_t nId, void*
     {
         float a[3];
         std::memcpy(a, p, 12);
-        if (NetPosFinite3(a))
+        if (AllFinite3(a))
             std::memcpy(m_aFacing, a, 12);
         break;
     }
@@ -293,7 +289,7 @@ void CGameComponent_NetworkPos::CGameplayClass::ProcessNetworkEvent(uint16_t nEv
         return;
     LittleEndian::CReader reader(pData, pData ? size_t(std::max(nLength, 0)) : 0);
     float a[3];
-    if (nLength != 12 || !reader.ReadF32(a[0]) || !reader.ReadF32(a[1]) || !reader.ReadF32(a[2]) || !NetPosFinite3(a))
+    if (nLength != 12 || !reader.ReadF32(a[0]) || !reader.ReadF32(a[1]) || !reader.ReadF32(a[2]) || !AllFinite3(a))
     {
         LogPrintf("Network Event Unpack: error reading data.\n");
         return;
@@ -455,7 +451,7 @@ void CGameComponent_NetworkPos::CDrawClass::HandleMessage(int32_t nId, void* pPa
     {
         float a[3];
         std::memcpy(a, p, 12);
-        if (!NetPosFinite3(a))
+        if (!AllFinite3(a))
             return;
         std::memcpy(m_aDisplayed, a, 12);
         if (nId == e_MsgPosSet)

@@ -6,6 +6,7 @@
 
 #include <recastnavigation/DetourAlloc.h>
 
+#include "engine/foundation/math/Finite.h"
 #include "engine/foundation/io/LittleEndianWriter.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
@@ -108,14 +109,6 @@ bool ReadFloats(CByteCursor& in, float* p, int32_t n)
     return true;
 }
 
-bool Finite(const float* p, int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i)
-        if (!std::isfinite(p[i]))
-            return false;
-    return true;
-}
-
 uint32_t BitsFor(uint32_t n)
 {
     uint32_t nBits = 0;
@@ -128,13 +121,13 @@ uint32_t BitsFor(uint32_t n)
 // salt; it takes the counts of the parameters as they come, so counts it cannot number are refused here.
 bool NavigationParamsAreSound(const dtNavMeshParams& mesh, const dtTileCacheParams& tiles)
 {
-    if (!Finite(mesh.orig, 3) || !std::isfinite(mesh.tileWidth) || !std::isfinite(mesh.tileHeight) ||
+    if (!AllFinite(mesh.orig, 3) || !std::isfinite(mesh.tileWidth) || !std::isfinite(mesh.tileHeight) ||
         mesh.tileWidth <= 0.0f || mesh.tileHeight <= 0.0f || mesh.maxTiles < 1 || mesh.maxPolys < 1 ||
         BitsFor(uint32_t(mesh.maxTiles)) + BitsFor(uint32_t(mesh.maxPolys)) > 22)
         return false;
     const float afValues[] = {tiles.cs, tiles.ch, tiles.walkableHeight, tiles.walkableRadius, tiles.walkableClimb,
                               tiles.maxSimplificationError};
-    return Finite(tiles.orig, 3) && Finite(afValues, 6) && tiles.cs > 0.0f && tiles.ch > 0.0f &&
+    return AllFinite(tiles.orig, 3) && AllFinite(afValues, 6) && tiles.cs > 0.0f && tiles.ch > 0.0f &&
            tiles.walkableClimb >= 0.0f && tiles.width >= 1 && tiles.width <= 255 && tiles.height >= 1 &&
            tiles.height <= 255 && tiles.maxTiles >= 1 && tiles.maxTiles <= (1 << 20) && tiles.maxObstacles >= 0 &&
            tiles.maxObstacles <= (1 << 16);
@@ -159,7 +152,7 @@ bool NavTileIsSound(const SRecord& r, const dtNavMeshParams& mesh)
     if (h.polyCount > mesh.maxPolys || h.maxLinkCount < 1 || h.offMeshBase > h.polyCount ||
         h.offMeshConCount > h.polyCount - h.offMeshBase || h.detailMeshCount > h.polyCount)
         return false;
-    if (!Finite(h.bmin, 3) || !Finite(h.bmax, 3) || !std::isfinite(h.bvQuantFactor))
+    if (!AllFinite(h.bmin, 3) || !AllFinite(h.bmax, 3) || !std::isfinite(h.bvQuantFactor))
         return false;
     auto align4 = [](uint64_t n) { return (n + 3) & ~uint64_t(3); };
     const uint64_t nVerts = align4(sizeof(dtMeshHeader));
@@ -177,7 +170,7 @@ bool NavTileIsSound(const SRecord& r, const dtNavMeshParams& mesh)
     std::vector<float> afVerts(size_t(h.vertCount) * 3);
     if (!afVerts.empty())
         std::memcpy(afVerts.data(), p + nVerts, afVerts.size() * sizeof(float));
-    if (!Finite(afVerts.data(), int32_t(afVerts.size())))
+    if (!AllFinite(afVerts.data(), int32_t(afVerts.size())))
         return false;
     for (int32_t i = 0; i < h.polyCount; ++i)
     {
@@ -216,7 +209,7 @@ bool NavTileIsSound(const SRecord& r, const dtNavMeshParams& mesh)
     std::vector<float> afDetailVerts(size_t(h.detailVertCount) * 3);
     if (!afDetailVerts.empty())
         std::memcpy(afDetailVerts.data(), p + nDetailVerts, afDetailVerts.size() * sizeof(float));
-    if (!Finite(afDetailVerts.data(), int32_t(afDetailVerts.size())))
+    if (!AllFinite(afDetailVerts.data(), int32_t(afDetailVerts.size())))
         return false;
     for (int32_t i = 0; i < h.bvNodeCount; ++i)
     {
@@ -229,7 +222,7 @@ bool NavTileIsSound(const SRecord& r, const dtNavMeshParams& mesh)
     {
         dtOffMeshConnection con;
         std::memcpy(&con, p + nOffMesh + sizeof(dtOffMeshConnection) * size_t(i), sizeof(con));
-        if (con.poly < h.offMeshBase || con.poly >= h.polyCount || !Finite(con.pos, 6) || !std::isfinite(con.rad))
+        if (con.poly < h.offMeshBase || con.poly >= h.polyCount || !AllFinite(con.pos, 6) || !std::isfinite(con.rad))
             return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "game/levels/objects/BoomerangManager.h"
 
+#include "engine/foundation/math/Finite.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Angles.h"
@@ -44,14 +45,6 @@ SVec3 Normalised(const SVec3& v)
 {
     const float f = Length(v);
     return f > 0.0f ? SVec3(v.x / f, v.y / f, v.z / f) : SVec3(0, 0, 0);
-}
-
-bool Finite(const float* p, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(p[i]))
-            return false;
-    return true;
 }
 
 CKelvarInstance* WorldInstance(int32_t nHandle)
@@ -339,7 +332,7 @@ void CBoomerangManager::ProcessNetworkEvent(int32_t nEventId, const void* pData,
         SBoomerangSound sound;
         if (!NetworkRecord::ReadExact(pData, nLength, sound, kReceiver))
             return;
-        if (!Finite(sound.afPosition, 3) || !std::isfinite(sound.fVolume))
+        if (!AllFinite(sound.afPosition, 3) || !std::isfinite(sound.fVolume))
             break;
         PlaySound3D(sound.nSound, nullptr, sound.fVolume, 1.0f, sound.afPosition, 600.0f, 1.5f);
         return;
@@ -395,7 +388,7 @@ void CBoomerangManager::Start(SRecord& r, const SBoomerangThrow& thrown)
     const int16_t nWeapon = thrown.nWeapon, nThrower = thrown.nThrower;
     const uint8_t nBonus = thrown.nBonus;
     const SVec3 vDir(dir[0], dir[1], dir[2]);
-    if (!Finite(start, 3) || !Finite(dir, 3) || !Finite(target, 3) || !(Length(vDir) > 0.0f) || nThrower < 0)
+    if (!AllFinite(start, 3) || !AllFinite(dir, 3) || !AllFinite(target, 3) || !(Length(vDir) > 0.0f) || nThrower < 0)
     {
         LogPrintf("CBoomerangManager: throw %d with bad points, direction or thrower %d dropped\n", nThrowId, nThrower);
         return;

@@ -4,6 +4,7 @@
 // checks again before it creates the building from its pool.
 #include "game/player/actions/PersoPlacement.h"
 
+#include "engine/foundation/math/Finite.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/contact/WorldCollision.h"
 #include "engine/scene/contact/WorldQuery.h"
@@ -173,13 +174,6 @@ bool OverlapsBuilding(const SPlacementBox& box, const CCampManager::SBuilding& o
     return false;
 }
 
-bool IsFinite(const float* p, int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i)
-        if (!std::isfinite(p[i]))
-            return false;
-    return true;
-}
 } // namespace
 
 // ---- records ----
@@ -577,7 +571,7 @@ int32_t CPersonnage::PlaceRequestedBuilding(const SBuildingPlacement& request, u
     const uint32_t nBuildingId = uint32_t(request.nBuildingId);
     const SBuildingRecord* pBuilding = FindBuildingById(nBuildingId);
     if (!pBuilding || (request.nEntityType != kEntityTypeCampBuilding && request.nEntityType != kEntityTypeTrap) ||
-        !IsFinite(request.afPosition, 3) || !std::isfinite(request.fYaw))
+        !AllFinite(request.afPosition, 3) || !std::isfinite(request.fYaw))
     {
         LogPrintf("CPersonnage: placement of building %u as type %d from peer %d refused: bad request\n", nBuildingId,
                   request.nEntityType, nSender);

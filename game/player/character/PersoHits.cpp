@@ -3,6 +3,7 @@
 // the peers and a lethal hit handed to the knock-down. Runs on the peer that owns the player.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/Finite.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -43,11 +44,6 @@ constexpr int32_t kSecondVoiceOffset = 279;
 constexpr int32_t kModeCamp = 1;
 constexpr int32_t kModeRaid = 2;
 
-
-bool IsFinite3(const float* p)
-{
-    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-}
 
 CGameEntity* FindEntity(int32_t nNetworkId)
 {
@@ -117,7 +113,7 @@ int32_t CPersonnage::RemapVoiceSound(int32_t nSound) const
 
 void CPersonnage::TakeHit(const HitInfo& hitIn)
 {
-    if (!std::isfinite(hitIn.m_fDamage) || !IsFinite3(hitIn.m_vImpulse) || !std::isfinite(hitIn.m_fStoppingPower) ||
+    if (!std::isfinite(hitIn.m_fDamage) || !AllFinite3(hitIn.m_vImpulse) || !std::isfinite(hitIn.m_fStoppingPower) ||
         !std::isfinite(hitIn.m_fPenetration) || !std::isfinite(hitIn.m_fHelpingTeammateXpBonus) ||
         !std::isfinite(hitIn.m_fLastChanceXpBonus))
     {

@@ -5,6 +5,7 @@
 // that resolves to nothing is dropped with a log line; no handler runs on a record it could not read.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/Finite.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/world/KelvarWorld.h"
@@ -67,7 +68,7 @@ bool Dropped(CPersonnage& player, uint16_t nEvent, int32_t nLength, const char* 
 
 bool PersoRecords::SPoint::IsFinite() const
 {
-    return std::isfinite(af[0]) && std::isfinite(af[1]) && std::isfinite(af[2]);
+    return AllFinite3(af);
 }
 
 void CPersonnage::SetOwner(uint8_t nPeer)

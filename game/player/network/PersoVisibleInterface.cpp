@@ -1,5 +1,6 @@
 #include "game/player/network/PersoVisibleInterface.h"
 
+#include "engine/foundation/math/Finite.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/io/LittleEndianWriter.h"
@@ -37,14 +38,6 @@ constexpr size_t kIgnored121Bytes = 28;
 constexpr int32_t FieldElementBytes(int32_t nWidth)
 {
     return nWidth == 8 ? 2 : (nWidth >= 4 ? 4 : nWidth);
-}
-
-bool Finite(const float* p, int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i)
-        if (!std::isfinite(p[i]))
-            return false;
-    return true;
 }
 
 SVec3 Flat(const SVec3& v)
@@ -240,13 +233,13 @@ bool CPersoVisibleInterface::ReadState(Network::CNetworkStream& stream)
         return false;
     }
     // The record's float fields (3-7, 14, 29-31) and vectors (2, 25) must be finite as well.
-    bool bFinite = Finite(aFloats, 15);
+    bool bFinite = AllFinite(aFloats, 15);
     for (int32_t f : {2, 3, 4, 5, 6, 7, 14, 25, 29, 30, 31})
     {
         float a[3];
         const int32_t nCount = kFieldWidths[f - 1] / 4;
         std::memcpy(a, aFields + kFieldOffsets[f - 1], size_t(kFieldWidths[f - 1]));
-        bFinite = bFinite && Finite(a, nCount);
+        bFinite = bFinite && AllFinite(a, nCount);
     }
     if (!bFinite)
     {
@@ -324,7 +317,7 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
         NetworkRecord::Get(in, a);
         if (nLength < kPointEventBytes || in.Short())
             return Dropped(nEventId, nLength, "short");
-        if (!Finite(a, 3))
+        if (!AllFinite(a, 3))
             return Dropped(nEventId, nLength, "not finite");
         m_vPoint = SVec3(a[0], a[1], a[2]);
         return;
@@ -428,7 +421,7 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
         NetworkRecord::Get(in, a);
         if (in.Short())
             return Dropped(nEventId, nLength, "short");
-        if (!Finite(a, 3))
+        if (!AllFinite(a, 3))
             return Dropped(nEventId, nLength, "not finite");
         m_vEffectPoint = SVec3(a[0], a[1], a[2]);
         ++m_nEffects;

@@ -3,6 +3,7 @@
 // the private chest and the achievement lists; the quest map; the private chest's binding.
 #include "game/player/character/Personnage.h"
 
+#include "engine/foundation/math/Finite.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
@@ -141,7 +142,7 @@ void CPersonnage::LoadCharacter(tinyxml2::XMLDocument& doc)
             const bool bRead = pInfo->QueryFloatAttribute("m_Pos_X", &a[0]) == tinyxml2::XML_SUCCESS &&
                                pInfo->QueryFloatAttribute("m_Pos_Y", &a[1]) == tinyxml2::XML_SUCCESS &&
                                pInfo->QueryFloatAttribute("m_Pos_Z", &a[2]) == tinyxml2::XML_SUCCESS;
-            if (bRead && std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]))
+            if (bRead && AllFinite3(a))
                 SetPosition(a, false);
             else
                 LogPrintf("Character save: \"charinfo\" holds no readable position; the player stays where it is\n");
