@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
-#include "game/entities/session/SavedObjectXML.h"
 #include "game/entities/session/SessionPlayers.h"
 
 class CGameEntity;
