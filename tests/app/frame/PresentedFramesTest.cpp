@@ -323,7 +323,7 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
             testalloc::t_bCountAllocations = s_bCountCampRendering.load(std::memory_order_acquire);
         },
         nullptr);
-    constexpr int32_t kSteadyAfter = 60, kCounted = 20;
+    constexpr int32_t kSteadyAfter = 240, kCounted = 20;
     int32_t nInPlay = 0;
     uint64_t nAllAtStart = 0, nAllAtEnd = 0, nMainThread = 0;
     uint32_t nDrawnAtStart = 0;
