@@ -40,7 +40,7 @@ public:
 
     void WritePayload(INetworkBufferOut& out, uint8_t nPeer) override;
     const char* GetName() const override { return "CNetworkCampParams"; }
-    uint8_t GetSessionNumber() const override { return 255; }
+    uint8_t GetSessionNumber() const override { return Network::kSessionlessObject; }
 
     static CNetworkCampParams& Get();
 

@@ -17,6 +17,8 @@ namespace Network
 constexpr uint8_t kPeerHost = 0;
 constexpr uint8_t kPeerUnassigned = 254;
 constexpr uint8_t kPeerNone = 255; // no session, or an object owned by nobody
+// The session number of the objects that outlive every session and level (the connection's own).
+constexpr uint8_t kSessionlessObject = 255;
 
 // One message in memory: writes append until the capacity, reads advance over what was written.
 // Every read and write is bounded; a short read or a write without room fails and moves nothing.

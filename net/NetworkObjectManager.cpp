@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <lzo/lzo1x.h>
 
@@ -218,7 +219,8 @@ void NetworkTick(bool bRunNext)
                 if (entry.pOut)
                     entry.pOut->Flush();
 
-        if (IsTriggerFiringOn())
+        // The triggers belong to the level's objects, which a paused tick leaves to the load.
+        if (IsTriggerFiringOn() && !IsReplicationPaused())
             Network::TickTriggerRegistry();
 
         if (IsNetworkActive())
@@ -255,6 +257,8 @@ float GetNetworkFrameDelta()
 int32_t RegisterObject(Network::NetworkObject* pObject, uint8_t nOwner)
 {
     SNetworkTable& table = Table();
+    // A level load registers its objects on the main thread while the loading thread's tick reads.
+    CKelvarMutexLock lock(table.pLock);
     for (int32_t i = 0; i < Network::kNetworkSlots; ++i)
     {
         SNetworkSlot& slot = table.aSlots[i];
@@ -273,8 +277,11 @@ int32_t RegisterObject(Network::NetworkObject* pObject, uint8_t nOwner)
 
 void UnregisterObject(int32_t nSlot)
 {
-    if (ValidSlot(nSlot))
-        Table().aSlots[nSlot] = SNetworkSlot{};
+    if (!ValidSlot(nSlot))
+        return;
+    SNetworkTable& table = Table();
+    CKelvarMutexLock lock(table.pLock);
+    table.aSlots[nSlot] = SNetworkSlot{};
 }
 
 Network::NetworkObject* GetSlotObject(int32_t nSlot)
@@ -613,6 +620,13 @@ namespace
 void ReadOneUpdate(INetworkBufferIn& in, uint32_t nPeer, uint32_t nChannel, int32_t* pObjects, int32_t* pBytes)
 {
     SNetworkTable& table = Table();
+    // While a level loads (replication paused) the main thread registers and frees the level's objects:
+    // the slot is looked at under the table lock, and only the objects that outlive levels take their
+    // updates. The others' are dropped; the load ends by resetting every slot's sequences.
+    const bool bPaused = IsReplicationPaused();
+    std::optional<CKelvarMutexLock> lock;
+    if (bPaused)
+        lock.emplace(table.pLock);
     in.BeginRead();
     if (in.IsBroken())
     {
@@ -639,6 +653,8 @@ void ReadOneUpdate(INetworkBufferIn& in, uint32_t nPeer, uint32_t nChannel, int3
         bDropped = nSequence == nLast || (nSequence < nLast && nLast - nSequence <= Network::kSequenceWindow);
     }
     if (!bDropped && header.nSession != slot.pObject->GetSessionNumber())
+        bDropped = true;
+    if (!bDropped && bPaused && slot.pObject->GetSessionNumber() != Network::kSessionlessObject)
         bDropped = true;
     if (slot.nState != Network::e_SlotFree && slot.nState != Network::e_SlotRegistered && slot.nOwner == Network::kPeerNone)
     {

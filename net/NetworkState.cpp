@@ -1,11 +1,16 @@
 #include "net/NetworkState.h"
 
+#include "engine/foundation/debug/Log.h"
+#include "platform/CallTrace.h"
+
+#include <atomic>
+
 namespace
 {
 uint8_t s_nNetworkActive = 0;    // main thread
 uint8_t s_nReplicationOn = 0;    // main thread
 bool s_bTriggerFiringOn = true;  // main thread
-int32_t s_nReplicationPauses = 0; // main thread
+std::atomic<int32_t> s_nReplicationPauses{0}; // raised and lowered by the main thread
 } // namespace
 
 void SetNetworkState(uint8_t nActive, uint8_t nReplication)
@@ -36,23 +41,29 @@ bool IsTriggerFiringOn()
 
 void PauseReplication()
 {
-    ++s_nReplicationPauses;
+    TraceCall("PauseReplication");
+    s_nReplicationPauses.fetch_add(1);
 }
 
 void ResumeReplication()
 {
-    if (s_nReplicationPauses > 0)
-        --s_nReplicationPauses;
+    TraceCall("ResumeReplication");
+    int32_t n = s_nReplicationPauses.load();
+    while (n > 0 && !s_nReplicationPauses.compare_exchange_weak(n, n - 1))
+    {
+    }
+    if (n <= 0)
+        LogPrintf("Replication resumed without a pause\n");
 }
 
 bool IsReplicationPaused()
 {
-    return s_nReplicationPauses > 0;
+    return s_nReplicationPauses.load() > 0;
 }
 
 void ResetNetworkState()
 {
     s_nNetworkActive = s_nReplicationOn = 0;
     s_bTriggerFiringOn = true;
-    s_nReplicationPauses = 0;
+    s_nReplicationPauses.store(0);
 }

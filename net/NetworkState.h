@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide network state flags shared by the connections, the object table, the triggers and the
 // Steam socket manager. Plain values written and read on the main thread (or the loading thread standing
-// in for it).
+// in for it), except the replication pause, which the main thread raises while the loading thread reads it.
 #include <cstdint>
 
 // Network-active (the read pass runs, the Steam manager polls) and replication-on (the write pass runs),
@@ -12,7 +12,10 @@ bool IsReplicationOn();
 // Raised by the shell once per frame; the trigger registry ticks only while it is on (starts on).
 void SetTriggerFiringOn(bool bOn);
 bool IsTriggerFiringOn();
-// Level changes pause the write pass: a counter raised and lowered around them.
+// Level loads pause replication: a counter the shell raises before the loading thread starts and lowers
+// once the load is over. While it is raised the main thread is building and tearing down the level's
+// network objects, so the network tick (on the loading thread) writes nothing, ticks no trigger and
+// reads only for the objects that outlive levels. A resume without a pause is refused with a log line.
 void PauseReplication();
 void ResumeReplication();
 bool IsReplicationPaused();

@@ -229,7 +229,7 @@ private:
         explicit CProtocolObject(CWDM2Connection& owner) : NetworkObject(1, kOwnerAsking), m_Owner(owner) {}
         void ReadEntry(INetworkBufferIn& in, uint8_t nPeer, float, bool) override { m_Owner.ReadMessage(in, nPeer); }
         void WriteEntry(INetworkBufferOut& out, uint8_t nPeer) override { m_Owner.WriteMessage(out, nPeer); }
-        uint8_t GetSessionNumber() const override { return 255; }
+        uint8_t GetSessionNumber() const override { return Network::kSessionlessObject; }
         const char* GetName() const override { return "CWDM2Connection"; }
 
     private:

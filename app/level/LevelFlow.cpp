@@ -90,8 +90,8 @@
 #include "game/levels/level/RaidInfo.h"
 #include "game/levels/editor/LevelEditor.h"
 #include "game/player/character/Personnage.h"
-#include "net/NetworkHold.h"
 #include "net/NetworkLayer.h"
+#include "net/NetworkState.h"
 #include "platform/FileSystem.h"
 #include "net/NetworkObject.h"
 #include "online/AccountManager.h"
@@ -143,9 +143,8 @@ bool HoldsSessionRole(int32_t nRole)
     return GetLocalPeerId() == kNoSessionPeer || Network::CNetworkSessions::Get().LocalPlayerHasRole(nRole);
 }
 
-// Holds raised on the network layer by the loader threads started for a load; lowered when it ends.
-// Main thread.
-int32_t s_nNetworkHolds = 0;
+// Replication pauses raised by the loader threads started for a load; lowered when it ends. Main thread.
+int32_t s_nReplicationPauses = 0;
 } // namespace
 
 void CMainGame::SetAllGameLevels(int32_t nLevel)
@@ -170,8 +169,8 @@ void CMainGame::StartLoaderThread()
     SLoaderFlags& flags = GetLoaderFlags();
     flags.bLoaderDone.store(false);
     flags.bLoadDone.store(false);
-    NetworkRaiseHold();
-    ++s_nNetworkHolds;
+    PauseReplication();
+    ++s_nReplicationPauses;
     if (m_pLoader)
         m_pLoader->Start();
     else
@@ -390,8 +389,8 @@ bool CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
     }
     // 5: the network layer takes its own steps again; the frame's dynamic geometry, which the loading
     // frames closed, opens again for the next frame.
-    for (; s_nNetworkHolds > 0; --s_nNetworkHolds)
-        NetworkLowerHold();
+    for (; s_nReplicationPauses > 0; --s_nReplicationPauses)
+        ResumeReplication();
     DynamicGeometry::BeginFrame();
     return bLoaded;
 }

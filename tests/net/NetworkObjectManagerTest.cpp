@@ -5,7 +5,9 @@
 #include "support/Mutation.h"
 #include "engine/foundation/io/Crc32.h"
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using nettest::CNetworkTableTest;
 using nettest::CTestObject;
@@ -211,4 +213,82 @@ TEST_F(CNetworkTableTest, TheReadPassSurvivesDamagedAndRandomStreams)
     a.m_nReads = 0;
     Network::DeliverRawBytes(2, 0, good.data(), uint32_t(good.size()));
     EXPECT_EQ(a.m_nReads, 1) << "the table still reads after the damage";
+}
+
+namespace
+{
+// An object of the connection's own kind: it outlives every level.
+class CSessionlessObject : public CTestObject
+{
+public:
+    uint8_t GetSessionNumber() const override { return Network::kSessionlessObject; }
+};
+} // namespace
+
+TEST_F(CNetworkTableTest, WhileALevelLoadsTheTickWritesNothingAndOnlyObjectsOutsideLevelsRead)
+{
+    SetLocalPeerId(0);
+    OpenPeer(1);
+    SetDeltaBetweenUpdates(0.0f);
+    CTestObject level(0);
+    CSessionlessObject connection;
+    SetNetworkState(1, 1);
+    ResetReplication();
+    const uint8_t aPayload[1] = {7};
+    const auto deliver = [&](const CTestObject& object, uint8_t nSequence) {
+        Network::DeliverSlotUpdate(1, 0, object.GetSlot(), Network::kPeerNone, nSequence, object.GetSessionNumber(),
+                                   aPayload, 1);
+    };
+
+    PauseReplication();
+    NetworkTick(true);
+    EXPECT_TRUE(Network::TakeChannelMessages(1).empty()) << "a paused tick writes no object";
+    deliver(level, 1);
+    deliver(connection, 1);
+    EXPECT_EQ(level.m_nReads, 0) << "the level's objects are the load's until it ends";
+    EXPECT_EQ(connection.m_nReads, 1) << "the connection's objects keep reading";
+
+    ResumeReplication();
+    EXPECT_FALSE(IsReplicationPaused());
+    deliver(level, 2);
+    EXPECT_EQ(level.m_nReads, 1);
+    NetworkTick(true);
+    EXPECT_FALSE(Network::TakeChannelMessages(1).empty()) << "the write pass runs again";
+    const std::string log = testsupport::CaptureLog([] { ResumeReplication(); });
+    EXPECT_NE(log.find("without a pause"), std::string::npos);
+    EXPECT_FALSE(IsReplicationPaused()) << "a resume without a pause leaves no debt behind";
+}
+
+// The level load registers and frees objects on the main thread while the loading thread ticks the
+// network and reads what the peers send.
+TEST_F(CNetworkTableTest, ALevelLoadFreesObjectsWhileTheLoadingThreadReads)
+{
+    SetLocalPeerId(0);
+    OpenPeer(1);
+    SetNetworkState(1, 1);
+    CSessionlessObject connection;
+    ResetReplication();
+    PauseReplication();
+    std::atomic<bool> bLoading{true};
+    std::thread loader([&] {
+        const uint8_t aPayload[1] = {7};
+        uint8_t nSequence = 0;
+        while (bLoading.load())
+        {
+            // Updates for the slots the load is filling and emptying, and for the connection.
+            for (int16_t nSlot = 0; nSlot < 8; ++nSlot)
+                Network::DeliverSlotUpdate(1, 0, nSlot, Network::kPeerNone, ++nSequence, Network::GetCurrentSessionNumber(),
+                                           aPayload, 1);
+            NetworkTick(true);
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+    {
+        auto pObject = std::make_unique<CTestObject>(0);
+        pObject.reset();
+    }
+    bLoading.store(false);
+    loader.join();
+    ResumeReplication();
+    EXPECT_GE(connection.GetSlot(), 0);
 }

@@ -50,7 +50,7 @@
 #include "game/levels/level/LevelContent.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
-#include "net/NetworkHold.h"
+#include "net/NetworkState.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "online/AccountManager.h"
@@ -490,9 +490,9 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
         EXPECT_GT(i, last) << pName;
         last = i;
     }
-    // The loading screen holds the network layer from the close until the load has ended.
-    const int hold = at("NetworkRaiseHold", close);
-    EXPECT_GT(hold, close);
+    // Replication stays paused from the close until the load has ended.
+    const int pause = at("PauseReplication", close);
+    EXPECT_GT(pause, close);
     // The load: statics, session, pools, managers and statistics, the session's level start, saves.
     const int load = at("CMainGame::LoadLevel", close);
     ASSERT_GT(load, close);
@@ -503,7 +503,7 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
         "CBoomerangManager::Create",  "CAccountManager::LevelReset",    "CAccountManager::SetLevelKind",
         "CStatsSteam::LevelStart",    "CGameSession::StartLevel",       "CGameSession::ReloadDescriptions",
         "CWDM2Connection::LevelStep", "CSaveXMLManagerPC::LevelStep",   "CSaveXMLManagerPC::LoadStep",
-        "NetworkLowerHold"};
+        "ResumeReplication"};
     last = load;
     for (const char* pName : loadOrder)
     {
@@ -511,7 +511,7 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
         EXPECT_GT(i, last) << pName;
         last = i;
     }
-    EXPECT_EQ(GetNetworkHoldCount(), 0) << "every hold raised for the load is lowered";
+    EXPECT_FALSE(IsReplicationPaused()) << "every pause raised for the load is lowered";
     EXPECT_EQ(GetLevelRandomSeed(), game.GetRandSeed()) << "the level's numbers follow the game's seed";
     if (const Network::SHostRecord* pHost = Network::CNetworkSessions::Get().GetHostRecord())
     {
@@ -569,7 +569,7 @@ TEST_F(LevelFlowTest, LevelChangeSetsUpTheMenusAndTheLevelsTablesAndDropsTheUnre
     ASSERT_GE(close, 0);
     // The menus' setup comes with the loading screen, before the level's objects go; the render
     // instances go with the close and come back with the world.
-    const std::vector<const char*> order = {"MenusLevelSetup",         "NetworkRaiseHold",
+    const std::vector<const char*> order = {"MenusLevelSetup",         "PauseReplication",
                                             "CGameSession::Destroy",   "ReleaseRenderInstances",
                                             "CMainGame::LoadLevel",    "ReserveRenderInstances",
                                             "CGameSession::CreateEntityPools"};
