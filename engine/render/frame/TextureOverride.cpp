@@ -218,3 +218,22 @@ int32_t GetOverriddenDiffuse(int32_t nInstanceId, int32_t nSubMesh, int32_t nMat
     const int32_t n = p ? p->Get(nInstanceId, nSubMesh, 0) : -1;
     return n != -1 ? n : nMaterialTexture;
 }
+
+void AllocTextureOverrides(CMorvaInstance* pInstance, int32_t nCount)
+{
+    if (InstanceTextureOverrides* p = InstanceTextureOverrides::Get())
+        p->AllocateInstance(pInstance, nCount < 0 ? 0 : nCount);
+}
+
+void SetDiffuseOverride(int32_t nSubMesh, int32_t nTexture, int32_t nInstanceId)
+{
+    if (InstanceTextureOverrides* p = InstanceTextureOverrides::Get())
+        p->Set(nSubMesh, nTexture, nInstanceId);
+}
+
+bool HasTextureOverrides(int32_t nInstanceId)
+{
+    const InstanceTextureOverrides* p = InstanceTextureOverrides::Get();
+    const InstanceTextureOverrides::Entry* e = p ? p->GetEntry(nInstanceId & kSlotMask) : nullptr;
+    return e && e->m_pInstance && e->RowCount() > 0;
+}

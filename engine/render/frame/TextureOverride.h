@@ -67,3 +67,12 @@ private:
 
 // The override of an item's sub-mesh when there is one, else nMaterialTexture (the surface effects' rule).
 int32_t GetOverriddenDiffuse(int32_t nInstanceId, int32_t nSubMesh, int32_t nMaterialTexture);
+
+// The renderer's texture-override services for game code, on the level's table (nothing without one):
+// count per-sub-mesh override records for the instance, every override -1 (none); nothing for an instance
+// without mesh or whose slot lies beyond the table (logged).
+void AllocTextureOverrides(CMorvaInstance* pInstance, int32_t nCount);
+// Sets a sub-mesh's diffuse-texture override when the instance of that id has records for it.
+void SetDiffuseOverride(int32_t nSubMesh, int32_t nTexture, int32_t nInstanceId);
+// Whether the instance of that id has override records.
+bool HasTextureOverrides(int32_t nInstanceId);

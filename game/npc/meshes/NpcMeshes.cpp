@@ -4,6 +4,7 @@
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/frame/TextureOverride.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -196,8 +197,9 @@ public:
             if (m_eKind == CNpcMeshComponent::e_MeshSimple || m_eKind == CNpcMeshComponent::e_MeshMultiple)
                 nFlags |= m_nDrawFlags;
             SetSemanticValue(EngineSemantic(kMeshRenderFlagsSemantic), pItem, &nFlags);
+            // Without override records the first material's choice tints the whole item.
             const int32_t nDiffuse = GetDiffuse(0);
-            if (nDiffuse >= 0 && GetGameSemanticBase() >= 0)
+            if (nDiffuse >= 0 && GetGameSemanticBase() >= 0 && !HasTextureOverrides(pInstance->m_nId))
                 SetSemanticValue(GameSemantic(e_GameDiffuseMap), pItem, &nDiffuse);
         }
         if (m_bHeightBone = m_nHeightBone >= 0; m_bHeightBone)
@@ -237,9 +239,16 @@ public:
             Load();
             if (m_eKind == CNpcMeshComponent::e_MeshMultiple)
                 if (const auto* pInstance = dynamic_cast<const CInstance_Game*>(GetEntity()))
+                {
                     for (auto& pBody : m_Bodies)
                         if (pBody->bLoaded)
                             pBody->pInstance->m_nId = pInstance->m_nId;
+                    if (SNpcBody* pShown = Shown(); pShown && pShown->bLoaded)
+                    {
+                        AllocTextureOverrides(pShown->pInstance.get(), CNpcMeshComponent::kTextureOverrideRecords);
+                        ApplyDiffuseChoices(*pShown->pInstance, pShown->anDiffuse, CNpcMeshComponent::kMaxMaterials);
+                    }
+                }
             break;
         case e_ComponentMessage_DrawUpdated:
             if (m_bRefresh)
@@ -470,6 +479,7 @@ private:
                 nChoice = anLists[m][RandomInt(anCounts[m])];
             pBody->anDiffuse[m] = nChoice;
         }
+        ApplyDiffuseChoices(*pBody->pInstance, pBody->anDiffuse, nMaterials);
     }
 
     CNpcMeshComponent::EMeshKind m_eKind;
@@ -583,4 +593,26 @@ CGameComponent_MeshMultiple::CGameComponent_MeshMultiple(SNpcParams params)
 CGameComponent_MeshSimple_Physic::CGameComponent_MeshSimple_Physic(SNpcParams params)
     : CNpcMeshComponent(e_MeshPhysic, "CGameComponent_MeshSimple_Physic", std::move(params))
 {
+}
+
+void ApplyDiffuseChoices(const CMorvaInstance& instance, const int32_t* anChoices, int32_t nChoices)
+{
+    if (!anChoices || instance.m_nMesh < 0 || !HasTextureOverrides(instance.m_nId))
+        return;
+    int32_t anMaterials[CNpcMeshComponent::kMaxMaterials];
+    int32_t nMaterials = 0;
+    const int32_t nSubMeshes = int32_t(MeshGetSubMeshCount(instance.m_nMesh));
+    for (int32_t s = 0; s < nSubMeshes; ++s)
+    {
+        const int32_t nMaterial = MeshGetSubMeshMaterial(instance.m_nMesh, s);
+        int32_t e = int32_t(std::find(anMaterials, anMaterials + nMaterials, nMaterial) - anMaterials);
+        if (e == nMaterials)
+        {
+            if (nMaterials == CNpcMeshComponent::kMaxMaterials)
+                continue; // a material past the kept ones has no choice
+            anMaterials[nMaterials++] = nMaterial;
+        }
+        if (e < nChoices && anChoices[e] >= 0)
+            SetDiffuseOverride(s, anChoices[e], instance.m_nId);
+    }
 }

@@ -64,6 +64,7 @@ public:
     };
     static constexpr int32_t kMaxMaterials = 20;   // diffuse choices kept per body
     static constexpr int32_t kMaxVariants = 20;    // "DIFFUSEMAP_RANDOM_01" .. "_20"
+    static constexpr int32_t kTextureOverrideRecords = 20; // given to the shown body when the level is loaded
     static constexpr float kConditionPeriod = 1.0f;
     static constexpr int32_t kBodyRows = 6;
     static constexpr int32_t kBodySlots = 3;
@@ -91,6 +92,11 @@ public:
 protected:
     CNpcMeshComponent(EMeshKind eKind, const char* pClassName, SNpcParams params);
 };
+
+// A body's diffuse choices (one per distinct material, in the order its sub-meshes first use them) become
+// the instance's sub-mesh diffuse-texture overrides: every sub-mesh whose material has a choice gets it;
+// materials past the kept ones get none. Nothing for an instance without override records.
+void ApplyDiffuseChoices(const CMorvaInstance& instance, const int32_t* anChoices, int32_t nChoices);
 
 class CGameComponent_MeshSimple : public CNpcMeshComponent
 {

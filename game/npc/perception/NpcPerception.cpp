@@ -6,6 +6,8 @@
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/data/config/TuningFile.h"
+#include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/PackList.h"
@@ -26,10 +28,32 @@ constexpr int32_t kFirstNpcType = 1000;
 constexpr int32_t kLastNpcType = 1999;
 constexpr float kPi2 = 6.2831855f;
 
+constexpr int32_t kLifeMessage = 24; // presentation: {float life out, byte}
+
 bool IsCharacterType(int32_t nType)
 {
     return nType == kPlayerType || (nType >= kFirstNpcType && nType <= kLastNpcType);
 }
+
+bool IsCampBuildingType(int32_t nType)
+{
+    return nType == kBuildingEntityType || nType == kDefenceEntityType;
+}
+
+// A building's life as its presentation answers it; 1.0 when nothing answers.
+float PerceptionBuildingLife(CGameEntity* pBuilding)
+{
+    uint8_t aPayload[5] = {};
+    const float fPreset = 1.0f;
+    std::memcpy(aPayload, &fPreset, 4);
+    pBuilding->SendDrawMessage(kLifeMessage, aPayload, int32_t(sizeof(aPayload)));
+    float fLife;
+    std::memcpy(&fLife, aPayload, 4);
+    return fLife;
+}
+
+// The buildings one scan or transfer looks at (main thread only; kept out of the frame's allocations).
+CGameEntity* s_apSightedBuildings[CGameComponent_Aggro_SimpleCone::kMaxSightedBuildings];
 
 CGameEntity* PerceptionFind(int32_t nId)
 {
@@ -336,8 +360,16 @@ private:
                 e.bSeen = 0;
                 const int32_t nType = e.pTarget->GetEntityType();
                 if (nType == kPlayerType || (nType >= kFirstNpcType && nType <= kLastNpcType))
+                {
                     if (auto* pCharacter = dynamic_cast<CCharacterMessage*>(e.pTarget))
                         bRemove = nType == kPlayerType ? pCharacter->IsOutOfPlay() : pCharacter->IsDead();
+                }
+                else if (IsCampBuildingType(nType) &&
+                         (e.pTarget->GetNetworkId() < 0 || !(PerceptionBuildingLife(e.pTarget) > 0.0f)))
+                {
+                    TransferToNearestBuilding(e.fAggro, e.bSticky != 0);
+                    bRemove = true;
+                }
             }
             if (bRemove)
                 RemoveEntry(i);
@@ -375,6 +407,61 @@ private:
             else if (pOther->GetNetworkId() >= 0)
                 AddEntry(pOther, kFirstSeenAggro, false, false);
         }
+        ScanForBuildings(P, F, c, nOwnTeam);
+    }
+
+    // The camp buildings near the NPC, from the entity grid, seen with both radii widened. An NPC of the
+    // players' side takes no aggro against them, and a destroyed one is not taken.
+    void ScanForBuildings(const float* P, const float* F, float c, int32_t nOwnTeam)
+    {
+        const CEntityGrid* pGrid = CEntityGrid::Get();
+        if (!pGrid || nOwnTeam == 0)
+            return;
+        const float fRadius = m_fRadius + kBuildingSightMargin;
+        const float fFull = m_fRadius360 + kBuildingSightMargin;
+        const int32_t nFound = pGrid->FindInRadius(SVec3(P[0], P[1], P[2]), fRadius, kBuildingEntityType,
+                                                   s_apSightedBuildings, kMaxSightedBuildings);
+        for (int32_t i = 0; i < nFound; ++i)
+        {
+            CGameEntity* pBuilding = s_apSightedBuildings[i];
+            if (!pBuilding->IsActive() || pBuilding->GetNetworkId() < 0)
+                continue;
+            float T[3];
+            PerceptionPosition(pBuilding, T);
+            if (!IsInViewCone(P, F, T, fFull * fFull, fRadius * fRadius, c))
+                continue;
+            if (SAggroEntry* p = Find(pBuilding->GetNetworkId()))
+                p->bSeen = 1;
+            else if (PerceptionBuildingLife(pBuilding) > 0.0f)
+                AddEntry(pBuilding, kFirstSeenAggro, false, false);
+        }
+    }
+
+    // The aggro of a building that is gone goes to the nearest standing camp building within reach.
+    void TransferToNearestBuilding(float fAggro, bool bSticky)
+    {
+        const CBuildingLoader* pLoader = CBuildingLoader::Get();
+        CGameEntity* pSelf = GetEntity();
+        if (!pLoader || !pSelf)
+            return;
+        float P[3] = {0, 0, 0};
+        pSelf->SendGameplayMessage(10, P, 12);
+        const int32_t nListed = pLoader->GetBuildings(s_apSightedBuildings, kMaxSightedBuildings);
+        CGameEntity* pNearest = nullptr;
+        float fNearest2 = kBuildingTransferReach * kBuildingTransferReach;
+        for (int32_t i = 0; i < nListed; ++i)
+        {
+            CGameEntity* pBuilding = s_apSightedBuildings[i];
+            if (pBuilding->GetEntityType() != kBuildingEntityType || !(PerceptionBuildingLife(pBuilding) > 0.0f))
+                continue;
+            float T[3];
+            PerceptionPosition(pBuilding, T);
+            const float dx = T[0] - P[0], dy = T[1] - P[1], dz = T[2] - P[2];
+            if (const float d2 = dx * dx + dy * dy + dz * dz; d2 < fNearest2)
+                pNearest = pBuilding, fNearest2 = d2;
+        }
+        if (pNearest)
+            AddAggro(pNearest->GetNetworkId(), fAggro, bSticky);
     }
 
     void UpdateDetection(float dt)

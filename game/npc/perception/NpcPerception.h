@@ -47,6 +47,11 @@ public:
     static constexpr float kAlertRadius = 400.0f;
     static constexpr float kDistanceReach = 700.0f;
     static constexpr float kFirstSeenAggro = 0.01f;
+    // Camp buildings are looked for this much beyond both radii, at most this many from the entity grid.
+    static constexpr float kBuildingSightMargin = 400.0f;
+    static constexpr int32_t kMaxSightedBuildings = 4096;
+    // A destroyed building's aggro moves to the nearest standing one closer than this.
+    static constexpr float kBuildingTransferReach = 3000.0f;
     static constexpr int32_t kAlertAggroVar = 135;   // tuning value "Aggro, Npc Alert"
     static constexpr int32_t kDistanceAggroVar = 137; // tuning value "Aggro offset, Distance target"
 

@@ -61,6 +61,8 @@ public:
     {
         if (nId == e_MsgBuildingInfo)
             std::memcpy(pPayload, &m_State.info, sizeof(SBuildingInfo));
+        else if (nId == e_MsgBuildingLife)
+            std::memcpy(pPayload, &m_State.fLife, 4);
     }
 
 private:

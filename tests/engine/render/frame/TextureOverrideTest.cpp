@@ -133,3 +133,27 @@ TEST_F(TextureOverrideTest, InstanceRowsAndEffectFallback)
     EXPECT_EQ(m_nWood, GetOverriddenDiffuse(0, 0, m_nWood));
 }
 } // namespace
+
+TEST_F(TextureOverrideTest, GameCodeAllocatesRecordsThenSetsSubMeshOverrides)
+{
+    m_p->Set(0, m_nGold, m_a.m_nId);
+    AllocTextureOverrides(&m_a, 20);
+    EXPECT_TRUE(HasTextureOverrides(m_a.m_nId));
+    for (int32_t s = 0; s < 20; ++s)
+        EXPECT_EQ(-1, m_p->Get(m_a.m_nId, s)) << "fresh records hold no override: " << s;
+    SetDiffuseOverride(7, m_nGold, m_a.m_nId);
+    SetDiffuseOverride(20, m_nStone, m_a.m_nId); // past the records: nothing
+    EXPECT_EQ(m_nGold, m_p->Get(m_a.m_nId, 7));
+    EXPECT_EQ(-1, m_p->Get(m_a.m_nId, 20));
+    EXPECT_EQ(m_nGold, GetOverriddenDiffuse(m_a.m_nId, 7, m_nWood));
+    // An instance without mesh gets no records; without the level's table nothing is kept.
+    AllocTextureOverrides(&m_noMesh, 20);
+    SetDiffuseOverride(0, m_nGold, m_noMesh.m_nId);
+    EXPECT_FALSE(HasTextureOverrides(m_noMesh.m_nId));
+    EXPECT_EQ(-1, m_p->Get(m_noMesh.m_nId, 0));
+    InstanceTextureOverrides::Destroy();
+    AllocTextureOverrides(&m_b, 20);
+    SetDiffuseOverride(0, m_nGold, m_b.m_nId);
+    EXPECT_FALSE(HasTextureOverrides(m_b.m_nId));
+    EXPECT_EQ(m_nWood, GetOverriddenDiffuse(m_b.m_nId, 0, m_nWood));
+}

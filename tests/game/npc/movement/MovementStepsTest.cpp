@@ -1,8 +1,11 @@
 // The movement steps: the turn the shorter way, the side-step and clear-path tests against listed
-// characters, the launch of ragdoll bodies, and the walk and run locomotion's orders and speeds.
+// characters, the launch of ragdoll bodies, the obstacle probe on small built worlds, and the walk and run
+// locomotion's orders and speeds.
 #include "game/npc/movement/MovementSteps.h"
 
 #include "engine/foundation/math/Angles.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "tests/engine/scene/world/WorldFixture.h"
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/movement/WalkRun.h"
@@ -107,4 +110,80 @@ TEST(MovementSteps, AtHalfLifeTheDependentRunGoesHalfWay)
     const float bad[4] = {1.0f, std::nanf(""), 0.0f, 0.0f};
     EXPECT_FALSE(order.Read(bad, 13));
     EXPECT_FALSE(order.Read(bad, 12));
+}
+
+namespace
+{
+// An obstacle 100 units ahead of feet at the origin facing +x: its front face at x = 100, its top at the
+// given height and of the given depth, with or without ground beyond it; optionally leaning (the top edge
+// moved that far along +x) and with walls on its top on either side of the probe's line.
+struct SProbeWorld
+{
+    float fTop = 100.0f;
+    float fDepth = 50.0f;
+    bool bGroundBeyond = true;
+    float fLean = 0.0f;
+    float fSideOne = 0.0f; // a wall on the top at z = -fSideOne (0: none), facing +z
+    float fSideTwo = 0.0f; // a wall on the top at z = +fSideTwo (0: none), facing -z
+};
+
+SWorldFileData BuildProbeWorld(const SProbeWorld& w)
+{
+    CWorldBuilder b({-400, -200, -400}, {900, 600, 400}, 1, 1, 1);
+    const float x0 = 100.0f, x1 = x0 + w.fLean, x2 = x1 + w.fDepth, y = w.fTop;
+    b.AddFloor(0.0f, -400.0f, x0, -400.0f, 400.0f);
+    if (w.bGroundBeyond)
+        b.AddFloor(0.0f, x2, 900.0f, -400.0f, 400.0f);
+    b.AddPolygon({{x0, 0.0f, -400.0f}, {x0, 0.0f, 400.0f}, {x1, y, 400.0f}, {x1, y, -400.0f}}); // front
+    b.AddFloor(y, x1, x2, -400.0f, 400.0f);                                                         // top
+    b.AddWallFacingPlusX(x2, 0.0f, y, -400.0f, 400.0f);                                              // back
+    if (w.fSideOne > 0.0f)
+        b.AddPolygon({{x1, y, -w.fSideOne}, {x2, y, -w.fSideOne}, {x2, y + 150.0f, -w.fSideOne}, {x1, y + 150.0f, -w.fSideOne}});
+    if (w.fSideTwo > 0.0f)
+        b.AddPolygon({{x1, y + 150.0f, w.fSideTwo}, {x2, y + 150.0f, w.fSideTwo}, {x2, y, w.fSideTwo}, {x1, y, w.fSideTwo}});
+    return b.Build();
+}
+} // namespace
+
+TEST(MovementSteps, TheObstacleProbeClimbsOrVaultsOnlyWhatItMay)
+{
+    struct
+    {
+        const char* pName;
+        SProbeWorld world;
+        int32_t nPass;
+        float fLanding; // checked when there is a pass
+        float fStartZ;  // the aligned start's z, checked when there is a pass
+    } const kCases[] = {
+        {"top 60 above the feet, thin: vault onto the ground", {60.0f}, SObstacleProbe::e_PassVault, 0.0f, 0.0f},
+        {"top 145 above the feet, thin: vault", {145.0f}, SObstacleProbe::e_PassVault, 0.0f, 0.0f},
+        {"top 55: too low", {55.0f}, SObstacleProbe::e_PassNone, 0.0f, 0.0f},
+        {"top 150: too high", {150.0f}, SObstacleProbe::e_PassNone, 0.0f, 0.0f},
+        {"top 100, deep: climb onto it", {100.0f, 400.0f}, SObstacleProbe::e_PassClimb, 100.0f, 0.0f},
+        {"landing exactly 60 above the feet: no pass", {60.0f, 400.0f}, SObstacleProbe::e_PassNone, 0.0f, 0.0f},
+        {"nothing beyond: vault and fall", {100.0f, 50.0f, false}, SObstacleProbe::e_PassVaultFall, -500.0f, 0.0f},
+        {"side walls 80 apart", {100.0f, 50.0f, true, 0.0f, 40.0f, 40.0f}, SObstacleProbe::e_PassNone, 0.0f, 0.0f},
+        {"side walls 100 apart", {100.0f, 50.0f, true, 0.0f, 50.0f, 50.0f}, SObstacleProbe::e_PassVault, 0.0f, 0.0f},
+        {"one side wall 20 away: the ledge point moves to 45 from it",
+         {100.0f, 50.0f, true, 0.0f, 20.0f}, SObstacleProbe::e_PassVault, 0.0f, 25.0f},
+        {"a wall leaning back 20 over 100", {100.0f, 50.0f, true, 20.0f}, SObstacleProbe::e_PassNone, 0.0f, 0.0f},
+    };
+    for (const auto& c : kCases)
+    {
+        CKelvarWorld world(nullptr);
+        ASSERT_TRUE(world.LoadFromData(BuildProbeWorld(c.world), "probe")) << c.pName;
+        SObstacleProbeRequest request;
+        request.fDistance = 45.0f;
+        SObstacleProbe probe;
+        ProbeObstacle(&probe, request);
+        EXPECT_EQ(probe.nPass, c.nPass) << c.pName;
+        if (c.nPass == SObstacleProbe::e_PassNone || probe.nPass != c.nPass)
+            continue;
+        EXPECT_NEAR(probe.fLandingHeight, c.fLanding, 0.5f) << c.pName;
+        // The start stands the kept distance in front of the wall, 100 below the top, facing the wall.
+        EXPECT_NEAR(probe.aStart[0], 100.0f - 45.0f, 0.5f) << c.pName;
+        EXPECT_NEAR(probe.aStart[1], c.world.fTop - 100.0f, 0.5f) << c.pName;
+        EXPECT_NEAR(probe.aStart[2], c.fStartZ, 0.5f) << c.pName;
+        EXPECT_NEAR(probe.aFacing[0], 1.0f, 1e-4f) << c.pName;
+    }
 }

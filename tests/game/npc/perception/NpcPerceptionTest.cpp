@@ -1,10 +1,12 @@
 // The cone perception: an enemy in the cone becomes the target once detected, a ninth entity finds no room,
 // what is no longer seen is forgotten, aggro from event 273 and message 30 (a wrong-sized event is
 // dropped), and the replicated block answers the target on every peer (a block counting too many entries
-// is refused).
+// is refused). Camp buildings are seen from the entity grid, and a destroyed one hands its aggro on.
 #include "game/npc/perception/NpcPerception.h"
 
+#include "game/entities/entity/EntityGrid.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "tests/game/entities/BuildingPartFixture.h"
 #include "tests/game/entities/EntityFixture.h"
 
 #include <gtest/gtest.h>
@@ -188,4 +190,81 @@ TEST_F(NpcPerceptionTest, TheReplicatedBlockAnswersTheTargetOnEveryPeer)
     pGameplay->CopyStateFrom(pDraw);
     EXPECT_EQ(m_pCone->GetEntryCount(), 2);
     EXPECT_EQ(m_pCone->GetTargetId(), nTarget);
+}
+
+TEST_F(NpcPerceptionTest, CampBuildingsAreSeenAndADestroyedOneHandsItsAggroToTheNearestStanding)
+{
+    CEntityGrid grid;
+    grid.SetWorldSize(64000);
+    std::vector<std::unique_ptr<CGameEntity_Building>> buildings;
+    std::vector<buildingtest::SBuildingState*> states;
+    // A placed camp building of that id and life, registered in the grid.
+    auto Building = [&](int32_t nId, float x, float fLife) {
+        auto p = std::make_unique<CGameEntity_Building>(kBuildingEntityType);
+        auto* pPart = new buildingtest::CBuildingPart();
+        p->AddComponent(pPart);
+        m_pPool->AddEntity(p.get());
+        m_pDispatcher->RegisterOwner(0, nId, kBuildingEntityType);
+        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(kBuildingEntityType, nId), p.get());
+        pPart->state.info.aPosition[0] = x;
+        pPart->state.fLife = fLife;
+        EXPECT_NE(grid.Add(p.get(), SVec3(x, 0.0f, 0.0f)), CEntityGrid::kOutside);
+        buildings.push_back(std::move(p));
+        states.push_back(&pPart->state);
+        return &pPart->state;
+    };
+    auto HasEntry = [&](int32_t nWanted, float* pAggro = nullptr, bool* pSticky = nullptr) {
+        for (int32_t i = 0; i < m_pCone->GetEntryCount(); ++i)
+        {
+            int32_t nId = -1;
+            float fDetection = 0.0f, fAggro = 0.0f;
+            bool bSticky = false;
+            if (m_pCone->GetEntry(i, &nId, &fDetection, &fAggro, &bSticky) && nId == nWanted)
+            {
+                if (pAggro)
+                    *pAggro = fAggro, *pSticky = bSticky;
+                return true;
+            }
+        }
+        return false;
+    };
+    // Radius 900 and full circle 100 widen to 1300 and 500 for buildings; the NPC looks along +x.
+    buildingtest::SBuildingState* pAhead = Building(800, 1200.0f, 400.0f);
+    Building(801, -700.0f, 400.0f);  // behind, beyond the widened full circle
+    Building(802, 1400.0f, 400.0f);  // ahead, beyond the widened radius
+    Building(803, -2900.0f, 400.0f); // out of sight, within the transfer's reach
+    Building(804, 200.0f, 0.0f);     // in sight but already destroyed
+    Frame();
+    EXPECT_TRUE(HasEntry(800));
+    EXPECT_FALSE(HasEntry(801) || HasEntry(802) || HasEntry(803) || HasEntry(804));
+    EXPECT_EQ(m_pCone->GetTargetId(), 800);
+
+    // Sticky aggro on the building, then it is destroyed: the nearest standing one within 3000 units takes
+    // the same aggro (801 at 700 units, not 802 which is farther away).
+    m_pCone->AddAggro(800, 5.0f, true);
+    pAhead->fLife = 0.0f;
+    Frame();
+    EXPECT_FALSE(HasEntry(800));
+    float fAggro = 0.0f;
+    bool bSticky = false;
+    ASSERT_TRUE(HasEntry(801, &fAggro, &bSticky));
+    EXPECT_FLOAT_EQ(fAggro, 5.01f);
+    EXPECT_TRUE(bSticky);
+    EXPECT_EQ(m_pCone->GetTargetId(), 801);
+
+    // With no standing building within reach the aggro is simply lost.
+    for (buildingtest::SBuildingState* p : states)
+        p->fLife = 0.0f;
+    Frame();
+    EXPECT_EQ(m_pCone->GetEntryCount(), 0);
+
+    // An NPC of the players' side takes no building as a target.
+    for (buildingtest::SBuildingState* p : states)
+        p->fLife = 400.0f;
+    m_pCone->GetGameplay()->Reset();
+    m_pNpc->SetTeam(0);
+    Frame();
+    EXPECT_EQ(m_pCone->GetEntryCount(), 0);
+    buildings.clear();
+    CBuildingLoader::Destroy();
 }

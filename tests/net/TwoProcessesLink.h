@@ -1,0 +1,129 @@
+#pragma once
+// Two test processes over a real loopback socket: the test that owns an entity starts its test binary again
+// as the other peer (the port on the command line) and the two exchange the entity layer's channel
+// messages through the connection's network buffers (each channel message one buffer message: its
+// object's name and its bytes), plus reports that the other peer writes on what its copy shows.
+#include "engine/foundation/core/EngineGlobals.h"
+#include "net/NetworkBuffer.h"
+#include "net/NetworkChannels.h"
+#include "net/Socket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace twoprocesses
+{
+constexpr const char* kTwoProcessesPortFlag = "--rookfield_peer_port=";
+constexpr std::chrono::seconds kTwoProcessesHungPeer{120};
+
+// The messages on the connection, each one message of the connection's network buffers: u8 kind, then for
+// a channel message u8 name length, the name and the message's bytes; a report (an empty name) carries
+// what the other peer's copy shows.
+enum ETwoProcessesMessage : uint8_t
+{
+    e_MessageChannel = 0,
+    e_MessageReport = 1,
+};
+constexpr int32_t kTwoProcessesSlot = 1;
+
+// The connection: a socket and its receiving and sending buffers (the socket outlives them).
+class CTwoProcessesLink
+{
+public:
+    Network::Socket m_Socket;
+
+    // Once the socket is connected.
+    void Start()
+    {
+        m_In.Start(&m_Socket);
+        m_Out.Start(&m_Socket);
+    }
+    bool Send(uint8_t nKind, const std::string& sObject, const std::vector<uint8_t>& bytes)
+    {
+        const size_t nSize = 8 + 2 + sObject.size() + bytes.size();
+        // Room first: the full half goes (a flush while the sending thread is busy leaves it, so ask again;
+        // once the connection has ended a flush drops the half).
+        while (m_Out.GetFreeSpace() < nSize && m_Out.GetFreeSpace() + 1023 < Network::kNetworkHalfSize)
+            m_Out.Flush();
+        if (m_Out.GetFreeSpace() < nSize || sObject.size() > 255)
+            return false;
+        m_Out.BeginWrite();
+        m_Out.WriteByte(nKind).WriteByte(uint8_t(sObject.size()));
+        m_Out.WriteBytes(sObject.data(), uint32_t(sObject.size())).WriteBytes(bytes.data(), uint32_t(bytes.size()));
+        m_Out.EndWrite();
+        return m_Socket.IsOpen();
+    }
+    bool SendReport(const std::vector<uint8_t>& report)
+    {
+        const bool bSent = Send(e_MessageReport, "", report);
+        m_Out.Flush();
+        return bSent;
+    }
+    // Sends every message the local peer queued for the peer's channel.
+    bool Flush(uint8_t nChannel)
+    {
+        for (const Network::SChannelMessage& m : Network::TakeChannelMessages(nChannel))
+            if (!Send(e_MessageChannel, m.sObject, m.Bytes))
+                return false;
+        m_Out.Flush();
+        return m_Socket.IsOpen();
+    }
+    // Flushes what was written and waits at most nTimeoutMs for a message, then hands every channel message
+    // that arrived to the local objects as the sender's and keeps reports; false once the connection ended.
+    bool Pump(uint8_t nSender, int32_t nTimeoutMs)
+    {
+        // Each try is a network tick: what was written goes (a flush while the sending thread is busy
+        // leaves it to the next tick).
+        for (int32_t nWaited = 0; m_In.IsEmpty() && m_Socket.IsOpen() && nWaited < nTimeoutMs; ++nWaited)
+        {
+            m_Out.Flush();
+            SleepMs(1.0f);
+        }
+        while (!m_In.IsEmpty())
+        {
+            m_In.BeginRead();
+            uint8_t nKind = 255, nName = 0;
+            char sName[256];
+            m_In.ReadByte(&nKind).ReadByte(&nName);
+            if (m_In.IsBroken() || m_In.Read(sName, nName) != nName)
+            {
+                m_In.EndRead();
+                continue;
+            }
+            std::vector<uint8_t> body(m_In.GetMessageSize());
+            m_In.Read(body.data(), uint32_t(body.size()));
+            if (nKind == e_MessageReport)
+                m_Reports.push_back(body);
+            else if (nKind == e_MessageChannel)
+                Network::DeliverChannelMessage(nSender, std::string(sName, nName).c_str(), body.data(),
+                                               uint32_t(body.size()));
+        }
+        return m_Socket.IsOpen();
+    }
+    std::vector<std::vector<uint8_t>> m_Reports;
+
+private:
+    Network::NetworkBufferIn m_In{kTwoProcessesSlot};
+    Network::NetworkBufferOut2 m_Out{kTwoProcessesSlot};
+};
+
+// The port handed to the other peer's process on its command line; 0 without one.
+inline uint16_t TwoProcessesPortArgument()
+{
+    const size_t nFlag = std::strlen(kTwoProcessesPortFlag);
+    for (const std::string& arg : ::testing::internal::GetArgvs())
+        if (arg.compare(0, nFlag, kTwoProcessesPortFlag) == 0)
+            return uint16_t(std::strtoul(arg.c_str() + nFlag, nullptr, 10));
+    return 0;
+}
+
+inline bool Expired(std::chrono::steady_clock::time_point end)
+{
+    return std::chrono::steady_clock::now() > end;
+}
+} // namespace twoprocesses
