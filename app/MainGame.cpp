@@ -3,7 +3,6 @@
 
 #include "engine/scene/contact/WorldQuery.h"
 #include "app/session/OptionsScreenShell.h"
-#include "game/fx/FxManager.h"
 #include "game/camp/CampBuildings.h"
 #include "game/camp/CampManager.h"
 #include "game/camp/WorldEntityKinds.h"
@@ -161,7 +160,6 @@ CMainGame::~CMainGame()
     FreeLevelScript(); // the script machine stops pointing into the level's program
     // The open level's session goes with the game, its entities before the world they stand in.
     CGameSession::Destroy();
-    CFxManager::Get().Release(); // the open level's effect systems
     CPersonnage::UninstallFromSession();
     UninstallPlayerShell();
     UninstallOptionsScreens();

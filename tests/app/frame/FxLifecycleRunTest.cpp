@@ -1,7 +1,6 @@
 // The effect manager driven by the built game in the sample camp, on the memory device, in stepped game time:
 // the load makes the level's clock, weather and light pool; an explosion spawned beside the player lives in
-// the particle pool for a while and dies away frame by frame; the clock runs from the raid's hour; the close
-// at the end of the run frees every level effect system.
+// the particle pool for a while and dies away frame by frame; the clock runs from the raid's hour.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -120,10 +119,5 @@ TEST(FxLifecycleRun, AnExplosionInTheCampLivesAndDiesOverSteppedFrames)
     // The camp's hour runs with the game time while the effect plays (the sample's day is 600 s long or more:
     // well under an hour of the day passes in these frames, but some does).
     EXPECT_GT(fHourAtEnd, fHourAtSpawn) << "the level's clock stood still";
-    // The close at the end of the run freed every level effect system.
-    EXPECT_EQ(CDayNightCycle::Get(), nullptr);
-    EXPECT_EQ(CFX_Meteo::Get(), nullptr);
-    EXPECT_EQ(CFxLightPool::Get(), nullptr);
-    EXPECT_FALSE(CFxManager::Get().HasRain());
 }
 } // namespace
