@@ -17,7 +17,9 @@
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/character/NpcEntityList.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/FxExplosions.h"
 #include "game/fx/FxManager.h"
+#include "game/fx/LevelStartState.h"
 #include "game/player/character/Personnage.h"
 #include "game/levels/objects/Obstacle.h"
 #include "online/CheatModes.h"
@@ -264,7 +266,11 @@ void CMainGame::HandleDebugKeys()
     if (DebugKeyPressed(e_KeyJ))
         CFxRecord::Get().BunkerCrash();
     if (DebugKeyPressed(e_KeyK))
-        CFxRecord::Get().Explosion(PointAheadOfPlayers(kAheadDistance));
+    {
+        const SVec3 vAt = PointAheadOfPlayers(kAheadDistance);
+        const float P[3] = {vAt.x, vAt.y, vAt.z};
+        SpawnLargeExplosionFx(P);
+    }
     if (DebugKeyPressed(e_KeyL))
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->CreateLandMine(PointAheadOfPlayers(kAheadDistance));
@@ -291,8 +297,8 @@ void CMainGame::HandleDebugKeys()
         if (dbg.bThirdPersonCamera)
             dbg.bSky = true;
     }
-    if (CFxRecord::Get().IsSkyDisplay() != dbg.bSky)
-        CFxRecord::Get().SetSkyDisplay(dbg.bSky);
+    if (CFxManager::Get().IsSkyDisplay() != dbg.bSky)
+        CFxManager::Get().SetSkyDisplay(dbg.bSky);
     if (DebugKeyPressed(e_KeyF4))
     {
         dbg.bDebugCamera = !dbg.bDebugCamera;
@@ -311,7 +317,7 @@ void CMainGame::HandleDebugKeys()
             CKelvarCamera::ClearDebugCamera();
         }
         CGameSession::ForEachPlayer([](CPersonnage& player) { player.ReturnToStartPosition(); });
-        CFxManager::Get().LevelReset();
+        CLevelStartState::Set(CLevelStartState::e_Done);
     }
     if (DebugKeyPressed(e_KeyR))
         CObstacle::ReactivateAllObstacles();

@@ -95,7 +95,7 @@ constexpr uint8_t kTickFlags = e_FramePaused | e_FrameScriptStallPause | e_Frame
 void CMainGame::Update()
 {
     // 1: effects, the top menu, the debug-text and texture-request counters.
-    CFxManager::Get().Update(m_pClock->m_fFrameTime, (m_nFrameFlags.load() & e_FramePaused) != 0);
+    CFxManager::Get().SetFrameTime(m_pClock->m_fFrameTime, (m_nFrameFlags.load() & e_FramePaused) != 0);
     CEIHM_MenuList* pMenus = GetMenuList();
     ResetDebugTextCounters();
     ResetTextureRequestCounters();
@@ -183,7 +183,6 @@ void CMainGame::UpdateGame()
     // 3: the physics step started in the previous frame.
     if (m_pPhysics)
         m_pPhysics->WaitStep();
-    CFxManager::Get().FrameStep();
     // 4: players, the game session, cameras.
     UpdatePlayers();
     CHudProgressGauge::UpdatePool(dt);
@@ -259,7 +258,7 @@ void CMainGame::UpdateGame()
     RetryJoin(unpausedDt);
     ScreenPrintf("Seed: %d", static_cast<int>(m_nRandSeed));
     // 13: effects, ambient sounds, the camp.
-    CFxManager::Get().Update(dt, bPaused);
+    CFxManager::Get().Update();
     if (m_pAmbientSounds)
         m_pAmbientSounds->Update(dt);
     if (CCampManager* pCamp = CCampManager::Get())

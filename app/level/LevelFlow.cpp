@@ -310,8 +310,7 @@ void CMainGame::CloseLevel()
     CloseLevelRenderer(); // after the world: its instance table holds the static lights
     // 14: the render instances, the effects' records and their light pool.
     ReleaseRenderInstances();
-    CFxRecord::Get().Release();
-    CFxLightPool::Free(); // its lights go with the object list below
+    CFxManager::Get().Release(); // the light pool's lights go with the object list below
     // 15-16: what is left of the start-up's logo bitmaps, the asset tables back to their level starts.
     ReleaseLogoBitmaps();
     ReleaseLevelAssetTables();
@@ -573,10 +572,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     if (CGameSession* pSession = CGameSession::Get())
         pSession->ReloadDescriptions();
     LogLoadingTime("apres ReloadDescriptions");
-    // 19: a game level resets its effects; the level start fade is to come, the script clock restarts and
-    // the level counts as loaded.
-    if (nLevelKind == 0)
-        CFxManager::Get().LevelReset();
+    // 19: the level start fade is to come, the script clock restarts and the level counts as loaded.
     m_bLevelStartFadeDone = false;
     CLevelStartState::Set(CLevelStartState::e_NotStarted);
     CHudProgressGauge::ResetPool();
@@ -714,7 +710,7 @@ void CMainGame::InitStatic()
         m_pClock->Reset();
     ResetWorldQueries();
     CCharacterMessage::ResetCharacterLists();
-    CFxManager::Get().LevelStep();
+    CFxManager::Get().ResetForLevel();
     CKelvarCamera::ResetAll();
     for (int32_t slot = 0; slot < 4; ++slot)
     {
@@ -724,7 +720,7 @@ void CMainGame::InitStatic()
     ViewportReset();
     CLoopSounds::Create(ComputeLoopSoundGain);
     RenderTargetPool::CreateLevelPool(); // when missing
-    CFxRecord::Get().LevelReset();
+    CFxManager::Get().Init(this);
 }
 
 void CMainGame::LoadLevelScript()
@@ -780,5 +776,6 @@ void CMainGame::InitGame()
     if (m_pPhysics)
         m_pPhysics->BuildStaticLevel();
     LogLoadingTime("apres PhysicWorld");
+    CFxManager::Get().CreateRain();
     CFxLightPool::Init(CFxLightPool::kLevelLights, CFxLightPool::kLevelShadowLights);
 }

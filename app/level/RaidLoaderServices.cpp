@@ -13,6 +13,8 @@
 #include "game/levels/level/RaidLoader.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 
+#include <cmath>
+
 namespace
 {
 class CRaidLoaderServices : public IRaidLoaderServices
@@ -38,12 +40,22 @@ public:
     {
         LogPrintf("Raid: day time %02d:%02d, %s, speed x%.2f\n", nHoursMinutes / 100, nHoursMinutes % 100,
                   bCycling ? "cycling" : "stopped", static_cast<double>(fSpeed));
-        CDayNightCycle::Get()->SetDayTime(nHoursMinutes, bCycling, fSpeed);
+        if (CDayNightCycle* pCycle = CDayNightCycle::Get())
+        {
+            pCycle->SetStartHourHHMM(nHoursMinutes);
+            pCycle->m_bRunning = bCycling;
+            pCycle->m_fSpeed = std::isfinite(fSpeed) ? fSpeed : 1.0f;
+        }
+        else
+            LogPrintf("Raid: no level clock, the day time is not kept\n");
     }
     void SetWeather(int32_t nType, bool bDynamic) override
     {
         LogPrintf("Raid: weather %d%s\n", nType, bDynamic ? ", dynamic" : "");
-        CFX_Meteo::Get()->SetInitialWeather(nType);
+        if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
+            pMeteo->SetInitialWeather(nType, bDynamic);
+        else
+            LogPrintf("Raid: no level weather, the weather is not kept\n");
     }
     void SetFog(float fOpacity, float fAltitude, float fHeight, int32_t nColour) override
     {

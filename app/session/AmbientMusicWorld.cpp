@@ -59,8 +59,7 @@ public:
     bool IsNight() const override
     {
         const CDayNightCycle* pCycle = CDayNightCycle::Get();
-        const float h = pCycle->GetHour();
-        return h < pCycle->m_fDayStart || h >= pCycle->m_fDayEnd;
+        return pCycle && pCycle->IsNight();
     }
     float GetAmbientNightFactor() const override { return ::GetAmbientNightFactor(); }
     // The level's default sound environment (the raid description's, or the underground one after the

@@ -7,6 +7,7 @@
 #include "app/session/CharacterSaveBridge.h"
 
 #include "app/session/AchievementData.h"
+#include "game/fx/DayNightCycle.h"
 #include "game/camp/CampManager.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/SaveSlots.h"
@@ -21,6 +22,7 @@
 #include "online/SaveXMLManager.h"
 #include "ui/framework/menus/MenuList.h"
 
+#include <tinyxml2.h>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,9 @@ public:
     {
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->SaveXML(document);
+        // The level's time of day goes with the camp.
+        if (const CDayNightCycle* pCycle = CDayNightCycle::Get())
+            pCycle->SaveXml(document, document.RootElement());
         for (int32_t i = 0; i < CSavedObjectXML::GetSavedObjectCount(); ++i)
             if (CSavedObjectXML* pObject = CSavedObjectXML::GetSavedObject(i))
                 pObject->SaveBase(document);
@@ -96,6 +101,8 @@ public:
     {
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->LoadXML(document);
+        if (CDayNightCycle* pCycle = CDayNightCycle::Get())
+            pCycle->LoadXml(document.RootElement(), nullptr);
         for (int32_t i = 0; i < CSavedObjectXML::GetSavedObjectCount(); ++i)
             if (CSavedObjectXML* pObject = CSavedObjectXML::GetSavedObject(i))
                 pObject->LoadBase(document);

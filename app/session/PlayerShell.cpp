@@ -18,6 +18,7 @@
 #include "engine/render/frame/SpriteBatch.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/fx/DayNightCycle.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/GameSession.h"
@@ -125,6 +126,20 @@ void AppendText(GlyphCode* pLine, int32_t& nLength, const char* pText)
 class CPlayerShell : public IPersoShell
 {
 public:
+    // The level's day-and-night clock, as the peers exchange it (event 175).
+    bool WriteClockPacket(float* pOut4) const override
+    {
+        const CDayNightCycle* pCycle = CDayNightCycle::Get();
+        if (!pCycle)
+            return false;
+        pCycle->WriteClockPacket(pOut4);
+        return true;
+    }
+    void ReadClockPacket(const float* p4) override
+    {
+        if (CDayNightCycle* pCycle = CDayNightCycle::Get())
+            pCycle->ReadClockPacket(p4);
+    }
     void AddOneToStatistic(int32_t nStatId) override
     {
         if (nStatId >= 0)

@@ -1,53 +1,88 @@
 #pragma once
-// The day-and-night clock: the level's clock runs from the raid's start hour (one in-game day per "duree du
-// jour en secondes" of game time) and lights the level each frame with the sun, the ambient fills and the
-// fog of the hour (DayNightLighting.h); night factors for a ramp around the day's start and end hours; the
-// update that publishes the distance fog and the two ambient colours to the effects
-// (engine/render/effects/EffectEnvironment.h). Main thread.
+// The day-and-night clock of a level: the clock runs with the effect delta time from the start hour (one
+// in-game day per day length of game time), the hour adds the developer and game offsets; night factors
+// for ramps around the dawn and dusk hours, IsNight; the clock packet the peers exchange and the camp save's
+// "nightDayInfo" (the clock is taken from a peer or a save once a level); and the frame's lighting step
+// (DayNightLighting.h) that publishes the distance fog and the two ambient colours to the effects
+// (engine/render/effects/EffectEnvironment.h). One per level, made and freed by the effect manager. Main
+// thread.
 #include <cstdint>
+
+namespace tinyxml2
+{
+class XMLDocument;
+class XMLElement;
+} // namespace tinyxml2
 
 class CDayNightCycle
 {
 public:
-    // The process-wide cycle (made on first use).
+    // The level's cycle: null outside a level. The effect manager makes one per level (Create frees the
+    // previous one) and frees it at the close (Destroy).
     static CDayNightCycle* Get();
+    static CDayNightCycle* Create();
+    static void Destroy();
 
-    // 0 between the day's start and end hours, 1 at night, linear over fWidth hours just outside the day
-    // hours. nFlag is accepted for the callers that pass it and changes nothing here.
+    // The day length and start hour from the tuning file (values 2 and 3) when it gives usable ones.
+    CDayNightCycle();
+
+    // The night factor with ramps of |fWidth| hours at the dawn and dusk hours: outside the day hours with
+    // fWidth > 0, inside them with fWidth < 0; 0 by day, 1 at night. nFlag changes nothing. 0 without a
+    // cycle.
     static float GetNightFactor(const CDayNightCycle* pCycle, float fWidth, int32_t nFlag);
-    // The same with the ramp lying inside the day hours.
+    // Ramps of fWidth hours centred on the dawn and dusk hours.
     static float GetNightFactorInside(const CDayNightCycle* pCycle, float fWidth);
+    // Ramps of fWidth hours ending at dawn + fWidth and starting at dusk - fWidth.
+    static float GetNightFactorShrunk(const CDayNightCycle* pCycle, float fWidth);
+    // False strictly between the dawn and dusk hours.
+    bool IsNight() const;
 
-    // The hour of the day, 0..24.
-    float GetHour() const { return m_fHour; }
+    // The hour of the day, 0..24: the clock's share of the day (0 while the clock is stopped) as hours,
+    // plus the start hour and both offsets, brought into 0..24 (exactly 24 stays 24).
+    float GetHour() const;
     // Publishes the fog and ambient colours (every frame).
     void Update();
 
-    // A level's start (the raid's "InitialTime"): the hour at clock 0 as hours x 100 + minutes, whether the
-    // hour runs and how fast; the clock starts again from 0.
-    void SetDayTime(int32_t nHoursMinutes, bool bRunning, float fSpeed);
-    // hours x 100 + minutes as an hour: 1830 gives 18.5.
+    // The raid's "InitialTime" as hours x 100 + minutes: 1830 gives 18.5.
+    void SetStartHourHHMM(int32_t nHoursMinutes);
     static float StartHourOfHHMM(int32_t nHoursMinutes);
-    // One frame of fDt seconds of game time: the clock runs, the hour follows, and once the tuning file has
-    // given the dawn and dusk hours they become the day's start and end and the hour lights the level (the
-    // weather's cloud darkness dims it): while the session has a player, or in the menu level. A day length
-    // that is not positive stops the hour at the start hour.
+    // Seconds of game time a day; a length that is not a positive finite number is refused (false, logged)
+    // and the previous length stays.
+    bool SetDayLength(float fSeconds);
+    // One frame of fDt seconds of effect time: the clock runs (wrapping once past the day length), and once
+    // the tuning file has given the dawn and dusk hours they become the day's hours and the hour lights the
+    // level (the weather's cloud darkness dims it): while the session has a player, or in the menu level.
     void Step(float fDt);
 
-    double m_dClock = 0.0;       // seconds into the day's cycle
-    float m_fStartHour = 12.0f;  // the hour at clock 0
-    float m_fSpeed = 1.0f;       // on the game time
-    bool m_bRunning = true;      // the hour runs
-    float m_aAmbientColor[4] = {}; // the ambient colour of the hour (0..1)
-    float m_aSunColor[4] = {};     // the sun's colour as lit (0..1)
+    // The clock packet (event 175): the clock, the start hour, the developer and the game offset. Reading
+    // applies whatever came before and marks the clock synchronised; a non-finite or negative clock, or a
+    // non-finite hour, is refused whole (false, logged).
+    void WriteClockPacket(float* pOut4) const;
+    bool ReadClockPacket(const float* p4);
+    // "nightDayInfo" under q (under p when q is null): read once a level, unless a peer's packet came first;
+    // a missing element or attribute keeps the values; a clock that is not finite or negative, or an hour out
+    // of -24..48, is clamped and logged. The cycle is synchronised after, also without the element.
+    void LoadXml(const tinyxml2::XMLElement* p, const tinyxml2::XMLElement* q);
+    // Appends "nightDayInfo" to the parent (to the document when null).
+    void SaveXml(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent) const;
 
-    float m_fHour = 12.0f;       // 0..24
-    float m_fDayStart = 6.0f;    // hours
-    float m_fDayEnd = 20.0f;
-    float m_fFogStart = 2000.0f; // world units
+    float m_fDayLength = 100.0f;     // seconds of game time a day, > 0
+    float m_fStartHour = 12.0f;      // the hour at clock 0
+    float m_fHourOffset = 0.0f;      // hours, the developer's ("Decalage Heure")
+    float m_fHourOffsetGame = 0.0f;  // hours, the developer time keys', shared with the peers
+    double m_dClock = 0.0;           // seconds into the day's cycle
+    float m_AmbientColor[4] = {};    // the ambient colour of the hour (0..1)
+    bool m_bRunning = true;          // the hour runs
+    float m_fSpeed = 1.0f;           // on the game time
+    bool m_bSynchronised = false;    // the clock came from a peer or the camp save
+    float m_SunColor[4] = {};        // the sun's colour as lit (0..1)
+
+    float m_fDayStart = 6.0f;        // dawn hour D (tuning value 0)
+    float m_fDayEnd = 20.0f;         // dusk hour K (tuning value 1)
+    float m_fFogStart = 2000.0f;     // world units
     float m_fFogEnd = 5000.0f;
     uint8_t m_aFogColour[4] = {173, 196, 255, 128};
     float m_aAmbientColour1[4] = {0.3f, 0.3f, 0.3f, 1.0f};
     float m_aAmbientColour2[4] = {0.1f, 0.1f, 0.1f, 1.0f};
-    int32_t m_nUpdates = 0;      // Update calls (tests)
+    int32_t m_nUpdates = 0;          // Update calls (tests)
 };

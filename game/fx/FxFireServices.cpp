@@ -18,6 +18,7 @@
 namespace
 {
 constexpr float kNightRamp = 1.0f; // hours
+constexpr float kNoonHour = 12.0f;  // the hour outside a level
 
 void SetLight(void* pLight, const SFireLight& light)
 {
@@ -87,7 +88,10 @@ void DrawCampFireFlames(const float* P, float fLit, float fIntensity)
 void InstallFireServices()
 {
     SFireServices services;
-    services.pfnHour = [] { return CDayNightCycle::Get()->GetHour(); };
+    services.pfnHour = [] {
+        const CDayNightCycle* pCycle = CDayNightCycle::Get();
+        return pCycle ? pCycle->GetHour() : kNoonHour;
+    };
     services.pfnNightFactor = [] { return CDayNightCycle::GetNightFactor(CDayNightCycle::Get(), kNightRamp, 0); };
     services.pfnAcquireLight = [](uint8_t nKind) -> void* {
         CFxLightPool* pPool = CFxLightPool::Get();
@@ -95,7 +99,10 @@ void InstallFireServices()
     };
     services.pfnReleaseLight = [](void* pLight) { CFxLightPool::Release(static_cast<SFxLightEntry*>(pLight)); };
     services.pfnSetLight = SetLight;
-    services.pfnRainIntensity = [] { return CFX_Meteo::Get()->GetRainIntensity(); };
+    services.pfnRainIntensity = [] {
+        const CFX_Meteo* pMeteo = CFX_Meteo::Get();
+        return pMeteo ? pMeteo->GetRainIntensity() : 0.0f;
+    };
     services.pfnNewFlameEmitter = []() -> void* { return new SFxFireEmitter; };
     services.pfnFreeFlameEmitter = [](void* p) { delete static_cast<SFxFireEmitter*>(p); };
     services.pfnEmitFlames = [](void* p, const float* pPosition3) {

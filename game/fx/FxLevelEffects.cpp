@@ -88,9 +88,21 @@ public:
         desc.m_nTransparency = kSpriteAlphaTransparency;
         CFxParticleDesc::Draw(&desc, 0);
     }
-    void CopyWeatherToRecord(SWeatherRecord& record) override { CFX_Meteo::Get()->CopyToRecord(record); }
-    void CopyWeatherFromRecord(const SWeatherRecord& record) override { CFX_Meteo::Get()->CopyFromRecord(record); }
-    void ResetWeather() override { CFX_Meteo::Get()->Reset(); }
+    void CopyWeatherToRecord(SWeatherRecord& record) override
+    {
+        if (const CFX_Meteo* pMeteo = CFX_Meteo::Get())
+            pMeteo->CopyToRecord(record);
+    }
+    void CopyWeatherFromRecord(const SWeatherRecord& record) override
+    {
+        if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
+            pMeteo->CopyFromRecord(record);
+    }
+    void ResetWeather() override
+    {
+        if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
+            pMeteo->Reset();
+    }
 
 private:
     static constexpr int32_t kSpriteAlphaTransparency = 4; // the alpha-type variant

@@ -8,6 +8,8 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxExplosions.h"
+#include "game/fx/FxLightPool.h"
+#include "game/fx/FxMeteo.h"
 #include "game/fx/FxFire.h"
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxScreenEffects.h"
@@ -15,6 +17,7 @@
 #include "platform/CallTrace.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -33,20 +36,10 @@ CFxManager& CFxManager::Get()
     return s_Manager;
 }
 
-void CFxManager::Update(float fFrameTime, bool bPaused)
+void CFxManager::SetFrameTime(float fFrameTime, bool bPaused)
 {
-    TraceCall("CFxManager::Update");
-    m_fUnpausedFrameTime = bPaused ? 0.0f : fFrameTime;
-    UpdateBillboardViewBases();
-    ++m_nUpdates;
-    // The particles move once a game frame, in the update that follows the frame's step (after the game
-    // entities, whose emitters have released this frame's sprites).
-    if (m_bParticlesPending)
-    {
-        m_bParticlesPending = false;
-        if (CFxParticles* pPool = CFxParticles::GetCurrent())
-            pPool->Update(m_fUnpausedFrameTime);
-    }
+    TraceCall("CFxManager::SetFrameTime");
+    m_fUnpausedFrameTime = (bPaused || !std::isfinite(fFrameTime) || fFrameTime < 0.0f) ? 0.0f : fFrameTime;
 }
 
 void CFxManager::SetGamePaused(bool bPaused)
@@ -55,28 +48,57 @@ void CFxManager::SetGamePaused(bool bPaused)
     m_bGamePaused = bPaused;
 }
 
-void CFxManager::FrameStep()
+void CFxManager::ResetForLevel()
 {
-    TraceCall("CFxManager::FrameStep");
-    CDayNightCycle::Get()->Step(m_fUnpausedFrameTime);
-    m_bParticlesPending = true;
+    TraceCall("CFxManager::ResetForLevel");
+    m_pContext = nullptr;
+    m_fUnpausedFrameTime = 0.0f;
+    CFxParticles::SetCurrent(CFxParticles::GetStatic());
+    CDayNightCycle::Create();
 }
 
-void CFxManager::LevelStep()
+void CFxManager::Init(void* pContext)
 {
-    TraceCall("CFxManager::LevelStep");
+    TraceCall("CFxManager::Init");
+    m_pContext = pContext;
     CFxParticles::GetStatic()->Clear(); // the last level's particles go without their death callbacks
     CFX_Decal::Clear();
-    ResetWaterLevels();                   // before the raid file sets its own heights
+    CFX_Meteo::Create();
+    ResetWaterLevels(); // before the raid file sets its own heights
 }
 
-void CFxManager::LevelReset()
+void CFxManager::CreateRain()
 {
-    TraceCall("CFxManager::LevelReset");
-    ++m_nLevelResets;
-    m_fUnpausedFrameTime = 0.0f;
-    m_bParticlesPending = false;
-    CFxParticles::SetCurrent(CFxParticles::GetStatic());
+    TraceCall("CFxManager::CreateRain");
+    m_bRain = true;
+}
+
+void CFxManager::Release()
+{
+    TraceCall("CFxManager::Release");
+    CFxLightPool::Free(); // its lights stay in the object list, which the close empties after
+    CDayNightCycle::Destroy();
+    m_bRain = false;
+    CFX_Meteo::Destroy();
+    m_pContext = nullptr;
+}
+
+void CFxManager::Update()
+{
+    TraceCall("CFxManager::Update");
+    const float dt = m_fUnpausedFrameTime;
+    UpdateBillboardViewBases();
+    if (CFxParticles* pPool = CFxParticles::GetCurrent())
+        pPool->Update(dt);
+    if (const CFxLightPool* pLights = CFxLightPool::Get())
+        ScreenPrintf("Fx Lights Nb Free %d / %d", pLights->CountFree(), pLights->GetCount());
+    if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
+        pMeteo->Update();
+    if (CDayNightCycle* pCycle = CDayNightCycle::Get())
+    {
+        pCycle->Step(dt);
+        pCycle->Update();
+    }
 }
 
 CFxRecord& CFxRecord::Get()
@@ -85,29 +107,10 @@ CFxRecord& CFxRecord::Get()
     return s_Record;
 }
 
-void CFxRecord::LevelReset()
-{
-    TraceCall("CFxRecord::LevelReset");
-    ++m_nLevelResets;
-}
-
-void CFxRecord::Release()
-{
-    TraceCall("CFxRecord::Release");
-    ++m_nReleases;
-}
-
 void CFxRecord::BunkerCrash()
 {
     TraceCall("CFxRecord::BunkerCrash");
     ++m_nBunkerCrashes;
-}
-
-void CFxRecord::Explosion(const SVec3& vPosition)
-{
-    TraceCall("CFxRecord::Explosion");
-    ++m_nExplosions;
-    m_vLastExplosion = vPosition;
 }
 
 void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArgs)

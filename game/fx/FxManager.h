@@ -1,9 +1,11 @@
 #pragma once
-// The effects manager and the effects record of the game. The manager is updated with the pause flag,
-// takes a step at each level load and a per-frame step, and keeps the unpaused frame time (the frame time,
-// or 0 while the game is paused) that the shell's clocks read. The record is reset per level and released
-// at a close. The effects themselves come with the effects; these keep what the shell reads and count
-// the steps. Process-wide, main thread only.
+// The effect manager: the entry point of the effects for the shell. It derives the effect delta time once a
+// game update (SetFrameTime), builds the level's effect systems while the level loads (ResetForLevel early
+// in the static set-up, Init later in it, CreateRain in the physics-world step) and frees them at the close
+// (Release), runs the per-frame update of every effect system in a fixed order after the game entities
+// (Update), handles the world events 1500-1599 (OnEvent) and keeps the sky switch. The level's effect
+// singletons (the day-and-night cycle, the weather) are made and freed here; their Get() is null outside a
+// level. Process-wide, main thread only.
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
@@ -15,19 +17,33 @@ class CFxManager
 public:
     static CFxManager& Get();
 
-    // The frame's time and the pause flag; the unpaused frame time (the effect delta time) follows from
-    // them. The first update after a game frame's step also runs the particle pool's pass.
-    void Update(float fFrameTime, bool bPaused);
-    // Once a game frame: the day-and-night clock steps with the unpaused frame time; the particles are due.
-    void FrameStep();
-    // The level's setup: the particle pool emptied (no death callbacks run).
-    void LevelStep();
-    // The particle pool made current, the effect delta time 0.
-    void LevelReset();
+    // First step of a game update: the effect delta time is 0 while paused, else the frame time (the
+    // engine timer's, in seconds).
+    void SetFrameTime(float fFrameTime, bool bPaused);
+    // Early in a level's static set-up: the context cleared, the effect delta time 0, the static particle
+    // pool current, a new day-and-night cycle (the previous level's, if any, freed).
+    void ResetForLevel();
+    // Later in the same step: the context kept, the particles emptied (no death callbacks run), the decals
+    // emptied, a new weather, the water levels reset (before the raid file sets its own heights).
+    void Init(void* pContext);
+    // The level's physics-world step, just before the FX light pool is made: the rain system.
+    void CreateRain();
+    // The level's close: the FX light pool, the day-and-night cycle, the rain and the weather freed (each
+    // pointer null after). Harmless without a level.
+    void Release();
+    // Once a game frame, after the game entities, with the effect delta time: the billboard view bases, the
+    // particles, the sky dome, the decals, the screen log's "Fx Lights Nb Free" line, the weather, the
+    // day-and-night cycle (lit by the weather's storm darkness).
+    void Update();
     float GetUnpausedFrameTime() const { return m_fUnpausedFrameTime; }
+    void* GetContext() const { return m_pContext; }
     // The game's pause flag as the game update publishes it at the start of each frame.
     void SetGamePaused(bool bPaused);
     bool IsGamePaused() const { return m_bGamePaused; }
+    // The sky switch (a developer key turns it and the developer view together); off at start.
+    void SetSkyDisplay(bool bOn) { m_bSkyDisplay = bOn; }
+    bool IsSkyDisplay() const { return m_bSkyDisplay; }
+    bool HasRain() const { return m_bRain; }
     // A world event of the effects' range (1500-1599) with its arguments (at most 10 are read): 1590 shakes
     // a camera, 1560 explodes an instance with debris (sub-code 0) or sets it burning (4), 1550-1553 hand
     // the whole record to the instance a0 names (CKelvarInstance::HandleMessage); other codes do nothing.
@@ -38,48 +54,37 @@ public:
     uint64_t m_aLastArgs[10] = {};
     uint32_t m_nLastArgCount = 0;
 
-    int32_t m_nUpdates = 0;
-    int32_t m_nLevelResets = 0;
-
 private:
     CKelvarInstance* FindEventInstance(uint32_t nEventId, int32_t nInstanceId);
 
+    void* m_pContext = nullptr; // the shell's; nothing here reads it
     bool m_bEmptySlotLogged = false;
-    float m_fUnpausedFrameTime = 0.0f;
+    float m_fUnpausedFrameTime = 0.0f; // seconds
     bool m_bGamePaused = false;
-    bool m_bParticlesPending = false; // a game frame stepped since the particles' last pass
+    bool m_bSkyDisplay = false;
+    bool m_bRain = false; // the level's rain system is made
 };
 
 // Moves the value toward the target at fSpeed per second of the effect delta time (the unpaused frame
 // time), never past it.
 float ApproachValue(float fValue, float fTarget, float fSpeed);
 
+// The developer keys' weather and bunker stand-ins, until the weather's level keys and the bunker crash
+// are built: they count what was asked.
 class CFxRecord
 {
 public:
     static CFxRecord& Get();
 
-    void LevelReset();
-    void Release();
-    // The bunker crash effect, and an explosion at a position.
+    // The bunker crash effect.
     void BunkerCrash();
-    void Explosion(const SVec3& vPosition);
-    // One step of the weather; the sky display switch.
+    // One step of the weather.
     void WeatherStep();
-    void SetSkyDisplay(bool bOn) { m_bSkyDisplay = bOn; }
-    bool IsSkyDisplay() const { return m_bSkyDisplay; }
     // One step of adjuster n (0..4) of the day-and-weather record, faster with bFast; other n are refused.
     static constexpr int32_t kDayWeatherAdjusters = 5;
     bool AdjustDayWeather(int32_t nAdjuster, bool bFast);
     int32_t m_anDayWeatherSteps[kDayWeatherAdjusters] = {};
     int32_t m_nFastDayWeatherSteps = 0;
     int32_t m_nWeatherSteps = 0;
-    int32_t m_nLevelResets = 0;
-    int32_t m_nReleases = 0;
     int32_t m_nBunkerCrashes = 0;
-    int32_t m_nExplosions = 0;
-    SVec3 m_vLastExplosion;
-
-private:
-    bool m_bSkyDisplay = false;
 };

@@ -1,6 +1,9 @@
 #pragma once
-// CFX_Meteo: the weather singleton as far as the effects read it. Publish hands the values to the effects
-// (engine/render/effects/EffectEnvironment.h): the wet-skin value is the "skinDiffuse" level x 0.55. Main thread.
+// CFX_Meteo: the level's weather in a cycle of six states (sun, clouds coming, storm gathering, rain, storm
+// ending, clouds going): the state and its time give five levels between 0 and 1 (rain, storm darkness, wet
+// skin, wet ground, clouds), copied each frame into the outputs that the renderer, the lighting and the game
+// read (all 0 underground). Publish hands the outputs to the effects
+// (engine/render/effects/EffectEnvironment.h). Main thread.
 #include <cstdint>
 
 #include "game/levels/level/LevelEffects.h"
@@ -8,33 +11,76 @@
 class CFX_Meteo
 {
 public:
+    // The level's weather: null outside a level. The effect manager makes one per level in the sun state
+    // (Create frees the previous one and publishes the sun) and frees it at the close (Destroy).
     static CFX_Meteo* Get();
+    static CFX_Meteo* Create();
+    static void Destroy();
 
-    void Publish();
-    float GetWetSkin() const { return m_fSkinDiffuse * 0.55f; }
-    // A level's weather from its raid description: 0 sun, 1 soft sun (clouds without darkness), 2 clouds
-    // (dark), 3 rain, 4 wet storm, 5 dry storm (dark; raining, state 3, but for the dry storm whose rain,
-    // ground and skin stay dry); other types change nothing. Published at once.
-    void SetInitialWeather(int32_t nType);
-    // The weather's state into its saved record and back (published at once).
+    enum EStatus : int32_t
+    {
+        e_Sun = 0,         // "SOLEIL"
+        e_Clouds = 1,      // "NUAGEUX"
+        e_Storm = 2,       // "ORAGEUX"
+        e_Rain = 3,        // "PLUIE"
+        e_StormEnds = 4,   // "FIN-ORAGEUX"
+        e_CloudsGo = 5,    // "FIN-NUAGEUX"
+        e_StatusCount = 6,
+    };
+    static const char* StatusName(int32_t nStatus);
+
+    // Once a frame with the effect delta time: while dynamic, the state machine (the dispatch-role peer alone
+    // leaves a state once its time is up; each change is logged); the outputs from the levels (all 0
+    // underground); then published to the effects.
+    void Update();
+    // A level's weather from its raid description: 0 sun, 1 soft sun (clouds, a storm gathering), 2 clouds
+    // (dark), 3 rain, 4 wet storm (rain with lightning), 5 dry storm (lightning without rain); whether the
+    // cycle runs. Other types set the dynamic flag only. Published at once.
+    void SetInitialWeather(int32_t nType, bool bDynamic = true);
+    // The weather's state into its saved record and back (published at once); a rain type outside 0-2 loads
+    // as 0, a state outside 0-5 as the sun, levels clamped to 0..1.
     void CopyToRecord(SWeatherRecord& record) const;
     void CopyFromRecord(const SWeatherRecord& record);
-    // The cycle starts again from the sun: every level and output 0, state 0 and its time 0 (published).
+    // Every level, output, the thunder timer and the rain type 0, then the sun with 800 s left.
     void Reset();
-    // How hard it rains (0 or less: dry): the rain level while raining (state 3), easing from 1 to 0 over
-    // the change time while the rain stops (state 4), 0 in any other state.
+    // How hard it rains (0 or less: dry): the rain output while raining (state 3), easing from 1 to 0 over
+    // the change time while the storm ends (state 4), 0 in any other state.
     float GetRainIntensity() const;
+    float GetWetSkin() const { return m_fSkinDiffuseLevelReturnValue; }
+    // Hands the outputs to the effects.
+    void Publish();
 
-    float m_fSkinDiffuse = 0.0f;  // 0..1
-    float m_fWaterLevel = 0.0f;
-    float m_fCloud = 0.0f;
-    float m_fLightValue = 0.0f;   // the directional light effect doubles it
-    float m_fDarkness = 0.0f;     // 0..1: how dark the weather makes the day (above 0.5 lights the flashlights)
-    float m_fRainLevel = 0.0f;    // 0..1
-    int32_t m_nStatus = 0;        // 0 sun .. 5 clouds going
-    float m_fStatusTime = 0.0f;   // seconds in the state
-    float m_fStatusChangeTime = 0.0f; // seconds the state takes to change (the rain's stop)
-    int32_t m_nPublished = 0;     // Publish calls (tests)
+    float m_fRainLevel = 0.0f;        // 0..1
+    float m_fLuminosityLevel = 0.0f;  // 0..1, storm darkness
+    float m_fSkinDiffuseLevel = 0.0f; // 0..1, wet skin
+    float m_fWaterLevel = 0.0f;       // 0..1, wet ground
+    float m_fCloudsLevel = 0.0f;      // 0..1
+    float m_fSkinDiffuseLevelReturnValue = 0.0f;
+    float m_fWaterLevelReturnValue = 0.0f;
+    float m_fCloudsReturnValue = 0.0f;
+    float m_fRainLevelReturnValue = 0.0f;
+    float m_fLuminosityLevelReturnValue = 0.0f; // how dark the weather makes the day (above 0.5 lights the flashlights)
+    int32_t m_eStatus = e_Sun;
+    float m_fStatusTime = 0.0f;       // seconds in the state
+    float m_fStatusMaxTime = 1.0f;    // seconds after which the state may be left
+    float m_fStatusChangeTime = 1.0f; // seconds of the state's ramp, > 0
+    float m_fLastGameTime_Rain = -10000.0f;
+    float m_fLastGameTime_Lightning = -10000.0f;
+    float m_fThunderTimer = 0.0f;     // seconds
+    int32_t m_nRainType = 0;          // 0 rain, 1 rain with lightning, 2 lightning without rain
+    bool m_bDynamic = true;           // the state machine runs
+    bool m_bSynchronised = false;     // the state came from a peer or the camp save
+    int32_t m_nPublished = 0;         // Publish calls (tests)
+
+private:
+    void StartSun();
+    void UpdateStatus(float dt);
+    void UpdateOutputs();
+    void ApplyCloudRule();
+    void SetRaining(int32_t nRainType);
+    int32_t NextRainType();
+    int32_t m_aRainTypes[3] = {0, 1, 2}; // a shuffled sequence over the three rain types
+    int32_t m_nNextRainType = 3;        // used entries of the sequence
 };
 
 // Effect light pool: lamps for the effect systems, each a CMorvaInstanceLight added to the engine object

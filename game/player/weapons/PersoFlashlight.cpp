@@ -58,7 +58,7 @@ bool CPersonnage::IsDarkHere() const
 {
     if (IsUndergroundAt(nullptr))
         return true;
-    if (const CFX_Meteo* pMeteo = CFX_Meteo::Get(); pMeteo && pMeteo->m_fDarkness > kDarkWeather)
+    if (const CFX_Meteo* pMeteo = CFX_Meteo::Get(); pMeteo && pMeteo->m_fLuminosityLevelReturnValue > kDarkWeather)
         return true;
     if (g_pGameLevel && g_pGameLevel->FindZoneAt(m_vLogical, nullptr, nullptr, nullptr))
         return true;

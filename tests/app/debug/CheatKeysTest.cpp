@@ -21,6 +21,8 @@
 #include "online/StatsSteam.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/FxManager.h"
+#include "game/fx/FxParticles.h"
+#include "game/fx/LevelStartState.h"
 #include "game/player/character/Personnage.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/character/NpcEntityList.h"
@@ -369,15 +371,16 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     EXPECT_EQ(first.GetLastHitKind(), 15);
     EXPECT_FLOAT_EQ(first.GetLife(), 2.0f);
     EXPECT_FLOAT_EQ(second.GetLife(), 1.0f);
-    const int32_t resets = CFxManager::Get().m_nLevelResets;
+    CLevelStartState::Set(CLevelStartState::e_Starting);
     first.TeleportTo(SVec3(100.0f, 0.0f, 200.0f));
     const float aAway[3] = {500.0f, 0.0f, 500.0f};
     first.SetPosition(aAway, false);
-    Press(16); // W: every player back at its start position, the effects reset
+    Press(16); // W: every player back at its start position, the level's start done
     EXPECT_FLOAT_EQ(first.GetLogicalPosition().x, first.GetStartPosition().x);
     EXPECT_FLOAT_EQ(first.GetLogicalPosition().z, first.GetStartPosition().z);
     EXPECT_FLOAT_EQ(first.GetStartPosition().z, 200.0f);
-    EXPECT_EQ(CFxManager::Get().m_nLevelResets, resets + 1);
+    EXPECT_TRUE(CLevelStartState::IsDone());
+    CLevelStartState::Set(CLevelStartState::e_NotStarted);
     Press(45); // C
     EXPECT_TRUE(CPersonnage::IsMeleeCombosDisplay());
     Press(34); // H
@@ -421,17 +424,23 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     const int32_t weather = CFxRecord::Get().m_nWeatherSteps;
     Press(9);
     EXPECT_EQ(CFxRecord::Get().m_nWeatherSteps, weather + 1);
-    const bool bSky = CFxRecord::Get().IsSkyDisplay();
+    const bool bSky = CFxManager::Get().IsSkyDisplay();
     Press(8);
-    EXPECT_NE(CFxRecord::Get().IsSkyDisplay(), bSky);
+    EXPECT_NE(CFxManager::Get().IsSkyDisplay(), bSky);
     Press(8);
-    EXPECT_EQ(CFxRecord::Get().IsSkyDisplay(), bSky);
+    EXPECT_EQ(CFxManager::Get().IsSkyDisplay(), bSky);
     const int32_t crashes = CFxRecord::Get().m_nBunkerCrashes;
-    const int32_t explosions = CFxRecord::Get().m_nExplosions;
+    CFxParticles* pKeptPool = CFxParticles::GetCurrent();
+    CFxParticles::SetCurrent(CFxParticles::GetStatic());
+    CFxParticles::GetStatic()->Clear();
     Press(35); // J
     EXPECT_EQ(CFxRecord::Get().m_nBunkerCrashes, crashes + 1);
-    Press(36); // K
-    EXPECT_EQ(CFxRecord::Get().m_nExplosions, explosions + 1);
+    Press(36); // K: a large explosion's sprites ahead of the players
+    EXPECT_GT(CFxParticles::GetStatic()->GetCount(CFxParticles::e_ListSprites) +
+                  CFxParticles::GetStatic()->GetCount(CFxParticles::e_ListParticles),
+              0);
+    CFxParticles::GetStatic()->Clear();
+    CFxParticles::SetCurrent(pKeptPool);
 
     pSession->RemovePlayer(&first);
     pSession->RemovePlayer(&second);

@@ -269,8 +269,8 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
     pSession->AddPlayer(&player);
     m_pGame->SetState(IMainGameValues::e_StatePlay);
     const std::vector<std::string> names = {
-        "CFxManager::Update",          "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
-        "CFxManager::SetGamePaused",   "CFxManager::FrameStep",
+        "CFxManager::SetFrameTime",    "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
+        "CFxManager::SetGamePaused",   "CFxManager::Update",
         "CPersonnage::Update",          "CGameSession::Update",              "CPersonnage::LateUpdate",
         "CGameEntityManager::UpdateAll", "CPersonnage::UpdateInstance",       "CCharacterMessage::EndFrame",
         "CBoomerangManager::TimedUpdate",  "CWorldItemManager::Update",     "CWorldItemManager::Draw",
@@ -280,8 +280,8 @@ TEST_F(GameUpdateTest, LevelServicesRunInThePassesOrderAndTimedStepsWaitForTheSc
         apptest::CRecorder recorder;
         m_pGame->Frame();
         const std::vector<std::string> expected = {
-            "CFxManager::Update",       "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
-            "CFxManager::SetGamePaused", "CFxManager::FrameStep",
+            "CFxManager::SetFrameTime", "CCharacterMessage::SwapFrameLists", "NetworkGameFrameStep",
+            "CFxManager::SetGamePaused",
             "CPersonnage::Update",      "CGameSession::Update",              "CRasterizer::MessageStep",
             "CPersonnage::LateUpdate",  "CGameEntityManager::UpdateAll",     "CPersonnage::UpdateInstance",
             "CCharacterMessage::EndFrame", "CWorldItemManager::Draw",        "CBoomerangManager::Update",

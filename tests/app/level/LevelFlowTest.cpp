@@ -2,6 +2,10 @@
 // hand-over, the screens' level steps and the input record file.
 #include "app/AppTestSupport.h"
 #include "app/StartedGameFixture.h"
+#include "game/fx/DayNightCycle.h"
+#include "game/fx/FxLightPool.h"
+#include "game/fx/FxManager.h"
+#include "game/fx/FxMeteo.h"
 #include "game/data/config/GameConfig.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "game/data/characters/GameLevels.h"
@@ -482,7 +486,7 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     ASSERT_GE(close, 0);
     const std::vector<const char*> closeOrder = {"CSaveXMLManagerPC::CloseStep", "CGameSession::Destroy",
                                                  "CWorldItemManager::Destroy", "CBoomerangManager::Destroy",
-                                                 "CCharacterMessage::LevelRelease", "CFxRecord::Release"};
+                                                 "CCharacterMessage::LevelRelease", "CFxManager::Release"};
     int last = close;
     for (const char* pName : closeOrder)
     {
@@ -497,7 +501,7 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     const int load = at("CMainGame::LoadLevel", close);
     ASSERT_GT(load, close);
     const std::vector<const char*> loadOrder = {
-        "ResetCharacterLists", "CFxManager::LevelStep",     "CFxRecord::LevelReset",
+        "ResetCharacterLists", "CFxManager::ResetForLevel",     "CFxManager::Init",
         "CGameSession::Create",       "SeedLevelRandom",               "CGameSession::CreateEntityPools",
         "CGameDataXML::ResetData",      "CWorldItemManager::Create",
         "CBoomerangManager::Create",  "CAccountManager::LevelReset",    "CAccountManager::SetLevelKind",
@@ -526,6 +530,11 @@ TEST_F(LevelFlowTest, CloseAndLoadMakeAndReleaseTheLevelServicesInOrder)
     EXPECT_EQ(CWorldItemManager::Get()->GetCapacity(), CWorldItemManager::kCapacity) << "not the crowded mode";
     EXPECT_NE(CBoomerangManager::Get(), nullptr);
     EXPECT_NE(CScreenOverlay::Get(), nullptr) << "the level's screen overlay";
+    // The level's effect systems, made again by the load after the close freed the last level's.
+    EXPECT_NE(CDayNightCycle::Get(), nullptr);
+    EXPECT_NE(CFX_Meteo::Get(), nullptr);
+    EXPECT_NE(CFxLightPool::Get(), nullptr);
+    EXPECT_TRUE(CFxManager::Get().HasRain());
     ASSERT_NE(CMorvaInstanceTable::GetTable(), nullptr);
     EXPECT_EQ(CMorvaInstanceTable::GetTable()->GetSize(), 9000) << "the level's engine-instance slots";
     ASSERT_NE(g_pKelvarWorld, nullptr);

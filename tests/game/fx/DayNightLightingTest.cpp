@@ -112,14 +112,16 @@ TEST(DayNightLighting, TheClockRunsFromTheRaidsStartHour)
     TuningScope tuning(kDay);
     CDayNightCycle cycle;
     EXPECT_FLOAT_EQ(CDayNightCycle::StartHourOfHHMM(1830), 18.5f);
-    cycle.SetDayTime(800, true, 1.0f);
+    cycle.SetStartHourHHMM(800);
+    cycle.m_bRunning = true;
     cycle.Step(150.0f); // a quarter of a 600 s day
     EXPECT_FLOAT_EQ(cycle.GetHour(), 14.0f);
     EXPECT_FLOAT_EQ(cycle.m_fDayStart, 6.0f) << "the day's hours come from the tuning file";
     EXPECT_FLOAT_EQ(cycle.m_fDayEnd, 20.0f);
     cycle.Step(450.0f);
     EXPECT_FLOAT_EQ(cycle.GetHour(), 8.0f) << "a whole day later";
-    cycle.SetDayTime(2000, false, 1.0f);
+    cycle.SetStartHourHHMM(2000);
+    cycle.m_bRunning = false;
     cycle.Step(100.0f);
     EXPECT_FLOAT_EQ(cycle.GetHour(), 20.0f) << "a stopped clock stays at the start hour";
     ResetEffectEnvironment(); // the steps lit the effects
@@ -157,7 +159,8 @@ TEST(DayNightLighting, TheHourStaysWithinTheDayWhateverTheDayLengthAndStartHour)
     {
         TuningScope tuning({{0, 6}, {1, 20}, {2, c.fDayLength}});
         CDayNightCycle cycle;
-        cycle.SetDayTime(c.nStart, true, 1.0f);
+        cycle.SetStartHourHHMM(c.nStart);
+        cycle.m_bRunning = true;
         for (int i = 0; i < 3; ++i)
         {
             cycle.Step(c.fStep);
@@ -192,7 +195,8 @@ TEST(DayNightLighting, MutatedTuningFilesGiveFiniteValuesAndADayThatAnswers)
         for (int i = 0; i < CFileVar::kCount; ++i)
             ASSERT_TRUE(std::isfinite(CFileVar::GetValue(i))) << CFileVar::GetName(i);
         CDayNightCycle cycle;
-        cycle.SetDayTime(800, true, 1.0f);
+        cycle.SetStartHourHHMM(800);
+        cycle.m_bRunning = true;
         for (float fStep : {0.1f, 250.0f, 1e7f})
         {
             cycle.Step(fStep);
@@ -280,7 +284,8 @@ TEST_F(DayNightFrameTest, TheClockLightsALevelOnlyOnceItIsSeen)
     const std::string sTuning = std::string(std::getenv("ROOKFIELD_TEST_DATA")) + "/GeneralVars2.dat";
     ASSERT_TRUE(CFileVar::Load(sTuning.c_str()));
     CDayNightCycle cycle;
-    cycle.SetDayTime(1300, false, 1.0f);
+    cycle.SetStartHourHHMM(1300);
+    cycle.m_bRunning = false;
     const auto floor = [&] {
         LightsManager::GetInstance()->Update();
         const std::vector<uint32_t>& frame = m_Scene.DrawFrame();
@@ -295,6 +300,6 @@ TEST_F(DayNightFrameTest, TheClockLightsALevelOnlyOnceItIsSeen)
     cycle.Step(0.1f);
     const int nSeen = floor();
     EXPECT_GT(nSeen, nUnseen * 2) << "seen " << nSeen << ", unseen " << nUnseen;
-    EXPECT_GT(cycle.m_aSunColor[0], 0.5f) << "the noon sun as lit";
+    EXPECT_GT(cycle.m_SunColor[0], 0.5f) << "the noon sun as lit";
 }
 } // namespace

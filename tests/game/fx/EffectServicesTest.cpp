@@ -21,23 +21,32 @@ TEST(EffectServices, NightFactorRampsOutsideAndInsideTheDay)
     CDayNightCycle c;
     c.m_fDayStart = 6.0f;
     c.m_fDayEnd = 20.0f;
+    c.m_bRunning = false; // the hour is the start hour
     struct SCase
     {
-        float fHour, fOutside, fInside;
+        float fHour, fOutside, fInside, fShrunk;
+        bool bNight;
     };
     const SCase aCases[] = {
-        {12.0f, 0.0f, 0.0f}, {20.5f, 0.5f, 1.0f}, {21.5f, 1.0f, 1.0f}, {2.0f, 1.0f, 1.0f},
-        {5.5f, 0.5f, 1.0f},  {6.5f, 0.0f, 0.5f},  {19.75f, 0.0f, 0.75f},
+        {12.0f, 0.0f, 0.0f, 0.0f, false}, {20.5f, 0.5f, 1.0f, 1.0f, true}, {21.5f, 1.0f, 1.0f, 1.0f, true},
+        {3.0f, 1.0f, 1.0f, 1.0f, true},   {5.5f, 0.5f, 1.0f, 1.0f, true},  {6.0f, 0.0f, 0.5f, 1.0f, true},
+        {6.5f, 0.0f, 0.0f, 0.5f, false},  {19.75f, 0.0f, 0.25f, 0.75f, false},
+        {6.0f + 1.0f / 60.0f, 0.0f, 0.5f - 1.0f / 60.0f, 1.0f - 1.0f / 60.0f, false},
     };
     for (const SCase& k : aCases)
     {
-        c.m_fHour = k.fHour;
+        c.m_fStartHour = k.fHour;
         EXPECT_NEAR(k.fOutside, CDayNightCycle::GetNightFactor(&c, 1.0f, 1), 1e-5f) << k.fHour;
         EXPECT_NEAR(k.fInside, CDayNightCycle::GetNightFactorInside(&c, 1.0f), 1e-5f) << k.fHour;
+        EXPECT_NEAR(k.fShrunk, CDayNightCycle::GetNightFactorShrunk(&c, 1.0f), 1e-5f) << k.fHour;
+        EXPECT_EQ(k.bNight, c.IsNight()) << k.fHour;
     }
+    // A negative width lays the ramps inside the day hours.
+    c.m_fStartHour = 6.5f;
+    EXPECT_NEAR(CDayNightCycle::GetNightFactor(&c, -1.0f, 0), 0.5f, 1e-5f);
     EXPECT_EQ(0.0f, CDayNightCycle::GetNightFactor(nullptr, 1.0f, 0));
-    c.m_fHour = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(0.0f, CDayNightCycle::GetNightFactor(&c, 1.0f, 0));
+    c.m_fStartHour = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(0.0f, c.GetHour()) << "an unusable hour reads as midnight";
 }
 
 TEST(EffectServices, CycleAndWeatherPublishToTheEffects)
@@ -56,11 +65,11 @@ TEST(EffectServices, CycleAndWeatherPublishToTheEffects)
     EXPECT_EQ(0.75f, GetEffectEnvironment().m_aAmbientColour1[0]);
 
     CFX_Meteo m;
-    m.m_fSkinDiffuse = 0.5f;
-    m.m_fLightValue = 0.25f;
+    m.m_fSkinDiffuseLevelReturnValue = 0.275f;
+    m.m_fCloudsReturnValue = 0.25f;
     m.Publish();
     EXPECT_FLOAT_EQ(0.275f, GetEffectEnvironment().m_fWetSkin);
-    EXPECT_EQ(0.25f, GetEffectEnvironment().m_fWeatherLight);
+    EXPECT_EQ(0.25f, GetEffectEnvironment().m_fCloud);
 
     EXPECT_EQ(1.0f, GetEffectEnvironment().m_fPointLightColourFactor);
     EXPECT_TRUE(SetPointLightColourFactor(0.5f));
@@ -76,7 +85,7 @@ TEST(EffectServices, WeatherSavedIntoItsRecordRestartsFromTheSunAndComesBack)
     CFX_Meteo m;
     m.SetInitialWeather(4); // a wet storm
     m.m_fRainLevel = 0.8f;
-    m.m_nStatus = 3;
+    m.m_eStatus = 3;
     m.m_fStatusTime = 12.0f;
     SWeatherRecord record;
     m.CopyToRecord(record);
@@ -88,19 +97,19 @@ TEST(EffectServices, WeatherSavedIntoItsRecordRestartsFromTheSunAndComesBack)
     EXPECT_EQ(record.fStatusTime, 12.0f);
 
     m.Reset();
-    EXPECT_EQ(m.m_nStatus, 0) << "the sun";
-    EXPECT_EQ(m.m_fCloud, 0.0f);
+    EXPECT_EQ(m.m_eStatus, 0) << "the sun";
+    EXPECT_EQ(m.m_fCloudsLevel, 0.0f);
     EXPECT_EQ(GetEffectEnvironment().m_fWetSkin, 0.0f) << "published dry";
     EXPECT_EQ(GetEffectEnvironment().m_fWaterLevel, 0.0f);
 
     m.CopyFromRecord(record);
-    EXPECT_EQ(m.m_nStatus, 3);
+    EXPECT_EQ(m.m_eStatus, 3);
     EXPECT_EQ(m.m_fRainLevel, 0.8f);
     EXPECT_FLOAT_EQ(GetEffectEnvironment().m_fWetSkin, 0.55f) << "published wet again";
     EXPECT_EQ(GetEffectEnvironment().m_fCloud, 1.0f);
     record.nStatus = 9; // not a state
     m.CopyFromRecord(record);
-    EXPECT_EQ(m.m_nStatus, 0);
+    EXPECT_EQ(m.m_eStatus, 0);
     ResetEffectEnvironment();
 }
 

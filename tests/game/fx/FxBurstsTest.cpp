@@ -76,7 +76,7 @@ protected:
         m_pCamera = CKelvarCamera::GetTargetCamera(0);
         ASSERT_NE(m_pCamera, nullptr);
         CKelvarCamera_Target::StartShake(m_pCamera, 0.0f, 0.0f);
-        CFxManager::Get().Update(0.1f, false); // the effect delta time of the steps
+        CFxManager::Get().SetFrameTime(0.1f, false); // the effect delta time of the steps
     }
     void TearDown() override
     {

@@ -51,7 +51,7 @@ protected:
         m_pCamera = CKelvarCamera::GetTargetCamera(0);
         ASSERT_NE(m_pCamera, nullptr);
         CKelvarCamera_Target::StartShake(m_pCamera, 0.0f, 0.0f);
-        CFxManager::Get().Update(0.1f, false); // the effect delta time of the steps
+        CFxManager::Get().SetFrameTime(0.1f, false); // the effect delta time of the steps
     }
     void TearDown() override
     {
@@ -85,10 +85,10 @@ TEST_F(FxExplosionsTest, AShakeRunsWithTheEffectTimeAndStopsWhenItsTimerDies)
     ASSERT_EQ(Count(CFxParticles::e_ListParticles), 1) << "its timer";
     m_pPool->Update(0.1f);
     EXPECT_FLOAT_EQ(m_pCamera->m_fShakeStep, 0.1f) << "handed the effect delta time";
-    CFxManager::Get().Update(0.1f, true); // paused
+    CFxManager::Get().SetFrameTime(0.1f, true); // paused
     m_pPool->Update(0.0f);
     EXPECT_FLOAT_EQ(m_pCamera->m_fShakeStep, 0.0f) << "a paused game's shake stands still";
-    CFxManager::Get().Update(0.1f, false);
+    CFxManager::Get().SetFrameTime(0.1f, false);
     for (int i = 0; i < 4; ++i)
         m_pPool->Update(0.1f);
     EXPECT_EQ(Count(CFxParticles::e_ListParticles), 0) << "the timer died after 0.25 s";

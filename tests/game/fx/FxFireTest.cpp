@@ -31,16 +31,17 @@ protected:
     {
         FxPoolFixture::SetUp();
         RandomSeed(7);
+        CFX_Meteo::Create(); // the level's weather (dry)
     }
     void TearDown() override
     {
         SetFireServices(SFireServices());
-        CFX_Meteo::Get()->Reset();
+        CFX_Meteo::Destroy();
         SetEngineClockTime(0.0f);
         FxPoolFixture::TearDown();
     }
     // The effect delta time of the next steps (no frame is stepped: the pool's own pass does not run).
-    static void SetEffectTime(float fDt) { CFxManager::Get().Update(fDt, false); }
+    static void SetEffectTime(float fDt) { CFxManager::Get().SetFrameTime(fDt, false); }
     int32_t CountSprites(void (*pfnUpdate)(SFxSprite*))
     {
         int32_t n = 0;
@@ -281,7 +282,7 @@ TEST_F(FxFireTest, TheWeathersRainIntensityFollowsItsStateAndReachesTheFires)
         EXPECT_FLOAT_EQ(pMeteo->GetRainIntensity(), k.fIntensity) << "weather type " << k.nType;
     }
     // The rain stopping eases from 1 to 0 over the change time.
-    pMeteo->m_nStatus = 4;
+    pMeteo->m_eStatus = 4;
     pMeteo->m_fStatusChangeTime = 8.0f;
     pMeteo->m_fStatusTime = 2.0f;
     EXPECT_FLOAT_EQ(pMeteo->GetRainIntensity(), 0.75f);
@@ -290,7 +291,7 @@ TEST_F(FxFireTest, TheWeathersRainIntensityFollowsItsStateAndReachesTheFires)
 
     InstallFireServices();
     pMeteo->SetInitialWeather(3);
-    pMeteo->m_fRainLevel = 0.4f;
+    pMeteo->m_fRainLevelReturnValue = 0.4f;
     ASSERT_NE(GetFireServices().pfnRainIntensity, nullptr);
     EXPECT_FLOAT_EQ(GetFireServices().pfnRainIntensity(), 0.4f) << "the fires read the weather";
 }

@@ -1,5 +1,12 @@
-// The effect manager's events handed to an instance, the empty-slot refusal, and ApproachValue.
+// The effect manager's events handed to an instance, the empty-slot refusal, ApproachValue, and the level's
+// effect systems made by the load and freed by the close.
 #include "game/fx/FxManager.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "game/fx/DayNightCycle.h"
+#include "game/fx/FxLightPool.h"
+#include "game/fx/FxMeteo.h"
+#include "game/fx/FxParticles.h"
 
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
@@ -8,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -67,7 +76,7 @@ TEST(FxManagerEvents, ApproachValueMovesByTheEffectTimeAndNeverOvershoots)
 {
     CFxManager& fx = CFxManager::Get();
     const float fPrevious = fx.GetUnpausedFrameTime();
-    fx.Update(0.5f, false);
+    fx.SetFrameTime(0.5f, false);
     struct SCase
     {
         float fValue, fTarget, fSpeed, fResult;
@@ -80,8 +89,81 @@ TEST(FxManagerEvents, ApproachValueMovesByTheEffectTimeAndNeverOvershoots)
     };
     for (const SCase& c : cases)
         EXPECT_FLOAT_EQ(ApproachValue(c.fValue, c.fTarget, c.fSpeed), c.fResult) << c.fValue << " -> " << c.fTarget;
-    fx.Update(0.5f, true); // paused: nothing moves
+    fx.SetFrameTime(0.5f, true); // paused: nothing moves
     EXPECT_FLOAT_EQ(ApproachValue(0.0f, 1.0f, 10.0f), 0.0f);
-    fx.Update(fPrevious, false);
+    fx.SetFrameTime(fPrevious, false);
+}
+
+// Two levels' loads and closes in one process: each load makes the level's clock and weather afresh, each
+// close frees them (the pointers null, so a reader between levels sees no level), and the frame's update
+// writes the light pool's line while the pool is there.
+TEST(FxManagerLifecycle, EachLevelMakesItsEffectSystemsAndTheCloseFreesThem)
+{
+    CFxManager& fx = CFxManager::Get();
+    ASSERT_EQ(CDayNightCycle::Get(), nullptr) << "no level before the first load";
+    ASSERT_EQ(CFX_Meteo::Get(), nullptr);
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    for (int nLevel = 0; nLevel < 2; ++nLevel)
+    {
+        int nContext = 0;
+        fx.ResetForLevel();
+        EXPECT_EQ(fx.GetUnpausedFrameTime(), 0.0f);
+        EXPECT_EQ(fx.GetContext(), nullptr);
+        EXPECT_EQ(CFxParticles::GetCurrent(), CFxParticles::GetStatic());
+        ASSERT_NE(CDayNightCycle::Get(), nullptr);
+        fx.Init(&nContext);
+        EXPECT_EQ(fx.GetContext(), &nContext);
+        ASSERT_NE(CFX_Meteo::Get(), nullptr);
+        EXPECT_EQ(CFX_Meteo::Get()->m_eStatus, 0) << "a level starts in the sun";
+        fx.CreateRain();
+        CFxLightPool::Init(4, 1);
+        CDayNightCycle::Get()->SetStartHourHHMM(800);
+
+        ScreenLogReset(true);
+        fx.SetFrameTime(0.5f, true); // paused: the hour stands still
+        fx.Update();
+        EXPECT_FLOAT_EQ(CDayNightCycle::Get()->GetHour(), 8.0f);
+        int nLightLines = 0;
+        for (const char* p = ScreenLogNext(); p; p = ScreenLogNext())
+            nLightLines += std::strcmp(p, "Fx Lights Nb Free 4 / 4") == 0 ? 1 : 0;
+        EXPECT_EQ(nLightLines, 1);
+        EXPECT_EQ(CDayNightCycle::Get()->m_nUpdates, 1) << "the cycle publishes its lighting each frame";
+
+        fx.Release();
+        EXPECT_EQ(CDayNightCycle::Get(), nullptr);
+        EXPECT_EQ(CFX_Meteo::Get(), nullptr);
+        EXPECT_EQ(CFxLightPool::Get(), nullptr);
+        EXPECT_FALSE(fx.HasRain());
+        EXPECT_EQ(fx.GetContext(), nullptr);
+        ScreenLogReset(true);
+        fx.Update(); // between levels: nothing to step, no line
+        EXPECT_EQ(ScreenLogNext(), nullptr);
+    }
+    fx.Release(); // twice is harmless
+    fx.SetFrameTime(0.0f, false);
+    CFxParticles::SetCurrent(pKept);
+}
+
+TEST(FxManagerLifecycle, TheEffectDeltaTimeIsTheFrameTimeUnlessPausedOrUnusable)
+{
+    CFxManager& fx = CFxManager::Get();
+    struct SCase
+    {
+        float fFrame;
+        bool bPaused;
+        float fDelta;
+    } cases[] = {
+        {0.02f, false, 0.02f},
+        {0.02f, true, 0.0f},
+        {-1.0f, false, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), false, 0.0f},
+        {std::numeric_limits<float>::infinity(), false, 0.0f},
+    };
+    for (const SCase& c : cases)
+    {
+        fx.SetFrameTime(c.fFrame, c.bPaused);
+        EXPECT_EQ(fx.GetUnpausedFrameTime(), c.fDelta) << c.fFrame << (c.bPaused ? " paused" : "");
+    }
+    fx.SetFrameTime(0.0f, false);
 }
 } // namespace

@@ -209,33 +209,32 @@ TEST_F(FxParticlePoolTest, ALevelSetupDiscardsLiveRecordsWithoutTheirDeathsAndMa
     CFxParticles::SetCurrent(nullptr);
     Particle(1, 5.0f);
     Sprite(2, 5.0f);
-    CFxManager::Get().LevelReset();
+    CFxManager::Get().ResetForLevel();
     EXPECT_EQ(CFxParticles::GetCurrent(), CFxParticles::GetStatic());
-    CFxManager::Get().LevelStep();
+    CFxManager::Get().Init(nullptr);
     EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 0);
     EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListSprites), 0);
     EXPECT_TRUE(s_PoolLog.deaths.empty());
+    CFxManager::Get().Release();
     CFxParticles::SetCurrent(pKept);
 }
 
-TEST_F(FxParticlePoolTest, TheGameFramesPassRunsOnceAfterTheFramesStepWithTheEffectDeltaTime)
+TEST_F(FxParticlePoolTest, TheEffectUpdateMovesTheParticlesByTheEffectDeltaTime)
 {
     CFxParticles* pKept = CFxParticles::GetCurrent();
     CFxParticles::SetCurrent(m_pPool);
     Particle(1, 10.0f);
     CFxManager& fx = CFxManager::Get();
-    fx.Update(0.5f, false); // no frame stepped yet: the particles wait
+    fx.SetFrameTime(0.5f, false); // the frame's time alone moves nothing
     EXPECT_TRUE(s_PoolLog.updates.empty());
-    fx.FrameStep();
-    fx.Update(0.5f, false);
-    fx.Update(0.5f, false); // the same frame's second update moves nothing
+    fx.Update();
     ASSERT_EQ(s_PoolLog.updates.size(), 1u);
     EXPECT_FLOAT_EQ(m_pPool->GetParticle(0)->m_fAge, 0.5f);
-    fx.FrameStep();
-    fx.Update(0.5f, true); // paused: updated, not aged
+    fx.SetFrameTime(0.5f, true); // paused: updated, not aged
+    fx.Update();
     EXPECT_EQ(s_PoolLog.updates.size(), 2u);
     EXPECT_FLOAT_EQ(m_pPool->GetParticle(0)->m_fAge, 0.5f);
-    fx.Update(0.0f, false);
+    fx.SetFrameTime(0.0f, false);
     CFxParticles::SetCurrent(pKept);
 }
 

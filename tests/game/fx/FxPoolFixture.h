@@ -25,7 +25,7 @@ protected:
     {
         m_pPool->Clear();
         CFxParticles::SetCurrent(m_pKeptPool);
-        CFxManager::Get().Update(0.0f, false);
+        CFxManager::Get().SetFrameTime(0.0f, false);
         if (DynamicGeometry::IsMapped())
             DynamicGeometry::EndFrame();
         ViewportReset();

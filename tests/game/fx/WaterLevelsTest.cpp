@@ -64,7 +64,8 @@ TEST_F(WaterLevelsTest, TheRaidSetsClassHeightsAndTheLevelSetupResetsThem)
         EXPECT_FALSE(SetWaterLevelOfClass(nClass, 5.0f)) << nClass;
         EXPECT_FLOAT_EQ(GetWaterLevelOfClass(nClass), kUnknownWaterClassHeight) << nClass;
     }
-    CFxManager::Get().LevelStep();
+    CFxManager::Get().Init(nullptr);
+    CFxManager::Get().Release();
     EXPECT_FLOAT_EQ(GetWaterLevelOfClass(3), kLowWaterHeight);
     EXPECT_FLOAT_EQ(GetWaterLevelOfClass(0), kNoWaterHeight);
     EXPECT_FLOAT_EQ(GetWaterLevelOfClass(7), kHighWaterHeight);

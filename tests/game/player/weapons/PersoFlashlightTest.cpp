@@ -41,8 +41,8 @@ protected:
         ObjectListClear();
         LightsManager::GetInstance();
         CFxLightPool::Init(4, 2);
-        m_fHour = CDayNightCycle::Get()->m_fHour;
-        m_fDarkness = CFX_Meteo::Get()->m_fDarkness;
+        CDayNightCycle::Create(); // the level's clock and weather
+        CFX_Meteo::Create();
 
         SWorldDescriptionData world;
         world.items = {SItemData{"ID_TOOL_FLASHLIGHT", "", "Light"}};
@@ -64,8 +64,8 @@ protected:
     {
         m_pPlayer.reset();
         m_pPeer.reset();
-        CDayNightCycle::Get()->m_fHour = m_fHour;
-        CFX_Meteo::Get()->m_fDarkness = m_fDarkness;
+        CDayNightCycle::Destroy();
+        CFX_Meteo::Destroy();
         CFxLightPool::Free();
         ObjectListClear();
         LightsManager::DestroyInstance();
@@ -89,7 +89,8 @@ protected:
     }
     void At(float fHour)
     {
-        CDayNightCycle::Get()->m_fHour = fHour;
+        CDayNightCycle::Get()->m_fStartHour = fHour; // the clock at 0
+        CDayNightCycle::Get()->m_bRunning = false;
         m_pPlayer->LateUpdate();
     }
 
@@ -98,8 +99,6 @@ protected:
     std::unique_ptr<Network::CScriptedPeer> m_pPeer;
     std::unique_ptr<CPersonnage> m_pPlayer;
     int32_t m_nTorch = -1;
-    float m_fHour = 12.0f;
-    float m_fDarkness = 0.0f;
     bool m_bOwnArena = false;
 };
 
@@ -120,7 +119,7 @@ TEST_F(PersoFlashlight, TheHoursOfTheNightSwitchItOnceEachWay)
     EXPECT_FLOAT_EQ(pSpot->m_fRange, 0.0f);
 
     // A dark weather at noon.
-    CFX_Meteo::Get()->m_fDarkness = 0.6f;
+    CFX_Meteo::Get()->m_fLuminosityLevelReturnValue = 0.6f;
     At(12.0f);
     EXPECT_EQ(Sent(), std::vector<int>{1});
 }

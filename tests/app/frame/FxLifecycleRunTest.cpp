@@ -1,0 +1,123 @@
+// The effect manager driven by the built game in the sample camp, on the memory device, in stepped game time:
+// the load makes the level's clock, weather and light pool; an explosion spawned beside the player lives in
+// the particle pool for a while and dies away frame by frame; the clock runs from the raid's hour.
+#include "app/AppTestSupport.h"
+
+#include "app/MainGame.h"
+#include "app/session/PlayerOptions.h"
+#include "app/startup/GameMain.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "game/entities/session/GameSession.h"
+#include "game/fx/DayNightCycle.h"
+#include "game/fx/FxExplosions.h"
+#include "game/fx/FxLightPool.h"
+#include "game/fx/FxManager.h"
+#include "game/fx/FxMeteo.h"
+#include "game/fx/FxParticles.h"
+#include "game/player/character/Personnage.h"
+#include "net/NetworkLayer.h"
+#include "platform/render/GpuDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace apptest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+int32_t LiveEffectRecords()
+{
+    const CFxParticles* pPool = CFxParticles::GetCurrent();
+    if (!pPool)
+        return 0;
+    return pPool->GetCount(CFxParticles::e_ListParticles) + pPool->GetCount(CFxParticles::e_ListSprites) +
+           pPool->GetCount(CFxParticles::e_ListOriented);
+}
+
+TEST(FxLifecycleRun, AnExplosionInTheCampLivesAndDiesOverSteppedFrames)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CTempRunFolder folder;
+    const fs::path root = folder.Path();
+    fs::copy(szData, root / "Data", fs::copy_options::recursive);
+    fs::create_directories(root / "Data/ObjetCommun/WldExportation/Layer1");
+    fs::copy(root / "Data/Layer1", root / "Data/ObjetCommun/WldExportation/Layer1", fs::copy_options::recursive);
+    fs::create_directories(root / "Bin/Shaders");
+    fs::copy(root / "Data/Shaders", root / "Bin/Shaders", fs::copy_options::recursive);
+    SGeneralSettings settings;
+    settings.SetToolDefaults();
+    settings.m_nWidth = 320;
+    settings.m_nHeight = 180;
+    settings.m_nWindowed = 1;
+    settings.m_nVerticalSync = 0;
+    ASSERT_TRUE(WriteGeneralConfigFile((root / "Bin" / kGeneralConfigName).string().c_str(), settings));
+    SetDatedLogging(false);
+    ResetNetworkLayerRecord();
+    GetPlayerOptions() = SPlayerOptions{};
+    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
+
+    SGameStartup startup;
+    startup.sWorkingFolder = (root / "Bin").string();
+    startup.nShowCommand = 0;
+    startup.bLoadingQuiz = false;
+    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    constexpr double kFrame = 1.0 / 30.0;
+    CSteppedTimeSource clock(kFrame);
+    int32_t nInPlay = 0, nSpawnedAt = -1, nPeak = 0, nGoneAt = -1;
+    bool bSystemsInPlay = false;
+    float fHourAtSpawn = -1.0f, fHourAtEnd = -1.0f;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        if (game.GetFrameCount() >= 1500)
+            game.RequestQuit();
+        PutNpcsOnThePlayersTeam(); // a quiet camp: no fight's sparks in the pool
+        CGameSession* pSession = CGameSession::Get();
+        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+              pSession->GetPlayerCount() > 0))
+            return;
+        ++nInPlay;
+        const CDayNightCycle* pCycle = CDayNightCycle::Get();
+        if (nInPlay == 30)
+        {
+            bSystemsInPlay = pCycle && CFX_Meteo::Get() && CFxLightPool::Get() && CFxManager::Get().HasRain();
+            const SVec3& v = pSession->GetPlayer(0)->GetLogicalPosition();
+            const float P[3] = {v.x + 300.0f, v.y, v.z};
+            CFxParticles::GetCurrent()->Clear(); // what the camp itself left: the count is the explosion's
+            SpawnLargeExplosionFx(P);
+            nSpawnedAt = nInPlay;
+            nPeak = LiveEffectRecords();
+            fHourAtSpawn = pCycle ? pCycle->GetHour() : -1.0f;
+        }
+        else if (nSpawnedAt > 0 && nGoneAt < 0)
+        {
+            const int32_t nLive = LiveEffectRecords();
+            if (nLive == 0)
+            {
+                nGoneAt = nInPlay;
+                fHourAtEnd = pCycle ? pCycle->GetHour() : -1.0f;
+                game.RequestQuit();
+            }
+        }
+    };
+    const int nResult = GameMain(startup);
+    Gpu::SetDeviceChoice(nSavedChoice);
+    SetDatedLogging(true);
+    GetGeneralSettings().SetStartValues();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_GT(nSpawnedAt, 0) << "the camp never came into play";
+    EXPECT_TRUE(bSystemsInPlay) << "the load makes the clock, the weather, the rain and the light pool";
+    EXPECT_GT(nPeak, 0) << "the explosion made no particles";
+    ASSERT_GT(nGoneAt, nSpawnedAt + 1) << "the explosion never died away (peak " << nPeak << ")";
+    // The camp's hour runs with the game time while the effect plays (the sample's day is 600 s long or more:
+    // well under an hour of the day passes in these frames, but some does).
+    EXPECT_GT(fHourAtEnd, fHourAtSpawn) << "the level's clock stood still";
+}
+} // namespace
