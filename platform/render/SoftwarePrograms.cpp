@@ -11,8 +11,7 @@ namespace Gpu
 namespace
 {
 
-// "2DShader" vertex: positions are 0..1 screen fractions (y down); texture coordinates pass on, the colour
-// as red, green, blue and alpha.
+// "2DShader" vertex: positions are 0..1 screen fractions (y down); texture coordinates and colour pass on.
 void Vs2D(const SShadeContext&, const float (*in)[4], SVsOutput* out)
 {
     out->m_aPos[0] = in[0][0] * 2.0f - 1.0f;
@@ -20,11 +19,7 @@ void Vs2D(const SShadeContext&, const float (*in)[4], SVsOutput* out)
     out->m_aPos[2] = in[0][2];
     out->m_aPos[3] = 1.0f;
     std::memcpy(out->m_aVar[0], in[1], sizeof(float) * 4);
-    // The colour word (0xAARRGGBB) reads through the R8G8B8A8 stream as blue, green, red and alpha.
-    out->m_aVar[1][0] = in[2][2];
-    out->m_aVar[1][1] = in[2][1];
-    out->m_aVar[1][2] = in[2][0];
-    out->m_aVar[1][3] = in[2][3];
+    std::memcpy(out->m_aVar[1], in[2], sizeof(float) * 4);
 }
 
 // Clip-space positions in, texture coordinates from them ("CopyShader").

@@ -1,5 +1,4 @@
-// Positions are 0..1 screen fractions (y down); texture coordinates pass on, and the colour word (0xAARRGGBB),
-// read by the R8G8B8A8 stream as blue, green, red and alpha, passes on as red, green, blue and alpha.
+// Positions are 0..1 screen fractions (y down); texture coordinates and colour pass on.
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec2 inTexCoord;
 layout(location = 2) in vec4 inColour;
@@ -9,5 +8,5 @@ void main()
 {
     gl_Position = vec4(inPosition.x * 2.0 - 1.0, 1.0 - inPosition.y * 2.0, inPosition.z, 1.0);
     vTexCoord = inTexCoord;
-    vColour = inColour.bgra;
+    vColour = inColour;
 }

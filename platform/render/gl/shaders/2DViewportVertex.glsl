@@ -26,6 +26,6 @@ void main()
 #endif
     gl_Position = vec4(p.x * 2.0 - 1.0, 1.0 - p.y * 2.0, p.z, 1.0);
     vTexCoord = inTexCoord;
-    vColour = inColour.bgra;
+    vColour = inColour;
     vClip = gl_Position;
 }

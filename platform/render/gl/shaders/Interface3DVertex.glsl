@@ -15,6 +15,6 @@ void main()
     gl_Position = vec4(dot(g_vViewProjection[0], p), dot(g_vViewProjection[1], p), dot(g_vViewProjection[2], p),
                        dot(g_vViewProjection[3], p));
     vTexCoord = inTexCoord;
-    vColour = inColour.bgra;
+    vColour = inColour;
     vClip = gl_Position;
 }

@@ -14,5 +14,5 @@ void main()
     vec4 p = vec4(inPosition, 1.0);
     gl_Position = vec4(dot(g_vMapMatrix[0], p), dot(g_vMapMatrix[1], p), dot(g_vMapMatrix[2], p),
                        dot(g_vMapMatrix[3], p));
-    vColour = inColour.bgra;
+    vColour = inColour;
 }
