@@ -13,6 +13,8 @@
 #include "ui/hud/HudRadialChat.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/frontend/MenuConnectSession.h"
+#include "ui/frontend/MenuError.h"
+#include "net/NetworkLayer.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
@@ -180,6 +182,18 @@ void InstallMainGameValues()
             pGame->ShowStartMenuError(nTextId, nLines, 0);
     };
     CMenuConnectSession::SetShellHooks(connect);
+    // The error screen's: the same state and level calls, and the session's records.
+    CMenuError::SShellHooks error;
+    error.pfnSetState = connect.pfnSetState;
+    error.pfnGetLevelKind = connect.pfnGetLevelKind;
+    error.pfnLeaveGame = connect.pfnLeaveGame;
+    error.pfnLeaveLevel = connect.pfnLeaveLevel;
+    error.pfnIsInHostSession = [] {
+        const Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+        return sessions.FindPresentPlayer(0) != nullptr && sessions.GetHostRecord() != nullptr;
+    };
+    error.pfnHasHostRecord = [] { return Network::CNetworkSessions::Get().GetHostRecord() != nullptr; };
+    CMenuError::SetShellHooks(error);
     // The animation keys of game objects that set the time scale.
     SInstanceKeyEffects effects;
     effects.pfnSetTimeScale = [](float fScale) {

@@ -18,6 +18,7 @@
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/frontend/MenuChooseControls.h"
 #include "ui/frontend/MenuConnectSession.h"
+#include "ui/frontend/MenuError.h"
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
 #include "ui/frontend/MenuControlsXOne.h"
 #include "ui/frontend/MenuGamesList.h"
@@ -89,6 +90,7 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuPopUpConfirmation::kMenuIndex: return CMenuPopUpConfirmation::CreateScreen();
     case CMenuPopUpNotification::kMenuIndex: return CMenuPopUpNotification::CreateScreen();
     case CMenuConnectSession::kMenuIndex: return CMenuConnectSession::CreateScreen();
+    case CMenuError::kMenuIndex: return CMenuError::CreateScreen();
     case CMenuChoiceList::kMenuIndex: return CMenuChoiceList::CreateScreen();
     case CHUDCampAttack::kMenuIndex: return CHUDCampAttack::CreateScreen();
     case CHUDRadialChat::kMenuIndex: return CHUDRadialChat::CreateScreen();

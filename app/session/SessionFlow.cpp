@@ -23,6 +23,7 @@
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
 #include "ui/framework/popups/MenuPopUpNotification.h"
 #include "ui/frontend/MenuConnectSession.h"
+#include "ui/frontend/MenuError.h"
 #include "ui/frontend/MenuConnection.h"
 
 namespace
@@ -255,6 +256,11 @@ void CMainGame::ShowStartMenuError(int32_t nTextId, int32_t nValue, int32_t nPar
 {
     LogPrintf("%.3f Start Menu Error, textId %x\n", m_pClock ? m_pClock->m_dRealTime : 0.0, static_cast<unsigned>(nTextId));
     OpenStartMenuPage(kStartMenuErrorPage, nTextId, nValue, nParameter);
+    // The message goes to the screen after the push (its opening shows the default message).
+    if (CMenuError* pError = CMenuError::Get(); pError && pError->GetState() != e_MenuState_Closed)
+        pError->SetError(nTextId, nValue, nParameter != 0, nullptr);
+    else
+        LogPrintf("Error screen (text 0x%x) not opened\n", static_cast<unsigned>(nTextId));
     if (m_bInitialising)
     {
         m_nNextState = IMainGameValues::e_StateMenu;

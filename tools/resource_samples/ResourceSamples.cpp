@@ -1,7 +1,10 @@
-// The sample resource files: box-glyph font, code pages, language, logo and debug banks.
+// The sample resource files: box-glyph font, code pages, screen texts, language banks with the menus'
+// textures and atlas, logo and debug banks.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/foundation/resources/ResourceBankWriter.h"
 #include "engine/foundation/text/InlineTagTable.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 
 namespace
 {
@@ -117,25 +121,44 @@ constexpr uint32_t kSampleNestedTagName = 0x5A10;
 constexpr int kSampleCommonTextIndex = 0x5A11;
 constexpr int kSampleLocalTextIndex = 1;
 
-// The blocks after the code blocks up to the sample texts: the nested-text list, the key prompts' names
-// and the nested tag's name.
+// The blocks after the code blocks up to the sample texts, in index order: the nested-text list, the key
+// prompts' names, the screens' texts at their ids and the nested tag's name.
 bool AddTagNameBlocks(CResourceFileWriter& w)
 {
+    std::map<uint32_t, std::vector<uint8_t>> blocks;
+    const auto glyphBytes = [](const std::vector<uint16_t>& codes) {
+        std::vector<uint8_t> bytes;
+        for (uint16_t c : codes)
+        {
+            bytes.push_back(uint8_t(c & 0xFF));
+            bytes.push_back(uint8_t(c >> 8));
+        }
+        return bytes;
+    };
     std::vector<uint8_t> list;
     for (uint32_t nId : {PackResourceId(1, e_ResourceData, int(kSampleNestedTagName)),
                          PackResourceId(0, e_ResourceData, kSampleLocalTextIndex)})
         for (int b = 0; b < 4; ++b)
             list.push_back(uint8_t(nId >> (8 * b)));
-    bool bOk = w.AddDataBlockAt(kInlineTagNestedList & 0xFFFF, list.data(), uint32_t(list.size()));
-    bOk = w.AddGlyphTableAt(kSampleKeyPromptEnter, NameGlyphs("keyEnter")) && bOk;
+    blocks[kInlineTagNestedList & 0xFFFF] = list;
+    blocks[kSampleKeyPromptEnter] = glyphBytes(NameGlyphs("keyEnter"));
     for (int nRow = 0; nRow < kSampleKeyPromptRows; ++nRow)
     {
         char aName[8];
         std::snprintf(aName, sizeof(aName), "key%02d", nRow);
-        bOk = w.AddGlyphTableAt(kSampleKeyPromptRowFirst + uint32_t(nRow), NameGlyphs(aName)) && bOk;
+        blocks[kSampleKeyPromptRowFirst + uint32_t(nRow)] = glyphBytes(NameGlyphs(aName));
     }
-    bOk = w.AddGlyphTableAt(kSampleKeyPromptEscape, NameGlyphs("keyEscape")) && bOk;
-    bOk = w.AddGlyphTableAt(kSampleNestedTagName, NameGlyphs("game")) && bOk;
+    blocks[kSampleKeyPromptEscape] = glyphBytes(NameGlyphs("keyEscape"));
+    blocks[kSampleNestedTagName] = glyphBytes(NameGlyphs("game"));
+    bool bOk = true;
+    for (const SSampleTextAt& t : kSampleScreenTexts)
+    {
+        const uint32_t nIndex = t.nId & 0xFFFF;
+        bOk = bOk && (t.nId >> 16) == 0x102u && !blocks.count(nIndex);
+        blocks[nIndex] = std::vector<uint8_t>(t.pText, t.pText + std::strlen(t.pText) + 1);
+    }
+    for (const auto& [nIndex, bytes] : blocks)
+        bOk = w.AddDataBlockAt(nIndex, bytes.data(), uint32_t(bytes.size())) && bOk;
     return bOk && w.GetCount(e_ResourceData) == kSampleCommonTextIndex;
 }
 
@@ -144,6 +167,62 @@ void AddSampleTexts(CResourceFileWriter& w, const SSampleText (&texts)[N])
 {
     for (const SSampleText& t : texts)
         w.AddDataBlock(t.pText, uint32_t(std::strlen(t.pText) + 1));
+}
+
+// Colours of the menu atlas's art, 0xAARRGGBB as the raw textures hold them.
+constexpr uint32_t kAtlasGold = 0xFFF2CF39u;
+constexpr uint32_t kAtlasWhite = 0xFFFFFFFFu;
+constexpr uint32_t kAtlasBlack = 0xFF000000u;
+constexpr uint32_t kAtlasKeyCap = 0xFF606060u;
+constexpr uint32_t kAtlasBar = 0xC0101010u;
+
+// Whether texel (x, y) of a 16-texel frame piece is on the band, 4 texels wide, that runs round the panel:
+// the edges' band touches the panel's side; the corners' is moved in by the 5-unit inset the screens draw
+// their frames with, so it meets the edges' band.
+bool OnFrameBand(int32_t nPiece, int32_t x, int32_t y)
+{
+    const auto in = [](int32_t v, int32_t a) { return v >= a && v < a + 4; };
+    switch (nPiece)
+    {
+    case 0: return (in(y, 7) && x >= 7) || (in(x, 7) && y >= 7);
+    case 1: return y >= 12;
+    case 2: return (in(y, 7) && x <= 8) || (in(x, 5) && y >= 7);
+    case 3: return x < 4;
+    case 4: return (in(y, 5) && x <= 8) || (in(x, 5) && y <= 8);
+    case 5: return y < 4;
+    case 6: return (in(y, 5) && x >= 7) || (in(x, 7) && y <= 8);
+    default: return x >= 12;
+    }
+}
+
+// The texel of entry n at (x, y) of its cell (w x h texels).
+uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    using namespace MenuSprites;
+    if (n >= kFramePanel && n < kFramePanel + 32)
+        return OnFrameBand((n - kFramePanel) % 8, x, y) ? kAtlasGold : 0u;
+    if (n == kPointer)
+    {
+        // An arrow pointing up-left, its tip at the cell's centre (the pointer is drawn centred on the
+        // mouse), white inside a black edge.
+        const int32_t px = x - w / 2, py = y - h / 2;
+        const bool bInside = px >= 0 && py >= 0 && py < 14 && px * 2 <= py;
+        const bool bCore = px > 0 && py < 12 && px * 2 + 2 <= py;
+        return bInside ? (bCore ? kAtlasWhite : kAtlasBlack) : 0u;
+    }
+    const int32_t dx = 2 * x + 1 - w, dy = 2 * y + 1 - h; // twice the offset from the centre
+    const int32_t r2 = dx * dx + dy * dy;
+    if (n == kWaitPointer) // a ring
+        return r2 <= 28 * 28 && r2 >= 18 * 18 ? kAtlasWhite : 0u;
+    if (n >= kKeyCapFirst && n < kKeyCapFirst + 4) // a grey cap with a light rim
+        return x < 2 || y < 2 || x >= w - 2 || y >= h - 2 ? kAtlasWhite : kAtlasKeyCap;
+    if (n >= kGlowFirst && n < kGlowFirst + 4) // a gold glow fading out from the centre
+    {
+        const int32_t nAlpha = std::max(0, 255 - r2 * 255 / (w * w));
+        return (uint32_t(nAlpha) << 24) | (kAtlasGold & 0xFFFFFFu);
+    }
+    // The prompt bar and its parts: a dark bar between gold lines.
+    return y < 2 || y >= h - 2 ? kAtlasGold : kAtlasBar;
 }
 
 bool Write(const CResourceFileWriter& w, const std::filesystem::path& path)
@@ -197,8 +276,26 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
         AddSampleTexts(local, kSampleLocalTexts);
         // Interface textures 0-31: 0 plain white (what debug drawing samples), 31 the level map's texture,
         // which the level's map picture replaces; the others transparent.
+        // The menus' textures at their ids among them and after them, then the atlas (the highest id); the
+        // indexes between are empty.
+        const auto addMenuTexture = [&local](const SSampleTexture& t) {
+            return local.AddTextureAt(t.nId & 0xFFFF, t.nWidth, t.nHeight, 0,
+                                      std::vector<uint32_t>(size_t(t.nWidth) * size_t(t.nHeight), t.nTexel));
+        };
         for (int32_t i = 0; i < kLocalTextures; ++i)
-            local.AddTexture(2, 2, 0, std::vector<uint32_t>(4, i == 0 ? 0xFFFFFFFFu : 0u));
+        {
+            const auto pMenu = std::find_if(std::begin(kSampleMenuTextures), std::end(kSampleMenuTextures),
+                                            [i](const SSampleTexture& t) { return (t.nId & 0xFFFF) == uint32_t(i); });
+            if (pMenu != std::end(kSampleMenuTextures))
+                bOk = addMenuTexture(*pMenu) && bOk;
+            else
+                local.AddTexture(2, 2, 0, std::vector<uint32_t>(4, i == 0 ? 0xFFFFFFFFu : 0u));
+        }
+        for (const SSampleTexture& t : kSampleMenuTextures)
+            if ((t.nId & 0xFFFF) >= uint32_t(kLocalTextures))
+                bOk = addMenuTexture(t) && bOk;
+        bOk = local.AddTextureAt(MenuSprites::kAtlasTexture & 0xFFFF, int16_t(MenuSprites::kAtlasSize),
+                                 int16_t(MenuSprites::kAtlasSize), 0, MakeMenuAtlasTexels()) && bOk;
         bOk = Write(local, folder / ("Local_PC" + s)) && bOk;
     }
 
@@ -212,6 +309,22 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
     debug.AddFont(MakeBoxFont());
     bOk = Write(debug, folder / "DebugRes.rck") && bOk;
     return bOk;
+}
+
+std::vector<uint32_t> MakeMenuAtlasTexels()
+{
+    const int32_t nSize = MenuSprites::kAtlasSize;
+    std::vector<uint32_t> texels(size_t(nSize) * size_t(nSize), 0u);
+    for (int32_t n = 1; n < MenuSprites::kCount; ++n)
+    {
+        const MenuSprites::SAtlasCell c = MenuSprites::GetAtlasCell(n);
+        if (c.nWidth <= 0 || c.nHeight <= 0 || c.nX + c.nWidth > nSize || c.nY + c.nHeight > nSize)
+            continue;
+        for (int32_t y = 0; y < c.nHeight; ++y)
+            for (int32_t x = 0; x < c.nWidth; ++x)
+                texels[size_t(c.nY + y) * size_t(nSize) + size_t(c.nX + x)] = AtlasTexel(n, x, y, c.nWidth, c.nHeight);
+    }
+    return texels;
 }
 
 std::vector<std::pair<std::string, int32_t>> SampleTextIds(bool bCommon)

@@ -6,10 +6,30 @@
 #include <utility>
 #include <vector>
 
-// One "Local_PC" file per language suffix (".eng" when none is given).
+// One "Local_PC" file per language suffix (".eng" when none is given): interface textures 0-31, the menus'
+// textures at their ids (kSampleMenuTextures) and the menu atlas painted from the menus' sprite table.
 bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std::string>& suffixes);
 // A language suffix is a dot and three characters: ".eng".
 bool IsLanguageSuffix(const std::string& s);
+
+// The menus' textures of the language banks besides the atlas, each a plain colour: the controls pictures
+// (0x10001, 0x103BA) and the framed panels' inner and outer fills (0x1042F, 0x10430).
+struct SSampleTexture
+{
+    uint32_t nId;
+    int16_t nWidth, nHeight;
+    uint32_t nTexel; // 0xAARRGGBB as the raw textures hold it
+};
+inline constexpr SSampleTexture kSampleMenuTextures[] = {
+    {0x10001u, 64, 36, 0xFF503C28u},
+    {0x103BAu, 64, 36, 0xFF28503Cu},
+    {0x1042Fu, 32, 32, 0xF0201810u},
+    {0x10430u, 32, 32, 0xFF3A4A5Au},
+};
+// The menu atlas's texels (kAtlasSize squared, row by row): each sprite-table entry with a picture painted
+// in its own cell, transparent elsewhere. Frame pieces are a gold edge on the side facing out of the
+// panel; pointers an arrow; key caps, glows and the prompt bar filled shapes.
+std::vector<uint32_t> MakeMenuAtlasTexels();
 
 // The sample texts: each a text-id name of the sample headers ("Common.h" for the common bank's texts,
 // "Local.h" for the language banks') and its text, which the bank holds as a data block at the name's id.
@@ -20,5 +40,25 @@ struct SSampleText
 };
 inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"}, {"TXT_FILTER_WEAPONS", "Weapons"}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
+// The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
+// order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,
+// rows and buttons, the pop-ups' buttons, the feed's arrivals and departures, the tracker's title.
+struct SSampleTextAt
+{
+    uint32_t nId;
+    const char* pText;
+};
+inline constexpr SSampleTextAt kSampleScreenTexts[] = {
+    {0x102004A, "Objectives"},      {0x10200BB, "Quit game"},        {0x10200CE, "Controls"},
+    {0x10200CF, "Return to camp"},  {0x10200D2, "Options"},          {0x10200D3, "Sound volume"},
+    {0x10200D4, "Music volume"},    {0x10200D5, "Voice volume"},     {0x10200E3, "Yes"},
+    {0x10200E4, "No"},              {0x1020282, "OK"},               {0x1023142, "Validate"},
+    {0x1023143, "Cancel"},          {0x1023144, "Default"},          {0x1023145, "Subtitles"},
+    {0x1023146, "Brightness"},      {0x1023147, "Interface size"},   {0x1023174, "Language"},
+    {0x1023199, "Discard the changes?"}, {0x10231A2, "Return to the camp?"}, {0x10231A5, "Quit the game?"},
+    {0x10231E5, "A player arrived"}, {0x10231E6, "A player left"},   {0x10231EB, "Leave the game"},
+    {0x1023E55, "Stream"},          {0x1023E8D, "Combos"},           {0x10245E5, "Pad: B to go back"},
+    {0x1024DE0, "Camera shake"},
+};
 // The names and packed ids of the common (bank 1) or local (bank 0) sample texts, in the order above.
 std::vector<std::pair<std::string, int32_t>> SampleTextIds(bool bCommon);

@@ -2,12 +2,18 @@
 
 #include "ui/framework/menus/ForwardingMenu.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "net/NetworkLayer.h"
 #include "online/SaveHttp.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
+#include "game/data/database/TextTable.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuList.h"
 #include "game/entities/session/MainGameValues.h"
 
@@ -177,12 +183,57 @@ void CMenuConnectSession::SelectMenu(CEIHM_MenuList& menus, int32_t nId)
         LogPrintf("Connection screen: the move was %s, and there is no error hook\n", bRefused ? "refused" : "failed");
 }
 
+CMenuConnectSession::SWaitBox CMenuConnectSession::LayoutWaitBox(float fTextWidth, float fTextHeight)
+{
+    float sw = 0.0f, sh = 0.0f;
+    CEIHM_DrawInterface::GetSpriteSize(GetMenuSprite(MenuSprites::kWaitPointer), &sw, &sh);
+    sw *= kSpinnerScale;
+    sh *= kSpinnerScale;
+    SWaitBox box;
+    box.fWidth = sw + fTextWidth + kBoxMarginX;
+    box.fHeight = std::max(fTextHeight, sh) + kBoxMarginY;
+    box.x = CGameMenu::kCentreX - box.fWidth * 0.5f;
+    box.y = CGameMenu::kCentreY - box.fHeight * 0.5f;
+    box.fSpinnerX = box.x + sw * 0.5f + kSpinnerInset;
+    box.fSpinnerY = CGameMenu::kCentreY;
+    box.fTextX = box.fSpinnerX + sw * 0.5f + kTextGap;
+    return box;
+}
+
+float CMenuConnectSession::SpinnerAngle(float fTimer)
+{
+    return -std::floor(6.0f * fTimer / kSpinnerStep) * kSpinnerStep;
+}
+
+void CMenuConnectSession::Draw(const CEIHM_MenuList& menus, float fTransition)
+{
+    if (!menus.IsMenuInStack(kMenuIndex))
+        return;
+    const GlyphCode* pText = CTextTable::GetText(kTextWaiting);
+    float w = 0.0f, h = 0.0f;
+    CEIHM_DrawInterface::MeasureText(pText, kTextFont, kTextSize, &w, &h);
+    const SWaitBox box = LayoutWaitBox(w, h);
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    static const float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    draw.DrawQuad(box.x, box.y, box.fWidth, box.fHeight, kWhole, CGameMenu::kBlankTexture, 0xFF000000u);
+    // The interface draws sprites upright: the spinner shows its first step (SpinnerAngle gives the turn).
+    draw.DrawSpriteCentred(box.fSpinnerX, box.fSpinnerY, GetMenuSprite(MenuSprites::kWaitPointer), kSpinnerScale,
+                           kSpinnerScale, 0xFF808080u);
+    if (pText)
+        draw.DrawText(box.fTextX, kTextY, pText, kTextFont, kTextSize,
+                      CGameMenu::ApplyFade(CGameMenu::kFadeTextColour, fTransition), 0.0f, 0xFF000000u);
+}
+
 std::unique_ptr<CGameMenu> CMenuConnectSession::CreateScreen()
 {
     CForwardingMenu::SFunctions f;
     f.pClassName = "CMenuConnectSession";
     f.pfnOpen = [](CEIHM_MenuList&) { CMenuConnectSession::Open(); };
     f.pfnUpdate = [](CEIHM_MenuList& menus, float dt) { CMenuConnectSession::Update(menus, dt); };
+    f.pfnDraw = [](const CEIHM_MenuList& menus) {
+        const CEIHM_Menu* pScreen = menus.GetMenu(kMenuIndex);
+        CMenuConnectSession::Draw(menus, pScreen ? pScreen->GetTransitionRatio() : 1.0f);
+    };
     f.bBlocking = true;
     return CForwardingMenu::Make(f);
 }

@@ -64,6 +64,30 @@ public:
     static int32_t GetTarget();
     static float GetTimer();
 
+    // The waiting box: a black box round the spinner (the busy icon of the sprite table, scale 0.85) and the
+    // waiting line (font 0x1030000, size 30), centred on the design centre; the spinner 15 in from the box's
+    // left, the text 25 right of the spinner at y 525, in the fade text colour with the transition alpha.
+    static constexpr uint32_t kTextFont = 0x1030000u;
+    static constexpr float kTextSize = 30.0f;
+    static constexpr float kSpinnerScale = 0.85f;
+    static constexpr float kBoxMarginX = 80.0f;
+    static constexpr float kBoxMarginY = 50.0f;
+    static constexpr float kSpinnerInset = 15.0f;
+    static constexpr float kTextGap = 25.0f;
+    static constexpr float kTextY = 525.0f;
+    static constexpr float kSpinnerStep = 0.5233334f; // radians: the spinner turns in 30-degree steps
+    struct SWaitBox
+    {
+        float x = 0.0f, y = 0.0f, fWidth = 0.0f, fHeight = 0.0f;
+        float fSpinnerX = 0.0f, fSpinnerY = 0.0f, fTextX = 0.0f;
+    };
+    // Where the box, the spinner's centre and the text lie for the waiting line's size (w x h).
+    static SWaitBox LayoutWaitBox(float fTextWidth, float fTextHeight);
+    // The spinner's turn at the timer: -floor(6 x timer / step) x step.
+    static float SpinnerAngle(float fTimer);
+    // The box, the spinner and the waiting line, while the screen is on the stack.
+    static void Draw(const CEIHM_MenuList& menus, float fTransition);
+
     // Once a frame after the menus' update, while the screen is on the stack.
     static void Update(CEIHM_MenuList& menus, float fSeconds);
     // Id 0 closes the screen (and shows the failure of a refused or failed move); every other id, back

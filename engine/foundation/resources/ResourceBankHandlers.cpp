@@ -79,6 +79,9 @@ void* TextureLoad(CResourceStream* pStream, void* pContext)
     if (!pList->m_pRecords || pList->m_nNext >= pList->m_nCount)
         return nullptr;
     SResourceTexture* pRecord = &pList->m_pRecords[pList->m_nNext++];
+    // An empty element keeps an index free between textures: absent, nothing to report.
+    if (pStream->Remaining() == kResourceElementHeaderSize)
+        return nullptr;
     uint8_t head[16];
     if (!pStream->Read(head, sizeof(head), 1))
     {

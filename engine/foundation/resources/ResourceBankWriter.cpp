@@ -30,12 +30,26 @@ void CResourceFileWriter::AddGlyphTable(const std::vector<uint16_t>& codes)
     AddDataBlock(bytes.data(), uint32_t(bytes.size()));
 }
 
+bool CResourceFileWriter::PadElementsTo(int nType, const char* pTag, uint32_t nIndex)
+{
+    if (nIndex >= uint32_t(kResourceMaxItems) || nIndex < uint32_t(m_aCounts[nType]))
+        return false;
+    while (uint32_t(m_aCounts[nType]) < nIndex)
+        AddElement(nType, pTag, nullptr, 0);
+    return true;
+}
+
 bool CResourceFileWriter::PadDataBlocksTo(uint32_t nIndex)
 {
-    if (nIndex >= uint32_t(kResourceMaxItems) || nIndex < uint32_t(m_aCounts[e_ResourceData]))
+    return PadElementsTo(e_ResourceData, "DATA", nIndex);
+}
+
+bool CResourceFileWriter::AddTextureAt(uint32_t nIndex, int16_t nWidth, int16_t nHeight, uint16_t nFlag,
+                                       const std::vector<uint32_t>& texels)
+{
+    if (!PadElementsTo(e_ResourceTexture, "TEXR", nIndex))
         return false;
-    while (uint32_t(m_aCounts[e_ResourceData]) < nIndex)
-        AddDataBlock(nullptr, 0);
+    AddTexture(nWidth, nHeight, nFlag, texels);
     return true;
 }
 

@@ -46,6 +46,11 @@ public:
     int32_t GetCount(int nType) const { return m_aCounts[nType]; }
     // A raw 32-bit texture (format 4).
     void AddTexture(int16_t nWidth, int16_t nHeight, uint16_t nFlag, const std::vector<uint32_t>& texels);
+    // A raw 32-bit texture at a chosen index: the indexes between are filled with empty texture elements
+    // (an element header of 8 bytes each, read as absent). False, with nothing added, when the index is
+    // taken already or does not fit in 16 bits.
+    bool AddTextureAt(uint32_t nIndex, int16_t nWidth, int16_t nHeight, uint16_t nFlag,
+                      const std::vector<uint32_t>& texels);
     // A "DDSX" texture: texture header, u32 byte count, the DDS bytes. The element header's length is
     // given separately (readers skip such an element by its inner count).
     void AddDdsTexture(int16_t nWidth, int16_t nHeight, uint16_t nFlag, const std::vector<uint8_t>& dds,
@@ -61,6 +66,8 @@ public:
 private:
     // Empty data blocks up to the index; false when the index is taken or beyond 16 bits.
     bool PadDataBlocksTo(uint32_t nIndex);
+    // Empty elements of the type up to the index; false when the index is taken or beyond 16 bits.
+    bool PadElementsTo(int nType, const char* pTag, uint32_t nIndex);
 
     SResourceFileHeader m_Header;
     bool m_bKeepCounts = false;

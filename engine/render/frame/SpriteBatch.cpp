@@ -67,6 +67,12 @@ void Bind2DTexture(const SDrawCallbackContext* c)
 }
 
 // The fonts' vertices into a record: a four-vertex command is a strip, others are triangle lists.
+// A colour (0xAARRGGBB) as the 2D programs' colour stream holds it: red, green, blue and alpha bytes in order.
+uint32_t ColourStreamWord(uint32_t nArgb)
+{
+    return (nArgb & 0xFF00FF00u) | ((nArgb >> 16) & 0xFFu) | ((nArgb & 0xFFu) << 16);
+}
+
 bool FillTextDraw(DynamicDraw* pDraw, const SFontDrawCommand& cmd, const SFontVertex* pVertices)
 {
     pDraw->Init();
@@ -84,7 +90,7 @@ bool FillTextDraw(DynamicDraw* pDraw, const SFontDrawCommand& cmd, const SFontVe
         pPositions[i * 3 + 0] = v.m_fX;
         pPositions[i * 3 + 1] = v.m_fY;
         pPositions[i * 3 + 2] = v.m_fZ;
-        pColours[i] = v.m_nColour;
+        pColours[i] = ColourStreamWord(v.m_nColour);
         pTexCoords[i * 2 + 0] = v.m_fU;
         pTexCoords[i * 2 + 1] = v.m_fV;
     }
@@ -134,7 +140,7 @@ bool FillQuad(DynamicDraw* pDraw, const float (*pCorners)[2], const float (*pUv)
         pPositions[i * 3 + 2] = 0.0f;
         pTexCoords[i * 2 + 0] = pUv[i][0];
         pTexCoords[i * 2 + 1] = pUv[i][1];
-        pColourStream[i] = pColours[i];
+        pColourStream[i] = ColourStreamWord(pColours[i]);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // The session connection screen: it waits for the session's answer, then asks for the level change or
 // closes with the failure; the quit of an online game leaves the session, then the game, then the level.
+#include "ui/RecordingDraw.h"
 #include "ui/TestMenuList.h"
 #include "ui/frontend/MenuConnectSession.h"
 
@@ -248,4 +249,37 @@ TEST_F(MenuConnectSessionTest, AMoveAnnouncedByAnotherOwnerIsFollowedBeforeTheAn
         // The level change follows the session's answer in either case.
         EXPECT_EQ(m_record.leftLevels.size(), 1u) << c.pName;
     }
+}
+
+// While stacked the screen draws its black waiting box centred on the design centre, wide enough for the
+// spinner, the line and the margins; the spinner turns in 30-degree steps, six a half-step of time.
+TEST_F(MenuConnectSessionTest, TheWaitingBoxIsCentredAndTheSpinnerTurnsInSteps)
+{
+    menutest::CRecordingDraw draw;
+    menutest::CRecordingDrawScope scope(draw);
+    Screen::Draw(m_menus, 1.0f);
+    EXPECT_TRUE(draw.quads.empty()) << "nothing while the screen is not stacked";
+    WithholdNetworkHostRecord(true);
+    Show(12, nullptr);
+    Screen::Draw(m_menus, 1.0f);
+    ASSERT_FALSE(draw.quads.empty());
+    const menutest::CRecordingDraw::SQuad& box = draw.quads[0];
+    EXPECT_EQ(box.nColour, 0xFF000000u);
+    EXPECT_EQ(box.nTexture, CGameMenu::kBlankTexture);
+    EXPECT_FLOAT_EQ(box.x + box.w * 0.5f, 960.0f);
+    EXPECT_FLOAT_EQ(box.y + box.h * 0.5f, 540.0f);
+    const Screen::SWaitBox layout = Screen::LayoutWaitBox(300.0f, 30.0f);
+    EXPECT_GE(layout.fWidth, 300.0f + Screen::kBoxMarginX);
+    EXPECT_GE(layout.fHeight, 30.0f + Screen::kBoxMarginY);
+    EXPECT_LT(layout.fSpinnerX, layout.fTextX);
+    EXPECT_LE(layout.fTextX + 300.0f, layout.x + layout.fWidth) << "the line fits in the box";
+    struct SCase
+    {
+        float fTimer;
+        int nSteps;
+    };
+    const SCase cases[] = {{0.0f, 0}, {0.08f, 0}, {0.09f, 1}, {0.5f, 5}, {1.0f, 11}};
+    for (const SCase& c : cases)
+        EXPECT_NEAR(Screen::SpinnerAngle(c.fTimer), -float(c.nSteps) * Screen::kSpinnerStep, 1e-5f) << c.fTimer;
+    WithholdNetworkHostRecord(false);
 }

@@ -125,8 +125,11 @@ public:
     // 205-207 stretched round the text with the bar), the icon entry centred 60 right of x, and the text (a
     // text id) 20 right of the icon (of x without one), centred on the bar.
     static void DrawButtonPrompt(float x, float y, int32_t nTextId, bool bWithBar, int32_t nIcon);
-    // A menu button: its panel (0xFF79671C while highlighted, else its back colour) and its caption centred
-    // in it (colour 0xFF79671C, black and 5 larger while highlighted). A null caption draws the panel only.
+    // A menu button: the game buttons' eight-piece frame (sprite-table entries 187-194, kButtonFrameInset
+    // inside the corners), its panel (0xFF79671C while highlighted, else its back colour) and its caption
+    // centred in it (colour 0xFF79671C, black and 5 larger while highlighted). A null caption draws the frame
+    // and the panel only.
+    static constexpr float kButtonFrameInset = 5.0f;
     static void DrawMenuButton(float x, float y, float fWidth, float fHeight, const GlyphCode* pCaption,
                                uint32_t nFont, bool bHighlighted, float fAlpha = 1.0f);
     // A screen's framed panel: the outer panel over the rectangle, the inner one 10 inside it (fInnerHeight

@@ -190,7 +190,8 @@ void CGameMenu::DrawMenuButton(float x, float y, float fWidth, float fHeight, co
                                uint32_t nFont, bool bHighlighted, float fAlpha)
 {
     const uint32_t nPanel = bHighlighted ? kButtonCaptionColour : kButtonBackColour;
-    DrawSprite(x, y, kBlankTexture, fWidth, fHeight, -1, 0.0f, fAlpha, nPanel >> 24, false, nPanel);
+    DrawSprite(x, y, kBlankTexture, fWidth, fHeight, MenuSprites::kFrameButton, kButtonFrameInset, fAlpha, nPanel >> 24,
+               false, nPanel);
     if (!pCaption)
         return;
     const float fSize = MenuButtonCaptionSize(nFont) + (bHighlighted ? kMenuButtonHighlightGrowth : 0.0f);

@@ -165,6 +165,40 @@ TEST_F(ResourceBankTest, UnselectedDdsElementIsSkippedByItsInnerCount)
     EXPECT_EQ(GetResourceTextureRecord(0x2010001)->m_nWidth, 2);
 }
 
+// Textures written at chosen indexes (the menus' textures lie near index 0x440) read back at their ids with
+// their sizes; the empty elements between read as absent, and the data section after them is still found.
+TEST_F(ResourceBankTest, TexturesWrittenAtSparseIndexesReadBackAtTheirIdsAndTheGapsAreAbsent)
+{
+    CResourceFileWriter w(0);
+    w.AddTexture(2, 2, 0, std::vector<uint32_t>(4, 0xFFFFFFFFu));
+    ASSERT_TRUE(w.AddTextureAt(0x3BA, 4, 2, 0, std::vector<uint32_t>(8, 0xFF0000FFu)));
+    ASSERT_TRUE(w.AddTextureAt(0x440, 8, 8, 0, std::vector<uint32_t>(64, 0xFF00FF00u)));
+    EXPECT_FALSE(w.AddTextureAt(0x3BA, 2, 2, 0, std::vector<uint32_t>(4, 0))) << "taken";
+    EXPECT_FALSE(w.AddTextureAt(0x10000, 2, 2, 0, std::vector<uint32_t>(4, 0))) << "beyond 16 bits";
+    EXPECT_EQ(w.GetCount(e_ResourceTexture), 0x441);
+    w.AddDataBlock("after", 6);
+    RegisterStandardResourceHandlers(0);
+    ASSERT_TRUE(Load(w.Build(), -1, -1));
+    struct SCase
+    {
+        uint32_t nId;
+        int32_t nWidth; // 0: absent
+    };
+    const SCase cases[] = {{0x10000, 2}, {0x10001, 0}, {0x103B9, 0}, {0x103BA, 4}, {0x103BB, 0}, {0x1043F, 0}, {0x10440, 8}};
+    for (const SCase& c : cases)
+    {
+        const SResourceTexture* pTexture = GetResourceTextureRecord(c.nId);
+        if (c.nWidth == 0)
+        {
+            EXPECT_EQ(pTexture, nullptr) << std::hex << c.nId;
+            continue;
+        }
+        ASSERT_NE(pTexture, nullptr) << std::hex << c.nId;
+        EXPECT_EQ(pTexture->m_nWidth, c.nWidth) << std::hex << c.nId;
+    }
+    EXPECT_STREQ(static_cast<const char*>(GetResource(0x0020000)), "after");
+}
+
 TEST_F(ResourceBankTest, HandlersSeeBeginLoadFreeEndAndStayInsideTheirElement)
 {
     SCallLog log;

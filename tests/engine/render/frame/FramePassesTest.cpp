@@ -293,9 +293,9 @@ TEST_F(FramePassesTest, LevelFrameDrawsEachPassIntoItsTargetsAndShowsTheSprite)
         const uint8_t* p = pScene + size_t(y) * nPitch + size_t(x) * 4;
         return std::vector<int>{p[0], p[1], p[2], p[3]};
     };
-    // The vertex colour's bytes in memory order are red, green, blue and alpha (COLOR is R8G8B8A8_UNORM);
-    // the white texture leaves it as it is.
-    const std::vector<int> kSprite = {0x20, 0xC0, 0x40, 0xFF};
+    // The sprite's colour 0xFF206010 (0xAARRGGBB, 0x80 a channel at full intensity) doubled: red 0x40, green
+    // 0xC0, blue 0x20; the white texture leaves it as it is.
+    const std::vector<int> kSprite = {0x40, 0xC0, 0x20, 0xFF};
     for (const auto& xy : {std::pair{106, 80}, std::pair{76, 57}, std::pair{137, 103}})
     {
         EXPECT_EQ(Pixel(xy.first, xy.second), kSprite) << xy.first << "," << xy.second;

@@ -1,0 +1,218 @@
+// The pause screen in the sample camp, drawn by the memory device: a run started in the camp, stepped in game
+// time, where the first player's pause goal opens the pause menu; the last frame, saved as a PNG, shows the
+// menu's shown buttons framed in the game buttons' frame from the menu atlas, the first lit, the others dark,
+// and the pointer at the mouse.
+#include "app/AppTestSupport.h"
+
+#include "app/MainGame.h"
+#include "app/session/PlayerControls.h"
+#include "app/session/PlayerOptions.h"
+#include "app/startup/GameMain.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/scene/texture/ImageDecode.h"
+#include "game/entities/session/GameSession.h"
+#include "game/player/character/Personnage.h"
+#include "net/NetworkLayer.h"
+#include "platform/render/GpuDevice.h"
+#include "ui/camp/MenuUpgrade.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/hud/MenuTutorial.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace apptest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int32_t kPauseFrameWidth = 640, kPauseFrameHeight = 360;
+
+// A design point's pixel in the frame, through the menus' own transform.
+struct SPixel
+{
+    int32_t x = 0, y = 0;
+};
+SPixel DesignPixel(float x, float y)
+{
+    float fx = 0.0f, fy = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &fx, &fy);
+    return {int32_t(fx * kPauseFrameWidth), int32_t(fy * kPauseFrameHeight)};
+}
+
+struct SRgb
+{
+    int r = 0, g = 0, b = 0;
+};
+
+TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CTempRunFolder folder;
+    const fs::path root = folder.Path();
+    fs::copy(szData, root / "Data", fs::copy_options::recursive);
+    fs::create_directories(root / "Data/ObjetCommun/WldExportation/Layer1");
+    fs::copy(root / "Data/Layer1", root / "Data/ObjetCommun/WldExportation/Layer1", fs::copy_options::recursive);
+    fs::create_directories(root / "Bin/Shaders");
+    fs::copy(root / "Data/Shaders", root / "Bin/Shaders", fs::copy_options::recursive);
+    SGeneralSettings settings;
+    settings.SetToolDefaults();
+    settings.m_nWidth = kPauseFrameWidth;
+    settings.m_nHeight = kPauseFrameHeight;
+    settings.m_nWindowed = 1;
+    settings.m_nVerticalSync = 0;
+    ASSERT_TRUE(WriteGeneralConfigFile((root / "Bin" / kGeneralConfigName).string().c_str(), settings));
+    SetDatedLogging(false);
+    ResetNetworkLayerRecord();
+    GetPlayerOptions() = SPlayerOptions{};
+    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
+
+    SGameStartup startup;
+    startup.sWorkingFolder = (root / "Bin").string();
+    startup.nShowCommand = 0;
+    startup.bLoadingQuiz = false;
+    startup.args = {"-device", "memory", "-framepng", "LastFrame.png", "+direct_start", "+level",
+                    "Raids/Camp/Camp/save.xml"};
+    CSteppedTimeSource clock(1.0 / 30.0);
+    constexpr float kMouseX = 1500.0f, kMouseY = 800.0f; // design units, away from the buttons
+    int32_t nReadyFrames = 0, nPauseFrame = -1;
+    bool bOpened = false, bDone = false, bCamp = false;
+    int32_t nSavedController = -1;
+    std::vector<int32_t> shown;
+    SPixel mouse;
+    std::vector<SPixel> buttonCentres, buttonTops, buttonGaps;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        apptest::PutNpcsOnThePlayersTeam();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        const CGameSession* pSession = CGameSession::Get();
+        if (game.GetFrameCount() >= 1500)
+            game.RequestQuit();
+        if (bDone)
+            return;
+        if (!pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 || !game.IsLevelStartFadeDone() || !pSession ||
+            pSession->GetPlayerCount() == 0 || ++nReadyFrames < 30)
+            return;
+        // The camp's first tutorials are read and closed.
+        if (nPauseFrame < 0 && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+        {
+            CMenuTutorial::Close(*pMenus, CMenuTutorial::kCodeOk);
+            nReadyFrames = 0;
+            return;
+        }
+        CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, CGameMenu::kGoalPause);
+        if (nPauseFrame < 0)
+        {
+            if (!pGoal)
+            {
+                game.RequestQuit();
+                return;
+            }
+            pGoal->m_eForcedState = e_ButtonJustPressed;
+            nPauseFrame = game.GetFrameCount();
+            // The first player plays with the keyboard and the mouse: the menus follow the mouse's pointer.
+            nSavedController = GetControls().GetPlayerController(0);
+            GetControls().SetPlayerController(0, kControllerKeyboard);
+            if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0))
+                pPlayer->SetKeyboardMouseMode(true);
+            return;
+        }
+        if (pGoal)
+            pGoal->m_eForcedState = e_ButtonNoForcedState;
+        // The mouse moves to a free spot of the screen (640 x 480 units).
+        CGameMenu::PlaceMousePointer(kMouseX / 3.0f, kMouseY * 480.0f / 1080.0f);
+        if (game.GetFrameCount() - nPauseFrame < 16) // 0.5 s
+            return;
+        bOpened = pMenus->GetTopMenu() == CMenuUpgrade::kMenuIndex;
+        bCamp = game.IsLevelKind1();
+        for (int32_t n = 0; n < CMenuUpgrade::e_Button_Count; ++n)
+        {
+            if (!CMenuUpgrade::IsButtonShown(n))
+                continue;
+            shown.push_back(n);
+            const float fTop = CMenuUpgrade::kButtonY + CMenuUpgrade::kButtonStep * float(n);
+            // Left of the caption, inside the panel; just above the panel, on the frame's band.
+            buttonCentres.push_back(DesignPixel(CMenuUpgrade::kButtonX + 20.0f, fTop + 25.0f));
+            buttonTops.push_back(DesignPixel(CMenuUpgrade::kButtonX + 150.0f, fTop - 3.0f));
+        }
+        // Beside the buttons' column, where the camp shows through.
+        buttonGaps.push_back(DesignPixel(CMenuUpgrade::kButtonX - 60.0f, CMenuUpgrade::kButtonY + 300.0f));
+        if (const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+            mouse = {int32_t(pInput->GetMouse().fX / 1000.0f * kPauseFrameWidth),
+                     int32_t(pInput->GetMouse().fY / 1000.0f * kPauseFrameHeight)};
+        bDone = true;
+        game.RequestQuit();
+    };
+    const int nResult = GameMain(startup);
+    if (nSavedController >= 0)
+        GetControls().SetPlayerController(0, nSavedController);
+    Gpu::SetDeviceChoice(nSavedChoice);
+    SetDatedLogging(true);
+    GetGeneralSettings().SetStartValues();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_TRUE(bOpened) << "the pause menu did not open";
+    // The player's buttons from the combos on; in the camp itself the return to the camp hides.
+    std::vector<int32_t> expected;
+    for (int32_t n = CMenuUpgrade::e_Button_ComboList; n < CMenuUpgrade::e_Button_Count; ++n)
+        if (n != CMenuUpgrade::e_Button_ReturnToCamp || !bCamp)
+            expected.push_back(n);
+    ASSERT_EQ(shown, expected);
+
+    std::ifstream file(root / "Bin/LastFrame.png", std::ios::binary);
+    ASSERT_TRUE(file) << "no PNG written";
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    SDecodedImage image;
+    const char* pReason = nullptr;
+    ASSERT_TRUE(DecodePng(bytes.data(), bytes.size(), &image, &pReason)) << (pReason ? pReason : "");
+    ASSERT_EQ(image.m_nWidth, uint32_t(kPauseFrameWidth));
+    ASSERT_EQ(image.m_nHeight, uint32_t(kPauseFrameHeight));
+    const auto at = [&](SPixel p) {
+        const size_t i = (size_t(p.y) * image.m_nWidth + size_t(p.x)) * 4;
+        return SRgb{image.m_aRgba[i], image.m_aRgba[i + 1], image.m_aRgba[i + 2]};
+    };
+    const auto near = [](SRgb c, SRgb want, int nTolerance) {
+        return std::abs(c.r - want.r) <= nTolerance && std::abs(c.g - want.g) <= nTolerance &&
+               std::abs(c.b - want.b) <= nTolerance;
+    };
+    // The lit panel's colour 0x79671C doubled (0x80 a channel is full intensity); the frame's gold texels.
+    const SRgb kLit{0xF2, 0xCE, 0x38}, kGold{0xF2, 0xCF, 0x39};
+    for (size_t k = 0; k < shown.size(); ++k)
+    {
+        const SRgb c = at(buttonCentres[k]);
+        if (k == 0)
+            EXPECT_TRUE(near(c, kLit, 12)) << "the first button is lit: " << c.r << ", " << c.g << ", " << c.b;
+        else
+            EXPECT_TRUE(c.r < 40 && c.g < 40 && c.b < 40) << "button " << shown[k] << " is dark: " << c.r << ", " << c.g << ", " << c.b;
+        const SRgb top = at(buttonTops[k]);
+        EXPECT_TRUE(near(top, kGold, 24)) << "button " << shown[k] << " is framed: " << top.r << ", " << top.g << ", " << top.b;
+    }
+    const SRgb beside = at(buttonGaps[0]);
+    EXPECT_FALSE(near(beside, kGold, 24) || near(beside, kLit, 12)) << "nothing of the menu beside its buttons";
+    // The pointer: the arrow's white core just below and right of the mouse's point, where its tip is.
+    int32_t nWhite = 0;
+    for (int32_t dy = 0; dy <= 8; ++dy)
+        for (int32_t dx = 0; dx <= 6; ++dx)
+        {
+            const SRgb c = at({mouse.x + dx, mouse.y + dy});
+            nWhite += c.r > 230 && c.g > 230 && c.b > 230;
+        }
+    EXPECT_GT(nWhite, 3) << "the pointer at (" << mouse.x << ", " << mouse.y << ")";
+    const std::string log = ReadFileText((root / "Bin/Log.txt").string());
+    EXPECT_NE(log.find(" open CMenuUpgrade"), std::string::npos);
+}
+} // namespace
