@@ -238,6 +238,8 @@ CPersonnage::~CPersonnage()
         pSession->RemovePlayer(this);
     if (s_pCurrentPlayer == this)
         s_pCurrentPlayer = nullptr;
+    if (s_pFirstLocalPlayer == this)
+        s_pFirstLocalPlayer = nullptr;
     s_nRunningNumber = 1;
     if (CFxLightPool::Get())
         ReleaseFlashlight();
