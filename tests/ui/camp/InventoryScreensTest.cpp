@@ -27,7 +27,7 @@
 namespace
 {
 constexpr int32_t kPlayerId = 10001, kChestId = 10002;
-constexpr int32_t kMouse = CEIHM_InputStatus::kMouseDevice;
+constexpr int32_t kListMouse = CEIHM_InputStatus::kMouseDevice;
 
 class InventoryScreensTest : public EntityLayerTest
 {
@@ -88,8 +88,8 @@ protected:
     // The chest's row of the item dragged by the mouse and released on screen nTarget's drop zone.
     void Drop(int32_t nFromScreen, int32_t nRow, int32_t nTarget)
     {
-        *CEIHM_InputStatus::GetDragEntry(kMouse) = {4 * nRow, nFromScreen, true};
-        Screen(nTarget).m_nLastPointer = kMouse;
+        *CEIHM_InputStatus::GetDragEntry(kListMouse) = {4 * nRow, nFromScreen, true};
+        Screen(nTarget).m_nLastPointer = kListMouse;
         Screen(nTarget).SelectMenu(CMenuInventory::e_Action_Drop);
         Step(3);
     }
