@@ -7,6 +7,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/player/character/Personnage.h"
 #include "game/entities/presentation/ScreenOverlay.h"
+#include "ui/camp/MenuCategory.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuInventory.h"
@@ -75,7 +76,8 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     switch (nIndex)
     {
     case CMenuUpgrade::kMenuIndex: return CMenuUpgrade::CreateScreen();
-    case 13: return CMenuCharacterSlots::CreateScreen();
+    case CMenuCategory::kMenuIndex: return CMenuCategory::CreateScreen();
+    case CMenuCharacterSlots::kMenuIndex: return CMenuCharacterSlots::CreateScreen();
     case CMenuInventory::kPlayerScreen: return CMenuInventory::CreateScreen(0);
     case CMenuInventory::kContainerScreen: return CMenuInventory::CreateScreen(1);
     case CMenuFilter::kPlayerScreen:
