@@ -7,6 +7,7 @@
 #include "game/entities/items/Inventory.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/weapons/PersoEquipment.h"
+#include "ui/camp/CharacterScreens.h"
 #include "ui/camp/MenuInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
@@ -167,6 +168,21 @@ public:
 void CMenuCharacterSlots::OnLevelRelease()
 {
     ++s_nReleases;
+    // The players, their equipment and the inventories go with the level.
+    CharacterScreens::ClearMenuPlayers();
+    if (CEIHM_MenuList* pMenus = ::GetMenuList())
+        for (const int32_t n : {kMenuIndex, CMenuInventory::kPlayerScreen, CMenuInventory::kContainerScreen})
+            if (auto* pScreen = dynamic_cast<CGameMenu*>(pMenus->GetMenu(n)))
+                pScreen->ClearData();
+}
+
+void CMenuCharacterSlots::ClearData()
+{
+    m_pPlayer = nullptr;
+    m_pEquipment = nullptr;
+    m_pTooltipOwner->pPlayer = nullptr;
+    for (CPopUpObject* pTip : m_apTooltips)
+        pTip->Clear();
 }
 
 int32_t CMenuCharacterSlots::GetLevelReleases()
