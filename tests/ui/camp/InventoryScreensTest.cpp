@@ -272,4 +272,66 @@ TEST_F(InventoryScreensTest, StoreAllLeavesEventItemsUnlessAllowed)
         EXPECT_EQ(Count(m_pChest, Def("ID_BADGE")), nFlags == 3 ? 1u : 0u);
     }
 }
+
+TEST_F(InventoryScreensTest, APackedBuildingGoesToTheCampMenuPlayerOnlyOnceThereIsOne)
+{
+    Network::CScriptedPeer guest(2);
+    OpenPair(5);
+    Active(20001, 2, CMenuInventory::kPlayerType); // the guest's player, who opened the camp's menus
+    const int32_t nKit = m_pPlayerBag->GetInventory().Add(
+        MakeItemStack(Def("ID_KIT_WORKSHOP"), 1, e_StackBuilding), false);
+    ASSERT_NE(nKit, kNoItemHandle);
+    struct SCase
+    {
+        CMenuInventory::CampPlayerHook pfnPlayer;
+        size_t nSent;
+    };
+    const SCase cases[] = {{[] { return int32_t(-1); }, 0u}, {[] { return int32_t(20001); }, 1u}};
+    for (const SCase& c : cases)
+    {
+        const CMenuInventory::CampPlayerHook pPrevious = CMenuInventory::SetCampMenuPlayerHook(c.pfnPlayer);
+        if (!m_menus.IsMenuInStack(14))
+        {
+            ASSERT_EQ(m_menus.PushMenu(14, 0, 1), CEIHM_MenuList::kDone);
+            m_menus.Settle();
+        }
+        Screen(14).RefreshList();
+        guest.Receive();
+        Screen(14).SelectMenu(4 * RowOf(14, Def("ID_KIT_WORKSHOP")) + CMenuInventory::e_Action_Row);
+        m_menus.Settle();
+        m_menus.Settle();
+        Step(2);
+        size_t nPlaced = 0;
+        for (const SReceivedEntityEvent& e : ReliableEntityEvents(guest.Receive()))
+            if (e.nEvent == CMenuInventory::kPlaceBuildingEvent && e.nTarget == 20001)
+            {
+                ++nPlaced;
+                ASSERT_EQ(e.payload.size(), 21u) << "building, handle, definition, count, inventory, flag";
+                int32_t aFields[5];
+                std::memcpy(aFields, e.payload.data(), sizeof(aFields));
+                EXPECT_EQ(aFields[1], nKit);
+                EXPECT_EQ(aFields[2], Def("ID_KIT_WORKSHOP"));
+                EXPECT_EQ(aFields[3], 1);
+                EXPECT_EQ(aFields[4], kPlayerId);
+            }
+        EXPECT_EQ(nPlaced, c.nSent);
+        CMenuInventory::SetCampMenuPlayerHook(pPrevious);
+    }
+}
+
+TEST_F(InventoryScreensTest, ContentsNotYetReceivedShowNoRowsAndTakeNoAction)
+{
+    OpenPair(5);
+    m_pChest->GetInventory().Add(MakeItemStack(Def("ID_PLANK"), 1), false);
+    Screen(15).RefreshList();
+    m_pChest->GetInventory().SetSynchronised(false);
+    Screen(15).RefreshList();
+    EXPECT_EQ(Screen(15).GetShownCount(), 0);
+    m_pPlayerBag->GetInventory().Add(MakeItemStack(Def("ID_SCOPE"), 1), false);
+    Screen(14).RefreshList();
+    m_pPlayerBag->GetInventory().SetSynchronised(false);
+    Drop(14, 0, 15);
+    EXPECT_EQ(Count(m_pChest, Def("ID_SCOPE")), 0u);
+    EXPECT_EQ(Count(m_pPlayerBag, Def("ID_SCOPE")), 1u);
+}
 } // namespace
