@@ -7,7 +7,11 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/player/character/Personnage.h"
 #include "game/entities/presentation/ScreenOverlay.h"
+#include "ui/camp/MenuCategory.h"
 #include "ui/camp/MenuCharacterSlots.h"
+#include "ui/camp/MenuFilter.h"
+#include "ui/camp/MenuInventory.h"
+#include "ui/camp/MenuStacksSelection.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/popups/MenuChoiceList.h"
@@ -73,7 +77,13 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     switch (nIndex)
     {
     case CMenuUpgrade::kMenuIndex: return CMenuUpgrade::CreateScreen();
-    case 13: return CMenuCharacterSlots::CreateScreen();
+    case CMenuCategory::kMenuIndex: return CMenuCategory::CreateScreen();
+    case CMenuCharacterSlots::kMenuIndex: return CMenuCharacterSlots::CreateScreen();
+    case CMenuInventory::kPlayerScreen: return CMenuInventory::CreateScreen(0);
+    case CMenuInventory::kContainerScreen: return CMenuInventory::CreateScreen(1);
+    case CMenuFilter::kPlayerScreen:
+    case CMenuFilter::kContainerScreen: return CMenuFilter::CreateScreen();
+    case CMenuStacksSelection::kMenuIndex: return CMenuStacksSelection::CreateScreen();
     case 19:
     case 20:
     case 21:

@@ -36,6 +36,8 @@
 #include "online/AchievementProgress.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
+#include "ui/camp/CharacterScreens.h"
+#include "ui/camp/MenuInventory.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/hud/HudCampAttack.h"
@@ -378,6 +380,17 @@ public:
         if (CEIHM_MenuList* pMenus = GetMenuList())
             pMenus->RemoveFromStack(nScreen);
     }
+    // The category bar with the character's or the camp's tabs, filled for the player.
+    void OpenCharacterScreens(CPersonnage* pPlayer) override
+    {
+        if (CEIHM_MenuList* pMenus = GetMenuList())
+            CharacterScreens::OpenCharacterScreens(*pMenus, pPlayer);
+    }
+    void OpenCampScreens(CPersonnage* pPlayer) override
+    {
+        if (CEIHM_MenuList* pMenus = GetMenuList())
+            CharacterScreens::OpenCampScreens(*pMenus, pPlayer);
+    }
     // The tutorial screen with the player's pad in charge of the menus.
     void ShowTutorial(CPersonnage* pPlayer, int32_t nTutorial) override
     {
@@ -482,6 +495,15 @@ void InstallPlayerShell()
         return pFirst && pFirst->IsKeyboardMouseMode();
     };
     s_PreviousTutorialHooks = CMenuTutorial::SetShellHooks(tutorial);
+    // A packed building chosen in a list goes to the player who opened the camp's menus, and play resumes.
+    CMenuInventory::SetCampMenuPlayerHook([] {
+        const CPersonnage* pPlayer = CharacterScreens::GetCampMenuPlayer();
+        return pPlayer ? pPlayer->GetNetworkId() : int32_t(-1);
+    });
+    CMenuInventory::SetReturnToPlayHook([] {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->SetState(1);
+    });
     CHUDCampAttack::SShellHooks campAttack;
     campAttack.pfnPlayVoice = tutorial.pfnPlayVoice;
     s_PreviousCampAttackHooks = CHUDCampAttack::SetShellHooks(campAttack);

@@ -1,16 +1,86 @@
 #pragma once
-// The character's equipment screen. Its level release runs at every level close, before the world is
-// destroyed; the screen itself comes with the camp screens, until then the release counts its calls.
+// CMenuCharacterSlots (screen 13): the character's equipment. Thirty slot buttons (fifteen main slots and
+// their vanity slots), seven check boxes that show or hide worn pieces, a drop zone over the inventory
+// list and one over the preview. Items are equipped by dragging inventory rows (screen 14) onto a slot or
+// the preview, moved between paired slots (weapons, arms, legs) by dragging one onto the other, and taken
+// off by dragging a slot back onto the inventory list. The opener gives it the player and the player's
+// equipment before the category bar stacks it. Its level release runs at every level close, before the
+// world is destroyed. Main thread only.
 #include <cstdint>
 #include <memory>
 
-class CGameMenu;
+#include "ui/framework/menus/GameMenu.h"
 
-class CMenuCharacterSlots
+class CEIHM_Button;
+class CPersoEquipment;
+class CPersonnage;
+class CPopUpObject;
+struct SInventory;
+
+class CMenuCharacterSlots : public CGameMenu
 {
 public:
-    // Its registered screen: a stand-in that opens and closes and draws nothing yet.
-    static std::unique_ptr<CGameMenu> CreateScreen();
+    static constexpr int32_t kMenuIndex = 13;
+    static constexpr int32_t kSlotButtons = 30;
+    static constexpr int32_t kVanityOffset = 15;
+    static constexpr int32_t kDropZone = 31;     // a slot dropped here is taken off
+    static constexpr int32_t kPreviewDrop = 32;  // an item dropped here goes to the slot ChooseSlot finds
+    static constexpr int32_t kCustomise = 33;
+    static constexpr int32_t kFirstCheckBox = 34;
+    static constexpr int32_t kCheckBoxes = 7;
+    static constexpr int32_t kButtons = 41;
+    static constexpr int32_t kInventoryScreen = 14;
+    static constexpr int32_t kCustomisationScreen = 38;
+    static constexpr float kPanelX = 60.0f, kPanelY = 150.0f, kPanelWidth = 880.0f, kPanelHeight = 850.0f;
+    static constexpr int32_t kNoAmmunitionKind = 16; // a weapon kind without an ammunition slot
+    static constexpr int32_t kMessageSetAmmo = 76;
+    // The main slot each check box shows or hides.
+    static constexpr int32_t kCheckBoxSlots[kCheckBoxes] = {1, 3, 4, 5, 6, 7, 8};
+
+    CMenuCharacterSlots();
+    ~CMenuCharacterSlots() override;
+    // Its registered screen.
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuCharacterSlots>(); }
     static void OnLevelRelease();
     static int32_t GetLevelReleases();
+
+    // The player (may be null: its follow-up messages are then skipped) and its equipment, whose inventory
+    // holds the equipped items.
+    void SetData(CPersonnage* pPlayer, CPersoEquipment* pEquipment);
+    void ClearData() override;
+    void Open() override;
+    void SelectMenu(int32_t nCode) override;
+    void DrawMain() override;
+
+    // The buttons from the equipment: item icons, ignored presses of empty slots, check boxes and the
+    // ammunition buttons shown or hidden.
+    void Refresh();
+    // Whether the item of that handle may go to slot button nButton.
+    bool CanEquip(int32_t nHandle, int32_t nButton) const;
+    // The slot button an item dropped on the preview goes to; -1 none.
+    int32_t ChooseSlot(int32_t nHandle) const;
+    // Weapons 9/10 (with their ammunition 12/13), arms 3/4 and legs 5/6 exchange their items.
+    void SwapPairedSlots(int32_t a, int32_t b);
+    // The partner of slot t gives up the same single item.
+    void ReleasePairedSlot(int32_t t, int32_t nHandle);
+    // The ammunition that follows a weapon, and the weapon told of new ammunition.
+    void OnSlotEquipped(int32_t t, int32_t nHandle);
+
+    bool IsButtonShown(int32_t nButton) const;
+    // The item icon a slot button shows (-1 none).
+    int32_t GetSlotIcon(int32_t nButton) const;
+    bool GetCheckBoxValue(int32_t nBox) const;
+
+private:
+    SInventory* Inventory() const;
+    int32_t DraggedHandle(int32_t nMenu, int32_t nCode) const;
+    void DropFromInventory(int32_t nCode, int32_t nHandle);
+    void TakeOff(int32_t nSlot);
+
+    CPersonnage* m_pPlayer = nullptr;
+    CPersoEquipment* m_pEquipment = nullptr;
+    CEIHM_Button* m_apButtons[kButtons] = {}; // owned by matrix 0
+    CPopUpObject* m_apTooltips[kVanityOffset] = {};
+    class CTooltipLevel;
+    std::unique_ptr<CTooltipLevel> m_pTooltipOwner;
 };

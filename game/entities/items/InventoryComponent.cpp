@@ -5,8 +5,10 @@
 #include "game/data/items/ItemRecords.h"
 #include "game/data/camp/RecipeRecords.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
+#include "net/NetworkRights.h"
 
 #include <tinyxml2.h>
 
@@ -19,6 +21,23 @@ namespace
 {
 int32_t s_nMostItemsSaved = 0; // main thread
 constexpr const char* kInventoryReceiver = "CGameComponent_Inventory";
+constexpr int32_t kBuildingEntityType = 2010; // the camp's storage buildings
+constexpr int kTakeFromBuildingsRight = 7;
+
+// Whether the peer delivering the event may take items out of this inventory: a building's items need
+// the take right; the screens hide the rows without it, the owner checks it again.
+bool SenderMayTake(const CGameEntity* pEntity, int32_t nNetworkId, uint16_t nEventId)
+{
+    if (!pEntity || pEntity->GetEntityType() != kBuildingEntityType)
+        return true;
+    const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
+    if (Network::CNetworkRights::Get().HasRight(nSender, kTakeFromBuildingsRight))
+        return true;
+    LogPrintf("CGameComponent_Inventory::ProcessNetworkEvent -- event %d from peer %d refused: no right to take from "
+              "building %d\n",
+              nEventId, nSender, nNetworkId);
+    return false;
+}
 
 const SObjectRecord* Definition(int32_t nIndex)
 {
@@ -616,6 +635,8 @@ void CGameComponent_Inventory::HandleNetworkEvent(uint16_t nEventId, const void*
         SInventoryEvent ask;
         if (!IsSimulatedHere() || !NetworkRecord::ReadExact(pData, nLength, ask, kInventoryReceiver, nEventId))
             break;
+        if (!SenderMayTake(GetEntity(), NetworkId(), nEventId))
+            break;
         const SItemStack* pStack = m_Inventory.GetItem(ask.nHandle);
         if (!pStack || pStack->nDefinition != ask.nDefinition || pStack->nKind == e_StackCraft || ask.nCount <= 0)
         {
@@ -653,6 +674,11 @@ void CGameComponent_Inventory::HandleNetworkEvent(uint16_t nEventId, const void*
         SInventoryEvent ask;
         if (!NetworkRecord::ReadExact(pData, nLength, ask, kInventoryReceiver, nEventId))
             break;
+        if (!SenderMayTake(GetEntity(), NetworkId(), nEventId))
+        {
+            CGameEntity::SendNetworkEvent(ask.nRequester, e_InventoryEventRemoveFailed, &ask.m_PackList, true, false);
+            break;
+        }
         const bool bRemoved = ask.nCount > 0 && RemoveItem(ask.nHandle, ask.nCount);
         LogPrintf("CGameComponent_Inventory::ProcessNetworkEvent -- Try remove item success = %d, entity %d\n", bRemoved ? 1 : 0,
                   NetworkId());

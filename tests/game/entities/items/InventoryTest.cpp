@@ -9,6 +9,8 @@
 #include "game/data/database/StringId.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/player/PlayerEntityFixture.h"
+#include "net/NetworkRights.h"
 #include "net/ScriptedPeer.h"
 
 #include <tinyxml2.h>
@@ -181,6 +183,47 @@ TEST_F(InventoryTest, AnotherPeerTakesAndRemovesThroughCheckedEvents)
     EXPECT_EQ(pChest->GetInventory().GetItem(nKit)->nKind, e_StackBuilding) << "a building piece is packed";
     EXPECT_EQ(pChest->GetInventory().GetItem(nKit)->state.FirstWord(), static_cast<int32_t>(HashStringId("ID_FORGE")));
     EXPECT_EQ(m_Shell.obtained, std::vector<uint32_t>{HashStringId("ID_KIT_FORGE")}) << "for the obtained-items achievement";
+}
+
+TEST_F(InventoryTest, ABuildingGivesItemsOnlyToPeersWithTheTakeRight)
+{
+    JoinSession(0);
+    Network::CScriptedPeer peer(2);
+    CTestEntity* pBuilding = Active(10000, 0, 2010);
+    auto* pChest = new CGameComponent_Inventory(CGameComponent_Inventory::kCapacity, true);
+    ASSERT_GE(pBuilding->AddComponent(pChest), 0);
+    pChest->Init();
+    Active(10001, 2); // the requester, on peer 2
+    const int32_t nPlanks = pChest->GetInventory().Add(Stack("ID_PLANK", 5), false);
+    peer.Receive();
+
+    struct SCase
+    {
+        uint32_t nRights;
+        uint16_t nEvent;
+        uint32_t nLeft; // planks left in the building
+    };
+    const SCase cases[] = {
+        {0, e_InventoryEventTryTake, 5},
+        {0, e_InventoryEventTryRemove, 5},
+        {1u << 7, e_InventoryEventTryTake, 3},
+        {1u << 7, e_InventoryEventTryRemove, 1},
+    };
+    for (const SCase& c : cases)
+    {
+        Network::CNetworkRights::Get().SetPeerRights(2, c.nRights);
+        SInventoryEvent ask;
+        ask.nHandle = nPlanks;
+        ask.nDefinition = Def("ID_PLANK");
+        ask.nCount = 2;
+        ask.nRequester = 10001;
+        std::vector<uint8_t> payload(17);
+        ASSERT_EQ(ask.m_PackList.Pack(payload.data(), 17), 17);
+        EXPECT_TRUE(peer.Send("ReliableEvent", playertest::EntityEventBytes(10000, c.nEvent, payload)));
+        Step(2);
+        EXPECT_EQ(pChest->GetInventory().GetItem(nPlanks)->GetCount(), c.nLeft) << c.nEvent << " rights " << c.nRights;
+    }
+    Network::CNetworkRights::Get().SetPeerRights(2, Network::CNetworkRights::kAllRights);
 }
 
 TEST_F(InventoryTest, ASharedInventoryIsSentInPagesAndRebuiltOnTheOtherPeer)

@@ -1,0 +1,165 @@
+// The character menus in the sample camp, run as the game runs on the memory device: the character-screens
+// goal opens the category bar with the equipment, inventory and filter screens, the inventory lists the
+// player's bag in rows 85 apart, and the frame shows the equipment's slot boxes over the camp.
+#include "app/AppTestSupport.h"
+#include "app/MainGame.h"
+#include "app/session/PlayerOptions.h"
+#include "app/startup/GameMain.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/render/device/Display.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/GameSession.h"
+#include "game/player/character/PadGoals.h"
+#include "game/player/character/Personnage.h"
+#include "net/NetworkLayer.h"
+#include "platform/render/GpuDevice.h"
+#include "ui/camp/MenuCategory.h"
+#include "ui/camp/MenuCharacterSlots.h"
+#include "ui/camp/MenuInventory.h"
+#include "ui/framework/buttons/ButtonListInventory.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/hud/MenuTutorial.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+using namespace apptest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int32_t kRunWidth = 640, kRunHeight = 360;
+
+// The mean brightness (0..255) of the frame's pixels under a design rectangle.
+double MeanBrightness(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    double fSum = 0.0;
+    int32_t n = 0;
+    for (int32_t py = int32_t(v0 * kRunHeight) + 1; py < int32_t(v1 * kRunHeight) - 1; ++py)
+        for (int32_t px = int32_t(u0 * kRunWidth) + 1; px < int32_t(u1 * kRunWidth) - 1; ++px)
+        {
+            const uint32_t t = texels[size_t(py) * kRunWidth + size_t(px)];
+            fSum += double((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3.0;
+            ++n;
+        }
+    return n ? fSum / n : -1.0;
+}
+} // namespace
+
+TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CTempRunFolder folder;
+    const fs::path root = folder.Path();
+    fs::copy(szData, root / "Data", fs::copy_options::recursive);
+    fs::create_directories(root / "Data/ObjetCommun/WldExportation/Layer1");
+    fs::copy(root / "Data/Layer1", root / "Data/ObjetCommun/WldExportation/Layer1", fs::copy_options::recursive);
+    fs::create_directories(root / "Bin");
+    SGeneralSettings settings;
+    settings.SetToolDefaults();
+    settings.m_nWidth = kRunWidth;
+    settings.m_nHeight = kRunHeight;
+    settings.m_nWindowed = 1;
+    settings.m_nVerticalSync = 0;
+    ASSERT_TRUE(WriteGeneralConfigFile((root / "Bin" / kGeneralConfigName).string().c_str(), settings));
+    SetDatedLogging(false);
+    ResetNetworkLayerRecord();
+    GetPlayerOptions() = SPlayerOptions{};
+
+    SGameStartup startup;
+    startup.sWorkingFolder = (root / "Bin").string();
+    startup.nShowCommand = 0;
+    startup.bLoadingQuiz = false;
+    startup.args = {"-device", "memory", "-framepng", "LastFrame.png", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSteppedTimeSource clock(1.0 / 30.0);
+    std::vector<uint32_t> before, after;
+    std::vector<int32_t> stacked;
+    int32_t nRows = -1;
+    float fRowStep = 0.0f;
+    int32_t nBagItems = -1;
+    int32_t nFrameAtGoal = -1;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        apptest::PutNpcsOnThePlayersTeam();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        const CDisplay* pDisplay = GetDisplay();
+        const CGameSession* pSession = CGameSession::Get();
+        if (game.GetFrameCount() >= 1200)
+            game.RequestQuit();
+        if (!pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 || !game.IsLevelStartFadeDone() || !pSession ||
+            pSession->GetPlayerCount() == 0)
+            return;
+        // The camp's first tutorials: read and closed.
+        if (pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+        {
+            CMenuTutorial::Close(*pMenus, CMenuTutorial::kCodeOk);
+            return;
+        }
+        if (nFrameAtGoal < 0 && !pMenus->IsAnyOpenMenuBlocking())
+        {
+            if (pDisplay && pDisplay->m_pSwapChain)
+                before = pDisplay->m_pSwapChain->GetFrameImage();
+            CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, e_PadGoal_CharacterScreens);
+            if (pGoal)
+                pGoal->m_eForcedState = e_ButtonJustPressed;
+            nFrameAtGoal = int32_t(game.GetFrameCount());
+            return;
+        }
+        if (nFrameAtGoal >= 0 && int32_t(game.GetFrameCount()) == nFrameAtGoal + 1)
+            if (CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, e_PadGoal_CharacterScreens))
+                pGoal->m_eForcedState = e_ButtonNoForcedState;
+        if (nFrameAtGoal >= 0 && int32_t(game.GetFrameCount()) == nFrameAtGoal + 40)
+        {
+            for (int32_t i = 0; i < pMenus->GetStackDepth(); ++i)
+                stacked.push_back(pMenus->GetStackEntry(i));
+            if (const auto* pList = dynamic_cast<const CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kPlayerScreen)))
+            {
+                nRows = pList->GetShownCount();
+                if (nRows >= 2)
+                    fRowStep = pList->GetRow(1)->GetRect().fY - pList->GetRow(0)->GetRect().fY;
+                if (pList->GetInventory())
+                    nBagItems = pList->GetInventory()->GetInventory().GetCount();
+            }
+            if (pDisplay && pDisplay->m_pSwapChain)
+                after = pDisplay->m_pSwapChain->GetFrameImage();
+            game.RequestQuit();
+        }
+    };
+    const int nResult = GameMain(startup);
+    SetDatedLogging(true);
+    GetGeneralSettings().SetStartValues();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_GE(nFrameAtGoal, 0) << "the camp never let the player act";
+    const auto Has = [&](int32_t n) { return std::find(stacked.begin(), stacked.end(), n) != stacked.end(); };
+    EXPECT_TRUE(Has(CMenuCategory::kMenuIndex));
+    EXPECT_TRUE(Has(CMenuCharacterSlots::kMenuIndex));
+    EXPECT_TRUE(Has(CMenuInventory::kPlayerScreen));
+    EXPECT_TRUE(Has(16)) << "the filter screen";
+    EXPECT_GT(nRows, 0) << "the player's kit is listed";
+    EXPECT_EQ(nRows, nBagItems) << "every stack of the bag has its row";
+    if (nRows >= 2)
+    {
+        EXPECT_EQ(fRowStep, CMenuInventory::kRowStep) << "rows 85 apart";
+    }
+    EXPECT_TRUE(fs::exists(root / "Bin" / "LastFrame.png"));
+
+    // The equipment's slot boxes (dark, nearly opaque) over the camp: the head's box darker than before.
+    ASSERT_EQ(before.size(), size_t(kRunWidth) * kRunHeight);
+    ASSERT_EQ(after.size(), before.size());
+    const double fBefore = MeanBrightness(before, 825.0f, 275.0f, 100.0f, 100.0f);
+    const double fAfter = MeanBrightness(after, 825.0f, 275.0f, 100.0f, 100.0f);
+    EXPECT_LT(fAfter, fBefore * 0.5 + 1.0) << "before " << fBefore << ", after " << fAfter;
+}

@@ -1,0 +1,235 @@
+// The equipment screen's drop rules over a real equipment and bag: arms and legs share single items,
+// vanity slots fill empty main slots, weapons swap with their ammunition and the hands follow, ammunition
+// needs a weapon that lists it, a main piece taken off leaves its vanity piece in its place; and which
+// buttons the screen shows.
+#include "ui/camp/MenuCharacterSlots.h"
+
+#include "game/data/DataTestSupport.h"
+#include "game/data/GameDataFixture.h"
+#include "game/data/database/DataChecksum.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/player/weapons/PersoEquipment.h"
+#include "ui/TestMenuList.h"
+#include "ui/camp/MenuInventory.h"
+#include "ui/framework/input/InputStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int32_t kEquipmentMouse = CEIHM_InputStatus::kMouseDevice;
+
+class MenuCharacterSlotsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SWorldDescriptionData world = datatest::FixtureWorld();
+        SItemData glove{"ID_GLOVE"};
+        glove.slots = {"SLOT_ARMOR_LEFT_ARM", "SLOT_ARMOR_RIGHT_ARM"};
+        SItemData hat{"ID_HAT"}, cap{"ID_CAP"};
+        hat.slots = cap.slots = {"SLOT_ARMOR_HEAD"};
+        SItemData rifle{"ID_RIFLE", "", "Weapon"};
+        rifle.sWeaponType = "WEAPON_TYPE_SHOTGUN";
+        rifle.slots = {"SLOT_WEAPON_01", "SLOT_WEAPON_02"};
+        SItemData arrows{"ID_ARROWS", "", "Ammunition"};
+        arrows.sAmmoType = "AMMO_TYPE_ARROW";
+        arrows.slots = {"SLOT_AMMO_01", "SLOT_AMMO_02"};
+        for (SItemData& item : world.items)
+        {
+            if (item.sId == "ID_GUN")
+                item.slots = {"SLOT_WEAPON_01", "SLOT_WEAPON_02"};
+            if (item.sId == "ID_SHELLS")
+                item.slots = {"SLOT_AMMO_01", "SLOT_AMMO_02"};
+        }
+        world.items.insert(world.items.end(), {glove, hat, cap, rifle, arrows});
+        const std::string path = m_folder.File("WDM2_Test.xml");
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+        m_pData = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+
+        m_Bag.GetInventory().SetSynchronised(true);
+        m_Equipment.Bind(nullptr, &m_Bag.GetInventory());
+        ASSERT_TRUE(m_menus.Register(CMenuCharacterSlots::kMenuIndex, CMenuCharacterSlots::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(CMenuInventory::kPlayerScreen, CMenuInventory::CreateScreen(0)));
+        Screen().SetData(nullptr, &m_Equipment);
+        CEIHM_InputStatus::ClearDragTable();
+    }
+    void TearDown() override
+    {
+        CEIHM_InputStatus::ClearDragTable();
+        m_pData.reset();
+        CDataChecksum::Reset();
+    }
+public:
+    CMenuCharacterSlots& Screen() { return *static_cast<CMenuCharacterSlots*>(m_menus.GetMenu(13)); }
+    CMenuInventory& List() { return *static_cast<CMenuInventory*>(m_menus.GetMenu(14)); }
+    int32_t Def(const std::string& s) const { return m_pData->FindObjectIndexByName(s.c_str()); }
+    int32_t Add(const std::string& s, uint32_t nCount = 1)
+    {
+        const int32_t nDef = Def(s);
+        const int16_t nKind = m_pData->GetObjectRecord(nDef)->nKind == e_ItemWeapon ? e_StackWeapon : e_StackPlain;
+        return m_Bag.GetInventory().Add(MakeItemStack(nDef, nCount, nKind), false);
+    }
+    // The inventory row of the item dragged onto the button with that code.
+    void DropItem(int32_t nHandle, int32_t nCode)
+    {
+        List().SetData(-1, &m_Bag, nullptr, nullptr, -1, 0);
+        int32_t p = 0;
+        while (p < List().GetShownCount() && List().GetRowHandle(p) != nHandle)
+            ++p;
+        ASSERT_LT(p, List().GetShownCount());
+        *CEIHM_InputStatus::GetDragEntry(kEquipmentMouse) = {4 * p, CMenuInventory::kPlayerScreen, true};
+        Screen().m_nLastPointer = kEquipmentMouse;
+        Screen().SelectMenu(nCode);
+    }
+    // Slot d dragged onto the button with that code.
+    void DragSlot(int32_t d, int32_t nCode)
+    {
+        *CEIHM_InputStatus::GetDragEntry(kEquipmentMouse) = {d, CMenuCharacterSlots::kMenuIndex, true};
+        Screen().m_nLastPointer = kEquipmentMouse;
+        Screen().SelectMenu(nCode);
+    }
+    // Every slot 0..29 that holds something, as the item's id.
+    std::map<int32_t, std::string> Worn() const
+    {
+        std::map<int32_t, std::string> worn;
+        for (int32_t s = 0; s < CPersoEquipment::kNamedSlots; ++s)
+            if (const SItemStack* p = m_Bag.GetInventory().GetItem(m_Equipment.GetSlotItem(s)))
+                worn[s] = m_pData->GetObjectRecord(p->nDefinition)->sId;
+        return worn;
+    }
+
+    datatest::CTempFolder m_folder{"equipment_screen"};
+    std::unique_ptr<CGameDataXML> m_pData;
+    CGameComponent_Inventory m_Bag{CGameComponent_Inventory::kCapacity, false};
+    CPersoEquipment m_Equipment;
+    menutest::CTestMenuList m_menus;
+};
+
+TEST_F(MenuCharacterSlotsTest, DropsFollowThePairAndVanityRules)
+{
+    using Slots = std::map<int32_t, std::string>;
+    struct SCase
+    {
+        const char* pName;
+        void (*pfnPlay)(MenuCharacterSlotsTest&);
+        Slots expected;
+    };
+    const SCase cases[] = {
+        {"a single glove on both arms stays in the second",
+         [](MenuCharacterSlotsTest& t) {
+             const int32_t h = t.Add("ID_GLOVE");
+             t.DropItem(h, 3);
+             t.DropItem(h, 4);
+         },
+         Slots{{4, "ID_GLOVE"}}},
+        {"two gloves fill both arms",
+         [](MenuCharacterSlotsTest& t) {
+             const int32_t h = t.Add("ID_GLOVE", 2);
+             t.DropItem(h, 3);
+             t.DropItem(h, 4);
+         },
+         Slots{{3, "ID_GLOVE"}, {4, "ID_GLOVE"}}},
+        {"a vanity drop fills the empty main slot",
+         [](MenuCharacterSlotsTest& t) { t.DropItem(t.Add("ID_HAT"), 16); }, Slots{{1, "ID_HAT"}}},
+        {"a vanity drop beside a worn piece stays vanity",
+         [](MenuCharacterSlotsTest& t) {
+             t.DropItem(t.Add("ID_HAT"), 1);
+             t.DropItem(t.Add("ID_CAP"), 16);
+         },
+         Slots{{1, "ID_HAT"}, {16, "ID_CAP"}}},
+        {"ammunition without a weapon is refused",
+         [](MenuCharacterSlotsTest& t) { t.DropItem(t.Add("ID_SHELLS", 10), 12); }, Slots{}},
+        {"ammunition the weapon does not list is refused",
+         [](MenuCharacterSlotsTest& t) {
+             t.DropItem(t.Add("ID_GUN"), 9);
+             t.DropItem(t.Add("ID_ARROWS", 10), 12);
+         },
+         Slots{{9, "ID_GUN"}}},
+        {"listed ammunition goes beside its weapon",
+         [](MenuCharacterSlotsTest& t) {
+             t.DropItem(t.Add("ID_GUN"), 9);
+             t.DropItem(t.Add("ID_SHELLS", 10), 12);
+         },
+         Slots{{9, "ID_GUN"}, {12, "ID_SHELLS"}}},
+        {"weapon 1 onto weapon 2 swaps them with their ammunition",
+         [](MenuCharacterSlotsTest& t) {
+             t.DropItem(t.Add("ID_GUN"), 9);
+             t.DropItem(t.Add("ID_SHELLS", 10), 12);
+             t.DropItem(t.Add("ID_RIFLE"), 10);
+             t.m_Equipment.SetInHands(9);
+             t.DragSlot(9, 10);
+         },
+         Slots{{9, "ID_RIFLE"}, {10, "ID_GUN"}, {13, "ID_SHELLS"}}},
+        {"a main piece taken off leaves the vanity piece in its place",
+         [](MenuCharacterSlotsTest& t) {
+             t.DropItem(t.Add("ID_HAT"), 1);
+             t.DropItem(t.Add("ID_CAP"), 16);
+             t.DragSlot(1, CMenuCharacterSlots::kDropZone);
+         },
+         Slots{{1, "ID_CAP"}}},
+        {"a weapon taken off takes its ammunition with it",
+         [](MenuCharacterSlotsTest& t) {
+             t.DropItem(t.Add("ID_GUN"), 9);
+             t.DropItem(t.Add("ID_SHELLS", 10), 12);
+             t.DragSlot(9, CMenuCharacterSlots::kDropZone);
+         },
+         Slots{}},
+        {"the preview takes the first empty slot, then the free arm",
+         [](MenuCharacterSlotsTest& t) {
+             const int32_t h = t.Add("ID_GLOVE", 2);
+             t.DropItem(h, CMenuCharacterSlots::kPreviewDrop);
+             t.DropItem(h, CMenuCharacterSlots::kPreviewDrop);
+         },
+         Slots{{3, "ID_GLOVE"}, {4, "ID_GLOVE"}}},
+        {"an item for no slot is refused", [](MenuCharacterSlotsTest& t) { t.DropItem(t.Add("ID_PLANK"), 7); }, Slots{}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pName);
+        m_Bag.GetInventory().Reset();
+        m_Bag.GetInventory().SetSynchronised(true);
+        m_Equipment.Reset();
+        c.pfnPlay(*this);
+        EXPECT_EQ(Worn(), c.expected);
+    }
+    // The hands followed the gun from slot 9 to slot 10.
+    m_Bag.GetInventory().Reset();
+    m_Equipment.Reset();
+    DropItem(Add("ID_GUN"), 9);
+    DropItem(Add("ID_RIFLE"), 10);
+    m_Equipment.SetInHands(9);
+    DragSlot(9, 10);
+    EXPECT_EQ(m_Equipment.GetInHands(), 10);
+}
+
+TEST_F(MenuCharacterSlotsTest, AmmunitionButtonsAndCheckBoxesShowOnlyForWornPieces)
+{
+    Screen().Refresh();
+    for (const int32_t b : {12, 13})
+        EXPECT_FALSE(Screen().IsButtonShown(b)) << b;
+    for (int32_t n = 0; n < CMenuCharacterSlots::kCheckBoxes; ++n)
+        EXPECT_FALSE(Screen().IsButtonShown(CMenuCharacterSlots::kFirstCheckBox + n)) << n;
+
+    DropItem(Add("ID_GUN"), 9);
+    DropItem(Add("ID_CAP"), 16); // fills the head
+    EXPECT_TRUE(Screen().IsButtonShown(12)) << "the gun lists ammunition";
+    EXPECT_FALSE(Screen().IsButtonShown(13));
+    EXPECT_TRUE(Screen().IsButtonShown(CMenuCharacterSlots::kFirstCheckBox)) << "the head's box";
+    EXPECT_TRUE(Screen().GetCheckBoxValue(0));
+    Screen().SelectMenu(CMenuCharacterSlots::kFirstCheckBox);
+    EXPECT_FALSE(m_Equipment.IsSlotVisible(1));
+    EXPECT_FALSE(m_Equipment.IsSlotVisible(16));
+    EXPECT_FALSE(Screen().GetCheckBoxValue(0));
+    for (const int32_t b : {0, 2, 15, 17, 24, 29})
+        EXPECT_FALSE(Screen().IsButtonShown(b)) << b;
+}
+} // namespace

@@ -1,0 +1,185 @@
+// The item tooltip: how its values read (percent form, weights), which lines a record gives (no line for
+// an unchanged multiplier, the requirement's colour), its width and its 60-line bound.
+#include "ui/framework/buttons/PopUpObject.h"
+
+#include "game/data/DataTestSupport.h"
+#include "game/data/GameDataFixture.h"
+#include "game/data/database/DataChecksum.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/entities/items/Inventory.h"
+#include "game/entities/items/ItemStack.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+class CLevelOwner final : public IItemTooltipOwner
+{
+public:
+    int32_t GetTooltipLevel() const override { return nLevel; }
+    int32_t nLevel = 0;
+};
+
+class PopUpObjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FontTestBank::LoadCommon());
+        SWorldDescriptionData world = datatest::FixtureWorld();
+        for (SItemData& item : world.items)
+        {
+            if (item.sId == "ID_SCOPE")
+                item.modifiers = {{"FireDamageMultiplier", 1.25f}, {"NoiseMultiplier", 1.0f}, {"FireRateMultiplier", 0.9f}};
+            if (item.sId == "ID_SHELLS")
+            {
+                item.nLevelMin = 4;
+                item.fVolume = 0.5f;
+            }
+            if (item.sId == "ID_PLANK")
+                item.fVolume = 1.5f;
+        }
+        const std::string path = m_folder.File("WDM2_Test.xml");
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+        m_pData = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+    }
+    void TearDown() override
+    {
+        m_pData.reset();
+        CDataChecksum::Reset();
+        FontTestBank::UnloadAll();
+    }
+    static std::string Text(const GlyphCode* p)
+    {
+        std::string s;
+        for (; *p; ++p)
+            s.push_back(char(*p - FontTestBank::kCodeOffset));
+        return s;
+    }
+    // The value of the first line with that label; "?" when none has it.
+    static std::string ValueOf(const CPopUpObject& tip, int32_t nTextId)
+    {
+        for (int32_t n = 0; n < tip.GetLineCount(); ++n)
+            if (tip.GetLine(n).nTextId == nTextId)
+                return Text(tip.GetLine(n).aValue);
+        return "?";
+    }
+    int32_t Def(const char* p) const { return m_pData->FindObjectIndexByName(p); }
+
+    datatest::CTempFolder m_folder{"tooltip"};
+    std::unique_ptr<CGameDataXML> m_pData;
+    CLevelOwner m_owner;
+};
+
+TEST_F(PopUpObjectTest, StatLinesReadInPercentOrTheirFormatAndEqualValuesGiveNone)
+{
+    struct SCase
+    {
+        float fValue, fCompare;
+        const char* pFormat;
+        bool bPercent;
+        const char* pExpected; // null: no line
+    };
+    const SCase cases[] = {
+        {1.25f, 101.25f, nullptr, true, "+25%"}, {0.9f, 100.9f, nullptr, true, "-10%"},
+        {1.0f, 101.0f, nullptr, true, "+0%"},    {1.0f, 1.0f, nullptr, true, nullptr},
+        {12.5f, 112.5f, "%.1f", false, "12.5"},  {3.0f, 0.0f, "+%.0f", false, "+3"},
+        {2.5f, 0.0f, nullptr, false, "2.500000"},
+    };
+    for (const SCase& c : cases)
+    {
+        CPopUpObject tip(nullptr);
+        tip.AddStatLine(0x1020033, c.fValue, c.fCompare, c.pFormat, c.bPercent);
+        if (!c.pExpected)
+        {
+            EXPECT_EQ(tip.GetLineCount(), 0) << c.fValue;
+            continue;
+        }
+        ASSERT_EQ(tip.GetLineCount(), 1) << c.fValue;
+        EXPECT_EQ(Text(tip.GetLine(0).aValue), c.pExpected);
+        EXPECT_EQ(tip.GetLine(0).nColour, 0xF2CF39u);
+    }
+}
+
+TEST_F(PopUpObjectTest, WeightsReadWithOneOrTwoDecimalsAndTheIcon)
+{
+    struct SCase
+    {
+        float fWeight;
+        const char* pExpected;
+    };
+    for (const SCase& c : {SCase{0.5f, "0.50\xA4WEIGHT_W"}, SCase{1.5f, "1.5\xA4WEIGHT_W"}, SCase{0.0f, "0.00\xA4WEIGHT_W"}})
+    {
+        CPopUpObject tip(nullptr);
+        tip.AddWeightLine(c.fWeight);
+        ASSERT_EQ(tip.GetLineCount(), 1);
+        EXPECT_EQ(tip.GetLine(0).nTextId, CPopUpObject::kWeightText);
+        EXPECT_EQ(Text(tip.GetLine(0).aValue), c.pExpected);
+    }
+}
+
+TEST_F(PopUpObjectTest, TheRequirementTurnsRedOnlyAboveTheOwnersLevel)
+{
+    SInventory bag(16);
+    bag.SetSynchronised(true);
+    const int32_t nShells = bag.Add(MakeItemStack(Def("ID_SHELLS"), 3), false);
+    struct SCase
+    {
+        int32_t nLevel;
+        uint32_t nColour;
+    };
+    for (const SCase& c : {SCase{3, CPopUpObject::kUnmetColour}, SCase{4, 0xF2CF39u}, SCase{9, 0xF2CF39u}})
+    {
+        m_owner.nLevel = c.nLevel;
+        CPopUpObject tip(nullptr);
+        tip.SetItem(&m_owner, &bag, nShells);
+        tip.Rebuild();
+        EXPECT_EQ(tip.GetRecordIndex(), Def("ID_SHELLS"));
+        EXPECT_EQ(ValueOf(tip, CPopUpObject::kRequirementText), "4");
+        for (int32_t n = 0; n < tip.GetLineCount(); ++n)
+        {
+            if (tip.GetLine(n).nTextId == CPopUpObject::kRequirementText)
+            {
+                EXPECT_EQ(tip.GetLine(n).nColour, c.nColour) << "level " << c.nLevel;
+            }
+        }
+        EXPECT_EQ(ValueOf(tip, 0x102006A), "12.5") << "the ammunition's damage";
+        EXPECT_EQ(ValueOf(tip, CPopUpObject::kWeightText), "0.50\xA4WEIGHT_W");
+        EXPECT_GE(tip.GetWidth(), CPopUpObject::kMinValueWidth) << "short values, still 590 wide";
+    }
+}
+
+TEST_F(PopUpObjectTest, AModuleListsOnlyTheMultipliersItChanges)
+{
+    CPopUpObject tip(nullptr);
+    tip.SetRecord(&m_owner, Def("ID_SCOPE"));
+    tip.Rebuild();
+    EXPECT_EQ(ValueOf(tip, 0x1020033), "+25%") << "fire damage 1.25";
+    EXPECT_EQ(ValueOf(tip, 0x1020036), "-10%") << "fire rate 0.9";
+    EXPECT_EQ(ValueOf(tip, 0x102006B), "?") << "noise 1.0: no line";
+    EXPECT_EQ(ValueOf(tip, 0x1020037), "?") << "no magazine addition";
+}
+
+TEST_F(PopUpObjectTest, NothingPastTheSixtiethLineAndAStaleHandleShowsNothing)
+{
+    CPopUpObject tip(nullptr);
+    for (int32_t n = 0; n < 70; ++n)
+        tip.AddStatLine(0x1020033 + n, 2.0f, 0.0f, "%.0f", false);
+    tip.AddWeightLine(1.0f);
+    EXPECT_EQ(tip.GetLineCount(), CPopUpObject::kMaxLines);
+    EXPECT_EQ(tip.GetLine(59).nTextId, 0x1020033 + 59);
+
+    SInventory bag(16);
+    const int32_t nPlank = bag.Add(MakeItemStack(Def("ID_PLANK"), 1), false);
+    bag.Remove(nPlank, 1);
+    tip.SetItem(&m_owner, &bag, nPlank);
+    EXPECT_EQ(tip.GetRecordIndex(), -1);
+    EXPECT_EQ(tip.GetLineCount(), 0);
+}
+} // namespace

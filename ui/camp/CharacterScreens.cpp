@@ -1,0 +1,138 @@
+#include "ui/camp/CharacterScreens.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "game/camp/CampManager.h"
+#include "game/data/database/StringId.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/player/character/Personnage.h"
+#include "ui/camp/MenuCategory.h"
+#include "ui/camp/MenuCharacterSlots.h"
+#include "ui/camp/MenuFilter.h"
+#include "ui/camp/MenuInventory.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
+
+#include <iterator>
+
+namespace
+{
+CPersonnage* s_pMenuPlayer = nullptr;     // main thread
+CPersonnage* s_pCampMenuPlayer = nullptr; // main thread
+
+// The tabs of a bar: sprite-table entry, screens (the first is the tab's main screen), text.
+struct STab
+{
+    int32_t nSprite;
+    int32_t anScreens[4];
+    int32_t nScreens;
+    int32_t nTextId;
+};
+constexpr STab kCharacterTabs[] = {
+    {212, {32}, 1, 0x1023c82},
+    {213, {30, 16}, 2, 0x1023c91},
+    {214, {8, 16}, 2, 0x1023c8c},
+    {215, {14, 13, 16}, 3, 0x1023c87},
+    {216, {60, 16}, 2, 0x1023c7d},
+};
+constexpr int32_t kCharacterChosenTab = 3;
+constexpr STab kCampTabs[] = {
+    {212, {36}, 1, 0x1023c82},
+    {214, {8, 16}, 2, 0x1023c8c},
+    {218, {14, 16}, 2, 0x1023c87},
+};
+
+CMenuCategory* PushBar(CEIHM_MenuList& menus, float x, float y)
+{
+    auto* pBar = dynamic_cast<CMenuCategory*>(menus.GetMenu(CMenuCategory::kMenuIndex));
+    if (!pBar || menus.PushMenu(CMenuCategory::kMenuIndex, 1, 1) != CEIHM_MenuList::kDone)
+        return nullptr;
+    pBar->Layout(x, y);
+    return pBar;
+}
+
+int32_t AddTabs(CMenuCategory& bar, const STab* pTabs, int32_t nTabs, int32_t nChosen)
+{
+    int32_t nChosenSlot = -1;
+    for (int32_t t = 0; t < nTabs; ++t)
+    {
+        const int32_t nSlot = bar.SetEntry(pTabs[t].nSprite, pTabs[t].anScreens[0], true, pTabs[t].nTextId);
+        for (int32_t i = 1; i < pTabs[t].nScreens; ++i)
+            bar.AddSubEntry(nSlot, pTabs[t].anScreens[i]);
+        if (t == nChosen)
+            nChosenSlot = nSlot;
+    }
+    return nChosenSlot;
+}
+} // namespace
+
+namespace CharacterScreens
+{
+bool OpenCharacterScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
+{
+    if (!pPlayer)
+    {
+        LogPrintf("CharacterScreens: the character menus asked for no player, not opened\n");
+        return false;
+    }
+    CMenuCategory* pBar = PushBar(menus, 1445.0f, 60.0f);
+    if (!pBar)
+    {
+        LogPrintf("CharacterScreens: the category bar could not be pushed\n");
+        return false;
+    }
+    s_pMenuPlayer = pPlayer;
+    if (pPlayer->GetPadIndex() >= 0)
+        CGameMenu::SetActiveController(pPlayer->GetPadIndex());
+    pBar->GetEntry(pPlayer->GetPadIndex(), kCharacterGoal);
+    const int32_t nChosen = AddTabs(*pBar, kCharacterTabs, int32_t(std::size(kCharacterTabs)), kCharacterChosenTab);
+    pBar->Clear(nChosen, true);
+    pBar->SetSoundOnClose(true);
+    if (auto* pSlots = dynamic_cast<CMenuCharacterSlots*>(menus.GetMenu(CMenuCharacterSlots::kMenuIndex)))
+        pSlots->SetData(pPlayer, &pPlayer->GetEquipment());
+    auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kPlayerScreen));
+    if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)))
+        pList->SetData(pPlayer->GetNetworkId(), pPlayer->GetInventory(), pPlayer, pFilter, kInventoryFlags,
+                       HashStringId("ID_PLAYER"));
+    return true;
+}
+
+bool OpenCampScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
+{
+    CCampManager* pCamp = CCampManager::Get();
+    CGameEntity* pCampEntity = pCamp ? pCamp->GetCampEntity() : nullptr;
+    if (!pPlayer || !pCampEntity)
+    {
+        LogPrintf("CharacterScreens: the camp menus need a player and the camp, not opened\n");
+        return false;
+    }
+    CMenuCategory* pBar = PushBar(menus, 1605.0f, 60.0f);
+    if (!pBar)
+        return false;
+    s_pCampMenuPlayer = pPlayer;
+    pBar->GetEntry(0, kCampGoal);
+    pBar->Clear(AddTabs(*pBar, kCampTabs, int32_t(std::size(kCampTabs)), 0), false);
+    const int32_t nComponent = pCampEntity->FindComponentIndex(e_ComponentKind_Inventory);
+    auto* pStock = dynamic_cast<CGameComponent_Inventory*>(nComponent >= 0 ? pCampEntity->GetComponent(nComponent) : nullptr);
+    auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kPlayerScreen));
+    if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)); pList && pStock)
+        pList->SetData(pCampEntity->GetNetworkId(), pStock, pCampEntity, pFilter, 0, HashStringId("ID_CAMP"));
+    return true;
+}
+
+CPersonnage* GetMenuPlayer()
+{
+    return s_pMenuPlayer;
+}
+
+CPersonnage* GetCampMenuPlayer()
+{
+    return s_pCampMenuPlayer;
+}
+
+void ClearMenuPlayers()
+{
+    s_pMenuPlayer = nullptr;
+    s_pCampMenuPlayer = nullptr;
+}
+} // namespace CharacterScreens

@@ -1,0 +1,27 @@
+#pragma once
+// How the character and camp menus open: the category bar with its tabs, and the tab screens filled for
+// the player who asked (MenuPlayer) or the camp's stock (CampMenuPlayer). Main thread only.
+#include <cstdint>
+
+class CEIHM_MenuList;
+class CPersonnage;
+
+namespace CharacterScreens
+{
+constexpr int32_t kCharacterGoal = 30; // the pad goal that closes the character menus
+constexpr int32_t kCampGoal = 41;      // the pad goal that closes the camp's menus
+constexpr int32_t kInventoryFlags = 3; // the player's rows: draggable, event items too
+
+// The character menus for the player: the bar at (1445, 60) with its five tabs, the inventory tab
+// (equipment 13, inventory 14, filter 16) chosen. False (nothing opened, logged) without a player or when
+// the registry refuses the bar.
+bool OpenCharacterScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer);
+// The camp's menus for the player: the bar at (1605, 60) with three tabs, the camp's stock in 14.
+bool OpenCampScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer);
+
+// The players on whose behalf the character and camp menus were last opened (null before).
+CPersonnage* GetMenuPlayer();
+CPersonnage* GetCampMenuPlayer();
+// Forgets both (a level closes, the players go).
+void ClearMenuPlayers();
+} // namespace CharacterScreens

@@ -1,0 +1,343 @@
+#include "ui/framework/buttons/PopUpObject.h"
+
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/TextTable.h"
+#include "game/data/items/ItemRecords.h"
+#include "game/entities/items/Inventory.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/Menu.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+const SObjectRecord* TooltipRecord(int32_t nIndex)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    return pData && nIndex >= 0 && nIndex < pData->GetObjectCount() ? pData->GetObjectRecord(nIndex) : nullptr;
+}
+
+// The bonus block's seven values and their labels, in the order they are listed; the sixth (a stopping
+// power factor, 1 by default) has one decimal.
+struct SBonusValue
+{
+    int32_t nTextId;
+    float SGameplayModifier::*pValue;
+    float fDefault;
+    const char* pFormat;
+};
+const SBonusValue kBonusValues[] = {
+    {0x102006E, &SGameplayModifier::fEffectTime, 0.0f, "%.0f"},
+    {0x102006F, &SGameplayModifier::fCooldownTime, 0.0f, "%.0f"},
+    {0x1020074, &SGameplayModifier::fHeal, 0.0f, "%.0f"},
+    {0x1020075, &SGameplayModifier::fReviveHealth, 0.0f, "%.0f"},
+    {0x1020077, &SGameplayModifier::fStoppingPower, 1.0f, "%.1f"},
+    {0x1020071, &SGameplayModifier::fThirstDuration, 0.0f, "%.0f"},
+    {0x1020072, &SGameplayModifier::fHungerDuration, 0.0f, "%.0f"},
+};
+
+// The modifier block's lines: each factor against 1.0, in percent form.
+struct SModifierValue
+{
+    int32_t nTextId;
+    float SWeaponModifierValues::*pValue;
+};
+const SModifierValue kModifierValues[] = {
+    {0x1020064, &SWeaponModifierValues::fMeleeDamageMultiplier},
+    {0x1020033, &SWeaponModifierValues::fFireDamageMultiplier},
+    {0x102006B, &SWeaponModifierValues::fNoiseMultiplier},
+    {0x1020035, &SWeaponModifierValues::fDeploymentTimeMultiplier},
+    {0x1020036, &SWeaponModifierValues::fFireRateMultiplier},
+};
+const SModifierValue kModifierValuesAfterMagazine[] = {
+    {0x1020038, &SWeaponModifierValues::fReloadingTimeMultiplier},
+    {0x1020065, &SWeaponModifierValues::fDurabilityMultiplier},
+    {0x102006C, &SWeaponModifierValues::fStoppingPowerMultiplier},
+    {0x1020066, &SWeaponModifierValues::fMeleeStoppingPowerMultiplier},
+    {0x102006D, &SWeaponModifierValues::fPenetrationPowerMultiplier},
+};
+const SModifierValue kModifierValuesAfterFlag[] = {
+    {0x102005C, &SWeaponModifierValues::fDisplayTimeMultiplier},
+    {0x1020060, &SWeaponModifierValues::fCriticDamageMultiplier},
+    {0x1020061, &SWeaponModifierValues::fCriticStoppingPowerMultiplier},
+    {0x1020062, &SWeaponModifierValues::fCriticPenetrationMultiplier},
+};
+} // namespace
+
+CPopUpObject::CPopUpObject(CEIHM_Button* pOwner)
+    : CEIHM_ButtonPopUp(kPopUpText, kTextColour, int32_t(kFont), kTextSize, pOwner, 0xFF000000u, e_PopUpSide_Right)
+{
+    m_bDrawBackground = false;
+    m_fFadeInTime = kFadeTime;
+    m_fFadeOutTime = kFadeTime;
+    if (pOwner)
+        pOwner->LinkPartner(this);
+    ClearTooltipLines();
+}
+
+void CPopUpObject::SetItem(const IItemTooltipOwner* pOwner, const SInventory* pInventory, int32_t nHandle)
+{
+    m_pOwnerCharacter = pOwner;
+    m_pInventory = pInventory;
+    m_nSlot = nHandle;
+    m_nLineCount = 0;
+    m_bLaidOut = false;
+    m_nRecordIndex = -1;
+    if (!pOwner || !pInventory || nHandle == -1)
+        return;
+    const SItemStack* pStack = pInventory->GetItem(nHandle);
+    if (!pStack)
+        return;
+    m_nRecordIndex = pStack->nDefinition;
+    const SObjectRecord* pRecord = TooltipRecord(m_nRecordIndex);
+    m_nFirstText = -1;
+    if (pRecord && !pRecord->textIds.empty() && pRecord->textIds.front() >= 0)
+    {
+        m_nFirstText = pRecord->textIds.front();
+        Rebuild();
+    }
+}
+
+void CPopUpObject::SetRecord(const IItemTooltipOwner* pOwner, int32_t nRecord)
+{
+    if (!pOwner)
+        return;
+    m_pOwnerCharacter = pOwner;
+    m_pInventory = nullptr;
+    m_nSlot = -1;
+    m_nRecordIndex = nRecord;
+    m_nLineCount = 0;
+    m_bLaidOut = false;
+    const SObjectRecord* pRecord = TooltipRecord(nRecord);
+    m_nFirstText = -1;
+    if (pRecord && !pRecord->textIds.empty() && pRecord->textIds.front() >= 0)
+    {
+        m_nFirstText = pRecord->textIds.front();
+        Rebuild();
+    }
+}
+
+void CPopUpObject::Clear()
+{
+    m_nSlot = -1;
+    m_pOwnerCharacter = nullptr;
+    m_pInventory = nullptr;
+    ClearTooltipLines();
+}
+
+void CPopUpObject::ClearTooltipLines()
+{
+    for (STooltipLine& line : m_aLines)
+        line = STooltipLine{};
+    m_nLineCount = 0;
+}
+
+void CPopUpObject::AddSpacer()
+{
+    if (m_nLineCount < kMaxLines)
+        m_aLines[m_nLineCount++] = STooltipLine{};
+}
+
+void CPopUpObject::AddStatLine(int32_t nTextId, float fValue, float fCompare, const char* pFormat, bool bPercent)
+{
+    if (fValue == fCompare || m_nLineCount >= kMaxLines)
+        return;
+    STooltipLine& line = m_aLines[m_nLineCount];
+    line = STooltipLine{};
+    line.nTextId = nTextId;
+    char aText[64];
+    if (bPercent)
+        std::snprintf(aText, sizeof(aText), "%s%d%%", fValue >= 1.0f ? "+" : "", int(fValue * 100.0f - 100.0f));
+    else
+        std::snprintf(aText, sizeof(aText), pFormat ? pFormat : "%f", double(fValue));
+    TextToGlyphs(line.aValue, aText, STooltipLine::kValueCapacity);
+    ++m_nLineCount;
+}
+
+void CPopUpObject::AddIntLine(int32_t nTextId, int32_t nValue, int32_t nCompare)
+{
+    if (nValue == nCompare || m_nLineCount >= kMaxLines)
+        return;
+    STooltipLine& line = m_aLines[m_nLineCount];
+    line = STooltipLine{};
+    line.nTextId = nTextId;
+    char aText[16];
+    std::snprintf(aText, sizeof(aText), "%d", nValue);
+    TextToGlyphs(line.aValue, aText, STooltipLine::kValueCapacity);
+    ++m_nLineCount;
+}
+
+void CPopUpObject::AddLabelLine(int32_t nTextId, bool bFlag)
+{
+    if (!bFlag || m_nLineCount >= kMaxLines)
+        return;
+    m_aLines[m_nLineCount] = STooltipLine{};
+    m_aLines[m_nLineCount++].nTextId = nTextId;
+}
+
+void CPopUpObject::AddWeightLine(float fWeight)
+{
+    if (m_nLineCount >= kMaxLines)
+        return;
+    STooltipLine& line = m_aLines[m_nLineCount];
+    line = STooltipLine{};
+    line.nTextId = kWeightText;
+    char aText[48];
+    // 0xA4 opens the font's inline icon name: the weight icon follows the number.
+    std::snprintf(aText, sizeof(aText), fWeight >= 1.0f ? "%0.1f\xA4WEIGHT_W" : "%0.2f\xA4WEIGHT_W", double(fWeight));
+    TextToGlyphs(line.aValue, aText, STooltipLine::kValueCapacity);
+    ++m_nLineCount;
+}
+
+void CPopUpObject::AddAmmunitionLines(const SObjectRecord& record)
+{
+    const SAmmunitionValues& a = record.ammunition;
+    if (a.fDamage > 0.0f)
+        AddStatLine(0x102006A, a.fDamage, a.fDamage + 100.0f, "%.1f", false);
+    if (a.fExplosiveDamage > 0.0f)
+        AddStatLine(0x10255B3, a.fExplosiveDamage, a.fExplosiveDamage + 100.0f, "%.1f", false);
+    AddStatLine(0x102006C, a.fStoppingPower, a.fStoppingPower + 100.0f, "%.1f", false);
+    AddStatLine(0x102006D, a.fPenetrationPower, a.fPenetrationPower + 100.0f, "%.1f", false);
+}
+
+void CPopUpObject::AddBonusBlockLines(const SGameplayModifier& block)
+{
+    for (const SBonusValue& v : kBonusValues)
+        AddStatLine(v.nTextId, block.*v.pValue, v.fDefault, v.pFormat, false);
+    AddModifierBlockLines(block.weaponModifiers);
+}
+
+void CPopUpObject::AddModifierBlockLines(const SWeaponModifierValues& block)
+{
+    for (const SModifierValue& v : kModifierValues)
+        AddStatLine(v.nTextId, block.*v.pValue, 1.0f, nullptr, true);
+    AddStatLine(0x1020037, float(block.nMagazineCapacityAddition), 0.0f, "+%.0f", false);
+    for (const SModifierValue& v : kModifierValuesAfterMagazine)
+        AddStatLine(v.nTextId, block.*v.pValue, 1.0f, nullptr, true);
+    AddLabelLine(0x10238A7, block.bAutoFire);
+    for (const SModifierValue& v : kModifierValuesAfterFlag)
+        AddStatLine(v.nTextId, block.*v.pValue, 1.0f, nullptr, true);
+}
+
+void CPopUpObject::Rebuild()
+{
+    ClearTooltipLines();
+    const SObjectRecord* pRecord = TooltipRecord(m_nRecordIndex);
+    if (!pRecord)
+    {
+        LayoutLines();
+        return;
+    }
+    // Description: the record's texts while they exist and show something.
+    for (int32_t n = 0; n < kMaxDescriptionLines && m_nFirstText >= 0; ++n)
+    {
+        const GlyphCode* pText = CTextTable::GetText(m_nFirstText + n);
+        float w = 0.0f, h = 0.0f;
+        if (!pText || !CEIHM_DrawInterface::MeasureText(pText, kFont, m_fTextSize, &w, &h) || w <= 0.0f)
+            break;
+        AddLabelLine(m_nFirstText + n, true);
+    }
+    AddSpacer();
+    const int32_t nRequirement = pRecord->levels.min.Get();
+    const int32_t nBefore = m_nLineCount;
+    AddIntLine(kRequirementText, nRequirement, nRequirement + 100);
+    if (m_nLineCount > nBefore && m_pOwnerCharacter && m_pOwnerCharacter->GetTooltipLevel() < nRequirement)
+        m_aLines[nBefore].nColour = kUnmetColour;
+    AddSpacer();
+    AddLabelLine(kHeaderText, true);
+    switch (pRecord->nKind)
+    {
+    case e_ItemAmmunition:
+        AddAmmunitionLines(*pRecord);
+        break;
+    case e_ItemWeaponModule:
+        AddModifierBlockLines(pRecord->module);
+        break;
+    case e_ItemArmor:
+        AddBonusBlockLines(pRecord->armor);
+        break;
+    case e_ItemPotion:
+        AddBonusBlockLines(pRecord->potion);
+        break;
+    default:
+        break;
+    }
+    AddWeightLine(pRecord->fVolume);
+    LayoutLines();
+}
+
+void CPopUpObject::LayoutLines()
+{
+    float fWidth = 0.0f, fHeight = 0.0f;
+    for (int32_t n = 0; n < m_nLineCount; ++n)
+    {
+        const STooltipLine& line = m_aLines[n];
+        if (line.nTextId == -1)
+        {
+            fHeight += m_fTextSize;
+            continue;
+        }
+        const GlyphCode* pLabel = CTextTable::GetText(line.nTextId);
+        const GlyphCode* pMeasured = (!pLabel || !pLabel[0]) && line.aValue[0] ? line.aValue : pLabel;
+        float w = 0.0f, h = 0.0f;
+        CEIHM_DrawInterface::MeasureText(pMeasured, kFont, m_fTextSize, &w, &h);
+        fWidth = std::max(fWidth, line.aValue[0] ? std::max(w, kMinValueWidth) : w);
+        fHeight += h;
+    }
+    m_fWidth = fWidth;
+    m_fHeight = fHeight + 10.0f;
+    m_bLaidOut = true;
+    Place();
+}
+
+void CPopUpObject::Draw()
+{
+    if (!m_pOwnerCharacter || m_nRecordIndex < 0 || !m_pOwner)
+        return;
+    if (!m_pOwner->IsVisible())
+    {
+        Hide();
+        return;
+    }
+    if (m_eFade == e_PopUpFade_Hidden || !m_pOwner->IsInClip())
+        return;
+    Rebuild();
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const int32_t nClip = draw.GetClipZone();
+    draw.SetClipZone(-1);
+    const CEIHM_Menu* pMenu = m_pOwner->GetMenu();
+    const float fRatio = pMenu ? pMenu->GetTransitionRatio() : 1.0f;
+    const float fFade = GetFadeAlpha();
+    const uint32_t nAlpha = uint32_t(std::clamp(int(fRatio * float(int(fFade * 255.0f))), 0, 255)) << 24;
+    CGameMenu::DrawSprite(m_fX - 10.0f, m_fY - 10.0f, MenuSprites::kBlankTexture, m_fWidth + 20.0f, m_fHeight + 20.0f,
+                          kPanelFrame, 5.0f, fFade, 178, false, kPanelColour);
+    float y = m_fY;
+    for (int32_t n = 0; n < m_nLineCount; ++n)
+    {
+        const STooltipLine& line = m_aLines[n];
+        if (line.nTextId == -1)
+        {
+            y += m_fTextSize;
+            continue;
+        }
+        const float fSize = n == 0 ? m_fTextSize + 5.0f : m_fTextSize;
+        const uint32_t nColour = (line.nColour & 0xFFFFFFu) | nAlpha;
+        float w = 0.0f, h = 0.0f;
+        // GetText's buffer lasts until the next call: measure and draw the label before the value.
+        const GlyphCode* pLabel = CTextTable::GetText(line.nTextId);
+        if (pLabel)
+        {
+            CEIHM_DrawInterface::MeasureText(pLabel, kFont, fSize, &w, &h);
+            draw.DrawText(m_fX, y, pLabel, kFont, fSize, nColour, 0.0f, 0xFF000000u);
+        }
+        float wValue = 0.0f, hValue = 0.0f;
+        if (CEIHM_DrawInterface::MeasureText(line.aValue, kFont, fSize, &wValue, &hValue) && wValue > 0.0f)
+            draw.DrawTextCentred(m_fX + kValueColumn, y + hValue * 0.5f, line.aValue, kFont, fSize, nColour, 0.0f,
+                                 0xFF000000u);
+        y += n == 0 ? h + 10.0f : h;
+    }
+    draw.SetClipZone(nClip);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// CPopUpObject: the item tooltip partnered with a row or slot of the equipment, inventory and crafting
+// screens. While its button is lit it fades in beside it and lists the item's description, its level
+// requirement (red when the owner has not reached it), the item's values by its kind and its weight: each
+// line a label (a text id) and a value column. The lines are rebuilt every frame the tooltip is drawn, so
+// they follow the owner's current state. Main thread only.
+#include <cstdint>
+
+#include "engine/foundation/text/GlyphText.h"
+#include "ui/framework/buttons/GameButtons.h"
+
+struct SInventory;
+struct SObjectRecord;
+struct SGameplayModifier;
+struct SWeaponModifierValues;
+
+// The character whose values a tooltip shows.
+class IItemTooltipOwner
+{
+public:
+    virtual ~IItemTooltipOwner() = default;
+    // The character's level (what its entity answers to the level query); below an item's requirement the
+    // requirement line turns red.
+    virtual int32_t GetTooltipLevel() const = 0;
+};
+
+struct STooltipLine
+{
+    static constexpr int32_t kValueCapacity = 32; // glyphs, the terminator included
+    int32_t nTextId = -1;                         // -1: an empty spacer line of one text height
+    GlyphCode aValue[kValueCapacity] = {};
+    uint32_t nColour = 0xF2CF39u; // RGB; the alpha is set at draw time
+};
+
+class CPopUpObject : public CEIHM_ButtonPopUp
+{
+public:
+    static constexpr int32_t kMaxLines = 60;
+    static constexpr int32_t kMaxDescriptionLines = 5;
+    static constexpr int32_t kPopUpText = 0x1020075;
+    static constexpr uint32_t kTextColour = 0xFF808080u;
+    static constexpr uint32_t kFont = 0x1030000u;
+    static constexpr float kTextSize = 20.0f;
+    static constexpr float kFadeTime = 0.001f;
+    static constexpr uint32_t kLineColour = 0xF2CF39u;
+    static constexpr uint32_t kUnmetColour = 0xFF800000u;
+    static constexpr int32_t kRequirementText = 0x1022FA5;
+    static constexpr int32_t kHeaderText = 0x1020030;
+    static constexpr int32_t kWeightText = 0x1020000;
+    static constexpr float kMinValueWidth = 590.0f; // a tooltip with values is at least this wide
+    static constexpr float kValueColumn = 537.0f;   // the values are centred this far right of the labels
+    static constexpr int32_t kPanelFrame = 179;
+    static constexpr uint32_t kPanelColour = 0xE5000000u;
+
+    explicit CPopUpObject(CEIHM_Button* pOwner);
+
+    // The item of that handle in the inventory, for the owner; a stale handle or a missing owner or
+    // inventory shows nothing.
+    void SetItem(const IItemTooltipOwner* pOwner, const SInventory* pInventory, int32_t nHandle);
+    // An item definition (recipes, ingredients, modules); nothing without an owner.
+    void SetRecord(const IItemTooltipOwner* pOwner, int32_t nRecord);
+    void Clear();
+
+    // Builds the lines of the current item and lays them out.
+    void Rebuild();
+    void Draw() override;
+    // Laid out from its lines (the base lays out text runs).
+    void Layout() override { Rebuild(); }
+
+    // The line builders: a value equal to the comparison adds nothing, nor does a line past the 60th.
+    // Percent form: "+" when the value is at least 1, then int(value x 100 - 100) and "%".
+    void AddStatLine(int32_t nTextId, float fValue, float fCompare, const char* pFormat, bool bPercent);
+    void AddIntLine(int32_t nTextId, int32_t nValue, int32_t nCompare);
+    void AddLabelLine(int32_t nTextId, bool bFlag);
+    void AddWeightLine(float fWeight);
+    void ClearTooltipLines();
+    void LayoutLines();
+
+    int32_t GetLineCount() const { return m_nLineCount; }
+    const STooltipLine& GetLine(int32_t n) const { return m_aLines[n >= 0 && n < kMaxLines ? n : 0]; }
+    int32_t GetRecordIndex() const { return m_nRecordIndex; }
+    float GetWidth() const { return m_fWidth; }
+    float GetHeight() const { return m_fHeight; }
+
+private:
+    void AddAmmunitionLines(const SObjectRecord& record);
+    void AddBonusBlockLines(const SGameplayModifier& block);
+    void AddModifierBlockLines(const SWeaponModifierValues& block);
+    void AddSpacer();
+
+    const IItemTooltipOwner* m_pOwnerCharacter = nullptr;
+    const SInventory* m_pInventory = nullptr;
+    int32_t m_nSlot = -1;
+    int32_t m_nRecordIndex = -1;
+    STooltipLine m_aLines[kMaxLines];
+    int32_t m_nLineCount = 0;
+};
