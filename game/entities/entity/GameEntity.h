@@ -96,6 +96,10 @@ public:
     // Forgets the time since the last periodic send and since the last send to each peer slot, so the
     // next sends count from now (a character that stops its animation starts its sends afresh).
     void ClearSendTimers();
+    // The next SendState sends to every peer with a player at once, whatever the send intervals: a change
+    // that peers and this peer's own presentation must show without waiting for the next periodic send
+    // (a hit taken).
+    void RequestStateSend() { m_bSendStateNow = 1; }
     // The entity's state packet: its gameplay blocks; length 0 when it is not simulated here. False when
     // the packet does not fit nCapacity (nothing is written then).
     bool BuildStatePacket(uint8_t* pDst, int32_t nCapacity, int32_t* pLength) const;
@@ -140,6 +144,7 @@ private:
     int32_t m_nEntityType = -1;
     uint8_t m_bSimulatedHere = 1;
     uint8_t m_bStateChanged = 0;
+    uint8_t m_bSendStateNow = 0;
     float m_fPeriodicTimer = 0.0f;        // seconds since the last periodic state send
     float m_afTimers[kPeerSlots] = {};    // seconds since the last send to each peer slot
     float m_afIntervals[kPeerSlots] = {}; // last interval computed for each peer slot, seconds

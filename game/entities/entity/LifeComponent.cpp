@@ -160,6 +160,8 @@ void CGameComponent_Life::CGameplayClass::ApplyHit(const void* pData, int32_t nL
     else
         m_pEntity->SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
     StoreReplicated();
+    // The lowered life (and the reaction or death it started) goes out with this frame's state.
+    m_pEntity->RequestStateSend();
 }
 
 void CGameComponent_Life::CGameplayClass::CreditKill(const HitInfo& hit)

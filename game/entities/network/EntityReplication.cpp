@@ -262,6 +262,8 @@ CGameEntity* FindNearestPlayerOfPeer(uint8_t nPeer, float x, float y, float z)
 
 void CGameEntity::SendState()
 {
+    const bool bSendNow = m_bSendStateNow != 0;
+    m_bSendStateNow = 0;
     if (!m_bReplicationEnabled || !IsNetworkSynchronised() || LocalSessionNumber() == 0 || m_nNetworkId < 0 ||
         !m_bSimulatedHere)
         return;
@@ -299,12 +301,12 @@ void CGameEntity::SendState()
         float fInterval = std::max(0.0f, fDistance - 1500.0f) * 0.00066666666f + 0.1f;
         m_afIntervals[i] = fInterval;
         AdjustSyncInterval(&fInterval, pPlayer, uint8_t(i));
-        if (fInterval > m_afTimers[i])
+        if (fInterval > m_afTimers[i] && !bSendNow)
             nDue &= ~nBit;
         else
             m_afTimers[i] = 0.0f;
     }
-    if (!(m_fPeriodicTimer > fPeriod) && nDue == 0)
+    if (!(m_fPeriodicTimer > fPeriod) && nDue == 0 && !bSendNow)
         return;
     m_fPeriodicTimer = 0.0f;
     static uint8_t s_aPacket[CEntityPacketQueue::kMaxPacket]; // main thread

@@ -453,3 +453,187 @@ uint8_t CGameComponent_Attack_Melee::GetStrikeCount() const
 {
     return static_cast<const CGameplayClass*>(m_pGameplay)->m_nStrikes;
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The walking attack
+
+SMeleeWalkingDesc SMeleeWalkingDesc::FromParams(const SNpcParams& p)
+{
+    SMeleeWalkingDesc d;
+    d.nAnim = p.Int("anim");
+    d.fDistAttack = p.Float("distAttack");
+    d.fDistStopWalk = p.Float("distStopWalk");
+    const char* pBone = p.Text("startHierachyBoneName");
+    if (pBone && std::strlen(pBone) <= size_t(kMaxBoneName))
+        std::memcpy(d.szStartBone, pBone, std::strlen(pBone) + 1);
+    else if (pBone)
+        LogPrintf("Behavior_Attack_HierarchyUp: start bone name of %zu characters ignored (at most %d)\n",
+                  std::strlen(pBone), kMaxBoneName);
+    return d;
+}
+
+class CGameComponent_Attack_MeleeWalking::CGameplayClass : public CGC_GameplayInterface
+{
+public:
+    explicit CGameplayClass(const SMeleeWalkingDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nFlags, 1); }
+
+    void Reset() override { Clear(); }
+    void Enter() override { Clear(); }
+    void Leave() override {}
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
+        if (nId == e_MsgDebugName && pPayload && nLength > 0 && pCharacter && pCharacter->IsActiveBehaviour(this))
+            WriteDebugName(pPayload, nLength, kDebugName);
+    }
+
+    void Update() override
+    {
+        CGameEntity* pEntity = GetEntity();
+        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(pEntity);
+        if (!pCharacter)
+            return;
+        const auto* pAggro = dynamic_cast<const CGameComponent_AggroInterface*>(
+            pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindAggro)));
+        if (!pAggro)
+            return;
+        const int32_t nTargetId = pAggro->GetTargetId();
+        if (nTargetId < 0)
+        {
+            if (SwitchToKind(*pEntity, CGameComponent_Static::kIdleKind))
+                return;
+            m_nFlags = uint8_t((m_bAttacking ? kAttackingBit : 0) | (m_bWalking ? kWalkingBit : 0));
+            return;
+        }
+        float t[3] = {0, 0, 0}, p[3];
+        pAggro->GetTargetPosition(t);
+        pCharacter->GetGameplayPosition(p);
+        const float d = std::sqrt((t[0] - p[0]) * (t[0] - p[0]) + (t[1] - p[1]) * (t[1] - p[1]) + (t[2] - p[2]) * (t[2] - p[2]));
+        bool bTargetMoving = false;
+        if (CGameEntity* pTarget = MeleeFind(nTargetId))
+        {
+            const int32_t nType = pTarget->GetEntityType();
+            if (nType == 0 || (nType >= 1000 && nType <= 1999))
+                if (auto* pMoving = dynamic_cast<CCharacterMessage*>(pTarget))
+                    bTargetMoving = pMoving->GetSpeed() > kMovingAmount;
+        }
+        if (m_bWalking && d < m_Desc.fDistStopWalk && !bTargetMoving)
+        {
+            m_bWalking = false;
+            pCharacter->SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
+        }
+        else if (!m_bWalking && d > m_Desc.fDistStopWalk + kRestartWalkSlack)
+        {
+            SMoveToEntity order;
+            order.nEntityId = nTargetId;
+            order.bRun = 1;
+            uint8_t aOrder[8] = {};
+            order.Write(aOrder);
+            pCharacter->SendGameplayMessage(e_MsgMoveToEntity, aOrder, 8);
+            m_bWalking = true;
+        }
+        if (m_bAttacking && d > m_Desc.fDistAttack + kStopAttackSlack)
+            m_bAttacking = false;
+        else if (!m_bAttacking && d < m_Desc.fDistAttack)
+            m_bAttacking = true;
+        m_nFlags = uint8_t((m_bAttacking ? kAttackingBit : 0) | (m_bWalking ? kWalkingBit : 0));
+    }
+
+    uint8_t m_nFlags = 0;
+
+private:
+    void Clear()
+    {
+        m_bWalking = false;
+        m_bAttacking = false;
+        m_nFlags = 0;
+    }
+    const SMeleeWalkingDesc& m_Desc;
+    bool m_bWalking = false;
+    bool m_bAttacking = false;
+};
+
+class CGameComponent_Attack_MeleeWalking::CDrawClass : public CGC_DrawInterface
+{
+public:
+    explicit CDrawClass(const SMeleeWalkingDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nFlags, 1); }
+
+    void Reset() override
+    {
+        m_fWeight = 0.0f;
+        m_nFlags = 0;
+        m_nStartBone = -1;
+        CGameEntity* pEntity = GetEntity();
+        if (!pEntity || !m_Desc.szStartBone[0])
+            return;
+        if (const auto* pMesh = dynamic_cast<const CGameComponent_MeshInterface*>(
+                pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindMesh))))
+            m_nStartBone = pMesh->FindBoneIndex(m_Desc.szStartBone);
+    }
+    void Enter() override { m_fWeight = 0.0f; }
+    void Leave() override
+    {
+        if (CAnimPlayer* pPlayer = Player())
+            pPlayer->StopRow(kAttackRow);
+    }
+    void Update() override
+    {
+        CAnimPlayer* pPlayer = Player();
+        if (!(m_nFlags & kWalkingBit) && pPlayer)
+        {
+            int32_t nIdle = 0;
+            GetEntity()->SendDrawMessage(e_DrawMeshIdleAnim, &nIdle, 4);
+            pPlayer->PlayLoop(nIdle, 1.0f, 0, 0, 1.0f);
+        }
+        const float fTarget = (m_nFlags & kAttackingBit) ? 1.0f : 0.0f;
+        const float fStep = kBlendRate * GetGameFrameTime();
+        const float fBefore = m_fWeight;
+        m_fWeight = fTarget > m_fWeight ? std::min(fTarget, m_fWeight + fStep) : std::max(fTarget, m_fWeight - fStep);
+        if (!pPlayer)
+            return;
+        if (m_fWeight <= 0.0f && fBefore > 0.0f)
+            pPlayer->StopRow(kAttackRow);
+        else if (m_fWeight > 0.0f && fBefore <= 0.0f)
+        {
+            pPlayer->PlayLoop(m_Desc.nAnim, 1.0f, kAttackRow, m_nStartBone < 0 ? 0 : m_nStartBone, 1.0f);
+            pPlayer->SetFadeTimes(kAttackRow, 0.0f, 0.0f);
+        }
+        if (m_fWeight > 0.0f)
+            pPlayer->SetRowWeight(m_fWeight, kAttackRow, true);
+    }
+
+    uint8_t m_nFlags = 0;
+    float m_fWeight = 0.0f;
+    int32_t m_nStartBone = -1;
+
+private:
+    CAnimPlayer* Player() const
+    {
+        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
+        return pCharacter ? pCharacter->GetAnimationBank() : nullptr;
+    }
+    const SMeleeWalkingDesc& m_Desc;
+};
+
+CGameComponent_Attack_MeleeWalking::CGameComponent_Attack_MeleeWalking(SNpcParams params)
+    : CGameComponent(kComponentKindAttack, nullptr, nullptr),
+      CNpcComponentRecord("CGameComponent_Attack_MeleeWalking", params), m_Desc(SMeleeWalkingDesc::FromParams(params))
+{
+    m_pGameplay = new CGameplayClass(m_Desc);
+    m_pDraw = new CDrawClass(m_Desc);
+}
+
+uint8_t CGameComponent_Attack_MeleeWalking::GetFlags() const
+{
+    return static_cast<const CGameplayClass*>(m_pGameplay)->m_nFlags;
+}
+
+float CGameComponent_Attack_MeleeWalking::GetAttackWeight() const
+{
+    return static_cast<const CDrawClass*>(m_pDraw)->m_fWeight;
+}
+
+int32_t CGameComponent_Attack_MeleeWalking::GetStartBone() const
+{
+    return static_cast<const CDrawClass*>(m_pDraw)->m_nStartBone;
+}

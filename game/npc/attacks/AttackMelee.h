@@ -79,5 +79,47 @@ private:
     SMeleeAttackDesc m_Desc;
 };
 
+// The walking attack's settings ("Behavior_Attack_HierarchyUp").
+struct SMeleeWalkingDesc
+{
+    static constexpr int32_t kMaxBoneName = 63;
+    int32_t nAnim = 0;
+    float fDistAttack = 0.0f;   // units: the upper-body attack plays nearer than this
+    float fDistStopWalk = 0.0f; // units: the walk stops nearer than this while the target stands
+    char szStartBone[kMaxBoneName + 1] = {}; // the attack plays on this bone and those below it; empty: none
+    static SMeleeWalkingDesc FromParams(const SNpcParams& params);
+};
+
+// CGameComponent_Attack_MeleeWalking ("Behavior_Attack_HierarchyUp", kind 3): the NPC keeps walking after
+// its target and, while the target is near, blends a looping attack animation onto its upper body (the bones
+// from a named bone down). It deals no damage itself. One replicated byte: bit 0 walking, bit 1 attacking.
+// It stays active until the target is lost (then its idle behaviour takes over) or another component
+// switches the behaviour; it never refuses to be chosen (message 41).
+class CGameComponent_Attack_MeleeWalking : public CGameComponent, public CNpcComponentRecord
+{
+public:
+    static constexpr float kRestartWalkSlack = 10.0f; // the walk starts again beyond dist stop walk + this
+    static constexpr float kStopAttackSlack = 20.0f;  // the attack row fades beyond dist attack + this
+    static constexpr float kMovingAmount = 0.2f;      // a character moving more than this is walking away
+    static constexpr float kBlendRate = 4.0f;         // weight a second: the row fades over 0.25 s
+    static constexpr int32_t kAttackRow = 1;
+    static constexpr uint8_t kWalkingBit = 1;
+    static constexpr uint8_t kAttackingBit = 2;
+    static constexpr const char* kDebugName = "ATTACK_MELEE_WALKING";
+
+    class CGameplayClass;
+    class CDrawClass;
+    explicit CGameComponent_Attack_MeleeWalking(SNpcParams params);
+
+    const SMeleeWalkingDesc& GetDesc() const { return m_Desc; }
+    // The gameplay half's replicated byte, and the presentation half's attack-row weight and start bone.
+    uint8_t GetFlags() const;
+    float GetAttackWeight() const;
+    int32_t GetStartBone() const;
+
+private:
+    SMeleeWalkingDesc m_Desc;
+};
+
 // Whether nothing of the world lies between the two points, both raised by the sight height.
 bool NpcHasLineOfSight(const float* pFrom3, const float* pTo3);

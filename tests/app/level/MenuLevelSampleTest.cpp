@@ -40,6 +40,8 @@
 #include "game/npc/reactions/HitReactions.h"
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/entities/hits/HitQueue.h"
+#include "game/entities/entity/EntityDataManager.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "tools/sample_data/CampWell.h"
@@ -531,9 +533,10 @@ TEST_F(SampleDataRun, TheCampsWalkersWalkToThePlayerAndStrikeIt)
     }
 }
 
-// The player fights back (his bat's melee hits, kind 2, as the walker receives them from his weapon): the
-// walker flinches (its reaction takes over and plays the flinch), then dies (its death behaviour takes over
-// and plays the death), while the other walker fights on.
+// The player fights back: his bat's melee hits (kind 2) go the bat's way, through the session's hit queue
+// that the game update sends as entity events to the walker's owner (this peer, playing alone). The walker
+// flinches (its reaction takes over and plays the flinch), then dies (its death behaviour takes over and
+// plays the death), while the other walker fights on.
 TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
 {
     SCampStart camp;
@@ -576,24 +579,26 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
         hit.m_vImpulse[0] = 500.0f;
         hit.m_fStoppingPower = 2.0f;
         hit.m_nHitId = NextHitId();
-        uint8_t aPayload[kHitInfoPayloadBytes];
-        ASSERT_EQ(hit.Pack(aPayload, kHitInfoPayloadBytes), int32_t(kHitInfoPayloadBytes));
-        walker.ProcessNetworkEvent(uint16_t(kNetEventHit), aPayload, int32_t(kHitInfoPayloadBytes));
-        for (int i = 0; i < 3; ++i)
-            game.Frame();
+        QueueOrSendHit(&walker, hit);
+        game.Frame();
     };
+    // The drawn side (the displayed life, the animation played) shows the state the walker sends once a hit
+    // lowered its life: at the next update, looped back to this peer after the loopback's lag (at most
+    // 0.04 s) and applied the interpolation time later.
+    constexpr float kLoopbackLagMax = 0.04f;
+    const int32_t nDrawnFrames = int32_t(std::ceil((CEntityDataManager::GetInterpolationTime() + kLoopbackLagMax) * 60.0f)) + 2;
     strike(0.6f * fFullLife);
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nReaction) << "the flinch takes over";
     ASSERT_NE(walker.GetAnimationBank(), nullptr);
-    // The drawn side (the displayed life, the animation played) follows the simulation some frames later.
     bool bFlinchPlayed = walker.GetAnimationBank()->GetCurrentAnim(0) == 4;
-    for (int i = 0; i < 20 && !(bFlinchPlayed && walker.GetLife() < 0.5f * fFullLife); ++i)
+    int32_t nFrames = 0;
+    for (; nFrames < nDrawnFrames && !(bFlinchPlayed && walker.GetLife() < 0.5f * fFullLife); ++nFrames)
     {
         game.Frame();
         bFlinchPlayed = bFlinchPlayed || walker.GetAnimationBank()->GetCurrentAnim(0) == 4;
     }
     EXPECT_GT(walker.GetLife(), 0.0f);
-    EXPECT_LT(walker.GetLife(), 0.5f * fFullLife);
+    EXPECT_LT(walker.GetLife(), 0.5f * fFullLife) << "drawn after " << nFrames << " frames";
     EXPECT_FALSE(walker.IsDead());
     EXPECT_TRUE(bFlinchPlayed) << "the flinch plays";
     for (int i = 0; i < 60; ++i)
@@ -602,7 +607,8 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
 
     const float fBefore = walker.GetLife();
     strike(0.6f * fFullLife);
-    for (int i = 0; i < 120 && !walker.IsDead(); ++i)
+    EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the death takes over at once";
+    for (int i = 0; i < nDrawnFrames && !walker.IsDead(); ++i)
         game.Frame();
     ASSERT_TRUE(walker.IsDead()) << fBefore << " -> " << walker.GetLife();
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath);

@@ -60,8 +60,11 @@ TEST_F(ReplicationTest, TheSendIntervalGrowsWithTheDistanceToThePeersPlayer)
         float fDistance;
         float fInterval;
         std::vector<int> sentAtFrames; // of 18
-    } cases[] = {{1000.0f, 0.1f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
-                 {3000.0f, 1.1f, {9, 18}}};
+        int nRequestAt;                // a send requested (a hit taken) before this frame, 0 for none
+    } cases[] = {{1000.0f, 0.1f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 0},
+                 {3000.0f, 1.1f, {9, 18}, 0},
+                 // the requested send goes at once and the interval counts from it
+                 {3000.0f, 1.1f, {4, 13}, 4}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.fDistance);
@@ -71,6 +74,8 @@ TEST_F(ReplicationTest, TheSendIntervalGrowsWithTheDistanceToThePeersPlayer)
         std::vector<int> frames;
         for (int f = 1; f <= 18; ++f)
         {
+            if (f == c.nRequestAt)
+                m_pEntity->RequestStateSend();
             Step();
             if (!Sent("CEntity_NetworkUnreliable").empty())
                 frames.push_back(f);

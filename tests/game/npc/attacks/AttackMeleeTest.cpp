@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -235,4 +237,70 @@ TEST_F(AttackMeleeTest, AFullHitQueueDropsTheHit)
     pMelee->GetGameplay()->Update();
     EXPECT_EQ(m_pQueue->GetCount(), kHitQueueCapacity);
     EXPECT_EQ(pMelee->GetState(), CGameComponent_Attack_Melee::e_StateStrike) << "the strike goes on";
+}
+
+// The walking attack keeps after its target and blends its attack row in while the target is near: the
+// walk stops within dist stop walk and starts again beyond it + 10, the attack starts within dist attack
+// and stops beyond it + 20; the presentation half fades the row in and out over 0.25 s.
+TEST_F(AttackMeleeTest, TheWalkingAttackWalksUpAndBlendsItsUpperBodyAttackInWhileNear)
+{
+    m_pNpc = Character(1, 2, 0.0f);
+    Character(2, 0, 300.0f);
+    auto* pAggro = new CMeleeTargetAggro;
+    pAggro->nTarget = 2;
+    m_pNpc->AddComponent(pAggro);
+    SNpcParams params;
+    params.SetInt("anim", 0);
+    params.SetFloat("distAttack", 100.0f);
+    params.SetFloat("distStopWalk", 150.0f);
+    params.SetText("startHierachyBoneName", "SK_Spine");
+    auto* pWalking = new CGameComponent_Attack_MeleeWalking(params);
+    const int32_t nIndex = m_pNpc->AddComponent(pWalking);
+    pWalking->Reset();
+    EXPECT_STREQ(pWalking->GetDesc().szStartBone, "SK_Spine");
+    m_pNpc->GetBrain()->SwitchBehaviour(nIndex, false);
+    constexpr uint8_t W = CGameComponent_Attack_MeleeWalking::kWalkingBit;
+    constexpr uint8_t A = CGameComponent_Attack_MeleeWalking::kAttackingBit;
+    // The target's distance, frame after frame, and the flags that follow.
+    const struct
+    {
+        float fTarget;
+        uint8_t nFlags;
+    } kSteps[] = {{300.0f, W}, {155.0f, W}, {140.0f, 0}, {155.0f, 0},   {161.0f, W},
+                  {99.0f, A},  {110.0f, A}, {119.0f, A}, {121.0f, 0},   {90.0f, A}, {400.0f, W}};
+    for (const auto& step : kSteps)
+    {
+        pAggro->aAt[0] = step.fTarget;
+        pWalking->GetGameplay()->Update();
+        EXPECT_EQ(pWalking->GetFlags(), step.nFlags) << step.fTarget;
+    }
+    // Presentation: the attack row fades in over 0.25 s, then out.
+    SetGameFrameTime(0.05f);
+    auto drawFrame = [&](uint8_t nFlags) {
+        pWalking->GetDraw()->ReadState(&nFlags);
+        pWalking->GetDraw()->Update();
+    };
+    drawFrame(W | A);
+    EXPECT_NEAR(pWalking->GetAttackWeight(), 0.2f, 1e-5f);
+    EXPECT_NEAR(m_Player.GetCurrentWeight(CGameComponent_Attack_MeleeWalking::kAttackRow), 0.2f, 1e-5f);
+    for (int i = 0; i < 4; ++i)
+        drawFrame(W | A);
+    EXPECT_NEAR(pWalking->GetAttackWeight(), 1.0f, 1e-5f);
+    drawFrame(W | A);
+    EXPECT_NEAR(pWalking->GetAttackWeight(), 1.0f, 1e-5f) << "never beyond 1";
+    for (int i = 0; i < 5; ++i)
+        drawFrame(W);
+    EXPECT_NEAR(pWalking->GetAttackWeight(), 0.0f, 1e-5f);
+    EXPECT_NEAR(m_Player.GetCurrentWeight(CGameComponent_Attack_MeleeWalking::kAttackRow), 0.0f, 1e-5f)
+        << "the row stopped";
+}
+
+// A start bone name longer than 63 characters is left empty (the attack then plays on the whole body).
+TEST_F(AttackMeleeTest, AWalkingAttacksOverlongBoneNameIsLeftEmpty)
+{
+    SNpcParams params;
+    params.SetText("startHierachyBoneName", std::string(64, 'b').c_str());
+    EXPECT_STREQ(SMeleeWalkingDesc::FromParams(params).szStartBone, "");
+    params.SetText("startHierachyBoneName", std::string(63, 'b').c_str());
+    EXPECT_EQ(std::strlen(SMeleeWalkingDesc::FromParams(params).szStartBone), 63u);
 }
