@@ -1,11 +1,13 @@
 // What the raid loader (game/levels/level/RaidLoader.h) asks of the subsystems above the levels: the NPC
 // descriptions' types, groups and waves, the default sound environment by the level's assets list, the day
-// clock, the weather, the water levels, the placing of containers and their item slots. The fog is logged until its subsystem takes it.
+// clock, the automatic waves, the weather, the water levels, the placing of containers and their item slots. The fog is logged until its subsystem takes it.
 #include "app/MainGame.h"
 #include "app/level/AmbientSounds.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/ItemsContainer.h"
+#include "game/camp/WaveSpawner.h"
+#include "game/camp/WorldEntityKinds.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxMeteo.h"
@@ -33,6 +35,17 @@ public:
     {
         const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
         return pTable ? pTable->FindWaveIndexByName(pName) : -1;
+    }
+    void StartAutoSpawn(int32_t nWave, float fFirst, float fMinInterval, float fMaxInterval) override
+    {
+        CGameEntity_WaveSpawner* pSpawner = CGameEntity_WaveSpawner::Get();
+        if (!pSpawner || nWave < 0)
+        {
+            LogPrintf("Raid: automatic wave %d not started (%s)\n", nWave, pSpawner ? "unknown wave" : "no wave spawner");
+            return;
+        }
+        CGameComponent_AutoWaves::SConfigure configure{nWave, fFirst, fMinInterval, fMaxInterval};
+        pSpawner->SendGameplayMessage(CGameComponent_AutoWaves::kMessageConfigure, &configure, int32_t(sizeof(configure)));
     }
     void SetDayTime(int32_t nHoursMinutes, bool bCycling, float fSpeed) override
     {
