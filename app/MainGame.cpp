@@ -20,6 +20,7 @@
 #include "game/levels/level/LevelPathBlock.h"
 #include "game/entities/entity/ObjectList.h"
 #include "game/levels/level/RaidInfo.h"
+#include "game/npc/groups/NpcGroupSpawn.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/player/character/ConditionWorld.h"
 #include "game/player/character/Personnage.h"
@@ -140,6 +141,7 @@ CMainGame::CMainGame()
     CCampManager::InstallInSession();
     CBulletNetworkManager::InstallInSession();
     InstallWorldEntityKindsInSession();
+    CNpcGroupSpawner::InstallInSession();
     InstallQuestTriggers();
     CGameComponent_QuestTracker::InstallInSession();
     CQuestScreens::Install();

@@ -1,5 +1,5 @@
 // What the raid loader (game/levels/level/RaidLoader.h) asks of the subsystems above the levels: the NPC
-// descriptions' types, groups and waves, the default sound environment by the level's assets list, the day
+// descriptions' types, groups (generated and made) and waves, the default sound environment by the level's assets list, the day
 // clock, the automatic waves, the weather, the water levels, the placing of containers and their item slots. The fog is logged until its subsystem takes it.
 #include "app/MainGame.h"
 #include "app/level/AmbientSounds.h"
@@ -13,7 +13,9 @@
 #include "game/fx/FxMeteo.h"
 #include "game/fx/WaterLevels.h"
 #include "game/levels/level/RaidLoader.h"
+#include "game/levels/level/GameLevel.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/groups/NpcGroupSpawn.h"
 
 namespace
 {
@@ -35,6 +37,12 @@ public:
     {
         const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
         return pTable ? pTable->FindWaveIndexByName(pName) : -1;
+    }
+    void SpawnNpcGroup(const SRaidNpcGroup& group) override
+    {
+        CNpcGroupGenerator::Get().GenerateNpcGroups(group, g_pGameLevel ? g_pGameLevel->GetMap() : nullptr,
+                                                    g_pGameLevel ? g_pGameLevel->GetBlockGrid() : nullptr,
+                                                    &m_GroupSpawner);
     }
     void StartAutoSpawn(int32_t nWave, float fFirst, float fMinInterval, float fMaxInterval) override
     {
@@ -81,6 +89,9 @@ public:
         *ppSlots = pContainer ? pContainer->GetSlots() : nullptr;
         return pContainer ? pContainer->GetSlotCount() : 0;
     }
+
+private:
+    CNpcGroupSpawner m_GroupSpawner;
 };
 } // namespace
 
