@@ -3,6 +3,7 @@
 
 #include "engine/scene/contact/WorldQuery.h"
 #include "app/session/OptionsScreenShell.h"
+#include "game/camp/WorldItem.h"
 #include "game/camp/CampBuildings.h"
 #include "game/camp/CampManager.h"
 #include "game/camp/WorldEntityKinds.h"
@@ -141,6 +142,7 @@ CMainGame::CMainGame()
     CCampManager::InstallInSession();
     CBulletNetworkManager::InstallInSession();
     InstallWorldEntityKindsInSession();
+    InstallWorldItemsInSession();
     CNpcGroupSpawner::InstallInSession();
     InstallQuestTriggers();
     CGameComponent_QuestTracker::InstallInSession();
@@ -171,6 +173,7 @@ CMainGame::~CMainGame()
     UninstallCampBuildingsFromSession();
     UninstallItemsContainersFromSession();
     UninstallMinesFromSession();
+    UninstallWorldItemsFromSession();
     CQuestScreens::Uninstall();
     SetConditionWorld(nullptr);
     if (m_pItemMeshLoader)

@@ -1,12 +1,13 @@
 // What the raid loader (game/levels/level/RaidLoader.h) asks of the subsystems above the levels: the NPC
 // descriptions' types, groups (generated and made) and waves, the default sound environment by the level's assets list, the day
-// clock, the automatic waves, the weather, the water levels, the placing of containers and their item slots. The fog is logged until its subsystem takes it.
+// clock, the automatic waves, the weather, the water levels, the placing of containers, their item slots and the world items. The fog is logged until its subsystem takes it.
 #include "app/MainGame.h"
 #include "app/level/AmbientSounds.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/WaveSpawner.h"
+#include "game/camp/WorldItem.h"
 #include "game/camp/WorldEntityKinds.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/fx/DayNightCycle.h"
@@ -82,6 +83,20 @@ public:
     {
         if (CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pEntity))
             pContainer->Place(vAt, pRotation9, nSearchObject);
+    }
+    void PlaceWorldItem(CGameEntity* pEntity, int32_t nItemId, int32_t nCount, const SVec3& vAt, const float* pRotation9,
+                        int32_t nContainerId, int32_t nContainerSlot) override
+    {
+        CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(pEntity);
+        if (!pItem)
+            return;
+        const float afAt[3] = {vAt.x, vAt.y, vAt.z};
+        pItem->SetItemId(nItemId);
+        pItem->SetCount(nCount);
+        pItem->SetPosition(afAt);
+        pItem->SetRotationFromMatrix(pRotation9);
+        pItem->SetContainerSlot(nContainerId, nContainerSlot);
+        pItem->RefreshState();
     }
     int32_t GetContainerSlots(CGameEntity* pEntity, SContainerSlot** ppSlots) override
     {
