@@ -3,6 +3,7 @@
 
 #include "engine/scene/contact/WorldQuery.h"
 #include "app/session/OptionsScreenShell.h"
+#include "game/camp/WorldItem.h"
 #include "game/camp/CampBuildings.h"
 #include "game/camp/CampManager.h"
 #include "game/camp/WorldEntityKinds.h"
@@ -20,6 +21,7 @@
 #include "game/levels/level/LevelPathBlock.h"
 #include "game/entities/entity/ObjectList.h"
 #include "game/levels/level/RaidInfo.h"
+#include "game/npc/groups/NpcGroupSpawn.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/player/character/ConditionWorld.h"
 #include "game/player/character/Personnage.h"
@@ -140,6 +142,8 @@ CMainGame::CMainGame()
     CCampManager::InstallInSession();
     CBulletNetworkManager::InstallInSession();
     InstallWorldEntityKindsInSession();
+    InstallWorldItemsInSession();
+    CNpcGroupSpawner::InstallInSession();
     InstallQuestTriggers();
     CGameComponent_QuestTracker::InstallInSession();
     CQuestScreens::Install();
@@ -169,6 +173,7 @@ CMainGame::~CMainGame()
     UninstallCampBuildingsFromSession();
     UninstallItemsContainersFromSession();
     UninstallMinesFromSession();
+    UninstallWorldItemsFromSession();
     CQuestScreens::Uninstall();
     SetConditionWorld(nullptr);
     if (m_pItemMeshLoader)

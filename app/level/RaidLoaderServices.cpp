@@ -1,17 +1,22 @@
 // What the raid loader (game/levels/level/RaidLoader.h) asks of the subsystems above the levels: the NPC
-// descriptions' types, groups and waves, the default sound environment by the level's assets list, the day
-// clock, the weather, the water levels, the placing of containers and their item slots. The fog is logged until its subsystem takes it.
+// descriptions' types, groups (generated and made) and waves, the default sound environment by the level's assets list, the day
+// clock, the automatic waves, the weather, the water levels, the placing of containers, their item slots and the world items. The fog is logged until its subsystem takes it.
 #include "app/MainGame.h"
 #include "app/level/AmbientSounds.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/ItemsContainer.h"
+#include "game/camp/WaveSpawner.h"
+#include "game/camp/WorldItem.h"
+#include "game/camp/WorldEntityKinds.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxMeteo.h"
 #include "game/fx/WaterLevels.h"
 #include "game/levels/level/RaidLoader.h"
+#include "game/levels/level/GameLevel.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/groups/NpcGroupSpawn.h"
 
 #include <cmath>
 
@@ -35,6 +40,23 @@ public:
     {
         const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
         return pTable ? pTable->FindWaveIndexByName(pName) : -1;
+    }
+    void SpawnNpcGroup(const SRaidNpcGroup& group) override
+    {
+        CNpcGroupGenerator::Get().GenerateNpcGroups(group, g_pGameLevel ? g_pGameLevel->GetMap() : nullptr,
+                                                    g_pGameLevel ? g_pGameLevel->GetBlockGrid() : nullptr,
+                                                    &m_GroupSpawner);
+    }
+    void StartAutoSpawn(int32_t nWave, float fFirst, float fMinInterval, float fMaxInterval) override
+    {
+        CGameEntity_WaveSpawner* pSpawner = CGameEntity_WaveSpawner::Get();
+        if (!pSpawner || nWave < 0)
+        {
+            LogPrintf("Raid: automatic wave %d not started (%s)\n", nWave, pSpawner ? "unknown wave" : "no wave spawner");
+            return;
+        }
+        CGameComponent_AutoWaves::SConfigure configure{nWave, fFirst, fMinInterval, fMaxInterval};
+        pSpawner->SendGameplayMessage(CGameComponent_AutoWaves::kMessageConfigure, &configure, int32_t(sizeof(configure)));
     }
     void SetDayTime(int32_t nHoursMinutes, bool bCycling, float fSpeed) override
     {
@@ -74,12 +96,29 @@ public:
         if (CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pEntity))
             pContainer->Place(vAt, pRotation9, nSearchObject);
     }
+    void PlaceWorldItem(CGameEntity* pEntity, int32_t nItemId, int32_t nCount, const SVec3& vAt, const float* pRotation9,
+                        int32_t nContainerId, int32_t nContainerSlot) override
+    {
+        CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(pEntity);
+        if (!pItem)
+            return;
+        const float afAt[3] = {vAt.x, vAt.y, vAt.z};
+        pItem->SetItemId(nItemId);
+        pItem->SetCount(nCount);
+        pItem->SetPosition(afAt);
+        pItem->SetRotationFromMatrix(pRotation9);
+        pItem->SetContainerSlot(nContainerId, nContainerSlot);
+        pItem->RefreshState();
+    }
     int32_t GetContainerSlots(CGameEntity* pEntity, SContainerSlot** ppSlots) override
     {
         CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pEntity);
         *ppSlots = pContainer ? pContainer->GetSlots() : nullptr;
         return pContainer ? pContainer->GetSlotCount() : 0;
     }
+
+private:
+    CNpcGroupSpawner m_GroupSpawner;
 };
 } // namespace
 

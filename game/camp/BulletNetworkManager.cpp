@@ -66,6 +66,16 @@ struct SFallingRecord
     void Write(std::vector<uint8_t>& out) const { Put(out, nAmmoItem), Put(out, afVelocity), Put(out, afPosition); }
 };
 
+bool SendFalling(const SNetworkInstanceId& id, int16_t nAmmoItem, const float* pVelocity3, const float* pPosition3)
+{
+    SFallingRecord falling;
+    falling.nAmmoItem = nAmmoItem;
+    std::memcpy(falling.afVelocity, pVelocity3, sizeof(falling.afVelocity));
+    std::memcpy(falling.afPosition, pPosition3, sizeof(falling.afPosition));
+    const NetworkRecord::COutgoing out(falling);
+    return CNetworkInstance::SendEvent(id, CBulletNetworkManager::kEventFallingProjectile, out.List());
+}
+
 CBulletNetworkManager* s_pManager = nullptr;                                    // main thread
 int s_nSends = 0;                                                               // main thread
 SBulletShot s_aShots[CBulletNetworkManager::kMaxShotsPerFrame];                 // main thread
@@ -633,13 +643,15 @@ void CBulletNetworkManager::Finish(SBulletNetwork& bullet)
 {
     if (!bullet.bStuck)
         return;
-    SFallingRecord falling;
-    falling.nAmmoItem = int16_t(bullet.shot.nProjectileItem);
-    std::memcpy(falling.afPosition, bullet.afStuckPoint, sizeof(falling.afPosition));
     const float fSpeed = 900.0f + 600.0f * RandomFloat();
-    falling.afVelocity[0] = bullet.afVisualDirection[0] * fSpeed;
-    falling.afVelocity[1] = std::min(bullet.afVisualDirection[1], -0.3f) * fSpeed;
-    falling.afVelocity[2] = bullet.afVisualDirection[2] * fSpeed;
-    const NetworkRecord::COutgoing out(falling);
-    CNetworkInstance::SendEvent(GetNetworkInstanceId(), kEventFallingProjectile, out.List());
+    const float afVelocity[3] = {bullet.afVisualDirection[0] * fSpeed,
+                                 std::min(bullet.afVisualDirection[1], -0.3f) * fSpeed,
+                                 bullet.afVisualDirection[2] * fSpeed};
+    SendFalling(GetNetworkInstanceId(), int16_t(bullet.shot.nProjectileItem), afVelocity, bullet.afStuckPoint);
+}
+
+bool CBulletNetworkManager::SendFallingProjectile(int16_t nAmmoItem, const float* pVelocity3, const float* pPosition3)
+{
+    CBulletNetworkManager* pManager = Get();
+    return pManager && SendFalling(pManager->GetNetworkInstanceId(), nAmmoItem, pVelocity3, pPosition3);
 }

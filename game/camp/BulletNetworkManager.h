@@ -93,6 +93,9 @@ public:
 
     // Queues the shot for this frame's send; false (a message box) when 50 are queued already.
     static bool QueueShot(const SBulletShot& shot);
+    // Event 80 to every peer: a projectile of that ammunition item (index) falling from the point with that
+    // velocity; false without a bullet manager.
+    static bool SendFallingProjectile(int16_t nAmmoItem, const float* pVelocity3, const float* pPosition3);
     // Sends every shot queued during the frame (event 133 of the session's manager, to every peer and this
     // one) and empties the queue.
     static void SendQueuedShots();

@@ -4,6 +4,7 @@
 #include "game/camp/CampEntity.h"
 #include "game/camp/GlobalLevel.h"
 #include "game/camp/Mine.h"
+#include "game/camp/WorldEntityKinds.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/session/GameSession.h"
 #include "net/NetworkLayer.h"
@@ -12,6 +13,10 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/hits/HitInfo.h"
+#include <cstring>
+#include <vector>
 
 #include <memory>
 #include <new>
@@ -260,16 +265,58 @@ CGameEntity* CCampManager::CreateLandMine(const SVec3& vPosition)
 int32_t CCampManager::SendWaveEvents()
 {
     ++m_nWaveEventCalls;
-    int32_t sent = 0;
-    for (int32_t i = 0; i < m_nBuildingCount; ++i)
-        if (m_aBuildings[i].nEntityType == kWaveEntityType)
-            ++sent;
-    return sent;
+    const CBuildingLoader* pLoader = CBuildingLoader::Get();
+    const CGameEntity_WaveSpawner* pSpawner = CGameEntity_WaveSpawner::Get();
+    if (!pLoader || !pSpawner)
+        return 0;
+    std::vector<CGameEntity*> buildings(kMaxHitBuildings);
+    const int32_t nBuildings = pLoader->GetBuildings(buildings.data(), kMaxHitBuildings);
+    int32_t nSent = 0;
+    for (int32_t i = 0; i < nBuildings; ++i)
+    {
+        if (buildings[size_t(i)]->GetEntityType() != kWaveEntityType)
+            continue;
+        NetEvent329Info request;
+        request.m_nWave = kDebugWave;
+        request.m_nValue = buildings[size_t(i)]->GetNetworkId();
+        request.m_bFlag = 1;
+        if (CGameEntity::SendNetworkEvent(pSpawner->GetNetworkId(), NetEvent329Info::kId, &request.m_PackList, true,
+                                          false))
+            ++nSent;
+    }
+    return nSent;
 }
 
 int32_t CCampManager::HitBuildings(float fFraction)
 {
     ++m_nBuildingHitCalls;
     m_fLastHitFraction = fFraction;
-    return m_nBuildingCount;
+    const CBuildingLoader* pLoader = CBuildingLoader::Get();
+    if (!pLoader)
+        return 0;
+    std::vector<CGameEntity*> buildings(kMaxHitBuildings);
+    const int32_t nBuildings = pLoader->GetBuildings(buildings.data(), kMaxHitBuildings);
+    int32_t nHit = 0;
+    for (int32_t i = 0; i < nBuildings; ++i)
+    {
+        uint8_t aMaximum[8] = {};
+        const float fAsk = 1.0f;
+        std::memcpy(aMaximum, &fAsk, 4);
+        buildings[size_t(i)]->SendDrawMessage(e_MsgBuildingMaxLife, aMaximum, 8);
+        float fMaximum = 0.0f;
+        std::memcpy(&fMaximum, aMaximum, 4);
+        HitInfo hit;
+        hit.m_fDamage = fMaximum * fFraction;
+        if (!(hit.m_fDamage > 0.0f))
+            continue;
+        std::vector<uint8_t> bytes;
+        hit.Write(bytes);
+        Network::PackList list;
+        Network::SPackField node;
+        Network::PackList::Begin(&list);
+        Network::PackList::AddField(&list, bytes.data(), uint32_t(bytes.size()), &node);
+        if (CGameEntity::SendNetworkEvent(buildings[size_t(i)]->GetNetworkId(), HitInfo::kId, &list, true, false))
+            ++nHit;
+    }
+    return nHit;
 }

@@ -25,6 +25,8 @@ public:
     static constexpr int32_t kMessageArmMine = 197;
     static constexpr int32_t kSpawnerType = 2009;    // takes event 329 for its wave entities
     static constexpr int32_t kWaveEntityType = 2010;
+    static constexpr int32_t kMaxHitBuildings = 4096;
+    static constexpr int16_t kDebugWave = 0; // the wave the debug key sends at each building
 
     static constexpr int32_t kLevelKindCamp = 1;
     static constexpr int32_t kRoleHost = 0;
@@ -130,8 +132,8 @@ public:
     // Takes a land mine (entity type 2015) from the pool and sends it message 197 (20 bytes: position,
     // mine item, explosive boost); null (logged) when the pool has none free.
     CGameEntity* CreateLandMine(const SVec3& vPosition);
-    // Sends the spawner (type 2009) event 329 for each wave entity (type 2010) with its wave value;
-    // returns how many events went.
+    // Sends the spawner (type 2009) event 329 for each camp building (type 2010) of the building loader's
+    // list: the first wave aimed at that building; returns how many events went.
     int32_t SendWaveEvents();
     // Every building (up to 4096) reports its first value (draw message 25) and takes a hit of that
     // fraction of it; returns how many buildings were hit.

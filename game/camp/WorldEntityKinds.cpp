@@ -4,6 +4,7 @@
 #include <new>
 
 #include "game/camp/CampComponents.h"
+#include "game/camp/WaveSpawner.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -125,8 +126,11 @@ void InstallWorldEntityKindsInSession()
 {
     CGameSession::SetEntityFactory(kGroundPuddleEntityType,
                                    []() -> CGameEntity* { return new (std::nothrow) CGameEntity_GroundPuddle; });
-    CGameSession::SetEntityFactory(kWaveSpawnerEntityType,
-                                   []() -> CGameEntity* { return new (std::nothrow) CGameEntity_WaveSpawner; });
+    CGameSession::SetEntityFactory(kWaveSpawnerEntityType, []() -> CGameEntity* {
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_WaveSpawner,
+                                     {new (std::nothrow) CGameComponent_WaveSpawner,
+                                      new (std::nothrow) CGameComponent_AutoWaves});
+    });
     CGameSession::SetEntityFactory(kSpecialBuildingEntityType, []() -> CGameEntity* {
         return CGameEntity::Assemble(new (std::nothrow) CGameEntity_SpecialBuilding,
                                      {new (std::nothrow) CGameComponent_Life(kSpecialBuildingLife, false),

@@ -1,6 +1,6 @@
 #pragma once
 // The small entity classes of the level pools whose behaviour comes from their components: ground puddles
-// (type 2008), the wave spawner (2009, one per level), special buildings (2013, registered while in use,
+// (type 2008), the wave spawner (2009, one per level, with its wave components), special buildings (2013, registered while in use,
 // at most 10) and private chests (2012). Each only answers where it is; InstallWorldEntityKindsInSession
 // installs their pool makers. Main thread only.
 #include <cstdint>

@@ -207,6 +207,39 @@ void WriteBuilding(XMLElement* p, const SBuildingData& building)
                     pLevel->SetAttribute(value.pName, value.fValue);
         }
     }
+    if (!building.upgrades.empty())
+    {
+        XMLElement* pUpgrade = Child(p, "BuildingUpgrade");
+        pUpgrade->SetAttribute("BaseDurability", building.nBaseDurability);
+        for (const SBuildingData::SUpgradeRange& range : building.upgrades)
+        {
+            XMLElement* pRange = Child(pUpgrade, "Level");
+            pRange->SetAttribute("Min", range.nMin);
+            pRange->SetAttribute("Max", range.nMax);
+            Child(pRange, "DurabilityPerLevel")->SetText(range.nDurabilityPerLevel);
+            for (const SBuildingData::SCost& cost : range.costs)
+            {
+                XMLElement* pCost = Child(pRange, "Upgrade");
+                pCost->SetAttribute("Object", cost.sObject.c_str());
+                pCost->SetAttribute("IsConsumed", cost.bConsumed ? "true" : "false");
+                pCost->SetAttribute("Nb", cost.nCount);
+            }
+            for (const SBuildingData::SCost& cost : range.repairs)
+            {
+                XMLElement* pCost = Child(pRange, "Repair");
+                pCost->SetAttribute("Object", cost.sObject.c_str());
+                pCost->SetAttribute("IsConsumed", cost.bConsumed ? "true" : "false");
+                pCost->SetAttribute("Nb", cost.nCount);
+                pCost->SetAttribute("DurabilityPerObject", cost.nDurabilityPerObject);
+            }
+        }
+    }
+    if (!building.sounds.empty())
+    {
+        XMLElement* pSounds = Child(p, "Sounds");
+        for (const auto& [sKind, sSound] : building.sounds)
+            Child(pSounds, sKind.c_str())->SetText(sSound.c_str());
+    }
 }
 
 void WriteRecipe(XMLElement* p, const SRecipeData& recipe)

@@ -127,6 +127,26 @@ struct SBuildingData
     bool bCollisionsWithBox = false; // "ComputeCollisionsWithBox": it blocks other such buildings
     bool bSpawnPoint = false; // "CanBeUsedToSpawn": players arriving at the camp appear around it
     STrapLevel trapValues;   // the values every trap level is written with (its range aside)
+    // "BuildingUpgrade": the base durability and the level ranges, in order (written when there are ranges).
+    struct SCost
+    {
+        std::string sObject;
+        int32_t nCount = 1;
+        bool bConsumed = true;
+        int32_t nDurabilityPerObject = 1; // repairs
+    };
+    struct SUpgradeRange
+    {
+        int32_t nMin = 1;
+        int32_t nMax = 1;
+        int32_t nDurabilityPerLevel = 0;
+        std::vector<SCost> costs;   // "Upgrade"
+        std::vector<SCost> repairs; // "Repair"
+    };
+    int32_t nBaseDurability = 0;
+    std::vector<SUpgradeRange> upgrades;
+    // "Sounds": kind ("Hit" or "Destroy") and sound name.
+    std::vector<std::pair<std::string, std::string>> sounds;
 };
 
 struct SCampStepData

@@ -5,6 +5,7 @@
 // per building, its components adding their own children) and restores it: a saved building that already
 // stands at its place takes its components' data, the others are taken from the pools and set up from
 // the save. Main thread only.
+#include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/SavedObjectXML.h"
@@ -15,45 +16,6 @@ namespace tinyxml2
 {
 class XMLDocument;
 }
-
-constexpr int32_t kBuildingEntityType = 2010;
-constexpr int32_t kDefenceEntityType = 2011;
-constexpr int32_t kComponentKindBuilding = 29;
-// The maximum life the pools give a building's life component (the building sets its own later).
-constexpr float kBuildingMaximumLife = 3.0f;
-
-// The building info its components answer to message 171 and take in message 91: 48 bytes.
-struct SBuildingInfo
-{
-    float aPosition[3] = {};
-    float fRotation = 0.0f;
-    int16_t nLevel = 0;
-    int32_t nBuildingId = 0;      // HashStringId of the building record's "ID"
-    int32_t nRequiredQuestId = 0; // the record's "RequieredQuestOver" id
-    int64_t nValue = 0;
-    uint8_t bFlag = 1;
-};
-static_assert(sizeof(SBuildingInfo) == 48);
-
-enum EBuildingMessage : int32_t
-{
-    e_MsgBuildingLife = 24,       // {float life (1.0 asked), byte}
-    e_MsgBuildingMaxLife = 25,    // {float maximum life (1.0 asked), byte}
-    e_MsgBuildingSetLife = 27,    // {float life, byte 0}
-    e_MsgBuildingSetInfo = 91,    // SBuildingInfo
-    e_MsgBuildingLoadStart = 92,
-    e_MsgBuildingLoadEnd = 93,
-    e_MsgBuildingSetId = 98,      // building id int32
-    e_MsgBuildingInfo = 171,      // SBuildingInfo, gameplay and presentation
-};
-
-// The heart of every camp building and defence (which definition it stands for, its level, upgrades and
-// repairs). Its behaviour comes with the camp; here it carries its kind.
-class CGameComponent_Building : public CGameComponent
-{
-public:
-    CGameComponent_Building() : CGameComponent(kComponentKindBuilding, nullptr, nullptr) {}
-};
 
 class CGameEntity_Building : public CGameEntity
 {

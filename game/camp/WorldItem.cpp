@@ -1,0 +1,266 @@
+#include "game/camp/WorldItem.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/Random.h"
+#include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/camp/BulletNetworkManager.h"
+#include "game/camp/ItemsContainer.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/items/ItemRecords.h"
+#include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/GameSession.h"
+#include "game/npc/character/SpawnPosition.h"
+
+namespace
+{
+constexpr int32_t kPickerEntityType = 0;
+constexpr int32_t kRefundSearchFlag = 0;
+constexpr float kFallSpeedMin = 25.0f;
+constexpr float kFallSpeedRange = 25.0f;
+
+// Row-major 3x3 rotation of a quaternion (x, y, z, w).
+void QuaternionToMatrix(const float* q, float* m9)
+{
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    m9[0] = 1.0f - 2.0f * (y * y + z * z);
+    m9[1] = 2.0f * (x * y + z * w);
+    m9[2] = 2.0f * (x * z - y * w);
+    m9[3] = 2.0f * (x * y - z * w);
+    m9[4] = 1.0f - 2.0f * (x * x + z * z);
+    m9[5] = 2.0f * (y * z + x * w);
+    m9[6] = 2.0f * (x * z + y * w);
+    m9[7] = 2.0f * (y * z - x * w);
+    m9[8] = 1.0f - 2.0f * (x * x + y * y);
+}
+} // namespace
+
+CGameComponent_WorldItem::CGameComponent_WorldItem() : CGameComponent(kKind, nullptr, nullptr)
+{
+    CDrawClass* pDraw = new CDrawClass;
+    m_pDraw = pDraw;
+    m_pGameplay = new CGameplayClass(pDraw);
+}
+
+CGameComponent_WorldItem* CGameComponent_WorldItem::Of(CGameEntity* pEntity)
+{
+    const int32_t n = pEntity ? pEntity->FindComponentIndex(kKind) : -1;
+    return n >= 0 ? dynamic_cast<CGameComponent_WorldItem*>(pEntity->GetComponent(n)) : nullptr;
+}
+
+// ---- presentation half ---------------------------------------------------------------------------------
+
+CGameComponent_WorldItem::CDrawClass::CDrawClass()
+{
+    SetNetworkData(&m_State, int32_t(sizeof(m_State)));
+}
+
+void CGameComponent_WorldItem::CDrawClass::Reset()
+{
+    m_State = SWorldItemState{};
+}
+
+void CGameComponent_WorldItem::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)
+{
+    if (!pPayload)
+        return;
+    if (nId == kMessageItemId && nLength >= 4)
+        std::memcpy(pPayload, &m_State.nItemId, 4);
+    else if (nId == kMessagePosition && nLength >= 12)
+        std::memcpy(pPayload, m_State.afPosition, 12);
+}
+
+// ---- gameplay half -------------------------------------------------------------------------------------
+
+CGameComponent_WorldItem::CGameplayClass::CGameplayClass(CDrawClass* pDraw) : m_pDraw(pDraw)
+{
+    SetNetworkData(&m_State, int32_t(sizeof(m_State)));
+}
+
+void CGameComponent_WorldItem::CGameplayClass::Reset()
+{
+    m_State = SWorldItemState{};
+}
+
+void CGameComponent_WorldItem::CGameplayClass::Changed()
+{
+    if (m_pDraw)
+        m_pDraw->SetState(m_State);
+    if (m_pEntity)
+        m_pEntity->SetStateChanged();
+}
+
+bool CGameComponent_WorldItem::CGameplayClass::IsStuckInstanceRemoved() const
+{
+    if (m_State.nStuckInstance < 0 || !g_pKelvarWorld || m_State.nStuckInstance >= g_pKelvarWorld->GetInstanceCount())
+        return false;
+    const CKelvarInstance* pInstance = g_pKelvarWorld->GetInstance(m_State.nStuckInstance);
+    return pInstance && (uint32_t(pInstance->m_nFlags) & kRemovedInstanceFlag) != 0;
+}
+
+void CGameComponent_WorldItem::CGameplayClass::Update()
+{
+    if (!m_pEntity || !m_pEntity->IsSimulatedHere() || !IsStuckInstanceRemoved())
+        return;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const int32_t nIndex = pData ? pData->FindObjectIndexById(uint32_t(m_State.nItemId)) : -1;
+    const SObjectRecord* pItem = pData ? pData->GetObjectRecord(nIndex) : nullptr;
+    if (!pItem || pItem->nKind != e_ItemAmmunition ||
+        (pItem->ammunition.nAmmoType != kAmmoTypeArrow && pItem->ammunition.nAmmoType != kAmmoTypeBolt))
+        return;
+    float afRotation[9];
+    QuaternionToMatrix(m_State.afRotation, afRotation);
+    const float fSpeed = kFallSpeedMin + kFallSpeedRange * RandomFloat();
+    const float afVelocity[3] = {afRotation[0] * fSpeed, afRotation[1] * fSpeed, afRotation[2] * fSpeed};
+    CBulletNetworkManager::SendFallingProjectile(int16_t(nIndex), afVelocity, m_State.afPosition);
+    LogPrintf("World item %d: its arrow falls from the removed instance %d\n", m_pEntity->GetNetworkId(),
+              m_State.nStuckInstance);
+    m_State.nStuckInstance = -1;
+    if (CGameEntityManager* pManager = CGameEntityManager::Get())
+        pManager->RequestRecycle(m_pEntity->GetNetworkId());
+}
+
+void CGameComponent_WorldItem::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
+{
+    if (nEventId == kEventPickUp && m_pEntity && m_pEntity->IsSimulatedHere())
+        PickUp(pData, nLength);
+}
+
+void CGameComponent_WorldItem::CGameplayClass::PickUp(const void* pData, int32_t nLength)
+{
+    int32_t nPicker = -1;
+    if (!pData || nLength != 4)
+    {
+        LogPrintf("Network Event Unpack: error reading data.\n");
+        return;
+    }
+    std::memcpy(&nPicker, pData, 4);
+    const CGameDataXML* pGameData = CGameDataXML::Get();
+    if (!pGameData || pGameData->FindObjectIndexById(uint32_t(m_State.nItemId)) < 0)
+    {
+        LogPrintf("World item %d: item %d is unknown, it stays\n", m_pEntity->GetNetworkId(), m_State.nItemId);
+        return;
+    }
+    // The items must reach somebody: a pick-up naming no entity leaves the item where it lies.
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    const CGameEntity* pPicker = pManager && nPicker >= 0 ? pManager->FindByNetworkId(nPicker) : nullptr;
+    if (!pPicker || pPicker->GetEntityType() != kPickerEntityType)
+    {
+        LogPrintf("World item %d: picked up by unknown entity %d, it stays\n", m_pEntity->GetNetworkId(), nPicker);
+        return;
+    }
+    SItemTransferEvent transfer;
+    transfer.nId = m_State.nItemId;
+    transfer.nCount = m_State.nCount;
+    CGameEntity::SendNetworkEvent(nPicker, kEventItems, &transfer.m_PackList, true, false);
+    LogPrintf("World item %d: %d x item %d picked up by entity %d\n", m_pEntity->GetNetworkId(), int32_t(m_State.nCount),
+              m_State.nItemId, nPicker);
+    m_State.nCount = 0;
+    CGameEntityManager::Get()->RequestRecycle(m_pEntity->GetNetworkId());
+}
+
+// ---- setters -------------------------------------------------------------------------------------------
+
+void CGameComponent_WorldItem::SetItemId(int32_t nItemId)
+{
+    Gameplay()->State().nItemId = nItemId;
+    Gameplay()->Changed();
+}
+
+void CGameComponent_WorldItem::SetCount(int32_t nCount)
+{
+    Gameplay()->State().nCount = uint16_t(nCount);
+    Gameplay()->Changed();
+}
+
+void CGameComponent_WorldItem::SetPosition(const float* pPosition3)
+{
+    std::memcpy(Gameplay()->State().afPosition, pPosition3, sizeof(float) * 3);
+    Gameplay()->Changed();
+}
+
+void CGameComponent_WorldItem::SetRotationFromMatrix(const float* pRotation9)
+{
+    MatrixToQuaternion(Gameplay()->State().afRotation, pRotation9);
+    Gameplay()->Changed();
+}
+
+void CGameComponent_WorldItem::SetStuckInstance(int32_t nInstance)
+{
+    Gameplay()->State().nStuckInstance = nInstance;
+    Gameplay()->Changed();
+}
+
+void CGameComponent_WorldItem::SetContainerSlot(int32_t nContainer, int32_t nSlot)
+{
+    Gameplay()->State().nContainer = nContainer;
+    Gameplay()->State().nContainerSlot = int16_t(nSlot);
+    Gameplay()->Changed();
+}
+
+void CGameComponent_WorldItem::RefreshState()
+{
+    Gameplay()->State().fSpawnTime = GetEntity() ? GetEntity()->GetResetTime() : -1.0f;
+    Gameplay()->Changed();
+}
+
+namespace
+{
+// A building's refund as a world item at a free place near the building.
+class CWorldItemRefunds : public IBuildingServices
+{
+public:
+    bool PlaceRefund(int32_t nObjectIndex, int32_t nCount, const SVec3& vCentre, float fRadius) override
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const SObjectRecord* pItem = pData ? pData->GetObjectRecord(nObjectIndex) : nullptr;
+        CEntityPool* pPool = CEntityPool::Get();
+        CGameEntity* pEntity = pItem && pPool ? pPool->TakeEntity(kWorldItemEntityType) : nullptr;
+        CGameComponent_WorldItem* pWorldItem = CGameComponent_WorldItem::Of(pEntity);
+        if (!pWorldItem)
+        {
+            LogPrintf("Building refund: no world item free for %d x object %d\n", nCount, nObjectIndex);
+            return false;
+        }
+        SVec3 vAt;
+        FindFreeSpawnPosition(&vAt, vCentre, fRadius, kRefundSearchFlag, nullptr);
+        if (vAt.y == kNoSpawnHeight)
+            vAt = vCentre;
+        const float afAt[3] = {vAt.x, vAt.y, vAt.z};
+        static constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        pWorldItem->SetItemId(int32_t(pItem->nId));
+        pWorldItem->SetCount(nCount);
+        pWorldItem->SetPosition(afAt);
+        pWorldItem->SetRotationFromMatrix(kIdentity);
+        pWorldItem->RefreshState();
+        LogPrintf("Building refund: %d x %s at %.0f %.0f %.0f\n", nCount, pItem->sId.c_str(), double(vAt.x),
+                  double(vAt.y), double(vAt.z));
+        return true;
+    }
+};
+CWorldItemRefunds s_Refunds; // main thread
+} // namespace
+
+void InstallWorldItemsInSession()
+{
+    SetBuildingServices(&s_Refunds);
+    CGameSession::SetEntityFactory(kWorldItemEntityType, []() -> CGameEntity* {
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Item(kWorldItemEntityType),
+                                     {new (std::nothrow) CGameComponent_WorldItem});
+    });
+}
+
+void UninstallWorldItemsFromSession()
+{
+    CGameSession::SetEntityFactory(kWorldItemEntityType, nullptr);
+    SetBuildingServices(nullptr);
+}

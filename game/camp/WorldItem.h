@@ -1,0 +1,101 @@
+#pragma once
+// CGameComponent_WorldItem (kind 25): an item lying in the world that a player can pick up (a loot drop, a
+// refund, an arrow stuck in the ground or in an object, an item a level placed in a container's slot). It
+// lives on the world item entities (type 2002, CGameEntity_Item); whoever places one takes an entity of the
+// type from the pools and fills the component through its setters. Both halves share the 80-byte
+// replicated SWorldItemState.
+//
+// On the owner the item hands itself to the player who picks it up (event 261 answered with the items event
+// 295 to the picker), and an arrow or bolt stuck in a world instance falls (event 80) when that instance is
+// removed. Main thread only.
+#include <cstdint>
+
+#include "game/entities/entity/GameComponent.h"
+
+class CGameEntity;
+
+constexpr int32_t kWorldItemEntityType = 2002;
+
+class CGameComponent_WorldItem : public CGameComponent
+{
+public:
+    static constexpr int32_t kKind = 25;
+    static constexpr uint16_t kEventPickUp = 261;  // int32 picking player's network id, to the owner
+    static constexpr uint16_t kEventItems = 295;   // SItemTransferEvent to the picker's owner
+    static constexpr int32_t kMessageItemId = 175; // draw: int32 out
+    static constexpr int32_t kMessagePosition = 104; // draw: 3 floats out (the entity kind's position)
+    static constexpr int32_t kAmmoTypeArrow = 0;
+    static constexpr int32_t kAmmoTypeBolt = 1;
+    static constexpr uint32_t kRemovedInstanceFlag = 0x40;
+
+    // The 80-byte state block.
+    struct SWorldItemState
+    {
+        int32_t nItemId = -1;
+        uint16_t nCount = 0;
+        int16_t nContainerSlot = -1;
+        int32_t nContainer = -1;     // network id of the holding container's entity
+        int32_t nStuckInstance = -1; // world instance the item is stuck in
+        float afPosition[3] = {};
+        float afRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f}; // quaternion x, y, z, w
+        float fSpawnTime = -1.0f;
+        uint16_t nShown = 1;
+        uint8_t aUnused[30] = {};
+    };
+    static_assert(sizeof(SWorldItemState) == 80);
+
+    class CDrawClass : public CGC_DrawInterface
+    {
+    public:
+        CDrawClass();
+        void Reset() override;
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+        const SWorldItemState& GetState() const { return m_State; }
+        void SetState(const SWorldItemState& state) { m_State = state; }
+
+    private:
+        SWorldItemState m_State;
+    };
+
+    class CGameplayClass : public CGC_GameplayInterface
+    {
+    public:
+        explicit CGameplayClass(CDrawClass* pDraw);
+        void Reset() override;
+        void Update() override;
+        void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
+        const SWorldItemState& GetState() const { return m_State; }
+        SWorldItemState& State() { return m_State; }
+        // The block changed: the owner's draw half sees it at once and the entity state goes out.
+        void Changed();
+
+    private:
+        void PickUp(const void* pData, int32_t nLength);
+        // Whether the stuck instance exists and carries the removed flag.
+        bool IsStuckInstanceRemoved() const;
+        SWorldItemState m_State;
+        CDrawClass* m_pDraw;
+    };
+
+    CGameComponent_WorldItem();
+    CGameplayClass* Gameplay() const { return static_cast<CGameplayClass*>(GetGameplay()); }
+    CDrawClass* Draw() const { return static_cast<CDrawClass*>(GetDraw()); }
+
+    // The component of a world item entity, null for any other entity.
+    static CGameComponent_WorldItem* Of(CGameEntity* pEntity);
+
+    void SetItemId(int32_t nItemId);
+    void SetCount(int32_t nCount);
+    void SetPosition(const float* pPosition3);
+    void SetRotationFromMatrix(const float* pRotation9);
+    void SetStuckInstance(int32_t nInstance);
+    void SetContainerSlot(int32_t nContainer, int32_t nSlot);
+    // Spawn time := the entity's reset time.
+    void RefreshState();
+    const float* GetPosition() const { return Gameplay()->GetState().afPosition; }
+};
+
+// Installs the maker of the session's pooled world items (type 2002: a CGameEntity_Item with its world item
+// component); Uninstall takes it away again.
+void InstallWorldItemsInSession();
+void UninstallWorldItemsFromSession();
