@@ -496,6 +496,7 @@ public:
     // towards the aim point in keyboard-and-mouse mode or with a hovered target, outside last stand.
     void GetAimRay(SVec3* pOrigin, SVec3* pDirection) const;
     const SVec3& GetAimPoint() const { return m_vAimPoint; }
+    void SetAimPoint(const SVec3& vPoint) { m_vAimPoint = vPoint; }
     // The character or instance the player aims at, null when none.
     const void* GetHoveredTarget() const { return m_pHoveredTarget; }
     // The hovered target when it is a character still in play, null otherwise.
@@ -648,6 +649,9 @@ public:
     static constexpr int32_t kDestructibleEntityType = 2014;
     // The melee update of the late pass: feedback, history, the chain of attacks and their hits.
     bool ChooseComboAttack();
+    // The direction of a combo attack: toward the aim point with the keyboard and mouse, else along the
+    // movement stick, else the facing (horizontal, unit length).
+    SVec3 GetMeleeDirection() const;
     void UpdateMeleeHits();
     // The nearest character strictly within 340 units, strictly in front along the direction.
     CCharacterMessage* FindMeleeTarget(const SVec3& vDirection);
