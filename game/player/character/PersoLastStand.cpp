@@ -15,6 +15,9 @@
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/quests/QuestTracker.h"
+#include "game/data/quests/QuestRecords.h"
 #include "game/npc/movement/MoverAnim.h"
 #include "game/player/weapons/AimCodes.h"
 #include "game/player/presentation/MorvaPerso.h"
@@ -496,7 +499,17 @@ void CPersonnage::UpdateDead()
 
 bool CPersonnage::IsRespawnBlocked() const
 {
-    return false; // the current quest's blocking flag comes with the quest records
+    // Out of the camp, the quest the level's tracker follows may hold the dead until it ends.
+    if (MainGameGetGameMode() == kPlayModeCamp)
+        return false;
+    CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+    if (!pTracker)
+        return false;
+    SQuestTrackerAnswer answer;
+    pTracker->SendDrawMessage(e_MsgQuestTrackerState, &answer, sizeof(answer));
+    const SQuestRecord* pQuest = answer.nQuestId != 0 ? FindQuestRecord(static_cast<uint32_t>(answer.nQuestId)) : nullptr;
+    return pQuest && pQuest->bBlocksRespawn;
 }
 
 float CPersonnage::GetLastStandGauge() const
