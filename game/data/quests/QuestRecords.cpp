@@ -413,6 +413,7 @@ bool ReadQuest(SQuestRecord& quest, const tinyxml2::XMLElement* pElement, CGameD
     ReadFlag(pElement, "AutoEnd", &quest.bAutoEnd);
     ReadFlag(pElement, "Elite", &quest.bElite);
     ReadFlag(pElement, "Alien", &quest.bAlien);
+    ReadFlag(pElement, "BlocksRespawn", &quest.bBlocksRespawn);
 
     for (const tinyxml2::XMLElement* p = pElement->FirstChildElement(); p; p = p->NextSiblingElement())
     {

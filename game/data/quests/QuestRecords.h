@@ -135,6 +135,7 @@ struct SQuestRecord
     bool bAutoEnd = false;
     bool bElite = false;
     bool bAlien = false;
+    bool bBlocksRespawn = false; // "BlocksRespawn": while it is the raid's quest, the dead do not respawn
 };
 
 struct SIntraCampQuest

@@ -36,6 +36,11 @@ constexpr int32_t kStatRevives = 173;
 int32_t s_nSavedOverride = -1; // the interaction override value kept during an interaction (main thread)
 } // namespace
 
+int32_t CPersonnage::GetInteractMode() const
+{
+    return m_nActionState == e_PersoState_Interact ? m_Interact.nMode : 0;
+}
+
 float CPersonnage::PlayActionAnim(int32_t nAnim, bool bLoop, float fSpeed)
 {
     m_nActionAnim = nAnim;

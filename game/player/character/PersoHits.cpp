@@ -15,6 +15,7 @@
 #include "game/npc/movement/MoverAnim.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/player/presentation/MorvaPerso.h"
+#include "game/player/weapons/AimCodes.h"
 #include "game/player/character/PersoShell.h"
 #include "net/NetworkCampParams.h"
 
@@ -32,6 +33,12 @@ constexpr int32_t kInteractReviving = 2;
 constexpr float kPuddleGap = 0.2f;
 constexpr float kCos45 = 0.70710678f;
 constexpr int32_t kAnimMedium = 129;
+constexpr int32_t kFlinchFrontFirst = 126; // three keys each side, one at random
+constexpr int32_t kFlinchBackFirst = 123;
+constexpr int32_t kFlinchRow = 2;
+constexpr float kFlinchWeight = 0.6f;
+constexpr float kFlinchWeightMelee = 0.4f;
+constexpr float kFlinchFade = 0.1f;
 constexpr int32_t kAnimHard = 133;
 constexpr int32_t kMoverAnimOffset = 106;
 constexpr int32_t kStatDeaths = 0;
@@ -273,6 +280,7 @@ void CPersonnage::ChooseHitReaction(const HitInfo& hit)
     m_nReactionClass = nClass;
     m_nReactionAnim = (nClass == 1 ? kAnimMedium : kAnimHard) + nSide;
     m_nReactionMoverAnim = m_nReactionAnim - kMoverAnimOffset;
+    PlayOnCharacter(m_nReactionAnim, 0, false);
     m_Melee.nPhase = e_MeleePhase_Idle;
     m_vRootMove = {};
     // The reaction lasts as long as its animation on the character instance; its mover pushes the player.
@@ -280,12 +288,25 @@ void CPersonnage::ChooseHitReaction(const HitInfo& hit)
     ReorientInstance();
     if (m_pMoverAnim)
         m_pMoverAnim->Start(*this, m_nReactionMoverAnim, 1.0f);
+    // A hit breaks off what the player was timing: the interaction and the aim stance.
+    m_Interact.fTotalTimer = 0.0f;
+    m_Interact.fActionTimer = 0.0f;
+    if (CAimCode* pAim = GetAimCode())
+        pAim->ClearStanceTimes();
 }
 
 void CPersonnage::PlayHitFlinch(bool bFromFront)
 {
-    m_nFlinchKey = (bFromFront ? 126 : 123) + std::rand() % 3;
-    m_fFlinchWeight = m_nActionState == e_PersoState_MeleeAttack ? 0.4f : 0.6f;
+    m_nFlinchKey = (bFromFront ? kFlinchFrontFirst : kFlinchBackFirst) + std::rand() % 3;
+    m_fFlinchWeight = m_nActionState == e_PersoState_MeleeAttack ? kFlinchWeightMelee : kFlinchWeight;
+    // The upper body flinches over whatever the legs do; the action state stays.
+    CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr;
+    if (!pAnims)
+        return;
+    pAnims->SetFadeTimes(kFlinchRow, kFlinchFade, kFlinchFade);
+    pAnims->SetRestartFlag(true);
+    pAnims->Play(ResolveAnimKey(uint32_t(m_nFlinchKey)), 1.0f, kFlinchRow, GetUpperBodyMask(), m_fFlinchWeight);
+    pAnims->SetRestartFlag(false);
 }
 
 void CPersonnage::UpdateHitReaction()
@@ -335,4 +356,26 @@ float CPersonnage::GetAnimLength(int32_t nAnim) const
 {
     CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr;
     return pAnims && nAnim >= 0 ? pAnims->GetAnimLength(nAnim) : 0.0f;
+}
+
+void CPersonnage::PlayOnCharacter(int32_t nAnim, int32_t nRow, bool bLoop, float fWeight)
+{
+    CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr;
+    if (!pAnims || nAnim < 0)
+        return;
+    if (bLoop)
+        pAnims->PlayLoop(nAnim, 1.0f, nRow, 0, fWeight);
+    else
+    {
+        // A reaction or fall starts over even when the same one is still playing.
+        pAnims->SetRestartFlag(true);
+        pAnims->Play(nAnim, 1.0f, nRow, 0, fWeight);
+        pAnims->SetRestartFlag(false);
+    }
+}
+
+void CPersonnage::QueueLoopOnCharacter(int32_t nAnim, int32_t nRow)
+{
+    if (CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr; pAnims && nAnim >= 0)
+        pAnims->QueueAnimLoop(nAnim, 1.0f, nRow, 0, 1.0f);
 }

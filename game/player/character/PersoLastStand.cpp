@@ -15,6 +15,10 @@
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/quests/QuestTracker.h"
+#include "game/data/quests/QuestRecords.h"
+#include "game/npc/movement/MoverAnim.h"
 #include "game/player/weapons/AimCodes.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PadGoals.h"
@@ -47,6 +51,7 @@ constexpr int32_t kMessageTarget = 74;      // an NPC's answer: {has target, tar
 constexpr uint16_t kEventFollow = 283;      // with -1: follow nobody
 constexpr uint16_t kEventStopFollowing = 284;
 constexpr float kPoseBlend = 0.1f;
+constexpr int32_t kFallMoverAnimOffset = 106; // a fall's mover animation: the fall's id less this
 
 // The answer of an NPC to message 74.
 struct STargetAnswer
@@ -127,8 +132,15 @@ void CPersonnage::EnterLastStand(int32_t nReason, const SVec3* pDirection)
     }
     m_nLastStandFall = kAnimFallFirst + nSide;
     m_fLastStandTimer = GetAnimLength(m_nLastStandFall);
+    PlayOnCharacter(m_nLastStandFall, 0, false);
+    QueueLoopOnCharacter(kAnimDownedLoop, 0);
+    // The fall carries the player by its root motion (its mover animation, as for the hit reactions).
+    if (m_pMoverAnim)
+        m_pMoverAnim->Start(*this, m_nLastStandFall - kFallMoverAnimOffset, 1.0f);
+    SendFloatEvent(RemapVoiceSound(kVoiceLastStandFirst + nSide), 1.0f, false);
     // 4: the last stand's values start afresh.
     m_vRequestedMove = {};
+    m_vRootMove = {};
     m_fLastStandRatio = 1.0f;
     m_fLastShotTime = -100.0f;
     m_bLastStandChance = HasLastStandChance() ? 1 : 0;
@@ -209,7 +221,8 @@ void CPersonnage::UpdateLastStand()
     const float dt = m_fFrameTime;
     switch (m_nLastStandPhase)
     {
-    case 1: // falling
+    case 1: // falling, carried by the fall's root motion
+        m_vRootMove = RootMotionStep();
         m_fLastStandTimer -= dt;
         if (m_fLastStandTimer <= 0.0f)
         {
@@ -225,7 +238,9 @@ void CPersonnage::UpdateLastStand()
                 m_nLastStandPhase = 2;
                 const bool bInSlot = m_Equipment.FindSlotOfItem(nSidearm) == e_Slot_Weapon_01 ||
                                      m_Equipment.FindSlotOfItem(nSidearm) == e_Slot_Weapon_02;
-                m_fLastStandTimer = GetAnimLength(bInSlot ? kAnimDrawFromSlot : kAnimDrawFromInventory);
+                const int32_t nDraw = bInSlot ? kAnimDrawFromSlot : kAnimDrawFromInventory;
+                PlayOnCharacter(nDraw, 0, false);
+                m_fLastStandTimer = GetAnimLength(nDraw);
                 m_fLastStandHalf = m_fLastStandTimer * 0.5f;
                 m_bSidearmDrawn = 0;
             }
@@ -244,6 +259,7 @@ void CPersonnage::UpdateLastStand()
         {
             m_nLastStandPhase = 4;
             m_fLastStandTimer = T;
+            PlayOnCharacter(kAnimLastStandAim, 0, true);
             const SVec3& f = m_Mover.GetFacing();
             m_fLastStandAimHeading = m_fLastStandAimTarget = WrapAngle(std::atan2(f.x, f.z));
             m_LastStandPose.fTime = 0.0f;
@@ -277,7 +293,7 @@ void CPersonnage::UpdateLastStand()
         return;
     case 6: // getting up
         m_fLastStandTimer -= dt;
-        if (m_fLastStandTimer < 1.0f)
+        if (m_fLastStandTimer < kGetUpGroundProbe && IsGroundUnder())
             m_fLastStandTimer = 0.0f; // the ground is under the player: stand at once
         if (m_fLastStandTimer <= 0.0f)
         {
@@ -358,6 +374,7 @@ void CPersonnage::ReviveFromLastStand(int32_t nItem, float fFactor)
     SetLife(std::clamp(m_fMaxLife * fFactor, 0.0f, m_fMaxLife));
     m_nLastStandPhase = 6;
     m_fLastStandTimer = GetAnimLength(kAnimGetUp);
+    PlayOnCharacter(kAnimGetUp, 0, false);
     m_fLastStandAimTarget = -1.0f;
     m_bGiveUpPrompt = 0;
     m_fGiveUpHold = 0.0f;
@@ -367,6 +384,7 @@ void CPersonnage::ReviveFromLastStand(int32_t nItem, float fFactor)
 void CPersonnage::Die()
 {
     SetActionState(e_PersoState_Dying);
+    PlayOnCharacter(kAnimDeath, 0, false);
     ++m_nDeaths;
     m_fDyingTimer = GetAnimLength(kAnimDeath) + 1.0f;
     m_fTimeOfDeath = GetEngineClockTime();
@@ -481,7 +499,17 @@ void CPersonnage::UpdateDead()
 
 bool CPersonnage::IsRespawnBlocked() const
 {
-    return false; // the current quest's blocking flag comes with the quest records
+    // Out of the camp, the quest the level's tracker follows may hold the dead until it ends.
+    if (MainGameGetGameMode() == kPlayModeCamp)
+        return false;
+    CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+    if (!pTracker)
+        return false;
+    SQuestTrackerAnswer answer;
+    pTracker->SendDrawMessage(e_MsgQuestTrackerState, &answer, sizeof(answer));
+    const SQuestRecord* pQuest = answer.nQuestId != 0 ? FindQuestRecord(static_cast<uint32_t>(answer.nQuestId)) : nullptr;
+    return pQuest && pQuest->bBlocksRespawn;
 }
 
 float CPersonnage::GetLastStandGauge() const

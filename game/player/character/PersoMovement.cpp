@@ -79,6 +79,14 @@ void CPersonnage::SnapToGround()
     m_bOnGround = 1;
 }
 
+bool CPersonnage::IsGroundUnder() const
+{
+    if (!g_pKelvarWorld)
+        return false;
+    g_pKelvarWorld->FindGroundHeight(m_vLogical + SVec3(0.0f, m_fStepHeight, 0.0f));
+    return WorldQueryResult.m_nHitState != e_WorldHit_Incomplete;
+}
+
 void CPersonnage::ResolveCharacterPush(const SVec3& vPosition, SVec3* pMove)
 {
     if ((IsDead() && m_nActionState != e_PersoState_LastStand) || m_nActionState == e_PersoState_FinishMove)

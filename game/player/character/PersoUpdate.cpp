@@ -301,6 +301,10 @@ void CPersonnage::ApplyMoverMotion(bool bSteering)
     case e_PersoState_MeleeAttack: vMove = m_vRootMove; break;
     case e_PersoState_FinishMove: vMove = m_Finish.vMove; break;
     case e_PersoState_PlaceMine: vMove = m_vMineTarget; break;
+    case e_PersoState_LastStand:
+        if (m_nLastStandPhase == 1)
+            vMove = m_vRootMove; // the fall's root motion
+        break;
     default: break;
     }
     // 5: a landing keeps the move's direction at the landing animation's root-motion speed.

@@ -674,7 +674,8 @@ float CPersonnage::GetEncumbrance() const
 
 float CPersonnage::GetGroundAnimSpeedFactor() const
 {
-    return 1.0f;
+    // Half speed while the last ground animation change settles.
+    return m_fAnimChangeTimer > 0.0f ? kGroundAnimChangeFactor : 1.0f;
 }
 
 bool CPersonnage::CanAct() const

@@ -227,6 +227,8 @@ public:
     void ResolveCharacterPush(const SVec3& vPosition, SVec3* pMove);
     void RecoverFromKillZone();
     void SnapToGround();
+    // Whether the world finds ground under the player (false without a world).
+    bool IsGroundUnder() const;
     // Copies the logical position to the instance and relinks it at the point lifted by fLift.
     void PublishPosition(float fLift);
     // The instance at the logical position, relinked in the world.
@@ -362,7 +364,10 @@ public:
     static constexpr float kOverloadedEncumbrance = 2.0f;
     float GetEncumbrance() const;
     float GetMoveSpeed() const;
+    // 0.5 within kGroundAnimSettle seconds of the last ground animation change, else 1.
     float GetGroundAnimSpeedFactor() const;
+    static constexpr float kGroundAnimSettle = 0.3f;
+    static constexpr float kGroundAnimChangeFactor = 0.5f;
     float GetSpeedRatio() const { return m_fSpeedRatio; }
     // The heading of the last-stand crawl (radians), replicated to remote copies.
     float GetLastStandHeading() const { return m_fLastStandHeading; }
@@ -491,6 +496,7 @@ public:
     // towards the aim point in keyboard-and-mouse mode or with a hovered target, outside last stand.
     void GetAimRay(SVec3* pOrigin, SVec3* pDirection) const;
     const SVec3& GetAimPoint() const { return m_vAimPoint; }
+    void SetAimPoint(const SVec3& vPoint) { m_vAimPoint = vPoint; }
     // The character or instance the player aims at, null when none.
     const void* GetHoveredTarget() const { return m_pHoveredTarget; }
     // The hovered target when it is a character still in play, null otherwise.
@@ -557,6 +563,11 @@ public:
     static constexpr int32_t kAnimDrawFromSlot = 356;
     static constexpr int32_t kAnimGetUp = 353;
     static constexpr int32_t kAnimDeath = 286;
+    static constexpr int32_t kAnimDownedLoop = 354;
+    // The voice cue of a fall into last stand: the first side's, plus the side (0..3).
+    static constexpr int32_t kVoiceLastStandFirst = 55;
+    // The last second of getting up ends at once where the ground is found under the player.
+    static constexpr float kGetUpGroundProbe = 1.0f;
     bool HasLastStandChance() const;
     // The handle of a handgun in weapon slot 9 or 10, else the first one of the inventory; -1 when none.
     int32_t FindSidearm() const;
@@ -638,6 +649,9 @@ public:
     static constexpr int32_t kDestructibleEntityType = 2014;
     // The melee update of the late pass: feedback, history, the chain of attacks and their hits.
     bool ChooseComboAttack();
+    // The direction of a combo attack: toward the aim point with the keyboard and mouse, else along the
+    // movement stick, else the facing (horizontal, unit length).
+    SVec3 GetMeleeDirection() const;
     void UpdateMeleeHits();
     // The nearest character strictly within 340 units, strictly in front along the direction.
     CCharacterMessage* FindMeleeTarget(const SVec3& vDirection);
@@ -1004,6 +1018,10 @@ private:
     void DropAsNpcTarget();
     // The length of an animation of the character instance, 0 without it.
     float GetAnimLength(int32_t nAnim) const;
+    // Plays an animation on a row of the character instance (nothing without one), at speed 1.
+    void PlayOnCharacter(int32_t nAnim, int32_t nRow, bool bLoop, float fWeight = 1.0f);
+    // Queues a looping animation on a row of the character instance, after the one playing.
+    void QueueLoopOnCharacter(int32_t nAnim, int32_t nRow);
 
     static inline bool s_bMeleeCombos = false;     // main thread
     static inline bool s_bMeleeCollisions = false; // main thread
@@ -1092,6 +1110,7 @@ private:
     float m_fMovementLock = 0.0f;
     float m_fHitImmunity = 0.0f;
     float m_fAnimChangeTimer = 0.0f;
+    uint8_t m_bSprintAnimated = 0; // the ground animation of the last frame was the sprint's
     float m_fBusyTimer = 0.0f;
     float m_fInstanceTimer = 0.0f;
     float m_fDyingTimer = 0.0f;

@@ -58,6 +58,7 @@ void CPersonnage::UpdateGroundAnimation()
     // 2: the ground animation of the move.
     if (MovesFreely(m_nActionState))
     {
+        const int32_t nBefore = pPlayer->GetCurrentAnim(0);
         bool bIdle = false;
         const float dt = m_fFrameTime;
         if (m_fLandingLock > 0.0f)
@@ -179,6 +180,13 @@ void CPersonnage::UpdateGroundAnimation()
         }
         else
             m_fIdleTime = m_fLongIdle = 0.0f;
+        // A change of the ground animation (setting off, stopping, falling, landing) slows the ground
+        // animations and the steering for a moment and holds the sprint back; the sprint's own rush,
+        // which waits for that moment to pass, does not start it again.
+        const bool bSprintChange = m_bSprinting || m_bSprintAnimated;
+        if (nBefore >= 0 && pPlayer->GetCurrentAnim(0) != nBefore && !bSprintChange)
+            m_fAnimChangeTimer = kGroundAnimSettle;
+        m_bSprintAnimated = m_bSprinting;
     }
     // 3: the logical position kept for the next frame.
     m_vPreviousLogical = m_vLogical;

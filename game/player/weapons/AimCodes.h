@@ -119,6 +119,8 @@ public:
     bool IsBeamDrawn() const { return m_bBeam != 0; }
     SAccurateShot& GetAccurateShot() { return m_Accurate; }
     float GetLastStanceChange() const { return m_fLastStanceChange; }
+    // Forgets the stance's timing (its last change, update and run), as a hit taken does.
+    void ClearStanceTimes() { m_fLastStanceChange = m_fLastStanceUpdate = m_fStanceRunStart = kNoTime; }
     // The rumble the last shot of any player left (first and second strength, duration).
     static const float* GetSharedRumble() { return s_afRumble; }
     static void ResetSharedRumble();

@@ -210,6 +210,25 @@ void CPersonnage::UpdateMelee()
     }
 }
 
+SVec3 CPersonnage::GetMeleeDirection() const
+{
+    // With the keyboard and mouse: toward the aim point.
+    if (IsKeyboardMouseMode())
+    {
+        const SVec3 d = Flat(m_vAimPoint - m_vLogical);
+        if (d.x != 0.0f || d.z != 0.0f)
+            return d;
+    }
+    // With a pad: where the movement stick points, else the facing.
+    else if (SVec3 v; m_Mover.GetMoveStickWorldVector(-1.0f, &v))
+    {
+        const SVec3 d = Flat(v);
+        if (d.x != 0.0f || d.z != 0.0f)
+            return d;
+    }
+    return m_Mover.GetFacing();
+}
+
 bool CPersonnage::ChooseComboAttack()
 {
     SPersoMelee& m = m_Melee;
@@ -225,7 +244,7 @@ bool CPersonnage::ChooseComboAttack()
     const bool bLong = nPress == CAttackButtonHistory::e_PressHold;
     m.bHeavy = bLong ? 1 : 0;
     // 4-5: the direction and the target.
-    const SVec3 vStick = m_Mover.GetFacing();
+    const SVec3 vStick = GetMeleeDirection();
     CCharacterMessage* pPrevious = m.pTarget;
     CCharacterMessage* pTarget = FindMeleeTarget(vStick);
     if (pPrevious && !pTarget && pPrevious->IsDead())

@@ -147,3 +147,23 @@ TEST_F(QuestsListTest, QuestsOfUnknownRaidsAndMissingFiles)
     EXPECT_EQ(m_data.GetQuestCount(), 1) << "the tables stay as they were";
 }
 } // namespace
+
+namespace
+{
+// The quest's flags, each only when present: a missing or unreadable one keeps its default.
+TEST_F(QuestsListTest, TheQuestFlagsAreReadWhenPresent)
+{
+    E holding = Quest("QUEST_ID_HOLD");
+    holding.attributes.insert(holding.attributes.end(), {{"AutoStart", "1"}, {"Elite", "true"}, {"BlocksRespawn", "1"}});
+    E plain = Quest("QUEST_ID_PLAIN");
+    plain.attributes.push_back({"BlocksRespawn", "maybe"});
+    ASSERT_TRUE(Load({{"NPC_CHIEF", {holding, plain}}}));
+    ASSERT_EQ(m_data.GetQuestCount(), 2);
+    const SQuestRecord& a = *m_data.GetQuest(0);
+    EXPECT_TRUE(a.bAutoStart);
+    EXPECT_TRUE(a.bElite);
+    EXPECT_FALSE(a.bAutoEnd);
+    EXPECT_TRUE(a.bBlocksRespawn);
+    EXPECT_FALSE(m_data.GetQuest(1)->bBlocksRespawn) << "an unreadable flag keeps its default";
+}
+} // namespace

@@ -10,6 +10,9 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/quests/QuestTracker.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
 #include "game/player/character/PersoComponents.h"
 #include "engine/foundation/math/MathConstants.h"
 
@@ -62,7 +65,9 @@ class CMenuValues : public CTestValues
 {
 public:
     void OpenMenu(int32_t nMenu, CGameEntity*) override { menus.push_back(nMenu); }
+    int32_t GetGameMode() const override { return nMode; }
     std::vector<int32_t> menus;
+    int32_t nMode = 0;
 };
 
 using playertest::CTuningScope;
@@ -271,6 +276,51 @@ TEST_F(PersoLastStandTeam, ARespawnPicksTheTeammateStandingOverOneInLastStand)
     EXPECT_TRUE(pDead->IsRespawned());
     EXPECT_FLOAT_EQ(pDead->GetLogicalPosition().x, 1000.0f);
     EXPECT_EQ(pDown->GetActionState(), e_PersoState_LastStand);
+}
+
+// Out of the camp, a quest that holds the dead stops the respawn countdown while the level's tracker follows
+// it; back in the camp's mode the countdown runs again and the player respawns.
+TEST_F(PersoLastStandTeam, TheLevelsQuestHoldsTheDeadOutOfTheCamp)
+{
+    const CTuningScope tuning({{126, 0.5f}});
+    ASSERT_TRUE(tuning.IsLoaded());
+    std::unique_ptr<CGameDataXML> pData;
+    if (!CGameDataXML::Get())
+        pData = std::make_unique<CGameDataXML>();
+    const uint32_t kHolding = HashStringId("QUEST_ID_HOLD_THE_LINE");
+    SQuestRecord holding(kHolding, false, -1);
+    holding.bBlocksRespawn = true;
+    holding.nObjectiveCount = 1;
+    holding.aObjectives[0].nKind = e_QuestTalk; // never done here
+    holding.aObjectives[0].nNpcCount = 1;
+    holding.aObjectives[0].aNpcs[0].nNpcId = 3;
+    ASSERT_GE(CGameDataXML::Get()->AddQuest(holding), 0);
+
+    CGameEntity_QuestTracker tracker;
+    m_pPool->AddEntity(&tracker);
+    CPersonnage* pDead = Player(20000);
+    CPersonnage* pStanding = Player(20001);
+    m_pDispatcher->RegisterOwner(0, 10000, kQuestTrackerEntityType);
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kQuestTrackerEntityType, 10000), &tracker);
+    EntityLayerTest::m_Players.players = {{pDead, 0}, {pStanding, 0}};
+    m_Menus.nMode = 2; // a raid
+    EXPECT_FALSE(pDead->IsRespawnBlocked()) << "no quest yet";
+    int32_t nQuest = static_cast<int32_t>(kHolding);
+    tracker.SendGameplayMessage(e_MsgQuestStart, &nQuest, 4);
+
+    KnockOut(pDead);
+    FramesUntil(pDead, e_PersoState_Dead);
+    ASSERT_EQ(pDead->GetActionState(), e_PersoState_Dead);
+    EXPECT_TRUE(pDead->IsRespawnBlocked());
+    FramesUntil(pDead, e_PersoState_Free, 40);
+    EXPECT_EQ(pDead->GetActionState(), e_PersoState_Dead) << "two seconds later, still held";
+    EXPECT_NEAR(pDead->GetRespawnCountdown(), 0.5f, 1e-4f);
+
+    m_Menus.nMode = 1; // the camp
+    EXPECT_FALSE(pDead->IsRespawnBlocked());
+    FramesUntil(pDead, e_PersoState_Free, 40);
+    EXPECT_EQ(pDead->GetActionState(), e_PersoState_Free) << "respawned";
+    EntityLayerTest::m_Players.players.clear();
 }
 
 // An NPC of the level hunting a target: it answers message 74 and drops the target on event 284.

@@ -1,8 +1,9 @@
 // The player's character variants: every variant of the customisation data built as engine instances once,
 // the current one taken by the player and entered in the level's instance table at the player's handle, a
 // changed variant swapped in with the animation it plays, hair and beard placed on the character's bones,
-// the ground animations on the character instance, walking and running as the player moves, and the aim
-// pose rows.
+// the ground animations on the character instance, walking and running as the player moves, the aim
+// pose rows, and the body's reactions to hits, to a fall into last stand and to death, here and on a
+// remote copy.
 #include "game/player/character/Personnage.h"
 
 #include "engine/foundation/core/PerfTime.h"
@@ -48,8 +49,6 @@ namespace
 {
 constexpr float kFrame = 1.0f / 60.0f;
 
-// Three animations of one second each (idle, walk, run), every node at rest.
-std::vector<SAnimStoreAnim> Animations() { return playertest::RestAnimations(3); }
 
 // A level (world, instance table) and a data folder with the skinned character, a hair mesh (one bone named
 // like the character's head, one unknown), the movers and three characters of the customisation data.
@@ -85,7 +84,8 @@ protected:
             std::ofstream material(m_dir / "Default.mat");
             material << "<material type=\"default\"/>\n";
         }
-        ASSERT_TRUE(WriteAnimStoreFile((m_dir / "Body.anim").string().c_str(), Animations()));
+        // Animations of one second each, every node at rest: idle, walk and run first.
+        ASSERT_TRUE(WriteAnimStoreFile((m_dir / "Body.anim").string().c_str(), playertest::RestAnimations(m_nAnimations)));
         SPersoApparenceData character;
         character.sMesh = "/Body.cmh";
         character.sAnim = "/Body.anim";
@@ -223,6 +223,7 @@ protected:
         return true;
     }
 
+    int m_nAnimations = 3;
     float m_fFrameBefore = 0.0f;
     std::unique_ptr<CPersoApparenceXML> m_pCusto;
     std::unique_ptr<CItemMeshLoader> m_pMeshLoader;
@@ -687,5 +688,197 @@ TEST_F(PersoVariants, TheRemoteCopyOfAWalkingAimingPlayerPlaysTheSameRows)
     EXPECT_GE(playertest::ExpectReplicatedRows(pFrom, pTo), 2) << "the walk and the run layer";
     EXPECT_NEAR(copy->GetSpeedRatio(), owner.GetSpeedRatio(), 0.01f) << "the header's speed, in percent";
     copy.reset();
+}
+} // namespace
+
+namespace
+{
+// The same character with animations up to the last stand's (ids 0 to 399).
+class PersoBodyReactions : public PersoVariants
+{
+protected:
+    PersoBodyReactions() { m_nAnimations = 400; }
+    void TearDown() override
+    {
+        CPersonnage::SetForcedReaction(-1);
+        PersoVariants::TearDown();
+    }
+    // The owner's state packet read by a copy standing for it on another peer, on the copy's next frame.
+    static void Replicate(CPersonnage& owner, CPersonnage& copy)
+    {
+        owner.EntityUpdate();
+        uint8_t aPacket[1024];
+        int32_t nLength = 0;
+        ASSERT_TRUE(owner.BuildStatePacket(aPacket, int32_t(sizeof(aPacket)), &nLength));
+        copy.NetworkRead(aPacket, nLength, -1.0f);
+        copy.EntityUpdate();
+    }
+};
+
+// Medium and hard hits play their side's reaction on the whole body (row 0) for its length and end a
+// timed interaction; small hits flinch the upper body (row 2) and leave the state alone. The remote copy
+// plays the same rows.
+TEST_F(PersoBodyReactions, HitsPlayTheirReactionOnTheBodyAndOnARemoteCopy)
+{
+    struct SCase
+    {
+        int32_t nClass;
+        float afImpulse[3]; // the facing is +z
+        int32_t nRow0;      // -1: row 0 keeps the idle
+        int32_t nRow2;      // the flinch keys' first, -1 for none
+        const char* pWhat;
+    };
+    const SCase aCases[] = {
+        {1, {0, 0, -1}, 129, -1, "medium from the front"},
+        {1, {0, 0, 1}, 131, -1, "medium from behind"},
+        {2, {1, 0, 0}, 136, -1, "hard from one side"},
+        {2, {-1, 0, 0}, 134, -1, "hard from the other side"},
+        {0, {0, 0, -1}, -1, 126, "small from the front"},
+        {0, {0, 0, 1}, -1, 123, "small from behind"},
+    };
+    const std::unique_ptr<CWeaponAnimSetsXML> pAnimSets = HandsAnimSets();
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.pWhat);
+        m_pPlayer.reset();
+        CPersonnage& player = Player();
+        const float aStart[3] = {0.0f, 0.0f, 0.0f};
+        player.SetPosition(aStart, true);
+        CAnimPlayer* pAnim = player.GetCharacterInstance()->GetAnimPlayer();
+        pAnim->PlayLoop(0, 1.0f, 0, 0, 1.0f);
+        player.StartInteraction(SPersoInteract::kModeRevive, SVec3(0, 0, 50), 0);
+        ASSERT_EQ(player.GetInteractMode(), SPersoInteract::kModeRevive);
+        const int32_t nStateBefore = player.GetActionState();
+
+        CPersonnage::SetForcedReaction(c.nClass);
+        HitInfo hit;
+        hit.m_fDamage = 1.0f;
+        std::memcpy(hit.m_vImpulse, c.afImpulse, sizeof(c.afImpulse));
+        player.ChooseHitReaction(hit);
+
+        if (c.nRow0 >= 0)
+        {
+            EXPECT_EQ(player.GetActionState(), int32_t(e_PersoState_HitReaction));
+            EXPECT_EQ(pAnim->GetCurrentAnim(0), c.nRow0);
+            EXPECT_EQ(player.GetInteract().fTotalTimer, 0.0f) << "the interaction's timers are cleared";
+            EXPECT_EQ(player.GetInteractMode(), 0) << "out of the interaction";
+        }
+        else
+        {
+            EXPECT_EQ(player.GetActionState(), nStateBefore) << "a flinch keeps the action";
+            EXPECT_EQ(pAnim->GetCurrentAnim(0), 0);
+            const int32_t nFlinch = pAnim->GetCurrentAnim(2);
+            EXPECT_GE(nFlinch, c.nRow2);
+            EXPECT_LE(nFlinch, c.nRow2 + 2);
+            EXPECT_NEAR(pAnim->GetCurrentWeight(2), 0.6f, 1e-4f);
+        }
+
+        // The copy on another peer plays what the owner's body plays.
+        auto copy = std::make_unique<CPersonnage>();
+        copy->EntityReset();
+        copy->SetSimulatedHere(false);
+        Replicate(player, *copy);
+        EXPECT_GE(playertest::ExpectReplicatedRows(pAnim, copy->GetCharacterInstance()->GetAnimPlayer()), 1);
+        copy.reset();
+
+        // A medium or hard reaction lasts its animation's second, then the player is free again.
+        if (c.nRow0 >= 0)
+        {
+            for (int i = 0; i < 55; ++i)
+                player.Update(true);
+            EXPECT_EQ(player.GetActionState(), int32_t(e_PersoState_HitReaction)) << "still reacting";
+            for (int i = 0; i < 10; ++i)
+                player.Update(true);
+            EXPECT_EQ(player.GetActionState(), int32_t(e_PersoState_Free));
+        }
+    }
+}
+
+// A fall into last stand plays the fall of the side hit, then loops the downed pose; a revival plays the
+// get-up and a death its animation, and a remote copy shows each.
+TEST_F(PersoBodyReactions, TheLastStandFallGetUpAndDeathPlayOnTheBodyAndOnARemoteCopy)
+{
+    struct SCase
+    {
+        SVec3 vFrom; // the hit's direction; the facing is +z
+        int32_t nFall;
+    };
+    const SCase aCases[] = {{SVec3(0, 0, -1), 250}, {SVec3(-1, 0, 0), 251}, {SVec3(0, 0, 1), 252}, {SVec3(1, 0, 0), 253}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.nFall);
+        m_pPlayer.reset();
+        CPersonnage& player = Player();
+        const float aStart[3] = {0.0f, 0.0f, 0.0f};
+        player.SetPosition(aStart, true);
+        CAnimPlayer* pAnim = player.GetCharacterInstance()->GetAnimPlayer();
+        player.EnterLastStand(1, &c.vFrom);
+        ASSERT_EQ(player.GetActionState(), int32_t(e_PersoState_LastStand));
+        EXPECT_EQ(pAnim->GetCurrentAnim(0), c.nFall);
+        EXPECT_EQ(pAnim->GetNextAnim(0), CPersonnage::kAnimDownedLoop) << "the downed loop follows the fall";
+        EXPECT_NEAR(player.GetLastStandPhaseTimer(), 1.0f, 1e-4f) << "the fall's length";
+
+        auto copy = std::make_unique<CPersonnage>();
+        copy->EntityReset();
+        copy->SetSimulatedHere(false);
+        Replicate(player, *copy);
+        EXPECT_EQ(copy->GetCharacterInstance()->GetAnimPlayer()->GetCurrentAnim(0), c.nFall);
+
+        // Down and waiting: a teammate's revival gets the player up with the get-up animation.
+        player.SetLastStandPhase(3, 5.0f);
+        player.ReviveFromLastStand(-1, 0.5f);
+        EXPECT_EQ(player.GetLastStandPhase(), 6);
+        EXPECT_EQ(pAnim->GetCurrentAnim(0), CPersonnage::kAnimGetUp);
+        Replicate(player, *copy);
+        EXPECT_EQ(copy->GetCharacterInstance()->GetAnimPlayer()->GetCurrentAnim(0), CPersonnage::kAnimGetUp);
+
+        // Death plays its own animation.
+        player.Die();
+        EXPECT_EQ(pAnim->GetCurrentAnim(0), CPersonnage::kAnimDeath);
+        Replicate(player, *copy);
+        EXPECT_EQ(copy->GetCharacterInstance()->GetAnimPlayer()->GetCurrentAnim(0), CPersonnage::kAnimDeath);
+        copy.reset();
+    }
+}
+
+// Setting off changes the ground animation: for the next 0.3 s the ground animations and the steering run
+// at half speed, then at full speed.
+TEST_F(PersoBodyReactions, AGroundAnimationChangeHalvesTheGroundSpeedForAMoment)
+{
+    const std::unique_ptr<CWeaponAnimSetsXML> pAnimSets = HandsAnimSets();
+    constexpr int kKeyForward = 0x11;
+    playertest::CPadKeys keys{{0, kKeyForward}};
+    CPersonnage& player = Player();
+    player.SetPadIndex(0);
+    const float aStart[3] = {0.0f, 0.0f, 0.0f};
+    player.SetPosition(aStart, true);
+    CAnimPlayer* pAnim = player.GetCharacterInstance()->GetAnimPlayer();
+    const auto frame = [&] {
+        keys.Hold();
+        ++m_pRasterizer->m_nFrameCounter;
+        CCharacterMessage::SwapFrameLists();
+        player.Update(true);
+    };
+    for (int i = 0; i < 5; ++i)
+        frame();
+    ASSERT_EQ(pAnim->GetCurrentAnim(0), 0) << "standing";
+    EXPECT_EQ(player.GetGroundAnimSpeedFactor(), 1.0f);
+
+    keys.Down(kKeyForward);
+    int nFrames = 0;
+    while (pAnim->GetCurrentAnim(0) != 1 && nFrames < 120)
+    {
+        frame();
+        ++nFrames;
+    }
+    ASSERT_EQ(pAnim->GetCurrentAnim(0), 1) << "walking";
+    EXPECT_EQ(player.GetGroundAnimSpeedFactor(), 0.5f) << "just changed";
+    for (int i = 0; i < 15; ++i)
+        frame();
+    EXPECT_EQ(player.GetGroundAnimSpeedFactor(), 0.5f) << "0.25 s later";
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(player.GetGroundAnimSpeedFactor(), 1.0f) << "0.33 s later";
+    EXPECT_EQ(pAnim->GetCurrentAnim(0), 1) << "still walking: no new change";
 }
 } // namespace

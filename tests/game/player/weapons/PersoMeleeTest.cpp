@@ -1,12 +1,14 @@
 // Melee combos: the first attack chosen from the press and the weapon's combo set (starters before
-// follow-ups, a short press up to 0.2 s), the chain ending without a follow-up, and the melee target
-// strictly within 340 units in front of the player.
+// follow-ups, a short press up to 0.2 s), the chain ending without a follow-up, the melee target
+// strictly within 340 units in front of the player, and the attack's direction by the input device.
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/combat/MeleeCombos.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "support/RunFolder.h"
+
+#include <utility>
 
 namespace
 {
@@ -31,6 +33,7 @@ SComboAttack Attack(const char* pType, int32_t nAnim, bool bStarter, int32_t nPr
     a.fComboTime = 0.5f;
     a.fHitStartTime = 0.1f;
     a.fHitEndTime = 0.3f;
+    a.fDistMax = 400.0f; // a target up to 400 units away
     if (bStarter)
     {
         a.nFollowKind = e_FollowAnimation;
@@ -45,7 +48,23 @@ SComboAttack Attack(const char* pType, int32_t nAnim, bool bStarter, int32_t nPr
     return a;
 }
 
-class PersoMelee : public playertest::CPlayerEntityTest<IPersoShell>
+// The mouse cursor's ray: straight down onto a point of the ground, or none.
+class CCursorShell : public IPersoShell
+{
+public:
+    bool GetCursorRay(float* pOrigin3, float* pDirection3) const override
+    {
+        if (!bCursor)
+            return false;
+        pOrigin3[0] = vGround.x, pOrigin3[1] = 2000.0f, pOrigin3[2] = vGround.z;
+        pDirection3[0] = 0.0f, pDirection3[1] = -1.0f, pDirection3[2] = 0.0f;
+        return true;
+    }
+    bool bCursor = false;
+    SVec3 vGround;
+};
+
+class PersoMelee : public playertest::CPlayerEntityTest<CCursorShell>
 {
 protected:
     void SetUp() override
@@ -155,6 +174,54 @@ TEST_F(PersoMelee, TheTargetIsStrictlyWithinRangeAndInFront)
     near.AddToLivingList();
     CCharacterMessage::SwapFrameLists();
     EXPECT_EQ(m_pPlayer->FindMeleeTarget(SVec3(0.0f, 0.0f, 1.0f)), &near);
+    CCharacterMessage::SwapFrameLists();
+}
+
+// With the keyboard and mouse the attack goes toward where the cursor points, so the target on that
+// side is taken; with a pad and the stick centred it goes along the facing (+z).
+TEST_F(PersoMelee, TheAttackGoesTowardTheCursorWithTheKeyboardAndMouse)
+{
+    CDummyCharacter front, right, behind;
+    const float aFront[3] = {0.0f, 0.0f, 250.0f}, aRight[3] = {200.0f, 0.0f, 0.0f}, aBehind[3] = {0.0f, 0.0f, -200.0f};
+    const struct
+    {
+        bool bKeyboardMouse;
+        SVec3 vCursor;
+        const CCharacterMessage* pTarget;
+        const char* pWhat;
+    } cases[] = {
+        {false, SVec3(300.0f, 0.0f, 0.0f), &front, "a pad with the stick centred: the facing"},
+        {true, SVec3(300.0f, 0.0f, 10.0f), &right, "the cursor to the right"},
+        {true, SVec3(-5.0f, 0.0f, -400.0f), &behind, "the cursor behind"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pWhat);
+        CCharacterMessage::SwapFrameLists();
+        for (CDummyCharacter* p : {&front, &right, &behind})
+            p->AddToLivingList();
+        CCharacterMessage::SwapFrameLists();
+        m_pPlayer->SetKeyboardMouseMode(c.bKeyboardMouse);
+        m_Shell.bCursor = c.bKeyboardMouse;
+        m_Shell.vGround = c.vCursor;
+        Frames(1); // the aim point follows the cursor
+        // The targets stand about the player (which has no ground to stand on here).
+        const SVec3 vAt = m_pPlayer->GetLogicalPosition();
+        for (auto [p, v] : {std::pair{&front, aFront}, std::pair{&right, aRight}, std::pair{&behind, aBehind}})
+        {
+            const float a[3] = {vAt.x + v[0], vAt.y, vAt.z + v[2]};
+            p->SetPosition(a, false);
+        }
+        m_pPlayer->GetAttackHistory()->Clear();
+        Press(0.1f);
+        Frames(1);
+        ASSERT_EQ(m_pPlayer->GetActionState(), e_PersoState_MeleeAttack);
+        EXPECT_EQ(m_pPlayer->GetMelee().pTarget, c.pTarget);
+        Frames(40); // the chain ends
+        ASSERT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free);
+    }
+    m_pPlayer->SetKeyboardMouseMode(false);
+    CCharacterMessage::SwapFrameLists();
     CCharacterMessage::SwapFrameLists();
 }
 } // namespace
