@@ -713,6 +713,15 @@ void CWDM2Connection::ReadConnect(INetworkBufferIn& in, uint32_t nSlot)
         Disconnect(nSlot);
         return;
     }
+    // Over Steam the link's remote user is known: no peer speaks for another.
+    const uint64_t nRemote = GetPeerSteamId(nSlot);
+    if (nRemote != 0 && received.nSteamId != nRemote)
+    {
+        LogPrintf("CWDM2Connection: peer slot %u is Steam user %s but names %s in its Connect: dropped\n", nSlot,
+                  SteamIdText(nRemote), SteamIdText(received.nSteamId));
+        Disconnect(nSlot);
+        return;
+    }
     received.nState = 0;
     received.fTimer = 0.0f;
     identity = received;

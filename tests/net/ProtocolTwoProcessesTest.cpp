@@ -203,6 +203,17 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         while (!HungSince(start) && connection.GetActiveCount() != 0)
             Frame(connection);
         EXPECT_EQ(connection.GetOwnerCount(), 1u) << "only the host's owner id is left";
+        // Over the hub, a joiner whose Connect names another player's Steam id is dropped unadmitted.
+        if (sMode == "steam")
+        {
+            CPeerProcess forged(sMode, "forged", sHost, ProtocolLoopback(5), nHubPort);
+            while (!HungSince(start) && forged.Running())
+                Frame(connection);
+            EXPECT_EQ(forged.Wait(), 0) << "the forged joiner never reached e_Ok";
+            while (!HungSince(start) && connection.GetActiveCount() != 0)
+                Frame(connection);
+            EXPECT_EQ(connection.GetOwnerCount(), 1u) << "no owner id went to the forged joiner";
+        }
 
         // A joiner reaches e_Ok with owner id 1, keep-alives run; over the hub a second one joins it.
         CPeerProcess first(sMode, "join", sHost, ProtocolLoopback(2), nHubPort);
@@ -238,13 +249,18 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
 
 void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
 {
-    const uint64_t nSelf = peer.sRole == "second" ? kSecondSteamId : peer.sRole == "version" ? kSecondSteamId + 1 : kFirstSteamId;
+    const uint64_t nSelf = peer.sRole == "second"    ? kSecondSteamId
+                           : peer.sRole == "version" ? kSecondSteamId + 1
+                           : peer.sRole == "forged"  ? kSecondSteamId + 2
+                                                     : kFirstSteamId;
     ASSERT_TRUE(UseTransport(peer.sMode, peer.sSelf, peer.nHubPort, nSelf));
     if (peer.sRole == "version")
         CWDM2Connection::NetworkVersion() = Network::kProtocolVersion - 1;
     CWDM2Connection connection(4);
     connection.SetMaxPlayers(8);
-    connection.InitForJoining(0, peer.sMode == "steam" ? nSelf : 0);
+    // The forged joiner is one hub user and names another in its identity.
+    const uint64_t nNamed = peer.sRole == "forged" ? kFirstSteamId : nSelf;
+    connection.InitForJoining(0, peer.sMode == "steam" ? nNamed : 0);
     ASSERT_TRUE(connection.Listen(Network::kProtocolStreamPort, Network::kProtocolDatagramPort));
     ASSERT_TRUE(connection.Connect(peer.sHost.c_str(), Network::kProtocolStreamPort, Network::kProtocolDatagramPort,
                                    Network::kProtocolDatagramRemote));
@@ -260,6 +276,11 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
         EXPECT_EQ(connection.GetState(), CWDM2Connection::e_Version);
         EXPECT_EQ(s_nShownText, CWDM2Connection::kTextKickVersion);
         return; // the process ends: the host sees the link go
+    }
+    if (peer.sRole == "forged")
+    {
+        EXPECT_NE(connection.GetState(), CWDM2Connection::e_Ok) << "the host dropped the link";
+        return;
     }
     ASSERT_EQ(connection.GetState(), CWDM2Connection::e_Ok);
     if (peer.sRole == "second")
