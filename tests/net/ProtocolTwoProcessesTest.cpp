@@ -7,6 +7,7 @@
 // they wait for; their limit only ends a hung peer.
 #include "HubProcess.h"
 #include "NetworkTableFixture.h"
+#include "engine/foundation/debug/Log.h"
 #include "net/NetworkCampParams.h"
 #include "net/NetworkLayer.h"
 #include "net/SocketManagerPC.h"
@@ -18,14 +19,18 @@
 #include "support/RunFolder.h"
 #include "ThreadWait.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -168,6 +173,34 @@ protected:
         }
         return Network::GetSocketManagerPCImpl().SetBindAddressText(sAddress.c_str());
     }
+    // The update's debug lines with one joiner (owner 1 on slot 0): the clock, its ping, its two channels
+    // and the staleness rows of the two owners.
+    static void ExpectDebugLinesOfOneJoiner(CWDM2Connection& connection)
+    {
+        ScreenLogReset(true);
+        connection.Update();
+        std::vector<std::string> lines;
+        for (const char* pLine = ScreenLogNext(); pLine; pLine = ScreenLogNext())
+            lines.emplace_back(pLine);
+        ScreenLogReset(true);
+        const auto count = [&](const std::string& sStart, const std::string& sPart) {
+            return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.rfind(sStart, 0) == 0 && line.find(sPart) != std::string::npos;
+            });
+        };
+        const Network::SPeerLink& link = connection.GetPeerLink(0);
+        char sPing[96];
+        std::snprintf(sPing, sizeof(sPing), ") : ping %0.00fms (min: %0.00fms max: %0.00fms) isLoading(0) lastUpdate: ",
+                      double(link.fFilteredAverage) * 1000.0, double(link.fFilteredMin) * 1000.0,
+                      double(link.fFilteredMax) * 1000.0);
+        EXPECT_EQ(count("Network::Clock: ", ""), 1);
+        EXPECT_EQ(count("Owner 1 (", sPing), 1) << "the joiner's ping";
+        EXPECT_EQ(count("Owner 1 (", ") : [0] average compression "), 1) << "its stream";
+        EXPECT_EQ(count("Owner 1 (", ") : [1] average compression "), 1) << "its datagrams";
+        const std::regex row("(-?[0-9]+\\.[0-9]{3} )+");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return std::regex_match(line, row); }), 2)
+            << "a staleness row per owner in use";
+    }
     void RunHost(const std::string& sMode);
     void RunJoiner(const SProtocolPeer& peer);
 };
@@ -223,6 +256,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         EXPECT_EQ(GetLocalPeerId(), 0) << "the host's owner id";
         EXPECT_TRUE(connection.IsOwnerUsed(1));
         EXPECT_GT(connection.GetPeerLink(0).fFilteredAverage, 0.0f) << "a round trip to the joiner was measured";
+        ExpectDebugLinesOfOneJoiner(connection);
         // The host's camp settings reach the joiner.
         Network::CNetworkCampParams::Get().SetParams(kHostCamp);
         if (sMode == "steam")
