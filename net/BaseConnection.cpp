@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "net/NetworkObjectManager.h"
 #include "net/NetworkState.h"
+#include "net/SocketManagerSteam.h"
 
 namespace Network
 {
@@ -211,6 +212,15 @@ void BaseConnection::Update()
 
     if (!m_bShuttingDown)
         OnUpdate();
+}
+
+uint64_t BaseConnection::GetPeerSteamId(uint32_t nSlot) const
+{
+    if (nSlot >= m_nSlots || m_pSlots[nSlot].nState == e_SlotFree)
+        return 0;
+    const Socket& stream = m_pSlots[nSlot].stream;
+    const auto* pSteam = dynamic_cast<const SocketManagerSteam*>(&stream.GetManager());
+    return pSteam ? pSteam->GetRemote(stream.GetIndex()) : 0;
 }
 
 void BaseConnection::Disconnect(uint32_t nSlot)

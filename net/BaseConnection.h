@@ -69,6 +69,10 @@ public:
     void DisconnectAll();
     void Close();
 
+    // The Steam user at the other end of the slot's stream when it runs over the Steam socket manager;
+    // 0 over plain sockets or for a free slot.
+    uint64_t GetPeerSteamId(uint32_t nSlot) const;
+
     // The slot's channel buffers (tests and the protocol).
     NetworkBufferIn& GetIn(uint32_t nSlot, int32_t nChannel) { return *m_pSlots[nSlot].apIn[nChannel]; }
     NetworkBufferOut2& GetOut(uint32_t nSlot, int32_t nChannel) { return *m_pSlots[nSlot].apOut[nChannel]; }

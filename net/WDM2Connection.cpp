@@ -7,6 +7,8 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "platform/CallTrace.h"
+#include "net/FriendHelper.h"
+#include "net/NetworkBuffer.h"
 #include "net/NetworkCampParams.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObjectManager.h"
@@ -713,6 +715,15 @@ void CWDM2Connection::ReadConnect(INetworkBufferIn& in, uint32_t nSlot)
         Disconnect(nSlot);
         return;
     }
+    // Over Steam the link's remote user is known: no peer speaks for another.
+    const uint64_t nRemote = GetPeerSteamId(nSlot);
+    if (nRemote != 0 && received.nSteamId != nRemote)
+    {
+        LogPrintf("CWDM2Connection: peer slot %u is Steam user %s but names %s in its Connect: dropped\n", nSlot,
+                  SteamIdText(nRemote), SteamIdText(received.nSteamId));
+        Disconnect(nSlot);
+        return;
+    }
     received.nState = 0;
     received.fTimer = 0.0f;
     identity = received;
@@ -1127,8 +1138,94 @@ void CWDM2Connection::OnConnectFailed(uint32_t)
     m_nResult = e_Timeout;
 }
 
+namespace
+{
+// A sample into a history of 21, newest first: the first sample fills it (as the round trips do).
+void PushBandwidthSample(int32_t (&anHistory)[kRoundTrips], int32_t nSample)
+{
+    if (anHistory[0] != 0)
+    {
+        std::memmove(anHistory + 1, anHistory, sizeof(int32_t) * (kRoundTrips - 1));
+        anHistory[0] = nSample;
+    }
+    else
+        std::fill(anHistory, anHistory + kRoundTrips, nSample);
+}
+} // namespace
+
+void CWDM2Connection::DrawDebugInfo()
+{
+    if (IsReplicationPaused())
+        return;
+    const float fNow = Now();
+    ScreenPrintf("Network::Clock: %f", double(fNow));
+    m_fBandwidthAccumulator += GetNetworkFrameDelta();
+    const bool bSample = m_fBandwidthAccumulator >= 1.0f;
+    if (bSample)
+        m_fBandwidthAccumulator = 0.0f;
+    const CNetworkSessions& sessions = CNetworkSessions::Get();
+    const int32_t nHostOwner = sessions.GetRoleOwner(0), nDispatchOwner = sessions.GetRoleOwner(1);
+    for (uint32_t i = 0; i < GetSlotCount() && i < kSlotLimit; ++i)
+    {
+        if (!IsPeerActive(i))
+        {
+            for (SBandwidth& bandwidth : m_aaBandwidth[i])
+                bandwidth = SBandwidth{};
+            continue;
+        }
+        const SPeerIdentity& identity = m_aIdentities[i];
+        const SPeerLink& link = m_aLinks[i];
+        const char* pSteam = SteamIdText(identity.nSteamId);
+        // Whether the player is between sessions (loading): its present session is not known here yet.
+        const int32_t nLoading = 0;
+        ScreenPrintf("Owner %d (%s||%s) : ping %0.00fms (min: %0.00fms max: %0.00fms) isLoading(%d) lastUpdate: %0.3fs %s %s",
+                     identity.nOwner, pSteam, identity.nSteamId != 0 ? FriendHelper::GetFriendName(identity.nSteamId) : "",
+                     double(link.fFilteredAverage) * 1000.0, double(link.fFilteredMin) * 1000.0,
+                     double(link.fFilteredMax) * 1000.0, nLoading, double(fNow - link.fLastUpdate),
+                     identity.nOwner == nHostOwner ? "host" : "", identity.nOwner == nDispatchOwner ? "dispatch" : "");
+        for (int32_t c = 0; c < kConnectionChannels; ++c)
+        {
+            NetworkBufferOut2& out = GetOut(i, c);
+            NetworkBufferIn& in = GetIn(i, c);
+            SBandwidth& bandwidth = m_aaBandwidth[i][c];
+            if (bSample)
+            {
+                const uint64_t nSent = out.GetSentTotal(), nReceived = in.GetReceivedTotal();
+                PushBandwidthSample(bandwidth.anSent, int32_t(std::min<uint64_t>(nSent - bandwidth.nSentTotal, INT32_MAX)));
+                PushBandwidthSample(bandwidth.anReceived,
+                                    int32_t(std::min<uint64_t>(nReceived - bandwidth.nReceivedTotal, INT32_MAX)));
+                bandwidth.nSentTotal = nSent;
+                bandwidth.nReceivedTotal = nReceived;
+            }
+            const uint32_t nBlock = out.GetAverageBlockSize(), nChunk = out.GetAverageChunkSize();
+            ScreenPrintf("Owner %d (%s) : [%d] average compression %0.03f (%d / %d) sending %d B/s, receiving %d B/s, canWrite %d",
+                         identity.nOwner, pSteam, c, nChunk ? double(nBlock) / double(nChunk) : 0.0, int32_t(nBlock),
+                         int32_t(nChunk), bandwidth.anSent[0], bandwidth.anReceived[0], int32_t(out.CanWrite()));
+        }
+    }
+    // The staleness rows of the owners in use.
+    for (uint32_t a = 0; a < m_nOwnerCapacity && a < uint32_t(kMaxOwners); ++a)
+    {
+        if (!m_abOwnerUsed[a])
+            continue;
+        char sRow[kMaxOwners * 12 + 1];
+        int32_t nAt = 0;
+        sRow[0] = '\0';
+        for (uint32_t b = 0; b < m_nOwnerCapacity && b < uint32_t(kMaxOwners); ++b)
+        {
+            const int32_t nLeft = int32_t(sizeof(sRow)) - nAt;
+            const int32_t n = std::snprintf(sRow + nAt, size_t(nLeft), "%0.03f ", double(m_aafStale[a][b]));
+            if (n < 0 || n >= nLeft)
+                break; // the row is cut where the line is full
+            nAt += n;
+        }
+        ScreenPrintf("%s", sRow);
+    }
+}
+
 void CWDM2Connection::OnUpdate()
 {
+    DrawDebugInfo();
     ResendFirstConnection();
     CheckKeepAlive();
     CheckTimeout();

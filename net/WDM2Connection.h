@@ -270,6 +270,9 @@ private:
     void ResendFirstConnection();
     void CheckTimeout();
     void SendKeepAlives();
+    // The network debug lines on the screen log (not while replication is paused for a level load): the
+    // clock, each active slot's ping, each channel's compression and bandwidth, the staleness rows.
+    void DrawDebugInfo();
     // Opens a link to a player named by its Steam id (the protocol's own links).
     void ConnectToSteamId(uint64_t nSteamId);
     // The peer slot whose identity holds that Steam id (not 0); -1 when none.
@@ -294,6 +297,14 @@ private:
     ConnectResult m_nResult = e_None;
     double m_fConnectingTimer = 0.0;
     float m_fKeepAliveAccumulator = 0.0f;
+    // Bytes per second of each slot's channels, newest first, sampled once a second by DrawDebugInfo.
+    struct SBandwidth
+    {
+        int32_t anSent[kRoundTrips] = {}, anReceived[kRoundTrips] = {};
+        uint64_t nSentTotal = 0, nReceivedTotal = 0; // the buffers' totals at the last sample
+    };
+    SBandwidth m_aaBandwidth[kSlotLimit][kConnectionChannels];
+    float m_fBandwidthAccumulator = 0.0f;
     int32_t m_nOutgoing = e_MsgNone;
     EKickReason m_ePendingKick = EKickReason::e_Invalid;
     int32_t m_nLastReadySlot = -1;

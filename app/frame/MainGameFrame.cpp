@@ -72,7 +72,9 @@ void CMainGame::SetFrameTimeSource(IFrameTimeSource* pSource)
 int CMainGame::Frame()
 {
     ++m_nFrames;
-    ScreenLogReset(true); // the debug overlay shows this frame's lines
+    // The screen log is not cleared here: the update's end clears it after the overlay has drawn it, so
+    // lines printed after that point (the service ticks, the network tick of the main loop) show in the
+    // next frame's overlay.
     if (m_pTextDrawList)
         m_pTextDrawList->Clear(); // this frame's text
     m_nFrameEventFlags.fetch_and(~static_cast<uint32_t>(e_FrameEventClose));

@@ -7,6 +7,7 @@
 // they wait for; their limit only ends a hung peer.
 #include "HubProcess.h"
 #include "NetworkTableFixture.h"
+#include "engine/foundation/debug/Log.h"
 #include "net/NetworkCampParams.h"
 #include "net/NetworkLayer.h"
 #include "net/SocketManagerPC.h"
@@ -18,14 +19,18 @@
 #include "support/RunFolder.h"
 #include "ThreadWait.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -168,6 +173,34 @@ protected:
         }
         return Network::GetSocketManagerPCImpl().SetBindAddressText(sAddress.c_str());
     }
+    // The update's debug lines with one joiner (owner 1 on slot 0): the clock, its ping, its two channels
+    // and the staleness rows of the two owners.
+    static void ExpectDebugLinesOfOneJoiner(CWDM2Connection& connection)
+    {
+        ScreenLogReset(true);
+        connection.Update();
+        std::vector<std::string> lines;
+        for (const char* pLine = ScreenLogNext(); pLine; pLine = ScreenLogNext())
+            lines.emplace_back(pLine);
+        ScreenLogReset(true);
+        const auto count = [&](const std::string& sStart, const std::string& sPart) {
+            return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.rfind(sStart, 0) == 0 && line.find(sPart) != std::string::npos;
+            });
+        };
+        const Network::SPeerLink& link = connection.GetPeerLink(0);
+        char sPing[96];
+        std::snprintf(sPing, sizeof(sPing), ") : ping %0.00fms (min: %0.00fms max: %0.00fms) isLoading(0) lastUpdate: ",
+                      double(link.fFilteredAverage) * 1000.0, double(link.fFilteredMin) * 1000.0,
+                      double(link.fFilteredMax) * 1000.0);
+        EXPECT_EQ(count("Network::Clock: ", ""), 1);
+        EXPECT_EQ(count("Owner 1 (", sPing), 1) << "the joiner's ping";
+        EXPECT_EQ(count("Owner 1 (", ") : [0] average compression "), 1) << "its stream";
+        EXPECT_EQ(count("Owner 1 (", ") : [1] average compression "), 1) << "its datagrams";
+        const std::regex row("(-?[0-9]+\\.[0-9]{3} )+");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return std::regex_match(line, row); }), 2)
+            << "a staleness row per owner in use";
+    }
     void RunHost(const std::string& sMode);
     void RunJoiner(const SProtocolPeer& peer);
 };
@@ -203,6 +236,17 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         while (!HungSince(start) && connection.GetActiveCount() != 0)
             Frame(connection);
         EXPECT_EQ(connection.GetOwnerCount(), 1u) << "only the host's owner id is left";
+        // Over the hub, a joiner whose Connect names another player's Steam id is dropped unadmitted.
+        if (sMode == "steam")
+        {
+            CPeerProcess forged(sMode, "forged", sHost, ProtocolLoopback(5), nHubPort);
+            while (!HungSince(start) && forged.Running())
+                Frame(connection);
+            EXPECT_EQ(forged.Wait(), 0) << "the forged joiner never reached e_Ok";
+            while (!HungSince(start) && connection.GetActiveCount() != 0)
+                Frame(connection);
+            EXPECT_EQ(connection.GetOwnerCount(), 1u) << "no owner id went to the forged joiner";
+        }
 
         // A joiner reaches e_Ok with owner id 1, keep-alives run; over the hub a second one joins it.
         CPeerProcess first(sMode, "join", sHost, ProtocolLoopback(2), nHubPort);
@@ -212,6 +256,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         EXPECT_EQ(GetLocalPeerId(), 0) << "the host's owner id";
         EXPECT_TRUE(connection.IsOwnerUsed(1));
         EXPECT_GT(connection.GetPeerLink(0).fFilteredAverage, 0.0f) << "a round trip to the joiner was measured";
+        ExpectDebugLinesOfOneJoiner(connection);
         // The host's camp settings reach the joiner.
         Network::CNetworkCampParams::Get().SetParams(kHostCamp);
         if (sMode == "steam")
@@ -238,13 +283,18 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
 
 void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
 {
-    const uint64_t nSelf = peer.sRole == "second" ? kSecondSteamId : peer.sRole == "version" ? kSecondSteamId + 1 : kFirstSteamId;
+    const uint64_t nSelf = peer.sRole == "second"    ? kSecondSteamId
+                           : peer.sRole == "version" ? kSecondSteamId + 1
+                           : peer.sRole == "forged"  ? kSecondSteamId + 2
+                                                     : kFirstSteamId;
     ASSERT_TRUE(UseTransport(peer.sMode, peer.sSelf, peer.nHubPort, nSelf));
     if (peer.sRole == "version")
         CWDM2Connection::NetworkVersion() = Network::kProtocolVersion - 1;
     CWDM2Connection connection(4);
     connection.SetMaxPlayers(8);
-    connection.InitForJoining(0, peer.sMode == "steam" ? nSelf : 0);
+    // The forged joiner is one hub user and names another in its identity.
+    const uint64_t nNamed = peer.sRole == "forged" ? kFirstSteamId : nSelf;
+    connection.InitForJoining(0, peer.sMode == "steam" ? nNamed : 0);
     ASSERT_TRUE(connection.Listen(Network::kProtocolStreamPort, Network::kProtocolDatagramPort));
     ASSERT_TRUE(connection.Connect(peer.sHost.c_str(), Network::kProtocolStreamPort, Network::kProtocolDatagramPort,
                                    Network::kProtocolDatagramRemote));
@@ -260,6 +310,11 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
         EXPECT_EQ(connection.GetState(), CWDM2Connection::e_Version);
         EXPECT_EQ(s_nShownText, CWDM2Connection::kTextKickVersion);
         return; // the process ends: the host sees the link go
+    }
+    if (peer.sRole == "forged")
+    {
+        EXPECT_NE(connection.GetState(), CWDM2Connection::e_Ok) << "the host dropped the link";
+        return;
     }
     ASSERT_EQ(connection.GetState(), CWDM2Connection::e_Ok);
     if (peer.sRole == "second")

@@ -317,11 +317,10 @@ int CDebugMenu::BuildLines(SLine* pOut, int nMax)
 
 void CDebugMenu::Draw()
 {
-    static SLine s_aLines[2 * kMaxEntries]; // main thread; the longest mode has 80 rows
-    const int n = BuildLines(s_aLines, 2 * kMaxEntries);
-    for (int row = 0; row < n; ++row)
-        DrawDebugConsoleText(0.01f, 0.01f + static_cast<float>(row) * 0.022f, 8.0f, s_aLines[row].m_nColour, "%s",
-                             s_aLines[row].m_sText);
+    m_nDrawn = BuildLines(m_aDrawn, 2 * kMaxEntries);
+    for (int row = 0; row < m_nDrawn; ++row)
+        DrawDebugConsoleText(0.01f, 0.01f + static_cast<float>(row) * 0.022f, 8.0f, m_aDrawn[row].m_nColour, "%s",
+                             m_aDrawn[row].m_sText);
 }
 
 void CDebugMenu::ResetFrameState()

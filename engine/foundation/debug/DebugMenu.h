@@ -79,6 +79,10 @@ public:
     };
     // Fills up to nMax lines of the current mode (mode 2 reads the screen log); returns their count.
     int BuildLines(SLine* pOut, int nMax);
+    // The lines the last Draw showed (with the debug font or without it, when it is not loaded), top row
+    // first; GetDrawnLine answers null past the count.
+    int GetDrawnLineCount() const { return m_nDrawn; }
+    const SLine* GetDrawnLine(int nRow) const { return nRow >= 0 && nRow < m_nDrawn ? &m_aDrawn[nRow] : nullptr; }
 
     int32_t GetConsoleCount() const;
     int32_t GetIntegerCount() const { return m_nIntegerCount; }
@@ -113,6 +117,8 @@ private:
     int32_t m_nFloatCount = 0;
     int32_t m_nSelected = 0;
     int32_t m_nMode = e_ModeScreenLog;
+    SLine m_aDrawn[2 * kMaxEntries] = {}; // the last Draw's rows; the longest mode has 80
+    int m_nDrawn = 0;
     SResourceTexture* m_pTexture = nullptr;
     bool m_bTextureCreated = false;
     bool m_bFullLogged = false;
