@@ -73,6 +73,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestScreens.h"
 #include "engine/render/frame/TextDrawList.h"
+#include "engine/render/frame/TextureOverride.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "net/NetworkLayer.h"
 #include "platform/CallTrace.h"
@@ -202,6 +203,7 @@ CMainGame::~CMainGame()
     m_pAmbientSounds.reset();
     m_pLevelContent.reset();
     m_pGameLevel.reset();
+    InstanceTextureOverrides::Destroy();
     CMorvaInstanceTable::Destroy();
     m_pWorld.reset();
     // The world queries' mobile instances were the table's: a later game must not find them.

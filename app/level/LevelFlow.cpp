@@ -17,6 +17,7 @@
 #include "game/levels/level/LevelContent.h"
 #include "app/level/LevelTexturePack.h"
 #include "engine/render/frame/RendererSetup.h"
+#include "engine/render/frame/TextureOverride.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/items/ItemsGroup.h"
 #include "game/levels/items/LightSource.h"
@@ -135,6 +136,20 @@ std::vector<CMorvaInstance*> GatherDynamicInstances()
             if (CMorvaInstance* pInstance = pTable->Get(static_cast<uint32_t>(slot)))
                 instances.push_back(pInstance);
     return instances;
+}
+
+// The level's texture-override table gets one entry per slot of the dynamic instance table (its 9,000),
+// each instance with a mesh its rows; instances loaded later get theirs when game code allocates them.
+void InitTextureOverrides()
+{
+    InstanceTextureOverrides* pOverrides = InstanceTextureOverrides::Get();
+    if (!pOverrides)
+        return;
+    std::vector<CMorvaInstance*> slots(static_cast<size_t>(kEngineInstanceSlots), nullptr);
+    if (const CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable())
+        for (int32_t slot = 0; slot < pTable->GetSize() && slot < kEngineInstanceSlots; ++slot)
+            slots[static_cast<size_t>(slot)] = pTable->Get(static_cast<uint32_t>(slot));
+    pOverrides->Init(slots.data(), kEngineInstanceSlots);
 }
 
 // Whether this peer holds the session role (0 host, 1 dispatch); a peer alone (no session) holds both.
@@ -305,6 +320,7 @@ void CMainGame::CloseLevel()
     CItemsGroup::DestroyAll();
     MeshInstanceManager::Clear();
     CLightSource::ClearList();
+    InstanceTextureOverrides::Destroy();
     CMorvaInstanceTable::Destroy();
     m_pWorld.reset();
     CloseLevelRenderer(); // after the world: its instance table holds the static lights
@@ -473,8 +489,11 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     m_fBlackScreenTime = 0.0f;
     m_bPauseRequest.store(false);
     m_fTimeScale = 1.0f;
-    // 4: the dynamic instance table (its slots come with the world).
+    // 4: the dynamic instance table (its slots come with the world) and the texture-override table (its
+    // entries come with the slots, step 16).
     CMorvaInstanceTable::Create();
+    InstanceTextureOverrides::Destroy();
+    InstanceTextureOverrides::Create();
     CPointerList::Create();
     ResetAllCoopChoices();
     LogLoadingTime("avant persos");
@@ -552,6 +571,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     // 16: the level's render list and the mobile instances (those with collision nodes are kept) from the
     // dynamic instance table (at most its 9,000 slots).
     const std::vector<CMorvaInstance*> instances = GatherDynamicInstances();
+    InitTextureOverrides();
     CLevelRenderList& renderList = CLevelRenderList::Create();
     for (CMorvaInstance* pInstance : instances)
         renderList.Add(pInstance);

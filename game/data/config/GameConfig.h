@@ -46,6 +46,7 @@ public:
     int32_t m_nGameMode = 0;                   // copied into the main game at start-up
     int32_t m_nGameModeGlobal = 0;             // copied into a process-wide value at start-up
     int32_t m_nNoEncumbrance = 0;
+    int32_t m_nAllAggroOff = 0;                // not 0: the NPCs take no aggro and report no target
     uint8_t m_bDebugLines = 0;
     uint8_t m_bLargeMemory = 0;
     uint8_t m_bDebugKeys = 0;                  // off: the debug function keys do nothing

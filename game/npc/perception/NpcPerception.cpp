@@ -5,6 +5,7 @@
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/data/config/GameConfig.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/EntityGrid.h"
@@ -29,6 +30,13 @@ constexpr int32_t kLastNpcType = 1999;
 constexpr float kPi2 = 6.2831855f;
 
 constexpr int32_t kLifeMessage = 24; // presentation: {float life out, byte}
+
+// The configuration's switch that turns every NPC's aggro off.
+bool AllAggroOff()
+{
+    const CGameConfig* pConfig = GetGameConfig();
+    return pConfig && pConfig->m_nAllAggroOff != 0;
+}
 
 bool IsCharacterType(int32_t nType)
 {
@@ -264,7 +272,8 @@ public:
     void AddAggro(int32_t nEntityId, float fAmount, bool bSticky)
     {
         CGameEntity* pSelf = GetEntity();
-        if (!pSelf || MainGameGetLevelKind() == 0 || nEntityId == pSelf->GetNetworkId() || m_fSuspend > 0.0f)
+        if (!pSelf || AllAggroOff() || MainGameGetLevelKind() == 0 || nEntityId == pSelf->GetNetworkId() ||
+            m_fSuspend > 0.0f)
             return;
         CGameEntity* pTarget = PerceptionFind(nEntityId);
         if (!pTarget)
@@ -286,7 +295,7 @@ public:
 
     int32_t GetTargetId()
     {
-        if (m_nCurrent < 0 || m_nCurrent >= m_nCount)
+        if (AllAggroOff() || m_nCurrent < 0 || m_nCurrent >= m_nCount)
             return -1;
         const SAggroEntry& e = m_aEntries[m_nCurrent];
         if (e.nId < 0 && (!e.pTarget || !e.pTarget->IsActive()))
@@ -361,8 +370,10 @@ private:
                 const int32_t nType = e.pTarget->GetEntityType();
                 if (nType == kPlayerType || (nType >= kFirstNpcType && nType <= kLastNpcType))
                 {
+                    // A player leaves the table in action state 23 (its own or its replicated), which its
+                    // IsDead answers; a player down or hidden stays a target.
                     if (auto* pCharacter = dynamic_cast<CCharacterMessage*>(e.pTarget))
-                        bRemove = nType == kPlayerType ? pCharacter->IsOutOfPlay() : pCharacter->IsDead();
+                        bRemove = pCharacter->IsDead();
                 }
                 else if (IsCampBuildingType(nType) &&
                          (e.pTarget->GetNetworkId() < 0 || !(PerceptionBuildingLife(e.pTarget) > 0.0f)))
@@ -383,7 +394,7 @@ private:
     void ScanForTargets()
     {
         CGameEntity* pSelf = GetEntity();
-        if (!pSelf)
+        if (!pSelf || AllAggroOff())
             return;
         float P[3] = {0, 0, 0}, F[3] = {1, 0, 0};
         pSelf->SendGameplayMessage(10, P, 12);
@@ -753,7 +764,7 @@ public:
     }
     void AddAggro(int32_t nId, float fAmount, bool bSticky)
     {
-        if (nId < 0)
+        if (nId < 0 || AllAggroOff())
             return;
         for (int32_t i = 0; i < m_nCount; ++i)
             if (m_aEntries[i].nId == nId)
@@ -893,7 +904,7 @@ CGameComponent_Aggro_OnScreen::CGameplayClass* CGameComponent_Aggro_OnScreen::Ga
 
 int32_t CGameComponent_Aggro_OnScreen::GetTargetId() const
 {
-    return Gameplay()->TargetId();
+    return AllAggroOff() ? -1 : Gameplay()->TargetId();
 }
 
 int32_t CGameComponent_Aggro_OnScreen::GetReplicatedTargetId() const

@@ -26,6 +26,8 @@
 #include "engine/render/frame/LevelRenderList.h"
 #include "engine/render/frame/RenderItem.h"
 #include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/TextureOverride.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "engine/render/lights/StaticLightSystem.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/instance/RenderInstanceTable.h"
@@ -699,6 +701,9 @@ TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleas
     brambles.StopAnimation();
     ASSERT_TRUE(brambles.IsHidden());
     CVirtualNpcSpawner spawner;        // the level has a virtual spawner
+    CMorvaInstance body;               // a character's body of slot 4321 with a mesh
+    body.m_nId = 4321;
+    body.m_nMesh = 0;
     const auto at = [&](const char* pName, int nFrom = 0) { return m_recorder->Find(pName, nFrom); };
     const auto expectOrder = [&](int nFrom, const std::vector<const char*>& order) {
         int last = nFrom;
@@ -745,6 +750,17 @@ TEST_F(LevelFlowTest, LevelTablesAndRenderObjectsAreMadeInTheLoadsOrderAndReleas
         EXPECT_TRUE(IsLevelRendererOpen());
         ASSERT_NE(CFxLightPool::Get(), nullptr);
         EXPECT_EQ(CFxLightPool::Get()->CountFree(), 50) << "the level's effect lights";
+        // The level's texture-override table: one entry per engine-instance slot. A body's records (as a
+        // character takes them once the level has loaded) show in the surface effects' lookup, and the
+        // next close drops them with the table.
+        ASSERT_NE(InstanceTextureOverrides::Get(), nullptr);
+        EXPECT_TRUE(InstanceTextureOverrides::Get()->IsInitialised());
+        EXPECT_EQ(InstanceTextureOverrides::Get()->GetCount(), 9000);
+        EXPECT_FALSE(HasTextureOverrides(body.m_nId)) << "the last level's records went with its table";
+        AllocTextureOverrides(&body, 20);
+        SetDiffuseOverride(2, 77, body.m_nId);
+        EXPECT_EQ(GetOverriddenDiffuse(body.m_nId, 2, 5), 77);
+        EXPECT_EQ(GetOverriddenDiffuse(body.m_nId, 3, 5), 5) << "a sub-mesh without override keeps its material's";
         ASSERT_NE(s_pLevelPlayerLog, nullptr) << "the level's own player";
         EXPECT_EQ(s_pLevelPlayer->GetRegistryIndex(), 0) << "the close emptied the entity registry";
         EXPECT_EQ(s_pLevelPlayerLog->ids, std::vector<int32_t>{161});

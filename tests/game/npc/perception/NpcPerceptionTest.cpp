@@ -4,6 +4,8 @@
 // is refused). Camp buildings are seen from the entity grid, and a destroyed one hands its aggro on.
 #include "game/npc/perception/NpcPerception.h"
 
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "game/data/config/GameConfig.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "tests/game/entities/BuildingPartFixture.h"
@@ -162,6 +164,71 @@ TEST_F(NpcPerceptionTest, EightEntriesAtMostAndAggroFromEventsAndMessages)
     EXPECT_EQ(m_pCone->GetEntryCount(), 0);
     Frame();
     EXPECT_EQ(m_pCone->GetEntryCount(), 0) << "suspended: sees nothing";
+}
+
+TEST_F(NpcPerceptionTest, TheAllAggroOffSwitchLeavesEveryNpcWithoutTarget)
+{
+    ASSERT_EQ(GetGameConfig(), nullptr);
+    SGeneralSettings settings;
+    settings.SetStartValues();
+    auto pConfig = std::make_unique<CGameConfig>(settings);
+    CGameEntity_Character* pAhead = Character(0, 600, {400.0f, 0.0f, 0.0f});
+    Frame();
+    ASSERT_EQ(m_pCone->GetTargetId(), 600);
+    // Switched on: the held target is not reported, and neither sight nor aggro adds anything.
+    pConfig->m_nAllAggroOff = 1;
+    EXPECT_EQ(m_pCone->GetTargetId(), -1);
+    Character(0, 601, {300.0f, 0.0f, 0.0f});
+    m_pCone->AddAggro(601, 5.0f, true);
+    Frame();
+    EXPECT_EQ(m_pCone->GetTargetId(), -1);
+    int32_t nId = -1;
+    float fDetection = 0.0f, fAggro = 0.0f;
+    bool bSticky = false;
+    for (int32_t i = 0; i < m_pCone->GetEntryCount(); ++i)
+    {
+        ASSERT_TRUE(m_pCone->GetEntry(i, &nId, &fDetection, &fAggro, &bSticky));
+        EXPECT_NE(nId, 601) << "nothing is taken while aggro is off";
+    }
+    // The on-screen perception answers the same way.
+    auto* pScreen = new CGameComponent_Aggro_OnScreen([] {
+        SNpcParams p;
+        p.SetFloat("forgetTime", 5.0f);
+        return p;
+    }());
+    m_pNpc->AddComponent(pScreen);
+    pScreen->Reset();
+    pScreen->AddAggro(600, 1.0f, true);
+    pScreen->GetGameplay()->Update();
+    EXPECT_EQ(pScreen->GetTargetId(), -1);
+    // Switched off again: the held target is back.
+    pConfig->m_nAllAggroOff = 0;
+    EXPECT_EQ(m_pCone->GetTargetId(), 600);
+    pScreen->AddAggro(600, 1.0f, true);
+    pScreen->GetGameplay()->Update();
+    EXPECT_EQ(pScreen->GetTargetId(), 600);
+    (void)pAhead;
+}
+
+TEST_F(NpcPerceptionTest, APlayerLeavesTheTableOnlyWhenOutOfPlayByItsActionState)
+{
+    // A hidden player (as while it enters a vehicle or a menu) stays a target: only its dead action state
+    // (its IsDead) takes it out.
+    CGameEntity_Character* pPlayer = Character(0, 600, {400.0f, 0.0f, 0.0f});
+    Frame();
+    ASSERT_EQ(m_pCone->GetTargetId(), 600);
+    m_pCone->AddAggro(600, 5.0f, true);
+    pPlayer->m_nFlags |= CInstance_Game::kHiddenFlag;
+    Frame();
+    ASSERT_EQ(m_pCone->GetEntryCount(), 1);
+    EXPECT_EQ(m_pCone->GetTargetId(), 600);
+    int32_t nId = -1;
+    float fDetection = 0.0f, fAggro = 0.0f;
+    bool bSticky = false;
+    ASSERT_TRUE(m_pCone->GetEntry(0, &nId, &fDetection, &fAggro, &bSticky));
+    EXPECT_GE(fAggro, 5.0f) << "kept with its aggro, not dropped and seen anew";
+    EXPECT_TRUE(bSticky);
+    pPlayer->m_nFlags &= ~CInstance_Game::kHiddenFlag;
 }
 
 TEST_F(NpcPerceptionTest, TheReplicatedBlockAnswersTheTargetOnEveryPeer)
