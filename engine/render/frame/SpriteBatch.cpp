@@ -67,11 +67,6 @@ void Bind2DTexture(const SDrawCallbackContext* c)
 }
 
 // The fonts' vertices into a record: a four-vertex command is a strip, others are triangle lists.
-// A colour (0xAARRGGBB) as the 2D programs' colour stream holds it: red, green, blue and alpha bytes in order.
-uint32_t ColourStreamWord(uint32_t nArgb)
-{
-    return (nArgb & 0xFF00FF00u) | ((nArgb >> 16) & 0xFFu) | ((nArgb & 0xFFu) << 16);
-}
 
 bool FillTextDraw(DynamicDraw* pDraw, const SFontDrawCommand& cmd, const SFontVertex* pVertices)
 {
@@ -145,6 +140,11 @@ bool FillQuad(DynamicDraw* pDraw, const float (*pCorners)[2], const float (*pUv)
     return true;
 }
 } // namespace
+
+uint32_t ColourStreamWord(uint32_t nArgb)
+{
+    return (nArgb & 0xFF00FF00u) | ((nArgb >> 16) & 0xFFu) | ((nArgb & 0xFFu) << 16);
+}
 
 // ---- [SECTION] sprites -------------------------------------------------------------------------------------
 

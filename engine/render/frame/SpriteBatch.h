@@ -90,6 +90,8 @@ private:
 
 CSpriteBatch* GetSpriteBatch();
 void SetSpriteBatch(CSpriteBatch* pBatch);
+// A colour (0xAARRGGBB) as the 2D programs' colour stream holds it: red, green, blue and alpha bytes in order.
+uint32_t ColourStreamWord(uint32_t nArgb);
 
 // The fonts' recorded commands as dynamic draws on the frame's draw lists (their bucket and layer, the
 // parameters in the frame arena): the game frame's path for text. The number submitted.

@@ -267,6 +267,11 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     EXPECT_EQ(pJoined->GetPadIndex(), 2);
     pSession->LeaveLocalPlayer(pJoined);
     EXPECT_EQ(pSession->GetPlayerCount(), nPlayers) << "it leaves again";
+    // The joined character never got its inventory, so its save on leaving is refused and says so on the
+    // error screen, which takes the game to the menus; back to play for the other keys.
+    EXPECT_EQ(GetMenuList()->GetTopMenu(), CMainGame::kStartMenuErrorPage);
+    GetMenuList()->ClearStack();
+    m_pGame->SetState(IMainGameValues::e_StatePlay);
     Press(43); // Z
     EXPECT_EQ(pSession->GetSessionMode(), nMode ? 0 : 1);
     Press(43);

@@ -417,12 +417,12 @@ TEST_F(FxShockwaveTest, ALargeExplosionInViewLaysItsShockwaveOverTheScreenForOne
             EXPECT_NEAR(wave.aCorner[i][1], aStrip[i][1], 1e-5f) << i;
             EXPECT_FLOAT_EQ(wave.aUv[i][0], aStrip[i][0]) << i;
             EXPECT_FLOAT_EQ(wave.aUv[i][1], aStrip[i][1]) << i;
-            EXPECT_EQ(wave.aColour[i], 0xFF404000u | k.nBlue) << "frame " << k.nFrame << " corner " << i;
+            EXPECT_EQ(wave.aColour[i], ColourStreamWord(0xFF404000u | k.nBlue)) << "frame " << k.nFrame << " corner " << i;
             EXPECT_NEAR(glow.aCorner[i][0], aGlowCorners[i][0], 1e-5f) << i;
             EXPECT_NEAR(glow.aCorner[i][1], aGlowCorners[i][1], 1e-5f) << i;
             EXPECT_FLOAT_EQ(glow.aUv[i][0], aStrip[i][0]) << i;
             EXPECT_FLOAT_EQ(glow.aUv[i][1], aStrip[i][1]) << i;
-            EXPECT_EQ(glow.aColour[i], 0xFF404000u) << i;
+            EXPECT_EQ(glow.aColour[i], ColourStreamWord(0xFF404000u)) << i;
         }
         for (int i = 0; i < 3; ++i)
         {

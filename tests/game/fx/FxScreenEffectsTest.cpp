@@ -1,4 +1,5 @@
 // Screen effects: the swaying icon's swing and shake timing, and the game-over veil's colour and scroll.
+#include "engine/render/frame/SpriteBatch.h"
 #include "game/fx/FxScreenEffects.h"
 
 #include "engine/foundation/core/PerfTime.h"
@@ -125,7 +126,7 @@ TEST_F(GameOverTintTest, TheVeilTakesItsAlphaFromTheStrengthAndScrollsWithTheClo
         const auto* pUv =
             static_cast<const float*>(DynamicGeometry::Address(pDraw->m_apStreams[9], pDraw->m_aOffsets[9]));
         for (int v = 0; v < 4; ++v)
-            EXPECT_EQ(pColours[v], c.nColour) << c.fStrength;
+            EXPECT_EQ(pColours[v], ColourStreamWord(c.nColour)) << c.fStrength;
         EXPECT_NEAR(pUv[1], 1.5f, 1e-4f) << "0.15 a second at 10 s";
         EXPECT_FLOAT_EQ(pCommand->m_fZ, 10.0f) << "10 ahead of the camera";
     }

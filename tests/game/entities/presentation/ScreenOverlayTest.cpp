@@ -233,7 +233,7 @@ TEST_F(OverlayDrawTest, AScreenQuadGoesInStripOrderOverItsPartOfTheScreen)
         EXPECT_NEAR(p[3 * v + 1], k.y, 1e-5f) << v;
         EXPECT_FLOAT_EQ(t[2 * v], k.u) << v;
         EXPECT_FLOAT_EQ(t[2 * v + 1], k.v) << v;
-        EXPECT_EQ(c[v], k.nColour) << v;
+        EXPECT_EQ(c[v], ColourStreamWord(k.nColour)) << v;
     }
     // No texture in the banks: the plain white texture of the renderer.
     EXPECT_EQ(Param<int32_t>(pDraw, GameSemantic(e_GameDiffuseMap), -99), GetPlainTextureHandle());
