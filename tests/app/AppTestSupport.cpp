@@ -6,6 +6,7 @@
 #include "game/npc/description/NpcDescriptionTable.h"
 
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
+#include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "net/SocketManagerPC.h"
 #include "platform/CallTrace.h"
@@ -77,6 +78,28 @@ CTextCapture::~CTextCapture()
     UnloadResourceTypes(1, 0xF);
 }
 
+
+bool LayOutSampleRun(const std::filesystem::path& root, const char* szData, int32_t nWidth, int32_t nHeight,
+                     bool bShaders)
+{
+    namespace fs = std::filesystem;
+    fs::copy(szData, root / "Data", fs::copy_options::recursive);
+    fs::create_directories(root / "Data/ObjetCommun/WldExportation/Layer1");
+    fs::copy(root / "Data/Layer1", root / "Data/ObjetCommun/WldExportation/Layer1", fs::copy_options::recursive);
+    fs::create_directories(root / "Bin");
+    if (bShaders)
+    {
+        fs::create_directories(root / "Bin/Shaders");
+        fs::copy(root / "Data/Shaders", root / "Bin/Shaders", fs::copy_options::recursive);
+    }
+    SGeneralSettings settings;
+    settings.SetToolDefaults();
+    settings.m_nWidth = nWidth;
+    settings.m_nHeight = nHeight;
+    settings.m_nWindowed = 1;
+    settings.m_nVerticalSync = 0;
+    return WriteGeneralConfigFile((root / "Bin" / kGeneralConfigName).string().c_str(), settings);
+}
 } // namespace apptest
 
 namespace

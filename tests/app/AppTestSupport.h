@@ -22,6 +22,13 @@ using levelstest::WriteGridLevel;
 // without a data folder, and each missing file says so.
 std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder);
 
+// Lays out a run folder under root as the run script makes it: the data folder copied to "Data", its
+// "Layer1" also where the engine reads the resource banks, the shaders beside the program when asked, and
+// a windowed general configuration of the given size without vertical sync. False when the configuration
+// cannot be written.
+bool LayOutSampleRun(const std::filesystem::path& root, const char* szData, int32_t nWidth, int32_t nHeight,
+                     bool bShaders);
+
 // Puts every active NPC of the level on the players' team (0), so the camp's walkers leave the player
 // alone: for tests of what a quiet camp shows or costs, not of the fight.
 void PutNpcsOnThePlayersTeam();

@@ -84,17 +84,7 @@ TEST(NetworkStatisticsKey, TheTrafficLinesStandInTheOverlayWhileTheDisplayIsOn)
     // The run's layout, as the run script makes it.
     CTempRunFolder folder;
     const fs::path root = folder.Path();
-    fs::copy(szData, root / "Data", fs::copy_options::recursive);
-    fs::create_directories(root / "Data/ObjetCommun/WldExportation/Layer1");
-    fs::copy(root / "Data/Layer1", root / "Data/ObjetCommun/WldExportation/Layer1", fs::copy_options::recursive);
-    fs::create_directories(root / "Bin");
-    SGeneralSettings settings;
-    settings.SetToolDefaults();
-    settings.m_nWidth = 320;
-    settings.m_nHeight = 180;
-    settings.m_nWindowed = 1;
-    settings.m_nVerticalSync = 0;
-    ASSERT_TRUE(WriteGeneralConfigFile((root / "Bin" / kGeneralConfigName).string().c_str(), settings));
+    ASSERT_TRUE(LayOutSampleRun(root, szData, 320, 180, false));
     SetDatedLogging(false);
     ResetNetworkLayerRecord();
     GetDebugKeyState() = SDebugKeyState{};

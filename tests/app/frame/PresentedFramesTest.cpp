@@ -68,18 +68,7 @@ protected:
         // The run's layout, as the run script makes it: the game in Bin with its data in "../Data/", the
         // banks and text headers under the layer folder's "Layer1", the shaders in Bin's "Shaders".
         const fs::path root = m_folder.Path();
-        fs::copy(szData, root / "Data", fs::copy_options::recursive);
-        fs::create_directories(root / "Data/ObjetCommun/WldExportation/Layer1");
-        fs::copy(root / "Data/Layer1", root / "Data/ObjetCommun/WldExportation/Layer1", fs::copy_options::recursive);
-        fs::create_directories(root / "Bin/Shaders");
-        fs::copy(root / "Data/Shaders", root / "Bin/Shaders", fs::copy_options::recursive);
-        SGeneralSettings settings;
-        settings.SetToolDefaults();
-        settings.m_nWidth = kWidth;
-        settings.m_nHeight = kHeight;
-        settings.m_nWindowed = 1;
-        settings.m_nVerticalSync = 0;
-        ASSERT_TRUE(WriteGeneralConfigFile((root / "Bin" / kGeneralConfigName).string().c_str(), settings));
+        ASSERT_TRUE(LayOutSampleRun(root, szData, kWidth, kHeight, true));
 
         SetDatedLogging(false);
         ResetNetworkLayerRecord();

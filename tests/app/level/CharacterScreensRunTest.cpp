@@ -63,17 +63,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         GTEST_SKIP() << "no data folder given";
     CTempRunFolder folder;
     const fs::path root = folder.Path();
-    fs::copy(szData, root / "Data", fs::copy_options::recursive);
-    fs::create_directories(root / "Data/ObjetCommun/WldExportation/Layer1");
-    fs::copy(root / "Data/Layer1", root / "Data/ObjetCommun/WldExportation/Layer1", fs::copy_options::recursive);
-    fs::create_directories(root / "Bin");
-    SGeneralSettings settings;
-    settings.SetToolDefaults();
-    settings.m_nWidth = kRunWidth;
-    settings.m_nHeight = kRunHeight;
-    settings.m_nWindowed = 1;
-    settings.m_nVerticalSync = 0;
-    ASSERT_TRUE(WriteGeneralConfigFile((root / "Bin" / kGeneralConfigName).string().c_str(), settings));
+    ASSERT_TRUE(LayOutSampleRun(root, szData, kRunWidth, kRunHeight, false));
     SetDatedLogging(false);
     ResetNetworkLayerRecord();
     GetPlayerOptions() = SPlayerOptions{};

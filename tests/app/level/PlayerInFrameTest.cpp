@@ -70,18 +70,7 @@ TEST(PlayerInFrame, TheCampFrameShowsTheLitPlayerAndHisShadow)
     // The run's layout, as the run script makes it.
     CTempRunFolder folder;
     const fs::path root = folder.Path();
-    fs::copy(szData, root / "Data", fs::copy_options::recursive);
-    fs::create_directories(root / "Data/ObjetCommun/WldExportation/Layer1");
-    fs::copy(root / "Data/Layer1", root / "Data/ObjetCommun/WldExportation/Layer1", fs::copy_options::recursive);
-    fs::create_directories(root / "Bin/Shaders");
-    fs::copy(root / "Data/Shaders", root / "Bin/Shaders", fs::copy_options::recursive);
-    SGeneralSettings settings;
-    settings.SetToolDefaults();
-    settings.m_nWidth = kFrameWidth;
-    settings.m_nHeight = kFrameHeight;
-    settings.m_nWindowed = 1;
-    settings.m_nVerticalSync = 0;
-    ASSERT_TRUE(WriteGeneralConfigFile((root / "Bin" / kGeneralConfigName).string().c_str(), settings));
+    ASSERT_TRUE(LayOutSampleRun(root, szData, kFrameWidth, kFrameHeight, true));
     SetDatedLogging(false);
     ResetNetworkLayerRecord();
     GetPlayerOptions() = SPlayerOptions{};
