@@ -75,23 +75,6 @@ public:
     void Draw() override {}
 };
 
-// A button showing one sprite-table entry over its rectangle.
-class CInventorySpriteButton final : public CGameButton
-{
-public:
-    CInventorySpriteButton(float x, float y, float w, float h, int32_t nSprite)
-    {
-        m_Rect = {x, y, w, h};
-        m_nPlacement = 0;
-        SIcon icon;
-        icon.nSprite = nSprite;
-        icon.fX = x + w * 0.5f;
-        icon.fY = y + h * 0.5f;
-        AddIcon(e_ButtonState_All, icon);
-        m_nClickSound = kClickSound;
-    }
-};
-
 // The drag record of the screen's last pointer; null when it has none.
 CEIHM_InputStatus::SDragEntry* PointerDrag(const CEIHM_Menu& menu)
 {
@@ -144,14 +127,14 @@ CMenuInventory::CMenuInventory(int32_t nMode) : m_nMode(nMode == 0 ? 0 : 1), m_f
         m_apTooltips[p] = new CPopUpObject(pRow);
         m_apRows[p] = pRow;
         AddButton(pRow, 0, 4 * p + e_Action_Row, 0, p);
-        auto* pOption = new CInventorySpriteButton(fLeft + 10.0f + kRowWidth, y, kRowHeight, kRowHeight, 32);
+        auto* pOption = new CButtonSprite(fLeft + 10.0f + kRowWidth, y, kRowHeight, kRowHeight, 32);
         pOption->SetVisible(false);
         m_apOptions[p] = pOption;
         AddButton(pOption, 0, 4 * p + e_Action_Option, 1, p);
     }
     AddButton(new CButtonInvisible(m_fPanelX, kPanelY, kPanelWidth, kRowStep * float(kRows) + kPanelY), 0, e_Action_Drop,
               2, 0);
-    auto* pStoreAll = new CInventorySpriteButton(1737.0f, 158.0f, 60.0f, 60.0f, kStoreAllSprite);
+    auto* pStoreAll = new CButtonSprite(1737.0f, 158.0f, 60.0f, 60.0f, kStoreAllSprite);
     pStoreAll->LinkPartner(new CGamePopUp(kStoreAllTextId, 0, 0x1030000, 20.0f, pStoreAll, 0xFF000000u,
                                           CEIHM_ButtonPopUp::e_PopUpSide_Below));
     pStoreAll->SetVisible(false);

@@ -13,23 +13,6 @@
 
 namespace
 {
-// A sprite-table button of the screen: the entry drawn over its rectangle.
-class CStacksSpriteButton final : public CGameButton
-{
-public:
-    CStacksSpriteButton(float x, float y, float w, float h, int32_t nSprite)
-    {
-        m_Rect = {x, y, w, h};
-        m_nPlacement = 0;
-        SIcon icon;
-        icon.nSprite = nSprite;
-        icon.fX = x + w * 0.5f;
-        icon.fY = y + h * 0.5f;
-        AddIcon(e_ButtonState_All, icon);
-        m_nClickSound = kClickSound;
-    }
-};
-
 const SObjectRecord* StacksRecord(int32_t nDefinition)
 {
     const CGameDataXML* pData = CGameDataXML::Get();
@@ -45,15 +28,15 @@ CMenuStacksSelection::CMenuStacksSelection()
     m_pRow = new CButtonListInventory(675.0f, 435.0f, 570.0f, 70.0f, -1, m_aLabel);
     m_pRow->m_bDraggable = false;
     AddButton(m_pRow, 0, e_Code_Row, 0, e_Code_Row);
-    AddButton(new CStacksSpriteButton(1190.0f, 522.0f, 56.0f, 56.0f, 135), 0, e_Code_Plus, 0, e_Code_Plus);
-    AddButton(new CStacksSpriteButton(674.0f, 522.0f, 56.0f, 56.0f, 134), 0, e_Code_Minus, 0, e_Code_Minus);
+    AddButton(new CButtonSprite(1190.0f, 522.0f, 56.0f, 56.0f, 135), 0, e_Code_Plus, 0, e_Code_Plus);
+    AddButton(new CButtonSprite(674.0f, 522.0f, 56.0f, 56.0f, 134), 0, e_Code_Minus, 0, e_Code_Minus);
     m_pSlider = new CButtonQuantitySelection(735.0f, 522.0f, 450.0f, 56.0f, 10.0f, 22.0f);
     m_pSlider->m_nValueLabelMode = CButtonQuantitySelection::e_ValueLabel_Centred;
     AddButton(m_pSlider, 0, e_Code_Slider, 0, e_Code_Slider);
-    auto* pCancel = new CStacksSpriteButton(860.0f, 597.5f, 80.0f, 45.0f, 131);
+    auto* pCancel = new CButtonSprite(860.0f, 597.5f, 80.0f, 45.0f, 131);
     pCancel->m_nClickSound = kCancelSound;
     AddButton(pCancel, 0, e_Code_Cancel, 0, e_Code_Cancel);
-    AddButton(new CStacksSpriteButton(980.0f, 597.5f, 80.0f, 45.0f, 130), 0, e_Code_Confirm, 0, e_Code_Confirm);
+    AddButton(new CButtonSprite(980.0f, 597.5f, 80.0f, 45.0f, 130), 0, e_Code_Confirm, 0, e_Code_Confirm);
 }
 
 void CMenuStacksSelection::Open()

@@ -469,22 +469,33 @@ void CEIHM_Button::Draw()
     DrawCaption(own.nFont < 0 ? m_aCaptions[0] : own, a, sx, sy);
 }
 
+bool CEIHM_Button::GetDragPointerPosition(float* pX, float* pY) const
+{
+    *pX = *pY = 0.0f;
+    if (m_nDragPointer == -1)
+        return false;
+    const CEIHM_InputStatus::SDragEntry* pEntry = CEIHM_InputStatus::GetDragEntry(m_nDragPointer);
+    const CEIHM_Menu* pMenu = GetMenu();
+    if (!pEntry || !pEntry->bActive || pEntry->nCode != code || pEntry->nMenu != (pMenu ? pMenu->GetMenuIndex() : -1))
+        return false;
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    if (!pInput)
+        return false;
+    if (m_nDragPointer == CEIHM_InputStatus::kMouseDevice)
+        pInput->GetMouseDesign(0, pX, pY);
+    else if (const CEIHM_InputStatus::SPadDevice* pPad = pInput->GetPad(m_nDragPointer - CEIHM_InputStatus::kFirstPadDevice))
+        pInput->VirtualToDesign(pPad->fPointerX, pPad->fPointerY, 0, pX, pY);
+    return true;
+}
+
 void CEIHM_Button::DrawDragged()
 {
     if (!m_bVisible || !m_bInClip || m_nDragPointer == -1)
         return;
-    const CEIHM_InputStatus::SDragEntry* pEntry = CEIHM_InputStatus::GetDragEntry(m_nDragPointer);
-    const CEIHM_Menu* pMenu = GetMenu();
-    if (!pEntry || !pEntry->bActive || pEntry->nCode != code || pEntry->nMenu != (pMenu ? pMenu->GetMenuIndex() : -1))
-        return;
-    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
-    if (!pInput)
-        return;
     float px = 0.0f, py = 0.0f;
-    if (m_nDragPointer == CEIHM_InputStatus::kMouseDevice)
-        pInput->GetMouseDesign(0, &px, &py);
-    else if (const CEIHM_InputStatus::SPadDevice* pPad = pInput->GetPad(m_nDragPointer - CEIHM_InputStatus::kFirstPadDevice))
-        pInput->VirtualToDesign(pPad->fPointerX, pPad->fPointerY, 0, &px, &py);
+    if (!GetDragPointerPosition(&px, &py))
+        return;
+    const CEIHM_Menu* pMenu = GetMenu();
     const float a = pMenu ? pMenu->GetTransitionRatio() : 1.0f;
     const float bx = px - m_Rect.fWidth * 0.5f, by = py - m_Rect.fHeight * 0.5f;
     if (s_bButtonBackground)

@@ -119,6 +119,9 @@ public:
 protected:
     void DrawCaption(const SCaption& c, float fAlpha, float fOffsetX, float fOffsetY) const;
     void DrawIcons(float fAlpha, float fOffsetX, float fOffsetY, bool bTopLeftFromCorner) const;
+    // Where the pointer dragging this button stands, in design units; false unless this button's drag is
+    // active in its own menu.
+    bool GetDragPointerPosition(float* pX, float* pY) const;
 
     float m_fStateTime = 0.0f;
     float m_fClickDelay = kClickDelay;

@@ -114,18 +114,10 @@ void CButtonListInventory::DrawDragged()
 {
     if (m_nDragPointer == -1 || m_nItemIcon == -1)
         return;
-    const CEIHM_InputStatus::SDragEntry* pEntry = CEIHM_InputStatus::GetDragEntry(m_nDragPointer);
-    const CEIHM_Menu* pMenu = GetMenu();
-    if (!pEntry || !pEntry->bActive || pEntry->nCode != code || pEntry->nMenu != (pMenu ? pMenu->GetMenuIndex() : -1))
-        return;
-    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
-    if (!pInput)
-        return;
     float px = 0.0f, py = 0.0f;
-    if (m_nDragPointer == CEIHM_InputStatus::kMouseDevice)
-        pInput->GetMouseDesign(0, &px, &py);
-    else if (const CEIHM_InputStatus::SPadDevice* pPad = pInput->GetPad(m_nDragPointer - CEIHM_InputStatus::kFirstPadDevice))
-        pInput->VirtualToDesign(pPad->fPointerX, pPad->fPointerY, 0, &px, &py);
+    if (!GetDragPointerPosition(&px, &py))
+        return;
+    const CEIHM_Menu* pMenu = GetMenu();
     float w = 0.0f, h = 0.0f;
     CEIHM_DrawInterface::GetMenuSpriteSize(m_nItemIcon, false, &w, &h);
     CEIHM_DrawInterface& draw = GetDrawInterface();

@@ -78,6 +78,23 @@ private:
     bool m_bDrawBox;
 };
 
+// A button showing one entry of the menus' sprite table centred over its rectangle.
+class CButtonSprite final : public CGameButton
+{
+public:
+    CButtonSprite(float x, float y, float fWidth, float fHeight, int32_t nSprite)
+    {
+        m_Rect = {x, y, fWidth, fHeight};
+        m_nPlacement = 0;
+        SIcon icon;
+        icon.nSprite = nSprite;
+        icon.fX = x + fWidth * 0.5f;
+        icon.fY = y + fHeight * 0.5f;
+        AddIcon(e_ButtonState_All, icon);
+        m_nClickSound = kClickSound;
+    }
+};
+
 // The game's partner pop-up: a framed panel behind the texts; none for the placeholder text.
 class CGamePopUp : public CEIHM_ButtonPopUp
 {
