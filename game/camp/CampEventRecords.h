@@ -114,16 +114,10 @@ struct SCraftAtPosition
     void Write(std::vector<uint8_t>& out) const { Put(out, nPosition), Put(out, nRecipeId); }
 };
 
-// 299, 300, 301: an order added (with its start and duration), cancelled or finished.
-struct SCraftNews
+// 299, 300, 301: an order added (with its start and duration), cancelled or finished: the order's layout.
+struct SCraftNews : SCraftAdd
 {
     static constexpr uint16_t kId = e_CampEvent_CraftAdded;
-    static constexpr int32_t kBytes = 16;
-    double fStart = 0.0;
-    float fDuration = 0.0f;
-    int32_t nRecipeId = 0;
-    void Read(LittleEndian::CReader& in) { Get(in, fStart), Get(in, fDuration), Get(in, nRecipeId); }
-    void Write(std::vector<uint8_t>& out) const { Put(out, fStart), Put(out, fDuration), Put(out, nRecipeId); }
 };
 
 // 331: the camp level.
