@@ -394,6 +394,7 @@ public:
     // The stamina left (0..1); 0 without a gauge.
     float GetStamina() const { return m_pStamina ? m_pStamina->GetValue() : 0.0f; }
     const CPersoWeaponTracker& GetWeaponTracker() const { return m_WeaponTracker; }
+    CPersoWeaponTracker& GetWeaponTracker() { return m_WeaponTracker; }
     void SetEdgeGuard(float fSeconds) { m_fEdgeGuard = fSeconds; }
 
     // The level's kill volumes and path graph (null: none).

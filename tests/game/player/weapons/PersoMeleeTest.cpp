@@ -1,14 +1,24 @@
 // Melee combos: the first attack chosen from the press and the weapon's combo set (starters before
 // follow-ups, a short press up to 0.2 s), the chain ending without a follow-up, the melee target
-// strictly within 340 units in front of the player, and the attack's direction by the input device.
+// strictly within 340 units in front of the player, the attack's direction by the input device, and what
+// the weapon's hit spheres do during the hit window (hits queued for the characters they touch within 300
+// units and in sight, each character once an attack).
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/combat/MeleeCombos.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "game/entities/entity/EntityDataManager.h"
+#include "game/entities/hits/HitQueue.h"
 #include "support/RunFolder.h"
+#include "tests/engine/scene/world/WorldFixture.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -221,6 +231,138 @@ TEST_F(PersoMelee, TheAttackGoesTowardTheCursorWithTheKeyboardAndMouse)
         ASSERT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free);
     }
     m_pPlayer->SetKeyboardMouseMode(false);
+    CCharacterMessage::SwapFrameLists();
+    CCharacterMessage::SwapFrameLists();
+}
+// A weapon mesh of one hit sphere of radius 20 on its only bone, which the test moves where it likes; the
+// engine's arenas, name dictionary and mesh table it needs are made for the test and released after it.
+class COneSphereWeapon
+{
+public:
+    COneSphereWeapon()
+    {
+        m_bOwnArena = MorvaEngine::GetMainArena() == nullptr && MorvaEngine::GetLevelArena() == nullptr;
+        if (m_bOwnArena)
+        {
+            EXPECT_TRUE(MorvaEngine::CreateMainArena(4u << 20));
+            EXPECT_TRUE(MorvaEngine::CreateLevelArena(4u << 20));
+        }
+        EXPECT_TRUE(InitNameDictionary(16, 1024));
+        MeshReleaseTable();
+        EXPECT_TRUE(InitMeshTable(16, 4));
+        const char* apNames[2] = {"SK_Blade", "sphere_hit_0"};
+        const int32_t aNodes[2][2] = {{0, -1}, {1, 0}};
+        const float aBones[24] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 20, 0, 0, 0, 0, 20, 0, 0, 0, 0, 20, 0};
+        SHierarchyDescription desc{2, apNames, 2, aNodes};
+        SMeshRecordDesc mesh;
+        mesh.m_nHierarchy = RegisterHierarchy(desc);
+        mesh.m_nBoneCount = 2;
+        mesh.m_pBoneTransforms = aBones;
+        m_nMesh = mesh.m_nHierarchy >= 0 ? MeshAddRecord(mesh) : -1;
+    }
+    ~COneSphereWeapon()
+    {
+        MeshClearRecords();
+        MeshReleaseTable();
+        if (m_bOwnArena)
+            MorvaEngine::DestroyGlobalArenas();
+    }
+    // The tracker takes the weapon with its sphere centred on the point.
+    void PlaceOn(CPersoWeaponTracker& tracker, int32_t nItem, const SVec3& v) const
+    {
+        if (tracker.GetItem() != nItem)
+            tracker.SetWeapon(nItem, m_nMesh);
+        const float aPose[24] = {1, 0, 0, v.x, 0, 1, 0, v.y, 0, 0, 1, v.z, 1, 0, 0, v.x, 0, 1, 0, v.y, 0, 0, 1, v.z};
+        tracker.UpdateHitSpheres(aPose, 2);
+    }
+    int32_t m_nMesh = -1;
+
+private:
+    bool m_bOwnArena = false;
+};
+
+// Inside the hit window the sphere queues one hit for a character it touches within 300 units with a
+// clear line of sight, and only once an attack; beyond 300 units or behind a wall it hits nothing.
+TEST_F(PersoMelee, TheWeaponsSphereHitsWhatItTouchesInRangeAndInSightOnce)
+{
+    CHitEventQueue queue;
+    CDummyCharacter front, back, far, walled;
+    front.m_nId = 601, back.m_nId = 602, far.m_nId = 603, walled.m_nId = 604;
+    CCharacterMessage::SwapFrameLists();
+    for (CDummyCharacter* p : {&front, &back, &far, &walled})
+        p->AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+
+    Press(0.1f);
+    Frames(1);
+    ASSERT_EQ(m_pPlayer->GetActionState(), e_PersoState_MeleeAttack);
+    // Into the hit window (0.1 .. 0.3 s of the attack, shifted by the interpolation time).
+    const float L = CEntityDataManager::GetInterpolationTime();
+    for (int i = 0; i < 30 && m_pPlayer->GetMelee().fElapsed < 0.1f - L; ++i)
+        Frames(1);
+    ASSERT_GE(m_pPlayer->GetMelee().fElapsed, 0.1f - L);
+    ASSERT_LE(m_pPlayer->GetMelee().fElapsed, 0.3f - L);
+    const SVec3 vAt = m_pPlayer->GetLogicalPosition();
+    const auto place = [&](CDummyCharacter& c, float x, float z) {
+        const float a[3] = {vAt.x + x, vAt.y, vAt.z + z};
+        c.SetPosition(a, false);
+    };
+    place(front, 0.0f, 150.0f);
+    place(back, 0.0f, -299.0f);
+    place(far, -301.0f, 0.0f);
+    place(walled, 250.0f, 100.0f);
+
+    // A wall facing the player at x + 150 hides the one character on that side.
+    CWorldBuilder builder(vAt + SVec3(-1000, -500, -1000), vAt + SVec3(1000, 1000, 1000), 1, 1, 1);
+    builder.AddWallFacingMinusX(vAt.x + 150.0f, vAt.y - 500.0f, vAt.y + 1000.0f, vAt.z - 200.0f, vAt.z + 200.0f);
+    CKelvarWorld world(nullptr);
+    ASSERT_TRUE(world.LoadFromData(builder.Build(), "melee"));
+    world.InitInstanceTable(4);
+    world.SetInstanceCount(0);
+    struct SWorldGuard
+    {
+        CKelvarWorld* pPrevious = g_pKelvarWorld;
+        ~SWorldGuard() { g_pKelvarWorld = pPrevious; }
+    } worldGuard;
+    g_pKelvarWorld = &world;
+
+    const COneSphereWeapon weapon;
+    ASSERT_GE(weapon.m_nMesh, 0);
+    CPersoWeaponTracker& tracker = m_pPlayer->GetWeaponTracker();
+    // The sphere's centre 40 units from the character's axis toward the player, at its waist: it touches.
+    const struct
+    {
+        CDummyCharacter* pTarget;
+        SVec3 vSphere;
+        int32_t nQueued; // the queue's length after the sphere was there
+        const char* pWhat;
+    } cases[] = {
+        {&front, SVec3(0, 90, 110), 1, "in front within 300 units: hit"},
+        {&front, SVec3(0, 90, 110), 1, "the same character again in the same attack: not hit twice"},
+        {&back, SVec3(0, 90, -259), 2, "299 units behind: hit, the range has no side"},
+        {&far, SVec3(-261, 90, 0), 2, "301 units away: out of reach though the sphere touches"},
+        {&walled, SVec3(210, 90, 100), 2, "behind the wall: not hit"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pWhat);
+        weapon.PlaceOn(tracker, 9, vAt + c.vSphere);
+        m_pPlayer->UpdateMeleeHits();
+        EXPECT_EQ(queue.GetCount(), c.nQueued);
+    }
+    const HitInfo* pHit = queue.GetEntry(0);
+    ASSERT_NE(pHit, nullptr);
+    EXPECT_EQ(pHit->m_nHitKind, e_HitKind_Melee);
+    EXPECT_EQ(pHit->m_nAttackerId, m_pPlayer->GetNetworkId());
+    EXPECT_EQ(pHit->m_nHitId, m_pPlayer->GetMelee().nHitId);
+    EXPECT_EQ(pHit->m_nWeaponItemId, 9);
+    EXPECT_GT(pHit->m_vImpulse[2], 0.0f) << "pushed away from the player";
+
+    // Without the wall the same sphere reaches the character it hid.
+    g_pKelvarWorld = nullptr;
+    m_pPlayer->UpdateMeleeHits();
+    EXPECT_EQ(queue.GetCount(), 3);
+
     CCharacterMessage::SwapFrameLists();
     CCharacterMessage::SwapFrameLists();
 }
