@@ -164,6 +164,7 @@ public:
             CGameMenu::ParkCursor(nPad);
     }
     void ResetMenuCursor(int32_t nPad) override { CGameMenu::ResetCursor(nPad); }
+    void CopyMenuCursor(int32_t nPad) override { CGameMenu::CopyCursor(CGameMenu::GetActiveController(), nPad); }
     void SetMenuController(int32_t nPad) override { CGameMenu::SetActiveController(nPad); }
     // In full screen the pointer goes to the top edge's end, out of the pad player's sight; in a window it
     // stays where the player left it.

@@ -214,10 +214,17 @@ void CPersonnage::UpdatePet()
 
 void CPersonnage::UpdateInputDevice()
 {
-    // The player of the first pad shares the keyboard and the mouse.
-    if (!s_bInputSwitching || !IsLocallyOwned() || m_nPad != 0)
+    if (!IsLocallyOwned())
         return;
     IPersoShell& shell = GetPersoShell();
+    // The player of the first pad shares the keyboard and the mouse; a player whose controls do not
+    // switch points with the menu controller's pointer while he plays with the keyboard and the mouse.
+    if (!s_bInputSwitching || m_nPad != 0)
+    {
+        if (IsKeyboardMouseMode() && m_nPad >= 0)
+            shell.CopyMenuCursor(m_nPad);
+        return;
+    }
     if (IsKeyboardMouseMode())
         shell.ParkMenuCursor(m_nPad);
     const bool bKnown = m_bInputLevelsKnown != 0;

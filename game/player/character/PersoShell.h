@@ -33,6 +33,8 @@ public:
     // takes the keyboard and the mouse up again; the pad of a player who took up his pad drives the menus.
     virtual void ParkMenuCursor(int32_t /*nPad*/) {}
     virtual void ResetMenuCursor(int32_t /*nPad*/) {}
+    // The pad's menu pointer takes the position of the menu controller's pointer.
+    virtual void CopyMenuCursor(int32_t /*nPad*/) {}
     virtual void SetMenuController(int32_t /*nPad*/) {}
     // The mouse pointer moved out of the way when the player takes his pad up (unless the settings keep
     // it where it is).

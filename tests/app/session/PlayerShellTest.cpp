@@ -164,6 +164,31 @@ TEST(PlayerShell, TheMenuPointerIsParkedOnlyWhileNoScreenIsOpen)
     UninstallPlayerShell();
 }
 
+// A player whose controls do not switch points where the menu controller's pointer is.
+TEST(PlayerShell, APadsPointerCopiesTheMenuControllersPointer)
+{
+    InstallPlayerShell();
+    const int32_t nController = CGameMenu::GetActiveController();
+    float afOld[2][2] = {};
+    ASSERT_TRUE(CGameMenu::GetCursorPosition(1, afOld[0][0], afOld[0][1]));
+    ASSERT_TRUE(CGameMenu::GetCursorPosition(2, afOld[1][0], afOld[1][1]));
+    CGameMenu::SetActiveController(2);
+    CGameMenu::SetCursorPosition(300.0f, 400.0f);
+    GetPersoShell().CopyMenuCursor(1);
+    float fX = 0.0f, fY = 0.0f;
+    ASSERT_TRUE(CGameMenu::GetCursorPosition(1, fX, fY));
+    EXPECT_EQ(fX, 300.0f);
+    EXPECT_EQ(fY, 400.0f);
+    GetPersoShell().CopyMenuCursor(9); // no such pad: nothing happens
+    for (int32_t nPad : {1, 2})
+    {
+        CGameMenu::SetActiveController(nPad);
+        CGameMenu::SetCursorPosition(afOld[nPad - 1][0], afOld[nPad - 1][1]);
+    }
+    CGameMenu::SetActiveController(nController);
+    UninstallPlayerShell();
+}
+
 // The pause menu over play, driven by pad 0's keys and the mouse, with the player shell installed.
 class PlayerShellPointer : public menutest::CMenuInputTest
 {

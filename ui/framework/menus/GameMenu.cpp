@@ -186,6 +186,14 @@ void CGameMenu::ResetCursor(int32_t nPad)
     }
 }
 
+void CGameMenu::CopyCursor(int32_t nFrom, int32_t nTo)
+{
+    if (!IsPad(nFrom) || !IsPad(nTo) || nFrom == nTo)
+        return;
+    s_aPointers[nTo] = s_aPointers[nFrom];
+    SyncPadPointer(nTo);
+}
+
 bool CGameMenu::IsCursorParked(int32_t nPad)
 {
     return IsPad(nPad) && s_aPointers[nPad].fX == kParkedCursor && s_aPointers[nPad].fY == kParkedCursor;

@@ -174,4 +174,6 @@ public:
     static void ParkCursor(int32_t nPad);
     static void ResetCursor(int32_t nPad);
     static bool IsCursorParked(int32_t nPad);
+    // Pad nTo's pointer takes pad nFrom's position (parked or not); pads outside 0..6 are ignored.
+    static void CopyCursor(int32_t nFrom, int32_t nTo);
 };

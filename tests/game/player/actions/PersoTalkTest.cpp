@@ -28,6 +28,8 @@ public:
     // The menus' pointer of pad 0 and the menus' controller, as the menus would keep them.
     void ParkMenuCursor(int32_t nPad) override { sPointer = nPad == 0 ? "parked" : "wrong pad"; }
     void ResetMenuCursor(int32_t nPad) override { sPointer = nPad == 0 ? "centre" : "wrong pad"; }
+    void CopyMenuCursor(int32_t nPad) override { sCopiedTo += std::to_string(nPad) + " "; }
+    std::string sCopiedTo;
     void SetMenuController(int32_t nPad) override { nController = nPad; }
     // The mouse pointer, moved out of the way at most once per switch to the pad.
     void MoveMousePointerAway() override { ++nPointerMovesAway; }
@@ -156,6 +158,36 @@ TEST_F(PersoTalk, TheSwitchToKeyboardNeedsARealPress)
     EXPECT_EQ(m_Shell.sPointer, "parked") << "the mouse points from now on";
     CPersonnage::SetInputSwitching(false);
 }
+// A player whose controls do not switch (another pad, or switching turned off) takes the menu
+// controller's pointer each frame while he plays with the keyboard and the mouse, and leaves his own
+// pointer alone with a pad; the switching player of pad 0 never copies it.
+TEST_F(PersoTalk, PlayersWhoseControlsDoNotSwitchCopyTheMenuPointer)
+{
+    const struct
+    {
+        int32_t nPad;
+        bool bSwitching;
+        bool bKeyboardMouse;
+        const char* pCopied;
+    } cases[] = {
+        {1, true, true, "1 "}, {1, true, false, ""}, {0, false, true, "0 "}, {0, true, true, ""},
+    };
+    CPersonnage* pPlayer = Listed(5, 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "pad " << c.nPad << " switching " << c.bSwitching);
+        m_Shell.sCopiedTo.clear();
+        pPlayer->SetPadIndex(c.nPad);
+        pPlayer->SetKeyboardMouseMode(c.bKeyboardMouse);
+        CPersonnage::SetInputSwitching(c.bSwitching);
+        pPlayer->UpdateInputDevice();
+        EXPECT_EQ(m_Shell.sCopiedTo, c.pCopied);
+    }
+    CPersonnage::SetInputSwitching(false);
+    pPlayer->SetPadIndex(0);
+    pPlayer->SetKeyboardMouseMode(false);
+}
+
 // A pad button pressed during keyboard-and-mouse play hands the menus to the pad and moves the mouse
 // pointer out of the way once; a button held since before play began does not switch.
 TEST_F(PersoTalk, TakingThePadUpMovesTheMousePointerAwayOnce)
