@@ -76,6 +76,18 @@ const CBlock* CLevelEditor::BlockTemplate(int32_t nModel)
     return pTemplate.get();
 }
 
+std::vector<int32_t> CLevelEditor::ModelSelection(int32_t nModel, size_t nGroups)
+{
+    std::vector<int32_t> sel(nGroups, -1);
+    const CBlock* pTemplate = BlockTemplate(nModel);
+    const std::vector<CItemsGroup*> groups = pTemplate ? DefaultGroups(*pTemplate) : std::vector<CItemsGroup*>();
+    for (size_t k = 0; k < nGroups && k < groups.size(); ++k)
+        sel[k] = groups[k]->IsRandom()                                   ? -1
+                 : (groups[k]->m_nFlags & CEditorItem::kFlagHidden) != 0 ? -2
+                                                                          : int32_t(groups[k]->GetSelected());
+    return sel;
+}
+
 void CLevelEditor::ApplyBlock(int32_t nColumn, int32_t nRow)
 {
     CEditorBlock* pBlock = m_pGrid ? m_pGrid->GetBlock(nColumn, nRow) : nullptr;

@@ -281,6 +281,9 @@ private:
     // The block of the model with its mesh and LOD groups, loaded once (position 0 and positions outside
     // the list: an empty block).
     const CBlock* BlockTemplate(int32_t nModel);
+    // The choices of the model's default groups as the model itself places them (-1 random, -2 hidden, n
+    // variant n), nGroups of them; -1 for a group the model's mesh does not give.
+    std::vector<int32_t> ModelSelection(int32_t nModel, size_t nGroups);
     // Deletes a deletable item as the editor does (recorded as kind 4) and drops it from the selection.
     void DeleteItem(CEditorItem* pItem, bool bChained);
     // The cell of the level's block that is the item's parent; false when the parent is no grid block.

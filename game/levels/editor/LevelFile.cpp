@@ -11,11 +11,14 @@
 #include "game/levels/items/ItemsGroup.h"
 #include "game/levels/level/LevelContent.h"
 #include "game/levels/level/LevelPathBlock.h"
+#include "game/levels/navigation/NavMeshBuilder.h"
+#include "game/levels/navigation/NavMeshManager.h"
 #include "game/levels/editor/EditorGizmo.h"
 #include "game/levels/editor/EditorHeatMaps.h"
 #include "game/levels/editor/EditorOptions.h"
 #include "platform/FileSystem.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,6 +54,49 @@ std::string RelativeToDataRoot(const std::string& sPath, bool bLast)
     if (!p)
         p = after(kDataRoot);
     return p ? std::string(p) : std::string();
+}
+
+// A saved default group against a current group of its model: the same item file, and the position and
+// the rotation each within 0.1.
+bool SameGroup(const SLevelInfo& saved, const SLevelInfo& current)
+{
+    constexpr float kTolerance = 0.1f;
+    if (saved.sFile != current.sFile)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(saved.aPos[i] - current.aPos[i]) <= kTolerance))
+            return false;
+    for (int i = 0; i < 9; ++i)
+        if (!(std::fabs(saved.aRot[i] - current.aRot[i]) <= kTolerance))
+            return false;
+    return true;
+}
+
+// Saved group i -> the current group standing for it, or -1. Groups that still match their own places
+// keep them; from the first that does not, each takes the first remaining current group that matches.
+std::vector<int32_t> MatchGroups(const std::vector<SLevelInfo>& saved, const std::vector<SLevelInfo>& current)
+{
+    std::vector<int32_t> remap(saved.size(), -1);
+    std::vector<bool> taken(current.size(), false);
+    bool bSamePlace = true;
+    for (size_t i = 0; i < saved.size(); ++i)
+    {
+        if (bSamePlace && i < current.size() && SameGroup(saved[i], current[i]))
+        {
+            remap[i] = int32_t(i);
+            taken[i] = true;
+            continue;
+        }
+        bSamePlace = false;
+        for (size_t k = 0; k < current.size(); ++k)
+            if (!taken[k] && SameGroup(saved[i], current[k]))
+            {
+                remap[i] = int32_t(k);
+                taken[k] = true;
+                break;
+            }
+    }
+    return remap;
 }
 
 // Writes the bytes to a temporary file beside the path, then puts it in the path's place.
@@ -94,6 +140,7 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
     m_sHeatMapsXml = desc.sHeatMapsXml;
     // The file's models: by name onto the blocks list, or, without a blocks list, the file's own.
     std::vector<int32_t> remap;
+    std::vector<std::vector<int32_t>> groupRemap(desc.defs.size()); // per saved model, when it saved groups
     const bool bRemap = m_pBlocks->IsLoaded();
     if (!bRemap)
         m_pBlocks->SetModels(desc.defs);
@@ -117,9 +164,15 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
                 m_pBlocks->GetModel(n)->groups = def.infos;
             }
             remap[j] = n;
+            // The saved groups onto the model's groups as they are now: a model whose groups were
+            // reordered, added or removed keeps each choice on its own group.
+            if (!def.infos.empty())
+                if (const CBlockList::SModel* pModel = m_pBlocks->GetModel(n))
+                    groupRemap[j] = MatchGroups(def.infos, pModel->groups);
         }
     }
     // The grid: the file's side, or 16 x 16 without a level.
+    m_BlockTemplates.clear(); // the blocks list may have grown
     auto pGrid = std::make_unique<CEditorGrid>(desc.bHasLevel && desc.nGridSide > 0 ? desc.nGridSide : kDefaultGridSide);
     const int32_t nSide = pGrid->GetSize();
     for (const SLevelPlacement& place : desc.placements)
@@ -138,9 +191,37 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
         pBlock->nModel = nModel;
         ++pModel->nUseCount;
         pBlock->SetRotation(place.nRotation);
-        pBlock->sel = place.sel;
-        pBlock->obstacleIds = place.obstacleIds;
-        pBlock->obstacleElements = place.obstacleElements;
+        const std::vector<int32_t>* pGroups =
+            bRemap && size_t(place.nDef) < groupRemap.size() && !groupRemap[size_t(place.nDef)].empty()
+                ? &groupRemap[size_t(place.nDef)]
+                : nullptr;
+        if (!pGroups)
+        {
+            pBlock->sel = place.sel;
+            pBlock->obstacleIds = place.obstacleIds;
+            pBlock->obstacleElements = place.obstacleElements;
+        }
+        else
+        {
+            // Token m and option element "id" m go to the group the remap gives; a saved group with no
+            // current group is dropped, a current group no token reaches keeps the model's own choice.
+            const auto groupOf = [&](int32_t m) {
+                const int32_t g = m >= 0 && size_t(m) < pGroups->size() ? (*pGroups)[size_t(m)] : -1;
+                return g >= 0 && size_t(g) < pModel->groups.size() ? g : -1;
+            };
+            pBlock->sel = ModelSelection(nModel, pModel->groups.size());
+            for (size_t m = 0; m < place.sel.size(); ++m)
+                if (const int32_t g = groupOf(int32_t(m)); g >= 0)
+                    pBlock->sel[size_t(g)] = place.sel[m];
+            pBlock->obstacleIds.clear();
+            pBlock->obstacleElements.clear();
+            for (size_t k = 0; k < place.obstacleIds.size() && k < place.obstacleElements.size(); ++k)
+                if (const int32_t g = groupOf(place.obstacleIds[k]); g >= 0)
+                {
+                    pBlock->obstacleIds.push_back(g);
+                    pBlock->obstacleElements.push_back(place.obstacleElements[k]);
+                }
+        }
         pBlock->assets = place.assets;
         pBlock->assetElements = place.assetElements;
     }
@@ -151,7 +232,6 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
     m_nUndoHead = -1;
     m_nUndoCount = 0;
     ReleaseClipboard();
-    m_BlockTemplates.clear();
     m_pGrid = pGrid.get();
     if (!m_pLevel)
     {
@@ -268,6 +348,13 @@ bool CLevelEditor::WriteLevelFile(const char* pPath, bool bAutosave)
         TakeSnapshot();
         m_fAutosaveTimer = 0.0f;
         m_bModified = 0;
+        // The level's navigation (as last read or built) beside it; a grid without navigation leaves the
+        // file there alone.
+        char side[1024];
+        CNavMeshBuilder* pNavigation = m_pGrid->GetNavMeshBuilder();
+        if (pNavigation && pNavigation->GetManager().HasNavigation() &&
+            MakeLevelSidePath(side, sizeof(side), pPath, ".nvm") && !m_pGrid->SaveNavMesh(side))
+            LogPrintf("Level editor: the navigation mesh %s cannot be written\n", side);
     }
     return true;
 }

@@ -63,8 +63,10 @@ protected:
     // positions in the block, and the extra text inside its "block" element.
     CLevelEditor& Open(const char* pModel, const std::vector<SVec3>& crates, const std::string& sExtra = "")
     {
-        // The model's saved groups, as many as its "obstacles" choices.
-        const std::string sGroups = sExtra.empty() ? "" : "<obstacles count=\"2\"><info file=\"g0.xml\"/><info file=\"g1.xml\"/></obstacles>";
+        // The model's saved groups, as many as its "obstacles" choices: the two crates its LOD file places.
+        const std::string sGroups = sExtra.empty() ? ""
+                                                   : "<obstacles count=\"2\"><info file=\"Props/Crate.xml\" pos=\"200 0 0\"/>"
+                                                     "<info file=\"Props/Crate.xml\" pos=\"-200 0 0\"/></obstacles>";
         std::string level = std::string("<blocks size=\"1\"><mesh file=\"Blocks/") + pModel + ".p3m\" name=\"" + pModel +
                             "\" index=\"0\">" + sGroups + "</mesh></blocks><assets size=\"1\"><xml file=\"Props/Crate.xml\" name=\"Crate\"/>"
                             "</assets><level size=\"3\"><block><mesh index=\"0\"/><position x=\"1\" y=\"1\"/>"

@@ -75,6 +75,50 @@ TEST_F(LevelFileTest, ModelsAreWrittenByTheirNumberInTheFileAndReadBackByName)
     EXPECT_EQ(again.GetBlockList()->GetModel(8)->nUseCount, 2);
 }
 
+// A model whose default groups changed since the save (its two groups swapped, a new one between them):
+// each saved choice lands on its own group, the new group keeps the model's choice (random here), and a
+// saved group the model no longer has is dropped.
+TEST_F(LevelFileTest, SavedGroupChoicesFollowTheirGroupsWhenTheModelChanges)
+{
+    CLevelEditor& editor = MakeEditor();
+    editor.ReadLevelFile(Path("none.xml").c_str());
+    CEditorGrid& grid = *editor.GetGrid();
+    grid.Select(4, 4, false);
+    editor.GetBlockList()->SetPaintModel(6); // "b5": groups g0 at the origin, g1
+    editor.PaintSelection();
+    grid.GetBlock(4, 4)->sel = {-2, 1};
+    ASSERT_TRUE(editor.WriteLevelFile(Path("groups.xml").c_str(), false));
+
+    const auto listWith = [](const std::string& sGroups) {
+        std::string xml = editortest::BlocksListXml();
+        const std::string sOld =
+            "<obstacles count=\"2\"><info file=\"g0.xml\" pos=\"0 0 0\"/><info file=\"g1.xml\"/></obstacles>";
+        return xml.replace(xml.find(sOld), sOld.size(), sGroups);
+    };
+    const struct
+    {
+        std::string sGroups;
+        std::vector<int32_t> sel;
+        const char* pWhat;
+    } cases[] = {
+        {"<obstacles count=\"3\"><info file=\"g1.xml\"/><info file=\"g2.xml\"/>"
+         "<info file=\"g0.xml\" pos=\"0.05 0 0\"/></obstacles>",
+         {1, -1, -2}, "swapped, one added, g0 moved within the tolerance"},
+        {"<obstacles count=\"2\"><info file=\"g0.xml\" pos=\"5 0 0\"/><info file=\"g1.xml\"/></obstacles>",
+         {-1, 1}, "g0 moved away: a new group, the saved g0 dropped"},
+        {"<obstacles count=\"2\"><info file=\"g0.xml\" pos=\"0 0 0\"/><info file=\"g1.xml\"/></obstacles>",
+         {-2, 1}, "unchanged"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pWhat);
+        Write("Blocks/list.xml", listWith(c.sGroups));
+        CLevelEditor& again = MakeEditor("groups.xml");
+        EXPECT_EQ(again.GetGrid()->GetBlock(4, 4)->nModel, 6);
+        EXPECT_EQ(again.GetGrid()->GetBlock(4, 4)->sel, c.sel);
+    }
+}
+
 TEST_F(LevelFileTest, OneModelOnEveryCellIsWrittenOnceAsIndexZero)
 {
     CLevelEditor& editor = MakeEditor();
