@@ -5,6 +5,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/levels/level/DebugDraw.h"
+#include "game/levels/editor/EditorItemsGroup.h"
 #include "game/levels/items/ItemsGroup.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "platform/MessageBox.h"
@@ -290,7 +291,20 @@ bool CBlockList::LoadBlocksList(const char* pPath)
                 model.groups.push_back(std::move(info));
             }
         }
+        // Each saved group's item file must load; one that does not is reported with its block.
+        for (const SLevelInfo& info : model.groups)
+        {
+            CEditorItemsGroup group;
+            if (info.sFile.empty() || group.LoadGroupFile(info.sFile.c_str()))
+                continue;
+            LogPrintf("Blocks list %s: the group file '%s' of block %d ('%s') cannot be loaded\n", m_sPath.c_str(),
+                      info.sFile.c_str(), nSlot - 1, model.sName.c_str());
+            MessageBoxPrintf("The element file '%s' cannot be openned for the block n\u00b0%d ('%s')", info.sFile.c_str(),
+                             nSlot - 1, model.sName.c_str());
+        }
         CheckAgainstLod(nSlot);
+        // The block itself is read now (its mesh and LOD groups), not when its thumbnail first draws.
+        GetThumbnailBlock(nSlot);
         times.push_back({model.sName, NowMs() - tBlock});
     }
     if (nMissing > 0)

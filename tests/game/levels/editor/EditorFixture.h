@@ -89,6 +89,8 @@ protected:
         DestroyLevelPathBlock();
         CRaidInfo::Get().SetCurrentRaidId(CRaidInfo::kNoRaid);
         Write("Blocks/list.xml", BlocksListXml());
+        for (const char* pGroup : {"g0.xml", "g1.xml"})
+            Write(pGroup, "<group type=\"mesh\"/>"); // model 5's groups
         m_pLevel = std::make_unique<CGameLevel>();
     }
     void TearDown() override

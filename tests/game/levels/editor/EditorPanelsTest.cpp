@@ -168,6 +168,21 @@ TEST_F(EditorPanelsTest, BlocksListRefusesAbsurdCountsAndCutsExtraGroups)
     EXPECT_EQ(missing.GetCount(), 1);
 }
 
+// The blocks are read as the list is built: a saved group whose item file cannot be loaded is reported
+// then, with its block's number and name.
+TEST_F(EditorPanelsTest, AGroupFileThatCannotBeLoadedIsReportedWhenTheListIsRead)
+{
+    Write("Props/here.xml", "<group type=\"mesh\"/>");
+    Write("Blocks/groups.xml", "<blocks size=\"2\"><mesh file=\"a.p3m\" name=\"a\"/><mesh file=\"x.p3m\" name=\"x\">"
+                               "<obstacles count=\"2\"><info file=\"Props/here.xml\"/><info file=\"Props/gone.xml\"/>"
+                               "</obstacles></mesh></blocks>");
+    CBlockList list;
+    ASSERT_TRUE(list.LoadBlocksList(Path("Blocks/groups.xml").c_str()));
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "The element file 'Props/gone.xml' cannot be openned for the block n\u00b0" "1 ('x')");
+    EXPECT_EQ(list.GetModel(2)->groups.size(), 2u) << "the block keeps its slot and its saved groups";
+}
+
 TEST_F(EditorPanelsTest, SavedGroupsThatDifferFromTheLodFileAskWhichToKeep)
 {
     // Block "same" saves what its LOD file places; block "other" saves one group more.
@@ -189,6 +204,7 @@ TEST_F(EditorPanelsTest, SavedGroupsThatDifferFromTheLodFileAskWhichToKeep)
     defs[0].infos = {info};
     defs[1].infos = {info, info};
     Write("Blocks/lod.xml", WriteBlocksListXml(defs, {}));
+    Write("Props/crate.xml", "<group type=\"mesh\"/>");
     CBlockList list;
     ASSERT_TRUE(list.LoadBlocksList(Path("Blocks/lod.xml").c_str()));
     ASSERT_EQ(m_boxes.texts.size(), 1u) << "only the block whose groups differ asks";
