@@ -3,7 +3,8 @@
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
 //   cube: "Cube.p3m" and "Cube.cmh", the same box with its material "Cube.mat" (the "Diffuse" effect and a
-//     grey checker, as the barrier, question mark and well materials with their own colours);
+//     grey checker, as the barrier, question mark and well materials with their own colours), and
+//     "Outline.p3m" and "Outline.cmh", the box without a collision hull that outlines an area;
 //   the box meshes name their material with the material folder given (the folder's path under the data
 //   folder, where the loader looks for material files), none when it is not given;
 //   blocks: the ground blocks of a level grid, 2,000 units on a side about their centre, each drawn with
@@ -48,9 +49,9 @@
 namespace
 {
 // A unit box of one sub-mesh on the node of that name, with its material (its file's folder under the data
-// folder, if any) and a collision hull.
+// folder, if any) and, unless told otherwise, a collision hull.
 CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, const std::string& sMaterialFolder,
-                    bool bSwapped, float fHalf = 1.0f)
+                    bool bSwapped, float fHalf = 1.0f, bool bHull = true)
 {
     CMeshFileWriter w;
     const float c[3] = {0, 0, 0}, e[3] = {fHalf, fHalf, fHalf};
@@ -66,7 +67,8 @@ CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, cons
     w.SubMesh(MeshSamples::BoxSubMesh(aCentre, aHalf, bSwapped));
 
     // The collision hull: eight corners, six quads with their outward planes.
-    MeshSamples::AddBoxHullNode(w, 0, "col_" + sNode, fHalf);
+    if (bHull)
+        MeshSamples::AddBoxHullNode(w, 0, "col_" + sNode, fHalf);
     w.End();
     return w;
 }
@@ -544,6 +546,9 @@ int main(int argc, char** argv)
     {
         bOk &= Box("cube", "Cube", sMaterialFolder, true).Save((sFolder + "Cube.p3m").c_str());
         bOk &= Box("cube", "Cube", sMaterialFolder, false).Save((sFolder + "Cube.cmh").c_str());
+        // The outline of an area (a gameplay surface): the same box without a collision hull.
+        bOk &= Box("outline", "Cube", sMaterialFolder, true, 1.0f, false).Save((sFolder + "Outline.p3m").c_str());
+        bOk &= Box("outline", "Cube", sMaterialFolder, false, 1.0f, false).Save((sFolder + "Outline.cmh").c_str());
         bOk &= WritePlainMaterial(sFolder, "Cube", "Cube") && WriteTextures(sFolder, "Cube", kCubeColours);
     }
     else

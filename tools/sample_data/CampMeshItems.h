@@ -11,7 +11,7 @@ namespace SampleData
 {
 inline constexpr const char* kCampSurfaceGroup = "ObjetCommun/Blocks/Ground/CampSurface.xml";
 inline constexpr const char* kCampSurfaceId = "SPAWN_CAMP_RESOURCES";
-inline constexpr const char* kCampSurfaceMesh = "ObjetCommun/Objects/Props/Cube/Cube.cmh";
+inline constexpr const char* kCampSurfaceMesh = "ObjetCommun/Objects/Props/Cube/Outline.cmh";
 // The NPCs' spawn surface (the walkers of the camp's raid entry stand on it), before the player's spawn on
 // each flat block; the walkers' heat map (kCampNpcHeatMap) puts the first cell first.
 inline constexpr const char* kCampNpcSurfaceGroup = "ObjetCommun/Blocks/Ground/CampNpcSurface.xml";

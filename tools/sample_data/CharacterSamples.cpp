@@ -3,6 +3,7 @@
 #include "game/data/database/EncipheredFiles.h"
 #include "game/player/actions/PersoTeleportBase.h"
 #include "game/player/character/Personnage.h"
+#include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/SampleData.h"
 
 #include <tinyxml2.h>
@@ -62,7 +63,8 @@ bool AddTravelLocators(const std::filesystem::path& root, std::vector<SLodGroupP
         pRoot->SetAttribute("type", "surface");
         pRoot->SetAttribute("random", false);
         pRoot->SetAttribute("id", locator.pName);
-        pRoot->InsertNewChildElement("surface")->SetAttribute("file", kCrateMesh);
+        // An outline without collision: a place, not an obstacle.
+        pRoot->InsertNewChildElement("surface")->SetAttribute("file", kCampSurfaceMesh);
         const std::string sPath = (root / sFile).string();
         if (!SaveCipheredXML(sPath.c_str(), doc))
         {

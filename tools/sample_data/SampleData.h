@@ -37,6 +37,7 @@
 //     crate_diffuse.tga, crate_diffuse.dds                         its material files and texture (the
 //                                                                  game's texture search asks for ".dds")
 //   ObjetCommun/Objects/Props/Cube/Cube.p3m, Cube.cmh, Cube.mat    the cube of items without a mesh
+//   ObjetCommun/Objects/Props/Cube/Outline.p3m, Outline.cmh          the gameplay surfaces' outline (no collision)
 //   ObjetCommun/Objects/Props/Crate/crate.anim                     an animation of the crate's node
 //   ObjetCommun/Characters/MaleWhite/Mocap.big                     the game objects' shared animation bank
 //   Shaders/<name>_v.bin/.lst, <name>_p.bin/.lst                   stub shaders of the built-in programs,

@@ -54,10 +54,9 @@ bool ReadMeshAndName(CEditorItem& item, const tinyxml2::XMLElement* pElement, st
 
 CGameplaySurface::CGameplaySurface()
 {
+    // An outline of an area, never drawn nor moved in play; its mesh's collision nodes, if it has any, go
+    // into the level's collision as any item's.
     m_nCategory = 2;
-    // An outline of an area, never drawn nor moved in play: no geometry for the collision and navigation
-    // builds.
-    m_bSolid = 0;
 }
 
 CGameplaySurface::CGameplaySurface(const CGameplaySurface& other) : CEditorItem(other), m_sMeshFile(other.m_sMeshFile)

@@ -60,14 +60,15 @@ TEST_F(EditorGridGatherTest, ABlockGivesItsOwnAndItsShownSolidItemsTrianglesWher
     auto pNoGeometry = BoxItem(SVec3(0.0f, 800.0f, 0.0f));
     pNoGeometry->m_bSolid = 0;
     block.AddChild(std::move(pNoGeometry));
-    auto pSurface = std::make_unique<CGameplaySurface>(); // an outline of an area, no geometry
+    auto pSurface = std::make_unique<CGameplaySurface>(); // an area's outline: its collision nodes count too
     ASSERT_TRUE(pSurface->LoadMesh("Box.p3m", 0, 0, false));
     block.AddChild(std::move(pSurface));
     CEditorBlock& bare = *grid.GetBlock(0, 0);
     bare.AddChild(BoxItem(SVec3())); // no engine record of its own: only its item counts
 
     grid.BuildCollisions(Path("level.xml").c_str());
-    EXPECT_EQ(grid.GetCollisionPolygonCount(), 12 + 12 + 12) << "the bare block's item, the block and its solid shown item";
+    EXPECT_EQ(grid.GetCollisionPolygonCount(), 12 + 12 + 12 + 12)
+        << "the bare block's item, the block, its solid shown item and the gameplay surface";
     EXPECT_EQ(bare.nZone, 0) << "zones in grid order";
     EXPECT_EQ(grid.GetBlock(1, 0)->nZone, -1) << "nothing there";
     EXPECT_EQ(block.nZone, 1);
