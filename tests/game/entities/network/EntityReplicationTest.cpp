@@ -187,6 +187,27 @@ TEST_F(ReplicationTest, AnIdRecordedAgainTakesTheStatesOfItsNewOwner)
     EXPECT_EQ(pShown->Draw()->m_Block, (std::vector<uint8_t>{5, 6, 7, 8}));
 }
 
+// Two sessions, this peer's and peer 2's, change level: the new level's owner table starts from the
+// session, so neither player's character is freed and peer 2's states still reach its copy here.
+TEST_F(ReplicationTest, ALevelChangeKeepsBothPlayersCharactersAndTheRemoteStates)
+{
+    CTestEntity* pRemote = Active(20003, 2, 2005);
+    pRemote->AddComponent(new CTestComponent(21, 4));
+    m_Players.players = {{m_pEntity, 0}, {pRemote, 2}};
+    m_pOwner->AddPlayer(2); // peer 2 announced in this level
+    Step(3);
+    ASSERT_EQ(m_pManager->FindByNetworkId(20003), pRemote);
+    m_pOwner.reset();
+    m_pOwner = std::make_unique<CGameEntity_Owner>(); // the next level's table
+    Step(5);
+    EXPECT_EQ(m_pManager->FindByNetworkId(10000), m_pEntity) << "this peer's character";
+    EXPECT_EQ(m_pManager->FindByNetworkId(20003), pRemote) << "peer 2's character";
+    ASSERT_TRUE(m_pPeer->Send("CEntity_NetworkReliable", Packet(true, 20003, 2005, GetEngineClockTime(), {5, 6, 7, 8})));
+    auto* pShown = static_cast<CTestComponent*>(pRemote->GetComponent(1));
+    ASSERT_NE(pShown, nullptr);
+    EXPECT_EQ(pShown->Draw()->m_Block, (std::vector<uint8_t>{5, 6, 7, 8}));
+}
+
 TEST_F(ReplicationTest, ARejectedOrShortPacketIsNotStored)
 {
     const float fNow = GetEngineClockTime();
