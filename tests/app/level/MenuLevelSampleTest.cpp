@@ -328,6 +328,9 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
     const size_t nLoaded = log.find("-- Character loading is over --");
     EXPECT_LT(nRead, nLoaded) << log;
     EXPECT_LT(nLoaded, log.find("-- Player spawn. Frames : ")) << log;
+    // The level's quest tracker is made, and the spawn's quest reaches it: in the camp, the camp's own.
+    EXPECT_NE(log.find("Quest tracker : unknown quest ffffffff, the camp's quest is tracked"), std::string::npos);
+    EXPECT_EQ(log.find("Cannot create the quest tracker"), std::string::npos);
     const CGameDataXML* pData = CGameDataXML::Get();
     ASSERT_NE(pData, nullptr);
     // The camp's raid put its locked chest on the camp's resource spot, standing on the floor there.

@@ -143,6 +143,14 @@ TEST_F(EditorBuildsTest, CtrlLAndCtrlBRebuildTheSampleCampsFilesByteForByte)
     EXPECT_EQ(testsupport::ReadFileText(Path("Camp/save.nvm")),
               testsupport::ReadFileText((m_Data / "Raids/Camp/Camp/save.nvm").string()));
     EXPECT_TRUE(m_pLevel->GetBlockGrid()->GetNavMeshManager().HasNavigation());
+    // A full save writes the navigation beside the level; a timed save leaves the file alone.
+    fs::remove(Path("Camp/save.nvm"));
+    ASSERT_TRUE(editor.WriteLevelFile(Path("Camp/save.xml").c_str(), true));
+    EXPECT_FALSE(fs::exists(Path("Camp/save.nvm"))) << "a timed save";
+    ASSERT_TRUE(editor.WriteLevelFile(Path("Camp/save.xml").c_str(), false));
+    ASSERT_TRUE(fs::exists(Path("Camp/save.nvm")));
+    EXPECT_EQ(testsupport::ReadFileText(Path("Camp/save.nvm")),
+              testsupport::ReadFileText((m_Data / "Raids/Camp/Camp/save.nvm").string()));
 
     // Deleting a placed item takes the obstacle standing at its place out of the navigation.
     CNavMeshManager& navigation = m_pLevel->GetBlockGrid()->GetNavMeshManager();
