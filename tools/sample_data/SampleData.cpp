@@ -699,7 +699,7 @@ template <class F> SAnimStoreAnim TurningNode(const char* szNode, int nAxis, int
     track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
     for (int32_t k = 0; k < nKeys; ++k)
     {
-        const float fHalf = fHalfAngle(float(k) / float(nKeys - 1));
+        const float fHalf = fHalfAngle(nKeys > 1 ? float(k) / float(nKeys - 1) : 0.0f);
         BoneTransform t = kBoneIdentity;
         t.m_aRotation[nAxis] = std::sin(fHalf);
         t.m_aRotation[3] = std::cos(fHalf);
@@ -717,14 +717,40 @@ std::vector<SAnimStoreAnim> CrateAnimations()
 
 // The player's animations: idle (0), walk (1), run (2), sprint (3), then rest poses up to the fall (16),
 // the landing (17), the hard landing (18) and the roll (19). The body sways about its root, a wider sway
-// the faster the gait.
+// the faster the gait. Then the hits' reactions and the last stand, each a second long: the upper body's
+// flinches (123-128, a small shake), the medium (129-132) and hard (133-136) reactions by side (the body
+// leans away from the hit), the falls by side (250-253), the last stand's aim (254), the get-up (353),
+// the downed loop (354), the sidearm draws (355, 356) and the death (286). The ids between stand empty
+// (a rest pose of no length).
 std::vector<SAnimStoreAnim> CharacterAnimations()
 {
+    constexpr int32_t kLastAnim = 356;
     std::vector<SAnimStoreAnim> anims;
     for (int32_t a = 0; a < 20; ++a)
     {
         const float fSway = a < 4 ? 0.02f * float(a + 1) : 0.0f;
         anims.push_back(TurningNode("SK_Root", 2, 11, [fSway](float t) { return fSway * std::sin(2.0f * float(M_PI) * t); }));
+    }
+    const auto lean = [](float fMost) { return [fMost](float t) { return fMost * std::sin(float(M_PI) * t); }; };
+    const auto fall = [](float fMost) { return [fMost](float t) { return fMost * t; }; };
+    for (int32_t a = 20; a <= kLastAnim; ++a)
+    {
+        if (a >= 123 && a <= 128)
+            anims.push_back(TurningNode("SK_Root", 2, 4, lean(a < 126 ? 0.05f : -0.05f)));
+        else if (a >= 129 && a <= 136)
+            anims.push_back(TurningNode("SK_Root", 2, 11, lean((a - 129) % 2 ? 0.15f : -0.15f)));
+        else if (a >= 250 && a <= 253)
+            anims.push_back(TurningNode("SK_Root", 2, 11, fall(a % 2 ? 0.7f : -0.7f)));
+        else if (a == 254 || a == 354)
+            anims.push_back(TurningNode("SK_Root", 2, 11, [](float t) { return 0.7f + 0.02f * std::sin(2.0f * float(M_PI) * t); }));
+        else if (a == 353)
+            anims.push_back(TurningNode("SK_Root", 2, 11, [](float t) { return 0.7f * (1.0f - t); }));
+        else if (a == 355 || a == 356)
+            anims.push_back(TurningNode("SK_Root", 2, 6, [](float) { return 0.7f; }));
+        else if (a == 286)
+            anims.push_back(TurningNode("SK_Root", 2, 16, fall(0.75f)));
+        else
+            anims.push_back(TurningNode("SK_Root", 2, 1, [](float) { return 0.0f; }));
     }
     return anims;
 }
