@@ -392,6 +392,17 @@ public:
         if (CEIHM_MenuList* pMenus = GetMenuList())
             CharacterScreens::OpenCampScreens(*pMenus, pPlayer);
     }
+    // An item equipped by a message: the character menus show the player's equipment and list again.
+    void RefreshEquipmentSlot(CPersonnage* pPlayer, int32_t nSlot) override
+    {
+        if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pPlayer)
+            CharacterScreens::RefreshEquipmentSlot(*pMenus, &pPlayer->GetEquipment(), nSlot);
+    }
+    void RefreshCharacterScreen() override
+    {
+        if (CEIHM_MenuList* pMenus = GetMenuList())
+            CharacterScreens::RefreshCharacterScreen(*pMenus);
+    }
     // The tutorial screen with the player's pad in charge of the menus.
     void ShowTutorial(CPersonnage* pPlayer, int32_t nTutorial) override
     {

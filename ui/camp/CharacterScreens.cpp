@@ -120,6 +120,23 @@ bool OpenCampScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
     return true;
 }
 
+void RefreshEquipmentSlot(CEIHM_MenuList& menus, const CPersoEquipment* pEquipment, int32_t nSlot)
+{
+    auto* pSlots = dynamic_cast<CMenuCharacterSlots*>(menus.GetMenu(CMenuCharacterSlots::kMenuIndex));
+    if (!pSlots || !pEquipment || pSlots->GetEquipment() != pEquipment || nSlot < 0)
+        return;
+    pSlots->Refresh();
+}
+
+void RefreshCharacterScreen(CEIHM_MenuList& menus)
+{
+    if (auto* pSlots = dynamic_cast<CMenuCharacterSlots*>(menus.GetMenu(CMenuCharacterSlots::kMenuIndex));
+        pSlots && pSlots->GetEquipment())
+        pSlots->Refresh();
+    if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)); pList && pList->GetInventory())
+        pList->RefreshList();
+}
+
 CPersonnage* GetMenuPlayer()
 {
     return s_pMenuPlayer;

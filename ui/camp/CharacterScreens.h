@@ -5,6 +5,7 @@
 
 class CEIHM_MenuList;
 class CPersonnage;
+class CPersoEquipment;
 
 namespace CharacterScreens
 {
@@ -18,6 +19,13 @@ constexpr int32_t kInventoryFlags = 3; // the player's rows: draggable, event it
 bool OpenCharacterScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer);
 // The camp's menus for the player: the bar at (1605, 60) with three tabs, the camp's stock in 14.
 bool OpenCampScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer);
+
+// A slot of that equipment changed outside the screens (an item equipped by a message): the equipment
+// screen shows it again when it shows that equipment; nothing otherwise.
+void RefreshEquipmentSlot(CEIHM_MenuList& menus, const CPersoEquipment* pEquipment, int32_t nSlot);
+// The player's things changed: the equipment screen's buttons and the player's list are built again from
+// what they show (a screen without its data is left alone).
+void RefreshCharacterScreen(CEIHM_MenuList& menus);
 
 // The players on whose behalf the character and camp menus were last opened (null before).
 CPersonnage* GetMenuPlayer();

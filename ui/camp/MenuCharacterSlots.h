@@ -47,6 +47,8 @@ public:
     // The player (may be null: its follow-up messages are then skipped) and its equipment, whose inventory
     // holds the equipped items.
     void SetData(CPersonnage* pPlayer, CPersoEquipment* pEquipment);
+    CPersonnage* GetPlayer() const { return m_pPlayer; }
+    const CPersoEquipment* GetEquipment() const { return m_pEquipment; }
     void ClearData() override;
     void Open() override;
     void SelectMenu(int32_t nCode) override;

@@ -12,6 +12,7 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/weapons/PersoEquipment.h"
 #include "ui/TestMenuList.h"
+#include "ui/camp/CharacterScreens.h"
 #include "ui/camp/MenuInventory.h"
 #include "ui/framework/input/InputStatus.h"
 
@@ -231,5 +232,28 @@ TEST_F(MenuCharacterSlotsTest, AmmunitionButtonsAndCheckBoxesShowOnlyForWornPiec
     EXPECT_FALSE(Screen().GetCheckBoxValue(0));
     for (const int32_t b : {0, 2, 15, 17, 24, 29})
         EXPECT_FALSE(Screen().IsButtonShown(b)) << b;
+}
+
+// An item equipped by a message (not through the screens) shows once the shell refreshes: the slot's
+// refresh only for the equipment the screen shows, the character refresh for the equipment and the list.
+TEST_F(MenuCharacterSlotsTest, EquipmentChangedElsewhereShowsAfterTheShellsRefresh)
+{
+    Screen().Refresh();
+    List().SetData(-1, &m_Bag, nullptr, nullptr, -1, 0);
+    const int32_t nShown = List().GetShownCount();
+    m_Equipment.SetSlotItem(9, Add("ID_GUN"));
+    EXPECT_FALSE(Screen().IsButtonShown(12)) << "not shown before the refresh";
+
+    CPersoEquipment other;
+    CharacterScreens::RefreshEquipmentSlot(m_menus, &other, 9);
+    EXPECT_FALSE(Screen().IsButtonShown(12)) << "another player's equipment leaves the screen alone";
+    CharacterScreens::RefreshEquipmentSlot(m_menus, &m_Equipment, 9);
+    EXPECT_TRUE(Screen().IsButtonShown(12)) << "the gun's ammunition button";
+
+    m_Equipment.SetSlotItem(16, Add("ID_CAP"));
+    EXPECT_FALSE(Screen().IsButtonShown(CMenuCharacterSlots::kFirstCheckBox));
+    CharacterScreens::RefreshCharacterScreen(m_menus);
+    EXPECT_TRUE(Screen().IsButtonShown(CMenuCharacterSlots::kFirstCheckBox)) << "the head's box";
+    EXPECT_GT(List().GetShownCount(), nShown) << "the list rebuilt with the new items";
 }
 } // namespace
