@@ -665,7 +665,12 @@ TEST_F(SampleDataTest, PlayerBodyAndBatCarryTheirBonesAndTheBodyItsAnimations)
         }
     AnimSet set{};
     LoadAnimStore(&set, In(SampleData::kCharacterAnimation).c_str());
-    EXPECT_EQ(set.m_nAnimCount, 20) << "idle, walk, run, sprint ... fall, landings and roll";
+    ASSERT_EQ(set.m_nAnimCount, 357) << "idle, walk, run, sprint ... fall, landings and roll, then up to the sidearm draws";
+    // The hit reactions and the last stand's animations play for a while; the ids between have no length.
+    for (const int32_t a : {0, 123, 128, 129, 136, 250, 253, 254, 286, 353, 354, 355, 356})
+        EXPECT_GT(set.m_pAnims[a].m_fLength, 0.0f) << a;
+    for (const int32_t a : {20, 137, 249, 300})
+        EXPECT_EQ(set.m_pAnims[a].m_fLength, 0.0f) << a;
 }
 
 // The barricades' barrier: every piece's board carries its material id from its material file and moves
