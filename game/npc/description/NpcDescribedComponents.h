@@ -13,6 +13,7 @@
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/reactions/HitReactions.h"
 #include "game/npc/behaviours/AlertFlee.h"
+#include "game/npc/behaviours/NpcFollow.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/movement/WalkRun.h"
@@ -32,7 +33,6 @@
     }
 
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Follow, 1);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackSpit, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Explode, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Rush, 3);

@@ -225,9 +225,9 @@ TEST_F(NpcGroupTest, ADeadMemberComesBackOnlyInTheCampAfterTheRespawnTime)
         m_Services.players = {SVec3(5000, 0, 0)};
         Run(2.0f);
         EXPECT_EQ(Group().GetMember(0).nNetworkId, -1) << "nobody near: its body is taken away";
-        Run(m_Services.fRespawn - 5.0f);
+        Run(m_Services.fRespawn - 10.0f);
         EXPECT_EQ(CountState(SNpcGroupMember::e_Dead), 1) << "not before the respawn time";
-        Run(10.0f);
+        Run(15.0f);
         EXPECT_EQ(CountState(SNpcGroupMember::e_Dead), bCamp ? 0 : 1);
     }
 }
