@@ -63,7 +63,8 @@ const SDeathAnim* ChosenDeath(const SDeadPhysicDesc& desc, uint8_t nFlags)
     const int32_t nIndex = nFlags >> 3;
     if (nCount < 1)
         return nullptr;
-    return &(bFront ? desc.aFront : desc.aBack)[std::clamp(nIndex, 0, nCount - 1)];
+    const int32_t nAt = nIndex < nCount ? nIndex : nCount - 1;
+    return bFront ? &desc.aFront[nAt] : &desc.aBack[nAt];
 }
 } // namespace
 
