@@ -12,6 +12,7 @@
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/reactions/HitReactions.h"
+#include "game/npc/reactions/HitStoppingPower.h"
 #include "game/npc/behaviours/AlertFlee.h"
 #include "game/npc/behaviours/NpcFollow.h"
 #include "game/npc/behaviours/NpcIdle.h"
@@ -39,7 +40,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Rush, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponentAttackUnderwater, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Call_Teammates, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackRange, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_HitStoppingPower, 4);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadExplode, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_StunFinish, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_DoActivity, 7);
