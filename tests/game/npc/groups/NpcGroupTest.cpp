@@ -12,6 +12,8 @@
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/character/GroupId.h"
+#include "game/entities/hits/HitInfo.h"
+#include "net/ScriptedPeer.h"
 #include "tests/game/entities/EntityFixture.h"
 
 #include <gtest/gtest.h>
@@ -393,4 +395,108 @@ TEST_F(NpcGroupTest, TheGroupWalksToItsPointThenLeadsItsMembersThere)
     auto* pGoto = static_cast<CGameComponent_GotoActivity*>(
         pMember->GetComponent(pMember->FindComponentIndex(CGameComponent_GotoActivity::kKind)));
     EXPECT_EQ(pGoto->Gameplay()->GetDestination().x, 2000.0f) << "event 270 reached the member";
+}
+
+namespace
+{
+// The member's full state as the other peer's entity layer writes it on the reliable channel, for its NPC
+// of that id.
+std::vector<uint8_t> StateFromPeer(const CGameEntity_Character& npc, int32_t nId, float fStamp)
+{
+    uint8_t aState[CEntityPacketQueue::kMaxPacket];
+    int32_t nLength = 0;
+    EXPECT_TRUE(npc.BuildStatePacket(aState, int32_t(sizeof(aState)), &nLength));
+    Network::CNetworkStream s(2048);
+    Network::WritePackedInt(s, 1);
+    Network::WritePackedInt(s, nId);
+    Network::WriteValue(s, uint8_t(1)); // the session
+    Network::WriteValue(s, int16_t(kNpcType));
+    Network::WriteValue(s, fStamp);
+    Network::WriteValue(s, uint16_t(nLength));
+    s.Write(aState, uint32_t(nLength));
+    return s.GetBytes();
+}
+float ShownLife(CGameEntity* p)
+{
+    float fFraction = -1.0f;
+    p->SendDrawMessage(e_MsgLifeGetFraction, &fFraction, 4);
+    return fFraction;
+}
+SVec3 ShownPosition(CGameEntity* p)
+{
+    float a[3] = {0, 0, 0};
+    p->SendDrawMessage(e_DrawPosDisplayed, a, 12);
+    return SVec3(a[0], a[1], a[2]);
+}
+} // namespace
+
+// Two sessions of one process over the entity layer's channels. This peer dispatches the group and spawns
+// its member; the other session (the scripted peer 2) shows the member as a copy built from the state the
+// owner writes, and its group id from the announcement. A hit made on the copy travels to the member's
+// owner, lowers the member's life there, and the next state shows the lowered life on the copy.
+TEST_F(NpcGroupTest, AMemberSpawnedHereShowsOnTheOtherSessionAndAHitThereLowersItsLifeOnBoth)
+{
+    Network::CScriptedPeer peer(2);
+    m_Services.players = {SVec3(500, 0, 0)};
+    MakeGroup(1);
+    Run(4.0f);
+    ASSERT_EQ(CountState(SNpcGroupMember::e_Alive), 1);
+    CGameEntity_Character* pMember = nullptr;
+    for (auto& pNpc : m_Npcs)
+        if (pNpc->IsActive())
+            pMember = pNpc.get();
+    ASSERT_NE(pMember, nullptr);
+    ASSERT_TRUE(pMember->IsSimulatedHere());
+    const int32_t nMemberId = pMember->GetNetworkId();
+    ASSERT_EQ(Group().GetMember(0).nNetworkId, nMemberId);
+
+    // What the other session was told of the member: its group id, to every peer.
+    int32_t nAnnouncedGroup = -1;
+    for (const SReceivedEntityEvent& e : ReliableEntityEvents(peer.Receive()))
+        if (e.nEvent == kNpcEventGroupId && e.nTarget == nMemberId && e.payload.size() == 4)
+            std::memcpy(&nAnnouncedGroup, e.payload.data(), 4);
+    EXPECT_EQ(nAnnouncedGroup, kGroupId) << "the other session learns the member's group";
+
+    // The member's state reaches the other session: a copy of the same type shows it where the owner
+    // placed it, at full life. (One process: the copy answers to the other peer's id for it.)
+    constexpr int32_t kCopyId = 30001;
+    ASSERT_TRUE(peer.Send("CEntity_NetworkReliable", StateFromPeer(*pMember, kCopyId, GetEngineClockTime())));
+    CGameEntity* pCopy = m_pManager->FindByNetworkId(kCopyId);
+    ASSERT_NE(pCopy, nullptr);
+    ASSERT_NE(pCopy, pMember);
+    EXPECT_FALSE(pCopy->IsSimulatedHere());
+    Step(3);
+    float aOwner[3];
+    pMember->GetPosition(aOwner);
+    const SVec3 vShown = ShownPosition(pCopy);
+    EXPECT_NEAR(vShown.x, aOwner[0], 1.0f);
+    EXPECT_NEAR(vShown.z, aOwner[2], 1.0f);
+    EXPECT_FLOAT_EQ(ShownLife(pCopy), 1.0f);
+
+    // A hit there: the copy's peer sends it to the owner only; it changes nothing on the copy itself.
+    HitInfo hit;
+    hit.m_nAttackerId = 600;
+    hit.m_fDamage = 40.0f;
+    hit.m_nHitKind = e_HitKind_Melee;
+    hit.m_nHitId = 7;
+    peer.Receive();
+    ASSERT_TRUE(SendHitNow(pCopy, hit));
+    std::vector<uint8_t> sent;
+    for (const SReceivedEntityEvent& e : ReliableEntityEvents(peer.Receive()))
+        if (e.nEvent == kNetEventHit && e.nTarget == kCopyId)
+            sent = e.payload;
+    ASSERT_EQ(sent.size(), size_t(kHitInfoPayloadBytes)) << "the hit goes to the member's owner";
+    Step();
+    EXPECT_FLOAT_EQ(ShownLife(pCopy), 1.0f) << "a copy does not apply hits itself";
+
+    // The owner takes the hit (as the event for its member): the life drops there, then on the copy.
+    pMember->ProcessNetworkEvent(kNetEventHit, sent.data(), int32_t(sent.size()));
+    Step();
+    float aLife[2] = {-1.0f, 0.0f};
+    pMember->SendGameplayMessage(e_MsgLifeGet, aLife, 8);
+    EXPECT_FLOAT_EQ(aLife[0], 60.0f);
+    ASSERT_TRUE(peer.Send("CEntity_NetworkReliable", StateFromPeer(*pMember, kCopyId, GetEngineClockTime())));
+    Step(3);
+    EXPECT_NEAR(ShownLife(pCopy), 0.6f, 0.01f);
+    EXPECT_EQ(CountState(SNpcGroupMember::e_Alive), 1) << "a wounded member stays the group's";
 }
