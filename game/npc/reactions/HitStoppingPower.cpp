@@ -238,6 +238,7 @@ private:
             std::memcpy(aAggro, &hit.m_nAttackerId, 4);
             std::memcpy(aAggro + 4, &fAmount, 4);
             npc.SendGameplayMessage(kStopMsgAddAggro, aAggro, 12);
+            AlertTeammates(npc, hit.m_nAttackerId);
         }
         const int32_t nSelf = SelfIndex(npc);
         if (nSelf >= 0)
