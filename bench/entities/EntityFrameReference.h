@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "game/entities/entity/GameComponent.h"
@@ -15,7 +16,9 @@
 
 namespace benchsupport
 {
-inline void RunPlainEntityFrameLoop(benchmark::State& state, const std::vector<CGameEntity*>& entities)
+// pfnBeforeFrame (may be empty) runs at the start of every frame, as the measured frame's caller runs it.
+inline void RunPlainEntityFrameLoop(benchmark::State& state, const std::vector<CGameEntity*>& entities,
+                                    const std::function<void()>& pfnBeforeFrame = {})
 {
     std::vector<uint8_t> buffer;
     for (CGameEntity* pEntity : entities)
@@ -24,6 +27,8 @@ inline void RunPlainEntityFrameLoop(benchmark::State& state, const std::vector<C
                 buffer.resize(buffer.size() + size_t(std::max(0, pHalf->GetNetworkDataLength())));
     for (auto _ : state)
     {
+        if (pfnBeforeFrame)
+            pfnBeforeFrame();
         CCharacterMessage::SwapFrameLists();
         uint8_t* pOut = buffer.data();
         for (CGameEntity* pEntity : entities)

@@ -57,7 +57,7 @@ struct SNpcLevel
         std::filesystem::create_directories(folder);
         const std::string sPath = (folder / CNpcDescriptionTable::kFileName).string();
         SNpcDescriptionData walker("walker", kMaxNpcs);
-        const SNpcComponentData melee = Element("Behavior_Attack_Melee", {{"distAttack", "90"}, {"anim", "3"}});
+        const SNpcComponentData melee = Element("Behavior_Attack_Melee", {{"distAttack", "90"}, {"anim", "3"}, {"animMover", "4"}});
         const SNpcComponentData choice = Element("Behavior_Attack_Melee", {{"weight", "1"}});
         walker.components = {Element("Component_Life", {{"startLife", "150"}}),
                              Element("Attack_Choice_Random", {}, {choice, choice}),

@@ -306,8 +306,9 @@ bool WriteGameDataSamples(const fs::path& root)
     AddCharacterQuests(givers);
     if (!WriteQuestsList(sQuests.c_str(), givers))
         bOk = Fail("quests list", sQuests);
-    // One NPC kind with two ready entities, a group of it and a wave of that group.
-    SNpcDescriptionData walker("NPC_WALKER", 2);
+    // One NPC kind with three ready entities (the raid's two walkers and one for a group), a group of it and
+    // a wave of that group.
+    SNpcDescriptionData walker("NPC_WALKER", 3);
     walker.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
     // One element of each component family: mesh, perception, movement, idle, attacks and their chooser,
     // hit reaction, deaths, life, armour, obstacles, presentation and sounds.

@@ -66,6 +66,7 @@ SPooledType s_aPooledTypes[] = {
     {2008, 600, false, nullptr},
     {2015, 200, false, nullptr},
     {2009, 1, true, nullptr},
+    {2004, 64, false, nullptr}, // the NPC groups of the level, never recycled
 }; // main thread
 
 SPooledType* FindPooledType(int32_t nType)

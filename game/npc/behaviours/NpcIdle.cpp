@@ -1,10 +1,15 @@
 #include "game/npc/behaviours/NpcIdle.h"
 
+#include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/levels/level/GroundHeight.h"
 #include "game/npc/brain/NpcBrain.h"
+#include "game/npc/character/SpawnPosition.h"
+#include "game/npc/movement/WalkRun.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/perception/NpcAggroInterface.h"
@@ -17,21 +22,37 @@ namespace
 constexpr int32_t kMsgBehaviourName = 15;
 constexpr int32_t kDrawVelocity = 109;
 constexpr float kStandingSpeed = 1.0f;
+constexpr float kPlacementDelay = 0.1f;  // seconds after Enter before the crowd check
+constexpr float kPlacementRetry = 0.2f;
+constexpr float kPlacementWindow = 2.0f; // seconds after the reset when it may step off
+constexpr float kCrowdDistance = 10.0f;
+constexpr float kStepOffRadius = 150.0f;
+constexpr float kGroundProbe = 200.0f;
 } // namespace
 
 class CGameComponent_Static::CGameplayClass : public CGC_GameplayInterface
 {
 public:
+    void Reset() override
+    {
+        m_bPlaced = 0;
+        m_fPending = 0.0f;
+        m_fIdleLeft = 0.0f;
+    }
     void Enter() override
     {
+        if (CGameEntity* pEntity = GetEntity())
+            pEntity->SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
         m_fIdleLeft = m_fPending;
         m_fPending = 0.0f;
+        m_fPlacement = kPlacementDelay;
     }
     void Update() override
     {
         CGameEntity* pEntity = GetEntity();
         if (!pEntity)
             return;
+        SeparateFromCrowd(*pEntity);
         m_fIdleLeft -= GetGameFrameTime();
         if (m_fIdleLeft > 0.0f)
             return;
@@ -57,6 +78,40 @@ public:
     }
     float m_fPending = 0.0f;
     float m_fIdleLeft = 0.0f;
+
+private:
+    // Right after it was placed, an NPC standing on another character steps off it, once.
+    void SeparateFromCrowd(CGameEntity& entity)
+    {
+        auto* pCharacter = dynamic_cast<CCharacterMessage*>(&entity);
+        if (m_bPlaced || !pCharacter || GetEngineClockTime() - entity.GetResetTime() > kPlacementWindow)
+            return;
+        m_fPlacement -= GetGameFrameTime();
+        if (m_fPlacement > 0.0f)
+            return;
+        m_bPlaced = 1;
+        m_fPlacement += kPlacementRetry;
+        float a[3];
+        pCharacter->GetPosition(a);
+        bool bNear = false;
+        for (int32_t i = 0; i < CCharacterMessage::GetListedCount() && i < kFreeSpawnMaxCharacters && !bNear; ++i)
+            if (CCharacterMessage* p = CCharacterMessage::GetListedCharacter(i); p && p != pCharacter)
+            {
+                float b[3];
+                p->GetPosition(b);
+                bNear = (b[0] - a[0]) * (b[0] - a[0]) + (b[2] - a[2]) * (b[2] - a[2]) < kCrowdDistance * kCrowdDistance;
+            }
+        SVec3 vFree;
+        if (!bNear || !TryFindFreeSpawnPosition(&vFree, SVec3(a[0], a[1], a[2]), kStepOffRadius, nullptr))
+            return;
+        if (float fGround = 0.0f; FindGroundHeightUnder(SVec3(vFree.x, vFree.y + kGroundProbe, vFree.z), &fGround))
+            vFree.y = fGround;
+        const float afAt[3] = {vFree.x, vFree.y, vFree.z};
+        pCharacter->SetPosition(afAt, true);
+    }
+
+    float m_fPlacement = kPlacementDelay;
+    uint8_t m_bPlaced = 0;
 };
 
 class CGameComponent_Static::CDrawClass : public CGC_DrawInterface

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/entities/entity/CommonComponents.h"
+#include "game/npc/behaviours/GotoActivity.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GroupId.h"
 #include "game/npc/life/NpcLifeScalers.h"
@@ -31,7 +32,6 @@ enum ENpcComponentKind : int32_t
         Name() : CGameComponent(Kind, nullptr, nullptr) {}                     \
     }
 
-ROOKFIELD_NPC_COMPONENT(CGameComponent_GotoActivity, e_ComponentKind_GotoActivity);
 ROOKFIELD_NPC_COMPONENT(CGameComponent_FxWater, e_ComponentKind_Generic);
 
 // The overlay's text height (220 units above the NPC).

@@ -38,6 +38,63 @@ private:
     SDeadAnimMoverDesc m_Desc;
 };
 
+// One death of the ragdoll death: its animation, root motion and the delay before the ragdoll takes over.
+struct SDeathAnim
+{
+    int32_t nAnim = 0;
+    int32_t nAnimMover = -1;
+    float fTimeToStartPhysic = 0.0f; // seconds
+};
+
+struct SDeadPhysicDesc
+{
+    static constexpr int32_t kMaxAnims = 5;
+    SDeathAnim aFront[kMaxAnims];
+    SDeathAnim aBack[kMaxAnims];
+    int32_t nFront = 0;
+    int32_t nBack = 0;
+    int32_t nBloodType = 0;
+    static SDeadPhysicDesc FromParams(const SNpcParams& params);
+};
+
+// CNpcComponent_DeadPhysic ("Behavior_DeadPhysic", kind 5): a death animation chosen by the side the fatal
+// hit came from (a push the way the NPC faces is a hit from behind), then, after the animation's
+// "timeToStartPhysic", the ragdoll launched in the push's direction (draw message 112, which the mesh
+// answers); a kill by a level physics object (hit kind 41 or 42) launches at once with the hit's impulse.
+// An NPC whose lists are empty skips the animation and launches at once. The 16-byte block (impulse,
+// flags) replicates so every peer launches the same way.
+class CNpcComponent_DeadPhysic : public CGameComponent, public CNpcComponentRecord
+{
+public:
+    static constexpr float kAlertRadius = 800.0f;
+    static constexpr float kLiftCap = 40.0f;
+    static constexpr float kMaxAboveGround = 30.0f;
+    static constexpr int32_t kDrawLaunchRagdoll = 112; // SLaunchRecord
+    static constexpr uint8_t kFlagFront = 0x01;
+    static constexpr uint8_t kFlagAtOnce = 0x02;
+    static constexpr uint8_t kFlagBlood = 0x04;
+    static constexpr const char* kDebugName = "DEAD PHYSIC";
+
+    struct SBlock
+    {
+        float aImpulse[3] = {0, 0, 0};
+        uint8_t nFlags = kFlagFront | kFlagBlood; // bits 3-7: the entry's index
+        uint8_t aReserved[3] = {};
+    };
+    static_assert(sizeof(SBlock) == 16);
+
+    class CGameplayClass;
+    class CDrawClass;
+    explicit CNpcComponent_DeadPhysic(SNpcParams params);
+    const SDeadPhysicDesc& GetDesc() const { return m_Desc; }
+    const SBlock& GetBlock() const;
+    // Whether the presentation half launched the ragdoll.
+    bool IsLaunched() const;
+
+private:
+    SDeadPhysicDesc m_Desc;
+};
+
 // Who the NPCs around a death are alerted towards: the killer when it is a player still in the game, else
 // the dead NPC's own target (nOwnTarget); -1 for nobody.
 int32_t DeathAlertTarget(int32_t nAttackerId, int32_t nOwnTarget);

@@ -12,7 +12,9 @@
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/reactions/HitReactions.h"
+#include "game/npc/reactions/HitStoppingPower.h"
 #include "game/npc/behaviours/AlertFlee.h"
+#include "game/npc/behaviours/NpcFollow.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/movement/WalkRun.h"
@@ -32,16 +34,13 @@
     }
 
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Follow, 1);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackSpit, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Explode, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Rush, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponentAttackUnderwater, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Call_Teammates, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackRange, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_HitStoppingPower, 4);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadExplode, 5);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadPhysic, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_StunFinish, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_DoActivity, 7);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_NpcObstacle, 8);

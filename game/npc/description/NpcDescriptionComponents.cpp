@@ -240,7 +240,7 @@ struct SNpcElementKind
     bool bOwnReader;      // a failure ends only this kind
     std::span<const SAttr> attributes;
     ReadFn pRead;         // children and special attributes, null for none
-    MakeFn apMake[2];     // the components of each instance, in order (none for an element without)
+    MakeFn apMake[3];     // the components of each instance, in order (none for an element without)
 };
 
 // -- Meshes
@@ -767,7 +767,7 @@ const SNpcElementKind kElementKinds[] = {
     {"body_detach", true, e_RolePlain, true, e_FlagNone, false, kBodyDetach, ReadBodyDetach, ONE(CNpcComponent_CutBodyPart)},
     {"Behavior_StunFinish", true, e_RolePlain, true, e_FlagNone, false, kStunFinish, nullptr, ONE(CNpcComponent_StunFinish)},
     {"PlayerName", false, e_RolePlain, false, e_FlagPlayerName, false, kNone, nullptr, ONE(CNpcComponent_Special)},
-    {"Behavior_Follow", false, e_RolePlain, false, e_FlagNone, false, kFollow, nullptr, {Make<CGameComponent_Follow>, Make<CGameComponent_HealthBar>}},
+    {"Behavior_Follow", false, e_RolePlain, false, e_FlagNone, false, kFollow, nullptr, {Make<CGameComponent_Follow>, Make<CGameComponent_Follow_StateHandler>, Make<CGameComponent_HealthBar>}},
     {"fxBone", true, e_RolePlain, false, e_FlagNone, false, kFxBone, nullptr, ONE(CNpcComponent_FxBone)},
     {"Team", false, e_RolePlain, false, e_FlagNone, false, kNone, ReadTeam, {nullptr, nullptr}},
     {"Immune", true, e_RolePlain, false, e_FlagNone, false, kNone, ReadImmune, ONE(CNpcCOmponent_ImmuneHit)},

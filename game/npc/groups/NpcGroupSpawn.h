@@ -1,9 +1,8 @@
 #pragma once
-// The group maker of the level load: each generated NPC group's members are taken from the NPC pools and
-// stand around the group's position (the first at it, the others on the rings of places around it), facing
-// a random way, under one group id (the first member's network id). A member of an unknown NPC type, of a
-// camp level above the profile's, or without a free entity of its type is left out (logged). Main thread,
-// during the level load.
+// The group maker of the level load: each generated NPC group becomes a group entity (type 2004, from its
+// pool) holding the group's member records and its wandering; the members are spawned later, when players
+// come near (game/npc/groups/NpcGroup.h). A group without a free group entity is left out (logged). Main
+// thread, during the level load.
 #include <cstdint>
 
 #include "game/npc/groups/NpcGroupGeneration.h"

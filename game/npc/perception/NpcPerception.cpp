@@ -152,6 +152,28 @@ void AlertNpcsAround(int32_t nLeaveOut, const float* pCentre3, float fRadius, in
     }
 }
 
+void AlertTeammates(CGameEntity_Character& npc, int32_t nAttackerId)
+{
+    SAggroEvent event;
+    event.bSticky = 0;
+    event.fAmount = CFileVar::GetValue(CGameComponent_Aggro_SimpleCone::kAlertAggroVar);
+    event.nEntityId = nAttackerId;
+    float c[3];
+    PerceptionPosition(&npc, c);
+    const int32_t nCount = CCharacterMessage::GetListedCount();
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        auto* pMate = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetListedCharacter(i));
+        if (!pMate || pMate == &npc || pMate->IsDead() || pMate->GetNetworkId() < 0 || pMate->GetTeam() != npc.GetTeam())
+            continue;
+        float p[3];
+        PerceptionPosition(pMate, p);
+        const float dx = p[0] - c[0], dy = p[1] - c[1], dz = p[2] - c[2];
+        if (dx * dx + dy * dy + dz * dz < kTeammateAlertRadius * kTeammateAlertRadius)
+            event.SendTo(pMate->GetNetworkId());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The cone
 

@@ -13,6 +13,7 @@
 #include "game/npc/presentation/NpcDebugDisplays.h"
 
 class CGameEntity;
+class CGameEntity_Character;
 
 // Perception messages and events.
 enum ENpcPerceptionMessage : int32_t
@@ -100,3 +101,7 @@ public:
 // Sends event 273 (the alert amount toward the target) to every living NPC within the radius of the centre
 // other than the one left out; the perception that receives it adds that much aggro.
 void AlertNpcsAround(int32_t nLeaveOut, const float* pCentre3, float fRadius, int32_t nTargetId);
+// Sends event 273 (the alert amount toward the attacker) to every living character of the NPC's team within
+// 400 units of it, the NPC itself left out: a hit NPC's teammates turn on whoever hit it.
+constexpr float kTeammateAlertRadius = 400.0f;
+void AlertTeammates(CGameEntity_Character& npc, int32_t nAttackerId);

@@ -1,9 +1,11 @@
 #pragma once
 // The NPC components' process-wide display switches: the aggro, vision cone and noise display and the NPC
 // information display (read by the aggro component and the other NPC components), and the NPC group
-// display. Main thread only. The aggro switches are read as CGameComponent_Aggro_SimpleCone's
+// display (CGameComponent_NpcGroup's, defined here). Main thread only. The aggro switches are read as CGameComponent_Aggro_SimpleCone's
 // (game/npc/description/NpcDescribedComponents.h), which inherits them.
 #include <cstdint>
+
+#include "game/npc/groups/NpcGroup.h" // CGameComponent_NpcGroup keeps the group display switch
 
 class CAggroConeDisplaySwitches
 {
@@ -18,11 +20,3 @@ public:
     static void ResetSwitches();
 };
 
-class CGameComponent_NpcGroup
-{
-public:
-    static void SetDrawEnabled(bool bOn);
-    static bool IsDrawEnabled();
-    static int32_t GetDrawSwitchCount();
-    static void ResetSwitches();
-};

@@ -10,6 +10,7 @@
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/hits/GameEventRing.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
@@ -391,9 +392,19 @@ void MultiChestValue(const SEvent& e)
 
 void KilledEntity(const SEvent& e)
 {
+    if (!e.bOwned)
+        return;
     SKilledEntity record;
     if (!e.Read(record))
         return;
+    // Credit only for a hit this player made: a peer cannot count kills this player never struck.
+    const SGameEventEntry* pHit = GetGameEventRing().FindByHitId(record.nHitId);
+    if (!pHit || pHit->m_nAttackerId != e.player.GetNetworkId())
+    {
+        LogPrintf("Kill record of hit %d from peer %d refused: no such hit of player %d\n", record.nHitId,
+                  int(CNetworkEntityEvent::GetDeliverySender()), e.player.GetNetworkId());
+        return;
+    }
     LogPrintf("Receive e_NetworkEvent_Killed_Entity hitId: %d\n", record.nHitId);
     CGameSession::RegisterKill(record.nHitId, record.nKilledType);
 }

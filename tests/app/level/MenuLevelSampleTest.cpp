@@ -43,6 +43,9 @@
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/entity/EntityDataManager.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/groups/NpcGroup.h"
+#include "game/npc/groups/NpcGroupSpawn.h"
+#include "game/levels/level/RaidLoader.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "tools/sample_data/CampWell.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -625,6 +628,91 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     EXPECT_GT(CountOccurrences(ReadFileText("Log.txt"), sOther), nBefore);
     EXPECT_FALSE(other.IsDead());
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the dead stay dead";
+}
+
+// A group of the camp's walkers, made as the level load makes the raid's groups, stands for its member until
+// the player is near: then the member is taken from the walkers' pool and placed on the floor beside the
+// group's point, carries the group's id, reminds the group of itself (the group holds it alive) and, once
+// the bat killed it, is known dead to the group.
+TEST_F(SampleDataRun, AWalkerGroupSpawnsItsMemberBesideThePlayerAndNoticesItsDeath)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = nullptr;
+    for (int i = 0; i < 600 && !pPlayer; ++i)
+    {
+        game.Frame();
+        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
+    }
+    ASSERT_NE(pPlayer, nullptr);
+    const auto activeWalkers = [] {
+        std::vector<CGameEntity_Character*> walkers;
+        for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
+            if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+                p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
+                walkers.push_back(p);
+        return walkers;
+    };
+    const std::vector<CGameEntity_Character*> raidWalkers = activeWalkers();
+    ASSERT_EQ(raidWalkers.size(), 2u);
+    float aPlayer[3];
+    pPlayer->GetPosition(aPlayer);
+
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    ASSERT_NE(pTable, nullptr);
+    SNpcGroupPlacement placement;
+    placement.nGroupIndex = pTable->FindGroupIndexByName("GROUP_WALKERS");
+    ASSERT_GE(placement.nGroupIndex, 0);
+    placement.vPosition = placement.vSpawnPoint = SVec3(aPlayer[0], aPlayer[1], aPlayer[2]);
+    placement.members.push_back({kNpcEntityTypeBase, 0});
+    SRaidNpcGroup request;
+    request.nGroupIndex = placement.nGroupIndex;
+    CNpcGroupSpawner spawner;
+    spawner.CreateGroup(placement, request);
+    ASSERT_EQ(spawner.GetGroupsMade(), 1);
+
+    // The group gets its id and works every 0.5 to 1 s: its member spawns, then is adopted.
+    CGameEntity* pGroupEntity = nullptr;
+    CGameComponent_NpcGroup* pGroup = nullptr;
+    for (int i = 0; i < 60 * 5 && !(pGroup && pGroup->Gameplay()->GetMember(0).nState == SNpcGroupMember::e_Alive); ++i)
+    {
+        game.Frame();
+        if (!pGroupEntity)
+            pGroupEntity = CGameEntityManager::Get()->FindByType(kNpcGroupEntityType);
+        pGroup = CGameComponent_NpcGroup::Of(pGroupEntity);
+    }
+    ASSERT_NE(pGroup, nullptr) << "the group entity is active";
+    ASSERT_EQ(pGroup->Gameplay()->GetMember(0).nState, SNpcGroupMember::e_Alive);
+    CGameEntity_Character* pMember = nullptr;
+    for (CGameEntity_Character* p : activeWalkers())
+        if (std::find(raidWalkers.begin(), raidWalkers.end(), p) == raidWalkers.end())
+            pMember = p;
+    ASSERT_NE(pMember, nullptr) << "a third walker came from the pool";
+    EXPECT_EQ(pMember->GetNetworkId(), pGroup->Gameplay()->GetMember(0).nNetworkId);
+    int32_t nGroupId = -1;
+    pMember->SendGameplayMessage(CGameComponent_NpcGroup::kMsgGetGroupId, &nGroupId, 4);
+    EXPECT_EQ(nGroupId, pGroupEntity->GetNetworkId());
+    float p[3];
+    pMember->GetGameplayPosition(p);
+    EXPECT_LT(std::hypot(p[0] - aPlayer[0], p[2] - aPlayer[2]), 2.0f * CGameComponent_NpcGroup::kMemberSpread + 300.0f);
+    g_pKelvarWorld->DropToFloor(SVec3(p[0], p[1] + 50.0f, p[2]));
+    ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "a floor under the member";
+    EXPECT_NEAR(p[1], WorldQueryResult.m_fGroundHeight, 5.0f);
+    EXPECT_NE(ReadFileText("Log.txt").find("NPC group " + std::to_string(pGroupEntity->GetNetworkId()) + ": member 0"),
+              std::string::npos);
+
+    // The bat kills it: the group knows its member dead (and, outside the camp's respawn, keeps it so).
+    HitInfo hit;
+    hit.m_nHitKind = e_HitKind_Melee;
+    hit.m_nAttackerId = pPlayer->GetNetworkId();
+    hit.m_fDamage = 10.0f * pMember->GetLife();
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(pMember, hit);
+    for (int i = 0; i < 60 * 5 && pGroup->Gameplay()->GetMember(0).nState != SNpcGroupMember::e_Dead; ++i)
+        game.Frame();
+    EXPECT_TRUE(pMember->IsDead());
+    EXPECT_EQ(pGroup->Gameplay()->GetMember(0).nState, SNpcGroupMember::e_Dead);
 }
 
 // In play in the sample camp, the first player's HUD and the notification feed stay stacked; the pause goal

@@ -103,8 +103,7 @@ TEST(GameSession, EntityPoolsAreFilledByTheInstalledMakers)
     const CGameSession::FEntityFactory pfnPreviousItems = CGameSession::SetEntityFactory(2001, pfnItems);
     const CGameSession::FEntityFactory pfnPreviousSpawner = CGameSession::SetEntityFactory(2009, pfnItems);
     const CGameSession::FEntityFactory pfnPreviousPuddles = CGameSession::SetEntityFactory(2008, pfnFailing);
-    EXPECT_EQ(CGameSession::SetEntityFactory(2004, pfnItems), nullptr) << "NPC groups are not pooled";
-    EXPECT_EQ(CGameSession::GetPooledCount(2004), 0);
+    EXPECT_EQ(CGameSession::GetPooledCount(2004), 64) << "the level's NPC groups (no maker installed here)";
 
     CGameSession::Create()->CreateEntityPools(false);
     CEntityPool* pPool = CEntityPool::Get();

@@ -6,10 +6,13 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/movement/MovementSteps.h"
 #include "tests/game/entities/EntityFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -86,4 +89,105 @@ TEST_F(NpcDeathsTest, TheKillingHitSwitchesToTheFirstDeathBehaviour)
     EXPECT_EQ(pNpc->GetBrain()->GetActiveBehaviour(), nFirst);
     EXPECT_EQ(pFirst->GetKillingHit().m_nAttackerId, 600);
     EXPECT_EQ(pFirst->GetKillingHit().m_fDamage, 30.0f);
+}
+
+namespace
+{
+// What the ragdoll death asks of the mesh: the launch records (draw message 112).
+class CLaunchRecorder : public CGameComponent
+{
+public:
+    class CHalf : public CGC_DrawInterface
+    {
+    public:
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+        {
+            if (nId == CNpcComponent_DeadPhysic::kDrawLaunchRagdoll && pPayload && nLength == int32_t(sizeof(SLaunchRecord)))
+                launches.push_back(*static_cast<const SLaunchRecord*>(pPayload));
+        }
+        std::vector<SLaunchRecord> launches;
+    };
+    CLaunchRecorder() : CGameComponent(e_ComponentKind_Generic, nullptr, new CHalf) {}
+    CHalf& Half() { return *static_cast<CHalf*>(GetDraw()); }
+};
+
+SNpcParams PhysicDeathParams(float fFrontTime, bool bBack)
+{
+    SNpcParams p;
+    SNpcParams& front = p.List("front").emplace_back();
+    front.SetInt("anim", 5);
+    front.SetInt("animMover", -1);
+    front.SetFloat("timeToStartPhysic", fFrontTime);
+    if (bBack)
+    {
+        SNpcParams& back = p.List("back").emplace_back();
+        back.SetInt("anim", 6);
+        back.SetInt("animMover", -1);
+        back.SetFloat("timeToStartPhysic", 0.3f);
+    }
+    return p;
+}
+} // namespace
+
+// The ragdoll death: a push the way the NPC faces (or from its side) is a hit from behind; the ragdoll is
+// launched after the chosen animation's delay, at once for a level physics object's kill (with that hit's
+// own impulse) and for a side without animations.
+TEST_F(NpcDeathsTest, TheRagdollDeathChoosesItsSideAndLaunchesAfterItsDelay)
+{
+    struct
+    {
+        const char* szCase;
+        float aImpulse[3];
+        uint8_t nHitKind;
+        bool bBackList;
+        bool bFront;
+        int32_t nFramesToLaunch; // frames of 0.1 s
+    } const kCases[] = {
+        {"from the front", {-300.0f, 0.0f, 0.0f}, 2, true, true, 10},
+        {"from behind", {300.0f, 0.0f, 0.0f}, 2, true, false, 3},
+        {"from the side", {0.0f, 0.0f, 300.0f}, 2, true, false, 3},
+        {"a physics object", {-40.0f, 90.0f, 5.0f}, 41, true, true, 0},
+        {"no back deaths", {300.0f, 0.0f, 0.0f}, 2, false, false, 0},
+    };
+    SetGameFrameTime(0.1f);
+    int32_t nId = 900;
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.szCase);
+        CGameEntity_Character* pNpc = Character(1000, nId++);
+        auto* pDeath = new CNpcComponent_DeadPhysic(PhysicDeathParams(1.0f, c.bBackList));
+        pNpc->AddComponent(pDeath);
+        auto* pRecorder = new CLaunchRecorder;
+        pNpc->AddComponent(pRecorder);
+        const float aFacing[3] = {1.0f, 0.0f, 0.0f};
+        pNpc->SetDirection(aFacing);
+        HitInfo hit;
+        hit.m_nHitKind = c.nHitKind;
+        std::copy(c.aImpulse, c.aImpulse + 3, hit.m_vImpulse);
+        pDeath->GetGameplay()->HandleMessage(e_MsgLifeKilled, &hit, int32_t(sizeof(hit)), nullptr);
+        pDeath->GetGameplay()->Enter();
+        EXPECT_EQ((pDeath->GetBlock().nFlags & CNpcComponent_DeadPhysic::kFlagFront) != 0, c.bFront);
+        if (c.nHitKind == 41)
+        {
+            EXPECT_EQ(pDeath->GetBlock().aImpulse[1], 90.0f) << "the hit's own impulse";
+        }
+        // Every peer's presentation plays it from the replicated block.
+        std::memcpy(pDeath->GetDraw()->GetNetworkData(), pDeath->GetGameplay()->GetNetworkData(),
+                    sizeof(CNpcComponent_DeadPhysic::SBlock));
+        pDeath->GetDraw()->Enter();
+        int32_t nFrames = 0;
+        for (; nFrames < 30 && pRecorder->Half().launches.empty(); ++nFrames)
+            pDeath->GetDraw()->Update();
+        ASSERT_EQ(pRecorder->Half().launches.size(), 1u);
+        EXPECT_NEAR(nFrames - 1, c.nFramesToLaunch, 1);
+        const SLaunchRecord& launch = pRecorder->Half().launches[0];
+        EXPECT_EQ(launch.aBase[0], pDeath->GetBlock().aImpulse[0]);
+        if (c.nHitKind != 41)
+        {
+            EXPECT_GT(launch.aBase[0] * c.aImpulse[0] + launch.aBase[2] * c.aImpulse[2], 0.0f) << "along the push";
+        }
+        for (int i = 0; i < 20; ++i)
+            pDeath->GetDraw()->Update();
+        EXPECT_EQ(pRecorder->Half().launches.size(), 1u) << "launched once";
+    }
 }

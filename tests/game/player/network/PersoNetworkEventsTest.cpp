@@ -2,6 +2,7 @@
 // scripted peer of the session, reach the player's component and change the player; short records and
 // peers outside the session change nothing.
 #include "../PlayerEntityFixture.h"
+#include "game/entities/hits/GameEventRing.h"
 #include "game/player/character/PersoComponents.h"
 #include "support/LogCapture.h"
 
@@ -150,3 +151,32 @@ TEST_F(PersoNetworkEvents, AnEventFromAPeerOutsideTheSessionChangesNothing)
     EXPECT_FLOAT_EQ(pPlayer->GetLife(), fLife);
 }
 } // namespace
+
+// A kill record (341) credits the hit it names only when this player made that hit: a record of a hit this
+// peer never recorded, or of another player's hit, is refused.
+TEST_F(PersoNetworkEvents, AKillIsCreditedOnlyForAHitThisPlayerMade)
+{
+    Player(20000);
+    CGameEventRing& ring = GetGameEventRing();
+    ring.Clear();
+    ring.Record(41, 20000, -1, -1, 2, 0);
+    ring.Record(42, 20001, -1, -1, 2, 0);
+    const auto record = [](int32_t nHitId) {
+        std::vector<uint8_t> payload;
+        Append<int32_t>(payload, nHitId);
+        Append<int32_t>(payload, 1000);
+        return payload;
+    };
+    const struct
+    {
+        int32_t nHitId;
+        int32_t nKills41, nKills42;
+    } cases[] = {{41, 1, 0}, {42, 1, 0}, {77, 1, 0}};
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE(Send(20000, CPersoComponent_NetworkEvent::e_Event_KilledEntity, record(c.nHitId)));
+        EXPECT_EQ(ring.FindByHitId(41)->m_nKills, c.nKills41) << "hit " << c.nHitId;
+        EXPECT_EQ(ring.FindByHitId(42)->m_nKills, c.nKills42) << "hit " << c.nHitId;
+    }
+    ring.Clear();
+}

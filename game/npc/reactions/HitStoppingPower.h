@@ -1,0 +1,93 @@
+#pragma once
+// CNpcComponent_HitStoppingPower ("Behavior_HitStoppingPower", kind 4): the hit's stopping power against
+// the NPC's picks the reaction: an upper-body flinch that leaves the running behaviour alone (class 0,
+// event 272 to every peer), a slowed run or walk (class 1; a standing NPC stops instead) or a full stop
+// played from the front or from behind (class 2). Hits that penetrate less than its minimum do no damage;
+// a hit raises aggro toward the attacker; the killing hit plays the impact sounds and drops a blood decal
+// (event 108). The 12-byte block (counter, kind, entry, blood) lets every peer play the same reaction.
+// Main thread only.
+#include <cstdint>
+
+#include "game/entities/entity/GameComponent.h"
+#include "game/npc/description/NpcComponentRecord.h"
+#include "game/npc/reactions/HitReactions.h"
+
+struct SReactionAnim
+{
+    int16_t nAnim = 0;
+    int16_t nAnimMover = -1;
+    float fSpeed = 1.0f;
+};
+
+struct SHitStoppingPowerDesc
+{
+    static constexpr int32_t kMaxAnims = 10;
+    enum EList : int32_t
+    {
+        e_SlowRun = 0,
+        e_SlowWalk = 1,
+        e_StopFront = 2,
+        e_StopBack = 3,
+        e_Lists = 4,
+    };
+    int16_t anUpperFront[kMaxAnims] = {};
+    int16_t anUpperBack[kMaxAnims] = {};
+    int32_t nUpperFront = 0;
+    int32_t nUpperBack = 0;
+    SReactionAnim aLists[e_Lists][kMaxAnims];
+    int32_t anCounts[e_Lists] = {};
+    float fMinPenetration = 0.0f;
+    float fPenetration = 1.0f;
+    float fStoppingPower = 1.0f;
+    int32_t nBloodType = 0;
+    static SHitStoppingPowerDesc FromParams(const SNpcParams& params);
+};
+
+// Event 272: the upper-body flinch (8 bytes: float damage, int16 hit kind, int16 anim).
+struct SUpperBodyHitEvent
+{
+    static constexpr int32_t kWireBytes = 8;
+    float fDamage = 0.0f;
+    int16_t nHitKind = 0;
+    int16_t nAnim = 0;
+    bool Read(const void* pData, int32_t nLength);
+};
+
+class CNpcComponent_HitStoppingPower : public CGameComponent, public CNpcComponentRecord
+{
+public:
+    static constexpr uint16_t kEventFlinch = 272;
+    static constexpr uint16_t kEventDeathDecal = 108;
+    static constexpr float kFlinchInterval = 0.3f;    // seconds between two flinches
+    static constexpr float kStandingSpeed = 20.0f;    // slower than this, a medium hit stops the NPC
+    static constexpr float kWalkingSpeed = 200.0f;    // slower than this, the slowed walk
+    static constexpr float kBusyReaction = 0.3f;      // a reaction with more left takes no new one (but melee)
+    static constexpr float kAggroOnHit = 100.0f;
+    static constexpr float kLiftCap = 40.0f;
+    static constexpr float kMaxAboveGround = 30.0f;
+    static constexpr const char* kDebugName = "HIT STOPPING POWER";
+
+    struct SBlock
+    {
+        uint8_t nCounter = 0;
+        uint8_t aReserved[3] = {};
+        int32_t nKind = 0;
+        int8_t nEntry = 0;
+        uint8_t bBlood = 1;
+        uint8_t aReserved2[2] = {};
+    };
+    static_assert(sizeof(SBlock) == 12);
+
+    class CGameplayClass;
+    class CDrawClass;
+    explicit CNpcComponent_HitStoppingPower(SNpcParams params);
+    const SHitStoppingPowerDesc& GetDesc() const { return m_Desc; }
+    const SBlock& GetBlock() const;
+    int32_t GetLastClass() const;
+    float GetRemaining() const;
+    // Upper-body flinches the presentation half played.
+    int32_t GetFlinchesPlayed() const;
+
+private:
+    SHitStoppingPowerDesc m_Desc;
+};
