@@ -143,6 +143,9 @@ void CGameEntity::Update()
         if (IsUpdatedKind(m_apComponents[i]->GetKind()) && m_apComponents[i]->GetDraw())
             m_apComponents[i]->GetDraw()->Update();
     SendDrawMessage(e_ComponentMessage_DrawUpdated, nullptr, 0);
+    // Without periodic sync a state flagged changed on the simulating peer goes out in this update.
+    if (!m_bPeriodicSync && m_bStateChanged && m_bSimulatedHere)
+        m_bSendStateNow = 1;
     m_bStateChanged = 0;
     SendState();
 }

@@ -100,6 +100,11 @@ public:
     // that peers and this peer's own presentation must show without waiting for the next periodic send
     // (a hit taken).
     void RequestStateSend() { m_bSendStateNow = 1; }
+    // Periodic sync (on by default): Update sends the state to every peer at its distance-dependent
+    // interval. Off, the state goes out only in the update of a frame that flagged it changed
+    // (SetStateChanged on the simulating peer) or asked for a send.
+    void SetPeriodicSync(bool bOn) { m_bPeriodicSync = bOn ? 1 : 0; }
+    bool HasPeriodicSync() const { return m_bPeriodicSync != 0; }
     // The entity's state packet: its gameplay blocks; length 0 when it is not simulated here. False when
     // the packet does not fit nCapacity (nothing is written then).
     bool BuildStatePacket(uint8_t* pDst, int32_t nCapacity, int32_t* pLength) const;
@@ -145,6 +150,7 @@ private:
     uint8_t m_bSimulatedHere = 1;
     uint8_t m_bStateChanged = 0;
     uint8_t m_bSendStateNow = 0;
+    uint8_t m_bPeriodicSync = 1;
     float m_fPeriodicTimer = 0.0f;        // seconds since the last periodic state send
     float m_afTimers[kPeerSlots] = {};    // seconds since the last send to each peer slot
     float m_afIntervals[kPeerSlots] = {}; // last interval computed for each peer slot, seconds

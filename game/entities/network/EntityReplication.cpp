@@ -267,6 +267,8 @@ void CGameEntity::SendState()
     if (!m_bReplicationEnabled || !IsNetworkSynchronised() || LocalSessionNumber() == 0 || m_nNetworkId < 0 ||
         !m_bSimulatedHere)
         return;
+    if (!m_bPeriodicSync && !bSendNow)
+        return;
     const float fPeriod = GetEntityPeriodicSendTime();
     const float fFrame = GetGameFrameTime();
     m_fPeriodicTimer += fFrame;
