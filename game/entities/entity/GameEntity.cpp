@@ -104,6 +104,7 @@ void CGameEntity::Reset()
     m_bFirstFrame = 1;
     m_DataManager.ResetData();
     m_bStateChanged = 0;
+    m_bChangedToSend = 0;
     m_fResetValue = 10.5f;
     m_bActive = 1;
 }
@@ -144,9 +145,10 @@ void CGameEntity::Update()
             m_apComponents[i]->GetDraw()->Update();
     SendDrawMessage(e_ComponentMessage_DrawUpdated, nullptr, 0);
     // Without periodic sync a state flagged changed on the simulating peer goes out in this update.
-    if (!m_bPeriodicSync && m_bStateChanged && m_bSimulatedHere)
+    if (!m_bPeriodicSync && m_bChangedToSend && m_bSimulatedHere)
         m_bSendStateNow = 1;
     m_bStateChanged = 0;
+    m_bChangedToSend = 0;
     SendState();
 }
 

@@ -117,7 +117,11 @@ public:
     void SetSimulatedHere(bool bHere) { m_bSimulatedHere = bHere ? 1 : 0; }
     bool IsActive() const { return m_bActive != 0; }
     bool IsStateChanged() const { return m_bStateChanged != 0; }
-    void SetStateChanged() { m_bStateChanged = 1; }
+    // A component changed the entity's state: its presentation halves see it as changed in this frame and,
+    // without periodic sync, the simulating peer sends it at the end of this update.
+    void SetStateChanged() { m_bStateChanged = m_bChangedToSend = 1; }
+    // A received state was applied to the presentation halves (the state-changed flag only).
+    void MarkStateApplied() { m_bStateChanged = 1; }
     bool IsFirstFrame() const { return m_bFirstFrame != 0; }
     void SetReplicationEnabled(bool bOn) { m_bReplicationEnabled = bOn ? 1 : 0; }
     int16_t GetRegistryIndex() const { return m_nRegistryIndex; }
@@ -151,6 +155,7 @@ private:
     uint8_t m_bStateChanged = 0;
     uint8_t m_bSendStateNow = 0;
     uint8_t m_bPeriodicSync = 1;
+    uint8_t m_bChangedToSend = 0; // SetStateChanged since the last update
     float m_fPeriodicTimer = 0.0f;        // seconds since the last periodic state send
     float m_afTimers[kPeerSlots] = {};    // seconds since the last send to each peer slot
     float m_afIntervals[kPeerSlots] = {}; // last interval computed for each peer slot, seconds

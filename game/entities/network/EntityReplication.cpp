@@ -178,7 +178,7 @@ void CEntityDataManager::ApplyStatePacket(int32_t nSlot)
             pBehaviour->GetDraw()->GetNetworkDataLength() <= packet.nLength - nOffset)
             pBehaviour->GetDraw()->ReadState(packet.aPayload + nOffset);
     }
-    m_pEntity->SetStateChanged();
+    m_pEntity->MarkStateApplied();
 }
 
 void CEntityDataManager::ApplyDue()
