@@ -4,6 +4,11 @@
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
+#include "engine/scene/mesh/MeshFile.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/data/database/StringId.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
+#include "game/levels/level/DataFolders.h"
 #include "game/data/items/Attachments.h"
 #include "game/data/world/CampRecords.h"
 #include "game/data/database/GameDataXML.h"
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <random>
 
 using MorvaEngine::CPhysicsEngine;
 using MorvaEngine::CPhysicsMeshData;
@@ -58,6 +64,7 @@ CGameComponent_ItemsContainer::~CGameComponent_ItemsContainer()
 {
     LeaveGrid();
     DestroyBody();
+    DestroyInstance();
 }
 
 CGameComponent_ItemsContainer* CGameComponent_ItemsContainer::Of(CGameEntity* pEntity)
@@ -78,7 +85,8 @@ void CGameComponent_ItemsContainer::Place(const SVec3& vAt, const float* pRotati
     m_aPoint[1] = vAt.y;
     m_aPoint[2] = vAt.z;
     m_nSearchObject = nSearchObject;
-    FillSlots();
+    if (!Build(nSearchObject))
+        FillSlots();
     Changed();
     // The owner counts the item slots: one search step each (message 116 with the search object's id).
     const CGameDataXML* pData = CGameDataXML::Get();
@@ -157,6 +165,121 @@ void CGameComponent_ItemsContainer::CheckTools(CGameEntity* pPlayer, int32_t* pM
         else if (tool.bKey || *pMissing < 0)
             *pMissing = tool.nObjectIndex;
     }
+}
+
+bool CGameComponent_ItemsContainer::Build(int32_t nSearchObject)
+{
+    m_bBuildTried = true;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SSearchObjectRecord* pRecord = pData ? pData->GetSearchObject(nSearchObject) : nullptr;
+    if (!pRecord || pRecord->meshes.empty())
+        return false;
+    // One variant at random, from a generator seeded afresh.
+    std::random_device device;
+    std::mt19937 generator(device());
+    std::uniform_int_distribution<size_t> pick(0, pRecord->meshes.size() - 1);
+    const SSearchMesh& variant = pRecord->meshes[pick(generator)];
+    char path[512];
+    if (!MakeDataPath(path, sizeof(path), variant.sPath.c_str()))
+    {
+        LogPrintf("Items container: the mesh path of %s is too long\n", pRecord->sId.c_str());
+        return false;
+    }
+    const int32_t nMesh = LoadMesh(path);
+    if (nMesh < 0)
+    {
+        LogPrintf("Items container: cannot load the mesh %s of %s\n", path, pRecord->sId.c_str());
+        return false;
+    }
+    DestroyInstance();
+    m_pInstance = new CMorvaInstanceEntity();
+    if (g_pKelvarWorld)
+        g_pKelvarWorld->AddInstance(m_pInstance);
+    m_pInstance->m_nMesh = nMesh;
+    m_pInstance->Init();
+    m_pInstance->SetEntityNetworkId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+    for (float& f : m_pInstance->m_aScale)
+        f = 1.0f;
+
+    // The sub-objects' numbered nodes: item slots, then lights that a light setting names.
+    m_nSlots = 0;
+    m_nLights = 0;
+    const SBoneAttachmentList& subObjects = pRecord->bones;
+    for (int32_t i = 0; i < subObjects.nCount && i < SBoneAttachmentList::kCapacity; ++i)
+    {
+        const SBoneAttachment& sub = subObjects.aEntries[i];
+        const bool bSlot = sub.nKind == e_AttachLock, bLight = sub.nKind == e_AttachLight;
+        if (!bSlot && !bLight)
+            continue;
+        for (int32_t n = 1; n <= (bSlot ? kMaxSlots : kMaxLights); ++n)
+        {
+            if ((bSlot && m_nSlots >= kMaxSlots) || (bLight && m_nLights >= kMaxLights))
+                break;
+            char name[64];
+            std::snprintf(name, sizeof(name), "%s_%02d", sub.sBone, int(n));
+            const int32_t nNode = m_pInstance->FindBone(name);
+            if (nNode < 0)
+                continue;
+            if (bSlot)
+            {
+                SContainerSlot& slot = m_aSlots[m_nSlots];
+                slot = SContainerSlot();
+                slot.nSlot = static_cast<uint16_t>(m_nSlots);
+                std::snprintf(slot.szTypeName, sizeof(slot.szTypeName), "%.31s", name);
+                m_anSlotNodes[m_nSlots++] = nNode;
+                continue;
+            }
+            const uint32_t nNameId = HashStringId(name);
+            const SLightList& lights = pRecord->lights;
+            for (int32_t l = 0; l < lights.nCount && l < SLightList::kCapacity; ++l)
+                if (lights.aEntries[l].nBoneId == nNameId)
+                {
+                    m_aLights[m_nLights++] = SLight{nNode, lights.aEntries[l], true};
+                    break;
+                }
+        }
+    }
+    PlaceInstance();
+    LogPrintf("Items container: %s built with %d item slots and %d lights\n", pRecord->sId.c_str(), m_nSlots,
+              m_nLights);
+    return true;
+}
+
+void CGameComponent_ItemsContainer::PlaceInstance()
+{
+    if (!m_pInstance)
+        return;
+    std::memcpy(m_pInstance->m_aPosition, m_State.afPosition, sizeof(m_State.afPosition));
+    std::memcpy(m_pInstance->m_aOrientation, m_State.afRotation, sizeof(m_State.afRotation));
+    m_pInstance->m_vPosition = SVec3(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
+    if (g_pKelvarWorld)
+    {
+        if (m_pInstance->m_nSector >= 0)
+            m_pInstance->Relink();
+        else
+            m_pInstance->LinkToCell();
+    }
+}
+
+SVec3 CGameComponent_ItemsContainer::GetSlotPosition(int32_t n) const
+{
+    const int32_t nNode = GetSlotNode(n);
+    if (m_pInstance && nNode >= 0 && m_pInstance->m_pBoneMatrices && nNode < m_pInstance->m_nMatrixCount)
+    {
+        const float* m = m_pInstance->m_pBoneMatrices + nNode * 12;
+        return SVec3(m[3], m[7], m[11]);
+    }
+    return m_vPosition;
+}
+
+void CGameComponent_ItemsContainer::DestroyInstance()
+{
+    if (!m_pInstance)
+        return;
+    if (g_pKelvarWorld)
+        g_pKelvarWorld->ReleaseInstance(m_pInstance);
+    delete m_pInstance;
+    m_pInstance = nullptr;
 }
 
 void CGameComponent_ItemsContainer::FillSlots()
@@ -316,6 +439,12 @@ void CGameComponent_ItemsContainer::CDrawClass::Update()
 {
     if (m_pOwner->m_pBody && m_pEntity)
         m_pOwner->m_pBody->SetUserId(m_pEntity->GetNetworkId());
+    if (m_pOwner->m_pInstance)
+    {
+        // The instance follows the entity's id (which may arrive after the build) and shows this frame.
+        m_pOwner->m_pInstance->SetEntityNetworkId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+        m_pOwner->m_pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+    }
     if (!m_pEntity || m_pEntity->IsSimulatedHere() || !m_pEntity->IsStateChanged())
         return;
     // The owner's state arrived: show the container where it stands, with its search object's slots.
@@ -323,15 +452,26 @@ void CGameComponent_ItemsContainer::CDrawClass::Update()
     if (m_pOwner->m_nSearchObject < 0 && shown.nDefinition != 0)
     {
         m_pOwner->m_nSearchObject = FindSearchObject(shown.nDefinition);
-        m_pOwner->FillSlots();
+        m_pOwner->m_State.nDefinition = shown.nDefinition;
+        std::memcpy(m_pOwner->m_State.afPosition, shown.afPosition, sizeof(shown.afPosition));
+        std::memcpy(m_pOwner->m_State.afRotation, shown.afRotation, sizeof(shown.afRotation));
+        if (m_pOwner->m_nSearchObject < 0 || !m_pOwner->Build(m_pOwner->m_nSearchObject))
+            m_pOwner->FillSlots();
     }
     m_pOwner->MoveReplicated(SVec3(shown.afPosition[0], shown.afPosition[1], shown.afPosition[2]));
+    if (m_pOwner->m_pInstance)
+    {
+        std::memcpy(m_pOwner->m_State.afPosition, shown.afPosition, sizeof(shown.afPosition));
+        std::memcpy(m_pOwner->m_State.afRotation, shown.afRotation, sizeof(shown.afRotation));
+        m_pOwner->PlaceInstance();
+    }
 }
 
 void CGameComponent_ItemsContainer::CDrawClass::Deactivate()
 {
     m_pOwner->LeaveGrid();
     m_pOwner->DestroyBody();
+    m_pOwner->DestroyInstance();
 }
 
 void CGameComponent_ItemsContainer::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength,
@@ -354,6 +494,16 @@ void CGameComponent_ItemsContainer::CDrawClass::HandleMessage(int32_t nId, void*
     case e_ContainerMsg_LockValue:
         if (pPayload && nLength >= int32_t(sizeof(float)))
             std::memcpy(pPayload, &m_pOwner->m_Shown.fLockValue, sizeof(float));
+        return;
+    case e_ContainerMsg_LightOff:
+        if (pPayload && nLength >= int32_t(sizeof(int32_t)))
+        {
+            uint32_t nLightId = 0;
+            std::memcpy(&nLightId, pPayload, sizeof(nLightId));
+            for (int32_t i = 0; i < m_pOwner->m_nLights; ++i)
+                if (m_pOwner->m_aLights[i].setting.nBoneId == nLightId)
+                    m_pOwner->m_aLights[i].bOn = false;
+        }
         return;
 
     case e_InteractionMsg_InteractionPoints:

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/data/items/Attachments.h"
 #include "game/entities/entity/ContainerSlot.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
@@ -19,6 +20,7 @@ namespace MorvaEngine
 {
 class CPhysicsMeshData;
 }
+class CMorvaInstanceEntity;
 
 constexpr int32_t kItemsContainerEntityType = 2001;
 constexpr int32_t kComponentKindItemsContainer = 23;
@@ -59,6 +61,7 @@ enum EItemsContainerMessage : int32_t
     e_ContainerMsg_IsOpen = 137,      // draw: 1 byte
     e_ContainerMsg_Definition = 138,  // draw: int32
     e_ContainerMsg_LockValue = 142,   // draw: float
+    e_ContainerMsg_LightOff = 141,    // draw: {int32 light id}: the light on the node of that hashed name
     e_ContainerEvent_Open = 262,      // network: opens the container
     e_ContainerEvent_Unlock = 263,    // network: two ints and two flags, the first int the picking player;
                                       // one search step
@@ -84,6 +87,25 @@ public:
     // attachments (kind 0), in their order, each offering the attachment's name as its spawn point type;
     // every slot starts free.
     void Place(const SVec3& vAt, const float* pRotation9, int32_t nSearchObject);
+    // Builds the container's look from its search object (an index in the game database): one of its mesh
+    // variants, picked at random, on an engine instance at the container's place. The nodes "<name>_01",
+    // "<name>_02", ... of its item-slot sub-objects become the item slots (up to 15), those of its light
+    // sub-objects that a light setting of the search object names become its lights (up to 5). False, with a
+    // log line, when no variant's mesh loads: the slots are then the item-slot sub-objects themselves.
+    bool Build(int32_t nSearchObject);
+    CMorvaInstanceEntity* GetInstance() const { return m_pInstance; }
+    // An item slot's mesh node (-1 none) and where it stands (the container's place without a node).
+    int32_t GetSlotNode(int32_t n) const { return n >= 0 && n < m_nSlots ? m_anSlotNodes[n] : -1; }
+    SVec3 GetSlotPosition(int32_t n) const;
+    static constexpr int32_t kMaxLights = 5;
+    struct SLight
+    {
+        int32_t nNode = -1;
+        SLightAttachment setting;
+        bool bOn = true; // draw message 141 switches it off
+    };
+    int32_t GetLightCount() const { return m_nLights; }
+    const SLight* GetLight(int32_t n) const { return n >= 0 && n < m_nLights ? &m_aLights[n] : nullptr; }
     // The item slots and their spawn records.
     int32_t GetSlotCount() const { return m_nSlots; }
     SContainerSlot* GetSlot(int32_t n) { return n >= 0 && n < m_nSlots ? &m_aSlots[n] : nullptr; }
@@ -148,6 +170,9 @@ private:
     void DestroyBody();
     // The item slots of the search object, all free.
     void FillSlots();
+    void DestroyInstance();
+    // The instance at the container's place, its slots and lights at their nodes.
+    void PlaceInstance();
 
     SItemsContainerState m_State; // the gameplay half's block (the owner's truth)
     SItemsContainerState m_Shown; // the presentation half's block
@@ -160,6 +185,11 @@ private:
     MorvaEngine::CPhysicsMeshData* m_pBody = nullptr; // owned through the physics engine
     SContainerSlot m_aSlots[kMaxSlots];
     int32_t m_nSlots = 0;
+    int32_t m_anSlotNodes[kMaxSlots] = {};
+    SLight m_aLights[kMaxLights];
+    int32_t m_nLights = 0;
+    CMorvaInstanceEntity* m_pInstance = nullptr; // owned
+    bool m_bBuildTried = false;                  // a failed build is not tried again every frame
 };
 
 // The alarm a container may carry; its behaviour comes with the camp, here it carries its kind.
