@@ -12,6 +12,10 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/camp/Explosions.h"
+#include "game/camp/WorldItem.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "game/entities/entity/EntityPool.h"
+#include "game/fx/FxStreakQuads.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityDataManager.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -65,6 +69,59 @@ struct SFallingRecord
     void Read(LittleEndian::CReader& in) { Get(in, nAmmoItem), Get(in, afVelocity), Get(in, afPosition); }
     void Write(std::vector<uint8_t>& out) const { Put(out, nAmmoItem), Put(out, afVelocity), Put(out, afPosition); }
 };
+
+// Event 134: a projectile stuck in the world (a javelin bouncing back as a piece), 48 bytes.
+struct SStuckRecord
+{
+    static constexpr uint16_t kId = CBulletNetworkManager::kEventStuckProjectile;
+    static constexpr int32_t kBytes = 48;
+    int32_t nShooterId = -1;
+    int16_t nAmmoItem = -1;
+    int16_t nWeaponItem = -1;
+    float afRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float afVelocity[3] = {};
+    float afPosition[3] = {};
+    void Read(LittleEndian::CReader& in)
+    {
+        Get(in, nShooterId), Get(in, nAmmoItem), Get(in, nWeaponItem), Get(in, afRotation), Get(in, afVelocity);
+        Get(in, afPosition);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        Put(out, nShooterId), Put(out, nAmmoItem), Put(out, nWeaponItem), Put(out, afRotation), Put(out, afVelocity);
+        Put(out, afPosition);
+    }
+};
+
+// Event 135: a piece thrown off a body that becomes an item again, 60 bytes.
+struct SThrownPieceRecord
+{
+    static constexpr uint16_t kId = CBulletNetworkManager::kEventThrownPiece;
+    static constexpr int32_t kBytes = 60;
+    float afAngularVelocity[3] = {};
+    float afVelocity[3] = {};
+    float afRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float afPosition[3] = {};
+    int16_t nPhysicsType = -1;
+    int16_t nItem = -1;
+    int32_t nOwnerId = -1;
+    void Read(LittleEndian::CReader& in)
+    {
+        Get(in, afAngularVelocity), Get(in, afVelocity), Get(in, afRotation), Get(in, afPosition);
+        Get(in, nPhysicsType), Get(in, nItem), Get(in, nOwnerId);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        Put(out, afAngularVelocity), Put(out, afVelocity), Put(out, afRotation), Put(out, afPosition);
+        Put(out, nPhysicsType), Put(out, nItem), Put(out, nOwnerId);
+    }
+};
+
+template <size_t N>
+bool Finite(const float (&a)[N])
+{
+    return std::all_of(std::begin(a), std::end(a), [](float f) { return std::isfinite(f); });
+}
 
 bool SendFalling(const SNetworkInstanceId& id, int16_t nAmmoItem, const float* pVelocity3, const float* pPosition3)
 {
@@ -329,7 +386,35 @@ void CBulletNetworkManager::ProcessNetworkEvent(int32_t nEventId, const void* pD
         SFallingRecord record;
         if (!NetworkRecord::ReadExact(pData, nLength, record, "Bullets"))
             return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!Finite(record.afPosition) || !Finite(record.afVelocity))
+            return LogPrintf("Bullets: a falling projectile with a value that is not a number dropped\n");
         LogPrintf("Bullets: projectile %d falls from %.1f %.1f %.1f\n", int32_t(record.nAmmoItem),
+                  double(record.afPosition[0]), double(record.afPosition[1]), double(record.afPosition[2]));
+    }
+    else if (nEventId == kEventStuckProjectile)
+    {
+        SStuckRecord record;
+        if (!NetworkRecord::ReadExact(pData, nLength, record, "Bullets"))
+            return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!Finite(record.afPosition) || !Finite(record.afVelocity) || !Finite(record.afRotation) ||
+            !ItemRecord(record.nAmmoItem))
+            return LogPrintf("Bullets: a stuck projectile with a bad value or item %d dropped\n",
+                             int32_t(record.nAmmoItem));
+        std::memcpy(m_afLastStuck, record.afPosition, sizeof(m_afLastStuck));
+        m_bStuckReceived = 1;
+        LogPrintf("Bullets: projectile %d (weapon %d) of %d stuck at %.1f %.1f %.1f\n", int32_t(record.nAmmoItem),
+                  int32_t(record.nWeaponItem), record.nShooterId, double(record.afPosition[0]),
+                  double(record.afPosition[1]), double(record.afPosition[2]));
+    }
+    else if (nEventId == kEventThrownPiece)
+    {
+        SThrownPieceRecord record;
+        if (!NetworkRecord::ReadExact(pData, nLength, record, "Bullets"))
+            return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!Finite(record.afPosition) || !Finite(record.afVelocity) || !Finite(record.afRotation) ||
+            !Finite(record.afAngularVelocity) || !ItemRecord(record.nItem) || !ItemRecord(record.nPhysicsType))
+            return LogPrintf("Bullets: a thrown piece with a bad value or item %d dropped\n", int32_t(record.nItem));
+        LogPrintf("Bullets: a piece of item %d thrown from %.1f %.1f %.1f\n", int32_t(record.nItem),
                   double(record.afPosition[0]), double(record.afPosition[1]), double(record.afPosition[2]));
     }
 }
@@ -355,9 +440,7 @@ bool CBulletNetworkManager::SpawnBullet(const SBulletShot& shot)
     const int32_t nType = pAmmo ? pAmmo->ammunition.nAmmoType : e_AmmoBullet;
     if (nType == e_AmmoGrenade || nType == e_AmmoBait)
     {
-        // Thrown objects are entities of their own, made where the thrower is simulated.
-        LogPrintf("Bullets: a thrown object of item %d (its entity comes with the thrown objects)\n",
-                  shot.nProjectileItem);
+        Throw(shot, nType == e_AmmoGrenade ? kGrenadeEntityType : kBaitEntityType);
         return false;
     }
     SBulletNetwork& bullet = m_aBullets[m_nActive++];
@@ -407,6 +490,7 @@ void CBulletNetworkManager::Update(float fSeconds)
     {
         if (!Tick(m_aBullets[i], fSeconds))
         {
+            DrawTracer(m_aBullets[i]);
             ++i;
             continue;
         }
@@ -641,13 +725,115 @@ bool CBulletNetworkManager::IsCharacterAhead(const SBulletNetwork& bullet, const
 
 void CBulletNetworkManager::Finish(SBulletNetwork& bullet)
 {
-    if (!bullet.bStuck)
+    if (bullet.bStuck)
+    {
+        const float fSpeed = 900.0f + 600.0f * RandomFloat();
+        const float afVelocity[3] = {bullet.afVisualDirection[0] * fSpeed,
+                                     std::min(bullet.afVisualDirection[1], -0.3f) * fSpeed,
+                                     bullet.afVisualDirection[2] * fSpeed};
+        SendFalling(GetNetworkInstanceId(), int16_t(bullet.shot.nProjectileItem), afVelocity, bullet.afStuckPoint);
+    }
+    if (!bullet.bHitWorld || !SimulatedShooter(bullet))
         return;
-    const float fSpeed = 900.0f + 600.0f * RandomFloat();
-    const float afVelocity[3] = {bullet.afVisualDirection[0] * fSpeed,
-                                 std::min(bullet.afVisualDirection[1], -0.3f) * fSpeed,
-                                 bullet.afVisualDirection[2] * fSpeed};
-    SendFalling(GetNetworkInstanceId(), int16_t(bullet.shot.nProjectileItem), afVelocity, bullet.afStuckPoint);
+    const SObjectRecord* pAmmo = ItemRecord(bullet.shot.nProjectileItem);
+    const SObjectRecord* pWeapon = ItemRecord(bullet.shot.nWeaponItem);
+    if (!pAmmo || pAmmo->ammunition.nAmmoType == e_AmmoAlien)
+        return;
+    const bool bJavelin = pAmmo->ammunition.nAmmoType == e_AmmoJavelin;
+    const SObjectRecord* pStays = bJavelin ? pWeapon : pAmmo->nKind == e_ItemAmmunition ? pAmmo : nullptr;
+    const float fChance = pAmmo->ammunition.fPercentCanBeLoot;
+    if (!pStays || !(fChance > 0.0f) || !(100.0f * RandomFloat() <= fChance))
+        return;
+    const float fLength = pAmmo->ammunition.fProjectileLength;
+    if (bJavelin)
+    {
+        // The javelin bounces back from where it struck, on every peer.
+        float afFrame[12];
+        BuildProjectileFrame(afFrame, bullet.afVisualPosition, bullet.shot.afVisualVelocity, fLength, bullet.shot.afExtra);
+        SStuckRecord stuck;
+        for (int i = 0; i < 3; ++i)
+            stuck.afPosition[i] = bullet.afPosition[i] - 45.0f * afFrame[i];
+        MatrixToQuaternion(stuck.afRotation, afFrame);
+        std::memcpy(stuck.afVelocity, bullet.shot.afSimVelocity, sizeof(stuck.afVelocity));
+        stuck.nWeaponItem = int16_t(bullet.shot.nWeaponItem);
+        stuck.nAmmoItem = int16_t(bullet.shot.nProjectileItem);
+        stuck.nShooterId = bullet.shot.nShooterId;
+        const NetworkRecord::COutgoing out(stuck);
+        CNetworkInstance::SendEvent(GetNetworkInstanceId(), kEventStuckProjectile, out.List());
+        return;
+    }
+    // Other ammunition stays where it stopped as an item to pick up.
+    CEntityPool* pPool = CEntityPool::Get();
+    CGameComponent_WorldItem* pItem =
+        CGameComponent_WorldItem::Of(pPool ? pPool->TakeEntity(kWorldItemEntityType) : nullptr);
+    if (!pItem)
+        return LogPrintf("Bullets: no world item free for a spent projectile of %s\n", pStays->sId.c_str());
+    float afTip[3], afFrame[12];
+    for (int i = 0; i < 3; ++i)
+        afTip[i] = bullet.afPosition[i] + 15.0f * bullet.afVisualDirection[i];
+    BuildProjectileFrame(afFrame, afTip, bullet.shot.afVisualVelocity, fLength, bullet.shot.afExtra);
+    pItem->SetItemId(int32_t(pStays->nId));
+    pItem->SetCount(1);
+    pItem->SetPosition(afFrame + 9);
+    pItem->SetRotationFromMatrix(afFrame);
+    pItem->RefreshState();
+}
+
+void CBulletNetworkManager::Throw(const SBulletShot& shot, int32_t nEntityType) const
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pShooter = pManager ? pManager->FindByNetworkId(shot.nShooterId) : nullptr;
+    CEntityPool* pPool = CEntityPool::Get();
+    if (!pShooter || !pShooter->IsSimulatedHere() || !pPool)
+        return;
+    CGameEntity* pThrown = pPool->TakeEntity(nEntityType);
+    if (!pThrown)
+        return LogPrintf("Bullets: no entity of type %d free for a throw\n", nEntityType);
+    float afVelocity[3];
+    std::memcpy(afVelocity, shot.afSimVelocity, sizeof(afVelocity));
+    pThrown->SendGameplayMessage(kMessageThrowVelocity, afVelocity, int32_t(sizeof(afVelocity)));
+    // The launch frame: rows r = (d.z, 0, -d.x), u = d x r, d, then the origin.
+    const float fSpeed = Length3(afVelocity);
+    float d[3] = {0.0f, 0.0f, 1.0f};
+    if (fSpeed > 0.0f)
+        for (int i = 0; i < 3; ++i)
+            d[i] = afVelocity[i] / fSpeed;
+    const float r[3] = {d[2], 0.0f, -d[0]};
+    float afFrame[12] = {r[0], r[1], r[2], d[1] * r[2] - d[2] * r[1], d[2] * r[0] - d[0] * r[2],
+                         d[0] * r[1] - d[1] * r[0], d[0], d[1], d[2], shot.afSimStart[0], shot.afSimStart[1],
+                         shot.afSimStart[2]};
+    pThrown->SendGameplayMessage(kMessageThrowFrame, afFrame, int32_t(sizeof(afFrame)));
+    const SObjectRecord* pAmmo = ItemRecord(shot.nProjectileItem);
+    const SObjectRecord* pWeapon = ItemRecord(shot.nWeaponItem);
+    SThrowLaunch launch;
+    launch.nAmmoId = pAmmo ? int32_t(pAmmo->nId) : 0;
+    launch.nWeaponId = pWeapon ? int32_t(pWeapon->nId) : 0;
+    std::memcpy(launch.afVelocity, afVelocity, sizeof(launch.afVelocity));
+    launch.nShooterId = shot.nShooterId;
+    launch.fFuseElapsed = shot.fFuseTimeUsed;
+    launch.fExplosiveMultiplier = shot.fExplosiveBoost;
+    pThrown->SendGameplayMessage(kMessageThrowLaunch, &launch, int32_t(sizeof(launch)));
+}
+
+void CBulletNetworkManager::DrawTracer(const SBulletNetwork& bullet) const
+{
+    // Bullet ammunition, and whatever has no model to show, draws a tracer: a band that trails the drawn
+    // bullet, no longer than the way it has come.
+    const SObjectRecord* pAmmo = ItemRecord(bullet.shot.nProjectileItem);
+    const int32_t nType = pAmmo ? pAmmo->ammunition.nAmmoType : e_AmmoBullet;
+    if (nType == e_AmmoAlien || (nType != e_AmmoBullet && pAmmo && !pAmmo->meshes.empty()))
+        return;
+    const float fTravelled = std::sqrt(Distance2(bullet.shot.afVisualStart, bullet.afVisualPosition));
+    const float fLength = std::min(kTracerLength, fTravelled);
+    if (!(fLength > 0.0f))
+        return;
+    const float afDirection[3] = {bullet.afVisualDirection[0], bullet.afVisualDirection[1],
+                                  bullet.afVisualDirection[2]};
+    float afCentre[3];
+    for (int i = 0; i < 3; ++i)
+        afCentre[i] = bullet.afVisualPosition[i] - afDirection[i] * fLength * 0.5f;
+    DrawStreakQuad(afCentre, afDirection, fLength, kTracerWidth, -1, 0, 0, kTracerHeadColour, kTracerTailColour, 0, 0,
+                   0.0f, kFxStreakDefaultLayer);
 }
 
 bool CBulletNetworkManager::SendFallingProjectile(int16_t nAmmoItem, const float* pVelocity3, const float* pPosition3)

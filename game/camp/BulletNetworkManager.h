@@ -71,6 +71,27 @@ public:
     static constexpr uint8_t kHitKindBullet = 8;
     static constexpr uint8_t kHitKindAlien = 44;
     static constexpr float kCatchUpStep = 1.0f / 60.0f;          // seconds
+    static constexpr int32_t kGrenadeEntityType = 2016;
+    static constexpr int32_t kBaitEntityType = 2017;
+    static constexpr int32_t kMessageThrowFrame = 8;     // gameplay: 4 rows of 3 floats (right, up, dir, origin)
+    static constexpr int32_t kMessageThrowVelocity = 9;  // gameplay: 3 floats
+    static constexpr int32_t kMessageThrowLaunch = 102;  // gameplay: SThrowLaunch
+    static constexpr float kTracerLength = 150.0f;       // units, at most the way the bullet has come
+    static constexpr float kTracerWidth = 3.0f;          // units
+    static constexpr uint32_t kTracerHeadColour = 0xFFFFE8A0u;
+    static constexpr uint32_t kTracerTailColour = 0x00FFC060u;
+
+    // Message 102's record: what a thrown grenade or bait is launched with.
+    struct SThrowLaunch
+    {
+        int32_t nAmmoId;     // the ammunition item's id
+        int32_t nWeaponId;   // the weapon item's id, 0 without one
+        float afVelocity[3];
+        int32_t nShooterId;
+        float fFuseElapsed;  // seconds
+        float fExplosiveMultiplier;
+    };
+    static_assert(sizeof(SThrowLaunch) == 32, "message 102's record");
 
     // Message 61's record: a component that finds the segment hitting its character sets hit, point and kind.
     struct SSegmentHitQuery
@@ -112,8 +133,11 @@ public:
 
     int32_t GetActiveCount() const { return m_nActive; }
     const SBulletNetwork* GetBullet(int32_t n) const { return n >= 0 && n < m_nActive ? &m_aBullets[n] : nullptr; }
-    // Takes a shot into the table (event 133's work); false when it is dropped.
+    // Takes a shot into the table (event 133's work); false when it is dropped (a thrown grenade or bait is
+    // no bullet: its entity is taken from the pools where the thrower is simulated).
     bool SpawnBullet(const SBulletShot& shot);
+    // Where the last stuck projectile (event 134) received bounces off, null before any.
+    const float* GetLastStuckPosition() const { return m_bStuckReceived ? m_afLastStuck : nullptr; }
 
 private:
     void Start(SBulletNetwork& bullet);
@@ -124,10 +148,14 @@ private:
     bool IsCharacterAhead(const SBulletNetwork& bullet, const float* pPoint, const float* pDirection) const;
     void Finish(SBulletNetwork& bullet);
     void Explode(const SBulletNetwork& bullet, const float* pAt) const;
+    void Throw(const SBulletShot& shot, int32_t nEntityType) const;
+    void DrawTracer(const SBulletNetwork& bullet) const;
 
     SBulletNetwork m_aBullets[kMaxBullets];
     int32_t m_nActive = 0;
     int32_t m_nNextHitId = 0;
+    float m_afLastStuck[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t m_bStuckReceived = 0;
 };
 
 // A 3 x 4 frame (rows: direction, up, side; then the origin tip - length x direction).

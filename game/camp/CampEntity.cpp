@@ -46,6 +46,7 @@ CGameComponent_GlobalLevel::SLevelQuery QueryLevel(CGameEntity* pEntity)
 CGameEntity_CampManager::CGameEntity_CampManager()
 {
     SetEntityType(kEntityType);
+    SetPeriodicSync(false);
     AddComponents({new (std::nothrow) CGameComponent_GlobalLevel, new (std::nothrow) CGameComponent_Skills,
                    new (std::nothrow) CGameComponent_Save, new (std::nothrow) CGameComponent_Camp_AttackBuilding,
                    new (std::nothrow) CGameComponent_Camp_SaveId,

@@ -4,6 +4,11 @@
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
+#include "engine/scene/mesh/MeshFile.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/data/database/StringId.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
+#include "game/levels/level/DataFolders.h"
 #include "game/data/items/Attachments.h"
 #include "game/data/world/CampRecords.h"
 #include "game/data/database/GameDataXML.h"
@@ -12,12 +17,15 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/entity/InteractionMessages.h"
 #include "game/entities/entity/LifeComponent.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "game/entities/network/EventRecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <random>
 
 using MorvaEngine::CPhysicsEngine;
 using MorvaEngine::CPhysicsMeshData;
@@ -48,12 +56,15 @@ CGameComponent_ItemsContainer::CGameComponent_ItemsContainer()
 {
     m_pGameplay = new CGameplayClass(this);
     m_pDraw = new CDrawClass(this);
+    m_pGameplay->SetNetworkData(&m_State, int32_t(sizeof(m_State)));
+    m_pDraw->SetNetworkData(&m_Shown, int32_t(sizeof(m_Shown)));
 }
 
 CGameComponent_ItemsContainer::~CGameComponent_ItemsContainer()
 {
     LeaveGrid();
     DestroyBody();
+    DestroyInstance();
 }
 
 CGameComponent_ItemsContainer* CGameComponent_ItemsContainer::Of(CGameEntity* pEntity)
@@ -65,15 +76,26 @@ CGameComponent_ItemsContainer* CGameComponent_ItemsContainer::Of(CGameEntity* pE
 void CGameComponent_ItemsContainer::Place(const SVec3& vAt, const float* pRotation9, int32_t nSearchObject)
 {
     m_vPosition = vAt;
+    m_State.afPosition[0] = vAt.x;
+    m_State.afPosition[1] = vAt.y;
+    m_State.afPosition[2] = vAt.z;
     if (pRotation9)
-        std::memcpy(m_aRotation, pRotation9, sizeof(m_aRotation));
+        std::memcpy(m_State.afRotation, pRotation9, sizeof(m_State.afRotation));
     m_aPoint[0] = vAt.x;
     m_aPoint[1] = vAt.y;
     m_aPoint[2] = vAt.z;
     m_nSearchObject = nSearchObject;
-    FillSlots();
-    // One search step per item slot (message 116, as the owner counts them).
-    m_nStepsLeft = m_nSlots & 7;
+    if (!Build(nSearchObject))
+        FillSlots();
+    Changed();
+    // The owner counts the item slots: one search step each (message 116 with the search object's id).
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SSearchObjectRecord* pRecord = pData ? pData->GetSearchObject(nSearchObject) : nullptr;
+    if (m_pEntity && m_pEntity->IsSimulatedHere())
+    {
+        int32_t anSteps[3] = {m_nSlots, 0, pRecord ? int32_t(pRecord->nId) : m_State.nDefinition};
+        m_pEntity->SendGameplayMessage(e_ContainerMsg_Steps, anSteps, int32_t(sizeof(anSteps)));
+    }
     LeaveGrid();
     if (CEntityGrid* pGrid = CEntityGrid::Get(); pGrid && m_pEntity)
         m_nGridKey = pGrid->Add(m_pEntity, vAt);
@@ -83,15 +105,181 @@ void CGameComponent_ItemsContainer::Place(const SVec3& vAt, const float* pRotati
         return;
     const float aPosition[3] = {vAt.x, vAt.y, vAt.z};
     if (!m_pBody)
-        m_pBody = pEngine->CreateMeshData(&ContainerBox(), aPosition, m_aRotation, nullptr, nullptr);
+        m_pBody = pEngine->CreateMeshData(&ContainerBox(), aPosition, m_State.afRotation, nullptr, nullptr);
     if (!m_pBody)
         return;
     m_pBody->SetPosition(0, aPosition);
-    m_pBody->SetRotation(0, m_aRotation);
+    m_pBody->SetRotation(0, m_State.afRotation);
     m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagGravity, false);
     m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagDynamic, false);
     m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagCollides, true);
     m_pBody->SetUserId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+}
+
+void CGameComponent_ItemsContainer::Changed()
+{
+    m_Shown = m_State;
+    if (m_pEntity)
+        m_pEntity->SetStateChanged();
+}
+
+int32_t CGameComponent_ItemsContainer::FindSearchObject(int32_t nId)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    for (int32_t i = 0; pData && i < pData->GetSearchObjectCount(); ++i)
+        if (const SSearchObjectRecord* pRecord = pData->GetSearchObject(i); pRecord && int32_t(pRecord->nId) == nId)
+            return i;
+    return -1;
+}
+
+void CGameComponent_ItemsContainer::CheckTools(CGameEntity* pPlayer, int32_t* pMissing, uint8_t* pHasTool,
+                                               uint8_t* pHasSufficient) const
+{
+    *pMissing = -1;
+    *pHasTool = 0;
+    *pHasSufficient = 0;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SSearchObjectRecord* pRecord = pData ? pData->GetSearchObject(m_nSearchObject) : nullptr;
+    if (!pRecord || pRecord->tools.nCount == 0)
+    {
+        *pHasTool = 1;
+        return;
+    }
+    const int32_t nInventory = pPlayer ? pPlayer->FindComponentIndex(e_ComponentKind_Inventory) : -1;
+    const auto* pInventory =
+        nInventory >= 0 ? dynamic_cast<const CGameComponent_Inventory*>(pPlayer->GetComponent(nInventory)) : nullptr;
+    const int32_t nTools = std::min<int32_t>(pRecord->tools.nCount, SToolList::kCapacity);
+    for (int32_t i = 0; i < nTools; ++i)
+    {
+        const STool& tool = pRecord->tools.aEntries[i];
+        int32_t nHandle = -1;
+        const bool bHeld = pInventory && tool.nObjectIndex >= 0 &&
+                           pInventory->GetInventory().GetItems(tool.nObjectIndex, &nHandle, 1) > 0;
+        if (bHeld && tool.bKey)
+        {
+            *pHasSufficient = 1;
+            return;
+        }
+        if (bHeld)
+            *pHasTool = 1;
+        else if (tool.bKey || *pMissing < 0)
+            *pMissing = tool.nObjectIndex;
+    }
+}
+
+bool CGameComponent_ItemsContainer::Build(int32_t nSearchObject)
+{
+    m_bBuildTried = true;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SSearchObjectRecord* pRecord = pData ? pData->GetSearchObject(nSearchObject) : nullptr;
+    if (!pRecord || pRecord->meshes.empty())
+        return false;
+    // One variant at random, from a generator seeded afresh.
+    std::random_device device;
+    std::mt19937 generator(device());
+    std::uniform_int_distribution<size_t> pick(0, pRecord->meshes.size() - 1);
+    const SSearchMesh& variant = pRecord->meshes[pick(generator)];
+    char path[512];
+    if (!MakeDataPath(path, sizeof(path), variant.sPath.c_str()))
+    {
+        LogPrintf("Items container: the mesh path of %s is too long\n", pRecord->sId.c_str());
+        return false;
+    }
+    const int32_t nMesh = LoadMesh(path);
+    if (nMesh < 0)
+    {
+        LogPrintf("Items container: cannot load the mesh %s of %s\n", path, pRecord->sId.c_str());
+        return false;
+    }
+    DestroyInstance();
+    m_pInstance = new CMorvaInstanceEntity();
+    if (g_pKelvarWorld)
+        g_pKelvarWorld->AddInstance(m_pInstance);
+    m_pInstance->m_nMesh = nMesh;
+    m_pInstance->Init();
+    m_pInstance->SetEntityNetworkId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+    for (float& f : m_pInstance->m_aScale)
+        f = 1.0f;
+
+    // The sub-objects' numbered nodes: item slots, then lights that a light setting names.
+    m_nSlots = 0;
+    m_nLights = 0;
+    const SBoneAttachmentList& subObjects = pRecord->bones;
+    for (int32_t i = 0; i < subObjects.nCount && i < SBoneAttachmentList::kCapacity; ++i)
+    {
+        const SBoneAttachment& sub = subObjects.aEntries[i];
+        const bool bSlot = sub.nKind == e_AttachLock, bLight = sub.nKind == e_AttachLight;
+        if (!bSlot && !bLight)
+            continue;
+        for (int32_t n = 1; n <= (bSlot ? kMaxSlots : kMaxLights); ++n)
+        {
+            if ((bSlot && m_nSlots >= kMaxSlots) || (bLight && m_nLights >= kMaxLights))
+                break;
+            char name[64];
+            std::snprintf(name, sizeof(name), "%s_%02d", sub.sBone, int(n));
+            const int32_t nNode = m_pInstance->FindBone(name);
+            if (nNode < 0)
+                continue;
+            if (bSlot)
+            {
+                SContainerSlot& slot = m_aSlots[m_nSlots];
+                slot = SContainerSlot();
+                slot.nSlot = static_cast<uint16_t>(m_nSlots);
+                std::snprintf(slot.szTypeName, sizeof(slot.szTypeName), "%.31s", name);
+                m_anSlotNodes[m_nSlots++] = nNode;
+                continue;
+            }
+            const uint32_t nNameId = HashStringId(name);
+            const SLightList& lights = pRecord->lights;
+            for (int32_t l = 0; l < lights.nCount && l < SLightList::kCapacity; ++l)
+                if (lights.aEntries[l].nBoneId == nNameId)
+                {
+                    m_aLights[m_nLights++] = SLight{nNode, lights.aEntries[l], true};
+                    break;
+                }
+        }
+    }
+    PlaceInstance();
+    LogPrintf("Items container: %s built with %d item slots and %d lights\n", pRecord->sId.c_str(), m_nSlots,
+              m_nLights);
+    return true;
+}
+
+void CGameComponent_ItemsContainer::PlaceInstance()
+{
+    if (!m_pInstance)
+        return;
+    std::memcpy(m_pInstance->m_aPosition, m_State.afPosition, sizeof(m_State.afPosition));
+    std::memcpy(m_pInstance->m_aOrientation, m_State.afRotation, sizeof(m_State.afRotation));
+    m_pInstance->m_vPosition = SVec3(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
+    if (g_pKelvarWorld)
+    {
+        if (m_pInstance->m_nSector >= 0)
+            m_pInstance->Relink();
+        else
+            m_pInstance->LinkToCell();
+    }
+}
+
+SVec3 CGameComponent_ItemsContainer::GetSlotPosition(int32_t n) const
+{
+    const int32_t nNode = GetSlotNode(n);
+    if (m_pInstance && nNode >= 0 && m_pInstance->m_pBoneMatrices && nNode < m_pInstance->m_nMatrixCount)
+    {
+        const float* m = m_pInstance->m_pBoneMatrices + nNode * 12;
+        return SVec3(m[3], m[7], m[11]);
+    }
+    return m_vPosition;
+}
+
+void CGameComponent_ItemsContainer::DestroyInstance()
+{
+    if (!m_pInstance)
+        return;
+    if (g_pKelvarWorld)
+        g_pKelvarWorld->ReleaseInstance(m_pInstance);
+    delete m_pInstance;
+    m_pInstance = nullptr;
 }
 
 void CGameComponent_ItemsContainer::FillSlots()
@@ -140,19 +328,19 @@ void CGameComponent_ItemsContainer::Unlock(const void* pData, int32_t nLength)
 
 void CGameComponent_ItemsContainer::SearchStep()
 {
-    if (!m_bLocked)
+    if (!m_State.IsLocked())
         return;
     // The count has three bits: 1..3 left keep it locked, anything else opens it.
-    m_nStepsLeft = (m_nStepsLeft - 1) & 7;
-    if (m_nStepsLeft >= 1 && m_nStepsLeft <= 3)
-        return;
-    m_bLocked = 0;
-    m_bOpen = 1;
-    if (m_pEntity)
+    const int32_t nLeft = (m_State.GetSteps() - 1) & 7;
+    m_State.SetSteps(nLeft);
+    if (nLeft < 1 || nLeft > 3)
     {
-        m_pEntity->SendGameplayMessage(e_ContainerMsg_AlarmOff, nullptr, 0);
-        m_pEntity->SetStateChanged();
+        m_State.SetFlag(SItemsContainerState::kFlagLocked, false);
+        m_State.SetFlag(SItemsContainerState::kFlagOpen, true);
+        if (m_pEntity)
+            m_pEntity->SendGameplayMessage(e_ContainerMsg_AlarmOff, nullptr, 0);
     }
+    Changed();
 }
 
 bool CGameComponent_ItemsContainer::MoveReplicated(const SVec3& vAt)
@@ -160,6 +348,9 @@ bool CGameComponent_ItemsContainer::MoveReplicated(const SVec3& vAt)
     if (!std::isfinite(vAt.x) || !std::isfinite(vAt.y) || !std::isfinite(vAt.z))
         return false;
     m_vPosition = vAt;
+    m_Shown.afPosition[0] = vAt.x;
+    m_Shown.afPosition[1] = vAt.y;
+    m_Shown.afPosition[2] = vAt.z;
     m_aPoint[0] = vAt.x;
     m_aPoint[1] = vAt.y;
     m_aPoint[2] = vAt.z;
@@ -199,23 +390,25 @@ void CGameComponent_ItemsContainer::CGameplayClass::HandleMessage(int32_t nId, v
     {
         float fMultiplier = 1.0f;
         std::memcpy(&fMultiplier, pPayload, sizeof(fMultiplier));
+        SItemsContainerState& state = m_pOwner->m_State;
         // A container without search steps stays open to search at once.
-        m_pOwner->m_bLocked = m_pOwner->m_nStepsLeft != 0 ? 1 : 0;
-        m_pOwner->m_fPickLockMultiplier = std::isfinite(fMultiplier) && fMultiplier > 0.0f ? fMultiplier : 1.0f;
+        state.SetFlag(SItemsContainerState::kFlagLocked, state.GetSteps() != 0);
+        state.fLockValue = std::isfinite(fMultiplier) && fMultiplier > 0.0f ? fMultiplier : 1.0f;
+        m_pOwner->Changed();
     }
     else if (nId == e_ContainerMsg_Steps && pPayload && nLength == int32_t(3 * sizeof(int32_t)))
     {
         int32_t anValues[3];
         std::memcpy(anValues, pPayload, sizeof(anValues));
-        m_pOwner->m_nStepsLeft = anValues[0] & 7;
-        m_pOwner->m_nSearchObjectId = anValues[2];
-        if (m_pEntity)
-            m_pEntity->SetStateChanged();
+        m_pOwner->m_State.SetSteps(anValues[0]);
+        m_pOwner->m_State.nDefinition = anValues[2];
+        m_pOwner->Changed();
     }
     else if (nId == e_ContainerMsg_Ids && pPayload && nLength == int32_t(2 * sizeof(int32_t)))
     {
-        std::memcpy(&m_pOwner->m_nSearchObjectId, pPayload, sizeof(int32_t));
+        std::memcpy(&m_pOwner->m_State.nDefinition, pPayload, sizeof(int32_t));
         std::memcpy(&m_pOwner->m_nAlarmWave, static_cast<const char*>(pPayload) + sizeof(int32_t), sizeof(int32_t));
+        m_pOwner->Changed();
     }
     else
         CGC_GameplayInterface::HandleMessage(nId, pPayload, nLength, pContinue);
@@ -228,19 +421,15 @@ void CGameComponent_ItemsContainer::CGameplayClass::ProcessNetworkEvent(uint16_t
         m_pOwner->Unlock(pData, nLength);
     else if (nEventId == e_ContainerEvent_Open)
     {
-        m_pOwner->m_bOpen = 1;
-        if (m_pEntity)
-            m_pEntity->SetStateChanged();
+        m_pOwner->m_State.SetFlag(SItemsContainerState::kFlagOpen, true);
+        m_pOwner->Changed();
     }
 }
 
 void CGameComponent_ItemsContainer::CDrawClass::Reset()
 {
-    m_pOwner->m_bLocked = 0;
-    m_pOwner->m_bOpen = 0;
-    m_pOwner->m_nStepsLeft = 0;
-    m_pOwner->m_fPickLockMultiplier = 1.0f;
-    m_pOwner->m_nSearchObjectId = -1;
+    m_pOwner->m_State = SItemsContainerState();
+    m_pOwner->m_Shown = SItemsContainerState();
     m_pOwner->m_nAlarmWave = -1;
     if (m_pOwner->m_pBody && m_pEntity)
         m_pOwner->m_pBody->SetUserId(m_pEntity->GetNetworkId());
@@ -250,12 +439,39 @@ void CGameComponent_ItemsContainer::CDrawClass::Update()
 {
     if (m_pOwner->m_pBody && m_pEntity)
         m_pOwner->m_pBody->SetUserId(m_pEntity->GetNetworkId());
+    if (m_pOwner->m_pInstance)
+    {
+        // The instance follows the entity's id (which may arrive after the build) and shows this frame.
+        m_pOwner->m_pInstance->SetEntityNetworkId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+        m_pOwner->m_pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+    }
+    if (!m_pEntity || m_pEntity->IsSimulatedHere() || !m_pEntity->IsStateChanged())
+        return;
+    // The owner's state arrived: show the container where it stands, with its search object's slots.
+    const SItemsContainerState& shown = m_pOwner->m_Shown;
+    if (m_pOwner->m_nSearchObject < 0 && shown.nDefinition != 0)
+    {
+        m_pOwner->m_nSearchObject = FindSearchObject(shown.nDefinition);
+        m_pOwner->m_State.nDefinition = shown.nDefinition;
+        std::memcpy(m_pOwner->m_State.afPosition, shown.afPosition, sizeof(shown.afPosition));
+        std::memcpy(m_pOwner->m_State.afRotation, shown.afRotation, sizeof(shown.afRotation));
+        if (m_pOwner->m_nSearchObject < 0 || !m_pOwner->Build(m_pOwner->m_nSearchObject))
+            m_pOwner->FillSlots();
+    }
+    m_pOwner->MoveReplicated(SVec3(shown.afPosition[0], shown.afPosition[1], shown.afPosition[2]));
+    if (m_pOwner->m_pInstance)
+    {
+        std::memcpy(m_pOwner->m_State.afPosition, shown.afPosition, sizeof(shown.afPosition));
+        std::memcpy(m_pOwner->m_State.afRotation, shown.afRotation, sizeof(shown.afRotation));
+        m_pOwner->PlaceInstance();
+    }
 }
 
 void CGameComponent_ItemsContainer::CDrawClass::Deactivate()
 {
     m_pOwner->LeaveGrid();
     m_pOwner->DestroyBody();
+    m_pOwner->DestroyInstance();
 }
 
 void CGameComponent_ItemsContainer::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength,
@@ -265,19 +481,29 @@ void CGameComponent_ItemsContainer::CDrawClass::HandleMessage(int32_t nId, void*
     {
     case e_InteractionMsg_Locked:
         if (pPayload && nLength >= 1)
-            *static_cast<uint8_t*>(pPayload) = m_pOwner->m_bLocked;
+            *static_cast<uint8_t*>(pPayload) = m_pOwner->IsLocked() ? 1 : 0;
         return;
     case e_ContainerMsg_IsOpen:
         if (pPayload && nLength >= 1)
-            *static_cast<uint8_t*>(pPayload) = m_pOwner->m_bOpen;
+            *static_cast<uint8_t*>(pPayload) = m_pOwner->IsOpen() ? 1 : 0;
         return;
     case e_ContainerMsg_Definition:
         if (pPayload && nLength >= int32_t(sizeof(int32_t)))
-            std::memcpy(pPayload, &m_pOwner->m_nSearchObjectId, sizeof(int32_t));
+            std::memcpy(pPayload, &m_pOwner->m_Shown.nDefinition, sizeof(int32_t));
         return;
     case e_ContainerMsg_LockValue:
         if (pPayload && nLength >= int32_t(sizeof(float)))
-            std::memcpy(pPayload, &m_pOwner->m_fPickLockMultiplier, sizeof(float));
+            std::memcpy(pPayload, &m_pOwner->m_Shown.fLockValue, sizeof(float));
+        return;
+    case e_ContainerMsg_LightOff:
+        if (pPayload && nLength >= int32_t(sizeof(int32_t)))
+        {
+            uint32_t nLightId = 0;
+            std::memcpy(&nLightId, pPayload, sizeof(nLightId));
+            for (int32_t i = 0; i < m_pOwner->m_nLights; ++i)
+                if (m_pOwner->m_aLights[i].setting.nBoneId == nLightId)
+                    m_pOwner->m_aLights[i].bOn = false;
+        }
         return;
 
     case e_InteractionMsg_InteractionPoints:
@@ -287,10 +513,12 @@ void CGameComponent_ItemsContainer::CDrawClass::HandleMessage(int32_t nId, void*
     case e_InteractionMsg_LockQuery:
         if (pPayload && nLength >= int32_t(sizeof(SLockQuery)))
         {
+            // The asking player's tools: the missing one, whether one allows the search and whether one
+            // suffices by itself.
             SLockQuery* pQuery = static_cast<SLockQuery*>(pPayload);
-            pQuery->bPickable = m_pOwner->m_bLocked;
-            pQuery->bBlocked = 0;
-            pQuery->nItem = -1;
+            const CGameEntityManager* pManager = CGameEntityManager::Get();
+            CGameEntity* pPlayer = pManager && pQuery->nPlayer >= 0 ? pManager->FindByNetworkId(pQuery->nPlayer) : nullptr;
+            m_pOwner->CheckTools(pPlayer, &pQuery->nItem, &pQuery->bPickable, &pQuery->bBlocked);
         }
         return;
     default:

@@ -1,13 +1,17 @@
 #pragma once
 // Searchable containers (entity type 2001): a CGameEntity_Item with its items container, alarm and life
-// components, taken from the level's pools by the raid loader and placed on a spawn point. The container
-// keeps its place, its search object, its ids and its lock; it stands in the entity grid at its position,
-// where players find it, and carries a fixed physics box there whose user id is its entity's network id,
-// so that a movable object pushed into it finds it among its body's contacts. Its contents, searching and
-// alarms come with the camp. Main thread only.
+// components, taken from the level's pools by the raid loader and placed on a spawn point. The container's
+// replicated state is the 60-byte SItemsContainerState (open and locked flags, search steps left, search
+// object id, lock value, position and rotation): the owner's gameplay half changes it, every peer's
+// presentation half shows it. The container stands in the entity grid at its position, where players find
+// it, and carries a fixed physics box there whose user id is its entity's network id, so that a movable
+// object pushed into it finds it among its body's contacts. Players open it by searching it step by step
+// (event 263) or at once (event 262); the tool check (message 183) tells them which tool of the search
+// object's list they hold. Main thread only.
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/data/items/Attachments.h"
 #include "game/entities/entity/ContainerSlot.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
@@ -16,6 +20,7 @@ namespace MorvaEngine
 {
 class CPhysicsMeshData;
 }
+class CMorvaInstanceEntity;
 
 constexpr int32_t kItemsContainerEntityType = 2001;
 constexpr int32_t kComponentKindItemsContainer = 23;
@@ -23,15 +28,40 @@ constexpr int32_t kComponentKindAlarm = 24;
 constexpr int32_t kItemsContainersPooled = 30;
 constexpr float kItemsContainerLife = 5.0f; // percent mode
 
+// The replicated state block; byte offsets are part of the wire format.
+struct SItemsContainerState
+{
+    static constexpr uint16_t kFlagOpen = 1u << 0;
+    static constexpr uint16_t kFlagLocked = 1u << 1;
+    static constexpr int kStepsShift = 3; // bits 3-5: search steps left, a 3-bit count
+    static constexpr uint16_t kStepsMask = 7u << kStepsShift;
+
+    uint16_t nFlags = 0;
+    uint8_t aPadding[2] = {};
+    int32_t nDefinition = 0; // hashed id of the search object
+    float fLockValue = 1.0f; // message 89's value
+    float afPosition[3] = {0.0f, 0.0f, 0.0f};
+    float afRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+    bool IsOpen() const { return (nFlags & kFlagOpen) != 0; }
+    bool IsLocked() const { return (nFlags & kFlagLocked) != 0; }
+    int32_t GetSteps() const { return (nFlags & kStepsMask) >> kStepsShift; }
+    void SetSteps(int32_t n) { nFlags = uint16_t((nFlags & ~kStepsMask) | ((uint32_t(n) & 7u) << kStepsShift)); }
+    void SetFlag(uint16_t nFlag, bool bOn) { nFlags = uint16_t(bOn ? nFlags | nFlag : nFlags & ~nFlag); }
+};
+static_assert(sizeof(SItemsContainerState) == 60, "the container's state block");
+
 enum EItemsContainerMessage : int32_t
 {
     e_ContainerMsg_AlarmOff = 75,     // gameplay, to the entity: the last search step opened the container
     e_ContainerMsg_Ids = 84,          // gameplay: {search object id, alarm wave id}
     e_ContainerMsg_Lock = 89,         // gameplay: pick-lock multiplier (float); locked when steps remain
     e_ContainerMsg_Steps = 116,       // gameplay: {int32 slot count, int32 unused, int32 definition id}
+    e_ContainerMsg_IsLocked = 136,    // draw: 1 byte
     e_ContainerMsg_IsOpen = 137,      // draw: 1 byte
     e_ContainerMsg_Definition = 138,  // draw: int32
     e_ContainerMsg_LockValue = 142,   // draw: float
+    e_ContainerMsg_LightOff = 141,    // draw: {int32 light id}: the light on the node of that hashed name
     e_ContainerEvent_Open = 262,      // network: opens the container
     e_ContainerEvent_Unlock = 263,    // network: two ints and two flags, the first int the picking player;
                                       // one search step
@@ -57,23 +87,46 @@ public:
     // attachments (kind 0), in their order, each offering the attachment's name as its spawn point type;
     // every slot starts free.
     void Place(const SVec3& vAt, const float* pRotation9, int32_t nSearchObject);
+    // Builds the container's look from its search object (an index in the game database): one of its mesh
+    // variants, picked at random, on an engine instance at the container's place. The nodes "<name>_01",
+    // "<name>_02", ... of its item-slot sub-objects become the item slots (up to 15), those of its light
+    // sub-objects that a light setting of the search object names become its lights (up to 5). False, with a
+    // log line, when no variant's mesh loads: the slots are then the item-slot sub-objects themselves.
+    bool Build(int32_t nSearchObject);
+    CMorvaInstanceEntity* GetInstance() const { return m_pInstance; }
+    // An item slot's mesh node (-1 none) and where it stands (the container's place without a node).
+    int32_t GetSlotNode(int32_t n) const { return n >= 0 && n < m_nSlots ? m_anSlotNodes[n] : -1; }
+    SVec3 GetSlotPosition(int32_t n) const;
+    static constexpr int32_t kMaxLights = 5;
+    struct SLight
+    {
+        int32_t nNode = -1;
+        SLightAttachment setting;
+        bool bOn = true; // draw message 141 switches it off
+    };
+    int32_t GetLightCount() const { return m_nLights; }
+    const SLight* GetLight(int32_t n) const { return n >= 0 && n < m_nLights ? &m_aLights[n] : nullptr; }
     // The item slots and their spawn records.
     int32_t GetSlotCount() const { return m_nSlots; }
     SContainerSlot* GetSlot(int32_t n) { return n >= 0 && n < m_nSlots ? &m_aSlots[n] : nullptr; }
     SContainerSlot* GetSlots() { return m_aSlots; }
     const SVec3& GetPosition() const { return m_vPosition; }
     int32_t GetSearchObject() const { return m_nSearchObject; }
-    int32_t GetSearchObjectId() const { return m_nSearchObjectId; }
+    // What this peer shows: the owner's state as last received (on the owner, its own at once).
+    const SItemsContainerState& GetState() const { return m_Shown; }
+    int32_t GetSearchObjectId() const { return m_Shown.nDefinition; }
     int32_t GetAlarmWave() const { return m_nAlarmWave; }
-    bool IsLocked() const { return m_bLocked != 0; }
-    bool IsOpen() const { return m_bOpen != 0; }
-    // The search steps left: a signed 3-bit count (values outside 1..3 open the container at the next step).
-    int32_t GetStepsLeft() const { return m_nStepsLeft; }
+    bool IsLocked() const { return m_Shown.IsLocked(); }
+    bool IsOpen() const { return m_Shown.IsOpen(); }
+    // The search steps left: a 3-bit count (values outside 1..3 open the container at the next step).
+    int32_t GetStepsLeft() const { return m_Shown.GetSteps(); }
+    // Message 183's check of the player's inventory against the search object's tools.
+    void CheckTools(CGameEntity* pPlayer, int32_t* pMissing, uint8_t* pHasTool, uint8_t* pHasSufficient) const;
     static constexpr float kGridMoveDistance = 100.0f; // a replicated move re-files the container beyond it
     // A position received from the container's owner: the container moves there, and changes its entity
     // grid cell only when it lies more than 100 units from where it was filed. True when it was re-filed.
     bool MoveReplicated(const SVec3& vAt);
-    float GetPickLockMultiplier() const { return m_fPickLockMultiplier; }
+    float GetPickLockMultiplier() const { return m_Shown.fLockValue; }
     MorvaEngine::CPhysicsMeshData* GetBody() const { return m_pBody; }
 
 private:
@@ -94,12 +147,19 @@ private:
         void Reset() override;
         void Deactivate() override;
         // The body follows the entity's network id, which may arrive after the placement.
+        // A replicated state applied this frame moves the container (grid beyond 100 units) and finds
+        // its search object's slots.
         void Update() override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
 
     private:
         CGameComponent_ItemsContainer* m_pOwner;
     };
+
+    // The owner's block changed: its presentation shows it at once and the entity's state goes out.
+    void Changed();
+    // The search object's index in the game database for a hashed id, -1 when none has it.
+    static int32_t FindSearchObject(int32_t nId);
 
     // The picking player's unlock: refused (logged) unless it names a player character standing within
     // reach.
@@ -110,22 +170,26 @@ private:
     void DestroyBody();
     // The item slots of the search object, all free.
     void FillSlots();
+    void DestroyInstance();
+    // The instance at the container's place, its slots and lights at their nodes.
+    void PlaceInstance();
 
+    SItemsContainerState m_State; // the gameplay half's block (the owner's truth)
+    SItemsContainerState m_Shown; // the presentation half's block
     SVec3 m_vPosition;
-    float m_aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float m_aPoint[4] = {0, 0, 0, 0}; // the one interaction point: the position, then 0
     int32_t m_nSearchObject = -1;
-    int32_t m_nSearchObjectId = -1;
     int32_t m_nAlarmWave = -1;
-    uint8_t m_bLocked = 0;
-    uint8_t m_bOpen = 0;
-    int32_t m_nStepsLeft = 0;
     SVec3 m_vGridPosition;
-    float m_fPickLockMultiplier = 1.0f;
     int32_t m_nGridKey = -1;
     MorvaEngine::CPhysicsMeshData* m_pBody = nullptr; // owned through the physics engine
     SContainerSlot m_aSlots[kMaxSlots];
     int32_t m_nSlots = 0;
+    int32_t m_anSlotNodes[kMaxSlots] = {};
+    SLight m_aLights[kMaxLights];
+    int32_t m_nLights = 0;
+    CMorvaInstanceEntity* m_pInstance = nullptr; // owned
+    bool m_bBuildTried = false;                  // a failed build is not tried again every frame
 };
 
 // The alarm a container may carry; its behaviour comes with the camp, here it carries its kind.
@@ -141,7 +205,12 @@ class CGameEntity_Item : public CGameEntity
 {
 public:
     static constexpr int32_t kMessagePosition = 104; // draw: 3 floats, the origin when nobody places it
-    explicit CGameEntity_Item(int32_t nType) { SetEntityType(nType); }
+    // No periodic sync: the state goes out when a component flags it changed.
+    explicit CGameEntity_Item(int32_t nType)
+    {
+        SetEntityType(nType);
+        SetPeriodicSync(false);
+    }
     void GetPosition(SEntityPosition* pOut) override;
 };
 

@@ -1,5 +1,8 @@
 #include "game/camp/WorldEntityKinds.h"
 
+#include "game/fx/FxExplosions.h"
+#include "game/levels/level/GameSounds.h"
+
 #include <cmath>
 #include <new>
 
@@ -122,8 +125,23 @@ void CGameEntity_PrivateChest::GetPosition(SEntityPosition* pOut)
     pOut->bPinned = 1;
 }
 
+namespace
+{
+// The entities' sound component plays its sounds and shakes through the level's sounds and the effects.
+void PlayEntitySound(int32_t nSoundId, const float* pPosition3, float fVolume, float fMinDistance, float fAttenuation)
+{
+    PlaySound3D(nSoundId, nullptr, fVolume, 1.0f, pPosition3, fMinDistance, fAttenuation);
+}
+void ShakeForEntity(int32_t nCamera, float fSeconds, float fIntensity)
+{
+    StartCameraShake(nCamera, fSeconds, fIntensity);
+}
+const SEntitySoundServices s_SoundServices{&PlayEntitySound, &ShakeForEntity};
+} // namespace
+
 void InstallWorldEntityKindsInSession()
 {
+    CGameComponent_Sounds::SetServices(&s_SoundServices);
     CGameSession::SetEntityFactory(kGroundPuddleEntityType,
                                    []() -> CGameEntity* { return new (std::nothrow) CGameEntity_GroundPuddle; });
     CGameSession::SetEntityFactory(kWaveSpawnerEntityType, []() -> CGameEntity* {
@@ -146,6 +164,7 @@ void InstallWorldEntityKindsInSession()
 
 void UninstallWorldEntityKindsFromSession()
 {
+    CGameComponent_Sounds::SetServices(nullptr);
     for (int32_t nType : {kGroundPuddleEntityType, kWaveSpawnerEntityType, kSpecialBuildingEntityType,
                           kPrivateChestEntityType})
         CGameSession::SetEntityFactory(nType, nullptr);

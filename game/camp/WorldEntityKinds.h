@@ -60,5 +60,7 @@ public:
     void GetPosition(SEntityPosition* pOut) override;
 };
 
+// Installs the pool makers of these kinds and the services of every entity's sound component (the level's
+// 3D sounds and the camera shake); Uninstall takes them away again.
 void InstallWorldEntityKindsInSession();
 void UninstallWorldEntityKindsFromSession();

@@ -1,4 +1,4 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|question|well] [material folder]
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|question|well|chest] [material folder]
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
@@ -31,6 +31,8 @@
 //     with its own lit material "Walker.mat" (as the player body's, its diffuse texture a rust-red checker
 //     "Walker_diffuse" and its normal map "Walker_normal", both forms), and its
 //     mover "WalkerMover.p3m" and "WalkerMover.cmh" (one bone, "SK_Mover", its root);
+//   chest: "chest.p3m" and "chest.cmh", the crate's box on the node "chest" with the item-slot node "slot_01"
+//     and the light node "light_01" (the crate's material);
 //   well: "EauPuit.p3m" and "EauPuit.cmh", a box of 80 units on the node "EauPuit" that its level animation
 //     turns, and "EauPuit.mat".
 #include <algorithm>
@@ -69,6 +71,29 @@ CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, cons
     // The collision hull: eight corners, six quads with their outward planes.
     if (bHull)
         MeshSamples::AddBoxHullNode(w, 0, "col_" + sNode, fHalf);
+    w.End();
+    return w;
+}
+
+// The searchable chest: the crate's box on the node "chest", with its item-slot node "slot_01" and its light
+// node "light_01" below it.
+CMeshFileWriter Chest(const std::string& sMaterialFolder, bool bSwapped)
+{
+    CMeshFileWriter w;
+    const float c[3] = {0, 0, 0}, e[3] = {1, 1, 1};
+    const std::vector<std::string> names = {"chest", "slot_01", "light_01"};
+    w.Header(c, 1.7320508f, e, 1);
+    w.NodeNames(names, {-1, 0, 0});
+    w.BoneNames(names);
+    w.BindBlock(std::vector<std::array<float, 12>>(names.size(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}),
+                std::vector<std::array<float, 3>>(names.size(), {0, 0, 0}));
+    if (sMaterialFolder.empty())
+        w.Materials({"crate"});
+    else
+        w.MaterialPaths({{"crate", sMaterialFolder}});
+    const float aHalf[3] = {1, 1, 1}, aCentre[3] = {0, 0, 0};
+    w.SubMesh(MeshSamples::BoxSubMesh(aCentre, aHalf, bSwapped));
+    MeshSamples::AddBoxHullNode(w, 0, "col_chest", 1.0f);
     w.End();
     return w;
 }
@@ -441,10 +466,10 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" && sKind != "walker" &&
-         sKind != "bat" && sKind != "barricade" && sKind != "question" && sKind != "well"))
+         sKind != "bat" && sKind != "barricade" && sKind != "question" && sKind != "well" && sKind != "chest"))
     {
         std::fprintf(stderr,
-                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|question|well] "
+                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|question|well|chest] "
                      "[material folder] [crate folder]\n",
                      argv[0]);
         return 2;
@@ -541,6 +566,11 @@ int main(int argc, char** argv)
         bOk &= Box("EauPuit", "EauPuit", sMaterialFolder, true, kWellHalf).Save((sFolder + "EauPuit.p3m").c_str());
         bOk &= Box("EauPuit", "EauPuit", sMaterialFolder, false, kWellHalf).Save((sFolder + "EauPuit.cmh").c_str());
         bOk &= WritePlainMaterial(sFolder, "EauPuit", "EauPuit") && WriteTextures(sFolder, "EauPuit", kWellColours);
+    }
+    else if (sKind == "chest")
+    {
+        bOk &= Chest(sMaterialFolder, true).Save((sFolder + "chest.p3m").c_str());
+        bOk &= Chest(sMaterialFolder, false).Save((sFolder + "chest.cmh").c_str());
     }
     else if (sKind == "cube")
     {

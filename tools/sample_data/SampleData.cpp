@@ -263,9 +263,11 @@ void AddStartingKit(SWorldDescriptionData& world)
     world.lootLists = {loot};
     world.campSteps = {{5, "WAVE_FIRST"}};
     world.waves = {SWaveData{"WAVE_FIRST", 10.0f, 60.0f, {{"NPC_ZOMBIE", ""}, {"NPC_ZOMBIE", "ID_WORKSHOP"}}}};
-    world.searchObjects = {SWorldObjectData{"SEARCH_CHEST", crate}};
-    // One item slot: a locked chest opens after one search step.
-    world.searchObjects[0].bones = {{"Lock", "slot_01"}};
+    world.searchObjects = {SWorldObjectData{"SEARCH_CHEST", std::string("/") + kCrateFolder + "chest.cmh"}};
+    // The chest's mesh has one item-slot node ("slot_01"): a locked chest opens after one search step. Its
+    // light node ("light_01") carries the light setting.
+    world.searchObjects[0].bones = {{"Lock", "slot"}, {"Light", "light"}};
+    world.searchObjects[0].lightBones = {"light_01"};
     world.moveObjects = {SWorldObjectData{"MOVE_CART"}};
     world.destructibles = {SWorldObjectData{"DESTRUCTIBLE_BARREL", crate, "", "LOOT_CRATE"}};
 }
@@ -987,7 +989,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
     // collision box of the screen-border walls, the player's body, the bat, the barricades' barrier and the
     // editor's question mark, from the mesh sample writer (before the camp's blocks, whose crates take the
     // crate's material).
-    for (const auto& [szFolder, szKind] : {std::pair{kCrateFolder, "crate"}, std::pair{kCubeFolder, "cube"},
+    for (const auto& [szFolder, szKind] : {std::pair{kCrateFolder, "crate"}, std::pair{kCrateFolder, "chest"},
+                                           std::pair{kCubeFolder, "cube"},
                                            std::pair{kCollisionBoxFolder, "collision"},
                                            std::pair{kCharacterFolder, "character"}, std::pair{kWalkerFolder, "walker"},
                                            std::pair{kBatFolder, "bat"},

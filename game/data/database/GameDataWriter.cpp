@@ -388,6 +388,8 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
             for (const auto& [sKind, sBone] : o.bones)
                 Child(pBones, sKind.c_str())->SetText(sBone.c_str());
         }
+        for (const std::string& sBone : o.lightBones)
+            Child(p, "Light")->SetAttribute("bone", sBone.c_str());
     }
     XMLElement* pMove = Child(pRoot, "MoveObjects");
     for (const SWorldObjectData& o : data.moveObjects)

@@ -185,6 +185,8 @@ struct SWorldObjectData
     // Search objects' bone attachments in order: the element's name ("Lock" an item slot, "Light", "NPC",
     // "FX", any other a named node) and the bone's name.
     std::vector<std::pair<std::string, std::string>> bones;
+    // Search objects' light settings ("Light"), each by the node it lights ("bone"), the other values kept.
+    std::vector<std::string> lightBones;
 };
 
 struct SWorldDescriptionData

@@ -2,7 +2,11 @@
 
 #include "game/entities/entity/GameEntity.h"
 
+#include <cmath>
 #include <cstring>
+#include <utility>
+
+#include "engine/foundation/debug/Log.h"
 
 void CGC_GenericInterface::ProcessNetworkEvent(uint16_t, const void*, int32_t)
 {
@@ -89,6 +93,62 @@ void CGameComponent::SetEntity(CGameEntity* pEntity)
         m_pDraw->SetEntity(pEntity);
 }
 
-CGameComponent_Sounds::CGameComponent_Sounds() : CGameComponent(e_ComponentKind_Generic, nullptr, new CGC_DrawInterface)
+namespace
 {
+const SEntitySoundServices* s_pSoundServices = nullptr; // main thread
+} // namespace
+
+CGameComponent_Sounds::CGameComponent_Sounds() : CGameComponent(e_ComponentKind_Generic, nullptr, new CDrawClass)
+{
+}
+
+void CGameComponent_Sounds::SetServices(const SEntitySoundServices* pServices)
+{
+    s_pSoundServices = pServices;
+}
+
+void CGameComponent_Sounds::CDrawClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
+{
+    if (nEventId != kEventSound)
+        return;
+    // Wire order: the volume, then the sound id.
+    float fVolume = 1.0f;
+    int32_t nSound = -1;
+    if (!pData || nLength != int32_t(sizeof(fVolume) + sizeof(nSound)))
+        return LogPrintf("Network Event Unpack: error reading data.\n");
+    std::memcpy(&fVolume, pData, sizeof(fVolume));
+    std::memcpy(&nSound, static_cast<const uint8_t*>(pData) + sizeof(fVolume), sizeof(nSound));
+    if (!std::isfinite(fVolume) || nSound < 0)
+        return LogPrintf("Entity sound: sound %d at volume %f refused\n", nSound, double(fVolume));
+    if (!m_pEntity || !s_pSoundServices || !s_pSoundServices->pPlaySound3D)
+        return;
+    SEntityPosition at;
+    m_pEntity->GetPosition(&at);
+    const float afAt[3] = {at.x, at.y, at.z};
+    s_pSoundServices->pPlaySound3D(nSound, afAt, fVolume, kMinDistance, kAttenuation);
+}
+
+void CGameComponent_Sounds::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue)
+{
+    if (nId != kMessageFeedback || !pPayload || nLength < 48 || !m_pEntity)
+        return CGC_DrawInterface::HandleMessage(nId, pPayload, nLength, pContinue);
+    const auto Field = [&](int32_t nOffset) {
+        int32_t n = 0;
+        std::memcpy(&n, static_cast<const uint8_t*>(pPayload) + nOffset, sizeof(n));
+        return n != 0;
+    };
+    // Each field acts when set, in this order.
+    if (Field(24))
+    {
+        SRagdollLaunch launch;
+        m_pEntity->SendDrawMessage(kMessageRagdoll, &launch, int32_t(sizeof(launch)));
+    }
+    if (Field(32) && s_pSoundServices && s_pSoundServices->pShakeCamera)
+        s_pSoundServices->pShakeCamera(0, kShakeSeconds, kShakeIntensity);
+    if (Field(0))
+        m_pEntity->SendDrawMessage(kMessageHeadExplode, nullptr, 0);
+    const std::pair<int32_t, int32_t> aCuts[] = {{16, 53}, {4, 50}, {12, 51}, {8, 52}};
+    for (const auto& [nOffset, nMessage] : aCuts)
+        if (Field(nOffset))
+            m_pEntity->SendDrawMessage(nMessage, nullptr, 0);
 }

@@ -131,9 +131,52 @@ protected:
     CGC_DrawInterface* m_pDraw;
 };
 
-// The sound component every entity starts with (index 0): a presentation half only.
+// What the sound component asks of the levels and effects above the entity layer, installed by them (none
+// installed: the sound and the shake are skipped).
+struct SEntitySoundServices
+{
+    // A 3D sound at the point: volume, minimum distance, attenuation.
+    void (*pPlaySound3D)(int32_t nSoundId, const float* pPosition3, float fVolume, float fMinDistance,
+                         float fAttenuation) = nullptr;
+    // A shake of that camera for that long (seconds) with that intensity.
+    void (*pShakeCamera)(int32_t nCamera, float fSeconds, float fIntensity) = nullptr;
+};
+
+// The sound component every entity starts with (index 0): a presentation half only, with no state. It plays
+// the sounds peers send to the entity (event 3, SendFloatEvent: the volume then the sound id) at the entity's
+// position, and turns the engine instance's feedback record (message 187) into the entity's own messages.
 class CGameComponent_Sounds : public CGameComponent
 {
 public:
+    static constexpr uint16_t kEventSound = 3;
+    static constexpr int32_t kMessageFeedback = 187;     // 48 bytes
+    static constexpr int32_t kMessageRagdoll = 112;      // draw: SRagdollLaunch
+    static constexpr int32_t kMessageHeadExplode = 49;   // draw, no payload
+    static constexpr int32_t kMessageCutFirst = 50;      // draw 50..53: body parts, no payload
+    static constexpr float kMinDistance = 600.0f;
+    static constexpr float kAttenuation = 1.5f;
+    static constexpr float kShakeSeconds = 0.3f;
+    static constexpr float kShakeIntensity = 20.0f;
+
+    // Message 112's record.
+    struct SRagdollLaunch
+    {
+        int32_t nFirst = 0;
+        int32_t nSecond = 0;
+        float fForce = 20.0f;
+        float fTime = 0.5f;
+        float afDirection[3] = {0.0f, 0.0f, 0.0f};
+    };
+    static_assert(sizeof(SRagdollLaunch) == 28, "message 112's record");
+
+    class CDrawClass : public CGC_DrawInterface
+    {
+    public:
+        void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+    };
+
     CGameComponent_Sounds();
+    // The services from here on (null: none); they outlive every entity.
+    static void SetServices(const SEntitySoundServices* pServices);
 };

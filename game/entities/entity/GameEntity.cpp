@@ -104,6 +104,7 @@ void CGameEntity::Reset()
     m_bFirstFrame = 1;
     m_DataManager.ResetData();
     m_bStateChanged = 0;
+    m_bChangedToSend = 0;
     m_fResetValue = 10.5f;
     m_bActive = 1;
 }
@@ -143,7 +144,11 @@ void CGameEntity::Update()
         if (IsUpdatedKind(m_apComponents[i]->GetKind()) && m_apComponents[i]->GetDraw())
             m_apComponents[i]->GetDraw()->Update();
     SendDrawMessage(e_ComponentMessage_DrawUpdated, nullptr, 0);
+    // Without periodic sync a state flagged changed on the simulating peer goes out in this update.
+    if (!m_bPeriodicSync && m_bChangedToSend && m_bSimulatedHere)
+        m_bSendStateNow = 1;
     m_bStateChanged = 0;
+    m_bChangedToSend = 0;
     SendState();
 }
 

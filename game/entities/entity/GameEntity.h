@@ -100,6 +100,11 @@ public:
     // that peers and this peer's own presentation must show without waiting for the next periodic send
     // (a hit taken).
     void RequestStateSend() { m_bSendStateNow = 1; }
+    // Periodic sync (on by default): Update sends the state to every peer at its distance-dependent
+    // interval. Off, the state goes out only in the update of a frame that flagged it changed
+    // (SetStateChanged on the simulating peer) or asked for a send.
+    void SetPeriodicSync(bool bOn) { m_bPeriodicSync = bOn ? 1 : 0; }
+    bool HasPeriodicSync() const { return m_bPeriodicSync != 0; }
     // The entity's state packet: its gameplay blocks; length 0 when it is not simulated here. False when
     // the packet does not fit nCapacity (nothing is written then).
     bool BuildStatePacket(uint8_t* pDst, int32_t nCapacity, int32_t* pLength) const;
@@ -112,7 +117,11 @@ public:
     void SetSimulatedHere(bool bHere) { m_bSimulatedHere = bHere ? 1 : 0; }
     bool IsActive() const { return m_bActive != 0; }
     bool IsStateChanged() const { return m_bStateChanged != 0; }
-    void SetStateChanged() { m_bStateChanged = 1; }
+    // A component changed the entity's state: its presentation halves see it as changed in this frame and,
+    // without periodic sync, the simulating peer sends it at the end of this update.
+    void SetStateChanged() { m_bStateChanged = m_bChangedToSend = 1; }
+    // A received state was applied to the presentation halves (the state-changed flag only).
+    void MarkStateApplied() { m_bStateChanged = 1; }
     bool IsFirstFrame() const { return m_bFirstFrame != 0; }
     void SetReplicationEnabled(bool bOn) { m_bReplicationEnabled = bOn ? 1 : 0; }
     int16_t GetRegistryIndex() const { return m_nRegistryIndex; }
@@ -145,6 +154,8 @@ private:
     uint8_t m_bSimulatedHere = 1;
     uint8_t m_bStateChanged = 0;
     uint8_t m_bSendStateNow = 0;
+    uint8_t m_bPeriodicSync = 1;
+    uint8_t m_bChangedToSend = 0; // SetStateChanged since the last update
     float m_fPeriodicTimer = 0.0f;        // seconds since the last periodic state send
     float m_afTimers[kPeerSlots] = {};    // seconds since the last send to each peer slot
     float m_afIntervals[kPeerSlots] = {}; // last interval computed for each peer slot, seconds

@@ -178,7 +178,7 @@ void CEntityDataManager::ApplyStatePacket(int32_t nSlot)
             pBehaviour->GetDraw()->GetNetworkDataLength() <= packet.nLength - nOffset)
             pBehaviour->GetDraw()->ReadState(packet.aPayload + nOffset);
     }
-    m_pEntity->SetStateChanged();
+    m_pEntity->MarkStateApplied();
 }
 
 void CEntityDataManager::ApplyDue()
@@ -266,6 +266,8 @@ void CGameEntity::SendState()
     m_bSendStateNow = 0;
     if (!m_bReplicationEnabled || !IsNetworkSynchronised() || LocalSessionNumber() == 0 || m_nNetworkId < 0 ||
         !m_bSimulatedHere)
+        return;
+    if (!m_bPeriodicSync && !bSendNow)
         return;
     const float fPeriod = GetEntityPeriodicSendTime();
     const float fFrame = GetGameFrameTime();

@@ -349,6 +349,13 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
     ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "a floor under the chest";
     EXPECT_NEAR(pContainer->GetPosition().y, WorldQueryResult.m_fGroundHeight, 0.5f);
     EXPECT_NE(pContainer->GetBody(), nullptr) << "with its physics box";
+    // Built from its search object's mesh: the item slot and the light on the chest's nodes.
+    EXPECT_NE(pContainer->GetInstance(), nullptr) << "the chest's mesh instance";
+    ASSERT_EQ(pContainer->GetSlotCount(), 1);
+    EXPECT_STREQ(const_cast<CGameComponent_ItemsContainer*>(pContainer)->GetSlot(0)->szTypeName, "slot_01");
+    EXPECT_GE(pContainer->GetSlotNode(0), 0);
+    EXPECT_EQ(pContainer->GetLightCount(), 1);
+    EXPECT_NE(log.find("Items container: SEARCH_CHEST built with 1 item slots and 1 lights"), std::string::npos);
     // The camp's ambience: the camp's sound environment by its assets list, and the raid's zone over the
     // whole level keeps it current.
     const int32_t nCampSounds = pData->FindSoundEnvironmentIndex("SOUND_ENVIRONMENT_CAMP");

@@ -15,10 +15,16 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "tests/game/entities/EntityFixture.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/camp/ItemsContainer.h"
+#include "game/camp/WorldItem.h"
+#include "tests/engine/scene/world/WorldFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -218,6 +224,129 @@ TEST_F(BulletsTest, TheTableHoldsAHundredAndTwentyEightBullets)
     EXPECT_EQ(m_pManager->GetActiveCount(), CBulletNetworkManager::kMaxBullets);
     m_pManager->Update(2.5f);
     EXPECT_EQ(m_pManager->GetActiveCount(), 0) << "every bullet ends at its lifetime";
+}
+
+// Ammunition that may be looted stays where it struck the world as an item to pick up, made only where
+// the shooter is simulated; without a free world item nothing is made.
+TEST_F(BulletsTest, ASpentRoundOnAWallStaysAsAnItemWhereTheShooterIsSimulated)
+{
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    for (SItemData& item : world.items)
+        if (item.sId == "ID_SHELLS")
+        {
+            item.sAmmoType = "AMMO_TYPE_BULLET";
+            item.ammunitionValues.push_back({"PercentCanBeLoot", 100.0f});
+        }
+    const std::string path = m_Folder.File("WDM2_Loot.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    m_pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+    ASSERT_FLOAT_EQ(m_pData->GetObjectRecord(m_nAmmo)->ammunition.fPercentCanBeLoot, 100.0f);
+
+    CWorldBuilder builder({-3000, -100, -3000}, {3000, 1000, 3000}, 1, 1, 1);
+    builder.AddWallFacingMinusX(600, -100, 1000, -3000, 3000);
+    CKelvarWorld level(nullptr);
+    ASSERT_TRUE(level.LoadFromData(builder.Build(), "wall"));
+    level.InitInstanceTable(4);
+    level.SetInstanceCount(0);
+    struct SWorldGuard
+    {
+        CKelvarWorld* pPrevious = g_pKelvarWorld;
+        ~SWorldGuard() { g_pKelvarWorld = pPrevious; }
+    } worldGuard;
+    g_pKelvarWorld = &level;
+
+    std::unique_ptr<CGameEntity> pPooled(CGameEntity::Assemble(new CGameEntity_Item(kWorldItemEntityType),
+                                                               {new CGameComponent_WorldItem}));
+    ASSERT_NE(pPooled, nullptr);
+    m_pPool->AddEntity(pPooled.get());
+    CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(pPooled.get());
+    const auto Fly = [&](int32_t nShooter) {
+        ASSERT_TRUE(m_pManager->SpawnBullet(Shot(nShooter, 1.0f)));
+        for (int i = 0; i < 100 && m_pManager->GetActiveCount() > 0; ++i)
+            m_pManager->Update(0.02f);
+        ASSERT_EQ(m_pManager->GetActiveCount(), 0) << "the drawn bullet reached the wall";
+    };
+    Fly(kShooterElsewhere);
+    EXPECT_FALSE(pPooled->IsActive()) << "another peer's shot leaves no item here";
+    Fly(kShooterHere);
+    ASSERT_TRUE(pPooled->IsActive());
+    const auto& state = pItem->Gameplay()->GetState();
+    EXPECT_EQ(uint32_t(state.nItemId), m_pData->GetObjectRecord(m_nAmmo)->nId);
+    EXPECT_EQ(state.nCount, 1);
+    EXPECT_NEAR(state.afPosition[0], 615.0f, 1.0f) << "its tip a little into the wall";
+    EXPECT_NEAR(state.afPosition[1], 100.0f, 0.5f);
+    Fly(kShooterHere); // no world item left: the round is lost, nothing breaks
+    pPooled->Deactivate();
+}
+
+// Stuck projectiles (134) and thrown pieces (135) are checked on arrival: the wrong length, a value that is
+// not a number or an item outside the table is dropped with a log line.
+TEST_F(BulletsTest, StuckProjectileAndThrownPieceEventsAreChecked)
+{
+    const auto Stuck = [&](int16_t nAmmo, float fX) {
+        std::vector<uint8_t> out;
+        using NetworkRecord::Put;
+        const float afRotation[4] = {0, 0, 0, 1}, afVelocity[3] = {1, 0, 0}, afPosition[3] = {fX, 5, 6};
+        Put(out, int32_t(kShooterHere)), Put(out, nAmmo), Put(out, int16_t(-1)), Put(out, afRotation);
+        Put(out, afVelocity), Put(out, afPosition);
+        return out;
+    };
+    std::vector<uint8_t> good = Stuck(int16_t(m_nAmmo), 40.0f);
+    ASSERT_EQ(good.size(), 48u);
+    std::vector<uint8_t> cut = good;
+    cut.pop_back();
+    for (const std::vector<uint8_t>& bad : {cut, Stuck(int16_t(m_nAmmo), std::nanf("")), Stuck(30000, 1.0f),
+                                            Stuck(-1, 1.0f)})
+    {
+        m_pManager->ProcessNetworkEvent(CBulletNetworkManager::kEventStuckProjectile, bad.data(), int32_t(bad.size()));
+        EXPECT_EQ(m_pManager->GetLastStuckPosition(), nullptr);
+    }
+    m_pManager->ProcessNetworkEvent(CBulletNetworkManager::kEventStuckProjectile, good.data(), int32_t(good.size()));
+    ASSERT_NE(m_pManager->GetLastStuckPosition(), nullptr);
+    EXPECT_FLOAT_EQ(m_pManager->GetLastStuckPosition()[0], 40.0f);
+
+    // A thrown piece of physics type -1 names no item: dropped, as is a short one.
+    std::vector<uint8_t> piece(60, 0);
+    piece[52] = piece[53] = 0xFF;
+    const std::string text = testsupport::CaptureLog([&] {
+        for (const int32_t nLength : {59, 60})
+            m_pManager->ProcessNetworkEvent(CBulletNetworkManager::kEventThrownPiece, piece.data(), nLength);
+    });
+    EXPECT_NE(text.find("Network Event Unpack: error reading data."), std::string::npos);
+    EXPECT_NE(text.find("a thrown piece with a bad value"), std::string::npos);
+}
+
+// A grenade is no bullet: where the thrower is simulated, an entity of type 2016 is taken from the pools and
+// given its velocity, launch frame and launch record in that order; elsewhere nothing is thrown.
+TEST_F(BulletsTest, AGrenadeShotThrowsAGrenadeEntityWhereTheThrowerIsSimulated)
+{
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    for (SItemData& item : world.items)
+        if (item.sId == "ID_SHELLS")
+            item.sAmmoType = "AMMO_TYPE_GRENADE";
+    const std::string path = m_Folder.File("WDM2_Grenade.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    m_pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+    CTestEntity* pGrenade = Pooled(CBulletNetworkManager::kGrenadeEntityType);
+    auto* pRecorder = new CTestComponent(43, 0);
+    pGrenade->AddComponent(pRecorder);
+
+    EXPECT_FALSE(m_pManager->SpawnBullet(Shot(kShooterElsewhere, 1.0f)));
+    EXPECT_FALSE(pGrenade->IsActive());
+    EXPECT_FALSE(m_pManager->SpawnBullet(Shot(kShooterHere, 1.0f)));
+    EXPECT_EQ(m_pManager->GetActiveCount(), 0) << "no bullet flies";
+    ASSERT_TRUE(pGrenade->IsActive());
+    const auto& messages = pRecorder->Gameplay()->log.messages;
+    const std::vector<int32_t> expected = {CBulletNetworkManager::kMessageThrowVelocity,
+                                           CBulletNetworkManager::kMessageThrowFrame,
+                                           CBulletNetworkManager::kMessageThrowLaunch};
+    std::vector<int32_t> seen;
+    for (int32_t n : messages)
+        if (std::find(expected.begin(), expected.end(), n) != expected.end())
+            seen.push_back(n);
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(BulletShot, InitTakesTheDefaultsAndTheFrameHelpersHoldTheirGeometry)

@@ -18,6 +18,8 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/entity/InteractionMessages.h"
 #include "game/entities/entity/LifeComponent.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/data/database/StringId.h"
 #include "game/levels/level/RaidLoader.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using MorvaEngine::CPhysicsEngine;
 using MorvaEngine::CPhysicsMeshData;
@@ -311,5 +314,140 @@ TEST_F(ItemsContainerTest, AReplicatedMoveChangesTheGridCellOnlyBeyondAHundredUn
     SEntityPosition at;
     m_Item.GetPosition(&at);
     EXPECT_FLOAT_EQ(at.x, 1101.0f) << "an item at the origin falls back to its container";
+}
+} // namespace
+
+namespace
+{
+// The owner's block travels in the entity's state packet: another peer's container shows it locked with its
+// steps, finds its search object's slots by the id and stands where the owner put it, and follows the owner's
+// search steps.
+TEST_F(ItemsContainerTest, AnotherPeerShowsTheOwnersStateBlock)
+{
+    datatest::CTempFolder folder("container_block");
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    world.searchObjects[0].bones = {{"Lock", "slot_01"}, {"Lock", "slot_02"}, {"Node", "lid"}};
+    const std::string path = folder.File("WDM2_Test.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    auto pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(pData->LoadWorldDescription(path.c_str()));
+
+    const float aRotation[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+    m_pContainer->Place(SVec3(500, 10, -300), aRotation, 0);
+    float fLockValue = 2.0f;
+    m_Item.SendGameplayMessage(e_ContainerMsg_Lock, &fLockValue, sizeof(fLockValue));
+    ASSERT_TRUE(m_pContainer->IsLocked());
+    ASSERT_EQ(m_pContainer->GetStepsLeft(), 2) << "one step per item slot";
+
+    CGameEntity_Item copy(kItemsContainerEntityType);
+    copy.AddComponents({new CGameComponent_ItemsContainer, new CGameComponent_Alarm,
+                        new CGameComponent_Life(kItemsContainerLife, true)});
+    m_pPool->AddEntity(&copy);
+    m_pPool->SetLoadTimeIds(0);
+    m_pDispatcher->RegisterOwner(1, kContainerId + 10, kItemsContainerEntityType);
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kItemsContainerEntityType, kContainerId + 10), &copy);
+    ASSERT_FALSE(copy.IsSimulatedHere());
+    CGameComponent_ItemsContainer* pCopy = CGameComponent_ItemsContainer::Of(&copy);
+
+    const auto Deliver = [&] {
+        uint8_t aPacket[512];
+        int32_t nLength = 0;
+        ASSERT_TRUE(m_Item.BuildStatePacket(aPacket, int32_t(sizeof(aPacket)), &nLength));
+        copy.GetDataManager().ResetData();
+        copy.NetworkRead(aPacket, nLength, 0.0f);
+        copy.Update();
+    };
+    Deliver();
+    const SItemsContainerState& shown = pCopy->GetState();
+    EXPECT_TRUE(pCopy->IsLocked());
+    EXPECT_FALSE(pCopy->IsOpen());
+    EXPECT_EQ(pCopy->GetStepsLeft(), 2);
+    EXPECT_EQ(uint32_t(pCopy->GetSearchObjectId()), HashStringId(world.searchObjects[0].sId.c_str()));
+    EXPECT_FLOAT_EQ(pCopy->GetPickLockMultiplier(), 2.0f);
+    EXPECT_FLOAT_EQ(shown.afPosition[0], 500.0f);
+    EXPECT_FLOAT_EQ(shown.afRotation[2], 1.0f);
+    EXPECT_EQ(pCopy->GetSlotCount(), 2) << "the search object found by its id";
+    SEntityPosition at;
+    copy.GetPosition(&at);
+    EXPECT_FLOAT_EQ(at.z, -300.0f);
+    CGameEntity* apNear[8] = {};
+    const int32_t nNear = m_pGrid->FindNearOfType(SVec3(500, 0, -300), false, kItemsContainerEntityType, apNear, 8);
+    EXPECT_NE(std::find(apNear, apNear + nNear, &copy), apNear + nNear) << "filed in the grid where the owner put it";
+
+    CTestEntity* pPlayer = Active(kPlayerId, 0, 0);
+    pPlayer->position.x = 450.0f;
+    pPlayer->position.z = -300.0f;
+    SendUnlock(kPlayerId);
+    Deliver();
+    EXPECT_EQ(pCopy->GetStepsLeft(), 1);
+    EXPECT_TRUE(pCopy->IsLocked());
+    SendUnlock(kPlayerId);
+    Deliver();
+    EXPECT_FALSE(pCopy->IsLocked());
+    EXPECT_TRUE(pCopy->IsOpen());
+    copy.Deactivate();
+    pData.reset();
+    CDataChecksum::Reset();
+}
+
+// Message 183: a tool that suffices ends the check; any other held tool allows the search; the missing tool
+// is the first one not held, or a sufficient one not held.
+TEST_F(ItemsContainerTest, TheToolCheckReadsThePlayersInventory)
+{
+    datatest::CTempFolder folder("container_tools");
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    const std::string path = folder.File("WDM2_Test.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    auto pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(pData->LoadWorldDescription(path.c_str()));
+    // The fixture's search object takes its tool list here: object 3 allows the search, object 5 suffices.
+    auto& tools = const_cast<SSearchObjectRecord*>(pData->GetSearchObject(0))->tools;
+    const float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    m_pContainer->Place(SVec3(0, 0, 0), aRotation, 0);
+
+    CTestEntity* pPlayer = Active(kPlayerId, 0, 0);
+    auto* pBag = new CGameComponent_Inventory(16, false);
+    pPlayer->AddComponent(pBag);
+    const auto Hold = [&](int32_t nDefinition) {
+        SItemStack stack;
+        stack.Reset();
+        stack.nDefinition = nDefinition;
+        stack.SetCount(1);
+        pBag->GetInventory().Add(stack, true);
+    };
+    struct SCase
+    {
+        const char* pName;
+        std::vector<STool> list;
+        std::vector<int32_t> held;
+        int32_t nMissing;
+        uint8_t bHasTool;
+        uint8_t bSuffices;
+    };
+    const STool allow{3, false}, key{5, true}, other{7, false};
+    const SCase aCases[] = {
+        {"no list", {}, {}, -1, 1, 0},
+        {"nothing held: the sufficient one is reported", {allow, key}, {}, 5, 0, 0},
+        {"the sufficient one missing", {allow, key}, {3}, 5, 1, 0},
+        {"the sufficient one held", {allow, key}, {5}, 3, 0, 1},
+        {"first missing kept", {allow, other}, {}, 3, 0, 0},
+        {"both allowing held", {allow, other}, {3, 7}, -1, 1, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        tools.nCount = uint16_t(c.list.size());
+        std::copy(c.list.begin(), c.list.end(), tools.aEntries);
+        pBag->GetInventory().Reset();
+        for (int32_t n : c.held)
+            Hold(n);
+        SLockQuery query;
+        query.nPlayer = kPlayerId;
+        m_Item.SendDrawMessage(e_InteractionMsg_LockQuery, &query, sizeof(query));
+        EXPECT_EQ(query.nItem, c.nMissing) << c.pName;
+        EXPECT_EQ(query.bPickable, c.bHasTool) << c.pName;
+        EXPECT_EQ(query.bBlocked, c.bSuffices) << c.pName;
+    }
+    pData.reset();
+    CDataChecksum::Reset();
 }
 } // namespace

@@ -1,5 +1,8 @@
 // Entities and their two-half components: attachment, frame order by kind, broadcasts and events.
 #include "../EntityFixture.h"
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -120,5 +123,59 @@ TEST_F(EntityLayerTest, CopyDrawStateToGameplayTakesThePresentedBlocks)
     pComponent->Draw()->m_Block = {1, 2, 3};
     entity.CopyDrawStateToGameplay();
     EXPECT_EQ(pComponent->Gameplay()->m_Block, (std::vector<uint8_t>{1, 2, 3}));
+}
+} // namespace
+
+namespace
+{
+// Every entity's sound component: event 3 plays the sound at the entity's position through the installed
+// services; a record of the wrong length or a volume that is not a number plays nothing. The engine
+// instance's feedback record (187) becomes the entity's own messages, field by field, and shakes the camera.
+struct SSoundsHeard
+{
+    static inline std::vector<std::vector<float>> sounds; // id, x, y, z, volume, min distance, attenuation
+    static inline int32_t nShakes = 0;
+    static void Play(int32_t nId, const float* p, float fVolume, float fMin, float fAttenuation)
+    {
+        sounds.push_back({float(nId), p[0], p[1], p[2], fVolume, fMin, fAttenuation});
+    }
+    static void Shake(int32_t, float, float) { ++nShakes; }
+};
+
+TEST(EntitySounds, EventThreePlaysAtTheEntityAndTheFeedbackRecordBecomesMessages)
+{
+    const SEntitySoundServices services{&SSoundsHeard::Play, &SSoundsHeard::Shake};
+    CGameComponent_Sounds::SetServices(&services);
+    SSoundsHeard::sounds.clear();
+    SSoundsHeard::nShakes = 0;
+    CTestEntity entity(2014);
+    entity.position = SEntityPosition{10.0f, 20.0f, 30.0f};
+    auto* pRecorder = new CTestComponent(43, 0);
+    entity.AddComponent(pRecorder);
+
+    const auto Event = [&](float fVolume, int32_t nSound, int32_t nLength) {
+        uint8_t a[8];
+        std::memcpy(a, &fVolume, 4);
+        std::memcpy(a + 4, &nSound, 4);
+        entity.ProcessNetworkEvent(CGameComponent_Sounds::kEventSound, a, nLength);
+    };
+    Event(0.5f, 77, 8);
+    Event(0.5f, 77, 7);
+    Event(std::nanf(""), 77, 8);
+    ASSERT_EQ(SSoundsHeard::sounds.size(), 1u);
+    EXPECT_EQ(SSoundsHeard::sounds[0], (std::vector<float>{77, 10, 20, 30, 0.5f, 600, 1.5f}));
+
+    uint8_t aFeedback[48] = {};
+    aFeedback[24] = 1; // the ragdoll
+    aFeedback[32] = 1; // the shake
+    aFeedback[8] = 1;  // a body part (52)
+    entity.SendDrawMessage(CGameComponent_Sounds::kMessageFeedback, aFeedback, 48);
+    const std::vector<int32_t>& seen = pRecorder->Draw()->log.messages;
+    const std::vector<int32_t> expected = {112, 52, 187}; // the sound component comes first
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(SSoundsHeard::nShakes, 1);
+    CGameComponent_Sounds::SetServices(nullptr);
+    Event(0.5f, 77, 8);
+    EXPECT_EQ(SSoundsHeard::sounds.size(), 1u) << "no services, no sound";
 }
 } // namespace

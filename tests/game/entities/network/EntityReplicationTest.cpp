@@ -85,6 +85,30 @@ TEST_F(ReplicationTest, TheSendIntervalGrowsWithTheDistanceToThePeersPlayer)
     }
 }
 
+// Without periodic sync the state goes out only in the frames that flagged it changed (or asked for a
+// send), however close the peer's player stands.
+TEST_F(ReplicationTest, WithoutPeriodicSyncOnlyAChangedStateGoesOut)
+{
+    SetGameFrameTime(0.125f);
+    m_pPlayer->position = SEntityPosition{0.0f, 100.0f, 0.0f};
+    m_pEntity->SetPeriodicSync(false);
+    m_pEntity->Reset();
+    Sent("CEntity_NetworkUnreliable");
+    std::vector<int> frames;
+    for (int f = 1; f <= 10; ++f)
+    {
+        if (f == 3 || f == 7)
+            m_pEntity->SetStateChanged();
+        if (f == 9)
+            m_pEntity->RequestStateSend();
+        Step();
+        if (!Sent("CEntity_NetworkUnreliable").empty())
+            frames.push_back(f);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{3, 7, 9}));
+    m_pEntity->SetPeriodicSync(true);
+}
+
 TEST_F(ReplicationTest, BothChannelsWriteTheirOwnFieldOrder)
 {
     m_pComponent->Gameplay()->m_Block = {1, 2, 3, 4};
