@@ -136,6 +136,15 @@ SRaidContentData CampRaidContent()
     walkers.types = {{kCampNpcSurfaceId, 100}};
     walkers.nHeatMap = kCampNpcHeatMap;
     content.spawns.push_back(walkers);
+    // A stack of three wood on the floor beside the player: a world item to pick up.
+    SRaidSpawnData wood;
+    wood.nKind = e_RaidEntryResources;
+    wood.nTotal = 1;
+    wood.nMinStack = 3;
+    wood.nMaxStack = 3;
+    wood.types = {{kCampWoodSurfaceId, 100}};
+    wood.ids = {kCampWoodId};
+    content.spawns.push_back(wood);
     return content;
 }
 
@@ -291,6 +300,10 @@ bool WriteGameDataSamples(const fs::path& root)
     AddStartingKit(world);
     AddProjectileWeapons(world);
     AddCharacterItems(world);
+    // The camp's resource: drawn as the grey cube where it lies.
+    SItemData wood{kCampWoodId, "", ""};
+    wood.meshes = {std::string("/") + kCampSurfaceMesh};
+    world.items.push_back(wood);
     // The camp plays its ambient music: track 3 by day, track 1 by night (kMusicTracks).
     world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, 3, 1, {}},
                                {"SOUND_ENVIRONMENT_TOWN", "", "", 1.0f, -1, -1, {}},

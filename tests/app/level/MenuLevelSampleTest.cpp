@@ -45,6 +45,10 @@
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "tools/sample_data/CampWell.h"
+#include "tools/sample_data/CampMeshItems.h"
+#include "tools/sample_data/SampleData.h"
+#include "game/camp/WorldItem.h"
+#include "game/player/actions/PersoActionRecords.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/hud/MenuTutorial.h"
@@ -672,4 +676,71 @@ TEST_F(SampleDataRun, ThePauseGoalOpensThePauseMenuOverTheHudAndTheFeed)
     const std::string log = ReadFileText("Log.txt");
     EXPECT_NE(log.find(" open CMenuUpgrade"), std::string::npos);
     EXPECT_EQ(log.find(" open CMenuUpgrade"), log.rfind(" open CMenuUpgrade")) << "opened once";
+}
+
+// The camp's raid lays three wood on a floor surface as a world item: in the entity grid, its cube posed
+// where it lies; the pick-up the player sends puts the three in his inventory and takes the item away.
+TEST_F(SampleDataRun, ThePlayerPicksUpTheCampsWood)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    PutNpcsOnThePlayersTeam();
+    for (int i = 0; i < 3; ++i)
+        game.Frame();
+    const int32_t nWood = int32_t(HashStringId(SampleData::kCampWoodId));
+    CGameEntity* pWood = nullptr;
+    for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
+        if (CGameEntity* p = CGameEntity::GetRegistered(i); p && p->IsActive() && p->GetEntityType() == kWorldItemEntityType)
+            if (const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(p); pItem && pItem->Draw()->GetState().nItemId == nWood)
+            {
+                ASSERT_EQ(pWood, nullptr) << "one stack of wood";
+                pWood = p;
+            }
+    ASSERT_NE(pWood, nullptr) << "the raid's wood";
+    const auto& state = CGameComponent_WorldItem::Of(pWood)->Draw()->GetState();
+    EXPECT_EQ(state.nCount, 3);
+    EXPECT_GE(CGameComponent_WorldItem::Of(pWood)->Draw()->GetGridKey(), 0) << "in the entity grid, where players find it";
+
+    CGameSession* pSession = CGameSession::Get();
+    ASSERT_NE(pSession, nullptr);
+    CPersonnage* pPlayer = pSession->GetPlayer(0);
+    ASSERT_NE(pPlayer, nullptr);
+    const float aBeside[3] = {state.afPosition[0] + 30.0f, state.afPosition[1], state.afPosition[2]};
+    pPlayer->SetPosition(aBeside, true);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    // Its model, the cube, is posed every frame where it lies.
+    const CGameDataXML* pData = CGameDataXML::Get();
+    ASSERT_NE(pData, nullptr);
+    const int32_t nDefinition = pData->FindObjectIndexById(uint32_t(nWood));
+    const SObjectRecord* pRecord = pData->GetObjectRecord(nDefinition);
+    ASSERT_NE(pRecord, nullptr);
+    ASSERT_FALSE(pRecord->meshes.empty());
+    CMorvaInstance* pModel = pRecord->meshes.front().pInstance;
+    ASSERT_NE(pModel, nullptr) << "the wood's cube loaded";
+    EXPECT_NEAR(pModel->m_vPosition.x, state.afPosition[0], 0.5f);
+    EXPECT_NEAR(pModel->m_vPosition.z, state.afPosition[2], 0.5f);
+
+    const auto Held = [&]() {
+        int32_t anHandles[8];
+        const SInventory& inventory = pPlayer->GetInventory()->GetInventory();
+        const int32_t n = inventory.GetItems(nDefinition, anHandles, 8);
+        uint32_t nTotal = 0;
+        for (int32_t k = 0; k < n; ++k)
+            nTotal += inventory.GetItem(anHandles[k])->GetCount();
+        return nTotal;
+    };
+    ASSERT_EQ(Held(), 0u);
+    // The player's pick-up request, as his use of a ground item sends it.
+    int32_t nPicker = pPlayer->GetNetworkId();
+    Network::PackList list;
+    Network::SPackField node;
+    Network::PackList::Begin(&list);
+    Network::PackList::AddField(&list, &nPicker, sizeof(nPicker), &node);
+    ASSERT_TRUE(CGameEntity::SendNetworkEvent(pWood->GetNetworkId(), CGameComponent_WorldItem::kEventPickUp, &list, true, false));
+    for (int i = 0; i < 5; ++i)
+        game.Frame();
+    EXPECT_EQ(Held(), 3u);
+    EXPECT_FALSE(pWood->IsActive()) << "the item is gone from the floor";
 }
