@@ -10,6 +10,7 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/data/database/GameDataXML.h"
@@ -80,6 +81,7 @@ void CGameComponent_WorldItem::CDrawClass::Reset()
     m_nObjective = -1;
     m_bQuestChecked = 0;
     m_bContainerSeen = 0;
+    m_nFloorZone = kZoneUnknown;
 }
 
 void CGameComponent_WorldItem::CDrawClass::Deactivate()
@@ -185,10 +187,24 @@ void CGameComponent_WorldItem::CDrawClass::Draw()
     m_pModel->m_vPosition = SVec3(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
     std::memcpy(m_pModel->m_aPosition, m_State.afPosition, sizeof(m_pModel->m_aPosition));
     std::memcpy(m_pModel->m_aOrientation, afRotation, sizeof(m_pModel->m_aOrientation));
+    // The floor zone of the item's place (asked again when the item moves): the views that see that zone
+    // may draw the model there.
+    const SVec3 vAt(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
+    if (m_nFloorZone == kZoneUnknown || vAt.x != m_vZoneAt.x || vAt.y != m_vZoneAt.y || vAt.z != m_vZoneAt.z)
+    {
+        m_nFloorZone = g_pKelvarWorld ? g_pKelvarWorld->FindFloorZone(vAt, -1) : -1;
+        m_vZoneAt = vAt;
+    }
+    m_pModel->m_nFloorZone = m_nFloorZone;
     m_pModel->m_nBuildFrame = -1;
+    m_pModel->m_nBoundsFrame = -2; // its bounds follow it to this item
     m_pModel->m_nDrawFrame = -2;
     m_pModel->Update(CMorvaInstance::e_UpdateBuildItem);
-    if (m_pModel->ComputeViewMask() & 1u)
+    // Outside every floor zone (a level without zones) the main view's sphere test alone decides.
+    const bool bSeen = m_nFloorZone < 0 ? !g_pRasterizer || (g_pRasterizer->GetSphereViewMask(m_pModel->m_vBoundsCentre,
+                                                                                             m_pModel->m_fBoundsRadius) & 1u)
+                                        : (m_pModel->ComputeViewMask() & 1u) != 0;
+    if (bSeen)
         m_pModel->SubmitDraw();
 }
 

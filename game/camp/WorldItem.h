@@ -91,6 +91,9 @@ public:
         uint8_t m_bQuestChecked = 0;
         uint8_t m_bContainerSeen = 0;
         SVec3 m_vContainerAt; // where the container stood when the item last followed it
+        static constexpr int32_t kZoneUnknown = -2;
+        int32_t m_nFloorZone = kZoneUnknown; // the world's floor zone at m_vZoneAt, -1 none
+        SVec3 m_vZoneAt;
     };
 
     class CGameplayClass : public CGC_GameplayInterface

@@ -133,8 +133,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
-        // The starting kit and the projectile weapons: every reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 33);
+        // The starting kit, the projectile weapons and the camp's wood: every reference resolves.
+        EXPECT_EQ(data.GetObjectCount(), 34);
         for (const char* pId : CPersonnage::kStartingKit)
             EXPECT_GE(data.FindObjectIndexByName(pId), 0) << pId;
         const SObjectRecord* pGrenade = data.GetObjectRecord(data.FindObjectIndexByName("ID_GRENADE"));

@@ -678,7 +678,7 @@ TEST_F(SampleDataRun, ThePauseGoalOpensThePauseMenuOverTheHudAndTheFeed)
     EXPECT_EQ(log.find(" open CMenuUpgrade"), log.rfind(" open CMenuUpgrade")) << "opened once";
 }
 
-// The camp's raid lays three wood on a floor surface as a world item: in the entity grid, its cube posed
+// The camp's raid lays three wood on a floor surface as a world item: in the entity grid, its cube drawn
 // where it lies; the pick-up the player sends puts the three in his inventory and takes the item away.
 TEST_F(SampleDataRun, ThePlayerPicksUpTheCampsWood)
 {
@@ -710,7 +710,7 @@ TEST_F(SampleDataRun, ThePlayerPicksUpTheCampsWood)
     pPlayer->SetPosition(aBeside, true);
     for (int i = 0; i < 30; ++i)
         game.Frame();
-    // Its model, the cube, is posed every frame where it lies.
+    // Its model, the cube, is drawn every frame where it lies.
     const CGameDataXML* pData = CGameDataXML::Get();
     ASSERT_NE(pData, nullptr);
     const int32_t nDefinition = pData->FindObjectIndexById(uint32_t(nWood));
@@ -721,6 +721,9 @@ TEST_F(SampleDataRun, ThePlayerPicksUpTheCampsWood)
     ASSERT_NE(pModel, nullptr) << "the wood's cube loaded";
     EXPECT_NEAR(pModel->m_vPosition.x, state.afPosition[0], 0.5f);
     EXPECT_NEAR(pModel->m_vPosition.z, state.afPosition[2], 0.5f);
+    const int32_t nDrawn = pModel->m_nDrawFrame;
+    game.Frame();
+    EXPECT_GT(pModel->m_nDrawFrame, nDrawn) << "submitted in the frame";
 
     const auto Held = [&]() {
         int32_t anHandles[8];
