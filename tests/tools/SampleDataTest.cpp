@@ -156,6 +156,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_GE(data.GetObjectRecord(data.FindObjectIndexByName("ID_POTION"))->nRewardObjectIndex, 0);
         EXPECT_EQ(data.GetBuilding(0)->nBuildingRecipe, 0);
         EXPECT_EQ(data.GetBuilding(0)->recipes, (std::vector<int32_t>{0, 1}));
+        EXPECT_EQ(data.GetBuilding(0)->nBaseDurability, 500) << "the workshop's upgrade data";
+        EXPECT_EQ(data.GetBuilding(0)->upgrades.size(), 2u);
         EXPECT_TRUE(data.GetBuilding(data.FindObjectIndexById(HashStringId("ID_SPIKES")))->AreTrapLevelsComplete());
         EXPECT_NE(data.GetBuilding(data.FindObjectIndexById(HashStringId(CPersonnage::kPrivateChestBuilding))), nullptr);
         EXPECT_EQ(data.GetLootListCount(), 1);

@@ -255,6 +255,11 @@ void AddStartingKit(SWorldDescriptionData& world)
         pBuilding->nLevelMin = 1;
         pBuilding->nLevelMax = 5;
     }
+    // The workshop's life: 500, 100 more a level up to level 2 (each upgrade costs 2 wood and a plank; a repair
+    // step takes a wood for 50), then 50 more a level to level 5 (2 planks; a plank repairs 25).
+    workshop.nBaseDurability = 500;
+    workshop.upgrades = {{1, 2, 100, {{kCampWoodId, 2}, {"ID_PLANK", 1}}, {{kCampWoodId, 1, true, 50}}},
+                         {3, 5, 50, {{"ID_PLANK", 2}}, {{"ID_PLANK", 1, true, 25}}}};
     world.workshops = {workshop};
     world.defenses = {spikes};
     world.recipes = {SRecipeData{"RECIPE_WORKSHOP", 10.0f, {"ID_WORKSHOP"}, {{"ID_KIT_WORKSHOP", 1}}, {{"ID_PLANK", 4}}, 0},
