@@ -22,6 +22,10 @@ inline constexpr int32_t kCampNpcHeatMap = 1;
 inline constexpr const char* kCampWoodGroup = "ObjetCommun/Blocks/Ground/CampWoodSurface.xml";
 inline constexpr const char* kCampWoodSurfaceId = "SPAWN_CAMP_WOOD";
 inline constexpr float kCampWoodPosition[3] = {150.0f, 0.0f, -250.0f};
+// The spot where the camp's raid stands the designer's workshop, left of the player's spawn.
+inline constexpr const char* kCampWorkshopGroup = "ObjetCommun/Blocks/Ground/CampWorkshopSpot.xml";
+inline constexpr const char* kCampWorkshopSpotId = "SPAWN_CAMP_WORKSHOP";
+inline constexpr float kCampWorkshopPosition[3] = {-350.0f, 0.0f, -450.0f};
 inline constexpr const char* kCampAnimatedGroup = "ObjetCommun/Blocks/Ground/CampAnimated.xml";
 inline constexpr const char* kCampAnimatedMesh = "ObjetCommun/Characters/MaleWhite/Character.cmh";
 

@@ -145,6 +145,8 @@ SRaidContentData CampRaidContent()
     wood.types = {{kCampWoodSurfaceId, 100}};
     wood.ids = {kCampWoodId};
     content.spawns.push_back(wood);
+    // The designer's workshop, standing on its spot from the start.
+    content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     return content;
 }
 

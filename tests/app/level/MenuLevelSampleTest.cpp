@@ -48,6 +48,9 @@
 #include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/SampleData.h"
 #include "game/camp/WorldItem.h"
+#include "game/camp/WorldEntityKinds.h"
+#include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityGrid.h"
 #include "game/player/actions/PersoActionRecords.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "ui/camp/MenuUpgrade.h"
@@ -746,4 +749,33 @@ TEST_F(SampleDataRun, ThePlayerPicksUpTheCampsWood)
         game.Frame();
     EXPECT_EQ(Held(), 3u);
     EXPECT_FALSE(pWood->IsActive()) << "the item is gone from the floor";
+}
+
+// The camp's raid stands the designer's workshop on its spot: a special building of the workshop's
+// definition, at the spot, held by the entity grid where the NPCs' perception looks for buildings.
+TEST_F(SampleDataRun, TheDesignersWorkshopStandsInTheCamp)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    for (int i = 0; i < 3; ++i)
+        camp.pGame->Frame();
+    const CEntityGrid* pGrid = CEntityGrid::Get();
+    ASSERT_NE(pGrid, nullptr);
+    CGameEntity* apBuildings[CGameEntity_SpecialBuilding::kMaxRegistered];
+    const int32_t nBuildings = pGrid->FindAllOfType(kSpecialBuildingEntityType, apBuildings,
+                                                    CGameEntity_SpecialBuilding::kMaxRegistered);
+    ASSERT_EQ(nBuildings, 1) << "the workshop, in the entity grid";
+    const CGameComponent_Building* pBuilding = nullptr;
+    for (int32_t i = 0; i < apBuildings[0]->GetComponentCount() && !pBuilding; ++i)
+        pBuilding = dynamic_cast<const CGameComponent_Building*>(apBuildings[0]->GetComponent(i));
+    ASSERT_NE(pBuilding, nullptr);
+    SEntityPosition position;
+    apBuildings[0]->GetPosition(&position);
+    // Every flat block (2000 units, centred on odd thousands) has the spot; one of them is chosen.
+    EXPECT_NEAR(std::remainder(position.x - SampleData::kCampWorkshopPosition[0] - 1000.0f, 2000.0f), 0.0f, 1.0f);
+    EXPECT_NEAR(std::remainder(position.z - SampleData::kCampWorkshopPosition[2] - 1000.0f, 2000.0f), 0.0f, 1.0f);
+    EXPECT_EQ(pBuilding->Draw()->GetState().nBuildingId, int32_t(HashStringId("ID_WORKSHOP")));
+    CGameEntity* apNear[8];
+    EXPECT_EQ(pGrid->FindNearOfType(SVec3(position.x, position.y, position.z), false, kSpecialBuildingEntityType, apNear, 8), 1)
+        << "in the cell of its spot";
 }
