@@ -150,8 +150,11 @@ void InstallWorldEntityKindsInSession()
                                       new (std::nothrow) CGameComponent_AutoWaves});
     });
     CGameSession::SetEntityFactory(kSpecialBuildingEntityType, []() -> CGameEntity* {
+        // The building component takes the designer's placement (messages 91, 83 and 98) and answers the
+        // building information the entity's position comes from.
         return CGameEntity::Assemble(new (std::nothrow) CGameEntity_SpecialBuilding,
-                                     {new (std::nothrow) CGameComponent_Life(kSpecialBuildingLife, false),
+                                     {new (std::nothrow) CGameComponent_Building,
+                                      new (std::nothrow) CGameComponent_Life(kSpecialBuildingLife, false),
                                       new (std::nothrow) CGameComponent_Inventory(kSpecialInventorySlots, true),
                                       new (std::nothrow) CGameComponent_Craft(true)});
     });

@@ -7,18 +7,24 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/entities/session/SessionPlayers.h"
 #include "game/npc/character/SpawnPosition.h"
 
 namespace
@@ -48,7 +54,9 @@ CGameComponent_WorldItem::CGameComponent_WorldItem() : CGameComponent(kKind, nul
 {
     CDrawClass* pDraw = new CDrawClass;
     m_pDraw = pDraw;
-    m_pGameplay = new CGameplayClass(pDraw);
+    CGameplayClass* pGameplay = new CGameplayClass(pDraw);
+    m_pGameplay = pGameplay;
+    pDraw->SetGameplay(pGameplay);
 }
 
 CGameComponent_WorldItem* CGameComponent_WorldItem::Of(CGameEntity* pEntity)
@@ -66,7 +74,207 @@ CGameComponent_WorldItem::CDrawClass::CDrawClass()
 
 void CGameComponent_WorldItem::CDrawClass::Reset()
 {
+    LeaveGrid();
     m_State = SWorldItemState{};
+    m_pModel = nullptr;
+    m_nItemIndex = -1;
+    m_nObjective = -1;
+    m_bQuestChecked = 0;
+    m_bContainerSeen = 0;
+    m_nFloorZone = kZoneUnknown;
+}
+
+void CGameComponent_WorldItem::CDrawClass::Deactivate()
+{
+    LeaveGrid();
+}
+
+void CGameComponent_WorldItem::CDrawClass::Update()
+{
+    if (!m_pEntity)
+        return;
+    if (m_nItemIndex < 0 || !m_pModel)
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        m_nItemIndex = pData && m_State.nItemId != -1 ? pData->FindObjectIndexById(uint32_t(m_State.nItemId)) : -1;
+        const SObjectRecord* pItem = pData ? pData->GetObjectRecord(m_nItemIndex) : nullptr;
+        m_pModel = pItem && !pItem->meshes.empty() ? pItem->meshes.front().pInstance : nullptr;
+    }
+    // An item the game data does not know is neither drawn nor found.
+    if (m_nItemIndex < 0)
+        return;
+    KeepGridCell();
+    if (m_State.nContainer >= 0 && !FollowContainer())
+        return;
+    Draw();
+    FindQuestObjective();
+    PlaceQuestMarker();
+}
+
+void CGameComponent_WorldItem::CDrawClass::KeepGridCell()
+{
+    CEntityGrid* pGrid = CEntityGrid::Get();
+    if (!pGrid)
+        return;
+    const SVec3 vAt(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
+    const int32_t nKey = pGrid->GetKey(vAt);
+    if (nKey == m_nGridKey)
+        return;
+    LeaveGrid();
+    if (nKey != CEntityGrid::kOutside)
+        m_nGridKey = pGrid->Add(m_pEntity, vAt);
+}
+
+void CGameComponent_WorldItem::CDrawClass::LeaveGrid()
+{
+    if (m_nGridKey >= 0)
+        if (CEntityGrid* pGrid = CEntityGrid::Get())
+            pGrid->Remove(m_pEntity, m_nGridKey);
+    m_nGridKey = -1;
+}
+
+bool CGameComponent_WorldItem::CDrawClass::FollowContainer()
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pContainer = pManager ? pManager->FindByNetworkId(m_State.nContainer) : nullptr;
+    if (!pContainer)
+    {
+        // The container went: so does what lay in it (its owner releases it).
+        if (m_pEntity->IsSimulatedHere() && pManager)
+        {
+            LogPrintf("World item %d: its container %d is gone, the item goes\n", m_pEntity->GetNetworkId(),
+                      m_State.nContainer);
+            CGameEntityManager::Get()->RequestRecycle(m_pEntity->GetNetworkId());
+        }
+        return false;
+    }
+    const CGameComponent_ItemsContainer* pItems = CGameComponent_ItemsContainer::Of(pContainer);
+    if (!pItems)
+        return true;
+    // The slot keeps its place on the container: it moves as the container moves since the item last
+    // followed it.
+    const SVec3& vContainer = pItems->GetPosition();
+    if (!m_bContainerSeen)
+    {
+        m_vContainerAt = vContainer;
+        m_bContainerSeen = 1;
+        return true;
+    }
+    const float afSlot[3] = {m_State.afPosition[0] + vContainer.x - m_vContainerAt.x,
+                             m_State.afPosition[1] + vContainer.y - m_vContainerAt.y,
+                             m_State.afPosition[2] + vContainer.z - m_vContainerAt.z};
+    const float dx = afSlot[0] - m_State.afPosition[0];
+    const float dy = afSlot[1] - m_State.afPosition[1];
+    const float dz = afSlot[2] - m_State.afPosition[2];
+    if (dx * dx + dy * dy + dz * dz > kFollowDistance * kFollowDistance)
+    {
+        std::memcpy(m_State.afPosition, afSlot, sizeof(afSlot));
+        if (m_pGameplay)
+            std::memcpy(m_pGameplay->State().afPosition, afSlot, sizeof(afSlot));
+        m_vContainerAt = vContainer;
+        KeepGridCell();
+    }
+    return true;
+}
+
+void CGameComponent_WorldItem::CDrawClass::Draw()
+{
+    if (!m_pModel)
+        return;
+    // The model is shared by every world item of the item: each one poses it and builds its own item.
+    float afRotation[9];
+    QuaternionToMatrix(m_State.afRotation, afRotation);
+    m_pModel->m_vPosition = SVec3(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
+    std::memcpy(m_pModel->m_aPosition, m_State.afPosition, sizeof(m_pModel->m_aPosition));
+    std::memcpy(m_pModel->m_aOrientation, afRotation, sizeof(m_pModel->m_aOrientation));
+    // The floor zone of the item's place (asked again when the item moves): the views that see that zone
+    // may draw the model there.
+    const SVec3 vAt(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
+    if (m_nFloorZone == kZoneUnknown || vAt.x != m_vZoneAt.x || vAt.y != m_vZoneAt.y || vAt.z != m_vZoneAt.z)
+    {
+        m_nFloorZone = g_pKelvarWorld ? g_pKelvarWorld->FindFloorZone(vAt, -1) : -1;
+        m_vZoneAt = vAt;
+    }
+    m_pModel->m_nFloorZone = m_nFloorZone;
+    m_pModel->m_nBuildFrame = -1;
+    m_pModel->m_nBoundsFrame = -2; // its bounds follow it to this item
+    m_pModel->m_nDrawFrame = -2;
+    m_pModel->Update(CMorvaInstance::e_UpdateBuildItem);
+    // Outside every floor zone (a level without zones) the main view's sphere test alone decides.
+    const bool bSeen = m_nFloorZone < 0 ? !g_pRasterizer || (g_pRasterizer->GetSphereViewMask(m_pModel->m_vBoundsCentre,
+                                                                                             m_pModel->m_fBoundsRadius) & 1u)
+                                        : (m_pModel->ComputeViewMask() & 1u) != 0;
+    if (bSeen)
+        m_pModel->SubmitDraw();
+}
+
+void CGameComponent_WorldItem::CDrawClass::FindQuestObjective()
+{
+    if (m_bQuestChecked)
+        return;
+    if (MainGameGetLevelKind() == kCampLevelKind)
+    {
+        m_bQuestChecked = 1;
+        return;
+    }
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+    if (!pTracker)
+        return;
+    m_bQuestChecked = 1;
+    SQuestTrackerAnswer answer;
+    pTracker->SendDrawMessage(e_MsgQuestTrackerState, &answer, int32_t(sizeof(answer)));
+    const SQuestRecord* pQuest = answer.nQuestId != 0 ? FindQuestRecord(uint32_t(answer.nQuestId)) : nullptr;
+    for (int32_t i = 0; pQuest && i < pQuest->nObjectiveCount && i < kMaxQuestObjectives; ++i)
+    {
+        const SQuestObjective& objective = pQuest->aObjectives[i];
+        bool bAsks = false;
+        if (objective.nKind == e_QuestGather)
+            for (int32_t n = 0; n < objective.nItemCount && n < SQuestObjective::kMaxItems; ++n)
+                bAsks = bAsks || objective.aItems[n].nItemId == m_State.nItemId;
+        else if (objective.nKind == e_QuestPossess)
+            for (int32_t g = 0; g < objective.nGroupCount && g < SQuestObjective::kMaxItems; ++g)
+                for (int32_t n = objective.aGroups[g].nFirst;
+                     n <= objective.aGroups[g].nLast && n < objective.nItemCount && n < SQuestObjective::kMaxItems; ++n)
+                    bAsks = bAsks || objective.aItems[n].nItemId == m_State.nItemId;
+        if (bAsks)
+        {
+            m_nObjective = int16_t(i);
+            return;
+        }
+    }
+}
+
+void CGameComponent_WorldItem::CDrawClass::PlaceQuestMarker()
+{
+    const ISessionPlayers* pPlayers = GetSessionPlayers();
+    if (m_nObjective < 0 || !pPlayers)
+        return;
+    bool bPlaced = false;
+    for (int32_t i = 0; i < pPlayers->GetPlayerCount(); ++i)
+    {
+        CGameEntity* pPlayer = pPlayers->GetPlayer(i);
+        if (!pPlayer || !pPlayer->IsSimulatedHere())
+            continue;
+        SEntityPosition at;
+        pPlayer->GetPosition(&at);
+        const float dx = at.x - m_State.afPosition[0];
+        const float dy = at.y - m_State.afPosition[1];
+        const float dz = at.z - m_State.afPosition[2];
+        if (dx * dx + dy * dy + dz * dz >= kMarkerDistance * kMarkerDistance)
+            continue;
+        SLevelMapMarker marker;
+        marker.nEntity = m_pEntity->GetNetworkId();
+        std::memcpy(marker.afPosition, m_State.afPosition, sizeof(marker.afPosition));
+        marker.nKind = kMarkerKind;
+        marker.nObjective = m_nObjective;
+        marker.fScale = kMarkerScale;
+        CGameSession::GetShell().AddLevelMapMarker(marker);
+        bPlaced = true;
+    }
+    // One marker per check; the check stays until a local player comes near.
+    if (bPlaced)
+        m_nObjective = -1;
 }
 
 void CGameComponent_WorldItem::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)

@@ -7,12 +7,16 @@
 //
 // On the owner the item hands itself to the player who picks it up (event 261 answered with the items event
 // 295 to the picker), and an arrow or bolt stuck in a world instance falls (event 80) when that instance is
-// removed. Main thread only.
+// removed. On every peer the draw half draws the item's model where the item lies, keeps the entity in the
+// entity grid cell of its position, follows the container slot that holds it, and puts a marker on the
+// level map of a local player near an item the tracked quest asks for. Main thread only.
 #include <cstdint>
 
+#include "engine/scene/world/SceneVector.h"
 #include "game/entities/entity/GameComponent.h"
 
 class CGameEntity;
+class CMorvaInstance;
 
 constexpr int32_t kWorldItemEntityType = 2002;
 
@@ -27,6 +31,11 @@ public:
     static constexpr int32_t kAmmoTypeArrow = 0;
     static constexpr int32_t kAmmoTypeBolt = 1;
     static constexpr uint32_t kRemovedInstanceFlag = 0x40;
+    static constexpr float kFollowDistance = 5.0f;      // a container slot further away moves the item
+    static constexpr float kMarkerDistance = 750.0f;    // a local player this near sees the quest marker
+    static constexpr int32_t kMarkerKind = 66464;       // the level map's marker sprite
+    static constexpr float kMarkerScale = 0.3f;
+    static constexpr int32_t kCampLevelKind = 1;
 
     // The 80-byte state block.
     struct SWorldItemState
@@ -44,17 +53,47 @@ public:
     };
     static_assert(sizeof(SWorldItemState) == 80);
 
+    class CGameplayClass;
+
     class CDrawClass : public CGC_DrawInterface
     {
     public:
         CDrawClass();
         void Reset() override;
+        // Leaves the entity grid.
+        void Deactivate() override;
+        // Every frame on every peer: the grid cell, the container slot, the model and the quest marker.
+        void Update() override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
         const SWorldItemState& GetState() const { return m_State; }
         void SetState(const SWorldItemState& state) { m_State = state; }
+        void SetGameplay(CGameplayClass* pGameplay) { m_pGameplay = pGameplay; }
+        int32_t GetGridKey() const { return m_nGridKey; }
+        // The quest objective the item is marked for (-1 none).
+        int32_t GetMarkedObjective() const { return m_nObjective; }
 
     private:
+        void KeepGridCell();
+        void LeaveGrid();
+        // Follows the holding container's slot; false when the container is gone (the item goes too).
+        bool FollowContainer();
+        void Draw();
+        // The first objective of the tracked quest that asks for this item, once per reset.
+        void FindQuestObjective();
+        void PlaceQuestMarker();
+
         SWorldItemState m_State;
+        CGameplayClass* m_pGameplay = nullptr;
+        CMorvaInstance* m_pModel = nullptr; // the item's model, shared by every world item of the item
+        int32_t m_nItemIndex = -1;
+        int32_t m_nGridKey = -1;
+        int16_t m_nObjective = -1;
+        uint8_t m_bQuestChecked = 0;
+        uint8_t m_bContainerSeen = 0;
+        SVec3 m_vContainerAt; // where the container stood when the item last followed it
+        static constexpr int32_t kZoneUnknown = -2;
+        int32_t m_nFloorZone = kZoneUnknown; // the world's floor zone at m_vZoneAt, -1 none
+        SVec3 m_vZoneAt;
     };
 
     class CGameplayClass : public CGC_GameplayInterface

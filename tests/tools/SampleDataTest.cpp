@@ -133,8 +133,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
-        // The starting kit and the projectile weapons: every reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 33);
+        // The starting kit, the projectile weapons and the camp's wood: every reference resolves.
+        EXPECT_EQ(data.GetObjectCount(), 34);
         for (const char* pId : CPersonnage::kStartingKit)
             EXPECT_GE(data.FindObjectIndexByName(pId), 0) << pId;
         const SObjectRecord* pGrenade = data.GetObjectRecord(data.FindObjectIndexByName("ID_GRENADE"));
@@ -156,6 +156,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_GE(data.GetObjectRecord(data.FindObjectIndexByName("ID_POTION"))->nRewardObjectIndex, 0);
         EXPECT_EQ(data.GetBuilding(0)->nBuildingRecipe, 0);
         EXPECT_EQ(data.GetBuilding(0)->recipes, (std::vector<int32_t>{0, 1}));
+        EXPECT_EQ(data.GetBuilding(0)->nBaseDurability, 500) << "the workshop's upgrade data";
+        EXPECT_EQ(data.GetBuilding(0)->upgrades.size(), 2u);
         EXPECT_TRUE(data.GetBuilding(data.FindObjectIndexById(HashStringId("ID_SPIKES")))->AreTrapLevelsComplete());
         EXPECT_NE(data.GetBuilding(data.FindObjectIndexById(HashStringId(CPersonnage::kPrivateChestBuilding))), nullptr);
         EXPECT_EQ(data.GetLootListCount(), 1);

@@ -42,6 +42,8 @@ void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroup
 {
     bool bOk = WriteGroup(root, kCampSurfaceGroup, "surface", {{"id", kCampSurfaceId}}, {{"file", kCampSurfaceMesh}});
     bOk = WriteGroup(root, kCampNpcSurfaceGroup, "surface", {{"id", kCampNpcSurfaceId}}, {{"file", kCampSurfaceMesh}}) && bOk;
+    bOk = WriteGroup(root, kCampWoodGroup, "surface", {{"id", kCampWoodSurfaceId}}, {{"file", kCampSurfaceMesh}}) && bOk;
+    bOk = WriteGroup(root, kCampWorkshopGroup, "surface", {{"id", kCampWorkshopSpotId}}, {{"file", kCampSurfaceMesh}}) && bOk;
     bOk = WriteGroup(root, kCampAnimatedGroup, "mesh", {}, {{"file", kCampAnimatedMesh}, {"animCount", "1"}}) && bOk;
     const std::string sLod = (root / kCampAnimatedMesh).string();
     if (!WriteLodFile(sLod.c_str(), {}))
@@ -53,6 +55,8 @@ void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroup
         *pOk = false;
     for (const auto& [pGroup, x, z] : {std::tuple{kCampSurfaceGroup, 0.0f, -400.0f},
                                           {kCampNpcSurfaceGroup, kCampNpcSurfacePosition[0], kCampNpcSurfacePosition[2]},
+                                          {kCampWoodGroup, kCampWoodPosition[0], kCampWoodPosition[2]},
+                                          {kCampWorkshopGroup, kCampWorkshopPosition[0], kCampWorkshopPosition[2]},
                                           {kCampAnimatedGroup, 300.0f, -200.0f}})
     {
         SLodGroupPlacement& placement = pPlacements->emplace_back();

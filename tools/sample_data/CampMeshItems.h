@@ -17,10 +17,19 @@ inline constexpr const char* kCampSurfaceMesh = "ObjetCommun/Objects/Props/Cube/
 inline constexpr const char* kCampNpcSurfaceGroup = "ObjetCommun/Blocks/Ground/CampNpcSurface.xml";
 inline constexpr float kCampNpcSurfacePosition[3] = {-150.0f, 0.0f, -250.0f};
 inline constexpr int32_t kCampNpcHeatMap = 1;
+// The surface where the camp's raid lays its wood (a resource stack, a world item picked up from the floor),
+// beside the player's spawn.
+inline constexpr const char* kCampWoodGroup = "ObjetCommun/Blocks/Ground/CampWoodSurface.xml";
+inline constexpr const char* kCampWoodSurfaceId = "SPAWN_CAMP_WOOD";
+inline constexpr float kCampWoodPosition[3] = {150.0f, 0.0f, -250.0f};
+// The spot where the camp's raid stands the designer's workshop, left of the player's spawn.
+inline constexpr const char* kCampWorkshopGroup = "ObjetCommun/Blocks/Ground/CampWorkshopSpot.xml";
+inline constexpr const char* kCampWorkshopSpotId = "SPAWN_CAMP_WORKSHOP";
+inline constexpr float kCampWorkshopPosition[3] = {-350.0f, 0.0f, -450.0f};
 inline constexpr const char* kCampAnimatedGroup = "ObjetCommun/Blocks/Ground/CampAnimated.xml";
 inline constexpr const char* kCampAnimatedMesh = "ObjetCommun/Characters/MaleWhite/Character.cmh";
 
-// Writes both group files and the animated mesh's LOD file under root and adds their placements on the
+// Writes the group files and the animated mesh's LOD file under root and adds their placements on the
 // flat block. *pOk becomes false (with a line on the standard error stream) when a file cannot be written.
 void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroupPlacement>* pPlacements, bool* pOk);
 } // namespace SampleData

@@ -136,6 +136,17 @@ SRaidContentData CampRaidContent()
     walkers.types = {{kCampNpcSurfaceId, 100}};
     walkers.nHeatMap = kCampNpcHeatMap;
     content.spawns.push_back(walkers);
+    // A stack of three wood on the floor beside the player: a world item to pick up.
+    SRaidSpawnData wood;
+    wood.nKind = e_RaidEntryResources;
+    wood.nTotal = 1;
+    wood.nMinStack = 3;
+    wood.nMaxStack = 3;
+    wood.types = {{kCampWoodSurfaceId, 100}};
+    wood.ids = {kCampWoodId};
+    content.spawns.push_back(wood);
+    // The designer's workshop, standing on its spot from the start.
+    content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     return content;
 }
 
@@ -246,6 +257,11 @@ void AddStartingKit(SWorldDescriptionData& world)
         pBuilding->nLevelMin = 1;
         pBuilding->nLevelMax = 5;
     }
+    // The workshop's life: 500, 100 more a level up to level 2 (each upgrade costs 2 wood and a plank; a repair
+    // step takes a wood for 50), then 50 more a level to level 5 (2 planks; a plank repairs 25).
+    workshop.nBaseDurability = 500;
+    workshop.upgrades = {{1, 2, 100, {{kCampWoodId, 2}, {"ID_PLANK", 1}}, {{kCampWoodId, 1, true, 50}}},
+                         {3, 5, 50, {{"ID_PLANK", 2}}, {{"ID_PLANK", 1, true, 25}}}};
     world.workshops = {workshop};
     world.defenses = {spikes};
     world.recipes = {SRecipeData{"RECIPE_WORKSHOP", 10.0f, {"ID_WORKSHOP"}, {{"ID_KIT_WORKSHOP", 1}}, {{"ID_PLANK", 4}}, 0},
@@ -293,6 +309,10 @@ bool WriteGameDataSamples(const fs::path& root)
     AddStartingKit(world);
     AddProjectileWeapons(world);
     AddCharacterItems(world);
+    // The camp's resource: drawn as the grey cube where it lies.
+    SItemData wood{kCampWoodId, "", ""};
+    wood.meshes = {std::string("/") + kCampSurfaceMesh};
+    world.items.push_back(wood);
     // The camp plays its ambient music: track 3 by day, track 1 by night (kMusicTracks).
     world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, 3, 1, {}},
                                {"SOUND_ENVIRONMENT_TOWN", "", "", 1.0f, -1, -1, {}},

@@ -66,6 +66,8 @@ inline constexpr const char* kRaidsList = "Raids/RaidsList.xml";
 inline constexpr const char* kCampLevel = "Raids/Camp/Camp/save.xml";
 inline constexpr const char* kCampRaidFolder = "Raids/Camp/Camp/";
 inline constexpr const char* kCampRaidId = "RAID_CAMP";
+// The resource the camp's raid lays on the floor (a stack of three).
+inline constexpr const char* kCampWoodId = "ID_WOOD";
 inline constexpr const char* kCampWorld = "Raids/Camp/Camp/save"; // + ".gel"
 inline constexpr const char* kCampMap = "Raids/Camp/Camp/gamemap.bmp";
 inline constexpr const char* kCampNavigation = "Raids/Camp/Camp/save.nvm";

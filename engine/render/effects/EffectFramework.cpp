@@ -126,6 +126,11 @@ int DrawChainExplodeRadius(SDrawCallbackContext* c) { return Alone(c, GetLibrary
 int DrawChainHiddenObjects(SDrawCallbackContext* c) { return WithFallbacks(c, GetLibraryEffect(e_EffectHiddenObj)); }
 int DrawChainWorldItems(SDrawCallbackContext* c) { return WithFallbacks(c, GetLibraryEffect(e_EffectWorldItems)); }
 int DrawChainTransparent(SDrawCallbackContext* c) { return WithFallbacks(c, GetLibraryEffect(e_EffectDithering)); }
+int PerBoneAlphaDrawCallback(SDrawCallbackContext* c)
+{
+    const DrawCallback pfnDithering = GetLibraryEffect(e_EffectDithering);
+    return pfnDithering ? pfnDithering(c) : DrawChainDefault(c);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] effect kinds

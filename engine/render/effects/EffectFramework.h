@@ -102,6 +102,10 @@ int DrawChainWorldItems(SDrawCallbackContext* pContext);
 // A sub-mesh drawn see-through (a fading or previewed object): the dithering material, then Default, ZPass,
 // Shadow.
 int DrawChainTransparent(SDrawCallbackContext* pContext);
+// The instance draw callback of a skinned sub-mesh whose bones fade one by one: drawn by the dithering
+// effect with the per-bone alpha arrays of game semantics 169-171 (bones 0-15, 16-31, 32-47; 1.0 fully
+// shown), and cast through that effect's shadow caster. Without the effect: the default chain.
+int PerBoneAlphaDrawCallback(SDrawCallbackContext* pContext);
 
 // ---- effect kinds ------------------------------------------------------------------------------------------
 // Destination of an effect kind: bucket 1, 2 or 4 with layer -1; a layer 0-31 with bucket 0; bucket and

@@ -106,6 +106,11 @@ bool CCondition::Parse(const tinyxml2::XMLElement* pElement)
     return true;
 }
 
+IConditionWorld* GetConditionWorld()
+{
+    return s_pWorld;
+}
+
 IConditionWorld* SetConditionWorld(IConditionWorld* pWorld)
 {
     IConditionWorld* pPrevious = s_pWorld;

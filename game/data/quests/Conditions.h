@@ -74,6 +74,8 @@ public:
 };
 // Installs the world; returns the previous one (null: none).
 IConditionWorld* SetConditionWorld(IConditionWorld* pWorld);
+// The installed world (null: none).
+IConditionWorld* GetConditionWorld();
 
 // Parses the children of a "Conditions" element into the slots, in order; an element that is no condition
 // takes no slot; after the last slot the rest are ignored. Returns the number of conditions kept.

@@ -7,6 +7,7 @@
 #include "game/data/camp/RecipeRecords.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -108,14 +109,38 @@ CGameComponent_Building::CDrawClass::CDrawClass()
 
 void CGameComponent_Building::CDrawClass::Reset()
 {
+    LeaveGrid();
     m_State.Reset();
     m_bPresented = 0;
     m_bErrorShown = 0;
 }
 
+void CGameComponent_Building::CDrawClass::Deactivate()
+{
+    LeaveGrid();
+}
+
+void CGameComponent_Building::CDrawClass::LeaveGrid()
+{
+    if (m_nGridKey >= 0)
+        if (CEntityGrid* pGrid = CEntityGrid::Get())
+            pGrid->Remove(m_pEntity, m_nGridKey);
+    m_nGridKey = -1;
+}
+
 void CGameComponent_Building::CDrawClass::Update()
 {
     m_bPresented = 1;
+    CEntityGrid* pGrid = CEntityGrid::Get();
+    if (!pGrid || !m_pEntity)
+        return;
+    const SVec3 vAt(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
+    const int32_t nKey = m_State.IsValid() ? pGrid->GetKey(vAt) : CEntityGrid::kOutside;
+    if (nKey == m_nGridKey)
+        return;
+    LeaveGrid();
+    if (nKey != CEntityGrid::kOutside)
+        m_nGridKey = pGrid->Add(m_pEntity, vAt);
 }
 
 int32_t CGameComponent_Building::CDrawClass::ReceiveTimedState(const void* pSrc, float)

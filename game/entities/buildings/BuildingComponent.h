@@ -156,7 +156,11 @@ public:
     public:
         CDrawClass();
         void Reset() override;
+        // Leaves the entity grid.
+        void Deactivate() override;
+        // Keeps the entity in the entity grid cell of its position, where NPCs look for buildings.
         void Update() override;
+        int32_t GetGridKey() const { return m_nGridKey; }
         // Rejects a state naming another building than the one this half holds (both valid).
         int32_t ReceiveTimedState(const void* pSrc, float fTimeStamp) override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
@@ -164,7 +168,9 @@ public:
         void SetState(const SBuildingState& state) { m_State = state; }
 
     private:
+        void LeaveGrid();
         SBuildingState m_State;
+        int32_t m_nGridKey = -1; // the entity grid cell holding the entity, -1 none
         uint8_t m_bPresented = 0;
         uint8_t m_bErrorShown = 0;
     };

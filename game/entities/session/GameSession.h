@@ -38,6 +38,28 @@ struct SSessionWorldRecord
 {
 };
 
+// A marker of the level map: a world item the tracked quest asks for, near a local player.
+struct SLevelMapMarker
+{
+    int32_t nEntity = -1;          // network id of the marked entity
+    float afPosition[3] = {};      // world position
+    int32_t nKind = 0;             // the marker's sprite
+    int32_t nObjective = -1;       // the quest objective it belongs to
+    float fScale = 1.0f;
+};
+
+// A quest screen a conversation opens: the speech (menu 24: a text of the NPC), the quest selection (23:
+// the quests the NPC gives) or the quest briefing (25: one quest before it is taken).
+struct SQuestScreenRequest
+{
+    int32_t nMenu = -1;
+    int32_t nTextId = -1;          // speech: the text said
+    int32_t nNpcDescription = -1;  // speech, selection: the NPC description's index
+    int32_t nQuestIndex = -1;      // briefing: the quest's index in the game data
+    CGameEntity* pPlayer = nullptr; // the talking player
+    CGameEntity* pPartner = nullptr; // the NPC talked to
+};
+
 // The main game's services that the session calls; the main game installs its implementation at
 // start-up. Every default answers as a main game without menus, pads, profiles or network would.
 class ISessionShell
@@ -131,6 +153,21 @@ public:
     virtual void CheckUndergroundSpawn(const SVec3& /*vSpawn*/) {}
     // Gameplay message 99 with the quest id to the quest tracker entity (type 2007) when it is active.
     virtual void SendQuestToTracker(int32_t /*nQuestId*/) {}
+    // A marker on the level map (the map screen keeps it).
+    virtual void AddLevelMapMarker(const SLevelMapMarker& /*marker*/) {}
+    // The quest screens of a conversation: opened on the menu stack, asked whether still open, their result
+    // once closed (selection: the chosen quest index, -1 none; briefing: -2 when the player went back),
+    // and closed on an abort. Without screens a screen closes at once with -1.
+    virtual void OpenQuestScreen(const SQuestScreenRequest& /*request*/) {}
+    virtual bool IsQuestScreenOpen(int32_t /*nMenu*/) const { return false; }
+    virtual int32_t GetQuestScreenResult(int32_t /*nMenu*/) const { return -1; }
+    virtual void CloseQuestScreen(int32_t /*nMenu*/) {}
+    // A quest completed for that player (quest state 2), with or without its notice, and for the other
+    // local players that have it.
+    virtual void CompleteQuestForPlayer(CGameEntity* /*pPlayer*/, uint32_t /*nQuestId*/, bool /*bNotice*/) {}
+    // The transition screen a quest names; the achievements' count of NPCs met.
+    virtual void StartTransition(int32_t /*nScreen*/) {}
+    virtual void AddNpcMet(uint32_t /*nNameId*/) {}
     // The save manager's camp save request (it may refuse it), and the achievement tracker told of a new
     // camp level.
     virtual void RequestSaveCamp() {}

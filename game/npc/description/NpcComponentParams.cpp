@@ -110,8 +110,29 @@ class CGameComponent_Talk::CDraw : public CGC_DrawInterface
 {
 public:
     explicit CDraw(CGameComponent_Talk& owner) : m_Owner(owner) {}
+    void Update() override { m_Owner.UpdateConversation(); }
+    void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
+    {
+        if (nEventId == kEventFace || nEventId == kEventPlace)
+            m_Owner.Face(pData, nLength, nEventId == kEventPlace);
+    }
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
+        if (nId == kMessageBegin)
+        {
+            int32_t nPlayer = -1;
+            if (pPayload && nLength == int32_t(sizeof(nPlayer)))
+            {
+                std::memcpy(&nPlayer, pPayload, sizeof(nPlayer));
+                m_Owner.BeginConversation(nPlayer);
+            }
+            return;
+        }
+        if (nId == kMessageAbort)
+        {
+            m_Owner.Abort();
+            return;
+        }
         if (nId != e_MsgNpcTalk || !pPayload || nLength != static_cast<int32_t>(sizeof(SNpcTalkPayload)))
             return;
         SNpcTalkPayload payload;
@@ -133,6 +154,10 @@ CGameComponent_Talk::CGameComponent_Talk(STalkParams params)
 void CGameComponent_Talk::Reset()
 {
     CGameComponent::Reset();
+    m_nState = e_TalkIdle;
+    m_nPlayer = -1;
+    m_nQuest = -1;
+    m_nAfterSpeech = 0;
     if (auto* pCharacter = dynamic_cast<CCharacterMessage*>(GetEntity()))
         if (pCharacter->GetTeam() == kTalkFriendlyTeam)
             pCharacter->SetNonCombatant(true);

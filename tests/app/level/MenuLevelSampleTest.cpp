@@ -48,6 +48,13 @@
 #include "game/levels/level/RaidLoader.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "tools/sample_data/CampWell.h"
+#include "tools/sample_data/CampMeshItems.h"
+#include "tools/sample_data/SampleData.h"
+#include "game/camp/WorldItem.h"
+#include "game/camp/WorldEntityKinds.h"
+#include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityGrid.h"
+#include "game/player/actions/PersoActionRecords.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/hud/MenuTutorial.h"
@@ -770,4 +777,103 @@ TEST_F(SampleDataRun, ThePauseGoalOpensThePauseMenuOverTheHudAndTheFeed)
     const std::string log = ReadFileText("Log.txt");
     EXPECT_NE(log.find(" open CMenuUpgrade"), std::string::npos);
     EXPECT_EQ(log.find(" open CMenuUpgrade"), log.rfind(" open CMenuUpgrade")) << "opened once";
+}
+
+// The camp's raid lays three wood on a floor surface as a world item: in the entity grid, its cube drawn
+// where it lies; the pick-up the player sends puts the three in his inventory and takes the item away.
+TEST_F(SampleDataRun, ThePlayerPicksUpTheCampsWood)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    PutNpcsOnThePlayersTeam();
+    for (int i = 0; i < 3; ++i)
+        game.Frame();
+    const int32_t nWood = int32_t(HashStringId(SampleData::kCampWoodId));
+    CGameEntity* pWood = nullptr;
+    for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
+        if (CGameEntity* p = CGameEntity::GetRegistered(i); p && p->IsActive() && p->GetEntityType() == kWorldItemEntityType)
+            if (const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(p); pItem && pItem->Draw()->GetState().nItemId == nWood)
+            {
+                ASSERT_EQ(pWood, nullptr) << "one stack of wood";
+                pWood = p;
+            }
+    ASSERT_NE(pWood, nullptr) << "the raid's wood";
+    const auto& state = CGameComponent_WorldItem::Of(pWood)->Draw()->GetState();
+    EXPECT_EQ(state.nCount, 3);
+    EXPECT_GE(CGameComponent_WorldItem::Of(pWood)->Draw()->GetGridKey(), 0) << "in the entity grid, where players find it";
+
+    CGameSession* pSession = CGameSession::Get();
+    ASSERT_NE(pSession, nullptr);
+    CPersonnage* pPlayer = pSession->GetPlayer(0);
+    ASSERT_NE(pPlayer, nullptr);
+    const float aBeside[3] = {state.afPosition[0] + 30.0f, state.afPosition[1], state.afPosition[2]};
+    pPlayer->SetPosition(aBeside, true);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    // Its model, the cube, is drawn every frame where it lies.
+    const CGameDataXML* pData = CGameDataXML::Get();
+    ASSERT_NE(pData, nullptr);
+    const int32_t nDefinition = pData->FindObjectIndexById(uint32_t(nWood));
+    const SObjectRecord* pRecord = pData->GetObjectRecord(nDefinition);
+    ASSERT_NE(pRecord, nullptr);
+    ASSERT_FALSE(pRecord->meshes.empty());
+    CMorvaInstance* pModel = pRecord->meshes.front().pInstance;
+    ASSERT_NE(pModel, nullptr) << "the wood's cube loaded";
+    EXPECT_NEAR(pModel->m_vPosition.x, state.afPosition[0], 0.5f);
+    EXPECT_NEAR(pModel->m_vPosition.z, state.afPosition[2], 0.5f);
+    const int32_t nDrawn = pModel->m_nDrawFrame;
+    game.Frame();
+    EXPECT_GT(pModel->m_nDrawFrame, nDrawn) << "submitted in the frame";
+
+    const auto Held = [&]() {
+        int32_t anHandles[8];
+        const SInventory& inventory = pPlayer->GetInventory()->GetInventory();
+        const int32_t n = inventory.GetItems(nDefinition, anHandles, 8);
+        uint32_t nTotal = 0;
+        for (int32_t k = 0; k < n; ++k)
+            nTotal += inventory.GetItem(anHandles[k])->GetCount();
+        return nTotal;
+    };
+    ASSERT_EQ(Held(), 0u);
+    // The player's pick-up request, as his use of a ground item sends it.
+    int32_t nPicker = pPlayer->GetNetworkId();
+    Network::PackList list;
+    Network::SPackField node;
+    Network::PackList::Begin(&list);
+    Network::PackList::AddField(&list, &nPicker, sizeof(nPicker), &node);
+    ASSERT_TRUE(CGameEntity::SendNetworkEvent(pWood->GetNetworkId(), CGameComponent_WorldItem::kEventPickUp, &list, true, false));
+    for (int i = 0; i < 5; ++i)
+        game.Frame();
+    EXPECT_EQ(Held(), 3u);
+    EXPECT_FALSE(pWood->IsActive()) << "the item is gone from the floor";
+}
+
+// The camp's raid stands the designer's workshop on its spot: a special building of the workshop's
+// definition, at the spot, held by the entity grid where the NPCs' perception looks for buildings.
+TEST_F(SampleDataRun, TheDesignersWorkshopStandsInTheCamp)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    for (int i = 0; i < 3; ++i)
+        camp.pGame->Frame();
+    const CEntityGrid* pGrid = CEntityGrid::Get();
+    ASSERT_NE(pGrid, nullptr);
+    CGameEntity* apBuildings[CGameEntity_SpecialBuilding::kMaxRegistered];
+    const int32_t nBuildings = pGrid->FindAllOfType(kSpecialBuildingEntityType, apBuildings,
+                                                    CGameEntity_SpecialBuilding::kMaxRegistered);
+    ASSERT_EQ(nBuildings, 1) << "the workshop, in the entity grid";
+    const CGameComponent_Building* pBuilding = nullptr;
+    for (int32_t i = 0; i < apBuildings[0]->GetComponentCount() && !pBuilding; ++i)
+        pBuilding = dynamic_cast<const CGameComponent_Building*>(apBuildings[0]->GetComponent(i));
+    ASSERT_NE(pBuilding, nullptr);
+    SEntityPosition position;
+    apBuildings[0]->GetPosition(&position);
+    // Every flat block (2000 units, centred on odd thousands) has the spot; one of them is chosen.
+    EXPECT_NEAR(std::remainder(position.x - SampleData::kCampWorkshopPosition[0] - 1000.0f, 2000.0f), 0.0f, 1.0f);
+    EXPECT_NEAR(std::remainder(position.z - SampleData::kCampWorkshopPosition[2] - 1000.0f, 2000.0f), 0.0f, 1.0f);
+    EXPECT_EQ(pBuilding->Draw()->GetState().nBuildingId, int32_t(HashStringId("ID_WORKSHOP")));
+    CGameEntity* apNear[8];
+    EXPECT_EQ(pGrid->FindNearOfType(SVec3(position.x, position.y, position.z), false, kSpecialBuildingEntityType, apNear, 8), 1)
+        << "in the cell of its spot";
 }

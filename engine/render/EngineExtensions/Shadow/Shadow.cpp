@@ -36,7 +36,7 @@ int DrawShadowCaster(SDrawCallbackContext* pContext)
     const int32_t nSub = pContext->m_nIndex;
     // A sub-mesh drawn by the dithering effect casts through that effect's own caster.
     const DrawCallback pfnInstance = GetInstanceDrawCallback(uint32_t(pItem->m_nInstanceId), nSub);
-    if (pfnInstance && pfnInstance == GetLibraryEffect(e_EffectDithering))
+    if (pfnInstance && (pfnInstance == GetLibraryEffect(e_EffectDithering) || pfnInstance == &PerBoneAlphaDrawCallback))
         return GetLibraryEffect(e_EffectDitheringShadow)(pContext);
     if (EffectFloat(GameSemantic(e_GameCastShadow), pItem, nSub) == 0.0f)
         return -1;

@@ -123,6 +123,21 @@ TEST_F(EffectFrameworkTest, DitheredSubMeshesCastThroughTheirOwnCaster)
     FreeInstanceDrawCallbackTable();
 }
 
+TEST_F(EffectFrameworkTest, PerBoneAlphaSubMeshesDrawAndCastThroughTheDitheringEffect)
+{
+    MakeMesh(1);
+    ASSERT_TRUE(InitInstanceDrawCallbackTable(4));
+    InitInstanceDrawCallbacks(0, 0);
+    SetLibraryEffect(e_EffectDithering, &Two);
+    SetLibraryEffect(e_EffectDitheringShadow, &Two);
+    SetInstanceDrawCallback(&PerBoneAlphaDrawCallback, 0, -1);
+    EXPECT_EQ(2, Run(&PerBoneAlphaDrawCallback));
+    EXPECT_EQ(2, Run(&DrawShadowCaster));
+    SetLibraryEffect(e_EffectDithering, nullptr);
+    SetLibraryEffect(e_EffectDitheringShadow, nullptr);
+    FreeInstanceDrawCallbackTable();
+}
+
 TEST_F(EffectFrameworkTest, EffectKindsChooseBucketsAndLayers)
 {
     struct SCase

@@ -5,6 +5,7 @@
 #include "../../camp/CampFixture.h"
 
 #include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -370,5 +371,36 @@ TEST_F(BuildingComponentTest, AStateForAnotherBuildingIsRejected)
     EXPECT_EQ(m_pBuilding->Draw()->ReceiveTimedState(&incoming, 0.0f), -1);
     EXPECT_EQ(m_pBuilding->Draw()->ReceiveTimedState(&incoming, 0.0f), -1);
     EXPECT_EQ(m_Values.errors.size(), 1u) << "the error screen shows once";
+}
+} // namespace
+
+namespace
+{
+// NPCs look for buildings in the level's entity grid: a set-up workshop stands in the cell of its position,
+// follows a move into another cell, and is gone from the grid once deactivated.
+TEST_F(BuildingComponentTest, ABuildingKeepsItsEntityGridCell)
+{
+    CEntityGrid grid;
+    grid.SetWorldSize(64000);
+    CTestEntity* pWorkshop = Make(kWorkshopId, kBuildingEntityType, "ID_WORKSHOP", 1);
+    Step();
+    CGameEntity* apFound[4];
+    ASSERT_EQ(grid.FindNearOfType(SVec3(300.0f, 0.0f, -40.0f), false, kBuildingEntityType, apFound, 4), 1);
+    EXPECT_EQ(apFound[0], pWorkshop);
+
+    SBuildingInfo info;
+    info.aPosition[0] = 9000.0f;
+    info.aPosition[2] = 5000.0f;
+    info.nLevel = 1;
+    info.nBuildingId = int32_t(HashStringId("ID_WORKSHOP"));
+    pWorkshop->SendGameplayMessage(e_MsgBuildingSetInfo, &info, int32_t(sizeof(info)));
+    Step();
+    EXPECT_EQ(grid.FindNearOfType(SVec3(300.0f, 0.0f, -40.0f), false, kBuildingEntityType, apFound, 4), 0);
+    EXPECT_EQ(grid.FindNearOfType(SVec3(9000.0f, 0.0f, 5000.0f), false, kBuildingEntityType, apFound, 4), 1);
+
+    const int32_t nKey = m_pBuilding->Draw()->GetGridKey();
+    pWorkshop->Deactivate();
+    EXPECT_EQ(grid.GetCellCount(nKey), 0);
+    EXPECT_EQ(m_pBuilding->Draw()->GetGridKey(), -1);
 }
 } // namespace
