@@ -19,6 +19,7 @@
 #include "game/npc/perception/NpcPerception.h"
 #include "game/npc/presentation/NpcDebugDisplays.h"
 #include "game/npc/character/NpcComponents.h"
+#include "game/npc/rewards/NpcXP.h"
 
 #include <cstdint>
 #include <utility>
@@ -73,7 +74,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_RangeShield, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Bleeding, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_ExplodeHead, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_CutBodyPart, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_XP, 44);
 
 // What a talk component says, from the description's "Talk", and the quest talks the level reset hands
 // it (presentation message 159, command 2: the quest's talk record, kept by quest and objective). At its
