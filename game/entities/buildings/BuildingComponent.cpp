@@ -78,6 +78,16 @@ IBuildingServices& GetBuildingServices()
     return *s_pBuildingServices;
 }
 
+namespace
+{
+FBuildingMultiChestReceiver s_pfnMultiChestReceiver = nullptr; // main thread
+}
+
+void SetBuildingMultiChestReceiver(FBuildingMultiChestReceiver pfnReceiver)
+{
+    s_pfnMultiChestReceiver = pfnReceiver;
+}
+
 void SBuildingState::Reset()
 {
     afPosition[0] = 0.0f;
@@ -599,6 +609,14 @@ void CGameComponent_Building::CGameplayClass::ProcessNetworkEvent(uint16_t nEven
     const int32_t nId = m_pEntity->GetNetworkId();
     switch (nEventId)
     {
+    case e_BuildingEventMultiChestTry:
+        if (!m_pEntity->IsSimulatedHere())
+            return;
+        if (s_pfnMultiChestReceiver)
+            s_pfnMultiChestReceiver(pData, nLength);
+        else
+            LogPrintf("Building: craft request to entity %d dropped, no camp to take it\n", nId);
+        break;
     case e_BuildingEventCampSave:
         if (nLength != 0)
             return LogUnpackError();

@@ -66,6 +66,7 @@ enum EBuildingEvent : uint16_t
     e_BuildingEventRepair = 286,        // int32 level, to the owner
     e_BuildingEventTearDown = 287,      // none, to the owner
     e_BuildingEventItemsRemoved = 298,  // SInventoryEvent
+    e_BuildingEventMultiChestTry = 336, // the multi-chest craft request, to the owner
 };
 
 // The 40-byte replicated state block, little-endian.
@@ -134,6 +135,11 @@ public:
 // Installs the services (not owned); null puts the base back.
 void SetBuildingServices(IBuildingServices* pServices);
 IBuildingServices& GetBuildingServices();
+
+// Who takes a chest's craft requests (event 336) on its owner: the camp's multi-chest manager installs
+// itself; without one the request is dropped (logged).
+using FBuildingMultiChestReceiver = void (*)(const void* pData, int32_t nLength);
+void SetBuildingMultiChestReceiver(FBuildingMultiChestReceiver pfnReceiver);
 
 class CGameComponent_Building : public CGameComponent
 {
