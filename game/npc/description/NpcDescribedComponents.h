@@ -10,6 +10,7 @@
 #include "game/npc/description/NpcComponentRecord.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/AttackMelee.h"
+#include "game/npc/attacks/AttackObstacle.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/reactions/HitReactions.h"
 #include "game/npc/behaviours/AlertFlee.h"
@@ -47,7 +48,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_StunFinish, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_DoActivity, 7);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_NpcObstacle, 8);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_PassObstacle, 9);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_AttackObstacle, 10);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_Falling, 11);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FinishMove, 13);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Armor, 41);
