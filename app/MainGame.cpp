@@ -12,6 +12,7 @@
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/BuildingFxPool.h"
 #include "game/fx/FxFireServices.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/data/quests/QuestRecords.h"
@@ -141,6 +142,7 @@ CMainGame::CMainGame()
     InstallItemsContainersInSession();
     InstallMinesInSession();
     CCampManager::InstallInSession();
+    CBuildingFxPool::Install();
     CBulletNetworkManager::InstallInSession();
     InstallWorldEntityKindsInSession();
     InstallWorldItemsInSession();

@@ -1,5 +1,6 @@
 #include "game/camp/CampManager.h"
 #include "game/camp/CraftMultiChest.h"
+#include "game/entities/buildings/BuildingPresentation.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/CampEntity.h"
@@ -75,14 +76,36 @@ CCampManager::~CCampManager()
     m_pCampEntity = nullptr;
 }
 
+namespace
+{
+// The buildings' unique list is the camp's.
+class CCampBuildingPresentationServices : public IBuildingPresentationServices
+{
+public:
+    void AddUniqueBuilding(uint32_t nBuildingId) override
+    {
+        if (CCampManager* pCamp = CCampManager::Get())
+            pCamp->AddUniqueBuilding(nBuildingId);
+    }
+    void RemoveUniqueBuilding(uint32_t nBuildingId) override
+    {
+        if (CCampManager* pCamp = CCampManager::Get())
+            pCamp->RemoveUniqueBuilding(nBuildingId);
+    }
+};
+CCampBuildingPresentationServices s_CampPresentationServices; // main thread
+} // namespace
+
 void CCampManager::InstallInSession()
 {
     CGameSession::AddServiceHooks(&CCampManager::Create, &CCampManager::Destroy);
+    SetBuildingPresentationServices(&s_CampPresentationServices);
 }
 
 void CCampManager::UninstallFromSession()
 {
     CGameSession::RemoveServiceHooks(&CCampManager::Create);
+    SetBuildingPresentationServices(nullptr);
 }
 
 CGameEntity* CCampManager::GetCampEntity() const

@@ -119,13 +119,40 @@ CGameComponent_Building::CDrawClass::CDrawClass()
 void CGameComponent_Building::CDrawClass::Reset()
 {
     m_State.Reset();
+    m_Presentation.Reset();
+    m_bStateApplied = 0;
     m_bPresented = 0;
     m_bErrorShown = 0;
+}
+
+void CGameComponent_Building::CDrawClass::Deactivate()
+{
+    m_Presentation.Deactivate(m_pEntity);
 }
 
 void CGameComponent_Building::CDrawClass::Update()
 {
     m_bPresented = 1;
+    if (!m_pEntity)
+        return;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SBuildingRecord* pDefinition = nullptr;
+    int32_t nDefinition = -1;
+    for (int32_t i = 0; pData && i < pData->GetBuildingCount(); ++i)
+        if (const SBuildingRecord* p = pData->GetBuilding(i); p && p->nId == uint32_t(m_State.nBuildingId))
+        {
+            pDefinition = p;
+            nDefinition = i;
+            break;
+        }
+    uint8_t aLife[5] = {};
+    const float fPreset = -1.0f;
+    std::memcpy(aLife, &fPreset, 4);
+    m_pEntity->SendDrawMessage(e_MsgBuildingLife, aLife, int32_t(sizeof(aLife)));
+    float fLife = 0.0f;
+    std::memcpy(&fLife, aLife, 4);
+    m_Presentation.Update(*m_pEntity, m_State, pDefinition, nDefinition, m_bStateApplied != 0, fLife, GetGameFrameTime());
+    m_bStateApplied = 0;
 }
 
 int32_t CGameComponent_Building::CDrawClass::ReceiveTimedState(const void* pSrc, float)
@@ -145,11 +172,18 @@ int32_t CGameComponent_Building::CDrawClass::ReceiveTimedState(const void* pSrc,
         }
         return -1;
     }
+    m_bStateApplied = 1;
     return int32_t(sizeof(SBuildingState));
 }
 
 void CGameComponent_Building::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)
 {
+    if (nId == kMessageUse && m_pEntity)
+        return GetBuildingPresentationServices().OpenInteractionMenu(*m_pEntity, true, 0.0f, 0.0f);
+    if (nId == kMessageHighlight)
+        return m_Presentation.RequestHighlight();
+    if (nId == kMessageHighlightDraw)
+        return void(m_Presentation.TakeHighlight());
     if (nId != e_MsgBuildingInfo || !pPayload || nLength < int32_t(sizeof(SBuildingInfo)))
         return;
     auto* pInfo = static_cast<SBuildingInfo*>(pPayload);

@@ -10,6 +10,7 @@
 // copy is written by the entity's replication and, on the owner, by a local echo of each change. Main
 // thread only.
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/buildings/BuildingPresentation.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/network/EventRecord.h"
 
@@ -160,17 +161,25 @@ public:
     class CDrawClass : public CGC_DrawInterface
     {
     public:
+        static constexpr int32_t kMessageHighlightDraw = 140; // after the draw update: refresh a highlight
+        static constexpr int32_t kMessageUse = 172;           // a player pressed use at the building
+        static constexpr int32_t kMessageHighlight = 173;     // a player aims at the building this frame
+
         CDrawClass();
         void Reset() override;
+        void Deactivate() override;
         void Update() override;
         // Rejects a state naming another building than the one this half holds (both valid).
         int32_t ReceiveTimedState(const void* pSrc, float fTimeStamp) override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
         const SBuildingState& GetState() const { return m_State; }
         void SetState(const SBuildingState& state) { m_State = state; }
+        const CBuildingPresentation& GetPresentation() const { return m_Presentation; }
 
     private:
         SBuildingState m_State;
+        CBuildingPresentation m_Presentation;
+        uint8_t m_bStateApplied = 0;
         uint8_t m_bPresented = 0;
         uint8_t m_bErrorShown = 0;
     };
