@@ -7,6 +7,7 @@
 #include "game/camp/CampBuildings.h"
 #include "game/camp/CampManager.h"
 #include "game/camp/WorldEntityKinds.h"
+#include "game/camp/Door.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/Mine.h"
 #include "game/camp/BulletNetworkManager.h"
@@ -140,6 +141,7 @@ CMainGame::CMainGame()
     CGameComponent_BuildingTrap::InstallInSession();
     InstallCampBuildingsInSession();
     InstallItemsContainersInSession();
+    InstallDoorsInSession();
     InstallMinesInSession();
     CCampManager::InstallInSession();
     CBuildingFxPool::Install();
