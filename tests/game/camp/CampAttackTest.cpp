@@ -133,6 +133,34 @@ TEST_F(CampAttackTest, AHeldCampRunsToItsDeadlineThenTheWavesStop)
     EXPECT_EQ(m_Shell.music, (std::vector<int32_t>{10, 7, 8, 9}));
 }
 
+TEST_F(CampAttackTest, ADefendedCampGivesEveryPlayerTheResultThenTheExperience)
+{
+    Building(CGameComponent_Camp_AttackBuilding::kEmitterId);
+    CTestEntity* apPlayers[2] = {Active(7000, 0, 0), Active(7001, 0, 0)};
+    CTestComponent* apLogs[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        apLogs[i] = new CTestComponent(43, 0, true, false);
+        apPlayers[i]->AddComponent(apLogs[i]);
+        m_Players.players.emplace_back(apPlayers[i], uint8_t(0));
+    }
+    Schedule(kWaveA);
+    Seconds(36.0f);
+    ASSERT_EQ(State(), SCampAttackState::e_Defended);
+    Step(3);
+    for (CTestComponent* pLog : apLogs)
+    {
+        std::vector<uint16_t> rewards;
+        for (uint16_t nEvent : pLog->Gameplay()->log.events)
+            if (nEvent == CGameComponent_Camp_AttackBuilding::kEventQuestResult ||
+                nEvent == CGameComponent_Camp_AttackBuilding::kEventPoints)
+                rewards.push_back(nEvent);
+        EXPECT_EQ(rewards, (std::vector<uint16_t>{CGameComponent_Camp_AttackBuilding::kEventQuestResult,
+                                                  CGameComponent_Camp_AttackBuilding::kEventPoints}));
+    }
+    EXPECT_EQ(m_Shell.trophies, (std::vector<int32_t>{CGameComponent_Camp_AttackBuilding::kTrophyCoop}));
+}
+
 TEST_F(CampAttackTest, WithoutAnEmitterTheAttackIsLostAtOnce)
 {
     Building("ID_WORKSHOP");
