@@ -7,11 +7,13 @@
 #include "game/camp/CampBuildings.h"
 #include "game/camp/CampManager.h"
 #include "game/camp/WorldEntityKinds.h"
+#include "game/camp/Door.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/Mine.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/BuildingFxPool.h"
 #include "game/fx/FxFireServices.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/data/quests/QuestRecords.h"
@@ -139,8 +141,10 @@ CMainGame::CMainGame()
     CGameComponent_BuildingTrap::InstallInSession();
     InstallCampBuildingsInSession();
     InstallItemsContainersInSession();
+    InstallDoorsInSession();
     InstallMinesInSession();
     CCampManager::InstallInSession();
+    CBuildingFxPool::Install();
     CBulletNetworkManager::InstallInSession();
     InstallWorldEntityKindsInSession();
     InstallWorldItemsInSession();

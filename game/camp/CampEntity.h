@@ -7,15 +7,10 @@
 // Main thread only.
 #include <cstdint>
 
+#include "game/camp/CampAttack.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
 
-// The camp attack controller (its attacks come with the camp's waves): a component of kind 43 in its place.
-class CGameComponent_Camp_AttackBuilding : public CGameComponent
-{
-public:
-    CGameComponent_Camp_AttackBuilding() : CGameComponent(e_ComponentKind_Generic, nullptr, nullptr) {}
-};
 
 // The camp save's number: up by one at each save, back to 1 after 102346; saved as "saveId"/"id".
 class CGameComponent_Camp_SaveId : public CGameComponent

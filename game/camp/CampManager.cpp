@@ -1,4 +1,6 @@
 #include "game/camp/CampManager.h"
+#include "game/camp/CraftMultiChest.h"
+#include "game/entities/buildings/BuildingPresentation.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/CampEntity.h"
@@ -25,6 +27,7 @@ namespace
 {
 std::unique_ptr<CCampManager> s_pCamp;     // main thread
 ICampEntities* s_pPreviousCamp = nullptr;  // what the entity layer read before the manager
+std::unique_ptr<CCraftMultiChestManager> s_pCampMultiChest; // made right after the camp manager; main thread
 } // namespace
 
 CCampManager* CCampManager::Get()
@@ -73,14 +76,36 @@ CCampManager::~CCampManager()
     m_pCampEntity = nullptr;
 }
 
+namespace
+{
+// The buildings' unique list is the camp's.
+class CCampBuildingPresentationServices : public IBuildingPresentationServices
+{
+public:
+    void AddUniqueBuilding(uint32_t nBuildingId) override
+    {
+        if (CCampManager* pCamp = CCampManager::Get())
+            pCamp->AddUniqueBuilding(nBuildingId);
+    }
+    void RemoveUniqueBuilding(uint32_t nBuildingId) override
+    {
+        if (CCampManager* pCamp = CCampManager::Get())
+            pCamp->RemoveUniqueBuilding(nBuildingId);
+    }
+};
+CCampBuildingPresentationServices s_CampPresentationServices; // main thread
+} // namespace
+
 void CCampManager::InstallInSession()
 {
     CGameSession::AddServiceHooks(&CCampManager::Create, &CCampManager::Destroy);
+    SetBuildingPresentationServices(&s_CampPresentationServices);
 }
 
 void CCampManager::UninstallFromSession()
 {
     CGameSession::RemoveServiceHooks(&CCampManager::Create);
+    SetBuildingPresentationServices(nullptr);
 }
 
 CGameEntity* CCampManager::GetCampEntity() const
@@ -131,12 +156,14 @@ void CCampManager::Create()
         return;
     s_pCamp = std::make_unique<CCampManager>();
     s_pPreviousCamp = SetCampEntities(s_pCamp.get());
+    s_pCampMultiChest = std::make_unique<CCraftMultiChestManager>();
 }
 
 void CCampManager::Destroy()
 {
     if (!s_pCamp)
         return;
+    s_pCampMultiChest.reset();
     SetCampEntities(s_pPreviousCamp);
     s_pPreviousCamp = nullptr;
     s_pCamp.reset();
@@ -183,6 +210,8 @@ void CCampManager::Update(float fFrameTime)
 {
     ++m_nUpdates;
     m_fLastFrameTime = fFrameTime;
+    if (CCraftMultiChestManager* pMultiChest = CCraftMultiChestManager::Get())
+        pMultiChest->Update();
 }
 
 bool CCampManager::AddBuilding(const SBuilding& building)

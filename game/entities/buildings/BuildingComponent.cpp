@@ -79,6 +79,16 @@ IBuildingServices& GetBuildingServices()
     return *s_pBuildingServices;
 }
 
+namespace
+{
+FBuildingMultiChestReceiver s_pfnMultiChestReceiver = nullptr; // main thread
+}
+
+void SetBuildingMultiChestReceiver(FBuildingMultiChestReceiver pfnReceiver)
+{
+    s_pfnMultiChestReceiver = pfnReceiver;
+}
+
 void SBuildingState::Reset()
 {
     afPosition[0] = 0.0f;
@@ -111,12 +121,15 @@ void CGameComponent_Building::CDrawClass::Reset()
 {
     LeaveGrid();
     m_State.Reset();
+    m_Presentation.Reset();
+    m_bStateApplied = 0;
     m_bPresented = 0;
     m_bErrorShown = 0;
 }
 
 void CGameComponent_Building::CDrawClass::Deactivate()
 {
+    m_Presentation.Deactivate(m_pEntity);
     LeaveGrid();
 }
 
@@ -128,11 +141,10 @@ void CGameComponent_Building::CDrawClass::LeaveGrid()
     m_nGridKey = -1;
 }
 
-void CGameComponent_Building::CDrawClass::Update()
+void CGameComponent_Building::CDrawClass::UpdateGridCell()
 {
-    m_bPresented = 1;
     CEntityGrid* pGrid = CEntityGrid::Get();
-    if (!pGrid || !m_pEntity)
+    if (!pGrid)
         return;
     const SVec3 vAt(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
     const int32_t nKey = m_State.IsValid() ? pGrid->GetKey(vAt) : CEntityGrid::kOutside;
@@ -141,6 +153,32 @@ void CGameComponent_Building::CDrawClass::Update()
     LeaveGrid();
     if (nKey != CEntityGrid::kOutside)
         m_nGridKey = pGrid->Add(m_pEntity, vAt);
+}
+
+void CGameComponent_Building::CDrawClass::Update()
+{
+    m_bPresented = 1;
+    if (!m_pEntity)
+        return;
+    UpdateGridCell();
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SBuildingRecord* pDefinition = nullptr;
+    int32_t nDefinition = -1;
+    for (int32_t i = 0; pData && i < pData->GetBuildingCount(); ++i)
+        if (const SBuildingRecord* p = pData->GetBuilding(i); p && p->nId == uint32_t(m_State.nBuildingId))
+        {
+            pDefinition = p;
+            nDefinition = i;
+            break;
+        }
+    uint8_t aLife[5] = {};
+    const float fPreset = -1.0f;
+    std::memcpy(aLife, &fPreset, 4);
+    m_pEntity->SendDrawMessage(e_MsgBuildingLife, aLife, int32_t(sizeof(aLife)));
+    float fLife = 0.0f;
+    std::memcpy(&fLife, aLife, 4);
+    m_Presentation.Update(*m_pEntity, m_State, pDefinition, nDefinition, m_bStateApplied != 0, fLife, GetGameFrameTime());
+    m_bStateApplied = 0;
 }
 
 int32_t CGameComponent_Building::CDrawClass::ReceiveTimedState(const void* pSrc, float)
@@ -160,11 +198,18 @@ int32_t CGameComponent_Building::CDrawClass::ReceiveTimedState(const void* pSrc,
         }
         return -1;
     }
+    m_bStateApplied = 1;
     return int32_t(sizeof(SBuildingState));
 }
 
 void CGameComponent_Building::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)
 {
+    if (nId == kMessageUse && m_pEntity)
+        return GetBuildingPresentationServices().OpenInteractionMenu(*m_pEntity, true, 0.0f, 0.0f);
+    if (nId == kMessageHighlight)
+        return m_Presentation.RequestHighlight();
+    if (nId == kMessageHighlightDraw)
+        return void(m_Presentation.TakeHighlight());
     if (nId != e_MsgBuildingInfo || !pPayload || nLength < int32_t(sizeof(SBuildingInfo)))
         return;
     auto* pInfo = static_cast<SBuildingInfo*>(pPayload);
@@ -624,6 +669,14 @@ void CGameComponent_Building::CGameplayClass::ProcessNetworkEvent(uint16_t nEven
     const int32_t nId = m_pEntity->GetNetworkId();
     switch (nEventId)
     {
+    case e_BuildingEventMultiChestTry:
+        if (!m_pEntity->IsSimulatedHere())
+            return;
+        if (s_pfnMultiChestReceiver)
+            s_pfnMultiChestReceiver(pData, nLength);
+        else
+            LogPrintf("Building: craft request to entity %d dropped, no camp to take it\n", nId);
+        break;
     case e_BuildingEventCampSave:
         if (nLength != 0)
             return LogUnpackError();

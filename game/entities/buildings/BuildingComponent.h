@@ -10,6 +10,7 @@
 // copy is written by the entity's replication and, on the owner, by a local echo of each change. Main
 // thread only.
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/buildings/BuildingPresentation.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/network/EventRecord.h"
 
@@ -66,6 +67,7 @@ enum EBuildingEvent : uint16_t
     e_BuildingEventRepair = 286,        // int32 level, to the owner
     e_BuildingEventTearDown = 287,      // none, to the owner
     e_BuildingEventItemsRemoved = 298,  // SInventoryEvent
+    e_BuildingEventMultiChestTry = 336, // the multi-chest craft request, to the owner
 };
 
 // The 40-byte replicated state block, little-endian.
@@ -135,6 +137,11 @@ public:
 void SetBuildingServices(IBuildingServices* pServices);
 IBuildingServices& GetBuildingServices();
 
+// Who takes a chest's craft requests (event 336) on its owner: the camp's multi-chest manager installs
+// itself; without one the request is dropped (logged).
+using FBuildingMultiChestReceiver = void (*)(const void* pData, int32_t nLength);
+void SetBuildingMultiChestReceiver(FBuildingMultiChestReceiver pfnReceiver);
+
 class CGameComponent_Building : public CGameComponent
 {
 public:
@@ -154,11 +161,16 @@ public:
     class CDrawClass : public CGC_DrawInterface
     {
     public:
+        static constexpr int32_t kMessageHighlightDraw = 140; // after the draw update: refresh a highlight
+        static constexpr int32_t kMessageUse = 172;           // a player pressed use at the building
+        static constexpr int32_t kMessageHighlight = 173;     // a player aims at the building this frame
+
         CDrawClass();
         void Reset() override;
         // Leaves the entity grid.
         void Deactivate() override;
-        // Keeps the entity in the entity grid cell of its position, where NPCs look for buildings.
+        // Keeps the entity in the entity grid cell of its position, where NPCs look for buildings, and
+        // presents the building.
         void Update() override;
         int32_t GetGridKey() const { return m_nGridKey; }
         // Rejects a state naming another building than the one this half holds (both valid).
@@ -166,10 +178,14 @@ public:
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
         const SBuildingState& GetState() const { return m_State; }
         void SetState(const SBuildingState& state) { m_State = state; }
+        const CBuildingPresentation& GetPresentation() const { return m_Presentation; }
 
     private:
         void LeaveGrid();
+        void UpdateGridCell();
         SBuildingState m_State;
+        CBuildingPresentation m_Presentation;
+        uint8_t m_bStateApplied = 0;
         int32_t m_nGridKey = -1; // the entity grid cell holding the entity, -1 none
         uint8_t m_bPresented = 0;
         uint8_t m_bErrorShown = 0;

@@ -172,6 +172,13 @@ public:
     // camp level.
     virtual void RequestSaveCamp() {}
     virtual void CheckCampLevelAchievement(int32_t /*nCampLevel*/) {}
+    // The camp attack as every peer shows it: the overlay told the state (1 announced, 2 running, 3 and
+    // 4 lost, 5 defended) with its time (the launch or the end, game clock; 0 for a result) and pushed
+    // while it is not on the menu stack; the ambient music's mode; the best value of a challenge (the
+    // emitter's life in percent).
+    virtual void ShowCampAttack(int32_t /*nState*/, double /*fTime*/) {}
+    virtual void SetAmbientMusicMode(int32_t /*nMode*/) {}
+    virtual void SetChallengeBestValue(int32_t /*nQuestId*/, float /*fValue*/) {}
     // The main game's new-camp flag: the host starts a camp that has no save yet.
     virtual bool IsNewCamp() const { return false; }
     // The camp's crafting screen for a player at the camp's workbench, on the camp entity's queue.

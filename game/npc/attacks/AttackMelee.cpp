@@ -279,15 +279,8 @@ private:
         return true;
     }
 
-    // The obstacle attack is not built yet: the NPC has none to switch to, and strikes instead.
-    bool SwitchToObstacleAttack(CGameEntity_Character& npc)
-    {
-        const int32_t nIndex = npc.FindComponentIndex(kComponentKindObstacleAttack);
-        if (nIndex < 0)
-            return false;
-        LogPrintf("Npc %d: obstacle attack on %d not available yet\n", npc.GetNetworkId(), m_nTargetAtEnter);
-        return false;
-    }
+    // Hands over to the obstacle attack (a building or a trap was the target); false when the NPC has none.
+    bool SwitchToObstacleAttack(CGameEntity_Character& npc) { return SwitchToKind(npc, kComponentKindObstacleAttack); }
 
     void Strike(CGameEntity_Character& npc, const float* t, CGameEntity* pTarget)
     {

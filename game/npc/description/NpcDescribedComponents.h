@@ -10,6 +10,7 @@
 #include "game/npc/description/NpcComponentRecord.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/AttackMelee.h"
+#include "game/npc/attacks/AttackObstacle.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/reactions/HitReactions.h"
 #include "game/npc/reactions/HitStoppingPower.h"
@@ -21,6 +22,7 @@
 #include "game/npc/perception/NpcPerception.h"
 #include "game/npc/presentation/NpcDebugDisplays.h"
 #include "game/npc/character/NpcComponents.h"
+#include "game/npc/rewards/NpcXP.h"
 
 #include <cstdint>
 #include <utility>
@@ -45,7 +47,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_StunFinish, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_DoActivity, 7);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_NpcObstacle, 8);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_PassObstacle, 9);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_AttackObstacle, 10);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_Falling, 11);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FinishMove, 13);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Armor, 41);
@@ -72,7 +73,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_RangeShield, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Bleeding, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_ExplodeHead, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_CutBodyPart, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_XP, 44);
 
 // What a talk component says, from the description's "Talk", and the quest talks the level reset hands
 // it (presentation message 159, command 2: the quest's talk record, kept by quest and objective). At its

@@ -587,7 +587,7 @@ int32_t CPersonnage::PlaceRequestedBuilding(const SBuildingPlacement& request, u
         return 0;
     }
     CCampManager* pCamp = CCampManager::Get();
-    if (pBuilding->bUnique && pCamp && pCamp->IsBuildingListed(nBuildingId))
+    if (pBuilding->bUnique && pCamp && (pCamp->IsBuildingListed(nBuildingId) || pCamp->HasUniqueBuilding(nBuildingId)))
     {
         *pRefused = 1;
         return 0;

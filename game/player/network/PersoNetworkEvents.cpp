@@ -2,6 +2,7 @@
 // declared record layouts (the last field added to a record's pack list travels first).
 #include "game/player/character/PersoComponents.h"
 
+#include "game/camp/CraftMultiChest.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/characters/GameLevels.h"
@@ -377,8 +378,8 @@ void AnnounceItems(const SEvent& e)
 
 void MultiChest(const SEvent& e)
 {
-    if (e.bOwned)
-        GetPersoShell().MultiChestReceive(e.Bytes(), e.nLength);
+    if (e.bOwned && CCraftMultiChestManager::Get())
+        CCraftMultiChestManager::Get()->NetworkMessageReceive(e.Bytes(), e.nLength);
 }
 
 void MultiChestValue(const SEvent& e)
@@ -386,8 +387,8 @@ void MultiChestValue(const SEvent& e)
     if (!e.bOwned)
         return;
     SMultiChestValue record;
-    if (e.Read(record))
-        GetPersoShell().MultiChestValue(record.nValue, record.nByte);
+    if (e.Read(record) && CCraftMultiChestManager::Get())
+        CCraftMultiChestManager::Get()->OnAnswer(record.nValue, record.nByte != 0);
 }
 
 void KilledEntity(const SEvent& e)

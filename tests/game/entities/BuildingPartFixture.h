@@ -63,6 +63,8 @@ public:
             std::memcpy(pPayload, &m_State.info, sizeof(SBuildingInfo));
         else if (nId == e_MsgBuildingLife)
             std::memcpy(pPayload, &m_State.fLife, 4);
+        else if (nId == e_MsgBuildingMaxLife)
+            std::memcpy(pPayload, &m_State.fMaxLife, 4);
     }
 
 private:

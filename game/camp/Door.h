@@ -1,0 +1,110 @@
+#pragma once
+// CGameComponent_Door (kind 26, on the pooled door entities of type 2003): a level's door. It opens away
+// from whoever uses it and closes again, shakes when hit while closed, carries up to three padlocks (a
+// use unlocks one; the door opens when the last one goes), is destroyed when its life runs out, and shows
+// one mesh per health step. The gameplay half runs on the owner; every peer follows the 121-byte block.
+// Main thread only.
+#include <cstdint>
+
+#include "game/entities/entity/GameComponent.h"
+
+#pragma pack(push, 1)
+struct SDoorState
+{
+    static constexpr uint16_t kLockedBit = 0x0001;
+    static constexpr uint16_t kForcedBit = 0x0004;
+    static constexpr int32_t kMaxMeshes = 10;
+    static constexpr int32_t kMaxTools = 10;
+    struct STool
+    {
+        int32_t nObject = -1;
+        uint8_t bKey = 0;
+    };
+    uint16_t nFlags = 0;
+    uint8_t bIndestructible = 0;
+    int16_t anMeshTypes[kMaxMeshes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int16_t nToolCount = 0;
+    STool aTools[kMaxTools];
+    int32_t nGridKey = -1;
+    int16_t nState = 2;
+    int32_t nOpener = -1;
+    float fParameter = 1.0f;
+    float afPosition[3] = {0.0f, -100000.0f, 0.0f};
+    float afRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float fTimer = 0.0f;
+
+    bool IsLocked() const { return (nFlags & kLockedBit) != 0; }
+    // The lock count: a signed 3-bit value in bits 3-5.
+    int32_t GetLockCount() const;
+    void SetLockCount(int32_t nCount);
+    void SetLastVariant(int32_t nVariant) { nFlags = uint16_t((nFlags & ~0x01C0) | ((nVariant & 7) << 6)); }
+};
+#pragma pack(pop)
+static_assert(sizeof(SDoorState) == 121);
+
+class CGameComponent_Door : public CGameComponent
+{
+public:
+    static constexpr int32_t kComponentKind = 26;
+    static constexpr int32_t kEntityType = 2003;
+    static constexpr int32_t kPoolCount = 75;
+    static constexpr float kMaximumLife = 3.0f;
+    enum EState : int16_t
+    {
+        e_Open = 1,
+        e_Closed = 2,
+        e_Opening = 3,
+        e_Closing = 4,
+        e_Shaken = 5,
+        e_Destroyed = 6,
+    };
+    enum ELockConfig : int32_t
+    {
+        e_ConfigManual = 0,
+        e_ConfigRandom = 1,
+        e_ConfigXml = 2,
+    };
+    static constexpr uint16_t kEventHit = 1;
+    static constexpr uint16_t kEventUse = 264;
+    static constexpr uint16_t kEventLock = 265;
+    static constexpr uint16_t kEventUnlock = 266;
+    static constexpr int32_t kMessagePosition = 16;
+    static constexpr int32_t kMessageRotation = 17; // 3x3 float matrix, rows
+    static constexpr int32_t kMessageBeforeDamage = 19;
+    static constexpr int32_t kMessageKilled = 23;
+    static constexpr int32_t kMessageSetState = 85;
+    static constexpr int32_t kMessageLock = 86;
+    static constexpr int32_t kMessageUnlock = 87;
+    static constexpr int32_t kMessageIndestructible = 88;
+    static constexpr int32_t kMessageParameter = 89;
+    static constexpr int32_t kMessageLockConfig = 96;
+    static constexpr int32_t kMessageSetLockConfig = 97;
+    static constexpr int32_t kMessageLockCount = 116;
+    static constexpr int32_t kMessageSave = 130;
+    static constexpr int32_t kMessageLoad = 131;
+    static constexpr int32_t kDrawMessageLocked = 136;
+    static constexpr int32_t kDrawMessageOpen = 137;
+    static constexpr int32_t kDrawMessageParameter = 142;
+    static constexpr int32_t kDrawMessageState = 176;
+    static constexpr int32_t kDrawMessageToolCheck = 183;
+    // Seconds of the timed states while the door's animations are not loaded.
+    static constexpr float kDefaultSwingSeconds = 1.0f;
+    static constexpr float kDefaultShakeSeconds = 0.5f;
+
+    class CGameplayClass;
+    class CDrawClass;
+    CGameComponent_Door();
+    const SDoorState& GetState() const;
+    const SDoorState& GetDrawState() const;
+    int32_t GetLockConfig() const;
+    int32_t GetMeshCount() const;
+
+    // The step mesh shown for that life of that maximum with n meshes loaded.
+    static int32_t StepSlot(float fLife, float fMaximum, int32_t nMeshes);
+    // The opening animation (2 or 1) that swings the door away from the opener: 2 when the door's local z
+    // axis points from the opener towards the door, else 1.
+    static int32_t OpeningAnimation(const float* pDoor3, const float* pAxisZ3, const float* pOpener3);
+};
+
+// The maker of the session's doors (type 2003: a CGameEntity_Item with the door and its life).
+void InstallDoorsInSession();

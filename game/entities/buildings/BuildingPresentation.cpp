@@ -1,0 +1,249 @@
+#include "game/entities/buildings/BuildingPresentation.h"
+
+#include <algorithm>
+
+#include "engine/foundation/debug/Log.h"
+#include "game/data/camp/BuildingRecords.h"
+#include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/buildings/BuildingFxPool.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+
+namespace
+{
+IBuildingFxPool* s_pBuildingFxPool = nullptr;                 // main thread
+IBuildingPresentationServices s_BasePresentationServices;     // main thread
+IBuildingPresentationServices* s_pPresentationServices = &s_BasePresentationServices;
+
+// The slot whose level range holds the level among slots 1..n-1 (slot 0 is never shown); -1 when none.
+int32_t ChooseSlot(const SBuildingRecord& definition, int32_t nLevel)
+{
+    const int32_t n = std::min(int32_t(definition.meshes.size()), CBuildingPresentation::kMeshSlots);
+    for (int32_t i = 1; i < n; ++i)
+        if (const SMaskedLevelRange& range = definition.meshes[size_t(i)].display.levels;
+            range.min.Get() <= nLevel && nLevel <= range.max.Get())
+            return i;
+    return -1;
+}
+} // namespace
+
+IBuildingFxPool* SetBuildingFxPool(IBuildingFxPool* pPool)
+{
+    IBuildingFxPool* pPrevious = s_pBuildingFxPool;
+    s_pBuildingFxPool = pPool;
+    return pPrevious;
+}
+
+IBuildingFxPool* GetBuildingFxPool()
+{
+    return s_pBuildingFxPool;
+}
+
+void SetBuildingPresentationServices(IBuildingPresentationServices* pServices)
+{
+    s_pPresentationServices = pServices ? pServices : &s_BasePresentationServices;
+}
+
+IBuildingPresentationServices& GetBuildingPresentationServices()
+{
+    return *s_pPresentationServices;
+}
+
+void CBuildingPresentation::Reset()
+{
+    *this = CBuildingPresentation{};
+}
+
+bool CBuildingPresentation::TakeHighlight()
+{
+    const bool b = m_bHighlight != 0;
+    m_bHighlight = 0;
+    return b;
+}
+
+void CBuildingPresentation::Update(CGameEntity& entity, const SBuildingState& state, const SBuildingRecord* pDefinition,
+                                   int32_t nDefinition, bool bStateApplied, float fLife, float fFrameTime)
+{
+    if (!pDefinition)
+        return;
+    IBuildingPresentationServices& services = GetBuildingPresentationServices();
+    if (state.nRequiredQuest != 0 && state.nRequiredQuest != -1 && !services.IsQuestStartedLocally(state.nRequiredQuest))
+    {
+        ReleaseAttachments(&entity);
+        m_bVisible = false;
+        return;
+    }
+    if (nDefinition != m_nDefinition)
+    {
+        m_nDefinition = nDefinition;
+        Load(entity, *pDefinition);
+    }
+    if (bStateApplied || !m_bFirstUpdateDone)
+    {
+        const int32_t nSlot = ChooseSlot(*pDefinition, state.GetLevel());
+        if (nSlot > 0 && (nSlot != m_nSlot || !m_bVisible))
+            Show(entity, *pDefinition, nSlot, m_bBrokenShown);
+        m_bInGrid = m_bVisible || m_bInGrid;
+    }
+    m_bFirstUpdateDone = true;
+
+    const bool bDefence = entity.GetEntityType() == kDefenceEntityType;
+    const bool bHasBroken = m_nSlot > 0 && pDefinition->meshes[size_t(m_nSlot)].bHasBroken;
+    if (!bDefence)
+    {
+        if (fLife <= 0.0f && !m_bBrokenShown)
+        {
+            m_bBrokenShown = true;
+            if (bHasBroken && m_bVisible)
+                Show(entity, *pDefinition, m_nSlot, true);
+        }
+        else if (fLife > 0.0f && m_bBrokenShown)
+        {
+            m_bBrokenShown = false;
+            if (bHasBroken && m_bVisible)
+                Show(entity, *pDefinition, m_nSlot, false);
+        }
+        const bool bTint = fLife <= 0.0f && !bHasBroken;
+        for (int i = 0; i < 3; ++i)
+            m_afTint[i] = bTint ? kBrokenTint[i] : 1.0f;
+    }
+    else if (fLife <= 0.0f)
+    {
+        m_bInGrid = false;
+        m_bVisible = false;
+        if (entity.IsSimulatedHere() && m_fZeroLifeSeconds > kDefenceRecycleSeconds && !m_bRecycleAsked)
+        {
+            m_bRecycleAsked = true;
+            if (CGameEntityManager* pManager = CGameEntityManager::Get())
+                pManager->RequestRecycle(entity.GetNetworkId());
+            return;
+        }
+    }
+    m_fLastLife = fLife;
+    m_fZeroLifeSeconds = fLife <= 0.0f ? m_fZeroLifeSeconds + fFrameTime : 0.0f;
+
+    float afAt[3];
+    for (int32_t i = 0; i < m_nEffects; ++i)
+        if (m_aEffects[i] >= 0 && s_pBuildingFxPool && services.FindBonePosition(entity, m_anEffectBones[i], afAt))
+            s_pBuildingFxPool->PlaceAndUpdate(m_aEffects[i], afAt);
+}
+
+void CBuildingPresentation::Load(CGameEntity& entity, const SBuildingRecord& definition)
+{
+    m_bLoaded = true;
+    if (entity.IsSimulatedHere())
+        SpawnBoneNpcs(entity, definition);
+    AttachLights(entity, definition);
+    AttachEffects(entity, definition);
+    if (definition.bUnique)
+    {
+        m_nUniqueId = definition.nId;
+        GetBuildingPresentationServices().AddUniqueBuilding(definition.nId);
+    }
+}
+
+void CBuildingPresentation::Show(CGameEntity& entity, const SBuildingRecord& definition, int32_t nSlot, bool bBroken)
+{
+    m_nSlot = nSlot;
+    m_bBrokenMesh = bBroken && definition.meshes[size_t(nSlot)].bHasBroken;
+    m_bVisible = true;
+    if (entity.IsSimulatedHere())
+        SpawnBoneNpcs(entity, definition);
+    AttachLights(entity, definition);
+    AttachEffects(entity, definition);
+}
+
+void CBuildingPresentation::AttachLights(CGameEntity&, const SBuildingRecord& definition)
+{
+    // The lights held are switched off before the new set is hung, so a changed definition leaks none.
+    m_nLights = 0;
+    for (int32_t i = 0; i < definition.lights.nCount && m_nLights < kMaxLights; ++i)
+        if (definition.lights.aEntries[i].nBoneId != 0)
+            m_anLightBones[m_nLights++] = definition.lights.aEntries[i].nBoneId;
+}
+
+void CBuildingPresentation::AttachEffects(CGameEntity&, const SBuildingRecord& definition)
+{
+    for (int32_t i = 0; i < m_nEffects; ++i)
+        if (m_aEffects[i] >= 0 && s_pBuildingFxPool)
+            s_pBuildingFxPool->Release(m_aEffects[i]);
+    m_nEffects = 0;
+    for (int32_t i = 0; i < definition.effects.nCount && m_nEffects < kMaxEffects; ++i)
+    {
+        const SEffectAttachment& effect = definition.effects.aEntries[i];
+        const int32_t nEmitter = s_pBuildingFxPool ? s_pBuildingFxPool->Take(effect.nKind) : -1;
+        if (nEmitter < 0)
+        {
+            if (!m_bFxMessageShown)
+            {
+                m_bFxMessageShown = true;
+                const int32_t nMax = s_pBuildingFxPool ? s_pBuildingFxPool->GetCapacity() : 0;
+                MessageBoxPrintf("Not enough FXs of the same type available for buildings use. Current max : %d", nMax);
+                LogPrintf("Not enough FXs of the same type available for buildings use. Current max : %d\n", nMax);
+            }
+            return;
+        }
+        m_anEffectBones[m_nEffects] = effect.nBoneId;
+        m_aEffects[m_nEffects++] = nEmitter;
+    }
+}
+
+void CBuildingPresentation::SpawnBoneNpcs(CGameEntity& entity, const SBuildingRecord& definition)
+{
+    IBuildingPresentationServices& services = GetBuildingPresentationServices();
+    bool abMatched[kMaxNpcs] = {};
+    for (int32_t e = 0; e < definition.npcPlaces.nCount && e < kMaxNpcs; ++e)
+    {
+        const SNpcPlace& place = definition.npcPlaces.aEntries[e];
+        int32_t nSlot = -1;
+        for (int32_t s = 0; s < m_nNpcs && nSlot < 0; ++s)
+            if (!abMatched[s] && m_aNpcs[s].nNpcId == place.nNpcId)
+                nSlot = s;
+        float afAt[3];
+        if (!services.FindBonePosition(entity, place.nBoneId, afAt))
+            continue;
+        if (nSlot >= 0 && !services.IsNpcAlive(m_aNpcs[nSlot].nNetworkId))
+            m_aNpcs[nSlot].nNetworkId = -1; // the NPC is gone: its slot takes the new one
+        if (nSlot < 0 || m_aNpcs[nSlot].nNetworkId < 0)
+        {
+            const int32_t nNpc = services.TakeBoneNpc(place.nNpcId);
+            if (nNpc < 0)
+                continue;
+            if (nSlot < 0)
+            {
+                if (m_nNpcs >= kMaxNpcs)
+                    continue;
+                nSlot = m_nNpcs++;
+            }
+            m_aNpcs[nSlot] = {place.nNpcId, nNpc};
+        }
+        abMatched[nSlot] = true;
+        services.PlaceBoneNpc(m_aNpcs[nSlot].nNetworkId, afAt);
+    }
+}
+
+void CBuildingPresentation::ReleaseAttachments(CGameEntity* pEntity)
+{
+    if (pEntity && pEntity->IsSimulatedHere())
+        if (CGameEntityManager* pManager = CGameEntityManager::Get())
+            for (int32_t i = 0; i < m_nNpcs; ++i)
+                if (m_aNpcs[i].nNetworkId >= 0)
+                    pManager->RequestRecycle(m_aNpcs[i].nNetworkId);
+    for (int32_t i = 0; i < m_nEffects; ++i)
+        if (m_aEffects[i] >= 0 && s_pBuildingFxPool)
+        {
+            s_pBuildingFxPool->Release(m_aEffects[i]);
+            m_aEffects[i] = -1;
+        }
+    m_nLights = 0;
+    m_bVisible = false;
+}
+
+void CBuildingPresentation::Deactivate(CGameEntity* pEntity)
+{
+    if (m_nUniqueId)
+        GetBuildingPresentationServices().RemoveUniqueBuilding(m_nUniqueId);
+    m_nUniqueId = 0;
+    m_bInGrid = false;
+    ReleaseAttachments(pEntity);
+}

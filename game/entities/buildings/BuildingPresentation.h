@@ -1,0 +1,105 @@
+#pragma once
+// What a camp building shows on every peer, decided from its replicated state by the presentation half of
+// the building component: the mesh slot whose level range holds the building's level (slot 0 is never
+// shown), the broken mesh or the dark tint while it has no life, a destroyed defence hidden, out of the
+// entity grid and recycled by its owner after 8 s, the fires and lights hung on its bones (at most 5
+// each; the fires from the shared pool of 50), the NPCs standing on its bones (at most 5 slots, a slot
+// whose NPC is gone reused), its entry in the camp's unique list, and nothing at all while its required
+// quest is not started by a local player. Main thread only.
+#include <cstdint>
+
+class CGameEntity;
+struct SBuildingRecord;
+struct SBuildingState;
+
+// What the presentation asks of the layers above (the camp's unique list, the local players' quests, the
+// interaction screens); every default answers as a game without camp, quests or screens would.
+class IBuildingPresentationServices
+{
+public:
+    virtual ~IBuildingPresentationServices() = default;
+    virtual void AddUniqueBuilding(uint32_t /*nBuildingId*/) {}
+    virtual void RemoveUniqueBuilding(uint32_t /*nBuildingId*/) {}
+    // Whether a local player character has started that quest.
+    virtual bool IsQuestStartedLocally(int32_t /*nQuestId*/) const { return true; }
+    // The building's interaction screens (a player used it), kept in step while open; false once closed.
+    virtual void OpenInteractionMenu(CGameEntity& /*building*/, bool /*bFirst*/, float /*fLife*/, float /*fLastLife*/) {}
+    virtual bool IsInteractionMenuOpen() const { return false; }
+    // The world position of a named bone of the building's shown mesh; false when the mesh has none.
+    virtual bool FindBonePosition(CGameEntity& /*building*/, uint32_t /*nBoneId*/, float* /*pOut3*/) const { return false; }
+    // A bone NPC: takes an NPC of that id from its pool (its network id, -1 none), places it, recycles it.
+    virtual int32_t TakeBoneNpc(uint32_t /*nNpcId*/) { return -1; }
+    virtual bool IsNpcAlive(int32_t /*nNetworkId*/) const { return false; }
+    virtual void PlaceBoneNpc(int32_t /*nNetworkId*/, const float* /*pPosition3*/) {}
+};
+void SetBuildingPresentationServices(IBuildingPresentationServices* pServices);
+IBuildingPresentationServices& GetBuildingPresentationServices();
+
+class CBuildingPresentation
+{
+public:
+    static constexpr int32_t kMeshSlots = 10;
+    static constexpr int32_t kMaxLights = 5;
+    static constexpr int32_t kMaxEffects = 5;
+    static constexpr int32_t kMaxNpcs = 5;
+    static constexpr float kDefenceRecycleSeconds = 8.0f;
+    static constexpr float kBrokenTint[3] = {0.2f, 0.1f, 0.1f};
+
+    // One frame: fLife the life component's life, fFrameTime the game frame time.
+    void Update(CGameEntity& entity, const SBuildingState& state, const SBuildingRecord* pDefinition,
+                int32_t nDefinition, bool bStateApplied, float fLife, float fFrameTime);
+    // Everything let go (the entity returns to its pool).
+    void Deactivate(CGameEntity* pEntity);
+    void Reset();
+    void RequestHighlight() { m_bHighlight = 1; }
+    bool TakeHighlight();
+
+    int32_t GetCurrentSlot() const { return m_nSlot; }
+    bool IsVisible() const { return m_bVisible; }
+    bool IsBrokenShown() const { return m_bBrokenShown; }
+    bool IsBrokenMeshShown() const { return m_bBrokenMesh; }
+    const float* GetTint() const { return m_afTint; }
+    bool IsInGrid() const { return m_bInGrid; }
+    bool IsPresented() const { return m_bFirstUpdateDone; }
+    int32_t GetLightCount() const { return m_nLights; }
+    int32_t GetEffectCount() const { return m_nEffects; }
+    int32_t GetEffect(int32_t i) const { return i >= 0 && i < m_nEffects ? m_aEffects[i] : -1; }
+    int32_t GetNpcCount() const { return m_nNpcs; }
+    int32_t GetNpc(int32_t i) const { return i >= 0 && i < m_nNpcs ? m_aNpcs[i].nNetworkId : -1; }
+
+private:
+    void Load(CGameEntity& entity, const SBuildingRecord& definition);
+    void Show(CGameEntity& entity, const SBuildingRecord& definition, int32_t nSlot, bool bBroken);
+    void AttachLights(CGameEntity& entity, const SBuildingRecord& definition);
+    void AttachEffects(CGameEntity& entity, const SBuildingRecord& definition);
+    void SpawnBoneNpcs(CGameEntity& entity, const SBuildingRecord& definition);
+    void ReleaseAttachments(CGameEntity* pEntity);
+
+    struct SNpcSlot
+    {
+        uint32_t nNpcId = 0;
+        int32_t nNetworkId = -1;
+    };
+    int32_t m_nDefinition = -1;
+    uint32_t m_nUniqueId = 0;
+    int32_t m_nSlot = 0;
+    uint32_t m_anLightBones[kMaxLights] = {};
+    int32_t m_nLights = 0;
+    int32_t m_aEffects[kMaxEffects] = {};
+    uint32_t m_anEffectBones[kMaxEffects] = {};
+    int32_t m_nEffects = 0;
+    SNpcSlot m_aNpcs[kMaxNpcs];
+    int32_t m_nNpcs = 0;
+    float m_afTint[3] = {1.0f, 1.0f, 1.0f};
+    float m_fZeroLifeSeconds = 0.0f;
+    float m_fLastLife = 0.0f;
+    bool m_bLoaded = false;
+    bool m_bVisible = false;
+    bool m_bBrokenShown = false;
+    bool m_bBrokenMesh = false;
+    bool m_bInGrid = false;
+    bool m_bFirstUpdateDone = false;
+    bool m_bRecycleAsked = false;
+    uint8_t m_bHighlight = 0;
+    bool m_bFxMessageShown = false;
+};

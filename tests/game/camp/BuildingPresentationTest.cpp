@@ -1,0 +1,197 @@
+// What a camp building shows: the mesh slot of its level (never slot 0), the broken mesh or the dark tint
+// at zero life and back on repair, a destroyed defence hidden and recycled by its owner after 8 s, its
+// fires from the shared pool of 50 (the 51st shows the message once), its bone NPCs in at most 5 slots,
+// and nothing while its required quest is not started.
+#include "game/entities/buildings/BuildingPresentation.h"
+
+#include "game/data/camp/BuildingRecords.h"
+#include "game/entities/buildings/BuildingComponent.h"
+#include "game/fx/BuildingFxPool.h"
+#include "support/LogCapture.h"
+#include "tests/game/entities/EntityFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class CTestPresentationServices : public IBuildingPresentationServices
+{
+public:
+    void AddUniqueBuilding(uint32_t nId) override { unique.push_back(nId); }
+    void RemoveUniqueBuilding(uint32_t nId) override { std::erase(unique, nId); }
+    bool IsQuestStartedLocally(int32_t nQuest) const override { return nQuest == nStartedQuest; }
+    bool FindBonePosition(CGameEntity&, uint32_t nBone, float* pOut3) const override
+    {
+        pOut3[0] = float(nBone), pOut3[1] = 0.0f, pOut3[2] = 0.0f;
+        return nBone != 0;
+    }
+    int32_t TakeBoneNpc(uint32_t) override { return nNextNpc++; }
+    bool IsNpcAlive(int32_t nId) const override { return std::find(dead.begin(), dead.end(), nId) == dead.end(); }
+    std::vector<uint32_t> unique;
+    std::vector<int32_t> dead;
+    int32_t nStartedQuest = -5;
+    int32_t nNextNpc = 500;
+};
+
+SMeshPair Mesh(int32_t nMin, int32_t nMax, bool bBroken)
+{
+    SMeshPair pair;
+    pair.display.levels.min.Set(nMin);
+    pair.display.levels.max.Set(nMax);
+    pair.bHasBroken = bBroken;
+    return pair;
+}
+
+class BuildingPresentationTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0);
+        SetBuildingPresentationServices(&m_Services);
+        m_pPreviousPool = SetBuildingFxPool(&m_Pool);
+        m_pEntity = Active(4000, 0, kBuildingEntityType);
+        m_Definition.nId = 77;
+        m_Definition.meshes = {Mesh(0, 0, false), Mesh(1, 2, true), Mesh(3, 9, false)};
+        m_State.SetLevel(1);
+        m_State.nRequiredQuest = 0;
+    }
+    void TearDown() override
+    {
+        SetBuildingFxPool(m_pPreviousPool);
+        SetBuildingPresentationServices(nullptr);
+        EntityLayerTest::TearDown();
+    }
+    void Frame(CBuildingPresentation& p, float fLife, bool bApplied = true, CGameEntity* pEntity = nullptr)
+    {
+        p.Update(pEntity ? *pEntity : *m_pEntity, m_State, &m_Definition, 0, bApplied, fLife, 0.5f);
+    }
+
+    CTestPresentationServices m_Services;
+    CBuildingFxPool m_Pool;
+    IBuildingFxPool* m_pPreviousPool = nullptr;
+    CTestEntity* m_pEntity = nullptr;
+    SBuildingRecord m_Definition;
+    SBuildingState m_State;
+};
+
+TEST_F(BuildingPresentationTest, TheLevelChoosesTheSlotAndZeroLifeTheBrokenMeshOrTheTint)
+{
+    CBuildingPresentation p;
+    Frame(p, 100.0f);
+    EXPECT_TRUE(p.IsVisible());
+    EXPECT_EQ(p.GetCurrentSlot(), 1);
+    Frame(p, 0.0f);
+    EXPECT_TRUE(p.IsBrokenMeshShown()) << "slot 1 has a broken mesh";
+    EXPECT_FLOAT_EQ(p.GetTint()[0], 1.0f);
+    Frame(p, 50.0f);
+    EXPECT_FALSE(p.IsBrokenMeshShown()) << "repaired";
+
+    m_State.SetLevel(4);
+    Frame(p, 0.0f);
+    EXPECT_EQ(p.GetCurrentSlot(), 2);
+    EXPECT_FLOAT_EQ(p.GetTint()[0], 0.2f) << "no broken mesh: the dark tint";
+    EXPECT_FLOAT_EQ(p.GetTint()[2], 0.1f);
+    Frame(p, 10.0f);
+    EXPECT_FLOAT_EQ(p.GetTint()[0], 1.0f);
+}
+
+TEST_F(BuildingPresentationTest, ASingleMeshRecordOrAnUnheldLevelShowsNothing)
+{
+    CBuildingPresentation p;
+    m_Definition.meshes.resize(1);
+    Frame(p, 100.0f);
+    EXPECT_FALSE(p.IsVisible());
+    m_Definition.meshes = {Mesh(0, 0, false), Mesh(1, 2, true)};
+    m_State.SetLevel(0);
+    CBuildingPresentation q;
+    Frame(q, 100.0f);
+    EXPECT_FALSE(q.IsVisible());
+}
+
+TEST_F(BuildingPresentationTest, ADeadDefenceHidesAndIsRecycledAfterEightSeconds)
+{
+    CTestEntity* pDefence = Active(4001, 0, kDefenceEntityType);
+    Step(2);
+    ASSERT_TRUE(pDefence->IsActive());
+    CBuildingPresentation p;
+    Frame(p, 10.0f, true, pDefence);
+    ASSERT_TRUE(p.IsVisible());
+    Frame(p, 0.0f, false, pDefence);
+    EXPECT_FALSE(p.IsVisible());
+    EXPECT_FALSE(p.IsInGrid());
+    for (int i = 0; i < 16; ++i) // 8 s at zero life by the last of these frames
+        Frame(p, 0.0f, false, pDefence);
+    Step(2);
+    EXPECT_TRUE(pDefence->IsActive()) << "not yet";
+    Frame(p, 0.0f, false, pDefence);
+    Step(2);
+    EXPECT_FALSE(pDefence->IsActive()) << "recycled by its owner";
+}
+
+TEST_F(BuildingPresentationTest, TheFiftyFirstFireShowsTheMessageOnceAndHasNoFire)
+{
+    m_Definition.effects.aEntries[0] = SEffectAttachment{IBuildingFxPool::kTypeBarrelFire, 3};
+    m_Definition.effects.nCount = 1;
+    std::vector<std::unique_ptr<CBuildingPresentation>> burning;
+    for (int i = 0; i < CBuildingFxPool::kCapacity; ++i)
+    {
+        burning.push_back(std::make_unique<CBuildingPresentation>());
+        Frame(*burning.back(), 100.0f);
+        ASSERT_EQ(burning.back()->GetEffectCount(), 1);
+    }
+    EXPECT_EQ(m_Pool.GetBusyCount(), 50);
+    CBuildingPresentation last;
+    const std::string log = testsupport::CaptureLog([&] {
+        Frame(last, 100.0f);
+        m_State.SetLevel(4);
+        Frame(last, 100.0f); // a new slot attaches again
+    });
+    EXPECT_EQ(last.GetEffectCount(), 0);
+    size_t nMessages = 0;
+    for (size_t at = log.find("Not enough FXs"); at != std::string::npos; at = log.find("Not enough FXs", at + 1))
+        ++nMessages;
+    EXPECT_EQ(nMessages, 1u);
+    burning[0]->Deactivate(m_pEntity);
+    EXPECT_EQ(m_Pool.GetBusyCount(), 49) << "a deactivated building gives its fire back";
+}
+
+TEST_F(BuildingPresentationTest, BoneNpcsKeepWithinFiveSlotsAndAGoneNpcsSlotIsReused)
+{
+    for (int i = 0; i < 5; ++i)
+        m_Definition.npcPlaces.aEntries[i] = SNpcPlace{uint32_t(10 + i), uint32_t(i + 1)};
+    m_Definition.npcPlaces.nCount = 5;
+    CBuildingPresentation p;
+    Frame(p, 100.0f);
+    ASSERT_EQ(p.GetNpcCount(), 5);
+    m_Services.dead.push_back(p.GetNpc(2));
+    for (int i = 0; i < 4; ++i)
+    {
+        m_State.SetLevel(i % 2 ? 1 : 4); // each slot change places the NPCs again
+        Frame(p, 100.0f);
+    }
+    EXPECT_EQ(p.GetNpcCount(), 5);
+    EXPECT_EQ(p.GetNpc(2), 505) << "the gone NPC's slot took a new one";
+}
+
+TEST_F(BuildingPresentationTest, AnUnstartedQuestHidesTheBuildingAndAUniqueOneIsListedUntilDeactivated)
+{
+    m_Definition.bUnique = true;
+    m_State.nRequiredQuest = 9;
+    CBuildingPresentation p;
+    Frame(p, 100.0f);
+    EXPECT_FALSE(p.IsVisible());
+    EXPECT_TRUE(m_Services.unique.empty());
+    m_Services.nStartedQuest = 9;
+    Frame(p, 100.0f);
+    EXPECT_TRUE(p.IsVisible());
+    EXPECT_EQ(m_Services.unique, (std::vector<uint32_t>{77}));
+    p.Deactivate(m_pEntity);
+    EXPECT_TRUE(m_Services.unique.empty());
+}
+} // namespace
