@@ -4,7 +4,10 @@
 #include "game/fx/WaterLevels.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxExplosions.h"
@@ -18,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace
 {
@@ -62,6 +67,7 @@ void CFxManager::Init(void* pContext)
     TraceCall("CFxManager::Init");
     m_pContext = pContext;
     CFxParticles::GetStatic()->Clear(); // the last level's particles go without their death callbacks
+    LoadSkyDome();
     CFX_Decal::Clear();
     CFX_Meteo::Create();
     ResetWaterLevels(); // before the raid file sets its own heights
@@ -80,7 +86,39 @@ void CFxManager::Release()
     CDayNightCycle::Destroy();
     m_bRain = false;
     CFX_Meteo::Destroy();
+    m_pSkyDome.reset(); // before the level's instance table frees its mesh
     m_pContext = nullptr;
+}
+
+void CFxManager::SSkyDomeDeleter::operator()(CMorvaInstance* p) const
+{
+    delete p;
+}
+
+void CFxManager::LoadSkyDome()
+{
+    m_pSkyDome.reset(new (std::nothrow) CMorvaInstance);
+    if (m_pSkyDome && (!CMorvaInstanceTable::LoadOwnedInstance(m_pSkyDome.get(), kSkyDomePath, 0, 0) ||
+                       m_pSkyDome->m_nMesh < 0))
+    {
+        LogPrintf("CFxManager: no sky dome (%s)\n", kSkyDomePath);
+        m_pSkyDome.reset();
+    }
+}
+
+void CFxManager::UpdateSkyDome()
+{
+    if (!m_bSkyDisplay || !m_pSkyDome)
+        return;
+    float aCamera[3] = {};
+    CKelvarCamera::GetPosition(0, aCamera);
+    CMorvaInstance* pDome = m_pSkyDome.get();
+    pDome->m_vPosition = SVec3(aCamera[0], aCamera[1], aCamera[2]);
+    std::memcpy(pDome->m_aPosition, aCamera, sizeof(aCamera));
+    pDome->m_nBuildFrame = -1;
+    pDome->m_nDrawFrame = -2;
+    pDome->m_nBoundsFrame = -2;
+    pDome->Update(~0u); // every step: the item built and the mesh submitted
 }
 
 void CFxManager::Update()
@@ -90,6 +128,7 @@ void CFxManager::Update()
     UpdateBillboardViewBases();
     if (CFxParticles* pPool = CFxParticles::GetCurrent())
         pPool->Update(dt);
+    UpdateSkyDome();
     if (const CFxLightPool* pLights = CFxLightPool::Get())
         ScreenPrintf("Fx Lights Nb Free %d / %d", pLights->CountFree(), pLights->GetCount());
     if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
@@ -99,6 +138,8 @@ void CFxManager::Update()
         pCycle->Step(dt);
         pCycle->Update();
     }
+    if (m_bDeveloperView)
+        DrawDeveloperBlurOverlay();
 }
 
 CFxRecord& CFxRecord::Get()
