@@ -129,6 +129,7 @@ void CFxManager::Update()
     if (CFxParticles* pPool = CFxParticles::GetCurrent())
         pPool->Update(dt);
     UpdateSkyDome();
+    CFX_Decal::Update();
     if (const CFxLightPool* pLights = CFxLightPool::Get())
         ScreenPrintf("Fx Lights Nb Free %d / %d", pLights->CountFree(), pLights->GetCount());
     if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
