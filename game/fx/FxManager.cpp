@@ -86,33 +86,36 @@ void CFxManager::Release()
     CDayNightCycle::Destroy();
     m_bRain = false;
     CFX_Meteo::Destroy();
-    m_pSkyDome.reset(); // before the level's instance table frees its mesh
+    m_pSkyDome = nullptr; // the level's instance table destroys it
     m_pContext = nullptr;
-}
-
-void CFxManager::SSkyDomeDeleter::operator()(CMorvaInstance* p) const
-{
-    delete p;
 }
 
 void CFxManager::LoadSkyDome()
 {
-    m_pSkyDome.reset(new (std::nothrow) CMorvaInstance);
-    if (m_pSkyDome && (!CMorvaInstanceTable::LoadOwnedInstance(m_pSkyDome.get(), kSkyDomePath, 0, 0) ||
-                       m_pSkyDome->m_nMesh < 0))
+    m_pSkyDome = nullptr;
+    CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
+    CMorvaInstance* pDome = pTable ? pTable->LoadInstance(kSkyDomePath, 0, 0, nullptr, nullptr) : nullptr;
+    if (!pDome || pDome->m_nMesh < 0)
     {
         LogPrintf("CFxManager: no sky dome (%s)\n", kSkyDomePath);
-        m_pSkyDome.reset();
+        return; // a dome without its mesh stays with the table, which destroys it with the level
     }
+    m_pSkyDome = pDome;
+}
+
+CMorvaInstance* CFxManager::GetSkyDome() const
+{
+    const CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
+    return m_pSkyDome && pTable && pTable->IsCreated(m_pSkyDome) ? m_pSkyDome : nullptr;
 }
 
 void CFxManager::UpdateSkyDome()
 {
-    if (!m_bSkyDisplay || !m_pSkyDome)
+    CMorvaInstance* pDome = m_bSkyDisplay ? GetSkyDome() : nullptr;
+    if (!pDome)
         return;
     float aCamera[3] = {};
     CKelvarCamera::GetPosition(0, aCamera);
-    CMorvaInstance* pDome = m_pSkyDome.get();
     pDome->m_vPosition = SVec3(aCamera[0], aCamera[1], aCamera[2]);
     std::memcpy(pDome->m_aPosition, aCamera, sizeof(aCamera));
     pDome->m_nBuildFrame = -1;

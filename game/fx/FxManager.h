@@ -7,7 +7,6 @@
 // singletons (the day-and-night cycle, the weather) are made and freed here; their Get() is null outside a
 // level. Process-wide, main thread only.
 #include <cstdint>
-#include <memory>
 
 #include "engine/scene/world/SceneVector.h"
 
@@ -50,7 +49,7 @@ public:
     bool IsDeveloperView() const { return m_bDeveloperView; }
     // The level's sky dome ("ObjetCommun/Objects/Props/Sky/Sky.cmh"), loaded by Init; null before, after
     // Release, or when its mesh is missing.
-    CMorvaInstance* GetSkyDome() const { return m_pSkyDome.get(); }
+    CMorvaInstance* GetSkyDome() const;
     static constexpr const char* kSkyDomePath = "ObjetCommun/Objects/Props/Sky/Sky.cmh";
     bool HasRain() const { return m_bRain; }
     // A world event of the effects' range (1500-1599) with its arguments (at most 10 are read): 1590 shakes
@@ -68,11 +67,9 @@ private:
     void LoadSkyDome();
     void UpdateSkyDome();
 
-    struct SSkyDomeDeleter
-    {
-        void operator()(CMorvaInstance* p) const;
-    };
-    std::unique_ptr<CMorvaInstance, SSkyDomeDeleter> m_pSkyDome; // the level's; its mesh is the level table's
+    // The level's dome: the level's instance table made it and destroys it with the level, so it is only
+    // used while that table still lists it.
+    CMorvaInstance* m_pSkyDome = nullptr;
     bool m_bDeveloperView = false;
 
     void* m_pContext = nullptr; // the shell's; nothing here reads it
