@@ -11,6 +11,7 @@
 #include "engine/foundation/math/Random.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/FxLightning.h"
 #include "game/fx/FxManager.h"
 #include "game/levels/level/GameLevel.h"
 #include "net/NetworkLayer.h"
@@ -18,6 +19,7 @@
 namespace
 {
 std::unique_ptr<CFX_Meteo> s_pMeteo; // main thread
+std::unique_ptr<CFX_Meteo_Lightning> s_pMeteoLightning; // main thread; made and freed with the weather
 // Tuning lines of the weather's durations, in seconds; each range is (min, min + 1).
 constexpr int32_t kTuningSunMin = 87;           // "soleil temps min", 88 max
 constexpr int32_t kTuningCloudsMin = 89;        // "soleil-nuageux transition temps min", 90 max
@@ -88,15 +90,23 @@ CFX_Meteo* CFX_Meteo::Get()
 
 CFX_Meteo* CFX_Meteo::Create()
 {
-    s_pMeteo.reset();
+    Destroy();
     s_pMeteo = std::make_unique<CFX_Meteo>();
     s_pMeteo->Reset();
+    s_pMeteoLightning = std::make_unique<CFX_Meteo_Lightning>(); // the weather's lightning, one a level
     return s_pMeteo.get();
 }
 
 void CFX_Meteo::Destroy()
 {
+    s_pMeteoLightning.reset();
     s_pMeteo.reset();
+}
+
+void CFX_Meteo::UpdateLightning()
+{
+    if (m_eStatus == e_Rain && (m_nRainType == 1 || m_nRainType == 2) && s_pMeteoLightning)
+        s_pMeteoLightning->Update();
 }
 
 void CFX_Meteo::Publish()
@@ -250,6 +260,7 @@ void CFX_Meteo::UpdateStatus(float dt)
         break;
     case e_Rain:
         m_fLuminosityLevel = m_fCloudsLevel = 1.0f;
+        UpdateLightning();
         if (m_nRainType != 2)
         {
             m_fRainLevel = v;
@@ -321,6 +332,8 @@ void CFX_Meteo::Update()
     const float dt = CFxManager::Get().GetUnpausedFrameTime();
     if (m_bDynamic)
         UpdateStatus(dt);
+    else
+        UpdateLightning();
     ScreenPrintf("METEO rain %.02f -- cloud %.02f -- skinDiffuse %.02f -- water level %.02f --  clouds %.02f",
                  double(m_fRainLevel), double(m_fLuminosityLevel), double(m_fSkinDiffuseLevel), double(m_fWaterLevel),
                  double(m_fCloudsLevel));

@@ -73,6 +73,8 @@ public:
     int32_t m_nPublished = 0;         // Publish calls (tests)
 
 private:
+    // While it rains with lightning (state 3, rain type 1 or 2): the lightning's step.
+    void UpdateLightning();
     void StartSun();
     void UpdateStatus(float dt);
     void UpdateOutputs();
