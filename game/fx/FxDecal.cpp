@@ -8,6 +8,7 @@
 #include "engine/render/frame/RenderViews.h"
 #include "engine/render/frame/SpriteBatch.h"
 #include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/material/Semantic.h"
 #include "game/entities/session/GameSession.h"
@@ -122,6 +123,161 @@ int32_t CFX_Decal::GetCount()
 const SFxDecal* CFX_Decal::GetDecal(int32_t nIndex)
 {
     return nIndex >= 0 && nIndex < s_nFxDecals ? &s_aFxDecals[nIndex] : nullptr;
+}
+
+namespace
+{
+void PutU32(uint8_t* p, uint32_t n)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(n >> (8 * i));
+}
+uint32_t GetU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void PutF32(uint8_t*& p, float f)
+{
+    uint32_t n;
+    std::memcpy(&n, &f, 4);
+    PutU32(p, n);
+    p += 4;
+}
+float GetF32(const uint8_t*& p)
+{
+    const uint32_t n = GetU32(p);
+    float f;
+    std::memcpy(&f, &n, 4);
+    p += 4;
+    return f;
+}
+
+// The rotation whose matrix has the frame's rows as its columns (the decal-to-world rotation), as x, y, z, w.
+void FrameToQuaternion(const float (&m)[3][3], float (&q)[4])
+{
+    // Column-major view: r[i][j] = m[j][i].
+    const float r00 = m[0][0], r11 = m[1][1], r22 = m[2][2];
+    const float r01 = m[1][0], r10 = m[0][1], r02 = m[2][0], r20 = m[0][2], r12 = m[2][1], r21 = m[1][2];
+    const float fTrace = r00 + r11 + r22;
+    if (fTrace > 0.0f)
+    {
+        const float s = std::sqrt(fTrace + 1.0f) * 2.0f;
+        q[3] = 0.25f * s, q[0] = (r21 - r12) / s, q[1] = (r02 - r20) / s, q[2] = (r10 - r01) / s;
+    }
+    else if (r00 > r11 && r00 > r22)
+    {
+        const float s = std::sqrt(1.0f + r00 - r11 - r22) * 2.0f;
+        q[3] = (r21 - r12) / s, q[0] = 0.25f * s, q[1] = (r01 + r10) / s, q[2] = (r02 + r20) / s;
+    }
+    else if (r11 > r22)
+    {
+        const float s = std::sqrt(1.0f + r11 - r00 - r22) * 2.0f;
+        q[3] = (r02 - r20) / s, q[0] = (r01 + r10) / s, q[1] = 0.25f * s, q[2] = (r12 + r21) / s;
+    }
+    else
+    {
+        const float s = std::sqrt(1.0f + r22 - r00 - r11) * 2.0f;
+        q[3] = (r10 - r01) / s, q[0] = (r02 + r20) / s, q[1] = (r12 + r21) / s, q[2] = 0.25f * s;
+    }
+}
+
+// The frame back from a quaternion (normalised first; a zero one gives the identity frame).
+void QuaternionToFrame(const float (&qIn)[4], float (&m)[3][3])
+{
+    float q[4] = {qIn[0], qIn[1], qIn[2], qIn[3]};
+    const float fLength = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (fLength > 0.0f)
+        for (float& f : q)
+            f /= fLength;
+    else
+        q[0] = q[1] = q[2] = 0.0f, q[3] = 1.0f;
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    const float r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                           {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                           {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = r[j][i];
+}
+} // namespace
+
+size_t CFX_Decal::SaveState(uint8_t* pBuffer, size_t nSize)
+{
+    if (!pBuffer || nSize < GetStateSize())
+        return 0;
+    std::memset(pBuffer, 0, GetStateSize());
+    for (int32_t i = 0; i < s_nFxDecals; ++i)
+    {
+        const SFxDecal& d = s_aFxDecals[i];
+        uint8_t* p = pBuffer + size_t(i) * kStateRecordSize;
+        for (float f : d.m_vPos)
+            PutF32(p, f);
+        PutU32(p, uint32_t(d.m_nTexture));
+        p += 4;
+        PutF32(p, d.m_fSize);
+        PutF32(p, d.m_fGrowthSpeed);
+        PutF32(p, d.m_fGrowthDeceleration);
+        *p++ = d.m_bLit, *p++ = d.m_bFlipA, *p++ = d.m_bFlipB, *p++ = 0;
+        PutF32(p, d.m_fExpiry);
+        PutF32(p, d.m_fCreation);
+        float q[4];
+        FrameToQuaternion(d.m_aFrame, q);
+        for (float f : q)
+            PutF32(p, f);
+    }
+    PutU32(pBuffer + kStateCountOffset, uint32_t(s_nFxDecals));
+    return GetStateSize();
+}
+
+size_t CFX_Decal::LoadState(const uint8_t* pBuffer, size_t nSize)
+{
+    if (!pBuffer || nSize < GetStateSize())
+    {
+        LogPrintf("Decals: saved state of %zu bytes refused (%zu expected)\n", pBuffer ? nSize : size_t(0),
+                  GetStateSize());
+        return 0;
+    }
+    const int32_t nCount = int32_t(GetU32(pBuffer + kStateCountOffset));
+    if (nCount < 0 || nCount > kMaxDecals)
+    {
+        LogPrintf("Decals: saved state with %d decals refused\n", nCount);
+        return GetStateSize();
+    }
+    SFxDecal aLoaded[kMaxDecals];
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        SFxDecal& d = aLoaded[i];
+        const uint8_t* p = pBuffer + size_t(i) * kStateRecordSize;
+        for (float& f : d.m_vPos)
+            f = GetF32(p);
+        d.m_nTexture = int32_t(GetU32(p));
+        p += 4;
+        d.m_fSize = GetF32(p);
+        d.m_fGrowthSpeed = GetF32(p);
+        d.m_fGrowthDeceleration = GetF32(p);
+        d.m_bLit = p[0] ? 1 : 0, d.m_bFlipA = p[1] ? 1 : 0, d.m_bFlipB = p[2] ? 1 : 0;
+        p += 4;
+        d.m_fExpiry = GetF32(p);
+        d.m_fCreation = GetF32(p);
+        float q[4];
+        for (float& f : q)
+            f = GetF32(p);
+        bool bFinite = true;
+        for (float f : {d.m_vPos[0], d.m_vPos[1], d.m_vPos[2], d.m_fSize, d.m_fGrowthSpeed, d.m_fGrowthDeceleration,
+                        d.m_fExpiry, d.m_fCreation, q[0], q[1], q[2], q[3]})
+            bFinite = bFinite && std::isfinite(f);
+        if (!bFinite)
+        {
+            LogPrintf("Decals: saved state refused, decal %d holds a value that is not finite\n", i);
+            return GetStateSize();
+        }
+        QuaternionToFrame(q, d.m_aFrame);
+        std::memcpy(d.m_vNormal, d.m_aFrame[2], sizeof(d.m_vNormal));
+        d.m_fAngle = 0.0f; // the frame already holds the turn
+    }
+    std::copy(aLoaded, aLoaded + nCount, s_aFxDecals);
+    s_nFxDecals = nCount;
+    return GetStateSize();
 }
 
 namespace

@@ -5,6 +5,7 @@
 // view 0 sees as a camera-facing square in layer 27, drawn by the renderer's "Decal" effect, which projects
 // the texture onto the depth inside the decal's volume; a decal fades out over its last 5 seconds.
 // DrawDecalNow queues one decal for the current frame only. Main thread only.
+#include <cstddef>
 #include <cstdint>
 
 struct DynamicDraw;
@@ -52,6 +53,16 @@ public:
     static constexpr float kCullScale = 1.3f;   // the view test's sphere, of the size
     static constexpr float kCameraMargin = 200.0f;
     static int32_t GetCount();
+    // The saved state: the live records from the buffer's start, 56 bytes each (position, texture, size,
+    // growth speed, growth deceleration, the three flag bytes and one padding byte, expiry, creation, the
+    // frame as a unit quaternion x, y, z, w; little-endian), and the live count as a 32-bit integer at byte
+    // 5,600. Save and load return the state's size, or 0 when the buffer is too small; a load whose count is
+    // outside 0..100 or whose records hold a value that is not finite changes nothing (logged).
+    static constexpr size_t kStateRecordSize = 56;
+    static constexpr size_t kStateCountOffset = kStateRecordSize * kMaxDecals;
+    static constexpr size_t GetStateSize() { return kStateCountOffset + 4; }
+    static size_t SaveState(uint8_t* pBuffer, size_t nSize);
+    static size_t LoadState(const uint8_t* pBuffer, size_t nSize);
     // Null outside 0..count-1.
     static const SFxDecal* GetDecal(int32_t nIndex);
 };

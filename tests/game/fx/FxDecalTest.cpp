@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -119,3 +121,68 @@ TEST_F(FxDecalTest, TheSquareIsPulledTowardTheCameraAndALitColourStaysInItsByte)
     CDayNightCycle::Destroy();
 }
 } // namespace
+
+// The saved state gives back every decal (its frame through the quaternion, turned decals too) and leaves the
+// decals as they were when it is short, counts more than the ring holds or carries a value that is not finite.
+TEST_F(FxDecalTest, TheSavedStateGivesTheDecalsBackAndADamagedOneChangesNothing)
+{
+    const float aPosition[3] = {10, 5, -20};
+    const float aSlanted[3] = {0.3f, -1.0f, 0.2f};
+    const float aUp[3] = {0, 1, 0};
+    CFX_Decal::Add(aPosition, aSlanted, 1.2f, 0x100E7, 40.0f, true, true, false, 6.0f, 2.0f, 30.0f);
+    CFX_Decal::Add(aPosition, aUp, 4.0f, 65558, 26.0f, false, false, true, 0.0f, 1.0f, 100.0f);
+    const SFxDecal aBefore[2] = {*CFX_Decal::GetDecal(0), *CFX_Decal::GetDecal(1)};
+
+    std::vector<uint8_t> state(CFX_Decal::GetStateSize(), 0xCD);
+    ASSERT_EQ(CFX_Decal::GetStateSize(), 5604u);
+    ASSERT_EQ(CFX_Decal::SaveState(state.data(), state.size()), 5604u);
+    EXPECT_EQ(state[5600], 2);
+    EXPECT_EQ(state[56 + 12], 0x16); // the second decal's texture, little-endian, after its position
+    CFX_Decal::Clear();
+    ASSERT_EQ(CFX_Decal::LoadState(state.data(), state.size()), 5604u);
+    ASSERT_EQ(CFX_Decal::GetCount(), 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        const SFxDecal& a = aBefore[i];
+        const SFxDecal& b = *CFX_Decal::GetDecal(i);
+        EXPECT_EQ(b.m_nTexture, a.m_nTexture);
+        EXPECT_EQ(b.m_bLit, a.m_bLit);
+        EXPECT_EQ(b.m_bFlipA, a.m_bFlipA);
+        EXPECT_EQ(b.m_bFlipB, a.m_bFlipB);
+        for (float f : {b.m_fSize - a.m_fSize, b.m_fGrowthSpeed - a.m_fGrowthSpeed,
+                        b.m_fGrowthDeceleration - a.m_fGrowthDeceleration, b.m_fExpiry - a.m_fExpiry,
+                        b.m_fCreation - a.m_fCreation, b.m_vPos[0] - a.m_vPos[0], b.m_vPos[2] - a.m_vPos[2]})
+            EXPECT_EQ(f, 0.0f);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(b.m_aFrame[r][c], a.m_aFrame[r][c], 1e-5f) << "decal " << i << " row " << r;
+    }
+
+    // Damaged states: the two decals stay.
+    struct SCase
+    {
+        const char* szName;
+        size_t nOffset;
+        std::vector<uint8_t> bytes;
+        size_t nSize;
+    };
+    const float fNan = std::nanf("");
+    std::vector<uint8_t> nan(4);
+    std::memcpy(nan.data(), &fNan, 4);
+    const SCase aCases[] = {
+        {"short", 0, {}, 5603},
+        {"count 101", 5600, {101, 0, 0, 0}, 5604},
+        {"count negative", 5600, {0xFF, 0xFF, 0xFF, 0xFF}, 5604},
+        {"size not finite", 56 + 16, nan, 5604},
+        {"quaternion not finite", 56 + 52, nan, 5604},
+    };
+    for (const SCase& c : aCases)
+    {
+        std::vector<uint8_t> damaged = state;
+        std::copy(c.bytes.begin(), c.bytes.end(), damaged.begin() + std::ptrdiff_t(c.nOffset));
+        CFX_Decal::LoadState(damaged.data(), c.nSize);
+        ASSERT_EQ(CFX_Decal::GetCount(), 2) << c.szName;
+        EXPECT_EQ(CFX_Decal::GetDecal(1)->m_fSize, aBefore[1].m_fSize) << c.szName;
+    }
+    EXPECT_EQ(CFX_Decal::SaveState(state.data(), 100), 0u);
+}
