@@ -19,7 +19,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/fx/FxExplosions.h"
 #include "game/fx/FxManager.h"
-#include "game/fx/LevelStartState.h"
+#include "game/entities/session/LevelStartState.h"
 #include "game/player/character/Personnage.h"
 #include "game/levels/objects/Obstacle.h"
 #include "online/CheatModes.h"
@@ -317,7 +317,7 @@ void CMainGame::HandleDebugKeys()
             CKelvarCamera::ClearDebugCamera();
         }
         CGameSession::ForEachPlayer([](CPersonnage& player) { player.ReturnToStartPosition(); });
-        CLevelStartState::Set(CLevelStartState::e_Done);
+        CLevelStartState::SetLevelStarted();
     }
     if (DebugKeyPressed(e_KeyR))
         CObstacle::ReactivateAllObstacles();

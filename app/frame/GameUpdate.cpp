@@ -6,7 +6,7 @@
 #include "app/level/AmbientSounds.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/presentation/HudProgressGauge.h"
-#include "game/fx/LevelStartState.h"
+#include "game/entities/session/LevelStartState.h"
 #include "app/debug/CheatKeys.h"
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/sound/DialoguePlayer.h"
@@ -357,11 +357,9 @@ void CMainGame::UpdateLevelStartFade()
     {
         FadeFromColor(m_nLevelKind != 0 ? 2.0f : 1.0f, 0x000000);
         m_bLevelStartFadeDone = true;
-        CLevelStartState::Set(CLevelStartState::e_Done);
     }
     else
     {
-        CLevelStartState::Set(CLevelStartState::e_Starting);
         DrawBlackScreen();
         SetBlackScreenTime(0.1f);
     }

@@ -76,7 +76,7 @@
 #include "game/entities/entity/WorldItemManager.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxManager.h"
-#include "game/fx/LevelStartState.h"
+#include "game/entities/session/LevelStartState.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/presentation/HudProgressGauge.h"
 #include "game/levels/level/GameSounds.h"
@@ -592,9 +592,11 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     if (CGameSession* pSession = CGameSession::Get())
         pSession->ReloadDescriptions();
     LogLoadingTime("apres ReloadDescriptions");
-    // 19: the level start fade is to come, the script clock restarts and the level counts as loaded.
+    // 19: the level start fade is to come, the script clock restarts and the level counts as loaded. The
+    // menu level has started at once; any other starts at the session's first update.
     m_bLevelStartFadeDone = false;
-    CLevelStartState::Set(CLevelStartState::e_NotStarted);
+    if (nLevelKind == IMainGameValues::e_LevelKind_Menu)
+        CLevelStartState::SetLevelStarted();
     CHudProgressGauge::ResetPool();
     m_ScriptTick.fScriptTime = 0.0f;
     m_ScriptTick.fAccumulator = 0.0f;

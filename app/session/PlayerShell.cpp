@@ -19,6 +19,7 @@
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/fx/DayNightCycle.h"
+#include "game/fx/FxMeteo.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/GameSession.h"
@@ -141,6 +142,11 @@ public:
     {
         if (CDayNightCycle* pCycle = CDayNightCycle::Get())
             pCycle->ReadClockPacket(p4);
+    }
+    void SendWeatherState(int32_t /*nNetworkId*/) override
+    {
+        if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
+            pMeteo->SendStatus(); // from the dispatch peer only
     }
     void AddOneToStatistic(int32_t nStatId) override
     {

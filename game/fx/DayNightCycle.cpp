@@ -7,11 +7,17 @@
 
 #include <tinyxml2.h>
 
+#include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "game/data/config/GameConfig.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/network/PackList.h"
 #include "engine/render/effects/EffectEnvironment.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/entities/session/SessionPlayers.h"
 #include "game/fx/DayNightLighting.h"
 #include "game/fx/FxMeteo.h"
 
@@ -40,12 +46,44 @@ void CDayNightCycle::Destroy()
     s_pCycle.reset();
 }
 
+namespace
+{
+bool IsDeveloperMode()
+{
+    const CGameConfig* pConfig = GetGameConfig();
+    return pConfig && pConfig->m_nDeveloperMode != 0;
+}
+
+// -1 while the back key is held, +1 while the forward key is (it wins), else 0; 0 outside developer mode or
+// without a keyboard.
+float TimeKeyDirection()
+{
+    if (!IsDeveloperMode())
+        return 0.0f;
+    bool bBack = false, bForward = false;
+    for (int i = 0; i < CKeyboardZozUre::GetCount(); ++i)
+        if (const CKeyboardZozUre* pKeyboard = CKeyboardZozUre::Get(i))
+        {
+            bBack |= pKeyboard->IsDown(KeyOfScanCode(CDayNightCycle::kTimeBackScanCode));
+            bForward |= pKeyboard->IsDown(KeyOfScanCode(CDayNightCycle::kTimeForwardScanCode));
+        }
+    return bForward ? 1.0f : (bBack ? -1.0f : 0.0f);
+}
+} // namespace
+
 CDayNightCycle::CDayNightCycle()
 {
     SetDayLength(CFileVar::GetValue(kTuningDayLength)); // an unset tuning line reads 100: a 100 s day
     const float fStart = CFileVar::GetValue(kTuningStartHour);
     if (CFileVar::IsFound(kTuningStartHour) && std::isfinite(fStart))
         m_fStartHour = fStart;
+    if (IsDeveloperMode())
+        GetDebugMenu().AddValue(&m_fHourOffset, "Decalage Heure", 1.0f);
+}
+
+CDayNightCycle::~CDayNightCycle()
+{
+    GetDebugMenu().RemoveValue(&m_fHourOffset);
 }
 
 float CDayNightCycle::GetHour() const
@@ -266,6 +304,16 @@ void CDayNightCycle::Step(float fDt)
         if (!std::isfinite(m_dClock) || m_dClock < 0.0)
             m_dClock = 0.0;
     }
+    const float k = TimeKeyDirection();
+    if (k != 0.0f && std::isfinite(fDt))
+    {
+        m_fHourOffsetGame += k * kTimeKeyHoursPerSecond * fDt;
+        if (m_fHourOffsetGame < 0.0f)
+            m_fHourOffsetGame += 24.0f;
+        else if (m_fHourOffsetGame > 24.0f)
+            m_fHourOffsetGame -= 24.0f;
+        SendClockToPeers();
+    }
     const float h = GetHour();
     if (!HasDayHours())
         return;
@@ -290,4 +338,20 @@ void CDayNightCycle::Step(float fDt)
     }
     m_fFogStart = light.fFogStart;
     m_fFogEnd = light.fFogEnd;
+}
+
+void CDayNightCycle::SendClockToPeers() const
+{
+    const ISessionPlayers* pPlayers = GetSessionPlayers();
+    const CGameEntity* pFirst = pPlayers && pPlayers->GetPlayerCount() > 0 ? pPlayers->GetPlayer(0) : nullptr;
+    if (!pFirst)
+        return;
+    float aPacket[4];
+    WriteClockPacket(aPacket);
+    Network::PackList list;
+    Network::SPackField aNodes[4];
+    Network::PackList::Begin(&list);
+    for (int i = 0; i < 4; ++i)
+        Network::PackList::AddField(&list, &aPacket[i], 4, &aNodes[i]);
+    CGameEntity::SendNetworkEvent(pFirst->GetNetworkId(), kClockEvent, &list, false, false);
 }

@@ -23,8 +23,14 @@ public:
     static CDayNightCycle* Create();
     static void Destroy();
 
-    // The day length and start hour from the tuning file (values 2 and 3) when it gives usable ones.
+    // The day length and start hour from the tuning file (values 2 and 3) when it gives usable ones; in
+    // developer mode the developer offset is the debug menu's "Decalage Heure" (withdrawn with the cycle).
     CDayNightCycle();
+    ~CDayNightCycle();
+    static constexpr int kTimeBackScanCode = 0x1E;    // held in developer mode: the hour goes back
+    static constexpr int kTimeForwardScanCode = 0x1F; // held: the hour goes forward (wins over back)
+    static constexpr float kTimeKeyHoursPerSecond = 3.0f;
+    static constexpr int32_t kClockEvent = 175;
 
     // The night factor with ramps of |fWidth| hours at the dawn and dusk hours: outside the day hours with
     // fWidth > 0, inside them with fWidth < 0; 0 by day, 1 at night. nFlag changes nothing. 0 without a
@@ -52,6 +58,8 @@ public:
     // One frame of fDt seconds of effect time: the clock runs (wrapping once past the day length), and once
     // the tuning file has given the dawn and dusk hours they become the day's hours and the hour lights the
     // level (the weather's cloud darkness dims it): while the session has a player, or in the menu level.
+    // In developer mode the time keys move the game offset 3 hours a second (kept within 0..24), and each
+    // frame they move it the clock packet goes to the peers from the session's first player.
     void Step(float fDt);
 
     // The clock packet (event 175): the clock, the start hour, the developer and the game offset. Reading
@@ -59,6 +67,8 @@ public:
     // non-finite hour, is refused whole (false, logged).
     void WriteClockPacket(float* pOut4) const;
     bool ReadClockPacket(const float* p4);
+    // The clock packet as event 175 from the session's first player to the session (nothing without one).
+    void SendClockToPeers() const;
     // "nightDayInfo" under q (under p when q is null): read once a level, unless a peer's packet came first;
     // a missing element or attribute keeps the values; a clock that is not finite or negative, or an hour out
     // of -24..48, is clamped and logged. The cycle is synchronised after, also without the element.

@@ -427,6 +427,21 @@ void StartCameraShake(int32_t nSlot, float fDuration, float fIntensity)
         CKelvarCamera_Target::StartShake(pCamera, fDuration, fIntensity * kShakeAmplitudeScale);
 }
 
+void StartDirectionalCameraShake(int32_t nSlot, float fDuration, float fIntensity, const float* pDirection3)
+{
+    if (!pDirection3)
+        return;
+    CFxParticles* pPool = BlastPool();
+    SFxParticle* p = pPool ? pPool->AllocParticle() : nullptr;
+    if (!p)
+        return; // no timer, no shake
+    p->m_fLife = fDuration;
+    FxPayload<SShakeTimer>(p)->nSlot = nSlot;
+    p->m_pfnUpdate = &CameraShakeTick;
+    if (CKelvarCamera_Target* pCamera = CKelvarCamera::GetTargetCamera(nSlot))
+        CKelvarCamera_Target::StartDirectionalShake(pCamera, fDuration, fIntensity * kShakeAmplitudeScale, pDirection3);
+}
+
 void StartCameraShakeAt(int32_t nSlot, float fDuration, float fIntensity, const float* P, float fRadius)
 {
     float fDistance = 0.0f;

@@ -15,6 +15,8 @@ void StartCameraShake(int32_t nSlot, float fDuration, float fIntensity);
 // The same scaled by how near P lies to the players' camera target: full within half the radius R, fading
 // to nothing at R; nothing without a game session.
 void StartCameraShakeAt(int32_t nSlot, float fDuration, float fIntensity, const float* P, float fRadius);
+// The same shake along a direction (the camera's directional shake; factors per axis).
+void StartDirectionalCameraShake(int32_t nSlot, float fDuration, float fIntensity, const float* pDirection3);
 void CameraShakeTick(SFxParticle* pParticle);
 
 // The explosions at a point: the players within 3000 rumble, and the explosion throws smoking pieces of hot

@@ -4,7 +4,10 @@
 #include "game/fx/WaterLevels.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxExplosions.h"
@@ -18,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace
 {
@@ -62,6 +67,7 @@ void CFxManager::Init(void* pContext)
     TraceCall("CFxManager::Init");
     m_pContext = pContext;
     CFxParticles::GetStatic()->Clear(); // the last level's particles go without their death callbacks
+    LoadSkyDome();
     CFX_Decal::Clear();
     CFX_Meteo::Create();
     ResetWaterLevels(); // before the raid file sets its own heights
@@ -80,7 +86,42 @@ void CFxManager::Release()
     CDayNightCycle::Destroy();
     m_bRain = false;
     CFX_Meteo::Destroy();
+    m_pSkyDome = nullptr; // the level's instance table destroys it
     m_pContext = nullptr;
+}
+
+void CFxManager::LoadSkyDome()
+{
+    m_pSkyDome = nullptr;
+    CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
+    CMorvaInstance* pDome = pTable ? pTable->LoadInstance(kSkyDomePath, 0, 0, nullptr, nullptr) : nullptr;
+    if (!pDome || pDome->m_nMesh < 0)
+    {
+        LogPrintf("CFxManager: no sky dome (%s)\n", kSkyDomePath);
+        return; // a dome without its mesh stays with the table, which destroys it with the level
+    }
+    m_pSkyDome = pDome;
+}
+
+CMorvaInstance* CFxManager::GetSkyDome() const
+{
+    const CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
+    return m_pSkyDome && pTable && pTable->IsCreated(m_pSkyDome) ? m_pSkyDome : nullptr;
+}
+
+void CFxManager::UpdateSkyDome()
+{
+    CMorvaInstance* pDome = m_bSkyDisplay ? GetSkyDome() : nullptr;
+    if (!pDome)
+        return;
+    float aCamera[3] = {};
+    CKelvarCamera::GetPosition(0, aCamera);
+    pDome->m_vPosition = SVec3(aCamera[0], aCamera[1], aCamera[2]);
+    std::memcpy(pDome->m_aPosition, aCamera, sizeof(aCamera));
+    pDome->m_nBuildFrame = -1;
+    pDome->m_nDrawFrame = -2;
+    pDome->m_nBoundsFrame = -2;
+    pDome->Update(~0u); // every step: the item built and the mesh submitted
 }
 
 void CFxManager::Update()
@@ -90,6 +131,8 @@ void CFxManager::Update()
     UpdateBillboardViewBases();
     if (CFxParticles* pPool = CFxParticles::GetCurrent())
         pPool->Update(dt);
+    UpdateSkyDome();
+    CFX_Decal::Update();
     if (const CFxLightPool* pLights = CFxLightPool::Get())
         ScreenPrintf("Fx Lights Nb Free %d / %d", pLights->CountFree(), pLights->GetCount());
     if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
@@ -99,6 +142,8 @@ void CFxManager::Update()
         pCycle->Step(dt);
         pCycle->Update();
     }
+    if (m_bDeveloperView)
+        DrawDeveloperBlurOverlay();
 }
 
 CFxRecord& CFxRecord::Get()

@@ -11,6 +11,7 @@
 #include "engine/scene/world/SceneVector.h"
 
 class CKelvarInstance;
+class CMorvaInstance;
 
 class CFxManager
 {
@@ -40,9 +41,16 @@ public:
     // The game's pause flag as the game update publishes it at the start of each frame.
     void SetGamePaused(bool bPaused);
     bool IsGamePaused() const { return m_bGamePaused; }
-    // The sky switch (a developer key turns it and the developer view together); off at start.
-    void SetSkyDisplay(bool bOn) { m_bSkyDisplay = bOn; }
+    // The sky switch and the developer view (a developer key turns both together); off at start. While the
+    // sky switch is on the sky dome follows camera 0 and is drawn each frame; while the developer view is
+    // on the depth blur covers the screen.
+    void SetSkyDisplay(bool bOn) { m_bSkyDisplay = bOn; m_bDeveloperView = bOn; }
     bool IsSkyDisplay() const { return m_bSkyDisplay; }
+    bool IsDeveloperView() const { return m_bDeveloperView; }
+    // The level's sky dome ("ObjetCommun/Objects/Props/Sky/Sky.cmh"), loaded by Init; null before, after
+    // Release, or when its mesh is missing.
+    CMorvaInstance* GetSkyDome() const;
+    static constexpr const char* kSkyDomePath = "ObjetCommun/Objects/Props/Sky/Sky.cmh";
     bool HasRain() const { return m_bRain; }
     // A world event of the effects' range (1500-1599) with its arguments (at most 10 are read): 1590 shakes
     // a camera, 1560 explodes an instance with debris (sub-code 0) or sets it burning (4), 1550-1553 hand
@@ -56,6 +64,13 @@ public:
 
 private:
     CKelvarInstance* FindEventInstance(uint32_t nEventId, int32_t nInstanceId);
+    void LoadSkyDome();
+    void UpdateSkyDome();
+
+    // The level's dome: the level's instance table made it and destroys it with the level, so it is only
+    // used while that table still lists it.
+    CMorvaInstance* m_pSkyDome = nullptr;
+    bool m_bDeveloperView = false;
 
     void* m_pContext = nullptr; // the shell's; nothing here reads it
     bool m_bEmptySlotLogged = false;

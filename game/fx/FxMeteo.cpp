@@ -11,13 +11,18 @@
 #include "engine/foundation/math/Random.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/FxLightning.h"
 #include "game/fx/FxManager.h"
 #include "game/levels/level/GameLevel.h"
 #include "net/NetworkLayer.h"
+#include "game/entities/network/PackList.h"
+
+#include <cstring>
 
 namespace
 {
 std::unique_ptr<CFX_Meteo> s_pMeteo; // main thread
+std::unique_ptr<CFX_Meteo_Lightning> s_pMeteoLightning; // main thread; made and freed with the weather
 // Tuning lines of the weather's durations, in seconds; each range is (min, min + 1).
 constexpr int32_t kTuningSunMin = 87;           // "soleil temps min", 88 max
 constexpr int32_t kTuningCloudsMin = 89;        // "soleil-nuageux transition temps min", 90 max
@@ -88,15 +93,23 @@ CFX_Meteo* CFX_Meteo::Get()
 
 CFX_Meteo* CFX_Meteo::Create()
 {
-    s_pMeteo.reset();
+    Destroy();
     s_pMeteo = std::make_unique<CFX_Meteo>();
     s_pMeteo->Reset();
+    s_pMeteoLightning = std::make_unique<CFX_Meteo_Lightning>(); // the weather's lightning, one a level
     return s_pMeteo.get();
 }
 
 void CFX_Meteo::Destroy()
 {
+    s_pMeteoLightning.reset();
     s_pMeteo.reset();
+}
+
+void CFX_Meteo::UpdateLightning()
+{
+    if (m_eStatus == e_Rain && (m_nRainType == 1 || m_nRainType == 2) && s_pMeteoLightning)
+        s_pMeteoLightning->Update();
 }
 
 void CFX_Meteo::Publish()
@@ -250,6 +263,7 @@ void CFX_Meteo::UpdateStatus(float dt)
         break;
     case e_Rain:
         m_fLuminosityLevel = m_fCloudsLevel = 1.0f;
+        UpdateLightning();
         if (m_nRainType != 2)
         {
             m_fRainLevel = v;
@@ -297,8 +311,11 @@ void CFX_Meteo::UpdateStatus(float dt)
         break;
     }
     if (m_eStatus != nBefore)
+    {
         LogPrintf("Meteo: %s -> %s (change %.1f s, max %.1f s, rain type %d)\n", StatusName(nBefore), StatusName(m_eStatus),
                   double(m_fStatusChangeTime), double(m_fStatusMaxTime), m_nRainType);
+        SendStatus();
+    }
     if (m_fRainLevel > 0.5f)
         m_fLastGameTime_Rain = MeteoSessionTime();
     ApplyCloudRule();
@@ -321,6 +338,8 @@ void CFX_Meteo::Update()
     const float dt = CFxManager::Get().GetUnpausedFrameTime();
     if (m_bDynamic)
         UpdateStatus(dt);
+    else
+        UpdateLightning();
     ScreenPrintf("METEO rain %.02f -- cloud %.02f -- skinDiffuse %.02f -- water level %.02f --  clouds %.02f",
                  double(m_fRainLevel), double(m_fLuminosityLevel), double(m_fSkinDiffuseLevel), double(m_fWaterLevel),
                  double(m_fCloudsLevel));
@@ -351,6 +370,11 @@ void CFX_Meteo::CopyToRecord(SWeatherRecord& record) const
 
 void CFX_Meteo::CopyFromRecord(const SWeatherRecord& record)
 {
+    if (m_bSynchronised)
+    {
+        LogPrintf("Meteo: the saved weather is not loaded, the dispatch peer's came first\n");
+        return;
+    }
     m_fRainLevel = MeteoLevel01(record.fRainLevel);
     m_fLuminosityLevel = MeteoLevel01(record.fLuminosityLevel);
     m_fSkinDiffuseLevel = MeteoLevel01(record.fSkinDiffuseLevel);
@@ -423,4 +447,72 @@ bool SetPointLightColourFactor(float f)
 void InstallEffectFocusSource()
 {
     SetEffectFocusSource(&FocusFromSession);
+}
+
+namespace
+{
+// Event 194's record in its pack order.
+struct SMeteoStatus
+{
+    uint8_t nStatus;
+    float fStatusTime;
+    float fChangeTime;
+    float fMaxTime;
+    uint8_t nRainType;
+    float fLastLightning;
+};
+} // namespace
+
+void CFX_Meteo::SendStatus()
+{
+    if (!IsMeteoDispatchPeer())
+        return;
+    SMeteoStatus r{uint8_t(m_eStatus), m_fStatusTime, m_fStatusChangeTime, m_fStatusMaxTime, uint8_t(m_nRainType),
+                   m_fLastGameTime_Lightning};
+    Network::PackList list;
+    Network::SPackField aNodes[6];
+    Network::PackList::Begin(&list);
+    Network::PackList::AddField(&list, &r.nStatus, 1, &aNodes[0]);
+    Network::PackList::AddField(&list, &r.fStatusTime, 4, &aNodes[1]);
+    Network::PackList::AddField(&list, &r.fChangeTime, 4, &aNodes[2]);
+    Network::PackList::AddField(&list, &r.fMaxTime, 4, &aNodes[3]);
+    Network::PackList::AddField(&list, &r.nRainType, 1, &aNodes[4]);
+    Network::PackList::AddField(&list, &r.fLastLightning, 4, &aNodes[5]);
+    SendEvent(GetNetworkInstanceId(), kStatusEvent, &list);
+}
+
+void CFX_Meteo::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
+{
+    if (nEventId != kStatusEvent || IsMeteoDispatchPeer())
+        return; // the dispatch peer keeps its own state (its own event comes back to it)
+    if (!pData || nLength < kStatusPayloadBytes)
+    {
+        LogPrintf("Meteo: status event of %d bytes ignored\n", nLength);
+        return;
+    }
+    const auto* p = static_cast<const uint8_t*>(pData);
+    SMeteoStatus r{};
+    r.nStatus = p[0];
+    std::memcpy(&r.fStatusTime, p + 1, 4);
+    std::memcpy(&r.fChangeTime, p + 5, 4);
+    std::memcpy(&r.fMaxTime, p + 9, 4);
+    r.nRainType = p[13];
+    std::memcpy(&r.fLastLightning, p + 14, 4);
+    if (r.nStatus >= e_StatusCount || r.nRainType > 2 || !std::isfinite(r.fStatusTime) || !std::isfinite(r.fChangeTime) ||
+        !std::isfinite(r.fMaxTime) || !std::isfinite(r.fLastLightning))
+    {
+        LogPrintf("Meteo: status event with state %d, rain type %d or times not finite ignored\n", int(r.nStatus),
+                  int(r.nRainType));
+        return;
+    }
+    const int32_t nBefore = m_eStatus;
+    m_eStatus = r.nStatus;
+    m_fStatusTime = r.fStatusTime;
+    m_fStatusChangeTime = r.fChangeTime;
+    m_fStatusMaxTime = r.fMaxTime;
+    m_nRainType = r.nRainType;
+    m_fLastGameTime_Lightning = r.fLastLightning;
+    m_bSynchronised = true;
+    if (nBefore != m_eStatus)
+        LogPrintf("Meteo: %s -> %s from the dispatch peer\n", StatusName(nBefore), StatusName(m_eStatus));
 }

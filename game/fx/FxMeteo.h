@@ -6,11 +6,17 @@
 // (engine/render/effects/EffectEnvironment.h). Main thread.
 #include <cstdint>
 
+#include "game/entities/network/NetworkInstance.h"
 #include "game/levels/level/LevelEffects.h"
 
-class CFX_Meteo
+// The weather is a network instance: the dispatch-role peer tells the others each state change (event 194:
+// state, time in it, change and maximum times, rain type, the lightning's start time); the others follow.
+class CFX_Meteo : public CNetworkInstance
 {
 public:
+    static constexpr uint16_t kStatusEvent = 194;
+    static constexpr int32_t kStatusPayloadBytes = 18;
+
     // The level's weather: null outside a level. The effect manager makes one per level in the sun state
     // (Create frees the previous one and publishes the sun) and frees it at the close (Destroy).
     static CFX_Meteo* Get();
@@ -38,7 +44,8 @@ public:
     // cycle runs. Other types set the dynamic flag only. Published at once.
     void SetInitialWeather(int32_t nType, bool bDynamic = true);
     // The weather's state into its saved record and back (published at once); a rain type outside 0-2 loads
-    // as 0, a state outside 0-5 as the sun, levels clamped to 0..1.
+    // as 0, a state outside 0-5 as the sun, levels clamped to 0..1. Nothing is loaded once the dispatch
+    // peer's state has come (event 194).
     void CopyToRecord(SWeatherRecord& record) const;
     void CopyFromRecord(const SWeatherRecord& record);
     // Every level, output, the thunder timer and the rain type 0, then the sun with 800 s left.
@@ -49,6 +56,12 @@ public:
     float GetWetSkin() const { return m_fSkinDiffuseLevelReturnValue; }
     // Hands the outputs to the effects.
     void Publish();
+    // The dispatch-role peer sends its state to every peer (event 194); nothing on the other peers.
+    void SendStatus();
+    // Event 194 on a peer without the dispatch role: the state taken whole and the weather synchronised (a
+    // later camp save's weather is then not loaded); a state outside 0-5, a rain type outside 0-2, a time
+    // that is not finite or a short payload is ignored (logged).
+    void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
 
     float m_fRainLevel = 0.0f;        // 0..1
     float m_fLuminosityLevel = 0.0f;  // 0..1, storm darkness
@@ -73,6 +86,8 @@ public:
     int32_t m_nPublished = 0;         // Publish calls (tests)
 
 private:
+    // While it rains with lightning (state 3, rain type 1 or 2): the lightning's step.
+    void UpdateLightning();
     void StartSun();
     void UpdateStatus(float dt);
     void UpdateOutputs();

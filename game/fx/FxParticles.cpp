@@ -397,3 +397,41 @@ void CFxParticles::Update(float fDt)
     pass(m_aSprites, m_nSprites, e_ListSprites, [](SFxSprite* r) { CFxParticleDesc::Draw(r, 0); });
     pass(m_aOriented, m_nOriented, e_ListOriented, [](SFxOrientedSprite* r) { CFxOrientedDesc::Draw(r); });
 }
+
+namespace
+{
+struct SFxDebugPuff
+{
+    float aCentre[3];
+    float fSize;
+    uint32_t nColour;
+};
+
+// The effects' debug drawing of a puff: empty in this game.
+void FxDebugDrawPuff(const float* /*pCentre3*/, float /*fSize*/, uint32_t /*nColour*/) {}
+
+void DebugPuffUpdate(SFxParticle* pPuff)
+{
+    const auto* pState = FxPayload<SFxDebugPuff>(pPuff);
+    FxDebugDrawPuff(pState->aCentre, pState->fSize, pState->nColour);
+}
+} // namespace
+
+SFxParticle* CFxParticles::SpawnPuff(const float* pPoint3, float fSize, uint32_t nColour, float fLife, float fHeight)
+{
+    if (!pPoint3 || !std::isfinite(fLife) || !(fLife > 0.0f))
+        return nullptr;
+    SFxParticle* pPuff = AllocParticle();
+    if (!pPuff)
+        return nullptr;
+    pPuff->m_fLife = fLife;
+    auto* pState = FxPayload<SFxDebugPuff>(pPuff);
+    pState->aCentre[0] = pPoint3[0];
+    pState->aCentre[1] = pPoint3[1] + fHeight;
+    pState->aCentre[2] = pPoint3[2];
+    pState->fSize = fSize;
+    pState->nColour = nColour;
+    pPuff->m_pfnUpdate = &DebugPuffUpdate;
+    pPuff->m_pfnDeath = nullptr;
+    return pPuff;
+}

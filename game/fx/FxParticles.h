@@ -138,6 +138,10 @@ public:
     SFxParticle* AllocParticle();
     SFxSprite* AllocSprite();
     SFxOrientedSprite* AllocOrientedSprite();
+    // The debug puff that NPC and player code place at points of interest: one point particle at the point
+    // raised by fHeight, holding its size and colour for the effects' debug drawing (which shows nothing in
+    // a released game). Null when the list is full or the life is not above 0.
+    SFxParticle* SpawnPuff(const float* pPoint3, float fSize, uint32_t nColour, float fLife, float fHeight);
     // The list's last live record moves over the one at nIndex. Only the update pass calls it.
     void Remove(EList eList, int32_t nIndex);
     // Every list empty; no death callback runs.

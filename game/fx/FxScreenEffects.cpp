@@ -3,7 +3,15 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/math/Angles.h"
 #include "engine/foundation/math/Random.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
+#include "engine/render/effects/EffectUploads.h"
+#include "engine/render/effects/GameSemantics.h"
 #include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/DynamicGeometry.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/scene/material/Semantic.h"
+#include "game/fx/FxManager.h"
+#include "game/fx/FxParticles.h"
 #include "engine/render/frame/SpriteBatch.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/presentation/ScreenOverlay.h"
@@ -152,4 +160,103 @@ DynamicDraw* SSwayIcon::Draw(SSwayIcon* pIcon, bool bVisible, float fAlpha)
     // The sprite batch blends alpha or adds; the icon's blend (5 for the save warning) is alpha blending.
     return pBatch->DrawSprite(pIcon->m_fX, pIcon->m_fY, sprite, pIcon->m_fScaleX, pIcon->m_fScaleY, nColour, fAngle,
                               true, 0);
+}
+
+namespace
+{
+constexpr int32_t kBlurOverlayLayer = 25;
+constexpr int32_t kBlurOverlayStrip = 1;
+constexpr float kBlurOverlaySortAhead = 5000.0f;
+constexpr float kBlurOverlayTransparency = 1.0f;
+constexpr uint32_t kBlurOverlayColour = 0xFFu << 24 | kGameOverRgb; // opaque red 64, green 64, blue 128
+constexpr float kSparkleLife = 10.0f;   // seconds, the source and each sparkle
+constexpr float kSparkleEvery = 0.05f;  // seconds between sparkles
+bool s_bScreenSparkle = false;          // main thread; the player's network events turn it
+
+struct SSparkleSource
+{
+    float fSpawnTimer; // seconds since the last sparkle
+};
+
+void SparkleSourceUpdate(SFxParticle* pSource)
+{
+    auto* pState = FxPayload<SSparkleSource>(pSource);
+    if (!s_bScreenSparkle)
+        return;
+    pState->fSpawnTimer += CFxManager::Get().GetUnpausedFrameTime();
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    while (pPool && pState->fSpawnTimer >= kSparkleEvery)
+    {
+        pState->fSpawnTimer -= kSparkleEvery;
+        SFxParticle* pSparkle = pPool->AllocParticle();
+        if (!pSparkle)
+            break; // the point list is full: no sparkle this time
+        pSparkle->m_fLife = kSparkleLife;
+        pSparkle->m_pfnUpdate = nullptr;
+        pSparkle->m_pfnDeath = nullptr;
+    }
+}
+} // namespace
+
+DynamicDraw* DrawDeveloperBlurOverlay()
+{
+    bool bDebugSlot = false;
+    CKelvarCamera::IsCurrent(0, &bDebugSlot);
+    if (bDebugSlot)
+        return nullptr;
+    DrawList* pLists = DrawList::Get();
+    DrawCommand* pCommand = pLists ? pLists->NewCommand(1, e_DrawLayers, kBlurOverlayLayer) : nullptr;
+    if (!pCommand)
+        return nullptr;
+    float aPosition[3] = {};
+    CKelvarCamera::GetPosition(0, aPosition);
+    const float* F = GetBillboardViewBasis(0) + 6;
+    pCommand->m_fX = aPosition[0] + kBlurOverlaySortAhead * F[0];
+    pCommand->m_fY = aPosition[1] + kBlurOverlaySortAhead * F[1];
+    pCommand->m_fZ = aPosition[2] + kBlurOverlaySortAhead * F[2];
+    auto* pDraw = static_cast<DynamicDraw*>(pCommand->m_pPayload);
+    pDraw->m_nPrimitiveType = kBlurOverlayStrip;
+    pDraw->m_nVertexCount = 4;
+    pDraw->m_pfnCallback = &DrawBlurZOverlay;
+    SDynamicVertexStreams streams;
+    if (!DynamicGeometry::LockPositionColorTex(pDraw, streams))
+        return nullptr; // refused: nothing drawn this frame
+    const int32_t nHandle = ResourceTextureHandle(kFxScreenTexture);
+    const float fType = kBlurOverlayTransparency;
+    AddSemanticValue(GameSemantic(e_GameDiffuseMap), &nHandle, &pDraw->m_pParameters, MorvaEngine::GetFrameArena());
+    AddSemanticValue(EngineSemantic(e_EngineTransparencyType), &fType, &pDraw->m_pParameters,
+                     MorvaEngine::GetFrameArena());
+    static constexpr float kCorners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (int32_t v = 0; v < 4; ++v)
+    {
+        streams.m_pPositions[3 * v] = kCorners[v][0];
+        streams.m_pPositions[3 * v + 1] = kCorners[v][1];
+        streams.m_pPositions[3 * v + 2] = 0.0f;
+        streams.m_pColours[v] = ColourStreamWord(kBlurOverlayColour);
+        streams.m_pTexCoords[2 * v] = streams.m_pTexCoords[2 * v + 1] = 0.0f;
+    }
+    return pDraw;
+}
+
+SFxParticle* SpawnScreenSparkleSource()
+{
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    SFxParticle* pSource = pPool ? pPool->AllocParticle() : nullptr;
+    if (!pSource)
+        return nullptr;
+    pSource->m_fLife = kSparkleLife;
+    FxPayload<SSparkleSource>(pSource)->fSpawnTimer = 0.0f;
+    pSource->m_pfnUpdate = &SparkleSourceUpdate;
+    pSource->m_pfnDeath = nullptr;
+    return pSource;
+}
+
+void SetScreenSparkle(bool bOn)
+{
+    s_bScreenSparkle = bOn;
+}
+
+bool IsScreenSparkle()
+{
+    return s_bScreenSparkle;
 }

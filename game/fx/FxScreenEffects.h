@@ -23,6 +23,20 @@ struct DrawCommand;
 // command; null when the frame refused it.
 DrawCommand* SpawnGameOverFx(float fStrength);
 
+// The developer view's depth blur over the whole screen: a strip of four vertices in layer 25 drawn by the
+// "BlurZ" effect (nothing when it declines), sorted 5000 ahead of camera 0. Nothing while camera slot 0 is
+// the debug camera's. The queued draw; null when nothing was queued.
+struct DynamicDraw;
+DynamicDraw* DrawDeveloperBlurOverlay();
+
+// The screen sparkle source: one point particle living 10 s that, while the sparkle switch is on (the
+// player's network events turn it), adds a point particle of 10 s every 0.05 s. Nothing draws them: they
+// only take room in the pool's point list. The source's record; null when the pool refused it.
+struct SFxParticle;
+SFxParticle* SpawnScreenSparkleSource();
+void SetScreenSparkle(bool bOn);
+bool IsScreenSparkle();
+
 // A 2D icon that swings like a pendulum between ±0.35 and ±0.7 radians and now and then shakes by
 // ±0.125 (the save-in-progress warning's). Its timers start at 0: the first update starts a swing and a
 // shake at once. Owned by one screen; main thread.

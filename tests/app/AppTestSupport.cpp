@@ -40,6 +40,7 @@ std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder)
         "Checksum file not found",            // game data sets and the session's level
         "The file 'raidinfos.xml' can't be found", // the raid list and the raids' files
         "Objects/Collisions/Collision1x1/Collision1x1", // the players' screen-border walls
+        "Objects/Props/Sky/Sky",                        // the effects' sky dome
     };
     std::vector<std::string> boxes;
     for (const std::string& box : recorder.Boxes())

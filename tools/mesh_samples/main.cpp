@@ -34,7 +34,10 @@
 //   chest: "chest.p3m" and "chest.cmh", the crate's box on the node "chest" with the item-slot node "slot_01"
 //     and the light node "light_01" (the crate's material);
 //   well: "EauPuit.p3m" and "EauPuit.cmh", a box of 80 units on the node "EauPuit" that its level animation
-//     turns, and "EauPuit.mat".
+//     turns, and "EauPuit.mat";
+//   sky: "Sky.p3m" and "Sky.cmh", the sky dome: a half sphere of 30,000 units about its origin (reaching a
+//     little below the horizon), its faces turned inward, drawn with "Sky.mat", whose texture "Sky_diffuse"
+//     runs from a deep blue at the top to a pale blue at the horizon.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -369,9 +372,8 @@ void Put32(std::vector<uint8_t>& a, uint32_t n)
 }
 
 // 32-bit uncompressed TGA (blue, green, red, alpha), rows from the bottom.
-bool WriteTga(const std::string& sPath, const SRgb (&colours)[2])
+bool WriteTga(const std::string& sPath, const std::vector<uint8_t>& pixels)
 {
-    const std::vector<uint8_t> pixels = CheckerPixels(colours);
     std::vector<uint8_t> a(18, 0);
     a[2] = 2;
     a[12] = uint8_t(kTextureSize), a[14] = uint8_t(kTextureSize), a[16] = 32;
@@ -387,7 +389,7 @@ bool WriteTga(const std::string& sPath, const SRgb (&colours)[2])
 
 // The same picture as an uncompressed DDS of one level: 32 bits a pixel, red in the low byte, rows from the
 // top (the texture search of the game's default mode asks for the ".dds" form of the material's name).
-bool WriteDds(const std::string& sPath, const SRgb (&colours)[2])
+bool WriteDds(const std::string& sPath, const std::vector<uint8_t>& pixels)
 {
     std::vector<uint8_t> a = {'D', 'D', 'S', ' '};
     Put32(a, 124);                              // header size
@@ -408,9 +410,76 @@ bool WriteDds(const std::string& sPath, const SRgb (&colours)[2])
     Put32(a, 0x1000);                           // texture
     for (int i = 0; i < 4; ++i)
         Put32(a, 0);                            // caps 2 to 4, reserved
-    const std::vector<uint8_t> pixels = CheckerPixels(colours);
     a.insert(a.end(), pixels.begin(), pixels.end());
     return WriteBytes(sPath, a);
+}
+
+bool WriteTga(const std::string& sPath, const SRgb (&colours)[2])
+{
+    return WriteTga(sPath, CheckerPixels(colours));
+}
+
+bool WriteDds(const std::string& sPath, const SRgb (&colours)[2])
+{
+    return WriteDds(sPath, CheckerPixels(colours));
+}
+
+// A vertical gradient from the top colour (row 0) to the bottom colour, as CheckerPixels lays its bytes.
+std::vector<uint8_t> GradientPixels(const SRgb& top, const SRgb& bottom)
+{
+    std::vector<uint8_t> a;
+    for (uint32_t y = 0; y < kTextureSize; ++y)
+    {
+        const float t = float(y) / float(kTextureSize - 1);
+        uint8_t c[3];
+        for (int i = 0; i < 3; ++i)
+            c[i] = uint8_t(float(top[i]) + (float(bottom[i]) - float(top[i])) * t + 0.5f);
+        for (uint32_t x = 0; x < kTextureSize; ++x)
+            a.insert(a.end(), {c[0], c[1], c[2], 255});
+    }
+    return a;
+}
+
+// The sky dome: rings of quads from a little below the horizon to the zenith, each facing the dome's
+// centre; v runs from 0 at the zenith to 1 at the lowest ring.
+constexpr float kSkyRadius = 30000.0f;
+CMeshFileWriter SkyDome(const std::string& sMaterialFolder, bool bSwapped)
+{
+    constexpr int kSlices = 16, kRings = 6;
+    constexpr float kLowest = -0.15f; // radians below the horizon
+    constexpr float kPi = 3.14159265f;
+    CMeshFileWriter w;
+    const float c[3] = {0, kSkyRadius * 0.5f, 0}, e[3] = {kSkyRadius, kSkyRadius * 0.5f, kSkyRadius};
+    w.Header(c, kSkyRadius * 1.2f, e, 1);
+    w.NodeNames({"sky"}, {-1});
+    w.BoneNames({"sky"});
+    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}, {{0, 0, 0}});
+    if (sMaterialFolder.empty())
+        w.Materials({"Sky"});
+    else
+        w.MaterialPaths({{"Sky", sMaterialFolder}});
+    auto point = [](int slice, int ring) {
+        const float fElevation = kLowest + (kPi * 0.5f - kLowest) * float(ring) / float(kRings);
+        const float fAzimuth = 2.0f * kPi * float(slice) / float(kSlices);
+        const float r = std::cos(fElevation);
+        return MeshSamples::SVertex{kSkyRadius * r * std::cos(fAzimuth), kSkyRadius * std::sin(fElevation),
+                                    kSkyRadius * r * std::sin(fAzimuth)};
+    };
+    std::vector<MeshSamples::SDrawnQuad> quads;
+    for (int ring = 0; ring < kRings; ++ring)
+        for (int slice = 0; slice < kSlices; ++slice)
+        {
+            const float v0 = 1.0f - float(ring) / float(kRings), v1 = 1.0f - float(ring + 1) / float(kRings);
+            const float u0 = float(slice) / float(kSlices), u1 = float(slice + 1) / float(kSlices);
+            // Wound the other way round from the boxes: the inside faces the viewer.
+            MeshSamples::SDrawnQuad q;
+            q.m_aCorners = {point(slice, ring), point(slice + 1, ring), point(slice + 1, ring + 1), point(slice, ring + 1)};
+            q.m_aUv = {{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}};
+            quads.push_back(q);
+        }
+    w.SubMesh(MeshSamples::QuadSubMesh(quads, 0, kSkyRadius * 1.1f, 1.0f, bSwapped));
+    w.End();
+    return w;
 }
 
 // The lit materials of the character, his hair and his weapons: the "Diffuse" effect with a diffuse
@@ -466,10 +535,10 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" && sKind != "walker" &&
-         sKind != "bat" && sKind != "barricade" && sKind != "question" && sKind != "well" && sKind != "chest"))
+         sKind != "bat" && sKind != "barricade" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky"))
     {
         std::fprintf(stderr,
-                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|question|well|chest] "
+                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|question|well|chest|sky] "
                      "[material folder] [crate folder]\n",
                      argv[0]);
         return 2;
@@ -571,6 +640,14 @@ int main(int argc, char** argv)
     {
         bOk &= Chest(sMaterialFolder, true).Save((sFolder + "chest.p3m").c_str());
         bOk &= Chest(sMaterialFolder, false).Save((sFolder + "chest.cmh").c_str());
+    }
+    else if (sKind == "sky")
+    {
+        bOk &= SkyDome(sMaterialFolder, true).Save((sFolder + "Sky.p3m").c_str());
+        bOk &= SkyDome(sMaterialFolder, false).Save((sFolder + "Sky.cmh").c_str());
+        const std::vector<uint8_t> gradient = GradientPixels({40, 80, 170}, {170, 200, 235});
+        bOk &= WritePlainMaterial(sFolder, "Sky", "Sky") && WriteTga(sFolder + "Sky_diffuse.tga", gradient) &&
+               WriteDds(sFolder + "Sky_diffuse.dds", gradient);
     }
     else if (sKind == "cube")
     {

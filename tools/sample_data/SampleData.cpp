@@ -1016,7 +1016,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kBatFolder, "bat"},
                                            std::pair{kBarricadeFolder, "barricade"},
                                            std::pair{kQuestionFolder, "question"},
-                                           std::pair{kWellFolder, "well"}})
+                                           std::pair{kWellFolder, "well"}, std::pair{kSkyFolder, "sky"}})
     {
         if (!MakeFolder(root / szFolder))
             bOk = Fail("mesh folder", (root / szFolder).string());

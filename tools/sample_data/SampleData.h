@@ -81,6 +81,8 @@ inline constexpr const char* kCampFireGroup = "ObjetCommun/Blocks/Ground/CampFir
 inline constexpr const char* kCrateFolder = "ObjetCommun/Objects/Props/Crate/";
 inline constexpr const char* kCubeFolder = "ObjetCommun/Objects/Props/Cube/";
 // The question mark that the level editor shows for a random element (CRandomMesh::kPlaceholderMesh).
+// The sky dome the effects load with each level (its mesh, material and gradient texture).
+inline constexpr const char* kSkyFolder = "ObjetCommun/Objects/Props/Sky/";
 inline constexpr const char* kQuestionFolder = "Environment/Town/Assets/Question/";
 // The unit collision box of the players' screen-border walls.
 inline constexpr const char* kCollisionBoxFolder = "Objects/Collisions/Collision1x1/";

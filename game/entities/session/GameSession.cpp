@@ -18,6 +18,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/sound/LoopSounds.h"
+#include "game/entities/session/LevelStartState.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/network/NetworkInstance.h"
@@ -28,6 +29,8 @@ namespace
 {
 // Main thread.
 std::unique_ptr<CGameSession> s_pSession;
+// The level-start latch the session makes with itself and destroys with itself (one session at a time).
+std::unique_ptr<CLevelStartState> s_pLevelStartLatch;
 struct SServiceHooks
 {
     CGameSession::FServiceHook pfnCreate;
@@ -163,12 +166,14 @@ CGameSession::CGameSession()
       m_pTypeTable(std::make_unique<CEntityTypeTable>()), m_pTimedEvents(std::make_unique<CTimedEntityEvents>()),
       m_pMusic(std::make_unique<CAmbientMusic>())
 {
+    s_pLevelStartLatch = std::make_unique<CLevelStartState>();
     for (int32_t i = 0; i < kPlayTimeStats; ++i)
         m_aPlayTime[i].nStatistic = kFirstPlayTimeStat + i;
 }
 
 CGameSession::~CGameSession()
 {
+    s_pLevelStartLatch.reset();
     if (s_pfnDestroyDescriptions)
         s_pfnDestroyDescriptions();
     // The entities belong to the registry; the pool and the tables only point at them.
@@ -599,6 +604,8 @@ void CGameSession::Update(float fSeconds)
 {
     TraceCall("CGameSession::Update");
     ISessionShell& shell = GetShell();
+    if (s_pLevelStartLatch)
+        s_pLevelStartLatch->Update();
     UpdatePlayTime(fSeconds);
     shell.SaveManagerFrameStep();
     UpdateStartRequest();

@@ -14,6 +14,7 @@
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
+#include "game/fx/FxParticles.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
@@ -28,6 +29,9 @@ constexpr int32_t kPlayerType = 0;
 constexpr int32_t kFirstNpcType = 1000;
 constexpr int32_t kLastNpcType = 1999;
 constexpr float kPi2 = 6.2831855f;
+constexpr uint32_t kAlertPuffColour = 0xFF808080u; // grey, the NPC display's alert mark
+constexpr float kAlertPuffLife = 0.3f;             // seconds
+constexpr float kAlertPuffLift = 15.0f;            // world units above the centre
 
 constexpr int32_t kLifeMessage = 24; // presentation: {float life out, byte}
 
@@ -134,6 +138,9 @@ bool SAggroEvent::SendTo(int32_t nNpcNetworkId) const
 
 void AlertNpcsAround(int32_t nLeaveOut, const float* pCentre3, float fRadius, int32_t nTargetId)
 {
+    if (CAggroConeDisplaySwitches::IsDrawEnabled())
+        if (CFxParticles* pPool = CFxParticles::GetCurrent())
+            pPool->SpawnPuff(pCentre3, fRadius, kAlertPuffColour, kAlertPuffLife, kAlertPuffLift);
     SAggroEvent event;
     event.bSticky = 0;
     event.fAmount = CFileVar::GetValue(CGameComponent_Aggro_SimpleCone::kAlertAggroVar);

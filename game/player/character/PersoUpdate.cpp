@@ -9,7 +9,7 @@
 #include "game/camp/CampManager.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/session/MainGameValues.h"
-#include "game/fx/LevelStartState.h"
+#include "game/entities/session/LevelStartState.h"
 #include "game/npc/movement/MoverAnim.h"
 #include "game/player/weapons/AimCodes.h"
 #include "game/player/presentation/MorvaPerso.h"
@@ -138,7 +138,7 @@ void CPersonnage::Update(bool bSimulate)
         m_pProgressBar->Update();
     UpdateInputDevice();
     // 7: no simulation while the start mode holds the level start.
-    if (!CLevelStartState::IsDone() && MainGameCheckStartMode())
+    if (!CLevelStartState::IsLevelStarted() && MainGameCheckStartMode())
         bSimulate = false;
     m_bSimulating = bSimulate ? 1 : 0;
     m_bInteractionFrame = 0;
@@ -484,7 +484,7 @@ void CPersonnage::FaceAttachParent()
 void CPersonnage::CheckPause()
 {
     const bool bAsked = (PadGoalJustPressed(m_nPad, e_PadGoal_Pause) && !m_bPlacementCamera) || m_bPauseRequest;
-    if (bAsked && MainGameGetSessionState() == kSessionPlay && CLevelStartState::IsDone() &&
+    if (bAsked && MainGameGetSessionState() == kSessionPlay && CLevelStartState::IsLevelStarted() &&
         MainGameGetState() == kMainStatePlay)
         MainGameOpenPauseMenu(m_nPad);
     m_bPauseRequest = 0;

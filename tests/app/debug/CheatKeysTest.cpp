@@ -22,7 +22,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxParticles.h"
-#include "game/fx/LevelStartState.h"
+#include "game/entities/session/LevelStartState.h"
 #include "game/player/character/Personnage.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/character/NpcEntityList.h"
@@ -376,7 +376,8 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     EXPECT_EQ(first.GetLastHitKind(), 15);
     EXPECT_FLOAT_EQ(first.GetLife(), 2.0f);
     EXPECT_FLOAT_EQ(second.GetLife(), 1.0f);
-    CLevelStartState::Set(CLevelStartState::e_Starting);
+    ASSERT_NE(CLevelStartState::Get(), nullptr);
+    CLevelStartState::Get()->Reset();
     first.TeleportTo(SVec3(100.0f, 0.0f, 200.0f));
     const float aAway[3] = {500.0f, 0.0f, 500.0f};
     first.SetPosition(aAway, false);
@@ -384,8 +385,8 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     EXPECT_FLOAT_EQ(first.GetLogicalPosition().x, first.GetStartPosition().x);
     EXPECT_FLOAT_EQ(first.GetLogicalPosition().z, first.GetStartPosition().z);
     EXPECT_FLOAT_EQ(first.GetStartPosition().z, 200.0f);
-    EXPECT_TRUE(CLevelStartState::IsDone());
-    CLevelStartState::Set(CLevelStartState::e_NotStarted);
+    EXPECT_TRUE(CLevelStartState::IsLevelStarted());
+    CLevelStartState::Get()->Reset();
     Press(45); // C
     EXPECT_TRUE(CPersonnage::IsMeleeCombosDisplay());
     Press(34); // H

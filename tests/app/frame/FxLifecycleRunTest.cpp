@@ -8,6 +8,8 @@
 #include "app/startup/GameMain.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxExplosions.h"
@@ -108,5 +110,70 @@ TEST(FxLifecycleRun, AnExplosionInTheCampLivesAndDiesOverSteppedFrames)
     // The camp's hour runs with the game time while the effect plays (the sample's day is 600 s long or more:
     // well under an hour of the day passes in these frames, but some does).
     EXPECT_GT(fHourAtEnd, fHourAtSpawn) << "the level's clock stood still";
+}
+
+// The sample camp's sky dome: loaded with the level; with the sky switch on it stands on camera 0 each
+// frame and is submitted for drawing; the level's close frees it.
+TEST(FxLifecycleRun, TheSkyDomeFollowsTheCameraWhileTheSkySwitchIsOn)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CTempRunFolder folder;
+    const fs::path root = folder.Path();
+    ASSERT_TRUE(LayOutSampleRun(root, szData, 320, 180, true));
+    SetDatedLogging(false);
+    ResetNetworkLayerRecord();
+    GetPlayerOptions() = SPlayerOptions{};
+    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
+
+    SGameStartup startup;
+    startup.sWorkingFolder = (root / "Bin").string();
+    startup.nShowCommand = 0;
+    startup.bLoadingQuiz = false;
+    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    constexpr double kFrame = 1.0 / 30.0;
+    CSteppedTimeSource clock(kFrame);
+    int32_t nInPlay = 0;
+    bool bLoaded = false, bFollowed = false, bSubmitted = false;
+    float fDistanceOff = -1.0f;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        if (game.GetFrameCount() >= 1500)
+            game.RequestQuit();
+        CGameSession* pSession = CGameSession::Get();
+        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+              pSession->GetPlayerCount() > 0))
+            return;
+        ++nInPlay;
+        CMorvaInstance* pDome = CFxManager::Get().GetSkyDome();
+        if (nInPlay == 10)
+        {
+            bLoaded = pDome != nullptr;
+            CFxManager::Get().SetSkyDisplay(true);
+        }
+        else if (nInPlay == 20 && pDome)
+        {
+            float aCamera[3] = {};
+            CKelvarCamera::GetPosition(0, aCamera);
+            const float dx = pDome->m_vPosition.x - aCamera[0], dy = pDome->m_vPosition.y - aCamera[1],
+                        dz = pDome->m_vPosition.z - aCamera[2];
+            fDistanceOff = dx * dx + dy * dy + dz * dz;
+            bFollowed = fDistanceOff < 1.0f;
+            bSubmitted = pDome->m_nDrawFrame >= 0;
+            CFxManager::Get().SetSkyDisplay(false);
+            game.RequestQuit();
+        }
+    };
+    const int nResult = GameMain(startup);
+    Gpu::SetDeviceChoice(nSavedChoice);
+    SetDatedLogging(true);
+    GetGeneralSettings().SetStartValues();
+    ASSERT_EQ(nResult, 0);
+    EXPECT_TRUE(bLoaded) << "the camp's load made no sky dome";
+    EXPECT_TRUE(bFollowed) << "the dome stands " << fDistanceOff << " (squared) off the camera";
+    EXPECT_TRUE(bSubmitted) << "the dome was not drawn";
+    EXPECT_EQ(CFxManager::Get().GetSkyDome(), nullptr) << "the close frees the dome";
 }
 } // namespace

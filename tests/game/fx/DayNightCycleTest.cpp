@@ -3,11 +3,17 @@
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/DayNightLighting.h"
 
+#include "engine/foundation/debug/DebugMenu.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "game/data/config/GameConfig.h"
+
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace
@@ -137,5 +143,48 @@ TEST(DayNightCycle, NightDayInfoRoundTripsAndKeepsValuesForWhatIsMissingOrOutOfR
         EXPECT_GE(c.GetHour(), 0.0f);
         EXPECT_LE(c.GetHour(), 24.0f);
     }
+}
+
+// In developer mode the cycle's developer offset is the debug menu's "Decalage Heure", and the time keys
+// move the game offset three hours a second, forward winning over back, kept within the day; outside
+// developer mode the keys do nothing and the menu does not list the offset.
+TEST(DayNightCycle, DeveloperTimeKeysMoveTheHourAndTheDeveloperOffsetIsInTheDebugMenu)
+{
+    ASSERT_EQ(GetGameConfig(), nullptr);
+    const int32_t nFloatsBefore = GetDebugMenu().GetFloatCount();
+    ASSERT_EQ(CKeyboardZozUre::GetCount(), 0);
+    CKeyboardZozUre* pKeyboard = CKeyboardZozUre::Create();
+    ASSERT_NE(pKeyboard, nullptr);
+    const int nBack = KeyOfScanCode(CDayNightCycle::kTimeBackScanCode);
+    const int nForward = KeyOfScanCode(CDayNightCycle::kTimeForwardScanCode);
+    {
+        CDayNightCycle plain;
+        EXPECT_EQ(GetDebugMenu().GetFloatCount(), nFloatsBefore);
+        pKeyboard->m_aCurrent[nForward] = 1;
+        plain.Step(1.0f);
+        EXPECT_EQ(plain.m_fHourOffsetGame, 0.0f) << "not a developer";
+    }
+    {
+        SGeneralSettings settings;
+        settings.SetStartValues();
+        auto pConfig = std::make_unique<CGameConfig>(settings);
+        pConfig->m_nDeveloperMode = 1;
+        CDayNightCycle cycle;
+        cycle.m_bRunning = false;
+        cycle.m_fStartHour = 12.0f;
+        EXPECT_EQ(GetDebugMenu().GetFloatCount(), nFloatsBefore + 1);
+        pKeyboard->m_aCurrent[nBack] = 1; // both held: forward
+        cycle.Step(1.0f);
+        EXPECT_FLOAT_EQ(cycle.m_fHourOffsetGame, 3.0f);
+        EXPECT_FLOAT_EQ(cycle.GetHour(), 15.0f);
+        pKeyboard->m_aCurrent[nForward] = 0;
+        cycle.Step(2.0f);
+        EXPECT_FLOAT_EQ(cycle.m_fHourOffsetGame, 21.0f) << "below 0: a day later";
+        pKeyboard->m_aCurrent[nBack] = 0;
+        cycle.Step(5.0f);
+        EXPECT_FLOAT_EQ(cycle.m_fHourOffsetGame, 21.0f) << "no key held";
+    }
+    EXPECT_EQ(GetDebugMenu().GetFloatCount(), nFloatsBefore) << "the cycle withdrew its entry";
+    CKeyboardZozUre::DestroyAllKeyboards();
 }
 } // namespace

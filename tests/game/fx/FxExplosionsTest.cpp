@@ -92,6 +92,15 @@ TEST_F(FxExplosionsTest, AShakeRunsWithTheEffectTimeAndStopsWhenItsTimerDies)
     for (int i = 0; i < 4; ++i)
         m_pPool->Update(0.1f);
     EXPECT_EQ(Count(CFxParticles::e_ListParticles), 0) << "the timer died after 0.25 s";
+
+    // Along a direction: the camera's directional shake, fed by its own timer.
+    const float aSide[3] = {1.0f, 0.0f, 0.0f};
+    StartDirectionalCameraShake(0, 0.5f, 20.0f, aSide);
+    EXPECT_EQ(m_pCamera->m_nShakeKind, 1);
+    EXPECT_FLOAT_EQ(m_pCamera->m_fShakeAmplitude, 20.0f * 0.0005f);
+    ASSERT_EQ(Count(CFxParticles::e_ListParticles), 1);
+    m_pPool->Update(0.1f);
+    EXPECT_FLOAT_EQ(m_pCamera->m_fShakeStep, 0.1f);
 }
 
 TEST_F(FxExplosionsTest, AShakeAtAPointFadesWithItsDistanceToTheCameraTarget)

@@ -5,9 +5,13 @@
 #include "engine/foundation/math/Random.h"
 #include "engine/render/effects/EffectEnvironment.h"
 #include "game/fx/FxManager.h"
+#include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -161,5 +165,74 @@ TEST_F(FxMeteoTest, ASavedRecordComesBackAndDamagedValuesAreKeptInRange)
     EXPECT_EQ(loaded.m_fCloudsLevel, 0.0f);
     EXPECT_GT(loaded.m_fStatusChangeTime, 0.0f) << "a ramp is never 0 long";
     EXPECT_EQ(loaded.m_fStatusTime, 0.0f);
+}
+} // namespace
+
+namespace
+{
+// Event 194's payload: state, time in it, change time, maximum time, rain type, lightning start.
+std::vector<uint8_t> StatusPayload(uint8_t nStatus, float fTime, float fChange, float fMax, uint8_t nRainType,
+                                   float fLightning)
+{
+    std::vector<uint8_t> bytes(CFX_Meteo::kStatusPayloadBytes);
+    bytes[0] = nStatus;
+    std::memcpy(&bytes[1], &fTime, 4);
+    std::memcpy(&bytes[5], &fChange, 4);
+    std::memcpy(&bytes[9], &fMax, 4);
+    bytes[13] = nRainType;
+    std::memcpy(&bytes[14], &fLightning, 4);
+    return bytes;
+}
+
+// A peer without the dispatch role waits past its maximum time, takes the dispatch peer's state whole from
+// event 194 (bad ones ignored), and then no longer loads the camp save's weather; the dispatch peer keeps
+// its own state when its event comes back to it.
+TEST_F(FxMeteoTest, AFollowerTakesTheDispatchPeersStateAndIgnoresBadEventsAndLaterSaves)
+{
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    SetLocalPeerId(1);
+    sessions.SetRoleOwner(1, 0); // peer 0 dispatches
+    Frames(700.0f);
+    EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Sun) << "past its maximum time, the follower waits";
+
+    struct SBad
+    {
+        std::vector<uint8_t> bytes;
+        int32_t nLength;
+    } bad[] = {
+        {StatusPayload(6, 1, 10, 20, 0, 0), CFX_Meteo::kStatusPayloadBytes},
+        {StatusPayload(3, 1, 10, 20, 3, 0), CFX_Meteo::kStatusPayloadBytes},
+        {StatusPayload(3, NAN, 10, 20, 1, 0), CFX_Meteo::kStatusPayloadBytes},
+        {StatusPayload(3, 1, 10, INFINITY, 1, 0), CFX_Meteo::kStatusPayloadBytes},
+        {StatusPayload(3, 1, 10, 20, 1, 0), CFX_Meteo::kStatusPayloadBytes - 1},
+    };
+    for (const SBad& b : bad)
+        m_Meteo.ProcessNetworkEvent(CFX_Meteo::kStatusEvent, b.bytes.data(), b.nLength);
+    EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Sun);
+    EXPECT_FALSE(m_Meteo.m_bSynchronised);
+
+    const std::vector<uint8_t> rain = StatusPayload(3, 2.0f, 10.0f, 20.0f, 1, 55.0f);
+    m_Meteo.ProcessNetworkEvent(CFX_Meteo::kStatusEvent, rain.data(), int32_t(rain.size()));
+    EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Rain);
+    EXPECT_EQ(m_Meteo.m_fStatusTime, 2.0f);
+    EXPECT_EQ(m_Meteo.m_fStatusChangeTime, 10.0f);
+    EXPECT_EQ(m_Meteo.m_fStatusMaxTime, 20.0f);
+    EXPECT_EQ(m_Meteo.m_nRainType, 1);
+    EXPECT_EQ(m_Meteo.m_fLastGameTime_Lightning, 55.0f);
+    EXPECT_TRUE(m_Meteo.m_bSynchronised);
+    SWeatherRecord sunny;
+    CFX_Meteo other;
+    other.Reset();
+    other.CopyToRecord(sunny);
+    m_Meteo.CopyFromRecord(sunny);
+    EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Rain) << "the saved weather comes after the peer's";
+
+    // The dispatch peer's own event changes nothing of its state.
+    SetLocalPeerId(0);
+    const std::vector<uint8_t> sun = StatusPayload(0, 0.0f, 10.0f, 20.0f, 0, 0.0f);
+    m_Meteo.ProcessNetworkEvent(CFX_Meteo::kStatusEvent, sun.data(), int32_t(sun.size()));
+    EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Rain);
+    sessions.SetRoleOwner(1, -1);
+    SetLocalPeerId(255);
 }
 } // namespace

@@ -6,11 +6,16 @@
 #include "engine/foundation/math/Random.h"
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/frame/DynamicGeometry.h"
+#include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/scene/material/Semantic.h"
 #include "tests/engine/render/FrameFixture.h"
+#include "FxPoolFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -130,5 +135,68 @@ TEST_F(GameOverTintTest, TheVeilTakesItsAlphaFromTheStrengthAndScrollsWithTheClo
         EXPECT_NEAR(pUv[1], 1.5f, 1e-4f) << "0.15 a second at 10 s";
         EXPECT_FLOAT_EQ(pCommand->m_fZ, 10.0f) << "10 ahead of the camera";
     }
+}
+
+// The developer view's depth blur: one strip of four screen corners in layer 25, opaque dark blue, drawn by
+// the depth-blur effect, sorted far ahead of the camera.
+TEST_F(GameOverTintTest, TheDeveloperBlurCoversTheScreenInLayer25)
+{
+    if (GetGameSemanticBase() < 0)
+        GetGameSemanticList()->RegisterAll(); // as start-up does, once a process
+    const DynamicDraw* pDraw = DrawDeveloperBlurOverlay();
+    ASSERT_NE(pDraw, nullptr);
+    EXPECT_EQ(pDraw->m_nVertexCount, 4);
+    EXPECT_EQ(pDraw->m_nPrimitiveType, 1) << "one strip";
+    EXPECT_EQ(pDraw->m_pfnCallback, &DrawBlurZOverlay);
+    const auto* pPositions =
+        static_cast<const float*>(DynamicGeometry::Address(pDraw->m_apStreams[0], pDraw->m_aOffsets[0]));
+    const auto* pColours =
+        static_cast<const uint32_t*>(DynamicGeometry::Address(pDraw->m_apStreams[11], pDraw->m_aOffsets[11]));
+    const float aCorners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (int v = 0; v < 4; ++v)
+    {
+        EXPECT_EQ(pPositions[3 * v], aCorners[v][0]);
+        EXPECT_EQ(pPositions[3 * v + 1], aCorners[v][1]);
+        EXPECT_EQ(pColours[v], ColourStreamWord(0xFF404080u));
+    }
+    const void* pType = FindSemanticInList(pDraw->m_pParameters, EngineSemantic(e_EngineTransparencyType));
+    ASSERT_NE(pType, nullptr);
+    float fType = 0.0f;
+    std::memcpy(&fType, pType, sizeof(fType));
+    EXPECT_EQ(fType, 1.0f);
+    DynamicGeometry::EndFrame();
+    DrawList::Get()->PublishFrame();
+    EXPECT_TRUE(DrawList::Get()->HasCommands(e_DrawLayers, DrawLayerBit(25)));
+    DynamicGeometry::BeginFrame();
+}
+
+using ScreenSparkleTest = FxPoolFixture;
+
+// The sparkle source adds a point every 0.05 s of effect time while the switch is on, nothing while it is
+// off; its points never draw. The debug puff takes one point and shows nothing.
+TEST_F(ScreenSparkleTest, TheSourceFillsThePointListOnlyWhileTheSwitchIsOn)
+{
+    ASSERT_FALSE(IsScreenSparkle());
+    ASSERT_NE(SpawnScreenSparkleSource(), nullptr);
+    CFxManager::Get().SetFrameTime(0.05f, false);
+    for (int i = 0; i < 4; ++i)
+        m_pPool->Update(0.05f);
+    EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 1) << "switch off: the source alone";
+    SetScreenSparkle(true);
+    for (int i = 0; i < 4; ++i)
+        m_pPool->Update(0.05f);
+    SetScreenSparkle(false);
+    EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 5);
+    EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListSprites), 0) << "nothing drawn";
+
+    const float aPoint[3] = {1, 2, 3};
+    EXPECT_EQ(m_pPool->SpawnPuff(aPoint, 400.0f, 0xFF808080u, 0.0f, 15.0f), nullptr) << "no life, no puff";
+    EXPECT_EQ(m_pPool->SpawnPuff(aPoint, 400.0f, 0xFF808080u, NAN, 15.0f), nullptr);
+    SFxParticle* pPuff = m_pPool->SpawnPuff(aPoint, 400.0f, 0xFF808080u, 0.3f, 15.0f);
+    ASSERT_NE(pPuff, nullptr);
+    EXPECT_EQ(pPuff->m_fLife, 0.3f);
+    for (int i = 0; i < 7; ++i)
+        m_pPool->Update(0.05f);
+    EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 5) << "the puff is gone after its life";
 }
 } // namespace

@@ -11,7 +11,7 @@
 #include "game/data/config/TuningFile.h"
 #include "game/entities/entity/CommonComponents.h"
 #include "game/entities/session/MainGameValues.h"
-#include "game/fx/LevelStartState.h"
+#include "game/entities/session/LevelStartState.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
@@ -70,9 +70,9 @@ protected:
     void SetUp() override
     {
         m_fFrameBefore = GetGameFrameTime();
-        m_nStartBefore = CLevelStartState::Get();
         SetGameFrameTime(kFrame);
-        CLevelStartState::Set(CLevelStartState::e_Done);
+        m_pStart = std::make_unique<CLevelStartState>();
+        m_pStart->SetDone();
         m_pValuesBefore = SetMainGameValues(&m_Game);
         CWorldBuilder builder({-1000, -800, -1000}, {1000, 800, 1000}, 4, 2, 2);
         builder.AddFloor(0.0f, -900, 900, -900, 900);
@@ -90,7 +90,7 @@ protected:
         m_pPlayer.reset();
         m_pWorld.reset();
         SetMainGameValues(m_pValuesBefore);
-        CLevelStartState::Set(m_nStartBefore);
+        m_pStart.reset();
         SetGameFrameTime(m_fFrameBefore);
     }
     void Frames(int n, bool bSimulate = true)
@@ -103,7 +103,7 @@ protected:
     }
 
     float m_fFrameBefore = 0.0f;
-    int32_t m_nStartBefore = 0;
+    std::unique_ptr<CLevelStartState> m_pStart; // the level-start latch a session would own
     IMainGameValues* m_pValuesBefore = nullptr;
     CFakeGame m_Game;
     std::unique_ptr<CKelvarWorld> m_pWorld;
@@ -210,11 +210,11 @@ TEST_F(PlayerUpdateSteps, TheMenuGoalOrAPauseRequestAsksForThePauseMenuInPlay)
     m_pPlayer->SetPlacementCamera(false);
 
     // Not before the level start has finished, nor outside the play state; the request is dropped.
-    CLevelStartState::Set(CLevelStartState::e_Starting);
+    m_pStart->Reset();
     press();
     m_pPlayer->RequestPause();
     Frames(1);
-    CLevelStartState::Set(CLevelStartState::e_Done);
+    m_pStart->SetDone();
     m_Game.nState = 0;
     press();
     m_Game.nState = 1;
